@@ -1,0 +1,50 @@
+# qv_module(NAME <lib> LABEL <ctest labels...> [DEPS <libs...>] [TEST_DEPS <libs...>])
+#
+# One static library per folder. Every .cpp below the calling folder is a
+# source of the library except tests (*_test.cpp) and fuzz targets
+# (*_fuzz.cpp). Every *_test.cpp below the folder goes into one test program,
+# <lib>_test, whose tests carry the given CTest label.
+function(qv_module)
+  cmake_parse_arguments(M "" "NAME" "LABEL;DEPS;TEST_DEPS;SYSTEM_LIBS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  set(lib_sources "")
+  set(test_sources "")
+  foreach(src IN LISTS all_sources)
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources "${src}")
+    elseif(src MATCHES "_fuzz\\.cpp$")
+      # built only by qv_fuzz_targets
+    else()
+      list(APPEND lib_sources "${src}")
+    endif()
+  endforeach()
+
+  if(lib_sources)
+    add_library(${M_NAME} STATIC ${lib_sources})
+    set(visibility PUBLIC)
+  else()
+    add_library(${M_NAME} INTERFACE)
+    set(visibility INTERFACE)
+  endif()
+  target_include_directories(${M_NAME} ${visibility} "${PROJECT_SOURCE_DIR}"
+                             "${PROJECT_BINARY_DIR}/generated")
+  if(M_DEPS)
+    target_link_libraries(${M_NAME} ${visibility} ${M_DEPS})
+  endif()
+  if(M_SYSTEM_LIBS)
+    target_link_libraries(${M_NAME} ${visibility} ${M_SYSTEM_LIBS})
+  endif()
+
+  if(QV_BUILD_TESTS AND test_sources)
+    add_executable(${M_NAME}_test ${test_sources})
+    target_link_libraries(${M_NAME}_test PRIVATE ${M_NAME} ${M_TEST_DEPS} testmain)
+    target_compile_definitions(${M_NAME}_test PRIVATE
+        QV_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    # Every test of this folder carries the module's labels.
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${M_LABEL})
+    gtest_discover_tests(${M_NAME}_test
+        DISCOVERY_MODE PRE_TEST
+        TEST_PREFIX "${M_NAME}.")
+  endif()
+endfunction()

@@ -1,0 +1,15 @@
+// The client program. Today it brings up the base runtime, says what it is
+// and ends; the start-up sequence grows with the subsystems behind it.
+#include <cstdio>
+
+#include "base/os/exe/memory.h"
+
+int main(int argc, char** argv) {
+  OsMemoryStatus status{};
+  OsGetMemoryStatus(&status);
+  std::printf("Vardenholm client\n");
+  std::printf("Base runtime ready: %u MiB of memory, %u MiB free.\n", status.totalPhysical,
+              status.availPhysical);
+  std::printf("The game itself is not built yet; nothing more to do.\n");
+  return 0;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Shared by run.sh and test.sh: install what the build needs, then configure
+# and build. Sourced, not run.
+
+QV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QV_BUILD="${QV_BUILD:-$QV_ROOT/build}"
+
+# Debian packages the build, the tests and the benchmarks need.
+QV_PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev           # reference CRC-32 in the benchmarks
+  libsdl2-dev          # desktop window, input and audio
+  libjpeg62-turbo-dev  # JPEG screenshots
+  libmpg123-dev lame   # reference MP3 decoder and fixture encoder
+  libsquish-dev        # reference DXT codec in the benchmarks
+)
+
+qv_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${QV_PACKAGES[@]}"; do
+    if [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+qv_build() {
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  cmake -S "$QV_ROOT" -B "$QV_BUILD" -G Ninja "$@"
+  cmake --build "$QV_BUILD"
+}
