@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/testing/qvtest.h"
@@ -173,6 +174,36 @@ TEST(Handle, ClosedRecordsWaitBeforeReuse) {
   }
   HandleClose(keep);
   EXPECT_EQ(deleted, 1);
+}
+
+TEST(Handle, ThreadsCreateAndCloseConcurrently) {
+  int deleted = 0;
+  CCounted* object = new CCounted(&deleted);
+  HHandle anchor = HandleCreate(object, "HThing", KEY_FILE);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([anchor] {
+      std::vector<HHandle> mine;
+      for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 100; ++i) {
+          mine.push_back(HandleDuplicate(anchor));
+        }
+        for (HHandle handle : mine) {
+          EXPECT_NE(HandleGetObject(handle, KEY_FILE), nullptr);
+          HandleClose(handle);
+        }
+        mine.clear();
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(HandleGetAllocCount(), 1u);
+  EXPECT_EQ(object->m_refCount, 1);
+  HandleClose(anchor);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(HandleGetChunkCount(), 0u);
 }
 
 }  // namespace

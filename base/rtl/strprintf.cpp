@@ -66,7 +66,8 @@ inline unsigned UnitsOf(char16_t ch, char16_t*) {
   return 1;
 }
 inline unsigned UnitsOf(char16_t ch, char*) {
-  return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
+  const char16_t text[2] = {ch, 0};
+  return StrUtf8Bytes(text) - 1;
 }
 
 inline void PutChar(COutput<char16_t>& out, char16_t ch) {

@@ -6,25 +6,31 @@
 
 namespace {
 
-std::string Narrow(const char* format, ...);
+// Formats into a large buffer and checks the result against the text.
+template <typename C>
+std::basic_string<C> Format(int (*printfV)(C*, unsigned, const C*, va_list), const C* format,
+                            va_list args) {
+  C buffer[512];
+  int written = printfV(buffer, ArrSize(buffer), format, args);
+  std::basic_string<C> text(buffer);
+  EXPECT_EQ(written, static_cast<int>(text.size()));
+  return text;
+}
+
 std::string Narrow(const char* format, ...) {
-  char buffer[512];
   va_list args;
   va_start(args, format);
-  int written = StrPrintfVAnsi(buffer, sizeof(buffer), format, args);
+  std::string text = Format(&StrPrintfVAnsi, format, args);
   va_end(args);
-  EXPECT_EQ(written, static_cast<int>(StrLenAnsi(buffer)));
-  return buffer;
+  return text;
 }
 
 std::u16string Wide(const char16_t* format, ...) {
-  char16_t buffer[512];
   va_list args;
   va_start(args, format);
-  int written = StrPrintfV(buffer, ArrSize(buffer), format, args);
+  std::u16string text = Format(&StrPrintfV, format, args);
   va_end(args);
-  EXPECT_EQ(written, static_cast<int>(StrLen(buffer)));
-  return buffer;
+  return text;
 }
 
 TEST(StrPrintf, NumbersFollowTheCLibrary) {
