@@ -1,5 +1,7 @@
 #include "base/rtl/crc.h"
 
+#include <immintrin.h>
+
 #include <array>
 #include <cstring>
 
@@ -96,6 +98,70 @@ u32 CrcShiftOperator(size_t bytes) {
   return p;
 }
 
+// Advances the register over any number of bytes, sixteen at a time.
+u32 StepBytes(u32 c, const u8* p, size_t bytes) {
+  for (; bytes >= 16; bytes -= 16, p += 16)
+    c = Step16(c, p);
+  while (bytes--)
+    c = (c >> 8) ^ s_crcTables[0][(c ^ *p++) & 0xFF];
+  return c;
+}
+
+// Folding with carry-less multiplication: four 128-bit lanes are folded
+// forward 512 bits at a time, then into one lane, then reduced to 64 and by
+// Barrett reduction to 32 bits. The constants are the powers of x modulo the
+// polynomial (reflected, 33 bits) for folding across 512 and 128 bits and
+// across the final 64 bits, then the polynomial itself and its Barrett
+// quotient.
+#define CRC_TARGET __attribute__((target("pclmul,sse4.1")))
+
+CRC_TARGET inline __m128i Load128(const u8* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// x times the constant pair k, plus the next 128 bits.
+CRC_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+  __m128i low = _mm_clmulepi64_si128(x, k, 0x00);
+  __m128i high = _mm_clmulepi64_si128(x, k, 0x11);
+  return _mm_xor_si128(_mm_xor_si128(high, low), next);
+}
+
+// `bytes` is a multiple of 16, at least 64; `c` is the raw register.
+CRC_TARGET u32 FoldCarryless(u32 c, const u8* p, size_t bytes) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+
+  __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+  __m128i x2 = Load128(p + 16);
+  __m128i x3 = Load128(p + 32);
+  __m128i x4 = Load128(p + 48);
+  p += 64;
+  bytes -= 64;
+  for (; bytes >= 64; bytes -= 64, p += 64) {
+    x1 = Fold(x1, k1k2, Load128(p));
+    x2 = Fold(x2, k1k2, Load128(p + 16));
+    x3 = Fold(x3, k1k2, Load128(p + 32));
+    x4 = Fold(x4, k1k2, Load128(p + 48));
+  }
+  x1 = Fold(x1, k3k4, x2);
+  x1 = Fold(x1, k3k4, x3);
+  x1 = Fold(x1, k3k4, x4);
+  for (; bytes >= 16; bytes -= 16, p += 16)
+    x1 = Fold(x1, k3k4, Load128(p));
+
+  // 128 bits to 64.
+  const __m128i mask32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+  x = _mm_xor_si128(_mm_srli_si128(x, 4),
+                    _mm_clmulepi64_si128(_mm_and_si128(x, mask32), k5k0, 0x00));
+  // Barrett reduction to 32 bits.
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, mask32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
+  return static_cast<u32>(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
+}
+
 // The mixing table: sixteen fixed leading entries, the rest drawn from a
 // fixed 32-bit mixing sequence.
 using MixTable = std::array<u32, 256>;
@@ -125,8 +191,7 @@ u32 Mix(u32 h, const u8* bytes, size_t count) {
 
 }  // namespace
 
-u32 Crc32(u32 previous, const void* data, size_t bytes) {
-  ASSERT(data || !bytes);
+u32 ICrc::Crc32Tables(u32 previous, const void* data, size_t bytes) {
   const u8* p = static_cast<const u8*>(data);
   u32 crc = previous;
   if (bytes >= CRC_SPLIT_MIN) {
@@ -144,12 +209,32 @@ u32 Crc32(u32 previous, const void* data, size_t bytes) {
     p += 3 * run;
     bytes -= 3 * run;
   }
-  u32 c = ~crc;
-  for (; bytes >= 16; bytes -= 16, p += 16)
-    c = Step16(c, p);
-  while (bytes--)
-    c = (c >> 8) ^ s_crcTables[0][(c ^ *p++) & 0xFF];
-  return ~c;
+  return ~StepBytes(~crc, p, bytes);
+}
+
+bool ICrc::CarrylessAvailable() {
+  static const bool available =
+      __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return available;
+}
+
+u32 ICrc::Crc32Carryless(u32 previous, const void* data, size_t bytes) {
+  const u8* p = static_cast<const u8*>(data);
+  u32 c = ~previous;
+  if (bytes >= 64) {
+    size_t folded = bytes & ~size_t(15);
+    c = FoldCarryless(c, p, folded);
+    p += folded;
+    bytes -= folded;
+  }
+  return ~StepBytes(c, p, bytes);
+}
+
+u32 Crc32(u32 previous, const void* data, size_t bytes) {
+  ASSERT(data || !bytes);
+  if (bytes >= 64 && ICrc::CarrylessAvailable())
+    return ICrc::Crc32Carryless(previous, data, bytes);
+  return ICrc::Crc32Tables(previous, data, bytes);
 }
 
 THash32* HashData32(THash32* hash, const void* data, size_t bytes) {

@@ -9,6 +9,14 @@
 // Crc32(Crc32(0, a), b) is the CRC of a followed by b.
 u32 Crc32(u32 previous, const void* data, size_t bytes);
 
+namespace ICrc {
+// The two ways of computing the same CRC: lookup tables everywhere, and
+// carry-less multiplication where the processor has it.
+u32 Crc32Tables(u32 previous, const void* data, size_t bytes);
+u32 Crc32Carryless(u32 previous, const void* data, size_t bytes);
+bool CarrylessAvailable();
+}  // namespace ICrc
+
 constexpr u32 HASH32_START = 0x325D1EAE;
 
 // A table hash in progress.

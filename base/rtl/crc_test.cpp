@@ -36,17 +36,33 @@ TEST(Crc32, CheckValuesAndContinuation) {
 }
 
 // Lengths around every internal block size and split threshold, at every
-// alignment, starting from zero and non-zero previous values.
+// alignment, starting from zero and non-zero previous values, for both
+// ways of computing.
 TEST(Crc32, MatchesTheBitwiseDefinition) {
+  struct Way {
+    const char* name;
+    u32 (*crc)(u32, const void*, size_t);
+    bool available;
+  };
+  const Way ways[] = {
+      {"public", Crc32, true},
+      {"tables", ICrc::Crc32Tables, true},
+      {"carry-less", ICrc::Crc32Carryless, ICrc::CarrylessAvailable()},
+  };
   std::vector<u8> data = RandomBytes(20000, 1);
-  const size_t lengths[] = {1,   7,   15,  16,   17,   31,   63,   64,   65,    127,
-                            128, 129, 255, 4095, 4096, 4097, 4111, 4160, 12345, 19990};
-  for (size_t length : lengths) {
-    for (size_t offset = 0; offset < 8; ++offset) {
-      for (u32 previous : {0u, 0xDEADBEEFu}) {
-        ASSERT_EQ(Crc32(previous, data.data() + offset, length),
-                  BitwiseCrc32(previous, data.data() + offset, length))
-            << "length " << length << " offset " << offset;
+  const size_t lengths[] = {0,   1,   7,   15,  16,  17,   31,   63,   64,   65,   79,    80,
+                            127, 128, 129, 191, 255, 4095, 4096, 4097, 4111, 4160, 12345, 19990};
+  for (const Way& way : ways) {
+    if (!way.available)
+      continue;
+    SCOPED_TRACE(way.name);
+    for (size_t length : lengths) {
+      for (size_t offset = 0; offset < 8; ++offset) {
+        for (u32 previous : {0u, 0xDEADBEEFu}) {
+          ASSERT_EQ(way.crc(previous, data.data() + offset, length),
+                    BitwiseCrc32(previous, data.data() + offset, length))
+              << "length " << length << " offset " << offset;
+        }
       }
     }
   }
