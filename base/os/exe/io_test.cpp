@@ -11,6 +11,7 @@ namespace {
 struct IdleLog {
   TestSignal signal;
   std::vector<u32> runTimes;
+  std::vector<u32> workers;
   u32 answer = 0;
 };
 IdleLog* s_idle;
@@ -19,6 +20,7 @@ u32 RecordingIdle(u32 nowMs, u32 workerNumber) {
   u32 answer;
   s_idle->signal.Update([&] {
     s_idle->runTimes.push_back(nowMs);
+    s_idle->workers.push_back(workerNumber);
     answer = s_idle->answer;
   });
   return answer;
@@ -50,11 +52,20 @@ TEST_F(IdleProcs, RunAgainAfterTheTimeTheyAskFor) {
   SysClockAdvance(99);
   SysClockAwaitWaiters(1);
   SysClockAdvance(1);
-  ASSERT_TRUE(m_log.signal.WaitFor([&] { return m_log.runTimes.back() != start; }));
+  ASSERT_TRUE(
+      m_log.signal.WaitFor([&] { return m_log.runTimes.back() - start >= 100; }));
+  // Either worker may run the procedure on its first pass; after that each
+  // one waits the time asked for.
   std::lock_guard<std::mutex> lock(m_log.signal.Lock());
-  for (u32 when : m_log.runTimes) {
-    const u32 age = when - start;
-    EXPECT_TRUE(age == 0 || age >= 100) << "ran " << age << " ms in, before it was due";
+  u32 lastRun[3] = {0, 0, 0};
+  bool ran[3] = {false, false, false};
+  for (size_t i = 0; i < m_log.runTimes.size(); ++i) {
+    const u32 worker = m_log.workers[i];
+    ASSERT_TRUE(worker == 1 || worker == 2);
+    if (ran[worker])
+      EXPECT_GE(m_log.runTimes[i] - lastRun[worker], 100u) << "worker " << worker;
+    ran[worker] = true;
+    lastRun[worker] = m_log.runTimes[i];
   }
   EXPECT_EQ(m_log.runTimes.back() - start, 100u);
 }
