@@ -43,10 +43,10 @@ void PathMake(char16_t* path, unsigned destChars, const char16_t* drive, const c
               const char16_t* fname, const char16_t* ext);
 
 // PathCreateDirectory flags and results.
-constexpr u32 PATH_CREATE_PARENTS = 1;     // create every missing level
+constexpr u32 PATH_CREATE_PARENTS = 1;      // create every missing level
 constexpr u32 PATH_CREATE_MUST_BE_NEW = 2;  // an existing folder is an error
-constexpr u32 PATH_CREATE_SYS_ERROR = 4;   // return the system error instead
-constexpr u32 PATH_CREATE_FILE_PATH = 8;   // the path names a file: use its folder
+constexpr u32 PATH_CREATE_SYS_ERROR = 4;    // return the system error instead
+constexpr u32 PATH_CREATE_FILE_PATH = 8;    // the path names a file: use its folder
 constexpr u32 PATH_RESULT_OK = 0;
 constexpr u32 PATH_RESULT_FAILED = 1;
 constexpr u32 PATH_RESULT_ACCESS = 2;

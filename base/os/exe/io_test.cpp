@@ -52,8 +52,7 @@ TEST_F(IdleProcs, RunAgainAfterTheTimeTheyAskFor) {
   SysClockAdvance(99);
   SysClockAwaitWaiters(1);
   SysClockAdvance(1);
-  ASSERT_TRUE(
-      m_log.signal.WaitFor([&] { return m_log.runTimes.back() - start >= 100; }));
+  ASSERT_TRUE(m_log.signal.WaitFor([&] { return m_log.runTimes.back() - start >= 100; }));
   // Either worker may run the procedure on its first pass; after that each
   // one waits the time asked for.
   std::lock_guard<std::mutex> lock(m_log.signal.Lock());

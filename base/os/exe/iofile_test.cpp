@@ -31,8 +31,8 @@ struct NotifyLog {
 
 void RecordNotify(IoFile*, u32 code, IoFileNotification* notification, unsigned_ptr* fileData) {
   NotifyLog* log = reinterpret_cast<NotifyLog*>(*fileData);
-  Completion completion{code, notification->userData, notification->result,
-                        notification->bytesDone, std::string()};
+  Completion completion{code, notification->userData, notification->result, notification->bytesDone,
+                        std::string()};
   if (code == NOTIFY_FILE_READ)
     completion.data.assign(static_cast<char*>(notification->buffer), notification->bytes);
   log->signal.Update([&] { log->done.push_back(completion); });
