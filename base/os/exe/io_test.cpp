@@ -61,8 +61,9 @@ TEST_F(IdleProcs, RunAgainAfterTheTimeTheyAskFor) {
   for (size_t i = 0; i < m_log.runTimes.size(); ++i) {
     const u32 worker = m_log.workers[i];
     ASSERT_TRUE(worker == 1 || worker == 2);
-    if (ran[worker])
+    if (ran[worker]) {
       EXPECT_GE(m_log.runTimes[i] - lastRun[worker], 100u) << "worker " << worker;
+    }
     ran[worker] = true;
     lastRun[worker] = m_log.runTimes[i];
   }
