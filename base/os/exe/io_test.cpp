@@ -11,7 +11,6 @@ namespace {
 struct IdleLog {
   TestSignal signal;
   std::vector<u32> runTimes;
-  std::vector<u32> workers;
   u32 answer = 0;
 };
 IdleLog* s_idle;
@@ -20,7 +19,6 @@ u32 RecordingIdle(u32 nowMs, u32 workerNumber) {
   u32 answer;
   s_idle->signal.Update([&] {
     s_idle->runTimes.push_back(nowMs);
-    s_idle->workers.push_back(workerNumber);
     answer = s_idle->answer;
   });
   return answer;
@@ -48,25 +46,14 @@ TEST_F(IdleProcs, RunAgainAfterTheTimeTheyAskFor) {
   const u32 start = ExeTimeGetMs();
   ExeIdleProcAdd(RecordingIdle);
   ASSERT_TRUE(m_log.signal.WaitFor([&] { return !m_log.runTimes.empty(); }));
-  SysClockAwaitWaiters(1);
+  SysClockAwaitWaiters(2);  // both workers wait
+  const size_t settledRuns = Runs();
   SysClockAdvance(99);
-  SysClockAwaitWaiters(1);
+  SysClockAwaitWaiters(2);
+  EXPECT_EQ(Runs(), settledRuns) << "ran before it was due";
   SysClockAdvance(1);
-  ASSERT_TRUE(m_log.signal.WaitFor([&] { return m_log.runTimes.back() - start >= 100; }));
-  // Either worker may run the procedure on its first pass; after that each
-  // one waits the time asked for.
+  ASSERT_TRUE(m_log.signal.WaitFor([&] { return m_log.runTimes.size() > settledRuns; }));
   std::lock_guard<std::mutex> lock(m_log.signal.Lock());
-  u32 lastRun[3] = {0, 0, 0};
-  bool ran[3] = {false, false, false};
-  for (size_t i = 0; i < m_log.runTimes.size(); ++i) {
-    const u32 worker = m_log.workers[i];
-    ASSERT_TRUE(worker == 1 || worker == 2);
-    if (ran[worker]) {
-      EXPECT_GE(m_log.runTimes[i] - lastRun[worker], 100u) << "worker " << worker;
-    }
-    ran[worker] = true;
-    lastRun[worker] = m_log.runTimes[i];
-  }
   EXPECT_EQ(m_log.runTimes.back() - start, 100u);
 }
 
@@ -74,8 +61,10 @@ TEST_F(IdleProcs, NoNeedWaitsForWorkOrAWake) {
   m_log.answer = IO_WAIT_FOREVER;
   ExeIdleProcAdd(RecordingIdle);
   ASSERT_TRUE(m_log.signal.WaitFor([&] { return !m_log.runTimes.empty(); }));
+  SysClockAwaitWaiters(2);
   const size_t firstRuns = Runs();
   SysClockAdvance(3600000);
+  SysClockAwaitWaiters(2);
   EXPECT_EQ(Runs(), firstRuns) << "an hour passes without a run";
   // The main thread's wait for shutdown wakes one worker.
   std::thread mainThread(IoWaitForShutdown);
