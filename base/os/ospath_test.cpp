@@ -1,9 +1,13 @@
 #include "base/os/ospath.h"
 
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
@@ -133,6 +137,92 @@ TEST(RtlPath, ComposesFromParts) {
   PathGetProgramDir(dst, MAX_PATH);
   EXPECT_EQ(dst[0], u'/');
   EXPECT_EQ(dst[StrLen(dst) - 1], u'/');
+}
+
+}  // namespace
+
+namespace {
+
+class PathFind : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvfindXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_root = pattern;
+    for (const char* folder : {"/sub", "/sub/deeper", "/.hidden"})
+      ASSERT_EQ(mkdir((m_root + folder).c_str(), 0777), 0);
+    for (const char* file : {"/a.txt", "/b.dat", "/.secret.txt", "/sub/c.txt", "/sub/deeper/d.txt",
+                             "/.hidden/e.txt"}) {
+      FILE* f = fopen((m_root + file).c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      fputs("12345", f);
+      fclose(f);
+    }
+  }
+  void TearDown() override { EXPECT_EQ(system(("rm -rf " + m_root).c_str()), 0); }
+  // The found paths below the root, sorted.
+  std::vector<std::string> Find(const char* pattern, u32 flags) {
+    TArray<PathFoundFile> records;
+    char16_t wide[MAX_PATH];
+    StrFromUtf8(wide, (m_root + pattern).c_str(), MAX_PATH);
+    PathFindFiles(&records, wide, flags);
+    std::vector<std::string> found;
+    for (u32 i = 0; i < records.Count(); ++i) {
+      char utf8[MAX_PATH * 3];
+      StrToUtf8(utf8, records[i].path, sizeof(utf8));
+      found.push_back(std::string(utf8).substr(m_root.size()));
+      if (records[i].kind & PATH_FIND_FILES) {
+        EXPECT_EQ(records[i].size, 5u);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  std::string m_root;
+};
+
+using Found = std::vector<std::string>;
+
+TEST_F(PathFind, MatchesKindsHiddenEntriesAndSubfolders) {
+  EXPECT_EQ(Find("/*.txt", PATH_FIND_FILES), Found{"/a.txt"});
+  EXPECT_EQ(Find("/*.txt", PATH_FIND_FILES | PATH_FIND_HIDDEN), (Found{"/.secret.txt", "/a.txt"}));
+  EXPECT_EQ(Find("/?.*", PATH_FIND_FILES), (Found{"/a.txt", "/b.dat"}));
+  EXPECT_EQ(Find("/*", PATH_FIND_FOLDERS), Found{"/sub"});
+  EXPECT_EQ(Find("/*.txt", PATH_FIND_FILES | PATH_FIND_RECURSE),
+            (Found{"/a.txt", "/sub/c.txt", "/sub/deeper/d.txt"}));
+  EXPECT_EQ(Find("/**.txt", PATH_FIND_FILES), (Found{"/a.txt", "/sub/c.txt", "/sub/deeper/d.txt"}))
+      << "a pattern with ** descends by itself";
+  EXPECT_EQ(Find("/missing/*", PATH_FIND_FILES), Found{});
+}
+
+TEST(OsPath, MakeRelativeClimbsFromTheFolderOfFrom) {
+  struct Case {
+    u32 fromFlags;
+    const char16_t* from;
+    const char16_t* to;
+    bool made;
+    const char16_t* expected;
+  } cases[] = {
+      {0, u"/a/b/c/file.txt", u"/a/d/x.txt", true, u"../../d/x.txt"},
+      {PATH_RELATIVE_FOLDER, u"/a/b", u"/a/b/c/x.txt", true, u"./c/x.txt"},
+      {PATH_RELATIVE_FOLDER, u"/a/b/", u"/a/b/", true, u"."},
+      {0, u"/Art/Models/m.dat", u"/art/textures/t.dds", true, u"../textures/t.dds"},
+      {0, u"/home/x/f", u"/usr/y", true, u"../../usr/y"},
+      {0, u"rel/a/f", u"other/b", false, u""},
+  };
+  for (const Case& c : cases) {
+    char16_t dest[MAX_PATH] = u"?";
+    EXPECT_EQ(PathMakeRelative(dest, c.fromFlags, c.from, 0, c.to, MAX_PATH), c.made);
+    EXPECT_EQ(std::u16string(dest), c.expected);
+  }
+}
+
+TEST(OsPath, CommandLineAndErrorTexts) {
+  const std::u16string line = OsGetCommandLine();
+  EXPECT_NE(line.find(u"os_test"), std::u16string::npos);
+  char16_t text[128];
+  OsFormatError(ENOENT, text, 128);
+  EXPECT_EQ(std::u16string(text), u"No such file or directory");
 }
 
 }  // namespace
