@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/os/exe/simclock_testutil.h"
+#include "base/rtl/log.h"
 #include "platform/sys/thread.h"
 
 namespace {
@@ -159,6 +160,54 @@ TEST_F(IdleProcs, RemovingMovesTheLastIntoTheGap) {
 TEST(IoPerf, CounterIdsAreChecked) {
   EXPECT_EQ(IoPerfGetCounter(4), 0u);
   EXPECT_ASSERT(IoPerfGetCounter(NUM_IOPERF_COUNTERS), "id < NUM_IOPERF_COUNTERS");
+}
+
+}  // namespace
+
+namespace {
+
+// An owner whose requests wait at a gate that the test opens.
+class CGatedOwner : public CIoTaskOwner {
+ public:
+  void ProcessRequest(void*, CritSect* taskLock, u32) override {
+    CritSectLeave(taskLock);
+    m_signal.Update([&] { ++m_held; });
+    m_signal.WaitFor([&] { return m_open; });
+  }
+  void FreeRequest(void*) override {}
+  TestSignal m_signal;
+  int m_held = 0;
+  bool m_open = false;
+};
+
+class IoExit : public SimClockTest {};
+
+TEST_F(IoExit, StuckRequestIsLoggedInsteadOfHangingExit) {
+  LogQueue* logQ = LogQueueCreate(0);
+  CGatedOwner* owner = new CGatedOwner;
+  IoInitialize();
+  TaskQueue(owner, nullptr);
+  ASSERT_TRUE(owner->m_signal.WaitFor([&] { return owner->m_held == 1; }));
+  std::atomic<bool> done{false};
+  std::thread exiting([&] {
+    IoDestroy(1000);
+    done = true;
+  });
+  while (!done) {
+    SysClockAdvance(1000);
+    std::this_thread::yield();
+  }
+  exiting.join();
+  std::u16string all;
+  u32 severity;
+  while (const char16_t* text = LogQueueGet(logQ, &severity))
+    all += std::u16string(text) + u"\n";
+  EXPECT_NE(all.find(u"still running"), std::u16string::npos) << "the stuck request is named";
+  EXPECT_NE(all.find(u"did not stop"), std::u16string::npos) << "the stuck worker is named";
+  LogQueueDestroy(logQ);
+  owner->m_signal.Update([&] { owner->m_open = true; });
+  IoDestroy(IO_EXIT_TIMEOUT_MS);  // the worker ends once its request returns
+  IoReleaseOwner(owner);
 }
 
 }  // namespace
