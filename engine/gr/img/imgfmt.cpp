@@ -283,7 +283,12 @@ u64 ImgCalcLevelSize64(u32 bitCount, const Coord2u& blockSize, const Coord2u& di
   u64 h = level < 32 ? std::max<u64>(1, dims.y >> level) : 1;
   w = (w + blockSize.x - 1) & ~u64(blockSize.x - 1);
   h = (h + blockSize.y - 1) & ~u64(blockSize.y - 1);
-  return w * h * bitCount / 8;
+  // Up to 2^64 pixels times 32 bits: formed wider and saturated, so that
+  // an impossible size never wraps to a small one.
+  unsigned __int128 bytes = (unsigned __int128)(w * h) * bitCount / 8;
+  if (w && h > ~u64(0) / w)
+    return ~u64(0);
+  return bytes > ~u64(0) ? ~u64(0) : u64(bytes);
 }
 
 u32 ImgCalcLevelSize(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 level) {

@@ -70,7 +70,7 @@ GrPixelFormat ImgFmtFromMasks(const u32 masks[4], bool luminance);
 u32 ImgFmtConvertPixel(GrPixelFormat destFormat, GrPixelFormat sourceFormat, u32 value);
 
 u32 ImgCalcLevelCount(const Coord2u& dims);
-// Bytes of one level; the product is formed in 64 bits.
+// Bytes of one level; the product is formed in 64 bits (saturating).
 u64 ImgCalcLevelSize64(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 level);
 u32 ImgCalcLevelSize(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 level);
 u32 ImgCalcFormatLevelSize(GrPixelFormat format, const Coord2u& dims, u32 level);

@@ -70,9 +70,9 @@ bool ImgMemCalcLayout(u32 bitCount, const Coord2u& blockSize, const Coord2u& dim
   u64 start = *tableBytes + *paletteBytes;
   u64 offset = start;
   for (u32 level = levels; level-- > 0;) {
-    offset = IRound4(offset + ImgCalcLevelSize64(bitCount, blockSize, dims, level));
-    // Level sizes stay below 2^64 / 4, so the sum cannot wrap before this check.
-    if (offset > IMG_MEM_MAX_BLOCK) {
+    u64 size = ImgCalcLevelSize64(bitCount, blockSize, dims, level);
+    // Both terms are checked against the limit first, so the sum cannot wrap.
+    if (size > IMG_MEM_MAX_BLOCK || (offset = IRound4(offset + size)) > IMG_MEM_MAX_BLOCK) {
       *dataBytes = 0;
       return false;
     }
