@@ -437,6 +437,12 @@ bool IStoreOpaque(u8* d, const u8* s) {
     memcpy(d, s, IBlockBytes(Dest));
     return true;
   } else if constexpr (Flags == blendKeepAlpha && Source != GR_FORMAT_DXT1) {
+    // A premultiplied colour half is only valid under the alpha it was
+    // multiplied by: under a destination alpha below opaque it is blended.
+    if (Dest == GR_FORMAT_DXT2 && ILoad64(d) != ~u64(0))
+      return false;
+    if (Dest == GR_FORMAT_DXT4 && !IInterpAlphaOpaque(d))
+      return false;
     memcpy(d + 8, s + 8, 8);
     return true;
   } else if constexpr (Flags == blendKeepColor) {
