@@ -33,7 +33,8 @@ struct TestImages {
         double g = 128 + 90 * std::cos(fy * 11.0 - fx * 2.0);
         double b = (x / 64 + y / 64) % 2 ? 200 - 120 * fx : 40 + 150 * fy;
         double noise = double(state >> 28) - 8.0;
-        double a = ((x / 128) % 3 == 0) ? 255 : ((x / 128) % 3 == 1 ? 255 * fy : ((x ^ y) & 64 ? 0 : 255));
+        double a =
+            ((x / 128) % 3 == 0) ? 255 : ((x / 128) % 3 == 1 ? 255 * fy : ((x ^ y) & 64 ? 0 : 255));
         auto clamp = [](double v) { return u32(std::fmin(255.0, std::fmax(0.0, v))); };
         u32 R = clamp(r + noise), G = clamp(g + noise), B = clamp(b + noise), A = clamp(a);
         argb[y * SIDE + x] = A << 24 | R << 16 | G << 8 | B;
@@ -62,8 +63,8 @@ void OurEncode(GrPixelFormat f, const std::vector<u32>& argb, std::vector<u8>& b
 void OurDecode(GrPixelFormat f, const std::vector<u8>& blocks, std::vector<u32>& argb) {
   const ImgBlitter* b = ImgBltFind(GR_FORMAT_ARGB_8888, f, 0);
   Coord2u size = {SIDE, SIDE};
-  b->Convert(reinterpret_cast<u8*>(argb.data()), nullptr, nullptr, SIDE * 4, blocks.data(),
-             nullptr, SIDE / 4 * BlockBytes(f), &size);
+  b->Convert(reinterpret_cast<u8*>(argb.data()), nullptr, nullptr, SIDE * 4, blocks.data(), nullptr,
+             SIDE / 4 * BlockBytes(f), &size);
 }
 
 int SquishFlags(GrPixelFormat f, int fit) {
@@ -190,8 +191,8 @@ int main(int argc, char** argv) {
     squish::CompressImage(Images().rgba.data(), SIDE, SIDE, blocks.data(),
                           SquishFlags(f.format, squish::kColourRangeFit));
     double range = Rmse(f.format, blocks);
-    std::printf("  %s  ours %.3f   libsquish cluster fit %.3f   libsquish range fit %.3f\n",
-                f.name, ours, cluster, range);
+    std::printf("  %s  ours %.3f   libsquish cluster fit %.3f   libsquish range fit %.3f\n", f.name,
+                ours, cluster, range);
   }
   return 0;
 }

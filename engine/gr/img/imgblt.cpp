@@ -120,6 +120,15 @@ bool IEdgesAgree(const IEdge& dst, const IEdge& src) {
   return true;
 }
 
+// The caller's pitches, or the natural ones computed into `natural`.
+const u32* IPitchesOrNatural(const u32* pitches, GrPixelFormat format, u32 width, u32 levels,
+                             u32* natural) {
+  if (pitches)
+    return pitches;
+  ImgBltCalcPitches(format, width, levels, natural);
+  return natural;
+}
+
 }  // namespace
 
 ImgBlitter::~ImgBlitter() {
@@ -137,9 +146,9 @@ CImgBlitterFn::CImgBlitterFn(GrPixelFormat dest, GrPixelFormat source, u32 flags
   ImgBltRegister(this, dest, source, flags);
 }
 
-void CImgBlitterFn::Convert(u8* destBits, const u32* destPalette, const u8* inverse,
-                            u32 destPitch, const u8* sourceBits, const u32* sourcePalette,
-                            u32 sourcePitch, const Coord2u* size) const {
+void CImgBlitterFn::Convert(u8* destBits, const u32* destPalette, const u8* inverse, u32 destPitch,
+                            const u8* sourceBits, const u32* sourcePalette, u32 sourcePitch,
+                            const Coord2u* size) const {
   m_fn(destBits, destPalette, inverse, destPitch, sourceBits, sourcePalette, sourcePitch, size);
 }
 
@@ -216,17 +225,10 @@ void ImgBltLevels(u8* const* destBits, const u32* destPalette, GrPixelFormat des
   if (levels >= MAX_LEVEL_COUNT)
     return;
   u32 destNatural[MAX_LEVEL_COUNT], sourceNatural[MAX_LEVEL_COUNT];
-  if (!destPitches) {
-    ImgBltCalcPitches(destFormat, dims.x, levels, destNatural);
-    destPitches = destNatural;
-  }
-  if (!sourcePitches) {
-    ImgBltCalcPitches(sourceFormat, dims.x, levels, sourceNatural);
-    sourcePitches = sourceNatural;
-  }
+  destPitches = IPitchesOrNatural(destPitches, destFormat, dims.x, levels, destNatural);
+  sourcePitches = IPitchesOrNatural(sourcePitches, sourceFormat, dims.x, levels, sourceNatural);
   IBltCall call;
-  if (!call.Prepare(destFormat, destPalette, sourceFormat, sourcePalette, bltFlags, dims.x,
-                    dims.y))
+  if (!call.Prepare(destFormat, destPalette, sourceFormat, sourcePalette, bltFlags, dims.x, dims.y))
     return;
   for (u32 level = 0; level < levels; ++level) {
     ASSERT(destBits[level]);
@@ -249,7 +251,8 @@ void ImgBltRegenerateRect(u8* const* destBits, GrPixelFormat destFormat, const C
   if (!level || rect.x1 <= rect.x0 || rect.y1 <= rect.y0)
     return;
   u8* levels[2] = {
-      destBits[level - 1] + 2 * (u64(rect.x0) * bytesPerBlock + u64(rect.y0) * destPitches[level - 1]),
+      destBits[level - 1] +
+          2 * (u64(rect.x0) * bytesPerBlock + u64(rect.y0) * destPitches[level - 1]),
       destBits[level] + u64(rect.x0) * bytesPerBlock + u64(rect.y0) * destPitches[level]};
   u32 aboveW = std::max(1u, destDims.x >> (level - 1));
   u32 aboveH = std::max(1u, destDims.y >> (level - 1));
@@ -276,8 +279,7 @@ void ImgBlt(u8* const* destBits, const u32* destPalette, GrPixelFormat destForma
   ASSERT(sourceRect.y1 >= sourceRect.y0);
   ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || !(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA));
   ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || (ImgFmtClassify(destFormat) & IMG_FMT_COLOR));
-  ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA) ||
-         (ImgFmtClassify(destFormat) & IMG_FMT_ALPHA));
+  ASSERT(!(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA) || (ImgFmtClassify(destFormat) & IMG_FMT_ALPHA));
   ASSERT(levels);
   ASSERT(levels < MAX_LEVEL_COUNT);
   if (!levels || levels >= MAX_LEVEL_COUNT || destPos.x > destDims.x || destPos.y > destDims.y ||
@@ -310,14 +312,9 @@ void ImgBlt(u8* const* destBits, const u32* destPalette, GrPixelFormat destForma
   if (!call.Prepare(destFormat, destPalette, sourceFormat, sourcePalette, bltFlags, width, height))
     return;
   u32 destNatural[MAX_LEVEL_COUNT], sourceNatural[MAX_LEVEL_COUNT];
-  if (!destPitches) {
-    ImgBltCalcPitches(destFormat, destDims.x, levels, destNatural);
-    destPitches = destNatural;
-  }
-  if (!sourcePitches) {
-    ImgBltCalcPitches(sourceFormat, sourceDims.x, levels, sourceNatural);
-    sourcePitches = sourceNatural;
-  }
+  destPitches = IPitchesOrNatural(destPitches, destFormat, destDims.x, levels, destNatural);
+  sourcePitches =
+      IPitchesOrNatural(sourcePitches, sourceFormat, sourceDims.x, levels, sourceNatural);
   u32 destBytes = IBytesPerBlock(destFormat), sourceBytes = IBytesPerBlock(sourceFormat);
 
   // Index 0 is x, 1 is y.

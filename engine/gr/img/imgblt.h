@@ -63,8 +63,7 @@ const ImgBlitter* ImgBltFind(GrPixelFormat destFormat, GrPixelFormat sourceForma
 void ImgBltForEach(void (*fn)(const ImgBlitter& record, void* param), void* param);
 
 void ImgBltChoosePasses(GrPixelFormat destFormat, GrPixelFormat sourceFormat, u32 bltFlags,
-                        bool palettesEqual, const ImgBlitter** passOne,
-                        const ImgBlitter** passTwo);
+                        bool palettesEqual, const ImgBlitter** passOne, const ImgBlitter** passTwo);
 void ImgBltCalcPitches(GrPixelFormat format, u32 width, u32 levels, u32* pitches);
 
 void ImgBltLevels(u8* const* destBits, const u32* destPalette, GrPixelFormat destFormat,

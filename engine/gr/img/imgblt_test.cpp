@@ -26,7 +26,9 @@ struct Image {
   ~Image() { FREE(bits); }
   u32 Width(u32 level) const { return std::max(1u, dims.x >> level); }
   u32 Height(u32 level) const { return std::max(1u, dims.y >> level); }
-  u32& Px(u32 level, u32 x, u32 y) { return reinterpret_cast<u32*>(bits[level])[y * Width(level) + x]; }
+  u32& Px(u32 level, u32 x, u32 y) {
+    return reinterpret_cast<u32*>(bits[level])[y * Width(level) + x];
+  }
   void FillArgb(u32 seed) {
     for (u32 level = 0; level < count; ++level)
       for (u32 y = 0; y < Height(level); ++y)
@@ -96,9 +98,9 @@ TEST(ImgBltLevels, ConvertsEveryLevelAndCountsPasses) {
     for (u32 level = 0; level < 4; ++level)
       for (u32 y = 0; y < src.Height(level); ++y)
         for (u32 x = 0; x < src.Width(level); ++x) {
-          u32 expected = ImgFmtConvertPixel(GR_FORMAT_ARGB_8888, row.dest,
-                                            ImgFmtConvertPixel(row.dest, GR_FORMAT_ARGB_8888,
-                                                               src.Px(level, x, y)));
+          u32 expected = ImgFmtConvertPixel(
+              GR_FORMAT_ARGB_8888, row.dest,
+              ImgFmtConvertPixel(row.dest, GR_FORMAT_ARGB_8888, src.Px(level, x, y)));
           if (row.dest == GR_FORMAT_L_8) {
             // The converters narrow by luma, the single-pixel rule by the mean.
             continue;
@@ -166,8 +168,8 @@ TEST(ImgBltRect, LowerLevelsFollowTheRectangle) {
         EXPECT_EQ(dst.Px(level, x, y), expected) << level << " " << x << " " << y;
       }
   }
-  EXPECT_EQ(dst.Px(4, 0, 0), ImgMipAverage4(dst.Px(3, 0, 0), dst.Px(3, 1, 0), dst.Px(3, 0, 1),
-                                            dst.Px(3, 1, 1)));
+  EXPECT_EQ(dst.Px(4, 0, 0),
+            ImgMipAverage4(dst.Px(3, 0, 0), dst.Px(3, 1, 0), dst.Px(3, 0, 1), dst.Px(3, 1, 1)));
 }
 
 TEST(ImgBltRect, BlockSourceOntoPixelDestination) {
@@ -192,7 +194,8 @@ TEST(ImgBltRect, BlockSourceOntoPixelDestination) {
   for (u32 y = 0; y < 16; ++y)
     for (u32 x = 0; x < 32; ++x) {
       bool inside = x >= 4 && x < 28 && y < 8;
-      EXPECT_EQ(dst.Px(0, x, y), inside ? decoded.Px(0, x, y) : before.Px(0, x, y)) << x << " " << y;
+      EXPECT_EQ(dst.Px(0, x, y), inside ? decoded.Px(0, x, y) : before.Px(0, x, y))
+          << x << " " << y;
     }
   for (u32 y = 0; y < 8; ++y)
     for (u32 x = 0; x < 16; ++x) {
@@ -253,7 +256,12 @@ TEST(ImgBltRect, CallerErrors) {
       {"levels", GR_FORMAT_ARGB_8888, {0, 0}, {16, 16}, {0, 0, 4, 4}, 0, 0},
       {"level", GR_FORMAT_ARGB_8888, {0, 0}, {16, 16}, {0, 0, 0, 4}, 1, 0},
       {"!(bltFlags & GR_BLT_PRESERVE_DEST_RGB) || !(bltFlags & GR_BLT_PRESERVE_DEST_ALPHA)",
-       GR_FORMAT_DXT1, {0, 0}, {16, 16}, {0, 0, 4, 4}, 1, 6},
+       GR_FORMAT_DXT1,
+       {0, 0},
+       {16, 16},
+       {0, 0, 4, 4},
+       1,
+       6},
   };
   for (const Row& row : rows) {
     Image& dest = row.dest == GR_FORMAT_DXT1 ? d : a;

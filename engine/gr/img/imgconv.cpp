@@ -7,8 +7,7 @@
 namespace {
 
 // Copies rows of rowBytes bytes, in one piece when both sides are packed.
-void ICopyRows(u8* dest, u32 destPitch, const u8* source, u32 sourcePitch, u32 rowBytes,
-               u32 rows) {
+void ICopyRows(u8* dest, u32 destPitch, const u8* source, u32 sourcePitch, u32 rowBytes, u32 rows) {
   if (destPitch == rowBytes && sourcePitch == rowBytes) {
     memcpy(dest, source, u64(rowBytes) * rows);
     return;
@@ -30,28 +29,36 @@ void ICopyBlocks(u8* destBits, const u32*, const u8*, u32 destPitch, const u8* s
             (size->y + 3) / 4);
 }
 
+// Walks the rectangle row by row; op(dest pixel, source pixel) handles one
+// pixel of S bytes into one of D bytes.
+template <u32 SourceBytes, u32 DestBytes, class Op>
+void IForEachPixel(u8* destBits, u32 destPitch, const u8* sourceBits, u32 sourcePitch,
+                   const Coord2u* size, Op op) {
+  for (u32 y = 0; y < size->y; ++y) {
+    const u8* s = sourceBits + u64(y) * sourcePitch;
+    u8* d = destBits + u64(y) * destPitch;
+    for (u32 x = 0; x < size->x; ++x, s += SourceBytes, d += DestBytes)
+      op(d, s);
+  }
+}
+
 template <class S, class D>
 void IConvertPixels(u8* destBits, const u32* destPalette, const u8* inverse, u32 destPitch,
                     const u8* sourceBits, const u32* sourcePalette, u32 sourcePitch,
                     const Coord2u* size) {
-  for (u32 y = 0; y < size->y; ++y) {
-    const u8* s = sourceBits + u64(y) * sourcePitch;
-    u8* d = destBits + u64(y) * destPitch;
-    for (u32 x = 0; x < size->x; ++x, s += S::kBytes, d += D::kBytes)
-      D::Pack(d, S::Unpack(s, sourcePalette), inverse);
-  }
+  IForEachPixel<S::kBytes, D::kBytes>(
+      destBits, destPitch, sourceBits, sourcePitch, size,
+      [&](u8* d, const u8* s) { D::Pack(d, S::Unpack(s, sourcePalette), inverse); });
 }
 
 template <class S, class D>
 void IBlendPixels(u8* destBits, const u32* destPalette, const u8* inverse, u32 destPitch,
                   const u8* sourceBits, const u32* sourcePalette, u32 sourcePitch,
                   const Coord2u* size) {
-  for (u32 y = 0; y < size->y; ++y) {
-    const u8* s = sourceBits + u64(y) * sourcePitch;
-    u8* d = destBits + u64(y) * destPitch;
-    for (u32 x = 0; x < size->x; ++x, s += S::kBytes, d += D::kBytes)
-      D::Pack(d, ImgBlendPixel(S::Unpack(s, sourcePalette), D::Unpack(d, destPalette)), inverse);
-  }
+  IForEachPixel<S::kBytes, D::kBytes>(
+      destBits, destPitch, sourceBits, sourcePitch, size, [&](u8* d, const u8* s) {
+        D::Pack(d, ImgBlendPixel(S::Unpack(s, sourcePalette), D::Unpack(d, destPalette)), inverse);
+      });
 }
 
 // P 8 over P 8: the source colour where its entry is opaque, else the
@@ -59,16 +66,12 @@ void IBlendPixels(u8* destBits, const u32* destPalette, const u8* inverse, u32 d
 void IBlendPaletted(u8* destBits, const u32* destPalette, const u8* inverse, u32 destPitch,
                     const u8* sourceBits, const u32* sourcePalette, u32 sourcePitch,
                     const Coord2u* size) {
-  for (u32 y = 0; y < size->y; ++y) {
-    const u8* s = sourceBits + u64(y) * sourcePitch;
-    u8* d = destBits + u64(y) * destPitch;
-    for (u32 x = 0; x < size->x; ++x) {
-      u32 color = sourcePalette[s[x]];
-      if ((color >> 24) < 128)
-        color = destPalette[d[x]];
-      ImgPxP8::Pack(d + x, color, inverse);
-    }
-  }
+  IForEachPixel<1, 1>(destBits, destPitch, sourceBits, sourcePitch, size, [&](u8* d, const u8* s) {
+    u32 color = sourcePalette[*s];
+    if ((color >> 24) < 128)
+      color = destPalette[*d];
+    ImgPxP8::Pack(d, color, inverse);
+  });
 }
 
 using F = GrPixelFormat;
@@ -109,8 +112,7 @@ IMG_CONV(s_copyDxtn, GR_FORMAT_DXTN, GR_FORMAT_DXTN, 0, &ICopyBlocks<16>);
 IMG_CONV(s_copyDxtlBlend, GR_FORMAT_DXTL, GR_FORMAT_DXTL, 1, &ICopyBlocks<16>);
 
 // Unpackers into ARGB 8888.
-#define IMG_UNPACK(name, fmt, px) \
-  IMG_CONV(name, ARGB, fmt, 0, (&IConvertPixels<px, ImgPxArgb8888>))
+#define IMG_UNPACK(name, fmt, px) IMG_CONV(name, ARGB, fmt, 0, (&IConvertPixels<px, ImgPxArgb8888>))
 IMG_UNPACK(s_unpackArgb4444, GR_FORMAT_ARGB_4444, ImgPxArgb4444);
 IMG_UNPACK(s_unpackArgb1555, GR_FORMAT_ARGB_1555, ImgPxArgb1555);
 IMG_UNPACK(s_unpackRgb888, GR_FORMAT_RGB_888, ImgPxRgb888);
@@ -143,10 +145,12 @@ IMG_PACK(s_packP8, GR_FORMAT_P_8, ImgPxP8);
 IMG_PACK(s_packVu88, GR_FORMAT_VU_88, ImgPxVu88);
 
 // Direct pairs.
-IMG_CONV(s_p8ToRgb888, GR_FORMAT_RGB_888, GR_FORMAT_P_8, 0, (&IConvertPixels<ImgPxP8, ImgPxRgb888>));
+IMG_CONV(s_p8ToRgb888, GR_FORMAT_RGB_888, GR_FORMAT_P_8, 0,
+         (&IConvertPixels<ImgPxP8, ImgPxRgb888>));
 IMG_CONV(s_a8ToArgb4444, GR_FORMAT_ARGB_4444, GR_FORMAT_A_8, 0,
          (&IConvertPixels<ImgPxA8, ImgPxArgb4444>));
-IMG_CONV(s_l8ToRgb565, GR_FORMAT_RGB_565, GR_FORMAT_L_8, 0, (&IConvertPixels<ImgPxL8, ImgPxRgb565>));
+IMG_CONV(s_l8ToRgb565, GR_FORMAT_RGB_565, GR_FORMAT_L_8, 0,
+         (&IConvertPixels<ImgPxL8, ImgPxRgb565>));
 
 // Blending onto the same format.
 #define IMG_BLEND_SELF(name, fmt, px) IMG_CONV(name, fmt, fmt, 1, (&IBlendPixels<px, px>))

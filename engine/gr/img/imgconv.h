@@ -24,8 +24,9 @@ inline u32 ImgBlendLevel(u32 alpha) {
 inline u32 ImgBlendColor(u32 s, u32 d, u32 k) {
   u32 out = 0;
   for (u32 shift = 0; shift < 24; shift += 8)
-    out |= (g_alphaBlendTable[k][(s >> shift) & 0xFF] + g_alphaBlendTable[15 - k][(d >> shift) & 0xFF])
-           << shift;
+    out |=
+        (g_alphaBlendTable[k][(s >> shift) & 0xFF] + g_alphaBlendTable[15 - k][(d >> shift) & 0xFF])
+        << shift;
   return out;
 }
 
@@ -116,8 +117,7 @@ struct ImgPxRgb555 {
   static constexpr u32 kBytes = 2;
   static u32 Unpack(const u8* p, const u32*) {
     u32 v = ImgLoad16(p);
-    return 0xFF000000 | ImgUp5((v >> 10) & 31) << 16 | ImgUp5((v >> 5) & 31) << 8 |
-           ImgUp5(v & 31);
+    return 0xFF000000 | ImgUp5((v >> 10) & 31) << 16 | ImgUp5((v >> 5) & 31) << 8 | ImgUp5(v & 31);
   }
   static void Pack(u8* p, u32 c, const u8*) {
     ImgStore16(p, ImgDn5((c >> 16) & 0xFF) << 10 | ImgDn5((c >> 8) & 0xFF) << 5 | ImgDn5(c & 0xFF));
@@ -153,7 +153,9 @@ struct ImgPxAl44 {
   static u32 Unpack(const u8* p, const u32*) {
     return ImgUp4(p[0] >> 4) << 24 | ImgUp4(p[0] & 15) * 0x010101;
   }
-  static void Pack(u8* p, u32 c, const u8*) { p[0] = u8(ImgDn4(c >> 24) << 4 | ImgDn4(ImgLuma(c))); }
+  static void Pack(u8* p, u32 c, const u8*) {
+    p[0] = u8(ImgDn4(c >> 24) << 4 | ImgDn4(ImgLuma(c)));
+  }
 };
 
 struct ImgPxAl8 {

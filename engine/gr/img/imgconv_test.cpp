@@ -91,7 +91,8 @@ TEST(ImgBltRegistry, HoldsExactlyTheConverterList) {
   std::multiset<Triple> found;
   ImgBltForEach(
       [](const ImgBlitter& b, void* param) {
-        static_cast<std::multiset<Triple>*>(param)->insert({b.sourceFormat, b.destFormat, b.bltFlags});
+        static_cast<std::multiset<Triple>*>(param)->insert(
+            {b.sourceFormat, b.destFormat, b.bltFlags});
       },
       &found);
   EXPECT_EQ(found.size(), expected.size());
@@ -251,7 +252,8 @@ TEST(ImgBltRegistry, EveryConverterMatchesTheRouteThroughArgb) {
     const ImgBlitter* two = ImgBltFind(df, GR_FORMAT_ARGB_8888, b->bltFlags);
     if (!one || !two || df == GR_FORMAT_R_32F)
       continue;  // no route to compare with
-    SCOPED_TRACE(testing::Message() << "source " << sf << " dest " << df << " flags " << b->bltFlags);
+    SCOPED_TRACE(testing::Message()
+                 << "source " << sf << " dest " << df << " flags " << b->bltFlags);
     for (u32 variant = 0; variant < 4; ++variant) {
       std::vector<u8> source = ImageIn(sf, variant);
       std::vector<u8> direct = ImageIn(df, variant + 1);
@@ -274,18 +276,22 @@ TEST(ImgBltRegistry, EveryConverterMatchesTheRouteThroughArgb) {
       for (u32 i = 0; i < W * H; ++i) {
         worstAlpha = std::max(worstAlpha, std::abs(int(a[i] >> 24) - int(r[i] >> 24)));
         // Colour is compared as shown, that is weighted by its alpha.
-        if (colorTol >= 0)
+        if (colorTol >= 0) {
           for (u32 shift = 0; shift < 24; shift += 8)
-            worstColor = std::max(worstColor, std::abs(int(Shown(a[i], shift)) - int(Shown(r[i], shift))));
+            worstColor =
+                std::max(worstColor, std::abs(int(Shown(a[i], shift)) - int(Shown(r[i], shift))));
+        }
       }
-      if (colorTol >= 0)
+      if (colorTol >= 0) {
         EXPECT_LE(worstColor, colorTol) << "variant " << variant;
+      }
       EXPECT_LE(worstAlpha, alphaTol) << "variant " << variant;
       // Byte for byte too, except where bytes carry no channel (the fourth
       // byte of XRGB 8888) or several indices show one colour (P 8).
       if (!IsDxt(df) && colorTol == 0 && alphaTol == 0 && df != GR_FORMAT_P_8 &&
-          df != GR_FORMAT_XRGB_8888)
+          df != GR_FORMAT_XRGB_8888) {
         EXPECT_EQ(direct, routed) << "variant " << variant;
+      }
     }
     ++compared;
   }

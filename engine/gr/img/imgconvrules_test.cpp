@@ -22,13 +22,13 @@ std::vector<u8> Bytes(std::initializer_list<T> values) {
 
 // Runs the registered converter on one row of pixels (or one block row).
 void Conv(GrPixelFormat dest, GrPixelFormat source, u32 flags, std::vector<u8>& d,
-         const std::vector<u8>& s, Coord2u size, const u32* destPal = nullptr,
-         const u32* sourcePal = nullptr, u32 destPitch = 0, u32 sourcePitch = 0) {
+          const std::vector<u8>& s, Coord2u size, const u32* destPal = nullptr,
+          const u32* sourcePal = nullptr, u32 destPitch = 0, u32 sourcePitch = 0) {
   const ImgBlitter* b = ImgBltFind(dest, source, flags);
   ASSERT_NE(b, nullptr) << dest << " " << source << " " << flags;
   u8* inverse = destPal ? ImgPalCreateInverse(destPal) : nullptr;
-  b->Convert(d.data(), destPal, inverse, destPitch ? destPitch : u32(d.size()), s.data(),
-             sourcePal, sourcePitch ? sourcePitch : u32(s.size()), &size);
+  b->Convert(d.data(), destPal, inverse, destPitch ? destPitch : u32(d.size()), s.data(), sourcePal,
+             sourcePitch ? sourcePitch : u32(s.size()), &size);
   if (inverse)
     ImgPalFreeInverse(inverse);
 }
@@ -139,12 +139,9 @@ TEST(ImgConvRules, LowPrecisionWordsSurviveUnpackAndPack) {
     GrPixelFormat format;
     u32 keepMask;
   };
-  const Row rows[] = {{GR_FORMAT_ARGB_4444, 0xFFFF},
-                      {GR_FORMAT_ARGB_1555, 0xFFFF},
-                      {GR_FORMAT_RGB_565, 0xFFFF},
-                      {GR_FORMAT_RGB_555, 0x7FFF},
-                      {GR_FORMAT_AL_88, 0xFFFF},
-                      {GR_FORMAT_VU_88, 0xFFFF}};
+  const Row rows[] = {{GR_FORMAT_ARGB_4444, 0xFFFF}, {GR_FORMAT_ARGB_1555, 0xFFFF},
+                      {GR_FORMAT_RGB_565, 0xFFFF},   {GR_FORMAT_RGB_555, 0x7FFF},
+                      {GR_FORMAT_AL_88, 0xFFFF},     {GR_FORMAT_VU_88, 0xFFFF}};
   for (const Row& row : rows) {
     std::vector<u8> words(65536 * 2), argb(65536 * 4), back(65536 * 2);
     for (u32 w = 0; w < 65536; ++w)
@@ -207,7 +204,7 @@ TEST(ImgConvRules, RectanglesAndPitches) {
       source[i] = u8(i * 37 + 5);
     std::vector<u8> dest(3 * row.destBpp * 2, 0xCD);
     Conv(row.dest, row.source, 0, dest, source, {2, 2}, nullptr, nullptr, 3 * row.destBpp,
-        3 * row.sourceBpp);
+         3 * row.sourceBpp);
     for (u32 y = 0; y < 2; ++y)
       for (u32 b = 0; b < row.destBpp; ++b)
         EXPECT_EQ(dest[y * 3 * row.destBpp + 2 * row.destBpp + b], 0xCD);
@@ -253,8 +250,8 @@ TEST(ImgConvRules, Blending) {
        Argb(0x88, 0xFF, 0xFF, 0xFF), Argb(0xFF, 0, 0, 0), Argb(0xFF, 0x88, 0x88, 0x88)},
       {"A 8 keeps the larger alpha", GR_FORMAT_A_8, GR_FORMAT_ARGB_8888, Argb(0x30, 1, 2, 3),
        Argb(0x50, 255, 255, 255), Argb(0x50, 255, 255, 255)},
-      {"L 8 stores the blended grey", GR_FORMAT_L_8, GR_FORMAT_ARGB_8888,
-       Argb(255, 100, 100, 100), Argb(255, 7, 7, 7), Argb(255, 100, 100, 100)},
+      {"L 8 stores the blended grey", GR_FORMAT_L_8, GR_FORMAT_ARGB_8888, Argb(255, 100, 100, 100),
+       Argb(255, 7, 7, 7), Argb(255, 100, 100, 100)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -359,8 +356,8 @@ TEST(ImgConvRules, DxtTranscoders) {
   std::vector<u8> four = Dxt1Block(0xF800, 0x001F, 0x1B1B1B1B);
   std::vector<u8> out(16);
   Conv(GR_FORMAT_DXT3, GR_FORMAT_DXT1, 0, out, four, {4, 4}, nullptr, nullptr, 16, 8);
-  EXPECT_EQ(out, (std::vector<u8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xF8,
-                                  0x1F, 0x00, 0x1B, 0x1B, 0x1B, 0x1B}));
+  EXPECT_EQ(out, (std::vector<u8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xF8, 0x1F,
+                                  0x00, 0x1B, 0x1B, 0x1B, 0x1B}));
   Conv(GR_FORMAT_DXT5, GR_FORMAT_DXT1, 0, out, four, {4, 4}, nullptr, nullptr, 16, 8);
   EXPECT_EQ(Word(out), 0xFFFFFFFFu);
   EXPECT_EQ(Word(out, 4), 0xFFFFFFFFu);
@@ -396,7 +393,7 @@ TEST(ImgConvRules, DxtTranscoders) {
     std::vector<u8> dxta = Bytes<u32>({a | a << 8, 0});
     std::vector<u8> dxt3(16, 0x77);
     Conv(GR_FORMAT_DXT3, GR_FORMAT_DXTA, GR_BLT_PRESERVE_DEST_RGB, dxt3, dxta, {4, 4}, nullptr,
-        nullptr, 16, 8);
+         nullptr, 16, 8);
     EXPECT_EQ(Word(dxt3), a == 8 ? 0u : 0x11111111u);
     EXPECT_EQ(Word(dxt3, 8), 0x77777777u);  // colour half kept
   }
@@ -409,7 +406,7 @@ TEST(ImgConvRules, DxtTranscoders) {
   EXPECT_EQ(Word(dxt5, 12), 0u);
   std::fill(dxt5.begin(), dxt5.end(), 0x66);
   Conv(GR_FORMAT_DXT5, GR_FORMAT_DXTA, GR_BLT_PRESERVE_DEST_RGB, dxt5, dxta, {4, 4}, nullptr,
-      nullptr, 16, 8);
+       nullptr, 16, 8);
   EXPECT_EQ(Word(dxt5), 0x4080u);
   EXPECT_EQ(Word(dxt5, 4), 0x12345678u);
   EXPECT_EQ(Word(dxt5, 8), 0x66666666u);
@@ -424,7 +421,7 @@ TEST(ImgConvRules, DxtTranscoders) {
   // a three-colour destination opaque, in its smaller endpoint.
   std::vector<u8> dest = Dxt1Block(0x0100, 0x0200, 0xFFFFFFFF);
   Conv(GR_FORMAT_DXT1, GR_FORMAT_DXT1, GR_BLT_PRESERVE_DEST_RGB, dest, four, {4, 4}, nullptr,
-      nullptr, 8, 8);
+       nullptr, 8, 8);
   EXPECT_EQ(Word(dest), 0x02000100u);
   EXPECT_EQ(Word(dest, 4), 0u);
 }
@@ -449,8 +446,7 @@ TEST(ImgConvRules, DxtBlends) {
   const Row rows[] = {{1, true, true}, {3, false, true}, {5, true, false}};
   for (const Row& row : rows) {
     dest = original;
-    Conv(GR_FORMAT_DXT5, GR_FORMAT_DXT5, row.flags, dest, opaque, {4, 4}, nullptr, nullptr, 16,
-        16);
+    Conv(GR_FORMAT_DXT5, GR_FORMAT_DXT5, row.flags, dest, opaque, {4, 4}, nullptr, nullptr, 16, 16);
     EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + 8,
                            (row.alphaFromSource ? opaque : original).begin()))
         << row.flags;
@@ -470,7 +466,7 @@ TEST(ImgConvRules, DxtBlends) {
   dest = original;
   std::vector<u8> zero(4 * 4 * 4, 0);
   Conv(GR_FORMAT_DXT5, GR_FORMAT_ARGB_8888, GR_BLT_BLEND, dest, zero, {4, 4}, nullptr, nullptr, 16,
-      16);
+       16);
   u32 px[16], words[4], count;
   ImgDxtDecodeBlock(px, original.data(), IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PLAIN);
   ImgDxtEncodeBlock(words, &count, px, IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PLAIN);
@@ -491,7 +487,7 @@ TEST(ImgConvRules, DxtBlends) {
   std::vector<u8> opaqueDxt4 = Bytes<u32>({0x00FF, 0, 0xF800 | 0xF000u << 16, 0});
   std::vector<u8> dxt4 = Bytes<u32>({0x8080, 0, 0x001F | 0x0010u << 16, 0});
   Conv(GR_FORMAT_DXT4, GR_FORMAT_DXT4, GR_BLT_BLEND | GR_BLT_PRESERVE_DEST_ALPHA, dxt4, opaqueDxt4,
-      {4, 4}, nullptr, nullptr, 16, 16);
+       {4, 4}, nullptr, nullptr, 16, 16);
   ImgDxtDecodeBlock(px, dxt4.data(), IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PREMULTIPLIED);
   for (u32 p : px) {
     EXPECT_EQ(p >> 24, 0x80u);

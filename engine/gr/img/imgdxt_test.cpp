@@ -38,15 +38,26 @@ TEST(ImgDxtDecode, ColorPaletteModes) {
     u32 expected[4];  // pixels 0..3 on indices 0..3
   };
   const Row rows[] = {
-      {"four-colour white to black", 0xFFFF, 0, IMG_DXT_ALPHA_ONE_BIT,
+      {"four-colour white to black",
+       0xFFFF,
+       0,
+       IMG_DXT_ALPHA_ONE_BIT,
        {Argb(255, 255, 255, 255), Argb(255, 0, 0, 0), Argb(255, 170, 170, 170),
         Argb(255, 85, 85, 85)}},
-      {"equal endpoints are three-colour", 0x07E0, 0x07E0, IMG_DXT_ALPHA_ONE_BIT,
+      {"equal endpoints are three-colour",
+       0x07E0,
+       0x07E0,
+       IMG_DXT_ALPHA_ONE_BIT,
        {Argb(255, 0, 255, 0), Argb(255, 0, 255, 0), Argb(255, 0, 255, 0), Argb(0, 0, 255, 0)}},
-      {"three-colour keeps the mid colour under alpha 0", 0x001F, 0xF800, IMG_DXT_ALPHA_ONE_BIT,
-       {Argb(255, 0, 0, 255), Argb(255, 255, 0, 0), Argb(255, 128, 0, 128),
-        Argb(0, 128, 0, 128)}},
-      {"rounded thirds", 0x0841, 0x0000, IMG_DXT_ALPHA_ONE_BIT,
+      {"three-colour keeps the mid colour under alpha 0",
+       0x001F,
+       0xF800,
+       IMG_DXT_ALPHA_ONE_BIT,
+       {Argb(255, 0, 0, 255), Argb(255, 255, 0, 0), Argb(255, 128, 0, 128), Argb(0, 128, 0, 128)}},
+      {"rounded thirds",
+       0x0841,
+       0x0000,
+       IMG_DXT_ALPHA_ONE_BIT,
        {Argb(255, 8, 8, 8), Argb(255, 0, 0, 0), Argb(255, 5, 5, 5), Argb(255, 3, 3, 3)}},
   };
   for (const Row& row : rows) {
@@ -76,8 +87,8 @@ TEST(ImgDxtDecode, InterpolatedAlpha) {
     u32 alpha;
   };
   const Row rows[] = {
-      {0, 0, 7, 255},    {0, 0, 6, 0},      {255, 0, 1, 0},    {255, 0, 0, 255},
-      {200, 60, 2, 180}, {200, 60, 7, 80},  {60, 200, 2, 88},  {60, 200, 5, 172},
+      {0, 0, 7, 255},    {0, 0, 6, 0},      {255, 0, 1, 0},     {255, 0, 0, 255},
+      {200, 60, 2, 180}, {200, 60, 7, 80},  {60, 200, 2, 88},   {60, 200, 5, 172},
       {60, 200, 6, 0},   {60, 200, 7, 255}, {100, 100, 3, 100},
   };
   for (const Row& row : rows) {

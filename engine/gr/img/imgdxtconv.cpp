@@ -328,8 +328,7 @@ void IDxtlToDxt1(u8* destBits, const u32*, const u8*, u32 destPitch, const u8* s
         } else {
           u32 px[16], out[4], resultCount;
           ImgDxtDecodeBlock(px, s, IMG_DXT_ALPHA_INTERP, IMG_DXT_COLOR_PLAIN);
-          ImgDxtEncodeBlock(out, &resultCount, px, IMG_DXT_ALPHA_NONE,
-                            IMG_DXT_COLOR_PREMULTIPLIED);
+          ImgDxtEncodeBlock(out, &resultCount, px, IMG_DXT_ALPHA_NONE, IMG_DXT_COLOR_PREMULTIPLIED);
           ASSERT(resultCount == 2);
           IStoreWords(d, out, 2);
         }
@@ -343,21 +342,20 @@ bool IAllIndices3(const IColorPart& c) {
 // DXT1 onto DXT1 keeping the destination's colour: only transparency moves.
 void IDxt1Transparency(u8* destBits, const u32*, const u8*, u32 destPitch, const u8* sourceBits,
                        const u32*, u32 sourcePitch, const Coord2u* size) {
-  IForEachBlockPair<8, 8>(destBits, destPitch, sourceBits, sourcePitch, size,
-                          [](u8* d, const u8* s) {
-                            IColorPart sc = IReadColor(s), dc = IReadColor(d);
-                            if (IAllIndices3(sc) && IAllIndices3(dc))
-                              return;
-                            if (sc.FourColor() && dc.FourColor())
-                              return;
-                            u32 indices = 0;
-                            for (int i = 0; i < 16; ++i)
-                              if (!sc.FourColor() && ((sc.indices >> (2 * i)) & 3) == 3)
-                                indices |= 3u << (2 * i);
-                            u32 words[2] = {std::min(dc.c0, dc.c1) | std::max(dc.c0, dc.c1) << 16,
-                                            indices};
-                            IStoreWords(d, words, 2);
-                          });
+  IForEachBlockPair<8, 8>(
+      destBits, destPitch, sourceBits, sourcePitch, size, [](u8* d, const u8* s) {
+        IColorPart sc = IReadColor(s), dc = IReadColor(d);
+        if (IAllIndices3(sc) && IAllIndices3(dc))
+          return;
+        if (sc.FourColor() && dc.FourColor())
+          return;
+        u32 indices = 0;
+        for (int i = 0; i < 16; ++i)
+          if (!sc.FourColor() && ((sc.indices >> (2 * i)) & 3) == 3)
+            indices |= 3u << (2 * i);
+        u32 words[2] = {std::min(dc.c0, dc.c1) | std::max(dc.c0, dc.c1) << 16, indices};
+        IStoreWords(d, words, 2);
+      });
 }
 
 // ---- Blending onto DXT destinations ---------------------------------------
@@ -453,8 +451,8 @@ bool IStoreOpaque(u8* d, const u8* s) {
 }
 
 template <F Source, F Dest, u32 Flags>
-void IBlendDxt(u8* destBits, const u32*, const u8*, u32 destPitch, const u8* sourceBits,
-               const u32*, u32 sourcePitch, const Coord2u* size) {
+void IBlendDxt(u8* destBits, const u32*, const u8*, u32 destPitch, const u8* sourceBits, const u32*,
+               u32 sourcePitch, const Coord2u* size) {
   static constexpr ISelectors dsel = ISelectorsOf(Dest);
   static constexpr ISelectors ssel = ISelectorsOf(Source);
   constexpr bool premultiplied = Source == GR_FORMAT_DXT2 || Source == GR_FORMAT_DXT4;
@@ -506,7 +504,8 @@ IMG_CONV(s_dxt5ToArgb, ARGB, GR_FORMAT_DXT5, 0, (&IDecode<GR_FORMAT_DXT5, ImgPxA
 IMG_CONV(s_dxtaToArgb, ARGB, GR_FORMAT_DXTA, 0, (&IDecode<GR_FORMAT_DXTA, ImgPxArgb8888>));
 IMG_CONV(s_dxtlToArgb, ARGB, GR_FORMAT_DXTL, 0, (&IDecode<GR_FORMAT_DXTL, ImgPxArgb8888>));
 IMG_CONV(s_dxtnToArgb, ARGB, GR_FORMAT_DXTN, 0, (&IDecode<GR_FORMAT_DXTN, ImgPxArgb8888>));
-IMG_CONV(s_dxt1To565, GR_FORMAT_RGB_565, GR_FORMAT_DXT1, 0, (&IDecode<GR_FORMAT_DXT1, ImgPxRgb565>));
+IMG_CONV(s_dxt1To565, GR_FORMAT_RGB_565, GR_FORMAT_DXT1, 0,
+         (&IDecode<GR_FORMAT_DXT1, ImgPxRgb565>));
 IMG_CONV(s_dxt1ToL8, GR_FORMAT_L_8, GR_FORMAT_DXT1, 0, (&IDecode<GR_FORMAT_DXT1, ImgPxL8>));
 IMG_CONV(s_dxt1ToA8, GR_FORMAT_A_8, GR_FORMAT_DXT1, 0, (&IDecode<GR_FORMAT_DXT1, ImgPxA8>));
 IMG_CONV(s_dxt1To1555, GR_FORMAT_ARGB_1555, GR_FORMAT_DXT1, 0,
@@ -521,7 +520,8 @@ IMG_CONV(s_dxt5To4444, GR_FORMAT_ARGB_4444, GR_FORMAT_DXT5, 0,
          (&IDecode<GR_FORMAT_DXT5, ImgPxArgb4444>));
 IMG_CONV(s_dxtaTo4444, GR_FORMAT_ARGB_4444, GR_FORMAT_DXTA, 0,
          (&IDecode<GR_FORMAT_DXTA, ImgPxArgb4444>));
-IMG_CONV(s_dxtlTo565, GR_FORMAT_RGB_565, GR_FORMAT_DXTL, 0, (&IDecode<GR_FORMAT_DXTL, ImgPxRgb565>));
+IMG_CONV(s_dxtlTo565, GR_FORMAT_RGB_565, GR_FORMAT_DXTL, 0,
+         (&IDecode<GR_FORMAT_DXTL, ImgPxRgb565>));
 
 // Encoders.
 #define IMG_ENCODE(name, fmt) IMG_CONV(name, fmt, ARGB, 0, (&IEncode<ImgPxArgb8888, fmt>))
@@ -563,8 +563,8 @@ IMG_CONV(s_dxt1Transparency, GR_FORMAT_DXT1, GR_FORMAT_DXT1, GR_BLT_PRESERVE_DES
          &IDxt1Transparency);
 
 // Blending an uncompressed source onto DXT destinations.
-#define IMG_BLEND_DXT(name, fmt)                                                          \
-  IMG_CONV(name##Blend, fmt, ARGB, 1, (&IBlendOntoDxt<ImgPxArgb8888, fmt, 1>));           \
+#define IMG_BLEND_DXT(name, fmt)                                                \
+  IMG_CONV(name##Blend, fmt, ARGB, 1, (&IBlendOntoDxt<ImgPxArgb8888, fmt, 1>)); \
   IMG_CONV(name##KeepAlpha, fmt, ARGB, 3, (&IBlendOntoDxt<ImgPxArgb8888, fmt, 3>))
 IMG_BLEND_DXT(s_argbOntoDxt1, GR_FORMAT_DXT1);
 IMG_BLEND_DXT(s_argbOntoDxt2, GR_FORMAT_DXT2);

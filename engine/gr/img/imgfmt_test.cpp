@@ -92,7 +92,8 @@ TEST(ImgFmt, ConvertPixel) {
     u32 expected;
   };
   const Row rows[] = {
-      {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, Argb(0xFF, 0x80, 0x80, 0x80), 16 << 11 | 32 << 5 | 16},
+      {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, Argb(0xFF, 0x80, 0x80, 0x80),
+       16 << 11 | 32 << 5 | 16},
       {GR_FORMAT_ARGB_1555, GR_FORMAT_ARGB_8888, Argb(0x7F, 0xFF, 0xFF, 0xFF), 0x7FFF},
       {GR_FORMAT_ARGB_1555, GR_FORMAT_ARGB_8888, Argb(0x80, 0, 0, 0), 0x8000},
       {GR_FORMAT_L_8, GR_FORMAT_ARGB_8888, Argb(0xFF, 0, 0, 0xFF), 85},
@@ -113,16 +114,16 @@ TEST(ImgFmt, ConvertPixel) {
                 "s_flags[destFormat] & (IMG_FMT_PACKED_COLOR | IMG_FMT_PACKED_LUMINANCE)");
   EXPECT_ASSERT(ImgFmtConvertPixel(GR_FORMAT_ARGB_8888, GR_FORMAT_P_8, 0),
                 "s_flags[sourceFormat] & (IMG_FMT_PACKED_COLOR | IMG_FMT_PACKED_LUMINANCE)");
-  EXPECT_ASSERT(ImgFmtConvertPixel(GR_FORMATS, GR_FORMAT_ARGB_8888, 0),
-                "destFormat < GR_FORMATS");
+  EXPECT_ASSERT(ImgFmtConvertPixel(GR_FORMATS, GR_FORMAT_ARGB_8888, 0), "destFormat < GR_FORMATS");
 }
 
 TEST(ImgFmt, LevelGeometry) {
   struct CountRow {
     u32 x, y, levels;
   };
-  const CountRow counts[] = {{256, 64, 9}, {1, 1, 1}, {6, 1, 4}, {5, 5, 3}, {3, 1, 3},
-                             {1, 2, 2},    {7, 2, 4}, {0x80000000, 1, 32}, {0xFFFFFFFF, 3, 33}};
+  const CountRow counts[] = {{256, 64, 9}, {1, 1, 1},           {6, 1, 4},
+                             {5, 5, 3},    {3, 1, 3},           {1, 2, 2},
+                             {7, 2, 4},    {0x80000000, 1, 32}, {0xFFFFFFFF, 3, 33}};
   for (const CountRow& row : counts)
     EXPECT_EQ(ImgCalcLevelCount({row.x, row.y}), row.levels) << row.x << " x " << row.y;
   EXPECT_ASSERT(ImgCalcLevelCount({0, 4}), "dims.x");
@@ -136,9 +137,8 @@ TEST(ImgFmt, LevelGeometry) {
     u32 size;
   };
   const SizeRow sizes[] = {
-      {4, {4, 4}, {2, 2}, 0, 8},       {32, {1, 1}, {256, 256}, 8, 4},
-      {32, {1, 1}, {256, 256}, 20, 4}, {8, {4, 4}, {8, 8}, 3, 16},
-      {24, {1, 1}, {5, 3}, 0, 45},     {16, {1, 1}, {5, 3}, 1, 4},
+      {4, {4, 4}, {2, 2}, 0, 8},  {32, {1, 1}, {256, 256}, 8, 4}, {32, {1, 1}, {256, 256}, 20, 4},
+      {8, {4, 4}, {8, 8}, 3, 16}, {24, {1, 1}, {5, 3}, 0, 45},    {16, {1, 1}, {5, 3}, 1, 4},
   };
   for (const SizeRow& row : sizes)
     EXPECT_EQ(ImgCalcLevelSize(row.bits, row.block, row.dims, row.level), row.size);

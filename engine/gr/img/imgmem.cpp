@@ -59,6 +59,21 @@ bool ILevelTableMatches(u8* const* table, const u8* base, u32 bitCount, const Co
   return true;
 }
 
+// The level slots of a table that starts tableStart bytes into the block at
+// base, read from where its smallest level starts (right after the table and
+// palette); false unless they exceed count and lie inside the block.
+bool ISlotsBeforeSmallest(unsigned_ptr base, u64 tableStart, const u8* smallestLevel,
+                          u64 paletteBytes, u32 count, u64 usable, u32* levelSlots) {
+  unsigned_ptr smallest = reinterpret_cast<unsigned_ptr>(smallestLevel);
+  if (smallest < base + tableStart + paletteBytes)
+    return false;
+  u64 slots = (smallest - base - tableStart - paletteBytes) / IMG_MEM_PTR;
+  if (slots <= count || tableStart + slots * IMG_MEM_PTR > usable)
+    return false;
+  *levelSlots = u32(slots);
+  return true;
+}
+
 }  // namespace
 
 bool ImgMemCalcLayout(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 levels,
@@ -124,8 +139,7 @@ u8** ImgMemAlloc(GrPixelFormat format, const Coord2u& dims, u32 levels, u32** pa
                          paletted ? palette : nullptr);
 }
 
-u8*** ImgMemAllocCubeBits(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims,
-                          u32 levels) {
+u8*** ImgMemAllocCubeBits(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 levels) {
   if (!IBlockSizeValid(blockSize))
     return nullptr;
   u32 count = ICountLevels(dims, levels);
@@ -223,14 +237,10 @@ u32 ImgMemValidate(u8** bits, GrPixelFormat format, const Coord2u& dims, u32 lev
     return 0;
   bool withPalette = (ImgFmtClassify(format) & IMG_FMT_PALETTED) && palette;
   u64 paletteBytes = withPalette ? IMG_MEM_PALETTE_BYTES : 0;
-  unsigned_ptr base = reinterpret_cast<unsigned_ptr>(bits);
-  unsigned_ptr smallest = reinterpret_cast<unsigned_ptr>(bits[count - 1]);
-  if (smallest < base + paletteBytes)
+  u32 levelSlots;
+  if (!ISlotsBeforeSmallest(reinterpret_cast<unsigned_ptr>(bits), 0, bits[count - 1], paletteBytes,
+                            count, usable, &levelSlots))
     return 0;
-  u64 slots = (smallest - paletteBytes - base) / IMG_MEM_PTR;
-  if (slots <= count || slots * IMG_MEM_PTR > usable)
-    return 0;
-  u32 levelSlots = u32(slots);
   u64 tableBytes, layoutPaletteBytes, dataBytes;
   if (!ImgMemCalcLayout(bitCount, blockSize, dims, count, levelSlots, withPalette, &tableBytes,
                         &layoutPaletteBytes, &dataBytes))
@@ -244,8 +254,8 @@ u32 ImgMemValidate(u8** bits, GrPixelFormat format, const Coord2u& dims, u32 lev
              : 0;
 }
 
-u32 ImgMemValidateCubeBits(u8*** bits, u32 bitCount, const Coord2u& blockSize,
-                           const Coord2u& dims, u32 levels) {
+u32 ImgMemValidateCubeBits(u8*** bits, u32 bitCount, const Coord2u& blockSize, const Coord2u& dims,
+                           u32 levels) {
   if (!bits || !IBlockSizeValid(blockSize))
     return 0;
   u32 count = ICountLevels(dims, levels);
@@ -259,13 +269,9 @@ u32 ImgMemValidateCubeBits(u8*** bits, u32 bitCount, const Coord2u& blockSize,
   unsigned_ptr face0 = reinterpret_cast<unsigned_ptr>(bits[0]);
   if (face0 != base + facesBytes)
     return 0;
-  unsigned_ptr smallest = reinterpret_cast<unsigned_ptr>(bits[0][count - 1]);
-  if (smallest < base + facesBytes)
+  u32 levelSlots;
+  if (!ISlotsBeforeSmallest(base, facesBytes, bits[0][count - 1], 0, count, usable, &levelSlots))
     return 0;
-  u64 slots = (smallest - base - facesBytes) / IMG_MEM_PTR;
-  if (slots <= count || facesBytes + slots * IMG_MEM_PTR > usable)
-    return 0;
-  u32 levelSlots = u32(slots);
   u64 tableBytes, paletteBytes, dataBytes;
   if (!ImgMemCalcLayout(bitCount, blockSize, dims, count, levelSlots, false, &tableBytes,
                         &paletteBytes, &dataBytes))

@@ -33,10 +33,9 @@ u32 ImgMemValidateCube(u8*** bits, GrPixelFormat format, const Coord2u& dims, u3
 
 u8** ImgMemAllocBits(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 levels,
                      u32** palette);
-u8*** ImgMemAllocCubeBits(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims,
-                          u32 levels);
-u32 ImgMemValidateCubeBits(u8*** bits, u32 bitCount, const Coord2u& blockSize,
-                           const Coord2u& dims, u32 levels);
+u8*** ImgMemAllocCubeBits(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 levels);
+u32 ImgMemValidateCubeBits(u8*** bits, u32 bitCount, const Coord2u& blockSize, const Coord2u& dims,
+                           u32 levels);
 // Returns false when the block would exceed the allocator's limit.
 bool ImgMemCalcLayout(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 levels,
                       u32 levelSlots, bool withPalette, u64* tableBytes, u64* paletteBytes,

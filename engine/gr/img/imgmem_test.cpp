@@ -22,7 +22,12 @@ TEST(ImgMem, LayoutOfAllocatedImages) {
     u32 levelSizes[10];  // level 0 first
   };
   const Row rows[] = {
-      {GR_FORMAT_ARGB_8888, {256, 256}, 0, false, 9, 14,
+      {GR_FORMAT_ARGB_8888,
+       {256, 256},
+       0,
+       false,
+       9,
+       14,
        {256 * 256 * 4, 128 * 128 * 4, 64 * 64 * 4, 32 * 32 * 4, 16 * 16 * 4, 8 * 8 * 4, 64, 16, 4}},
       {GR_FORMAT_P_8, {4, 4}, 1, true, 1, 12, {16}},
       {GR_FORMAT_L_8, {4, 4}, 1, true, 1, 12, {16}},
@@ -102,7 +107,8 @@ TEST(ImgMem, CubeLayout) {
 TEST(ImgMem, ResizeKeepsTheSmallerLevels) {
   u8** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {256, 256}, 0, nullptr);
   for (u32 level = 0; level < 9; ++level)
-    memset(bits[level], int(level + 1), ImgCalcFormatLevelSize(GR_FORMAT_ARGB_8888, {256, 256}, level));
+    memset(bits[level], int(level + 1),
+           ImgCalcFormatLevelSize(GR_FORMAT_ARGB_8888, {256, 256}, level));
 
   // Growing by a new level 0: the old levels move down one place.
   u8** grown = ImgMemResize(bits, GR_FORMAT_ARGB_8888, {512, 512}, 0);

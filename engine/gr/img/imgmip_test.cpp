@@ -33,17 +33,31 @@ TEST(ImgMip, FilterArithmetic) {
     u32 expected;
   };
   const Row rows[] = {
-      {"ShrinkX weights colour by alpha", GR_FORMAT_ARGB_8888, {2, 1},
-       {Argb(255, 200, 0, 0), Argb(0, 0, 0, 0)}, Argb(127, 200, 0, 0)},
-      {"equal alphas take the rounded mean", GR_FORMAT_ARGB_8888, {2, 2},
-       {Argb(0, 1, 2, 3), Argb(0, 2, 2, 3), Argb(0, 2, 3, 3), Argb(0, 2, 3, 4)}, Argb(0, 2, 3, 3)},
-      {"ShrinkY", GR_FORMAT_ARGB_8888, {1, 2}, {Argb(100, 10, 20, 30), Argb(100, 11, 21, 31)},
+      {"ShrinkX weights colour by alpha",
+       GR_FORMAT_ARGB_8888,
+       {2, 1},
+       {Argb(255, 200, 0, 0), Argb(0, 0, 0, 0)},
+       Argb(127, 200, 0, 0)},
+      {"equal alphas take the rounded mean",
+       GR_FORMAT_ARGB_8888,
+       {2, 2},
+       {Argb(0, 1, 2, 3), Argb(0, 2, 2, 3), Argb(0, 2, 3, 3), Argb(0, 2, 3, 4)},
+       Argb(0, 2, 3, 3)},
+      {"ShrinkY",
+       GR_FORMAT_ARGB_8888,
+       {1, 2},
+       {Argb(100, 10, 20, 30), Argb(100, 11, 21, 31)},
        Argb(100, 11, 21, 31)},
-      {"mixed alphas over four", GR_FORMAT_ARGB_8888, {2, 2},
+      {"mixed alphas over four",
+       GR_FORMAT_ARGB_8888,
+       {2, 2},
        {Argb(255, 255, 0, 0), Argb(1, 0, 255, 0), Argb(0, 0, 0, 255), Argb(0, 0, 0, 255)},
        Argb(64, 254, 0, 0)},
-      {"XRGB weights by its top byte", GR_FORMAT_XRGB_8888, {2, 1},
-       {Argb(3, 40, 0, 0), Argb(1, 0, 0, 0)}, Argb(2, 30, 0, 0)},
+      {"XRGB weights by its top byte",
+       GR_FORMAT_XRGB_8888,
+       {2, 1},
+       {Argb(3, 40, 0, 0), Argb(1, 0, 0, 0)},
+       Argb(2, 30, 0, 0)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -59,15 +73,28 @@ TEST(ImgMip, FilterArithmetic) {
     u16 expected;
   };
   const Row16 rows16[] = {
-      {"1555 one opaque pixel: its colour, alpha off", GR_FORMAT_ARGB_1555, {2, 2},
-       {0x8000 | 10 << 10 | 3, 0x7FFF, 0x1234, 0x0421}, 10 << 10 | 3},
-      {"1555 two opaque pixels: truncated mean, alpha on", GR_FORMAT_ARGB_1555, {2, 2},
-       {0x8000 | 10 << 10 | 3, 0x8000 | 13 << 10 | 4, 0x7FFF, 0x7FFF}, 0x8000 | 11 << 10 | 3},
-      {"1555 two pixels, one opaque: copied", GR_FORMAT_ARGB_1555, {2, 1}, {0x1234, 0x8765}, 0x8765},
+      {"1555 one opaque pixel: its colour, alpha off",
+       GR_FORMAT_ARGB_1555,
+       {2, 2},
+       {0x8000 | 10 << 10 | 3, 0x7FFF, 0x1234, 0x0421},
+       10 << 10 | 3},
+      {"1555 two opaque pixels: truncated mean, alpha on",
+       GR_FORMAT_ARGB_1555,
+       {2, 2},
+       {0x8000 | 10 << 10 | 3, 0x8000 | 13 << 10 | 4, 0x7FFF, 0x7FFF},
+       0x8000 | 11 << 10 | 3},
+      {"1555 two pixels, one opaque: copied",
+       GR_FORMAT_ARGB_1555,
+       {2, 1},
+       {0x1234, 0x8765},
+       0x8765},
       {"1555 equal alpha bits: rounded mean", GR_FORMAT_ARGB_1555, {2, 1}, {1, 2}, 2},
       {"555 never sets bit 15", GR_FORMAT_RGB_555, {2, 1}, {0xFFFF, 0xFFFF}, 0x7FFF},
-      {"565 means each field at its width", GR_FORMAT_RGB_565, {2, 2},
-       {0xFFFF, 0x0000, 0x0000, 0x0000}, 8 << 11 | 16 << 5 | 8},
+      {"565 means each field at its width",
+       GR_FORMAT_RGB_565,
+       {2, 2},
+       {0xFFFF, 0x0000, 0x0000, 0x0000},
+       8 << 11 | 16 << 5 | 8},
       {"4444 weighted at 4 bits", GR_FORMAT_ARGB_4444, {2, 1}, {0xF00F, 0x10F0}, 0x800E},
       {"AL 88 weighs luminance by alpha", GR_FORMAT_AL_88, {2, 1}, {0xFF10, 0x0190}, 0x8010},
   };
@@ -91,7 +118,8 @@ TEST(ImgMip, ChainsOfNonSquareSizes) {
     Coord2u dims;
     u32 levels;
   };
-  const Row rows[] = {{{8, 2}, 4}, {{1, 8}, 4}, {{4, 1}, 3}, {{2, 1}, 2}, {{16, 4}, 5}, {{1, 1}, 1}};
+  const Row rows[] = {{{8, 2}, 4}, {{1, 8}, 4},  {{4, 1}, 3},
+                      {{2, 1}, 2}, {{16, 4}, 5}, {{1, 1}, 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.dims.x << " x " << row.dims.y);
     ASSERT_EQ(ImgCalcLevelCount(row.dims), row.levels);
@@ -119,9 +147,9 @@ TEST(ImgMip, ChainsOfNonSquareSizes) {
 TEST(ImgMip, PitchesAndProvidedLevels) {
   // 4 x 2 ARGB source with 8 bytes of padding per row; 2 x 1 output with 4.
   std::vector<u32> src(2 * 6, 0xABABABAB), dst(3, 0xCDCDCDCD);
-  const u32 pixels[8] = {Argb(255, 0, 0, 0),   Argb(255, 4, 0, 0),   Argb(255, 8, 0, 0),
-                         Argb(255, 12, 0, 0),  Argb(255, 0, 4, 0),   Argb(255, 4, 4, 0),
-                         Argb(255, 8, 4, 0),   Argb(255, 12, 4, 0)};
+  const u32 pixels[8] = {Argb(255, 0, 0, 0),  Argb(255, 4, 0, 0), Argb(255, 8, 0, 0),
+                         Argb(255, 12, 0, 0), Argb(255, 0, 4, 0), Argb(255, 4, 4, 0),
+                         Argb(255, 8, 4, 0),  Argb(255, 12, 4, 0)};
   for (u32 y = 0; y < 2; ++y)
     for (u32 x = 0; x < 4; ++x)
       src[y * 6 + x] = pixels[y * 4 + x];

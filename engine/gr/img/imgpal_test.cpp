@@ -22,7 +22,8 @@ TEST(ImgPal, NearestOpaqueEntry) {
   // Entries spread over the cube, all opaque, plus repeats.
   Palette pal(0xFF000000);
   for (u32 i = 0; i < 256; ++i)
-    pal.entries[i] = 0xFF000000 | ((i * 37) & 0xFF) << 16 | ((i * 91) & 0xFF) << 8 | ((i * 13) & 0xFF);
+    pal.entries[i] =
+        0xFF000000 | ((i * 37) & 0xFF) << 16 | ((i * 91) & 0xFF) << 8 | ((i * 13) & 0xFF);
   pal.entries[200] = 0x40FFFFFF;  // translucent white: never a key's choice
   u8* inverse = ImgPalCreateInverse(pal.entries);
   ASSERT_NE(inverse, nullptr);
@@ -35,7 +36,8 @@ TEST(ImgPal, NearestOpaqueEntry) {
       continue;
     u32 r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     // Only colours a key can show exactly.
-    if (((r >> 3) << 3 | r >> 5) != r || ((g >> 2) << 2 | g >> 6) != g || ((b >> 3) << 3 | b >> 5) != b)
+    if (((r >> 3) << 3 | r >> 5) != r || ((g >> 2) << 2 | g >> 6) != g ||
+        ((b >> 3) << 3 | b >> 5) != b)
       continue;
     u8 chosen = inverse[Key(r >> 3, g >> 2, b >> 3)];
     EXPECT_EQ(pal.entries[chosen] & 0xFFFFFF, c & 0xFFFFFF) << i;
