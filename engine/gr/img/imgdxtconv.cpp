@@ -179,7 +179,9 @@ void IEncode(u8* destBits, const u32*, const u8*, u32 destPitch, const u8* sourc
       [&](u8* block, u32 px[16]) {
         u32 out[4], resultCount;
         ImgDxtEncodeBlock(out, &resultCount, px, sel.alphaEnc, sel.colorMode);
-        if (Keep == 2 && Dest != GR_FORMAT_DXT1 && Dest != GR_FORMAT_DXTA)
+        if (Dest == GR_FORMAT_DXT1)
+          ASSERT(resultCount == 2);
+        else if (Keep == 2 && Dest != GR_FORMAT_DXTA)
           ASSERT(resultCount == 4);
         IStoreWords(block, out + First, Keep);
       });
