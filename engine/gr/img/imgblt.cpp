@@ -227,6 +227,10 @@ void ImgBltLevels(u8* const* destBits, const u32* destPalette, GrPixelFormat des
   u32 destNatural[MAX_LEVEL_COUNT], sourceNatural[MAX_LEVEL_COUNT];
   destPitches = IPitchesOrNatural(destPitches, destFormat, dims.x, levels, destNatural);
   sourcePitches = IPitchesOrNatural(sourcePitches, sourceFormat, dims.x, levels, sourceNatural);
+  // An image has no side of 0; such a call has nothing to convert (and no
+  // room for the scratch pixels of a level walk).
+  if (!dims.x || !dims.y)
+    return;
   IBltCall call;
   if (!call.Prepare(destFormat, destPalette, sourceFormat, sourcePalette, bltFlags, dims.x, dims.y))
     return;
