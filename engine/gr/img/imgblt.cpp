@@ -4,19 +4,44 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
+#include "base/rtl/mathutil.h"
 #include "engine/gr/img/imgmip.h"
 #include "engine/gr/img/imgpal.h"
 
 namespace {
 
-constexpr u32 IMG_BLT_SLOTS = 64;
-
-// The registry: chains of records by key. Constant-initialised, so it is
-// ready before any registering initialiser runs.
-ImgBlitter* s_bltSlots[IMG_BLT_SLOTS];
-
 u32 IBltKey(u32 destFormat, u32 sourceFormat, u32 bltFlags) {
   return (sourceFormat << 3 | destFormat) << 3 | bltFlags;
+}
+
+struct IBltTriple {
+  u32 destFormat;
+  u32 sourceFormat;
+  u32 bltFlags;
+};
+
+// Registry key: the three fields; the hash is the record's key.
+struct IBltRegistryKey {
+  using Arg = IBltTriple;
+  static IBltTriple Of(const ImgBlitter* b) {
+    return {b->destFormat, b->sourceFormat, b->bltFlags};
+  }
+  static u32 Hash(const IBltTriple& t) { return IBltKey(t.destFormat, t.sourceFormat, t.bltFlags); }
+  static bool Equal(const void* element, const void* key) {
+    const ImgBlitter* b = static_cast<const ImgBlitter*>(element);
+    const IBltTriple* t = static_cast<const IBltTriple*>(key);
+    return b->destFormat == t->destFormat && b->sourceFormat == t->sourceFormat &&
+           b->bltFlags == t->bltFlags;
+  }
+  static const void* Pointer(const IBltTriple& t) { return &t; }
+};
+
+using IBltRegistry = THashTable<ImgBlitter, IBltRegistryKey>;
+
+// Built by the first registration, before main; read-only afterwards.
+IBltRegistry& IRegistry() {
+  static IBltRegistry s_registry;
+  return s_registry;
 }
 
 u32 IBytesPerBlock(GrPixelFormat format) {
@@ -132,13 +157,8 @@ const u32* IPitchesOrNatural(const u32* pitches, GrPixelFormat format, u32 width
 }  // namespace
 
 ImgBlitter::~ImgBlitter() {
-  if (!m_registered)
-    return;
-  for (ImgBlitter** link = &s_bltSlots[key % IMG_BLT_SLOTS]; *link; link = &(*link)->m_next)
-    if (*link == this) {
-      *link = m_next;
-      break;
-    }
+  if (m_link.IsLinked())
+    m_link.Unlink();
 }
 
 CImgBlitterFn::CImgBlitterFn(GrPixelFormat dest, GrPixelFormat source, u32 flags, ImgConvertFn fn)
@@ -158,21 +178,22 @@ void ImgBltRegister(ImgBlitter* record, GrPixelFormat destFormat, GrPixelFormat 
   record->sourceFormat = sourceFormat;
   record->bltFlags = bltFlags;
   record->key = IBltKey(destFormat, sourceFormat, bltFlags);
-  ImgBlitter*& slot = s_bltSlots[record->key % IMG_BLT_SLOTS];
-  record->m_next = slot;
-  slot = record;
-  record->m_registered = true;
+  IBltRegistry& registry = IRegistry();
+  if (!registry.SlotCount()) {
+    s32 linkOffset =
+        s32(reinterpret_cast<char*>(&record->m_link) - reinterpret_cast<char*>(record));
+    registry.SetLinkOffset(linkOffset, 8);
+  }
+  registry.Add(record);
 }
 
 const ImgBlitter* ImgBltFind(GrPixelFormat destFormat, GrPixelFormat sourceFormat, u32 bltFlags) {
   ImgConvLinkUncompressed();
   ImgConvLinkDxt();
-  u32 key = IBltKey(destFormat, sourceFormat, bltFlags);
-  for (const ImgBlitter* b = s_bltSlots[key % IMG_BLT_SLOTS]; b; b = b->m_next)
-    if (b->key == key && b->destFormat == destFormat && b->sourceFormat == sourceFormat &&
-        b->bltFlags == bltFlags)
-      return b;
-  return nullptr;
+  const IBltRegistry& registry = IRegistry();
+  if (!registry.SlotCount())
+    return nullptr;
+  return registry.Find({destFormat, sourceFormat, bltFlags});
 }
 
 const ImgBlitter* ImgBltFind(const ImgBlitter& keyRecord) {
@@ -183,9 +204,9 @@ const ImgBlitter* ImgBltFind(const ImgBlitter& keyRecord) {
 void ImgBltForEach(void (*fn)(const ImgBlitter& record, void* param), void* param) {
   ImgConvLinkUncompressed();
   ImgConvLinkDxt();
-  for (const ImgBlitter* chain : s_bltSlots)
-    for (const ImgBlitter* b = chain; b; b = b->m_next)
-      fn(*b, param);
+  const IBltRegistry& registry = IRegistry();
+  for (const ImgBlitter* b = registry.Head(); b; b = registry.Next(b))
+    fn(*b, param);
 }
 
 void ImgBltChoosePasses(GrPixelFormat destFormat, GrPixelFormat sourceFormat, u32 bltFlags,
@@ -247,8 +268,8 @@ void ImgBltLevels(u8* const* destBits, const u32* destPalette, GrPixelFormat des
 void ImgBltRegenerateRect(u8* const* destBits, GrPixelFormat destFormat, const Coord2u& destDims,
                           const u32* destPitches, const Coord2u& blockSize, u32 bytesPerBlock,
                           const Rect2u& rect, u32 level) {
-  ASSERTMSG(ImgIsPow2(destDims.x), "MathIsPow2(destDims.x)");
-  ASSERTMSG(ImgIsPow2(destDims.y), "MathIsPow2(destDims.y)");
+  ASSERT(MathIsPow2(destDims.x));
+  ASSERT(MathIsPow2(destDims.y));
   ASSERT(rect.x1 > rect.x0);
   ASSERT(rect.y1 > rect.y0);
   ASSERT(level);
@@ -271,10 +292,10 @@ void ImgBlt(u8* const* destBits, const u32* destPalette, GrPixelFormat destForma
             const u8* const* sourceBits, const u32* sourcePalette, GrPixelFormat sourceFormat,
             const Rect2u& sourceRect, const Coord2u& sourceDims, const u32* sourcePitches,
             u32 levels, u32 bltFlags, u32* outPasses) {
-  ASSERTMSG(ImgIsPow2(destDims.x), "MathIsPow2(destDims.x)");
-  ASSERTMSG(ImgIsPow2(destDims.y), "MathIsPow2(destDims.y)");
-  ASSERTMSG(ImgIsPow2(sourceDims.x), "MathIsPow2(sourceDims.x)");
-  ASSERTMSG(ImgIsPow2(sourceDims.y), "MathIsPow2(sourceDims.y)");
+  ASSERT(MathIsPow2(destDims.x));
+  ASSERT(MathIsPow2(destDims.y));
+  ASSERT(MathIsPow2(sourceDims.x));
+  ASSERT(MathIsPow2(sourceDims.y));
   ASSERT(destPos.x <= destDims.x);
   ASSERT(destPos.y <= destDims.y);
   ASSERT(sourceRect.x0 <= sourceDims.x);

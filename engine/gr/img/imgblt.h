@@ -4,6 +4,7 @@
 // registered and otherwise goes through ARGB 8888.
 #pragma once
 
+#include "base/rtl/hashtable.h"
 #include "base/rtl/types.h"
 #include "engine/gr/img/imgfmt.h"
 
@@ -33,8 +34,7 @@ class ImgBlitter {
   u32 sourceFormat = 0;
   u32 bltFlags = 0;
   u32 key = 0;
-  ImgBlitter* m_next = nullptr;  // registry slot chain
-  bool m_registered = false;
+  THashLink m_link;  // in the registry
 };
 
 // The plain form of a converter.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/mathutil.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ u32 ImgCalcLevelCount(const Coord2u& dims) {
     return 0;
   u32 h = 31 - __builtin_clz(m);
   u32 count = h + 1;
-  if (h > 0 && !ImgIsPow2(m) && (m & (1u << (h - 1))))
+  if (h > 0 && !MathIsPow2(m) && (m & (1u << (h - 1))))
     ++count;
   return count;
 }
@@ -276,7 +277,7 @@ u32 ImgCalcLevelCount(const Coord2u& dims) {
 u64 ImgCalcLevelSize64(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 level) {
   for (u32 multiple : {blockSize.x, blockSize.y}) {
     ASSERT(multiple);
-    ASSERTMSG(ImgIsPow2(multiple), "MathIsPow2(multiple)");
+    ASSERT(MathIsPow2(multiple));
   }
   u64 w = level < 32 ? std::max<u64>(1, dims.x >> level) : 1;
   u64 h = level < 32 ? std::max<u64>(1, dims.y >> level) : 1;

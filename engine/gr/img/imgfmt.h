@@ -82,11 +82,6 @@ u32 ImgColorUnpremultiply(u32 value);
 void ImgPrecCheck();
 void ImgAlphaCheck();
 
-// True for a non-zero power of two.
-constexpr bool ImgIsPow2(u64 value) {
-  return value && !(value & (value - 1));
-}
-
 // Channel precision table: widening rows (bit replication) and narrowing rows.
 extern const u32 (&g_imgPrecTable)[1104];
 constexpr u32 IMG_PREC_UP_5_4 = 0;

@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
+#include "base/rtl/mathutil.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ u32 ICountLevels(const Coord2u& dims, u32 levels) {
 }
 
 bool IBlockSizeValid(const Coord2u& blockSize) {
-  ASSERTMSG(ImgIsPow2(blockSize.x), "MathIsPow2(blockSize.x)");
-  ASSERTMSG(ImgIsPow2(blockSize.y), "MathIsPow2(blockSize.y)");
-  return ImgIsPow2(blockSize.x) && ImgIsPow2(blockSize.y);
+  ASSERT(MathIsPow2(blockSize.x));
+  ASSERT(MathIsPow2(blockSize.y));
+  return MathIsPow2(blockSize.x) && MathIsPow2(blockSize.y);
 }
 
 u32 ISlotsFor(u32 count) {

@@ -7,10 +7,23 @@
 
 namespace {
 
-// The registry: one chain per format.
-ImgMipFilter*& IMipSlot(u32 format) {
-  static ImgMipFilter* s_slots[GR_FORMATS + 1];
-  return s_slots[std::min<u32>(format, GR_FORMATS)];
+// Registry key: the format, which is also the hash.
+struct IMipRegistryKey {
+  using Arg = u32;
+  static u32 Of(const ImgMipFilter* f) { return f->format; }
+  static u32 Hash(u32 format) { return format; }
+  static bool Equal(const void* element, const void* key) {
+    return static_cast<const ImgMipFilter*>(element)->format == *static_cast<const u32*>(key);
+  }
+  static const void* Pointer(const u32& format) { return &format; }
+};
+
+using IMipRegistry = THashTable<ImgMipFilter, IMipRegistryKey>;
+
+// Built by the first registration, before main; read-only afterwards.
+IMipRegistry& IRegistry() {
+  static IMipRegistry s_registry;
+  return s_registry;
 }
 
 struct IField {
@@ -177,25 +190,24 @@ ImgMipFilter::ImgMipFilter(GrPixelFormat format, ImgMipShrinkFn shrinkXY, ImgMip
 }
 
 ImgMipFilter::~ImgMipFilter() {
-  for (ImgMipFilter** link = &IMipSlot(format); *link; link = &(*link)->m_next)
-    if (*link == this) {
-      *link = m_next;
-      break;
-    }
+  if (m_link.IsLinked())
+    m_link.Unlink();
 }
 
 void ImgMipRegister(ImgMipFilter* record, GrPixelFormat format) {
   record->format = format;
-  ImgMipFilter*& slot = IMipSlot(format);
-  record->m_next = slot;
-  slot = record;
+  IMipRegistry& registry = IRegistry();
+  if (!registry.SlotCount()) {
+    s32 linkOffset =
+        s32(reinterpret_cast<char*>(&record->m_link) - reinterpret_cast<char*>(record));
+    registry.SetLinkOffset(linkOffset, 8);
+  }
+  registry.Add(record);
 }
 
 const ImgMipFilter* ImgMipFind(GrPixelFormat format) {
-  for (const ImgMipFilter* f = IMipSlot(format); f; f = f->m_next)
-    if (f->format == format)
-      return f;
-  return nullptr;
+  const IMipRegistry& registry = IRegistry();
+  return registry.SlotCount() ? registry.Find(format) : nullptr;
 }
 
 void ImgMipGenerate(u8* const* levelBits, GrPixelFormat format, const Coord2u& dims,

@@ -2,6 +2,7 @@
 // the level before it, by the filter registered for the pixel format.
 #pragma once
 
+#include "base/rtl/hashtable.h"
 #include "base/rtl/types.h"
 #include "engine/gr/img/imgfmt.h"
 
@@ -21,7 +22,7 @@ struct ImgMipFilter {
 
   ImgMipShrinkFn ops[IMG_MIP_OPS];
   u32 format = GR_FORMATS;
-  ImgMipFilter* m_next = nullptr;
+  THashLink m_link;  // in the registry
 };
 
 void ImgMipRegister(ImgMipFilter* record, GrPixelFormat format);
