@@ -172,41 +172,88 @@ TEST(ImgBltRect, LowerLevelsFollowTheRectangle) {
             ImgMipAverage4(dst.Px(3, 0, 0), dst.Px(3, 1, 0), dst.Px(3, 0, 1), dst.Px(3, 1, 1)));
 }
 
-TEST(ImgBltRect, BlockSourceOntoPixelDestination) {
-  // A DXT1 source rectangle (4, 0)-(28, 8) onto (4, 0) of a 32 x 16 ARGB
-  // destination through 2 levels. At level 1 the source starts half a block
-  // in, so the destination starts converting at pixel 4 (the source's next
-  // whole block) and pixels 2 and 3 are filtered from level 0.
-  Image argb(GR_FORMAT_ARGB_8888, {32, 16}, 2);
-  argb.FillArgb(50);
-  Image src(GR_FORMAT_DXT1, {32, 16}, 2);
-  ImgBltLevels(src.bits, nullptr, GR_FORMAT_DXT1, nullptr, argb.bits, nullptr, GR_FORMAT_ARGB_8888,
-               nullptr, {32, 16}, 2, 0, nullptr);
-  Image decoded(GR_FORMAT_ARGB_8888, {32, 16}, 2);
-  ImgBltLevels(decoded.bits, nullptr, GR_FORMAT_ARGB_8888, nullptr, src.bits, nullptr,
-               GR_FORMAT_DXT1, nullptr, {32, 16}, 2, 0, nullptr);
+TEST(ImgBltRect, PartlyCoveredEdgesAreFiltered) {
+  // A 6 x 6 rectangle at (0, 0) of 8 x 8 images through 3 levels: level 1
+  // converts 3 x 3 pixels; at level 2 the rectangle ends half-way through
+  // pixel 1, so pixel (0, 0) is converted and the right and bottom edge
+  // pixels are filtered from level 1.
+  Image src(GR_FORMAT_ARGB_8888, {8, 8}), dst(GR_FORMAT_ARGB_8888, {8, 8});
+  Image before(GR_FORMAT_ARGB_8888, {8, 8});
+  src.FillArgb(200);
+  dst.FillArgb(1);
+  before.FillArgb(1);
+  ImgBlt(dst.bits, nullptr, GR_FORMAT_ARGB_8888, {0, 0}, {8, 8}, nullptr, src.bits, nullptr,
+         GR_FORMAT_ARGB_8888, {0, 0, 6, 6}, {8, 8}, nullptr, 3, 0, nullptr);
+  for (u32 level = 0; level < 2; ++level) {
+    u32 end = 6 >> level;
+    for (u32 y = 0; y < dst.Height(level); ++y)
+      for (u32 x = 0; x < dst.Width(level); ++x)
+        EXPECT_EQ(dst.Px(level, x, y),
+                  x < end && y < end ? src.Px(level, x, y) : before.Px(level, x, y))
+            << level << " " << x << " " << y;
+  }
+  EXPECT_EQ(dst.Px(2, 0, 0), src.Px(2, 0, 0));
+  for (auto [x, y] : {std::pair<u32, u32>{1, 0}, {0, 1}, {1, 1}})
+    EXPECT_EQ(dst.Px(2, x, y),
+              ImgMipAverage4(dst.Px(1, 2 * x, 2 * y), dst.Px(1, 2 * x + 1, 2 * y),
+                             dst.Px(1, 2 * x, 2 * y + 1), dst.Px(1, 2 * x + 1, 2 * y + 1)))
+        << x << " " << y;
+}
 
-  Image dst(GR_FORMAT_ARGB_8888, {32, 16}, 2), before(GR_FORMAT_ARGB_8888, {32, 16}, 2);
-  dst.FillArgb(9);
-  before.FillArgb(9);
-  ImgBlt(dst.bits, nullptr, GR_FORMAT_ARGB_8888, {4, 0}, {32, 16}, nullptr, src.bits, nullptr,
-         GR_FORMAT_DXT1, {4, 0, 28, 8}, {32, 16}, nullptr, 2, 0, nullptr);
-  for (u32 y = 0; y < 16; ++y)
-    for (u32 x = 0; x < 32; ++x) {
-      bool inside = x >= 4 && x < 28 && y < 8;
-      EXPECT_EQ(dst.Px(0, x, y), inside ? decoded.Px(0, x, y) : before.Px(0, x, y))
-          << x << " " << y;
-    }
-  for (u32 y = 0; y < 8; ++y)
-    for (u32 x = 0; x < 16; ++x) {
-      u32 expected = before.Px(1, x, y);
-      if (y < 4 && x >= 4 && x < 14)
-        expected = decoded.Px(1, x, y);
-      else if (y < 4 && (x == 2 || x == 3))
-        expected = ImgMipAverage4(dst.Px(0, 2 * x, 2 * y), dst.Px(0, 2 * x + 1, 2 * y),
-                                  dst.Px(0, 2 * x, 2 * y + 1), dst.Px(0, 2 * x + 1, 2 * y + 1));
-      EXPECT_EQ(dst.Px(1, x, y), expected) << x << " " << y;
-    }
+TEST(ImgBltRect, BlockSourceOntoPixelDestination) {
+  // A DXT1 source rectangle onto the same place of an ARGB destination
+  // through 2 levels. At level 1 the source starts half a block in, so the
+  // destination converts from the source's next whole block on (pixel 4) and
+  // the strip before it (pixels 2 and 3) is filtered from level 0.
+  struct Axis {
+    u32 start, convert, end;  // level-1 exact start, first converted, end
+  };
+  struct Row {
+    const char* what;
+    Coord2u dims;
+    Rect2u rect;
+    Axis x, y;
+  };
+  const Row rows[] = {
+      {"left strip", {32, 16}, {4, 0, 28, 8}, {2, 4, 14}, {0, 0, 4}},
+      {"top strip", {16, 32}, {0, 4, 8, 28}, {0, 0, 4}, {2, 4, 14}},
+      {"both", {32, 32}, {4, 4, 28, 28}, {2, 4, 14}, {2, 4, 14}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Image argb(GR_FORMAT_ARGB_8888, row.dims, 2);
+    argb.FillArgb(50);
+    Image src(GR_FORMAT_DXT1, row.dims, 2);
+    ImgBltLevels(src.bits, nullptr, GR_FORMAT_DXT1, nullptr, argb.bits, nullptr,
+                 GR_FORMAT_ARGB_8888, nullptr, row.dims, 2, 0, nullptr);
+    Image decoded(GR_FORMAT_ARGB_8888, row.dims, 2);
+    ImgBltLevels(decoded.bits, nullptr, GR_FORMAT_ARGB_8888, nullptr, src.bits, nullptr,
+                 GR_FORMAT_DXT1, nullptr, row.dims, 2, 0, nullptr);
+
+    Image dst(GR_FORMAT_ARGB_8888, row.dims, 2), before(GR_FORMAT_ARGB_8888, row.dims, 2);
+    dst.FillArgb(9);
+    before.FillArgb(9);
+    ImgBlt(dst.bits, nullptr, GR_FORMAT_ARGB_8888, {row.rect.x0, row.rect.y0}, row.dims, nullptr,
+           src.bits, nullptr, GR_FORMAT_DXT1, row.rect, row.dims, nullptr, 2, 0, nullptr);
+    for (u32 y = 0; y < row.dims.y; ++y)
+      for (u32 x = 0; x < row.dims.x; ++x) {
+        bool inside = x >= row.rect.x0 && x < row.rect.x1 && y >= row.rect.y0 && y < row.rect.y1;
+        EXPECT_EQ(dst.Px(0, x, y), inside ? decoded.Px(0, x, y) : before.Px(0, x, y))
+            << x << " " << y;
+      }
+    for (u32 y = 0; y < dst.Height(1); ++y)
+      for (u32 x = 0; x < dst.Width(1); ++x) {
+        u32 expected = before.Px(1, x, y);
+        bool touched = x >= row.x.start && x < row.x.end && y >= row.y.start && y < row.y.end;
+        bool converted = x >= row.x.convert && y >= row.y.convert && touched;
+        if (converted)
+          expected = decoded.Px(1, x, y);
+        else if (touched)
+          expected = ImgMipAverage4(dst.Px(0, 2 * x, 2 * y), dst.Px(0, 2 * x + 1, 2 * y),
+                                    dst.Px(0, 2 * x, 2 * y + 1), dst.Px(0, 2 * x + 1, 2 * y + 1));
+        EXPECT_EQ(dst.Px(1, x, y), expected) << x << " " << y;
+      }
+  }
 }
 
 TEST(ImgBltRect, BlockDestinationAtLevelZero) {
