@@ -1,0 +1,521 @@
+#include "platform/gpu/gpu_shader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "platform/gpu/gpu_types.h"
+
+namespace {
+
+struct OpInfo {
+  std::uint32_t opcode;
+  std::uint8_t sources;
+  std::uint8_t slots;
+  std::uint8_t allowedMask;  // write masks the op may use (0xF: any)
+  std::uint8_t matrixRows;   // rows read from the second source of a matrix op
+};
+
+const OpInfo kOps[] = {
+    {GPU_VSOP_NOP, 0, 1, 0, 0},   {GPU_VSOP_MOV, 1, 1, 0xF, 0},  {GPU_VSOP_ADD, 2, 1, 0xF, 0},
+    {GPU_VSOP_SUB, 2, 1, 0xF, 0}, {GPU_VSOP_MAD, 3, 1, 0xF, 0},  {GPU_VSOP_MUL, 2, 1, 0xF, 0},
+    {GPU_VSOP_RCP, 1, 1, 0xF, 0}, {GPU_VSOP_RSQ, 1, 1, 0xF, 0},  {GPU_VSOP_DP3, 2, 1, 0xF, 0},
+    {GPU_VSOP_DP4, 2, 1, 0xF, 0}, {GPU_VSOP_MIN, 2, 1, 0xF, 0},  {GPU_VSOP_MAX, 2, 1, 0xF, 0},
+    {GPU_VSOP_SLT, 2, 1, 0xF, 0}, {GPU_VSOP_SGE, 2, 1, 0xF, 0},  {GPU_VSOP_EXP, 1, 10, 0xF, 0},
+    {GPU_VSOP_LOG, 1, 10, 0xF, 0}, {GPU_VSOP_LIT, 1, 3, 0xF, 0}, {GPU_VSOP_DST, 2, 1, 0xF, 0},
+    {GPU_VSOP_FRC, 1, 3, 0x3, 0}, {GPU_VSOP_M4X4, 2, 4, 0xF, 4}, {GPU_VSOP_M4X3, 2, 3, 0x7, 3},
+    {GPU_VSOP_M3X4, 2, 4, 0xF, 4}, {GPU_VSOP_M3X3, 2, 3, 0x7, 3}, {GPU_VSOP_M3X2, 2, 2, 0x3, 2},
+    {GPU_VSOP_EXPP, 1, 1, 0xF, 0}, {GPU_VSOP_LOGP, 1, 1, 0xF, 0},
+};
+
+const OpInfo* FindOp(std::uint32_t opcode) {
+  for (const OpInfo& op : kOps) {
+    if (op.opcode == opcode) return &op;
+  }
+  return nullptr;
+}
+
+constexpr std::uint32_t kOutputRegs[] = {3, 2, 8};  // RASTOUT, ATTROUT, TEXCRDOUT counts
+
+std::uint32_t RegType(std::uint32_t token) { return ((token >> 28) & 7) | ((token >> 8) & 0x18); }
+
+class CValidator {
+ public:
+  CValidator(const std::uint32_t* tokens, std::size_t count, std::uint32_t constCount,
+             GpuVsProgram* program, std::string* detail)
+      : m_tokens(tokens), m_count(count), m_constCount(constCount), m_program(program),
+        m_detail(detail) {}
+
+  GpuVsError Run();
+
+ private:
+  GpuVsError Fail(GpuVsError error, std::size_t at, const char* what) {
+    if (m_detail) {
+      char text[160];
+      std::snprintf(text, sizeof(text), "token %zu: %s", at, what);
+      *m_detail = text;
+    }
+    return error;
+  }
+  GpuVsError Destination(std::size_t at, const OpInfo& op, GpuVsOperand* out);
+  GpuVsError Source(std::size_t at, GpuVsOperand* out, std::uint32_t matrixRows);
+  GpuVsError Declaration(std::size_t at);
+  GpuVsError Definition(std::size_t at);
+
+  const std::uint32_t* m_tokens;
+  std::size_t m_count;
+  std::uint32_t m_constCount;
+  GpuVsProgram* m_program;
+  std::string* m_detail;
+  bool m_addressWritten = false;
+  bool m_seenInstruction = false;
+  std::uint32_t m_declaredInputs = 0;
+};
+
+GpuVsError CValidator::Destination(std::size_t at, const OpInfo& op, GpuVsOperand* out) {
+  const std::uint32_t t = m_tokens[at];
+  if (!(t & 0x80000000u)) return Fail(GPU_VS_ERR_PARAMETER, at, "bad destination token");
+  if (t & GPU_VSPARAM_RELATIVE) return Fail(GPU_VS_ERR_RELATIVE, at, "relative destination");
+  if (t & 0x0000C000u) return Fail(GPU_VS_ERR_PARAMETER, at, "reserved destination bits");
+  if (t & 0x0FF00000u) return Fail(GPU_VS_ERR_MODIFIER, at, "result modifier");
+  const std::uint32_t type = RegType(t), num = t & 0x7FF, mask = (t >> 16) & 0xF;
+  if (!mask) return Fail(GPU_VS_ERR_WRITE_MASK, at, "empty write mask");
+  if (mask & ~op.allowedMask) return Fail(GPU_VS_ERR_WRITE_MASK, at, "write mask not allowed");
+  out->file = std::uint8_t(type);
+  out->swizzle = std::uint8_t(mask);
+  out->negate = out->relative = false;
+  switch (type) {
+    case GPU_VSREG_TEMP:
+      if (num >= GPU_VS_TEMPS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "temporary");
+      out->slot = std::uint16_t(GpuVsContext::TEMP_BASE + num);
+      return GPU_VS_OK;
+    case GPU_VSREG_ADDR:
+      if (num != 0) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "address register");
+      if (op.opcode != GPU_VSOP_MOV) return Fail(GPU_VS_ERR_REGISTER_TYPE, at, "a0 needs mov");
+      if (mask != 0x1) return Fail(GPU_VS_ERR_WRITE_MASK, at, "a0 takes .x only");
+      out->slot = 0;
+      m_addressWritten = true;
+      return GPU_VS_OK;
+    case GPU_VSREG_RASTOUT:
+    case GPU_VSREG_ATTROUT:
+    case GPU_VSREG_TEXCRDOUT: {
+      if (num >= kOutputRegs[type - GPU_VSREG_RASTOUT])
+        return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "output");
+      const std::uint32_t o = type == GPU_VSREG_RASTOUT   ? GPU_VSOUT_POS + num
+                              : type == GPU_VSREG_ATTROUT ? GPU_VSOUT_D0 + num
+                                                          : GPU_VSOUT_T0 + num;
+      out->slot = std::uint16_t(GpuVsContext::OUTPUT_BASE + o);
+      m_program->outputsWritten |= 1u << o;
+      m_program->outputMask[o] |= std::uint8_t(mask);
+      return GPU_VS_OK;
+    }
+    default:
+      return Fail(GPU_VS_ERR_REGISTER_TYPE, at, "destination register type");
+  }
+}
+
+GpuVsError CValidator::Source(std::size_t at, GpuVsOperand* out, std::uint32_t matrixRows) {
+  const std::uint32_t t = m_tokens[at];
+  if (!(t & 0x80000000u) || (t & 0x0000C000u))
+    return Fail(GPU_VS_ERR_PARAMETER, at, "bad source token");
+  const std::uint32_t modifier = (t >> 24) & 0xF;
+  if (modifier > 1) return Fail(GPU_VS_ERR_MODIFIER, at, "source modifier");
+  const std::uint32_t type = RegType(t), num = t & 0x7FF;
+  const bool relative = t & GPU_VSPARAM_RELATIVE;
+  out->file = std::uint8_t(type);
+  out->swizzle = std::uint8_t(t >> 16);
+  out->negate = modifier == 1;
+  out->relative = relative;
+  if (matrixRows && (out->swizzle != 0xE4 || out->negate))
+    return Fail(GPU_VS_ERR_MODIFIER, at, "swizzle or negation on a matrix");
+  if (relative && type != GPU_VSREG_CONST)
+    return Fail(GPU_VS_ERR_RELATIVE, at, "relative addressing of a non-constant");
+  if (relative && !m_addressWritten)
+    return Fail(GPU_VS_ERR_RELATIVE, at, "relative addressing before a0 is written");
+  const std::uint32_t rows = matrixRows ? matrixRows : 1;
+  switch (type) {
+    case GPU_VSREG_TEMP:
+      if (num >= GPU_VS_TEMPS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "temporary");
+      if (num + rows > GPU_VS_TEMPS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "matrix rows");
+      out->slot = std::uint16_t(GpuVsContext::TEMP_BASE + num);
+      return GPU_VS_OK;
+    case GPU_VSREG_INPUT:
+      if (num + rows > GPU_VS_INPUTS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "input");
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        if (!(m_declaredInputs & (1u << (num + r))))
+          return Fail(GPU_VS_ERR_UNDECLARED_INPUT, at, "input read without dcl");
+      }
+      out->slot = std::uint16_t(GpuVsContext::INPUT_BASE + num);
+      return GPU_VS_OK;
+    case GPU_VSREG_CONST:
+      if (num + rows > m_constCount)
+        return Fail(relative ? GPU_VS_ERR_RELATIVE : GPU_VS_ERR_REGISTER_RANGE, at,
+                    "constant beyond the constant registers");
+      out->slot = std::uint16_t(num);
+      return GPU_VS_OK;
+    default:
+      return Fail(GPU_VS_ERR_REGISTER_TYPE, at, "source register type");
+  }
+}
+
+GpuVsError CValidator::Declaration(std::size_t at) {
+  if (at + 2 >= m_count) return Fail(GPU_VS_ERR_TRUNCATED, at, "dcl");
+  if (m_seenInstruction) return Fail(GPU_VS_ERR_DECLARATION, at, "dcl after an instruction");
+  const std::uint32_t u = m_tokens[at + 1], d = m_tokens[at + 2];
+  const std::uint32_t usage = u & 0x1F, index = (u >> 16) & 0xF;
+  if (!(u & 0x80000000u) || (u & 0x7FF0FFE0u) || usage > 13)
+    return Fail(GPU_VS_ERR_DECLARATION, at + 1, "bad usage token");
+  if (!(d & 0x80000000u) || (d & 0x0FF0E000u))
+    return Fail(GPU_VS_ERR_PARAMETER, at + 2, "bad dcl register token");
+  if (RegType(d) != GPU_VSREG_INPUT) return Fail(GPU_VS_ERR_DECLARATION, at + 2, "dcl of a non-input");
+  const std::uint32_t num = d & 0x7FF;
+  if (num >= GPU_VS_INPUTS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at + 2, "input");
+  if (!((d >> 16) & 0xF)) return Fail(GPU_VS_ERR_WRITE_MASK, at + 2, "empty dcl mask");
+  if (m_declaredInputs & (1u << num)) return Fail(GPU_VS_ERR_DECLARATION, at + 2, "repeated dcl");
+  for (const GpuVsInputDecl& in : m_program->inputs) {
+    if (in.usage == usage && in.usageIndex == index)
+      return Fail(GPU_VS_ERR_DECLARATION, at + 1, "usage declared twice");
+  }
+  m_declaredInputs |= 1u << num;
+  m_program->inputs.push_back({std::uint8_t(num), std::uint8_t(usage), std::uint8_t(index)});
+  return GPU_VS_OK;
+}
+
+GpuVsError CValidator::Definition(std::size_t at) {
+  if (at + 5 >= m_count) return Fail(GPU_VS_ERR_TRUNCATED, at, "def");
+  const std::uint32_t d = m_tokens[at + 1];
+  if (!(d & 0x80000000u) || (d & 0x0FF0E000u))
+    return Fail(GPU_VS_ERR_PARAMETER, at + 1, "bad def register token");
+  if (RegType(d) != GPU_VSREG_CONST) return Fail(GPU_VS_ERR_REGISTER_TYPE, at + 1, "def of a non-constant");
+  if (((d >> 16) & 0xF) != 0xF) return Fail(GPU_VS_ERR_WRITE_MASK, at + 1, "def needs all components");
+  const std::uint32_t num = d & 0x7FF;
+  if (num >= m_constCount) return Fail(GPU_VS_ERR_REGISTER_RANGE, at + 1, "constant");
+  GpuVsConstDef def;
+  def.reg = num;
+  std::memcpy(def.value, m_tokens + at + 2, sizeof(def.value));
+  m_program->defs.push_back(def);
+  return GPU_VS_OK;
+}
+
+GpuVsError CValidator::Run() {
+  if (!m_tokens || m_count == 0) return Fail(GPU_VS_ERR_TOKEN_COUNT, 0, "empty stream");
+  if (m_count > GPU_VS_MAX_TOKENS) m_count = GPU_VS_MAX_TOKENS;
+  const std::uint32_t version = m_tokens[0];
+  if (version != GPU_VS_VERSION_1_1 && version != GPU_VS_VERSION_1_0)
+    return Fail(GPU_VS_ERR_VERSION, 0, "not a vs_1_x version token");
+  m_program->version = version;
+  std::size_t at = 1;
+  for (;;) {
+    if (at >= m_count) return Fail(GPU_VS_ERR_TOKEN_COUNT, at, "no end token");
+    const std::uint32_t t = m_tokens[at];
+    if (t == GPU_VSTOK_END) {
+      m_program->tokenCount = std::uint32_t(at + 1);
+      break;
+    }
+    const std::uint32_t opcode = t & 0xFFFF;
+    if (opcode == GPU_VSTOK_COMMENT) {
+      const std::size_t length = (t >> 16) & 0x7FFF;
+      if (t & 0x80000000u) return Fail(GPU_VS_ERR_INSTRUCTION, at, "bad comment token");
+      if (length >= m_count - at) return Fail(GPU_VS_ERR_TRUNCATED, at, "comment");
+      at += 1 + length;
+      continue;
+    }
+    if (opcode == GPU_VSOP_DCL || opcode == GPU_VSOP_DEF) {
+      if (t & 0xFFFF0000u) return Fail(GPU_VS_ERR_INSTRUCTION, at, "reserved bits");
+      const GpuVsError e = opcode == GPU_VSOP_DCL ? Declaration(at) : Definition(at);
+      if (e != GPU_VS_OK) return e;
+      at += opcode == GPU_VSOP_DCL ? 3 : 6;
+      continue;
+    }
+    const OpInfo* op = FindOp(opcode);
+    if (!op) return Fail(GPU_VS_ERR_OPCODE, at, "opcode");
+    const std::uint32_t params = op->opcode == GPU_VSOP_NOP ? 0 : 1u + op->sources;
+    const std::uint32_t length = (t >> 24) & 0xF;
+    if ((t & 0xF0FF0000u) || (length && length != params))
+      return Fail(GPU_VS_ERR_INSTRUCTION, at, "reserved bits or wrong length");
+    if (params >= m_count - at) return Fail(GPU_VS_ERR_TRUNCATED, at, "instruction");
+    m_seenInstruction = true;
+    GpuVsInstruction in = {};
+    in.opcode = std::uint8_t(op->opcode);
+    in.sourceCount = op->sources;
+    if (params) {
+      // Sources are checked before the destination: an instruction that
+      // writes a0 cannot itself read relative to it.
+      for (std::uint32_t s = 0; s < op->sources; ++s) {
+        const GpuVsError e = Source(at + 2 + s, &in.src[s], s == 1 ? op->matrixRows : 0);
+        if (e != GPU_VS_OK) return e;
+      }
+      const GpuVsError e = Destination(at + 1, *op, &in.dst);
+      if (e != GPU_VS_OK) return e;
+    }
+    m_program->slots += op->slots;
+    if (m_program->slots > GPU_VS_MAX_SLOTS)
+      return Fail(GPU_VS_ERR_SLOTS, at, "too many instruction slots");
+    m_program->code.push_back(in);
+    at += 1 + params;
+  }
+  if (m_program->outputMask[GPU_VSOUT_POS] != 0xF)
+    return Fail(GPU_VS_ERR_NO_POSITION, at, "position not written in full");
+  return GPU_VS_OK;
+}
+
+// ---------------------------------------------------------------- interpreter
+
+inline void Fetch(const GpuVsOperand& s, const GpuVsContext& c, std::uint32_t row, float out[4]) {
+  const float* r;
+  if (s.file == GPU_VSREG_CONST) {
+    std::int64_t n = std::int64_t(s.slot) + row;
+    if (s.relative) n += c.a0;
+    r = c.constant[(n >= 0 && n < std::int64_t(c.constCount)) ? n : GPU_VS_MAX_CONSTS];
+  } else {
+    r = c.reg[s.slot + row];
+  }
+  const std::uint32_t sw = s.swizzle;
+  out[0] = r[sw & 3];
+  out[1] = r[(sw >> 2) & 3];
+  out[2] = r[(sw >> 4) & 3];
+  out[3] = r[(sw >> 6) & 3];
+  if (s.negate) {
+    out[0] = -out[0], out[1] = -out[1], out[2] = -out[2], out[3] = -out[3];
+  }
+}
+
+inline float Dot3(const float a[4], const float b[4]) {
+  float s = a[0] * b[0];
+  s = s + a[1] * b[1];
+  s = s + a[2] * b[2];
+  return s;
+}
+
+inline float Dot4(const float a[4], const float b[4]) {
+  float s = Dot3(a, b);
+  s = s + a[3] * b[3];
+  return s;
+}
+
+inline void Splat(float out[4], float v) { out[0] = out[1] = out[2] = out[3] = v; }
+
+float Reciprocal(float v) {
+  if (v == 1.0f) return 1.0f;
+  if (v == 0.0f) return std::numeric_limits<float>::infinity();
+  return 1.0f / v;
+}
+
+float ReciprocalSqrt(float v) {
+  v = std::fabs(v);
+  if (v == 1.0f) return 1.0f;
+  if (v == 0.0f) return std::numeric_limits<float>::infinity();
+  return 1.0f / std::sqrt(v);
+}
+
+float Log2Abs(float v) {
+  v = std::fabs(v);
+  if (v == 0.0f) return -std::numeric_limits<float>::infinity();
+  return std::log2(v);
+}
+
+std::int32_t FloorToAddress(float v) {
+  const float f = std::floor(v);
+  // Anything beyond this range addresses no constant; keep it far outside.
+  if (!(f >= -65536.0f && f <= 65536.0f)) return -0x40000000;
+  return std::int32_t(f);
+}
+
+void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
+  float a[4], b[4], d[4];
+  switch (in.opcode) {
+    case GPU_VSOP_NOP:
+      return;
+    case GPU_VSOP_MOV:
+      Fetch(in.src[0], *c, 0, d);
+      if (in.dst.file == GPU_VSREG_ADDR) {
+        c->a0 = FloorToAddress(d[0]);
+        return;
+      }
+      break;
+    case GPU_VSOP_ADD:
+    case GPU_VSOP_SUB:
+    case GPU_VSOP_MUL:
+    case GPU_VSOP_MIN:
+    case GPU_VSOP_MAX:
+    case GPU_VSOP_SLT:
+    case GPU_VSOP_SGE:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      for (int i = 0; i < 4; ++i) {
+        switch (in.opcode) {
+          case GPU_VSOP_ADD: d[i] = a[i] + b[i]; break;
+          case GPU_VSOP_SUB: d[i] = a[i] - b[i]; break;
+          case GPU_VSOP_MUL: d[i] = a[i] * b[i]; break;
+          case GPU_VSOP_MIN: d[i] = a[i] < b[i] ? a[i] : b[i]; break;
+          case GPU_VSOP_MAX: d[i] = a[i] >= b[i] ? a[i] : b[i]; break;
+          case GPU_VSOP_SLT: d[i] = a[i] < b[i] ? 1.0f : 0.0f; break;
+          default: d[i] = a[i] >= b[i] ? 1.0f : 0.0f; break;
+        }
+      }
+      break;
+    case GPU_VSOP_MAD: {
+      float e[4];
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      Fetch(in.src[2], *c, 0, e);
+      for (int i = 0; i < 4; ++i) {
+        const float p = a[i] * b[i];
+        d[i] = p + e[i];
+      }
+      break;
+    }
+    case GPU_VSOP_RCP:
+      Fetch(in.src[0], *c, 0, a);
+      Splat(d, Reciprocal(a[3]));
+      break;
+    case GPU_VSOP_RSQ:
+      Fetch(in.src[0], *c, 0, a);
+      Splat(d, ReciprocalSqrt(a[3]));
+      break;
+    case GPU_VSOP_DP3:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      Splat(d, Dot3(a, b));
+      break;
+    case GPU_VSOP_DP4:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      Splat(d, Dot4(a, b));
+      break;
+    case GPU_VSOP_EXP:
+      Fetch(in.src[0], *c, 0, a);
+      Splat(d, std::exp2(a[3]));
+      break;
+    case GPU_VSOP_LOG:
+      Fetch(in.src[0], *c, 0, a);
+      Splat(d, Log2Abs(a[3]));
+      break;
+    case GPU_VSOP_EXPP: {
+      Fetch(in.src[0], *c, 0, a);
+      const float w = a[3], f = std::floor(w);
+      d[0] = std::exp2(f);
+      d[1] = w - f;
+      d[2] = std::exp2(w);
+      d[3] = 1.0f;
+      break;
+    }
+    case GPU_VSOP_LOGP: {
+      Fetch(in.src[0], *c, 0, a);
+      const float v = std::fabs(a[3]);
+      if (v == 0.0f) {
+        d[0] = d[2] = -std::numeric_limits<float>::infinity();
+        d[1] = d[3] = 1.0f;
+      } else {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        d[0] = float(std::int32_t(bits >> 23) - 127);
+        bits = (bits & 0x7FFFFF) | 0x3F800000;
+        std::memcpy(&d[1], &bits, 4);
+        d[2] = std::log2(v);
+        d[3] = 1.0f;
+      }
+      break;
+    }
+    case GPU_VSOP_LIT: {
+      Fetch(in.src[0], *c, 0, a);
+      constexpr float kMaxPower = 127.9961f;
+      float power = a[3];
+      if (power < -kMaxPower) power = -kMaxPower;
+      if (power > kMaxPower) power = kMaxPower;
+      d[0] = 1.0f, d[1] = 0.0f, d[2] = 0.0f, d[3] = 1.0f;
+      if (a[0] > 0.0f) {
+        d[1] = a[0];
+        if (a[1] > 0.0f) d[2] = std::pow(a[1], power);
+      }
+      break;
+    }
+    case GPU_VSOP_DST:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      d[0] = 1.0f;
+      d[1] = a[1] * b[1];
+      d[2] = a[2];
+      d[3] = b[3];
+      break;
+    case GPU_VSOP_FRC:
+      Fetch(in.src[0], *c, 0, a);
+      for (int i = 0; i < 4; ++i) d[i] = a[i] - std::floor(a[i]);
+      break;
+    case GPU_VSOP_M4X4:
+    case GPU_VSOP_M4X3:
+    case GPU_VSOP_M3X4:
+    case GPU_VSOP_M3X3:
+    case GPU_VSOP_M3X2: {
+      const bool four = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M4X3;
+      const int rows = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M3X4   ? 4
+                       : in.opcode == GPU_VSOP_M3X2                               ? 2
+                                                                                  : 3;
+      Fetch(in.src[0], *c, 0, a);
+      d[0] = d[1] = d[2] = d[3] = 0.0f;
+      for (int r = 0; r < rows; ++r) {
+        Fetch(in.src[1], *c, std::uint32_t(r), b);
+        d[r] = four ? Dot4(a, b) : Dot3(a, b);
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  float* out = c->reg[in.dst.slot];
+  const std::uint32_t mask = in.dst.swizzle;
+  if (mask & 1) out[0] = d[0];
+  if (mask & 2) out[1] = d[1];
+  if (mask & 4) out[2] = d[2];
+  if (mask & 8) out[3] = d[3];
+}
+
+}  // namespace
+
+const char* GpuVsErrorName(GpuVsError error) {
+  static const char* const kNames[] = {
+      "ok",       "token count",       "version",      "opcode",       "instruction",
+      "truncated", "parameter",        "register type", "register range", "relative address",
+      "modifier", "write mask",        "declaration",  "undeclared input", "instruction slots",
+      "no position",
+  };
+  return error < sizeof(kNames) / sizeof(kNames[0]) ? kNames[error] : "unknown";
+}
+
+GpuVsError GpuVsValidate(const std::uint32_t* tokens, std::size_t count, std::uint32_t constCount,
+                         GpuVsProgram* program, std::string* detail) {
+  *program = GpuVsProgram();
+  if (constCount > GPU_VS_MAX_CONSTS) constCount = GPU_VS_MAX_CONSTS;
+  CValidator validator(tokens, count, constCount, program, detail);
+  const GpuVsError error = validator.Run();
+  if (error != GPU_VS_OK) *program = GpuVsProgram();
+  return error;
+}
+
+void GpuVsPrepareConstants(const GpuVsProgram& program, const float (*constants)[4],
+                           std::uint32_t count, GpuVsContext* context) {
+  if (count > GPU_VS_MAX_CONSTS) count = GPU_VS_MAX_CONSTS;
+  std::memcpy(context->constant, constants, sizeof(float[4]) * count);
+  std::memset(context->constant + count, 0, sizeof(float[4]) * (GPU_VS_MAX_CONSTS + 1 - count));
+  for (const GpuVsConstDef& def : program.defs) {
+    if (def.reg < count) std::memcpy(context->constant[def.reg], def.value, sizeof(def.value));
+  }
+  context->constCount = count;
+}
+
+void GpuVsRun(const GpuVsProgram& program, GpuVsContext* c) {
+  std::memset(c->reg[GpuVsContext::TEMP_BASE], 0, sizeof(float[4]) * GPU_VS_TEMPS);
+  for (std::uint32_t o = 0; o < GPU_VSOUT_COUNT; ++o) {
+    float* r = c->reg[GpuVsContext::OUTPUT_BASE + o];
+    if (o == GPU_VSOUT_POS) {
+      r[0] = r[1] = r[2] = r[3] = 0.0f;
+    } else if (o >= GPU_VSOUT_T0) {
+      r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
+    } else {
+      r[0] = r[1] = r[2] = r[3] = 1.0f;
+    }
+  }
+  c->a0 = 0;
+  for (const GpuVsInstruction& in : program.code) Execute(in, c);
+}
