@@ -55,11 +55,14 @@ const char* const kNames[GPU_CALL_COUNT] = {
 
 }  // namespace
 
-const char* GpuCallName(GpuCall call) { return call < GPU_CALL_COUNT ? kNames[call] : "?"; }
+const char* GpuCallName(GpuCall call) {
+  return call < GPU_CALL_COUNT ? kNames[call] : "?";
+}
 
 GpuCall GpuCallFromName(const char* name) {
   for (std::uint32_t i = 0; i < GPU_CALL_COUNT; ++i) {
-    if (name && std::strcmp(kNames[i], name) == 0) return GpuCall(i);
+    if (name && std::strcmp(kNames[i], name) == 0)
+      return GpuCall(i);
   }
   return GPU_CALL_COUNT;
 }
@@ -67,7 +70,8 @@ GpuCall GpuCallFromName(const char* name) {
 GpuResult CGpuCallLog::Enter(GpuCall call, std::uint32_t key) {
   ++m_counts[call];
   for (auto it = m_script.begin(); it != m_script.end(); ++it) {
-    if (it->call != call || (key & it->keyMask) != it->keyValue) continue;
+    if (it->call != call || (key & it->keyMask) != it->keyValue)
+      continue;
     if (it->skip) {
       --it->skip;
       return GPU_OK;
@@ -84,4 +88,6 @@ GpuResult CGpuCallLog::Enter(GpuCall call, std::uint32_t key) {
   return GPU_OK;
 }
 
-void CGpuCallLog::ResetCounts() { std::memset(m_counts, 0, sizeof(m_counts)); }
+void CGpuCallLog::ResetCounts() {
+  std::memset(m_counts, 0, sizeof(m_counts));
+}

@@ -41,8 +41,8 @@ const StateDefault kRenderDefaults[] = {
     {GPU_RS_LIGHTING, 1},
     {141, 1},  // colour vertex
     {GPU_RS_LOCALVIEWER, 1},
-    {145, 1},  // diffuse material source: colour 1
-    {146, 2},  // specular material source: colour 2
+    {145, 1},           // diffuse material source: colour 1
+    {146, 2},           // specular material source: colour 2
     {154, 0x3F800000},  // point size 1.0
     {155, 0x3F800000},  // point size minimum 1.0
     {158, 0x3F800000},  // point scale A 1.0
@@ -74,8 +74,8 @@ bool IsDisplayFormat(std::uint32_t format) {
 }
 
 bool IsBackBufferFormat(std::uint32_t format) {
-  return format == GPU_FMT_X8R8G8B8 || format == GPU_FMT_A8R8G8B8 ||
-         format == GPU_FMT_R5G6B5 || format == GPU_FMT_X1R5G5B5 || format == GPU_FMT_A1R5G5B5;
+  return format == GPU_FMT_X8R8G8B8 || format == GPU_FMT_A8R8G8B8 || format == GPU_FMT_R5G6B5 ||
+         format == GPU_FMT_X1R5G5B5 || format == GPU_FMT_A1R5G5B5;
 }
 
 bool IsRenderTargetFormat(std::uint32_t format) {
@@ -91,39 +91,52 @@ bool IsColorFormat(std::uint32_t format) {
   return info && !info->isDepth;
 }
 
-std::uint32_t CreationKey(std::uint32_t usage, std::uint32_t pool) { return usage | pool << 28; }
+std::uint32_t CreationKey(std::uint32_t usage, std::uint32_t pool) {
+  return usage | pool << 28;
+}
 
 // The presentation parameters as the device will use them: fills in the
 // size and format left open, and checks the rest.
 GpuResult CompleteParams(const GpuAdapterConfig& adapter, IGpuPresentTarget* focus,
                          GpuPresentParams* p) {
-  if (!p->target) p->target = focus;
+  if (!p->target)
+    p->target = focus;
   const GpuDisplayMode& desktop = adapter.modes.front();
   if (p->windowed) {
     if (p->backBufferWidth == 0 || p->backBufferHeight == 0) {
-      if (!p->target) return GPU_ERR_INVALIDCALL;
+      if (!p->target)
+        return GPU_ERR_INVALIDCALL;
       std::uint32_t w = 0, h = 0;
       p->target->GetClientSize(&w, &h);
-      if (p->backBufferWidth == 0) p->backBufferWidth = std::max(1u, w);
-      if (p->backBufferHeight == 0) p->backBufferHeight = std::max(1u, h);
+      if (p->backBufferWidth == 0)
+        p->backBufferWidth = std::max(1u, w);
+      if (p->backBufferHeight == 0)
+        p->backBufferHeight = std::max(1u, h);
     }
-    if (p->backBufferFormat == GPU_FMT_UNKNOWN) p->backBufferFormat = desktop.format;
-    if (!IsBackBufferFormat(p->backBufferFormat)) return GPU_ERR_INVALIDCALL;
-    if (p->fullScreenRefreshRate) return GPU_ERR_INVALIDCALL;
+    if (p->backBufferFormat == GPU_FMT_UNKNOWN)
+      p->backBufferFormat = desktop.format;
+    if (!IsBackBufferFormat(p->backBufferFormat))
+      return GPU_ERR_INVALIDCALL;
+    if (p->fullScreenRefreshRate)
+      return GPU_ERR_INVALIDCALL;
   } else {
-    if (!IsDisplayFormat(p->backBufferFormat)) return GPU_ERR_INVALIDCALL;
+    if (!IsDisplayFormat(p->backBufferFormat))
+      return GPU_ERR_INVALIDCALL;
     bool found = false;
     for (const GpuDisplayMode& m : adapter.modes) {
       if (m.width == p->backBufferWidth && m.height == p->backBufferHeight &&
           (p->fullScreenRefreshRate == 0 || p->fullScreenRefreshRate == m.refreshRate))
         found = true;
     }
-    if (!found) return GPU_ERR_INVALIDCALL;
+    if (!found)
+      return GPU_ERR_INVALIDCALL;
   }
   if (p->backBufferWidth > kMaxSurfaceSize || p->backBufferHeight > kMaxSurfaceSize)
     return GPU_ERR_INVALIDCALL;
-  if (p->backBufferCount == 0) p->backBufferCount = 1;
-  if (p->backBufferCount > 3) return GPU_ERR_INVALIDCALL;
+  if (p->backBufferCount == 0)
+    p->backBufferCount = 1;
+  if (p->backBufferCount > 3)
+    return GPU_ERR_INVALIDCALL;
   if (p->multiSampleType != GPU_MULTISAMPLE_NONE || p->multiSampleQuality != 0)
     return GPU_ERR_INVALIDCALL;
   if (p->swapEffect < GPU_SWAPEFFECT_DISCARD || p->swapEffect > GPU_SWAPEFFECT_COPY)
@@ -140,7 +153,8 @@ void FillDepth(GpuImage& image, const GpuRect& r, std::uint32_t flags, float z,
     std::uint8_t* row = image.Row(std::uint32_t(y));
     for (std::int32_t x = r.left; x < r.right; ++x) {
       if (image.format == GPU_FMT_D16) {
-        if (!(flags & GPU_CLEAR_ZBUFFER)) continue;
+        if (!(flags & GPU_CLEAR_ZBUFFER))
+          continue;
         const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
         std::memcpy(row + x * 2, &v, 2);
       } else {
@@ -148,7 +162,8 @@ void FillDepth(GpuImage& image, const GpuRect& r, std::uint32_t flags, float z,
         std::memcpy(&v, row + x * 4, 4);
         if (flags & GPU_CLEAR_ZBUFFER)
           v = (v & 0xFF) | std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
-        if (flags & GPU_CLEAR_STENCIL) v = (v & ~0xFFu) | (stencil & 0xFF);
+        if (flags & GPU_CLEAR_STENCIL)
+          v = (v & ~0xFFu) | (stencil & 0xFF);
         std::memcpy(row + x * 4, &v, 4);
       }
     }
@@ -189,16 +204,19 @@ void CopyRegion(const GpuImage& src, GpuImage& dst, std::uint32_t left, std::uin
 CGpuFactory* GpuFactoryCreate(const GpuFactoryConfig* config) {
   GpuFactoryConfig copy = config ? *config : GpuFactoryConfig();
   for (GpuAdapterConfig& a : copy.adapters) {
-    if (a.modes.empty()) a.modes.push_back({1280, 1024, 60, GPU_FMT_X8R8G8B8});
+    if (a.modes.empty())
+      a.modes.push_back({1280, 1024, 60, GPU_FMT_X8R8G8B8});
     a.maxVertexShaderConst = std::min(a.maxVertexShaderConst, GPU_VS_MAX_CONSTS);
   }
   return new CGpuFactory(copy);
 }
 
 std::uint32_t CGpuFactory::Release() {
-  if (m_refs == 0) return 0;
+  if (m_refs == 0)
+    return 0;
   const std::uint32_t left = --m_refs;
-  if (left == 0) delete this;
+  if (left == 0)
+    delete this;
   return left;
 }
 
@@ -209,7 +227,8 @@ const GpuAdapterConfig* CGpuFactory::Adapter(std::uint32_t adapter) const {
 GpuResult CGpuFactory::GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags,
                                             GpuAdapterIdentifier* id) {
   const GpuAdapterConfig* a = Adapter(adapter);
-  if (!a || !id) return GPU_ERR_INVALIDCALL;
+  if (!a || !id)
+    return GPU_ERR_INVALIDCALL;
   std::memset(id, 0, sizeof(*id));
   std::snprintf(id->driver, sizeof(id->driver), "%s", a->driver.c_str());
   std::snprintf(id->description, sizeof(id->description), "%s", a->description.c_str());
@@ -220,10 +239,10 @@ GpuResult CGpuFactory::GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t
   return GPU_OK;
 }
 
-std::uint32_t CGpuFactory::GetAdapterModeCount(std::uint32_t adapter,
-                                               std::uint32_t format) const {
+std::uint32_t CGpuFactory::GetAdapterModeCount(std::uint32_t adapter, std::uint32_t format) const {
   const GpuAdapterConfig* a = Adapter(adapter);
-  if (!a) return 0;
+  if (!a)
+    return 0;
   return std::uint32_t(std::count_if(a->modes.begin(), a->modes.end(),
                                      [&](const GpuDisplayMode& m) { return m.format == format; }));
 }
@@ -231,7 +250,8 @@ std::uint32_t CGpuFactory::GetAdapterModeCount(std::uint32_t adapter,
 GpuResult CGpuFactory::EnumAdapterModes(std::uint32_t adapter, std::uint32_t format,
                                         std::uint32_t mode, GpuDisplayMode* out) const {
   const GpuAdapterConfig* a = Adapter(adapter);
-  if (!a || !out) return GPU_ERR_INVALIDCALL;
+  if (!a || !out)
+    return GPU_ERR_INVALIDCALL;
   for (const GpuDisplayMode& m : a->modes) {
     if (m.format == format && mode-- == 0) {
       *out = m;
@@ -243,9 +263,11 @@ GpuResult CGpuFactory::EnumAdapterModes(std::uint32_t adapter, std::uint32_t for
 
 GpuResult CGpuFactory::GetAdapterDisplayMode(std::uint32_t adapter, GpuDisplayMode* mode) {
   const GpuResult scripted = m_log.Enter(GPU_CALL_GET_ADAPTER_DISPLAY_MODE);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   const GpuAdapterConfig* a = Adapter(adapter);
-  if (!a || !mode) return GPU_ERR_INVALIDCALL;
+  if (!a || !mode)
+    return GPU_ERR_INVALIDCALL;
   *mode = a->modes.front();
   return GPU_OK;
 }
@@ -253,8 +275,10 @@ GpuResult CGpuFactory::GetAdapterDisplayMode(std::uint32_t adapter, GpuDisplayMo
 GpuResult CGpuFactory::GetDeviceCaps(std::uint32_t adapter, std::uint32_t deviceType,
                                      GpuCaps* caps) const {
   const GpuAdapterConfig* a = Adapter(adapter);
-  if (!a || !caps) return GPU_ERR_INVALIDCALL;
-  if (deviceType != GPU_DEVTYPE_HAL) return GPU_ERR_NOTAVAILABLE;
+  if (!a || !caps)
+    return GPU_ERR_INVALIDCALL;
+  if (deviceType != GPU_DEVTYPE_HAL)
+    return GPU_ERR_NOTAVAILABLE;
   std::memset(caps, 0, sizeof(*caps));
   caps->deviceType = GPU_DEVTYPE_HAL;
   caps->adapterOrdinal = adapter;
@@ -289,21 +313,24 @@ GpuResult CGpuFactory::GetDeviceCaps(std::uint32_t adapter, std::uint32_t device
 
 GpuResult CGpuFactory::CheckDeviceFormat(std::uint32_t adapter, std::uint32_t deviceType,
                                          std::uint32_t adapterFormat, std::uint32_t usage,
-                                         std::uint32_t resourceType,
-                                         std::uint32_t format) const {
-  if (!Adapter(adapter) || !IsDisplayFormat(adapterFormat)) return GPU_ERR_INVALIDCALL;
-  if (deviceType != GPU_DEVTYPE_HAL) return GPU_ERR_NOTAVAILABLE;
+                                         std::uint32_t resourceType, std::uint32_t format) const {
+  if (!Adapter(adapter) || !IsDisplayFormat(adapterFormat))
+    return GPU_ERR_INVALIDCALL;
+  if (deviceType != GPU_DEVTYPE_HAL)
+    return GPU_ERR_NOTAVAILABLE;
   if (usage & ~(GPU_USAGE_RENDERTARGET | GPU_USAGE_DEPTHSTENCIL | GPU_USAGE_DYNAMIC))
     return GPU_ERR_NOTAVAILABLE;
   switch (resourceType) {
     case GPU_RTYPE_TEXTURE:
     case GPU_RTYPE_CUBETEXTURE:
-      if (usage & GPU_USAGE_DEPTHSTENCIL) return GPU_ERR_NOTAVAILABLE;
+      if (usage & GPU_USAGE_DEPTHSTENCIL)
+        return GPU_ERR_NOTAVAILABLE;
       if (usage & GPU_USAGE_RENDERTARGET)
         return IsRenderTargetFormat(format) ? GPU_OK : GPU_ERR_NOTAVAILABLE;
       return IsColorFormat(format) ? GPU_OK : GPU_ERR_NOTAVAILABLE;
     case GPU_RTYPE_SURFACE:
-      if (usage & GPU_USAGE_DEPTHSTENCIL) return IsDepthFormat(format) ? GPU_OK : GPU_ERR_NOTAVAILABLE;
+      if (usage & GPU_USAGE_DEPTHSTENCIL)
+        return IsDepthFormat(format) ? GPU_OK : GPU_ERR_NOTAVAILABLE;
       if (usage & GPU_USAGE_RENDERTARGET)
         return IsRenderTargetFormat(format) ? GPU_OK : GPU_ERR_NOTAVAILABLE;
       return IsColorFormat(format) ? GPU_OK : GPU_ERR_NOTAVAILABLE;
@@ -316,22 +343,27 @@ GpuResult CGpuFactory::CheckDepthStencilMatch(std::uint32_t adapter, std::uint32
                                               std::uint32_t adapterFormat,
                                               std::uint32_t renderTargetFormat,
                                               std::uint32_t depthStencilFormat) const {
-  if (!Adapter(adapter) || !IsDisplayFormat(adapterFormat)) return GPU_ERR_INVALIDCALL;
-  if (deviceType != GPU_DEVTYPE_HAL) return GPU_ERR_NOTAVAILABLE;
+  if (!Adapter(adapter) || !IsDisplayFormat(adapterFormat))
+    return GPU_ERR_INVALIDCALL;
+  if (deviceType != GPU_DEVTYPE_HAL)
+    return GPU_ERR_NOTAVAILABLE;
   return IsBackBufferFormat(renderTargetFormat) && IsDepthFormat(depthStencilFormat)
              ? GPU_OK
              : GPU_ERR_NOTAVAILABLE;
 }
 
-GpuResult CGpuFactory::CheckDeviceMultiSampleType(std::uint32_t adapter,
-                                                  std::uint32_t deviceType,
+GpuResult CGpuFactory::CheckDeviceMultiSampleType(std::uint32_t adapter, std::uint32_t deviceType,
                                                   std::uint32_t surfaceFormat,
                                                   std::uint32_t windowed, std::uint32_t type,
                                                   std::uint32_t* qualityLevels) const {
-  if (!Adapter(adapter)) return GPU_ERR_INVALIDCALL;
-  if (qualityLevels) *qualityLevels = 0;
-  if (deviceType != GPU_DEVTYPE_HAL || type != GPU_MULTISAMPLE_NONE) return GPU_ERR_NOTAVAILABLE;
-  if (qualityLevels) *qualityLevels = 1;
+  if (!Adapter(adapter))
+    return GPU_ERR_INVALIDCALL;
+  if (qualityLevels)
+    *qualityLevels = 0;
+  if (deviceType != GPU_DEVTYPE_HAL || type != GPU_MULTISAMPLE_NONE)
+    return GPU_ERR_NOTAVAILABLE;
+  if (qualityLevels)
+    *qualityLevels = 1;
   return GPU_OK;
 }
 
@@ -343,16 +375,21 @@ std::uint64_t CGpuFactory::GetAdapterVideoMemory(std::uint32_t adapter) const {
 GpuResult CGpuFactory::CreateDevice(std::uint32_t adapter, std::uint32_t deviceType,
                                     IGpuPresentTarget* focus, std::uint32_t behaviorFlags,
                                     GpuPresentParams* params, CGpuDevice** device) {
-  const GpuResult scripted = m_log.Enter(
-      GPU_CALL_CREATE_DEVICE, params && params->enableAutoDepthStencil ? params->autoDepthStencilFormat : 0);
-  if (device) *device = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  const GpuResult scripted =
+      m_log.Enter(GPU_CALL_CREATE_DEVICE,
+                  params && params->enableAutoDepthStencil ? params->autoDepthStencilFormat : 0);
+  if (device)
+    *device = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   const GpuAdapterConfig* a = Adapter(adapter);
-  if (!a || !params || !device) return GPU_ERR_INVALIDCALL;
-  if (deviceType != GPU_DEVTYPE_HAL) return GPU_ERR_NOTAVAILABLE;
-  const std::uint32_t vp = behaviorFlags & (GPU_CREATE_SOFTWARE_VERTEXPROCESSING |
-                                            GPU_CREATE_HARDWARE_VERTEXPROCESSING |
-                                            GPU_CREATE_MIXED_VERTEXPROCESSING);
+  if (!a || !params || !device)
+    return GPU_ERR_INVALIDCALL;
+  if (deviceType != GPU_DEVTYPE_HAL)
+    return GPU_ERR_NOTAVAILABLE;
+  const std::uint32_t vp =
+      behaviorFlags & (GPU_CREATE_SOFTWARE_VERTEXPROCESSING | GPU_CREATE_HARDWARE_VERTEXPROCESSING |
+                       GPU_CREATE_MIXED_VERTEXPROCESSING);
   if (vp != GPU_CREATE_SOFTWARE_VERTEXPROCESSING && vp != GPU_CREATE_HARDWARE_VERTEXPROCESSING &&
       vp != GPU_CREATE_MIXED_VERTEXPROCESSING)
     return GPU_ERR_INVALIDCALL;
@@ -361,7 +398,8 @@ GpuResult CGpuFactory::CreateDevice(std::uint32_t adapter, std::uint32_t deviceT
     return GPU_ERR_INVALIDCALL;
   GpuPresentParams p = *params;
   GpuResult r = CompleteParams(*a, focus, &p);
-  if (r != GPU_OK) return r;
+  if (r != GPU_OK)
+    return r;
   CGpuDevice* d = new CGpuDevice(this, adapter, behaviorFlags);
   r = d->BuildSwapChain(p);
   if (r != GPU_OK) {
@@ -394,7 +432,8 @@ CGpuDevice::~CGpuDevice() {
   for (CGpuObject* object : m_objects) {
     object->m_device = nullptr;
     if (auto* texture = dynamic_cast<CGpuBaseTexture*>(object)) {
-      for (CGpuSurface* surface : texture->m_surfaces) surface->m_device = nullptr;
+      for (CGpuSurface* surface : texture->m_surfaces)
+        surface->m_device = nullptr;
     }
   }
   m_objects.clear();
@@ -402,9 +441,11 @@ CGpuDevice::~CGpuDevice() {
 }
 
 std::uint32_t CGpuDevice::Release() {
-  if (m_refs == 0) return 0;
+  if (m_refs == 0)
+    return 0;
   const std::uint32_t left = --m_refs;
-  if (left == 0) delete this;
+  if (left == 0)
+    delete this;
   return left;
 }
 
@@ -417,23 +458,28 @@ void CGpuDevice::Untrack(CGpuObject* object) {
 }
 
 bool CGpuDevice::Reserve(std::size_t bytes) {
-  if (m_defaultPoolBytes + bytes > m_factory->GetAdapterVideoMemory(m_adapter)) return false;
+  if (m_defaultPoolBytes + bytes > m_factory->GetAdapterVideoMemory(m_adapter))
+    return false;
   m_defaultPoolBytes += bytes;
   return true;
 }
 
 template <class T>
 void CGpuDevice::Bind(T*& slot, T* object) {
-  if (slot == object) return;
-  if (object) object->BindAddRef();
+  if (slot == object)
+    return;
+  if (object)
+    object->BindAddRef();
   T* old = slot;
   slot = object;
-  if (old) old->BindRelease();
+  if (old)
+    old->BindRelease();
 }
 
 void CGpuDevice::ResetStates() {
   std::memset(m_renderStates, 0, sizeof(m_renderStates));
-  for (const StateDefault& d : kRenderDefaults) m_renderStates[d.state] = d.value;
+  for (const StateDefault& d : kRenderDefaults)
+    m_renderStates[d.state] = d.value;
   m_renderStates[GPU_RS_ZENABLE] = m_params.enableAutoDepthStencil ? 1 : 0;
   for (auto& sampler : m_samplerStates) {
     std::memset(sampler, 0, sizeof(sampler));
@@ -450,11 +496,11 @@ void CGpuDevice::ResetStates() {
     stage[GPU_TSS_ALPHAOP] = s == 0 ? GPU_TOP_SELECTARG1 : GPU_TOP_DISABLE;
     stage[GPU_TSS_COLORARG1] = stage[GPU_TSS_ALPHAARG1] = GPU_TA_TEXTURE;
     stage[GPU_TSS_COLORARG2] = stage[GPU_TSS_ALPHAARG2] = GPU_TA_CURRENT;
-    stage[GPU_TSS_COLORARG0] = stage[GPU_TSS_ALPHAARG0] = stage[GPU_TSS_RESULTARG] =
-        GPU_TA_CURRENT;
+    stage[GPU_TSS_COLORARG0] = stage[GPU_TSS_ALPHAARG0] = stage[GPU_TSS_RESULTARG] = GPU_TA_CURRENT;
     stage[GPU_TSS_TEXCOORDINDEX] = s;
   }
-  for (auto& texture : m_textures) Bind(texture, static_cast<CGpuBaseTexture*>(nullptr));
+  for (auto& texture : m_textures)
+    Bind(texture, static_cast<CGpuBaseTexture*>(nullptr));
   for (Stream& stream : m_streams) {
     Bind(stream.buffer, static_cast<CGpuVertexBuffer*>(nullptr));
     stream.offset = stream.stride = 0;
@@ -492,7 +538,8 @@ GpuResult CGpuDevice::BuildSwapChain(const GpuPresentParams& p) {
       slot->m_lockable = lockable;
       return GPU_OK;
     }
-    if (!Reserve(bytes)) return GPU_ERR_OUTOFVIDEOMEMORY;
+    if (!Reserve(bytes))
+      return GPU_ERR_OUTOFVIDEOMEMORY;
     CGpuSurface* s = new CGpuSurface(this, format, w, h, usage, GPU_POOL_DEFAULT, lockable);
     Bind(slot, s);
     s->Release();
@@ -515,19 +562,22 @@ GpuResult CGpuDevice::BuildSwapChain(const GpuPresentParams& p) {
 
 GpuResult CGpuDevice::TestCooperativeLevel() {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_TEST_COOPERATIVE_LEVEL);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   return m_lost ? GPU_ERR_DEVICENOTRESET : GPU_OK;
 }
 
 GpuResult CGpuDevice::Reset(GpuPresentParams* params) {
   const GpuResult scripted = CallLog().Enter(
-      GPU_CALL_RESET, params && params->enableAutoDepthStencil ? params->autoDepthStencilFormat : 0);
+      GPU_CALL_RESET,
+      params && params->enableAutoDepthStencil ? params->autoDepthStencilFormat : 0);
   m_inScene = false;
   if (scripted != GPU_OK) {
     m_lost = true;
     return scripted;
   }
-  if (!params) return GPU_ERR_INVALIDCALL;
+  if (!params)
+    return GPU_ERR_INVALIDCALL;
   for (CGpuObject* object : m_objects) {
     auto* resource = dynamic_cast<CGpuResource*>(object);
     if (resource && resource->m_pool == GPU_POOL_DEFAULT && resource->m_refs > 0 &&
@@ -555,12 +605,17 @@ GpuResult CGpuDevice::Reset(GpuPresentParams* params) {
 
 GpuResult CGpuDevice::Present() {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_PRESENT);
-  if (scripted == GPU_ERR_DEVICELOST) m_lost = true;
-  if (scripted != GPU_OK) return scripted;
-  if (m_lost) return GPU_ERR_DEVICELOST;
-  if (m_inScene) return GPU_ERR_INVALIDCALL;
+  if (scripted == GPU_ERR_DEVICELOST)
+    m_lost = true;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (m_lost)
+    return GPU_ERR_DEVICELOST;
+  if (m_inScene)
+    return GPU_ERR_INVALIDCALL;
   ++m_frames;
-  if (!m_params.target) return GPU_OK;
+  if (!m_params.target)
+    return GPU_OK;
   const GpuImage& image = m_backBuffer->Image();
   std::vector<std::uint32_t> pixels(std::size_t(image.width) * image.height);
   const GpuFormatInfo* info = GpuFormatGetInfo(image.format);
@@ -575,16 +630,20 @@ GpuResult CGpuDevice::Present() {
 
 GpuResult CGpuDevice::BeginScene() {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_BEGIN_SCENE);
-  if (scripted != GPU_OK) return scripted;
-  if (m_inScene) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (m_inScene)
+    return GPU_ERR_INVALIDCALL;
   m_inScene = true;
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::EndScene() {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_END_SCENE);
-  if (scripted != GPU_OK) return scripted;
-  if (!m_inScene) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!m_inScene)
+    return GPU_ERR_INVALIDCALL;
   m_inScene = false;
   return GPU_OK;
 }
@@ -595,8 +654,10 @@ GpuResult CGpuDevice::GetDeviceCaps(GpuCaps* caps) const {
 
 GpuResult CGpuDevice::GetDisplayMode(std::uint32_t swapChain, GpuDisplayMode* mode) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_GET_DISPLAY_MODE);
-  if (scripted != GPU_OK) return scripted;
-  if (swapChain != 0 || !mode) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (swapChain != 0 || !mode)
+    return GPU_ERR_INVALIDCALL;
   const GpuAdapterConfig& a = *m_factory->Adapter(m_adapter);
   if (m_params.windowed) {
     *mode = a.modes.front();
@@ -610,7 +671,8 @@ GpuResult CGpuDevice::GetDisplayMode(std::uint32_t swapChain, GpuDisplayMode* mo
 }
 
 GpuResult CGpuDevice::GetCreationFlags(std::uint32_t* flags) const {
-  if (!flags) return GPU_ERR_INVALIDCALL;
+  if (!flags)
+    return GPU_ERR_INVALIDCALL;
   *flags = m_flags;
   return GPU_OK;
 }
@@ -618,15 +680,18 @@ GpuResult CGpuDevice::GetCreationFlags(std::uint32_t* flags) const {
 void CGpuDevice::SetGammaRamp(std::uint32_t swapChain, std::uint32_t flags,
                               const GpuGammaRamp* ramp) {
   CallLog().Enter(GPU_CALL_SET_GAMMA_RAMP);
-  if (swapChain == 0 && ramp) m_gamma = *ramp;
+  if (swapChain == 0 && ramp)
+    m_gamma = *ramp;
 }
 
 void CGpuDevice::GetGammaRamp(std::uint32_t swapChain, GpuGammaRamp* ramp) const {
-  if (ramp) *ramp = m_gamma;
+  if (ramp)
+    *ramp = m_gamma;
 }
 
 GpuResult CGpuDevice::SetMaterial(const GpuMaterial* material) {
-  if (!material) return GPU_ERR_INVALIDCALL;
+  if (!material)
+    return GPU_ERR_INVALIDCALL;
   m_material = *material;
   return GPU_OK;
 }
@@ -646,15 +711,18 @@ GpuResult CGpuDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usa
                                          CGpuVertexBuffer** buffer) {
   const GpuResult scripted =
       CallLog().Enter(GPU_CALL_CREATE_VERTEX_BUFFER, CreationKey(usage, pool));
-  if (buffer) *buffer = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  if (buffer)
+    *buffer = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   std::vector<GpuVertexElement> elements;
   if (!buffer || length == 0 || pool > GPU_POOL_SYSTEMMEM ||
       (usage & (GPU_USAGE_RENDERTARGET | GPU_USAGE_DEPTHSTENCIL)) ||
       (fvf && !GpuDeclFromFvf(fvf, &elements)) ||
       ((usage & GPU_USAGE_DYNAMIC) && pool == GPU_POOL_MANAGED))
     return GPU_ERR_INVALIDCALL;
-  if (pool == GPU_POOL_DEFAULT && !Reserve(length)) return GPU_ERR_OUTOFVIDEOMEMORY;
+  if (pool == GPU_POOL_DEFAULT && !Reserve(length))
+    return GPU_ERR_OUTOFVIDEOMEMORY;
   *buffer = new CGpuVertexBuffer(this, length, usage, fvf, pool);
   return GPU_OK;
 }
@@ -664,14 +732,17 @@ GpuResult CGpuDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usag
                                         CGpuIndexBuffer** buffer) {
   const GpuResult scripted =
       CallLog().Enter(GPU_CALL_CREATE_INDEX_BUFFER, CreationKey(usage, pool));
-  if (buffer) *buffer = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  if (buffer)
+    *buffer = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   if (!buffer || length == 0 || pool > GPU_POOL_SYSTEMMEM ||
       (format != GPU_FMT_INDEX16 && format != GPU_FMT_INDEX32) ||
       (usage & (GPU_USAGE_RENDERTARGET | GPU_USAGE_DEPTHSTENCIL)) ||
       ((usage & GPU_USAGE_DYNAMIC) && pool == GPU_POOL_MANAGED))
     return GPU_ERR_INVALIDCALL;
-  if (pool == GPU_POOL_DEFAULT && !Reserve(length)) return GPU_ERR_OUTOFVIDEOMEMORY;
+  if (pool == GPU_POOL_DEFAULT && !Reserve(length))
+    return GPU_ERR_OUTOFVIDEOMEMORY;
   *buffer = new CGpuIndexBuffer(this, length, usage, format, pool);
   return GPU_OK;
 }
@@ -684,13 +755,18 @@ GpuResult CheckTexture(std::uint32_t width, std::uint32_t height, std::uint32_t*
   if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
       !GpuIsPow2(width) || !GpuIsPow2(height) || pool > GPU_POOL_SCRATCH || !IsColorFormat(format))
     return GPU_ERR_INVALIDCALL;
-  if (usage & ~(GPU_USAGE_RENDERTARGET | GPU_USAGE_DYNAMIC)) return GPU_ERR_INVALIDCALL;
-  if ((usage & GPU_USAGE_RENDERTARGET) && (pool != GPU_POOL_DEFAULT || !IsRenderTargetFormat(format)))
+  if (usage & ~(GPU_USAGE_RENDERTARGET | GPU_USAGE_DYNAMIC))
     return GPU_ERR_INVALIDCALL;
-  if ((usage & GPU_USAGE_DYNAMIC) && pool == GPU_POOL_MANAGED) return GPU_ERR_INVALIDCALL;
+  if ((usage & GPU_USAGE_RENDERTARGET) &&
+      (pool != GPU_POOL_DEFAULT || !IsRenderTargetFormat(format)))
+    return GPU_ERR_INVALIDCALL;
+  if ((usage & GPU_USAGE_DYNAMIC) && pool == GPU_POOL_MANAGED)
+    return GPU_ERR_INVALIDCALL;
   const std::uint32_t full = GpuFullMipCount(width, height);
-  if (*levels == 0) *levels = full;
-  if (*levels > full) return GPU_ERR_INVALIDCALL;
+  if (*levels == 0)
+    *levels = full;
+  if (*levels > full)
+    return GPU_ERR_INVALIDCALL;
   return GPU_OK;
 }
 
@@ -704,20 +780,23 @@ std::size_t TextureBytes(std::uint32_t faces, std::uint32_t width, std::uint32_t
 
 }  // namespace
 
-GpuResult CGpuDevice::CreateTexture(std::uint32_t width, std::uint32_t height,
-                                    std::uint32_t levels, std::uint32_t usage,
-                                    std::uint32_t format, std::uint32_t pool,
+GpuResult CGpuDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                    std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
                                     CGpuTexture** texture) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_TEXTURE, CreationKey(usage, pool));
-  if (texture) *texture = nullptr;
-  if (scripted != GPU_OK) return scripted;
-  if (!texture) return GPU_ERR_INVALIDCALL;
+  if (texture)
+    *texture = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!texture)
+    return GPU_ERR_INVALIDCALL;
   const GpuResult r = CheckTexture(width, height, &levels, usage, format, pool);
-  if (r != GPU_OK) return r;
+  if (r != GPU_OK)
+    return r;
   if (pool == GPU_POOL_DEFAULT && !Reserve(TextureBytes(1, width, height, levels, format)))
     return GPU_ERR_OUTOFVIDEOMEMORY;
-  *texture = new CGpuTexture(this, GPU_RTYPE_TEXTURE, 1, width, height, levels, usage, format,
-                             pool);
+  *texture =
+      new CGpuTexture(this, GPU_RTYPE_TEXTURE, 1, width, height, levels, usage, format, pool);
   return GPU_OK;
 }
 
@@ -726,15 +805,19 @@ GpuResult CGpuDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels
                                         std::uint32_t pool, CGpuCubeTexture** texture) {
   const GpuResult scripted =
       CallLog().Enter(GPU_CALL_CREATE_CUBE_TEXTURE, CreationKey(usage, pool));
-  if (texture) *texture = nullptr;
-  if (scripted != GPU_OK) return scripted;
-  if (!texture) return GPU_ERR_INVALIDCALL;
+  if (texture)
+    *texture = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!texture)
+    return GPU_ERR_INVALIDCALL;
   const GpuResult r = CheckTexture(edge, edge, &levels, usage, format, pool);
-  if (r != GPU_OK) return r;
+  if (r != GPU_OK)
+    return r;
   if (pool == GPU_POOL_DEFAULT && !Reserve(TextureBytes(6, edge, edge, levels, format)))
     return GPU_ERR_OUTOFVIDEOMEMORY;
-  *texture = new CGpuCubeTexture(this, GPU_RTYPE_CUBETEXTURE, 6, edge, edge, levels, usage,
-                                 format, pool);
+  *texture =
+      new CGpuCubeTexture(this, GPU_RTYPE_CUBETEXTURE, 6, edge, edge, levels, usage, format, pool);
   return GPU_OK;
 }
 
@@ -742,17 +825,20 @@ GpuResult CGpuDevice::CreateRenderTarget(std::uint32_t width, std::uint32_t heig
                                          std::uint32_t format, std::uint32_t multiSample,
                                          std::uint32_t quality, std::uint32_t lockable,
                                          CGpuSurface** surface) {
-  const GpuResult scripted = CallLog().Enter(
-      GPU_CALL_CREATE_RENDER_TARGET, CreationKey(GPU_USAGE_RENDERTARGET, GPU_POOL_DEFAULT));
-  if (surface) *surface = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_RENDER_TARGET,
+                                             CreationKey(GPU_USAGE_RENDERTARGET, GPU_POOL_DEFAULT));
+  if (surface)
+    *surface = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   if (!surface || width == 0 || height == 0 || width > kMaxSurfaceSize ||
       height > kMaxSurfaceSize || !IsRenderTargetFormat(format) ||
       multiSample != GPU_MULTISAMPLE_NONE || quality != 0)
     return GPU_ERR_INVALIDCALL;
-  if (!Reserve(GpuFormatImageBytes(format, width, height))) return GPU_ERR_OUTOFVIDEOMEMORY;
-  *surface = new CGpuSurface(this, format, width, height, GPU_USAGE_RENDERTARGET,
-                             GPU_POOL_DEFAULT, lockable != 0);
+  if (!Reserve(GpuFormatImageBytes(format, width, height)))
+    return GPU_ERR_OUTOFVIDEOMEMORY;
+  *surface = new CGpuSurface(this, format, width, height, GPU_USAGE_RENDERTARGET, GPU_POOL_DEFAULT,
+                             lockable != 0);
   return GPU_OK;
 }
 
@@ -760,18 +846,20 @@ GpuResult CGpuDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32
                                                 std::uint32_t format, std::uint32_t multiSample,
                                                 std::uint32_t quality, std::uint32_t discard,
                                                 CGpuSurface** surface) {
-  const GpuResult scripted =
-      CallLog().Enter(GPU_CALL_CREATE_DEPTH_STENCIL_SURFACE,
-                      CreationKey(GPU_USAGE_DEPTHSTENCIL, GPU_POOL_DEFAULT));
-  if (surface) *surface = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_DEPTH_STENCIL_SURFACE,
+                                             CreationKey(GPU_USAGE_DEPTHSTENCIL, GPU_POOL_DEFAULT));
+  if (surface)
+    *surface = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   if (!surface || width == 0 || height == 0 || width > kMaxSurfaceSize ||
-      height > kMaxSurfaceSize || !IsDepthFormat(format) ||
-      multiSample != GPU_MULTISAMPLE_NONE || quality != 0)
+      height > kMaxSurfaceSize || !IsDepthFormat(format) || multiSample != GPU_MULTISAMPLE_NONE ||
+      quality != 0)
     return GPU_ERR_INVALIDCALL;
-  if (!Reserve(GpuFormatImageBytes(format, width, height))) return GPU_ERR_OUTOFVIDEOMEMORY;
-  *surface = new CGpuSurface(this, format, width, height, GPU_USAGE_DEPTHSTENCIL,
-                             GPU_POOL_DEFAULT, false);
+  if (!Reserve(GpuFormatImageBytes(format, width, height)))
+    return GPU_ERR_OUTOFVIDEOMEMORY;
+  *surface =
+      new CGpuSurface(this, format, width, height, GPU_USAGE_DEPTHSTENCIL, GPU_POOL_DEFAULT, false);
   return GPU_OK;
 }
 
@@ -780,8 +868,10 @@ GpuResult CGpuDevice::CreateOffscreenPlainSurface(std::uint32_t width, std::uint
                                                   CGpuSurface** surface) {
   const GpuResult scripted =
       CallLog().Enter(GPU_CALL_CREATE_OFFSCREEN_PLAIN_SURFACE, CreationKey(0, pool));
-  if (surface) *surface = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  if (surface)
+    *surface = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   if (!surface || width == 0 || height == 0 || width > kMaxSurfaceSize ||
       height > kMaxSurfaceSize || !IsColorFormat(format) || pool == GPU_POOL_MANAGED ||
       pool > GPU_POOL_SCRATCH)
@@ -794,24 +884,26 @@ GpuResult CGpuDevice::CreateOffscreenPlainSurface(std::uint32_t width, std::uint
 
 GpuResult CGpuDevice::UpdateTexture(CGpuBaseTexture* source, CGpuBaseTexture* destination) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_UPDATE_TEXTURE);
-  if (scripted != GPU_OK) return scripted;
-  if (!source || !destination || source->GetDevice() != this ||
-      destination->GetDevice() != this || source->m_pool != GPU_POOL_SYSTEMMEM ||
-      destination->m_pool != GPU_POOL_DEFAULT || source->m_type != destination->m_type ||
-      source->m_format != destination->m_format)
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!source || !destination || source->GetDevice() != this || destination->GetDevice() != this ||
+      source->m_pool != GPU_POOL_SYSTEMMEM || destination->m_pool != GPU_POOL_DEFAULT ||
+      source->m_type != destination->m_type || source->m_format != destination->m_format)
     return GPU_ERR_INVALIDCALL;
   // The source may carry more detailed levels than the destination: skip
   // them so that the sizes line up.
   const GpuImage& dstTop = destination->Level(0, 0);
   std::uint32_t skip = 0;
-  while (skip < source->m_levels && source->Level(0, skip).width != dstTop.width) ++skip;
+  while (skip < source->m_levels && source->Level(0, skip).width != dstTop.width)
+    ++skip;
   if (skip == source->m_levels || source->Level(0, skip).height != dstTop.height ||
       source->m_levels - skip < destination->m_levels)
     return GPU_ERR_INVALIDCALL;
   const bool compressed = GpuFormatIsCompressed(source->m_format);
   for (std::uint32_t face = 0; face < source->m_faces; ++face) {
     GpuRect dirty;
-    if (!source->GetDirtyRect(face, &dirty)) continue;
+    if (!source->GetDirtyRect(face, &dirty))
+      continue;
     for (std::uint32_t level = 0; level < destination->m_levels; ++level) {
       const std::uint32_t shift = skip + level;
       const GpuImage& src = source->Level(face, shift);
@@ -838,10 +930,11 @@ GpuResult CGpuDevice::StretchRect(CGpuSurface* source, const GpuRect* sourceRect
                                   CGpuSurface* destination, const GpuRect* destRect,
                                   std::uint32_t filter) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_STRETCH_RECT);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   if (!source || !destination || source == destination || filter > GPU_TEXF_LINEAR ||
       source->m_pool != GPU_POOL_DEFAULT || destination->m_pool != GPU_POOL_DEFAULT ||
-      !destination->IsRenderTarget() || source->IsDepthStencil() || m_inScene)
+      !destination->IsRenderTarget() || source->IsDepthStencil())
     return GPU_ERR_INVALIDCALL;
   const GpuImage& src = source->Image();
   GpuImage& dst = destination->Image();
@@ -857,13 +950,15 @@ GpuResult CGpuDevice::StretchRect(CGpuSurface* source, const GpuRect* sourceRect
     return Intersect(r, full, &check) && check.left == r.left && check.top == r.top &&
            check.right == r.right && check.bottom == r.bottom;
   };
-  if (!inside(s, fullSrc) || !inside(d, fullDst)) return GPU_ERR_INVALIDCALL;
+  if (!inside(s, fullSrc) || !inside(d, fullDst))
+    return GPU_ERR_INVALIDCALL;
   const std::uint32_t sw = std::uint32_t(s.right - s.left), sh = std::uint32_t(s.bottom - s.top);
   const std::uint32_t dw = std::uint32_t(d.right - d.left), dh = std::uint32_t(d.bottom - d.top);
   const std::uint32_t bpp = GpuFormatGetInfo(src.format)->bytesPerPixel;
   // Nearest pixel: destination pixel i takes source pixel (2i + 1) * sw / (2 dw).
   for (std::uint32_t y = 0; y < dh; ++y) {
-    const std::uint32_t sy = std::uint32_t(s.top) + std::uint32_t((2ull * y + 1) * sh / (2ull * dh));
+    const std::uint32_t sy =
+        std::uint32_t(s.top) + std::uint32_t((2ull * y + 1) * sh / (2ull * dh));
     const std::uint8_t* in = src.Row(sy);
     std::uint8_t* out = dst.Row(std::uint32_t(d.top) + y);
     for (std::uint32_t x = 0; x < dw; ++x) {
@@ -884,7 +979,8 @@ GpuResult CGpuDevice::StretchRect(CGpuSurface* source, const GpuRect* sourceRect
 
 GpuResult CGpuDevice::GetRenderTargetData(CGpuSurface* renderTarget, CGpuSurface* destination) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_GET_RENDER_TARGET_DATA);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   if (!renderTarget || !destination || !renderTarget->IsRenderTarget() ||
       renderTarget->m_pool != GPU_POOL_DEFAULT || destination->m_pool != GPU_POOL_SYSTEMMEM)
     return GPU_ERR_INVALIDCALL;
@@ -899,8 +995,10 @@ GpuResult CGpuDevice::GetRenderTargetData(CGpuSurface* renderTarget, CGpuSurface
 GpuResult CGpuDevice::GetBackBuffer(std::uint32_t swapChain, std::uint32_t index,
                                     std::uint32_t type, CGpuSurface** surface) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_GET_BACK_BUFFER);
-  if (surface) *surface = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  if (surface)
+    *surface = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   if (!surface || swapChain != 0 || index >= m_params.backBufferCount ||
       type != GPU_BACKBUFFER_TYPE_MONO)
     return GPU_ERR_INVALIDCALL;
@@ -910,17 +1008,21 @@ GpuResult CGpuDevice::GetBackBuffer(std::uint32_t swapChain, std::uint32_t index
 }
 
 GpuResult CGpuDevice::GetDepthStencilSurface(CGpuSurface** surface) {
-  if (!surface) return GPU_ERR_INVALIDCALL;
+  if (!surface)
+    return GPU_ERR_INVALIDCALL;
   *surface = m_depthStencil;
-  if (!m_depthStencil) return GPU_ERR_NOTFOUND;
+  if (!m_depthStencil)
+    return GPU_ERR_NOTFOUND;
   m_depthStencil->AddRef();
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::GetRenderTarget(std::uint32_t index, CGpuSurface** surface) {
-  if (!surface) return GPU_ERR_INVALIDCALL;
+  if (!surface)
+    return GPU_ERR_INVALIDCALL;
   *surface = nullptr;
-  if (index != 0) return GPU_ERR_NOTFOUND;
+  if (index != 0)
+    return GPU_ERR_NOTFOUND;
   *surface = m_renderTarget;
   m_renderTarget->AddRef();
   return GPU_OK;
@@ -928,7 +1030,8 @@ GpuResult CGpuDevice::GetRenderTarget(std::uint32_t index, CGpuSurface** surface
 
 GpuResult CGpuDevice::SetRenderTarget(std::uint32_t index, CGpuSurface* surface) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_RENDER_TARGET);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   if (index != 0 || !surface || surface->GetDevice() != this || !surface->IsRenderTarget())
     return GPU_ERR_INVALIDCALL;
   Bind(m_renderTarget, surface);
@@ -938,7 +1041,8 @@ GpuResult CGpuDevice::SetRenderTarget(std::uint32_t index, CGpuSurface* surface)
 
 GpuResult CGpuDevice::SetDepthStencilSurface(CGpuSurface* surface) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_DEPTH_STENCIL_SURFACE);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   if (surface && (surface->GetDevice() != this || !surface->IsDepthStencil()))
     return GPU_ERR_INVALIDCALL;
   Bind(m_depthStencil, surface);
@@ -950,7 +1054,8 @@ GpuResult CGpuDevice::SetDepthStencilSurface(CGpuSurface* surface) {
 GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint32_t flags,
                             std::uint32_t color, float z, std::uint32_t stencil) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_CLEAR);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   if ((count && !rects) || !flags ||
       (flags & ~(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL)))
     return GPU_ERR_INVALIDCALL;
@@ -958,13 +1063,15 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
     return GPU_ERR_INVALIDCALL;
   if ((flags & GPU_CLEAR_STENCIL) && m_depthStencil->Image().format != GPU_FMT_D24S8)
     return GPU_ERR_INVALIDCALL;
-  if (m_lost) return GPU_OK;
+  if (m_lost)
+    return GPU_OK;
   const GpuRect view = {std::int32_t(m_viewport.x), std::int32_t(m_viewport.y),
                         std::int32_t(m_viewport.x + m_viewport.width),
                         std::int32_t(m_viewport.y + m_viewport.height)};
   auto clearRect = [&](const GpuRect& area) {
     GpuRect r;
-    if (!Intersect(area, view, &r)) return;
+    if (!Intersect(area, view, &r))
+      return;
     if (flags & GPU_CLEAR_TARGET) {
       GpuImage& image = m_renderTarget->Image();
       const std::uint32_t bpp = GpuFormatGetInfo(image.format)->bytesPerPixel;
@@ -972,7 +1079,8 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       GpuFormatWriteArgb(image.format, color, pixel);
       for (std::int32_t y = r.top; y < r.bottom; ++y) {
         std::uint8_t* row = image.Row(std::uint32_t(y));
-        for (std::int32_t x = r.left; x < r.right; ++x) std::memcpy(row + x * bpp, pixel, bpp);
+        for (std::int32_t x = r.left; x < r.right; ++x)
+          std::memcpy(row + x * bpp, pixel, bpp);
       }
     }
     if (flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL)) {
@@ -985,15 +1093,18 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
   if (count == 0) {
     clearRect(view);
   } else {
-    for (std::uint32_t i = 0; i < count; ++i) clearRect(rects[i]);
+    for (std::uint32_t i = 0; i < count; ++i)
+      clearRect(rects[i]);
   }
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::SetViewport(const GpuViewport* viewport) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_VIEWPORT);
-  if (scripted != GPU_OK) return scripted;
-  if (!viewport) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!viewport)
+    return GPU_ERR_INVALIDCALL;
   const GpuImage& target = m_renderTarget->Image();
   const GpuViewport& v = *viewport;
   if (v.width == 0 || v.height == 0 || std::uint64_t(v.x) + v.width > target.width ||
@@ -1005,21 +1116,25 @@ GpuResult CGpuDevice::SetViewport(const GpuViewport* viewport) {
 }
 
 GpuResult CGpuDevice::GetViewport(GpuViewport* viewport) const {
-  if (!viewport) return GPU_ERR_INVALIDCALL;
+  if (!viewport)
+    return GPU_ERR_INVALIDCALL;
   *viewport = m_viewport;
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_RENDER_STATE);
-  if (scripted != GPU_OK) return scripted;
-  if (state >= GPU_RS_COUNT) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (state >= GPU_RS_COUNT)
+    return GPU_ERR_INVALIDCALL;
   m_renderStates[state] = value;
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::GetRenderState(std::uint32_t state, std::uint32_t* value) const {
-  if (state >= GPU_RS_COUNT || !value) return GPU_ERR_INVALIDCALL;
+  if (state >= GPU_RS_COUNT || !value)
+    return GPU_ERR_INVALIDCALL;
   *value = m_renderStates[state];
   return GPU_OK;
 }
@@ -1027,15 +1142,18 @@ GpuResult CGpuDevice::GetRenderState(std::uint32_t state, std::uint32_t* value) 
 GpuResult CGpuDevice::SetSamplerState(std::uint32_t sampler, std::uint32_t type,
                                       std::uint32_t value) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_SAMPLER_STATE);
-  if (scripted != GPU_OK) return scripted;
-  if (sampler >= GPU_SAMPLERS || type >= GPU_SAMP_COUNT) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (sampler >= GPU_SAMPLERS || type >= GPU_SAMP_COUNT)
+    return GPU_ERR_INVALIDCALL;
   m_samplerStates[sampler][type] = value;
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::GetSamplerState(std::uint32_t sampler, std::uint32_t type,
                                       std::uint32_t* value) const {
-  if (sampler >= GPU_SAMPLERS || type >= GPU_SAMP_COUNT || !value) return GPU_ERR_INVALIDCALL;
+  if (sampler >= GPU_SAMPLERS || type >= GPU_SAMP_COUNT || !value)
+    return GPU_ERR_INVALIDCALL;
   *value = m_samplerStates[sampler][type];
   return GPU_OK;
 }
@@ -1043,23 +1161,28 @@ GpuResult CGpuDevice::GetSamplerState(std::uint32_t sampler, std::uint32_t type,
 GpuResult CGpuDevice::SetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                            std::uint32_t value) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_TEXTURE_STAGE_STATE);
-  if (scripted != GPU_OK) return scripted;
-  if (stage >= GPU_STAGES || type >= GPU_TSS_COUNT) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (stage >= GPU_STAGES || type >= GPU_TSS_COUNT)
+    return GPU_ERR_INVALIDCALL;
   m_stageStates[stage][type] = value;
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::GetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                            std::uint32_t* value) const {
-  if (stage >= GPU_STAGES || type >= GPU_TSS_COUNT || !value) return GPU_ERR_INVALIDCALL;
+  if (stage >= GPU_STAGES || type >= GPU_TSS_COUNT || !value)
+    return GPU_ERR_INVALIDCALL;
   *value = m_stageStates[stage][type];
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::SetTexture(std::uint32_t sampler, CGpuBaseTexture* texture) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_TEXTURE);
-  if (scripted != GPU_OK) return scripted;
-  if (sampler >= GPU_SAMPLERS) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (sampler >= GPU_SAMPLERS)
+    return GPU_ERR_INVALIDCALL;
   // Only textures the device can sample from: video and managed memory.
   if (texture && (texture->GetDevice() != this || texture->m_pool == GPU_POOL_SYSTEMMEM ||
                   texture->m_pool == GPU_POOL_SCRATCH))
@@ -1071,7 +1194,8 @@ GpuResult CGpuDevice::SetTexture(std::uint32_t sampler, CGpuBaseTexture* texture
 GpuResult CGpuDevice::SetStreamSource(std::uint32_t stream, CGpuVertexBuffer* buffer,
                                       std::uint32_t offset, std::uint32_t stride) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_STREAM_SOURCE);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   if (stream >= GPU_MAX_STREAMS || stride > kMaxStreamStride ||
       (buffer && (buffer->GetDevice() != this || offset > buffer->Size())))
     return GPU_ERR_INVALIDCALL;
@@ -1083,17 +1207,21 @@ GpuResult CGpuDevice::SetStreamSource(std::uint32_t stream, CGpuVertexBuffer* bu
 
 GpuResult CGpuDevice::SetIndices(CGpuIndexBuffer* buffer) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_INDICES);
-  if (scripted != GPU_OK) return scripted;
-  if (buffer && buffer->GetDevice() != this) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (buffer && buffer->GetDevice() != this)
+    return GPU_ERR_INVALIDCALL;
   Bind(m_indices, buffer);
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::SetFVF(std::uint32_t fvf) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_FVF);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   std::vector<GpuVertexElement> elements;
-  if (fvf && !GpuDeclFromFvf(fvf, &elements)) return GPU_ERR_INVALIDCALL;
+  if (fvf && !GpuDeclFromFvf(fvf, &elements))
+    return GPU_ERR_INVALIDCALL;
   m_fvf = fvf;
   m_fvfElements = std::move(elements);
   Bind(m_declaration, static_cast<CGpuVertexDeclaration*>(nullptr));
@@ -1101,7 +1229,8 @@ GpuResult CGpuDevice::SetFVF(std::uint32_t fvf) {
 }
 
 GpuResult CGpuDevice::GetFVF(std::uint32_t* fvf) const {
-  if (!fvf) return GPU_ERR_INVALIDCALL;
+  if (!fvf)
+    return GPU_ERR_INVALIDCALL;
   *fvf = m_fvf;
   return GPU_OK;
 }
@@ -1109,19 +1238,24 @@ GpuResult CGpuDevice::GetFVF(std::uint32_t* fvf) const {
 GpuResult CGpuDevice::CreateVertexDeclaration(const GpuVertexElement* elements,
                                               CGpuVertexDeclaration** declaration) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_VERTEX_DECLARATION);
-  if (declaration) *declaration = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  if (declaration)
+    *declaration = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   std::vector<GpuVertexElement> parsed;
   // A declaration has at most one element per usage and index: 64 is plenty.
-  if (!declaration || !GpuDeclParse(elements, 65, &parsed)) return GPU_ERR_INVALIDCALL;
+  if (!declaration || !GpuDeclParse(elements, 65, &parsed))
+    return GPU_ERR_INVALIDCALL;
   *declaration = new CGpuVertexDeclaration(this, std::move(parsed));
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::SetVertexDeclaration(CGpuVertexDeclaration* declaration) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_VERTEX_DECLARATION);
-  if (scripted != GPU_OK) return scripted;
-  if (declaration && declaration->GetDevice() != this) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (declaration && declaration->GetDevice() != this)
+    return GPU_ERR_INVALIDCALL;
   Bind(m_declaration, declaration);
   m_fvf = 0;
   m_fvfElements.clear();
@@ -1131,15 +1265,19 @@ GpuResult CGpuDevice::SetVertexDeclaration(CGpuVertexDeclaration* declaration) {
 GpuResult CGpuDevice::CreateVertexShader(const std::uint32_t* tokens, std::size_t count,
                                          CGpuVertexShader** shader) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_VERTEX_SHADER);
-  if (shader) *shader = nullptr;
-  if (scripted != GPU_OK) return scripted;
-  if (!shader) return GPU_ERR_INVALIDCALL;
+  if (shader)
+    *shader = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!shader)
+    return GPU_ERR_INVALIDCALL;
   GpuVsProgram program;
   m_lastShaderDetail.clear();
   m_lastShaderError =
       GpuVsValidate(tokens, count, m_factory->Adapter(m_adapter)->maxVertexShaderConst, &program,
                     &m_lastShaderDetail);
-  if (m_lastShaderError != GPU_VS_OK) return GPU_ERR_INVALIDCALL;
+  if (m_lastShaderError != GPU_VS_OK)
+    return GPU_ERR_INVALIDCALL;
   std::vector<std::uint32_t> copy(tokens, tokens + program.tokenCount);
   *shader = new CGpuVertexShader(this, std::move(program), std::move(copy));
   return GPU_OK;
@@ -1148,23 +1286,29 @@ GpuResult CGpuDevice::CreateVertexShader(const std::uint32_t* tokens, std::size_
 GpuResult CGpuDevice::CreatePixelShader(const std::uint32_t* tokens, std::size_t count,
                                         CGpuPixelShader** shader) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_PIXEL_SHADER);
-  if (shader) *shader = nullptr;
-  if (scripted != GPU_OK) return scripted;
+  if (shader)
+    *shader = nullptr;
+  if (scripted != GPU_OK)
+    return scripted;
   return GPU_ERR_INVALIDCALL;  // no pixel-shader version is supported
 }
 
 GpuResult CGpuDevice::SetVertexShader(CGpuVertexShader* shader) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_VERTEX_SHADER);
-  if (scripted != GPU_OK) return scripted;
-  if (shader && shader->GetDevice() != this) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (shader && shader->GetDevice() != this)
+    return GPU_ERR_INVALIDCALL;
   Bind(m_vertexShader, shader);
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::SetPixelShader(CGpuPixelShader* shader) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_PIXEL_SHADER);
-  if (scripted != GPU_OK) return scripted;
-  if (shader && shader->GetDevice() != this) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (shader && shader->GetDevice() != this)
+    return GPU_ERR_INVALIDCALL;
   Bind(m_pixelShader, shader);
   return GPU_OK;
 }
@@ -1172,35 +1316,43 @@ GpuResult CGpuDevice::SetPixelShader(CGpuPixelShader* shader) {
 GpuResult CGpuDevice::SetVertexShaderConstantF(std::uint32_t start, const float* values,
                                                std::uint32_t count) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_VERTEX_SHADER_CONSTANT_F);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   const std::uint32_t limit = m_factory->Adapter(m_adapter)->maxVertexShaderConst;
-  if ((count && !values) || start > limit || count > limit - start) return GPU_ERR_INVALIDCALL;
-  if (count) std::memcpy(m_vsConstants[start], values, sizeof(float[4]) * count);
+  if ((count && !values) || start > limit || count > limit - start)
+    return GPU_ERR_INVALIDCALL;
+  if (count)
+    std::memcpy(m_vsConstants[start], values, sizeof(float[4]) * count);
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::GetVertexShaderConstantF(std::uint32_t start, float* values,
                                                std::uint32_t count) const {
   const std::uint32_t limit = m_factory->Adapter(m_adapter)->maxVertexShaderConst;
-  if ((count && !values) || start > limit || count > limit - start) return GPU_ERR_INVALIDCALL;
-  if (count) std::memcpy(values, m_vsConstants[start], sizeof(float[4]) * count);
+  if ((count && !values) || start > limit || count > limit - start)
+    return GPU_ERR_INVALIDCALL;
+  if (count)
+    std::memcpy(values, m_vsConstants[start], sizeof(float[4]) * count);
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::SetPixelShaderConstantF(std::uint32_t start, const float* values,
                                               std::uint32_t count) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_PIXEL_SHADER_CONSTANT_F);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   if ((count && !values) || start > kPixelConstants || count > kPixelConstants - start)
     return GPU_ERR_INVALIDCALL;
-  if (count) std::memcpy(m_psConstants[start], values, sizeof(float[4]) * count);
+  if (count)
+    std::memcpy(m_psConstants[start], values, sizeof(float[4]) * count);
   return GPU_OK;
 }
 
 // ---------------------------------------------------------------- draws
 
 const std::vector<GpuVertexElement>* CGpuDevice::CurrentElements() const {
-  if (m_declaration) return &m_declaration->Elements();
+  if (m_declaration)
+    return &m_declaration->Elements();
   return m_fvf ? &m_fvfElements : nullptr;
 }
 
@@ -1208,8 +1360,10 @@ GpuResult CGpuDevice::Draw(GpuCall call, std::uint32_t type, std::uint32_t primi
                            const GpuVertexInput& input, std::uint32_t firstVertex,
                            const std::uint32_t* indices, std::uint32_t indexCount,
                            std::uint32_t vertexCount) {
-  if (!GpuVertexInputCheck(input, firstVertex, vertexCount)) return GPU_ERR_INVALIDCALL;
-  if (m_lost) return GPU_OK;
+  if (!GpuVertexInputCheck(input, firstVertex, vertexCount))
+    return GPU_ERR_INVALIDCALL;
+  if (m_lost)
+    return GPU_OK;
   GpuPrimitiveBatch batch = {};
   batch.type = type;
   batch.primitiveCount = primitiveCount;
@@ -1224,16 +1378,19 @@ GpuResult CGpuDevice::Draw(GpuCall call, std::uint32_t type, std::uint32_t primi
   batch.vertexCount = vertexCount;
   batch.indices = indices;
   batch.indexCount = indices ? indexCount : 0;
-  if (m_rasterizer) m_rasterizer->DrawBatch(*this, batch);
+  if (m_rasterizer)
+    m_rasterizer->DrawBatch(*this, batch);
   return GPU_OK;
 }
 
 GpuResult CGpuDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex,
                                     std::uint32_t primitiveCount) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_DRAW_PRIMITIVE);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   const std::uint32_t count = GpuPrimitiveVertexCount(type, primitiveCount);
-  if (!m_inScene || !count) return GPU_ERR_INVALIDCALL;
+  if (!m_inScene || !count)
+    return GPU_ERR_INVALIDCALL;
   GpuVertexInput input = {};
   input.elements = CurrentElements();
   input.program = m_vertexShader ? &m_vertexShader->Program() : nullptr;
@@ -1243,18 +1400,18 @@ GpuResult CGpuDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVerte
       input.streams[s] = {stream.buffer->Data() + stream.offset,
                           stream.buffer->Size() - stream.offset, stream.stride};
   }
-  return Draw(GPU_CALL_DRAW_PRIMITIVE, type, primitiveCount, input, startVertex, nullptr, 0,
-              count);
+  return Draw(GPU_CALL_DRAW_PRIMITIVE, type, primitiveCount, input, startVertex, nullptr, 0, count);
 }
 
 GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex,
                                            std::uint32_t minIndex, std::uint32_t numVertices,
-                                           std::uint32_t startIndex,
-                                           std::uint32_t primitiveCount) {
+                                           std::uint32_t startIndex, std::uint32_t primitiveCount) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_DRAW_INDEXED_PRIMITIVE);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   const std::uint32_t count = GpuPrimitiveVertexCount(type, primitiveCount);
-  if (!m_inScene || !count || !m_indices) return GPU_ERR_INVALIDCALL;
+  if (!m_inScene || !count || !m_indices)
+    return GPU_ERR_INVALIDCALL;
   const std::uint32_t indexSize = m_indices->IndexSize();
   if ((std::uint64_t(startIndex) + count) * indexSize > m_indices->Size())
     return GPU_ERR_INVALIDCALL;
@@ -1271,8 +1428,10 @@ GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t base
     hi = std::max(hi, v);
   }
   const std::int64_t first = std::int64_t(baseVertex) + lo;
-  if (first < 0 || std::int64_t(baseVertex) + hi > 0xFFFFFFFFll) return GPU_ERR_INVALIDCALL;
-  for (std::uint32_t& v : m_batchIndices) v -= lo;
+  if (first < 0 || std::int64_t(baseVertex) + hi > 0xFFFFFFFFll)
+    return GPU_ERR_INVALIDCALL;
+  for (std::uint32_t& v : m_batchIndices)
+    v -= lo;
   GpuVertexInput input = {};
   input.elements = CurrentElements();
   input.program = m_vertexShader ? &m_vertexShader->Program() : nullptr;
@@ -1282,22 +1441,22 @@ GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t base
       input.streams[s] = {stream.buffer->Data() + stream.offset,
                           stream.buffer->Size() - stream.offset, stream.stride};
   }
-  return Draw(GPU_CALL_DRAW_INDEXED_PRIMITIVE, type, primitiveCount, input,
-              std::uint32_t(first), m_batchIndices.data(), count, hi - lo + 1);
+  return Draw(GPU_CALL_DRAW_INDEXED_PRIMITIVE, type, primitiveCount, input, std::uint32_t(first),
+              m_batchIndices.data(), count, hi - lo + 1);
 }
 
 GpuResult CGpuDevice::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount,
                                       const void* data, std::uint32_t stride) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_DRAW_PRIMITIVE_UP);
-  if (scripted != GPU_OK) return scripted;
+  if (scripted != GPU_OK)
+    return scripted;
   const std::uint32_t count = GpuPrimitiveVertexCount(type, primitiveCount);
   if (!m_inScene || !count || !data || stride == 0 || stride > kMaxStreamStride)
     return GPU_ERR_INVALIDCALL;
   GpuVertexInput input = {};
   input.elements = CurrentElements();
   input.program = m_vertexShader ? &m_vertexShader->Program() : nullptr;
-  input.streams[0] = {static_cast<const std::uint8_t*>(data), std::size_t(count) * stride,
-                      stride};
+  input.streams[0] = {static_cast<const std::uint8_t*>(data), std::size_t(count) * stride, stride};
   const GpuResult r =
       Draw(GPU_CALL_DRAW_PRIMITIVE_UP, type, primitiveCount, input, 0, nullptr, 0, count);
   // Drawing from user memory leaves stream 0 unset.

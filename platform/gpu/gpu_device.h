@@ -73,9 +73,9 @@ class CGpuFactory {
                                        std::uint32_t surfaceFormat, std::uint32_t windowed,
                                        std::uint32_t type, std::uint32_t* qualityLevels) const;
   // Makes a device; `params` gets the values filled in (size and format).
-  GpuResult CreateDevice(std::uint32_t adapter, std::uint32_t deviceType,
-                         IGpuPresentTarget* focus, std::uint32_t behaviorFlags,
-                         GpuPresentParams* params, CGpuDevice** device);
+  GpuResult CreateDevice(std::uint32_t adapter, std::uint32_t deviceType, IGpuPresentTarget* focus,
+                         std::uint32_t behaviorFlags, GpuPresentParams* params,
+                         CGpuDevice** device);
   // The adapter's video memory in bytes.
   std::uint64_t GetAdapterVideoMemory(std::uint32_t adapter) const;
 
@@ -130,8 +130,7 @@ class CGpuDevice {
                           std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
                           CGpuTexture** texture);
   GpuResult CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
-                              std::uint32_t format, std::uint32_t pool,
-                              CGpuCubeTexture** texture);
+                              std::uint32_t format, std::uint32_t pool, CGpuCubeTexture** texture);
   GpuResult CreateRenderTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format,
                                std::uint32_t multiSample, std::uint32_t quality,
                                std::uint32_t lockable, CGpuSurface** surface);
@@ -164,14 +163,13 @@ class CGpuDevice {
   GpuResult SetRenderState(std::uint32_t state, std::uint32_t value);
   GpuResult GetRenderState(std::uint32_t state, std::uint32_t* value) const;
   GpuResult SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t value);
-  GpuResult GetSamplerState(std::uint32_t sampler, std::uint32_t type,
-                            std::uint32_t* value) const;
+  GpuResult GetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t* value) const;
   GpuResult SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value);
   GpuResult GetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                  std::uint32_t* value) const;
   GpuResult SetTexture(std::uint32_t sampler, CGpuBaseTexture* texture);
-  GpuResult SetStreamSource(std::uint32_t stream, CGpuVertexBuffer* buffer,
-                            std::uint32_t offset, std::uint32_t stride);
+  GpuResult SetStreamSource(std::uint32_t stream, CGpuVertexBuffer* buffer, std::uint32_t offset,
+                            std::uint32_t stride);
   GpuResult SetIndices(CGpuIndexBuffer* buffer);
   GpuResult SetFVF(std::uint32_t fvf);
   GpuResult GetFVF(std::uint32_t* fvf) const;
@@ -186,12 +184,9 @@ class CGpuDevice {
                               CGpuPixelShader** shader);
   GpuResult SetVertexShader(CGpuVertexShader* shader);
   GpuResult SetPixelShader(CGpuPixelShader* shader);
-  GpuResult SetVertexShaderConstantF(std::uint32_t start, const float* values,
-                                     std::uint32_t count);
-  GpuResult GetVertexShaderConstantF(std::uint32_t start, float* values,
-                                     std::uint32_t count) const;
-  GpuResult SetPixelShaderConstantF(std::uint32_t start, const float* values,
-                                    std::uint32_t count);
+  GpuResult SetVertexShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count);
+  GpuResult GetVertexShaderConstantF(std::uint32_t start, float* values, std::uint32_t count) const;
+  GpuResult SetPixelShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count);
 
   // ------------------------------------------------------------ draws
   GpuResult DrawPrimitive(std::uint32_t type, std::uint32_t startVertex,
@@ -211,7 +206,9 @@ class CGpuDevice {
   std::uint32_t StageState(std::uint32_t stage, std::uint32_t type) const {
     return m_stageStates[stage % GPU_STAGES][type % GPU_TSS_COUNT];
   }
-  CGpuBaseTexture* Texture(std::uint32_t sampler) const { return m_textures[sampler % GPU_SAMPLERS]; }
+  CGpuBaseTexture* Texture(std::uint32_t sampler) const {
+    return m_textures[sampler % GPU_SAMPLERS];
+  }
   CGpuSurface* CurrentRenderTarget() const { return m_renderTarget; }
   CGpuSurface* CurrentDepthStencil() const { return m_depthStencil; }
   const GpuViewport& Viewport() const { return m_viewport; }
@@ -245,8 +242,7 @@ class CGpuDevice {
   void Bind(T*& slot, T* object);
   GpuResult Draw(GpuCall call, std::uint32_t type, std::uint32_t primitiveCount,
                  const GpuVertexInput& input, std::uint32_t firstVertex,
-                 const std::uint32_t* indices, std::uint32_t indexCount,
-                 std::uint32_t vertexCount);
+                 const std::uint32_t* indices, std::uint32_t indexCount, std::uint32_t vertexCount);
   const std::vector<GpuVertexElement>* CurrentElements() const;
 
   CGpuFactory* m_factory;

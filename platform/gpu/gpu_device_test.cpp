@@ -73,7 +73,9 @@ TEST(GpuFactory, ChecksFormatsByUse) {
       {0, GPU_RTYPE_TEXTURE, GPU_FMT_DXT3, GPU_OK},
       {0, GPU_RTYPE_CUBETEXTURE, GPU_FMT_DXT5, GPU_OK},
       {0, GPU_RTYPE_TEXTURE, GPU_FMT_V8U8, GPU_OK},
-      {0, GPU_RTYPE_TEXTURE, GPU_FMT_DXT2, GPU_ERR_NOTAVAILABLE},
+      {0, GPU_RTYPE_TEXTURE, GPU_FMT_DXT2, GPU_OK},
+      {0, GPU_RTYPE_TEXTURE, GPU_FMT_DXT4, GPU_OK},
+      {0, GPU_RTYPE_TEXTURE, GpuFourCC('A', 'T', 'I', '1'), GPU_ERR_NOTAVAILABLE},
       {0, GPU_RTYPE_TEXTURE, GPU_FMT_D16, GPU_ERR_NOTAVAILABLE},
       {GPU_USAGE_RENDERTARGET, GPU_RTYPE_TEXTURE, GPU_FMT_A8R8G8B8, GPU_OK},
       {GPU_USAGE_RENDERTARGET, GPU_RTYPE_TEXTURE, GPU_FMT_X8R8G8B8, GPU_OK},
@@ -84,13 +86,13 @@ TEST(GpuFactory, ChecksFormatsByUse) {
       {0x400, GPU_RTYPE_TEXTURE, GPU_FMT_A8R8G8B8, GPU_ERR_NOTAVAILABLE},  // automatic mips
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(factory->CheckDeviceFormat(0, GPU_DEVTYPE_HAL, GPU_FMT_X8R8G8B8, c.usage, c.type,
-                                         c.format),
-              c.expected)
+    EXPECT_EQ(
+        factory->CheckDeviceFormat(0, GPU_DEVTYPE_HAL, GPU_FMT_X8R8G8B8, c.usage, c.type, c.format),
+        c.expected)
         << c.format << " usage " << c.usage;
   }
-  EXPECT_EQ(factory->CheckDepthStencilMatch(0, GPU_DEVTYPE_HAL, GPU_FMT_X8R8G8B8,
-                                            GPU_FMT_X8R8G8B8, GPU_FMT_D24S8),
+  EXPECT_EQ(factory->CheckDepthStencilMatch(0, GPU_DEVTYPE_HAL, GPU_FMT_X8R8G8B8, GPU_FMT_X8R8G8B8,
+                                            GPU_FMT_D24S8),
             GPU_OK);
   factory->Release();
 }
@@ -123,8 +125,7 @@ TEST(GpuFactory, CreatesDevicesOnlyWithValidFlagsAndParameters) {
        GPU_CREATE_PUREDEVICE | GPU_CREATE_HARDWARE_VERTEXPROCESSING, nullptr, GPU_OK},
       {"software", GPU_DEVTYPE_HAL, GPU_CREATE_SOFTWARE_VERTEXPROCESSING, nullptr, GPU_OK},
       {"pure software", GPU_DEVTYPE_HAL,
-       GPU_CREATE_PUREDEVICE | GPU_CREATE_SOFTWARE_VERTEXPROCESSING, nullptr,
-       GPU_ERR_INVALIDCALL},
+       GPU_CREATE_PUREDEVICE | GPU_CREATE_SOFTWARE_VERTEXPROCESSING, nullptr, GPU_ERR_INVALIDCALL},
       {"no processing flag", GPU_DEVTYPE_HAL, 0, nullptr, GPU_ERR_INVALIDCALL},
       {"reference device", GPU_DEVTYPE_REF, GPU_CREATE_SOFTWARE_VERTEXPROCESSING, nullptr,
        GPU_ERR_NOTAVAILABLE},
@@ -152,20 +153,22 @@ TEST(GpuFactory, CreatesDevicesOnlyWithValidFlagsAndParameters) {
   };
   for (const Case& c : cases) {
     GpuPresentParams p = WindowedParams();
-    if (c.edit) c.edit(p);
+    if (c.edit)
+      c.edit(p);
     CGpuDevice* device = nullptr;
     EXPECT_EQ(factory->CreateDevice(0, c.type, &target, c.flags, &p, &device), c.expected)
         << c.name;
     EXPECT_EQ(device != nullptr, c.expected == GPU_OK) << c.name;
-    if (device) device->Release();
+    if (device)
+      device->Release();
   }
   // A zero size takes the target's client size, an unknown format the desktop's.
   GpuPresentParams p = WindowedParams();
   p.backBufferWidth = p.backBufferHeight = 0;
   p.backBufferFormat = GPU_FMT_UNKNOWN;
   CGpuDevice* device = nullptr;
-  ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target,
-                                  GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+  ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target, GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+                                  &p, &device),
             GPU_OK);
   EXPECT_EQ(p.backBufferWidth, 100u);
   EXPECT_EQ(p.backBufferHeight, 50u);
@@ -188,7 +191,8 @@ TEST(GpuDevice, ScriptedFailuresFireOnceOnTheirCall) {
        [](DeviceFixture& f) {
          CGpuVertexBuffer* vb = nullptr;
          const GpuResult r = f.device->CreateVertexBuffer(64, 0, 0, GPU_POOL_MANAGED, &vb);
-         if (vb) vb->Release();
+         if (vb)
+           vb->Release();
          return r;
        }},
       {"CreateVertexBuffer", GPU_ERR_DRIVERINTERNALERROR, 0, 0,
@@ -196,16 +200,17 @@ TEST(GpuDevice, ScriptedFailuresFireOnceOnTheirCall) {
          CGpuVertexBuffer* vb = nullptr;
          const GpuResult r = f.device->CreateVertexBuffer(
              64, GPU_USAGE_DYNAMIC | GPU_USAGE_WRITEONLY, 0, GPU_POOL_DEFAULT, &vb);
-         if (vb) vb->Release();
+         if (vb)
+           vb->Release();
          return r;
        }},
-      {"CreateTexture", GPU_ERR_OUTOFVIDEOMEMORY, GPU_USAGE_RENDERTARGET,
-       GPU_USAGE_RENDERTARGET,
+      {"CreateTexture", GPU_ERR_OUTOFVIDEOMEMORY, GPU_USAGE_RENDERTARGET, GPU_USAGE_RENDERTARGET,
        [](DeviceFixture& f) {
          CGpuTexture* t = nullptr;
          const GpuResult r = f.device->CreateTexture(16, 16, 1, GPU_USAGE_RENDERTARGET,
                                                      GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT, &t);
-         if (t) t->Release();
+         if (t)
+           t->Release();
          return r;
        }},
       {"SetRenderTarget", GPU_ERR_DRIVERINTERNALERROR, 0, 0,
@@ -221,8 +226,7 @@ TEST(GpuDevice, ScriptedFailuresFireOnceOnTheirCall) {
          CGpuSurface* bb = nullptr;
          CGpuSurface* copy = nullptr;
          f.device->GetBackBuffer(0, 0, GPU_BACKBUFFER_TYPE_MONO, &bb);
-         f.device->CreateOffscreenPlainSurface(64, 32, GPU_FMT_X8R8G8B8, GPU_POOL_SYSTEMMEM,
-                                               &copy);
+         f.device->CreateOffscreenPlainSurface(64, 32, GPU_FMT_X8R8G8B8, GPU_POOL_SYSTEMMEM, &copy);
          const GpuResult r = f.device->GetRenderTargetData(bb, copy);
          bb->Release();
          copy->Release();
@@ -233,7 +237,8 @@ TEST(GpuDevice, ScriptedFailuresFireOnceOnTheirCall) {
          const auto tokens = PassThroughShader();
          CGpuVertexShader* vs = nullptr;
          const GpuResult r = f.device->CreateVertexShader(tokens.data(), tokens.size(), &vs);
-         if (vs) vs->Release();
+         if (vs)
+           vs->Release();
          return r;
        }},
       {"DrawPrimitiveUP", GPU_ERR_DRIVERINTERNALERROR, 0, 0,
@@ -288,14 +293,15 @@ TEST(GpuDevice, ScriptedFailuresMatchTheirKeyAndCount) {
     std::uint32_t pool;
     GpuResult expected;
   } steps[] = {
-      {GPU_POOL_SYSTEMMEM, GPU_OK}, {GPU_POOL_DEFAULT, GPU_OK},
+      {GPU_POOL_SYSTEMMEM, GPU_OK},          {GPU_POOL_DEFAULT, GPU_OK},
       {GPU_POOL_DEFAULT, GPU_E_OUTOFMEMORY}, {GPU_POOL_SYSTEMMEM, GPU_OK},
       {GPU_POOL_DEFAULT, GPU_E_OUTOFMEMORY}, {GPU_POOL_DEFAULT, GPU_OK},
   };
   for (const auto& step : steps) {
     CGpuVertexBuffer* vb = nullptr;
     EXPECT_EQ(f.device->CreateVertexBuffer(32, 0, 0, step.pool, &vb), step.expected);
-    if (vb) vb->Release();
+    if (vb)
+      vb->Release();
   }
   EXPECT_EQ(f.device->CallLog().Count(GPU_CALL_CREATE_VERTEX_BUFFER), 6u);
 }
@@ -421,8 +427,8 @@ TEST(GpuDevice, SixteenBitBackBufferPresentsWidened) {
   GpuPresentParams p = WindowedParams(GPU_FMT_D16);
   p.backBufferFormat = GPU_FMT_R5G6B5;
   CGpuDevice* device = nullptr;
-  ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target,
-                                  GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+  ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target, GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+                                  &p, &device),
             GPU_OK);
   EXPECT_EQ(device->Clear(0, nullptr, GPU_CLEAR_STENCIL, 0, 0, 1), GPU_ERR_INVALIDCALL);
   device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFFFF8000, 1.0f, 0);
@@ -439,12 +445,24 @@ TEST(GpuDevice, StatesStartAtTheirDefaults) {
   struct Case {
     std::uint32_t state, value;
   } const renderDefaults[] = {
-      {GPU_RS_ZENABLE, 1},          {GPU_RS_FILLMODE, 3},        {GPU_RS_ZWRITEENABLE, 1},
-      {GPU_RS_ALPHATESTENABLE, 0},  {GPU_RS_SRCBLEND, 2},        {GPU_RS_DESTBLEND, 1},
-      {GPU_RS_CULLMODE, 3},         {GPU_RS_ZFUNC, 4},           {GPU_RS_ALPHAREF, 0},
-      {GPU_RS_ALPHAFUNC, 8},        {GPU_RS_ALPHABLENDENABLE, 0}, {GPU_RS_FOGCOLOR, 0},
-      {GPU_RS_STENCILPASS, 1},      {GPU_RS_STENCILFUNC, 8},     {GPU_RS_STENCILMASK, 0xFFFFFFFF},
-      {GPU_RS_TEXTUREFACTOR, 0xFFFFFFFF}, {GPU_RS_COLORWRITEENABLE, 0xF}, {GPU_RS_DEPTHBIAS, 0},
+      {GPU_RS_ZENABLE, 1},
+      {GPU_RS_FILLMODE, 3},
+      {GPU_RS_ZWRITEENABLE, 1},
+      {GPU_RS_ALPHATESTENABLE, 0},
+      {GPU_RS_SRCBLEND, 2},
+      {GPU_RS_DESTBLEND, 1},
+      {GPU_RS_CULLMODE, 3},
+      {GPU_RS_ZFUNC, 4},
+      {GPU_RS_ALPHAREF, 0},
+      {GPU_RS_ALPHAFUNC, 8},
+      {GPU_RS_ALPHABLENDENABLE, 0},
+      {GPU_RS_FOGCOLOR, 0},
+      {GPU_RS_STENCILPASS, 1},
+      {GPU_RS_STENCILFUNC, 8},
+      {GPU_RS_STENCILMASK, 0xFFFFFFFF},
+      {GPU_RS_TEXTUREFACTOR, 0xFFFFFFFF},
+      {GPU_RS_COLORWRITEENABLE, 0xF},
+      {GPU_RS_DEPTHBIAS, 0},
   };
   for (const Case& c : renderDefaults) {
     std::uint32_t v = 0xDEAD;
@@ -454,10 +472,14 @@ TEST(GpuDevice, StatesStartAtTheirDefaults) {
   const struct {
     std::uint32_t stage, type, value;
   } stageDefaults[] = {
-      {0, GPU_TSS_COLOROP, GPU_TOP_MODULATE},   {1, GPU_TSS_COLOROP, GPU_TOP_DISABLE},
-      {0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1}, {7, GPU_TSS_ALPHAOP, GPU_TOP_DISABLE},
-      {3, GPU_TSS_COLORARG1, GPU_TA_TEXTURE},   {3, GPU_TSS_COLORARG2, GPU_TA_CURRENT},
-      {5, GPU_TSS_TEXCOORDINDEX, 5},            {2, GPU_TSS_TEXTURETRANSFORMFLAGS, 0},
+      {0, GPU_TSS_COLOROP, GPU_TOP_MODULATE},
+      {1, GPU_TSS_COLOROP, GPU_TOP_DISABLE},
+      {0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1},
+      {7, GPU_TSS_ALPHAOP, GPU_TOP_DISABLE},
+      {3, GPU_TSS_COLORARG1, GPU_TA_TEXTURE},
+      {3, GPU_TSS_COLORARG2, GPU_TA_CURRENT},
+      {5, GPU_TSS_TEXCOORDINDEX, 5},
+      {2, GPU_TSS_TEXTURETRANSFORMFLAGS, 0},
   };
   for (const auto& c : stageDefaults) {
     std::uint32_t v = 0xDEAD;
@@ -467,9 +489,12 @@ TEST(GpuDevice, StatesStartAtTheirDefaults) {
   const struct {
     std::uint32_t type, value;
   } samplerDefaults[] = {
-      {GPU_SAMP_ADDRESSU, GPU_TADDRESS_WRAP}, {GPU_SAMP_ADDRESSV, GPU_TADDRESS_WRAP},
-      {GPU_SAMP_MAGFILTER, GPU_TEXF_POINT},   {GPU_SAMP_MINFILTER, GPU_TEXF_POINT},
-      {GPU_SAMP_MIPFILTER, GPU_TEXF_NONE},    {GPU_SAMP_MAXANISOTROPY, 1},
+      {GPU_SAMP_ADDRESSU, GPU_TADDRESS_WRAP},
+      {GPU_SAMP_ADDRESSV, GPU_TADDRESS_WRAP},
+      {GPU_SAMP_MAGFILTER, GPU_TEXF_POINT},
+      {GPU_SAMP_MINFILTER, GPU_TEXF_POINT},
+      {GPU_SAMP_MIPFILTER, GPU_TEXF_NONE},
+      {GPU_SAMP_MAXANISOTROPY, 1},
       {GPU_SAMP_MAXMIPLEVEL, 0},
   };
   for (const auto& c : samplerDefaults) {

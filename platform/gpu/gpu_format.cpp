@@ -5,15 +5,16 @@
 namespace {
 
 const GpuFormatInfo kFormats[] = {
-    {GPU_FMT_R8G8B8, 3, 0, false, false},    {GPU_FMT_A8R8G8B8, 4, 0, false, true},
-    {GPU_FMT_X8R8G8B8, 4, 0, false, false},  {GPU_FMT_R5G6B5, 2, 0, false, false},
-    {GPU_FMT_X1R5G5B5, 2, 0, false, false},  {GPU_FMT_A1R5G5B5, 2, 0, false, true},
-    {GPU_FMT_A4R4G4B4, 2, 0, false, true},   {GPU_FMT_A8, 1, 0, false, true},
-    {GPU_FMT_X4R4G4B4, 2, 0, false, false},  {GPU_FMT_L8, 1, 0, false, false},
-    {GPU_FMT_A8L8, 2, 0, false, true},       {GPU_FMT_A4L4, 1, 0, false, true},
-    {GPU_FMT_V8U8, 2, 0, false, false},      {GPU_FMT_R32F, 4, 0, false, false},
-    {GPU_FMT_DXT1, 0, 8, false, true},       {GPU_FMT_DXT3, 0, 16, false, true},
-    {GPU_FMT_DXT5, 0, 16, false, true},      {GPU_FMT_D16, 2, 0, true, false},
+    {GPU_FMT_R8G8B8, 3, 0, false, false},   {GPU_FMT_A8R8G8B8, 4, 0, false, true},
+    {GPU_FMT_X8R8G8B8, 4, 0, false, false}, {GPU_FMT_R5G6B5, 2, 0, false, false},
+    {GPU_FMT_X1R5G5B5, 2, 0, false, false}, {GPU_FMT_A1R5G5B5, 2, 0, false, true},
+    {GPU_FMT_A4R4G4B4, 2, 0, false, true},  {GPU_FMT_A8, 1, 0, false, true},
+    {GPU_FMT_X4R4G4B4, 2, 0, false, false}, {GPU_FMT_L8, 1, 0, false, false},
+    {GPU_FMT_A8L8, 2, 0, false, true},      {GPU_FMT_A4L4, 1, 0, false, true},
+    {GPU_FMT_V8U8, 2, 0, false, false},     {GPU_FMT_R32F, 4, 0, false, false},
+    {GPU_FMT_DXT1, 0, 8, false, true},      {GPU_FMT_DXT2, 0, 16, false, true},
+    {GPU_FMT_DXT3, 0, 16, false, true},     {GPU_FMT_DXT4, 0, 16, false, true},
+    {GPU_FMT_DXT5, 0, 16, false, true},     {GPU_FMT_D16, 2, 0, true, false},
     {GPU_FMT_D24S8, 4, 0, true, false},
 };
 
@@ -23,13 +24,16 @@ std::uint32_t Load(const std::uint8_t* p, unsigned bytes) {
   return v;
 }
 
-void Store(std::uint8_t* p, std::uint32_t v, unsigned bytes) { std::memcpy(p, &v, bytes); }
+void Store(std::uint8_t* p, std::uint32_t v, unsigned bytes) {
+  std::memcpy(p, &v, bytes);
+}
 
 // Widens an n-bit channel to 8 bits by replicating its top bits.
 std::uint32_t Expand(std::uint32_t v, unsigned bits) {
   v &= (1u << bits) - 1;
   std::uint32_t out = v << (8 - bits);
-  for (unsigned have = bits; have < 8; have += bits) out |= out >> bits;
+  for (unsigned have = bits; have < 8; have += bits)
+    out |= out >> bits;
   return out & 0xFF;
 }
 
@@ -37,7 +41,8 @@ std::uint32_t Expand(std::uint32_t v, unsigned bits) {
 
 const GpuFormatInfo* GpuFormatGetInfo(std::uint32_t format) {
   for (const GpuFormatInfo& info : kFormats) {
-    if (info.format == format) return &info;
+    if (info.format == format)
+      return &info;
   }
   return nullptr;
 }
@@ -49,8 +54,10 @@ bool GpuFormatIsCompressed(std::uint32_t format) {
 
 std::uint32_t GpuFormatPitch(std::uint32_t format, std::uint32_t width) {
   const GpuFormatInfo* info = GpuFormatGetInfo(format);
-  if (!info) return 0;
-  if (info->blockBytes) return ((width + 3) / 4) * info->blockBytes;
+  if (!info)
+    return 0;
+  if (info->blockBytes)
+    return ((width + 3) / 4) * info->blockBytes;
   return width * info->bytesPerPixel;
 }
 
@@ -83,13 +90,15 @@ bool GpuFormatReadArgb(std::uint32_t format, const std::uint8_t* p, std::uint32_
     case GPU_FMT_A1R5G5B5:
       v = Load(p, 2);
       r = Expand(v >> 10, 5), g = Expand(v >> 5, 5), b = Expand(v, 5);
-      if (format == GPU_FMT_A1R5G5B5) a = (v & 0x8000) ? 0xFF : 0;
+      if (format == GPU_FMT_A1R5G5B5)
+        a = (v & 0x8000) ? 0xFF : 0;
       break;
     case GPU_FMT_A4R4G4B4:
     case GPU_FMT_X4R4G4B4:
       v = Load(p, 2);
       r = Expand(v >> 8, 4), g = Expand(v >> 4, 4), b = Expand(v, 4);
-      if (format == GPU_FMT_A4R4G4B4) a = Expand(v >> 12, 4);
+      if (format == GPU_FMT_A4R4G4B4)
+        a = Expand(v >> 12, 4);
       break;
     case GPU_FMT_A8:
       a = p[0], r = g = b = 0;

@@ -41,7 +41,9 @@ bool GpuFormatReadArgb(std::uint32_t format, const std::uint8_t* pixel, std::uin
 bool GpuFormatWriteArgb(std::uint32_t format, std::uint32_t argb, std::uint8_t* pixel);
 
 // Whether a dimension is a power of two (0 is not).
-inline bool GpuIsPow2(std::uint32_t v) { return v && !(v & (v - 1)); }
+inline bool GpuIsPow2(std::uint32_t v) {
+  return v && !(v & (v - 1));
+}
 
 // The number of levels of a full mip chain for the given size.
 std::uint32_t GpuFullMipCount(std::uint32_t width, std::uint32_t height);

@@ -25,13 +25,15 @@ std::uint64_t CGpuCaptureTarget::Hash() const {
   };
   mix(m_width);
   mix(m_height);
-  for (std::uint32_t p : m_pixels) mix(p);
+  for (std::uint32_t p : m_pixels)
+    mix(p);
   return h;
 }
 
 bool CGpuCaptureTarget::WritePpm(const std::string& path) const {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  if (!f)
+    return false;
   std::fprintf(f, "P6\n%u %u\n255\n", m_width, m_height);
   std::vector<unsigned char> row(std::size_t(m_width) * 3);
   bool ok = true;

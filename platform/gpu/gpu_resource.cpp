@@ -57,24 +57,31 @@ GpuResult Enter(CGpuDevice* device, GpuCall call) {
 // ---------------------------------------------------------------- objects
 
 CGpuObject::CGpuObject(CGpuDevice* device) : m_device(device) {
-  if (m_device) m_device->Track(this);
+  if (m_device)
+    m_device->Track(this);
 }
 
 CGpuObject::~CGpuObject() {
-  if (m_device && m_tracked) m_device->Untrack(this);
+  if (m_device && m_tracked)
+    m_device->Untrack(this);
 }
 
-std::uint32_t CGpuObject::AddRef() { return ++m_refs; }
+std::uint32_t CGpuObject::AddRef() {
+  return ++m_refs;
+}
 
 std::uint32_t CGpuObject::Release() {
-  if (m_refs == 0) return 0;  // a release too many: nothing left to drop
+  if (m_refs == 0)
+    return 0;  // a release too many: nothing left to drop
   const std::uint32_t left = --m_refs;
-  if (left == 0 && m_bindRefs == 0) delete this;
+  if (left == 0 && m_bindRefs == 0)
+    delete this;
   return left;
 }
 
 void CGpuObject::BindRelease() {
-  if (m_bindRefs && --m_bindRefs == 0 && m_refs == 0) delete this;
+  if (m_bindRefs && --m_bindRefs == 0 && m_refs == 0)
+    delete this;
 }
 
 CGpuResource::CGpuResource(CGpuDevice* device, std::uint32_t type, std::uint32_t pool,
@@ -82,7 +89,8 @@ CGpuResource::CGpuResource(CGpuDevice* device, std::uint32_t type, std::uint32_t
     : CGpuObject(device), m_type(type), m_pool(pool), m_usage(usage), m_bytes(bytes) {}
 
 CGpuResource::~CGpuResource() {
-  if (m_device && m_pool == GPU_POOL_DEFAULT) m_device->Unreserve(m_bytes);
+  if (m_device && m_pool == GPU_POOL_DEFAULT)
+    m_device->Unreserve(m_bytes);
 }
 
 std::uint32_t CGpuResource::SetPriority(std::uint32_t priority) {
@@ -107,33 +115,41 @@ CGpuBuffer::CGpuBuffer(CGpuDevice* device, std::uint32_t type, std::uint32_t siz
 
 GpuResult CGpuBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data,
                            std::uint32_t flags) {
-  const GpuResult scripted = Enter(
-      m_device, m_type == GPU_RTYPE_VERTEXBUFFER ? GPU_CALL_VERTEX_BUFFER_LOCK
-                                                 : GPU_CALL_INDEX_BUFFER_LOCK);
-  if (scripted != GPU_OK) return scripted;
-  if (!data) return GPU_ERR_INVALIDCALL;
+  const GpuResult scripted =
+      Enter(m_device, m_type == GPU_RTYPE_VERTEXBUFFER ? GPU_CALL_VERTEX_BUFFER_LOCK
+                                                       : GPU_CALL_INDEX_BUFFER_LOCK);
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!data)
+    return GPU_ERR_INVALIDCALL;
   *data = nullptr;
   // Discard and no-overwrite promise something about the device's use of
   // the buffer, which only dynamic buffers may promise.
   if ((flags & (GPU_LOCK_DISCARD | GPU_LOCK_NOOVERWRITE)) && !(m_usage & GPU_USAGE_DYNAMIC))
     return GPU_ERR_INVALIDCALL;
-  if ((flags & GPU_LOCK_DISCARD) && (flags & GPU_LOCK_NOOVERWRITE)) return GPU_ERR_INVALIDCALL;
-  if (offset > m_data.size()) return GPU_ERR_INVALIDCALL;
-  if (size == 0) size = std::uint32_t(m_data.size() - offset);
-  if (std::uint64_t(offset) + size > m_data.size()) return GPU_ERR_INVALIDCALL;
+  if ((flags & GPU_LOCK_DISCARD) && (flags & GPU_LOCK_NOOVERWRITE))
+    return GPU_ERR_INVALIDCALL;
+  if (offset > m_data.size())
+    return GPU_ERR_INVALIDCALL;
+  if (size == 0)
+    size = std::uint32_t(m_data.size() - offset);
+  if (std::uint64_t(offset) + size > m_data.size())
+    return GPU_ERR_INVALIDCALL;
   ++m_lockCount;
   *data = m_data.data() + offset;
   return GPU_OK;
 }
 
 GpuResult CGpuBuffer::Unlock() {
-  if (!m_lockCount) return GPU_ERR_INVALIDCALL;
+  if (!m_lockCount)
+    return GPU_ERR_INVALIDCALL;
   --m_lockCount;
   return GPU_OK;
 }
 
 GpuResult CGpuBuffer::GetDesc(GpuBufferDesc* desc) const {
-  if (!desc) return GPU_ERR_INVALIDCALL;
+  if (!desc)
+    return GPU_ERR_INVALIDCALL;
   desc->format = m_type == GPU_RTYPE_INDEXBUFFER ? m_format : GPU_FMT_UNKNOWN;
   desc->type = m_type;
   desc->usage = m_usage;
@@ -150,14 +166,20 @@ CGpuSurface::CGpuSurface(CGpuDevice* device, std::uint32_t format, std::uint32_t
                          bool lockable)
     : CGpuResource(device, GPU_RTYPE_SURFACE, pool, usage,
                    GpuFormatImageBytes(format, width, height)),
-      m_own(new GpuImage()), m_image(m_own.get()), m_lockable(lockable) {
+      m_own(new GpuImage()),
+      m_image(m_own.get()),
+      m_lockable(lockable) {
   m_own->Allocate(format, width, height);
 }
 
 CGpuSurface::CGpuSurface(CGpuBaseTexture* container, GpuImage* image, std::uint32_t face,
                          std::uint32_t level)
     : CGpuResource(nullptr, GPU_RTYPE_SURFACE, container->GetPool(), container->GetUsage(), 0),
-      m_image(image), m_container(container), m_face(face), m_level(level), m_lockable(true) {
+      m_image(image),
+      m_container(container),
+      m_face(face),
+      m_level(level),
+      m_lockable(true) {
   m_device = container->GetDevice();
   m_tracked = false;
 }
@@ -171,7 +193,8 @@ std::uint32_t CGpuSurface::Release() {
 }
 
 GpuResult CGpuSurface::GetDesc(GpuSurfaceDesc* desc) const {
-  if (!desc) return GPU_ERR_INVALIDCALL;
+  if (!desc)
+    return GPU_ERR_INVALIDCALL;
   desc->format = m_image->format;
   desc->type = GPU_RTYPE_SURFACE;
   desc->usage = m_usage;
@@ -183,20 +206,25 @@ GpuResult CGpuSurface::GetDesc(GpuSurfaceDesc* desc) const {
   return GPU_OK;
 }
 
-GpuResult CGpuSurface::LockRect(GpuLockedRect* locked, const GpuRect* rect,
-                                std::uint32_t flags) {
-  if (m_container) return m_container->LockFace(m_face, m_level, locked, rect, flags);
+GpuResult CGpuSurface::LockRect(GpuLockedRect* locked, const GpuRect* rect, std::uint32_t flags) {
+  if (m_container)
+    return m_container->LockFace(m_face, m_level, locked, rect, flags);
   const GpuResult scripted = Enter(m_device, GPU_CALL_SURFACE_LOCK_RECT);
-  if (scripted != GPU_OK) return scripted;
-  if (!locked || !m_lockable || m_locked) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!locked || !m_lockable || m_locked)
+    return GPU_ERR_INVALIDCALL;
   const GpuResult r = LockImage(*m_image, rect, locked);
-  if (r == GPU_OK) m_locked = true;
+  if (r == GPU_OK)
+    m_locked = true;
   return r;
 }
 
 GpuResult CGpuSurface::UnlockRect() {
-  if (m_container) return m_container->UnlockFace(m_face, m_level);
-  if (!m_locked) return GPU_ERR_INVALIDCALL;
+  if (m_container)
+    return m_container->UnlockFace(m_face, m_level);
+  if (!m_locked)
+    return GPU_ERR_INVALIDCALL;
   m_locked = false;
   return GPU_OK;
 }
@@ -206,8 +234,11 @@ GpuResult CGpuSurface::UnlockRect() {
 CGpuBaseTexture::CGpuBaseTexture(CGpuDevice* device, std::uint32_t type, std::uint32_t faces,
                                  std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                  std::uint32_t usage, std::uint32_t format, std::uint32_t pool)
-    : CGpuResource(device, type, pool, usage, 0), m_faces(faces), m_levels(levels),
-      m_format(format), m_images(std::size_t(faces) * levels),
+    : CGpuResource(device, type, pool, usage, 0),
+      m_faces(faces),
+      m_levels(levels),
+      m_format(format),
+      m_images(std::size_t(faces) * levels),
       m_locked(std::size_t(faces) * levels, false) {
   for (std::uint32_t f = 0; f < faces; ++f) {
     for (std::uint32_t l = 0; l < levels; ++l) {
@@ -223,45 +254,53 @@ CGpuBaseTexture::CGpuBaseTexture(CGpuDevice* device, std::uint32_t type, std::ui
 }
 
 CGpuBaseTexture::~CGpuBaseTexture() {
-  for (CGpuSurface* surface : m_surfaces) delete surface;
+  for (CGpuSurface* surface : m_surfaces)
+    delete surface;
 }
 
 GpuResult CGpuBaseTexture::GetLevelDesc(std::uint32_t level, GpuSurfaceDesc* desc) const {
-  if (level >= m_levels || !desc) return GPU_ERR_INVALIDCALL;
+  if (level >= m_levels || !desc)
+    return GPU_ERR_INVALIDCALL;
   return m_surfaces[level]->GetDesc(desc);
 }
 
 std::uint32_t CGpuBaseTexture::SetLOD(std::uint32_t lod) {
-  if (m_pool != GPU_POOL_MANAGED) return 0;
+  if (m_pool != GPU_POOL_MANAGED)
+    return 0;
   const std::uint32_t old = m_lod;
   m_lod = std::min(lod, m_levels - 1);
   return old;
 }
 
 bool CGpuBaseTexture::GetDirtyRect(std::uint32_t face, GpuRect* rect) const {
-  if (face >= m_faces || !m_dirty[face]) return false;
+  if (face >= m_faces || !m_dirty[face])
+    return false;
   *rect = m_dirtyRect[face];
   return true;
 }
 
-GpuResult CGpuBaseTexture::LockFace(std::uint32_t face, std::uint32_t level,
-                                    GpuLockedRect* locked, const GpuRect* rect,
-                                    std::uint32_t flags) {
+GpuResult CGpuBaseTexture::LockFace(std::uint32_t face, std::uint32_t level, GpuLockedRect* locked,
+                                    const GpuRect* rect, std::uint32_t flags) {
   const GpuResult scripted = Enter(m_device, GPU_CALL_TEXTURE_LOCK_RECT);
-  if (scripted != GPU_OK) return scripted;
-  if (!locked || face >= m_faces || level >= m_levels) return GPU_ERR_INVALIDCALL;
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!locked || face >= m_faces || level >= m_levels)
+    return GPU_ERR_INVALIDCALL;
   const std::size_t index = std::size_t(face) * m_levels + level;
   // Default-pool textures live in video memory and are not lockable unless dynamic.
-  if (m_pool == GPU_POOL_DEFAULT && !(m_usage & GPU_USAGE_DYNAMIC)) return GPU_ERR_INVALIDCALL;
-  if (m_locked[index]) return GPU_ERR_INVALIDCALL;
+  if (m_pool == GPU_POOL_DEFAULT && !(m_usage & GPU_USAGE_DYNAMIC))
+    return GPU_ERR_INVALIDCALL;
+  if (m_locked[index])
+    return GPU_ERR_INVALIDCALL;
   const GpuResult r = LockImage(Level(face, level), rect, locked);
-  if (r != GPU_OK) return r;
+  if (r != GPU_OK)
+    return r;
   m_locked[index] = true;
   if (!(flags & (GPU_LOCK_READONLY | GPU_LOCK_NO_DIRTY_UPDATE))) {
     // The dirty region is kept in the coordinates of the top level.
     const GpuImage& image = Level(face, level);
-    GpuRect r0 = rect ? *rect
-                      : GpuRect{0, 0, std::int32_t(image.width), std::int32_t(image.height)};
+    GpuRect r0 =
+        rect ? *rect : GpuRect{0, 0, std::int32_t(image.width), std::int32_t(image.height)};
     r0.left <<= level, r0.top <<= level, r0.right <<= level, r0.bottom <<= level;
     const GpuImage& top = Level(face, 0);
     r0.right = std::min(r0.right, std::int32_t(top.width));
@@ -272,23 +311,27 @@ GpuResult CGpuBaseTexture::LockFace(std::uint32_t face, std::uint32_t level,
 }
 
 GpuResult CGpuBaseTexture::UnlockFace(std::uint32_t face, std::uint32_t level) {
-  if (face >= m_faces || level >= m_levels) return GPU_ERR_INVALIDCALL;
+  if (face >= m_faces || level >= m_levels)
+    return GPU_ERR_INVALIDCALL;
   const std::size_t index = std::size_t(face) * m_levels + level;
-  if (!m_locked[index]) return GPU_ERR_INVALIDCALL;
+  if (!m_locked[index])
+    return GPU_ERR_INVALIDCALL;
   m_locked[index] = false;
   return GPU_OK;
 }
 
 GpuResult CGpuBaseTexture::SurfaceOf(std::uint32_t face, std::uint32_t level,
                                      CGpuSurface** surface) {
-  if (!surface || face >= m_faces || level >= m_levels) return GPU_ERR_INVALIDCALL;
+  if (!surface || face >= m_faces || level >= m_levels)
+    return GPU_ERR_INVALIDCALL;
   *surface = m_surfaces[std::size_t(face) * m_levels + level];
   AddRef();
   return GPU_OK;
 }
 
 GpuResult CGpuBaseTexture::AddDirty(std::uint32_t face, const GpuRect* rect) {
-  if (face >= m_faces) return GPU_ERR_INVALIDCALL;
+  if (face >= m_faces)
+    return GPU_ERR_INVALIDCALL;
   const GpuImage& top = Level(face, 0);
   GpuRect r = {0, 0, std::int32_t(top.width), std::int32_t(top.height)};
   if (rect) {
@@ -296,19 +339,23 @@ GpuResult CGpuBaseTexture::AddDirty(std::uint32_t face, const GpuRect* rect) {
     r.top = std::max(rect->top, 0);
     r.right = std::min(rect->right, r.right);
     r.bottom = std::min(rect->bottom, r.bottom);
-    if (r.left >= r.right || r.top >= r.bottom) return GPU_ERR_INVALIDCALL;
+    if (r.left >= r.right || r.top >= r.bottom)
+      return GPU_ERR_INVALIDCALL;
   }
   UniteRect(&m_dirty[face], &m_dirtyRect[face], r);
   return GPU_OK;
 }
 
-void CGpuBaseTexture::ClearDirty() { std::fill(std::begin(m_dirty), std::end(m_dirty), false); }
+void CGpuBaseTexture::ClearDirty() {
+  std::fill(std::begin(m_dirty), std::end(m_dirty), false);
+}
 
 // ---------------------------------------------------------------- declarations
 
 GpuResult CGpuVertexDeclaration::GetDeclaration(GpuVertexElement* elements,
                                                 std::uint32_t* count) const {
-  if (!count) return GPU_ERR_INVALIDCALL;
+  if (!count)
+    return GPU_ERR_INVALIDCALL;
   *count = std::uint32_t(m_elements.size() + 1);
   if (elements) {
     std::copy(m_elements.begin(), m_elements.end(), elements);

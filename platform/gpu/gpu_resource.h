@@ -103,8 +103,8 @@ class CGpuIndexBuffer : public CGpuBuffer {
   std::uint32_t IndexSize() const { return m_format == GPU_FMT_INDEX32 ? 4 : 2; }
 
  private:
-  CGpuIndexBuffer(CGpuDevice* device, std::uint32_t size, std::uint32_t usage,
-                  std::uint32_t format, std::uint32_t pool)
+  CGpuIndexBuffer(CGpuDevice* device, std::uint32_t size, std::uint32_t usage, std::uint32_t format,
+                  std::uint32_t pool)
       : CGpuBuffer(device, GPU_RTYPE_INDEXBUFFER, size, usage, format, pool) {}
   friend class CGpuDevice;
 };
@@ -130,8 +130,7 @@ class CGpuSurface : public CGpuResource {
   CGpuSurface(CGpuDevice* device, std::uint32_t format, std::uint32_t width, std::uint32_t height,
               std::uint32_t usage, std::uint32_t pool, bool lockable);
   // A level of a texture face; its references are the texture's.
-  CGpuSurface(CGpuBaseTexture* container, GpuImage* image, std::uint32_t face,
-              std::uint32_t level);
+  CGpuSurface(CGpuBaseTexture* container, GpuImage* image, std::uint32_t face, std::uint32_t level);
   ~CGpuSurface() override = default;
   friend class CGpuDevice;
   friend class CGpuBaseTexture;
@@ -166,9 +165,9 @@ class CGpuBaseTexture : public CGpuResource {
   }
 
  protected:
-  CGpuBaseTexture(CGpuDevice* device, std::uint32_t type, std::uint32_t faces,
-                  std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                  std::uint32_t usage, std::uint32_t format, std::uint32_t pool);
+  CGpuBaseTexture(CGpuDevice* device, std::uint32_t type, std::uint32_t faces, std::uint32_t width,
+                  std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                  std::uint32_t format, std::uint32_t pool);
   ~CGpuBaseTexture() override;
   GpuResult LockFace(std::uint32_t face, std::uint32_t level, GpuLockedRect* locked,
                      const GpuRect* rect, std::uint32_t flags);

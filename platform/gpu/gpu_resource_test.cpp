@@ -30,8 +30,7 @@ TEST(GpuBuffer, LockFlagsFollowTheBufferUsage) {
       {"past the end", fixed, 250, 7, 0, GPU_ERR_INVALIDCALL},
       {"offset past the end", fixed, 257, 0, 0, GPU_ERR_INVALIDCALL},
       {"discard of a static buffer", fixed, 0, 0, GPU_LOCK_DISCARD, GPU_ERR_INVALIDCALL},
-      {"no-overwrite of a static buffer", fixed, 0, 0, GPU_LOCK_NOOVERWRITE,
-       GPU_ERR_INVALIDCALL},
+      {"no-overwrite of a static buffer", fixed, 0, 0, GPU_LOCK_NOOVERWRITE, GPU_ERR_INVALIDCALL},
       {"discard", dynamic, 0, 0, GPU_LOCK_DISCARD | GPU_LOCK_NOSYSLOCK, GPU_OK},
       {"no-overwrite", dynamic, 64, 64, GPU_LOCK_NOOVERWRITE | GPU_LOCK_NOSYSLOCK, GPU_OK},
       {"both", dynamic, 0, 0, GPU_LOCK_DISCARD | GPU_LOCK_NOOVERWRITE, GPU_ERR_INVALIDCALL},
@@ -69,8 +68,8 @@ TEST(GpuBuffer, DefaultPoolCountsAgainstVideoMemory) {
   CGpuCaptureTarget target;
   GpuPresentParams p = WindowedParams();
   CGpuDevice* device = nullptr;
-  ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target,
-                                  GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+  ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target, GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+                                  &p, &device),
             GPU_OK);
   CGpuVertexBuffer* a = nullptr;
   CGpuVertexBuffer* b = nullptr;
@@ -96,8 +95,8 @@ TEST(GpuTexture, CreationChecksSizeLevelsAndUse) {
       {"full chain", 16, 4, 0, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_OK, 5},
       {"two levels", 16, 16, 2, 0, GPU_FMT_A4R4G4B4, GPU_POOL_MANAGED, GPU_OK, 2},
       {"too many levels", 4, 4, 4, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
-      {"not a power of two", 12, 16, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
-       GPU_ERR_INVALIDCALL, 0},
+      {"not a power of two", 12, 16, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL,
+       0},
       {"too large", 8192, 16, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
       {"render target", 32, 32, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_X8R8G8B8, GPU_POOL_DEFAULT,
        GPU_OK, 1},
@@ -126,7 +125,11 @@ TEST(GpuTexture, CompressedLevelsStayInBlocks) {
   DeviceFixture f;
   struct Case {
     std::uint32_t format, blockBytes;
-  } const cases[] = {{GPU_FMT_DXT1, 8}, {GPU_FMT_DXT3, 16}, {GPU_FMT_DXT5, 16}};
+  } const cases[] = {{GPU_FMT_DXT1, 8},
+                     {GPU_FMT_DXT2, 16},
+                     {GPU_FMT_DXT3, 16},
+                     {GPU_FMT_DXT4, 16},
+                     {GPU_FMT_DXT5, 16}};
   for (const Case& c : cases) {
     CGpuTexture* t = nullptr;
     ASSERT_EQ(f.device->CreateTexture(16, 8, 0, 0, c.format, GPU_POOL_MANAGED, &t), GPU_OK);
@@ -158,8 +161,8 @@ TEST(GpuTexture, LocksOnlyWhereTheMemoryIsReachable) {
   CGpuTexture* dynamic = nullptr;
   ASSERT_EQ(f.device->CreateTexture(8, 8, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT, &video),
             GPU_OK);
-  ASSERT_EQ(f.device->CreateTexture(8, 8, 1, GPU_USAGE_DYNAMIC, GPU_FMT_A8R8G8B8,
-                                    GPU_POOL_DEFAULT, &dynamic),
+  ASSERT_EQ(f.device->CreateTexture(8, 8, 1, GPU_USAGE_DYNAMIC, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT,
+                                    &dynamic),
             GPU_OK);
   GpuLockedRect locked;
   EXPECT_EQ(video->LockRect(0, &locked, nullptr, 0), GPU_ERR_INVALIDCALL);
@@ -204,7 +207,8 @@ TEST(GpuTexture, UpdateCopiesTheDirtyRegionOnly) {
       const GpuImage& image = staging->Level(0, level);
       for (std::uint32_t y = 0; y < image.height; ++y)
         for (std::uint32_t x = 0; x < image.width; ++x)
-          std::memcpy(static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &value, 4);
+          std::memcpy(static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &value,
+                      4);
       staging->UnlockRect(level);
     }
   };
@@ -336,7 +340,8 @@ TEST(GpuSurface, CopiesBetweenSurfaces) {
   EXPECT_EQ(f.device->SetRenderTarget(0, readBack), GPU_ERR_INVALIDCALL);
   EXPECT_EQ(f.device->SetRenderTarget(1, half), GPU_ERR_INVALIDCALL);
   f.device->SetRenderTarget(0, bb);
-  for (CGpuSurface* s : {bb, target, half, readBack}) s->Release();
+  for (CGpuSurface* s : {bb, target, half, readBack})
+    s->Release();
 }
 
 TEST(GpuFormat, ConvertsPixelsBothWays) {

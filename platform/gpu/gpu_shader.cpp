@@ -18,33 +18,39 @@ struct OpInfo {
 };
 
 const OpInfo kOps[] = {
-    {GPU_VSOP_NOP, 0, 1, 0, 0},   {GPU_VSOP_MOV, 1, 1, 0xF, 0},  {GPU_VSOP_ADD, 2, 1, 0xF, 0},
-    {GPU_VSOP_SUB, 2, 1, 0xF, 0}, {GPU_VSOP_MAD, 3, 1, 0xF, 0},  {GPU_VSOP_MUL, 2, 1, 0xF, 0},
-    {GPU_VSOP_RCP, 1, 1, 0xF, 0}, {GPU_VSOP_RSQ, 1, 1, 0xF, 0},  {GPU_VSOP_DP3, 2, 1, 0xF, 0},
-    {GPU_VSOP_DP4, 2, 1, 0xF, 0}, {GPU_VSOP_MIN, 2, 1, 0xF, 0},  {GPU_VSOP_MAX, 2, 1, 0xF, 0},
-    {GPU_VSOP_SLT, 2, 1, 0xF, 0}, {GPU_VSOP_SGE, 2, 1, 0xF, 0},  {GPU_VSOP_EXP, 1, 10, 0xF, 0},
-    {GPU_VSOP_LOG, 1, 10, 0xF, 0}, {GPU_VSOP_LIT, 1, 3, 0xF, 0}, {GPU_VSOP_DST, 2, 1, 0xF, 0},
-    {GPU_VSOP_FRC, 1, 3, 0x3, 0}, {GPU_VSOP_M4X4, 2, 4, 0xF, 4}, {GPU_VSOP_M4X3, 2, 3, 0x7, 3},
+    {GPU_VSOP_NOP, 0, 1, 0, 0},    {GPU_VSOP_MOV, 1, 1, 0xF, 0},  {GPU_VSOP_ADD, 2, 1, 0xF, 0},
+    {GPU_VSOP_SUB, 2, 1, 0xF, 0},  {GPU_VSOP_MAD, 3, 1, 0xF, 0},  {GPU_VSOP_MUL, 2, 1, 0xF, 0},
+    {GPU_VSOP_RCP, 1, 1, 0xF, 0},  {GPU_VSOP_RSQ, 1, 1, 0xF, 0},  {GPU_VSOP_DP3, 2, 1, 0xF, 0},
+    {GPU_VSOP_DP4, 2, 1, 0xF, 0},  {GPU_VSOP_MIN, 2, 1, 0xF, 0},  {GPU_VSOP_MAX, 2, 1, 0xF, 0},
+    {GPU_VSOP_SLT, 2, 1, 0xF, 0},  {GPU_VSOP_SGE, 2, 1, 0xF, 0},  {GPU_VSOP_EXP, 1, 10, 0xF, 0},
+    {GPU_VSOP_LOG, 1, 10, 0xF, 0}, {GPU_VSOP_LIT, 1, 3, 0xF, 0},  {GPU_VSOP_DST, 2, 1, 0xF, 0},
+    {GPU_VSOP_FRC, 1, 3, 0x3, 0},  {GPU_VSOP_M4X4, 2, 4, 0xF, 4}, {GPU_VSOP_M4X3, 2, 3, 0x7, 3},
     {GPU_VSOP_M3X4, 2, 4, 0xF, 4}, {GPU_VSOP_M3X3, 2, 3, 0x7, 3}, {GPU_VSOP_M3X2, 2, 2, 0x3, 2},
     {GPU_VSOP_EXPP, 1, 1, 0xF, 0}, {GPU_VSOP_LOGP, 1, 1, 0xF, 0},
 };
 
 const OpInfo* FindOp(std::uint32_t opcode) {
   for (const OpInfo& op : kOps) {
-    if (op.opcode == opcode) return &op;
+    if (op.opcode == opcode)
+      return &op;
   }
   return nullptr;
 }
 
 constexpr std::uint32_t kOutputRegs[] = {3, 2, 8};  // RASTOUT, ATTROUT, TEXCRDOUT counts
 
-std::uint32_t RegType(std::uint32_t token) { return ((token >> 28) & 7) | ((token >> 8) & 0x18); }
+std::uint32_t RegType(std::uint32_t token) {
+  return ((token >> 28) & 7) | ((token >> 8) & 0x18);
+}
 
 class CValidator {
  public:
   CValidator(const std::uint32_t* tokens, std::size_t count, std::uint32_t constCount,
              GpuVsProgram* program, std::string* detail)
-      : m_tokens(tokens), m_count(count), m_constCount(constCount), m_program(program),
+      : m_tokens(tokens),
+        m_count(count),
+        m_constCount(constCount),
+        m_program(program),
         m_detail(detail) {}
 
   GpuVsError Run();
@@ -75,25 +81,35 @@ class CValidator {
 
 GpuVsError CValidator::Destination(std::size_t at, const OpInfo& op, GpuVsOperand* out) {
   const std::uint32_t t = m_tokens[at];
-  if (!(t & 0x80000000u)) return Fail(GPU_VS_ERR_PARAMETER, at, "bad destination token");
-  if (t & GPU_VSPARAM_RELATIVE) return Fail(GPU_VS_ERR_RELATIVE, at, "relative destination");
-  if (t & 0x0000C000u) return Fail(GPU_VS_ERR_PARAMETER, at, "reserved destination bits");
-  if (t & 0x0FF00000u) return Fail(GPU_VS_ERR_MODIFIER, at, "result modifier");
+  if (!(t & 0x80000000u))
+    return Fail(GPU_VS_ERR_PARAMETER, at, "bad destination token");
+  if (t & GPU_VSPARAM_RELATIVE)
+    return Fail(GPU_VS_ERR_RELATIVE, at, "relative destination");
+  if (t & 0x0000C000u)
+    return Fail(GPU_VS_ERR_PARAMETER, at, "reserved destination bits");
+  if (t & 0x0FF00000u)
+    return Fail(GPU_VS_ERR_MODIFIER, at, "result modifier");
   const std::uint32_t type = RegType(t), num = t & 0x7FF, mask = (t >> 16) & 0xF;
-  if (!mask) return Fail(GPU_VS_ERR_WRITE_MASK, at, "empty write mask");
-  if (mask & ~op.allowedMask) return Fail(GPU_VS_ERR_WRITE_MASK, at, "write mask not allowed");
+  if (!mask)
+    return Fail(GPU_VS_ERR_WRITE_MASK, at, "empty write mask");
+  if (mask & ~op.allowedMask)
+    return Fail(GPU_VS_ERR_WRITE_MASK, at, "write mask not allowed");
   out->file = std::uint8_t(type);
   out->swizzle = std::uint8_t(mask);
   out->negate = out->relative = false;
   switch (type) {
     case GPU_VSREG_TEMP:
-      if (num >= GPU_VS_TEMPS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "temporary");
+      if (num >= GPU_VS_TEMPS)
+        return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "temporary");
       out->slot = std::uint16_t(GpuVsContext::TEMP_BASE + num);
       return GPU_VS_OK;
     case GPU_VSREG_ADDR:
-      if (num != 0) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "address register");
-      if (op.opcode != GPU_VSOP_MOV) return Fail(GPU_VS_ERR_REGISTER_TYPE, at, "a0 needs mov");
-      if (mask != 0x1) return Fail(GPU_VS_ERR_WRITE_MASK, at, "a0 takes .x only");
+      if (num != 0)
+        return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "address register");
+      if (op.opcode != GPU_VSOP_MOV)
+        return Fail(GPU_VS_ERR_REGISTER_TYPE, at, "a0 needs mov");
+      if (mask != 0x1)
+        return Fail(GPU_VS_ERR_WRITE_MASK, at, "a0 takes .x only");
       out->slot = 0;
       m_addressWritten = true;
       return GPU_VS_OK;
@@ -120,7 +136,8 @@ GpuVsError CValidator::Source(std::size_t at, GpuVsOperand* out, std::uint32_t m
   if (!(t & 0x80000000u) || (t & 0x0000C000u))
     return Fail(GPU_VS_ERR_PARAMETER, at, "bad source token");
   const std::uint32_t modifier = (t >> 24) & 0xF;
-  if (modifier > 1) return Fail(GPU_VS_ERR_MODIFIER, at, "source modifier");
+  if (modifier > 1)
+    return Fail(GPU_VS_ERR_MODIFIER, at, "source modifier");
   const std::uint32_t type = RegType(t), num = t & 0x7FF;
   const bool relative = t & GPU_VSPARAM_RELATIVE;
   out->file = std::uint8_t(type);
@@ -136,12 +153,15 @@ GpuVsError CValidator::Source(std::size_t at, GpuVsOperand* out, std::uint32_t m
   const std::uint32_t rows = matrixRows ? matrixRows : 1;
   switch (type) {
     case GPU_VSREG_TEMP:
-      if (num >= GPU_VS_TEMPS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "temporary");
-      if (num + rows > GPU_VS_TEMPS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "matrix rows");
+      if (num >= GPU_VS_TEMPS)
+        return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "temporary");
+      if (num + rows > GPU_VS_TEMPS)
+        return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "matrix rows");
       out->slot = std::uint16_t(GpuVsContext::TEMP_BASE + num);
       return GPU_VS_OK;
     case GPU_VSREG_INPUT:
-      if (num + rows > GPU_VS_INPUTS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "input");
+      if (num + rows > GPU_VS_INPUTS)
+        return Fail(GPU_VS_ERR_REGISTER_RANGE, at, "input");
       for (std::uint32_t r = 0; r < rows; ++r) {
         if (!(m_declaredInputs & (1u << (num + r))))
           return Fail(GPU_VS_ERR_UNDECLARED_INPUT, at, "input read without dcl");
@@ -160,19 +180,25 @@ GpuVsError CValidator::Source(std::size_t at, GpuVsOperand* out, std::uint32_t m
 }
 
 GpuVsError CValidator::Declaration(std::size_t at) {
-  if (at + 2 >= m_count) return Fail(GPU_VS_ERR_TRUNCATED, at, "dcl");
-  if (m_seenInstruction) return Fail(GPU_VS_ERR_DECLARATION, at, "dcl after an instruction");
+  if (at + 2 >= m_count)
+    return Fail(GPU_VS_ERR_TRUNCATED, at, "dcl");
+  if (m_seenInstruction)
+    return Fail(GPU_VS_ERR_DECLARATION, at, "dcl after an instruction");
   const std::uint32_t u = m_tokens[at + 1], d = m_tokens[at + 2];
   const std::uint32_t usage = u & 0x1F, index = (u >> 16) & 0xF;
   if (!(u & 0x80000000u) || (u & 0x7FF0FFE0u) || usage > 13)
     return Fail(GPU_VS_ERR_DECLARATION, at + 1, "bad usage token");
   if (!(d & 0x80000000u) || (d & 0x0FF0E000u))
     return Fail(GPU_VS_ERR_PARAMETER, at + 2, "bad dcl register token");
-  if (RegType(d) != GPU_VSREG_INPUT) return Fail(GPU_VS_ERR_DECLARATION, at + 2, "dcl of a non-input");
+  if (RegType(d) != GPU_VSREG_INPUT)
+    return Fail(GPU_VS_ERR_DECLARATION, at + 2, "dcl of a non-input");
   const std::uint32_t num = d & 0x7FF;
-  if (num >= GPU_VS_INPUTS) return Fail(GPU_VS_ERR_REGISTER_RANGE, at + 2, "input");
-  if (!((d >> 16) & 0xF)) return Fail(GPU_VS_ERR_WRITE_MASK, at + 2, "empty dcl mask");
-  if (m_declaredInputs & (1u << num)) return Fail(GPU_VS_ERR_DECLARATION, at + 2, "repeated dcl");
+  if (num >= GPU_VS_INPUTS)
+    return Fail(GPU_VS_ERR_REGISTER_RANGE, at + 2, "input");
+  if (!((d >> 16) & 0xF))
+    return Fail(GPU_VS_ERR_WRITE_MASK, at + 2, "empty dcl mask");
+  if (m_declaredInputs & (1u << num))
+    return Fail(GPU_VS_ERR_DECLARATION, at + 2, "repeated dcl");
   for (const GpuVsInputDecl& in : m_program->inputs) {
     if (in.usage == usage && in.usageIndex == index)
       return Fail(GPU_VS_ERR_DECLARATION, at + 1, "usage declared twice");
@@ -183,14 +209,18 @@ GpuVsError CValidator::Declaration(std::size_t at) {
 }
 
 GpuVsError CValidator::Definition(std::size_t at) {
-  if (at + 5 >= m_count) return Fail(GPU_VS_ERR_TRUNCATED, at, "def");
+  if (at + 5 >= m_count)
+    return Fail(GPU_VS_ERR_TRUNCATED, at, "def");
   const std::uint32_t d = m_tokens[at + 1];
   if (!(d & 0x80000000u) || (d & 0x0FF0E000u))
     return Fail(GPU_VS_ERR_PARAMETER, at + 1, "bad def register token");
-  if (RegType(d) != GPU_VSREG_CONST) return Fail(GPU_VS_ERR_REGISTER_TYPE, at + 1, "def of a non-constant");
-  if (((d >> 16) & 0xF) != 0xF) return Fail(GPU_VS_ERR_WRITE_MASK, at + 1, "def needs all components");
+  if (RegType(d) != GPU_VSREG_CONST)
+    return Fail(GPU_VS_ERR_REGISTER_TYPE, at + 1, "def of a non-constant");
+  if (((d >> 16) & 0xF) != 0xF)
+    return Fail(GPU_VS_ERR_WRITE_MASK, at + 1, "def needs all components");
   const std::uint32_t num = d & 0x7FF;
-  if (num >= m_constCount) return Fail(GPU_VS_ERR_REGISTER_RANGE, at + 1, "constant");
+  if (num >= m_constCount)
+    return Fail(GPU_VS_ERR_REGISTER_RANGE, at + 1, "constant");
   GpuVsConstDef def;
   def.reg = num;
   std::memcpy(def.value, m_tokens + at + 2, sizeof(def.value));
@@ -199,15 +229,18 @@ GpuVsError CValidator::Definition(std::size_t at) {
 }
 
 GpuVsError CValidator::Run() {
-  if (!m_tokens || m_count == 0) return Fail(GPU_VS_ERR_TOKEN_COUNT, 0, "empty stream");
-  if (m_count > GPU_VS_MAX_TOKENS) m_count = GPU_VS_MAX_TOKENS;
+  if (!m_tokens || m_count == 0)
+    return Fail(GPU_VS_ERR_TOKEN_COUNT, 0, "empty stream");
+  if (m_count > GPU_VS_MAX_TOKENS)
+    m_count = GPU_VS_MAX_TOKENS;
   const std::uint32_t version = m_tokens[0];
   if (version != GPU_VS_VERSION_1_1 && version != GPU_VS_VERSION_1_0)
     return Fail(GPU_VS_ERR_VERSION, 0, "not a vs_1_x version token");
   m_program->version = version;
   std::size_t at = 1;
   for (;;) {
-    if (at >= m_count) return Fail(GPU_VS_ERR_TOKEN_COUNT, at, "no end token");
+    if (at >= m_count)
+      return Fail(GPU_VS_ERR_TOKEN_COUNT, at, "no end token");
     const std::uint32_t t = m_tokens[at];
     if (t == GPU_VSTOK_END) {
       m_program->tokenCount = std::uint32_t(at + 1);
@@ -216,25 +249,31 @@ GpuVsError CValidator::Run() {
     const std::uint32_t opcode = t & 0xFFFF;
     if (opcode == GPU_VSTOK_COMMENT) {
       const std::size_t length = (t >> 16) & 0x7FFF;
-      if (t & 0x80000000u) return Fail(GPU_VS_ERR_INSTRUCTION, at, "bad comment token");
-      if (length >= m_count - at) return Fail(GPU_VS_ERR_TRUNCATED, at, "comment");
+      if (t & 0x80000000u)
+        return Fail(GPU_VS_ERR_INSTRUCTION, at, "bad comment token");
+      if (length >= m_count - at)
+        return Fail(GPU_VS_ERR_TRUNCATED, at, "comment");
       at += 1 + length;
       continue;
     }
     if (opcode == GPU_VSOP_DCL || opcode == GPU_VSOP_DEF) {
-      if (t & 0xFFFF0000u) return Fail(GPU_VS_ERR_INSTRUCTION, at, "reserved bits");
+      if (t & 0xFFFF0000u)
+        return Fail(GPU_VS_ERR_INSTRUCTION, at, "reserved bits");
       const GpuVsError e = opcode == GPU_VSOP_DCL ? Declaration(at) : Definition(at);
-      if (e != GPU_VS_OK) return e;
+      if (e != GPU_VS_OK)
+        return e;
       at += opcode == GPU_VSOP_DCL ? 3 : 6;
       continue;
     }
     const OpInfo* op = FindOp(opcode);
-    if (!op) return Fail(GPU_VS_ERR_OPCODE, at, "opcode");
+    if (!op)
+      return Fail(GPU_VS_ERR_OPCODE, at, "opcode");
     const std::uint32_t params = op->opcode == GPU_VSOP_NOP ? 0 : 1u + op->sources;
     const std::uint32_t length = (t >> 24) & 0xF;
     if ((t & 0xF0FF0000u) || (length && length != params))
       return Fail(GPU_VS_ERR_INSTRUCTION, at, "reserved bits or wrong length");
-    if (params >= m_count - at) return Fail(GPU_VS_ERR_TRUNCATED, at, "instruction");
+    if (params >= m_count - at)
+      return Fail(GPU_VS_ERR_TRUNCATED, at, "instruction");
     m_seenInstruction = true;
     GpuVsInstruction in = {};
     in.opcode = std::uint8_t(op->opcode);
@@ -244,10 +283,12 @@ GpuVsError CValidator::Run() {
       // writes a0 cannot itself read relative to it.
       for (std::uint32_t s = 0; s < op->sources; ++s) {
         const GpuVsError e = Source(at + 2 + s, &in.src[s], s == 1 ? op->matrixRows : 0);
-        if (e != GPU_VS_OK) return e;
+        if (e != GPU_VS_OK)
+          return e;
       }
       const GpuVsError e = Destination(at + 1, *op, &in.dst);
-      if (e != GPU_VS_OK) return e;
+      if (e != GPU_VS_OK)
+        return e;
     }
     m_program->slots += op->slots;
     if (m_program->slots > GPU_VS_MAX_SLOTS)
@@ -266,7 +307,8 @@ inline void Fetch(const GpuVsOperand& s, const GpuVsContext& c, std::uint32_t ro
   const float* r;
   if (s.file == GPU_VSREG_CONST) {
     std::int64_t n = std::int64_t(s.slot) + row;
-    if (s.relative) n += c.a0;
+    if (s.relative)
+      n += c.a0;
     r = c.constant[(n >= 0 && n < std::int64_t(c.constCount)) ? n : GPU_VS_MAX_CONSTS];
   } else {
     r = c.reg[s.slot + row];
@@ -294,31 +336,39 @@ inline float Dot4(const float a[4], const float b[4]) {
   return s;
 }
 
-inline void Splat(float out[4], float v) { out[0] = out[1] = out[2] = out[3] = v; }
+inline void Splat(float out[4], float v) {
+  out[0] = out[1] = out[2] = out[3] = v;
+}
 
 float Reciprocal(float v) {
-  if (v == 1.0f) return 1.0f;
-  if (v == 0.0f) return std::numeric_limits<float>::infinity();
+  if (v == 1.0f)
+    return 1.0f;
+  if (v == 0.0f)
+    return std::numeric_limits<float>::infinity();
   return 1.0f / v;
 }
 
 float ReciprocalSqrt(float v) {
   v = std::fabs(v);
-  if (v == 1.0f) return 1.0f;
-  if (v == 0.0f) return std::numeric_limits<float>::infinity();
+  if (v == 1.0f)
+    return 1.0f;
+  if (v == 0.0f)
+    return std::numeric_limits<float>::infinity();
   return 1.0f / std::sqrt(v);
 }
 
 float Log2Abs(float v) {
   v = std::fabs(v);
-  if (v == 0.0f) return -std::numeric_limits<float>::infinity();
+  if (v == 0.0f)
+    return -std::numeric_limits<float>::infinity();
   return std::log2(v);
 }
 
 std::int32_t FloorToAddress(float v) {
   const float f = std::floor(v);
   // Anything beyond this range addresses no constant; keep it far outside.
-  if (!(f >= -65536.0f && f <= 65536.0f)) return -0x40000000;
+  if (!(f >= -65536.0f && f <= 65536.0f))
+    return -0x40000000;
   return std::int32_t(f);
 }
 
@@ -345,13 +395,27 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       Fetch(in.src[1], *c, 0, b);
       for (int i = 0; i < 4; ++i) {
         switch (in.opcode) {
-          case GPU_VSOP_ADD: d[i] = a[i] + b[i]; break;
-          case GPU_VSOP_SUB: d[i] = a[i] - b[i]; break;
-          case GPU_VSOP_MUL: d[i] = a[i] * b[i]; break;
-          case GPU_VSOP_MIN: d[i] = a[i] < b[i] ? a[i] : b[i]; break;
-          case GPU_VSOP_MAX: d[i] = a[i] >= b[i] ? a[i] : b[i]; break;
-          case GPU_VSOP_SLT: d[i] = a[i] < b[i] ? 1.0f : 0.0f; break;
-          default: d[i] = a[i] >= b[i] ? 1.0f : 0.0f; break;
+          case GPU_VSOP_ADD:
+            d[i] = a[i] + b[i];
+            break;
+          case GPU_VSOP_SUB:
+            d[i] = a[i] - b[i];
+            break;
+          case GPU_VSOP_MUL:
+            d[i] = a[i] * b[i];
+            break;
+          case GPU_VSOP_MIN:
+            d[i] = a[i] < b[i] ? a[i] : b[i];
+            break;
+          case GPU_VSOP_MAX:
+            d[i] = a[i] >= b[i] ? a[i] : b[i];
+            break;
+          case GPU_VSOP_SLT:
+            d[i] = a[i] < b[i] ? 1.0f : 0.0f;
+            break;
+          default:
+            d[i] = a[i] >= b[i] ? 1.0f : 0.0f;
+            break;
         }
       }
       break;
@@ -422,12 +486,15 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       Fetch(in.src[0], *c, 0, a);
       constexpr float kMaxPower = 127.9961f;
       float power = a[3];
-      if (power < -kMaxPower) power = -kMaxPower;
-      if (power > kMaxPower) power = kMaxPower;
+      if (power < -kMaxPower)
+        power = -kMaxPower;
+      if (power > kMaxPower)
+        power = kMaxPower;
       d[0] = 1.0f, d[1] = 0.0f, d[2] = 0.0f, d[3] = 1.0f;
       if (a[0] > 0.0f) {
         d[1] = a[0];
-        if (a[1] > 0.0f) d[2] = std::pow(a[1], power);
+        if (a[1] > 0.0f)
+          d[2] = std::pow(a[1], power);
       }
       break;
     }
@@ -441,7 +508,8 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       break;
     case GPU_VSOP_FRC:
       Fetch(in.src[0], *c, 0, a);
-      for (int i = 0; i < 4; ++i) d[i] = a[i] - std::floor(a[i]);
+      for (int i = 0; i < 4; ++i)
+        d[i] = a[i] - std::floor(a[i]);
       break;
     case GPU_VSOP_M4X4:
     case GPU_VSOP_M4X3:
@@ -449,9 +517,9 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
     case GPU_VSOP_M3X3:
     case GPU_VSOP_M3X2: {
       const bool four = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M4X3;
-      const int rows = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M3X4   ? 4
-                       : in.opcode == GPU_VSOP_M3X2                               ? 2
-                                                                                  : 3;
+      const int rows = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M3X4 ? 4
+                       : in.opcode == GPU_VSOP_M3X2                             ? 2
+                                                                                : 3;
       Fetch(in.src[0], *c, 0, a);
       d[0] = d[1] = d[2] = d[3] = 0.0f;
       for (int r = 0; r < rows; ++r) {
@@ -465,19 +533,23 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
   }
   float* out = c->reg[in.dst.slot];
   const std::uint32_t mask = in.dst.swizzle;
-  if (mask & 1) out[0] = d[0];
-  if (mask & 2) out[1] = d[1];
-  if (mask & 4) out[2] = d[2];
-  if (mask & 8) out[3] = d[3];
+  if (mask & 1)
+    out[0] = d[0];
+  if (mask & 2)
+    out[1] = d[1];
+  if (mask & 4)
+    out[2] = d[2];
+  if (mask & 8)
+    out[3] = d[3];
 }
 
 }  // namespace
 
 const char* GpuVsErrorName(GpuVsError error) {
   static const char* const kNames[] = {
-      "ok",       "token count",       "version",      "opcode",       "instruction",
-      "truncated", "parameter",        "register type", "register range", "relative address",
-      "modifier", "write mask",        "declaration",  "undeclared input", "instruction slots",
+      "ok",          "token count", "version",       "opcode",           "instruction",
+      "truncated",   "parameter",   "register type", "register range",   "relative address",
+      "modifier",    "write mask",  "declaration",   "undeclared input", "instruction slots",
       "no position",
   };
   return error < sizeof(kNames) / sizeof(kNames[0]) ? kNames[error] : "unknown";
@@ -486,20 +558,24 @@ const char* GpuVsErrorName(GpuVsError error) {
 GpuVsError GpuVsValidate(const std::uint32_t* tokens, std::size_t count, std::uint32_t constCount,
                          GpuVsProgram* program, std::string* detail) {
   *program = GpuVsProgram();
-  if (constCount > GPU_VS_MAX_CONSTS) constCount = GPU_VS_MAX_CONSTS;
+  if (constCount > GPU_VS_MAX_CONSTS)
+    constCount = GPU_VS_MAX_CONSTS;
   CValidator validator(tokens, count, constCount, program, detail);
   const GpuVsError error = validator.Run();
-  if (error != GPU_VS_OK) *program = GpuVsProgram();
+  if (error != GPU_VS_OK)
+    *program = GpuVsProgram();
   return error;
 }
 
 void GpuVsPrepareConstants(const GpuVsProgram& program, const float (*constants)[4],
                            std::uint32_t count, GpuVsContext* context) {
-  if (count > GPU_VS_MAX_CONSTS) count = GPU_VS_MAX_CONSTS;
+  if (count > GPU_VS_MAX_CONSTS)
+    count = GPU_VS_MAX_CONSTS;
   std::memcpy(context->constant, constants, sizeof(float[4]) * count);
   std::memset(context->constant + count, 0, sizeof(float[4]) * (GPU_VS_MAX_CONSTS + 1 - count));
   for (const GpuVsConstDef& def : program.defs) {
-    if (def.reg < count) std::memcpy(context->constant[def.reg], def.value, sizeof(def.value));
+    if (def.reg < count)
+      std::memcpy(context->constant[def.reg], def.value, sizeof(def.value));
   }
   context->constCount = count;
 }
@@ -517,5 +593,6 @@ void GpuVsRun(const GpuVsProgram& program, GpuVsContext* c) {
     }
   }
   c->a0 = 0;
-  for (const GpuVsInstruction& in : program.code) Execute(in, c);
+  for (const GpuVsInstruction& in : program.code)
+    Execute(in, c);
 }

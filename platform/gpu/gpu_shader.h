@@ -66,21 +66,21 @@ constexpr std::uint32_t GPU_VSPARAM_NEGATE = 0x01000000;
 // Why a stream was rejected.
 enum GpuVsError : std::uint32_t {
   GPU_VS_OK = 0,
-  GPU_VS_ERR_TOKEN_COUNT,      // empty, no end token within the stream, or too long
-  GPU_VS_ERR_VERSION,          // not a vs_1_0 / vs_1_1 version token
-  GPU_VS_ERR_OPCODE,           // an opcode this program model has not got
-  GPU_VS_ERR_INSTRUCTION,      // reserved instruction bits, or a length that does not match
-  GPU_VS_ERR_TRUNCATED,        // an instruction or comment runs past the end of the stream
-  GPU_VS_ERR_PARAMETER,        // a parameter token without its marker bit or with reserved bits
-  GPU_VS_ERR_REGISTER_TYPE,    // a register type not allowed in that position
-  GPU_VS_ERR_REGISTER_RANGE,   // a register number beyond its file
-  GPU_VS_ERR_RELATIVE,         // relative addressing where not allowed, out of bounds, or before a0
-  GPU_VS_ERR_MODIFIER,         // a source or result modifier this model has not got
-  GPU_VS_ERR_WRITE_MASK,       // an empty or disallowed write mask
-  GPU_VS_ERR_DECLARATION,      // a bad or repeated dcl, or a dcl after the first instruction
-  GPU_VS_ERR_UNDECLARED_INPUT, // an input register read without a dcl
-  GPU_VS_ERR_SLOTS,            // more instruction slots than the model allows
-  GPU_VS_ERR_NO_POSITION,      // the position output is not written in full
+  GPU_VS_ERR_TOKEN_COUNT,     // empty, no end token within the stream, or too long
+  GPU_VS_ERR_VERSION,         // not a vs_1_0 / vs_1_1 version token
+  GPU_VS_ERR_OPCODE,          // an opcode this program model has not got
+  GPU_VS_ERR_INSTRUCTION,     // reserved instruction bits, or a length that does not match
+  GPU_VS_ERR_TRUNCATED,       // an instruction or comment runs past the end of the stream
+  GPU_VS_ERR_PARAMETER,       // a parameter token without its marker bit or with reserved bits
+  GPU_VS_ERR_REGISTER_TYPE,   // a register type not allowed in that position
+  GPU_VS_ERR_REGISTER_RANGE,  // a register number beyond its file
+  GPU_VS_ERR_RELATIVE,        // relative addressing where not allowed, out of bounds, or before a0
+  GPU_VS_ERR_MODIFIER,        // a source or result modifier this model has not got
+  GPU_VS_ERR_WRITE_MASK,      // an empty or disallowed write mask
+  GPU_VS_ERR_DECLARATION,     // a bad or repeated dcl, or a dcl after the first instruction
+  GPU_VS_ERR_UNDECLARED_INPUT,  // an input register read without a dcl
+  GPU_VS_ERR_SLOTS,             // more instruction slots than the model allows
+  GPU_VS_ERR_NO_POSITION,       // the position output is not written in full
 };
 const char* GpuVsErrorName(GpuVsError error);
 
@@ -108,9 +108,9 @@ struct GpuVsConstDef {
 
 // One decoded operand: a slot of the interpreter's register file.
 struct GpuVsOperand {
-  std::uint16_t slot;     // register slot (constants: the constant number)
-  std::uint8_t file;      // GPU_VSREG_*
-  std::uint8_t swizzle;   // source: 2 bits per component; destination: write mask
+  std::uint16_t slot;    // register slot (constants: the constant number)
+  std::uint8_t file;     // GPU_VSREG_*
+  std::uint8_t swizzle;  // source: 2 bits per component; destination: write mask
   bool negate;
   bool relative;
 };
@@ -125,12 +125,12 @@ struct GpuVsInstruction {
 // A validated program.
 struct GpuVsProgram {
   std::uint32_t version = 0;
-  std::uint32_t tokenCount = 0;     // tokens up to and including the end token
+  std::uint32_t tokenCount = 0;  // tokens up to and including the end token
   std::vector<GpuVsInstruction> code;
   std::vector<GpuVsInputDecl> inputs;
   std::vector<GpuVsConstDef> defs;
-  std::uint32_t slots = 0;          // instruction slots used
-  std::uint32_t outputsWritten = 0; // bit per GpuVsOutput
+  std::uint32_t slots = 0;                        // instruction slots used
+  std::uint32_t outputsWritten = 0;               // bit per GpuVsOutput
   std::uint8_t outputMask[GPU_VSOUT_COUNT] = {};  // components written per output
 };
 

@@ -19,7 +19,9 @@ std::vector<std::uint32_t> LitTexturedShader() {
   return Join({
       {0xFFFE0101},
       Def(14, 0.0f, 1.0f, 0.0f, 0.0f),
-      Dcl(0, 0, 0), Dcl(3, 0, 2), Dcl(5, 0, 7),
+      Dcl(0, 0, 0),
+      Dcl(3, 0, 2),
+      Dcl(5, 0, 7),
       {0x00000014, 0xC00F0000, 0x90E40000, 0xA0E40000},  // m4x4 oPos, v0, c0
       {0x01, Dst(TEMP | 0), Src(CONST | 4)},
       {0x17, Dst(TEMP | 1, 0x7), Src(INPUT | 2), Src(CONST | 5)},
@@ -50,9 +52,15 @@ struct OpCase {
 
 void RunOp(const OpCase& c, float out[4]) {
   std::vector<std::uint32_t> op = {c.opcode, Dst(TEMP | 0, c.mask)};
-  for (std::uint32_t s = 0; s < c.sources; ++s) op.push_back(Src(INPUT | s));
-  const auto tokens = Join({{0xFFFE0101}, Dcl(0, 0, 0), Dcl(5, 0, 1), Dcl(5, 1, 2), op,
-                            {0x01, Dst(RASTOUT | 0), Src(TEMP | 0)}, {0xFFFF}});
+  for (std::uint32_t s = 0; s < c.sources; ++s)
+    op.push_back(Src(INPUT | s));
+  const auto tokens = Join({{0xFFFE0101},
+                            Dcl(0, 0, 0),
+                            Dcl(5, 0, 1),
+                            Dcl(5, 1, 2),
+                            op,
+                            {0x01, Dst(RASTOUT | 0), Src(TEMP | 0)},
+                            {0xFFFF}});
   GpuVsProgram program;
   std::string detail;
   ASSERT_EQ(GpuVsValidate(tokens.data(), tokens.size(), 256, &program, &detail), GPU_VS_OK)
@@ -60,7 +68,8 @@ void RunOp(const OpCase& c, float out[4]) {
   GpuVsContext context;
   const float zero[1][4] = {};
   GpuVsPrepareConstants(program, zero, 0, &context);
-  for (int i = 0; i < 3; ++i) std::memcpy(context.Input(i), c.v[i], sizeof(c.v[i]));
+  for (int i = 0; i < 3; ++i)
+    std::memcpy(context.Input(i), c.v[i], sizeof(c.v[i]));
   GpuVsRun(program, &context);
   std::memcpy(out, context.Output(GPU_VSOUT_POS), sizeof(float[4]));
 }
@@ -74,19 +83,26 @@ TEST(GpuVertexShader, GeneratedLitShaderGivesExactResults) {
   ASSERT_EQ(GpuVsValidate(tokens.data(), tokens.size(), 256, &program, &detail), GPU_VS_OK)
       << detail;
   EXPECT_EQ(program.tokenCount, tokens.size());
-  EXPECT_EQ(program.outputsWritten, 1u << GPU_VSOUT_POS | 1u << GPU_VSOUT_FOG |
-                                        1u << GPU_VSOUT_D0 | 1u << GPU_VSOUT_T0);
+  EXPECT_EQ(program.outputsWritten,
+            1u << GPU_VSOUT_POS | 1u << GPU_VSOUT_FOG | 1u << GPU_VSOUT_D0 | 1u << GPU_VSOUT_T0);
   EXPECT_EQ(program.outputMask[GPU_VSOUT_T0], 0x3);
 
   float c[15][4] = {
-      {2, 0, 0, 1}, {0, 2, 0, 0}, {0, 0, 0.5f, 0}, {0, 0, 1, 0},  // world-view-projection
-      {0.25f, 0.125f, 0.0625f, 1},                                // ambient
-      {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0},                   // world (rows)
-      {0, 0, 1, 0},                                               // light 0 direction
-      {0.5f, 0.25f, 0.75f, 0.5f},                                 // light 0 colour
-      {0, 16, 0.0625f, 1},                                        // fog near, far, scale
-      {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1},                   // world-view (rows)
-      {9, 9, 9, 9},                                               // overwritten by def
+      {2, 0, 0, 1},
+      {0, 2, 0, 0},
+      {0, 0, 0.5f, 0},
+      {0, 0, 1, 0},                 // world-view-projection
+      {0.25f, 0.125f, 0.0625f, 1},  // ambient
+      {0, 1, 0, 0},
+      {1, 0, 0, 0},
+      {0, 0, 1, 0},                // world (rows)
+      {0, 0, 1, 0},                // light 0 direction
+      {0.5f, 0.25f, 0.75f, 0.5f},  // light 0 colour
+      {0, 16, 0.0625f, 1},         // fog near, far, scale
+      {1, 0, 0, 0},
+      {0, 1, 0, 0},
+      {0, 0, 1, 1},  // world-view (rows)
+      {9, 9, 9, 9},  // overwritten by def
   };
   GpuVsContext context;
   GpuVsPrepareConstants(program, c, 256, &context);
@@ -97,11 +113,21 @@ TEST(GpuVertexShader, GeneratedLitShaderGivesExactResults) {
     float oPos[4], oD0[4], oT0[4], fog;
   } const vertices[] = {
       // Lit head-on: ambient + light colour; normal of length 4 normalises exactly.
-      {{1, 2, 3}, {0, 0, -4}, {0.25f, 0.75f},
-       {3, 4, 1.5f, 3}, {0.75f, 0.375f, 0.8125f, 1}, {0.25f, 0.75f, 0, 1}, 0.75f},
+      {{1, 2, 3},
+       {0, 0, -4},
+       {0.25f, 0.75f},
+       {3, 4, 1.5f, 3},
+       {0.75f, 0.375f, 0.8125f, 1},
+       {0.25f, 0.75f, 0, 1},
+       0.75f},
       // Facing away: the light is clamped to 0, only the ambient is left.
-      {{0, 0, 7}, {0, 0, 3}, {1, 0},
-       {1, 0, 3.5f, 7}, {0.25f, 0.125f, 0.0625f, 1}, {1, 0, 0, 1}, 0.5f},
+      {{0, 0, 7},
+       {0, 0, 3},
+       {1, 0},
+       {1, 0, 3.5f, 7},
+       {0.25f, 0.125f, 0.0625f, 1},
+       {1, 0, 0, 1},
+       0.5f},
   };
   for (const Vertex& v : vertices) {
     float* in0 = context.Input(0);
@@ -153,7 +179,8 @@ TEST(GpuVertexShader, InstructionsGiveExactResults) {
   for (const OpCase& c : cases) {
     float out[4];
     RunOp(c, out);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], c.expected[i]) << c.name << " component " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(out[i], c.expected[i]) << c.name << " component " << i;
   }
 }
 
@@ -169,14 +196,17 @@ TEST(GpuVertexShader, MatrixInstructionsReadConsecutiveRows) {
       {24, 0x3, {6, 12, 0, 0}},     // m3x2
   };
   for (const Case& c : cases) {
-    const auto tokens = Join({{0xFFFE0101}, Dcl(0, 0, 0),
+    const auto tokens = Join({{0xFFFE0101},
+                              Dcl(0, 0, 0),
                               {c.opcode, Dst(TEMP | 0, c.mask), Src(INPUT | 0), Src(CONST | 2)},
-                              {0x01, Dst(RASTOUT | 0), Src(TEMP | 0)}, {0xFFFF}});
+                              {0x01, Dst(RASTOUT | 0), Src(TEMP | 0)},
+                              {0xFFFF}});
     GpuVsProgram program;
     ASSERT_EQ(GpuVsValidate(tokens.data(), tokens.size(), 256, &program, nullptr), GPU_VS_OK);
     float constants[6][4] = {};
     for (int r = 0; r < 4; ++r)
-      for (int i = 0; i < 4; ++i) constants[2 + r][i] = float(r + 1);
+      for (int i = 0; i < 4; ++i)
+        constants[2 + r][i] = float(r + 1);
     GpuVsContext context;
     GpuVsPrepareConstants(program, constants, 6, &context);
     float* v = context.Input(0);
@@ -189,7 +219,8 @@ TEST(GpuVertexShader, MatrixInstructionsReadConsecutiveRows) {
 
 TEST(GpuVertexShader, AddressRegisterFloorsAndRelativeReadsStayInside) {
   // mov a0.x, v0.x; mov oPos, c[a0.x + 1]
-  const auto tokens = Join({{0xFFFE0101}, Dcl(0, 0, 0),
+  const auto tokens = Join({{0xFFFE0101},
+                            Dcl(0, 0, 0),
                             {0x01, 0xB0010000, Src(INPUT | 0, X)},
                             {0x01, Dst(RASTOUT | 0), Src(CONST | 1) | GPU_VSPARAM_RELATIVE},
                             {0xFFFF}});
@@ -197,16 +228,25 @@ TEST(GpuVertexShader, AddressRegisterFloorsAndRelativeReadsStayInside) {
   ASSERT_EQ(GpuVsValidate(tokens.data(), tokens.size(), 256, &program, nullptr), GPU_VS_OK);
   float constants[256][4];
   for (int r = 0; r < 256; ++r)
-    for (int i = 0; i < 4; ++i) constants[r][i] = float(r);
+    for (int i = 0; i < 4; ++i)
+      constants[r][i] = float(r);
   GpuVsContext context;
   GpuVsPrepareConstants(program, constants, 256, &context);
   struct Case {
     float a;
     float expected;
   } const cases[] = {
-      {0.0f, 1}, {0.99f, 1}, {-0.5f, 0}, {2.0f, 3}, {254.5f, 255},
+      {0.0f, 1},
+      {0.99f, 1},
+      {-0.5f, 0},
+      {2.0f, 3},
+      {254.5f, 255},
       // Outside the constant registers: reads zero, never beyond the file.
-      {255.0f, 0}, {-2.0f, 0}, {1e9f, 0}, {-kInf, 0}, {std::nanf(""), 0},
+      {255.0f, 0},
+      {-2.0f, 0},
+      {1e9f, 0},
+      {-kInf, 0},
+      {std::nanf(""), 0},
   };
   for (const Case& c : cases) {
     context.Input(0)[0] = c.a;
@@ -219,7 +259,9 @@ TEST(GpuVertexShader, RejectsMalformedStreams) {
   const std::uint32_t V = 0xFFFE0101, END = 0xFFFF;
   const std::vector<std::uint32_t> movPos = {0x01, Dst(RASTOUT | 0), Src(INPUT | 0)};
   const auto dcl0 = Dcl(0, 0, 0);
-  auto with = [&](std::vector<std::uint32_t> body) { return Join({{V}, dcl0, body, movPos, {END}}); };
+  auto with = [&](std::vector<std::uint32_t> body) {
+    return Join({{V}, dcl0, body, movPos, {END}});
+  };
   std::vector<std::uint32_t> tooMany = {V};
   tooMany.insert(tooMany.end(), dcl0.begin(), dcl0.end());
   for (int i = 0; i < 33; ++i)
@@ -239,18 +281,14 @@ TEST(GpuVertexShader, RejectsMalformedStreams) {
       {"lrp", with({18, Dst(TEMP | 0), Src(INPUT | 0), Src(INPUT | 0), Src(INPUT | 0)}),
        GPU_VS_ERR_OPCODE},
       {"loop", with({27, Src(INPUT | 0)}), GPU_VS_ERR_OPCODE},
-      {"controls bits", with({0x00010001, Dst(TEMP | 0), Src(INPUT | 0)}),
-       GPU_VS_ERR_INSTRUCTION},
-      {"wrong length", with({0x03000001, Dst(TEMP | 0), Src(INPUT | 0)}),
-       GPU_VS_ERR_INSTRUCTION},
-      {"truncated instruction", Join({{V}, dcl0, {0x01, Dst(RASTOUT | 0)}}),
-       GPU_VS_ERR_TRUNCATED},
+      {"controls bits", with({0x00010001, Dst(TEMP | 0), Src(INPUT | 0)}), GPU_VS_ERR_INSTRUCTION},
+      {"wrong length", with({0x03000001, Dst(TEMP | 0), Src(INPUT | 0)}), GPU_VS_ERR_INSTRUCTION},
+      {"truncated instruction", Join({{V}, dcl0, {0x01, Dst(RASTOUT | 0)}}), GPU_VS_ERR_TRUNCATED},
       {"truncated comment", Join({{V}, {0x0100FFFE}, {END}}), GPU_VS_ERR_TRUNCATED},
       {"truncated def", Join({{V}, {0x51, 0xA00F0000, 0}}), GPU_VS_ERR_TRUNCATED},
       {"source without marker", with({0x01, Dst(TEMP | 0), INPUT | 0x00E40000}),
        GPU_VS_ERR_PARAMETER},
-      {"write to an input", with({0x01, Dst(INPUT | 0), Src(INPUT | 0)}),
-       GPU_VS_ERR_REGISTER_TYPE},
+      {"write to an input", with({0x01, Dst(INPUT | 0), Src(INPUT | 0)}), GPU_VS_ERR_REGISTER_TYPE},
       {"write to a constant", with({0x01, Dst(CONST | 0), Src(INPUT | 0)}),
        GPU_VS_ERR_REGISTER_TYPE},
       {"read of an output", with({0x01, Dst(TEMP | 0), Src(RASTOUT | 0)}),
@@ -320,8 +358,10 @@ TEST(GpuVertexShader, RejectsMalformedStreams) {
 }
 
 TEST(GpuVertexShader, AcceptsCommentsAndIgnoresTokensAfterTheEnd) {
-  const auto tokens = Join({{0xFFFE0101, 0x0002FFFE, 0x12345678, 0xFFFFFFFF}, Dcl(0, 0, 0),
-                            {0x01, Dst(RASTOUT | 0), Src(INPUT | 0)}, {0x0000FFFF, 0xDEADBEEF}});
+  const auto tokens = Join({{0xFFFE0101, 0x0002FFFE, 0x12345678, 0xFFFFFFFF},
+                            Dcl(0, 0, 0),
+                            {0x01, Dst(RASTOUT | 0), Src(INPUT | 0)},
+                            {0x0000FFFF, 0xDEADBEEF}});
   GpuVsProgram program;
   EXPECT_EQ(GpuVsValidate(tokens.data(), tokens.size(), 256, &program, nullptr), GPU_VS_OK);
   EXPECT_EQ(program.tokenCount, tokens.size() - 1);
@@ -356,7 +396,8 @@ TEST(GpuVertexShader, DamagedStreamsAreRejectedOrRunSafely) {
       continue;
     ++accepted;
     GpuVsPrepareConstants(program, constants, 256, &context);
-    for (int i = 0; i < 16; ++i) context.Input(i)[0] = float(int(next() % 1000) - 500);
+    for (int i = 0; i < 16; ++i)
+      context.Input(i)[0] = float(int(next() % 1000) - 500);
     GpuVsRun(program, &context);
   }
   EXPECT_GT(accepted, 0);

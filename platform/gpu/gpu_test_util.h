@@ -37,7 +37,8 @@ inline std::vector<std::uint32_t> Def(std::uint32_t reg, float x, float y, float
 // Joins token groups into one stream.
 inline std::vector<std::uint32_t> Join(std::initializer_list<std::vector<std::uint32_t>> parts) {
   std::vector<std::uint32_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (const auto& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
@@ -79,7 +80,8 @@ struct DeviceFixture {
     device->SetRasterizer(&raster);
   }
   ~DeviceFixture() {
-    if (device) device->Release();
+    if (device)
+      device->Release();
     factory->Release();
   }
   CGpuCaptureTarget capture{64, 32};

@@ -20,7 +20,9 @@ constexpr GpuResult GPU_ERR_OUTOFVIDEOMEMORY = static_cast<GpuResult>(0x8876017C
 constexpr GpuResult GPU_E_OUTOFMEMORY = static_cast<GpuResult>(0x8007000Eu);
 constexpr GpuResult GPU_E_FAIL = static_cast<GpuResult>(0x80004005u);
 
-inline bool GpuFailed(GpuResult r) { return r < 0; }
+inline bool GpuFailed(GpuResult r) {
+  return r < 0;
+}
 
 // ---------------------------------------------------------------- formats
 constexpr std::uint32_t GpuFourCC(char a, char b, char c, char d) {

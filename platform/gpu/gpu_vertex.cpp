@@ -52,43 +52,55 @@ void AddElement(std::vector<GpuVertexElement>* out, std::uint16_t* offset, std::
 const GpuVertexElement* FindElement(const std::vector<GpuVertexElement>& elements,
                                     std::uint32_t usage, std::uint32_t index) {
   for (const GpuVertexElement& e : elements) {
-    if (e.usage == usage && e.usageIndex == index) return &e;
+    if (e.usage == usage && e.usageIndex == index)
+      return &e;
   }
   return nullptr;
 }
 
-void Copy4(float* dst, const float* src) { std::memcpy(dst, src, sizeof(float[4])); }
+void Copy4(float* dst, const float* src) {
+  std::memcpy(dst, src, sizeof(float[4]));
+}
 
 }  // namespace
 
 std::uint32_t GpuDeclTypeSize(std::uint32_t type) {
   switch (type) {
-    case GPU_DECLTYPE_FLOAT1: return 4;
-    case GPU_DECLTYPE_FLOAT2: return 8;
-    case GPU_DECLTYPE_FLOAT3: return 12;
-    case GPU_DECLTYPE_FLOAT4: return 16;
+    case GPU_DECLTYPE_FLOAT1:
+      return 4;
+    case GPU_DECLTYPE_FLOAT2:
+      return 8;
+    case GPU_DECLTYPE_FLOAT3:
+      return 12;
+    case GPU_DECLTYPE_FLOAT4:
+      return 16;
     case GPU_DECLTYPE_D3DCOLOR:
     case GPU_DECLTYPE_UBYTE4:
     case GPU_DECLTYPE_SHORT2:
     case GPU_DECLTYPE_UBYTE4N:
     case GPU_DECLTYPE_SHORT2N:
     case GPU_DECLTYPE_USHORT2N:
-    case GPU_DECLTYPE_FLOAT16_2: return 4;
+    case GPU_DECLTYPE_FLOAT16_2:
+      return 4;
     case GPU_DECLTYPE_SHORT4:
     case GPU_DECLTYPE_SHORT4N:
     case GPU_DECLTYPE_USHORT4N:
-    case GPU_DECLTYPE_FLOAT16_4: return 8;
-    default: return 0;
+    case GPU_DECLTYPE_FLOAT16_4:
+      return 8;
+    default:
+      return 0;
   }
 }
 
 bool GpuDeclParse(const GpuVertexElement* elements, std::size_t maxElements,
                   std::vector<GpuVertexElement>* out) {
   out->clear();
-  if (!elements) return false;
+  if (!elements)
+    return false;
   for (std::size_t i = 0; i < maxElements; ++i) {
     const GpuVertexElement& e = elements[i];
-    if (e.stream == 0xFF && e.type == GPU_DECLTYPE_UNUSED) return true;
+    if (e.stream == 0xFF && e.type == GPU_DECLTYPE_UNUSED)
+      return true;
     if (e.stream >= GPU_MAX_STREAMS || !GpuDeclTypeSize(e.type) ||
         e.method != GPU_DECLMETHOD_DEFAULT || e.usage > GPU_DECLUSAGE_SAMPLE ||
         e.usageIndex >= 16 || FindElement(*out, e.usage, e.usageIndex))
@@ -103,7 +115,8 @@ bool GpuDeclFromFvf(std::uint32_t fvf, std::vector<GpuVertexElement>* out) {
   std::uint16_t offset = 0;
   const std::uint32_t position = fvf & GPU_FVF_POSITION_MASK;
   const std::uint32_t lastBeta = fvf & (GPU_FVF_LASTBETA_UBYTE4 | GPU_FVF_LASTBETA_D3DCOLOR);
-  if (lastBeta == (GPU_FVF_LASTBETA_UBYTE4 | GPU_FVF_LASTBETA_D3DCOLOR)) return false;
+  if (lastBeta == (GPU_FVF_LASTBETA_UBYTE4 | GPU_FVF_LASTBETA_D3DCOLOR))
+    return false;
   switch (position) {
     case GPU_FVF_XYZ:
       AddElement(out, &offset, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0);
@@ -122,27 +135,34 @@ bool GpuDeclFromFvf(std::uint32_t fvf, std::vector<GpuVertexElement>* out) {
       AddElement(out, &offset, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0);
       std::uint32_t betas = (position - GPU_FVF_XYZB1) / 2 + 1;
       std::uint32_t weights = lastBeta ? betas - 1 : betas;
-      if (weights > 4) return false;
+      if (weights > 4)
+        return false;
       if (weights)
         AddElement(out, &offset, std::uint8_t(GPU_DECLTYPE_FLOAT1 + weights - 1),
                    GPU_DECLUSAGE_BLENDWEIGHT, 0);
       if (lastBeta)
-        AddElement(out, &offset,
-                   lastBeta == GPU_FVF_LASTBETA_UBYTE4 ? GPU_DECLTYPE_UBYTE4 : GPU_DECLTYPE_D3DCOLOR,
-                   GPU_DECLUSAGE_BLENDINDICES, 0);
+        AddElement(
+            out, &offset,
+            lastBeta == GPU_FVF_LASTBETA_UBYTE4 ? GPU_DECLTYPE_UBYTE4 : GPU_DECLTYPE_D3DCOLOR,
+            GPU_DECLUSAGE_BLENDINDICES, 0);
       break;
     }
     default:
       return false;
   }
-  if (lastBeta && (position < GPU_FVF_XYZB1 || position > GPU_FVF_XYZB5)) return false;
-  if (fvf & GPU_FVF_NORMAL) AddElement(out, &offset, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_NORMAL, 0);
-  if (fvf & GPU_FVF_PSIZE) AddElement(out, &offset, GPU_DECLTYPE_FLOAT1, GPU_DECLUSAGE_PSIZE, 0);
-  if (fvf & GPU_FVF_DIFFUSE) AddElement(out, &offset, GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_COLOR, 0);
+  if (lastBeta && (position < GPU_FVF_XYZB1 || position > GPU_FVF_XYZB5))
+    return false;
+  if (fvf & GPU_FVF_NORMAL)
+    AddElement(out, &offset, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_NORMAL, 0);
+  if (fvf & GPU_FVF_PSIZE)
+    AddElement(out, &offset, GPU_DECLTYPE_FLOAT1, GPU_DECLUSAGE_PSIZE, 0);
+  if (fvf & GPU_FVF_DIFFUSE)
+    AddElement(out, &offset, GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_COLOR, 0);
   if (fvf & GPU_FVF_SPECULAR)
     AddElement(out, &offset, GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_COLOR, 1);
   const std::uint32_t sets = (fvf & GPU_FVF_TEXCOUNT_MASK) >> GPU_FVF_TEXCOUNT_SHIFT;
-  if (sets > GPU_VS_TEXCOORDS) return false;
+  if (sets > GPU_VS_TEXCOORDS)
+    return false;
   static const std::uint8_t kSetTypes[4] = {GPU_DECLTYPE_FLOAT2, GPU_DECLTYPE_FLOAT3,
                                             GPU_DECLTYPE_FLOAT4, GPU_DECLTYPE_FLOAT1};
   for (std::uint32_t i = 0; i < sets; ++i) {
@@ -171,10 +191,18 @@ void GpuFetchElement(std::uint32_t type, const std::uint8_t* p, float out[4]) {
   out[0] = out[1] = out[2] = 0.0f;
   out[3] = 1.0f;
   switch (type) {
-    case GPU_DECLTYPE_FLOAT4: out[3] = LoadFloat(p + 12); [[fallthrough]];
-    case GPU_DECLTYPE_FLOAT3: out[2] = LoadFloat(p + 8); [[fallthrough]];
-    case GPU_DECLTYPE_FLOAT2: out[1] = LoadFloat(p + 4); [[fallthrough]];
-    case GPU_DECLTYPE_FLOAT1: out[0] = LoadFloat(p); break;
+    case GPU_DECLTYPE_FLOAT4:
+      out[3] = LoadFloat(p + 12);
+      [[fallthrough]];
+    case GPU_DECLTYPE_FLOAT3:
+      out[2] = LoadFloat(p + 8);
+      [[fallthrough]];
+    case GPU_DECLTYPE_FLOAT2:
+      out[1] = LoadFloat(p + 4);
+      [[fallthrough]];
+    case GPU_DECLTYPE_FLOAT1:
+      out[0] = LoadFloat(p);
+      break;
     case GPU_DECLTYPE_D3DCOLOR:
       out[0] = float(p[2]) / 255.0f;
       out[1] = float(p[1]) / 255.0f;
@@ -182,10 +210,12 @@ void GpuFetchElement(std::uint32_t type, const std::uint8_t* p, float out[4]) {
       out[3] = float(p[3]) / 255.0f;
       break;
     case GPU_DECLTYPE_UBYTE4:
-      for (int i = 0; i < 4; ++i) out[i] = float(p[i]);
+      for (int i = 0; i < 4; ++i)
+        out[i] = float(p[i]);
       break;
     case GPU_DECLTYPE_UBYTE4N:
-      for (int i = 0; i < 4; ++i) out[i] = float(p[i]) / 255.0f;
+      for (int i = 0; i < 4; ++i)
+        out[i] = float(p[i]) / 255.0f;
       break;
     case GPU_DECLTYPE_SHORT4:
       out[2] = float(LoadS16(p + 4)), out[3] = float(LoadS16(p + 6));
@@ -200,7 +230,8 @@ void GpuFetchElement(std::uint32_t type, const std::uint8_t* p, float out[4]) {
       out[0] = float(LoadS16(p)) / 32767.0f, out[1] = float(LoadS16(p + 2)) / 32767.0f;
       // -32768 reads as -1, like -32767.
       for (int i = 0; i < 4; ++i) {
-        if (out[i] < -1.0f) out[i] = -1.0f;
+        if (out[i] < -1.0f)
+          out[i] = -1.0f;
       }
       break;
     case GPU_DECLTYPE_USHORT4N:
@@ -221,27 +252,38 @@ void GpuFetchElement(std::uint32_t type, const std::uint8_t* p, float out[4]) {
 }
 
 std::uint32_t GpuPrimitiveVertexCount(std::uint32_t type, std::uint32_t n) {
-  if (n == 0) return 0;
+  if (n == 0)
+    return 0;
   switch (type) {
-    case GPU_PT_POINTLIST: return n;
-    case GPU_PT_LINELIST: return n * 2;
-    case GPU_PT_LINESTRIP: return n + 1;
-    case GPU_PT_TRIANGLELIST: return n * 3;
+    case GPU_PT_POINTLIST:
+      return n;
+    case GPU_PT_LINELIST:
+      return n * 2;
+    case GPU_PT_LINESTRIP:
+      return n + 1;
+    case GPU_PT_TRIANGLELIST:
+      return n * 3;
     case GPU_PT_TRIANGLESTRIP:
-    case GPU_PT_TRIANGLEFAN: return n + 2;
-    default: return 0;
+    case GPU_PT_TRIANGLEFAN:
+      return n + 2;
+    default:
+      return 0;
   }
 }
 
 bool GpuVertexInputCheck(const GpuVertexInput& input, std::uint32_t first, std::uint32_t count) {
-  if (!input.elements || count == 0) return false;
-  if (!input.program && !FindElement(*input.elements, GPU_DECLUSAGE_POSITIONT, 0)) return false;
+  if (!input.elements || count == 0)
+    return false;
+  if (!input.program && !FindElement(*input.elements, GPU_DECLUSAGE_POSITIONT, 0))
+    return false;
   const std::uint64_t last = std::uint64_t(first) + count - 1;
   for (const GpuVertexElement& e : *input.elements) {
     const GpuStreamView& s = input.streams[e.stream];
-    if (!s.data) return false;
+    if (!s.data)
+      return false;
     const std::uint64_t end = last * s.stride + e.offset + GpuDeclTypeSize(e.type);
-    if (end > s.size) return false;
+    if (end > s.size)
+      return false;
   }
   return true;
 }
@@ -263,7 +305,8 @@ void GpuVertexProcess(const GpuVertexInput& input, std::uint32_t first, std::uin
     }
     for (const GpuVsInputDecl& in : program.inputs) {
       const GpuVertexElement* e = FindElement(elements, in.usage, in.usageIndex);
-      if (e) bindings[bindingCount++] = {in.reg, e};
+      if (e)
+        bindings[bindingCount++] = {in.reg, e};
     }
     batch->pretransformed = false;
     batch->outputsWritten = program.outputsWritten;
@@ -297,7 +340,8 @@ void GpuVertexProcess(const GpuVertexInput& input, std::uint32_t first, std::uin
   batch->outputsWritten = 1u << GPU_VSOUT_POS;
   std::memset(batch->outputMask, 0, sizeof(batch->outputMask));
   batch->outputMask[GPU_VSOUT_POS] = 0xF;
-  if (diffuse) batch->outputsWritten |= 1u << GPU_VSOUT_D0, batch->outputMask[GPU_VSOUT_D0] = 0xF;
+  if (diffuse)
+    batch->outputsWritten |= 1u << GPU_VSOUT_D0, batch->outputMask[GPU_VSOUT_D0] = 0xF;
   if (specular) {
     batch->outputsWritten |= 1u << GPU_VSOUT_D1 | 1u << GPU_VSOUT_FOG;
     batch->outputMask[GPU_VSOUT_D1] = 0xF;

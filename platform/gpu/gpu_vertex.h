@@ -49,7 +49,7 @@ struct GpuPrimitiveBatch {
   std::uint32_t type;  // GpuPrimitiveType
   std::uint32_t primitiveCount;
   bool pretransformed;
-  std::uint32_t outputsWritten;            // bit per GpuVsOutput
+  std::uint32_t outputsWritten;              // bit per GpuVsOutput
   std::uint8_t outputMask[GPU_VSOUT_COUNT];  // components written per output
   const GpuTransformedVertex* vertices;
   std::uint32_t vertexCount;
@@ -83,5 +83,4 @@ bool GpuVertexInputCheck(const GpuVertexInput& input, std::uint32_t first, std::
 // `context` must hold the draw's constants (GpuVsPrepareConstants) when a
 // program runs. Fills the batch's output description.
 void GpuVertexProcess(const GpuVertexInput& input, std::uint32_t first, std::uint32_t count,
-                      GpuVsContext* context, GpuTransformedVertex* out,
-                      GpuPrimitiveBatch* batch);
+                      GpuVsContext* context, GpuTransformedVertex* out, GpuPrimitiveBatch* batch);

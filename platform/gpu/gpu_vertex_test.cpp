@@ -19,30 +19,36 @@ TEST(GpuVertexFormat, CodesExpandToElements) {
     std::vector<Element> elements;
     std::uint32_t stride;
   } const cases[] = {
-      {"position, normal, two sets", 0x212,
+      {"position, normal, two sets",
+       0x212,
        {{0, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0},
         {12, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_NORMAL, 0},
         {24, GPU_DECLTYPE_FLOAT2, GPU_DECLUSAGE_TEXCOORD, 0},
         {32, GPU_DECLTYPE_FLOAT2, GPU_DECLUSAGE_TEXCOORD, 1}},
        40},
-      {"skinned, colour indices", 0x8006,
+      {"skinned, colour indices",
+       0x8006,
        {{0, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0},
         {12, GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_BLENDINDICES, 0}},
        16},
-      {"skinned, byte indices", 0x1006,
+      {"skinned, byte indices",
+       0x1006,
        {{0, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0},
         {12, GPU_DECLTYPE_UBYTE4, GPU_DECLUSAGE_BLENDINDICES, 0}},
        16},
-      {"two weights", 0x8,
+      {"two weights",
+       0x8,
        {{0, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0},
         {12, GPU_DECLTYPE_FLOAT2, GPU_DECLUSAGE_BLENDWEIGHT, 0}},
        20},
-      {"overlay", GPU_FVF_XYZRHW | GPU_FVF_DIFFUSE | 0x100,
+      {"overlay",
+       GPU_FVF_XYZRHW | GPU_FVF_DIFFUSE | 0x100,
        {{0, GPU_DECLTYPE_FLOAT4, GPU_DECLUSAGE_POSITIONT, 0},
         {16, GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_COLOR, 0},
         {20, GPU_DECLTYPE_FLOAT2, GPU_DECLUSAGE_TEXCOORD, 0}},
        28},
-      {"specular and sized sets", 0x2C2 | GpuFvfTexCoordSizeBits(0, 3) | GpuFvfTexCoordSizeBits(1, 2),
+      {"specular and sized sets",
+       0x2C2 | GpuFvfTexCoordSizeBits(0, 3) | GpuFvfTexCoordSizeBits(1, 2),
        {{0, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0},
         {12, GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_COLOR, 0},
         {16, GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_COLOR, 1},
@@ -63,13 +69,13 @@ TEST(GpuVertexFormat, CodesExpandToElements) {
     EXPECT_EQ(GpuDeclStreamSize(elements, 0), c.stride) << c.name;
   }
   const std::uint32_t rejected[] = {
-      0,                                  // no position
-      0x8002,                             // index byte without blend values
-      0x9006,                             // both index kinds
-      0xE,                                // five weights
-      0x902,                              // nine texture sets
+      0,                                     // no position
+      0x8002,                                // index byte without blend values
+      0x9006,                                // both index kinds
+      0xE,                                   // five weights
+      0x902,                                 // nine texture sets
       0x102 | GpuFvfTexCoordSizeBits(1, 1),  // a size for a set that is not there
-      0x10012,                            // an extension bit is not a format
+      0x10012,                               // an extension bit is not a format
   };
   for (std::uint32_t fvf : rejected) {
     std::vector<GpuVertexElement> elements;
@@ -107,8 +113,8 @@ TEST(GpuVertexFormat, DeclarationsAreCheckedAndKept) {
       GPU_DECL_END,
   };
   const GpuVertexElement badType[] = {{0, 0, 13, 0, GPU_DECLUSAGE_POSITION, 0}, GPU_DECL_END};
-  const GpuVertexElement badStream[] = {
-      {16, 0, GPU_DECLTYPE_FLOAT3, 0, GPU_DECLUSAGE_POSITION, 0}, GPU_DECL_END};
+  const GpuVertexElement badStream[] = {{16, 0, GPU_DECLTYPE_FLOAT3, 0, GPU_DECLUSAGE_POSITION, 0},
+                                        GPU_DECL_END};
   for (const GpuVertexElement* bad : {repeated, badType, badStream}) {
     EXPECT_EQ(f.device->CreateVertexDeclaration(bad, &decl), GPU_ERR_INVALIDCALL);
     EXPECT_EQ(decl, nullptr);
@@ -134,7 +140,8 @@ TEST(GpuVertexFormat, ElementsFetchExactly) {
   for (const Case& c : cases) {
     float out[4];
     GpuFetchElement(c.type, c.bytes, out);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], c.expected[i]) << int(c.type) << " " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(out[i], c.expected[i]) << int(c.type) << " " << i;
   }
   const float xy[2] = {0.5f, -3};
   float out[4];
@@ -185,13 +192,14 @@ TEST(GpuDraw, DrawsCheckTheirInput) {
   CGpuIndexBuffer* ib = nullptr;
   ASSERT_EQ(f.device->CreateVertexBuffer(12 * 4, 0, 0, GPU_POOL_MANAGED, &vb), GPU_OK);
   ASSERT_EQ(f.device->CreateIndexBuffer(6 * 2, 0, GPU_FMT_INDEX16, GPU_POOL_MANAGED, &ib), GPU_OK);
-  const auto tokens = Join({{0xFFFE0101}, Dcl(0, 0, 0), {0x01, Dst(RASTOUT | 0), Src(INPUT | 0)},
-                            {0xFFFF}});
+  const auto tokens =
+      Join({{0xFFFE0101}, Dcl(0, 0, 0), {0x01, Dst(RASTOUT | 0), Src(INPUT | 0)}, {0xFFFF}});
   CGpuVertexShader* vs = nullptr;
   ASSERT_EQ(f.device->CreateVertexShader(tokens.data(), tokens.size(), &vs), GPU_OK);
   void* data;
   vb->Lock(0, 0, &data, 0);
-  for (int i = 0; i < 12; ++i) static_cast<float*>(data)[i] = float(i);
+  for (int i = 0; i < 12; ++i)
+    static_cast<float*>(data)[i] = float(i);
   vb->Unlock();
   std::uint16_t indices[6] = {3, 2, 1, 3, 1, 9};
   ib->Lock(0, 0, &data, 0);
@@ -251,7 +259,8 @@ TEST(GpuDraw, SkinnedVerticesFindTheirBone) {
   const auto tokens = Join({
       {0xFFFE0101},
       Def(50, 768.0f, 1.0f, 0.0f, 0.0f),
-      Dcl(0, 0, 0), Dcl(2, 0, 1),
+      Dcl(0, 0, 0),
+      Dcl(2, 0, 1),
       {0x05, Dst(TEMP | 0, 0x1), Src(INPUT | 1, Z), Src(CONST | 50, X)},
       {0x01, 0xB0010000, Src(TEMP | 0, X)},
       {0x15, Dst(TEMP | 1, 0x7), Src(INPUT | 0), Src(CONST | 53) | GPU_VSPARAM_RELATIVE},
@@ -275,7 +284,8 @@ TEST(GpuDraw, SkinnedVerticesFindTheirBone) {
     std::uint8_t index[4];
   };
   std::vector<Vertex> vertices;
-  for (std::uint32_t k = 0; k < bones; ++k) vertices.push_back({{0.5f, 2, 3}, {std::uint8_t(k), 0, 0, 0}});
+  for (std::uint32_t k = 0; k < bones; ++k)
+    vertices.push_back({{0.5f, 2, 3}, {std::uint8_t(k), 0, 0, 0}});
   vertices.push_back({{0.5f, 2, 3}, {255, 0, 0, 0}});  // beyond the palette
   ASSERT_EQ(f.device->SetFVF(GPU_FVF_XYZB1 | GPU_FVF_LASTBETA_D3DCOLOR), GPU_OK);
   f.device->SetVertexShader(vs);
