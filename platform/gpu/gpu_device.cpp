@@ -476,6 +476,17 @@ void CGpuDevice::Bind(T*& slot, T* object) {
     old->BindRelease();
 }
 
+template <class T>
+GpuResult CGpuDevice::BindChecked(GpuCall call, T*& slot, T* object) {
+  const GpuResult scripted = CallLog().Enter(call);
+  if (scripted != GPU_OK)
+    return scripted;
+  if (object && object->GetDevice() != this)
+    return GPU_ERR_INVALIDCALL;
+  Bind(slot, object);
+  return GPU_OK;
+}
+
 void CGpuDevice::ResetStates() {
   std::memset(m_renderStates, 0, sizeof(m_renderStates));
   for (const StateDefault& d : kRenderDefaults)
@@ -780,10 +791,12 @@ std::size_t TextureBytes(std::uint32_t faces, std::uint32_t width, std::uint32_t
 
 }  // namespace
 
-GpuResult CGpuDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                    std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
-                                    CGpuTexture** texture) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_TEXTURE, CreationKey(usage, pool));
+template <class T>
+GpuResult CGpuDevice::MakeTexture(GpuCall call, std::uint32_t type, std::uint32_t faces,
+                                  std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                  std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                                  T** texture) {
+  const GpuResult scripted = CallLog().Enter(call, CreationKey(usage, pool));
   if (texture)
     *texture = nullptr;
   if (scripted != GPU_OK)
@@ -793,31 +806,41 @@ GpuResult CGpuDevice::CreateTexture(std::uint32_t width, std::uint32_t height, s
   const GpuResult r = CheckTexture(width, height, &levels, usage, format, pool);
   if (r != GPU_OK)
     return r;
-  if (pool == GPU_POOL_DEFAULT && !Reserve(TextureBytes(1, width, height, levels, format)))
+  if (pool == GPU_POOL_DEFAULT && !Reserve(TextureBytes(faces, width, height, levels, format)))
     return GPU_ERR_OUTOFVIDEOMEMORY;
-  *texture =
-      new CGpuTexture(this, GPU_RTYPE_TEXTURE, 1, width, height, levels, usage, format, pool);
+  *texture = new T(this, type, faces, width, height, levels, usage, format, pool);
   return GPU_OK;
+}
+
+GpuResult CGpuDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                    std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                                    CGpuTexture** texture) {
+  return MakeTexture(GPU_CALL_CREATE_TEXTURE, GPU_RTYPE_TEXTURE, 1, width, height, levels, usage,
+                     format, pool, texture);
 }
 
 GpuResult CGpuDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels,
                                         std::uint32_t usage, std::uint32_t format,
                                         std::uint32_t pool, CGpuCubeTexture** texture) {
-  const GpuResult scripted =
-      CallLog().Enter(GPU_CALL_CREATE_CUBE_TEXTURE, CreationKey(usage, pool));
-  if (texture)
-    *texture = nullptr;
+  return MakeTexture(GPU_CALL_CREATE_CUBE_TEXTURE, GPU_RTYPE_CUBETEXTURE, 6, edge, edge, levels,
+                     usage, format, pool, texture);
+}
+
+GpuResult CGpuDevice::MakeSurface(GpuCall call, std::uint32_t width, std::uint32_t height,
+                                  std::uint32_t format, bool formatOk, std::uint32_t multiSample,
+                                  std::uint32_t quality, std::uint32_t usage, std::uint32_t pool,
+                                  bool lockable, CGpuSurface** surface) {
+  const GpuResult scripted = CallLog().Enter(call, CreationKey(usage, pool));
+  if (surface)
+    *surface = nullptr;
   if (scripted != GPU_OK)
     return scripted;
-  if (!texture)
+  if (!surface || width == 0 || height == 0 || width > kMaxSurfaceSize ||
+      height > kMaxSurfaceSize || !formatOk || multiSample != GPU_MULTISAMPLE_NONE || quality != 0)
     return GPU_ERR_INVALIDCALL;
-  const GpuResult r = CheckTexture(edge, edge, &levels, usage, format, pool);
-  if (r != GPU_OK)
-    return r;
-  if (pool == GPU_POOL_DEFAULT && !Reserve(TextureBytes(6, edge, edge, levels, format)))
+  if (pool == GPU_POOL_DEFAULT && !Reserve(GpuFormatImageBytes(format, width, height)))
     return GPU_ERR_OUTOFVIDEOMEMORY;
-  *texture =
-      new CGpuCubeTexture(this, GPU_RTYPE_CUBETEXTURE, 6, edge, edge, levels, usage, format, pool);
+  *surface = new CGpuSurface(this, format, width, height, usage, pool, lockable);
   return GPU_OK;
 }
 
@@ -825,61 +848,28 @@ GpuResult CGpuDevice::CreateRenderTarget(std::uint32_t width, std::uint32_t heig
                                          std::uint32_t format, std::uint32_t multiSample,
                                          std::uint32_t quality, std::uint32_t lockable,
                                          CGpuSurface** surface) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_RENDER_TARGET,
-                                             CreationKey(GPU_USAGE_RENDERTARGET, GPU_POOL_DEFAULT));
-  if (surface)
-    *surface = nullptr;
-  if (scripted != GPU_OK)
-    return scripted;
-  if (!surface || width == 0 || height == 0 || width > kMaxSurfaceSize ||
-      height > kMaxSurfaceSize || !IsRenderTargetFormat(format) ||
-      multiSample != GPU_MULTISAMPLE_NONE || quality != 0)
-    return GPU_ERR_INVALIDCALL;
-  if (!Reserve(GpuFormatImageBytes(format, width, height)))
-    return GPU_ERR_OUTOFVIDEOMEMORY;
-  *surface = new CGpuSurface(this, format, width, height, GPU_USAGE_RENDERTARGET, GPU_POOL_DEFAULT,
-                             lockable != 0);
-  return GPU_OK;
+  return MakeSurface(GPU_CALL_CREATE_RENDER_TARGET, width, height, format,
+                     IsRenderTargetFormat(format), multiSample, quality, GPU_USAGE_RENDERTARGET,
+                     GPU_POOL_DEFAULT, lockable != 0, surface);
 }
 
 GpuResult CGpuDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height,
                                                 std::uint32_t format, std::uint32_t multiSample,
                                                 std::uint32_t quality, std::uint32_t discard,
                                                 CGpuSurface** surface) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_DEPTH_STENCIL_SURFACE,
-                                             CreationKey(GPU_USAGE_DEPTHSTENCIL, GPU_POOL_DEFAULT));
-  if (surface)
-    *surface = nullptr;
-  if (scripted != GPU_OK)
-    return scripted;
-  if (!surface || width == 0 || height == 0 || width > kMaxSurfaceSize ||
-      height > kMaxSurfaceSize || !IsDepthFormat(format) || multiSample != GPU_MULTISAMPLE_NONE ||
-      quality != 0)
-    return GPU_ERR_INVALIDCALL;
-  if (!Reserve(GpuFormatImageBytes(format, width, height)))
-    return GPU_ERR_OUTOFVIDEOMEMORY;
-  *surface =
-      new CGpuSurface(this, format, width, height, GPU_USAGE_DEPTHSTENCIL, GPU_POOL_DEFAULT, false);
-  return GPU_OK;
+  return MakeSurface(GPU_CALL_CREATE_DEPTH_STENCIL_SURFACE, width, height, format,
+                     IsDepthFormat(format), multiSample, quality, GPU_USAGE_DEPTHSTENCIL,
+                     GPU_POOL_DEFAULT, false, surface);
 }
 
 GpuResult CGpuDevice::CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
                                                   std::uint32_t format, std::uint32_t pool,
                                                   CGpuSurface** surface) {
-  const GpuResult scripted =
-      CallLog().Enter(GPU_CALL_CREATE_OFFSCREEN_PLAIN_SURFACE, CreationKey(0, pool));
-  if (surface)
-    *surface = nullptr;
-  if (scripted != GPU_OK)
-    return scripted;
-  if (!surface || width == 0 || height == 0 || width > kMaxSurfaceSize ||
-      height > kMaxSurfaceSize || !IsColorFormat(format) || pool == GPU_POOL_MANAGED ||
-      pool > GPU_POOL_SCRATCH)
-    return GPU_ERR_INVALIDCALL;
-  if (pool == GPU_POOL_DEFAULT && !Reserve(GpuFormatImageBytes(format, width, height)))
-    return GPU_ERR_OUTOFVIDEOMEMORY;
-  *surface = new CGpuSurface(this, format, width, height, 0, pool, true);
-  return GPU_OK;
+  // Plain surfaces live in video or system memory, never in the managed pool.
+  const bool poolOk = pool != GPU_POOL_MANAGED && pool <= GPU_POOL_SCRATCH;
+  return MakeSurface(GPU_CALL_CREATE_OFFSCREEN_PLAIN_SURFACE, width, height, format,
+                     poolOk && IsColorFormat(format), GPU_MULTISAMPLE_NONE, 0, 0, pool, true,
+                     surface);
 }
 
 GpuResult CGpuDevice::UpdateTexture(CGpuBaseTexture* source, CGpuBaseTexture* destination) {
@@ -1139,42 +1129,50 @@ GpuResult CGpuDevice::GetRenderState(std::uint32_t state, std::uint32_t* value) 
   return GPU_OK;
 }
 
+namespace {
+
+// Writes one entry of a per-unit state table.
+template <std::size_t Units, std::size_t States>
+GpuResult StoreState(std::uint32_t (&table)[Units][States], std::uint32_t unit, std::uint32_t type,
+                     std::uint32_t value) {
+  if (unit >= Units || type >= States)
+    return GPU_ERR_INVALIDCALL;
+  table[unit][type] = value;
+  return GPU_OK;
+}
+
+// Reads one entry of a per-unit state table.
+template <std::size_t Units, std::size_t States>
+GpuResult LoadState(const std::uint32_t (&table)[Units][States], std::uint32_t unit,
+                    std::uint32_t type, std::uint32_t* value) {
+  if (unit >= Units || type >= States || !value)
+    return GPU_ERR_INVALIDCALL;
+  *value = table[unit][type];
+  return GPU_OK;
+}
+
+}  // namespace
+
 GpuResult CGpuDevice::SetSamplerState(std::uint32_t sampler, std::uint32_t type,
                                       std::uint32_t value) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_SAMPLER_STATE);
-  if (scripted != GPU_OK)
-    return scripted;
-  if (sampler >= GPU_SAMPLERS || type >= GPU_SAMP_COUNT)
-    return GPU_ERR_INVALIDCALL;
-  m_samplerStates[sampler][type] = value;
-  return GPU_OK;
+  return scripted != GPU_OK ? scripted : StoreState(m_samplerStates, sampler, type, value);
 }
 
 GpuResult CGpuDevice::GetSamplerState(std::uint32_t sampler, std::uint32_t type,
                                       std::uint32_t* value) const {
-  if (sampler >= GPU_SAMPLERS || type >= GPU_SAMP_COUNT || !value)
-    return GPU_ERR_INVALIDCALL;
-  *value = m_samplerStates[sampler][type];
-  return GPU_OK;
+  return LoadState(m_samplerStates, sampler, type, value);
 }
 
 GpuResult CGpuDevice::SetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                            std::uint32_t value) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_TEXTURE_STAGE_STATE);
-  if (scripted != GPU_OK)
-    return scripted;
-  if (stage >= GPU_STAGES || type >= GPU_TSS_COUNT)
-    return GPU_ERR_INVALIDCALL;
-  m_stageStates[stage][type] = value;
-  return GPU_OK;
+  return scripted != GPU_OK ? scripted : StoreState(m_stageStates, stage, type, value);
 }
 
 GpuResult CGpuDevice::GetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                            std::uint32_t* value) const {
-  if (stage >= GPU_STAGES || type >= GPU_TSS_COUNT || !value)
-    return GPU_ERR_INVALIDCALL;
-  *value = m_stageStates[stage][type];
-  return GPU_OK;
+  return LoadState(m_stageStates, stage, type, value);
 }
 
 GpuResult CGpuDevice::SetTexture(std::uint32_t sampler, CGpuBaseTexture* texture) {
@@ -1206,13 +1204,7 @@ GpuResult CGpuDevice::SetStreamSource(std::uint32_t stream, CGpuVertexBuffer* bu
 }
 
 GpuResult CGpuDevice::SetIndices(CGpuIndexBuffer* buffer) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_INDICES);
-  if (scripted != GPU_OK)
-    return scripted;
-  if (buffer && buffer->GetDevice() != this)
-    return GPU_ERR_INVALIDCALL;
-  Bind(m_indices, buffer);
-  return GPU_OK;
+  return BindChecked(GPU_CALL_SET_INDICES, m_indices, buffer);
 }
 
 GpuResult CGpuDevice::SetFVF(std::uint32_t fvf) {
@@ -1294,23 +1286,11 @@ GpuResult CGpuDevice::CreatePixelShader(const std::uint32_t* tokens, std::size_t
 }
 
 GpuResult CGpuDevice::SetVertexShader(CGpuVertexShader* shader) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_VERTEX_SHADER);
-  if (scripted != GPU_OK)
-    return scripted;
-  if (shader && shader->GetDevice() != this)
-    return GPU_ERR_INVALIDCALL;
-  Bind(m_vertexShader, shader);
-  return GPU_OK;
+  return BindChecked(GPU_CALL_SET_VERTEX_SHADER, m_vertexShader, shader);
 }
 
 GpuResult CGpuDevice::SetPixelShader(CGpuPixelShader* shader) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_PIXEL_SHADER);
-  if (scripted != GPU_OK)
-    return scripted;
-  if (shader && shader->GetDevice() != this)
-    return GPU_ERR_INVALIDCALL;
-  Bind(m_pixelShader, shader);
-  return GPU_OK;
+  return BindChecked(GPU_CALL_SET_PIXEL_SHADER, m_pixelShader, shader);
 }
 
 GpuResult CGpuDevice::SetVertexShaderConstantF(std::uint32_t start, const float* values,
@@ -1350,13 +1330,20 @@ GpuResult CGpuDevice::SetPixelShaderConstantF(std::uint32_t start, const float* 
 
 // ---------------------------------------------------------------- draws
 
-const std::vector<GpuVertexElement>* CGpuDevice::CurrentElements() const {
-  if (m_declaration)
-    return &m_declaration->Elements();
-  return m_fvf ? &m_fvfElements : nullptr;
+GpuVertexInput CGpuDevice::BoundInput() const {
+  GpuVertexInput input = {};
+  input.elements = m_declaration ? &m_declaration->Elements() : m_fvf ? &m_fvfElements : nullptr;
+  input.program = m_vertexShader ? &m_vertexShader->Program() : nullptr;
+  for (std::uint32_t s = 0; s < GPU_MAX_STREAMS; ++s) {
+    const Stream& stream = m_streams[s];
+    if (stream.buffer)
+      input.streams[s] = {stream.buffer->Data() + stream.offset,
+                          stream.buffer->Size() - stream.offset, stream.stride};
+  }
+  return input;
 }
 
-GpuResult CGpuDevice::Draw(GpuCall call, std::uint32_t type, std::uint32_t primitiveCount,
+GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
                            const GpuVertexInput& input, std::uint32_t firstVertex,
                            const std::uint32_t* indices, std::uint32_t indexCount,
                            std::uint32_t vertexCount) {
@@ -1391,16 +1378,8 @@ GpuResult CGpuDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVerte
   const std::uint32_t count = GpuPrimitiveVertexCount(type, primitiveCount);
   if (!m_inScene || !count)
     return GPU_ERR_INVALIDCALL;
-  GpuVertexInput input = {};
-  input.elements = CurrentElements();
-  input.program = m_vertexShader ? &m_vertexShader->Program() : nullptr;
-  for (std::uint32_t s = 0; s < GPU_MAX_STREAMS; ++s) {
-    const Stream& stream = m_streams[s];
-    if (stream.buffer)
-      input.streams[s] = {stream.buffer->Data() + stream.offset,
-                          stream.buffer->Size() - stream.offset, stream.stride};
-  }
-  return Draw(GPU_CALL_DRAW_PRIMITIVE, type, primitiveCount, input, startVertex, nullptr, 0, count);
+  const GpuVertexInput input = BoundInput();
+  return Draw(type, primitiveCount, input, startVertex, nullptr, 0, count);
 }
 
 GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex,
@@ -1432,17 +1411,9 @@ GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t base
     return GPU_ERR_INVALIDCALL;
   for (std::uint32_t& v : m_batchIndices)
     v -= lo;
-  GpuVertexInput input = {};
-  input.elements = CurrentElements();
-  input.program = m_vertexShader ? &m_vertexShader->Program() : nullptr;
-  for (std::uint32_t s = 0; s < GPU_MAX_STREAMS; ++s) {
-    const Stream& stream = m_streams[s];
-    if (stream.buffer)
-      input.streams[s] = {stream.buffer->Data() + stream.offset,
-                          stream.buffer->Size() - stream.offset, stream.stride};
-  }
-  return Draw(GPU_CALL_DRAW_INDEXED_PRIMITIVE, type, primitiveCount, input, std::uint32_t(first),
-              m_batchIndices.data(), count, hi - lo + 1);
+  const GpuVertexInput input = BoundInput();
+  return Draw(type, primitiveCount, input, std::uint32_t(first), m_batchIndices.data(), count,
+              hi - lo + 1);
 }
 
 GpuResult CGpuDevice::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount,
@@ -1453,12 +1424,9 @@ GpuResult CGpuDevice::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiv
   const std::uint32_t count = GpuPrimitiveVertexCount(type, primitiveCount);
   if (!m_inScene || !count || !data || stride == 0 || stride > kMaxStreamStride)
     return GPU_ERR_INVALIDCALL;
-  GpuVertexInput input = {};
-  input.elements = CurrentElements();
-  input.program = m_vertexShader ? &m_vertexShader->Program() : nullptr;
+  GpuVertexInput input = BoundInput();
   input.streams[0] = {static_cast<const std::uint8_t*>(data), std::size_t(count) * stride, stride};
-  const GpuResult r =
-      Draw(GPU_CALL_DRAW_PRIMITIVE_UP, type, primitiveCount, input, 0, nullptr, 0, count);
+  const GpuResult r = Draw(type, primitiveCount, input, 0, nullptr, 0, count);
   // Drawing from user memory leaves stream 0 unset.
   Bind(m_streams[0].buffer, static_cast<CGpuVertexBuffer*>(nullptr));
   m_streams[0].offset = m_streams[0].stride = 0;

@@ -240,10 +240,22 @@ class CGpuDevice {
   void Unreserve(std::size_t bytes) { m_defaultPoolBytes -= bytes; }
   template <class T>
   void Bind(T*& slot, T* object);
-  GpuResult Draw(GpuCall call, std::uint32_t type, std::uint32_t primitiveCount,
-                 const GpuVertexInput& input, std::uint32_t firstVertex,
-                 const std::uint32_t* indices, std::uint32_t indexCount, std::uint32_t vertexCount);
-  const std::vector<GpuVertexElement>* CurrentElements() const;
+  // Bind for the Set calls: counts the call and checks the object's device.
+  template <class T>
+  GpuResult BindChecked(GpuCall call, T*& slot, T* object);
+  GpuResult Draw(std::uint32_t type, std::uint32_t primitiveCount, const GpuVertexInput& input,
+                 std::uint32_t firstVertex, const std::uint32_t* indices, std::uint32_t indexCount,
+                 std::uint32_t vertexCount);
+  template <class T>
+  GpuResult MakeTexture(GpuCall call, std::uint32_t type, std::uint32_t faces, std::uint32_t width,
+                        std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                        std::uint32_t format, std::uint32_t pool, T** texture);
+  GpuResult MakeSurface(GpuCall call, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t format, bool formatOk, std::uint32_t multiSample,
+                        std::uint32_t quality, std::uint32_t usage, std::uint32_t pool,
+                        bool lockable, CGpuSurface** surface);
+  // The vertex input of the current bindings.
+  GpuVertexInput BoundInput() const;
 
   CGpuFactory* m_factory;
   std::uint32_t m_adapter;
