@@ -477,6 +477,15 @@ void CGpuDevice::Bind(T*& slot, T* object) {
 }
 
 template <class T>
+GpuResult CGpuDevice::EnterCreate(T** out, GpuCall call, std::uint32_t key) {
+  const GpuResult scripted = CallLog().Enter(call, key);
+  if (!out)
+    return GPU_ERR_INVALIDCALL;
+  *out = nullptr;
+  return scripted;
+}
+
+template <class T>
 GpuResult CGpuDevice::BindChecked(GpuCall call, T*& slot, T* object) {
   const GpuResult scripted = CallLog().Enter(call);
   if (scripted != GPU_OK)
@@ -721,9 +730,7 @@ GpuResult CGpuDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usa
                                          std::uint32_t fvf, std::uint32_t pool,
                                          CGpuVertexBuffer** buffer) {
   const GpuResult scripted =
-      CallLog().Enter(GPU_CALL_CREATE_VERTEX_BUFFER, CreationKey(usage, pool));
-  if (buffer)
-    *buffer = nullptr;
+      EnterCreate(buffer, GPU_CALL_CREATE_VERTEX_BUFFER, CreationKey(usage, pool));
   if (scripted != GPU_OK)
     return scripted;
   std::vector<GpuVertexElement> elements;
@@ -742,9 +749,7 @@ GpuResult CGpuDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usag
                                         std::uint32_t format, std::uint32_t pool,
                                         CGpuIndexBuffer** buffer) {
   const GpuResult scripted =
-      CallLog().Enter(GPU_CALL_CREATE_INDEX_BUFFER, CreationKey(usage, pool));
-  if (buffer)
-    *buffer = nullptr;
+      EnterCreate(buffer, GPU_CALL_CREATE_INDEX_BUFFER, CreationKey(usage, pool));
   if (scripted != GPU_OK)
     return scripted;
   if (!buffer || length == 0 || pool > GPU_POOL_SYSTEMMEM ||
@@ -796,9 +801,7 @@ GpuResult CGpuDevice::MakeTexture(GpuCall call, std::uint32_t type, std::uint32_
                                   std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                   std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
                                   T** texture) {
-  const GpuResult scripted = CallLog().Enter(call, CreationKey(usage, pool));
-  if (texture)
-    *texture = nullptr;
+  const GpuResult scripted = EnterCreate(texture, call, CreationKey(usage, pool));
   if (scripted != GPU_OK)
     return scripted;
   if (!texture)
@@ -830,9 +833,7 @@ GpuResult CGpuDevice::MakeSurface(GpuCall call, std::uint32_t width, std::uint32
                                   std::uint32_t format, bool formatOk, std::uint32_t multiSample,
                                   std::uint32_t quality, std::uint32_t usage, std::uint32_t pool,
                                   bool lockable, CGpuSurface** surface) {
-  const GpuResult scripted = CallLog().Enter(call, CreationKey(usage, pool));
-  if (surface)
-    *surface = nullptr;
+  const GpuResult scripted = EnterCreate(surface, call, CreationKey(usage, pool));
   if (scripted != GPU_OK)
     return scripted;
   if (!surface || width == 0 || height == 0 || width > kMaxSurfaceSize ||
@@ -984,9 +985,7 @@ GpuResult CGpuDevice::GetRenderTargetData(CGpuSurface* renderTarget, CGpuSurface
 
 GpuResult CGpuDevice::GetBackBuffer(std::uint32_t swapChain, std::uint32_t index,
                                     std::uint32_t type, CGpuSurface** surface) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_GET_BACK_BUFFER);
-  if (surface)
-    *surface = nullptr;
+  const GpuResult scripted = EnterCreate(surface, GPU_CALL_GET_BACK_BUFFER);
   if (scripted != GPU_OK)
     return scripted;
   if (!surface || swapChain != 0 || index >= m_params.backBufferCount ||
@@ -1229,9 +1228,7 @@ GpuResult CGpuDevice::GetFVF(std::uint32_t* fvf) const {
 
 GpuResult CGpuDevice::CreateVertexDeclaration(const GpuVertexElement* elements,
                                               CGpuVertexDeclaration** declaration) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_VERTEX_DECLARATION);
-  if (declaration)
-    *declaration = nullptr;
+  const GpuResult scripted = EnterCreate(declaration, GPU_CALL_CREATE_VERTEX_DECLARATION);
   if (scripted != GPU_OK)
     return scripted;
   std::vector<GpuVertexElement> parsed;
@@ -1256,9 +1253,7 @@ GpuResult CGpuDevice::SetVertexDeclaration(CGpuVertexDeclaration* declaration) {
 
 GpuResult CGpuDevice::CreateVertexShader(const std::uint32_t* tokens, std::size_t count,
                                          CGpuVertexShader** shader) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_VERTEX_SHADER);
-  if (shader)
-    *shader = nullptr;
+  const GpuResult scripted = EnterCreate(shader, GPU_CALL_CREATE_VERTEX_SHADER);
   if (scripted != GPU_OK)
     return scripted;
   if (!shader)
@@ -1277,9 +1272,7 @@ GpuResult CGpuDevice::CreateVertexShader(const std::uint32_t* tokens, std::size_
 
 GpuResult CGpuDevice::CreatePixelShader(const std::uint32_t* tokens, std::size_t count,
                                         CGpuPixelShader** shader) {
-  const GpuResult scripted = CallLog().Enter(GPU_CALL_CREATE_PIXEL_SHADER);
-  if (shader)
-    *shader = nullptr;
+  const GpuResult scripted = EnterCreate(shader, GPU_CALL_CREATE_PIXEL_SHADER);
   if (scripted != GPU_OK)
     return scripted;
   return GPU_ERR_INVALIDCALL;  // no pixel-shader version is supported

@@ -240,6 +240,10 @@ class CGpuDevice {
   void Unreserve(std::size_t bytes) { m_defaultPoolBytes -= bytes; }
   template <class T>
   void Bind(T*& slot, T* object);
+  // Counts a call that makes an object, clears its result and gives the
+  // scripted result, or GPU_ERR_INVALIDCALL without a place for the result.
+  template <class T>
+  GpuResult EnterCreate(T** out, GpuCall call, std::uint32_t key = 0);
   // Bind for the Set calls: counts the call and checks the object's device.
   template <class T>
   GpuResult BindChecked(GpuCall call, T*& slot, T* object);
