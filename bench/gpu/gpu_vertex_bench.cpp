@@ -48,7 +48,7 @@ struct SkinnedVertex {
   float tex[2];
 };
 
-constexpr std::uint32_t kVertices = 4096;
+constexpr std::uint32_t kVertices = 65536;
 constexpr std::uint32_t kBones = 67;
 
 std::vector<SkinnedVertex> MakeVertices() {
@@ -106,9 +106,11 @@ void BM_SkinnedLitInterpreter(benchmark::State& state) {
 BENCHMARK(BM_SkinnedLitInterpreter);
 
 // Whole draws through the device: fetch by declaration, shader, output records.
+// Argument: worker threads besides the caller's.
 void BM_SkinnedLitDraw(benchmark::State& state) {
   DeviceFixture f;
   f.device->SetRasterizer(nullptr);
+  f.device->SetVertexThreads(std::uint32_t(state.range(0)));
   const auto tokens = SkinnedLitShader();
   CGpuVertexShader* vs = nullptr;
   CGpuVertexBuffer* vb = nullptr;
@@ -140,7 +142,7 @@ void BM_SkinnedLitDraw(benchmark::State& state) {
   vs->Release();
   vb->Release();
 }
-BENCHMARK(BM_SkinnedLitDraw);
+BENCHMARK(BM_SkinnedLitDraw)->Arg(0)->Arg(3)->UseRealTime();
 
 }  // namespace
 

@@ -13,6 +13,10 @@ constexpr std::uint32_t kMaxTextureSize = 4096;
 constexpr std::uint32_t kMaxSurfaceSize = 8192;
 constexpr std::uint32_t kMaxStreamStride = 255;
 constexpr std::uint32_t kPixelConstants = 32;
+// Draws with at least this many vertices share their vertex processing
+// among the workers, in chunks of this many.
+constexpr std::uint32_t kParallelVertices = 4096;
+constexpr std::uint32_t kVertexChunk = 1024;
 
 // Render states with a default other than 0.
 struct StateDefault {
@@ -414,7 +418,11 @@ GpuResult CGpuFactory::CreateDevice(std::uint32_t adapter, std::uint32_t deviceT
 // ================================================================ device
 
 CGpuDevice::CGpuDevice(CGpuFactory* factory, std::uint32_t adapter, std::uint32_t flags)
-    : m_factory(factory), m_adapter(adapter), m_flags(flags), m_vsContext(new GpuVsContext()) {
+    : m_factory(factory),
+      m_adapter(adapter),
+      m_flags(flags),
+      m_vsContext(new GpuVsContext()),
+      m_vertexThreads(std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1)) {
   m_factory->AddRef();
   for (std::uint32_t i = 0; i < 256; ++i) {
     m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = std::uint16_t(i * 257);
@@ -579,6 +587,10 @@ GpuResult CGpuDevice::BuildSwapChain(const GpuPresentParams& p) {
 }
 
 // ---------------------------------------------------------------- lifecycle
+
+void CGpuDevice::SetVertexThreads(std::uint32_t threads) {
+  m_vertexThreads = std::min(threads, 3u);
+}
 
 GpuResult CGpuDevice::TestCooperativeLevel() {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_TEST_COOPERATIVE_LEVEL);
@@ -1348,12 +1360,35 @@ GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
   batch.type = type;
   batch.primitiveCount = primitiveCount;
   m_transformed.resize(vertexCount);
-  if (input.program) {
-    GpuVsPrepareConstants(*input.program, m_vsConstants,
-                          m_factory->Adapter(m_adapter)->maxVertexShaderConst, m_vsContext.get());
+  const std::uint32_t constCount = m_factory->Adapter(m_adapter)->maxVertexShaderConst;
+  if (input.program && m_vertexThreads && vertexCount >= kParallelVertices) {
+    if (!m_workers || m_workers->Threads() != m_vertexThreads) {
+      m_workers.reset(new CGpuWorkers(m_vertexThreads));
+      m_workerContexts.clear();
+      for (std::uint32_t i = 0; i < m_vertexThreads; ++i)
+        m_workerContexts.emplace_back(new GpuVsContext());
+    }
+    GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, m_vsContext.get());
+    for (auto& context : m_workerContexts)
+      GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, context.get());
+    m_workers->Run((vertexCount + kVertexChunk - 1) / kVertexChunk, [&](std::uint32_t task,
+                                                                        std::uint32_t slot) {
+      const std::uint32_t start = task * kVertexChunk;
+      const std::uint32_t n = std::min(kVertexChunk, vertexCount - start);
+      GpuVsContext* context = slot ? m_workerContexts[slot - 1].get() : m_vsContext.get();
+      GpuPrimitiveBatch described;
+      GpuVertexProcess(input, firstVertex + start, n, context, m_transformed.data() + start,
+                       &described);
+    });
+    batch.pretransformed = false;
+    batch.outputsWritten = input.program->outputsWritten;
+    std::memcpy(batch.outputMask, input.program->outputMask, sizeof(batch.outputMask));
+  } else {
+    if (input.program)
+      GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, m_vsContext.get());
+    GpuVertexProcess(input, firstVertex, vertexCount, m_vsContext.get(), m_transformed.data(),
+                     &batch);
   }
-  GpuVertexProcess(input, firstVertex, vertexCount, m_vsContext.get(), m_transformed.data(),
-                   &batch);
   batch.vertices = m_transformed.data();
   batch.vertexCount = vertexCount;
   batch.indices = indices;

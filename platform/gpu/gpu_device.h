@@ -17,6 +17,7 @@
 #include "platform/gpu/gpu_resource.h"
 #include "platform/gpu/gpu_types.h"
 #include "platform/gpu/gpu_vertex.h"
+#include "platform/gpu/gpu_workers.h"
 
 class CGpuDevice;
 
@@ -199,6 +200,10 @@ class CGpuDevice {
 
   // ------------------------------------------------------------ for the rasteriser
   void SetRasterizer(IGpuRasterizer* rasterizer) { m_rasterizer = rasterizer; }
+  // Worker threads (besides the caller's) that share the vertex processing
+  // of large draws; results do not depend on the number. The default is one
+  // less than the machine's cores, at most 3.
+  void SetVertexThreads(std::uint32_t threads);
   std::uint32_t RenderState(std::uint32_t state) const { return m_renderStates[state & 0xFF]; }
   std::uint32_t SamplerState(std::uint32_t sampler, std::uint32_t type) const {
     return m_samplerStates[sampler % GPU_SAMPLERS][type % GPU_SAMP_COUNT];
@@ -301,6 +306,9 @@ class CGpuDevice {
   std::string m_lastShaderDetail;
   IGpuRasterizer* m_rasterizer = nullptr;
   std::unique_ptr<GpuVsContext> m_vsContext;
+  std::uint32_t m_vertexThreads;
+  std::unique_ptr<CGpuWorkers> m_workers;
+  std::vector<std::unique_ptr<GpuVsContext>> m_workerContexts;
   std::vector<GpuTransformedVertex> m_transformed;
   std::vector<std::uint32_t> m_batchIndices;
 };

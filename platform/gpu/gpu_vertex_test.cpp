@@ -306,3 +306,43 @@ TEST(GpuDraw, SkinnedVerticesFindTheirBone) {
   EXPECT_EQ(out.position[3], 1.0f);
   vs->Release();
 }
+
+// Large draws are shared among worker threads; the result must not depend on it.
+TEST(GpuDraw, ThreadedVertexProcessingMatchesOneThread) {
+  const auto tokens = Join({
+      {0xFFFE0101},
+      Dcl(0, 0, 0),
+      Dcl(3, 0, 1),
+      {0x14, Dst(RASTOUT | 0), Src(INPUT | 0), Src(CONST | 0)},
+      {0x08, Dst(TEMP | 0, 0x8), Src(INPUT | 1), Src(INPUT | 1)},
+      {0x07, Dst(TEMP | 0, 0x1), Src(TEMP | 0, W)},
+      {0x05, Dst(ATTROUT | 0), Src(INPUT | 1), Src(TEMP | 0, X)},
+      {0xFFFF},
+  });
+  constexpr std::uint32_t kCount = 10000;
+  std::vector<float> vertices(kCount * 6);
+  for (std::uint32_t i = 0; i < vertices.size(); ++i)
+    vertices[i] = float(i % 97) * 0.37f - 11.0f;
+  const float matrix[16] = {0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15.5f};
+  std::vector<GpuTransformedVertex> results[2];
+  for (std::uint32_t threads : {0u, 3u}) {
+    DeviceFixture f;
+    f.device->SetVertexThreads(threads);
+    CGpuVertexShader* vs = nullptr;
+    ASSERT_EQ(f.device->CreateVertexShader(tokens.data(), tokens.size(), &vs), GPU_OK);
+    f.device->SetVertexShader(vs);
+    f.device->SetVertexShaderConstantF(0, matrix, 4);
+    f.device->SetFVF(GPU_FVF_XYZ | GPU_FVF_NORMAL);
+    f.device->BeginScene();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      ASSERT_EQ(f.device->DrawPrimitiveUP(GPU_PT_POINTLIST, kCount, vertices.data(), 24), GPU_OK);
+    }
+    f.device->EndScene();
+    ASSERT_EQ(f.raster.vertices.size(), kCount);
+    EXPECT_EQ(f.raster.last.outputsWritten, 1u << GPU_VSOUT_POS | 1u << GPU_VSOUT_D0);
+    results[threads ? 1 : 0] = f.raster.vertices;
+    vs->Release();
+  }
+  EXPECT_EQ(
+      std::memcmp(results[0].data(), results[1].data(), kCount * sizeof(GpuTransformedVertex)), 0);
+}
