@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -531,4 +532,51 @@ TEST(GpuDevice, ShaderConstantsAndPixelShaders) {
   EXPECT_EQ(f.device->CreateVertexShader(bad, 3, &vs), GPU_ERR_INVALIDCALL);
   EXPECT_EQ(f.device->LastShaderError(), GPU_VS_ERR_OPCODE);
   EXPECT_FALSE(f.device->LastShaderErrorDetail().empty());
+}
+
+TEST(GpuDevice, ObjectsOutliveTheirDevice) {
+  DeviceFixture f;
+  CGpuTexture* texture = nullptr;
+  CGpuVertexBuffer* vb = nullptr;
+  CGpuSurface* bb = nullptr;
+  ASSERT_EQ(f.device->CreateTexture(8, 8, 0, 0, GPU_FMT_DXT1, GPU_POOL_MANAGED, &texture), GPU_OK);
+  ASSERT_EQ(f.device->CreateVertexBuffer(64, 0, 0, GPU_POOL_DEFAULT, &vb), GPU_OK);
+  f.device->GetBackBuffer(0, 0, GPU_BACKBUFFER_TYPE_MONO, &bb);
+  f.device->SetTexture(0, texture);
+  f.device->SetStreamSource(0, vb, 0, 16);
+  EXPECT_EQ(f.device->Release(), 0u);
+  f.device = nullptr;
+  CGpuSurface* level = nullptr;
+  ASSERT_EQ(texture->GetSurfaceLevel(1, &level), GPU_OK);
+  EXPECT_EQ(level->GetDevice(), nullptr);
+  GpuLockedRect locked;
+  EXPECT_EQ(level->LockRect(&locked, nullptr, 0), GPU_OK);
+  level->UnlockRect();
+  level->Release();
+  void* data = nullptr;
+  EXPECT_EQ(vb->Lock(0, 0, &data, 0), GPU_OK);
+  vb->Unlock();
+  EXPECT_EQ(texture->Release(), 0u);
+  EXPECT_EQ(vb->Release(), 0u);
+  EXPECT_EQ(bb->Release(), 0u);
+}
+
+TEST(GpuPresent, CaptureWritesAPortablePixmap) {
+  DeviceFixture f;
+  f.device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF123456, 1, 0);
+  ASSERT_EQ(f.device->Present(), GPU_OK);
+  const std::string path = testing::TempDir() + "gpu_capture.ppm";
+  ASSERT_TRUE(f.capture.WritePpm(path));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<unsigned char> bytes(64 * 32 * 3 + 64);
+  const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  std::remove(path.c_str());
+  const std::string header = "P6\n64 32\n255\n";
+  ASSERT_EQ(size, header.size() + 64 * 32 * 3);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + header.size()), header);
+  EXPECT_EQ(bytes[header.size()], 0x12);
+  EXPECT_EQ(bytes[size - 1], 0x56);
+  EXPECT_FALSE(f.capture.WritePpm("/nonexistent-folder/frame.ppm"));
 }

@@ -105,7 +105,7 @@ TEST(GpuVertexShader, GeneratedLitShaderGivesExactResults) {
       {9, 9, 9, 9},  // overwritten by def
   };
   GpuVsContext context;
-  GpuVsPrepareConstants(program, c, 256, &context);
+  GpuVsPrepareConstants(program, c, 15, &context);
   EXPECT_EQ(context.constant[14][1], 1.0f);  // the program's own values win
 
   struct Vertex {
