@@ -70,7 +70,7 @@ GpuCall GpuCallFromName(const char* name) {
 GpuResult CGpuCallLog::Enter(GpuCall call, std::uint32_t key) {
   ++m_counts[call];
   for (auto it = m_script.begin(); it != m_script.end(); ++it) {
-    if (it->call != call || (key & it->keyMask) != it->keyValue)
+    if (it->call != call || (key & it->keyMask) != it->keyValue || key < it->keyAtLeast)
       continue;
     if (it->skip) {
       --it->skip;

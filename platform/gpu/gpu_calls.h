@@ -66,8 +66,10 @@ GpuCall GpuCallFromName(const char* name);
 
 // One scripted failure: the `skip` calls that match pass, then the next
 // `times` matching calls (0: every one) return `result`. A call matches when
-// (key & keyMask) == keyValue; the key of a call is its depth format for
-// CreateDevice and Reset, its usage for resource creation, 0 otherwise.
+// (key & keyMask) == keyValue and key >= keyAtLeast. The key of a call is its
+// depth format for CreateDevice and Reset; usage | pool << 28 for resource
+// creation; the instruction slots of a valid stream for CreateVertexShader
+// (so that larger shaders can be made to fail); 0 otherwise.
 struct GpuFailure {
   GpuCall call;
   GpuResult result;
@@ -75,6 +77,7 @@ struct GpuFailure {
   std::uint32_t skip = 0;
   std::uint32_t keyMask = 0;
   std::uint32_t keyValue = 0;
+  std::uint32_t keyAtLeast = 0;
 };
 
 // The counters and the script, shared by a factory and every device it makes.

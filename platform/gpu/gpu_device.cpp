@@ -1265,16 +1265,14 @@ GpuResult CGpuDevice::SetVertexDeclaration(CGpuVertexDeclaration* declaration) {
 
 GpuResult CGpuDevice::CreateVertexShader(const std::uint32_t* tokens, std::size_t count,
                                          CGpuVertexShader** shader) {
-  const GpuResult scripted = EnterCreate(shader, GPU_CALL_CREATE_VERTEX_SHADER);
-  if (scripted != GPU_OK)
-    return scripted;
-  if (!shader)
-    return GPU_ERR_INVALIDCALL;
   GpuVsProgram program;
   m_lastShaderDetail.clear();
   m_lastShaderError =
       GpuVsValidate(tokens, count, m_factory->Adapter(m_adapter)->maxVertexShaderConst, &program,
                     &m_lastShaderDetail);
+  const GpuResult scripted = EnterCreate(shader, GPU_CALL_CREATE_VERTEX_SHADER, program.slots);
+  if (scripted != GPU_OK)
+    return scripted;
   if (m_lastShaderError != GPU_VS_OK)
     return GPU_ERR_INVALIDCALL;
   std::vector<std::uint32_t> copy(tokens, tokens + program.tokenCount);

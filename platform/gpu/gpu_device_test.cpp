@@ -580,3 +580,34 @@ TEST(GpuPresent, CaptureWritesAPortablePixmap) {
   EXPECT_EQ(bytes[size - 1], 0x56);
   EXPECT_FALSE(f.capture.WritePpm("/nonexistent-folder/frame.ppm"));
 }
+
+// The shader-simplification path of the back end: shaders beyond a size fail.
+TEST(GpuDevice, ScriptedShaderRejectionByInstructionSlots) {
+  DeviceFixture f;
+  GpuFailure failure;
+  failure.call = GPU_CALL_CREATE_VERTEX_SHADER;
+  failure.result = GPU_ERR_INVALIDCALL;
+  failure.times = 0;  // every matching call
+  failure.keyAtLeast = 5;
+  f.device->CallLog().Script(failure);
+  auto shaderOf = [](std::uint32_t extraMoves) {
+    std::vector<std::uint32_t> tokens = Join({{0xFFFE0101}, Dcl(0, 0, 0)});
+    for (std::uint32_t i = 0; i < extraMoves; ++i)
+      tokens.insert(tokens.end(), {0x01, Dst(TEMP | 0), Src(INPUT | 0)});
+    tokens.insert(tokens.end(), {0x14, Dst(RASTOUT | 0), Src(INPUT | 0), Src(CONST | 0), 0xFFFF});
+    return tokens;
+  };
+  const struct {
+    std::uint32_t extra;
+    GpuResult expected;
+  } cases[] = {{0, GPU_OK}, {1, GPU_ERR_INVALIDCALL}, {3, GPU_ERR_INVALIDCALL}, {0, GPU_OK}};
+  for (const auto& c : cases) {
+    const auto tokens = shaderOf(c.extra);
+    CGpuVertexShader* vs = nullptr;
+    EXPECT_EQ(f.device->CreateVertexShader(tokens.data(), tokens.size(), &vs), c.expected)
+        << c.extra;
+    if (vs)
+      vs->Release();
+  }
+  EXPECT_EQ(f.device->CallLog().FailuresFired(), 2u);
+}
