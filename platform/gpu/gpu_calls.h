@@ -67,7 +67,8 @@ GpuCall GpuCallFromName(const char* name);
 // One scripted failure: the `skip` calls that match pass, then the next
 // `times` matching calls (0: every one) return `result`. A call matches when
 // (key & keyMask) == keyValue and key >= keyAtLeast. The key of a call is its
-// depth format for CreateDevice and Reset; usage | pool << 28 for resource
+// depth format for Reset; the depth format | behaviour flags << 8 for
+// CreateDevice; usage | pool << 28 for resource
 // creation; the instruction slots of a valid stream for CreateVertexShader
 // (so that larger shaders can be made to fail); 0 otherwise.
 struct GpuFailure {

@@ -381,7 +381,8 @@ GpuResult CGpuFactory::CreateDevice(std::uint32_t adapter, std::uint32_t deviceT
                                     GpuPresentParams* params, CGpuDevice** device) {
   const GpuResult scripted =
       m_log.Enter(GPU_CALL_CREATE_DEVICE,
-                  params && params->enableAutoDepthStencil ? params->autoDepthStencilFormat : 0);
+                  (params && params->enableAutoDepthStencil ? params->autoDepthStencilFormat : 0) |
+                      behaviorFlags << 8);
   if (device)
     *device = nullptr;
   if (scripted != GPU_OK)

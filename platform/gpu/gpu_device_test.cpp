@@ -98,6 +98,42 @@ TEST(GpuFactory, ChecksFormatsByUse) {
   factory->Release();
 }
 
+// The back end's creation order: pure hardware, hardware, then software
+// processing. With hardware processing scripted to fail, software is what works.
+TEST(GpuFactory, CreateDeviceFailingWithHardwareProcessingFallsBackToSoftware) {
+  CGpuFactory* factory = GpuFactoryCreate();
+  GpuFailure failure;
+  failure.call = GPU_CALL_CREATE_DEVICE;
+  failure.result = GPU_ERR_NOTAVAILABLE;
+  failure.times = 0;
+  failure.keyMask = GPU_CREATE_HARDWARE_VERTEXPROCESSING << 8;
+  failure.keyValue = GPU_CREATE_HARDWARE_VERTEXPROCESSING << 8;
+  factory->CallLog().Script(failure);
+  CGpuCaptureTarget target;
+  const std::uint32_t attempts[] = {
+      GPU_CREATE_PUREDEVICE | GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+      GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+      GPU_CREATE_SOFTWARE_VERTEXPROCESSING,
+  };
+  CGpuDevice* device = nullptr;
+  std::uint32_t used = 0;
+  for (std::uint32_t flags : attempts) {
+    GpuPresentParams p = WindowedParams();
+    if (factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target, flags, &p, &device) == GPU_OK) {
+      used = flags;
+      break;
+    }
+  }
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(used, GPU_CREATE_SOFTWARE_VERTEXPROCESSING);
+  std::uint32_t flags = 0;
+  device->GetCreationFlags(&flags);
+  EXPECT_EQ(flags, GPU_CREATE_SOFTWARE_VERTEXPROCESSING);
+  EXPECT_EQ(factory->CallLog().FailuresFired(), 2u);
+  device->Release();
+  factory->Release();
+}
+
 TEST(GpuFactory, EnumeratesDisplayModesDesktopFirst) {
   CGpuFactory* factory = GpuFactoryCreate();
   EXPECT_EQ(factory->GetAdapterModeCount(0, GPU_FMT_X8R8G8B8), 4u);
@@ -106,6 +142,8 @@ TEST(GpuFactory, EnumeratesDisplayModesDesktopFirst) {
   ASSERT_EQ(factory->EnumAdapterModes(0, GPU_FMT_X8R8G8B8, 1, &mode), GPU_OK);
   EXPECT_EQ(mode.width, 1024u);
   EXPECT_EQ(factory->EnumAdapterModes(0, GPU_FMT_X8R8G8B8, 4, &mode), GPU_ERR_INVALIDCALL);
+  factory->CallLog().Script({GPU_CALL_GET_ADAPTER_DISPLAY_MODE, GPU_ERR_DEVICELOST});
+  EXPECT_EQ(factory->GetAdapterDisplayMode(0, &mode), GPU_ERR_DEVICELOST);
   ASSERT_EQ(factory->GetAdapterDisplayMode(0, &mode), GPU_OK);
   EXPECT_EQ(mode.width, 1280u);
   EXPECT_EQ(mode.height, 1024u);
@@ -310,7 +348,7 @@ TEST(GpuDevice, ScriptedFailuresMatchTheirKeyAndCount) {
 TEST(GpuFactory, CreateDeviceFailingWithD24S8CanFallBackToD16) {
   CGpuFactory* factory = GpuFactoryCreate();
   factory->CallLog().Script(
-      {GPU_CALL_CREATE_DEVICE, GPU_ERR_NOTAVAILABLE, 0, 0, 0xFFFFFFFF, GPU_FMT_D24S8});
+      {GPU_CALL_CREATE_DEVICE, GPU_ERR_NOTAVAILABLE, 0, 0, 0xFF, GPU_FMT_D24S8});
   CGpuCaptureTarget target;
   CGpuDevice* device = nullptr;
   for (std::uint32_t depth : {GPU_FMT_D24S8, GPU_FMT_D16}) {
