@@ -78,7 +78,7 @@ std::vector<float> MakeConstants() {
   return c;
 }
 
-// The interpreter alone, vertices already fetched.
+// The interpreter alone, vertices already in its registers.
 void BM_SkinnedLitInterpreter(benchmark::State& state) {
   const auto tokens = SkinnedLitShader();
   GpuVsProgram program;
@@ -93,15 +93,19 @@ void BM_SkinnedLitInterpreter(benchmark::State& state) {
   float sink = 0;
   std::uint32_t i = 0;
   for (auto _ : state) {
-    context.Input(0)[0] = float(i & 255) * 0.01f;
-    context.Input(1)[2] = float(i % kBones) / 255.0f;
-    context.Input(2)[2] = 1.0f;
+    for (std::uint32_t lane = 0; lane < GPU_VS_LANES; ++lane, ++i) {
+      const float position[4] = {float(i & 255) * 0.01f, 0, 0, 1};
+      const float bone[4] = {0, 0, float(i % kBones) / 255.0f, 0};
+      const float normal[4] = {0, 0, 1, 1};
+      context.SetInput(0, lane, position);
+      context.SetInput(1, lane, bone);
+      context.SetInput(2, lane, normal);
+    }
     GpuVsRun(program, &context);
-    sink += context.Output(GPU_VSOUT_POS)[0];
-    ++i;
+    sink += context.Output(GPU_VSOUT_POS, 0);
   }
   benchmark::DoNotOptimize(sink);
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * GPU_VS_LANES);
 }
 BENCHMARK(BM_SkinnedLitInterpreter);
 

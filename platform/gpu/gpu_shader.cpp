@@ -303,41 +303,61 @@ GpuVsError CValidator::Run() {
 
 // ---------------------------------------------------------------- interpreter
 
-inline void Fetch(const GpuVsOperand& s, const GpuVsContext& c, std::uint32_t row, float out[4]) {
-  const float* r;
-  if (s.file == GPU_VSREG_CONST) {
-    std::int64_t n = std::int64_t(s.slot) + row;
-    if (s.relative)
-      n += c.a0;
-    r = c.constant[(n >= 0 && n < std::int64_t(c.constCount)) ? n : GPU_VS_MAX_CONSTS];
-  } else {
-    r = c.reg[s.slot + row];
-  }
+constexpr std::uint32_t L = GPU_VS_LANES;
+using Lanes = float[4][L];
+
+// Reads a source operand (row `row` of a matrix operand) for every lane.
+inline void Fetch(const GpuVsOperand& s, const GpuVsContext& c, std::uint32_t row, Lanes out) {
   const std::uint32_t sw = s.swizzle;
-  out[0] = r[sw & 3];
-  out[1] = r[(sw >> 2) & 3];
-  out[2] = r[(sw >> 4) & 3];
-  out[3] = r[(sw >> 6) & 3];
-  if (s.negate) {
-    out[0] = -out[0], out[1] = -out[1], out[2] = -out[2], out[3] = -out[3];
+  if (s.file == GPU_VSREG_CONST && !s.relative) {
+    const std::uint32_t n = s.slot + row;
+    const float* r = c.constant[n < c.constCount ? n : GPU_VS_MAX_CONSTS];
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const float v = s.negate ? -r[(sw >> (2 * k)) & 3] : r[(sw >> (2 * k)) & 3];
+      for (std::uint32_t l = 0; l < L; ++l)
+        out[k][l] = v;
+    }
+  } else if (s.file == GPU_VSREG_CONST) {
+    for (std::uint32_t l = 0; l < L; ++l) {
+      const std::int64_t n = std::int64_t(s.slot) + row + c.a0[l];
+      const float* r =
+          c.constant[(n >= 0 && n < std::int64_t(c.constCount)) ? n : GPU_VS_MAX_CONSTS];
+      for (std::uint32_t k = 0; k < 4; ++k) {
+        const float v = r[(sw >> (2 * k)) & 3];
+        out[k][l] = s.negate ? -v : v;
+      }
+    }
+  } else {
+    const auto& r = c.reg[s.slot + row];
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const float* in = r[(sw >> (2 * k)) & 3];
+      if (s.negate) {
+        for (std::uint32_t l = 0; l < L; ++l)
+          out[k][l] = -in[l];
+      } else {
+        for (std::uint32_t l = 0; l < L; ++l)
+          out[k][l] = in[l];
+      }
+    }
   }
 }
 
-inline float Dot3(const float a[4], const float b[4]) {
-  float s = a[0] * b[0];
-  s = s + a[1] * b[1];
-  s = s + a[2] * b[2];
-  return s;
+// The dot product of the first `n` components, summed left to right.
+inline void Dot(const Lanes a, const Lanes b, std::uint32_t n, float out[L]) {
+  for (std::uint32_t l = 0; l < L; ++l)
+    out[l] = a[0][l] * b[0][l];
+  for (std::uint32_t k = 1; k < n; ++k) {
+    for (std::uint32_t l = 0; l < L; ++l) {
+      const float p = a[k][l] * b[k][l];
+      out[l] = out[l] + p;
+    }
+  }
 }
 
-inline float Dot4(const float a[4], const float b[4]) {
-  float s = Dot3(a, b);
-  s = s + a[3] * b[3];
-  return s;
-}
-
-inline void Splat(float out[4], float v) {
-  out[0] = out[1] = out[2] = out[3] = v;
+inline void Splat(Lanes d, const float v[L]) {
+  for (std::uint32_t k = 0; k < 4; ++k)
+    for (std::uint32_t l = 0; l < L; ++l)
+      d[k][l] = v[l];
 }
 
 float Reciprocal(float v) {
@@ -372,175 +392,202 @@ std::int32_t FloorToAddress(float v) {
   return std::int32_t(f);
 }
 
+// Applies a scalar function of the source's w (after swizzle) to every lane.
+template <class F>
+inline void Scalar(const Lanes a, Lanes d, F f) {
+  float v[L];
+  for (std::uint32_t l = 0; l < L; ++l)
+    v[l] = f(a[3][l]);
+  Splat(d, v);
+}
+
 void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
-  float a[4], b[4], d[4];
+  alignas(32) Lanes a, b, d;
   switch (in.opcode) {
     case GPU_VSOP_NOP:
       return;
     case GPU_VSOP_MOV:
       Fetch(in.src[0], *c, 0, d);
       if (in.dst.file == GPU_VSREG_ADDR) {
-        c->a0 = FloorToAddress(d[0]);
+        for (std::uint32_t l = 0; l < L; ++l)
+          c->a0[l] = FloorToAddress(d[0][l]);
         return;
       }
       break;
     case GPU_VSOP_ADD:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t l = 0; l < L; ++l)
+          d[k][l] = a[k][l] + b[k][l];
+      break;
     case GPU_VSOP_SUB:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t l = 0; l < L; ++l)
+          d[k][l] = a[k][l] - b[k][l];
+      break;
     case GPU_VSOP_MUL:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t l = 0; l < L; ++l)
+          d[k][l] = a[k][l] * b[k][l];
+      break;
     case GPU_VSOP_MIN:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t l = 0; l < L; ++l)
+          d[k][l] = a[k][l] < b[k][l] ? a[k][l] : b[k][l];
+      break;
     case GPU_VSOP_MAX:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t l = 0; l < L; ++l)
+          d[k][l] = a[k][l] >= b[k][l] ? a[k][l] : b[k][l];
+      break;
     case GPU_VSOP_SLT:
+      Fetch(in.src[0], *c, 0, a);
+      Fetch(in.src[1], *c, 0, b);
+      for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t l = 0; l < L; ++l)
+          d[k][l] = a[k][l] < b[k][l] ? 1.0f : 0.0f;
+      break;
     case GPU_VSOP_SGE:
       Fetch(in.src[0], *c, 0, a);
       Fetch(in.src[1], *c, 0, b);
-      for (int i = 0; i < 4; ++i) {
-        switch (in.opcode) {
-          case GPU_VSOP_ADD:
-            d[i] = a[i] + b[i];
-            break;
-          case GPU_VSOP_SUB:
-            d[i] = a[i] - b[i];
-            break;
-          case GPU_VSOP_MUL:
-            d[i] = a[i] * b[i];
-            break;
-          case GPU_VSOP_MIN:
-            d[i] = a[i] < b[i] ? a[i] : b[i];
-            break;
-          case GPU_VSOP_MAX:
-            d[i] = a[i] >= b[i] ? a[i] : b[i];
-            break;
-          case GPU_VSOP_SLT:
-            d[i] = a[i] < b[i] ? 1.0f : 0.0f;
-            break;
-          default:
-            d[i] = a[i] >= b[i] ? 1.0f : 0.0f;
-            break;
-        }
-      }
+      for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t l = 0; l < L; ++l)
+          d[k][l] = a[k][l] >= b[k][l] ? 1.0f : 0.0f;
       break;
     case GPU_VSOP_MAD: {
-      float e[4];
+      alignas(32) Lanes e;
       Fetch(in.src[0], *c, 0, a);
       Fetch(in.src[1], *c, 0, b);
       Fetch(in.src[2], *c, 0, e);
-      for (int i = 0; i < 4; ++i) {
-        const float p = a[i] * b[i];
-        d[i] = p + e[i];
+      for (std::uint32_t k = 0; k < 4; ++k) {
+        for (std::uint32_t l = 0; l < L; ++l) {
+          const float p = a[k][l] * b[k][l];
+          d[k][l] = p + e[k][l];
+        }
       }
       break;
     }
     case GPU_VSOP_RCP:
       Fetch(in.src[0], *c, 0, a);
-      Splat(d, Reciprocal(a[3]));
+      Scalar(a, d, Reciprocal);
       break;
     case GPU_VSOP_RSQ:
       Fetch(in.src[0], *c, 0, a);
-      Splat(d, ReciprocalSqrt(a[3]));
-      break;
-    case GPU_VSOP_DP3:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      Splat(d, Dot3(a, b));
-      break;
-    case GPU_VSOP_DP4:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      Splat(d, Dot4(a, b));
+      Scalar(a, d, ReciprocalSqrt);
       break;
     case GPU_VSOP_EXP:
       Fetch(in.src[0], *c, 0, a);
-      Splat(d, std::exp2(a[3]));
+      Scalar(a, d, [](float w) { return std::exp2(w); });
       break;
     case GPU_VSOP_LOG:
       Fetch(in.src[0], *c, 0, a);
-      Splat(d, Log2Abs(a[3]));
+      Scalar(a, d, Log2Abs);
       break;
-    case GPU_VSOP_EXPP: {
+    case GPU_VSOP_DP3:
+    case GPU_VSOP_DP4: {
+      float v[L];
       Fetch(in.src[0], *c, 0, a);
-      const float w = a[3], f = std::floor(w);
-      d[0] = std::exp2(f);
-      d[1] = w - f;
-      d[2] = std::exp2(w);
-      d[3] = 1.0f;
+      Fetch(in.src[1], *c, 0, b);
+      Dot(a, b, in.opcode == GPU_VSOP_DP3 ? 3 : 4, v);
+      Splat(d, v);
       break;
     }
-    case GPU_VSOP_LOGP: {
+    case GPU_VSOP_EXPP:
       Fetch(in.src[0], *c, 0, a);
-      const float v = std::fabs(a[3]);
-      if (v == 0.0f) {
-        d[0] = d[2] = -std::numeric_limits<float>::infinity();
-        d[1] = d[3] = 1.0f;
-      } else {
+      for (std::uint32_t l = 0; l < L; ++l) {
+        const float w = a[3][l], f = std::floor(w);
+        d[0][l] = std::exp2(f);
+        d[1][l] = w - f;
+        d[2][l] = std::exp2(w);
+        d[3][l] = 1.0f;
+      }
+      break;
+    case GPU_VSOP_LOGP:
+      Fetch(in.src[0], *c, 0, a);
+      for (std::uint32_t l = 0; l < L; ++l) {
+        const float v = std::fabs(a[3][l]);
+        if (v == 0.0f) {
+          d[0][l] = d[2][l] = -std::numeric_limits<float>::infinity();
+          d[1][l] = d[3][l] = 1.0f;
+          continue;
+        }
         std::uint32_t bits;
         std::memcpy(&bits, &v, 4);
-        d[0] = float(std::int32_t(bits >> 23) - 127);
+        d[0][l] = float(std::int32_t(bits >> 23) - 127);
         bits = (bits & 0x7FFFFF) | 0x3F800000;
-        std::memcpy(&d[1], &bits, 4);
-        d[2] = std::log2(v);
-        d[3] = 1.0f;
+        std::memcpy(&d[1][l], &bits, 4);
+        d[2][l] = std::log2(v);
+        d[3][l] = 1.0f;
       }
       break;
-    }
-    case GPU_VSOP_LIT: {
+    case GPU_VSOP_LIT:
       Fetch(in.src[0], *c, 0, a);
-      constexpr float kMaxPower = 127.9961f;
-      float power = a[3];
-      if (power < -kMaxPower)
-        power = -kMaxPower;
-      if (power > kMaxPower)
-        power = kMaxPower;
-      d[0] = 1.0f, d[1] = 0.0f, d[2] = 0.0f, d[3] = 1.0f;
-      if (a[0] > 0.0f) {
-        d[1] = a[0];
-        if (a[1] > 0.0f)
-          d[2] = std::pow(a[1], power);
+      for (std::uint32_t l = 0; l < L; ++l) {
+        constexpr float kMaxPower = 127.9961f;
+        float power = a[3][l];
+        if (power < -kMaxPower)
+          power = -kMaxPower;
+        if (power > kMaxPower)
+          power = kMaxPower;
+        d[0][l] = 1.0f, d[1][l] = 0.0f, d[2][l] = 0.0f, d[3][l] = 1.0f;
+        if (a[0][l] > 0.0f) {
+          d[1][l] = a[0][l];
+          if (a[1][l] > 0.0f)
+            d[2][l] = std::pow(a[1][l], power);
+        }
       }
       break;
-    }
     case GPU_VSOP_DST:
       Fetch(in.src[0], *c, 0, a);
       Fetch(in.src[1], *c, 0, b);
-      d[0] = 1.0f;
-      d[1] = a[1] * b[1];
-      d[2] = a[2];
-      d[3] = b[3];
+      for (std::uint32_t l = 0; l < L; ++l) {
+        d[0][l] = 1.0f;
+        d[1][l] = a[1][l] * b[1][l];
+        d[2][l] = a[2][l];
+        d[3][l] = b[3][l];
+      }
       break;
     case GPU_VSOP_FRC:
       Fetch(in.src[0], *c, 0, a);
-      for (int i = 0; i < 4; ++i)
-        d[i] = a[i] - std::floor(a[i]);
+      for (std::uint32_t k = 0; k < 4; ++k)
+        for (std::uint32_t l = 0; l < L; ++l)
+          d[k][l] = a[k][l] - std::floor(a[k][l]);
       break;
     case GPU_VSOP_M4X4:
     case GPU_VSOP_M4X3:
     case GPU_VSOP_M3X4:
     case GPU_VSOP_M3X3:
     case GPU_VSOP_M3X2: {
-      const bool four = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M4X3;
-      const int rows = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M3X4 ? 4
-                       : in.opcode == GPU_VSOP_M3X2                             ? 2
-                                                                                : 3;
+      const std::uint32_t width = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M4X3 ? 4 : 3;
+      const std::uint32_t rows = in.opcode == GPU_VSOP_M4X4 || in.opcode == GPU_VSOP_M3X4 ? 4
+                                 : in.opcode == GPU_VSOP_M3X2                             ? 2
+                                                                                          : 3;
       Fetch(in.src[0], *c, 0, a);
-      d[0] = d[1] = d[2] = d[3] = 0.0f;
-      for (int r = 0; r < rows; ++r) {
-        Fetch(in.src[1], *c, std::uint32_t(r), b);
-        d[r] = four ? Dot4(a, b) : Dot3(a, b);
+      std::memset(d, 0, sizeof(d));
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        Fetch(in.src[1], *c, r, b);
+        Dot(a, b, width, d[r]);
       }
       break;
     }
     default:
       return;
   }
-  float* out = c->reg[in.dst.slot];
+  auto& out = c->reg[in.dst.slot];
   const std::uint32_t mask = in.dst.swizzle;
-  if (mask & 1)
-    out[0] = d[0];
-  if (mask & 2)
-    out[1] = d[1];
-  if (mask & 4)
-    out[2] = d[2];
-  if (mask & 8)
-    out[3] = d[3];
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    if (mask & (1u << k))
+      std::memcpy(out[k], d[k], sizeof(d[k]));
+  }
 }
 
 }  // namespace
@@ -581,18 +628,16 @@ void GpuVsPrepareConstants(const GpuVsProgram& program, const float (*constants)
 }
 
 void GpuVsRun(const GpuVsProgram& program, GpuVsContext* c) {
-  std::memset(c->reg[GpuVsContext::TEMP_BASE], 0, sizeof(float[4]) * GPU_VS_TEMPS);
+  std::memset(c->reg[GpuVsContext::TEMP_BASE], 0, sizeof(c->reg[0]) * GPU_VS_TEMPS);
   for (std::uint32_t o = 0; o < GPU_VSOUT_COUNT; ++o) {
-    float* r = c->reg[GpuVsContext::OUTPUT_BASE + o];
-    if (o == GPU_VSOUT_POS) {
-      r[0] = r[1] = r[2] = r[3] = 0.0f;
-    } else if (o >= GPU_VSOUT_T0) {
-      r[0] = r[1] = r[2] = 0.0f, r[3] = 1.0f;
-    } else {
-      r[0] = r[1] = r[2] = r[3] = 1.0f;
-    }
+    auto& r = c->reg[GpuVsContext::OUTPUT_BASE + o];
+    const float rest = o == GPU_VSOUT_POS || o >= GPU_VSOUT_T0 ? 0.0f : 1.0f;
+    const float w = o == GPU_VSOUT_POS ? 0.0f : 1.0f;
+    for (std::uint32_t l = 0; l < L; ++l)
+      r[0][l] = r[1][l] = r[2][l] = rest, r[3][l] = w;
   }
-  c->a0 = 0;
+  for (std::uint32_t l = 0; l < L; ++l)
+    c->a0[l] = 0;
   for (const GpuVsInstruction& in : program.code)
     Execute(in, c);
 }

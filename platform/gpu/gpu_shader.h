@@ -141,21 +141,30 @@ struct GpuVsProgram {
 GpuVsError GpuVsValidate(const std::uint32_t* tokens, std::size_t count, std::uint32_t constCount,
                          GpuVsProgram* program, std::string* detail);
 
-// Register file of one run. Constants are filled once per draw by
-// GpuVsPrepareConstants; the rest is per vertex.
+// Vertices one run of the interpreter processes side by side.
+constexpr std::uint32_t GPU_VS_LANES = 8;
+
+// Register file of one run of GPU_VS_LANES vertices, component-major so that
+// each instruction works on all vertices at once. Constants are filled once
+// per draw by GpuVsPrepareConstants; the rest is per run.
 struct GpuVsContext {
   // Slots: 0..11 temporaries, 12..27 inputs, 28..40 outputs.
   static constexpr std::uint32_t TEMP_BASE = 0;
   static constexpr std::uint32_t INPUT_BASE = GPU_VS_TEMPS;
   static constexpr std::uint32_t OUTPUT_BASE = INPUT_BASE + GPU_VS_INPUTS;
   static constexpr std::uint32_t SLOTS = OUTPUT_BASE + GPU_VSOUT_COUNT;
-  alignas(16) float reg[SLOTS][4];
+  alignas(32) float reg[SLOTS][4][GPU_VS_LANES];
   alignas(16) float constant[GPU_VS_MAX_CONSTS + 1][4];  // the last one stays zero
-  std::int32_t a0;
+  std::int32_t a0[GPU_VS_LANES];
   std::uint32_t constCount;
 
-  float* Input(std::uint32_t n) { return reg[INPUT_BASE + n]; }
-  const float* Output(GpuVsOutput o) const { return reg[OUTPUT_BASE + o]; }
+  void SetInput(std::uint32_t n, std::uint32_t lane, const float value[4]) {
+    for (std::uint32_t c = 0; c < 4; ++c)
+      reg[INPUT_BASE + n][c][lane] = value[c];
+  }
+  float Output(GpuVsOutput o, std::uint32_t component, std::uint32_t lane = 0) const {
+    return reg[OUTPUT_BASE + o][component][lane];
+  }
 };
 
 // Copies the device's constants (`count` registers) and applies the
@@ -163,7 +172,8 @@ struct GpuVsContext {
 void GpuVsPrepareConstants(const GpuVsProgram& program, const float (*constants)[4],
                            std::uint32_t count, GpuVsContext* context);
 
-// Runs the program on the inputs already in the context. Temporaries start at
-// zero, a0 at 0; outputs start at their defaults: position (0, 0, 0, 0),
-// colours (1, 1, 1, 1), fog and point size 1, texture coordinates (0, 0, 0, 1).
+// Runs the program on every lane of the inputs already in the context; lanes
+// are independent of each other. Temporaries start at zero, a0 at 0; outputs
+// start at their defaults: position (0, 0, 0, 0), colours (1, 1, 1, 1), fog
+// and point size 1, texture coordinates (0, 0, 0, 1).
 void GpuVsRun(const GpuVsProgram& program, GpuVsContext* context);

@@ -69,9 +69,10 @@ void RunOp(const OpCase& c, float out[4]) {
   const float zero[1][4] = {};
   GpuVsPrepareConstants(program, zero, 0, &context);
   for (int i = 0; i < 3; ++i)
-    std::memcpy(context.Input(i), c.v[i], sizeof(c.v[i]));
+    context.SetInput(i, 0, c.v[i]);
   GpuVsRun(program, &context);
-  std::memcpy(out, context.Output(GPU_VSOUT_POS), sizeof(float[4]));
+  for (std::uint32_t i = 0; i < 4; ++i)
+    out[i] = context.Output(GPU_VSOUT_POS, i);
 }
 
 }  // namespace
@@ -129,20 +130,25 @@ TEST(GpuVertexShader, GeneratedLitShaderGivesExactResults) {
        {1, 0, 0, 1},
        0.5f},
   };
-  for (const Vertex& v : vertices) {
-    float* in0 = context.Input(0);
-    in0[0] = v.position[0], in0[1] = v.position[1], in0[2] = v.position[2], in0[3] = 1;
-    float* in2 = context.Input(2);
-    in2[0] = v.normal[0], in2[1] = v.normal[1], in2[2] = v.normal[2], in2[3] = 1;
-    float* in7 = context.Input(7);
-    in7[0] = v.tex[0], in7[1] = v.tex[1], in7[2] = 0, in7[3] = 1;
-    GpuVsRun(program, &context);
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(context.Output(GPU_VSOUT_POS)[i], v.oPos[i]) << i;
-      EXPECT_EQ(context.Output(GPU_VSOUT_D0)[i], v.oD0[i]) << i;
-      EXPECT_EQ(context.Output(GPU_VSOUT_T0)[i], v.oT0[i]) << i;
+  // The vertices side by side, alternating over every lane of one run.
+  for (std::uint32_t lane = 0; lane < GPU_VS_LANES; ++lane) {
+    const Vertex& v = vertices[lane % 2];
+    const float position[4] = {v.position[0], v.position[1], v.position[2], 1};
+    const float normal[4] = {v.normal[0], v.normal[1], v.normal[2], 1};
+    const float tex[4] = {v.tex[0], v.tex[1], 0, 1};
+    context.SetInput(0, lane, position);
+    context.SetInput(2, lane, normal);
+    context.SetInput(7, lane, tex);
+  }
+  GpuVsRun(program, &context);
+  for (std::uint32_t lane = 0; lane < GPU_VS_LANES; ++lane) {
+    const Vertex& v = vertices[lane % 2];
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(context.Output(GPU_VSOUT_POS, i, lane), v.oPos[i]) << lane << " " << i;
+      EXPECT_EQ(context.Output(GPU_VSOUT_D0, i, lane), v.oD0[i]) << lane << " " << i;
+      EXPECT_EQ(context.Output(GPU_VSOUT_T0, i, lane), v.oT0[i]) << lane << " " << i;
     }
-    EXPECT_EQ(context.Output(GPU_VSOUT_FOG)[0], v.fog);
+    EXPECT_EQ(context.Output(GPU_VSOUT_FOG, 0, lane), v.fog) << lane;
   }
 }
 
@@ -209,11 +215,11 @@ TEST(GpuVertexShader, MatrixInstructionsReadConsecutiveRows) {
         constants[2 + r][i] = float(r + 1);
     GpuVsContext context;
     GpuVsPrepareConstants(program, constants, 6, &context);
-    float* v = context.Input(0);
-    v[0] = 1, v[1] = 2, v[2] = 3, v[3] = 4;
+    const float v[4] = {1, 2, 3, 4};
+    context.SetInput(0, 0, v);
     GpuVsRun(program, &context);
-    for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(context.Output(GPU_VSOUT_POS)[i], c.expected[i]) << c.opcode << " " << i;
+    for (std::uint32_t i = 0; i < 4; ++i)
+      EXPECT_EQ(context.Output(GPU_VSOUT_POS, i), c.expected[i]) << c.opcode << " " << i;
   }
 }
 
@@ -248,10 +254,18 @@ TEST(GpuVertexShader, AddressRegisterFloorsAndRelativeReadsStayInside) {
       {-kInf, 0},
       {std::nanf(""), 0},
   };
-  for (const Case& c : cases) {
-    context.Input(0)[0] = c.a;
+  // Each lane addresses on its own.
+  const std::size_t count = sizeof(cases) / sizeof(cases[0]);
+  for (std::size_t base = 0; base < count; base += GPU_VS_LANES) {
+    for (std::uint32_t lane = 0; lane < GPU_VS_LANES; ++lane) {
+      const float v[4] = {cases[(base + lane) % count].a, 0, 0, 1};
+      context.SetInput(0, lane, v);
+    }
     GpuVsRun(program, &context);
-    EXPECT_EQ(context.Output(GPU_VSOUT_POS)[0], c.expected) << c.a;
+    for (std::uint32_t lane = 0; lane < GPU_VS_LANES; ++lane) {
+      const Case& c = cases[(base + lane) % count];
+      EXPECT_EQ(context.Output(GPU_VSOUT_POS, 0, lane), c.expected) << c.a;
+    }
   }
 }
 
@@ -396,8 +410,12 @@ TEST(GpuVertexShader, DamagedStreamsAreRejectedOrRunSafely) {
       continue;
     ++accepted;
     GpuVsPrepareConstants(program, constants, 256, &context);
-    for (int i = 0; i < 16; ++i)
-      context.Input(i)[0] = float(int(next() % 1000) - 500);
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      for (std::uint32_t lane = 0; lane < GPU_VS_LANES; ++lane) {
+        const float v[4] = {float(int(next() % 1000) - 500), 1, 2, float(lane)};
+        context.SetInput(i, lane, v);
+      }
+    }
     GpuVsRun(program, &context);
   }
   EXPECT_GT(accepted, 0);

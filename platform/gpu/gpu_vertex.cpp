@@ -1,5 +1,6 @@
 #include "platform/gpu/gpu_vertex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -56,10 +57,6 @@ const GpuVertexElement* FindElement(const std::vector<GpuVertexElement>& element
       return &e;
   }
   return nullptr;
-}
-
-void Copy4(float* dst, const float* src) {
-  std::memcpy(dst, src, sizeof(float[4]));
 }
 
 }  // namespace
@@ -299,9 +296,11 @@ void GpuVertexProcess(const GpuVertexInput& input, std::uint32_t first, std::uin
       const GpuVertexElement* element;
     } bindings[GPU_VS_INPUTS];
     std::uint32_t bindingCount = 0;
+    // Inputs without an element read (0, 0, 0, 1).
+    static const float kMissing[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     for (std::uint32_t r = 0; r < GPU_VS_INPUTS; ++r) {
-      float* v = context->Input(r);
-      v[0] = v[1] = v[2] = 0.0f, v[3] = 1.0f;
+      for (std::uint32_t l = 0; l < GPU_VS_LANES; ++l)
+        context->SetInput(r, l, kMissing);
     }
     for (const GpuVsInputDecl& in : program.inputs) {
       const GpuVertexElement* e = FindElement(elements, in.usage, in.usageIndex);
@@ -311,22 +310,31 @@ void GpuVertexProcess(const GpuVertexInput& input, std::uint32_t first, std::uin
     batch->pretransformed = false;
     batch->outputsWritten = program.outputsWritten;
     std::memcpy(batch->outputMask, program.outputMask, sizeof(batch->outputMask));
-    for (std::uint32_t i = 0; i < count; ++i) {
-      for (std::uint32_t b = 0; b < bindingCount; ++b) {
-        const GpuVertexElement& e = *bindings[b].element;
-        const GpuStreamView& s = input.streams[e.stream];
-        GpuFetchElement(e.type, s.data + std::size_t(first + i) * s.stride + e.offset,
-                        context->Input(bindings[b].reg));
+    for (std::uint32_t base = 0; base < count; base += GPU_VS_LANES) {
+      const std::uint32_t lanes = std::min(GPU_VS_LANES, count - base);
+      for (std::uint32_t l = 0; l < lanes; ++l) {
+        for (std::uint32_t b = 0; b < bindingCount; ++b) {
+          const GpuVertexElement& e = *bindings[b].element;
+          const GpuStreamView& s = input.streams[e.stream];
+          float value[4];
+          GpuFetchElement(e.type, s.data + std::size_t(first + base + l) * s.stride + e.offset,
+                          value);
+          context->SetInput(bindings[b].reg, l, value);
+        }
       }
       GpuVsRun(program, context);
-      GpuTransformedVertex& v = out[i];
-      Copy4(v.position, context->Output(GPU_VSOUT_POS));
-      Copy4(v.diffuse, context->Output(GPU_VSOUT_D0));
-      Copy4(v.specular, context->Output(GPU_VSOUT_D1));
-      v.fog = context->Output(GPU_VSOUT_FOG)[0];
-      v.pointSize = context->Output(GPU_VSOUT_PTS)[0];
-      for (std::uint32_t t = 0; t < GPU_VS_TEXCOORDS; ++t)
-        Copy4(v.tex[t], context->Output(GpuVsOutput(GPU_VSOUT_T0 + t)));
+      for (std::uint32_t l = 0; l < lanes; ++l) {
+        GpuTransformedVertex& v = out[base + l];
+        for (std::uint32_t c = 0; c < 4; ++c) {
+          v.position[c] = context->Output(GPU_VSOUT_POS, c, l);
+          v.diffuse[c] = context->Output(GPU_VSOUT_D0, c, l);
+          v.specular[c] = context->Output(GPU_VSOUT_D1, c, l);
+          for (std::uint32_t t = 0; t < GPU_VS_TEXCOORDS; ++t)
+            v.tex[t][c] = context->Output(GpuVsOutput(GPU_VSOUT_T0 + t), c, l);
+        }
+        v.fog = context->Output(GPU_VSOUT_FOG, 0, l);
+        v.pointSize = context->Output(GPU_VSOUT_PTS, 0, l);
+      }
     }
     return;
   }
