@@ -87,7 +87,7 @@ void BM_SkinnedLitInterpreter(benchmark::State& state) {
     return;
   }
   const auto constants = MakeConstants();
-  GpuVsContext context;
+  GpuVsContext context = {};
   GpuVsPrepareConstants(program, reinterpret_cast<const float(*)[4]>(constants.data()), 256,
                         &context);
   float sink = 0;

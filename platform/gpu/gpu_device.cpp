@@ -655,6 +655,14 @@ GpuResult CGpuDevice::Present() {
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* row = image.Row(y);
     std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
+    if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
+      std::memcpy(out, row, std::size_t(image.width) * 4);
+      if (image.format == GPU_FMT_X8R8G8B8) {
+        for (std::uint32_t x = 0; x < image.width; ++x)
+          out[x] |= 0xFF000000u;
+      }
+      continue;
+    }
     for (std::uint32_t x = 0; x < image.width; ++x)
       GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
   }
@@ -1079,11 +1087,13 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       const std::uint32_t bpp = GpuFormatGetInfo(image.format)->bytesPerPixel;
       std::uint8_t pixel[4];
       GpuFormatWriteArgb(image.format, color, pixel);
-      for (std::int32_t y = r.top; y < r.bottom; ++y) {
-        std::uint8_t* row = image.Row(std::uint32_t(y));
-        for (std::int32_t x = r.left; x < r.right; ++x)
-          std::memcpy(row + x * bpp, pixel, bpp);
-      }
+      // Fill the first row of the rectangle, then copy it to the others.
+      const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
+      std::uint8_t* first = image.Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
+      for (std::int32_t x = r.left; x < r.right; ++x)
+        std::memcpy(first + std::size_t(x - r.left) * bpp, pixel, bpp);
+      for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(image.Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
     }
     if (flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL)) {
       GpuImage& depth = m_depthStencil->Image();

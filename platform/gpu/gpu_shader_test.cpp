@@ -65,7 +65,7 @@ void RunOp(const OpCase& c, float out[4]) {
   std::string detail;
   ASSERT_EQ(GpuVsValidate(tokens.data(), tokens.size(), 256, &program, &detail), GPU_VS_OK)
       << detail;
-  GpuVsContext context;
+  GpuVsContext context = {};
   const float zero[1][4] = {};
   GpuVsPrepareConstants(program, zero, 0, &context);
   for (int i = 0; i < 3; ++i)
@@ -105,7 +105,7 @@ TEST(GpuVertexShader, GeneratedLitShaderGivesExactResults) {
       {0, 0, 1, 1},  // world-view (rows)
       {9, 9, 9, 9},  // overwritten by def
   };
-  GpuVsContext context;
+  GpuVsContext context = {};
   GpuVsPrepareConstants(program, c, 15, &context);
   EXPECT_EQ(context.constant[14][1], 1.0f);  // the program's own values win
 
@@ -213,7 +213,7 @@ TEST(GpuVertexShader, MatrixInstructionsReadConsecutiveRows) {
     for (int r = 0; r < 4; ++r)
       for (int i = 0; i < 4; ++i)
         constants[2 + r][i] = float(r + 1);
-    GpuVsContext context;
+    GpuVsContext context = {};
     GpuVsPrepareConstants(program, constants, 6, &context);
     const float v[4] = {1, 2, 3, 4};
     context.SetInput(0, 0, v);
@@ -236,7 +236,7 @@ TEST(GpuVertexShader, AddressRegisterFloorsAndRelativeReadsStayInside) {
   for (int r = 0; r < 256; ++r)
     for (int i = 0; i < 4; ++i)
       constants[r][i] = float(r);
-  GpuVsContext context;
+  GpuVsContext context = {};
   GpuVsPrepareConstants(program, constants, 256, &context);
   struct Case {
     float a;
@@ -390,7 +390,7 @@ TEST(GpuVertexShader, DamagedStreamsAreRejectedOrRunSafely) {
     seed = seed * 1664525u + 1013904223u;
     return seed;
   };
-  GpuVsContext context;
+  GpuVsContext context = {};
   const float constants[256][4] = {};
   int accepted = 0;
   for (int round = 0; round < 20000; ++round) {
