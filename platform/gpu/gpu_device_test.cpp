@@ -649,3 +649,38 @@ TEST(GpuDevice, ScriptedShaderRejectionByInstructionSlots) {
   }
   EXPECT_EQ(f.device->CallLog().FailuresFired(), 2u);
 }
+
+TEST(GpuDevice, DisplayModeAndBackBufferFollowThePresentation) {
+  DeviceFixture f;
+  GpuDisplayMode mode;
+  ASSERT_EQ(f.device->GetDisplayMode(0, &mode), GPU_OK);
+  EXPECT_EQ(mode.width, 1280u);  // windowed: the desktop
+  CGpuSurface* bb = nullptr;
+  f.device->GetBackBuffer(0, 0, GPU_BACKBUFFER_TYPE_MONO, &bb);
+  GpuLockedRect locked;
+  EXPECT_EQ(bb->LockRect(&locked, nullptr, GPU_LOCK_READONLY), GPU_ERR_INVALIDCALL);
+  EXPECT_EQ(f.device->GetBackBuffer(0, 1, GPU_BACKBUFFER_TYPE_MONO, &bb), GPU_ERR_INVALIDCALL);
+  EXPECT_EQ(bb, nullptr);
+
+  // Full screen at a listed mode, with the lockable flag the dialog mode asks for.
+  GpuPresentParams p = WindowedParams();
+  p.windowed = 0;
+  p.backBufferWidth = 1024;
+  p.backBufferHeight = 768;
+  p.fullScreenRefreshRate = 60;
+  p.flags = GPU_PRESENTFLAG_LOCKABLE_BACKBUFFER;
+  ASSERT_EQ(f.device->Reset(&p), GPU_OK);
+  ASSERT_EQ(f.device->GetDisplayMode(0, &mode), GPU_OK);
+  EXPECT_EQ(mode.width, 1024u);
+  EXPECT_EQ(mode.height, 768u);
+  EXPECT_EQ(mode.refreshRate, 60u);
+  f.device->GetBackBuffer(0, 0, GPU_BACKBUFFER_TYPE_MONO, &bb);
+  ASSERT_EQ(bb->LockRect(&locked, nullptr, GPU_LOCK_READONLY), GPU_OK);
+  EXPECT_EQ(locked.pitch, 1024 * 4);
+  EXPECT_EQ(bb->UnlockRect(), GPU_OK);
+  bb->Release();
+  GpuViewport viewport;
+  f.device->GetViewport(&viewport);
+  EXPECT_EQ(viewport.width, 1024u);
+  EXPECT_EQ(viewport.height, 768u);
+}

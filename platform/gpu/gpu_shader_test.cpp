@@ -13,33 +13,6 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// A lit, textured, fogged shader as the back end's generator writes it for
-// key 0x101 and format 0x112, with its literal pool in c14.
-std::vector<std::uint32_t> LitTexturedShader() {
-  return Join({
-      {0xFFFE0101},
-      Def(14, 0.0f, 1.0f, 0.0f, 0.0f),
-      Dcl(0, 0, 0),
-      Dcl(3, 0, 2),
-      Dcl(5, 0, 7),
-      {0x00000014, 0xC00F0000, 0x90E40000, 0xA0E40000},  // m4x4 oPos, v0, c0
-      {0x01, Dst(TEMP | 0), Src(CONST | 4)},
-      {0x17, Dst(TEMP | 1, 0x7), Src(INPUT | 2), Src(CONST | 5)},
-      {0x08, Dst(TEMP | 1, 0x8), Src(TEMP | 1), Src(TEMP | 1)},
-      {0x07, Dst(TEMP | 1, 0x8), Src(TEMP | 1, W)},
-      {0x05, Dst(TEMP | 1, 0x7), Src(TEMP | 1), Src(TEMP | 1, W)},
-      {0x00000008, 0x80010002, 0x80E40001, 0xA1E40008},  // dp3 r2.x, r1, -c8
-      {0x0B, Dst(TEMP | 2, 0x1), Src(TEMP | 2, X), Src(CONST | 14, X)},
-      {0x04, Dst(TEMP | 0), Src(TEMP | 2, X), Src(CONST | 9), Src(TEMP | 0)},
-      {0x01, Dst(ATTROUT | 0, 0x7), Src(TEMP | 0)},
-      {0x01, Dst(ATTROUT | 0, 0x8), Src(CONST | 14, Y)},
-      {0x01, Dst(TEXOUT | 0, 0x3), Src(INPUT | 7)},
-      {0x09, Dst(TEMP | 0, 0x4), Src(INPUT | 0), Src(CONST | 13)},
-      {0x04, Dst(RASTOUT | 1), Src(TEMP | 0, Z, true), Src(CONST | 10, Z), Src(CONST | 10, W)},
-      {0x0000FFFF},
-  });
-}
-
 // Runs `op` on inputs v0..v2 into r0 and returns r0 through oPos.
 struct OpCase {
   const char* name;
@@ -78,7 +51,7 @@ void RunOp(const OpCase& c, float out[4]) {
 }  // namespace
 
 TEST(GpuVertexShader, GeneratedLitShaderGivesExactResults) {
-  const auto tokens = LitTexturedShader();
+  const auto tokens = GeneratedLitShader();
   GpuVsProgram program;
   std::string detail;
   ASSERT_EQ(GpuVsValidate(tokens.data(), tokens.size(), 256, &program, &detail), GPU_VS_OK)
@@ -88,23 +61,7 @@ TEST(GpuVertexShader, GeneratedLitShaderGivesExactResults) {
             1u << GPU_VSOUT_POS | 1u << GPU_VSOUT_FOG | 1u << GPU_VSOUT_D0 | 1u << GPU_VSOUT_T0);
   EXPECT_EQ(program.outputMask[GPU_VSOUT_T0], 0x3);
 
-  float c[15][4] = {
-      {2, 0, 0, 1},
-      {0, 2, 0, 0},
-      {0, 0, 0.5f, 0},
-      {0, 0, 1, 0},                 // world-view-projection
-      {0.25f, 0.125f, 0.0625f, 1},  // ambient
-      {0, 1, 0, 0},
-      {1, 0, 0, 0},
-      {0, 0, 1, 0},                // world (rows)
-      {0, 0, 1, 0},                // light 0 direction
-      {0.5f, 0.25f, 0.75f, 0.5f},  // light 0 colour
-      {0, 16, 0.0625f, 1},         // fog near, far, scale
-      {1, 0, 0, 0},
-      {0, 1, 0, 0},
-      {0, 0, 1, 1},  // world-view (rows)
-      {9, 9, 9, 9},  // overwritten by def
-  };
+  const auto& c = kGeneratedLitConstants;
   GpuVsContext context = {};
   GpuVsPrepareConstants(program, c, 15, &context);
   EXPECT_EQ(context.constant[14][1], 1.0f);  // the program's own values win
@@ -384,7 +341,7 @@ TEST(GpuVertexShader, AcceptsCommentsAndIgnoresTokensAfterTheEnd) {
 // Damaged copies of a valid shader: each is either rejected or runs with
 // every read and write inside the register file.
 TEST(GpuVertexShader, DamagedStreamsAreRejectedOrRunSafely) {
-  const auto original = LitTexturedShader();
+  const auto original = GeneratedLitShader();
   std::uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;

@@ -42,6 +42,52 @@ inline std::vector<std::uint32_t> Join(std::initializer_list<std::vector<std::ui
   return out;
 }
 
+// A lit, textured, fogged shader as the back end's generator writes it for
+// key 0x101 and format 0x112, with its literal pool in c14.
+inline std::vector<std::uint32_t> GeneratedLitShader() {
+  return Join({
+      {0xFFFE0101},
+      Def(14, 0.0f, 1.0f, 0.0f, 0.0f),
+      Dcl(0, 0, 0),
+      Dcl(3, 0, 2),
+      Dcl(5, 0, 7),
+      {0x00000014, 0xC00F0000, 0x90E40000, 0xA0E40000},  // m4x4 oPos, v0, c0
+      {0x01, Dst(TEMP | 0), Src(CONST | 4)},
+      {0x17, Dst(TEMP | 1, 0x7), Src(INPUT | 2), Src(CONST | 5)},
+      {0x08, Dst(TEMP | 1, 0x8), Src(TEMP | 1), Src(TEMP | 1)},
+      {0x07, Dst(TEMP | 1, 0x8), Src(TEMP | 1, W)},
+      {0x05, Dst(TEMP | 1, 0x7), Src(TEMP | 1), Src(TEMP | 1, W)},
+      {0x00000008, 0x80010002, 0x80E40001, 0xA1E40008},  // dp3 r2.x, r1, -c8
+      {0x0B, Dst(TEMP | 2, 0x1), Src(TEMP | 2, X), Src(CONST | 14, X)},
+      {0x04, Dst(TEMP | 0), Src(TEMP | 2, X), Src(CONST | 9), Src(TEMP | 0)},
+      {0x01, Dst(ATTROUT | 0, 0x7), Src(TEMP | 0)},
+      {0x01, Dst(ATTROUT | 0, 0x8), Src(CONST | 14, Y)},
+      {0x01, Dst(TEXOUT | 0, 0x3), Src(INPUT | 7)},
+      {0x09, Dst(TEMP | 0, 0x4), Src(INPUT | 0), Src(CONST | 13)},
+      {0x04, Dst(RASTOUT | 1), Src(TEMP | 0, Z, true), Src(CONST | 10, Z), Src(CONST | 10, W)},
+      {0x0000FFFF},
+  });
+}
+
+// Constants for GeneratedLitShader, in the registers its constant map names.
+inline constexpr float kGeneratedLitConstants[15][4] = {
+    {2, 0, 0, 1},
+    {0, 2, 0, 0},
+    {0, 0, 0.5f, 0},
+    {0, 0, 1, 0},                 // world-view-projection
+    {0.25f, 0.125f, 0.0625f, 1},  // ambient
+    {0, 1, 0, 0},
+    {1, 0, 0, 0},
+    {0, 0, 1, 0},                // world (rows)
+    {0, 0, 1, 0},                // light 0 direction
+    {0.5f, 0.25f, 0.75f, 0.5f},  // light 0 colour
+    {0, 16, 0.0625f, 1},         // fog near, far, scale
+    {1, 0, 0, 0},
+    {0, 1, 0, 0},
+    {0, 0, 1, 1},  // world-view (rows)
+    {9, 9, 9, 9},  // overwritten by def
+};
+
 // Keeps the last batch a draw produced.
 class CRecordingRasterizer : public IGpuRasterizer {
  public:

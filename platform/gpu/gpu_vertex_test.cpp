@@ -346,3 +346,41 @@ TEST(GpuDraw, ThreadedVertexProcessingMatchesOneThread) {
   EXPECT_EQ(
       std::memcmp(results[0].data(), results[1].data(), kCount * sizeof(GpuTransformedVertex)), 0);
 }
+
+// The generated lit shader through the whole device: vertices fetched by the
+// format code 0x112 (position, normal, one set), constants set on the device.
+TEST(GpuDraw, GeneratedShaderThroughTheDeviceGivesExactResults) {
+  DeviceFixture f;
+  const auto tokens = GeneratedLitShader();
+  CGpuVertexShader* vs = nullptr;
+  ASSERT_EQ(f.device->CreateVertexShader(tokens.data(), tokens.size(), &vs), GPU_OK);
+  ASSERT_EQ(f.device->SetVertexShaderConstantF(0, &kGeneratedLitConstants[0][0], 15), GPU_OK);
+  ASSERT_EQ(f.device->SetFVF(0x112), GPU_OK);
+  f.device->SetVertexShader(vs);
+  const float vertices[2][8] = {
+      {1, 2, 3, 0, 0, -4, 0.25f, 0.75f},
+      {0, 0, 7, 0, 0, 3, 1, 0},
+  };
+  f.device->BeginScene();
+  ASSERT_EQ(f.device->DrawPrimitiveUP(GPU_PT_LINELIST, 1, vertices, 32), GPU_OK);
+  f.device->EndScene();
+  ASSERT_EQ(f.raster.vertices.size(), 2u);
+  const struct {
+    float position[4], diffuse[4], tex[4], fog;
+  } expected[] = {
+      {{3, 4, 1.5f, 3}, {0.75f, 0.375f, 0.8125f, 1}, {0.25f, 0.75f, 0, 1}, 0.75f},
+      {{1, 0, 3.5f, 7}, {0.25f, 0.125f, 0.0625f, 1}, {1, 0, 0, 1}, 0.5f},
+  };
+  for (int v = 0; v < 2; ++v) {
+    const GpuTransformedVertex& out = f.raster.vertices[v];
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(out.position[i], expected[v].position[i]) << v << " " << i;
+      EXPECT_EQ(out.diffuse[i], expected[v].diffuse[i]) << v << " " << i;
+      EXPECT_EQ(out.tex[0][i], expected[v].tex[i]) << v << " " << i;
+    }
+    EXPECT_EQ(out.fog, expected[v].fog) << v;
+  }
+  EXPECT_FALSE(f.raster.last.pretransformed);
+  EXPECT_EQ(f.raster.last.outputMask[GPU_VSOUT_T0], 0x3);
+  vs->Release();
+}
