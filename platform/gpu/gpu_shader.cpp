@@ -401,6 +401,17 @@ inline void Scalar(const Lanes a, Lanes d, F f) {
   Splat(d, v);
 }
 
+// Applies a two-operand function component by component on every lane.
+template <class F>
+inline void Binary(const GpuVsInstruction& in, const GpuVsContext& c, Lanes d, F f) {
+  alignas(32) Lanes a, b;
+  Fetch(in.src[0], c, 0, a);
+  Fetch(in.src[1], c, 0, b);
+  for (std::uint32_t k = 0; k < 4; ++k)
+    for (std::uint32_t l = 0; l < L; ++l)
+      d[k][l] = f(a[k][l], b[k][l]);
+}
+
 void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
   alignas(32) Lanes a, b, d;
   switch (in.opcode) {
@@ -415,53 +426,25 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
       }
       break;
     case GPU_VSOP_ADD:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      for (std::uint32_t k = 0; k < 4; ++k)
-        for (std::uint32_t l = 0; l < L; ++l)
-          d[k][l] = a[k][l] + b[k][l];
+      Binary(in, *c, d, [](float a, float b) { return a + b; });
       break;
     case GPU_VSOP_SUB:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      for (std::uint32_t k = 0; k < 4; ++k)
-        for (std::uint32_t l = 0; l < L; ++l)
-          d[k][l] = a[k][l] - b[k][l];
+      Binary(in, *c, d, [](float a, float b) { return a - b; });
       break;
     case GPU_VSOP_MUL:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      for (std::uint32_t k = 0; k < 4; ++k)
-        for (std::uint32_t l = 0; l < L; ++l)
-          d[k][l] = a[k][l] * b[k][l];
+      Binary(in, *c, d, [](float a, float b) { return a * b; });
       break;
     case GPU_VSOP_MIN:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      for (std::uint32_t k = 0; k < 4; ++k)
-        for (std::uint32_t l = 0; l < L; ++l)
-          d[k][l] = a[k][l] < b[k][l] ? a[k][l] : b[k][l];
+      Binary(in, *c, d, [](float a, float b) { return a < b ? a : b; });
       break;
     case GPU_VSOP_MAX:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      for (std::uint32_t k = 0; k < 4; ++k)
-        for (std::uint32_t l = 0; l < L; ++l)
-          d[k][l] = a[k][l] >= b[k][l] ? a[k][l] : b[k][l];
+      Binary(in, *c, d, [](float a, float b) { return a >= b ? a : b; });
       break;
     case GPU_VSOP_SLT:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      for (std::uint32_t k = 0; k < 4; ++k)
-        for (std::uint32_t l = 0; l < L; ++l)
-          d[k][l] = a[k][l] < b[k][l] ? 1.0f : 0.0f;
+      Binary(in, *c, d, [](float a, float b) { return a < b ? 1.0f : 0.0f; });
       break;
     case GPU_VSOP_SGE:
-      Fetch(in.src[0], *c, 0, a);
-      Fetch(in.src[1], *c, 0, b);
-      for (std::uint32_t k = 0; k < 4; ++k)
-        for (std::uint32_t l = 0; l < L; ++l)
-          d[k][l] = a[k][l] >= b[k][l] ? 1.0f : 0.0f;
+      Binary(in, *c, d, [](float a, float b) { return a >= b ? 1.0f : 0.0f; });
       break;
     case GPU_VSOP_MAD: {
       alignas(32) Lanes e;
