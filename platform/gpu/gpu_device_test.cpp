@@ -659,6 +659,7 @@ TEST(GpuDevice, DisplayModeAndBackBufferFollowThePresentation) {
   f.device->GetBackBuffer(0, 0, GPU_BACKBUFFER_TYPE_MONO, &bb);
   GpuLockedRect locked;
   EXPECT_EQ(bb->LockRect(&locked, nullptr, GPU_LOCK_READONLY), GPU_ERR_INVALIDCALL);
+  bb->Release();
   EXPECT_EQ(f.device->GetBackBuffer(0, 1, GPU_BACKBUFFER_TYPE_MONO, &bb), GPU_ERR_INVALIDCALL);
   EXPECT_EQ(bb, nullptr);
 
