@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/gpu/gpu_format.h"
+#include "platform/gpu/gpu_log.h"
 
 namespace {
 
@@ -1284,8 +1285,11 @@ GpuResult CGpuDevice::CreateVertexShader(const std::uint32_t* tokens, std::size_
   const GpuResult scripted = EnterCreate(shader, GPU_CALL_CREATE_VERTEX_SHADER, program.slots);
   if (scripted != GPU_OK)
     return scripted;
-  if (m_lastShaderError != GPU_VS_OK)
+  if (m_lastShaderError != GPU_VS_OK) {
+    GpuLog("vertex shader rejected (%s): %s", GpuVsErrorName(m_lastShaderError),
+           m_lastShaderDetail.c_str());
     return GPU_ERR_INVALIDCALL;
+  }
   std::vector<std::uint32_t> copy(tokens, tokens + program.tokenCount);
   *shader = new CGpuVertexShader(this, std::move(program), std::move(copy));
   return GPU_OK;

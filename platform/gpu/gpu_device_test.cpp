@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/gpu/gpu_format.h"
+#include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_test_util.h"
 
 using namespace gputest;
@@ -565,11 +566,16 @@ TEST(GpuDevice, ShaderConstantsAndPixelShaders) {
   EXPECT_EQ(f.device->CreatePixelShader(ps, 2, &shader), GPU_ERR_INVALIDCALL);
   EXPECT_EQ(shader, nullptr);
   EXPECT_EQ(f.device->SetPixelShader(nullptr), GPU_OK);
+  static std::string logged;
+  logged.clear();
+  const GpuLogSink previous = GpuSetLogSink([](const char* message) { logged += message; });
   const std::uint32_t bad[] = {0xFFFE0101, 0x12, 0xFFFF};
   CGpuVertexShader* vs = nullptr;
   EXPECT_EQ(f.device->CreateVertexShader(bad, 3, &vs), GPU_ERR_INVALIDCALL);
   EXPECT_EQ(f.device->LastShaderError(), GPU_VS_ERR_OPCODE);
-  EXPECT_FALSE(f.device->LastShaderErrorDetail().empty());
+  EXPECT_EQ(f.device->LastShaderErrorDetail(), "token 1: opcode");
+  EXPECT_EQ(logged, "vertex shader rejected (opcode): token 1: opcode");
+  GpuSetLogSink(previous);
 }
 
 TEST(GpuDevice, ObjectsOutliveTheirDevice) {
