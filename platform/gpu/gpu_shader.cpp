@@ -614,8 +614,11 @@ void GpuVsRun(const GpuVsProgram& program, GpuVsContext* c) {
   std::memset(c->reg[GpuVsContext::TEMP_BASE], 0, sizeof(c->reg[0]) * GPU_VS_TEMPS);
   for (std::uint32_t o = 0; o < GPU_VSOUT_COUNT; ++o) {
     auto& r = c->reg[GpuVsContext::OUTPUT_BASE + o];
-    const float rest = o == GPU_VSOUT_POS || o >= GPU_VSOUT_T0 ? 0.0f : 1.0f;
-    const float w = o == GPU_VSOUT_POS ? 0.0f : 1.0f;
+    // Diffuse white, so that a stage reading the vertex colour sees the
+    // texture unchanged; specular black; texture coordinates (0, 0, 0, 1).
+    const bool white = o == GPU_VSOUT_D0 || o == GPU_VSOUT_FOG || o == GPU_VSOUT_PTS;
+    const float rest = white ? 1.0f : 0.0f;
+    const float w = white || o >= GPU_VSOUT_T0 ? 1.0f : 0.0f;
     for (std::uint32_t l = 0; l < L; ++l)
       r[0][l] = r[1][l] = r[2][l] = rest, r[3][l] = w;
   }

@@ -174,6 +174,6 @@ void GpuVsPrepareConstants(const GpuVsProgram& program, const float (*constants)
 
 // Runs the program on every lane of the inputs already in the context; lanes
 // are independent of each other. Temporaries start at zero, a0 at 0; outputs
-// start at their defaults: position (0, 0, 0, 0), colours (1, 1, 1, 1), fog
-// and point size 1, texture coordinates (0, 0, 0, 1).
+// start at their defaults: position (0, 0, 0, 0), diffuse (1, 1, 1, 1),
+// specular (0, 0, 0, 0), fog and point size 1, texture coordinates (0, 0, 0, 1).
 void GpuVsRun(const GpuVsProgram& program, GpuVsContext* context);

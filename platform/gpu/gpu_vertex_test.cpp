@@ -382,5 +382,11 @@ TEST(GpuDraw, GeneratedShaderThroughTheDeviceGivesExactResults) {
   }
   EXPECT_FALSE(f.raster.last.pretransformed);
   EXPECT_EQ(f.raster.last.outputMask[GPU_VSOUT_T0], 0x3);
+  // Outputs the shader leaves alone keep their defaults.
+  const GpuTransformedVertex& out = f.raster.vertices[1];
+  const float black[4] = {0, 0, 0, 0}, texDefault[4] = {0, 0, 0, 1};
+  EXPECT_EQ(std::memcmp(out.specular, black, sizeof(black)), 0);
+  EXPECT_EQ(std::memcmp(out.tex[1], texDefault, sizeof(texDefault)), 0);
+  EXPECT_EQ(out.pointSize, 1.0f);
   vs->Release();
 }
