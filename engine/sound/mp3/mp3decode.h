@@ -1,0 +1,100 @@
+// Internals of the MP3 decoder shared by its source files and its tests:
+// the process-wide tables, the bit reader and the stages of a frame.
+#pragma once
+
+#include "base/rtl/types.h"
+#include "engine/sound/mp3/mp3api.h"
+
+constexpr int MP3_HUFF_SLOTS = 34;       // tables 0..31, quadruple tables A (32) and B (33)
+constexpr int MP3_HUFF_TREE_NODES = 512;
+constexpr int MP3_POW_ENTRIES = 8208;    // every magnitude up to 15 + 8191
+constexpr int MP3_LINES = 576;
+constexpr int MP3_LINE_ENTRIES = 578;    // per channel; two more absorb a last quadruple
+constexpr int MP3_SIGN_FLAG = 0x4000;    // set in a decoded entry for a negative value
+
+// Processor features: bit 0 MMX, bit 1 3DNow!, bit 2 SSE.
+constexpr u32 MP3_CPU_MMX = 1;
+constexpr u32 MP3_CPU_3DNOW = 2;
+constexpr u32 MP3_CPU_SSE = 4;
+
+struct Mp3HuffNode {
+  s16 child[2];  // child for bit 0 and bit 1 (0: none)
+  s16 x;         // -1 marks an inner node
+  s16 y;
+};
+
+struct Mp3HuffTable {
+  Mp3HuffNode tree[MP3_HUFF_TREE_NODES];
+  u8 lookupValue[256];  // x + 16 y (quadruple tables: the quadruple in both nibbles)
+  u8 lookupLength[256]; // code length; above 8 sends decoding to the tree
+  s16 lookupNode[256];  // for codes above 8 bits: the tree node after the first 8 bits
+  bool hasCodes;
+};
+
+using Mp3WindowKernel = void (*)(const float (*half)[16], const float* window, s32 offset,
+                                 u8* dst, s32 step, s32 h);
+
+struct Mp3Tables {
+  alignas(16) float imdctWindow[4][36];  // by block type; type 2 unused
+  alignas(16) float synthWindow[544];
+  Mp3HuffTable huff[MP3_HUFF_SLOTS];
+  s32 linbits[MP3_HUFF_SLOTS];
+  s32 codeSlot[MP3_HUFF_SLOTS];           // the slot whose codes a slot uses
+  alignas(16) float pow43[MP3_POW_ENTRIES];
+  float gainHalf[256];                    // 2^(-k/2)
+  float gainQuarter[256];                 // 2^(-2k)
+  s16 reorder[6][MP3_LINES];              // short-block order to IMDCT order, by band row
+  double aliasCs[8];                      // alias reduction
+  double aliasCa[8];
+  u32 cpuFeatures;
+  Mp3WindowKernel windowOutput;
+};
+
+extern Mp3Tables g_mp3;
+extern bool s_mp3Started;
+
+// Long-band starts (23 per row) and short-band starts (14 per row), rows by
+// ID x 3 + sampling-frequency index; MPEG-2.5 uses the MPEG-2 rows.
+extern const s16 MP3_LONG_BANDS[6][23];
+extern const s16 MP3_REGION_BANDS[6][23];
+extern const s16 MP3_SHORT_BANDS[6][14];
+
+// Bit reader over a byte buffer: reads the 4 bytes at position / 8 as a
+// big-endian word. The buffer must have 4 readable bytes there.
+u32 Mp3GetBits(const u8* buffer, s32* bitPos, int count);
+u32 Mp3PeekByte(const u8* buffer, s32 bitPos);
+
+// Framing (mp3decode.cpp).
+s32 Mp3ReadBytes(Mp3Decoder* mp, u8* dst, s32 count, s32 position);
+int Mp3FindFrame(Mp3Decoder* mp, s32 start);
+int Mp3ReadSideInfo(Mp3Decoder* mp);
+int Mp3DecodeFrame(Mp3Decoder* mp);
+
+// Granule decoding (mp3granule.cpp). `lines` holds both channels' 578 entries.
+int Mp3ReadScaleFactors(Mp3Decoder* mp, int gr, int ch);
+int Mp3ReadScaleFactorsLsf(Mp3Decoder* mp, int gr, int ch);
+int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines);
+int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out);
+int Mp3Stereo(Mp3Decoder* mp, int gr, float (*xr)[MP3_LINES], float (*out)[MP3_LINES]);
+int Mp3AliasReduce(Mp3Decoder* mp, int gr, int ch, float* lines, int limit);
+void Mp3LsfIntensityRatios(int position, float io, float* left, float* right);
+int Mp3BandRow(const Mp3Decoder* mp);
+bool Mp3IsShort(const Mp3GranuleInfo& gi);
+
+// Hybrid synthesis (mp3synth.cpp).
+void Mp3ImdctLong(float* in, int subband, float* out, float* overlap, const float* window);
+void Mp3ImdctShort(float* in, int subband, float* out, float* overlap);
+void Mp3Dct32(const float (*imdct)[18], int slot, float (*half)[16], float (*other)[16],
+              int column);
+void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 offset, u8* dst,
+                             s32 step, s32 h);
+void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 offset, u8* dst,
+                        s32 step, s32 h);
+u32 Mp3GetCpuFeatures();
+// Chooses the kernels for the given processor features.
+void Mp3SelectKernels(u32 features);
+void Mp3BuildSynthTables();
+// Transforms and synthesises one granule of one channel into the staging
+// buffer at `dst` (interleaved by `channels`).
+void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3GranuleInfo& gi,
+                   u8* dst);

@@ -1,0 +1,349 @@
+// Hybrid synthesis: IMDCT with overlap-add, the polyphase filter bank as a
+// fast 32-point DCT into two buffer halves followed by windowing, and the
+// 16-bit PCM output.
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/sound/mp3/mp3decode.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <emmintrin.h>
+#define MP3_HAVE_SSE 1
+#endif
+
+namespace {
+
+// Constants of the fast transforms, in double precision.
+struct IMp3SynthConstants {
+  double dctScale32[16];  // 1 / (2 cos(pi (2k + 1) / 64)), and so on for 16, 8, 4, 2
+  double dctScale16[8];
+  double dctScale8[4];
+  double dctScale4[2];
+  double dctScale2[1];
+  double imdctTwiddle[18];  // 2 cos(pi (2k + 1) / 72)
+  double dct18Scale[9];     // 1 / (2 cos(pi (2k + 1) / 36))
+  double dct9[9][4];        // cos(pi m (2k + 1) / 18)
+  double short6[6][6];      // cos(pi / 24 (2m + 1)(2k + 1))
+  double shortWindow[12];   // sin(pi / 12 (i + 0.5))
+};
+IMp3SynthConstants s_synth;
+
+template <int N>
+const double* IMp3DctScale() {
+  if constexpr (N == 32) return s_synth.dctScale32;
+  if constexpr (N == 16) return s_synth.dctScale16;
+  if constexpr (N == 8) return s_synth.dctScale8;
+  if constexpr (N == 4) return s_synth.dctScale4;
+  return s_synth.dctScale2;
+}
+
+// DCT-II of N points, X[m] = sum x[k] cos(pi m (2k + 1) / 2N), by the
+// even/odd split into two DCTs of N/2 points.
+template <int N>
+inline void IMp3Dct(const double* x, double* out) {
+  if constexpr (N == 1) {
+    out[0] = x[0];
+  } else {
+    constexpr int H = N / 2;
+    const double* scale = IMp3DctScale<N>();
+    double even[H], odd[H], evenOut[H], oddOut[H];
+    for (int k = 0; k < H; ++k) {
+      even[k] = x[k] + x[N - 1 - k];
+      odd[k] = (x[k] - x[N - 1 - k]) * scale[k];
+    }
+    IMp3Dct<H>(even, evenOut);
+    IMp3Dct<H>(odd, oddOut);
+    for (int m = 0; m < H; ++m) {
+      out[2 * m] = evenOut[m];
+      out[2 * m + 1] = m + 1 < H ? oddOut[m] + oddOut[m + 1] : oddOut[m];
+    }
+  }
+}
+
+// DCT-II of 9 points, using the symmetry of lines k and 8 - k.
+inline void IMp3Dct9(const double* y, double* out) {
+  double e[4], o[4];
+  for (int k = 0; k < 4; ++k) {
+    e[k] = y[k] + y[8 - k];
+    o[k] = y[k] - y[8 - k];
+  }
+  for (int m = 0; m < 9; ++m) {
+    const double* c = s_synth.dct9[m];
+    if (m & 1) {
+      out[m] = o[0] * c[0] + o[1] * c[1] + o[2] * c[2] + o[3] * c[3];
+    } else {
+      const double centre = (m & 2) ? -y[4] : y[4];
+      out[m] = e[0] * c[0] + e[1] * c[1] + e[2] * c[2] + e[3] * c[3] + centre;
+    }
+  }
+}
+
+// DCT-IV of 18 points, c[m] = sum X[k] cos(pi (2m + 1)(2k + 1) / 72), through
+// a DCT-II of 18 points made of two of 9.
+inline void IMp3Dct4_18(const float* in, double* c) {
+  double u[18];
+  for (int k = 0; k < 18; ++k) u[k] = double(in[k]) * s_synth.imdctTwiddle[k];
+  double g[9], h[9], gOut[9], hOut[9];
+  for (int k = 0; k < 9; ++k) {
+    g[k] = u[k] + u[17 - k];
+    h[k] = (u[k] - u[17 - k]) * s_synth.dct18Scale[k];
+  }
+  IMp3Dct9(g, gOut);
+  IMp3Dct9(h, hOut);
+  double d[18];
+  for (int m = 0; m < 9; ++m) {
+    d[2 * m] = gOut[m];
+    d[2 * m + 1] = m < 8 ? hOut[m] + hOut[m + 1] : hOut[m];
+  }
+  c[0] = d[0] * 0.5;
+  for (int m = 1; m < 18; ++m) c[m] = d[m] - c[m - 1];
+}
+
+inline s16 IMp3Saturate(double v) {
+  if (v >= 32767.0) return 32767;
+  if (v <= -32768.0) return -32768;
+  return s16(std::nearbyint(v));
+}
+
+inline void IMp3Store(u8* dst, s16 v) {
+  const u16 u = u16(v);
+  dst[0] = u8(u);
+  dst[1] = u8(u >> 8);
+}
+
+}  // namespace
+
+void Mp3BuildSynthTables() {
+  IMp3SynthConstants& c = s_synth;
+  auto fill = [](double* scale, int n) {
+    for (int k = 0; k < n / 2; ++k) scale[k] = 1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / (2.0 * n)));
+  };
+  fill(c.dctScale32, 32);
+  fill(c.dctScale16, 16);
+  fill(c.dctScale8, 8);
+  fill(c.dctScale4, 4);
+  fill(c.dctScale2, 2);
+  for (int k = 0; k < 18; ++k) c.imdctTwiddle[k] = 2.0 * std::cos(M_PI * (2 * k + 1) / 72.0);
+  for (int k = 0; k < 9; ++k) c.dct18Scale[k] = 1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / 36.0));
+  for (int m = 0; m < 9; ++m)
+    for (int k = 0; k < 4; ++k) c.dct9[m][k] = std::cos(M_PI * m * (2 * k + 1) / 18.0);
+  for (int m = 0; m < 6; ++m)
+    for (int k = 0; k < 6; ++k) c.short6[m][k] = std::cos(M_PI / 24.0 * (2 * m + 1) * (2 * k + 1));
+  for (int i = 0; i < 12; ++i) c.shortWindow[i] = std::sin(M_PI / 12.0 * (i + 0.5));
+
+  // IMDCT windows for the normal, start and stop blocks, with the angles
+  // taken at single precision.
+  const double a = double(float(M_PI / 36.0));
+  const double b = double(float(M_PI / 12.0));
+  float(*w)[36] = g_mp3.imdctWindow;
+  for (int i = 0; i < 36; ++i) w[0][i] = float(std::sin(a * (i + 0.5)));
+  for (int i = 0; i < 36; ++i) {
+    w[1][i] = i < 18 ? w[0][i] : i < 24 ? 1.0f : i < 30 ? float(std::sin(b * (i - 18 + 0.5))) : 0.0f;
+    w[3][i] = i < 6 ? 0.0f : i < 12 ? float(std::sin(b * (i - 6 + 0.5))) : i < 18 ? 1.0f : w[0][i];
+    w[2][i] = 0.0f;
+  }
+  static const double c8[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+  for (int i = 0; i < 8; ++i) {
+    const double sq = std::sqrt(1.0 + c8[i] * c8[i]);
+    g_mp3.aliasCs[i] = 1.0 / sq;
+    g_mp3.aliasCa[i] = c8[i] / sq;
+  }
+}
+
+void Mp3ImdctLong(float* in, int subband, float* out, float* overlap, const float* window) {
+  double c[18];
+  IMp3Dct4_18(in, c);
+  double x[36];
+  for (int i = 0; i < 9; ++i) x[i] = c[i + 9];
+  for (int i = 9; i < 27; ++i) x[i] = -c[26 - i];
+  for (int i = 27; i < 36; ++i) x[i] = -c[i - 27];
+  for (int i = 0; i < 18; ++i) {
+    out[i] = float(x[i] * double(window[i]) + double(overlap[i]));
+    overlap[i] = float(x[i + 18] * double(window[i + 18]));
+  }
+  if (subband & 1)
+    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+}
+
+void Mp3ImdctShort(float* in, int subband, float* out, float* overlap) {
+  double block[36] = {};
+  for (int v = 0; v < 3; ++v) {
+    double c[6];
+    for (int m = 0; m < 6; ++m) {
+      double sum = 0.0;
+      for (int k = 0; k < 6; ++k) sum += double(in[6 * v + k]) * s_synth.short6[m][k];
+      c[m] = sum;
+    }
+    for (int i = 0; i < 12; ++i) {
+      const double y = i < 3 ? c[i + 3] : i < 9 ? -c[8 - i] : -c[i - 9];
+      block[6 + 6 * v + i] += y * s_synth.shortWindow[i];
+    }
+  }
+  for (int i = 0; i < 18; ++i) {
+    out[i] = float(block[i] + double(overlap[i]));
+    overlap[i] = float(block[i + 18]);
+  }
+  if (subband & 1)
+    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+}
+
+void Mp3Dct32(const float (*imdct)[18], int slot, float (*half)[16], float (*other)[16],
+              int column) {
+  double s[32], x[32];
+  for (int k = 0; k < 32; ++k) s[k] = imdct[k][slot];
+  IMp3Dct<32>(s, x);
+  for (int r = 0; r < 16; ++r) half[r][column] = float(2.0 * x[16 + r]);
+  for (int r = 0; r <= 16; ++r) other[r][column] = float(-2.0 * x[16 - r]);
+}
+
+void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 column, u8* dst,
+                             s32 step, s32 h) {
+  const int o = 16 - column;
+  for (int j = 0; j < 16; ++j) {
+    double sum = 0.0;
+    for (int i = 0; i < 16; ++i) sum += double(half[j][i]) * double(window[o + 32 * j + i]);
+    IMp3Store(dst + j * step, IMp3Saturate(sum));
+  }
+  double mid = 0.0;
+  for (int i = h ? 0 : 1; i < 16; i += 2) mid += double(half[16][i]) * double(window[o + 512 + i]);
+  IMp3Store(dst + 16 * step, IMp3Saturate(mid));
+  for (int k = 1; k < 16; ++k) {
+    const int r = 16 - k;
+    const int q = 480 + column - 32 * (k - 1);
+    double e = 0.0, odd = 0.0;
+    for (int i = 0; i < 8; ++i) {
+      e += double(half[r][2 * i]) * double(window[q + 15 - 2 * i]);
+      odd += double(half[r][2 * i + 1]) * double(window[q + 14 - 2 * i]);
+    }
+    IMp3Store(dst + (16 + k) * step, IMp3Saturate(h ? odd - e : e - odd));
+  }
+}
+
+#if MP3_HAVE_SSE
+void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column, u8* dst,
+                        s32 step, s32 h) {
+  // Single-precision sums, four samples at a time, rounded to nearest even
+  // by the conversion and saturated by the pack.
+  const int o = 16 - column;
+  alignas(16) s16 out[32];
+  auto dot16 = [](const float* b, const float* w) {
+    __m128 acc = _mm_mul_ps(_mm_load_ps(b), _mm_loadu_ps(w));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(b + 4), _mm_loadu_ps(w + 4)));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(b + 8), _mm_loadu_ps(w + 8)));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(b + 12), _mm_loadu_ps(w + 12)));
+    return acc;
+  };
+  auto sum4 = [](__m128 a, __m128 b, __m128 c, __m128 d) {
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d));
+  };
+  for (int j = 0; j < 16; j += 8) {
+    const __m128 lo = sum4(dot16(half[j], window + o + 32 * j),
+                           dot16(half[j + 1], window + o + 32 * (j + 1)),
+                           dot16(half[j + 2], window + o + 32 * (j + 2)),
+                           dot16(half[j + 3], window + o + 32 * (j + 3)));
+    const __m128 hi = sum4(dot16(half[j + 4], window + o + 32 * (j + 4)),
+                           dot16(half[j + 5], window + o + 32 * (j + 5)),
+                           dot16(half[j + 6], window + o + 32 * (j + 6)),
+                           dot16(half[j + 7], window + o + 32 * (j + 7)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + j),
+                    _mm_packs_epi32(_mm_cvtps_epi32(lo), _mm_cvtps_epi32(hi)));
+  }
+  // Sample 16: every other column of row 16.
+  {
+    const __m128 mask = h ? _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1))
+                          : _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
+    const float* b = half[16];
+    const float* w = window + o + 512;
+    __m128 acc = _mm_setzero_ps();
+    for (int i = 0; i < 16; i += 4)
+      acc = _mm_add_ps(acc, _mm_and_ps(mask, _mm_mul_ps(_mm_load_ps(b + i), _mm_loadu_ps(w + i))));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, acc);
+    const float v = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    out[16] = s16(_mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(v)), _mm_setzero_si128())));
+  }
+  // Samples 17..31: a row against the window read backwards, odd columns
+  // subtracted; the half decides the sign.
+  {
+    const __m128 sign = h ? _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f) : _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
+    auto rdot = [&](int k) {
+      const float* b = half[16 - k];
+      const float* w = window + 480 + column - 32 * (k - 1);
+      // Column c pairs with window entry q + 15 - c.
+      __m128 acc = _mm_setzero_ps();
+      for (int c = 0; c < 16; c += 4) {
+        const __m128 wr = _mm_shuffle_ps(_mm_loadu_ps(w + 12 - c), _mm_loadu_ps(w + 12 - c),
+                                         _MM_SHUFFLE(0, 1, 2, 3));
+        acc = _mm_add_ps(acc, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(b + c), sign), wr));
+      }
+      return acc;
+    };
+    alignas(16) float tail[16];
+    for (int k = 1; k < 16; k += 4) {
+      const __m128 v = sum4(rdot(k), rdot(k + 1), rdot(k + 2), k + 3 < 16 ? rdot(k + 3) : _mm_setzero_ps());
+      _mm_store_ps(tail + k - 1, v);
+    }
+    for (int k = 1; k < 16; k += 8) {
+      const __m128i lo = _mm_cvtps_epi32(_mm_load_ps(tail + k - 1));
+      const __m128i hi = _mm_cvtps_epi32(_mm_load_ps(tail + k + 3));
+      alignas(16) s16 packed[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_packs_epi32(lo, hi));
+      for (int i = 0; i < 8 && 16 + k + i < 32; ++i) out[16 + k + i] = packed[i];
+    }
+  }
+  for (int j = 0; j < 32; ++j) IMp3Store(dst + j * step, out[j]);
+}
+#endif
+
+u32 Mp3GetCpuFeatures() {
+#if MP3_HAVE_SSE
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & (1u << 23))) return 0;
+  u32 features = MP3_CPU_MMX;
+  if (d & (1u << 25)) features |= MP3_CPU_SSE;
+  if (__get_cpuid(0x80000000, &a, &b, &c, &d) && a > 0x80000000 &&
+      __get_cpuid(0x80000001, &a, &b, &c, &d) && (d & (1u << 31)))
+    features |= MP3_CPU_3DNOW;
+  return features;
+#else
+  return 0;
+#endif
+}
+
+void Mp3SelectKernels(u32 features) {
+  g_mp3.windowOutput = Mp3WindowOutputPortable;
+#if MP3_HAVE_SSE
+  if (features & MP3_CPU_SSE) g_mp3.windowOutput = Mp3WindowOutputSse;
+#endif
+}
+
+void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3GranuleInfo& gi,
+                   u8* dst) {
+  alignas(16) float imdct[32][18];
+  const bool isShort = Mp3IsShort(gi);
+  const bool pureShort = isShort && !gi.mixedBlock;
+  const float* window = g_mp3.imdctWindow[gi.windowSwitching && !isShort ? gi.blockType : 0];
+  for (int sb = 0; sb < limit; ++sb) {
+    if (sb < 2 ? pureShort : isShort)
+      Mp3ImdctShort(lines + 18 * sb, sb, imdct[sb], mp->overlap[ch][sb]);
+    else
+      Mp3ImdctLong(lines + 18 * sb, sb, imdct[sb], mp->overlap[ch][sb], window);
+  }
+  for (int sb = limit; sb < 32; ++sb) {
+    float* ov = mp->overlap[ch][sb];
+    for (int i = 0; i < 18; ++i) imdct[sb][i] = (sb & i & 1) ? -ov[i] : ov[i];
+    memset(ov, 0, sizeof(float) * 18);
+  }
+  const s32 step = mp->channels * 2;
+  for (int t = 0; t < 18; ++t) {
+    const int column = mp->synthOffset[ch];
+    const int h = mp->synthHalf[ch];
+    Mp3Dct32(imdct, t, mp->synth[ch][h], mp->synth[ch][1 - h], column);
+    g_mp3.windowOutput(mp->synth[ch][h], g_mp3.synthWindow, column, dst + 32 * t * step, step, h);
+    mp->synthOffset[ch] = (column - 1) & 15;
+    mp->synthHalf[ch] = 1 - h;
+  }
+}
