@@ -84,8 +84,9 @@ struct Mp3ScaleFactors {
 struct Mp3Decoder {
   // Polyphase synthesis state: per channel two halves of 17 rows x 16 columns.
   alignas(16) float synth[2][2][17][16];
-  // Second halves of the last IMDCT outputs, per channel and subband.
-  alignas(16) float overlap[2][32][18];
+  // Second halves of the last IMDCT outputs, per channel, by sample (0..17)
+  // and subband, so that neighbouring subbands lie side by side.
+  alignas(32) float overlap[2][18][32];
   s32 synthOffset[2];  // per channel, the column written next (0..15)
   s32 synthHalf[2];    // per channel, the half that receives the next values
 

@@ -337,18 +337,18 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
       const u32 value = IMp3DecodeCode(t, word, &used);
       word <<= used;
       pos += used;
-      int v[2] = {int(value & 15), int(value >> 4)};
+      u32 v[2] = {value & 15, value >> 4};
       for (int k = 0; k < 2; ++k) {
         if (v[k] == 15 && linbits) {
-          v[k] += int(word >> (64 - linbits));
+          v[k] += u32(word >> (64 - linbits));
           word <<= linbits;
           pos += linbits;
         }
-        if (v[k]) {
-          if (word >> 63) v[k] |= MP3_SIGN_FLAG;
-          word <<= 1;
-          ++pos;
-        }
+        // A sign bit follows every value that is not 0.
+        const u32 nonZero = v[k] != 0;
+        v[k] |= u32(word >> 63) * nonZero * MP3_SIGN_FLAG;
+        word <<= nonZero;
+        pos += s32(nonZero);
       }
       out[line] = s16(v[0]);
       out[line + 1] = s16(v[1]);
@@ -363,14 +363,10 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
       word <<= used;
       pos += used;
       for (int k = 0; k < 4; ++k) {
-        s16 v = 0;
-        if (value & (8 >> k)) {
-          v = 1;
-          if (word >> 63) v |= MP3_SIGN_FLAG;
-          word <<= 1;
-          ++pos;
-        }
-        out[line + k] = v;
+        const u32 one = (value >> (3 - k)) & 1;
+        out[line + k] = s16(one | (u32(word >> 63) * one * MP3_SIGN_FLAG));
+        word <<= one;
+        pos += s32(one);
       }
       line += 4;
     }
@@ -395,9 +391,13 @@ int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out) 
   auto put = [&](int first, int end, float gain) {
     if (end > decoded) end = decoded;
     for (int i = first; i < end; ++i) {
-      const int e = lines[i];
+      // The sign flag moves to the sign bit: negation without a branch.
+      const u32 e = u16(lines[i]);
       const float v = g_mp3.pow43[e & 0x3FFF] * gain;
-      out[i] = (e & MP3_SIGN_FLAG) ? -v : v;
+      u32 bits;
+      memcpy(&bits, &v, 4);
+      bits ^= (e & MP3_SIGN_FLAG) << 17;
+      memcpy(&out[i], &bits, 4);
     }
   };
   auto longGain = [&](int b) {

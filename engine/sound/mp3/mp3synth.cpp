@@ -39,16 +39,33 @@ const double* IMp3DctScale() {
   return s_synth.dctScale2;
 }
 
+// Four doubles side by side: the transforms run on four subbands or four
+// time slots at once, each lane doing exactly the double arithmetic of the
+// one-at-a-time form.
+typedef double IMp3V __attribute__((vector_size(32)));
+typedef float IMp3F4 __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline IMp3V IMp3Load(const float* p) {
+  IMp3F4 f;
+  memcpy(&f, p, sizeof(f));
+  return __builtin_convertvector(f, IMp3V);
+}
+
+[[gnu::always_inline]] inline void IMp3Store(float* p, IMp3V v) {
+  const IMp3F4 f = __builtin_convertvector(v, IMp3F4);
+  memcpy(p, &f, sizeof(f));
+}
+
 // DCT-II of N points, X[m] = sum x[k] cos(pi m (2k + 1) / 2N), by the
 // even/odd split into two DCTs of N/2 points.
-template <int N>
-inline void IMp3Dct(const double* x, double* out) {
+template <int N, typename T>
+[[gnu::always_inline]] inline void IMp3Dct(const T* x, T* out) {
   if constexpr (N == 1) {
     out[0] = x[0];
   } else {
     constexpr int H = N / 2;
     const double* scale = IMp3DctScale<N>();
-    double even[H], odd[H], evenOut[H], oddOut[H];
+    T even[H], odd[H], evenOut[H], oddOut[H];
     for (int k = 0; k < H; ++k) {
       even[k] = x[k] + x[N - 1 - k];
       odd[k] = (x[k] - x[N - 1 - k]) * scale[k];
@@ -63,8 +80,9 @@ inline void IMp3Dct(const double* x, double* out) {
 }
 
 // DCT-II of 9 points, using the symmetry of lines k and 8 - k.
-inline void IMp3Dct9(const double* y, double* out) {
-  double e[4], o[4];
+template <typename T>
+[[gnu::always_inline]] inline void IMp3Dct9(const T* y, T* out) {
+  T e[4], o[4];
   for (int k = 0; k < 4; ++k) {
     e[k] = y[k] + y[8 - k];
     o[k] = y[k] - y[8 - k];
@@ -74,31 +92,36 @@ inline void IMp3Dct9(const double* y, double* out) {
     if (m & 1) {
       out[m] = o[0] * c[0] + o[1] * c[1] + o[2] * c[2] + o[3] * c[3];
     } else {
-      const double centre = (m & 2) ? -y[4] : y[4];
+      const T centre = (m & 2) ? -y[4] : y[4];
       out[m] = e[0] * c[0] + e[1] * c[1] + e[2] * c[2] + e[3] * c[3] + centre;
     }
   }
 }
 
-// DCT-IV of 18 points, c[m] = sum X[k] cos(pi (2m + 1)(2k + 1) / 72), through
-// a DCT-II of 18 points made of two of 9.
-inline void IMp3Dct4_18(const float* in, double* c) {
-  double u[18];
-  for (int k = 0; k < 18; ++k) u[k] = double(in[k]) * s_synth.imdctTwiddle[k];
-  double g[9], h[9], gOut[9], hOut[9];
+// The 36 values of a long-block IMDCT, x[i] = sum X[k] cos(pi/72 (2i + 19)(2k + 1)),
+// from the DCT-IV of 18 points c[m] = sum X[k] cos(pi (2m + 1)(2k + 1) / 72),
+// computed through a DCT-II of 18 points made of two of 9.
+template <typename T>
+[[gnu::always_inline]] inline void IMp3Imdct36(const T* in, T* x) {
+  T u[18];
+  for (int k = 0; k < 18; ++k) u[k] = in[k] * s_synth.imdctTwiddle[k];
+  T g[9], h[9], gOut[9], hOut[9];
   for (int k = 0; k < 9; ++k) {
     g[k] = u[k] + u[17 - k];
     h[k] = (u[k] - u[17 - k]) * s_synth.dct18Scale[k];
   }
   IMp3Dct9(g, gOut);
   IMp3Dct9(h, hOut);
-  double d[18];
+  T d[18], c[18];
   for (int m = 0; m < 9; ++m) {
     d[2 * m] = gOut[m];
     d[2 * m + 1] = m < 8 ? hOut[m] + hOut[m + 1] : hOut[m];
   }
   c[0] = d[0] * 0.5;
   for (int m = 1; m < 18; ++m) c[m] = d[m] - c[m - 1];
+  for (int i = 0; i < 9; ++i) x[i] = c[i + 9];
+  for (int i = 9; i < 27; ++i) x[i] = -c[26 - i];
+  for (int i = 27; i < 36; ++i) x[i] = -c[i - 27];
 }
 
 inline s16 IMp3Saturate(double v) {
@@ -107,7 +130,7 @@ inline s16 IMp3Saturate(double v) {
   return s16(std::nearbyint(v));
 }
 
-inline void IMp3Store(u8* dst, s16 v) {
+inline void IMp3StorePcm(u8* dst, s16 v) {
   const u16 u = u16(v);
   dst[0] = u8(u);
   dst[1] = u8(u >> 8);
@@ -153,12 +176,9 @@ void Mp3BuildSynthTables() {
 }
 
 void Mp3ImdctLong(float* in, int subband, float* out, float* overlap, const float* window) {
-  double c[18];
-  IMp3Dct4_18(in, c);
-  double x[36];
-  for (int i = 0; i < 9; ++i) x[i] = c[i + 9];
-  for (int i = 9; i < 27; ++i) x[i] = -c[26 - i];
-  for (int i = 27; i < 36; ++i) x[i] = -c[i - 27];
+  double lines[18], x[36];
+  for (int k = 0; k < 18; ++k) lines[k] = in[k];
+  IMp3Imdct36(lines, x);
   for (int i = 0; i < 18; ++i) {
     out[i] = float(x[i] * double(window[i]) + double(overlap[i]));
     overlap[i] = float(x[i + 18] * double(window[i + 18]));
@@ -204,11 +224,11 @@ void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 c
   for (int j = 0; j < 16; ++j) {
     double sum = 0.0;
     for (int i = 0; i < 16; ++i) sum += double(half[j][i]) * double(window[o + 32 * j + i]);
-    IMp3Store(dst + j * step, IMp3Saturate(sum));
+    IMp3StorePcm(dst + j * step, IMp3Saturate(sum));
   }
   double mid = 0.0;
   for (int i = h ? 0 : 1; i < 16; i += 2) mid += double(half[16][i]) * double(window[o + 512 + i]);
-  IMp3Store(dst + 16 * step, IMp3Saturate(mid));
+  IMp3StorePcm(dst + 16 * step, IMp3Saturate(mid));
   for (int k = 1; k < 16; ++k) {
     const int r = 16 - k;
     const int q = 480 + column - 32 * (k - 1);
@@ -217,7 +237,7 @@ void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 c
       e += double(half[r][2 * i]) * double(window[q + 15 - 2 * i]);
       odd += double(half[r][2 * i + 1]) * double(window[q + 14 - 2 * i]);
     }
-    IMp3Store(dst + (16 + k) * step, IMp3Saturate(h ? odd - e : e - odd));
+    IMp3StorePcm(dst + (16 + k) * step, IMp3Saturate(h ? odd - e : e - odd));
   }
 }
 
@@ -294,7 +314,7 @@ void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column
       for (int i = 0; i < 8 && 16 + k + i < 32; ++i) out[16 + k + i] = packed[i];
     }
   }
-  for (int j = 0; j < 32; ++j) IMp3Store(dst + j * step, out[j]);
+  for (int j = 0; j < 32; ++j) IMp3StorePcm(dst + j * step, out[j]);
 }
 #endif
 
@@ -320,29 +340,95 @@ void Mp3SelectKernels(u32 features) {
 #endif
 }
 
+namespace {
+
+// Long-block IMDCTs of subbands 0 .. 4 groups - 1, four at a time. Lines,
+// overlap and output are by sample, then subband.
+__attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
+    const float (*lines)[32], int groups, float (*overlap)[32], float (*out)[32],
+    const float* window) {
+  const IMp3V oddSign = {1.0, -1.0, 1.0, -1.0};
+  for (int g = 0; g < groups; ++g) {
+    const int sb = 4 * g;
+    IMp3V in[18], x[36];
+    for (int k = 0; k < 18; ++k) in[k] = IMp3Load(&lines[k][sb]);
+    IMp3Imdct36(in, x);
+    for (int i = 0; i < 18; ++i) {
+      IMp3V o = x[i] * double(window[i]) + IMp3Load(&overlap[i][sb]);
+      if (i & 1) o *= oddSign;
+      IMp3Store(&out[i][sb], o);
+      IMp3Store(&overlap[i][sb], x[i + 18] * double(window[i + 18]));
+    }
+  }
+}
+
+// The matrixing of all 18 time slots, four slots at a time: X[m][t] of the
+// 32-point DCT-II of slot t's subband samples (slots 18 and 19 are padding).
+__attribute__((target_clones("avx2", "default"))) void IMp3Dct32Slots(const float* imdct,
+                                                                       double (*x)[20]) {
+  for (int t = 0; t < 20; t += 4) {
+    IMp3V s[32], out[32];
+    for (int k = 0; k < 32; ++k) s[k] = IMp3Load(imdct + 18 * k + t);
+    IMp3Dct<32>(s, out);
+    for (int m = 0; m < 32; ++m) memcpy(&x[m][t], &out[m], sizeof(out[m]));
+  }
+}
+
+}  // namespace
+
 void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3GranuleInfo& gi,
                    u8* dst) {
-  alignas(16) float imdct[32][18];
+  float(*overlap)[32] = mp->overlap[ch];
+  // IMDCT output by sample, then subband.
+  alignas(32) float out[18][32];
   const bool isShort = Mp3IsShort(gi);
-  const bool pureShort = isShort && !gi.mixedBlock;
-  const float* window = g_mp3.imdctWindow[gi.windowSwitching && !isShort ? gi.blockType : 0];
-  for (int sb = 0; sb < limit; ++sb) {
-    if (sb < 2 ? pureShort : isShort)
-      Mp3ImdctShort(lines + 18 * sb, sb, imdct[sb], mp->overlap[ch][sb]);
-    else
-      Mp3ImdctLong(lines + 18 * sb, sb, imdct[sb], mp->overlap[ch][sb], window);
+  int done = 0;
+  if (!isShort) {
+    const int groups = (limit + 3) / 4;
+    alignas(32) float byLine[18][32];
+    for (int sb = 0; sb < 4 * groups; ++sb)
+      for (int k = 0; k < 18; ++k) byLine[k][sb] = lines[18 * sb + k];
+    const float* window = g_mp3.imdctWindow[gi.windowSwitching ? gi.blockType : 0];
+    IMp3ImdctLongGroups(byLine, groups, overlap, out, window);
+    done = 4 * groups;
+  } else {
+    // Short blocks, and the two long subbands of a mixed block, one subband
+    // at a time.
+    for (int sb = 0; sb < 32; ++sb) {
+      float ov[18], o[18];
+      for (int i = 0; i < 18; ++i) ov[i] = overlap[i][sb];
+      if (sb < 2 && gi.mixedBlock)
+        Mp3ImdctLong(lines + 18 * sb, sb, o, ov, g_mp3.imdctWindow[0]);
+      else
+        Mp3ImdctShort(lines + 18 * sb, sb, o, ov);
+      for (int i = 0; i < 18; ++i) overlap[i][sb] = ov[i], out[i][sb] = o[i];
+    }
+    done = 32;
   }
-  for (int sb = limit; sb < 32; ++sb) {
-    float* ov = mp->overlap[ch][sb];
-    for (int i = 0; i < 18; ++i) imdct[sb][i] = (sb & i & 1) ? -ov[i] : ov[i];
-    memset(ov, 0, sizeof(float) * 18);
-  }
+  // Subbands above the transform limit: their overlap, as an all-zero
+  // subband would give it.
+  for (int i = 0; i < 18; ++i)
+    for (int sb = done; sb < 32; ++sb) {
+      out[i][sb] = (sb & i & 1) ? -overlap[i][sb] : overlap[i][sb];
+      overlap[i][sb] = 0.0f;
+    }
+
+  alignas(32) float bySubband[32 * 18 + 4];
+  for (int sb = 0; sb < 32; ++sb)
+    for (int i = 0; i < 18; ++i) bySubband[18 * sb + i] = out[i][sb];
+  for (int i = 32 * 18; i < 32 * 18 + 4; ++i) bySubband[i] = 0.0f;
+  alignas(32) double x[32][20];
+  IMp3Dct32Slots(bySubband, x);
+
   const s32 step = mp->channels * 2;
   for (int t = 0; t < 18; ++t) {
     const int column = mp->synthOffset[ch];
     const int h = mp->synthHalf[ch];
-    Mp3Dct32(imdct, t, mp->synth[ch][h], mp->synth[ch][1 - h], column);
-    g_mp3.windowOutput(mp->synth[ch][h], g_mp3.synthWindow, column, dst + 32 * t * step, step, h);
+    float(*half)[16] = mp->synth[ch][h];
+    float(*other)[16] = mp->synth[ch][1 - h];
+    for (int r = 0; r < 16; ++r) half[r][column] = float(2.0 * x[16 + r][t]);
+    for (int r = 0; r <= 16; ++r) other[r][column] = float(-2.0 * x[16 - r][t]);
+    g_mp3.windowOutput(half, g_mp3.synthWindow, column, dst + 32 * t * step, step, h);
     mp->synthOffset[ch] = (column - 1) & 15;
     mp->synthHalf[ch] = 1 - h;
   }
