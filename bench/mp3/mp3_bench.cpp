@@ -55,13 +55,30 @@ BENCHMARK_TEMPLATE(BM_Decode60s, false)->Name("mp3/libmpg123")->Unit(benchmark::
 
 }  // namespace
 
+// Alternates the two decoders for a number of rounds and keeps the best run
+// of each, so that load from elsewhere on the machine affects both alike.
+void CompareAlternately(int rounds) {
+  Mp3Pcm pcm;
+  for (int round = 0; round < rounds; ++round) {
+    for (int ours = 0; ours < 2; ++ours) {
+      const auto start = std::chrono::steady_clock::now();
+      ours ? Mp3DecodeAll(Stream(), &pcm) : Mp3ReferenceDecodeAll(Stream(), &pcm);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      double& best = ours ? s_bestOurs : s_bestReference;
+      const double speed = SECONDS_OF_AUDIO / took.count();
+      best = speed > best ? speed : best;
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   Mp3Startup();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  CompareAlternately(20);
   if (s_bestOurs > 0.0 && s_bestReference > 0.0) {
-    std::printf("\n60 s of 44.1 kHz stereo, best run:\n");
+    std::printf("\n60 s of 44.1 kHz stereo, best run of each:\n");
     std::printf("  ours       %8.1f x real time\n", s_bestOurs);
     std::printf("  libmpg123  %8.1f x real time\n", s_bestReference);
     std::printf("  ours / libmpg123 = %.2f\n", s_bestOurs / s_bestReference);

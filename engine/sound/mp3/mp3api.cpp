@@ -117,6 +117,10 @@ int Mp3Startup() {
       g_mp3.synthWindow[p + 16] = d;
     }
   }
+  for (int j = 0; j < 544; ++j)
+    for (int parity = 0; parity < 2; ++parity)
+      g_mp3.synthWindowReversed[parity][j] =
+          ((j + parity) & 1) ? -g_mp3.synthWindow[543 - j] : g_mp3.synthWindow[543 - j];
   Mp3BuildSynthTables();
   g_mp3.cpuFeatures = Mp3GetCpuFeatures();
   Mp3SelectKernels(g_mp3.cpuFeatures);

@@ -227,9 +227,18 @@ int Mp3DecodeFrame(Mp3Decoder* mp) {
     limit = anyShort ? 32 : limit + 1;
     if (limit > 32) limit = 32;
     u8* pcm = mp->pcm + mp->producedBytes;
-    for (int ch = 0; ch < mp->channels; ++ch) {
-      Mp3AliasReduce(mp, gr, ch, lines[ch], limit);
-      Mp3Synthesize(mp, ch, lines[ch], limit, mp->granule[gr][ch], pcm + 2 * ch);
+    if (mp->channels == 1) {
+      Mp3AliasReduce(mp, gr, 0, lines[0], limit);
+      Mp3Synthesize(mp, 0, lines[0], limit, mp->granule[gr][0], pcm, 2);
+    } else {
+      // Each channel into a plane of its own, then interleaved.
+      alignas(16) s16 planes[2][MP3_LINES];
+      for (int ch = 0; ch < 2; ++ch) {
+        Mp3AliasReduce(mp, gr, ch, lines[ch], limit);
+        Mp3Synthesize(mp, ch, lines[ch], limit, mp->granule[gr][ch],
+                      reinterpret_cast<u8*>(planes[ch]), 2);
+      }
+      Mp3Interleave(planes[0], planes[1], pcm);
     }
     mp->producedBytes += u32(mp->channels) * 1152;
   }

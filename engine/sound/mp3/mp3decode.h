@@ -37,6 +37,10 @@ using Mp3WindowKernel = void (*)(const float (*half)[16], const float* window, s
 struct Mp3Tables {
   alignas(16) float imdctWindow[4][36];  // by block type; type 2 unused
   alignas(16) float synthWindow[544];
+  // The window read backwards (entry j is synthWindow[543 - j]) with every
+  // other entry negated, by the parity of the column offset: the second half
+  // of each time slot's samples becomes a plain dot product.
+  alignas(32) float synthWindowReversed[2][544];
   Mp3HuffTable huff[MP3_HUFF_SLOTS];
   s32 linbits[MP3_HUFF_SLOTS];
   s32 codeSlot[MP3_HUFF_SLOTS];           // the slot whose codes a slot uses
@@ -90,11 +94,15 @@ void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 o
                              s32 step, s32 h);
 void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 offset, u8* dst,
                         s32 step, s32 h);
+void Mp3WindowOutputAvx(const float (*half)[16], const float* window, s32 offset, u8* dst,
+                        s32 step, s32 h);
 u32 Mp3GetCpuFeatures();
 // Chooses the kernels for the given processor features.
 void Mp3SelectKernels(u32 features);
 void Mp3BuildSynthTables();
-// Transforms and synthesises one granule of one channel into the staging
-// buffer at `dst` (interleaved by `channels`).
+// Transforms and synthesises one granule of one channel: 576 little-endian
+// 16-bit samples at `dst`, `step` bytes apart.
 void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3GranuleInfo& gi,
-                   u8* dst);
+                   u8* dst, s32 step);
+// Interleaves two planes of 576 samples into little-endian left/right pairs.
+void Mp3Interleave(const s16* left, const s16* right, u8* dst);

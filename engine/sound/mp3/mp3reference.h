@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +32,11 @@ inline bool Mp3DecodeAll(const std::vector<u8>& data, Mp3Pcm* pcm) {
     u8* dst = buffer;
     u32 free = sizeof(buffer);
     if (Mp3Decode(mp.get(), &dst, &free) != MP3_DECODE_OK) break;
+    // Little-endian PCM, as the host keeps it.
     const size_t count = size_t(dst - buffer) / 2;
     const size_t old = pcm->samples.size();
     pcm->samples.resize(old + count);
-    for (size_t i = 0; i < count; ++i)
-      pcm->samples[old + i] = s16(u16(buffer[2 * i] | (buffer[2 * i + 1] << 8)));
+    memcpy(pcm->samples.data() + old, buffer, count * 2);
   }
   return true;
 }
@@ -66,8 +67,7 @@ inline bool Mp3ReferenceDecodeAll(const std::vector<u8>& data, Mp3Pcm* pcm) {
     }
     const size_t old = pcm->samples.size();
     pcm->samples.resize(old + done / 2);
-    for (size_t i = 0; i < done / 2; ++i)
-      pcm->samples[old + i] = s16(u16(out[2 * i] | (out[2 * i + 1] << 8)));
+    memcpy(pcm->samples.data() + old, out.data(), done / 2 * 2);
     if (ret == MPG123_ERR || ret == MPG123_NEED_MORE) break;
     ret = mpg123_decode(mh, nullptr, 0, out.data(), out.size(), &done);
   }

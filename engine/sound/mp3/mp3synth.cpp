@@ -9,7 +9,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-#include <emmintrin.h>
+#include <immintrin.h>
 #define MP3_HAVE_SSE 1
 #endif
 
@@ -318,6 +318,74 @@ void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column
 }
 #endif
 
+#if MP3_HAVE_SSE
+namespace {
+
+// Sums of eight rows of 16 against eight 16-entry window runs.
+__attribute__((target("avx2"))) inline __m256 IMp3Dot8Rows(const float* const* rows,
+                                                          const float* const* windows) {
+  __m256 acc[8];
+  for (int r = 0; r < 8; ++r)
+    acc[r] = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(rows[r]), _mm256_loadu_ps(windows[r])),
+                           _mm256_mul_ps(_mm256_loadu_ps(rows[r] + 8), _mm256_loadu_ps(windows[r] + 8)));
+  const __m256 t0 = _mm256_hadd_ps(acc[0], acc[1]);
+  const __m256 t1 = _mm256_hadd_ps(acc[2], acc[3]);
+  const __m256 t2 = _mm256_hadd_ps(acc[4], acc[5]);
+  const __m256 t3 = _mm256_hadd_ps(acc[6], acc[7]);
+  const __m256 u0 = _mm256_hadd_ps(t0, t1);
+  const __m256 u1 = _mm256_hadd_ps(t2, t3);
+  return _mm256_add_ps(_mm256_permute2f128_ps(u0, u1, 0x20), _mm256_permute2f128_ps(u0, u1, 0x31));
+}
+
+// Rounds 16 sums to nearest even and saturates them to 16 bits.
+__attribute__((target("avx2"))) inline void IMp3Pack16(__m256 a, __m256 b, s16* out) {
+  const __m256i packed = _mm256_packs_epi32(_mm256_cvtps_epi32(a), _mm256_cvtps_epi32(b));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+}  // namespace
+
+// The single-precision kernel, eight samples at a time.
+__attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*half)[16],
+                                                        const float* window, s32 column, u8* dst,
+                                                        s32 step, s32 h) {
+  const int o = 16 - column;
+  alignas(32) s16 out[32];
+  const float* rows[16];
+  const float* windows[16];
+  for (int j = 0; j < 16; ++j) rows[j] = half[j], windows[j] = window + o + 32 * j;
+  IMp3Pack16(IMp3Dot8Rows(rows, windows), IMp3Dot8Rows(rows + 8, windows + 8), out);
+
+  // Samples 17..31 against the reversed, alternately negated window; the
+  // 16th product is a spare.
+  const float* reversed = g_mp3.synthWindowReversed[column & 1];
+  for (int k = 1; k < 16; ++k) rows[k - 1] = half[16 - k], windows[k - 1] = reversed + 48 - column + 32 * (k - 1);
+  rows[15] = half[0], windows[15] = reversed;
+  __m256 lo = IMp3Dot8Rows(rows, windows);
+  __m256 hi = IMp3Dot8Rows(rows + 8, windows + 8);
+  if (h) {
+    const __m256 minus = _mm256_set1_ps(-0.0f);
+    lo = _mm256_xor_ps(lo, minus);
+    hi = _mm256_xor_ps(hi, minus);
+  }
+  alignas(32) s16 tail[16];
+  IMp3Pack16(lo, hi, tail);
+  for (int k = 1; k < 16; ++k) out[16 + k] = tail[k - 1];
+
+  float mid = 0.0f;
+  for (int i = h ? 0 : 1; i < 16; i += 2) mid += half[16][i] * window[o + 512 + i];
+  out[16] = s16(_mm_cvtsi128_si32(
+      _mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(mid)), _mm_setzero_si128())));
+
+  if (step == 2) {
+    memcpy(dst, out, sizeof(out));
+  } else {
+    for (int j = 0; j < 32; ++j) IMp3StorePcm(dst + j * step, out[j]);
+  }
+}
+#endif
+
 u32 Mp3GetCpuFeatures() {
 #if MP3_HAVE_SSE
   unsigned a, b, c, d;
@@ -337,6 +405,8 @@ void Mp3SelectKernels(u32 features) {
   g_mp3.windowOutput = Mp3WindowOutputPortable;
 #if MP3_HAVE_SSE
   if (features & MP3_CPU_SSE) g_mp3.windowOutput = Mp3WindowOutputSse;
+  if ((features & MP3_CPU_SSE) && __builtin_cpu_supports("avx2"))
+    g_mp3.windowOutput = Mp3WindowOutputAvx;
 #endif
 }
 
@@ -376,8 +446,24 @@ __attribute__((target_clones("avx2", "default"))) void IMp3Dct32Slots(const floa
 
 }  // namespace
 
+void Mp3Interleave(const s16* left, const s16* right, u8* dst) {
+#if MP3_HAVE_SSE
+  for (int i = 0; i < MP3_LINES; i += 8) {
+    const __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(left + i));
+    const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(right + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_unpacklo_epi16(l, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i + 16), _mm_unpackhi_epi16(l, r));
+  }
+#else
+  for (int i = 0; i < MP3_LINES; ++i) {
+    IMp3StorePcm(dst + 4 * i, left[i]);
+    IMp3StorePcm(dst + 4 * i + 2, right[i]);
+  }
+#endif
+}
+
 void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3GranuleInfo& gi,
-                   u8* dst) {
+                   u8* dst, s32 step) {
   float(*overlap)[32] = mp->overlap[ch];
   // IMDCT output by sample, then subband.
   alignas(32) float out[18][32];
@@ -420,7 +506,6 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
   alignas(32) double x[32][20];
   IMp3Dct32Slots(bySubband, x);
 
-  const s32 step = mp->channels * 2;
   for (int t = 0; t < 18; ++t) {
     const int column = mp->synthOffset[ch];
     const int h = mp->synthHalf[ch];
