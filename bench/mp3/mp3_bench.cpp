@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "engine/sound/mp3/mp3reference.h"
 
@@ -55,17 +56,25 @@ BENCHMARK_TEMPLATE(BM_Decode60s, false)->Name("mp3/libmpg123")->Unit(benchmark::
 
 }  // namespace
 
+double ThreadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Alternates the two decoders for a number of rounds and keeps the best run
 // of each, so that load from elsewhere on the machine affects both alike.
 void CompareAlternately(int rounds) {
   Mp3Pcm pcm;
   for (int round = 0; round < rounds; ++round) {
     for (int ours = 0; ours < 2; ++ours) {
-      const auto start = std::chrono::steady_clock::now();
+      // Processor time of this thread: time the thread spent waiting for a
+      // core does not count against either decoder.
+      const double start = ThreadSeconds();
       ours ? Mp3DecodeAll(Stream(), &pcm) : Mp3ReferenceDecodeAll(Stream(), &pcm);
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      const double took = ThreadSeconds() - start;
       double& best = ours ? s_bestOurs : s_bestReference;
-      const double speed = SECONDS_OF_AUDIO / took.count();
+      const double speed = SECONDS_OF_AUDIO / took;
       best = speed > best ? speed : best;
     }
   }

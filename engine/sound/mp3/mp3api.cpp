@@ -8,20 +8,6 @@
 #include "base/os/errdump/ederror.h"
 #include "engine/sound/mp3/mp3decode.h"
 
-namespace {
-
-struct Mp3HuffCode {
-  u8 table;
-  u8 x;
-  u8 y;
-  u8 length;
-  u32 bits;
-};
-
-}  // namespace
-
-#include "engine/sound/mp3/mp3tables.inc"
-
 Mp3Tables g_mp3;
 bool s_mp3Started = false;
 
@@ -158,9 +144,12 @@ int Mp3Decode(Mp3Decoder* mp, u8** dstPtr, u32* dstBytes) {
   mp->deliveredBytes = 0;
   if (!Mp3FindFrame(mp, mp->nextSearchPos)) return MP3_DECODE_END;
   mp->nextSearchPos = -1;
-  Mp3DecodeFrame(mp);
+  // A frame that fits is decoded straight into the caller's buffer; one that
+  // may not goes to the staging buffer and is dropped if it does not fit.
+  const bool direct = u32(mp->channels * mp->granules * 1152) <= *dstBytes;
+  Mp3DecodeFrame(mp, direct ? *dstPtr : mp->pcm);
   if (mp->producedBytes > *dstBytes) return MP3_DECODE_NO_ROOM;
-  if (mp->producedBytes) memcpy(*dstPtr, mp->pcm, mp->producedBytes);
+  if (!direct && mp->producedBytes) memcpy(*dstPtr, mp->pcm, mp->producedBytes);
   *dstPtr += mp->producedBytes;
   *dstBytes -= mp->producedBytes;
   mp->deliveredBytes += mp->producedBytes;

@@ -183,7 +183,7 @@ int Mp3ReadSideInfo(Mp3Decoder* mp) {
   return 1;
 }
 
-int Mp3DecodeFrame(Mp3Decoder* mp) {
+int Mp3DecodeFrame(Mp3Decoder* mp, u8* out) {
   // The longest frame (320 kbit/s at 32 kHz, or 160 kbit/s at 8 kHz) holds
   // 1441 bytes, so one shift of the reservoir always makes room.
   static_assert(IMP3_RESERVOIR_LIMIT - IMP3_RESERVOIR_SHIFT > 1441);
@@ -204,14 +204,13 @@ int Mp3DecodeFrame(Mp3Decoder* mp) {
   if (mp->reservoirBitPos < 0) return 1;
 
   alignas(16) s16 entries[2 * MP3_LINE_ENTRIES];
-  alignas(16) float xr[2][MP3_LINES];
   alignas(16) float lines[2][MP3_LINES];
   for (int gr = 0; gr < mp->granules; ++gr) {
     for (int ch = 0; ch < mp->channels; ++ch) {
       Mp3DecodeHuffman(mp, gr, ch, entries);
-      Mp3Requantize(mp, gr, ch, entries + ch * MP3_LINE_ENTRIES, xr[ch]);
+      Mp3Requantize(mp, gr, ch, entries + ch * MP3_LINE_ENTRIES, lines[ch]);
     }
-    Mp3Stereo(mp, gr, xr, lines);
+    Mp3Stereo(mp, gr, lines);
 
     // Subbands above the last decoded line of both channels are not
     // transformed; a short block transforms them all. Alias reduction moves
@@ -226,7 +225,7 @@ int Mp3DecodeFrame(Mp3Decoder* mp) {
     }
     limit = anyShort ? 32 : limit + 1;
     if (limit > 32) limit = 32;
-    u8* pcm = mp->pcm + mp->producedBytes;
+    u8* pcm = out + mp->producedBytes;
     if (mp->channels == 1) {
       Mp3AliasReduce(mp, gr, 0, lines[0], limit);
       Mp3Synthesize(mp, 0, lines[0], limit, mp->granule[gr][0], pcm, 2);

@@ -17,6 +17,20 @@ constexpr u32 MP3_CPU_MMX = 1;
 constexpr u32 MP3_CPU_3DNOW = 2;
 constexpr u32 MP3_CPU_SSE = 4;
 
+// One Huffman code of the standard's tables; the first bit read is the top
+// bit of `bits`.
+struct Mp3HuffCode {
+  u8 table;
+  u8 x;
+  u8 y;
+  u8 length;
+  u32 bits;
+};
+
+// MP3_HUFF_CODES, MP3_HUFF_MAX_CODE_LENGTH and the synthesis window
+// MP3_SYNTH_WINDOW_D (times 65536), generated from data/mp3 at build time.
+#include "engine/sound/mp3/mp3tables.inc"
+
 struct Mp3HuffNode {
   s16 child[2];  // child for bit 0 and bit 1 (0: none)
   s16 x;         // -1 marks an inner node
@@ -72,14 +86,17 @@ u32 Mp3PeekByte(const u8* buffer, s32 bitPos);
 s32 Mp3ReadBytes(Mp3Decoder* mp, u8* dst, s32 count, s32 position);
 int Mp3FindFrame(Mp3Decoder* mp, s32 start);
 int Mp3ReadSideInfo(Mp3Decoder* mp);
-int Mp3DecodeFrame(Mp3Decoder* mp);
+// Decodes the frame's body; its PCM goes to `out` (the staging buffer, or
+// the caller's buffer when the frame fits there).
+int Mp3DecodeFrame(Mp3Decoder* mp, u8* out);
 
 // Granule decoding (mp3granule.cpp). `lines` holds both channels' 578 entries.
 int Mp3ReadScaleFactors(Mp3Decoder* mp, int gr, int ch);
 int Mp3ReadScaleFactorsLsf(Mp3Decoder* mp, int gr, int ch);
 int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines);
 int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out);
-int Mp3Stereo(Mp3Decoder* mp, int gr, float (*xr)[MP3_LINES], float (*out)[MP3_LINES]);
+// In place: decoding order in, IMDCT order out.
+int Mp3Stereo(Mp3Decoder* mp, int gr, float (*xr)[MP3_LINES]);
 int Mp3AliasReduce(Mp3Decoder* mp, int gr, int ch, float* lines, int limit);
 void Mp3LsfIntensityRatios(int position, float io, float* left, float* right);
 int Mp3BandRow(const Mp3Decoder* mp);

@@ -53,6 +53,11 @@ inline s32 IMp3ReadScale(Mp3Decoder* mp, int length) {
   return length ? s32(Mp3GetBits(mp->reservoir, &mp->reservoirBitPos, length)) : 0;
 }
 
+// Most bits one big-values pair can use: the longest code, two 13-bit
+// escapes and two signs. A reloaded word always holds at least 57.
+constexpr int IMP3_PAIR_BITS = MP3_HUFF_MAX_CODE_LENGTH + 2 * 13 + 2;
+static_assert(IMP3_PAIR_BITS <= 57);
+
 inline bool IMp3IsMixed(const Mp3GranuleInfo& gi) { return Mp3IsShort(gi) && gi.mixedBlock; }
 
 // Reads 57 or more bits at a bit position as the top of a 64-bit word.
@@ -186,18 +191,13 @@ void IMp3IntensityPositions(const Mp3Decoder* mp, int gr, const float* s, IMp3In
   }
 }
 
-// Moves one channel's lines from decoding order to IMDCT order.
-void IMp3Reorder(const Mp3GranuleInfo& gi, const s16* map, const float* in, float* out) {
-  if (!Mp3IsShort(gi)) {
-    memcpy(out, in, sizeof(float) * MP3_LINES);
-    return;
-  }
-  int i = 0;
-  if (gi.mixedBlock) {
-    memcpy(out, in, sizeof(float) * 36);
-    i = 36;
-  }
-  for (; i < MP3_LINES; ++i) out[map[i]] = in[i];
+// Moves one channel's lines from decoding order to IMDCT order, in place;
+// long blocks are in that order already.
+void IMp3Reorder(const Mp3GranuleInfo& gi, const s16* map, float* lines) {
+  if (!Mp3IsShort(gi)) return;
+  float in[MP3_LINES];
+  memcpy(in, lines, sizeof(in));
+  for (int i = gi.mixedBlock ? 36 : 0; i < MP3_LINES; ++i) lines[map[i]] = in[i];
 }
 
 }  // namespace
@@ -331,8 +331,16 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
     }
     const Mp3HuffTable& t = g_mp3.huff[g_mp3.codeSlot[slot]];
     const int linbits = g_mp3.linbits[slot];
+    // The word holds the bits from pos on; it is reloaded when fewer than a
+    // pair's worst case (code, two escapes, two signs) remain.
+    u64 word = IMp3Peek64(res, pos);
+    int avail = 64 - (pos & 7);
     for (; line < end; line += 2) {
-      u64 word = IMp3Peek64(res, pos);
+      if (avail < IMP3_PAIR_BITS) {
+        word = IMp3Peek64(res, pos);
+        avail = 64 - (pos & 7);
+      }
+      const s32 before = pos;
       int used;
       const u32 value = IMp3DecodeCode(t, word, &used);
       word <<= used;
@@ -352,6 +360,7 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
       }
       out[line] = s16(v[0]);
       out[line + 1] = s16(v[1]);
+      avail -= pos - before;
     }
   }
   if (line <= MP3_LINES) {
@@ -438,10 +447,10 @@ void Mp3LsfIntensityRatios(int position, float io, float* left, float* right) {
   }
 }
 
-int Mp3Stereo(Mp3Decoder* mp, int gr, float (*xr)[MP3_LINES], float (*out)[MP3_LINES]) {
+int Mp3Stereo(Mp3Decoder* mp, int gr, float (*xr)[MP3_LINES]) {
   const s16* map = g_mp3.reorder[Mp3BandRow(mp)];
   if (mp->channels == 1) {
-    IMp3Reorder(mp->granule[gr][0], map, xr[0], out[0]);
+    IMp3Reorder(mp->granule[gr][0], map, xr[0]);
     return 1;
   }
   const int mode = mp->frame.mode;
@@ -478,7 +487,7 @@ int Mp3Stereo(Mp3Decoder* mp, int gr, float (*xr)[MP3_LINES], float (*out)[MP3_L
       s[i] = r;
     }
   }
-  for (int ch = 0; ch < 2; ++ch) IMp3Reorder(mp->granule[gr][ch], map, xr[ch], out[ch]);
+  for (int ch = 0; ch < 2; ++ch) IMp3Reorder(mp->granule[gr][ch], map, xr[ch]);
   return 1;
 }
 

@@ -34,9 +34,8 @@ inline bool Mp3DecodeAll(const std::vector<u8>& data, Mp3Pcm* pcm) {
     if (Mp3Decode(mp.get(), &dst, &free) != MP3_DECODE_OK) break;
     // Little-endian PCM, as the host keeps it.
     const size_t count = size_t(dst - buffer) / 2;
-    const size_t old = pcm->samples.size();
-    pcm->samples.resize(old + count);
-    memcpy(pcm->samples.data() + old, buffer, count * 2);
+    const s16* first = reinterpret_cast<const s16*>(buffer);
+    pcm->samples.insert(pcm->samples.end(), first, first + count);
   }
   return true;
 }
@@ -65,9 +64,8 @@ inline bool Mp3ReferenceDecodeAll(const std::vector<u8>& data, Mp3Pcm* pcm) {
       int encoding = 0;
       mpg123_getformat(mh, &pcm->rate, &pcm->channels, &encoding);
     }
-    const size_t old = pcm->samples.size();
-    pcm->samples.resize(old + done / 2);
-    memcpy(pcm->samples.data() + old, out.data(), done / 2 * 2);
+    const s16* first = reinterpret_cast<const s16*>(out.data());
+    pcm->samples.insert(pcm->samples.end(), first, first + done / 2);
     if (ret == MPG123_ERR || ret == MPG123_NEED_MORE) break;
     ret = mpg123_decode(mh, nullptr, 0, out.data(), out.size(), &done);
   }
