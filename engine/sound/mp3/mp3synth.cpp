@@ -412,22 +412,39 @@ void Mp3SelectKernels(u32 features) {
 
 namespace {
 
-// Long-block IMDCTs of subbands 0 .. 4 groups - 1, four at a time. Lines,
-// overlap and output are by sample, then subband.
+// Long-block IMDCTs of subbands 0 .. 4 groups - 1, four at a time. Lines
+// and output are by subband, then sample; the overlap is by sample, then
+// subband.
 __attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
-    const float (*lines)[32], int groups, float (*overlap)[32], float (*out)[32],
-    const float* window) {
+    const float* lines, int groups, float (*overlap)[32], float* out, const float* window) {
   const IMp3V oddSign = {1.0, -1.0, 1.0, -1.0};
   for (int g = 0; g < groups; ++g) {
     const int sb = 4 * g;
+    const float* l = lines + 18 * sb;
     IMp3V in[18], x[36];
-    for (int k = 0; k < 18; ++k) in[k] = IMp3Load(&lines[k][sb]);
+    for (int k = 0; k < 18; ++k) in[k] = IMp3V{l[k], l[18 + k], l[36 + k], l[54 + k]};
     IMp3Imdct36(in, x);
+    IMp3F4 o[20];
     for (int i = 0; i < 18; ++i) {
-      IMp3V o = x[i] * double(window[i]) + IMp3Load(&overlap[i][sb]);
-      if (i & 1) o *= oddSign;
-      IMp3Store(&out[i][sb], o);
+      IMp3V v = x[i] * double(window[i]) + IMp3Load(&overlap[i][sb]);
+      if (i & 1) v *= oddSign;
+      o[i] = __builtin_convertvector(v, IMp3F4);
       IMp3Store(&overlap[i][sb], x[i + 18] * double(window[i + 18]));
+    }
+    // Four samples of four subbands at a time, turned to by-subband order.
+    o[18] = o[19] = IMp3F4{};
+    float* dst = out + 18 * sb;
+    for (int i = 0; i < 20; i += 4) {
+      const IMp3F4 a = __builtin_shufflevector(o[i], o[i + 1], 0, 4, 1, 5);
+      const IMp3F4 b = __builtin_shufflevector(o[i + 2], o[i + 3], 0, 4, 1, 5);
+      const IMp3F4 c = __builtin_shufflevector(o[i], o[i + 1], 2, 6, 3, 7);
+      const IMp3F4 d = __builtin_shufflevector(o[i + 2], o[i + 3], 2, 6, 3, 7);
+      const IMp3F4 rows[4] = {__builtin_shufflevector(a, b, 0, 1, 4, 5),
+                              __builtin_shufflevector(a, b, 2, 3, 6, 7),
+                              __builtin_shufflevector(c, d, 0, 1, 4, 5),
+                              __builtin_shufflevector(c, d, 2, 3, 6, 7)};
+      const int count = i < 16 ? 4 : 2;
+      for (int j = 0; j < 4; ++j) memcpy(dst + 18 * j + i, &rows[j], sizeof(float) * size_t(count));
     }
   }
 }
@@ -465,44 +482,39 @@ void Mp3Interleave(const s16* left, const s16* right, u8* dst) {
 void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3GranuleInfo& gi,
                    u8* dst, s32 step) {
   float(*overlap)[32] = mp->overlap[ch];
-  // IMDCT output by sample, then subband.
-  alignas(32) float out[18][32];
+  // IMDCT output by subband, then sample; four spare values let the
+  // matrixing read whole groups of four slots.
+  alignas(32) float bySubband[32 * 18 + 4];
   const bool isShort = Mp3IsShort(gi);
   int done = 0;
   if (!isShort) {
     const int groups = (limit + 3) / 4;
-    alignas(32) float byLine[18][32];
-    for (int sb = 0; sb < 4 * groups; ++sb)
-      for (int k = 0; k < 18; ++k) byLine[k][sb] = lines[18 * sb + k];
     const float* window = g_mp3.imdctWindow[gi.windowSwitching ? gi.blockType : 0];
-    IMp3ImdctLongGroups(byLine, groups, overlap, out, window);
+    IMp3ImdctLongGroups(lines, groups, overlap, bySubband, window);
     done = 4 * groups;
   } else {
     // Short blocks, and the two long subbands of a mixed block, one subband
     // at a time.
     for (int sb = 0; sb < 32; ++sb) {
-      float ov[18], o[18];
+      float ov[18];
       for (int i = 0; i < 18; ++i) ov[i] = overlap[i][sb];
       if (sb < 2 && gi.mixedBlock)
-        Mp3ImdctLong(lines + 18 * sb, sb, o, ov, g_mp3.imdctWindow[0]);
+        Mp3ImdctLong(lines + 18 * sb, sb, bySubband + 18 * sb, ov, g_mp3.imdctWindow[0]);
       else
-        Mp3ImdctShort(lines + 18 * sb, sb, o, ov);
-      for (int i = 0; i < 18; ++i) overlap[i][sb] = ov[i], out[i][sb] = o[i];
+        Mp3ImdctShort(lines + 18 * sb, sb, bySubband + 18 * sb, ov);
+      for (int i = 0; i < 18; ++i) overlap[i][sb] = ov[i];
     }
     done = 32;
   }
   // Subbands above the transform limit: their overlap, as an all-zero
   // subband would give it.
-  for (int i = 0; i < 18; ++i)
-    for (int sb = done; sb < 32; ++sb) {
-      out[i][sb] = (sb & i & 1) ? -overlap[i][sb] : overlap[i][sb];
+  for (int sb = done; sb < 32; ++sb)
+    for (int i = 0; i < 18; ++i) {
+      bySubband[18 * sb + i] = (sb & i & 1) ? -overlap[i][sb] : overlap[i][sb];
       overlap[i][sb] = 0.0f;
     }
-
-  alignas(32) float bySubband[32 * 18 + 4];
-  for (int sb = 0; sb < 32; ++sb)
-    for (int i = 0; i < 18; ++i) bySubband[18 * sb + i] = out[i][sb];
   for (int i = 32 * 18; i < 32 * 18 + 4; ++i) bySubband[i] = 0.0f;
+
   alignas(32) double x[32][20];
   IMp3Dct32Slots(bySubband, x);
 
