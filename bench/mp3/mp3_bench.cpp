@@ -20,7 +20,8 @@ const std::vector<u8>& Stream() {
     const std::vector<u8> piece =
         Mp3ReadFile(std::string(QV_MP3_TESTDATA_DIR) + "/music_j44_cbr128.mp3");
     std::vector<u8> out;
-    for (int i = 0; i < 15; ++i) out.insert(out.end(), piece.begin(), piece.end());
+    for (int i = 0; i < 15; ++i)
+      out.insert(out.end(), piece.begin(), piece.end());
     return out;
   }();
   return stream;
@@ -51,8 +52,14 @@ void BM_Decode60s(benchmark::State& state) {
   (OURS ? s_bestOurs : s_bestReference) = speed;
 }
 
-BENCHMARK_TEMPLATE(BM_Decode60s, true)->Name("mp3/ours")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_TEMPLATE(BM_Decode60s, false)->Name("mp3/libmpg123")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Decode60s, true)
+    ->Name("mp3/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_Decode60s, false)
+    ->Name("mp3/libmpg123")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 

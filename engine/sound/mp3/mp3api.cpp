@@ -22,21 +22,26 @@ void IMp3BuildHuffman() {
     // Tables 4 and 14 are not used by the standard and decode as 5 and 15;
     // 16..23 and 24..31 share one code set each.
     int codes = slot;
-    if (slot == 4 || slot == 14) codes = slot + 1;
-    if (slot >= 16 && slot < 24) codes = 16;
-    if (slot >= 24 && slot < 32) codes = 24;
+    if (slot == 4 || slot == 14)
+      codes = slot + 1;
+    if (slot >= 16 && slot < 24)
+      codes = 16;
+    if (slot >= 24 && slot < 32)
+      codes = 24;
     g_mp3.codeSlot[slot] = slot == 0 ? 0 : codes;
   }
   for (int slot = 1; slot < MP3_HUFF_SLOTS; ++slot) {
     Mp3HuffTable& t = g_mp3.huff[slot];
-    for (Mp3HuffNode& node : t.tree) node = {{0, 0}, -1, 0};
+    for (Mp3HuffNode& node : t.tree)
+      node = {{0, 0}, -1, 0};
     memset(t.lookupValue, 0, sizeof(t.lookupValue));
     memset(t.lookupLength, 0, sizeof(t.lookupLength));
     memset(t.lookupNode, 0, sizeof(t.lookupNode));
     t.hasCodes = false;
     int nextNode = 1;
     for (const Mp3HuffCode& code : MP3_HUFF_CODES) {
-      if (code.table != slot) continue;
+      if (code.table != slot)
+        continue;
       t.hasCodes = true;
       const u8 value = slot >= 32 ? u8(code.y | (code.y << 4)) : u8(code.x + 16 * code.y);
       int node = 0;
@@ -71,7 +76,8 @@ void IMp3BuildHuffman() {
 
 void IMp3BuildRequantTables() {
   const double e = double(4.0f / 3.0f);
-  for (int i = 0; i < MP3_POW_ENTRIES; ++i) g_mp3.pow43[i] = float(std::pow(double(i), e));
+  for (int i = 0; i < MP3_POW_ENTRIES; ++i)
+    g_mp3.pow43[i] = float(std::pow(double(i), e));
   for (int k = 0; k < 256; ++k) {
     g_mp3.gainHalf[k] = float(std::pow(2.0, -k / 2.0));
     g_mp3.gainQuarter[k] = float(std::pow(2.0, -2.0 * k));
@@ -92,7 +98,8 @@ void IMp3BuildRequantTables() {
 }  // namespace
 
 int Mp3Startup() {
-  if (s_mp3Started) return 1;
+  if (s_mp3Started)
+    return 1;
   IMp3BuildHuffman();
   IMp3BuildRequantTables();
   for (int i = 0; i < 512; ++i) {
@@ -114,14 +121,17 @@ int Mp3Startup() {
   return 1;
 }
 
-int Mp3Shutdown() { return 1; }
+int Mp3Shutdown() {
+  return 1;
+}
 
 int Mp3Open(Mp3Decoder* mp, const void* data, s32 size, Mp3WaveFormat* format) {
   ASSERT(s_mp3Started);
   memset(mp, 0, sizeof(*mp));
   mp->data = static_cast<const u8*>(data);
   mp->size = data && size > 0 ? size : 0;
-  if (!Mp3FindFrame(mp, 0)) return 0;
+  if (!Mp3FindFrame(mp, 0))
+    return 0;
   mp->nextSearchPos = 0;
   if (format) {
     format->formatTag = 1;
@@ -142,14 +152,17 @@ int Mp3Decode(Mp3Decoder* mp, u8** dstPtr, u32* dstBytes) {
   ASSERT(dstBytes);
   mp->producedBytes = 0;
   mp->deliveredBytes = 0;
-  if (!Mp3FindFrame(mp, mp->nextSearchPos)) return MP3_DECODE_END;
+  if (!Mp3FindFrame(mp, mp->nextSearchPos))
+    return MP3_DECODE_END;
   mp->nextSearchPos = -1;
   // A frame that fits is decoded straight into the caller's buffer; one that
   // may not goes to the staging buffer and is dropped if it does not fit.
   const bool direct = u32(mp->channels * mp->granules * 1152) <= *dstBytes;
   Mp3DecodeFrame(mp, direct ? *dstPtr : mp->pcm);
-  if (mp->producedBytes > *dstBytes) return MP3_DECODE_NO_ROOM;
-  if (!direct && mp->producedBytes) memcpy(*dstPtr, mp->pcm, mp->producedBytes);
+  if (mp->producedBytes > *dstBytes)
+    return MP3_DECODE_NO_ROOM;
+  if (!direct && mp->producedBytes)
+    memcpy(*dstPtr, mp->pcm, mp->producedBytes);
   *dstPtr += mp->producedBytes;
   *dstBytes -= mp->producedBytes;
   mp->deliveredBytes += mp->producedBytes;

@@ -38,19 +38,19 @@ constexpr int MP3_DECODE_NO_ROOM = -2;
 
 // The fields of a frame header, in the order they follow the 11 sync bits.
 struct Mp3FrameHeader {
-  s32 mpeg25;            // 1 for MPEG-2.5 (the bit is stored inverted)
-  s32 id;                // 1 MPEG-1, 0 MPEG-2 or 2.5
-  s32 layer;             // 1 for Layer III
-  s32 protection;        // 0: a 16-bit CRC follows the header
-  s32 bitRateIndex;      // 0..14
-  s32 sampleRateIndex;   // 0..2
-  s32 padding;           // one more byte in the frame
-  s32 privateBit;        // kept, unused
-  s32 mode;              // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
-  s32 modeExtension;     // joint stereo: bit 1 mid/side, bit 0 intensity
-  s32 copyright;         // the two flag bits after the mode extension, unused
+  s32 mpeg25;           // 1 for MPEG-2.5 (the bit is stored inverted)
+  s32 id;               // 1 MPEG-1, 0 MPEG-2 or 2.5
+  s32 layer;            // 1 for Layer III
+  s32 protection;       // 0: a 16-bit CRC follows the header
+  s32 bitRateIndex;     // 0..14
+  s32 sampleRateIndex;  // 0..2
+  s32 padding;          // one more byte in the frame
+  s32 privateBit;       // kept, unused
+  s32 mode;             // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+  s32 modeExtension;    // joint stereo: bit 1 mid/side, bit 0 intensity
+  s32 copyright;        // the two flag bits after the mode extension, unused
   s32 original;
-  s32 emphasis;          // kept, unused
+  s32 emphasis;  // kept, unused
 };
 
 // Side information of one granule of one channel.
@@ -90,10 +90,10 @@ struct Mp3Decoder {
   s32 synthOffset[2];  // per channel, the column written next (0..15)
   s32 synthHalf[2];    // per channel, the half that receives the next values
 
-  const u8* data;    // the stream (not owned)
-  s32 size;          // bytes of data
-  s32 readCursor;    // offset of the next byte to read
-  s32 framePos;      // offset past what the search and the frame bodies consumed
+  const u8* data;  // the stream (not owned)
+  s32 size;        // bytes of data
+  s32 readCursor;  // offset of the next byte to read
+  s32 framePos;    // offset past what the search and the frame bodies consumed
 
   alignas(16) u8 reservoir[MP3_RESERVOIR_BYTES + MP3_RESERVOIR_SLACK];
   s32 reservoirFill;    // bytes held
@@ -115,10 +115,10 @@ struct Mp3Decoder {
 
   s32 mainDataBegin;
   s32 scfsi[2][4];
-  Mp3GranuleInfo granule[2][2];   // [granule][channel]
-  Mp3ScaleFactors scale[2][2];    // [granule][channel]
-  s32 intensityScale;             // MPEG-2: bit 0 of the right channel's scalefac_compress
-  s32 illegalLong[22];            // MPEG-2: right channel's illegal intensity position per band
+  Mp3GranuleInfo granule[2][2];  // [granule][channel]
+  Mp3ScaleFactors scale[2][2];   // [granule][channel]
+  s32 intensityScale;            // MPEG-2: bit 0 of the right channel's scalefac_compress
+  s32 illegalLong[22];           // MPEG-2: right channel's illegal intensity position per band
   s32 illegalShort[13];
 
   s32 bitRate;         // bits per second

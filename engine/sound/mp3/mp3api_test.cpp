@@ -38,14 +38,14 @@ struct ReferenceCase {
 };
 
 const ReferenceCase REFERENCE_CASES[] = {
-    {"sine_m44_cbr64.mp3", 1, 44100, 2},     {"sweep_j44_vbr.mp3", 2, 44100, 2},
-    {"noise_s48_cbr128.mp3", 2, 48000, 2},   {"sine_m32_cbr48.mp3", 1, 32000, 2},
-    {"chord_j22_cbr64.mp3", 2, 22050, 2},    {"sweep_m24_vbr.mp3", 1, 24000, 2},
-    {"noise_s16_cbr32.mp3", 2, 16000, 2},    {"clicks_m22_cbr32.mp3", 1, 22050, 2},
-    {"sine_m11_cbr24.mp3", 1, 11025, 4},     {"chord_j12_cbr32.mp3", 2, 12000, 2},
-    {"sine_m8_cbr16.mp3", 1, 8000, -1},      {"silence_s44_cbr128.mp3", 2, 44100, 2},
-    {"clicks_d44_cbr128.mp3", 2, 44100, 2},  {"sine_m44_crc96.mp3", 1, 44100, 2},
-    {"square_m44_cbr128.mp3", 1, 44100, 2},  {"music_j44_cbr128.mp3", 2, 44100, 2},
+    {"sine_m44_cbr64.mp3", 1, 44100, 2},    {"sweep_j44_vbr.mp3", 2, 44100, 2},
+    {"noise_s48_cbr128.mp3", 2, 48000, 2},  {"sine_m32_cbr48.mp3", 1, 32000, 2},
+    {"chord_j22_cbr64.mp3", 2, 22050, 2},   {"sweep_m24_vbr.mp3", 1, 24000, 2},
+    {"noise_s16_cbr32.mp3", 2, 16000, 2},   {"clicks_m22_cbr32.mp3", 1, 22050, 2},
+    {"sine_m11_cbr24.mp3", 1, 11025, 4},    {"chord_j12_cbr32.mp3", 2, 12000, 2},
+    {"sine_m8_cbr16.mp3", 1, 8000, -1},     {"silence_s44_cbr128.mp3", 2, 44100, 2},
+    {"clicks_d44_cbr128.mp3", 2, 44100, 2}, {"sine_m44_crc96.mp3", 1, 44100, 2},
+    {"square_m44_cbr128.mp3", 1, 44100, 2}, {"music_j44_cbr128.mp3", 2, 44100, 2},
 };
 
 // Every fixture decodes to the reference's samples within 2 per sample,
@@ -70,11 +70,13 @@ TEST_F(Mp3Test, MatchesReferenceDecoder) {
       const size_t n = std::min(ours.samples.size(), ref.samples.size());
       for (size_t i = 0; i < n; ++i) {
         const int d = std::abs(int(ours.samples[i]) - int(ref.samples[i]));
-        if (d > worst) worst = d, worstAt = i;
+        if (d > worst)
+          worst = d, worstAt = i;
       }
       std::printf("%-24s %s  SNR %7.1f dB  max difference %d\n", c.file,
                   kernels ? "processor" : "portable ", snr, worst);
-      if (c.maxDifference >= 0) EXPECT_LE(worst, c.maxDifference) << "at sample " << worstAt;
+      if (c.maxDifference >= 0)
+        EXPECT_LE(worst, c.maxDifference) << "at sample " << worstAt;
     }
   }
 }
@@ -94,7 +96,8 @@ std::vector<std::vector<u8>> SplitFrames(const std::vector<u8>& data) {
     const int bitRate = bitRates[id][data[pos + 2] >> 4] * 1000;
     const int rate = rates[version][(data[pos + 2] >> 2) & 3];
     const size_t length = size_t(bitRate * (id ? 144 : 72) / rate + ((data[pos + 2] >> 1) & 1));
-    if (data[pos] != 0xFF || length < 4 || pos + length > data.size()) break;
+    if (data[pos] != 0xFF || length < 4 || pos + length > data.size())
+      break;
     frames.emplace_back(data.begin() + long(pos), data.begin() + long(pos + length));
     pos += length;
   }
@@ -103,7 +106,8 @@ std::vector<std::vector<u8>> SplitFrames(const std::vector<u8>& data) {
 
 std::vector<u8> Join(const std::vector<std::vector<u8>>& frames) {
   std::vector<u8> out;
-  for (const auto& f : frames) out.insert(out.end(), f.begin(), f.end());
+  for (const auto& f : frames)
+    out.insert(out.end(), f.begin(), f.end());
   return out;
 }
 
@@ -198,7 +202,8 @@ TEST_F(Mp3Test, HeaderSearchLimit) {
     Mp3Pcm pcm;
     const bool opened = Mp3DecodeAll(padded, &pcm);
     EXPECT_EQ(opened, lead <= 4093);
-    if (opened) EXPECT_EQ(pcm.samples, plain.samples);
+    if (opened)
+      EXPECT_EQ(pcm.samples, plain.samples);
   }
   // Junk between two frames is skipped the same way.
   auto frames = SplitFrames(data);
@@ -233,7 +238,8 @@ TEST_F(Mp3Test, ReopeningRestartsTheStream) {
     for (;;) {
       u8* dst = buffer;
       u32 room = sizeof(buffer);
-      if (Mp3Decode(mp.get(), &dst, &room) != MP3_DECODE_OK) break;
+      if (Mp3Decode(mp.get(), &dst, &room) != MP3_DECODE_OK)
+        break;
       out->insert(out->end(), buffer, dst);
     }
   }
@@ -272,23 +278,28 @@ TEST_F(Mp3Test, TruncatedStreamsDecodeTheirWholeFrames) {
   const auto frames = SplitFrames(data);
   ASSERT_GT(frames.size(), 8u);
   size_t start = 0;
-  for (size_t i = 0; i < 6; ++i) start += frames[i].size();
+  for (size_t i = 0; i < 6; ++i)
+    start += frames[i].size();
   // Cuts inside the header, the side information and the main data of the
   // seventh frame, and at every byte of the first few frames.
   std::vector<size_t> cuts = {start + 1, start + 3, start + 10, start + 36, start + 100};
-  for (size_t cut = 0; cut < 700; cut += 7) cuts.push_back(cut);
+  for (size_t cut = 0; cut < 700; cut += 7)
+    cuts.push_back(cut);
   for (size_t cut : cuts) {
     SCOPED_TRACE(cut);
     const std::vector<u8> part(data.begin(), data.begin() + long(cut));
     Mp3Pcm pcm;
-    if (!Mp3DecodeAll(part, &pcm)) continue;
+    if (!Mp3DecodeAll(part, &pcm))
+      continue;
     ASSERT_LE(pcm.samples.size(), full.samples.size());
     // Frames that were whole decode as before; a cut frame decodes with
     // zeros for its missing main data.
     size_t whole = 0, bytes = 0;
-    while (whole < frames.size() && bytes + frames[whole].size() <= cut) bytes += frames[whole++].size();
+    while (whole < frames.size() && bytes + frames[whole].size() <= cut)
+      bytes += frames[whole++].size();
     const size_t same = std::min(pcm.samples.size(), whole * 2304);
-    EXPECT_TRUE(std::equal(pcm.samples.begin(), pcm.samples.begin() + long(same), full.samples.begin()));
+    EXPECT_TRUE(
+        std::equal(pcm.samples.begin(), pcm.samples.begin() + long(same), full.samples.begin()));
   }
 }
 
@@ -298,7 +309,7 @@ TEST_F(Mp3Test, DamagedStreamsDecodeWithoutFault) {
     int flipsPerKb;  // random bytes replaced per 1024
   };
   const Damage damages[] = {
-      {"music_j44_cbr128.mp3", 1}, {"music_j44_cbr128.mp3", 40}, {"chord_j22_cbr64.mp3", 5},
+      {"music_j44_cbr128.mp3", 1}, {"music_j44_cbr128.mp3", 40},  {"chord_j22_cbr64.mp3", 5},
       {"sine_m8_cbr16.mp3", 20},   {"clicks_d44_cbr128.mp3", 10}, {"sine_m44_crc96.mp3", 200},
   };
   std::mt19937 rng(99);
@@ -307,16 +318,19 @@ TEST_F(Mp3Test, DamagedStreamsDecodeWithoutFault) {
     for (int round = 0; round < 20; ++round) {
       std::vector<u8> data = clean;
       const size_t flips = std::max<size_t>(1, data.size() * size_t(d.flipsPerKb) / 1024);
-      for (size_t i = 0; i < flips; ++i) data[rng() % data.size()] = u8(rng());
+      for (size_t i = 0; i < flips; ++i)
+        data[rng() % data.size()] = u8(rng());
       auto mp = std::make_unique<Mp3Decoder>();
-      if (!Mp3Open(mp.get(), data.data(), s32(data.size()), nullptr)) continue;
+      if (!Mp3Open(mp.get(), data.data(), s32(data.size()), nullptr))
+        continue;
       u8 buffer[MP3_MAX_FRAME_BYTES];
       size_t calls = 0;
       for (;;) {
         u8* dst = buffer;
         u32 room = sizeof(buffer);
         const int result = Mp3Decode(mp.get(), &dst, &room);
-        if (result == MP3_DECODE_END) break;
+        if (result == MP3_DECODE_END)
+          break;
         ASSERT_NE(result, MP3_DECODE_NO_ROOM);
         ASSERT_LE(++calls, data.size() / 4) << d.file << " round " << round;
       }
@@ -324,15 +338,18 @@ TEST_F(Mp3Test, DamagedStreamsDecodeWithoutFault) {
   }
   // Side information and main data made entirely of random bytes behind
   // valid headers of every version, and streams of nothing but sync bits.
-  const u8 headers[][4] = {{0xFF, 0xFB, 0x90, 0x00}, {0xFF, 0xF3, 0x90, 0xC0},
-                           {0xFF, 0xE3, 0x90, 0x40}, {0xFF, 0xFA, 0xE0, 0x00},
+  const u8 headers[][4] = {{0xFF, 0xFB, 0x90, 0x00},
+                           {0xFF, 0xF3, 0x90, 0xC0},
+                           {0xFF, 0xE3, 0x90, 0x40},
+                           {0xFF, 0xFA, 0xE0, 0x00},
                            {0xFF, 0xFB, 0x00, 0x00}};
   for (const auto& header : headers) {
     for (int round = 0; round < 200; ++round) {
       std::vector<u8> data;
       for (int frame = 0; frame < 20; ++frame) {
         data.insert(data.end(), header, header + 4);
-        for (int i = 0; i < 600; ++i) data.push_back(u8(rng()));
+        for (int i = 0; i < 600; ++i)
+          data.push_back(u8(rng()));
       }
       Mp3Pcm pcm;
       Mp3DecodeAll(data, &pcm);

@@ -43,7 +43,8 @@ void IMp3ReadHeaderFields(Mp3Decoder* mp) {
 // the reference for the whole stream.
 bool IMp3AcceptHeader(Mp3Decoder* mp) {
   const Mp3FrameHeader& f = mp->frame;
-  if (f.bitRateIndex == 15 || f.sampleRateIndex == 3 || f.layer != 1) return false;
+  if (f.bitRateIndex == 15 || f.sampleRateIndex == 3 || f.layer != 1)
+    return false;
   s32* ref = mp->reference;
   if (!ref[0]) {
     ref[0] = 1;
@@ -75,15 +76,18 @@ void IMp3ReadGranuleInfo(Mp3Decoder* mp, Mp3GranuleInfo* gi) {
     gi->tableSelect[0] = Mp3GetBits(h, pos, 5);
     gi->tableSelect[1] = Mp3GetBits(h, pos, 5);
     gi->tableSelect[2] = 0;
-    for (int w = 0; w < 3; ++w) gi->subblockGain[w] = Mp3GetBits(h, pos, 3);
+    for (int w = 0; w < 3; ++w)
+      gi->subblockGain[w] = Mp3GetBits(h, pos, 3);
   } else {
     gi->blockType = 0;
     gi->mixedBlock = 0;
-    for (int r = 0; r < 3; ++r) gi->tableSelect[r] = Mp3GetBits(h, pos, 5);
+    for (int r = 0; r < 3; ++r)
+      gi->tableSelect[r] = Mp3GetBits(h, pos, 5);
     gi->region0Count = Mp3GetBits(h, pos, 4);
     gi->region1Count = Mp3GetBits(h, pos, 3);
   }
-  if (mpeg1) gi->preflag = Mp3GetBits(h, pos, 1);
+  if (mpeg1)
+    gi->preflag = Mp3GetBits(h, pos, 1);
   gi->scalefacScale = Mp3GetBits(h, pos, 1);
   gi->count1TableSelect = Mp3GetBits(h, pos, 1);
 }
@@ -106,10 +110,14 @@ u32 Mp3PeekByte(const u8* buffer, s32 bitPos) {
 }
 
 s32 Mp3ReadBytes(Mp3Decoder* mp, u8* dst, s32 count, s32 position) {
-  if (position != -1) mp->readCursor = position;
-  if (mp->readCursor < 0 || mp->readCursor > mp->size) return 0;
-  if (count > mp->size - mp->readCursor) count = mp->size - mp->readCursor;
-  if (count <= 0) return 0;
+  if (position != -1)
+    mp->readCursor = position;
+  if (mp->readCursor < 0 || mp->readCursor > mp->size)
+    return 0;
+  if (count > mp->size - mp->readCursor)
+    count = mp->size - mp->readCursor;
+  if (count <= 0)
+    return 0;
   memcpy(dst, mp->data + mp->readCursor, size_t(count));
   mp->readCursor += count;
   return count;
@@ -125,21 +133,27 @@ int Mp3FindFrame(Mp3Decoder* mp, s32 start) {
   const s32 entry = mp->framePos;
   u32 window = 0;
   for (;;) {
-    if (mp->framePos - entry > IMP3_SEARCH_LIMIT) return 0;
+    if (mp->framePos - entry > IMP3_SEARCH_LIMIT)
+      return 0;
     u8 byte;
-    if (Mp3ReadBytes(mp, &byte, 1, readPos) != 1) return 0;
+    if (Mp3ReadBytes(mp, &byte, 1, readPos) != 1)
+      return 0;
     readPos = -1;
     ++mp->framePos;
     window = (window >> 8) | (u32(byte) << 24);
-    if ((window & 0xFF) != 0xFF || ((window >> 8) & 0xE0) != 0xE0) continue;
-    for (int i = 0; i < 4; ++i) mp->header[i] = u8(window >> (8 * i));
+    if ((window & 0xFF) != 0xFF || ((window >> 8) & 0xE0) != 0xE0)
+      continue;
+    for (int i = 0; i < 4; ++i)
+      mp->header[i] = u8(window >> (8 * i));
     mp->headerBitPos = 11;
     IMp3ReadHeaderFields(mp);
-    if (IMp3AcceptHeader(mp)) break;
+    if (IMp3AcceptHeader(mp))
+      break;
   }
   mp->headerLength = 4;
   if (mp->frame.protection == 0) {
-    if (Mp3ReadBytes(mp, mp->header + 4, 2, -1) != 2) return 0;
+    if (Mp3ReadBytes(mp, mp->header + 4, 2, -1) != 2)
+      return 0;
     mp->framePos += 2;
     mp->headerBitPos += 16;
     mp->headerLength = 6;
@@ -152,8 +166,7 @@ int Mp3ReadSideInfo(Mp3Decoder* mp) {
   const bool mpeg1 = f.id == 1;
   const bool mono = f.mode == 3;
   mp->sideInfoLength = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-  if (Mp3ReadBytes(mp, mp->header + mp->headerLength, mp->sideInfoLength, -1) !=
-      mp->sideInfoLength)
+  if (Mp3ReadBytes(mp, mp->header + mp->headerLength, mp->sideInfoLength, -1) != mp->sideInfoLength)
     return 0;
   mp->framePos += mp->sideInfoLength;
   mp->channels = mono ? 1 : 2;
@@ -165,13 +178,15 @@ int Mp3ReadSideInfo(Mp3Decoder* mp) {
     mp->mainDataBegin = Mp3GetBits(h, pos, 9);
     *pos += mono ? 5 : 3;
     for (int ch = 0; ch < mp->channels; ++ch)
-      for (int band = 0; band < 4; ++band) mp->scfsi[ch][band] = Mp3GetBits(h, pos, 1);
+      for (int band = 0; band < 4; ++band)
+        mp->scfsi[ch][band] = Mp3GetBits(h, pos, 1);
   } else {
     mp->mainDataBegin = Mp3GetBits(h, pos, 8);
     *pos += mono ? 1 : 2;
   }
   for (int gr = 0; gr < mp->granules; ++gr)
-    for (int ch = 0; ch < mp->channels; ++ch) IMp3ReadGranuleInfo(mp, &mp->granule[gr][ch]);
+    for (int ch = 0; ch < mp->channels; ++ch)
+      IMp3ReadGranuleInfo(mp, &mp->granule[gr][ch]);
 
   // The reserved version code (ID 1 with the 2.5 flag) takes the MPEG-1 rates.
   const int rateRow = mpeg1 ? 1 : (f.mpeg25 ? 2 : 0);
@@ -201,7 +216,8 @@ int Mp3DecodeFrame(Mp3Decoder* mp, u8* out) {
   mp->reservoirFill += length;
 
   mp->reservoirBitPos = (fillBefore - mp->mainDataBegin) * 8;
-  if (mp->reservoirBitPos < 0) return 1;
+  if (mp->reservoirBitPos < 0)
+    return 1;
 
   alignas(16) s16 entries[2 * MP3_LINE_ENTRIES];
   alignas(16) float lines[2][MP3_LINES];
@@ -224,7 +240,8 @@ int Mp3DecodeFrame(Mp3Decoder* mp, u8* out) {
       limit = sb > limit ? sb : limit;
     }
     limit = anyShort ? 32 : limit + 1;
-    if (limit > 32) limit = 32;
+    if (limit > 32)
+      limit = 32;
     u8* pcm = out + mp->producedBytes;
     if (mp->channels == 1) {
       Mp3AliasReduce(mp, gr, 0, lines[0], limit);

@@ -5,17 +5,18 @@
 #include "base/rtl/types.h"
 #include "engine/sound/mp3/mp3api.h"
 
-constexpr int MP3_HUFF_SLOTS = 34;       // tables 0..31, quadruple tables A (32) and B (33)
+constexpr int MP3_HUFF_SLOTS = 34;  // tables 0..31, quadruple tables A (32) and B (33)
 constexpr int MP3_HUFF_TREE_NODES = 512;
-constexpr int MP3_POW_ENTRIES = 8208;    // every magnitude up to 15 + 8191
+constexpr int MP3_POW_ENTRIES = 8208;  // every magnitude up to 15 + 8191
 constexpr int MP3_LINES = 576;
-constexpr int MP3_LINE_ENTRIES = 578;    // per channel; two more absorb a last quadruple
-constexpr int MP3_SIGN_FLAG = 0x4000;    // set in a decoded entry for a negative value
+constexpr int MP3_LINE_ENTRIES = 578;  // per channel; two more absorb a last quadruple
+constexpr int MP3_SIGN_FLAG = 0x4000;  // set in a decoded entry for a negative value
 
-// Processor features: bit 0 MMX, bit 1 3DNow!, bit 2 SSE.
+// Processor features: bit 0 MMX, bit 1 3DNow!, bit 2 SSE, bit 3 AVX2.
 constexpr u32 MP3_CPU_MMX = 1;
 constexpr u32 MP3_CPU_3DNOW = 2;
 constexpr u32 MP3_CPU_SSE = 4;
+constexpr u32 MP3_CPU_AVX2 = 8;
 
 // One Huffman code of the standard's tables; the first bit read is the top
 // bit of `bits`.
@@ -39,14 +40,14 @@ struct Mp3HuffNode {
 
 struct Mp3HuffTable {
   Mp3HuffNode tree[MP3_HUFF_TREE_NODES];
-  u8 lookupValue[256];  // x + 16 y (quadruple tables: the quadruple in both nibbles)
-  u8 lookupLength[256]; // code length; above 8 sends decoding to the tree
-  s16 lookupNode[256];  // for codes above 8 bits: the tree node after the first 8 bits
+  u8 lookupValue[256];   // x + 16 y (quadruple tables: the quadruple in both nibbles)
+  u8 lookupLength[256];  // code length; above 8 sends decoding to the tree
+  s16 lookupNode[256];   // for codes above 8 bits: the tree node after the first 8 bits
   bool hasCodes;
 };
 
-using Mp3WindowKernel = void (*)(const float (*half)[16], const float* window, s32 offset,
-                                 u8* dst, s32 step, s32 h);
+using Mp3WindowKernel = void (*)(const float (*half)[16], const float* window, s32 offset, u8* dst,
+                                 s32 step, s32 h);
 
 struct Mp3Tables {
   alignas(16) float imdctWindow[4][36];  // by block type; type 2 unused
@@ -57,12 +58,12 @@ struct Mp3Tables {
   alignas(32) float synthWindowReversed[2][544];
   Mp3HuffTable huff[MP3_HUFF_SLOTS];
   s32 linbits[MP3_HUFF_SLOTS];
-  s32 codeSlot[MP3_HUFF_SLOTS];           // the slot whose codes a slot uses
+  s32 codeSlot[MP3_HUFF_SLOTS];  // the slot whose codes a slot uses
   alignas(16) float pow43[MP3_POW_ENTRIES];
-  float gainHalf[256];                    // 2^(-k/2)
-  float gainQuarter[256];                 // 2^(-2k)
-  s16 reorder[6][MP3_LINES];              // short-block order to IMDCT order, by band row
-  double aliasCs[8];                      // alias reduction
+  float gainHalf[256];        // 2^(-k/2)
+  float gainQuarter[256];     // 2^(-2k)
+  s16 reorder[6][MP3_LINES];  // short-block order to IMDCT order, by band row
+  double aliasCs[8];          // alias reduction
   double aliasCa[8];
   u32 cpuFeatures;
   Mp3WindowKernel windowOutput;
@@ -105,14 +106,16 @@ bool Mp3IsShort(const Mp3GranuleInfo& gi);
 // Hybrid synthesis (mp3synth.cpp).
 void Mp3ImdctLong(float* in, int subband, float* out, float* overlap, const float* window);
 void Mp3ImdctShort(float* in, int subband, float* out, float* overlap);
-void Mp3Dct32(const float (*imdct)[18], int slot, float (*half)[16], float (*other)[16],
-              int column);
+// The matrixing of the 18 time slots of one granule: `imdct` holds the IMDCT
+// outputs by subband, then slot (plus 4 spare values); x[m][t] receives the
+// 32-point DCT-II of slot t.
+void Mp3Dct32(const float* imdct, double (*x)[20]);
 void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 offset, u8* dst,
                              s32 step, s32 h);
-void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 offset, u8* dst,
-                        s32 step, s32 h);
-void Mp3WindowOutputAvx(const float (*half)[16], const float* window, s32 offset, u8* dst,
-                        s32 step, s32 h);
+void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 offset, u8* dst, s32 step,
+                        s32 h);
+void Mp3WindowOutputAvx(const float (*half)[16], const float* window, s32 offset, u8* dst, s32 step,
+                        s32 h);
 u32 Mp3GetCpuFeatures();
 // Chooses the kernels for the given processor features.
 void Mp3SelectKernels(u32 features);

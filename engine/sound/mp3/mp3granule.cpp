@@ -7,22 +7,34 @@
 #include "engine/sound/mp3/mp3decode.h"
 
 const s16 MP3_LONG_BANDS[6][23] = {
-    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
-    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 114, 136, 162, 194, 232, 278, 330, 394, 464, 540, 576},
-    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
-    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 52, 62, 74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576},
-    {0, 4, 8, 12, 16, 20, 24, 30, 36, 42, 50, 60, 72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576},
-    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 54, 66, 82, 102, 126, 156, 194, 240, 296, 364, 448, 550, 576},
+    {0,   6,   12,  18,  24,  30,  36,  44,  54,  66,  80, 96,
+     116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0,   6,   12,  18,  24,  30,  36,  44,  54,  66,  80, 96,
+     114, 136, 162, 194, 232, 278, 330, 394, 464, 540, 576},
+    {0,   6,   12,  18,  24,  30,  36,  44,  54,  66,  80, 96,
+     116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0,  4,  8,   12,  16,  20,  24,  30,  36,  44,  52, 62,
+     74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576},
+    {0,  4,  8,   12,  16,  20,  24,  30,  36,  42,  50, 60,
+     72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576},
+    {0,  4,   8,   12,  16,  20,  24,  30,  36,  44,  54, 66,
+     82, 102, 126, 156, 194, 240, 296, 364, 448, 550, 576},
 };
 // The big-values region boundaries: the long-band starts, but at 24000 Hz
 // band 18 starts at line 332 here.
 const s16 MP3_REGION_BANDS[6][23] = {
-    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
-    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 114, 136, 162, 194, 232, 278, 332, 394, 464, 540, 576},
-    {0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
-    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 52, 62, 74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576},
-    {0, 4, 8, 12, 16, 20, 24, 30, 36, 42, 50, 60, 72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576},
-    {0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 54, 66, 82, 102, 126, 156, 194, 240, 296, 364, 448, 550, 576},
+    {0,   6,   12,  18,  24,  30,  36,  44,  54,  66,  80, 96,
+     116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0,   6,   12,  18,  24,  30,  36,  44,  54,  66,  80, 96,
+     114, 136, 162, 194, 232, 278, 332, 394, 464, 540, 576},
+    {0,   6,   12,  18,  24,  30,  36,  44,  54,  66,  80, 96,
+     116, 140, 168, 200, 238, 284, 336, 396, 464, 522, 576},
+    {0,  4,  8,   12,  16,  20,  24,  30,  36,  44,  52, 62,
+     74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576},
+    {0,  4,  8,   12,  16,  20,  24,  30,  36,  42,  50, 60,
+     72, 88, 106, 128, 156, 190, 230, 276, 330, 384, 576},
+    {0,  4,   8,   12,  16,  20,  24,  30,  36,  44,  54, 66,
+     82, 102, 126, 156, 194, 240, 296, 364, 448, 550, 576},
 };
 const s16 MP3_SHORT_BANDS[6][14] = {
     {0, 4, 8, 12, 18, 24, 32, 42, 56, 74, 100, 132, 174, 192},
@@ -58,7 +70,9 @@ inline s32 IMp3ReadScale(Mp3Decoder* mp, int length) {
 constexpr int IMP3_PAIR_BITS = MP3_HUFF_MAX_CODE_LENGTH + 2 * 13 + 2;
 static_assert(IMP3_PAIR_BITS <= 57);
 
-inline bool IMp3IsMixed(const Mp3GranuleInfo& gi) { return Mp3IsShort(gi) && gi.mixedBlock; }
+inline bool IMp3IsMixed(const Mp3GranuleInfo& gi) {
+  return Mp3IsShort(gi) && gi.mixedBlock;
+}
 
 // Reads 57 or more bits at a bit position as the top of a 64-bit word.
 inline u64 IMp3Peek64(const u8* buffer, s32 pos) {
@@ -112,7 +126,8 @@ void IMp3Factors(const Mp3Decoder* mp, int p, float* left, float* right) {
 
 void IMp3AssignLines(const Mp3Decoder* mp, IMp3Intensity* is, int first, int end, int p,
                      int illegal) {
-  if (p == illegal) return;
+  if (p == illegal)
+    return;
   float left, right;
   IMp3Factors(mp, p, &left, &right);
   for (int i = first; i < end && i < MP3_LINES; ++i) {
@@ -149,7 +164,8 @@ void IMp3IntensityPositions(const Mp3Decoder* mp, int gr, const float* s, IMp3In
         break;
       }
     int band = 0;
-    while (band < 22 && l[band] <= highest) ++band;
+    while (band < 22 && l[band] <= highest)
+      ++band;
     for (; band <= 20; ++band)
       IMp3AssignLines(mp, is, l[band], l[band + 1], sf.longBand[band], illegalLong(band));
     IMp3CopyLine(is, l[20], l[21], l[22]);
@@ -183,7 +199,8 @@ void IMp3IntensityPositions(const Mp3Decoder* mp, int gr, const float* s, IMp3In
     int band = 0;
     for (int i = 53; i >= 0; --i)
       if (s[i] != 0.0f) {
-        while (band < 22 && l[band] <= i) ++band;
+        while (band < 22 && l[band] <= i)
+          ++band;
         break;
       }
     for (; band <= 7; ++band)
@@ -194,17 +211,23 @@ void IMp3IntensityPositions(const Mp3Decoder* mp, int gr, const float* s, IMp3In
 // Moves one channel's lines from decoding order to IMDCT order, in place;
 // long blocks are in that order already.
 void IMp3Reorder(const Mp3GranuleInfo& gi, const s16* map, float* lines) {
-  if (!Mp3IsShort(gi)) return;
+  if (!Mp3IsShort(gi))
+    return;
   float in[MP3_LINES];
   memcpy(in, lines, sizeof(in));
-  for (int i = gi.mixedBlock ? 36 : 0; i < MP3_LINES; ++i) lines[map[i]] = in[i];
+  for (int i = gi.mixedBlock ? 36 : 0; i < MP3_LINES; ++i)
+    lines[map[i]] = in[i];
 }
 
 }  // namespace
 
-bool Mp3IsShort(const Mp3GranuleInfo& gi) { return gi.windowSwitching && gi.blockType == 2; }
+bool Mp3IsShort(const Mp3GranuleInfo& gi) {
+  return gi.windowSwitching && gi.blockType == 2;
+}
 
-int Mp3BandRow(const Mp3Decoder* mp) { return mp->frame.id * 3 + mp->frame.sampleRateIndex; }
+int Mp3BandRow(const Mp3Decoder* mp) {
+  return mp->frame.id * 3 + mp->frame.sampleRateIndex;
+}
 
 int Mp3ReadScaleFactors(Mp3Decoder* mp, int gr, int ch) {
   const Mp3GranuleInfo& gi = mp->granule[gr][ch];
@@ -216,19 +239,22 @@ int Mp3ReadScaleFactors(Mp3Decoder* mp, int gr, int ch) {
     for (int g = 0; g < 4; ++g) {
       const int length = g < 2 ? slen1 : slen2;
       for (int b = groups[g]; b < groups[g + 1]; ++b)
-        sf.longBand[b] = gr == 1 && mp->scfsi[ch][g] ? mp->scale[0][ch].longBand[b]
-                                                     : IMp3ReadScale(mp, length);
+        sf.longBand[b] =
+            gr == 1 && mp->scfsi[ch][g] ? mp->scale[0][ch].longBand[b] : IMp3ReadScale(mp, length);
     }
   } else {
     int band = 0;
     if (gi.mixedBlock) {
-      for (int b = 0; b < 8; ++b) sf.longBand[b] = IMp3ReadScale(mp, slen1);
+      for (int b = 0; b < 8; ++b)
+        sf.longBand[b] = IMp3ReadScale(mp, slen1);
       band = 3;
     }
     for (int b = band; b < 12; ++b)
-      for (int w = 0; w < 3; ++w) sf.shortBand[w][b] = IMp3ReadScale(mp, b < 6 ? slen1 : slen2);
+      for (int w = 0; w < 3; ++w)
+        sf.shortBand[w][b] = IMp3ReadScale(mp, b < 6 ? slen1 : slen2);
   }
-  for (int w = 0; w < 3; ++w) sf.shortBand[w][12] = 0;
+  for (int w = 0; w < 3; ++w)
+    sf.shortBand[w][12] = 0;
   return 1;
 }
 
@@ -269,7 +295,8 @@ int Mp3ReadScaleFactorsLsf(Mp3Decoder* mp, int gr, int ch) {
   if (kind == 2 && ch == 1) {
     // Long bands 6 and 7 of a mixed granule have no scale factor of their
     // own: they are given none and take no intensity position.
-    for (int b = 6; b < 22; ++b) sf.longBand[b] = 0, mp->illegalLong[b] = 0;
+    for (int b = 6; b < 22; ++b)
+      sf.longBand[b] = 0, mp->illegalLong[b] = 0;
   }
   int value = 0;
   for (int p = 0; p < 4; ++p) {
@@ -279,16 +306,19 @@ int Mp3ReadScaleFactorsLsf(Mp3Decoder* mp, int gr, int ch) {
       const s32 v = IMp3ReadScale(mp, length);
       if (kind == 0 || (kind == 2 && value < 6)) {
         sf.longBand[value] = v;
-        if (ch == 1) mp->illegalLong[value] = illegal;
+        if (ch == 1)
+          mp->illegalLong[value] = illegal;
       } else {
         const int k = kind == 2 ? value - 6 : value;
         const int band = (kind == 2 ? 3 : 0) + k / 3;
         sf.shortBand[k % 3][band] = v;
-        if (ch == 1) mp->illegalShort[band] = illegal;
+        if (ch == 1)
+          mp->illegalShort[band] = illegal;
       }
     }
   }
-  for (int w = 0; w < 3; ++w) sf.shortBand[w][12] = 0;
+  for (int w = 0; w < 3; ++w)
+    sf.shortBand[w][12] = 0;
   sf.longBand[21] = 0;
   return 1;
 }
@@ -323,10 +353,12 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
   int line = 0;
   for (int region = 0; region < 3; ++region) {
     int end = ends[region] < bigEnd ? ends[region] : bigEnd;
-    if (end > room) end = room;
+    if (end > room)
+      end = room;
     const int slot = gi.tableSelect[region];
     if (slot == 0) {
-      for (; line < end; ++line) out[line] = 0;
+      for (; line < end; ++line)
+        out[line] = 0;
       continue;
     }
     const Mp3HuffTable& t = g_mp3.huff[g_mp3.codeSlot[slot]];
@@ -384,7 +416,8 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
   const int decoded = line < MP3_LINES ? line : MP3_LINES;
   mp->decodedLines[ch] = decoded;
   mp->zeroLines[ch] = MP3_LINES - decoded;
-  for (int i = decoded; i < MP3_LINES; ++i) out[i] = 0;
+  for (int i = decoded; i < MP3_LINES; ++i)
+    out[i] = 0;
   return 1;
 }
 
@@ -398,7 +431,8 @@ int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out) 
   const s16* l = MP3_LONG_BANDS[row];
   const s16* s = MP3_SHORT_BANDS[row];
   auto put = [&](int first, int end, float gain) {
-    if (end > decoded) end = decoded;
+    if (end > decoded)
+      end = decoded;
     for (int i = first; i < end; ++i) {
       // The sign flag moves to the sign bit: negation without a branch.
       const u32 e = u16(lines[i]);
@@ -415,9 +449,11 @@ int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out) 
   const bool isShort = Mp3IsShort(gi);
   int shortFrom = 0;
   if (!isShort) {
-    for (int b = 0; b < 22 && l[b] < decoded; ++b) put(l[b], l[b + 1], longGain(b));
+    for (int b = 0; b < 22 && l[b] < decoded; ++b)
+      put(l[b], l[b + 1], longGain(b));
   } else if (gi.mixedBlock) {
-    for (int b = 0; b < 22 && l[b] < 36; ++b) put(l[b], l[b + 1] < 36 ? l[b + 1] : 36, longGain(b));
+    for (int b = 0; b < 22 && l[b] < 36; ++b)
+      put(l[b], l[b + 1] < 36 ? l[b + 1] : 36, longGain(b));
     shortFrom = 3;
   }
   if (isShort) {
@@ -430,7 +466,8 @@ int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out) 
       }
     }
   }
-  for (int i = decoded; i < MP3_LINES; ++i) out[i] = 0.0f;
+  for (int i = decoded; i < MP3_LINES; ++i)
+    out[i] = 0.0f;
   return 1;
 }
 
@@ -487,12 +524,14 @@ int Mp3Stereo(Mp3Decoder* mp, int gr, float (*xr)[MP3_LINES]) {
       s[i] = r;
     }
   }
-  for (int ch = 0; ch < 2; ++ch) IMp3Reorder(mp->granule[gr][ch], map, xr[ch]);
+  for (int ch = 0; ch < 2; ++ch)
+    IMp3Reorder(mp->granule[gr][ch], map, xr[ch]);
   return 1;
 }
 
 int Mp3AliasReduce(Mp3Decoder* mp, int gr, int ch, float* lines, int limit) {
-  if (Mp3IsShort(mp->granule[gr][ch])) return 1;
+  if (Mp3IsShort(mp->granule[gr][ch]))
+    return 1;
   const int last = limit < 31 ? limit : 31;
   for (int sb = 1; sb <= last; ++sb) {
     for (int i = 0; i < 8; ++i) {

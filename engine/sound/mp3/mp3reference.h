@@ -24,14 +24,16 @@ inline bool Mp3DecodeAll(const std::vector<u8>& data, Mp3Pcm* pcm) {
   auto mp = std::make_unique<Mp3Decoder>();
   Mp3WaveFormat format{};
   pcm->samples.clear();
-  if (!Mp3Open(mp.get(), data.data(), s32(data.size()), &format)) return false;
+  if (!Mp3Open(mp.get(), data.data(), s32(data.size()), &format))
+    return false;
   pcm->channels = format.channels;
   pcm->rate = long(format.samplesPerSec);
   u8 buffer[MP3_MAX_FRAME_BYTES];
   for (;;) {
     u8* dst = buffer;
     u32 free = sizeof(buffer);
-    if (Mp3Decode(mp.get(), &dst, &free) != MP3_DECODE_OK) break;
+    if (Mp3Decode(mp.get(), &dst, &free) != MP3_DECODE_OK)
+      break;
     // Little-endian PCM, as the host keeps it.
     const size_t count = size_t(dst - buffer) / 2;
     const s16* first = reinterpret_cast<const s16*>(buffer);
@@ -48,7 +50,8 @@ inline bool Mp3ReferenceDecodeAll(const std::vector<u8>& data, Mp3Pcm* pcm) {
 #endif
   int err = 0;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (!mh) return false;
+  if (!mh)
+    return false;
   mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
   mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
   mpg123_format_none(mh);
@@ -66,7 +69,8 @@ inline bool Mp3ReferenceDecodeAll(const std::vector<u8>& data, Mp3Pcm* pcm) {
     }
     const s16* first = reinterpret_cast<const s16*>(out.data());
     pcm->samples.insert(pcm->samples.end(), first, first + done / 2);
-    if (ret == MPG123_ERR || ret == MPG123_NEED_MORE) break;
+    if (ret == MPG123_ERR || ret == MPG123_NEED_MORE)
+      break;
     ret = mpg123_decode(mh, nullptr, 0, out.data(), out.size(), &done);
   }
   mpg123_delete(mh);
@@ -83,7 +87,8 @@ inline double Mp3Snr(const std::vector<s16>& reference, const std::vector<s16>& 
     signal += double(reference[i]) * double(reference[i]);
     noise += d * d;
   }
-  if (noise == 0.0) return INFINITY;
+  if (noise == 0.0)
+    return INFINITY;
   return 10.0 * std::log10(signal / noise);
 }
 
@@ -92,7 +97,8 @@ inline std::vector<u8> Mp3ReadFile(const std::string& path) {
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     u8 buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) data.insert(data.end(), buffer, buffer + n);
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+      data.insert(data.end(), buffer, buffer + n);
     std::fclose(f);
   }
   return data;

@@ -32,10 +32,14 @@ IMp3SynthConstants s_synth;
 
 template <int N>
 const double* IMp3DctScale() {
-  if constexpr (N == 32) return s_synth.dctScale32;
-  if constexpr (N == 16) return s_synth.dctScale16;
-  if constexpr (N == 8) return s_synth.dctScale8;
-  if constexpr (N == 4) return s_synth.dctScale4;
+  if constexpr (N == 32)
+    return s_synth.dctScale32;
+  if constexpr (N == 16)
+    return s_synth.dctScale16;
+  if constexpr (N == 8)
+    return s_synth.dctScale8;
+  if constexpr (N == 4)
+    return s_synth.dctScale4;
   return s_synth.dctScale2;
 }
 
@@ -104,7 +108,8 @@ template <typename T>
 template <typename T>
 [[gnu::always_inline]] inline void IMp3Imdct36(const T* in, T* x) {
   T u[18];
-  for (int k = 0; k < 18; ++k) u[k] = in[k] * s_synth.imdctTwiddle[k];
+  for (int k = 0; k < 18; ++k)
+    u[k] = in[k] * s_synth.imdctTwiddle[k];
   T g[9], h[9], gOut[9], hOut[9];
   for (int k = 0; k < 9; ++k) {
     g[k] = u[k] + u[17 - k];
@@ -118,15 +123,21 @@ template <typename T>
     d[2 * m + 1] = m < 8 ? hOut[m] + hOut[m + 1] : hOut[m];
   }
   c[0] = d[0] * 0.5;
-  for (int m = 1; m < 18; ++m) c[m] = d[m] - c[m - 1];
-  for (int i = 0; i < 9; ++i) x[i] = c[i + 9];
-  for (int i = 9; i < 27; ++i) x[i] = -c[26 - i];
-  for (int i = 27; i < 36; ++i) x[i] = -c[i - 27];
+  for (int m = 1; m < 18; ++m)
+    c[m] = d[m] - c[m - 1];
+  for (int i = 0; i < 9; ++i)
+    x[i] = c[i + 9];
+  for (int i = 9; i < 27; ++i)
+    x[i] = -c[26 - i];
+  for (int i = 27; i < 36; ++i)
+    x[i] = -c[i - 27];
 }
 
 inline s16 IMp3Saturate(double v) {
-  if (v >= 32767.0) return 32767;
-  if (v <= -32768.0) return -32768;
+  if (v >= 32767.0)
+    return 32767;
+  if (v <= -32768.0)
+    return -32768;
   return s16(std::nearbyint(v));
 }
 
@@ -141,29 +152,39 @@ inline void IMp3StorePcm(u8* dst, s16 v) {
 void Mp3BuildSynthTables() {
   IMp3SynthConstants& c = s_synth;
   auto fill = [](double* scale, int n) {
-    for (int k = 0; k < n / 2; ++k) scale[k] = 1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / (2.0 * n)));
+    for (int k = 0; k < n / 2; ++k)
+      scale[k] = 1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / (2.0 * n)));
   };
   fill(c.dctScale32, 32);
   fill(c.dctScale16, 16);
   fill(c.dctScale8, 8);
   fill(c.dctScale4, 4);
   fill(c.dctScale2, 2);
-  for (int k = 0; k < 18; ++k) c.imdctTwiddle[k] = 2.0 * std::cos(M_PI * (2 * k + 1) / 72.0);
-  for (int k = 0; k < 9; ++k) c.dct18Scale[k] = 1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / 36.0));
+  for (int k = 0; k < 18; ++k)
+    c.imdctTwiddle[k] = 2.0 * std::cos(M_PI * (2 * k + 1) / 72.0);
+  for (int k = 0; k < 9; ++k)
+    c.dct18Scale[k] = 1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / 36.0));
   for (int m = 0; m < 9; ++m)
-    for (int k = 0; k < 4; ++k) c.dct9[m][k] = std::cos(M_PI * m * (2 * k + 1) / 18.0);
+    for (int k = 0; k < 4; ++k)
+      c.dct9[m][k] = std::cos(M_PI * m * (2 * k + 1) / 18.0);
   for (int m = 0; m < 6; ++m)
-    for (int k = 0; k < 6; ++k) c.short6[m][k] = std::cos(M_PI / 24.0 * (2 * m + 1) * (2 * k + 1));
-  for (int i = 0; i < 12; ++i) c.shortWindow[i] = std::sin(M_PI / 12.0 * (i + 0.5));
+    for (int k = 0; k < 6; ++k)
+      c.short6[m][k] = std::cos(M_PI / 24.0 * (2 * m + 1) * (2 * k + 1));
+  for (int i = 0; i < 12; ++i)
+    c.shortWindow[i] = std::sin(M_PI / 12.0 * (i + 0.5));
 
   // IMDCT windows for the normal, start and stop blocks, with the angles
   // taken at single precision.
   const double a = double(float(M_PI / 36.0));
   const double b = double(float(M_PI / 12.0));
   float(*w)[36] = g_mp3.imdctWindow;
-  for (int i = 0; i < 36; ++i) w[0][i] = float(std::sin(a * (i + 0.5)));
+  for (int i = 0; i < 36; ++i)
+    w[0][i] = float(std::sin(a * (i + 0.5)));
   for (int i = 0; i < 36; ++i) {
-    w[1][i] = i < 18 ? w[0][i] : i < 24 ? 1.0f : i < 30 ? float(std::sin(b * (i - 18 + 0.5))) : 0.0f;
+    w[1][i] = i < 18   ? w[0][i]
+              : i < 24 ? 1.0f
+              : i < 30 ? float(std::sin(b * (i - 18 + 0.5)))
+                       : 0.0f;
     w[3][i] = i < 6 ? 0.0f : i < 12 ? float(std::sin(b * (i - 6 + 0.5))) : i < 18 ? 1.0f : w[0][i];
     w[2][i] = 0.0f;
   }
@@ -177,14 +198,16 @@ void Mp3BuildSynthTables() {
 
 void Mp3ImdctLong(float* in, int subband, float* out, float* overlap, const float* window) {
   double lines[18], x[36];
-  for (int k = 0; k < 18; ++k) lines[k] = in[k];
+  for (int k = 0; k < 18; ++k)
+    lines[k] = in[k];
   IMp3Imdct36(lines, x);
   for (int i = 0; i < 18; ++i) {
     out[i] = float(x[i] * double(window[i]) + double(overlap[i]));
     overlap[i] = float(x[i + 18] * double(window[i + 18]));
   }
   if (subband & 1)
-    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
+    for (int i = 1; i < 18; i += 2)
+      out[i] = -out[i];
 }
 
 void Mp3ImdctShort(float* in, int subband, float* out, float* overlap) {
@@ -193,7 +216,8 @@ void Mp3ImdctShort(float* in, int subband, float* out, float* overlap) {
     double c[6];
     for (int m = 0; m < 6; ++m) {
       double sum = 0.0;
-      for (int k = 0; k < 6; ++k) sum += double(in[6 * v + k]) * s_synth.short6[m][k];
+      for (int k = 0; k < 6; ++k)
+        sum += double(in[6 * v + k]) * s_synth.short6[m][k];
       c[m] = sum;
     }
     for (int i = 0; i < 12; ++i) {
@@ -206,16 +230,8 @@ void Mp3ImdctShort(float* in, int subband, float* out, float* overlap) {
     overlap[i] = float(block[i + 18]);
   }
   if (subband & 1)
-    for (int i = 1; i < 18; i += 2) out[i] = -out[i];
-}
-
-void Mp3Dct32(const float (*imdct)[18], int slot, float (*half)[16], float (*other)[16],
-              int column) {
-  double s[32], x[32];
-  for (int k = 0; k < 32; ++k) s[k] = imdct[k][slot];
-  IMp3Dct<32>(s, x);
-  for (int r = 0; r < 16; ++r) half[r][column] = float(2.0 * x[16 + r]);
-  for (int r = 0; r <= 16; ++r) other[r][column] = float(-2.0 * x[16 - r]);
+    for (int i = 1; i < 18; i += 2)
+      out[i] = -out[i];
 }
 
 void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 column, u8* dst,
@@ -223,11 +239,13 @@ void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 c
   const int o = 16 - column;
   for (int j = 0; j < 16; ++j) {
     double sum = 0.0;
-    for (int i = 0; i < 16; ++i) sum += double(half[j][i]) * double(window[o + 32 * j + i]);
+    for (int i = 0; i < 16; ++i)
+      sum += double(half[j][i]) * double(window[o + 32 * j + i]);
     IMp3StorePcm(dst + j * step, IMp3Saturate(sum));
   }
   double mid = 0.0;
-  for (int i = h ? 0 : 1; i < 16; i += 2) mid += double(half[16][i]) * double(window[o + 512 + i]);
+  for (int i = h ? 0 : 1; i < 16; i += 2)
+    mid += double(half[16][i]) * double(window[o + 512 + i]);
   IMp3StorePcm(dst + 16 * step, IMp3Saturate(mid));
   for (int k = 1; k < 16; ++k) {
     const int r = 16 - k;
@@ -242,8 +260,8 @@ void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 c
 }
 
 #if MP3_HAVE_SSE
-void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column, u8* dst,
-                        s32 step, s32 h) {
+void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column, u8* dst, s32 step,
+                        s32 h) {
   // Single-precision sums, four samples at a time, rounded to nearest even
   // by the conversion and saturated by the pack.
   const int o = 16 - column;
@@ -260,10 +278,10 @@ void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column
     return _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d));
   };
   for (int j = 0; j < 16; j += 8) {
-    const __m128 lo = sum4(dot16(half[j], window + o + 32 * j),
-                           dot16(half[j + 1], window + o + 32 * (j + 1)),
-                           dot16(half[j + 2], window + o + 32 * (j + 2)),
-                           dot16(half[j + 3], window + o + 32 * (j + 3)));
+    const __m128 lo =
+        sum4(dot16(half[j], window + o + 32 * j), dot16(half[j + 1], window + o + 32 * (j + 1)),
+             dot16(half[j + 2], window + o + 32 * (j + 2)),
+             dot16(half[j + 3], window + o + 32 * (j + 3)));
     const __m128 hi = sum4(dot16(half[j + 4], window + o + 32 * (j + 4)),
                            dot16(half[j + 5], window + o + 32 * (j + 5)),
                            dot16(half[j + 6], window + o + 32 * (j + 6)),
@@ -283,12 +301,14 @@ void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, acc);
     const float v = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    out[16] = s16(_mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(v)), _mm_setzero_si128())));
+    out[16] = s16(
+        _mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(v)), _mm_setzero_si128())));
   }
   // Samples 17..31: a row against the window read backwards, odd columns
   // subtracted; the half decides the sign.
   {
-    const __m128 sign = h ? _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f) : _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
+    const __m128 sign =
+        h ? _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f) : _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
     auto rdot = [&](int k) {
       const float* b = half[16 - k];
       const float* w = window + 480 + column - 32 * (k - 1);
@@ -303,7 +323,8 @@ void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column
     };
     alignas(16) float tail[16];
     for (int k = 1; k < 16; k += 4) {
-      const __m128 v = sum4(rdot(k), rdot(k + 1), rdot(k + 2), k + 3 < 16 ? rdot(k + 3) : _mm_setzero_ps());
+      const __m128 v =
+          sum4(rdot(k), rdot(k + 1), rdot(k + 2), k + 3 < 16 ? rdot(k + 3) : _mm_setzero_ps());
       _mm_store_ps(tail + k - 1, v);
     }
     for (int k = 1; k < 16; k += 8) {
@@ -311,10 +332,12 @@ void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column
       const __m128i hi = _mm_cvtps_epi32(_mm_load_ps(tail + k + 3));
       alignas(16) s16 packed[8];
       _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_packs_epi32(lo, hi));
-      for (int i = 0; i < 8 && 16 + k + i < 32; ++i) out[16 + k + i] = packed[i];
+      for (int i = 0; i < 8 && 16 + k + i < 32; ++i)
+        out[16 + k + i] = packed[i];
     }
   }
-  for (int j = 0; j < 32; ++j) IMp3StorePcm(dst + j * step, out[j]);
+  for (int j = 0; j < 32; ++j)
+    IMp3StorePcm(dst + j * step, out[j]);
 }
 #endif
 
@@ -323,11 +346,12 @@ namespace {
 
 // Sums of eight rows of 16 against eight 16-entry window runs.
 __attribute__((target("avx2"))) inline __m256 IMp3Dot8Rows(const float* const* rows,
-                                                          const float* const* windows) {
+                                                           const float* const* windows) {
   __m256 acc[8];
   for (int r = 0; r < 8; ++r)
-    acc[r] = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(rows[r]), _mm256_loadu_ps(windows[r])),
-                           _mm256_mul_ps(_mm256_loadu_ps(rows[r] + 8), _mm256_loadu_ps(windows[r] + 8)));
+    acc[r] =
+        _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(rows[r]), _mm256_loadu_ps(windows[r])),
+                      _mm256_mul_ps(_mm256_loadu_ps(rows[r] + 8), _mm256_loadu_ps(windows[r] + 8)));
   const __m256 t0 = _mm256_hadd_ps(acc[0], acc[1]);
   const __m256 t1 = _mm256_hadd_ps(acc[2], acc[3]);
   const __m256 t2 = _mm256_hadd_ps(acc[4], acc[5]);
@@ -354,13 +378,15 @@ __attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*half)[16],
   alignas(32) s16 out[32];
   const float* rows[16];
   const float* windows[16];
-  for (int j = 0; j < 16; ++j) rows[j] = half[j], windows[j] = window + o + 32 * j;
+  for (int j = 0; j < 16; ++j)
+    rows[j] = half[j], windows[j] = window + o + 32 * j;
   IMp3Pack16(IMp3Dot8Rows(rows, windows), IMp3Dot8Rows(rows + 8, windows + 8), out);
 
   // Samples 17..31 against the reversed, alternately negated window; the
   // 16th product is a spare.
   const float* reversed = g_mp3.synthWindowReversed[column & 1];
-  for (int k = 1; k < 16; ++k) rows[k - 1] = half[16 - k], windows[k - 1] = reversed + 48 - column + 32 * (k - 1);
+  for (int k = 1; k < 16; ++k)
+    rows[k - 1] = half[16 - k], windows[k - 1] = reversed + 48 - column + 32 * (k - 1);
   rows[15] = half[0], windows[15] = reversed;
   __m256 lo = IMp3Dot8Rows(rows, windows);
   __m256 hi = IMp3Dot8Rows(rows + 8, windows + 8);
@@ -371,17 +397,20 @@ __attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*half)[16],
   }
   alignas(32) s16 tail[16];
   IMp3Pack16(lo, hi, tail);
-  for (int k = 1; k < 16; ++k) out[16 + k] = tail[k - 1];
+  for (int k = 1; k < 16; ++k)
+    out[16 + k] = tail[k - 1];
 
   float mid = 0.0f;
-  for (int i = h ? 0 : 1; i < 16; i += 2) mid += half[16][i] * window[o + 512 + i];
-  out[16] = s16(_mm_cvtsi128_si32(
-      _mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(mid)), _mm_setzero_si128())));
+  for (int i = h ? 0 : 1; i < 16; i += 2)
+    mid += half[16][i] * window[o + 512 + i];
+  out[16] = s16(
+      _mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(mid)), _mm_setzero_si128())));
 
   if (step == 2) {
     memcpy(dst, out, sizeof(out));
   } else {
-    for (int j = 0; j < 32; ++j) IMp3StorePcm(dst + j * step, out[j]);
+    for (int j = 0; j < 32; ++j)
+      IMp3StorePcm(dst + j * step, out[j]);
   }
 }
 #endif
@@ -389,9 +418,13 @@ __attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*half)[16],
 u32 Mp3GetCpuFeatures() {
 #if MP3_HAVE_SSE
   unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & (1u << 23))) return 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(d & (1u << 23)))
+    return 0;
   u32 features = MP3_CPU_MMX;
-  if (d & (1u << 25)) features |= MP3_CPU_SSE;
+  if (d & (1u << 25))
+    features |= MP3_CPU_SSE;
+  if (__builtin_cpu_supports("avx2"))
+    features |= MP3_CPU_AVX2;
   if (__get_cpuid(0x80000000, &a, &b, &c, &d) && a > 0x80000000 &&
       __get_cpuid(0x80000001, &a, &b, &c, &d) && (d & (1u << 31)))
     features |= MP3_CPU_3DNOW;
@@ -404,8 +437,9 @@ u32 Mp3GetCpuFeatures() {
 void Mp3SelectKernels(u32 features) {
   g_mp3.windowOutput = Mp3WindowOutputPortable;
 #if MP3_HAVE_SSE
-  if (features & MP3_CPU_SSE) g_mp3.windowOutput = Mp3WindowOutputSse;
-  if ((features & MP3_CPU_SSE) && __builtin_cpu_supports("avx2"))
+  if (features & MP3_CPU_SSE)
+    g_mp3.windowOutput = Mp3WindowOutputSse;
+  if ((features & MP3_CPU_SSE) && (features & MP3_CPU_AVX2))
     g_mp3.windowOutput = Mp3WindowOutputAvx;
 #endif
 }
@@ -422,12 +456,14 @@ __attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
     const int sb = 4 * g;
     const float* l = lines + 18 * sb;
     IMp3V in[18], x[36];
-    for (int k = 0; k < 18; ++k) in[k] = IMp3V{l[k], l[18 + k], l[36 + k], l[54 + k]};
+    for (int k = 0; k < 18; ++k)
+      in[k] = IMp3V{l[k], l[18 + k], l[36 + k], l[54 + k]};
     IMp3Imdct36(in, x);
     IMp3F4 o[20];
     for (int i = 0; i < 18; ++i) {
       IMp3V v = x[i] * double(window[i]) + IMp3Load(&overlap[i][sb]);
-      if (i & 1) v *= oddSign;
+      if (i & 1)
+        v *= oddSign;
       o[i] = __builtin_convertvector(v, IMp3F4);
       IMp3Store(&overlap[i][sb], x[i + 18] * double(window[i + 18]));
     }
@@ -439,29 +475,31 @@ __attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
       const IMp3F4 b = __builtin_shufflevector(o[i + 2], o[i + 3], 0, 4, 1, 5);
       const IMp3F4 c = __builtin_shufflevector(o[i], o[i + 1], 2, 6, 3, 7);
       const IMp3F4 d = __builtin_shufflevector(o[i + 2], o[i + 3], 2, 6, 3, 7);
-      const IMp3F4 rows[4] = {__builtin_shufflevector(a, b, 0, 1, 4, 5),
-                              __builtin_shufflevector(a, b, 2, 3, 6, 7),
-                              __builtin_shufflevector(c, d, 0, 1, 4, 5),
-                              __builtin_shufflevector(c, d, 2, 3, 6, 7)};
+      const IMp3F4 rows[4] = {
+          __builtin_shufflevector(a, b, 0, 1, 4, 5), __builtin_shufflevector(a, b, 2, 3, 6, 7),
+          __builtin_shufflevector(c, d, 0, 1, 4, 5), __builtin_shufflevector(c, d, 2, 3, 6, 7)};
       const int count = i < 16 ? 4 : 2;
-      for (int j = 0; j < 4; ++j) memcpy(dst + 18 * j + i, &rows[j], sizeof(float) * size_t(count));
+      for (int j = 0; j < 4; ++j)
+        memcpy(dst + 18 * j + i, &rows[j], sizeof(float) * size_t(count));
     }
   }
 }
 
+}  // namespace
+
 // The matrixing of all 18 time slots, four slots at a time: X[m][t] of the
 // 32-point DCT-II of slot t's subband samples (slots 18 and 19 are padding).
-__attribute__((target_clones("avx2", "default"))) void IMp3Dct32Slots(const float* imdct,
-                                                                       double (*x)[20]) {
+__attribute__((target_clones("avx2", "default"))) void Mp3Dct32(const float* imdct,
+                                                                double (*x)[20]) {
   for (int t = 0; t < 20; t += 4) {
     IMp3V s[32], out[32];
-    for (int k = 0; k < 32; ++k) s[k] = IMp3Load(imdct + 18 * k + t);
+    for (int k = 0; k < 32; ++k)
+      s[k] = IMp3Load(imdct + 18 * k + t);
     IMp3Dct<32>(s, out);
-    for (int m = 0; m < 32; ++m) memcpy(&x[m][t], &out[m], sizeof(out[m]));
+    for (int m = 0; m < 32; ++m)
+      memcpy(&x[m][t], &out[m], sizeof(out[m]));
   }
 }
-
-}  // namespace
 
 void Mp3Interleave(const s16* left, const s16* right, u8* dst) {
 #if MP3_HAVE_SSE
@@ -497,12 +535,14 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
     // at a time.
     for (int sb = 0; sb < 32; ++sb) {
       float ov[18];
-      for (int i = 0; i < 18; ++i) ov[i] = overlap[i][sb];
+      for (int i = 0; i < 18; ++i)
+        ov[i] = overlap[i][sb];
       if (sb < 2 && gi.mixedBlock)
         Mp3ImdctLong(lines + 18 * sb, sb, bySubband + 18 * sb, ov, g_mp3.imdctWindow[0]);
       else
         Mp3ImdctShort(lines + 18 * sb, sb, bySubband + 18 * sb, ov);
-      for (int i = 0; i < 18; ++i) overlap[i][sb] = ov[i];
+      for (int i = 0; i < 18; ++i)
+        overlap[i][sb] = ov[i];
     }
     done = 32;
   }
@@ -513,18 +553,21 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
       bySubband[18 * sb + i] = (sb & i & 1) ? -overlap[i][sb] : overlap[i][sb];
       overlap[i][sb] = 0.0f;
     }
-  for (int i = 32 * 18; i < 32 * 18 + 4; ++i) bySubband[i] = 0.0f;
+  for (int i = 32 * 18; i < 32 * 18 + 4; ++i)
+    bySubband[i] = 0.0f;
 
   alignas(32) double x[32][20];
-  IMp3Dct32Slots(bySubband, x);
+  Mp3Dct32(bySubband, x);
 
   for (int t = 0; t < 18; ++t) {
     const int column = mp->synthOffset[ch];
     const int h = mp->synthHalf[ch];
     float(*half)[16] = mp->synth[ch][h];
     float(*other)[16] = mp->synth[ch][1 - h];
-    for (int r = 0; r < 16; ++r) half[r][column] = float(2.0 * x[16 + r][t]);
-    for (int r = 0; r <= 16; ++r) other[r][column] = float(-2.0 * x[16 - r][t]);
+    for (int r = 0; r < 16; ++r)
+      half[r][column] = float(2.0 * x[16 + r][t]);
+    for (int r = 0; r <= 16; ++r)
+      other[r][column] = float(-2.0 * x[16 - r][t]);
     g_mp3.windowOutput(half, g_mp3.synthWindow, column, dst + 32 * t * step, step, h);
     mp->synthOffset[ch] = (column - 1) & 15;
     mp->synthHalf[ch] = 1 - h;
