@@ -16,6 +16,37 @@ namespace {
 // Escape lengths of tables 16..31.
 const s32 IMP3_LINBITS[16] = {1, 2, 3, 4, 6, 8, 10, 13, 4, 5, 6, 7, 8, 9, 11, 13};
 
+// Fills the decoding table of `bits` bits that continues the code at tree
+// node `node`, `depth` bits into the code.
+void IMp3BuildLevel(Mp3HuffTable* t, bool quad, int node, int depth, int bits, u16* dst) {
+  for (int pattern = 0; pattern < (1 << bits); ++pattern) {
+    int n = node;
+    int used = 0;
+    bool missing = false;
+    while (used < bits && t->tree[n].x == -1) {
+      const int child = t->tree[n].child[(pattern >> (bits - 1 - used)) & 1];
+      ++used;
+      if (!child) {
+        missing = true;  // not a code of the table: taken as value 0
+        break;
+      }
+      n = child;
+    }
+    if (missing || t->tree[n].x != -1) {
+      const Mp3HuffNode& leaf = t->tree[n];
+      const u32 value =
+          missing ? 0 : quad ? u32(leaf.y | (leaf.y << 4)) : u32(leaf.x + 16 * leaf.y);
+      dst[pattern] = u16(value | (u32(depth + used) << 8));
+    } else {
+      const int offset = t->poolUsed;
+      t->poolUsed += 16;
+      ASSERT(t->poolUsed <= MP3_HUFF_POOL);
+      IMp3BuildLevel(t, quad, n, depth + bits, 4, t->pool + offset);
+      dst[pattern] = u16(MP3_HUFF_SUBTABLE | u32(offset));
+    }
+  }
+}
+
 void IMp3BuildHuffman() {
   for (int slot = 0; slot < MP3_HUFF_SLOTS; ++slot) {
     g_mp3.linbits[slot] = slot >= 16 && slot < 32 ? IMP3_LINBITS[slot - 16] : 0;
@@ -34,16 +65,12 @@ void IMp3BuildHuffman() {
     Mp3HuffTable& t = g_mp3.huff[slot];
     for (Mp3HuffNode& node : t.tree)
       node = {{0, 0}, -1, 0};
-    memset(t.lookupValue, 0, sizeof(t.lookupValue));
-    memset(t.lookupLength, 0, sizeof(t.lookupLength));
-    memset(t.lookupNode, 0, sizeof(t.lookupNode));
     t.hasCodes = false;
     int nextNode = 1;
     for (const Mp3HuffCode& code : MP3_HUFF_CODES) {
       if (code.table != slot)
         continue;
       t.hasCodes = true;
-      const u8 value = slot >= 32 ? u8(code.y | (code.y << 4)) : u8(code.x + 16 * code.y);
       int node = 0;
       for (int b = code.length - 1; b >= 0; --b) {
         const int bit = (code.bits >> b) & 1;
@@ -52,22 +79,13 @@ void IMp3BuildHuffman() {
           t.tree[node].child[bit] = s16(nextNode++);
         }
         node = t.tree[node].child[bit];
-        if (code.length - b == 8 && code.length > 8) {
-          const u32 first = code.bits >> (code.length - 8);
-          t.lookupLength[first] = u8(code.length);
-          t.lookupNode[first] = s16(node);
-        }
       }
       t.tree[node].x = code.x;
       t.tree[node].y = code.y;
-      if (code.length <= 8) {
-        const u32 first = code.bits << (8 - code.length);
-        for (u32 i = 0; i < (1u << (8 - code.length)); ++i) {
-          t.lookupValue[first + i] = value;
-          t.lookupLength[first + i] = u8(code.length);
-        }
-      }
     }
+    t.poolUsed = 0;
+    if (t.hasCodes)
+      IMp3BuildLevel(&t, slot >= 32, 0, 0, 8, t.lookup);
   }
   // Every slot with codes of its own was filled; the others borrow them.
   for (int slot = 1; slot < MP3_HUFF_SLOTS; ++slot)

@@ -7,6 +7,8 @@
 
 constexpr int MP3_HUFF_SLOTS = 34;  // tables 0..31, quadruple tables A (32) and B (33)
 constexpr int MP3_HUFF_TREE_NODES = 512;
+constexpr int MP3_HUFF_POOL = 1024;  // the largest table needs 960
+constexpr u32 MP3_HUFF_SUBTABLE = 0x8000;
 constexpr int MP3_POW_ENTRIES = 8208;  // every magnitude up to 15 + 8191
 constexpr int MP3_LINES = 576;
 constexpr int MP3_LINE_ENTRIES = 578;  // per channel; two more absorb a last quadruple
@@ -40,9 +42,14 @@ struct Mp3HuffNode {
 
 struct Mp3HuffTable {
   Mp3HuffNode tree[MP3_HUFF_TREE_NODES];
-  u8 lookupValue[256];   // x + 16 y (quadruple tables: the quadruple in both nibbles)
-  u8 lookupLength[256];  // code length; above 8 sends decoding to the tree
-  s16 lookupNode[256];   // for codes above 8 bits: the tree node after the first 8 bits
+  // Decoding tables made from the tree: the first 8 bits index `lookup`, and
+  // each following 4 bits a 16-entry table of `pool`. An entry is either a
+  // code (bits 0..7 its value, x + 16 y, or for the quadruple tables the
+  // quadruple in both nibbles; bits 8..14 its whole length) or, with bit 15
+  // set, the pool offset of the table for the next 4 bits.
+  u16 lookup[256];
+  u16 pool[MP3_HUFF_POOL];
+  int poolUsed;
   bool hasCodes;
 };
 

@@ -84,27 +84,16 @@ inline u64 IMp3Peek64(const u8* buffer, s32 pos) {
 // Decodes one Huffman code of a table at the top of `word`; returns the
 // code's value byte and the bits it used.
 inline u32 IMp3DecodeCode(const Mp3HuffTable& t, u64 word, int* used) {
-  const u32 first = u32(word >> 56);
-  const int length = t.lookupLength[first];
-  if (length <= 8) {
-    *used = length;
-    return t.lookupValue[first];
+  u32 entry = t.lookup[word >> 56];
+  if (entry & MP3_HUFF_SUBTABLE) {
+    int shift = 8;
+    do {
+      entry = t.pool[(entry & ~MP3_HUFF_SUBTABLE) + u32((word << shift) >> 60)];
+      shift += 4;
+    } while (entry & MP3_HUFF_SUBTABLE);
   }
-  int node = t.lookupNode[first];
-  int bits = 8;
-  word <<= 8;
-  while (t.tree[node].x == -1) {
-    const int next = t.tree[node].child[word >> 63];
-    word <<= 1;
-    ++bits;
-    if (!next) {
-      *used = bits;
-      return 0;
-    }
-    node = next;
-  }
-  *used = bits;
-  return u32(t.tree[node].x + 16 * t.tree[node].y);
+  *used = int(entry >> 8);
+  return entry & 0xFF;
 }
 
 // Intensity factors of the lines of one stereo granule.
