@@ -34,8 +34,9 @@ void IMp3BuildLevel(Mp3HuffTable* t, bool quad, int node, int depth, int bits, u
     }
     if (missing || t->tree[n].x != -1) {
       const Mp3HuffNode& leaf = t->tree[n];
-      const u32 value =
-          missing ? 0 : quad ? u32(leaf.y | (leaf.y << 4)) : u32(leaf.x + 16 * leaf.y);
+      const u32 value = missing ? 0
+                        : quad  ? u32(leaf.y | (leaf.y << 4))
+                                : u32(leaf.x + 16 * leaf.y);
       dst[pattern] = u16(value | (u32(depth + used) << 8));
     } else {
       const int offset = t->poolUsed;
@@ -128,10 +129,9 @@ int Mp3Startup() {
       g_mp3.synthWindow[p + 16] = d;
     }
   }
-  for (int j = 0; j < 544; ++j)
-    for (int parity = 0; parity < 2; ++parity)
-      g_mp3.synthWindowReversed[parity][j] =
-          ((j + parity) & 1) ? -g_mp3.synthWindow[543 - j] : g_mp3.synthWindow[543 - j];
+  for (int q = 0; q < 32; ++q)
+    for (int r = 0; r < MP3_SYNTH_ROWS; ++r)
+      g_mp3.synthColumns[q][r] = r <= 16 ? g_mp3.synthWindow[q + 32 * r] : 0.0f;
   Mp3BuildSynthTables();
   g_mp3.cpuFeatures = Mp3GetCpuFeatures();
   Mp3SelectKernels(g_mp3.cpuFeatures);

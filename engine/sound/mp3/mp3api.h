@@ -23,6 +23,7 @@ struct Mp3WaveFormat {
 };
 
 constexpr s32 MP3_RESERVOIR_BYTES = 8192;
+constexpr int MP3_SYNTH_ROWS = 24;
 // Bytes behind the reservoir that a damaged granule's Huffman data may read
 // (never write): three granules of at most 4095 bits ahead of the last one,
 // which reads at most 511 pairs of at most 47 bits each, plus an 8-byte word.
@@ -82,8 +83,9 @@ struct Mp3ScaleFactors {
 // decode task); Mp3Open puts it into its initial state and nothing needs to
 // be released. It holds no pointer other than to the caller's input.
 struct Mp3Decoder {
-  // Polyphase synthesis state: per channel two halves of 17 rows x 16 columns.
-  alignas(16) float synth[2][2][17][16];
+  // Polyphase synthesis state: per channel two halves of 16 columns (one
+  // per time slot) of 17 values, each column padded to 24 for aligned loads.
+  alignas(32) float synth[2][2][16][MP3_SYNTH_ROWS];
   // Second halves of the last IMDCT outputs, per channel, by sample (0..17)
   // and subband, so that neighbouring subbands lie side by side.
   alignas(32) float overlap[2][18][32];

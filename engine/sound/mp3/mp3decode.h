@@ -53,16 +53,16 @@ struct Mp3HuffTable {
   bool hasCodes;
 };
 
-using Mp3WindowKernel = void (*)(const float (*half)[16], const float* window, s32 offset, u8* dst,
+// Windows the columns of one synthesis half into 32 samples.
+using Mp3WindowKernel = void (*)(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst,
                                  s32 step, s32 h);
 
 struct Mp3Tables {
   alignas(16) float imdctWindow[4][36];  // by block type; type 2 unused
   alignas(16) float synthWindow[544];
-  // The window read backwards (entry j is synthWindow[543 - j]) with every
-  // other entry negated, by the parity of the column offset: the second half
-  // of each time slot's samples becomes a plain dot product.
-  alignas(32) float synthWindowReversed[2][544];
+  // The window arranged for the vector kernels: synthColumns[q][r] is
+  // synthWindow[q + 32 r] (r = 0..16, the rest 0).
+  alignas(32) float synthColumns[32][MP3_SYNTH_ROWS];
   Mp3HuffTable huff[MP3_HUFF_SLOTS];
   s32 linbits[MP3_HUFF_SLOTS];
   s32 codeSlot[MP3_HUFF_SLOTS];  // the slot whose codes a slot uses
@@ -117,11 +117,11 @@ void Mp3ImdctShort(float* in, int subband, float* out, float* overlap);
 // outputs by subband, then slot (plus 4 spare values); x[m][t] receives the
 // 32-point DCT-II of slot t.
 void Mp3Dct32(const float* imdct, double (*x)[20]);
-void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 offset, u8* dst,
-                             s32 step, s32 h);
-void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 offset, u8* dst, s32 step,
+void Mp3WindowOutputPortable(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,
+                             s32 h);
+void Mp3WindowOutputSse(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,
                         s32 h);
-void Mp3WindowOutputAvx(const float (*half)[16], const float* window, s32 offset, u8* dst, s32 step,
+void Mp3WindowOutputAvx(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,
                         s32 h);
 u32 Mp3GetCpuFeatures();
 // Chooses the kernels for the given processor features.

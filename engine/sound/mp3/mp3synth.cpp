@@ -60,6 +60,18 @@ typedef float IMp3F4 __attribute__((vector_size(16)));
   memcpy(p, &f, sizeof(f));
 }
 
+// Rows of a 4 x 4 block become columns.
+[[gnu::always_inline]] inline void IMp3Transpose4(const IMp3F4* in, IMp3F4* out) {
+  const IMp3F4 a = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+  const IMp3F4 b = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+  const IMp3F4 c = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+  const IMp3F4 d = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+  out[0] = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+  out[2] = __builtin_shufflevector(c, d, 0, 1, 4, 5);
+  out[3] = __builtin_shufflevector(c, d, 2, 3, 6, 7);
+}
+
 // DCT-II of N points, X[m] = sum x[k] cos(pi m (2k + 1) / 2N), by the
 // even/odd split into two DCTs of N/2 points.
 template <int N, typename T>
@@ -234,184 +246,146 @@ void Mp3ImdctShort(float* in, int subband, float* out, float* overlap) {
       out[i] = -out[i];
 }
 
-void Mp3WindowOutputPortable(const float (*half)[16], const float* window, s32 column, u8* dst,
-                             s32 step, s32 h) {
+// Column c of the half holds the values of time slot c; B[r][c] below is
+// columns[c][r].
+void Mp3WindowOutputPortable(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,
+                             s32 h) {
+  const float* window = g_mp3.synthWindow;
   const int o = 16 - column;
   for (int j = 0; j < 16; ++j) {
     double sum = 0.0;
     for (int i = 0; i < 16; ++i)
-      sum += double(half[j][i]) * double(window[o + 32 * j + i]);
+      sum += double(columns[i][j]) * double(window[o + 32 * j + i]);
     IMp3StorePcm(dst + j * step, IMp3Saturate(sum));
   }
   double mid = 0.0;
   for (int i = h ? 0 : 1; i < 16; i += 2)
-    mid += double(half[16][i]) * double(window[o + 512 + i]);
+    mid += double(columns[i][16]) * double(window[o + 512 + i]);
   IMp3StorePcm(dst + 16 * step, IMp3Saturate(mid));
   for (int k = 1; k < 16; ++k) {
     const int r = 16 - k;
     const int q = 480 + column - 32 * (k - 1);
     double e = 0.0, odd = 0.0;
     for (int i = 0; i < 8; ++i) {
-      e += double(half[r][2 * i]) * double(window[q + 15 - 2 * i]);
-      odd += double(half[r][2 * i + 1]) * double(window[q + 14 - 2 * i]);
+      e += double(columns[2 * i][r]) * double(window[q + 15 - 2 * i]);
+      odd += double(columns[2 * i + 1][r]) * double(window[q + 14 - 2 * i]);
     }
     IMp3StorePcm(dst + (16 + k) * step, IMp3Saturate(h ? odd - e : e - odd));
   }
 }
 
 #if MP3_HAVE_SSE
-void Mp3WindowOutputSse(const float (*half)[16], const float* window, s32 column, u8* dst, s32 step,
-                        s32 h) {
-  // Single-precision sums, four samples at a time, rounded to nearest even
-  // by the conversion and saturated by the pack.
-  const int o = 16 - column;
-  alignas(16) s16 out[32];
-  auto dot16 = [](const float* b, const float* w) {
-    __m128 acc = _mm_mul_ps(_mm_load_ps(b), _mm_loadu_ps(w));
-    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(b + 4), _mm_loadu_ps(w + 4)));
-    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(b + 8), _mm_loadu_ps(w + 8)));
-    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_load_ps(b + 12), _mm_loadu_ps(w + 12)));
-    return acc;
-  };
-  auto sum4 = [](__m128 a, __m128 b, __m128 c, __m128 d) {
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    return _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d));
-  };
-  for (int j = 0; j < 16; j += 8) {
-    const __m128 lo =
-        sum4(dot16(half[j], window + o + 32 * j), dot16(half[j + 1], window + o + 32 * (j + 1)),
-             dot16(half[j + 2], window + o + 32 * (j + 2)),
-             dot16(half[j + 3], window + o + 32 * (j + 3)));
-    const __m128 hi = sum4(dot16(half[j + 4], window + o + 32 * (j + 4)),
-                           dot16(half[j + 5], window + o + 32 * (j + 5)),
-                           dot16(half[j + 6], window + o + 32 * (j + 6)),
-                           dot16(half[j + 7], window + o + 32 * (j + 7)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + j),
-                    _mm_packs_epi32(_mm_cvtps_epi32(lo), _mm_cvtps_epi32(hi)));
-  }
-  // Sample 16: every other column of row 16.
-  {
-    const __m128 mask = h ? _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1))
-                          : _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
-    const float* b = half[16];
-    const float* w = window + o + 512;
-    __m128 acc = _mm_setzero_ps();
-    for (int i = 0; i < 16; i += 4)
-      acc = _mm_add_ps(acc, _mm_and_ps(mask, _mm_mul_ps(_mm_load_ps(b + i), _mm_loadu_ps(w + i))));
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, acc);
-    const float v = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    out[16] = s16(
-        _mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(v)), _mm_setzero_si128())));
-  }
-  // Samples 17..31: a row against the window read backwards, odd columns
-  // subtracted; the half decides the sign.
-  {
-    const __m128 sign =
-        h ? _mm_setr_ps(-1.0f, 1.0f, -1.0f, 1.0f) : _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
-    auto rdot = [&](int k) {
-      const float* b = half[16 - k];
-      const float* w = window + 480 + column - 32 * (k - 1);
-      // Column c pairs with window entry q + 15 - c.
-      __m128 acc = _mm_setzero_ps();
-      for (int c = 0; c < 16; c += 4) {
-        const __m128 wr = _mm_shuffle_ps(_mm_loadu_ps(w + 12 - c), _mm_loadu_ps(w + 12 - c),
-                                         _MM_SHUFFLE(0, 1, 2, 3));
-        acc = _mm_add_ps(acc, _mm_mul_ps(_mm_mul_ps(_mm_load_ps(b + c), sign), wr));
-      }
-      return acc;
-    };
-    alignas(16) float tail[16];
-    for (int k = 1; k < 16; k += 4) {
-      const __m128 v =
-          sum4(rdot(k), rdot(k + 1), rdot(k + 2), k + 3 < 16 ? rdot(k + 3) : _mm_setzero_ps());
-      _mm_store_ps(tail + k - 1, v);
-    }
-    for (int k = 1; k < 16; k += 8) {
-      const __m128i lo = _mm_cvtps_epi32(_mm_load_ps(tail + k - 1));
-      const __m128i hi = _mm_cvtps_epi32(_mm_load_ps(tail + k + 3));
-      alignas(16) s16 packed[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_packs_epi32(lo, hi));
-      for (int i = 0; i < 8 && 16 + k + i < 32; ++i)
-        out[16 + k + i] = packed[i];
-    }
-  }
-  for (int j = 0; j < 32; ++j)
-    IMp3StorePcm(dst + j * step, out[j]);
-}
-#endif
+// The single-precision kernels work on whole columns: lane r of a vector is
+// row r, so every sum runs down the lanes with no horizontal additions.
+// With U = synthColumns and o = 16 - column:
+//   sample j (0..15)   = sum over i of B[j][i] U[o + i][j]
+//   sample 16          = sum over every other i of B[16][i] U[o + i][16]
+//   sample 32 - r      = +-(sum over even c - sum over odd c) of B[r][c] U[column + 15 - c][r]
+// for r = 1..15.
 
-#if MP3_HAVE_SSE
 namespace {
 
-// Sums of eight rows of 16 against eight 16-entry window runs.
-__attribute__((target("avx2"))) inline __m256 IMp3Dot8Rows(const float* const* rows,
-                                                           const float* const* windows) {
-  __m256 acc[8];
-  for (int r = 0; r < 8; ++r)
-    acc[r] =
-        _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(rows[r]), _mm256_loadu_ps(windows[r])),
-                      _mm256_mul_ps(_mm256_loadu_ps(rows[r] + 8), _mm256_loadu_ps(windows[r] + 8)));
-  const __m256 t0 = _mm256_hadd_ps(acc[0], acc[1]);
-  const __m256 t1 = _mm256_hadd_ps(acc[2], acc[3]);
-  const __m256 t2 = _mm256_hadd_ps(acc[4], acc[5]);
-  const __m256 t3 = _mm256_hadd_ps(acc[6], acc[7]);
-  const __m256 u0 = _mm256_hadd_ps(t0, t1);
-  const __m256 u1 = _mm256_hadd_ps(t2, t3);
-  return _mm256_add_ps(_mm256_permute2f128_ps(u0, u1, 0x20), _mm256_permute2f128_ps(u0, u1, 0x31));
-}
-
-// Rounds 16 sums to nearest even and saturates them to 16 bits.
-__attribute__((target("avx2"))) inline void IMp3Pack16(__m256 a, __m256 b, s16* out) {
-  const __m256i packed = _mm256_packs_epi32(_mm256_cvtps_epi32(a), _mm256_cvtps_epi32(b));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
-}
-
-}  // namespace
-
-// The single-precision kernel, eight samples at a time.
-__attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*half)[16],
-                                                        const float* window, s32 column, u8* dst,
-                                                        s32 step, s32 h) {
+// Sample 16, in single precision.
+inline float IMp3MiddleSample(const float (*columns)[MP3_SYNTH_ROWS], s32 column, s32 h) {
   const int o = 16 - column;
-  alignas(32) s16 out[32];
-  const float* rows[16];
-  const float* windows[16];
-  for (int j = 0; j < 16; ++j)
-    rows[j] = half[j], windows[j] = window + o + 32 * j;
-  IMp3Pack16(IMp3Dot8Rows(rows, windows), IMp3Dot8Rows(rows + 8, windows + 8), out);
-
-  // Samples 17..31 against the reversed, alternately negated window; the
-  // 16th product is a spare.
-  const float* reversed = g_mp3.synthWindowReversed[column & 1];
-  for (int k = 1; k < 16; ++k)
-    rows[k - 1] = half[16 - k], windows[k - 1] = reversed + 48 - column + 32 * (k - 1);
-  rows[15] = half[0], windows[15] = reversed;
-  __m256 lo = IMp3Dot8Rows(rows, windows);
-  __m256 hi = IMp3Dot8Rows(rows + 8, windows + 8);
-  if (h) {
-    const __m256 minus = _mm256_set1_ps(-0.0f);
-    lo = _mm256_xor_ps(lo, minus);
-    hi = _mm256_xor_ps(hi, minus);
-  }
-  alignas(32) s16 tail[16];
-  IMp3Pack16(lo, hi, tail);
-  for (int k = 1; k < 16; ++k)
-    out[16 + k] = tail[k - 1];
-
   float mid = 0.0f;
   for (int i = h ? 0 : 1; i < 16; i += 2)
-    mid += half[16][i] * window[o + 512 + i];
-  out[16] = s16(
-      _mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(mid)), _mm_setzero_si128())));
+    mid += columns[i][16] * g_mp3.synthColumns[o + i][16];
+  return mid;
+}
 
+inline s16 IMp3RoundSaturate(float v) {
+  return s16(
+      _mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(v)), _mm_setzero_si128())));
+}
+
+inline void IMp3StoreSamples(const s16* out, u8* dst, s32 step) {
   if (step == 2) {
-    memcpy(dst, out, sizeof(out));
+    memcpy(dst, out, 64);
   } else {
     for (int j = 0; j < 32; ++j)
       IMp3StorePcm(dst + j * step, out[j]);
   }
+}
+
+}  // namespace
+
+void Mp3WindowOutputSse(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,
+                        s32 h) {
+  const int o = 16 - column;
+  __m128 s[4], e[4], d[4];
+  for (int v = 0; v < 4; ++v)
+    s[v] = e[v] = d[v] = _mm_setzero_ps();
+  for (int i = 0; i < 16; ++i) {
+    const float* b = columns[i];
+    const float* u = g_mp3.synthColumns[o + i];
+    const float* w = g_mp3.synthColumns[column + 15 - i];
+    for (int v = 0; v < 4; ++v) {
+      const __m128 bv = _mm_load_ps(b + 4 * v);
+      s[v] = _mm_add_ps(s[v], _mm_mul_ps(bv, _mm_load_ps(u + 4 * v)));
+      const __m128 p = _mm_mul_ps(bv, _mm_load_ps(w + 4 * v));
+      if (i & 1)
+        d[v] = _mm_add_ps(d[v], p);
+      else
+        e[v] = _mm_add_ps(e[v], p);
+    }
+  }
+  alignas(16) s16 out[40];
+  _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                  _mm_packs_epi32(_mm_cvtps_epi32(s[0]), _mm_cvtps_epi32(s[1])));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out + 8),
+                  _mm_packs_epi32(_mm_cvtps_epi32(s[2]), _mm_cvtps_epi32(s[3])));
+  out[16] = IMp3RoundSaturate(IMp3MiddleSample(columns, column, h));
+  alignas(16) s16 tail[16];  // by row r
+  for (int v = 0; v < 4; v += 2) {
+    const __m128 a = h ? _mm_sub_ps(d[v], e[v]) : _mm_sub_ps(e[v], d[v]);
+    const __m128 b = h ? _mm_sub_ps(d[v + 1], e[v + 1]) : _mm_sub_ps(e[v + 1], d[v + 1]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(tail + 4 * v),
+                    _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+  }
+  for (int r = 1; r < 16; ++r)
+    out[32 - r] = tail[r];
+  IMp3StoreSamples(out, dst, step);
+}
+
+__attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*columns)[MP3_SYNTH_ROWS],
+                                                        s32 column, u8* dst, s32 step, s32 h) {
+  const int o = 16 - column;
+  __m256 s0 = _mm256_setzero_ps(), s1 = s0, e0 = s0, e1 = s0, d0 = s0, d1 = s0;
+  for (int i = 0; i < 16; i += 2) {
+    const float* b = columns[i];
+    const float* bn = columns[i + 1];
+    const float* u = g_mp3.synthColumns[o + i];
+    const float* un = g_mp3.synthColumns[o + i + 1];
+    const float* w = g_mp3.synthColumns[column + 15 - i];
+    const float* wn = g_mp3.synthColumns[column + 14 - i];
+    const __m256 b0 = _mm256_load_ps(b), b1 = _mm256_load_ps(b + 8);
+    const __m256 c0 = _mm256_load_ps(bn), c1 = _mm256_load_ps(bn + 8);
+    s0 = _mm256_add_ps(s0, _mm256_mul_ps(b0, _mm256_load_ps(u)));
+    s1 = _mm256_add_ps(s1, _mm256_mul_ps(b1, _mm256_load_ps(u + 8)));
+    s0 = _mm256_add_ps(s0, _mm256_mul_ps(c0, _mm256_load_ps(un)));
+    s1 = _mm256_add_ps(s1, _mm256_mul_ps(c1, _mm256_load_ps(un + 8)));
+    e0 = _mm256_add_ps(e0, _mm256_mul_ps(b0, _mm256_load_ps(w)));
+    e1 = _mm256_add_ps(e1, _mm256_mul_ps(b1, _mm256_load_ps(w + 8)));
+    d0 = _mm256_add_ps(d0, _mm256_mul_ps(c0, _mm256_load_ps(wn)));
+    d1 = _mm256_add_ps(d1, _mm256_mul_ps(c1, _mm256_load_ps(wn + 8)));
+  }
+  alignas(32) s16 out[48];
+  const __m256i head = _mm256_packs_epi32(_mm256_cvtps_epi32(s0), _mm256_cvtps_epi32(s1));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out),
+                     _mm256_permute4x64_epi64(head, _MM_SHUFFLE(3, 1, 2, 0)));
+  // Lane r of the tail holds sample 32 - r: reversed, rows 15..8 give
+  // samples 17..24 and rows 7..0 samples 25..32 (32 is a spare).
+  const __m256 t0 = h ? _mm256_sub_ps(d0, e0) : _mm256_sub_ps(e0, d0);
+  const __m256 t1 = h ? _mm256_sub_ps(d1, e1) : _mm256_sub_ps(e1, d1);
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i tail =
+      _mm256_packs_epi32(_mm256_cvtps_epi32(_mm256_permutevar8x32_ps(t1, reverse)),
+                         _mm256_cvtps_epi32(_mm256_permutevar8x32_ps(t0, reverse)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 17),
+                      _mm256_permute4x64_epi64(tail, _MM_SHUFFLE(3, 1, 2, 0)));
+  out[16] = IMp3RoundSaturate(IMp3MiddleSample(columns, column, h));
+  IMp3StoreSamples(out, dst, step);
 }
 #endif
 
@@ -456,7 +430,17 @@ __attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
     const int sb = 4 * g;
     const float* l = lines + 18 * sb;
     IMp3V in[18], x[36];
-    for (int k = 0; k < 18; ++k)
+    // Four lines of four subbands at a time, turned to by-line order.
+    for (int k = 0; k < 16; k += 4) {
+      IMp3F4 r[4];
+      for (int j = 0; j < 4; ++j)
+        memcpy(&r[j], l + 18 * j + k, sizeof(r[j]));
+      IMp3F4 t[4];
+      IMp3Transpose4(r, t);
+      for (int j = 0; j < 4; ++j)
+        in[k + j] = __builtin_convertvector(t[j], IMp3V);
+    }
+    for (int k = 16; k < 18; ++k)
       in[k] = IMp3V{l[k], l[18 + k], l[36 + k], l[54 + k]};
     IMp3Imdct36(in, x);
     IMp3F4 o[20];
@@ -471,13 +455,8 @@ __attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
     o[18] = o[19] = IMp3F4{};
     float* dst = out + 18 * sb;
     for (int i = 0; i < 20; i += 4) {
-      const IMp3F4 a = __builtin_shufflevector(o[i], o[i + 1], 0, 4, 1, 5);
-      const IMp3F4 b = __builtin_shufflevector(o[i + 2], o[i + 3], 0, 4, 1, 5);
-      const IMp3F4 c = __builtin_shufflevector(o[i], o[i + 1], 2, 6, 3, 7);
-      const IMp3F4 d = __builtin_shufflevector(o[i + 2], o[i + 3], 2, 6, 3, 7);
-      const IMp3F4 rows[4] = {
-          __builtin_shufflevector(a, b, 0, 1, 4, 5), __builtin_shufflevector(a, b, 2, 3, 6, 7),
-          __builtin_shufflevector(c, d, 0, 1, 4, 5), __builtin_shufflevector(c, d, 2, 3, 6, 7)};
+      IMp3F4 rows[4];
+      IMp3Transpose4(o + i, rows);
       const int count = i < 16 ? 4 : 2;
       for (int j = 0; j < 4; ++j)
         memcpy(dst + 18 * j + i, &rows[j], sizeof(float) * size_t(count));
@@ -562,13 +541,15 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
   for (int t = 0; t < 18; ++t) {
     const int column = mp->synthOffset[ch];
     const int h = mp->synthHalf[ch];
-    float(*half)[16] = mp->synth[ch][h];
-    float(*other)[16] = mp->synth[ch][1 - h];
+    // Column `column` of both halves: 2 V[r] into this one, 2 V[32 + r] into
+    // the other.
+    float* here = mp->synth[ch][h][column];
+    float* there = mp->synth[ch][1 - h][column];
     for (int r = 0; r < 16; ++r)
-      half[r][column] = float(2.0 * x[16 + r][t]);
+      here[r] = float(2.0 * x[16 + r][t]);
     for (int r = 0; r <= 16; ++r)
-      other[r][column] = float(-2.0 * x[16 - r][t]);
-    g_mp3.windowOutput(half, g_mp3.synthWindow, column, dst + 32 * t * step, step, h);
+      there[r] = float(-2.0 * x[16 - r][t]);
+    g_mp3.windowOutput(mp->synth[ch][h], column, dst + 32 * t * step, step, h);
     mp->synthOffset[ch] = (column - 1) & 15;
     mp->synthHalf[ch] = 1 - h;
   }
