@@ -75,8 +75,9 @@ TEST_F(Mp3Test, MatchesReferenceDecoder) {
       }
       std::printf("%-24s %s  SNR %7.1f dB  max difference %d\n", c.file,
                   kernels ? "processor" : "portable ", snr, worst);
-      if (c.maxDifference >= 0)
+      if (c.maxDifference >= 0) {
         EXPECT_LE(worst, c.maxDifference) << "at sample " << worstAt;
+      }
     }
   }
 }
@@ -202,8 +203,9 @@ TEST_F(Mp3Test, HeaderSearchLimit) {
     Mp3Pcm pcm;
     const bool opened = Mp3DecodeAll(padded, &pcm);
     EXPECT_EQ(opened, lead <= 4093);
-    if (opened)
+    if (opened) {
       EXPECT_EQ(pcm.samples, plain.samples);
+    }
   }
   // Junk between two frames is skipped the same way.
   auto frames = SplitFrames(data);

@@ -114,9 +114,10 @@ bool Mp3IsShort(const Mp3GranuleInfo& gi);
 void Mp3ImdctLong(float* in, int subband, float* out, float* overlap, const float* window);
 void Mp3ImdctShort(float* in, int subband, float* out, float* overlap);
 // The matrixing of the 18 time slots of one granule: `imdct` holds the IMDCT
-// outputs by subband, then slot (plus 4 spare values); x[m][t] receives the
-// 32-point DCT-II of slot t.
-void Mp3Dct32(const float* imdct, double (*x)[20]);
+// outputs by subband, then slot (plus 4 spare values). With X the 32-point
+// DCT-II of slot t, toHalf[t][r] = 2 X[16 + r] (r = 0..15) and
+// toOther[t][r] = -2 X[16 - r] (r = 0..16); slots 18 and 19 are spare.
+void Mp3Dct32(const float* imdct, float (*toHalf)[16], float (*toOther)[20]);
 void Mp3WindowOutputPortable(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,
                              s32 h);
 void Mp3WindowOutputSse(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,

@@ -469,14 +469,33 @@ __attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
 // The matrixing of all 18 time slots, four slots at a time: X[m][t] of the
 // 32-point DCT-II of slot t's subband samples (slots 18 and 19 are padding).
 __attribute__((target_clones("avx2", "default"))) void Mp3Dct32(const float* imdct,
-                                                                double (*x)[20]) {
+                                                                float (*toHalf)[16],
+                                                                float (*toOther)[20]) {
   for (int t = 0; t < 20; t += 4) {
     IMp3V s[32], out[32];
     for (int k = 0; k < 32; ++k)
       s[k] = IMp3Load(imdct + 18 * k + t);
     IMp3Dct<32>(s, out);
-    for (int m = 0; m < 32; ++m)
-      memcpy(&x[m][t], &out[m], sizeof(out[m]));
+    // 2 X[16 + r] and -2 X[16 - r] as floats, by row, then turned to one
+    // run per slot.
+    IMp3F4 half[16], other[20];
+    for (int r = 0; r < 16; ++r)
+      half[r] = __builtin_convertvector(out[16 + r] * 2.0, IMp3F4);
+    for (int r = 0; r <= 16; ++r)
+      other[r] = __builtin_convertvector(out[16 - r] * -2.0, IMp3F4);
+    other[17] = other[18] = other[19] = IMp3F4{};
+    for (int r = 0; r < 16; r += 4) {
+      IMp3F4 slots[4];
+      IMp3Transpose4(half + r, slots);
+      for (int j = 0; j < 4; ++j)
+        memcpy(&toHalf[t + j][r], &slots[j], sizeof(slots[j]));
+    }
+    for (int r = 0; r < 20; r += 4) {
+      IMp3F4 slots[4];
+      IMp3Transpose4(other + r, slots);
+      for (int j = 0; j < 4; ++j)
+        memcpy(&toOther[t + j][r], &slots[j], sizeof(slots[j]));
+    }
   }
 }
 
@@ -535,20 +554,17 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
   for (int i = 32 * 18; i < 32 * 18 + 4; ++i)
     bySubband[i] = 0.0f;
 
-  alignas(32) double x[32][20];
-  Mp3Dct32(bySubband, x);
+  alignas(32) float toHalf[20][16];
+  alignas(32) float toOther[20][20];
+  Mp3Dct32(bySubband, toHalf, toOther);
 
   for (int t = 0; t < 18; ++t) {
     const int column = mp->synthOffset[ch];
     const int h = mp->synthHalf[ch];
     // Column `column` of both halves: 2 V[r] into this one, 2 V[32 + r] into
     // the other.
-    float* here = mp->synth[ch][h][column];
-    float* there = mp->synth[ch][1 - h][column];
-    for (int r = 0; r < 16; ++r)
-      here[r] = float(2.0 * x[16 + r][t]);
-    for (int r = 0; r <= 16; ++r)
-      there[r] = float(-2.0 * x[16 - r][t]);
+    memcpy(mp->synth[ch][h][column], toHalf[t], sizeof(float) * 16);
+    memcpy(mp->synth[ch][1 - h][column], toOther[t], sizeof(float) * 17);
     g_mp3.windowOutput(mp->synth[ch][h], column, dst + 32 * t * step, step, h);
     mp->synthOffset[ch] = (column - 1) & 15;
     mp->synthHalf[ch] = 1 - h;

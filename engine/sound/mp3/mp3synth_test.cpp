@@ -145,10 +145,11 @@ TEST_F(Mp3SynthTest, GranulesMatchDirectSynthesis) {
           }
         }
       }
-      if (amplitude > 1.0)
+      if (amplitude > 1.0) {
         EXPECT_GT(saturated, 0);
-      if (amplitude < 0.01)
+      } else if (amplitude < 0.01) {
         EXPECT_EQ(saturated, 0);
+      }
     }
   }
   Mp3SelectKernels(g_mp3.cpuFeatures);
