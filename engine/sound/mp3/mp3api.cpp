@@ -101,6 +101,8 @@ void IMp3BuildRequantTables() {
     g_mp3.gainHalf[k] = float(std::pow(2.0, -k / 2.0));
     g_mp3.gainQuarter[k] = float(std::pow(2.0, -2.0 * k));
   }
+  memcpy(g_mp3.regionBands, MP3_LONG_BANDS, sizeof(g_mp3.regionBands));
+  g_mp3.regionBands[1][18] = 332;
   for (int row = 0; row < 6; ++row) {
     const s16* s = MP3_SHORT_BANDS[row];
     for (int b = 0; b < 13; ++b) {

@@ -70,7 +70,10 @@ struct Mp3Tables {
   float gainHalf[256];        // 2^(-k/2)
   float gainQuarter[256];     // 2^(-2k)
   s16 reorder[6][MP3_LINES];  // short-block order to IMDCT order, by band row
-  double aliasCs[8];          // alias reduction
+  // The big-values region boundaries: the long-band starts, except that at
+  // 24000 Hz band 18 starts at line 332 here.
+  s16 regionBands[6][23];
+  double aliasCs[8];  // alias reduction
   double aliasCa[8];
   u32 cpuFeatures;
   Mp3WindowKernel windowOutput;
@@ -82,7 +85,6 @@ extern bool s_mp3Started;
 // Long-band starts (23 per row) and short-band starts (14 per row), rows by
 // ID x 3 + sampling-frequency index; MPEG-2.5 uses the MPEG-2 rows.
 extern const s16 MP3_LONG_BANDS[6][23];
-extern const s16 MP3_REGION_BANDS[6][23];
 extern const s16 MP3_SHORT_BANDS[6][14];
 
 // Bit reader over a byte buffer: reads the 4 bytes at position / 8 as a
