@@ -8,7 +8,7 @@
 #include "base/os/errdump/ederror.h"
 #include "engine/sound/mp3/mp3decode.h"
 
-Mp3Tables g_mp3;
+Mp3Tables s_mp3;
 bool s_mp3Started = false;
 
 namespace {
@@ -50,7 +50,7 @@ void IMp3BuildLevel(Mp3HuffTable* t, bool quad, int node, int depth, int bits, u
 
 void IMp3BuildHuffman() {
   for (int slot = 0; slot < MP3_HUFF_SLOTS; ++slot) {
-    g_mp3.linbits[slot] = slot >= 16 && slot < 32 ? IMP3_LINBITS[slot - 16] : 0;
+    s_mp3.linbits[slot] = slot >= 16 && slot < 32 ? IMP3_LINBITS[slot - 16] : 0;
     // Tables 4 and 14 are not used by the standard and decode as 5 and 15;
     // 16..23 and 24..31 share one code set each.
     int codes = slot;
@@ -60,10 +60,10 @@ void IMp3BuildHuffman() {
       codes = 16;
     if (slot >= 24 && slot < 32)
       codes = 24;
-    g_mp3.codeSlot[slot] = slot == 0 ? 0 : codes;
+    s_mp3.codeSlot[slot] = slot == 0 ? 0 : codes;
   }
   for (int slot = 1; slot < MP3_HUFF_SLOTS; ++slot) {
-    Mp3HuffTable& t = g_mp3.huff[slot];
+    Mp3HuffTable& t = s_mp3.huff[slot];
     for (Mp3HuffNode& node : t.tree)
       node = {{0, 0}, -1, 0};
     t.hasCodes = false;
@@ -90,19 +90,19 @@ void IMp3BuildHuffman() {
   }
   // Every slot with codes of its own was filled; the others borrow them.
   for (int slot = 1; slot < MP3_HUFF_SLOTS; ++slot)
-    ASSERT(g_mp3.huff[g_mp3.codeSlot[slot]].hasCodes);
+    ASSERT(s_mp3.huff[s_mp3.codeSlot[slot]].hasCodes);
 }
 
 void IMp3BuildRequantTables() {
   const double e = double(4.0f / 3.0f);
   for (int i = 0; i < MP3_POW_ENTRIES; ++i)
-    g_mp3.pow43[i] = float(std::pow(double(i), e));
+    s_mp3.pow43[i] = float(std::pow(double(i), e));
   for (int k = 0; k < 256; ++k) {
-    g_mp3.gainHalf[k] = float(std::pow(2.0, -k / 2.0));
-    g_mp3.gainQuarter[k] = float(std::pow(2.0, -2.0 * k));
+    s_mp3.gainHalf[k] = float(std::pow(2.0, -k / 2.0));
+    s_mp3.gainQuarter[k] = float(std::pow(2.0, -2.0 * k));
   }
-  memcpy(g_mp3.regionBands, MP3_LONG_BANDS, sizeof(g_mp3.regionBands));
-  g_mp3.regionBands[1][18] = 332;
+  memcpy(s_mp3.regionBands, MP3_LONG_BANDS, sizeof(s_mp3.regionBands));
+  s_mp3.regionBands[1][18] = 332;
   for (int row = 0; row < 6; ++row) {
     const s16* s = MP3_SHORT_BANDS[row];
     for (int b = 0; b < 13; ++b) {
@@ -110,7 +110,7 @@ void IMp3BuildRequantTables() {
       for (int w = 0; w < 3; ++w)
         for (int k = 0; k < n; ++k) {
           const int f = s[b] + k;
-          g_mp3.reorder[row][3 * s[b] + w * n + k] = s16(18 * (f / 6) + 6 * w + f % 6);
+          s_mp3.reorder[row][3 * s[b] + w * n + k] = s16(18 * (f / 6) + 6 * w + f % 6);
         }
     }
   }
@@ -127,16 +127,16 @@ int Mp3Startup() {
     const int p = 32 * (i % 32) + i / 32;
     if (p < 528) {
       const float d = float(double(MP3_SYNTH_WINDOW_D[i]) / 65536.0 * 16383.5);
-      g_mp3.synthWindow[p] = d;
-      g_mp3.synthWindow[p + 16] = d;
+      s_mp3.synthWindow[p] = d;
+      s_mp3.synthWindow[p + 16] = d;
     }
   }
   for (int q = 0; q < 32; ++q)
     for (int r = 0; r < MP3_SYNTH_ROWS; ++r)
-      g_mp3.synthColumns[q][r] = r <= 16 ? g_mp3.synthWindow[q + 32 * r] : 0.0f;
+      s_mp3.synthColumns[q][r] = r <= 16 ? s_mp3.synthWindow[q + 32 * r] : 0.0f;
   Mp3BuildSynthTables();
-  g_mp3.cpuFeatures = Mp3GetCpuFeatures();
-  Mp3SelectKernels(g_mp3.cpuFeatures);
+  s_mp3.cpuFeatures = Mp3GetCpuFeatures();
+  Mp3SelectKernels(s_mp3.cpuFeatures);
   s_mp3Started = true;
   return 1;
 }

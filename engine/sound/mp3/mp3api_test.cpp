@@ -22,7 +22,7 @@ std::vector<u8> Fixture(const char* name) {
 class Mp3Test : public ::testing::Test {
  protected:
   void SetUp() override { Mp3Startup(); }
-  void TearDown() override { Mp3SelectKernels(g_mp3.cpuFeatures); }
+  void TearDown() override { Mp3SelectKernels(s_mp3.cpuFeatures); }
 };
 
 struct ReferenceCase {
@@ -51,7 +51,7 @@ const ReferenceCase REFERENCE_CASES[] = {
 // Every fixture decodes to the reference's samples within 2 per sample,
 // with the processor's kernels and with the portable ones.
 TEST_F(Mp3Test, MatchesReferenceDecoder) {
-  for (u32 kernels : {g_mp3.cpuFeatures, 0u}) {
+  for (u32 kernels : {s_mp3.cpuFeatures, 0u}) {
     Mp3SelectKernels(kernels);
     for (const ReferenceCase& c : REFERENCE_CASES) {
       SCOPED_TRACE(std::string(c.file) + (kernels ? " (processor kernels)" : " (portable)"));

@@ -103,12 +103,6 @@ u32 Mp3GetBits(const u8* buffer, s32* bitPos, int count) {
   return word >> (32 - count);
 }
 
-u32 Mp3PeekByte(const u8* buffer, s32 bitPos) {
-  const u8* p = buffer + (bitPos >> 3);
-  const u32 word = (u32(p[0]) << 8) | u32(p[1]);
-  return (word >> (8 - (bitPos & 7))) & 0xFF;
-}
-
 s32 Mp3ReadBytes(Mp3Decoder* mp, u8* dst, s32 count, s32 position) {
   if (position != -1)
     mp->readCursor = position;

@@ -79,7 +79,7 @@ struct Mp3Tables {
   Mp3WindowKernel windowOutput;
 };
 
-extern Mp3Tables g_mp3;
+extern Mp3Tables s_mp3;
 extern bool s_mp3Started;
 
 // Long-band starts (23 per row) and short-band starts (14 per row), rows by
@@ -90,7 +90,6 @@ extern const s16 MP3_SHORT_BANDS[6][14];
 // Bit reader over a byte buffer: reads the 4 bytes at position / 8 as a
 // big-endian word. The buffer must have 4 readable bytes there.
 u32 Mp3GetBits(const u8* buffer, s32* bitPos, int count);
-u32 Mp3PeekByte(const u8* buffer, s32 bitPos);
 
 // Framing (mp3decode.cpp).
 s32 Mp3ReadBytes(Mp3Decoder* mp, u8* dst, s32 count, s32 position);

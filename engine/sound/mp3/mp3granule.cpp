@@ -305,7 +305,7 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
     Mp3ReadScaleFactorsLsf(mp, gr, ch);
   const s32 endBit = start + gi.part23Length;
 
-  const s16* l = g_mp3.regionBands[Mp3BandRow(mp)];
+  const s16* l = s_mp3.regionBands[Mp3BandRow(mp)];
   const int bigEnd = 2 * gi.bigValues;
   int ends[3];
   if (!gi.windowSwitching) {
@@ -334,8 +334,8 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
         out[line] = 0;
       continue;
     }
-    const Mp3HuffTable& t = g_mp3.huff[g_mp3.codeSlot[slot]];
-    const int linbits = g_mp3.linbits[slot];
+    const Mp3HuffTable& t = s_mp3.huff[s_mp3.codeSlot[slot]];
+    const int linbits = s_mp3.linbits[slot];
     // The word holds the bits from pos on; it is reloaded when fewer than a
     // pair's worst case (code, two escapes, two signs) remain.
     u64 word = IMp3Peek64(res, pos);
@@ -369,7 +369,7 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
     }
   }
   if (line <= MP3_LINES) {
-    const Mp3HuffTable& t = g_mp3.huff[32 + gi.count1TableSelect];
+    const Mp3HuffTable& t = s_mp3.huff[32 + gi.count1TableSelect];
     while (pos < endBit && line < MP3_LINES) {
       u64 word = IMp3Peek64(res, pos);
       int used;
@@ -409,7 +409,7 @@ int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out) 
     for (int i = first; i < end; ++i) {
       // The sign flag moves to the sign bit: negation without a branch.
       const u32 e = u16(lines[i]);
-      const float v = g_mp3.pow43[e & 0x3FFF] * gain;
+      const float v = s_mp3.pow43[e & 0x3FFF] * gain;
       u32 bits;
       memcpy(&bits, &v, 4);
       bits ^= (e & MP3_SIGN_FLAG) << 17;
@@ -417,7 +417,7 @@ int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out) 
     }
   };
   auto longGain = [&](int b) {
-    return a * g_mp3.gainHalf[(shift * (sf.longBand[b] + gi.preflag * IMP3_PRETAB[b])) & 255];
+    return a * s_mp3.gainHalf[(shift * (sf.longBand[b] + gi.preflag * IMP3_PRETAB[b])) & 255];
   };
   const bool isShort = Mp3IsShort(gi);
   int shortFrom = 0;
@@ -433,8 +433,8 @@ int Mp3Requantize(Mp3Decoder* mp, int gr, int ch, const s16* lines, float* out) 
     for (int b = shortFrom; b < 13 && 3 * s[b] < decoded; ++b) {
       const int n = s[b + 1] - s[b];
       for (int w = 0; w < 3; ++w) {
-        const float gain = g_mp3.gainHalf[(shift * sf.shortBand[w][b]) & 255] *
-                           g_mp3.gainQuarter[gi.subblockGain[w] & 255] * a;
+        const float gain = s_mp3.gainHalf[(shift * sf.shortBand[w][b]) & 255] *
+                           s_mp3.gainQuarter[gi.subblockGain[w] & 255] * a;
         put(3 * s[b] + w * n, 3 * s[b] + (w + 1) * n, gain);
       }
     }
@@ -458,7 +458,7 @@ void Mp3LsfIntensityRatios(int position, float io, float* left, float* right) {
 }
 
 int Mp3Stereo(Mp3Decoder* mp, int gr, float (*xr)[MP3_LINES]) {
-  const s16* map = g_mp3.reorder[Mp3BandRow(mp)];
+  const s16* map = s_mp3.reorder[Mp3BandRow(mp)];
   if (mp->channels == 1) {
     IMp3Reorder(mp->granule[gr][0], map, xr[0]);
     return 1;
@@ -512,8 +512,8 @@ int Mp3AliasReduce(Mp3Decoder* mp, int gr, int ch, float* lines, int limit) {
       float& b = lines[18 * sb + i];
       const double olda = a;
       const double oldb = b;
-      a = float(olda * g_mp3.aliasCs[i] - oldb * g_mp3.aliasCa[i]);
-      b = float(oldb * g_mp3.aliasCs[i] + olda * g_mp3.aliasCa[i]);
+      a = float(olda * s_mp3.aliasCs[i] - oldb * s_mp3.aliasCa[i]);
+      b = float(oldb * s_mp3.aliasCs[i] + olda * s_mp3.aliasCa[i]);
     }
   }
   return 1;

@@ -73,8 +73,8 @@ class Mp3GranuleTest : public ::testing::Test {
 TEST_F(Mp3GranuleTest, EveryHuffmanCodeDecodes) {
   for (int slot = 1; slot < MP3_HUFF_SLOTS; ++slot) {
     SCOPED_TRACE("slot " + std::to_string(slot));
-    const int table = g_mp3.codeSlot[slot];
-    const int linbits = g_mp3.linbits[slot];
+    const int table = s_mp3.codeSlot[slot];
+    const int linbits = s_mp3.linbits[slot];
     std::vector<Mp3HuffCode> codes;
     for (const Mp3HuffCode& c : MP3_HUFF_CODES)
       if (c.table == table)

@@ -189,7 +189,7 @@ void Mp3BuildSynthTables() {
   // taken at single precision.
   const double a = double(float(M_PI / 36.0));
   const double b = double(float(M_PI / 12.0));
-  float(*w)[36] = g_mp3.imdctWindow;
+  float(*w)[36] = s_mp3.imdctWindow;
   for (int i = 0; i < 36; ++i)
     w[0][i] = float(std::sin(a * (i + 0.5)));
   for (int i = 0; i < 36; ++i) {
@@ -203,8 +203,8 @@ void Mp3BuildSynthTables() {
   static const double c8[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
   for (int i = 0; i < 8; ++i) {
     const double sq = std::sqrt(1.0 + c8[i] * c8[i]);
-    g_mp3.aliasCs[i] = 1.0 / sq;
-    g_mp3.aliasCa[i] = c8[i] / sq;
+    s_mp3.aliasCs[i] = 1.0 / sq;
+    s_mp3.aliasCa[i] = c8[i] / sq;
   }
 }
 
@@ -250,7 +250,7 @@ void Mp3ImdctShort(float* in, int subband, float* out, float* overlap) {
 // columns[c][r].
 void Mp3WindowOutputPortable(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,
                              s32 h) {
-  const float* window = g_mp3.synthWindow;
+  const float* window = s_mp3.synthWindow;
   const int o = 16 - column;
   for (int j = 0; j < 16; ++j) {
     double sum = 0.0;
@@ -290,7 +290,7 @@ inline float IMp3MiddleSample(const float (*columns)[MP3_SYNTH_ROWS], s32 column
   const int o = 16 - column;
   float mid = 0.0f;
   for (int i = h ? 0 : 1; i < 16; i += 2)
-    mid += columns[i][16] * g_mp3.synthColumns[o + i][16];
+    mid += columns[i][16] * s_mp3.synthColumns[o + i][16];
   return mid;
 }
 
@@ -318,8 +318,8 @@ void Mp3WindowOutputSse(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* 
     s[v] = e[v] = d[v] = _mm_setzero_ps();
   for (int i = 0; i < 16; ++i) {
     const float* b = columns[i];
-    const float* u = g_mp3.synthColumns[o + i];
-    const float* w = g_mp3.synthColumns[column + 15 - i];
+    const float* u = s_mp3.synthColumns[o + i];
+    const float* w = s_mp3.synthColumns[column + 15 - i];
     for (int v = 0; v < 4; ++v) {
       const __m128 bv = _mm_load_ps(b + 4 * v);
       s[v] = _mm_add_ps(s[v], _mm_mul_ps(bv, _mm_load_ps(u + 4 * v)));
@@ -355,10 +355,10 @@ __attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*columns)[M
   for (int i = 0; i < 16; i += 2) {
     const float* b = columns[i];
     const float* bn = columns[i + 1];
-    const float* u = g_mp3.synthColumns[o + i];
-    const float* un = g_mp3.synthColumns[o + i + 1];
-    const float* w = g_mp3.synthColumns[column + 15 - i];
-    const float* wn = g_mp3.synthColumns[column + 14 - i];
+    const float* u = s_mp3.synthColumns[o + i];
+    const float* un = s_mp3.synthColumns[o + i + 1];
+    const float* w = s_mp3.synthColumns[column + 15 - i];
+    const float* wn = s_mp3.synthColumns[column + 14 - i];
     const __m256 b0 = _mm256_load_ps(b), b1 = _mm256_load_ps(b + 8);
     const __m256 c0 = _mm256_load_ps(bn), c1 = _mm256_load_ps(bn + 8);
     s0 = _mm256_add_ps(s0, _mm256_mul_ps(b0, _mm256_load_ps(u)));
@@ -409,12 +409,12 @@ u32 Mp3GetCpuFeatures() {
 }
 
 void Mp3SelectKernels(u32 features) {
-  g_mp3.windowOutput = Mp3WindowOutputPortable;
+  s_mp3.windowOutput = Mp3WindowOutputPortable;
 #if MP3_HAVE_SSE
   if (features & MP3_CPU_SSE)
-    g_mp3.windowOutput = Mp3WindowOutputSse;
+    s_mp3.windowOutput = Mp3WindowOutputSse;
   if ((features & MP3_CPU_SSE) && (features & MP3_CPU_AVX2))
-    g_mp3.windowOutput = Mp3WindowOutputAvx;
+    s_mp3.windowOutput = Mp3WindowOutputAvx;
 #endif
 }
 
@@ -525,7 +525,7 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
   int done = 0;
   if (!isShort) {
     const int groups = (limit + 3) / 4;
-    const float* window = g_mp3.imdctWindow[gi.windowSwitching ? gi.blockType : 0];
+    const float* window = s_mp3.imdctWindow[gi.windowSwitching ? gi.blockType : 0];
     IMp3ImdctLongGroups(lines, groups, overlap, bySubband, window);
     done = 4 * groups;
   } else {
@@ -536,7 +536,7 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
       for (int i = 0; i < 18; ++i)
         ov[i] = overlap[i][sb];
       if (sb < 2 && gi.mixedBlock)
-        Mp3ImdctLong(lines + 18 * sb, sb, bySubband + 18 * sb, ov, g_mp3.imdctWindow[0]);
+        Mp3ImdctLong(lines + 18 * sb, sb, bySubband + 18 * sb, ov, s_mp3.imdctWindow[0]);
       else
         Mp3ImdctShort(lines + 18 * sb, sb, bySubband + 18 * sb, ov);
       for (int i = 0; i < 18; ++i)
@@ -565,7 +565,7 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
     // the other.
     memcpy(mp->synth[ch][h][column], toHalf[t], sizeof(float) * 16);
     memcpy(mp->synth[ch][1 - h][column], toOther[t], sizeof(float) * 17);
-    g_mp3.windowOutput(mp->synth[ch][h], column, dst + 32 * t * step, step, h);
+    s_mp3.windowOutput(mp->synth[ch][h], column, dst + 32 * t * step, step, h);
     mp->synthOffset[ch] = (column - 1) & 15;
     mp->synthHalf[ch] = 1 - h;
   }

@@ -58,8 +58,8 @@ TEST_F(Mp3SynthTest, ImdctMatchesDirectSums) {
         DirectShort(in, z);
         Mp3ImdctShort(in, subband, out, overlap);
       } else {
-        DirectLong(in, g_mp3.imdctWindow[blockType], z);
-        Mp3ImdctLong(in, subband, out, overlap, g_mp3.imdctWindow[blockType]);
+        DirectLong(in, s_mp3.imdctWindow[blockType], z);
+        Mp3ImdctLong(in, subband, out, overlap, s_mp3.imdctWindow[blockType]);
       }
       for (int i = 0; i < 18; ++i) {
         double expected = z[i] + oldOverlap[i];
@@ -100,7 +100,7 @@ struct DirectPolyphase {
 // direct IMDCT and polyphase sums, with every windowing kernel; loud input
 // saturates instead of wrapping.
 TEST_F(Mp3SynthTest, GranulesMatchDirectSynthesis) {
-  const u32 kernelSets[] = {0, MP3_CPU_MMX | MP3_CPU_SSE, g_mp3.cpuFeatures};
+  const u32 kernelSets[] = {0, MP3_CPU_MMX | MP3_CPU_SSE, s_mp3.cpuFeatures};
   for (u32 kernels : kernelSets) {
     for (double amplitude : {0.001, 0.05, 3.0}) {
       SCOPED_TRACE("kernels " + std::to_string(kernels) + " amplitude " +
@@ -122,7 +122,7 @@ TEST_F(Mp3SynthTest, GranulesMatchDirectSynthesis) {
         double slots[18][32];
         for (int sb = 0; sb < 32; ++sb) {
           double z[36];
-          DirectLong(lines + 18 * sb, g_mp3.imdctWindow[0], z);
+          DirectLong(lines + 18 * sb, s_mp3.imdctWindow[0], z);
           for (int i = 0; i < 18; ++i) {
             double o = z[i] + overlap[sb][i];
             if ((sb & 1) && (i & 1))
@@ -152,7 +152,7 @@ TEST_F(Mp3SynthTest, GranulesMatchDirectSynthesis) {
       }
     }
   }
-  Mp3SelectKernels(g_mp3.cpuFeatures);
+  Mp3SelectKernels(s_mp3.cpuFeatures);
 }
 
 }  // namespace
