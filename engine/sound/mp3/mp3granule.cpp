@@ -53,6 +53,12 @@ inline s32 IMp3ReadScale(Mp3Decoder* mp, int length) {
 // escapes and two signs. A reloaded word always holds at least 57.
 constexpr int IMP3_PAIR_BITS = MP3_HUFF_MAX_CODE_LENGTH + 2 * 13 + 2;
 static_assert(IMP3_PAIR_BITS <= 57);
+// The reservoir's slack covers what damaged side information can make a
+// granule read behind the reservoir's fill (at most 8187 bytes): three
+// earlier granules of 4095 bits, at most 256 bits of scale factors, 511
+// pairs, and the 8 bytes of one word.
+static_assert((MP3_RESERVOIR_BYTES - 5) * 8 + 3 * 4095 + 256 + 511 * IMP3_PAIR_BITS + 64 <=
+              (MP3_RESERVOIR_BYTES + MP3_RESERVOIR_SLACK) * 8);
 
 inline bool IMp3IsMixed(const Mp3GranuleInfo& gi) {
   return Mp3IsShort(gi) && gi.mixedBlock;

@@ -124,7 +124,9 @@ int main(int argc, char** argv) {
 
   std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
   file << out.str();
-  if (!file)
-    return Fail(std::string("cannot write ") + argv[3]) ? 0 : 1;
+  if (!file) {
+    Fail(std::string("cannot write ") + argv[3]);
+    return 1;
+  }
   return 0;
 }
