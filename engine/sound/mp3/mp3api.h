@@ -81,14 +81,15 @@ struct Mp3ScaleFactors {
 
 // One decoder per stream. The caller owns the memory (usually embedded in a
 // decode task); Mp3Open puts it into its initial state and nothing needs to
-// be released. It holds no pointer other than to the caller's input.
+// be released. It holds no pointer other than to the caller's input. It
+// needs 16-byte alignment, which every heap block has.
 struct Mp3Decoder {
   // Polyphase synthesis state: per channel two halves of 16 columns (one
   // per time slot) of 17 values, each column padded to 24 for aligned loads.
-  alignas(32) float synth[2][2][16][MP3_SYNTH_ROWS];
+  alignas(16) float synth[2][2][16][MP3_SYNTH_ROWS];
   // Second halves of the last IMDCT outputs, per channel, by sample (0..17)
   // and subband, so that neighbouring subbands lie side by side.
-  alignas(32) float overlap[2][18][32];
+  alignas(16) float overlap[2][18][32];
   s32 synthOffset[2];  // per channel, the column written next (0..15)
   s32 synthHalf[2];    // per channel, the half that receives the next values
 

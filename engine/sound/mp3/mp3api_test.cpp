@@ -249,6 +249,29 @@ TEST_F(Mp3Test, ReopeningRestartsTheStream) {
   EXPECT_EQ(first, second);
 }
 
+// A decoder on a 16-byte boundary that is not a 32-byte one (as a heap
+// block may be) decodes the same as any other.
+TEST_F(Mp3Test, DecoderNeedsOnly16ByteAlignment) {
+  const std::vector<u8> data = Fixture("clicks_d44_cbr128.mp3");
+  Mp3Pcm expected;
+  ASSERT_TRUE(Mp3DecodeAll(data, &expected));
+  std::vector<u8> block(sizeof(Mp3Decoder) + 64);
+  const unsigned_ptr base = (reinterpret_cast<unsigned_ptr>(block.data()) + 31) & ~unsigned_ptr(31);
+  Mp3Decoder* mp = reinterpret_cast<Mp3Decoder*>(base + 16);
+  ASSERT_EQ(Mp3Open(mp, data.data(), s32(data.size()), nullptr), 1);
+  std::vector<s16> samples;
+  u8 buffer[MP3_MAX_FRAME_BYTES];
+  for (;;) {
+    u8* dst = buffer;
+    u32 room = sizeof(buffer);
+    if (Mp3Decode(mp, &dst, &room) != MP3_DECODE_OK)
+      break;
+    const s16* first = reinterpret_cast<const s16*>(buffer);
+    samples.insert(samples.end(), first, first + (dst - buffer) / 2);
+  }
+  EXPECT_EQ(samples, expected.samples);
+}
+
 TEST_F(Mp3Test, SilenceDecodesToZeros) {
   Mp3Pcm pcm;
   ASSERT_TRUE(Mp3DecodeAll(Fixture("silence_s44_cbr128.mp3"), &pcm));

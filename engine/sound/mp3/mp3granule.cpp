@@ -86,6 +86,48 @@ inline u32 IMp3DecodeCode(const Mp3HuffTable& t, u64 word, int* used) {
   return entry & 0xFF;
 }
 
+// Decodes big-value pairs of one region from `line` up to `end`; returns
+// the line reached. Tables with escapes read linbits more bits after a 15.
+template <bool ESCAPES>
+inline int IMp3DecodePairs(const Mp3HuffTable& t, int linbits, const u8* res, s32* pos, s16* out,
+                           int line, int end) {
+  s32 p = *pos;
+  // The word holds the bits from p on; it is reloaded when fewer than a
+  // pair's worst case (code, two escapes, two signs) remain.
+  u64 word = IMp3Peek64(res, p);
+  int avail = 64 - (p & 7);
+  for (; line < end; line += 2) {
+    if (avail < IMP3_PAIR_BITS) {
+      word = IMp3Peek64(res, p);
+      avail = 64 - (p & 7);
+    }
+    int used;
+    const u32 value = IMp3DecodeCode(t, word, &used);
+    word <<= used;
+    u32 v[2] = {value & 15, value >> 4};
+    for (int k = 0; k < 2; ++k) {
+      if constexpr (ESCAPES) {
+        if (v[k] == 15) {
+          v[k] += u32(word >> (64 - linbits));
+          word <<= linbits;
+          used += linbits;
+        }
+      }
+      // A sign bit follows every value that is not 0.
+      const u32 nonZero = v[k] != 0;
+      v[k] |= u32(word >> 63) * nonZero * MP3_SIGN_FLAG;
+      word <<= nonZero;
+      used += int(nonZero);
+    }
+    out[line] = s16(v[0]);
+    out[line + 1] = s16(v[1]);
+    p += used;
+    avail -= used;
+  }
+  *pos = p;
+  return line;
+}
+
 // Intensity factors of the lines of one stereo granule.
 struct IMp3Intensity {
   s8 position[MP3_LINES];  // -1: none
@@ -342,37 +384,8 @@ int Mp3DecodeHuffman(Mp3Decoder* mp, int gr, int ch, s16* lines) {
     }
     const Mp3HuffTable& t = s_mp3.huff[s_mp3.codeSlot[slot]];
     const int linbits = s_mp3.linbits[slot];
-    // The word holds the bits from pos on; it is reloaded when fewer than a
-    // pair's worst case (code, two escapes, two signs) remain.
-    u64 word = IMp3Peek64(res, pos);
-    int avail = 64 - (pos & 7);
-    for (; line < end; line += 2) {
-      if (avail < IMP3_PAIR_BITS) {
-        word = IMp3Peek64(res, pos);
-        avail = 64 - (pos & 7);
-      }
-      const s32 before = pos;
-      int used;
-      const u32 value = IMp3DecodeCode(t, word, &used);
-      word <<= used;
-      pos += used;
-      u32 v[2] = {value & 15, value >> 4};
-      for (int k = 0; k < 2; ++k) {
-        if (v[k] == 15 && linbits) {
-          v[k] += u32(word >> (64 - linbits));
-          word <<= linbits;
-          pos += linbits;
-        }
-        // A sign bit follows every value that is not 0.
-        const u32 nonZero = v[k] != 0;
-        v[k] |= u32(word >> 63) * nonZero * MP3_SIGN_FLAG;
-        word <<= nonZero;
-        pos += s32(nonZero);
-      }
-      out[line] = s16(v[0]);
-      out[line + 1] = s16(v[1]);
-      avail -= pos - before;
-    }
+    line = linbits ? IMp3DecodePairs<true>(t, linbits, res, &pos, out, line, end)
+                   : IMp3DecodePairs<false>(t, 0, res, &pos, out, line, end);
   }
   if (line <= MP3_LINES) {
     const Mp3HuffTable& t = s_mp3.huff[32 + gi.count1TableSelect];

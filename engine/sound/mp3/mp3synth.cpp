@@ -359,8 +359,8 @@ __attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*columns)[M
     const float* un = s_mp3.synthColumns[o + i + 1];
     const float* w = s_mp3.synthColumns[column + 15 - i];
     const float* wn = s_mp3.synthColumns[column + 14 - i];
-    const __m256 b0 = _mm256_load_ps(b), b1 = _mm256_load_ps(b + 8);
-    const __m256 c0 = _mm256_load_ps(bn), c1 = _mm256_load_ps(bn + 8);
+    const __m256 b0 = _mm256_loadu_ps(b), b1 = _mm256_loadu_ps(b + 8);
+    const __m256 c0 = _mm256_loadu_ps(bn), c1 = _mm256_loadu_ps(bn + 8);
     s0 = _mm256_add_ps(s0, _mm256_mul_ps(b0, _mm256_load_ps(u)));
     s1 = _mm256_add_ps(s1, _mm256_mul_ps(b1, _mm256_load_ps(u + 8)));
     s0 = _mm256_add_ps(s0, _mm256_mul_ps(c0, _mm256_load_ps(un)));
