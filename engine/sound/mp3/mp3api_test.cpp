@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "engine/sound/mp3/mp3decode.h"
@@ -257,7 +258,7 @@ TEST_F(Mp3Test, DecoderNeedsOnly16ByteAlignment) {
   ASSERT_TRUE(Mp3DecodeAll(data, &expected));
   std::vector<u8> block(sizeof(Mp3Decoder) + 64);
   const unsigned_ptr base = (reinterpret_cast<unsigned_ptr>(block.data()) + 31) & ~unsigned_ptr(31);
-  Mp3Decoder* mp = reinterpret_cast<Mp3Decoder*>(base + 16);
+  Mp3Decoder* mp = new (reinterpret_cast<void*>(base + 16)) Mp3Decoder;
   ASSERT_EQ(Mp3Open(mp, data.data(), s32(data.size()), nullptr), 1);
   std::vector<s16> samples;
   u8 buffer[MP3_MAX_FRAME_BYTES];
