@@ -11,9 +11,12 @@
 
 namespace {
 
-constexpr double SECONDS_OF_AUDIO = 60.0;
+// Seconds of 44.1 kHz stereo audio in decoded samples.
+double Seconds(const Mp3Pcm& pcm) {
+  return double(pcm.samples.size()) / (2.0 * 44100.0);
+}
 
-// 60 seconds: a 4-second fixture repeated. Each copy starts with a frame
+// About 60 seconds: a 4-second fixture repeated. Each copy starts with a frame
 // whose main data begin in itself, so the copies join into one stream.
 const std::vector<u8>& Stream() {
   static const std::vector<u8> stream = [] {
@@ -27,6 +30,7 @@ const std::vector<u8>& Stream() {
   return stream;
 }
 
+double s_seconds = 0.0;
 double s_bestOurs = 0.0;
 double s_bestReference = 0.0;
 
@@ -34,7 +38,7 @@ template <bool OURS>
 void BM_Decode60s(benchmark::State& state) {
   const std::vector<u8>& data = Stream();
   Mp3Pcm pcm;
-  pcm.samples.reserve(size_t(SECONDS_OF_AUDIO * 44100 * 2 + 100000));
+  pcm.samples.reserve(size_t(62 * 44100 * 2));
   double best = 1e30;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -47,7 +51,7 @@ void BM_Decode60s(benchmark::State& state) {
     best = took.count() < best ? took.count() : best;
     benchmark::DoNotOptimize(pcm.samples.data());
   }
-  const double speed = SECONDS_OF_AUDIO / best;
+  const double speed = Seconds(pcm) / best;
   state.counters["x_realtime"] = speed;
   (OURS ? s_bestOurs : s_bestReference) = speed;
 }
@@ -81,7 +85,8 @@ void CompareAlternately(int rounds) {
       ours ? Mp3DecodeAll(Stream(), &pcm) : Mp3ReferenceDecodeAll(Stream(), &pcm);
       const double took = ThreadSeconds() - start;
       double& best = ours ? s_bestOurs : s_bestReference;
-      const double speed = SECONDS_OF_AUDIO / took;
+      s_seconds = Seconds(pcm);
+      const double speed = s_seconds / took;
       best = speed > best ? speed : best;
     }
   }
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   CompareAlternately(20);
   if (s_bestOurs > 0.0 && s_bestReference > 0.0) {
-    std::printf("\n60 s of 44.1 kHz stereo, best run of each:\n");
+    std::printf("\n%.1f s of 44.1 kHz stereo, best run of each:\n", s_seconds);
     std::printf("  ours       %8.1f x real time\n", s_bestOurs);
     std::printf("  libmpg123  %8.1f x real time\n", s_bestReference);
     std::printf("  ours / libmpg123 = %.2f\n", s_bestOurs / s_bestReference);
