@@ -86,7 +86,7 @@ void IMp3BuildHuffman() {
     }
     t.poolUsed = 0;
     if (t.hasCodes)
-      IMp3BuildLevel(&t, slot >= 32, 0, 0, 8, t.lookup);
+      IMp3BuildLevel(&t, slot >= 32, 0, 0, MP3_HUFF_FIRST_BITS, t.lookup);
   }
   // Every slot with codes of its own was filled; the others borrow them.
   for (int slot = 1; slot < MP3_HUFF_SLOTS; ++slot)

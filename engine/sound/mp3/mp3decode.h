@@ -7,7 +7,8 @@
 
 constexpr int MP3_HUFF_SLOTS = 34;  // tables 0..31, quadruple tables A (32) and B (33)
 constexpr int MP3_HUFF_TREE_NODES = 512;
-constexpr int MP3_HUFF_POOL = 1024;  // the largest table needs 960
+constexpr int MP3_HUFF_POOL = 1024;
+constexpr int MP3_HUFF_FIRST_BITS = 10;  // codes up to 10 bits take one lookup
 constexpr u32 MP3_HUFF_SUBTABLE = 0x8000;
 constexpr int MP3_POW_ENTRIES = 8208;  // every magnitude up to 15 + 8191
 constexpr int MP3_LINES = 576;
@@ -42,12 +43,12 @@ struct Mp3HuffNode {
 
 struct Mp3HuffTable {
   Mp3HuffNode tree[MP3_HUFF_TREE_NODES];
-  // Decoding tables made from the tree: the first 8 bits index `lookup`, and
+  // Decoding tables made from the tree: the first 10 bits index `lookup`, and
   // each following 4 bits a 16-entry table of `pool`. An entry is either a
   // code (bits 0..7 its value, x + 16 y, or for the quadruple tables the
   // quadruple in both nibbles; bits 8..14 its whole length) or, with bit 15
   // set, the pool offset of the table for the next 4 bits.
-  u16 lookup[256];
+  u16 lookup[1 << MP3_HUFF_FIRST_BITS];
   u16 pool[MP3_HUFF_POOL];
   int poolUsed;
   bool hasCodes;

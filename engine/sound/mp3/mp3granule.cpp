@@ -74,9 +74,9 @@ inline u64 IMp3Peek64(const u8* buffer, s32 pos) {
 // Decodes one Huffman code of a table at the top of `word`; returns the
 // code's value byte and the bits it used.
 inline u32 IMp3DecodeCode(const Mp3HuffTable& t, u64 word, int* used) {
-  u32 entry = t.lookup[word >> 56];
+  u32 entry = t.lookup[word >> (64 - MP3_HUFF_FIRST_BITS)];
   if (entry & MP3_HUFF_SUBTABLE) {
-    int shift = 8;
+    int shift = MP3_HUFF_FIRST_BITS;
     do {
       entry = t.pool[(entry & ~MP3_HUFF_SUBTABLE) + u32((word << shift) >> 60)];
       shift += 4;
