@@ -6,14 +6,49 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "engine/sound/mp3/mp3reference.h"
 
 namespace {
 
-// Seconds of 44.1 kHz stereo audio in decoded samples.
-double Seconds(const Mp3Pcm& pcm) {
-  return double(pcm.samples.size()) / (2.0 * 44100.0);
+// Both decoders write straight into one large output buffer, so that the
+// timings hold no copying of the harness.
+std::vector<u8> s_output(64 << 20);
+
+size_t DecodeOurs(const std::vector<u8>& data) {
+  auto mp = std::make_unique<Mp3Decoder>();
+  if (!Mp3Open(mp.get(), data.data(), s32(data.size()), nullptr))
+    return 0;
+  u8* dst = s_output.data();
+  u32 room = u32(s_output.size());
+  while (Mp3Decode(mp.get(), &dst, &room) == MP3_DECODE_OK) {
+  }
+  return size_t(dst - s_output.data());
+}
+
+size_t DecodeReference(const std::vector<u8>& data) {
+  int err = 0;
+  mpg123_handle* mh = mpg123_new(nullptr, &err);
+  mpg123_param(mh, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
+  mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  mpg123_format_none(mh);
+  mpg123_format(mh, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  mpg123_open_feed(mh);
+  size_t total = 0, done = 0;
+  int ret = mpg123_decode(mh, data.data(), data.size(), s_output.data(), s_output.size(), &done);
+  total += done;
+  while (ret != MPG123_ERR && ret != MPG123_NEED_MORE && total < s_output.size()) {
+    ret = mpg123_decode(mh, nullptr, 0, s_output.data() + total, s_output.size() - total, &done);
+    total += done;
+  }
+  mpg123_delete(mh);
+  return total;
+}
+
+// Seconds of 44.1 kHz stereo audio in decoded bytes.
+double Seconds(size_t bytes) {
+  return double(bytes) / (4.0 * 44100.0);
 }
 
 // About 60 seconds: a 4-second fixture repeated. Each copy starts with a frame
@@ -37,23 +72,20 @@ double s_bestReference = 0.0;
 template <bool OURS>
 void BM_Decode60s(benchmark::State& state) {
   const std::vector<u8>& data = Stream();
-  Mp3Pcm pcm;
-  pcm.samples.reserve(size_t(62 * 44100 * 2));
   double best = 1e30;
+  size_t bytes = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = OURS ? Mp3DecodeAll(data, &pcm) : Mp3ReferenceDecodeAll(data, &pcm);
+    bytes = OURS ? DecodeOurs(data) : DecodeReference(data);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!ok || pcm.samples.size() < size_t(59.0 * 44100 * 2)) {
+    if (Seconds(bytes) < 59.0) {
       state.SkipWithError("decode failed");
       return;
     }
     best = took.count() < best ? took.count() : best;
-    benchmark::DoNotOptimize(pcm.samples.data());
+    benchmark::DoNotOptimize(s_output.data());
   }
-  const double speed = Seconds(pcm) / best;
-  state.counters["x_realtime"] = speed;
-  (OURS ? s_bestOurs : s_bestReference) = speed;
+  state.counters["x_realtime"] = Seconds(bytes) / best;
 }
 
 BENCHMARK_TEMPLATE(BM_Decode60s, true)
@@ -76,16 +108,15 @@ double ThreadSeconds() {
 // Alternates the two decoders for a number of rounds and keeps the best run
 // of each, so that load from elsewhere on the machine affects both alike.
 void CompareAlternately(int rounds) {
-  Mp3Pcm pcm;
   for (int round = 0; round < rounds; ++round) {
     for (int ours = 0; ours < 2; ++ours) {
       // Processor time of this thread: time the thread spent waiting for a
       // core does not count against either decoder.
       const double start = ThreadSeconds();
-      ours ? Mp3DecodeAll(Stream(), &pcm) : Mp3ReferenceDecodeAll(Stream(), &pcm);
+      const size_t bytes = ours ? DecodeOurs(Stream()) : DecodeReference(Stream());
       const double took = ThreadSeconds() - start;
+      s_seconds = Seconds(bytes);
       double& best = ours ? s_bestOurs : s_bestReference;
-      s_seconds = Seconds(pcm);
       const double speed = s_seconds / took;
       best = speed > best ? speed : best;
     }
