@@ -480,3 +480,42 @@ TEST(ImgJpeg, EncodesScreenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImgDds, CubeFacesReadIntoAlignedFaceTables) {
+  // Six 1 x 1 L 8 faces: faces whose data is not a whole number of pointers
+  // still start on pointer boundaries.
+  Image face(GR_FORMAT_L_8, {1, 1}, 1);
+  face.bits[0][0] = 0;
+  std::vector<u8> file = Write("a.dds", face);
+  ImgStoreLe32(file.data() + 112, 0x200 | 0xFC00);
+  file.resize(128);
+  for (u8 f = 0; f < 6; ++f)
+    file.push_back(u8(10 + f));
+  ImgFileInfo info;
+  u32 surface = 0;
+  ASSERT_TRUE(ImgDdsProbe(file.data(), u32(file.size()), &info, &surface));
+  EXPECT_EQ(IMG_DDS_SURFACE_CUBE, surface);
+  u8*** faces = ImgMemAllocCube(info.format, info.dims, info.levels);
+  ASSERT_TRUE(ImgDdsRead(file.data(), u32(file.size()), info, faces));
+  for (u32 f = 0; f < 6; ++f) {
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(faces[f]) % sizeof(void*)) << f;
+    EXPECT_EQ(10 + f, faces[f][0][0]);
+  }
+  EXPECT_TRUE(ImgMemValidateCube(faces, info.format, info.dims, info.levels));
+  // Five faces of data: the sixth copy would run past the end.
+  file.pop_back();
+  EXPECT_FALSE(ImgDdsRead(file.data(), u32(file.size()), info, faces));
+  MemFree(faces);
+}
+
+TEST(ImgDcx, PageOffsetsPastTheDataAreRejected) {
+  Image image(GR_FORMAT_L_8, {2, 2}, 1);
+  std::vector<u8> file = Write("a.dcx", image);
+  ImgStoreLe32(file.data() + 4, u32(file.size()) + 100);
+  ImgFileInfo info;
+  EXPECT_FALSE(ImgDcxProbe(file.data(), u32(file.size()), &info));
+}
+
+}  // namespace

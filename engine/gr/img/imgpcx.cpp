@@ -160,7 +160,7 @@ bool ImgDcxProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
   ImgFileInfo first = {};
   for (u32 n = 0; n < pages; ++n) {
     u32 end = n + 1 < pages ? offsets[n + 1] : bytes;
-    if (offsets[n] < 4 + u64(pages) * 4 || end > bytes)
+    if (offsets[n] < 4 + u64(pages) * 4 || end > bytes || offsets[n] > end)
       return false;
     ImgFileInfo page;
     if (!ImgPcxProbe(data + offsets[n], end - offsets[n], &page) || page.levels != 1)
