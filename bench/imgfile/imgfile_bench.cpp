@@ -39,6 +39,23 @@ std::vector<u8> Picture(GrPixelFormat format) {
   return px;
 }
 
+// Our BMP writer starts the pixels on a 4-byte boundary; stb_image wants
+// them right after the headers, so the gap is closed for both readers.
+void CloseBmpGap(std::vector<u8>* file) {
+  auto load32 = [&](u32 at) {
+    return u32((*file)[at]) | u32((*file)[at + 1]) << 8 | u32((*file)[at + 2]) << 16 |
+           u32((*file)[at + 3]) << 24;
+  };
+  auto store32 = [&](u32 at, u32 v) {
+    for (u32 i = 0; i < 4; ++i)
+      (*file)[at + i] = u8(v >> (8 * i));
+  };
+  const u32 headerEnd = 14 + 40 + (load32(30) == 3 ? 12 : 0), offset = load32(10);
+  file->erase(file->begin() + headerEnd, file->begin() + offset);
+  store32(10, headerEnd);
+  store32(2, u32(file->size()));
+}
+
 std::vector<BenchFile>& Files() {
   static std::vector<BenchFile> s_files = [] {
     std::vector<BenchFile> files;
@@ -55,7 +72,10 @@ std::vector<BenchFile>& Files() {
       ImgFileData data;
       std::string ext = std::string(k.name).substr(0, 3);
       ImgFileWrite(data, ("bench." + ext).c_str(), levels, nullptr, k.format, {SIDE, SIDE}, 1);
-      files.push_back({k.name, std::vector<u8>(data.Ptr(), data.Ptr() + data.Count())});
+      std::vector<u8> bytes(data.Ptr(), data.Ptr() + data.Count());
+      if (ext == "bmp")
+        CloseBmpGap(&bytes);
+      files.push_back({k.name, std::move(bytes)});
     }
     return files;
   }();
