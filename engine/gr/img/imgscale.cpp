@@ -43,18 +43,16 @@ u32 IFilterPixel(const u32* source, u32 width, const u32 rows[4], const u32 cols
   return out;
 }
 
-// Source position of destination index i, as base sample and fraction.
-void IPosition(u32 i, u32 destSize, u32 sourceSize, s64* base, float* t) {
+// The four source samples (wrapped) and their weights for destination
+// index i along one axis.
+void IAxisSamples(u32 i, u32 destSize, u32 sourceSize, float sharpness, u32 samples[4],
+                  float weights[4]) {
   float pos = (1.0f / float(destSize)) * ((float(i) + 0.5f) * float(sourceSize)) - 0.5f;
   float f = std::floor(pos);
-  *base = s64(f);
-  *t = pos - f;
-}
-
-void IWrap(u32 out[4], s64 base, u32 size) {
+  ImgScaleKernel(weights, pos - f, sharpness);
   for (s64 k = 0; k < 4; ++k) {
-    s64 v = (base - 1 + k) % s64(size);
-    out[k] = u32(v < 0 ? v + size : v);
+    s64 v = (s64(f) - 1 + k) % s64(sourceSize);
+    samples[k] = u32(v < 0 ? v + sourceSize : v);
   }
 }
 
@@ -94,19 +92,13 @@ void ImgScaleBicubic(u32* dest, const Coord2u& destDims, const u32* source,
     return;
   }
   for (u32 i = 0; i < destDims.y; ++i) {
-    s64 baseY;
-    float ty, wr[4];
     u32 rows[4];
-    IPosition(i, destDims.y, sourceDims.y, &baseY, &ty);
-    ImgScaleKernel(wr, ty, sharpness);
-    IWrap(rows, baseY, sourceDims.y);
+    float wr[4];
+    IAxisSamples(i, destDims.y, sourceDims.y, sharpness, rows, wr);
     for (u32 j = 0; j < destDims.x; ++j) {
-      s64 baseX;
-      float tx, wc[4];
       u32 cols[4];
-      IPosition(j, destDims.x, sourceDims.x, &baseX, &tx);
-      ImgScaleKernel(wc, tx, sharpness);
-      IWrap(cols, baseX, sourceDims.x);
+      float wc[4];
+      IAxisSamples(j, destDims.x, sourceDims.x, sharpness, cols, wc);
       dest[size_t(i) * destDims.x + j] = IFilterPixel(source, sourceDims.x, rows, cols, wr, wc);
     }
   }
