@@ -14,6 +14,7 @@ QV_PACKAGES=(
   libjpeg62-turbo-dev  # JPEG screenshots
   libmpg123-dev lame   # reference MP3 decoder and fixture encoder
   libsquish-dev        # reference DXT codec in the benchmarks
+  libstb-dev           # reference image file reader in the benchmarks
 )
 
 qv_install_packages() {
