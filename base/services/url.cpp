@@ -1,10 +1,9 @@
 #include "base/services/url.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/str.h"
 #include "platform/sys/shell.h"
 
 namespace {
@@ -126,33 +125,10 @@ const char* ILanguageAbbrev() {
   return s_languageAbbrev[language];
 }
 
-// Appends UTF-8 for one wide text; unpaired surrogates become U+FFFD.
+// The wide text as UTF-8.
 std::string IWideToUtf8(const char16_t* text) {
-  std::string out;
-  for (const char16_t* p = text; *p; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  std::string out(StrUtf8Bytes(text), '\0');
+  out.resize(StrToUtf8(out.data(), text, static_cast<unsigned>(out.size())));
   return out;
 }
 
@@ -173,39 +149,39 @@ void UrlBuild(unsigned urlId, const char* pageName, unsigned chars, char* buffer
   switch (urlData.type) {
     case URL_TYPE_HOME:
       if (urlData.data[0])
-        std::snprintf(buffer, chars, "%s/%s/%s", URL_GAME_SITE, urlData.data, ILanguageAbbrev());
+        StrPrintfAnsi(buffer, chars, "%s/%s/%s", URL_GAME_SITE, urlData.data, ILanguageAbbrev());
       else
-        std::snprintf(buffer, chars, "%s/%s", URL_GAME_SITE, ILanguageAbbrev());
+        StrPrintfAnsi(buffer, chars, "%s/%s", URL_GAME_SITE, ILanguageAbbrev());
       break;
     case URL_TYPE_ACCOUNT:
-      std::snprintf(buffer, chars, "%s/%s", URL_ACCOUNT_SITE, urlData.data);
+      StrPrintfAnsi(buffer, chars, "%s/%s", URL_ACCOUNT_SITE, urlData.data);
       break;
     case URL_TYPE_NEWS:
       ASSERT(!pageName[0]);
       [[fallthrough]];
     case URL_TYPE_NEWS_PAGE:
-      std::snprintf(buffer, chars, "%s/news/default.php?id=%s&lang=%s", URL_GAME_SITE, urlData.data,
+      StrPrintfAnsi(buffer, chars, "%s/news/default.php?id=%s&lang=%s", URL_GAME_SITE, urlData.data,
                     ILanguageAbbrev());
       break;
     case URL_TYPE_FIXED:
       ASSERT(!pageName[0]);
-      std::snprintf(buffer, chars, "%s", urlData.data);
+      StrPrintfAnsi(buffer, chars, "%s", urlData.data);
       break;
     case URL_TYPE_HELP: {
       ASSERT(!pageName[0]);
       const char* abbrev = ILanguageAbbrev();
-      std::snprintf(buffer, chars, "%s/hc/%s/%s", URL_HELP_CENTRE,
+      StrPrintfAnsi(buffer, chars, "%s/hc/%s/%s", URL_HELP_CENTRE,
                     s_language == 0 ? "en-us" : abbrev, urlData.data);
       break;
     }
     case URL_TYPE_WIKI: {
       const char* page = pageName[0] ? pageName : urlData.data[0] ? urlData.data : "Main_Page";
-      std::snprintf(buffer, chars, "%s/wiki/%s", URL_WIKI, page);
+      StrPrintfAnsi(buffer, chars, "%s/wiki/%s", URL_WIKI, page);
       break;
     }
     case URL_TYPE_PASSWORD_HELP:
       ILanguageAbbrev();
-      std::snprintf(buffer, chars, "%s", IPasswordHelp(s_language));
+      StrPrintfAnsi(buffer, chars, "%s", IPasswordHelp(s_language));
       break;
     default:
       ErrorAssert("No valid case for switch variable 'urlData.type'", __FILE__, __LINE__);
@@ -222,12 +198,12 @@ void UrlBuildSearch(const char16_t* searchText, unsigned chars, char* buffer) {
   std::string escaped(UrlEscapedSize(utf8.c_str()), '\0');
   UrlEscape(escaped.data(), utf8.c_str(), static_cast<unsigned>(escaped.size()));
   char pageName[256];
-  std::snprintf(pageName, sizeof(pageName), "?search=%s", escaped.c_str());
+  StrPrintfAnsi(pageName, sizeof(pageName), "?search=%s", escaped.c_str());
   UrlBuild(URL_ID_WIKI, pageName, chars, buffer);
 }
 
 unsigned UrlEscapedSize(const char* text) {
-  return 3 * static_cast<unsigned>(std::strlen(text)) + 1;
+  return 3 * StrLenAnsi(text) + 1;
 }
 
 void UrlEscape(char* dest, const char* text, unsigned chars) {
@@ -273,19 +249,10 @@ void UrlLaunchString(const char16_t* address) {
 void DnsNameBuild(unsigned dnsBase, const char16_t* prefix, unsigned number, int subNumber,
                   unsigned chars, char16_t* dest, u32 flags) {
   ASSERT((unsigned)dnsBase < arrsize(s_dnsBaseNames));
-  if (!chars)
-    return;
   // The sub-number takes at most three characters: ".1" to ".99".
-  char sub[4] = "";
+  char16_t sub[4] = u"";
   if (subNumber != 1 || (flags & DNS_FLAG_SUB_NUMBER))
-    std::snprintf(sub, sizeof(sub), ".%d", subNumber);
-  char tail[160];
-  std::snprintf(tail, sizeof(tail), "%u%s.%s%s", number, sub, s_dnsBaseNames[dnsBase],
-                (flags & DNS_FLAG_FULLY_QUALIFIED) ? "." : "");
-  unsigned used = 0;
-  for (const char16_t* p = prefix; *p && used + 1 < chars; ++p)
-    dest[used++] = *p;
-  for (const char* p = tail; *p && used + 1 < chars; ++p)
-    dest[used++] = static_cast<unsigned char>(*p);
-  dest[used] = 0;
+    StrPrintf(sub, 4, u".%d", subNumber);
+  StrPrintf(dest, chars, u"%s%u%s.%S%s", prefix, number, sub, s_dnsBaseNames[dnsBase],
+            (flags & DNS_FLAG_FULLY_QUALIFIED) ? u"." : u"");
 }
