@@ -193,7 +193,7 @@ void BTreeInit(CBTree* tree, BTreeCompareProc compare, u32 itemSize) {
 }
 
 void BTreeInsert(CBTree* tree, const void* item) {
-  ASSERT(!tree->m_iterators);
+  ASSERTMSG(!tree->m_iterators, "!m_iterators");
   // Pool blocks hold a link while free, so they are at least a pointer long.
   u32 blockSize = tree->m_itemSize < sizeof(void*) ? u32{sizeof(void*)} : tree->m_itemSize;
   void* copy = BlockPoolAlloc(&tree->m_pool, blockSize, "BTreeSpare");
@@ -226,7 +226,7 @@ void* BTreeFind(const CBTree* tree, const void* key, BTreeCompareProc compare, v
 }
 
 void BTreeRemove(CBTree* tree, const void* key) {
-  ASSERT(!tree->m_iterators);
+  ASSERTMSG(!tree->m_iterators, "!m_iterators");
   if (!tree->m_root) {
     return;
   }
@@ -242,7 +242,7 @@ void BTreeRemove(CBTree* tree, const void* key) {
 }
 
 void BTreeDestroy(CBTree* tree) {
-  ASSERT(!tree->m_iterators);
+  ASSERTMSG(!tree->m_iterators, "!m_iterators");
   FreeNodes(tree, tree->m_root);
   tree->m_root = nullptr;
   BlockPoolDestroy(&tree->m_pool);
@@ -255,7 +255,7 @@ void BTreeIterInit(CBTreeIter* iter, bool forward) {
 }
 
 void* BTreeIterLast(CBTreeIter* iter, CBTree* tree) {
-  ASSERT(!iter->m_forward);
+  ASSERTMSG(!iter->m_forward, "!m_forward");
   BTreeIterRelease(iter);
   if (!tree->m_root) {
     return nullptr;

@@ -177,6 +177,11 @@ u32 Hash(const C* str, unsigned count, Fold fold) {
   return r;
 }
 
+// UTF-8 bytes of one UTF-16 code unit.
+inline unsigned Utf8Units(unsigned ch) {
+  return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
+}
+
 inline bool IsSpace(int ch) {
   return ch == ' ' || (ch >= '\t' && ch <= '\r');
 }
@@ -194,8 +199,8 @@ inline int DigitValue(int ch) {
   return 36;
 }
 
-// Parses an integer the way strtol and strtoul do, for a 32-bit result.
-// Returns the magnitude clamped to 64 bits' worth of overflow detection.
+// An integer parsed the way strtol and strtoul do: sign, magnitude (held
+// just above the 32-bit range once it overflows) and the end of the digits.
 template <typename C>
 struct IntParse {
   bool negative = false;
@@ -497,7 +502,7 @@ unsigned StrToUtf8(char* dest, const char16_t* source, unsigned destBytes) {
   unsigned written = 0;
   for (; *source; ++source) {
     unsigned c = *source;
-    unsigned bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    unsigned bytes = Utf8Units(c);
     if (written + bytes + 1 > destBytes) {
       break;
     }
@@ -522,7 +527,7 @@ unsigned StrUtf8Bytes(const char16_t* source, unsigned count) {
   ASSERT(source);
   unsigned bytes = 1;
   for (unsigned i = 0; i < count && source[i]; ++i) {
-    bytes += source[i] < 0x80 ? 1 : source[i] < 0x800 ? 2 : 3;
+    bytes += Utf8Units(source[i]);
   }
   return bytes;
 }

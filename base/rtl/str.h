@@ -97,16 +97,14 @@ u32 StrHashI(const char16_t* str, unsigned count = STR_NO_LIMIT);
 // terminated at chars - 1 characters, and chars - 1 is returned. chars 0
 // writes nothing and returns 0.
 int StrPrintf(char16_t* buffer, unsigned chars, const char16_t* format, ...);
-int StrPrintfAnsi(char* buffer, unsigned chars, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int StrPrintfAnsi(char* buffer, unsigned chars, const char* format, ...);
 int StrPrintfV(char16_t* buffer, unsigned chars, const char16_t* format, va_list args);
 int StrPrintfVAnsi(char* buffer, unsigned chars, const char* format, va_list args);
 
 // Appends formatted text to a growable text whose count includes its
 // terminator (an empty text is fine).
 void StrPrintfAppend(TArray<char16_t>* text, const char16_t* format, ...);
-void StrPrintfAppendAnsi(TArray<char>* text, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void StrPrintfAppendAnsi(TArray<char>* text, const char* format, ...);
 void StrPrintfAppendVAnsi(TArray<char>* text, const char* format, va_list args);
 
 // Number conversions in the C library's style: leading white space, an

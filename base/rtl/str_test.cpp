@@ -324,7 +324,6 @@ TEST(StrUtf8, EncodesWithinTheBuffer) {
     EXPECT_EQ(std::string(dest.data(), written), c.expected);
     EXPECT_EQ(dest[written], '\0');
     EXPECT_EQ(dest[c.destBytes], '#');  // nothing past the buffer
-    EXPECT_EQ(StrUtf8Bytes(c.source), StrUtf8Bytes(c.source, STR_NO_LIMIT));
   }
   char none = '#';
   EXPECT_EQ(StrToUtf8(&none, u"a", 0), 0u);

@@ -1,6 +1,6 @@
 // Formatting for both string families. One engine parses a format of either
 // width and writes into a buffer of the same width; numbers are rendered by
-// the C library from an 8-bit conversion spec, strings and characters of
+// the C library from an 8-bit conversion item, strings and characters of
 // either width are converted here.
 #include <cstdio>
 #include <cstring>
@@ -50,7 +50,7 @@ enum EArgWidth {
   ARG_LDOUBLE
 };
 
-struct Spec {
+struct FormatItem {
   char flags[8] = {};
   unsigned flagCount = 0;
   bool leftAlign = false;
@@ -66,7 +66,8 @@ inline unsigned UnitsOf(char16_t ch, char16_t*) {
   return 1;
 }
 inline unsigned UnitsOf(char16_t ch, char*) {
-  return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
+  const char16_t text[2] = {ch, 0};
+  return StrUtf8Bytes(text) - 1;
 }
 
 inline void PutChar(COutput<char16_t>& out, char16_t ch) {
@@ -106,12 +107,12 @@ inline char16_t NextChar(const char16_t*& text) {
 // Writes text of either width padded to the field width; the precision caps
 // the output units, never splitting a character.
 template <typename C, typename T>
-void PutText(COutput<C>& out, const Spec& spec, const T* text) {
+void PutText(COutput<C>& out, const FormatItem& item, const T* text) {
   static const T NULL_TEXT[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
   if (!text) {
     text = NULL_TEXT;
   }
-  unsigned limit = spec.precision < 0 ? 0xFFFFFFFFu : static_cast<unsigned>(spec.precision);
+  unsigned limit = item.precision < 0 ? 0xFFFFFFFFu : static_cast<unsigned>(item.precision);
   unsigned units = 0;
   for (const T* scan = text; *scan;) {
     unsigned more = UnitsOf(NextChar(scan), static_cast<C*>(nullptr));
@@ -120,10 +121,10 @@ void PutText(COutput<C>& out, const Spec& spec, const T* text) {
     }
     units += more;
   }
-  unsigned pad = spec.width > 0 && static_cast<unsigned>(spec.width) > units
-                     ? static_cast<unsigned>(spec.width) - units
+  unsigned pad = item.width > 0 && static_cast<unsigned>(item.width) > units
+                     ? static_cast<unsigned>(item.width) - units
                      : 0;
-  if (!spec.leftAlign) {
+  if (!item.leftAlign) {
     out.PutRepeat(' ', pad);
   }
   unsigned written = 0;
@@ -136,23 +137,24 @@ void PutText(COutput<C>& out, const Spec& spec, const T* text) {
     written += more;
     PutChar(out, ch);
   }
-  if (spec.leftAlign) {
+  if (item.leftAlign) {
     out.PutRepeat(' ', pad);
   }
 }
 
-// Renders one number through the C library from an 8-bit spec.
+// Renders one number through the C library from an 8-bit item.
 template <typename C, typename V>
-void PutNumber(COutput<C>& out, const Spec& spec, const char* length, char conversion, V value) {
+void PutNumber(COutput<C>& out, const FormatItem& item, const char* length, char conversion,
+               V value) {
   char format[32];
   size_t pos = 0;
   format[pos++] = '%';
-  for (unsigned i = 0; i < spec.flagCount; ++i) {
-    format[pos++] = spec.flags[i];
+  for (unsigned i = 0; i < item.flagCount; ++i) {
+    format[pos++] = item.flags[i];
   }
-  pos += std::snprintf(format + pos, sizeof(format) - pos, spec.width >= 0 ? "%d" : "", spec.width);
-  if (spec.precision >= 0) {
-    pos += std::snprintf(format + pos, sizeof(format) - pos, ".%d", spec.precision);
+  pos += std::snprintf(format + pos, sizeof(format) - pos, item.width >= 0 ? "%d" : "", item.width);
+  if (item.precision >= 0) {
+    pos += std::snprintf(format + pos, sizeof(format) - pos, ".%d", item.precision);
   }
   pos += std::snprintf(format + pos, sizeof(format) - pos, "%s%c", length, conversion);
 
@@ -194,11 +196,11 @@ int ReadCount(const C*& format, va_list& args) {
 }
 
 template <typename C>
-void PutInteger(COutput<C>& out, const Spec& spec, char conversion, va_list& args) {
+void PutInteger(COutput<C>& out, const FormatItem& item, char conversion, va_list& args) {
   bool isSigned = conversion == 'd' || conversion == 'i';
   if (isSigned) {
     long long value;
-    switch (spec.argWidth) {
+    switch (item.argWidth) {
       case ARG_LONGLONG:
         value = va_arg(args, long long);
         break;
@@ -215,10 +217,10 @@ void PutInteger(COutput<C>& out, const Spec& spec, char conversion, va_list& arg
         value = va_arg(args, int);
         break;
     }
-    PutNumber(out, spec, "ll", conversion, value);
+    PutNumber(out, item, "ll", conversion, value);
   } else {
     unsigned long long value;
-    switch (spec.argWidth) {
+    switch (item.argWidth) {
       case ARG_LONGLONG:
         value = va_arg(args, unsigned long long);
         break;
@@ -235,7 +237,7 @@ void PutInteger(COutput<C>& out, const Spec& spec, char conversion, va_list& arg
         value = va_arg(args, unsigned);
         break;
     }
-    PutNumber(out, spec, "ll", conversion, value);
+    PutNumber(out, item, "ll", conversion, value);
   }
 }
 
@@ -253,82 +255,82 @@ size_t Format(C* buffer, unsigned chars, const C* format, va_list argList) {
       continue;
     }
     const C* start = format++;
-    Spec spec;
+    FormatItem item;
     for (;; ++format) {
       C ch = *format;
       if (ch == '-' || ch == '+' || ch == ' ' || ch == '#' || ch == '0') {
-        if (spec.flagCount < sizeof(spec.flags) - 1) {
-          spec.flags[spec.flagCount++] = static_cast<char>(ch);
+        if (item.flagCount < sizeof(item.flags) - 1) {
+          item.flags[item.flagCount++] = static_cast<char>(ch);
         }
-        spec.leftAlign |= ch == '-';
+        item.leftAlign |= ch == '-';
       } else {
         break;
       }
     }
     if (*format == '*' || IsDigit(*format)) {
-      spec.width = ReadCount(format, args);
-      if (spec.width < 0) {
+      item.width = ReadCount(format, args);
+      if (item.width < 0) {
         // A negative width from the arguments aligns left.
-        spec.leftAlign = true;
-        spec.flags[spec.flagCount++] = '-';
-        spec.width = -spec.width;
+        item.leftAlign = true;
+        item.flags[item.flagCount++] = '-';
+        item.width = -item.width;
       }
     }
     if (*format == '.') {
       ++format;
-      spec.precision = ReadCount(format, args);
-      if (spec.precision < 0) {
-        spec.precision = -1;
+      item.precision = ReadCount(format, args);
+      if (item.precision < 0) {
+        item.precision = -1;
       }
     }
-    spec.wideText = WIDE_FORMAT;
+    item.wideText = WIDE_FORMAT;
     switch (*format) {
       case 'h':
         ++format;
         if (*format == 'h') {
           ++format;
-          spec.argWidth = ARG_CHAR;
+          item.argWidth = ARG_CHAR;
         } else {
-          spec.argWidth = ARG_SHORT;
+          item.argWidth = ARG_SHORT;
         }
-        spec.wideText = false;
-        spec.forcedText = true;
+        item.wideText = false;
+        item.forcedText = true;
         break;
       case 'l':
         ++format;
         if (*format == 'l') {
           ++format;
-          spec.argWidth = ARG_LONGLONG;
+          item.argWidth = ARG_LONGLONG;
         } else {
-          spec.argWidth = ARG_LONG;
+          item.argWidth = ARG_LONG;
         }
-        spec.wideText = true;
-        spec.forcedText = true;
+        item.wideText = true;
+        item.forcedText = true;
         break;
       case 'w':
         ++format;
-        spec.wideText = true;
-        spec.forcedText = true;
+        item.wideText = true;
+        item.forcedText = true;
         break;
       case 'L':
         ++format;
-        spec.argWidth = ARG_LDOUBLE;
+        item.argWidth = ARG_LDOUBLE;
         break;
       case 'z':
       case 't':
       case 'j':
         ++format;
-        spec.argWidth = ARG_PTRSIZE;
+        item.argWidth = ARG_PTRSIZE;
         break;
       case 'I':
         ++format;
         if (format[0] == '6' && format[1] == '4') {
           format += 2;
-          spec.argWidth = ARG_LONGLONG;
+          item.argWidth = ARG_LONGLONG;
         } else if (format[0] == '3' && format[1] == '2') {
           format += 2;
         } else {
-          spec.argWidth = ARG_PTRSIZE;
+          item.argWidth = ARG_PTRSIZE;
         }
         break;
       default:
@@ -345,7 +347,7 @@ size_t Format(C* buffer, unsigned chars, const C* format, va_list argList) {
       case 'o':
       case 'x':
       case 'X':
-        PutInteger(out, spec, static_cast<char>(conversion), args);
+        PutInteger(out, item, static_cast<char>(conversion), args);
         break;
       case 'f':
       case 'F':
@@ -355,15 +357,15 @@ size_t Format(C* buffer, unsigned chars, const C* format, va_list argList) {
       case 'G':
       case 'a':
       case 'A':
-        if (spec.argWidth == ARG_LDOUBLE) {
-          PutNumber(out, spec, "L", static_cast<char>(conversion), va_arg(args, long double));
+        if (item.argWidth == ARG_LDOUBLE) {
+          PutNumber(out, item, "L", static_cast<char>(conversion), va_arg(args, long double));
         } else {
-          PutNumber(out, spec, "", static_cast<char>(conversion), va_arg(args, double));
+          PutNumber(out, item, "", static_cast<char>(conversion), va_arg(args, double));
         }
         break;
       case 'p': {
         // Pointers print as the full width of an address in upper-case hex.
-        Spec hex = spec;
+        FormatItem hex = item;
         hex.flagCount = 0;
         hex.flags[hex.flagCount++] = '0';
         hex.precision = -1;
@@ -375,24 +377,24 @@ size_t Format(C* buffer, unsigned chars, const C* format, va_list argList) {
       }
       case 's':
       case 'S': {
-        bool wide = spec.forcedText ? spec.wideText : (conversion == 's') == WIDE_FORMAT;
+        bool wide = item.forcedText ? item.wideText : (conversion == 's') == WIDE_FORMAT;
         if (wide) {
-          PutText(out, spec, va_arg(args, const char16_t*));
+          PutText(out, item, va_arg(args, const char16_t*));
         } else {
-          PutText(out, spec, va_arg(args, const char*));
+          PutText(out, item, va_arg(args, const char*));
         }
         break;
       }
       case 'c':
       case 'C': {
-        bool wide = spec.forcedText ? spec.wideText : (conversion == 'c') == WIDE_FORMAT;
+        bool wide = item.forcedText ? item.wideText : (conversion == 'c') == WIDE_FORMAT;
         int value = va_arg(args, int);
         if (wide) {
           char16_t text[2] = {static_cast<char16_t>(value), 0};
-          PutText(out, spec, text);
+          PutText(out, item, text);
         } else {
           char text[2] = {static_cast<char>(value), 0};
-          PutText(out, spec, text);
+          PutText(out, item, text);
         }
         break;
       }
