@@ -1,5 +1,6 @@
 #include "base/crypt/crypt.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,6 +145,83 @@ TEST(Rc4, OneByteKeyRepeatsThroughTheSchedule) {
   u8 zeros[16] = {}, stream[16];
   Rc4Process(&b, stream, zeros, sizeof(zeros));
   EXPECT_EQ(0, std::memcmp(data, stream, sizeof(data)));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<u8> Bytes(const TArray<u8>& array) {
+  return std::vector<u8>(array.begin(), array.end());
+}
+
+TEST(CryptKey, ProcessContinuesOneKeyStream) {
+  const std::string key = "Secret";
+  const std::string plain = "Attack at dawn";
+  HCryptKey whole = CryptKeyCreate(CRYPT_RC4, static_cast<u32>(key.size()), key.data());
+  TArray<u8> once;
+  CryptProcess(whole, &once, 12, plain.data());
+  EXPECT_EQ(Hex(once.Ptr(), once.Count()), std::string("45a01f645fc35b383552544b"));
+
+  // 5 then 7 bytes give the same as 12 at once.
+  HCryptKey split = CryptKeyCreate(CRYPT_RC4, static_cast<u32>(key.size()), key.data());
+  TArray<u8> first, second;
+  CryptProcess(split, &first, 5, plain.data());
+  CryptProcess(split, &second, 7, plain.data() + 5);
+  std::vector<u8> joined = Bytes(first);
+  const std::vector<u8> rest = Bytes(second);
+  joined.insert(joined.end(), rest.begin(), rest.end());
+  EXPECT_EQ(joined, Bytes(once));
+
+  // In place: the output array's own storage as the input.
+  HCryptKey inPlace = CryptKeyCreate(CRYPT_RC4, static_cast<u32>(key.size()), key.data());
+  TArray<u8> buffer;
+  buffer.Assign(reinterpret_cast<const u8*>(plain.data()), 12);
+  CryptProcess(inPlace, &buffer, 12, buffer.Ptr());
+  EXPECT_EQ(Bytes(buffer), Bytes(once));
+
+  HandleClose(whole);
+  HandleClose(split);
+  HandleClose(inPlace);
+}
+
+TEST(CryptKey, Misuse) {
+  const u8 key = 7;
+  EXPECT_ASSERT(CryptKeyCreate(CRYPT_SHA1, 1, &key),
+                "No valid case for switch variable 'algorithm'");
+  EXPECT_ASSERT(CryptKeyCreate(CRYPT_RC4, 0, &key), "bytes");
+  EXPECT_ASSERT(CryptKeyCreate(CRYPT_RC4, 1, nullptr), "key");
+  // A handle of another type is caught at its first use.
+  struct Other : CRefObject {};
+  HHandle other = HandleCreate(new Other, "HFile", HandleKey("file"));
+  TArray<u8> out;
+  try {
+    CryptProcess(other, &out, 1, &key);
+    ADD_FAILURE() << "expected the access-key assertion";
+  } catch (const AssertFailure& failure) {
+    EXPECT_EQ(failure.expression.rfind("accessKey (0x63727970) != rec->accessKey (0x66696c65)", 0),
+              0u)
+        << failure.expression;
+  }
+  HandleClose(other);
+}
+
+TEST(CryptKey, KeyMaterial) {
+  TArray<u8> a, b, c;
+  const u8 shortKey[] = {1, 2, 3};
+  CryptMakeKeyBytes(CRYPT_RC4, 0, sizeof(shortKey), shortKey, &a);
+  EXPECT_EQ(a.Count(), 20u);
+  // The same key gives the same bytes; the repetition is not visible.
+  CryptMakeKeyBytes(CRYPT_RC4, 99, sizeof(shortKey), shortKey, &b);
+  EXPECT_EQ(Bytes(a), Bytes(b));
+  // Bytes beyond the twentieth still count.
+  u8 longKey[24] = {};
+  CryptMakeKeyBytes(CRYPT_RC4, 0, 20, longKey, &b);
+  longKey[22] = 1;
+  CryptMakeKeyBytes(CRYPT_RC4, 0, 24, longKey, &c);
+  EXPECT_NE(Bytes(b), Bytes(c));
+  EXPECT_ASSERT(CryptMakeKeyBytes(CRYPT_SHA256, 0, 3, shortKey, &a),
+                "No valid case for switch variable 'algorithm'");
 }
 
 }  // namespace
