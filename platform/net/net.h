@@ -121,6 +121,9 @@ void NetMemoryListen(const NetEndpoint& endpoint);
 NetSocket NetMemoryAccept(const NetEndpoint& endpoint);
 // Makes a host name resolve to an address on the in-memory network.
 void NetMemoryAddHost(const char* name, std::uint32_t address);
+// While held, in-memory lookups wait until released (a lookup that is still
+// running when a test cancels it).
+void NetMemoryHoldLookups(bool hold);
 // Limits the bytes a socket's receive side holds, so the sender sees a full
 // buffer (0: no limit).
 void NetMemorySetReceiveLimit(NetSocket socket, std::size_t bytes);

@@ -2,6 +2,7 @@
 // state change posts its messages at once, in the order the changes happen,
 // so tests see the same sequence on every run.
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -32,6 +33,9 @@ std::map<std::uint64_t, std::deque<NetSocket>> s_listeners;
 std::map<std::string, std::uint32_t> s_hosts;
 NetSocket s_nextSocket = NET_MEMORY_SOCKET_BASE;
 std::uint16_t s_nextEphemeralPort = 49152;
+std::mutex s_holdLock;
+std::condition_variable s_holdReleased;
+bool s_holdLookups = false;
 
 std::uint64_t IKey(const NetEndpoint& endpoint) {
   return (static_cast<std::uint64_t>(endpoint.address) << 16) | endpoint.port;
@@ -92,7 +96,19 @@ void NetMemoryAddHost(const char* name, std::uint32_t address) {
   s_hosts[name] = address;
 }
 
+void NetMemoryHoldLookups(bool hold) {
+  {
+    std::lock_guard<std::mutex> lock(s_holdLock);
+    s_holdLookups = hold;
+  }
+  s_holdReleased.notify_all();
+}
+
 bool NetMemoryLookupHost(const char* name, std::uint32_t* address) {
+  {
+    std::unique_lock<std::mutex> hold(s_holdLock);
+    s_holdReleased.wait(hold, [] { return !s_holdLookups; });
+  }
   std::lock_guard<std::recursive_mutex> lock(s_lock);
   auto it = s_hosts.find(name);
   if (it == s_hosts.end())
