@@ -123,8 +123,14 @@ void IConnectCompletion(CSocket* socket) {
     AddrFromIpv4(&record.peer, peer.address, peer.port);
   else
     error = NET_ERR_NOT_CONNECTED;
-  if (error)
+  if (error) {
     std::memset(&record.peer, 0, sizeof(record.peer));
+  } else {
+    // Connected before the owner hears of it, so that the owner may use
+    // the socket from another thread at once.
+    CritSectScope lock(&socket->lock);
+    socket->flags |= SOCKET_FLAG_CONNECTED;
+  }
   const bool keep = socket->notifyProc(
       error ? nullptr : socket, error ? SOCKET_NOTIFY_CONNECT_FAILED : SOCKET_NOTIFY_CONNECTED,
       &record, &socket->ownerWord);
@@ -132,10 +138,6 @@ void IConnectCompletion(CSocket* socket) {
     // The owner never sees a socket whose connect failed.
     IFree(socket);
     return;
-  }
-  {
-    CritSectScope lock(&socket->lock);
-    socket->flags |= SOCKET_FLAG_CONNECTED;
   }
   if (!keep) {
     NetShutdown(socket->handle);
