@@ -57,15 +57,9 @@ const char* ErrorGetDialogText(unsigned index);
 // The application title and flag that every report prints.
 void OsSetAppTitle(const char* title, unsigned flag);
 
-// The folder of "Kestrava.log" and "Crash.dmp" (8-bit UTF-8 path). Until it
-// is set, the program's folder.
+// The folder of "Kestrava.log" and "Crash.dmp" (8-bit UTF-8 path) when it
+// must differ from the OS layer's log folder (tests).
 void ErrorSetLogFolder(const char* folder);
-
-// The log's messages for the "Error Logs" section, oldest first. The log
-// module installs its reader.
-using ErrorLogVisitor = void (*)(void* param, unsigned severity, const char* textUtf8);
-using ErrorLogSource = void (*)(ErrorLogVisitor visitor, void* param);
-void ErrorSetLogSource(ErrorLogSource source);
 
 // The crash dialog's answer when no window can be shown: by default "don't
 // send"; a setting may choose to send, with notes and the reply address.

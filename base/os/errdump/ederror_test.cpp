@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/os/errdump/errreport.h"
+#include "base/rtl/log.h"
 #include "platform/sys/crash.h"
 #include "tools/testing/qvtest.h"
 
@@ -57,16 +58,14 @@ class CrashReportTest : public testing::Test {
   std::string folder;
 };
 
-const std::vector<std::string> s_logMessages = {"first", "first", "", "second", "first", "third"};
-
-void TestLogSource(ErrorLogVisitor visitor, void* param) {
-  for (const std::string& text : s_logMessages)
-    visitor(param, 2, text.c_str());
-}
+const char* const LOG_MESSAGES[] = {"first", "first", "", "second", "first", "third"};
 
 [[noreturn]] void FailAssertion() {
   ErrorSetAssertHook(nullptr);
-  ErrorSetLogSource(TestLogSource);
+  // The log keeps messages while a queue reads them.
+  LogQueueCreate(0);
+  for (const char* text : LOG_MESSAGES)
+    LogPrintfAnsi(2, "%s", text);
   ErrorReportSection("Open files", "File 0x10:0x0\r\n");
   ErrorAssert("count < limit\nsecond line", "engine/sample.cpp", 77);
 }

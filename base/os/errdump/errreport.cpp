@@ -11,6 +11,9 @@
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/ospath.h"
+#include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "platform/sys/crash.h"
 #include "platform/sys/machine.h"
 
@@ -27,7 +30,6 @@ std::mutex s_settingsLock;
 char s_logFolder[ERROR_PATH_CHARS];
 char s_appTitle[256] = "The application";
 unsigned s_appFlag;
-ErrorLogSource s_logSource;
 std::atomic<bool> s_reportStillRead{false};
 
 // The extra-sections text of the whole run.
@@ -50,11 +52,6 @@ u32 IWord(const u8* p) {
 void ErrorSetLogFolder(const char* folder) {
   std::lock_guard<std::mutex> lock(s_settingsLock);
   std::snprintf(s_logFolder, sizeof(s_logFolder), "%s", folder);
-}
-
-void ErrorSetLogSource(ErrorLogSource source) {
-  std::lock_guard<std::mutex> lock(s_settingsLock);
-  s_logSource = source;
 }
 
 void OsSetAppTitle(const char* title, unsigned flag) {
@@ -87,13 +84,11 @@ void ErrorLogFilePath(const char* fileName, char* path, unsigned chars) {
     std::memcpy(folder, s_logFolder, sizeof(folder));
   }
   if (!folder[0]) {
-    // The program's folder.
-    if (SysGetProgramPath(folder, sizeof(folder))) {
-      if (char* slash = std::strrchr(folder, '/'))
-        slash[1] = 0;
-    } else {
-      std::snprintf(folder, sizeof(folder), "./");
-    }
+    // The OS layer's log folder: the user-data folder once start-up has set
+    // it, else the program's folder.
+    char16_t wide[ERROR_PATH_CHARS];
+    OsGetLogFolder(ERROR_PATH_CHARS, wide);
+    StrUnicodeToAnsi(folder, wide, sizeof(folder));
   }
   const size_t length = std::strlen(folder);
   const bool slash = length && folder[length - 1] == '/';
@@ -276,39 +271,27 @@ void ErrorReportThread(ErrorReport* report, const char* name, unsigned long thre
   ErrorReportPrintf(report, "\r\n");
 }
 
-namespace {
-
-// The last four texts written, so that repeats are left out.
-struct ILogRing {
-  ErrorReport* report;
-  std::string recent[4];
-  unsigned next;
-};
-
-void ILogVisit(void* param, unsigned severity, const char* text) {
-  auto* ring = static_cast<ILogRing*>(param);
-  for (const std::string& recent : ring->recent) {
-    if (recent == text)
-      return;
-  }
-  ErrorReportPrintf(ring->report, "(%u) %s\r\n", severity, text);
-  ring->recent[ring->next] = text;
-  ring->next = (ring->next + 1) % 4;
-}
-
-}  // namespace
-
 void ErrorReportLogs(ErrorReport* report) {
   ErrorReportSectionTitle(report, "Error Logs");
-  ErrorLogSource source;
-  {
-    std::unique_lock<std::mutex> lock(s_settingsLock, std::try_to_lock);
-    source = s_logSource;
+  // Every message the log still keeps, oldest first; a text equal to one of
+  // the last four written is left out (an empty text matches the empty ring).
+  char16_t recent[4][LOG_MAX_CHARS] = {};
+  unsigned next = 0;
+  LogQueue* queue = LogQueueCreate(LOG_QUEUE_FROM_OLDEST);
+  u32 severity;
+  while (const char16_t* text = LogQueueGet(queue, &severity)) {
+    bool repeated = false;
+    for (const char16_t* r : recent)
+      repeated = repeated || !StrCmp(r, text);
+    if (repeated)
+      continue;
+    char utf8[3 * LOG_MAX_CHARS];
+    StrToUtf8(utf8, text, sizeof(utf8));
+    ErrorReportPrintf(report, "(%u) %s\r\n", severity, utf8);
+    StrCopy(recent[next], text, LOG_MAX_CHARS);
+    next = (next + 1) % 4;
   }
-  if (source) {
-    ILogRing ring{report, {}, 0};
-    source(ILogVisit, &ring);
-  }
+  LogQueueDestroy(queue);
   ErrorReportPrintf(report, "\r\n");
 }
 

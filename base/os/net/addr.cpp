@@ -10,6 +10,8 @@
 
 #include "base/os/critsect.h"
 #include "base/os/errdump/ederror.h"
+#include "base/os/exe/io.h"
+#include "base/os/exe/thread.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
@@ -117,7 +119,8 @@ bool IResolveOne() {
   return true;
 }
 
-u32 ILookupThread(void* param) {
+u32 ILookupThread(ThreadRecord* thread) {
+  void* param = thread->param;
   NetWindow* window = NetWindowCreate();
   s_lookupWindow = window;
   SysEventSet(static_cast<SysEvent*>(param));
@@ -167,9 +170,8 @@ void IStartLookupThread() {
   SysEvent* ready = SysEventCreate(true, false);
   if (!ready)
     ErrorAssert("CreateEvent", __FILE__, __LINE__);
-  s_lookupThread = SysThreadCreateSuspended(ILookupThread, ready, nullptr);
+  s_lookupThread = ThreadCreate(ILookupThread, ready, u"ExeLookup");
   ASSERT(s_lookupThread);
-  SysThreadResume(s_lookupThread);
   SysEventWait(ready, SYS_INFINITE);
   SysEventClose(ready);
   ASSERT(s_lookupWindow);
@@ -270,6 +272,7 @@ void AddrLookup(u32* cancelId, AddrLookupProc lookupProc, const char16_t* name,
                 unsigned defaultPort, u32 userData) {
   ASSERT(lookupProc);
   ASSERT(name);
+  IoInitialize();
   auto* lookup = new Lookup{};
   // The 8-bit name; a port after the first ':' wins when it is not 0.
   unsigned n = 0;

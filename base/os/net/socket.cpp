@@ -8,6 +8,8 @@
 
 #include "base/os/critsect.h"
 #include "base/os/errdump/ederror.h"
+#include "base/os/exe/io.h"
+#include "base/os/exe/thread.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
@@ -286,7 +288,8 @@ void IDispatch(const NetMessage& message) {
   }
 }
 
-u32 ISocketThread(void* param) {
+u32 ISocketThread(ThreadRecord* thread) {
+  void* param = thread->param;
   NetWindow* window = NetWindowCreate();
   {
     CritSectScope lock(&s_socketLock);
@@ -311,9 +314,8 @@ void IStartSocketThread() {
   if (!s_socketThread) {
     ASSERT(!s_readyEvent);
     s_readyEvent = SysEventCreate(true, false);
-    s_socketThread = SysThreadCreateSuspended(ISocketThread, s_readyEvent, nullptr);
+    s_socketThread = ThreadCreate(ISocketThread, s_readyEvent, u"W9xSock");
     ASSERT(s_socketThread);
-    SysThreadResume(s_socketThread);
   }
   SysEvent* ready = s_readyEvent;
   CritSectLeave(&s_socketLock);
@@ -326,6 +328,7 @@ void IStartSocketThread() {
 u32 SocketConnect(u32* connectionId, const SockAddr* address, SocketNotifyProc notifyProc,
                   u32 userData, const void* firstBytes, u32 firstCount, u32 sendBufferSize,
                   u32 receiveBufferSize) {
+  IoInitialize();
   IStartSocketThread();
   int error = NET_ERR_NONE;
   const NetSocket handle = NetSocketCreate(sendBufferSize, receiveBufferSize, &error);
@@ -412,10 +415,8 @@ void SocketShutdown() {
     thread = s_socketThread;
     s_socketThread = nullptr;
   }
-  if (thread) {
-    SysThreadWait(thread, SYS_INFINITE, nullptr);
-    SysThreadClose(thread);
-  }
+  if (thread)
+    ThreadWaitAndClose(thread);
   CritSectScope lock(&s_socketLock);
   if (s_readyEvent) {
     SysEventClose(s_readyEvent);
