@@ -282,8 +282,13 @@ void IoReleaseOwner(CIoTaskOwner* owner) {
 
 void ExeIdleProcAdd(ExeIdleProc proc) {
   IoInitialize();
-  CritSectScope scope(&s_idleLock);
-  s_idleProcs.Push(proc);
+  {
+    CritSectScope scope(&s_idleLock);
+    s_idleProcs.Push(proc);
+  }
+  // Workers that went to sleep without a need to run (no procedure asked for
+  // time) would otherwise not run the new procedure until other work came.
+  SysEventSet(s_signalEvent);
 }
 
 void ExeIdleProcRemove(ExeIdleProc proc) {

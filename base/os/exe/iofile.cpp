@@ -108,8 +108,8 @@ void CIoFile::ProcessRequest(void* request, CritSect* taskLock, u32 taskId) {
   }
 }
 
-u32 CIoFile::Queue(u32 code, u32 notify, unsigned_ptr userData, u64 offset, void* buffer,
-                   u32 bytes, u64 truncateSize) {
+u32 CIoFile::Queue(u32 code, u32 notify, unsigned_ptr userData, u64 offset, void* buffer, u32 bytes,
+                   u64 truncateSize) {
   IRequest* request = new IRequest{};
   request->code = code;
   request->notify = notify;
