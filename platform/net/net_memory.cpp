@@ -52,6 +52,13 @@ void IPost(NetSocket socket, const MemSocket& s, std::uint32_t event, int error)
                   NetMakeEventParam(event, error));
 }
 
+// The connected socket for a call, or the error the call returns.
+MemSocket* IFindConnected(NetSocket socket, int* error) {
+  MemSocket* s = IFind(socket);
+  *error = !s ? NET_ERR_NOT_SOCKET : !s->connected ? NET_ERR_NOT_CONNECTED : NET_ERR_NONE;
+  return *error ? nullptr : s;
+}
+
 std::size_t ISpace(const MemSocket& s) {
   if (!s.receiveLimit)
     return static_cast<std::size_t>(-1);
@@ -162,11 +169,10 @@ int NetMemoryConnect(NetSocket socket, const NetEndpoint& peer) {
 int NetMemorySend(NetSocket socket, const void* data, std::size_t bytes, std::size_t* sent) {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
   *sent = 0;
-  MemSocket* s = IFind(socket);
+  int error;
+  MemSocket* s = IFindConnected(socket, &error);
   if (!s)
-    return NET_ERR_NOT_SOCKET;
-  if (!s->connected)
-    return NET_ERR_NOT_CONNECTED;
+    return error;
   if (s->shutDown)
     return NET_ERR_SHUT_DOWN;
   MemSocket* peer = IFind(s->peer);
@@ -191,11 +197,10 @@ int NetMemorySend(NetSocket socket, const void* data, std::size_t bytes, std::si
 int NetMemoryReceive(NetSocket socket, void* buffer, std::size_t bytes, std::size_t* received) {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
   *received = 0;
-  MemSocket* s = IFind(socket);
+  int error;
+  MemSocket* s = IFindConnected(socket, &error);
   if (!s)
-    return NET_ERR_NOT_SOCKET;
-  if (!s->connected)
-    return NET_ERR_NOT_CONNECTED;
+    return error;
   if (s->incoming.empty()) {
     if (s->peerClosed || s->shutDown)
       return NET_ERR_NONE;  // end of the stream
@@ -218,11 +223,10 @@ int NetMemoryReceive(NetSocket socket, void* buffer, std::size_t bytes, std::siz
 
 int NetMemoryGetPeer(NetSocket socket, NetEndpoint* peer) {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
-  MemSocket* s = IFind(socket);
+  int error;
+  MemSocket* s = IFindConnected(socket, &error);
   if (!s)
-    return NET_ERR_NOT_SOCKET;
-  if (!s->connected)
-    return NET_ERR_NOT_CONNECTED;
+    return error;
   *peer = s->remote;
   return NET_ERR_NONE;
 }
