@@ -68,20 +68,24 @@ u32 OsPerfCounterToUs(u64 ticks) {
   return static_cast<u32>(ticks * 1000000 / frequency);
 }
 
-void OsTimeToDesc(u64 fileTime, OsTimeDesc* desc) {
+namespace {
+
+void IToDesc(u64 fileTime, OsTimeDesc* desc, struct tm* (*convert)(const time_t*, struct tm*)) {
   ASSERT(desc);
   const time_t seconds = IToUnix(fileTime);
   struct tm tm {};
-  gmtime_r(&seconds, &tm);
+  convert(&seconds, &tm);
   IFromTm(tm, desc);
 }
 
+}  // namespace
+
+void OsTimeToDesc(u64 fileTime, OsTimeDesc* desc) {
+  IToDesc(fileTime, desc, gmtime_r);
+}
+
 void OsTimeToLocalDesc(u64 fileTime, OsTimeDesc* desc) {
-  ASSERT(desc);
-  const time_t seconds = IToUnix(fileTime);
-  struct tm tm {};
-  localtime_r(&seconds, &tm);
-  IFromTm(tm, desc);
+  IToDesc(fileTime, desc, localtime_r);
 }
 
 u64 OsTimeFromDesc(const OsTimeDesc* desc) {
