@@ -29,7 +29,12 @@ struct MemSocket {
 
 std::recursive_mutex s_lock;
 std::map<NetSocket, MemSocket> s_sockets;
-std::map<std::uint64_t, std::deque<NetSocket>> s_listeners;
+struct Listener {
+  std::deque<NetSocket> accepted;                      // server ends waiting for NetMemoryAccept
+  std::deque<std::pair<NetSocket, NetEndpoint>> held;  // connects not yet answered
+  bool holdConnects = false;
+};
+std::map<std::uint64_t, Listener> s_listeners;
 std::map<std::string, std::uint32_t> s_hosts;
 NetSocket s_nextSocket = NET_MEMORY_SOCKET_BASE;
 std::uint16_t s_nextEphemeralPort = 49152;
@@ -74,7 +79,30 @@ void IClosePeerSide(MemSocket& s) {
   IPost(s.peer, *peer, NET_EVENT_CLOSE, NET_ERR_NONE);
 }
 
+// Connects a client to a new server end that the listener hands out.
+void IComplete(NetSocket socket, const NetEndpoint& peer, Listener& listener) {
+  const NetSocket server = s_nextSocket++;
+  MemSocket& other = s_sockets[server];
+  MemSocket* s = IFind(socket);
+  s->peer = server;
+  s->connected = true;
+  s->remote = peer;
+  s->local = {0x7F000001, s_nextEphemeralPort++};
+  other.peer = socket;
+  other.connected = true;
+  other.local = peer;
+  other.remote = s->local;
+  listener.accepted.push_back(server);
+  IPost(socket, *s, NET_EVENT_CONNECT, NET_ERR_NONE);
+  IPost(socket, *s, NET_EVENT_WRITE, NET_ERR_NONE);
+}
+
 }  // namespace
+
+void NetMemoryHoldConnects(const NetEndpoint& endpoint, bool hold) {
+  std::lock_guard<std::recursive_mutex> lock(s_lock);
+  s_listeners[IKey(endpoint)].holdConnects = hold;
+}
 
 void NetMemoryReset() {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
@@ -91,10 +119,19 @@ void NetMemoryListen(const NetEndpoint& endpoint) {
 NetSocket NetMemoryAccept(const NetEndpoint& endpoint) {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
   auto it = s_listeners.find(IKey(endpoint));
-  if (it == s_listeners.end() || it->second.empty())
+  if (it == s_listeners.end())
     return NET_INVALID_SOCKET;
-  const NetSocket socket = it->second.front();
-  it->second.pop_front();
+  Listener& listener = it->second;
+  // A held connect is answered now.
+  if (listener.accepted.empty() && !listener.held.empty()) {
+    const auto [client, peer] = listener.held.front();
+    listener.held.pop_front();
+    IComplete(client, peer, listener);
+  }
+  if (listener.accepted.empty())
+    return NET_INVALID_SOCKET;
+  const NetSocket socket = listener.accepted.front();
+  listener.accepted.pop_front();
   return socket;
 }
 
@@ -149,20 +186,11 @@ int NetMemoryConnect(NetSocket socket, const NetEndpoint& peer) {
     IPost(socket, *s, NET_EVENT_CONNECT, NET_ERR_CONNECTION_REFUSED);
     return NET_ERR_WOULD_BLOCK;
   }
-  const NetSocket server = s_nextSocket++;
-  MemSocket& other = s_sockets[server];
-  s = IFind(socket);
-  s->peer = server;
-  s->connected = true;
-  s->remote = peer;
-  s->local = {0x7F000001, s_nextEphemeralPort++};
-  other.peer = socket;
-  other.connected = true;
-  other.local = peer;
-  other.remote = s->local;
-  listener->second.push_back(server);
-  IPost(socket, *s, NET_EVENT_CONNECT, NET_ERR_NONE);
-  IPost(socket, *s, NET_EVENT_WRITE, NET_ERR_NONE);
+  if (listener->second.holdConnects) {
+    listener->second.held.push_back({socket, peer});
+    return NET_ERR_WOULD_BLOCK;
+  }
+  IComplete(socket, peer, listener->second);
   return NET_ERR_WOULD_BLOCK;
 }
 
@@ -259,6 +287,9 @@ void NetMemoryClose(NetSocket socket) {
     IClosePeerSide(*s);
   if (MemSocket* peer = IFind(s->peer))
     peer->peer = NET_INVALID_SOCKET;
+  for (auto& [key, listener] : s_listeners) {
+    std::erase_if(listener.held, [socket](const auto& held) { return held.first == socket; });
+  }
   s_sockets.erase(socket);
 }
 
