@@ -190,18 +190,24 @@ bool OsCreateGuid(u8 guid[16]) {
   return true;
 }
 
-void OsGetComputerName(unsigned chars, char16_t* dest) {
+namespace {
+
+// A name read into `readChars` characters (as the system would give it),
+// then cut to the caller's buffer.
+void ICopyName(const std::string& name, unsigned readChars, unsigned chars, char16_t* dest) {
   ASSERT(dest);
   ASSERT(chars);
-  char16_t name[16];
-  StrFromUtf8(name, SysGetHostName().c_str(), 16);
-  StrCopy(dest, name, chars);
+  char16_t wide[257];
+  StrFromUtf8(wide, name.c_str(), readChars);
+  StrCopy(dest, wide, chars);
+}
+
+}  // namespace
+
+void OsGetComputerName(unsigned chars, char16_t* dest) {
+  ICopyName(SysGetHostName(), 16, chars, dest);
 }
 
 void OsGetUserName(unsigned chars, char16_t* dest) {
-  ASSERT(dest);
-  ASSERT(chars);
-  char16_t name[257];
-  StrFromUtf8(name, SysGetUserName().c_str(), 257);
-  StrCopy(dest, name, chars);
+  ICopyName(SysGetUserName(), 257, chars, dest);
 }
