@@ -1,0 +1,65 @@
+#include "engine/event/eventenv.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+
+#include "platform/sys/clock.h"
+
+namespace {
+
+void DefaultSleep(u32 ms) {
+  if (ms)
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  else
+    std::this_thread::yield();
+}
+
+void DefaultSpinUntil(u64 target) {
+  while (static_cast<s64>(SysPerfCounter() - target) < 0) {
+  }
+}
+
+void DefaultNothing() {}
+void DefaultIdle(EventIdleProc) {}
+
+void DefaultLog(u32 severity, const char* text) {
+  std::fprintf(stderr, "event[%u]: %s\n", severity, text);
+}
+
+const EventEnv s_defaultEnv = {
+    &SysClockMs, &SysPerfCounter, &SysPerfFrequency, &DefaultSleep, &DefaultSpinUntil,
+    &SysFileTimeNow, &DefaultNothing, &DefaultIdle, &DefaultIdle, &DefaultLog,
+};
+
+const EventEnv* s_env = &s_defaultEnv;
+
+}  // namespace
+
+const EventEnv& EventDefaultEnv() {
+  return s_defaultEnv;
+}
+
+void EventSetEnv(const EventEnv* env) {
+  s_env = env ? env : &s_defaultEnv;
+}
+
+const EventEnv& EventGetEnv() {
+  return *s_env;
+}
+
+u64 EventPerfToUs(u64 ticks) {
+  u64 frequency = s_env->perfFrequency();
+  if (!frequency)
+    return 0;
+  return ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency;
+}
+
+void EventLog(u32 severity, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  s_env->log(severity, text);
+}
