@@ -54,6 +54,10 @@ struct SeenEvent {
   }
 };
 
+inline void PrintTo(const SeenEvent& event, std::ostream* out) {
+  *out << "{id " << event.id << ", " << event.bytes.size() << " bytes}";
+}
+
 inline std::vector<SeenEvent> s_seen;
 
 inline void RecordHandler(const EventHeader& header, const void* record) {
