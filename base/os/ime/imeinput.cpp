@@ -148,7 +148,9 @@ void* CandidateRecord(u32 type) {
     return nullptr;
   u32 pageSize = list.pageSize > IME_MAX_CANDIDATES ? IME_MAX_CANDIDATES : list.pageSize;
   u32 pageStart = list.pageStart;
-  if (s_imeCurLang == IME_LANG_JPN && list.pageSize)
+  // Japanese input methods report the page start loosely: the page is the
+  // one that holds the selection, unless the page starts at the selection.
+  if (s_imeCurLang == IME_LANG_JPN && list.pageSize && list.pageStart != list.selection)
     pageStart = list.selection - list.selection % list.pageSize;
   bool noSelection = s_imeCurLang == IME_LANG_KOR || s_imeCurLang == IME_LANG_CHT ||
                      s_imeCurLang == IME_LANG_CHS;
@@ -239,11 +241,11 @@ int Filter(OsQueuedMessage* queued) {
 }
 
 bool Convert(const OsQueuedMessage* queued, OsMsg* osMsg) {
-  if (!queued->extra)
-    return false;
   u32 message = queued->message;
   bool prepared = message < OS_MSG_APP_IME_FIRST || message == OS_MSG_APP_IME_PREPARED;
   if (prepared) {
+    if (!queued->extra)
+      return false;
     *osMsg = *static_cast<const OsMsg*>(queued->extra);
     FREE(queued->extra);
     return true;
