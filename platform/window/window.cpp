@@ -191,6 +191,15 @@ bool WinPeekMessage(WinMsg* msg, bool remove) {
   return true;
 }
 
+bool WinWaitMessage(std::uint32_t timeoutMs) {
+  WinMsg msg;
+  if (WinPeekMessage(&msg, false))
+    return true;
+  if (S().backend != WIN_BACKEND_DESKTOP)
+    return false;  // nothing can arrive while the headless caller waits
+  return IDesktopWait(timeoutMs) && WinPeekMessage(&msg, false);
+}
+
 bool WinPostMessage(HWin window, std::uint32_t message, std::uint32_t wParam,
                     std::uint32_t lParam) {
   if (window && !WinIsWindow(window))

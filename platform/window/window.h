@@ -52,6 +52,8 @@ bool WinIsWindow(HWin window);
 // Takes (or only looks at) the next message; false when none waits. The
 // desktop back end collects the events of its windows first.
 bool WinPeekMessage(WinMsg* msg, bool remove);
+// Blocks until a message waits or the time-out passes; true when one waits.
+bool WinWaitMessage(std::uint32_t timeoutMs);
 // Queues a message for a window (or a quit message for window 0).
 bool WinPostMessage(HWin window, std::uint32_t message, std::uint32_t wParam,
                     std::uint32_t lParam);

@@ -42,6 +42,8 @@ void IDesktopShutdown();
 bool IDesktopCreate(IWinRecord* record);
 void IDesktopDestroy(IWinRecord* record);
 void IDesktopPump();
+// Waits up to the time-out for a desktop event; true when one arrived.
+bool IDesktopWait(std::uint32_t timeoutMs);
 void IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
                      const std::uint32_t* pixels);
 void IDesktopWarp(IWinRecord* record, std::int32_t x, std::int32_t y);

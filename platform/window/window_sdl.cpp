@@ -279,6 +279,10 @@ void IDesktopPump() {
     HandleEvent(event);
 }
 
+bool IDesktopWait(std::uint32_t timeoutMs) {
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) == 1;
+}
+
 void IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
                      const std::uint32_t* pixels) {
   SDL_Window* window = Sdl(record);
