@@ -109,6 +109,11 @@ class EventTest : public ::testing::Test {
     IEventInputReset();
     s_seen.clear();
     m_window = WinCreate("test", 0, 0, 640, 480, &TestWindowProc);
+    // Tests start without the window's first messages.
+    bool quit = false;
+    while (OsInputPumpMessages(&quit)) {
+    }
+    OsInputReset();
   }
 
   void TearDown() override {

@@ -151,6 +151,8 @@ HWin WinCreate(const char* title, std::int32_t x, std::int32_t y, std::int32_t w
   HWin id = record->id;
   S().windows[id] = std::move(record);
   WinSendMessage(id, WINMSG_CREATE, 0, 0);
+  // Showing the window tells it its client size, as the desktop does.
+  WinSendMessage(id, WINMSG_SIZE, 0, WinPackPoint(width, height));
   return id;
 }
 
