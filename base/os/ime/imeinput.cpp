@@ -6,6 +6,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
+#include "base/os/ime/ctf.h"
 #include "base/os/input/osinput.h"
 #include "platform/window/imm.h"
 #include "platform/window/keymap.h"
@@ -49,6 +50,8 @@ u32 s_imeCurLang = IME_LANG_NONE;
 u32 s_lastLayout = 0;
 u32 s_orientation = 0;
 u32 s_secondList = 1;
+bool s_textServices = false;
+bool s_enabled = false;
 
 void* PrepareRecord(u32 type, s32 x, u32 value, u32 flag, void* block) {
   auto* msg = static_cast<OsMsg*>(ALLOC(sizeof(OsMsg), MEM_FLAG_ZERO));
@@ -186,6 +189,13 @@ void* CandidateRecord(u32 type) {
 int Filter(OsQueuedMessage* queued) {
   if (!s_edit)
     return 0;
+  if (queued->message == WINMSG_INPUTLANGCHANGE && CtfIsAvailable()) {
+    CtfInputLanguageChanged(queued->lParam);
+    CtfEnable(s_enabled && CtfIsActive());
+    WinImeSetEnabled(s_enabled && !CtfIsActive());
+  }
+  if (CtfIsActive())
+    return 0;
   switch (queued->message) {
     case WINMSG_IME_STARTCOMPOSITION:
       return 1;
@@ -297,25 +307,47 @@ u32 ImeLanguageOfLayout(u32 layout) {
   return IME_LANG_NONE;
 }
 
+void ImeSetTextServicesAvailable(bool available) {
+  s_textServices = available;
+}
+
 void ImeInitialize() {
   if (!s_edit)
     s_edit = new ImeEditState;
   s_lastLayout = 0;
-  LanguageStep(WinGetKeyboardLayout());
+  s_enabled = false;
+  u32 layout = WinGetKeyboardLayout();
+  if (CtfStart(s_textServices))
+    CtfInputLanguageChanged(layout < 0x20000000 ? layout : 0xE0000000);
+  LanguageStep(layout);
   OsInputSetImeHooks(&s_hooks);
 }
 
 void ImeSetWindow(HWin window) {
   s_window = window;
+  CtfSetWindow(window);
   WinImeSetEnabled(false);
 }
 
 void ImeEnable() {
-  WinImeSetEnabled(true);
+  s_enabled = true;
+  if (CtfIsActive()) {
+    CtfEnable(true);
+    CtfOpenStateChanged(WinGetKeyboardLayout() & 0xFFFF,
+                        (WinGetKeyboardLayout() & 0x3FF) == 0x12, WinImeGetOpenStatus());
+  } else {
+    WinImeSetEnabled(true);
+  }
 }
 
 void ImeDisable() {
+  s_enabled = false;
+  CtfEnable(false);
   WinImeSetEnabled(false);
+}
+
+void ImeSetCandidateUiHidden(bool gameDraws) {
+  CtfSetCandidateUiHidden(gameDraws);
 }
 
 void ImeCloseCandidates() {
@@ -332,17 +364,25 @@ void ImeSelectCandidatePage(u32 index) {
 }
 
 void ImeCancelComposition() {
-  WinImeNotify(WIN_NI_COMPOSITIONSTR, WIN_CPS_CANCEL, 0);
+  if (CtfIsActive() && CtfGetStore())
+    CtfGetStore()->TerminateComposition();
+  else
+    WinImeNotify(WIN_NI_COMPOSITIONSTR, WIN_CPS_CANCEL, 0);
 }
 
 void ImeCompleteComposition() {
-  WinImeNotify(WIN_NI_COMPOSITIONSTR, WIN_CPS_COMPLETE, 0);
+  if (CtfIsActive() && CtfGetStore())
+    CtfGetStore()->TerminateComposition();
+  else
+    WinImeNotify(WIN_NI_COMPOSITIONSTR, WIN_CPS_COMPLETE, 0);
 }
 
 void ImeSetEditText(const char16_t* text, u32 chars) {
   if (!s_edit)
     return;
   s_edit->text.assign(text ? text : u"", text ? chars : 0);
+  if (CtfGetStore())
+    CtfGetStore()->SetEditText(text, chars);
 }
 
 void ImeSetEditSelection(u32 caret, u32 start, u32 end) {
@@ -351,11 +391,18 @@ void ImeSetEditSelection(u32 caret, u32 start, u32 end) {
   s_edit->caret = caret;
   s_edit->selStart = start < end ? start : end;
   s_edit->selEnd = start < end ? end : start;
+  if (CtfGetStore())
+    CtfGetStore()->SetEditSelection(caret, start, end);
 }
 
-void ImeSetEditRect(s32, s32, s32, s32) {}
+void ImeSetEditRect(s32 left, s32 top, s32 right, s32 bottom) {
+  if (CtfGetStore())
+    CtfGetStore()->SetEditRect(left, top, right, bottom);
+}
 
 void ImeShutdown(HWin) {
+  CtfShutdown();
+  s_enabled = false;
   OsInputSetImeHooks(nullptr);
   WinImeSetEnabled(false);
   delete s_edit;

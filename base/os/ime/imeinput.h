@@ -23,6 +23,9 @@ constexpr u32 IME_MAX_CLAUSES = 256;
 // The language of a keyboard layout value.
 u32 ImeLanguageOfLayout(u32 layout);
 
+// Whether text services run on this desktop (none do here unless a test
+// provides one); read by ImeInitialize.
+void ImeSetTextServicesAvailable(bool available);
 void ImeInitialize();
 void ImeSetWindow(HWin window);
 void ImeEnable();
@@ -35,6 +38,8 @@ void ImeCompleteComposition();
 void ImeSetEditText(const char16_t* text, u32 chars);
 void ImeSetEditSelection(u32 caret, u32 start, u32 end);
 void ImeSetEditRect(s32 left, s32 top, s32 right, s32 bottom);
+// Text services only: true when the game draws candidate and reading lists.
+void ImeSetCandidateUiHidden(bool gameDraws);
 void ImeShutdown(HWin window);
 // The current input-method language.
 u32 ImeGetLanguage();
