@@ -11,9 +11,48 @@ constexpr u32 MAX_SLEEP_MS = 600000;
 constexpr u32 SPIN_US = 250;
 
 const u32 s_sizeof[EVENT_IDS] = {
-    4,  4,  4,  12, EVENT_SIZE_VARIABLE, 4, 0, 16, 0, 0, 4, 4, 28, 8, 8, EVENT_SIZE_VARIABLE,
-    0,  EVENT_SIZE_VARIABLE, 12, 12, EVENT_SIZE_VARIABLE, 0, 12, EVENT_SIZE_VARIABLE, 4, 12,
-    12, 0,  24, 24, 0,  24, 24, 24, 8,  EVENT_SIZE_VARIABLE, 0, 8, 0, 8, 4, 8,
+    4,
+    4,
+    4,
+    12,
+    EVENT_SIZE_VARIABLE,
+    4,
+    0,
+    16,
+    0,
+    0,
+    4,
+    4,
+    28,
+    8,
+    8,
+    EVENT_SIZE_VARIABLE,
+    0,
+    EVENT_SIZE_VARIABLE,
+    12,
+    12,
+    EVENT_SIZE_VARIABLE,
+    0,
+    12,
+    EVENT_SIZE_VARIABLE,
+    4,
+    12,
+    12,
+    0,
+    24,
+    24,
+    0,
+    24,
+    24,
+    24,
+    8,
+    EVENT_SIZE_VARIABLE,
+    0,
+    8,
+    0,
+    8,
+    4,
+    8,
 };
 
 struct ScheduleOrder {
@@ -240,8 +279,7 @@ void IEventTimeSet(EventContext* context, u64 fileTime, u32 ms) {
 }
 
 EventContext* IEventContextCreateEx(u32 flags, EventHandler createHandler, u32 bytes,
-                                    const void* data,
-                                    std::unique_ptr<CEventPlaybackSource> source,
+                                    const void* data, std::unique_ptr<CEventPlaybackSource> source,
                                     IEventRecorderStream* recorder,
                                     const char16_t* recordFileName) {
   EnsureFactory();
@@ -505,8 +543,12 @@ bool EventPumpStep(EventContext* context, u32 now) {
       } else {
         if (!(context->flags & EVENT_CONTEXT_STARTED)) {
           u64 fileTime = EventGetEnv().fileTime();
-          u32 start[6] = {static_cast<u32>(fileTime), static_cast<u32>(fileTime >> 32),
-                          context->lastStepMs, 0, 0, 0};
+          u32 start[6] = {static_cast<u32>(fileTime),
+                          static_cast<u32>(fileTime >> 32),
+                          context->lastStepMs,
+                          0,
+                          0,
+                          0};
           IEventTimeSet(context, fileTime, context->lastStepMs);
           context->flags |= EVENT_CONTEXT_STARTED;
           context->simMs = context->startSimMs = context->lastStepMs;
@@ -588,8 +630,7 @@ void IEventDeliver(EventContext* context, u32 id, u32 bytes, const void* record,
       break;
     case EVENT_RENDER_RESULT:
       if (words[0] != context->renderResult[0] || words[1] != context->renderResult[1]) {
-        u32 mismatch[4] = {words[0], words[1], context->renderResult[0],
-                           context->renderResult[1]};
+        u32 mismatch[4] = {words[0], words[1], context->renderResult[0], context->renderResult[1]};
         Dispatch(context, 0, EVENT_RENDER_MISMATCH, sizeof(mismatch), mismatch, nullptr);
       }
       break;
@@ -689,8 +730,7 @@ bool EventSetTimer(float seconds, EventHandler handler, u32 parameter) {
     // context when the timer falls before its next step.
     u32 due = context->lastStepMs + (earliest->link.m_priority - context->simMs);
     CritSectScope lock(EventLock());
-    if (context->schedule.IsLinked() &&
-        static_cast<s32>(due - context->schedule.m_priority) <= 0)
+    if (context->schedule.IsLinked() && static_cast<s32>(due - context->schedule.m_priority) <= 0)
       s_schedule.SetPriority(context, due);
   }
   return true;

@@ -98,10 +98,8 @@ void IEventFlushRecorder(EventContext* context);
 void IEventSaveRecordFile(EventContext* context);
 bool IEventFeedSource(EventContext* context);
 EventContext* IEventContextCreateEx(u32 flags, EventHandler createHandler, u32 bytes,
-                                    const void* data,
-                                    std::unique_ptr<CEventPlaybackSource> source,
-                                    IEventRecorderStream* recorder,
-                                    const char16_t* recordFileName);
+                                    const void* data, std::unique_ptr<CEventPlaybackSource> source,
+                                    IEventRecorderStream* recorder, const char16_t* recordFileName);
 
 class CEventPlaybackSource {
  public:

@@ -28,8 +28,8 @@ void DefaultLog(u32 severity, const char* text) {
 }
 
 const EventEnv s_defaultEnv = {
-    &SysClockMs, &SysPerfCounter, &SysPerfFrequency, &DefaultSleep, &DefaultSpinUntil,
-    &SysFileTimeNow, &DefaultNothing, &DefaultIdle, &DefaultIdle, &DefaultLog,
+    &SysClockMs,     &SysPerfCounter, &SysPerfFrequency, &DefaultSleep, &DefaultSpinUntil,
+    &SysFileTimeNow, &DefaultNothing, &DefaultIdle,      &DefaultIdle,  &DefaultLog,
 };
 
 const EventEnv* s_env = &s_defaultEnv;

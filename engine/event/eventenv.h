@@ -7,12 +7,12 @@
 #include "engine/event/event.h"
 
 struct EventEnv {
-  u32 (*realMs)();          // the OS millisecond clock
-  u64 (*perfCounter)();     // the high-resolution counter
-  u64 (*perfFrequency)();   // its ticks per second
-  void (*sleep)(u32 ms);    // gives up the thread (0: only yields)
+  u32 (*realMs)();                    // the OS millisecond clock
+  u64 (*perfCounter)();               // the high-resolution counter
+  u64 (*perfFrequency)();             // its ticks per second
+  void (*sleep)(u32 ms);              // gives up the thread (0: only yields)
   void (*spinUntil)(u64 perfTarget);  // busy-waits until the counter reaches the target
-  u64 (*fileTime)();        // UTC, 100 ns units since 1601
+  u64 (*fileTime)();                  // UTC, 100 ns units since 1601
   void (*signalShutdown)();
   void (*idleProcAdd)(EventIdleProc proc);
   void (*idleProcRemove)(EventIdleProc proc);

@@ -50,8 +50,8 @@ void Fractions(s32 x, s32 y, float* fx, float* fy) {
 }
 
 void AppendMouse(CEventQueue* queue, u32 id, u32 first, u32 second, float x, float y) {
-  u32 record[6] = {first, second, FloatBits(x), FloatBits(y), s_asyncState.buttonState,
-                   s_asyncState.modifiers};
+  u32 record[6] = {
+      first, second, FloatBits(x), FloatBits(y), s_asyncState.buttonState, s_asyncState.modifiers};
   queue->Append(id, sizeof(record), record);
 }
 
@@ -98,8 +98,8 @@ void Convert(const OsMsg& msg, CEventQueue* queue) {
       return;
     case OS_MSG_IME_CAND_OPEN:
     case OS_MSG_IME_CAND_CHANGE:
-      AppendBlock(queue, msg.type == OS_MSG_IME_CAND_OPEN ? EVENT_IME_CAND_OPEN
-                                                          : EVENT_IME_CAND_CHANGE,
+      AppendBlock(queue,
+                  msg.type == OS_MSG_IME_CAND_OPEN ? EVENT_IME_CAND_OPEN : EVENT_IME_CAND_CHANGE,
                   msg.extra, 8, false);
       return;
     case OS_MSG_IME_CAND_CLOSE:

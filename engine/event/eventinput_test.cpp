@@ -70,7 +70,8 @@ TEST_F(EventInputTest, LosingActivationReleasesEveryHeldKey) {
 }
 
 TEST_F(EventInputTest, KeyUpsWithoutKeyDowns) {
-  WinPostMessage(m_window, WINMSG_KEYUP, WIN_VK_SNAPSHOT, WinPackKeyParam(0x37, true, true, true, false));
+  WinPostMessage(m_window, WINMSG_KEYUP, WIN_VK_SNAPSHOT,
+                 WinPackKeyParam(0x37, true, true, true, false));
   Key(0x30, true);  // B never pressed
   StepNow();
   std::vector<u32> ids;
@@ -176,8 +177,7 @@ TEST_F(EventInputTest, WindowEventsAndSize) {
   for (const SeenEvent& event : InputSeen())
     ids.push_back(event.id);
   EXPECT_EQ(ids, (std::vector<u32>{EVENT_WINDOW_SIZE, EVENT_WINDOW_MOVE, EVENT_APP_DRIVER_ERROR,
-                                   EVENT_APP_DEVICE_RESET, EVENT_ACTIVATE,
-                                   EVENT_FOCUS_GAINED}));
+                                   EVENT_APP_DEVICE_RESET, EVENT_ACTIVATE, EVENT_FOCUS_GAINED}));
   u32 size[2];
   EventGetWindowSize(size);
   EXPECT_EQ(size[0], 800u);

@@ -232,8 +232,8 @@ bool CEventPlaybackSource::Open(const char16_t* path) {
     return false;
   }
   if (buildId != EVENT_BUILD_ID) {
-    EventLog(3, "Incorrect build id for playback file '%s': found %u, expected %u",
-             m_path.c_str(), buildId, EVENT_BUILD_ID);
+    EventLog(3, "Incorrect build id for playback file '%s': found %u, expected %u", m_path.c_str(),
+             buildId, EVENT_BUILD_ID);
     return false;
   }
   m_curr = EVENT_FILE_HEADER_BYTES;
@@ -274,8 +274,8 @@ EventContext* EventContextCreatePlayback(EventHandler createHandler,
   if (!source->Open(recordFileName))
     return nullptr;
   return IEventContextCreateEx(
-      EVENT_CONTEXT_INTERACTIVE | EVENT_CONTEXT_CAPTURE | EVENT_CONTEXT_PLAYBACK, createHandler,
-      0, nullptr, std::move(source), nullptr, nullptr);
+      EVENT_CONTEXT_INTERACTIVE | EVENT_CONTEXT_CAPTURE | EVENT_CONTEXT_PLAYBACK, createHandler, 0,
+      nullptr, std::move(source), nullptr, nullptr);
 }
 
 void EventContextMarkIds(EventContext* context, u32 id) {

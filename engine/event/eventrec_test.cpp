@@ -149,10 +149,10 @@ TEST_F(EventRecordTest, AScriptedSessionReplaysToTheSameDispatchedEvents) {
   std::vector<u8> liveStart = s_startData;
 
   // The session saw every kind of input.
-  for (u32 id : {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_CHAR, EVENT_MOUSE_MOVE, EVENT_BUTTON_DOWN,
-                 EVENT_BUTTON_UP, EVENT_WHEEL, EVENT_IME_COMPOSITION, EVENT_IME_CAND_OPEN,
-                 EVENT_IME_CAND_CLOSE, EVENT_POST, EVENT_TIMER, EVENT_TICK, EVENT_RENDER,
-                 EVENT_QUIT}) {
+  for (u32 id :
+       {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_CHAR, EVENT_MOUSE_MOVE, EVENT_BUTTON_DOWN,
+        EVENT_BUTTON_UP, EVENT_WHEEL, EVENT_IME_COMPOSITION, EVENT_IME_CAND_OPEN,
+        EVENT_IME_CAND_CLOSE, EVENT_POST, EVENT_TIMER, EVENT_TICK, EVENT_RENDER, EVENT_QUIT}) {
     EXPECT_FALSE(Seen(id).empty()) << id;
   }
   // The recording never holds the password.
@@ -220,8 +220,7 @@ TEST_F(EventRecordTest, PlaybackFilesThatCannotBeReplayedAreRefused) {
       {"missing.rec", {}, false, "Failed to open playback file"},
       {"short.rec", {'r', 't', 'v'}, true, "Invalid playback file"},
       {"magic.rec", {'x', 'x', 'x', 'x', 0, 0, 0, 0}, true, "Invalid playback file"},
-      {"build.rec", wrongBuildBytes, true,
-       "found 1234, expected 37314"},
+      {"build.rec", wrongBuildBytes, true, "found 1234, expected 37314"},
   };
   for (const Case& c : cases) {
     FakeClock::s_log.clear();

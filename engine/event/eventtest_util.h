@@ -37,9 +37,8 @@ struct FakeClock {
   static void Advance(u32 ms) { s_us += ms * 1000ull; }
 
   static const EventEnv* Env() {
-    static const EventEnv s_env = {&RealMs, &Perf,     &Frequency, &Sleep,
-                                   &SpinUntil, &FileTime, &Shutdown,  &IdleAdd,
-                                   &IdleRemove, &Log};
+    static const EventEnv s_env = {&RealMs,   &Perf,     &Frequency, &Sleep,      &SpinUntil,
+                                   &FileTime, &Shutdown, &IdleAdd,   &IdleRemove, &Log};
     return &s_env;
   }
 };
@@ -49,9 +48,7 @@ struct SeenEvent {
   u32 id;
   u32 flags;
   std::vector<u8> bytes;
-  bool operator==(const SeenEvent& other) const {
-    return id == other.id && bytes == other.bytes;
-  }
+  bool operator==(const SeenEvent& other) const { return id == other.id && bytes == other.bytes; }
 };
 
 inline void PrintTo(const SeenEvent& event, std::ostream* out) {
@@ -63,7 +60,8 @@ inline std::vector<SeenEvent> s_seen;
 inline void RecordHandler(const EventHeader& header, const void* record) {
   SeenEvent seen{header.id, header.flags, {}};
   if (header.bytes)
-    seen.bytes.assign(static_cast<const u8*>(record), static_cast<const u8*>(record) + header.bytes);
+    seen.bytes.assign(static_cast<const u8*>(record),
+                      static_cast<const u8*>(record) + header.bytes);
   s_seen.push_back(std::move(seen));
 }
 

@@ -14,11 +14,11 @@
 #include "platform/window/winmsg.h"
 
 struct WinImeComposition {
-  std::u16string text;        // the composition string
-  std::int32_t cursor = 0;    // caret within it
+  std::u16string text;                   // the composition string
+  std::int32_t cursor = 0;               // caret within it
   std::vector<std::uint8_t> attributes;  // one per character
   std::vector<std::uint32_t> clauses;    // clause boundaries: 0, ..., text length
-  std::u16string result;      // the committed string
+  std::u16string result;                 // the committed string
 };
 
 struct WinImeCandidateList {

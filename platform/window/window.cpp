@@ -51,8 +51,8 @@ std::uint32_t KeyVk(std::uint32_t scanCode, bool extended) {
   std::uint32_t vk = WinMapScanToVk(scanCode, S().layout);
   if (!extended && S().keyToggled[VK_NUMLOCK]) {
     // The keypad types digits while Num Lock is on.
-    static const std::uint8_t s_digits[] = {0x67, 0x68, 0x69, 0,    0x64, 0x65,
-                                            0x66, 0,    0x61, 0x62, 0x63, 0x60, 0x6E};
+    static const std::uint8_t s_digits[] = {0x67, 0x68, 0x69, 0,    0x64, 0x65, 0x66,
+                                            0,    0x61, 0x62, 0x63, 0x60, 0x6E};
     if (scanCode >= 0x47 && scanCode <= 0x53 && s_digits[scanCode - 0x47])
       vk = s_digits[scanCode - 0x47];
   }
@@ -83,8 +83,8 @@ IWinRecord* IWinFind(HWin window) {
 
 IWinRecord* IWinFindDesktop(std::uint32_t desktopId) {
   for (auto& [id, record] : S().windows) {
-    if (record->desktop && static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(
-                               record->desktop)) == desktopId)
+    if (record->desktop &&
+        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record->desktop)) == desktopId)
       return record.get();
   }
   return nullptr;
@@ -413,8 +413,8 @@ void IWinKeyInput(HWin window, std::uint32_t vk, std::uint32_t scanCode, bool ex
   bool system = (alt && !s.keyAsync[WIN_VK_CONTROL]) || vk == 0x79 || vk == WIN_VK_MENU;
   std::uint32_t message = up ? (system ? WINMSG_SYSKEYUP : WINMSG_KEYUP)
                              : (system ? WINMSG_SYSKEYDOWN : WINMSG_KEYDOWN);
-  s.queue.push_back(WinMsg{window, message, vk,
-                           WinPackKeyParam(scanCode, extended, up || previous, up, alt)});
+  s.queue.push_back(
+      WinMsg{window, message, vk, WinPackKeyParam(scanCode, extended, up || previous, up, alt)});
 }
 
 void IWinMouseMove(HWin window, std::int32_t x, std::int32_t y) {
@@ -435,11 +435,10 @@ void IWinMouseMove(HWin window, std::int32_t x, std::int32_t y) {
   s.queue.push_back(WinMsg{window, WINMSG_MOUSEMOVE, MouseKeyFlags(), WinPackPoint(x, y)});
 }
 
-void IWinMouseButton(HWin window, std::uint32_t button, bool up, bool doubleClick,
-                     std::int32_t x, std::int32_t y) {
-  static const std::uint32_t s_down[] = {WINMSG_LBUTTONDOWN, WINMSG_MBUTTONDOWN,
-                                         WINMSG_RBUTTONDOWN, WINMSG_XBUTTONDOWN,
-                                         WINMSG_XBUTTONDOWN};
+void IWinMouseButton(HWin window, std::uint32_t button, bool up, bool doubleClick, std::int32_t x,
+                     std::int32_t y) {
+  static const std::uint32_t s_down[] = {WINMSG_LBUTTONDOWN, WINMSG_MBUTTONDOWN, WINMSG_RBUTTONDOWN,
+                                         WINMSG_XBUTTONDOWN, WINMSG_XBUTTONDOWN};
   if (button > 4)
     return;
   std::uint32_t message = s_down[button];

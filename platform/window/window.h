@@ -55,8 +55,7 @@ bool WinPeekMessage(WinMsg* msg, bool remove);
 // Blocks until a message waits or the time-out passes; true when one waits.
 bool WinWaitMessage(std::uint32_t timeoutMs);
 // Queues a message for a window (or a quit message for window 0).
-bool WinPostMessage(HWin window, std::uint32_t message, std::uint32_t wParam,
-                    std::uint32_t lParam);
+bool WinPostMessage(HWin window, std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam);
 void WinPostQuitMessage(std::uint32_t exitCode);
 // Calls the procedure at once.
 std::intptr_t WinSendMessage(HWin window, std::uint32_t message, std::uint32_t wParam,

@@ -30,8 +30,8 @@ void IWinQueue(HWin window, std::uint32_t message, std::uint32_t wParam, std::ui
 void IWinKeyInput(HWin window, std::uint32_t vk, std::uint32_t scanCode, bool extended, bool up);
 // Mouse input in client coordinates; the shared path of both back ends.
 void IWinMouseMove(HWin window, std::int32_t x, std::int32_t y);
-void IWinMouseButton(HWin window, std::uint32_t button, bool up, bool doubleClick,
-                     std::int32_t x, std::int32_t y);
+void IWinMouseButton(HWin window, std::uint32_t button, bool up, bool doubleClick, std::int32_t x,
+                     std::int32_t y);
 void IWinMouseWheel(HWin window, std::int32_t delta, std::int32_t x, std::int32_t y);
 void IWinFocus(HWin window, bool focused);
 void IWinSetCursorState(std::int32_t x, std::int32_t y);

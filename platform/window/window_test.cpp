@@ -74,9 +74,10 @@ TEST_F(WindowTest, TranslationTypesCharactersOfTheLayout) {
     bool shift;
     char16_t ch;
   };
-  const Case cases[] = {{WIN_LAYOUT_US, 0x10, false, u'q'},   {WIN_LAYOUT_US, 0x10, true, u'Q'},
-                        {WIN_LAYOUT_FRENCH, 0x10, false, u'a'}, {WIN_LAYOUT_US, 0x02, true, u'!'},
-                        {WIN_LAYOUT_FRENCH, 0x03, false, u'\u00E9'}, {WIN_LAYOUT_US, 0x1C, false, 13}};
+  const Case cases[] = {
+      {WIN_LAYOUT_US, 0x10, false, u'q'},          {WIN_LAYOUT_US, 0x10, true, u'Q'},
+      {WIN_LAYOUT_FRENCH, 0x10, false, u'a'},      {WIN_LAYOUT_US, 0x02, true, u'!'},
+      {WIN_LAYOUT_FRENCH, 0x03, false, u'\u00E9'}, {WIN_LAYOUT_US, 0x1C, false, 13}};
   for (const Case& c : cases) {
     WinSetKeyboardLayout(c.layout);
     if (c.shift)
@@ -101,8 +102,8 @@ TEST_F(WindowTest, TheLastPresentedFrameIsCaptured) {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
   EXPECT_FALSE(WinHeadlessGetFrame(m_window, &width, &height, &pixels));
-  std::vector<std::uint32_t> frame = {0xFF000000, 0xFFFFFFFF, 0xFF112233, 0xFF445566,
-                                      0xFF778899, 0xFFAABBCC};
+  std::vector<std::uint32_t> frame = {0xFF000000, 0xFFFFFFFF, 0xFF112233,
+                                      0xFF445566, 0xFF778899, 0xFFAABBCC};
   WinPresent(m_window, 3, 2, frame.data());
   ASSERT_TRUE(WinHeadlessGetFrame(m_window, &width, &height, &pixels));
   EXPECT_EQ(width, 3u);

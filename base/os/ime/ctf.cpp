@@ -129,8 +129,7 @@ u32 CCtfTextStore::QueryInsert(u32 start, u32 end, u32* resultStart, u32* result
   return CTF_S_OK;
 }
 
-u32 CCtfTextStore::GetSelection(u32 index, u32 count, CtfSelection* selection,
-                                u32* fetched) const {
+u32 CCtfTextStore::GetSelection(u32 index, u32 count, CtfSelection* selection, u32* fetched) const {
   *fetched = 0;
   if (!(m_lock & CTF_LOCK_READ))
     return CTF_E_NOLOCK;
@@ -189,8 +188,8 @@ u32 CCtfTextStore::SetText(u32 flags, s32 start, s32 end, const std::u16string& 
                                static_cast<u32>(text.size()), &newStart, &newEnd);
 }
 
-u32 CCtfTextStore::InsertTextAtSelection(u32 flags, const char16_t* text, u32 chars,
-                                         u32* start, u32* end) {
+u32 CCtfTextStore::InsertTextAtSelection(u32 flags, const char16_t* text, u32 chars, u32* start,
+                                         u32* end) {
   if ((flags & CTF_INSERT_NOQUERY) && (flags & CTF_INSERT_QUERYONLY))
     return CTF_E_INVALIDARG;
   if ((flags & CTF_INSERT_NOQUERY) && !text)
@@ -228,8 +227,7 @@ u32 CCtfTextStore::RequestSupportedAttrs(u32, u32 count, const CtfGuid* ids) {
   return CTF_S_OK;
 }
 
-u32 CCtfTextStore::RequestAttrsAtPosition(s32 position, u32 count, const CtfGuid* ids,
-                                          u32 flags) {
+u32 CCtfTextStore::RequestAttrsAtPosition(s32 position, u32 count, const CtfGuid* ids, u32 flags) {
   if (position < 0 || position > static_cast<s32>(m_text.size()))
     return CTF_E_INVALIDPOS;
   return RequestSupportedAttrs(flags, count, ids);
@@ -350,7 +348,8 @@ void CCtfTextStore::OnEndEdit(const std::vector<CtfRun>& attributes) {
   m_compAttributes.assign(m_compText.size(), 0);
   for (const CtfRun& run : attributes) {
     u32 attribute = run.attribute > 5 ? 6 : run.attribute;
-    for (u32 i = run.start; i < run.end && i >= m_compStart && i - m_compStart < m_compAttributes.size(); ++i)
+    for (u32 i = run.start;
+         i < run.end && i >= m_compStart && i - m_compStart < m_compAttributes.size(); ++i)
       m_compAttributes[i - m_compStart] = static_cast<u8>(attribute);
   }
   std::vector<CtfRun> runs;
@@ -362,8 +361,14 @@ void CCtfTextStore::OnEndEdit(const std::vector<CtfRun>& attributes) {
   }
   u32 textBytes = static_cast<u32>(m_text.size() * 2);
   u32 clauseBytes = static_cast<u32>(runs.size() * 12);
-  u32 header[8] = {m_selStart, m_selEnd, m_caret, m_composing ? 1u : 0u, m_interim ? 1u : 0u,
-                   static_cast<u32>(runs.size()), textBytes, clauseBytes};
+  u32 header[8] = {m_selStart,
+                   m_selEnd,
+                   m_caret,
+                   m_composing ? 1u : 0u,
+                   m_interim ? 1u : 0u,
+                   static_cast<u32>(runs.size()),
+                   textBytes,
+                   clauseBytes};
   auto* block = static_cast<u8*>(ALLOC(sizeof(header) + textBytes + clauseBytes, 0));
   std::memcpy(block, header, sizeof(header));
   if (textBytes)
@@ -448,10 +453,9 @@ void CtfBeginCandidates(u32 elementId, u32 languageId, const CtfGuid& element) {
   if (primary == 0x11)
     s_ctf.orientation = 1;
   else if (primary == 4)
-    s_ctf.orientation = languageId >= 0x800 && languageId <= 0xBFF &&
-                                element == CTF_CANDIDATE_HORIZONTAL_CHS
-                            ? 0
-                            : 1;
+    s_ctf.orientation =
+        languageId >= 0x800 && languageId <= 0xBFF && element == CTF_CANDIDATE_HORIZONTAL_CHS ? 0
+                                                                                              : 1;
   else
     s_ctf.orientation = 0;
 }
@@ -489,10 +493,16 @@ void CtfUpdateCandidates(u32 elementId, CtfCandidateList* list, bool pageChanged
     strings.push_back(0);
   }
   u32 stringBytes = static_cast<u32>(strings.size() * 2);
-  u32 header[8] = {s_ctf.orientation, count, s_ctf.secondList, static_cast<u32>(list->selection),
-                   pageStart, std::max<u32>(shown, 9), shown, stringBytes};
-  auto* block = static_cast<u8*>(
-      ALLOC(sizeof(header) + IME_MAX_CANDIDATES * 256 * 2, MEM_FLAG_ZERO));
+  u32 header[8] = {s_ctf.orientation,
+                   count,
+                   s_ctf.secondList,
+                   static_cast<u32>(list->selection),
+                   pageStart,
+                   std::max<u32>(shown, 9),
+                   shown,
+                   stringBytes};
+  auto* block =
+      static_cast<u8*>(ALLOC(sizeof(header) + IME_MAX_CANDIDATES * 256 * 2, MEM_FLAG_ZERO));
   std::memcpy(block, header, sizeof(header));
   std::memcpy(block + sizeof(header), strings.data(), stringBytes);
   s_ctf.listShown = true;

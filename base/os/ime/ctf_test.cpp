@@ -83,10 +83,9 @@ class CtfTest : public ::testing::Test {
         const u32* words = static_cast<const u32*>(msg.extra);
         u32 count = msg.type == OS_MSG_IME_READING ? 4 : 8;
         record.words.assign(words, words + count);
-        u32 textBytes = msg.type == OS_MSG_IME_READING ? words[3]
-                                                       : (msg.type == OS_MSG_IME_COMPOSITION
-                                                              ? words[6]
-                                                              : words[7]);
+        u32 textBytes = msg.type == OS_MSG_IME_READING
+                            ? words[3]
+                            : (msg.type == OS_MSG_IME_COMPOSITION ? words[6] : words[7]);
         record.text.resize(textBytes / 2);
         std::memcpy(record.text.data(), words + count, textBytes);
         if (msg.type == OS_MSG_IME_COMPOSITION) {
@@ -158,8 +157,8 @@ TEST_F(CtfTest, TextAndSelectionNeedALock) {
       u32 hr;
       std::u16string text;
     };
-    const Case cases[] = {{0, -1, 100, CTF_S_OK, u"hello"}, {1, 3, 100, CTF_S_OK, u"el"},
-                          {1, 0, 2, CTF_S_OK, u"el"},       {5, -1, 100, CTF_S_OK, u""},
+    const Case cases[] = {{0, -1, 100, CTF_S_OK, u"hello"},    {1, 3, 100, CTF_S_OK, u"el"},
+                          {1, 0, 2, CTF_S_OK, u"el"},          {5, -1, 100, CTF_S_OK, u""},
                           {6, -1, 100, CTF_E_INVALIDPOS, u""}, {-1, 2, 100, CTF_E_INVALIDPOS, u""}};
     for (const Case& c : cases) {
       EXPECT_EQ(m_store->GetText(c.start, c.end, c.max, &text, &next), c.hr) << c.start;

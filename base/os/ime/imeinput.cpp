@@ -37,11 +37,11 @@ struct HotKey {
 
 // Keys that the input method's own commands use while it processes keys.
 constexpr HotKey HOT_KEYS[] = {
-    {true, false, 8},     {true, false, 56},    {true, false, 89},   {true, false, 32},
-    {true, false, 46},    {false, false, 93},   {false, false, 113}, {false, false, 114},
-    {false, false, 115},  {false, false, 116},  {false, true, 117},  {true, false, 118},
-    {false, true, 118},   {false, true, 119},   {true, false, 120},  {true, false, 121},
-    {true, true, 121},    {true, false, 122},   {true, false, 123},
+    {true, false, 8},    {true, false, 56},   {true, false, 89},   {true, false, 32},
+    {true, false, 46},   {false, false, 93},  {false, false, 113}, {false, false, 114},
+    {false, false, 115}, {false, false, 116}, {false, true, 117},  {true, false, 118},
+    {false, true, 118},  {false, true, 119},  {true, false, 120},  {true, false, 121},
+    {true, true, 121},   {true, false, 122},  {true, false, 123},
 };
 
 ImeEditState* s_edit = nullptr;
@@ -79,8 +79,7 @@ void LanguageStep(u32 layout) {
     return;
   s_lastLayout = layout;
   s_imeCurLang = ImeLanguageOfLayout(layout);
-  if (s_imeCurLang == IME_LANG_JPN || s_imeCurLang == IME_LANG_CHT ||
-      s_imeCurLang == IME_LANG_CHS)
+  if (s_imeCurLang == IME_LANG_JPN || s_imeCurLang == IME_LANG_CHT || s_imeCurLang == IME_LANG_CHS)
     s_orientation = 1;
   else if (s_imeCurLang == IME_LANG_KOR)
     s_orientation = 0;
@@ -91,8 +90,9 @@ void* CompositionRecord() {
   ImeEditState& e = *s_edit;
   u32 textBytes = static_cast<u32>(e.text.size() * 2);
   u32 clauseBytes = static_cast<u32>(e.clauses.size() * sizeof(Clause));
-  u32 header[8] = {e.selStart, e.selEnd, e.caret, e.composing, e.korean,
-                   static_cast<u32>(e.clauses.size()), textBytes, clauseBytes};
+  u32 header[8] = {e.selStart,  e.selEnd,   e.caret,
+                   e.composing, e.korean,   static_cast<u32>(e.clauses.size()),
+                   textBytes,   clauseBytes};
   auto* block = static_cast<u8*>(ALLOC(sizeof(header) + textBytes + clauseBytes, 0));
   std::memcpy(block, header, sizeof(header));
   if (textBytes)
@@ -155,8 +155,8 @@ void* CandidateRecord(u32 type) {
   // one that holds the selection, unless the page starts at the selection.
   if (s_imeCurLang == IME_LANG_JPN && list.pageSize && list.pageStart != list.selection)
     pageStart = list.selection - list.selection % list.pageSize;
-  bool noSelection = s_imeCurLang == IME_LANG_KOR || s_imeCurLang == IME_LANG_CHT ||
-                     s_imeCurLang == IME_LANG_CHS;
+  bool noSelection =
+      s_imeCurLang == IME_LANG_KOR || s_imeCurLang == IME_LANG_CHT || s_imeCurLang == IME_LANG_CHS;
   std::vector<char16_t> strings;
   u32 count = 0;
   for (u32 i = pageStart; i < list.strings.size() && count < pageSize; ++i, ++count) {
@@ -171,14 +171,9 @@ void* CandidateRecord(u32 type) {
     strings.push_back(0);
   }
   u32 stringBytes = static_cast<u32>(strings.size() * 2);
-  u32 header[8] = {s_orientation,
-                   list.count,
-                   s_secondList,
-                   noSelection ? 0xFFFFFFFFu : list.selection,
-                   pageStart,
-                   pageSize,
-                   count,
-                   stringBytes};
+  u32 header[8] = {
+      s_orientation, list.count, s_secondList, noSelection ? 0xFFFFFFFFu : list.selection,
+      pageStart,     pageSize,   count,        stringBytes};
   u32 room = sizeof(header) + IME_MAX_CANDIDATES * 256 * 2;
   auto* block = static_cast<u8*>(ALLOC(room, MEM_FLAG_ZERO));
   std::memcpy(block, header, sizeof(header));
@@ -231,9 +226,9 @@ int Filter(OsQueuedMessage* queued) {
         case WIN_IMN_CHANGECANDIDATE:
           if (queued->lParam != 1)
             return 0;
-          queued->extra = CandidateRecord(queued->wParam == WIN_IMN_OPENCANDIDATE
-                                              ? OS_MSG_IME_CAND_OPEN
-                                              : OS_MSG_IME_CAND_CHANGE);
+          queued->extra =
+              CandidateRecord(queued->wParam == WIN_IMN_OPENCANDIDATE ? OS_MSG_IME_CAND_OPEN
+                                                                      : OS_MSG_IME_CAND_CHANGE);
           return queued->extra ? 1 : 0;
         case WIN_IMN_CLOSECANDIDATE:
           if (queued->lParam != 1)
@@ -260,11 +255,10 @@ bool Convert(const OsQueuedMessage* queued, OsMsg* osMsg) {
     FREE(queued->extra);
     return true;
   }
-  static const u32 s_types[] = {OS_MSG_IME_READING,      OS_MSG_IME_CHAR,
-                                OS_MSG_IME_STATE,        OS_MSG_IME_COMPOSITION,
-                                OS_MSG_IME_CAND_CHANGE,  OS_MSG_IME_CAND_OPEN,
-                                OS_MSG_IME_CAND_CLOSE,   OS_MSG_IME_READING,
-                                OS_MSG_IME_READING_CLOSE};
+  static const u32 s_types[] = {
+      OS_MSG_IME_READING,     OS_MSG_IME_CHAR,        OS_MSG_IME_STATE,
+      OS_MSG_IME_COMPOSITION, OS_MSG_IME_CAND_CHANGE, OS_MSG_IME_CAND_OPEN,
+      OS_MSG_IME_CAND_CLOSE,  OS_MSG_IME_READING,     OS_MSG_IME_READING_CLOSE};
   *osMsg = OsMsg{};
   osMsg->type = s_types[message - OS_MSG_APP_IME_FIRST];
   osMsg->extra = queued->extra;
@@ -333,8 +327,8 @@ void ImeEnable() {
   s_enabled = true;
   if (CtfIsActive()) {
     CtfEnable(true);
-    CtfOpenStateChanged(WinGetKeyboardLayout() & 0xFFFF,
-                        (WinGetKeyboardLayout() & 0x3FF) == 0x12, WinImeGetOpenStatus());
+    CtfOpenStateChanged(WinGetKeyboardLayout() & 0xFFFF, (WinGetKeyboardLayout() & 0x3FF) == 0x12,
+                        WinImeGetOpenStatus());
   } else {
     WinImeSetEnabled(true);
   }

@@ -61,8 +61,8 @@ class ImeTest : public ::testing::Test {
         u32 words = msg.type == OS_MSG_IME_READING ? 4 : 8;
         const u32* header = static_cast<const u32*>(msg.extra);
         record.header.assign(header, header + words);
-        u32 trailing = msg.type == OS_MSG_IME_COMPOSITION ? header[6] + header[7]
-                                                          : header[words - 1];
+        u32 trailing =
+            msg.type == OS_MSG_IME_COMPOSITION ? header[6] + header[7] : header[words - 1];
         const u8* bytes = static_cast<const u8*>(msg.extra) + words * 4;
         record.trailing.assign(bytes, bytes + trailing);
         FREE(msg.extra);
@@ -96,8 +96,8 @@ TEST(ImeLanguage, LanguageComesFromTheLayoutsLanguageId) {
     u32 layout;
     u32 language;
   };
-  const Case cases[] = {{LAYOUT_KOREAN, IME_LANG_KOR}, {LAYOUT_JAPANESE, IME_LANG_JPN},
-                        {LAYOUT_CHT, IME_LANG_CHT},    {0xE00E0804, IME_LANG_CHS},
+  const Case cases[] = {{LAYOUT_KOREAN, IME_LANG_KOR},   {LAYOUT_JAPANESE, IME_LANG_JPN},
+                        {LAYOUT_CHT, IME_LANG_CHT},      {0xE00E0804, IME_LANG_CHS},
                         {LAYOUT_ENGLISH, IME_LANG_NONE}, {0x0C04, IME_LANG_NONE}};
   for (const Case& c : cases)
     EXPECT_EQ(ImeLanguageOfLayout(c.layout), c.language) << std::hex << c.layout;
@@ -168,8 +168,7 @@ TEST_F(ImeTest, JapaneseCandidatePagesHoldTheSelection) {
     u32 selection, pageStart, pageSize;
     u32 shownStart, shownCount;
   };
-  const Case cases[] = {{23, 20, 9, 18, 9}, {20, 20, 9, 20, 9}, {5, 0, 0, 0, 0},
-                        {3, 0, 12, 0, 10}};
+  const Case cases[] = {{23, 20, 9, 18, 9}, {20, 20, 9, 20, 9}, {5, 0, 0, 0, 0}, {3, 0, 12, 0, 10}};
   for (const Case& c : cases) {
     WinImeCandidateList list;
     list.count = 30;
@@ -216,9 +215,9 @@ TEST_F(ImeTest, StateRecordsGiveTheIndicatorAndLanguage) {
     u32 mode;
     u32 indicator;
   };
-  const Case cases[] = {{LAYOUT_KOREAN, true, 0, 0},    {LAYOUT_KOREAN, true, 1, 1},
-                        {LAYOUT_KOREAN, false, 1, 0},   {LAYOUT_JAPANESE, true, 0, 1},
-                        {LAYOUT_JAPANESE, true, 9, 1},  {LAYOUT_CHT, true, 0, 0},
+  const Case cases[] = {{LAYOUT_KOREAN, true, 0, 0},   {LAYOUT_KOREAN, true, 1, 1},
+                        {LAYOUT_KOREAN, false, 1, 0},  {LAYOUT_JAPANESE, true, 0, 1},
+                        {LAYOUT_JAPANESE, true, 9, 1}, {LAYOUT_CHT, true, 0, 0},
                         {LAYOUT_CHT, true, 1, 1}};
   for (const Case& c : cases) {
     Start(c.layout);

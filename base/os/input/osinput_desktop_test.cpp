@@ -26,7 +26,8 @@ bool FindProgram(const char* name, std::string* path) {
   size_t start = 0;
   while (start <= paths.size()) {
     size_t end = paths.find(':', start);
-    std::string dir = paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string dir =
+        paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::string candidate = dir + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) {
       *path = candidate;

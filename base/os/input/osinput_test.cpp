@@ -140,8 +140,8 @@ TEST_F(OsInputTest, CharactersSkipControlCodesAndFollowTheLayout) {
     u32 wParam;
     bool record;
   };
-  const Case cases[] = {{'a', true}, {' ', true}, {31, false}, {127, false}, {8, false},
-                        {0x00E9, true}};
+  const Case cases[] = {{'a', true},  {' ', true}, {31, false},
+                        {127, false}, {8, false},  {0x00E9, true}};
   for (const Case& c : cases) {
     WinPostMessage(m_window, WINMSG_CHAR, c.wParam, 1);
     auto chars = OfType(OS_MSG_CHAR);
@@ -225,11 +225,11 @@ TEST_F(OsInputTest, WindowAndFocusMessagesBecomeRecords) {
   std::vector<OsMsg> records = Records();
   for (const OsMsg& msg : records)
     types.push_back(msg.type);
-  EXPECT_EQ(types, (std::vector<u32>{OS_MSG_SIZE, OS_MSG_ACTIVATE, OS_MSG_ACTIVATE_APP,
-                                     OS_MSG_KILL_FOCUS, OS_MSG_ACTIVATE_APP, OS_MSG_ACTIVATE,
-                                     OS_MSG_SET_FOCUS, OS_MSG_MOVE, OS_MSG_DEVICE_CHANGE,
-                                     OS_MSG_APP_DRIVER_ERROR, OS_MSG_APP_DEVICE_RESET,
-                                     OS_MSG_TIMER}));
+  EXPECT_EQ(types,
+            (std::vector<u32>{OS_MSG_SIZE, OS_MSG_ACTIVATE, OS_MSG_ACTIVATE_APP, OS_MSG_KILL_FOCUS,
+                              OS_MSG_ACTIVATE_APP, OS_MSG_ACTIVATE, OS_MSG_SET_FOCUS, OS_MSG_MOVE,
+                              OS_MSG_DEVICE_CHANGE, OS_MSG_APP_DRIVER_ERROR,
+                              OS_MSG_APP_DEVICE_RESET, OS_MSG_TIMER}));
   EXPECT_EQ(records[0].x, 800);
   EXPECT_EQ(records[0].y, 600);
   EXPECT_EQ(records[1].value, 0u);
@@ -331,7 +331,7 @@ TEST_F(OsInputTest, KeyNamesFollowTheUsersLayout) {
     u32 key;
     char16_t text;
   };
-  const Case cases[] = {{WIN_LAYOUT_US, 81, u'q'},    {WIN_LAYOUT_FRENCH, 81, u'a'},
+  const Case cases[] = {{WIN_LAYOUT_US, 81, u'q'},     {WIN_LAYOUT_FRENCH, 81, u'a'},
                         {WIN_LAYOUT_FRENCH, 65, u'q'}, {WIN_LAYOUT_US, 7, u'-'},
                         {WIN_LAYOUT_US, 29, 0},        {WIN_LAYOUT_US, 110, 0}};
   for (const Case& c : cases) {
