@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/time.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventenv.h"
 
@@ -82,8 +83,10 @@ void* CreateProc() {
   auto* context = new EventContext;
   CritSectInit(&context->markLock);
   CritSectScope lock(EventLock());
-  if (s_contextCount++ == 0)
+  if (s_contextCount++ == 0) {
+    TimeUseSimulated();
     EventGetEnv().idleProcAdd(&EventPumpIdleProc);
+  }
   return context;
 }
 
@@ -127,6 +130,7 @@ void DestroyProc(void* state) {
   ASSERTMSG(s_contextCount, "s_contextCount");
   if (--s_contextCount == 0) {
     EventGetEnv().idleProcRemove(&EventPumpIdleProc);
+    TimeUseReal();
     EventGetEnv().signalShutdown();
   }
 }
@@ -267,15 +271,24 @@ void IEventWake(EventContext* context) {
     s_schedule.SetPriority(context, context->lastStepMs);
 }
 
+// The context's clock is the time module's record of its property context
+// (current while the context steps). A replayed stream may be damaged: a
+// tick before any start, or a second start, must not stop the program, so
+// the context keeps its own copy and feeds the time module only what it
+// accepts.
 u32 IEventTimeAdvance(EventContext* context, u32 ms) {
-  context->timeReal += static_cast<u64>(ms) * 10000;
   context->timeMs += ms;
+  if (context->timeSet)
+    return TimeAdvance(ms);
   return context->timeMs;
 }
 
 void IEventTimeSet(EventContext* context, u64 fileTime, u32 ms) {
-  context->timeReal = fileTime;
   context->timeMs = ms;
+  if (context->timeSet)
+    return;
+  context->timeSet = true;
+  TimeSetSimulated(fileTime ? fileTime : 1, ms);
 }
 
 EventContext* IEventContextCreateEx(u32 flags, EventHandler createHandler, u32 bytes,

@@ -64,8 +64,8 @@ struct EventContext {
   TBitArray marks;
   u32 waitingId = 0;
   u32 worker = 0;
-  // The context's simulated clock: absolute time and milliseconds.
-  u64 timeReal = 0;
+  // The context's simulated clock, as the time module keeps it.
+  bool timeSet = false;
   u32 timeMs = 0;
 };
 

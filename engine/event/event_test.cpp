@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/rtl/time.h"
+
 #include "engine/event/eventtest_util.h"
 
 namespace {
@@ -186,6 +188,25 @@ TEST_F(EventContextTest, RenderHandlersWriteTheRenderResult) {
   ASSERT_TRUE(Step(context));
   EXPECT_EQ(s_renderSeen, 1u);
   EXPECT_EQ(context->renderResult[0], 0x1234u);
+}
+
+TEST_F(EventContextTest, HandlersReadTheContextsSimulatedClock) {
+  static std::vector<std::pair<u32, u32>> s_clocks;  // (time module, context)
+  s_clocks.clear();
+  EventContext* context = Start([] {
+    EventRegisterHandler(EVENT_TICK, [](const EventHeader&, const void*) {
+      s_clocks.push_back({TimeGetMs(), EventContextGetSimulatedMs(EventContextGetActive())});
+    });
+  });
+  u32 start = EventContextGetSimulatedMs(context);
+  for (u32 ms : {16u, 17u, 100u}) {
+    FakeClock::Advance(ms);
+    ASSERT_TRUE(Step(context));
+  }
+  ASSERT_EQ(s_clocks.size(), 3u);
+  for (const auto& [timeModule, contextMs] : s_clocks)
+    EXPECT_EQ(timeModule, contextMs);
+  EXPECT_EQ(s_clocks.back().second - start, 133u);
 }
 
 // ---- The pump ----

@@ -2,34 +2,29 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <thread>
 
+#include "base/os/exe/io.h"
+#include "base/os/exe/time.h"
+#include "base/os/ostime.h"
+#include "base/rtl/log.h"
+#include "base/rtl/time.h"
 #include "platform/sys/clock.h"
 
 namespace {
 
-void DefaultSleep(u32 ms) {
-  if (ms)
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  else
-    std::this_thread::yield();
-}
-
 void DefaultSpinUntil(u64 target) {
-  while (static_cast<s64>(SysPerfCounter() - target) < 0) {
+  while (static_cast<s64>(OsPerfCounterGet() - target) < 0) {
   }
 }
 
-void DefaultNothing() {}
-void DefaultIdle(EventIdleProc) {}
-
 void DefaultLog(u32 severity, const char* text) {
-  std::fprintf(stderr, "event[%u]: %s\n", severity, text);
+  LogPrintfAnsi(severity, "%s", text);
 }
 
 const EventEnv s_defaultEnv = {
-    &SysClockMs,     &SysPerfCounter, &SysPerfFrequency, &DefaultSleep, &DefaultSpinUntil,
-    &SysFileTimeNow, &DefaultNothing, &DefaultIdle,      &DefaultIdle,  &DefaultLog,
+    &TimeGetRealMs,     &OsPerfCounterGet,   &SysPerfFrequency, &IoSleep,
+    &DefaultSpinUntil,  &ExeTimeGetFileTime, &IoSignalShutdown, &ExeIdleProcAdd,
+    &ExeIdleProcRemove, &DefaultLog,
 };
 
 const EventEnv* s_env = &s_defaultEnv;

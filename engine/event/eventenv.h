@@ -20,8 +20,8 @@ struct EventEnv {
   void (*log)(u32 severity, const char* text);
 };
 
-// The machine's clocks, a real sleep, stderr for the log; shutdown and the
-// idle registry do nothing until the OS layer installs its own.
+// The OS layer's: its clocks, worker sleeps, idle procedures, shutdown
+// signal and log.
 const EventEnv& EventDefaultEnv();
 // Installs an environment (null: the default). Not while contexts live.
 void EventSetEnv(const EventEnv* env);
