@@ -673,15 +673,24 @@ void IEventDeliverQueued(EventContext* context, u32 replayed) {
   context->queue.Detach();
 }
 
-bool EventRegisterHandler(u32 id, EventHandler handler, u32 priority) {
+// The handler list of an id of the active context; null (after an
+// assertion) when the call cannot be served.
+static EventHandlerList* HandlerListFor(u32 id, EventHandler handler) {
   EventContext* context = IEventActive();
   ASSERTMSG(context, "context");
   ASSERTMSG(id < EVENTS, "id < EVENTS");
   ASSERTMSG(id != EVENT_TIMER, "id != EVENT_TIMER");
   ASSERTMSG(handler, "handler");
   if (!context || id >= EVENTS || id == EVENT_TIMER || !handler)
+    return nullptr;
+  return &context->handlers[id];
+}
+
+bool EventRegisterHandler(u32 id, EventHandler handler, u32 priority) {
+  EventHandlerList* handlers = HandlerListFor(id, handler);
+  if (!handlers)
     return false;
-  EventHandlerList& list = context->handlers[id];
+  EventHandlerList& list = *handlers;
   EventHandlerNode* before = list.head.next;
   while (before != &list.head && (before->cursor || before->priority >= priority))
     before = before->next;
@@ -692,14 +701,10 @@ bool EventRegisterHandler(u32 id, EventHandler handler, u32 priority) {
 }
 
 bool EventUnregisterHandler(u32 id, EventHandler handler) {
-  EventContext* context = IEventActive();
-  ASSERTMSG(context, "context");
-  ASSERTMSG(id < EVENTS, "id < EVENTS");
-  ASSERTMSG(id != EVENT_TIMER, "id != EVENT_TIMER");
-  ASSERTMSG(handler, "handler");
-  if (!context || id >= EVENTS || id == EVENT_TIMER || !handler)
+  EventHandlerList* handlers = HandlerListFor(id, handler);
+  if (!handlers)
     return false;
-  EventHandlerList& list = context->handlers[id];
+  EventHandlerList& list = *handlers;
   for (EventHandlerNode* node = list.head.next; node != &list.head; node = node->next) {
     if (!node->cursor && node->handler == handler) {
       node->prev->next = node->next;

@@ -76,6 +76,14 @@ class EventRecordTest : public EventTest {
     FakeClock::Advance(ms);
     ASSERT_TRUE(Step(context));
   }
+  // Quits a live context; its next step ends it and saves its recording.
+  void QuitAndEnd(EventContext* context) {
+    PropContextSet(context->prop);
+    EventContextQuit();
+    PropContextSet(nullptr);
+    FakeClock::Advance(16);
+    EXPECT_FALSE(Step(context));
+  }
   // Replays a file to its end and gives what the handlers saw.
   std::vector<SeenEvent> Replay(const std::u16string& path) {
     // The end of a recording's interactive context stopped the pump; the
@@ -140,11 +148,7 @@ TEST_F(EventRecordTest, AScriptedSessionReplaysToTheSameDispatchedEvents) {
   EventPost(context, 5, 77, posted, sizeof(posted));
   for (int i = 0; i < 20; ++i)
     StepAfter(context, 16);
-  PropContextSet(context->prop);
-  EventContextQuit();
-  PropContextSet(nullptr);
-  FakeClock::Advance(16);
-  EXPECT_FALSE(Step(context));
+  QuitAndEnd(context);
   std::vector<SeenEvent> live = s_seen;
   std::vector<u8> liveStart = s_startData;
 
@@ -318,11 +322,7 @@ TEST_F(EventRecordTest, MarksInALiveContextAreRecorded) {
   StepAfter(context, 0);
   EventContextMarkIds(context, 9);
   StepAfter(context, 16);
-  PropContextSet(context->prop);
-  EventContextQuit();
-  PropContextSet(nullptr);
-  FakeClock::Advance(16);
-  EXPECT_FALSE(Step(context));
+  QuitAndEnd(context);
   const u8 mark[5] = {EVENT_ID_MARKED | EVENT_HDR_ID_FLAG_SOURCE, 9, 0, 0, 0};
   EXPECT_TRUE(Contains(ReadFile(path), mark, sizeof(mark)));
 }
@@ -335,11 +335,7 @@ TEST_F(EventRecordTest, ARecordingPastTheLimitIsDropped) {
   for (int i = 0; i < 100; ++i)  // 6 MB of posted events
     EventPost(context, 1, 0, big.data(), static_cast<u32>(big.size()));
   StepAfter(context, 16);
-  PropContextSet(context->prop);
-  EventContextQuit();
-  PropContextSet(nullptr);
-  FakeClock::Advance(16);
-  EXPECT_FALSE(Step(context));
+  QuitAndEnd(context);
   EXPECT_FALSE(std::filesystem::exists(Narrow(path)));
 }
 

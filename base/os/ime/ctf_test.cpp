@@ -6,6 +6,7 @@
 
 #include "base/os/exe/memory.h"
 #include "base/os/ime/imeinput.h"
+#include "base/os/ime/imetest_util.h"
 #include "base/os/input/osinput.h"
 #include "platform/window/imm.h"
 #include "tools/testing/qvtest.h"
@@ -32,12 +33,6 @@ class CTestSink : public ICtfStoreSink {
   std::vector<u32> grants;
   std::vector<u32> layoutChanges;
   std::function<void(u32)> onGrant;
-};
-
-struct Record {
-  OsMsg msg;
-  std::vector<u32> words;
-  std::u16string text;
 };
 
 class CtfTest : public ::testing::Test {
@@ -71,35 +66,7 @@ class CtfTest : public ::testing::Test {
     m_sink.onGrant = nullptr;
   }
 
-  std::vector<Record> Records() {
-    bool quit = false;
-    while (OsInputPumpMessages(&quit)) {
-    }
-    std::vector<Record> out;
-    OsMsg msg;
-    while (OsInputGetRecord(&msg)) {
-      Record record{msg, {}, {}};
-      if (msg.extra) {
-        const u32* words = static_cast<const u32*>(msg.extra);
-        u32 count = msg.type == OS_MSG_IME_READING ? 4 : 8;
-        record.words.assign(words, words + count);
-        u32 textBytes = msg.type == OS_MSG_IME_READING
-                            ? words[3]
-                            : (msg.type == OS_MSG_IME_COMPOSITION ? words[6] : words[7]);
-        record.text.resize(textBytes / 2);
-        std::memcpy(record.text.data(), words + count, textBytes);
-        if (msg.type == OS_MSG_IME_COMPOSITION) {
-          std::vector<u32> clauses(words[5] * 3);
-          std::memcpy(clauses.data(), reinterpret_cast<const u8*>(words + count) + textBytes,
-                      clauses.size() * 4);
-          record.words.insert(record.words.end(), clauses.begin(), clauses.end());
-        }
-        FREE(msg.extra);
-      }
-      out.push_back(record);
-    }
-    return out;
-  }
+  std::vector<ImeRecord> Records() { return TakeImeRecords(); }
 
   HWin m_window = 0;
   CCtfTextStore* m_store = nullptr;
@@ -255,13 +222,11 @@ TEST_F(CtfTest, ACompositionIsReportedWithItsAttributeRuns) {
   });
   auto records = Records();
   ASSERT_EQ(records.size(), 1u);
-  const Record& r = records[0];
+  const ImeRecord& r = records[0];
   EXPECT_EQ(r.msg.type, OS_MSG_IME_COMPOSITION);
-  EXPECT_EQ(r.text, u"ab\u304B\u3093\u3058");
-  EXPECT_EQ(std::vector<u32>(r.words.begin(), r.words.begin() + 8),
-            (std::vector<u32>{2, 5, 5, 1, 0, 2, 10, 24}));
-  EXPECT_EQ(std::vector<u32>(r.words.begin() + 8, r.words.end()),
-            (std::vector<u32>{2, 4, 1, 4, 5, 6}));
+  EXPECT_EQ(ImeRecordText(r), u"ab\u304B\u3093\u3058");
+  EXPECT_EQ(r.header, (std::vector<u32>{2, 5, 5, 1, 0, 2, 10, 24}));
+  EXPECT_EQ(ImeRecordClauses(r), (std::vector<u32>{2, 4, 1, 4, 5, 6}));
   m_store->OnEndComposition(2, 3);
   EXPECT_FALSE(m_store->Composing());
 }
@@ -281,13 +246,13 @@ TEST_F(CtfTest, CandidateListsArePagedAndReported) {
   auto records = Records();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].msg.type, OS_MSG_IME_CAND_OPEN);
-  EXPECT_EQ(std::vector<u32>(records[0].words.begin(), records[0].words.begin() + 7),
+  EXPECT_EQ(std::vector<u32>(records[0].header.begin(), records[0].header.begin() + 7),
             (std::vector<u32>{1, 25, 1, 12, 10, 10, 10}));
-  EXPECT_EQ(records[0].text.substr(0, 2), std::u16string(u"k\0", 2));
+  EXPECT_EQ(ImeRecordText(records[0]).substr(0, 2), std::u16string(u"k\0", 2));
   EXPECT_EQ(records[1].msg.type, OS_MSG_IME_CAND_CHANGE);
-  EXPECT_EQ(records[1].words[4], 20u);
-  EXPECT_EQ(records[1].words[5], 9u);  // 5 strings, at least 9
-  EXPECT_EQ(records[1].words[6], 5u);
+  EXPECT_EQ(records[1].header[4], 20u);
+  EXPECT_EQ(records[1].header[5], 9u);  // 5 strings, at least 9
+  EXPECT_EQ(records[1].header[6], 5u);
   EXPECT_EQ(records[2].msg.type, OS_MSG_IME_CAND_CLOSE);
 }
 
@@ -301,8 +266,8 @@ TEST_F(CtfTest, ReadingsAndOpenStates) {
   auto records = Records();
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[0].msg.type, OS_MSG_IME_READING);
-  EXPECT_EQ(records[0].words, (std::vector<u32>{0, 2, 1, 8}));
-  EXPECT_EQ(records[0].text, std::u16string(u"a\0b\0", 4));
+  EXPECT_EQ(records[0].header, (std::vector<u32>{0, 2, 1, 8}));
+  EXPECT_EQ(ImeRecordText(records[0]), std::u16string(u"a\0b\0", 4));
   EXPECT_EQ(records[1].msg.type, OS_MSG_IME_READING_CLOSE);
   EXPECT_EQ(records[2].msg.type, OS_MSG_IME_STATE);
   EXPECT_EQ(records[2].msg.value, 1u);
@@ -323,7 +288,7 @@ TEST_F(CtfTest, SwitchingToAnInputMethodKeepsTheEnabledState) {
   auto records = Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].msg.type, OS_MSG_IME_COMPOSITION);
-  EXPECT_EQ(records[0].words[4], 1u);  // the Korean flag
+  EXPECT_EQ(records[0].header[4], 1u);  // the Korean flag
   WinPostMessage(m_window, WINMSG_INPUTLANGCHANGE, 0, 0x04110411);
   Records();
   EXPECT_TRUE(CtfIsActive());

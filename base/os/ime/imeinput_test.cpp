@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/os/exe/memory.h"
+#include "base/os/ime/imetest_util.h"
 #include "base/os/input/osinput.h"
 #include "platform/window/imm.h"
 #include "tools/testing/qvtest.h"
@@ -21,13 +22,6 @@ std::intptr_t QueueProc(HWin window, u32 message, u32 wParam, u32 lParam) {
     return 0;
   return OsInputQueueMessage(window, message, wParam, lParam);
 }
-
-// A record with its input-method block copied out (and freed).
-struct Record {
-  OsMsg msg;
-  std::vector<u32> header;
-  std::vector<u8> trailing;
-};
 
 class ImeTest : public ::testing::Test {
  protected:
@@ -49,33 +43,11 @@ class ImeTest : public ::testing::Test {
     Records();
   }
 
-  std::vector<Record> Records() {
-    bool quit = false;
-    while (OsInputPumpMessages(&quit)) {
-    }
-    std::vector<Record> out;
-    OsMsg msg;
-    while (OsInputGetRecord(&msg)) {
-      Record record{msg, {}, {}};
-      if (msg.extra) {
-        u32 words = msg.type == OS_MSG_IME_READING ? 4 : 8;
-        const u32* header = static_cast<const u32*>(msg.extra);
-        record.header.assign(header, header + words);
-        u32 trailing =
-            msg.type == OS_MSG_IME_COMPOSITION ? header[6] + header[7] : header[words - 1];
-        const u8* bytes = static_cast<const u8*>(msg.extra) + words * 4;
-        record.trailing.assign(bytes, bytes + trailing);
-        FREE(msg.extra);
-        record.msg.extra = nullptr;
-      }
-      out.push_back(record);
-    }
-    return out;
-  }
+  std::vector<ImeRecord> Records() { return TakeImeRecords(); }
 
-  std::vector<Record> OfType(u32 type) {
-    std::vector<Record> out;
-    for (Record& record : Records()) {
+  std::vector<ImeRecord> OfType(u32 type) {
+    std::vector<ImeRecord> out;
+    for (ImeRecord& record : Records()) {
       if (record.msg.type == type)
         out.push_back(record);
     }
@@ -85,10 +57,8 @@ class ImeTest : public ::testing::Test {
   HWin m_window = 0;
 };
 
-std::u16string Text(const Record& record) {
-  std::u16string text(record.header[6] / 2, 0);
-  std::memcpy(text.data(), record.trailing.data(), record.header[6]);
-  return text;
+std::u16string Text(const ImeRecord& record) {
+  return ImeRecordText(record);
 }
 
 TEST(ImeLanguage, LanguageComesFromTheLayoutsLanguageId) {
@@ -110,12 +80,10 @@ TEST_F(ImeTest, ACompositionEditsTheMirrorAndTheResultReplacesIt) {
   WinImeCompose(m_window, u"\u304B\u3093", 1, {1, 2}, {0, 1, 2});
   auto compositions = OfType(OS_MSG_IME_COMPOSITION);
   ASSERT_EQ(compositions.size(), 1u);
-  const Record& c = compositions[0];
+  const ImeRecord& c = compositions[0];
   EXPECT_EQ(c.header, (std::vector<u32>{1, 3, 2, 1, 0, 2, 8, 24}));
   EXPECT_EQ(Text(c), u"x\u304B\u3093y");
-  u32 clauses[6];
-  std::memcpy(clauses, c.trailing.data() + 8, 24);
-  EXPECT_EQ(std::vector<u32>(clauses, clauses + 6), (std::vector<u32>{1, 2, 1, 2, 3, 2}));
+  EXPECT_EQ(ImeRecordClauses(c), (std::vector<u32>{1, 2, 1, 2, 3, 2}));
 
   WinImeCommit(m_window, u"\u9593");
   compositions = OfType(OS_MSG_IME_COMPOSITION);
@@ -146,7 +114,7 @@ TEST_F(ImeTest, KoreanCompositionsSetTheKoreanFlagAndNeverSelectACandidate) {
   WinImeOpenCandidates(m_window, list);
   auto records = Records();
   bool sawComposition = false, sawCandidates = false;
-  for (const Record& record : records) {
+  for (const ImeRecord& record : records) {
     if (record.msg.type == OS_MSG_IME_COMPOSITION) {
       sawComposition = true;
       EXPECT_EQ(record.header[4], 1u);

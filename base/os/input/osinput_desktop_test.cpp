@@ -173,9 +173,10 @@ TEST(OsInputDesktop, AKeyPressedOnTheDesktopArrivesAsItsKeyCode) {
   ASSERT_TRUE(RunBounded({xdotool, "mousemove", "40", "40"}, 5000));
   ASSERT_TRUE(RunBounded({xdotool, "key", "q", "Left", "KP_Enter"}, 5000));
 
+  // Collects key-downs and characters until the three keys are in, or the
+  // time is up, then once more for characters that come last.
   std::vector<u32> downs, chars;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (downs.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+  auto collect = [&] {
     WinWaitMessage(100);
     drain();
     OsMsg msg;
@@ -185,16 +186,13 @@ TEST(OsInputDesktop, AKeyPressedOnTheDesktopArrivesAsItsKeyCode) {
       if (msg.type == OS_MSG_CHAR)
         chars.push_back(msg.value);
     }
-  }
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (downs.size() < 3 && std::chrono::steady_clock::now() < deadline)
+    collect();
+  collect();
   EXPECT_EQ(downs, (std::vector<u32>{81, 29, 105}));
   // The desktop's text input gives the character.
-  WinWaitMessage(100);
-  drain();
-  OsMsg msg;
-  while (OsInputGetRecord(&msg)) {
-    if (msg.type == OS_MSG_CHAR)
-      chars.push_back(msg.value);
-  }
   EXPECT_EQ(chars, (std::vector<u32>{u'q'}));
   WinShutdown();
   OsInputReset();
