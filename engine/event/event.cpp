@@ -605,8 +605,9 @@ bool EventPumpStep(EventContext* context, u32 now) {
       PropContextDestroy(context->children.back()->prop);
     if ((context->flags & EVENT_CONTEXT_INTERACTIVE) && !context->recordFile.empty())
       IEventSaveRecordFile(context);
-    PropContextDestroy(context->prop);
-    PropContextSet(previous == context->prop ? nullptr : previous);
+    PropContext* prop = context->prop;
+    PropContextDestroy(prop);  // frees the context
+    PropContextSet(previous == prop ? nullptr : previous);
     return false;
   }
   PropContextSet(previous);

@@ -504,7 +504,8 @@ void CtfUpdateCandidates(u32 elementId, CtfCandidateList* list, bool pageChanged
   auto* block =
       static_cast<u8*>(ALLOC(sizeof(header) + IME_MAX_CANDIDATES * 256 * 2, MEM_FLAG_ZERO));
   std::memcpy(block, header, sizeof(header));
-  std::memcpy(block + sizeof(header), strings.data(), stringBytes);
+  if (stringBytes)
+    std::memcpy(block + sizeof(header), strings.data(), stringBytes);
   s_ctf.listShown = true;
   Queue(s_ctf.updates++ == 0 ? 0x8007 : 0x8006, block);
 }

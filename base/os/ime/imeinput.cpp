@@ -177,7 +177,8 @@ void* CandidateRecord(u32 type) {
   u32 room = sizeof(header) + IME_MAX_CANDIDATES * 256 * 2;
   auto* block = static_cast<u8*>(ALLOC(room, MEM_FLAG_ZERO));
   std::memcpy(block, header, sizeof(header));
-  std::memcpy(block + sizeof(header), strings.data(), stringBytes);
+  if (stringBytes)
+    std::memcpy(block + sizeof(header), strings.data(), stringBytes);
   return PrepareRecord(type, 0, 0, 0, block);
 }
 

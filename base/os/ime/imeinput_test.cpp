@@ -280,3 +280,31 @@ TEST_F(ImeTest, PreparedRecordsFromTheQueueKeepTheirKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImeTest, RecordsDroppedUnreadTakeTheirBlocksWithThem) {
+  Start(LAYOUT_JAPANESE);
+  WinImeCompose(m_window, u"\u3042", 1);
+  WinImeCandidateList list;
+  list.count = 1;
+  list.pageSize = 1;
+  list.strings = {u"\u4E9C"};
+  WinImeOpenCandidates(m_window, list);
+  bool quit = false;
+  while (OsInputPumpMessages(&quit)) {
+  }
+  EXPECT_EQ(OsInputQueuedCount(), 3u);
+  for (int i = 0; i < 3; ++i)
+    OsInputTrimQueue(m_window);
+  EXPECT_EQ(OsInputQueuedCount(), 0u);
+  // And so do records still queued when the input path is reset.
+  WinImeCommit(m_window, u"\u3042");
+  while (OsInputPumpMessages(&quit)) {
+  }
+  EXPECT_GT(OsInputQueuedCount(), 0u);
+  OsInputReset();
+  EXPECT_EQ(OsInputQueuedCount(), 0u);
+}
+
+}  // namespace

@@ -76,6 +76,18 @@ MouseState s_mouse;
 
 OsImeHooks s_ime = {};
 
+// Frees the block a record carries when it is dropped unread. A prepared
+// input record may carry a block of its own.
+void FreeExtra(const OsQueuedMessage& record) {
+  if (!record.extra)
+    return;
+  bool prepared =
+      record.message < OS_MSG_APP_IME_FIRST || record.message == OS_MSG_APP_IME_PREPARED;
+  if (prepared)
+    FREE(static_cast<OsMsg*>(record.extra)->extra);
+  FREE(record.extra);
+}
+
 void EmptyQueue() {
   s_queue.records.clear();
   s_queue.readPos = 0;
@@ -348,12 +360,15 @@ bool OsInputProcessMessage(const OsQueuedMessage& queued, OsMsg* osMsg) {
     case WINMSG_IME_COMPOSITION:
     case WINMSG_IME_SETCONTEXT:
     case WINMSG_IME_NOTIFY:
-      return s_ime.convert && s_ime.convert(&queued, osMsg);
+      if (s_ime.convert)
+        return s_ime.convert(&queued, osMsg);
+      FreeExtra(queued);
+      return false;
     default:
       if (message >= OS_MSG_APP_IME_FIRST && message <= OS_MSG_APP_IME_LAST) {
         if (s_ime.convert)
           return s_ime.convert(&queued, osMsg);
-        FREE(queued.extra);
+        FreeExtra(queued);
       }
       return false;
   }
@@ -370,7 +385,7 @@ void OsInputTrimQueue(HWin window) {
   cut = std::min(cut, q.records.size());
   // Blocks of records that were never read go with them.
   for (size_t i = q.readPos; i < cut; ++i)
-    FREE(q.records[i].extra);
+    FreeExtra(q.records[i]);
   q.records.erase(q.records.begin(), q.records.begin() + static_cast<std::ptrdiff_t>(cut));
   q.readPos = q.readPos > cut ? q.readPos - cut : 0;
   for (size_t& saved : q.saved)
@@ -391,7 +406,7 @@ u32 OsInputQueuedCount() {
 
 void OsInputReset() {
   for (size_t i = s_queue.readPos; i < s_queue.records.size(); ++i)
-    FREE(s_queue.records[i].extra);
+    FreeExtra(s_queue.records[i]);
   EmptyQueue();
   s_queue.savedSwitch = 0;
   s_mouse = MouseState();
