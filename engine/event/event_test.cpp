@@ -384,3 +384,56 @@ TEST_F(EventTimerTest, NoTimerFiresAfterTheQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A context without the interactive flag: it sleeps until it has work.
+class EventBackgroundTest : public EventContextTest {
+ protected:
+  EventContext* StartBackground(EventHandler onStart) {
+    EventContext* context =
+        IEventContextCreateEx(0, onStart, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(context, nullptr);
+    return context;
+  }
+};
+
+u32 s_backgroundFiredAt = 0;
+
+TEST_F(EventBackgroundTest, ItSleepsUntilItsTimerAndWakesForPosts) {
+  s_backgroundFiredAt = 0;
+  EventContext* context = StartBackground([](const EventHeader&, const void*) {
+    RegisterRecorderForAll();
+    EventSetTimer(
+        0.1f, [](const EventHeader&, const void*) { s_backgroundFiredAt = FakeClock::RealMs(); },
+        0);
+  });
+  u32 startMs = FakeClock::RealMs();
+  // The first call runs the start and asks for at most 16 ms; later calls
+  // ask for the time to the timer.
+  u32 wait = EventPumpIdleProc(FakeClock::RealMs(), 1);
+  EXPECT_LE(wait, 16u);
+  u32 calls = 0;
+  while (!s_backgroundFiredAt && calls < 100) {
+    FakeClock::Advance(wait ? wait : 1);
+    wait = EventPumpIdleProc(FakeClock::RealMs(), 1);
+    ++calls;
+  }
+  EXPECT_LT(calls, 10u);
+  ASSERT_NE(s_backgroundFiredAt, 0u);
+  EXPECT_GE(s_backgroundFiredAt - startMs, 100u);
+  EXPECT_LE(s_backgroundFiredAt - startMs, 117u);
+  // Steps only came when due: far fewer than one per millisecond.
+  EXPECT_LT(Seen(EVENT_RENDER).size(), 12u);
+  EXPECT_FALSE(EventContextGetFlags(context) & EVENT_CONTEXT_INTERACTIVE);
+
+  // Idle now: a post makes it due at once.
+  FakeClock::Advance(5000);
+  EventPumpIdleProc(FakeClock::RealMs(), 1);
+  s_seen.clear();
+  EXPECT_TRUE(EventPost(context, 1, 5, nullptr, 0));
+  EventPumpIdleProc(FakeClock::RealMs(), 1);
+  EXPECT_EQ(Seen(EVENT_POST).size(), 1u);
+}
+
+}  // namespace

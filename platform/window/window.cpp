@@ -310,6 +310,24 @@ void WinSetClientSize(HWin window, std::int32_t width, std::int32_t height) {
   WinSendMessage(window, WINMSG_SIZE, 0, WinPackPoint(width, height));
 }
 
+void WinGetDesktopSize(std::int32_t* width, std::int32_t* height) {
+  WinRect bounds, usable;
+  if (S().backend == WIN_BACKEND_DESKTOP && IDesktopBounds(&bounds, &usable)) {
+    *width = bounds.right - bounds.left;
+    *height = bounds.bottom - bounds.top;
+    return;
+  }
+  *width = S().desktopWidth;
+  *height = S().desktopHeight;
+}
+
+void WinGetWorkArea(WinRect* rect) {
+  WinRect bounds;
+  if (S().backend == WIN_BACKEND_DESKTOP && IDesktopBounds(&bounds, rect))
+    return;
+  *rect = {0, 0, S().desktopWidth, S().desktopHeight - WIN_TASK_BAR_HEIGHT};
+}
+
 bool WinGetCursorPos(WinPoint* point) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   *point = S().cursor;

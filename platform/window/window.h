@@ -74,6 +74,11 @@ bool WinScreenToClient(HWin window, WinPoint* point);
 // Changes the client size and sends the size message.
 void WinSetClientSize(HWin window, std::int32_t width, std::int32_t height);
 
+// The desktop: its size and the work area (the desktop less the task bar).
+void WinGetDesktopSize(std::int32_t* width, std::int32_t* height);
+void WinGetWorkArea(WinRect* rect);
+constexpr std::int32_t WIN_TASK_BAR_HEIGHT = 40;
+
 // The cursor.
 bool WinGetCursorPos(WinPoint* point);
 bool WinSetCursorPos(std::int32_t x, std::int32_t y);

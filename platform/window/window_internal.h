@@ -42,6 +42,8 @@ void IDesktopShutdown();
 bool IDesktopCreate(IWinRecord* record);
 void IDesktopDestroy(IWinRecord* record);
 void IDesktopPump();
+// The display's bounds and usable bounds; false when unknown.
+bool IDesktopBounds(WinRect* bounds, WinRect* usable);
 // Waits up to the time-out for a desktop event; true when one arrived.
 bool IDesktopWait(std::uint32_t timeoutMs);
 void IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,

@@ -331,6 +331,15 @@ void IDesktopPump() {
     HandleEvent(event);
 }
 
+bool IDesktopBounds(WinRect* bounds, WinRect* usable) {
+  SDL_Rect full, work;
+  if (SDL_GetDisplayBounds(0, &full) != 0 || SDL_GetDisplayUsableBounds(0, &work) != 0)
+    return false;
+  *bounds = {full.x, full.y, full.x + full.w, full.y + full.h};
+  *usable = {work.x, work.y, work.x + work.w, work.y + work.h};
+  return true;
+}
+
 bool IDesktopWait(std::uint32_t timeoutMs) {
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) == 1;
 }

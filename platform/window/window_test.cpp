@@ -111,6 +111,19 @@ TEST_F(WindowTest, TheLastPresentedFrameIsCaptured) {
   EXPECT_EQ(pixels, frame);
 }
 
+TEST_F(WindowTest, TheVirtualDesktopLeavesRoomForTheTaskBar) {
+  WinHeadlessSetDesktop(1024, 768);
+  std::int32_t width = 0, height = 0;
+  WinGetDesktopSize(&width, &height);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
+  WinRect work;
+  WinGetWorkArea(&work);
+  EXPECT_EQ(work.right, 1024);
+  EXPECT_EQ(work.bottom, 768 - WIN_TASK_BAR_HEIGHT);
+  WinHeadlessSetDesktop(1280, 1024);
+}
+
 TEST_F(WindowTest, ScreenAndClientCoordinatesDifferByTheBorders) {
   WinPoint point = {5, 6};
   ASSERT_TRUE(WinClientToScreen(m_window, &point));
