@@ -158,6 +158,13 @@ TEST(OsInputDesktop, AKeyPressedOnTheDesktopArrivesAsItsKeyCode) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   if (!WinInitialize(WIN_BACKEND_DESKTOP, &why))
     GTEST_SKIP() << "no desktop: " << why;
+  // The desktop back end goes before its X server, however the test ends.
+  struct DesktopEnd {
+    ~DesktopEnd() {
+      WinShutdown();
+      OsInputReset();
+    }
+  } desktopEnd;
   OsInputReset();
   HWin window = WinCreate("desktop input", 0, 0, 320, 240, &QueueProc);
   ASSERT_NE(window, 0u);
@@ -194,8 +201,6 @@ TEST(OsInputDesktop, AKeyPressedOnTheDesktopArrivesAsItsKeyCode) {
   EXPECT_EQ(downs, (std::vector<u32>{81, 29, 105}));
   // The desktop's text input gives the character.
   EXPECT_EQ(chars, (std::vector<u32>{u'q'}));
-  WinShutdown();
-  OsInputReset();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(OsInputTest, KeyCodesComeFromThePhysicalKey) {
       {"Delete", WIN_LAYOUT_US, 0x53, true, false, 19},
       {"keypad point", WIN_LAYOUT_US, 0x53, false, false, 92},
       {"F12", WIN_LAYOUT_US, 0x58, false, false, 43},
-      {"left Windows key", WIN_LAYOUT_US, 0x5B, true, false, 116},
+      {"left logo key", WIN_LAYOUT_US, 0x5B, true, false, 116},
       {"Print Screen", WIN_LAYOUT_US, 0x37, true, false, 16},
   };
   for (const Case& c : cases) {
