@@ -100,12 +100,19 @@ void Activate(TopNode* target) {
     if (last && prev && target != prev)
       order.Link(prev, LIST_LINK_AFTER, last);
   } else {
+    TopNode* below = nullptr;
     for (TopNode* node = order.Tail(); node; node = order.Prev(node)) {
       if (node == target || IsSpecialChild(node->frame, FRAME_CHILD_TOOLTIP) ||
           IsSpecialChild(node->frame, FRAME_CHILD_DRAG))
         continue;
-      order.Link(target, LIST_LINK_AFTER, node);
+      below = node;
       break;
+    }
+    if (below) {
+      order.Link(target, LIST_LINK_AFTER, below);
+    } else if (order.Head() != target) {
+      // Only the tooltip and drag frames are open: they stay above it.
+      order.LinkHead(target);
     }
   }
   Send(frame, FRAME_MSG_ACTIVATE, FrameMsgValue(1), nullptr);
