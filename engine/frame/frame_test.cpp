@@ -142,6 +142,10 @@ struct CloseCase {
   bool parentAsked;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FrameCloseTest : public FrameFixture, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(FrameCloseTest, AsksTheFrameThenItsParent) {

@@ -86,8 +86,8 @@ TEST_F(FrameMsgTest, ClassChainIsBuiltBaseFirstAndTornDownTopFirst) {
   u32 f = FrameCreate(0, 0, 0, &ProcC, reinterpret_cast<void*>(10), nullptr);
   // Create goes base first; each class gets the parameter its derived
   // class chose, and the flags its derived class gave its entry.
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"A:9@12#3", "B:9@11#0", "C:9@10#0", "C:10",
-                                               "B:10", "A:10"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"A:9@12#3", "B:9@11#0", "C:9@10#0", "C:10", "B:10", "A:10"}));
   EXPECT_TRUE(FrameHasClass(f, &ProcA));
   Calls().clear();
   FrameSendMessage(f, FRAME_MSG_EX, nullptr, nullptr);
@@ -224,7 +224,9 @@ class RecordingGraphics : public CFrameGraphics {
     calls.push_back("quad " + std::to_string(uv1[0]));
     return reinterpret_cast<void*>(2);
   }
-  void TransformLoadIdentity(u32 slot) override { calls.push_back("identity " + std::to_string(slot)); }
+  void TransformLoadIdentity(u32 slot) override {
+    calls.push_back("identity " + std::to_string(slot));
+  }
   void ModelSetWorldTransform(void*, u32 slot) override {
     calls.push_back("world " + std::to_string(slot));
   }

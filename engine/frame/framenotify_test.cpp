@@ -152,6 +152,10 @@ struct SelfCase {
   bool destroy;
 };
 
+void PrintTo(const SelfCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FrameNotifySelfTest : public FrameFixture, public ::testing::WithParamInterface<SelfCase> {};
 
 TEST_P(FrameNotifySelfTest, ParentIsNotTold) {

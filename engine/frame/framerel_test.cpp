@@ -75,6 +75,10 @@ struct OrderCase {
   std::vector<int> order;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FrameOrderTest : public FrameRelationTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(FrameOrderTest, MovesWithinTheChildOrder) {
@@ -88,13 +92,13 @@ TEST_P(FrameOrderTest, MovesWithinTheChildOrder) {
   EXPECT_EQ(ChildOrder(p), want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrameOrderTest,
-    ::testing::Values(OrderCase{"to_tail", 1, -1, {1, 2, 0}}, OrderCase{"to_head", 0, -1, {0, 1, 2}},
-                      OrderCase{"after_last", 0, 2, {1, 2, 0}},
-                      OrderCase{"before_last", 1, 2, {1, 0, 2}},
-                      OrderCase{"unknown_where", 5, -1, {0, 1, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameOrderTest,
+                         ::testing::Values(OrderCase{"to_tail", 1, -1, {1, 2, 0}},
+                                           OrderCase{"to_head", 0, -1, {0, 1, 2}},
+                                           OrderCase{"after_last", 0, 2, {1, 2, 0}},
+                                           OrderCase{"before_last", 1, 2, {1, 0, 2}},
+                                           OrderCase{"unknown_where", 5, -1, {0, 1, 2}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameRelationTest, SetOrderChecksTheSibling) {
   u32 a = Create(0);
