@@ -76,8 +76,7 @@ TEST_F(FrameTimerTest, SameIdTwiceFiresTwiceAndOneKillRemovesBoth) {
 TEST_F(FrameTimerTest, BadDelaysAssertAndSetNothing) {
   u32 f = Create(0);
   EXPECT_ASSERT(FrameSetTimer(f, 1, -1), "seconds >= 0");
-  EXPECT_ASSERT(FrameSetTimer(f, 1, std::numeric_limits<float>::infinity()),
-                "isfinite(seconds)");
+  EXPECT_ASSERT(FrameSetTimer(f, 1, std::numeric_limits<float>::infinity()), "isfinite(seconds)");
   EXPECT_ASSERT(FrameSetTimer(0, 1, 1), "frameId");
   FrameRunTimers(100);
   EXPECT_TRUE(fired.empty());
@@ -213,12 +212,11 @@ TEST_P(FrameTooltipPlaceTest, PlacesTheTipAgainstItsOwner) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameTooltipPlaceTest,
-    ::testing::Values(
-        TipCase{"defaults_upper_right", false, 0, 0, {0, 0}, {200, 150, 280, 170}},
-        TipCase{"below_left", true, 0x2 | 0x1, 0x4 | 0x8, {0, 0}, {20, 80, 100, 100}},
-        TipCase{"centred", true, 0, 0, {0, 0}, {110, 115, 190, 135}},
-        TipCase{"offset", true, 12, 3, {5, -5}, {205, 145, 285, 165}},
-        TipCase{"kept_on_screen", true, 12, 3, {900, 0}, {944, 150, 1024, 170}}),
+    ::testing::Values(TipCase{"defaults_upper_right", false, 0, 0, {0, 0}, {200, 150, 280, 170}},
+                      TipCase{"below_left", true, 0x2 | 0x1, 0x4 | 0x8, {0, 0}, {20, 80, 100, 100}},
+                      TipCase{"centred", true, 0, 0, {0, 0}, {110, 115, 190, 135}},
+                      TipCase{"offset", true, 12, 3, {5, -5}, {205, 145, 285, 165}},
+                      TipCase{"kept_on_screen", true, 12, 3, {900, 0}, {944, 150, 1024, 170}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameTooltipTest, HoveringTheTipKeepsIt) {
