@@ -9,7 +9,20 @@
 // self-linked.
 #pragma once
 
+#include <cstddef>
+
 #include "base/rtl/types.h"
+
+// Byte offset of a link (or priority record) inside its element. Elements
+// may be classes with bases of their own, where offsetof is conditionally
+// supported; the compiler used here supports it for every non-virtual base.
+#define LINK_OFFSET(type, member)                             \
+  ([]() -> s32 {                                              \
+    _Pragma("GCC diagnostic push");                           \
+    _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\""); \
+    return static_cast<s32>(offsetof(type, member));          \
+    _Pragma("GCC diagnostic pop");                            \
+  }())
 
 constexpr s32 LINK_OFFSET_UNINIT = static_cast<s32>(0xDDDDDDDD);
 
