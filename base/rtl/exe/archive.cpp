@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
-#include "base/rtl/exe/crcshim.h"
+#include "base/rtl/crc.h"
 #include "base/rtl/exe/exelog.h"
 
 namespace IArchive {

@@ -5,9 +5,9 @@
 #include <random>
 #include <set>
 
+#include "base/rtl/crc.h"
 #include "base/rtl/exe/archive_testutil.h"
 #include "base/rtl/exe/archsync.h"
-#include "base/rtl/exe/crcshim.h"
 #include "tools/testing/qvtest.h"
 
 namespace {

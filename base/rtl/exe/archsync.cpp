@@ -1,7 +1,7 @@
 #include "base/rtl/exe/archsync.h"
 
 #include "base/os/errdump/ederror.h"
-#include "base/rtl/exe/crcshim.h"
+#include "base/rtl/crc.h"
 #include "base/rtl/exe/exestream.h"
 
 CArchiveSync::~CArchiveSync() {
