@@ -600,6 +600,42 @@ void ExeFileUnlock(const void* data) {
   BufferUnlock(BufferOf(data));
 }
 
+const char16_t* ExeFileLockText(const void* data, u32 bytes, u32* textBytes) {
+  ASSERT(data || !bytes);
+  const u8* in = static_cast<const u8*>(data);
+  if (bytes >= 2 && in[0] == 0xFF && in[1] == 0xFE) {
+    *textBytes = bytes;
+    return static_cast<const char16_t*>(data);
+  }
+  CFileBuffer* copy;
+  if (bytes >= 2 && in[0] == 0xFE && in[1] == 0xFF) {
+    copy = BufferCreate(bytes);
+    for (u32 i = 0; i + 1 < bytes; i += 2) {
+      copy->Data()[i] = in[i + 1];
+      copy->Data()[i + 1] = in[i];
+    }
+    if (bytes & 1)
+      copy->Data()[bytes - 1] = in[bytes - 1];
+  } else {
+    // 8-bit text: one character per byte.
+    copy = BufferCreate(bytes * 2 + 2);
+    u8* out = copy->Data();
+    out[0] = 0xFF;
+    out[1] = 0xFE;
+    for (u32 i = 0; i < bytes; ++i) {
+      out[2 + 2 * i] = in[i];
+      out[3 + 2 * i] = 0;
+    }
+  }
+  CritSectScope lock(&s_lock);
+  if (data)
+    BufferUnlock(BufferOf(data));
+  BufferLock(copy);
+  BufferRelease(copy);  // the lock holds the only reference
+  *textBytes = copy->totalBytes;
+  return reinterpret_cast<const char16_t*>(copy->Data());
+}
+
 void ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, u32 bytes,
                   u32 flags, int* opened) {
   CritSectScope lock(&s_lock);

@@ -42,6 +42,10 @@ bool ExeFileIsReady(CExeArchive* archive, u32 fileId, u8 stream);
 // Locks the stream's data, waiting for their read; 0 bytes for damaged data.
 const void* ExeFileLockData(CExeArchive* archive, u32 fileId, u8 stream, u32* bytes);
 void ExeFileUnlock(const void* data);
+// Makes locked data UTF-16 text with a leading byte-order mark: swapped when
+// they are big-endian UTF-16, widened when they are 8-bit text. A copy
+// replaces the data given (those are unlocked); unlock the result.
+const char16_t* ExeFileLockText(const void* data, u32 bytes, u32* textBytes);
 void ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, u32 bytes,
                   u32 flags, int* opened);
 void ExeFileClose(CExeArchive* archive, u32 fileId, u8 stream, int* opened);
