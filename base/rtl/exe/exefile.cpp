@@ -1,5 +1,6 @@
 #include "base/rtl/exe/exefile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <new>
@@ -29,6 +30,8 @@ class CExeFile;
 CritSect s_lock;
 std::unordered_map<std::u16string, CExeFile*> s_objects;  // by path, ASCII case ignored
 u32 s_bytesInFlight = 0;
+u32 s_throttle = 0;  // bytes in flight allowed while copying; 0: no limit
+constexpr u32 COPY_THROTTLE = 0x4000000;
 
 // A reference-counted data buffer; the data follow the record, with two
 // zero bytes after them so that text can be used in place.
@@ -448,6 +451,15 @@ bool LockWaiting(CFileBuffer* buffer) {
   return true;
 }
 
+// Waits outside the lock while a bulk copy has too much in flight.
+void ThrottleWait() {
+  for (u32 ms = 0; s_throttle && s_bytesInFlight >= s_throttle; ms = 1) {
+    CritSectLeave(&s_lock);
+    ExeIo().sleep(ms);
+    CritSectEnter(&s_lock);
+  }
+}
+
 }  // namespace
 }  // namespace IExeFile
 
@@ -504,6 +516,7 @@ bool ExeFileOpen(CExeArchive* archive, u32 fileId, u8 stream, u32 flags, int* op
   }
   if (!(flags & FILE_OPEN_READ))
     return true;
+  ThrottleWait();
   u32 unique = 0, bytes = 0;
   u16 extra = 0;
   if (!ArchiveOpenStream(archive->m_archive, fileId, stream, &unique, &bytes, &extra)) {
@@ -640,6 +653,7 @@ void ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data,
                   u32 flags, int* opened) {
   CritSectScope lock(&s_lock);
   ASSERT(archive && opened);
+  ThrottleWait();
   archive->m_modified = true;
   CExeStream* record = archive->Find(fileId, stream);
   const bool created = !record;
@@ -720,11 +734,138 @@ u64 ExeArchiveGetTime(CExeArchive* archive) {
   return archive->m_time;
 }
 
+namespace IExeFile {
+namespace {
+
+bool ByIdAndStream(const ArchiveFileRecord& a, const ArchiveFileRecord& b) {
+  return a.lowestId != b.lowestId ? a.lowestId < b.lowestId : a.stream < b.stream;
+}
+
+// Copies one stream as stored, compressed data and trailer unchanged.
+// Streams that fail their check are skipped.
+void CopyStream(CExeArchive* source, CExeArchive* destination, u32 fromId, u32 toId, u8 stream) {
+  ThrottleWait();
+  int opened = 0;
+  if (!ExeFileOpen(source, fromId, stream, FILE_OPEN_READ, &opened))
+    return;
+  CExeStream* record = source->Find(fromId, stream);
+  CFileBuffer* buffer = record->buffer;
+  LockWaiting(buffer);
+  if (!buffer->error && buffer->totalBytes) {
+    destination->m_modified = true;
+    u32 unique = 0;
+    ArchiveWriteStream(destination->m_archive, toId, stream, &unique, buffer->Data(),
+                       buffer->totalBytes, static_cast<u16>(buffer->extra));
+  }
+  BufferUnlock(buffer);
+  ExeFileClose(source, fromId, stream, &opened);
+}
+
+}  // namespace
+}  // namespace IExeFile
+
+void ExeArchiveCopyFiles(CExeArchive* source, CExeArchive* destination,
+                         TArray<ArchiveFileRecord>* records, ExeCopyProgressProc progress,
+                         void* user, bool* canceled) {
+  CritSectScope lock(&s_lock);
+  ASSERT(source && destination && records && records->Count());
+  *canceled = false;
+  TArray<ArchiveFileRecord> existing;
+  ArchiveListFiles(destination->m_archive, &existing);
+  std::sort(records->begin(), records->end(), ByIdAndStream);
+  std::sort(existing.begin(), existing.end(), ByIdAndStream);
+
+  // Mark what to copy (1) and, per group, the stream after whose copy the
+  // group's ids are relinked (2).
+  u64 total = 0;
+  ArchiveFileRecord* group = nullptr;
+  const ArchiveFileRecord* d = existing.begin();
+  for (ArchiveFileRecord* r = records->begin(); r != records->end();) {
+    r->copyFlags = 1;
+    if (!group) {
+      group = r;
+    } else if (group->highestId == r->highestId) {
+      if (r->offset > group->offset)
+        group = r;
+    } else {
+      group->copyFlags |= 2;
+      group = r;
+    }
+    if (d == existing.end() || ByIdAndStream(*r, *d)) {
+      total += r->weight;
+      ++r;
+    } else if (ByIdAndStream(*d, *r)) {
+      ++d;
+    } else {
+      r->copyFlags = 0;
+      if (r->highestId < d->highestId)
+        group = nullptr;
+      ++r;
+      ++d;
+    }
+  }
+  if (group)
+    group->copyFlags |= 2;
+  // A group is relinked to its copy as a whole, so every stream of a group
+  // that is copied at all must be copied, or the streams the destination
+  // already had would be lost with the old group.
+  for (ArchiveFileRecord* r = records->begin(); r != records->end(); ++r) {
+    if (r->copyFlags & 1)
+      continue;
+    for (const ArchiveFileRecord& other : *records) {
+      if (other.highestId == r->highestId && (other.copyFlags & 1)) {
+        r->copyFlags |= 1;
+        total += r->weight;
+        break;
+      }
+    }
+  }
+
+  std::sort(
+      records->begin(), records->end(),
+      [](const ArchiveFileRecord& a, const ArchiveFileRecord& b) { return a.offset < b.offset; });
+  ArchiveSetAutoFlush(destination->m_archive, false);
+  s_throttle = COPY_THROTTLE;
+  u64 done = 0;
+  for (const ArchiveFileRecord& r : *records) {
+    if (!(r.copyFlags & 1))
+      continue;
+    const u32 copyId = r.highestId | FILE_ID_RESERVED_BIT;
+    CopyStream(source, destination, r.highestId, copyId, r.stream);
+    done += r.weight;
+    if (progress && !progress(user, done, total)) {
+      *canceled = true;
+      break;
+    }
+    if (!(r.copyFlags & 2))
+      continue;
+    // The group is complete: its copy replaces the old group of its ids.
+    CArchive* dst = destination->m_archive;
+    u32 low = 0, high = 0;
+    if (!ArchiveGetLinkRange(dst, copyId, &low, &high))
+      continue;  // nothing of the group could be copied: keep what is there
+    while (ArchiveGetLinkRange(dst, r.lowestId, &low, &high)) {
+      ArchiveDelete(dst, high);
+      if ((high | FILE_ID_RESERVED_BIT) != copyId)
+        ArchiveDelete(dst, high | FILE_ID_RESERVED_BIT);
+      if (low == high)
+        break;
+    }
+    ArchiveLink(dst, r.highestId, copyId);
+    ArchiveLink(dst, r.lowestId, copyId);
+    ArchiveDelete(dst, copyId);
+    destination->m_modified = true;
+  }
+  s_throttle = 0;
+  ArchiveSetAutoFlush(destination->m_archive, true);
+}
+
 CDiskFile* ExeDiskFileOpen(const char16_t* fullPath, u32 flags, u32* error) {
   CritSectScope lock(&s_lock);
   u32 ignored;
   if (!error)
     error = &ignored;
+  ThrottleWait();
   OpenResult open;
   if (!FindOrOpen(fullPath, KIND_DISK, flags, error, &open))
     return nullptr;
@@ -778,6 +919,7 @@ void ExeDiskFileWrite(CDiskFile* file, const void* data, u32 bytes, bool ordered
   CritSectScope lock(&s_lock);
   ASSERT(file);
   ASSERT(data || !bytes);
+  ThrottleWait();
   CFileBuffer* buffer = BufferCreate(bytes);
   if (bytes)
     std::memcpy(buffer->Data(), data, bytes);

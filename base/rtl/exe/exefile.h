@@ -56,6 +56,15 @@ void ExeArchiveSetFlush(CExeArchive* archive, bool on);
 void ExeArchiveListFiles(CExeArchive* archive, TArray<ArchiveFileRecord>* records);
 u64 ExeArchiveGetTime(CExeArchive* archive);
 
+// Copies the listed streams (from ExeArchiveListFiles of the source) that
+// the destination lacks, reading the source in file order with at most
+// about 64 MiB in flight. Each group of linked ids arrives as its lowest
+// and highest id. Progress returns false to cancel after the current stream.
+using ExeCopyProgressProc = bool (*)(void* user, u64 done, u64 total);
+void ExeArchiveCopyFiles(CExeArchive* source, CExeArchive* destination,
+                         TArray<ArchiveFileRecord>* records, ExeCopyProgressProc progress,
+                         void* user, bool* canceled);
+
 // Standalone disk files.
 CDiskFile* ExeDiskFileOpen(const char16_t* fullPath, u32 flags, u32* error);
 void ExeDiskFileRelease(CDiskFile* file);

@@ -351,3 +351,117 @@ TEST(DiskFile, Delete) {
 }
 
 }  // namespace
+
+namespace {
+
+const char16_t SOURCE[] = u"/game/Source.dat";
+
+struct ArchivePair {
+  explicit ArchivePair(CTestIo* io) : m_io(io) {
+    u32 error;
+    source = ExeArchiveOpen(SOURCE, FILE_OPEN_WRITE, &error, nullptr);
+    destination = ExeArchiveOpen(ARCHIVE, FILE_OPEN_WRITE, &error, nullptr);
+  }
+  ~ArchivePair() {
+    ExeArchiveRelease(source);
+    ExeArchiveRelease(destination);
+    m_io->RunAll();
+  }
+  static void Put(CExeArchive* archive, u32 id, u8 stream, const Bytes& data) {
+    int opened = 0;
+    ExeFileWrite(archive, id, stream, data.data(), static_cast<u32>(data.size()), 0, &opened);
+    ExeFileClose(archive, id, stream, &opened);
+  }
+  static Bytes Read(CExeArchive* archive, u32 id, u8 stream) {
+    int opened = 0;
+    if (!ExeFileOpen(archive, id, stream, FILE_OPEN_READ, &opened))
+      return {0xDE, 0xAD};
+    u32 bytes = 0;
+    const void* data = ExeFileLockData(archive, id, stream, &bytes);
+    Bytes out(static_cast<const u8*>(data), static_cast<const u8*>(data) + bytes);
+    ExeFileUnlock(data);
+    ExeFileClose(archive, id, stream, &opened);
+    return out;
+  }
+
+  CTestIo* m_io;
+  CExeArchive* source;
+  CExeArchive* destination;
+};
+
+TEST(ExeFileCopy, CopiesMissingStreamsAndRelinksGroups) {
+  CTestIo io;
+  ArchivePair pair(&io);
+  ArchivePair::Put(pair.source, 3, 0, Repeated(4000));
+  ArchivePair::Put(pair.source, 3, 1, Noise(500, 1));
+  ASSERT_TRUE(ExeFileLink(pair.source, 5, 3));
+  ASSERT_TRUE(ExeFileLink(pair.source, 9, 3));
+  ArchivePair::Put(pair.source, 20, 0, Noise(3000, 2));
+  ArchivePair::Put(pair.source, 21, 0, Noise(100, 3));
+  // The destination holds an older group {3, 4} and its own file 21.
+  ArchivePair::Put(pair.destination, 3, 0, Noise(10, 4));
+  ASSERT_TRUE(ExeFileLink(pair.destination, 4, 3));
+  ArchivePair::Put(pair.destination, 21, 0, Noise(77, 5));
+  io.RunAll();
+
+  TArray<ArchiveFileRecord> records;
+  ExeArchiveListFiles(pair.source, &records);
+  static u32 s_calls;
+  s_calls = 0;
+  bool canceled = true;
+  ExeArchiveCopyFiles(
+      pair.source, pair.destination, &records,
+      [](void*, u64 done, u64 total) {
+        ++s_calls;
+        EXPECT_LE(done, total);
+        return true;
+      },
+      nullptr, &canceled);
+  io.RunAll();
+  EXPECT_FALSE(canceled);
+  EXPECT_EQ(s_calls, 3u) << "both streams of the group, since one is missing, and file 20";
+  CExeArchive* d = pair.destination;
+  EXPECT_EQ(ArchivePair::Read(d, 9, 1), Noise(500, 1));
+  EXPECT_EQ(ArchivePair::Read(d, 3, 0), Repeated(4000)) << "no stream of the group is lost";
+  EXPECT_EQ(ArchivePair::Read(d, 3, 1), Noise(500, 1));
+  EXPECT_FALSE(ExeFileExists(d, 5, 0)) << "the middle id of a group is not carried over";
+  EXPECT_FALSE(ExeFileExists(d, 4, 0)) << "the old group of the lowest id is gone";
+  EXPECT_EQ(ArchivePair::Read(d, 20, 0), Noise(3000, 2));
+  EXPECT_EQ(ArchivePair::Read(d, 21, 0), Noise(77, 5)) << "present streams are not copied";
+  u32 low, high;
+  ASSERT_TRUE(ExeFileGetLinkRange(d, 3, &low, &high));
+  EXPECT_EQ(low, 3u);
+  EXPECT_EQ(high, 9u);
+  TArray<ArchiveFileRecord> after;
+  ExeArchiveListFiles(d, &after);
+  for (const ArchiveFileRecord& r : after)
+    EXPECT_FALSE(r.highestId & FILE_ID_RESERVED_BIT);
+}
+
+TEST(ExeFileCopy, CancelStopsAfterTheCurrentStream) {
+  CTestIo io;
+  ArchivePair pair(&io);
+  for (u32 id = 1; id <= 5; ++id)
+    ArchivePair::Put(pair.source, id, 0, Noise(1000, id));
+  io.RunAll();
+  TArray<ArchiveFileRecord> records;
+  ExeArchiveListFiles(pair.source, &records);
+  bool canceled = false;
+  static u32 s_calls;
+  s_calls = 0;
+  ExeArchiveCopyFiles(
+      pair.source, pair.destination, &records, [](void*, u64, u64) { return ++s_calls < 2; },
+      nullptr, &canceled);
+  io.RunAll();
+  EXPECT_TRUE(canceled);
+  EXPECT_EQ(s_calls, 2u);
+  u32 present = 0;
+  for (u32 id = 1; id <= 5; ++id)
+    present += ExeFileExists(pair.destination, id, 0);
+  EXPECT_EQ(present, 1u) << "the stream copied when the copy was canceled is not linked";
+  io.RunAll();
+  EXPECT_EQ(ArchiveTest::Get32(io.m_disk[ARCHIVE], 28) & 1, 0u)
+      << "auto-flush is back on and the changes are flushed";
+}
+
+}  // namespace
