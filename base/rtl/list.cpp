@@ -90,6 +90,21 @@ void LinkUnlink(TLink* link) {
   link->Unlink();
 }
 
+TListBase::TListBase(const TListBase& other) : m_linkOffset(other.m_linkOffset) {
+  if (m_linkOffset != LINK_OFFSET_UNINIT)
+    FormEmptyTerminator(this);
+}
+
+TListBase& TListBase::operator=(const TListBase& other) {
+  if (this != &other) {
+    ListUnlinkAll(this);
+    m_linkOffset = other.m_linkOffset;
+    if (m_linkOffset != LINK_OFFSET_UNINIT)
+      FormEmptyTerminator(this);
+  }
+  return *this;
+}
+
 void ListConstruct(TListBase* list) {
   list->m_linkOffset = LINK_OFFSET_UNINIT;
   new (&list->m_terminator) TLink();

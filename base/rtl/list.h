@@ -55,7 +55,13 @@ void LinkUnlink(TLink* link);
 
 // The untyped list head that every TList shares.
 struct TListBase {
-  s32 m_linkOffset;
+  TListBase() = default;
+  // A copy is an empty list with the same link offset: elements stay in the
+  // list they were linked into.
+  TListBase(const TListBase& other);
+  TListBase& operator=(const TListBase& other);
+
+  s32 m_linkOffset = LINK_OFFSET_UNINIT;
   TLink m_terminator;
 };
 

@@ -1,5 +1,7 @@
 #include "base/rtl/list.h"
 
+#include "base/rtl/array.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -280,6 +282,38 @@ TEST(ListHeadInit, FixedOffsetsAreSetAndEmpty) {
     EXPECT_EQ(ListHead(&list), nullptr);
     EXPECT_EQ(ListTail(&list), nullptr);
   }
+}
+
+// Heads kept in an array survive the array's growth as valid empty lists.
+TEST(ListHeadCopy, IsAnEmptyListWithTheSameOffset) {
+  Node node;
+  TListBase original;
+  ListHeadInit(&original, NODE_LINK);
+  ListLinkNode(&original, &node, LIST_LINK_BEFORE, nullptr);
+  TListBase copy(original);
+  EXPECT_EQ(copy.m_linkOffset, NODE_LINK);
+  EXPECT_EQ(ListHead(&copy), nullptr);
+  EXPECT_EQ(ListHead(&original), &node);
+  ListLinkNode(&copy, &node, LIST_LINK_BEFORE, nullptr);
+  EXPECT_EQ(ListHead(&copy), &node);
+  EXPECT_EQ(ListHead(&original), nullptr);
+
+  TListBase assigned;
+  ListHeadInit(&assigned, 0);
+  assigned = copy;
+  EXPECT_EQ(assigned.m_linkOffset, NODE_LINK);
+  EXPECT_EQ(ListHead(&assigned), nullptr);
+  ListUnlinkAll(&copy);
+
+  TFixedArray<TListBase> heads;
+  heads.Reallocate(2, 2);
+  for (u32 i = 0; i < 2; ++i)
+    ListHeadInit(&heads[i], NODE_LINK);
+  heads.Reallocate(64, 64);  // moves the block
+  ListLinkNode(&heads[1], &node, LIST_LINK_AFTER, nullptr);
+  EXPECT_EQ(ListTail(&heads[1]), &node);
+  EXPECT_EQ(ListHead(&heads[0]), nullptr);
+  ListUnlinkAll(&heads[1]);
 }
 
 TEST(ListNodeArray, UnlinksEveryRecord) {

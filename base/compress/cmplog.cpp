@@ -1,0 +1,7 @@
+#include "base/compress/cmplog.h"
+
+namespace ICmp {
+
+void LogCorrupt() {}
+
+}  // namespace ICmp

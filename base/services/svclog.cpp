@@ -1,0 +1,13 @@
+#include "base/services/svclog.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void SvcLog(u32 severity, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  (void)severity;
+}
