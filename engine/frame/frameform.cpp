@@ -3,7 +3,11 @@
 // frames.
 #include <cmath>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "base/services/profile.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framepriv.h"
 
@@ -125,25 +129,25 @@ void FormDefSizeOf(u32 formKey, float out[2]) {
 }
 
 // A value of a form file, checked against the range of its record field.
-bool ReadValue(CFrameProfileReader* reader, const char16_t* section, const char16_t* key, u32 index,
+bool ReadValue(HProfile profile, const char16_t* section, const char16_t* key, u32 index,
                s32 lowest, s32 highest, s32* out) {
-  s64 value = (lowest < 0) ? reader->GetInt(section, key, 0, index)
-                           : static_cast<s64>(reader->GetUnsigned(section, key, 0, index));
+  s64 value = (lowest < 0) ? ProfileGetInt(profile, section, key, 0, index)
+                           : static_cast<s64>(ProfileGetUnsigned(profile, section, key, 0, index));
   if (value < lowest || value > highest)
     return false;
   *out = static_cast<s32>(value);
   return true;
 }
 
-void LoadSection(CFrameProfileReader* reader, const char16_t* section) {
+void LoadSection(HProfile profile, const char16_t* section) {
   u32 formKey = StrHashI(section);
   if (FindForm(formKey)) {
     LogPrintf(2, u"Frame: Form '%s' hashes to same value as an existing form.", section);
     return;
   }
   s32 defSize[2];
-  if (!ReadValue(reader, section, u"DefSize", 0, 0, 0xFFFF, &defSize[0]) ||
-      !ReadValue(reader, section, u"DefSize", 1, 0, 0xFFFF, &defSize[1])) {
+  if (!ReadValue(profile, section, u"DefSize", 0, 0, 0xFFFF, &defSize[0]) ||
+      !ReadValue(profile, section, u"DefSize", 1, 0, 0xFFFF, &defSize[1])) {
     LogPrintf(2, u"Frame: Form '%s' has a 'DefSize' value out of range.", section);
     return;
   }
@@ -158,8 +162,8 @@ void LoadSection(CFrameProfileReader* reader, const char16_t* section) {
 
   TArray<u32> seen;
   u32 added = 0;
-  reader->BeginKeys(section);
-  while (const char16_t* key = reader->NextKey()) {
+  HProfKeyEnum keys = ProfileEnumKeys(profile, section);
+  while (const char16_t* key = ProfileKeyEnumNext(keys)) {
     if (!StrCmpI(key, u"DefSize"))
       continue;
     u32 hash = StrHashI(key);
@@ -174,7 +178,7 @@ void LoadSection(CFrameProfileReader* reader, const char16_t* section) {
       continue;
     }
     seen.Push(hash);
-    u32 flags = AnchorLetters(reader->GetString(section, key, 4));
+    u32 flags = AnchorLetters(ProfileGetString(profile, section, key, nullptr, 4));
     if (!(flags & FRAME_FORM_SCREEN)) {
       bool needsWidth = !((flags & FRAME_FORM_LEFT) && !(flags & FRAME_FORM_RIGHT));
       bool needsHeight = !((flags & FRAME_FORM_TOP) && !(flags & FRAME_FORM_BOTTOM));
@@ -186,11 +190,11 @@ void LoadSection(CFrameProfileReader* reader, const char16_t* section) {
                   section);
     }
     s32 v[6];
-    bool ok = ReadValue(reader, section, key, 0, -0x8000, 0x7FFF, &v[0]) &&
-              ReadValue(reader, section, key, 1, -0x8000, 0x7FFF, &v[1]);
+    bool ok = ReadValue(profile, section, key, 0, -0x8000, 0x7FFF, &v[0]) &&
+              ReadValue(profile, section, key, 1, -0x8000, 0x7FFF, &v[1]);
     for (u32 i = 2; ok && i < 6; ++i) {
       u32 index = i < 4 ? i : i + 1;  // value 4 holds the anchor letters
-      ok = ReadValue(reader, section, key, index, 0, 0xFFFF, &v[i]);
+      ok = ReadValue(profile, section, key, index, 0, 0xFFFF, &v[i]);
     }
     if (!ok) {
       LogPrintf(2, u"Frame: Control '%s' in form '%s' has a value out of range.", key, section);
@@ -206,6 +210,7 @@ void LoadSection(CFrameProfileReader* reader, const char16_t* section) {
                                     static_cast<u16>(v[5])});
     ++added;
   }
+  HandleClose(keys);
   FindForm(formKey)->controlCount = static_cast<u16>(added);
 }
 
@@ -328,28 +333,20 @@ void FrameLoadFormFile(const char16_t* filename) {
     ASSERTMSG(false, "filename");
     return;
   }
-  CFrameProfileReader* reader = ProfileReader();
-  if (!reader || !reader->Open(filename)) {
-    u32 fileId;
-    if (reader && reader->FileIdOfName(filename, &fileId))
+  HProfile profile = ProfileCreate();
+  if (!ProfileAddFile(profile, filename)) {
+    if (u32 fileId = ExtractArchiveFileId(filename))
       LogPrintf(2, u"Frame: Failed to load form file %#08x", fileId);
     else
       LogPrintf(2, u"Frame: Failed to load form file %s", filename);
+    HandleClose(profile);
     return;
   }
-  reader->BeginSections();
-  TArray<char16_t*> sections;
-  while (const char16_t* section = reader->NextSection()) {
-    u32 chars = StrLen(section) + 1;
-    char16_t* copy = new char16_t[chars];
-    StrCopy(copy, section, chars);
-    sections.Push(copy);
-  }
-  for (char16_t* section : sections) {
-    LoadSection(reader, section);
-    delete[] section;
-  }
-  reader->Close();
+  HProfSectionEnum sections = ProfileEnumSections(profile);
+  while (const char16_t* section = ProfileSectionEnumNext(sections))
+    LoadSection(profile, section);
+  HandleClose(sections);
+  HandleClose(profile);
 }
 
 void FrameSetForm(u32 frameId, const char16_t* formName) {

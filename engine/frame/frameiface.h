@@ -1,8 +1,8 @@
 // The few services of neighbouring modules that the frame tree and layout
-// call: the graphics core (transforms and the flat quad of the base class),
-// the font metrics, the log and profile reading for form files. Each is a
-// narrow interface with a default that does nothing harmful, so the frame
-// system runs on its own and tests can put doubles behind it.
+// call before those modules exist: the graphics core (transforms and the
+// flat quad of the base class) and the font metrics. Each is a narrow
+// interface with a default that does nothing harmful, so the frame system
+// runs on its own and tests can put doubles behind it.
 #pragma once
 
 #include "base/rtl/types.h"
@@ -45,32 +45,3 @@ class CFrameFontMetrics {
 CFrameFontMetrics* FrameSetFontMetrics(CFrameFontMetrics* metrics);
 float FrameGetFontScaleFactor();
 float FrameGetStyleLineHeight(u32 style);
-
-// The log: severity 0..3 and a wide text.
-using FrameLogSink = void (*)(u32 severity, const char16_t* text);
-FrameLogSink FrameSetLogSink(FrameLogSink sink);
-
-// Reading profile files for forms: one file at a time, its sections and
-// the keys of a section in file order, values by index.
-class CFrameProfileReader {
- public:
-  virtual ~CFrameProfileReader() = default;
-  // Opens and parses the file; false when it cannot be read.
-  virtual bool Open(const char16_t* filename) = 0;
-  virtual void Close() = 0;
-  // Enumerations: Begin, then Next until it answers null.
-  virtual void BeginSections() = 0;
-  virtual const char16_t* NextSection() = 0;
-  virtual void BeginKeys(const char16_t* section) = 0;
-  virtual const char16_t* NextKey() = 0;
-  // The value at index converted as by strtol / strtoul with base 0; def
-  // when it is missing or not a number.
-  virtual s32 GetInt(const char16_t* section, const char16_t* key, s32 def, u32 index) = 0;
-  virtual u32 GetUnsigned(const char16_t* section, const char16_t* key, u32 def, u32 index) = 0;
-  // Null when the value is missing or empty.
-  virtual const char16_t* GetString(const char16_t* section, const char16_t* key, u32 index) = 0;
-  // The archive file id a file id name stands for; false for a path.
-  virtual bool FileIdOfName(const char16_t* filename, u32* fileId) = 0;
-};
-
-CFrameProfileReader* FrameSetProfileReader(CFrameProfileReader* reader);

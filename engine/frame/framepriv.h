@@ -180,8 +180,6 @@ void LayoutTeardown(FrameRecord* frame);
 
 // Neighbours (frameiface.cpp).
 CFrameGraphics* Graphics();
-CFrameProfileReader* ProfileReader();
-void LogPrintf(u32 severity, const char16_t* format, ...);
 
 }  // namespace IFrame
 

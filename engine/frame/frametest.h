@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/log.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameiface.h"
 #include "tools/testing/qvtest.h"
@@ -58,14 +59,22 @@ inline std::vector<u32> Receivers(u32 msgId) {
   return ids;
 }
 
-inline std::vector<std::u16string>& LogLines() {
+// The log lines written since the fixture started.
+inline LogQueue*& LogReader() {
+  static LogQueue* s_queue = nullptr;
+  return s_queue;
+}
+
+inline std::vector<std::u16string>& LogStore() {
   static std::vector<std::u16string> s_lines;
   return s_lines;
 }
 
-inline void CaptureLog(u32 severity, const char16_t* text) {
-  (void)severity;
-  LogLines().push_back(text);
+inline const std::vector<std::u16string>& LogLines() {
+  u32 severity;
+  while (const char16_t* text = LogQueueGet(LogReader(), &severity))
+    LogStore().push_back(text);
+  return LogStore();
 }
 
 inline std::string Narrow(const std::u16string& text) {
@@ -108,15 +117,16 @@ class FrameFixture : public ::testing::Test {
   void SetUp() override {
     Messages().clear();
     Handlers().clear();
-    LogLines().clear();
+    LogStore().clear();
     MeasuredSizes().clear();
-    FrameSetLogSink(&CaptureLog);
+    LogReader() = LogQueueCreate(0);
     FrameInitialize(1024, 768);
   }
   void TearDown() override {
     Handlers().clear();
     FrameShutdown();
-    FrameSetLogSink(nullptr);
+    LogQueueDestroy(LogReader());
+    LogReader() = nullptr;
   }
 
   static u32 Create(u32 parentId, u32 childId = 0, u32 styles = 0, const char16_t* name = nullptr) {
