@@ -86,9 +86,11 @@ TopNode* FindTop(TList<TopNode>& list, FrameRecord* frame) {
 
 void Activate(TopNode* target) {
   TList<TopNode>& order = T().popups;
+  u32 targetId = target ? target->frame->id : 0;
   if (TopNode* last = order.Tail())
     Send(last->frame, FRAME_MSG_ACTIVATE, FrameMsgValue(0), nullptr);
-  if (!target)
+  // The deactivated popup may have destroyed the one to activate.
+  if (!target || !IsLive(targetId))
     return;
   FrameRecord* frame = target->frame;
   if (IsSpecialChild(frame, FRAME_CHILD_TOOLTIP)) {

@@ -171,6 +171,19 @@ TEST_F(FramePopupTest, DestroyingTheActivePopupActivatesThePreviousOne) {
   EXPECT_EQ(activations, (std::vector<std::pair<u32, u32>>{{d, 0}, {a, 1}}));
 }
 
+TEST_F(FramePopupTest, DeactivatedPopupDestroyingTheNextOne) {
+  u32 a = Create(0, 0, FRAME_STYLE_POPUP);
+  u32 b = Create(0, 0, FRAME_STYLE_POPUP);
+  Handlers()[FRAME_MSG_ACTIVATE] = [a, b](const FrameMsgHeader* hdr, void* msg, void*) {
+    if (hdr->frameId == b && !FrameMsgValueOf(msg))
+      FrameDestroy(a);
+    return std::optional<u32>(0);
+  };
+  FrameActivate(a);
+  EXPECT_FALSE(FrameIsValid(a));
+  EXPECT_TRUE(FrameIsValid(b));
+}
+
 TEST_F(FramePopupTest, ActivateWalksUpToThePopup) {
   u32 a = Create(0, 0, FRAME_STYLE_POPUP);
   u32 inner = Create(Create(a));

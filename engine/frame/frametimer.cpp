@@ -242,12 +242,7 @@ void FrameSetTooltipRect(u32 frameId, u32 ownerPointFlags, u32 tipAlignFlags,
   FrameRecord* frame = Checked(frameId);
   if (!frame)
     return;
-  bool fresh = !frame->tooltip;
   Tooltip* record = EnsureRecord(frame, 0);
-  if (fresh) {
-    record->ownerPointFlags = 0;
-    record->tipAlignFlags = 0;
-  }
   record->ownerPointFlags = ownerPointFlags;
   record->tipAlignFlags = tipAlignFlags;
   record->offset[0] = offset ? offset[0] : 0;
