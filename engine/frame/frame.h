@@ -177,6 +177,12 @@ struct FrameTimerMsg {
   float elapsed;
 };
 
+// msg of FRAME_MSG_LANGUAGE.
+struct FrameLanguageMsg {
+  u32 language;
+  u32 flag;
+};
+
 // msg of FRAME_MSG_TICK (and the first two words of FRAME_MSG_UPDATE).
 struct FrameTickMsg {
   float smoothed;
@@ -356,6 +362,14 @@ void FrameSetProjection(u32 frameId, float fov, float zFar, u32 aspectMode);
 void FrameSetScreenPixels(u32 width, u32 height);
 // Clears every placement and queues the whole tree for layout.
 void FrameResetAllPlacements();
+// The UI text size; changing it recomputes the screen size and lays the
+// whole tree out again (the fonts follow it).
+void FrameSetUiSize(u32 size);
+u32 FrameGetUiSize();
+bool FrameIsUiSizeAuto();
+// Changes the frame system's language; flags bit 0 keeps the fonts and the
+// placements, bit 1 is passed on in FRAME_MSG_LANGUAGE.
+void FrameSetLanguage(u32 language, u32 flags);
 // Works through the layout queue (once per rendered frame).
 void FrameLayoutPass();
 // Tracks a non-client resize drag of the frame; the start values are given

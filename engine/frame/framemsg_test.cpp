@@ -208,43 +208,6 @@ TEST_F(FrameMsgTest, TextAndContentMessagesCarryTheirRecords) {
   EXPECT_EQ(paint.layer, 2u);
 }
 
-// Records the graphics calls of the base class's paint.
-class RecordingGraphics : public CFrameGraphics {
- public:
-  std::vector<std::string> calls;
-  float quad[4] = {};
-  u32 color = 0;
-  void* MaterialCreateColorEx(u32 c, u32 flags) override {
-    color = c;
-    calls.push_back("material " + std::to_string(flags));
-    return reinterpret_cast<void*>(1);
-  }
-  void* ModelCreateQuad(void*, const float rect[4], const float*, const float* uv1) override {
-    std::memcpy(quad, rect, sizeof(quad));
-    calls.push_back("quad " + std::to_string(uv1[0]));
-    return reinterpret_cast<void*>(2);
-  }
-  void TransformLoadIdentity(u32 slot) override {
-    calls.push_back("identity " + std::to_string(slot));
-  }
-  void ModelSetWorldTransform(void*, u32 slot) override {
-    calls.push_back("world " + std::to_string(slot));
-  }
-  void TransformUnprojectPoint(float out[3], const float point[3]) override {
-    std::memcpy(out, point, sizeof(float) * 3);
-  }
-  void TransformScaleAbout(u32, const float*, const float*) override {}
-  void TransformTranslate(u32, const float*) override {}
-  float TransformConvertFieldOfView(float fov, float) override { return fov; }
-  void TransformCalcFieldOfView(u32, float, float, float, u32) override {}
-  void HandleClose(void* handle) override {
-    calls.push_back("close " + std::to_string(reinterpret_cast<unsigned_ptr>(handle)));
-  }
-  void ContentAddModel(u32, u32 layer, void*) override {
-    calls.push_back("content " + std::to_string(layer));
-  }
-};
-
 u32 BaseOnly(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameBaseProc(hdr, msg, param);
 }

@@ -144,6 +144,12 @@ void MarkerInit(Relation* marker);
 FrameRecord* MarkerStep(FrameRecord* parent, u32 relation, Relation* marker);
 void RelationReset();
 u32 PopupCount();
+FrameRecord* GetRoot();
+// As Relative on a sibling's parent; layerChanged tells whether the result's
+// layer differs from the sibling's.
+FrameRecord* RelativeLayer(u32 relation, FrameRecord* sibling, bool* layerChanged);
+void CollectPopups(TArray<FrameRecord*>* array);
+void CollectOverlays(TArray<FrameRecord*>* array);
 
 // Rectangles (framerect.cpp).
 void RectConstruct(FrameRecord* frame);
@@ -158,6 +164,9 @@ void SetWidth(FrameRecord* frame, float width);
 void SetHeight(FrameRecord* frame, float height);
 void ScreenDims(float out[2]);
 void RectReset();
+// Loads the drawing transforms of a frame's content from its snapped clip
+// rectangle, or with useClipArea from its clip area.
+void SetDrawTransforms(FrameRecord* frame, bool useClipArea);
 
 // Timers and tooltips (frametimer.cpp).
 void TimerTeardown(FrameRecord* frame);

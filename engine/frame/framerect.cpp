@@ -23,6 +23,9 @@ struct RectState {
   float H = 768;
   float px = 1;
   u32 lastPixels[2] = {0, 0};
+  u32 windowPixels[2] = {1024, 768};
+  u32 uiSize = 0;
+  u32 language = 0;
   // resize drag
   bool dragStarted = false;
   float dragStartPoint[2] = {0, 0};
@@ -489,6 +492,8 @@ void RectReset() {
   S().queue.UnlinkAll();
   S().dragStarted = false;
   S().lastPixels[0] = S().lastPixels[1] = 0;
+  S().uiSize = 0;
+  S().language = 0;
 }
 
 // Loads the drawing transforms for a frame's content from its snapped clip
@@ -532,6 +537,8 @@ using namespace IFrame;
 void FrameSetScreenPixels(u32 width, u32 height) {
   float w = static_cast<float>(width);
   float h = static_cast<float>(height);
+  S().windowPixels[0] = width;
+  S().windowPixels[1] = height;
   float W = w;
   float H = h;
   float c = FrameGetFontScaleFactor();
@@ -557,6 +564,30 @@ void FrameSetScreenPixels(u32 width, u32 height) {
 void FrameResetAllPlacements() {
   if (FrameRecord* root = Root())
     ResetTree(root);
+}
+
+void FrameSetUiSize(u32 size) {
+  S().uiSize = size;
+  FrameSetScreenPixels(S().windowPixels[0], S().windowPixels[1]);
+  FrameResetAllPlacements();
+}
+
+u32 FrameGetUiSize() {
+  return S().uiSize;
+}
+
+bool FrameIsUiSizeAuto() {
+  return false;
+}
+
+void FrameSetLanguage(u32 language, u32 flags) {
+  S().language = language;
+  if (!(flags & 1)) {
+    FrameSetScreenPixels(S().windowPixels[0], S().windowPixels[1]);
+    FrameResetAllPlacements();
+  }
+  FrameLanguageMsg msg = {language, (flags >> 1) & 1};
+  Broadcast(FRAME_MSG_LANGUAGE, &msg, nullptr);
 }
 
 void FrameLayoutPass() {

@@ -2,6 +2,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/frameiface.h"
+#include "engine/frame/framepriv.h"
 #include "engine/frame/frametest.h"
 
 namespace {
@@ -490,6 +491,90 @@ TEST_F(FrameRectTest, ResizeDragHasAThreshold) {
   EXPECT_NEAR(Rect(f)[2] - Rect(f)[0], 250, 1e-3);
   FrameResizeDragEnd(f);
   EXPECT_FALSE(FrameGetState(f) & FRAME_STATE_NC_SIZING);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace frametest;
+
+class FrameDrawTransformTest : public FrameFixture {
+ protected:
+  void SetUp() override {
+    FrameFixture::SetUp();
+    old = FrameSetGraphics(&gr);
+  }
+  void TearDown() override {
+    FrameSetGraphics(old);
+    FrameFixture::TearDown();
+  }
+  RecordingGraphics gr;
+  CFrameGraphics* old = nullptr;
+};
+
+TEST_F(FrameDrawTransformTest, ContentTransformsComeFromTheSnappedClip) {
+  u32 f = Create(0, 0, FRAME_STYLE_NORMALIZED_MOUSE);
+  Place(f, 100.3f, 50, 200, 100);
+  FrameLayoutPass();
+  IFrame::SetDrawTransforms(IFrame::FromId(f), false);
+  // The clip (100.3, 50, 300.3, 150) snaps outward to (100, 50, 301, 150):
+  // k = (2/201, 2/100, 1), unprojected z = 4, so the scale is 4k.
+  std::vector<std::string> want = {
+      "identity 0", "identity 1",
+      "scale 0 " + RecordingGraphics::Vec(std::vector<float>{8.0f / 201, 0.08f, 4}.data(), 3) +
+          " about " +
+          RecordingGraphics::Vec(std::vector<float>{-200.5f * (8.0f / 201), -100 * 0.08f, 0}.data(),
+                                 3),
+      "identity 1", "translate 1 100,50,1"};
+  EXPECT_EQ(gr.calls, want);
+  gr.calls.clear();
+  // The clip area variant uses the parent's clip: the whole screen here.
+  IFrame::SetDrawTransforms(IFrame::FromId(f), true);
+  EXPECT_EQ(gr.calls[2],
+            "scale 0 " +
+                RecordingGraphics::Vec(std::vector<float>{8.0f / 1024, 8.0f / 768, 4}.data(), 3) +
+                " about -4,-4,0");
+}
+
+TEST_F(FrameDrawTransformTest, ProjectionUsesTheClipAspect) {
+  u32 f = Create(0, 0, FRAME_STYLE_NORMALIZED_MOUSE);
+  Place(f, 0, 0, 300, 150);
+  FrameLayoutPass();
+  FrameSetProjection(f, 1.0f, 500, 0);
+  FrameSetProjection(f, 1.0f, 500, 1);
+  EXPECT_EQ(gr.calls,
+            (std::vector<std::string>{"fov 0 1 500 2 0", "convert 1 1.33333", "fov 0 2 500 2 1"}));
+  EXPECT_ASSERT(FrameSetProjection(f, 0, 500, 0), "fov > 0.0f");
+  EXPECT_ASSERT(FrameSetProjection(f, 1, -1, 0), "zFar > 0.0f");
+  // An empty clip rectangle loads nothing.
+  gr.calls.clear();
+  FrameSetProjection(Create(0), 1.0f, 500, 0);
+  EXPECT_TRUE(gr.calls.empty());
+}
+
+TEST_F(FrameDrawTransformTest, UiSizeAndLanguageLayTheTreeOutAgain) {
+  u32 f = Create(0);
+  FrameRegisterMessage(f, FRAME_MSG_LANGUAGE);
+  Place(f, 0, 0, 10, 10);
+  FrameLayoutPass();
+  EXPECT_FALSE(FrameIsUiSizeAuto());
+  FrameSetUiSize(2);
+  EXPECT_EQ(FrameGetUiSize(), 2u);
+  EXPECT_FALSE(FrameGetState(f) & FRAME_STATE_PLACED);
+  FrameLayoutPass();
+  FrameLanguageMsg got = {};
+  Handlers()[FRAME_MSG_LANGUAGE] = [&got](const FrameMsgHeader*, void* msg, void*) {
+    got = *static_cast<FrameLanguageMsg*>(msg);
+    return std::optional<u32>(0);
+  };
+  FrameSetLanguage(3, 1 | 2);  // keeps the placements
+  EXPECT_TRUE(FrameGetState(f) & FRAME_STATE_PLACED);
+  EXPECT_EQ(got.language, 3u);
+  EXPECT_EQ(got.flag, 1u);
+  FrameSetLanguage(4, 0);
+  EXPECT_FALSE(FrameGetState(f) & FRAME_STATE_PLACED);
+  EXPECT_EQ(got.flag, 0u);
 }
 
 }  // namespace

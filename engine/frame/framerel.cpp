@@ -263,6 +263,22 @@ u32 PopupCount() {
   return count;
 }
 
+FrameRecord* GetRoot() {
+  Relation* first = T().code.Head();
+  ASSERTMSG(first, "s_codeTable.Head()");
+  return Owner(first);
+}
+
+FrameRecord* RelativeLayer(u32 relation, FrameRecord* sibling, bool* layerChanged) {
+  ASSERTMSG(sibling, "sibling");
+  ASSERTMSG(layerChanged, "layerChanged");
+  if (!sibling || !layerChanged || !sibling->rel.parent)
+    return nullptr;
+  FrameRecord* result = Relative(sibling->rel.parent, relation, sibling);
+  *layerChanged = result && result->rel.layer != sibling->rel.layer;
+  return result;
+}
+
 void CollectPopups(TArray<FrameRecord*>* array) {
   ASSERTMSG(array, "array");
   for (TopNode* node = T().popups.Head(); node; node = T().popups.Next(node))

@@ -223,3 +223,41 @@ TEST_F(FramePopupTest, PopupOverlayIsAFault) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace frametest;
+
+class FrameRelationRecordTest : public FrameFixture {};
+
+TEST_F(FrameRelationRecordTest, RootPopupsOverlaysAndLayers) {
+  EXPECT_EQ(IFrame::GetRoot()->id, 1u);
+  u32 popup = Create(0, 0, FRAME_STYLE_POPUP);
+  u32 overlay = Create(0, 0, FRAME_STYLE_OVERLAY);
+  TArray<IFrame::FrameRecord*> popups;
+  TArray<IFrame::FrameRecord*> overlays;
+  IFrame::CollectPopups(&popups);
+  IFrame::CollectOverlays(&overlays);
+  ASSERT_EQ(popups.Count(), 1u);
+  EXPECT_EQ(popups[0]->id, popup);
+  ASSERT_EQ(overlays.Count(), 1u);
+  EXPECT_EQ(overlays[0]->id, overlay);
+  FrameDestroy(overlay);
+  overlays.Clear();
+  IFrame::CollectOverlays(&overlays);
+  EXPECT_EQ(overlays.Count(), 0u);
+
+  u32 p = Create(0);
+  u32 a = Create(p);
+  u32 b = Create(p);
+  FrameSetLayer(b, 3);
+  bool changed = false;
+  IFrame::FrameRecord* next =
+      IFrame::RelativeLayer(FRAME_RELATION_DEPTH_NEXT, IFrame::FromId(a), &changed);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->id, b);
+  EXPECT_TRUE(changed);
+  EXPECT_FALSE(IFrame::RelativeLayer(FRAME_RELATION_DEPTH_NEXT, next, &changed));
+}
+
+}  // namespace
