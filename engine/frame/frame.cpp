@@ -98,6 +98,14 @@ FrameRecord* Root() {
   return s_root;
 }
 
+bool NotVisible(const FrameRecord* frame) {
+  for (; frame; frame = frame->rel.parent) {
+    if (Test(frame, FRAME_STATE_NOT_VISIBLE))
+      return true;
+  }
+  return false;
+}
+
 void SetState(FrameRecord* frame, u32 set, u32 clear, u32 toggle) {
   frame->state = ((frame->state | set) & ~clear) ^ toggle;
 }
@@ -133,6 +141,20 @@ void CreateHooks(FrameRecord* frame) {
   SetState(frame, set, 0, 0);
 }
 
+bool DestroyChildRecords(FrameRecord* frame) {
+  u32 id = frame->id;
+  while (FrameRecord* child = Relative(frame, FRAME_RELATION_LAST_CHILD, nullptr)) {
+    u32 childId = child->id;
+    DestroyRecord(child);
+    if (!IsLive(id))
+      return false;
+    // A child that could not be destroyed would be taken again forever.
+    if (IsLive(childId) && s_ids.refArray[childId] == child)
+      return false;
+  }
+  return true;
+}
+
 void DestroyRecord(FrameRecord* frame) {
   if (!Test(frame, FRAME_STATE_CREATED)) {
     ASSERTMSG(false, "frame->state.Test(FRAME_STATE_CREATED)");
@@ -145,18 +167,8 @@ void DestroyRecord(FrameRecord* frame) {
     Notify(frame, FRAME_NOTIFY_DESTROYING, 0, 0);
   if (!IsLive(id))
     return;
-  for (;;) {
-    FrameRecord* child = Relative(frame, FRAME_RELATION_LAST_CHILD, nullptr);
-    if (!child)
-      break;
-    u32 childId = child->id;
-    DestroyRecord(child);
-    if (!IsLive(id))
-      return;
-    // A child that could not be destroyed would be taken again forever.
-    if (IsLive(childId) && s_ids.refArray[childId] == child)
-      return;
-  }
+  if (!DestroyChildRecords(frame))
+    return;
 
   RelationDestroyHook(frame);
   DestroyClasses(frame);
@@ -260,18 +272,8 @@ void FrameDestroy(u32 frameId) {
 }
 
 void FrameDestroyChildren(u32 frameId) {
-  FrameRecord* frame = Checked(frameId);
-  if (!frame)
-    return;
-  for (;;) {
-    FrameRecord* child = Relative(frame, FRAME_RELATION_LAST_CHILD, nullptr);
-    if (!child)
-      break;
-    u32 childId = child->id;
-    DestroyRecord(child);
-    if (!IsLive(frameId) || (IsLive(childId) && FromId(childId) == child))
-      return;
-  }
+  if (FrameRecord* frame = Checked(frameId))
+    DestroyChildRecords(frame);
 }
 
 static bool CloseRecord(FrameRecord* frame) {
@@ -366,25 +368,22 @@ static bool TestState(u32 frameId, u32 bits) {
   return frame && Test(frame, bits);
 }
 
-bool FrameIsShown(u32 frameId) {
+static bool StateClear(u32 frameId, u32 bit) {
   FrameRecord* frame = Checked(frameId);
-  return frame && !Test(frame, FRAME_STATE_HIDDEN);
+  return frame && !Test(frame, bit);
+}
+
+bool FrameIsShown(u32 frameId) {
+  return StateClear(frameId, FRAME_STATE_HIDDEN);
 }
 
 bool FrameIsVisible(u32 frameId) {
   FrameRecord* frame = Checked(frameId);
-  if (!frame)
-    return false;
-  for (; frame; frame = frame->rel.parent) {
-    if (Test(frame, FRAME_STATE_NOT_VISIBLE))
-      return false;
-  }
-  return true;
+  return frame && !NotVisible(frame);
 }
 
 bool FrameIsEnabled(u32 frameId) {
-  FrameRecord* frame = Checked(frameId);
-  return frame && !Test(frame, FRAME_STATE_DISABLED);
+  return StateClear(frameId, FRAME_STATE_DISABLED);
 }
 
 bool FrameIsEnabledTree(u32 frameId) {

@@ -37,63 +37,61 @@ struct FrameClassInfo {
 
 constexpr u32 CLASS_FLAG_DISPATCHABLE = 0x80000000;
 
-enum : u32 {
-  FRAME_MSG_PAINT = 1,
-  FRAME_MSG_ACTIVATE = 2,
-  FRAME_MSG_CHAR = 3,
-  FRAME_MSG_GET_CLASS_INFO = 4,
-  FRAME_MSG_CLASS_INIT = 5,
-  FRAME_MSG_CLASS_SHUTDOWN = 6,
-  FRAME_MSG_CLOSE_QUERY = 7,
-  FRAME_MSG_PAINT_DONE = 8,
-  FRAME_MSG_CREATE = 9,
-  FRAME_MSG_CREATED = 10,
-  FRAME_MSG_DESTROY = 11,
-  FRAME_MSG_ENABLE = 12,
-  FRAME_MSG_GET_BORDERS = 19,
-  FRAME_MSG_HIT_TEST_CLIENT = 20,
-  FRAME_MSG_HIT_TEST = 21,
-  FRAME_MSG_IME_FIRST = 22,
-  FRAME_MSG_KEY_DOWN = 30,
-  FRAME_MSG_FOCUS = 31,
-  FRAME_MSG_KEY_UP = 32,
-  FRAME_MSG_OPACITY = 33,
-  FRAME_MSG_MOUSE_DOWN = 34,
-  FRAME_MSG_MOUSE_OVER = 35,
-  FRAME_MSG_DRAG_SOURCE = 36,
-  FRAME_MSG_DRAG_TARGET = 38,
-  FRAME_MSG_MOUSE_FOCUS = 39,
-  FRAME_MSG_NC_ZONE = 41,
-  FRAME_MSG_MOUSE_MOVE = 42,
-  FRAME_MSG_MOUSE_DRAG = 43,
-  FRAME_MSG_CLICK = 44,
-  FRAME_MSG_WHEEL = 45,
-  FRAME_MSG_NOTIFY = 46,
-  FRAME_MSG_NOTIFY_SELF = 47,
-  FRAME_MSG_PLACED = 48,
-  FRAME_MSG_RENDER = 49,
-  FRAME_MSG_SHOW = 50,
-  FRAME_MSG_LAYOUT = 51,
-  FRAME_MSG_MEASURE = 52,
-  FRAME_MSG_TEXT_STYLE = 53,
-  FRAME_MSG_TEXT_READY = 54,
-  FRAME_MSG_TIMER = 55,
-  FRAME_MSG_NC_MOVE_BEGIN = 56,
-  FRAME_MSG_NC_MOVE_END = 57,
-  FRAME_MSG_NC_SIZE_BEGIN = 58,
-  FRAME_MSG_NC_SIZE_END = 59,
-  FRAME_MSG_UPDATE = 60,
-  FRAME_MSG_TICK = 61,
-  FRAME_MSG_IME_STATE = 62,
-  FRAME_MSG_KEY_REMAP = 63,
-  FRAME_MSG_LANGUAGE = 64,
-  FRAME_MSG_HOVER = 65,
-  FRAME_MSG_SYSTEM_EVENT = 66,
-  FRAME_MSG_PRE_RENDER = 67,
-  FRAME_MSG_POST_RENDER = 68,
-  FRAME_MSG_SCREEN_SIZE = 69,
-  FRAME_MSG_EX = 70,
-};
+constexpr u32 FRAME_MSG_PAINT = 1;
+constexpr u32 FRAME_MSG_ACTIVATE = 2;
+constexpr u32 FRAME_MSG_CHAR = 3;
+constexpr u32 FRAME_MSG_GET_CLASS_INFO = 4;
+constexpr u32 FRAME_MSG_CLASS_INIT = 5;
+constexpr u32 FRAME_MSG_CLASS_SHUTDOWN = 6;
+constexpr u32 FRAME_MSG_CLOSE_QUERY = 7;
+constexpr u32 FRAME_MSG_PAINT_DONE = 8;
+constexpr u32 FRAME_MSG_CREATE = 9;
+constexpr u32 FRAME_MSG_CREATED = 10;
+constexpr u32 FRAME_MSG_DESTROY = 11;
+constexpr u32 FRAME_MSG_ENABLE = 12;
+constexpr u32 FRAME_MSG_GET_BORDERS = 19;
+constexpr u32 FRAME_MSG_HIT_TEST_CLIENT = 20;
+constexpr u32 FRAME_MSG_HIT_TEST = 21;
+constexpr u32 FRAME_MSG_IME_FIRST = 22;
+constexpr u32 FRAME_MSG_KEY_DOWN = 30;
+constexpr u32 FRAME_MSG_FOCUS = 31;
+constexpr u32 FRAME_MSG_KEY_UP = 32;
+constexpr u32 FRAME_MSG_OPACITY = 33;
+constexpr u32 FRAME_MSG_MOUSE_DOWN = 34;
+constexpr u32 FRAME_MSG_MOUSE_OVER = 35;
+constexpr u32 FRAME_MSG_DRAG_SOURCE = 36;
+constexpr u32 FRAME_MSG_DRAG_TARGET = 38;
+constexpr u32 FRAME_MSG_MOUSE_FOCUS = 39;
+constexpr u32 FRAME_MSG_NC_ZONE = 41;
+constexpr u32 FRAME_MSG_MOUSE_MOVE = 42;
+constexpr u32 FRAME_MSG_MOUSE_DRAG = 43;
+constexpr u32 FRAME_MSG_CLICK = 44;
+constexpr u32 FRAME_MSG_WHEEL = 45;
+constexpr u32 FRAME_MSG_NOTIFY = 46;
+constexpr u32 FRAME_MSG_NOTIFY_SELF = 47;
+constexpr u32 FRAME_MSG_PLACED = 48;
+constexpr u32 FRAME_MSG_RENDER = 49;
+constexpr u32 FRAME_MSG_SHOW = 50;
+constexpr u32 FRAME_MSG_LAYOUT = 51;
+constexpr u32 FRAME_MSG_MEASURE = 52;
+constexpr u32 FRAME_MSG_TEXT_STYLE = 53;
+constexpr u32 FRAME_MSG_TEXT_READY = 54;
+constexpr u32 FRAME_MSG_TIMER = 55;
+constexpr u32 FRAME_MSG_NC_MOVE_BEGIN = 56;
+constexpr u32 FRAME_MSG_NC_MOVE_END = 57;
+constexpr u32 FRAME_MSG_NC_SIZE_BEGIN = 58;
+constexpr u32 FRAME_MSG_NC_SIZE_END = 59;
+constexpr u32 FRAME_MSG_UPDATE = 60;
+constexpr u32 FRAME_MSG_TICK = 61;
+constexpr u32 FRAME_MSG_IME_STATE = 62;
+constexpr u32 FRAME_MSG_KEY_REMAP = 63;
+constexpr u32 FRAME_MSG_LANGUAGE = 64;
+constexpr u32 FRAME_MSG_HOVER = 65;
+constexpr u32 FRAME_MSG_SYSTEM_EVENT = 66;
+constexpr u32 FRAME_MSG_PRE_RENDER = 67;
+constexpr u32 FRAME_MSG_POST_RENDER = 68;
+constexpr u32 FRAME_MSG_SCREEN_SIZE = 69;
+constexpr u32 FRAME_MSG_EX = 70;
 
 // A value carried in the msg pointer of a message (show, enable, activate).
 inline void* FrameMsgValue(unsigned_ptr value) {
@@ -104,14 +102,12 @@ inline u32 FrameMsgValueOf(const void* msg) {
 }
 
 // Notifications.
-enum : u32 {
-  FRAME_NOTIFY_CLOSE = 1,
-  FRAME_NOTIFY_CREATED = 2,
-  FRAME_NOTIFY_DESTROYING = 3,
-  FRAME_NOTIFY_SIZE = 4,
-  FRAME_NOTIFY_MOUSE = 5,
-  FRAME_NOTIFY_EX = 6,
-};
+constexpr u32 FRAME_NOTIFY_CLOSE = 1;
+constexpr u32 FRAME_NOTIFY_CREATED = 2;
+constexpr u32 FRAME_NOTIFY_DESTROYING = 3;
+constexpr u32 FRAME_NOTIFY_SIZE = 4;
+constexpr u32 FRAME_NOTIFY_MOUSE = 5;
+constexpr u32 FRAME_NOTIFY_EX = 6;
 
 struct FrameNotifyRecord {
   u32 frameId;
@@ -192,39 +188,35 @@ struct FrameTickMsg {
 // ---------------------------------------------------------------------------
 // Styles and states
 
-enum : u32 {
-  FRAME_STYLE_HIDDEN = 0x1,
-  FRAME_STYLE_DISABLED = 0x2,
-  FRAME_STYLE_EPHEMERAL = 0x8,
-  FRAME_STYLE_MODAL = 0x10,
-  FRAME_STYLE_POPUP = 0x20,
-  FRAME_STYLE_NORMALIZED_MOUSE = 0x40,
-  FRAME_STYLE_FILL_PARENT = 0x80,
-  FRAME_STYLE_PARENT_RELAYOUT = 0x100,
-  FRAME_STYLE_PARENT_REMEASURE = 0x200,
-  FRAME_STYLE_OVERLAY = 0x400,
-};
+constexpr u32 FRAME_STYLE_HIDDEN = 0x1;
+constexpr u32 FRAME_STYLE_DISABLED = 0x2;
+constexpr u32 FRAME_STYLE_EPHEMERAL = 0x8;
+constexpr u32 FRAME_STYLE_MODAL = 0x10;
+constexpr u32 FRAME_STYLE_POPUP = 0x20;
+constexpr u32 FRAME_STYLE_NORMALIZED_MOUSE = 0x40;
+constexpr u32 FRAME_STYLE_FILL_PARENT = 0x80;
+constexpr u32 FRAME_STYLE_PARENT_RELAYOUT = 0x100;
+constexpr u32 FRAME_STYLE_PARENT_REMEASURE = 0x200;
+constexpr u32 FRAME_STYLE_OVERLAY = 0x400;
 
-enum : u32 {
-  FRAME_STATE_SCROLLED = 0x1,
-  FRAME_STATE_CLIPPED = 0x2,
-  FRAME_STATE_CREATED = 0x4,
-  FRAME_STATE_DESTROYING = 0x8,
-  FRAME_STATE_DISABLED = 0x10,
-  FRAME_STATE_FOCUS = 0x20,
-  FRAME_STATE_MOUSE_OVER = 0x40,
-  FRAME_STATE_MOUSE_FOCUS = 0x80,
-  FRAME_STATE_HIDDEN = 0x200,
-  FRAME_STATE_OWN_OPACITY = 0x400,
-  FRAME_STATE_PLACED = 0x800,
-  FRAME_STATE_NO_CACHE_RENDER = 0x1000,
-  FRAME_STATE_LAYOUT_PENDING = 0x2000,
-  FRAME_STATE_HIDE_WITHOUT_INPUT = 0x4000,
-  FRAME_STATE_NC_MOVING = 0x8000,
-  FRAME_STATE_NC_SIZING = 0x10000,
-  FRAME_STATE_TRANSPARENT = 0x20000,
-  FRAME_STATE_NOT_VISIBLE = 0x20202,
-};
+constexpr u32 FRAME_STATE_SCROLLED = 0x1;
+constexpr u32 FRAME_STATE_CLIPPED = 0x2;
+constexpr u32 FRAME_STATE_CREATED = 0x4;
+constexpr u32 FRAME_STATE_DESTROYING = 0x8;
+constexpr u32 FRAME_STATE_DISABLED = 0x10;
+constexpr u32 FRAME_STATE_FOCUS = 0x20;
+constexpr u32 FRAME_STATE_MOUSE_OVER = 0x40;
+constexpr u32 FRAME_STATE_MOUSE_FOCUS = 0x80;
+constexpr u32 FRAME_STATE_HIDDEN = 0x200;
+constexpr u32 FRAME_STATE_OWN_OPACITY = 0x400;
+constexpr u32 FRAME_STATE_PLACED = 0x800;
+constexpr u32 FRAME_STATE_NO_CACHE_RENDER = 0x1000;
+constexpr u32 FRAME_STATE_LAYOUT_PENDING = 0x2000;
+constexpr u32 FRAME_STATE_HIDE_WITHOUT_INPUT = 0x4000;
+constexpr u32 FRAME_STATE_NC_MOVING = 0x8000;
+constexpr u32 FRAME_STATE_NC_SIZING = 0x10000;
+constexpr u32 FRAME_STATE_TRANSPARENT = 0x20000;
+constexpr u32 FRAME_STATE_NOT_VISIBLE = 0x20202;
 
 // Child ids of the root's two special children.
 constexpr u32 FRAME_CHILD_TOOLTIP = 0xFFFFFFFF;
@@ -270,16 +262,14 @@ u32 FrameGetState(u32 frameId);
 bool FrameStateVisibilityChanged(u32 newState, u32 changed);
 
 // Relation codes of FrameGetRelative.
-enum : u32 {
-  FRAME_RELATION_DEPTH_FIRST = 0,
-  FRAME_RELATION_FIRST_CHILD = 1,
-  FRAME_RELATION_DEPTH_NEXT = 2,
-  FRAME_RELATION_LAST_CHILD = 3,
-  FRAME_RELATION_DEPTH_PREV = 4,
-  FRAME_RELATION_NEXT_SIBLING = 5,
-  FRAME_RELATION_PREV_SIBLING = 6,
-  FRAME_RELATION_DEPTH_LAST = 7,
-};
+constexpr u32 FRAME_RELATION_DEPTH_FIRST = 0;
+constexpr u32 FRAME_RELATION_FIRST_CHILD = 1;
+constexpr u32 FRAME_RELATION_DEPTH_NEXT = 2;
+constexpr u32 FRAME_RELATION_LAST_CHILD = 3;
+constexpr u32 FRAME_RELATION_DEPTH_PREV = 4;
+constexpr u32 FRAME_RELATION_NEXT_SIBLING = 5;
+constexpr u32 FRAME_RELATION_PREV_SIBLING = 6;
+constexpr u32 FRAME_RELATION_DEPTH_LAST = 7;
 
 // ---------------------------------------------------------------------------
 // Classes and messages
@@ -311,13 +301,11 @@ void FrameBroadcastMessage(u32 msgId, void* msg, void* param);
 // right and y upward from the bottom-left of the screen; a rectangle is
 // {x0, y0, x1, y1}.
 
-enum : u32 {
-  FRAME_PLACE_FORM = 0x1,
-  FRAME_PLACE_LEFT = 0x2,
-  FRAME_PLACE_BOTTOM = 0x4,
-  FRAME_PLACE_RIGHT = 0x8,
-  FRAME_PLACE_TOP = 0x10,
-};
+constexpr u32 FRAME_PLACE_FORM = 0x1;
+constexpr u32 FRAME_PLACE_LEFT = 0x2;
+constexpr u32 FRAME_PLACE_BOTTOM = 0x4;
+constexpr u32 FRAME_PLACE_RIGHT = 0x8;
+constexpr u32 FRAME_PLACE_TOP = 0x10;
 
 struct FramePlacement {
   u32 anchorFlags;
@@ -381,29 +369,25 @@ void FrameResizeDragEnd(u32 frameId);
 // ---------------------------------------------------------------------------
 // Margins placement
 
-enum : u32 {
-  FRAME_MARGINS_BOTTOM = 0x1,
-  FRAME_MARGINS_CENTRE = 0x2,
-  FRAME_MARGINS_LEFT = 0x4,
-  FRAME_MARGINS_RIGHT = 0x8,
-  FRAME_MARGINS_TOP = 0x10,
-  FRAME_MARGINS_EDGE_FLAGS = 0x1D,
-  FRAME_MARGINS_FILL_WIDTH = 0x20,
-  FRAME_MARGINS_FILL_HEIGHT = 0x40,
-  FRAME_MARGINS_CONSUME_X = 0x80,
-  FRAME_MARGINS_CONSUME_Y = 0x100,
-};
+constexpr u32 FRAME_MARGINS_BOTTOM = 0x1;
+constexpr u32 FRAME_MARGINS_CENTRE = 0x2;
+constexpr u32 FRAME_MARGINS_LEFT = 0x4;
+constexpr u32 FRAME_MARGINS_RIGHT = 0x8;
+constexpr u32 FRAME_MARGINS_TOP = 0x10;
+constexpr u32 FRAME_MARGINS_EDGE_FLAGS = 0x1D;
+constexpr u32 FRAME_MARGINS_FILL_WIDTH = 0x20;
+constexpr u32 FRAME_MARGINS_FILL_HEIGHT = 0x40;
+constexpr u32 FRAME_MARGINS_CONSUME_X = 0x80;
+constexpr u32 FRAME_MARGINS_CONSUME_Y = 0x100;
 
 struct FrameMarginsParams {
-  enum : u32 {
-    INPUT_WIDTH = 0x1,
-    INPUT_WIDTH_MAX = 0x2,
-    INPUT_WIDTH_MIN = 0x4,
-    INPUT_HEIGHT = 0x8,
-    INPUT_HEIGHT_MAX = 0x10,
-    INPUT_HEIGHT_MIN = 0x20,
-    INPUT_ILLEGAL_BIT_FIRST = 0x40,
-  };
+  static constexpr u32 INPUT_WIDTH = 0x1;
+  static constexpr u32 INPUT_WIDTH_MAX = 0x2;
+  static constexpr u32 INPUT_WIDTH_MIN = 0x4;
+  static constexpr u32 INPUT_HEIGHT = 0x8;
+  static constexpr u32 INPUT_HEIGHT_MAX = 0x10;
+  static constexpr u32 INPUT_HEIGHT_MIN = 0x20;
+  static constexpr u32 INPUT_ILLEGAL_BIT_FIRST = 0x40;
   u32 inputMask;
   float width;
   float height;
@@ -454,14 +438,12 @@ struct FrameFormControl {
   u32 defHeight;
 };
 
-enum : u32 {
-  FRAME_FORM_BOTTOM = 0x1,
-  FRAME_FORM_LEFT = 0x2,
-  FRAME_FORM_RIGHT = 0x4,
-  FRAME_FORM_TOP = 0x8,
-  FRAME_FORM_SCREEN = 0x10,
-  FRAME_FORM_FROM_CODE = 0x80000000,
-};
+constexpr u32 FRAME_FORM_BOTTOM = 0x1;
+constexpr u32 FRAME_FORM_LEFT = 0x2;
+constexpr u32 FRAME_FORM_RIGHT = 0x4;
+constexpr u32 FRAME_FORM_TOP = 0x8;
+constexpr u32 FRAME_FORM_SCREEN = 0x10;
+constexpr u32 FRAME_FORM_FROM_CODE = 0x80000000;
 
 void FrameLoadFormFile(const char16_t* filename);
 void FrameSetForm(u32 frameId, const char16_t* formName);
@@ -471,31 +453,29 @@ void FrameRegisterForm(u32 frameId, const char16_t* formName, const u32* formDim
 // ---------------------------------------------------------------------------
 // Layout anchors
 
-enum : u32 {
-  FRAME_LAYOUT_AFTER_Y = 0x1,
-  FRAME_LAYOUT_AFTER_X = 0x2,
-  FRAME_LAYOUT_BEFORE_X = 0x4,
-  FRAME_LAYOUT_BEFORE_Y = 0x8,
-  FRAME_LAYOUT_SIBLING_BAND = 0x10,
-  FRAME_LAYOUT_SPACED = 0x20,
-  FRAME_LAYOUT_MIN_Y = 0x40,
-  FRAME_LAYOUT_CENTRE = 0x80,
-  FRAME_LAYOUT_MIN_X = 0x100,
-  FRAME_LAYOUT_MAX_X = 0x200,
-  FRAME_LAYOUT_MAX_Y = 0x400,
-  FRAME_LAYOUT_GRID = 0x800,
-  FRAME_LAYOUT_FILL_WIDTH = 0x10000,
-  FRAME_LAYOUT_FILL_HEIGHT = 0x20000,
-  FRAME_LAYOUT_NO_MEASURE_HEIGHT = 0x40000,
-  FRAME_LAYOUT_NO_MEASURE_WIDTH = 0x80000,
-  FRAME_LAYOUT_MATCH_SIBLING = 0x100000,
-  FRAME_LAYOUT_MAX_SIBLING = 0x200000,
-  FRAME_LAYOUT_MIN_SIBLING = 0x400000,
-  FRAME_LAYOUT_MAX_SIZE = 0x800000,
-  FRAME_LAYOUT_MIN_SIZE = 0x1000000,
-  FRAME_LAYOUT_OFFSET = 0x2000000,
-  FRAME_LAYOUT_HIDDEN_EMPTY = 0x4000000,
-};
+constexpr u32 FRAME_LAYOUT_AFTER_Y = 0x1;
+constexpr u32 FRAME_LAYOUT_AFTER_X = 0x2;
+constexpr u32 FRAME_LAYOUT_BEFORE_X = 0x4;
+constexpr u32 FRAME_LAYOUT_BEFORE_Y = 0x8;
+constexpr u32 FRAME_LAYOUT_SIBLING_BAND = 0x10;
+constexpr u32 FRAME_LAYOUT_SPACED = 0x20;
+constexpr u32 FRAME_LAYOUT_MIN_Y = 0x40;
+constexpr u32 FRAME_LAYOUT_CENTRE = 0x80;
+constexpr u32 FRAME_LAYOUT_MIN_X = 0x100;
+constexpr u32 FRAME_LAYOUT_MAX_X = 0x200;
+constexpr u32 FRAME_LAYOUT_MAX_Y = 0x400;
+constexpr u32 FRAME_LAYOUT_GRID = 0x800;
+constexpr u32 FRAME_LAYOUT_FILL_WIDTH = 0x10000;
+constexpr u32 FRAME_LAYOUT_FILL_HEIGHT = 0x20000;
+constexpr u32 FRAME_LAYOUT_NO_MEASURE_HEIGHT = 0x40000;
+constexpr u32 FRAME_LAYOUT_NO_MEASURE_WIDTH = 0x80000;
+constexpr u32 FRAME_LAYOUT_MATCH_SIBLING = 0x100000;
+constexpr u32 FRAME_LAYOUT_MAX_SIBLING = 0x200000;
+constexpr u32 FRAME_LAYOUT_MIN_SIBLING = 0x400000;
+constexpr u32 FRAME_LAYOUT_MAX_SIZE = 0x800000;
+constexpr u32 FRAME_LAYOUT_MIN_SIZE = 0x1000000;
+constexpr u32 FRAME_LAYOUT_OFFSET = 0x2000000;
+constexpr u32 FRAME_LAYOUT_HIDDEN_EMPTY = 0x4000000;
 
 void FrameLayoutAdd(u32 frameId, u32 key, u32 flags, s32 sibling);
 

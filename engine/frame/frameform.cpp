@@ -69,31 +69,20 @@ FormRecord* FindForm(u32 key) {
 }
 
 u32 AnchorLetters(const char16_t* text) {
+  static const struct {
+    char16_t letter;
+    u32 bit;
+  } s_letters[] = {{u'B', FRAME_FORM_BOTTOM},
+                   {u'L', FRAME_FORM_LEFT},
+                   {u'R', FRAME_FORM_RIGHT},
+                   {u'T', FRAME_FORM_TOP},
+                   {u'S', FRAME_FORM_SCREEN}};
   u32 flags = 0;
   for (; text && *text; ++text) {
-    switch (*text) {
-      case u'B':
-      case u'b':
-        flags |= FRAME_FORM_BOTTOM;
-        break;
-      case u'L':
-      case u'l':
-        flags |= FRAME_FORM_LEFT;
-        break;
-      case u'R':
-      case u'r':
-        flags |= FRAME_FORM_RIGHT;
-        break;
-      case u'T':
-      case u't':
-        flags |= FRAME_FORM_TOP;
-        break;
-      case u'S':
-      case u's':
-        flags |= FRAME_FORM_SCREEN;
-        break;
-      default:
-        break;
+    char16_t upper = (*text >= u'a' && *text <= u'z') ? static_cast<char16_t>(*text - 32) : *text;
+    for (const auto& entry : s_letters) {
+      if (entry.letter == upper)
+        flags |= entry.bit;
     }
   }
   return flags;
@@ -255,15 +244,25 @@ bool HasControl(FrameRecord* frame) {
   return ControlOf(frame) != nullptr;
 }
 
-void ControlGetSize(float out[2], FrameRecord* frame, const float parentSize[2]) {
+// The frame's control with the size it is measured against and the
+// default size of its form; null (and out zeroed) without a control.
+const ControlRecord* ControlSizes(float out[2], FrameRecord* frame, const float parentSize[2],
+                                  float base[2], float formSize[2]) {
   out[0] = out[1] = 0;
   const ControlRecord* control = ControlOf(frame);
+  if (control) {
+    BaseSize(base, control, parentSize);
+    FormDefSizeOf(control->formKey, formSize);
+  }
+  return control;
+}
+
+void ControlGetSize(float out[2], FrameRecord* frame, const float parentSize[2]) {
+  float base[2];
+  float formSize[2];
+  const ControlRecord* control = ControlSizes(out, frame, parentSize, base, formSize);
   if (!control)
     return;
-  float base[2];
-  BaseSize(base, control, parentSize);
-  float formSize[2];
-  FormDefSizeOf(control->formKey, formSize);
   float width = control->width;
   if (width && (control->flags & FRAME_FORM_LEFT) && (control->flags & FRAME_FORM_RIGHT))
     width = std::max(1.0f, width + base[0] - formSize[0]);
@@ -276,14 +275,11 @@ void ControlGetSize(float out[2], FrameRecord* frame, const float parentSize[2])
 
 void ControlGetPos(float out[2], FrameRecord* frame, const float parentOffset[2],
                    const float parentSize[2], const float ownSize[2]) {
-  out[0] = out[1] = 0;
-  const ControlRecord* control = ControlOf(frame);
+  float base[2];
+  float formSize[2];
+  const ControlRecord* control = ControlSizes(out, frame, parentSize, base, formSize);
   if (!control)
     return;
-  float base[2];
-  BaseSize(base, control, parentSize);
-  float formSize[2];
-  FormDefSizeOf(control->formKey, formSize);
   const s32 pos[2] = {control->x, control->y};
   const s32 extent[2] = {control->width, control->height};
   const u32 nearBit[2] = {FRAME_FORM_LEFT, FRAME_FORM_TOP};

@@ -215,8 +215,9 @@ class FrameFormMalformedTest : public FrameFormTest,
 TEST_P(FrameFormMalformedTest, IsLoggedNeverAsserted) {
   const MalformedCase& c = GetParam();
   Load(c.text, c.bom);
-  if (!c.logLine.empty())
+  if (!c.logLine.empty()) {
     EXPECT_TRUE(Logged(c.logLine)) << (LogLines().empty() ? "" : Narrow(LogLines().back()));
+  }
   u32 window = Create(0);
   u32 ok = Create(window, 1, 0, u"Ok");
   Place(window, 0, 0, 400, 300);

@@ -90,8 +90,6 @@ float LineNeed(const LayoutState& state, u32 a, u32 c, u32 b, u32 axis) {
 
 // The band (row or column) of a region, from the current region rectangles.
 Rect4 Band(const LayoutState& state, u32 flags) {
-  float w = state.dims[0];
-  float h = state.dims[1];
   auto lowest = [&](u32 a, u32 b, u32 c, u32 axis) {
     return std::min({state.regions[a].v[axis], state.regions[b].v[axis], state.regions[c].v[axis]});
   };
@@ -99,36 +97,28 @@ Rect4 Band(const LayoutState& state, u32 flags) {
     return std::max(
         {state.regions[a].v[axis + 2], state.regions[b].v[axis + 2], state.regions[c].v[axis + 2]});
   };
+  // Per axis: the low, centre and high band of regions and the region
+  // triple that makes up each.
+  const u32 lowBit[2] = {FRAME_LAYOUT_MIN_X, FRAME_LAYOUT_MIN_Y};
+  const u32 highBit[2] = {FRAME_LAYOUT_MAX_X, FRAME_LAYOUT_MAX_Y};
+  const u32 lines[2][3][3] = {{{1, 4, 7}, {0, 3, 6}, {2, 5, 8}}, {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}}};
   Rect4 band;
-  if (flags & FRAME_LAYOUT_MIN_X) {
-    band.v[0] = 0;
-    band.v[2] = highest(1, 4, 7, 0);
-  } else if (flags & FRAME_LAYOUT_MAX_X) {
-    band.v[0] = lowest(2, 5, 8, 0);
-    band.v[2] = w;
-  } else {
-    band.v[0] = lowest(0, 3, 6, 0);
-    band.v[2] = highest(0, 3, 6, 0);
-  }
-  if (flags & FRAME_LAYOUT_MIN_Y) {
-    band.v[1] = 0;
-    band.v[3] = highest(0, 1, 2, 1);
-  } else if (flags & FRAME_LAYOUT_MAX_Y) {
-    band.v[1] = lowest(6, 7, 8, 1);
-    band.v[3] = h;
-  } else {
-    band.v[1] = lowest(3, 4, 5, 1);
-    band.v[3] = highest(3, 4, 5, 1);
+  for (u32 axis = 0; axis < 2; ++axis) {
+    const u32* low = lines[axis][0];
+    const u32* mid = lines[axis][1];
+    const u32* high = lines[axis][2];
+    if (flags & lowBit[axis]) {
+      band.v[axis] = 0;
+      band.v[axis + 2] = highest(low[0], low[1], low[2], axis);
+    } else if (flags & highBit[axis]) {
+      band.v[axis] = lowest(high[0], high[1], high[2], axis);
+      band.v[axis + 2] = state.dims[axis];
+    } else {
+      band.v[axis] = lowest(mid[0], mid[1], mid[2], axis);
+      band.v[axis + 2] = highest(mid[0], mid[1], mid[2], axis);
+    }
   }
   return band;
-}
-
-bool Hidden(const FrameRecord* frame) {
-  for (; frame; frame = frame->rel.parent) {
-    if (Test(frame, FRAME_STATE_NOT_VISIBLE))
-      return true;
-  }
-  return false;
 }
 
 // Index of the sibling item: for -1 the last placed item, else the last
@@ -157,6 +147,36 @@ class CFrameLayoutItem {
 };
 
 namespace {
+
+constexpr u32 AFTER[2] = {FRAME_LAYOUT_AFTER_X, FRAME_LAYOUT_AFTER_Y};
+constexpr u32 BEFORE[2] = {FRAME_LAYOUT_BEFORE_X, FRAME_LAYOUT_BEFORE_Y};
+constexpr u32 LOW[2] = {FRAME_LAYOUT_MIN_X, FRAME_LAYOUT_MIN_Y};
+constexpr u32 HIGH[2] = {FRAME_LAYOUT_MAX_X, FRAME_LAYOUT_MAX_Y};
+
+// Where an item of the given extent goes along one axis: in the frame's
+// grid by the region flags, or against the sibling by the anchor's flags.
+float Position(float frameExtent, u32 axis, u32 flags, u32 region, const Rect4& sib, float extent,
+               float spacing) {
+  float lo = sib.v[axis];
+  float hi = sib.v[axis + 2];
+  if (!(flags & FRAME_LAYOUT_GRID)) {
+    if (flags & AFTER[axis])
+      return hi + spacing;
+    if (flags & BEFORE[axis])
+      return lo - extent - spacing;
+    if (flags & LOW[axis])
+      return lo;
+    if (flags & FRAME_LAYOUT_CENTRE)
+      return (lo + hi) / 2 - extent / 2;
+    if (flags & HIGH[axis])
+      return hi - extent;
+  }
+  if (region & LOW[axis])
+    return 0;
+  if (region & HIGH[axis])
+    return frameExtent - extent;
+  return (frameExtent - extent) / 2;
+}
 
 class CFrameLayoutAnchor : public CFrameLayoutItem {
  public:
@@ -202,55 +222,18 @@ class CFrameLayoutAnchor : public CFrameLayoutItem {
     float sibCross = sib.v[crossAxis + 2] - sib.v[crossAxis];
 
     float size[2] = {0, 0};
-    bool sized = child && !((flags & FRAME_LAYOUT_HIDDEN_EMPTY) && Hidden(child));
+    bool sized = child && !((flags & FRAME_LAYOUT_HIDDEN_EMPTY) && NotVisible(child));
     if (sized && !PlaceSize(state, child, apply, offset, spacing, sib, crossAxis, sibCross, size))
       return;
 
     u32 region = (flags & FRAME_LAYOUT_GRID) ? flags
                  : siblingIndex >= 0         ? state->anchorFlags[static_cast<u32>(siblingIndex)]
                                              : 0;
-    float x;
-    float y;
-    float sibCentre[2] = {(sib.v[0] + sib.v[2]) / 2, (sib.v[1] + sib.v[3]) / 2};
-    auto gridX = [&] {
-      return (region & FRAME_LAYOUT_MIN_X)   ? 0
-             : (region & FRAME_LAYOUT_MAX_X) ? w - size[0]
-                                             : (w - size[0]) / 2;
-    };
-    auto gridY = [&] {
-      return (region & FRAME_LAYOUT_MIN_Y)   ? 0
-             : (region & FRAME_LAYOUT_MAX_Y) ? h - size[1]
-                                             : (h - size[1]) / 2;
-    };
-    if (flags & FRAME_LAYOUT_GRID) {
-      x = gridX();
-      y = gridY();
-    } else {
-      if (flags & FRAME_LAYOUT_AFTER_X)
-        x = sib.v[2] + spacing;
-      else if (flags & FRAME_LAYOUT_BEFORE_X)
-        x = sib.v[0] - size[0] - spacing;
-      else if (flags & FRAME_LAYOUT_MIN_X)
-        x = sib.v[0];
-      else if (flags & FRAME_LAYOUT_CENTRE)
-        x = sibCentre[0] - size[0] / 2;
-      else if (flags & FRAME_LAYOUT_MAX_X)
-        x = sib.v[2] - size[0];
-      else
-        x = gridX();
-      if (flags & FRAME_LAYOUT_AFTER_Y)
-        y = sib.v[3] + spacing;
-      else if (flags & FRAME_LAYOUT_BEFORE_Y)
-        y = sib.v[1] - size[1] - spacing;
-      else if (flags & FRAME_LAYOUT_MIN_Y)
-        y = sib.v[1];
-      else if (flags & FRAME_LAYOUT_CENTRE)
-        y = sibCentre[1] - size[1] / 2;
-      else if (flags & FRAME_LAYOUT_MAX_Y)
-        y = sib.v[3] - size[1];
-      else
-        y = gridY();
-    }
+    float pos[2];
+    for (u32 axis = 0; axis < 2; ++axis)
+      pos[axis] = Position(state->dims[axis], axis, flags, region, sib, size[axis], spacing);
+    float x = pos[0];
+    float y = pos[1];
     x += offset[0];
     y += offset[1];
     if (child && !(child->styles & FRAME_STYLE_POPUP)) {
@@ -317,23 +300,19 @@ class CFrameLayoutAnchor : public CFrameLayoutItem {
       avail[0] = w;
       avail[1] = h;
     } else {
-      const u32 after[2] = {FRAME_LAYOUT_AFTER_X, FRAME_LAYOUT_AFTER_Y};
-      const u32 before[2] = {FRAME_LAYOUT_BEFORE_X, FRAME_LAYOUT_BEFORE_Y};
-      const u32 low[2] = {FRAME_LAYOUT_MIN_X, FRAME_LAYOUT_MIN_Y};
-      const u32 high[2] = {FRAME_LAYOUT_MAX_X, FRAME_LAYOUT_MAX_Y};
       for (u32 axis = 0; axis < 2; ++axis) {
         float extent = state->dims[axis];
         float centre = (sib.v[axis] + sib.v[axis + 2]) / 2;
         float a;
-        if (flags & after[axis])
+        if (flags & AFTER[axis])
           a = extent - sib.v[axis + 2] - offset[axis] - spacing;
-        else if (flags & before[axis])
+        else if (flags & BEFORE[axis])
           a = offset[axis] + sib.v[axis] - spacing;
-        else if (flags & low[axis])
+        else if (flags & LOW[axis])
           a = extent - sib.v[axis] - offset[axis];
         else if (flags & FRAME_LAYOUT_CENTRE)
           a = 2 * std::min(centre + offset[axis], extent - centre - offset[axis]);
-        else if (flags & high[axis])
+        else if (flags & HIGH[axis])
           a = offset[axis] + sib.v[axis + 2];
         else
           a = extent;

@@ -127,6 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         RelativeCase{"no_relation_takes_the_sibling_region", 0, {0, 0, 30, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FrameLayoutTest, SiblingBandWidensTheSibling) {
+  Child(1, 40, 20);
+  Child(2, 30, 50);
+  u32 c = Child(3, 30, 10);
+  FrameLayoutAdd(parent, 1, 0x100 | 0x40, -1);
+  FrameLayoutAdd(parent, 2, 0x200 | 0x40 | FRAME_LAYOUT_GRID, -1);
+  // Below the whole low row, not only below its sibling.
+  FrameLayoutAdd(parent, 3, FRAME_LAYOUT_AFTER_Y | FRAME_LAYOUT_MIN_X | FRAME_LAYOUT_SIBLING_BAND,
+                 1);
+  FrameLayoutPass();
+  EXPECT_EQ(Local(c), (std::vector<float>{0, 50, 30, 60}));
+}
+
 TEST_F(FrameLayoutTest, HiddenChildrenCanTakeNoRoom) {
   u32 a = Child(1, 40, 20, FRAME_STYLE_HIDDEN);
   u32 b = Child(2, 30, 10);

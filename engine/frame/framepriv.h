@@ -110,6 +110,8 @@ FrameRecord* FromIdOrRoot(u32 frameId);  // 0 = the root
 FrameRecord* Checked(u32 frameId);       // asserts "frameId" for 0, null then
 bool IsLive(u32 frameId);
 FrameRecord* Root();
+// A bit of FRAME_STATE_NOT_VISIBLE on the frame or an ancestor.
+bool NotVisible(const FrameRecord* frame);
 void SetState(FrameRecord* frame, u32 set, u32 clear, u32 toggle);
 inline bool Test(const FrameRecord* frame, u32 bits) {
   return (frame->state & bits) != 0;
