@@ -1,0 +1,198 @@
+// DXT1 and DXT5 encoding and decoding of the same 1024 x 1024 images by our
+// image library and by libsquish. After the timings it prints, per
+// operation, how many times faster ours is (below 1: slower), and the RMSE
+// of every encoder's output against the source image.
+#include <benchmark/benchmark.h>
+#include <squish.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/gr/img/imgblt.h"
+
+namespace {
+
+constexpr u32 SIDE = 1024;
+
+// Deterministic test content: smooth colour fields with detail and edges,
+// and an alpha channel with ramps, holes and hard edges.
+struct TestImages {
+  std::vector<u32> argb;  // our layout: bytes B, G, R, A
+  std::vector<u8> rgba;   // libsquish's layout: bytes R, G, B, A
+
+  TestImages() : argb(SIDE * SIDE), rgba(SIDE * SIDE * 4) {
+    u32 state = 12345;
+    for (u32 y = 0; y < SIDE; ++y)
+      for (u32 x = 0; x < SIDE; ++x) {
+        state = state * 1664525u + 1013904223u;
+        double fx = x / double(SIDE), fy = y / double(SIDE);
+        double r = 128 + 100 * std::sin(fx * 9.0 + fy * 3.0);
+        double g = 128 + 90 * std::cos(fy * 11.0 - fx * 2.0);
+        double b = (x / 64 + y / 64) % 2 ? 200 - 120 * fx : 40 + 150 * fy;
+        double noise = double(state >> 28) - 8.0;
+        double a =
+            ((x / 128) % 3 == 0) ? 255 : ((x / 128) % 3 == 1 ? 255 * fy : ((x ^ y) & 64 ? 0 : 255));
+        auto clamp = [](double v) { return u32(std::fmin(255.0, std::fmax(0.0, v))); };
+        u32 R = clamp(r + noise), G = clamp(g + noise), B = clamp(b + noise), A = clamp(a);
+        argb[y * SIDE + x] = A << 24 | R << 16 | G << 8 | B;
+        u8* p = &rgba[4 * (y * SIDE + x)];
+        p[0] = u8(R), p[1] = u8(G), p[2] = u8(B), p[3] = u8(A);
+      }
+  }
+};
+
+const TestImages& Images() {
+  static TestImages images;
+  return images;
+}
+
+u32 BlockBytes(GrPixelFormat f) {
+  return f == GR_FORMAT_DXT1 ? 8 : 16;
+}
+
+void OurEncode(GrPixelFormat f, const std::vector<u32>& argb, std::vector<u8>& blocks) {
+  const ImgBlitter* b = ImgBltFind(f, GR_FORMAT_ARGB_8888, 0);
+  Coord2u size = {SIDE, SIDE};
+  b->Convert(blocks.data(), nullptr, nullptr, SIDE / 4 * BlockBytes(f),
+             reinterpret_cast<const u8*>(argb.data()), nullptr, SIDE * 4, &size);
+}
+
+void OurDecode(GrPixelFormat f, const std::vector<u8>& blocks, std::vector<u32>& argb) {
+  const ImgBlitter* b = ImgBltFind(GR_FORMAT_ARGB_8888, f, 0);
+  Coord2u size = {SIDE, SIDE};
+  b->Convert(reinterpret_cast<u8*>(argb.data()), nullptr, nullptr, SIDE * 4, blocks.data(), nullptr,
+             SIDE / 4 * BlockBytes(f), &size);
+}
+
+int SquishFlags(GrPixelFormat f, int fit) {
+  return (f == GR_FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5) | fit;
+}
+
+void BM_OurEncode(benchmark::State& state, GrPixelFormat f) {
+  std::vector<u8> blocks(SIDE * SIDE / 16 * BlockBytes(f));
+  for (auto _ : state) {
+    OurEncode(f, Images().argb, blocks);
+    benchmark::DoNotOptimize(blocks.data());
+  }
+}
+
+void BM_SquishEncode(benchmark::State& state, GrPixelFormat f, int fit) {
+  std::vector<u8> blocks(SIDE * SIDE / 16 * BlockBytes(f));
+  for (auto _ : state) {
+    squish::CompressImage(Images().rgba.data(), SIDE, SIDE, blocks.data(), SquishFlags(f, fit));
+    benchmark::DoNotOptimize(blocks.data());
+  }
+}
+
+void BM_OurDecode(benchmark::State& state, GrPixelFormat f) {
+  std::vector<u8> blocks(SIDE * SIDE / 16 * BlockBytes(f));
+  OurEncode(f, Images().argb, blocks);
+  std::vector<u32> out(SIDE * SIDE);
+  for (auto _ : state) {
+    OurDecode(f, blocks, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void BM_SquishDecode(benchmark::State& state, GrPixelFormat f) {
+  std::vector<u8> blocks(SIDE * SIDE / 16 * BlockBytes(f));
+  OurEncode(f, Images().argb, blocks);
+  std::vector<u8> out(SIDE * SIDE * 4);
+  for (auto _ : state) {
+    squish::DecompressImage(out.data(), SIDE, SIDE, blocks.data(), SquishFlags(f, 0));
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// RMSE over the colour channels (and alpha for DXT5) of decoded blocks; both
+// encoders' blocks go through the same decoder. DXT1 colour is compared only
+// where the source is opaque enough to show.
+double Rmse(GrPixelFormat f, const std::vector<u8>& blocks) {
+  std::vector<u32> out(SIDE * SIDE);
+  OurDecode(f, blocks, out);
+  double sum = 0;
+  u64 count = 0;
+  for (u32 i = 0; i < SIDE * SIDE; ++i) {
+    u32 s = Images().argb[i], d = out[i];
+    bool withAlpha = f == GR_FORMAT_DXT5;
+    if (!withAlpha && (s >> 24) < 128)
+      continue;
+    for (u32 shift = 0; shift < (withAlpha ? 32u : 24u); shift += 8) {
+      double e = double((s >> shift) & 0xFF) - double((d >> shift) & 0xFF);
+      sum += e * e;
+      ++count;
+    }
+  }
+  return std::sqrt(sum / double(count));
+}
+
+// Collects the CPU time of every benchmark by name (wall time suffers when
+// the machine is shared).
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const struct {
+    const char* name;
+    GrPixelFormat format;
+  } formats[] = {{"DXT1", GR_FORMAT_DXT1}, {"DXT5", GR_FORMAT_DXT5}};
+  for (const auto& f : formats) {
+    std::string n = f.name;
+    benchmark::RegisterBenchmark(("encode/" + n + "/ours").c_str(), BM_OurEncode, f.format)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("encode/" + n + "/squish_cluster").c_str(), BM_SquishEncode,
+                                 f.format, int(squish::kColourClusterFit))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("encode/" + n + "/squish_range").c_str(), BM_SquishEncode,
+                                 f.format, int(squish::kColourRangeFit))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("decode/" + n + "/ours").c_str(), BM_OurDecode, f.format)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("decode/" + n + "/squish").c_str(), BM_SquishDecode, f.format)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\nSpeed of ours relative to libsquish, CPU time (above 1: ours is faster)\n");
+  for (const auto& f : formats) {
+    std::string n = f.name;
+    auto& t = reporter.times;
+    auto ratio = [&](const std::string& theirs, const std::string& ours) {
+      return t.count(theirs) && t.count(ours) && t[ours] > 0 ? t[theirs] / t[ours] : 0.0;
+    };
+    std::printf("  %s encode vs cluster fit: %.2f   vs range fit: %.2f   decode: %.2f\n", f.name,
+                ratio("encode/" + n + "/squish_cluster", "encode/" + n + "/ours"),
+                ratio("encode/" + n + "/squish_range", "encode/" + n + "/ours"),
+                ratio("decode/" + n + "/squish", "decode/" + n + "/ours"));
+  }
+
+  std::printf("\nRMSE against the source (%u x %u)\n", SIDE, SIDE);
+  for (const auto& f : formats) {
+    std::vector<u8> blocks(SIDE * SIDE / 16 * BlockBytes(f.format));
+    OurEncode(f.format, Images().argb, blocks);
+    double ours = Rmse(f.format, blocks);
+    squish::CompressImage(Images().rgba.data(), SIDE, SIDE, blocks.data(),
+                          SquishFlags(f.format, squish::kColourClusterFit));
+    double cluster = Rmse(f.format, blocks);
+    squish::CompressImage(Images().rgba.data(), SIDE, SIDE, blocks.data(),
+                          SquishFlags(f.format, squish::kColourRangeFit));
+    double range = Rmse(f.format, blocks);
+    std::printf("  %s  ours %.3f   libsquish cluster fit %.3f   libsquish range fit %.3f\n", f.name,
+                ours, cluster, range);
+  }
+  return 0;
+}

@@ -1,0 +1,314 @@
+// The software graphics device: a factory that enumerates one or more
+// adapters and makes devices, and the device with its states, resources,
+// vertex processing and presentation. Rasterisation is handed to an
+// IGpuRasterizer; without one, draws are processed up to transformed
+// vertices and go no further.
+//
+// A device is used from one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/gpu_calls.h"
+#include "platform/gpu/gpu_present.h"
+#include "platform/gpu/gpu_resource.h"
+#include "platform/gpu/gpu_types.h"
+#include "platform/gpu/gpu_vertex.h"
+#include "platform/gpu/gpu_workers.h"
+
+class CGpuDevice;
+
+// Receives every draw after vertex processing.
+class IGpuRasterizer {
+ public:
+  virtual ~IGpuRasterizer() = default;
+  // Draws the batch into the device's current render target with its
+  // current states. Called between BeginScene and EndScene.
+  virtual void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) = 0;
+};
+
+struct GpuAdapterConfig {
+  std::string description = "software stand-in";
+  std::string driver = "platform_gpu";
+  std::uint32_t vendorId = 0xFFFF;
+  std::uint32_t deviceId = 0xFFFF;
+  std::uint64_t driverVersion = 0x0001000000000001ull;
+  // Display modes; the first is the desktop mode.
+  std::vector<GpuDisplayMode> modes = {
+      {1280, 1024, 60, GPU_FMT_X8R8G8B8},
+      {1024, 768, 60, GPU_FMT_X8R8G8B8},
+      {800, 600, 60, GPU_FMT_X8R8G8B8},
+      {640, 480, 60, GPU_FMT_X8R8G8B8},
+  };
+  std::uint64_t videoMemory = 256ull << 20;
+  std::uint32_t maxVertexShaderConst = 256;
+};
+
+struct GpuFactoryConfig {
+  std::vector<GpuAdapterConfig> adapters = {GpuAdapterConfig()};
+};
+
+class CGpuFactory {
+ public:
+  std::uint32_t AddRef() { return ++m_refs; }
+  std::uint32_t Release();
+
+  std::uint32_t GetAdapterCount() const { return std::uint32_t(m_config.adapters.size()); }
+  GpuResult GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags,
+                                 GpuAdapterIdentifier* identifier);
+  std::uint32_t GetAdapterModeCount(std::uint32_t adapter, std::uint32_t format) const;
+  GpuResult EnumAdapterModes(std::uint32_t adapter, std::uint32_t format, std::uint32_t mode,
+                             GpuDisplayMode* out) const;
+  GpuResult GetAdapterDisplayMode(std::uint32_t adapter, GpuDisplayMode* mode);
+  GpuResult GetDeviceCaps(std::uint32_t adapter, std::uint32_t deviceType, GpuCaps* caps) const;
+  GpuResult CheckDeviceFormat(std::uint32_t adapter, std::uint32_t deviceType,
+                              std::uint32_t adapterFormat, std::uint32_t usage,
+                              std::uint32_t resourceType, std::uint32_t format) const;
+  GpuResult CheckDepthStencilMatch(std::uint32_t adapter, std::uint32_t deviceType,
+                                   std::uint32_t adapterFormat, std::uint32_t renderTargetFormat,
+                                   std::uint32_t depthStencilFormat) const;
+  GpuResult CheckDeviceMultiSampleType(std::uint32_t adapter, std::uint32_t deviceType,
+                                       std::uint32_t surfaceFormat, std::uint32_t windowed,
+                                       std::uint32_t type, std::uint32_t* qualityLevels) const;
+  // Makes a device; `params` gets the values filled in (size and format).
+  GpuResult CreateDevice(std::uint32_t adapter, std::uint32_t deviceType, IGpuPresentTarget* focus,
+                         std::uint32_t behaviorFlags, GpuPresentParams* params,
+                         CGpuDevice** device);
+  // The adapter's video memory in bytes.
+  std::uint64_t GetAdapterVideoMemory(std::uint32_t adapter) const;
+
+  // Test access: the call counters and scripted failures, shared with every
+  // device of this factory.
+  CGpuCallLog& CallLog() { return m_log; }
+  const GpuAdapterConfig* Adapter(std::uint32_t adapter) const;
+
+ private:
+  explicit CGpuFactory(const GpuFactoryConfig& config) : m_config(config) {}
+  friend CGpuFactory* GpuFactoryCreate(const GpuFactoryConfig* config);
+
+  GpuFactoryConfig m_config;
+  CGpuCallLog m_log;
+  std::uint32_t m_refs = 1;
+};
+
+// Makes a factory (the default configuration when `config` is null).
+CGpuFactory* GpuFactoryCreate(const GpuFactoryConfig* config = nullptr);
+
+class CGpuDevice {
+ public:
+  std::uint32_t AddRef() { return ++m_refs; }
+  std::uint32_t Release();
+
+  // ------------------------------------------------------------ lifecycle
+  GpuResult TestCooperativeLevel();
+  // Resizes the swap chain and restores every state to its default. Refused
+  // (GPU_ERR_INVALIDCALL, and the device stays lost) while any default-pool
+  // resource other than the implicit back buffer and depth surface is alive.
+  GpuResult Reset(GpuPresentParams* params);
+  GpuResult Present();
+  GpuResult BeginScene();
+  GpuResult EndScene();
+  GpuResult GetDeviceCaps(GpuCaps* caps) const;
+  GpuResult GetDisplayMode(std::uint32_t swapChain, GpuDisplayMode* mode);
+  GpuResult GetCreationFlags(std::uint32_t* flags) const;
+  void SetDialogBoxMode(bool enable) { m_dialogBoxMode = enable; }
+  void SetGammaRamp(std::uint32_t swapChain, std::uint32_t flags, const GpuGammaRamp* ramp);
+  void GetGammaRamp(std::uint32_t swapChain, GpuGammaRamp* ramp) const;
+  GpuResult SetMaterial(const GpuMaterial* material);
+  GpuResult EvictManagedResources() { return GPU_OK; }
+  std::uint64_t GetAvailableTextureMem() const;
+  GpuResult SetClipPlane(std::uint32_t index, const float* plane);
+
+  // ------------------------------------------------------------ resources
+  GpuResult CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                               std::uint32_t pool, CGpuVertexBuffer** buffer);
+  GpuResult CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format,
+                              std::uint32_t pool, CGpuIndexBuffer** buffer);
+  GpuResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                          std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                          CGpuTexture** texture);
+  GpuResult CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                              std::uint32_t format, std::uint32_t pool, CGpuCubeTexture** texture);
+  GpuResult CreateRenderTarget(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                               std::uint32_t multiSample, std::uint32_t quality,
+                               std::uint32_t lockable, CGpuSurface** surface);
+  GpuResult CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t format, std::uint32_t multiSample,
+                                      std::uint32_t quality, std::uint32_t discard,
+                                      CGpuSurface** surface);
+  GpuResult CreateOffscreenPlainSurface(std::uint32_t width, std::uint32_t height,
+                                        std::uint32_t format, std::uint32_t pool,
+                                        CGpuSurface** surface);
+  // Copies the dirty region of a system-memory texture to a default-pool one.
+  GpuResult UpdateTexture(CGpuBaseTexture* source, CGpuBaseTexture* destination);
+  // Copies between default-pool surfaces; sizes may differ (nearest pixel).
+  GpuResult StretchRect(CGpuSurface* source, const GpuRect* sourceRect, CGpuSurface* destination,
+                        const GpuRect* destRect, std::uint32_t filter);
+  // Copies a render target into a system-memory surface of the same size and format.
+  GpuResult GetRenderTargetData(CGpuSurface* renderTarget, CGpuSurface* destination);
+  GpuResult GetBackBuffer(std::uint32_t swapChain, std::uint32_t index, std::uint32_t type,
+                          CGpuSurface** surface);
+  GpuResult GetDepthStencilSurface(CGpuSurface** surface);
+  GpuResult GetRenderTarget(std::uint32_t index, CGpuSurface** surface);
+  GpuResult SetRenderTarget(std::uint32_t index, CGpuSurface* surface);
+  GpuResult SetDepthStencilSurface(CGpuSurface* surface);
+
+  // ------------------------------------------------------------ states
+  GpuResult Clear(std::uint32_t count, const GpuRect* rects, std::uint32_t flags,
+                  std::uint32_t color, float z, std::uint32_t stencil);
+  GpuResult SetViewport(const GpuViewport* viewport);
+  GpuResult GetViewport(GpuViewport* viewport) const;
+  GpuResult SetRenderState(std::uint32_t state, std::uint32_t value);
+  GpuResult GetRenderState(std::uint32_t state, std::uint32_t* value) const;
+  GpuResult SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t value);
+  GpuResult GetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t* value) const;
+  GpuResult SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value);
+  GpuResult GetTextureStageState(std::uint32_t stage, std::uint32_t type,
+                                 std::uint32_t* value) const;
+  GpuResult SetTexture(std::uint32_t sampler, CGpuBaseTexture* texture);
+  GpuResult SetStreamSource(std::uint32_t stream, CGpuVertexBuffer* buffer, std::uint32_t offset,
+                            std::uint32_t stride);
+  GpuResult SetIndices(CGpuIndexBuffer* buffer);
+  GpuResult SetFVF(std::uint32_t fvf);
+  GpuResult GetFVF(std::uint32_t* fvf) const;
+  // `elements` ends with GPU_DECL_END.
+  GpuResult CreateVertexDeclaration(const GpuVertexElement* elements,
+                                    CGpuVertexDeclaration** declaration);
+  GpuResult SetVertexDeclaration(CGpuVertexDeclaration* declaration);
+  // `tokens` holds `count` tokens; the shader ends at its end token.
+  GpuResult CreateVertexShader(const std::uint32_t* tokens, std::size_t count,
+                               CGpuVertexShader** shader);
+  GpuResult CreatePixelShader(const std::uint32_t* tokens, std::size_t count,
+                              CGpuPixelShader** shader);
+  GpuResult SetVertexShader(CGpuVertexShader* shader);
+  GpuResult SetPixelShader(CGpuPixelShader* shader);
+  GpuResult SetVertexShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count);
+  GpuResult GetVertexShaderConstantF(std::uint32_t start, float* values, std::uint32_t count) const;
+  GpuResult SetPixelShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count);
+
+  // ------------------------------------------------------------ draws
+  GpuResult DrawPrimitive(std::uint32_t type, std::uint32_t startVertex,
+                          std::uint32_t primitiveCount);
+  GpuResult DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex,
+                                 std::uint32_t minIndex, std::uint32_t numVertices,
+                                 std::uint32_t startIndex, std::uint32_t primitiveCount);
+  GpuResult DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount, const void* data,
+                            std::uint32_t stride);
+
+  // ------------------------------------------------------------ for the rasteriser
+  void SetRasterizer(IGpuRasterizer* rasterizer) { m_rasterizer = rasterizer; }
+  // Worker threads (besides the caller's) that share the vertex processing
+  // of large draws; results do not depend on the number. The default is one
+  // less than the machine's cores, at most 3.
+  void SetVertexThreads(std::uint32_t threads);
+  std::uint32_t RenderState(std::uint32_t state) const { return m_renderStates[state & 0xFF]; }
+  std::uint32_t SamplerState(std::uint32_t sampler, std::uint32_t type) const {
+    return m_samplerStates[sampler % GPU_SAMPLERS][type % GPU_SAMP_COUNT];
+  }
+  std::uint32_t StageState(std::uint32_t stage, std::uint32_t type) const {
+    return m_stageStates[stage % GPU_STAGES][type % GPU_TSS_COUNT];
+  }
+  CGpuBaseTexture* Texture(std::uint32_t sampler) const {
+    return m_textures[sampler % GPU_SAMPLERS];
+  }
+  CGpuSurface* CurrentRenderTarget() const { return m_renderTarget; }
+  CGpuSurface* CurrentDepthStencil() const { return m_depthStencil; }
+  const GpuViewport& Viewport() const { return m_viewport; }
+  const GpuGammaRamp& GammaRamp() const { return m_gamma; }
+
+  // ------------------------------------------------------------ for tests
+  CGpuCallLog& CallLog() { return m_factory->CallLog(); }
+  bool IsLost() const { return m_lost; }
+  bool InScene() const { return m_inScene; }
+  // Why the last CreateVertexShader failed, and the token it failed at.
+  GpuVsError LastShaderError() const { return m_lastShaderError; }
+  const std::string& LastShaderErrorDetail() const { return m_lastShaderDetail; }
+  std::uint32_t FrameCount() const { return m_frames; }
+  std::uint64_t DefaultPoolBytes() const { return m_defaultPoolBytes; }
+
+ private:
+  CGpuDevice(CGpuFactory* factory, std::uint32_t adapter, std::uint32_t flags);
+  ~CGpuDevice();
+  friend class CGpuFactory;
+  friend class CGpuObject;
+  friend class CGpuResource;
+
+  GpuResult ValidateParams(GpuPresentParams* params) const;
+  GpuResult BuildSwapChain(const GpuPresentParams& params);
+  void ResetStates();
+  void Track(CGpuObject* object) { m_objects.push_back(object); }
+  void Untrack(CGpuObject* object);
+  bool Reserve(std::size_t bytes);  // video memory for a default-pool resource
+  void Unreserve(std::size_t bytes) { m_defaultPoolBytes -= bytes; }
+  template <class T>
+  void Bind(T*& slot, T* object);
+  // Counts a call that makes an object, clears its result and gives the
+  // scripted result, or GPU_ERR_INVALIDCALL without a place for the result.
+  template <class T>
+  GpuResult EnterCreate(T** out, GpuCall call, std::uint32_t key = 0);
+  // Bind for the Set calls: counts the call and checks the object's device.
+  template <class T>
+  GpuResult BindChecked(GpuCall call, T*& slot, T* object);
+  GpuResult Draw(std::uint32_t type, std::uint32_t primitiveCount, const GpuVertexInput& input,
+                 std::uint32_t firstVertex, const std::uint32_t* indices, std::uint32_t indexCount,
+                 std::uint32_t vertexCount);
+  template <class T>
+  GpuResult MakeTexture(GpuCall call, std::uint32_t type, std::uint32_t faces, std::uint32_t width,
+                        std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                        std::uint32_t format, std::uint32_t pool, T** texture);
+  GpuResult MakeSurface(GpuCall call, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t format, bool formatOk, std::uint32_t multiSample,
+                        std::uint32_t quality, std::uint32_t usage, std::uint32_t pool,
+                        bool lockable, CGpuSurface** surface);
+  // The vertex input of the current bindings.
+  GpuVertexInput BoundInput() const;
+
+  CGpuFactory* m_factory;
+  std::uint32_t m_adapter;
+  std::uint32_t m_flags;
+  std::uint32_t m_refs = 1;
+  GpuPresentParams m_params = {};
+  bool m_lost = false;
+  bool m_inScene = false;
+  bool m_dialogBoxMode = false;
+  std::uint32_t m_frames = 0;
+  std::uint64_t m_defaultPoolBytes = 0;
+  std::vector<CGpuObject*> m_objects;
+
+  CGpuSurface* m_backBuffer = nullptr;    // implicit, owned by the device
+  CGpuSurface* m_autoDepth = nullptr;     // implicit, owned by the device
+  CGpuSurface* m_renderTarget = nullptr;  // bound
+  CGpuSurface* m_depthStencil = nullptr;  // bound
+  GpuViewport m_viewport = {};
+  std::uint32_t m_renderStates[GPU_RS_COUNT];
+  std::uint32_t m_samplerStates[GPU_SAMPLERS][GPU_SAMP_COUNT];
+  std::uint32_t m_stageStates[GPU_STAGES][GPU_TSS_COUNT];
+  CGpuBaseTexture* m_textures[GPU_SAMPLERS] = {};
+  struct Stream {
+    CGpuVertexBuffer* buffer = nullptr;
+    std::uint32_t offset = 0, stride = 0;
+  } m_streams[GPU_MAX_STREAMS];
+  CGpuIndexBuffer* m_indices = nullptr;
+  std::uint32_t m_fvf = 0;
+  std::vector<GpuVertexElement> m_fvfElements;
+  CGpuVertexDeclaration* m_declaration = nullptr;
+  CGpuVertexShader* m_vertexShader = nullptr;
+  CGpuPixelShader* m_pixelShader = nullptr;
+  float m_vsConstants[GPU_VS_MAX_CONSTS][4] = {};
+  float m_psConstants[32][4] = {};
+  GpuMaterial m_material = {};
+  GpuGammaRamp m_gamma = {};
+
+  GpuVsError m_lastShaderError = GPU_VS_OK;
+  std::string m_lastShaderDetail;
+  IGpuRasterizer* m_rasterizer = nullptr;
+  std::unique_ptr<GpuVsContext> m_vsContext;
+  std::uint32_t m_vertexThreads;
+  std::unique_ptr<CGpuWorkers> m_workers;
+  std::vector<std::unique_ptr<GpuVsContext>> m_workerContexts;
+  std::vector<GpuTransformedVertex> m_transformed;
+  std::vector<std::uint32_t> m_batchIndices;
+};

@@ -1,0 +1,50 @@
+#include "platform/gpu/gpu_present.h"
+
+#include <cstdio>
+
+void CGpuCaptureTarget::GetClientSize(std::uint32_t* width, std::uint32_t* height) {
+  *width = m_clientWidth;
+  *height = m_clientHeight;
+}
+
+GpuResult CGpuCaptureTarget::PresentFrame(const GpuFrame& frame) {
+  m_width = frame.width;
+  m_height = frame.height;
+  m_pixels.assign(frame.pixels, frame.pixels + std::size_t(frame.width) * frame.height);
+  ++m_frames;
+  return GPU_OK;
+}
+
+std::uint64_t CGpuCaptureTarget::Hash() const {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  auto mix = [&h](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 0x100000001B3ull;
+    }
+  };
+  mix(m_width);
+  mix(m_height);
+  for (std::uint32_t p : m_pixels)
+    mix(p);
+  return h;
+}
+
+bool CGpuCaptureTarget::WritePpm(const std::string& path) const {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  std::fprintf(f, "P6\n%u %u\n255\n", m_width, m_height);
+  std::vector<unsigned char> row(std::size_t(m_width) * 3);
+  bool ok = true;
+  for (std::uint32_t y = 0; y < m_height && ok; ++y) {
+    for (std::uint32_t x = 0; x < m_width; ++x) {
+      const std::uint32_t p = m_pixels[std::size_t(y) * m_width + x];
+      row[x * 3] = (p >> 16) & 0xFF;
+      row[x * 3 + 1] = (p >> 8) & 0xFF;
+      row[x * 3 + 2] = p & 0xFF;
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
+  return std::fclose(f) == 0 && ok;
+}
