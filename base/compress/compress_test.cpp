@@ -7,6 +7,7 @@
 
 #include "base/compress/cmpformat.h"
 #include "base/compress/compress.h"
+#include "base/rtl/log.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -407,11 +408,18 @@ TEST(Decompress, RejectsCorruptStreams) {
       {"old-data match with no older data", deltaWithoutOldData, 100},
       {"stream longer than its output", Bytes(16, 0), 8},
   };
+  LogQueue* log = LogQueueCreate(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes out;
     EXPECT_FALSE(Decompress(c.stream, c.outputBytes, &out));
+    u32 severity = 0;
+    const char16_t* text = LogQueueGet(log, &severity);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text), u"CmpDecompress(): corrupt data");
+    EXPECT_EQ(severity, 2u);
   }
+  LogQueueDestroy(log);
 }
 
 TEST(Decompress, EqualSizesCopyAndEmptyOutputReadsNothing) {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/compress/cmpformat.h"
-#include "base/compress/cmplog.h"
 #include "base/compress/compress.h"
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 
 namespace ICmp {
 namespace {
@@ -306,7 +306,7 @@ bool CmpDecompress(void* output, u32 outputBytes, const void* compressed, u32 co
   // The sizes usually come from the data's own trailer: a stream longer than
   // what it expands to is damaged data, not a caller's mistake.
   if (compressedBytes > outputBytes) {
-    ICmp::LogCorrupt();
+    LogPrintfAnsi(2, "CmpDecompress(): corrupt data");
     return false;
   }
   if (compressedBytes == outputBytes) {
@@ -317,7 +317,7 @@ bool CmpDecompress(void* output, u32 outputBytes, const void* compressed, u32 co
   ICmp::CDecoder decoder(static_cast<u8*>(output), outputBytes, static_cast<const u8*>(compressed),
                          compressedBytes, static_cast<const u8*>(oldData), oldBytes);
   if (!decoder.Run()) {
-    ICmp::LogCorrupt();
+    LogPrintfAnsi(2, "CmpDecompress(): corrupt data");
     return false;
   }
   return true;

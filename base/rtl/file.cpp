@@ -1,10 +1,9 @@
 #include "base/rtl/file.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/ospath.h"
 #include "base/rtl/str.h"
 
 namespace IFile {
@@ -61,27 +60,14 @@ void SetError(u32* error, u32 value) {
     *error = value;
 }
 
-// The full path of a path: separators made '/', relative paths taken from
-// the working folder. False when it does not fit FILE_MAX_PATH characters.
+// The full path of a path. False when it does not fit FILE_MAX_PATH
+// characters.
 bool FullPath(const char16_t* path, std::u16string* full) {
-  full->clear();
-  const bool absolute = path[0] == u'/' || path[0] == u'\\';
-  if (!absolute) {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof(cwd)))
-      return false;
-    char16_t wide[FILE_MAX_PATH * 2];
-    StrFromUtf8(wide, cwd, FILE_MAX_PATH * 2);
-    *full = wide;
-    full->push_back(u'/');
-  }
-  for (const char16_t* p = path; *p; ++p) {
-    const char16_t c = *p == u'\\' ? u'/' : *p;
-    if (c == u'/' && !full->empty() && full->back() == u'/')
-      continue;
-    full->push_back(c);
-  }
-  return full->size() < FILE_MAX_PATH;
+  char16_t buffer[FILE_MAX_PATH];
+  if (!path[0] || !PathFromString(buffer, path, FILE_MAX_PATH))
+    return false;
+  *full = buffer;
+  return true;
 }
 
 HFile OpenInArchive(CFileObject* archive, u32 fileId, u8 stream, u32 flags, u32* error) {

@@ -9,8 +9,8 @@
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
 #include "base/rtl/hashtable.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
-#include "base/services/svclog.h"
 
 namespace IProfile {
 namespace {
@@ -125,7 +125,7 @@ void CProfile::Parse(const char16_t* text, u32 chars) {
   if (!chars)
     return;
   if (text[0] != BOM) {
-    SvcLog(2, "Profile: Invalid unicode file");
+    LogPrintfAnsi(2, "Profile: Invalid unicode file");
     return;
   }
   enum State { BETWEEN, COMMENT, SECTION, KEY, VALUES } state = BETWEEN;
@@ -262,14 +262,15 @@ T GetNumber(HProfile profile, const char16_t* section, const char16_t* key, T de
   char* end = nullptr;
   const T value = convert(narrow.c_str(), &end);
   if (end == narrow.c_str()) {
-    SvcLog(2, "The profile string [%s]:%s:'%s' is not a valid %s.", Narrow(section).c_str(),
-           Narrow(key).c_str(), Narrow(text).c_str(), kind);
+    LogPrintfAnsi(2, "The profile string [%s]:%s:'%s' is not a valid %s.", Narrow(section).c_str(),
+                  Narrow(key).c_str(), Narrow(text).c_str(), kind);
     return defaultValue;
   }
   for (const char* p = end; *p; ++p) {
     if (!((*p >= '\t' && *p <= '\r') || *p == ' ')) {
-      SvcLog(1, "The profile string [%s]:%s:'%s' contains trailing non-whitespace characters.",
-             Narrow(section).c_str(), Narrow(key).c_str(), Narrow(text).c_str());
+      LogPrintfAnsi(1,
+                    "The profile string [%s]:%s:'%s' contains trailing non-whitespace characters.",
+                    Narrow(section).c_str(), Narrow(key).c_str(), Narrow(text).c_str());
       break;
     }
   }

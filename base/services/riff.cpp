@@ -6,7 +6,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
 #include "base/rtl/hashtable.h"
-#include "base/services/svclog.h"
+#include "base/rtl/log.h"
 
 namespace IRiff {
 namespace {
@@ -76,7 +76,7 @@ HRiff RiffOpen(u32 flags, u32 dataBytes, const void* data) {
   ASSERT(data);
   const u8* bytes = static_cast<const u8*>(data);
   if (!IsContainer(dataBytes, bytes)) {
-    SvcLog(2, "Riff: not a chunk container (%u bytes)", dataBytes);
+    LogPrintfAnsi(2, "Riff: not a chunk container (%u bytes)", dataBytes);
     return nullptr;
   }
   auto* riff = new CRiff;
@@ -96,7 +96,7 @@ HRiff RiffOpen(u32 flags, u32 dataBytes, const void* data) {
       break;
     at += RIFF_CHUNK_HEADER_BYTES;
     if (!size) {
-      SvcLog(1, "Riff: Discarding zero byte chunk %u", id);
+      LogPrintfAnsi(1, "Riff: Discarding zero byte chunk %u", id);
       continue;
     }
     CChunk* chunk = riff->Find(id);

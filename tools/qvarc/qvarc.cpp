@@ -278,8 +278,11 @@ class CTool {
     std::fprintf(m_out, "%-12s %-12s %6s %12s %14s\n", "lowest id", "highest id", "stream",
                  "stored", "offset");
     for (const ArchiveFileRecord& r : records) {
+      u32 unique = 0, stored = 0;
+      u16 extra = 0;
+      ArchiveOpenStream(sync.Archive(), r.highestId, r.stream, &unique, &stored, &extra);
       std::fprintf(m_out, "%-12u %-12u %6u %12u %14llu\n", r.lowestId, r.highestId, r.stream,
-                   r.weight, static_cast<unsigned long long>(r.offset));
+                   stored, static_cast<unsigned long long>(r.offset));
     }
     std::fprintf(m_out, "%u streams, generation %u%s\n", records.Count(),
                  ArchiveGetGeneration(sync.Archive()),

@@ -9,7 +9,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/crc.h"
-#include "base/rtl/exe/exelog.h"
+#include "base/rtl/log.h"
 
 namespace IArchive {
 namespace {
@@ -479,13 +479,13 @@ struct CArchive {
     std::sort(referenced.begin(), referenced.end());
     for (const u32 index : referenced) {
       if (index < INDEX_FIRST_FILE || index >= Count() || !IsFirst(index)) {
-        ExeLog(2, "Entry %u exists in directory but not mft", index);
+        LogPrintfAnsi(2, "Entry %u exists in directory but not mft", index);
         DropSlotsOf(index);
       }
     }
     for (u32 i = INDEX_FIRST_FILE; i < Count(); ++i) {
       if (IsFirst(i) && !m_fileIds.count(i)) {
-        ExeLog(2, "Entry %u exists in mft but not directory", i);
+        LogPrintfAnsi(2, "Entry %u exists in mft but not directory", i);
         DeleteChain(i);
       }
     }
@@ -499,7 +499,7 @@ struct CArchive {
 
   // ---- repair ------------------------------------------------------------
   bool Repair(bool mftLost) {
-    ExeLog(1, "Repairing corrupt archive");
+    LogPrintfAnsi(1, "Repairing corrupt archive");
     std::vector<u8> buffer(REPAIR_CHUNK);
     const u32 chunks = static_cast<u32>((m_fileSize + REPAIR_CHUNK - 1) / REPAIR_CHUNK);
     const u32 steps = std::max(chunks, 10u);
@@ -744,9 +744,9 @@ CArchive* ArchiveOpen(u64 fileSize, bool writable, const ArchiveIo& io,
   } else {
     result = archive->Load();
     if (result == ARCHIVE_OPEN_BAD_HEADER)
-      ExeLog(2, "Archive header is damaged or missing; the file is left unchanged");
+      LogPrintfAnsi(2, "Archive header is damaged or missing; the file is left unchanged");
     else if (result == ARCHIVE_OPEN_NO_MFT)
-      ExeLog(2, "Archive holds no usable file table; the file is left unchanged");
+      LogPrintfAnsi(2, "Archive holds no usable file table; the file is left unchanged");
   }
   if (status)
     *status = result;

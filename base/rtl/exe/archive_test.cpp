@@ -8,6 +8,7 @@
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archive_testutil.h"
 #include "base/rtl/exe/archsync.h"
+#include "base/rtl/log.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -447,6 +448,7 @@ TEST(ArchiveRepair, InconsistentTablesAreMendedOrRejected) {
     std::function<void(CImage*)> change;
     ArchiveOpenStatus status;
     bool has1, has2;
+    std::u16string message = u"";  // the first message logged, if any
   };
   const Case cases[] = {
       {"directory names a missing entry", [](CImage* v) { v->SetSlot(1, 2, 40); },
@@ -497,7 +499,19 @@ TEST(ArchiveRepair, InconsistentTablesAreMendedOrRejected) {
     CImage view(&damaged);
     c.change(&view);
     view.Reseal(Crc32);
+    LogQueue* log = LogQueueCreate(0);
     Fixture g(damaged, false);
+    u32 severity = 0;
+    const char16_t* first = LogQueueGet(log, &severity);
+    if (!c.message.empty()) {
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(std::u16string(first), c.message);
+      EXPECT_EQ(severity, 2u);
+    } else if (c.status == ARCHIVE_OPEN_REPAIRED) {
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(std::u16string(first), u"Repairing corrupt archive");
+    }
+    LogQueueDestroy(log);
     // An inconsistent current MFT sends the open to an older, intact
     // generation (or mends the directory in place).
     ASSERT_TRUE(g.opened);

@@ -10,11 +10,13 @@
 #include "base/compress/compress.h"
 #include "base/os/critsect.h"
 #include "base/os/errdump/ederror.h"
+#include "base/os/exe/io.h"
 #include "base/os/exe/memory.h"
+#include "base/os/ospath.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/exeio.h"
-#include "base/rtl/exe/exelog.h"
 #include "base/rtl/exe/exestream.h"
+#include "base/rtl/log.h"
 
 namespace IExeFile {
 namespace {
@@ -95,7 +97,7 @@ std::u16string KeyOf(const char16_t* path) {
   return key;
 }
 
-void NotifyProc(IoFile* file, u32 code, const IoNotification* note);
+void NotifyProc(IoFile* file, u32 code, IoFileNotification* note, unsigned_ptr* fileUser);
 
 // The object behind one open disk path.
 class CExeFile {
@@ -145,8 +147,7 @@ void BufferRead(CFileBuffer* buffer, CExeFile* owner, u64 offset, u32 bytes) {
   s_bytesInFlight += bytes;
   buffer->error = false;
   buffer->op = OP_READING;
-  buffer->ioId =
-      ExeIo().fileRead(owner->m_conn, buffer->Data(), offset, bytes, IO_REQUEST_NOTIFY, nullptr);
+  buffer->ioId = ExeIo().fileRead(owner->m_conn, buffer->Data(), offset, bytes, IO_FILE_NOTIFY, 0);
 }
 
 void BufferWrite(CFileBuffer* buffer, CExeFile* owner, u64 offset, u32 bytes, CExeFile* notify) {
@@ -159,8 +160,8 @@ void BufferWrite(CFileBuffer* buffer, CExeFile* owner, u64 offset, u32 bytes, CE
   buffer->error = false;
   buffer->crc = 0;
   buffer->op = OP_WRITING;
-  buffer->ioId =
-      ExeIo().fileWrite(owner->m_conn, buffer->Data(), offset, bytes, IO_REQUEST_NOTIFY, notify);
+  buffer->ioId = ExeIo().fileWrite(owner->m_conn, buffer->Data(), offset, bytes, IO_FILE_NOTIFY,
+                                   reinterpret_cast<unsigned_ptr>(notify));
 }
 
 // Finds the object of a path, or opens the path for a new one.
@@ -192,12 +193,12 @@ bool FindOrOpen(const char16_t* path, Kind kind, u32 flags, u32* error, OpenResu
   }
   u32 ioFlags = 0;
   if (flags & FILE_OPEN_WRITE)
-    ioFlags |= IO_OPEN_WRITE;
+    ioFlags |= IO_FILE_OPEN_WRITE;
   else if (flags & FILE_OPEN_SHARED_READ)
-    ioFlags |= IO_OPEN_READ_ONLY;
+    ioFlags |= IO_FILE_OPEN_READ_ONLY;
   u32 ioError = 0;
   result->conn =
-      ExeIo().fileOpen(path, NotifyProc, &ioError, ioFlags, &result->size, &result->time);
+      ExeIo().fileOpen(path, NotifyProc, &ioError, ioFlags, 0, &result->size, &result->time);
   *error = ioError;
   return result->conn != nullptr;
 }
@@ -232,7 +233,7 @@ class CExeArchive : public CExeFile {
         std::snprintf(entry, sizeof(entry), "File 0x%x:0x%x\n", stream->fileId, stream->stream);
         open += entry;
       }
-      ExeLog(3, "Open files\n%s", open.c_str());
+      LogPrintfAnsi(3, "Open files\n%s", open.c_str());
       ASSERTMSG(m_streams.empty(), "!m_hashTable.Head()");
     }
     if (m_archive) {
@@ -277,12 +278,13 @@ class CExeArchive : public CExeFile {
   static void OnFlush(void* user) {
     auto* self = static_cast<CExeArchive*>(user);
     self->BeginIo();
-    ExeIo().fileFlush(self->m_conn, IO_REQUEST_NOTIFY, IO_FILE_DONT_TRUNCATE, self);
+    ExeIo().fileFlush(self->m_conn, IO_FILE_NOTIFY, IO_FILE_DONT_TRUNCATE,
+                      reinterpret_cast<unsigned_ptr>(self));
   }
   static void OnMarker(void* user) {
     auto* self = static_cast<CExeArchive*>(user);
     self->BeginIo();
-    ExeIo().fileMarker(self->m_conn, IO_REQUEST_NOTIFY, self);
+    ExeIo().fileMarker(self->m_conn, IO_FILE_NOTIFY, reinterpret_cast<unsigned_ptr>(self));
   }
   static void OnReadActive(void* user, u64 offset, void* buffer, u32 bytes) {
     auto* self = static_cast<CExeArchive*>(user);
@@ -291,8 +293,8 @@ class CExeArchive : public CExeFile {
   }
   static bool OnReadNow(void* user, u64 offset, void* buffer, u32 bytes) {
     auto* self = static_cast<CExeArchive*>(user);
-    ExeIo().fileRead(self->m_conn, buffer, offset, bytes, IO_REQUEST_NOW, nullptr);
-    return true;
+    return ExeIo().fileRead(self->m_conn, buffer, offset, bytes, IO_FILE_NOW, 0) !=
+           IO_FILE_NOW_FAILED;
   }
   static void OnWrite(void* user, u64 offset, const void* data, u32 bytes) {
     auto* self = static_cast<CExeArchive*>(user);
@@ -307,7 +309,7 @@ class CExeArchive : public CExeFile {
   }
   static void OnWriteNow(void* user, u64 offset, const void* data, u32 bytes) {
     auto* self = static_cast<CExeArchive*>(user);
-    ExeIo().fileWrite(self->m_conn, data, offset, bytes, IO_REQUEST_NOW, nullptr);
+    ExeIo().fileWrite(self->m_conn, data, offset, bytes, IO_FILE_NOW, 0);
   }
 
   CExeStream* m_activeFile = nullptr;
@@ -339,7 +341,7 @@ class CDiskFile : public CExeFile {
     BeginIo();
     if (truncateSize != IO_FILE_DONT_TRUNCATE)
       m_writtenSize = truncateSize;
-    ExeIo().fileFlush(m_conn, IO_REQUEST_NOTIFY, truncateSize, this);
+    ExeIo().fileFlush(m_conn, IO_FILE_NOTIFY, truncateSize, reinterpret_cast<unsigned_ptr>(this));
   }
   void IssueWrite(CFileBuffer* buffer, u64 offset, u32 bytes) {
     ++m_writeCount;
@@ -412,10 +414,10 @@ class CDiskFile : public CExeFile {
 namespace IExeFile {
 namespace {
 
-void NotifyProc(IoFile*, u32 code, const IoNotification* note) {
+void NotifyProc(IoFile*, u32 code, IoFileNotification* note, unsigned_ptr*) {
   CritSectScope lock(&s_lock);
-  if (note->user)
-    static_cast<CExeFile*>(note->user)->OnNotice(code);
+  if (note->userData)
+    reinterpret_cast<CExeFile*>(note->userData)->OnNotice(code);
   if (code != NOTIFY_FILE_READ && code != NOTIFY_FILE_WRITE)
     return;
   CFileBuffer* buffer = BufferOf(note->buffer);
@@ -423,7 +425,11 @@ void NotifyProc(IoFile*, u32 code, const IoNotification* note) {
   buffer->ioId = 0;
   buffer->op = OP_READY;
   s_bytesInFlight -= note->bytes;
-  if (code == NOTIFY_FILE_READ && buffer->crc) {
+  if (code == NOTIFY_FILE_READ && note->result != IO_ERROR_NONE) {
+    buffer->extra = 0;
+    buffer->totalBytes = 0;
+    buffer->error = true;
+  } else if (code == NOTIFY_FILE_READ && buffer->crc) {
     if (Crc32(0, buffer->Data(), buffer->totalBytes) != buffer->crc) {
       buffer->extra = 0;
       buffer->totalBytes = 0;
@@ -446,7 +452,7 @@ bool LockWaiting(CFileBuffer* buffer) {
   IoFile* conn = buffer->conn;
   const u32 ioId = buffer->ioId;
   CritSectLeave(&s_lock);
-  ExeIo().fileWait(conn, ioId);
+  ExeIo().fileWait(conn, ioId, IO_WAIT_FOREVER);
   CritSectEnter(&s_lock);
   return true;
 }
@@ -552,7 +558,7 @@ bool ExeFileIsReady(CExeArchive* archive, u32 fileId, u8 stream) {
   CritSectScope lock(&s_lock);
   CExeStream* record = archive->Find(fileId, stream);
   if (!record) {
-    ExeLog(2, "File 0x%x stream 0x%x deleted while open for reading", fileId, stream);
+    LogPrintfAnsi(2, "File 0x%x stream 0x%x deleted while open for reading", fileId, stream);
     ASSERTMSG(record, "File deleted while open for reading");
     return false;
   }
@@ -597,7 +603,7 @@ const void* ExeFileLockData(CExeArchive* archive, u32 fileId, u8 stream, u32* by
       }
     }
   }
-  ExeLog(2, "File 0x%x stream 0x%x is corrupt", fileId, stream & 0xFF);
+  LogPrintfAnsi(2, "File 0x%x stream 0x%x is corrupt", fileId, stream & 0xFF);
   buffer->extra = 0;
   buffer->totalBytes = 0;
   buffer->error = true;
@@ -630,15 +636,13 @@ const char16_t* ExeFileLockText(const void* data, u32 bytes, u32* textBytes) {
     if (bytes & 1)
       copy->Data()[bytes - 1] = in[bytes - 1];
   } else {
-    // 8-bit text: one character per byte.
+    // 8-bit text in the system's code page; the data are terminated.
     copy = BufferCreate(bytes * 2 + 2);
-    u8* out = copy->Data();
-    out[0] = 0xFF;
-    out[1] = 0xFE;
-    for (u32 i = 0; i < bytes; ++i) {
-      out[2 + 2 * i] = in[i];
-      out[3 + 2 * i] = 0;
-    }
+    char16_t* out = reinterpret_cast<char16_t*>(copy->Data());
+    out[0] = 0xFEFF;
+    const unsigned chars =
+        bytes ? StrAnsiToUnicode(out + 1, reinterpret_cast<const char*>(in), bytes + 1) : 0;
+    copy->totalBytes = 2 + 2 * chars;
   }
   CritSectScope lock(&s_lock);
   if (data)
@@ -874,7 +878,7 @@ CDiskFile* ExeDiskFileOpen(const char16_t* fullPath, u32 flags, u32* error) {
     if (open.size > MAX_ALLOC - sizeof(CFileBuffer) - 64 && (flags & FILE_OPEN_READ)) {
       // Too large to be read whole: refused rather than cut short.
       ExeIo().fileClose(open.conn, IO_FILE_DONT_TRUNCATE);
-      *error = IO_ERROR_PATH;
+      *error = IO_ERROR_BAD_PATH;
       return nullptr;
     }
     file = new CDiskFile(KeyOf(fullPath), open.conn, *error, open.time, open.size);

@@ -12,14 +12,22 @@
 
 #include "base/rtl/exe/exeio.h"
 
-struct IoFile {
+namespace ExeIoTest {
+
+// A file of the test layer; the file manager sees it as an opaque IoFile.
+struct CTestFile {
   std::u16string path;
-  IoNotifyProc notify;
+  IoFileNotifyProc notify;
   bool writable;
   u32 writesInFlight = 0;
 };
 
-namespace ExeIoTest {
+inline CTestFile* TestFile(IoFile* file) {
+  return reinterpret_cast<CTestFile*>(file);
+}
+inline IoFile* AsIoFile(CTestFile* file) {
+  return reinterpret_cast<IoFile*>(file);
+}
 
 using Bytes = std::vector<u8>;
 
@@ -28,13 +36,13 @@ class CTestIo {
   enum Code : u32 { FLUSH = 0, READ = 1, MARKER = 2, WRITE = 3, CLOSE = 4 };
   struct Task {
     u32 id;
-    IoFile* file;
+    CTestFile* file;
     u32 code;
     u64 offset;
     void* buffer;
     u32 bytes;
     bool notify;
-    void* user;
+    unsigned_ptr user;
     u64 truncate;
   };
 
@@ -55,7 +63,8 @@ class CTestIo {
     Task task = m_tasks.front();
     m_tasks.pop_front();
     Bytes& disk = m_disk[task.file->path];
-    IoNotification note = {task.user, task.id, 0, task.offset, task.buffer, task.bytes};
+    IoFileNotification note = {task.user,   task.id,    0,         task.offset,
+                               task.buffer, task.bytes, task.bytes};
     switch (task.code) {
       case FLUSH:
         if (task.truncate != IO_FILE_DONT_TRUNCATE) {
@@ -85,8 +94,9 @@ class CTestIo {
         return true;
     }
     m_done.push_back(task.id);
+    unsigned_ptr fileUser = 0;
     if (task.notify)
-      task.file->notify(task.file, task.code, &note);
+      task.file->notify(AsIoFile(task.file), task.code, &note, &fileUser);
     return true;
   }
   void RunAll() {
@@ -124,58 +134,62 @@ class CTestIo {
     return task.id;
   }
 
-  static IoFile* Open(const char16_t* path, IoNotifyProc notify, u32* error, u32 flags, u64* size,
-                      u64* time) {
+  static IoFile* Open(const char16_t* path, IoFileNotifyProc notify, u32* error, u32 flags,
+                      unsigned_ptr, u64* size, u64* time) {
     CTestIo* self = s_current;
     auto found = self->m_disk.find(path);
     const bool readOnly = std::find(self->m_readOnly.begin(), self->m_readOnly.end(),
                                     std::u16string(path)) != self->m_readOnly.end();
     if (found == self->m_disk.end()) {
-      if (!(flags & IO_OPEN_WRITE) || (flags & IO_OPEN_EXISTING)) {
+      if (!(flags & IO_FILE_OPEN_WRITE) || (flags & IO_FILE_OPEN_NO_CREATE)) {
         *error = IO_ERROR_NOT_FOUND;
         return nullptr;
       }
       self->m_disk[path];
     }
-    if (readOnly && (flags & IO_OPEN_WRITE)) {
+    if (readOnly && (flags & IO_FILE_OPEN_WRITE)) {
       *error = IO_ERROR_ACCESS;
       return nullptr;
     }
-    *error = readOnly ? IO_ERROR_ACCESS : (flags & IO_OPEN_READ_ONLY) ? IO_ERROR_SHARING : 0;
+    *error = readOnly                           ? IO_ERROR_ACCESS
+             : (flags & IO_FILE_OPEN_READ_ONLY) ? IO_ERROR_SHARING
+                                                : IO_ERROR_NONE;
     *size = self->m_disk[path].size();
     *time = 0x01D0000000000000;
-    self->m_files.push_back(std::make_unique<IoFile>(IoFile{path, notify, !*error}));
-    return self->m_files.back().get();
+    self->m_files.push_back(std::make_unique<CTestFile>(CTestFile{path, notify, !*error}));
+    return AsIoFile(self->m_files.back().get());
   }
   static void Close(IoFile* file, u64 size) {
-    s_current->Queue({0, file, CLOSE, 0, nullptr, 0, false, nullptr, size});
+    s_current->Queue({0, TestFile(file), CLOSE, 0, nullptr, 0, false, 0, size});
   }
-  static u32 Read(IoFile* file, void* buffer, u64 offset, u32 bytes, u32 flags, void* user) {
-    if (flags & IO_REQUEST_NOW) {
-      ReadDisk(s_current->m_disk[file->path], offset, buffer, bytes);
+  static u32 Read(IoFile* file, void* buffer, u64 offset, u32 bytes, u32 flags, unsigned_ptr user) {
+    if (flags & IO_FILE_NOW) {
+      ReadDisk(s_current->m_disk[TestFile(file)->path], offset, buffer, bytes);
       return 0;
     }
-    return s_current->Queue({0, file, READ, offset, buffer, bytes, true, user, 0});
+    return s_current->Queue({0, TestFile(file), READ, offset, buffer, bytes, true, user, 0});
   }
-  static u32 Write(IoFile* file, const void* buffer, u64 offset, u32 bytes, u32 flags, void* user) {
-    if (flags & IO_REQUEST_NOW) {
-      WriteDisk(&s_current->m_disk[file->path], offset, buffer, bytes);
+  static u32 Write(IoFile* file, const void* buffer, u64 offset, u32 bytes, u32 flags,
+                   unsigned_ptr user) {
+    if (flags & IO_FILE_NOW) {
+      WriteDisk(&s_current->m_disk[TestFile(file)->path], offset, buffer, bytes);
       return 0;
     }
     return s_current->Queue(
-        {0, file, WRITE, offset, const_cast<void*>(buffer), bytes, true, user, 0});
+        {0, TestFile(file), WRITE, offset, const_cast<void*>(buffer), bytes, true, user, 0});
   }
-  static u32 Flush(IoFile* file, u32 notify, u64 size, void* user) {
-    return s_current->Queue({0, file, FLUSH, 0, nullptr, 0, notify != 0, user, size});
+  static u32 Flush(IoFile* file, u32 notify, u64 size, unsigned_ptr user) {
+    return s_current->Queue({0, TestFile(file), FLUSH, 0, nullptr, 0, notify != 0, user, size});
   }
-  static u32 Marker(IoFile* file, u32 notify, void* user) {
-    return s_current->Queue({0, file, MARKER, 0, nullptr, 0, notify != 0, user, 0});
+  static u32 Marker(IoFile* file, u32 notify, unsigned_ptr user) {
+    return s_current->Queue({0, TestFile(file), MARKER, 0, nullptr, 0, notify != 0, user, 0});
   }
-  static void Wait(IoFile*, u32 taskId) {
+  static bool Wait(IoFile*, u32 taskId, u32) {
     CTestIo* self = s_current;
     while (std::find(self->m_done.begin(), self->m_done.end(), taskId) == self->m_done.end() &&
            self->RunOne()) {
     }
+    return true;
   }
   static bool Delete(const char16_t* path) { return s_current->m_disk.erase(path) > 0; }
   static void Sleep(u32) { s_current->RunOne(); }
@@ -187,7 +201,7 @@ class CTestIo {
   std::deque<Task> m_tasks;
   std::vector<u32> m_done;
   u32 m_nextId = 0;
-  std::vector<std::unique_ptr<IoFile>> m_files;
+  std::vector<std::unique_ptr<CTestFile>> m_files;
 };
 
 }  // namespace ExeIoTest

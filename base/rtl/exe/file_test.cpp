@@ -1,8 +1,12 @@
 #include "base/rtl/file.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/os/exe/io.h"
 #include "base/rtl/exe/exeio_testutil.h"
 #include "tools/testing/qvtest.h"
 
@@ -152,6 +156,74 @@ TEST_F(FileApi, Misuse) {
   HandleClose(file);
   EXPECT_ASSERT(FileOpenArchive(u"\x100\x100", FILE_OPEN_READ, &error, nullptr),
                 "a file id name is no archive path");
+}
+
+}  // namespace
+
+namespace {
+
+// The same path through the OS layer's I/O: real files, completions on the
+// worker threads.
+TEST(FileApiOnDisk, ArchiveAndDiskFilesRoundTrip) {
+  char pattern[] = "/tmp/file_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::u16string dir;
+  for (const char* p = pattern; *p; ++p)
+    dir.push_back(static_cast<char16_t>(*p));
+  const std::u16string archivePath = dir + u"/Qv.dat";
+  u32 error = 99;
+  HArchive archive =
+      FileOpenArchive(archivePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(error, FILE_SUCCESS);
+  std::string text;
+  for (int i = 0; i < 5000; ++i)
+    text += "line " + std::to_string(i % 97) + " of the test text\n";
+  HFile out = FileOpenArchiveId(archive, 5, 0, FILE_OPEN_WRITE, &error);
+  ASSERT_NE(out, nullptr);
+  FileWrite(out, text.data(), static_cast<u32>(text.size()));
+  HandleClose(out);
+  for (int round = 0; round < 2; ++round) {
+    HFile in = FileOpenArchiveId(archive, 5, 0, FILE_OPEN_READ, &error);
+    ASSERT_NE(in, nullptr);
+    u32 bytes = 0;
+    const void* data = FileLockData(in, &bytes);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), text);
+    FileUnlockData(in, data);
+    HandleClose(in);
+  }
+  HandleClose(archive);
+
+  const std::u16string notesPath = dir + u"/notes.txt";
+  HFile notes = FileOpen(notesPath.c_str(), FILE_OPEN_WRITE | FILE_OPEN_ORDERED_WRITE, &error);
+  ASSERT_NE(notes, nullptr);
+  FileWrite(notes, "abc", 3);
+  HandleClose(notes);
+
+  // Stopping the I/O layer drains its queue: every object is closed, and the
+  // next open finds the files as they are on disk.
+  IoDestroy(IO_EXIT_TIMEOUT_MS);
+  EXPECT_EQ(ExeFileGetOpenObjectCount(), 0u);
+  archive = FileOpenArchive(archivePath.c_str(), FILE_OPEN_READ, &error, nullptr);
+  ASSERT_NE(archive, nullptr);
+  HFile in = FileOpenArchiveId(archive, 5, 0, FILE_OPEN_READ, &error);
+  ASSERT_NE(in, nullptr);
+  u32 bytes = 0;
+  const void* data = FileLockData(in, &bytes);
+  EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), text);
+  FileUnlockData(in, data);
+  HandleClose(in);
+  HandleClose(archive);
+  notes = FileOpen(notesPath.c_str(), FILE_OPEN_READ, &error);
+  ASSERT_NE(notes, nullptr);
+  const char16_t* wide = FileLockText(notes, &bytes);
+  EXPECT_EQ(std::u16string(wide, bytes / 2),
+            u"\xFEFF"
+            u"abc");
+  FileUnlockData(notes, wide);
+  HandleClose(notes);
+  IoDestroy(IO_EXIT_TIMEOUT_MS);
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

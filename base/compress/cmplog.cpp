@@ -1,7 +1,0 @@
-#include "base/compress/cmplog.h"
-
-namespace ICmp {
-
-void LogCorrupt() {}
-
-}  // namespace ICmp
