@@ -465,16 +465,17 @@ void Measure(float out[2], FrameRecord* frame, const float availIn[2]) {
 }
 
 void SetAnchored(FrameRecord* frame, const float pos[2], const float size[2], u32 flags) {
+  // The root always covers the screen.
+  if (!frame->rel.parent)
+    return;
   RectPart& r = frame->rect;
   r.anchorFlags = flags;
-  if (frame->rel.parent) {
-    float dims[2];
-    ParentClientDims(dims, frame);
-    SetEdges(&r.edges[0], &r.edges[2], flags, FRAME_PLACE_LEFT, FRAME_PLACE_RIGHT, pos[0], size[0],
-             dims[0]);
-    SetEdges(&r.edges[1], &r.edges[3], flags, FRAME_PLACE_BOTTOM, FRAME_PLACE_TOP, pos[1], size[1],
-             dims[1]);
-  }
+  float dims[2];
+  ParentClientDims(dims, frame);
+  SetEdges(&r.edges[0], &r.edges[2], flags, FRAME_PLACE_LEFT, FRAME_PLACE_RIGHT, pos[0], size[0],
+           dims[0]);
+  SetEdges(&r.edges[1], &r.edges[3], flags, FRAME_PLACE_BOTTOM, FRAME_PLACE_TOP, pos[1], size[1],
+           dims[1]);
   Queue(frame);
 }
 
