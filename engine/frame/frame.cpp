@@ -111,9 +111,11 @@ void SetState(FrameRecord* frame, u32 set, u32 clear, u32 toggle) {
 }
 
 FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FrameProc frameProc,
-                          void* createParam, const char16_t* name) {
+                          void* createParam, const char16_t* name, u32* outId) {
   FrameRecord* frame = new FrameRecord;
   frame->id = IdNew(frame);
+  if (outId)
+    *outId = frame->id;
   ClassRegistryFrameBorn();
   RectConstruct(frame);
   RelationConstruct(frame, parent, childId, name);
@@ -257,8 +259,11 @@ u32 FrameCreate(u32 parentId, u32 styles, u32 childId, FrameProc frameProc, void
   FrameRecord* parent = FromIdOrRoot(parentId);
   if (!parent)
     return 0;
-  FrameRecord* frame = CreateRecord(parent, styles, childId, frameProc, createParam, name);
-  return frame ? frame->id : 0;
+  // A frame destroyed by a handler during its creation still answers its
+  // (now dead) id, as any other destroyed frame would.
+  u32 id = 0;
+  CreateRecord(parent, styles, childId, frameProc, createParam, name, &id);
+  return id;
 }
 
 void FrameDestroy(u32 frameId) {

@@ -81,6 +81,22 @@ TEST_F(FrameTreeTest, ChildrenCreatedDuringCreateAreCompleteOnReturn) {
   EXPECT_TRUE(FrameGetState(inner) & FRAME_STATE_CREATED);
 }
 
+TEST_F(FrameTreeTest, FrameDestroyedByItsParentDuringCreation) {
+  u32 p = Create(0);
+  Handlers()[FRAME_MSG_NOTIFY] = [](const FrameMsgHeader*, void* msg, void*) {
+    auto* n = static_cast<FrameNotifyRecord*>(msg);
+    if (n->notifyId == FRAME_NOTIFY_CREATED)
+      FrameDestroy(n->frameId);
+    return std::optional<u32>(0);
+  };
+  Messages().clear();
+  u32 f = Create(p);
+  EXPECT_NE(f, 0u);
+  EXPECT_FALSE(FrameIsValid(f));
+  EXPECT_TRUE(Receivers(FRAME_MSG_CREATED).empty());
+  EXPECT_EQ(FrameGetRelative(p, FRAME_RELATION_FIRST_CHILD, 0), 0u);
+}
+
 TEST_F(FrameTreeTest, ChildrenDieLastCreatedFirstBeforeTheirParent) {
   u32 p = Create(0);
   u32 a = Create(p);

@@ -116,8 +116,10 @@ void SetState(FrameRecord* frame, u32 set, u32 clear, u32 toggle);
 inline bool Test(const FrameRecord* frame, u32 bits) {
   return (frame->state & bits) != 0;
 }
+// The new frame, or null when a handler destroyed it before creation ended
+// (outId still receives its id).
 FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FrameProc frameProc,
-                          void* createParam, const char16_t* name);
+                          void* createParam, const char16_t* name, u32* outId = nullptr);
 void DestroyRecord(FrameRecord* frame);
 void CreateHooks(FrameRecord* frame);
 
