@@ -1,3 +1,6 @@
+#include <cstdlib>
+
+#include "base/os/errdump/ederror.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frametest.h"
 
@@ -122,6 +125,15 @@ TEST_F(FrameBroadcastTest, DestroyingEveryFrameFromTheFirstHandler) {
   });
   Broadcast();
   EXPECT_EQ(Receivers(UI_MSG), (std::vector<u32>{a}));
+}
+
+TEST_F(FrameBroadcastTest, RegistrationLeftAtExitIsAFault) {
+  EXPECT_DEATH(
+      {
+        ErrorSetAssertHook(nullptr);
+        std::exit(0);  // a, b and c are still registered
+      },
+      "!m_list.Head\\(\\)");
 }
 
 class FrameNotifyTest : public FrameFixture {};
