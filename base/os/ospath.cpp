@@ -1,9 +1,15 @@
 #include "base/os/ospath.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fnmatch.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 #include "base/os/critsect.h"
 #include "base/os/errdump/ederror.h"
@@ -389,4 +395,185 @@ void OsGetLogFolder(unsigned chars, char16_t* dest) {
     PathCreateDirectory(s_logFolder, PATH_CREATE_PARENTS);
   }
   StrCopy(dest, s_logFolder, chars);
+}
+
+namespace {
+
+bool IIsHiddenName(const char* name) {
+  return name[0] == '.';
+}
+
+void IFindIn(TArray<PathFoundFile>* records, const char16_t* folder, const char* namePattern,
+             u32 flags, bool recurse) {
+  char folderUtf8[UTF8_PATH_BYTES];
+  IToUtf8(folderUtf8, folder);
+  DIR* dir = opendir(folderUtf8[0] ? folderUtf8 : ".");
+  if (!dir) {
+    const int error = errno;
+    if (error != ENOENT && error != ENOTDIR) {
+      char pattern[UTF8_PATH_BYTES * 2];
+      StrPrintfAnsi(pattern, sizeof(pattern), "%s%s", folderUtf8, namePattern);
+      LogPrintfAnsi(2, "PathFindFiles(%s) failed %#x", pattern, static_cast<u32>(error));
+    }
+    errno = error;
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (!strcmp(name, ".") || !strcmp(name, ".."))
+      continue;
+    char full[UTF8_PATH_BYTES * 2];
+    StrPrintfAnsi(full, sizeof(full), "%s%s", folderUtf8, name);
+    struct stat st {};
+    if (lstat(full, &st) != 0)
+      continue;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && stat(full, &st) != 0)
+      continue;
+    const bool isFolder = S_ISDIR(st.st_mode);
+    const bool hidden = IIsHiddenName(name);
+    if (hidden && !(flags & PATH_FIND_HIDDEN))
+      continue;
+    if ((isFolder ? (flags & PATH_FIND_FOLDERS) : (flags & PATH_FIND_FILES)) &&
+        fnmatch(namePattern, name, 0) == 0) {
+      PathFoundFile* record = records->Grow();
+      record->kind =
+          (isFolder ? PATH_FIND_FOLDERS : PATH_FIND_FILES) | (hidden ? PATH_FIND_HIDDEN : 0);
+      record->reserved = 0;
+      record->size = isFolder ? 0 : static_cast<u64>(st.st_size);
+      record->writeTime = 116444736000000000ull +
+                          static_cast<u64>(st.st_mtim.tv_sec) * 10000000ull +
+                          static_cast<u64>(st.st_mtim.tv_nsec) / 100;
+      StrFromUtf8(record->path, full, MAX_PATH);
+    }
+    // Linked folders are not entered, so a link to a parent cannot loop.
+    if (recurse && isFolder && !link) {
+      char16_t sub[MAX_PATH];
+      StrFromUtf8(sub, full, MAX_PATH);
+      StrCat(sub, u"/", MAX_PATH);
+      IFindIn(records, sub, namePattern, flags, true);
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+void PathFindFiles(TArray<PathFoundFile>* records, const char16_t* pattern, u32 flags) {
+  ASSERT(records);
+  ASSERT(pattern);
+  char16_t drive[PATH_PART_CHARS], dir[PATH_PART_CHARS], name[PATH_PART_CHARS],
+      ext[PATH_PART_CHARS];
+  PathSplit(pattern, drive, dir, name, ext);
+  char16_t folder[MAX_PATH];
+  PathMake(folder, MAX_PATH, drive, dir, nullptr, nullptr);
+  char16_t namePart[MAX_PATH];
+  PathMake(namePart, MAX_PATH, nullptr, nullptr, name, ext);
+  char namePattern[UTF8_PATH_BYTES];
+  IToUtf8(namePattern, namePart);
+  const bool recurse = (flags & PATH_FIND_RECURSE) || StrStr(pattern, u"**");
+  IFindIn(records, folder, namePattern, flags, recurse);
+}
+
+bool PathMakeRelative(char16_t* dest, u32 fromFlags, const char16_t* from, u32 toFlags,
+                      const char16_t* to, unsigned destChars) {
+  ASSERT(dest);
+  ASSERT(from);
+  ASSERT(to);
+  ASSERT(destChars);
+  (void)toFlags;  // the result is taken from `to` as given
+  // `from` as a folder path.
+  char16_t fromFolder[MAX_PATH];
+  StrCopy(fromFolder, from, MAX_PATH);
+  if (!(fromFlags & PATH_RELATIVE_FOLDER))
+    *const_cast<char16_t*>(PathFindFileName(fromFolder)) = 0;
+  else if (fromFolder[0] && !IIsSlash(fromFolder[StrLen(fromFolder) - 1]))
+    StrCat(fromFolder, u"/", MAX_PATH);
+  // The common prefix ends behind the last component both paths share.
+  unsigned prefix = 0;
+  bool shared = false;
+  for (unsigned i = 0;;) {
+    unsigned end = i;
+    while (fromFolder[end] && !IIsSlash(fromFolder[end]))
+      ++end;
+    const unsigned chars = end - i;
+    if (!IIsSlash(fromFolder[end]) || (chars && StrCmpI(fromFolder + i, to + i, chars) != 0) ||
+        !IIsSlash(to[i + chars]))
+      break;
+    shared = true;
+    prefix = end;
+    i = end + 1;
+  }
+  if (!shared) {
+    dest[0] = 0;
+    return false;
+  }
+  std::u16string result;
+  const char16_t* rest = fromFolder + prefix + 1;  // behind the prefix's slash
+  unsigned levels = 0;
+  for (const char16_t* p = rest; *p; ++p) {
+    if (IIsSlash(*p))
+      ++levels;
+  }
+  if (!levels) {
+    result = u".";
+  } else {
+    for (unsigned level = 0; level < levels; ++level)
+      result += level + 1 < levels ? u"../" : u"..";
+  }
+  if (to[prefix] && to[prefix + 1]) {
+    ASSERTMSG(IIsSlash(to[prefix]), "IsSlash(to[prefixLength])");
+    result += u"/";
+    for (const char16_t* p = to + prefix + 1; *p; ++p)
+      result += IIsSlash(*p) ? u'/' : *p;
+  }
+  StrCopy(dest, result.c_str(), destChars);
+  return true;
+}
+
+void PathSetCurrentDirToProgram() {
+  char16_t program[MAX_PATH];
+  PathGetProgramFile(program, MAX_PATH);
+  *const_cast<char16_t*>(PathFindFileName(program)) = 0;
+  char utf8[UTF8_PATH_BYTES];
+  IToUtf8(utf8, program);
+  if (!utf8[0] || chdir(utf8) != 0)
+    LogPrintfAnsi(2, "SetDir() failed %#x", static_cast<u32>(errno));
+}
+
+const char16_t* OsGetCommandLine() {
+  static const std::u16string s_commandLine = [] {
+    std::u16string line;
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::string argument;
+    while (std::getline(file, argument, '\0')) {
+      char16_t wide[4096];
+      StrFromUtf8(wide, argument.c_str(), ArrSize(wide));
+      const bool quote =
+          argument.empty() || argument.find_first_of(" \t\r\n\x1A") != std::string::npos;
+      if (!line.empty())
+        line += u' ';
+      if (quote)
+        line += u'"';
+      line += wide;
+      if (quote)
+        line += u'"';
+    }
+    return line;
+  }();
+  return s_commandLine.c_str();
+}
+
+void OsFormatError(int error, char16_t* dest, unsigned destChars) {
+  ASSERT(dest);
+  ASSERT(destChars);
+  char text[256];
+  const char* message = strerror_r(error, text, sizeof(text));
+  char line[256];
+  StrCopyAnsi(line, message, sizeof(line));
+  for (char* p = line; *p; ++p) {
+    if (*p == '\r' || *p == '\n')
+      *p = ' ';
+  }
+  ASSERT(StrFromUtf8(dest, line, destChars));
 }

@@ -3,6 +3,7 @@
 // 8-bit text is UTF-8. Path functions accept '\' and '/' and write '/'.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "base/rtl/types.h"
 
 constexpr unsigned MAX_PATH = 260;
@@ -43,10 +44,10 @@ void PathMake(char16_t* path, unsigned destChars, const char16_t* drive, const c
               const char16_t* fname, const char16_t* ext);
 
 // PathCreateDirectory flags and results.
-constexpr u32 PATH_CREATE_PARENTS = 1;     // create every missing level
+constexpr u32 PATH_CREATE_PARENTS = 1;      // create every missing level
 constexpr u32 PATH_CREATE_MUST_BE_NEW = 2;  // an existing folder is an error
-constexpr u32 PATH_CREATE_SYS_ERROR = 4;   // return the system error instead
-constexpr u32 PATH_CREATE_FILE_PATH = 8;   // the path names a file: use its folder
+constexpr u32 PATH_CREATE_SYS_ERROR = 4;    // return the system error instead
+constexpr u32 PATH_CREATE_FILE_PATH = 8;    // the path names a file: use its folder
 constexpr u32 PATH_RESULT_OK = 0;
 constexpr u32 PATH_RESULT_FAILED = 1;
 constexpr u32 PATH_RESULT_ACCESS = 2;
@@ -57,6 +58,40 @@ u32 PathCreateDirectory(const char16_t* path, u32 flags);
 // that becomes empty; PATH_CREATE_FILE_PATH takes the folder of a file path.
 constexpr u32 PATH_REMOVE_PARENTS = 1;
 void PathRemoveDirectory(const char16_t* path, u32 flags);
+
+// Found files: kind bits, size, last-write time (100 ns since 1601) and the
+// path (the pattern's folder joined with the entry's name).
+constexpr u32 PATH_FIND_FILES = 1;
+constexpr u32 PATH_FIND_FOLDERS = 2;
+constexpr u32 PATH_FIND_HIDDEN = 4;      // names that start with '.'
+constexpr u32 PATH_FIND_SYSTEM = 8;      // no entry of this system is one
+constexpr u32 PATH_FIND_RECURSE = 0x10;  // also when the pattern holds "**"
+struct PathFoundFile {
+  u32 kind;
+  u32 reserved;
+  u64 size;
+  u64 writeTime;
+  char16_t path[MAX_PATH];
+};
+// Appends the entries that match the pattern's name part ('*' and '?').
+void PathFindFiles(TArray<PathFoundFile>* records, const char16_t* pattern, u32 flags);
+
+// The path of `to` relative to the folder of `from` (or to `from` itself
+// with PATH_RELATIVE_FOLDER), with "../" for every remaining level of it.
+// Components compare ignoring case. False when the paths share nothing.
+constexpr u32 PATH_RELATIVE_FOLDER = 4;
+bool PathMakeRelative(char16_t* dest, u32 fromFlags, const char16_t* from, u32 toFlags,
+                      const char16_t* to, unsigned destChars);
+
+// Makes the program's folder the current folder.
+void PathSetCurrentDirToProgram();
+
+// The process's command line as one text: the arguments separated by
+// blanks, those holding separators in double quotes.
+const char16_t* OsGetCommandLine();
+
+// The system's text for an error code, on one line.
+void OsFormatError(int error, char16_t* dest, unsigned destChars);
 
 // The program file; the user's documents folder (created when missing); the
 // temporary folder (with a trailing '/'). Failures are logged and give an

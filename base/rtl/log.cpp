@@ -102,57 +102,58 @@ struct LogQueue : IRecord {
   u32 holding;  // the message after the cursor was the last one returned
 };
 
-void LogPrintfV(u32 severity, const char16_t* format, va_list* argListPtr) {
+namespace {
+
+// Checks the arguments, formats (wide or 8-bit) and sends the text, unless
+// it repeats one logged from the same place (when a place is given).
+template <class Char>
+void IPrint(u32 severity, const char* sourceFile, unsigned line, const Char* format, va_list args) {
   ASSERT(format);
   ASSERTMSG(severity < LOG_NUM_LOGTYPES, "severity >= 0 && severity < LOG_NUM_LOGTYPES");
-  ASSERT(argListPtr);
   char16_t text[LOG_MAX_CHARS];
-  StrPrintfV(text, LOG_MAX_CHARS, format, *argListPtr);
-  ISend(severity, text);
+  if constexpr (sizeof(Char) == 1)
+    IFormatAnsi(text, format, args);
+  else
+    StrPrintfV(text, LOG_MAX_CHARS, format, args);
+  if (!sourceFile || !IIsRepeat(sourceFile, line, text))
+    ISend(severity, text);
+}
+
+}  // namespace
+
+void LogPrintfV(u32 severity, const char16_t* format, va_list* argListPtr) {
+  ASSERT(argListPtr);
+  IPrint(severity, nullptr, 0, format, *argListPtr);
 }
 
 void LogPrintf(u32 severity, const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
-  LogPrintfV(severity, format, &args);
+  IPrint(severity, nullptr, 0, format, args);
   va_end(args);
 }
 
 void LogPrintfAnsi(u32 severity, const char* format, ...) {
-  ASSERT(format);
-  ASSERTMSG(severity < LOG_NUM_LOGTYPES, "severity >= 0 && severity < LOG_NUM_LOGTYPES");
-  char16_t text[LOG_MAX_CHARS];
   va_list args;
   va_start(args, format);
-  IFormatAnsi(text, format, args);
+  IPrint(severity, nullptr, 0, format, args);
   va_end(args);
-  ISend(severity, text);
 }
 
 void LogPrintfOnce(u32 severity, const char* sourceFile, unsigned line, const char16_t* format,
                    ...) {
-  ASSERT(format);
-  ASSERTMSG(severity < LOG_NUM_LOGTYPES, "severity >= 0 && severity < LOG_NUM_LOGTYPES");
-  char16_t text[LOG_MAX_CHARS];
   va_list args;
   va_start(args, format);
-  StrPrintfV(text, LOG_MAX_CHARS, format, args);
+  IPrint(severity, sourceFile, line, format, args);
   va_end(args);
-  if (!IIsRepeat(sourceFile, line, text))
-    ISend(severity, text);
 }
 
 void LogPrintfOnceAnsi(u32 severity, const char* sourceFile, unsigned line, const char* format,
                        ...) {
-  ASSERT(format);
-  ASSERTMSG(severity < LOG_NUM_LOGTYPES, "severity >= 0 && severity < LOG_NUM_LOGTYPES");
-  char16_t text[LOG_MAX_CHARS];
   va_list args;
   va_start(args, format);
-  IFormatAnsi(text, format, args);
+  IPrint(severity, sourceFile, line, format, args);
   va_end(args);
-  if (!IIsRepeat(sourceFile, line, text))
-    ISend(severity, text);
 }
 
 LogQueue* LogQueueCreate(u32 flags) {

@@ -2,7 +2,9 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "platform/sys/wait_internal.h"
 
@@ -17,7 +19,22 @@ std::atomic<bool> s_simulated{false};
 std::atomic<std::uint64_t> s_simMs{0};       // runs on without wrapping
 std::atomic<std::uint32_t> s_simShift{0};    // jumps of the millisecond counter
 std::atomic<std::uint64_t> s_simCounter{0};  // microseconds
-std::uint32_t s_simWaiters = 0;              // timed waits on the simulated clock
+
+// Under ISysWait::Lock(): the threads blocked in waits.
+std::vector<ISysWait::Waiter*> s_blocked;
+std::mutex s_lock;
+std::condition_variable s_changed;
+
+bool IIsSettled(const ISysWait::Waiter* waiter) {
+  for (std::uint32_t i = 0; i < waiter->count; ++i) {
+    if (ISysWait::EventIsSet(waiter->events[i]))
+      return false;
+  }
+  if (!waiter->timed)
+    return true;
+  const ISysWait::Deadline& deadline = waiter->deadline;
+  return !deadline.simulated || (s_simulated.load() && s_simMs.load() < deadline.simMs);
+}
 
 std::uint64_t MonotonicNs() {
   timespec ts{};
@@ -26,18 +43,21 @@ std::uint64_t MonotonicNs() {
          static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
+// Called with ISysWait::Lock() held.
+std::uint32_t ISettledCount() {
+  return static_cast<std::uint32_t>(std::count_if(s_blocked.begin(), s_blocked.end(), IIsSettled));
+}
+
 }  // namespace
 
 namespace ISysWait {
 
 std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
+  return s_lock;
 }
 
 std::condition_variable& Changed() {
-  static std::condition_variable changed;
-  return changed;
+  return s_changed;
 }
 
 Deadline DeadlineAfter(std::uint32_t ms) {
@@ -48,19 +68,23 @@ Deadline DeadlineAfter(std::uint32_t ms) {
   return deadline;
 }
 
-bool WaitUntil(std::unique_lock<std::mutex>& lock, const Deadline& deadline) {
-  if (deadline.simulated) {
+bool Block(std::unique_lock<std::mutex>& lock, Waiter* waiter) {
+  const Deadline& deadline = waiter->deadline;
+  if (waiter->timed && deadline.simulated) {
     // A wait begun on the simulated clock also ends when the test returns to
     // the real clock, so no thread is left waiting for time that never comes.
     if (!s_simulated.load() || s_simMs.load() >= deadline.simMs)
       return false;
-    ++s_simWaiters;
-    Changed().notify_all();
-    Changed().wait(lock);
-    --s_simWaiters;
-    return true;
   }
-  return Changed().wait_until(lock, deadline.real) != std::cv_status::timeout;
+  s_blocked.push_back(waiter);
+  Changed().notify_all();  // for SysClockAwaitWaiters
+  bool inTime = true;
+  if (!waiter->timed || deadline.simulated)
+    Changed().wait(lock);
+  else
+    inTime = Changed().wait_until(lock, deadline.real) != std::cv_status::timeout;
+  s_blocked.erase(std::find(s_blocked.begin(), s_blocked.end(), waiter));
+  return inTime;
 }
 
 }  // namespace ISysWait
@@ -111,7 +135,12 @@ void SysClockShiftMs(std::int32_t ms) {
 
 void SysClockAwaitWaiters(std::uint32_t count) {
   std::unique_lock<std::mutex> lock(ISysWait::Lock());
-  ISysWait::Changed().wait(lock, [count] { return s_simWaiters >= count; });
+  ISysWait::Changed().wait(lock, [count] { return ISettledCount() >= count; });
+}
+
+std::uint32_t SysClockSettledWaiters() {
+  std::lock_guard<std::mutex> lock(ISysWait::Lock());
+  return ISettledCount();
 }
 
 void SysClockUseReal() {

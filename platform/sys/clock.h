@@ -28,9 +28,13 @@ void SysClockAdvance(std::uint32_t ms);
 // Moves only the simulated millisecond counter (a jump of the system timer),
 // forward or back.
 void SysClockShiftMs(std::int32_t ms);
-// Blocks until at least `count` threads are in timed waits on the simulated
-// clock, so a test knows that advancing the clock will reach them.
+// Blocks until at least `count` threads are blocked in platform waits that
+// nothing but a change from outside can end (no event of theirs is set, and
+// a time-out on the simulated clock has not passed), so a test knows that
+// those threads have settled and what it does next reaches them.
 void SysClockAwaitWaiters(std::uint32_t count);
+// How many threads are so blocked now.
+std::uint32_t SysClockSettledWaiters();
 // Returns to the machine's clocks.
 void SysClockUseReal();
 bool SysClockIsSimulated();

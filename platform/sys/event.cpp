@@ -9,6 +9,10 @@ struct SysEvent {
   bool set;
 };
 
+bool ISysWait::EventIsSet(const SysEvent* event) {
+  return event->set;
+}
+
 SysEvent* SysEventCreate(bool manualReset, bool initiallySet) {
   return new SysEvent{manualReset, initiallySet};
 }
@@ -30,7 +34,7 @@ void SysEventReset(SysEvent* event) {
 
 std::uint32_t SysEventWaitAny(SysEvent* const* events, std::uint32_t count, std::uint32_t ms) {
   std::unique_lock<std::mutex> lock(ISysWait::Lock());
-  const ISysWait::Deadline deadline = ISysWait::DeadlineAfter(ms);
+  ISysWait::Waiter waiter{events, count, ms != SYS_INFINITE, ISysWait::DeadlineAfter(ms)};
   for (;;) {
     for (std::uint32_t i = 0; i < count; ++i) {
       if (events[i]->set) {
@@ -41,9 +45,7 @@ std::uint32_t SysEventWaitAny(SysEvent* const* events, std::uint32_t count, std:
     }
     if (ms == 0)
       return SYS_WAIT_TIMEOUT;
-    if (ms == SYS_INFINITE)
-      ISysWait::Changed().wait(lock);
-    else if (!ISysWait::WaitUntil(lock, deadline))
+    if (!ISysWait::Block(lock, &waiter))
       ms = 0;  // one last look at the events, then time out
   }
 }
@@ -58,7 +60,7 @@ void SysSleep(std::uint32_t ms) {
     return;
   }
   std::unique_lock<std::mutex> lock(ISysWait::Lock());
-  const ISysWait::Deadline deadline = ISysWait::DeadlineAfter(ms);
-  while (ISysWait::WaitUntil(lock, deadline)) {
+  ISysWait::Waiter waiter{nullptr, 0, ms != SYS_INFINITE, ISysWait::DeadlineAfter(ms)};
+  while (ISysWait::Block(lock, &waiter)) {
   }
 }

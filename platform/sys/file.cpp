@@ -26,23 +26,25 @@ std::atomic<int> s_writeFault{0};
 // Opens of this process check and take their locks one at a time.
 std::mutex s_openLock;
 
+// A lock record for one byte of the sharing area.
+struct flock ILockRecord(short type, ILockByte byte) {
+  struct flock record {};
+  record.l_type = type;
+  record.l_whence = SEEK_SET;
+  record.l_start = LOCK_BASE + byte;
+  record.l_len = 1;
+  return record;
+}
+
 bool IHeldByOther(int fd, ILockByte byte) {
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = LOCK_BASE + byte;
-  probe.l_len = 1;
+  struct flock probe = ILockRecord(F_WRLCK, byte);
   if (fcntl(fd, F_OFD_GETLK, &probe) != 0)
     return false;
   return probe.l_type != F_UNLCK;
 }
 
 bool ITakeShared(int fd, ILockByte byte) {
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = LOCK_BASE + byte;
-  lock.l_len = 1;
+  struct flock lock = ILockRecord(F_RDLCK, byte);
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <mutex>
 
+struct SysEvent;
+
 namespace ISysWait {
 
 std::mutex& Lock();
@@ -20,10 +22,24 @@ struct Deadline {
   std::chrono::steady_clock::time_point real;
 };
 
+// A thread blocked in a wait, for SysClockAwaitWaiters: it counts while
+// none of its events is set and its time-out (on the simulated clock) has
+// not passed, that is while nothing but a change from outside can end it.
+struct Waiter {
+  SysEvent* const* events;
+  std::uint32_t count;
+  bool timed;
+  Deadline deadline;
+};
+
 // Called with Lock() held.
 Deadline DeadlineAfter(std::uint32_t ms);
-// Waits for a change or the deadline; false once the deadline has passed.
-// Called with Lock() held through `lock`.
-bool WaitUntil(std::unique_lock<std::mutex>& lock, const Deadline& deadline);
+// Blocks until the next change: for ever (`waiter->timed` false) or until
+// the deadline. False once the deadline has passed. Called with Lock() held
+// through `lock`.
+bool Block(std::unique_lock<std::mutex>& lock, Waiter* waiter);
+
+// Defined by the events: whether an event is set (Lock() held).
+bool EventIsSet(const SysEvent* event);
 
 }  // namespace ISysWait

@@ -8,6 +8,8 @@
 #include "base/os/exe/thread.h"
 #include "base/os/exe/time.h"
 #include "base/os/exe/timer.h"
+#include "base/os/net/addr.h"
+#include "base/os/net/socket.h"
 #include "base/rtl/array.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
@@ -45,9 +47,11 @@ bool s_destroying;
 // Under the idle lock.
 TArray<ExeIdleProc> s_idleProcs;
 
-SysEvent* s_destroyEvent;   // manual reset: the workers must end
-SysEvent* s_signalEvent;    // auto reset: a task was queued, or wake one worker
-SysEvent* s_shutdownEvent;  // manual reset: the program may end
+SysEvent* s_destroyEvent;  // manual reset: the workers must end
+SysEvent* s_signalEvent;   // auto reset: a task was queued, or wake one worker
+// Manual reset: the program may end. It lives as long as the process, so
+// that a shutdown signalled before the layer ever started is not lost.
+SysEvent* s_shutdownEvent = SysEventCreate(true, false);
 // Manual reset, set while no task is pending or running.
 SysEvent* s_drainedEvent = SysEventCreate(true, true);
 HThread s_workers[WORKERS];
@@ -62,6 +66,7 @@ thread_local u32 s_tlsFailWaitCall;
 void IExit() {
   IoDestroy(IO_EXIT_TIMEOUT_MS);
   ExeTimerShutdown(IO_EXIT_TIMEOUT_MS);
+  AddrShutdown(IO_EXIT_TIMEOUT_MS);
   ThreadShutdown(IO_EXIT_TIMEOUT_MS);
 }
 
@@ -172,7 +177,7 @@ void IoInitialize() {
   s_destroyEvent = IMakeEvent(s_destroyEvent, true, "s_destroyEvent");
   if (!s_signalEvent)
     s_signalEvent = IMakeEvent(nullptr, false, "s_signalEvent");
-  s_shutdownEvent = IMakeEvent(s_shutdownEvent, true, "s_shutdownEvent");
+  SysEventReset(s_shutdownEvent);
   for (u32 i = 0; i < WORKERS; ++i) {
     if (!s_workers[i])
       s_workers[i] = ThreadCreate(IWorker, reinterpret_cast<void*>(unsigned_ptr{i}), u"W9xWorker");
@@ -207,12 +212,12 @@ void IoDestroy(u32 timeoutMs) {
       allStopped = false;
     }
   }
+  SocketShutdown();
   // A worker that is stuck still uses the events: they stay.
   if (allStopped) {
     SysEventClose(s_destroyEvent);
-    SysEventClose(s_shutdownEvent);
     SysEventClose(s_signalEvent);
-    s_destroyEvent = s_shutdownEvent = s_signalEvent = nullptr;
+    s_destroyEvent = s_signalEvent = nullptr;
   }
 }
 
@@ -221,7 +226,8 @@ void IoSignalShutdown() {
 }
 
 void IoWaitForShutdown() {
-  SysEventSet(s_signalEvent);
+  if (s_signalEvent)
+    SysEventSet(s_signalEvent);
   SysEventWait(s_shutdownEvent, SYS_INFINITE);
 }
 
@@ -237,6 +243,7 @@ u32 TaskQueue(CIoTaskOwner* owner, void* request) {
   {
     CritSectScope scope(&s_taskLock);
     ASSERT(!s_destroying);
+    ASSERTMSG(s_signalEvent, "the I/O layer is started");
     owner->AddRef();
     id = task->id = s_nextTaskId;
     s_nextTaskId = s_nextTaskId == 0xFFFFFFFF ? 1 : s_nextTaskId + 1;
@@ -278,8 +285,13 @@ void IoReleaseOwner(CIoTaskOwner* owner) {
 
 void ExeIdleProcAdd(ExeIdleProc proc) {
   IoInitialize();
-  CritSectScope scope(&s_idleLock);
-  s_idleProcs.Push(proc);
+  {
+    CritSectScope scope(&s_idleLock);
+    s_idleProcs.Push(proc);
+  }
+  // Workers that went to sleep without a need to run (no procedure asked for
+  // time) would otherwise not run the new procedure until other work came.
+  SysEventSet(s_signalEvent);
 }
 
 void ExeIdleProcRemove(ExeIdleProc proc) {

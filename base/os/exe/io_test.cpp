@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/os/exe/simclock_testutil.h"
+#include "base/rtl/log.h"
 #include "platform/sys/thread.h"
 
 namespace {
@@ -11,7 +12,6 @@ namespace {
 struct IdleLog {
   TestSignal signal;
   std::vector<u32> runTimes;
-  std::vector<u32> workers;
   u32 answer = 0;
 };
 IdleLog* s_idle;
@@ -20,7 +20,6 @@ u32 RecordingIdle(u32 nowMs, u32 workerNumber) {
   u32 answer;
   s_idle->signal.Update([&] {
     s_idle->runTimes.push_back(nowMs);
-    s_idle->workers.push_back(workerNumber);
     answer = s_idle->answer;
   });
   return answer;
@@ -31,6 +30,8 @@ class IdleProcs : public SimClockTest {
   void SetUp() override {
     SimClockTest::SetUp();
     s_idle = &m_log;
+    // Threads that other tests of this program left waiting.
+    m_others = SysClockSettledWaiters();
   }
   void TearDown() override {
     ExeIdleProcRemove(RecordingIdle);
@@ -40,7 +41,11 @@ class IdleProcs : public SimClockTest {
     std::lock_guard<std::mutex> lock(m_log.signal.Lock());
     return m_log.runTimes.size();
   }
+  // Blocks until both workers wait (and nothing but time or work can wake
+  // them).
+  void AwaitWorkersWaiting() { SysClockAwaitWaiters(m_others + 2); }
   IdleLog m_log;
+  u32 m_others = 0;
 };
 
 TEST_F(IdleProcs, RunAgainAfterTheTimeTheyAskFor) {
@@ -48,25 +53,14 @@ TEST_F(IdleProcs, RunAgainAfterTheTimeTheyAskFor) {
   const u32 start = ExeTimeGetMs();
   ExeIdleProcAdd(RecordingIdle);
   ASSERT_TRUE(m_log.signal.WaitFor([&] { return !m_log.runTimes.empty(); }));
-  SysClockAwaitWaiters(1);
+  AwaitWorkersWaiting();
+  const size_t settledRuns = Runs();
   SysClockAdvance(99);
-  SysClockAwaitWaiters(1);
+  AwaitWorkersWaiting();
+  EXPECT_EQ(Runs(), settledRuns) << "ran before it was due";
   SysClockAdvance(1);
-  ASSERT_TRUE(
-      m_log.signal.WaitFor([&] { return m_log.runTimes.back() - start >= 100; }));
-  // Either worker may run the procedure on its first pass; after that each
-  // one waits the time asked for.
+  ASSERT_TRUE(m_log.signal.WaitFor([&] { return m_log.runTimes.size() > settledRuns; }));
   std::lock_guard<std::mutex> lock(m_log.signal.Lock());
-  u32 lastRun[3] = {0, 0, 0};
-  bool ran[3] = {false, false, false};
-  for (size_t i = 0; i < m_log.runTimes.size(); ++i) {
-    const u32 worker = m_log.workers[i];
-    ASSERT_TRUE(worker == 1 || worker == 2);
-    if (ran[worker])
-      EXPECT_GE(m_log.runTimes[i] - lastRun[worker], 100u) << "worker " << worker;
-    ran[worker] = true;
-    lastRun[worker] = m_log.runTimes[i];
-  }
   EXPECT_EQ(m_log.runTimes.back() - start, 100u);
 }
 
@@ -74,8 +68,10 @@ TEST_F(IdleProcs, NoNeedWaitsForWorkOrAWake) {
   m_log.answer = IO_WAIT_FOREVER;
   ExeIdleProcAdd(RecordingIdle);
   ASSERT_TRUE(m_log.signal.WaitFor([&] { return !m_log.runTimes.empty(); }));
+  AwaitWorkersWaiting();
   const size_t firstRuns = Runs();
   SysClockAdvance(3600000);
+  AwaitWorkersWaiting();
   EXPECT_EQ(Runs(), firstRuns) << "an hour passes without a run";
   // The main thread's wait for shutdown wakes one worker.
   std::thread mainThread(IoWaitForShutdown);
@@ -170,6 +166,54 @@ TEST_F(IdleProcs, RemovingMovesTheLastIntoTheGap) {
 TEST(IoPerf, CounterIdsAreChecked) {
   EXPECT_EQ(IoPerfGetCounter(4), 0u);
   EXPECT_ASSERT(IoPerfGetCounter(NUM_IOPERF_COUNTERS), "id < NUM_IOPERF_COUNTERS");
+}
+
+}  // namespace
+
+namespace {
+
+// An owner whose requests wait at a gate that the test opens.
+class CGatedOwner : public CIoTaskOwner {
+ public:
+  void ProcessRequest(void*, CritSect* taskLock, u32) override {
+    CritSectLeave(taskLock);
+    m_signal.Update([&] { ++m_held; });
+    m_signal.WaitFor([&] { return m_open; });
+  }
+  void FreeRequest(void*) override {}
+  TestSignal m_signal;
+  int m_held = 0;
+  bool m_open = false;
+};
+
+class IoExit : public SimClockTest {};
+
+TEST_F(IoExit, StuckRequestIsLoggedInsteadOfHangingExit) {
+  LogQueue* logQ = LogQueueCreate(0);
+  CGatedOwner* owner = new CGatedOwner;
+  IoInitialize();
+  TaskQueue(owner, nullptr);
+  ASSERT_TRUE(owner->m_signal.WaitFor([&] { return owner->m_held == 1; }));
+  std::atomic<bool> done{false};
+  std::thread exiting([&] {
+    IoDestroy(1000);
+    done = true;
+  });
+  while (!done) {
+    SysClockAdvance(1000);
+    std::this_thread::yield();
+  }
+  exiting.join();
+  std::u16string all;
+  u32 severity;
+  while (const char16_t* text = LogQueueGet(logQ, &severity))
+    all += std::u16string(text) + u"\n";
+  EXPECT_NE(all.find(u"still running"), std::u16string::npos) << "the stuck request is named";
+  EXPECT_NE(all.find(u"did not stop"), std::u16string::npos) << "the stuck worker is named";
+  LogQueueDestroy(logQ);
+  owner->m_signal.Update([&] { owner->m_open = true; });
+  IoDestroy(IO_EXIT_TIMEOUT_MS);  // the worker ends once its request returns
+  IoReleaseOwner(owner);
 }
 
 }  // namespace

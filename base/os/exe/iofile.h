@@ -12,10 +12,10 @@ using IoFile = CIoFile;
 
 // Results (IoError).
 constexpr u32 IO_ERROR_NONE = 0;
-constexpr u32 IO_ERROR_NOT_FOUND = 2;     // also: not a disk file
-constexpr u32 IO_ERROR_BAD_PATH = 3;      // path not usable, and any unexpected error
-constexpr u32 IO_ERROR_ACCESS = 4;        // access denied or already exists
-constexpr u32 IO_ERROR_SHARING = 5;       // sharing violation
+constexpr u32 IO_ERROR_NOT_FOUND = 2;  // also: not a disk file
+constexpr u32 IO_ERROR_BAD_PATH = 3;   // path not usable, and any unexpected error
+constexpr u32 IO_ERROR_ACCESS = 4;     // access denied or already exists
+constexpr u32 IO_ERROR_SHARING = 5;    // sharing violation
 
 // IoFileOpen flags.
 constexpr u32 IO_FILE_OPEN_WRITE = 1;      // must be writable; created when missing
@@ -63,8 +63,7 @@ IoFile* IoFileOpen(const char16_t* fullPath, IoFileNotifyProc notifyProc, u32* e
 // Truncates to `size` unless IO_FILE_DONT_TRUNCATE, then lets go of the file;
 // it is closed when its last queued request has finished.
 void IoFileClose(IoFile* file, u64 size);
-u32 IoFileRead(IoFile* file, void* buffer, u64 offset, u32 bytes, u32 flags,
-               unsigned_ptr userData);
+u32 IoFileRead(IoFile* file, void* buffer, u64 offset, u32 bytes, u32 flags, unsigned_ptr userData);
 u32 IoFileWrite(IoFile* file, const void* buffer, u64 offset, u32 bytes, u32 flags,
                 unsigned_ptr userData);
 u32 IoFileFlush(IoFile* file, u32 notifyFlag, u64 size, unsigned_ptr userData);

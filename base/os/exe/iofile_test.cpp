@@ -31,8 +31,8 @@ struct NotifyLog {
 
 void RecordNotify(IoFile*, u32 code, IoFileNotification* notification, unsigned_ptr* fileData) {
   NotifyLog* log = reinterpret_cast<NotifyLog*>(*fileData);
-  Completion completion{code, notification->userData, notification->result,
-                        notification->bytesDone, std::string()};
+  Completion completion{code, notification->userData, notification->result, notification->bytesDone,
+                        std::string()};
   if (code == NOTIFY_FILE_READ)
     completion.data.assign(static_cast<char*>(notification->buffer), notification->bytes);
   log->signal.Update([&] { log->done.push_back(completion); });
@@ -251,11 +251,11 @@ TEST_F(IoFiles, FailedWritesAreReportedNotSwallowed) {
   IoFileWrite(file, "abc", 0, 3, IO_FILE_NOTIFY, 1);
   IoFileFlush(file, IO_FILE_NOTIFY, IO_FILE_DONT_TRUNCATE, 2);
   WaitForCompletions(&log, 2);
-  EXPECT_EQ(log.done[0].code, NOTIFY_FILE_WRITE);
-  EXPECT_NE(log.done[0].result, IO_ERROR_NONE);
-  EXPECT_EQ(log.done[0].bytesDone, 0u);
-  EXPECT_EQ(log.done[1].code, NOTIFY_FILE_FLUSH);
-  EXPECT_NE(log.done[1].result, IO_ERROR_NONE);
+  // Notifications may arrive in either order: they run on both workers.
+  for (const Completion& c : log.done) {
+    EXPECT_NE(c.result, IO_ERROR_NONE) << "request " << c.userData << " looked like a success";
+    EXPECT_EQ(c.bytesDone, 0u);
+  }
   SysFileSetWriteFault(0);
   EXPECT_EQ(IoFileWrite(file, "abc", 0, 3, IO_FILE_NOW, 0), 0u);
   IoFileClose(file, IO_FILE_DONT_TRUNCATE);
@@ -323,8 +323,8 @@ TEST_F(IoFiles, WaitTellsPendingFromFinished) {
                             nullptr, nullptr);
   ASSERT_NE(file, nullptr);
   // Both workers end up held in notifications; the third request waits.
-  IoFileNotify(file, IO_FILE_NOTIFY, 1);
-  IoFileNotify(file, IO_FILE_NOTIFY, 2);
+  const u32 held1 = IoFileNotify(file, IO_FILE_NOTIFY, 1);
+  const u32 held2 = IoFileNotify(file, IO_FILE_NOTIFY, 2);
   ASSERT_TRUE(gate.signal.WaitFor([&] { return gate.held == 2; }));
   const u32 pending = IoFileNotify(file, 0, 3);
   EXPECT_NE(pending, 0u);
@@ -332,6 +332,9 @@ TEST_F(IoFiles, WaitTellsPendingFromFinished) {
   EXPECT_TRUE(IoFileWait(file, pending + 1000, 0)) << "an unknown task counts as finished";
   gate.signal.Update([&] { gate.open = true; });
   EXPECT_TRUE(IoFileWait(file, pending, IO_WAIT_FOREVER));
+  // The gate must outlive the notifications that wait at it.
+  EXPECT_TRUE(IoFileWait(file, held1, IO_WAIT_FOREVER));
+  EXPECT_TRUE(IoFileWait(file, held2, IO_WAIT_FOREVER));
   IoFileClose(file, IO_FILE_DONT_TRUNCATE);
 }
 

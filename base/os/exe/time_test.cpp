@@ -12,8 +12,8 @@ u32 ToNextWrap(u32 value) {
 }
 
 TEST(ExeTime, FirstValueLiesWithin65536MsOfAWrap) {
-  const u32 raws[] = {0, 1, 0x7F, 0x80, 0xFF, 0xFFFF, 0x10000, 0x12345678, 0x7FFFFFFF,
-                      0x80000000, 0xDEADBEEF, 0xFFFFFFFF};
+  const u32 raws[] = {0,       1,          0x7F,       0x80,       0xFF,       0xFFFF,
+                      0x10000, 0x12345678, 0x7FFFFFFF, 0x80000000, 0xDEADBEEF, 0xFFFFFFFF};
   for (u32 raw : raws) {
     const u32 offset = ExeTimeOffsetFor(raw);
     EXPECT_NE(offset, 0u) << raw;

@@ -15,7 +15,6 @@ struct TimerLog {
   bool deleteSelf = false;
   s32 rearmTo = EXE_TIMER_STOP;
 };
-TimerLog* s_log;
 
 s32 RecordingTimer(unsigned_ptr userData) {
   TimerLog* log = reinterpret_cast<TimerLog*>(userData);
