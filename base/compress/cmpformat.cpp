@@ -94,4 +94,10 @@ bool AssignCodes(const u8* lengths, u32 count, u32* codes) {
   return true;
 }
 
+bool Overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  const auto pa = reinterpret_cast<unsigned_ptr>(a);
+  const auto pb = reinterpret_cast<unsigned_ptr>(b);
+  return aBytes && bBytes && pa < pb + bBytes && pb < pa + aBytes;
+}
+
 }  // namespace ICmp

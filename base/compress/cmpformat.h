@@ -56,4 +56,7 @@ bool AssignCodes(const u8* lengths, u32 count, u32* codes);
 // get no lengths at all: the decoder gives the last one a code of no bits.
 void BuildCodeLengths(const u32* counts, u32 count, std::vector<u8>* lengths);
 
+// True when two buffers share a byte.
+bool Overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes);
+
 }  // namespace ICmp

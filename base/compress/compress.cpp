@@ -8,6 +8,7 @@
 #include "base/compress/cmpformat.h"
 #include "base/compress/compress.h"
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/bytes.h"
 
 namespace ICmp {
 namespace {
@@ -69,10 +70,7 @@ class CBitWriter {
       m_full = true;
       return;
     }
-    m_pos[0] = static_cast<u8>(word);
-    m_pos[1] = static_cast<u8>(word >> 8);
-    m_pos[2] = static_cast<u8>(word >> 16);
-    m_pos[3] = static_cast<u8>(word >> 24);
+    BytePut32(m_pos, word);
     m_pos += 4;
   }
 
@@ -458,12 +456,6 @@ class CEncoder {
   s64 m_predicted = 0;
   s64 m_lastSource = 0;
 };
-
-bool Overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes) {
-  const auto pa = reinterpret_cast<unsigned_ptr>(a);
-  const auto pb = reinterpret_cast<unsigned_ptr>(b);
-  return aBytes && bBytes && pa < pb + bBytes && pb < pa + aBytes;
-}
 
 }  // namespace
 }  // namespace ICmp

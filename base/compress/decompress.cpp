@@ -8,6 +8,7 @@
 #include "base/compress/cmpformat.h"
 #include "base/compress/compress.h"
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 
 namespace ICmp {
@@ -42,8 +43,7 @@ class CBitReader {
     while (m_rackBits <= 32) {
       u32 word = 0;
       if (m_next < m_words) {
-        const u8* p = m_data + 4 * static_cast<size_t>(m_next++);
-        word = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
+        word = ByteGet32(m_data + 4 * static_cast<size_t>(m_next++));
       }
       m_rack |= static_cast<u64>(word) << (32 - m_rackBits);
       m_rackBits += 32;
@@ -286,12 +286,6 @@ class CDecoder {
   CHuffTable m_offsets;
   std::vector<u8> m_lengths;
 };
-
-bool Overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes) {
-  const auto pa = reinterpret_cast<unsigned_ptr>(a);
-  const auto pb = reinterpret_cast<unsigned_ptr>(b);
-  return aBytes && bBytes && pa < pb + bBytes && pb < pa + aBytes;
-}
 
 }  // namespace
 }  // namespace ICmp

@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/hashtable.h"
 #include "base/rtl/log.h"
 
@@ -12,14 +13,6 @@ namespace IRiff {
 namespace {
 
 constexpr u32 CHUNK_FLAG_WRITE_LOCK = 1;
-
-u32 Get32(const u8* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
-}
-void Put32(u8* p, u32 v) {
-  for (int i = 0; i < 4; ++i)
-    p[i] = static_cast<u8>(v >> (8 * i));
-}
 
 struct CChunk {
   u32 id;  // the hash key: first in the record
@@ -64,7 +57,8 @@ CRiff* Get(HRiff riff) {
 }
 
 bool IsContainer(u32 dataBytes, const u8* data) {
-  return dataBytes >= RIFF_HEADER_BYTES && Get32(data) == RIFF_SIGNATURE && data[4] < RIFF_TYPES;
+  return dataBytes >= RIFF_HEADER_BYTES && ByteGet32(data) == RIFF_SIGNATURE &&
+         data[4] < RIFF_TYPES;
 }
 
 }  // namespace
@@ -90,8 +84,8 @@ HRiff RiffOpen(u32 flags, u32 dataBytes, const void* data) {
   const u8* image = riff->m_image;
   u32 at = RIFF_HEADER_BYTES;
   while (dataBytes - at >= RIFF_CHUNK_HEADER_BYTES) {
-    const u32 id = Get32(image + at);
-    const u32 size = Get32(image + at + 4);
+    const u32 id = ByteGet32(image + at);
+    const u32 size = ByteGet32(image + at + 4);
     if (size > dataBytes - at - RIFF_CHUNK_HEADER_BYTES)
       break;
     at += RIFF_CHUNK_HEADER_BYTES;
@@ -199,7 +193,7 @@ void RiffWrite(HRiff handle, TArray<u8>* buffer) {
   ASSERT(buffer);
   u8* ptr = buffer->Grow(riff->m_bytes);
   const u8* term = ptr + riff->m_bytes;
-  Put32(ptr, RIFF_SIGNATURE);
+  BytePut32(ptr, RIFF_SIGNATURE);
   ptr[4] = static_cast<u8>(riff->m_type);
   ptr += RIFF_HEADER_BYTES;
   for (CChunk* chunk = riff->m_chunks.Head(); chunk; chunk = riff->m_chunks.Next(chunk)) {
@@ -207,8 +201,8 @@ void RiffWrite(HRiff handle, TArray<u8>* buffer) {
       continue;
     const u8* chunkTerm = ptr + RIFF_CHUNK_HEADER_BYTES + chunk->bytes;
     ASSERT(chunkTerm <= term);
-    Put32(ptr, chunk->id);
-    Put32(ptr + 4, chunk->bytes);
+    BytePut32(ptr, chunk->id);
+    BytePut32(ptr + 4, chunk->bytes);
     std::memcpy(ptr + RIFF_CHUNK_HEADER_BYTES, chunk->data, chunk->bytes);
     ptr += RIFF_CHUNK_HEADER_BYTES + chunk->bytes;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/log.h"
 
@@ -39,25 +40,6 @@ constexpr u32 MAX_SPARE_NODES = 16;
 
 enum WriteState : u32 { STATE_READY = 0, STATE_FLUSHING_MFT = 1, STATE_FLUSHING_HEADER = 2 };
 
-u32 Get32(const u8* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
-}
-u64 Get64(const u8* p) {
-  return Get32(p) | (static_cast<u64>(Get32(p + 4)) << 32);
-}
-void Put16(u8* p, u16 v) {
-  p[0] = static_cast<u8>(v);
-  p[1] = static_cast<u8>(v >> 8);
-}
-void Put32(u8* p, u32 v) {
-  for (int i = 0; i < 4; ++i)
-    p[i] = static_cast<u8>(v >> (8 * i));
-}
-void Put64(u8* p, u64 v) {
-  Put32(p, static_cast<u32>(v));
-  Put32(p + 4, static_cast<u32>(v >> 32));
-}
-
 bool IsPow2(u32 v) {
   return v && !(v & (v - 1));
 }
@@ -73,18 +55,18 @@ struct MftEntry {
 };
 
 MftEntry ParseEntry(const u8* p) {
-  return {Get64(p),      Get32(p + 8), static_cast<u16>(p[12] | (p[13] << 8)), p[14], p[15],
-          Get32(p + 16), Get32(p + 20)};
+  return {ByteGet64(p),      ByteGet32(p + 8), static_cast<u16>(p[12] | (p[13] << 8)), p[14], p[15],
+          ByteGet32(p + 16), ByteGet32(p + 20)};
 }
 
 void StoreEntry(u8* p, const MftEntry& e) {
-  Put64(p, e.offset);
-  Put32(p + 8, e.size);
-  Put16(p + 12, e.extra);
+  BytePut64(p, e.offset);
+  BytePut32(p + 8, e.size);
+  BytePut16(p + 12, e.extra);
   p[14] = e.flags;
   p[15] = e.stream;
-  Put32(p + 16, e.next);
-  Put32(p + 20, e.crc);
+  BytePut32(p + 16, e.next);
+  BytePut32(p + 20, e.crc);
 }
 
 bool IsValidReserved(const MftEntry& e) {
@@ -139,6 +121,7 @@ struct CArchive {
   std::unordered_map<u32, u32> m_slotOfFile;            // file id -> slot
   std::unordered_map<u32, std::vector<u32>> m_fileIds;  // first entry -> ids naming it
 
+  bool m_creationUnfinished = false;
   bool m_autoFlush = true;
   bool m_dirty = false;
   u32 m_writeState = STATE_READY;
@@ -238,9 +221,9 @@ struct CArchive {
   }
   void WriteHeaderTail() {
     u8 tail[HEADER_TAIL_BYTES];
-    Put64(tail, m_header.mftOffset);
-    Put32(tail + 8, m_header.mftBytes);
-    Put32(tail + 12, m_header.flags);
+    BytePut64(tail, m_header.mftOffset);
+    BytePut32(tail + 8, m_header.mftBytes);
+    BytePut32(tail + 12, m_header.flags);
     Write(HEADER_TAIL_OFFSET, tail, sizeof(tail));
   }
   void Progress(u32 numerator, u32 denominator) {
@@ -253,9 +236,9 @@ struct CArchive {
 
   std::vector<u8> SerializeMft() const {
     std::vector<u8> image(size_t{Count()} * ENTRY_BYTES, 0);
-    Put32(&image[0], SIGNATURE);
-    Put32(&image[4], m_generation);
-    Put32(&image[12], Count());
+    BytePut32(&image[0], SIGNATURE);
+    BytePut32(&image[4], m_generation);
+    BytePut32(&image[12], Count());
     for (u32 i = 1; i < Count(); ++i)
       StoreEntry(&image[size_t{i} * ENTRY_BYTES], m_entries[i]);
     return image;
@@ -311,9 +294,9 @@ struct CArchive {
     std::vector<u8> image(bytes);
     if (!ReadNow(offset, image.data(), INDEX_FIRST_FILE * ENTRY_BYTES))
       return false;
-    if (Get32(&image[0]) != SIGNATURE || Get32(&image[8]) || Get32(&image[12]) != count)
+    if (ByteGet32(&image[0]) != SIGNATURE || ByteGet32(&image[8]) || ByteGet32(&image[12]) != count)
       return false;
-    m_generation = Get32(&image[4]);
+    m_generation = ByteGet32(&image[4]);
     m_entries.resize(count);
     for (u32 i = 1; i < INDEX_FIRST_FILE; ++i)
       m_entries[i] = ParseEntry(&image[size_t{i} * ENTRY_BYTES]);
@@ -458,7 +441,8 @@ struct CArchive {
     const u32 slots = dir.size / SLOT_BYTES;
     m_slots.resize(slots);
     for (u32 s = 0; s < slots; ++s)
-      m_slots[s] = {Get32(&image[size_t{s} * SLOT_BYTES]), Get32(&image[size_t{s} * 8 + 4])};
+      m_slots[s] = {ByteGet32(&image[size_t{s} * SLOT_BYTES]),
+                    ByteGet32(&image[size_t{s} * 8 + 4])};
     for (u32 s = slots; s-- > 0;) {
       if (m_slots[s].fileId == FILE_ID_UNUSED)
         m_freeSlots.push_back(s);
@@ -519,10 +503,10 @@ struct CArchive {
           continue;
         for (u32 at = 0; at + ENTRY_BYTES <= bytes; at += m_blockSize) {
           const u8* d = &buffer[at];
-          if (Get32(d) != SIGNATURE || Get32(d + 8) || Get32(d + 12) < INDEX_FIRST_FILE)
+          if (ByteGet32(d) != SIGNATURE || ByteGet32(d + 8) || ByteGet32(d + 12) < INDEX_FIRST_FILE)
             continue;
           const u64 offset = base + at;
-          const u64 mftBytes = u64{Get32(d + 12)} * ENTRY_BYTES;
+          const u64 mftBytes = u64{ByteGet32(d + 12)} * ENTRY_BYTES;
           if (mftBytes > 0xFFFFFFFF)
             continue;
           bestIsLoaded = false;
@@ -604,13 +588,16 @@ struct CArchive {
     u8 raw[HEADER_BYTES];
     if (!ReadNow(0, raw, HEADER_BYTES))
       return ARCHIVE_OPEN_READ_FAILED;
-    m_header = {Get32(raw),      Get32(raw + 4),  Get32(raw + 8), Get32(raw + 12),
-                Get64(raw + 16), Get32(raw + 24), Get32(raw + 28)};
+    m_header = {ByteGet32(raw),      ByteGet32(raw + 4),  ByteGet32(raw + 8), ByteGet32(raw + 12),
+                ByteGet64(raw + 16), ByteGet32(raw + 24), ByteGet32(raw + 28)};
     if (m_header.signature != HEADER_SIGNATURE || m_header.headerSize < HEADER_BYTES ||
         !IsPow2(m_header.blockSize) || m_header.blockSize - 1 > 0xFFFF ||
         Crc32(0, raw, 12) != m_header.headerCrc)
       return ARCHIVE_OPEN_BAD_HEADER;
     m_blockSize = m_header.blockSize;
+    // A container whose creation never completed names no file table and
+    // holds nothing beyond its header block and a first table.
+    m_creationUnfinished = !m_header.mftBytes && m_fileSize <= 2 * DEFAULT_BLOCK_SIZE;
     const bool repair =
         !Within(m_header.mftOffset, m_header.mftBytes) || (m_header.flags & HEADER_FLAG_REPAIR);
     m_header.flags &= ~(HEADER_FLAG_MODIFYING | HEADER_FLAG_REPAIR);
@@ -631,12 +618,12 @@ struct CArchive {
       m_entries[i].flags = FLAG_ENTRY_USED | FLAG_FIRST_STREAM;
     ClearSpace();
     u8 raw[HEADER_BYTES] = {};
-    Put32(raw, HEADER_SIGNATURE);
-    Put32(raw + 4, HEADER_BYTES);
-    Put32(raw + 8, DEFAULT_BLOCK_SIZE);
-    Put32(raw + 12, Crc32(0, raw, 12));
-    Put32(raw + 28, HEADER_FLAG_MODIFYING);
-    m_header = {HEADER_SIGNATURE,     HEADER_BYTES, DEFAULT_BLOCK_SIZE, Get32(raw + 12), 0, 0,
+    BytePut32(raw, HEADER_SIGNATURE);
+    BytePut32(raw + 4, HEADER_BYTES);
+    BytePut32(raw + 8, DEFAULT_BLOCK_SIZE);
+    BytePut32(raw + 12, Crc32(0, raw, 12));
+    BytePut32(raw + 28, HEADER_FLAG_MODIFYING);
+    m_header = {HEADER_SIGNATURE,     HEADER_BYTES, DEFAULT_BLOCK_SIZE, ByteGet32(raw + 12), 0, 0,
                 HEADER_FLAG_MODIFYING};
     Allocate(INDEX_HEADER, HEADER_BYTES, 0, 0);
     m_io.writeNow(m_io.user, 0, raw, HEADER_BYTES);
@@ -669,8 +656,8 @@ struct CArchive {
 
     std::vector<u8> dir(m_slots.size() * SLOT_BYTES);
     for (size_t s = 0; s < m_slots.size(); ++s) {
-      Put32(&dir[s * SLOT_BYTES], m_slots[s].fileId);
-      Put32(&dir[s * SLOT_BYTES + 4], m_slots[s].mftIndex);
+      BytePut32(&dir[s * SLOT_BYTES], m_slots[s].fileId);
+      BytePut32(&dir[s * SLOT_BYTES + 4], m_slots[s].mftIndex);
     }
     Allocate(INDEX_DIRECTORY, static_cast<u32>(dir.size()), 0, Crc32(0, dir.data(), dir.size()));
     if (!dir.empty())
@@ -743,7 +730,12 @@ CArchive* ArchiveOpen(u64 fileSize, bool writable, const ArchiveIo& io,
     result = ARCHIVE_OPEN_CREATED;
   } else {
     result = archive->Load();
-    if (result == ARCHIVE_OPEN_BAD_HEADER)
+    if (result == ARCHIVE_OPEN_NO_MFT && archive->m_creationUnfinished && writable &&
+        archive->m_writable) {
+      // Nothing can be lost: start the container again.
+      archive->Create();
+      result = ARCHIVE_OPEN_CREATED;
+    } else if (result == ARCHIVE_OPEN_BAD_HEADER)
       LogPrintfAnsi(2, "Archive header is damaged or missing; the file is left unchanged");
     else if (result == ARCHIVE_OPEN_NO_MFT)
       LogPrintfAnsi(2, "Archive holds no usable file table; the file is left unchanged");

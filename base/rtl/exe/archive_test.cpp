@@ -15,14 +15,6 @@ namespace {
 
 using namespace ArchiveTest;
 
-Bytes Pattern(u32 bytes, u32 seed) {
-  std::mt19937 rng(seed);
-  Bytes out(bytes);
-  for (u8& b : out)
-    b = static_cast<u8>(rng());
-  return out;
-}
-
 // An archive on a memory device, opened through the synchronous driver.
 struct Fixture {
   explicit Fixture(Bytes image = {}, bool writable = true) : device(std::move(image)) {
@@ -149,6 +141,27 @@ TEST(Archive, DamagedHeadersAreRefusedAndLeftAlone) {
   EXPECT_FALSE(empty.opened) << "an empty file is created only for writing";
 }
 
+TEST(Archive, UnfinishedCreationStartsAgain) {
+  // A crash after the header of a new container was written, before its
+  // first file table: no data can be in the file.
+  CMemoryDevice device;
+  {
+    CArchiveSync sync;
+    ASSERT_TRUE(sync.Open(&device, true, nullptr, nullptr));
+  }
+  const Bytes headerOnly = device.ImageAfter(1);
+  ASSERT_EQ(headerOnly.size(), 32u);
+  Fixture readOnly(headerOnly, false);
+  EXPECT_FALSE(readOnly.opened);
+  EXPECT_EQ(readOnly.status, ARCHIVE_OPEN_NO_MFT);
+  Fixture f(headerOnly, true);
+  ASSERT_TRUE(f.opened);
+  EXPECT_EQ(f.status, ARCHIVE_OPEN_CREATED);
+  f.Write(3, 0, Bytes(50, 3));
+  Fixture g(f.CloseImage(), false);
+  EXPECT_EQ(g.Read(3), Bytes(50, 3));
+}
+
 TEST(Archive, LargestBlockSizeIsAccepted) {
   // Header, then the MFT at 65536: entries 1 (header) and 3 (the MFT).
   Bytes image(65536 + 384, 0);
@@ -177,7 +190,7 @@ TEST(Archive, LargestBlockSizeIsAccepted) {
 
 TEST(Archive, StreamsLinksAndDeletes) {
   Fixture f;
-  const Bytes a = Pattern(1000, 1), b = Pattern(5, 2), c = Pattern(3000, 3);
+  const Bytes a = RandomBytes(1000, 1), b = RandomBytes(5, 2), c = RandomBytes(3000, 3);
   f.Write(10, 0, a);
   f.Write(10, 3, b);
   f.Write(11, 0, c);
@@ -201,7 +214,7 @@ TEST(Archive, StreamsLinksAndDeletes) {
   EXPECT_EQ(high, 0u);
 
   // A write through one id is seen through its links.
-  const Bytes d = Pattern(77, 4);
+  const Bytes d = RandomBytes(77, 4);
   f.Write(15, 0, d);
   EXPECT_EQ(f.Read(10, 0), d);
 
@@ -274,22 +287,22 @@ TEST(Archive, DirectorySlotsAreReusedAndShrink) {
 
 TEST(Archive, FreedSpaceWaitsForTheNextFlush) {
   Fixture f;
-  f.Write(1, 0, Pattern(2000, 1));
+  f.Write(1, 0, RandomBytes(2000, 1));
   CImage view(&f.device.m_image);
   const u32 unique = 16;
   const u64 oldOffset = view.At(unique).offset;
   // Rewrite without pumping: the flush is now running, the old extent must
   // not be handed to the next stream.
   u32 id;
-  const Bytes again = Pattern(2000, 2);
+  const Bytes again = RandomBytes(2000, 2);
   ArchiveWriteStream(f.A(), 1, 0, &id, again.data(), 2000, 0);
-  const Bytes other = Pattern(2000, 3);
+  const Bytes other = RandomBytes(2000, 3);
   ArchiveWriteStream(f.A(), 2, 0, &id, other.data(), 2000, 0);
   ArchiveWriteStream(f.A(), 3, 0, &id, other.data(), 2000, 0);
   for (const CMemoryDevice::Written& w : f.device.m_writes) {
     if (w.data.size() == 2000) {
       EXPECT_TRUE(w.offset + 2000 <= oldOffset || w.offset >= oldOffset + 2048 ||
-                  (w.offset == oldOffset && w.data == Pattern(2000, 1)));
+                  (w.offset == oldOffset && w.data == RandomBytes(2000, 1)));
     }
   }
   f.sync.Pump();
@@ -302,7 +315,7 @@ TEST(Archive, AutoFlushOffCollectsChanges) {
   const u32 before = ArchiveGetGeneration(f.A());
   ArchiveSetAutoFlush(f.A(), false);
   for (u32 id = 1; id <= 50; ++id)
-    f.Write(id, 0, Pattern(100, id));
+    f.Write(id, 0, RandomBytes(100, id));
   EXPECT_EQ(ArchiveGetGeneration(f.A()), before);
   EXPECT_FALSE(ArchiveIsClean(f.A()));
   ArchiveSetAutoFlush(f.A(), true);
@@ -311,7 +324,7 @@ TEST(Archive, AutoFlushOffCollectsChanges) {
   EXPECT_TRUE(ArchiveIsClean(f.A()));
   Fixture g(f.CloseImage());
   for (u32 id = 1; id <= 50; ++id)
-    EXPECT_EQ(g.Read(id), Pattern(100, id));
+    EXPECT_EQ(g.Read(id), RandomBytes(100, id));
 }
 
 TEST(Archive, MisuseAsserts) {
@@ -326,9 +339,9 @@ TEST(Archive, MisuseAsserts) {
 
 TEST(ArchiveRepair, RequestedRepairDropsDamagedStreams) {
   Fixture f;
-  f.Write(1, 0, Pattern(3000, 1));
-  f.Write(2, 0, Pattern(3000, 2));
-  f.Write(2, 1, Pattern(3000, 3));
+  f.Write(1, 0, RandomBytes(3000, 1));
+  f.Write(2, 0, RandomBytes(3000, 2));
+  f.Write(2, 1, RandomBytes(3000, 3));
   ASSERT_TRUE(ArchiveLink(f.A(), 3, 2));
   f.sync.Pump();
   ArchiveMarkCorrupt(f.A());
@@ -366,7 +379,7 @@ TEST(ArchiveRepair, RequestedRepairDropsDamagedStreams) {
   // The repair was written: the next open loads without repairing.
   Fixture g(device.m_image);
   EXPECT_EQ(g.status, ARCHIVE_OPEN_LOADED);
-  EXPECT_EQ(g.Read(1), Pattern(3000, 1));
+  EXPECT_EQ(g.Read(1), RandomBytes(3000, 1));
 }
 
 TEST(ArchiveRepair, ModificationFlagAloneLoadsNormally) {
@@ -380,10 +393,10 @@ TEST(ArchiveRepair, LostMftIsFoundByScanning) {
   // Several generations leave older MFT copies in the file; the newest
   // valid one wins, comparing generations as they wrap.
   Fixture f;
-  f.Write(1, 0, Pattern(600, 1));
-  f.Write(2, 0, Pattern(600, 2));
+  f.Write(1, 0, RandomBytes(600, 1));
+  f.Write(2, 0, RandomBytes(600, 2));
   ArchiveSetAutoFlush(f.A(), false);
-  f.Write(1, 0, Pattern(600, 3));
+  f.Write(1, 0, RandomBytes(600, 3));
   ArchiveSetAutoFlush(f.A(), true);
   f.sync.Pump();
   Bytes image = f.CloseImage();
@@ -418,10 +431,10 @@ TEST(ArchiveRepair, LostMftIsFoundByScanning) {
     ASSERT_TRUE(g.opened);
     EXPECT_EQ(g.status, ARCHIVE_OPEN_REPAIRED);
     if (c.newestWins) {
-      EXPECT_EQ(g.Read(1), Pattern(600, 3));
-      EXPECT_EQ(g.Read(2), Pattern(600, 2));
+      EXPECT_EQ(g.Read(1), RandomBytes(600, 3));
+      EXPECT_EQ(g.Read(2), RandomBytes(600, 2));
     } else {
-      EXPECT_NE(g.Read(1), Pattern(600, 3));
+      EXPECT_NE(g.Read(1), RandomBytes(600, 3));
     }
   }
   // No MFT anywhere: refused, and the file stays as it is.
@@ -438,9 +451,9 @@ TEST(ArchiveRepair, LostMftIsFoundByScanning) {
 
 TEST(ArchiveRepair, InconsistentTablesAreMendedOrRejected) {
   Fixture f;
-  f.Write(1, 0, Pattern(100, 1));
-  f.Write(1, 1, Pattern(100, 2));
-  f.Write(2, 0, Pattern(100, 3));
+  f.Write(1, 0, RandomBytes(100, 1));
+  f.Write(1, 1, RandomBytes(100, 2));
+  f.Write(2, 0, RandomBytes(100, 3));
   const Bytes image = f.CloseImage();
   // Entries: 16 = file 1 stream 0, 17 = file 1 stream 1, 18 = file 2.
   struct Case {
@@ -450,45 +463,29 @@ TEST(ArchiveRepair, InconsistentTablesAreMendedOrRejected) {
     bool has1, has2;
     std::u16string message = u"";  // the first message logged, if any
   };
+  // Changes one entry of the current MFT.
+  auto entry = [](u32 index, std::function<void(CImage::Entry*, CImage*)> change) {
+    return [=](CImage* v) {
+      CImage::Entry e = v->At(index);
+      change(&e, v);
+      v->Set(index, e);
+    };
+  };
   const Case cases[] = {
       {"directory names a missing entry", [](CImage* v) { v->SetSlot(1, 2, 40); },
-       ARCHIVE_OPEN_LOADED, true, false},
+       ARCHIVE_OPEN_LOADED, true, false, u"Entry 40 exists in directory but not mft"},
       {"MFT file without a directory slot", [](CImage* v) { v->SetSlot(1, 0, 0); },
-       ARCHIVE_OPEN_LOADED, true, false},
-      {"chain loops",
-       [](CImage* v) {
-         auto e = v->At(17);
-         e.next = 16;
-         v->Set(17, e);
-       },
+       ARCHIVE_OPEN_LOADED, true, false, u"Entry 18 exists in mft but not directory"},
+      {"chain loops", entry(17, [](CImage::Entry* e, CImage*) { e->next = 16; }),
        ARCHIVE_OPEN_REPAIRED, false, true},
-      {"chain leaves the table",
-       [](CImage* v) {
-         auto e = v->At(17);
-         e.next = 99;
-         v->Set(17, e);
-       },
+      {"chain leaves the table", entry(17, [](CImage::Entry* e, CImage*) { e->next = 99; }),
        ARCHIVE_OPEN_REPAIRED, false, true},
-      {"two chains share an entry",
-       [](CImage* v) {
-         auto e = v->At(18);
-         e.next = 17;
-         v->Set(18, e);
-       },
+      {"two chains share an entry", entry(18, [](CImage::Entry* e, CImage*) { e->next = 17; }),
        ARCHIVE_OPEN_REPAIRED, false, true},
       {"overlapping extents",
-       [](CImage* v) {
-         auto e = v->At(18);
-         e.offset = v->At(16).offset;
-         v->Set(18, e);
-       },
+       entry(18, [](CImage::Entry* e, CImage* v) { e->offset = v->At(16).offset; }),
        ARCHIVE_OPEN_REPAIRED, false, true},
-      {"extent beyond the file",
-       [](CImage* v) {
-         auto e = v->At(18);
-         e.offset = 1 << 30;
-         v->Set(18, e);
-       },
+      {"extent beyond the file", entry(18, [](CImage::Entry* e, CImage*) { e->offset = 1 << 30; }),
        ARCHIVE_OPEN_REPAIRED, false, true},
       {"same id twice in the directory", [](CImage* v) { v->SetSlot(1, 1, 18); },
        ARCHIVE_OPEN_REPAIRED, false, true},
@@ -535,6 +532,19 @@ TEST(ArchiveCrash, EveryCutFindsTheLastCompletedGeneration) {
   struct Model {
     std::map<u32, u32> groupOf;  // file id -> group
     std::map<u32, std::map<u8, Bytes>> groups;
+    // Drops an id; its data go with the last id naming them.
+    void Forget(u32 id) {
+      auto found = groupOf.find(id);
+      if (found == groupOf.end())
+        return;
+      const u32 group = found->second;
+      groupOf.erase(found);
+      for (const auto& [other, g] : groupOf) {
+        if (g == group)
+          return;
+      }
+      groups.erase(group);
+    }
     Files Contents() const {
       Files files;
       for (const auto& [id, group] : groupOf)
@@ -564,7 +574,7 @@ TEST(ArchiveCrash, EveryCutFindsTheLastCompletedGeneration) {
     CArchive* a = sync.Archive();
     if (kind < 6) {
       const u8 stream = static_cast<u8>(rng() % 3);
-      const Bytes data = Pattern(rng() % 2500, rng());
+      const Bytes data = RandomBytes(rng() % 2500, rng());
       if (!model.groupOf.count(id)) {
         model.groupOf[id] = nextGroup;
         model.groups[nextGroup++] = {};
@@ -573,28 +583,12 @@ TEST(ArchiveCrash, EveryCutFindsTheLastCompletedGeneration) {
       u32 unique;
       ArchiveWriteStream(a, id, stream, &unique, data.data(), static_cast<u32>(data.size()), 0);
     } else if (kind < 8) {
-      if (model.groupOf.count(id)) {
-        const u32 group = model.groupOf[id];
-        model.groupOf.erase(id);
-        bool shared = false;
-        for (const auto& [other, g] : model.groupOf)
-          shared |= g == group;
-        if (!shared)
-          model.groups.erase(group);
-      }
+      model.Forget(id);
       ArchiveDelete(a, id);
     } else if (kind < 9) {
       const u32 existing = 1 + rng() % 10;
       if (model.groupOf.count(existing) && existing != id) {
-        if (model.groupOf.count(id)) {
-          const u32 group = model.groupOf[id];
-          model.groupOf.erase(id);
-          bool shared = false;
-          for (const auto& [other, g] : model.groupOf)
-            shared |= g == group;
-          if (!shared)
-            model.groups.erase(group);
-        }
+        model.Forget(id);
         model.groupOf[id] = model.groupOf[existing];
       }
       ArchiveLink(a, id, existing);
@@ -655,7 +649,7 @@ TEST(ArchiveCrash, ReopenedForWritingAfterACutCarriesOn) {
     CArchiveSync sync;
     ASSERT_TRUE(sync.Open(&device, true, nullptr, nullptr));
     for (u32 id = 1; id <= 5; ++id) {
-      const Bytes data = Pattern(700, id);
+      const Bytes data = RandomBytes(700, id);
       u32 unique;
       ArchiveWriteStream(sync.Archive(), id, 0, &unique, data.data(), 700, 0);
       sync.Pump();
@@ -666,20 +660,20 @@ TEST(ArchiveCrash, ReopenedForWritingAfterACutCarriesOn) {
     SCOPED_TRACE(cut);
     Fixture g(device.ImageAfter(cut), true);
     ASSERT_TRUE(g.opened);
-    g.Write(9, 0, Pattern(4000, 9));
+    g.Write(9, 0, RandomBytes(4000, 9));
     Fixture h(g.CloseImage(), false);
     ASSERT_TRUE(h.opened);
     EXPECT_EQ(h.status, ARCHIVE_OPEN_LOADED);
-    EXPECT_EQ(h.Read(9), Pattern(4000, 9));
-    EXPECT_EQ(h.Read(1), Pattern(700, 1));
+    EXPECT_EQ(h.Read(9), RandomBytes(4000, 9));
+    EXPECT_EQ(h.Read(1), RandomBytes(700, 1));
   }
 }
 
 TEST(ArchiveRobustness, DamagedImagesNeverCrash) {
   Fixture f;
   for (u32 id = 1; id <= 8; ++id) {
-    f.Write(id, 0, Pattern(300 * id, id));
-    f.Write(id, 2, Pattern(50, id + 100));
+    f.Write(id, 0, RandomBytes(300 * id, id));
+    f.Write(id, 2, RandomBytes(50, id + 100));
   }
   ArchiveLink(f.A(), 20, 3);
   f.sync.Pump();
@@ -720,7 +714,7 @@ TEST(ArchiveRobustness, DamagedImagesNeverCrash) {
       g.sync.ReadStored(r.highestId, r.stream, &stored, &extra, &crcOk);
     }
     if (round % 4 == 0)
-      g.Write(1, 0, Pattern(100, 1));
+      g.Write(1, 0, RandomBytes(100, 1));
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
+#include "base/rtl/bytes.h"
 #include "base/rtl/exe/archsync.h"
 #include "base/rtl/types.h"
 
@@ -14,18 +16,25 @@ namespace ArchiveTest {
 using Bytes = std::vector<u8>;
 
 inline u32 Get32(const Bytes& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<u32>(b[at + 3]) << 24);
+  return ByteGet32(b.data() + at);
 }
 inline u64 Get64(const Bytes& b, size_t at) {
-  return Get32(b, at) | (static_cast<u64>(Get32(b, at + 4)) << 32);
+  return ByteGet64(b.data() + at);
 }
 inline void Put32(Bytes* b, size_t at, u32 v) {
-  for (int i = 0; i < 4; ++i)
-    (*b)[at + i] = static_cast<u8>(v >> (8 * i));
+  BytePut32(b->data() + at, v);
 }
 inline void Put64(Bytes* b, size_t at, u64 v) {
-  Put32(b, at, static_cast<u32>(v));
-  Put32(b, at + 4, static_cast<u32>(v >> 32));
+  BytePut64(b->data() + at, v);
+}
+
+// Data that do not compress.
+inline Bytes RandomBytes(u32 bytes, u32 seed) {
+  std::mt19937 rng(seed);
+  Bytes out(bytes);
+  for (u8& byte : out)
+    byte = static_cast<u8>(rng());
+  return out;
 }
 
 class CMemoryDevice : public CArchiveDevice {

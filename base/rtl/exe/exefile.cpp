@@ -138,28 +138,29 @@ class CExeFile {
   u64 m_truncate = IO_FILE_DONT_TRUNCATE;  // where to cut the file when it is closed
 };
 
-void BufferRead(CFileBuffer* buffer, CExeFile* owner, u64 offset, u32 bytes) {
-  ASSERT(buffer->op == OP_READY && bytes == buffer->totalBytes);
+// Readies a buffer for a request in flight: the request holds a reference
+// on the buffer and on its owner until it completes.
+void BufferStart(CFileBuffer* buffer, CExeFile* owner, u32 bytes, u32 op) {
+  ASSERT(buffer->op == OP_READY);
   BufferAddRef(buffer);
   owner->AddRef();
   buffer->owner = owner;
   buffer->conn = owner->m_conn;
   s_bytesInFlight += bytes;
   buffer->error = false;
-  buffer->op = OP_READING;
+  buffer->op = op;
+}
+
+void BufferRead(CFileBuffer* buffer, CExeFile* owner, u64 offset, u32 bytes) {
+  ASSERT(bytes == buffer->totalBytes);
+  BufferStart(buffer, owner, bytes, OP_READING);
   buffer->ioId = ExeIo().fileRead(owner->m_conn, buffer->Data(), offset, bytes, IO_FILE_NOTIFY, 0);
 }
 
 void BufferWrite(CFileBuffer* buffer, CExeFile* owner, u64 offset, u32 bytes, CExeFile* notify) {
-  ASSERT(buffer->op == OP_READY && bytes <= buffer->totalBytes);
-  BufferAddRef(buffer);
-  owner->AddRef();
-  buffer->owner = owner;
-  buffer->conn = owner->m_conn;
-  s_bytesInFlight += bytes;
-  buffer->error = false;
+  ASSERT(bytes <= buffer->totalBytes);
+  BufferStart(buffer, owner, bytes, OP_WRITING);
   buffer->crc = 0;
-  buffer->op = OP_WRITING;
   buffer->ioId = ExeIo().fileWrite(owner->m_conn, buffer->Data(), offset, bytes, IO_FILE_NOTIFY,
                                    reinterpret_cast<unsigned_ptr>(notify));
 }
@@ -233,7 +234,7 @@ class CExeArchive : public CExeFile {
         std::snprintf(entry, sizeof(entry), "File 0x%x:0x%x\n", stream->fileId, stream->stream);
         open += entry;
       }
-      LogPrintfAnsi(3, "Open files\n%s", open.c_str());
+      ErrorReportSection("Open files", open.c_str());
       ASSERTMSG(m_streams.empty(), "!m_hashTable.Head()");
     }
     if (m_archive) {

@@ -19,14 +19,6 @@ using ExeIoTest::CTestIo;
 const char16_t ARCHIVE[] = u"/game/Qv.dat";
 const char16_t TEXT[] = u"/game/notes.txt";
 
-Bytes Noise(u32 bytes, u32 seed) {
-  std::mt19937 rng(seed);
-  Bytes out(bytes);
-  for (u8& b : out)
-    b = static_cast<u8>(rng());
-  return out;
-}
-
 Bytes Repeated(u32 bytes) {
   Bytes out(bytes);
   for (u32 i = 0; i < bytes; ++i)
@@ -87,7 +79,7 @@ TEST(ExeFile, WritesStoreCompressedOnlyWhenItPays) {
     bool trailer;
   };
   const Case cases[] = {
-      {"noise stays as it is", Noise(100, 1), false, false},
+      {"noise stays as it is", ArchiveTest::RandomBytes(100, 1), false, false},
       {"text gets a trailer", Repeated(1000), false, true},
       {"stored uncompressed on request", Repeated(1000), true, false},
       {"empty", {}, false, false},
@@ -123,7 +115,7 @@ TEST(ExeFile, WritesStoreCompressedOnlyWhenItPays) {
 
 TEST(ExeFile, OpensShareOneBufferAndOneRead) {
   CTestIo io;
-  const Bytes data = Noise(5000, 2);
+  const Bytes data = ArchiveTest::RandomBytes(5000, 2);
   MakeArchive(&io, {{7, data}, {8, {}}});
   io.m_log.clear();
   u32 error;
@@ -152,7 +144,7 @@ TEST(ExeFile, OpensShareOneBufferAndOneRead) {
 
 TEST(ExeFile, OpenFlagsForAbsentStreams) {
   CTestIo io;
-  MakeArchive(&io, {{1, Noise(10, 3)}});
+  MakeArchive(&io, {{1, ArchiveTest::RandomBytes(10, 3)}});
   u32 error;
   CExeArchive* archive = ExeArchiveOpen(ARCHIVE, FILE_OPEN_WRITE, &error, nullptr);
   struct Case {
@@ -179,10 +171,10 @@ TEST(ExeFile, OpenFlagsForAbsentStreams) {
 
 TEST(ExeFile, DamagedStreamsGiveNothingAndAskForRepair) {
   CTestIo io;
-  MakeArchive(&io, {{1, Noise(3000, 4)}, {2, Repeated(3000)}});
+  MakeArchive(&io, {{1, ArchiveTest::RandomBytes(3000, 4)}, {2, Repeated(3000)}});
   // Damage file 1's data in the image.
   Bytes& image = io.m_disk[ARCHIVE];
-  const Bytes original = Noise(3000, 4);
+  const Bytes original = ArchiveTest::RandomBytes(3000, 4);
   auto at = std::search(image.begin(), image.end(), original.begin(), original.begin() + 32);
   ASSERT_NE(at, image.end());
   at[500] ^= 1;
@@ -239,7 +231,7 @@ TEST(ExeFile, TrailerRecords) {
 
 TEST(ExeFile, PathOpenAsArchiveIsNoDiskFile) {
   CTestIo io;
-  MakeArchive(&io, {{1, Noise(10, 5)}});
+  MakeArchive(&io, {{1, ArchiveTest::RandomBytes(10, 5)}});
   u32 error = 0;
   CExeArchive* archive = ExeArchiveOpen(ARCHIVE, FILE_OPEN_READ, &error, nullptr);
   ASSERT_NE(archive, nullptr);
@@ -393,15 +385,15 @@ TEST(ExeFileCopy, CopiesMissingStreamsAndRelinksGroups) {
   CTestIo io;
   ArchivePair pair(&io);
   ArchivePair::Put(pair.source, 3, 0, Repeated(4000));
-  ArchivePair::Put(pair.source, 3, 1, Noise(500, 1));
+  ArchivePair::Put(pair.source, 3, 1, ArchiveTest::RandomBytes(500, 1));
   ASSERT_TRUE(ExeFileLink(pair.source, 5, 3));
   ASSERT_TRUE(ExeFileLink(pair.source, 9, 3));
-  ArchivePair::Put(pair.source, 20, 0, Noise(3000, 2));
-  ArchivePair::Put(pair.source, 21, 0, Noise(100, 3));
+  ArchivePair::Put(pair.source, 20, 0, ArchiveTest::RandomBytes(3000, 2));
+  ArchivePair::Put(pair.source, 21, 0, ArchiveTest::RandomBytes(100, 3));
   // The destination holds an older group {3, 4} and its own file 21.
-  ArchivePair::Put(pair.destination, 3, 0, Noise(10, 4));
+  ArchivePair::Put(pair.destination, 3, 0, ArchiveTest::RandomBytes(10, 4));
   ASSERT_TRUE(ExeFileLink(pair.destination, 4, 3));
-  ArchivePair::Put(pair.destination, 21, 0, Noise(77, 5));
+  ArchivePair::Put(pair.destination, 21, 0, ArchiveTest::RandomBytes(77, 5));
   io.RunAll();
 
   TArray<ArchiveFileRecord> records;
@@ -421,13 +413,14 @@ TEST(ExeFileCopy, CopiesMissingStreamsAndRelinksGroups) {
   EXPECT_FALSE(canceled);
   EXPECT_EQ(s_calls, 3u) << "both streams of the group, since one is missing, and file 20";
   CExeArchive* d = pair.destination;
-  EXPECT_EQ(ArchivePair::Read(d, 9, 1), Noise(500, 1));
+  EXPECT_EQ(ArchivePair::Read(d, 9, 1), ArchiveTest::RandomBytes(500, 1));
   EXPECT_EQ(ArchivePair::Read(d, 3, 0), Repeated(4000)) << "no stream of the group is lost";
-  EXPECT_EQ(ArchivePair::Read(d, 3, 1), Noise(500, 1));
+  EXPECT_EQ(ArchivePair::Read(d, 3, 1), ArchiveTest::RandomBytes(500, 1));
   EXPECT_FALSE(ExeFileExists(d, 5, 0)) << "the middle id of a group is not carried over";
   EXPECT_FALSE(ExeFileExists(d, 4, 0)) << "the old group of the lowest id is gone";
-  EXPECT_EQ(ArchivePair::Read(d, 20, 0), Noise(3000, 2));
-  EXPECT_EQ(ArchivePair::Read(d, 21, 0), Noise(77, 5)) << "present streams are not copied";
+  EXPECT_EQ(ArchivePair::Read(d, 20, 0), ArchiveTest::RandomBytes(3000, 2));
+  EXPECT_EQ(ArchivePair::Read(d, 21, 0), ArchiveTest::RandomBytes(77, 5))
+      << "present streams are not copied";
   u32 low, high;
   ASSERT_TRUE(ExeFileGetLinkRange(d, 3, &low, &high));
   EXPECT_EQ(low, 3u);
@@ -442,7 +435,7 @@ TEST(ExeFileCopy, CancelStopsAfterTheCurrentStream) {
   CTestIo io;
   ArchivePair pair(&io);
   for (u32 id = 1; id <= 5; ++id)
-    ArchivePair::Put(pair.source, id, 0, Noise(1000, id));
+    ArchivePair::Put(pair.source, id, 0, ArchiveTest::RandomBytes(1000, id));
   io.RunAll();
   TArray<ArchiveFileRecord> records;
   ExeArchiveListFiles(pair.source, &records);

@@ -5,15 +5,12 @@
 #include "base/compress/compress.h"
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
+#include "base/rtl/bytes.h"
 
 namespace {
 
 // Larger expanded sizes cannot be allocated: such a trailer is damaged.
 constexpr u32 MAX_EXPANDED_BYTES = MAX_ALLOC - 1 - 64;
-
-u16 Get16(const u8* p) {
-  return static_cast<u16>(p[0] | (p[1] << 8));
-}
 
 }  // namespace
 
@@ -36,12 +33,9 @@ void ExeStreamPack(const void* data, u32 bytes, bool uncompressed, TArray<u8>* s
     return;
   }
   u8* trailer = stored->Ptr() + packed;
-  trailer[0] = TRAILER_EXPANDED_SIZE_BYTES;
-  trailer[1] = 0;
-  trailer[2] = static_cast<u8>(TRAILER_EXPANDED_SIZE);
-  trailer[3] = static_cast<u8>(TRAILER_EXPANDED_SIZE >> 8);
-  for (int i = 0; i < 4; ++i)
-    trailer[4 + i] = static_cast<u8>(bytes >> (8 * i));
+  BytePut16(trailer, TRAILER_EXPANDED_SIZE_BYTES);
+  BytePut16(trailer + 2, TRAILER_EXPANDED_SIZE);
+  BytePut32(trailer + 4, bytes);
   stored->SetCount(packed + TRAILER_EXPANDED_SIZE_BYTES);
   *extraBytes = TRAILER_EXPANDED_SIZE_BYTES;
 }
@@ -53,8 +47,8 @@ bool ExeTrailerParse(const u8* trailer, u32 extraBytes, bool* expand, u32* expan
   while (at < extraBytes) {
     if (extraBytes - at < 4)
       return false;
-    const u16 length = Get16(trailer + at);
-    const u16 type = Get16(trailer + at + 2);
+    const u16 length = ByteGet16(trailer + at);
+    const u16 type = ByteGet16(trailer + at + 2);
     if (length < 4 || length > extraBytes - at)
       return false;
     if (type == TRAILER_EXPANDED_SIZE) {
@@ -62,7 +56,7 @@ bool ExeTrailerParse(const u8* trailer, u32 extraBytes, bool* expand, u32* expan
         return false;
       const u8* p = trailer + at + 4;
       *expand = true;
-      *expandedBytes = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
+      *expandedBytes = ByteGet32(p);
     } else if (type >= 0x8000) {
       return false;
     }

@@ -183,15 +183,20 @@ TEST(FileApiOnDisk, ArchiveAndDiskFilesRoundTrip) {
   ASSERT_NE(out, nullptr);
   FileWrite(out, text.data(), static_cast<u32>(text.size()));
   HandleClose(out);
-  for (int round = 0; round < 2; ++round) {
-    HFile in = FileOpenArchiveId(archive, 5, 0, FILE_OPEN_READ, &error);
-    ASSERT_NE(in, nullptr);
+  // File 5 of the archive, read through a handle of its own.
+  auto read = [](HArchive from) {
+    HFile in = FileOpenArchiveId(from, 5, 0, FILE_OPEN_READ, nullptr);
+    if (!in)
+      return std::string("<absent>");
     u32 bytes = 0;
     const void* data = FileLockData(in, &bytes);
-    EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), text);
+    std::string contents(static_cast<const char*>(data), bytes);
     FileUnlockData(in, data);
     HandleClose(in);
-  }
+    return contents;
+  };
+  EXPECT_EQ(read(archive), text);
+  EXPECT_EQ(read(archive), text) << "expanded once, read again";
   HandleClose(archive);
 
   const std::u16string notesPath = dir + u"/notes.txt";
@@ -206,16 +211,11 @@ TEST(FileApiOnDisk, ArchiveAndDiskFilesRoundTrip) {
   EXPECT_EQ(ExeFileGetOpenObjectCount(), 0u);
   archive = FileOpenArchive(archivePath.c_str(), FILE_OPEN_READ, &error, nullptr);
   ASSERT_NE(archive, nullptr);
-  HFile in = FileOpenArchiveId(archive, 5, 0, FILE_OPEN_READ, &error);
-  ASSERT_NE(in, nullptr);
-  u32 bytes = 0;
-  const void* data = FileLockData(in, &bytes);
-  EXPECT_EQ(std::string(static_cast<const char*>(data), bytes), text);
-  FileUnlockData(in, data);
-  HandleClose(in);
+  EXPECT_EQ(read(archive), text);
   HandleClose(archive);
   notes = FileOpen(notesPath.c_str(), FILE_OPEN_READ, &error);
   ASSERT_NE(notes, nullptr);
+  u32 bytes = 0;
   const char16_t* wide = FileLockText(notes, &bytes);
   EXPECT_EQ(std::u16string(wide, bytes / 2),
             u"\xFEFF"
