@@ -21,9 +21,6 @@ constexpr float kSubScale = float(1 << kSubBits);
 constexpr float kCoordLimit = 16384.0f;
 constexpr int kBandRows = 16;
 constexpr std::uint32_t kChunkTriangles = 256;
-// Draws covering fewer pixels than this (by bounding boxes) stay on the
-// calling thread.
-constexpr std::uint64_t kParallelPixels = 16384;
 
 constexpr int kMaxClipVerts = 12;
 
@@ -59,6 +56,7 @@ struct IState {
   int fogOffset;
   int setOffset[GPU_VS_TEXCOORDS];
   int setCount[GPU_VS_TEXCOORDS];
+  int texStart;  // texture coordinates follow the colours and fog
 
   // Target.
   GpuImage* target;
@@ -411,7 +409,8 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
       stage.coordOffset = st->setOffset[stage.coordOffset];
   }
   st->attrCount = offset;
-  st->needDerivatives = offset > 4 + (st->specularOffset >= 0 ? 4 : 0) + (st->fog ? 1 : 0);
+  st->texStart = 4 + (st->specularOffset >= 0 ? 4 : 0) + (st->fog ? 1 : 0);
+  st->needDerivatives = offset > st->texStart;
   return true;
 }
 
@@ -762,7 +761,7 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
         f->attr[i] = (aRow[i] + plane[7 + i * 3] * fx) * w;
       if (st.needDerivatives) {
         // d(a / oow) = (da - a * doow) / oow, per texture-coordinate value.
-        for (int i = 0; i < attrs; ++i) {
+        for (int i = st.texStart; i < attrs; ++i) {
           f->ddx[i] = (plane[7 + i * 3] - f->attr[i] * plane[4]) * w;
           f->ddy[i] = (plane[8 + i * 3] - f->attr[i] * plane[5]) * w;
         }
@@ -1115,7 +1114,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
         im.Triangle(batch, idx, &chunk, &edges[c]);
     }
   };
-  const bool parallelSetup = m_threadCount > 1 && triangles >= 2 * kChunkTriangles;
+  const bool parallelSetup = m_threadCount > 1 && chunkCount > 1;
   if (parallelSetup)
     Workers()->Run(chunkCount, setup);
   else
@@ -1149,7 +1148,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
       }
     }
   };
-  if (m_threadCount > 1 && pixels >= kParallelPixels)
+  if (m_threadCount > 1 && pixels >= m_sharePixels)
     Workers()->Run(std::uint32_t(im.bands), raster);
   else
     for (std::uint32_t b = 0; b < std::uint32_t(im.bands); ++b)

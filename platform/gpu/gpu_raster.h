@@ -29,6 +29,9 @@ class CGpuRasterizer : public IGpuRasterizer {
 
   void SetThreads(std::uint32_t threads);
   std::uint32_t Threads() const { return m_threadCount; }
+  // Draws whose triangles' bounding boxes add up to fewer pixels stay on the
+  // calling thread (tests set 0 to share every draw).
+  void SetShareThreshold(std::uint64_t pixels) { m_sharePixels = pixels; }
 
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
 
@@ -38,6 +41,7 @@ class CGpuRasterizer : public IGpuRasterizer {
   CGpuWorkers* Workers();
 
   std::uint32_t m_threadCount = 0;
+  std::uint64_t m_sharePixels = 16384;
   std::unique_ptr<CGpuWorkers> m_workers;
   std::unique_ptr<Impl> m_impl;
 };

@@ -55,6 +55,7 @@ struct RasterFixture {
     factory->CreateDevice(0, GPU_DEVTYPE_HAL, &capture, GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p,
                           &device);
     device->SetRasterThreads(threads);
+    device->SoftwareRasterizer()->SetShareThreshold(0);
     device->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
     device->SetRenderState(GPU_RS_ZENABLE, 0);
     // Alpha follows the vertex colour unless a test says otherwise.

@@ -166,6 +166,35 @@ void IFilter(const GpuSamplerView& view, const GpuImage& image, float u, float v
   const float su = fu - 0.5f, sv = fv - 0.5f;
   const std::int32_t x0 = IFloorCoord(su), y0 = IFloorCoord(sv);
   const float wu = su - std::floor(su), wv = sv - std::floor(sv);
+  if (view.fastArgb) {
+    // 32-bit texels: filter red and blue, then alpha and green, two
+    // channels per integer with 8-bit weights.
+    const std::int32_t w = std::int32_t(image.width), h = std::int32_t(image.height);
+    const std::int32_t ax0 = IAddress(x0, w, view.addressU),
+                       ax1 = IAddress(x0 + 1, w, view.addressU);
+    const std::int32_t ay0 = IAddress(y0, h, view.addressV),
+                       ay1 = IAddress(y0 + 1, h, view.addressV);
+    if ((ax0 | ax1 | ay0 | ay1) >= 0) {
+      const std::uint32_t force = view.format == GPU_FMT_X8R8G8B8 ? 0xFF000000u : 0;
+      auto load = [&](std::int32_t x, std::int32_t y) {
+        std::uint32_t p;
+        std::memcpy(&p, image.Row(std::uint32_t(y)) + std::size_t(x) * 4, 4);
+        return p | force;
+      };
+      const std::uint32_t p00 = load(ax0, ay0), p10 = load(ax1, ay0);
+      const std::uint32_t p01 = load(ax0, ay1), p11 = load(ax1, ay1);
+      const std::uint32_t fu8 = std::uint32_t(wu * 256.0f), fv8 = std::uint32_t(wv * 256.0f);
+      auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+        const std::uint32_t rb =
+            (((a & 0xFF00FFu) * (256 - f) + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+        const std::uint32_t ag =
+            ((((a >> 8) & 0xFF00FFu) * (256 - f) + ((b >> 8) & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+        return rb | ag << 8;
+      };
+      IArgbToFloat(lerp(lerp(p00, p10, fu8), lerp(p01, p11, fu8), fv8), out);
+      return;
+    }
+  }
   float t00[4], t10[4], t01[4], t11[4];
   ITexel(view, image, x0, y0, t00);
   ITexel(view, image, x0 + 1, y0, t10);
@@ -210,13 +239,25 @@ void ISampleFace(const GpuSamplerView& view, std::uint32_t face, float u, float 
   }
 }
 
+// log2 to about 0.005: the exponent plus a cubic over the mantissa.
+inline float IFastLog2(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  const float e = float(std::int32_t((bits >> 23) & 0xFF) - 127);
+  bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+  float m;
+  std::memcpy(&m, &bits, 4);
+  const float t = m - 1.0f;
+  return e + t * (1.42286530f + t * (-0.58208536f + t * 0.15922006f));
+}
+
 inline float ILambda(float dudx, float dvdx, float dudy, float dvdy) {
   const float x = dudx * dudx + dvdx * dvdx;
   const float y = dudy * dudy + dvdy * dvdy;
   const float m = std::max(x, y);
-  if (!(m > 0.0f))
-    return -128.0f;
-  return 0.5f * std::log2(m);
+  if (!(m > 1e-30f) || !(m < 1e30f))
+    return m > 1.0f ? 64.0f : -64.0f;
+  return 0.5f * IFastLog2(m);
 }
 
 }  // namespace
@@ -279,6 +320,10 @@ bool GpuSamplerSetup(const CGpuBaseTexture& texture, const std::uint32_t* states
 
 void GpuSample2D(const GpuSamplerView& view, float u, float v, float dudx, float dvdx, float dudy,
                  float dvdy, float out[4]) {
+  if (view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter) {
+    ISampleFace(view, 0, u, v, 0.0f, out);  // every level of detail reads the same
+    return;
+  }
   const float lambda =
       ILambda(dudx * view.width0, dvdx * view.height0, dudy * view.width0, dvdy * view.height0);
   ISampleFace(view, 0, u, v, lambda, out);
