@@ -112,8 +112,9 @@ struct IChunk {
   std::uint64_t pixels = 0;
 };
 
+// Clamps to 0..1; NaN gives 0.
 inline float IClamp01(float v) {
-  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
 
 inline void IArgb(std::uint32_t argb, float out[4]) {
@@ -226,6 +227,29 @@ inline float ITexOp(std::uint32_t op, float a1, float a2, float a1Alpha, float t
       return IClamp01(a1 + a1Alpha * a2);
     default:
       return a1;
+  }
+}
+
+// A texture operation on red, green and blue, the operation chosen once.
+inline void ITexOp3(std::uint32_t op, const float* a1, const float* a2, float texAlpha,
+                    float curAlpha, float* out) {
+  switch (op) {
+    case GPU_TOP_SELECTARG1:
+      for (int c = 0; c < 3; ++c)
+        out[c] = a1[c];
+      return;
+    case GPU_TOP_SELECTARG2:
+      for (int c = 0; c < 3; ++c)
+        out[c] = a2[c];
+      return;
+    case GPU_TOP_MODULATE:
+      for (int c = 0; c < 3; ++c)
+        out[c] = a1[c] * a2[c];
+      return;
+    default:
+      for (int c = 0; c < 3; ++c)
+        out[c] = ITexOp(op, a1[c], a2[c], a1[3], texAlpha, curAlpha);
+      return;
   }
 }
 
@@ -496,8 +520,7 @@ bool IShade(const IState& st, const IFragment& f, float out[4]) {
       const float* a2 =
           IArg(stage.colorArg2, diffuse, specular, current, texel, st.tfactor, scratch2);
       float rgb[3];
-      for (int c = 0; c < 3; ++c)
-        rgb[c] = ITexOp(stage.colorOp, a1[c], a2[c], a1[3], texel[3], current[3]);
+      ITexOp3(stage.colorOp, a1, a2, texel[3], current[3], rgb);
       std::memcpy(current, rgb, sizeof(rgb));
     }
     if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
@@ -580,6 +603,12 @@ void IWritePixel(const IState& st, std::int32_t x, std::int32_t y, const float s
   if (!st.writeMask)
     return;
   GpuImage& t = *st.target;
+  if (st.target32 && !st.blend && st.writeMask == 0xF) {
+    const std::uint32_t argb =
+        IToByte(src[3]) << 24 | IToByte(src[0]) << 16 | IToByte(src[1]) << 8 | IToByte(src[2]);
+    std::memcpy(t.Row(std::uint32_t(y)) + std::size_t(x) * 4, &argb, 4);
+    return;
+  }
   const std::uint32_t bpp = st.target32 ? 4 : GpuFormatGetInfo(st.targetFormat)->bytesPerPixel;
   std::uint8_t* p = t.Row(std::uint32_t(y)) + std::size_t(x) * bpp;
   std::uint32_t old = 0;
@@ -654,6 +683,11 @@ inline std::int64_t ISnap(float v) {
 bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) {
   ITriangle t;
   std::int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !std::isfinite(v[i]->z) ||
+        !std::isfinite(v[i]->oow))
+      return false;
+  }
   for (int i = 0; i < 3; ++i) {
     X[i] = ISnap(v[i]->x);
     Y[i] = ISnap(v[i]->y);
@@ -780,7 +814,8 @@ void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& 
   const bool xMajor = std::fabs(dx) >= std::fabs(dy);
   const float start = xMajor ? a.x : a.y, end = xMajor ? b.x : b.y;
   const float length = end - start;
-  if (length == 0.0f || !std::isfinite(length))
+  if (length == 0.0f || !std::isfinite(length) ||
+      !std::isfinite(a.x + a.y + b.x + b.y + a.z + b.z + a.oow + b.oow))
     return;
   IFragment f;
   std::memset(f.ddx, 0, sizeof(f.ddx));

@@ -18,9 +18,6 @@
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_workers.h"
 
-constexpr std::uint32_t GPU_RS_SPECULARENABLE = 29;
-constexpr std::uint32_t GPU_TA_SPECULAR = 4;
-
 class CGpuRasterizer : public IGpuRasterizer {
  public:
   // `threads` counts the calling thread; 0 picks the machine's cores.

@@ -369,6 +369,42 @@ TEST(GpuRasterCoverage, HomogeneousClipping) {
   EXPECT_EQ(f.Pixel(16, 28), 0xFF000000u);
 }
 
+TEST(GpuRasterCoverage, NonFiniteAndFarVerticesAreSafe) {
+  const float inf = INFINITY, nan = NAN;
+  struct Case {
+    const char* name;
+    std::vector<TVertex> v;
+    bool drawsSomething;
+  } cases[] = {
+      {"nan", {V(nan, 2), V(10, 2), V(2, 10)}, false},
+      {"inf", {V(2, 2), V(inf, 2), V(2, -inf)}, false},
+      {"nan depth", {V(2, 2, ~0u, 0, 0, nan), V(10, 2), V(2, 10)}, false},
+      {"far but finite", {V(-1e30f, -1e30f), V(1e30f, -1e30f), V(0, 1e30f)}, true},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t type : {GPU_PT_TRIANGLELIST, GPU_PT_LINESTRIP}) {
+      RasterFixture f;
+      f.Begin();
+      f.Draw(type, c.v);
+      f.End();
+      int lit = 0;
+      for (std::uint32_t p : f.capture.Pixels())
+        lit += p != 0xFF000000u;
+      // Strips may hold finite segments between the bad vertices.
+      if (!c.drawsSomething && type == GPU_PT_TRIANGLELIST) {
+        EXPECT_EQ(lit, 0) << c.name;
+      }
+    }
+  }
+  RasterFixture f;
+  f.Begin();
+  DrawClipSpace(f, {{nan, 0, 0.5f, 1, ~0u}, {1, 0, 0.5f, inf, ~0u}, {0, 1, nan, 1, ~0u}},
+                GPU_PT_TRIANGLELIST);
+  f.End();
+  for (std::uint32_t p : f.capture.Pixels())
+    EXPECT_EQ(p, 0xFF000000u);
+}
+
 TEST(GpuRasterCoverage, LinesLeaveOutTheirLastPixel) {
   RasterFixture f;
   f.Begin();
