@@ -42,28 +42,11 @@ std::uint32_t IBlockColour(const std::uint8_t* block, std::uint32_t index, bool 
       block[4] | block[5] << 8 | block[6] << 16 | std::uint32_t(block[7]) << 24;
   const std::uint32_t code = (bits >> (index * 2)) & 3;
   const std::uint32_t e0 = IExpand565(c0), e1 = IExpand565(c1);
-  if (fourColours || c0 > c1) {
-    switch (code) {
-      case 0:
-        return 0xFF000000u | e0;
-      case 1:
-        return 0xFF000000u | e1;
-      case 2:
-        return 0xFF000000u | IMix(e0, e1, 2, 1);
-      default:
-        return 0xFF000000u | IMix(e0, e1, 1, 2);
-    }
-  }
-  switch (code) {
-    case 0:
-      return 0xFF000000u | e0;
-    case 1:
-      return 0xFF000000u | e1;
-    case 2:
-      return 0xFF000000u | IMix(e0, e1, 1, 1);
-    default:
-      return 0;  // transparent black
-  }
+  if (code < 2)
+    return 0xFF000000u | (code == 0 ? e0 : e1);
+  if (fourColours || c0 > c1)
+    return 0xFF000000u | (code == 2 ? IMix(e0, e1, 2, 1) : IMix(e0, e1, 1, 2));
+  return code == 2 ? 0xFF000000u | IMix(e0, e1, 1, 1) : 0;  // 3: transparent black
 }
 
 std::uint32_t IDxtTexel(const GpuImage& image, std::uint32_t x, std::uint32_t y) {
