@@ -102,7 +102,7 @@ struct ITriangle {
   std::int64_t bias[3];       // 0 for top-left edges, 1 for the others
   std::int32_t minX, minY, maxX, maxY;
   float x0, y0;
-  std::uint32_t planeOffset;  // planes: z, oow, then attributes, each (c, dx, dy)
+  std::uint32_t planeOffset;  // planes of z, oow and the attributes: values, x steps, y steps
 };
 
 struct IChunk {
@@ -253,27 +253,25 @@ inline void ITexOp3(std::uint32_t op, const float* a1, const float* a2, float te
   }
 }
 
-inline const float* IArg(std::uint32_t arg, const float* diffuse, const float* specular,
-                         const float* current, const float* texture, const float* tfactor,
-                         float* scratch) {
-  const float* v;
-  switch (arg & 0xF) {
-    case GPU_TA_DIFFUSE:
-      v = diffuse;
-      break;
-    case GPU_TA_TEXTURE:
-      v = texture;
-      break;
-    case GPU_TA_TFACTOR:
-      v = tfactor;
-      break;
-    case GPU_TA_SPECULAR:
-      v = specular;
-      break;
-    default:
-      v = current;
-      break;
-  }
+// Argument registers of the stages, in the order of the argument numbers.
+enum IRegister {
+  IREG_DIFFUSE,
+  IREG_CURRENT,
+  IREG_TEXTURE,
+  IREG_TFACTOR,
+  IREG_SPECULAR,
+  IREG_COUNT
+};
+
+// An argument as a register index, with the complement flag kept; unknown
+// arguments read the current colour.
+std::uint32_t IArgRegister(std::uint32_t arg) {
+  const std::uint32_t r = arg & 0xF;
+  return (r < IREG_COUNT ? r : std::uint32_t(IREG_CURRENT)) | (arg & GPU_TA_COMPLEMENT);
+}
+
+inline const float* IArg(std::uint32_t arg, const float (*reg)[4], float* scratch) {
+  const float* v = reg[arg & 0xF];
   if (!(arg & GPU_TA_COMPLEMENT))
     return v;
   for (int c = 0; c < 4; ++c)
@@ -377,11 +375,11 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
       break;
     IStage& stage = st->stages[st->stageCount++];
     stage.colorOp = states[GPU_TSS_COLOROP];
-    stage.colorArg1 = states[GPU_TSS_COLORARG1];
-    stage.colorArg2 = states[GPU_TSS_COLORARG2];
+    stage.colorArg1 = IArgRegister(states[GPU_TSS_COLORARG1]);
+    stage.colorArg2 = IArgRegister(states[GPU_TSS_COLORARG2]);
     stage.alphaOp = states[GPU_TSS_ALPHAOP];
-    stage.alphaArg1 = states[GPU_TSS_ALPHAARG1];
-    stage.alphaArg2 = states[GPU_TSS_ALPHAARG2];
+    stage.alphaArg1 = IArgRegister(states[GPU_TSS_ALPHAARG1]);
+    stage.alphaArg2 = IArgRegister(states[GPU_TSS_ALPHAARG2]);
     for (int i = 0; i < 4; ++i)
       stage.bump[i] = IFloatBits(states[GPU_TSS_BUMPENVMAT00 + i]);
     for (std::uint32_t arg : {stage.colorArg1, stage.colorArg2, stage.alphaArg1, stage.alphaArg2})
@@ -465,19 +463,21 @@ struct IFragment {
 // Runs the texture stages, specular, fog and alpha test; false when the
 // alpha test rejects the fragment.
 bool IShade(const IState& st, const IFragment& f, float out[4]) {
-  const float* diffuse = f.attr;
-  float specular[4] = {0, 0, 0, 0};
-  if (st.specularOffset >= 0) {
-    for (int c = 0; c < 4; ++c)
-      specular[c] = f.attr[st.specularOffset + c];
-  }
-  float current[4];
-  std::memcpy(current, diffuse, sizeof(current));
+  float reg[IREG_COUNT][4];
+  std::memcpy(reg[IREG_DIFFUSE], f.attr, sizeof(reg[0]));
+  std::memcpy(reg[IREG_CURRENT], f.attr, sizeof(reg[0]));
+  std::memcpy(reg[IREG_TFACTOR], st.tfactor, sizeof(reg[0]));
+  if (st.specularOffset >= 0)
+    std::memcpy(reg[IREG_SPECULAR], f.attr + st.specularOffset, sizeof(reg[0]));
+  else
+    std::memset(reg[IREG_SPECULAR], 0, sizeof(reg[0]));
+  float* current = reg[IREG_CURRENT];
+  float* texel = reg[IREG_TEXTURE];
   float bumpDu = 0.0f, bumpDv = 0.0f;
   bool bumped = false;
   for (int s = 0; s < st.stageCount; ++s) {
     const IStage& stage = st.stages[s];
-    float texel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    texel[0] = texel[1] = texel[2] = texel[3] = 1.0f;
     if (stage.sample && stage.hasTexture) {
       const float* tc = f.attr + stage.coordOffset;
       const float* tdx = f.ddx + stage.coordOffset;
@@ -515,19 +515,15 @@ bool IShade(const IState& st, const IFragment& f, float out[4]) {
       bumpDv = stage.bump[1] * texel[0] + stage.bump[3] * texel[1];
       bumped = true;
     } else {
-      const float* a1 =
-          IArg(stage.colorArg1, diffuse, specular, current, texel, st.tfactor, scratch1);
-      const float* a2 =
-          IArg(stage.colorArg2, diffuse, specular, current, texel, st.tfactor, scratch2);
+      const float* a1 = IArg(stage.colorArg1, reg, scratch1);
+      const float* a2 = IArg(stage.colorArg2, reg, scratch2);
       float rgb[3];
       ITexOp3(stage.colorOp, a1, a2, texel[3], current[3], rgb);
       std::memcpy(current, rgb, sizeof(rgb));
     }
     if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
-      const float* a1 =
-          IArg(stage.alphaArg1, diffuse, specular, current, texel, st.tfactor, scratch1);
-      const float* a2 =
-          IArg(stage.alphaArg2, diffuse, specular, current, texel, st.tfactor, scratch2);
+      const float* a1 = IArg(stage.alphaArg1, reg, scratch1);
+      const float* a2 = IArg(stage.alphaArg2, reg, scratch2);
       current[3] = ITexOp(stage.alphaOp, a1[3], a2[3], a1[3], texel[3], current[3]);
     }
   }
@@ -535,14 +531,14 @@ bool IShade(const IState& st, const IFragment& f, float out[4]) {
     current[c] = IClamp01(current[c]);
   if (st.specularAdd) {
     for (int c = 0; c < 3; ++c)
-      current[c] = IClamp01(current[c] + specular[c]);
+      current[c] = IClamp01(current[c] + reg[IREG_SPECULAR][c]);
   }
   if (st.fog) {
     const float k = IClamp01(f.attr[st.fogOffset]);
     for (int c = 0; c < 3; ++c)
       current[c] = st.fogColor[c] + (current[c] - st.fogColor[c]) * k;
   }
-  std::memcpy(out, current, sizeof(current));
+  std::memcpy(out, current, sizeof(reg[0]));
   if (st.alphaTest && !ICompare(st.alphaFunc, IToByte(current[3]), st.alphaRef))
     return false;
   return true;
@@ -737,16 +733,18 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   const int count = 2 + st.attrCount;
   chunk->planes.resize(chunk->planes.size() + std::size_t(count) * 3);
   float* plane = chunk->planes.data() + t.planeOffset;
-  auto makePlane = [&](float q0, float q1, float q2, float* out) {
+  // Value k at the first vertex in plane[k], its x step in plane[count + k]
+  // and its y step in plane[2 * count + k].
+  auto makePlane = [&](float q0, float q1, float q2, int k) {
     const float d1 = q1 - q0, d2 = q2 - q0;
-    out[0] = q0;
-    out[1] = (d1 * dy2 - d2 * dy1) * inv;
-    out[2] = (d2 * dx1 - d1 * dx2) * inv;
+    plane[k] = q0;
+    plane[count + k] = (d1 * dy2 - d2 * dy1) * inv;
+    plane[2 * count + k] = (d2 * dx1 - d1 * dx2) * inv;
   };
-  makePlane(v[0]->z, v[1]->z, v[2]->z, plane);
-  makePlane(v[0]->oow, v[1]->oow, v[2]->oow, plane + 3);
+  makePlane(v[0]->z, v[1]->z, v[2]->z, 0);
+  makePlane(v[0]->oow, v[1]->oow, v[2]->oow, 1);
   for (int i = 0; i < st.attrCount; ++i)
-    makePlane(v[0]->attr[i], v[1]->attr[i], v[2]->attr[i], plane + 6 + i * 3);
+    makePlane(v[0]->attr[i], v[1]->attr[i], v[2]->attr[i], 2 + i);
   chunk->pixels += std::uint64_t(t.maxX - t.minX + 1) * std::uint64_t(t.maxY - t.minY + 1);
   const std::uint32_t index = std::uint32_t(chunk->triangles.size());
   chunk->triangles.push_back(t);
@@ -781,23 +779,27 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     if (lo > hi)
       continue;
     const float fy = float(y) - t.y0;
-    const float zRow = plane[0] + plane[2] * fy;
-    const float wRow = plane[3] + plane[5] * fy;
+    const int count = 2 + attrs;
+    const float* pc = plane;
+    const float* pdx = plane + count;
+    const float* pdy = plane + 2 * count;
+    const float zRow = pc[0] + pdy[0] * fy;
+    const float wRow = pc[1] + pdy[1] * fy;
     float aRow[kMaxAttrs];
     for (int i = 0; i < attrs; ++i)
-      aRow[i] = plane[6 + i * 3] + plane[8 + i * 3] * fy;
+      aRow[i] = pc[2 + i] + pdy[2 + i] * fy;
     for (std::int64_t x = lo; x <= hi; ++x) {
       const float fx = float(x) - t.x0;
-      f->z = zRow + plane[1] * fx;
-      const float oow = wRow + plane[4] * fx;
+      f->z = zRow + pdx[0] * fx;
+      const float oow = wRow + pdx[1] * fx;
       const float w = 1.0f / oow;
       for (int i = 0; i < attrs; ++i)
-        f->attr[i] = (aRow[i] + plane[7 + i * 3] * fx) * w;
+        f->attr[i] = (aRow[i] + pdx[2 + i] * fx) * w;
       if (st.needDerivatives) {
         // d(a / oow) = (da - a * doow) / oow, per texture-coordinate value.
         for (int i = st.texStart; i < attrs; ++i) {
-          f->ddx[i] = (plane[7 + i * 3] - f->attr[i] * plane[4]) * w;
-          f->ddy[i] = (plane[8 + i * 3] - f->attr[i] * plane[5]) * w;
+          f->ddx[i] = (pdx[2 + i] - f->attr[i] * pdx[1]) * w;
+          f->ddy[i] = (pdy[2 + i] - f->attr[i] * pdy[1]) * w;
         }
       }
       IPixel(st, std::int32_t(x), y, *f);

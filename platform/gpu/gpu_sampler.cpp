@@ -132,7 +132,8 @@ inline void ITexel(const GpuSamplerView& view, const GpuImage& image, std::int32
 // texture are clamped first so that the integer conversion stays defined.
 inline std::int32_t IFloorCoord(float f) {
   f = std::min(std::max(f, -1.0e8f), 1.0e8f);
-  return std::int32_t(std::floor(f));
+  const std::int32_t i = std::int32_t(f);  // truncates towards zero
+  return float(i) > f ? i - 1 : i;
 }
 
 void IFilter(const GpuSamplerView& view, const GpuImage& image, float u, float v, bool linear,
@@ -148,7 +149,9 @@ void IFilter(const GpuSamplerView& view, const GpuImage& image, float u, float v
   }
   const float su = fu - 0.5f, sv = fv - 0.5f;
   const std::int32_t x0 = IFloorCoord(su), y0 = IFloorCoord(sv);
-  const float wu = su - std::floor(su), wv = sv - std::floor(sv);
+  // Exact: x0 and y0 are the floors, and float(x0) is exact where a
+  // fraction is left.
+  const float wu = su - float(x0), wv = sv - float(y0);
   if (view.fastArgb) {
     // 32-bit texels: filter red and blue, then alpha and green, two
     // channels per integer with 8-bit weights.
@@ -207,11 +210,11 @@ void ISampleFace(const GpuSamplerView& view, std::uint32_t face, float u, float 
   }
   const float clamped = std::min(std::max(lambda, float(view.firstLevel)), float(view.lastLevel));
   if (view.mipFilter == GPU_TEXF_POINT) {
-    const std::uint32_t level = std::min(std::uint32_t(std::floor(clamped + 0.5f)), view.lastLevel);
+    const std::uint32_t level = std::min(std::uint32_t(clamped + 0.5f), view.lastLevel);
     IFilter(view, *view.levels[face][level], u, v, linear, out);
     return;
   }
-  const std::uint32_t l0 = std::uint32_t(std::floor(clamped));
+  const std::uint32_t l0 = std::uint32_t(clamped);  // not negative
   const float f = clamped - float(l0);
   IFilter(view, *view.levels[face][l0], u, v, linear, out);
   if (f > 0.0f && l0 < view.lastLevel) {
