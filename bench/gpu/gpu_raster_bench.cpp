@@ -106,7 +106,10 @@ struct Scene {
 
     float constants[14][4];
     std::memcpy(constants, kGeneratedLitConstants, sizeof(constants));
+    // x and y doubled without offset, so that the layers fill the screen's width.
+    const float xRow[4] = {2, 0, 0, 0};
     const float depthRow[4] = {0, 0, 0.5f, -0.75f};
+    std::memcpy(constants[0], xRow, sizeof(xRow));
     std::memcpy(constants[2], depthRow, sizeof(depthRow));
     device->SetVertexShaderConstantF(0, &constants[0][0], 14);
     device->SetFVF(GPU_FVF_XYZ | GPU_FVF_NORMAL | (1 << 8));

@@ -93,6 +93,8 @@ inline std::int32_t IAddress(std::int32_t i, std::int32_t size, std::uint32_t mo
     return i;
   switch (mode) {
     case GPU_TADDRESS_WRAP: {
+      if (!(size & (size - 1)))
+        return i & (size - 1);  // powers of two, negative coordinates included
       const std::int32_t m = i % size;
       return m < 0 ? m + size : m;
     }
