@@ -210,62 +210,71 @@ TEST(GpuRasterCoverage, QuadCoversPixelCentresInsideOnly) {
   }
 }
 
+// Adds 1 to green for every triangle covering a pixel.
+std::vector<std::uint32_t> CoverageCounts(const std::vector<TVertex>& v) {
+  RasterFixture f;
+  f.device->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+  f.device->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_ONE);
+  f.device->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_ONE);
+  f.Begin(0);
+  f.Draw(GPU_PT_TRIANGLELIST, v);
+  f.End();
+  std::vector<std::uint32_t> counts;
+  for (std::uint32_t p : f.capture.Pixels())
+    counts.push_back((p >> 8) & 0xFF);
+  return counts;
+}
+
 TEST(GpuRasterCoverage, SharedEdgesDrawEveryPixelOnce) {
-  // A fan of triangles around a centre and a grid of quads, added up with
-  // ONE/ONE blending: every covered pixel must be hit exactly once.
+  // A grid of quads and a fan of slanted triangles around an inner point:
+  // every pixel centre inside the outline is drawn exactly once, none outside.
+  const std::uint32_t one = 0x01010101u;
   for (float offset : {0.0f, 0.5f, 0.25f, 1.0f / 3.0f, 0.75f}) {
-    RasterFixture f;
-    f.device->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
-    f.device->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_ONE);
-    f.device->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_ONE);
-    f.Begin(0);
-    const std::uint32_t one = 0x01010101u;
-    std::vector<TVertex> v;
+    std::vector<TVertex> grid;
     for (int gy = 0; gy < 4; ++gy) {
       for (int gx = 0; gx < 4; ++gx) {
         const float x0 = gx * 7 + offset, y0 = gy * 7 + offset;
         auto q = Quad(x0, y0, x0 + 7, y0 + 7, one, one);
-        v.insert(v.end(), q.begin(), q.end());
+        grid.insert(grid.end(), q.begin(), q.end());
       }
     }
-    // A fan inside the grid's cells, with slanted shared edges.
-    const float cx = 13.37f, cy = 11.81f;
-    const float ring[][2] = {{3.2f, 2.1f}, {24.6f, 4.4f}, {26.9f, 20.3f}, {9.1f, 25.7f}};
-    for (int i = 0; i < 4; ++i) {
-      const auto& a = ring[i];
-      const auto& b = ring[(i + 1) % 4];
-      v.push_back(V(cx, cy, one));
-      v.push_back(V(a[0], a[1], one));
-      v.push_back(V(b[0], b[1], one));
-    }
-    f.Draw(GPU_PT_TRIANGLELIST, v);
-    f.End();
+    const auto gridCounts = CoverageCounts(grid);
     for (std::uint32_t y = 0; y < 32; ++y) {
       for (std::uint32_t x = 0; x < 32; ++x) {
-        const std::uint32_t g = (f.Pixel(x, y) >> 8) & 0xFF;
-        EXPECT_LE(g, 2u) << "offset " << offset << " at " << x << ", " << y;
-        // Grid pixels count once; pixels inside the fan's quadrilateral once more.
-        const bool inGrid = x >= offset && x < 28 + offset && y >= offset && y < 28 + offset;
-        if (!inGrid) {
-          EXPECT_LE(g, 1u);
-        }
-      }
-    }
-    // The grid alone: count pixels drawn an odd number of times from the grid
-    // by drawing it again with ONE/ONE into a fresh target.
-    RasterFixture g;
-    g.device->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
-    g.device->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_ONE);
-    g.device->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_ONE);
-    g.Begin(0);
-    v.resize(v.size() - 12);
-    g.Draw(GPU_PT_TRIANGLELIST, v);
-    g.End();
-    for (std::uint32_t y = 0; y < 32; ++y) {
-      for (std::uint32_t x = 0; x < 32; ++x) {
-        const bool inGrid = x >= offset && x < 28 + offset && y >= offset && y < 28 + offset;
-        EXPECT_EQ(g.Pixel(x, y) & 0xFF, inGrid ? 1u : 0u)
+        const bool inside = x >= offset && x < 28 + offset && y >= offset && y < 28 + offset;
+        EXPECT_EQ(gridCounts[y * 32 + x], inside ? 1u : 0u)
             << "grid offset " << offset << " at " << x << ", " << y;
+      }
+    }
+
+    const float cx = 13.37f + offset, cy = 11.81f + offset;
+    const float ring[][2] = {{3.2f + offset, 2.1f},
+                             {24.6f, 4.4f + offset},
+                             {26.9f - offset, 20.3f},
+                             {9.1f, 25.7f - offset},
+                             {2.5f + offset, 14.2f}};
+    const int n = 5;
+    std::vector<TVertex> fan;
+    for (int i = 0; i < n; ++i) {
+      fan.push_back(V(cx, cy, one));
+      fan.push_back(V(ring[i][0], ring[i][1], one));
+      fan.push_back(V(ring[(i + 1) % n][0], ring[(i + 1) % n][1], one));
+    }
+    const auto fanCounts = CoverageCounts(fan);
+    for (std::uint32_t y = 0; y < 32; ++y) {
+      for (std::uint32_t x = 0; x < 32; ++x) {
+        // Side of each outline edge (clockwise on screen): all positive inside.
+        double least = 1e9;
+        for (int i = 0; i < n; ++i) {
+          const float* a = ring[i];
+          const float* b = ring[(i + 1) % n];
+          least = std::min(least, double(b[0] - a[0]) * (double(y) - a[1]) -
+                                      double(b[1] - a[1]) * (double(x) - a[0]));
+        }
+        if (std::fabs(least) < 1e-3)
+          continue;  // on the outline: decided by the fill rule alone
+        EXPECT_EQ(fanCounts[y * 32 + x], least > 0 ? 1u : 0u)
+            << "fan offset " << offset << " at " << x << ", " << y;
       }
     }
   }
