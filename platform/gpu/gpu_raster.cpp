@@ -7,6 +7,7 @@
 
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_sampler.h"
+#include "platform/gpu/gpu_sampler_filter.h"
 
 namespace {
 
@@ -504,7 +505,7 @@ bool IShade(const IState& st, const IFragment& f, float out[4]) {
       if (stage.cube)
         GpuSampleCube(stage.view, c, cdx, cdy, texel);
       else
-        GpuSample2D(stage.view, c[0], c[1], cdx[0], cdx[1], cdy[0], cdy[1], texel);
+        ISampler::Sample2D(stage.view, c[0], c[1], cdx[0], cdx[1], cdy[0], cdy[1], texel);
     }
     bumped = false;
     float scratch1[4], scratch2[4];
