@@ -1,0 +1,158 @@
+// Tests of the hybrid synthesis kernels against the direct sums they stand for.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "engine/sound/mp3/mp3decode.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+class Mp3SynthTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Mp3Startup(); }
+};
+
+// The 36 windowed IMDCT values of a long block by the direct sum.
+void DirectLong(const float* in, const float* window, double* z) {
+  for (int i = 0; i < 36; ++i) {
+    double x = 0.0;
+    for (int k = 0; k < 18; ++k)
+      x += in[k] * std::cos(M_PI / 72.0 * (2 * i + 19) * (2 * k + 1));
+    z[i] = x * window[i];
+  }
+}
+
+// The 36-value block of a short granule's subband by the direct sums.
+void DirectShort(const float* in, double* block) {
+  for (int i = 0; i < 36; ++i)
+    block[i] = 0.0;
+  for (int v = 0; v < 3; ++v)
+    for (int i = 0; i < 12; ++i) {
+      double y = 0.0;
+      for (int k = 0; k < 6; ++k)
+        y += in[6 * v + k] * std::cos(M_PI / 24.0 * (2 * i + 7) * (2 * k + 1));
+      block[6 + 6 * v + i] += y * std::sin(M_PI / 12.0 * (i + 0.5));
+    }
+}
+
+TEST_F(Mp3SynthTest, ImdctMatchesDirectSums) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+  for (int blockType : {0, 1, 2, 3}) {
+    for (int subband : {0, 1, 6, 31}) {
+      SCOPED_TRACE("block type " + std::to_string(blockType) + " subband " +
+                   std::to_string(subband));
+      float in[18], overlap[18], out[18];
+      for (float& v : in)
+        v = value(rng);
+      for (float& v : overlap)
+        v = value(rng);
+      float oldOverlap[18];
+      std::copy(overlap, overlap + 18, oldOverlap);
+      double z[36];
+      if (blockType == 2) {
+        DirectShort(in, z);
+        Mp3ImdctShort(in, subband, out, overlap);
+      } else {
+        DirectLong(in, s_mp3.imdctWindow[blockType], z);
+        Mp3ImdctLong(in, subband, out, overlap, s_mp3.imdctWindow[blockType]);
+      }
+      for (int i = 0; i < 18; ++i) {
+        double expected = z[i] + oldOverlap[i];
+        if ((subband & 1) && (i & 1))
+          expected = -expected;
+        EXPECT_NEAR(out[i], expected, 1e-3) << "output " << i;
+        EXPECT_NEAR(overlap[i], z[i + 18], 1e-3) << "overlap " << i;
+      }
+    }
+  }
+}
+
+// The standard's polyphase synthesis of one time slot: 1024-value shift
+// register V, 512-coefficient window D; output scaled by 32767.
+struct DirectPolyphase {
+  double v[1024] = {};
+  void Slot(const double* s, double* out) {
+    for (int i = 1023; i >= 64; --i)
+      v[i] = v[i - 64];
+    for (int i = 0; i < 64; ++i) {
+      double sum = 0.0;
+      for (int k = 0; k < 32; ++k)
+        sum += std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0) * s[k];
+      v[i] = sum;
+    }
+    for (int j = 0; j < 32; ++j) {
+      double sum = 0.0;
+      for (int i = 0; i < 8; ++i) {
+        sum += v[128 * i + j] * MP3_SYNTH_WINDOW_D[64 * i + j] / 65536.0;
+        sum += v[128 * i + 96 + j] * MP3_SYNTH_WINDOW_D[64 * i + 32 + j] / 65536.0;
+      }
+      out[j] = sum * 32767.0;
+    }
+  }
+};
+
+// Whole granules of long blocks through the decoder's synthesis against the
+// direct IMDCT and polyphase sums, with every windowing kernel; loud input
+// saturates instead of wrapping.
+TEST_F(Mp3SynthTest, GranulesMatchDirectSynthesis) {
+  const u32 kernelSets[] = {0, MP3_CPU_MMX | MP3_CPU_SSE, s_mp3.cpuFeatures};
+  for (u32 kernels : kernelSets) {
+    for (double amplitude : {0.001, 0.05, 3.0}) {
+      SCOPED_TRACE("kernels " + std::to_string(kernels) + " amplitude " +
+                   std::to_string(amplitude));
+      Mp3SelectKernels(kernels);
+      auto mp = std::make_unique<Mp3Decoder>();
+      memset(mp.get(), 0, sizeof(Mp3Decoder));
+      mp->channels = 1;
+      Mp3GranuleInfo gi{};
+      std::mt19937 rng(11);
+      std::uniform_real_distribution<double> value(-amplitude, amplitude);
+      double overlap[32][18] = {};
+      DirectPolyphase direct;
+      int saturated = 0;
+      for (int granule = 0; granule < 4; ++granule) {
+        float lines[MP3_LINES];
+        for (float& v : lines)
+          v = float(value(rng));
+        double slots[18][32];
+        for (int sb = 0; sb < 32; ++sb) {
+          double z[36];
+          DirectLong(lines + 18 * sb, s_mp3.imdctWindow[0], z);
+          for (int i = 0; i < 18; ++i) {
+            double o = z[i] + overlap[sb][i];
+            if ((sb & 1) && (i & 1))
+              o = -o;
+            slots[i][sb] = o;
+            overlap[sb][i] = z[i + 18];
+          }
+        }
+        u8 pcm[MP3_LINES * 2];
+        Mp3Synthesize(mp.get(), 0, lines, 32, gi, pcm, 2);
+        for (int t = 0; t < 18; ++t) {
+          double expected[32];
+          direct.Slot(slots[t], expected);
+          for (int j = 0; j < 32; ++j) {
+            const int n = 32 * t + j;
+            const s16 got = s16(u16(pcm[2 * n] | (pcm[2 * n + 1] << 8)));
+            const double clamped = std::max(-32768.0, std::min(32767.0, expected[j]));
+            saturated += clamped != expected[j];
+            ASSERT_NEAR(got, clamped, 1.0) << "granule " << granule << " sample " << n;
+          }
+        }
+      }
+      if (amplitude > 1.0) {
+        EXPECT_GT(saturated, 0);
+      } else if (amplitude < 0.01) {
+        EXPECT_EQ(saturated, 0);
+      }
+    }
+  }
+  Mp3SelectKernels(s_mp3.cpuFeatures);
+}
+
+}  // namespace
