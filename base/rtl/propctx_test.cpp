@@ -43,14 +43,20 @@ class PropContextTest : public ::testing::Test {
     PropRegisterDestroyProc(3, Destroy<3>);
     PropRegisterDestroyProc(8, Destroy<8>);  // destroy only: its slot stays null
     PropContextSet(nullptr);
+    // The random generator presets the default context's slot 0; these
+    // tests use the slot with procedures of their own.
+    m_defaultSlot0 = PropDefaultContext()->slots[0];
+    PropDefaultContext()->slots[0] = nullptr;
   }
   void TearDown() override {
+    PropDefaultContext()->slots[0] = m_defaultSlot0;
     PropContextSet(nullptr);
     for (u32 slot = 0; slot < PROP_SLOTS; ++slot) {
       PropRegisterCreateProc(slot, nullptr);
       PropRegisterDestroyProc(slot, nullptr);
     }
   }
+  void* m_defaultSlot0 = nullptr;
 };
 
 TEST_F(PropContextTest, CreateRunsFactoriesInOrderAndRestoresCurrent) {

@@ -84,8 +84,7 @@ void OsGetMemoryStatus(OsMemoryStatus* status) {
   status->availPageFile = mib(info.availSwap + info.availPhysical);
   status->totalVirtual = mib(info.totalVirtual);
   status->availVirtual = mib(info.availVirtual);
-  status->memoryLoad =
-      info.totalPhysical
-          ? static_cast<u32>(100 - (info.availPhysical * 100) / info.totalPhysical)
-          : 0;
+  status->memoryLoad = info.totalPhysical
+                           ? static_cast<u32>(100 - (info.availPhysical * 100) / info.totalPhysical)
+                           : 0;
 }

@@ -1,0 +1,48 @@
+// Test support for the OS layer: a fixture that runs the test on the
+// simulated platform clock with the millisecond clock chosen afresh (so it
+// starts close to its wrap) and fresh worker threads, and a way to wait for
+// something that another thread does.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "base/os/exe/io.h"
+#include "base/os/exe/time.h"
+#include "platform/sys/clock.h"
+#include "tools/testing/qvtest.h"
+
+class SimClockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SysClockSimulate(0x12345678);
+    ExeTimeResetOffset();
+  }
+  void TearDown() override {
+    IoDestroy(IO_EXIT_TIMEOUT_MS);
+    SysClockUseReal();
+  }
+};
+
+// A condition that other threads change under its lock.
+class TestSignal {
+ public:
+  // Runs `change` under the lock and wakes the waiters.
+  void Update(const std::function<void()>& change) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    change();
+    m_changed.notify_all();
+  }
+  // Waits for `done` (real time, a generous limit that only a fault reaches).
+  bool WaitFor(const std::function<bool()>& done) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::seconds(20), done);
+  }
+  std::mutex& Lock() { return m_lock; }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+};

@@ -1,0 +1,108 @@
+#include "base/rtl/path.h"
+
+#include "base/os/errdump/ederror.h"
+#include "base/os/ospath.h"
+#include "base/rtl/str.h"
+
+namespace {
+
+struct IParts {
+  char16_t drive[PATH_PART_CHARS];
+  char16_t dir[PATH_PART_CHARS];
+  char16_t fname[PATH_PART_CHARS];
+  char16_t ext[PATH_PART_CHARS];
+};
+
+void ISplit(IParts* parts, const char16_t* src) {
+  ASSERT(src);
+  PathSplit(src, parts->drive, parts->dir, parts->fname, parts->ext);
+}
+
+}  // namespace
+
+void PathCombine(char16_t* dst, const char16_t* directory, const char16_t* fileName,
+                 unsigned dstChars) {
+  ASSERT(dst);
+  ASSERT(dstChars);
+  char16_t dirCopy[MAX_PATH];
+  char16_t nameCopy[MAX_PATH];
+  if (dst == directory) {
+    StrCopy(dirCopy, directory, MAX_PATH);
+    directory = dirCopy;
+  }
+  if (dst == fileName) {
+    StrCopy(nameCopy, fileName, MAX_PATH);
+    fileName = nameCopy;
+  }
+  PathMake(dst, dstChars, nullptr, directory, fileName, nullptr);
+}
+
+void PathGetDirectory(char16_t* dst, const char16_t* src, unsigned dstChars) {
+  ASSERT(dst);
+  ASSERT(dstChars);
+  IParts parts;
+  ISplit(&parts, src);
+  PathMake(dst, dstChars, parts.drive, parts.dir, nullptr, nullptr);
+}
+
+void PathGetFileName(char16_t* dst, const char16_t* src, unsigned dstChars) {
+  ASSERT(dst);
+  ASSERT(dstChars);
+  IParts parts;
+  ISplit(&parts, src);
+  PathMake(dst, dstChars, nullptr, nullptr, parts.fname, parts.ext);
+}
+
+void PathRemoveExtension(char16_t* dst, const char16_t* src, unsigned dstChars) {
+  ASSERT(dst);
+  ASSERT(dstChars);
+  IParts parts;
+  ISplit(&parts, src);
+  PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, nullptr);
+}
+
+void PathSetExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars) {
+  ASSERT(dst);
+  ASSERT(dstChars);
+  ASSERT(dst != ext);
+  IParts parts;
+  ISplit(&parts, src);
+  PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, ext);
+}
+
+void PathAddExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars) {
+  ASSERT(dst);
+  ASSERT(dstChars);
+  ASSERT(dst != ext);
+  IParts parts;
+  ISplit(&parts, src);
+  PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, parts.ext[0] ? parts.ext : ext);
+}
+
+void PathGetProgramDir(char16_t* dst, unsigned dstChars) {
+  ASSERT(dst);
+  ASSERT(dstChars);
+  char16_t program[MAX_PATH];
+  PathGetProgramFile(program, MAX_PATH);
+  PathGetDirectory(dst, program, dstChars);
+}
+
+const char16_t* AppGetName() {
+  return u"Vardenholm";
+}
+
+const char16_t* AppGetShortName() {
+  return u"Qv";
+}
+
+const char16_t* AppGetProductCode() {
+  return u"qv1";
+}
+
+u32 AppGetBuildNumber() {
+  return 37314;
+}
+
+int ReturnTrue() {
+  return 1;
+}

@@ -1,0 +1,23 @@
+// Path composition: every operation splits its source into drive, folder,
+// name and extension, keeps the parts it needs and joins them into the
+// caller's buffer of `dstChars` characters. Also the product's identity.
+#pragma once
+
+#include "base/rtl/types.h"
+
+void PathCombine(char16_t* dst, const char16_t* directory, const char16_t* fileName,
+                 unsigned dstChars);
+void PathGetDirectory(char16_t* dst, const char16_t* src, unsigned dstChars);
+void PathGetFileName(char16_t* dst, const char16_t* src, unsigned dstChars);
+void PathRemoveExtension(char16_t* dst, const char16_t* src, unsigned dstChars);
+void PathSetExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars);
+// src unchanged when it has an extension, else src with ext.
+void PathAddExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars);
+void PathGetProgramDir(char16_t* dst, unsigned dstChars);
+
+const char16_t* AppGetName();
+const char16_t* AppGetShortName();
+const char16_t* AppGetProductCode();
+u32 AppGetBuildNumber();
+// A fixed switch that is always on.
+int ReturnTrue();

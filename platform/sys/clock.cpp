@@ -1,0 +1,147 @@
+#include "platform/sys/clock.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "platform/sys/wait_internal.h"
+
+namespace {
+
+constexpr std::uint64_t SIM_FREQUENCY = 1000000;
+// 1970-01-01 on the 100 ns scale that starts at 1601-01-01.
+constexpr std::uint64_t UNIX_EPOCH_FILE_TIME = 116444736000000000ull;
+
+// Simulated state, written under ISysWait::Lock(); read without it.
+std::atomic<bool> s_simulated{false};
+std::atomic<std::uint64_t> s_simMs{0};       // runs on without wrapping
+std::atomic<std::uint32_t> s_simShift{0};    // jumps of the millisecond counter
+std::atomic<std::uint64_t> s_simCounter{0};  // microseconds
+
+// Under ISysWait::Lock(): the threads blocked in waits.
+std::vector<ISysWait::Waiter*> s_blocked;
+std::mutex s_lock;
+std::condition_variable s_changed;
+
+bool IIsSettled(const ISysWait::Waiter* waiter) {
+  for (std::uint32_t i = 0; i < waiter->count; ++i) {
+    if (ISysWait::EventIsSet(waiter->events[i]))
+      return false;
+  }
+  if (!waiter->timed)
+    return true;
+  const ISysWait::Deadline& deadline = waiter->deadline;
+  return !deadline.simulated || (s_simulated.load() && s_simMs.load() < deadline.simMs);
+}
+
+std::uint64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull +
+         static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+}  // namespace
+
+namespace ISysWait {
+
+std::mutex& Lock() {
+  return s_lock;
+}
+
+std::condition_variable& Changed() {
+  return s_changed;
+}
+
+Deadline DeadlineAfter(std::uint32_t ms) {
+  Deadline deadline{};
+  deadline.simulated = s_simulated.load();
+  deadline.simMs = s_simMs.load() + ms;
+  deadline.real = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  return deadline;
+}
+
+bool Block(std::unique_lock<std::mutex>& lock, Waiter* waiter) {
+  const Deadline& deadline = waiter->deadline;
+  if (waiter->timed && deadline.simulated) {
+    // A wait begun on the simulated clock also ends when the test returns to
+    // the real clock, so no thread is left waiting for time that never comes.
+    if (!s_simulated.load() || s_simMs.load() >= deadline.simMs)
+      return false;
+  }
+  s_blocked.push_back(waiter);
+  Changed().notify_all();  // for SysClockAwaitWaiters
+  bool inTime = true;
+  if (!waiter->timed || deadline.simulated)
+    Changed().wait(lock);
+  else
+    inTime = Changed().wait_until(lock, deadline.real) != std::cv_status::timeout;
+  s_blocked.erase(std::find(s_blocked.begin(), s_blocked.end(), waiter));
+  return inTime;
+}
+
+}  // namespace ISysWait
+
+std::uint32_t SysClockMs() {
+  if (s_simulated.load())
+    return static_cast<std::uint32_t>(s_simMs.load()) + s_simShift.load();
+  return static_cast<std::uint32_t>(MonotonicNs() / 1000000);
+}
+
+std::uint64_t SysPerfCounter() {
+  if (s_simulated.load())
+    return s_simCounter.load();
+  return MonotonicNs();
+}
+
+std::uint64_t SysPerfFrequency() {
+  return s_simulated.load() ? SIM_FREQUENCY : 1000000000ull;
+}
+
+std::uint64_t SysFileTimeNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return UNIX_EPOCH_FILE_TIME + static_cast<std::uint64_t>(ts.tv_sec) * 10000000ull +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 100;
+}
+
+void SysClockSimulate(std::uint32_t startMs) {
+  std::lock_guard<std::mutex> lock(ISysWait::Lock());
+  s_simMs = startMs;
+  s_simShift = 0;
+  s_simCounter = 0;
+  s_simulated = true;
+  ISysWait::Changed().notify_all();
+}
+
+void SysClockAdvance(std::uint32_t ms) {
+  std::lock_guard<std::mutex> lock(ISysWait::Lock());
+  s_simMs += ms;
+  s_simCounter += std::uint64_t{ms} * (SIM_FREQUENCY / 1000);
+  ISysWait::Changed().notify_all();
+}
+
+void SysClockShiftMs(std::int32_t ms) {
+  std::lock_guard<std::mutex> lock(ISysWait::Lock());
+  s_simShift += static_cast<std::uint32_t>(ms);
+}
+
+void SysClockAwaitWaiters(std::uint32_t count) {
+  std::unique_lock<std::mutex> lock(ISysWait::Lock());
+  ISysWait::Changed().wait(lock, [count] {
+    return static_cast<std::uint32_t>(
+               std::count_if(s_blocked.begin(), s_blocked.end(), IIsSettled)) >= count;
+  });
+}
+
+void SysClockUseReal() {
+  std::lock_guard<std::mutex> lock(ISysWait::Lock());
+  s_simulated = false;
+  ISysWait::Changed().notify_all();
+}
+
+bool SysClockIsSimulated() {
+  return s_simulated.load();
+}
