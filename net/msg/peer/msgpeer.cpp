@@ -285,7 +285,9 @@ void CMsgPeerListener::ReadLoop(Conn* conn) {
     const ssize_t n = ::recv(conn->fd, buffer, sizeof(buffer), 0);
     if (n <= 0)
       return;
-    if (!MsgPeerReceive(conn->peer, buffer, static_cast<u32>(n))) {
+    const int healthy = MsgPeerReceive(conn->peer, buffer, static_cast<u32>(n));
+    MsgPeerFlush(conn->peer);
+    if (!healthy) {
       ::shutdown(conn->fd, SHUT_RDWR);
       return;
     }

@@ -41,7 +41,8 @@ void MsgPeerFlush(MsgPeer* peer);
 void MsgPeerRefuse(MsgPeer* peer, u32 code);
 
 // A loopback listener: accepts connections on 127.0.0.1 and runs one reader
-// thread per connection that feeds a peer. The factory makes the peer of a
+// thread per connection that feeds a peer and flushes its replies after
+// every received block. The factory makes the peer of a
 // new connection from its writer (which sends on the connection's socket).
 class CMsgPeerListener {
  public:
