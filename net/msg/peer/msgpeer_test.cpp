@@ -93,8 +93,10 @@ std::vector<u8> KeyRecord(const u8* seed) {
   u8 shared[64], pub[64];
   u32 sharedBytes, pubBytes;
   MsgKeyExchange(blockBytes, block, 20, seed, shared, &sharedBytes, pub, &pubBytes);
-  std::vector<u8> r = {MSGCONN_RECORD_KEY, static_cast<u8>(pubBytes + 2)};
-  r.insert(r.end(), pub, pub + pubBytes);
+  std::vector<u8> r(pubBytes + 2);
+  r[0] = MSGCONN_RECORD_KEY;
+  r[1] = static_cast<u8>(pubBytes + 2);
+  std::memcpy(r.data() + 2, pub, pubBytes);
   return r;
 }
 
