@@ -79,8 +79,9 @@ TEST(GmName, Validators) {
     c.validate(dst, c.src.c_str(), c.cchMaxDst, c.mode, &failed, &vacant);
     EXPECT_EQ(failed, c.failed) << c.name;
     EXPECT_EQ(std::u16string(dst), c.dst) << c.name;
-    if (c.vacant >= 0)
+    if (c.vacant >= 0) {
       EXPECT_EQ(vacant, static_cast<u32>(c.vacant)) << c.name;
+    }
   }
   char16_t dst[8];
   u32 failed, vacant;
