@@ -38,6 +38,16 @@ class CRc4Cipher : public CCipher {
   Rc4State m_state;
 };
 
+template <class State, void (*Init)(State*), void (*Update)(State*, const void*, size_t),
+          auto Final>
+void IHashParts(void* digest, unsigned count, const void* const data[], const size_t bytes[]) {
+  State state;
+  Init(&state);
+  for (unsigned i = 0; i < count; ++i)
+    Update(&state, data[i], bytes[i]);
+  Final(&state, static_cast<u8*>(digest));
+}
+
 u32 IRotl(u32 value, unsigned bits) {
   return (value << bits) | (value >> (32 - bits));
 }
@@ -51,22 +61,12 @@ void CryptHash(unsigned algorithm, void* digest, const void* data, size_t bytes)
 void CryptHashParts(unsigned algorithm, void* digest, unsigned count, const void* const data[],
                     const size_t bytes[]) {
   switch (algorithm) {
-    case CRYPT_SHA1: {
-      Sha1State state;
-      Sha1Init(&state);
-      for (unsigned i = 0; i < count; ++i)
-        Sha1Update(&state, data[i], bytes[i]);
-      Sha1Final(&state, static_cast<u8*>(digest));
+    case CRYPT_SHA1:
+      IHashParts<Sha1State, Sha1Init, Sha1Update, Sha1Final>(digest, count, data, bytes);
       break;
-    }
-    case CRYPT_SHA256: {
-      Sha256State state;
-      Sha256Init(&state);
-      for (unsigned i = 0; i < count; ++i)
-        Sha256Update(&state, data[i], bytes[i]);
-      Sha256Final(&state, static_cast<u8*>(digest));
+    case CRYPT_SHA256:
+      IHashParts<Sha256State, Sha256Init, Sha256Update, Sha256Final>(digest, count, data, bytes);
       break;
-    }
     default:
       ErrorAssert(CRYPT_BAD_ALGORITHM, __FILE__, __LINE__);
   }

@@ -68,20 +68,24 @@ u32 OsPerfCounterToUs(u64 ticks) {
   return static_cast<u32>(ticks * 1000000 / frequency);
 }
 
-void OsTimeToDesc(u64 fileTime, OsTimeDesc* desc) {
+namespace {
+
+void IToDesc(u64 fileTime, OsTimeDesc* desc, struct tm* (*convert)(const time_t*, struct tm*)) {
   ASSERT(desc);
   const time_t seconds = IToUnix(fileTime);
   struct tm tm {};
-  gmtime_r(&seconds, &tm);
+  convert(&seconds, &tm);
   IFromTm(tm, desc);
 }
 
+}  // namespace
+
+void OsTimeToDesc(u64 fileTime, OsTimeDesc* desc) {
+  IToDesc(fileTime, desc, gmtime_r);
+}
+
 void OsTimeToLocalDesc(u64 fileTime, OsTimeDesc* desc) {
-  ASSERT(desc);
-  const time_t seconds = IToUnix(fileTime);
-  struct tm tm {};
-  localtime_r(&seconds, &tm);
-  IFromTm(tm, desc);
+  IToDesc(fileTime, desc, localtime_r);
 }
 
 u64 OsTimeFromDesc(const OsTimeDesc* desc) {
@@ -186,18 +190,24 @@ bool OsCreateGuid(u8 guid[16]) {
   return true;
 }
 
-void OsGetComputerName(unsigned chars, char16_t* dest) {
+namespace {
+
+// A name read into `readChars` characters (as the system would give it),
+// then cut to the caller's buffer.
+void ICopyName(const std::string& name, unsigned readChars, unsigned chars, char16_t* dest) {
   ASSERT(dest);
   ASSERT(chars);
-  char16_t name[16];
-  StrFromUtf8(name, SysGetHostName().c_str(), 16);
-  StrCopy(dest, name, chars);
+  char16_t wide[257];
+  StrFromUtf8(wide, name.c_str(), readChars);
+  StrCopy(dest, wide, chars);
+}
+
+}  // namespace
+
+void OsGetComputerName(unsigned chars, char16_t* dest) {
+  ICopyName(SysGetHostName(), 16, chars, dest);
 }
 
 void OsGetUserName(unsigned chars, char16_t* dest) {
-  ASSERT(dest);
-  ASSERT(chars);
-  char16_t name[257];
-  StrFromUtf8(name, SysGetUserName().c_str(), 257);
-  StrCopy(dest, name, chars);
+  ICopyName(SysGetUserName(), 257, chars, dest);
 }

@@ -61,22 +61,29 @@ void PathRemoveExtension(char16_t* dst, const char16_t* src, unsigned dstChars) 
   PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, nullptr);
 }
 
-void PathSetExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars) {
+namespace {
+
+// src's drive, folder and name with ext, or with src's own extension when
+// it has one and `keepOwn` is set.
+void IWithExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars,
+                    bool keepOwn) {
   ASSERT(dst);
   ASSERT(dstChars);
   ASSERT(dst != ext);
   IParts parts;
   ISplit(&parts, src);
-  PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, ext);
+  PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname,
+           keepOwn && parts.ext[0] ? parts.ext : ext);
+}
+
+}  // namespace
+
+void PathSetExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars) {
+  IWithExtension(dst, src, ext, dstChars, false);
 }
 
 void PathAddExtension(char16_t* dst, const char16_t* src, const char16_t* ext, unsigned dstChars) {
-  ASSERT(dst);
-  ASSERT(dstChars);
-  ASSERT(dst != ext);
-  IParts parts;
-  ISplit(&parts, src);
-  PathMake(dst, dstChars, parts.drive, parts.dir, parts.fname, parts.ext[0] ? parts.ext : ext);
+  IWithExtension(dst, src, ext, dstChars, true);
 }
 
 void PathGetProgramDir(char16_t* dst, unsigned dstChars) {

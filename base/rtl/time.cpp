@@ -42,9 +42,14 @@ IRandomState* IRandom() {
   return context;
 }
 
-// Registers the slot factories and presets the default context's generator
-// before the program's main runs.
 const bool s_registered = [] {
+  TimeRegisterSlots();
+  return true;
+}();
+
+}  // namespace
+
+void TimeRegisterSlots() {
   PropRegisterCreateProc(PROP_SLOT_TIME, []() -> void* { return ALLOCZERO(sizeof(ITimeRecord)); });
   PropRegisterDestroyProc(PROP_SLOT_TIME, [](void* state) { FREE(state); });
   PropRegisterCreateProc(PROP_SLOT_RANDOM, []() -> void* {
@@ -57,10 +62,7 @@ const bool s_registered = [] {
       FREE(state);
   });
   PropDefaultContext()->slots[PROP_SLOT_RANDOM] = &s_defaultRandom;
-  return true;
-}();
-
-}  // namespace
+}
 
 void TimeUseSimulated() {
   s_mode = MODE_SIMULATED;

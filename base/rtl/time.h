@@ -23,6 +23,11 @@ enum TimeUnit : u32 {
   TIME_UNIT_YEAR,
 };
 
+// Registers the factories of the time and random-number slots of property
+// contexts and presets the default context's generator. A start-up
+// initialiser does it; it may be repeated.
+void TimeRegisterSlots();
+
 void TimeUseSimulated();
 void TimeUseReal();
 void TimeSetSimulated(u64 realTime, u32 msClock);

@@ -5,7 +5,15 @@
 
 namespace {
 
-TEST(Time, SplitSecondsPicksTheLargestUnitReached) {
+// Other tests of this program replace the slot factories; these tests use
+// the real ones.
+class Time : public ::testing::Test {
+ protected:
+  void SetUp() override { TimeRegisterSlots(); }
+};
+using Random = Time;
+
+TEST_F(Time, SplitSecondsPicksTheLargestUnitReached) {
   struct Case {
     u32 seconds;
     TimeUnit unit;
@@ -25,7 +33,7 @@ TEST(Time, SplitSecondsPicksTheLargestUnitReached) {
   }
 }
 
-TEST(Time, SimulatedContextsKeepTheirOwnClock) {
+TEST_F(Time, SimulatedContextsKeepTheirOwnClock) {
   PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
   PropContextSet(context);
   TimeUseSimulated();
@@ -45,7 +53,7 @@ TEST(Time, SimulatedContextsKeepTheirOwnClock) {
   EXPECT_EQ(TimeGetMinutes(), TimeGetSeconds() / 60);
 }
 
-TEST(Random, SequencesBelongToTheirContext) {
+TEST_F(Random, SequencesBelongToTheirContext) {
   PropContext* a = PropContextCreate(0);
   PropContext* b = PropContextCreate(0);
   PropContextSet(a);
@@ -67,7 +75,7 @@ TEST(Random, SequencesBelongToTheirContext) {
   PropContextDestroy(b);
 }
 
-TEST(Random, FirstStepOfTheDefaultSeeds) {
+TEST_F(Random, FirstStepOfTheDefaultSeeds) {
   // w = 36969 * 0x55E5 + 0x159A, z = 18000 * 0x3BB5 + 0x1F12.
   const u32 w = 36969u * 0x55E5u + 0x159Au;
   const u32 z = 18000u * 0x3BB5u + 0x1F12u;

@@ -119,6 +119,9 @@ void NetMemoryReset();
 // NetMemoryAccept hands out in order.
 void NetMemoryListen(const NetEndpoint& endpoint);
 NetSocket NetMemoryAccept(const NetEndpoint& endpoint);
+// While held, connects to the endpoint stay pending until NetMemoryAccept
+// answers the oldest one.
+void NetMemoryHoldConnects(const NetEndpoint& endpoint, bool hold);
 // Makes a host name resolve to an address on the in-memory network.
 void NetMemoryAddHost(const char* name, std::uint32_t address);
 // While held, in-memory lookups wait until released (a lookup that is still

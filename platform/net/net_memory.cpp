@@ -29,7 +29,12 @@ struct MemSocket {
 
 std::recursive_mutex s_lock;
 std::map<NetSocket, MemSocket> s_sockets;
-std::map<std::uint64_t, std::deque<NetSocket>> s_listeners;
+struct Listener {
+  std::deque<NetSocket> accepted;                      // server ends waiting for NetMemoryAccept
+  std::deque<std::pair<NetSocket, NetEndpoint>> held;  // connects not yet answered
+  bool holdConnects = false;
+};
+std::map<std::uint64_t, Listener> s_listeners;
 std::map<std::string, std::uint32_t> s_hosts;
 NetSocket s_nextSocket = NET_MEMORY_SOCKET_BASE;
 std::uint16_t s_nextEphemeralPort = 49152;
@@ -52,6 +57,13 @@ void IPost(NetSocket socket, const MemSocket& s, std::uint32_t event, int error)
                   NetMakeEventParam(event, error));
 }
 
+// The connected socket for a call, or the error the call returns.
+MemSocket* IFindConnected(NetSocket socket, int* error) {
+  MemSocket* s = IFind(socket);
+  *error = !s ? NET_ERR_NOT_SOCKET : !s->connected ? NET_ERR_NOT_CONNECTED : NET_ERR_NONE;
+  return *error ? nullptr : s;
+}
+
 std::size_t ISpace(const MemSocket& s) {
   if (!s.receiveLimit)
     return static_cast<std::size_t>(-1);
@@ -67,7 +79,30 @@ void IClosePeerSide(MemSocket& s) {
   IPost(s.peer, *peer, NET_EVENT_CLOSE, NET_ERR_NONE);
 }
 
+// Connects a client to a new server end that the listener hands out.
+void IComplete(NetSocket socket, const NetEndpoint& peer, Listener& listener) {
+  const NetSocket server = s_nextSocket++;
+  MemSocket& other = s_sockets[server];
+  MemSocket* s = IFind(socket);
+  s->peer = server;
+  s->connected = true;
+  s->remote = peer;
+  s->local = {0x7F000001, s_nextEphemeralPort++};
+  other.peer = socket;
+  other.connected = true;
+  other.local = peer;
+  other.remote = s->local;
+  listener.accepted.push_back(server);
+  IPost(socket, *s, NET_EVENT_CONNECT, NET_ERR_NONE);
+  IPost(socket, *s, NET_EVENT_WRITE, NET_ERR_NONE);
+}
+
 }  // namespace
+
+void NetMemoryHoldConnects(const NetEndpoint& endpoint, bool hold) {
+  std::lock_guard<std::recursive_mutex> lock(s_lock);
+  s_listeners[IKey(endpoint)].holdConnects = hold;
+}
 
 void NetMemoryReset() {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
@@ -84,10 +119,19 @@ void NetMemoryListen(const NetEndpoint& endpoint) {
 NetSocket NetMemoryAccept(const NetEndpoint& endpoint) {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
   auto it = s_listeners.find(IKey(endpoint));
-  if (it == s_listeners.end() || it->second.empty())
+  if (it == s_listeners.end())
     return NET_INVALID_SOCKET;
-  const NetSocket socket = it->second.front();
-  it->second.pop_front();
+  Listener& listener = it->second;
+  // A held connect is answered now.
+  if (listener.accepted.empty() && !listener.held.empty()) {
+    const auto [client, peer] = listener.held.front();
+    listener.held.pop_front();
+    IComplete(client, peer, listener);
+  }
+  if (listener.accepted.empty())
+    return NET_INVALID_SOCKET;
+  const NetSocket socket = listener.accepted.front();
+  listener.accepted.pop_front();
   return socket;
 }
 
@@ -142,31 +186,21 @@ int NetMemoryConnect(NetSocket socket, const NetEndpoint& peer) {
     IPost(socket, *s, NET_EVENT_CONNECT, NET_ERR_CONNECTION_REFUSED);
     return NET_ERR_WOULD_BLOCK;
   }
-  const NetSocket server = s_nextSocket++;
-  MemSocket& other = s_sockets[server];
-  s = IFind(socket);
-  s->peer = server;
-  s->connected = true;
-  s->remote = peer;
-  s->local = {0x7F000001, s_nextEphemeralPort++};
-  other.peer = socket;
-  other.connected = true;
-  other.local = peer;
-  other.remote = s->local;
-  listener->second.push_back(server);
-  IPost(socket, *s, NET_EVENT_CONNECT, NET_ERR_NONE);
-  IPost(socket, *s, NET_EVENT_WRITE, NET_ERR_NONE);
+  if (listener->second.holdConnects) {
+    listener->second.held.push_back({socket, peer});
+    return NET_ERR_WOULD_BLOCK;
+  }
+  IComplete(socket, peer, listener->second);
   return NET_ERR_WOULD_BLOCK;
 }
 
 int NetMemorySend(NetSocket socket, const void* data, std::size_t bytes, std::size_t* sent) {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
   *sent = 0;
-  MemSocket* s = IFind(socket);
+  int error;
+  MemSocket* s = IFindConnected(socket, &error);
   if (!s)
-    return NET_ERR_NOT_SOCKET;
-  if (!s->connected)
-    return NET_ERR_NOT_CONNECTED;
+    return error;
   if (s->shutDown)
     return NET_ERR_SHUT_DOWN;
   MemSocket* peer = IFind(s->peer);
@@ -191,11 +225,10 @@ int NetMemorySend(NetSocket socket, const void* data, std::size_t bytes, std::si
 int NetMemoryReceive(NetSocket socket, void* buffer, std::size_t bytes, std::size_t* received) {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
   *received = 0;
-  MemSocket* s = IFind(socket);
+  int error;
+  MemSocket* s = IFindConnected(socket, &error);
   if (!s)
-    return NET_ERR_NOT_SOCKET;
-  if (!s->connected)
-    return NET_ERR_NOT_CONNECTED;
+    return error;
   if (s->incoming.empty()) {
     if (s->peerClosed || s->shutDown)
       return NET_ERR_NONE;  // end of the stream
@@ -218,11 +251,10 @@ int NetMemoryReceive(NetSocket socket, void* buffer, std::size_t bytes, std::siz
 
 int NetMemoryGetPeer(NetSocket socket, NetEndpoint* peer) {
   std::lock_guard<std::recursive_mutex> lock(s_lock);
-  MemSocket* s = IFind(socket);
+  int error;
+  MemSocket* s = IFindConnected(socket, &error);
   if (!s)
-    return NET_ERR_NOT_SOCKET;
-  if (!s->connected)
-    return NET_ERR_NOT_CONNECTED;
+    return error;
   *peer = s->remote;
   return NET_ERR_NONE;
 }
@@ -255,6 +287,9 @@ void NetMemoryClose(NetSocket socket) {
     IClosePeerSide(*s);
   if (MemSocket* peer = IFind(s->peer))
     peer->peer = NET_INVALID_SOCKET;
+  for (auto& [key, listener] : s_listeners) {
+    std::erase_if(listener.held, [socket](const auto& held) { return held.first == socket; });
+  }
   s_sockets.erase(socket);
 }
 

@@ -137,6 +137,24 @@ TEST_F(MemoryNet, ConnectSendReceiveClose) {
   NetClose(client);
 }
 
+TEST_F(MemoryNet, HeldConnectWaitsForAccept) {
+  NetMemoryListen(server);
+  NetMemoryHoldConnects(server, true);
+  const NetSocket first = Connect(server);
+  const NetSocket second = Connect(server);
+  EXPECT_TRUE(Drain(window).empty());
+  NetEndpoint endpoint;
+  EXPECT_EQ(NetGetPeer(first, &endpoint), NET_ERR_NOT_CONNECTED);
+  // A closed attempt leaves the queue; the next accept answers the other.
+  NetClose(first);
+  EXPECT_NE(NetMemoryAccept(server), NET_INVALID_SOCKET);
+  const auto c = static_cast<std::uintptr_t>(second);
+  EXPECT_EQ(Drain(window), (std::vector<Event>{{0x8001, c, NET_EVENT_CONNECT, 0},
+                                               {0x8001, c, NET_EVENT_WRITE, 0}}));
+  EXPECT_EQ(NetMemoryAccept(server), NET_INVALID_SOCKET);
+  NetClose(second);
+}
+
 TEST_F(MemoryNet, RefusedWithoutListener) {
   const NetSocket client = Connect(server);
   const auto c = static_cast<std::uintptr_t>(client);

@@ -43,6 +43,11 @@ std::uint64_t MonotonicNs() {
          static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
+// Called with ISysWait::Lock() held.
+std::uint32_t ISettledCount() {
+  return static_cast<std::uint32_t>(std::count_if(s_blocked.begin(), s_blocked.end(), IIsSettled));
+}
+
 }  // namespace
 
 namespace ISysWait {
@@ -130,10 +135,12 @@ void SysClockShiftMs(std::int32_t ms) {
 
 void SysClockAwaitWaiters(std::uint32_t count) {
   std::unique_lock<std::mutex> lock(ISysWait::Lock());
-  ISysWait::Changed().wait(lock, [count] {
-    return static_cast<std::uint32_t>(
-               std::count_if(s_blocked.begin(), s_blocked.end(), IIsSettled)) >= count;
-  });
+  ISysWait::Changed().wait(lock, [count] { return ISettledCount() >= count; });
+}
+
+std::uint32_t SysClockSettledWaiters() {
+  std::lock_guard<std::mutex> lock(ISysWait::Lock());
+  return ISettledCount();
 }
 
 void SysClockUseReal() {

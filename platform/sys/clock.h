@@ -33,6 +33,8 @@ void SysClockShiftMs(std::int32_t ms);
 // a time-out on the simulated clock has not passed), so a test knows that
 // those threads have settled and what it does next reaches them.
 void SysClockAwaitWaiters(std::uint32_t count);
+// How many threads are so blocked now.
+std::uint32_t SysClockSettledWaiters();
 // Returns to the machine's clocks.
 void SysClockUseReal();
 bool SysClockIsSimulated();

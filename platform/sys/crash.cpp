@@ -12,9 +12,14 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <semaphore.h>
+#include <time.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -117,7 +122,66 @@ void ISignalHandler(int signal, siginfo_t* si, void* ucontext) {
   _exit(1);
 }
 
+// One capture at a time: the answering thread fills these and posts.
+constexpr int SYS_CAPTURE_SIGNAL = SIGURG;
+constexpr unsigned SYS_CAPTURE_FRAMES = 100;
+std::mutex s_captureLock;
+sem_t s_captureDone;
+SysCpuContext s_captureContext;
+void* s_captureFrames[SYS_CAPTURE_FRAMES];
+int s_captureFrameCount;
+std::atomic<bool> s_captureWanted{false};
+
+void ICaptureHandler(int, siginfo_t*, void* ucontext) {
+  if (!s_captureWanted.exchange(false))
+    return;
+  IContextFromSignal(static_cast<const ucontext_t*>(ucontext), &s_captureContext);
+  s_captureFrameCount = backtrace(s_captureFrames, SYS_CAPTURE_FRAMES);
+  sem_post(&s_captureDone);
+}
+
 }  // namespace
+
+bool SysCaptureThread(std::uint32_t threadId, SysCpuContext* context, void** frames,
+                      unsigned maxFrames, unsigned* frameCount, std::uint32_t timeoutMs) {
+  std::lock_guard<std::mutex> lock(s_captureLock);
+  static bool ready = [] {
+    sem_init(&s_captureDone, 0, 0);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_sigaction = ICaptureHandler;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigaction(SYS_CAPTURE_SIGNAL, &action, nullptr);
+    return true;
+  }();
+  (void)ready;
+  s_captureWanted = true;
+  if (syscall(SYS_tgkill, getpid(), threadId, SYS_CAPTURE_SIGNAL) != 0) {
+    s_captureWanted = false;
+    return false;
+  }
+  timespec deadline{};
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_sec += timeoutMs / 1000;
+  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000;
+  if (deadline.tv_nsec >= 1000000000) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000;
+  }
+  int rc;
+  while ((rc = sem_timedwait(&s_captureDone, &deadline)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    // A late answer must find nothing to do.
+    s_captureWanted = false;
+    return false;
+  }
+  *context = s_captureContext;
+  const unsigned count = s_captureFrameCount > 0 ? static_cast<unsigned>(s_captureFrameCount) : 0;
+  *frameCount = count < maxFrames ? count : maxFrames;
+  std::memcpy(frames, s_captureFrames, *frameCount * sizeof(void*));
+  return true;
+}
 
 void SysPrepareThreadForCrash() {
   if (t_altStackReady)

@@ -45,6 +45,12 @@ void SysPrepareThreadForCrash();
 // The caller's registers at the point of the call.
 void SysCaptureContext(SysCpuContext* context) __attribute__((noinline));
 
+// The registers and return addresses of another thread of this process
+// (by its system id), read by a signal that thread answers at once. False
+// when it does not answer within the time-out.
+bool SysCaptureThread(std::uint32_t threadId, SysCpuContext* context, void** frames,
+                      unsigned maxFrames, unsigned* frameCount, std::uint32_t timeoutMs);
+
 // Copies memory of this process without faulting; false when any of it
 // cannot be read.
 bool SysReadMemory(std::uintptr_t address, void* out, std::size_t bytes);

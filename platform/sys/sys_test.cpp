@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -98,7 +99,11 @@ TEST_F(SysClockTest, SleepFollowsTheSimulatedClock) {
 }
 
 std::uint32_t RecordRun(void* param) {
-  static_cast<std::atomic<int>*>(param)->fetch_add(1);
+  SysThreadSetCurrentName("NameLongerThanFifteen");
+  char name[32] = {};
+  pthread_getname_np(pthread_self(), name, sizeof(name));
+  if (std::string(name) == "NameLongerThanF")  // the name, cut to 15 bytes
+    static_cast<std::atomic<int>*>(param)->fetch_add(1);
   return 7;
 }
 

@@ -87,6 +87,13 @@ std::uint32_t SysThreadCurrentId() {
   return static_cast<std::uint32_t>(syscall(SYS_gettid));
 }
 
+void SysThreadSetCurrentName(const char* name) {
+  char cut[16] = {};
+  for (unsigned i = 0; i < 15 && name[i]; ++i)
+    cut[i] = name[i];
+  pthread_setname_np(pthread_self(), cut);
+}
+
 std::uint32_t SysTlsAlloc() {
   pthread_key_t key;
   if (pthread_key_create(&key, nullptr) != 0)

@@ -20,6 +20,9 @@ void SysThreadClose(SysThread* thread);
 // The system's id of a resumed thread (0 before it first runs).
 std::uint32_t SysThreadGetId(SysThread* thread);
 std::uint32_t SysThreadCurrentId();
+// Names the calling thread for debuggers and process lists (UTF-8, cut to
+// 15 bytes).
+void SysThreadSetCurrentName(const char* name);
 
 // Thread-local storage: a slot holds one pointer per thread, null at first.
 constexpr std::uint32_t SYS_TLS_INVALID = 0xFFFFFFFF;

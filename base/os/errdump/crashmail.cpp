@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/os/ospath.h"
 #include "platform/net/net.h"
 
 namespace {
@@ -261,26 +262,9 @@ void CrashMailSetSettings(const CrashMailSettings& settings) {
 }
 
 void ErrorSetMailSender(const char16_t* wideAddress) {
-  // UTF-8, whole characters only, at most 127 bytes.
+  // The system's 8-bit text, at most 127 characters.
   char address[sizeof(s_replyAddress)];
-  size_t used = 0;
-  for (const char16_t* p = wideAddress; *p; ++p) {
-    const char32_t c = *p;
-    const size_t need = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-    if (used + need >= sizeof(address))
-      break;
-    if (need == 1) {
-      address[used++] = static_cast<char>(c);
-    } else if (need == 2) {
-      address[used++] = static_cast<char>(0xC0 | (c >> 6));
-      address[used++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      address[used++] = static_cast<char>(0xE0 | (c >> 12));
-      address[used++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      address[used++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  address[used] = 0;
+  StrUnicodeToAnsi(address, wideAddress, sizeof(address));
   std::lock_guard<std::mutex> lock(s_lock);
   std::memcpy(s_replyAddress, address, sizeof(address));
 }

@@ -6,6 +6,8 @@
 
 #include "base/os/errdump/errreport.h"
 #include "base/os/exe/memory.h"
+#include "base/os/exe/thread.h"
+#include "base/rtl/list.h"
 #include "platform/sys/crash.h"
 #include "platform/sys/sys.h"
 
@@ -100,4 +102,31 @@ int ErrorExceptionFilter(SysCrashInfo* info) {
 
 void ErrorInstallTopLevelFilter() {
   SysSetCrashHandler(ErrorExceptionFilter);
+}
+
+void ErrorReportAllThreads(TList<ThreadRecord>* threads) {
+  ErrorReport* report = ErrorReportCreate();
+  if (!report)
+    return;
+  ErrorReportSectionTitle(report, "Crash");
+  ErrorReportPrintf(report, "Check Deadlock\r\n");
+  ErrorReportApp(report);
+  // Each thread answers with its registers and call chain in turn.
+  for (ThreadRecord* thread = threads->Head(); thread; thread = threads->Next(thread)) {
+    if (thread->threadId == 0xFFFFFFFF || thread->threadId == SysCurrentThreadId())
+      continue;
+    SysCpuContext context;
+    void* frames[100];
+    unsigned count = 0;
+    if (!SysCaptureThread(thread->threadId, &context, frames, 100, &count, 1000))
+      continue;
+    char name[THREAD_NAME_CHARS * 3];
+    unsigned n = 0;
+    for (const char16_t* p = thread->name; *p && n + 1 < sizeof(name); ++p)
+      name[n++] = *p < 0x80 ? static_cast<char>(*p) : '?';
+    name[n] = 0;
+    ErrorReportThread(report, name, thread->threadId, context, true, frames, count);
+  }
+  ErrorReportWriteLog(report);
+  ErrorReportRelease(report);
 }

@@ -14,6 +14,9 @@
 #include "base/rtl/types.h"
 
 struct SysCrashInfo;
+struct ThreadRecord;
+template <class T>
+class TList;
 
 // Reports a failed assertion and ends the process with exit code 1. A null
 // source path stands for the crash reporter's own source.
@@ -40,14 +43,10 @@ void ErrorInstallTopLevelFilter();
 // Appends a titled section to the text that every later report carries.
 void ErrorReportSection(const char* title, const char* text);
 
-// A thread for ErrorReportAllThreads: its pthread handle and its name.
-struct ErrorThreadEntry {
-  unsigned long handle;
-  const char16_t* name;
-};
-// Writes the registers and stacks of the listed threads to the log file,
-// without a dialog or a dump, and returns.
-void ErrorReportAllThreads(const ErrorThreadEntry* threads, unsigned count);
+// Writes the registers and stacks of the named threads to the log file,
+// without a dialog or a dump, and returns (the deadlock watch and the
+// shutdown of the named threads ask for it).
+void ErrorReportAllThreads(TList<ThreadRecord>* threads);
 
 // The ten crash-dialog texts; the pointer is kept, not copied. Indices 10
 // and above are ignored.

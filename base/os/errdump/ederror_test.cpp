@@ -3,14 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/os/errdump/errreport.h"
+#include "base/os/exe/thread.h"
+#include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "platform/sys/crash.h"
 #include "tools/testing/qvtest.h"
@@ -172,6 +177,52 @@ TEST_F(CrashReportTest, InlineBreakpointContinues) {
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(5), "");
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(CrashReportTest, AllThreadsReportDescribesEveryListedThread) {
+  // A thread that waits until the report is written.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool started = false, release = false;
+  u32 waiterId = 0;
+  std::thread waiter([&] {
+    std::unique_lock<std::mutex> guard(lock);
+    waiterId = SysCurrentThreadId();
+    started = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return release; });
+  });
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return started; });
+  }
+  ThreadRecord record{};
+  record.threadId = waiterId;
+  std::memcpy(record.name, u"Waiter", sizeof(u"Waiter"));
+  ThreadRecord notRunning{};
+  notRunning.threadId = 0xFFFFFFFF;
+  TListDeclare<ThreadRecord, 0> threads;
+  threads.LinkTail(&record);
+  threads.LinkTail(&notRunning);
+  ErrorReportAllThreads(&threads);
+  threads.UnlinkAll();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    release = true;
+  }
+  changed.notify_all();
+  waiter.join();
+
+  const std::string log = Log();
+  char title[64];
+  std::snprintf(title, sizeof(title), "*--> WaiterThread %#x <--*\r\nrax=", waiterId);
+  EXPECT_EQ(log.rfind("*--> Crash <--*\r\nCheck Deadlock\r\nApp: Qv\r\n", 0), 0u)
+      << log.substr(0, 200);
+  EXPECT_NE(log.find(title), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(CountOf(log, "Thread 0x"), 1u);
+  // No error logs, extra sections or dump.
+  EXPECT_EQ(log.find("*--> Error Logs <--*"), std::string::npos);
+  EXPECT_EQ(Dump(), "");
 }
 
 TEST(CrashBreakpointFilter, FillerBreakpointsAreReported) {

@@ -47,9 +47,11 @@ bool s_destroying;
 // Under the idle lock.
 TArray<ExeIdleProc> s_idleProcs;
 
-SysEvent* s_destroyEvent;   // manual reset: the workers must end
-SysEvent* s_signalEvent;    // auto reset: a task was queued, or wake one worker
-SysEvent* s_shutdownEvent;  // manual reset: the program may end
+SysEvent* s_destroyEvent;  // manual reset: the workers must end
+SysEvent* s_signalEvent;   // auto reset: a task was queued, or wake one worker
+// Manual reset: the program may end. It lives as long as the process, so
+// that a shutdown signalled before the layer ever started is not lost.
+SysEvent* s_shutdownEvent = SysEventCreate(true, false);
 // Manual reset, set while no task is pending or running.
 SysEvent* s_drainedEvent = SysEventCreate(true, true);
 HThread s_workers[WORKERS];
@@ -175,7 +177,7 @@ void IoInitialize() {
   s_destroyEvent = IMakeEvent(s_destroyEvent, true, "s_destroyEvent");
   if (!s_signalEvent)
     s_signalEvent = IMakeEvent(nullptr, false, "s_signalEvent");
-  s_shutdownEvent = IMakeEvent(s_shutdownEvent, true, "s_shutdownEvent");
+  SysEventReset(s_shutdownEvent);
   for (u32 i = 0; i < WORKERS; ++i) {
     if (!s_workers[i])
       s_workers[i] = ThreadCreate(IWorker, reinterpret_cast<void*>(unsigned_ptr{i}), u"W9xWorker");
@@ -214,9 +216,8 @@ void IoDestroy(u32 timeoutMs) {
   // A worker that is stuck still uses the events: they stay.
   if (allStopped) {
     SysEventClose(s_destroyEvent);
-    SysEventClose(s_shutdownEvent);
     SysEventClose(s_signalEvent);
-    s_destroyEvent = s_shutdownEvent = s_signalEvent = nullptr;
+    s_destroyEvent = s_signalEvent = nullptr;
   }
 }
 
@@ -225,7 +226,8 @@ void IoSignalShutdown() {
 }
 
 void IoWaitForShutdown() {
-  SysEventSet(s_signalEvent);
+  if (s_signalEvent)
+    SysEventSet(s_signalEvent);
   SysEventWait(s_shutdownEvent, SYS_INFINITE);
 }
 
@@ -241,6 +243,7 @@ u32 TaskQueue(CIoTaskOwner* owner, void* request) {
   {
     CritSectScope scope(&s_taskLock);
     ASSERT(!s_destroying);
+    ASSERTMSG(s_signalEvent, "the I/O layer is started");
     owner->AddRef();
     id = task->id = s_nextTaskId;
     s_nextTaskId = s_nextTaskId == 0xFFFFFFFF ? 1 : s_nextTaskId + 1;

@@ -30,6 +30,8 @@ class IdleProcs : public SimClockTest {
   void SetUp() override {
     SimClockTest::SetUp();
     s_idle = &m_log;
+    // Threads that other tests of this program left waiting.
+    m_others = SysClockSettledWaiters();
   }
   void TearDown() override {
     ExeIdleProcRemove(RecordingIdle);
@@ -39,7 +41,11 @@ class IdleProcs : public SimClockTest {
     std::lock_guard<std::mutex> lock(m_log.signal.Lock());
     return m_log.runTimes.size();
   }
+  // Blocks until both workers wait (and nothing but time or work can wake
+  // them).
+  void AwaitWorkersWaiting() { SysClockAwaitWaiters(m_others + 2); }
   IdleLog m_log;
+  u32 m_others = 0;
 };
 
 TEST_F(IdleProcs, RunAgainAfterTheTimeTheyAskFor) {
@@ -47,10 +53,10 @@ TEST_F(IdleProcs, RunAgainAfterTheTimeTheyAskFor) {
   const u32 start = ExeTimeGetMs();
   ExeIdleProcAdd(RecordingIdle);
   ASSERT_TRUE(m_log.signal.WaitFor([&] { return !m_log.runTimes.empty(); }));
-  SysClockAwaitWaiters(2);  // both workers wait
+  AwaitWorkersWaiting();
   const size_t settledRuns = Runs();
   SysClockAdvance(99);
-  SysClockAwaitWaiters(2);
+  AwaitWorkersWaiting();
   EXPECT_EQ(Runs(), settledRuns) << "ran before it was due";
   SysClockAdvance(1);
   ASSERT_TRUE(m_log.signal.WaitFor([&] { return m_log.runTimes.size() > settledRuns; }));
@@ -62,10 +68,10 @@ TEST_F(IdleProcs, NoNeedWaitsForWorkOrAWake) {
   m_log.answer = IO_WAIT_FOREVER;
   ExeIdleProcAdd(RecordingIdle);
   ASSERT_TRUE(m_log.signal.WaitFor([&] { return !m_log.runTimes.empty(); }));
-  SysClockAwaitWaiters(2);
+  AwaitWorkersWaiting();
   const size_t firstRuns = Runs();
   SysClockAdvance(3600000);
-  SysClockAwaitWaiters(2);
+  AwaitWorkersWaiting();
   EXPECT_EQ(Runs(), firstRuns) << "an hour passes without a run";
   // The main thread's wait for shutdown wakes one worker.
   std::thread mainThread(IoWaitForShutdown);

@@ -225,33 +225,39 @@ void IoFileClose(IoFile* file, u64 size) {
   IoReleaseOwner(file);
 }
 
-u32 IoFileRead(IoFile* file, void* buffer, u64 offset, u32 bytes, u32 flags,
-               unsigned_ptr userData) {
+namespace {
+
+// A read or a write: carried out at once (0, or IO_FILE_NOW_FAILED), or
+// queued (the task id).
+u32 IReadOrWrite(IoFile* file, u32 code, void* buffer, u64 offset, u32 bytes, u32 flags,
+                 unsigned_ptr userData) {
   ASSERT(file);
   ASSERT(buffer);
   ASSERT(bytes);
   if (flags & IO_FILE_NOW) {
     IoFileNotification notification{userData, 0, 0, offset, buffer, bytes, 0};
-    file->Read(&notification);
+    if (code == NOTIFY_FILE_READ)
+      file->Read(&notification);
+    else
+      file->Write(&notification);
     return notification.result ? IO_FILE_NOW_FAILED : 0;
   }
-  return file->Queue(NOTIFY_FILE_READ, flags & IO_FILE_NOTIFY, userData, offset, buffer, bytes,
+  return file->Queue(code, flags & IO_FILE_NOTIFY, userData, offset, buffer, bytes,
                      IO_FILE_DONT_TRUNCATE);
+}
+
+}  // namespace
+
+u32 IoFileRead(IoFile* file, void* buffer, u64 offset, u32 bytes, u32 flags,
+               unsigned_ptr userData) {
+  return IReadOrWrite(file, NOTIFY_FILE_READ, buffer, offset, bytes, flags, userData);
 }
 
 u32 IoFileWrite(IoFile* file, const void* buffer, u64 offset, u32 bytes, u32 flags,
                 unsigned_ptr userData) {
-  ASSERT(file);
-  ASSERT(buffer);
-  ASSERT(bytes);
-  void* data = const_cast<void*>(buffer);
-  if (flags & IO_FILE_NOW) {
-    IoFileNotification notification{userData, 0, 0, offset, data, bytes, 0};
-    file->Write(&notification);
-    return notification.result ? IO_FILE_NOW_FAILED : 0;
-  }
-  return file->Queue(NOTIFY_FILE_WRITE, flags & IO_FILE_NOTIFY, userData, offset, data, bytes,
-                     IO_FILE_DONT_TRUNCATE);
+  // The buffer is only read; the notification record has one pointer type.
+  return IReadOrWrite(file, NOTIFY_FILE_WRITE, const_cast<void*>(buffer), offset, bytes, flags,
+                      userData);
 }
 
 u32 IoFileFlush(IoFile* file, u32 notifyFlag, u64 size, unsigned_ptr userData) {

@@ -251,11 +251,11 @@ TEST_F(IoFiles, FailedWritesAreReportedNotSwallowed) {
   IoFileWrite(file, "abc", 0, 3, IO_FILE_NOTIFY, 1);
   IoFileFlush(file, IO_FILE_NOTIFY, IO_FILE_DONT_TRUNCATE, 2);
   WaitForCompletions(&log, 2);
-  EXPECT_EQ(log.done[0].code, NOTIFY_FILE_WRITE);
-  EXPECT_NE(log.done[0].result, IO_ERROR_NONE);
-  EXPECT_EQ(log.done[0].bytesDone, 0u);
-  EXPECT_EQ(log.done[1].code, NOTIFY_FILE_FLUSH);
-  EXPECT_NE(log.done[1].result, IO_ERROR_NONE);
+  // Notifications may arrive in either order: they run on both workers.
+  for (const Completion& c : log.done) {
+    EXPECT_NE(c.result, IO_ERROR_NONE) << "request " << c.userData << " looked like a success";
+    EXPECT_EQ(c.bytesDone, 0u);
+  }
   SysFileSetWriteFault(0);
   EXPECT_EQ(IoFileWrite(file, "abc", 0, 3, IO_FILE_NOW, 0), 0u);
   IoFileClose(file, IO_FILE_DONT_TRUNCATE);

@@ -37,6 +37,9 @@ u32 IThreadEntry(void* param) {
       SysEventReset(s_noThreads);
   }
   record->threadId = SysThreadCurrentId();
+  char name[THREAD_NAME_CHARS * 3];
+  StrToUtf8(name, record->name, sizeof(name));
+  SysThreadSetCurrentName(name);
   const u32 exitCode = record->proc(record);
   CritSectScope scope(&s_listLock);
   s_threads.Unlink(record);

@@ -1,6 +1,8 @@
 #include "base/os/exe/thread.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "base/os/critsect.h"
 #include "base/os/exe/simclock_testutil.h"
@@ -47,8 +49,24 @@ void CountReport(TList<ThreadRecord>*) {
   ++s_reports;
 }
 
+// Runs ThreadShutdown while moving the simulated clock, so that its bounded
+// waits end whatever other threads this test program still runs.
+void ShutdownOnSimulatedClock() {
+  std::atomic<bool> done{false};
+  std::thread shutdown([&] {
+    ThreadShutdown(IO_EXIT_TIMEOUT_MS);
+    done = true;
+  });
+  while (!done) {
+    SysClockAdvance(1000);
+    std::this_thread::yield();
+  }
+  shutdown.join();
+}
+
 TEST(Threads, DeadlockWatchReportsWhileTheChordIsEnabled) {
   SysClockSimulate(1000);
+  s_reports = 0;
   ThreadSetReportProcs(ChordHeld, CountReport);
   ThreadDeadlockReportStart(0, THREAD_REPORT_KEY_CHORD);
   EXPECT_EQ(ThreadDeadlockReportBits(), 0u) << "disabling starts nothing";
@@ -66,7 +84,7 @@ TEST(Threads, DeadlockWatchReportsWhileTheChordIsEnabled) {
   SysClockAdvance(5000);
   SysClockAwaitWaiters(1);
   EXPECT_EQ(s_reports.load(), reports) << "the chord no longer reports";
-  ThreadShutdown(IO_EXIT_TIMEOUT_MS);
+  ShutdownOnSimulatedClock();
   ThreadSetReportProcs(nullptr, nullptr);
   SysClockUseReal();
 }
@@ -77,10 +95,7 @@ TEST(Threads, ShutdownNamesThreadsThatDoNotEnd) {
   ASSERT_TRUE(gate.signal.WaitFor([&] { return gate.started; }));
   LogQueue* logQ = LogQueueCreate(0);
   SysClockSimulate(0);
-  std::thread shutdown([] { ThreadShutdown(IO_EXIT_TIMEOUT_MS); });
-  SysClockAwaitWaiters(1);
-  SysClockAdvance(IO_EXIT_TIMEOUT_MS);
-  shutdown.join();
+  ShutdownOnSimulatedClock();
   SysClockUseReal();
   std::u16string all;
   u32 severity;

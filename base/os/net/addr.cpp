@@ -12,6 +12,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/io.h"
 #include "base/os/exe/thread.h"
+#include "base/rtl/str.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
@@ -231,21 +232,12 @@ bool AddrFromString(SockAddr* addr, const char16_t* text, unsigned defaultPort) 
 unsigned AddrToString(const SockAddr* addr, char16_t* out, unsigned chars, unsigned format) {
   ASSERTMSG(out, "str");
   ASSERTMSG(format < 2, "format < arrsize(s_fmts)");
-  if (!chars)
-    return 0;
   const u32 a = AddrGetIpv4(addr);
-  char text[32];
-  if (format == 0)
-    std::snprintf(text, sizeof(text), "%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255,
-                  a & 255);
-  else
-    std::snprintf(text, sizeof(text), "%u.%u.%u.%u:%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255,
-                  a & 255, AddrGetPort(addr));
-  unsigned n = 0;
-  for (; text[n] && n + 1 < chars; ++n)
-    out[n] = static_cast<char16_t>(text[n]);
-  out[n] = 0;
-  return n;
+  return static_cast<unsigned>(
+      format == 0
+          ? StrPrintf(out, chars, u"%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255)
+          : StrPrintf(out, chars, u"%u.%u.%u.%u:%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255,
+                      a & 255, AddrGetPort(addr)));
 }
 
 int AddrCompare(const SockAddr* a, const SockAddr* b) {

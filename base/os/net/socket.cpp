@@ -126,21 +126,23 @@ void IConnectCompletion(CSocket* socket) {
   else
     error = NET_ERR_NOT_CONNECTED;
   if (error) {
+    // The attempt is gone before its owner hears of it; the owner never sees
+    // a socket whose connect failed.
     std::memset(&record.peer, 0, sizeof(record.peer));
-  } else {
+    const SocketNotifyProc notifyProc = socket->notifyProc;
+    u32 ownerWord = socket->ownerWord;
+    IFree(socket);
+    notifyProc(nullptr, SOCKET_NOTIFY_CONNECT_FAILED, &record, &ownerWord);
+    return;
+  }
+  {
     // Connected before the owner hears of it, so that the owner may use
     // the socket from another thread at once.
     CritSectScope lock(&socket->lock);
     socket->flags |= SOCKET_FLAG_CONNECTED;
   }
-  const bool keep = socket->notifyProc(
-      error ? nullptr : socket, error ? SOCKET_NOTIFY_CONNECT_FAILED : SOCKET_NOTIFY_CONNECTED,
-      &record, &socket->ownerWord);
-  if (error) {
-    // The owner never sees a socket whose connect failed.
-    IFree(socket);
-    return;
-  }
+  const bool keep =
+      socket->notifyProc(socket, SOCKET_NOTIFY_CONNECTED, &record, &socket->ownerWord);
   if (!keep) {
     NetShutdown(socket->handle);
     IPostClose(socket);

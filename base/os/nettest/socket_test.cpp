@@ -185,6 +185,28 @@ TEST_F(SocketTest, RefusedConnectReportsFailure) {
   EXPECT_EQ(note.peer, "");
 }
 
+TEST_F(SocketTest, CancelOfAPendingConnectReportsFailure) {
+  NetMemoryHoldConnects(server, true);
+  SockAddr addr;
+  AddrFromIpv4(&addr, LOOPBACK, 6112);
+  u32 first = 0, second = 0, third = 0;
+  SocketConnect(&first, &addr, OnSocket, 1, nullptr, 0, 0, 0);
+  SocketConnect(&second, &addr, OnSocket, 2, nullptr, 0, 0, 0);
+  SocketConnect(&third, &addr, OnSocket, 3, nullptr, 0, 0, 0);
+  // By connection id, then every attempt of the notify procedure.
+  SocketConnectCancel(OnSocket, second);
+  Note note = Next();
+  EXPECT_EQ(note.code, SOCKET_NOTIFY_CONNECT_FAILED);
+  EXPECT_EQ(note.userData, 2u);
+  SocketConnectCancel(OnSocket, 0);
+  const Note a = Next(), b = Next();
+  EXPECT_EQ(a.code, SOCKET_NOTIFY_CONNECT_FAILED);
+  EXPECT_EQ(b.code, SOCKET_NOTIFY_CONNECT_FAILED);
+  EXPECT_EQ(a.userData + b.userData, 4u);
+  // Nothing is left to answer.
+  EXPECT_EQ(NetMemoryAccept(server), NET_INVALID_SOCKET);
+}
+
 TEST_F(SocketTest, CancelAfterConnectChangesNothing) {
   NetSocket peer;
   u32 id = 0;
