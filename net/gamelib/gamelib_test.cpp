@@ -191,8 +191,9 @@ TEST(ConstFilterChat, TreeChildrenAreSortedRanges) {
     EXPECT_LE(tree[i].firstChild + tree[i].childCount, nodes);
     for (u32 k = 1; k < tree[i].childCount; ++k)
       EXPECT_LT(tree[tree[i].firstChild + k - 1].ch, tree[tree[i].firstChild + k].ch);
-    if (!tree[i].childCount)  // every leaf ends a word at some level
+    if (!tree[i].childCount) {  // every leaf ends a word at some level
       EXPECT_TRUE(tree[i].level[0] | tree[i].level[1] | tree[i].level[2]) << i;
+    }
   }
 }
 

@@ -423,18 +423,14 @@ TEST_F(MsgConnTest, SeedRecordFollowedByMessagesInOneBlock) {
   EXPECT_EQ(MsgConnReceive(mc, block.data(), static_cast<u32>(block.size()), &m_seen), 1);
   EXPECT_EQ(m_seen.msgs.size(), 2u);
 
-  MsgCipher before = mc->recvCipher;
-  MsgCipher copy = before;
-  const std::vector<u8> again = seed;  // deciphered: id garbage, fails as unknown or not
-  std::vector<u8> plain(22);
-  MsgCipherProcess(&copy, 22, again.data(), plain.data());
-  const u32 wireId = plain[0] | (plain[1] << 8);
-  u32 maxRecv = 0;
-  MsgChannel* channel = MsgChannelAcquire(CHANNEL, 0, &maxRecv);
-  const bool known = MsgChannelGetRecvMsg(channel, wireId) != nullptr;
-  MsgChannelRelease(channel);
-  if (!known)
-    EXPECT_EQ(MsgConnReceive(mc, again.data(), 22, &m_seen), 0);
+  // Another seed record now is deciphered as message bytes: no notify, no
+  // new key, and the cipher moves on by its 22 bytes.
+  MsgCipher expected = mc->recvCipher;
+  u8 scratch[22];
+  MsgCipherProcess(&expected, 22, seed.data(), scratch);
+  MsgConnReceive(mc, seed.data(), 22, &m_seen);
+  EXPECT_EQ(mc->mode, MSGCONN_MODE_ENCRYPTED);
+  EXPECT_EQ(std::memcmp(&expected, &mc->recvCipher, sizeof(expected)), 0);
   EXPECT_EQ(m_seen.notes, std::vector<u32>({0, 0}));
 }
 
