@@ -1,6 +1,7 @@
 #include "net/msg/msgchannel.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/os/critsect.h"
 #include "base/os/errdump/ederror.h"
@@ -11,16 +12,21 @@ using wchar = char16_t;
 using dword = u32;
 
 // The lock and the list are built on first use, so registrations from static
-// initialisers in any order find them ready.
+// initialisers in any order find them ready. Neither is ever destroyed: the
+// list is emptied by MsgChannelShutdown, which runs at exit.
 CritSect& IChannelLock() {
-  static CritSect s_lock;
-  return s_lock;
+  static CritSect* s_lock = new CritSect;
+  return *s_lock;
 }
 
 std::vector<MsgChannel*>& IChannelList() {
-  static std::vector<MsgChannel*> s_channels;
-  return s_channels;
+  static std::vector<MsgChannel*>* s_channels = new std::vector<MsgChannel*>;
+  return *s_channels;
 }
+
+struct IChannelExit {
+  IChannelExit() { std::atexit(MsgChannelShutdown); }
+} s_channelExit;
 
 MsgChannel* IChannelFind(u32 channelId, unsigned_ptr key) {
   for (MsgChannel* channel : IChannelList())

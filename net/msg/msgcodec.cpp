@@ -466,3 +466,17 @@ int MsgParserRun(MsgParser* parser, CMsgParseHost* host, const u8* data, const u
   parser->end = nullptr;
   return result;
 }
+
+int MsgParserRunEnciphered(MsgParser* parser, MsgCipher* cipher, CMsgParseHost* host,
+                           const u8* data, const u8* end, void* param) {
+  u8 plain[DECIPHER_CHUNK_BYTES];
+  while (data < end) {
+    const u32 n = static_cast<u32>(end - data) < DECIPHER_CHUNK_BYTES ? static_cast<u32>(end - data)
+                                                                      : DECIPHER_CHUNK_BYTES;
+    MsgCipherProcess(cipher, n, data, plain);
+    data += n;
+    if (!MsgParserRun(parser, host, plain, plain + n, param))
+      return 0;
+  }
+  return 1;
+}

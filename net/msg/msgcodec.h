@@ -73,3 +73,6 @@ void MsgParserInit(MsgParser* parser, u8* structBuffer, u32 structBytes, const c
 // is logged.
 int MsgParserRun(MsgParser* parser, CMsgParseHost* host, const u8* data, const u8* end,
                  void* param);
+// Deciphers enciphered bytes a stack buffer at a time and decodes them.
+int MsgParserRunEnciphered(MsgParser* parser, MsgCipher* cipher, CMsgParseHost* host,
+                           const u8* data, const u8* end, void* param);

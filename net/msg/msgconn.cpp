@@ -15,7 +15,6 @@
 namespace {
 
 constexpr u32 LOG_SEVERITY_WARNING = 2;
-constexpr u32 DECIPHER_CHUNK_BYTES = 4096;
 
 class CConnHost : public CMsgParseHost {
  public:
@@ -176,16 +175,9 @@ int MsgConnReceive(MsgConn* mc, const void* data, u32 bytes, void* param) {
     in += in[1];
   }
   CConnHost host(mc);
-  u8 plain[DECIPHER_CHUNK_BYTES];
-  while (in < end) {
-    const u32 n = static_cast<u32>(end - in) < DECIPHER_CHUNK_BYTES ? static_cast<u32>(end - in)
-                                                                    : DECIPHER_CHUNK_BYTES;
-    MsgCipherProcess(&mc->recvCipher, n, in, plain);
-    in += n;
-    if (!MsgParserRun(&mc->parser, &host, plain, plain + n, param)) {
-      mc->receiving = 0;
-      return 0;
-    }
+  if (!MsgParserRunEnciphered(&mc->parser, &mc->recvCipher, &host, in, end, param)) {
+    mc->receiving = 0;
+    return 0;
   }
   return 1;
 }

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr u32 LOG_SEVERITY_WARNING = 2;
-constexpr u32 DECIPHER_CHUNK_BYTES = 4096;
 constexpr u32 KEY_RECORD_MAX_BYTES = 2 + MSG_KEY_NUMBER_BYTES;
 constexpr u32 SOCKET_READ_BYTES = 2920;
 
@@ -168,15 +167,9 @@ int MsgPeerReceive(MsgPeer* peer, const void* data, u32 bytes) {
     }
   }
   CPeerHost host(peer);
-  u8 plain[DECIPHER_CHUNK_BYTES];
-  while (in < end) {
-    const u32 n = std::min<u32>(static_cast<u32>(end - in), DECIPHER_CHUNK_BYTES);
-    MsgCipherProcess(&peer->recvCipher, n, in, plain);
-    in += n;
-    if (!MsgParserRun(&peer->parser, &host, plain, plain + n, nullptr)) {
-      peer->receiving = 0;
-      return 0;
-    }
+  if (!MsgParserRunEnciphered(&peer->parser, &peer->recvCipher, &host, in, end, nullptr)) {
+    peer->receiving = 0;
+    return 0;
   }
   return 1;
 }
