@@ -152,6 +152,42 @@ TEST_F(MsgPeerTest, InMemoryExchangeBothWays) {
   MsgConnDestroy(mc, 0, 0);
 }
 
+// Replies of every field type, recorded once and replayed into fresh
+// clients with the same key, split at every byte boundary.
+TEST_F(MsgPeerTest, EveryFieldTypeResumesAtEveryByteBoundary) {
+  Wire wire;
+  Side server;
+  u8 seed[20] = {9, 8, 7};
+  MsgPeer* peer = MsgPeerCreate(CHANNEL, Wire::ToClient, &wire, PeerHandler, &server);
+  const std::vector<u8> key = KeyRecord(seed);
+  ASSERT_EQ(MsgPeerReceive(peer, key.data(), static_cast<u32>(key.size())), 1);
+  const std::vector<u8> seedRecord = wire.toClient;
+  wire.toClient.clear();
+  for (u32 n = 0; n < 3; ++n) {
+    const TestAllFields m = TestMakeAllFields(SERVER_ID, n);
+    MsgPeerSend(peer, sizeof(m), &m);
+  }
+  MsgPeerFlush(peer);
+  const std::vector<u8> stream = wire.toClient;
+  MsgPeerDestroy(peer);
+
+  u32 blockBytes = 0;
+  const u8* block = MsgGetKeyBlock(&blockBytes);
+  for (size_t split = 0; split <= stream.size(); ++split) {
+    Side client;
+    MsgConn* mc = MsgConnCreate(nullptr, CHANNEL, NotifyOk, blockBytes, block, 20, seed);
+    ASSERT_EQ(MsgConnReceive(mc, seedRecord.data(), static_cast<u32>(seedRecord.size()), &client),
+              1);
+    ASSERT_EQ(MsgConnReceive(mc, stream.data(), static_cast<u32>(split), &client), 1);
+    ASSERT_EQ(
+        MsgConnReceive(mc, stream.data() + split, static_cast<u32>(stream.size() - split), &client),
+        1);
+    EXPECT_EQ(client.received, 3u) << "split at " << split;
+    EXPECT_EQ(client.mismatches, 0u) << "split at " << split;
+    MsgConnDestroy(mc, 0, 0);
+  }
+}
+
 TEST_F(MsgPeerTest, PeerRejectsMalformedInput) {
   struct Case {
     const char* name;
