@@ -6,6 +6,7 @@
 
 #include "base/os/exe/simclock_testutil.h"
 #include "base/os/exe/time.h"
+#include "base/rtl/log.h"
 #include "net/msg/msg_testutil.h"
 #include "platform/sys/clock.h"
 #include "tools/testing/qvtest.h"
@@ -357,6 +358,7 @@ TEST_F(MsgConnTest, MalformedMessagesFailTheConnection) {
       {"refused by its handler", {11, 0, 11, 0}, 0, 1},
       {"good message, then an unknown id", {11, 0, 0x63, 0x00}, 1, 1},
   };
+  LogQueue* log = LogQueueCreate(0);
   for (const Case& c : cases) {
     m_seen.msgs.clear();
     m_seen.dispatchResult = c.dispatchResult;
@@ -366,12 +368,19 @@ TEST_F(MsgConnTest, MalformedMessagesFailTheConnection) {
     EXPECT_EQ(MsgConnReceive(mc, wire.data(), static_cast<u32>(wire.size()), &m_seen), 0) << c.name;
     EXPECT_EQ(m_seen.msgs.size(), c.dispatched) << c.name;
     EXPECT_EQ(mc->receiving, 0u) << c.name;
+    // The reason is logged.
+    u32 severity = 0;
+    std::u16string logged;
+    while (const char16_t* line = LogQueueGet(log, &severity))
+      logged += line;
+    EXPECT_NE(logged.find(u"rejected"), std::u16string::npos) << c.name;
     // Refused for good, without touching the cipher.
     const MsgCipher before = mc->recvCipher;
     const std::vector<u8> more = Encipher(&server, {11, 0});
     EXPECT_EQ(MsgConnReceive(mc, more.data(), 2, &m_seen), 0) << c.name;
     EXPECT_EQ(std::memcmp(&before, &mc->recvCipher, sizeof(before)), 0) << c.name;
   }
+  LogQueueDestroy(log);
 }
 
 TEST_F(MsgConnTest, KeyExchangeRecords) {
