@@ -64,8 +64,10 @@ TEST_F(GmRandomTest, PoolOutputNeverRepeats) {
   u8 before[24];
   std::memcpy(before, big, sizeof(big));
   GmRandomFill(24, big);
-  for (int k = 0; k < 24; ++k)
-    EXPECT_NE(big[k], before[k]) << k;  // all 24 bytes changed (with this pool, by chance)
+  // Bytes 20..23 take the digest's first bytes again.
+  for (int k = 20; k < 24; ++k)
+    EXPECT_EQ(big[k] ^ before[k], big[k - 20] ^ before[k - 20]) << k;
+  EXPECT_NE(std::memcmp(big, before, 20), 0);
   u32 word = 0;
   GmRandomFillDword(&word);
   u32 word2 = 0;
