@@ -383,6 +383,37 @@ TEST_F(MsgConnTest, MalformedMessagesFailTheConnection) {
   LogQueueDestroy(log);
 }
 
+// Random input never crashes or asserts: every block is either decoded or
+// refused.
+TEST_F(MsgConnTest, RandomInputIsDecodedOrRefused) {
+  u32 x = 0x2545F491;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  u32 refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    MsgCipher server;
+    MsgConn* mc = Encrypted(&server);
+    std::vector<u8> plain(1 + next() % 200);
+    for (u8& b : plain)
+      b = static_cast<u8>(next());
+    // Mostly known ids, so that field decoding is exercised too.
+    if (round % 2) {
+      plain[0] = static_cast<u8>(10 + next() % 7);
+      if (plain.size() > 1)
+        plain[1] = 0;
+    }
+    const std::vector<u8> wire = Encipher(&server, plain);
+    refused += MsgConnReceive(mc, wire.data(), static_cast<u32>(wire.size()), &m_seen) == 0;
+    MsgConnDestroy(mc, 0, 0);
+    m_conns.pop_back();
+  }
+  EXPECT_GT(refused, 0u);
+}
+
 TEST_F(MsgConnTest, KeyExchangeRecords) {
   struct Case {
     const char* name;
