@@ -11,6 +11,7 @@ QV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev           # reference CRC-32 in the benchmarks
   libsdl2-dev          # desktop window, input and audio
+  libx11-dev           # desktop present test reads frames back from X
   xvfb xdotool         # desktop input test on a private X server
   libjpeg62-turbo-dev  # JPEG screenshots
   libmpg123-dev lame   # reference MP3 decoder and fixture encoder

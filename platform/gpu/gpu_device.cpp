@@ -149,6 +149,11 @@ GpuResult CompleteParams(const GpuAdapterConfig& adapter, IGpuPresentTarget* foc
     return GPU_ERR_INVALIDCALL;
   if (p->enableAutoDepthStencil && !IsDepthFormat(p->autoDepthStencilFormat))
     return GPU_ERR_INVALIDCALL;
+  // Only the intervals the caps report (and the default) are accepted.
+  if (p->presentationInterval != GPU_PRESENT_INTERVAL_DEFAULT &&
+      p->presentationInterval != GPU_PRESENT_INTERVAL_ONE &&
+      p->presentationInterval != GPU_PRESENT_INTERVAL_IMMEDIATE)
+    return GPU_ERR_INVALIDCALL;
   return GPU_OK;
 }
 
@@ -674,7 +679,8 @@ GpuResult CGpuDevice::Present() {
     for (std::uint32_t x = 0; x < image.width; ++x)
       GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
   }
-  return m_params.target->PresentFrame({image.width, image.height, pixels.data()});
+  return m_params.target->PresentFrame(
+      {image.width, image.height, pixels.data(), m_params.presentationInterval});
 }
 
 GpuResult CGpuDevice::BeginScene() {

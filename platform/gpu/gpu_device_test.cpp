@@ -190,6 +190,14 @@ TEST(GpuFactory, CreatesDevicesOnlyWithValidFlagsAndParameters) {
          p.windowed = 0, p.backBufferWidth = 801, p.backBufferHeight = 600;
        },
        GPU_ERR_INVALIDCALL},
+      {"immediate presentation", GPU_DEVTYPE_HAL, GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+       [](GpuPresentParams& p) { p.presentationInterval = GPU_PRESENT_INTERVAL_IMMEDIATE; },
+       GPU_OK},
+      {"presentation on every retrace", GPU_DEVTYPE_HAL, GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+       [](GpuPresentParams& p) { p.presentationInterval = GPU_PRESENT_INTERVAL_ONE; }, GPU_OK},
+      {"presentation on every second retrace", GPU_DEVTYPE_HAL,
+       GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+       [](GpuPresentParams& p) { p.presentationInterval = 2; }, GPU_ERR_INVALIDCALL},
   };
   for (const Case& c : cases) {
     GpuPresentParams p = WindowedParams();
@@ -690,4 +698,19 @@ TEST(GpuDevice, DisplayModeAndBackBufferFollowThePresentation) {
   f.device->GetViewport(&viewport);
   EXPECT_EQ(viewport.width, 1024u);
   EXPECT_EQ(viewport.height, 768u);
+}
+
+TEST(GpuDevice, FramesCarryThePresentationIntervalOfTheLastReset) {
+  DeviceFixture f;
+  ASSERT_EQ(f.device->Present(), GPU_OK);
+  EXPECT_EQ(f.capture.PresentInterval(), GPU_PRESENT_INTERVAL_DEFAULT);
+  GpuPresentParams p = WindowedParams();
+  p.presentationInterval = GPU_PRESENT_INTERVAL_IMMEDIATE;
+  ASSERT_EQ(f.device->Reset(&p), GPU_OK);
+  ASSERT_EQ(f.device->Present(), GPU_OK);
+  EXPECT_EQ(f.capture.PresentInterval(), GPU_PRESENT_INTERVAL_IMMEDIATE);
+  // An interval the caps do not offer is refused and leaves the device lost.
+  p.presentationInterval = 4;
+  EXPECT_EQ(f.device->Reset(&p), GPU_ERR_INVALIDCALL);
+  EXPECT_EQ(f.device->Present(), GPU_ERR_DEVICELOST);
 }

@@ -12,6 +12,7 @@ void CGpuCaptureTarget::GetClientSize(std::uint32_t* width, std::uint32_t* heigh
 GpuResult CGpuCaptureTarget::PresentFrame(const GpuFrame& frame) {
   m_width = frame.width;
   m_height = frame.height;
+  m_interval = frame.presentInterval;
   m_pixels.assign(frame.pixels, frame.pixels + std::size_t(frame.width) * frame.height);
   ++m_frames;
   return GPU_OK;

@@ -9,11 +9,14 @@
 #include "platform/gpu/gpu_types.h"
 
 // One presented frame: 0xAARRGGBB pixels, rows top to bottom, `width` pixels
-// per row. Formats without alpha present alpha 0xFF.
+// per row. Formats without alpha present alpha 0xFF. `presentInterval` is
+// the device's presentation interval (GPU_PRESENT_INTERVAL_*): how a target
+// that shows frames on a display paces them.
 struct GpuFrame {
   std::uint32_t width;
   std::uint32_t height;
   const std::uint32_t* pixels;
+  std::uint32_t presentInterval;
 };
 
 class IGpuPresentTarget {
@@ -37,6 +40,8 @@ class CGpuCaptureTarget : public IGpuPresentTarget {
   std::uint32_t FrameCount() const { return m_frames; }
   std::uint32_t Width() const { return m_width; }
   std::uint32_t Height() const { return m_height; }
+  // The presentation interval the last frame came with.
+  std::uint32_t PresentInterval() const { return m_interval; }
   const std::vector<std::uint32_t>& Pixels() const { return m_pixels; }
   std::uint32_t Pixel(std::uint32_t x, std::uint32_t y) const { return m_pixels[y * m_width + x]; }
   // FNV-1a over width, height and the pixels of the last frame.
@@ -50,5 +55,6 @@ class CGpuCaptureTarget : public IGpuPresentTarget {
   std::uint32_t m_clientWidth, m_clientHeight;
   std::uint32_t m_frames = 0;
   std::uint32_t m_width = 0, m_height = 0;
+  std::uint32_t m_interval = 0;
   std::vector<std::uint32_t> m_pixels;
 };

@@ -500,17 +500,31 @@ void IWinFocus(HWin window, bool focused) {
   }
 }
 
-void WinPresent(HWin window, std::uint32_t width, std::uint32_t height,
-                const std::uint32_t* pixels) {
+bool WinPresent(HWin window, std::uint32_t width, std::uint32_t height, const std::uint32_t* pixels,
+                std::string* error) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   IWinRecord* record = IWinFind(window);
-  if (!record || !pixels)
-    return;
+  if (!record || !pixels) {
+    if (error)
+      *error = record ? "no pixels" : "no such window";
+    return false;
+  }
+  if (S().backend == WIN_BACKEND_DESKTOP)
+    return IDesktopPresent(record, width, height, pixels, error);
   record->frameWidth = width;
   record->frameHeight = height;
   record->frame.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+  return true;
+}
+
+std::uint32_t WinGetRefreshRate(HWin window) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  if (!record)
+    return 0;
   if (S().backend == WIN_BACKEND_DESKTOP)
-    IDesktopPresent(record, width, height, pixels);
+    return IDesktopRefreshRate(record);
+  return WIN_HEADLESS_REFRESH_RATE;
 }
 
 void WinHeadlessSetDesktop(std::int32_t width, std::int32_t height) {

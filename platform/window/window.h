@@ -104,8 +104,16 @@ bool WinIsKeyToggled(std::uint32_t vk);
 void WinSendKey(std::uint32_t vk, bool up);
 
 // Shows a frame of 0xAARRGGBB pixels, rows top to bottom, in the window.
-void WinPresent(HWin window, std::uint32_t width, std::uint32_t height,
-                const std::uint32_t* pixels);
+// The headless back end keeps it as the window's captured frame; the
+// desktop back end scales it to the client area at once (never waiting for
+// the display's retrace; alpha is ignored). False, with the reason in
+// `error`, when the window is unknown or the desktop could not show it.
+bool WinPresent(HWin window, std::uint32_t width, std::uint32_t height, const std::uint32_t* pixels,
+                std::string* error = nullptr);
+// How often a second the display showing the window refreshes; 0 when the
+// desktop does not say. The headless desktop refreshes 60 times a second.
+std::uint32_t WinGetRefreshRate(HWin window);
+constexpr std::uint32_t WIN_HEADLESS_REFRESH_RATE = 60;
 
 // ---- Headless back end: the virtual desktop and injected input ----------
 
@@ -125,6 +133,7 @@ void WinHeadlessMouseButton(HWin window, std::uint32_t button, bool up, bool dou
                             std::int32_t x, std::int32_t y);
 void WinHeadlessMouseWheel(HWin window, std::int32_t delta, std::int32_t x, std::int32_t y);
 void WinHeadlessSetFocus(HWin window, bool focused);
-// Whether the last frame presented to the window is there, and its pixels.
+// Whether the last frame presented to the window is there, and its pixels
+// (headless back end only).
 bool WinHeadlessGetFrame(HWin window, std::uint32_t* width, std::uint32_t* height,
                          std::vector<std::uint32_t>* pixels);

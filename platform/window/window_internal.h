@@ -17,6 +17,12 @@ struct IWinRecord {
   bool leaveArmed = false;
   bool pointerInside = false;
   void* desktop = nullptr;  // the desktop back end's window
+  // The desktop back end's renderer and the streaming texture frames are
+  // copied into, made on the first present.
+  void* renderer = nullptr;
+  void* texture = nullptr;
+  std::uint32_t textureWidth = 0, textureHeight = 0;
+  // The headless back end's captured frame.
   std::uint32_t frameWidth = 0, frameHeight = 0;
   std::vector<std::uint32_t> frame;
 };
@@ -46,8 +52,10 @@ void IDesktopPump();
 bool IDesktopBounds(WinRect* bounds, WinRect* usable);
 // Waits up to the time-out for a desktop event; true when one arrived.
 bool IDesktopWait(std::uint32_t timeoutMs);
-void IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
-                     const std::uint32_t* pixels);
+bool IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
+                     const std::uint32_t* pixels, std::string* error);
+// The refresh rate of the display showing the window; 0 when unknown.
+std::uint32_t IDesktopRefreshRate(IWinRecord* record);
 void IDesktopWarp(IWinRecord* record, std::int32_t x, std::int32_t y);
 void IDesktopShowCursor(bool show);
 void IDesktopCapture(bool capture);

@@ -1,6 +1,8 @@
 // The desktop back end: SDL2 windows whose events become window messages.
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/window/imm.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_internal.h"
@@ -320,6 +322,12 @@ bool IDesktopCreate(IWinRecord* record) {
 }
 
 void IDesktopDestroy(IWinRecord* record) {
+  if (record->texture)
+    SDL_DestroyTexture(static_cast<SDL_Texture*>(record->texture));
+  if (record->renderer)
+    SDL_DestroyRenderer(static_cast<SDL_Renderer*>(record->renderer));
+  record->texture = nullptr;
+  record->renderer = nullptr;
   if (SDL_Window* window = Sdl(record))
     SDL_DestroyWindow(window);
   record->desktop = nullptr;
@@ -344,21 +352,70 @@ bool IDesktopWait(std::uint32_t timeoutMs) {
   return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) == 1;
 }
 
-void IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
-                     const std::uint32_t* pixels) {
+bool IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
+                     const std::uint32_t* pixels, std::string* error) {
+  auto fail = [error](const char* what) {
+    if (error)
+      *error = std::string(what) + ": " + SDL_GetError();
+    return false;
+  };
   SDL_Window* window = Sdl(record);
-  if (!window)
-    return;
-  SDL_Surface* target = SDL_GetWindowSurface(window);
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(pixels), static_cast<int>(width), static_cast<int>(height), 32,
-      static_cast<int>(width * 4), SDL_PIXELFORMAT_ARGB8888);
-  if (target && source) {
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_UpdateWindowSurface(window);
+  if (!window || width == 0 || height == 0) {
+    if (error)
+      *error = window ? "no frame" : "no desktop window";
+    return false;
   }
-  if (source)
-    SDL_FreeSurface(source);
+  auto* renderer = static_cast<SDL_Renderer*>(record->renderer);
+  if (!renderer) {
+    // The caller paces frames by its presentation interval; the renderer
+    // never waits for the retrace itself.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer)
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer)
+      return fail("no renderer");
+    record->renderer = renderer;
+  }
+  auto* texture = static_cast<SDL_Texture*>(record->texture);
+  if (!texture || record->textureWidth != width || record->textureHeight != height) {
+    if (texture)
+      SDL_DestroyTexture(texture);
+    record->textureWidth = record->textureHeight = 0;
+    // The frame's alpha is not shown: the texture has none.
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                static_cast<int>(width), static_cast<int>(height));
+    record->texture = texture;
+    if (!texture)
+      return fail("no texture");
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    record->textureWidth = width;
+    record->textureHeight = height;
+  }
+  void* data = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &data, &pitch) != 0)
+    return fail("texture lock");
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::memcpy(static_cast<std::uint8_t*>(data) + static_cast<std::size_t>(y) * pitch,
+                pixels + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width) * 4);
+  }
+  SDL_UnlockTexture(texture);
+  // The whole output is the client area: the frame is scaled to fill it.
+  if (SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0)
+    return fail("copy");
+  SDL_RenderPresent(renderer);
+  return true;
+}
+
+std::uint32_t IDesktopRefreshRate(IWinRecord* record) {
+  SDL_Window* window = Sdl(record);
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : -1;
+  SDL_DisplayMode mode;
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+    return 0;
+  return static_cast<std::uint32_t>(mode.refresh_rate);
 }
 
 void IDesktopWarp(IWinRecord* record, std::int32_t x, std::int32_t y) {

@@ -1,0 +1,354 @@
+// The device presenting into windows of the window layer: captured frames on
+// the headless desktop, and frames shown by the desktop back end read back
+// from a private X server.
+#include "platform/present/present.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gpu/gpu_device.h"
+#include "platform/window/window_test_util.h"
+
+// Last: the X headers define short macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+struct ColourVertex {
+  float x, y, z, rhw;
+  std::uint32_t diffuse;
+};
+constexpr std::uint32_t kColourFvf = GPU_FVF_XYZRHW | GPU_FVF_DIFFUSE;
+
+constexpr std::uint32_t kBackground = 0xFF204060;
+constexpr std::uint32_t kTriangle = 0xFFC08020;
+
+// Presentation parameters that take the size from the window.
+GpuPresentParams WindowParams(std::uint32_t width = 0, std::uint32_t height = 0) {
+  GpuPresentParams p = {};
+  p.backBufferWidth = width;
+  p.backBufferHeight = height;
+  p.backBufferFormat = GPU_FMT_UNKNOWN;
+  p.swapEffect = GPU_SWAPEFFECT_DISCARD;
+  p.windowed = 1;
+  p.enableAutoDepthStencil = 1;
+  p.autoDepthStencilFormat = GPU_FMT_D24S8;
+  return p;
+}
+
+// A device made as the graphics back end makes it: the window is the focus
+// window and the presentation parameters name no target of their own.
+struct WindowDevice {
+  explicit WindowDevice(HWin window, GpuPresentParams params = WindowParams()) : p(params) {
+    factory = GpuFactoryCreate();
+    result = factory->CreateDevice(0, GPU_DEVTYPE_HAL, PresentWindowTarget(window),
+                                   GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
+  }
+  ~WindowDevice() {
+    if (device)
+      device->Release();
+    factory->Release();
+  }
+  CGpuFactory* factory = nullptr;
+  CGpuDevice* device = nullptr;
+  GpuPresentParams p;
+  GpuResult result = GPU_OK;
+};
+
+class HeadlessPresent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
+    m_window = WinCreate("game", 0, 0, 48, 40, nullptr);
+    ASSERT_NE(m_window, 0u);
+  }
+  void TearDown() override { WinShutdown(); }
+
+  // Reads the window's captured frame; empty when there is none.
+  std::vector<std::uint32_t> Frame(HWin window, std::uint32_t* width, std::uint32_t* height) {
+    std::vector<std::uint32_t> pixels;
+    *width = *height = 0;
+    WinHeadlessGetFrame(window, width, height, &pixels);
+    return pixels;
+  }
+
+  HWin m_window = 0;
+};
+
+TEST_F(HeadlessPresent, AClearedFrameWithATriangleBecomesTheWindowsFrame) {
+  WindowDevice d(m_window);
+  ASSERT_EQ(d.result, GPU_OK);
+  // The back buffer takes the client size, and the window stays the target.
+  EXPECT_EQ(d.p.backBufferWidth, 48u);
+  EXPECT_EQ(d.p.backBufferHeight, 40u);
+  EXPECT_EQ(d.p.target, PresentWindowTarget(m_window));
+
+  CGpuDevice* dev = d.device;
+  ASSERT_EQ(dev->Clear(0, nullptr, GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, kBackground, 1.0f, 0),
+            GPU_OK);
+  dev->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
+  dev->SetRenderState(GPU_RS_ZENABLE, 0);
+  dev->SetFVF(kColourFvf);
+  const ColourVertex triangle[3] = {
+      {8, 8, 0.5f, 1, kTriangle}, {40, 8, 0.5f, 1, kTriangle}, {8, 40, 0.5f, 1, kTriangle}};
+  ASSERT_EQ(dev->BeginScene(), GPU_OK);
+  ASSERT_EQ(dev->DrawPrimitiveUP(GPU_PT_TRIANGLELIST, 1, triangle, sizeof(ColourVertex)), GPU_OK);
+  ASSERT_EQ(dev->EndScene(), GPU_OK);
+  ASSERT_EQ(dev->Present(), GPU_OK);
+
+  std::uint32_t width, height;
+  std::vector<std::uint32_t> pixels = Frame(m_window, &width, &height);
+  ASSERT_EQ(width, 48u);
+  ASSERT_EQ(height, 40u);
+  ASSERT_EQ(pixels.size(), 48u * 40u);
+  // Pixel centres lie on integer coordinates; the top and left edges are
+  // drawn, the long edge (x + y = 48) is not.
+  int wrong = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const bool inside = x >= 8 && y >= 8 && x + y < 48;
+      const std::uint32_t expected = inside ? kTriangle : kBackground;
+      if (pixels[y * width + x] != expected && ++wrong <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << pixels[y * width + x]
+                      << ", expected " << expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(HeadlessPresent, AResetTakesTheWindowsNewClientSize) {
+  WindowDevice d(m_window);
+  ASSERT_EQ(d.result, GPU_OK);
+  WinSetClientSize(m_window, 20, 10);
+  GpuPresentParams p = WindowParams();
+  ASSERT_EQ(d.device->Reset(&p), GPU_OK);
+  EXPECT_EQ(p.backBufferWidth, 20u);
+  EXPECT_EQ(p.backBufferHeight, 10u);
+  d.device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  ASSERT_EQ(d.device->Present(), GPU_OK);
+  std::uint32_t width, height;
+  std::vector<std::uint32_t> pixels = Frame(m_window, &width, &height);
+  EXPECT_EQ(width, 20u);
+  EXPECT_EQ(height, 10u);
+  EXPECT_EQ(pixels, std::vector<std::uint32_t>(200, 0xFF0000FFu));
+}
+
+TEST_F(HeadlessPresent, EachWindowHasItsOwnTargetAndFrame) {
+  HWin other = WinCreate("other", 100, 0, 16, 16, nullptr);
+  ASSERT_NE(other, 0u);
+  EXPECT_EQ(PresentWindowTarget(m_window), PresentWindowTarget(m_window));
+  EXPECT_NE(PresentWindowTarget(m_window), PresentWindowTarget(other));
+  EXPECT_EQ(PresentWindowTarget(m_window)->Window(), m_window);
+  EXPECT_EQ(PresentWindowTarget(0), nullptr);
+  EXPECT_EQ(PresentWindowTarget(other + 1), nullptr);
+
+  WindowDevice first(m_window), second(other);
+  ASSERT_EQ(first.result, GPU_OK);
+  ASSERT_EQ(second.result, GPU_OK);
+  first.device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF111111, 1.0f, 0);
+  second.device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF222222, 1.0f, 0);
+  ASSERT_EQ(second.device->Present(), GPU_OK);
+  std::uint32_t width, height;
+  EXPECT_TRUE(Frame(m_window, &width, &height).empty());
+  ASSERT_EQ(first.device->Present(), GPU_OK);
+  EXPECT_EQ(Frame(m_window, &width, &height), std::vector<std::uint32_t>(48 * 40, 0xFF111111u));
+  EXPECT_EQ(Frame(other, &width, &height), std::vector<std::uint32_t>(16 * 16, 0xFF222222u));
+}
+
+TEST_F(HeadlessPresent, PresentingIntoADestroyedWindowFailsWithoutAFrame) {
+  WindowDevice d(m_window);
+  ASSERT_EQ(d.result, GPU_OK);
+  CPresentWindowTarget* target = PresentWindowTarget(m_window);
+  WinDestroy(m_window);
+  EXPECT_EQ(d.device->Present(), GPU_ERR_INVALIDCALL);
+  std::uint32_t width = 1, height = 1;
+  target->GetClientSize(&width, &height);
+  EXPECT_EQ(width, 0u);
+  EXPECT_EQ(height, 0u);
+  // A device for a window that is gone gets no target and no size.
+  WindowDevice late(m_window);
+  EXPECT_EQ(late.result, GPU_ERR_INVALIDCALL);
+  EXPECT_EQ(late.device, nullptr);
+}
+
+TEST(PresentPacer, FramesWaitForTheNextRefreshUnlessImmediate) {
+  constexpr std::uint64_t kMs = 1000000;
+  struct Step {
+    std::uint32_t interval;
+    std::uint64_t gap;   // time since the previous present returned
+    std::uint64_t wait;  // expected wait
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t refreshRate;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {"immediate never waits",
+       100,
+       {{GPU_PRESENT_INTERVAL_IMMEDIATE, 0, 0},
+        {GPU_PRESENT_INTERVAL_IMMEDIATE, 0, 0},
+        {GPU_PRESENT_INTERVAL_IMMEDIATE, 1 * kMs, 0}}},
+      {"one frame per refresh",
+       100,
+       {{GPU_PRESENT_INTERVAL_ONE, 0, 0},
+        {GPU_PRESENT_INTERVAL_ONE, 1 * kMs, 9 * kMs},
+        {GPU_PRESENT_INTERVAL_ONE, 0, 10 * kMs},
+        // A late frame is shown at once, and the next one waits from it.
+        {GPU_PRESENT_INTERVAL_ONE, 15 * kMs, 0},
+        {GPU_PRESENT_INTERVAL_ONE, 4 * kMs, 6 * kMs}}},
+      {"the default interval is one refresh",
+       100,
+       {{GPU_PRESENT_INTERVAL_DEFAULT, 0, 0}, {GPU_PRESENT_INTERVAL_DEFAULT, 2 * kMs, 8 * kMs}}},
+      {"an unknown rate counts as 60 a second",
+       0,
+       {{GPU_PRESENT_INTERVAL_ONE, 0, 0}, {GPU_PRESENT_INTERVAL_ONE, 0, 16666666}}},
+      {"an immediate frame still counts as shown",
+       100,
+       {{GPU_PRESENT_INTERVAL_IMMEDIATE, 0, 0}, {GPU_PRESENT_INTERVAL_ONE, 3 * kMs, 7 * kMs}}},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t now = 5000 * kMs;
+    std::vector<std::uint64_t> waits;
+    CPresentPacer pacer([&now] { return now; },
+                        [&](std::uint64_t ns) {
+                          waits.push_back(ns);
+                          now += ns;
+                        });
+    std::vector<std::uint64_t> expected;
+    for (const Step& step : c.steps) {
+      now += step.gap;
+      const std::size_t before = waits.size();
+      pacer.Pace(step.interval, c.refreshRate);
+      if (waits.size() == before)
+        waits.push_back(0);
+      expected.push_back(step.wait);
+    }
+    EXPECT_EQ(waits, expected) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------- desktop
+
+// X errors are counted rather than ending the test program.
+int s_xErrors = 0;
+int CountXError(Display*, XErrorEvent*) {
+  ++s_xErrors;
+  return 0;
+}
+
+// Finds a top-level window by its title.
+Window FindXWindow(Display* display, const std::string& title) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) && name) {
+      if (title == name)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children)
+    XFree(children);
+  return found;
+}
+
+// The pixels of the window with this title as 0x00RRGGBB, as the X server
+// holds them; empty when there is no such window.
+std::vector<std::uint32_t> ReadXWindow(Display* display, const std::string& title, int width,
+                                       int height) {
+  std::vector<std::uint32_t> out;
+  const Window window = FindXWindow(display, title);
+  if (!window)
+    return out;
+  XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (!image)
+    return out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      out.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+TEST(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
+  wintest::CXServer server;
+  std::string why;
+  if (!server.Start(&why))
+    GTEST_SKIP() << why;
+  server.MakeCurrent();
+  if (!WinInitialize(WIN_BACKEND_DESKTOP, &why))
+    GTEST_SKIP() << "no desktop: " << why;
+  // The desktop back end goes before its X server, however the test ends.
+  struct DesktopEnd {
+    ~DesktopEnd() { WinShutdown(); }
+  } desktopEnd;
+  constexpr int kWidth = 64, kHeight = 48;
+  HWin window = WinCreate("present test", 0, 0, kWidth, kHeight, nullptr);
+  ASSERT_NE(window, 0u);
+  Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr);
+  struct DisplayEnd {
+    Display* display;
+    ~DisplayEnd() { XCloseDisplay(display); }
+  } displayEnd{display};
+  XSetErrorHandler(&CountXError);
+
+  // Four quadrants; the back buffer has alpha, which the window ignores.
+  GpuPresentParams params = WindowParams();
+  params.backBufferFormat = GPU_FMT_A8R8G8B8;
+  params.presentationInterval = GPU_PRESENT_INTERVAL_IMMEDIATE;
+  WindowDevice d(window, params);
+  ASSERT_EQ(d.result, GPU_OK);
+  const std::uint32_t quadrants[4] = {0x00FF0000, 0x8000FF00, 0xFF0000FF, 0x40FFFFFF};
+  auto draw = [&](std::uint32_t w, std::uint32_t h) {
+    for (std::uint32_t q = 0; q < 4; ++q) {
+      const std::int32_t left = q % 2 ? w / 2 : 0, top = q / 2 ? h / 2 : 0;
+      const GpuRect rect = {left, top, left + std::int32_t(w / 2), top + std::int32_t(h / 2)};
+      ASSERT_EQ(d.device->Clear(1, &rect, GPU_CLEAR_TARGET, quadrants[q], 1.0f, 0), GPU_OK);
+    }
+    ASSERT_EQ(d.device->Present(), GPU_OK);
+  };
+  auto expected = [&](int x, int y) {
+    return quadrants[(x >= kWidth / 2 ? 1 : 0) + (y >= kHeight / 2 ? 2 : 0)] & 0xFFFFFF;
+  };
+
+  // At the client size every pixel arrives as it was drawn.
+  ASSERT_EQ(d.p.backBufferWidth, std::uint32_t(kWidth));
+  draw(kWidth, kHeight);
+  std::vector<std::uint32_t> shown = ReadXWindow(display, "present test", kWidth, kHeight);
+  ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
+  int wrong = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (shown[y * kWidth + x] != expected(x, y) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << shown[y * kWidth + x]
+                      << ", expected " << expected(x, y);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // A quarter-size back buffer fills the whole client area: away from the
+  // quadrant borders the colours are exact.
+  GpuPresentParams small = params;
+  small.backBufferWidth = kWidth / 2;
+  small.backBufferHeight = kHeight / 2;
+  ASSERT_EQ(d.device->Reset(&small), GPU_OK);
+  draw(kWidth / 2, kHeight / 2);
+  shown = ReadXWindow(display, "present test", kWidth, kHeight);
+  ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
+  for (int y : {2, kHeight / 2 - 3, kHeight / 2 + 2, kHeight - 3}) {
+    for (int x : {2, kWidth / 2 - 3, kWidth / 2 + 2, kWidth - 3})
+      EXPECT_EQ(shown[y * kWidth + x], expected(x, y)) << "pixel (" << x << ", " << y << ")";
+  }
+  EXPECT_EQ(s_xErrors, 0);
+}
+
+}  // namespace
