@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_test_util.h"
 #include "platform/window/window_test_util.h"
 
 // Last: the X headers define short macros.
@@ -26,16 +27,11 @@ constexpr std::uint32_t kColourFvf = GPU_FVF_XYZRHW | GPU_FVF_DIFFUSE;
 constexpr std::uint32_t kBackground = 0xFF204060;
 constexpr std::uint32_t kTriangle = 0xFFC08020;
 
-// Presentation parameters that take the size from the window.
-GpuPresentParams WindowParams(std::uint32_t width = 0, std::uint32_t height = 0) {
-  GpuPresentParams p = {};
-  p.backBufferWidth = width;
-  p.backBufferHeight = height;
+// Presentation parameters that take the size and format from the window.
+GpuPresentParams WindowParams() {
+  GpuPresentParams p = gputest::WindowedParams();
+  p.backBufferWidth = p.backBufferHeight = 0;
   p.backBufferFormat = GPU_FMT_UNKNOWN;
-  p.swapEffect = GPU_SWAPEFFECT_DISCARD;
-  p.windowed = 1;
-  p.enableAutoDepthStencil = 1;
-  p.autoDepthStencilFormat = GPU_FMT_D24S8;
   return p;
 }
 
@@ -281,15 +277,8 @@ std::vector<std::uint32_t> ReadXWindow(Display* display, const std::string& titl
 TEST(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
   wintest::CXServer server;
   std::string why;
-  if (!server.Start(&why))
+  if (!server.StartDesktop(&why))
     GTEST_SKIP() << why;
-  server.MakeCurrent();
-  if (!WinInitialize(WIN_BACKEND_DESKTOP, &why))
-    GTEST_SKIP() << "no desktop: " << why;
-  // The desktop back end goes before its X server, however the test ends.
-  struct DesktopEnd {
-    ~DesktopEnd() { WinShutdown(); }
-  } desktopEnd;
   constexpr int kWidth = 64, kHeight = 48;
   HWin window = WinCreate("present test", 0, 0, kWidth, kHeight, nullptr);
   ASSERT_NE(window, 0u);

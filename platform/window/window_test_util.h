@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/window.h"
+
 extern char** environ;
 
 namespace wintest {
@@ -77,6 +79,9 @@ inline bool RunBounded(const std::vector<std::string>& args, int timeoutMs) {
 class CXServer {
  public:
   ~CXServer() {
+    // The desktop back end goes before its X server, however the test ends.
+    if (m_desktop)
+      WinShutdown();
     if (m_pid > 0) {
       kill(m_pid, SIGTERM);
       int status;
@@ -143,6 +148,19 @@ class CXServer {
     return true;
   }
 
+  // Starts the server and the desktop back end on it; false, with the
+  // reason, when either cannot start (tests skip then).
+  bool StartDesktop(std::string* why) {
+    if (!Start(why))
+      return false;
+    MakeCurrent();
+    std::string error;
+    m_desktop = WinInitialize(WIN_BACKEND_DESKTOP, &error);
+    if (!m_desktop)
+      *why = "no desktop: " + error;
+    return m_desktop;
+  }
+
   const std::string& Display() const { return m_display; }
   // Points the desktop back end (SDL on X11) at this server.
   void MakeCurrent() const {
@@ -153,6 +171,7 @@ class CXServer {
 
  private:
   pid_t m_pid = -1;
+  bool m_desktop = false;
   std::string m_display;
 };
 

@@ -25,18 +25,11 @@ TEST(OsInputDesktop, AKeyPressedOnTheDesktopArrivesAsItsKeyCode) {
     GTEST_SKIP() << "xdotool is not installed";
   CXServer server;
   std::string why;
-  if (!server.Start(&why))
+  if (!server.StartDesktop(&why))
     GTEST_SKIP() << why;
-  server.MakeCurrent();
-  if (!WinInitialize(WIN_BACKEND_DESKTOP, &why))
-    GTEST_SKIP() << "no desktop: " << why;
-  // The desktop back end goes before its X server, however the test ends.
-  struct DesktopEnd {
-    ~DesktopEnd() {
-      WinShutdown();
-      OsInputReset();
-    }
-  } desktopEnd;
+  struct InputEnd {
+    ~InputEnd() { OsInputReset(); }
+  } inputEnd;
   OsInputReset();
   HWin window = WinCreate("desktop input", 0, 0, 320, 240, &QueueProc);
   ASSERT_NE(window, 0u);
