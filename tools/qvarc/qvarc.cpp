@@ -1,0 +1,426 @@
+#include "tools/qvarc/qvarc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/compress/compress.h"
+#include "base/rtl/exe/archsync.h"
+#include "base/rtl/exe/exestream.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: qvarc COMMAND ARGUMENTS\n"
+    "  create ARCHIVE          make a new, empty archive (the file must not exist)\n"
+    "  put ARCHIVE ID FILE     store FILE as file ID (stream 0), compressed\n"
+    "  get ARCHIVE ID FILE     write file ID (stream 0) to FILE\n"
+    "  list ARCHIVE            list every stream: ids, stream, stored bytes, offset\n"
+    "  verify ARCHIVE          check every stream; changes nothing\n"
+    "  repair ARCHIVE          drop damaged streams and rewrite the file table\n"
+    "  compress IN OUT         compress one file (data and an 8-byte size trailer)\n"
+    "  decompress IN OUT       expand a file made by compress\n"
+    "IDs are numbers from 1 to 4294967295, decimal or 0x-prefixed hexadecimal.\n";
+
+// The archive file, read and written with plain synchronous calls.
+class CFileDevice : public CArchiveDevice {
+ public:
+  ~CFileDevice() override {
+    if (m_fd >= 0)
+      close(m_fd);
+  }
+  bool Open(const char* path, int flags) {
+    m_fd = open(path, flags | O_CLOEXEC, 0644);
+    return m_fd >= 0;
+  }
+  u64 Size() override {
+    struct stat st;
+    return fstat(m_fd, &st) == 0 ? static_cast<u64>(st.st_size) : 0;
+  }
+  bool Read(u64 offset, void* buffer, u32 bytes) override {
+    auto* p = static_cast<u8*>(buffer);
+    while (bytes) {
+      const ssize_t got = pread(m_fd, p, bytes, static_cast<off_t>(offset));
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR)
+          continue;
+        return false;
+      }
+      p += got;
+      offset += static_cast<u64>(got);
+      bytes -= static_cast<u32>(got);
+    }
+    return true;
+  }
+  bool Write(u64 offset, const void* data, u32 bytes) override {
+    const auto* p = static_cast<const u8*>(data);
+    while (bytes) {
+      const ssize_t put = pwrite(m_fd, p, bytes, static_cast<off_t>(offset));
+      if (put <= 0) {
+        if (put < 0 && errno == EINTR)
+          continue;
+        return false;
+      }
+      p += put;
+      offset += static_cast<u64>(put);
+      bytes -= static_cast<u32>(put);
+    }
+    return true;
+  }
+  bool Sync() override { return fsync(m_fd) == 0; }
+  bool Truncate(u64 size) override { return ftruncate(m_fd, static_cast<off_t>(size)) == 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+class CTool {
+ public:
+  CTool(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+
+  int Run(int argc, char** argv) {
+    if (argc < 2)
+      return Usage("no command given");
+    const std::string command = argv[1];
+    const int args = argc - 2;
+    char** arg = argv + 2;
+    struct Command {
+      const char* name;
+      int args;
+      int (CTool::*run)(char** arg);
+    };
+    static const Command commands[] = {
+        {"create", 1, &CTool::Create},     {"put", 3, &CTool::Put},
+        {"get", 3, &CTool::Get},           {"list", 1, &CTool::List},
+        {"verify", 1, &CTool::Verify},     {"repair", 1, &CTool::Repair},
+        {"compress", 2, &CTool::Compress}, {"decompress", 2, &CTool::Decompress},
+    };
+    for (const Command& c : commands) {
+      if (command != c.name)
+        continue;
+      if (args != c.args)
+        return Usage(
+            (command + " takes " + std::to_string(c.args) + " argument" + (c.args == 1 ? "" : "s"))
+                .c_str());
+      return (this->*c.run)(arg);
+    }
+    return Usage(("unknown command \"" + command + "\"").c_str());
+  }
+
+ private:
+  int Usage(const char* problem) {
+    std::fprintf(m_err, "qvarc: %s\n%s", problem, USAGE);
+    return QVARC_USAGE;
+  }
+  int Fail(const std::string& text) {
+    std::fprintf(m_err, "qvarc: %s\n", text.c_str());
+    return QVARC_FAILED;
+  }
+  int IoFail(const char* path, const char* what) {
+    return Fail(std::string(path) + ": cannot " + what + ": " + std::strerror(errno));
+  }
+
+  static bool ParseId(const char* text, u32* id) {
+    if (!*text || *text == '-' || *text == '+' || *text == ' ')
+      return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 0);
+    if (errno || *end || !value || value > 0xFFFFFFFFull)
+      return false;
+    *id = static_cast<u32>(value);
+    return true;
+  }
+
+  bool ReadFile(const char* path, std::vector<u8>* data) {
+    CFileDevice file;
+    if (!file.Open(path, O_RDONLY)) {
+      IoFail(path, "open");
+      return false;
+    }
+    const u64 size = file.Size();
+    if (size > 0x7FFFFF00) {
+      Fail(std::string(path) + ": too large (at most 2 GiB)");
+      return false;
+    }
+    data->resize(size);
+    if (!file.Read(0, data->data(), static_cast<u32>(size))) {
+      IoFail(path, "read");
+      return false;
+    }
+    return true;
+  }
+
+  bool WriteFile(const char* path, const u8* data, size_t bytes) {
+    CFileDevice file;
+    if (!file.Open(path, O_WRONLY | O_CREAT | O_TRUNC) ||
+        !file.Write(0, data, static_cast<u32>(bytes)) || !file.Sync()) {
+      IoFail(path, "write");
+      return false;
+    }
+    return true;
+  }
+
+  // Opens the archive; on failure reports why and returns false.
+  bool OpenArchive(const char* path, bool writable, CFileDevice* file, CArchiveSync* sync,
+                   ArchiveOpenStatus* status) {
+    if (!file->Open(path, writable ? O_RDWR : O_RDONLY)) {
+      IoFail(path, "open");
+      return false;
+    }
+    if (file->Size() == 0) {
+      Fail(std::string(path) + ": the file is empty, not an archive");
+      return false;
+    }
+    if (sync->Open(file, writable, nullptr, status))
+      return true;
+    switch (*status) {
+      case ARCHIVE_OPEN_BAD_HEADER:
+        Fail(std::string(path) + ": not an archive, or its header is damaged; left unchanged");
+        break;
+      case ARCHIVE_OPEN_NO_MFT:
+        Fail(std::string(path) + ": no usable file table found; left unchanged");
+        break;
+      default:
+        Fail(std::string(path) + ": cannot read the archive");
+        break;
+    }
+    return false;
+  }
+
+  bool CloseArchive(const char* path, CArchiveSync* sync) {
+    sync->Close();
+    if (sync->IoFailed()) {
+      Fail(std::string(path) +
+           ": an I/O error occurred; the archive keeps its last complete "
+           "state");
+      return false;
+    }
+    return true;
+  }
+
+  int Create(char** arg) {
+    CFileDevice file;
+    if (!file.Open(arg[0], O_RDWR | O_CREAT | O_EXCL)) {
+      if (errno == EEXIST)
+        return Fail(std::string(arg[0]) + ": already exists; not overwritten");
+      return IoFail(arg[0], "create");
+    }
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    if (!sync.Open(&file, true, nullptr, &status))
+      return Fail(std::string(arg[0]) + ": cannot create the archive");
+    if (!CloseArchive(arg[0], &sync))
+      return QVARC_FAILED;
+    std::fprintf(m_out, "created %s\n", arg[0]);
+    return QVARC_OK;
+  }
+
+  int Put(char** arg) {
+    u32 id = 0;
+    if (!ParseId(arg[1], &id))
+      return Usage(("bad file id \"" + std::string(arg[1]) + "\"").c_str());
+    std::vector<u8> data;
+    if (!ReadFile(arg[2], &data))
+      return QVARC_FAILED;
+    CFileDevice file;
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    if (!OpenArchive(arg[0], true, &file, &sync, &status))
+      return QVARC_FAILED;
+    sync.WriteData(id, 0, data.data(), static_cast<u32>(data.size()), false);
+    if (!CloseArchive(arg[0], &sync))
+      return QVARC_FAILED;
+    std::fprintf(m_out, "stored %s as file %u (%zu bytes)\n", arg[2], id, data.size());
+    return QVARC_OK;
+  }
+
+  int Get(char** arg) {
+    u32 id = 0;
+    if (!ParseId(arg[1], &id))
+      return Usage(("bad file id \"" + std::string(arg[1]) + "\"").c_str());
+    CFileDevice file;
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    if (!OpenArchive(arg[0], false, &file, &sync, &status))
+      return QVARC_FAILED;
+    u32 unique = 0;
+    if (!ArchiveFindStream(sync.Archive(), id, 0, &unique))
+      return Fail(std::string(arg[0]) + ": no file " + std::to_string(id));
+    TArray<u8> data;
+    if (!sync.ReadData(id, 0, &data))
+      return Fail(std::string(arg[0]) + ": file " + std::to_string(id) + " is damaged");
+    if (!WriteFile(arg[2], data.Ptr(), data.Count()))
+      return QVARC_FAILED;
+    std::fprintf(m_out, "wrote file %u to %s (%u bytes)\n", id, arg[2], data.Count());
+    return QVARC_OK;
+  }
+
+  int List(char** arg) {
+    CFileDevice file;
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    if (!OpenArchive(arg[0], false, &file, &sync, &status))
+      return QVARC_FAILED;
+    TArray<ArchiveFileRecord> records;
+    ArchiveListFiles(sync.Archive(), &records);
+    std::sort(records.begin(), records.end(),
+              [](const ArchiveFileRecord& a, const ArchiveFileRecord& b) {
+                return a.lowestId != b.lowestId ? a.lowestId < b.lowestId : a.stream < b.stream;
+              });
+    std::fprintf(m_out, "%-12s %-12s %6s %12s %14s\n", "lowest id", "highest id", "stream",
+                 "stored", "offset");
+    for (const ArchiveFileRecord& r : records) {
+      u32 unique = 0, stored = 0;
+      u16 extra = 0;
+      ArchiveOpenStream(sync.Archive(), r.highestId, r.stream, &unique, &stored, &extra);
+      std::fprintf(m_out, "%-12u %-12u %6u %12u %14llu\n", r.lowestId, r.highestId, r.stream,
+                   stored, static_cast<unsigned long long>(r.offset));
+    }
+    std::fprintf(m_out, "%u streams, generation %u%s\n", records.Count(),
+                 ArchiveGetGeneration(sync.Archive()),
+                 status == ARCHIVE_OPEN_REPAIRED ? " (damaged: run verify or repair)" : "");
+    return QVARC_OK;
+  }
+
+  // Checks every stream; returns the number of damaged ones.
+  u32 CheckStreams(CArchiveSync* sync, u32* checked, std::vector<u32>* badIds) {
+    TArray<ArchiveFileRecord> records;
+    ArchiveListFiles(sync->Archive(), &records);
+    u32 bad = 0;
+    *checked = records.Count();
+    for (const ArchiveFileRecord& r : records) {
+      TArray<u8> stored, data;
+      u16 extra = 0;
+      bool crcOk = false;
+      const char* problem = nullptr;
+      if (!sync->ReadStored(r.highestId, r.stream, &stored, &extra, &crcOk) || !crcOk)
+        problem = "its data do not match their CRC";
+      else if (!ExeStreamUnpack(stored.Ptr(), stored.Count(), extra, &data))
+        problem = "its compressed data or trailer are damaged";
+      if (problem) {
+        ++bad;
+        badIds->push_back(r.highestId);
+        std::fprintf(m_out, "file %u stream %u (ids %u..%u): %s\n", r.highestId, r.stream,
+                     r.lowestId, r.highestId, problem);
+      }
+    }
+    return bad;
+  }
+
+  int Verify(char** arg) {
+    CFileDevice file;
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    if (!OpenArchive(arg[0], false, &file, &sync, &status))
+      return QVARC_FAILED;
+    u32 checked = 0;
+    std::vector<u32> badIds;
+    const u32 bad = CheckStreams(&sync, &checked, &badIds);
+    const bool damaged = status == ARCHIVE_OPEN_REPAIRED || bad;
+    if (status == ARCHIVE_OPEN_REPAIRED)
+      std::fprintf(m_out, "the file table is damaged or a repair was requested\n");
+    std::fprintf(m_out, "%s: %u streams checked, %u damaged, generation %u: %s\n", arg[0], checked,
+                 bad, ArchiveGetGeneration(sync.Archive()), damaged ? "run repair" : "ok");
+    return damaged ? QVARC_FAILED : QVARC_OK;
+  }
+
+  int Repair(char** arg) {
+    u32 dropped = 0;
+    bool repaired = false;
+    for (int pass = 0; pass < 2; ++pass) {
+      CFileDevice file;
+      CArchiveSync sync;
+      ArchiveOpenStatus status;
+      if (!OpenArchive(arg[0], true, &file, &sync, &status))
+        return QVARC_FAILED;
+      repaired |= status == ARCHIVE_OPEN_REPAIRED;
+      u32 checked = 0;
+      std::vector<u32> badIds;
+      const u32 bad = CheckStreams(&sync, &checked, &badIds);
+      if (bad && pass == 0) {
+        // Streams that fail their CRC go with the repair at the next open;
+        // streams whose content cannot be expanded are unreadable and go too.
+        for (const u32 id : badIds) {
+          u32 low = 0, high = 0;
+          while (ArchiveGetLinkRange(sync.Archive(), id, &low, &high) && low != high)
+            ArchiveDelete(sync.Archive(), low == id ? high : low);
+          ArchiveDelete(sync.Archive(), id);
+        }
+        ArchiveMarkCorrupt(sync.Archive());
+        dropped = bad;
+      }
+      if (!CloseArchive(arg[0], &sync))
+        return QVARC_FAILED;
+      if (!bad || pass == 1)
+        break;
+    }
+    std::fprintf(m_out, "%s: %s, %u damaged streams dropped\n", arg[0],
+                 repaired || dropped ? "repaired" : "no damage found", dropped);
+    return QVARC_OK;
+  }
+
+  int Compress(char** arg) {
+    std::vector<u8> data;
+    if (!ReadFile(arg[0], &data))
+      return QVARC_FAILED;
+    TArray<u8> stored;
+    u16 extra = 0;
+    ExeStreamPack(data.data(), static_cast<u32>(data.size()), false, &stored, &extra);
+    if (!extra) {
+      // Stored as it is: the trailer still gives the size, so that
+      // decompress can tell.
+      const u32 size = static_cast<u32>(data.size());
+      const u8 trailer[8] = {8,
+                             0,
+                             0x01,
+                             0x80,
+                             static_cast<u8>(size),
+                             static_cast<u8>(size >> 8),
+                             static_cast<u8>(size >> 16),
+                             static_cast<u8>(size >> 24)};
+      stored.AppendRun(trailer, 8);
+    }
+    if (!WriteFile(arg[1], stored.Ptr(), stored.Count()))
+      return QVARC_FAILED;
+    std::fprintf(m_out, "%s: %zu bytes -> %u bytes\n", arg[1], data.size(), stored.Count());
+    return QVARC_OK;
+  }
+
+  int Decompress(char** arg) {
+    std::vector<u8> packed;
+    if (!ReadFile(arg[0], &packed))
+      return QVARC_FAILED;
+    bool expand = false;
+    u32 expanded = 0;
+    TArray<u8> data;
+    if (packed.size() < TRAILER_EXPANDED_SIZE_BYTES ||
+        !ExeTrailerParse(packed.data() + packed.size() - TRAILER_EXPANDED_SIZE_BYTES,
+                         TRAILER_EXPANDED_SIZE_BYTES, &expand, &expanded) ||
+        !expand ||
+        !ExeStreamUnpack(packed.data(), static_cast<u32>(packed.size()),
+                         TRAILER_EXPANDED_SIZE_BYTES, &data))
+      return Fail(std::string(arg[0]) + ": not compressed data, or damaged");
+    if (!WriteFile(arg[1], data.Ptr(), data.Count()))
+      return QVARC_FAILED;
+    std::fprintf(m_out, "%s: %zu bytes -> %u bytes\n", arg[1], packed.size(), data.Count());
+    return QVARC_OK;
+  }
+
+  std::FILE* m_out;
+  std::FILE* m_err;
+};
+
+}  // namespace
+
+int QvarcMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  CTool tool(out, err);
+  return tool.Run(argc, argv);
+}
