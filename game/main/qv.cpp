@@ -2,9 +2,12 @@
 // and ends; the start-up sequence grows with the subsystems behind it.
 #include <cstdio>
 
+#include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
 
 int main(int argc, char** argv) {
+  // Every crash of the process ends in a crash report.
+  ErrorInstallTopLevelFilter();
   OsMemoryStatus status{};
   OsGetMemoryStatus(&status);
   std::printf("Vardenholm client\n");

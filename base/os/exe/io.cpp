@@ -8,6 +8,8 @@
 #include "base/os/exe/thread.h"
 #include "base/os/exe/time.h"
 #include "base/os/exe/timer.h"
+#include "base/os/net/addr.h"
+#include "base/os/net/socket.h"
 #include "base/rtl/array.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
@@ -64,6 +66,7 @@ thread_local u32 s_tlsFailWaitCall;
 void IExit() {
   IoDestroy(IO_EXIT_TIMEOUT_MS);
   ExeTimerShutdown(IO_EXIT_TIMEOUT_MS);
+  AddrShutdown(IO_EXIT_TIMEOUT_MS);
   ThreadShutdown(IO_EXIT_TIMEOUT_MS);
 }
 
@@ -209,6 +212,7 @@ void IoDestroy(u32 timeoutMs) {
       allStopped = false;
     }
   }
+  SocketShutdown();
   // A worker that is stuck still uses the events: they stay.
   if (allStopped) {
     SysEventClose(s_destroyEvent);
