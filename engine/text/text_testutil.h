@@ -80,19 +80,24 @@ class CTextTest : public ::testing::Test {
     m_io.RunAll();
     TextUpdate(0);
   }
-  std::vector<std::string> Logs() {
-    std::vector<std::string> lines;
+  // Reads the waiting log lines into the lines seen so far.
+  void ReadLog() {
     u32 severity;
     while (const char16_t* text = LogQueueGet(m_log, &severity)) {
       std::string line;
       for (const char16_t* p = text; *p; ++p)
         line.push_back(*p < 128 ? char(*p) : '?');
-      lines.push_back(line);
+      m_lines.push_back(line);
     }
-    return lines;
+  }
+  // Forgets every line logged so far.
+  void Logs() {
+    ReadLog();
+    m_lines.clear();
   }
   bool Logged(const std::string& part) {
-    for (const std::string& line : Logs())
+    ReadLog();
+    for (const std::string& line : m_lines)
       if (line.find(part) != std::string::npos)
         return true;
     return false;
@@ -110,6 +115,7 @@ class CTextTest : public ::testing::Test {
   PropContext* m_previous = nullptr;
   PropContext* m_context = nullptr;
   LogQueue* m_log = nullptr;
+  std::vector<std::string> m_lines;
   CResults m_results;
   std::u16string m_names[LANGUAGES][FILES];
   const char16_t* m_namePtrs[LANGUAGES][FILES] = {};

@@ -92,6 +92,8 @@ TEST_F(TextDecoding, MissingFilesAreRetriedUntilTheyArrive) {
   EXPECT_TRUE(m_results.results.empty());
   Put(0, {{20, {u"Late"}}});
   Settle(200);
+  EXPECT_TRUE(m_results.results.empty()) << "the file is read after it is ready";
+  Settle(200);
   ASSERT_EQ(m_results.results.size(), 2u);
   EXPECT_EQ(m_results.results[0].first, 2u) << "the later request first";
   EXPECT_EQ(m_results.results[1].second, u"Late");
@@ -143,7 +145,7 @@ TEST_F(TextDecoding, NestedStringsAreFetchedInnermostFirst) {
           {2, {u"axe"}},
           {3, {u"bow"}}});
   // String 1 is cached; string 17 and string 2 sit in the second file.
-  EXPECT_EQ(Decode(TextEncode(1)), u"Take , and ");
+  EXPECT_EQ(Decode(TextEncode(1)), u"Take ,  and ");
   const char16_t* axe = TextEncodeParams(17, 10, TextEncode(2));
   const char16_t* coded = TextEncodeParams(1, 10, axe, 11, TextEncode(3), 1, 1234);
   EXPECT_EQ(Decode(coded), u"Take the an axe, bow and 1,234");

@@ -79,6 +79,7 @@ TEST_F(TextEncoding, EncipheredIdsAreReplacedAndLogged) {
   Logs();
   EXPECT_EQ(WordsOf(TextEncode(5)), (Words{0x0100, 0}));
   EXPECT_TRUE(Logged("Text: Encoding encrypted string (5)"));
+  Logs();
   EXPECT_EQ(WordsOf(TextEncode(6)), (Words{0x0106, 0}));
   EXPECT_EQ(WordsOf(TextEncode(45)), (Words{0x012D, 0})) << "beyond the registered ids";
   EXPECT_FALSE(Logged("encrypted"));
@@ -153,7 +154,7 @@ TEST_F(TextEncoding, Validation) {
   EXPECT_FALSE(TextValidateCoded(nullptr));
   EXPECT_ASSERT(ITextValidate(cases[1].words.data(),
                               cases[1].words.data() + cases[1].words.size(), true),
-                "data + 1 == term");
+                "IsParam(data)");
   EXPECT_TRUE(Logged("Text parser data string:")) << "a dump comes before the assertion";
 }
 

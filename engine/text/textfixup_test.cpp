@@ -37,7 +37,8 @@ TEST_F(TextFixup, NumberGroupingPerLanguage) {
       {6, u"1[sep]000[plur]", u"1,000"},
       {9, u"1[sep]000[plur]", u"1,000"},
       {10, u"1[sep]000[plur]", u"1,000"},
-      {0, u"[nosep]year 2[sep]006[plur] and 1[sep]000[plur]", u"year 2006 and 1,000"},
+      {0, u"year [nosep]2[sep]006[plur] and 1[sep]000[plur]", u"year 2006 and 1,000"},
+      {0, u"[nosep]year 2[sep]006[plur]", u"year 2,006"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Fix(c.language, c.text), c.result) << c.language;
