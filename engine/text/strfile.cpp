@@ -101,8 +101,9 @@ std::vector<u8> TextStrFileBuild(const TextStrFileStrings& strings, u32 first, u
   std::vector<u8> file;
   for (u32 id = first; id < first + count; ++id) {
     auto it = strings.find(id);
-    std::vector<u8> record = it == strings.end() ? TextStrFileRecord(u"")
-                                                 : TextStrFileRecord(it->second.text, it->second.key);
+    std::vector<u8> record = it == strings.end()
+                                 ? TextStrFileRecord(u"")
+                                 : TextStrFileRecord(it->second.text, it->second.key);
     file.insert(file.end(), record.begin(), record.end());
   }
   return file;

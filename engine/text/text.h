@@ -75,8 +75,10 @@ inline unsigned_ptr Arg(T value) {
 
 // Parameter lists are pairs (kind, value) ended by a kind of 0.
 const char16_t* TextEncodeList(u32 stringId, const unsigned_ptr* params);
-const char16_t* TextEncodeToBufferList(TextBuffer* buffer, u32 stringId, const unsigned_ptr* params);
-const char16_t* TextAppendToBufferList(TextBuffer* buffer, u32 stringId, const unsigned_ptr* params);
+const char16_t* TextEncodeToBufferList(TextBuffer* buffer, u32 stringId,
+                                       const unsigned_ptr* params);
+const char16_t* TextAppendToBufferList(TextBuffer* buffer, u32 stringId,
+                                       const unsigned_ptr* params);
 const char16_t* TextEncodeCodedList(const char16_t* coded, const unsigned_ptr* params);
 const char16_t* TextAppendList(const char16_t* existing, u32 stringId, const unsigned_ptr* params);
 

@@ -138,8 +138,7 @@ const char16_t* TextEncodeCodedList(const char16_t* coded, const unsigned_ptr* p
   return Checked(&buffer->words);
 }
 
-const char16_t* TextAppendList(const char16_t* existing, u32 stringId,
-                               const unsigned_ptr* params) {
+const char16_t* TextAppendList(const char16_t* existing, u32 stringId, const unsigned_ptr* params) {
   TextContext* context = ITextContext();
   TextBuffer* buffer = TakeScratch(context);
   ASSERT(existing);
@@ -240,8 +239,7 @@ TextDecodeRequest* TextDecode(const char16_t* coded, TextResultFunc resultFunc,
   return request;
 }
 
-void ITextRequestFinish(TextContext* context, TextDecodeRequest* request,
-                        const char16_t* text) {
+void ITextRequestFinish(TextContext* context, TextDecodeRequest* request, const char16_t* text) {
   if (request->resultFunc) {
     request->inCallback = true;
     request->resultFunc(request->param, text);

@@ -11,8 +11,9 @@
 namespace {
 
 // Characters of the indices 1 to 31 of packed records.
-const char16_t FIXED_CHARS[33] = u"\0"
-                                 u"0123456strnum()[]<>%#/:-'\" ,.!\n";
+const char16_t FIXED_CHARS[33] =
+    u"\0"
+    u"0123456strnum()[]<>%#/:-'\" ,.!\n";
 
 void CheckStrict(const TextWords& words) {
   const char16_t* term = words.data() + words.size();

@@ -293,6 +293,24 @@ TEST_F(TextDecoding, UnusedStringsExpire) {
   EXPECT_EQ(TextGetCachedStringCount(), 0u);
 }
 
+std::vector<std::u16string> s_chain;
+void Chain(unsigned_ptr param, const char16_t* text) {
+  s_chain.push_back(text);
+  TextCancelDecode(Chain, param);
+  if (param < 3)
+    TextDecode(TextEncode(u32(param + 1)), Chain, param + 1);
+}
+
+TEST_F(TextDecoding, ResultFunctionsMayDecodeAndCancel) {
+  s_chain.clear();
+  Put(0, {{1, {u"one"}}, {2, {u"two"}}, {3, {u"three"}}});
+  TextDecode(TextEncode(1), Chain, 1);
+  Settle();
+  EXPECT_EQ(s_chain, (std::vector<std::u16string>{u"one", u"two", u"three"}));
+  TextDecode(TextEncode(3), Chain, 3);
+  EXPECT_EQ(s_chain.size(), 4u) << "cached: delivered before TextDecode returns";
+}
+
 TEST_F(TextDecoding, Misuse) {
   EXPECT_ASSERT(TextDecode(nullptr, Collect, 1), "codedString");
   EXPECT_ASSERT(TextDecode(TextEncode(1), nullptr, 1), "resultFunc");

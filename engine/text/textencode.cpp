@@ -66,7 +66,8 @@ void ITextWriteNumber(TextWords* buffer, u32 value) {
   while (value / power >= WORD_DIGIT_RADIX)
     power *= WORD_DIGIT_RADIX;
   for (; power >= WORD_DIGIT_RADIX; power /= WORD_DIGIT_RADIX)
-    buffer->push_back(char16_t(WORD_BIT_MORE + WORD_VALUE_BASE + (value / power) % WORD_DIGIT_RADIX));
+    buffer->push_back(
+        char16_t(WORD_BIT_MORE + WORD_VALUE_BASE + (value / power) % WORD_DIGIT_RADIX));
   buffer->push_back(char16_t(value % WORD_DIGIT_RADIX + WORD_VALUE_BASE));
 }
 

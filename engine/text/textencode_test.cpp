@@ -152,9 +152,9 @@ TEST_F(TextEncoding, Validation) {
   for (const Case& c : cases)
     EXPECT_EQ(TextValidateCoded(c.words.data()), c.valid) << c.name;
   EXPECT_FALSE(TextValidateCoded(nullptr));
-  EXPECT_ASSERT(ITextValidate(cases[1].words.data(),
-                              cases[1].words.data() + cases[1].words.size(), true),
-                "IsParam(data)");
+  EXPECT_ASSERT(
+      ITextValidate(cases[1].words.data(), cases[1].words.data() + cases[1].words.size(), true),
+      "IsParam(data)");
   EXPECT_TRUE(Logged("Text parser data string:")) << "a dump comes before the assertion";
 }
 
@@ -181,8 +181,7 @@ TEST_F(TextEncoding, ResolveParams) {
             (Words{0x0105, 0x010A, 0x0109, 0x0107, u'B', u'o', 0x0001, 0x0001, 0x0108, 0x0001,
                    0x0101, 0x0103, 0}));
   const Words invalid = {0x0105, 0x0200, 0};
-  EXPECT_EQ(WordsOf(TextResolveParams(invalid.data(), 13, 15, LookupName)),
-            (Words{0x0100, 0}));
+  EXPECT_EQ(WordsOf(TextResolveParams(invalid.data(), 13, 15, LookupName)), (Words{0x0100, 0}));
 }
 
 }  // namespace

@@ -102,8 +102,9 @@ struct CTable {
       const IEntrySource& s = ENTRY_SOURCES[i];
       entries[i] = {s.language, s.type, StrHashI(s.name), s.position, s.name};
     }
-    std::stable_sort(entries, entries + ENTRY_COUNT,
-                     [](const TextFixupEntry& a, const TextFixupEntry& b) { return a.hash < b.hash; });
+    std::stable_sort(
+        entries, entries + ENTRY_COUNT,
+        [](const TextFixupEntry& a, const TextFixupEntry& b) { return a.hash < b.hash; });
   }
 };
 
@@ -135,7 +136,11 @@ class CFixup {
  public:
   CFixup(std::u16string* dest, const char16_t* source, u32 language, u32 alternate,
          std::vector<ISpan>* spans)
-      : m_dest(dest), m_src(source), m_language(language), m_alternate(alternate), m_spans(*spans) {}
+      : m_dest(dest),
+        m_src(source),
+        m_language(language),
+        m_alternate(alternate),
+        m_spans(*spans) {}
 
   void Run() {
     Split();
@@ -476,9 +481,8 @@ class CFixup {
       std::u16string next = NextWord();
       if (next.empty())
         return Write(u"a(n)");
-      return Write(std::u16string_view(u"aeiou8").find(next[0]) != std::u16string_view::npos
-                       ? u"an"
-                       : u"a");
+      return Write(
+          std::u16string_view(u"aeiou8").find(next[0]) != std::u16string_view::npos ? u"an" : u"a");
     }
     Suffix(hash, {u"s"});
   }
@@ -497,7 +501,8 @@ class CFixup {
       if (PluralAfter())
         return Write(u"les");
       std::u16string next = NextWord();
-      if (!next.empty() && std::u16string_view(u"aeiouy").find(next[0]) != std::u16string_view::npos) {
+      if (!next.empty() &&
+          std::u16string_view(u"aeiouy").find(next[0]) != std::u16string_view::npos) {
         SkipSpace();
         return Write(u"l'");
       }

@@ -1,6 +1,6 @@
+#include "engine/text/textfixup.h"
 #include "base/rtl/str.h"
 #include "engine/text/text_testutil.h"
-#include "engine/text/textfixup.h"
 #include "engine/text/textint.h"
 
 namespace {
@@ -22,7 +22,6 @@ struct Case {
   std::u16string text;
   std::u16string result;
 };
-
 
 TEST_F(TextFixup, NumberGroupingPerLanguage) {
   const Case cases[] = {

@@ -89,7 +89,8 @@ struct TextContext {
 TextContext* ITextContext();
 
 // Encoder (textencode.cpp).
-void ITextEncodeId(TextContext* context, TextWords* buffer, u32 stringId, const unsigned_ptr* params);
+void ITextEncodeId(TextContext* context, TextWords* buffer, u32 stringId,
+                   const unsigned_ptr* params);
 void ITextEncodeCoded(TextWords* buffer, const char16_t* coded);
 void ITextEncodeCodedParams(TextWords* buffer, const char16_t* coded, const unsigned_ptr* params);
 void ITextWriteNumber(TextWords* buffer, u32 value);
@@ -120,7 +121,8 @@ void ITextRequestRelease(TextContext* context, TextDecodeRequest* request);
 void ITextRequestFinish(TextContext* context, TextDecodeRequest* request, const char16_t* text);
 
 // Cache (textcache.cpp). Request returns false for an id beyond the language's files.
-bool ITextCacheRequest(TextContext* context, u32 language, u32 stringId, TextDecodeRequest* request);
+bool ITextCacheRequest(TextContext* context, u32 language, u32 stringId,
+                       TextDecodeRequest* request);
 void ITextCacheUpdate(TextContext* context, u32 elapsedMs);
 void ITextCacheDestroy(TextCache* cache);
 

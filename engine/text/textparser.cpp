@@ -39,13 +39,13 @@ void DumpLines(const char16_t* begin, const char16_t* end) {
 
 [[noreturn]] void Fail(const char* expression) {
   TextContext* context = ITextContext();
-  if (context->parserDebugDataStart && context->parserDebugDataStart != context->parserDebugDataTerm)
+  if (context->parserDebugDataStart &&
+      context->parserDebugDataStart != context->parserDebugDataTerm)
     ITextDumpWords("Text parser data string:", context->parserDebugDataStart,
                    context->parserDebugDataTerm);
   if (context->substituteText) {
     LogPrintfAnsi(2, "Text parser substitute string %u:", context->substituteId);
-    DumpLines(context->substituteText,
-              context->substituteText + StrLen(context->substituteText));
+    DumpLines(context->substituteText, context->substituteText + StrLen(context->substituteText));
     LogPrintfAnsi(2, "");
   }
   ErrorAssert(expression, __FILE__, __LINE__);
@@ -80,7 +80,7 @@ class CValidator {
         return nullptr;
       if (data < m_term && (*data & WORD_BIT_MORE) && !(data = Number(data, KEY_DIGITS_MAX)))
         return nullptr;
-      while (data < m_term && *data > CONCAT_LITERAL) {
+      while (data<m_term&& * data> CONCAT_LITERAL) {
         char16_t kind = *data;
         if (IsParamSegment(kind)) {
           data = Coded(data + 1, depth + 1);
@@ -338,8 +338,7 @@ void Format(const char16_t* text, const std::vector<IParam>& params, TextWords* 
 }
 
 const char16_t* Substitute(const char16_t* data, u32 stringId, const char16_t* chars,
-                           TextWords* dest, std::vector<u32>* ids, bool* resolved,
-                           bool* replaced) {
+                           TextWords* dest, std::vector<u32>* ids, bool* resolved, bool* replaced) {
   for (;;) {
     char16_t w = *data;
     if (w == TERM_INTERMEDIATE || w == TERM_FINAL) {
