@@ -11,7 +11,8 @@ using TextTest::WordsOf;
 std::vector<u8> Record(u16 base, u8 bits, std::vector<u8> body) {
   u32 bytes = u32(body.size() + 6);
   std::vector<u8> record = {u8(bytes), u8(bytes >> 8), u8(base), u8(base >> 8), bits, 0};
-  record.insert(record.end(), body.begin(), body.end());
+  for (u8 byte : body)
+    record.push_back(byte);
   return record;
 }
 
@@ -37,7 +38,7 @@ TEST_F(TextRecords, Packings) {
       {"base 0x4E00, 12 bits", Record(0x4E00, 12, {0x21, 0x40, 0x01}), u"\u4E01%"},
       // Three bytes at 5 bits: five indices, the fifth from the last 4 bits.
       {"5 bits", Record(0, 5, {0x21, 0x84, 0xF0}), u"0000)"},
-      {"fixed characters", Record(0, 5, {0x1B | (0x1D << 5) & 0xFF, 0x1D >> 3, 0}), u" ."},
+      {"fixed characters", Record(0, 5, {0x1B | ((0x1D << 5) & 0xFF), 0x1D >> 3, 0}), u" ."},
       {"base wraps", Record(0xFFF0, 8, {0x40, 0}), u"\x0010"},
       {"odd plain body is packed", Record(0, 16, {'a', 0, 0}), u"A"},
   };
@@ -61,8 +62,9 @@ TEST_F(TextRecords, WriterRoundTrip) {
     EXPECT_LE(record.size(), 6 + 2 * text.size()) << "never larger than plain text";
     std::vector<u8> sealed = TextStrFileRecord(text, 0x1122334455667788ull);
     EXPECT_EQ(DecodeRecord(sealed, 0x1122334455667788ull), text);
-    if (text.size() > 2)
+    if (text.size() > 2) {
       EXPECT_NE(DecodeRecord(sealed), text) << "the body is enciphered";
+    }
   }
   EXPECT_EQ(TextStrFileRecord(u"aaaa").size(), 6u + 3u) << "four letters at 6 bits";
   EXPECT_ASSERT(DecodeRecord({4, 0, 0, 0, 16}), "data->bytes >= sizeof(StringHeader)");

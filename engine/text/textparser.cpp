@@ -255,6 +255,24 @@ const char16_t* Collect(const char16_t* data, std::vector<u32>* ids, bool* outer
   }
 }
 
+// Copies literal segments up to the next string segment and returns it; at
+// an end word, copies it, sets *after past it and returns null.
+const char16_t* CopyToSegment(const char16_t* data, TextWords* dest, const char16_t** after) {
+  for (;;) {
+    char16_t w = *data;
+    if (w == TERM_INTERMEDIATE || w == TERM_FINAL) {
+      dest->push_back(w);
+      *after = data + 1;
+      return nullptr;
+    }
+    if (w != CONCAT_LITERAL)
+      return data;
+    const char16_t* end = SkipLiteral(data + 1);
+    dest->insert(dest->end(), data, end);
+    data = end;
+  }
+}
+
 void WriteNumberText(TextWords* dest, u32 value) {
   char digits[16];
   int count = std::snprintf(digits, sizeof(digits), "%u", value);
@@ -340,19 +358,11 @@ void Format(const char16_t* text, const std::vector<IParam>& params, TextWords* 
 const char16_t* Substitute(const char16_t* data, u32 stringId, const char16_t* chars,
                            TextWords* dest, std::vector<u32>* ids, bool* resolved, bool* replaced) {
   for (;;) {
-    char16_t w = *data;
-    if (w == TERM_INTERMEDIATE || w == TERM_FINAL) {
-      dest->push_back(w);
-      return data + 1;
-    }
-    if (w == CONCAT_LITERAL) {
-      const char16_t* end = SkipLiteral(data + 1);
-      dest->insert(dest->end(), data, end);
-      data = end;
-      continue;
-    }
+    const char16_t* after;
+    if (!(data = CopyToSegment(data, dest, &after)))
+      return after;
     const char16_t* segment = data;
-    if (w == CONCAT_CODED)
+    if (*data == CONCAT_CODED)
       ++data;
     u32 id;
     u64 key;
@@ -406,19 +416,11 @@ const char16_t* Substitute(const char16_t* data, u32 stringId, const char16_t* c
 const char16_t* Resolve(const char16_t* data, u32 lo, u32 hi, TextLookupFunc lookup,
                         TextWords* dest) {
   for (;;) {
-    char16_t w = *data;
-    if (w == TERM_INTERMEDIATE || w == TERM_FINAL) {
-      dest->push_back(w);
-      return data + 1;
-    }
-    if (w == CONCAT_LITERAL) {
-      const char16_t* end = SkipLiteral(data + 1);
-      dest->insert(dest->end(), data, end);
-      data = end;
-      continue;
-    }
+    const char16_t* after;
+    if (!(data = CopyToSegment(data, dest, &after)))
+      return after;
     const char16_t* segment = data;
-    if (w == CONCAT_CODED)
+    if (*data == CONCAT_CODED)
       ++data;
     u32 id;
     u64 key;
