@@ -59,8 +59,8 @@ void ITextCipher(u64 key, const u8* input, u32 bytes, std::vector<u8>* output) {
   output->assign(result.Ptr(), result.Ptr() + result.Count());
 }
 
-void ITextDecodeRecord(TextContext* context, const u8* record, u32 bytes, u64 key,
-                       std::u16string* chars) {
+void TextDecodeStringRecord(TextContext* context, const u8* record, u32 bytes, u64 key,
+                            std::u16string* chars) {
   ASSERTMSG(bytes >= TEXT_RECORD_HEADER, "data->bytes >= sizeof(StringHeader)");
   u32 n = bytes - TEXT_RECORD_HEADER;
   const u16 base = u16(record[2] | record[3] << 8);
@@ -110,7 +110,7 @@ void ITextRequestOnString(TextContext* context, TextDecodeRequest* request, u32 
   const char16_t* term = source.data() + source.size();
   u64 key = ITextFindKey(source.data(), term, stringId);
   std::u16string chars;
-  ITextDecodeRecord(context, record.data(), u32(record.size()), key, &chars);
+  TextDecodeStringRecord(context, record.data(), u32(record.size()), key, &chars);
   ASSERTMSG(context->decodeIds.empty(), "!context->decodeIdArray.Count()");
   ITextSubstitute(source.data(), term, stringId, chars.c_str(), &dest, &context->decodeIds);
   CheckStrict(dest);

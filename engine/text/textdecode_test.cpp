@@ -20,7 +20,7 @@ class TextRecords : public CTextTest {
  protected:
   std::u16string DecodeRecord(const std::vector<u8>& record, u64 key = 0) {
     std::u16string chars;
-    ITextDecodeRecord(ITextContext(), record.data(), u32(record.size()), key, &chars);
+    TextDecodeStringRecord(ITextContext(), record.data(), u32(record.size()), key, &chars);
     return chars;
   }
 };
@@ -311,6 +311,16 @@ TEST_F(TextDecoding, ResultFunctionsMayDecodeAndCancel) {
   EXPECT_EQ(s_chain, (std::vector<std::u16string>{u"one", u"two", u"three"}));
   TextDecode(TextEncode(3), Chain, 3);
   EXPECT_EQ(s_chain.size(), 4u) << "cached: delivered before TextDecode returns";
+}
+
+TEST_F(TextDecoding, AnEntryAwaitingItsFileHoldsBackExpiry) {
+  Put(0, {{1, {u"one"}}});
+  m_io.m_disk.erase(m_names[0][1]);
+  TextDecode(TextEncode(20), Collect, 1);  // its file is missing
+  EXPECT_EQ(Decode(TextEncode(1)), u"one");
+  TextUpdate(60001);
+  EXPECT_EQ(TextGetCachedStringCount(), 2u) << "the older waiting entry stops the expiry";
+  TextCancelDecode(Collect, 1);
 }
 
 TEST_F(TextDecoding, Misuse) {

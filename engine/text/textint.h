@@ -111,8 +111,8 @@ void ITextDumpWords(const char* title, const char16_t* begin, const char16_t* te
 // RC4 over a record body with key material from the 64-bit key.
 void ITextCipher(u64 key, const u8* input, u32 bytes, std::vector<u8>* output);
 // Records (textdecode.cpp): the characters of a record, ending at its first 0.
-void ITextDecodeRecord(TextContext* context, const u8* record, u32 bytes, u64 key,
-                       std::u16string* chars);
+void TextDecodeStringRecord(TextContext* context, const u8* record, u32 bytes, u64 key,
+                            std::u16string* chars);
 // Request steps.
 void ITextRequestOnString(TextContext* context, TextDecodeRequest* request, u32 stringId,
                           const std::vector<u8>& record);

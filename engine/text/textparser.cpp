@@ -192,19 +192,36 @@ const char16_t* ReadIdKey(const char16_t* data, u32* id, u64* key) {
   return data;
 }
 
+// Copies literal segments (into dest, when given) up to the next string
+// segment and returns it; at an end word, copies it, sets *after past it and
+// returns null.
+const char16_t* CopyToSegment(const char16_t* data, TextWords* dest, const char16_t** after) {
+  for (;;) {
+    char16_t w = *data;
+    if (w == TERM_INTERMEDIATE || w == TERM_FINAL) {
+      if (dest)
+        dest->push_back(w);
+      *after = data + 1;
+      return nullptr;
+    }
+    if (w != CONCAT_LITERAL)
+      return data;
+    const char16_t* end = SkipLiteral(data + 1);
+    if (dest)
+      dest->insert(dest->end(), data, end);
+    data = end;
+  }
+}
+
 // Calls visit(id, key) for every string segment, nested ones included, and
 // returns the position after the terminator.
 template <class Visit>
 const char16_t* ForEachSegment(const char16_t* data, const Visit& visit) {
   for (;;) {
-    char16_t w = *data;
-    if (w == TERM_INTERMEDIATE || w == TERM_FINAL)
-      return data + 1;
-    if (w == CONCAT_LITERAL) {
-      data = SkipLiteral(data + 1);
-      continue;
-    }
-    if (w == CONCAT_CODED)
+    const char16_t* after;
+    if (!(data = CopyToSegment(data, nullptr, &after)))
+      return after;
+    if (*data == CONCAT_CODED)
       ++data;
     u32 id;
     u64 key;
@@ -226,14 +243,10 @@ const char16_t* SkipCoded(const char16_t* data) {
 // string segment is met.
 const char16_t* Collect(const char16_t* data, std::vector<u32>* ids, bool* outer) {
   for (;;) {
-    char16_t w = *data;
-    if (w == TERM_INTERMEDIATE || w == TERM_FINAL)
-      return data + 1;
-    if (w == CONCAT_LITERAL) {
-      data = SkipLiteral(data + 1);
-      continue;
-    }
-    if (w == CONCAT_CODED)
+    const char16_t* after;
+    if (!(data = CopyToSegment(data, nullptr, &after)))
+      return after;
+    if (*data == CONCAT_CODED)
       ++data;
     if (outer)
       *outer = false;
@@ -252,24 +265,6 @@ const char16_t* Collect(const char16_t* data, std::vector<u32>* ids, bool* outer
     }
     if (own)
       ids->push_back(id);
-  }
-}
-
-// Copies literal segments up to the next string segment and returns it; at
-// an end word, copies it, sets *after past it and returns null.
-const char16_t* CopyToSegment(const char16_t* data, TextWords* dest, const char16_t** after) {
-  for (;;) {
-    char16_t w = *data;
-    if (w == TERM_INTERMEDIATE || w == TERM_FINAL) {
-      dest->push_back(w);
-      *after = data + 1;
-      return nullptr;
-    }
-    if (w != CONCAT_LITERAL)
-      return data;
-    const char16_t* end = SkipLiteral(data + 1);
-    dest->insert(dest->end(), data, end);
-    data = end;
   }
 }
 
@@ -464,8 +459,8 @@ const char16_t* Resolve(const char16_t* data, u32 lo, u32 hi, TextLookupFunc loo
 class CWalkScope {
  public:
   CWalkScope(const char16_t* begin, const char16_t* term) : m_context(ITextContext()) {
-    ASSERT(!m_context->parserDebugDataStart);
-    ASSERT(!m_context->parserDebugDataTerm);
+    ASSERTMSG(!m_context->parserDebugDataStart, "!context->parserDebugDataStart");
+    ASSERTMSG(!m_context->parserDebugDataTerm, "!context->parserDebugDataTerm");
     ASSERTMSG(begin, "data");
     ASSERTMSG(term, "term");
     m_context->parserDebugDataStart = begin;
