@@ -139,7 +139,7 @@ TEST_F(TextEncoding, Validation) {
       {"control in literal", {0x0105, 0x0107, 9, 0x0001, 0}, false},
       {"word 4", {0x0105, 0x0004, 0}, false},
       {"kind 16", {0x0105, 0x0110, 0x0100, 0}, false},
-      {"no terminator inside", {0x0105, 0x0001}, false},
+      {"literal without its end", {0x0105, 0x0107, u'a', 0}, false},
       {"id of three digits", {0x8104, 0x8908, 0x08FF, 0}, true},
       {"id beyond 32 bits", {0x8104, 0x8908, 0x0900, 0}, false},
       {"id of four digits", {0x8100, 0x8100, 0x8101, 0x0100, 0}, false},
