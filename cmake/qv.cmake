@@ -1,3 +1,15 @@
+# Fuzz targets (libFuzzer): built only with QV_BUILD_FUZZ=ON and clang, which
+# then instruments every library for coverage and address checks. Never run
+# by CI.
+if(QV_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QV_BUILD_FUZZ needs clang: -DCMAKE_CXX_COMPILER=clang++ "
+                        "-DCMAKE_C_COMPILER=clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # qv_module(NAME <lib> LABEL <ctest labels...> [DEPS <libs...>] [TEST_DEPS <libs...>])
 #
 # One static library per folder. Every .cpp below the calling folder is a
@@ -10,6 +22,7 @@ function(qv_module)
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   set(lib_sources "")
   set(test_sources "")
+  set(fuzz_sources "")
   foreach(src IN LISTS all_sources)
     # A sub-folder with a CMakeLists.txt of its own is a library of its own.
     get_filename_component(dir "${src}" DIRECTORY)
@@ -27,7 +40,7 @@ function(qv_module)
     if(src MATCHES "_test\\.cpp$")
       list(APPEND test_sources "${src}")
     elseif(src MATCHES "_fuzz\\.cpp$")
-      # built only by qv_fuzz_targets
+      list(APPEND fuzz_sources "${src}")
     else()
       list(APPEND lib_sources "${src}")
     endif()
@@ -47,6 +60,16 @@ function(qv_module)
   endif()
   if(M_SYSTEM_LIBS)
     target_link_libraries(${M_NAME} ${visibility} ${M_SYSTEM_LIBS})
+  endif()
+
+  # Each fuzz target is a program of its own: <file name without .cpp>.
+  if(QV_BUILD_FUZZ)
+    foreach(src IN LISTS fuzz_sources)
+      get_filename_component(fuzz_name "${src}" NAME_WE)
+      add_executable(${fuzz_name} "${src}")
+      target_link_libraries(${fuzz_name} PRIVATE ${M_NAME})
+      target_link_options(${fuzz_name} PRIVATE -fsanitize=fuzzer)
+    endforeach()
   endif()
 
   if(QV_BUILD_TESTS AND test_sources)

@@ -11,9 +11,11 @@ QV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev           # reference CRC-32 in the benchmarks
   libsdl2-dev          # desktop window, input and audio
+  xvfb xdotool         # desktop input test on a private X server
   libjpeg62-turbo-dev  # JPEG screenshots
   libmpg123-dev lame   # reference MP3 decoder and fixture encoder
   libsquish-dev        # reference DXT codec in the benchmarks
+  libstb-dev           # reference image file reader in the benchmarks
 )
 
 qv_install_packages() {

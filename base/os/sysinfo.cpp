@@ -1,24 +1,18 @@
 #include "base/os/sysinfo.h"
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
 #include <unistd.h>
 
 #include "base/os/critsect.h"
+#include "base/os/exe/time.h"
 #include "platform/sys/machine.h"
 #include "platform/sys/sys.h"
 
 namespace {
 
-u32 IDefaultMsClock() {
-  using namespace std::chrono;
-  return static_cast<u32>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-OsMsClockProc s_msClock = IDefaultMsClock;
+OsMsClockProc s_msClock = ExeTimeGetMs;
 OsCounterProc s_counter = SysReadTimeStampCounter;
 
 CritSect s_soundLock;
@@ -84,7 +78,7 @@ u16 IMegabytes(u64 bytes) {
 }  // namespace
 
 void OsSetSystemInfoClocks(OsMsClockProc msClock, OsCounterProc counter) {
-  s_msClock = msClock ? msClock : IDefaultMsClock;
+  s_msClock = msClock ? msClock : ExeTimeGetMs;
   s_counter = counter ? counter : SysReadTimeStampCounter;
 }
 

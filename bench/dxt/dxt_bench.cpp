@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchreport.h"
 #include "engine/gr/img/imgblt.h"
 
 namespace {
@@ -129,18 +130,6 @@ double Rmse(GrPixelFormat f, const std::vector<u8>& blocks) {
   return std::sqrt(sum / double(count));
 }
 
-// Collects the CPU time of every benchmark by name (wall time suffers when
-// the machine is shared).
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,9 +159,8 @@ int main(int argc, char** argv) {
   std::printf("\nSpeed of ours relative to libsquish, CPU time (above 1: ours is faster)\n");
   for (const auto& f : formats) {
     std::string n = f.name;
-    auto& t = reporter.times;
     auto ratio = [&](const std::string& theirs, const std::string& ours) {
-      return t.count(theirs) && t.count(ours) && t[ours] > 0 ? t[theirs] / t[ours] : 0.0;
+      return reporter.Ratio(theirs, ours);
     };
     std::printf("  %s encode vs cluster fit: %.2f   vs range fit: %.2f   decode: %.2f\n", f.name,
                 ratio("encode/" + n + "/squish_cluster", "encode/" + n + "/ours"),

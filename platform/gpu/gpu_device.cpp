@@ -7,6 +7,7 @@
 
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_log.h"
+#include "platform/gpu/gpu_raster.h"
 
 namespace {
 
@@ -429,6 +430,8 @@ CGpuDevice::CGpuDevice(CGpuFactory* factory, std::uint32_t adapter, std::uint32_
   for (std::uint32_t i = 0; i < 256; ++i) {
     m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = std::uint16_t(i * 257);
   }
+  m_ownRasterizer.reset(new CGpuRasterizer());
+  m_rasterizer = m_ownRasterizer.get();
   ResetStates();
 }
 
@@ -589,6 +592,10 @@ GpuResult CGpuDevice::BuildSwapChain(const GpuPresentParams& p) {
 }
 
 // ---------------------------------------------------------------- lifecycle
+
+void CGpuDevice::SetRasterThreads(std::uint32_t threads) {
+  m_ownRasterizer->SetThreads(threads);
+}
 
 void CGpuDevice::SetVertexThreads(std::uint32_t threads) {
   m_vertexThreads = std::min(threads, 3u);

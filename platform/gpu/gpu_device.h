@@ -1,8 +1,8 @@
 // The software graphics device: a factory that enumerates one or more
 // adapters and makes devices, and the device with its states, resources,
 // vertex processing and presentation. Rasterisation is handed to an
-// IGpuRasterizer; without one, draws are processed up to transformed
-// vertices and go no further.
+// IGpuRasterizer: the device's own software rasteriser unless another is set;
+// with none, draws are processed up to transformed vertices and go no further.
 //
 // A device is used from one thread.
 #pragma once
@@ -20,6 +20,7 @@
 #include "platform/gpu/gpu_workers.h"
 
 class CGpuDevice;
+class CGpuRasterizer;
 
 // Receives every draw after vertex processing.
 class IGpuRasterizer {
@@ -199,7 +200,13 @@ class CGpuDevice {
                             std::uint32_t stride);
 
   // ------------------------------------------------------------ for the rasteriser
+  // Replaces the rasteriser draws go to; null draws nothing.
   void SetRasterizer(IGpuRasterizer* rasterizer) { m_rasterizer = rasterizer; }
+  // The device's own rasteriser (installed at creation).
+  CGpuRasterizer* SoftwareRasterizer() const { return m_ownRasterizer.get(); }
+  // Threads (the caller's included) that share the pixels of large draws;
+  // 0 picks the machine's cores, the default. Pictures do not depend on it.
+  void SetRasterThreads(std::uint32_t threads);
   // Worker threads (besides the caller's) that share the vertex processing
   // of large draws; results do not depend on the number. The default is one
   // less than the machine's cores, at most 3.
@@ -304,6 +311,7 @@ class CGpuDevice {
 
   GpuVsError m_lastShaderError = GPU_VS_OK;
   std::string m_lastShaderDetail;
+  std::unique_ptr<CGpuRasterizer> m_ownRasterizer;
   IGpuRasterizer* m_rasterizer = nullptr;
   std::unique_ptr<GpuVsContext> m_vsContext;
   std::uint32_t m_vertexThreads;

@@ -1,5 +1,7 @@
 #include "platform/gpu/gpu_present.h"
 
+#include "platform/gpu/gpu_png.h"
+
 #include <cstdio>
 
 void CGpuCaptureTarget::GetClientSize(std::uint32_t* width, std::uint32_t* height) {
@@ -47,4 +49,10 @@ bool CGpuCaptureTarget::WritePpm(const std::string& path) const {
     ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
   }
   return std::fclose(f) == 0 && ok;
+}
+
+bool CGpuCaptureTarget::WritePng(const std::string& path) const {
+  if (m_pixels.empty())
+    return false;
+  return GpuPngWrite(path, m_width, m_height, m_pixels.data());
 }

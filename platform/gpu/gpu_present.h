@@ -43,6 +43,8 @@ class CGpuCaptureTarget : public IGpuPresentTarget {
   std::uint64_t Hash() const;
   // Writes the last frame as a binary PPM (alpha dropped); false on failure.
   bool WritePpm(const std::string& path) const;
+  // Writes the last frame as an RGBA PNG; false on failure or without a frame.
+  bool WritePng(const std::string& path) const;
 
  private:
   std::uint32_t m_clientWidth, m_clientHeight;

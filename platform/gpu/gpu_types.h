@@ -180,6 +180,7 @@ constexpr std::uint32_t GPU_RS_ALPHAFUNC = 25;
 constexpr std::uint32_t GPU_RS_DITHERENABLE = 26;
 constexpr std::uint32_t GPU_RS_ALPHABLENDENABLE = 27;
 constexpr std::uint32_t GPU_RS_FOGENABLE = 28;
+constexpr std::uint32_t GPU_RS_SPECULARENABLE = 29;
 constexpr std::uint32_t GPU_RS_FOGCOLOR = 34;
 constexpr std::uint32_t GPU_RS_FOGTABLEMODE = 35;
 constexpr std::uint32_t GPU_RS_FOGSTART = 36;
@@ -297,6 +298,7 @@ constexpr std::uint32_t GPU_TA_DIFFUSE = 0;
 constexpr std::uint32_t GPU_TA_CURRENT = 1;
 constexpr std::uint32_t GPU_TA_TEXTURE = 2;
 constexpr std::uint32_t GPU_TA_TFACTOR = 3;
+constexpr std::uint32_t GPU_TA_SPECULAR = 4;
 constexpr std::uint32_t GPU_TA_COMPLEMENT = 0x10;
 
 constexpr std::uint32_t GPU_TTFF_DISABLE = 0;

@@ -121,6 +121,7 @@ struct CArchive {
   std::unordered_map<u32, u32> m_slotOfFile;            // file id -> slot
   std::unordered_map<u32, std::vector<u32>> m_fileIds;  // first entry -> ids naming it
 
+  bool m_creationUnfinished = false;
   bool m_autoFlush = true;
   bool m_dirty = false;
   u32 m_writeState = STATE_READY;
@@ -594,6 +595,9 @@ struct CArchive {
         Crc32(0, raw, 12) != m_header.headerCrc)
       return ARCHIVE_OPEN_BAD_HEADER;
     m_blockSize = m_header.blockSize;
+    // A container whose creation never completed names no file table and
+    // holds nothing beyond its header block and a first table.
+    m_creationUnfinished = !m_header.mftBytes && m_fileSize <= 2 * DEFAULT_BLOCK_SIZE;
     const bool repair =
         !Within(m_header.mftOffset, m_header.mftBytes) || (m_header.flags & HEADER_FLAG_REPAIR);
     m_header.flags &= ~(HEADER_FLAG_MODIFYING | HEADER_FLAG_REPAIR);
@@ -726,7 +730,12 @@ CArchive* ArchiveOpen(u64 fileSize, bool writable, const ArchiveIo& io,
     result = ARCHIVE_OPEN_CREATED;
   } else {
     result = archive->Load();
-    if (result == ARCHIVE_OPEN_BAD_HEADER)
+    if (result == ARCHIVE_OPEN_NO_MFT && archive->m_creationUnfinished && writable &&
+        archive->m_writable) {
+      // Nothing can be lost: start the container again.
+      archive->Create();
+      result = ARCHIVE_OPEN_CREATED;
+    } else if (result == ARCHIVE_OPEN_BAD_HEADER)
       LogPrintfAnsi(2, "Archive header is damaged or missing; the file is left unchanged");
     else if (result == ARCHIVE_OPEN_NO_MFT)
       LogPrintfAnsi(2, "Archive holds no usable file table; the file is left unchanged");

@@ -141,6 +141,27 @@ TEST(Archive, DamagedHeadersAreRefusedAndLeftAlone) {
   EXPECT_FALSE(empty.opened) << "an empty file is created only for writing";
 }
 
+TEST(Archive, UnfinishedCreationStartsAgain) {
+  // A crash after the header of a new container was written, before its
+  // first file table: no data can be in the file.
+  CMemoryDevice device;
+  {
+    CArchiveSync sync;
+    ASSERT_TRUE(sync.Open(&device, true, nullptr, nullptr));
+  }
+  const Bytes headerOnly = device.ImageAfter(1);
+  ASSERT_EQ(headerOnly.size(), 32u);
+  Fixture readOnly(headerOnly, false);
+  EXPECT_FALSE(readOnly.opened);
+  EXPECT_EQ(readOnly.status, ARCHIVE_OPEN_NO_MFT);
+  Fixture f(headerOnly, true);
+  ASSERT_TRUE(f.opened);
+  EXPECT_EQ(f.status, ARCHIVE_OPEN_CREATED);
+  f.Write(3, 0, Bytes(50, 3));
+  Fixture g(f.CloseImage(), false);
+  EXPECT_EQ(g.Read(3), Bytes(50, 3));
+}
+
 TEST(Archive, LargestBlockSizeIsAccepted) {
   // Header, then the MFT at 65536: entries 1 (header) and 3 (the MFT).
   Bytes image(65536 + 384, 0);

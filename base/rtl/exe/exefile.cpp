@@ -234,7 +234,7 @@ class CExeArchive : public CExeFile {
         std::snprintf(entry, sizeof(entry), "File 0x%x:0x%x\n", stream->fileId, stream->stream);
         open += entry;
       }
-      LogPrintfAnsi(3, "Open files\n%s", open.c_str());
+      ErrorReportSection("Open files", open.c_str());
       ASSERTMSG(m_streams.empty(), "!m_hashTable.Head()");
     }
     if (m_archive) {

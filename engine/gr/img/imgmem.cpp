@@ -17,6 +17,12 @@ u64 IRound4(u64 value) {
   return (value + 3) & ~u64(3);
 }
 
+// Bytes of one face of a cube block: each face starts with its level table,
+// so faces follow each other on pointer boundaries.
+u64 ICubeFaceBytes(u64 tableBytes, u64 dataBytes) {
+  return (tableBytes + dataBytes + IMG_MEM_PTR - 1) & ~(IMG_MEM_PTR - 1);
+}
+
 // Count rule: the full chain of dims, lowered to a smaller non-zero request.
 u32 ICountLevels(const Coord2u& dims, u32 levels) {
   u32 count = ImgCalcLevelCount(dims);
@@ -150,7 +156,7 @@ u8*** ImgMemAllocCubeBits(u32 bitCount, const Coord2u& blockSize, const Coord2u&
                         &paletteBytes, &dataBytes))
     return nullptr;
   ASSERT(!paletteBytes);
-  u64 faceBytes = tableBytes + dataBytes;
+  u64 faceBytes = ICubeFaceBytes(tableBytes, dataBytes);
   u64 total = IMG_MEM_CUBE_FACES * IMG_MEM_PTR + IMG_MEM_CUBE_FACES * faceBytes;
   if (total > IMG_MEM_MAX_BLOCK)
     return nullptr;
@@ -277,7 +283,7 @@ u32 ImgMemValidateCubeBits(u8*** bits, u32 bitCount, const Coord2u& blockSize, c
   if (!ImgMemCalcLayout(bitCount, blockSize, dims, count, levelSlots, false, &tableBytes,
                         &paletteBytes, &dataBytes))
     return 0;
-  u64 faceBytes = tableBytes + dataBytes;
+  u64 faceBytes = ICubeFaceBytes(tableBytes, dataBytes);
   u64 total = facesBytes + IMG_MEM_CUBE_FACES * faceBytes;
   if (usable < total || usable > total + 4096)
     return 0;

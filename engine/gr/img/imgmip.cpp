@@ -206,6 +206,7 @@ void ImgMipRegister(ImgMipFilter* record, GrPixelFormat format) {
 }
 
 const ImgMipFilter* ImgMipFind(GrPixelFormat format) {
+  ImgMipLinkDxt();
   const IMipRegistry& registry = IRegistry();
   return registry.SlotCount() ? registry.Find(format) : nullptr;
 }

@@ -31,6 +31,10 @@ const ImgMipFilter* ImgMipFind(GrPixelFormat format);
 void ImgMipGenerate(u8* const* levelBits, GrPixelFormat format, const Coord2u& dims,
                     const u32* pitches, u32 levelsProvided, u32 levelsRequested);
 
+// Referenced by the registry lookup so that the DXT filters, which only hold
+// self-registering records, are always linked in.
+void ImgMipLinkDxt();
+
 // The alpha-weighted average of four or two ARGB 8888 pixels.
 u32 ImgMipAverage4(u32 p0, u32 p1, u32 p2, u32 p3);
 u32 ImgMipAverage2(u32 p0, u32 p1);

@@ -1,0 +1,201 @@
+// Internal records of the frame system, shared by its source files.
+#pragma once
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/array.h"
+#include "base/rtl/hashtable.h"
+#include "base/rtl/list.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frameiface.h"
+
+namespace IFrame {
+
+struct FrameRecord;
+
+struct ClassEntry {
+  FrameProc proc;
+  unsigned_ptr param;
+  u32 flags;
+};
+
+// One registration of a frame for a broadcast id.
+struct RegNode {
+  FrameRecord* frame;
+  u32 id;
+  TLink idLink;
+  TLink frameLink;
+};
+
+// Relation part; a marker is a relation part without owner or parent.
+struct Relation {
+  FrameRecord* owner = nullptr;
+  FrameRecord* parent = nullptr;
+  u32 codeKey[2] = {0, 0};  // parent id, child id
+  u32 nameKey[2] = {0, 0};  // parent id, name hash (0 = no name)
+  s32 layer = 0;
+  TList<Relation> childList;
+  TList<Relation> depthList;
+  TLink childLink;
+  TLink depthLink;
+  THashLink codeLink;
+  THashLink nameLink;
+  Relation();
+};
+
+struct RectPart {
+  TLink queueLink;
+  u32 anchorFlags = 1;
+  float edges[4] = {0, 0, 0, 0};
+  float client[4] = {0, 0, 0, 0};
+  float clip[4] = {0, 0, 0, 0};
+  float frame[4] = {0, 0, 0, 0};
+  s16 sizeLimits[2] = {0, 0};
+  s16 defSize[2] = {0, 0};
+  s16 scroll[2] = {0, 0};
+  bool measured = false;
+};
+
+struct TimerNode {
+  u32 timerId;
+  float duration;
+  float elapsed;
+  TLink link;
+};
+
+struct Tooltip {
+  u32 styles;
+  FrameProc frameProc;
+  void* createParam;
+  u32 createBytes;
+  u32 ownerPointFlags;
+  u32 tipAlignFlags;
+  float offset[2];
+  u32 room;  // bytes of the copy area behind the record
+  unsigned char copy[1];
+};
+
+class CFrameLayoutItem;
+
+struct FrameRecord {
+  // form binding
+  s32 formCtl = -1;
+  u32 formKey = 0xFFFFFFFF;
+  TLink freeLink;
+  // layout part
+  TArray<CFrameLayoutItem*> layoutItems{64};
+  // mouse part
+  u32 mouseMask = 0x11;
+  // message part
+  TArray<ClassEntry> classes{21};
+  u32 id = 0;
+  TList<RegNode> regs;
+  // rectangle part
+  RectPart rect;
+  // relation part
+  Relation rel;
+  u32 state = FRAME_STATE_HIDE_WITHOUT_INPUT;
+  u32 styles = 0;
+  // timer part
+  TLink timerLink;
+  TList<TimerNode> timers;
+  // tooltip part
+  Tooltip* tooltip = nullptr;
+  unsigned_ptr data = 0;
+  FrameRecord();
+};
+
+// Frame ids.
+FrameRecord* FromId(u32 frameId);        // asserts "Validate(id)" on a dead id
+FrameRecord* FromIdOrRoot(u32 frameId);  // 0 = the root
+FrameRecord* Checked(u32 frameId);       // asserts "frameId" for 0, null then
+bool IsLive(u32 frameId);
+FrameRecord* Root();
+// A bit of FRAME_STATE_NOT_VISIBLE on the frame or an ancestor.
+bool NotVisible(const FrameRecord* frame);
+void SetState(FrameRecord* frame, u32 set, u32 clear, u32 toggle);
+inline bool Test(const FrameRecord* frame, u32 bits) {
+  return (frame->state & bits) != 0;
+}
+// The new frame, or null when a handler destroyed it before creation ended
+// (outId still receives its id).
+FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FrameProc frameProc,
+                          void* createParam, const char16_t* name, u32* outId = nullptr);
+void DestroyRecord(FrameRecord* frame);
+void CreateHooks(FrameRecord* frame);
+
+// Messages (framemsg.cpp).
+void BuildClasses(FrameRecord* frame, FrameProc proc, void* createParam, u32 parentId);
+void DestroyClasses(FrameRecord* frame);
+u32 Send(FrameRecord* frame, u32 msgId, void* msg, void* param);
+void ClassRegistryFrameBorn();
+void ClassRegistryFrameDied();
+u32 ClassRegistryCount();
+
+// Notifications and broadcasts (framenotify.cpp).
+u32 Notify(FrameRecord* frame, u32 notifyId, u32 value, unsigned_ptr param);
+void Broadcast(u32 msgId, void* msg, void* param);
+void DropRegistrations(FrameRecord* frame);
+
+// Relations (framerel.cpp).
+void RelationConstruct(FrameRecord* frame, FrameRecord* parent, u32 childId, const char16_t* name);
+void RelationCreateHook(FrameRecord* frame);
+void RelationDestroyHook(FrameRecord* frame);
+void RelationTeardown(FrameRecord* frame);
+FrameRecord* Relative(FrameRecord* frame, u32 relation, FrameRecord* from);
+FrameRecord* FindChild(FrameRecord* parent, u32 childId);
+FrameRecord* FindChildByName(FrameRecord* parent, u32 nameHash);
+void MarkerInit(Relation* marker);
+FrameRecord* MarkerStep(FrameRecord* parent, u32 relation, Relation* marker);
+void RelationReset();
+u32 PopupCount();
+FrameRecord* GetRoot();
+// As Relative on a sibling's parent; layerChanged tells whether the result's
+// layer differs from the sibling's.
+FrameRecord* RelativeLayer(u32 relation, FrameRecord* sibling, bool* layerChanged);
+void CollectPopups(TArray<FrameRecord*>* array);
+void CollectOverlays(TArray<FrameRecord*>* array);
+
+// Rectangles (framerect.cpp).
+void RectConstruct(FrameRecord* frame);
+void RectCreateHook(FrameRecord* frame);
+void RectTeardown(FrameRecord* frame);
+void Queue(FrameRecord* frame);
+void MoveChildrenToQueue(FrameRecord* frame);
+void Measure(float out[2], FrameRecord* frame, const float avail[2]);
+void GetDefSize(float out[2], FrameRecord* frame);
+void SetAnchored(FrameRecord* frame, const float pos[2], const float size[2], u32 flags);
+void SetWidth(FrameRecord* frame, float width);
+void SetHeight(FrameRecord* frame, float height);
+void ScreenDims(float out[2]);
+void RectReset();
+// Loads the drawing transforms of a frame's content from its snapped clip
+// rectangle, or with useClipArea from its clip area.
+void SetDrawTransforms(FrameRecord* frame, bool useClipArea);
+
+// Timers and tooltips (frametimer.cpp).
+void TimerTeardown(FrameRecord* frame);
+void TooltipTeardown(FrameRecord* frame);
+void TimerReset();
+
+// Forms (frameform.cpp).
+void FormGetDefSize(float out[2], FrameRecord* frame);
+void ControlGetDefSize(float out[2], FrameRecord* frame);
+void ControlGetSize(float out[2], FrameRecord* frame, const float parentSize[2]);
+void ControlGetPos(float out[2], FrameRecord* frame, const float parentOffset[2],
+                   const float parentSize[2], const float ownSize[2]);
+bool HasControl(FrameRecord* frame);
+void FormReset();
+
+// Layout anchors (framelayout.cpp).
+void LayoutArrange(FrameRecord* frame, const float dims[2]);
+void LayoutMeasure(float out[2], FrameRecord* frame, const float avail[2]);
+void LayoutTeardown(FrameRecord* frame);
+
+// Neighbours (frameiface.cpp).
+CFrameGraphics* Graphics();
+
+}  // namespace IFrame
+
+// Form queries used by the rectangles.
+float* FrameFormGetDefSize(float out[2], u32 frameId);
+float* FrameControlGetDefSize(float out[2], u32 frameId);

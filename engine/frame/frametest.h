@@ -1,0 +1,207 @@
+// Shared fixture of the frame tests: a frame system started for a window of
+// 1024 x 768 pixels, a scripted frame procedure that records what it gets,
+// and doubles of the neighbouring services.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/rtl/log.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frameiface.h"
+#include "tools/testing/qvtest.h"
+
+namespace frametest {
+
+struct Received {
+  u32 frameId;
+  u32 msgId;
+};
+
+using Handler = std::function<std::optional<u32>(const FrameMsgHeader*, void*, void*)>;
+
+inline std::vector<Received>& Messages() {
+  static std::vector<Received> s_messages;
+  return s_messages;
+}
+
+// Per-message-id handlers; a handler that answers nothing passes the
+// message on to the base class.
+inline std::map<u32, Handler>& Handlers() {
+  static std::map<u32, Handler> s_handlers;
+  return s_handlers;
+}
+
+inline u32 TestProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId != FRAME_MSG_GET_CLASS_INFO && hdr->msgId != FRAME_MSG_CLASS_INIT &&
+      hdr->msgId != FRAME_MSG_CLASS_SHUTDOWN)
+    Messages().push_back({hdr->frameId, hdr->msgId});
+  auto it = Handlers().find(hdr->msgId);
+  if (it != Handlers().end()) {
+    // A copy: the handler may replace itself.
+    Handler handler = it->second;
+    if (std::optional<u32> result = handler(hdr, msg, param))
+      return *result;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The frames that received msgId, in order.
+inline std::vector<u32> Receivers(u32 msgId) {
+  std::vector<u32> ids;
+  for (const Received& r : Messages()) {
+    if (r.msgId == msgId)
+      ids.push_back(r.frameId);
+  }
+  return ids;
+}
+
+// The log lines written since the fixture started.
+inline LogQueue*& LogReader() {
+  static LogQueue* s_queue = nullptr;
+  return s_queue;
+}
+
+inline std::vector<std::u16string>& LogStore() {
+  static std::vector<std::u16string> s_lines;
+  return s_lines;
+}
+
+inline const std::vector<std::u16string>& LogLines() {
+  u32 severity;
+  while (const char16_t* text = LogQueueGet(LogReader(), &severity))
+    LogStore().push_back(text);
+  return LogStore();
+}
+
+inline std::string Narrow(const std::u16string& text) {
+  return std::string(text.begin(), text.end());
+}
+
+// Answers every measure with a fixed size per frame (0 x 0 by default).
+inline std::map<u32, std::pair<float, float>>& MeasuredSizes() {
+  static std::map<u32, std::pair<float, float>> s_sizes;
+  return s_sizes;
+}
+
+inline void AnswerMeasures() {
+  Handlers()[FRAME_MSG_MEASURE] = [](const FrameMsgHeader* hdr, void* msg,
+                                     void*) -> std::optional<u32> {
+    auto it = MeasuredSizes().find(hdr->frameId);
+    if (it == MeasuredSizes().end())
+      return std::nullopt;
+    FrameMeasureMsg* m = static_cast<FrameMeasureMsg*>(msg);
+    m->outDims[0] = it->second.first;
+    m->outDims[1] = it->second.second;
+    return 0u;
+  };
+}
+
+inline std::vector<float> Rect(u32 frameId) {
+  float r[4];
+  FrameGetRect(r, frameId);
+  return {r[0], r[1], r[2], r[3]};
+}
+
+inline std::vector<float> ClientRect(u32 frameId) {
+  float r[4];
+  FrameGetClientRect(r, frameId);
+  return {r[0], r[1], r[2], r[3]};
+}
+
+// Records the graphics calls; numbers are printed as the code passes them.
+class RecordingGraphics : public CFrameGraphics {
+ public:
+  std::vector<std::string> calls;
+  float quad[4] = {};
+  u32 color = 0;
+  void* MaterialCreateColorEx(u32 c, u32 flags) override {
+    color = c;
+    calls.push_back("material " + std::to_string(flags));
+    return reinterpret_cast<void*>(1);
+  }
+  void* ModelCreateQuad(void*, const float rect[4], const float*, const float* uv1) override {
+    std::memcpy(quad, rect, sizeof(quad));
+    calls.push_back("quad " + std::to_string(uv1[0]));
+    return reinterpret_cast<void*>(2);
+  }
+  void TransformLoadIdentity(u32 slot) override {
+    calls.push_back("identity " + std::to_string(slot));
+  }
+  void ModelSetWorldTransform(void*, u32 slot) override {
+    calls.push_back("world " + std::to_string(slot));
+  }
+  // Unprojection scales z by 4.
+  void TransformUnprojectPoint(float out[3], const float point[3]) override {
+    out[0] = point[0];
+    out[1] = point[1];
+    out[2] = point[2] * 4;
+  }
+  void TransformScaleAbout(u32 slot, const float* scale, const float* centre) override {
+    calls.push_back("scale " + std::to_string(slot) + " " + Vec(scale, 3) + " about " +
+                    Vec(centre, 3));
+  }
+  void TransformTranslate(u32 slot, const float* offset) override {
+    calls.push_back("translate " + std::to_string(slot) + " " + Vec(offset, 3));
+  }
+  float TransformConvertFieldOfView(float fov, float aspect) override {
+    calls.push_back("convert " + Num(fov) + " " + Num(aspect));
+    return fov * 2;
+  }
+  void TransformCalcFieldOfView(u32 slot, float fov, float zFar, float aspect, u32 mode) override {
+    calls.push_back("fov " + std::to_string(slot) + " " + Num(fov) + " " + Num(zFar) + " " +
+                    Num(aspect) + " " + std::to_string(mode));
+  }
+  void HandleClose(void* handle) override {
+    calls.push_back("close " + std::to_string(reinterpret_cast<unsigned_ptr>(handle)));
+  }
+  void ContentAddModel(u32, u32 layer, void*) override {
+    calls.push_back("content " + std::to_string(layer));
+  }
+  static std::string Num(float v) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(v));
+    return text;
+  }
+  static std::string Vec(const float* v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += (i ? "," : "") + Num(v[i]);
+    return out;
+  }
+};
+
+class FrameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Messages().clear();
+    Handlers().clear();
+    LogStore().clear();
+    MeasuredSizes().clear();
+    LogReader() = LogQueueCreate(0);
+    FrameInitialize(1024, 768);
+  }
+  void TearDown() override {
+    Handlers().clear();
+    FrameShutdown();
+    LogQueueDestroy(LogReader());
+    LogReader() = nullptr;
+  }
+
+  static u32 Create(u32 parentId, u32 childId = 0, u32 styles = 0, const char16_t* name = nullptr) {
+    return FrameCreate(parentId, styles, childId, &TestProc, nullptr, name);
+  }
+
+  static void Place(u32 frameId, float x, float y, float w, float h) {
+    const float pos[2] = {x, y};
+    const float size[2] = {w, h};
+    FrameSetRect(frameId, pos, size);
+  }
+};
+
+}  // namespace frametest

@@ -1,0 +1,1194 @@
+#include "platform/gpu/gpu_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "platform/gpu/gpu_format.h"
+#include "platform/gpu/gpu_sampler.h"
+#include "platform/gpu/gpu_sampler_filter.h"
+
+namespace {
+
+// Interpolated values per vertex: diffuse (4), specular (4), fog (1) and up
+// to four components of each of eight texture-coordinate sets.
+constexpr int kMaxAttrs = 4 + 4 + 1 + 4 * GPU_VS_TEXCOORDS;
+// Sub-pixel precision of vertex positions for coverage.
+constexpr int kSubBits = 8;
+constexpr float kSubScale = float(1 << kSubBits);
+// Positions are kept within this many pixels of the origin so that the
+// fixed-point edge functions cannot overflow.
+constexpr float kCoordLimit = 16384.0f;
+constexpr int kBandRows = 16;
+constexpr std::uint32_t kChunkTriangles = 256;
+
+constexpr int kMaxClipVerts = 12;
+
+struct IClipVertex {
+  float pos[4];
+  float attr[kMaxAttrs];
+};
+
+// A vertex after projection: screen x, y, depth, 1/w and attributes
+// multiplied by 1/w (the values that are linear in screen space).
+struct IScreenVertex {
+  float x, y, z, oow;
+  float attr[kMaxAttrs];
+};
+
+struct IStage {
+  std::uint32_t colorOp, colorArg1, colorArg2;
+  std::uint32_t alphaOp, alphaArg1, alphaArg2;
+  bool sample;      // reads its texture
+  bool hasTexture;  // a texture is bound and can be sampled
+  bool cube;
+  bool projected;
+  int coordOffset;  // first attribute of its coordinate set
+  int coordCount;
+  float bump[4];  // 00, 01, 10, 11
+  GpuSamplerView view;
+};
+
+struct IState {
+  // Attribute layout.
+  int attrCount;
+  int specularOffset;  // -1 when not interpolated
+  int fogOffset;
+  int setOffset[GPU_VS_TEXCOORDS];
+  int setCount[GPU_VS_TEXCOORDS];
+  int texStart;  // texture coordinates follow the colours and fog
+
+  // Target.
+  GpuImage* target;
+  std::uint32_t targetFormat;
+  bool target32;
+  GpuImage* depth;
+  bool depth24;
+  std::int32_t rectX0, rectY0, rectX1, rectY1;  // inclusive-exclusive pixel rectangle
+  float vpX, vpY, vpW, vpH, minZ, maxZ;
+
+  // Raster.
+  std::uint32_t fillMode, cullMode;
+  bool flat;
+  bool pretransformed;
+
+  // Pixel.
+  IStage stages[GPU_STAGES];
+  int stageCount;
+  float tfactor[4];
+  bool specularAdd;
+  bool fog;
+  float fogColor[3];
+  bool alphaTest;
+  std::uint32_t alphaFunc, alphaRef;
+  bool zEnable, zWrite;
+  std::uint32_t zFunc;
+  float depthBias;
+  float depthMax;  // 65535 or 16777215
+  bool stencil;
+  std::uint32_t stencilFail, stencilZFail, stencilPass, stencilFunc;
+  std::uint32_t stencilRef, stencilMask, stencilWriteMask;
+  bool blend;
+  std::uint32_t srcBlend, destBlend;
+  std::uint32_t writeMask;
+  bool needDerivatives;
+};
+
+// A triangle after setup: fixed-point edge functions, the pixel rectangle it
+// may cover and the planes of its interpolated values.
+struct ITriangle {
+  std::int64_t ex[3], ey[3];  // edge vectors (dx, dy) in sub-pixels
+  std::int64_t vx[3], vy[3];  // start vertex of each edge, sub-pixels
+  std::int64_t bias[3];       // 0 for top-left edges, 1 for the others
+  std::int32_t minX, minY, maxX, maxY;
+  float x0, y0;
+  std::uint32_t planeOffset;  // planes of z, oow and the attributes: values, x steps, y steps
+};
+
+struct IChunk {
+  std::vector<ITriangle> triangles;
+  std::vector<float> planes;
+  std::vector<std::vector<std::uint32_t>> bins;  // triangles per band
+  std::uint64_t pixels = 0;
+};
+
+// Clamps to 0..1; NaN gives 0.
+inline float IClamp01(float v) {
+  return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+inline void IArgb(std::uint32_t argb, float out[4]) {
+  out[0] = float((argb >> 16) & 0xFF) / 255.0f;
+  out[1] = float((argb >> 8) & 0xFF) / 255.0f;
+  out[2] = float(argb & 0xFF) / 255.0f;
+  out[3] = float(argb >> 24) / 255.0f;
+}
+
+inline std::uint32_t IToByte(float v) {
+  return std::uint32_t(IClamp01(v) * 255.0f + 0.5f);
+}
+
+inline bool ICompare(std::uint32_t func, std::uint32_t a, std::uint32_t b) {
+  switch (func) {
+    case GPU_CMP_NEVER:
+      return false;
+    case GPU_CMP_LESS:
+      return a < b;
+    case GPU_CMP_EQUAL:
+      return a == b;
+    case GPU_CMP_LESSEQUAL:
+      return a <= b;
+    case GPU_CMP_GREATER:
+      return a > b;
+    case GPU_CMP_NOTEQUAL:
+      return a != b;
+    case GPU_CMP_GREATEREQUAL:
+      return a >= b;
+    default:
+      return true;
+  }
+}
+
+inline std::uint32_t IStencilOp(std::uint32_t op, std::uint32_t value, std::uint32_t ref) {
+  switch (op) {
+    case GPU_STENCILOP_ZERO:
+      return 0;
+    case GPU_STENCILOP_REPLACE:
+      return ref & 0xFF;
+    case GPU_STENCILOP_INCRSAT:
+      return value < 0xFF ? value + 1 : 0xFF;
+    case GPU_STENCILOP_DECRSAT:
+      return value > 0 ? value - 1 : 0;
+    case GPU_STENCILOP_INVERT:
+      return ~value & 0xFF;
+    case GPU_STENCILOP_INCR:
+      return (value + 1) & 0xFF;
+    case GPU_STENCILOP_DECR:
+      return (value - 1) & 0xFF;
+    default:
+      return value;
+  }
+}
+
+// One blend factor for one channel: `c` is the channel (0..3) being blended.
+inline float IBlendFactor(std::uint32_t factor, const float src[4], const float dst[4], int c) {
+  switch (factor) {
+    case GPU_BLEND_ZERO:
+      return 0.0f;
+    case GPU_BLEND_ONE:
+      return 1.0f;
+    case GPU_BLEND_SRCCOLOR:
+      return src[c];
+    case GPU_BLEND_INVSRCCOLOR:
+      return 1.0f - src[c];
+    case GPU_BLEND_SRCALPHA:
+      return src[3];
+    case GPU_BLEND_INVSRCALPHA:
+      return 1.0f - src[3];
+    case GPU_BLEND_DESTALPHA:
+      return dst[3];
+    case GPU_BLEND_INVDESTALPHA:
+      return 1.0f - dst[3];
+    case GPU_BLEND_DESTCOLOR:
+      return dst[c];
+    case GPU_BLEND_INVDESTCOLOR:
+      return 1.0f - dst[c];
+    case GPU_BLEND_SRCALPHASAT:
+      return c == 3 ? 1.0f : std::min(src[3], 1.0f - dst[3]);
+    default:
+      return c == 3 ? 1.0f : 0.0f;
+  }
+}
+
+// One texture operation on one channel. `texAlpha` and `curAlpha` feed the
+// blending operations.
+inline float ITexOp(std::uint32_t op, float a1, float a2, float a1Alpha, float texAlpha,
+                    float curAlpha) {
+  switch (op) {
+    case GPU_TOP_SELECTARG1:
+      return a1;
+    case GPU_TOP_SELECTARG2:
+      return a2;
+    case GPU_TOP_MODULATE:
+      return a1 * a2;
+    case GPU_TOP_MODULATE2X:
+      return IClamp01(2.0f * a1 * a2);
+    case GPU_TOP_ADD:
+      return IClamp01(a1 + a2);
+    case GPU_TOP_ADDSMOOTH:
+      return IClamp01(a1 + a2 - a1 * a2);
+    case GPU_TOP_BLENDTEXTUREALPHA:
+      return a1 * texAlpha + a2 * (1.0f - texAlpha);
+    case GPU_TOP_BLENDTEXTUREALPHAPM:
+      return IClamp01(a1 + a2 * (1.0f - texAlpha));
+    case GPU_TOP_BLENDCURRENTALPHA:
+      return a1 * curAlpha + a2 * (1.0f - curAlpha);
+    case GPU_TOP_MODULATEALPHA_ADDCOLOR:
+      return IClamp01(a1 + a1Alpha * a2);
+    default:
+      return a1;
+  }
+}
+
+// A texture operation on red, green and blue, the operation chosen once.
+inline void ITexOp3(std::uint32_t op, const float* a1, const float* a2, float texAlpha,
+                    float curAlpha, float* out) {
+  switch (op) {
+    case GPU_TOP_SELECTARG1:
+      for (int c = 0; c < 3; ++c)
+        out[c] = a1[c];
+      return;
+    case GPU_TOP_SELECTARG2:
+      for (int c = 0; c < 3; ++c)
+        out[c] = a2[c];
+      return;
+    case GPU_TOP_MODULATE:
+      for (int c = 0; c < 3; ++c)
+        out[c] = a1[c] * a2[c];
+      return;
+    default:
+      for (int c = 0; c < 3; ++c)
+        out[c] = ITexOp(op, a1[c], a2[c], a1[3], texAlpha, curAlpha);
+      return;
+  }
+}
+
+// Argument registers of the stages, in the order of the argument numbers.
+enum IRegister {
+  IREG_DIFFUSE,
+  IREG_CURRENT,
+  IREG_TEXTURE,
+  IREG_TFACTOR,
+  IREG_SPECULAR,
+  IREG_COUNT
+};
+
+// An argument as a register index, with the complement flag kept; unknown
+// arguments read the current colour.
+std::uint32_t IArgRegister(std::uint32_t arg) {
+  const std::uint32_t r = arg & 0xF;
+  return (r < IREG_COUNT ? r : std::uint32_t(IREG_CURRENT)) | (arg & GPU_TA_COMPLEMENT);
+}
+
+inline const float* IArg(std::uint32_t arg, const float (*reg)[4], float* scratch) {
+  const float* v = reg[arg & 0xF];
+  if (!(arg & GPU_TA_COMPLEMENT))
+    return v;
+  for (int c = 0; c < 4; ++c)
+    scratch[c] = 1.0f - v[c];
+  return scratch;
+}
+
+bool IStageUsesTexture(const std::uint32_t* s) {
+  auto uses = [](std::uint32_t arg) { return (arg & 0xF) == GPU_TA_TEXTURE; };
+  const std::uint32_t op = s[GPU_TSS_COLOROP];
+  if (op == GPU_TOP_BUMPENVMAP || op == GPU_TOP_BLENDTEXTUREALPHA ||
+      op == GPU_TOP_BLENDTEXTUREALPHAPM || s[GPU_TSS_ALPHAOP] == GPU_TOP_BLENDTEXTUREALPHA ||
+      s[GPU_TSS_ALPHAOP] == GPU_TOP_BLENDTEXTUREALPHAPM)
+    return true;
+  bool used = uses(s[GPU_TSS_COLORARG1]) || uses(s[GPU_TSS_COLORARG2]);
+  if (s[GPU_TSS_ALPHAOP] != GPU_TOP_DISABLE)
+    used = used || uses(s[GPU_TSS_ALPHAARG1]) || uses(s[GPU_TSS_ALPHAARG2]);
+  return used;
+}
+
+inline float IFloatBits(std::uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return std::isfinite(f) ? f : 0.0f;
+}
+
+// Reads every state a draw needs; false when nothing can be drawn.
+bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
+  CGpuSurface* rt = device.CurrentRenderTarget();
+  if (!rt)
+    return false;
+  std::memset(st, 0, sizeof(*st));
+  st->target = &rt->Image();
+  st->targetFormat = st->target->format;
+  st->target32 = st->targetFormat == GPU_FMT_A8R8G8B8 || st->targetFormat == GPU_FMT_X8R8G8B8;
+  if (!st->target32 && !GpuFormatGetInfo(st->targetFormat))
+    return false;
+  const GpuViewport& vp = device.Viewport();
+  st->vpX = float(vp.x);
+  st->vpY = float(vp.y);
+  st->vpW = float(vp.width);
+  st->vpH = float(vp.height);
+  st->minZ = vp.minZ;
+  st->maxZ = vp.maxZ;
+  st->rectX0 = std::int32_t(std::min(vp.x, st->target->width));
+  st->rectY0 = std::int32_t(std::min(vp.y, st->target->height));
+  st->rectX1 =
+      std::int32_t(std::min<std::uint64_t>(std::uint64_t(vp.x) + vp.width, st->target->width));
+  st->rectY1 =
+      std::int32_t(std::min<std::uint64_t>(std::uint64_t(vp.y) + vp.height, st->target->height));
+  if (st->rectX0 >= st->rectX1 || st->rectY0 >= st->rectY1)
+    return false;
+
+  auto rs = [&](std::uint32_t n) { return device.RenderState(n); };
+  st->pretransformed = batch.pretransformed;
+  st->fillMode = rs(GPU_RS_FILLMODE);
+  st->cullMode = rs(GPU_RS_CULLMODE);
+  st->flat = rs(GPU_RS_SHADEMODE) == GPU_SHADE_FLAT;
+
+  CGpuSurface* ds = device.CurrentDepthStencil();
+  if (ds && (rs(GPU_RS_ZENABLE) || rs(GPU_RS_STENCILENABLE))) {
+    st->depth = &ds->Image();
+    st->depth24 = st->depth->format == GPU_FMT_D24S8;
+    st->depthMax = st->depth24 ? 16777215.0f : 65535.0f;
+    st->zEnable = rs(GPU_RS_ZENABLE) != 0;
+    st->zWrite = st->zEnable && rs(GPU_RS_ZWRITEENABLE);
+    st->zFunc = rs(GPU_RS_ZFUNC);
+    st->depthBias = IFloatBits(rs(GPU_RS_DEPTHBIAS));
+    st->stencil = st->depth24 && rs(GPU_RS_STENCILENABLE);
+    st->stencilFail = rs(GPU_RS_STENCILFAIL);
+    st->stencilZFail = rs(GPU_RS_STENCILZFAIL);
+    st->stencilPass = rs(GPU_RS_STENCILPASS);
+    st->stencilFunc = rs(GPU_RS_STENCILFUNC);
+    st->stencilRef = rs(GPU_RS_STENCILREF) & 0xFF;
+    st->stencilMask = rs(GPU_RS_STENCILMASK) & 0xFF;
+    st->stencilWriteMask = rs(GPU_RS_STENCILWRITEMASK) & 0xFF;
+  }
+  st->alphaTest = rs(GPU_RS_ALPHATESTENABLE) != 0;
+  st->alphaFunc = rs(GPU_RS_ALPHAFUNC);
+  st->alphaRef = rs(GPU_RS_ALPHAREF) & 0xFF;
+  st->blend = rs(GPU_RS_ALPHABLENDENABLE) != 0;
+  st->srcBlend = rs(GPU_RS_SRCBLEND);
+  st->destBlend = rs(GPU_RS_DESTBLEND);
+  st->writeMask = rs(GPU_RS_COLORWRITEENABLE) & 0xF;
+  st->fog = rs(GPU_RS_FOGENABLE) != 0;
+  float fogColor[4];
+  IArgb(rs(GPU_RS_FOGCOLOR), fogColor);
+  std::memcpy(st->fogColor, fogColor, sizeof(st->fogColor));
+  IArgb(rs(GPU_RS_TEXTUREFACTOR), st->tfactor);
+  st->specularAdd = rs(GPU_RS_SPECULARENABLE) != 0;
+
+  // Stages, until the first disabled colour operation.
+  bool wantSpecular = st->specularAdd;
+  bool projectedAny = false;
+  int setComponents[GPU_VS_TEXCOORDS] = {};
+  for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
+    std::uint32_t states[GPU_TSS_COUNT];
+    for (std::uint32_t n = 0; n < GPU_TSS_COUNT; ++n)
+      states[n] = device.StageState(s, n);
+    if (states[GPU_TSS_COLOROP] == GPU_TOP_DISABLE)
+      break;
+    IStage& stage = st->stages[st->stageCount++];
+    stage.colorOp = states[GPU_TSS_COLOROP];
+    stage.colorArg1 = IArgRegister(states[GPU_TSS_COLORARG1]);
+    stage.colorArg2 = IArgRegister(states[GPU_TSS_COLORARG2]);
+    stage.alphaOp = states[GPU_TSS_ALPHAOP];
+    stage.alphaArg1 = IArgRegister(states[GPU_TSS_ALPHAARG1]);
+    stage.alphaArg2 = IArgRegister(states[GPU_TSS_ALPHAARG2]);
+    for (int i = 0; i < 4; ++i)
+      stage.bump[i] = IFloatBits(states[GPU_TSS_BUMPENVMAT00 + i]);
+    for (std::uint32_t arg : {stage.colorArg1, stage.colorArg2, stage.alphaArg1, stage.alphaArg2})
+      wantSpecular = wantSpecular || (arg & 0xF) == GPU_TA_SPECULAR;
+    stage.sample = IStageUsesTexture(states);
+    CGpuBaseTexture* texture = device.Texture(s);
+    if (stage.sample && texture) {
+      std::uint32_t samplerStates[GPU_SAMP_COUNT];
+      for (std::uint32_t n = 0; n < GPU_SAMP_COUNT; ++n)
+        samplerStates[n] = device.SamplerState(s, n);
+      stage.hasTexture = GpuSamplerSetup(*texture, samplerStates, &stage.view);
+    }
+    // A stage after a bump-mapping stage needs its coordinates even when
+    // its own texture is missing, so coordinates follow `sample`.
+    if (stage.sample) {
+      const std::uint32_t set = (states[GPU_TSS_TEXCOORDINDEX] & 0xFFFF) % GPU_VS_TEXCOORDS;
+      stage.cube = stage.hasTexture && stage.view.faces == 6;
+      stage.projected = (states[GPU_TSS_TEXTURETRANSFORMFLAGS] & GPU_TTFF_PROJECTED) != 0;
+      projectedAny = projectedAny || stage.projected;
+      stage.coordCount = stage.projected ? 4 : (stage.cube ? 3 : 2);
+      setComponents[set] = std::max(setComponents[set], stage.coordCount);
+      stage.coordOffset = int(set);  // resolved to an offset below
+    }
+  }
+  (void)projectedAny;
+
+  int offset = 4;  // diffuse
+  st->specularOffset = -1;
+  if (wantSpecular) {
+    st->specularOffset = offset;
+    offset += 4;
+  }
+  st->fogOffset = -1;
+  if (st->fog) {
+    st->fogOffset = offset;
+    offset += 1;
+  }
+  for (std::uint32_t set = 0; set < GPU_VS_TEXCOORDS; ++set) {
+    st->setOffset[set] = -1;
+    st->setCount[set] = setComponents[set];
+    if (setComponents[set]) {
+      st->setOffset[set] = offset;
+      offset += setComponents[set];
+    }
+  }
+  for (int s = 0; s < st->stageCount; ++s) {
+    IStage& stage = st->stages[s];
+    if (stage.sample)
+      stage.coordOffset = st->setOffset[stage.coordOffset];
+  }
+  st->attrCount = offset;
+  st->texStart = 4 + (st->specularOffset >= 0 ? 4 : 0) + (st->fog ? 1 : 0);
+  st->needDerivatives = offset > st->texStart;
+  return true;
+}
+
+// Copies the attributes a draw interpolates out of a transformed vertex.
+void IGatherAttrs(const IState& st, const GpuTransformedVertex& v, float* attr) {
+  std::memcpy(attr, v.diffuse, sizeof(float) * 4);
+  if (st.specularOffset >= 0)
+    std::memcpy(attr + st.specularOffset, v.specular, sizeof(float) * 4);
+  if (st.fogOffset >= 0)
+    attr[st.fogOffset] = v.fog;
+  for (std::uint32_t set = 0; set < GPU_VS_TEXCOORDS; ++set) {
+    if (st.setOffset[set] >= 0)
+      std::memcpy(attr + st.setOffset[set], v.tex[set], sizeof(float) * st.setCount[set]);
+  }
+}
+
+// ---------------------------------------------------------------- pixels
+
+// The values of one fragment: depth, attributes (divided by 1/w again) and,
+// for texture coordinates, their screen-space derivatives.
+struct IFragment {
+  float z;
+  float attr[kMaxAttrs];
+  float ddx[kMaxAttrs];
+  float ddy[kMaxAttrs];
+};
+
+// Runs the texture stages, specular, fog and alpha test; false when the
+// alpha test rejects the fragment.
+bool IShade(const IState& st, const IFragment& f, float out[4]) {
+  float reg[IREG_COUNT][4];
+  std::memcpy(reg[IREG_DIFFUSE], f.attr, sizeof(reg[0]));
+  std::memcpy(reg[IREG_CURRENT], f.attr, sizeof(reg[0]));
+  std::memcpy(reg[IREG_TFACTOR], st.tfactor, sizeof(reg[0]));
+  if (st.specularOffset >= 0)
+    std::memcpy(reg[IREG_SPECULAR], f.attr + st.specularOffset, sizeof(reg[0]));
+  else
+    std::memset(reg[IREG_SPECULAR], 0, sizeof(reg[0]));
+  float* current = reg[IREG_CURRENT];
+  float* texel = reg[IREG_TEXTURE];
+  float bumpDu = 0.0f, bumpDv = 0.0f;
+  bool bumped = false;
+  for (int s = 0; s < st.stageCount; ++s) {
+    const IStage& stage = st.stages[s];
+    texel[0] = texel[1] = texel[2] = texel[3] = 1.0f;
+    if (stage.sample && stage.hasTexture) {
+      const float* tc = f.attr + stage.coordOffset;
+      const float* tdx = f.ddx + stage.coordOffset;
+      const float* tdy = f.ddy + stage.coordOffset;
+      float c[4] = {tc[0], tc[1], stage.coordCount > 2 ? tc[2] : 0.0f, 0.0f};
+      float cdx[3] = {tdx[0], tdx[1], stage.coordCount > 2 ? tdx[2] : 0.0f};
+      float cdy[3] = {tdy[0], tdy[1], stage.coordCount > 2 ? tdy[2] : 0.0f};
+      if (stage.projected) {
+        const float q = tc[3];
+        if (q != 0.0f) {
+          const float iq = 1.0f / q;
+          for (int i = 0; i < 3; ++i) {
+            const float p = c[i] * iq;
+            cdx[i] = (cdx[i] - p * tdx[3]) * iq;
+            cdy[i] = (cdy[i] - p * tdy[3]) * iq;
+            c[i] = p;
+          }
+        }
+      }
+      if (bumped) {
+        c[0] += bumpDu;
+        c[1] += bumpDv;
+      }
+      if (stage.cube)
+        GpuSampleCube(stage.view, c, cdx, cdy, texel);
+      else
+        ISampler::Sample2D(stage.view, c[0], c[1], cdx[0], cdx[1], cdy[0], cdy[1], texel);
+    }
+    bumped = false;
+    float scratch1[4], scratch2[4];
+    if (stage.colorOp == GPU_TOP_BUMPENVMAP) {
+      // The texel's (du, dv) moves the next stage's coordinates; the colour
+      // passes through.
+      bumpDu = stage.bump[0] * texel[0] + stage.bump[2] * texel[1];
+      bumpDv = stage.bump[1] * texel[0] + stage.bump[3] * texel[1];
+      bumped = true;
+    } else {
+      const float* a1 = IArg(stage.colorArg1, reg, scratch1);
+      const float* a2 = IArg(stage.colorArg2, reg, scratch2);
+      float rgb[3];
+      ITexOp3(stage.colorOp, a1, a2, texel[3], current[3], rgb);
+      std::memcpy(current, rgb, sizeof(rgb));
+    }
+    if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
+      const float* a1 = IArg(stage.alphaArg1, reg, scratch1);
+      const float* a2 = IArg(stage.alphaArg2, reg, scratch2);
+      current[3] = ITexOp(stage.alphaOp, a1[3], a2[3], a1[3], texel[3], current[3]);
+    }
+  }
+  for (int c = 0; c < 4; ++c)
+    current[c] = IClamp01(current[c]);
+  if (st.specularAdd) {
+    for (int c = 0; c < 3; ++c)
+      current[c] = IClamp01(current[c] + reg[IREG_SPECULAR][c]);
+  }
+  if (st.fog) {
+    const float k = IClamp01(f.attr[st.fogOffset]);
+    for (int c = 0; c < 3; ++c)
+      current[c] = st.fogColor[c] + (current[c] - st.fogColor[c]) * k;
+  }
+  std::memcpy(out, current, sizeof(reg[0]));
+  if (st.alphaTest && !ICompare(st.alphaFunc, IToByte(current[3]), st.alphaRef))
+    return false;
+  return true;
+}
+
+// Depth and stencil for one pixel; false when the fragment is rejected.
+// Updates the stored depth and stencil as the outcome says.
+bool IDepthStencil(const IState& st, std::int32_t x, std::int32_t y, float z) {
+  GpuImage& d = *st.depth;
+  if (std::uint32_t(x) >= d.width || std::uint32_t(y) >= d.height)
+    return true;
+  z = IClamp01(z + st.depthBias);
+  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
+  std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * (st.depth24 ? 4 : 2);
+  std::uint32_t stored;
+  std::uint32_t depthStored, stencil = 0;
+  if (st.depth24) {
+    std::memcpy(&stored, p, 4);
+    depthStored = stored >> 8;
+    stencil = stored & 0xFF;
+  } else {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    depthStored = v;
+  }
+  bool pass = true;
+  std::uint32_t op = GPU_STENCILOP_KEEP;
+  if (st.stencil &&
+      !ICompare(st.stencilFunc, st.stencilRef & st.stencilMask, stencil & st.stencilMask)) {
+    pass = false;
+    op = st.stencilFail;
+  } else if (st.zEnable && !ICompare(st.zFunc, zq, depthStored)) {
+    pass = false;
+    op = st.stencilZFail;
+  } else {
+    op = st.stencilPass;
+  }
+  std::uint32_t newDepth = depthStored;
+  if (pass && st.zWrite)
+    newDepth = zq;
+  std::uint32_t newStencil = stencil;
+  if (st.stencil) {
+    const std::uint32_t v = IStencilOp(op, stencil, st.stencilRef);
+    newStencil = (stencil & ~st.stencilWriteMask) | (v & st.stencilWriteMask);
+  }
+  if (st.depth24) {
+    const std::uint32_t v = newDepth << 8 | newStencil;
+    if (v != stored)
+      std::memcpy(p, &v, 4);
+  } else if (newDepth != depthStored) {
+    const std::uint16_t v = std::uint16_t(newDepth);
+    std::memcpy(p, &v, 2);
+  }
+  return pass;
+}
+
+void IWritePixel(const IState& st, std::int32_t x, std::int32_t y, const float src[4]) {
+  if (!st.writeMask)
+    return;
+  GpuImage& t = *st.target;
+  if (st.target32 && !st.blend && st.writeMask == 0xF) {
+    const std::uint32_t argb =
+        IToByte(src[3]) << 24 | IToByte(src[0]) << 16 | IToByte(src[1]) << 8 | IToByte(src[2]);
+    std::memcpy(t.Row(std::uint32_t(y)) + std::size_t(x) * 4, &argb, 4);
+    return;
+  }
+  const std::uint32_t bpp = st.target32 ? 4 : GpuFormatGetInfo(st.targetFormat)->bytesPerPixel;
+  std::uint8_t* p = t.Row(std::uint32_t(y)) + std::size_t(x) * bpp;
+  std::uint32_t old = 0;
+  const bool needOld = st.blend || st.writeMask != 0xF;
+  if (needOld) {
+    if (st.target32) {
+      std::memcpy(&old, p, 4);
+      if (st.targetFormat == GPU_FMT_X8R8G8B8)
+        old |= 0xFF000000u;
+    } else {
+      GpuFormatReadArgb(st.targetFormat, p, &old);
+    }
+  }
+  float result[4];
+  if (st.blend) {
+    float dst[4];
+    IArgb(old, dst);
+    for (int c = 0; c < 4; ++c) {
+      result[c] = IClamp01(src[c] * IBlendFactor(st.srcBlend, src, dst, c) +
+                           dst[c] * IBlendFactor(st.destBlend, src, dst, c));
+    }
+  } else {
+    std::memcpy(result, src, sizeof(result));
+  }
+  std::uint32_t argb = IToByte(result[3]) << 24 | IToByte(result[0]) << 16 |
+                       IToByte(result[1]) << 8 | IToByte(result[2]);
+  if (st.writeMask != 0xF) {
+    const std::uint32_t keep =
+        (st.writeMask & 1 ? 0 : 0x00FF0000u) | (st.writeMask & 2 ? 0 : 0x0000FF00u) |
+        (st.writeMask & 4 ? 0 : 0x000000FFu) | (st.writeMask & 8 ? 0 : 0xFF000000u);
+    argb = (argb & ~keep) | (old & keep);
+  }
+  if (st.target32)
+    std::memcpy(p, &argb, 4);
+  else
+    GpuFormatWriteArgb(st.targetFormat, argb, p);
+}
+
+// The whole pixel pipeline for one fragment at (x, y).
+inline void IPixel(const IState& st, std::int32_t x, std::int32_t y, const IFragment& f) {
+  float colour[4];
+  if (!st.alphaTest) {
+    // Depth and stencil do not depend on the colour: test them first.
+    if (st.depth && !IDepthStencil(st, x, y, f.z))
+      return;
+    IShade(st, f, colour);
+  } else {
+    if (!IShade(st, f, colour))
+      return;
+    if (st.depth && !IDepthStencil(st, x, y, f.z))
+      return;
+  }
+  IWritePixel(st, x, y, colour);
+}
+
+// ---------------------------------------------------------------- triangles
+
+inline std::int64_t IFloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+  std::int64_t q = a / b;
+  if ((a % b) != 0 && a < 0)
+    --q;
+  return q;
+}
+
+inline std::int64_t ISnap(float v) {
+  v = std::min(std::max(v, -kCoordLimit), kCoordLimit);
+  return std::int64_t(std::llround(double(v) * kSubScale));
+}
+
+// Sets up a screen-space triangle; false when it covers no pixel centre
+// candidates (empty, degenerate or outside the rectangle).
+bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) {
+  ITriangle t;
+  std::int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !std::isfinite(v[i]->z) ||
+        !std::isfinite(v[i]->oow))
+      return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    X[i] = ISnap(v[i]->x);
+    Y[i] = ISnap(v[i]->y);
+  }
+  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0)
+    return false;
+  int order[3] = {0, 1, 2};
+  if (area < 0) {
+    std::swap(order[1], order[2]);
+    area = -area;
+  }
+  std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+  for (int e = 0; e < 3; ++e) {
+    const int a = order[e], b = order[(e + 1) % 3];
+    t.vx[e] = X[a];
+    t.vy[e] = Y[a];
+    t.ex[e] = X[b] - X[a];
+    t.ey[e] = Y[b] - Y[a];
+    const bool topLeft = t.ey[e] < 0 || (t.ey[e] == 0 && t.ex[e] > 0);
+    t.bias[e] = topLeft ? 0 : 1;
+    minX = std::min(minX, X[a]);
+    maxX = std::max(maxX, X[a]);
+    minY = std::min(minY, Y[a]);
+    maxY = std::max(maxY, Y[a]);
+  }
+  const std::int64_t one = 1 << kSubBits;
+  t.minX = std::int32_t(std::max<std::int64_t>(IFloorDiv(minX + one - 1, one), st.rectX0));
+  t.minY = std::int32_t(std::max<std::int64_t>(IFloorDiv(minY + one - 1, one), st.rectY0));
+  t.maxX = std::int32_t(std::min<std::int64_t>(IFloorDiv(maxX, one), st.rectX1 - 1));
+  t.maxY = std::int32_t(std::min<std::int64_t>(IFloorDiv(maxY, one), st.rectY1 - 1));
+  if (t.minX > t.maxX || t.minY > t.maxY)
+    return false;
+
+  // Planes over the snapped positions, so that values agree with coverage.
+  const float fx[3] = {float(X[0]) / kSubScale, float(X[1]) / kSubScale, float(X[2]) / kSubScale};
+  const float fy[3] = {float(Y[0]) / kSubScale, float(Y[1]) / kSubScale, float(Y[2]) / kSubScale};
+  const float dx1 = fx[1] - fx[0], dx2 = fx[2] - fx[0];
+  const float dy1 = fy[1] - fy[0], dy2 = fy[2] - fy[0];
+  const float farea = dx1 * dy2 - dx2 * dy1;
+  if (farea == 0.0f)
+    return false;
+  const float inv = 1.0f / farea;
+  t.x0 = fx[0];
+  t.y0 = fy[0];
+  t.planeOffset = std::uint32_t(chunk->planes.size());
+  const int count = 2 + st.attrCount;
+  chunk->planes.resize(chunk->planes.size() + std::size_t(count) * 3);
+  float* plane = chunk->planes.data() + t.planeOffset;
+  // Value k at the first vertex in plane[k], its x step in plane[count + k]
+  // and its y step in plane[2 * count + k].
+  auto makePlane = [&](float q0, float q1, float q2, int k) {
+    const float d1 = q1 - q0, d2 = q2 - q0;
+    plane[k] = q0;
+    plane[count + k] = (d1 * dy2 - d2 * dy1) * inv;
+    plane[2 * count + k] = (d2 * dx1 - d1 * dx2) * inv;
+  };
+  makePlane(v[0]->z, v[1]->z, v[2]->z, 0);
+  makePlane(v[0]->oow, v[1]->oow, v[2]->oow, 1);
+  for (int i = 0; i < st.attrCount; ++i)
+    makePlane(v[0]->attr[i], v[1]->attr[i], v[2]->attr[i], 2 + i);
+  chunk->pixels += std::uint64_t(t.maxX - t.minX + 1) * std::uint64_t(t.maxY - t.minY + 1);
+  const std::uint32_t index = std::uint32_t(chunk->triangles.size());
+  chunk->triangles.push_back(t);
+  for (int band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band)
+    chunk->bins[std::size_t(band)].push_back(index);
+  return true;
+}
+
+// Draws rows y0 .. y1 - 1 of a set-up triangle.
+void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, std::int32_t y0,
+                     std::int32_t y1, IFragment* f) {
+  y0 = std::max(y0, t.minY);
+  y1 = std::min(y1, t.maxY + 1);
+  const int attrs = st.attrCount;
+  const std::int64_t one = 1 << kSubBits;
+  for (std::int32_t y = y0; y < y1; ++y) {
+    std::int64_t lo = t.minX, hi = t.maxX;
+    const std::int64_t py = std::int64_t(y) * one;
+    for (int e = 0; e < 3 && lo <= hi; ++e) {
+      // E(x) = ex * (py - vy) - ey * (px - vx) - bias >= 0, with px = x * one.
+      const std::int64_t base = t.ex[e] * (py - t.vy[e]) + t.ey[e] * t.vx[e] - t.bias[e];
+      const std::int64_t step = -t.ey[e] * one;  // per pixel in x
+      // E(x) = base + step * x
+      if (step > 0) {
+        lo = std::max(lo, -IFloorDiv(base, step));  // ceil(-base / step)
+      } else if (step < 0) {
+        hi = std::min(hi, IFloorDiv(base, -step));
+      } else if (base < 0) {
+        hi = lo - 1;
+      }
+    }
+    if (lo > hi)
+      continue;
+    const float fy = float(y) - t.y0;
+    const int count = 2 + attrs;
+    const float* pc = plane;
+    const float* pdx = plane + count;
+    const float* pdy = plane + 2 * count;
+    const float zRow = pc[0] + pdy[0] * fy;
+    const float wRow = pc[1] + pdy[1] * fy;
+    float aRow[kMaxAttrs];
+    for (int i = 0; i < attrs; ++i)
+      aRow[i] = pc[2 + i] + pdy[2 + i] * fy;
+    for (std::int64_t x = lo; x <= hi; ++x) {
+      const float fx = float(x) - t.x0;
+      f->z = zRow + pdx[0] * fx;
+      const float oow = wRow + pdx[1] * fx;
+      const float w = 1.0f / oow;
+      for (int i = 0; i < attrs; ++i)
+        f->attr[i] = (aRow[i] + pdx[2 + i] * fx) * w;
+      if (st.needDerivatives) {
+        // d(a / oow) = (da - a * doow) / oow, per texture-coordinate value.
+        for (int i = st.texStart; i < attrs; ++i) {
+          f->ddx[i] = (pdx[2 + i] - f->attr[i] * pdx[1]) * w;
+          f->ddy[i] = (pdy[2 + i] - f->attr[i] * pdy[1]) * w;
+        }
+      }
+      IPixel(st, std::int32_t(x), y, *f);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- lines
+
+// Draws a line between two screen vertices; the last pixel is left out so
+// that strips do not draw shared ends twice.
+void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+  const float start = xMajor ? a.x : a.y, end = xMajor ? b.x : b.y;
+  const float length = end - start;
+  if (length == 0.0f || !std::isfinite(length) ||
+      !std::isfinite(a.x + a.y + b.x + b.y + a.z + b.z + a.oow + b.oow))
+    return;
+  IFragment f;
+  std::memset(f.ddx, 0, sizeof(f.ddx));
+  std::memset(f.ddy, 0, sizeof(f.ddy));
+  const float lo = std::min(start, end), hi = std::max(start, end);
+  const float limit = kCoordLimit;
+  std::int32_t m0 = std::int32_t(std::ceil(std::max(lo, -limit)));
+  std::int32_t m1 = std::int32_t(std::ceil(std::min(hi, limit))) - 1;
+  if (end < start) {  // the end pixel is the one at `lo`; leave it out instead
+    m0 = std::int32_t(std::floor(std::max(lo, -limit))) + 1;
+    m1 = std::int32_t(std::floor(std::min(hi, limit)));
+  }
+  for (std::int32_t m = m0; m <= m1; ++m) {
+    const float t = (float(m) - start) / length;
+    const float minor = xMajor ? a.y + dy * t : a.x + dx * t;
+    const std::int32_t n = std::int32_t(std::floor(minor + 0.5f));
+    const std::int32_t x = xMajor ? m : n, y = xMajor ? n : m;
+    if (x < st.rectX0 || x >= st.rectX1 || y < st.rectY0 || y >= st.rectY1)
+      continue;
+    f.z = a.z + (b.z - a.z) * t;
+    const float oow = a.oow + (b.oow - a.oow) * t;
+    const float w = 1.0f / oow;
+    for (int i = 0; i < st.attrCount; ++i)
+      f.attr[i] = (a.attr[i] + (b.attr[i] - a.attr[i]) * t) * w;
+    IPixel(st, x, y, f);
+  }
+}
+
+// ---------------------------------------------------------------- clipping
+
+inline float IPlaneDistance(const float* p, int plane) {
+  switch (plane) {
+    case 0:
+      return p[3] + p[0];
+    case 1:
+      return p[3] - p[0];
+    case 2:
+      return p[3] + p[1];
+    case 3:
+      return p[3] - p[1];
+    case 4:
+      return p[2];
+    default:
+      return p[3] - p[2];
+  }
+}
+
+inline std::uint32_t IOutcode(const float* p) {
+  std::uint32_t code = 0;
+  for (int plane = 0; plane < 6; ++plane) {
+    if (!(IPlaneDistance(p, plane) >= 0.0f))
+      code |= 1u << plane;
+  }
+  return code;
+}
+
+// The point where the edge inside -> outside crosses a plane. Always
+// computed from the inside end so that shared edges split identically.
+void IIntersect(const IClipVertex& in, const IClipVertex& out, float dIn, float dOut, int attrs,
+                IClipVertex* result) {
+  const float t = dIn / (dIn - dOut);
+  for (int i = 0; i < 4; ++i)
+    result->pos[i] = in.pos[i] + (out.pos[i] - in.pos[i]) * t;
+  for (int i = 0; i < attrs; ++i)
+    result->attr[i] = in.attr[i] + (out.attr[i] - in.attr[i]) * t;
+}
+
+// Clips a polygon in place against the planes named in `planes`; returns the
+// vertex count left.
+int IClipPolygon(IClipVertex* poly, int count, std::uint32_t planes, int attrs,
+                 IClipVertex* scratch) {
+  for (int plane = 0; plane < 6 && count >= 2; ++plane) {
+    if (!(planes & (1u << plane)))
+      continue;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const IClipVertex& a = poly[i];
+      const IClipVertex& b = poly[(i + 1) % count];
+      const float da = IPlaneDistance(a.pos, plane), db = IPlaneDistance(b.pos, plane);
+      const bool ina = da >= 0.0f, inb = db >= 0.0f;
+      if (ina)
+        scratch[n++] = a;
+      if (ina != inb && n < kMaxClipVerts) {
+        if (ina)
+          IIntersect(a, b, da, db, attrs, &scratch[n++]);
+        else
+          IIntersect(b, a, db, da, attrs, &scratch[n++]);
+      }
+    }
+    std::memcpy(poly, scratch, sizeof(IClipVertex) * std::size_t(n));
+    count = n;
+  }
+  return count;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the rasteriser
+
+struct CGpuRasterizer::Impl {
+  IState st;
+  std::vector<IChunk> chunks;
+  std::vector<IScreenVertex> lineVerts;               // pairs
+  std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
+  int bands = 0;
+
+  void Project(const IClipVertex& c, IScreenVertex* s) const {
+    const float oow = 1.0f / c.pos[3];
+    s->x = st.vpX + (c.pos[0] * oow + 1.0f) * 0.5f * st.vpW;
+    s->y = st.vpY + (1.0f - c.pos[1] * oow) * 0.5f * st.vpH;
+    s->z = st.minZ + c.pos[2] * oow * (st.maxZ - st.minZ);
+    s->oow = oow;
+    for (int i = 0; i < st.attrCount; ++i)
+      s->attr[i] = c.attr[i] * oow;
+  }
+
+  void FromPretransformed(const GpuTransformedVertex& v, IScreenVertex* s) const {
+    float rhw = v.position[3];
+    if (!(rhw > 0.0f) || !std::isfinite(rhw))
+      rhw = 1.0f;
+    s->x = v.position[0];
+    s->y = v.position[1];
+    s->z = v.position[2];
+    s->oow = rhw;
+    IGatherAttrs(st, v, s->attr);
+    for (int i = 0; i < st.attrCount; ++i)
+      s->attr[i] *= rhw;
+  }
+
+  // Whether a screen polygon survives culling (all its triangles share the winding).
+  bool Culled(const IScreenVertex* v, int count) const {
+    if (st.cullMode != GPU_CULL_CW && st.cullMode != GPU_CULL_CCW)
+      return false;
+    double area = 0;
+    for (int i = 0; i < count; ++i) {
+      const IScreenVertex& a = v[i];
+      const IScreenVertex& b = v[(i + 1) % count];
+      area += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    // With y pointing down a positive area runs clockwise on screen.
+    if (area == 0)
+      return true;
+    return st.cullMode == GPU_CULL_CW ? area > 0 : area < 0;
+  }
+
+  // Assembles, clips, culls and sets up one triangle into `chunk`, or
+  // collects its edges for wireframe.
+  void Triangle(const GpuPrimitiveBatch& batch, const std::uint32_t idx[3], IChunk* chunk,
+                std::vector<IScreenVertex>* edges) {
+    IScreenVertex screen[kMaxClipVerts];
+    int count = 3;
+    if (batch.pretransformed) {
+      for (int i = 0; i < 3; ++i)
+        FromPretransformed(batch.vertices[idx[i]], &screen[i]);
+    } else {
+      IClipVertex poly[kMaxClipVerts], scratch[kMaxClipVerts];
+      std::uint32_t any = 0, all = 0x3F;
+      for (int i = 0; i < 3; ++i) {
+        const GpuTransformedVertex& v = batch.vertices[idx[i]];
+        std::memcpy(poly[i].pos, v.position, sizeof(poly[i].pos));
+        IGatherAttrs(st, v, poly[i].attr);
+        const std::uint32_t code = IOutcode(poly[i].pos);
+        any |= code;
+        all &= code;
+      }
+      if (all)
+        return;
+      if (st.flat) {
+        for (int i = 1; i < 3; ++i) {
+          std::memcpy(poly[i].attr, poly[0].attr, sizeof(float) * 4);
+          if (st.specularOffset >= 0)
+            std::memcpy(poly[i].attr + st.specularOffset, poly[0].attr + st.specularOffset,
+                        sizeof(float) * 4);
+        }
+      }
+      if (any)
+        count = IClipPolygon(poly, 3, any, st.attrCount, scratch);
+      if (count < 3)
+        return;
+      for (int i = 0; i < count; ++i) {
+        if (!(poly[i].pos[3] > 0.0f))
+          return;
+        Project(poly[i], &screen[i]);
+      }
+    }
+    if (Culled(screen, count))
+      return;
+    if (st.fillMode == GPU_FILL_WIREFRAME || st.fillMode == GPU_FILL_POINT) {
+      for (int i = 0; i < count; ++i) {
+        edges->push_back(screen[i]);
+        edges->push_back(screen[(i + 1) % count]);
+      }
+      return;
+    }
+    for (int i = 1; i + 1 < count; ++i) {
+      const IScreenVertex* tri[3] = {&screen[0], &screen[i], &screen[i + 1]};
+      ISetupTriangle(st, tri, chunk);
+    }
+  }
+
+  void Line(const GpuPrimitiveBatch& batch, std::uint32_t i0, std::uint32_t i1) {
+    IScreenVertex a, b;
+    if (batch.pretransformed) {
+      FromPretransformed(batch.vertices[i0], &a);
+      FromPretransformed(batch.vertices[i1], &b);
+    } else {
+      IClipVertex poly[kMaxClipVerts], scratch[kMaxClipVerts];
+      for (int i = 0; i < 2; ++i) {
+        const GpuTransformedVertex& v = batch.vertices[i == 0 ? i0 : i1];
+        std::memcpy(poly[i].pos, v.position, sizeof(poly[i].pos));
+        IGatherAttrs(st, v, poly[i].attr);
+      }
+      const std::uint32_t c0 = IOutcode(poly[0].pos), c1 = IOutcode(poly[1].pos);
+      if (c0 & c1)
+        return;
+      // A line is a two-vertex polygon: clipping it keeps the inside part.
+      int count = 2;
+      if (c0 | c1) {
+        for (int plane = 0; plane < 6; ++plane) {
+          if (!((c0 | c1) & (1u << plane)))
+            continue;
+          const float d0 = IPlaneDistance(poly[0].pos, plane);
+          const float d1 = IPlaneDistance(poly[1].pos, plane);
+          if (d0 < 0 && d1 < 0) {
+            count = 0;
+            break;
+          }
+          if (d0 < 0) {
+            IIntersect(poly[1], poly[0], d1, d0, st.attrCount, &scratch[0]);
+            poly[0] = scratch[0];
+          } else if (d1 < 0) {
+            IIntersect(poly[0], poly[1], d0, d1, st.attrCount, &scratch[0]);
+            poly[1] = scratch[0];
+          }
+        }
+      }
+      if (count < 2 || !(poly[0].pos[3] > 0.0f) || !(poly[1].pos[3] > 0.0f))
+        return;
+      Project(poly[0], &a);
+      Project(poly[1], &b);
+    }
+    lineVerts.push_back(a);
+    lineVerts.push_back(b);
+  }
+};
+
+CGpuRasterizer::CGpuRasterizer(std::uint32_t threads) : m_impl(new Impl()) {
+  SetThreads(threads);
+  m_threadCount = m_threadCount ? m_threadCount : 1;
+}
+
+CGpuRasterizer::~CGpuRasterizer() = default;
+
+void CGpuRasterizer::SetThreads(std::uint32_t threads) {
+  if (threads == 0)
+    threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = std::min(threads, 64u);
+  if (threads == m_threadCount)
+    return;
+  m_threadCount = threads;
+  m_workers.reset();  // made again by the first draw large enough to share
+}
+
+CGpuWorkers* CGpuRasterizer::Workers() {
+  if (m_threadCount < 2)
+    return nullptr;
+  if (!m_workers)
+    m_workers.reset(new CGpuWorkers(m_threadCount - 1));
+  return m_workers.get();
+}
+
+void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) {
+  Impl& im = *m_impl;
+  if (!IPrepare(device, batch, &im.st))
+    return;
+  const IState& st = im.st;
+  const std::uint32_t slots = m_threadCount;
+  while (im.fragments.size() < slots)
+    im.fragments.emplace_back(new IFragment());
+
+  auto index = [&](std::uint32_t i) -> std::uint32_t {
+    return batch.indices ? (i < batch.indexCount ? batch.indices[i] : ~0u) : i;
+  };
+  auto valid = [&](std::uint32_t i) { return i < batch.vertexCount; };
+
+  im.lineVerts.clear();
+  if (batch.type == GPU_PT_LINELIST || batch.type == GPU_PT_LINESTRIP) {
+    for (std::uint32_t p = 0; p < batch.primitiveCount; ++p) {
+      const std::uint32_t first = batch.type == GPU_PT_LINELIST ? p * 2 : p;
+      const std::uint32_t i0 = index(first), i1 = index(first + 1);
+      if (valid(i0) && valid(i1))
+        im.Line(batch, i0, i1);
+    }
+    for (std::size_t i = 0; i + 1 < im.lineVerts.size(); i += 2)
+      IRasterLine(st, im.lineVerts[i], im.lineVerts[i + 1]);
+    return;
+  }
+  if (batch.type != GPU_PT_TRIANGLELIST && batch.type != GPU_PT_TRIANGLESTRIP &&
+      batch.type != GPU_PT_TRIANGLEFAN)
+    return;
+
+  // Setup, in chunks of triangles that may run in parallel.
+  const std::uint32_t triangles = batch.primitiveCount;
+  const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
+  im.bands = (st.rectY1 + kBandRows - 1) / kBandRows;
+  if (im.chunks.size() < chunkCount)
+    im.chunks.resize(chunkCount);
+  std::vector<std::vector<IScreenVertex>> edges(chunkCount);
+  auto setup = [&](std::uint32_t c, std::uint32_t) {
+    IChunk& chunk = im.chunks[c];
+    chunk.triangles.clear();
+    chunk.planes.clear();
+    chunk.pixels = 0;
+    chunk.bins.resize(std::size_t(im.bands));
+    for (auto& bin : chunk.bins)
+      bin.clear();
+    const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
+    for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
+      std::uint32_t idx[3];
+      if (batch.type == GPU_PT_TRIANGLELIST) {
+        idx[0] = index(p * 3), idx[1] = index(p * 3 + 1), idx[2] = index(p * 3 + 2);
+      } else if (batch.type == GPU_PT_TRIANGLESTRIP) {
+        // Odd triangles of a strip swap two vertices to keep the winding.
+        idx[0] = index(p);
+        idx[1] = index(p + 1 + (p & 1));
+        idx[2] = index(p + 2 - (p & 1));
+      } else {
+        idx[0] = index(0), idx[1] = index(p + 1), idx[2] = index(p + 2);
+      }
+      if (valid(idx[0]) && valid(idx[1]) && valid(idx[2]))
+        im.Triangle(batch, idx, &chunk, &edges[c]);
+    }
+  };
+  const bool parallelSetup = m_threadCount > 1 && chunkCount > 1;
+  if (parallelSetup)
+    Workers()->Run(chunkCount, setup);
+  else
+    for (std::uint32_t c = 0; c < chunkCount; ++c)
+      setup(c, 0);
+
+  // Wireframe edges, in primitive order.
+  bool anyEdges = false;
+  for (const auto& list : edges) {
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+      IRasterLine(st, list[i], list[i + 1]);
+      anyEdges = true;
+    }
+  }
+  if (anyEdges)
+    return;
+
+  std::uint64_t pixels = 0;
+  for (std::uint32_t c = 0; c < chunkCount; ++c)
+    pixels += im.chunks[c].pixels;
+  if (pixels == 0)
+    return;
+  auto raster = [&](std::uint32_t band, std::uint32_t slot) {
+    IFragment* f = im.fragments[slot].get();
+    const std::int32_t y0 = std::int32_t(band) * kBandRows, y1 = y0 + kBandRows;
+    for (std::uint32_t c = 0; c < chunkCount; ++c) {
+      const IChunk& chunk = im.chunks[c];
+      for (std::uint32_t t : chunk.bins[band]) {
+        const ITriangle& tri = chunk.triangles[t];
+        IRasterTriangle(st, tri, chunk.planes.data() + tri.planeOffset, y0, y1, f);
+      }
+    }
+  };
+  if (m_threadCount > 1 && pixels >= m_sharePixels)
+    Workers()->Run(std::uint32_t(im.bands), raster);
+  else
+    for (std::uint32_t b = 0; b < std::uint32_t(im.bands); ++b)
+      raster(b, 0);
+}

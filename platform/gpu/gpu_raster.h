@@ -1,0 +1,44 @@
+// The device's rasteriser: primitive assembly, homogeneous clipping, culling,
+// triangle and line rasterisation, texture stages, fog, alpha test,
+// depth/stencil, blending and the colour write mask.
+//
+// Conventions: pixel centres lie at integer coordinates; triangles own the
+// pixels on their top and left edges; texture coordinates, colours and fog
+// are interpolated perspective-correct and depth linearly in screen space.
+//
+// Large draws are shared among worker threads by bands of rows; every pixel
+// is computed the same way whatever the number of threads, so the pictures
+// are identical bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_workers.h"
+
+class CGpuRasterizer : public IGpuRasterizer {
+ public:
+  // `threads` counts the calling thread; 0 picks the machine's cores.
+  explicit CGpuRasterizer(std::uint32_t threads = 0);
+  ~CGpuRasterizer() override;
+
+  void SetThreads(std::uint32_t threads);
+  std::uint32_t Threads() const { return m_threadCount; }
+  // Draws whose triangles' bounding boxes add up to fewer pixels stay on the
+  // calling thread (tests set 0 to share every draw).
+  void SetShareThreshold(std::uint64_t pixels) { m_sharePixels = pixels; }
+
+  void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
+
+  struct Impl;
+
+ private:
+  CGpuWorkers* Workers();
+
+  std::uint32_t m_threadCount = 0;
+  std::uint64_t m_sharePixels = 16384;
+  std::unique_ptr<CGpuWorkers> m_workers;
+  std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,1309 @@
+// Rasteriser tests: exact coverage and per-pixel rules on tiny targets, and
+// small golden pictures of whole features. Goldens live in testdata/ and are
+// compared exactly; a missing golden is written only when
+// QV_GPU_WRITE_GOLDEN=1 is set (then check the new picture by eye).
+#include "platform/gpu/gpu_raster.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/gpu_format.h"
+#include "platform/gpu/gpu_png.h"
+#include "platform/gpu/gpu_sampler.h"
+#include "platform/gpu/gpu_test_util.h"
+#include "tools/testing/qvtest.h"
+
+using namespace gputest;
+
+namespace {
+
+// A pre-transformed vertex with two 2-D coordinate sets.
+struct TVertex {
+  float x, y, z, rhw;
+  std::uint32_t diffuse, specular;
+  float u0, v0, u1, v1;
+};
+constexpr std::uint32_t kTFvf = GPU_FVF_XYZRHW | GPU_FVF_DIFFUSE | GPU_FVF_SPECULAR | (2 << 8);
+
+// A pre-transformed vertex with one four-component set (cube and projected).
+struct T4Vertex {
+  float x, y, z, rhw;
+  std::uint32_t diffuse;
+  float t[4];
+};
+constexpr std::uint32_t kT4Fvf =
+    GPU_FVF_XYZRHW | GPU_FVF_DIFFUSE | (1 << 8) | GpuFvfTexCoordSizeBits(0, 2);
+
+std::uint32_t Argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+// A device with a `w` x `h` back buffer (X8R8G8B8, D24S8) and the software
+// rasteriser on `threads` threads.
+struct RasterFixture {
+  RasterFixture(std::uint32_t threads = 1, std::uint32_t w = 32, std::uint32_t h = 32,
+                std::uint32_t depth = GPU_FMT_D24S8)
+      : capture(w, h) {
+    factory = GpuFactoryCreate();
+    GpuPresentParams p = WindowedParams(depth);
+    p.backBufferWidth = w;
+    p.backBufferHeight = h;
+    p.target = &capture;
+    factory->CreateDevice(0, GPU_DEVTYPE_HAL, &capture, GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p,
+                          &device);
+    device->SetRasterThreads(threads);
+    device->SoftwareRasterizer()->SetShareThreshold(0);
+    device->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
+    device->SetRenderState(GPU_RS_ZENABLE, 0);
+    // Alpha follows the vertex colour unless a test says otherwise.
+    device->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+  }
+  ~RasterFixture() {
+    for (CGpuBaseTexture* t : textures)
+      t->Release();
+    device->Release();
+    factory->Release();
+  }
+  void Begin(std::uint32_t clear = 0xFF000000u) {
+    device->Clear(0, nullptr, GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL, clear, 1.0f,
+                  0);
+    device->BeginScene();
+  }
+  void End() {
+    device->EndScene();
+    device->Present();
+  }
+  void Draw(std::uint32_t type, const std::vector<TVertex>& v) {
+    device->SetFVF(kTFvf);
+    device->DrawPrimitiveUP(type, PrimCount(type, std::uint32_t(v.size())), v.data(),
+                            sizeof(TVertex));
+  }
+  void Draw4(const std::vector<T4Vertex>& v) {
+    device->SetFVF(kT4Fvf);
+    device->DrawPrimitiveUP(GPU_PT_TRIANGLELIST, std::uint32_t(v.size() / 3), v.data(),
+                            sizeof(T4Vertex));
+  }
+  static std::uint32_t PrimCount(std::uint32_t type, std::uint32_t n) {
+    switch (type) {
+      case GPU_PT_LINELIST:
+        return n / 2;
+      case GPU_PT_LINESTRIP:
+        return n - 1;
+      case GPU_PT_TRIANGLELIST:
+        return n / 3;
+      default:
+        return n - 2;
+    }
+  }
+  // A 32-bit texture filled by `texel(level, x, y)`.
+  template <class F>
+  CGpuTexture* Texture(std::uint32_t w, std::uint32_t h, std::uint32_t levels, F texel,
+                       std::uint32_t format = GPU_FMT_A8R8G8B8) {
+    CGpuTexture* t = nullptr;
+    device->CreateTexture(w, h, levels, 0, format, GPU_POOL_MANAGED, &t);
+    for (std::uint32_t l = 0; l < t->GetLevelCount(); ++l) {
+      GpuImage& image = t->Level(0, l);
+      for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x)
+          GpuFormatWriteArgb(format, texel(l, x, y),
+                             image.Row(y) + x * GpuFormatGetInfo(format)->bytesPerPixel);
+    }
+    textures.push_back(t);
+    return t;
+  }
+  std::uint32_t Pixel(std::uint32_t x, std::uint32_t y) const { return capture.Pixel(x, y); }
+  std::uint32_t Stencil(std::uint32_t x, std::uint32_t y) const {
+    std::uint32_t v;
+    std::memcpy(&v, device->CurrentDepthStencil()->Image().Row(y) + x * 4, 4);
+    return v & 0xFF;
+  }
+
+  CGpuCaptureTarget capture;
+  CGpuFactory* factory = nullptr;
+  CGpuDevice* device = nullptr;
+  std::vector<CGpuBaseTexture*> textures;
+};
+
+TVertex V(float x, float y, std::uint32_t diffuse = 0xFFFFFFFFu, float u = 0, float v = 0,
+          float z = 0.5f) {
+  return {x, y, z, 1.0f, diffuse, 0xFF000000u, u, v, u, v};
+}
+
+// Two triangles covering x0..x1, y0..y1 with texture coordinates u0..u1, v0..v1.
+std::vector<TVertex> Quad(float x0, float y0, float x1, float y1, std::uint32_t c0 = 0xFFFFFFFFu,
+                          std::uint32_t c1 = 0xFFFFFFFFu, float u0 = 0, float v0 = 0, float u1 = 1,
+                          float v1 = 1, float z = 0.5f) {
+  return {V(x0, y0, c0, u0, v0, z), V(x1, y0, c0, u1, v0, z), V(x0, y1, c1, u0, v1, z),
+          V(x1, y0, c0, u1, v0, z), V(x1, y1, c1, u1, v1, z), V(x0, y1, c1, u0, v1, z)};
+}
+
+std::string GoldenPath(const std::string& name) {
+  return std::string(QV_TESTDATA_DIR) + "/" + name + ".png";
+}
+
+// Compares the last presented frame with its golden picture.
+void ExpectGolden(const CGpuCaptureTarget& capture, const std::string& name) {
+  ASSERT_GT(capture.FrameCount(), 0u);
+  const std::string path = GoldenPath(name);
+  std::uint32_t w = 0, h = 0;
+  std::vector<std::uint32_t> golden;
+  if (!GpuPngRead(path, &w, &h, &golden)) {
+    const char* write = std::getenv("QV_GPU_WRITE_GOLDEN");
+    if (write && std::string(write) == "1") {
+      ASSERT_TRUE(capture.WritePng(path)) << path;
+      GTEST_SKIP() << "wrote new golden " << path;
+    }
+    FAIL() << "missing golden " << path << " (set QV_GPU_WRITE_GOLDEN=1 to create it)";
+  }
+  ASSERT_EQ(w, capture.Width()) << name;
+  ASSERT_EQ(h, capture.Height()) << name;
+  int differing = 0;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint32_t want = golden[y * w + x], got = capture.Pixel(x, y);
+      if (want != got && ++differing <= 5)
+        ADD_FAILURE() << name << " pixel (" << x << ", " << y << "): got " << std::hex << got
+                      << " want " << want;
+    }
+  }
+  EXPECT_EQ(differing, 0) << name;
+}
+
+// A colourful 8 x 8 checker with varying alpha.
+std::uint32_t CheckerTexel(std::uint32_t, std::uint32_t x, std::uint32_t y) {
+  const bool odd = ((x >> 1) ^ (y >> 1)) & 1;
+  return Argb(x * 32 + 16, odd ? 0xF0 : 0x20, y * 30 + 10, odd ? 0x40 : 0xC0);
+}
+
+// Mip levels in clearly different colours, for filter and level choice.
+std::uint32_t LevelTexel(std::uint32_t level, std::uint32_t x, std::uint32_t y) {
+  static const std::uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                          0xFFFFFF00u, 0xFFFF00FFu, 0xFF00FFFFu};
+  const std::uint32_t c = colours[level % 6];
+  return ((x ^ y) & 1) ? c : (c & 0xFF7F7F7Fu);
+}
+
+// ---------------------------------------------------------------- coverage
+
+TEST(GpuRasterCoverage, QuadCoversPixelCentresInsideOnly) {
+  // Pixel centres are at integer coordinates: a quad from 2 to 6 covers
+  // pixels 2..5; a quad from 2.5 to 6.5 covers pixels 3..6.
+  struct Case {
+    float x0, x1;
+    std::uint32_t first, last;
+  } cases[] = {{2, 6, 2, 5}, {2.5f, 6.5f, 3, 6}, {1.9f, 2.1f, 2, 2}, {2.1f, 2.9f, 9, 0}};
+  for (const Case& c : cases) {
+    RasterFixture f;
+    f.Begin();
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(c.x0, c.x0, c.x1, c.x1));
+    f.End();
+    for (std::uint32_t y = 0; y < 10; ++y) {
+      for (std::uint32_t x = 0; x < 10; ++x) {
+        const bool inside = x >= c.first && x <= c.last && y >= c.first && y <= c.last;
+        EXPECT_EQ(f.Pixel(x, y), inside ? 0xFFFFFFFFu : 0xFF000000u)
+            << c.x0 << ".." << c.x1 << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+// Adds 1 to green for every triangle covering a pixel.
+std::vector<std::uint32_t> CoverageCounts(const std::vector<TVertex>& v) {
+  RasterFixture f;
+  f.device->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+  f.device->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_ONE);
+  f.device->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_ONE);
+  f.Begin(0);
+  f.Draw(GPU_PT_TRIANGLELIST, v);
+  f.End();
+  std::vector<std::uint32_t> counts;
+  for (std::uint32_t p : f.capture.Pixels())
+    counts.push_back((p >> 8) & 0xFF);
+  return counts;
+}
+
+TEST(GpuRasterCoverage, SharedEdgesDrawEveryPixelOnce) {
+  // A grid of quads and a fan of slanted triangles around an inner point:
+  // every pixel centre inside the outline is drawn exactly once, none outside.
+  const std::uint32_t one = 0x01010101u;
+  for (float offset : {0.0f, 0.5f, 0.25f, 1.0f / 3.0f, 0.75f}) {
+    std::vector<TVertex> grid;
+    for (int gy = 0; gy < 4; ++gy) {
+      for (int gx = 0; gx < 4; ++gx) {
+        const float x0 = gx * 7 + offset, y0 = gy * 7 + offset;
+        auto q = Quad(x0, y0, x0 + 7, y0 + 7, one, one);
+        grid.insert(grid.end(), q.begin(), q.end());
+      }
+    }
+    const auto gridCounts = CoverageCounts(grid);
+    for (std::uint32_t y = 0; y < 32; ++y) {
+      for (std::uint32_t x = 0; x < 32; ++x) {
+        const bool inside = x >= offset && x < 28 + offset && y >= offset && y < 28 + offset;
+        EXPECT_EQ(gridCounts[y * 32 + x], inside ? 1u : 0u)
+            << "grid offset " << offset << " at " << x << ", " << y;
+      }
+    }
+
+    const float cx = 13.37f + offset, cy = 11.81f + offset;
+    const float ring[][2] = {{3.2f + offset, 2.1f},
+                             {24.6f, 4.4f + offset},
+                             {26.9f - offset, 20.3f},
+                             {9.1f, 25.7f - offset},
+                             {2.5f + offset, 14.2f}};
+    const int n = 5;
+    std::vector<TVertex> fan;
+    for (int i = 0; i < n; ++i) {
+      fan.push_back(V(cx, cy, one));
+      fan.push_back(V(ring[i][0], ring[i][1], one));
+      fan.push_back(V(ring[(i + 1) % n][0], ring[(i + 1) % n][1], one));
+    }
+    const auto fanCounts = CoverageCounts(fan);
+    for (std::uint32_t y = 0; y < 32; ++y) {
+      for (std::uint32_t x = 0; x < 32; ++x) {
+        // Side of each outline edge (clockwise on screen): all positive inside.
+        double least = 1e9;
+        for (int i = 0; i < n; ++i) {
+          const float* a = ring[i];
+          const float* b = ring[(i + 1) % n];
+          least = std::min(least, double(b[0] - a[0]) * (double(y) - a[1]) -
+                                      double(b[1] - a[1]) * (double(x) - a[0]));
+        }
+        if (std::fabs(least) < 1e-3)
+          continue;  // on the outline: decided by the fill rule alone
+        EXPECT_EQ(fanCounts[y * 32 + x], least > 0 ? 1u : 0u)
+            << "fan offset " << offset << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST(GpuRasterCoverage, CullingByScreenWinding) {
+  // Clockwise on screen (y down): (2,2) (10,2) (2,10).
+  const std::vector<TVertex> clockwise = {V(2, 2), V(10, 2), V(2, 10)};
+  const std::vector<TVertex> counter = {V(2, 2), V(2, 10), V(10, 2)};
+  struct Case {
+    std::uint32_t mode;
+    bool drawClockwise, drawCounter;
+  } cases[] = {
+      {GPU_CULL_NONE, true, true}, {GPU_CULL_CW, false, true}, {GPU_CULL_CCW, true, false}};
+  for (const Case& c : cases) {
+    for (bool cw : {true, false}) {
+      RasterFixture f;
+      f.device->SetRenderState(GPU_RS_CULLMODE, c.mode);
+      f.Begin();
+      f.Draw(GPU_PT_TRIANGLELIST, cw ? clockwise : counter);
+      f.End();
+      const bool drawn = f.Pixel(3, 3) == 0xFFFFFFFFu;
+      EXPECT_EQ(drawn, cw ? c.drawClockwise : c.drawCounter) << "mode " << c.mode << " cw " << cw;
+    }
+  }
+}
+
+// A clip-space triangle through a trivial vs_1_1 shader (position and colour).
+struct ClipVertex {
+  float x, y, z, w;
+  std::uint32_t colour;
+};
+
+void DrawClipSpace(RasterFixture& f, const std::vector<ClipVertex>& v, std::uint32_t type) {
+  const std::vector<std::uint32_t> tokens = Join({
+      {0xFFFE0101},
+      Dcl(0, 0, 0),
+      Dcl(10, 0, 1),
+      {0x01, Dst(RASTOUT | 0), Src(INPUT | 0)},
+      {0x01, Dst(ATTROUT | 0), Src(INPUT | 1)},
+      {0xFFFF},
+  });
+  CGpuVertexShader* shader = nullptr;
+  ASSERT_EQ(f.device->CreateVertexShader(tokens.data(), tokens.size(), &shader), GPU_OK);
+  const GpuVertexElement elements[] = {{0, 0, GPU_DECLTYPE_FLOAT4, 0, GPU_DECLUSAGE_POSITION, 0},
+                                       {0, 16, GPU_DECLTYPE_D3DCOLOR, 0, GPU_DECLUSAGE_COLOR, 0},
+                                       GPU_DECL_END};
+  CGpuVertexDeclaration* decl = nullptr;
+  ASSERT_EQ(f.device->CreateVertexDeclaration(elements, &decl), GPU_OK);
+  f.device->SetVertexDeclaration(decl);
+  f.device->SetVertexShader(shader);
+  f.device->DrawPrimitiveUP(type, RasterFixture::PrimCount(type, std::uint32_t(v.size())), v.data(),
+                            sizeof(ClipVertex));
+  f.device->SetVertexShader(nullptr);
+  f.device->SetVertexDeclaration(nullptr);
+  shader->Release();
+  decl->Release();
+}
+
+TEST(GpuRasterCoverage, HomogeneousClipping) {
+  struct Case {
+    const char* name;
+    std::vector<ClipVertex> v;
+    int covered;  // pixels expected lit, -1: only "some but not all"
+  } cases[] = {
+      // Far larger than the screen in x and y: clipped to exactly every pixel.
+      {"huge", {{-40, -40, 0.5f, 1, ~0u}, {40, -40, 0.5f, 1, ~0u}, {0, 80, 0.5f, 1, ~0u}}, 1024},
+      // Entirely behind the eye (w < 0): nothing.
+      {"behind", {{0, 0, -0.5f, -1, ~0u}, {1, 0, -0.5f, -1, ~0u}, {0, 1, -0.5f, -1, ~0u}}, 0},
+      // Beyond the far plane (z > w): nothing.
+      {"far", {{-1, -1, 2, 1, ~0u}, {1, -1, 2, 1, ~0u}, {-1, 1, 2, 1, ~0u}}, 0},
+      // Crossing the near plane: only the part with z >= 0 remains.
+      {"near", {{-1, -1, -1, 1, ~0u}, {1, -1, -1, 1, ~0u}, {0, 1, 1, 1, ~0u}}, -1},
+      // One vertex behind the eye, as a wall running past the camera.
+      {"through eye",
+       {{-0.5f, -0.5f, 0.5f, 1, ~0u}, {0.5f, -0.5f, 0.5f, 1, ~0u}, {0, 2, -2, -1, ~0u}},
+       -1},
+  };
+  for (const Case& c : cases) {
+    RasterFixture f;
+    f.Begin();
+    DrawClipSpace(f, c.v, GPU_PT_TRIANGLELIST);
+    f.End();
+    int lit = 0;
+    for (std::uint32_t p : f.capture.Pixels())
+      lit += p == 0xFFFFFFFFu;
+    if (c.covered >= 0)
+      EXPECT_EQ(lit, c.covered) << c.name;
+    else
+      EXPECT_TRUE(lit > 0 && lit < 1024) << c.name << " lit " << lit;
+  }
+  // The near case keeps the part where the interpolated z is >= 0: z runs
+  // from -1 at the bottom of the screen (y = -1 in clip space) to 1 at the top.
+  RasterFixture f;
+  f.Begin();
+  DrawClipSpace(f, cases[3].v, GPU_PT_TRIANGLELIST);
+  f.End();
+  EXPECT_EQ(f.Pixel(16, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(16, 12), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(16, 20), 0xFF000000u);
+  EXPECT_EQ(f.Pixel(16, 28), 0xFF000000u);
+}
+
+TEST(GpuRasterCoverage, NonFiniteAndFarVerticesAreSafe) {
+  const float inf = INFINITY, nan = NAN;
+  struct Case {
+    const char* name;
+    std::vector<TVertex> v;
+    bool drawsSomething;
+  } cases[] = {
+      {"nan", {V(nan, 2), V(10, 2), V(2, 10)}, false},
+      {"inf", {V(2, 2), V(inf, 2), V(2, -inf)}, false},
+      {"nan depth", {V(2, 2, ~0u, 0, 0, nan), V(10, 2), V(2, 10)}, false},
+      {"far but finite", {V(-1e30f, -1e30f), V(1e30f, -1e30f), V(0, 1e30f)}, true},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t type : {GPU_PT_TRIANGLELIST, GPU_PT_LINESTRIP}) {
+      RasterFixture f;
+      f.Begin();
+      f.Draw(type, c.v);
+      f.End();
+      int lit = 0;
+      for (std::uint32_t p : f.capture.Pixels())
+        lit += p != 0xFF000000u;
+      // Strips may hold finite segments between the bad vertices.
+      if (!c.drawsSomething && type == GPU_PT_TRIANGLELIST) {
+        EXPECT_EQ(lit, 0) << c.name;
+      }
+    }
+  }
+  RasterFixture f;
+  f.Begin();
+  DrawClipSpace(f, {{nan, 0, 0.5f, 1, ~0u}, {1, 0, 0.5f, inf, ~0u}, {0, 1, nan, 1, ~0u}},
+                GPU_PT_TRIANGLELIST);
+  f.End();
+  for (std::uint32_t p : f.capture.Pixels())
+    EXPECT_EQ(p, 0xFF000000u);
+}
+
+TEST(GpuRasterCoverage, LinesLeaveOutTheirLastPixel) {
+  RasterFixture f;
+  f.Begin();
+  f.Draw(GPU_PT_LINELIST, {V(2, 3), V(10, 3), V(12, 20), V(12, 8)});
+  f.Draw(GPU_PT_LINESTRIP, {V(20, 20), V(28, 20), V(28, 28)});
+  f.End();
+  for (std::uint32_t x = 0; x < 32; ++x)
+    EXPECT_EQ(f.Pixel(x, 3) == 0xFFFFFFFFu, x >= 2 && x < 10) << x;
+  for (std::uint32_t y = 0; y < 32; ++y)
+    EXPECT_EQ(f.Pixel(12, y) == 0xFFFFFFFFu, y > 8 && y <= 20) << y;
+  EXPECT_EQ(f.Pixel(27, 20), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(28, 20), 0xFFFFFFFFu);  // the strip's corner, drawn by its second line
+  EXPECT_EQ(f.Pixel(28, 27), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(28, 28), 0xFF000000u);
+}
+
+TEST(GpuRasterCoverage, WireframeDrawsEdgesOnly) {
+  RasterFixture f;
+  f.device->SetRenderState(GPU_RS_FILLMODE, GPU_FILL_WIREFRAME);
+  f.Begin();
+  f.Draw(GPU_PT_TRIANGLELIST, {V(4, 4), V(24, 4), V(4, 24)});
+  f.End();
+  EXPECT_EQ(f.Pixel(10, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(4, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Pixel(14, 14), 0xFFFFFFFFu);  // on the slanted edge
+  EXPECT_EQ(f.Pixel(8, 8), 0xFF000000u);    // inside
+}
+
+TEST(GpuRasterCoverage, ViewportLimitsDrawing) {
+  RasterFixture f;
+  const GpuViewport vp = {8, 4, 10, 12, 0, 1};
+  f.device->SetViewport(&vp);
+  f.Begin();
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(-100, -100, 100, 100));
+  f.End();
+  int lit = 0;
+  for (std::uint32_t y = 0; y < 32; ++y)
+    for (std::uint32_t x = 0; x < 32; ++x)
+      if (f.Pixel(x, y) == 0xFFFFFFFFu) {
+        ++lit;
+        EXPECT_TRUE(x >= 8 && x < 18 && y >= 4 && y < 16) << x << ", " << y;
+      }
+  EXPECT_EQ(lit, 120);
+}
+
+// ---------------------------------------------------------------- per-pixel rules
+
+TEST(GpuRasterPixel, DepthCompareFunctions) {
+  // The buffer holds 0.5; the fragment is nearer, equal or farther.
+  struct Case {
+    std::uint32_t func;
+    bool nearer, equal, farther;
+  } cases[] = {
+      {GPU_CMP_NEVER, false, false, false},      {GPU_CMP_LESS, true, false, false},
+      {GPU_CMP_EQUAL, false, true, false},       {GPU_CMP_LESSEQUAL, true, true, false},
+      {GPU_CMP_GREATER, false, false, true},     {GPU_CMP_NOTEQUAL, true, false, true},
+      {GPU_CMP_GREATEREQUAL, false, true, true}, {GPU_CMP_ALWAYS, true, true, true},
+  };
+  for (std::uint32_t depthFormat : {GPU_FMT_D24S8, GPU_FMT_D16}) {
+    for (const Case& c : cases) {
+      const float zs[] = {0.25f, 0.5f, 0.75f};
+      const bool want[] = {c.nearer, c.equal, c.farther};
+      for (int i = 0; i < 3; ++i) {
+        RasterFixture f(1, 32, 32, depthFormat);
+        f.device->SetRenderState(GPU_RS_ZENABLE, 1);
+        f.device->Clear(0, nullptr, GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 0.5f, 0);
+        f.device->SetRenderState(GPU_RS_ZFUNC, c.func);
+        f.device->BeginScene();
+        f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 8, 8, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 1, 1, zs[i]));
+        f.End();
+        EXPECT_EQ(f.Pixel(4, 4) == 0xFFFFFFFFu, want[i])
+            << "func " << c.func << " z " << zs[i] << " format " << depthFormat;
+      }
+    }
+  }
+}
+
+TEST(GpuRasterPixel, DepthWriteAndBias) {
+  RasterFixture f;
+  f.device->SetRenderState(GPU_RS_ZENABLE, 1);
+  f.Begin();
+  // Near red quad first, then a farther green one: red stays.
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 8, 8, 0xFFFF0000u, 0xFFFF0000u, 0, 0, 1, 1, 0.3f));
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 8, 8, 0xFF00FF00u, 0xFF00FF00u, 0, 0, 1, 1, 0.4f));
+  // With writes off the blue quad passes but leaves the depth alone.
+  f.device->SetRenderState(GPU_RS_ZWRITEENABLE, 0);
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(8, 0, 16, 8, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 1, 1, 0.2f));
+  f.device->SetRenderState(GPU_RS_ZWRITEENABLE, 1);
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(8, 0, 16, 8, 0xFFFFFF00u, 0xFFFFFF00u, 0, 0, 1, 1, 0.9f));
+  // An equal-depth pass with a negative bias wins over LESS.
+  f.device->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESS);
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 0, 24, 8, 0xFFFF0000u, 0xFFFF0000u, 0, 0, 1, 1, 0.5f));
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 0, 24, 8, 0xFF00FF00u, 0xFF00FF00u, 0, 0, 1, 1, 0.5f));
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 8, 24, 16, 0xFFFF0000u, 0xFFFF0000u, 0, 0, 1, 1, 0.5f));
+  EXPECT_EQ(f.device->SetRenderState(GPU_RS_DEPTHBIAS, Bits(-1.0f / 65535.0f)), GPU_OK);
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 8, 24, 16, 0xFF0000FFu, 0xFF0000FFu, 0, 0, 1, 1, 0.5f));
+  f.End();
+  EXPECT_EQ(f.Pixel(4, 4), 0xFFFF0000u);
+  EXPECT_EQ(f.Pixel(12, 4), 0xFFFFFF00u);
+  EXPECT_EQ(f.Pixel(20, 4), 0xFFFF0000u);
+  EXPECT_EQ(f.Pixel(20, 12), 0xFF0000FFu);
+}
+
+TEST(GpuRasterPixel, StencilOperations) {
+  struct Case {
+    std::uint32_t op;
+    std::uint32_t before, after;
+  } cases[] = {
+      {GPU_STENCILOP_KEEP, 0x80, 0x80},    {GPU_STENCILOP_ZERO, 0x80, 0x00},
+      {GPU_STENCILOP_REPLACE, 0x80, 0x42}, {GPU_STENCILOP_INCRSAT, 0xFF, 0xFF},
+      {GPU_STENCILOP_INCRSAT, 0x80, 0x81}, {GPU_STENCILOP_DECRSAT, 0x00, 0x00},
+      {GPU_STENCILOP_DECRSAT, 0x80, 0x7F}, {GPU_STENCILOP_INVERT, 0x80, 0x7F},
+      {GPU_STENCILOP_INCR, 0xFF, 0x00},    {GPU_STENCILOP_DECR, 0x00, 0xFF},
+  };
+  // Each op is checked on the three outcomes: stencil fail, depth fail, pass.
+  for (const Case& c : cases) {
+    for (int outcome = 0; outcome < 3; ++outcome) {
+      RasterFixture f;
+      CGpuDevice* d = f.device;
+      d->Clear(0, nullptr, GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL, 0, 0.5f,
+               c.before);
+      d->SetRenderState(GPU_RS_ZENABLE, 1);
+      d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+      d->SetRenderState(GPU_RS_STENCILREF, 0x42);
+      d->SetRenderState(GPU_RS_STENCILFUNC, outcome == 0 ? GPU_CMP_NEVER : GPU_CMP_ALWAYS);
+      d->SetRenderState(outcome == 0   ? GPU_RS_STENCILFAIL
+                        : outcome == 1 ? GPU_RS_STENCILZFAIL
+                                       : GPU_RS_STENCILPASS,
+                        c.op);
+      d->BeginScene();
+      f.Draw(GPU_PT_TRIANGLELIST,
+             Quad(0, 0, 4, 4, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 1, 1, outcome == 1 ? 0.75f : 0.25f));
+      f.End();
+      EXPECT_EQ(f.Stencil(1, 1), c.after) << "op " << c.op << " outcome " << outcome;
+      EXPECT_EQ(f.Stencil(5, 5), c.before);
+      EXPECT_EQ(f.Pixel(1, 1) == 0xFFFFFFFFu, outcome == 2);
+    }
+  }
+}
+
+TEST(GpuRasterPixel, StencilMasksAndCompare) {
+  RasterFixture f;
+  CGpuDevice* d = f.device;
+  d->Clear(0, nullptr, GPU_CLEAR_TARGET | GPU_CLEAR_STENCIL, 0, 1.0f, 0xF3);
+  d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+  d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_EQUAL);
+  d->SetRenderState(GPU_RS_STENCILREF, 0x03);
+  d->SetRenderState(GPU_RS_STENCILMASK, 0x0F);  // compares 3 with 0xF3 & 0x0F = 3
+  d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_ZERO);
+  d->SetRenderState(GPU_RS_STENCILWRITEMASK, 0xF0);  // clears only the high nibble
+  d->BeginScene();
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 4, 4));
+  d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_LESS);  // 3 < 3 fails
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(8, 0, 12, 4));
+  f.End();
+  EXPECT_EQ(f.Stencil(1, 1), 0x03u);
+  EXPECT_EQ(f.Pixel(1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(f.Stencil(9, 1), 0xF3u);
+  EXPECT_EQ(f.Pixel(9, 1), 0xFF000000u);
+}
+
+TEST(GpuRasterPixel, AlphaTest) {
+  struct Case {
+    std::uint32_t func, ref, alpha;
+    bool drawn;
+  } cases[] = {
+      {GPU_CMP_GREATEREQUAL, 128, 128, true}, {GPU_CMP_GREATEREQUAL, 128, 127, false},
+      {GPU_CMP_LESSEQUAL, 127, 127, true},    {GPU_CMP_LESSEQUAL, 127, 128, false},
+      {GPU_CMP_GREATEREQUAL, 0, 0, true},     {GPU_CMP_GREATEREQUAL, 1, 0, false},
+      {GPU_CMP_LESSEQUAL, 254, 255, false},   {GPU_CMP_NOTEQUAL, 192, 192, false},
+      {GPU_CMP_NEVER, 0, 255, false},         {GPU_CMP_ALWAYS, 255, 0, true},
+  };
+  for (const Case& c : cases) {
+    RasterFixture f;
+    f.device->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    f.device->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+    f.device->SetRenderState(GPU_RS_ALPHAFUNC, c.func);
+    f.device->SetRenderState(GPU_RS_ALPHAREF, c.ref);
+    f.device->SetRenderState(GPU_RS_ZENABLE, 1);
+    f.device->SetRenderState(GPU_RS_STENCILENABLE, 1);
+    f.device->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCR);
+    f.Begin();
+    const std::uint32_t colour = c.alpha << 24 | 0xFFFFFF;
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 4, 4, colour, colour));
+    f.End();
+    EXPECT_EQ((f.Pixel(1, 1) & 0xFFFFFF) == 0xFFFFFF, c.drawn)
+        << "func " << c.func << " ref " << c.ref << " alpha " << c.alpha;
+    // A rejected fragment leaves stencil and depth alone.
+    EXPECT_EQ(f.Stencil(1, 1), c.drawn ? 1u : 0u);
+  }
+}
+
+TEST(GpuRasterPixel, BlendFactors) {
+  // Source (r, g, b, a) = (0.8, 0.4, 0.2, 0.6) over destination (0.2, 0.6, 1.0, 0.5)
+  // on an A8R8G8B8 render target.
+  const float s[4] = {204 / 255.0f, 102 / 255.0f, 51 / 255.0f, 153 / 255.0f};
+  const float d[4] = {51 / 255.0f, 153 / 255.0f, 1.0f, 128 / 255.0f};
+  auto factor = [&](std::uint32_t f, int c) -> float {
+    switch (f) {
+      case GPU_BLEND_ZERO:
+        return 0;
+      case GPU_BLEND_ONE:
+        return 1;
+      case GPU_BLEND_SRCCOLOR:
+        return s[c];
+      case GPU_BLEND_INVSRCCOLOR:
+        return 1 - s[c];
+      case GPU_BLEND_SRCALPHA:
+        return s[3];
+      case GPU_BLEND_INVSRCALPHA:
+        return 1 - s[3];
+      case GPU_BLEND_DESTALPHA:
+        return d[3];
+      case GPU_BLEND_INVDESTALPHA:
+        return 1 - d[3];
+      case GPU_BLEND_DESTCOLOR:
+        return d[c];
+      case GPU_BLEND_INVDESTCOLOR:
+        return 1 - d[c];
+      default:
+        return c == 3 ? 1 : std::min(s[3], 1 - d[3]);
+    }
+  };
+  for (std::uint32_t src = GPU_BLEND_ZERO; src <= GPU_BLEND_SRCALPHASAT; ++src) {
+    for (std::uint32_t dst = GPU_BLEND_ZERO; dst <= GPU_BLEND_SRCALPHASAT; ++dst) {
+      RasterFixture f;
+      CGpuSurface* rt = nullptr;
+      ASSERT_EQ(f.device->CreateRenderTarget(8, 8, GPU_FMT_A8R8G8B8, 0, 0, 1, &rt), GPU_OK);
+      f.device->SetRenderTarget(0, rt);
+      f.device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0x803399FFu, 1.0f, 0);
+      f.device->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+      f.device->SetRenderState(GPU_RS_SRCBLEND, src);
+      f.device->SetRenderState(GPU_RS_DESTBLEND, dst);
+      f.device->BeginScene();
+      f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 4, 4, 0x99CC6633u, 0x99CC6633u));
+      f.device->EndScene();
+      std::uint32_t got;
+      std::memcpy(&got, rt->Image().Row(1) + 4, 4);
+      const int shifts[4] = {16, 8, 0, 24};
+      for (int c = 0; c < 4; ++c) {
+        const float want = std::min(1.0f, s[c] * factor(src, c) + d[c] * factor(dst, c));
+        const int w = int(want * 255 + 0.5f), g = int((got >> shifts[c]) & 0xFF);
+        EXPECT_NEAR(g, w, 1) << "src " << src << " dst " << dst << " channel " << c;
+      }
+      std::uint32_t untouched;
+      std::memcpy(&untouched, rt->Image().Row(6) + 24, 4);
+      EXPECT_EQ(untouched, 0x803399FFu);
+      rt->Release();
+    }
+  }
+}
+
+TEST(GpuRasterPixel, ColourWriteMask) {
+  const std::uint32_t masks[] = {0xF, 0x8, 0x0, 0x1, 0x6};
+  for (std::uint32_t mask : masks) {
+    RasterFixture f;
+    CGpuSurface* rt = nullptr;
+    ASSERT_EQ(f.device->CreateRenderTarget(8, 8, GPU_FMT_A8R8G8B8, 0, 0, 1, &rt), GPU_OK);
+    f.device->SetRenderTarget(0, rt);
+    f.device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0x11223344u, 1.0f, 0);
+    f.device->SetRenderState(GPU_RS_COLORWRITEENABLE, mask);
+    f.device->BeginScene();
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 4, 4, 0xAABBCCDDu, 0xAABBCCDDu));
+    f.device->EndScene();
+    std::uint32_t got;
+    std::memcpy(&got, rt->Image().Row(1) + 4, 4);
+    std::uint32_t want = 0;
+    want |= (mask & 8 ? 0xAA000000u : 0x11000000u);
+    want |= (mask & 1 ? 0x00BB0000u : 0x00220000u);
+    want |= (mask & 2 ? 0x0000CC00u : 0x00003300u);
+    want |= (mask & 4 ? 0x000000DDu : 0x00000044u);
+    EXPECT_EQ(got, want) << "mask " << mask;
+    rt->Release();
+  }
+}
+
+TEST(GpuRasterPixel, SixteenBitTargets) {
+  for (std::uint32_t format : {GPU_FMT_R5G6B5, GPU_FMT_X1R5G5B5, GPU_FMT_A1R5G5B5}) {
+    CGpuCaptureTarget capture(8, 8);
+    CGpuFactory* factory = GpuFactoryCreate();
+    GpuPresentParams p = WindowedParams();
+    p.backBufferWidth = p.backBufferHeight = 8;
+    p.backBufferFormat = format;
+    p.windowed = 0;
+    p.target = &capture;
+    CGpuDevice* device = nullptr;
+    if (factory->CreateDevice(0, GPU_DEVTYPE_HAL, &capture, GPU_CREATE_HARDWARE_VERTEXPROCESSING,
+                              &p, &device) != GPU_OK) {
+      factory->Release();
+      continue;  // not a back-buffer format of this adapter
+    }
+    device->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
+    device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device->BeginScene();
+    device->SetFVF(kTFvf);
+    const auto q = Quad(0, 0, 4, 4, 0xFFFF0000u, 0xFFFF0000u);
+    device->DrawPrimitiveUP(GPU_PT_TRIANGLELIST, 2, q.data(), sizeof(TVertex));
+    device->EndScene();
+    device->Present();
+    EXPECT_EQ(capture.Pixel(1, 1), 0xFFFF0000u) << format;
+    EXPECT_EQ(capture.Pixel(5, 5), 0xFF000000u) << format;
+    device->Release();
+    factory->Release();
+  }
+}
+
+// ---------------------------------------------------------------- sampling
+
+TEST(GpuRasterSampler, AddressModes) {
+  // A 4 x 1 texture of distinct grey levels, sampled with point filtering.
+  GpuImage image;
+  image.Allocate(GPU_FMT_A8R8G8B8, 4, 1);
+  const std::uint32_t texels[4] = {0xFF000000u, 0xFF555555u, 0xFFAAAAAAu, 0xFFFFFFFFu};
+  std::memcpy(image.bits.data(), texels, 16);
+  GpuSamplerView view = {};
+  view.faces = 1;
+  view.levels[0][0] = &image;
+  view.width0 = 4;
+  view.height0 = 1;
+  view.format = GPU_FMT_A8R8G8B8;
+  view.fastArgb = true;
+  view.magFilter = view.minFilter = GPU_TEXF_POINT;
+  view.border[0] = 0.25f;
+  view.border[3] = 1.0f;
+  struct Case {
+    std::uint32_t mode;
+    float u;
+    float want;  // red channel
+  } cases[] = {
+      {GPU_TADDRESS_WRAP, 1.125f, 0},       {GPU_TADDRESS_WRAP, -0.125f, 1},
+      {GPU_TADDRESS_MIRROR, 1.125f, 1},     {GPU_TADDRESS_MIRROR, 1.875f, 0},
+      {GPU_TADDRESS_MIRROR, -0.125f, 0},    {GPU_TADDRESS_MIRROR, -0.375f, 1 / 3.0f},
+      {GPU_TADDRESS_CLAMP, 5.0f, 1},        {GPU_TADDRESS_CLAMP, -3.0f, 0},
+      {GPU_TADDRESS_BORDER, 1.125f, 0.25f}, {GPU_TADDRESS_BORDER, 0.625f, 2 / 3.0f},
+      {GPU_TADDRESS_WRAP, 1e30f, 0},
+  };
+  for (const Case& c : cases) {
+    view.addressU = view.addressV = c.mode;
+    float out[4];
+    GpuSample2D(view, c.u, 0.5f, 0, 0, 0, 0, out);
+    EXPECT_NEAR(out[0], c.want, 1e-6) << "mode " << c.mode << " u " << c.u;
+  }
+}
+
+TEST(GpuRasterSampler, BlockCompressedTexels) {
+  // DXT1 block: c0 = pure red (0xF800) > c1 = pure blue (0x001F), four-colour mode.
+  // Row 0 indices 0,1,2,3; other rows index 0.
+  GpuImage dxt1;
+  dxt1.Allocate(GPU_FMT_DXT1, 4, 4);
+  const std::uint8_t b1[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x00, 0x00, 0x00};
+  std::memcpy(dxt1.bits.data(), b1, 8);
+  // The same colours with c0 < c1: three colours and transparent black.
+  GpuImage dxt1a;
+  dxt1a.Allocate(GPU_FMT_DXT1, 4, 4);
+  const std::uint8_t b1a[8] = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0x00, 0x00, 0x00};
+  std::memcpy(dxt1a.bits.data(), b1a, 8);
+  // DXT3: explicit alpha 0x0..0xF along row 0; colour block of red only.
+  GpuImage dxt3;
+  dxt3.Allocate(GPU_FMT_DXT3, 4, 4);
+  const std::uint8_t b3[16] = {0x50, 0xFA, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+  std::memcpy(dxt3.bits.data(), b3, 16);
+  // DXT5: alpha 200 / 100 in eight-step mode; row 0 codes 0, 1, 2, 7.
+  GpuImage dxt5;
+  dxt5.Allocate(GPU_FMT_DXT5, 4, 4);
+  // Codes for texels 0..3: 0, 1, 2, 7 -> bits 000 001 010 111 = 0b111010001000.
+  const std::uint8_t b5[16] = {200,  100,  0x88, 0x0E, 0, 0, 0, 0,
+                               0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+  std::memcpy(dxt5.bits.data(), b5, 16);
+  struct Case {
+    const GpuImage* image;
+    std::uint32_t x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {&dxt1, 0, 0, 0xFFFF0000u},  {&dxt1, 1, 0, 0xFF0000FFu},
+      {&dxt1, 2, 0, 0xFFAA0055u},  {&dxt1, 3, 0, 0xFF5500AAu},
+      {&dxt1, 3, 3, 0xFFFF0000u},  {&dxt1a, 2, 0, 0xFF800080u},
+      {&dxt1a, 3, 0, 0x00000000u}, {&dxt3, 0, 0, 0x00FF0000u},
+      {&dxt3, 1, 0, 0x55FF0000u},  {&dxt3, 2, 0, 0xAAFF0000u},
+      {&dxt3, 3, 0, 0xFFFF0000u},  {&dxt3, 3, 1, 0x00FF0000u},
+      {&dxt5, 0, 0, 0xC8FF0000u},  {&dxt5, 1, 0, 0x64FF0000u},
+      {&dxt5, 2, 0, 0xBAFF0000u},  {&dxt5, 3, 0, 0x64FF0000u + 0x0E000000u},
+  };
+  for (const Case& c : cases) {
+    float out[4];
+    GpuTexelFetch(*c.image, c.x, c.y, out);
+    const std::uint32_t got =
+        std::uint32_t(out[3] * 255 + 0.5f) << 24 | std::uint32_t(out[0] * 255 + 0.5f) << 16 |
+        std::uint32_t(out[1] * 255 + 0.5f) << 8 | std::uint32_t(out[2] * 255 + 0.5f);
+    EXPECT_EQ(got, c.want) << std::hex << "format " << c.image->format << " at " << c.x << ","
+                           << c.y;
+  }
+}
+
+// ---------------------------------------------------------------- png
+
+TEST(GpuPng, RoundTripAndDamage) {
+  std::vector<std::uint32_t> pixels(7 * 5);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = std::uint32_t(i * 0x01030507u) ^ 0x80402010u;
+  std::vector<std::uint8_t> png = GpuPngEncode(7, 5, pixels.data());
+  std::uint32_t w = 0, h = 0;
+  std::vector<std::uint32_t> back;
+  ASSERT_TRUE(GpuPngDecode(png.data(), png.size(), &w, &h, &back));
+  EXPECT_EQ(w, 7u);
+  EXPECT_EQ(h, 5u);
+  EXPECT_EQ(back, pixels);
+  // Truncated, a flipped byte (CRC), or a wrong signature: refused.
+  EXPECT_FALSE(GpuPngDecode(png.data(), png.size() - 5, &w, &h, &back));
+  std::vector<std::uint8_t> flipped = png;
+  flipped[40] ^= 0x10;
+  EXPECT_FALSE(GpuPngDecode(flipped.data(), flipped.size(), &w, &h, &back));
+  std::vector<std::uint8_t> wrong = png;
+  wrong[1] = 'Q';
+  EXPECT_FALSE(GpuPngDecode(wrong.data(), wrong.size(), &w, &h, &back));
+  EXPECT_FALSE(GpuPngDecode(png.data(), 4, &w, &h, &back));
+}
+
+// ---------------------------------------------------------------- golden pictures
+
+class GpuRasterGolden : public ::testing::TestWithParam<std::uint32_t> {};
+
+// A textured quad with gradient diffuse under one stage setting.
+struct StageCase {
+  const char* name;
+  std::uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+};
+
+TEST_P(GpuRasterGolden, TextureStageOps) {
+  const StageCase cases[] = {
+      {"stage_selectarg1", GPU_TOP_SELECTARG1, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, GPU_TOP_SELECTARG1,
+       GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_selectarg2", GPU_TOP_SELECTARG2, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, GPU_TOP_SELECTARG2,
+       GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_modulate", GPU_TOP_MODULATE, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, GPU_TOP_MODULATE,
+       GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_modulate2x", GPU_TOP_MODULATE2X, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, GPU_TOP_MODULATE2X,
+       GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_add", GPU_TOP_ADD, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, GPU_TOP_ADD, GPU_TA_TEXTURE,
+       GPU_TA_DIFFUSE},
+      {"stage_addsmooth", GPU_TOP_ADDSMOOTH, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, GPU_TOP_ADDSMOOTH,
+       GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_blendtexturealpha", GPU_TOP_BLENDTEXTUREALPHA, GPU_TA_TEXTURE, GPU_TA_DIFFUSE,
+       GPU_TOP_SELECTARG1, GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_blendtexturealphapm", GPU_TOP_BLENDTEXTUREALPHAPM, GPU_TA_TEXTURE, GPU_TA_DIFFUSE,
+       GPU_TOP_SELECTARG2, GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_blendcurrentalpha", GPU_TOP_BLENDCURRENTALPHA, GPU_TA_TEXTURE, GPU_TA_TFACTOR,
+       GPU_TOP_SELECTARG1, GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_modulatealpha_addcolor", GPU_TOP_MODULATEALPHA_ADDCOLOR, GPU_TA_TEXTURE,
+       GPU_TA_DIFFUSE, GPU_TOP_MODULATEALPHA_ADDCOLOR, GPU_TA_TEXTURE, GPU_TA_DIFFUSE},
+      {"stage_complement_tfactor", GPU_TOP_MODULATE, GPU_TA_TEXTURE | GPU_TA_COMPLEMENT,
+       GPU_TA_TFACTOR, GPU_TOP_SELECTARG2, GPU_TA_TEXTURE, GPU_TA_TFACTOR | GPU_TA_COMPLEMENT},
+      {"stage_current_specular", GPU_TOP_ADD, GPU_TA_CURRENT, GPU_TA_SPECULAR, GPU_TOP_SELECTARG1,
+       GPU_TA_CURRENT, GPU_TA_DIFFUSE},
+  };
+  for (const StageCase& c : cases) {
+    RasterFixture f(GetParam());
+    CGpuTexture* tex = f.Texture(8, 8, 1, CheckerTexel);
+    CGpuDevice* d = f.device;
+    d->SetTexture(0, tex);
+    d->SetTextureStageState(0, GPU_TSS_COLOROP, c.colorOp);
+    d->SetTextureStageState(0, GPU_TSS_COLORARG1, c.colorArg1);
+    d->SetTextureStageState(0, GPU_TSS_COLORARG2, c.colorArg2);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAOP, c.alphaOp);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAARG1, c.alphaArg1);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAARG2, c.alphaArg2);
+    d->SetRenderState(GPU_RS_TEXTUREFACTOR, 0x8040C0FFu);
+    // Show alpha too: blend over a grey background with SRCALPHA/INVSRCALPHA
+    // in the right half; the left half shows colour alone.
+    f.Begin(0xFF808080u);
+    std::vector<TVertex> q = Quad(0, 0, 16, 32, 0xFFFF8040u, 0x4020A0E0u);
+    for (TVertex& v : q)
+      v.specular = 0x00402010u;
+    f.Draw(GPU_PT_TRIANGLELIST, q);
+    d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+    d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+    q = Quad(16, 0, 32, 32, 0xFFFF8040u, 0x4020A0E0u);
+    for (TVertex& v : q)
+      v.specular = 0x00402010u;
+    f.Draw(GPU_PT_TRIANGLELIST, q);
+    f.End();
+    ExpectGolden(f.capture, c.name);
+  }
+}
+
+TEST_P(GpuRasterGolden, BumpEnvironmentMapping) {
+  RasterFixture f(GetParam());
+  CGpuDevice* d = f.device;
+  // Stage 0: V8U8 offsets in a ripple; stage 1: the checker, moved by them.
+  CGpuTexture* bump = nullptr;
+  d->CreateTexture(8, 8, 1, 0, GPU_FMT_V8U8, GPU_POOL_MANAGED, &bump);
+  f.textures.push_back(bump);
+  for (std::uint32_t y = 0; y < 8; ++y)
+    for (std::uint32_t x = 0; x < 8; ++x) {
+      std::uint8_t* p = bump->Level(0, 0).Row(y) + x * 2;
+      p[0] = std::uint8_t(std::int8_t(std::lround(std::sin(x * 0.8) * 120)));
+      p[1] = std::uint8_t(std::int8_t(std::lround(std::cos(y * 0.8) * 120)));
+    }
+  d->SetTexture(0, bump);
+  d->SetTexture(1, f.Texture(8, 8, 1, CheckerTexel));
+  d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_BUMPENVMAP);
+  d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT00, Bits(0.125f));
+  d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT01, Bits(0.0f));
+  d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT10, Bits(0.0f));
+  d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT11, Bits(0.125f));
+  d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+  d->SetTextureStageState(1, GPU_TSS_TEXCOORDINDEX, 1);
+  f.Begin();
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 2, 2));
+  f.End();
+  ExpectGolden(f.capture, "bump_envmap");
+}
+
+TEST_P(GpuRasterGolden, BlendModesOfTheBackEnd) {
+  const struct {
+    const char* name;
+    std::uint32_t src, dst;
+  } modes[] = {
+      {"blend_one_zero", GPU_BLEND_ONE, GPU_BLEND_ZERO},
+      {"blend_one_one", GPU_BLEND_ONE, GPU_BLEND_ONE},
+      {"blend_srcalpha_one", GPU_BLEND_SRCALPHA, GPU_BLEND_ONE},
+      {"blend_one_srcalpha", GPU_BLEND_ONE, GPU_BLEND_SRCALPHA},
+      {"blend_one_invsrccolor", GPU_BLEND_ONE, GPU_BLEND_INVSRCCOLOR},
+      {"blend_srcalpha_invsrcalpha", GPU_BLEND_SRCALPHA, GPU_BLEND_INVSRCALPHA},
+      {"blend_invsrcalpha_srcalpha", GPU_BLEND_INVSRCALPHA, GPU_BLEND_SRCALPHA},
+      {"blend_srccolor_invsrccolor", GPU_BLEND_SRCCOLOR, GPU_BLEND_INVSRCCOLOR},
+      {"blend_invsrccolor_srccolor", GPU_BLEND_INVSRCCOLOR, GPU_BLEND_SRCCOLOR},
+      {"blend_one_invsrcalpha", GPU_BLEND_ONE, GPU_BLEND_INVSRCALPHA},
+      {"blend_invsrcalpha_one", GPU_BLEND_INVSRCALPHA, GPU_BLEND_ONE},
+      {"blend_destcolor_zero", GPU_BLEND_DESTCOLOR, GPU_BLEND_ZERO},
+      {"blend_destcolor_srccolor", GPU_BLEND_DESTCOLOR, GPU_BLEND_SRCCOLOR},
+      {"blend_zero_invsrccolor", GPU_BLEND_ZERO, GPU_BLEND_INVSRCCOLOR},
+      {"blend_zero_one", GPU_BLEND_ZERO, GPU_BLEND_ONE},
+      {"blend_zero_zero", GPU_BLEND_ZERO, GPU_BLEND_ZERO},
+  };
+  for (const auto& m : modes) {
+    RasterFixture f(GetParam());
+    CGpuDevice* d = f.device;
+    d->SetTexture(0, f.Texture(8, 8, 1, CheckerTexel));
+    f.Begin();
+    // Background: horizontal colour ramp.
+    d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    std::vector<TVertex> bg = {V(0, 0, 0xFF2040C0u),   V(32, 0, 0xFFE0C020u),
+                               V(0, 32, 0xFF2040C0u),  V(32, 0, 0xFFE0C020u),
+                               V(32, 32, 0xFFE0C020u), V(0, 32, 0xFF2040C0u)};
+    f.Draw(GPU_PT_TRIANGLELIST, bg);
+    // Foreground: the checker modulated by a vertical ramp with alpha.
+    d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_MODULATE);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GPU_RS_SRCBLEND, m.src);
+    d->SetRenderState(GPU_RS_DESTBLEND, m.dst);
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(4, 4, 28, 28, 0xFFFFFFFFu, 0x10FF8080u));
+    f.End();
+    ExpectGolden(f.capture, m.name);
+  }
+}
+
+TEST_P(GpuRasterGolden, FogOnAndOff) {
+  for (bool fog : {false, true}) {
+    RasterFixture f(GetParam());
+    CGpuDevice* d = f.device;
+    d->SetTexture(0, f.Texture(8, 8, 1, CheckerTexel));
+    d->SetRenderState(GPU_RS_FOGENABLE, fog ? 1 : 0);
+    d->SetRenderState(GPU_RS_FOGCOLOR, 0xFF7F7F7Fu);
+    f.Begin();
+    // Fog factor (specular alpha) from 1 at the left to 0 at the right.
+    std::vector<TVertex> q = Quad(0, 0, 32, 32);
+    for (TVertex& v : q)
+      v.specular = v.x == 0 ? 0xFF000000u : 0x00000000u;
+    f.Draw(GPU_PT_TRIANGLELIST, q);
+    f.End();
+    ExpectGolden(f.capture, fog ? "fog_on" : "fog_off");
+  }
+}
+
+TEST_P(GpuRasterGolden, AlphaTestAndStencilMask) {
+  RasterFixture f(GetParam());
+  CGpuDevice* d = f.device;
+  d->SetTexture(0, f.Texture(8, 8, 1, CheckerTexel));
+  f.Begin();
+  // Pass 1: write stencil 1 where the texture's alpha >= 128 (alpha test).
+  d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+  d->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+  d->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_GREATEREQUAL);
+  d->SetRenderState(GPU_RS_ALPHAREF, 128);
+  d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+  d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_REPLACE);
+  d->SetRenderState(GPU_RS_STENCILREF, 1);
+  d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0);
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32));
+  // Pass 2: a colour ramp only where the stencil is 1.
+  d->SetRenderState(GPU_RS_ALPHATESTENABLE, 0);
+  d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0xF);
+  d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_KEEP);
+  d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_EQUAL);
+  d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+  f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, 0xFFFF0000u, 0xFF0000FFu));
+  f.End();
+  ExpectGolden(f.capture, "alphatest_stencil");
+}
+
+TEST_P(GpuRasterGolden, DepthInterpenetration) {
+  RasterFixture f(GetParam());
+  CGpuDevice* d = f.device;
+  d->SetRenderState(GPU_RS_ZENABLE, 1);
+  f.Begin();
+  // Two triangles crossing in depth: the visible boundary is their intersection.
+  std::vector<TVertex> a = {V(0, 2, 0xFFFF4000u, 0, 0, 0.1f), V(31, 16, 0xFFFF4000u, 0, 0, 0.9f),
+                            V(0, 30, 0xFFFF4000u, 0, 0, 0.1f)};
+  std::vector<TVertex> b = {V(31, 2, 0xFF0040FFu, 0, 0, 0.1f), V(0, 16, 0xFF0040FFu, 0, 0, 0.9f),
+                            V(31, 30, 0xFF0040FFu, 0, 0, 0.1f)};
+  d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+  f.Draw(GPU_PT_TRIANGLELIST, a);
+  f.Draw(GPU_PT_TRIANGLELIST, b);
+  f.End();
+  ExpectGolden(f.capture, "depth_interpenetration");
+}
+
+TEST_P(GpuRasterGolden, FiltersAndMipLevels) {
+  const struct {
+    const char* name;
+    std::uint32_t mag, min, mip;
+    float bias;
+    std::uint32_t maxMip, lod;
+  } cases[] = {
+      {"filter_point", GPU_TEXF_POINT, GPU_TEXF_POINT, GPU_TEXF_NONE, 0, 0, 0},
+      {"filter_bilinear", GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_NONE, 0, 0, 0},
+      {"filter_mip_point", GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_POINT, 0, 0, 0},
+      {"filter_trilinear", GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, 0, 0, 0},
+      {"filter_trilinear_bias", GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, 0.5f, 0, 0},
+      {"filter_maxmiplevel", GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, 0, 2, 0},
+      {"filter_setlod", GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_POINT, 0, 0, 3},
+  };
+  for (const auto& c : cases) {
+    RasterFixture f(GetParam());
+    CGpuDevice* d = f.device;
+    CGpuTexture* tex = f.Texture(32, 32, 0, LevelTexel);
+    tex->SetLOD(c.lod);
+    d->SetTexture(0, tex);
+    d->SetSamplerState(0, GPU_SAMP_MAGFILTER, c.mag);
+    d->SetSamplerState(0, GPU_SAMP_MINFILTER, c.min);
+    d->SetSamplerState(0, GPU_SAMP_MIPFILTER, c.mip);
+    d->SetSamplerState(0, GPU_SAMP_MIPMAPLODBIAS, Bits(c.bias));
+    d->SetSamplerState(0, GPU_SAMP_MAXMIPLEVEL, c.maxMip);
+    f.Begin();
+    // A floor in perspective: magnified at the bottom, minified far up.
+    std::vector<TVertex> q = {
+        {2, 30, 0.5f, 1.0f, ~0u, 0, 0, 0, 0, 0},      {30, 30, 0.5f, 1.0f, ~0u, 0, 1, 0, 0, 0},
+        {13, 2, 0.5f, 1.0f / 16, ~0u, 0, 0, 8, 0, 0}, {30, 30, 0.5f, 1.0f, ~0u, 0, 1, 0, 0, 0},
+        {19, 2, 0.5f, 1.0f / 16, ~0u, 0, 1, 8, 0, 0}, {13, 2, 0.5f, 1.0f / 16, ~0u, 0, 0, 8, 0, 0},
+    };
+    f.Draw(GPU_PT_TRIANGLELIST, q);
+    f.End();
+    ExpectGolden(f.capture, c.name);
+  }
+}
+
+TEST_P(GpuRasterGolden, AddressModes) {
+  const struct {
+    const char* name;
+    std::uint32_t mode;
+  } cases[] = {{"address_wrap", GPU_TADDRESS_WRAP},
+               {"address_mirror", GPU_TADDRESS_MIRROR},
+               {"address_clamp", GPU_TADDRESS_CLAMP},
+               {"address_border", GPU_TADDRESS_BORDER}};
+  for (const auto& c : cases) {
+    RasterFixture f(GetParam());
+    CGpuDevice* d = f.device;
+    d->SetTexture(0, f.Texture(8, 8, 1, CheckerTexel));
+    d->SetSamplerState(0, GPU_SAMP_ADDRESSU, c.mode);
+    d->SetSamplerState(0, GPU_SAMP_ADDRESSV, c.mode);
+    d->SetSamplerState(0, GPU_SAMP_BORDERCOLOR, 0xFF20E040u);
+    d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);
+    f.Begin();
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, ~0u, ~0u, -1.0f, -0.5f, 2.0f, 1.5f));
+    f.End();
+    ExpectGolden(f.capture, c.name);
+  }
+}
+
+TEST_P(GpuRasterGolden, TextureFormats) {
+  // One texture per stored format, each filled through the format's writer
+  // (or raw blocks), drawn as a 16 x 16 cell of a 32 x 32 picture per pair.
+  const std::uint32_t formats[] = {
+      GPU_FMT_A8R8G8B8, GPU_FMT_X8R8G8B8, GPU_FMT_R5G6B5, GPU_FMT_A1R5G5B5, GPU_FMT_A4R4G4B4,
+      GPU_FMT_L8,       GPU_FMT_A8L8,     GPU_FMT_DXT1,   GPU_FMT_DXT3,     GPU_FMT_DXT5};
+  RasterFixture f(GetParam(), 64, 48);
+  CGpuDevice* d = f.device;
+  d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);
+  d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+  d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+  d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+  d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+  f.Begin(0xFF404040u);
+  int cell = 0;
+  for (std::uint32_t format : formats) {
+    CGpuTexture* tex = nullptr;
+    ASSERT_EQ(d->CreateTexture(8, 8, 1, 0, format, GPU_POOL_MANAGED, &tex), GPU_OK) << format;
+    f.textures.push_back(tex);
+    GpuImage& image = tex->Level(0, 0);
+    if (GpuFormatIsCompressed(format)) {
+      // Two blocks per row, each with its own end colours and alpha.
+      for (std::size_t i = 0; i < image.bits.size(); ++i)
+        image.bits[i] = std::uint8_t(i * 37 + 11);
+    } else {
+      for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x)
+          GpuFormatWriteArgb(format, CheckerTexel(0, x, y),
+                             image.Row(y) + x * GpuFormatGetInfo(format)->bytesPerPixel);
+    }
+    d->SetTexture(0, tex);
+    const float x0 = float(cell % 5) * 12 + 2, y0 = float(cell / 5) * 24 + 2;
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(x0, y0, x0 + 10, y0 + 20));
+    ++cell;
+  }
+  f.End();
+  ExpectGolden(f.capture, "texture_formats");
+}
+
+TEST_P(GpuRasterGolden, CubeMapAndProjectedCoordinates) {
+  RasterFixture f(GetParam());
+  CGpuDevice* d = f.device;
+  CGpuCubeTexture* cube = nullptr;
+  ASSERT_EQ(d->CreateCubeTexture(4, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, &cube), GPU_OK);
+  f.textures.push_back(cube);
+  const std::uint32_t faceColours[6] = {0xFFFF0000u, 0xFF00FFFFu, 0xFF00FF00u,
+                                        0xFFFF00FFu, 0xFF0000FFu, 0xFFFFFF00u};
+  for (std::uint32_t face = 0; face < 6; ++face) {
+    GpuImage& image = cube->Level(face, 0);
+    for (std::uint32_t y = 0; y < 4; ++y)
+      for (std::uint32_t x = 0; x < 4; ++x) {
+        // Darker towards texel (0, 0) so that orientation shows.
+        const std::uint32_t k = 0x40 + (x + y) * 0x20;
+        const std::uint32_t c = faceColours[face];
+        const std::uint32_t argb = 0xFF000000u | (((c >> 16) & 0xFF) * k / 255) << 16 |
+                                   (((c >> 8) & 0xFF) * k / 255) << 8 | ((c & 0xFF) * k / 255);
+        std::memcpy(image.Row(y) + x * 4, &argb, 4);
+      }
+  }
+  d->SetTexture(0, cube);
+  d->SetSamplerState(0, GPU_SAMP_MAGFILTER, GPU_TEXF_POINT);
+  d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);
+  f.Begin();
+  // Upper half: directions sweep around the horizon (through +X, +Z, -X)
+  // and from up to down.
+  auto dir = [](float x, float y, float a, float b) {
+    return T4Vertex{x, y, 0.5f, 1, ~0u, {std::cos(a), b, std::sin(a), 1}};
+  };
+  std::vector<T4Vertex> v = {dir(0, 0, 0, 1.5f),       dir(32, 0, 3.0f, 1.5f),
+                             dir(0, 16, 0, -1.5f),     dir(32, 0, 3.0f, 1.5f),
+                             dir(32, 16, 3.0f, -1.5f), dir(0, 16, 0, -1.5f)};
+  f.Draw4(v);
+  // Lower half: a 2-D checker with projected coordinates (q varies).
+  d->SetTexture(0, f.Texture(8, 8, 1, CheckerTexel));
+  d->SetTextureStageState(0, GPU_TSS_TEXTURETRANSFORMFLAGS, GPU_TTFF_PROJECTED);
+  auto proj = [](float x, float y, float u, float vv, float q) {
+    return T4Vertex{x, y, 0.5f, 1, ~0u, {u * q, vv * q, 0, q}};
+  };
+  v = {proj(0, 16, 0, 0, 1),  proj(32, 16, 1, 0, 4), proj(0, 32, 0, 1, 1),
+       proj(32, 16, 1, 0, 4), proj(32, 32, 1, 1, 4), proj(0, 32, 0, 1, 1)};
+  f.Draw4(v);
+  f.End();
+  ExpectGolden(f.capture, "cube_projected");
+}
+
+// A sphere through the generated lit, textured, fogged vs_1_1 shader.
+void DrawLitSphere(RasterFixture& f) {
+  CGpuDevice* d = f.device;
+  const std::vector<std::uint32_t> tokens = GeneratedLitShader();
+  CGpuVertexShader* shader = nullptr;
+  ASSERT_EQ(d->CreateVertexShader(tokens.data(), tokens.size(), &shader), GPU_OK);
+  struct MeshVertex {
+    float p[3], n[3], t[2];
+  };
+  std::vector<MeshVertex> verts;
+  std::vector<std::uint16_t> indices;
+  const int rings = 10, segments = 14;
+  for (int r = 0; r <= rings; ++r) {
+    for (int s = 0; s <= segments; ++s) {
+      const float th = float(M_PI) * r / rings, ph = 2 * float(M_PI) * s / segments;
+      const float n[3] = {std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)};
+      verts.push_back({{n[0] * 0.8f, n[1] * 0.8f, n[2] * 0.8f + 2.5f},
+                       {n[0], n[1], n[2]},
+                       {float(s) / segments * 4, float(r) / rings * 2}});
+    }
+  }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const std::uint16_t a = std::uint16_t(r * (segments + 1) + s), b = a + 1,
+                          c = std::uint16_t(a + segments + 1), e = c + 1;
+      indices.insert(indices.end(), {a, b, c, b, e, c});
+    }
+  CGpuVertexBuffer* vb = nullptr;
+  CGpuIndexBuffer* ib = nullptr;
+  d->CreateVertexBuffer(std::uint32_t(verts.size() * sizeof(MeshVertex)), GPU_USAGE_WRITEONLY, 0,
+                        GPU_POOL_MANAGED, &vb);
+  d->CreateIndexBuffer(std::uint32_t(indices.size() * 2), GPU_USAGE_WRITEONLY, GPU_FMT_INDEX16,
+                       GPU_POOL_MANAGED, &ib);
+  void* p = nullptr;
+  vb->Lock(0, 0, &p, 0);
+  std::memcpy(p, verts.data(), verts.size() * sizeof(MeshVertex));
+  vb->Unlock();
+  ib->Lock(0, 0, &p, 0);
+  std::memcpy(p, indices.data(), indices.size() * 2);
+  ib->Unlock();
+  d->SetFVF(GPU_FVF_XYZ | GPU_FVF_NORMAL | (1 << 8));
+  d->SetVertexShader(shader);
+  // The shader's constants, with a depth row that spreads the sphere's
+  // depth over the buffer (z / w = 0.5 - 0.75 / z).
+  float constants[14][4];
+  std::memcpy(constants, kGeneratedLitConstants, sizeof(constants));
+  const float depthRow[4] = {0, 0, 0.5f, -0.75f};
+  std::memcpy(constants[2], depthRow, sizeof(depthRow));
+  d->SetVertexShaderConstantF(0, &constants[0][0], 14);
+  d->SetStreamSource(0, vb, 0, sizeof(MeshVertex));
+  d->SetIndices(ib);
+  d->SetTexture(0, f.Texture(8, 8, 0, CheckerTexel));
+  d->SetSamplerState(0, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+  d->SetSamplerState(0, GPU_SAMP_MINFILTER, GPU_TEXF_LINEAR);
+  d->SetSamplerState(0, GPU_SAMP_MIPFILTER, GPU_TEXF_LINEAR);
+  d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+  d->SetRenderState(GPU_RS_ZENABLE, 1);
+  d->SetRenderState(GPU_RS_FOGENABLE, 1);
+  d->SetRenderState(GPU_RS_FOGCOLOR, 0xFF406080u);
+  d->DrawIndexedPrimitive(GPU_PT_TRIANGLELIST, 0, 0, std::uint32_t(verts.size()), 0,
+                          std::uint32_t(indices.size() / 3));
+  d->SetVertexShader(nullptr);
+  d->SetStreamSource(0, nullptr, 0, 0);
+  d->SetIndices(nullptr);
+  shader->Release();
+  vb->Release();
+  ib->Release();
+}
+
+TEST_P(GpuRasterGolden, LitTexturedMeshThroughGeneratedShader) {
+  RasterFixture f(GetParam(), 48, 48);
+  f.Begin(0xFF102030u);
+  DrawLitSphere(f);
+  f.End();
+  ExpectGolden(f.capture, "lit_mesh");
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, GpuRasterGolden, ::testing::Values(1u, 8u));
+
+// ---------------------------------------------------------------- threads
+
+TEST(GpuRasterThreads, LargeDrawsMatchOneThread) {
+  // Many overlapping, blended, depth-tested triangles: large enough to be
+  // shared among threads, and order-dependent everywhere.
+  std::uint64_t hashes[3] = {};
+  const std::uint32_t threadCounts[3] = {1, 3, 8};
+  for (int i = 0; i < 3; ++i) {
+    RasterFixture f(threadCounts[i], 256, 192);
+    CGpuDevice* d = f.device;
+    d->SetTexture(0, f.Texture(32, 32, 0, CheckerTexel));
+    d->SetSamplerState(0, GPU_SAMP_MINFILTER, GPU_TEXF_LINEAR);
+    d->SetSamplerState(0, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+    d->SetSamplerState(0, GPU_SAMP_MIPFILTER, GPU_TEXF_LINEAR);
+    d->SetRenderState(GPU_RS_ZENABLE, 1);
+    d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESSEQUAL);
+    d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+    d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+    f.Begin();
+    std::vector<TVertex> v;
+    std::uint32_t seed = 12345;
+    auto rnd = [&] {
+      seed = seed * 1103515245u + 12345u;
+      return float((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int t = 0; t < 3000; ++t) {
+      const float cx = rnd() * 300 - 20, cy = rnd() * 230 - 20, r = 4 + rnd() * 40;
+      for (int k = 0; k < 3; ++k) {
+        const float a = rnd() * 6.3f;
+        TVertex vert =
+            V(cx + r * std::cos(a), cy + r * std::sin(a),
+              std::uint32_t(rnd() * 0xFFFFFF) | 0x80000000u, rnd() * 3, rnd() * 3, rnd());
+        vert.rhw = 0.25f + rnd();
+        v.push_back(vert);
+      }
+    }
+    f.Draw(GPU_PT_TRIANGLELIST, v);
+    f.End();
+    hashes[i] = f.capture.Hash();
+  }
+  EXPECT_EQ(hashes[0], hashes[1]);
+  EXPECT_EQ(hashes[0], hashes[2]);
+}
+
+}  // namespace

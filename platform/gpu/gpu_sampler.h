@@ -1,0 +1,45 @@
+// Texture sampling for the rasteriser: texel decode of every stored format
+// (block-compressed formats are decoded one texel at a time from their
+// block), addressing, point/bilinear filtering, mip selection and cube faces.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/gpu_resource.h"
+#include "platform/gpu/gpu_types.h"
+
+constexpr std::uint32_t GPU_MAX_LEVELS = 16;
+
+// One texel as floats (r, g, b, a). Colour formats read 0..1; V8U8 reads
+// its signed (u, v) into r and g with b = a = 1; R32F reads (r, 1, 1, 1).
+void GpuTexelFetch(const GpuImage& image, std::uint32_t x, std::uint32_t y, float out[4]);
+
+// A texture with the sampler states it is read with, resolved once per draw.
+struct GpuSamplerView {
+  const GpuImage* levels[6][GPU_MAX_LEVELS];
+  std::uint32_t faces;
+  std::uint32_t firstLevel;  // most detailed level sampling may use
+  std::uint32_t lastLevel;
+  float width0, height0;  // of level 0
+  std::uint32_t format;
+  std::uint32_t addressU, addressV;
+  std::uint32_t magFilter, minFilter, mipFilter;
+  float lodBias;
+  float border[4];
+  bool fastArgb;  // A8R8G8B8 or X8R8G8B8 levels
+};
+
+// Resolves a texture and the states of its sampler (indexed by sampler-state
+// number). False when the texture has no levels to sample.
+bool GpuSamplerSetup(const CGpuBaseTexture& texture, const std::uint32_t* states,
+                     GpuSamplerView* view);
+
+// Samples a 2-D texture at (u, v) with the screen-space derivatives of u and
+// v (in texture coordinates) deciding the level.
+void GpuSample2D(const GpuSamplerView& view, float u, float v, float dudx, float dvdx, float dudy,
+                 float dvdy, float out[4]);
+
+// Samples a cube texture along the direction (s, t, r), with the direction's
+// screen-space derivatives deciding the level.
+void GpuSampleCube(const GpuSamplerView& view, const float dir[3], const float ddx[3],
+                   const float ddy[3], float out[4]);

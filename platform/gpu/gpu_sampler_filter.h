@@ -1,0 +1,195 @@
+// The filtering core of the sampler, inline so that the rasteriser's pixel
+// loop can use it without calls; GpuSample2D is the same function.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/gpu/gpu_sampler.h"
+
+namespace ISampler {
+
+constexpr float kInv255 = 1.0f / 255.0f;
+
+inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
+  out[0] = float((argb >> 16) & 0xFF) * kInv255;
+  out[1] = float((argb >> 8) & 0xFF) * kInv255;
+  out[2] = float(argb & 0xFF) * kInv255;
+  out[3] = float(argb >> 24) * kInv255;
+}
+
+// Maps a texel coordinate into 0 .. size-1 by the addressing mode; -1 for a
+// border texel.
+inline std::int32_t IAddress(std::int32_t i, std::int32_t size, std::uint32_t mode) {
+  if (i >= 0 && i < size)
+    return i;
+  switch (mode) {
+    case GPU_TADDRESS_WRAP: {
+      if (!(size & (size - 1)))
+        return i & (size - 1);  // powers of two, negative coordinates included
+      const std::int32_t m = i % size;
+      return m < 0 ? m + size : m;
+    }
+    case GPU_TADDRESS_MIRROR: {
+      std::int32_t m = i % (2 * size);
+      if (m < 0)
+        m += 2 * size;
+      return m < size ? m : 2 * size - 1 - m;
+    }
+    case GPU_TADDRESS_BORDER:
+      return -1;
+    default:
+      return i < 0 ? 0 : size - 1;
+  }
+}
+
+inline void ITexel(const GpuSamplerView& view, const GpuImage& image, std::int32_t x,
+                   std::int32_t y, float out[4]) {
+  const std::int32_t ax = IAddress(x, std::int32_t(image.width), view.addressU);
+  const std::int32_t ay = IAddress(y, std::int32_t(image.height), view.addressV);
+  if (ax < 0 || ay < 0) {
+    std::memcpy(out, view.border, sizeof(float) * 4);
+    return;
+  }
+  if (view.fastArgb) {
+    std::uint32_t p;
+    std::memcpy(&p, image.Row(std::uint32_t(ay)) + std::size_t(ax) * 4, 4);
+    if (view.format == GPU_FMT_X8R8G8B8)
+      p |= 0xFF000000u;
+    IArgbToFloat(p, out);
+    return;
+  }
+  GpuTexelFetch(image, std::uint32_t(ax), std::uint32_t(ay), out);
+}
+
+// Texel coordinates are floored after scaling; coordinates far outside the
+// texture are clamped first so that the integer conversion stays defined.
+inline std::int32_t IFloorCoord(float f) {
+  f = std::min(std::max(f, -1.0e8f), 1.0e8f);
+  const std::int32_t i = std::int32_t(f);  // truncates towards zero
+  return float(i) > f ? i - 1 : i;
+}
+
+inline void IFilter(const GpuSamplerView& view, const GpuImage& image, float u, float v,
+                    bool linear, float out[4]) {
+  const float fu = u * float(image.width), fv = v * float(image.height);
+  if (!(fu == fu) || !(fv == fv)) {
+    ITexel(view, image, 0, 0, out);
+    return;
+  }
+  if (!linear) {
+    ITexel(view, image, IFloorCoord(fu), IFloorCoord(fv), out);
+    return;
+  }
+  const float su = fu - 0.5f, sv = fv - 0.5f;
+  const std::int32_t x0 = IFloorCoord(su), y0 = IFloorCoord(sv);
+  // Exact: x0 and y0 are the floors, and float(x0) is exact where a
+  // fraction is left.
+  const float wu = su - float(x0), wv = sv - float(y0);
+  if (view.fastArgb) {
+    // 32-bit texels: filter red and blue, then alpha and green, two
+    // channels per integer with 8-bit weights.
+    const std::int32_t w = std::int32_t(image.width), h = std::int32_t(image.height);
+    const std::int32_t ax0 = IAddress(x0, w, view.addressU),
+                       ax1 = IAddress(x0 + 1, w, view.addressU);
+    const std::int32_t ay0 = IAddress(y0, h, view.addressV),
+                       ay1 = IAddress(y0 + 1, h, view.addressV);
+    if ((ax0 | ax1 | ay0 | ay1) >= 0) {
+      const std::uint32_t force = view.format == GPU_FMT_X8R8G8B8 ? 0xFF000000u : 0;
+      auto load = [&](std::int32_t x, std::int32_t y) {
+        std::uint32_t p;
+        std::memcpy(&p, image.Row(std::uint32_t(y)) + std::size_t(x) * 4, 4);
+        return p | force;
+      };
+      const std::uint32_t p00 = load(ax0, ay0), p10 = load(ax1, ay0);
+      const std::uint32_t p01 = load(ax0, ay1), p11 = load(ax1, ay1);
+      const std::uint32_t fu8 = std::uint32_t(wu * 256.0f), fv8 = std::uint32_t(wv * 256.0f);
+      auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+        const std::uint32_t rb =
+            (((a & 0xFF00FFu) * (256 - f) + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+        const std::uint32_t ag =
+            ((((a >> 8) & 0xFF00FFu) * (256 - f) + ((b >> 8) & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+        return rb | ag << 8;
+      };
+      IArgbToFloat(lerp(lerp(p00, p10, fu8), lerp(p01, p11, fu8), fv8), out);
+      return;
+    }
+  }
+  float t00[4], t10[4], t01[4], t11[4];
+  ITexel(view, image, x0, y0, t00);
+  ITexel(view, image, x0 + 1, y0, t10);
+  ITexel(view, image, x0, y0 + 1, t01);
+  ITexel(view, image, x0 + 1, y0 + 1, t11);
+  for (int c = 0; c < 4; ++c) {
+    const float top = t00[c] + (t10[c] - t00[c]) * wu;
+    const float bottom = t01[c] + (t11[c] - t01[c]) * wu;
+    out[c] = top + (bottom - top) * wv;
+  }
+}
+
+// Filters one face at (u, v) for the level-of-detail `lambda` (log2 of the
+// texel footprint at level 0).
+inline void ISampleFace(const GpuSamplerView& view, std::uint32_t face, float u, float v,
+                        float lambda, float out[4]) {
+  lambda += view.lodBias;
+  if (!(lambda > 0.0f)) {
+    IFilter(view, *view.levels[face][view.firstLevel], u, v, view.magFilter >= GPU_TEXF_LINEAR,
+            out);
+    return;
+  }
+  const bool linear = view.minFilter >= GPU_TEXF_LINEAR;
+  if (view.mipFilter == GPU_TEXF_NONE) {
+    IFilter(view, *view.levels[face][view.firstLevel], u, v, linear, out);
+    return;
+  }
+  const float clamped = std::min(std::max(lambda, float(view.firstLevel)), float(view.lastLevel));
+  if (view.mipFilter == GPU_TEXF_POINT) {
+    const std::uint32_t level = std::min(std::uint32_t(clamped + 0.5f), view.lastLevel);
+    IFilter(view, *view.levels[face][level], u, v, linear, out);
+    return;
+  }
+  const std::uint32_t l0 = std::uint32_t(clamped);  // not negative
+  const float f = clamped - float(l0);
+  IFilter(view, *view.levels[face][l0], u, v, linear, out);
+  if (f > 0.0f && l0 < view.lastLevel) {
+    float second[4];
+    IFilter(view, *view.levels[face][l0 + 1], u, v, linear, second);
+    for (int c = 0; c < 4; ++c)
+      out[c] += (second[c] - out[c]) * f;
+  }
+}
+
+// log2 to about 0.005: the exponent plus a cubic over the mantissa.
+inline float IFastLog2(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  const float e = float(std::int32_t((bits >> 23) & 0xFF) - 127);
+  bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+  float m;
+  std::memcpy(&m, &bits, 4);
+  const float t = m - 1.0f;
+  return e + t * (1.42286530f + t * (-0.58208536f + t * 0.15922006f));
+}
+
+inline float ILambda(float dudx, float dvdx, float dudy, float dvdy) {
+  const float x = dudx * dudx + dvdx * dvdx;
+  const float y = dudy * dudy + dvdy * dvdy;
+  const float m = std::max(x, y);
+  if (!(m > 1e-30f) || !(m < 1e30f))
+    return m > 1.0f ? 64.0f : -64.0f;
+  return 0.5f * IFastLog2(m);
+}
+
+inline void Sample2D(const GpuSamplerView& view, float u, float v, float dudx, float dvdx,
+                     float dudy, float dvdy, float out[4]) {
+  if (view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter) {
+    ISampleFace(view, 0, u, v, 0.0f, out);  // every level of detail reads the same
+    return;
+  }
+  const float lambda =
+      ILambda(dudx * view.width0, dvdx * view.height0, dudy * view.width0, dvdy * view.height0);
+  ISampleFace(view, 0, u, v, lambda, out);
+}
+
+}  // namespace ISampler

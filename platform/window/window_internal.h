@@ -1,0 +1,57 @@
+// Shared between the window module and its desktop back end.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/window/window.h"
+
+struct IWinRecord {
+  HWin id = 0;
+  std::string title;
+  std::int32_t x = 0, y = 0;  // client origin on the desktop
+  std::int32_t width = 0, height = 0;
+  WinProc proc = nullptr;
+  bool leaveArmed = false;
+  bool pointerInside = false;
+  void* desktop = nullptr;  // the desktop back end's window
+  std::uint32_t frameWidth = 0, frameHeight = 0;
+  std::vector<std::uint32_t> frame;
+};
+
+std::recursive_mutex& IWinLock();
+IWinRecord* IWinFind(HWin window);
+IWinRecord* IWinFindDesktop(std::uint32_t desktopId);
+void IWinQueue(HWin window, std::uint32_t message, std::uint32_t wParam, std::uint32_t lParam);
+// Records a key press or release in the asynchronous key state and queues
+// its message; the shared path of both back ends.
+void IWinKeyInput(HWin window, std::uint32_t vk, std::uint32_t scanCode, bool extended, bool up);
+// Mouse input in client coordinates; the shared path of both back ends.
+void IWinMouseMove(HWin window, std::int32_t x, std::int32_t y);
+void IWinMouseButton(HWin window, std::uint32_t button, bool up, bool doubleClick, std::int32_t x,
+                     std::int32_t y);
+void IWinMouseWheel(HWin window, std::int32_t delta, std::int32_t x, std::int32_t y);
+void IWinFocus(HWin window, bool focused);
+void IWinSetCursorState(std::int32_t x, std::int32_t y);
+
+// The desktop back end (SDL2).
+bool IDesktopInit(std::string* error);
+void IDesktopShutdown();
+bool IDesktopCreate(IWinRecord* record);
+void IDesktopDestroy(IWinRecord* record);
+void IDesktopPump();
+// The display's bounds and usable bounds; false when unknown.
+bool IDesktopBounds(WinRect* bounds, WinRect* usable);
+// Waits up to the time-out for a desktop event; true when one arrived.
+bool IDesktopWait(std::uint32_t timeoutMs);
+void IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
+                     const std::uint32_t* pixels);
+void IDesktopWarp(IWinRecord* record, std::int32_t x, std::int32_t y);
+void IDesktopShowCursor(bool show);
+void IDesktopCapture(bool capture);
+
+// Makes the composition carried by an input-method message the one the
+// program reads while that message is handled.
+void IImeActivate(const WinMsg& msg);

@@ -1,0 +1,375 @@
+// The desktop back end: SDL2 windows whose events become window messages.
+#include <SDL.h>
+
+#include "platform/window/imm.h"
+#include "platform/window/keymap.h"
+#include "platform/window/window_internal.h"
+
+namespace {
+
+struct ScanEntry {
+  SDL_Scancode sdl;
+  std::uint8_t scan;
+  bool extended;
+};
+
+// Physical keys: SDL's position codes to set-1 scan codes.
+constexpr ScanEntry SCAN_TABLE[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01, false},
+    {SDL_SCANCODE_1, 0x02, false},
+    {SDL_SCANCODE_2, 0x03, false},
+    {SDL_SCANCODE_3, 0x04, false},
+    {SDL_SCANCODE_4, 0x05, false},
+    {SDL_SCANCODE_5, 0x06, false},
+    {SDL_SCANCODE_6, 0x07, false},
+    {SDL_SCANCODE_7, 0x08, false},
+    {SDL_SCANCODE_8, 0x09, false},
+    {SDL_SCANCODE_9, 0x0A, false},
+    {SDL_SCANCODE_0, 0x0B, false},
+    {SDL_SCANCODE_MINUS, 0x0C, false},
+    {SDL_SCANCODE_EQUALS, 0x0D, false},
+    {SDL_SCANCODE_BACKSPACE, 0x0E, false},
+    {SDL_SCANCODE_TAB, 0x0F, false},
+    {SDL_SCANCODE_Q, 0x10, false},
+    {SDL_SCANCODE_W, 0x11, false},
+    {SDL_SCANCODE_E, 0x12, false},
+    {SDL_SCANCODE_R, 0x13, false},
+    {SDL_SCANCODE_T, 0x14, false},
+    {SDL_SCANCODE_Y, 0x15, false},
+    {SDL_SCANCODE_U, 0x16, false},
+    {SDL_SCANCODE_I, 0x17, false},
+    {SDL_SCANCODE_O, 0x18, false},
+    {SDL_SCANCODE_P, 0x19, false},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false},
+    {SDL_SCANCODE_RETURN, 0x1C, false},
+    {SDL_SCANCODE_LCTRL, 0x1D, false},
+    {SDL_SCANCODE_A, 0x1E, false},
+    {SDL_SCANCODE_S, 0x1F, false},
+    {SDL_SCANCODE_D, 0x20, false},
+    {SDL_SCANCODE_F, 0x21, false},
+    {SDL_SCANCODE_G, 0x22, false},
+    {SDL_SCANCODE_H, 0x23, false},
+    {SDL_SCANCODE_J, 0x24, false},
+    {SDL_SCANCODE_K, 0x25, false},
+    {SDL_SCANCODE_L, 0x26, false},
+    {SDL_SCANCODE_SEMICOLON, 0x27, false},
+    {SDL_SCANCODE_APOSTROPHE, 0x28, false},
+    {SDL_SCANCODE_GRAVE, 0x29, false},
+    {SDL_SCANCODE_LSHIFT, 0x2A, false},
+    {SDL_SCANCODE_BACKSLASH, 0x2B, false},
+    {SDL_SCANCODE_NONUSHASH, 0x2B, false},
+    {SDL_SCANCODE_Z, 0x2C, false},
+    {SDL_SCANCODE_X, 0x2D, false},
+    {SDL_SCANCODE_C, 0x2E, false},
+    {SDL_SCANCODE_V, 0x2F, false},
+    {SDL_SCANCODE_B, 0x30, false},
+    {SDL_SCANCODE_N, 0x31, false},
+    {SDL_SCANCODE_M, 0x32, false},
+    {SDL_SCANCODE_COMMA, 0x33, false},
+    {SDL_SCANCODE_PERIOD, 0x34, false},
+    {SDL_SCANCODE_SLASH, 0x35, false},
+    {SDL_SCANCODE_RSHIFT, 0x36, false},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
+    {SDL_SCANCODE_LALT, 0x38, false},
+    {SDL_SCANCODE_SPACE, 0x39, false},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A, false},
+    {SDL_SCANCODE_F1, 0x3B, false},
+    {SDL_SCANCODE_F2, 0x3C, false},
+    {SDL_SCANCODE_F3, 0x3D, false},
+    {SDL_SCANCODE_F4, 0x3E, false},
+    {SDL_SCANCODE_F5, 0x3F, false},
+    {SDL_SCANCODE_F6, 0x40, false},
+    {SDL_SCANCODE_F7, 0x41, false},
+    {SDL_SCANCODE_F8, 0x42, false},
+    {SDL_SCANCODE_F9, 0x43, false},
+    {SDL_SCANCODE_F10, 0x44, false},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, true},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46, false},
+    {SDL_SCANCODE_KP_7, 0x47, false},
+    {SDL_SCANCODE_KP_8, 0x48, false},
+    {SDL_SCANCODE_KP_9, 0x49, false},
+    {SDL_SCANCODE_KP_MINUS, 0x4A, false},
+    {SDL_SCANCODE_KP_4, 0x4B, false},
+    {SDL_SCANCODE_KP_5, 0x4C, false},
+    {SDL_SCANCODE_KP_6, 0x4D, false},
+    {SDL_SCANCODE_KP_PLUS, 0x4E, false},
+    {SDL_SCANCODE_KP_1, 0x4F, false},
+    {SDL_SCANCODE_KP_2, 0x50, false},
+    {SDL_SCANCODE_KP_3, 0x51, false},
+    {SDL_SCANCODE_KP_0, 0x52, false},
+    {SDL_SCANCODE_KP_PERIOD, 0x53, false},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
+    {SDL_SCANCODE_F11, 0x57, false},
+    {SDL_SCANCODE_F12, 0x58, false},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, true},
+    {SDL_SCANCODE_RCTRL, 0x1D, true},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
+    {SDL_SCANCODE_PRINTSCREEN, 0x37, true},
+    {SDL_SCANCODE_RALT, 0x38, true},
+    {SDL_SCANCODE_PAUSE, 0x45, false},
+    {SDL_SCANCODE_HOME, 0x47, true},
+    {SDL_SCANCODE_UP, 0x48, true},
+    {SDL_SCANCODE_PAGEUP, 0x49, true},
+    {SDL_SCANCODE_LEFT, 0x4B, true},
+    {SDL_SCANCODE_RIGHT, 0x4D, true},
+    {SDL_SCANCODE_END, 0x4F, true},
+    {SDL_SCANCODE_DOWN, 0x50, true},
+    {SDL_SCANCODE_PAGEDOWN, 0x51, true},
+    {SDL_SCANCODE_INSERT, 0x52, true},
+    {SDL_SCANCODE_DELETE, 0x53, true},
+    {SDL_SCANCODE_LGUI, 0x5B, true},
+    {SDL_SCANCODE_RGUI, 0x5C, true},
+    {SDL_SCANCODE_APPLICATION, 0x5D, true},
+};
+
+const ScanEntry* FindScan(SDL_Scancode code) {
+  for (const ScanEntry& entry : SCAN_TABLE) {
+    if (entry.sdl == code)
+      return &entry;
+  }
+  return nullptr;
+}
+
+SDL_Window* Sdl(IWinRecord* record) {
+  return SDL_GetWindowFromID(
+      static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(record->desktop)));
+}
+
+// UTF-8 to UTF-16; malformed bytes become U+FFFD.
+std::u16string Utf16(const char* text) {
+  std::u16string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    std::uint32_t c = *p++;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0x80 && c < 0xC0) {
+      out.push_back(0xFFFD);
+      continue;
+    }
+    c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+    for (int i = 0; i < extra; ++i) {
+      if ((*p & 0xC0) != 0x80) {
+        c = 0xFFFD;
+        break;
+      }
+      c = c << 6 | (*p++ & 0x3F);
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+std::uint32_t ButtonNumber(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_MIDDLE:
+      return 1;
+    case SDL_BUTTON_RIGHT:
+      return 2;
+    case SDL_BUTTON_X1:
+      return 3;
+    case SDL_BUTTON_X2:
+      return 4;
+    default:
+      return 5;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      IWinRecord* record = IWinFindDesktop(event.key.windowID);
+      const ScanEntry* entry = FindScan(event.key.keysym.scancode);
+      if (!record)
+        return;
+      std::uint32_t scan = entry ? entry->scan : 0;
+      bool extended = entry && entry->extended;
+      std::uint32_t vk = event.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN
+                             ? WIN_VK_SNAPSHOT
+                             : WinMapScanToVk(scan, WinGetKeyboardLayout());
+      IWinKeyInput(record->id, vk, scan, extended, event.type == SDL_KEYUP);
+      return;
+    }
+    case SDL_TEXTINPUT: {
+      IWinRecord* record = IWinFindDesktop(event.text.windowID);
+      if (!record)
+        return;
+      std::u16string text = Utf16(event.text.text);
+      if (WinImeIsComposing()) {
+        WinImeCommit(record->id, text);
+        return;
+      }
+      for (char16_t ch : text)
+        IWinQueue(record->id, WINMSG_CHAR, ch, 1);
+      return;
+    }
+    case SDL_TEXTEDITING: {
+      IWinRecord* record = IWinFindDesktop(event.edit.windowID);
+      if (!record)
+        return;
+      std::u16string text = Utf16(event.edit.text);
+      if (text.empty())
+        WinImeEndComposition(record->id);
+      else
+        WinImeCompose(record->id, text, event.edit.start);
+      return;
+    }
+    case SDL_MOUSEMOTION: {
+      if (IWinRecord* record = IWinFindDesktop(event.motion.windowID))
+        IWinMouseMove(record->id, event.motion.x, event.motion.y);
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      IWinRecord* record = IWinFindDesktop(event.button.windowID);
+      if (!record)
+        return;
+      bool up = event.type == SDL_MOUSEBUTTONUP;
+      bool doubleClick = !up && event.button.clicks == 2;
+      IWinMouseButton(record->id, ButtonNumber(event.button.button), up, doubleClick,
+                      event.button.x, event.button.y);
+      return;
+    }
+    case SDL_MOUSEWHEEL: {
+      IWinRecord* record = IWinFindDesktop(event.wheel.windowID);
+      if (!record)
+        return;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      IWinMouseWheel(record->id, event.wheel.y * WIN_WHEEL_DELTA, x, y);
+      return;
+    }
+    case SDL_WINDOWEVENT: {
+      IWinRecord* record = IWinFindDesktop(event.window.windowID);
+      if (!record)
+        return;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          IWinFocus(record->id, true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          IWinFocus(record->id, false);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          record->width = event.window.data1;
+          record->height = event.window.data2;
+          IWinQueue(record->id, WINMSG_SIZE, 0,
+                    WinPackPoint(event.window.data1, event.window.data2));
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+          record->x = event.window.data1;
+          record->y = event.window.data2;
+          IWinQueue(record->id, WINMSG_MOVE, 0,
+                    WinPackPoint(event.window.data1, event.window.data2));
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          if (record->leaveArmed) {
+            record->leaveArmed = false;
+            IWinQueue(record->id, WINMSG_MOUSELEAVE, 0, 0);
+          }
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          IWinQueue(record->id, WINMSG_CLOSE, 0, 0);
+          break;
+        default:
+          break;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+bool IDesktopInit(std::string* error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error)
+      *error = SDL_GetError();
+    return false;
+  }
+  // Characters always arrive as text input, so the desktop's input method
+  // can compose into the window whenever it is active.
+  SDL_StartTextInput();
+  return true;
+}
+
+void IDesktopShutdown() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool IDesktopCreate(IWinRecord* record) {
+  SDL_Window* window = SDL_CreateWindow(record->title.c_str(), record->x, record->y, record->width,
+                                        record->height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  if (!window)
+    return false;
+  record->desktop = reinterpret_cast<void*>(static_cast<std::uintptr_t>(SDL_GetWindowID(window)));
+  SDL_RaiseWindow(window);
+  return true;
+}
+
+void IDesktopDestroy(IWinRecord* record) {
+  if (SDL_Window* window = Sdl(record))
+    SDL_DestroyWindow(window);
+  record->desktop = nullptr;
+}
+
+void IDesktopPump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event))
+    HandleEvent(event);
+}
+
+bool IDesktopBounds(WinRect* bounds, WinRect* usable) {
+  SDL_Rect full, work;
+  if (SDL_GetDisplayBounds(0, &full) != 0 || SDL_GetDisplayUsableBounds(0, &work) != 0)
+    return false;
+  *bounds = {full.x, full.y, full.x + full.w, full.y + full.h};
+  *usable = {work.x, work.y, work.x + work.w, work.y + work.h};
+  return true;
+}
+
+bool IDesktopWait(std::uint32_t timeoutMs) {
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) == 1;
+}
+
+void IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
+                     const std::uint32_t* pixels) {
+  SDL_Window* window = Sdl(record);
+  if (!window)
+    return;
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(pixels), static_cast<int>(width), static_cast<int>(height), 32,
+      static_cast<int>(width * 4), SDL_PIXELFORMAT_ARGB8888);
+  if (target && source) {
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(window);
+  }
+  if (source)
+    SDL_FreeSurface(source);
+}
+
+void IDesktopWarp(IWinRecord* record, std::int32_t x, std::int32_t y) {
+  if (SDL_Window* window = Sdl(record))
+    SDL_WarpMouseInWindow(window, x, y);
+}
+
+void IDesktopShowCursor(bool show) {
+  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void IDesktopCapture(bool capture) {
+  SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}

@@ -1,0 +1,160 @@
+#include "platform/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/window/imm.h"
+#include "platform/window/keymap.h"
+
+namespace {
+
+std::vector<WinMsg> s_sent;
+
+std::intptr_t LogProc(HWin window, std::uint32_t message, std::uint32_t wParam,
+                      std::uint32_t lParam) {
+  s_sent.push_back({window, message, wParam, lParam});
+  return 0;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
+    s_sent.clear();
+    m_window = WinCreate("test", 10, 20, 320, 200, &LogProc);
+  }
+  void TearDown() override { WinShutdown(); }
+
+  std::vector<WinMsg> Drain() {
+    std::vector<WinMsg> out;
+    WinMsg msg;
+    while (WinPeekMessage(&msg, true))
+      out.push_back(msg);
+    return out;
+  }
+
+  HWin m_window = 0;
+};
+
+TEST_F(WindowTest, CreationTellsTheProcedureItsSizeAndDestructionEndsIt) {
+  ASSERT_EQ(s_sent.size(), 2u);
+  EXPECT_EQ(s_sent[0].message, WINMSG_CREATE);
+  EXPECT_EQ(s_sent[1].message, WINMSG_SIZE);
+  EXPECT_EQ(s_sent[1].lParam, WinPackPoint(320, 200));
+  WinPostMessage(m_window, WINMSG_TIMER, 0, 0);
+  WinDestroy(m_window);
+  EXPECT_EQ(s_sent.back().message, WINMSG_DESTROY);
+  EXPECT_FALSE(WinIsWindow(m_window));
+  EXPECT_TRUE(Drain().empty());  // its queued messages went with it
+  EXPECT_FALSE(WinPostMessage(m_window, WINMSG_TIMER, 0, 0));
+}
+
+TEST_F(WindowTest, KeysArePackedAsTheKeyboardSendsThem) {
+  WinHeadlessKey(m_window, 0x1E, false, false);
+  WinHeadlessKey(m_window, 0x1E, false, false);
+  WinHeadlessKey(m_window, 0x1E, false, true);
+  WinHeadlessKey(m_window, 0x48, true, false);
+  auto messages = Drain();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[0].message, WINMSG_KEYDOWN);
+  EXPECT_EQ(messages[0].wParam, 'A');
+  EXPECT_EQ(messages[0].lParam, 0x001E0001u);
+  EXPECT_EQ(messages[1].lParam, 0x401E0001u);  // repeat: previously down
+  EXPECT_EQ(messages[2].message, WINMSG_KEYUP);
+  EXPECT_EQ(messages[2].lParam, 0xC01E0001u);
+  EXPECT_EQ(messages[3].wParam, 0x26u);
+  EXPECT_EQ(messages[3].lParam, 0x01480001u);
+}
+
+TEST_F(WindowTest, TranslationTypesCharactersOfTheLayout) {
+  struct Case {
+    std::uint32_t layout;
+    std::uint32_t scan;
+    bool shift;
+    char16_t ch;
+  };
+  const Case cases[] = {
+      {WIN_LAYOUT_US, 0x10, false, u'q'},          {WIN_LAYOUT_US, 0x10, true, u'Q'},
+      {WIN_LAYOUT_FRENCH, 0x10, false, u'a'},      {WIN_LAYOUT_US, 0x02, true, u'!'},
+      {WIN_LAYOUT_FRENCH, 0x03, false, u'\u00E9'}, {WIN_LAYOUT_US, 0x1C, false, 13}};
+  for (const Case& c : cases) {
+    WinSetKeyboardLayout(c.layout);
+    if (c.shift)
+      WinHeadlessKey(m_window, 0x2A, false, false);
+    Drain();
+    WinHeadlessKey(m_window, c.scan, false, false);
+    auto down = Drain();
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_TRUE(WinTranslateMessage(down[0]));
+    auto typed = Drain();
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].message, WINMSG_CHAR);
+    EXPECT_EQ(typed[0].wParam, c.ch) << c.scan;
+    WinHeadlessKey(m_window, c.scan, false, true);
+    if (c.shift)
+      WinHeadlessKey(m_window, 0x2A, false, true);
+    Drain();
+  }
+}
+
+TEST_F(WindowTest, TheLastPresentedFrameIsCaptured) {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  EXPECT_FALSE(WinHeadlessGetFrame(m_window, &width, &height, &pixels));
+  std::vector<std::uint32_t> frame = {0xFF000000, 0xFFFFFFFF, 0xFF112233,
+                                      0xFF445566, 0xFF778899, 0xFFAABBCC};
+  WinPresent(m_window, 3, 2, frame.data());
+  ASSERT_TRUE(WinHeadlessGetFrame(m_window, &width, &height, &pixels));
+  EXPECT_EQ(width, 3u);
+  EXPECT_EQ(height, 2u);
+  EXPECT_EQ(pixels, frame);
+}
+
+TEST_F(WindowTest, TheVirtualDesktopLeavesRoomForTheTaskBar) {
+  WinHeadlessSetDesktop(1024, 768);
+  std::int32_t width = 0, height = 0;
+  WinGetDesktopSize(&width, &height);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
+  WinRect work;
+  WinGetWorkArea(&work);
+  EXPECT_EQ(work.right, 1024);
+  EXPECT_EQ(work.bottom, 768 - WIN_TASK_BAR_HEIGHT);
+  WinHeadlessSetDesktop(1280, 1024);
+}
+
+TEST_F(WindowTest, ScreenAndClientCoordinatesDifferByTheBorders) {
+  WinPoint point = {5, 6};
+  ASSERT_TRUE(WinClientToScreen(m_window, &point));
+  EXPECT_EQ(point.x, 10 + WIN_BORDER_SIDE + 5);
+  EXPECT_EQ(point.y, 20 + WIN_BORDER_TOP + 6);
+  ASSERT_TRUE(WinScreenToClient(m_window, &point));
+  EXPECT_EQ(point.x, 5);
+  EXPECT_FALSE(WinClientToScreen(0x999, &point));
+}
+
+TEST_F(WindowTest, EachCompositionMessageCarriesItsOwnComposition) {
+  WinImeCompose(m_window, u"a", 1);
+  WinImeCompose(m_window, u"ab", 2);
+  auto messages = Drain();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].message, WINMSG_IME_STARTCOMPOSITION);
+  WinDispatchMessage(messages[1]);
+  EXPECT_EQ(WinImeGetComposition().text, u"a");
+  WinDispatchMessage(messages[2]);
+  EXPECT_EQ(WinImeGetComposition().text, u"ab");
+  EXPECT_EQ(WinImeGetComposition().cursor, 2);
+}
+
+TEST(KeyMap, ScanCodesAndVirtualKeys) {
+  EXPECT_EQ(WinMapScanToVk(0x10, WIN_LAYOUT_US), static_cast<std::uint32_t>('Q'));
+  EXPECT_EQ(WinMapScanToVk(0x10, WIN_LAYOUT_FRENCH), static_cast<std::uint32_t>('A'));
+  EXPECT_EQ(WinMapVkToScan('A', WIN_LAYOUT_FRENCH), 0x10u);
+  EXPECT_EQ(WinMapScanToVk(0x2A, WIN_LAYOUT_US), WinMapScanToVk(0x36, WIN_LAYOUT_US));
+  EXPECT_EQ(WinMapScanToVk(0x7F, WIN_LAYOUT_US), 0u);
+  EXPECT_EQ(WinMapScanToVk(0x200, WIN_LAYOUT_US), 0u);
+  EXPECT_EQ(WinMapVkToScan(0, WIN_LAYOUT_US), 0u);
+}
+
+}  // namespace
