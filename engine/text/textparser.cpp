@@ -350,18 +350,28 @@ void Format(const char16_t* text, const std::vector<IParam>& params, TextWords* 
   }
 }
 
+// Copies up to the next string segment (see CopyToSegment) and reads its id
+// and key; returns the position of its parameters, or null after an end word.
+const char16_t* NextSegment(const char16_t* data, TextWords* dest, const char16_t** after,
+                            const char16_t** segment, u32* id) {
+  if (!(data = CopyToSegment(data, dest, after)))
+    return nullptr;
+  *segment = data;
+  if (*data == CONCAT_CODED)
+    ++data;
+  u64 key;
+  return ReadIdKey(data, id, &key);
+}
+
 const char16_t* Substitute(const char16_t* data, u32 stringId, const char16_t* chars,
                            TextWords* dest, std::vector<u32>* ids, bool* resolved, bool* replaced) {
   for (;;) {
     const char16_t* after;
-    if (!(data = CopyToSegment(data, dest, &after)))
-      return after;
-    const char16_t* segment = data;
-    if (*data == CONCAT_CODED)
-      ++data;
+    const char16_t* segment;
     u32 id;
-    u64 key;
-    const char16_t* paramsBegin = ReadIdKey(data, &id, &key);
+    const char16_t* paramsBegin = NextSegment(data, dest, &after, &segment, &id);
+    if (!paramsBegin)
+      return after;
     std::vector<IParam> params;
     const char16_t* paramsEnd = ReadParams(paramsBegin, &params);
     bool nestedStrings = false;
@@ -412,14 +422,10 @@ const char16_t* Resolve(const char16_t* data, u32 lo, u32 hi, TextLookupFunc loo
                         TextWords* dest) {
   for (;;) {
     const char16_t* after;
-    if (!(data = CopyToSegment(data, dest, &after)))
-      return after;
-    const char16_t* segment = data;
-    if (*data == CONCAT_CODED)
-      ++data;
+    const char16_t* segment;
     u32 id;
-    u64 key;
-    data = ReadIdKey(data, &id, &key);
+    if (!(data = NextSegment(data, dest, &after, &segment, &id)))
+      return after;
     dest->insert(dest->end(), segment, data);
     while (*data > CONCAT_LITERAL) {
       char16_t kindWord = *data++;
