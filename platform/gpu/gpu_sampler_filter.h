@@ -71,8 +71,8 @@ inline std::int32_t IFloorCoord(float f) {
   return float(i) > f ? i - 1 : i;
 }
 
-inline void IFilter(const GpuSamplerView& view, const GpuImage& image, float u, float v,
-                    bool linear, float out[4]) {
+[[gnu::always_inline]] inline void IFilter(const GpuSamplerView& view, const GpuImage& image,
+                                           float u, float v, bool linear, float out[4]) {
   const float fu = u * float(image.width), fv = v * float(image.height);
   if (!(fu == fu) || !(fv == fv)) {
     ITexel(view, image, 0, 0, out);
