@@ -21,7 +21,8 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
 
 // Maps a texel coordinate into 0 .. size-1 by the addressing mode; -1 for a
 // border texel.
-inline std::int32_t IAddress(std::int32_t i, std::int32_t size, std::uint32_t mode) {
+[[gnu::always_inline]] inline std::int32_t IAddress(std::int32_t i, std::int32_t size,
+                                                    std::uint32_t mode) {
   if (i >= 0 && i < size)
     return i;
   switch (mode) {
@@ -91,12 +92,33 @@ inline std::int32_t IFloorCoord(float f) {
     // 32-bit texels: filter red and blue, then alpha and green, two
     // channels per integer with 8-bit weights.
     const std::int32_t w = std::int32_t(image.width), h = std::int32_t(image.height);
+    const std::uint32_t force = view.format == GPU_FMT_X8R8G8B8 ? 0xFF000000u : 0;
+    auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+      const std::uint32_t rb =
+          (((a & 0xFF00FFu) * (256 - f) + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+      const std::uint32_t ag =
+          ((((a >> 8) & 0xFF00FFu) * (256 - f) + ((b >> 8) & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+      return rb | ag << 8;
+    };
+    const std::uint32_t fu8 = std::uint32_t(wu * 256.0f), fv8 = std::uint32_t(wv * 256.0f);
+    if (std::uint32_t(x0) < std::uint32_t(w - 1) && std::uint32_t(y0) < std::uint32_t(h - 1)) {
+      // All four texels inside: no addressing needed.
+      const std::uint8_t* r0 = image.Row(std::uint32_t(y0)) + std::size_t(x0) * 4;
+      const std::uint8_t* r1 = r0 + image.pitch;
+      std::uint32_t p00, p10, p01, p11;
+      std::memcpy(&p00, r0, 4);
+      std::memcpy(&p10, r0 + 4, 4);
+      std::memcpy(&p01, r1, 4);
+      std::memcpy(&p11, r1 + 4, 4);
+      IArgbToFloat(
+          lerp(lerp(p00 | force, p10 | force, fu8), lerp(p01 | force, p11 | force, fu8), fv8), out);
+      return;
+    }
     const std::int32_t ax0 = IAddress(x0, w, view.addressU),
                        ax1 = IAddress(x0 + 1, w, view.addressU);
     const std::int32_t ay0 = IAddress(y0, h, view.addressV),
                        ay1 = IAddress(y0 + 1, h, view.addressV);
     if ((ax0 | ax1 | ay0 | ay1) >= 0) {
-      const std::uint32_t force = view.format == GPU_FMT_X8R8G8B8 ? 0xFF000000u : 0;
       auto load = [&](std::int32_t x, std::int32_t y) {
         std::uint32_t p;
         std::memcpy(&p, image.Row(std::uint32_t(y)) + std::size_t(x) * 4, 4);
@@ -104,14 +126,6 @@ inline std::int32_t IFloorCoord(float f) {
       };
       const std::uint32_t p00 = load(ax0, ay0), p10 = load(ax1, ay0);
       const std::uint32_t p01 = load(ax0, ay1), p11 = load(ax1, ay1);
-      const std::uint32_t fu8 = std::uint32_t(wu * 256.0f), fv8 = std::uint32_t(wv * 256.0f);
-      auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
-        const std::uint32_t rb =
-            (((a & 0xFF00FFu) * (256 - f) + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
-        const std::uint32_t ag =
-            ((((a >> 8) & 0xFF00FFu) * (256 - f) + ((b >> 8) & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
-        return rb | ag << 8;
-      };
       IArgbToFloat(lerp(lerp(p00, p10, fu8), lerp(p01, p11, fu8), fv8), out);
       return;
     }
