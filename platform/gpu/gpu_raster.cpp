@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include <xmmintrin.h>
+
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_sampler_filter.h"
@@ -14,6 +16,8 @@ namespace {
 // Interpolated values per vertex: diffuse (4), specular (4), fog (1) and up
 // to four components of each of eight texture-coordinate sets.
 constexpr int kMaxAttrs = 4 + 4 + 1 + 4 * GPU_VS_TEXCOORDS;
+// The same rounded up to whole groups of four, for the pixel loop's SSE.
+constexpr int kPadAttrs = (kMaxAttrs + 3) & ~3;
 // Sub-pixel precision of vertex positions for coverage.
 constexpr int kSubBits = 8;
 constexpr float kSubScale = float(1 << kSubBits);
@@ -116,7 +120,9 @@ struct IChunk {
 
 // Clamps to 0..1; NaN gives 0.
 inline float IClamp01(float v) {
-  return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+  // Written as a max then a min so that it compiles to maxss and minss.
+  const float m = v > 0.0f ? v : 0.0f;
+  return m < 1.0f ? m : 1.0f;
 }
 
 inline void IArgb(std::uint32_t argb, float out[4]) {
@@ -469,7 +475,7 @@ void IGatherAttrs(const IState& st, const GpuTransformedVertex& v, float* attr) 
 // for texture coordinates, their screen-space derivatives.
 struct IFragment {
   float z;
-  float attr[kMaxAttrs];
+  alignas(16) float attr[kPadAttrs];
   float ddx[kMaxAttrs];
   float ddy[kMaxAttrs];
 };
@@ -877,9 +883,14 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     const float* pdy = plane + 2 * count;
     const float zRow = pc[0] + pdy[0] * fy;
     const float wRow = pc[1] + pdy[1] * fy;
-    float aRow[kMaxAttrs];
-    for (int i = 0; i < attrs; ++i)
+    // Row start values and x steps, padded with zeros to groups of four.
+    alignas(16) float aRow[kPadAttrs], aDx[kPadAttrs];
+    for (int i = 0; i < attrs; ++i) {
       aRow[i] = pc[2 + i] + pdy[2 + i] * fy;
+      aDx[i] = pdx[2 + i];
+    }
+    for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
+      aRow[i] = aDx[i] = 0.0f;
     for (std::int64_t x = lo; x <= hi; ++x) {
       const float fx = float(x) - t.x0;
       f->z = zRow + pdx[0] * fx;
@@ -891,9 +902,19 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
         continue;
       const float oow = wRow + pdx[1] * fx;
       const float w = 1.0f / oow;
-      for (int i = 0; i < attrs; ++i)
-        f->attr[i] = (aRow[i] + pdx[2 + i] * fx) * w;
-      if (st.needDerivatives) {
+      // (row + dx * fx) * w in each lane: the same operations as one at a time.
+      const __m128 vfx = _mm_set1_ps(fx), vw = _mm_set1_ps(w);
+      for (int i = 0; i < attrs; i += 4) {
+        const __m128 a = _mm_add_ps(_mm_load_ps(aRow + i), _mm_mul_ps(_mm_load_ps(aDx + i), vfx));
+        _mm_store_ps(f->attr + i, _mm_mul_ps(a, vw));
+      }
+      if (kOneStage) {
+        // The stage's (u, v) are the only texture coordinates.
+        for (int i = st.texStart; i < st.texStart + 2; ++i) {
+          f->ddx[i] = (pdx[2 + i] - f->attr[i] * pdx[1]) * w;
+          f->ddy[i] = (pdy[2 + i] - f->attr[i] * pdy[1]) * w;
+        }
+      } else if (st.needDerivatives) {
         // d(a / oow) = (da - a * doow) / oow, per texture-coordinate value.
         for (int i = st.texStart; i < attrs; ++i) {
           f->ddx[i] = (pdx[2 + i] - f->attr[i] * pdx[1]) * w;
