@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include <xmmintrin.h>
+
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_sampler_filter.h"
@@ -14,6 +16,8 @@ namespace {
 // Interpolated values per vertex: diffuse (4), specular (4), fog (1) and up
 // to four components of each of eight texture-coordinate sets.
 constexpr int kMaxAttrs = 4 + 4 + 1 + 4 * GPU_VS_TEXCOORDS;
+// The same rounded up to whole groups of four, for the pixel loop's SSE.
+constexpr int kPadAttrs = (kMaxAttrs + 3) & ~3;
 // Sub-pixel precision of vertex positions for coverage.
 constexpr int kSubBits = 8;
 constexpr float kSubScale = float(1 << kSubBits);
@@ -93,6 +97,7 @@ struct IState {
   std::uint32_t srcBlend, destBlend;
   std::uint32_t writeMask;
   bool needDerivatives;
+  bool oneStage;  // the pixels can take IShadeOneStage
 };
 
 // A triangle after setup: fixed-point edge functions, the pixel rectangle it
@@ -115,7 +120,9 @@ struct IChunk {
 
 // Clamps to 0..1; NaN gives 0.
 inline float IClamp01(float v) {
-  return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+  // Written as a max then a min so that it compiles to maxss and minss.
+  const float m = v > 0.0f ? v : 0.0f;
+  return m < 1.0f ? m : 1.0f;
 }
 
 inline void IArgb(std::uint32_t argb, float out[4]) {
@@ -434,6 +441,18 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
   st->attrCount = offset;
   st->texStart = 4 + (st->specularOffset >= 0 ? 4 : 0) + (st->fog ? 1 : 0);
   st->needDerivatives = offset > st->texStart;
+  // The common single-stage case: one 2-D texture, plain arguments,
+  // operations that only select or multiply, no alpha test.
+  const IStage& s0 = st->stages[0];
+  auto plainOp = [](std::uint32_t op) {
+    return op == GPU_TOP_SELECTARG1 || op == GPU_TOP_SELECTARG2 || op == GPU_TOP_MODULATE;
+  };
+  auto plainArg = [](std::uint32_t arg) { return !(arg & GPU_TA_COMPLEMENT); };
+  st->oneStage = st->stageCount == 1 && s0.sample && s0.hasTexture && !s0.cube && !s0.projected &&
+                 plainOp(s0.colorOp) && plainArg(s0.colorArg1) && plainArg(s0.colorArg2) &&
+                 (s0.alphaOp == GPU_TOP_DISABLE ||
+                  (plainOp(s0.alphaOp) && plainArg(s0.alphaArg1) && plainArg(s0.alphaArg2))) &&
+                 !st->alphaTest;
   return true;
 }
 
@@ -456,7 +475,7 @@ void IGatherAttrs(const IState& st, const GpuTransformedVertex& v, float* attr) 
 // for texture coordinates, their screen-space derivatives.
 struct IFragment {
   float z;
-  float attr[kMaxAttrs];
+  alignas(16) float attr[kPadAttrs];
   float ddx[kMaxAttrs];
   float ddy[kMaxAttrs];
 };
@@ -545,6 +564,49 @@ bool IShade(const IState& st, const IFragment& f, float out[4]) {
   return true;
 }
 
+// IShade for the states that set `oneStage`, with the same arithmetic but
+// without the general stage loop.
+inline void IShadeOneStage(const IState& st, const IFragment& f, float out[4]) {
+  static const float kZero[4] = {};
+  const IStage& stage = st.stages[0];
+  const int o = stage.coordOffset;
+  float texel[4];
+  ISampler::Sample2D(stage.view, f.attr[o], f.attr[o + 1], f.ddx[o], f.ddx[o + 1], f.ddy[o],
+                     f.ddy[o + 1], texel);
+  const float* specular = st.specularOffset >= 0 ? f.attr + st.specularOffset : kZero;
+  // At the first stage the current colour is the diffuse colour.
+  const float* reg[IREG_COUNT] = {f.attr, f.attr, texel, st.tfactor, specular};
+  const float* a1 = reg[stage.colorArg1];
+  const float* a2 = reg[stage.colorArg2];
+  float c[4];
+  if (stage.colorOp == GPU_TOP_MODULATE) {
+    for (int i = 0; i < 3; ++i)
+      c[i] = a1[i] * a2[i];
+  } else {
+    const float* a = stage.colorOp == GPU_TOP_SELECTARG1 ? a1 : a2;
+    for (int i = 0; i < 3; ++i)
+      c[i] = a[i];
+  }
+  c[3] = f.attr[3];
+  if (stage.alphaOp != GPU_TOP_DISABLE) {
+    const float x = reg[stage.alphaArg1][3], y = reg[stage.alphaArg2][3];
+    c[3] =
+        stage.alphaOp == GPU_TOP_MODULATE ? x * y : (stage.alphaOp == GPU_TOP_SELECTARG1 ? x : y);
+  }
+  for (int i = 0; i < 4; ++i)
+    c[i] = IClamp01(c[i]);
+  if (st.specularAdd) {
+    for (int i = 0; i < 3; ++i)
+      c[i] = IClamp01(c[i] + specular[i]);
+  }
+  if (st.fog) {
+    const float k = IClamp01(f.attr[st.fogOffset]);
+    for (int i = 0; i < 3; ++i)
+      c[i] = st.fogColor[i] + (c[i] - st.fogColor[i]) * k;
+  }
+  std::memcpy(out, c, sizeof(c));
+}
+
 // Depth and stencil for one pixel; false when the fragment is rejected.
 // Updates the stored depth and stencil as the outcome says.
 bool IDepthStencil(const IState& st, std::int32_t x, std::int32_t y, float z) {
@@ -594,6 +656,37 @@ bool IDepthStencil(const IState& st, std::int32_t x, std::int32_t y, float z) {
     std::memcpy(p, &v, 2);
   }
   return pass;
+}
+
+// IDepthStencil without stencil, for the pixel loop.
+inline bool IDepthOnly(const IState& st, std::int32_t x, std::int32_t y, float z) {
+  GpuImage& d = *st.depth;
+  if (std::uint32_t(x) >= d.width || std::uint32_t(y) >= d.height)
+    return true;
+  z = IClamp01(z + st.depthBias);
+  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
+  if (st.depth24) {
+    std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * 4;
+    std::uint32_t stored;
+    std::memcpy(&stored, p, 4);
+    if (st.zEnable && !ICompare(st.zFunc, zq, stored >> 8))
+      return false;
+    if (st.zWrite && zq != stored >> 8) {
+      const std::uint32_t v = zq << 8 | (stored & 0xFF);
+      std::memcpy(p, &v, 4);
+    }
+  } else {
+    std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * 2;
+    std::uint16_t stored;
+    std::memcpy(&stored, p, 2);
+    if (st.zEnable && !ICompare(st.zFunc, zq, stored))
+      return false;
+    if (st.zWrite && zq != stored) {
+      const std::uint16_t v = std::uint16_t(zq);
+      std::memcpy(p, &v, 2);
+    }
+  }
+  return true;
 }
 
 void IWritePixel(const IState& st, std::int32_t x, std::int32_t y, const float src[4]) {
@@ -754,7 +847,9 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   return true;
 }
 
-// Draws rows y0 .. y1 - 1 of a set-up triangle.
+// Draws rows y0 .. y1 - 1 of a set-up triangle; `kOneStage` when the
+// draw's states set `oneStage`.
+template <bool kOneStage>
 void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, std::int32_t y0,
                      std::int32_t y1, IFragment* f) {
   y0 = std::max(y0, t.minY);
@@ -779,6 +874,8 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     }
     if (lo > hi)
       continue;
+    const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
+    std::uint8_t* row = st.target->Row(std::uint32_t(y));
     const float fy = float(y) - t.y0;
     const int count = 2 + attrs;
     const float* pc = plane;
@@ -786,24 +883,57 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     const float* pdy = plane + 2 * count;
     const float zRow = pc[0] + pdy[0] * fy;
     const float wRow = pc[1] + pdy[1] * fy;
-    float aRow[kMaxAttrs];
-    for (int i = 0; i < attrs; ++i)
+    // Row start values and x steps, padded with zeros to groups of four.
+    alignas(16) float aRow[kPadAttrs], aDx[kPadAttrs];
+    for (int i = 0; i < attrs; ++i) {
       aRow[i] = pc[2 + i] + pdy[2 + i] * fy;
+      aDx[i] = pdx[2 + i];
+    }
+    for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
+      aRow[i] = aDx[i] = 0.0f;
     for (std::int64_t x = lo; x <= hi; ++x) {
       const float fx = float(x) - t.x0;
       f->z = zRow + pdx[0] * fx;
+      // Without alpha test the depth test comes first: a hidden pixel needs
+      // none of its other values.
+      if (kOneStage && st.depth &&
+          !(st.stencil ? IDepthStencil(st, std::int32_t(x), y, f->z)
+                       : IDepthOnly(st, std::int32_t(x), y, f->z)))
+        continue;
       const float oow = wRow + pdx[1] * fx;
       const float w = 1.0f / oow;
-      for (int i = 0; i < attrs; ++i)
-        f->attr[i] = (aRow[i] + pdx[2 + i] * fx) * w;
-      if (st.needDerivatives) {
+      // (row + dx * fx) * w in each lane: the same operations as one at a time.
+      const __m128 vfx = _mm_set1_ps(fx), vw = _mm_set1_ps(w);
+      for (int i = 0; i < attrs; i += 4) {
+        const __m128 a = _mm_add_ps(_mm_load_ps(aRow + i), _mm_mul_ps(_mm_load_ps(aDx + i), vfx));
+        _mm_store_ps(f->attr + i, _mm_mul_ps(a, vw));
+      }
+      if (kOneStage) {
+        // The stage's (u, v) are the only texture coordinates.
+        for (int i = st.texStart; i < st.texStart + 2; ++i) {
+          f->ddx[i] = (pdx[2 + i] - f->attr[i] * pdx[1]) * w;
+          f->ddy[i] = (pdy[2 + i] - f->attr[i] * pdy[1]) * w;
+        }
+      } else if (st.needDerivatives) {
         // d(a / oow) = (da - a * doow) / oow, per texture-coordinate value.
         for (int i = st.texStart; i < attrs; ++i) {
           f->ddx[i] = (pdx[2 + i] - f->attr[i] * pdx[1]) * w;
           f->ddy[i] = (pdy[2 + i] - f->attr[i] * pdy[1]) * w;
         }
       }
-      IPixel(st, std::int32_t(x), y, *f);
+      if (kOneStage) {
+        float colour[4];
+        IShadeOneStage(st, *f, colour);
+        if (plainWrite) {
+          const std::uint32_t argb = IToByte(colour[3]) << 24 | IToByte(colour[0]) << 16 |
+                                     IToByte(colour[1]) << 8 | IToByte(colour[2]);
+          std::memcpy(row + std::size_t(x) * 4, &argb, 4);
+        } else {
+          IWritePixel(st, std::int32_t(x), y, colour);
+        }
+      } else {
+        IPixel(st, std::int32_t(x), y, *f);
+      }
     }
   }
 }
@@ -1182,7 +1312,10 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
       const IChunk& chunk = im.chunks[c];
       for (std::uint32_t t : chunk.bins[band]) {
         const ITriangle& tri = chunk.triangles[t];
-        IRasterTriangle(st, tri, chunk.planes.data() + tri.planeOffset, y0, y1, f);
+        if (st.oneStage)
+          IRasterTriangle<true>(st, tri, chunk.planes.data() + tri.planeOffset, y0, y1, f);
+        else
+          IRasterTriangle<false>(st, tri, chunk.planes.data() + tri.planeOffset, y0, y1, f);
       }
     }
   };

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/gpu/gpu_sampler.h"
 
 namespace ISampler {
@@ -19,9 +21,37 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
   out[3] = float(argb >> 24) * kInv255;
 }
 
+// Blends four 32-bit texels with 8-bit weights (0..255) and converts the
+// result to floats (r, g, b, a). Per channel c:
+//   top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom likewise from c01, c11,
+//   out = float((top * (256 - fv) + bottom * fv) >> 8) / 255.
+// Every sum stays below 65536, so 16-bit lanes hold it exactly.
+[[gnu::always_inline]] inline void IBilinear32(std::uint32_t p00, std::uint32_t p10,
+                                               std::uint32_t p01, std::uint32_t p11,
+                                               std::uint32_t fu, std::uint32_t fv, float out[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  // Lanes 0-3: the left texels (top row, then bottom row); lanes 4-7 the right ones.
+  const __m128i left = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p01))), zero);
+  const __m128i right = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p10)), _mm_cvtsi32_si128(int(p11))), zero);
+  const __m128i h =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(short(256 - fu))),
+                                   _mm_mullo_epi16(right, _mm_set1_epi16(short(fu)))),
+                     8);
+  const __m128i v = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(short(256 - fv))),
+                    _mm_mullo_epi16(_mm_srli_si128(h, 8), _mm_set1_epi16(short(fv)))),
+      8);
+  // Lanes b, g, r, a as floats, then in the order r, g, b, a.
+  const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero)), _mm_set1_ps(kInv255));
+  _mm_storeu_ps(out, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2)));
+}
+
 // Maps a texel coordinate into 0 .. size-1 by the addressing mode; -1 for a
 // border texel.
-inline std::int32_t IAddress(std::int32_t i, std::int32_t size, std::uint32_t mode) {
+[[gnu::always_inline]] inline std::int32_t IAddress(std::int32_t i, std::int32_t size,
+                                                    std::uint32_t mode) {
   if (i >= 0 && i < size)
     return i;
   switch (mode) {
@@ -71,8 +101,8 @@ inline std::int32_t IFloorCoord(float f) {
   return float(i) > f ? i - 1 : i;
 }
 
-inline void IFilter(const GpuSamplerView& view, const GpuImage& image, float u, float v,
-                    bool linear, float out[4]) {
+[[gnu::always_inline]] inline void IFilter(const GpuSamplerView& view, const GpuImage& image,
+                                           float u, float v, bool linear, float out[4]) {
   const float fu = u * float(image.width), fv = v * float(image.height);
   if (!(fu == fu) || !(fv == fv)) {
     ITexel(view, image, 0, 0, out);
@@ -88,31 +118,38 @@ inline void IFilter(const GpuSamplerView& view, const GpuImage& image, float u, 
   // fraction is left.
   const float wu = su - float(x0), wv = sv - float(y0);
   if (view.fastArgb) {
-    // 32-bit texels: filter red and blue, then alpha and green, two
-    // channels per integer with 8-bit weights.
+    // 32-bit texels: every channel filtered in integers with 8-bit weights.
     const std::int32_t w = std::int32_t(image.width), h = std::int32_t(image.height);
+    const std::uint32_t force = view.format == GPU_FMT_X8R8G8B8 ? 0xFF000000u : 0;
+    const std::uint32_t fu8 = std::uint32_t(wu * 256.0f), fv8 = std::uint32_t(wv * 256.0f);
+    auto filter4 = [&](std::int32_t ax0, std::int32_t ax1, std::int32_t ay0, std::int32_t ay1)
+        __attribute__((always_inline)) {
+      const std::uint8_t* r0 = image.Row(std::uint32_t(ay0));
+      const std::uint8_t* r1 = image.Row(std::uint32_t(ay1));
+      std::uint32_t p00, p10, p01, p11;
+      std::memcpy(&p00, r0 + std::size_t(ax0) * 4, 4);
+      std::memcpy(&p10, r0 + std::size_t(ax1) * 4, 4);
+      std::memcpy(&p01, r1 + std::size_t(ax0) * 4, 4);
+      std::memcpy(&p11, r1 + std::size_t(ax1) * 4, 4);
+      IBilinear32(p00 | force, p10 | force, p01 | force, p11 | force, fu8, fv8, out);
+    };
+    if (view.addressU == GPU_TADDRESS_WRAP && view.addressV == GPU_TADDRESS_WRAP &&
+        !(w & (w - 1)) && !(h & (h - 1))) {
+      // Wrapping a power of two is a mask, inside the texture or not.
+      filter4(x0 & (w - 1), (x0 + 1) & (w - 1), y0 & (h - 1), (y0 + 1) & (h - 1));
+      return;
+    }
+    if (std::uint32_t(x0) < std::uint32_t(w - 1) && std::uint32_t(y0) < std::uint32_t(h - 1)) {
+      // All four texels inside: no addressing needed.
+      filter4(x0, x0 + 1, y0, y0 + 1);
+      return;
+    }
     const std::int32_t ax0 = IAddress(x0, w, view.addressU),
                        ax1 = IAddress(x0 + 1, w, view.addressU);
     const std::int32_t ay0 = IAddress(y0, h, view.addressV),
                        ay1 = IAddress(y0 + 1, h, view.addressV);
     if ((ax0 | ax1 | ay0 | ay1) >= 0) {
-      const std::uint32_t force = view.format == GPU_FMT_X8R8G8B8 ? 0xFF000000u : 0;
-      auto load = [&](std::int32_t x, std::int32_t y) {
-        std::uint32_t p;
-        std::memcpy(&p, image.Row(std::uint32_t(y)) + std::size_t(x) * 4, 4);
-        return p | force;
-      };
-      const std::uint32_t p00 = load(ax0, ay0), p10 = load(ax1, ay0);
-      const std::uint32_t p01 = load(ax0, ay1), p11 = load(ax1, ay1);
-      const std::uint32_t fu8 = std::uint32_t(wu * 256.0f), fv8 = std::uint32_t(wv * 256.0f);
-      auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t f) {
-        const std::uint32_t rb =
-            (((a & 0xFF00FFu) * (256 - f) + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
-        const std::uint32_t ag =
-            ((((a >> 8) & 0xFF00FFu) * (256 - f) + ((b >> 8) & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
-        return rb | ag << 8;
-      };
-      IArgbToFloat(lerp(lerp(p00, p10, fu8), lerp(p01, p11, fu8), fv8), out);
+      filter4(ax0, ax1, ay0, ay1);
       return;
     }
   }

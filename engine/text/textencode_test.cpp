@@ -1,0 +1,187 @@
+#include "engine/text/text_testutil.h"
+#include "engine/text/textint.h"
+
+namespace {
+
+using TextTest::CTextTest;
+using TextTest::Words;
+using TextTest::WordsOf;
+
+class TextEncoding : public CTextTest {};
+
+TEST_F(TextEncoding, NumbersInBase32512) {
+  struct Case {
+    u32 value;
+    Words words;
+  };
+  const Case cases[] = {
+      {0, {0x0100}},
+      {5000, {0x1488}},
+      {32511, {0x7FFF}},
+      {32512, {0x8101, 0x0100}},
+      {40000, {0x8101, 0x1E40}},
+      {32512u * 32512u, {0x8101, 0x8100, 0x0100}},
+      {4294967295u, {0x8104, 0x8908, 0x08FF}},
+  };
+  for (const Case& c : cases) {
+    Words words;
+    ITextWriteNumber(&words, c.value);
+    EXPECT_EQ(words, c.words) << c.value;
+    // Numbers read back through a number parameter of a valid text.
+    Words coded = {0x105, 0x101};
+    coded.insert(coded.end(), words.begin(), words.end());
+    coded.push_back(0);
+    EXPECT_TRUE(TextValidateCoded(coded.data())) << c.value;
+  }
+}
+
+TEST_F(TextEncoding, WordsOfTheBuilders) {
+  const Words five = WordsOf(TextEncode(5));
+  const Words six = WordsOf(TextEncode(6));
+  EXPECT_EQ(five, (Words{0x0105, 0}));
+  EXPECT_EQ(WordsOf(TextEncodeParams(1643, 10, five.data(), 11, six.data())),
+            (Words{0x076B, 0x010A, 0x0105, 0x0001, 0x010B, 0x0106, 0x0001, 0x0000}));
+  EXPECT_EQ(WordsOf(TextEncodeParams(5, 7, u"a[b]")),
+            (Words{0x0105, 0x0107, u'a', u'\\', u'[', u'b', u'\\', u']', 0x0001, 0}));
+  EXPECT_EQ(WordsOf(TextEncodeParams(5, 1, 40000u, 2, 0)),
+            (Words{0x0105, 0x0101, 0x8101, 0x1E40, 0x0102, 0x0100, 0}));
+
+  TextBuffer buffer;
+  TextEncodeToBuffer(&buffer, 5);
+  TextAppendToBuffer(&buffer, 40000);
+  EXPECT_EQ(buffer.words, (Words{0x0105, 0x0002, 0x8101, 0x1E40, 0}));
+  TextEncodeToBufferParams(&buffer, 9, 1, 3);
+  EXPECT_EQ(buffer.words, (Words{0x0109, 0x0101, 0x0103, 0}));
+  TextConcatCoded(&buffer, five.data());
+  EXPECT_EQ(buffer.words, (Words{0x0109, 0x0101, 0x0103, 0x0002, 0x0105, 0}));
+  TextBuffer empty;
+  TextAppendToBufferParams(&empty, 5, 1, 1);
+  EXPECT_EQ(empty.words, (Words{0x0105, 0x0101, 0x0101, 0}));
+
+  EXPECT_EQ(WordsOf(TextAppend(u"", 5)), five);
+  EXPECT_EQ(WordsOf(TextAppend(five.data(), 6)), (Words{0x0105, 0x0002, 0x0106, 0}));
+  EXPECT_EQ(WordsOf(TextAppendParams(five.data(), 6, 1, 2)),
+            (Words{0x0105, 0x0002, 0x0106, 0x0101, 0x0102, 0}));
+  EXPECT_EQ(WordsOf(TextAppendCoded(u"", six.data())), six);
+  EXPECT_EQ(WordsOf(TextAppendCoded(five.data(), six.data())), (Words{0x0105, 2, 0x0106, 0}));
+
+  // The first segment's id and key with new parameters; the rest is dropped.
+  const Words keyed = {0x0107, 0x8123, 0x8456, 0x0789, 0x0101, 0x0103, 0x0002, 0x0109, 0};
+  ASSERT_TRUE(TextValidateCoded(keyed.data()));
+  EXPECT_EQ(WordsOf(TextEncodeCodedParams(keyed.data(), 2, 4)),
+            (Words{0x0107, 0x8123, 0x8456, 0x0789, 0x0102, 0x0104, 0}));
+}
+
+TEST_F(TextEncoding, EncipheredIdsAreReplacedAndLogged) {
+  u32 bits[2] = {1u << 5, 0};
+  TextSetEncryptedIds(40, bits);
+  TextSetEncryptedIds(40, bits);
+  Logs();
+  EXPECT_EQ(WordsOf(TextEncode(5)), (Words{0x0100, 0}));
+  EXPECT_TRUE(Logged("Text: Encoding encrypted string (5)"));
+  Logs();
+  EXPECT_EQ(WordsOf(TextEncode(6)), (Words{0x0106, 0}));
+  EXPECT_EQ(WordsOf(TextEncode(45)), (Words{0x012D, 0})) << "beyond the registered ids";
+  EXPECT_FALSE(Logged("encrypted"));
+  EXPECT_ASSERT(TextSetEncryptedIds(41, bits),
+                "!context->strCount || (context->strCount == count)");
+}
+
+TEST_F(TextEncoding, BuildersRejectMisuse) {
+  EXPECT_ASSERT(TextEncodeParams(5, 7, u"tab\there"),
+                "(*data == TERM_INTERMEDIATE) || (*data >= STRING_CHAR_FIRST)");
+  const char16_t literalFirst[] = {CONCAT_LITERAL, u'x', 1, 0};
+  EXPECT_ASSERT(TextEncodeCodedParams(literalFirst, 1, 1),
+                "(value & ~WORD_BIT_MORE) >= WORD_VALUE_BASE");
+}
+
+TEST_F(TextEncoding, ScratchBuffersArePooled) {
+  for (int i = 0; i < 17; ++i)
+    TextEncode(u32(i));
+  TextFreeScratchBuffers();
+  EXPECT_EQ(TextGetSpareBufferCount(), 16u);
+  for (int i = 0; i < 3; ++i)
+    TextEncode(u32(i));
+  EXPECT_EQ(TextGetSpareBufferCount(), 13u);
+  TextFreeScratchBuffers();
+  EXPECT_EQ(TextGetSpareBufferCount(), 16u);
+}
+
+TEST_F(TextEncoding, Validation) {
+  struct Case {
+    const char* name;
+    Words words;
+    bool valid;
+  };
+  Words deep = {0x0105};
+  for (u32 i = 0; i < TEXT_MAX_DEPTH - 1; ++i) {
+    deep.push_back(0x010A);
+    deep.push_back(0x0105);
+  }
+  Words tooDeep = deep;
+  tooDeep.insert(tooDeep.end(), {0x010A, 0x0105});
+  for (u32 i = 0; i < TEXT_MAX_DEPTH - 1; ++i) {
+    deep.push_back(1);
+    tooDeep.push_back(1);
+  }
+  tooDeep.push_back(1);
+  deep.push_back(0);
+  tooDeep.push_back(0);
+  const Case cases[] = {
+      {"string with a number", {0x0105, 0x0101, 0x0105, 0}, true},
+      {"second id without concat", {0x0105, 0x0200, 0}, false},
+      {"second id with concat", {0x0105, 0x0002, 0x0200, 0}, true},
+      {"number missing", {0x0105, 0x0101, 0}, false},
+      {"nested ended by final", {0x0105, 0x010A, 0x0106, 0}, false},
+      {"nested", {0x0105, 0x010A, 0x0106, 0x0001, 0}, true},
+      {"literal first", {0x0003, u'a', 0x0001, 0}, false},
+      {"literal then string", {0x0105, 0x0003, u'a', 0x0001, 0x0106, 0}, true},
+      {"control in literal", {0x0105, 0x0107, 9, 0x0001, 0}, false},
+      {"word 4", {0x0105, 0x0004, 0}, false},
+      {"kind 16", {0x0105, 0x0110, 0x0100, 0}, false},
+      {"literal without its end", {0x0105, 0x0107, u'a', 0}, false},
+      {"id of three digits", {0x8104, 0x8908, 0x08FF, 0}, true},
+      {"id beyond 32 bits", {0x8104, 0x8908, 0x0900, 0}, false},
+      {"id of four digits", {0x8100, 0x8100, 0x8101, 0x0100, 0}, false},
+      {"key of five digits", {0x0105, 0x8100, 0x8100, 0x8100, 0x8100, 0x0101, 0}, true},
+      {"key of six digits", {0x0105, 0x8100, 0x8100, 0x8100, 0x8100, 0x8100, 0x0101, 0}, false},
+      {"number beyond 32 bits", {0x0105, 0x0101, 0x8104, 0x8908, 0x0900, 0}, false},
+      {"nesting at the limit", deep, true},
+      {"nesting beyond the limit", tooDeep, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TextValidateCoded(c.words.data()), c.valid) << c.name;
+  EXPECT_FALSE(TextValidateCoded(nullptr));
+  EXPECT_ASSERT(
+      ITextValidate(cases[1].words.data(), cases[1].words.data() + cases[1].words.size(), true),
+      "IsParam(data)");
+  EXPECT_TRUE(Logged("Text parser data string:")) << "a dump comes before the assertion";
+}
+
+TEST_F(TextEncoding, DeepNestingIsRejectedWithoutExhaustingTheStack) {
+  Words hostile;
+  for (u32 i = 0; i < 200000; ++i) {
+    hostile.push_back(0x0105);
+    hostile.push_back(0x010A);
+  }
+  hostile.push_back(0x0105);
+  hostile.insert(hostile.end(), 200000, 1);
+  hostile.push_back(0);
+  EXPECT_FALSE(TextValidateCoded(hostile.data()));
+}
+
+const char16_t* LookupName(u32 value) {
+  static const Words known = {0x0109, 0x0107, u'B', u'o', 0x0001, 0};
+  return value == 77 ? known.data() : nullptr;
+}
+
+TEST_F(TextEncoding, ResolveParams) {
+  const Words coded = {0x0105, 0x010D, 0x014D, 0x010E, 0x0101, 0x0101, 0x0103, 0};
+  EXPECT_EQ(WordsOf(TextResolveParams(coded.data(), 13, 15, LookupName)),
+            (Words{0x0105, 0x010A, 0x0109, 0x0107, u'B', u'o', 0x0001, 0x0001, 0x0108, 0x0001,
+                   0x0101, 0x0103, 0}));
+  const Words invalid = {0x0105, 0x0200, 0};
+  EXPECT_EQ(WordsOf(TextResolveParams(invalid.data(), 13, 15, LookupName)), (Words{0x0100, 0}));
+}
+
+}  // namespace
