@@ -14,6 +14,7 @@
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
 
@@ -64,6 +65,10 @@ std::atomic<u32> s_perf[NUM_IOPERF_COUNTERS];
 thread_local u32 s_tlsFailWaitCall;
 
 void IExit() {
+  // Nothing advances a simulated clock once the process exits: the time
+  // limits below are counted in real time, so that a thread that does not
+  // stop cannot hold the exit for ever.
+  SysClockUseReal();
   IoDestroy(IO_EXIT_TIMEOUT_MS);
   ExeTimerShutdown(IO_EXIT_TIMEOUT_MS);
   AddrShutdown(IO_EXIT_TIMEOUT_MS);
