@@ -117,20 +117,23 @@ class CCountingOwner : public CIoTaskOwner {
 
 std::atomic<u32> s_busyThread{0};
 std::atomic<bool> s_busyStop{false};
+TestSignal* s_busyStarted;
 u32 BusyIdle(u32, u32) {
-  s_busyThread = SysThreadCurrentId();
+  if (!s_busyThread)
+    s_busyStarted->Update([] { s_busyThread = SysThreadCurrentId(); });
   return s_busyStop ? IO_WAIT_FOREVER : 0;
 }
 
 TEST_F(IdleProcs, AtOnceKeepsOneWorkerWhileTheOtherServesRequests) {
   s_busyStop = false;
   s_busyThread = 0;
+  TestSignal started;
+  s_busyStarted = &started;
   ExeIdleProcAdd(BusyIdle);
   TestSignal signal;
   std::vector<u32> threads;
   CCountingOwner* owner = new CCountingOwner(&signal, &threads);
-  while (!s_busyThread) {
-  }
+  ASSERT_TRUE(started.WaitFor([] { return s_busyThread != 0; }));
   for (int i = 0; i < 20; ++i)
     TaskQueue(owner, nullptr);
   ASSERT_TRUE(signal.WaitFor([&] { return threads.size() == 20; }));
@@ -235,6 +238,10 @@ struct ExitCase {
   bool stuckNamedThread;  // waits for an event nobody sets
   bool stuckPlainThread;  // the same, but unknown to the layer
 };
+
+void PrintTo(const ExitCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 u32 WaitForEvent(ThreadRecord* thread) {
   SysEventWait(static_cast<SysEvent*>(thread->param), SYS_INFINITE);
