@@ -113,7 +113,7 @@ class CXServer {
     // The server writes its display number once it accepts connections.
     std::string number;
     pollfd pfd = {fds[0], POLLIN, 0};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       if (poll(&pfd, 1, 200) <= 0)
         continue;
@@ -194,8 +194,10 @@ TEST(OsInputDesktop, AKeyPressedOnTheDesktopArrivesAsItsKeyCode) {
         chars.push_back(msg.value);
     }
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (downs.size() < 3 && std::chrono::steady_clock::now() < deadline)
+  // The character can come after the last key-down: wait for both (a
+  // generous limit that only a fault reaches).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((downs.size() < 3 || chars.empty()) && std::chrono::steady_clock::now() < deadline)
     collect();
   collect();
   EXPECT_EQ(downs, (std::vector<u32>{81, 29, 105}));
