@@ -10,6 +10,9 @@ if(QV_BUILD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Seconds a single test may run before CTest stops it as hung.
+set(QV_TEST_TIMEOUT 120 CACHE STRING "Per-test time limit in seconds")
+
 # qv_module(NAME <lib> LABEL <ctest labels...> [DEPS <libs...>] [TEST_DEPS <libs...>])
 #
 # One static library per folder. Every .cpp below the calling folder is a
@@ -79,9 +82,11 @@ function(qv_module)
         QV_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
     # Every test of this folder carries the module's labels.
     set_property(DIRECTORY APPEND PROPERTY LABELS ${M_LABEL})
+    # A hung test fails after QV_TEST_TIMEOUT seconds instead of holding CI.
     gtest_discover_tests(${M_NAME}_test
         DISCOVERY_MODE PRE_TEST
-        TEST_PREFIX "${M_NAME}.")
+        TEST_PREFIX "${M_NAME}."
+        PROPERTIES TIMEOUT ${QV_TEST_TIMEOUT})
   endif()
 endfunction()
 

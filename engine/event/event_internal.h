@@ -7,6 +7,7 @@
 
 #include "base/os/critsect.h"
 #include "base/rtl/bitarray.h"
+#include "base/rtl/file.h"
 #include "base/rtl/priqueue.h"
 #include "base/rtl/propctx.h"
 #include "engine/event/event.h"
@@ -103,14 +104,22 @@ EventContext* IEventContextCreateEx(u32 flags, EventHandler createHandler, u32 b
 
 class CEventPlaybackSource {
  public:
-  // Opens and checks the file; false (reported) when it cannot be used.
+  CEventPlaybackSource() = default;
+  CEventPlaybackSource(const CEventPlaybackSource&) = delete;
+  CEventPlaybackSource& operator=(const CEventPlaybackSource&) = delete;
+  // Unlocks the file's data and closes it.
+  ~CEventPlaybackSource();
+  // Opens the file, locks its whole data and checks the header; false
+  // (reported) when it cannot be used.
   bool Open(const char16_t* path);
   void Attach(EventContext* context);
   bool Feed(CEventQueue* stream);
 
  private:
   EventContext* m_context = nullptr;
-  std::vector<u8> m_file;
-  size_t m_curr = 0;
+  HFile m_file = nullptr;
+  const u8* m_data = nullptr;
+  u32 m_curr = 0;
+  u32 m_term = 0;
   std::string m_path;
 };

@@ -159,20 +159,6 @@ bool EventReadFileRecord(const u8* data, const u8* end, u32* id, bool* source, u
   return true;
 }
 
-bool EventFileReadAll(const std::string& path, std::vector<u8>* data) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  data->clear();
-  u8 buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-    data->insert(data->end(), buffer, buffer + got);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
-
 std::string EventPathToUtf8(const char16_t* path) {
   std::string out;
   for (const char16_t* p = path; p && *p; ++p) {
@@ -220,14 +206,24 @@ void IEventSaveRecordFile(EventContext* context) {
     EventLog(2, "Failed to write event record file '%s'", context->recordFile.c_str());
 }
 
+CEventPlaybackSource::~CEventPlaybackSource() {
+  if (m_data)
+    FileUnlockData(m_file, m_data);
+  HandleCloseSafe(m_file);
+}
+
 bool CEventPlaybackSource::Open(const char16_t* path) {
+  ASSERTMSG(!m_file, "!m_file");
   m_path = EventPathToUtf8(path);
-  if (!EventFileReadAll(m_path, &m_file)) {
+  m_file = FileOpen(path, FILE_OPEN_READ, nullptr);
+  if (!m_file) {
     EventLog(3, "Failed to open playback file '%s'", m_path.c_str());
     return false;
   }
+  u32 bytes = 0;
+  m_data = static_cast<const u8*>(FileLockData(m_file, &bytes));
   u32 buildId = 0;
-  if (!EventCheckFileHeader(m_file.data(), m_file.size(), &buildId)) {
+  if (!m_data || !EventCheckFileHeader(m_data, bytes, &buildId)) {
     EventLog(3, "Invalid playback file '%s'", m_path.c_str());
     return false;
   }
@@ -237,6 +233,7 @@ bool CEventPlaybackSource::Open(const char16_t* path) {
     return false;
   }
   m_curr = EVENT_FILE_HEADER_BYTES;
+  m_term = bytes;
   return true;
 }
 
@@ -248,13 +245,14 @@ void CEventPlaybackSource::Attach(EventContext* context) {
 
 bool CEventPlaybackSource::Feed(CEventQueue*) {
   ASSERTMSG(m_context, "m_context");
-  if (m_curr >= m_file.size())
+  ASSERTMSG(m_file, "m_file");
+  if (m_curr >= m_term)
     return false;
-  u32 bytes = static_cast<u32>(m_file.size() - m_curr);
-  if (!EventContextPostStream(m_context, m_file.data() + m_curr, &bytes))
+  u32 bytes = m_term - m_curr;
+  if (!EventContextPostStream(m_context, m_data + m_curr, &bytes))
     return false;
   m_curr += bytes;
-  ASSERTMSG(m_curr <= m_file.size(), "m_curr <= m_term");
+  ASSERTMSG(m_curr <= m_term, "m_curr <= m_term");
   return bytes != 0;
 }
 

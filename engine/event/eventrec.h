@@ -58,7 +58,4 @@ bool EventCheckFileHeader(const u8* data, size_t bytes, u32* buildId);
 bool EventReadFileRecord(const u8* data, const u8* end, u32* id, bool* source, u32* bytes,
                          const u8** record, u32* recordBytes, bool* damaged);
 
-// The file interface recording and playback use.
-bool EventFileReadAll(const std::string& path, std::vector<u8>* data);
-
 std::string EventPathToUtf8(const char16_t* path);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "base/os/ime/imeinput.h"
 #include "engine/event/event.h"
@@ -41,9 +42,8 @@ std::string Narrow(const std::u16string& path) {
 }
 
 std::vector<u8> ReadFile(const std::u16string& path) {
-  std::vector<u8> data;
-  EventFileReadAll(Narrow(path), &data);
-  return data;
+  std::ifstream in(Narrow(path), std::ios::binary);
+  return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::u16string& path, const std::vector<u8>& data) {
@@ -222,6 +222,7 @@ TEST_F(EventRecordTest, PlaybackFilesThatCannotBeReplayedAreRefused) {
   std::memcpy(wrongBuildBytes.data(), wrongBuild, 8);
   const Case cases[] = {
       {"missing.rec", {}, false, "Failed to open playback file"},
+      {"empty.rec", {}, true, "Invalid playback file"},
       {"short.rec", {'r', 't', 'v'}, true, "Invalid playback file"},
       {"magic.rec", {'x', 'x', 'x', 'x', 0, 0, 0, 0}, true, "Invalid playback file"},
       {"build.rec", wrongBuildBytes, true, "found 1234, expected 37314"},

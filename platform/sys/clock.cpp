@@ -20,10 +20,20 @@ std::atomic<std::uint64_t> s_simMs{0};       // runs on without wrapping
 std::atomic<std::uint32_t> s_simShift{0};    // jumps of the millisecond counter
 std::atomic<std::uint64_t> s_simCounter{0};  // microseconds
 
-// Under ISysWait::Lock(): the threads blocked in waits.
-std::vector<ISysWait::Waiter*> s_blocked;
-std::mutex s_lock;
-std::condition_variable s_changed;
+// The wait state is never destroyed: a thread that is still blocked when the
+// process exits (one that did not stop within the exit's time limits) must not
+// find its lock and condition gone while the globals are torn down.
+struct IWaitState {
+  std::mutex lock;
+  std::condition_variable changed;
+  // Under the lock: the threads blocked in waits.
+  std::vector<ISysWait::Waiter*> blocked;
+};
+
+IWaitState& IState() {
+  static IWaitState* state = new IWaitState;
+  return *state;
+}
 
 bool IIsSettled(const ISysWait::Waiter* waiter) {
   for (std::uint32_t i = 0; i < waiter->count; ++i) {
@@ -45,7 +55,8 @@ std::uint64_t MonotonicNs() {
 
 // Called with ISysWait::Lock() held.
 std::uint32_t ISettledCount() {
-  return static_cast<std::uint32_t>(std::count_if(s_blocked.begin(), s_blocked.end(), IIsSettled));
+  std::vector<ISysWait::Waiter*>& blocked = IState().blocked;
+  return static_cast<std::uint32_t>(std::count_if(blocked.begin(), blocked.end(), IIsSettled));
 }
 
 }  // namespace
@@ -53,11 +64,11 @@ std::uint32_t ISettledCount() {
 namespace ISysWait {
 
 std::mutex& Lock() {
-  return s_lock;
+  return IState().lock;
 }
 
 std::condition_variable& Changed() {
-  return s_changed;
+  return IState().changed;
 }
 
 Deadline DeadlineAfter(std::uint32_t ms) {
@@ -76,14 +87,15 @@ bool Block(std::unique_lock<std::mutex>& lock, Waiter* waiter) {
     if (!s_simulated.load() || s_simMs.load() >= deadline.simMs)
       return false;
   }
-  s_blocked.push_back(waiter);
+  std::vector<Waiter*>& blocked = IState().blocked;
+  blocked.push_back(waiter);
   Changed().notify_all();  // for SysClockAwaitWaiters
   bool inTime = true;
   if (!waiter->timed || deadline.simulated)
     Changed().wait(lock);
   else
     inTime = Changed().wait_until(lock, deadline.real) != std::cv_status::timeout;
-  s_blocked.erase(std::find(s_blocked.begin(), s_blocked.end(), waiter));
+  blocked.erase(std::find(blocked.begin(), blocked.end(), waiter));
   return inTime;
 }
 

@@ -129,7 +129,7 @@ class CXServer {
     // The server writes its display number once it accepts connections.
     std::string number;
     pollfd pfd = {fds[0], POLLIN, 0};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       if (poll(&pfd, 1, 200) <= 0)
         continue;

@@ -14,6 +14,7 @@
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
 
@@ -57,6 +58,10 @@ SysEvent* s_drainedEvent = SysEventCreate(true, true);
 HThread s_workers[WORKERS];
 
 std::atomic<s32> s_idleRunners{-1};
+// Counts the wakes meant for the idle procedures. A worker that fails to take
+// the idle role consumes such a wake without running them; the holder, which
+// gives the role back, sees the count moved and runs them again.
+std::atomic<u32> s_idleWakes{0};
 std::atomic<bool> s_exitRegistered{false};
 std::atomic<u32> s_perf[NUM_IOPERF_COUNTERS];
 
@@ -64,6 +69,10 @@ std::atomic<u32> s_perf[NUM_IOPERF_COUNTERS];
 thread_local u32 s_tlsFailWaitCall;
 
 void IExit() {
+  // Nothing advances a simulated clock once the process exits: the time
+  // limits below are counted in real time, so that a thread that does not
+  // stop cannot hold the exit for ever.
+  SysClockUseReal();
   IoDestroy(IO_EXIT_TIMEOUT_MS);
   ExeTimerShutdown(IO_EXIT_TIMEOUT_MS);
   AddrShutdown(IO_EXIT_TIMEOUT_MS);
@@ -121,10 +130,13 @@ u32 IWorker(ThreadRecord* thread) {
         --s_idleRunners;
     }
     if (holdsIdle) {
+      const u32 wakes = s_idleWakes.load();
       wait = ExeIdleProcsRun(clock.Now(), number);
       if (wait) {
         --s_idleRunners;
         holdsIdle = false;
+        if (s_idleWakes.load() != wakes)
+          wait = 0;
       }
     }
     // While its idle procedures ask to run at once, the idle worker leaves
@@ -138,6 +150,12 @@ u32 IWorker(ThreadRecord* thread) {
   if (holdsIdle)
     --s_idleRunners;
   return 0;
+}
+
+// Wakes one worker to run the idle procedures.
+void IWakeIdle() {
+  ++s_idleWakes;
+  SysEventSet(s_signalEvent);
 }
 
 ITask* IFindTask(u32 taskId) {
@@ -227,7 +245,7 @@ void IoSignalShutdown() {
 
 void IoWaitForShutdown() {
   if (s_signalEvent)
-    SysEventSet(s_signalEvent);
+    IWakeIdle();
   SysEventWait(s_shutdownEvent, SYS_INFINITE);
 }
 
@@ -291,7 +309,7 @@ void ExeIdleProcAdd(ExeIdleProc proc) {
   }
   // Workers that went to sleep without a need to run (no procedure asked for
   // time) would otherwise not run the new procedure until other work came.
-  SysEventSet(s_signalEvent);
+  IWakeIdle();
 }
 
 void ExeIdleProcRemove(ExeIdleProc proc) {

@@ -1,10 +1,15 @@
 #include "base/os/exe/io.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <vector>
 
 #include "base/os/exe/simclock_testutil.h"
+#include "base/os/exe/thread.h"
+#include "base/os/exe/timer.h"
 #include "base/rtl/log.h"
+#include "platform/sys/event.h"
 #include "platform/sys/thread.h"
 
 namespace {
@@ -112,20 +117,23 @@ class CCountingOwner : public CIoTaskOwner {
 
 std::atomic<u32> s_busyThread{0};
 std::atomic<bool> s_busyStop{false};
+TestSignal* s_busyStarted;
 u32 BusyIdle(u32, u32) {
-  s_busyThread = SysThreadCurrentId();
+  if (!s_busyThread)
+    s_busyStarted->Update([] { s_busyThread = SysThreadCurrentId(); });
   return s_busyStop ? IO_WAIT_FOREVER : 0;
 }
 
 TEST_F(IdleProcs, AtOnceKeepsOneWorkerWhileTheOtherServesRequests) {
   s_busyStop = false;
   s_busyThread = 0;
+  TestSignal started;
+  s_busyStarted = &started;
   ExeIdleProcAdd(BusyIdle);
   TestSignal signal;
   std::vector<u32> threads;
   CCountingOwner* owner = new CCountingOwner(&signal, &threads);
-  while (!s_busyThread) {
-  }
+  ASSERT_TRUE(started.WaitFor([] { return s_busyThread != 0; }));
   for (int i = 0; i < 20; ++i)
     TaskQueue(owner, nullptr);
   ASSERT_TRUE(signal.WaitFor([&] { return threads.size() == 20; }));
@@ -215,5 +223,77 @@ TEST_F(IoExit, StuckRequestIsLoggedInsteadOfHangingExit) {
   IoDestroy(IO_EXIT_TIMEOUT_MS);  // the worker ends once its request returns
   IoReleaseOwner(owner);
 }
+
+}  // namespace
+
+namespace {
+
+// Process exit with the layer still running: the exit function must stop
+// what it can and give up on the rest within its limits. Each case runs in a
+// child process that returns through exit(0); an alarm kills the child if the
+// exit hangs.
+struct ExitCase {
+  const char* name;
+  bool simulatedClock;
+  bool stuckNamedThread;  // waits for an event nobody sets
+  bool stuckPlainThread;  // the same, but unknown to the layer
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+u32 WaitForEvent(ThreadRecord* thread) {
+  SysEventWait(static_cast<SysEvent*>(thread->param), SYS_INFINITE);
+  return 0;
+}
+
+std::uint32_t WaitForEventPlain(void* param) {
+  SysEventWait(static_cast<SysEvent*>(param), SYS_INFINITE);
+  return 0;
+}
+
+s32 RearmingTimer(unsigned_ptr) {
+  return 1000;
+}
+
+[[noreturn]] void StartLayerAndExit(const ExitCase& c) {
+  // The named-thread limit plus room for a slow machine.
+  alarm(3 * IO_EXIT_TIMEOUT_MS / 1000);
+  if (c.simulatedClock)
+    SysClockSimulate(0x12345678);
+  const u32 before = SysClockSettledWaiters();
+  IoInitialize();
+  ExeTimer* timer;
+  ExeTimerCreate(&timer, RearmingTimer, 10, 0, nullptr);
+  ExeTimerDelete(timer, 0);
+  u32 threads = 3;  // the workers and the timer thread
+  if (c.stuckNamedThread) {
+    ThreadCreate(WaitForEvent, SysEventCreate(true, false), u"Stuck");
+    ++threads;
+  }
+  if (c.stuckPlainThread) {
+    SysThread* thread =
+        SysThreadCreateSuspended(WaitForEventPlain, SysEventCreate(true, false), nullptr);
+    SysThreadResume(thread);
+    ++threads;
+  }
+  SysClockAwaitWaiters(before + threads);
+  exit(0);
+}
+
+class IoProcessExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(IoProcessExit, EndsWithinTheExitLimits) {
+  EXPECT_EXIT(StartLayerAndExit(GetParam()), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IoProcessExit,
+    ::testing::Values(ExitCase{"RealClock", false, false, false},
+                      ExitCase{"SimulatedClock", true, false, false},
+                      ExitCase{"StuckThreadOnSimulatedClock", true, true, false},
+                      ExitCase{"ThreadLeftWaitingPastTheLimits", true, false, true}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -59,8 +59,10 @@ TEST(OsInputDesktop, AKeyPressedOnTheDesktopArrivesAsItsKeyCode) {
         chars.push_back(msg.value);
     }
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (downs.size() < 3 && std::chrono::steady_clock::now() < deadline)
+  // The character can come after the last key-down: wait for both (a
+  // generous limit that only a fault reaches).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((downs.size() < 3 || chars.empty()) && std::chrono::steady_clock::now() < deadline)
     collect();
   collect();
   EXPECT_EQ(downs, (std::vector<u32>{81, 29, 105}));
