@@ -67,7 +67,7 @@ bool IsContainer(u32 dataBytes, const u8* data) {
 using namespace IRiff;
 
 HRiff RiffOpen(u32 flags, u32 dataBytes, const void* data) {
-  ASSERT(data);
+  ASSERT(data || !dataBytes);  // an empty file may come without a buffer
   const u8* bytes = static_cast<const u8*>(data);
   if (!IsContainer(dataBytes, bytes)) {
     LogPrintfAnsi(2, "Riff: not a chunk container (%u bytes)", dataBytes);
@@ -116,7 +116,7 @@ HRiff RiffCreate(u32 type) {
 }
 
 u32 RiffGetType(u32 dataBytes, const void* data) {
-  ASSERT(data);
+  ASSERT(data || !dataBytes);  // an empty file may come without a buffer
   const u8* bytes = static_cast<const u8*>(data);
   return IsContainer(dataBytes, bytes) ? bytes[4] : RIFF_TYPE_INVALID;
 }

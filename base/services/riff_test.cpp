@@ -53,6 +53,7 @@ TEST(Riff, TypeOfAnImage) {
   const Case cases[] = {
       {"a container", Header(3), 3},
       {"the largest type", Header(8), 8},
+      {"an empty file without a buffer", Bytes{}, 0},
       {"four bytes", Bytes{'f', 'f', 'v', 'k'}, 0},
       {"another signature", wrongSignature, 0},
       {"type 9", Header(9), 0},
@@ -91,7 +92,7 @@ TEST(Riff, OpensWholeChunksAndSkipsTheRest) {
 TEST(Riff, RejectsImagesThatAreNoContainers) {
   Bytes wrong = Header(1);
   wrong[3] = 'K';
-  const Bytes cases[] = {Bytes{'f', 'f', 'v', 'k'}, wrong, Header(9)};
+  const Bytes cases[] = {Bytes{}, Bytes{'f', 'f', 'v', 'k'}, wrong, Header(9)};
   for (const Bytes& image : cases)
     EXPECT_EQ(RiffOpen(0, static_cast<u32>(image.size()), image.data()), nullptr);
 }

@@ -108,8 +108,9 @@ void MsgKeyExchange(u32 blockBytes, const u8* block, u32 privateBytes, const u8*
 void MsgMakeConnKey(const u8* shared, u32 sharedBytes, const u8 seed[MSG_KEY_MATERIAL_BYTES],
                     u8 key[MSG_KEY_MATERIAL_BYTES]) {
   std::memset(key, 0, MSG_KEY_MATERIAL_BYTES);
-  std::memcpy(key, shared,
-              sharedBytes < MSG_KEY_MATERIAL_BYTES ? sharedBytes : MSG_KEY_MATERIAL_BYTES);
+  if (sharedBytes)
+    std::memcpy(key, shared,
+                sharedBytes < MSG_KEY_MATERIAL_BYTES ? sharedBytes : MSG_KEY_MATERIAL_BYTES);
   for (u32 i = 0; i < MSG_KEY_MATERIAL_BYTES; ++i)
     key[i] ^= seed[i];
 }

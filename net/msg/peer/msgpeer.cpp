@@ -91,6 +91,16 @@ int IPeerAnswerKey(MsgPeer* peer) {
   CBigNum prime, clientPublic, privateValue, shared;
   BignumInitBytes(&prime, MSG_KEY_NUMBER_BYTES, block + 8);
   BignumInitBytes(&clientPublic, rec[1] - 2u, rec + 2);
+  // A public value of 0, 1, p - 1 or not below p gives a shared value that
+  // anyone can tell: refuse it.
+  u8 primeLessOne[MSG_KEY_NUMBER_BYTES];
+  std::memcpy(primeLessOne, block + 8, sizeof(primeLessOne));
+  primeLessOne[0] &= 0xFE;  // the prime is odd; its bytes are little-endian
+  CBigNum one, highest;
+  BignumInitInt(&one, 1);
+  BignumInitBytes(&highest, sizeof(primeLessOne), primeLessOne);
+  if (BignumCompare(clientPublic, one) <= 0 || BignumCompare(clientPublic, highest) >= 0)
+    return IPeerFail("weak public value in the key record", rec[1]);
   BignumInitBytes(&privateValue, MSG_KEY_NUMBER_BYTES, s_private);
   BignumModExp(&shared, clientPublic, privateValue, prime);
   u32 sharedBytes = 0;

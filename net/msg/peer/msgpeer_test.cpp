@@ -193,10 +193,22 @@ TEST_F(MsgPeerTest, PeerRejectsMalformedInput) {
     const char* name;
     std::vector<u8> bytes;
   };
+  // Public values whose shared value anyone can tell.
+  u32 blockBytes = 0;
+  const u8* block = MsgGetKeyBlock(&blockBytes);
+  std::vector<u8> prime = {MSGCONN_RECORD_KEY, 2 + MSG_KEY_NUMBER_BYTES};
+  prime.insert(prime.end(), block + 8, block + 8 + MSG_KEY_NUMBER_BYTES);
+  std::vector<u8> primeLessOne = prime;
+  primeLessOne[2] &= 0xFE;
   const Case cases[] = {
       {"first record not a key", {MSGCONN_RECORD_SEED, 22}},
       {"key record too long", {MSGCONN_RECORD_KEY, 67}},
       {"key record too short", {MSGCONN_RECORD_KEY, 1}},
+      {"empty public value", {MSGCONN_RECORD_KEY, 2}},
+      {"public value 0", {MSGCONN_RECORD_KEY, 3, 0}},
+      {"public value 1", {MSGCONN_RECORD_KEY, 3, 1}},
+      {"public value p - 1", primeLessOne},
+      {"public value p", prime},
   };
   Wire wire;
   Side server;
