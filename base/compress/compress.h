@@ -7,6 +7,7 @@
 // expanded size are not compressed at all.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "base/rtl/types.h"
 
 // Expands `compressedBytes` bytes into exactly `outputBytes` bytes. When both
@@ -17,6 +18,15 @@
 // Never reads or writes outside the given buffers, whatever the data hold.
 bool CmpDecompress(void* output, u32 outputBytes, const void* compressed, u32 compressedBytes,
                    const void* oldData, u32 oldBytes);
+
+// CmpDecompress into *output, which is allocated only as the data expand: it
+// starts at `initialBytes` (at most outputBytes) and doubles, up to
+// outputBytes, whenever the decoder needs more room. A damaged stream that
+// states a huge size thus costs only the memory of what it really produces.
+// Same results as CmpDecompress; on success *output holds outputBytes bytes.
+bool CmpDecompressGrowing(TArray<u8>* output, u32 outputBytes, u32 initialBytes,
+                          const void* compressed, u32 compressedBytes, const void* oldData,
+                          u32 oldBytes);
 
 // Compresses `sourceBytes` bytes into `output`, which has room for
 // `sourceBytes` bytes. With older data of a similar size (each at least half

@@ -78,6 +78,16 @@ bool Decompress(const Bytes& compressed, u32 outputBytes, Bytes* out, const Byte
                                 old.empty() ? nullptr : old.data(), static_cast<u32>(old.size()));
   EXPECT_EQ(out->back(), 0xEE) << "wrote past the output";
   out->pop_back();
+  // The growing form, from a buffer of one byte, gives the same results.
+  TArray<u8> grown;
+  const bool grownOk = CmpDecompressGrowing(
+      &grown, outputBytes, 1, compressed.data(), static_cast<u32>(compressed.size()),
+      old.empty() ? nullptr : old.data(), static_cast<u32>(old.size()));
+  EXPECT_EQ(grownOk, ok) << "growing output";
+  if (ok && grownOk) {
+    EXPECT_EQ(Bytes(grown.Ptr(), grown.Ptr() + grown.Count()), *out) << "growing output";
+  }
+  EXPECT_LE(grown.Count(), outputBytes);
   return ok;
 }
 
@@ -354,6 +364,41 @@ TEST(Decompress, SingleSymbolTablesCodeWithNoBits) {
   Bytes out;
   ASSERT_TRUE(Decompress(s.Finish(), 30, &out));
   EXPECT_EQ(out, Bytes(30, 'z'));
+}
+
+TEST(Decompress, TinyStreamsExpandFarAndGrowingOutputFollows) {
+  // A literal 'z', then one block of 65536 matches of 258 at distance 1, all
+  // coded with no bits: a few words expand to about 16 MiB.
+  StreamBuilder s;
+  s.Bits(4, 0).Bits(4, 2);
+  s.UniformTable('z' + 1, 0).Bits(16, 0).Bits(4, 0);
+  s.UniformTable(ICmp::SYMBOLS_PLAIN, 0).Bits(16, 1).Record(1, 0).Bits(4, 15);
+  const Bytes stream = s.Finish();
+  const u32 expanded = 4096 + 65536 * 258;
+  Bytes out;
+  ASSERT_TRUE(Decompress(stream, expanded, &out));
+  EXPECT_EQ(out, Bytes(expanded, 'z'));
+
+  struct Case {
+    const char* name;
+    u32 initialBytes;
+  };
+  const Case cases[] = {{"empty start", 0}, {"odd start", 12345}, {"start beyond the size", ~0u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArray<u8> grown;
+    ASSERT_TRUE(CmpDecompressGrowing(&grown, expanded, c.initialBytes, stream.data(),
+                                     static_cast<u32>(stream.size()), nullptr, 0));
+    EXPECT_EQ(grown.Count(), expanded);
+    EXPECT_EQ(grown.Alloc(), expanded) << "never more than the stated size";
+    EXPECT_EQ(Bytes(grown.Ptr(), grown.Ptr() + grown.Count()), out);
+  }
+  // Stated sizes the data do not fill fail, having allocated only a little
+  // beyond what was decoded.
+  TArray<u8> grown;
+  EXPECT_FALSE(CmpDecompressGrowing(&grown, 0x70000000, 1, stream.data(),
+                                    static_cast<u32>(stream.size()), nullptr, 0));
+  EXPECT_LE(grown.Alloc(), 2u * expanded);
 }
 
 TEST(Decompress, BlockSizeIsObeyed) {

@@ -1,6 +1,7 @@
 // Expansion of compressed streams. Everything read from the stream is
 // checked: a malformed stream makes CmpDecompress fail, never read or write
 // outside its buffers.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -184,9 +185,13 @@ bool ReadTable(CBitReader* bits, CHuffTable* table, std::vector<u8>* lengths) {
 
 class CDecoder {
  public:
-  CDecoder(u8* output, u32 outputBytes, const u8* compressed, u32 compressedBytes, const u8* old,
-           u32 oldBytes)
+  // `grow`, when given, is the array that `output` (of `capacity` bytes)
+  // lives in; it is enlarged as the output needs room.
+  CDecoder(u8* output, u32 capacity, TArray<u8>* grow, u32 outputBytes, const u8* compressed,
+           u32 compressedBytes, const u8* old, u32 oldBytes)
       : m_out(output),
+        m_capacity(capacity),
+        m_grow(grow),
         m_outBytes(outputBytes),
         m_bits(compressed, compressedBytes),
         m_old(old),
@@ -212,6 +217,8 @@ class CDecoder {
         if (symbol >= alphabet)
           return false;
         if (symbol < LITERALS) {
+          if (m_done == m_capacity)
+            MakeRoom(1);
           m_out[m_done++] = static_cast<u8>(symbol);
           ++m_predicted;
         } else if (symbol < SYMBOLS_PLAIN) {
@@ -226,6 +233,19 @@ class CDecoder {
   }
 
  private:
+  // Makes room for `bytes` more output bytes; the caller has checked that
+  // they stay within the output size.
+  void MakeRoom(u32 bytes) {
+    if (bytes <= m_capacity - m_done)
+      return;
+    ASSERT(m_grow && bytes <= m_outBytes - m_done);
+    const u64 doubled = std::min<u64>(2 * static_cast<u64>(m_capacity), m_outBytes);
+    const u32 capacity = static_cast<u32>(std::max<u64>(doubled, u64(m_done) + bytes));
+    m_grow->Reallocate(capacity, capacity);
+    m_out = m_grow->Ptr();
+    m_capacity = capacity;
+  }
+
   u32 ReadLength(u32 code, u32 minimum) {
     return LengthBase(code) + m_bits.Read(LengthExtraBits(code)) + minimum;
   }
@@ -238,6 +258,7 @@ class CDecoder {
     const u32 distance = ClassBase(k) + m_bits.Read(ClassExtraBits(k)) + 1;
     if (length > m_outBytes - m_done || distance > m_done)
       return false;
+    MakeRoom(length);
     // Byte by byte: an overlapping copy repeats the data.
     u8* dest = m_out + m_done;
     const u8* src = dest - distance;
@@ -258,6 +279,7 @@ class CDecoder {
     const s64 source = m_predicted + ((symbol & 1) ? -magnitude : magnitude);
     if (length > m_outBytes - m_done || source < 0 || source + length > m_oldBytes)
       return false;
+    MakeRoom(length);
     const s64 reach = m_oldMin + MAX_MATCH_VALUE;
     const s64 jump = source - m_lastSource;
     if (jump > reach || jump < -reach)
@@ -271,6 +293,8 @@ class CDecoder {
   }
 
   u8* m_out;
+  u32 m_capacity;  // bytes of m_out
+  TArray<u8>* m_grow;
   u32 m_outBytes;
   u32 m_done = 0;
   CBitReader m_bits;
@@ -290,13 +314,13 @@ class CDecoder {
 }  // namespace
 }  // namespace ICmp
 
-bool CmpDecompress(void* output, u32 outputBytes, const void* compressed, u32 compressedBytes,
-                   const void* oldData, u32 oldBytes) {
-  ASSERT(output || !outputBytes);
-  ASSERT(compressed || !compressedBytes);
-  ASSERT(oldData || !oldBytes);
-  ASSERT(!ICmp::Overlaps(output, outputBytes, compressed, compressedBytes));
-  ASSERT(!ICmp::Overlaps(output, outputBytes, oldData, oldBytes));
+namespace ICmp {
+namespace {
+
+// Both entry points: `output` holds `capacity` bytes, and lives in `grow`
+// when that is given.
+bool Decompress(u8* output, u32 capacity, TArray<u8>* grow, u32 outputBytes, const void* compressed,
+                u32 compressedBytes, const void* oldData, u32 oldBytes) {
   // The sizes usually come from the data's own trailer: a stream longer than
   // what it expands to is damaged data, not a caller's mistake.
   if (compressedBytes > outputBytes) {
@@ -304,15 +328,46 @@ bool CmpDecompress(void* output, u32 outputBytes, const void* compressed, u32 co
     return false;
   }
   if (compressedBytes == outputBytes) {
+    if (grow && capacity < outputBytes) {
+      grow->Reallocate(outputBytes, outputBytes);
+      output = grow->Ptr();
+    }
     if (outputBytes)
       std::memcpy(output, compressed, outputBytes);
     return true;
   }
-  ICmp::CDecoder decoder(static_cast<u8*>(output), outputBytes, static_cast<const u8*>(compressed),
-                         compressedBytes, static_cast<const u8*>(oldData), oldBytes);
+  CDecoder decoder(output, capacity, grow, outputBytes, static_cast<const u8*>(compressed),
+                   compressedBytes, static_cast<const u8*>(oldData), oldBytes);
   if (!decoder.Run()) {
     LogPrintfAnsi(2, "CmpDecompress(): corrupt data");
     return false;
   }
   return true;
+}
+
+}  // namespace
+}  // namespace ICmp
+
+bool CmpDecompress(void* output, u32 outputBytes, const void* compressed, u32 compressedBytes,
+                   const void* oldData, u32 oldBytes) {
+  ASSERT(output || !outputBytes);
+  ASSERT(compressed || !compressedBytes);
+  ASSERT(oldData || !oldBytes);
+  ASSERT(!ICmp::Overlaps(output, outputBytes, compressed, compressedBytes));
+  ASSERT(!ICmp::Overlaps(output, outputBytes, oldData, oldBytes));
+  return ICmp::Decompress(static_cast<u8*>(output), outputBytes, nullptr, outputBytes, compressed,
+                          compressedBytes, oldData, oldBytes);
+}
+
+bool CmpDecompressGrowing(TArray<u8>* output, u32 outputBytes, u32 initialBytes,
+                          const void* compressed, u32 compressedBytes, const void* oldData,
+                          u32 oldBytes) {
+  ASSERT(compressed || !compressedBytes);
+  ASSERT(oldData || !oldBytes);
+  const u32 initial = std::min(initialBytes, outputBytes);
+  output->Reallocate(initial, initial);
+  ASSERT(!ICmp::Overlaps(output->Ptr(), initial, compressed, compressedBytes));
+  ASSERT(!ICmp::Overlaps(output->Ptr(), initial, oldData, oldBytes));
+  return ICmp::Decompress(output->Ptr(), initial, output, outputBytes, compressed, compressedBytes,
+                          oldData, oldBytes);
 }

@@ -1,9 +1,13 @@
 #include "base/rtl/exe/exefile.h"
 
+#include <sys/resource.h>
+
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/compress/compress.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archive_testutil.h"
 #include "base/rtl/exe/archsync.h"
@@ -226,6 +230,74 @@ TEST(ExeFile, TrailerRecords) {
       EXPECT_EQ(expand, c.expand);
       EXPECT_EQ(expanded, c.expanded);
     }
+  }
+}
+
+TEST(ExeStream, HighlyExpandingStreamsRoundTrip) {
+  struct Case {
+    const char* name;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"8 MiB of one byte", Bytes(8u << 20, 'z')},
+      {"text repeated", Repeated(3u << 20)},
+      {"just above the first buffer", Repeated(65 * 1024)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TArray<u8> stored;
+    u16 extraBytes = 0;
+    ExeStreamPack(c.data.data(), static_cast<u32>(c.data.size()), false, &stored, &extraBytes);
+    ASSERT_EQ(extraBytes, TRAILER_EXPANDED_SIZE_BYTES);
+    ASSERT_LT(stored.Count() * 100, c.data.size());
+    TArray<u8> data;
+    ASSERT_TRUE(ExeStreamUnpack(stored.Ptr(), stored.Count(), extraBytes, &data));
+    EXPECT_EQ(Bytes(data.Ptr(), data.Ptr() + data.Count()), c.data);
+
+    // Stated sizes other than the true one are refused.
+    for (const s64 change : {-1, 1, 0x1000000}) {
+      TArray<u8> wrong;
+      wrong.Assign(stored.Ptr(), stored.Count());
+      u8* size = wrong.Ptr() + wrong.Count() - 4;
+      BytePut32(size, static_cast<u32>(ByteGet32(size) + change));
+      EXPECT_FALSE(ExeStreamUnpack(wrong.Ptr(), wrong.Count(), extraBytes, &data)) << change;
+    }
+  }
+}
+
+TEST(ExeStreamDeathTest, HugeStatedSizesCostNoHugeAllocation) {
+  // Tiny streams whose trailer states 0x70000000 bytes: unpacking fails
+  // cleanly within an address space far below that size.
+  Bytes prefix = Repeated(1u << 20);
+  TArray<u8> packed;
+  u16 extraBytes = 0;
+  ExeStreamPack(prefix.data(), static_cast<u32>(prefix.size()), false, &packed, &extraBytes);
+  ASSERT_EQ(extraBytes, TRAILER_EXPANDED_SIZE_BYTES);
+  struct Case {
+    const char* name;
+    Bytes body;
+  };
+  const Case cases[] = {
+      {"four zero bytes", Bytes(4, 0)},
+      {"start of a real stream", Bytes(packed.Ptr(), packed.Ptr() + 4)},
+      {"whole stream of 1 MiB", Bytes(packed.Ptr(), packed.Ptr() + packed.Count() - 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stored = c.body;
+    const Bytes trailer = {8, 0, 0x01, 0x80, 0x00, 0x00, 0x00, 0x70};
+    stored.insert(stored.end(), trailer.begin(), trailer.end());
+    EXPECT_EXIT(
+        {
+          struct rlimit limit {};
+          limit.rlim_cur = limit.rlim_max = 512u << 20;
+          setrlimit(RLIMIT_AS, &limit);
+          TArray<u8> data;
+          const bool ok = ExeStreamUnpack(stored.data(), static_cast<u32>(stored.size()),
+                                          TRAILER_EXPANDED_SIZE_BYTES, &data);
+          _exit(ok ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
   }
 }
 

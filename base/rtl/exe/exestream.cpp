@@ -1,5 +1,6 @@
 #include "base/rtl/exe/exestream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/compress/compress.h"
@@ -11,6 +12,12 @@ namespace {
 
 // Larger expanded sizes cannot be allocated: such a trailer is damaged.
 constexpr u32 MAX_EXPANDED_BYTES = MAX_ALLOC - 1 - 64;
+
+// The output buffer starts at a few times the stored size and grows as the
+// data expand: the stated size is only an upper bound, never allocated up
+// front, so a damaged trailer cannot claim memory the data never fill.
+constexpr u64 INITIAL_EXPANSION = 4;
+constexpr u64 INITIAL_EXTRA_BYTES = 64 * 1024;
 
 }  // namespace
 
@@ -79,6 +86,6 @@ bool ExeStreamUnpack(const u8* stored, u32 bytes, u32 extraBytes, TArray<u8>* da
   }
   if (expanded > MAX_EXPANDED_BYTES || body > expanded)
     return false;
-  data->SetCount(expanded);
-  return CmpDecompress(data->Ptr(), expanded, stored, body, nullptr, 0);
+  const u64 initial = std::min<u64>(expanded, INITIAL_EXPANSION * body + INITIAL_EXTRA_BYTES);
+  return CmpDecompressGrowing(data, expanded, static_cast<u32>(initial), stored, body, nullptr, 0);
 }
