@@ -1,6 +1,7 @@
 #include "base/os/net/addr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -8,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/os/exe/simclock_testutil.h"
+#include "base/rtl/log.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
@@ -183,6 +186,59 @@ TEST_F(AddrLookupTest, ShutdownFailsWhatIsPending) {
   EXPECT_EQ(done[0].addrs, std::vector<std::string>{"10.0.0.1:80"});
   EXPECT_ASSERT(AddrLookup(nullptr, nullptr, u"x", 1, 0), "lookupProc");
   EXPECT_ASSERT(AddrLookup(nullptr, OnLookup, nullptr, 1, 0), "name");
+}
+
+class AddrExit : public SimClockTest {
+ protected:
+  void SetUp() override {
+    SimClockTest::SetUp();
+    NetMemoryReset();
+    NetUseMemoryNetwork(true);
+    NetMemoryAddHost("auth1.test", 0x0A000001);
+  }
+  void TearDown() override {
+    NetMemoryHoldLookups(false);
+    NetUseMemoryNetwork(false);
+    NetMemoryReset();
+    SimClockTest::TearDown();
+  }
+};
+
+TEST_F(AddrExit, ShutdownOfAThreadStuckInALookupLogsAndGoesOn) {
+  LogQueue* logQ = LogQueueCreate(0);
+  NetMemoryHoldLookups(true);
+  AddrLookup(nullptr, OnLookup, u"auth1.test", 80, 30);
+  std::atomic<bool> done{false};
+  std::thread exiting([&] {
+    EXPECT_NO_THROW(AddrShutdown(1000));
+    done = true;
+  });
+  while (!done) {
+    SysClockAdvance(1000);
+    std::this_thread::yield();
+  }
+  exiting.join();
+  std::u16string all;
+  u32 severity;
+  while (const char16_t* text = LogQueueGet(logQ, &severity))
+    all += std::u16string(text) + u"\n";
+  EXPECT_NE(all.find(u"ExeLookup did not stop"), std::u16string::npos)
+      << "the stuck thread is named";
+  LogQueueDestroy(logQ);
+  // Once the lookup returns the thread ends and fails what is pending; a
+  // later shutdown waits for it, and a later lookup starts a new thread.
+  NetMemoryHoldLookups(false);
+  std::vector<Completion> failed = WaitForCompletions(1);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].userData, 30u);
+  EXPECT_TRUE(failed[0].addrs.empty());
+  AddrShutdown(SYS_INFINITE);
+  AddrLookup(nullptr, OnLookup, u"auth1.test", 80, 31);
+  std::vector<Completion> later = WaitForCompletions(1);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].userData, 31u);
+  EXPECT_EQ(later[0].addrs, std::vector<std::string>{"10.0.0.1:80"});
+  AddrShutdown(SYS_INFINITE);
 }
 
 TEST(AddrLookupFirst, FirstCancelIdIsThree) {

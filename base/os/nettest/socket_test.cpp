@@ -5,13 +5,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/os/exe/simclock_testutil.h"
+#include "base/rtl/log.h"
 #include "platform/net/net.h"
+#include "platform/sys/event.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -293,7 +298,58 @@ TEST(SocketLoopback, ExchangeOverLoopback) {
   EXPECT_EQ(Next().code, SOCKET_NOTIFY_DISCONNECTED);
   SocketDestroy(socket);
   ::close(listener);
-  SocketShutdown();
+  SocketShutdown(SYS_INFINITE);
+}
+
+// A notify procedure that holds the socket thread until the test opens it.
+TestSignal s_gate;
+bool s_gateHeld = false;
+bool s_gateOpen = false;
+
+bool OnGated(CSocket*, unsigned, void*, u32*) {
+  s_gate.Update([] { s_gateHeld = true; });
+  s_gate.WaitFor([] { return s_gateOpen; });
+  return true;
+}
+
+class SocketExit : public SimClockTest {
+ protected:
+  void SetUp() override {
+    SimClockTest::SetUp();
+    NetMemoryReset();
+    NetUseMemoryNetwork(true);
+  }
+  void TearDown() override {
+    NetUseMemoryNetwork(false);
+    NetMemoryReset();
+    SimClockTest::TearDown();
+  }
+};
+
+TEST_F(SocketExit, StuckThreadIsLoggedInsteadOfHangingExit) {
+  LogQueue* logQ = LogQueueCreate(0);
+  // Nobody listens: the failed attempt's notification holds the thread.
+  SockAddr addr;
+  AddrFromIpv4(&addr, LOOPBACK, 6112);
+  SocketConnect(nullptr, &addr, OnGated, 0, nullptr, 0, 0, 0);
+  ASSERT_TRUE(s_gate.WaitFor([] { return s_gateHeld; }));
+  std::atomic<bool> done{false};
+  std::thread exiting([&] {
+    SocketShutdown(1000);
+    done = true;
+  });
+  while (!done) {
+    SysClockAdvance(1000);
+    std::this_thread::yield();
+  }
+  exiting.join();
+  std::u16string all;
+  u32 severity;
+  while (const char16_t* text = LogQueueGet(logQ, &severity))
+    all += std::u16string(text) + u"\n";
+  EXPECT_NE(all.find(u"W9xSock did not stop"), std::u16string::npos) << "the stuck thread is named";
+  LogQueueDestroy(logQ);
+  s_gate.Update([] { s_gateOpen = true; });
 }
 
 }  // namespace
