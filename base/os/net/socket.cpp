@@ -432,9 +432,9 @@ void SocketShutdown(u32 timeoutMs) {
   }
   CritSectScope lock(&s_socketLock);
   if (s_readyEvent) {
-    // A thread that did not stop may not have signalled its start yet: its
-    // event stays open, and a later start makes a new one.
-    if (stopped)
+    // The thread only sets its start event: once it is set, or the thread
+    // has ended, it may go. A thread that is stuck before its start keeps it.
+    if (stopped || SysEventWait(s_readyEvent, 0))
       SysEventClose(s_readyEvent);
     s_readyEvent = nullptr;
   }

@@ -1,7 +1,6 @@
 #include "base/os/net/addr.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "base/os/exe/simclock_testutil.h"
-#include "base/rtl/log.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
@@ -117,18 +115,22 @@ std::vector<Completion> WaitForCompletions(size_t count) {
   return result;
 }
 
+// The in-memory network with one host, and back to the system's.
+void UseTestNetwork() {
+  NetMemoryReset();
+  NetUseMemoryNetwork(true);
+  NetMemoryAddHost("auth1.test", 0x0A000001);
+}
+void LeaveTestNetwork() {
+  NetMemoryHoldLookups(false);
+  NetUseMemoryNetwork(false);
+  NetMemoryReset();
+}
+
 class AddrLookupTest : public testing::Test {
  protected:
-  void SetUp() override {
-    NetMemoryReset();
-    NetUseMemoryNetwork(true);
-    NetMemoryAddHost("auth1.test", 0x0A000001);
-  }
-  void TearDown() override {
-    NetMemoryHoldLookups(false);
-    NetUseMemoryNetwork(false);
-    NetMemoryReset();
-  }
+  void SetUp() override { UseTestNetwork(); }
+  void TearDown() override { LeaveTestNetwork(); }
 };
 
 TEST_F(AddrLookupTest, ResolvesWithPorts) {
@@ -192,39 +194,20 @@ class AddrExit : public SimClockTest {
  protected:
   void SetUp() override {
     SimClockTest::SetUp();
-    NetMemoryReset();
-    NetUseMemoryNetwork(true);
-    NetMemoryAddHost("auth1.test", 0x0A000001);
+    UseTestNetwork();
   }
   void TearDown() override {
-    NetMemoryHoldLookups(false);
-    NetUseMemoryNetwork(false);
-    NetMemoryReset();
+    LeaveTestNetwork();
     SimClockTest::TearDown();
   }
 };
 
 TEST_F(AddrExit, ShutdownOfAThreadStuckInALookupLogsAndGoesOn) {
-  LogQueue* logQ = LogQueueCreate(0);
   NetMemoryHoldLookups(true);
   AddrLookup(nullptr, OnLookup, u"auth1.test", 80, 30);
-  std::atomic<bool> done{false};
-  std::thread exiting([&] {
-    EXPECT_NO_THROW(AddrShutdown(1000));
-    done = true;
-  });
-  while (!done) {
-    SysClockAdvance(1000);
-    std::this_thread::yield();
-  }
-  exiting.join();
-  std::u16string all;
-  u32 severity;
-  while (const char16_t* text = LogQueueGet(logQ, &severity))
-    all += std::u16string(text) + u"\n";
+  const std::u16string all = TestLogOfTimedCall([] { EXPECT_NO_THROW(AddrShutdown(1000)); }, 1000);
   EXPECT_NE(all.find(u"ExeLookup did not stop"), std::u16string::npos)
       << "the stuck thread is named";
-  LogQueueDestroy(logQ);
   // Once the lookup returns the thread ends and fails what is pending; a
   // later shutdown waits for it, and a later lookup starts a new thread.
   NetMemoryHoldLookups(false);

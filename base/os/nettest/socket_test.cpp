@@ -5,16 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/os/exe/simclock_testutil.h"
-#include "base/rtl/log.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
 #include "tools/testing/qvtest.h"
@@ -327,28 +324,13 @@ class SocketExit : public SimClockTest {
 };
 
 TEST_F(SocketExit, StuckThreadIsLoggedInsteadOfHangingExit) {
-  LogQueue* logQ = LogQueueCreate(0);
   // Nobody listens: the failed attempt's notification holds the thread.
   SockAddr addr;
   AddrFromIpv4(&addr, LOOPBACK, 6112);
   SocketConnect(nullptr, &addr, OnGated, 0, nullptr, 0, 0, 0);
   ASSERT_TRUE(s_gate.WaitFor([] { return s_gateHeld; }));
-  std::atomic<bool> done{false};
-  std::thread exiting([&] {
-    SocketShutdown(1000);
-    done = true;
-  });
-  while (!done) {
-    SysClockAdvance(1000);
-    std::this_thread::yield();
-  }
-  exiting.join();
-  std::u16string all;
-  u32 severity;
-  while (const char16_t* text = LogQueueGet(logQ, &severity))
-    all += std::u16string(text) + u"\n";
+  const std::u16string all = TestLogOfTimedCall([] { SocketShutdown(1000); }, 1000);
   EXPECT_NE(all.find(u"W9xSock did not stop"), std::u16string::npos) << "the stuck thread is named";
-  LogQueueDestroy(logQ);
   s_gate.Update([] { s_gateOpen = true; });
 }
 
