@@ -230,7 +230,7 @@ void IoDestroy(u32 timeoutMs) {
       allStopped = false;
     }
   }
-  SocketShutdown();
+  SocketShutdown(timeoutMs);
   // A worker that is stuck still uses the events: they stay.
   if (allStopped) {
     SysEventClose(s_destroyEvent);

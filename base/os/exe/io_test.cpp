@@ -197,28 +197,13 @@ class CGatedOwner : public CIoTaskOwner {
 class IoExit : public SimClockTest {};
 
 TEST_F(IoExit, StuckRequestIsLoggedInsteadOfHangingExit) {
-  LogQueue* logQ = LogQueueCreate(0);
   CGatedOwner* owner = new CGatedOwner;
   IoInitialize();
   TaskQueue(owner, nullptr);
   ASSERT_TRUE(owner->m_signal.WaitFor([&] { return owner->m_held == 1; }));
-  std::atomic<bool> done{false};
-  std::thread exiting([&] {
-    IoDestroy(1000);
-    done = true;
-  });
-  while (!done) {
-    SysClockAdvance(1000);
-    std::this_thread::yield();
-  }
-  exiting.join();
-  std::u16string all;
-  u32 severity;
-  while (const char16_t* text = LogQueueGet(logQ, &severity))
-    all += std::u16string(text) + u"\n";
+  const std::u16string all = TestLogOfTimedCall([] { IoDestroy(1000); }, 1000);
   EXPECT_NE(all.find(u"still running"), std::u16string::npos) << "the stuck request is named";
   EXPECT_NE(all.find(u"did not stop"), std::u16string::npos) << "the stuck worker is named";
-  LogQueueDestroy(logQ);
   owner->m_signal.Update([&] { owner->m_open = true; });
   IoDestroy(IO_EXIT_TIMEOUT_MS);  // the worker ends once its request returns
   IoReleaseOwner(owner);

@@ -4,13 +4,17 @@
 // something that another thread does.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "base/os/exe/io.h"
 #include "base/os/exe/time.h"
+#include "base/rtl/log.h"
 #include "platform/sys/clock.h"
 #include "tools/testing/qvtest.h"
 
@@ -46,3 +50,26 @@ class TestSignal {
   std::mutex m_lock;
   std::condition_variable m_changed;
 };
+
+// Runs `call` on another thread while advancing the simulated clock by
+// `stepMs` until it returns, for a call that waits out its time-outs; returns
+// what it logged, one line per message.
+inline std::u16string TestLogOfTimedCall(const std::function<void()>& call, u32 stepMs) {
+  LogQueue* logQ = LogQueueCreate(0);
+  std::atomic<bool> done{false};
+  std::thread caller([&] {
+    call();
+    done = true;
+  });
+  while (!done) {
+    SysClockAdvance(stepMs);
+    std::this_thread::yield();
+  }
+  caller.join();
+  std::u16string all;
+  u32 severity;
+  while (const char16_t* text = LogQueueGet(logQ, &severity))
+    all += std::u16string(text) + u"\n";
+  LogQueueDestroy(logQ);
+  return all;
+}

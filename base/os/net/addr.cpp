@@ -12,6 +12,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/io.h"
 #include "base/os/exe/thread.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
@@ -166,6 +167,13 @@ u32 ILookupThread(ThreadRecord* thread) {
 
 // Starts the lookup thread. Lock held.
 void IStartLookupThread() {
+  if (s_lookupThread && !s_lookupWindow) {
+    // A thread whose shutdown timed out has ended since: it clears the
+    // window last, under the lock, so it is about to return.
+    SysThreadWait(s_lookupThread, SYS_INFINITE, nullptr);
+    SysThreadClose(s_lookupThread);
+    s_lookupThread = nullptr;
+  }
   if (s_lookupThread)
     return;
   SysEvent* ready = SysEventCreate(true, false);
@@ -316,9 +324,16 @@ void AddrShutdown(u32 timeoutMs) {
     thread = s_lookupThread;
     if (!thread)
       return;
-    NetWindowPost(s_lookupWindow, ADDR_MSG_QUIT, 0, 0);
+    // After a shutdown that timed out the thread may have ended since.
+    if (s_lookupWindow)
+      NetWindowPost(s_lookupWindow, ADDR_MSG_QUIT, 0, 0);
   }
-  SysThreadWait(thread, timeoutMs, nullptr);
+  if (!SysThreadWait(thread, timeoutMs, nullptr)) {
+    // Stuck in a host lookup: exit goes on without it. It stays known, so
+    // that a later shutdown or lookup waits for it to end.
+    LogPrintfAnsi(2, "Lookup exit: thread ExeLookup did not stop");
+    return;
+  }
   SysThreadClose(thread);
   CritSectScope lock(&s_lookupLock);
   s_lookupThread = nullptr;

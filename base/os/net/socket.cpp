@@ -10,6 +10,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/io.h"
 #include "base/os/exe/thread.h"
+#include "base/rtl/log.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
@@ -362,7 +363,11 @@ u32 SocketConnect(u32* connectionId, const SockAddr* address, SocketNotifyProc n
   }
   NetAsyncSelect(handle, window, socket->messageId);
   NetEndpoint peer{ntohl(address->address), ntohs(address->port)};
-  return static_cast<u32>(NetConnect(handle, peer));
+  const int result = NetConnect(handle, peer);
+  // An attempt that fails at once gets no notification: its record goes now.
+  if (result != NET_ERR_NONE && result != NET_ERR_WOULD_BLOCK)
+    IFree(socket);
+  return static_cast<u32>(result);
 }
 
 void SocketConnectCancel(SocketNotifyProc notifyProc, u32 connectionId) {
@@ -407,7 +412,7 @@ void SocketSetNoDelay(CSocket* socket, bool flag) {
   NetSetNoDelay(socket->handle, !flag);
 }
 
-void SocketShutdown() {
+void SocketShutdown(u32 timeoutMs) {
   SysThread* thread;
   {
     CritSectScope lock(&s_socketLock);
@@ -417,11 +422,20 @@ void SocketShutdown() {
     thread = s_socketThread;
     s_socketThread = nullptr;
   }
-  if (thread)
-    ThreadWaitAndClose(thread);
+  bool stopped = true;
+  if (thread) {
+    stopped = SysThreadWait(thread, timeoutMs, nullptr);
+    if (!stopped)
+      LogPrintfAnsi(2, "Socket exit: thread W9xSock did not stop");
+    // Only this reference goes: a thread that is stuck keeps its own.
+    SysThreadClose(thread);
+  }
   CritSectScope lock(&s_socketLock);
   if (s_readyEvent) {
-    SysEventClose(s_readyEvent);
+    // The thread only sets its start event: once it is set, or the thread
+    // has ended, it may go. A thread that is stuck before its start keeps it.
+    if (stopped || SysEventWait(s_readyEvent, 0))
+      SysEventClose(s_readyEvent);
     s_readyEvent = nullptr;
   }
 }

@@ -66,5 +66,6 @@ void SocketDisconnect(CSocket* socket, bool notify);
 void SocketDestroy(CSocket* socket);
 // Flag 0 turns the sending delay (Nagle's algorithm) off.
 void SocketSetNoDelay(CSocket* socket, bool flag);
-// Ends the socket thread.
-void SocketShutdown();
+// Ends the socket thread, waiting at most the time-out for it; a thread that
+// does not stop is logged and left behind.
+void SocketShutdown(u32 timeoutMs);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/os/exe/simclock_testutil.h"
 #include "platform/net/net.h"
 #include "platform/sys/event.h"
 #include "platform/sys/thread.h"
@@ -114,18 +115,22 @@ std::vector<Completion> WaitForCompletions(size_t count) {
   return result;
 }
 
+// The in-memory network with one host, and back to the system's.
+void UseTestNetwork() {
+  NetMemoryReset();
+  NetUseMemoryNetwork(true);
+  NetMemoryAddHost("auth1.test", 0x0A000001);
+}
+void LeaveTestNetwork() {
+  NetMemoryHoldLookups(false);
+  NetUseMemoryNetwork(false);
+  NetMemoryReset();
+}
+
 class AddrLookupTest : public testing::Test {
  protected:
-  void SetUp() override {
-    NetMemoryReset();
-    NetUseMemoryNetwork(true);
-    NetMemoryAddHost("auth1.test", 0x0A000001);
-  }
-  void TearDown() override {
-    NetMemoryHoldLookups(false);
-    NetUseMemoryNetwork(false);
-    NetMemoryReset();
-  }
+  void SetUp() override { UseTestNetwork(); }
+  void TearDown() override { LeaveTestNetwork(); }
 };
 
 TEST_F(AddrLookupTest, ResolvesWithPorts) {
@@ -183,6 +188,40 @@ TEST_F(AddrLookupTest, ShutdownFailsWhatIsPending) {
   EXPECT_EQ(done[0].addrs, std::vector<std::string>{"10.0.0.1:80"});
   EXPECT_ASSERT(AddrLookup(nullptr, nullptr, u"x", 1, 0), "lookupProc");
   EXPECT_ASSERT(AddrLookup(nullptr, OnLookup, nullptr, 1, 0), "name");
+}
+
+class AddrExit : public SimClockTest {
+ protected:
+  void SetUp() override {
+    SimClockTest::SetUp();
+    UseTestNetwork();
+  }
+  void TearDown() override {
+    LeaveTestNetwork();
+    SimClockTest::TearDown();
+  }
+};
+
+TEST_F(AddrExit, ShutdownOfAThreadStuckInALookupLogsAndGoesOn) {
+  NetMemoryHoldLookups(true);
+  AddrLookup(nullptr, OnLookup, u"auth1.test", 80, 30);
+  const std::u16string all = TestLogOfTimedCall([] { EXPECT_NO_THROW(AddrShutdown(1000)); }, 1000);
+  EXPECT_NE(all.find(u"ExeLookup did not stop"), std::u16string::npos)
+      << "the stuck thread is named";
+  // Once the lookup returns the thread ends and fails what is pending; a
+  // later shutdown waits for it, and a later lookup starts a new thread.
+  NetMemoryHoldLookups(false);
+  std::vector<Completion> failed = WaitForCompletions(1);
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].userData, 30u);
+  EXPECT_TRUE(failed[0].addrs.empty());
+  AddrShutdown(SYS_INFINITE);
+  AddrLookup(nullptr, OnLookup, u"auth1.test", 80, 31);
+  std::vector<Completion> later = WaitForCompletions(1);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].userData, 31u);
+  EXPECT_EQ(later[0].addrs, std::vector<std::string>{"10.0.0.1:80"});
+  AddrShutdown(SYS_INFINITE);
 }
 
 TEST(AddrLookupFirst, FirstCancelIdIsThree) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/os/exe/simclock_testutil.h"
 #include "platform/net/net.h"
+#include "platform/sys/event.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -293,7 +295,43 @@ TEST(SocketLoopback, ExchangeOverLoopback) {
   EXPECT_EQ(Next().code, SOCKET_NOTIFY_DISCONNECTED);
   SocketDestroy(socket);
   ::close(listener);
-  SocketShutdown();
+  SocketShutdown(SYS_INFINITE);
+}
+
+// A notify procedure that holds the socket thread until the test opens it.
+TestSignal s_gate;
+bool s_gateHeld = false;
+bool s_gateOpen = false;
+
+bool OnGated(CSocket*, unsigned, void*, u32*) {
+  s_gate.Update([] { s_gateHeld = true; });
+  s_gate.WaitFor([] { return s_gateOpen; });
+  return true;
+}
+
+class SocketExit : public SimClockTest {
+ protected:
+  void SetUp() override {
+    SimClockTest::SetUp();
+    NetMemoryReset();
+    NetUseMemoryNetwork(true);
+  }
+  void TearDown() override {
+    NetUseMemoryNetwork(false);
+    NetMemoryReset();
+    SimClockTest::TearDown();
+  }
+};
+
+TEST_F(SocketExit, StuckThreadIsLoggedInsteadOfHangingExit) {
+  // Nobody listens: the failed attempt's notification holds the thread.
+  SockAddr addr;
+  AddrFromIpv4(&addr, LOOPBACK, 6112);
+  SocketConnect(nullptr, &addr, OnGated, 0, nullptr, 0, 0, 0);
+  ASSERT_TRUE(s_gate.WaitFor([] { return s_gateHeld; }));
+  const std::u16string all = TestLogOfTimedCall([] { SocketShutdown(1000); }, 1000);
+  EXPECT_NE(all.find(u"W9xSock did not stop"), std::u16string::npos) << "the stuck thread is named";
+  s_gate.Update([] { s_gateOpen = true; });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "net/msg/msg_testutil.h"
 #include "net/msg/msgconn.h"
 #include "platform/net/net.h"
+#include "platform/sys/event.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -274,8 +275,10 @@ TEST_F(MsgPeerTest, RefusalReachesTheClient) {
 struct LoopClient {
   Side side;
   TestSignal signal;
+  CSocket* socket = nullptr;
   bool done = false;
   bool failed = false;
+  bool disconnected = false;
 };
 LoopClient* s_loop = nullptr;
 
@@ -298,6 +301,7 @@ bool LoopSocket(CSocket* socket, unsigned code, void* record, u32*) {
     case SOCKET_NOTIFY_CONNECTED: {
       u32 blockBytes = 0;
       const u8* block = MsgGetKeyBlock(&blockBytes);
+      loop->socket = socket;
       loop->side.mc = MsgConnCreate(socket, CHANNEL, LoopNotify, blockBytes, block, 0, nullptr);
       return loop->side.mc != nullptr;
     }
@@ -311,6 +315,9 @@ bool LoopSocket(CSocket* socket, unsigned code, void* record, u32*) {
       });
       return ok != 0;
     }
+    case SOCKET_NOTIFY_DISCONNECTED:
+      loop->signal.Update([&] { loop->disconnected = true; });
+      return true;
     default:
       loop->signal.Update([&] { loop->failed = true; });
       return true;
@@ -336,9 +343,14 @@ TEST_F(MsgPeerTest, LoopbackExchangeOfEveryFieldType) {
   EXPECT_EQ(server.mismatches, 0u);
   EXPECT_EQ(loop.side.received, MESSAGES);
   EXPECT_EQ(loop.side.mismatches, 0u);
-  SocketShutdown();
+  // The owner frees its socket once the disconnection has been reported.
+  if (loop.socket) {
+    SocketDisconnect(loop.socket, true);
+    EXPECT_TRUE(loop.signal.WaitFor([&] { return loop.disconnected; }));
+  }
   if (loop.side.mc)
-    MsgConnDestroy(loop.side.mc, 0, 0);
+    MsgConnDestroy(loop.side.mc, loop.disconnected, 0);
+  SocketShutdown(SYS_INFINITE);
   s_loop = nullptr;
 }
 
