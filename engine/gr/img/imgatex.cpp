@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "engine/gr/img/imgbytes.h"
 #include "engine/gr/img/imgdxt.h"
 #include "engine/gr/img/imgfile.h"
@@ -61,11 +62,6 @@ u32 IHonouredFlags(GrPixelFormat format) {
     default:
       return 0;
   }
-}
-
-Coord2u ILevelDims(const Coord2u& dims, u32 level) {
-  return {level < 32 ? std::max(1u, dims.x >> level) : 1,
-          level < 32 ? std::max(1u, dims.y >> level) : 1};
 }
 
 struct IBlockGrid {
@@ -290,6 +286,27 @@ void IReadLevel(const u8* levelData, u32 dataBytes, u32 flags, const ILevelConte
   }
   if (terrain)
     IRebuildBorders(ctx.level, ctx.grid);
+}
+
+// The fewest data bytes a level record can hold for its blocks. Every
+// block is settled by the passes' runs (a run of at most 18 blocks costs at
+// least 3 bits: a 2-bit run code and a 1-bit class), stored raw, or, in a
+// terrain level, rebuilt from its neighbours. A shorter record cannot have
+// been written for these dimensions: it only claims a large image in a few
+// bytes.
+u64 IMinLevelDataBytes(GrPixelFormat format, const Coord2u& levelDims, u32 flags) {
+  u64 blocks = IGrid(levelDims).count;
+  const u32 honoured = flags & IHonouredFlags(format);
+  if ((honoured & ATEX_FLAG_TERRAIN_BORDERS) && ITerrainLevel(format, levelDims)) {
+    // Per 32 blocks of a row or column, 4 are borders: the inner 28 x 28
+    // of every 32 x 32 are stored.
+    const u64 inner = u64(levelDims.x / 4) * 28 / 32;
+    blocks = inner * inner;
+  }
+  if (!(honoured & ~ATEX_FLAG_TERRAIN_BORDERS))
+    return blocks * ILayoutOf(format).blockBytes;
+  const u64 runs = (blocks + ATEX_MAX_RUN - 1) / ATEX_MAX_RUN;
+  return (runs * 3 + 7) / 8;
 }
 
 // ---- Writer ----
@@ -577,8 +594,9 @@ bool ImgAtexProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
   if (code == 8)
     return false;
   Coord2u dims = {ImgLoadLe16(data + 8), ImgLoadLe16(data + 10)};
-  if (!dims.x || !dims.y)
+  if (!dims.x || !dims.y || !ImgFileDimsAllowed(dims, "ATEX"))
     return false;
+  const GrPixelFormat format = GrPixelFormat(GR_FORMAT_DXT1 + code);
   u32 offset = ATEX_HEADER_BYTES, levels = 0;
   for (u32 n = 0; offset != bytes && n < 32 && ((dims.x >> n) || (dims.y >> n)); ++n) {
     if (bytes - offset < ATEX_LEVEL_HEADER_BYTES)
@@ -586,12 +604,18 @@ bool ImgAtexProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
     u32 recordBytes = ImgLoadLe32(data + offset), flags = ImgLoadLe32(data + offset + 4);
     if (recordBytes < 9 || recordBytes > bytes - offset || flags >= 32)
       return false;
+    const u64 needed = IMinLevelDataBytes(format, ImgCalcLevelDims(dims, n), flags);
+    if (recordBytes - ATEX_LEVEL_HEADER_BYTES < needed) {
+      LogPrintfAnsi(2, "Image: ATEX level %u holds %u bytes, at least %llu needed", n,
+                    recordBytes - ATEX_LEVEL_HEADER_BYTES, static_cast<unsigned long long>(needed));
+      return false;
+    }
     ++levels;
     offset += recordBytes;
   }
   if (!levels)
     return false;
-  info->format = GrPixelFormat(GR_FORMAT_DXT1 + code);
+  info->format = format;
   info->dims = dims;
   info->levels = levels;
   return true;
@@ -609,7 +633,7 @@ bool ImgAtexRead(const u8* data, u32 bytes, const ImgFileInfo& info, u8* const* 
   u32 offset = ATEX_HEADER_BYTES;
   for (u32 n = 0; n < info.levels; ++n) {
     u32 recordBytes = ImgLoadLe32(data + offset), flags = ImgLoadLe32(data + offset + 4);
-    const Coord2u levelDims = ILevelDims(info.dims, n);
+    const Coord2u levelDims = ImgCalcLevelDims(info.dims, n);
     ILevelContext ctx = {
         info.format, levelDims, ILayoutOf(info.format), IGrid(levelDims), levels[n],
         &alpha,      &color};
@@ -633,7 +657,7 @@ u32 ImgAtexWrite(const u8* const* levels, GrPixelFormat format, const Coord2u& d
   const IBlockGrid grid0 = IGrid(dims);
   IBitmap alpha(grid0.count), color(grid0.count);
   for (u32 n = 0; n < levelCount; ++n) {
-    const Coord2u levelDims = ILevelDims(dims, n);
+    const Coord2u levelDims = ImgCalcLevelDims(dims, n);
     ILevelContext ctx = {
         format, levelDims, ILayoutOf(format), IGrid(levelDims), const_cast<u8*>(levels[n]),
         &alpha, &color};

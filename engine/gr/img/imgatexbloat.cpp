@@ -24,10 +24,6 @@ namespace {
 
 constexpr float IMG_ATEX_BLOAT_SHARPNESS = 1.0f;
 
-Coord2u ILevelDims(const Coord2u& dims, u32 level) {
-  return {std::max(1u, dims.x >> level), std::max(1u, dims.y >> level)};
-}
-
 void IFree(ImgAtexBloatParam* param) {
   if (param->argbBits != param->bits)
     FREE(param->argbBits);
@@ -58,8 +54,12 @@ bool IStart(ImgAtexBloatParam* param, u32 bytes, const u8* data) {
   param->argbBits = ImgMemAlloc(GR_FORMAT_ARGB_8888, info.dims, param->levelCount, nullptr);
   if (!param->argbBits)
     return false;
-  ImgBltLevels(param->argbBits, nullptr, GR_FORMAT_ARGB_8888, nullptr, param->bits, nullptr,
-               param->format, nullptr, param->dims, param->levelsProvided, 0, nullptr);
+  // Level by level: a file may provide more levels than one converter call
+  // takes.
+  for (u32 level = 0; level < param->levelsProvided; ++level)
+    ImgBltLevels(param->argbBits + level, nullptr, GR_FORMAT_ARGB_8888, nullptr,
+                 param->bits + level, nullptr, param->format, nullptr,
+                 ImgCalcLevelDims(param->dims, level), 1, 0, nullptr);
   return true;
 }
 
@@ -67,15 +67,15 @@ bool IStart(ImgAtexBloatParam* param, u32 bytes, const u8* data) {
 bool IStep(ImgAtexBloatParam* param, ImgFileData& fileData, u32* result) {
   if (param->nextScaleLevel < param->levelCount) {
     u32 level = param->nextScaleLevel++;
-    ImgScaleBicubic(reinterpret_cast<u32*>(param->argbBits[level]), ILevelDims(param->dims, level),
+    ImgScaleBicubic(reinterpret_cast<u32*>(param->argbBits[level]), ImgCalcLevelDims(param->dims, level),
                     reinterpret_cast<const u32*>(param->argbBits[level - 1]),
-                    ILevelDims(param->dims, level - 1), IMG_ATEX_BLOAT_SHARPNESS);
+                    ImgCalcLevelDims(param->dims, level - 1), IMG_ATEX_BLOAT_SHARPNESS);
     return true;
   }
   if (param->format != GR_FORMAT_ARGB_8888 && param->nextConvertLevel < param->levelCount) {
     u32 level = param->nextConvertLevel++;
     ImgBltLevels(param->bits + level, nullptr, param->format, nullptr, param->argbBits + level,
-                 nullptr, GR_FORMAT_ARGB_8888, nullptr, ILevelDims(param->dims, level), 1, 0,
+                 nullptr, GR_FORMAT_ARGB_8888, nullptr, ImgCalcLevelDims(param->dims, level), 1, 0,
                  nullptr);
     return true;
   }

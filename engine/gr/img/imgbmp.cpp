@@ -218,7 +218,8 @@ bool ImgBmpProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
       return false;
   }
   // Top-down bitmaps (negative heights) are not recognised.
-  if (!h.width || !h.height || (h.height >> 31) || (h.width >> 31))
+  if (!h.width || !h.height || (h.height >> 31) || (h.width >> 31) ||
+      !ImgFileDimsAllowed({h.width, h.height}, "BMP"))
     return false;
   info->format = format;
   info->dims = {h.width, h.height};

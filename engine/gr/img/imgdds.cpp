@@ -143,7 +143,7 @@ bool ImgDdsProbe(const u8* data, u32 bytes, ImgFileInfo* info, u32* surfaceType)
   const u64 start = 4 + u64(headerBytes);
   while (levels && start + IFaceBytes(format, dims, levels) > bytes)
     --levels;
-  if (!levels)
+  if (!levels || !ImgFileDimsAllowed(dims, "DDS"))
     return false;
   info->format = format;
   info->dims = dims;

@@ -4,6 +4,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
+#include "base/rtl/log.h"
 #include "engine/gr/img/imgblt.h"
 #include "engine/gr/img/imgbytes.h"
 #include "engine/gr/img/imgfile.h"
@@ -84,7 +85,25 @@ bool IEqualNoCase(const char* a, const char* b) {
   return !*a && !*b;
 }
 
+// Converts level by level: a converter call takes fewer than
+// MAX_LEVEL_COUNT levels, and a file may hold more.
+void IBltEachLevel(u8* const* dest, GrPixelFormat destFormat, const u8* const* source,
+                   const u32* sourcePalette, GrPixelFormat sourceFormat, const Coord2u& dims,
+                   u32 levels) {
+  for (u32 level = 0; level < levels; ++level)
+    ImgBltLevels(dest + level, nullptr, destFormat, nullptr, source + level, sourcePalette,
+                 sourceFormat, nullptr, ImgCalcLevelDims(dims, level), 1, 0, nullptr);
+}
+
 }  // namespace
+
+bool ImgFileDimsAllowed(const Coord2u& dims, const char* formatName) {
+  if (dims.x <= IMG_FILE_MAX_SIDE && dims.y <= IMG_FILE_MAX_SIDE)
+    return true;
+  LogPrintfAnsi(2, "Image: %s image of %u x %u pixels refused (at most %u on a side)", formatName,
+                dims.x, dims.y, IMG_FILE_MAX_SIDE);
+  return false;
+}
 
 bool ImgFileProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
   return IFindReader(data, bytes, info) != nullptr;
@@ -133,8 +152,7 @@ bool ImgFileRead(const u8* data, u32 bytes, u8*** bits, u32** palette, GrPixelFo
         FREE(image);
         return false;
       }
-      ImgBltLevels(expanded, nullptr, outFormat, nullptr, image, ownPalette, info.format, nullptr,
-                   info.dims, info.levels, 0, nullptr);
+      IBltEachLevel(expanded, outFormat, image, ownPalette, info.format, info.dims, info.levels);
       FREE(image);
       image = expanded;
     } else if (palette) {

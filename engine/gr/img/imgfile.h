@@ -35,6 +35,16 @@ constexpr u32 IMG_DDS_SURFACE_CUBE = 2;
 
 using ImgFileData = TArray<u8>;
 
+// The largest width or height any reader accepts. The graphics device takes
+// at most 4096 pixels on a side; four times that still reads screenshots and
+// tool output, while a header of a few bytes can no longer make a reader
+// allocate gigabytes and decode for seconds. Probes refuse larger images.
+constexpr u32 IMG_FILE_MAX_SIDE = 16384;
+
+// True when neither side of dims exceeds IMG_FILE_MAX_SIDE; otherwise logs
+// the refused size with the name of the file format and returns false.
+bool ImgFileDimsAllowed(const Coord2u& dims, const char* formatName);
+
 // Texture format. Readers take the probe's results and fill the caller's
 // levels (allocated as image memory allocates them); they return false for
 // data they cannot decode.

@@ -200,6 +200,205 @@ TEST(ImgFile, TruncationThatLosesPixelsIsRejected) {
   }
 }
 
+// ---- Hostile files: a few bytes that claim a huge image ----
+
+// A texture file of `records` level records of one data byte each.
+std::vector<u8> TinyAtex(const char* code, u32 side, u32 records) {
+  ImgFileData f;
+  ImgPutLe32(f, IMG_ATEX_SIGNATURE);
+  ImgPutBytes(f, code, 4);
+  ImgPutLe16(f, side);
+  ImgPutLe16(f, side);
+  for (u32 n = 0; n < records; ++n) {
+    ImgPutLe32(f, 9);
+    ImgPutLe32(f, ATEX_FLAG_COLOR);
+    ImgPut8(f, 0);
+  }
+  return Bytes(f);
+}
+
+// A paletted PCX page with one coded byte per line.
+void PutTinyPcxPage(ImgFileData& f, Coord2u dims) {
+  u8 header[128] = {10, 5, 1, 8};
+  ImgStoreLe16(header + 8, dims.x - 1);
+  ImgStoreLe16(header + 10, dims.y - 1);
+  header[65] = 1;
+  ImgStoreLe16(header + 66, dims.x);
+  ImgStoreLe16(header + 68, 1);
+  ImgPutBytes(f, header, sizeof(header));
+  for (u32 y = 0; y < dims.y; ++y)
+    ImgPut8(f, 0xFF);  // a run of 63
+  ImgPut8(f, 12);
+  for (u32 i = 0; i < 768; ++i)
+    ImgPut8(f, 0);
+}
+
+// A DCX file of every page of a side x side image's chain.
+std::vector<u8> TinyDcx(u32 side) {
+  const u32 pages = ImgCalcLevelCount({side, side});
+  ImgFileData f;
+  ImgPutLe32(f, 0x3ADE68B1);
+  for (u32 n = 0; n <= pages; ++n)
+    ImgPutLe32(f, 0);
+  for (u32 n = 0; n < pages; ++n) {
+    ImgStoreLe32(f.Ptr() + 4 + 4 * n, f.Count());
+    PutTinyPcxPage(f, ImgCalcLevelDims({side, side}, n));
+  }
+  return Bytes(f);
+}
+
+// A run-length TGA whose few packets cover a small part of the image.
+std::vector<u8> TinyRleTga(bool mapped, u32 side, u32 packets) {
+  u8 header[18] = {};
+  header[1] = mapped ? 1 : 0;
+  header[2] = u8((mapped ? 1 : 2) | 8);
+  if (mapped) {
+    ImgStoreLe16(header + 5, 256);
+    header[7] = 24;
+  }
+  ImgStoreLe16(header + 12, side);
+  ImgStoreLe16(header + 14, side);
+  header[16] = mapped ? 8 : 24;
+  ImgFileData f;
+  ImgPutBytes(f, header, sizeof(header));
+  for (u32 i = 0; mapped && i < 768; ++i)
+    ImgPut8(f, u8(i));
+  const u32 pixelBytes = mapped ? 1 : 3;
+  for (u32 k = 0; k < packets; ++k) {
+    ImgPut8(f, 0xFF);  // 128 repeats
+    for (u32 b = 0; b < pixelBytes; ++b)
+      ImgPut8(f, u8(k + b));
+  }
+  return Bytes(f);
+}
+
+// An 8-bit run-length BMP that ends its bitmap at once.
+std::vector<u8> TinyRle8Bmp(u32 side) {
+  const u32 dataOffset = 14 + 40 + 1024, bytes = dataOffset + 4;
+  ImgFileData f;
+  ImgPutLe16(f, 0x4D42);
+  ImgPutLe32(f, bytes);
+  ImgPutLe32(f, 0);
+  ImgPutLe32(f, dataOffset);
+  ImgPutLe32(f, 40);
+  ImgPutLe32(f, side);
+  ImgPutLe32(f, side);
+  ImgPutLe16(f, 1);
+  ImgPutLe16(f, 8);
+  ImgPutLe32(f, 1);  // 8-bit run-length coding
+  ImgPutLe32(f, 4);
+  ImgPutLe32(f, 0);
+  ImgPutLe32(f, 0);
+  ImgPutLe32(f, 256);
+  ImgPutLe32(f, 256);
+  for (u32 i = 0; i < 256; ++i)
+    ImgPutLe32(f, i * 0x010101);
+  const u8 data[4] = {0, 0, 0, 1};  // end of line, end of bitmap
+  ImgPutBytes(f, data, sizeof(data));
+  return Bytes(f);
+}
+
+// A run-length grey PSD whose rows are all empty.
+std::vector<u8> TinyRlePsd(u32 side) {
+  ImgFileData f;
+  ImgPutBe32(f, 0x38425053);
+  ImgPutBe16(f, 1);
+  const u8 zeros[6] = {};
+  ImgPutBytes(f, zeros, 6);
+  ImgPutBe16(f, 1);
+  ImgPutBe32(f, side);
+  ImgPutBe32(f, side);
+  ImgPutBe16(f, 8);
+  ImgPutBe16(f, 1);
+  for (u32 section = 0; section < 3; ++section)
+    ImgPutBe32(f, 0);
+  ImgPutBe16(f, 1);
+  for (u32 y = 0; y < side; ++y)
+    ImgPutBe16(f, 0);
+  return Bytes(f);
+}
+
+// Files of a few kilobytes that claim images of hundreds of megabytes: every
+// way of reading them fails before anything that size is allocated.
+TEST(ImgFile, HostileSizesAreRefusedBeforeAllocating) {
+  struct Case {
+    const char* what;
+    std::vector<u8> file;
+  };
+  const Case cases[] = {
+      {"ATEX 4096 x 4096 DXT1, 13 level records in 129 bytes", TinyAtex("DXT1", 4096, 13)},
+      {"ATEX 40000 x 40000 DXT5 in 21 bytes", TinyAtex("DXT5", 40000, 1)},
+      {"ATEX 16384 x 16384 DXT5 in 21 bytes", TinyAtex("DXT5", 16384, 1)},
+      {"DCX of 13 paletted 4096 x 4096 pages", TinyDcx(4096)},
+      {"colour-mapped RLE TGA 32896 x 32896", TinyRleTga(true, 32896, 900)},
+      {"RLE TGA 20000 x 20000", TinyRleTga(false, 20000, 2400)},
+      {"RLE8 BMP 30000 x 30000", TinyRle8Bmp(30000)},
+      {"RLE PSD 20000 x 20000", TinyRlePsd(20000)},
+  };
+  for (const Case& c : cases) {
+    const u8* data = c.file.data();
+    const u32 bytes = u32(c.file.size());
+    ImgFileInfo info;
+    EXPECT_FALSE(ImgFileProbe(data, bytes, &info)) << c.what;
+    u8** bits = nullptr;
+    Coord2u dims;
+    EXPECT_FALSE(ImgFileRead(data, bytes, &bits, nullptr, nullptr, &dims, nullptr)) << c.what;
+    EXPECT_EQ(nullptr, bits) << c.what;
+    MemFree(bits);
+    ImgFileData out;
+    EXPECT_EQ(0u, ImgAtexBloat(bytes, data, out, nullptr)) << c.what;
+  }
+}
+
+// Every reader takes IMG_FILE_MAX_SIDE pixels on a side and refuses one more.
+TEST(ImgFile, EveryReaderKeepsToTheSideLimit) {
+  struct Row {
+    const char* name;
+    GrPixelFormat format;
+  };
+  const Row rows[] = {{"a.atex", GR_FORMAT_DXT1}, {"a.bmp", GR_FORMAT_P_8},
+                      {"a.rle", GR_FORMAT_P_8},   {"a.dcx", GR_FORMAT_L_8},
+                      {"a.pcx", GR_FORMAT_L_8},   {"a.psd", GR_FORMAT_L_8},
+                      {"a.tga", GR_FORMAT_L_8},   {"a.dds", GR_FORMAT_L_8}};
+  for (const Row& row : rows) {
+    for (u32 side : {IMG_FILE_MAX_SIDE, IMG_FILE_MAX_SIDE + 1}) {
+      for (Coord2u dims : {Coord2u{side, 1}, Coord2u{1, side}}) {
+        Image image(row.format, dims, 1);
+        const std::vector<u8> file = Write(row.name, image);
+        Image back = Read(file);
+        EXPECT_EQ(side <= IMG_FILE_MAX_SIDE, back.bits != nullptr)
+            << row.name << " " << dims.x << " x " << dims.y;
+      }
+    }
+  }
+}
+
+// A 4096-wide image has 13 levels, one more than a converter call takes:
+// reading a full paletted chain and completing a full texture chain
+// convert level by level.
+TEST(ImgFile, ThirteenLevelChainsAreConverted) {
+  Image paletted(GR_FORMAT_P_8, {4096, 2}, 0);
+  ASSERT_EQ(13u, paletted.levels);
+  paletted.Randomise(5);
+  const std::vector<u8> dcx = Write("a.dcx", paletted, 0);
+  u8** bits = nullptr;
+  GrPixelFormat format;
+  u32 levels = 0;
+  ASSERT_TRUE(ImgFileRead(dcx.data(), u32(dcx.size()), &bits, nullptr, &format, nullptr, &levels));
+  EXPECT_EQ(13u, levels);
+  EXPECT_EQ(GR_FORMAT_RGB_888, format);
+  const u8* last = bits[12];
+  const u32 expected = paletted.palette[paletted.bits[12][0]];
+  EXPECT_EQ(expected & 0xFFFFFF, u32(last[0] | last[1] << 8 | last[2] << 16));
+  MemFree(bits);
+
+  Image texture(GR_FORMAT_DXT1, {4096, 2}, 0);
+  const std::vector<u8> atex = Write("a.atex", texture, 0);
+  ImgFileData out;
+  EXPECT_EQ(1u, ImgAtexBloat(u32(atex.size()), atex.data(), out, nullptr));
+  EXPECT_EQ(atex, Bytes(out));
+}
+
 TEST(ImgBmp, ReadsByBitCountAndMasks) {
   // A hand-built 2 x 2 file: 14 + 40 byte headers, optional masks, rows of 4 bytes padding.
   auto build = [](u32 bitCount, u32 compression, std::vector<u32> masks, u32 colorsUsed,

@@ -70,6 +70,12 @@ GrPixelFormat ImgFmtFromMasks(const u32 masks[4], bool luminance);
 u32 ImgFmtConvertPixel(GrPixelFormat destFormat, GrPixelFormat sourceFormat, u32 value);
 
 u32 ImgCalcLevelCount(const Coord2u& dims);
+// The dimensions of mip level `level`: each side halved that many times, at
+// least 1.
+inline Coord2u ImgCalcLevelDims(const Coord2u& dims, u32 level) {
+  return {level < 32 && dims.x >> level ? dims.x >> level : 1,
+          level < 32 && dims.y >> level ? dims.y >> level : 1};
+}
 // Bytes of one level; the product is formed in 64 bits (saturating).
 u64 ImgCalcLevelSize64(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 level);
 u32 ImgCalcLevelSize(u32 bitCount, const Coord2u& blockSize, const Coord2u& dims, u32 level);

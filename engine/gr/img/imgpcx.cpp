@@ -30,7 +30,11 @@ bool ImgPcxProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
       (kind != 1 && kind != 2))
     return false;
   GrPixelFormat format;
-  u64 minBytes = u64(planes) * (ymax - ymin + 1) + PCX_HEADER_BYTES;
+  // Every plane line is coded on its own, and two bytes code at most 63
+  // pixels: a line of w pixels takes at least 2w / 63 bytes (one for a
+  // single pixel). The data must hold that much for every line.
+  const u64 lineBytes = (2 * u64(xmax - xmin + 1) + PCX_MAX_RUN - 1) / PCX_MAX_RUN;
+  u64 minBytes = u64(planes) * (ymax - ymin + 1) * lineBytes + PCX_HEADER_BYTES;
   if (planes == 3) {
     format = GR_FORMAT_RGB_888;
   } else if (kind == 2) {
@@ -41,10 +45,11 @@ bool ImgPcxProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
       return false;
     minBytes += PCX_FOOTER_BYTES;
   }
-  if (bytes < minBytes)
+  const Coord2u dims = {xmax - xmin + 1, ymax - ymin + 1};
+  if (bytes < minBytes || !ImgFileDimsAllowed(dims, "PCX"))
     return false;
   info->format = format;
-  info->dims = {xmax - xmin + 1, ymax - ymin + 1};
+  info->dims = dims;
   info->levels = 1;
   return true;
 }

@@ -159,7 +159,7 @@ bool ImgTgaProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
         return false;
     }
   }
-  if (!h.width || !h.height)
+  if (!h.width || !h.height || !ImgFileDimsAllowed({h.width, h.height}, "TGA"))
     return false;
   GrPixelFormat format;
   if (h.type == TGA_TYPE_MAPPED)
@@ -330,7 +330,7 @@ bool ImgPsdProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
       return false;
   }
   Coord2u dims = {ImgLoadBe32(data + 18), ImgLoadBe32(data + 14)};
-  if (!dims.x || !dims.y)
+  if (!dims.x || !dims.y || !ImgFileDimsAllowed(dims, "PSD"))
     return false;
   info->format = format;
   info->dims = dims;
