@@ -15,6 +15,9 @@ u32 s_secretOffset = 540;
 u32 s_secretBytes = 512;
 
 constexpr u32 START_HEADER_BYTES = 16;
+// The shortest start record a file may hold: file time (8 bytes) and start
+// time (4 bytes).
+constexpr u32 START_MIN_BYTES = 12;
 
 bool AppendToChunks(std::vector<std::vector<u8>>* chunks, const u8* data, u32 bytes) {
   if (chunks->empty() || chunks->back().capacity() - chunks->back().size() < bytes) {
@@ -153,6 +156,11 @@ bool EventReadFileRecord(const u8* data, const u8* end, u32* id, bool* source, u
   }
   if (static_cast<size_t>(end - p) < size)
     return false;
+  // Replay reads the start record's file time and start time.
+  if (*id == EVENT_START && size < START_MIN_BYTES) {
+    *damaged = true;
+    return false;
+  }
   *bytes = size;
   *record = p;
   *recordBytes = static_cast<u32>(p + size - data);

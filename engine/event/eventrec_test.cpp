@@ -251,22 +251,37 @@ std::vector<u8> BuildFile(const std::vector<std::pair<u32, std::vector<u32>>>& r
 const std::vector<u32> START = {0x12345678, 0x01DB0000, 1000, 0};
 
 TEST_F(EventRecordTest, ADamagedFileIsReplayedUpToTheDamageThenQuits) {
-  std::u16string path = File("damaged.rec");
-  std::vector<u8> data = BuildFile({{EVENT_START, START},
-                                    {EVENT_TICK, {16}},
-                                    {EVENT_KEY_DOWN, {65, 0, 0}},
-                                    {EVENT_RENDER, {16}}});
-  data.push_back(0x7F);  // id 127: no such event
-  std::vector<u8> tail = BuildFile({{EVENT_KEY_DOWN, {66, 0, 0}}});
-  data.insert(data.end(), tail.begin() + 8, tail.end());
-  WriteFile(path, data);
-  std::vector<SeenEvent> seen = Replay(path);
-  std::vector<u32> ids;
-  for (const SeenEvent& event : seen)
-    ids.push_back(event.id);
-  EXPECT_EQ(ids, (std::vector<u32>{EVENT_TICK, EVENT_KEY_DOWN, EVENT_RENDER, EVENT_QUIT}));
-  ASSERT_FALSE(FakeClock::s_log.empty());
-  EXPECT_EQ(FakeClock::s_log[0], "Event log file invalid");
+  struct Case {
+    const char* what;
+    std::vector<u8> damage;
+  };
+  // A start record holds its file time and start time in its first 12 bytes.
+  const Case cases[] = {
+      {"id 127: no such event", {0x7F}},
+      {"start record of 8 bytes", {EVENT_START, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {"start record of 11 bytes", {EVENT_START, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"empty start record", {EVENT_START, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    FakeClock::s_log.clear();
+    std::u16string path = File("damaged.rec");
+    std::vector<u8> data = BuildFile({{EVENT_START, START},
+                                      {EVENT_TICK, {16}},
+                                      {EVENT_KEY_DOWN, {65, 0, 0}},
+                                      {EVENT_RENDER, {16}}});
+    data.insert(data.end(), c.damage.begin(), c.damage.end());
+    std::vector<u8> tail = BuildFile({{EVENT_KEY_DOWN, {66, 0, 0}}});
+    data.insert(data.end(), tail.begin() + 8, tail.end());
+    WriteFile(path, data);
+    std::vector<SeenEvent> seen = Replay(path);
+    std::vector<u32> ids;
+    for (const SeenEvent& event : seen)
+      ids.push_back(event.id);
+    EXPECT_EQ(ids, (std::vector<u32>{EVENT_TICK, EVENT_KEY_DOWN, EVENT_RENDER, EVENT_QUIT}))
+        << c.what;
+    ASSERT_FALSE(FakeClock::s_log.empty()) << c.what;
+    EXPECT_EQ(FakeClock::s_log[0], "Event log file invalid") << c.what;
+  }
 }
 
 TEST_F(EventRecordTest, ADifferentRenderResultIsReported) {
