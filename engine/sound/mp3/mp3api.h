@@ -133,6 +133,7 @@ struct Mp3Decoder {
   s32 decodedLines[2];
   s32 zeroLines[2];
   s32 nextSearchPos;  // 0 after Mp3Open, -1 after each Mp3Decode
+  bool freeFormatLogged;  // a free-format frame was met and logged
 };
 
 // Builds the shared tables once per process; returns 1. Call before any

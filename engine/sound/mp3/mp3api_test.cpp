@@ -2,12 +2,15 @@
 
 #include "engine/sound/mp3/mp3api.h"
 
+#include <string>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
 
+#include "base/rtl/log.h"
 #include "engine/sound/mp3/mp3decode.h"
 #include "engine/sound/mp3/mp3reference.h"
 #include "tools/testing/qvtest.h"
@@ -295,6 +298,43 @@ TEST_F(Mp3Test, MainDataBeforeTheStreamEndsIt) {
   u32 room = sizeof(buffer);
   EXPECT_EQ(Mp3Decode(mp.get(), &dst, &room), MP3_DECODE_END);
   EXPECT_EQ(dst, buffer);
+}
+
+// A free-format frame (bit-rate index 0) gives no length to find its main
+// data by: it plays as silence instead of whatever the reservoir holds, and
+// the first one of the stream is logged.
+TEST_F(Mp3Test, FreeFormatFramesPlayAsSilenceAndAreLoggedOnce) {
+  auto frames = SplitFrames(Fixture("music_j44_cbr128.mp3"));
+  ASSERT_GT(frames.size(), 12u);
+  for (size_t k : {8, 10})
+    frames[k][2] &= 0x0F;
+  const std::vector<u8> stream = Join(frames);
+  LogQueue* log = LogQueueCreate(0);
+  auto mp = std::make_unique<Mp3Decoder>();
+  ASSERT_EQ(Mp3Open(mp.get(), stream.data(), s32(stream.size()), nullptr), 1);
+  u32 freeFrames = 0, loudFrames = 0;
+  u8 buffer[MP3_MAX_FRAME_BYTES];
+  for (;;) {
+    u8* dst = buffer;
+    u32 room = sizeof(buffer);
+    if (Mp3Decode(mp.get(), &dst, &room) != MP3_DECODE_OK)
+      break;
+    const bool silent = std::all_of(buffer, dst, [](u8 b) { return b == 0; });
+    if (!mp->frame.bitRateIndex) {
+      ++freeFrames;
+      EXPECT_EQ(dst - buffer, 2 * 1152 * 2);
+      EXPECT_TRUE(silent);
+    } else {
+      loudFrames += !silent;
+    }
+  }
+  EXPECT_EQ(freeFrames, 2u);
+  EXPECT_GT(loudFrames, 10u);
+  u32 severity = 0, logged = 0;
+  while (const char16_t* line = LogQueueGet(log, &severity))
+    logged += std::u16string(line).find(u"free-format") != std::u16string::npos;
+  EXPECT_EQ(logged, 1u);
+  LogQueueDestroy(log);
 }
 
 TEST_F(Mp3Test, TruncatedStreamsDecodeTheirWholeFrames) {

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "base/rtl/log.h"
+
 namespace {
 
 constexpr s32 IMP3_SEARCH_LIMIT = 4096;
@@ -196,6 +198,19 @@ int Mp3DecodeFrame(Mp3Decoder* mp, u8* out) {
   // The longest frame (320 kbit/s at 32 kHz, or 160 kbit/s at 8 kHz) holds
   // 1441 bytes, so one shift of the reservoir always makes room.
   static_assert(IMP3_RESERVOIR_LIMIT - IMP3_RESERVOIR_SHIFT > 1441);
+  if (!mp->frame.bitRateIndex) {
+    // Free format: the header gives no frame length, so the frame's main
+    // data cannot be found. Decoding whatever the reservoir holds would
+    // play noise; the frame plays as silence instead.
+    if (!mp->freeFormatLogged) {
+      LogPrintfAnsi(2, "MP3: free-format frames are not supported; played as silence");
+      mp->freeFormatLogged = true;
+    }
+    const u32 bytes = u32(mp->channels * mp->granules) * 1152;
+    memset(out + mp->producedBytes, 0, bytes);
+    mp->producedBytes += bytes;
+    return 1;
+  }
   const s32 length = mp->mainDataLength;
   if (mp->reservoirFill + length > IMP3_RESERVOIR_LIMIT) {
     memmove(mp->reservoir, mp->reservoir + IMP3_RESERVOIR_SHIFT, IMP3_RESERVOIR_SHIFT);

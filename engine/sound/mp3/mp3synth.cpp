@@ -49,14 +49,17 @@ const double* IMp3DctScale() {
 typedef double IMp3V __attribute__((vector_size(32)));
 typedef float IMp3F4 __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline IMp3V IMp3Load(const float* p) {
+// The helpers take and give the 256-bit vectors through pointers: they are
+// inlined into the AVX2 and the default clones alike, and a vector passed
+// by value would need the AVX calling convention in the default one.
+[[gnu::always_inline]] inline void IMp3Load(IMp3V* v, const float* p) {
   IMp3F4 f;
   memcpy(&f, p, sizeof(f));
-  return __builtin_convertvector(f, IMp3V);
+  *v = __builtin_convertvector(f, IMp3V);
 }
 
-[[gnu::always_inline]] inline void IMp3Store(float* p, IMp3V v) {
-  const IMp3F4 f = __builtin_convertvector(v, IMp3F4);
+[[gnu::always_inline]] inline void IMp3Store(float* p, const IMp3V* v) {
+  const IMp3F4 f = __builtin_convertvector(*v, IMp3F4);
   memcpy(p, &f, sizeof(f));
 }
 
@@ -145,10 +148,12 @@ template <typename T>
     x[i] = -c[i - 27];
 }
 
+// Rounds to the nearest sample and saturates; a NaN (from infinities in
+// damaged data) gives -32768, as in the vector kernels.
 inline s16 IMp3Saturate(double v) {
   if (v >= 32767.0)
     return 32767;
-  if (v <= -32768.0)
+  if (!(v > -32768.0))
     return -32768;
   return s16(std::nearbyint(v));
 }
@@ -294,9 +299,20 @@ inline float IMp3MiddleSample(const float (*columns)[MP3_SYNTH_ROWS], s32 column
   return mid;
 }
 
+// Clamped to the sample range before the conversion: a value beyond the
+// 32-bit range converts to INT32_MIN, which would saturate a large positive
+// sum to -32768. A NaN clamps to -32768 (max takes its second operand).
+inline __m128 IMp3Clamp(__m128 v) {
+  return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+}
+
+__attribute__((target("avx2"))) inline __m256 IMp3Clamp8(__m256 v) {
+  return _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
+}
+
 inline s16 IMp3RoundSaturate(float v) {
-  return s16(
-      _mm_cvtsi128_si32(_mm_packs_epi32(_mm_cvtps_epi32(_mm_set_ss(v)), _mm_setzero_si128())));
+  return s16(_mm_cvtsi128_si32(
+      _mm_packs_epi32(_mm_cvtps_epi32(IMp3Clamp(_mm_set_ss(v))), _mm_setzero_si128())));
 }
 
 inline void IMp3StoreSamples(const s16* out, u8* dst, s32 step) {
@@ -331,17 +347,19 @@ void Mp3WindowOutputSse(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* 
     }
   }
   alignas(16) s16 out[40];
-  _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                  _mm_packs_epi32(_mm_cvtps_epi32(s[0]), _mm_cvtps_epi32(s[1])));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out + 8),
-                  _mm_packs_epi32(_mm_cvtps_epi32(s[2]), _mm_cvtps_epi32(s[3])));
+  _mm_store_si128(
+      reinterpret_cast<__m128i*>(out),
+      _mm_packs_epi32(_mm_cvtps_epi32(IMp3Clamp(s[0])), _mm_cvtps_epi32(IMp3Clamp(s[1]))));
+  _mm_store_si128(
+      reinterpret_cast<__m128i*>(out + 8),
+      _mm_packs_epi32(_mm_cvtps_epi32(IMp3Clamp(s[2])), _mm_cvtps_epi32(IMp3Clamp(s[3]))));
   out[16] = IMp3RoundSaturate(IMp3MiddleSample(columns, column, h));
   alignas(16) s16 tail[16];  // by row r
   for (int v = 0; v < 4; v += 2) {
     const __m128 a = h ? _mm_sub_ps(d[v], e[v]) : _mm_sub_ps(e[v], d[v]);
     const __m128 b = h ? _mm_sub_ps(d[v + 1], e[v + 1]) : _mm_sub_ps(e[v + 1], d[v + 1]);
     _mm_store_si128(reinterpret_cast<__m128i*>(tail + 4 * v),
-                    _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+                    _mm_packs_epi32(_mm_cvtps_epi32(IMp3Clamp(a)), _mm_cvtps_epi32(IMp3Clamp(b))));
   }
   for (int r = 1; r < 16; ++r)
     out[32 - r] = tail[r];
@@ -371,7 +389,8 @@ __attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*columns)[M
     d1 = _mm256_add_ps(d1, _mm256_mul_ps(c1, _mm256_load_ps(wn + 8)));
   }
   alignas(32) s16 out[48];
-  const __m256i head = _mm256_packs_epi32(_mm256_cvtps_epi32(s0), _mm256_cvtps_epi32(s1));
+  const __m256i head =
+      _mm256_packs_epi32(_mm256_cvtps_epi32(IMp3Clamp8(s0)), _mm256_cvtps_epi32(IMp3Clamp8(s1)));
   _mm256_store_si256(reinterpret_cast<__m256i*>(out),
                      _mm256_permute4x64_epi64(head, _MM_SHUFFLE(3, 1, 2, 0)));
   // Lane r of the tail holds sample 32 - r: reversed, rows 15..8 give
@@ -380,8 +399,8 @@ __attribute__((target("avx2"))) void Mp3WindowOutputAvx(const float (*columns)[M
   const __m256 t1 = h ? _mm256_sub_ps(d1, e1) : _mm256_sub_ps(e1, d1);
   const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const __m256i tail =
-      _mm256_packs_epi32(_mm256_cvtps_epi32(_mm256_permutevar8x32_ps(t1, reverse)),
-                         _mm256_cvtps_epi32(_mm256_permutevar8x32_ps(t0, reverse)));
+      _mm256_packs_epi32(_mm256_cvtps_epi32(IMp3Clamp8(_mm256_permutevar8x32_ps(t1, reverse))),
+                         _mm256_cvtps_epi32(IMp3Clamp8(_mm256_permutevar8x32_ps(t0, reverse))));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 17),
                       _mm256_permute4x64_epi64(tail, _MM_SHUFFLE(3, 1, 2, 0)));
   out[16] = IMp3RoundSaturate(IMp3MiddleSample(columns, column, h));
@@ -445,11 +464,14 @@ __attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
     IMp3Imdct36(in, x);
     IMp3F4 o[20];
     for (int i = 0; i < 18; ++i) {
-      IMp3V v = x[i] * double(window[i]) + IMp3Load(&overlap[i][sb]);
+      IMp3V previous;
+      IMp3Load(&previous, &overlap[i][sb]);
+      IMp3V v = x[i] * double(window[i]) + previous;
       if (i & 1)
         v *= oddSign;
       o[i] = __builtin_convertvector(v, IMp3F4);
-      IMp3Store(&overlap[i][sb], x[i + 18] * double(window[i + 18]));
+      const IMp3V next = x[i + 18] * double(window[i + 18]);
+      IMp3Store(&overlap[i][sb], &next);
     }
     // Four samples of four subbands at a time, turned to by-subband order.
     o[18] = o[19] = IMp3F4{};
@@ -474,7 +496,7 @@ __attribute__((target_clones("avx2", "default"))) void Mp3Dct32(const float* imd
   for (int t = 0; t < 20; t += 4) {
     IMp3V s[32], out[32];
     for (int k = 0; k < 32; ++k)
-      s[k] = IMp3Load(imdct + 18 * k + t);
+      IMp3Load(&s[k], imdct + 18 * k + t);
     IMp3Dct<32>(s, out);
     // 2 X[16 + r] and -2 X[16 - r] as floats, by row, then turned to one
     // run per slot.

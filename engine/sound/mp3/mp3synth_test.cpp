@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "engine/sound/mp3/mp3decode.h"
 #include "tools/testing/qvtest.h"
@@ -153,6 +155,53 @@ TEST_F(Mp3SynthTest, GranulesMatchDirectSynthesis) {
     }
   }
   Mp3SelectKernels(s_mp3.cpuFeatures);
+}
+
+// Sums far beyond the sample range, infinities and NaNs: every windowing
+// kernel the processor has saturates every sample as the portable one does
+// (the vector conversions alone turn a sum above 2^31 into -32768).
+TEST_F(Mp3SynthTest, EveryWindowKernelSaturatesAsThePortableOne) {
+  struct Kernel {
+    const char* name;
+    Mp3WindowKernel fn;
+    u32 needs;
+  };
+  const Kernel kernels[] = {
+      {"SSE", &Mp3WindowOutputSse, MP3_CPU_SSE},
+      {"AVX2", &Mp3WindowOutputAvx, MP3_CPU_SSE | MP3_CPU_AVX2},
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::mt19937 rng(3);
+  for (float magnitude : {3e4f, 1e6f, 1e9f, 1e30f, inf, nan}) {
+    alignas(32) float columns[16][MP3_SYNTH_ROWS] = {};
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (auto& column : columns)
+      for (int r = 0; r < 17; ++r)
+        column[r] = std::isfinite(magnitude) ? magnitude * unit(rng)
+                                             : (unit(rng) < 0 ? -magnitude : magnitude);
+    for (s32 column = 0; column < 16; ++column) {
+      for (s32 h = 0; h < 2; ++h) {
+        s16 expected[32];
+        Mp3WindowOutputPortable(columns, column, reinterpret_cast<u8*>(expected), 2, h);
+        for (const Kernel& kernel : kernels) {
+          if ((s_mp3.cpuFeatures & kernel.needs) != kernel.needs)
+            continue;
+          alignas(16) s16 got[32];
+          kernel.fn(columns, column, reinterpret_cast<u8*>(got), 2, h);
+          for (int j = 0; j < 32; ++j) {
+            SCOPED_TRACE(std::string(kernel.name) + " magnitude " + std::to_string(magnitude) +
+                         " column " + std::to_string(column) + " h " + std::to_string(h) +
+                         " sample " + std::to_string(j));
+            if (expected[j] == 32767 || expected[j] == -32768)
+              EXPECT_EQ(got[j], expected[j]);
+            else
+              EXPECT_NEAR(got[j], expected[j], 1);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
