@@ -616,6 +616,11 @@ TEST(ImgPsd, RunLengthAndChannels) {
   std::vector<u8> bad = Bytes(f);
   bad[40 + 1] = 3;
   EXPECT_FALSE(Read(bad).bits);
+  // A grey file of no channels has no row table to read from.
+  std::vector<u8> none = TinyRlePsd(4);
+  ImgStoreLe16(none.data() + 12, 0);
+  ImgFileInfo info;
+  EXPECT_FALSE(ImgPsdProbe(none.data(), u32(none.size()), &info));
 }
 
 TEST(ImgDds, LevelsAndHeaders) {

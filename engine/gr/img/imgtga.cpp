@@ -314,6 +314,8 @@ bool ImgPsdProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
   GrPixelFormat format;
   switch (ImgLoadBe16(data + 24)) {
     case PSD_MODE_GREY:
+      if (!channels)
+        return false;
       format = GR_FORMAT_L_8;
       break;
     case PSD_MODE_INDEXED:
