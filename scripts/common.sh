@@ -17,6 +17,8 @@ QV_PACKAGES=(
   libmpg123-dev lame   # reference MP3 decoder and fixture encoder
   libsquish-dev        # reference DXT codec in the benchmarks
   libstb-dev           # reference image file reader in the benchmarks
+  libssl-dev           # reference SHA-1, SHA-256 and RC4 in the benchmarks
+  libgmp-dev           # reference modular powers in the benchmarks
 )
 
 qv_install_packages() {
