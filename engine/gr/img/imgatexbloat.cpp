@@ -67,7 +67,8 @@ bool IStart(ImgAtexBloatParam* param, u32 bytes, const u8* data) {
 bool IStep(ImgAtexBloatParam* param, ImgFileData& fileData, u32* result) {
   if (param->nextScaleLevel < param->levelCount) {
     u32 level = param->nextScaleLevel++;
-    ImgScaleBicubic(reinterpret_cast<u32*>(param->argbBits[level]), ImgCalcLevelDims(param->dims, level),
+    ImgScaleBicubic(reinterpret_cast<u32*>(param->argbBits[level]),
+                    ImgCalcLevelDims(param->dims, level),
                     reinterpret_cast<const u32*>(param->argbBits[level - 1]),
                     ImgCalcLevelDims(param->dims, level - 1), IMG_ATEX_BLOAT_SHARPNESS);
     return true;

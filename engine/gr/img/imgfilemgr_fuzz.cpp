@@ -25,8 +25,7 @@ void IReadImage(CExeArchive* archive, u32 fileId, u8 stream) {
   const void* data = ExeFileLockData(archive, fileId, stream, &bytes);
   if (data) {
     u8** bits = nullptr;
-    if (ImgFileRead(static_cast<const u8*>(data), bytes, &bits, nullptr, nullptr, nullptr,
-                    nullptr))
+    if (ImgFileRead(static_cast<const u8*>(data), bytes, &bits, nullptr, nullptr, nullptr, nullptr))
       MemFree(bits);
     ExeFileUnlock(data);
   }
@@ -45,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!archive)
       return 0;
     int opened = 0;
-    ExeFileWrite(archive, 1, 0, data + 1, u32(size - 1),
-                 (data[0] & 2) ? EXE_WRITE_UNCOMPRESSED : 0, &opened);
+    ExeFileWrite(archive, 1, 0, data + 1, u32(size - 1), (data[0] & 2) ? EXE_WRITE_UNCOMPRESSED : 0,
+                 &opened);
     ExeFileClose(archive, 1, 0, &opened);
     ExeArchiveRelease(archive);
     io.RunAll();

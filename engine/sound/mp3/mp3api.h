@@ -132,7 +132,7 @@ struct Mp3Decoder {
   s32 granules;        // 2 for MPEG-1, else 1
   s32 decodedLines[2];
   s32 zeroLines[2];
-  s32 nextSearchPos;  // 0 after Mp3Open, -1 after each Mp3Decode
+  s32 nextSearchPos;      // 0 after Mp3Open, -1 after each Mp3Decode
   bool freeFormatLogged;  // a free-format frame was met and logged
 };
 

@@ -23,6 +23,20 @@ std::vector<u8> Fixture(const char* name) {
   return data;
 }
 
+// Decodes frame by frame to the end of the stream, giving each frame's PCM
+// bytes to `frame`.
+template <class Frame>
+void ForEachFrame(Mp3Decoder* mp, Frame frame) {
+  u8 buffer[MP3_MAX_FRAME_BYTES];
+  for (;;) {
+    u8* dst = buffer;
+    u32 room = sizeof(buffer);
+    if (Mp3Decode(mp, &dst, &room) != MP3_DECODE_OK)
+      return;
+    frame(buffer, dst);
+  }
+}
+
 class Mp3Test : public ::testing::Test {
  protected:
   void SetUp() override { Mp3Startup(); }
@@ -240,14 +254,8 @@ TEST_F(Mp3Test, ReopeningRestartsTheStream) {
   std::vector<u8> first, second;
   for (std::vector<u8>* out : {&first, &second}) {
     ASSERT_EQ(Mp3Open(mp.get(), data.data(), s32(data.size()), nullptr), 1);
-    u8 buffer[MP3_MAX_FRAME_BYTES];
-    for (;;) {
-      u8* dst = buffer;
-      u32 room = sizeof(buffer);
-      if (Mp3Decode(mp.get(), &dst, &room) != MP3_DECODE_OK)
-        break;
-      out->insert(out->end(), buffer, dst);
-    }
+    ForEachFrame(mp.get(),
+                 [&](const u8* begin, const u8* end) { out->insert(out->end(), begin, end); });
   }
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, second);
@@ -264,15 +272,10 @@ TEST_F(Mp3Test, DecoderNeedsOnly16ByteAlignment) {
   Mp3Decoder* mp = new (reinterpret_cast<void*>(base + 16)) Mp3Decoder;
   ASSERT_EQ(Mp3Open(mp, data.data(), s32(data.size()), nullptr), 1);
   std::vector<s16> samples;
-  u8 buffer[MP3_MAX_FRAME_BYTES];
-  for (;;) {
-    u8* dst = buffer;
-    u32 room = sizeof(buffer);
-    if (Mp3Decode(mp, &dst, &room) != MP3_DECODE_OK)
-      break;
-    const s16* first = reinterpret_cast<const s16*>(buffer);
-    samples.insert(samples.end(), first, first + (dst - buffer) / 2);
-  }
+  ForEachFrame(mp, [&](const u8* begin, const u8* end) {
+    const s16* first = reinterpret_cast<const s16*>(begin);
+    samples.insert(samples.end(), first, first + (end - begin) / 2);
+  });
   EXPECT_EQ(samples, expected.samples);
 }
 
@@ -313,21 +316,16 @@ TEST_F(Mp3Test, FreeFormatFramesPlayAsSilenceAndAreLoggedOnce) {
   auto mp = std::make_unique<Mp3Decoder>();
   ASSERT_EQ(Mp3Open(mp.get(), stream.data(), s32(stream.size()), nullptr), 1);
   u32 freeFrames = 0, loudFrames = 0;
-  u8 buffer[MP3_MAX_FRAME_BYTES];
-  for (;;) {
-    u8* dst = buffer;
-    u32 room = sizeof(buffer);
-    if (Mp3Decode(mp.get(), &dst, &room) != MP3_DECODE_OK)
-      break;
-    const bool silent = std::all_of(buffer, dst, [](u8 b) { return b == 0; });
+  ForEachFrame(mp.get(), [&](const u8* begin, const u8* end) {
+    const bool silent = std::all_of(begin, end, [](u8 b) { return b == 0; });
     if (!mp->frame.bitRateIndex) {
       ++freeFrames;
-      EXPECT_EQ(dst - buffer, 2 * 1152 * 2);
+      EXPECT_EQ(end - begin, 2 * 1152 * 2);
       EXPECT_TRUE(silent);
     } else {
       loudFrames += !silent;
     }
-  }
+  });
   EXPECT_EQ(freeFrames, 2u);
   EXPECT_GT(loudFrames, 10u);
   u32 severity = 0, logged = 0;
