@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/log.h"
 #include "engine/gr/img/imgbytes.h"
 #include "engine/gr/img/imgtestutil.h"
 #include "tools/testing/qvtest.h"
@@ -335,11 +336,19 @@ TEST(ImgFile, HostileSizesAreRefusedBeforeAllocating) {
       {"RLE8 BMP 30000 x 30000", TinyRle8Bmp(30000)},
       {"RLE PSD 20000 x 20000", TinyRlePsd(20000)},
   };
+  LogQueue* log = LogQueueCreate(0);
   for (const Case& c : cases) {
     const u8* data = c.file.data();
     const u32 bytes = u32(c.file.size());
     ImgFileInfo info;
     EXPECT_FALSE(ImgFileProbe(data, bytes, &info)) << c.what;
+    // The refusal is logged.
+    u32 severity = 0;
+    const char16_t* line = LogQueueGet(log, &severity);
+    ASSERT_TRUE(line) << c.what;
+    EXPECT_EQ(0u, std::u16string(line).find(u"Image: ")) << c.what;
+    while (LogQueueGet(log, &severity)) {
+    }
     u8** bits = nullptr;
     Coord2u dims;
     EXPECT_FALSE(ImgFileRead(data, bytes, &bits, nullptr, nullptr, &dims, nullptr)) << c.what;
@@ -347,7 +356,10 @@ TEST(ImgFile, HostileSizesAreRefusedBeforeAllocating) {
     MemFree(bits);
     ImgFileData out;
     EXPECT_EQ(0u, ImgAtexBloat(bytes, data, out, nullptr)) << c.what;
+    while (LogQueueGet(log, &severity)) {
+    }
   }
+  LogQueueDestroy(log);
 }
 
 // Every reader takes IMG_FILE_MAX_SIDE pixels on a side and refuses one more.

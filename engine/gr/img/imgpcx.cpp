@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "engine/gr/img/imgbytes.h"
 #include "engine/gr/img/imgfile.h"
 
@@ -46,7 +47,12 @@ bool ImgPcxProbe(const u8* data, u32 bytes, ImgFileInfo* info) {
     minBytes += PCX_FOOTER_BYTES;
   }
   const Coord2u dims = {xmax - xmin + 1, ymax - ymin + 1};
-  if (bytes < minBytes || !ImgFileDimsAllowed(dims, "PCX"))
+  if (bytes < minBytes) {
+    LogPrintfAnsi(2, "Image: PCX data of %u bytes is too short for %u x %u pixels", bytes, dims.x,
+                  dims.y);
+    return false;
+  }
+  if (!ImgFileDimsAllowed(dims, "PCX"))
     return false;
   info->format = format;
   info->dims = dims;
