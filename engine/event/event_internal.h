@@ -68,6 +68,10 @@ struct EventContext {
   // The context's simulated clock, as the time module keeps it.
   bool timeSet = false;
   u32 timeMs = 0;
+  // A password field has the focus: typed text is recorded masked. The keys
+  // whose down was masked stay masked up to their release.
+  bool passwordEntry = false;
+  u8 maskedKeys[128] = {};
 };
 
 // Context helpers shared by the parts.
