@@ -686,8 +686,10 @@ void IEventDeliver(EventContext* context, u32 id, u32 bytes, const void* record,
     default:
       break;
   }
-  IEventRecord(context, id, bytes, record, source);
-  Forward(context, id, bytes, record, source);
+  u32 masked[3];
+  const void* recorded = IEventMaskTypedInput(context, id, bytes, record, masked);
+  IEventRecord(context, id, bytes, recorded, source);
+  Forward(context, id, bytes, recorded, source);
   if (id < EVENTS) {
     context->flags &= ~(EVENT_CONTEXT_DISPATCH_REPLAYED | EVENT_CONTEXT_DISPATCH_LIVE);
     if (replayed)

@@ -98,6 +98,10 @@ void IEventInputReset();
 
 // Recording and playback.
 void IEventRecord(EventContext* context, u32 id, u32 bytes, const void* record, bool source);
+// What a recording and the child contexts get of a delivered record: typed
+// input while a password field has the focus comes masked (in `masked`).
+const void* IEventMaskTypedInput(EventContext* context, u32 id, u32 bytes, const void* record,
+                                 u32 masked[3]);
 void IEventReplay(EventContext* context);
 void IEventFlushRecorder(EventContext* context);
 void IEventSaveRecordFile(EventContext* context);

@@ -247,10 +247,12 @@ void EventSetPasswordEntry(bool active) {
     context->passwordEntry = active;
 }
 
+const void* IEventMaskTypedInput(EventContext* context, u32 id, u32 bytes, const void* record,
+                                 u32 masked[3]) {
+  return MaskTypedInput(context, id, bytes, record, masked) ? masked : record;
+}
+
 void IEventRecord(EventContext* context, u32 id, u32 bytes, const void* record, bool source) {
-  u32 masked[3];
-  if (MaskTypedInput(context, id, bytes, record, masked))
-    record = masked;
   if (!context->recordFile.empty() && !context->fileWriter.Write(id, bytes, record, source)) {
     context->fileWriter.Clear();
     context->recordFile.clear();
