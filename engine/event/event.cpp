@@ -456,6 +456,8 @@ void EventPumpResetForTests() {
   CritSectScope lock(EventLock());
   s_stopping = false;
   s_shutdownHook = nullptr;
+  HandleCloseSafe(s_grDevice);
+  s_grDevice = nullptr;
   EventSetFrameRate(0);
 }
 

@@ -83,7 +83,8 @@ void IEventDeliverQueued(EventContext* context, u32 replayed);
 u32 IEventTimeAdvance(EventContext* context, u32 ms);
 void IEventTimeSet(EventContext* context, u64 fileTime, u32 ms);
 
-// Clears the stop flag, the shutdown hook and the frame rate (tests).
+// Clears the stop flag, the shutdown hook, the graphics device and the
+// frame rate (tests).
 void EventPumpResetForTests();
 
 // Timers.
