@@ -323,16 +323,25 @@ void PathRemoveDirectory(const char16_t* path, u32 flags) {
   }
 }
 
-void PathGetProgramFile(char16_t* dest, unsigned destChars) {
+void PathGetModuleFile(const void* module, char16_t* dest, unsigned destChars) {
   ASSERT(dest);
   ASSERT(destChars);
-  const std::string file = SysGetProgramFile();
+  dest[0] = 0;
+  const std::string file = SysGetModuleFile(module);
   if (file.empty()) {
-    LogPrintfAnsi(2, "GetModuleName() failed %#x", static_cast<u32>(errno));
-    dest[0] = 0;
+    LogPrintfAnsi(2, "GetModuleName() failed %#x", static_cast<u32>(errno ? errno : ENOENT));
     return;
   }
-  StrFromUtf8(dest, file.c_str(), destChars);
+  char16_t wide[MAX_PATH + 1];
+  if (StrFromUtf8(wide, file.c_str(), ArrSize(wide)) >= MAX_PATH ||
+      !PathFromString(dest, wide, destChars)) {
+    LogPrintfAnsi(2, "GetFullPathName() failed %#x", static_cast<u32>(ENAMETOOLONG));
+    dest[0] = 0;
+  }
+}
+
+void PathGetProgramFile(char16_t* dest, unsigned destChars) {
+  PathGetModuleFile(nullptr, dest, destChars);
 }
 
 void PathGetPersonalDir(char16_t* dest, unsigned destChars) {
@@ -531,13 +540,36 @@ bool PathMakeRelative(char16_t* dest, u32 fromFlags, const char16_t* from, u32 t
   return true;
 }
 
+unsigned GetDir(unsigned chars, char16_t* dest) {
+  ASSERT(dest || !chars);
+  char cwd[UTF8_PATH_BYTES * 2];
+  if (!getcwd(cwd, sizeof(cwd)))
+    return 0;
+  char16_t wide[UTF8_PATH_BYTES * 2];
+  const unsigned length = StrFromUtf8(wide, cwd, ArrSize(wide));
+  if (length + 1 > chars) {
+    if (chars)
+      dest[0] = 0;
+    return length + 1;
+  }
+  StrCopy(dest, wide, chars);
+  return length;
+}
+
+bool SetDir(const char16_t* dir) {
+  ASSERTMSG(dir, "dir");
+  if (!dir)
+    return false;
+  char utf8[UTF8_PATH_BYTES];
+  IToUtf8(utf8, dir);
+  return utf8[0] && chdir(utf8) == 0;
+}
+
 void PathSetCurrentDirToProgram() {
   char16_t program[MAX_PATH];
   PathGetProgramFile(program, MAX_PATH);
   *const_cast<char16_t*>(PathFindFileName(program)) = 0;
-  char utf8[UTF8_PATH_BYTES];
-  IToUtf8(utf8, program);
-  if (!utf8[0] || chdir(utf8) != 0)
+  if (!SetDir(program))
     LogPrintfAnsi(2, "SetDir() failed %#x", static_cast<u32>(errno));
 }
 

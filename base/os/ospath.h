@@ -83,6 +83,14 @@ constexpr u32 PATH_RELATIVE_FOLDER = 4;
 bool PathMakeRelative(char16_t* dest, u32 fromFlags, const char16_t* from, u32 toFlags,
                       const char16_t* to, unsigned destChars);
 
+// The process's current folder. GetDir writes it to `dest` and gives its
+// characters without the terminator, or, when it does not fit, the
+// characters it needs with the terminator (dest then empty); 0 when it
+// cannot be read. SetDir makes `dir` the current folder; false when it
+// cannot.
+unsigned GetDir(unsigned chars, char16_t* dest);
+bool SetDir(const char16_t* dir);
+
 // Makes the program's folder the current folder.
 void PathSetCurrentDirToProgram();
 
@@ -97,6 +105,10 @@ void OsFormatError(int error, char16_t* dest, unsigned destChars);
 // temporary folder (with a trailing '/'). Failures are logged and give an
 // empty result (the temporary folder falls back to "/tmp/").
 void PathGetProgramFile(char16_t* dest, unsigned destChars);
+// The full path of the module (the program or a shared library) loaded at
+// or holding the address `module`; the program's for null. Failures are
+// logged and give an empty result.
+void PathGetModuleFile(const void* module, char16_t* dest, unsigned destChars);
 void PathGetPersonalDir(char16_t* dest, unsigned destChars);
 void PathGetTempDir(char16_t* dest, unsigned destChars);
 

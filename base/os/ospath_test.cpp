@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/rtl/file.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
 #include "tools/testing/qvtest.h"
@@ -215,6 +217,85 @@ TEST(OsPath, MakeRelativeClimbsFromTheFolderOfFrom) {
     EXPECT_EQ(PathMakeRelative(dest, c.fromFlags, c.from, 0, c.to, MAX_PATH), c.made);
     EXPECT_EQ(std::u16string(dest), c.expected);
   }
+}
+
+TEST(RtlPath, FileRefNamesShowFileIdsInHexadecimal) {
+  struct Case {
+    u32 fileId;  // 0: a path
+    const char16_t* path;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {0x1234, nullptr, u"0x001234"},
+      {1, nullptr, u"0x000001"},
+      {0x12345678, nullptr, u"0x12345678"},
+      {0xFE010000, nullptr, u"0xfe010000"},
+      {0, u"models/tree.mdl", u"models/tree.mdl"},
+      {0, u"", u""},
+  };
+  for (const Case& c : cases) {
+    char16_t idName[FILE_ID_MAX_PATH];
+    if (c.fileId)
+      FileIdStreamToName(c.fileId, 0, idName);
+    CFileRefName name;
+    FileRefName(&name, c.fileId ? idName : c.path);
+    EXPECT_EQ(std::u16string(name.Get()), c.expected) << c.fileId;
+  }
+  // A stream of a file names the file.
+  char16_t idName[FILE_ID_MAX_PATH];
+  FileIdStreamToName(0xABC, 2, idName);
+  CFileRefName name;
+  FileRefName(&name, idName);
+  EXPECT_EQ(std::u16string(name.Get()), u"0x000abc");
+}
+
+TEST(OsPath, ModuleFiles) {
+  char16_t program[MAX_PATH];
+  PathGetProgramFile(program, MAX_PATH);
+  EXPECT_EQ(program[0], u'/');
+  EXPECT_NE(std::u16string(program).find(u"os_test"), std::u16string::npos);
+  char16_t module[MAX_PATH];
+  PathGetModuleFile(nullptr, module, MAX_PATH);
+  EXPECT_EQ(std::u16string(module), std::u16string(program));
+  // An address inside the program names the program; one inside the C
+  // library names that library.
+  PathGetModuleFile(reinterpret_cast<const void*>(&PathGetModuleFile), module, MAX_PATH);
+  EXPECT_EQ(std::u16string(module), std::u16string(program));
+  PathGetModuleFile(reinterpret_cast<const void*>(&strlen), module, MAX_PATH);
+  EXPECT_EQ(module[0], u'/');
+  EXPECT_NE(std::u16string(module).find(u"libc"), std::u16string::npos);
+  // No module there: an empty result.
+  module[0] = u'x';
+  PathGetModuleFile(reinterpret_cast<const void*>(16), module, MAX_PATH);
+  EXPECT_EQ(module[0], 0);
+  // A buffer too small for the path.
+  PathGetModuleFile(nullptr, module, 4);
+  EXPECT_EQ(module[0], 0);
+}
+
+TEST(OsPath, CurrentFolderGetAndSet) {
+  char16_t saved[MAX_PATH];
+  const unsigned length = GetDir(MAX_PATH, saved);
+  ASSERT_GT(length, 0u);
+  EXPECT_EQ(length, StrLen(saved));
+  char cwd[MAX_PATH * 3];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  char16_t expected[MAX_PATH];
+  StrFromUtf8(expected, cwd, MAX_PATH);
+  EXPECT_EQ(std::u16string(saved), std::u16string(expected));
+  // Too small: the characters needed, with the terminator.
+  char16_t small[2] = {u'x', u'x'};
+  EXPECT_EQ(GetDir(2, small), length + 1);
+  EXPECT_EQ(small[0], 0);
+  EXPECT_EQ(GetDir(0, nullptr), length + 1);
+
+  EXPECT_TRUE(SetDir(u"/"));
+  char16_t root[MAX_PATH];
+  EXPECT_EQ(GetDir(MAX_PATH, root), 1u);
+  EXPECT_EQ(std::u16string(root), u"/");
+  EXPECT_FALSE(SetDir(u"/no/such/folder/here"));
+  EXPECT_ASSERT(SetDir(nullptr), "dir");
+  EXPECT_TRUE(SetDir(saved));
 }
 
 TEST(OsPath, CommandLineAndErrorTexts) {

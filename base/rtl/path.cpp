@@ -1,7 +1,11 @@
 #include "base/rtl/path.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "base/os/errdump/ederror.h"
 #include "base/os/ospath.h"
+#include "base/rtl/file.h"
 #include "base/rtl/str.h"
 
 namespace {
@@ -112,4 +116,16 @@ u32 AppGetBuildNumber() {
 
 int ReturnTrue() {
   return 1;
+}
+
+void FileRefName(CFileRefName* holder, const char16_t* path) {
+  ASSERT(holder);
+  ASSERT(path);
+  if (const u32 fileId = ExtractArchiveFileId(path)) {
+    char digits[11];
+    std::snprintf(digits, sizeof(digits), "%#08x", fileId);
+    holder->m_name.assign(digits, digits + std::strlen(digits));
+  } else {
+    holder->m_name = path;
+  }
 }

@@ -1,7 +1,9 @@
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/time.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventenv.h"
@@ -77,6 +79,7 @@ bool s_stopping = false;
 u32 s_frameRate = 0;
 u64 s_framePeriodUs = 0;
 EventShutdownHook s_shutdownHook = nullptr;
+HHandle s_grDevice = nullptr;
 bool s_factoryRegistered = false;
 
 void* CreateProc() {
@@ -241,6 +244,21 @@ u32 ComputeDue(EventContext* context) {
       return last + static_cast<u32>(distance);
   }
   return last + longest;
+}
+
+// An exception escaping a step: the crash report that follows carries what
+// the interactive context was doing. The pump never resumes the step.
+void ReportGameContext(EventContext* stepping) {
+  EventContext* context = IEventActive();
+  if (!context)
+    context = stepping;
+  if (!(context->flags & EVENT_CONTEXT_INTERACTIVE))
+    return;
+  u32 seconds = (context->lastStepMs - context->createMs) / 1000;
+  char text[128];
+  std::snprintf(text, sizeof(text), "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n",
+                context->value, context->flags, seconds / 3600, seconds / 60 % 60, seconds % 60);
+  ErrorReportSection("Game Context", text);
 }
 
 u32 FrameMsLeft(EventContext* context) {
@@ -408,6 +426,22 @@ void EventSetShutdownHook(EventShutdownHook hook) {
   s_shutdownHook = hook;
 }
 
+// The interactive context's end lets go of the graphics device.
+static void CloseGrDevice() {
+  ASSERTMSG(s_grDevice, "s_grDevice");
+  HandleCloseSafe(s_grDevice);
+  s_grDevice = nullptr;
+}
+
+void EventSetGrDevice(HHandle device) {
+  ASSERTMSG(device, "device");
+  ASSERTMSG(!s_grDevice, "!s_grDevice");
+  if (!device || s_grDevice)
+    return;
+  s_grDevice = HandleDuplicate(device);
+  EventSetShutdownHook(&CloseGrDevice);
+}
+
 u32 EventContextCount() {
   CritSectScope lock(EventLock());
   return s_contextCount;
@@ -422,6 +456,8 @@ void EventPumpResetForTests() {
   CritSectScope lock(EventLock());
   s_stopping = false;
   s_shutdownHook = nullptr;
+  HandleCloseSafe(s_grDevice);
+  s_grDevice = nullptr;
   EventSetFrameRate(0);
 }
 
@@ -489,6 +525,7 @@ u32 EventPumpIdleProc(u32 now, u32 worker) {
     try {
       alive = EventPumpStep(context, now);
     } catch (...) {
+      ReportGameContext(context);
       PropContextSet(nullptr);
       throw;
     }
@@ -651,8 +688,10 @@ void IEventDeliver(EventContext* context, u32 id, u32 bytes, const void* record,
     default:
       break;
   }
-  IEventRecord(context, id, bytes, record, source);
-  Forward(context, id, bytes, record, source);
+  u32 masked[3];
+  const void* recorded = IEventMaskTypedInput(context, id, bytes, record, masked);
+  IEventRecord(context, id, bytes, recorded, source);
+  Forward(context, id, bytes, recorded, source);
   if (id < EVENTS) {
     context->flags &= ~(EVENT_CONTEXT_DISPATCH_REPLAYED | EVENT_CONTEXT_DISPATCH_LIVE);
     if (replayed)

@@ -6,6 +6,7 @@
 #include "base/rtl/types.h"
 
 struct EventContext;
+struct HandleRec;
 
 // Event ids.
 enum : u32 {
@@ -101,6 +102,10 @@ void EventSetFrameRate(u32 rate);
 u32 EventPumpIdleProc(u32 nowMs, u32 workerNumber);
 bool EventPumpStep(EventContext* context, u32 nowMs);
 void EventSetShutdownHook(EventShutdownHook hook);
+// Connects the graphics device: the event system keeps a handle of its own
+// to it until the interactive context ends (through the shutdown hook).
+// Only one device at a time.
+void EventSetGrDevice(HandleRec* device);
 // The number of live contexts, and whether the pump is stopping.
 u32 EventContextCount();
 bool EventPumpIsStopping();
@@ -135,3 +140,7 @@ bool EventContextPostStream(EventContext* context, const void* data, u32* bytes)
 // The bytes of the start data that hold a secret; recordings carry them as
 // zeros. The default covers the password of the client's login block.
 void EventSetStartSecret(u32 offset, u32 bytes);
+// Set while a password field of the active context has the focus: its
+// recordings then carry typed characters as '*' and the keys that type
+// text as KEY_OTHER, so no recording holds what was typed.
+void EventSetPasswordEntry(bool active);

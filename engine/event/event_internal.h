@@ -68,6 +68,10 @@ struct EventContext {
   // The context's simulated clock, as the time module keeps it.
   bool timeSet = false;
   u32 timeMs = 0;
+  // A password field has the focus: typed text is recorded masked. The keys
+  // whose down was masked stay masked up to their release.
+  bool passwordEntry = false;
+  u8 maskedKeys[128] = {};
 };
 
 // Context helpers shared by the parts.
@@ -79,7 +83,8 @@ void IEventDeliverQueued(EventContext* context, u32 replayed);
 u32 IEventTimeAdvance(EventContext* context, u32 ms);
 void IEventTimeSet(EventContext* context, u64 fileTime, u32 ms);
 
-// Clears the stop flag, the shutdown hook and the frame rate (tests).
+// Clears the stop flag, the shutdown hook, the graphics device and the
+// frame rate (tests).
 void EventPumpResetForTests();
 
 // Timers.
@@ -94,6 +99,10 @@ void IEventInputReset();
 
 // Recording and playback.
 void IEventRecord(EventContext* context, u32 id, u32 bytes, const void* record, bool source);
+// What a recording and the child contexts get of a delivered record: typed
+// input while a password field has the focus comes masked (in `masked`).
+const void* IEventMaskTypedInput(EventContext* context, u32 id, u32 bytes, const void* record,
+                                 u32 masked[3]);
 void IEventReplay(EventContext* context);
 void IEventFlushRecorder(EventContext* context);
 void IEventSaveRecordFile(EventContext* context);

@@ -1,7 +1,12 @@
 #include "engine/event/event.h"
 
 #include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
 
+#include "base/os/errdump/errreport.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/time.h"
 
 #include "engine/event/eventtest_util.h"
@@ -290,6 +295,53 @@ TEST_F(EventContextTest, ClosingTheWindowQuitsTheContext) {
   EXPECT_FALSE(WinIsWindow(m_window));
   EXPECT_EQ(Seen(EVENT_QUIT).size(), 1u);
   EXPECT_EQ(EventContextCount(), 0u);
+}
+
+TEST_F(EventContextTest, AnExceptionInAStepAddsTheGameContextToTheCrashReport) {
+  EventContext* context = Start([] {
+    EventContextSetValue(7);
+    EventSetTimer(
+        1.0f, [](const EventHeader&, const void*) { throw std::runtime_error("step"); }, 0);
+  });
+  FakeClock::Advance(((1 * 60 + 2) * 60 + 5) * 1000);
+  EXPECT_THROW(EventPumpIdleProc(FakeClock::RealMs(), 1), std::runtime_error);
+  EXPECT_EQ(PropContextGet(), nullptr);
+
+  char expected[160];
+  std::snprintf(expected, sizeof(expected),
+                "*--> Game Context <--*\r\nMapId: 7\r\nFlags: 0x%x\r\nElapsedTime: 01:02:05\r\n",
+                EventContextGetFlags(context));
+  ErrorReport* report = ErrorReportCreate();
+  ASSERT_NE(report, nullptr);
+  ErrorReportExtraSections(report);
+  EXPECT_NE(std::string(report->text, report->used).find(expected), std::string::npos)
+      << std::string(report->text, report->used);
+  ErrorReportRelease(report);
+  // The step never resumes; the test ends the context itself.
+  PropContextDestroy(context->prop);
+}
+
+bool s_deviceDestroyed = false;
+struct TestDevice : CRefObject {
+  ~TestDevice() override { s_deviceDestroyed = true; }
+};
+
+TEST_F(EventContextTest, TheGraphicsDeviceIsHeldUntilTheInteractiveContextEnds) {
+  s_deviceDestroyed = false;
+  HHandle device = HandleCreate(new TestDevice, "HGrDevice", HandleKey("grdv"));
+  EventContext* context = Start();
+  Within(context, [device] {
+    EXPECT_ASSERT(EventSetGrDevice(nullptr), "device");
+    EventSetGrDevice(device);
+    EXPECT_ASSERT(EventSetGrDevice(device), "!s_grDevice");
+  });
+  // The caller's handle goes; the event system's own keeps the device.
+  HandleClose(device);
+  EXPECT_FALSE(s_deviceDestroyed);
+  Within(context, [] { EventContextQuit(); });
+  Pump(100);
+  EXPECT_EQ(EventContextCount(), 0u);
+  EXPECT_TRUE(s_deviceDestroyed);
 }
 
 // ---- Timers ----

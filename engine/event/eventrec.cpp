@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/input/osinput.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventenv.h"
 
@@ -26,6 +27,57 @@ bool AppendToChunks(std::vector<std::vector<u8>>* chunks, const u8* data, u32 by
     chunks->back().reserve(size);
   }
   chunks->back().insert(chunks->back().end(), data, data + bytes);
+  return true;
+}
+
+// The keys that type text (letters, digits, punctuation, space and the
+// number pad); editing, navigation, function and modifier keys stay as
+// they are so a replay still moves focus and submits.
+bool IsTextKey(u32 key) {
+  switch (key) {
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+    case KEY_SPACE:
+    case 106:
+      return true;
+    default:
+      return (key >= 48 && key <= 57) || (key >= 65 && key <= 90) || (key >= 91 && key <= 104);
+  }
+}
+
+// Character and key records typed into a password field, made fit for a
+// recording; false when the record is recorded as it is.
+bool MaskTypedInput(EventContext* context, u32 id, u32 bytes, const void* record, u32 out[3]) {
+  if (bytes != 12 ||
+      (id != EVENT_CHAR && id != EVENT_IME_CHAR && id != EVENT_KEY_DOWN && id != EVENT_KEY_UP))
+    return false;
+  std::memcpy(out, record, 12);
+  if (id == EVENT_CHAR || id == EVENT_IME_CHAR) {
+    if (!context->passwordEntry)
+      return false;
+    out[0] = (out[0] & 0xFFFF0000u) | u'*';
+    return true;
+  }
+  u32 key = out[0];
+  if (key >= sizeof(context->maskedKeys) || !IsTextKey(key))
+    return false;
+  bool held = context->maskedKeys[key] != 0;
+  if (id == EVENT_KEY_DOWN)
+    context->maskedKeys[key] = context->passwordEntry || held;
+  else
+    context->maskedKeys[key] = 0;
+  if (!context->passwordEntry && !held)
+    return false;
+  out[0] = KEY_OTHER;
   return true;
 }
 
@@ -195,6 +247,18 @@ std::string EventPathToUtf8(const char16_t* path) {
 }
 
 // ---- Contexts ----
+
+void EventSetPasswordEntry(bool active) {
+  EventContext* context = IEventActive();
+  ASSERTMSG(context, "context");
+  if (context)
+    context->passwordEntry = active;
+}
+
+const void* IEventMaskTypedInput(EventContext* context, u32 id, u32 bytes, const void* record,
+                                 u32 masked[3]) {
+  return MaskTypedInput(context, id, bytes, record, masked) ? masked : record;
+}
 
 void IEventRecord(EventContext* context, u32 id, u32 bytes, const void* record, bool source) {
   if (!context->recordFile.empty() && !context->fileWriter.Write(id, bytes, record, source)) {

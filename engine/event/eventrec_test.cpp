@@ -183,6 +183,59 @@ TEST_F(EventRecordTest, AScriptedSessionReplaysToTheSameDispatchedEvents) {
   EXPECT_EQ(s_startData, blanked);
 }
 
+TEST_F(EventRecordTest, TextTypedIntoAPasswordFieldIsRecordedMasked) {
+  std::u16string path = File("password.rec");
+  EventContext* context = EventContextCreate(&StartAndRecord, 0, nullptr, path.c_str());
+  ASSERT_NE(context, nullptr);
+  StepAfter(context, 0);
+  auto passwordEntry = [context](bool active) {
+    PropContextSet(context->prop);
+    EventSetPasswordEntry(active);
+    PropContextSet(nullptr);
+  };
+  auto tap = [this](u32 scan) {
+    WinHeadlessKey(m_window, scan, false, false);
+    WinHeadlessKey(m_window, scan, false, true);
+  };
+  tap(0x1E);  // a
+  StepAfter(context, 16);
+  passwordEntry(true);
+  tap(0x2D);                                     // x
+  tap(0x15);                                     // y
+  WinHeadlessKey(m_window, 0x02, false, false);  // 1, held while the field loses focus
+  tap(0x1C);                                     // Enter
+  StepAfter(context, 16);
+  passwordEntry(false);
+  WinHeadlessKey(m_window, 0x02, false, true);
+  tap(0x2E);  // c
+  StepAfter(context, 16);
+  QuitAndEnd(context);
+  std::vector<SeenEvent> live = s_seen;
+
+  // Live handlers saw what was typed.
+  std::u16string liveChars;
+  for (const SeenEvent& event : Seen(EVENT_CHAR))
+    liveChars += static_cast<char16_t>(Word(event, 0));
+  EXPECT_EQ(liveChars, u"axy1c");
+
+  std::vector<SeenEvent> replayed = Replay(path);
+  std::u16string chars;
+  std::vector<std::pair<u32, u32>> keys;  // (id, key)
+  for (const SeenEvent& event : replayed) {
+    if (event.id == EVENT_CHAR)
+      chars += static_cast<char16_t>(Word(event, 0));
+    if (event.id == EVENT_KEY_DOWN || event.id == EVENT_KEY_UP)
+      keys.push_back({event.id, Word(event, 0)});
+  }
+  EXPECT_EQ(chars, u"a***c");
+  const std::vector<std::pair<u32, u32>> expectedKeys = {
+      {EVENT_KEY_DOWN, 65},        {EVENT_KEY_UP, 65},          {EVENT_KEY_DOWN, KEY_OTHER},
+      {EVENT_KEY_UP, KEY_OTHER},   {EVENT_KEY_DOWN, KEY_OTHER}, {EVENT_KEY_UP, KEY_OTHER},
+      {EVENT_KEY_DOWN, KEY_OTHER}, {EVENT_KEY_DOWN, KEY_ENTER}, {EVENT_KEY_UP, KEY_ENTER},
+      {EVENT_KEY_UP, KEY_OTHER},   {EVENT_KEY_DOWN, 67},        {EVENT_KEY_UP, 67}};
+  EXPECT_EQ(keys, expectedKeys);
+}
+
 TEST_F(EventRecordTest, RecordSizesInTheFile) {
   struct Case {
     u32 id;

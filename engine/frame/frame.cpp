@@ -223,6 +223,7 @@ void FrameShutdown() {
   RelationReset();
   RectReset();
   TimerReset();
+  DragReset();
   FormReset();
   s_initialized = false;
 }

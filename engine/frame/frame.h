@@ -424,6 +424,17 @@ void FrameSetActiveTooltipFrame(u32 frameId);
 u32 FrameGetActiveTooltipOwner();
 
 // ---------------------------------------------------------------------------
+// The drag frame
+
+// Creates the frame that follows the mouse during a drag: a popup child of
+// the root (child id FRAME_CHILD_DRAG) that takes no mouse input, placed
+// with its hot spot at the mouse and the given size (frame units). One at a
+// time.
+u32 FrameCreateDragFrame(u32 styles, FrameProc frameProc, void* createParam, const float size[2],
+                         const float hotspot[2]);
+void FrameDestroyDragFrame();
+
+// ---------------------------------------------------------------------------
 // Forms
 
 // One control of a form registered from code.

@@ -177,6 +177,11 @@ void TimerTeardown(FrameRecord* frame);
 void TooltipTeardown(FrameRecord* frame);
 void TimerReset();
 
+// The drag frame (framedrag.cpp). The mouse routing reports each move
+// (window fractions, y upward); the drag frame follows it.
+void DragMouseMove(const float fractions[2]);
+void DragReset();
+
 // Forms (frameform.cpp).
 void FormGetDefSize(float out[2], FrameRecord* frame);
 void ControlGetDefSize(float out[2], FrameRecord* frame);

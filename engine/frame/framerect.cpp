@@ -314,10 +314,13 @@ void ResetTree(FrameRecord* frame) {
 void UpdateLayout(FrameRecord* frame) {
   u32 id = frame->id;
   if (FrameRecord* parent = frame->rel.parent) {
-    if (frame->styles & FRAME_STYLE_PARENT_REMEASURE)
+    // Both styles may be set, and then both apply.
+    u32 parentId = parent->id;
+    u32 styles = frame->styles;
+    if (styles & FRAME_STYLE_PARENT_REMEASURE)
       UpdateLayout(parent);
-    else if (frame->styles & FRAME_STYLE_PARENT_RELAYOUT)
-      FrameInvalidateLayout(parent->id);
+    if ((styles & FRAME_STYLE_PARENT_RELAYOUT) && IsLive(parentId))
+      FrameInvalidateLayout(parentId);
     if (!IsLive(id))
       return;
     Notify(frame, FRAME_NOTIFY_SIZE, 0, 0);
@@ -337,10 +340,12 @@ void ParentHook(FrameRecord* frame) {
   FrameRecord* parent = frame->rel.parent;
   if (!parent)
     return;
-  if (frame->styles & FRAME_STYLE_PARENT_REMEASURE)
+  u32 parentId = parent->id;
+  u32 styles = frame->styles;
+  if (styles & FRAME_STYLE_PARENT_REMEASURE)
     UpdateLayout(parent);
-  else if (frame->styles & FRAME_STYLE_PARENT_RELAYOUT)
-    FrameInvalidateLayout(parent->id);
+  if ((styles & FRAME_STYLE_PARENT_RELAYOUT) && IsLive(parentId))
+    FrameInvalidateLayout(parentId);
 }
 
 void SetEdges(float* nearEdge, float* farEdge, u32 flags, u32 nearBit, u32 farBit, float pos,

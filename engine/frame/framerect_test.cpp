@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/frame/frame.h"
@@ -459,6 +460,40 @@ TEST_F(FrameRectTest, UpdateLayoutTellsTheParent) {
   // Destroying it queues the parent again.
   FrameDestroy(relayout);
   EXPECT_TRUE(FrameGetState(p) & FRAME_STATE_LAYOUT_PENDING);
+}
+
+TEST_F(FrameRectTest, ParentRelayoutAndRemeasureStylesEachApply) {
+  struct Case {
+    u32 styles;
+    bool parentQueued;      // the parent's layout is pending
+    bool parentRemeasured;  // the parent's own parent hears of its size
+  };
+  const Case cases[] = {
+      {FRAME_STYLE_PARENT_RELAYOUT, true, false},
+      {FRAME_STYLE_PARENT_REMEASURE, false, true},
+      {FRAME_STYLE_PARENT_RELAYOUT | FRAME_STYLE_PARENT_REMEASURE, true, true},
+  };
+  for (const Case& c : cases) {
+    u32 g = MakeParent();
+    u32 p = Create(g);
+    FrameLayoutPass();
+    u32 child = Create(p, 0, c.styles);
+    FrameLayoutPass();
+    Messages().clear();
+    FrameUpdateLayout(child);
+    EXPECT_EQ((FrameGetState(p) & FRAME_STATE_LAYOUT_PENDING) != 0, c.parentQueued) << c.styles;
+    std::vector<u32> notified = Receivers(FRAME_MSG_NOTIFY);
+    EXPECT_EQ(std::count(notified.begin(), notified.end(), g) != 0, c.parentRemeasured) << c.styles;
+    FrameLayoutPass();
+    // Destroying the frame tells the parent the same way.
+    Messages().clear();
+    FrameDestroy(child);
+    EXPECT_EQ((FrameGetState(p) & FRAME_STATE_LAYOUT_PENDING) != 0, c.parentQueued) << c.styles;
+    notified = Receivers(FRAME_MSG_NOTIFY);
+    EXPECT_EQ(std::count(notified.begin(), notified.end(), g) != 0, c.parentRemeasured) << c.styles;
+    FrameDestroy(g);
+    FrameLayoutPass();
+  }
 }
 
 TEST_F(FrameRectTest, ResizeDragHasAThreshold) {

@@ -102,7 +102,9 @@ bool IdsInFiles(TextContext* context, const TextWords& words, u32 language) {
 }  // namespace
 
 TextContext* ITextContext() {
-  return static_cast<TextContext*>(PropGetSlot(PROP_SLOT_TEXT));
+  auto* context = static_cast<TextContext*>(PropGetSlot(PROP_SLOT_TEXT));
+  ASSERTMSG(context, "Text functions need a property context: the calling thread has none");
+  return context;
 }
 
 // Builders.

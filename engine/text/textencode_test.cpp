@@ -184,4 +184,28 @@ TEST_F(TextEncoding, ResolveParams) {
   EXPECT_EQ(WordsOf(TextResolveParams(invalid.data(), 13, 15, LookupName)), (Words{0x0100, 0}));
 }
 
+// A lookup that builds its answer with the encoder, as the character
+// client's name lookup does.
+const char16_t* LookupEncoded(u32 value) {
+  return TextEncodeCodedParams(Words{0x0109, 0}.data(), 7, u"Bo");
+}
+
+TEST_F(TextEncoding, ResolveParamsWithALookupThatEncodes) {
+  const Words coded = {0x0105, 0x010D, 0x014D, 0};
+  const Words answer = WordsOf(LookupEncoded(77));
+  Words expected = {0x0105, 0x010A};
+  expected.insert(expected.end(), answer.begin(), answer.end() - 1);
+  expected.insert(expected.end(), {0x0001, 0});
+  EXPECT_EQ(WordsOf(TextResolveParams(coded.data(), 13, 15, LookupEncoded)), expected);
+}
+
+TEST(TextWithoutContext, AThreadWithoutAPropertyContextIsToldSo) {
+  const char* const message = "Text functions need a property context: the calling thread has none";
+  PropContext* previous = PropContextGet();
+  PropContextSet(nullptr);
+  EXPECT_ASSERT(TextEncode(5), message);
+  EXPECT_ASSERT(TextValidateCoded(Words{0x0105, 0}.data()), message);
+  PropContextSet(previous);
+}
+
 }  // namespace

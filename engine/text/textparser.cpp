@@ -418,6 +418,19 @@ const char16_t* Substitute(const char16_t* data, u32 stringId, const char16_t* c
   }
 }
 
+// The lookup may build its answer with the encoder, which walks texts of
+// its own: the resolve walk is closed while it runs and opened again after.
+const char16_t* CallLookup(TextLookupFunc lookup, u32 value) {
+  TextContext* context = ITextContext();
+  const char16_t* start = context->parserDebugDataStart;
+  const char16_t* term = context->parserDebugDataTerm;
+  context->parserDebugDataStart = context->parserDebugDataTerm = nullptr;
+  const char16_t* coded = lookup(value);
+  context->parserDebugDataStart = start;
+  context->parserDebugDataTerm = term;
+  return coded;
+}
+
 const char16_t* Resolve(const char16_t* data, u32 lo, u32 hi, TextLookupFunc lookup,
                         TextWords* dest) {
   for (;;) {
@@ -447,7 +460,7 @@ const char16_t* Resolve(const char16_t* data, u32 lo, u32 hi, TextLookupFunc loo
           continue;
         }
         u32 d = kind - lo;
-        const char16_t* coded = lookup ? lookup(value) : nullptr;
+        const char16_t* coded = lookup ? CallLookup(lookup, value) : nullptr;
         if (coded) {
           dest->push_back(char16_t(0x10A + d));
           for (; *coded != TERM_FINAL; ++coded)

@@ -624,10 +624,12 @@ GpuResult CGpuDevice::Reset(GpuPresentParams* params) {
   }
   if (!params)
     return GPU_ERR_INVALIDCALL;
+  // Every default-pool reference of the caller must be gone, the back
+  // buffer's and the depth surface's from GetBackBuffer, GetRenderTarget and
+  // GetDepthStencilSurface included: the swap chain is rebuilt.
   for (CGpuObject* object : m_objects) {
     auto* resource = dynamic_cast<CGpuResource*>(object);
-    if (resource && resource->m_pool == GPU_POOL_DEFAULT && resource->m_refs > 0 &&
-        resource != m_backBuffer && resource != m_autoDepth) {
+    if (resource && resource->m_pool == GPU_POOL_DEFAULT && resource->m_refs > 0) {
       m_lost = true;
       return GPU_ERR_INVALIDCALL;
     }
@@ -1200,10 +1202,54 @@ GpuResult CGpuDevice::GetSamplerState(std::uint32_t sampler, std::uint32_t type,
   return LoadState(m_samplerStates, sampler, type, value);
 }
 
+// Whether the stages carry out an operation or read an argument; anything
+// else would be drawn some other way without a word.
+static bool IKnownStageValue(std::uint32_t type, std::uint32_t value) {
+  switch (type) {
+    case GPU_TSS_COLOROP:
+    case GPU_TSS_ALPHAOP:
+      switch (value) {
+        case GPU_TOP_DISABLE:
+        case GPU_TOP_SELECTARG1:
+        case GPU_TOP_SELECTARG2:
+        case GPU_TOP_MODULATE:
+        case GPU_TOP_MODULATE2X:
+        case GPU_TOP_ADD:
+        case GPU_TOP_ADDSMOOTH:
+        case GPU_TOP_BLENDTEXTUREALPHA:
+        case GPU_TOP_BLENDTEXTUREALPHAPM:
+        case GPU_TOP_BLENDCURRENTALPHA:
+        case GPU_TOP_MODULATEALPHA_ADDCOLOR:
+        case GPU_TOP_BUMPENVMAP:
+          return true;
+        default:
+          return false;
+      }
+    case GPU_TSS_COLORARG1:
+    case GPU_TSS_COLORARG2:
+    case GPU_TSS_ALPHAARG1:
+    case GPU_TSS_ALPHAARG2:
+      return (value & ~GPU_TA_COMPLEMENT) <= GPU_TA_SPECULAR;
+    default:
+      return true;
+  }
+}
+
 GpuResult CGpuDevice::SetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                            std::uint32_t value) {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_SET_TEXTURE_STAGE_STATE);
-  return scripted != GPU_OK ? scripted : StoreState(m_stageStates, stage, type, value);
+  if (scripted != GPU_OK)
+    return scripted;
+  if (!IKnownStageValue(type, value)) {
+    const std::uint64_t key = std::uint64_t(type) << 32 | value;
+    if (std::find(m_refusedStageValues.begin(), m_refusedStageValues.end(), key) ==
+        m_refusedStageValues.end()) {
+      m_refusedStageValues.push_back(key);
+      GpuLog("Texture stage state %u: value %#x is not supported", type, value);
+    }
+    return GPU_ERR_INVALIDCALL;
+  }
+  return StoreState(m_stageStates, stage, type, value);
 }
 
 GpuResult CGpuDevice::GetTextureStageState(std::uint32_t stage, std::uint32_t type,

@@ -166,6 +166,9 @@ class CGpuDevice {
   GpuResult GetRenderState(std::uint32_t state, std::uint32_t* value) const;
   GpuResult SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t value);
   GpuResult GetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t* value) const;
+  // An operation or argument the stages cannot carry out is refused
+  // (GPU_ERR_INVALIDCALL, logged once per value) and the stage keeps its
+  // previous value.
   GpuResult SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value);
   GpuResult GetTextureStageState(std::uint32_t stage, std::uint32_t type,
                                  std::uint32_t* value) const;
@@ -293,6 +296,7 @@ class CGpuDevice {
   std::uint32_t m_renderStates[GPU_RS_COUNT];
   std::uint32_t m_samplerStates[GPU_SAMPLERS][GPU_SAMP_COUNT];
   std::uint32_t m_stageStates[GPU_STAGES][GPU_TSS_COUNT];
+  std::vector<std::uint64_t> m_refusedStageValues;  // (type, value) pairs already logged
   CGpuBaseTexture* m_textures[GPU_SAMPLERS] = {};
   struct Stream {
     CGpuVertexBuffer* buffer = nullptr;

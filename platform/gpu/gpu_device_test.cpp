@@ -412,9 +412,28 @@ TEST(GpuDevice, ResetIsRefusedWhileADefaultPoolResourceLives) {
   GpuSurfaceDesc desc;
   bb->GetDesc(&desc);
   EXPECT_EQ(desc.width, 32u);
-  // A held back buffer does not block a reset; it is resized in place.
+  bb->Release();
+  // The caller's references to the back buffer and the depth surface keep
+  // the reset back as well, however they were taken.
   p.backBufferWidth = 16;
-  EXPECT_EQ(f.device->Reset(&p), GPU_OK);
+  using Take = GpuResult (*)(CGpuDevice*, CGpuSurface**);
+  const Take takes[] = {
+      [](CGpuDevice* d, CGpuSurface** s) {
+        return d->GetBackBuffer(0, 0, GPU_BACKBUFFER_TYPE_MONO, s);
+      },
+      [](CGpuDevice* d, CGpuSurface** s) { return d->GetRenderTarget(0, s); },
+      [](CGpuDevice* d, CGpuSurface** s) { return d->GetDepthStencilSurface(s); },
+  };
+  for (Take take : takes) {
+    CGpuSurface* held = nullptr;
+    ASSERT_EQ(take(f.device, &held), GPU_OK);
+    EXPECT_EQ(f.device->Reset(&p), GPU_ERR_INVALIDCALL);
+    EXPECT_TRUE(f.device->IsLost());
+    held->Release();
+    EXPECT_EQ(f.device->Reset(&p), GPU_OK);
+    EXPECT_FALSE(f.device->IsLost());
+  }
+  f.device->GetBackBuffer(0, 0, GPU_BACKBUFFER_TYPE_MONO, &bb);
   bb->GetDesc(&desc);
   EXPECT_EQ(desc.width, 16u);
   bb->Release();
@@ -559,6 +578,46 @@ TEST(GpuDevice, StatesStartAtTheirDefaults) {
   f.device->GetRenderState(GPU_RS_DEPTHBIAS, &v);
   EXPECT_EQ(v, Bits(-1.0f / 65535.0f));
   EXPECT_EQ(f.device->CallLog().Count(GPU_CALL_SET_RENDER_STATE), 2u);
+}
+
+TEST(GpuDevice, StageOperationsAndArgumentsTheStagesLackAreRefused) {
+  DeviceFixture f;
+  static std::vector<std::string> logged;
+  logged.clear();
+  const GpuLogSink previous =
+      GpuSetLogSink([](const char* message) { logged.emplace_back(message); });
+  struct Case {
+    std::uint32_t type, value;
+    bool accepted;
+  } const cases[] = {
+      {GPU_TSS_COLOROP, GPU_TOP_BLENDCURRENTALPHA, true},
+      {GPU_TSS_COLOROP, 6, false},   // modulate 4x
+      {GPU_TSS_COLOROP, 24, false},  // dot product
+      {GPU_TSS_COLOROP, 0, false},
+      {GPU_TSS_ALPHAOP, GPU_TOP_MODULATEALPHA_ADDCOLOR, true},
+      {GPU_TSS_ALPHAOP, 10, false},  // subtract
+      {GPU_TSS_COLORARG1, GPU_TA_SPECULAR | GPU_TA_COMPLEMENT, true},
+      {GPU_TSS_COLORARG2, 5, false},     // the temporary register
+      {GPU_TSS_ALPHAARG1, 0x22, false},  // alpha replicate
+      {GPU_TSS_ALPHAARG2, GPU_TA_TFACTOR, true},
+      {GPU_TSS_TEXCOORDINDEX, 0x10001, true},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t before = 0;
+    f.device->GetTextureStageState(1, c.type, &before);
+    EXPECT_EQ(f.device->SetTextureStageState(1, c.type, c.value),
+              c.accepted ? GPU_OK : GPU_ERR_INVALIDCALL)
+        << c.type << " " << c.value;
+    std::uint32_t after = 0;
+    f.device->GetTextureStageState(1, c.type, &after);
+    EXPECT_EQ(after, c.accepted ? c.value : before) << c.type << " " << c.value;
+  }
+  EXPECT_EQ(logged.size(), 6u);
+  EXPECT_EQ(logged[0], "Texture stage state 1: value 0x6 is not supported");
+  // Refused again: logged only the first time.
+  EXPECT_EQ(f.device->SetTextureStageState(2, GPU_TSS_COLOROP, 6), GPU_ERR_INVALIDCALL);
+  EXPECT_EQ(logged.size(), 6u);
+  GpuSetLogSink(previous);
 }
 
 TEST(GpuDevice, ShaderConstantsAndPixelShaders) {

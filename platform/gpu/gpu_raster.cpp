@@ -1103,6 +1103,18 @@ struct CGpuRasterizer::Impl {
     if (batch.pretransformed) {
       for (int i = 0; i < 3; ++i)
         FromPretransformed(batch.vertices[idx[i]], &screen[i]);
+      if (st.flat) {
+        // Both colours of the first vertex, weighted as each vertex's own.
+        float first[kMaxAttrs];
+        IGatherAttrs(st, batch.vertices[idx[0]], first);
+        for (int i = 1; i < 3; ++i) {
+          for (int k = 0; k < 4; ++k) {
+            screen[i].attr[k] = first[k] * screen[i].oow;
+            if (st.specularOffset >= 0)
+              screen[i].attr[st.specularOffset + k] = first[st.specularOffset + k] * screen[i].oow;
+          }
+        }
+      }
     } else {
       IClipVertex poly[kMaxClipVerts], scratch[kMaxClipVerts];
       std::uint32_t any = 0, all = 0x3F;

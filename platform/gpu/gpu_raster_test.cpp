@@ -414,6 +414,40 @@ TEST(GpuRasterCoverage, NonFiniteAndFarVerticesAreSafe) {
     EXPECT_EQ(p, 0xFF000000u);
 }
 
+TEST(GpuRasterCoverage, FlatShadingOfPretransformedVerticesTakesTheFirstVertex) {
+  struct Case {
+    std::uint32_t shadeMode;
+    bool uniform;  // every covered pixel has the first vertex's colours
+  };
+  const Case cases[] = {{GPU_SHADE_FLAT, true}, {GPU_SHADE_GOURAUD, false}};
+  for (const Case& c : cases) {
+    RasterFixture f;
+    f.device->SetRenderState(GPU_RS_SHADEMODE, c.shadeMode);
+    f.device->SetRenderState(GPU_RS_SPECULARENABLE, 1);
+    std::vector<TVertex> v = {V(0, 0, 0xFF20C040u), V(32, 0, 0xFF0000FFu), V(0, 32, 0xFFFF0000u)};
+    // Different depths weigh the vertices differently; the colour stays flat.
+    v[1].rhw = 0.25f;
+    v[2].rhw = 4.0f;
+    v[0].specular = 0xFF010203u;
+    v[1].specular = 0xFF404040u;
+    f.Begin();
+    f.Draw(GPU_PT_TRIANGLELIST, v);
+    f.End();
+    int lit = 0, other = 0;
+    for (std::uint32_t y = 0; y < 32; ++y) {
+      for (std::uint32_t x = 0; x + y < 31; ++x) {
+        ++lit;
+        other += f.Pixel(x, y) != 0xFF21C243u;
+      }
+    }
+    ASSERT_GT(lit, 400);
+    if (c.uniform)
+      EXPECT_EQ(other, 0) << "shade mode " << c.shadeMode;
+    else
+      EXPECT_GT(other, lit / 2) << "shade mode " << c.shadeMode;
+  }
+}
+
 TEST(GpuRasterCoverage, LinesLeaveOutTheirLastPixel) {
   RasterFixture f;
   f.Begin();

@@ -13,20 +13,28 @@ struct OpInfo {
   std::uint32_t opcode;
   std::uint8_t sources;
   std::uint8_t slots;
-  std::uint8_t allowedMask;  // write masks the op may use (0xF: any)
-  std::uint8_t matrixRows;   // rows read from the second source of a matrix op
+  std::uint16_t allowedMasks;  // bit m set: write mask m is allowed
+  std::uint8_t matrixRows;     // rows read from the second source of a matrix op
 };
 
+// Write masks as sets of allowed masks: any non-empty one; the components
+// a matrix op writes, exactly; frc writes .y or .xy.
+constexpr std::uint16_t ANY = 0xFFFE;
+constexpr std::uint16_t XY = 1 << 0x3;
+constexpr std::uint16_t XYZ = 1 << 0x7;
+constexpr std::uint16_t XYZW = 1 << 0xF;
+constexpr std::uint16_t FRC = 1 << 0x2 | 1 << 0x3;
+
 const OpInfo kOps[] = {
-    {GPU_VSOP_NOP, 0, 1, 0, 0},    {GPU_VSOP_MOV, 1, 1, 0xF, 0},  {GPU_VSOP_ADD, 2, 1, 0xF, 0},
-    {GPU_VSOP_SUB, 2, 1, 0xF, 0},  {GPU_VSOP_MAD, 3, 1, 0xF, 0},  {GPU_VSOP_MUL, 2, 1, 0xF, 0},
-    {GPU_VSOP_RCP, 1, 1, 0xF, 0},  {GPU_VSOP_RSQ, 1, 1, 0xF, 0},  {GPU_VSOP_DP3, 2, 1, 0xF, 0},
-    {GPU_VSOP_DP4, 2, 1, 0xF, 0},  {GPU_VSOP_MIN, 2, 1, 0xF, 0},  {GPU_VSOP_MAX, 2, 1, 0xF, 0},
-    {GPU_VSOP_SLT, 2, 1, 0xF, 0},  {GPU_VSOP_SGE, 2, 1, 0xF, 0},  {GPU_VSOP_EXP, 1, 10, 0xF, 0},
-    {GPU_VSOP_LOG, 1, 10, 0xF, 0}, {GPU_VSOP_LIT, 1, 3, 0xF, 0},  {GPU_VSOP_DST, 2, 1, 0xF, 0},
-    {GPU_VSOP_FRC, 1, 3, 0x3, 0},  {GPU_VSOP_M4X4, 2, 4, 0xF, 4}, {GPU_VSOP_M4X3, 2, 3, 0x7, 3},
-    {GPU_VSOP_M3X4, 2, 4, 0xF, 4}, {GPU_VSOP_M3X3, 2, 3, 0x7, 3}, {GPU_VSOP_M3X2, 2, 2, 0x3, 2},
-    {GPU_VSOP_EXPP, 1, 1, 0xF, 0}, {GPU_VSOP_LOGP, 1, 1, 0xF, 0},
+    {GPU_VSOP_NOP, 0, 1, 0, 0},     {GPU_VSOP_MOV, 1, 1, ANY, 0},   {GPU_VSOP_ADD, 2, 1, ANY, 0},
+    {GPU_VSOP_SUB, 2, 1, ANY, 0},   {GPU_VSOP_MAD, 3, 1, ANY, 0},   {GPU_VSOP_MUL, 2, 1, ANY, 0},
+    {GPU_VSOP_RCP, 1, 1, ANY, 0},   {GPU_VSOP_RSQ, 1, 1, ANY, 0},   {GPU_VSOP_DP3, 2, 1, ANY, 0},
+    {GPU_VSOP_DP4, 2, 1, ANY, 0},   {GPU_VSOP_MIN, 2, 1, ANY, 0},   {GPU_VSOP_MAX, 2, 1, ANY, 0},
+    {GPU_VSOP_SLT, 2, 1, ANY, 0},   {GPU_VSOP_SGE, 2, 1, ANY, 0},   {GPU_VSOP_EXP, 1, 10, ANY, 0},
+    {GPU_VSOP_LOG, 1, 10, ANY, 0},  {GPU_VSOP_LIT, 1, 3, ANY, 0},   {GPU_VSOP_DST, 2, 1, ANY, 0},
+    {GPU_VSOP_FRC, 1, 3, FRC, 0},   {GPU_VSOP_M4X4, 2, 4, XYZW, 4}, {GPU_VSOP_M4X3, 2, 3, XYZ, 3},
+    {GPU_VSOP_M3X4, 2, 4, XYZW, 4}, {GPU_VSOP_M3X3, 2, 3, XYZ, 3},  {GPU_VSOP_M3X2, 2, 2, XY, 2},
+    {GPU_VSOP_EXPP, 1, 1, ANY, 0},  {GPU_VSOP_LOGP, 1, 1, ANY, 0},
 };
 
 const OpInfo* FindOp(std::uint32_t opcode) {
@@ -92,7 +100,7 @@ GpuVsError CValidator::Destination(std::size_t at, const OpInfo& op, GpuVsOperan
   const std::uint32_t type = RegType(t), num = t & 0x7FF, mask = (t >> 16) & 0xF;
   if (!mask)
     return Fail(GPU_VS_ERR_WRITE_MASK, at, "empty write mask");
-  if (mask & ~op.allowedMask)
+  if (!(op.allowedMasks & (1u << mask)))
     return Fail(GPU_VS_ERR_WRITE_MASK, at, "write mask not allowed");
   out->file = std::uint8_t(type);
   out->swizzle = std::uint8_t(mask);
@@ -285,6 +293,13 @@ GpuVsError CValidator::Run() {
         const GpuVsError e = Source(at + 2 + s, &in.src[s], s == 1 ? op->matrixRows : 0);
         if (e != GPU_VS_OK)
           return e;
+        // One constant register per instruction (read any number of times).
+        for (std::uint32_t o = 0; o < s; ++o) {
+          const GpuVsOperand &a = in.src[o], &b = in.src[s];
+          if (a.file == GPU_VSREG_CONST && b.file == GPU_VSREG_CONST &&
+              (a.slot != b.slot || a.relative != b.relative))
+            return Fail(GPU_VS_ERR_CONSTANT_READS, at + 2 + s, "a second constant register");
+        }
       }
       const GpuVsError e = Destination(at + 1, *op, &in.dst);
       if (e != GPU_VS_OK)
@@ -577,10 +592,10 @@ void Execute(const GpuVsInstruction& in, GpuVsContext* c) {
 
 const char* GpuVsErrorName(GpuVsError error) {
   static const char* const kNames[] = {
-      "ok",          "token count", "version",       "opcode",           "instruction",
-      "truncated",   "parameter",   "register type", "register range",   "relative address",
-      "modifier",    "write mask",  "declaration",   "undeclared input", "instruction slots",
-      "no position",
+      "ok",          "token count",    "version",       "opcode",           "instruction",
+      "truncated",   "parameter",      "register type", "register range",   "relative address",
+      "modifier",    "write mask",     "declaration",   "undeclared input", "instruction slots",
+      "no position", "constant reads",
   };
   return error < sizeof(kNames) / sizeof(kNames[0]) ? kNames[error] : "unknown";
 }

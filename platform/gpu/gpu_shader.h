@@ -81,6 +81,7 @@ enum GpuVsError : std::uint32_t {
   GPU_VS_ERR_UNDECLARED_INPUT,  // an input register read without a dcl
   GPU_VS_ERR_SLOTS,             // more instruction slots than the model allows
   GPU_VS_ERR_NO_POSITION,       // the position output is not written in full
+  GPU_VS_ERR_CONSTANT_READS,    // an instruction reads more than one constant register
 };
 const char* GpuVsErrorName(GpuVsError error);
 

@@ -300,6 +300,27 @@ TEST(GpuVertexShader, RejectsMalformedStreams) {
       {"frc .z", with({19, Dst(TEMP | 0, 0x4), Src(INPUT | 0)}), GPU_VS_ERR_WRITE_MASK},
       {"m4x3 .w", with({21, Dst(TEMP | 0, 0xF), Src(INPUT | 0), Src(CONST | 0)}),
        GPU_VS_ERR_WRITE_MASK},
+      {"m4x3 .xy", with({21, Dst(TEMP | 0, 0x3), Src(INPUT | 0), Src(CONST | 0)}),
+       GPU_VS_ERR_WRITE_MASK},
+      {"m3x2 .x", with({24, Dst(TEMP | 0, 0x1), Src(INPUT | 0), Src(CONST | 0)}),
+       GPU_VS_ERR_WRITE_MASK},
+      {"m4x4 .xyz", with({20, Dst(TEMP | 0, 0x7), Src(INPUT | 0), Src(CONST | 0)}),
+       GPU_VS_ERR_WRITE_MASK},
+      {"m3x4 .w", with({22, Dst(TEMP | 0, 0x8), Src(INPUT | 0), Src(CONST | 0)}),
+       GPU_VS_ERR_WRITE_MASK},
+      {"frc .x", with({19, Dst(TEMP | 0, 0x1), Src(INPUT | 0)}), GPU_VS_ERR_WRITE_MASK},
+      {"frc .xyzw", with({19, Dst(TEMP | 0, 0xF), Src(INPUT | 0)}), GPU_VS_ERR_WRITE_MASK},
+      {"two constants", with({0x02, Dst(TEMP | 0), Src(CONST | 0), Src(CONST | 1)}),
+       GPU_VS_ERR_CONSTANT_READS},
+      {"mad with two constants",
+       with({0x04, Dst(TEMP | 0), Src(CONST | 3), Src(INPUT | 0), Src(CONST | 4)}),
+       GPU_VS_ERR_CONSTANT_READS},
+      {"matrix and another constant", with({20, Dst(TEMP | 0), Src(CONST | 9), Src(CONST | 0)}),
+       GPU_VS_ERR_CONSTANT_READS},
+      {"relative and absolute constant",
+       with({0x01, 0xB0010000, Src(INPUT | 0), 0x02, Dst(TEMP | 0),
+             Src(CONST | 2) | GPU_VSPARAM_RELATIVE, Src(CONST | 2)}),
+       GPU_VS_ERR_CONSTANT_READS},
       {"def with a partial mask", Join({{V}, {0x51, 0xA0070000, 0, 0, 0, 0}, dcl0, movPos, {END}}),
        GPU_VS_ERR_WRITE_MASK},
       {"usage 14", Join({{V}, Dcl(14, 0, 0), movPos, {END}}), GPU_VS_ERR_DECLARATION},
@@ -325,6 +346,32 @@ TEST(GpuVertexShader, RejectsMalformedStreams) {
     EXPECT_EQ(GpuVsValidate(c.tokens.data(), c.tokens.size(), 256, &program, &detail), c.expected)
         << c.name << ": " << GpuVsErrorName(c.expected) << " expected, got " << detail;
     EXPECT_TRUE(program.code.empty()) << c.name;
+  }
+}
+
+TEST(GpuVertexShader, AcceptsTheWriteMasksAndConstantReadsTheModelAllows) {
+  const std::uint32_t V = 0xFFFE0101, END = 0xFFFF;
+  const std::vector<std::uint32_t> movPos = {0x01, Dst(RASTOUT | 0), Src(INPUT | 0)};
+  auto with = [&](std::vector<std::uint32_t> body) {
+    return Join({{V}, Dcl(0, 0, 0), body, movPos, {END}});
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> tokens;
+  } const cases[] = {
+      {"frc .y", with({19, Dst(TEMP | 0, 0x2), Src(INPUT | 0)})},
+      {"frc .xy", with({19, Dst(TEMP | 0, 0x3), Src(INPUT | 0)})},
+      {"m3x2 .xy", with({24, Dst(TEMP | 0, 0x3), Src(INPUT | 0), Src(CONST | 0)})},
+      {"m3x3 .xyz", with({23, Dst(TEMP | 0, 0x7), Src(INPUT | 0), Src(CONST | 0)})},
+      {"mul .w", with({0x05, Dst(TEMP | 0, 0x8), Src(INPUT | 0), Src(CONST | 0)})},
+      {"one constant twice",
+       with({0x04, Dst(TEMP | 0), Src(CONST | 5, Z, true), Src(INPUT | 0), Src(CONST | 5, W)})},
+  };
+  for (const Case& c : cases) {
+    GpuVsProgram program;
+    std::string detail;
+    EXPECT_EQ(GpuVsValidate(c.tokens.data(), c.tokens.size(), 256, &program, &detail), GPU_VS_OK)
+        << c.name << ": " << detail;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sys/user.h"
 
+#include <dlfcn.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -102,4 +103,19 @@ std::string SysGetProgramFile() {
   char path[PATH_MAX] = {};
   const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
   return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+std::string SysGetModuleFile(const void* address) {
+  if (!address)
+    return SysGetProgramFile();
+  Dl_info info = {};
+  if (!dladdr(address, &info) || !info.dli_fname || !info.dli_fname[0])
+    return std::string();
+  // The program itself is named as it was started: take its own path.
+  Dl_info program = {};
+  if (dladdr(reinterpret_cast<const void*>(&SysGetProgramFile), &program) &&
+      program.dli_fbase == info.dli_fbase)
+    return SysGetProgramFile();
+  char path[PATH_MAX];
+  return realpath(info.dli_fname, path) ? std::string(path) : std::string();
 }

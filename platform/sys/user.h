@@ -22,3 +22,7 @@ std::string SysGetFolder(SysFolder folder);
 
 // The absolute path of the running program; empty when unknown.
 std::string SysGetProgramFile();
+
+// The absolute path of the module (program or shared library) that holds
+// the address; the program's for null. Empty when unknown.
+std::string SysGetModuleFile(const void* address);

@@ -14,6 +14,7 @@ struct ImeState {
   bool open = false;
   std::uint32_t conversion = 0;
   bool composing = false;
+  HWin composingWindow = 0;
   std::uint32_t nextSerial = 1;
   std::map<std::uint32_t, WinImeComposition> pending;
   WinImeComposition current;
@@ -54,7 +55,15 @@ bool WinImeIsAvailable() {
 }
 
 void WinImeSetEnabled(bool enabled) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
   S().enabled = enabled;
+  if (!IWinIsDesktop())
+    return;
+  // The desktop's input method composes only while its text input is on;
+  // a composition in progress ends with it.
+  if (!enabled)
+    WinImeEndComposition(S().composingWindow);
+  IDesktopSetTextInput(enabled);
 }
 
 bool WinImeIsEnabled() {
@@ -106,6 +115,7 @@ void WinImeCompose(HWin window, const std::u16string& text, std::int32_t cursor,
   ImeState& s = S();
   if (!s.composing) {
     s.composing = true;
+    s.composingWindow = window;
     IWinQueue(window, WINMSG_IME_STARTCOMPOSITION, 0, 0);
   }
   WinImeComposition composition;

@@ -13,6 +13,10 @@
 
 #include "platform/window/winmsg.h"
 
+// Attributes of composition characters.
+constexpr std::uint8_t WIN_ATTR_INPUT = 0;             // typed, not converted yet
+constexpr std::uint8_t WIN_ATTR_TARGET_CONVERTED = 1;  // the clause being converted
+
 struct WinImeComposition {
   std::u16string text;                   // the composition string
   std::int32_t cursor = 0;               // caret within it
@@ -48,7 +52,8 @@ struct WinImeNotification {
 
 // ---- The program's side ----
 bool WinImeIsAvailable();
-// Attaches (true) or detaches the input method from the window.
+// Attaches (true) or detaches the input method from the window. On the
+// desktop this switches its text input on and off.
 void WinImeSetEnabled(bool enabled);
 bool WinImeIsEnabled();
 bool WinImeGetOpenStatus();

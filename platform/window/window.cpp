@@ -227,10 +227,14 @@ std::intptr_t WinSendMessage(HWin window, std::uint32_t message, std::uint32_t w
   return proc ? proc(window, message, wParam, lParam) : 0;
 }
 
+bool IWinIsDesktop() {
+  return S().backend == WIN_BACKEND_DESKTOP;
+}
+
 bool WinTranslateMessage(const WinMsg& msg) {
   if (msg.message != WINMSG_KEYDOWN && msg.message != WINMSG_SYSKEYDOWN)
     return false;
-  if (S().backend == WIN_BACKEND_DESKTOP)
+  if (S().backend == WIN_BACKEND_DESKTOP && IDesktopTextInput())
     return false;
   WinState& s = S();
   std::uint32_t vk = msg.wParam;

@@ -62,7 +62,8 @@ std::intptr_t WinSendMessage(HWin window, std::uint32_t message, std::uint32_t w
                              std::uint32_t lParam);
 // Queues the character message that a key-down types under the current
 // layout, as the headless back end's keyboard does; the desktop back end
-// gets characters from the desktop's text input instead and does nothing.
+// gets characters from the desktop's text input instead and does nothing,
+// except while the input method is disabled (its text input is off then).
 bool WinTranslateMessage(const WinMsg& msg);
 std::intptr_t WinDispatchMessage(const WinMsg& msg);
 

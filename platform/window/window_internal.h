@@ -63,3 +63,10 @@ void IDesktopCapture(bool capture);
 // Makes the composition carried by an input-method message the one the
 // program reads while that message is handled.
 void IImeActivate(const WinMsg& msg);
+
+// The desktop's text input, on while the input method is enabled. While it
+// is off the desktop sends no text: characters come from translating key
+// messages under the keyboard layout, as on the headless desktop.
+bool IWinIsDesktop();
+void IDesktopSetTextInput(bool on);
+bool IDesktopTextInput();

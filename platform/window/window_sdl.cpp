@@ -1,7 +1,9 @@
 // The desktop back end: SDL2 windows whose events become window messages.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/window/imm.h"
 #include "platform/window/keymap.h"
@@ -185,6 +187,33 @@ std::uint32_t ButtonNumber(Uint8 button) {
   }
 }
 
+// The desktop's composition: its text, the caret and the part being
+// converted (`length` characters from the caret). The converted part is the
+// target clause; the text around it is input still being typed.
+void Compose(HWin window, const char* utf8, Sint32 start, Sint32 length) {
+  std::u16string text = Utf16(utf8 ? utf8 : "");
+  if (text.empty()) {
+    WinImeEndComposition(window);
+    return;
+  }
+  const std::uint32_t size = static_cast<std::uint32_t>(text.size());
+  const std::uint32_t first = start < 0 ? 0 : std::min(static_cast<std::uint32_t>(start), size);
+  const std::uint32_t last =
+      length <= 0 ? first : std::min(first + static_cast<std::uint32_t>(length), size);
+  std::vector<std::uint8_t> attributes(size, WIN_ATTR_INPUT);
+  std::vector<std::uint32_t> clauses = {0};
+  if (last > first) {
+    std::fill(attributes.begin() + first, attributes.begin() + last, WIN_ATTR_TARGET_CONVERTED);
+    for (std::uint32_t boundary : {first, last, size}) {
+      if (boundary > clauses.back())
+        clauses.push_back(boundary);
+    }
+  } else {
+    clauses.push_back(size);
+  }
+  WinImeCompose(window, text, static_cast<std::int32_t>(first), attributes, clauses);
+}
+
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
@@ -215,14 +244,15 @@ void HandleEvent(const SDL_Event& event) {
       return;
     }
     case SDL_TEXTEDITING: {
-      IWinRecord* record = IWinFindDesktop(event.edit.windowID);
-      if (!record)
-        return;
-      std::u16string text = Utf16(event.edit.text);
-      if (text.empty())
-        WinImeEndComposition(record->id);
-      else
-        WinImeCompose(record->id, text, event.edit.start);
+      if (IWinRecord* record = IWinFindDesktop(event.edit.windowID))
+        Compose(record->id, event.edit.text, event.edit.start, event.edit.length);
+      return;
+    }
+    case SDL_TEXTEDITING_EXT: {
+      // A composition too long for the short event; its text is ours to free.
+      if (IWinRecord* record = IWinFindDesktop(event.editExt.windowID))
+        Compose(record->id, event.editExt.text, event.editExt.start, event.editExt.length);
+      SDL_free(event.editExt.text);
       return;
     }
     case SDL_MOUSEMOTION: {
@@ -296,15 +326,28 @@ void HandleEvent(const SDL_Event& event) {
 
 bool IDesktopInit(std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Long compositions arrive whole instead of cut to 32 bytes.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error)
       *error = SDL_GetError();
     return false;
   }
-  // Characters always arrive as text input, so the desktop's input method
-  // can compose into the window whenever it is active.
+  // Characters arrive as text input until the program's input method is
+  // first switched off (WinImeSetEnabled).
   SDL_StartTextInput();
   return true;
+}
+
+void IDesktopSetTextInput(bool on) {
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+bool IDesktopTextInput() {
+  return SDL_IsTextInputActive() == SDL_TRUE;
 }
 
 void IDesktopShutdown() {

@@ -25,6 +25,9 @@ struct CtfState {
   bool readingShown = false;
   u32 orientation = 0;
   u32 updates = 0;
+  // The last values of the two watched compartments.
+  u32 openClose = 0;
+  u32 koreanOpen = 0;
 };
 CtfState s_ctf;
 
@@ -104,6 +107,7 @@ u32 CCtfTextStore::RequestLock(u32 flags, u32* lockResult) {
 
 void CCtfTextStore::ReleaseLock() {
   m_lock = 0;
+  m_inUpdate = false;  // the service's edit session is over
   if (m_queuedWrite) {
     m_queuedWrite = false;
     u32 result;
@@ -342,9 +346,13 @@ void CCtfTextStore::OnUpdateComposition(u32 start, u32 length) {
   }
   m_compStart = start;
   m_compEnd = start + length;
+  // Up to the end of the edit, the composition record carries the
+  // selection the service sets.
+  m_inUpdate = true;
 }
 
 void CCtfTextStore::OnEndEdit(const std::vector<CtfRun>& attributes) {
+  m_inUpdate = false;
   m_compAttributes.assign(m_compText.size(), 0);
   for (const CtfRun& run : attributes) {
     u32 attribute = run.attribute > 5 ? 6 : run.attribute;
@@ -539,6 +547,13 @@ void CtfEndReading() {
   Queue(0x800A, nullptr);
 }
 
+// The open flag of a language: Korean reads its own compartment.
+static u32 OpenFlag(u32 languageId) {
+  if ((languageId & 0x3FF) == 0x12)
+    return s_ctf.koreanOpen == 1 ? 1 : 0;
+  return s_ctf.openClose ? 1 : 0;
+}
+
 void CtfProfileActivated(bool keyboardLayout, u32 languageId, const CtfGuid& profile) {
   if (keyboardLayout) {
     if (MayReport())
@@ -547,14 +562,14 @@ void CtfProfileActivated(bool keyboardLayout, u32 languageId, const CtfGuid& pro
   }
   s_ctf.secondList = profile == CTF_PROFILE_SINGLE_LIST ? 0 : 1;
   if (MayReport())
-    QueuePrepared(OS_MSG_IME_STATE, 1, 0, ImeLanguageOfLayout(languageId));
+    QueuePrepared(OS_MSG_IME_STATE, 1, OpenFlag(languageId), ImeLanguageOfLayout(languageId));
 }
 
 void CtfOpenStateChanged(u32 languageId, bool koreanCompartment, u32 value) {
+  (koreanCompartment ? s_ctf.koreanOpen : s_ctf.openClose) = value;
   bool korean = (languageId & 0x3FF) == 0x12;
   if (korean != koreanCompartment)
     return;
-  u32 open = korean ? (value == 1 ? 1 : 0) : (value ? 1 : 0);
   if (MayReport())
-    QueuePrepared(OS_MSG_IME_STATE, 1, open, ImeLanguageOfLayout(languageId));
+    QueuePrepared(OS_MSG_IME_STATE, 1, OpenFlag(languageId), ImeLanguageOfLayout(languageId));
 }

@@ -277,6 +277,60 @@ TEST_F(CtfTest, ReadingsAndOpenStates) {
   EXPECT_EQ(records[4].msg.flag, IME_LANG_NONE);
 }
 
+TEST_F(CtfTest, ASelectionSetDuringACompositionUpdateGoesWithTheCompositionRecord) {
+  ImeSetEditText(u"ab", 2);
+  ImeSetEditSelection(2, 2, 2);
+  Locked(CTF_LOCK_READWRITE, [&] {
+    m_store->OnStartComposition();
+    u32 start, end;
+    m_store->InsertTextAtSelection(0, u"\u304B", 1, &start, &end);
+    m_store->OnUpdateComposition(2, 1);
+    CtfSelection selection = {3, 3, CTF_AE_END, false};
+    ASSERT_EQ(m_store->SetSelection(1, &selection), CTF_S_OK);
+    m_store->OnEndEdit({{2, 3, 1}});
+  });
+  auto records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].msg.type, OS_MSG_IME_COMPOSITION);
+  EXPECT_EQ(std::vector<u32>(records[0].header.begin(), records[0].header.begin() + 3),
+            (std::vector<u32>{3, 3, 3}));
+  // After the edit, a selection of its own is reported again.
+  Locked(CTF_LOCK_READWRITE, [&] {
+    CtfSelection selection = {1, 2, CTF_AE_START, false};
+    ASSERT_EQ(m_store->SetSelection(1, &selection), CTF_S_OK);
+  });
+  records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].msg.type, OS_MSG_IME_SELECTION);
+  EXPECT_EQ(records[0].msg.x, 1);
+}
+
+TEST_F(CtfTest, AnActivatedServiceReportsTheOpenStateOfItsCompartment) {
+  struct Case {
+    u32 openClose;
+    u32 koreanOpen;
+    u32 language;
+    u32 open;
+    u32 imeLanguage;
+  };
+  const Case cases[] = {
+      {1, 0, 0x0411, 1, IME_LANG_JPN}, {0, 1, 0x0411, 0, IME_LANG_JPN},
+      {0, 1, 0x0412, 1, IME_LANG_KOR}, {1, 0, 0x0412, 0, IME_LANG_KOR},
+      {1, 2, 0x0412, 0, IME_LANG_KOR}, {5, 0, 0x0804, 1, IME_LANG_CHS},
+  };
+  for (const Case& c : cases) {
+    CtfOpenStateChanged(0x0409, false, c.openClose);
+    CtfOpenStateChanged(0x0409, true, c.koreanOpen);
+    Records();
+    CtfProfileActivated(false, c.language, CTF_PROFILE_SINGLE_LIST);
+    auto records = Records();
+    ASSERT_EQ(records.size(), 1u) << c.language;
+    EXPECT_EQ(records[0].msg.type, OS_MSG_IME_STATE);
+    EXPECT_EQ(records[0].msg.value, c.open) << c.language << " " << c.openClose;
+    EXPECT_EQ(records[0].msg.flag, c.imeLanguage) << c.language;
+  }
+}
+
 TEST_F(CtfTest, SwitchingToAnInputMethodKeepsTheEnabledState) {
   WinImeCompose(m_window, u"x", 1);  // text services ignore the window messages
   EXPECT_TRUE(Records().empty());
