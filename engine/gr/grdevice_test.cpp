@@ -281,8 +281,12 @@ TEST_F(GrDeviceTest, TitleAndShaderConstantsReachTheBackEnd) {
 TEST_F(GrDeviceTest, FrameTimeSmoothsSteadyFramesAndCarriesAfterALongOne) {
   PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
   PropContextSet(context);
+  // The simulated clock goes on from the real one: the frame list of the
+  // counters is process-wide and already holds frames of the real clock.
+  u64 fileTime = TimeGetFileTime();
+  u32 ms = TimeGetMs();
   TimeUseSimulated();
-  TimeSetSimulated(TimeSecondsToFileTime(10), 0);
+  TimeSetSimulated(fileTime, ms);
   // A long frame first resets the shared carry.
   TimeAdvance(400);
   GrDeviceEndFrame(device);

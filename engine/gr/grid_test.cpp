@@ -136,8 +136,12 @@ TEST(GrPerf, CountersAndPeriods) {
 TEST(GrPerf, SteadyFramesAverageOverAboutOneSecond) {
   PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
   PropContextSet(context);
+  // The frame list is process-wide and holds the frames of earlier tests,
+  // some of them on simulated clocks: start an hour after all of them.
+  u64 fileTime = TimeGetFileTime();
+  u32 ms = TimeGetMs();
   TimeUseSimulated();
-  TimeSetSimulated(TimeSecondsToFileTime(10), 5000);
+  TimeSetSimulated(fileTime, ms + 3600000);
   for (int i = 0; i < 300; ++i) {
     TimeAdvance(10);
     GrPerfFrameAdvance();
