@@ -252,17 +252,6 @@ void GrMatrixTo4x4(const GrMatrix& m, float out[16]) {
   for (int i = 0; i < 16; ++i) out[i] = r[i];
 }
 
-Coord3f GrMatrixTransformPoint(const GrMatrix& m, const Coord3f& p) {
-  return {m.m00 * p.x + m.m01 * p.y + m.m02 * p.z + m.m03,
-          m.m10 * p.x + m.m11 * p.y + m.m12 * p.z + m.m13,
-          m.m20 * p.x + m.m21 * p.y + m.m22 * p.z + m.m23};
-}
-
-Coord3f GrMatrixRotateVector(const GrMatrix& m, const Coord3f& v) {
-  return {m.m00 * v.x + m.m01 * v.y + m.m02 * v.z, m.m10 * v.x + m.m11 * v.y + m.m12 * v.z,
-          m.m20 * v.x + m.m21 * v.y + m.m22 * v.z};
-}
-
 GrPlane* GrCalcTriangleNormal(GrPlane* out, const Coord3f& p0, const Coord3f& p1,
                               const Coord3f& p2) {
   Coord3f n = GrVecNormalizeFast(GrVecCross(GrVecSub(p2, p1), GrVecSub(p0, p1)));

@@ -74,9 +74,17 @@ Coord3f GrMatrixInverseTransformPoint(const GrMatrix& m, const Coord3f& p);
 Coord3f GrMatrixInverseTransformVector(const GrMatrix& m, const Coord3f& v);
 // Row-vector 4 x 4 form: row r = (m0r, m1r, m2r, 0), row 3 = translation, 1.
 void GrMatrixTo4x4(const GrMatrix& m, float out[16]);
-// m.p and the 3 x 3 part times v.
-Coord3f GrMatrixTransformPoint(const GrMatrix& m, const Coord3f& p);
-Coord3f GrMatrixRotateVector(const GrMatrix& m, const Coord3f& v);
+// m.p and the 3 x 3 part times v (inline: the vertex conversions run them
+// per vertex).
+inline Coord3f GrMatrixTransformPoint(const GrMatrix& m, const Coord3f& p) {
+  return {m.m00 * p.x + m.m01 * p.y + m.m02 * p.z + m.m03,
+          m.m10 * p.x + m.m11 * p.y + m.m12 * p.z + m.m13,
+          m.m20 * p.x + m.m21 * p.y + m.m22 * p.z + m.m23};
+}
+inline Coord3f GrMatrixRotateVector(const GrMatrix& m, const Coord3f& v) {
+  return {m.m00 * v.x + m.m01 * v.y + m.m02 * v.z, m.m10 * v.x + m.m11 * v.y + m.m12 * v.z,
+          m.m20 * v.x + m.m21 * v.y + m.m22 * v.z};
+}
 
 // Plane through three points: n = normalise((p2 - p1) x (p0 - p1)) with the
 // fast reciprocal square root, d = -n.p0.
