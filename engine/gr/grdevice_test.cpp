@@ -310,4 +310,56 @@ TEST_F(GrDeviceTest, FrameTimeSmoothsSteadyFramesAndCarriesAfterALongOne) {
   PropContextDestroy(context);
 }
 
+TEST_F(GrDeviceTest, DirectAndSynchronousDeviceCommands) {
+  GrDeviceValidate(device);
+  recorder.Clear();
+  GrDeviceSetViewport(device, 0, 0, 1, 1);
+  recorder.SetResult(DDI_CMD_RESET, DDI_RESULT_OUT_OF_VIDEO_MEMORY);
+  EXPECT_EQ(GrDeviceReset(device), DDI_RESULT_OUT_OF_VIDEO_MEMORY);
+  EXPECT_EQ(GrDeviceGetResetCount(device), 1u);
+  ASSERT_EQ(recorder.commands.size(), 2u);
+  EXPECT_EQ(recorder.commands[0].type, DDI_CMD_SET_VIEWPORT) << "queues flushed first";
+  EXPECT_EQ(recorder.commands[1].type, DDI_CMD_RESET);
+  EXPECT_NE(recorder.commands[0].execute, recorder.commands[1].execute) << "reset runs alone";
+
+  EXPECT_TRUE(GrDeviceWindowCommand(device, 3, 7, 9));
+  const auto& window = recorder.commands.back().As<DdiCmdWindow>();
+  EXPECT_EQ(window.operation, 3u);
+  EXPECT_EQ(window.arg1, 9u);
+  recorder.SetResult(DDI_CMD_DISABLE_CAPS, DDI_RESULT_FAILED);
+  EXPECT_FALSE(GrDeviceDisableCaps(device, 0x8000));
+  EXPECT_EQ(recorder.commands.back().As<DdiCmdDisableCaps>().disabledDevCaps, 0x8000u);
+
+  const float planes[2][4] = {{1, 0, 0, 0}, {0, 1, 0, -2}};
+  GrDeviceSetClipPlanes(device, 2, planes);
+  GrDeviceFlush(device);
+  auto clips = recorder.OfType(DDI_CMD_SET_CLIP_PLANES);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0]->bytes.size(), 16u + 32u);
+  const float* stored = reinterpret_cast<const float*>(clips[0]->bytes.data() + 16);
+  EXPECT_EQ(stored[7], -2.0f);
+  GrDeviceEndFrame(device);
+}
+
+TEST_F(GrDeviceTest, ModeChangesMarkEverythingPending) {
+  GrDeviceValidate(device);
+  recorder.callbacks.deviceSetMode(deviceId, GR_MODE_HIDDEN, 0);
+  EXPECT_EQ(GrDeviceGetMode(device), GR_MODE_HIDDEN);
+  recorder.Clear();
+  GrDeviceSetMode(device, GR_MODE_WINDOWED);
+  EXPECT_EQ(GrDeviceGetMode(device), GR_MODE_WINDOWED);
+  auto updates = recorder.OfType(DDI_CMD_UPDATE);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0]->As<DdiCmdUpdate>().pendingMask, GR_PENDING_ALL);
+  recorder.Clear();
+  GrDeviceSetMode(device, GR_MODE_WINDOWED);  // no change, nothing pending
+  EXPECT_TRUE(GrDeviceValidate(device));
+  EXPECT_TRUE(recorder.commands.empty());
+  u32 mode = 0;
+  EXPECT_TRUE(DdiDeviceGetMode(deviceId, &mode));
+  EXPECT_EQ(mode, GR_MODE_WINDOWED);
+  EXPECT_EQ(IGrDeviceGetDetailLevel(deviceId), 3u);
+  EXPECT_ASSERT(GrDeviceSetMode(device, GR_MODES), "mode < GR_MODES");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtest_util.h"
+#include "engine/gr/grtrace.h"
 #include "engine/gr/grtrans.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
@@ -233,6 +234,20 @@ TEST_F(GrDeviceTest, CullingGridOfACameraLookingDown) {
                 "horzLineData || (horzLineRange.min == horzLineRange.max)");
   GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
   GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+}
+
+std::string s_note;
+void KeepNote(const char* text) {
+  s_note = text;
+}
+
+TEST(GrPerf, SlowBlitNoteNamesFormatsAndFlagsInOrder) {
+  GrTraceHook previous = GrTraceSetHook(KeepNote);
+  GrPerfNoteSlowBlit(0, 0, "DdiTextureBlt()", GR_FORMAT_RGB_565, GR_FORMAT_DXT5, 7);
+  EXPECT_EQ(s_note,
+            "DdiTextureBlt(): No direct blitter for conversion from DXT5 to RGB 565 (blending) "
+            "(preserve rgb) (preserve alpha)");
+  GrTraceSetHook(previous);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/gr/grbound.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grtest_util.h"
 #include "tools/testing/qvtest.h"
@@ -272,6 +273,75 @@ TEST_F(GrProjection, UnprojectLookAtAndSnapshots) {
   DdiTransformGetMatrix(IGrTransformGetId(IGrTransformGetCurrent()), view4, proj4, &eye);
   ExpectNear(eye, {0, 0, 0}, 0);
   EXPECT_EQ(proj4[11], 1.0f);
+}
+
+TEST_F(GrProjection, InverseStackStaysTheInverseOfTheProjection) {
+  struct Case {
+    const char* name;
+    void (*apply)();
+  };
+  const Case cases[] = {
+      {"frustum", [] { GrTransformFrustum(0, {-2, -1, 3, 1}, 40); }},
+      {"ortho", [] { GrTransformOrtho(0, {-2, -1, 3, 1}, 40); }},
+      {"translate", [] { GrTransformTranslate(0, {1, 2, 3}); }},
+      {"rotate", [] { GrTransformRotate(0, 0.7f, {0, 0.6f, 0.8f}); }},
+      {"scale", [] { GrTransformScale(0, {2, 3, 4}); }},
+      {"uniform scale", [] { GrTransformScaleUniform(0, 2.5f); }},
+      {"scale and translate", [] { GrTransformScaleTranslate(0, {2, 4, 8}, {1, -1, 3}); }},
+      {"rectangle", [] {
+         const float offset[2] = {0.5f, 0.25f}, scale[2] = {2, 1};
+         GrTransformMapRect(0, {0, 0, 4, 2}, {1, 1, 3, 5}, offset, scale, false);
+       }},
+      {"2-D rectangle", [] {
+         const float offset[2] = {0.5f, 0.25f}, scale[2] = {1, 1};
+         GrTransformMapRect(0, {0, 0, 4, 2}, {1, 1, 3, 5}, offset, scale, true);
+       }},
+      {"axes", [] { GrTransformMultiplyAxes(0, {0, 1, 0, 2}, {-1, 0, 0, 3}, {0, 0, 1, 4}); }},
+      {"look at", [] { GrTransformLookAt(0, {1, 2, 3}, {4, 6, 3}, {0, 0, 1}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformTranslate(GR_TRANSFORM_PROJECTION, {0.5f, 0, 0});  // a non-trivial start
+    c.apply();
+    GrMatrix product;
+    GrMatrixMultiply(&product, *GrTransformGetTop(0), *GrTransformGetInverseProjection());
+    const float* m = &product.m00;
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_NEAR(m[i], (i % 5 == 0) ? 1.0f : 0.0f, 1e-5f) << i;
+    }
+  }
+}
+
+TEST_F(GrProjection, OrthographicSnapshotsAndOccluders) {
+  GrTransformOrtho(GR_TRANSFORM_PROJECTION, {-10, -10, 10, 10}, 100);
+  const GrPlane* planes;
+  const Coord3f* points;
+  CGrTransformSnapshot* snap = IGrTransformGetCurrent();
+  IGrTransformGetFrustum(snap, &planes, &points);
+  ExpectNear(points[0], {0, 0, 0}, 1e-5f);  // the centre of the near face
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_LT(GrPlaneDistance({9, -9, 50}, planes[k]), 0) << k;
+  }
+  EXPECT_GT(GrPlaneDistance({11, 0, 50}, planes[2]), 0);
+
+  // A quad across the view at z = 20 hides what lies straight behind it.
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+  GrTransformFrustum(GR_TRANSFORM_PROJECTION, {-50, -50, 50, 50}, 100);
+  const Coord3f quad[1][4] = {{{-5, -5, 20}, {5, -5, 20}, {5, 5, 20}, {-5, 5, 20}}};
+  GrTransformSetOccluders(1, quad);
+  u32 id, occluderCount;
+  const GrPlane* occluders;
+  float viewDepth;
+  IGrTransformGetCullData(IGrTransformGetCurrent(), &id, &planes, &viewDepth, &occluderCount,
+                          &occluders);
+  ASSERT_EQ(occluderCount, 5u);
+  float depth;
+  const GrBound behind = {{0, 0, 60}, 1, {0.5f, 0.5f, 0.5f}};
+  const GrBound beside = {{30, 0, 60}, 1, {0.5f, 0.5f, 0.5f}};
+  EXPECT_FALSE(GrBoundIsVisible(behind, planes, viewDepth, occluderCount, occluders, &depth));
+  EXPECT_TRUE(GrBoundIsVisible(beside, planes, viewDepth, occluderCount, occluders, &depth));
+  EXPECT_TRUE(GrBoundIsVisible(behind, planes, viewDepth, 0, nullptr, &depth));
 }
 
 }  // namespace
