@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/rtl/mem.h"
@@ -220,6 +222,59 @@ TEST_F(GrGeosetTest, DynasetLocksAndOutputs) {
   EXPECT_EQ(outIndices[2], 1u);
   GrDynasetSetIndices(d, 0, nullptr);
   EXPECT_EQ(g->GetIndexCount(), 0u);
+  HandleClose(d);
+}
+
+TEST_F(GrGeosetTest, TakenBuffersAndTexCoordFill) {
+  // The geoset takes the caller's vertex block instead of copying it.
+  auto* owned = static_cast<float*>(MemAllocBytes(2 * 12));
+  const float positions[6] = {0, 0, 0, 1, 1, 1};
+  std::memcpy(owned, positions, sizeof(positions));
+  HGrGeoset geoset = GrGeosetCreate(2, GR_FVF_POSITION, owned, 0, nullptr,
+                                    GR_GEOSET_TAKE_VERTICES);
+  u32 bufferId = IGrGeosetGetIdentity(IGrGeosetFromHandle(geoset));
+  u32 count, fvf;
+  const void* vertices;
+  DdiBufferGetVertices(bufferId, &count, &vertices, &fvf);
+  EXPECT_EQ(vertices, owned);
+  EXPECT_EQ(count, 2u);
+
+  // Texture set 1 is filled only where the geoset itself lacks it.
+  float out[2 * 7];
+  std::fill(out, out + 14, -1.0f);
+  const float uv[2] = {0.25f, 0.75f};
+  IGrGeosetSetTexCoords(IGrGeosetFromHandle(geoset), out, 0x0301, 28, uv, 1);
+  EXPECT_EQ(out[5], 0.25f);
+  EXPECT_EQ(out[7 + 6], 0.75f);
+  EXPECT_EQ(out[3], -1.0f) << "set 0 untouched";
+  IGrGeosetClearTexCoords(IGrGeosetFromHandle(geoset), out, 0x0301, 28, 0);
+  EXPECT_EQ(out[3], 0.0f);
+  EXPECT_ASSERT(IGrGeosetClearTexCoords(IGrGeosetFromHandle(geoset), out, 0x0101, 20, 1),
+                "texCoord < texCount");
+  HandleClose(geoset);
+}
+
+TEST_F(GrGeosetTest, SkinnedDynasetOutputIsPlacedByItsGroupMatrices) {
+  HGrDynaset d = GrDynasetCreate(0x0003, 0);
+  struct Vertex {
+    float pos[3];
+    u32 group;
+  };
+  auto* v = static_cast<Vertex*>(GrDynasetLockVertices(d, 2));
+  v[0] = {{1, 2, 3}, 0};
+  v[1] = {{1, 2, 3}, 1};
+  GrDynasetUnlockVertices(d, {1, 2, 3}, {1, 2, 3});
+  GrMatrix matrices[2];
+  GrMatrixIdentity(&matrices[0]);
+  GrMatrixIdentity(&matrices[1]);
+  matrices[1].m03 = 10;
+  float out[6];
+  u32 placed = 0;
+  CGrGeometry* g = IGrDynasetGetGeometry(d);
+  g->Output(2, out, GR_FVF_POSITION, 0, nullptr, matrices, nullptr, &placed, 0);
+  EXPECT_EQ(placed, 1u);
+  EXPECT_EQ(out[0], 1.0f);
+  EXPECT_EQ(out[3], 11.0f);
   HandleClose(d);
 }
 
