@@ -169,16 +169,30 @@ bool GrBoundIsVisible(const GrBound& bound, const GrPlane planes[5], float viewD
   return true;
 }
 
+namespace {
+
+// The distance t along the ray to the point nearest the sphere's centre
+// (0 when that lies behind the origin) and the offset p from it to the
+// centre.
+void NearestOnRay(const GrSphere& sphere, const Coord3f& origin, const Coord3f& direction,
+                  float* t, Coord3f* p) {
+  Coord3f d = {sphere.x - origin.x, sphere.y - origin.y, sphere.z - origin.z};
+  *t = GrVecDot(d, direction);
+  *p = d;
+  if (*t > 0) {
+    *p = GrVecSub(d, GrVecScale(direction, *t));
+  } else {
+    *t = 0;
+  }
+}
+
+}  // namespace
+
 float GrSphereRayDistance(const GrSphere& sphere, const Coord3f& origin,
                           const Coord3f& direction) {
-  Coord3f d = {sphere.x - origin.x, sphere.y - origin.y, sphere.z - origin.z};
-  float t = GrVecDot(d, direction);
-  Coord3f p = d;
-  if (t > 0) {
-    p = GrVecSub(d, GrVecScale(direction, t));
-  } else {
-    t = 0;
-  }
+  float t;
+  Coord3f p;
+  NearestOnRay(sphere, origin, direction, &t, &p);
   float rSq = sphere.r * sphere.r;
   float pSq = GrVecDot(p, p);
   if (rSq < pSq) {
@@ -190,13 +204,8 @@ float GrSphereRayDistance(const GrSphere& sphere, const Coord3f& origin,
 
 bool GrSphereConeTest(const GrSphere& sphere, const Coord3f& origin, const Coord3f& direction,
                       float k) {
-  Coord3f d = {sphere.x - origin.x, sphere.y - origin.y, sphere.z - origin.z};
-  float t = GrVecDot(d, direction);
-  Coord3f p = d;
-  if (t > 0) {
-    p = GrVecSub(d, GrVecScale(direction, t));
-  } else {
-    t = 0;
-  }
+  float t;
+  Coord3f p;
+  NearestOnRay(sphere, origin, direction, &t, &p);
   return t * k + sphere.r >= FastSqrt(GrVecDot(p, p));
 }
