@@ -33,12 +33,12 @@ TEST(StrFileSource, Lines) {
       {"4 = a\n4 = b\n", "line 2: string id given twice"},
       {"16777216 = a\n", "line 1: string id 16777216 is beyond the highest id 16777215"},
       {"4000000000 = a\n", "line 1: string id 4000000000 is beyond the highest id 16777215"},
-      {"1 = a\n2 = \xC0\x80\n", "line 2: the text is not valid UTF-8"},        // overlong
-      {"1 = caf\xE9\n", "line 1: the text is not valid UTF-8"},               // Latin-1
-      {"1 = \x80\n", "line 1: the text is not valid UTF-8"},                  // stray continuation
-      {"1 = \xED\xA0\x80\n", "line 1: the text is not valid UTF-8"},          // surrogate
-      {"1 = \xE2\x82\n", "line 1: the text is not valid UTF-8"},              // cut short
-      {"1 = \xF4\x90\x80\x80\n", "line 1: the text is not valid UTF-8"},      // above U+10FFFF
+      {"1 = a\n2 = \xC0\x80\n", "line 2: the text is not valid UTF-8"},   // overlong
+      {"1 = caf\xE9\n", "line 1: the text is not valid UTF-8"},           // Latin-1
+      {"1 = \x80\n", "line 1: the text is not valid UTF-8"},              // stray continuation
+      {"1 = \xED\xA0\x80\n", "line 1: the text is not valid UTF-8"},      // surrogate
+      {"1 = \xE2\x82\n", "line 1: the text is not valid UTF-8"},          // cut short
+      {"1 = \xF4\x90\x80\x80\n", "line 1: the text is not valid UTF-8"},  // above U+10FFFF
   };
   for (const Case& c : bad) {
     TextStrFileStrings none;

@@ -126,10 +126,8 @@ TEST_F(Qvarc, StoresListsAndReadsFiles) {
     Bytes data;
   };
   const Case cases[] = {
-      {"7", 7, Text(50000)},
-      {"0x10", 16, Noise(3000, 1)},
-      {"4294967295", 0xFFFFFFFF, {}},
-      {"077", 77, Text(300)},  // a leading 0 is decimal, not octal
+      {"7", 7, Text(50000)},          {"0x10", 16, Noise(3000, 1)},
+      {"4294967295", 0xFFFFFFFF, {}}, {"077", 77, Text(300)},  // a leading 0 is decimal, not octal
       {"0XfF", 255, Text(20)},
   };
   for (const Case& c : cases) {
@@ -253,7 +251,8 @@ TEST_F(Qvarc, OutputsAndInputsAreCheckedBeforeUse) {
       {"get into the archive", {"get", archive, "7", archive}, "is the input file"},
       {"get into a link to the archive", {"get", archive, "7", Path("alias")}, "is the input file"},
       {"compress onto itself", {"compress", Path("in"), Path("in")}, "is the input file"},
-      {"decompress onto itself", {"decompress", Path("packed"), Path("packed")},
+      {"decompress onto itself",
+       {"decompress", Path("packed"), Path("packed")},
        "is the input file"},
       {"get into a folder", {"get", archive, "7", Path("folder")}, "is a folder"},
       {"a pipe as the archive", {"list", Path("fifo")}, "not a regular file"},
@@ -297,8 +296,7 @@ TEST_F(Qvarc, OutputsAndInputsAreCheckedBeforeUse) {
   EXPECT_EQ(std::filesystem::status(Path("out")).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0640));
   for (const auto& entry : std::filesystem::directory_iterator(m_dir))
-    EXPECT_EQ(entry.path().filename().string().find(".qvarc-"), std::string::npos)
-        << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".qvarc-"), std::string::npos) << entry.path();
 }
 
 // The archive is opened with the sharing rules the game uses: while another

@@ -589,18 +589,23 @@ const void* ExeFileLockData(CExeArchive* archive, u32 fileId, u8 stream, u32* by
         *bytes = body;
         return buffer->Data();
       }
-      if (body <= expanded && expanded < MAX_ALLOC - sizeof(CFileBuffer) - 64) {
-        CFileBuffer* unpacked = BufferCreate(expanded);
-        if (CmpDecompress(unpacked->Data(), expanded, buffer->Data(), body, nullptr, 0)) {
-          // Later lockers get the expanded data without expanding again.
-          BufferUnlock(buffer);
-          BufferRelease(record->buffer);
-          record->buffer = unpacked;
-          BufferLock(unpacked);
-          *bytes = expanded;
-          return unpacked->Data();
-        }
-        BufferRelease(unpacked);
+      // The stated size is only an upper bound: the data expand into a
+      // buffer that grows as they arrive, so a damaged trailer costs no
+      // memory the data never fill.
+      TArray<u8> data;
+      if (expanded < MAX_ALLOC - sizeof(CFileBuffer) - 64 &&
+          ExeStreamUnpack(buffer->Data(), buffer->totalBytes, buffer->extra, &data)) {
+        CFileBuffer* unpacked = BufferCreate(data.Count());
+        if (data.Count())
+          std::memcpy(unpacked->Data(), data.Ptr(), data.Count());
+        data.Clear();
+        // Later lockers get the expanded data without expanding again.
+        BufferUnlock(buffer);
+        BufferRelease(record->buffer);
+        record->buffer = unpacked;
+        BufferLock(unpacked);
+        *bytes = unpacked->totalBytes;
+        return unpacked->Data();
       }
     }
   }

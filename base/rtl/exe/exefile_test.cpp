@@ -301,6 +301,49 @@ TEST(ExeStreamDeathTest, HugeStatedSizesCostNoHugeAllocation) {
   }
 }
 
+// The file manager expands what a stream holds, not what its trailer
+// claims: a tiny stream stating 0x70000000 bytes is found corrupt at its
+// lock within an address space far below that size.
+TEST(ExeFileDeathTest, LockingAStreamThatClaimsHugeDataCostsNoHugeAllocation) {
+  struct Case {
+    const char* name;
+    Bytes body;
+  };
+  const Case cases[] = {{"four zero bytes", Bytes(4, 0)},
+                        {"noise", ArchiveTest::RandomBytes(64, 9)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stored = c.body;
+    const Bytes trailer = {8, 0, 0x01, 0x80, 0x00, 0x00, 0x00, 0x70};
+    stored.insert(stored.end(), trailer.begin(), trailer.end());
+    ArchiveTest::CMemoryDevice device;
+    {
+      CArchiveSync sync;
+      ASSERT_TRUE(sync.Open(&device, true, nullptr, nullptr));
+      u32 unique = 0;
+      ArchiveWriteStream(sync.Archive(), 1, 0, &unique, stored.data(),
+                         static_cast<u32>(stored.size()), TRAILER_EXPANDED_SIZE_BYTES);
+      sync.Close();
+    }
+    EXPECT_EXIT(
+        {
+          struct rlimit limit {};
+          limit.rlim_cur = limit.rlim_max = 512u << 20;
+          setrlimit(RLIMIT_AS, &limit);
+          CTestIo io;
+          io.m_disk[ARCHIVE] = device.m_image;
+          u32 error = 0;
+          CExeArchive* archive = ExeArchiveOpen(ARCHIVE, FILE_OPEN_READ, &error, nullptr);
+          int opened = 0;
+          if (!archive || !ExeFileOpen(archive, 1, 0, FILE_OPEN_READ, &opened))
+            _exit(3);
+          const Bytes data = Lock(archive, 1);
+          _exit(data.empty() ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 TEST(ExeFile, PathOpenAsArchiveIsNoDiskFile) {
   CTestIo io;
   MakeArchive(&io, {{1, ArchiveTest::RandomBytes(10, 5)}});
