@@ -397,9 +397,9 @@ bool ProfileSaveFile(HProfile handle, const char16_t* path) {
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
-  FileWrite(file, bytes.data(), static_cast<u32>(bytes.size()));
+  const bool written = FileWrite(file, bytes.data(), static_cast<u32>(bytes.size()));
   HandleClose(file);
-  return true;
+  return written;
 }
 
 HProfSectionEnum ProfileEnumSections(HProfile handle) {

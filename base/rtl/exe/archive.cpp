@@ -131,6 +131,8 @@ struct CArchive {
   bool m_autoFlush = true;
   bool m_dirty = false;
   u32 m_writeState = STATE_READY;
+  bool m_cycleFailed = false;  // a write or flush failed since the running flush began
+  bool m_failing = false;      // a write or flush failed since the last completed flush
 
   // ---- space ---------------------------------------------------------
   u64 Round(u64 bytes) const { return (bytes + m_blockSize - 1) & ~u64{m_blockSize - 1}; }
@@ -712,17 +714,79 @@ struct CArchive {
       Flush();
   }
 
+  // A flush with a failed write or sync is given up before the header
+  // names its table (or, when the header write itself failed, its table is
+  // kept as well): the space freed before it stays in use until a flush
+  // completes, and the changes wait for the next one, which the next
+  // change (or ArchiveSetAutoFlush) starts.
+  void AbandonFlush() {
+    LogPrintfAnsi(2, "Archive flush failed; the file keeps its last complete state");
+    m_pending.insert(m_pending.end(), m_flushing.begin(), m_flushing.end());
+    m_flushing.clear();
+    m_writeState = STATE_READY;
+    m_dirty = true;
+    m_cycleFailed = false;
+  }
+
+  // Drops the file whose stream data were being written at `offset`: the
+  // data never reached the disk, so no table may name them.
+  void DropFailedWrite(u64 offset, u32 bytes) {
+    for (u32 i = INDEX_FIRST_FILE; i < Count(); ++i) {
+      const MftEntry& e = m_entries[i];
+      if (!(e.flags & FLAG_ENTRY_USED) || !bytes || e.offset != offset || e.size != bytes)
+        continue;
+      u32 first = IsFirst(i) ? i : 0;
+      for (u32 j = INDEX_FIRST_FILE; j < Count() && !first; ++j) {
+        if (IsFirst(j)) {
+          for (u32 index = m_entries[j].next; index && !first; index = m_entries[index].next)
+            first = index == i ? j : 0;
+        }
+      }
+      MarkDirty();
+      if (first) {
+        const std::vector<u32>& ids = m_fileIds[first];
+        LogPrintfAnsi(2, "Archive write failed: file 0x%x stream 0x%x dropped",
+                      ids.empty() ? 0 : ids.front(), e.stream);
+        DropSlotsOf(first);
+        DeleteChain(first);
+      } else {
+        FreeEntry(i);
+      }
+      return;
+    }
+  }
+
+  void NotifyFailed(u32 code, u64 offset, u32 bytes) {
+    // A failure during a flush may touch what its table or header names;
+    // one between flushes is mended by the drop below before any table is
+    // written.
+    if (m_writeState != STATE_READY)
+      m_cycleFailed = true;
+    m_failing = true;
+    if (code == ARCHIVE_NOTIFY_WRITE && m_writable)
+      DropFailedWrite(offset, bytes);
+  }
+
   void Notify(u32 code) {
     if (m_writeState == STATE_FLUSHING_MFT && code == ARCHIVE_NOTIFY_FLUSH) {
+      if (m_cycleFailed) {
+        AbandonFlush();
+        return;
+      }
       // The new MFT is durable: point the header at it.
       WriteHeaderTail();
       m_writeState = STATE_FLUSHING_HEADER;
       m_io.flush(m_io.user);
       m_io.marker(m_io.user);
     } else if (m_writeState == STATE_FLUSHING_HEADER && code == ARCHIVE_NOTIFY_MARKER) {
+      if (m_cycleFailed) {
+        AbandonFlush();
+        return;
+      }
       // The header is durable: nothing refers to the space freed before.
       Release(&m_flushing);
       m_writeState = STATE_READY;
+      m_failing = false;
       if (!m_dirty) {
         m_header.flags &= ~HEADER_FLAG_MODIFYING;
         WriteHeaderTail();
@@ -927,6 +991,16 @@ void ArchiveMarkCorrupt(CArchive* archive) {
 void ArchiveNotify(CArchive* archive, u32 code) {
   ASSERT(archive);
   archive->Notify(code);
+}
+
+void ArchiveNotifyFailed(CArchive* archive, u32 code, u64 offset, u32 bytes) {
+  ASSERT(archive);
+  archive->NotifyFailed(code, offset, bytes);
+}
+
+bool ArchiveIsFailing(const CArchive* archive) {
+  ASSERT(archive);
+  return archive->m_failing;
 }
 
 u32 ArchiveGetGeneration(const CArchive* archive) {

@@ -110,7 +110,10 @@ class CExeFile {
     s_objects.erase(m_key);
     ExeIo().fileClose(m_conn, m_truncate);
   }
-  virtual void OnNotice(u32 code) = 0;
+  // A request that carried the object completed with `result` (an IoError).
+  virtual void OnNotice(u32 code, u32 result) = 0;
+  // A write of the object's data at `offset` failed.
+  virtual void OnWriteFailed(u64 offset, u32 bytes) = 0;
 
   void AddRef() { ++m_refCount; }
   void Release() {
@@ -130,7 +133,7 @@ class CExeFile {
 
   const Kind m_kind;
   const std::u16string m_key;
-  IoFile* const m_conn;
+  IoFile* m_conn;
   const u32 m_openError;
   const u64 m_time;
   std::atomic<s32> m_refCount{1};
@@ -245,9 +248,19 @@ class CExeArchive : public CExeFile {
     }
   }
 
-  void OnNotice(u32 code) override {
+  void OnNotice(u32 code, u32 result) override {
+    if (result != IO_ERROR_NONE) {
+      LogPrintfAnsi(2, "Archive flush failed (error %u)", result);
+      m_writeError = FILE_ERROR_WRITE_FAILED;
+      ArchiveNotifyFailed(m_archive, code, 0, 0);
+    }
     ArchiveNotify(m_archive, code);
     EndIo();
+  }
+  void OnWriteFailed(u64 offset, u32 bytes) override {
+    m_writeError = FILE_ERROR_WRITE_FAILED;
+    if (m_archive)
+      ArchiveNotifyFailed(m_archive, ARCHIVE_NOTIFY_WRITE, offset, bytes);
   }
 
   CExeStream* Find(u32 fileId, u8 stream) {
@@ -310,106 +323,49 @@ class CExeArchive : public CExeFile {
   }
   static void OnWriteNow(void* user, u64 offset, const void* data, u32 bytes) {
     auto* self = static_cast<CExeArchive*>(user);
-    ExeIo().fileWrite(self->m_conn, data, offset, bytes, IO_FILE_NOW, 0);
+    if (ExeIo().fileWrite(self->m_conn, data, offset, bytes, IO_FILE_NOW, 0) ==
+        IO_FILE_NOW_FAILED) {
+      // The header of a new container: without it the file is never taken
+      // for an archive, and the next open starts it again.
+      LogPrintfAnsi(2, "Archive header write failed");
+      self->m_writeError = FILE_ERROR_WRITE_FAILED;
+    }
   }
 
   CExeStream* m_activeFile = nullptr;
   CArchive* m_archive = nullptr;
   bool m_writable = false;
   bool m_modified = false;
+  u32 m_writeError = FILE_SUCCESS;                 // until taken by ExeArchiveTakeWriteError
   std::unordered_map<u32, CExeStream*> m_streams;  // by unique stream id
 };
 
 // ---- disk files ----------------------------------------------------------------
 
+// A standalone file: read whole at open; every write replaces the whole file
+// at once through a new file renamed over it (see IoFileReplace), one write
+// at a time, so the file on disk is always either the old or the new
+// contents.
 class CDiskFile : public CExeFile {
  public:
-  CDiskFile(std::u16string key, IoFile* conn, u32 openError, u64 time, u64 size)
-      : CExeFile(KIND_DISK, std::move(key), conn, openError, time),
-        m_writtenSize(size),
-        m_logicalSize(size) {}
+  CDiskFile(std::u16string path, IoFile* conn, u32 openError, u64 time, u64 size)
+      : CExeFile(KIND_DISK, KeyOf(path.c_str()), conn, openError, time),
+        m_path(std::move(path)),
+        m_size(size) {
+    CritSectInit(&m_writeLock);
+  }
   ~CDiskFile() override {
     if (m_buffer)
       BufferRelease(m_buffer);
-    if (m_writtenSize > m_logicalSize)
-      m_truncate = m_logicalSize;
+    CritSectDestroy(&m_writeLock);
   }
+  void OnNotice(u32, u32) override {}
+  void OnWriteFailed(u64, u32) override {}
 
-  bool Busy() const { return m_flushCount || m_writeCount || !m_queue.empty(); }
-
-  void IssueFlush(u64 truncateSize) {
-    ++m_flushCount;
-    BeginIo();
-    if (truncateSize != IO_FILE_DONT_TRUNCATE)
-      m_writtenSize = truncateSize;
-    ExeIo().fileFlush(m_conn, IO_FILE_NOTIFY, truncateSize, reinterpret_cast<unsigned_ptr>(this));
-  }
-  void IssueWrite(CFileBuffer* buffer, u64 offset, u32 bytes) {
-    ++m_writeCount;
-    BeginIo();
-    if (offset + bytes > m_writtenSize)
-      m_writtenSize = offset + bytes;
-    BufferWrite(buffer, this, offset, bytes, this);
-  }
-
-  // A write of the buffer (or, without one, a flush truncating to offset).
-  void Issue(CFileBuffer* buffer, bool flushFirst, u64 offset, u32 bytes) {
-    if (!Busy() && !flushFirst) {
-      if (buffer)
-        IssueWrite(buffer, offset, bytes);
-      else
-        IssueFlush(offset);
-      return;
-    }
-    const bool wasBusy = Busy();
-    if (m_queue.empty())
-      AddRef();  // the queue keeps the file alive
-    if (buffer)
-      BufferAddRef(buffer);
-    m_queue.push_back({offset, bytes, flushFirst, buffer});
-    if (flushFirst && !wasBusy)
-      IssueFlush(IO_FILE_DONT_TRUNCATE);
-  }
-
-  void OnNotice(u32 code) override {
-    const bool afterWrite = code == NOTIFY_FILE_WRITE;
-    if (code == NOTIFY_FILE_FLUSH)
-      --m_flushCount;
-    else if (afterWrite)
-      --m_writeCount;
-    if (!m_queue.empty() && (code == NOTIFY_FILE_FLUSH || afterWrite)) {
-      Request& next = m_queue.front();
-      if (afterWrite && next.flushFirst) {
-        IssueFlush(IO_FILE_DONT_TRUNCATE);
-      } else if (!(code == NOTIFY_FILE_FLUSH && m_flushCount)) {
-        const Request request = next;
-        m_queue.pop_front();
-        if (request.buffer) {
-          IssueWrite(request.buffer, request.offset, request.bytes);
-          BufferRelease(request.buffer);
-        } else {
-          IssueFlush(request.offset);
-        }
-        if (m_queue.empty())
-          Release();
-      }
-    }
-    EndIo();
-  }
-
-  struct Request {
-    u64 offset;
-    u32 bytes;
-    bool flushFirst;
-    CFileBuffer* buffer;  // none: a flush truncating to offset
-  };
-
+  const std::u16string m_path;
   CFileBuffer* m_buffer = nullptr;
-  u32 m_flushCount = 0;
-  u32 m_writeCount = 0;
-  std::deque<Request> m_queue;
-  u64 m_writtenSize;
-  u64 m_logicalSize;
+  u64 m_size;            // of the current contents
+  CritSect m_writeLock;  // held across one replacement, outside the file-manager lock
 };
 
 namespace IExeFile {
@@ -418,7 +374,7 @@ namespace {
 void NotifyProc(IoFile*, u32 code, IoFileNotification* note, unsigned_ptr*) {
   CritSectScope lock(&s_lock);
   if (note->userData)
-    reinterpret_cast<CExeFile*>(note->userData)->OnNotice(code);
+    reinterpret_cast<CExeFile*>(note->userData)->OnNotice(code, note->result);
   if (code != NOTIFY_FILE_READ && code != NOTIFY_FILE_WRITE)
     return;
   CFileBuffer* buffer = BufferOf(note->buffer);
@@ -440,6 +396,12 @@ void NotifyProc(IoFile*, u32 code, IoFileNotification* note, unsigned_ptr*) {
   }
   CExeFile* owner = buffer->owner;
   buffer->owner = nullptr;
+  if (code == NOTIFY_FILE_WRITE &&
+      (note->result != IO_ERROR_NONE || note->bytesDone != note->bytes)) {
+    LogPrintfAnsi(2, "Write of %u bytes at %llu failed (error %u)", note->bytes,
+                  static_cast<unsigned long long>(note->offset), note->result);
+    owner->OnWriteFailed(note->offset, note->bytes);
+  }
   owner->Release();
   BufferRelease(buffer);
 }
@@ -659,8 +621,8 @@ const char16_t* ExeFileLockText(const void* data, u32 bytes, u32* textBytes) {
   return reinterpret_cast<const char16_t*>(copy->Data());
 }
 
-void ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, u32 bytes,
-                  u32 flags, int* opened) {
+u32 ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, u32 bytes,
+                 u32 flags, int* opened) {
   CritSectScope lock(&s_lock);
   ASSERT(archive && opened);
   ThrottleWait();
@@ -699,6 +661,7 @@ void ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data,
       archive->m_streams[unique] = record;
     }
   }
+  return ArchiveIsFailing(archive->m_archive) ? FILE_ERROR_WRITE_FAILED : FILE_SUCCESS;
 }
 
 void ExeFileClose(CExeArchive* archive, u32 fileId, u8 stream, int* opened) {
@@ -738,6 +701,14 @@ void ExeArchiveSetFlush(CExeArchive* archive, bool on) {
 void ExeArchiveListFiles(CExeArchive* archive, TArray<ArchiveFileRecord>* records) {
   CritSectScope lock(&s_lock);
   ArchiveListFiles(archive->m_archive, records);
+}
+
+u32 ExeArchiveTakeWriteError(CExeArchive* archive) {
+  CritSectScope lock(&s_lock);
+  ASSERT(archive);
+  const u32 error = archive->m_writeError;
+  archive->m_writeError = FILE_SUCCESS;
+  return error;
 }
 
 u64 ExeArchiveGetTime(CExeArchive* archive) {
@@ -887,10 +858,10 @@ CDiskFile* ExeDiskFileOpen(const char16_t* fullPath, u32 flags, u32* error) {
       *error = IO_ERROR_BAD_PATH;
       return nullptr;
     }
-    file = new CDiskFile(KeyOf(fullPath), open.conn, *error, open.time, open.size);
+    file = new CDiskFile(fullPath, open.conn, *error, open.time, open.size);
   }
   if ((flags & FILE_OPEN_READ) && !file->m_buffer) {
-    const u32 size = static_cast<u32>(file->m_logicalSize);
+    const u32 size = static_cast<u32>(file->m_size);
     file->m_buffer = BufferCreate(size);
     if (size)
       BufferRead(file->m_buffer, file, 0, size);
@@ -925,37 +896,45 @@ const void* ExeDiskFileLockData(CDiskFile* file, u32* bytes) {
   return buffer->Data();
 }
 
-void ExeDiskFileWrite(CDiskFile* file, const void* data, u32 bytes, bool ordered) {
-  CritSectScope lock(&s_lock);
+u32 ExeDiskFileWrite(CDiskFile* file, const void* data, u32 bytes) {
   ASSERT(file);
   ASSERT(data || !bytes);
-  ThrottleWait();
-  CFileBuffer* buffer = BufferCreate(bytes);
-  if (bytes)
-    std::memcpy(buffer->Data(), data, bytes);
-  if (file->m_buffer)
-    BufferRelease(file->m_buffer);
-  file->m_buffer = buffer;
-  const u64 oldSize = file->m_logicalSize;
-  if (!ordered || bytes == oldSize) {
-    if (bytes)
-      file->Issue(buffer, false, 0, bytes);
-  } else if (bytes < oldSize) {
-    if (bytes)
-      file->Issue(buffer, false, 0, bytes);
-    file->Issue(nullptr, false, bytes, 0);
-  } else {
-    // The new tail goes first; the old bytes are overwritten only once it
-    // is on disk.
-    const u32 old = static_cast<u32>(oldSize);
-    CFileBuffer* tail = BufferCreate(bytes - old);
-    std::memcpy(tail->Data(), buffer->Data() + old, bytes - old);
-    file->Issue(tail, false, old, bytes - old);
-    BufferRelease(tail);
-    if (old)
-      file->Issue(buffer, true, 0, old);
+  CFileBuffer* buffer;
+  {
+    CritSectScope lock(&s_lock);
+    ThrottleWait();
   }
-  file->m_logicalSize = bytes;
+  // Writes of one file run one at a time, in the order they were made; the
+  // caller's reference keeps the file alive meanwhile.
+  CritSectScope order(&file->m_writeLock);
+  {
+    CritSectScope lock(&s_lock);
+    buffer = BufferCreate(bytes);
+    if (bytes)
+      std::memcpy(buffer->Data(), data, bytes);
+    if (file->m_buffer)
+      BufferRelease(file->m_buffer);
+    file->m_buffer = buffer;
+    file->m_size = bytes;
+    BufferAddRef(buffer);  // held while the replacement reads it
+  }
+  const u32 ioError = ExeIo().fileReplace(file->m_path.c_str(), buffer->Data(), bytes);
+  IoFile* reopened = nullptr;
+  if (ioError == IO_ERROR_NONE) {
+    // The connection still names the old file, now unlinked: take the new
+    // one so that the sharing rules hold for it.
+    u32 openError = 0;
+    u64 size = 0, time = 0;
+    reopened = ExeIo().fileOpen(file->m_path.c_str(), NotifyProc, &openError, IO_FILE_OPEN_WRITE, 0,
+                                &size, &time);
+  }
+  CritSectScope lock(&s_lock);
+  if (reopened) {
+    ExeIo().fileClose(file->m_conn, IO_FILE_DONT_TRUNCATE);
+    file->m_conn = reopened;
+  }
+  BufferRelease(buffer);
+  return ioError == IO_ERROR_NONE ? FILE_SUCCESS : FILE_ERROR_WRITE_FAILED;
 }
 
 u64 ExeDiskFileGetTime(CDiskFile* file) {
