@@ -188,4 +188,20 @@ TEST_F(Profile, SavedValuesReadBackAsWritten) {
             Utf16(u"[Prefs]\r\nname=\"a,b\"\r\nsize=640,,480\r\n\r\n"));
 }
 
+TEST_F(Profile, AFailedSaveSaysSoAndKeepsTheOldFile) {
+  const Bytes old = Utf16(u"[Prefs]\r\nname=old\r\n");
+  m_io.m_disk[u"/game/prefs.ini"] = old;
+  m_io.m_failReplace = true;
+  HProfile p = ProfileCreate();
+  ProfileSetString(p, u"Prefs", u"name", u"new");
+  EXPECT_FALSE(ProfileSaveFile(p, u"/game/prefs.ini"));
+  m_io.RunAll();
+  EXPECT_EQ(m_io.m_disk[u"/game/prefs.ini"], old);
+  m_io.m_failReplace = false;
+  EXPECT_TRUE(ProfileSaveFile(p, u"/game/prefs.ini"));
+  HandleClose(p);
+  m_io.RunAll();
+  EXPECT_EQ(m_io.m_disk[u"/game/prefs.ini"], Utf16(u"[Prefs]\r\nname=new\r\n\r\n"));
+}
+
 }  // namespace

@@ -692,6 +692,106 @@ TEST(ArchiveCrash, EveryCutFindsTheLastCompletedGeneration) {
   }
 }
 
+// A device whose n-th write or n-th sync fails; a failed write changes
+// nothing.
+class CFailingDevice : public CMemoryDevice {
+ public:
+  CFailingDevice(size_t failWrite, size_t failSync)
+      : m_failWrite(failWrite), m_failSync(failSync) {}
+  bool Write(u64 offset, const void* data, u32 bytes) override {
+    if (++m_writeCount == m_failWrite) {
+      m_failedBytes = bytes;
+      return false;
+    }
+    return CMemoryDevice::Write(offset, data, bytes);
+  }
+  bool Sync() override { return ++m_syncCount != m_failSync && CMemoryDevice::Sync(); }
+
+  size_t m_failWrite, m_failSync;
+  size_t m_writeCount = 0, m_syncCount = 0;
+  u32 m_failedBytes = 0;  // of the write that failed
+};
+
+// Fails each write, and each sync, of a scripted run in turn: the archive
+// must never name data that did not reach the file, must never point its
+// header at a table whose sync failed, and must carry on once the device
+// works again. Files have sizes no table or header write shares, so the
+// failed write tells whose data it held.
+TEST(ArchiveCrash, FailedWritesAndSyncsAreNeverLinked) {
+  auto data = [](u32 id) { return RandomBytes(1000 + 7 * id, id); };
+  auto script = [&](CArchiveSync* sync) {
+    for (u32 id = 1; id <= 6; ++id) {
+      if (id == 3)
+        ArchiveSetAutoFlush(sync->Archive(), false);
+      if (id == 5)
+        ArchiveSetAutoFlush(sync->Archive(), true);
+      const Bytes bytes = data(id);
+      u32 unique;
+      ArchiveWriteStream(sync->Archive(), id, 0, &unique, bytes.data(),
+                         static_cast<u32>(bytes.size()), 0);
+      if (id % 2)
+        sync->Pump();
+    }
+    sync->Pump();
+  };
+  CFailingDevice clean(0, 0);
+  {
+    CArchiveSync sync;
+    ASSERT_TRUE(sync.Open(&clean, true, nullptr, nullptr));
+    script(&sync);
+    sync.Close();
+  }
+  struct Case {
+    size_t failWrite, failSync;
+  };
+  std::vector<Case> cases;
+  // The creation of the container (its first write and sync) is left out:
+  // a container that never got its first table is simply started again.
+  for (size_t n = 3; n <= clean.m_writeCount; ++n)
+    cases.push_back({n, 0});
+  for (size_t n = 2; n <= clean.m_syncCount; ++n)
+    cases.push_back({0, n});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("failed write " + std::to_string(c.failWrite) + ", failed sync " +
+                 std::to_string(c.failSync));
+    CFailingDevice device(c.failWrite, c.failSync);
+    CArchiveSync sync;
+    ASSERT_TRUE(sync.Open(&device, true, nullptr, nullptr));
+    script(&sync);
+    ASSERT_TRUE(sync.IoFailed());
+    // What the file holds now opens as it is, and every stream it names
+    // reads back as written.
+    {
+      Fixture now(device.m_image, false);
+      ASSERT_TRUE(now.opened);
+      EXPECT_EQ(now.status, ARCHIVE_OPEN_LOADED);
+      for (u32 id = 1; id <= 6; ++id) {
+        if (now.Has(id))
+          EXPECT_EQ(now.Read(id), data(id)) << id;
+      }
+    }
+    // The device works again: the next change writes everything that
+    // reached the disk.
+    const Bytes last = RandomBytes(333, 7);
+    u32 unique;
+    ArchiveWriteStream(sync.Archive(), 7, 0, &unique, last.data(), 333, 0);
+    sync.Pump();
+    EXPECT_TRUE(ArchiveIsClean(sync.Archive()));
+    EXPECT_FALSE(ArchiveIsFailing(sync.Archive()));
+    sync.Close();
+    Fixture after(device.m_image, false);
+    ASSERT_TRUE(after.opened);
+    EXPECT_EQ(after.status, ARCHIVE_OPEN_LOADED);
+    EXPECT_EQ(after.Read(7), last);
+    for (u32 id = 1; id <= 6; ++id) {
+      const bool lost = device.m_failedBytes == data(id).size();
+      ASSERT_EQ(after.Has(id), !lost) << id;
+      if (!lost)
+        EXPECT_EQ(after.Read(id), data(id)) << id;
+    }
+  }
+}
+
 TEST(ArchiveCrash, ReopenedForWritingAfterACutCarriesOn) {
   CMemoryDevice device;
   {
