@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/compress/compress.h"
 #include "base/os/critsect.h"
@@ -230,15 +231,19 @@ class CExeArchive : public CExeFile {
   CExeArchive(std::u16string key, IoFile* conn, u32 openError, u64 time)
       : CExeFile(KIND_ARCHIVE, std::move(key), conn, openError, time) {}
   ~CExeArchive() override {
-    if (!m_streams.empty()) {
+    if (!m_streams.empty() || !m_dropped.empty()) {
       std::string open;
-      for (const auto& [id, stream] : m_streams) {
+      auto report = [&open](const CExeStream* stream) {
         char entry[32];
         std::snprintf(entry, sizeof(entry), "File 0x%x:0x%x\n", stream->fileId, stream->stream);
         open += entry;
-      }
+      };
+      for (const auto& [id, stream] : m_streams)
+        report(stream);
+      for (const CExeStream* stream : m_dropped)
+        report(stream);
       ErrorReportSection("Open files", open.c_str());
-      ASSERTMSG(m_streams.empty(), "!m_hashTable.Head()");
+      ASSERTMSG(m_streams.empty() && m_dropped.empty(), "!m_hashTable.Head()");
     }
     if (m_archive) {
       u64 append = 0;
@@ -259,8 +264,24 @@ class CExeArchive : public CExeFile {
   }
   void OnWriteFailed(u64 offset, u32 bytes) override {
     m_writeError = FILE_ERROR_WRITE_FAILED;
-    if (m_archive)
-      ArchiveNotifyFailed(m_archive, ARCHIVE_NOTIFY_WRITE, offset, bytes);
+    if (!m_archive)
+      return;
+    ArchiveNotifyFailed(m_archive, ARCHIVE_NOTIFY_WRITE, offset, bytes);
+    // Records of a stream the archive dropped keep their data for those
+    // who hold them, but no longer own its unique id, which a new stream
+    // may take.
+    for (auto it = m_streams.begin(); it != m_streams.end();) {
+      CExeStream* record = it->second;
+      u32 unique = 0;
+      if (ArchiveFindStream(m_archive, record->fileId, record->stream, &unique) &&
+          unique == record->uniqueId) {
+        ++it;
+        continue;
+      }
+      record->indexed = false;
+      m_dropped.push_back(record);
+      it = m_streams.erase(it);
+    }
   }
 
   CExeStream* Find(u32 fileId, u8 stream) {
@@ -275,6 +296,10 @@ class CExeArchive : public CExeFile {
       if (record->fileId == fileId && record->stream == stream)
         return record;
     }
+    for (CExeStream* record : m_dropped) {
+      if (record->fileId == fileId && record->stream == stream)
+        return record;
+    }
     return nullptr;
   }
 
@@ -284,6 +309,8 @@ class CExeArchive : public CExeFile {
       return;
     if (record->indexed)
       m_streams.erase(record->uniqueId);
+    else
+      m_dropped.erase(std::remove(m_dropped.begin(), m_dropped.end(), record), m_dropped.end());
     if (record->buffer)
       BufferRelease(record->buffer);
     delete record;
@@ -338,6 +365,7 @@ class CExeArchive : public CExeFile {
   bool m_modified = false;
   u32 m_writeError = FILE_SUCCESS;                 // until taken by ExeArchiveTakeWriteError
   std::unordered_map<u32, CExeStream*> m_streams;  // by unique stream id
+  std::vector<CExeStream*> m_dropped;              // open records of streams lost to a failed write
 };
 
 // ---- disk files ----------------------------------------------------------------
@@ -560,7 +588,6 @@ const void* ExeFileLockData(CExeArchive* archive, u32 fileId, u8 stream, u32* by
         CFileBuffer* unpacked = BufferCreate(data.Count());
         if (data.Count())
           std::memcpy(unpacked->Data(), data.Ptr(), data.Count());
-        data.Clear();
         // Later lockers get the expanded data without expanding again.
         BufferUnlock(buffer);
         BufferRelease(record->buffer);
@@ -659,6 +686,8 @@ u32 ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, 
     if (!archive->m_streams.count(unique)) {
       record->indexed = true;
       archive->m_streams[unique] = record;
+      std::vector<CExeStream*>& dropped = archive->m_dropped;
+      dropped.erase(std::remove(dropped.begin(), dropped.end(), record), dropped.end());
     }
   }
   return ArchiveIsFailing(archive->m_archive) ? FILE_ERROR_WRITE_FAILED : FILE_SUCCESS;

@@ -385,7 +385,7 @@ TEST(ExeFileFailure, FailedWritesAreReportedAndNeverLinked) {
     EXPECT_EQ(ExeFileWrite(archive, 2, 0, lost.data(), 901, EXE_WRITE_UNCOMPRESSED, &opened),
               FILE_SUCCESS)
         << "nothing has failed yet";
-    ExeFileClose(archive, 2, 0, &opened);
+    // The writer keeps file 2 open across the failure.
     LogQueue* log = LogQueueCreate(0);
     io.RunAll();
     u32 severity = 0;
@@ -410,11 +410,19 @@ TEST(ExeFileFailure, FailedWritesAreReportedAndNeverLinked) {
     EXPECT_EQ(ExeArchiveTakeWriteError(archive), FILE_ERROR_WRITE_FAILED);
     EXPECT_EQ(ExeArchiveTakeWriteError(archive), FILE_SUCCESS) << "taken once";
     io.m_fail = nullptr;
-    EXPECT_EQ(ExeFileWrite(archive, 3, 0, later.data(), 500, EXE_WRITE_UNCOMPRESSED, &opened),
+    int opened3 = 0;
+    EXPECT_EQ(ExeFileWrite(archive, 3, 0, later.data(), 500, EXE_WRITE_UNCOMPRESSED, &opened3),
               FILE_ERROR_WRITE_FAILED)
         << "the archive is still failing: no flush has completed since";
-    ExeFileClose(archive, 3, 0, &opened);
+    ExeFileClose(archive, 3, 0, &opened3);
     io.RunAll();
+    // File 3 may take the table entry file 2 lost: its readers get its own
+    // data, and file 2's writer still closes its own record.
+    int reader = 0;
+    ASSERT_TRUE(ExeFileOpen(archive, 3, 0, FILE_OPEN_READ, &reader));
+    EXPECT_EQ(Lock(archive, 3), later);
+    ExeFileClose(archive, 3, 0, &reader);
+    ExeFileClose(archive, 2, 0, &opened);
     EXPECT_EQ(ExeArchiveTakeWriteError(archive), FILE_SUCCESS);
     ExeArchiveRelease(archive);
     io.RunAll();
