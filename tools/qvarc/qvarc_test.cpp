@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +331,29 @@ TEST_F(Qvarc, AnArchiveInUseIsNotWrittenTwice) {
     SysFileClose(held);
   }
   EXPECT_EQ(Run({"put", archive, "2", Path("in")}), QVARC_OK) << m_err;
+}
+
+// A store that cannot be written or flushed says so, and the archive keeps
+// its last complete state.
+TEST_F(Qvarc, AFailedStoreLeavesTheArchiveAsItWas) {
+  const std::string archive = Path("Qv.dat");
+  ASSERT_EQ(Run({"create", archive}), QVARC_OK);
+  Save(Path("in"), Text(3000));
+  ASSERT_EQ(Run({"put", archive, "1", Path("in")}), QVARC_OK) << m_err;
+  for (const int fault : {EIO, ENOSPC}) {
+    SCOPED_TRACE(fault);
+    const Bytes before = Load(archive);
+    Save(Path("more"), Noise(2000, static_cast<u32>(fault)));
+    SysFileSetWriteFault(fault);
+    const int result = Run({"put", archive, "2", Path("more")});
+    SysFileSetWriteFault(0);
+    EXPECT_EQ(result, QVARC_FAILED);
+    EXPECT_NE(m_err.find("I/O error"), std::string::npos) << m_err;
+    EXPECT_EQ(Load(archive), before);
+    EXPECT_EQ(Run({"verify", archive}), QVARC_OK) << m_out;
+    ASSERT_EQ(Run({"get", archive, "1", Path("out")}), QVARC_OK) << m_err;
+    EXPECT_EQ(Load(Path("out")), Text(3000));
+  }
 }
 
 }  // namespace
