@@ -292,16 +292,22 @@ void FileUnlockData(HFile file, const void* data) {
   ExeFileUnlock(data);
 }
 
-void FileWrite(HFile file, const void* data, u32 bytes) {
+bool FileWrite(HFile file, const void* data, u32 bytes, u32* error) {
   CFileObject* object = Get(file);
-  if (!object)
-    return;
-  ASSERT(object->m_flags & FILE_OPEN_WRITE);
-  if (object->m_fileId) {
-    ExeFileWrite(object->m_archive, object->m_fileId, object->m_stream, data, bytes, 0,
-                 &object->m_token);
-  } else {
-    ExeDiskFileWrite(object->m_standalone, data, bytes,
-                     (object->m_flags & FILE_OPEN_ORDERED_WRITE) != 0);
+  if (!object) {
+    SetError(error, FILE_ERROR_NO_ARCHIVE);
+    return false;
   }
+  ASSERT(object->m_flags & FILE_OPEN_WRITE);
+  const u32 result = object->m_fileId
+                         ? ExeFileWrite(object->m_archive, object->m_fileId, object->m_stream, data,
+                                        bytes, 0, &object->m_token)
+                         : ExeDiskFileWrite(object->m_standalone, data, bytes);
+  SetError(error, result);
+  return result == FILE_SUCCESS;
+}
+
+u32 FileArchiveTakeWriteError(HArchive archive) {
+  CFileObject* object = ArchiveOf(archive, nullptr);
+  return object ? ExeArchiveTakeWriteError(object->m_archive) : FILE_SUCCESS;
 }

@@ -41,8 +41,14 @@ const void* FileLockData(HFile file, u32* bytes);
 // The data as UTF-16 text with a leading 0xFEFF (see ExeFileLockText).
 const char16_t* FileLockText(HFile file, u32* bytes);
 void FileUnlockData(HFile file, const void* data);
-// Replaces the whole file.
-void FileWrite(HFile file, const void* data, u32 bytes);
+// Replaces the whole file. False when the write failed (a disk file: the
+// old contents are intact) or, in an archive, when the archive is known to
+// be failing; *error (optional) gives FILE_ERROR_WRITE_FAILED then. A write
+// into an archive that fails later is reported by FileArchiveTakeWriteError.
+bool FileWrite(HFile file, const void* data, u32 bytes, u32* error = nullptr);
+// FILE_ERROR_WRITE_FAILED when a write or flush of the archive failed since
+// the last call, else FILE_SUCCESS.
+u32 FileArchiveTakeWriteError(HArchive archive);
 
 // File id names.
 void FileIdToName(u32 fileId, char16_t name[3]);

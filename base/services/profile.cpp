@@ -116,9 +116,21 @@ bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-void TrimTrailing(std::u16string* text) {
-  while (!text->empty() && IsBlank(text->back()))
+// Drops trailing blanks, but none of the first `kept` characters (those
+// were quoted).
+void TrimTrailing(std::u16string* text, size_t kept = 0) {
+  while (text->size() > kept && IsBlank(text->back()))
     text->pop_back();
+}
+
+// A value as saved: quoted when it holds a separator, a comment mark, a
+// line break or blanks at either end, which it would otherwise lose when
+// read back.
+std::u16string Quoted(const char16_t* value) {
+  const std::u16string_view text(value);
+  const bool quote = !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()) ||
+                                       text.find_first_of(u",;\r\n") != text.npos);
+  return quote ? u"\"" + std::u16string(text) + u"\"" : std::u16string(text);
 }
 
 void CProfile::Parse(const char16_t* text, u32 chars) {
@@ -134,12 +146,13 @@ void CProfile::Parse(const char16_t* text, u32 chars) {
   std::u16string buffer;
   u32 valueIndex = 0;
   bool quoted = false;
+  size_t kept = 0;  // characters of the value that were quoted
   auto endKey = [&] {
     TrimTrailing(&buffer);
     key = Key(section, buffer.c_str(), true);
   };
   auto storeValue = [&] {
-    TrimTrailing(&buffer);
+    TrimTrailing(&buffer, kept);
     SetValue(key, valueIndex, buffer.c_str());
   };
   char16_t prev = BOM;
@@ -180,6 +193,7 @@ void CProfile::Parse(const char16_t* text, u32 chars) {
           buffer.clear();
           valueIndex = 0;
           quoted = false;
+          kept = 0;
           state = VALUES;
         } else {
           buffer.push_back(c);
@@ -188,9 +202,11 @@ void CProfile::Parse(const char16_t* text, u32 chars) {
       case VALUES:
         if (c == u'"') {
           quoted = !quoted;
+          kept = buffer.size();
         } else if (quoted) {
           if (c != u'\r')
             buffer.push_back(c);
+          kept = buffer.size();
         } else if (commentStart || lineEnd) {
           if (!buffer.empty())
             storeValue();
@@ -198,6 +214,7 @@ void CProfile::Parse(const char16_t* text, u32 chars) {
         } else if (c == u',') {
           storeValue();
           buffer.clear();
+          kept = 0;
           ++valueIndex;
         } else if (!(IsBlank(c) && buffer.empty())) {
           buffer.push_back(c);
@@ -368,7 +385,7 @@ bool ProfileSaveFile(HProfile handle, const char16_t* path) {
         if (i)
           text += u",";
         if (k->values[i])
-          text += k->values[i];
+          text += Quoted(k->values[i]);
       }
       text += u"\r\n";
     }
@@ -380,9 +397,9 @@ bool ProfileSaveFile(HProfile handle, const char16_t* path) {
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
-  FileWrite(file, bytes.data(), static_cast<u32>(bytes.size()));
+  const bool written = FileWrite(file, bytes.data(), static_cast<u32>(bytes.size()));
   HandleClose(file);
-  return true;
+  return written;
 }
 
 HProfSectionEnum ProfileEnumSections(HProfile handle) {

@@ -35,6 +35,8 @@ void ProfileSetString(HProfile profile, const char16_t* section, const char16_t*
                       const char16_t* value, u32 index = 0);
 void ProfileSetUnsigned(HProfile profile, const char16_t* section, const char16_t* key, u32 value,
                         u32 index = 0);
+// Writes the whole profile to a file. False when it cannot be opened or
+// written; the old file then stays as it was.
 bool ProfileSaveFile(HProfile profile, const char16_t* path);
 
 HProfSectionEnum ProfileEnumSections(HProfile profile);

@@ -132,21 +132,76 @@ TEST_F(Profile, LaterFilesOverride) {
   HandleClose(p);
 }
 
-TEST_F(Profile, SavesAndReloads) {
+// Every value reads back as it was set: those that hold a separator, a
+// comment mark, a line break or edge blanks are saved quoted.
+TEST_F(Profile, SavedValuesReadBackAsWritten) {
+  struct Case {
+    const char16_t* key;
+    std::u16string value;
+  };
+  const Case cases[] = {
+      {u"comma", u"a,b"},
+      {u"semicolon", u"x;y"},
+      {u"comment mark", u"x ;y"},
+      {u"leading blanks", u"  lead"},
+      {u"trailing blanks", u"trail  "},
+      {u"blanks both ends", u" both "},
+      {u"tab", u"\tindented"},
+      {u"line break", u"multi\nline"},
+      {u"only blanks", u"   "},
+      {u"equals and brackets", u"=[x]="},
+      {u"plain", u"plain words"},
+  };
   HProfile p = ProfileCreate();
-  ProfileSetString(p, u"Prefs", u"name", u"a,b");
+  for (const Case& c : cases)
+    ProfileSetString(p, u"Prefs", c.key, c.value.c_str());
+  ProfileSetString(p, u"Prefs", u"list", u"first, part", 0);
+  ProfileSetString(p, u"Prefs", u"list", u" third ", 2);
   ProfileSetUnsigned(p, u"Prefs", u"size", 640, 0);
   ProfileSetUnsigned(p, u"Prefs", u"size", 480, 2);
   ASSERT_TRUE(ProfileSaveFile(p, u"/game/out.ini"));
   HandleClose(p);
   m_io.RunAll();
-  EXPECT_EQ(m_io.m_disk[u"/game/out.ini"], Utf16(u"[Prefs]\r\nname=a,b\r\nsize=640,,480\r\n\r\n"));
   HProfile q = ProfileCreate();
   ASSERT_TRUE(ProfileAddFile(q, u"/game/out.ini"));
-  EXPECT_EQ(Get(q, u"Prefs", u"name", 0), u"a") << "a saved comma splits the value";
-  EXPECT_EQ(Get(q, u"Prefs", u"name", 1), u"b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+    EXPECT_EQ(Get(q, u"Prefs", c.key), c.value);
+    EXPECT_EQ(Get(q, u"Prefs", c.key, 1), u"<default>") << "one value, not split";
+  }
+  EXPECT_EQ(Get(q, u"Prefs", u"list", 0), u"first, part");
+  EXPECT_EQ(Get(q, u"Prefs", u"list", 1), u"<default>");
+  EXPECT_EQ(Get(q, u"Prefs", u"list", 2), u" third ");
+  EXPECT_EQ(ProfileGetUnsigned(q, u"Prefs", u"size", 0, 0), 640u);
   EXPECT_EQ(ProfileGetUnsigned(q, u"Prefs", u"size", 0, 2), 480u);
   HandleClose(q);
+
+  // Values that need no quotes are saved as they are.
+  HProfile r = ProfileCreate();
+  ProfileSetString(r, u"Prefs", u"name", u"a,b");
+  ProfileSetUnsigned(r, u"Prefs", u"size", 640, 0);
+  ProfileSetUnsigned(r, u"Prefs", u"size", 480, 2);
+  ASSERT_TRUE(ProfileSaveFile(r, u"/game/small.ini"));
+  HandleClose(r);
+  m_io.RunAll();
+  EXPECT_EQ(m_io.m_disk[u"/game/small.ini"],
+            Utf16(u"[Prefs]\r\nname=\"a,b\"\r\nsize=640,,480\r\n\r\n"));
+}
+
+TEST_F(Profile, AFailedSaveSaysSoAndKeepsTheOldFile) {
+  const Bytes old = Utf16(u"[Prefs]\r\nname=old\r\n");
+  m_io.m_disk[u"/game/prefs.ini"] = old;
+  m_io.m_failReplace = true;
+  HProfile p = ProfileCreate();
+  ProfileSetString(p, u"Prefs", u"name", u"new");
+  EXPECT_FALSE(ProfileSaveFile(p, u"/game/prefs.ini"));
+  m_io.RunAll();
+  EXPECT_EQ(m_io.m_disk[u"/game/prefs.ini"], old);
+  m_io.m_failReplace = false;
+  EXPECT_TRUE(ProfileSaveFile(p, u"/game/prefs.ini"));
+  HandleClose(p);
+  m_io.RunAll();
+  EXPECT_EQ(m_io.m_disk[u"/game/prefs.ini"], Utf16(u"[Prefs]\r\nname=new\r\n\r\n"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -80,6 +81,59 @@ std::vector<u8> Packed(const std::u16string& text) {
   return record;
 }
 
+// True when the bytes are well-formed UTF-8: shortest forms only, no
+// surrogates, nothing above U+10FFFF.
+bool IsUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const u8*>(text.data());
+  const u8* end = p + text.size();
+  while (p < end) {
+    const u8 lead = *p++;
+    if (lead < 0x80)
+      continue;
+    u32 more;
+    u32 code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (u32(end - p) < more)
+      return false;
+    for (u32 i = 0; i < more; ++i, ++p) {
+      if ((*p & 0xC0) != 0x80)
+        return false;
+      code = code << 6 | (*p & 0x3F);
+    }
+    const u32 least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+  }
+  return true;
+}
+
+// A whole decimal number from 1 to `max`; false for anything else.
+bool ParseCount(const char* text, u32 max, u32* value) {
+  u64 n = 0;
+  if (!*text)
+    return false;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9')
+      return false;
+    n = n * 10 + u32(*p - '0');
+    if (n > max)
+      return false;
+  }
+  *value = u32(n);
+  return n != 0;
+}
+
 }  // namespace
 
 std::vector<u8> TextStrFileRecord(const std::u16string& source, u64 key) {
@@ -99,7 +153,8 @@ std::vector<u8> TextStrFileRecord(const std::u16string& source, u64 key) {
 
 std::vector<u8> TextStrFileBuild(const TextStrFileStrings& strings, u32 first, u32 count) {
   std::vector<u8> file;
-  for (u32 id = first; id < first + count; ++id) {
+  for (u64 at = first; at < u64{first} + count; ++at) {
+    const u32 id = u32(at);
     auto it = strings.find(id);
     std::vector<u8> record = it == strings.end()
                                  ? TextStrFileRecord(u"")
@@ -110,7 +165,7 @@ std::vector<u8> TextStrFileBuild(const TextStrFileStrings& strings, u32 first, u
 }
 
 bool TextStrFileParseSource(const std::string& source, TextStrFileStrings* strings,
-                            std::string* error) {
+                            std::string* error, u32 maxId) {
   std::istringstream in(source);
   std::string line;
   for (u32 number = 1; std::getline(in, line); ++number) {
@@ -130,7 +185,16 @@ bool TextStrFileParseSource(const std::string& source, TextStrFileStrings* strin
                (idOk ? ": string id given twice" : ": expected \"id = text\"");
       return false;
     }
+    if (id > maxId) {
+      *error = "line " + std::to_string(number) + ": string id " + std::to_string(id) +
+               " is beyond the highest id " + std::to_string(maxId);
+      return false;
+    }
     std::string utf8 = line.substr(equals + 1);
+    if (!IsUtf8(utf8)) {
+      *error = "line " + std::to_string(number) + ": the text is not valid UTF-8";
+      return false;
+    }
     if (!utf8.empty() && utf8[0] == ' ')
       utf8.erase(0, 1);
     std::u16string wide(utf8.size() + 1, u'\0');
@@ -152,10 +216,17 @@ int TextStrFileMain(int argc, char** argv) {
     std::fprintf(stderr, "usage: strfile SOURCE OUTPUT_PREFIX [STRINGS_PER_FILE]\n");
     return 2;
   }
-  unsigned long perFile = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 1024;
-  if (!perFile || perFile > 0x10000) {
-    std::fprintf(stderr, "strfile: strings per file must be 1 to 65536\n");
+  u32 perFile = 1024;
+  if (argc == 4 && !ParseCount(argv[3], 0x10000, &perFile)) {
+    std::fprintf(stderr,
+                 "strfile: strings per file must be a whole number from 1 to 65536, not \"%s\"\n",
+                 argv[3]);
     return 2;
+  }
+  std::error_code code;
+  if (std::filesystem::is_directory(argv[1], code)) {
+    std::fprintf(stderr, "strfile: %s: is a folder, not a source file\n", argv[1]);
+    return 1;
   }
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
@@ -164,9 +235,17 @@ int TextStrFileMain(int argc, char** argv) {
   }
   std::stringstream source;
   source << in.rdbuf();
+  if (in.bad()) {
+    std::fprintf(stderr, "strfile: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  // The files run from 0 to the one holding the highest id: the ids are
+  // bounded so that their number stays within the limit.
+  const u32 maxId =
+      u32(std::min<u64>(TEXT_STRFILE_MAX_ID, u64{perFile} * TEXT_STRFILE_MAX_FILES - 1));
   TextStrFileStrings strings;
   std::string error;
-  if (!TextStrFileParseSource(source.str(), &strings, &error)) {
+  if (!TextStrFileParseSource(source.str(), &strings, &error, maxId)) {
     std::fprintf(stderr, "strfile: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
@@ -176,6 +255,7 @@ int TextStrFileMain(int argc, char** argv) {
     std::string name = std::string(argv[2]) + std::to_string(n) + ".str";
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    out.close();
     if (!out) {
       std::fprintf(stderr, "strfile: cannot write %s\n", name.c_str());
       return 1;

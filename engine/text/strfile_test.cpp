@@ -31,12 +31,38 @@ TEST(StrFileSource, Lines) {
       {"-1 = a\n", "line 1: expected \"id = text\""},
       {"99999999999 = a\n", "line 1: expected \"id = text\""},
       {"4 = a\n4 = b\n", "line 2: string id given twice"},
+      {"16777216 = a\n", "line 1: string id 16777216 is beyond the highest id 16777215"},
+      {"4000000000 = a\n", "line 1: string id 4000000000 is beyond the highest id 16777215"},
+      {"1 = a\n2 = \xC0\x80\n", "line 2: the text is not valid UTF-8"},   // overlong
+      {"1 = caf\xE9\n", "line 1: the text is not valid UTF-8"},           // Latin-1
+      {"1 = \x80\n", "line 1: the text is not valid UTF-8"},              // stray continuation
+      {"1 = \xED\xA0\x80\n", "line 1: the text is not valid UTF-8"},      // surrogate
+      {"1 = \xE2\x82\n", "line 1: the text is not valid UTF-8"},          // cut short
+      {"1 = \xF4\x90\x80\x80\n", "line 1: the text is not valid UTF-8"},  // above U+10FFFF
   };
   for (const Case& c : bad) {
     TextStrFileStrings none;
     EXPECT_FALSE(TextStrFileParseSource(c.source, &none, &error)) << c.source;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// The last block of the 32-bit id range ends at 2^32: it must still hold
+// one record per id, the last id included.
+TEST(StrFileSource, TheLastBlockOfIdsKeepsItsLastId) {
+  const std::vector<u8> file = TextStrFileBuild({{0xFFFFFFFF, {u"end"}}}, 0xFFFFFF00, 256);
+  u32 at = 0;
+  u32 records = 0;
+  u32 lastBytes = 0;
+  while (at + 6 <= file.size()) {
+    lastBytes = file[at] | file[at + 1] << 8;
+    ASSERT_GE(lastBytes, 6u);
+    at += lastBytes;
+    ++records;
+  }
+  EXPECT_EQ(at, file.size());
+  EXPECT_EQ(records, 256u);
+  EXPECT_GT(lastBytes, 6u) << "the record of id 4294967295 holds its text";
 }
 
 TEST(StrFileSource, FilesHoldOneRecordPerId) {
@@ -78,6 +104,51 @@ TEST_F(StrFileTool, WritesFilesTheEngineReads) {
                      prefix.data()};
   EXPECT_EQ(TextStrFileMain(3, missing), 1);
   EXPECT_EQ(TextStrFileMain(1, argv), 2);
+  std::filesystem::remove_all(dir);
+}
+
+// Bad commands and sources end with a message naming the file (and the line)
+// and a non-zero exit, and write no output.
+TEST(StrFileCommand, RefusesBadInputsWithAMessage) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("strfile_bad_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "folder");
+  const std::string source = (dir / "en.txt").string();
+  const std::string prefix = (dir / "en").string();
+  struct Case {
+    const char* name;
+    std::string text;  // the source, for cases that read one
+    std::string input;
+    const char* perFile;
+    int exit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"trailing letters in the count", "1 = a\n", source, "10abc", 2, "not \"10abc\""},
+      {"count 0", "1 = a\n", source, "0", 2, "from 1 to 65536"},
+      {"count too large", "1 = a\n", source, "65537", 2, "from 1 to 65536"},
+      {"a folder as source", "", (dir / "folder").string(), "16", 1,
+       (dir / "folder").string() + ": is a folder"},
+      {"malformed UTF-8", "1 = a\n2 = \xFF\n", source, "16", 1,
+       source + ": line 2: the text is not valid UTF-8"},
+      {"an id far beyond the limit", "4000000000 = a\n", source, "1024", 1,
+       source + ": line 1: string id 4000000000 is beyond the highest id 16777215"},
+      {"more files than allowed", "1 = a\n65536 = b\n", source, "1", 1,
+       source + ": line 2: string id 65536 is beyond the highest id 65535"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(source, std::ios::binary) << c.text;
+    std::string input = c.input;
+    std::string perFile = c.perFile;
+    char* argv[] = {const_cast<char*>("strfile"), input.data(), const_cast<char*>(prefix.c_str()),
+                    perFile.data()};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(TextStrFileMain(4, argv), c.exit);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "en0.str"));
+  }
   std::filesystem::remove_all(dir);
 }
 

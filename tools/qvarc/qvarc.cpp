@@ -14,6 +14,7 @@
 #include "base/compress/compress.h"
 #include "base/rtl/exe/archsync.h"
 #include "base/rtl/exe/exestream.h"
+#include "platform/sys/file.h"
 
 namespace {
 
@@ -29,57 +30,68 @@ const char USAGE[] =
     "  decompress IN OUT       expand a file made by compress\n"
     "IDs are numbers from 1 to 4294967295, decimal or 0x-prefixed hexadecimal.\n";
 
-// The archive file, read and written with plain synchronous calls.
+// The archive file, read and written with plain synchronous calls. It is
+// opened with the same sharing rules as the program's own opens: a writer
+// lets nobody else in, a reader lets only other readers in, so a second
+// writer (another qvarc, or the game) is refused instead of losing data.
 class CFileDevice : public CArchiveDevice {
  public:
   ~CFileDevice() override {
-    if (m_fd >= 0)
-      close(m_fd);
+    if (m_file)
+      SysFileClose(m_file);
   }
-  bool Open(const char* path, int flags) {
-    m_fd = open(path, flags | O_CLOEXEC, 0644);
-    return m_fd >= 0;
+  // Returns 0 or the error (errno, or SYS_ERROR_SHARING_VIOLATION).
+  int Open(const char* path, bool writable, SysCreation creation) {
+    int error = 0;
+    m_file = writable ? SysFileOpen(path, SYS_ACCESS_READ | SYS_ACCESS_WRITE, 0, creation, &error)
+                      : SysFileOpen(path, SYS_ACCESS_READ, SYS_SHARE_READ, creation, &error);
+    return m_file ? 0 : error;
   }
   u64 Size() override {
-    struct stat st;
-    return fstat(m_fd, &st) == 0 ? static_cast<u64>(st.st_size) : 0;
+    SysFileInfo info{};
+    return SysFileGetInfo(m_file, &info) == 0 ? info.size : 0;
   }
   bool Read(u64 offset, void* buffer, u32 bytes) override {
-    auto* p = static_cast<u8*>(buffer);
-    while (bytes) {
-      const ssize_t got = pread(m_fd, p, bytes, static_cast<off_t>(offset));
-      if (got <= 0) {
-        if (got < 0 && errno == EINTR)
-          continue;
-        return false;
-      }
-      p += got;
-      offset += static_cast<u64>(got);
-      bytes -= static_cast<u32>(got);
-    }
-    return true;
+    int error = 0;
+    return SysFileRead(m_file, buffer, bytes, offset, &error) == s64{bytes};
   }
   bool Write(u64 offset, const void* data, u32 bytes) override {
-    const auto* p = static_cast<const u8*>(data);
-    while (bytes) {
-      const ssize_t put = pwrite(m_fd, p, bytes, static_cast<off_t>(offset));
-      if (put <= 0) {
-        if (put < 0 && errno == EINTR)
-          continue;
-        return false;
-      }
-      p += put;
-      offset += static_cast<u64>(put);
-      bytes -= static_cast<u32>(put);
-    }
-    return true;
+    int error = 0;
+    return SysFileWrite(m_file, data, bytes, offset, &error) == s64{bytes};
   }
-  bool Sync() override { return fsync(m_fd) == 0; }
-  bool Truncate(u64 size) override { return ftruncate(m_fd, static_cast<off_t>(size)) == 0; }
+  bool Sync() override { return SysFileFlush(m_file) == 0; }
+  bool Truncate(u64 size) override { return SysFileTruncate(m_file, size) == 0; }
 
  private:
-  int m_fd = -1;
+  SysFile* m_file = nullptr;
 };
+
+// Writes all bytes to a descriptor; false with errno set on failure.
+bool WriteAll(int fd, const u8* data, size_t bytes) {
+  while (bytes) {
+    const ssize_t put = write(fd, data, bytes);
+    if (put < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    data += put;
+    bytes -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Makes a rename in a folder durable.
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
 
 class CTool {
  public:
@@ -127,51 +139,161 @@ class CTool {
     return Fail(std::string(path) + ": cannot " + what + ": " + std::strerror(errno));
   }
 
+  // Decimal, or hexadecimal after 0x; a leading 0 is still decimal.
   static bool ParseId(const char* text, u32* id) {
-    if (!*text || *text == '-' || *text == '+' || *text == ' ')
+    u32 base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+      base = 16;
+      text += 2;
+    }
+    if (!*text)
       return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 0);
-    if (errno || *end || !value || value > 0xFFFFFFFFull)
+    u64 value = 0;
+    for (const char* p = text; *p; ++p) {
+      u32 digit;
+      if (*p >= '0' && *p <= '9')
+        digit = static_cast<u32>(*p - '0');
+      else if (base == 16 && *p >= 'a' && *p <= 'f')
+        digit = static_cast<u32>(*p - 'a' + 10);
+      else if (base == 16 && *p >= 'A' && *p <= 'F')
+        digit = static_cast<u32>(*p - 'A' + 10);
+      else
+        return false;
+      value = value * base + digit;
+      if (value > 0xFFFFFFFF)
+        return false;
+    }
+    if (!value)
       return false;
     *id = static_cast<u32>(value);
     return true;
   }
 
-  bool ReadFile(const char* path, std::vector<u8>* data) {
-    CFileDevice file;
-    if (!file.Open(path, O_RDONLY)) {
+  // Refuses what is not a regular file (a folder, a device, a pipe): the
+  // commands read their inputs whole, and opening a pipe would wait for a
+  // writer that may never come.
+  bool CheckRegular(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) {
       IoFail(path, "open");
       return false;
     }
-    const u64 size = file.Size();
-    if (size > 0x7FFFFF00) {
-      Fail(std::string(path) + ": too large (at most 2 GiB)");
-      return false;
-    }
-    data->resize(size);
-    if (!file.Read(0, data->data(), static_cast<u32>(size))) {
-      IoFail(path, "read");
+    if (!S_ISREG(st.st_mode)) {
+      Fail(std::string(path) + ": not a regular file");
       return false;
     }
     return true;
   }
 
-  bool WriteFile(const char* path, const u8* data, size_t bytes) {
-    CFileDevice file;
-    if (!file.Open(path, O_WRONLY | O_CREAT | O_TRUNC) ||
-        !file.Write(0, data, static_cast<u32>(bytes)) || !file.Sync()) {
+  bool ReadFile(const char* path, std::vector<u8>* data) {
+    // Without O_NONBLOCK the open of a pipe waits for a writer.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      IoFail(path, "open");
+      return false;
+    }
+    struct stat st;
+    const bool statOk = fstat(fd, &st) == 0;
+    const bool regular = statOk && S_ISREG(st.st_mode);
+    if (!regular || st.st_size > 0x7FFFFF00) {
+      const int saved = errno;
+      close(fd);
+      errno = saved;
+      if (!statOk)
+        IoFail(path, "read");
+      else if (!regular)
+        Fail(std::string(path) + ": not a regular file");
+      else
+        Fail(std::string(path) + ": too large (at most 2 GiB)");
+      return false;
+    }
+    data->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < data->size()) {
+      const ssize_t got = read(fd, data->data() + done, data->size() - done);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0) {
+        if (got == 0)
+          errno = EIO;  // the file shrank while being read
+        IoFail(path, "read");
+        close(fd);
+        return false;
+      }
+      done += static_cast<size_t>(got);
+    }
+    close(fd);
+    return true;
+  }
+
+  // Writes an output file. A regular file (or a new one) is written to a
+  // temporary file beside it, flushed and renamed over it, so a failed write
+  // leaves the old file whole; a device or a pipe is written straight
+  // through. An output that is the input file itself is refused.
+  bool WriteFile(const char* path, const u8* data, size_t bytes, const char* input) {
+    struct stat out;
+    const bool exists = stat(path, &out) == 0;
+    struct stat in;
+    if (exists && input && stat(input, &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino) {
+      Fail(std::string(path) + ": is the input file " + input + "; not overwritten");
+      return false;
+    }
+    if (exists && S_ISDIR(out.st_mode)) {
+      Fail(std::string(path) + ": is a folder");
+      return false;
+    }
+    if (exists && !S_ISREG(out.st_mode)) {
+      const int fd = open(path, O_WRONLY | O_CLOEXEC);
+      if (fd < 0 || !WriteAll(fd, data, bytes)) {
+        IoFail(path, "write");
+        if (fd >= 0)
+          close(fd);
+        return false;
+      }
+      close(fd);
+      return true;
+    }
+    const std::string temp = std::string(path) + ".qvarc-" + std::to_string(getpid());
+    unlink(temp.c_str());  // left behind by a run that was killed
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      IoFail(temp.c_str(), "create");
+      return false;
+    }
+    bool ok = (!exists || fchmod(fd, out.st_mode & 07777) == 0) && WriteAll(fd, data, bytes) &&
+              fsync(fd) == 0;
+    int saved = errno;
+    if (close(fd) != 0 && ok) {
+      ok = false;
+      saved = errno;
+    }
+    if (ok && rename(temp.c_str(), path) != 0) {
+      ok = false;
+      saved = errno;
+    }
+    if (!ok) {
+      unlink(temp.c_str());
+      errno = saved;
       IoFail(path, "write");
       return false;
     }
+    SyncFolderOf(path);
     return true;
   }
 
   // Opens the archive; on failure reports why and returns false.
   bool OpenArchive(const char* path, bool writable, CFileDevice* file, CArchiveSync* sync,
                    ArchiveOpenStatus* status) {
-    if (!file->Open(path, writable ? O_RDWR : O_RDONLY)) {
+    if (!CheckRegular(path))
+      return false;
+    if (const int error = file->Open(path, writable, SYS_OPEN_EXISTING)) {
+      if (error == SYS_ERROR_SHARING_VIOLATION) {
+        Fail(std::string(path) + ": in use by another program" +
+             (writable ? "" : " that is changing it") + "; try again once it is closed");
+        return false;
+      }
+      errno = error;
       IoFail(path, "open");
       return false;
     }
@@ -208,9 +330,10 @@ class CTool {
 
   int Create(char** arg) {
     CFileDevice file;
-    if (!file.Open(arg[0], O_RDWR | O_CREAT | O_EXCL)) {
-      if (errno == EEXIST)
+    if (const int error = file.Open(arg[0], true, SYS_CREATE_NEW)) {
+      if (error == EEXIST)
         return Fail(std::string(arg[0]) + ": already exists; not overwritten");
+      errno = error;
       return IoFail(arg[0], "create");
     }
     CArchiveSync sync;
@@ -257,7 +380,7 @@ class CTool {
     TArray<u8> data;
     if (!sync.ReadData(id, 0, &data))
       return Fail(std::string(arg[0]) + ": file " + std::to_string(id) + " is damaged");
-    if (!WriteFile(arg[2], data.Ptr(), data.Count()))
+    if (!WriteFile(arg[2], data.Ptr(), data.Count(), arg[0]))
       return QVARC_FAILED;
     std::fprintf(m_out, "wrote file %u to %s (%u bytes)\n", id, arg[2], data.Count());
     return QVARC_OK;
@@ -388,7 +511,7 @@ class CTool {
                              static_cast<u8>(size >> 24)};
       stored.AppendRun(trailer, 8);
     }
-    if (!WriteFile(arg[1], stored.Ptr(), stored.Count()))
+    if (!WriteFile(arg[1], stored.Ptr(), stored.Count(), arg[0]))
       return QVARC_FAILED;
     std::fprintf(m_out, "%s: %zu bytes -> %u bytes\n", arg[1], data.size(), stored.Count());
     return QVARC_OK;
@@ -408,7 +531,7 @@ class CTool {
         !ExeStreamUnpack(packed.data(), static_cast<u32>(packed.size()),
                          TRAILER_EXPANDED_SIZE_BYTES, &data))
       return Fail(std::string(arg[0]) + ": not compressed data, or damaged");
-    if (!WriteFile(arg[1], data.Ptr(), data.Count()))
+    if (!WriteFile(arg[1], data.Ptr(), data.Count(), arg[0]))
       return QVARC_FAILED;
     std::fprintf(m_out, "%s: %zu bytes -> %u bytes\n", arg[1], packed.size(), data.Count());
     return QVARC_OK;

@@ -1,9 +1,11 @@
 #include "tools/qvarc/qvarc.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "base/rtl/types.h"
+#include "platform/sys/file.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -102,6 +105,10 @@ TEST_F(Qvarc, BadArgumentsAreUsageErrors) {
       {"negative id", {"get", a, "-1", a}, "bad file id \"-1\""},
       {"id beyond 32 bits", {"get", a, "0x100000000", a}, "bad file id \"0x100000000\""},
       {"id with trailing text", {"get", a, "12x", a}, "bad file id \"12x\""},
+      {"hexadecimal prefix alone", {"get", a, "0x", a}, "bad file id \"0x\""},
+      {"octal digits are no octal", {"get", a, "09z", a}, "bad file id \"09z\""},
+      {"blank before the id", {"get", a, " 5", a}, "bad file id \" 5\""},
+      {"plus sign", {"get", a, "+5", a}, "bad file id \"+5\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,9 +127,9 @@ TEST_F(Qvarc, StoresListsAndReadsFiles) {
     Bytes data;
   };
   const Case cases[] = {
-      {"7", 7, Text(50000)},
-      {"0x10", 16, Noise(3000, 1)},
-      {"4294967295", 0xFFFFFFFF, {}},
+      {"7", 7, Text(50000)},          {"0x10", 16, Noise(3000, 1)},
+      {"4294967295", 0xFFFFFFFF, {}}, {"077", 77, Text(300)},  // a leading 0 is decimal, not octal
+      {"0XfF", 255, Text(20)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -130,11 +137,14 @@ TEST_F(Qvarc, StoresListsAndReadsFiles) {
     ASSERT_EQ(Run({"put", archive, c.id, Path("in")}), QVARC_OK) << m_err;
   }
   ASSERT_EQ(Run({"list", archive}), QVARC_OK) << m_err;
-  EXPECT_NE(m_out.find("3 streams"), std::string::npos) << m_out;
+  EXPECT_NE(m_out.find("5 streams"), std::string::npos) << m_out;
+  EXPECT_NE(m_out.find("\n77 "), std::string::npos) << m_out;
   EXPECT_NE(m_out.find("4294967295"), std::string::npos) << m_out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     ASSERT_EQ(Run({"get", archive, c.id, Path("out")}), QVARC_OK) << m_err;
+    EXPECT_EQ(Load(Path("out")), c.data);
+    ASSERT_EQ(Run({"get", archive, std::to_string(c.number), Path("out")}), QVARC_OK) << m_err;
     EXPECT_EQ(Load(Path("out")), c.data);
   }
   EXPECT_LT(std::filesystem::file_size(archive), 50000u) << "text is stored compressed";
@@ -214,6 +224,136 @@ TEST_F(Qvarc, CompressesSingleFiles) {
   Save(Path("junk"), Noise(100, 5));
   EXPECT_EQ(Run({"decompress", Path("junk"), Path("out")}), QVARC_FAILED);
   EXPECT_NE(m_err.find("not compressed data"), std::string::npos) << m_err;
+}
+
+// Outputs never clobber the input, go through a temporary file (no partial
+// output, nothing left behind) and may be devices or pipes; inputs that are
+// not regular files are refused at once instead of blocking.
+TEST_F(Qvarc, OutputsAndInputsAreCheckedBeforeUse) {
+  const std::string archive = Path("Qv.dat");
+  ASSERT_EQ(Run({"create", archive}), QVARC_OK);
+  const Bytes data = Text(5000);
+  Save(Path("in"), data);
+  ASSERT_EQ(Run({"put", archive, "7", Path("in")}), QVARC_OK) << m_err;
+  ASSERT_EQ(Run({"compress", Path("in"), Path("packed")}), QVARC_OK) << m_err;
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder"));
+  ASSERT_EQ(symlink(archive.c_str(), Path("alias").c_str()), 0);
+  const Bytes archiveBefore = Load(archive);
+  const Bytes inBefore = Load(Path("in"));
+  const Bytes packedBefore = Load(Path("packed"));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case refused[] = {
+      {"get into the archive", {"get", archive, "7", archive}, "is the input file"},
+      {"get into a link to the archive", {"get", archive, "7", Path("alias")}, "is the input file"},
+      {"compress onto itself", {"compress", Path("in"), Path("in")}, "is the input file"},
+      {"decompress onto itself",
+       {"decompress", Path("packed"), Path("packed")},
+       "is the input file"},
+      {"get into a folder", {"get", archive, "7", Path("folder")}, "is a folder"},
+      {"a pipe as the archive", {"list", Path("fifo")}, "not a regular file"},
+      {"a pipe to store", {"put", archive, "8", Path("fifo")}, "not a regular file"},
+      {"a pipe to compress", {"compress", Path("fifo"), Path("out")}, "not a regular file"},
+      {"a folder as the archive", {"verify", Path("folder")}, "not a regular file"},
+      {"a folder to store", {"put", archive, "8", Path("folder")}, "not a regular file"},
+      {"a device as the archive", {"list", "/dev/null"}, "not a regular file"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(c.args), QVARC_FAILED);
+    EXPECT_NE(m_err.find(c.message), std::string::npos) << m_err;
+  }
+  EXPECT_EQ(Load(archive), archiveBefore);
+  EXPECT_EQ(Load(Path("in")), inBefore);
+  EXPECT_EQ(Load(Path("packed")), packedBefore);
+
+  // Devices and pipes take the output as it streams.
+  EXPECT_EQ(Run({"get", archive, "7", "/dev/null"}), QVARC_OK) << m_err;
+  EXPECT_EQ(Run({"compress", Path("in"), "/dev/null"}), QVARC_OK) << m_err;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string pipePath = "/proc/self/fd/" + std::to_string(ends[1]);
+  EXPECT_EQ(Run({"get", archive, "7", pipePath}), QVARC_OK) << m_err;
+  close(ends[1]);
+  Bytes piped(data.size() + 1);
+  size_t got = 0;
+  for (ssize_t n; (n = read(ends[0], piped.data() + got, piped.size() - got)) > 0;)
+    got += static_cast<size_t>(n);
+  close(ends[0]);
+  piped.resize(got);
+  EXPECT_EQ(piped, data);
+
+  // A regular output is replaced whole, keeps its permissions, and no
+  // temporary file stays behind.
+  Save(Path("out"), Text(99999));
+  ASSERT_EQ(chmod(Path("out").c_str(), 0640), 0);
+  ASSERT_EQ(Run({"get", archive, "7", Path("out")}), QVARC_OK) << m_err;
+  EXPECT_EQ(Load(Path("out")), data);
+  EXPECT_EQ(std::filesystem::status(Path("out")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0640));
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+    EXPECT_EQ(entry.path().filename().string().find(".qvarc-"), std::string::npos) << entry.path();
+}
+
+// The archive is opened with the sharing rules the game uses: while another
+// program writes it, no second writer gets in, and readers wait their turn.
+TEST_F(Qvarc, AnArchiveInUseIsNotWrittenTwice) {
+  const std::string archive = Path("Qv.dat");
+  ASSERT_EQ(Run({"create", archive}), QVARC_OK);
+  Save(Path("in"), Text(1000));
+  ASSERT_EQ(Run({"put", archive, "1", Path("in")}), QVARC_OK) << m_err;
+  struct Case {
+    const char* holder;
+    u32 access;
+    u32 share;
+    int putResult;
+    int listResult;
+  };
+  const Case cases[] = {
+      {"a writer", SYS_ACCESS_READ | SYS_ACCESS_WRITE, 0, QVARC_FAILED, QVARC_FAILED},
+      {"a reader", SYS_ACCESS_READ, SYS_SHARE_READ, QVARC_FAILED, QVARC_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    int error = 0;
+    SysFile* held = SysFileOpen(archive.c_str(), c.access, c.share, SYS_OPEN_EXISTING, &error);
+    ASSERT_NE(held, nullptr) << error;
+    const Bytes before = Load(archive);
+    EXPECT_EQ(Run({"put", archive, "2", Path("in")}), c.putResult);
+    EXPECT_NE(m_err.find("in use by another program"), std::string::npos) << m_err;
+    EXPECT_EQ(Load(archive), before);
+    EXPECT_EQ(Run({"list", archive}), c.listResult) << m_err;
+    SysFileClose(held);
+  }
+  EXPECT_EQ(Run({"put", archive, "2", Path("in")}), QVARC_OK) << m_err;
+}
+
+// A store that cannot be written or flushed says so, and the archive keeps
+// its last complete state.
+TEST_F(Qvarc, AFailedStoreLeavesTheArchiveAsItWas) {
+  const std::string archive = Path("Qv.dat");
+  ASSERT_EQ(Run({"create", archive}), QVARC_OK);
+  Save(Path("in"), Text(3000));
+  ASSERT_EQ(Run({"put", archive, "1", Path("in")}), QVARC_OK) << m_err;
+  for (const int fault : {EIO, ENOSPC}) {
+    SCOPED_TRACE(fault);
+    const Bytes before = Load(archive);
+    Save(Path("more"), Noise(2000, static_cast<u32>(fault)));
+    SysFileSetWriteFault(fault);
+    const int result = Run({"put", archive, "2", Path("more")});
+    SysFileSetWriteFault(0);
+    EXPECT_EQ(result, QVARC_FAILED);
+    EXPECT_NE(m_err.find("I/O error"), std::string::npos) << m_err;
+    EXPECT_EQ(Load(archive), before);
+    EXPECT_EQ(Run({"verify", archive}), QVARC_OK) << m_out;
+    ASSERT_EQ(Run({"get", archive, "1", Path("out")}), QVARC_OK) << m_err;
+    EXPECT_EQ(Load(Path("out")), Text(3000));
+  }
 }
 
 }  // namespace

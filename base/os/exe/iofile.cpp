@@ -1,7 +1,9 @@
 #include "base/os/exe/iofile.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,4 +277,65 @@ bool IoFileWait(IoFile* file, u32 taskId, u32 ms) {
 
 bool IoFileDelete(const char16_t* path) {
   return FileDelete(path);
+}
+
+namespace {
+
+// Makes a rename within the folder of `path` durable.
+void ISyncFolderOf(const char* path) {
+  char folder[MAX_PATH * 3];
+  StrCopyAnsi(folder, path, sizeof(folder));
+  char* slash = StrRChrAnsi(folder, '/');
+  if (!slash)
+    return;
+  slash[slash == folder ? 1 : 0] = 0;
+  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+}  // namespace
+
+u32 IoFileReplace(const char16_t* fullPath, const void* data, u32 bytes) {
+  ASSERT(fullPath);
+  ASSERT(data || !bytes);
+  char path[MAX_PATH * 3];
+  StrToUtf8(path, fullPath, sizeof(path));
+  // The process id keeps two programs replacing one file apart.
+  char temp[MAX_PATH * 3 + 32];
+  snprintf(temp, sizeof(temp), "%s.%d.tmp", path, static_cast<int>(getpid()));
+  const char* step = "create";
+  int sysError = 0;
+  SysFile* file =
+      SysFileOpen(temp, SYS_ACCESS_READ | SYS_ACCESS_WRITE, 0, SYS_CREATE_NEW, &sysError);
+  if (!file && sysError == EEXIST) {
+    unlink(temp);  // left behind by a run that ended early
+    file = SysFileOpen(temp, SYS_ACCESS_READ | SYS_ACCESS_WRITE, 0, SYS_CREATE_NEW, &sysError);
+  }
+  if (file) {
+    struct stat old {};
+    if (stat(path, &old) == 0)
+      chmod(temp, old.st_mode & 07777);
+    step = "write";
+    if (!bytes || SysFileWrite(file, data, bytes, 0, &sysError) == s64{bytes}) {
+      step = "flush";
+      sysError = SysFileFlush(file);
+    }
+    SysFileClose(file);
+    if (!sysError) {
+      step = "rename";
+      sysError = rename(temp, path) == 0 ? 0 : errno;
+    }
+    if (sysError)
+      unlink(temp);
+    else
+      ISyncFolderOf(path);
+  }
+  if (!sysError)
+    return IO_ERROR_NONE;
+  LogPrintfAnsi(2, "Cannot %s the new contents of %s: %s", step, path,
+                sysError == SYS_ERROR_SHARING_VIOLATION ? "in use" : strerror(sysError));
+  return IoErrorFromSys(sysError);
 }

@@ -71,6 +71,13 @@ u32 IoFileFlush(IoFile* file, u32 notifyFlag, u64 size, unsigned_ptr userData);
 u32 IoFileNotify(IoFile* file, u32 notifyFlag, unsigned_ptr userData);
 bool IoFileWait(IoFile* file, u32 taskId, u32 ms);
 bool IoFileDelete(const char16_t* path);
+// Replaces the whole contents of a file at once, on the calling thread: the
+// data go to a new file beside it, which is flushed and then renamed over
+// the old one (keeping its permissions), so that a failure at any point
+// leaves the old file as it was. Returns the IoError (a full disk is
+// reported like any other failure, the old file being intact); a failure
+// is logged with the system's reason.
+u32 IoFileReplace(const char16_t* fullPath, const void* data, u32 bytes);
 
 // The IoError of a platform error.
 u32 IoErrorFromSys(int error);

@@ -1,5 +1,6 @@
 #include "base/os/exe/iofile.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -259,6 +260,56 @@ TEST_F(IoFiles, FailedWritesAreReportedNotSwallowed) {
   SysFileSetWriteFault(0);
   EXPECT_EQ(IoFileWrite(file, "abc", 0, 3, IO_FILE_NOW, 0), 0u);
   IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+}
+
+// A whole-file replacement goes through a new file renamed over the old
+// one: a failed write or flush (a bad disk, a full disk) is reported, the
+// old file keeps its bytes and its permissions, and nothing is left beside
+// it.
+TEST_F(IoFiles, ReplaceLeavesTheOldFileWholeWhenItFails) {
+  struct Case {
+    const char* name;
+    int fault;
+    bool existed;
+  };
+  const Case cases[] = {
+      {"success", 0, true},        {"new file", 0, false},        {"bad disk", EIO, true},
+      {"full disk", ENOSPC, true}, {"bad disk, new", EIO, false},
+  };
+  const std::string fresh = "the new contents, longer than the old";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("replace-") + std::to_string(&c - cases) + ".ini";
+    const std::string full = m_dir + "/" + name;
+    if (c.existed) {
+      WriteFile(name.c_str(), "old bytes");
+      ASSERT_EQ(chmod(full.c_str(), 0640), 0);
+    }
+    SysFileSetWriteFault(c.fault);
+    const u32 result =
+        IoFileReplace(Path(name.c_str()).c_str(), fresh.data(), static_cast<u32>(fresh.size()));
+    SysFileSetWriteFault(0);
+    EXPECT_EQ(result == IO_ERROR_NONE, c.fault == 0) << result;
+    struct stat st {};
+    const bool exists = stat(full.c_str(), &st) == 0;
+    EXPECT_EQ(exists, c.existed || !c.fault);
+    if (exists) {
+      FILE* file = fopen(full.c_str(), "rb");
+      ASSERT_NE(file, nullptr);
+      char buffer[128];
+      const size_t got = fread(buffer, 1, sizeof(buffer), file);
+      fclose(file);
+      EXPECT_EQ(std::string(buffer, got), c.fault ? "old bytes" : fresh);
+      if (c.existed)
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << "the permissions stay";
+    }
+  }
+  // Only the files themselves: no temporary file stays behind.
+  DIR* folder = opendir(m_dir.c_str());
+  ASSERT_NE(folder, nullptr);
+  while (const dirent* entry = readdir(folder))
+    EXPECT_EQ(std::string(entry->d_name).find("tmp"), std::string::npos) << entry->d_name;
+  closedir(folder);
 }
 
 using IoFilesDeathTest = IoFiles;

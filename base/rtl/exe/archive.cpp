@@ -36,6 +36,12 @@ constexpr u8 FLAG_FIRST_STREAM = 2;
 constexpr u32 SLOT_BYTES = 8;
 
 constexpr u32 REPAIR_CHUNK = 1 << 20;
+
+// Sane limits of the tables, checked before anything is allocated for them:
+// the sizes come from the file (the MFT size from header bytes that no CRC
+// covers), and a table is read whole into memory.
+constexpr u32 MAX_MFT_ENTRIES = 1 << 23;
+constexpr u32 MAX_DIRECTORY_SLOTS = 1 << 24;
 constexpr u32 MAX_SPARE_NODES = 16;
 
 enum WriteState : u32 { STATE_READY = 0, STATE_FLUSHING_MFT = 1, STATE_FLUSHING_HEADER = 2 };
@@ -125,6 +131,8 @@ struct CArchive {
   bool m_autoFlush = true;
   bool m_dirty = false;
   u32 m_writeState = STATE_READY;
+  bool m_cycleFailed = false;  // a write or flush failed since the running flush began
+  bool m_failing = false;      // a write or flush failed since the last completed flush
 
   // ---- space ---------------------------------------------------------
   u64 Round(u64 bytes) const { return (bytes + m_blockSize - 1) & ~u64{m_blockSize - 1}; }
@@ -288,24 +296,29 @@ struct CArchive {
     m_entries.clear();
     m_freeIndices.clear();
     ClearSpace();
-    if (bytes % ENTRY_BYTES || bytes / ENTRY_BYTES < INDEX_FIRST_FILE || !Within(offset, bytes))
+    if (bytes % ENTRY_BYTES || bytes / ENTRY_BYTES < INDEX_FIRST_FILE ||
+        bytes / ENTRY_BYTES > MAX_MFT_ENTRIES || !Within(offset, bytes))
       return false;
     const u32 count = bytes / ENTRY_BYTES;
-    std::vector<u8> image(bytes);
-    if (!ReadNow(offset, image.data(), INDEX_FIRST_FILE * ENTRY_BYTES))
+    // The descriptor and the reserved entries are checked before the whole
+    // table is allocated and read.
+    u8 head[INDEX_FIRST_FILE * ENTRY_BYTES];
+    if (!ReadNow(offset, head, sizeof(head)))
       return false;
-    if (ByteGet32(&image[0]) != SIGNATURE || ByteGet32(&image[8]) || ByteGet32(&image[12]) != count)
+    if (ByteGet32(&head[0]) != SIGNATURE || ByteGet32(&head[8]) || ByteGet32(&head[12]) != count)
       return false;
-    m_generation = ByteGet32(&image[4]);
+    m_generation = ByteGet32(&head[4]);
     m_entries.resize(count);
     for (u32 i = 1; i < INDEX_FIRST_FILE; ++i)
-      m_entries[i] = ParseEntry(&image[size_t{i} * ENTRY_BYTES]);
+      m_entries[i] = ParseEntry(&head[size_t{i} * ENTRY_BYTES]);
     const MftEntry& header = m_entries[INDEX_HEADER];
     const MftEntry& mft = m_entries[INDEX_MFT];
     if (!IsValidReserved(header) || !IsValidReserved(m_entries[INDEX_DIRECTORY]) ||
         !IsValidReserved(mft) || header.offset || header.size != HEADER_BYTES ||
         mft.offset != offset || mft.size != bytes)
       return false;
+    std::vector<u8> image(bytes);
+    std::memcpy(image.data(), head, sizeof(head));
     if (!ReadNow(offset + INDEX_FIRST_FILE * ENTRY_BYTES, &image[INDEX_FIRST_FILE * ENTRY_BYTES],
                  bytes - INDEX_FIRST_FILE * ENTRY_BYTES))
       return false;
@@ -320,7 +333,7 @@ struct CArchive {
       if (e.extra > e.size)
         return false;
     }
-    // Every chain runs through used entries of its own and ends.
+    // Every chain of a file runs through used entries of its own and ends.
     std::vector<u8> owned(count, 0);
     for (u32 i = INDEX_FIRST_FILE; i < count; ++i) {
       const MftEntry& e = m_entries[i];
@@ -334,6 +347,27 @@ struct CArchive {
           return false;
         owned[index] = 1;
       }
+    }
+    // So does the chain of every other used entry, those no file reaches
+    // included: each walk marks what it passes, stops at an entry already
+    // known to end, and fails when it meets its own marks again.
+    constexpr u8 WALKING = 1, ENDS = 2;
+    std::vector<u8> mark(count, 0);
+    for (u32 i = INDEX_FIRST_FILE; i < count; ++i) {
+      if (!(m_entries[i].flags & FLAG_ENTRY_USED) || mark[i])
+        continue;
+      u32 index = i;
+      for (; index; index = m_entries[index].next) {
+        if (index < INDEX_FIRST_FILE || index >= count)
+          return false;
+        if (mark[index])
+          break;
+        mark[index] = WALKING;
+      }
+      if (index && mark[index] == WALKING)
+        return false;
+      for (index = i; index && mark[index] == WALKING; index = m_entries[index].next)
+        mark[index] = ENDS;
     }
     for (u32 i = INDEX_FIRST_FILE; i < count; ++i) {
       if (!(m_entries[i].flags & FLAG_ENTRY_USED))
@@ -432,7 +466,8 @@ struct CArchive {
     if (!anyFile)
       return true;
     const MftEntry& dir = m_entries[INDEX_DIRECTORY];
-    if (!dir.size || dir.extra || dir.size % SLOT_BYTES)
+    if (!dir.size || dir.extra || dir.size % SLOT_BYTES ||
+        dir.size / SLOT_BYTES > MAX_DIRECTORY_SLOTS)
       return false;
     std::vector<u8> image(dir.size);
     if (!ReadNow(dir.offset, image.data(), dir.size) ||
@@ -526,8 +561,17 @@ struct CArchive {
       if (!bestIsLoaded && (!LoadMft(bestOffset, bestBytes) || !LoadDirectory()))
         return false;
     }
-    // Drop every file whose data no longer match their CRC.
+    // Drop every file whose data no longer match their CRC. The chains were
+    // checked on load: the file of an entry is the first entry whose chain
+    // reaches it.
     const u32 count = Count();
+    std::vector<u32> fileOf(count, 0);
+    for (u32 i = INDEX_FIRST_FILE; i < count; ++i) {
+      if (IsFirst(i)) {
+        for (u32 index = i; index; index = m_entries[index].next)
+          fileOf[index] = i;
+      }
+    }
     u32 taken = 0;
     for (u32 j = INDEX_FIRST_FILE; j < Count(); ++j) {
       if (u64{j} * 65536 / count >= u64{taken} * 65536 / steps) {
@@ -537,23 +581,13 @@ struct CArchive {
       const MftEntry& e = m_entries[j];
       if (!(e.flags & FLAG_ENTRY_USED) || StreamCrc(e) == e.crc)
         continue;
-      u32 first = j;
-      while (!IsFirst(first)) {
-        u32 prev = 0;
-        for (u32 i = INDEX_FIRST_FILE; i < Count() && !prev; ++i) {
-          if ((m_entries[i].flags & FLAG_ENTRY_USED) && m_entries[i].next == first)
-            prev = i;
-        }
-        if (!prev)
-          break;
-        first = prev;
-      }
-      if (IsFirst(first)) {
+      const u32 first = fileOf[j];
+      if (first && IsFirst(first)) {
         DropSlotsOf(first);
         DeleteChain(first);
       } else {
         // A stream that no file reaches: only its own entry goes.
-        FreeEntry(first);
+        FreeEntry(j);
       }
     }
     Progress(denominator, denominator);
@@ -680,17 +714,79 @@ struct CArchive {
       Flush();
   }
 
+  // A flush with a failed write or sync is given up before the header
+  // names its table (or, when the header write itself failed, its table is
+  // kept as well): the space freed before it stays in use until a flush
+  // completes, and the changes wait for the next one, which the next
+  // change (or ArchiveSetAutoFlush) starts.
+  void AbandonFlush() {
+    LogPrintfAnsi(2, "Archive flush failed; the file keeps its last complete state");
+    m_pending.insert(m_pending.end(), m_flushing.begin(), m_flushing.end());
+    m_flushing.clear();
+    m_writeState = STATE_READY;
+    m_dirty = true;
+    m_cycleFailed = false;
+  }
+
+  // Drops the file whose stream data were being written at `offset`: the
+  // data never reached the disk, so no table may name them.
+  void DropFailedWrite(u64 offset, u32 bytes) {
+    for (u32 i = INDEX_FIRST_FILE; i < Count(); ++i) {
+      const MftEntry& e = m_entries[i];
+      if (!(e.flags & FLAG_ENTRY_USED) || !bytes || e.offset != offset || e.size != bytes)
+        continue;
+      u32 first = IsFirst(i) ? i : 0;
+      for (u32 j = INDEX_FIRST_FILE; j < Count() && !first; ++j) {
+        if (IsFirst(j)) {
+          for (u32 index = m_entries[j].next; index && !first; index = m_entries[index].next)
+            first = index == i ? j : 0;
+        }
+      }
+      MarkDirty();
+      if (first) {
+        const std::vector<u32>& ids = m_fileIds[first];
+        LogPrintfAnsi(2, "Archive write failed: file 0x%x stream 0x%x dropped",
+                      ids.empty() ? 0 : ids.front(), e.stream);
+        DropSlotsOf(first);
+        DeleteChain(first);
+      } else {
+        FreeEntry(i);
+      }
+      return;
+    }
+  }
+
+  void NotifyFailed(u32 code, u64 offset, u32 bytes) {
+    // A failure during a flush may touch what its table or header names;
+    // one between flushes is mended by the drop below before any table is
+    // written.
+    if (m_writeState != STATE_READY)
+      m_cycleFailed = true;
+    m_failing = true;
+    if (code == ARCHIVE_NOTIFY_WRITE && m_writable)
+      DropFailedWrite(offset, bytes);
+  }
+
   void Notify(u32 code) {
     if (m_writeState == STATE_FLUSHING_MFT && code == ARCHIVE_NOTIFY_FLUSH) {
+      if (m_cycleFailed) {
+        AbandonFlush();
+        return;
+      }
       // The new MFT is durable: point the header at it.
       WriteHeaderTail();
       m_writeState = STATE_FLUSHING_HEADER;
       m_io.flush(m_io.user);
       m_io.marker(m_io.user);
     } else if (m_writeState == STATE_FLUSHING_HEADER && code == ARCHIVE_NOTIFY_MARKER) {
+      if (m_cycleFailed) {
+        AbandonFlush();
+        return;
+      }
       // The header is durable: nothing refers to the space freed before.
       Release(&m_flushing);
       m_writeState = STATE_READY;
+      m_failing = false;
       if (!m_dirty) {
         m_header.flags &= ~HEADER_FLAG_MODIFYING;
         WriteHeaderTail();
@@ -895,6 +991,16 @@ void ArchiveMarkCorrupt(CArchive* archive) {
 void ArchiveNotify(CArchive* archive, u32 code) {
   ASSERT(archive);
   archive->Notify(code);
+}
+
+void ArchiveNotifyFailed(CArchive* archive, u32 code, u64 offset, u32 bytes) {
+  ASSERT(archive);
+  archive->NotifyFailed(code, offset, bytes);
+}
+
+bool ArchiveIsFailing(const CArchive* archive) {
+  ASSERT(archive);
+  return archive->m_failing;
 }
 
 u32 ArchiveGetGeneration(const CArchive* archive) {

@@ -11,7 +11,11 @@
 //
 // The container does no I/O and no locking of its own: its owner hands it
 // six I/O procedures and passes every completion notice back through
-// ArchiveNotify, and calls every operation under one lock.
+// ArchiveNotify, and calls every operation under one lock. A write or flush
+// that fails is reported through ArchiveNotifyFailed: the flush it belongs
+// to then never reaches the header (the file keeps its last complete
+// state), the file whose stream could not be written is dropped, and the
+// next flush writes a table without it.
 #pragma once
 
 #include "base/rtl/array.h"
@@ -98,6 +102,11 @@ void ArchiveListFiles(CArchive* archive, TArray<ArchiveFileRecord>* records);
 // Asks for a repair at the next open.
 void ArchiveMarkCorrupt(CArchive* archive);
 void ArchiveNotify(CArchive* archive, u32 code);
+// A queued write (notice 3, at `offset` of `bytes`) or a flush (notice 0)
+// failed; its ordinary notice, if any, follows through ArchiveNotify.
+void ArchiveNotifyFailed(CArchive* archive, u32 code, u64 offset, u32 bytes);
+// True from a failed write or flush until a later flush has completed.
+bool ArchiveIsFailing(const CArchive* archive);
 
 // The generation of the file table: it grows by one at every flush.
 u32 ArchiveGetGeneration(const CArchive* archive);

@@ -1,5 +1,10 @@
 #include "base/rtl/exe/archive.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -524,6 +529,50 @@ TEST(ArchiveRepair, InconsistentTablesAreMendedOrRejected) {
   }
 }
 
+// Entries that no file reaches are checked as well: two of them naming each
+// other would send the repair's search for their file round for ever. Such
+// a table is refused and an older, intact generation takes its place.
+TEST(ArchiveRepair, UnreachedEntriesNamingEachOtherAreRefused) {
+  Fixture f;
+  f.Write(2, 0, RandomBytes(700, 4));
+  f.Write(1, 0, RandomBytes(100, 1));
+  f.Write(1, 1, RandomBytes(100, 2));
+  f.Write(1, 2, RandomBytes(100, 3));
+  const Bytes image = f.CloseImage();
+  // Entries: 16 = file 2, 17 = file 1 stream 0, its chain 17 -> 19 -> 18.
+  struct Case {
+    const char* name;
+    u32 loopFrom, loopTo;  // entry loopFrom gets next = loopTo
+  };
+  const Case cases[] = {
+      {"two entries name each other", 18, 19},
+      {"an entry names itself", 18, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = image;
+    CImage view(&damaged);
+    ASSERT_EQ(view.At(17).next, 19u);
+    ASSERT_EQ(view.At(19).next, 18u);
+    CImage::Entry first = view.At(17);
+    first.next = 0;  // file 1 keeps stream 0 only; 18 and 19 are unreached
+    view.Set(17, first);
+    CImage::Entry from = view.At(c.loopFrom);
+    from.next = c.loopTo;
+    from.crc ^= 1;  // and damaged, so that the repair looks for its file
+    view.Set(c.loopFrom, from);
+    view.SetHeaderTail(view.MftOffset(), view.MftBytes(), 2);  // repair requested
+    view.Reseal(Crc32);
+    Fixture g(damaged, true);
+    ASSERT_TRUE(g.opened);
+    EXPECT_EQ(g.status, ARCHIVE_OPEN_REPAIRED);
+    EXPECT_EQ(g.Read(2), RandomBytes(700, 4));
+    g.sync.Close();
+    Fixture h(g.device.m_image, false);
+    EXPECT_EQ(h.status, ARCHIVE_OPEN_LOADED) << "the repaired table is sound";
+  }
+}
+
 // Applies a scripted run of changes, then cuts the write log after every
 // write in turn: reopening each cut must give the contents of the last
 // generation whose header write made it to the file.
@@ -643,6 +692,106 @@ TEST(ArchiveCrash, EveryCutFindsTheLastCompletedGeneration) {
   }
 }
 
+// A device whose n-th write or n-th sync fails; a failed write changes
+// nothing.
+class CFailingDevice : public CMemoryDevice {
+ public:
+  CFailingDevice(size_t failWrite, size_t failSync)
+      : m_failWrite(failWrite), m_failSync(failSync) {}
+  bool Write(u64 offset, const void* data, u32 bytes) override {
+    if (++m_writeCount == m_failWrite) {
+      m_failedBytes = bytes;
+      return false;
+    }
+    return CMemoryDevice::Write(offset, data, bytes);
+  }
+  bool Sync() override { return ++m_syncCount != m_failSync && CMemoryDevice::Sync(); }
+
+  size_t m_failWrite, m_failSync;
+  size_t m_writeCount = 0, m_syncCount = 0;
+  u32 m_failedBytes = 0;  // of the write that failed
+};
+
+// Fails each write, and each sync, of a scripted run in turn: the archive
+// must never name data that did not reach the file, must never point its
+// header at a table whose sync failed, and must carry on once the device
+// works again. Files have sizes no table or header write shares, so the
+// failed write tells whose data it held.
+TEST(ArchiveCrash, FailedWritesAndSyncsAreNeverLinked) {
+  auto data = [](u32 id) { return RandomBytes(1000 + 7 * id, id); };
+  auto script = [&](CArchiveSync* sync) {
+    for (u32 id = 1; id <= 6; ++id) {
+      if (id == 3)
+        ArchiveSetAutoFlush(sync->Archive(), false);
+      if (id == 5)
+        ArchiveSetAutoFlush(sync->Archive(), true);
+      const Bytes bytes = data(id);
+      u32 unique;
+      ArchiveWriteStream(sync->Archive(), id, 0, &unique, bytes.data(),
+                         static_cast<u32>(bytes.size()), 0);
+      if (id % 2)
+        sync->Pump();
+    }
+    sync->Pump();
+  };
+  CFailingDevice clean(0, 0);
+  {
+    CArchiveSync sync;
+    ASSERT_TRUE(sync.Open(&clean, true, nullptr, nullptr));
+    script(&sync);
+    sync.Close();
+  }
+  struct Case {
+    size_t failWrite, failSync;
+  };
+  std::vector<Case> cases;
+  // The creation of the container (its first write and sync) is left out:
+  // a container that never got its first table is simply started again.
+  for (size_t n = 3; n <= clean.m_writeCount; ++n)
+    cases.push_back({n, 0});
+  for (size_t n = 2; n <= clean.m_syncCount; ++n)
+    cases.push_back({0, n});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("failed write " + std::to_string(c.failWrite) + ", failed sync " +
+                 std::to_string(c.failSync));
+    CFailingDevice device(c.failWrite, c.failSync);
+    CArchiveSync sync;
+    ASSERT_TRUE(sync.Open(&device, true, nullptr, nullptr));
+    script(&sync);
+    ASSERT_TRUE(sync.IoFailed());
+    // What the file holds now opens as it is, and every stream it names
+    // reads back as written.
+    {
+      Fixture now(device.m_image, false);
+      ASSERT_TRUE(now.opened);
+      EXPECT_EQ(now.status, ARCHIVE_OPEN_LOADED);
+      for (u32 id = 1; id <= 6; ++id) {
+        if (now.Has(id))
+          EXPECT_EQ(now.Read(id), data(id)) << id;
+      }
+    }
+    // The device works again: the next change writes everything that
+    // reached the disk.
+    const Bytes last = RandomBytes(333, 7);
+    u32 unique;
+    ArchiveWriteStream(sync.Archive(), 7, 0, &unique, last.data(), 333, 0);
+    sync.Pump();
+    EXPECT_TRUE(ArchiveIsClean(sync.Archive()));
+    EXPECT_FALSE(ArchiveIsFailing(sync.Archive()));
+    sync.Close();
+    Fixture after(device.m_image, false);
+    ASSERT_TRUE(after.opened);
+    EXPECT_EQ(after.status, ARCHIVE_OPEN_LOADED);
+    EXPECT_EQ(after.Read(7), last);
+    for (u32 id = 1; id <= 6; ++id) {
+      const bool lost = device.m_failedBytes == data(id).size();
+      ASSERT_EQ(after.Has(id), !lost) << id;
+      if (!lost)
+        EXPECT_EQ(after.Read(id), data(id)) << id;
+    }
+  }
+}
+
 TEST(ArchiveCrash, ReopenedForWritingAfterACutCarriesOn) {
   CMemoryDevice device;
   {
@@ -715,6 +864,70 @@ TEST(ArchiveRobustness, DamagedImagesNeverCrash) {
     }
     if (round % 4 == 0)
       g.Write(1, 0, RandomBytes(100, 1));
+  }
+}
+
+// A device as large as a huge claim: zeros beyond the real image.
+class CSparseDevice : public CMemoryDevice {
+ public:
+  static constexpr u64 SIZE = 1536ull << 20;
+  using CMemoryDevice::CMemoryDevice;
+  u64 Size() override { return SIZE; }
+  bool Read(u64 offset, void* buffer, u32 bytes) override {
+    if (offset > SIZE || bytes > SIZE - offset)
+      return false;
+    std::memset(buffer, 0, bytes);
+    if (offset < m_image.size())
+      std::memcpy(buffer, m_image.data() + offset, std::min<u64>(bytes, m_image.size() - offset));
+    return true;
+  }
+};
+
+// A file that claims a huge file table (header bytes 16..31 carry no CRC)
+// is checked against what the table really holds before anything is
+// allocated for it: opening it within an address space far smaller than the
+// claim ends cleanly.
+TEST(ArchiveRobustnessDeathTest, HugeTableSizesCostNoHugeAllocation) {
+  Fixture f;
+  f.Write(1, 0, RandomBytes(100, 1));
+  const Bytes image = f.CloseImage();
+  constexpr u32 CLAIMED = 60u << 20;  // entries: 1.4 GiB of table
+  struct Case {
+    const char* name;
+    bool descriptorAgrees;  // the table's own count matches the claim
+    int exit;               // 0: the real table is found, 1: an older one
+  };
+  // A claim that the descriptor refutes leads the repair to the real
+  // table; one that it confirms is beyond the limit, and the generation
+  // before it is taken.
+  const Case cases[] = {{"header alone", false, 0}, {"header and descriptor", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = image;
+    CImage view(&damaged);
+    const u64 mft = view.MftOffset();
+    if (c.descriptorAgrees) {
+      Put32(&damaged, mft + 12, CLAIMED);
+      CImage::Entry self = view.At(3);
+      self.size = CLAIMED * 24;
+      view.Set(3, self);
+    }
+    view.SetHeaderTail(mft, CLAIMED * 24, 0);
+    EXPECT_EXIT(
+        {
+          struct rlimit limit {};
+          limit.rlim_cur = limit.rlim_max = 512u << 20;
+          setrlimit(RLIMIT_AS, &limit);
+          CSparseDevice device(damaged);
+          CArchiveSync sync;
+          ArchiveOpenStatus status;
+          const bool opened = sync.Open(&device, false, nullptr, &status);
+          u32 unique = 0;
+          if (!opened || status != ARCHIVE_OPEN_REPAIRED)
+            _exit(3);
+          _exit(ArchiveFindStream(sync.Archive(), 1, 0, &unique) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(c.exit), "");
   }
 }
 

@@ -27,10 +27,13 @@ bool CArchiveSync::Open(CArchiveDevice* device, bool writable, ArchiveProgressPr
 
 void CArchiveSync::Pump() {
   while (!m_notices.empty()) {
-    const u32 code = m_notices.front();
+    const Notice notice = m_notices.front();
     m_notices.pop_front();
-    if (m_archive)
-      ArchiveNotify(m_archive, code);
+    if (!m_archive)
+      continue;
+    if (notice.failed)
+      ArchiveNotifyFailed(m_archive, notice.code, notice.offset, notice.bytes);
+    ArchiveNotify(m_archive, notice.code);
   }
 }
 
@@ -83,16 +86,16 @@ void CArchiveSync::WriteData(u32 fileId, u8 stream, const void* data, u32 bytes,
 
 void CArchiveSync::OnFlush(void* user) {
   auto* self = static_cast<CArchiveSync*>(user);
-  if (!self->m_device->Sync())
-    self->m_ioFailed = true;
-  self->m_notices.push_back(ARCHIVE_NOTIFY_FLUSH);
+  const bool failed = !self->m_device->Sync();
+  self->m_ioFailed |= failed;
+  self->m_notices.push_back({ARCHIVE_NOTIFY_FLUSH, failed, 0, 0});
 }
 
 void CArchiveSync::OnReadActive(void* user, u64 offset, void* buffer, u32 bytes) {
   auto* self = static_cast<CArchiveSync*>(user);
   if (!self->m_device->Read(offset, buffer, bytes))
     self->m_ioFailed = true;
-  self->m_notices.push_back(ARCHIVE_NOTIFY_READ);
+  self->m_notices.push_back({ARCHIVE_NOTIFY_READ, false, 0, 0});
 }
 
 bool CArchiveSync::OnReadNow(void* user, u64 offset, void* buffer, u32 bytes) {
@@ -101,15 +104,15 @@ bool CArchiveSync::OnReadNow(void* user, u64 offset, void* buffer, u32 bytes) {
 }
 
 void CArchiveSync::OnMarker(void* user) {
-  static_cast<CArchiveSync*>(user)->m_notices.push_back(ARCHIVE_NOTIFY_MARKER);
+  static_cast<CArchiveSync*>(user)->m_notices.push_back({ARCHIVE_NOTIFY_MARKER, false, 0, 0});
 }
 
 void CArchiveSync::OnWrite(void* user, u64 offset, const void* data, u32 bytes) {
   auto* self = static_cast<CArchiveSync*>(user);
   self->m_written = true;
-  if (!self->m_device->Write(offset, data, bytes))
-    self->m_ioFailed = true;
-  self->m_notices.push_back(ARCHIVE_NOTIFY_WRITE);
+  const bool failed = !self->m_device->Write(offset, data, bytes);
+  self->m_ioFailed |= failed;
+  self->m_notices.push_back({ARCHIVE_NOTIFY_WRITE, failed, offset, bytes});
 }
 
 void CArchiveSync::OnWriteNow(void* user, u64 offset, const void* data, u32 bytes) {

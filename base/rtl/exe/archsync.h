@@ -1,7 +1,8 @@
 // Drives a data archive container over a synchronous device, one request
 // at a time: for tools that work on archive files directly and for tests.
 // Completion notices are queued and delivered by Pump, never from inside a
-// container operation.
+// container operation; a failed write or sync is reported to the container
+// with its notice, so that it never links data that did not reach the file.
 #pragma once
 
 #include <deque>
@@ -62,5 +63,11 @@ class CArchiveSync {
   CArchive* m_archive = nullptr;
   bool m_written = false;
   bool m_ioFailed = false;
-  std::deque<u32> m_notices;
+  struct Notice {
+    u32 code;
+    bool failed;
+    u64 offset;  // of a failed write
+    u32 bytes;
+  };
+  std::deque<Notice> m_notices;
 };

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/compress/compress.h"
 #include "base/os/critsect.h"
@@ -110,7 +111,10 @@ class CExeFile {
     s_objects.erase(m_key);
     ExeIo().fileClose(m_conn, m_truncate);
   }
-  virtual void OnNotice(u32 code) = 0;
+  // A request that carried the object completed with `result` (an IoError).
+  virtual void OnNotice(u32 code, u32 result) = 0;
+  // A write of the object's data at `offset` failed.
+  virtual void OnWriteFailed(u64 offset, u32 bytes) = 0;
 
   void AddRef() { ++m_refCount; }
   void Release() {
@@ -130,7 +134,7 @@ class CExeFile {
 
   const Kind m_kind;
   const std::u16string m_key;
-  IoFile* const m_conn;
+  IoFile* m_conn;
   const u32 m_openError;
   const u64 m_time;
   std::atomic<s32> m_refCount{1};
@@ -227,15 +231,19 @@ class CExeArchive : public CExeFile {
   CExeArchive(std::u16string key, IoFile* conn, u32 openError, u64 time)
       : CExeFile(KIND_ARCHIVE, std::move(key), conn, openError, time) {}
   ~CExeArchive() override {
-    if (!m_streams.empty()) {
+    if (!m_streams.empty() || !m_dropped.empty()) {
       std::string open;
-      for (const auto& [id, stream] : m_streams) {
+      auto report = [&open](const CExeStream* stream) {
         char entry[32];
         std::snprintf(entry, sizeof(entry), "File 0x%x:0x%x\n", stream->fileId, stream->stream);
         open += entry;
-      }
+      };
+      for (const auto& [id, stream] : m_streams)
+        report(stream);
+      for (const CExeStream* stream : m_dropped)
+        report(stream);
       ErrorReportSection("Open files", open.c_str());
-      ASSERTMSG(m_streams.empty(), "!m_hashTable.Head()");
+      ASSERTMSG(m_streams.empty() && m_dropped.empty(), "!m_hashTable.Head()");
     }
     if (m_archive) {
       u64 append = 0;
@@ -245,9 +253,35 @@ class CExeArchive : public CExeFile {
     }
   }
 
-  void OnNotice(u32 code) override {
+  void OnNotice(u32 code, u32 result) override {
+    if (result != IO_ERROR_NONE) {
+      LogPrintfAnsi(2, "Archive flush failed (error %u)", result);
+      m_writeError = FILE_ERROR_WRITE_FAILED;
+      ArchiveNotifyFailed(m_archive, code, 0, 0);
+    }
     ArchiveNotify(m_archive, code);
     EndIo();
+  }
+  void OnWriteFailed(u64 offset, u32 bytes) override {
+    m_writeError = FILE_ERROR_WRITE_FAILED;
+    if (!m_archive)
+      return;
+    ArchiveNotifyFailed(m_archive, ARCHIVE_NOTIFY_WRITE, offset, bytes);
+    // Records of a stream the archive dropped keep their data for those
+    // who hold them, but no longer own its unique id, which a new stream
+    // may take.
+    for (auto it = m_streams.begin(); it != m_streams.end();) {
+      CExeStream* record = it->second;
+      u32 unique = 0;
+      if (ArchiveFindStream(m_archive, record->fileId, record->stream, &unique) &&
+          unique == record->uniqueId) {
+        ++it;
+        continue;
+      }
+      record->indexed = false;
+      m_dropped.push_back(record);
+      it = m_streams.erase(it);
+    }
   }
 
   CExeStream* Find(u32 fileId, u8 stream) {
@@ -262,6 +296,10 @@ class CExeArchive : public CExeFile {
       if (record->fileId == fileId && record->stream == stream)
         return record;
     }
+    for (CExeStream* record : m_dropped) {
+      if (record->fileId == fileId && record->stream == stream)
+        return record;
+    }
     return nullptr;
   }
 
@@ -271,6 +309,8 @@ class CExeArchive : public CExeFile {
       return;
     if (record->indexed)
       m_streams.erase(record->uniqueId);
+    else
+      m_dropped.erase(std::remove(m_dropped.begin(), m_dropped.end(), record), m_dropped.end());
     if (record->buffer)
       BufferRelease(record->buffer);
     delete record;
@@ -310,106 +350,50 @@ class CExeArchive : public CExeFile {
   }
   static void OnWriteNow(void* user, u64 offset, const void* data, u32 bytes) {
     auto* self = static_cast<CExeArchive*>(user);
-    ExeIo().fileWrite(self->m_conn, data, offset, bytes, IO_FILE_NOW, 0);
+    if (ExeIo().fileWrite(self->m_conn, data, offset, bytes, IO_FILE_NOW, 0) ==
+        IO_FILE_NOW_FAILED) {
+      // The header of a new container: without it the file is never taken
+      // for an archive, and the next open starts it again.
+      LogPrintfAnsi(2, "Archive header write failed");
+      self->m_writeError = FILE_ERROR_WRITE_FAILED;
+    }
   }
 
   CExeStream* m_activeFile = nullptr;
   CArchive* m_archive = nullptr;
   bool m_writable = false;
   bool m_modified = false;
+  u32 m_writeError = FILE_SUCCESS;                 // until taken by ExeArchiveTakeWriteError
   std::unordered_map<u32, CExeStream*> m_streams;  // by unique stream id
+  std::vector<CExeStream*> m_dropped;              // open records of streams lost to a failed write
 };
 
 // ---- disk files ----------------------------------------------------------------
 
+// A standalone file: read whole at open; every write replaces the whole file
+// at once through a new file renamed over it (see IoFileReplace), one write
+// at a time, so the file on disk is always either the old or the new
+// contents.
 class CDiskFile : public CExeFile {
  public:
-  CDiskFile(std::u16string key, IoFile* conn, u32 openError, u64 time, u64 size)
-      : CExeFile(KIND_DISK, std::move(key), conn, openError, time),
-        m_writtenSize(size),
-        m_logicalSize(size) {}
+  CDiskFile(std::u16string path, IoFile* conn, u32 openError, u64 time, u64 size)
+      : CExeFile(KIND_DISK, KeyOf(path.c_str()), conn, openError, time),
+        m_path(std::move(path)),
+        m_size(size) {
+    CritSectInit(&m_writeLock);
+  }
   ~CDiskFile() override {
     if (m_buffer)
       BufferRelease(m_buffer);
-    if (m_writtenSize > m_logicalSize)
-      m_truncate = m_logicalSize;
+    CritSectDestroy(&m_writeLock);
   }
+  void OnNotice(u32, u32) override {}
+  void OnWriteFailed(u64, u32) override {}
 
-  bool Busy() const { return m_flushCount || m_writeCount || !m_queue.empty(); }
-
-  void IssueFlush(u64 truncateSize) {
-    ++m_flushCount;
-    BeginIo();
-    if (truncateSize != IO_FILE_DONT_TRUNCATE)
-      m_writtenSize = truncateSize;
-    ExeIo().fileFlush(m_conn, IO_FILE_NOTIFY, truncateSize, reinterpret_cast<unsigned_ptr>(this));
-  }
-  void IssueWrite(CFileBuffer* buffer, u64 offset, u32 bytes) {
-    ++m_writeCount;
-    BeginIo();
-    if (offset + bytes > m_writtenSize)
-      m_writtenSize = offset + bytes;
-    BufferWrite(buffer, this, offset, bytes, this);
-  }
-
-  // A write of the buffer (or, without one, a flush truncating to offset).
-  void Issue(CFileBuffer* buffer, bool flushFirst, u64 offset, u32 bytes) {
-    if (!Busy() && !flushFirst) {
-      if (buffer)
-        IssueWrite(buffer, offset, bytes);
-      else
-        IssueFlush(offset);
-      return;
-    }
-    const bool wasBusy = Busy();
-    if (m_queue.empty())
-      AddRef();  // the queue keeps the file alive
-    if (buffer)
-      BufferAddRef(buffer);
-    m_queue.push_back({offset, bytes, flushFirst, buffer});
-    if (flushFirst && !wasBusy)
-      IssueFlush(IO_FILE_DONT_TRUNCATE);
-  }
-
-  void OnNotice(u32 code) override {
-    const bool afterWrite = code == NOTIFY_FILE_WRITE;
-    if (code == NOTIFY_FILE_FLUSH)
-      --m_flushCount;
-    else if (afterWrite)
-      --m_writeCount;
-    if (!m_queue.empty() && (code == NOTIFY_FILE_FLUSH || afterWrite)) {
-      Request& next = m_queue.front();
-      if (afterWrite && next.flushFirst) {
-        IssueFlush(IO_FILE_DONT_TRUNCATE);
-      } else if (!(code == NOTIFY_FILE_FLUSH && m_flushCount)) {
-        const Request request = next;
-        m_queue.pop_front();
-        if (request.buffer) {
-          IssueWrite(request.buffer, request.offset, request.bytes);
-          BufferRelease(request.buffer);
-        } else {
-          IssueFlush(request.offset);
-        }
-        if (m_queue.empty())
-          Release();
-      }
-    }
-    EndIo();
-  }
-
-  struct Request {
-    u64 offset;
-    u32 bytes;
-    bool flushFirst;
-    CFileBuffer* buffer;  // none: a flush truncating to offset
-  };
-
+  const std::u16string m_path;
   CFileBuffer* m_buffer = nullptr;
-  u32 m_flushCount = 0;
-  u32 m_writeCount = 0;
-  std::deque<Request> m_queue;
-  u64 m_writtenSize;
-  u64 m_logicalSize;
+  u64 m_size;            // of the current contents
+  CritSect m_writeLock;  // held across one replacement, outside the file-manager lock
 };
 
 namespace IExeFile {
@@ -418,7 +402,7 @@ namespace {
 void NotifyProc(IoFile*, u32 code, IoFileNotification* note, unsigned_ptr*) {
   CritSectScope lock(&s_lock);
   if (note->userData)
-    reinterpret_cast<CExeFile*>(note->userData)->OnNotice(code);
+    reinterpret_cast<CExeFile*>(note->userData)->OnNotice(code, note->result);
   if (code != NOTIFY_FILE_READ && code != NOTIFY_FILE_WRITE)
     return;
   CFileBuffer* buffer = BufferOf(note->buffer);
@@ -440,6 +424,12 @@ void NotifyProc(IoFile*, u32 code, IoFileNotification* note, unsigned_ptr*) {
   }
   CExeFile* owner = buffer->owner;
   buffer->owner = nullptr;
+  if (code == NOTIFY_FILE_WRITE &&
+      (note->result != IO_ERROR_NONE || note->bytesDone != note->bytes)) {
+    LogPrintfAnsi(2, "Write of %u bytes at %llu failed (error %u)", note->bytes,
+                  static_cast<unsigned long long>(note->offset), note->result);
+    owner->OnWriteFailed(note->offset, note->bytes);
+  }
   owner->Release();
   BufferRelease(buffer);
 }
@@ -589,18 +579,22 @@ const void* ExeFileLockData(CExeArchive* archive, u32 fileId, u8 stream, u32* by
         *bytes = body;
         return buffer->Data();
       }
-      if (body <= expanded && expanded < MAX_ALLOC - sizeof(CFileBuffer) - 64) {
-        CFileBuffer* unpacked = BufferCreate(expanded);
-        if (CmpDecompress(unpacked->Data(), expanded, buffer->Data(), body, nullptr, 0)) {
-          // Later lockers get the expanded data without expanding again.
-          BufferUnlock(buffer);
-          BufferRelease(record->buffer);
-          record->buffer = unpacked;
-          BufferLock(unpacked);
-          *bytes = expanded;
-          return unpacked->Data();
-        }
-        BufferRelease(unpacked);
+      // The stated size is only an upper bound: the data expand into a
+      // buffer that grows as they arrive, so a damaged trailer costs no
+      // memory the data never fill.
+      TArray<u8> data;
+      if (expanded < MAX_ALLOC - sizeof(CFileBuffer) - 64 &&
+          ExeStreamUnpack(buffer->Data(), buffer->totalBytes, buffer->extra, &data)) {
+        CFileBuffer* unpacked = BufferCreate(data.Count());
+        if (data.Count())
+          std::memcpy(unpacked->Data(), data.Ptr(), data.Count());
+        // Later lockers get the expanded data without expanding again.
+        BufferUnlock(buffer);
+        BufferRelease(record->buffer);
+        record->buffer = unpacked;
+        BufferLock(unpacked);
+        *bytes = unpacked->totalBytes;
+        return unpacked->Data();
       }
     }
   }
@@ -654,8 +648,8 @@ const char16_t* ExeFileLockText(const void* data, u32 bytes, u32* textBytes) {
   return reinterpret_cast<const char16_t*>(copy->Data());
 }
 
-void ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, u32 bytes,
-                  u32 flags, int* opened) {
+u32 ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, u32 bytes,
+                 u32 flags, int* opened) {
   CritSectScope lock(&s_lock);
   ASSERT(archive && opened);
   ThrottleWait();
@@ -692,8 +686,11 @@ void ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data,
     if (!archive->m_streams.count(unique)) {
       record->indexed = true;
       archive->m_streams[unique] = record;
+      std::vector<CExeStream*>& dropped = archive->m_dropped;
+      dropped.erase(std::remove(dropped.begin(), dropped.end(), record), dropped.end());
     }
   }
+  return ArchiveIsFailing(archive->m_archive) ? FILE_ERROR_WRITE_FAILED : FILE_SUCCESS;
 }
 
 void ExeFileClose(CExeArchive* archive, u32 fileId, u8 stream, int* opened) {
@@ -733,6 +730,14 @@ void ExeArchiveSetFlush(CExeArchive* archive, bool on) {
 void ExeArchiveListFiles(CExeArchive* archive, TArray<ArchiveFileRecord>* records) {
   CritSectScope lock(&s_lock);
   ArchiveListFiles(archive->m_archive, records);
+}
+
+u32 ExeArchiveTakeWriteError(CExeArchive* archive) {
+  CritSectScope lock(&s_lock);
+  ASSERT(archive);
+  const u32 error = archive->m_writeError;
+  archive->m_writeError = FILE_SUCCESS;
+  return error;
 }
 
 u64 ExeArchiveGetTime(CExeArchive* archive) {
@@ -882,10 +887,10 @@ CDiskFile* ExeDiskFileOpen(const char16_t* fullPath, u32 flags, u32* error) {
       *error = IO_ERROR_BAD_PATH;
       return nullptr;
     }
-    file = new CDiskFile(KeyOf(fullPath), open.conn, *error, open.time, open.size);
+    file = new CDiskFile(fullPath, open.conn, *error, open.time, open.size);
   }
   if ((flags & FILE_OPEN_READ) && !file->m_buffer) {
-    const u32 size = static_cast<u32>(file->m_logicalSize);
+    const u32 size = static_cast<u32>(file->m_size);
     file->m_buffer = BufferCreate(size);
     if (size)
       BufferRead(file->m_buffer, file, 0, size);
@@ -920,37 +925,45 @@ const void* ExeDiskFileLockData(CDiskFile* file, u32* bytes) {
   return buffer->Data();
 }
 
-void ExeDiskFileWrite(CDiskFile* file, const void* data, u32 bytes, bool ordered) {
-  CritSectScope lock(&s_lock);
+u32 ExeDiskFileWrite(CDiskFile* file, const void* data, u32 bytes) {
   ASSERT(file);
   ASSERT(data || !bytes);
-  ThrottleWait();
-  CFileBuffer* buffer = BufferCreate(bytes);
-  if (bytes)
-    std::memcpy(buffer->Data(), data, bytes);
-  if (file->m_buffer)
-    BufferRelease(file->m_buffer);
-  file->m_buffer = buffer;
-  const u64 oldSize = file->m_logicalSize;
-  if (!ordered || bytes == oldSize) {
-    if (bytes)
-      file->Issue(buffer, false, 0, bytes);
-  } else if (bytes < oldSize) {
-    if (bytes)
-      file->Issue(buffer, false, 0, bytes);
-    file->Issue(nullptr, false, bytes, 0);
-  } else {
-    // The new tail goes first; the old bytes are overwritten only once it
-    // is on disk.
-    const u32 old = static_cast<u32>(oldSize);
-    CFileBuffer* tail = BufferCreate(bytes - old);
-    std::memcpy(tail->Data(), buffer->Data() + old, bytes - old);
-    file->Issue(tail, false, old, bytes - old);
-    BufferRelease(tail);
-    if (old)
-      file->Issue(buffer, true, 0, old);
+  CFileBuffer* buffer;
+  {
+    CritSectScope lock(&s_lock);
+    ThrottleWait();
   }
-  file->m_logicalSize = bytes;
+  // Writes of one file run one at a time, in the order they were made; the
+  // caller's reference keeps the file alive meanwhile.
+  CritSectScope order(&file->m_writeLock);
+  {
+    CritSectScope lock(&s_lock);
+    buffer = BufferCreate(bytes);
+    if (bytes)
+      std::memcpy(buffer->Data(), data, bytes);
+    if (file->m_buffer)
+      BufferRelease(file->m_buffer);
+    file->m_buffer = buffer;
+    file->m_size = bytes;
+    BufferAddRef(buffer);  // held while the replacement reads it
+  }
+  const u32 ioError = ExeIo().fileReplace(file->m_path.c_str(), buffer->Data(), bytes);
+  IoFile* reopened = nullptr;
+  if (ioError == IO_ERROR_NONE) {
+    // The connection still names the old file, now unlinked: take the new
+    // one so that the sharing rules hold for it.
+    u32 openError = 0;
+    u64 size = 0, time = 0;
+    reopened = ExeIo().fileOpen(file->m_path.c_str(), NotifyProc, &openError, IO_FILE_OPEN_WRITE, 0,
+                                &size, &time);
+  }
+  CritSectScope lock(&s_lock);
+  if (reopened) {
+    ExeIo().fileClose(file->m_conn, IO_FILE_DONT_TRUNCATE);
+    file->m_conn = reopened;
+  }
+  BufferRelease(buffer);
+  return ioError == IO_ERROR_NONE ? FILE_SUCCESS : FILE_ERROR_WRITE_FAILED;
 }
 
 u64 ExeDiskFileGetTime(CDiskFile* file) {

@@ -16,7 +16,7 @@ class CDiskFile;
 // Open flags (shared with the file API).
 constexpr u32 FILE_OPEN_READ = 1;
 constexpr u32 FILE_OPEN_WRITE = 2;
-constexpr u32 FILE_OPEN_ORDERED_WRITE = 4;  // disk files: a growing file keeps its old bytes
+constexpr u32 FILE_OPEN_ORDERED_WRITE = 4;  // disk files: every write is all-or-nothing anyway
 constexpr u32 FILE_OPEN_SHARED_READ = 8;    // never ask the system for write access
 
 // Error codes given through the out errors.
@@ -27,6 +27,7 @@ constexpr u32 FILE_ERROR_PATH_TOO_LONG = 3;
 constexpr u32 FILE_ERROR_DELETE_FAILED = 4;
 constexpr u32 FILE_ERROR_OPEN_AS_OTHER = 5;
 constexpr u32 FILE_ERROR_BAD_ARCHIVE = 6;
+constexpr u32 FILE_ERROR_WRITE_FAILED = 7;  // data could not be written or flushed
 
 // ExeFileWrite flags.
 constexpr u32 EXE_WRITE_UNCOMPRESSED = 1;
@@ -46,8 +47,12 @@ void ExeFileUnlock(const void* data);
 // they are big-endian UTF-16, widened when they are 8-bit text. A copy
 // replaces the data given (those are unlocked); unlock the result.
 const char16_t* ExeFileLockText(const void* data, u32 bytes, u32* textBytes);
-void ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, u32 bytes,
-                  u32 flags, int* opened);
+// Queues the write of a whole stream. FILE_ERROR_WRITE_FAILED when the
+// archive is known to be failing (a write or flush failed since its last
+// completed flush); a failure that comes later drops the stream and is
+// reported by ExeArchiveTakeWriteError.
+u32 ExeFileWrite(CExeArchive* archive, u32 fileId, u8 stream, const void* data, u32 bytes,
+                 u32 flags, int* opened);
 void ExeFileClose(CExeArchive* archive, u32 fileId, u8 stream, int* opened);
 bool ExeFileDelete(CExeArchive* archive, u32 fileId);
 bool ExeFileLink(CExeArchive* archive, u32 linkFileId, u32 existingFileId);
@@ -55,6 +60,10 @@ bool ExeFileGetLinkRange(CExeArchive* archive, u32 fileId, u32* lowest, u32* hig
 void ExeArchiveSetFlush(CExeArchive* archive, bool on);
 void ExeArchiveListFiles(CExeArchive* archive, TArray<ArchiveFileRecord>* records);
 u64 ExeArchiveGetTime(CExeArchive* archive);
+// FILE_ERROR_WRITE_FAILED when a write or flush of the archive failed since
+// the last call (each such failure is logged, and the file whose stream was
+// lost is dropped); FILE_SUCCESS otherwise.
+u32 ExeArchiveTakeWriteError(CExeArchive* archive);
 
 // Copies the listed streams (from ExeArchiveListFiles of the source) that
 // the destination lacks, reading the source in file order with at most
@@ -70,8 +79,11 @@ CDiskFile* ExeDiskFileOpen(const char16_t* fullPath, u32 flags, u32* error);
 void ExeDiskFileRelease(CDiskFile* file);
 bool ExeDiskFileIsReady(CDiskFile* file);
 const void* ExeDiskFileLockData(CDiskFile* file, u32* bytes);
-// Replaces the whole contents.
-void ExeDiskFileWrite(CDiskFile* file, const void* data, u32 bytes, bool ordered);
+// Replaces the whole contents at once, waiting for the disk: the data go to
+// a new file that is flushed and renamed over the old one, so the file
+// holds either the old or the new contents whatever happens. Returns
+// FILE_SUCCESS or FILE_ERROR_WRITE_FAILED (the old file is then intact).
+u32 ExeDiskFileWrite(CDiskFile* file, const void* data, u32 bytes);
 u64 ExeDiskFileGetTime(CDiskFile* file);
 bool ExeDiskFileDelete(const char16_t* fullPath, u32* error);
 

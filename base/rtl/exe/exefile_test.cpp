@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "base/rtl/exe/archsync.h"
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/exe/exestream.h"
+#include "base/rtl/log.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -301,6 +303,150 @@ TEST(ExeStreamDeathTest, HugeStatedSizesCostNoHugeAllocation) {
   }
 }
 
+// The file manager expands what a stream holds, not what its trailer
+// claims: a tiny stream stating 0x70000000 bytes is found corrupt at its
+// lock within an address space far below that size.
+TEST(ExeFileDeathTest, LockingAStreamThatClaimsHugeDataCostsNoHugeAllocation) {
+  struct Case {
+    const char* name;
+    Bytes body;
+  };
+  const Case cases[] = {{"four zero bytes", Bytes(4, 0)},
+                        {"noise", ArchiveTest::RandomBytes(64, 9)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stored = c.body;
+    const Bytes trailer = {8, 0, 0x01, 0x80, 0x00, 0x00, 0x00, 0x70};
+    stored.insert(stored.end(), trailer.begin(), trailer.end());
+    ArchiveTest::CMemoryDevice device;
+    {
+      CArchiveSync sync;
+      ASSERT_TRUE(sync.Open(&device, true, nullptr, nullptr));
+      u32 unique = 0;
+      ArchiveWriteStream(sync.Archive(), 1, 0, &unique, stored.data(),
+                         static_cast<u32>(stored.size()), TRAILER_EXPANDED_SIZE_BYTES);
+      sync.Close();
+    }
+    EXPECT_EXIT(
+        {
+          struct rlimit limit {};
+          limit.rlim_cur = limit.rlim_max = 512u << 20;
+          setrlimit(RLIMIT_AS, &limit);
+          CTestIo io;
+          io.m_disk[ARCHIVE] = device.m_image;
+          u32 error = 0;
+          CExeArchive* archive = ExeArchiveOpen(ARCHIVE, FILE_OPEN_READ, &error, nullptr);
+          int opened = 0;
+          if (!archive || !ExeFileOpen(archive, 1, 0, FILE_OPEN_READ, &opened))
+            _exit(3);
+          const Bytes data = Lock(archive, 1);
+          _exit(data.empty() ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// A write or flush of an archive that fails is reported, and the archive
+// never names data that did not reach the disk: the file whose stream
+// could not be written is dropped, and a table whose flush failed is never
+// pointed at by the header. The next change writes a sound table again.
+TEST(ExeFileFailure, FailedWritesAreReportedAndNeverLinked) {
+  const Bytes good = ArchiveTest::RandomBytes(700, 1);
+  const Bytes lost = ArchiveTest::RandomBytes(901, 2);  // a size no other request has
+  const Bytes later = ArchiveTest::RandomBytes(500, 3);
+  using Task = CTestIo::Task;
+  struct Case {
+    const char* name;
+    std::function<bool(const Task&)> fail;  // while file 2 is written
+    bool file2Kept;
+  };
+  const Case cases[] = {
+      {"the stream's data",
+       [](const Task& t) { return t.code == CTestIo::WRITE && t.bytes == 901; }, false},
+      {"the flush after the data", [](const Task& t) { return t.code == CTestIo::FLUSH; }, true},
+      {"the header", [](const Task& t) { return t.code == CTestIo::WRITE && t.offset == 16; },
+       true},
+      {"every request", [](const Task&) { return true; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestIo io;
+    MakeArchive(&io, {{1, good}}, EXE_WRITE_UNCOMPRESSED);
+    const u32 generationBefore = [&] {
+      ArchiveTest::CImage view(&io.m_disk[ARCHIVE]);
+      return view.Generation();
+    }();
+    u32 error = 99;
+    CExeArchive* archive = ExeArchiveOpen(ARCHIVE, FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(ExeArchiveTakeWriteError(archive), FILE_SUCCESS);
+    io.m_fail = c.fail;
+    int opened = 0;
+    EXPECT_EQ(ExeFileWrite(archive, 2, 0, lost.data(), 901, EXE_WRITE_UNCOMPRESSED, &opened),
+              FILE_SUCCESS)
+        << "nothing has failed yet";
+    // The writer keeps file 2 open across the failure.
+    LogQueue* log = LogQueueCreate(0);
+    io.RunAll();
+    u32 severity = 0;
+    const char16_t* first = LogQueueGet(log, &severity);
+    EXPECT_NE(first, nullptr) << "a failure is logged";
+    LogQueueDestroy(log);
+    {
+      // What the disk holds now is a sound archive without the failed change.
+      ArchiveTest::CMemoryDevice device(io.m_disk[ARCHIVE]);
+      CArchiveSync sync;
+      ArchiveOpenStatus status;
+      ASSERT_TRUE(sync.Open(&device, false, nullptr, &status));
+      EXPECT_EQ(status, ARCHIVE_OPEN_LOADED);
+      EXPECT_EQ(ArchiveGetGeneration(sync.Archive()), generationBefore);
+      u32 unique;
+      EXPECT_FALSE(ArchiveFindStream(sync.Archive(), 2, 0, &unique));
+      TArray<u8> data;
+      ASSERT_TRUE(sync.ReadData(1, 0, &data));
+      EXPECT_EQ(Bytes(data.begin(), data.end()), good);
+      sync.Close();
+    }
+    EXPECT_EQ(ExeArchiveTakeWriteError(archive), FILE_ERROR_WRITE_FAILED);
+    EXPECT_EQ(ExeArchiveTakeWriteError(archive), FILE_SUCCESS) << "taken once";
+    io.m_fail = nullptr;
+    int opened3 = 0;
+    EXPECT_EQ(ExeFileWrite(archive, 3, 0, later.data(), 500, EXE_WRITE_UNCOMPRESSED, &opened3),
+              FILE_ERROR_WRITE_FAILED)
+        << "the archive is still failing: no flush has completed since";
+    ExeFileClose(archive, 3, 0, &opened3);
+    io.RunAll();
+    // File 3 may take the table entry file 2 lost: its readers get its own
+    // data, and file 2's writer still closes its own record.
+    int reader = 0;
+    ASSERT_TRUE(ExeFileOpen(archive, 3, 0, FILE_OPEN_READ, &reader));
+    EXPECT_EQ(Lock(archive, 3), later);
+    ExeFileClose(archive, 3, 0, &reader);
+    ExeFileClose(archive, 2, 0, &opened);
+    EXPECT_EQ(ExeArchiveTakeWriteError(archive), FILE_SUCCESS);
+    ExeArchiveRelease(archive);
+    io.RunAll();
+
+    ArchiveTest::CMemoryDevice device(io.m_disk[ARCHIVE]);
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    ASSERT_TRUE(sync.Open(&device, false, nullptr, &status));
+    EXPECT_EQ(status, ARCHIVE_OPEN_LOADED);
+    TArray<u8> data;
+    ASSERT_TRUE(sync.ReadData(1, 0, &data));
+    EXPECT_EQ(Bytes(data.begin(), data.end()), good);
+    ASSERT_TRUE(sync.ReadData(3, 0, &data));
+    EXPECT_EQ(Bytes(data.begin(), data.end()), later);
+    u32 unique;
+    ASSERT_EQ(ArchiveFindStream(sync.Archive(), 2, 0, &unique), c.file2Kept);
+    if (c.file2Kept) {
+      ASSERT_TRUE(sync.ReadData(2, 0, &data));
+      EXPECT_EQ(Bytes(data.begin(), data.end()), lost);
+    }
+    sync.Close();
+  }
+}
+
 TEST(ExeFile, PathOpenAsArchiveIsNoDiskFile) {
   CTestIo io;
   MakeArchive(&io, {{1, ArchiveTest::RandomBytes(10, 5)}});
@@ -349,54 +495,63 @@ TEST(DiskFile, ReadsWholeFiles) {
   io.RunAll();
 }
 
-TEST(DiskFile, RewritesKeepOldBytesUntilTheNewAreSafe) {
+// A rewrite replaces the whole file at once: the old bytes are never
+// written over in place, and a failed write leaves them all as they were
+// and says so.
+TEST(DiskFile, RewritesReplaceTheWholeFileOrNothing) {
   struct Case {
     const char* name;
     u32 oldSize, newSize;
-    bool ordered;
-    std::vector<std::string> log;  // requests in the order they reach the disk
+    u32 flags;
+    bool fails;
   };
   const Case cases[] = {
-      {"ordered growth writes the tail first",
-       10,
-       20,
-       true,
-       {"write 10+10", "flush", "write 0+10", "close"}},
-      {"ordered shrink truncates after writing",
-       20,
-       10,
-       true,
-       {"write 0+10", "flush truncate 10", "close"}},
-      {"unordered shrink is cut when closed", 20, 10, false, {"write 0+10", "close"}},
-      {"same size", 10, 10, true, {"write 0+10", "close"}},
+      {"growth", 10, 20, FILE_OPEN_WRITE | FILE_OPEN_ORDERED_WRITE, false},
+      {"shrink", 20, 10, FILE_OPEN_WRITE | FILE_OPEN_ORDERED_WRITE, false},
+      {"shrink, unordered", 20, 10, FILE_OPEN_WRITE, false},
+      {"same size", 10, 10, FILE_OPEN_WRITE, false},
+      {"to nothing", 10, 0, FILE_OPEN_WRITE, false},
+      {"failed growth", 10, 20, FILE_OPEN_WRITE | FILE_OPEN_ORDERED_WRITE, true},
+      {"failed shrink", 20, 10, FILE_OPEN_WRITE, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CTestIo io;
-    io.m_disk[TEXT] = Bytes(c.oldSize, 'o');
+    const Bytes old(c.oldSize, 'o');
+    io.m_disk[TEXT] = old;
+    io.m_failReplace = c.fails;
     u32 error;
-    CDiskFile* file = ExeDiskFileOpen(TEXT, FILE_OPEN_WRITE, &error);
+    CDiskFile* file = ExeDiskFileOpen(TEXT, c.flags, &error);
     ASSERT_NE(file, nullptr);
     const Bytes data = Repeated(c.newSize);
-    ExeDiskFileWrite(file, data.data(), c.newSize, c.ordered);
+    EXPECT_EQ(ExeDiskFileWrite(file, data.data(), c.newSize),
+              c.fails ? FILE_ERROR_WRITE_FAILED : FILE_SUCCESS);
     ExeDiskFileRelease(file);
     io.RunAll();
-    EXPECT_EQ(io.m_log, c.log);
-    EXPECT_EQ(io.m_disk[TEXT], data);
+    EXPECT_EQ(Count(io.m_log, "write"), 0u) << "nothing is written in place";
+    EXPECT_EQ(Count(io.m_log, "flush truncate"), 0u);
+    EXPECT_EQ(io.m_disk[TEXT], c.fails ? old : data);
   }
 }
 
-TEST(DiskFile, WritesNeverOverlap) {
+TEST(DiskFile, WritesRunOneAtATimeInOrder) {
   CTestIo io;
   u32 error;
   CDiskFile* file = ExeDiskFileOpen(TEXT, FILE_OPEN_WRITE, &error);
   for (u32 i = 1; i <= 5; ++i) {
     const Bytes data = Repeated(100 * i);
-    ExeDiskFileWrite(file, data.data(), 100 * i, i % 2);
+    EXPECT_EQ(ExeDiskFileWrite(file, data.data(), 100 * i), FILE_SUCCESS);
   }
   ExeDiskFileRelease(file);
   io.RunAll();
-  EXPECT_EQ(io.m_maxWritesInFlight, 1u);
+  EXPECT_EQ(io.m_maxWritesInFlight, 0u);
+  std::vector<std::string> replaces;
+  for (const std::string& line : io.m_log) {
+    if (line.rfind("replace", 0) == 0)
+      replaces.push_back(line);
+  }
+  EXPECT_EQ(replaces, (std::vector<std::string>{"replace 100", "replace 200", "replace 300",
+                                                "replace 400", "replace 500"}));
   EXPECT_EQ(io.m_disk[TEXT], Repeated(500));
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 const ExeIoApi s_osApi = {IoFileOpen,   IoFileClose, IoFileRead,   IoFileWrite, IoFileFlush,
-                          IoFileNotify, IoFileWait,  IoFileDelete, IoSleep};
+                          IoFileNotify, IoFileWait,  IoFileDelete, IoSleep,     IoFileReplace};
 const ExeIoApi* s_api = &s_osApi;
 
 }  // namespace

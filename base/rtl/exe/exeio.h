@@ -20,6 +20,8 @@ struct ExeIoApi {
   bool (*fileWait)(IoFile* file, u32 taskId, u32 ms);
   bool (*fileDelete)(const char16_t* fullPath);
   void (*sleep)(u32 ms);
+  // Replaces a whole file at once (see IoFileReplace); returns the IoError.
+  u32 (*fileReplace)(const char16_t* fullPath, const void* data, u32 bytes);
 };
 
 // Installs an I/O table (null: the OS layer's); returns the previous one.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +66,20 @@ class CTestIo {
     Bytes& disk = m_disk[task.file->path];
     IoFileNotification note = {task.user,   task.id,    0,         task.offset,
                                task.buffer, task.bytes, task.bytes};
+    if ((task.code == WRITE || task.code == FLUSH) && m_fail && m_fail(task)) {
+      // Nothing reaches the disk.
+      note.result = IO_ERROR_BAD_PATH;
+      note.bytesDone = 0;
+      if (task.code == WRITE)
+        --task.file->writesInFlight;
+      Log(std::string(task.code == WRITE ? "write " : "flush ") + std::to_string(task.offset) +
+          "+" + std::to_string(task.bytes) + " failed");
+      m_done.push_back(task.id);
+      unsigned_ptr fileUser = 0;
+      if (task.notify)
+        task.file->notify(AsIoFile(task.file), task.code, &note, &fileUser);
+      return true;
+    }
     switch (task.code) {
       case FLUSH:
         if (task.truncate != IO_FILE_DONT_TRUNCATE) {
@@ -108,6 +123,9 @@ class CTestIo {
   std::vector<std::u16string> m_readOnly;  // paths that open for reading only
   std::vector<std::string> m_log;
   u32 m_maxWritesInFlight = 0;
+  // Decides which queued writes and flushes fail (none when empty).
+  std::function<bool(const Task&)> m_fail;
+  bool m_failReplace = false;  // whole-file replacements fail
 
  private:
   void Log(const std::string& text) { m_log.push_back(text); }
@@ -193,10 +211,21 @@ class CTestIo {
   }
   static bool Delete(const char16_t* path) { return s_current->m_disk.erase(path) > 0; }
   static void Sleep(u32) { s_current->RunOne(); }
+  static u32 Replace(const char16_t* path, const void* data, u32 bytes) {
+    CTestIo* self = s_current;
+    if (self->m_failReplace) {
+      self->Log("replace " + std::to_string(bytes) + " failed");
+      return IO_ERROR_BAD_PATH;
+    }
+    const u8* p = static_cast<const u8*>(data);
+    self->m_disk[path].assign(p, p + bytes);
+    self->Log("replace " + std::to_string(bytes));
+    return IO_ERROR_NONE;
+  }
 
   static inline CTestIo* s_current = nullptr;
   static inline const ExeIoApi s_api = {Open,   Close, Read,   Write, Flush,
-                                        Marker, Wait,  Delete, Sleep};
+                                        Marker, Wait,  Delete, Sleep, Replace};
   const ExeIoApi* m_previous = nullptr;
   std::deque<Task> m_tasks;
   std::vector<u32> m_done;
