@@ -17,6 +17,10 @@ QV_PACKAGES=(
   libmpg123-dev lame   # reference MP3 decoder and fixture encoder
   libsquish-dev        # reference DXT codec in the benchmarks
   libstb-dev           # reference image file reader in the benchmarks
+  libsqlite3-dev       # the stand-in servers' account and character store
+  libsodium-dev        # password hashes, at-rest and login-library encryption
+  iproute2             # network diagnostics: ip addr, ss -tn
+  iputils-tracepath    # network diagnostics: tracepath
 )
 
 qv_install_packages() {
