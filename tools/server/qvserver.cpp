@@ -474,9 +474,11 @@ bool CServer::OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain)
       if (result == PORTAL_RESULT_OK)
         std::memcpy(userId, account.userId, sizeof(userId));
       PortalPutBytes(&reply, userId, sizeof(userId));
-      PortalPut16(&reply, 0);
+      // The number of notices that follow the result.
+      const bool migrate = result == PORTAL_RESULT_OK && (account.flags & SRVDB_ACCOUNT_MIGRATE);
+      PortalPut16(&reply, migrate ? 1 : 0);
       SendAccountFrame(c, reply);
-      if (result == PORTAL_RESULT_OK && (account.flags & SRVDB_ACCOUNT_MIGRATE)) {
+      if (migrate) {
         std::vector<std::uint8_t> notice;
         PortalPut16(&notice, PORTAL_FRAME_NOTICE);
         PortalPut16(&notice, 5);  // the library's "migrate account" notice
@@ -611,7 +613,7 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       // No server data file is kept: an empty transfer tells the client so.
       GcMsgDataFile m{};
       m.id = GCAUTH_RECV_DATA_FILE;
-      MsgPeerSend(c->peer, 8, &m);
+      MsgPeerSend(c->peer, sizeof(m), &m);
       return 1;
     }
     case GCAUTH_SEND_SYSINFO:

@@ -1,0 +1,232 @@
+#include "net/cli/netcli.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "base/rtl/bytes.h"
+#include "engine/event/eventtest_util.h"
+#include "net/cli/gcinternal.h"
+#include "net/cli/netcli_testutil.h"
+
+namespace {
+
+struct Posted {
+  u32 code;
+  std::vector<u8> data;
+  s32 Error() const { return data.size() >= 4 ? static_cast<s32>(ByteGet32(data.data())) : 0; }
+};
+
+std::vector<Posted> s_posted;
+const char16_t* s_portalText = nullptr;
+
+void RecordPosted(const EventHeader&, const void* record) {
+  u32 words[3];
+  std::memcpy(words, record, sizeof(words));
+  const u8* data = static_cast<const u8*>(record) + sizeof(words);
+  if (words[1] >= 10 && words[1] < 0x7F00)
+    s_posted.push_back({words[1], std::vector<u8>(data, data + words[2])});
+}
+
+void OnStart(const EventHeader&, const void*) {
+  EventRegisterHandler(EVENT_POST, &RecordPosted);
+  NetCliInitialize(6112, s_portalText);
+}
+
+class NetCliTest : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    s_posted.clear();
+    GcPortalSetMissingForTests(false);
+    NetUseMemoryNetwork(false);
+  }
+  void TearDown() override {
+    if (m_context) {
+      Within([] { NetCliShutdown(); });
+      EventPumpStop();
+    }
+    GcPortalSetMissingForTests(false);
+    NetUseMemoryNetwork(false);
+    EventTest::TearDown();
+  }
+
+  // Starts the client with a fixed login-server address.
+  void StartClient(const char16_t* authServer = u"127.0.0.1") {
+    if (authServer)
+      NetCliSetAuthServer(authServer);
+    m_context = EventContextCreate(&OnStart, 0, nullptr, nullptr);
+    ASSERT_NE(m_context, nullptr);
+    ASSERT_TRUE(Step(m_context));
+  }
+
+  template <class F>
+  void Within(F body) {
+    PropContextSet(m_context->prop);
+    body();
+    PropContextSet(nullptr);
+  }
+
+  // Steps the client until the predicate holds; false after 20 s of real time.
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      Within([] { NetCliSetMsgQueueFlushMs(0); });
+      FakeClock::Advance(16);
+      Step(m_context);
+      if (done())
+        return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+
+  const Posted* Find(u32 code, size_t from = 0) const {
+    for (size_t i = from; i < s_posted.size(); ++i)
+      if (s_posted[i].code == code)
+        return &s_posted[i];
+    return nullptr;
+  }
+
+  // Waits for the next event of the code after those seen so far.
+  const Posted* Await(u32 code) {
+    const size_t from = m_seen;
+    const Posted* found = nullptr;
+    PumpUntil([&] { return (found = Find(code, from)) != nullptr; });
+    if (found)
+      m_seen = static_cast<size_t>(found - s_posted.data()) + 1;
+    return found;
+  }
+
+  s32 LoginError(const char16_t* email, const char16_t* password) {
+    Within([&] { NetCliLogin(email, password, u""); });
+    const Posted* login = Await(NET_EVENT_LOGIN);
+    return login ? login->Error() : -999;
+  }
+
+  EventContext* m_context = nullptr;
+  size_t m_seen = 0;
+};
+
+TEST_F(NetCliTest, LogsInCreatesListsPlaysAndConnectsToTheGameService) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.AddAccount("ayla@example.org", "correct horse battery"));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  EXPECT_EQ(LoginError(u"ayla@example.org", u"correct horse battery"), 0);
+
+  const u8 id[16] = {};
+  const u8 summary[3] = {1, 2, 3};
+  Within([&] { NetCliCreateCharacter(u"Ayla Storm", id, 3, summary); });
+  const Posted* created = Await(NET_EVENT_CREATE_CHARACTER);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->Error(), 0);
+
+  // A new log-in lists the character.
+  EXPECT_EQ(LoginError(u"ayla@example.org", u"correct horse battery"), 0);
+  u8 record[NET_CHARACTER_RECORD_BYTES];
+  ASSERT_TRUE(NetCliGetCharacterByIndex(0, record));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(record + 24)), u"Ayla Storm");
+  EXPECT_EQ(ByteGet32(record + 4), 3u);
+
+  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
+  const Posted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->Error(), 0);
+  const u8 zero[16] = {};
+  Within([&] {
+    u8 charId[16];
+    std::memcpy(charId, played->data.data() + 44, 16);
+    NetCliRequestMapTransfer(11, 7, 0, -3, u"Ayla Storm", charId, zero, 0);
+  });
+  const Posted* transfer = Await(NET_EVENT_MAP_TRANSFER);
+  ASSERT_NE(transfer, nullptr);
+  EXPECT_EQ(transfer->Error(), 0);
+  SockAddr address;
+  std::memcpy(&address, transfer->data.data() + 56, 24);
+  EXPECT_EQ(AddrGetIpv4(&address), 0x7F000001u);
+  Within([&] { NetCliConnectGameServer(11, 7, address, 0, 0, 0); });
+  const Posted* game = Await(NET_EVENT_GAME_CONNECT);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->Error(), 0);
+  EXPECT_NE(NetCliGetGameConn(), nullptr);
+
+  // Events 10, 14, 35, 29 and 30 came in that order.
+  std::vector<u32> order;
+  for (const Posted& p : s_posted)
+    if (p.code == 10 || p.code == 14 || p.code == 35 || p.code == 29 || p.code == 30)
+      order.push_back(p.code);
+  EXPECT_EQ(order, (std::vector<u32>{10, 14, 14, 35, 29, 30}));
+}
+
+TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
+  CQvServerProcess server;
+  struct Case {
+    const char* email;
+    std::vector<std::string> args;
+    const char16_t* password;
+    s32 error;
+  } cases[] = {
+      {"one@example.org", {}, u"wrong password", NET_ERR_PORTAL_CREDENTIALS},
+      {"none@example.org", {"--game-accounts", "0"}, u"password one", NET_ERR_PORTAL_NO_GAME_ACCOUNT},
+      {"two@example.org", {"--game-accounts", "2"}, u"password one", NET_ERR_PORTAL_GAME_ACCOUNTS},
+      {"off@example.org", {"--disabled"}, u"password one", NET_ERR_PORTAL_LIST_FAILED},
+      {"move@example.org", {"--migrate"}, u"password one", NET_ERR_PORTAL_UNKNOWN_NOTICE},
+  };
+  for (const Case& c : cases)
+    ASSERT_TRUE(server.AddAccount(c.email, "password one", c.args)) << c.email;
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  for (const Case& c : cases) {
+    char16_t email[64] = {};
+    for (size_t i = 0; c.email[i]; ++i)
+      email[i] = static_cast<char16_t>(c.email[i]);
+    EXPECT_EQ(LoginError(email, c.password), c.error) << c.email;
+  }
+}
+
+TEST_F(NetCliTest, LoginWithoutTheLibraryFailsAtOnce) {
+  GcPortalSetMissingForTests(true);
+  StartClient();
+  EXPECT_EQ(LoginError(u"a@b.c", u"whatever"), NET_ERR_PORTAL_NOT_LOADED);
+}
+
+TEST_F(NetCliTest, RequestsFailWhenTheLoginServerCannotBeFoundOrReached) {
+  // Nothing listens on a port that was just free.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  socklen_t len = sizeof(addr);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(probe);
+  const std::u16string closed = u"127.0.0.1:" + std::u16string(std::to_string(ntohs(addr.sin_port))
+                                                                  .begin(),
+                                                              std::to_string(ntohs(addr.sin_port))
+                                                                  .end());
+  StartClient(closed.c_str());
+  Within([] { NetCliPlayCharacter(u"Nobody"); });
+  const Posted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->Error(), NET_ERR_LOGIN_SERVER_UNREACHABLE);
+}
+
+TEST_F(NetCliTest, RequestsFailWhenTheLoginServerNameDoesNotResolve) {
+  // The in-memory network's resolver knows no login server.
+  NetUseMemoryNetwork(true);
+  StartClient(nullptr);
+  Within([] { NetCliPlayCharacter(u"Nobody"); });
+  const Posted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->Error(), NET_ERR_NO_LOGIN_SERVER);
+}
+
+}  // namespace
