@@ -388,9 +388,9 @@ void Step(Trans* t) {
       } else {
         if (status == 0 && connId == t->connId)
           return;
-        t->error = status > 0 ? status : NET_ERR_CONNECTION_LOST;
-        if (status == 0)
-          t->error = NET_ERR_CONNECTION_LOST;
+        // The connection that carried the request is gone or was replaced:
+        // its reply cannot come any more.
+        t->error = NET_ERR_CONNECTION_LOST;
       }
     }
     if (!t->error)

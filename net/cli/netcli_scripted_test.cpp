@@ -1,0 +1,286 @@
+// The client against a scripted login server in the test process: replies
+// and failures that the real server does not give on demand.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "base/rtl/bytes.h"
+#include "engine/event/eventtest_util.h"
+#include "net/cli/gcinternal.h"
+#include "net/cli/netcli.h"
+#include "net/msg/peer/msgpeer.h"
+
+namespace {
+
+// Accepts login connections on loopback and runs each through a peer whose
+// messages go to the script. The script answers with Reply and returns 0 to
+// drop the connection.
+class CScriptedLoginServer {
+ public:
+  using Script = std::function<int(CScriptedLoginServer* server, u32 id, const u8* msg)>;
+
+  explicit CScriptedLoginServer(Script script) : m_script(std::move(script)) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    ::listen(m_fd, 4);
+    socklen_t len = sizeof(addr);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { Loop(); });
+  }
+  ~CScriptedLoginServer() {
+    m_stop = true;
+    m_thread.join();
+    ::close(m_fd);
+  }
+  std::u16string Address() const {
+    const std::string text = "127.0.0.1:" + std::to_string(m_port);
+    return std::u16string(text.begin(), text.end());
+  }
+  template <class T>
+  void Reply(const T& msg) {
+    MsgPeerSend(m_peer, sizeof(T), &msg);
+  }
+
+ private:
+  static void Write(void* ctx, const u8* data, u32 bytes) {
+    (void)!::send(*static_cast<int*>(ctx), data, bytes, MSG_NOSIGNAL);
+  }
+  static int OnMessage(void* param, const void* msg) {
+    auto* self = static_cast<CScriptedLoginServer*>(param);
+    const u8* bytes = static_cast<const u8*>(msg);
+    const u32 id = ByteGet32(bytes);
+    if (id == GCAUTH_SEND_HELLO_BUILD) {
+      const GcMsgHello hello{GCAUTH_RECV_HELLO, 0x1234, 77, 0, 0};
+      self->Reply(hello);
+    }
+    return self->m_script(self, id, bytes);
+  }
+  void Loop() {
+    while (!m_stop) {
+      pollfd pfd{m_fd, POLLIN, 0};
+      if (::poll(&pfd, 1, 20) <= 0)
+        continue;
+      int conn = ::accept(m_fd, nullptr, nullptr);
+      if (conn < 0)
+        continue;
+      u8 hello[GCAUTH_HELLO_BYTES];
+      size_t got = 0;
+      while (got < sizeof(hello)) {
+        const ssize_t n = ::recv(conn, hello + got, sizeof(hello) - got, 0);
+        if (n <= 0)
+          break;
+        got += static_cast<size_t>(n);
+      }
+      m_peer = MsgPeerCreate(GCAUTH_CHANNEL, &Write, &conn, &OnMessage, this);
+      u8 buffer[4096];
+      while (!m_stop && m_peer) {
+        pollfd cp{conn, POLLIN, 0};
+        if (::poll(&cp, 1, 20) <= 0)
+          continue;
+        const ssize_t n = ::recv(conn, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+          break;
+        const int ok = MsgPeerReceive(m_peer, buffer, static_cast<u32>(n));
+        MsgPeerFlush(m_peer);
+        if (!ok)
+          break;
+      }
+      if (m_peer)
+        MsgPeerDestroy(m_peer);
+      m_peer = nullptr;
+      ::close(conn);
+    }
+  }
+
+  Script m_script;
+  int m_fd = -1;
+  std::uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  MsgPeer* m_peer = nullptr;
+};
+
+struct Posted {
+  u32 code;
+  std::vector<u8> data;
+};
+std::vector<Posted> s_posted;
+
+void RecordPosted(const EventHeader&, const void* record) {
+  u32 words[3];
+  std::memcpy(words, record, sizeof(words));
+  const u8* data = static_cast<const u8*>(record) + sizeof(words);
+  if (words[1] >= 10 && words[1] < 0x7F00)
+    s_posted.push_back({words[1], std::vector<u8>(data, data + words[2])});
+}
+
+void OnStart(const EventHeader&, const void*) {
+  EventRegisterHandler(EVENT_POST, &RecordPosted);
+  NetCliInitialize(6112);
+}
+
+class NetCliScriptedTest : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    s_posted.clear();
+  }
+  void TearDown() override {
+    if (m_context) {
+      Within([] { NetCliShutdown(); });
+      EventPumpStop();
+    }
+    EventTest::TearDown();
+  }
+  void StartClient(const std::u16string& address) {
+    NetCliSetAuthServer(address.c_str());
+    m_context = EventContextCreate(&OnStart, 0, nullptr, nullptr);
+    ASSERT_NE(m_context, nullptr);
+    ASSERT_TRUE(Step(m_context));
+  }
+  template <class F>
+  void Within(F body) {
+    PropContextSet(m_context->prop);
+    body();
+    PropContextSet(nullptr);
+  }
+  // Steps until `count` events of the code were posted.
+  bool AwaitCount(u32 code, size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      Within([] { NetCliSetMsgQueueFlushMs(0); });
+      FakeClock::Advance(16);
+      Step(m_context);
+      if (Count(code) >= count)
+        return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+  size_t Count(u32 code) const {
+    size_t n = 0;
+    for (const Posted& p : s_posted)
+      n += p.code == code;
+    return n;
+  }
+  std::vector<u32> Codes(std::initializer_list<u32> wanted) const {
+    std::vector<u32> out;
+    for (const Posted& p : s_posted)
+      if (std::find(wanted.begin(), wanted.end(), p.code) != wanted.end())
+        out.push_back(p.code);
+    return out;
+  }
+  const Posted& Last(u32 code) const {
+    for (size_t i = s_posted.size(); i-- > 0;)
+      if (s_posted[i].code == code)
+        return s_posted[i];
+    static const Posted none{};
+    return none;
+  }
+  EventContext* m_context = nullptr;
+};
+
+u32 TransOf(const u8* msg) {
+  return ByteGet32(msg + 4);
+}
+
+TEST_F(NetCliScriptedTest, NoticesOfMessages32And33BecomeEvents40And41) {
+  CScriptedLoginServer server([](CScriptedLoginServer* s, u32 id, const u8*) {
+    if (id == GCAUTH_SEND_HELLO_BUILD) {
+      GcMsgNotice a{GCAUTH_RECV_NOTICE_A, u"Brin", 0x11223344, 0xBEEF, 0x12, 0x34};
+      GcMsgNotice b{GCAUTH_RECV_NOTICE_B, u"Cato", 5, 6, 7, 8};
+      s->Reply(a);
+      s->Reply(b);
+    }
+    return 1;
+  });
+  StartClient(server.Address());
+  ASSERT_TRUE(AwaitCount(NET_EVENT_NOTICE_B, 1));
+  const Posted& a = Last(NET_EVENT_NOTICE_A);
+  ASSERT_EQ(a.data.size(), 56u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(a.data.data())), u"Brin");
+  // name, field 1, field 3, field 4, field 2
+  EXPECT_EQ(ByteGet32(a.data.data() + 40), 0x11223344u);
+  EXPECT_EQ(ByteGet32(a.data.data() + 44), 0x12u);
+  EXPECT_EQ(ByteGet32(a.data.data() + 48), 0x34u);
+  EXPECT_EQ(ByteGet32(a.data.data() + 52), 0xBEEFu);
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_NOTICE_B).data.data() + 52), 6u);
+}
+
+TEST_F(NetCliScriptedTest, RequestsRunOneAtATimeAndALostConnectionFailsTheWaitingOne) {
+  std::mutex lock;
+  std::vector<u32> seen;
+  CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      seen.push_back(id);
+    }
+    if (id == GCAUTH_SEND_CREATE_CHARACTER) {
+      // Only the reply lets the next request go out.
+      const GcMsgTransValue done{GCAUTH_RECV_RESULT, TransOf(msg), 0};
+      s->Reply(done);
+    }
+    if (id == GCAUTH_SEND_DELETE_CHARACTER) {
+      const GcMsgTransValue failed{GCAUTH_RECV_RESULT, TransOf(msg), 31};
+      s->Reply(failed);
+    }
+    return id == GCAUTH_SEND_PLAY_CHARACTER ? 0 : 1;  // drops the connection
+  });
+  StartClient(server.Address());
+  ASSERT_TRUE(AwaitCount(NET_EVENT_SERVER_HELLO, 1));
+  const u8 id[16] = {};
+  Within([&] {
+    NetCliCreateCharacter(u"Ayla", id, 0, nullptr);
+    NetCliDeleteCharacter(u"Brin");
+    NetCliPlayCharacter(u"Ayla");
+  });
+  ASSERT_TRUE(AwaitCount(NET_EVENT_PLAY_CHARACTER, 1));
+  EXPECT_EQ(Codes({NET_EVENT_CREATE_CHARACTER, NET_EVENT_DELETE_CHARACTER,
+                   NET_EVENT_PLAY_CHARACTER}),
+            (std::vector<u32>{NET_EVENT_CREATE_CHARACTER, NET_EVENT_DELETE_CHARACTER,
+                              NET_EVENT_PLAY_CHARACTER}));
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_CREATE_CHARACTER).data.data()), 0u);
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_DELETE_CHARACTER).data.data()), 31u);
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_PLAY_CHARACTER).data.data()),
+            static_cast<u32>(NET_ERR_CONNECTION_LOST));
+  std::lock_guard<std::mutex> guard(lock);
+  auto pos = [&](u32 m) { return std::find(seen.begin(), seen.end(), m) - seen.begin(); };
+  EXPECT_LT(pos(GCAUTH_SEND_CREATE_CHARACTER), pos(GCAUTH_SEND_DELETE_CHARACTER));
+  EXPECT_LT(pos(GCAUTH_SEND_DELETE_CHARACTER), pos(GCAUTH_SEND_PLAY_CHARACTER));
+}
+
+TEST_F(NetCliScriptedTest, CancelsByKindAndByMaskCompleteWithError1) {
+  CScriptedLoginServer server([](CScriptedLoginServer*, u32, const u8*) { return 1; });
+  StartClient(server.Address());
+  ASSERT_TRUE(AwaitCount(NET_EVENT_SERVER_HELLO, 1));
+  const u8 zero[16] = {};
+  Within([&] {
+    NetCliPlayCharacter(u"Ayla");  // sent, never answered
+    NetCliRequestMapTransfer(11, 1, 0, 0, u"Ayla", zero, zero, 0);
+    NetCliDeleteCharacter(u"Brin");
+  });
+  // A new map transfer cancels the waiting one, not the character requests.
+  Within([&] { NetCliRequestMapTransfer(11, 2, 0, 0, u"Ayla", zero, zero, 0); });
+  Within([] { NetCliCancel(0x11); });  // the play request
+  ASSERT_TRUE(AwaitCount(NET_EVENT_PLAY_CHARACTER, 1));
+  ASSERT_TRUE(AwaitCount(NET_EVENT_MAP_TRANSFER, 1));
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_PLAY_CHARACTER).data.data()), 1u);
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_MAP_TRANSFER).data.data()), 1u);
+  EXPECT_EQ(Count(NET_EVENT_MAP_TRANSFER), 1u);        // the second one waits behind the delete
+  EXPECT_EQ(Count(NET_EVENT_DELETE_CHARACTER), 0u);  // sent, never answered
+}
+
+}  // namespace
