@@ -274,12 +274,15 @@ void ApiLogin(const char16_t* email, const char16_t* password, const char16_t* t
   // The request is built here, so that the caller's password can be wiped
   // as soon as this returns; the built frame is wiped after sending.
   auto request = std::make_shared<std::vector<std::uint8_t>>();
+  // Room for the whole frame up front: a reallocation would leave a copy of
+  // the password in freed memory.
+  request->reserve(2 + 2 * (3 + 64 + 256 + 16));
   PortalPut16(request.get(), PORTAL_FRAME_LOGIN);
   PortalPutText(request.get(), email ? std::u16string(email).substr(0, 64) : u"");
   std::u16string pw = password ? std::u16string(password).substr(0, 256) : u"";
   PortalPutText(request.get(), pw);
   sodium_memzero(pw.data(), pw.size() * 2);
-  PortalPutText(request.get(), tag ? tag : u"");
+  PortalPutText(request.get(), tag ? std::u16string(tag).substr(0, 16) : u"");
   SysRegisterSecret(request->data(), request->size());
   Post([request](std::uint32_t generation) {
     State& s = S();
