@@ -704,6 +704,7 @@ void NetCliShutdown() {
   if (GcPortalIsLoaded())
     GcPortalStartCleanup();
   GcSrvDestroyAll();
+  GcConnReleaseUnrouted();
   GcConnWaitIdle(5000);
   GcSrvUnregister();
   GcAuthUnregisterMessages();

@@ -33,6 +33,8 @@ struct Attempt {
   u32 protocol = 0;
   u32 connectId = 0;
   CSocket* socket = nullptr;
+  bool posted = false;  // its connected event holds a reference for the router
+  bool routed = false;  // the router took that reference
   s32 retries = 0;
   SockAddr address{};
   std::vector<u8> firstBytes;
@@ -176,6 +178,7 @@ bool OnSocketNotify(CSocket* socket, unsigned code, void* record, u32* ownerWord
       GmRandomFill(GC_SEED_BYTES, r.seed);
       if (s_context && EventPost(s_context, 0, GCSRV_EVENT_CONNECTED, &r, sizeof(r))) {
         ++a->refCount;
+        a->posted = true;
         return true;
       }
       return false;
@@ -265,10 +268,27 @@ void GcConnDisconnect(u32 protocol) {
   }
 }
 
-CSocket* GcConnSocket(u32 attemptId) {
+CSocket* GcConnTakeRoute(u32 attemptId) {
   CritSectScope lock(&s_lock);
   auto it = s_attempts.find(attemptId);
-  return it == s_attempts.end() ? nullptr : it->second->socket;
+  if (it == s_attempts.end())
+    return nullptr;
+  it->second->routed = true;
+  return it->second->socket;
+}
+
+void GcConnReleaseUnrouted() {
+  // Connected events still queued when the client shut down never reach
+  // the router: their references are dropped here.
+  CritSectScope lock(&s_lock);
+  std::vector<Attempt*> unrouted;
+  for (auto& [id, a] : s_attempts)
+    if (a->posted && !a->routed)
+      unrouted.push_back(a);
+  for (Attempt* a : unrouted) {
+    a->routed = true;
+    AttemptRelease(a);
+  }
 }
 
 void GcConnRelease(u32 attemptId) {

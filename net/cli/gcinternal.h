@@ -51,8 +51,12 @@ bool GcConnStart(u32 dnsIndex, const SockAddr& address);
 void GcConnConnect(u32 protocol, const SockAddr& address, const void* firstBytes, u32 count);
 s32 GcConnGetAuthError();
 void GcConnDisconnect(u32 protocol);
-// The socket of a connected attempt (null when gone); adds nothing.
-CSocket* GcConnSocket(u32 attemptId);
+// The router takes the reference of a connected attempt: its socket (null
+// when gone).
+CSocket* GcConnTakeRoute(u32 attemptId);
+// At shutdown, after the router's records are gone: drops the references of
+// connected events the router never handled.
+void GcConnReleaseUnrouted();
 void GcConnRelease(u32 attemptId);
 void GcConnSaveAddress(const SockAddr& address);
 SockAddr GcAuthGetCachedAddress();

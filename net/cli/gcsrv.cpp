@@ -72,7 +72,7 @@ void OnRouterEvent(const EventHeader& header, const void* record) {
     case GCSRV_EVENT_CONNECTED: {
       GcConnectedRecord r;
       std::memcpy(&r, data, sizeof(r));
-      auto* route = new Route{r.attemptId, GcConnSocket(r.attemptId), true, nullptr,
+      auto* route = new Route{r.attemptId, GcConnTakeRoute(r.attemptId), true, nullptr,
                               HandlerFor(r.protocol)};
       s_routes[route->key] = route;
       if (!route->handler(GC_CONN_CONNECTED, route->socket, GC_CONNECTED_RECORD_BYTES, &r,

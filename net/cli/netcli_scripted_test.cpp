@@ -14,9 +14,8 @@
 #include <thread>
 
 #include "base/rtl/bytes.h"
-#include "engine/event/eventtest_util.h"
 #include "net/cli/gcinternal.h"
-#include "net/cli/netcli.h"
+#include "net/cli/netcli_eventtest.h"
 #include "net/msg/peer/msgpeer.h"
 
 namespace {
@@ -113,68 +112,16 @@ class CScriptedLoginServer {
   MsgPeer* m_peer = nullptr;
 };
 
-struct Posted {
-  u32 code;
-  std::vector<u8> data;
-};
-std::vector<Posted> s_posted;
+using Posted = NetPosted;
 
-void RecordPosted(const EventHeader&, const void* record) {
-  u32 words[3];
-  std::memcpy(words, record, sizeof(words));
-  const u8* data = static_cast<const u8*>(record) + sizeof(words);
-  if (words[1] >= 10 && words[1] < 0x7F00)
-    s_posted.push_back({words[1], std::vector<u8>(data, data + words[2])});
-}
-
-void OnStart(const EventHeader&, const void*) {
-  EventRegisterHandler(EVENT_POST, &RecordPosted);
-  NetCliInitialize(6112);
-}
-
-class NetCliScriptedTest : public EventTest {
+class NetCliScriptedTest : public NetCliEventTest {
  protected:
-  void SetUp() override {
-    EventTest::SetUp();
-    s_posted.clear();
-  }
-  void TearDown() override {
-    if (m_context) {
-      Within([] { NetCliShutdown(); });
-      EventPumpStop();
-    }
-    EventTest::TearDown();
-  }
   void StartClient(const std::u16string& address) {
-    NetCliSetAuthServer(address.c_str());
-    m_context = EventContextCreate(&OnStart, 0, nullptr, nullptr);
-    ASSERT_NE(m_context, nullptr);
-    ASSERT_TRUE(Step(m_context));
-  }
-  template <class F>
-  void Within(F body) {
-    PropContextSet(m_context->prop);
-    body();
-    PropContextSet(nullptr);
+    NetCliEventTest::StartClient(address.c_str());
   }
   // Steps until `count` events of the code were posted.
   bool AwaitCount(u32 code, size_t count) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      Within([] { NetCliSetMsgQueueFlushMs(0); });
-      FakeClock::Advance(16);
-      Step(m_context);
-      if (Count(code) >= count)
-        return true;
-      std::this_thread::yield();
-    }
-    return false;
-  }
-  size_t Count(u32 code) const {
-    size_t n = 0;
-    for (const Posted& p : s_posted)
-      n += p.code == code;
-    return n;
+    return PumpUntil([&] { return Count(code) >= count; });
   }
   std::vector<u32> Codes(std::initializer_list<u32> wanted) const {
     std::vector<u32> out;
@@ -190,7 +137,6 @@ class NetCliScriptedTest : public EventTest {
     static const Posted none{};
     return none;
   }
-  EventContext* m_context = nullptr;
 };
 
 u32 TransOf(const u8* msg) {

@@ -11,80 +11,29 @@
 #include <thread>
 
 #include "base/rtl/bytes.h"
-#include "engine/event/eventtest_util.h"
 #include "net/cli/gcinternal.h"
+#include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
 
 namespace {
 
-struct Posted {
-  u32 code;
-  std::vector<u8> data;
-  s32 Error() const { return data.size() >= 4 ? static_cast<s32>(ByteGet32(data.data())) : 0; }
-};
+using Posted = NetPosted;
 
-std::vector<Posted> s_posted;
-const char16_t* s_portalText = nullptr;
-
-void RecordPosted(const EventHeader&, const void* record) {
-  u32 words[3];
-  std::memcpy(words, record, sizeof(words));
-  const u8* data = static_cast<const u8*>(record) + sizeof(words);
-  if (words[1] >= 10 && words[1] < 0x7F00)
-    s_posted.push_back({words[1], std::vector<u8>(data, data + words[2])});
-}
-
-void OnStart(const EventHeader&, const void*) {
-  EventRegisterHandler(EVENT_POST, &RecordPosted);
-  NetCliInitialize(6112, s_portalText);
-}
-
-class NetCliTest : public EventTest {
+class NetCliTest : public NetCliEventTest {
  protected:
   void SetUp() override {
-    EventTest::SetUp();
-    s_posted.clear();
+    NetCliEventTest::SetUp();
     GcPortalSetMissingForTests(false);
     NetUseMemoryNetwork(false);
   }
   void TearDown() override {
-    if (m_context) {
-      Within([] { NetCliShutdown(); });
-      EventPumpStop();
-    }
+    NetCliEventTest::TearDown();
     GcPortalSetMissingForTests(false);
     NetUseMemoryNetwork(false);
-    EventTest::TearDown();
   }
 
-  // Starts the client with a fixed login-server address.
   void StartClient(const char16_t* authServer = u"127.0.0.1") {
-    if (authServer)
-      NetCliSetAuthServer(authServer);
-    m_context = EventContextCreate(&OnStart, 0, nullptr, nullptr);
-    ASSERT_NE(m_context, nullptr);
-    ASSERT_TRUE(Step(m_context));
-  }
-
-  template <class F>
-  void Within(F body) {
-    PropContextSet(m_context->prop);
-    body();
-    PropContextSet(nullptr);
-  }
-
-  // Steps the client until the predicate holds; false after 20 s of real time.
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      Within([] { NetCliSetMsgQueueFlushMs(0); });
-      FakeClock::Advance(16);
-      Step(m_context);
-      if (done())
-        return true;
-      std::this_thread::yield();
-    }
-    return false;
+    NetCliEventTest::StartClient(authServer);
   }
 
   const Posted* Find(u32 code, size_t from = 0) const {
@@ -110,7 +59,6 @@ class NetCliTest : public EventTest {
     return login ? login->Error() : -999;
   }
 
-  EventContext* m_context = nullptr;
   size_t m_seen = 0;
 };
 
