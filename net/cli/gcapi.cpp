@@ -13,15 +13,25 @@
 #include "engine/event/event.h"
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli.h"
+#include "net/gamelib/gmlogin.h"
+#include "net/gamelib/gmrandom.h"
 #include "net/msg/msgconn.h"
 
 namespace {
 
 enum : u32 {
   KIND_LOGIN = 0x80000001,
+  KIND_CHANGE_EMAIL = 0x80000002,
+  KIND_RESEND_VALIDATION = 0x80000003,
+  KIND_PASSWORD_RESET = 0x80000004,
+  KIND_CHANGE_PASSWORD = 0x80000005,
+  KIND_UPLOAD_ACCOUNT_DATA = 0x80000007,
   KIND_DELETE = 0x8000000C,
   KIND_PLAY = 0x80000011,
   KIND_CREATE = 0x80000012,
+  KIND_RENAME = 0x80000013,
+  KIND_EMAIL_CODE = 0x80000026,
+  KIND_DISTRICT_COUNTS = 0xC000000E,
   KIND_MAP_TRANSFER = 0xC000000F,
   KIND_GAME_CONNECT = 0xC0000010,
   CODE_CONNECTION_STATE = 0x10000000,
@@ -48,6 +58,17 @@ struct Trans {
   u32 value = 0, value1 = 0, value2 = 0, value3 = 0;
   u32 summaryBytes = 0;
   u8 summary[NET_CHARACTER_SUMMARY_MAX] = {};
+  char16_t email[NET_EMAIL_CHARS] = {};     // current or account e-mail
+  char16_t newEmail[NET_EMAIL_CHARS] = {};
+  char16_t newName[NET_NAME_CHARS] = {};
+  char16_t validationCode[10] = {};
+  u8 digest[GM_DIGEST_BYTES] = {};     // proves the current password
+  u8 newDigest[GM_DIGEST_BYTES] = {};  // with the new e-mail or password
+  bool deferred = false;
+  bool secondForm = false;
+  std::vector<u8> authData;
+  u32 counts[NET_DISTRICTS] = {};
+  u32 total = 0;
   // Results.
   GcMsgAccount account{};
   bool hasAccount = false;
@@ -226,6 +247,85 @@ void Send(Trans* t) {
       }
       return;
     }
+    case KIND_CHANGE_EMAIL:
+    case KIND_CHANGE_PASSWORD: {
+      // The answer to the server's challenge proves the current password.
+      u32 nonce = 0;
+      GmRandomFill(sizeof(nonce), &nonce);
+      u8 answer[GM_DIGEST_BYTES];
+      GmHashChallenge(nonce, GcAuthGetServerValue(), t->digest, answer);
+      if (t->code == KIND_CHANGE_EMAIL) {
+        GcMsgChangeEmail m{};
+        m.id = GCAUTH_SEND_CHANGE_EMAIL;
+        m.transId = t->transId;
+        m.clientNonce = nonce;
+        std::memcpy(m.answer, answer, sizeof(answer));
+        std::memcpy(m.newDigest, t->newDigest, sizeof(m.newDigest));
+        if (!SameName(t->email, t->newEmail))
+          std::memcpy(m.newEmail, t->newEmail, sizeof(m.newEmail));
+        GcAuthSend(sizeof(m), &m);
+      } else {
+        GcMsgChangePassword m{};
+        m.id = GCAUTH_SEND_CHANGE_PASSWORD;
+        m.transId = t->transId;
+        m.clientNonce = nonce;
+        std::memcpy(m.answer, answer, sizeof(answer));
+        std::memcpy(m.newDigest, t->newDigest, sizeof(m.newDigest));
+        GcAuthSend(sizeof(m), &m);
+      }
+      return;
+    }
+    case KIND_RESEND_VALIDATION: {
+      const GcMsgValue m{GCAUTH_SEND_RESEND_VALIDATION, t->transId};
+      GcAuthSend(sizeof(m), &m);
+      return;
+    }
+    case KIND_PASSWORD_RESET: {
+      GcMsgTransEmail m{};
+      m.id = GCAUTH_SEND_PASSWORD_RESET;
+      m.transId = t->transId;
+      std::memcpy(m.email, t->email, sizeof(m.email));
+      GcAuthSend(sizeof(m), &m);
+      return;
+    }
+    case KIND_EMAIL_CODE: {
+      GcMsgEmailCode m{};
+      m.id = GCAUTH_SEND_EMAIL_CODE;
+      m.transId = t->transId;
+      std::memcpy(m.code, t->validationCode, sizeof(m.code));
+      GcAuthSend(sizeof(m), &m);
+      return;
+    }
+    case KIND_UPLOAD_ACCOUNT_DATA: {
+      const GcMsgTransValue start{GCAUTH_SEND_ACCOUNT_DATA_START, t->transId,
+                                  static_cast<u32>(t->authData.size())};
+      GcAuthSend(sizeof(start), &start);
+      for (size_t at = 0; at < t->authData.size(); at += NET_ACCOUNT_DATA_CHUNK) {
+        GcMsgAccountDataChunk chunk{};
+        chunk.id = GCAUTH_SEND_ACCOUNT_DATA_CHUNK;
+        chunk.transId = t->transId;
+        chunk.bytes = static_cast<u32>(std::min<size_t>(NET_ACCOUNT_DATA_CHUNK,
+                                                        t->authData.size() - at));
+        std::memcpy(chunk.data, t->authData.data() + at, chunk.bytes);
+        GcAuthSend(sizeof(chunk), &chunk);
+      }
+      return;
+    }
+    case KIND_RENAME: {
+      GcMsgRename m{};
+      m.id = t->secondForm ? GCAUTH_SEND_RENAME_CHARACTER_2 : GCAUTH_SEND_RENAME_CHARACTER;
+      m.transId = t->transId;
+      std::memcpy(m.oldName, t->name, sizeof(m.oldName));
+      std::memcpy(m.newName, t->newName, sizeof(m.newName));
+      GcAuthSend(sizeof(m), &m);
+      return;
+    }
+    case KIND_DISTRICT_COUNTS: {
+      const GcMsgDistrictQuery m{GCAUTH_SEND_DISTRICT_COUNTS, t->transId, t->gameType,
+                                 t->territory, t->map};
+      GcAuthSend(sizeof(m), &m);
+      return;
+    }
     default:
       return;  // the game connect sends nothing: its connection is its request
   }
@@ -331,6 +431,63 @@ void Complete(Trans* t) {
       std::memcpy(r + 56, &t->address, 24);
       BytePut32(r + 80, t->value);
       GcApiPost(NET_EVENT_MAP_TRANSFER, r, sizeof(r));
+      return;
+    }
+    case KIND_CHANGE_EMAIL: {
+      if (!t->error && !t->deferred)
+        CopyName(s_accountEmail, t->newEmail, NET_EMAIL_CHARS);
+      u8 r[260] = {};
+      BytePut32(r, static_cast<u32>(t->error));
+      std::memcpy(r + 4, t->email, 128);
+      std::memcpy(r + 132, t->newEmail, 128);
+      GcApiPost(NET_EVENT_CHANGE_EMAIL, r, sizeof(r));
+      return;
+    }
+    case KIND_PASSWORD_RESET:
+    case KIND_CHANGE_PASSWORD: {
+      u8 r[132] = {};
+      BytePut32(r, static_cast<u32>(t->error));
+      std::memcpy(r + 4, t->email, 128);
+      GcApiPost(kind == KIND_PASSWORD_RESET ? NET_EVENT_PASSWORD_RESET : NET_EVENT_CHANGE_PASSWORD,
+                r, sizeof(r));
+      return;
+    }
+    case KIND_RESEND_VALIDATION:
+    case KIND_EMAIL_CODE:
+    case KIND_UPLOAD_ACCOUNT_DATA: {
+      if (kind == KIND_UPLOAD_ACCOUNT_DATA)
+        s_accountDataStatus = t->error;
+      const u32 error = static_cast<u32>(t->error);
+      GcApiPost(kind == KIND_RESEND_VALIDATION ? NET_EVENT_RESEND_VALIDATION
+                : kind == KIND_EMAIL_CODE      ? NET_EVENT_EMAIL_CODE
+                                               : NET_EVENT_ACCOUNT_DATA,
+                &error, sizeof(error));
+      return;
+    }
+    case KIND_RENAME: {
+      if (!t->error) {
+        Character* c = FindCharacter(t->name, true);
+        CopyName(c->name, t->newName, NET_NAME_CHARS);
+        c->value = 0;
+      }
+      u8 r[84] = {};
+      BytePut32(r, static_cast<u32>(t->error));
+      std::memcpy(r + 4, t->newName, 40);
+      std::memcpy(r + 44, t->name, 40);
+      GcApiPost(t->secondForm ? NET_EVENT_RENAME_CHARACTER_2 : NET_EVENT_RENAME_CHARACTER, r,
+                sizeof(r));
+      return;
+    }
+    case KIND_DISTRICT_COUNTS: {
+      u8 r[64] = {};
+      BytePut32(r, static_cast<u32>(t->error));
+      BytePut32(r + 4, t->gameType);
+      BytePut32(r + 8, t->map);
+      BytePut32(r + 12, t->territory);
+      BytePut32(r + 16, t->total);
+      for (u32 i = 0; i < NET_DISTRICTS; ++i)
+        BytePut32(r + 20 + 4 * i, t->counts[i]);
+      GcApiPost(NET_EVENT_DISTRICT_COUNTS, r, sizeof(r));
       return;
     }
     case KIND_GAME_CONNECT: {
@@ -534,6 +691,21 @@ int GcApiOnAuthMessage(u32 id, const void* msg) {
         std::memcpy(&t->account, msg, sizeof(t->account));
         t->hasAccount = true;
       }
+      return 1;
+    }
+    case GCAUTH_RECV_DISTRICT_COUNTS: {
+      Trans* t = FindWaiting(transId);
+      if (!t || t->code != KIND_DISTRICT_COUNTS)
+        return 1;
+      GcMsgDistrictCounts m;
+      std::memcpy(&m, msg, sizeof(m));
+      for (u32 i = 0; i < std::min<u32>(m.items, NET_DISTRICTS); ++i) {
+        if (m.item[i].district < NET_DISTRICTS) {
+          t->counts[m.item[i].district] = m.item[i].count;
+          t->total += m.item[i].count;
+        }
+      }
+      GcApiCompleteRequest(transId, 0);
       return 1;
     }
     case GCAUTH_RECV_EMAIL_STATUS: {
@@ -780,6 +952,93 @@ bool NetCliIsLoggedIn() {
 s32 NetCliCheckConnection() {
   u32 connId = 0;
   return GcAuthGetError(&connId);
+}
+
+void NetCliChangeEmail(const char16_t* newEmail, const char16_t* password) {
+  Trans* t = Create(KIND_CHANGE_EMAIL);
+  StrCopyLower(t->email, s_accountEmail, NET_EMAIL_CHARS);
+  StrCopyLower(t->newEmail, newEmail ? newEmail : u"", NET_EMAIL_CHARS);
+  GmHashPassword(t->email, password, t->digest);
+  GmHashPassword(t->newEmail, password, t->newDigest);
+  t->deferred = !(s_emailStatus == NET_MAIL_VALIDATION_REJECTED ||
+                  s_emailStatus == NET_MAIL_VALIDATION_RETURNED);
+  GcApiPump();
+}
+
+void NetCliChangePassword(const char16_t* oldPassword, const char16_t* newPassword) {
+  Trans* t = Create(KIND_CHANGE_PASSWORD);
+  StrCopyLower(t->email, s_accountEmail, NET_EMAIL_CHARS);
+  GmHashPassword(t->email, oldPassword, t->digest);
+  GmHashPassword(t->email, newPassword, t->newDigest);
+  GcApiPump();
+}
+
+void NetCliResendValidationEmail() {
+  Create(KIND_RESEND_VALIDATION);
+  GcApiPump();
+}
+
+void NetCliRequestPasswordReset(const char16_t* email) {
+  Trans* t = Create(KIND_PASSWORD_RESET);
+  StrCopyLower(t->email, email ? email : u"", NET_EMAIL_CHARS);
+  GcApiPump();
+}
+
+void NetCliSendEmailValidationCode(const char16_t* code) {
+  Trans* t = Create(KIND_EMAIL_CODE);
+  CopyName(t->validationCode, code, 10);
+  GcApiPump();
+}
+
+bool NetCliUploadAccountData(u32 bytes, const void* data) {
+  if (s_accountDataStatus == 0 && bytes == s_accountData.size() &&
+      (!bytes || std::memcmp(data, s_accountData.data(), bytes) == 0))
+    return true;
+  if (s_accountDataStatus == NET_PENDING)
+    return false;
+  ASSERTMSG(bytes <= NET_ACCOUNT_DATA_MAX, "bytes <= sizeof(trans->m_authData)");
+  bytes = std::min<u32>(bytes, NET_ACCOUNT_DATA_MAX);
+  Trans* t = Create(KIND_UPLOAD_ACCOUNT_DATA);
+  t->authData.assign(static_cast<const u8*>(data), static_cast<const u8*>(data) + bytes);
+  s_accountData = t->authData;
+  GcApiPump();
+  return true;
+}
+
+void NetCliGetAccountData(std::vector<u8>* data) {
+  ASSERTMSG(data, "data");
+  ASSERTMSG(s_accountDataStatus != NET_PENDING, "s_authDataError != NET_PENDING");
+  if (data)
+    *data = s_accountData;
+}
+
+void NetCliRenameCharacter(const char16_t* oldName, const char16_t* newName) {
+  Trans* t = Create(KIND_RENAME);
+  CopyName(t->name, oldName, NET_NAME_CHARS);
+  CopyName(t->newName, newName, NET_NAME_CHARS);
+  GcApiPump();
+}
+
+void NetCliRenameCharacterPaid(const char16_t* oldName, const char16_t* newName) {
+  Trans* t = Create(KIND_RENAME);
+  t->secondForm = true;
+  CopyName(t->name, oldName, NET_NAME_CHARS);
+  CopyName(t->newName, newName, NET_NAME_CHARS);
+  GcApiPump();
+}
+
+void NetCliQueryDistrictCounts(u32 gameType, u32 map, u32 territory) {
+  Trans* t = Create(KIND_DISTRICT_COUNTS);
+  t->gameType = gameType;
+  t->map = map;
+  t->territory = territory;
+  GcApiPump();
+}
+
+void NetCliGetEmail(char16_t* buffer, u32 chars) {
+  ASSERTMSG(buffer, "buffer");
+  if (buffer)
+    CopyName(buffer, s_accountEmail, std::min<u32>(chars, NET_EMAIL_CHARS));
 }
 
 void NetCliPlayCharacter(const char16_t* name) {

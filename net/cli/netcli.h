@@ -5,6 +5,8 @@
 // to that context (EVENT_POST records whose code is the NET_EVENT_* type).
 #pragma once
 
+#include <vector>
+
 #include "base/os/net/addr.h"
 #include "base/rtl/types.h"
 #include "net/cli/gcauthmsg.h"
@@ -16,23 +18,33 @@ enum : u32 {
   NET_EVENT_SERVER_HELLO = 10,
   NET_EVENT_LOGIN = 14,
   NET_EVENT_EMAIL_STATUS = 15,
-  NET_EVENT_CONNECT_GAME_ACCOUNT_DATA = 21,
+  NET_EVENT_CHANGE_EMAIL = 16,
+  NET_EVENT_RESEND_VALIDATION = 17,
+  NET_EVENT_PASSWORD_RESET = 18,
+  NET_EVENT_CHANGE_PASSWORD = 19,
+  NET_EVENT_ACCOUNT_DATA = 21,
+  NET_EVENT_DISTRICT_COUNTS = 27,
   NET_EVENT_MAP_TRANSFER = 29,
   NET_EVENT_GAME_CONNECT = 30,
   NET_EVENT_GAME_CLOSED = 31,
   NET_EVENT_DELETE_CHARACTER = 33,
   NET_EVENT_PLAY_CHARACTER = 35,
   NET_EVENT_CREATE_CHARACTER = 36,
+  NET_EVENT_RENAME_CHARACTER = 37,
   NET_EVENT_NOTICE_A = 40,
   NET_EVENT_NOTICE_B = 41,
   NET_EVENT_CONNECTION_STATE = 43,
   NET_EVENT_TEXTS = 46,
   NET_EVENT_DATA_FILE_DONE = 51,
   NET_EVENT_LATENCY = 162,
+  NET_EVENT_EMAIL_CODE = 191,
+  NET_EVENT_RENAME_CHARACTER_2 = 203,
   NET_EVENT_SECONDARY_AUTH = 205,
 };
 
 constexpr s32 NET_PENDING = -1;
+constexpr u32 NET_MAIL_VALIDATION_REJECTED = 2;
+constexpr u32 NET_MAIL_VALIDATION_RETURNED = 3;
 constexpr u32 NET_LOGIN_EVENT_BYTES = 304;
 constexpr u32 NET_CHARACTER_RECORD_BYTES = 132;
 
@@ -69,7 +81,21 @@ void NetCliLogout();
 bool NetCliIsLoggedIn();
 s32 NetCliCheckConnection();
 
+// Account requests. The passwords are turned into digests at once.
+void NetCliChangeEmail(const char16_t* newEmail, const char16_t* password);
+void NetCliChangePassword(const char16_t* oldPassword, const char16_t* newPassword);
+void NetCliResendValidationEmail();
+void NetCliRequestPasswordReset(const char16_t* email);
+void NetCliSendEmailValidationCode(const char16_t* code);
+// False while the account data are still pending.
+bool NetCliUploadAccountData(u32 bytes, const void* data);
+void NetCliGetAccountData(std::vector<u8>* data);
+void NetCliGetEmail(char16_t* buffer, u32 chars);
+
 void NetCliPlayCharacter(const char16_t* name);
+void NetCliRenameCharacter(const char16_t* oldName, const char16_t* newName);
+void NetCliRenameCharacterPaid(const char16_t* oldName, const char16_t* newName);
+void NetCliQueryDistrictCounts(u32 gameType, u32 map, u32 territory);
 void NetCliCreateCharacter(const char16_t* name, const u8 id[16], u32 summaryBytes,
                            const void* summary);
 void NetCliDeleteCharacter(const char16_t* name);

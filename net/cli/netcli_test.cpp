@@ -178,3 +178,54 @@ TEST_F(NetCliTest, RequestsFailWhenTheLoginServerNameDoesNotResolve) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetCliTest, AccountRequestsProveThePasswordAndChangeTheAccount) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.AddAccount("brin@example.org", "first password"));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  ASSERT_EQ(LoginError(u"brin@example.org", u"first password"), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    u32 event;
+    s32 error;
+  } cases[] = {
+      {"wrong current password", [] { NetCliChangePassword(u"not it", u"second password"); },
+       NET_EVENT_CHANGE_PASSWORD, 15},
+      {"right current password", [] { NetCliChangePassword(u"first password", u"second password"); },
+       NET_EVENT_CHANGE_PASSWORD, 0},
+      // The digest on the server is now the new password's.
+      {"old password after the change", [] { NetCliChangeEmail(u"b@example.org", u"first password"); },
+       NET_EVENT_CHANGE_EMAIL, 15},
+      {"e-mail with the new password", [] { NetCliChangeEmail(u"B@Example.org", u"second password"); },
+       NET_EVENT_CHANGE_EMAIL, 0},
+      {"district counts", [] { NetCliQueryDistrictCounts(11, 7, 1); }, NET_EVENT_DISTRICT_COUNTS, 0},
+      {"account data", [] { EXPECT_TRUE(NetCliUploadAccountData(3, "abc")); }, NET_EVENT_ACCOUNT_DATA, 0},
+      {"rename of a missing character", [] { NetCliRenameCharacter(u"Nobody", u"Somebody"); },
+       NET_EVENT_RENAME_CHARACTER, 13},
+  };
+  for (const Case& c : cases) {
+    Within(c.call);
+    const Posted* done = Await(c.event);
+    ASSERT_NE(done, nullptr) << c.name;
+    EXPECT_EQ(done->Error(), c.error) << c.name;
+  }
+  // The same account data again makes no request: the next request's
+  // event comes with no upload event before it.
+  const size_t uploads = Count(NET_EVENT_ACCOUNT_DATA);
+  Within([] {
+    EXPECT_TRUE(NetCliUploadAccountData(3, "abc"));
+    NetCliResendValidationEmail();
+  });
+  ASSERT_NE(Await(NET_EVENT_RESEND_VALIDATION), nullptr);
+  EXPECT_EQ(Count(NET_EVENT_ACCOUNT_DATA), uploads);
+  // The e-mail change waits for the validation of the new address.
+  char16_t email[64];
+  NetCliGetEmail(email, 64);
+  EXPECT_EQ(std::u16string(email), u"brin@example.org");
+}
+
+}  // namespace
