@@ -17,10 +17,16 @@
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/msg/peer/msgpeer.h"
+#include "platform/net/net.h"
 
 namespace {
 
-// Accepts login connections on loopback and runs each through a peer whose
+// Ids of game messages as the scripts see them: GAME_IDS + id; the end of
+// a key exchange comes as SCRIPT_KEY_EXCHANGE_DONE.
+constexpr u32 GAME_IDS = 1000;
+constexpr u32 SCRIPT_KEY_EXCHANGE_DONE = 999;
+
+// Accepts login and game connections on loopback and runs each through a peer whose
 // messages go to the script. The script answers with Reply and returns 0 to
 // drop the connection.
 class CScriptedLoginServer {
@@ -52,6 +58,7 @@ class CScriptedLoginServer {
   void Reply(const T& msg) {
     MsgPeerSend(m_peer, sizeof(T), &msg);
   }
+  std::uint16_t Port() const { return m_port; }
 
  private:
   static void Write(void* ctx, const u8* data, u32 bytes) {
@@ -60,7 +67,7 @@ class CScriptedLoginServer {
   static int OnMessage(void* param, const void* msg) {
     auto* self = static_cast<CScriptedLoginServer*>(param);
     const u8* bytes = static_cast<const u8*>(msg);
-    const u32 id = ByteGet32(bytes);
+    const u32 id = ByteGet32(bytes) + (self->m_game ? GAME_IDS : 0);
     if (id == GCAUTH_SEND_HELLO_BUILD) {
       const GcMsgHello hello{GCAUTH_RECV_HELLO, 0x1234, 77, 0, 0};
       self->Reply(hello);
@@ -75,15 +82,20 @@ class CScriptedLoginServer {
       int conn = ::accept(m_fd, nullptr, nullptr);
       if (conn < 0)
         continue;
-      u8 hello[GCAUTH_HELLO_BYTES];
-      size_t got = 0;
-      while (got < sizeof(hello)) {
-        const ssize_t n = ::recv(conn, hello + got, sizeof(hello) - got, 0);
+      // The hello's first word tells a login socket from a game socket.
+      u8 hello[GCGAME_HELLO_BYTES];
+      size_t got = 0, need = 4;
+      while (got < need) {
+        const ssize_t n = ::recv(conn, hello + got, need - got, 0);
         if (n <= 0)
           break;
         got += static_cast<size_t>(n);
+        if (got == 4)
+          need = ByteGet32(hello) == GCGAME_HELLO_WORD ? GCGAME_HELLO_BYTES : GCAUTH_HELLO_BYTES;
       }
-      m_peer = MsgPeerCreate(GCAUTH_CHANNEL, &Write, &conn, &OnMessage, this);
+      m_game = ByteGet32(hello) == GCGAME_HELLO_WORD;
+      m_peer = MsgPeerCreate(m_game ? GCGAME_CHANNEL : GCAUTH_CHANNEL, &Write, &conn, &OnMessage,
+                             this);
       u8 buffer[4096];
       while (!m_stop && m_peer) {
         pollfd cp{conn, POLLIN, 0};
@@ -92,7 +104,10 @@ class CScriptedLoginServer {
         const ssize_t n = ::recv(conn, buffer, sizeof(buffer), 0);
         if (n <= 0)
           break;
-        const int ok = MsgPeerReceive(m_peer, buffer, static_cast<u32>(n));
+        const bool wasEncrypted = MsgPeerIsEncrypted(m_peer);
+        int ok = MsgPeerReceive(m_peer, buffer, static_cast<u32>(n));
+        if (ok && !wasEncrypted && MsgPeerIsEncrypted(m_peer))
+          ok = m_script(this, (m_game ? GAME_IDS : 0) + SCRIPT_KEY_EXCHANGE_DONE, nullptr);
         MsgPeerFlush(m_peer);
         if (!ok)
           break;
@@ -110,6 +125,7 @@ class CScriptedLoginServer {
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
   MsgPeer* m_peer = nullptr;
+  bool m_game = false;
 };
 
 using Posted = NetPosted;
@@ -227,6 +243,59 @@ TEST_F(NetCliScriptedTest, CancelsByKindAndByMaskCompleteWithError1) {
   EXPECT_EQ(ByteGet32(Last(NET_EVENT_MAP_TRANSFER).data.data()), 1u);
   EXPECT_EQ(Count(NET_EVENT_MAP_TRANSFER), 1u);        // the second one waits behind the delete
   EXPECT_EQ(Count(NET_EVENT_DELETE_CHARACTER), 0u);  // sent, never answered
+}
+
+TEST_F(NetCliScriptedTest, KeepAlivesGoEvery120SecondsOfTheContextsClock) {
+  std::atomic<int> keepAlives{0};
+  CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
+    keepAlives += id == GCAUTH_SEND_KEEPALIVE;
+    if (id == GCAUTH_SEND_RESEND_VALIDATION) {
+      const GcMsgTransValue done{GCAUTH_RECV_RESULT, TransOf(msg), 0};
+      s->Reply(done);
+    }
+    return 1;
+  });
+  StartClient(server.Address());
+  ASSERT_TRUE(PumpUntil([&] { return keepAlives.load() == 1; }));
+  FakeClock::Advance(119000);
+  // A round trip through the server: what the client sent before has
+  // arrived when its answer is back.
+  Within([] { NetCliResendValidationEmail(); });
+  ASSERT_TRUE(AwaitCount(NET_EVENT_RESEND_VALIDATION, 1));
+  EXPECT_EQ(keepAlives.load(), 1);
+  FakeClock::Advance(1100);
+  EXPECT_TRUE(PumpUntil([&] { return keepAlives.load() == 2; }));
+}
+
+TEST_F(NetCliScriptedTest, GameConnectionAnswersTheFrameQueryAndEndsWithTheServersReason) {
+  std::atomic<u32> period{0};
+  CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
+    if (id == GAME_IDS + SCRIPT_KEY_EXCHANGE_DONE) {
+      const u32 query = GCGAME_RECV_FRAME_QUERY;
+      s->Reply(query);
+    }
+    if (id == GAME_IDS + GCGAME_SEND_FRAME_PERIOD) {
+      period = ByteGet32(msg + 4);
+      const u32 reason[2] = {GCGAME_RECV_DISCONNECT, 77};
+      s->Reply(reason);
+    }
+    return 1;
+  });
+  // One connection at a time per scripted server: the login connection goes
+  // to another. The game address's port is replaced by the default port,
+  // mapped here.
+  CScriptedLoginServer login([](CScriptedLoginServer*, u32, const u8*) { return 1; });
+  NetSetPortMap(6112, server.Port());
+  StartClient(login.Address());
+  SockAddr address;
+  AddrFromIpv4(&address, 0x7F000001, 9999);
+  Within([&] { NetCliConnectGameServer(11, 7, address, 1, 2, 3); });
+  ASSERT_TRUE(AwaitCount(NET_EVENT_GAME_CONNECT, 1));
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_GAME_CONNECT).data.data()), 0u);
+  ASSERT_TRUE(AwaitCount(NET_EVENT_GAME_CLOSED, 1));
+  EXPECT_EQ(period.load(), 40u);  // no frame counter yet: 40 ms
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_GAME_CLOSED).data.data()), 77u);
+  NetSetPortMap(6112, 0);
 }
 
 }  // namespace
