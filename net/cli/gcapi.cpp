@@ -30,6 +30,8 @@ enum : u32 {
   KIND_PLAY = 0x80000011,
   KIND_CREATE = 0x80000012,
   KIND_RENAME = 0x80000013,
+  KIND_FRIEND = 0x80000016,
+  KIND_FRIEND_RENAME = 0x80000018,
   KIND_EMAIL_CODE = 0x80000026,
   KIND_DISTRICT_COUNTS = 0xC000000E,
   KIND_MAP_TRANSFER = 0xC000000F,
@@ -65,6 +67,10 @@ struct Trans {
   u8 digest[GM_DIGEST_BYTES] = {};     // proves the current password
   u8 newDigest[GM_DIGEST_BYTES] = {};  // with the new e-mail or password
   bool deferred = false;
+  u32 category = 0;
+  bool add = false;
+  u8 friendId[16] = {};
+  char16_t friendName[NET_NAME_CHARS] = {};
   bool secondForm = false;
   std::vector<u8> authData;
   u32 counts[NET_DISTRICTS] = {};
@@ -76,6 +82,15 @@ struct Trans {
   u8 extra[12] = {};
   bool hasExtra = false;
   SockAddr replyAddress{};
+};
+
+struct Friend {
+  u8 id[16];
+  u32 value;
+  char16_t name1[NET_NAME_CHARS];
+  char16_t name2[NET_NAME_CHARS];
+  u64 date;
+  char16_t text[NET_TEXT_CHARS];
 };
 
 struct Character {
@@ -111,6 +126,9 @@ std::vector<u8> s_accountData;
 s32 s_accountDataStatus = NET_PENDING;
 u32 s_emailStatus = 0;
 std::vector<Character> s_characters;
+std::vector<Friend> s_friends;
+float s_statValue = 0;
+u32 s_statCount = 0;
 s32 s_serverStatus = -1;
 u32 s_helloValue = 0xFFFFFFFF;
 s32 s_serverFileUpdating = -1;
@@ -320,6 +338,31 @@ void Send(Trans* t) {
       GcAuthSend(sizeof(m), &m);
       return;
     }
+    case KIND_FRIEND: {
+      if (t->add) {
+        GcMsgFriendAdd m{};
+        m.id = GCAUTH_SEND_FRIEND_ADD;
+        m.transId = t->transId;
+        m.category = t->category;
+        std::memcpy(m.characterName, t->name, sizeof(m.characterName));
+        std::memcpy(m.friendName, t->friendName, sizeof(m.friendName));
+        GcAuthSend(sizeof(m), &m);
+      } else {
+        GcMsgFriendRemove m{GCAUTH_SEND_FRIEND_REMOVE, t->transId, t->category, {}};
+        std::memcpy(m.friendId, t->friendId, 16);
+        GcAuthSend(sizeof(m), &m);
+      }
+      return;
+    }
+    case KIND_FRIEND_RENAME: {
+      GcMsgFriendRename m{};
+      m.id = GCAUTH_SEND_FRIEND_RENAME;
+      m.transId = t->transId;
+      std::memcpy(m.friendId, t->friendId, 16);
+      std::memcpy(m.name, t->friendName, sizeof(m.name));
+      GcAuthSend(sizeof(m), &m);
+      return;
+    }
     case KIND_DISTRICT_COUNTS: {
       const GcMsgDistrictQuery m{GCAUTH_SEND_DISTRICT_COUNTS, t->transId, t->gameType,
                                  t->territory, t->map};
@@ -478,6 +521,24 @@ void Complete(Trans* t) {
                 sizeof(r));
       return;
     }
+    case KIND_FRIEND: {
+      u8 r[104] = {};
+      BytePut32(r, static_cast<u32>(t->error));
+      BytePut32(r + 4, t->category);
+      std::memcpy(r + 8, t->friendId, 16);
+      std::memcpy(r + 24, t->name, 40);
+      std::memcpy(r + 64, t->friendName, 40);
+      GcApiPost(NET_EVENT_FRIEND, r, sizeof(r));
+      return;
+    }
+    case KIND_FRIEND_RENAME: {
+      u8 r[60] = {};
+      BytePut32(r, static_cast<u32>(t->error));
+      std::memcpy(r + 4, t->friendId, 16);
+      std::memcpy(r + 20, t->friendName, 40);
+      GcApiPost(NET_EVENT_FRIEND_RENAME, r, sizeof(r));
+      return;
+    }
     case KIND_DISTRICT_COUNTS: {
       u8 r[64] = {};
       BytePut32(r, static_cast<u32>(t->error));
@@ -633,10 +694,14 @@ void GcApiOnLatency(u32 ms) {
 
 int GcApiOnAuthMessage(u32 id, const void* msg) {
   const auto* b = static_cast<const u8*>(msg);
-  const u32 transId = id == GCAUTH_RECV_NOTICE_A || id == GCAUTH_RECV_NOTICE_B ||
-                              id == GCAUTH_RECV_TEXTS
-                          ? 0
-                          : ByteGet32(b + 4);
+  // Messages whose first field is a request id.
+  const bool hasTrans = id == GCAUTH_RECV_RESULT || id == GCAUTH_RECV_NAME ||
+                        id == GCAUTH_RECV_CHARACTER || id == GCAUTH_RECV_ADDRESS ||
+                        id == GCAUTH_RECV_MAP_TRANSFER || id == GCAUTH_RECV_FRIEND ||
+                        id == GCAUTH_RECV_ACCOUNT || id == GCAUTH_RECV_EMAIL_STATUS ||
+                        id == GCAUTH_RECV_ACCOUNT_DATA || id == GCAUTH_RECV_DISTRICT_COUNTS ||
+                        id == GCAUTH_RECV_ERROR_VALUES || id == GCAUTH_RECV_LOGIN_EXTRA;
+  const u32 transId = hasTrans ? ByteGet32(b + 4) : 0;
   switch (id) {
     case GCAUTH_RECV_RESULT:
       GcApiCompleteRequest(transId, static_cast<s32>(ByteGet32(b + 8)));
@@ -691,6 +756,95 @@ int GcApiOnAuthMessage(u32 id, const void* msg) {
         std::memcpy(&t->account, msg, sizeof(t->account));
         t->hasAccount = true;
       }
+      return 1;
+    }
+    case GCAUTH_RECV_NAME: {
+      Trans* t = FindWaiting(transId);
+      if (!t)
+        return 1;
+      GcMsgName m;
+      std::memcpy(&m, msg, sizeof(m));
+      m.text[2047] = 0;
+      // Only the friend requests keep a name.
+      if ((t->code == KIND_FRIEND || t->code == KIND_FRIEND_RENAME) && m.text[0])
+        CopyName(t->friendName, m.text, NET_NAME_CHARS);
+      return 1;
+    }
+    case GCAUTH_RECV_FRIEND: {
+      if (!FindWaiting(transId))
+        return 1;
+      GcMsgFriend m;
+      std::memcpy(&m, msg, sizeof(m));
+      u8 r[104] = {};
+      BytePut32(r + 4, m.category);
+      std::memcpy(r + 8, m.friendId, 16);
+      std::memcpy(r + 64, m.name, 38);
+      GcApiPost(NET_EVENT_FRIEND, r, sizeof(r));
+      return 1;
+    }
+    case GCAUTH_RECV_FRIEND_STATUS: {
+      GcMsgFriendStatus m;
+      std::memcpy(&m, msg, sizeof(m));
+      u8 r[100] = {};
+      std::memcpy(r, m.friendId, 16);
+      std::memcpy(r + 16, m.name1, 38);
+      std::memcpy(r + 56, m.name2, 38);
+      BytePut32(r + 96, m.status);
+      GcApiPost(NET_EVENT_FRIEND_STATUS, r, sizeof(r));
+      return 1;
+    }
+    case GCAUTH_RECV_WHISPER: {
+      GcMsgWhisper m;
+      std::memcpy(&m, msg, sizeof(m));
+      m.name[NET_NAME_CHARS - 1] = 0;
+      m.text[NET_TEXT_CHARS - 1] = 0;
+      const u32 textBytes = (StrLen(m.text) + 1) * 2;
+      std::vector<u8> r(44 + textBytes, 0);
+      BytePut32(r.data(), m.value);
+      std::memcpy(r.data() + 4, m.name, 40);
+      std::memcpy(r.data() + 44, m.text, textBytes);
+      GcApiPost(NET_EVENT_WHISPER, r.data(), static_cast<u32>(r.size()));
+      return 1;
+    }
+    case GCAUTH_RECV_FRIEND_ENTRY:
+    case GCAUTH_RECV_FRIEND_ADDED: {
+      GcMsgFriendEntry m;
+      std::memcpy(&m, msg, sizeof(m));
+      Friend f{};
+      std::memcpy(f.id, m.friendId, 16);
+      f.value = m.value;
+      CopyName(f.name1, m.name1, NET_NAME_CHARS);
+      CopyName(f.name2, m.name2, NET_NAME_CHARS);
+      CopyName(f.text, m.text, NET_TEXT_CHARS);
+      // Days since 1900-01-01 in the low 16 bits, minutes in the high 16.
+      const u64 days = m.date & 0xFFFF, minutes = m.date >> 16;
+      constexpr u64 FILETIME_1900 = 94354848000000000ull;
+      f.date = FILETIME_1900 + (days * 1440 + minutes) * 600000000ull;
+      s_friends.push_back(f);
+      if (id == GCAUTH_RECV_FRIEND_ADDED)
+        GcApiPost(NET_EVENT_FRIEND_ADDED, m.friendId, 16);
+      return 1;
+    }
+    case GCAUTH_RECV_FRIEND_LIST_DONE: {
+      const u32 value = ByteGet32(b + 4);
+      if (value) {
+        std::vector<u8> r(2056, 0);
+        BytePut32(r.data(), value);
+        GcApiPost(NET_EVENT_TEXTS, r.data(), static_cast<u32>(r.size()));
+      } else if (!s_friends.empty()) {
+        const u32 count = static_cast<u32>(s_friends.size());
+        GcApiPost(NET_EVENT_FRIEND_LIST, &count, sizeof(count));
+      }
+      return 1;
+    }
+    case GCAUTH_RECV_ACCOUNT_UPDATE: {
+      GcMsgAccountUpdate m;
+      std::memcpy(&m, msg, sizeof(m));
+      s_features.clear();
+      for (u32 i = 0; i + 4 <= std::min<u32>(m.featureBytes, NET_FEATURE_BYTES_MAX); i += 4)
+        s_features.push_back({ByteGet16(m.features + i), ByteGet16(m.features + i + 2)});
+      std::sort(s_features.begin(), s_features.end());
+      GcApiPost(NET_EVENT_ACCOUNT_UPDATE, nullptr, 0);
       return 1;
     }
     case GCAUTH_RECV_DISTRICT_COUNTS: {
@@ -769,7 +923,6 @@ int GcApiOnAuthMessage(u32 id, const void* msg) {
       return 1;
     }
     default:
-      // Friend and account-update messages have no effect in this client yet.
       return 1;
   }
 }
@@ -940,6 +1093,7 @@ void NetCliLogout() {
   std::memset(s_currentName, 0, sizeof(s_currentName));
   std::memset(s_currentId, 0, sizeof(s_currentId));
   s_features.clear();
+  s_friends.clear();
   s_accountDataStatus = NET_PENDING;
   GcApiPostConnectionState();
   s_characters.clear();
@@ -1033,6 +1187,126 @@ void NetCliQueryDistrictCounts(u32 gameType, u32 map, u32 territory) {
   t->map = map;
   t->territory = territory;
   GcApiPump();
+}
+
+void NetCliFriendAdd(const char16_t* characterName, const char16_t* friendName, u32 category) {
+  Trans* t = Create(KIND_FRIEND);
+  t->add = true;
+  t->category = category;
+  CopyName(t->name, characterName, NET_NAME_CHARS);
+  CopyName(t->friendName, friendName, NET_NAME_CHARS);
+  GcApiPump();
+}
+
+void NetCliFriendRemove(const u8 friendId[16], const char16_t* friendName, u32 category) {
+  Trans* t = Create(KIND_FRIEND);
+  t->category = category;
+  std::memcpy(t->friendId, friendId, 16);
+  CopyName(t->friendName, friendName, NET_NAME_CHARS);
+  GcApiPump();
+}
+
+void NetCliFriendRename(const u8 friendId[16], const char16_t* newName) {
+  Trans* t = Create(KIND_FRIEND_RENAME);
+  std::memcpy(t->friendId, friendId, 16);
+  CopyName(t->friendName, newName, NET_NAME_CHARS);
+  GcApiPump();
+}
+
+bool NetCliGetFriendInfo(const u8 friendId[16], NetFriendInfo* info) {
+  ASSERTMSG(info, "info");
+  for (const Friend& f : s_friends) {
+    if (std::memcmp(f.id, friendId, 16) != 0)
+      continue;
+    std::memcpy(info->id, f.id, 16);
+    info->value = f.value;
+    std::memcpy(info->name1, f.name1, sizeof(info->name1));
+    std::memcpy(info->name2, f.name2, sizeof(info->name2));
+    info->date = f.date;
+    std::memcpy(info->text, f.text, sizeof(info->text));
+    return true;
+  }
+  return false;
+}
+
+void NetCliSetFriendStatus(u32 status) {
+  const GcMsgValue m{GCAUTH_SEND_FRIEND_STATUS, status};
+  GcAuthSend(sizeof(m), &m);
+}
+
+s32 NetCliSendCommMessage(const char16_t* text) {
+  GcMsgComm m{};
+  m.id = GCAUTH_SEND_COMM;
+  CopyName(m.text, text, NET_TEXT_CHARS);
+  GcAuthSend(sizeof(m), &m);
+  u32 connId = 0;
+  return GcAuthGetError(&connId);
+}
+
+void NetCliSendMatrixCardAnswer(u32 value) {
+  const GcMsgByte m{GCAUTH_SEND_MATRIX_ANSWER, value & 0xFF};
+  GcAuthSend(sizeof(m), &m);
+}
+
+u32 NetCliGetAccountFeature(u16 id) {
+  auto it = std::lower_bound(s_features.begin(), s_features.end(), std::pair<u16, u16>{id, 0});
+  return it != s_features.end() && it->first == id ? it->second : 0;
+}
+
+u32 NetCliGetHomeTerritory() {
+  return s_homeTerritory;
+}
+
+void NetCliSetTerritory(s32 territory) {
+  if (territory != -3)
+    s_territory = static_cast<u32>(territory);
+}
+
+u32 NetCliGetRenamesUsed() {
+  return s_renamesUsed;
+}
+
+void NetCliIncrementRenamesUsed() {
+  ++s_renamesUsed;
+}
+
+void NetCliGetClientGuid(u8 guid[16]) {
+  ASSERTMSG(guid, "guid");
+  if (guid)
+    std::memcpy(guid, GcAuthGetMachineGuid(), 16);
+}
+
+s32 NetCliGetLoginServerStatus(u32* value) {
+  u32 connId = 0;
+  const s32 error = GcAuthGetError(&connId);
+  if (error) {
+    *value = 0xFFFFFFFF;
+    return error;
+  }
+  *value = s_helloValue;
+  return s_serverStatus;
+}
+
+void NetCliSetGameStats(float value, u32 count) {
+  s_statValue = value;
+  s_statCount = count;
+}
+
+void NetCliGetGameStats(float* value, u32* count) {
+  *value = s_statValue;
+  *count = s_statCount;
+}
+
+void NetCliGetGameAccountList(void* record16) {
+  GcPortalGetGameAccountList(record16);
+}
+
+bool NetCliGetCharacterByName(const char16_t* name, u8 record[NET_CHARACTER_RECORD_BYTES]) {
+  std::memset(record, 0, NET_CHARACTER_RECORD_BYTES);
+  const Character* c = FindCharacter(name ? name : s_currentName, false);
+  if (c)
+    std::memcpy(record, c, NET_CHARACTER_RECORD_BYTES);
+  return c != nullptr;
 }
 
 void NetCliGetEmail(char16_t* buffer, u32 chars) {

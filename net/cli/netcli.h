@@ -23,6 +23,7 @@ enum : u32 {
   NET_EVENT_PASSWORD_RESET = 18,
   NET_EVENT_CHANGE_PASSWORD = 19,
   NET_EVENT_ACCOUNT_DATA = 21,
+  NET_EVENT_ACCOUNT_UPDATE = 26,
   NET_EVENT_DISTRICT_COUNTS = 27,
   NET_EVENT_MAP_TRANSFER = 29,
   NET_EVENT_GAME_CONNECT = 30,
@@ -31,10 +32,16 @@ enum : u32 {
   NET_EVENT_PLAY_CHARACTER = 35,
   NET_EVENT_CREATE_CHARACTER = 36,
   NET_EVENT_RENAME_CHARACTER = 37,
+  NET_EVENT_FRIEND = 38,
+  NET_EVENT_FRIEND_RENAME = 39,
   NET_EVENT_NOTICE_A = 40,
   NET_EVENT_NOTICE_B = 41,
   NET_EVENT_CONNECTION_STATE = 43,
+  NET_EVENT_FRIEND_STATUS = 44,
+  NET_EVENT_WHISPER = 45,
   NET_EVENT_TEXTS = 46,
+  NET_EVENT_FRIEND_ADDED = 48,
+  NET_EVENT_FRIEND_LIST = 50,
   NET_EVENT_DATA_FILE_DONE = 51,
   NET_EVENT_LATENCY = 162,
   NET_EVENT_EMAIL_CODE = 191,
@@ -105,6 +112,40 @@ void NetCliRequestMapTransfer(u32 gameType, u32 map, u32 language, s32 territory
 void NetCliConnectGameServer(u32 gameType, u32 map, const SockAddr& address, u32 value1,
                              u32 value2, u32 value3);
 void NetCliSetLanguage(u32 language);
+
+// Friends: the list comes from the login server after the log-in.
+struct NetFriendInfo {
+  u8 id[16];
+  u32 value;
+  char16_t name1[NET_NAME_CHARS];
+  char16_t name2[NET_NAME_CHARS];
+  u64 date;  // file time
+  char16_t text[NET_TEXT_CHARS];
+};
+void NetCliFriendAdd(const char16_t* characterName, const char16_t* friendName, u32 category);
+void NetCliFriendRemove(const u8 friendId[16], const char16_t* friendName, u32 category);
+void NetCliFriendRename(const u8 friendId[16], const char16_t* newName);
+bool NetCliGetFriendInfo(const u8 friendId[16], NetFriendInfo* info);
+
+// Direct messages, sent only while the login connection is up.
+void NetCliSetFriendStatus(u32 status);
+s32 NetCliSendCommMessage(const char16_t* text);
+void NetCliSendMatrixCardAnswer(u32 value);
+
+// Account state.
+u32 NetCliGetAccountFeature(u16 id);
+u32 NetCliGetHomeTerritory();
+void NetCliSetTerritory(s32 territory);  // -3 leaves it unchanged
+u32 NetCliGetRenamesUsed();
+void NetCliIncrementRenamesUsed();
+void NetCliGetClientGuid(u8 guid[16]);
+s32 NetCliGetLoginServerStatus(u32* value);
+void NetCliSetGameStats(float value, u32 count);
+void NetCliGetGameStats(float* value, u32* count);
+// {names pointer, u32 count} of the login library's game accounts.
+void NetCliGetGameAccountList(void* record16);
+// Null name: the current character. Never appends.
+bool NetCliGetCharacterByName(const char16_t* name, u8 record[NET_CHARACTER_RECORD_BYTES]);
 
 MsgConn* NetCliGetGameConn();
 u32 NetCliGetAccountFlags();

@@ -245,6 +245,65 @@ TEST_F(NetCliScriptedTest, CancelsByKindAndByMaskCompleteWithError1) {
   EXPECT_EQ(Count(NET_EVENT_DELETE_CHARACTER), 0u);  // sent, never answered
 }
 
+TEST_F(NetCliScriptedTest, FriendRequestsAndTheFriendList) {
+  const u8 friendId[16] = {9, 8, 7};
+  CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
+    if (id == GCAUTH_SEND_FRIEND_ADD) {
+      GcMsgName name{};
+      name.id = GCAUTH_RECV_NAME;
+      name.transId = TransOf(msg);
+      std::memcpy(name.text, u"Cato Vale", 20);
+      s->Reply(name);
+      GcMsgFriend added{GCAUTH_RECV_FRIEND, TransOf(msg), 2, {}, u"Cato Vale"};
+      std::memcpy(added.friendId, friendId, 16);
+      s->Reply(added);
+      const GcMsgTransValue done{GCAUTH_RECV_RESULT, TransOf(msg), 0};
+      s->Reply(done);
+    }
+    if (id == GCAUTH_SEND_FRIEND_STATUS) {
+      GcMsgFriendEntry entry{GCAUTH_RECV_FRIEND_ENTRY, 5, (60u << 16) | 2, {}, u"Cato Vale",
+                             u"Cato", u"hello"};
+      std::memcpy(entry.friendId, friendId, 16);
+      s->Reply(entry);
+      entry.id = GCAUTH_RECV_FRIEND_ADDED;
+      entry.friendId[0] = 1;
+      s->Reply(entry);
+      const GcMsgValue done{GCAUTH_RECV_FRIEND_LIST_DONE, 0};
+      s->Reply(done);
+    }
+    return 1;
+  });
+  StartClient(server.Address());
+  ASSERT_TRUE(AwaitCount(NET_EVENT_SERVER_HELLO, 1));
+  Within([] { NetCliFriendAdd(u"Ayla", u"cato", 2); });
+  ASSERT_TRUE(AwaitCount(NET_EVENT_FRIEND, 2));
+  // Message 10 first (error 0, no character name), then the completion with
+  // the name the server gave.
+  const NetPosted* first = nullptr;
+  for (const NetPosted& p : s_posted)
+    if (p.code == NET_EVENT_FRIEND && !first)
+      first = &p;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(first->data.data() + 24)), u"");
+  const NetPosted& done = Last(NET_EVENT_FRIEND);
+  EXPECT_EQ(ByteGet32(done.data.data()), 0u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(done.data.data() + 24)), u"Ayla");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(done.data.data() + 64)),
+            u"Cato Vale");
+
+  Within([] { NetCliSetFriendStatus(1); });
+  ASSERT_TRUE(AwaitCount(NET_EVENT_FRIEND_LIST, 1));
+  EXPECT_EQ(Count(NET_EVENT_FRIEND_ADDED), 1u);
+  EXPECT_EQ(ByteGet32(Last(NET_EVENT_FRIEND_LIST).data.data()), 2u);
+  NetFriendInfo info{};
+  ASSERT_TRUE(NetCliGetFriendInfo(friendId, &info));
+  EXPECT_EQ(std::u16string(info.text), u"hello");
+  // 1900-01-03 01:00 as a file time.
+  EXPECT_EQ(info.date, 94354848000000000ull + (2ull * 1440 + 60) * 600000000ull);
+  const u8 unknown[16] = {};
+  EXPECT_FALSE(NetCliGetFriendInfo(unknown, &info));
+}
+
 TEST_F(NetCliScriptedTest, KeepAlivesGoEvery120SecondsOfTheContextsClock) {
   std::atomic<int> keepAlives{0};
   CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {

@@ -7,6 +7,8 @@
 // status words at 2, then from 8: code 2 the 16-byte game token; code 4 a
 // pointer to the array of game-account names at 8 and the u32 count at 16
 // (valid until the next call into the library); code 1 a u32 at 8.
+// GetGameAccountList fills a 16-byte record: the names pointer at 0, the u32
+// count at 8.
 #pragma once
 
 #include <cstddef>
