@@ -2,6 +2,8 @@
 // the network client API with its account state.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
+#include <cstring>
 #include <list>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "net/gamelib/gmlogin.h"
 #include "net/gamelib/gmrandom.h"
 #include "net/msg/msgconn.h"
+#include "platform/sys/crash.h"
 
 namespace {
 
@@ -64,8 +67,10 @@ struct Trans {
   char16_t newEmail[NET_EMAIL_CHARS] = {};
   char16_t newName[NET_NAME_CHARS] = {};
   char16_t validationCode[10] = {};
-  u8 digest[GM_DIGEST_BYTES] = {};     // proves the current password
-  u8 newDigest[GM_DIGEST_BYTES] = {};  // with the new e-mail or password
+  // Two digests in one secret block: the first proves the current password,
+  // the second is made with the new e-mail or password.
+  u8 digest[GM_DIGEST_BYTES * 2] = {};
+  u8* newDigest = digest + GM_DIGEST_BYTES;
   bool deferred = false;
   u32 category = 0;
   bool add = false;
@@ -75,6 +80,15 @@ struct Trans {
   std::vector<u8> authData;
   u32 counts[NET_DISTRICTS] = {};
   u32 total = 0;
+
+  // The digests stand for the password: kept out of crash reports, wiped.
+  Trans() { SysRegisterSecret(digest, sizeof(digest)); }
+  ~Trans() {
+    explicit_bzero(digest, sizeof(digest));
+    SysUnregisterSecret(digest);
+  }
+  Trans(const Trans&) = delete;
+  Trans& operator=(const Trans&) = delete;
   // Results.
   GcMsgAccount account{};
   bool hasAccount = false;

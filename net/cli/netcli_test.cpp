@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/rtl/bytes.h"
+#include "base/rtl/log.h"
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
@@ -131,6 +132,7 @@ TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
   for (const Case& c : cases)
     ASSERT_TRUE(server.AddAccount(c.email, "password one", c.args)) << c.email;
   ASSERT_TRUE(server.Start());
+  LogQueue* log = LogQueueCreate(0);
   StartClient();
   for (const Case& c : cases) {
     char16_t email[64] = {};
@@ -138,6 +140,18 @@ TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
       email[i] = static_cast<char16_t>(c.email[i]);
     EXPECT_EQ(LoginError(email, c.password), c.error) << c.email;
   }
+  // The failures were logged; no password was, nor was one kept by the
+  // server's log.
+  u32 severity = 0;
+  u32 lines = 0;
+  while (const char16_t* line = LogQueueGet(log, &severity)) {
+    ++lines;
+    const std::u16string text(line);
+    EXPECT_EQ(text.find(u"password"), std::u16string::npos) << lines;
+  }
+  EXPECT_GT(lines, 0u);
+  LogQueueDestroy(log);
+  EXPECT_EQ(server.Log().find("password"), std::string::npos) << server.Log();
 }
 
 TEST_F(NetCliTest, LoginWithoutTheLibraryFailsAtOnce) {
