@@ -65,13 +65,13 @@ class NetCliEventTest : public EventTest {
     PropContextSet(nullptr);
   }
 
-  // Steps the client (flushing its messages each step) until the predicate
-  // holds; false after 20 s of real time.
-  bool PumpUntil(const std::function<bool()>& done) {
+  // Steps the client (flushing its messages each step, moving its clock by
+  // stepMs) until the predicate holds; false after 20 s of real time.
+  bool PumpUntil(const std::function<bool()>& done, u32 stepMs = 16) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
       Within([] { NetCliSetMsgQueueFlushMs(0); });
-      FakeClock::Advance(16);
+      FakeClock::Advance(stepMs);
       Step(m_context);
       if (done())
         return true;

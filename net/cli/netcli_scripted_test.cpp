@@ -315,15 +315,19 @@ TEST_F(NetCliScriptedTest, KeepAlivesGoEvery120SecondsOfTheContextsClock) {
     return 1;
   });
   StartClient(server.Address());
-  ASSERT_TRUE(PumpUntil([&] { return keepAlives.load() == 1; }));
+  // The context's clock moves only where the test says so.
+  ASSERT_TRUE(PumpUntil([&] { return keepAlives.load() == 1; }, 0));
   FakeClock::Advance(119000);
   // A round trip through the server: what the client sent before has
   // arrived when its answer is back.
   Within([] { NetCliResendValidationEmail(); });
-  ASSERT_TRUE(AwaitCount(NET_EVENT_RESEND_VALIDATION, 1));
+  ASSERT_TRUE(PumpUntil([&] { return Count(NET_EVENT_RESEND_VALIDATION) == 1; }, 0));
   EXPECT_EQ(keepAlives.load(), 1);
   FakeClock::Advance(1100);
-  EXPECT_TRUE(PumpUntil([&] { return keepAlives.load() == 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return keepAlives.load() == 2; }, 0));
+  Within([] { NetCliResendValidationEmail(); });
+  ASSERT_TRUE(PumpUntil([&] { return Count(NET_EVENT_RESEND_VALIDATION) == 2; }, 0));
+  EXPECT_EQ(keepAlives.load(), 2);
 }
 
 TEST_F(NetCliScriptedTest, GameConnectionAnswersTheFrameQueryAndEndsWithTheServersReason) {

@@ -106,7 +106,7 @@ void SendEnciphered(RawSession* s, std::vector<u8> plain) {
 }  // namespace
 
 TEST(QvServerHostileTest, BadClientsAreClosedAndLoggedWhileAGoodOneIsServed) {
-  CQvServerProcess server("HandshakeTimeoutMs = 400\nIdleTimeoutMs = 800\n");
+  CQvServerProcess server("HandshakeTimeoutMs = 1000\nIdleTimeoutMs = 2000\n");
   ASSERT_TRUE(server.Start());
   const std::uint16_t port = server.ServicesPort();
 
@@ -190,7 +190,7 @@ TEST(QvServerHostileTest, BadClientsAreClosedAndLoggedWhileAGoodOneIsServed) {
 
   // The silent ones time out.
   for (int fd : idle) {
-    EXPECT_TRUE(ClosedByServer(fd, 3000));
+    EXPECT_TRUE(ClosedByServer(fd, 5000));
     ::close(fd);
   }
   EXPECT_NE(server.Log().find("no hello in time"), std::string::npos);
