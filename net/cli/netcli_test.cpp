@@ -113,6 +113,17 @@ TEST_F(NetCliTest, LogsInCreatesListsPlaysAndConnectsToTheGameService) {
     if (p.code == 10 || p.code == 14 || p.code == 35 || p.code == 29 || p.code == 30)
       order.push_back(p.code);
   EXPECT_EQ(order, (std::vector<u32>{10, 14, 14, 35, 29, 30}));
+
+  // After a log-out, a log-in without credentials asks the login library
+  // for a new token: the client kept no password.
+  Within([] {
+    NetCliLogout();
+    NetCliLogin(nullptr, nullptr, u"Ayla Storm");
+  });
+  const Posted* again = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Error(), 0);
+  EXPECT_TRUE(NetCliIsLoggedIn());
 }
 
 TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
