@@ -11,6 +11,10 @@ QV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev           # reference CRC-32 in the benchmarks
   libsdl2-dev          # desktop window, input and audio
+  libsqlite3-dev       # the stand-in servers' account and character store
+  libsodium-dev        # password hashes, at-rest and login-library encryption
+  iproute2             # network diagnostics: ip addr, ss -tn
+  iputils-tracepath    # network diagnostics: tracepath
   libx11-dev           # desktop present test reads frames back from X
   xvfb xdotool         # desktop input test on a private X server
   libjpeg62-turbo-dev  # JPEG screenshots

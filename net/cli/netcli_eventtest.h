@@ -1,0 +1,91 @@
+// The fixture of the network client's tests: an event context whose start
+// runs NetCliInitialize, a record of the events the client posted, and
+// stepping of the context until an awaited event arrives.
+#pragma once
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "engine/event/eventtest_util.h"
+#include "net/cli/netcli.h"
+
+struct NetPosted {
+  u32 code;
+  std::vector<u8> data;
+  s32 Error() const { return data.size() >= 4 ? static_cast<s32>(ByteGet32(data.data())) : 0; }
+};
+
+class NetCliEventTest : public EventTest {
+ protected:
+  static inline std::vector<NetPosted> s_posted;
+  static inline const char16_t* s_portalText = nullptr;
+
+  static void RecordPosted(const EventHeader&, const void* record) {
+    u32 words[3];
+    std::memcpy(words, record, sizeof(words));
+    const u8* data = static_cast<const u8*>(record) + sizeof(words);
+    // The client's own result events; not the router's or the bridge's.
+    if (words[1] >= 10 && words[1] < 0x7F00)
+      s_posted.push_back({words[1], std::vector<u8>(data, data + words[2])});
+  }
+  static void OnStart(const EventHeader&, const void*) {
+    EventRegisterHandler(EVENT_POST, &RecordPosted);
+    NetCliInitialize(6112, s_portalText);
+  }
+
+  void SetUp() override {
+    EventTest::SetUp();
+    s_posted.clear();
+  }
+  void TearDown() override {
+    if (m_context) {
+      Within([] { NetCliShutdown(); });
+      EventPumpStop();
+    }
+    EventTest::TearDown();
+  }
+
+  // Starts the client; a null address leaves the login server to the lookup.
+  void StartClient(const char16_t* authServer) {
+    if (authServer)
+      NetCliSetAuthServer(authServer);
+    m_context = EventContextCreate(&OnStart, 0, nullptr, nullptr);
+    ASSERT_NE(m_context, nullptr);
+    ASSERT_TRUE(Step(m_context));
+  }
+
+  template <class F>
+  void Within(F body) {
+    PropContextSet(m_context->prop);
+    body();
+    PropContextSet(nullptr);
+  }
+
+  // Steps the client (flushing its messages each step, moving its clock by
+  // stepMs) until the predicate holds; false after 20 s of real time.
+  bool PumpUntil(const std::function<bool()>& done, u32 stepMs = 16) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      Within([] { NetCliSetMsgQueueFlushMs(0); });
+      FakeClock::Advance(stepMs);
+      Step(m_context);
+      if (done())
+        return true;
+      std::this_thread::yield();
+    }
+    return false;
+  }
+
+  size_t Count(u32 code) const {
+    size_t n = 0;
+    for (const NetPosted& p : s_posted)
+      n += p.code == code;
+    return n;
+  }
+
+  EventContext* m_context = nullptr;
+};

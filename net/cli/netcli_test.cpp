@@ -1,0 +1,256 @@
+#include "net/cli/netcli.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "base/rtl/bytes.h"
+#include "base/rtl/log.h"
+#include "net/cli/gcinternal.h"
+#include "net/cli/netcli_eventtest.h"
+#include "net/cli/netcli_testutil.h"
+
+namespace {
+
+using Posted = NetPosted;
+
+class NetCliTest : public NetCliEventTest {
+ protected:
+  void SetUp() override {
+    NetCliEventTest::SetUp();
+    GcPortalSetMissingForTests(false);
+    NetUseMemoryNetwork(false);
+  }
+  void TearDown() override {
+    NetCliEventTest::TearDown();
+    GcPortalSetMissingForTests(false);
+    NetUseMemoryNetwork(false);
+  }
+
+  void StartClient(const char16_t* authServer = u"127.0.0.1") {
+    NetCliEventTest::StartClient(authServer);
+  }
+
+  const Posted* Find(u32 code, size_t from = 0) const {
+    for (size_t i = from; i < s_posted.size(); ++i)
+      if (s_posted[i].code == code)
+        return &s_posted[i];
+    return nullptr;
+  }
+
+  // Waits for the next event of the code after those seen so far.
+  const Posted* Await(u32 code) {
+    const size_t from = m_seen;
+    const Posted* found = nullptr;
+    PumpUntil([&] { return (found = Find(code, from)) != nullptr; });
+    if (found)
+      m_seen = static_cast<size_t>(found - s_posted.data()) + 1;
+    return found;
+  }
+
+  s32 LoginError(const char16_t* email, const char16_t* password) {
+    Within([&] { NetCliLogin(email, password, u""); });
+    const Posted* login = Await(NET_EVENT_LOGIN);
+    return login ? login->Error() : -999;
+  }
+
+  size_t m_seen = 0;
+};
+
+TEST_F(NetCliTest, LogsInCreatesListsPlaysAndConnectsToTheGameService) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.AddAccount("ayla@example.org", "correct horse battery"));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  EXPECT_EQ(LoginError(u"ayla@example.org", u"correct horse battery"), 0);
+
+  const u8 id[16] = {};
+  const u8 summary[3] = {1, 2, 3};
+  Within([&] { NetCliCreateCharacter(u"Ayla Storm", id, 3, summary); });
+  const Posted* created = Await(NET_EVENT_CREATE_CHARACTER);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->Error(), 0);
+
+  // A new log-in lists the character.
+  EXPECT_EQ(LoginError(u"ayla@example.org", u"correct horse battery"), 0);
+  u8 record[NET_CHARACTER_RECORD_BYTES];
+  ASSERT_TRUE(NetCliGetCharacterByIndex(0, record));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(record + 24)), u"Ayla Storm");
+  EXPECT_EQ(ByteGet32(record + 4), 3u);
+
+  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
+  const Posted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->Error(), 0);
+  const u8 zero[16] = {};
+  Within([&] {
+    u8 charId[16];
+    std::memcpy(charId, played->data.data() + 44, 16);
+    NetCliRequestMapTransfer(11, 7, 0, -3, u"Ayla Storm", charId, zero, 0);
+  });
+  const Posted* transfer = Await(NET_EVENT_MAP_TRANSFER);
+  ASSERT_NE(transfer, nullptr);
+  EXPECT_EQ(transfer->Error(), 0);
+  SockAddr address;
+  std::memcpy(&address, transfer->data.data() + 56, 24);
+  EXPECT_EQ(AddrGetIpv4(&address), 0x7F000001u);
+  Within([&] { NetCliConnectGameServer(11, 7, address, 0, 0, 0); });
+  const Posted* game = Await(NET_EVENT_GAME_CONNECT);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->Error(), 0);
+  EXPECT_NE(NetCliGetGameConn(), nullptr);
+
+  // Events 10, 14, 35, 29 and 30 came in that order.
+  std::vector<u32> order;
+  for (const Posted& p : s_posted)
+    if (p.code == 10 || p.code == 14 || p.code == 35 || p.code == 29 || p.code == 30)
+      order.push_back(p.code);
+  EXPECT_EQ(order, (std::vector<u32>{10, 14, 14, 35, 29, 30}));
+
+  // After a log-out, a log-in without credentials asks the login library
+  // for a new token: the client kept no password.
+  Within([] {
+    NetCliLogout();
+    NetCliLogin(nullptr, nullptr, u"Ayla Storm");
+  });
+  const Posted* again = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Error(), 0);
+  EXPECT_TRUE(NetCliIsLoggedIn());
+}
+
+TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
+  CQvServerProcess server;
+  struct Case {
+    const char* email;
+    std::vector<std::string> args;
+    const char16_t* password;
+    s32 error;
+  } cases[] = {
+      {"one@example.org", {}, u"wrong password", NET_ERR_PORTAL_CREDENTIALS},
+      {"none@example.org", {"--game-accounts", "0"}, u"password one", NET_ERR_PORTAL_NO_GAME_ACCOUNT},
+      {"two@example.org", {"--game-accounts", "2"}, u"password one", NET_ERR_PORTAL_GAME_ACCOUNTS},
+      {"off@example.org", {"--disabled"}, u"password one", NET_ERR_PORTAL_LIST_FAILED},
+      {"move@example.org", {"--migrate"}, u"password one", NET_ERR_PORTAL_UNKNOWN_NOTICE},
+  };
+  for (const Case& c : cases)
+    ASSERT_TRUE(server.AddAccount(c.email, "password one", c.args)) << c.email;
+  ASSERT_TRUE(server.Start());
+  LogQueue* log = LogQueueCreate(0);
+  StartClient();
+  for (const Case& c : cases) {
+    char16_t email[64] = {};
+    for (size_t i = 0; c.email[i]; ++i)
+      email[i] = static_cast<char16_t>(c.email[i]);
+    EXPECT_EQ(LoginError(email, c.password), c.error) << c.email;
+  }
+  // The failures were logged; no password was, nor was one kept by the
+  // server's log.
+  u32 severity = 0;
+  u32 lines = 0;
+  while (const char16_t* line = LogQueueGet(log, &severity)) {
+    ++lines;
+    const std::u16string text(line);
+    EXPECT_EQ(text.find(u"password"), std::u16string::npos) << lines;
+  }
+  EXPECT_GT(lines, 0u);
+  LogQueueDestroy(log);
+  EXPECT_EQ(server.Log().find("password"), std::string::npos) << server.Log();
+}
+
+TEST_F(NetCliTest, LoginWithoutTheLibraryFailsAtOnce) {
+  GcPortalSetMissingForTests(true);
+  StartClient();
+  EXPECT_EQ(LoginError(u"a@b.c", u"whatever"), NET_ERR_PORTAL_NOT_LOADED);
+}
+
+TEST_F(NetCliTest, RequestsFailWhenTheLoginServerCannotBeFoundOrReached) {
+  // Nothing listens on a port that was just free.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+  socklen_t len = sizeof(addr);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(probe);
+  const std::u16string closed = u"127.0.0.1:" + std::u16string(std::to_string(ntohs(addr.sin_port))
+                                                                  .begin(),
+                                                              std::to_string(ntohs(addr.sin_port))
+                                                                  .end());
+  StartClient(closed.c_str());
+  Within([] { NetCliPlayCharacter(u"Nobody"); });
+  const Posted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->Error(), NET_ERR_LOGIN_SERVER_UNREACHABLE);
+}
+
+TEST_F(NetCliTest, RequestsFailWhenTheLoginServerNameDoesNotResolve) {
+  // The in-memory network's resolver knows no login server.
+  NetUseMemoryNetwork(true);
+  StartClient(nullptr);
+  Within([] { NetCliPlayCharacter(u"Nobody"); });
+  const Posted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->Error(), NET_ERR_NO_LOGIN_SERVER);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetCliTest, AccountRequestsProveThePasswordAndChangeTheAccount) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.AddAccount("brin@example.org", "first password"));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  ASSERT_EQ(LoginError(u"brin@example.org", u"first password"), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    u32 event;
+    s32 error;
+  } cases[] = {
+      {"wrong current password", [] { NetCliChangePassword(u"not it", u"second password"); },
+       NET_EVENT_CHANGE_PASSWORD, 15},
+      {"right current password", [] { NetCliChangePassword(u"first password", u"second password"); },
+       NET_EVENT_CHANGE_PASSWORD, 0},
+      // The digest on the server is now the new password's.
+      {"old password after the change", [] { NetCliChangeEmail(u"b@example.org", u"first password"); },
+       NET_EVENT_CHANGE_EMAIL, 15},
+      {"e-mail with the new password", [] { NetCliChangeEmail(u"B@Example.org", u"second password"); },
+       NET_EVENT_CHANGE_EMAIL, 0},
+      {"district counts", [] { NetCliQueryDistrictCounts(11, 7, 1); }, NET_EVENT_DISTRICT_COUNTS, 0},
+      {"account data", [] { EXPECT_TRUE(NetCliUploadAccountData(3, "abc")); }, NET_EVENT_ACCOUNT_DATA, 0},
+      {"rename of a missing character", [] { NetCliRenameCharacter(u"Nobody", u"Somebody"); },
+       NET_EVENT_RENAME_CHARACTER, 13},
+  };
+  for (const Case& c : cases) {
+    Within(c.call);
+    const Posted* done = Await(c.event);
+    ASSERT_NE(done, nullptr) << c.name;
+    EXPECT_EQ(done->Error(), c.error) << c.name;
+  }
+  // The same account data again makes no request: the next request's
+  // event comes with no upload event before it.
+  const size_t uploads = Count(NET_EVENT_ACCOUNT_DATA);
+  Within([] {
+    EXPECT_TRUE(NetCliUploadAccountData(3, "abc"));
+    NetCliResendValidationEmail();
+  });
+  ASSERT_NE(Await(NET_EVENT_RESEND_VALIDATION), nullptr);
+  EXPECT_EQ(Count(NET_EVENT_ACCOUNT_DATA), uploads);
+  // The e-mail change waits for the validation of the new address.
+  char16_t email[64];
+  NetCliGetEmail(email, 64);
+  EXPECT_EQ(std::u16string(email), u"brin@example.org");
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Test and benchmark support: runs the qvserver program on loopback in a
+// private data folder, with its services on free ports that the socket
+// layer's port map points the client's fixed ports at.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/net/net.h"
+
+extern char** environ;
+
+class CQvServerProcess {
+ public:
+  // Extra lines of qvserver.ini; the port map and fast password hashes are
+  // always set.
+  explicit CQvServerProcess(const std::string& settings = "") {
+    char dir[] = "/tmp/qvserverXXXXXX";
+    if (!::mkdtemp(dir))
+      return;
+    m_dir = dir;
+    std::ofstream ini(m_dir + "/qvserver.ini");
+    ini << "PortMap = 6112=0, 80=0\nPwhashOpsLimit = 1\nPwhashMemLimit = 8192\n" << settings;
+  }
+  ~CQvServerProcess() {
+    Stop();
+    if (!m_dir.empty())
+      std::filesystem::remove_all(m_dir);
+  }
+  CQvServerProcess(const CQvServerProcess&) = delete;
+  CQvServerProcess& operator=(const CQvServerProcess&) = delete;
+
+  // Runs "qvserver account add EMAIL ARGS" with the password on stdin.
+  bool AddAccount(const std::string& email, const std::string& password,
+                  const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv = {QV_SERVER_PATH, "--data", m_dir, "account", "add", email};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int in[2];
+    if (::pipe(in) != 0)
+      return false;
+    pid_t pid = Spawn(argv, in[0], -1);
+    ::close(in[0]);
+    const std::string line = password + "\n";
+    (void)!::write(in[1], line.data(), line.size());
+    ::close(in[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // Starts the services and maps the client's ports 6112 and 80 to them.
+  bool Start() {
+    int out[2];
+    if (::pipe(out) != 0)
+      return false;
+    m_pid = Spawn({QV_SERVER_PATH, "--data", m_dir, "serve"}, -1, out[1]);
+    ::close(out[1]);
+    std::FILE* f = ::fdopen(out[0], "r");
+    char line[256];
+    while ((!m_servicesPort || !m_webPort) && std::fgets(line, sizeof(line), f)) {
+      unsigned fixed = 0, actual = 0;
+      char address[64];
+      if (std::sscanf(line, "qvserver: listening %u -> %63[^:]:%u", &fixed, address, &actual) == 3)
+        (fixed == 6112 ? m_servicesPort : m_webPort) = static_cast<std::uint16_t>(actual);
+    }
+    std::fclose(f);
+    if (!m_servicesPort || !m_webPort)
+      return false;
+    NetSetPortMap(6112, m_servicesPort);
+    NetSetPortMap(80, m_webPort);
+    return true;
+  }
+
+  void Stop() {
+    if (m_pid <= 0)
+      return;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    NetSetPortMap(6112, 0);
+    NetSetPortMap(80, 0);
+  }
+
+  std::uint16_t ServicesPort() const { return m_servicesPort; }
+  std::uint16_t WebPort() const { return m_webPort; }
+  // What the server logged so far.
+  std::string Log() const {
+    std::ifstream in(m_dir + "/stderr.txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+    if (stdoutFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string err = m_dir + "/stderr.txt";
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  std::string m_dir;
+  pid_t m_pid = -1;
+  std::uint16_t m_servicesPort = 0;
+  std::uint16_t m_webPort = 0;
+};

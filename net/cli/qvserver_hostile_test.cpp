@@ -1,0 +1,197 @@
+// The stand-in server against clients that misbehave: each bad connection is
+// closed with a log line, and a well-behaved client is served meanwhile.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "net/cli/gcauthmsg.h"
+#include "net/cli/netcli_testutil.h"
+#include "net/msg/msgconn.h"
+#include "net/msg/msgutil.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+int RawConnect(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void SendBytes(int fd, const std::vector<u8>& bytes) {
+  (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+// True when the server closes the connection within the time (bytes it
+// sends before are skipped).
+bool ClosedByServer(int fd, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  u8 buffer[4096];
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 50) <= 0)
+      continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+    if (n <= 0)
+      return true;
+  }
+  return false;
+}
+
+std::vector<u8> LoginHello() {
+  std::vector<u8> hello(GCAUTH_HELLO_BYTES);
+  GcAuthMsgBuildHello(1, hello.data());
+  return hello;
+}
+
+// A login connection past its key exchange: the enciphering state of the
+// client's direction.
+struct RawSession {
+  int fd = -1;
+  MsgCipher send{};
+};
+
+bool OpenSession(std::uint16_t port, RawSession* s) {
+  s->fd = RawConnect(port);
+  if (s->fd < 0)
+    return false;
+  u32 blockBytes = 0;
+  const u8* block = MsgGetKeyBlock(&blockBytes);
+  u8 seed[MSG_KEY_MATERIAL_BYTES] = {7, 7, 7};
+  u8 shared[MSG_KEY_NUMBER_BYTES], pub[MSG_KEY_NUMBER_BYTES];
+  u32 sharedBytes = 0, pubBytes = 0;
+  MsgKeyExchange(blockBytes, block, sizeof(seed), seed, shared, &sharedBytes, pub, &pubBytes);
+  std::vector<u8> out = LoginHello();
+  out.push_back(0);
+  out.push_back(static_cast<u8>(pubBytes + 2));
+  out.insert(out.end(), pub, pub + pubBytes);
+  SendBytes(s->fd, out);
+  u8 record[MSGCONN_SEED_RECORD_BYTES];
+  size_t got = 0;
+  while (got < sizeof(record)) {
+    pollfd pfd{s->fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 5000) <= 0)
+      return false;
+    const ssize_t n = ::recv(s->fd, record + got, sizeof(record) - got, 0);
+    if (n <= 0)
+      return false;
+    got += static_cast<size_t>(n);
+  }
+  u8 key[MSG_KEY_MATERIAL_BYTES];
+  MsgMakeConnKey(shared, sharedBytes, record + 2, key);
+  MsgCipherInit(&s->send, sizeof(key), key);
+  return true;
+}
+
+void SendEnciphered(RawSession* s, std::vector<u8> plain) {
+  MsgCipherProcess(&s->send, static_cast<u32>(plain.size()), plain.data(), plain.data());
+  SendBytes(s->fd, plain);
+}
+
+}  // namespace
+
+TEST(QvServerHostileTest, BadClientsAreClosedAndLoggedWhileAGoodOneIsServed) {
+  CQvServerProcess server("HandshakeTimeoutMs = 1000\nIdleTimeoutMs = 2000\n");
+  ASSERT_TRUE(server.Start());
+  const std::uint16_t port = server.ServicesPort();
+
+  // 200 connections that never say anything.
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0) << i;
+    idle.push_back(fd);
+  }
+
+  struct Case {
+    const char* name;
+    std::vector<u8> bytes;
+    const char* logged;
+  };
+  std::vector<u8> weakKey = LoginHello();
+  weakKey.push_back(0);
+  weakKey.push_back(2 + 64);
+  weakKey.push_back(1);
+  weakKey.resize(weakKey.size() + 63, 0);
+  std::vector<u8> badLength = LoginHello();
+  badLength.push_back(0);
+  badLength.push_back(1);
+  std::vector<u8> badGameHello(GCGAME_HELLO_BYTES, 0);
+  BytePut32(badGameHello.data(), GCGAME_HELLO_WORD);
+  BytePut32(badGameHello.data() + 8, 1);
+  std::vector<u8> badLoginHello = LoginHello();
+  BytePut32(badLoginHello.data() + 12, 9);
+  const Case cases[] = {
+      {"garbage hello", std::vector<u8>(64, 'G'), "unknown hello"},
+      {"weak key-exchange value", weakKey, "refused by the message layer"},
+      {"key record of bad length", badLength, "refused by the message layer"},
+      {"login hello with wrong words", badLoginHello, "malformed login hello"},
+      {"game hello with an unknown ticket", badGameHello, "unknown ticket"},
+  };
+  for (const Case& c : cases) {
+    const int fd = RawConnect(port);
+    ASSERT_GE(fd, 0);
+    SendBytes(fd, c.bytes);
+    EXPECT_TRUE(ClosedByServer(fd, 3000)) << c.name;
+    ::close(fd);
+    EXPECT_NE(server.Log().find(c.logged), std::string::npos) << c.name << "\n" << server.Log();
+  }
+
+  // Messages past the key exchange: an id without a row, a string longer
+  // than its field, and a message cut off by the client's close.
+  struct Message {
+    const char* name;
+    std::vector<u8> plain;
+    bool closeAfter;
+  };
+  std::vector<u8> oversized = {17, 0x80, 0x00, 0x10};  // message 17, a 4096-unit string
+  oversized.resize(oversized.size() + 600, 'x');
+  const Message messages[] = {
+      {"unknown message id", {99, 0x80, 0, 0, 0, 0}, false},
+      {"oversized string", oversized, false},
+      {"truncated message", {56, 0x80, 1, 0}, true},
+  };
+  for (const Message& m : messages) {
+    RawSession s;
+    ASSERT_TRUE(OpenSession(port, &s)) << m.name;
+    SendEnciphered(&s, m.plain);
+    if (m.closeAfter)
+      ::shutdown(s.fd, SHUT_WR);
+    EXPECT_TRUE(ClosedByServer(s.fd, 3000)) << m.name;
+    ::close(s.fd);
+  }
+
+  // A well-behaved session still gets its hello answered.
+  RawSession good;
+  ASSERT_TRUE(OpenSession(port, &good));
+  std::vector<u8> plain = {2, 0x80};
+  plain.resize(2 + 4 + 16, 0);
+  SendEnciphered(&good, plain);
+  pollfd pfd{good.fd, POLLIN, 0};
+  EXPECT_EQ(::poll(&pfd, 1, 3000), 1);
+  u8 reply[64];
+  EXPECT_GT(::recv(good.fd, reply, sizeof(reply), 0), 0);
+  ::close(good.fd);
+
+  // The silent ones time out.
+  for (int fd : idle) {
+    EXPECT_TRUE(ClosedByServer(fd, 5000));
+    ::close(fd);
+  }
+  EXPECT_NE(server.Log().find("no hello in time"), std::string::npos);
+}

@@ -1,0 +1,5 @@
+#include "tools/server/qvserver.h"
+
+int main(int argc, char** argv) {
+  return SrvMain(argc, argv);
+}

@@ -1,0 +1,1064 @@
+#include "tools/server/qvserver.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdarg>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "base/os/net/addr.h"
+#include "base/rtl/bytes.h"
+#include "net/cli/gcauthmsg.h"
+#include "net/cli/netportmap.h"
+#include "net/gamelib/gmlogin.h"
+#include "net/msg/peer/msgpeer.h"
+#include "platform/login/portal_wire.h"
+#include "tools/server/srvdb.h"
+
+namespace {
+
+constexpr std::uint16_t PORT_SERVICES = 6112;
+constexpr std::uint16_t PORT_WEB = 80;
+constexpr std::uint32_t WEB_REQUEST_MAX = 4096;
+constexpr std::uint32_t READ_BYTES = 4096;
+
+// Error codes of the login service's replies.
+constexpr std::uint32_t SRV_ERR_NOT_LOGGED_IN = 6;
+constexpr std::uint32_t SRV_ERR_BAD_TOKEN = 8;
+constexpr std::uint32_t SRV_ERR_NO_CHARACTER = 12;
+constexpr std::uint32_t SRV_ERR_NAME_TAKEN = 13;
+constexpr std::uint32_t SRV_ERR_BAD_ANSWER = 15;
+constexpr std::uint32_t SRV_ERR_BAD_REQUEST = 16;
+// Refusal code of a game hello whose ticket is unknown.
+constexpr std::uint32_t SRV_REFUSE_TICKET = 3;
+
+std::atomic<bool> s_stop{false};
+
+std::uint64_t NowMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+std::int64_t NowUnix() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void SrvLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SrvLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::fputs("qvserver: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+}
+
+enum EConnKind { KIND_HELLO, KIND_LOGIN, KIND_GAME, KIND_ACCOUNT, KIND_WEB };
+
+struct SrvConn {
+  int fd = -1;
+  EConnKind kind = KIND_HELLO;
+  std::string peerText;
+  std::vector<std::uint8_t> in;
+  std::vector<std::uint8_t> out;
+  std::uint64_t deadlineMs = 0;
+  bool closing = false;
+  bool wantWrite = false;
+  MsgPeer* peer = nullptr;
+  // Login and game services.
+  std::uint32_t serverValue = 0;
+  std::int64_t accountId = 0;
+  std::int64_t gameAccountId = 0;
+  bool loggedIn = false;
+  bool sysInfoSeen = false;
+  std::uint32_t loginTransPending = 0;
+  std::uint32_t accountDataTrans = 0;
+  std::uint32_t accountDataTotal = 0;
+  std::vector<std::uint8_t> accountData;
+  // Account service.
+  PortalCipher rx{};
+  PortalCipher tx{};
+  std::int64_t portalAccount = 0;
+};
+
+class CServer {
+ public:
+  explicit CServer(const SrvSettings& settings) : m_settings(settings) {}
+  ~CServer();
+  bool Start(std::FILE* out, std::string* error);
+  void Run();
+
+ private:
+  int Listen(std::uint16_t fixedPort, std::FILE* out, std::string* error);
+  void Accept(int listenFd, bool web);
+  void OnReadable(SrvConn* c);
+  void Flush(SrvConn* c);
+  void Close(SrvConn* c, const char* reason);
+  void Touch(SrvConn* c, bool handshake);
+  bool OnHello(SrvConn* c);
+  bool OnAccountBytes(SrvConn* c);
+  bool OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain);
+  void SendAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain);
+  bool OnWebBytes(SrvConn* c);
+  static void PeerWrite(void* ctx, const std::uint8_t* data, std::uint32_t bytes);
+  static int OnLoginMsg(void* param, const void* msg);
+  static int OnGameMsg(void* param, const void* msg);
+  int LoginMsg(SrvConn* c, const std::uint8_t* msg);
+  void SendResult(SrvConn* c, std::uint32_t transId, std::uint32_t error);
+  void SendAccount(SrvConn* c, std::uint32_t transId, const std::uint8_t characterId[16],
+                   const std::uint8_t ticket[16]);
+  void GameAddress(std::uint8_t address[24]) const;
+
+  const SrvSettings& m_settings;
+  CSrvDb m_db;
+  int m_epoll = -1;
+  int m_servicesFd = -1;
+  int m_webFd = -1;
+  std::vector<std::unique_ptr<SrvConn>> m_conns;
+  std::uint32_t m_servicesAddress = 0;
+};
+
+CServer* s_server = nullptr;
+
+CServer::~CServer() {
+  for (auto& c : m_conns) {
+    if (c->peer)
+      MsgPeerDestroy(c->peer);
+    ::close(c->fd);
+  }
+  if (m_servicesFd >= 0)
+    ::close(m_servicesFd);
+  if (m_webFd >= 0)
+    ::close(m_webFd);
+  if (m_epoll >= 0)
+    ::close(m_epoll);
+}
+
+int CServer::Listen(std::uint16_t fixedPort, std::FILE* out, std::string* error) {
+  auto it = m_settings.portMap.find(fixedPort);
+  const std::uint16_t port = it == m_settings.portMap.end() ? fixedPort : it->second;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  if (::inet_pton(AF_INET, m_settings.listenAddress.c_str(), &addr.sin_addr) != 1) {
+    *error = "ListenAddress is not an IPv4 address: " + m_settings.listenAddress;
+    ::close(fd);
+    return -1;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+      ::listen(fd, 512) != 0) {
+    *error = "cannot listen on port " + std::to_string(port) + ": " + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof(addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::fprintf(out, "qvserver: listening %u -> %s:%u\n", fixedPort,
+               m_settings.listenAddress.c_str(), ntohs(addr.sin_port));
+  std::fflush(out);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.ptr = fixedPort == PORT_SERVICES ? &m_servicesFd : &m_webFd;
+  ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+  if (fixedPort == PORT_SERVICES)
+    m_servicesAddress = ntohl(addr.sin_addr.s_addr);
+  return fd;
+}
+
+bool CServer::Start(std::FILE* out, std::string* error) {
+  std::uint8_t key[SRVDB_KEY_BYTES];
+  if (sodium_hex2bin(key, sizeof(key), m_settings.serverKeyHex.c_str(),
+                     m_settings.serverKeyHex.size(), nullptr, nullptr, nullptr) != 0) {
+    *error = "ServerKey must be 64 hex digits";
+    return false;
+  }
+  const bool opened = m_db.Open(m_settings.dataDir + "/qvserver.db", key, error);
+  sodium_memzero(key, sizeof(key));
+  if (!opened)
+    return false;
+  m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  m_servicesFd = Listen(PORT_SERVICES, out, error);
+  if (m_servicesFd < 0)
+    return false;
+  m_webFd = Listen(PORT_WEB, out, error);
+  return m_webFd >= 0;
+}
+
+void CServer::Touch(SrvConn* c, bool handshake) {
+  c->deadlineMs =
+      NowMs() + (handshake ? m_settings.handshakeTimeoutMs : m_settings.idleTimeoutMs);
+}
+
+void CServer::Accept(int listenFd, bool web) {
+  for (;;) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof(addr);
+    const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+      return;
+    auto c = std::make_unique<SrvConn>();
+    c->fd = fd;
+    c->kind = web ? KIND_WEB : KIND_HELLO;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof(text));
+    c->peerText = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+    Touch(c.get(), true);
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.ptr = c.get();
+    ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+    m_conns.push_back(std::move(c));
+  }
+}
+
+void CServer::Close(SrvConn* c, const char* reason) {
+  if (c->closing)
+    return;
+  if (reason)
+    SrvLog("%s: connection closed: %s", c->peerText.c_str(), reason);
+  c->closing = true;
+}
+
+void CServer::PeerWrite(void* ctx, const std::uint8_t* data, std::uint32_t bytes) {
+  auto* c = static_cast<SrvConn*>(ctx);
+  c->out.insert(c->out.end(), data, data + bytes);
+}
+
+void CServer::Flush(SrvConn* c) {
+  if (c->peer)
+    MsgPeerFlush(c->peer);
+  std::size_t sent = 0;
+  while (sent < c->out.size()) {
+    const ssize_t n = ::send(c->fd, c->out.data() + sent, c->out.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0)
+      break;
+    sent += static_cast<std::size_t>(n);
+  }
+  c->out.erase(c->out.begin(), c->out.begin() + static_cast<std::ptrdiff_t>(sent));
+  if (c->out.size() > m_settings.maxPendingBytes) {
+    Close(c, "the client does not read its replies");
+    return;
+  }
+  const bool want = !c->out.empty();
+  if (want != c->wantWrite) {
+    c->wantWrite = want;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);
+    ev.data.ptr = c;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c->fd, &ev);
+  }
+}
+
+void CServer::GameAddress(std::uint8_t address[24]) const {
+  // The client connects to the game service on its default port; the port
+  // map takes it to the shared services port.
+  SockAddr a;
+  AddrFromIpv4(&a, m_servicesAddress, PORT_SERVICES);
+  std::memcpy(address, &a, 24);
+}
+
+// ---- hello and the services' first bytes ----
+
+bool CServer::OnHello(SrvConn* c) {
+  if (c->in.size() < 4)
+    return true;
+  const std::uint32_t word = ByteGet32(c->in.data());
+  std::uint32_t need = 0;
+  if (word == GCAUTH_HELLO_WORD)
+    need = GCAUTH_HELLO_BYTES;
+  else if (word == GCGAME_HELLO_WORD)
+    need = GCGAME_HELLO_BYTES;
+  else if (word == PORTAL_HELLO_WORD)
+    need = PORTAL_HELLO_BYTES + PORTAL_KEY_BYTES;
+  else {
+    Close(c, "unknown hello");
+    return false;
+  }
+  if (c->in.size() < need)
+    return true;
+  std::vector<std::uint8_t> rest(c->in.begin() + need, c->in.end());
+  if (word == GCAUTH_HELLO_WORD) {
+    if (ByteGet32(c->in.data() + 8) != 1 || ByteGet32(c->in.data() + 12) != 4) {
+      Close(c, "malformed login hello");
+      return false;
+    }
+    c->kind = KIND_LOGIN;
+    c->peer = MsgPeerCreate(GCAUTH_CHANNEL, &CServer::PeerWrite, c, &CServer::OnLoginMsg, c);
+    randombytes_buf(&c->serverValue, sizeof(c->serverValue));
+  } else if (word == GCGAME_HELLO_WORD) {
+    GcMsgGameHello hello;
+    std::memcpy(&hello, c->in.data(), sizeof(hello));
+    c->kind = KIND_GAME;
+    c->peer = MsgPeerCreate(GCGAME_CHANNEL, &CServer::PeerWrite, c, &CServer::OnGameMsg, c);
+    c->gameAccountId = hello.one == 1 ? m_db.FindTicket(hello.ticket, NowUnix()) : 0;
+    if (!c->gameAccountId) {
+      SrvLog("%s: game hello with an unknown ticket refused", c->peerText.c_str());
+      MsgPeerRefuse(c->peer, SRV_REFUSE_TICKET);
+    }
+  } else {
+    if (ByteGet32(c->in.data() + 4) != PORTAL_WIRE_VERSION) {
+      Close(c, "account hello of another version");
+      return false;
+    }
+    c->kind = KIND_ACCOUNT;
+    std::uint8_t pk[crypto_kx_PUBLICKEYBYTES], sk[crypto_kx_SECRETKEYBYTES];
+    crypto_kx_keypair(pk, sk);
+    const bool ok = crypto_kx_server_session_keys(c->rx.key, c->tx.key, pk, sk,
+                                                  c->in.data() + PORTAL_HELLO_BYTES) == 0;
+    sodium_memzero(sk, sizeof(sk));
+    if (!ok) {
+      Close(c, "unusable key-exchange value");
+      return false;
+    }
+    c->out.insert(c->out.end(), pk, pk + sizeof(pk));
+  }
+  c->in = std::move(rest);
+  Touch(c, true);
+  if (c->kind == KIND_ACCOUNT)
+    return OnAccountBytes(c);
+  if (!c->in.empty()) {
+    std::vector<std::uint8_t> bytes;
+    bytes.swap(c->in);
+    if (!MsgPeerReceive(c->peer, bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
+      Close(c, "refused by the message layer");
+      return false;
+    }
+  }
+  return true;
+}
+
+void CServer::OnReadable(SrvConn* c) {
+  std::uint8_t buffer[READ_BYTES];
+  for (;;) {
+    const ssize_t n = ::recv(c->fd, buffer, sizeof(buffer), 0);
+    if (n == 0) {
+      Close(c, nullptr);
+      return;
+    }
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        Close(c, nullptr);
+      return;
+    }
+    bool ok = true;
+    switch (c->kind) {
+      case KIND_HELLO:
+        c->in.insert(c->in.end(), buffer, buffer + n);
+        ok = OnHello(c);
+        break;
+      case KIND_LOGIN:
+      case KIND_GAME:
+        ok = MsgPeerReceive(c->peer, buffer, static_cast<std::uint32_t>(n)) != 0;
+        if (!ok)
+          Close(c, "refused by the message layer");
+        else if (MsgPeerIsEncrypted(c->peer))
+          Touch(c, false);
+        break;
+      case KIND_ACCOUNT:
+        c->in.insert(c->in.end(), buffer, buffer + n);
+        ok = OnAccountBytes(c);
+        break;
+      case KIND_WEB:
+        c->in.insert(c->in.end(), buffer, buffer + n);
+        ok = OnWebBytes(c);
+        break;
+    }
+    if (!ok || c->closing)
+      return;
+  }
+}
+
+// ---- web page ----
+
+bool CServer::OnWebBytes(SrvConn* c) {
+  if (c->in.size() > WEB_REQUEST_MAX) {
+    Close(c, "oversized web request");
+    return false;
+  }
+  const std::string text(c->in.begin(), c->in.end());
+  if (text.find("\r\n\r\n") == std::string::npos)
+    return true;
+  std::string body;
+  if (text.rfind("GET ", 0) == 0) {
+    const std::string address = c->peerText.substr(0, c->peerText.find(':'));
+    body = "<html><body>" + address + "</body></html>";
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    c->out.insert(c->out.end(), reply.begin(), reply.end());
+  } else {
+    const std::string reply = "HTTP/1.1 405 Method Not Allowed\r\nConnection: close\r\n\r\n";
+    c->out.insert(c->out.end(), reply.begin(), reply.end());
+  }
+  Flush(c);
+  ::shutdown(c->fd, SHUT_WR);
+  c->in.clear();
+  Touch(c, true);
+  return true;
+}
+
+// ---- account service ----
+
+void CServer::SendAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain) {
+  const std::vector<std::uint8_t> frame = PortalSeal(&c->tx, plain);
+  c->out.insert(c->out.end(), frame.begin(), frame.end());
+}
+
+bool CServer::OnAccountBytes(SrvConn* c) {
+  for (;;) {
+    if (c->in.size() < 4)
+      return true;
+    const std::uint32_t bytes = ByteGet32(c->in.data());
+    if (bytes > PORTAL_FRAME_MAX || bytes < crypto_secretbox_MACBYTES + 2) {
+      Close(c, "account frame of bad length");
+      return false;
+    }
+    if (c->in.size() < 4 + bytes)
+      return true;
+    std::vector<std::uint8_t> plain;
+    if (!PortalOpen(&c->rx, c->in.data() + 4, bytes, &plain)) {
+      Close(c, "account frame does not open");
+      return false;
+    }
+    c->in.erase(c->in.begin(), c->in.begin() + 4 + bytes);
+    Touch(c, false);
+    const bool ok = OnAccountFrame(c, plain);
+    sodium_memzero(plain.data(), plain.size());
+    if (!ok) {
+      Close(c, "malformed account request");
+      return false;
+    }
+  }
+}
+
+bool CServer::OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain) {
+  CPortalReader r(plain.data(), plain.size());
+  std::uint16_t type = 0;
+  r.Get16(&type);
+  std::vector<std::uint8_t> reply;
+  switch (type) {
+    case PORTAL_FRAME_LOGIN: {
+      std::u16string email, password, tag;
+      if (!r.GetText(&email, NET_EMAIL_CHARS) || !r.GetText(&password, 256) ||
+          !r.GetText(&tag, 16) || !r.AtEnd())
+        return false;
+      SrvAccount account;
+      std::int16_t result = PORTAL_RESULT_BAD_CREDENTIALS;
+      if (m_db.FindAccount(email, &account) && m_db.CheckPassword(account.id, password.c_str())) {
+        result = PORTAL_RESULT_OK;
+        c->portalAccount = account.id;
+      }
+      sodium_memzero(password.data(), password.size() * 2);
+      PortalPut16(&reply, PORTAL_FRAME_LOGIN_RESULT);
+      PortalPut16(&reply, static_cast<std::uint16_t>(result));
+      std::uint8_t userId[SRVDB_ID_BYTES] = {};
+      if (result == PORTAL_RESULT_OK)
+        std::memcpy(userId, account.userId, sizeof(userId));
+      PortalPutBytes(&reply, userId, sizeof(userId));
+      // The number of notices that follow the result.
+      const bool migrate = result == PORTAL_RESULT_OK && (account.flags & SRVDB_ACCOUNT_MIGRATE);
+      PortalPut16(&reply, migrate ? 1 : 0);
+      SendAccountFrame(c, reply);
+      if (migrate) {
+        std::vector<std::uint8_t> notice;
+        PortalPut16(&notice, PORTAL_FRAME_NOTICE);
+        PortalPut16(&notice, 5);  // the library's "migrate account" notice
+        PortalPut16(&notice, 0);
+        SendAccountFrame(c, notice);
+      }
+      return true;
+    }
+    case PORTAL_FRAME_LIST: {
+      std::u16string product;
+      if (!r.GetText(&product, 16) || !r.AtEnd())
+        return false;
+      SrvAccount account;
+      std::vector<std::u16string> names;
+      std::int16_t result = PORTAL_RESULT_NOT_LOGGED_IN;
+      if (c->portalAccount && m_db.FindAccountById(c->portalAccount, &account)) {
+        result = (account.flags & SRVDB_ACCOUNT_DISABLED) ? PORTAL_RESULT_DISABLED : 0;
+        if (!result)
+          names = m_db.GameAccounts(c->portalAccount);
+      }
+      PortalPut16(&reply, PORTAL_FRAME_LIST_RESULT);
+      PortalPut16(&reply, static_cast<std::uint16_t>(result));
+      PortalPut32(&reply, static_cast<std::uint32_t>(names.size()));
+      for (const auto& n : names)
+        PortalPutText(&reply, n);
+      SendAccountFrame(c, reply);
+      return true;
+    }
+    case PORTAL_FRAME_TOKEN: {
+      std::u16string product, name;
+      if (!r.GetText(&product, 16) || !r.GetText(&name, NET_EMAIL_CHARS) || !r.AtEnd())
+        return false;
+      std::uint8_t token[SRVDB_ID_BYTES] = {};
+      std::int16_t result = PORTAL_RESULT_NOT_LOGGED_IN;
+      if (c->portalAccount) {
+        const std::int64_t game = m_db.FindGameAccount(c->portalAccount, name);
+        result = game ? PORTAL_RESULT_OK : PORTAL_RESULT_BAD_REQUEST;
+        if (game) {
+          randombytes_buf(token, sizeof(token));
+          m_db.AddToken(token, game, NowUnix() + m_settings.tokenSeconds);
+        }
+      }
+      PortalPut16(&reply, PORTAL_FRAME_TOKEN_RESULT);
+      PortalPut16(&reply, static_cast<std::uint16_t>(result));
+      PortalPutBytes(&reply, token, sizeof(token));
+      SendAccountFrame(c, reply);
+      sodium_memzero(token, sizeof(token));
+      return true;
+    }
+    case PORTAL_FRAME_SECONDARY: {
+      std::u16string code;
+      std::uint32_t remember = 0;
+      if (!r.GetText(&code, 64) || !r.Get32(&remember) || !r.AtEnd())
+        return false;
+      PortalPut16(&reply, PORTAL_FRAME_LOGIN_RESULT);
+      PortalPut16(&reply, static_cast<std::uint16_t>(PORTAL_RESULT_BAD_CODE));
+      std::uint8_t zero[SRVDB_ID_BYTES] = {};
+      PortalPutBytes(&reply, zero, sizeof(zero));
+      PortalPut16(&reply, 0);
+      SendAccountFrame(c, reply);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- login service ----
+
+int CServer::OnLoginMsg(void* param, const void* msg) {
+  return s_server->LoginMsg(static_cast<SrvConn*>(param), static_cast<const std::uint8_t*>(msg));
+}
+
+int CServer::OnGameMsg(void* param, const void* msg) {
+  auto* c = static_cast<SrvConn*>(param);
+  const std::uint32_t id = ByteGet32(static_cast<const std::uint8_t*>(msg));
+  if (id == GCGAME_SEND_GOODBYE) {
+    s_server->Close(c, nullptr);
+    return 0;
+  }
+  return 1;  // frame periods are taken as they come
+}
+
+void CServer::SendResult(SrvConn* c, std::uint32_t transId, std::uint32_t error) {
+  GcMsgTransValue m{GCAUTH_RECV_RESULT, transId, error};
+  MsgPeerSend(c->peer, sizeof(m), &m);
+}
+
+void CServer::SendAccount(SrvConn* c, std::uint32_t transId, const std::uint8_t characterId[16],
+                          const std::uint8_t ticket[16]) {
+  GcMsgAccount m{};
+  m.id = GCAUTH_RECV_ACCOUNT;
+  m.transId = transId;
+  m.homeTerritory = 1;
+  std::memcpy(m.ticket, ticket, 16);
+  std::memcpy(m.characterId, characterId, 16);
+  MsgPeerSend(c->peer, sizeof(m), &m);
+}
+
+namespace {
+std::u16string Text(const char16_t* units, std::size_t chars) {
+  std::u16string s;
+  for (std::size_t i = 0; i < chars && units[i]; ++i)
+    s.push_back(units[i]);
+  return s;
+}
+template <class T>
+T Read(const std::uint8_t* msg) {
+  T m;
+  std::memcpy(&m, msg, sizeof(T));
+  return m;
+}
+}  // namespace
+
+int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
+  const std::uint32_t id = ByteGet32(msg);
+  switch (id) {
+    case GCAUTH_SEND_KEEPALIVE: {
+      GcMsgValue m = Read<GcMsgValue>(msg);
+      m.id = GCAUTH_RECV_KEEPALIVE;
+      MsgPeerSend(c->peer, sizeof(m), &m);
+      return 1;
+    }
+    case GCAUTH_SEND_HELLO_NAMES:  // the names are not kept
+      return 1;
+    case GCAUTH_SEND_HELLO_BUILD: {
+      GcMsgHello m{GCAUTH_RECV_HELLO, c->serverValue, 0, 0, 0};
+      MsgPeerSend(c->peer, sizeof(m), &m);
+      return 1;
+    }
+    case GCAUTH_SEND_DATA_FILE_CRC: {
+      // No server data file is kept: an empty transfer tells the client so.
+      GcMsgDataFile m{};
+      m.id = GCAUTH_RECV_DATA_FILE;
+      MsgPeerSend(c->peer, sizeof(m), &m);
+      return 1;
+    }
+    case GCAUTH_SEND_SYSINFO:
+      c->sysInfoSeen = true;
+      if (c->loginTransPending) {
+        SendResult(c, c->loginTransPending, 0);
+        c->loginTransPending = 0;
+      }
+      return 1;
+    case GCAUTH_SEND_LANGUAGE:
+    case GCAUTH_SEND_FRIEND_STATUS:
+    case GCAUTH_SEND_COMM:
+    case GCAUTH_SEND_MATRIX_ANSWER:
+      return 1;
+    case GCAUTH_SEND_LOGOUT:
+      c->loggedIn = false;
+      c->gameAccountId = 0;
+      return 1;
+    case GCAUTH_SEND_LOGIN: {
+      const GcMsgLogin m = Read<GcMsgLogin>(msg);
+      const std::int64_t game = m_db.TakeToken(m.token, NowUnix());
+      SrvAccount account;
+      if (!game || !m_db.FindAccountById(m_db.GameAccountOwner(game), &account) ||
+          std::memcmp(account.userId, m.userId, 16) != 0) {
+        SrvLog("%s: login with an unknown token refused", c->peerText.c_str());
+        SendResult(c, m.transId, SRV_ERR_BAD_TOKEN);
+        return 1;
+      }
+      c->accountId = account.id;
+      c->gameAccountId = game;
+      c->loggedIn = true;
+      const std::vector<SrvCharacter> chars = m_db.Characters(game);
+      for (const SrvCharacter& ch : chars) {
+        GcMsgCharacter e{};
+        e.id = GCAUTH_RECV_CHARACTER;
+        e.transId = m.transId;
+        std::memcpy(e.characterId, ch.id, 16);
+        e.value = ch.value;
+        std::memcpy(e.name, ch.name.data(), std::min<std::size_t>(ch.name.size(), 19) * 2);
+        e.summaryBytes = static_cast<std::uint32_t>(std::min<std::size_t>(ch.summary.size(), 64));
+        std::memcpy(e.summary, ch.summary.data(), e.summaryBytes);
+        MsgPeerSend(c->peer, sizeof(e), &e);
+      }
+      GcMsgTransValue status{GCAUTH_RECV_EMAIL_STATUS, m.transId, account.emailStatus};
+      MsgPeerSend(c->peer, sizeof(status), &status);
+      GcMsgAccountData data{};
+      data.id = GCAUTH_RECV_ACCOUNT_DATA;
+      data.transId = m.transId;
+      data.bytes = static_cast<std::uint32_t>(std::min<std::size_t>(account.accountData.size(),
+                                                                    NET_ACCOUNT_DATA_MAX));
+      std::memcpy(data.data, account.accountData.data(), data.bytes);
+      MsgPeerSend(c->peer, sizeof(data), &data);
+      std::uint8_t ticket[16];
+      randombytes_buf(ticket, sizeof(ticket));
+      m_db.AddTicket(ticket, game, NowUnix() + 24 * 3600);
+      std::uint8_t characterId[16] = {};
+      const std::u16string wanted = Text(m.characterName, NET_NAME_CHARS);
+      for (const SrvCharacter& ch : chars)
+        if (!wanted.empty() && ch.name == wanted)
+          std::memcpy(characterId, ch.id, 16);
+      SendAccount(c, m.transId, characterId, ticket);
+      if (c->sysInfoSeen)
+        SendResult(c, m.transId, 0);
+      else
+        c->loginTransPending = m.transId;
+      return 1;
+    }
+    default:
+      break;
+  }
+  // Every other request needs a login and carries its request id first.
+  const std::uint32_t transId = ByteGet32(msg + 4);
+  if (!c->loggedIn) {
+    SendResult(c, transId, SRV_ERR_NOT_LOGGED_IN);
+    return 1;
+  }
+  switch (id) {
+    case GCAUTH_SEND_PLAY_CHARACTER: {
+      const GcMsgTransName m = Read<GcMsgTransName>(msg);
+      SrvCharacter ch;
+      if (!m_db.FindCharacter(c->gameAccountId, Text(m.name, NET_NAME_CHARS), &ch)) {
+        SendResult(c, transId, SRV_ERR_NO_CHARACTER);
+        return 1;
+      }
+      std::uint8_t ticket[16];
+      randombytes_buf(ticket, sizeof(ticket));
+      m_db.AddTicket(ticket, c->gameAccountId, NowUnix() + 24 * 3600);
+      SendAccount(c, transId, ch.id, ticket);
+      SendResult(c, transId, 0);
+      return 1;
+    }
+    case GCAUTH_SEND_CREATE_CHARACTER: {
+      const GcMsgCreateCharacter m = Read<GcMsgCreateCharacter>(msg);
+      SrvCharacter ch;
+      ch.name = Text(m.name, NET_NAME_CHARS);
+      if (ch.name.empty()) {
+        SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+        return 1;
+      }
+      randombytes_buf(ch.id, sizeof(ch.id));
+      ch.summary.assign(m.summary, m.summary + std::min<std::uint32_t>(m.summaryBytes, 64));
+      SendResult(c, transId, m_db.AddCharacter(c->gameAccountId, ch) ? 0 : SRV_ERR_NAME_TAKEN);
+      return 1;
+    }
+    case GCAUTH_SEND_DELETE_CHARACTER: {
+      const GcMsgTransName m = Read<GcMsgTransName>(msg);
+      const bool ok = m_db.DeleteCharacter(c->gameAccountId, Text(m.name, NET_NAME_CHARS));
+      SendResult(c, transId, ok ? 0 : SRV_ERR_NO_CHARACTER);
+      return 1;
+    }
+    case GCAUTH_SEND_RENAME_CHARACTER:
+    case GCAUTH_SEND_RENAME_CHARACTER_2: {
+      const GcMsgRename m = Read<GcMsgRename>(msg);
+      const std::u16string newName = Text(m.newName, NET_NAME_CHARS);
+      const bool ok = !newName.empty() && m_db.RenameCharacter(c->gameAccountId,
+                                                               Text(m.oldName, NET_NAME_CHARS),
+                                                               newName);
+      SendResult(c, transId, ok ? 0 : SRV_ERR_NAME_TAKEN);
+      return 1;
+    }
+    case GCAUTH_SEND_MAP_TRANSFER:
+    case GCAUTH_SEND_MAP_TRANSFER_2: {
+      GcMsgMapResult r{};
+      r.id = GCAUTH_RECV_MAP_TRANSFER;
+      r.transId = transId;
+      r.gameType = ByteGet32(msg + 8);
+      r.map = ByteGet32(msg + 12);
+      GameAddress(r.address);
+      MsgPeerSend(c->peer, sizeof(r), &r);
+      return 1;
+    }
+    case GCAUTH_SEND_DISTRICT_COUNTS: {
+      GcMsgDistrictCounts r{};
+      r.id = GCAUTH_RECV_DISTRICT_COUNTS;
+      r.transId = transId;
+      r.items = 1;
+      r.item[0].district = 0;
+      r.item[0].count = 1;
+      MsgPeerSend(c->peer, sizeof(r), &r);
+      return 1;
+    }
+    case GCAUTH_SEND_CHANGE_EMAIL:
+    case GCAUTH_SEND_CHANGE_PASSWORD: {
+      // The answer proves the current password: SHA-1 over the client's
+      // nonce, this connection's server value and the stored digest.
+      const std::uint32_t nonce = ByteGet32(msg + 8);
+      std::uint8_t digest[SRVDB_DIGEST_BYTES], expected[SRVDB_DIGEST_BYTES];
+      bool ok = m_db.GetDigest(c->accountId, digest);
+      if (ok) {
+        GmHashChallenge(nonce, c->serverValue, digest, expected);
+        ok = sodium_memcmp(expected, msg + 12, sizeof(expected)) == 0;
+      }
+      sodium_memzero(digest, sizeof(digest));
+      if (ok && id == GCAUTH_SEND_CHANGE_EMAIL) {
+        const GcMsgChangeEmail m = Read<GcMsgChangeEmail>(msg);
+        const std::u16string email = Text(m.newEmail, NET_EMAIL_CHARS);
+        if (!email.empty())
+          ok = m_db.SetEmail(c->accountId, email);
+        if (ok)
+          ok = m_db.SetDigest(c->accountId, m.newDigest);
+      } else if (ok) {
+        ok = m_db.SetDigest(c->accountId, msg + 32);
+      }
+      SendResult(c, transId, ok ? 0 : SRV_ERR_BAD_ANSWER);
+      return 1;
+    }
+    case GCAUTH_SEND_ACCOUNT_DATA_START: {
+      const std::uint32_t total = ByteGet32(msg + 8);
+      if (total > NET_ACCOUNT_DATA_MAX) {
+        SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+        return 1;
+      }
+      c->accountDataTrans = transId;
+      c->accountDataTotal = total;
+      c->accountData.clear();
+      if (!total) {
+        m_db.SetAccountData(c->accountId, c->accountData);
+        SendResult(c, transId, 0);
+      }
+      return 1;
+    }
+    case GCAUTH_SEND_ACCOUNT_DATA_CHUNK: {
+      const GcMsgAccountDataChunk m = Read<GcMsgAccountDataChunk>(msg);
+      if (transId != c->accountDataTrans ||
+          c->accountData.size() + m.bytes > c->accountDataTotal) {
+        SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+        return 1;
+      }
+      c->accountData.insert(c->accountData.end(), m.data, m.data + m.bytes);
+      if (c->accountData.size() == c->accountDataTotal) {
+        m_db.SetAccountData(c->accountId, c->accountData);
+        SendResult(c, transId, 0);
+      }
+      return 1;
+    }
+    default:
+      SendResult(c, transId, 0);
+      return 1;
+  }
+}
+
+// ---- loop ----
+
+void CServer::Run() {
+  epoll_event events[64];
+  while (!s_stop) {
+    const int n = ::epoll_wait(m_epoll, events, 64, 200);
+    for (int i = 0; i < n; ++i) {
+      void* data = events[i].data.ptr;
+      if (data == &m_servicesFd || data == &m_webFd) {
+        Accept(*static_cast<int*>(data), data == &m_webFd);
+        continue;
+      }
+      auto* c = static_cast<SrvConn*>(events[i].data.ptr);
+      if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+        OnReadable(c);
+      if (!c->closing)
+        Flush(c);
+    }
+    const std::uint64_t now = NowMs();
+    for (auto it = m_conns.begin(); it != m_conns.end();) {
+      SrvConn* c = it->get();
+      if (!c->closing && static_cast<std::int64_t>(now - c->deadlineMs) >= 0)
+        Close(c, c->kind == KIND_HELLO ? "no hello in time" : "timed out");
+      if (c->closing) {
+        Flush(c);
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, c->fd, nullptr);
+        ::close(c->fd);
+        if (c->peer)
+          MsgPeerDestroy(c->peer);
+        it = m_conns.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+MsgDispatchProc AcceptAll(std::uint32_t) {
+  return [](const void*, void*) { return 1; };
+}
+
+}  // namespace
+
+bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* error) {
+  s->dataDir = dataDir;
+  const std::string path = dataDir + "/qvserver.ini";
+  std::ifstream in(path);
+  std::string line;
+  unsigned number = 0;
+  while (in && std::getline(in, line)) {
+    ++number;
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos)
+      line.erase(hash);
+    const std::size_t eq = line.find('=');
+    auto trim = [](std::string t) {
+      const std::size_t a = t.find_first_not_of(" \t\r");
+      const std::size_t b = t.find_last_not_of(" \t\r");
+      return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+    };
+    if (trim(line).empty())
+      continue;
+    if (eq == std::string::npos) {
+      *error = path + ":" + std::to_string(number) + ": expected Key = Value";
+      return false;
+    }
+    const std::string key = trim(line.substr(0, eq));
+    const std::string value = trim(line.substr(eq + 1));
+    char* end = nullptr;
+    const unsigned long long number_value = std::strtoull(value.c_str(), &end, 10);
+    const bool isNumber = !value.empty() && end && !*end;
+    if (key == "ServerKey") {
+      s->serverKeyHex = value;
+    } else if (key == "ListenAddress") {
+      s->listenAddress = value;
+    } else if (key == "PortMap") {
+      if (!NetPortMapParse(value.c_str(), &s->portMap)) {
+        *error = path + ": PortMap must read like 6112=16112, 80=16080";
+        return false;
+      }
+    } else if (isNumber && key == "HandshakeTimeoutMs") {
+      s->handshakeTimeoutMs = static_cast<std::uint32_t>(number_value);
+    } else if (isNumber && key == "IdleTimeoutMs") {
+      s->idleTimeoutMs = static_cast<std::uint32_t>(number_value);
+    } else if (isNumber && key == "TokenSeconds") {
+      s->tokenSeconds = static_cast<std::uint32_t>(number_value);
+    } else if (isNumber && key == "MaxPendingBytes") {
+      s->maxPendingBytes = static_cast<std::uint32_t>(number_value);
+    } else if (isNumber && key == "PwhashOpsLimit") {
+      s->pwhashOps = number_value;
+    } else if (isNumber && key == "PwhashMemLimit") {
+      s->pwhashMem = static_cast<std::size_t>(number_value);
+    } else {
+      *error = path + ":" + std::to_string(number) + ": unknown or malformed setting " + key;
+      return false;
+    }
+  }
+  if (s->serverKeyHex.empty()) {
+    std::uint8_t key[SRVDB_KEY_BYTES];
+    crypto_secretbox_keygen(key);
+    char hex[SRVDB_KEY_BYTES * 2 + 1];
+    sodium_bin2hex(hex, sizeof(hex), key, sizeof(key));
+    sodium_memzero(key, sizeof(key));
+    s->serverKeyHex = hex;
+    std::ofstream out(path, std::ios::app);
+    out << "ServerKey = " << hex << "\n";
+    out.close();
+    ::chmod(path.c_str(), 0600);
+    sodium_memzero(hex, sizeof(hex));
+    if (!out) {
+      *error = "cannot write " + path;
+      return false;
+    }
+    SrvLog("made a new ServerKey in %s", path.c_str());
+  }
+  return true;
+}
+
+int SrvRun(const SrvSettings& settings, std::FILE* out) {
+  if (sodium_init() < 0) {
+    SrvLog("libsodium does not start");
+    return 1;
+  }
+  u32 count = 0;
+  const GcMsgDesc* send = GcAuthMsgSendDescs(&count);
+  u32 recvCount = 0;
+  const GcMsgDesc* recv = GcAuthMsgRecvDescs(&recvCount);
+  GcMsgRegister(GCAUTH_CHANNEL, send, count, recv, recvCount, &AcceptAll);
+  send = GcGameMsgSendDescs(&count);
+  recv = GcGameMsgRecvDescs(&recvCount);
+  GcMsgRegister(GCGAME_CHANNEL, send, count, recv, recvCount, &AcceptAll);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGINT, [](int) { s_stop = true; });
+  std::signal(SIGTERM, [](int) { s_stop = true; });
+  CServer server(settings);
+  s_server = &server;
+  std::string error;
+  if (!server.Start(out, &error)) {
+    SrvLog("%s", error.c_str());
+    return 1;
+  }
+  server.Run();
+  s_server = nullptr;
+  MsgChannelUnregister(GCAUTH_CHANNEL, 0);
+  MsgChannelUnregister(GCGAME_CHANNEL, 0);
+  return 0;
+}
+
+namespace {
+
+// Reads one line without echo when standard input is a terminal.
+bool ReadPassword(std::string* password) {
+  const bool tty = ::isatty(STDIN_FILENO);
+  termios saved{};
+  if (tty) {
+    std::fputs("Password: ", stderr);
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  const bool ok = static_cast<bool>(std::getline(std::cin, *password));
+  if (tty) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fputc('\n', stderr);
+  }
+  if (!password->empty() && password->back() == '\r')
+    password->pop_back();
+  return ok;
+}
+
+std::string DefaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
+  return base + "/qvserver";
+}
+
+int Usage() {
+  std::fputs(
+      "usage: qvserver [--data DIR] [serve]\n"
+      "       qvserver [--data DIR] account add EMAIL [--game-accounts N] [--disabled]"
+      " [--migrate]\n"
+      "The password of a new account is read from the terminal or standard input.\n",
+      stderr);
+  return 2;
+}
+
+}  // namespace
+
+int SrvMain(int argc, char** argv) {
+  std::string dataDir = DefaultDataDir();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--data" && i + 1 < argc)
+      dataDir = argv[++i];
+    else
+      args.push_back(a);
+  }
+  ::mkdir(dataDir.c_str(), 0700);
+  SrvSettings settings;
+  std::string error;
+  if (sodium_init() < 0 || !SrvLoadSettings(dataDir, &settings, &error)) {
+    SrvLog("%s", error.c_str());
+    return 1;
+  }
+  if (args.empty() || args[0] == "serve")
+    return args.size() <= 1 ? SrvRun(settings, stdout) : Usage();
+  if (args.size() < 3 || args[0] != "account" || args[1] != "add")
+    return Usage();
+  unsigned gameAccounts = 1;
+  std::uint32_t flags = 0;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    if (args[i] == "--game-accounts" && i + 1 < args.size())
+      gameAccounts = static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10));
+    else if (args[i] == "--disabled")
+      flags |= SRVDB_ACCOUNT_DISABLED;
+    else if (args[i] == "--migrate")
+      flags |= SRVDB_ACCOUNT_MIGRATE;
+    else
+      return Usage();
+  }
+  std::string password;
+  if (!ReadPassword(&password) || password.empty()) {
+    SrvLog("no password given");
+    return 1;
+  }
+  const std::u16string password16 = SrvFromUtf8(password);
+  sodium_memzero(password.data(), password.size());
+  std::uint8_t key[SRVDB_KEY_BYTES];
+  sodium_hex2bin(key, sizeof(key), settings.serverKeyHex.c_str(), settings.serverKeyHex.size(),
+                 nullptr, nullptr, nullptr);
+  CSrvDb db;
+  const bool opened = db.Open(dataDir + "/qvserver.db", key, &error);
+  sodium_memzero(key, sizeof(key));
+  const bool added =
+      opened && db.AddAccount(SrvFromUtf8(args[2]), password16.c_str(), flags, gameAccounts,
+                              settings.pwhashOps, settings.pwhashMem, &error);
+  sodium_memzero(const_cast<char16_t*>(password16.data()), password16.size() * 2);
+  if (!added) {
+    SrvLog("%s", error.c_str());
+    return 1;
+  }
+  std::fprintf(stdout, "qvserver: account %s added\n", args[2].c_str());
+  return 0;
+}

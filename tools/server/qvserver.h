@@ -1,0 +1,41 @@
+// qvserver: the stand-in login, game, account and web services on one
+// process. Login, game and account connections share one listening port
+// (the mapped 6112) and are told apart by the first word of their hello;
+// the web page of the diagnostics' address probe answers on the mapped 80.
+//
+// Every connection is checked: a hello it does not know, a key record or
+// message the tables refuse, a frame that does not open, or more than
+// SrvSettings::maxPendingBytes of unsent replies closes that connection with
+// a log line. A connection silent for longer than its time-out is closed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+
+struct SrvSettings {
+  std::string dataDir;            // holds qvserver.ini and qvserver.db
+  std::string listenAddress = "127.0.0.1";
+  std::map<std::uint16_t, std::uint16_t> portMap;  // PortMap: fixed port -> listening port
+  std::uint32_t handshakeTimeoutMs = 10000;        // HandshakeTimeoutMs
+  std::uint32_t idleTimeoutMs = 300000;            // IdleTimeoutMs (keep-alives come every 120 s)
+  std::uint32_t tokenSeconds = 300;                // TokenSeconds
+  std::uint32_t maxPendingBytes = 1u << 20;        // MaxPendingBytes
+  unsigned long long pwhashOps = 2;                // PwhashOpsLimit (for new accounts)
+  std::size_t pwhashMem = 64u << 20;               // PwhashMemLimit
+  std::string serverKeyHex;                        // ServerKey: 64 hex digits
+};
+
+// Reads DIR/qvserver.ini (Key = Value lines, '#' comments). A missing
+// ServerKey is made from the system's random source and written back with
+// owner-only access. False with a message on a malformed file.
+bool SrvLoadSettings(const std::string& dataDir, SrvSettings* settings, std::string* error);
+
+// Runs the services until SIGINT or SIGTERM; prints one line per listening
+// socket ("qvserver: listening PORT -> ADDRESS:ACTUAL") to `out`.
+int SrvRun(const SrvSettings& settings, std::FILE* out);
+
+// The program's command line: "serve" (default) and "account add EMAIL"
+// (password from the terminal or standard input), with "--data DIR".
+int SrvMain(int argc, char** argv);

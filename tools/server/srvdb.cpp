@@ -1,0 +1,373 @@
+#include "tools/server/srvdb.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "base/rtl/str.h"
+#include "net/gamelib/gmlogin.h"
+
+namespace {
+
+// One prepared statement, finalised when it goes out of scope.
+class CStmt {
+ public:
+  CStmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+  ~CStmt() { sqlite3_finalize(m_stmt); }
+  CStmt(const CStmt&) = delete;
+  CStmt& operator=(const CStmt&) = delete;
+  bool Ok() const { return m_stmt != nullptr; }
+  CStmt& Bind(int i, std::int64_t v) {
+    sqlite3_bind_int64(m_stmt, i, v);
+    return *this;
+  }
+  CStmt& Bind(int i, const std::string& v) {
+    sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  CStmt& Bind(int i, const void* data, std::size_t bytes) {
+    sqlite3_bind_blob(m_stmt, i, data, static_cast<int>(bytes), SQLITE_TRANSIENT);
+    return *this;
+  }
+  bool Row() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW; }
+  bool Done() { return m_stmt && sqlite3_step(m_stmt) == SQLITE_DONE; }
+  std::int64_t Int(int col) { return sqlite3_column_int64(m_stmt, col); }
+  std::string Text(int col) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)))
+             : std::string();
+  }
+  std::vector<std::uint8_t> Blob(int col) {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt, col));
+    return p ? std::vector<std::uint8_t>(p, p + sqlite3_column_bytes(m_stmt, col))
+             : std::vector<std::uint8_t>();
+  }
+  bool BlobInto(int col, std::uint8_t* out, std::size_t bytes) {
+    std::vector<std::uint8_t> b = Blob(col);
+    if (b.size() != bytes)
+      return false;
+    std::memcpy(out, b.data(), bytes);
+    return true;
+  }
+
+ private:
+  sqlite3_stmt* m_stmt = nullptr;
+};
+
+constexpr const char* SCHEMA =
+    "CREATE TABLE accounts(id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
+    " pwhash TEXT NOT NULL, digest BLOB NOT NULL, user_id BLOB NOT NULL,"
+    " flags INTEGER NOT NULL DEFAULT 0, email_status INTEGER NOT NULL DEFAULT 0,"
+    " account_data BLOB);"
+    "CREATE TABLE game_accounts(id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL"
+    " REFERENCES accounts(id), name TEXT NOT NULL);"
+    "CREATE TABLE characters(id BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL"
+    " REFERENCES game_accounts(id), name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+    " summary BLOB, value INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE tokens(token BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL,"
+    " expires INTEGER NOT NULL);"
+    "CREATE TABLE tickets(ticket BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL,"
+    " expires INTEGER NOT NULL);";
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+std::string SrvToUtf8(const std::u16string& text) {
+  std::vector<char> out(StrUtf8Bytes(text.c_str()));
+  StrToUtf8(out.data(), text.c_str(), static_cast<unsigned>(out.size()));
+  return std::string(out.data());
+}
+
+std::u16string SrvFromUtf8(const std::string& text) {
+  std::vector<char16_t> out(text.size() + 1);
+  const unsigned chars = StrFromUtf8(out.data(), text.c_str(), static_cast<unsigned>(out.size()));
+  return std::u16string(out.data(), chars);
+}
+
+CSrvDb::~CSrvDb() {
+  Close();
+}
+
+bool CSrvDb::Exec(const char* sql, std::string* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+    return true;
+  if (error)
+    *error = message ? message : "SQLite error";
+  sqlite3_free(message);
+  return false;
+}
+
+bool CSrvDb::Open(const std::string& path, const std::uint8_t key[SRVDB_KEY_BYTES],
+                  std::string* error) {
+  Close();
+  std::memcpy(m_key, key, SRVDB_KEY_BYTES);
+  if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
+    *error = "cannot open database " + path;
+    Close();
+    return false;
+  }
+  sqlite3_busy_timeout(m_db, 5000);
+  if (!Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", error))
+    return false;
+  int version = 0;
+  {
+    CStmt s(m_db, "PRAGMA user_version");
+    if (s.Row())
+      version = static_cast<int>(s.Int(0));
+  }
+  if (version > SRVDB_SCHEMA_VERSION) {
+    *error = "database schema " + std::to_string(version) + " is newer than this program's " +
+             std::to_string(SRVDB_SCHEMA_VERSION);
+    Close();
+    return false;
+  }
+  if (version == 0) {
+    const std::string create = std::string("BEGIN;") + SCHEMA + "PRAGMA user_version=" +
+                               std::to_string(SRVDB_SCHEMA_VERSION) + "; COMMIT;";
+    if (!Exec(create.c_str(), error)) {
+      Close();
+      return false;
+    }
+  }
+  return true;
+}
+
+void CSrvDb::Close() {
+  if (m_db)
+    sqlite3_close(m_db);
+  m_db = nullptr;
+  sodium_memzero(m_key, sizeof(m_key));
+}
+
+bool CSrvDb::AddAccount(const std::u16string& email, const char16_t* password,
+                        std::uint32_t flags, unsigned gameAccounts, unsigned long long opsLimit,
+                        std::size_t memLimit, std::string* error) {
+  const std::string mail = LowerAscii(SrvToUtf8(email));
+  std::u16string mail16 = SrvFromUtf8(mail);
+  std::string pw = SrvToUtf8(password);
+  char hash[crypto_pwhash_STRBYTES];
+  const int hashed = crypto_pwhash_str(hash, pw.data(), pw.size(), opsLimit, memLimit);
+  sodium_memzero(pw.data(), pw.size());
+  if (hashed != 0) {
+    *error = "password hashing failed (out of memory?)";
+    return false;
+  }
+  std::uint8_t digest[SRVDB_DIGEST_BYTES];
+  GmHashPassword(mail16.c_str(), password, digest);
+  std::uint8_t box[crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + SRVDB_DIGEST_BYTES];
+  randombytes_buf(box, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(box + crypto_secretbox_NONCEBYTES, digest, sizeof(digest), box, m_key);
+  sodium_memzero(digest, sizeof(digest));
+  std::uint8_t userId[SRVDB_ID_BYTES];
+  randombytes_buf(userId, sizeof(userId));
+  Exec("BEGIN", nullptr);
+  CStmt ins(m_db, "INSERT INTO accounts(email, pwhash, digest, user_id, flags) VALUES(?,?,?,?,?)");
+  ins.Bind(1, mail).Bind(2, std::string(hash)).Bind(3, box, sizeof(box)).Bind(4, userId, 16);
+  ins.Bind(5, static_cast<std::int64_t>(flags));
+  if (!ins.Done()) {
+    Exec("ROLLBACK", nullptr);
+    *error = "an account with that e-mail exists";
+    return false;
+  }
+  const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+  const std::string base = mail.substr(0, mail.find('@'));
+  for (unsigned i = 0; i < gameAccounts; ++i) {
+    CStmt g(m_db, "INSERT INTO game_accounts(account_id, name) VALUES(?,?)");
+    g.Bind(1, id).Bind(2, i ? base + " " + std::to_string(i + 1) : base);
+    g.Done();
+  }
+  Exec("COMMIT", nullptr);
+  return true;
+}
+
+namespace {
+bool IReadAccount(CStmt& s, SrvAccount* a) {
+  if (!s.Row())
+    return false;
+  a->id = s.Int(0);
+  a->email = SrvFromUtf8(s.Text(1));
+  s.BlobInto(2, a->userId, SRVDB_ID_BYTES);
+  a->flags = static_cast<std::uint32_t>(s.Int(3));
+  a->emailStatus = static_cast<std::uint32_t>(s.Int(4));
+  a->accountData = s.Blob(5);
+  return true;
+}
+}  // namespace
+
+bool CSrvDb::FindAccount(const std::u16string& email, SrvAccount* account) {
+  CStmt s(m_db,
+          "SELECT id, email, user_id, flags, email_status, account_data FROM accounts WHERE "
+          "email=?");
+  s.Bind(1, LowerAscii(SrvToUtf8(email)));
+  return IReadAccount(s, account);
+}
+
+bool CSrvDb::FindAccountById(std::int64_t id, SrvAccount* account) {
+  CStmt s(m_db,
+          "SELECT id, email, user_id, flags, email_status, account_data FROM accounts WHERE id=?");
+  s.Bind(1, id);
+  return IReadAccount(s, account);
+}
+
+bool CSrvDb::CheckPassword(std::int64_t accountId, const char16_t* password) {
+  CStmt s(m_db, "SELECT pwhash FROM accounts WHERE id=?");
+  s.Bind(1, accountId);
+  if (!s.Row())
+    return false;
+  const std::string hash = s.Text(0);
+  std::string pw = SrvToUtf8(password);
+  const bool ok = crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
+  sodium_memzero(pw.data(), pw.size());
+  return ok;
+}
+
+bool CSrvDb::GetDigest(std::int64_t accountId, std::uint8_t digest[SRVDB_DIGEST_BYTES]) {
+  CStmt s(m_db, "SELECT digest FROM accounts WHERE id=?");
+  s.Bind(1, accountId);
+  if (!s.Row())
+    return false;
+  const std::vector<std::uint8_t> box = s.Blob(0);
+  if (box.size() != crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + SRVDB_DIGEST_BYTES)
+    return false;
+  return crypto_secretbox_open_easy(digest, box.data() + crypto_secretbox_NONCEBYTES,
+                                    box.size() - crypto_secretbox_NONCEBYTES, box.data(),
+                                    m_key) == 0;
+}
+
+bool CSrvDb::SetDigest(std::int64_t accountId, const std::uint8_t digest[SRVDB_DIGEST_BYTES]) {
+  std::uint8_t box[crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + SRVDB_DIGEST_BYTES];
+  randombytes_buf(box, crypto_secretbox_NONCEBYTES);
+  crypto_secretbox_easy(box + crypto_secretbox_NONCEBYTES, digest, SRVDB_DIGEST_BYTES, box, m_key);
+  CStmt s(m_db, "UPDATE accounts SET digest=? WHERE id=?");
+  s.Bind(1, box, sizeof(box)).Bind(2, accountId);
+  return s.Done();
+}
+
+bool CSrvDb::SetEmail(std::int64_t accountId, const std::u16string& email) {
+  CStmt s(m_db, "UPDATE accounts SET email=? WHERE id=?");
+  s.Bind(1, LowerAscii(SrvToUtf8(email))).Bind(2, accountId);
+  return s.Done() && sqlite3_changes(m_db) == 1;
+}
+
+bool CSrvDb::SetAccountData(std::int64_t accountId, const std::vector<std::uint8_t>& data) {
+  CStmt s(m_db, "UPDATE accounts SET account_data=? WHERE id=?");
+  s.Bind(1, data.data(), data.size()).Bind(2, accountId);
+  return s.Done();
+}
+
+std::vector<std::u16string> CSrvDb::GameAccounts(std::int64_t accountId) {
+  std::vector<std::u16string> out;
+  CStmt s(m_db, "SELECT name FROM game_accounts WHERE account_id=? ORDER BY id");
+  s.Bind(1, accountId);
+  while (s.Row())
+    out.push_back(SrvFromUtf8(s.Text(0)));
+  return out;
+}
+
+std::int64_t CSrvDb::FindGameAccount(std::int64_t accountId, const std::u16string& name) {
+  CStmt s(m_db, "SELECT id FROM game_accounts WHERE account_id=? AND name=?");
+  s.Bind(1, accountId).Bind(2, SrvToUtf8(name));
+  return s.Row() ? s.Int(0) : 0;
+}
+
+std::int64_t CSrvDb::GameAccountOwner(std::int64_t gameAccountId) {
+  CStmt s(m_db, "SELECT account_id FROM game_accounts WHERE id=?");
+  s.Bind(1, gameAccountId);
+  return s.Row() ? s.Int(0) : 0;
+}
+
+void CSrvDb::AddToken(const std::uint8_t token[SRVDB_ID_BYTES], std::int64_t gameAccountId,
+                      std::int64_t expires) {
+  CStmt s(m_db, "INSERT OR REPLACE INTO tokens(token, game_account_id, expires) VALUES(?,?,?)");
+  s.Bind(1, token, SRVDB_ID_BYTES).Bind(2, gameAccountId).Bind(3, expires);
+  s.Done();
+}
+
+std::int64_t CSrvDb::TakeToken(const std::uint8_t token[SRVDB_ID_BYTES], std::int64_t now) {
+  std::int64_t id = 0;
+  {
+    CStmt s(m_db, "SELECT game_account_id, expires FROM tokens WHERE token=?");
+    s.Bind(1, token, SRVDB_ID_BYTES);
+    if (s.Row() && s.Int(1) >= now)
+      id = s.Int(0);
+  }
+  CStmt d(m_db, "DELETE FROM tokens WHERE token=? OR expires<?");
+  d.Bind(1, token, SRVDB_ID_BYTES).Bind(2, now);
+  d.Done();
+  return id;
+}
+
+void CSrvDb::AddTicket(const std::uint8_t ticket[SRVDB_ID_BYTES], std::int64_t gameAccountId,
+                       std::int64_t expires) {
+  CStmt s(m_db, "INSERT OR REPLACE INTO tickets(ticket, game_account_id, expires) VALUES(?,?,?)");
+  s.Bind(1, ticket, SRVDB_ID_BYTES).Bind(2, gameAccountId).Bind(3, expires);
+  s.Done();
+}
+
+std::int64_t CSrvDb::FindTicket(const std::uint8_t ticket[SRVDB_ID_BYTES], std::int64_t now) {
+  CStmt s(m_db, "SELECT game_account_id, expires FROM tickets WHERE ticket=?");
+  s.Bind(1, ticket, SRVDB_ID_BYTES);
+  return s.Row() && s.Int(1) >= now ? s.Int(0) : 0;
+}
+
+void CSrvDb::DropTicket(const std::uint8_t ticket[SRVDB_ID_BYTES]) {
+  CStmt s(m_db, "DELETE FROM tickets WHERE ticket=?");
+  s.Bind(1, ticket, SRVDB_ID_BYTES);
+  s.Done();
+}
+
+std::vector<SrvCharacter> CSrvDb::Characters(std::int64_t gameAccountId) {
+  std::vector<SrvCharacter> out;
+  CStmt s(m_db,
+          "SELECT id, name, summary, value FROM characters WHERE game_account_id=? ORDER BY rowid");
+  s.Bind(1, gameAccountId);
+  while (s.Row()) {
+    SrvCharacter c;
+    s.BlobInto(0, c.id, SRVDB_ID_BYTES);
+    c.name = SrvFromUtf8(s.Text(1));
+    c.summary = s.Blob(2);
+    c.value = static_cast<std::uint32_t>(s.Int(3));
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+bool CSrvDb::FindCharacter(std::int64_t gameAccountId, const std::u16string& name,
+                           SrvCharacter* out) {
+  CStmt s(m_db, "SELECT id, name, summary, value FROM characters WHERE game_account_id=? AND name=?");
+  s.Bind(1, gameAccountId).Bind(2, SrvToUtf8(name));
+  if (!s.Row())
+    return false;
+  s.BlobInto(0, out->id, SRVDB_ID_BYTES);
+  out->name = SrvFromUtf8(s.Text(1));
+  out->summary = s.Blob(2);
+  out->value = static_cast<std::uint32_t>(s.Int(3));
+  return true;
+}
+
+bool CSrvDb::AddCharacter(std::int64_t gameAccountId, const SrvCharacter& c) {
+  CStmt s(m_db, "INSERT INTO characters(id, game_account_id, name, summary, value) VALUES(?,?,?,?,?)");
+  s.Bind(1, c.id, SRVDB_ID_BYTES).Bind(2, gameAccountId).Bind(3, SrvToUtf8(c.name));
+  s.Bind(4, c.summary.data(), c.summary.size()).Bind(5, static_cast<std::int64_t>(c.value));
+  return s.Done();
+}
+
+bool CSrvDb::DeleteCharacter(std::int64_t gameAccountId, const std::u16string& name) {
+  CStmt s(m_db, "DELETE FROM characters WHERE game_account_id=? AND name=?");
+  s.Bind(1, gameAccountId).Bind(2, SrvToUtf8(name));
+  return s.Done() && sqlite3_changes(m_db) == 1;
+}
+
+bool CSrvDb::RenameCharacter(std::int64_t gameAccountId, const std::u16string& oldName,
+                             const std::u16string& newName) {
+  CStmt s(m_db, "UPDATE characters SET name=? WHERE game_account_id=? AND name=?");
+  s.Bind(1, SrvToUtf8(newName)).Bind(2, gameAccountId).Bind(3, SrvToUtf8(oldName));
+  return s.Done() && sqlite3_changes(m_db) == 1;
+}

@@ -1,0 +1,103 @@
+// The stand-in servers' store: accounts, game accounts, characters, login
+// tokens and game tickets in one SQLite file, created on first open and
+// versioned by the database's user_version (SRVDB_SCHEMA_VERSION).
+//
+// Passwords are kept as slow salted hashes (crypto_pwhash). The login
+// server's password digest, which the change-e-mail and change-password
+// challenges need, is kept encrypted under the server key (crypto_secretbox).
+#pragma once
+
+#include <sodium.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+constexpr int SRVDB_SCHEMA_VERSION = 1;
+constexpr std::size_t SRVDB_ID_BYTES = 16;
+constexpr std::size_t SRVDB_DIGEST_BYTES = 20;
+constexpr std::size_t SRVDB_KEY_BYTES = crypto_secretbox_KEYBYTES;
+
+// Account flags.
+constexpr std::uint32_t SRVDB_ACCOUNT_DISABLED = 0x1;  // game-account list fails
+constexpr std::uint32_t SRVDB_ACCOUNT_MIGRATE = 0x2;   // the library is told to migrate
+
+struct SrvAccount {
+  std::int64_t id = 0;
+  std::u16string email;
+  std::uint8_t userId[SRVDB_ID_BYTES] = {};
+  std::uint32_t flags = 0;
+  std::uint32_t emailStatus = 0;
+  std::vector<std::uint8_t> accountData;
+};
+
+struct SrvCharacter {
+  std::uint8_t id[SRVDB_ID_BYTES] = {};
+  std::u16string name;
+  std::vector<std::uint8_t> summary;
+  std::uint32_t value = 0;
+};
+
+class CSrvDb {
+ public:
+  CSrvDb() = default;
+  ~CSrvDb();
+  CSrvDb(const CSrvDb&) = delete;
+  CSrvDb& operator=(const CSrvDb&) = delete;
+
+  // Opens or creates the file; false (with `error` set) on failure or when
+  // the file has a newer schema than this program knows.
+  bool Open(const std::string& path, const std::uint8_t key[SRVDB_KEY_BYTES], std::string* error);
+  void Close();
+
+  // Creates an account with `gameAccounts` game accounts named after the
+  // e-mail ("name", "name 2", ...). False when the e-mail exists.
+  bool AddAccount(const std::u16string& email, const char16_t* password, std::uint32_t flags,
+                  unsigned gameAccounts, unsigned long long opsLimit, std::size_t memLimit,
+                  std::string* error);
+  bool FindAccount(const std::u16string& email, SrvAccount* account);
+  bool FindAccountById(std::int64_t id, SrvAccount* account);
+  // Checks the password against the slow hash.
+  bool CheckPassword(std::int64_t accountId, const char16_t* password);
+  // The login server's password digest, decrypted; false when missing or
+  // when the box does not open under the server key.
+  bool GetDigest(std::int64_t accountId, std::uint8_t digest[SRVDB_DIGEST_BYTES]);
+  bool SetDigest(std::int64_t accountId, const std::uint8_t digest[SRVDB_DIGEST_BYTES]);
+  bool SetEmail(std::int64_t accountId, const std::u16string& email);
+  bool SetAccountData(std::int64_t accountId, const std::vector<std::uint8_t>& data);
+
+  std::vector<std::u16string> GameAccounts(std::int64_t accountId);
+  std::int64_t FindGameAccount(std::int64_t accountId, const std::u16string& name);
+
+  // Login tokens: one-time, expiring.
+  void AddToken(const std::uint8_t token[SRVDB_ID_BYTES], std::int64_t gameAccountId,
+                std::int64_t expires);
+  // Takes the token once: the game account, or 0 when unknown, used or old.
+  std::int64_t TakeToken(const std::uint8_t token[SRVDB_ID_BYTES], std::int64_t now);
+
+  // Game tickets: given at login, presented to the game service.
+  void AddTicket(const std::uint8_t ticket[SRVDB_ID_BYTES], std::int64_t gameAccountId,
+                 std::int64_t expires);
+  std::int64_t FindTicket(const std::uint8_t ticket[SRVDB_ID_BYTES], std::int64_t now);
+  void DropTicket(const std::uint8_t ticket[SRVDB_ID_BYTES]);
+
+  std::vector<SrvCharacter> Characters(std::int64_t gameAccountId);
+  bool FindCharacter(std::int64_t gameAccountId, const std::u16string& name, SrvCharacter* out);
+  // False when the name is taken.
+  bool AddCharacter(std::int64_t gameAccountId, const SrvCharacter& character);
+  bool DeleteCharacter(std::int64_t gameAccountId, const std::u16string& name);
+  bool RenameCharacter(std::int64_t gameAccountId, const std::u16string& oldName,
+                       const std::u16string& newName);
+  std::int64_t GameAccountOwner(std::int64_t gameAccountId);
+
+ private:
+  bool Exec(const char* sql, std::string* error);
+  sqlite3* m_db = nullptr;
+  std::uint8_t m_key[SRVDB_KEY_BYTES] = {};
+};
+
+// UTF-8 of a UTF-16 text and back (the store keeps texts as UTF-8).
+std::string SrvToUtf8(const std::u16string& text);
+std::u16string SrvFromUtf8(const std::string& text);

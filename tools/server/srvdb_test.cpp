@@ -1,0 +1,146 @@
+#include "tools/server/srvdb.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "net/gamelib/gmlogin.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+class SrvDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(sodium_init(), 0);
+    char dir[] = "/tmp/qvsrvdbXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    m_dir = dir;
+    m_path = m_dir + "/qvserver.db";
+    randombytes_buf(m_key, sizeof(m_key));
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+  bool Add(CSrvDb* db, const char16_t* email, unsigned games = 1) {
+    std::string error;
+    return db->AddAccount(email, u"correct horse", 0, games, crypto_pwhash_OPSLIMIT_MIN,
+                          crypto_pwhash_MEMLIMIT_MIN, &error);
+  }
+
+  std::string m_dir;
+  std::string m_path;
+  std::uint8_t m_key[SRVDB_KEY_BYTES];
+};
+
+TEST_F(SrvDbTest, NewFileGetsTheSchemaAndANewerSchemaIsRefused) {
+  std::string error;
+  {
+    CSrvDb db;
+    ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), SRVDB_SCHEMA_VERSION);
+  sqlite3_finalize(st);
+  sqlite3_exec(raw, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  CSrvDb db;
+  EXPECT_FALSE(db.Open(m_path, m_key, &error));
+  EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+TEST_F(SrvDbTest, PasswordsAreCheckedAgainstTheSlowHashAndTheDigestIsSealed) {
+  std::string error;
+  CSrvDb db;
+  ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+  ASSERT_TRUE(Add(&db, u"Player@Example.org", 2));
+  EXPECT_FALSE(Add(&db, u"player@example.org"));  // e-mails are unique without case
+  SrvAccount a;
+  ASSERT_TRUE(db.FindAccount(u"PLAYER@example.org", &a));
+  EXPECT_EQ(a.email, u"player@example.org");
+  EXPECT_TRUE(db.CheckPassword(a.id, u"correct horse"));
+  EXPECT_FALSE(db.CheckPassword(a.id, u"correct horsE"));
+  EXPECT_EQ(db.GameAccounts(a.id), (std::vector<std::u16string>{u"player", u"player 2"}));
+
+  std::uint8_t digest[20], expected[20];
+  GmHashPassword(u"player@example.org", u"correct horse", expected);
+  ASSERT_TRUE(db.GetDigest(a.id, digest));
+  EXPECT_EQ(0, std::memcmp(digest, expected, 20));
+  db.Close();
+
+  // The file holds neither the password nor the digest in the clear.
+  std::FILE* f = std::fopen(m_path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::uint8_t> bytes;
+  int ch;
+  while ((ch = std::fgetc(f)) != EOF)
+    bytes.push_back(static_cast<std::uint8_t>(ch));
+  std::fclose(f);
+  auto contains = [&](const void* needle, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(needle);
+    return std::search(bytes.begin(), bytes.end(), p, p + n) != bytes.end();
+  };
+  EXPECT_FALSE(contains(expected, 20));
+  EXPECT_FALSE(contains("correct horse", 13));
+
+  // Another server key does not open the digest.
+  std::uint8_t other[SRVDB_KEY_BYTES];
+  randombytes_buf(other, sizeof(other));
+  ASSERT_TRUE(db.Open(m_path, other, &error));
+  EXPECT_FALSE(db.GetDigest(a.id, digest));
+}
+
+TEST_F(SrvDbTest, TokensAreTakenOnceAndExpire) {
+  std::string error;
+  CSrvDb db;
+  ASSERT_TRUE(db.Open(m_path, m_key, &error));
+  ASSERT_TRUE(Add(&db, u"a@b.c"));
+  SrvAccount a;
+  ASSERT_TRUE(db.FindAccount(u"a@b.c", &a));
+  const std::int64_t game = db.FindGameAccount(a.id, u"a");
+  ASSERT_NE(game, 0);
+  EXPECT_EQ(db.GameAccountOwner(game), a.id);
+  const std::uint8_t t1[16] = {1}, t2[16] = {2}, t3[16] = {3};
+  db.AddToken(t1, game, 1000);
+  db.AddToken(t2, game, 1000);
+  struct Case {
+    const std::uint8_t* token;
+    std::int64_t now;
+    std::int64_t expected;
+  } cases[] = {{t1, 1000, game}, {t1, 1000, 0}, {t2, 1001, 0}, {t3, 0, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(db.TakeToken(c.token, c.now), c.expected) << int(c.token[0]) << " at " << c.now;
+}
+
+TEST_F(SrvDbTest, CharactersHaveUniqueNamesPerServer) {
+  std::string error;
+  CSrvDb db;
+  ASSERT_TRUE(db.Open(m_path, m_key, &error));
+  ASSERT_TRUE(Add(&db, u"a@b.c", 2));
+  SrvAccount a;
+  ASSERT_TRUE(db.FindAccount(u"a@b.c", &a));
+  const std::int64_t g1 = db.FindGameAccount(a.id, u"a");
+  const std::int64_t g2 = db.FindGameAccount(a.id, u"a 2");
+  SrvCharacter c;
+  c.id[0] = 7;
+  c.name = u"Ayla Storm";
+  ASSERT_TRUE(db.AddCharacter(g1, c));
+  c.id[0] = 8;
+  c.name = u"ayla storm";
+  EXPECT_FALSE(db.AddCharacter(g2, c));
+  EXPECT_FALSE(db.RenameCharacter(g2, u"Ayla Storm", u"Other"));
+  EXPECT_TRUE(db.RenameCharacter(g1, u"Ayla Storm", u"Brin Vale"));
+  ASSERT_EQ(db.Characters(g1).size(), 1u);
+  EXPECT_EQ(db.Characters(g1)[0].name, u"Brin Vale");
+  EXPECT_TRUE(db.DeleteCharacter(g1, u"Brin Vale"));
+  EXPECT_FALSE(db.DeleteCharacter(g1, u"Brin Vale"));
+}
+
+}  // namespace
