@@ -17,6 +17,8 @@ QV_PACKAGES=(
   libmpg123-dev lame   # reference MP3 decoder and fixture encoder
   libsquish-dev        # reference DXT codec in the benchmarks
   libstb-dev           # reference image file reader in the benchmarks
+  libfreetype-dev      # text of the program's dialog windows
+  fonts-dejavu-core    # the font those dialogs draw with
 )
 
 qv_install_packages() {

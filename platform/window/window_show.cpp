@@ -1,33 +1,14 @@
-// Show states live beside the window records, so the window module itself
-// needs no change; an entry is dropped when its window is gone.
+// Show states are kept in the window records; the desktop back end also
+// asks SDL to show, hide, minimise or raise the window.
 #include "platform/window/window_show.h"
 
 #include <SDL.h>
 
-#include <map>
 #include <mutex>
 
 #include "platform/window/window_internal.h"
 
 namespace {
-
-struct ShowEntry {
-  WinShowState state = WIN_SHOW_NORMAL;
-  std::uint32_t fronts = 0;
-};
-
-std::map<HWin, ShowEntry>& Entries() {
-  static std::map<HWin, ShowEntry> entries;
-  return entries;
-}
-
-// The entry of a live window; stale entries of destroyed windows go.
-ShowEntry* Entry(HWin window) {
-  auto& entries = Entries();
-  std::erase_if(entries, [](const auto& item) { return !IWinFind(item.first); });
-  if (!IWinFind(window)) return nullptr;
-  return &entries[window];
-}
 
 SDL_Window* DesktopWindow(HWin window) {
   if (WinGetBackend() != WIN_BACKEND_DESKTOP) return nullptr;
@@ -40,9 +21,9 @@ SDL_Window* DesktopWindow(HWin window) {
 
 void WinShow(HWin window, WinShowState state) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  ShowEntry* entry = Entry(window);
+  IWinRecord* entry = IWinFind(window);
   if (!entry) return;
-  entry->state = state;
+  entry->showState = state;
   if (SDL_Window* desktop = DesktopWindow(window)) {
     if (state == WIN_SHOW_HIDDEN)
       SDL_HideWindow(desktop);
@@ -55,16 +36,16 @@ void WinShow(HWin window, WinShowState state) {
 
 WinShowState WinGetShowState(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  ShowEntry* entry = Entry(window);
-  return entry ? entry->state : WIN_SHOW_HIDDEN;
+  IWinRecord* entry = IWinFind(window);
+  return entry ? WinShowState(entry->showState) : WIN_SHOW_HIDDEN;
 }
 
 void WinBringToFront(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  ShowEntry* entry = Entry(window);
+  IWinRecord* entry = IWinFind(window);
   if (!entry) return;
-  entry->state = WIN_SHOW_NORMAL;
-  ++entry->fronts;
+  entry->showState = WIN_SHOW_NORMAL;
+  ++entry->frontCount;
   if (SDL_Window* desktop = DesktopWindow(window)) {
     SDL_RestoreWindow(desktop);
     SDL_ShowWindow(desktop);
@@ -74,6 +55,24 @@ void WinBringToFront(HWin window) {
 
 std::uint32_t WinHeadlessFrontCount(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  ShowEntry* entry = Entry(window);
-  return entry ? entry->fronts : 0;
+  IWinRecord* entry = IWinFind(window);
+  return entry ? entry->frontCount : 0;
+}
+
+void WinSetPosition(HWin window, std::int32_t x, std::int32_t y) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  if (!record) return;
+  record->x = x;
+  record->y = y;
+  if (SDL_Window* desktop = DesktopWindow(window)) SDL_SetWindowPosition(desktop, x, y);
+}
+
+bool WinGetPosition(HWin window, std::int32_t* x, std::int32_t* y) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  if (!record) return false;
+  *x = record->x;
+  *y = record->y;
+  return true;
 }

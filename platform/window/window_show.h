@@ -19,5 +19,9 @@ void WinShow(HWin window, WinShowState state);
 WinShowState WinGetShowState(HWin window);
 // Shows a minimised window again and puts it above the others.
 void WinBringToFront(HWin window);
+// Moves the window's client area to (x, y) on the desktop.
+void WinSetPosition(HWin window, std::int32_t x, std::int32_t y);
+// Where the window's client area is on the desktop; false for no window.
+bool WinGetPosition(HWin window, std::int32_t* x, std::int32_t* y);
 // How often a window was brought to the front (headless back end, tests).
 std::uint32_t WinHeadlessFrontCount(HWin window);
