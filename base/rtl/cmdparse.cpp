@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/exe/memory.h"
 #include "base/os/ospath.h"
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "base/os/exe/memory.h"
 #include "base/rtl/str.h"
 
 namespace ICmdParse {
@@ -33,7 +33,8 @@ struct CEntry {
 class CCmdParser : public CRefObject {
  public:
   ~CCmdParser() override {
-    for (CEntry& entry : m_entries) FREE(entry.copy);
+    for (CEntry& entry : m_entries)
+      FREE(entry.copy);
   }
   TFixedArray<CEntry> m_entries;
   TFixedArray<u32> m_idIndex;  // id -> entry index, UINT32_MAX for none
@@ -52,13 +53,16 @@ struct SParse {
   u32 depth;
 };
 
-u32 Type(const CEntry& entry) { return entry.flags & CMD_TYPE_MASK; }
+u32 Type(const CEntry& entry) {
+  return entry.flags & CMD_TYPE_MASK;
+}
 
 void ReportError(SParse* parse, u32 code, const char16_t* first, const char16_t* second) {
-  if (!parse->errorProc) return;
-  static const char16_t* const FORMATS[] = {
-      u"Invalid argument: %s", u"Invalid file: %s", u"Argument %s invalid value: %s",
-      u"Too few arguments", u"Too many arguments: %s"};
+  if (!parse->errorProc)
+    return;
+  static const char16_t* const FORMATS[] = {u"Invalid argument: %s", u"Invalid file: %s",
+                                            u"Argument %s invalid value: %s", u"Too few arguments",
+                                            u"Too many arguments: %s"};
   ASSERT(code < ArrSize(FORMATS));
   TArray<char16_t> message;
   StrPrintfAppend(&message, FORMATS[code], first, second);
@@ -67,7 +71,8 @@ void ReportError(SParse* parse, u32 code, const char16_t* first, const char16_t*
 
 char16_t* DupRange(const char16_t* text, u32 chars) {
   char16_t* copy = static_cast<char16_t*>(ALLOC((chars + 1) * sizeof(char16_t), 0));
-  for (u32 i = 0; i < chars; ++i) copy[i] = text[i];
+  for (u32 i = 0; i < chars; ++i)
+    copy[i] = text[i];
   copy[chars] = 0;
   return copy;
 }
@@ -93,21 +98,24 @@ bool SetValue(SParse* parse, CEntry* entry, const char16_t* text) {
       char* end = nullptr;
       double real = std::strtod(ansi, &end);
       valid = end != ansi && !*end && StrLen(text) < sizeof(ansi);
-      if (valid) entry->value.real = static_cast<float>(real);
+      if (valid)
+        entry->value.real = static_cast<float>(real);
       break;
     }
     case CMD_TYPE_INT: {
       const char16_t* end = nullptr;
       s32 integer = StrToInt(text, &end, 0);
       valid = end != text && !*end;
-      if (valid) entry->value.integer = integer;
+      if (valid)
+        entry->value.integer = integer;
       break;
     }
     case CMD_TYPE_UNSIGNED: {
       const char16_t* end = nullptr;
       u32 number = StrToUnsigned(text, &end, 0);
       valid = end != text && !*end;
-      if (valid) entry->value.number = number;
+      if (valid)
+        entry->value.number = number;
       break;
     }
     case CMD_TYPE_STRING:
@@ -126,16 +134,20 @@ bool SetValue(SParse* parse, CEntry* entry, const char16_t* text) {
   return true;
 }
 
-bool IsPartSeparator(char16_t ch) { return StrChr(PART_SEPARATORS, ch) != nullptr && ch; }
+bool IsPartSeparator(char16_t ch) {
+  return StrChr(PART_SEPARATORS, ch) != nullptr && ch;
+}
 
 // The named option whose name is the longest that begins `text`.
 CEntry* MatchName(CCmdParser* parser, const char16_t* text) {
   CEntry* best = nullptr;
   for (CEntry& entry : parser->m_entries) {
-    if (!entry.name || (best && entry.nameChars <= best->nameChars)) continue;
+    if (!entry.name || (best && entry.nameChars <= best->nameChars))
+      continue;
     int order = (entry.flags & CMD_CASE_SENSITIVE) ? StrCmp(text, entry.name, entry.nameChars)
                                                    : StrCmpI(text, entry.name, entry.nameChars);
-    if (order == 0) best = &entry;
+    if (order == 0)
+      best = &entry;
   }
   return best;
 }
@@ -152,7 +164,8 @@ bool ParseOptionToken(SParse* parse, const char16_t* token) {
     CEntry* entry = MatchName(parse->parser, token + pos);
     if (!entry) {
       u32 end = pos;
-      while (end < length && !IsPartSeparator(token[end])) ++end;
+      while (end < length && !IsPartSeparator(token[end]))
+        ++end;
       char16_t* part = DupRange(token + pos, end - pos);
       ReportError(parse, CMD_ERROR_INVALID_ARGUMENT, part, u"");
       FREE(part);
@@ -183,11 +196,13 @@ bool ParseOptionToken(SParse* parse, const char16_t* token) {
     }
     if (next && !IsPartSeparator(next)) {
       u32 end = pos;
-      while (end < length && !IsPartSeparator(token[end])) ++end;
+      while (end < length && !IsPartSeparator(token[end]))
+        ++end;
       char16_t* value = DupRange(token + pos, end - pos);
       bool valid = SetValue(parse, entry, value);
       FREE(value);
-      if (!valid) return false;
+      if (!valid)
+        return false;
       pos = end;
       continue;
     }
@@ -219,8 +234,10 @@ bool ParseResponseFile(SParse* parse, const char16_t* path) {
   if (!data || bytes < 2 || raw[0] != (UNICODE_BOM & 0xFF) || raw[1] != (UNICODE_BOM >> 8)) {
     char ansi[MAX_PATH];
     StrUnicodeToAnsi(ansi, path, sizeof(ansi));
-    LogPrintfAnsi(2, "Command line: response file %s is not UTF-16 text with a byte-order mark; "
-                  "refused", ansi);
+    LogPrintfAnsi(2,
+                  "Command line: response file %s is not UTF-16 text with a byte-order mark; "
+                  "refused",
+                  ansi);
     ReportError(parse, CMD_ERROR_INVALID_FILE, path, u"");
   } else {
     const u32 chars = bytes / 2 - 1;
@@ -233,7 +250,8 @@ bool ParseResponseFile(SParse* parse, const char16_t* path) {
     --parse->depth;
     FREE(text);
   }
-  if (data) FileUnlockData(file, data);
+  if (data)
+    FileUnlockData(file, data);
   HandleClose(file);
   return result;
 }
@@ -243,14 +261,17 @@ bool ParseToken(SParse* parse, const char16_t* token) {
     parse->waiting = nullptr;
     return SetValue(parse, entry, token);
   }
-  if (token[0] == u'-' || token[0] == u'/') return ParseOptionToken(parse, token + 1);
-  if (token[0] == u'@') return ParseResponseFile(parse, token + 1);
+  if (token[0] == u'-' || token[0] == u'/')
+    return ParseOptionToken(parse, token + 1);
+  if (token[0] == u'@')
+    return ParseResponseFile(parse, token + 1);
   CCmdParser* parser = parse->parser;
   if (parse->positionalsFilled < parser->m_positionals.Count()) {
     CEntry* entry = &parser->m_entries[parser->m_positionals[parse->positionalsFilled++]];
     return SetValue(parse, entry, token);
   }
-  if (parse->extraArgProc && parse->extraArgProc(token, parse->param)) return true;
+  if (parse->extraArgProc && parse->extraArgProc(token, parse->param))
+    return true;
   ReportError(parse, CMD_ERROR_TOO_MANY, token, u"");
   return false;
 }
@@ -259,8 +280,10 @@ bool ParseText(SParse* parse, const char16_t* text) {
   const char16_t* cursor = text;
   for (;;) {
     TArray<char16_t> token(128);
-    if (!StrTokenizeArray(&cursor, &token, TOKEN_SEPARATORS)) return true;
-    if (!ParseToken(parse, token.Count() ? token.Ptr() : u"")) return false;
+    if (!StrTokenizeArray(&cursor, &token, TOKEN_SEPARATORS))
+      return true;
+    if (!ParseToken(parse, token.Count() ? token.Ptr() : u""))
+      return false;
   }
 }
 
@@ -285,8 +308,9 @@ HCmdParser CmdParserCreate(const CmdOption* options, u32 count) {
     ASSERTMSG(flagged || option.name, "flagged || !def[loop].name");
     ASSERTMSG(!flagged || !option.name, "flagged || !def[loop].name");
     CEntry& entry = parser->m_entries[i];
-    entry = CEntry{option.flags, option.name, option.id, {}, nullptr,
-                   option.name ? StrLen(option.name) : 0, false};
+    entry = CEntry{option.flags, option.name, option.id,
+                   {},           nullptr,     option.name ? StrLen(option.name) : 0,
+                   false};
     switch (Type(entry)) {
       case CMD_TYPE_SWITCH:
         entry.value.number = (option.flags & CMD_DEFAULT_ON) ? 1 : 0;
@@ -302,23 +326,29 @@ HCmdParser CmdParserCreate(const CmdOption* options, u32 count) {
       default:
         ASSERTMSG(false, "No valid case for switch variable 'argType'");
     }
-    if (option.id > largestId) largestId = option.id;
+    if (option.id > largestId)
+      largestId = option.id;
   }
   const u32 indexSize = count ? (largestId + 1 < 2 * count ? largestId + 1 : 2 * count) : 0;
   parser->m_idIndex.Reallocate(indexSize, indexSize);
-  for (u32& slot : parser->m_idIndex) slot = UINT32_MAX;
+  for (u32& slot : parser->m_idIndex)
+    slot = UINT32_MAX;
   for (u32 i = count; i-- > 0;)
-    if (options[i].id < indexSize) parser->m_idIndex[options[i].id] = i;
+    if (options[i].id < indexSize)
+      parser->m_idIndex[options[i].id] = i;
   u32 positionals = 0;
-  for (u32 i = 0; i < count; ++i) positionals += (options[i].flags & CMD_POSITION_MASK) != 0;
+  for (u32 i = 0; i < count; ++i)
+    positionals += (options[i].flags & CMD_POSITION_MASK) != 0;
   parser->m_positionals.Reallocate(positionals, positionals);
   u32 filled = 0;
   for (u32 pass = 0; pass < 2; ++pass) {
     for (u32 i = 0; i < count; ++i) {
       const u32 kind = options[i].flags & CMD_POSITION_MASK;
-      if (kind && (kind == CMD_POSITION_REQUIRED) == (pass == 0)) parser->m_positionals[filled++] = i;
+      if (kind && (kind == CMD_POSITION_REQUIRED) == (pass == 0))
+        parser->m_positionals[filled++] = i;
     }
-    if (pass == 0) parser->m_requiredCount = filled;
+    if (pass == 0)
+      parser->m_requiredCount = filled;
   }
   return HandleCreate(parser, "HCmdParser", CMD_ACCESS_KEY);
 }
@@ -332,9 +362,11 @@ bool CmdParserParse(HCmdParser handle, CmdExtraArgProc extraArgProc, CmdErrorPro
     commandLine = OsGetCommandLine();
     TArray<char16_t> program;
     StrTokenizeArray(&commandLine, &program, TOKEN_SEPARATORS);
-    while (*commandLine == u' ' || *commandLine == u'\t') ++commandLine;
+    while (*commandLine == u' ' || *commandLine == u'\t')
+      ++commandLine;
   }
-  if (!ParseText(&parse, commandLine)) return false;
+  if (!ParseText(&parse, commandLine))
+    return false;
   if (parse.positionalsFilled < parser->m_requiredCount) {
     ReportError(&parse, CMD_ERROR_TOO_FEW, u"", u"");
     return false;

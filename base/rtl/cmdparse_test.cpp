@@ -71,21 +71,21 @@ TEST_F(CmdParse, ReadsTheSpellingsOfOptions) {
   } cases[] = {
       {u"", 0, 0, 1, 0, 0, u"", u""},
       {u"-mute /WINDOWED", 1, 1, 1, 0, 0, u"", u""},
-      {u"-mutewindowed", 1, 1, 1, 0, 0, u"", u""},           // run together
-      {u"-mute-windowed", 0, 1, 1, 0, 0, u"", u""},          // '-' after a switch turns it off
-      {u"-mute+ -loud", 1, 0, 0, 0, 0, u"", u""},            // bare name flips a default of on
+      {u"-mutewindowed", 1, 1, 1, 0, 0, u"", u""},   // run together
+      {u"-mute-windowed", 0, 1, 1, 0, 0, u"", u""},  // '-' after a switch turns it off
+      {u"-mute+ -loud", 1, 0, 0, 0, 0, u"", u""},    // bare name flips a default of on
       {u"-loud+ -mute-", 0, 0, 1, 0, 0, u"", u""},
       {u"-mute=+ -loud:-", 1, 0, 0, 0, 0, u"", u""},
       {u"-fps 30", 0, 0, 1, 30, 0, u"", u""},
-      {u"-fps30 -port=0x10", 0, 0, 1, 30, 16, u"", u""},     // value after the name; radix 0
-      {u"/fps:010", 0, 0, 1, 8, 0, u"", u""},                 // leading 0 is octal
+      {u"-fps30 -port=0x10", 0, 0, 1, 30, 16, u"", u""},  // value after the name; radix 0
+      {u"/fps:010", 0, 0, 1, 8, 0, u"", u""},             // leading 0 is octal
       {u"-name=-dash-start", 0, 0, 1, 0, 0, u"-dash-start", u""},
       {u"-name -looks-like-option", 0, 0, 1, 0, 0, u"-looks-like-option", u""},
       {u"-name \"two words\"", 0, 0, 1, 0, 0, u"two words", u""},
       {u"-name=\"two words\"", 0, 0, 1, 0, 0, u"two words", u""},
-      {u"-portal x -port 5", 0, 0, 1, 0, 5, u"", u"x"},        // the longest name wins
+      {u"-portal x -port 5", 0, 0, 1, 0, 5, u"", u"x"},  // the longest name wins
       {u"-portalhost", 0, 0, 1, 0, 0, u"", u"host"},
-      {u"-fps 1 -fps 2", 0, 0, 1, 2, 0, u"", u""},             // the later value stays
+      {u"-fps 1 -fps 2", 0, 0, 1, 2, 0, u"", u""},  // the later value stays
   };
   for (const Case& c : cases) {
     HandleClose(m_parser);
@@ -143,7 +143,7 @@ TEST_F(CmdParse, ErrorsStopTheParseAndKeepWhatCameBefore) {
 
 TEST(CmdParsePositional, RequiredComeFirstAndExtrasGoToTheCallback) {
   const CmdOption options[] = {
-      {CMD_TYPE_STRING | 1, nullptr, FIRST},                       // optional
+      {CMD_TYPE_STRING | 1, nullptr, FIRST},                         // optional
       {CMD_TYPE_UNSIGNED | CMD_POSITION_REQUIRED, nullptr, SECOND},  // required
       {CMD_TYPE_SWITCH, u"mute", 1000},  // an id beyond the index: found by search
   };
@@ -211,7 +211,8 @@ TEST_F(CmdParse, ResponseFilesFromOutsideAreRefusedNotAsserted) {
     std::string logged;
     u32 severity = 0;
     while (const char16_t* text = LogQueueGet(log, &severity))
-      for (const char16_t* p = text; *p; ++p) logged.push_back(char(*p));
+      for (const char16_t* p = text; *p; ++p)
+        logged.push_back(char(*p));
     if (c.logged) {
       EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
     }

@@ -54,7 +54,8 @@ bool s_parsed;
 using namespace IParam;
 
 void ParamParseCommandLine(const char16_t* commandLine) {
-  if (s_parsed) return;
+  if (s_parsed)
+    return;
   s_parsed = true;
   HCmdParser parser = CmdParserCreate(OPTIONS, ArrSize(OPTIONS));
   ASSERTMSG(parser, "parser");
@@ -119,8 +120,11 @@ bool ParamSetString(u32 id, const char16_t* text) {
 }
 
 void ParamReset() {
-  for (u32& flag : s_flags) flag = 0;
-  for (auto& text : s_strings) text[0] = 0;
-  for (u32& value : s_values) value = 0;
+  for (u32& flag : s_flags)
+    flag = 0;
+  for (auto& text : s_strings)
+    text[0] = 0;
+  for (u32& value : s_values)
+    value = 0;
   s_parsed = false;
 }

@@ -18,10 +18,16 @@ TEST_F(Param, OptionsFillTheirParameters) {
       u"-portal portal.example -nofqdn -exit");
   struct FlagCase {
     u32 id, value;
-  } flags[] = {{PARAM_FLAG_WINDOWED, 1}, {PARAM_FLAG_MUTE, 1}, {PARAM_FLAG_NOFQDN, 1},
-               {PARAM_FLAG_EXIT, 1},     {PARAM_FLAG_FQDN, 0}, {PARAM_FLAG_NOSOUND, 0},
-               {0, 0},                   {6, 0}};
-  for (const FlagCase& c : flags) EXPECT_EQ(ParamGetFlag(c.id), c.value) << "flag " << c.id;
+  } flags[] = {{PARAM_FLAG_WINDOWED, 1},
+               {PARAM_FLAG_MUTE, 1},
+               {PARAM_FLAG_NOFQDN, 1},
+               {PARAM_FLAG_EXIT, 1},
+               {PARAM_FLAG_FQDN, 0},
+               {PARAM_FLAG_NOSOUND, 0},
+               {0, 0},
+               {6, 0}};
+  for (const FlagCase& c : flags)
+    EXPECT_EQ(ParamGetFlag(c.id), c.value) << "flag " << c.id;
   EXPECT_EQ(ParamGetValue(PARAM_VALUE_FPS), 30u);
   EXPECT_EQ(ParamGetValue(PARAM_VALUE_PORT), 6112u);
   EXPECT_EQ(ParamGetValue(49), 0u);

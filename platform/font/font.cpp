@@ -21,8 +21,11 @@ FT_Library s_library;
 // One UTF-8 character at `text`; a malformed byte reads as U+FFFD.
 char32_t NextChar(const char* text, std::size_t bytes, std::size_t* at) {
   const std::uint8_t lead = std::uint8_t(text[*at]);
-  std::size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                      : (lead & 0xF8) == 0xF0 ? 3 : 4;
+  std::size_t extra = lead < 0x80             ? 0
+                      : (lead & 0xE0) == 0xC0 ? 1
+                      : (lead & 0xF0) == 0xE0 ? 2
+                      : (lead & 0xF8) == 0xF0 ? 3
+                                              : 4;
   if (extra == 4 || *at + extra >= bytes + (extra ? 0 : 1)) {
     ++*at;
     return 0xFFFD;
@@ -41,7 +44,8 @@ char32_t NextChar(const char* text, std::size_t bytes, std::size_t* at) {
 }
 
 std::int32_t Advance(FontFace* face, char32_t c) {
-  if (FT_Load_Char(face->face, c, FT_LOAD_DEFAULT) != 0) return 0;
+  if (FT_Load_Char(face->face, c, FT_LOAD_DEFAULT) != 0)
+    return 0;
   return std::int32_t((face->face->glyph->advance.x + 32) >> 6);
 }
 
@@ -54,11 +58,14 @@ std::string FontFindDialogFile(bool bold) {
 }
 
 FontFace* FontOpen(const std::string& path, std::uint32_t pixelHeight) {
-  if (!pixelHeight) return nullptr;
+  if (!pixelHeight)
+    return nullptr;
   std::lock_guard<std::mutex> guard(s_libraryLock);
-  if (!s_library && FT_Init_FreeType(&s_library) != 0) return nullptr;
+  if (!s_library && FT_Init_FreeType(&s_library) != 0)
+    return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(s_library, path.c_str(), 0, &face) != 0) return nullptr;
+  if (FT_New_Face(s_library, path.c_str(), 0, &face) != 0)
+    return nullptr;
   if (FT_Set_Pixel_Sizes(face, 0, pixelHeight) != 0) {
     FT_Done_Face(face);
     return nullptr;
@@ -67,7 +74,8 @@ FontFace* FontOpen(const std::string& path, std::uint32_t pixelHeight) {
 }
 
 void FontClose(FontFace* face) {
-  if (!face) return;
+  if (!face)
+    return;
   std::lock_guard<std::mutex> guard(s_libraryLock);
   FT_Done_Face(face->face);
   delete face;
@@ -82,7 +90,8 @@ FontMetrics FontGetMetrics(FontFace* face) {
 
 std::uint32_t FontMeasure(FontFace* face, const char* text, std::size_t bytes) {
   std::int32_t width = 0;
-  for (std::size_t at = 0; at < bytes;) width += Advance(face, NextChar(text, bytes, &at));
+  for (std::size_t at = 0; at < bytes;)
+    width += Advance(face, NextChar(text, bytes, &at));
   return std::uint32_t(std::max(width, 0));
 }
 
@@ -92,7 +101,8 @@ std::size_t FontFit(FontFace* face, const char* text, std::size_t bytes, std::ui
   while (at < bytes) {
     std::size_t next = at;
     used += Advance(face, NextChar(text, bytes, &next));
-    if (used > std::int64_t(width)) break;
+    if (used > std::int64_t(width))
+      break;
     at = next;
   }
   return at;
@@ -103,7 +113,8 @@ void FontDraw(FontFace* face, const FontCanvas& canvas, const FontClip& clipIn, 
               std::size_t bytes) {
   const FontClip clip{std::max(clipIn.left, 0), std::max(clipIn.top, 0),
                       std::min(clipIn.right, canvas.width), std::min(clipIn.bottom, canvas.height)};
-  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  if (clip.left >= clip.right || clip.top >= clip.bottom)
+    return;
   const std::uint8_t colour[3] = {std::uint8_t(bgr), std::uint8_t(bgr >> 8),
                                   std::uint8_t(bgr >> 16)};
   auto blend = [&](std::int32_t px, std::int32_t py, std::uint32_t coverage) {
@@ -118,7 +129,8 @@ void FontDraw(FontFace* face, const FontCanvas& canvas, const FontClip& clipIn, 
   const std::int32_t startX = x;
   for (std::size_t at = 0; at < bytes;) {
     const char32_t c = NextChar(text, bytes, &at);
-    if (FT_Load_Char(face->face, c, FT_LOAD_RENDER) != 0) continue;
+    if (FT_Load_Char(face->face, c, FT_LOAD_RENDER) != 0)
+      continue;
     const FT_GlyphSlot glyph = face->face->glyph;
     const FT_Bitmap& bitmap = glyph->bitmap;
     const std::int32_t left = x + glyph->bitmap_left;
@@ -139,6 +151,7 @@ void FontDraw(FontFace* face, const FontCanvas& canvas, const FontClip& clipIn, 
   if (underline) {
     const std::int32_t thickness = std::max<std::int32_t>(1, std::int32_t(face->pixelHeight / 14));
     for (std::int32_t row = 0; row < thickness; ++row)
-      for (std::int32_t px = startX; px < x; ++px) blend(px, baseline + 1 + row, 255);
+      for (std::int32_t px = startX; px < x; ++px)
+        blend(px, baseline + 1 + row, 255);
   }
 }

@@ -80,18 +80,23 @@ void Report(const char* format, ...) {
     std::fprintf(stderr, "registry: %s\n", message);
 }
 
-char16_t FoldCase(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t FoldCase(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 bool SameName(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (FoldCase(a[i]) != FoldCase(b[i]))
+      return false;
   return true;
 }
 
 // `child` lies below `parent` (at any depth).
 bool IsBelow(const std::u16string& child, const std::u16string& parent) {
-  if (parent.empty()) return !child.empty();
+  if (parent.empty())
+    return !child.empty();
   return child.size() > parent.size() && child[parent.size()] == u'\\' &&
          SameName(child.substr(0, parent.size()), parent);
 }
@@ -99,16 +104,20 @@ bool IsBelow(const std::u16string& child, const std::u16string& parent) {
 // Canonical form of a key path: one trailing '\' is dropped; an empty part
 // anywhere else is refused.
 bool CanonicalPath(const char16_t* path, std::u16string* out) {
-  if (!path) return false;
+  if (!path)
+    return false;
   std::u16string text(path);
-  if (!text.empty() && text.back() == u'\\') text.pop_back();
+  if (!text.empty() && text.back() == u'\\')
+    text.pop_back();
   if (text.empty()) {
     out->clear();
     return std::u16string(path).empty();
   }
-  if (text.front() == u'\\') return false;
+  if (text.front() == u'\\')
+    return false;
   for (std::size_t i = 1; i < text.size(); ++i)
-    if (text[i] == u'\\' && text[i - 1] == u'\\') return false;
+    if (text[i] == u'\\' && text[i - 1] == u'\\')
+      return false;
   *out = text;
   return true;
 }
@@ -168,13 +177,16 @@ bool FromUtf8(const std::string& text, std::u16string* out) {
     } else {
       return false;
     }
-    if (i + extra >= text.size() + (extra ? 0 : 1)) return false;
+    if (i + extra >= text.size() + (extra ? 0 : 1))
+      return false;
     for (std::size_t k = 1; k <= extra; ++k) {
       std::uint8_t next = std::uint8_t(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
+      if ((next & 0xC0) != 0x80)
+        return false;
       c = (c << 6) | (next & 0x3F);
     }
-    if (c > 0x10FFFF) return false;
+    if (c > 0x10FFFF)
+      return false;
     if (c >= 0x10000) {
       out->push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
       out->push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
@@ -203,9 +215,12 @@ std::string Escape(const std::u16string& text) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return -1;
 }
 
@@ -227,27 +242,32 @@ bool Unescape(const std::string& text, std::u16string* out) {
 // --- Files -----------------------------------------------------------------
 
 std::string Folder() {
-  if (!s_folder.empty()) return s_folder;
+  if (!s_folder.empty())
+    return s_folder;
   std::string config = SysGetFolder(SYS_FOLDER_CONFIG);
-  if (config.empty()) return std::string();
+  if (config.empty())
+    return std::string();
   return config + "/vardenholm/registry";
 }
 
 std::string StoreFile(RegScope scope) {
   std::string folder = Folder();
-  if (folder.empty()) return std::string();
+  if (folder.empty())
+    return std::string();
   return folder + (scope == REG_SCOPE_MACHINE ? "/machine.reg" : "/user.reg");
 }
 
 Key* FindKey(Store* store, const std::u16string& path) {
   for (Key& key : store->keys)
-    if (SameName(key.path, path)) return &key;
+    if (SameName(key.path, path))
+      return &key;
   return nullptr;
 }
 
 Value* FindValue(Key* key, const std::u16string& name) {
   for (Value& value : key->values)
-    if (SameName(value.name, name)) return &value;
+    if (SameName(value.name, name))
+      return &value;
   return nullptr;
 }
 
@@ -259,9 +279,11 @@ bool KeyExists(Store* store, const std::u16string& path) {
 void LoadStore(RegScope scope, Store* store) {
   store->keys.clear();
   std::string path = StoreFile(scope);
-  if (path.empty()) return;
+  if (path.empty())
+    return;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return;
+  if (!file)
+    return;
   // Damage is reported once per version of the file, not on every read.
   struct stat info {};
   fstat(fileno(file), &info);
@@ -269,12 +291,14 @@ void LoadStore(RegScope scope, Store* store) {
   bool report = !(stamp == s_reported[scope]);
   s_reported[scope] = stamp;
   auto Log = [report](auto... args) {
-    if (report) Report(args...);
+    if (report)
+      Report(args...);
   };
   std::string contents;
   char buffer[4096];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) contents.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    contents.append(buffer, got);
   std::fclose(file);
 
   Key* current = nullptr;
@@ -283,7 +307,8 @@ void LoadStore(RegScope scope, Store* store) {
   std::size_t start = 0;
   while (start < contents.size()) {
     std::size_t end = contents.find('\n', start);
-    if (end == std::string::npos) end = contents.size();
+    if (end == std::string::npos)
+      end = contents.size();
     std::string line = contents.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
@@ -296,7 +321,8 @@ void LoadStore(RegScope scope, Store* store) {
       }
       continue;
     }
-    if (line.empty()) continue;
+    if (line.empty())
+      continue;
     bool sound = false;
     if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
       std::u16string keyPath, canonical;
@@ -327,7 +353,8 @@ void LoadStore(RegScope scope, Store* store) {
           value.type = REG_TYPE_DWORD;
           value.number = std::uint32_t(number);
         }
-        if (sound && !current) sound = currentSkipped;  // a value before any key
+        if (sound && !current)
+          sound = currentSkipped;  // a value before any key
         if (sound && current) {
           if (Value* existing = FindValue(current, name))
             *existing = value;
@@ -351,7 +378,8 @@ void LoadStore(RegScope scope, Store* store) {
          at = key.path.find(u'\\', at + 1))
       parents.push_back(key.path.substr(0, at));
   for (const std::u16string& parent : parents)
-    if (!FindKey(store, parent)) store->keys.push_back(Key{parent, {}});
+    if (!FindKey(store, parent))
+      store->keys.push_back(Key{parent, {}});
 }
 
 int ErrnoResult(int error) {
@@ -361,9 +389,11 @@ int ErrnoResult(int error) {
 
 int MakeFolders(const std::string& folder) {
   for (std::size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
+    if (at != folder.size() && folder[at] != '/')
+      continue;
     std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return ErrnoResult(errno);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      return ErrnoResult(errno);
   }
   return REG_OK;
 }
@@ -373,7 +403,8 @@ bool WriteAll(int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     done += std::size_t(wrote);
@@ -395,7 +426,8 @@ int SaveStore(RegScope scope, const Store& store) {
     }
   }
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrnoResult(errno);
+  if (fd < 0)
+    return ErrnoResult(errno);
   if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
     int error = errno;
     ::close(fd);
@@ -421,30 +453,39 @@ int SaveStore(RegScope scope, const Store& store) {
 // `change` and written back when `change` returns REG_OK.
 template <typename Change>
 int ChangeStore(RegScope scope, Change change) {
-  if (s_readOnly[scope]) return REG_ERROR_ACCESS_DENIED;
+  if (s_readOnly[scope])
+    return REG_ERROR_ACCESS_DENIED;
   std::string folder = Folder();
-  if (folder.empty()) return REG_ERROR_NOT_FOUND;
-  if (int result = MakeFolders(folder)) return result;
+  if (folder.empty())
+    return REG_ERROR_NOT_FOUND;
+  if (int result = MakeFolders(folder))
+    return result;
   std::string lockPath = folder + "/.lock";
   int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) return ErrnoResult(errno);
+  if (lock < 0)
+    return ErrnoResult(errno);
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
   Store store;
   LoadStore(scope, &store);
   int result = change(&store);
-  if (result == REG_OK) result = SaveStore(scope, store);
+  if (result == REG_OK)
+    result = SaveStore(scope, store);
   ::close(lock);  // releases the lock
   return result;
 }
 
 // Tells whether the scope's store can be changed, without changing it.
 int ProbeWritable(RegScope scope) {
-  if (s_readOnly[scope]) return REG_ERROR_ACCESS_DENIED;
+  if (s_readOnly[scope])
+    return REG_ERROR_ACCESS_DENIED;
   std::string folder = Folder();
-  if (folder.empty()) return REG_ERROR_NOT_FOUND;
-  if (int result = MakeFolders(folder)) return result;
-  if (::access(folder.c_str(), W_OK) != 0) return ErrnoResult(errno);
+  if (folder.empty())
+    return REG_ERROR_NOT_FOUND;
+  if (int result = MakeFolders(folder))
+    return result;
+  if (::access(folder.c_str(), W_OK) != 0)
+    return ErrnoResult(errno);
   std::string file = StoreFile(scope);
   if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
     return ErrnoResult(errno);
@@ -452,7 +493,8 @@ int ProbeWritable(RegScope scope) {
 }
 
 void SetResult(int* result, int value) {
-  if (result) *result = value;
+  if (result)
+    *result = value;
 }
 
 }  // namespace
@@ -499,7 +541,8 @@ RegKey* RegKeyCreate(RegScope scope, const char16_t* path, int* result) {
       at = canonical.find(u'\\', at + 1);
       std::u16string part = canonical.substr(0, at);
       if (Key* key = FindKey(store, part)) {
-        if (at == std::u16string::npos) stored = key->path;
+        if (at == std::u16string::npos)
+          stored = key->path;
       } else {
         store->keys.push_back(Key{part, {}});
       }
@@ -518,14 +561,19 @@ RegKey* RegKeyCreateWritable(const char16_t* path, RegScope* usedScope, int* res
     key = RegKeyCreate(REG_SCOPE_USER, path, &error);
     scope = REG_SCOPE_USER;
   }
-  if (key && usedScope) *usedScope = scope;
+  if (key && usedScope)
+    *usedScope = scope;
   SetResult(result, error);
   return key;
 }
 
-void RegKeyClose(RegKey* key) { delete key; }
+void RegKeyClose(RegKey* key) {
+  delete key;
+}
 
-RegScope RegKeyScope(const RegKey* key) { return key->scope; }
+RegScope RegKeyScope(const RegKey* key) {
+  return key->scope;
+}
 
 int RegKeyDelete(RegScope scope, const char16_t* path) {
   std::lock_guard<std::mutex> guard(s_lock);
@@ -535,15 +583,19 @@ int RegKeyDelete(RegScope scope, const char16_t* path) {
   {
     Store store;
     LoadStore(scope, &store);
-    if (!FindKey(&store, canonical)) return REG_ERROR_NOT_FOUND;
+    if (!FindKey(&store, canonical))
+      return REG_ERROR_NOT_FOUND;
   }
   return ChangeStore(scope, [&](Store* store) {
     std::size_t index = store->keys.size();
     for (std::size_t i = 0; i < store->keys.size(); ++i) {
-      if (IsBelow(store->keys[i].path, canonical)) return REG_ERROR_ACCESS_DENIED;
-      if (SameName(store->keys[i].path, canonical)) index = i;
+      if (IsBelow(store->keys[i].path, canonical))
+        return REG_ERROR_ACCESS_DENIED;
+      if (SameName(store->keys[i].path, canonical))
+        index = i;
     }
-    if (index == store->keys.size()) return REG_ERROR_NOT_FOUND;
+    if (index == store->keys.size())
+      return REG_ERROR_NOT_FOUND;
     store->keys.erase(store->keys.begin() + std::ptrdiff_t(index));
     return REG_OK;
   });
@@ -552,16 +604,22 @@ int RegKeyDelete(RegScope scope, const char16_t* path) {
 int RegValueGet(RegKey* key, const char16_t* name, std::uint32_t* type, std::u16string* text,
                 std::uint32_t* number) {
   std::lock_guard<std::mutex> guard(s_lock);
-  if (!key || !name) return REG_ERROR_INVALID;
+  if (!key || !name)
+    return REG_ERROR_INVALID;
   Store store;
   LoadStore(key->scope, &store);
-  if (!KeyExists(&store, key->path)) return REG_ERROR_KEY_DELETED;
+  if (!KeyExists(&store, key->path))
+    return REG_ERROR_KEY_DELETED;
   Key* found = FindKey(&store, key->path);
   Value* value = found ? FindValue(found, name) : nullptr;
-  if (!value) return REG_ERROR_NOT_FOUND;
-  if (type) *type = value->type;
-  if (text) *text = value->type == REG_TYPE_STRING ? value->text : std::u16string();
-  if (number) *number = value->type == REG_TYPE_DWORD ? value->number : 0;
+  if (!value)
+    return REG_ERROR_NOT_FOUND;
+  if (type)
+    *type = value->type;
+  if (text)
+    *text = value->type == REG_TYPE_STRING ? value->text : std::u16string();
+  if (number)
+    *number = value->type == REG_TYPE_DWORD ? value->number : 0;
   return REG_OK;
 }
 
@@ -569,12 +627,16 @@ namespace {
 
 int SetValue(RegKey* key, const char16_t* name, const Value& value) {
   std::lock_guard<std::mutex> guard(s_lock);
-  if (!key || !name) return REG_ERROR_INVALID;
-  if (!key->write) return REG_ERROR_ACCESS_DENIED;
-  if (key->path.empty()) return REG_ERROR_ACCESS_DENIED;  // the root holds no values
+  if (!key || !name)
+    return REG_ERROR_INVALID;
+  if (!key->write)
+    return REG_ERROR_ACCESS_DENIED;
+  if (key->path.empty())
+    return REG_ERROR_ACCESS_DENIED;  // the root holds no values
   return ChangeStore(key->scope, [&](Store* store) {
     Key* found = FindKey(store, key->path);
-    if (!found) return REG_ERROR_KEY_DELETED;
+    if (!found)
+      return REG_ERROR_KEY_DELETED;
     if (Value* existing = FindValue(found, name)) {
       std::u16string keptName = existing->name;
       *existing = value;
@@ -598,18 +660,23 @@ int RegValueSetDword(RegKey* key, const char16_t* name, std::uint32_t number) {
 
 int RegValueDelete(RegKey* key, const char16_t* name) {
   std::lock_guard<std::mutex> guard(s_lock);
-  if (!key || !name) return REG_ERROR_INVALID;
-  if (!key->write) return REG_ERROR_ACCESS_DENIED;
+  if (!key || !name)
+    return REG_ERROR_INVALID;
+  if (!key->write)
+    return REG_ERROR_ACCESS_DENIED;
   {
     Store store;
     LoadStore(key->scope, &store);
     Key* found = FindKey(&store, key->path);
-    if (!found) return key->path.empty() ? REG_ERROR_NOT_FOUND : REG_ERROR_KEY_DELETED;
-    if (!FindValue(found, name)) return REG_ERROR_NOT_FOUND;
+    if (!found)
+      return key->path.empty() ? REG_ERROR_NOT_FOUND : REG_ERROR_KEY_DELETED;
+    if (!FindValue(found, name))
+      return REG_ERROR_NOT_FOUND;
   }
   return ChangeStore(key->scope, [&](Store* store) {
     Key* found = FindKey(store, key->path);
-    if (!found) return REG_ERROR_KEY_DELETED;
+    if (!found)
+      return REG_ERROR_KEY_DELETED;
     for (std::size_t i = 0; i < found->values.size(); ++i) {
       if (SameName(found->values[i].name, name)) {
         found->values.erase(found->values.begin() + std::ptrdiff_t(i));
@@ -632,7 +699,8 @@ std::string RegGetFile(RegScope scope) {
 
 void RegSetReadOnly(RegScope scope, bool readOnly) {
   std::lock_guard<std::mutex> guard(s_lock);
-  if (scope < REG_SCOPES) s_readOnly[scope] = readOnly;
+  if (scope < REG_SCOPES)
+    s_readOnly[scope] = readOnly;
 }
 
 RegLogSink RegSetLogSink(RegLogSink sink) {

@@ -17,7 +17,9 @@
 namespace {
 
 std::vector<std::string> s_logged;
-void CollectLog(const char* message) { s_logged.push_back(message); }
+void CollectLog(const char* message) {
+  s_logged.push_back(message);
+}
 
 // Each test gets an empty registry folder of its own.
 class RegistryTest : public ::testing::Test {
@@ -49,12 +51,14 @@ class RegistryTest : public ::testing::Test {
   std::u16string ReadString(RegScope scope, const char16_t* path, const char16_t* name,
                             int* result = nullptr) {
     RegKey* key = RegKeyOpen(scope, path, false, result);
-    if (!key) return u"<no key>";
+    if (!key)
+      return u"<no key>";
     std::uint32_t type = 0;
     std::u16string text;
     int got = RegValueGet(key, name, &type, &text, nullptr);
     RegKeyClose(key);
-    if (result) *result = got;
+    if (result)
+      *result = got;
     return got == REG_OK && type == REG_TYPE_STRING ? text : u"<none>";
   }
   std::string m_dir;
@@ -125,14 +129,19 @@ TEST_F(RegistryTest, KeysHaveParentsAndAreDeletedOnlyWithoutSubKeys) {
     const char16_t* path;
     int opens;
   } opens[] = {
-      {u"A", REG_OK},           {u"A\\B", REG_OK},        {u"a\\b\\c", REG_OK},
-      {u"", REG_OK},            {u"A\\X", REG_ERROR_NOT_FOUND},
-      {u"\\A", REG_ERROR_INVALID}, {u"A\\\\B", REG_ERROR_INVALID},
+      {u"A", REG_OK},
+      {u"A\\B", REG_OK},
+      {u"a\\b\\c", REG_OK},
+      {u"", REG_OK},
+      {u"A\\X", REG_ERROR_NOT_FOUND},
+      {u"\\A", REG_ERROR_INVALID},
+      {u"A\\\\B", REG_ERROR_INVALID},
   };
   for (const Case& c : opens) {
     int result = -1;
     RegKey* opened = RegKeyOpen(REG_SCOPE_USER, c.path, false, &result);
-    EXPECT_EQ(result, c.opens) << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+    EXPECT_EQ(result, c.opens) << std::string(c.path,
+                                              c.path + std::char_traits<char16_t>::length(c.path));
     EXPECT_EQ(opened != nullptr, c.opens == REG_OK);
     RegKeyClose(opened);
   }
@@ -194,7 +203,8 @@ TEST_F(RegistryTest, ReadOnlyMachineScopeFallsBackToTheUser) {
 }
 
 TEST_F(RegistryTest, FolderWithoutWriteRightsRefusesChanges) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: folder permissions do not bind";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "running as root: folder permissions do not bind";
   RegKey* key = RegKeyCreate(REG_SCOPE_MACHINE, u"K", nullptr);
   ASSERT_NE(key, nullptr);
   RegKeyClose(key);
@@ -237,13 +247,13 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedAndReported) {
             "vardenholm-registry 1\n"
             "[Good\\Key]\n"
             "s Name=text\n"
-            "d Big=4294967296\n"      // more than 32 bits
+            "d Big=4294967296\n"  // more than 32 bits
             "d Neg=-1\n"
-            "x Odd=1\n"               // unknown type
-            "s Bad=%zz\n"             // broken escape
+            "x Odd=1\n"    // unknown type
+            "s Bad=%zz\n"  // broken escape
             "s NoEquals\n"
-            "[Bad\\\\Key]\n"          // empty part
-            "s Orphan=lost\n"         // belongs to the damaged key
+            "[Bad\\\\Key]\n"   // empty part
+            "s Orphan=lost\n"  // belongs to the damaged key
             "[Other]\n"
             "d Number=42\n");
   EXPECT_EQ(ReadString(REG_SCOPE_USER, u"Good\\Key", u"Name"), u"text");
@@ -276,7 +286,8 @@ TEST_F(RegistryTest, ChangesFromTwoProcessesAreNotLost) {
   if (child == 0) {
     for (int i = 0; i < CHANGES; ++i) {
       std::u16string name = u"child" + std::u16string(1, char16_t(u'0' + i));
-      if (RegValueSetDword(key, name.c_str(), std::uint32_t(i)) != REG_OK) _exit(1);
+      if (RegValueSetDword(key, name.c_str(), std::uint32_t(i)) != REG_OK)
+        _exit(1);
     }
     _exit(0);
   }

@@ -40,7 +40,8 @@ std::string RuntimeFolder() {
     std::lock_guard<std::mutex> guard(s_folderLock);
     folder = s_folder;
   }
-  if (!folder.empty()) return folder;
+  if (!folder.empty())
+    return folder;
   if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
     return std::string(runtime) + "/vardenholm";
   return "/tmp/vardenholm-" + std::to_string(getuid());
@@ -48,7 +49,8 @@ std::string RuntimeFolder() {
 
 std::string EnsureFolder() {
   std::string folder = RuntimeFolder();
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::string();
   struct stat info {};
   // Another user's folder, or a link planted in its place, is not used.
   if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
@@ -57,12 +59,15 @@ std::string EnsureFolder() {
   return folder;
 }
 
-bool ValidName(const char* name) { return name && name[0] && !std::strchr(name, '/'); }
+bool ValidName(const char* name) {
+  return name && name[0] && !std::strchr(name, '/');
+}
 
 bool SocketAddress(const std::string& path, sockaddr_un* address) {
   std::memset(address, 0, sizeof(*address));
   address->sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address->sun_path)) return false;
+  if (path.size() >= sizeof(address->sun_path))
+    return false;
   std::memcpy(address->sun_path, path.c_str(), path.size());
   return true;
 }
@@ -72,17 +77,20 @@ bool SocketAddress(const std::string& path, sockaddr_un* address) {
 SysNamedLock* SysNamedLockOpen(const char* name, bool* taken) {
   *taken = false;
   std::string folder = EnsureFolder();
-  if (folder.empty() || !ValidName(name)) return nullptr;
+  if (folder.empty() || !ValidName(name))
+    return nullptr;
   std::string path = folder + "/" + name + ".lock";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
+  if (fd < 0)
+    return nullptr;
   SysNamedLock* lock = new SysNamedLock{fd, false};
   *taken = SysNamedLockTryTake(lock);
   return lock;
 }
 
 bool SysNamedLockTryTake(SysNamedLock* lock) {
-  if (!lock) return false;
+  if (!lock)
+    return false;
   if (!lock->held) {
     int result;
     while ((result = flock(lock->fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -93,19 +101,23 @@ bool SysNamedLockTryTake(SysNamedLock* lock) {
 }
 
 void SysNamedLockClose(SysNamedLock* lock) {
-  if (!lock) return;
+  if (!lock)
+    return;
   close(lock->fd);  // releases the lock with the file
   delete lock;
 }
 
 SysRendezvous* SysRendezvousListen(const char* name, SysRendezvousProc proc, void* param) {
   std::string folder = EnsureFolder();
-  if (folder.empty() || !ValidName(name)) return nullptr;
+  if (folder.empty() || !ValidName(name))
+    return nullptr;
   std::string path = folder + "/" + name + ".sock";
   sockaddr_un address;
-  if (!SocketAddress(path, &address)) return nullptr;
+  if (!SocketAddress(path, &address))
+    return nullptr;
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0) return nullptr;
+  if (listener < 0)
+    return nullptr;
   unlink(path.c_str());  // a socket left by an ended process
   int pipeFds[2];
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
@@ -118,12 +130,15 @@ SysRendezvous* SysRendezvousListen(const char* name, SysRendezvousProc proc, voi
     for (;;) {
       pollfd fds[2] = {{point->listener, POLLIN, 0}, {point->wakeRead, POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+          continue;
         return;
       }
-      if (fds[1].revents) return;
+      if (fds[1].revents)
+        return;
       int caller = accept4(point->listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (caller < 0) continue;
+      if (caller < 0)
+        continue;
       // The caller writes its byte before it closes; a caller that sends
       // nothing is not waited for long.
       pollfd in = {caller, POLLIN, 0};
@@ -139,7 +154,8 @@ SysRendezvous* SysRendezvousListen(const char* name, SysRendezvousProc proc, voi
 }
 
 void SysRendezvousClose(SysRendezvous* point) {
-  if (!point) return;
+  if (!point)
+    return;
   std::uint8_t stop = 0;
   while (write(point->wakeWrite, &stop, 1) < 0 && errno == EINTR) {
   }
@@ -153,11 +169,14 @@ void SysRendezvousClose(SysRendezvous* point) {
 
 bool SysRendezvousCall(const char* name, std::uint8_t message) {
   std::string folder = EnsureFolder();
-  if (folder.empty() || !ValidName(name)) return false;
+  if (folder.empty() || !ValidName(name))
+    return false;
   sockaddr_un address;
-  if (!SocketAddress(folder + "/" + name + ".sock", &address)) return false;
+  if (!SocketAddress(folder + "/" + name + ".sock", &address))
+    return false;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return false;
   bool found = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
   if (found) {
     // The listener answers once its procedure has run; a listener that
@@ -176,4 +195,6 @@ void SysSetRuntimeFolder(const char* folder) {
   s_folder = folder ? folder : "";
 }
 
-std::string SysGetRuntimeFolder() { return RuntimeFolder(); }
+std::string SysGetRuntimeFolder() {
+  return RuntimeFolder();
+}

@@ -19,17 +19,21 @@ std::vector<std::string> SysGetArguments() {
   std::vector<std::string> arguments;
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
   std::string argument;
-  while (std::getline(file, argument, '\0')) arguments.push_back(argument);
+  while (std::getline(file, argument, '\0'))
+    arguments.push_back(argument);
   return arguments;
 }
 
 bool SysSpawn(const std::string& path, const std::vector<std::string>& arguments) {
-  if (SysSpawnHook hook = s_spawnHook.load()) return hook(path, arguments);
+  if (SysSpawnHook hook = s_spawnHook.load())
+    return hook(path, arguments);
   std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
   // The started program outlives this call, often this process too; while
   // this process runs it is collected on the side.
   std::thread([pid] {
@@ -39,4 +43,6 @@ bool SysSpawn(const std::string& path, const std::vector<std::string>& arguments
   return true;
 }
 
-SysSpawnHook SysSetSpawnHook(SysSpawnHook hook) { return s_spawnHook.exchange(hook); }
+SysSpawnHook SysSetSpawnHook(SysSpawnHook hook) {
+  return s_spawnHook.exchange(hook);
+}

@@ -16,9 +16,11 @@ bool s_hasText;
 
 bool WinClipboardGetText(std::string* text) {
   if (WinGetBackend() == WIN_BACKEND_DESKTOP && SDL_WasInit(SDL_INIT_VIDEO)) {
-    if (!SDL_HasClipboardText()) return false;
+    if (!SDL_HasClipboardText())
+      return false;
     char* shared = SDL_GetClipboardText();
-    if (!shared) return false;
+    if (!shared)
+      return false;
     *text = shared;
     SDL_free(shared);
     return true;

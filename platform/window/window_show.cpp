@@ -11,10 +11,13 @@
 namespace {
 
 SDL_Window* DesktopWindow(HWin window) {
-  if (WinGetBackend() != WIN_BACKEND_DESKTOP) return nullptr;
+  if (WinGetBackend() != WIN_BACKEND_DESKTOP)
+    return nullptr;
   IWinRecord* record = IWinFind(window);
-  if (!record || !record->desktop) return nullptr;
-  return SDL_GetWindowFromID(static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(record->desktop)));
+  if (!record || !record->desktop)
+    return nullptr;
+  return SDL_GetWindowFromID(
+      static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(record->desktop)));
 }
 
 }  // namespace
@@ -22,7 +25,8 @@ SDL_Window* DesktopWindow(HWin window) {
 void WinShow(HWin window, WinShowState state) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   IWinRecord* entry = IWinFind(window);
-  if (!entry) return;
+  if (!entry)
+    return;
   entry->showState = state;
   if (SDL_Window* desktop = DesktopWindow(window)) {
     if (state == WIN_SHOW_HIDDEN)
@@ -43,7 +47,8 @@ WinShowState WinGetShowState(HWin window) {
 void WinBringToFront(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   IWinRecord* entry = IWinFind(window);
-  if (!entry) return;
+  if (!entry)
+    return;
   entry->showState = WIN_SHOW_NORMAL;
   ++entry->frontCount;
   if (SDL_Window* desktop = DesktopWindow(window)) {
@@ -62,16 +67,19 @@ std::uint32_t WinHeadlessFrontCount(HWin window) {
 void WinSetPosition(HWin window, std::int32_t x, std::int32_t y) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   IWinRecord* record = IWinFind(window);
-  if (!record) return;
+  if (!record)
+    return;
   record->x = x;
   record->y = y;
-  if (SDL_Window* desktop = DesktopWindow(window)) SDL_SetWindowPosition(desktop, x, y);
+  if (SDL_Window* desktop = DesktopWindow(window))
+    SDL_SetWindowPosition(desktop, x, y);
 }
 
 bool WinGetPosition(HWin window, std::int32_t* x, std::int32_t* y) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   IWinRecord* record = IWinFind(window);
-  if (!record) return false;
+  if (!record)
+    return false;
   *x = record->x;
   *y = record->y;
   return true;

@@ -55,21 +55,23 @@ u32 ErrorCode(int error) {
   }
 }
 
-void RemoveTestFolder(const char16_t* path) { rmdir(Utf8(path).c_str()); }
+void RemoveTestFolder(const char16_t* path) {
+  rmdir(Utf8(path).c_str());
+}
 
 // The folder dialog: the proposed folder in an editable line.
 class CFolderDialog : public COsWindowOwner {
  public:
-  explicit CFolderDialog(const char16_t* path) {
-    m_path = Utf8(path);
-  }
+  explicit CFolderDialog(const char16_t* path) { m_path = Utf8(path); }
   void Input(const OsMsg& msg) override {
     if (msg.type == OS_MSG_CHAR && msg.value >= 0x20 && msg.value != 0x7F) {
       char16_t wide[2] = {char16_t(msg.value), 0};
       m_path += Utf8(wide);
     } else if (msg.type == OS_MSG_KEY_DOWN && msg.value == KEY_BACKSPACE) {
-      while (!m_path.empty() && (u8(m_path.back()) & 0xC0) == 0x80) m_path.pop_back();
-      if (!m_path.empty()) m_path.pop_back();
+      while (!m_path.empty() && (u8(m_path.back()) & 0xC0) == 0x80)
+        m_path.pop_back();
+      if (!m_path.empty())
+        m_path.pop_back();
     } else if (msg.type == OS_MSG_KEY_DOWN && msg.value == KEY_ENTER) {
       m_answer = 1;
     } else if (msg.type == OS_MSG_KEY_DOWN && msg.value == KEY_ESCAPE) {
@@ -86,8 +88,8 @@ class CFolderDialog : public COsWindowOwner {
     OsWindowDrawText(this, m_font, 0, OsRect{8, 28, right, 44}, 0, m_path.c_str(), nullptr);
     std::string keys = std::string("Enter: ") + InstallGetString(INSTALL_STR_OK) +
                        "    Esc: " + InstallGetString(INSTALL_STR_CANCEL);
-    OsWindowDrawText(this, m_font, 0x404040, OsRect{8, 52, right, 68}, OS_TEXT_RIGHT,
-                     keys.c_str(), nullptr);
+    OsWindowDrawText(this, m_font, 0x404040, OsRect{8, 52, right, 68}, OS_TEXT_RIGHT, keys.c_str(),
+                     nullptr);
   }
   std::string m_path;
   u32 m_font = 0;
@@ -100,22 +102,29 @@ using namespace IInstallFolder;
 
 u32 InstallTryFolder(unsigned chars, char16_t* path, bool* created) {
   ASSERT(path);
-  if (created) *created = false;
-  if (!path[0]) return ERROR_PATH_NOT_FOUND;
+  if (created)
+    *created = false;
+  if (!path[0])
+    return ERROR_PATH_NOT_FOUND;
   char16_t normalised[MAX_PATH];
-  if (!PathFromString(normalised, path, MAX_PATH)) return ErrorCode(ENAMETOOLONG);
+  if (!PathFromString(normalised, path, MAX_PATH))
+    return ErrorCode(ENAMETOOLONG);
   const std::string folder = Utf8(normalised);
   const bool existed = access(folder.c_str(), F_OK) == 0;
   const u32 result = PathCreateDirectory(normalised, PATH_CREATE_PARENTS | PATH_CREATE_SYS_ERROR);
-  if (result != PATH_RESULT_OK) return ErrorCode(int(result));
-  if (created) *created = !existed;
+  if (result != PATH_RESULT_OK)
+    return ErrorCode(int(result));
+  if (created)
+    *created = !existed;
   // A file can be made there (and goes again at once).
   const std::string probe = folder + "/_temp$.dat";
   const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     const u32 code = ErrorCode(errno);
-    if (!existed) RemoveTestFolder(normalised);
-    if (created) *created = false;
+    if (!existed)
+      RemoveTestFolder(normalised);
+    if (created)
+      *created = false;
     return code;
   }
   close(fd);
@@ -147,7 +156,8 @@ bool InstallCheckDiskSpace(unsigned chars, char16_t* path) {
       StrPrintfAnsi(message, sizeof(message), InstallGetString(INSTALL_STR_NO_SPACE),
                     INSTALL_REQUIRED_MB, u32(freeMb > 0xFFFFFFFFu ? 0xFFFFFFFFu : freeMb));
   }
-  if (created) RemoveTestFolder(tried);
+  if (created)
+    RemoveTestFolder(tried);
   if (!message[0]) {
     StrCopy(path, tried, chars);
     return true;
@@ -177,11 +187,13 @@ void IInStrGetLocalizedGameName(unsigned chars, char16_t* directory) {
   }
   for (u32 folder : {INSTALL_FOLDER_PROGRAM_FILES, INSTALL_FOLDER_PERSONAL}) {
     char16_t base[MAX_PATH], candidate[MAX_PATH];
-    if (!InstallGetFolderPath(folder, MAX_PATH, base)) continue;
+    if (!InstallGetFolderPath(folder, MAX_PATH, base))
+      continue;
     PathCombine(candidate, base, name, MAX_PATH);
     bool created = false;
     if (InstallTryFolder(MAX_PATH, candidate, &created) == 0) {
-      if (created) RemoveTestFolder(candidate);
+      if (created)
+        RemoveTestFolder(candidate);
       StrCopy(directory, candidate, chars);
       return;
     }
@@ -197,10 +209,12 @@ void IInStrGetLocalizedGameName(unsigned chars, char16_t* directory) {
 bool InstallFolderDialog(unsigned chars, char16_t* path) {
   ASSERT(path);
   if (s_haveChoice) {
-    if (s_choiceCancels) return false;
+    if (s_choiceCancels)
+      return false;
     char16_t chosen[MAX_PATH];
     StrCopy(chosen, s_choice.c_str(), MAX_PATH);
-    if (!InstallCheckDiskSpace(MAX_PATH, chosen)) return false;
+    if (!InstallCheckDiskSpace(MAX_PATH, chosen))
+      return false;
     StrCopy(path, chosen, chars);
     return true;
   }
@@ -217,7 +231,8 @@ bool InstallFolderDialog(unsigned chars, char16_t* path) {
   dialog.m_font = OsWindowCreateFont(&dialog, -12, false, false);
   bool accepted = false;
   while (OsWindowGetHandle(&dialog) && OsWindowPumpMessages(true)) {
-    if (dialog.m_answer == 2) break;
+    if (dialog.m_answer == 2)
+      break;
     if (dialog.m_answer == 1) {
       dialog.m_answer = 0;
       char16_t chosen[MAX_PATH];
@@ -239,6 +254,10 @@ void InstallSetFolderChoice(const char16_t* choice) {
   s_choice = choice ? choice : u"";
 }
 
-void InstallClearFolderChoice() { s_haveChoice = false; }
+void InstallClearFolderChoice() {
+  s_haveChoice = false;
+}
 
-void InstallSetFreeSpaceProc(InstallFreeSpaceProc proc) { s_freeSpaceProc = proc; }
+void InstallSetFreeSpaceProc(InstallFreeSpaceProc proc) {
+  s_freeSpaceProc = proc;
+}

@@ -13,8 +13,8 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/ospath.h"
-#include "base/os/win32/osreg.h"
 #include "base/os/win32/ospatch.h"
+#include "base/os/win32/osreg.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
@@ -53,11 +53,10 @@ void Record(const std::string& line) {
 
 std::string GuidText() {
   char text[40];
-  std::snprintf(text, sizeof(text),
-                "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                s_guid[3], s_guid[2], s_guid[1], s_guid[0], s_guid[5], s_guid[4], s_guid[7],
-                s_guid[6], s_guid[8], s_guid[9], s_guid[10], s_guid[11], s_guid[12], s_guid[13],
-                s_guid[14], s_guid[15]);
+  std::snprintf(
+      text, sizeof(text), "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+      s_guid[3], s_guid[2], s_guid[1], s_guid[0], s_guid[5], s_guid[4], s_guid[7], s_guid[6],
+      s_guid[8], s_guid[9], s_guid[10], s_guid[11], s_guid[12], s_guid[13], s_guid[14], s_guid[15]);
   return text;
 }
 
@@ -65,7 +64,9 @@ OsRegRoot RootOf(u32 kind) {
   return (kind & INSTALL_SCOPE_MACHINE) ? OS_REG_LOCAL_MACHINE : OS_REG_CURRENT_USER;
 }
 
-bool DeletePath(const std::u16string& path) { return unlink(Utf8(path.c_str()).c_str()) == 0; }
+bool DeletePath(const std::u16string& path) {
+  return unlink(Utf8(path.c_str()).c_str()) == 0;
+}
 
 // --- Operations ------------------------------------------------------------
 
@@ -77,7 +78,8 @@ class COpDirectory : public CInstallOp {
     return PathCreateDirectory(m_path.c_str(), PATH_CREATE_PARENTS) == PATH_RESULT_OK;
   }
   void Remove() override {
-    if (m_removes) rmdir(Utf8(m_path.c_str()).c_str());
+    if (m_removes)
+      rmdir(Utf8(m_path.c_str()).c_str());
   }
   std::u16string m_path;
   bool m_removes;
@@ -91,12 +93,15 @@ class COpWriteFile : public CInstallOp {
     const std::string path = Utf8(m_path.c_str());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     bool written = file && std::fwrite(m_bytes.data(), 1, m_bytes.size(), file) == m_bytes.size();
-    if (file && std::fclose(file) != 0) written = false;
-    if (!written) m_path.clear();  // nothing of ours to delete
+    if (file && std::fclose(file) != 0)
+      written = false;
+    if (!written)
+      m_path.clear();  // nothing of ours to delete
     return written;
   }
   void Remove() override {
-    if (!m_path.empty()) DeletePath(m_path);
+    if (!m_path.empty())
+      DeletePath(m_path);
   }
   std::u16string m_path;
   std::string m_bytes;
@@ -138,7 +143,8 @@ class COpDesktopEntry : public CInstallOp {
   static std::string Quote(const std::string& path) {
     std::string quoted = "\"";
     for (char c : path) {
-      if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+      if (c == '"' || c == '`' || c == '$' || c == '\\')
+        quoted += '\\';
       quoted += c;
     }
     return quoted + "\"";
@@ -147,7 +153,8 @@ class COpDesktopEntry : public CInstallOp {
     const std::string path = Utf8(m_path.c_str());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     bool written = file && std::fwrite(m_text.data(), 1, m_text.size(), file) == m_text.size();
-    if (file && std::fclose(file) != 0) written = false;
+    if (file && std::fclose(file) != 0)
+      written = false;
     if (!written) {
       m_path.clear();
       return false;
@@ -156,7 +163,8 @@ class COpDesktopEntry : public CInstallOp {
     return true;
   }
   void Remove() override {
-    if (!m_path.empty()) DeletePath(m_path);
+    if (!m_path.empty())
+      DeletePath(m_path);
   }
   std::u16string m_path;
   std::string m_text;
@@ -164,8 +172,7 @@ class COpDesktopEntry : public CInstallOp {
 
 class COpRegValue : public CInstallOp {
  public:
-  COpRegValue(u32 kind, std::u16string key, std::u16string name, const char16_t* text,
-               u32 number)
+  COpRegValue(u32 kind, std::u16string key, std::u16string name, const char16_t* text, u32 number)
       : CInstallOp(kind),
         m_key(std::move(key)),
         m_name(std::move(name)),
@@ -174,7 +181,8 @@ class COpRegValue : public CInstallOp {
         m_number(number) {}
   bool Apply() override {
     HOsRegKey key = OsRegCreateKey(RootOf(m_kind), m_key.c_str(), OS_REG_ACCESS_ALL);
-    if (!key) return false;
+    if (!key)
+      return false;
     m_opened = true;
     bool stored = true;
     if (!m_name.empty()) {
@@ -210,12 +218,14 @@ class COpRegValue : public CInstallOp {
 
 class COpDeleteFiles : public CInstallOp {
  public:
-  COpDeleteFiles(u32 kind, std::u16string pattern) : CInstallOp(kind), m_pattern(std::move(pattern)) {}
+  COpDeleteFiles(u32 kind, std::u16string pattern)
+      : CInstallOp(kind), m_pattern(std::move(pattern)) {}
   bool Apply() override { return true; }
   void Remove() override {
     TArray<PathFoundFile> found;
     PathFindFiles(&found, m_pattern.c_str(), PATH_FIND_FILES);
-    for (const PathFoundFile& file : found) DeletePath(file.path);
+    for (const PathFoundFile& file : found)
+      DeletePath(file.path);
   }
   std::u16string m_pattern;
 };
@@ -226,24 +236,29 @@ class COpRecorded : public CInstallOp {
   COpRecorded(u32 kind, std::string apply, std::string remove)
       : CInstallOp(kind), m_apply(std::move(apply)), m_remove(std::move(remove)) {}
   bool Apply() override {
-    if (!m_apply.empty()) Record(m_apply);
+    if (!m_apply.empty())
+      Record(m_apply);
     return true;
   }
   void Remove() override {
-    if (!m_remove.empty()) Record(m_remove);
+    if (!m_remove.empty())
+      Record(m_remove);
   }
   std::string m_apply, m_remove;
 };
 
 // --- Building the list -------------------------------------------------------
 
-void Add(CInstallOpList* list, CInstallOp* op) { list->LinkTail(op); }
+void Add(CInstallOpList* list, CInstallOp* op) {
+  list->LinkTail(op);
+}
 
 std::u16string FolderOf(const char16_t* path) {
   char16_t folder[MAX_PATH];
   PathGetDirectory(folder, path, MAX_PATH);
   std::u16string text = folder;
-  while (text.size() > 1 && text.back() == u'/') text.pop_back();
+  while (text.size() > 1 && text.back() == u'/')
+    text.pop_back();
   return text;
 }
 
@@ -258,10 +273,10 @@ void AddGameLibraryOps(CInstallOpList* list, const char16_t* targetPath) {
                               std::string("game library (") + scope + "): add " + guid + " " +
                                   name + " " + target,
                               std::string("game library (") + scope + "): remove " + guid));
-    Add(list, new COpRecorded(kind,
-                              std::string("game library (") + scope + "): play task \"Play\" -> " +
-                                  target,
-                              ""));
+    Add(list,
+        new COpRecorded(
+            kind, std::string("game library (") + scope + "): play task \"Play\" -> " + target,
+            ""));
     Add(list, new COpRecorded(kind,
                               std::string("game library (") + scope + "): support task \"" +
                                   InstallGetString(INSTALL_STR_WEB_LINK_NAME) + "\" -> " +
@@ -291,9 +306,11 @@ CInstallOpList::~CInstallOpList() {
 void InstallSetRegistryFolder(const char* const strings[INSTALL_STRINGS], const u8 guid[16]) {
   ASSERTMSG(!s_registryFolder[0], "!s_registryFolder[0]");
   ASSERT(strings);
-  for (u32 i = 0; i < INSTALL_STRINGS; ++i) s_installStrings[i] = strings[i] ? strings[i] : "";
+  for (u32 i = 0; i < INSTALL_STRINGS; ++i)
+    s_installStrings[i] = strings[i] ? strings[i] : "";
   StrAnsiToUnicode(s_gameName, s_installStrings[INSTALL_STR_GAME_NAME], MAX_PATH);
-  for (u32 i = 0; i < 16; ++i) s_guid[i] = guid ? guid[i] : 0;
+  for (u32 i = 0; i < 16; ++i)
+    s_guid[i] = guid ? guid[i] : 0;
   StrPrintf(s_registryFolder, MAX_PATH, u"Software\\Kestrava\\%s", AppGetName());
 }
 
@@ -306,7 +323,9 @@ void InstallGetWideString(u32 index, unsigned chars, char16_t* dest) {
   StrAnsiToUnicode(dest, InstallGetString(index), chars);
 }
 
-const char16_t* InstallGetGameName() { return s_gameName; }
+const char16_t* InstallGetGameName() {
+  return s_gameName;
+}
 
 namespace IInstall {
 
@@ -320,7 +339,8 @@ bool ReadFolderString(const char16_t* name, char16_t* out, unsigned chars, OsReg
     OsRegReadString(key, name, chars, out);
     OsRegCloseKey(key);
     if (out[0]) {
-      if (foundIn) *foundIn = root;
+      if (foundIn)
+        *foundIn = root;
       return true;
     }
   }
@@ -339,7 +359,8 @@ bool FindInstallPath(char16_t* out, unsigned chars, OsRegRoot* foundIn) {
 void WriteInInstallHive(const std::u16string& name, const char16_t* text, u32 number) {
   char16_t path[MAX_PATH];
   OsRegRoot root = OS_REG_CURRENT_USER;
-  if (!FindInstallPath(path, MAX_PATH, &root)) return;
+  if (!FindInstallPath(path, MAX_PATH, &root))
+    return;
   HOsRegKey key = OsRegOpenKey(root, s_registryFolder, OS_REG_ACCESS_ALL);
   if (text)
     OsRegSetString(key, name.c_str(), text);
@@ -350,7 +371,9 @@ void WriteInInstallHive(const std::u16string& name, const char16_t* text, u32 nu
 
 }  // namespace IInstall
 
-void InstallGetPath(unsigned chars, char16_t* out) { FindInstallPath(out, chars, nullptr); }
+void InstallGetPath(unsigned chars, char16_t* out) {
+  FindInstallPath(out, chars, nullptr);
+}
 
 void InstallReadValue(char16_t* out, unsigned chars) {
   ReadFolderString(u"CD", out, chars, nullptr);
@@ -363,12 +386,15 @@ s32 InstallGetTerritory() {
     u32 territory = 0;
     const bool found = key && OsRegReadDword(key, u"Territory", &territory);
     OsRegCloseKey(key);
-    if (found) return s32(territory);
+    if (found)
+      return s32(territory);
   }
   return -1;
 }
 
-void InstallWriteTerritory(u32 territory) { WriteInInstallHive(u"Territory", nullptr, territory); }
+void InstallWriteTerritory(u32 territory) {
+  WriteInInstallHive(u"Territory", nullptr, territory);
+}
 
 void InstallWriteChapter(u32 chapter) {
   char16_t name[32];
@@ -401,14 +427,16 @@ bool InstallGetFolderPath(u32 folder, unsigned chars, char16_t* dest) {
       break;
     case INSTALL_FOLDER_PROGRAMS:  // the user's applications menu
       path = SysGetFolder(SYS_FOLDER_DATA);
-      if (!path.empty()) path += "/applications";
+      if (!path.empty())
+        path += "/applications";
       break;
     case INSTALL_FOLDER_COMMON_PROGRAMS:
       path = "/usr/local/share/applications";
       break;
     case INSTALL_FOLDER_DESKTOP: {
       const std::string documents = SysGetFolder(SYS_FOLDER_DOCUMENTS);
-      if (!documents.empty()) path = documents.substr(0, documents.rfind('/')) + "/Desktop";
+      if (!documents.empty())
+        path = documents.substr(0, documents.rfind('/')) + "/Desktop";
       break;
     }
     case INSTALL_FOLDER_LOCAL_APPDATA:
@@ -423,30 +451,36 @@ bool InstallGetFolderPath(u32 folder, unsigned chars, char16_t* dest) {
     default:  // no all-users desktop here
       break;
   }
-  if (path.empty()) return false;
+  if (path.empty())
+    return false;
   StrAnsiToUnicode(dest, path.c_str(), chars);
   return true;
 }
 
 bool InstallCheckAdmin() {
-  if (geteuid() == 0) return true;
+  if (geteuid() == 0)
+    return true;
   // Without raised rights the program may still own its folder.
   char16_t program[MAX_PATH];
   PathGetProgramFile(program, MAX_PATH);
   const std::u16string folder = program[0] ? FolderOf(program) : u"";
-  if (!folder.empty() && access(Utf8(folder.c_str()).c_str(), W_OK) == 0) return true;
+  if (!folder.empty() && access(Utf8(folder.c_str()).c_str(), W_OK) == 0)
+    return true;
   s_elevatedRestartPending = true;
   return false;
 }
 
 void InstallRunElevated() {
-  if (!s_elevatedRestartPending) return;
+  if (!s_elevatedRestartPending)
+    return;
   char16_t program[MAX_PATH];
   PathGetProgramFile(program, MAX_PATH);
-  if (!program[0]) return;
+  if (!program[0])
+    return;
   std::string line = "restart with raised rights: \"" + Utf8(program) + "\"";
   const std::vector<std::string> arguments = SysGetArguments();
-  for (size_t i = 1; i < arguments.size(); ++i) line += " " + arguments[i];
+  for (size_t i = 1; i < arguments.size(); ++i)
+    line += " " + arguments[i];
   Record(line);
 }
 
@@ -464,7 +498,8 @@ void InstallBuildOps(CInstallOpList* list, const char16_t* targetPath, const cha
     Add(list, new COpRegValue(kind, s_registryFolder, u"Path", targetPath, 0));
     Add(list, new COpRegValue(kind, s_registryFolder, u"Src", program, 0));
   }
-  if (!bytes) AddGameLibraryOps(list, targetPath);
+  if (!bytes)
+    AddGameLibraryOps(list, targetPath);
 
   struct Shortcut {
     u32 folder, kind, flags;
@@ -477,21 +512,22 @@ void InstallBuildOps(CInstallOpList* list, const char16_t* targetPath, const cha
   const std::string name = Utf8(s_gameName);
   for (const Shortcut& row : shortcuts) {
     char16_t folder[MAX_PATH];
-    if (!InstallGetFolderPath(row.folder, MAX_PATH, folder)) continue;
+    if (!InstallGetFolderPath(row.folder, MAX_PATH, folder))
+      continue;
     std::u16string base = folder;
-    if (row.flags & 2) base += u"/" + std::u16string(s_gameName);
+    if (row.flags & 2)
+      base += u"/" + std::u16string(s_gameName);
     Add(list, new COpDirectory(row.kind, base, false));
     Add(list, new COpDesktopEntry(row.kind, base + u"/" + s_gameName + u".desktop", name,
                                   Utf8(targetPath), "", false));
     if (row.flags & 1) {
-      const std::pair<u32, u32> links[] = {{INSTALL_STR_WEB_LINK_NAME, INSTALL_STR_WEB_ADDRESS},
-                                           {INSTALL_STR_SUPPORT_LINK_NAME,
-                                            INSTALL_STR_SUPPORT_ADDRESS}};
+      const std::pair<u32, u32> links[] = {
+          {INSTALL_STR_WEB_LINK_NAME, INSTALL_STR_WEB_ADDRESS},
+          {INSTALL_STR_SUPPORT_LINK_NAME, INSTALL_STR_SUPPORT_ADDRESS}};
       for (const auto& [label, address] : links)
-        Add(list, new COpDesktopEntry(row.kind,
-                                      base + u"/" + Wide(InstallGetString(label)) + u".desktop",
-                                      InstallGetString(label), InstallGetString(address), "",
-                                      true));
+        Add(list,
+            new COpDesktopEntry(row.kind, base + u"/" + Wide(InstallGetString(label)) + u".desktop",
+                                InstallGetString(label), InstallGetString(address), "", true));
     }
   }
 
@@ -528,14 +564,16 @@ bool Skipped(u32 state, u32 kind) {
 CInstallOp* ApplyOps(CInstallOpList* list) {
   u32 state = 0;
   for (CInstallOp* op = list->Head(); op; op = list->Next(op)) {
-    if (Skipped(state, op->m_kind)) continue;
+    if (Skipped(state, op->m_kind))
+      continue;
     const u32 scope = op->m_kind & (INSTALL_SCOPE_MACHINE | INSTALL_SCOPE_USER);
     if (op->Apply()) {
       state |= scope;
       continue;
     }
     if (!scope || (state & (INSTALL_SCOPE_MACHINE | INSTALL_SCOPE_USER))) {
-      if (op->m_kind & INSTALL_OPTIONAL) continue;
+      if (op->m_kind & INSTALL_OPTIONAL)
+        continue;
       LogPrintfAnsi(2, "Install: an operation failed; the install is undone");
       return op;
     }
@@ -546,7 +584,8 @@ CInstallOp* ApplyOps(CInstallOpList* list) {
 
 void RemoveFrom(CInstallOpList* list, CInstallOp* first, u32 state) {
   for (CInstallOp* op = first; op; op = list->Next(op))
-    if (!Skipped(state, op->m_kind)) op->Remove();
+    if (!Skipped(state, op->m_kind))
+      op->Remove();
 }
 
 }  // namespace IInstall
@@ -556,7 +595,8 @@ bool InstallSelfUpdate(const void* data, u32 bytes, const char16_t* targetPath, 
   char16_t program[MAX_PATH], writePath[MAX_PATH];
   PathGetProgramFile(program, MAX_PATH);
   StrCopy(writePath, targetPath, MAX_PATH);
-  if (!StrCmpI(program, targetPath)) PathSetExtension(writePath, targetPath, u".tmp", MAX_PATH);
+  if (!StrCmpI(program, targetPath))
+    PathSetExtension(writePath, targetPath, u".tmp", MAX_PATH);
   CInstallOpList list;
   InstallBuildOps(&list, targetPath, writePath, data, bytes);
   if (CInstallOp* stopped = ApplyOps(&list)) {
@@ -570,7 +610,8 @@ bool InstallSelfUpdate(const void* data, u32 bytes, const char16_t* targetPath, 
 void InstallUninstall() {
   char16_t path[MAX_PATH];
   OsRegRoot root = OS_REG_CURRENT_USER;
-  if (!FindInstallPath(path, MAX_PATH, &root)) return;
+  if (!FindInstallPath(path, MAX_PATH, &root))
+    return;
   {
     CInstallOpList list;
     InstallBuildOps(&list, path, path, nullptr, 0);
@@ -579,8 +620,8 @@ void InstallUninstall() {
   }
   OsRegDeleteKey(OS_REG_LOCAL_MACHINE, s_registryFolder);
   OsRegDeleteKey(OS_REG_CURRENT_USER, s_registryFolder);
-  WinMessageBox(InstallGetString(INSTALL_STR_GAME_NAME),
-                InstallGetString(INSTALL_STR_UNINSTALLED), false);
+  WinMessageBox(InstallGetString(INSTALL_STR_GAME_NAME), InstallGetString(INSTALL_STR_UNINSTALLED),
+                false);
 }
 
 std::vector<std::string> InstallTakeRecordedOps() {
@@ -592,7 +633,8 @@ std::vector<std::string> InstallTakeRecordedOps() {
 
 void InstallReset() {
   s_registryFolder[0] = 0;
-  for (const char*& text : s_installStrings) text = nullptr;
+  for (const char*& text : s_installStrings)
+    text = nullptr;
   s_gameName[0] = 0;
   s_elevatedRestartPending = false;
   s_folderOverrides.clear();

@@ -11,9 +11,9 @@
 
 #include "base/os/install/folder.h"
 #include "base/os/ospath.h"
-#include "base/rtl/path.h"
-#include "base/os/win32/osreg.h"
 #include "base/os/win32/ospatch.h"
+#include "base/os/win32/osreg.h"
+#include "base/rtl/path.h"
 #include "platform/registry/registry.h"
 #include "platform/sys/instance.h"
 #include "platform/sys/process.h"
@@ -23,11 +23,21 @@
 
 namespace {
 
-const char* const STRINGS[INSTALL_STRINGS] = {
-    "Vardenholm",  "Location:", "Folders:", "Choose a folder", "Invalid folder",
-    "Cannot create the folder:", "OK", "Cancel", "Games", "Web site", "Support",
-    "https://vardenholm.example/", "https://support.vardenholm.example/",
-    "Not enough space: %u MB needed, %u MB free.", "Vardenholm has been removed."};
+const char* const STRINGS[INSTALL_STRINGS] = {"Vardenholm",
+                                              "Location:",
+                                              "Folders:",
+                                              "Choose a folder",
+                                              "Invalid folder",
+                                              "Cannot create the folder:",
+                                              "OK",
+                                              "Cancel",
+                                              "Games",
+                                              "Web site",
+                                              "Support",
+                                              "https://vardenholm.example/",
+                                              "https://support.vardenholm.example/",
+                                              "Not enough space: %u MB needed, %u MB free.",
+                                              "Vardenholm has been removed."};
 const u8 GUID[16] = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE,
                      0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 
@@ -37,7 +47,9 @@ bool RecordLaunch(const std::string& path, const std::vector<std::string>&) {
   return true;
 }
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
 
 class Install : public ::testing::Test {
  protected:
@@ -75,7 +87,8 @@ class Install : public ::testing::Test {
   }
   std::u16string RegString(OsRegRoot root, const char16_t* key, const char16_t* name) {
     HOsRegKey handle = OsRegOpenKey(root, key, OS_REG_ACCESS_READ);
-    if (!handle) return u"<no key>";
+    if (!handle)
+      return u"<no key>";
     char16_t text[MAX_PATH];
     OsRegReadString(handle, name, MAX_PATH, text);
     OsRegCloseKey(handle);
@@ -98,7 +111,8 @@ class Install : public ::testing::Test {
 };
 
 constexpr char16_t FOLDER[] = u"Software\\Kestrava\\Vardenholm";
-constexpr char16_t UNINSTALL[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vardenholm";
+constexpr char16_t UNINSTALL[] =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vardenholm";
 
 TEST_F(Install, MachineWideInstallWritesTheMachineScopeOnly) {
   ASSERT_TRUE(RunInstall());
@@ -179,13 +193,17 @@ TEST_F(Install, GameLibraryOperationsAreRecordedOnly) {
   CInstallOpList list;
   InstallBuildOps(&list, Wide(m_target).c_str(), Wide(m_target).c_str(), nullptr, 0);
   for (CInstallOp* op = list.Head(); op; op = list.Next(op))
-    if ((op->m_kind & INSTALL_SCOPE_USER) && !(op->m_kind & INSTALL_OPTIONAL)) op->Apply();
+    if ((op->m_kind & INSTALL_SCOPE_USER) && !(op->m_kind & INSTALL_OPTIONAL))
+      op->Apply();
   const std::vector<std::string> recorded = InstallTakeRecordedOps();
   ASSERT_EQ(recorded.size(), 4u);
-  EXPECT_EQ(recorded[0], "game library (user): add {12345678-9ABC-DEF0-0123-456789ABCDEF} "
-                         "Vardenholm " + m_target);
-  EXPECT_EQ(recorded[3], "game library (user): support task \"Support\" -> "
-                         "https://support.vardenholm.example/");
+  EXPECT_EQ(recorded[0],
+            "game library (user): add {12345678-9ABC-DEF0-0123-456789ABCDEF} "
+            "Vardenholm " +
+                m_target);
+  EXPECT_EQ(recorded[3],
+            "game library (user): support task \"Support\" -> "
+            "https://support.vardenholm.example/");
 }
 
 TEST_F(Install, StringsAndTheirIndex) {
@@ -198,7 +216,9 @@ TEST_F(Install, StringsAndTheirIndex) {
 // ---- The install folder ----------------------------------------------------
 
 u64 s_freeBytes;
-u64 FreeSpace(const char16_t*) { return s_freeBytes; }
+u64 FreeSpace(const char16_t*) {
+  return s_freeBytes;
+}
 
 TEST_F(Install, FolderChecks) {
   std::ofstream(m_dir + "/plainfile") << "x";

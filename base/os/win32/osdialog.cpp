@@ -45,23 +45,31 @@ std::vector<u32> s_freeIndices;
 HWin s_current;
 int s_testCodePageKind = -1, s_testLanguage = -1;
 
-int CodePageKind() { return s_testCodePageKind >= 0 ? s_testCodePageKind : OsGetCodePageKind(); }
-int Language() { return s_testLanguage >= 0 ? s_testLanguage : OsGetDefaultLanguage(); }
+int CodePageKind() {
+  return s_testCodePageKind >= 0 ? s_testCodePageKind : OsGetCodePageKind();
+}
+int Language() {
+  return s_testLanguage >= 0 ? s_testLanguage : OsGetDefaultLanguage();
+}
 
 SRecord* Record(COsWindowOwner* owner) {
   ASSERT(owner);
-  if (owner->m_windowIndex >= s_table.size()) return nullptr;
+  if (owner->m_windowIndex >= s_table.size())
+    return nullptr;
   SRecord* record = &s_table[owner->m_windowIndex];
   return record->inUse && record->owner == owner ? record : nullptr;
 }
 
 SRecord* RecordOf(HWin window) {
   for (SRecord& record : s_table)
-    if (record.inUse && record.window == window) return &record;
+    if (record.inUse && record.window == window)
+      return &record;
   return nullptr;
 }
 
-u32 RoundUp4(u32 value) { return (value + 3) & ~3u; }
+u32 RoundUp4(u32 value) {
+  return (value + 3) & ~3u;
+}
 
 // Whether the system breaks lines anywhere (East Asian code page and
 // language) rather than at blanks.
@@ -72,10 +80,12 @@ bool BreaksAnywhere() {
 }
 
 void Paint(SRecord* record) {
-  if (record->painting || !record->window) return;
+  if (record->painting || !record->window)
+    return;
   record->paintPending = false;
   const size_t bytes = size_t(record->width) * record->height * 3;
-  if (record->pixels.size() != bytes) record->pixels.resize(bytes);
+  if (record->pixels.size() != bytes)
+    record->pixels.resize(bytes);
   for (size_t i = 0; i < bytes; i += 3) {
     record->pixels[i] = u8(OS_DIALOG_FACE_COLOUR);
     record->pixels[i + 1] = u8(OS_DIALOG_FACE_COLOUR >> 8);
@@ -93,11 +103,13 @@ void Paint(SRecord* record) {
 }
 
 void CloseWindow(SRecord* record) {
-  if (!record->window) return;
+  if (!record->window)
+    return;
   const HWin window = record->window;
   WinDestroy(window);  // the procedure clears the handles
   record->window = 0;
-  if (s_current == window) s_current = 0;
+  if (s_current == window)
+    s_current = 0;
 }
 
 std::intptr_t DialogProc(HWin window, u32 message, u32 wParam, u32 lParam) {
@@ -105,15 +117,18 @@ std::intptr_t DialogProc(HWin window, u32 message, u32 wParam, u32 lParam) {
   switch (message) {
     case WINMSG_DESTROY:
       OsInstanceRemoveWindow(window);
-      if (record) record->window = 0;
-      if (s_current == window) s_current = 0;
+      if (record)
+        record->window = 0;
+      if (s_current == window)
+        s_current = 0;
       return 0;
     case OS_MSG_COME_FORWARD:
       OsInstanceComeForward(window);
       return 0;
     case WINMSG_CLOSE:
       // Only a window with a close box can be closed by the user.
-      if (record && record->closeBox) CloseWindow(record);
+      if (record && record->closeBox)
+        CloseWindow(record);
       return 0;
     case WINMSG_LBUTTONDOWN:
       WinSetCapture(window);
@@ -137,14 +152,16 @@ u32 RunTimers() {
   const u32 now = SysClockMs();
   u32 wait = SYS_INFINITE;
   for (SRecord& record : s_table) {
-    if (!record.inUse || !record.window || !record.timerMs) continue;
+    if (!record.inUse || !record.window || !record.timerMs)
+      continue;
     s32 left = s32(record.timerDue - now);
     if (left <= 0) {
       WinPostMessage(record.window, WINMSG_TIMER, OS_WINDOW_TIMER_ID, 0);
       record.timerDue = now + record.timerMs;
       left = s32(record.timerMs);
     }
-    if (u32(left) < wait) wait = u32(left);
+    if (u32(left) < wait)
+      wait = u32(left);
   }
   return wait;
 }
@@ -186,16 +203,19 @@ void OsWindowCreate(COsWindowOwner* owner, const char* title, u32 width, u32 hei
 
 void OsWindowDestroy(COsWindowOwner* owner) {
   SRecord* record = Record(owner);
-  if (!record) return;
+  if (!record)
+    return;
   ASSERTMSG(!record->painting, "!data->memDc");
-  for (size_t i = record->fonts.size(); i-- > 0;) FontClose(record->fonts[i].face);
+  for (size_t i = record->fonts.size(); i-- > 0;)
+    FontClose(record->fonts[i].face);
   CloseWindow(record);
   const u32 index = owner->m_windowIndex;
   *record = SRecord{};
   owner->m_windowIndex = UINT32_MAX;
   s_freeIndices.push_back(index);
   bool anyInUse = false;
-  for (const SRecord& entry : s_table) anyInUse |= entry.inUse;
+  for (const SRecord& entry : s_table)
+    anyInUse |= entry.inUse;
   if (!anyInUse) {
     s_table.clear();
     s_freeIndices.clear();
@@ -204,19 +224,26 @@ void OsWindowDestroy(COsWindowOwner* owner) {
 
 bool OsWindowPumpMessages(bool wait) {
   bool anyWindow = false;
-  for (const SRecord& record : s_table) anyWindow |= record.inUse && record.window;
-  if (!anyWindow) return false;
+  for (const SRecord& record : s_table)
+    anyWindow |= record.inUse && record.window;
+  if (!anyWindow)
+    return false;
   for (size_t i = 0; i < s_table.size(); ++i)
-    if (s_table[i].inUse && s_table[i].paintPending) Paint(&s_table[i]);
+    if (s_table[i].inUse && s_table[i].paintPending)
+      Paint(&s_table[i]);
   u32 timerWait = RunTimers();
   WinMsg msg;
   if (!WinPeekMessage(&msg, false)) {
     for (size_t i = 0; i < s_table.size(); ++i)
-      if (s_table[i].inUse && s_table[i].window) s_table[i].owner->Idle();
-    if (!wait) return true;
+      if (s_table[i].inUse && s_table[i].window)
+        s_table[i].owner->Idle();
+    if (!wait)
+      return true;
     while (!WinWaitMessage(timerWait)) {
-      if (timerWait == SYS_INFINITE) return true;  // nothing can arrive
-      if (WinGetBackend() != WIN_BACKEND_DESKTOP) SysSleep(timerWait);
+      if (timerWait == SYS_INFINITE)
+        return true;  // nothing can arrive
+      if (WinGetBackend() != WIN_BACKEND_DESKTOP)
+        SysSleep(timerWait);
       timerWait = RunTimers();
     }
   }
@@ -228,22 +255,26 @@ bool OsWindowPumpMessages(bool wait) {
 }
 
 void OsWindowInvalidate(COsWindowOwner* owner) {
-  if (SRecord* record = Record(owner)) Paint(record);
+  if (SRecord* record = Record(owner))
+    Paint(record);
 }
 
 void OsWindowSetTimer(COsWindowOwner* owner, u32 ms) {
   SRecord* record = Record(owner);
-  if (!record || !record->window) return;
+  if (!record || !record->window)
+    return;
   record->timerMs = ms ? ms : 1;
   record->timerDue = SysClockMs() + record->timerMs;
 }
 
 void OsWindowKillTimer(COsWindowOwner* owner) {
-  if (SRecord* record = Record(owner)) record->timerMs = 0;
+  if (SRecord* record = Record(owner))
+    record->timerMs = 0;
 }
 
 void OsWindowClose(COsWindowOwner* owner) {
-  if (SRecord* record = Record(owner)) CloseWindow(record);
+  if (SRecord* record = Record(owner))
+    CloseWindow(record);
 }
 
 u32 OsWindowCreateFont(COsWindowOwner* owner, s32 height, bool bold, bool underline) {
@@ -266,7 +297,8 @@ u32 OsWindowGetFontHeight(COsWindowOwner* owner, u32 font) {
 }
 
 u32 OsWindowGetFontClass(COsWindowOwner* owner, u32 font) {
-  if (!CodePageKind() || !Language()) return 0;
+  if (!CodePageKind() || !Language())
+    return 0;
   const u32 height = OsWindowGetFontHeight(owner, font);
   return height <= 11 ? 1 : height <= 17 ? 2 : 3;
 }
@@ -287,7 +319,8 @@ void OsWindowDrawText(COsWindowOwner* owner, u32 font, u32 colour, const OsRect&
     if (!fits) {  // at least one character, so that a caller's loop moves on
       const u8 lead = u8(text[0]);
       fits = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      if (fits > length) fits = length;
+      if (fits > length)
+        fits = length;
     }
     if (!BreaksAnywhere()) {
       for (size_t at = fits; at-- > 1;) {
@@ -322,20 +355,25 @@ void OsWindowDrawText(COsWindowOwner* owner, u32 font, u32 colour, const OsRect&
   }
   if (next) {
     const char* after = text + length;
-    while (*after == ' ') ++after;
-    if (*after == '\n') ++after;
+    while (*after == ' ')
+      ++after;
+    if (*after == '\n')
+      ++after;
     *next = after;
   }
 }
 
 u32 OsWindowMeasureText(COsWindowOwner* owner, u32 font, const char* text) {
   SRecord* record = Record(owner);
-  if (!record || !record->painting || font >= record->fonts.size() || !text) return 0;
+  if (!record || !record->painting || font >= record->fonts.size() || !text)
+    return 0;
   FontFace* face = record->fonts[font].face;
   return face ? FontMeasure(face, text, std::strlen(text)) : 0;
 }
 
-HWin OsWindowGetCurrent() { return s_current; }
+HWin OsWindowGetCurrent() {
+  return s_current;
+}
 
 HWin OsWindowGetHandle(COsWindowOwner* owner) {
   SRecord* record = Record(owner);
@@ -344,7 +382,8 @@ HWin OsWindowGetHandle(COsWindowOwner* owner) {
 
 void OsWindowCenter(HWin window) {
   WinRect client{};
-  if (!WinIsWindow(window) || !WinGetClientRect(window, &client)) return;
+  if (!WinIsWindow(window) || !WinGetClientRect(window, &client))
+    return;
   s32 desktopWidth = 0, desktopHeight = 0;
   WinGetDesktopSize(&desktopWidth, &desktopHeight);
   // The frame around the client area is centred; an axis where the frame is
@@ -362,7 +401,8 @@ void OsWindowMinimize(HWin window) {
 }
 
 void OsWindowShow(HWin window) {
-  if (WinIsWindow(window)) WinShow(window, WIN_SHOW_NORMAL);
+  if (WinIsWindow(window))
+    WinShow(window, WIN_SHOW_NORMAL);
 }
 
 void OsWindowSetLocaleForTest(int codePageKind, int language) {

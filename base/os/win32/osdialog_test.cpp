@@ -24,7 +24,8 @@ class CTestOwner : public COsWindowOwner {
   void Paint(u8* pixels, u32 width) override {
     ++m_paints;
     m_paintWidth = width;
-    if (m_painter) m_painter(this, pixels);
+    if (m_painter)
+      m_painter(this, pixels);
   }
   int m_idles = 0;
   int m_paints = 0;
@@ -43,7 +44,8 @@ bool WriteBmp(const std::string& path, u32 width, u32 height, const std::vector<
   const u32 rowBytes = (width * 3 + 3) & ~3u;
   std::vector<u8> file(54 + size_t(rowBytes) * height, 0);
   auto put32 = [&](size_t at, u32 value) {
-    for (int i = 0; i < 4; ++i) file[at + i] = u8(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      file[at + i] = u8(value >> (8 * i));
   };
   file[0] = 'B';
   file[1] = 'M';
@@ -71,14 +73,17 @@ bool WriteBmp(const std::string& path, u32 width, u32 height, const std::vector<
 bool ReadBmp(const std::string& path, u32* width, u32* height, std::vector<u32>* argb) {
   std::ifstream in(path, std::ios::binary);
   std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || file[28] != 24) return false;
+  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || file[28] != 24)
+    return false;
   auto get32 = [&](size_t at) {
-    return u32(file[at]) | u32(file[at + 1]) << 8 | u32(file[at + 2]) << 16 | u32(file[at + 3]) << 24;
+    return u32(file[at]) | u32(file[at + 1]) << 8 | u32(file[at + 2]) << 16 |
+           u32(file[at + 3]) << 24;
   };
   *width = get32(18);
   *height = get32(22);
   const u32 rowBytes = (*width * 3 + 3) & ~3u;
-  if (file.size() < 54 + size_t(rowBytes) * *height) return false;
+  if (file.size() < 54 + size_t(rowBytes) * *height)
+    return false;
   argb->assign(size_t(*width) * *height, 0);
   for (u32 y = 0; y < *height; ++y) {
     const u8* row = &file[54 + size_t(*height - 1 - y) * rowBytes];
@@ -197,7 +202,8 @@ TEST_F(Dialog, PumpRunsIdleCallsTimersAndInput) {
   const HWin window = OsWindowGetHandle(&m_owner);
   WinHeadlessMouseButton(window, 0, false, false, 5, 5);
   WinMsg waiting;
-  for (int i = 0; i < 10 && WinPeekMessage(&waiting, false); ++i) OsWindowPumpMessages(false);
+  for (int i = 0; i < 10 && WinPeekMessage(&waiting, false); ++i)
+    OsWindowPumpMessages(false);
   EXPECT_EQ(m_owner.m_inputs.back(), OS_MSG_BUTTON_DOWN);
   EXPECT_EQ(WinGetCapture(), window) << "a left button down captures the mouse";
 
@@ -257,7 +263,8 @@ void PaintSample(CTestOwner* owner, u8* pixels) {
 }
 
 TEST_F(Dialog, PaintedTextMatchesItsGolden) {
-  if (!NeedFont()) return;
+  if (!NeedFont())
+    return;
   OsWindowCreate(&m_owner, "Vardenholm", 96, 64, true);
   OsWindowCreateFont(&m_owner, -11, false, false);
   OsWindowCreateFont(&m_owner, -12, true, false);
@@ -279,7 +286,8 @@ void PaintWrapped(CTestOwner* owner, u8*) {
 }
 
 TEST_F(Dialog, WrappingBreaksAtBlanksUnlessTheSystemIsEastAsian) {
-  if (!NeedFont()) return;
+  if (!NeedFont())
+    return;
   OsWindowCreate(&m_owner, "Vardenholm", 60, 80, true);
   OsWindowCreateFont(&m_owner, -11, false, false);
   m_owner.m_painter = PaintWrapped;
@@ -289,7 +297,8 @@ TEST_F(Dialog, WrappingBreaksAtBlanksUnlessTheSystemIsEastAsian) {
   EXPECT_EQ(western[0], "Abc ") << "breaks at the blank";
   EXPECT_EQ(western.back(), "ready") << "a line feed ends a line";
   std::string joined;
-  for (const std::string& line : western) joined += line;
+  for (const std::string& line : western)
+    joined += line;
   EXPECT_EQ(joined, "Abc defghijklmnop\nready") << "nothing lost between the lines";
 
   OsWindowSetLocaleForTest(2, 1);  // Korean code page and language

@@ -41,13 +41,16 @@ std::vector<SPoint> s_points;
 std::string Name(const char* prefix, const char* title) {
   std::string name = std::string(prefix) + title;
   for (char& c : name)
-    if (c == '/') c = '_';
-  if (name.size() > NAME_CHARS) name.resize(NAME_CHARS);
+    if (c == '/')
+      c = '_';
+  if (name.size() > NAME_CHARS)
+    name.resize(NAME_CHARS);
   return name;
 }
 
 void OnCall(std::uint8_t message, void* param) {
-  if (message != CALL_COME_FORWARD) return;
+  if (message != CALL_COME_FORWARD)
+    return;
   const std::string& title = *static_cast<const std::string*>(param);
   std::lock_guard<std::mutex> guard(s_lock);
   for (const SWindow& entry : s_windows) {
@@ -102,7 +105,8 @@ void OsInstanceAddWindow(HWin window, const char* title) {
   std::lock_guard<std::mutex> guard(s_lock);
   s_windows.push_back(SWindow{window, title});
   for (const SPoint& point : s_points)
-    if (point.title == title) return;
+    if (point.title == title)
+      return;
   std::string* heldTitle = new std::string(title);
   const std::string pointName = Name("KV-Window-", title);
   SysRendezvous* rendezvous = SysRendezvousListen(pointName.c_str(), OnCall, heldTitle);
@@ -128,9 +132,11 @@ void OsInstanceRemoveWindow(HWin window) {
         break;
       }
     }
-    if (!found) return;
+    if (!found)
+      return;
     for (const SWindow& entry : s_windows)
-      if (entry.title == title) return;  // another window still answers
+      if (entry.title == title)
+        return;  // another window still answers
     for (size_t i = 0; i < s_points.size(); ++i) {
       if (s_points[i].title == title) {
         closing = s_points[i];
@@ -145,11 +151,13 @@ void OsInstanceRemoveWindow(HWin window) {
 }
 
 void OsInstanceComeForward(HWin window) {
-  if (WinGetShowState(window) != WIN_SHOW_HIDDEN) WinBringToFront(window);
+  if (WinGetShowState(window) != WIN_SHOW_HIDDEN)
+    WinBringToFront(window);
 }
 
 void OsSingleInstanceRelease() {
   std::lock_guard<std::mutex> guard(s_lock);
-  for (SysNamedLock* lock : s_instanceLocks) SysNamedLockClose(lock);
+  for (SysNamedLock* lock : s_instanceLocks)
+    SysNamedLockClose(lock);
   s_instanceLocks.clear();
 }

@@ -17,7 +17,8 @@
 namespace {
 
 std::intptr_t ProgramWindowProc(HWin window, std::uint32_t message, std::uint32_t, std::uint32_t) {
-  if (message == OS_MSG_COME_FORWARD) OsInstanceComeForward(window);
+  if (message == OS_MSG_COME_FORWARD)
+    OsInstanceComeForward(window);
   return 0;
 }
 
@@ -38,7 +39,8 @@ class SingleInstance : public ::testing::Test {
     EXPECT_EQ(timedOut, 0u);
   }
   void TearDown() override {
-    if (m_window) OsInstanceRemoveWindow(m_window);
+    if (m_window)
+      OsInstanceRemoveWindow(m_window);
     OsSingleInstanceRelease();
     SysClockUseReal();
     WinShutdown();
@@ -54,7 +56,8 @@ class SingleInstance : public ::testing::Test {
   }
   void DispatchAll() {
     WinMsg msg;
-    while (WinPeekMessage(&msg, true)) WinDispatchMessage(msg);
+    while (WinPeekMessage(&msg, true))
+      WinDispatchMessage(msg);
   }
   std::string m_dir;
   HWin m_window = 0;

@@ -70,7 +70,8 @@ void MoveAside(const char16_t* path) {
     NumberedName(aside, path, i);
     const std::string to = Utf8(aside);
     unlink(to.c_str());
-    if (rename(from.c_str(), to.c_str()) == 0) return;
+    if (rename(from.c_str(), to.c_str()) == 0)
+      return;
   }
 }
 
@@ -81,7 +82,8 @@ using namespace IOsPatch;
 void OsPatchLock() {
   {
     std::lock_guard<std::mutex> guard(s_lock);
-    if (s_patchLock) return;  // held since an earlier patch operation
+    if (s_patchLock)
+      return;  // held since an earlier patch operation
   }
   bool taken = false;
   SysNamedLock* lock = SysNamedLockOpen(PATCH_LOCK_NAME, &taken);
@@ -105,16 +107,18 @@ SysFile* OsPatchOpenFile(const char16_t* path, bool forWrite, u32 waitMs) {
   for (;;) {
     int error = 0;
     SysFile* file =
-        forWrite ? SysFileOpen(utf8.c_str(), SYS_ACCESS_WRITE, 0, SYS_OPEN_ALWAYS, &error)
-                 : SysFileOpen(utf8.c_str(), SYS_ACCESS_READ, SYS_SHARE_READ, SYS_OPEN_EXISTING,
-                               &error);
-    if (file) return file;
+        forWrite
+            ? SysFileOpen(utf8.c_str(), SYS_ACCESS_WRITE, 0, SYS_OPEN_ALWAYS, &error)
+            : SysFileOpen(utf8.c_str(), SYS_ACCESS_READ, SYS_SHARE_READ, SYS_OPEN_EXISTING, &error);
+    if (file)
+      return file;
     if (!movedAside) {
       movedAside = true;
       MoveAside(path);
       continue;
     }
-    if (error != SYS_ERROR_SHARING_VIOLATION || !waitMs) return nullptr;
+    if (error != SYS_ERROR_SHARING_VIOLATION || !waitMs)
+      return nullptr;
     const u32 wait = waitMs < SHARING_RETRY_MS ? waitMs : SHARING_RETRY_MS;
     SysSleep(wait);
     waitMs -= wait;
@@ -128,7 +132,8 @@ bool OsPatch(const char16_t* path, const void* data, u32 bytes, u32 waitMs) {
   if (stat(utf8.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR))
     chmod(utf8.c_str(), info.st_mode | S_IWUSR);  // the read-only attribute
   SysFile* file = OsPatchOpenFile(path, true, waitMs);
-  if (!file) return false;
+  if (!file)
+    return false;
   const u8* bytesLeft = static_cast<const u8*>(data);
   u64 offset = 0;
   bool written = true;
@@ -157,9 +162,11 @@ bool OsPatchLaunch(const char16_t* programPath, bool imageOption) {
   const std::string program = Utf8(programPath);
   // The program's own name first, then this process's arguments unchanged.
   std::vector<std::string> arguments = SysGetArguments();
-  if (arguments.empty()) arguments.push_back(program);
+  if (arguments.empty())
+    arguments.push_back(program);
   arguments[0] = program;
-  if (imageOption) arguments.push_back("-image");
+  if (imageOption)
+    arguments.push_back("-image");
   if (!SysSpawn(program, arguments)) {
     LogPrintfAnsi(2, "CreateProcess(%s) failed [%u]", program.c_str(), static_cast<u32>(errno));
     return false;
@@ -213,23 +220,26 @@ u32 OsPatchApplySelfUpdate() {
     if (self && SysFileGetInfo(self, &info) == 0 && info.size < 0xFFFFFFFFu) {
       std::vector<u8> bytes(info.size);
       int error = 0;
-      const bool read = SysFileRead(self, bytes.data(), u32(info.size), 0, &error) ==
-                        static_cast<s64>(info.size);
+      const bool read =
+          SysFileRead(self, bytes.data(), u32(info.size), 0, &error) == static_cast<s64>(info.size);
       SysFileClose(self);
       self = nullptr;
       if (read && OsPatch(proper, bytes.data(), u32(bytes.size()), SELF_UPDATE_WAIT_MS) &&
           OsPatchLaunch(proper, false))
         return 0;
     }
-    if (self) SysFileClose(self);
+    if (self)
+      SysFileClose(self);
   }
   // Running under its own name (or the copy failed): clear the leftovers.
   char16_t leftover[MAX_PATH];
   PathSetExtension(leftover, program, u".tmp", ArrSize(leftover));
-  if (Exists(leftover)) truncate(Utf8(leftover).c_str(), 0);
+  if (Exists(leftover))
+    truncate(Utf8(leftover).c_str(), 0);
   for (u32 i = 0; i < PATCH_MOVE_TRIES; ++i) {
     NumberedName(leftover, program, i);
-    if (unlink(Utf8(leftover).c_str()) != 0) break;
+    if (unlink(Utf8(leftover).c_str()) != 0)
+      break;
   }
   OsPatchForgetLock();
   return 1;

@@ -29,7 +29,9 @@ bool RecordLaunch(const std::string& path, const std::vector<std::string>& argum
   return !s_launchFails;
 }
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
 
 class Patch : public ::testing::Test {
  protected:
@@ -68,7 +70,8 @@ class Patch : public ::testing::Test {
   std::vector<std::string> ExpectedArguments(const std::string& program, bool image) {
     std::vector<std::string> arguments = SysGetArguments();
     arguments[0] = program;
-    if (image) arguments.push_back("-image");
+    if (image)
+      arguments.push_back("-image");
     return arguments;
   }
   std::string m_dir;

@@ -29,7 +29,8 @@ HOsRegKey OsRegCreateKey(OsRegRoot root, const char16_t* keyName, u32 access) {
 }
 
 void OsRegCloseKey(HOsRegKey key) {
-  if (key) RegKeyClose(key);
+  if (key)
+    RegKeyClose(key);
 }
 
 int OsRegDeleteKey(OsRegRoot root, const char16_t* keyName) {
@@ -39,7 +40,8 @@ int OsRegDeleteKey(OsRegRoot root, const char16_t* keyName) {
 
 void OsRegDeleteValue(HOsRegKey key, const char16_t* valueName) {
   ASSERTMSG(valueName, "valueName");
-  if (key) RegValueDelete(key, valueName);
+  if (key)
+    RegValueDelete(key, valueName);
 }
 
 void OsRegReadString(HOsRegKey key, const char16_t* valueName, unsigned chars, char16_t* dest) {
@@ -47,7 +49,8 @@ void OsRegReadString(HOsRegKey key, const char16_t* valueName, unsigned chars, c
   ASSERTMSG(dest, "dest");
   ASSERTMSG(chars, "chars");
   dest[0] = 0;
-  if (!key) return;
+  if (!key)
+    return;
   u32 type = 0;
   std::u16string text;
   if (RegValueGet(key, valueName, &type, &text, nullptr) == REG_OK && type == REG_TYPE_STRING)
@@ -57,7 +60,8 @@ void OsRegReadString(HOsRegKey key, const char16_t* valueName, unsigned chars, c
 bool OsRegReadDword(HOsRegKey key, const char16_t* valueName, u32* result) {
   ASSERTMSG(valueName, "valueName");
   ASSERTMSG(result, "result");
-  if (!key) return false;
+  if (!key)
+    return false;
   u32 type = 0, number = 0;
   if (RegValueGet(key, valueName, &type, nullptr, &number) == REG_OK && type == REG_TYPE_DWORD) {
     *result = number;
@@ -70,25 +74,29 @@ bool OsRegReadDword(HOsRegKey key, const char16_t* valueName, u32* result) {
 void OsRegSetString(HOsRegKey key, const char16_t* valueName, const char16_t* text) {
   ASSERTMSG(valueName, "valueName");
   ASSERTMSG(text, "string");
-  if (key) RegValueSetString(key, valueName, text);
+  if (key)
+    RegValueSetString(key, valueName, text);
 }
 
 void OsRegSetDword(HOsRegKey key, const char16_t* valueName, u32 value) {
   ASSERTMSG(valueName, "valueName");
-  if (key) RegValueSetDword(key, valueName, value);
+  if (key)
+    RegValueSetDword(key, valueName, value);
 }
 
-void OsRegReadProgramString(const char16_t* programName, const char16_t* valueName,
-                            unsigned chars, char16_t* dest) {
+void OsRegReadProgramString(const char16_t* programName, const char16_t* valueName, unsigned chars,
+                            char16_t* dest) {
   ASSERTMSG(programName, "programName");
   ASSERTMSG(valueName, "valueName");
   ASSERTMSG(dest, "dest");
   ASSERTMSG(chars, "chars");
   const std::u16string keyName = std::u16string(u"Software\\") + programName;
   HOsRegKey key = OsRegOpenKey(OS_REG_LOCAL_MACHINE, keyName.c_str(), OS_REG_ACCESS_READ);
-  if (!key) key = OsRegOpenKey(OS_REG_CURRENT_USER, keyName.c_str(), OS_REG_ACCESS_READ);
+  if (!key)
+    key = OsRegOpenKey(OS_REG_CURRENT_USER, keyName.c_str(), OS_REG_ACCESS_READ);
   dest[0] = 0;
-  if (!key) return;
+  if (!key)
+    return;
   OsRegReadString(key, valueName, chars, dest);
   OsRegCloseKey(key);
 }
@@ -101,7 +109,8 @@ void ClipboardGetText(TArray<char16_t>* text, unsigned maxChars) {
     TArray<char16_t> wide;
     wide.SetCount(static_cast<u32>(utf8.size()) + 1);
     StrFromUtf8(wide.Ptr(), utf8.c_str(), wide.Count());
-    for (unsigned i = 0; wide[i] && i + 1 < maxChars; ++i) text->Push(wide[i]);
+    for (unsigned i = 0; wide[i] && i + 1 < maxChars; ++i)
+      text->Push(wide[i]);
   }
   text->Push(0);
 }

@@ -39,8 +39,8 @@ void OsRegSetString(HOsRegKey key, const char16_t* valueName, const char16_t* te
 void OsRegSetDword(HOsRegKey key, const char16_t* valueName, u32 value);
 // "Software\<programName>", the machine's value, else the user's; empty
 // when neither key opens.
-void OsRegReadProgramString(const char16_t* programName, const char16_t* valueName,
-                            unsigned chars, char16_t* dest);
+void OsRegReadProgramString(const char16_t* programName, const char16_t* valueName, unsigned chars,
+                            char16_t* dest);
 
 // Copies at most maxChars - 1 characters of the clipboard's text into the
 // empty array and always terminates it.

@@ -27,8 +27,8 @@ class OsReg : public ::testing::Test {
 };
 
 TEST_F(OsReg, ValuesReadOnlyAsTheirType) {
-  HOsRegKey key = OsRegCreateKey(OS_REG_CURRENT_USER, u"Software\\Kestrava\\Vardenholm",
-                                 OS_REG_ACCESS_ALL);
+  HOsRegKey key =
+      OsRegCreateKey(OS_REG_CURRENT_USER, u"Software\\Kestrava\\Vardenholm", OS_REG_ACCESS_ALL);
   ASSERT_NE(key, nullptr);
   OsRegSetString(key, u"Path", u"/games/Vardenholm");
   OsRegSetDword(key, u"Territory", 2);
@@ -56,9 +56,9 @@ TEST_F(OsReg, ValuesReadOnlyAsTheirType) {
   EXPECT_EQ(text[0], 0);
   OsRegSetString(nullptr, u"Path", u"x");
   OsRegCloseKey(nullptr);
-  EXPECT_EQ(OsRegOpenKey(OS_REG_LOCAL_MACHINE, u"Software\\Kestrava\\Vardenholm",
-                         OS_REG_ACCESS_READ),
-            nullptr);
+  EXPECT_EQ(
+      OsRegOpenKey(OS_REG_LOCAL_MACHINE, u"Software\\Kestrava\\Vardenholm", OS_REG_ACCESS_READ),
+      nullptr);
   EXPECT_EQ(OsRegDeleteKey(OS_REG_CURRENT_USER, u"Software\\Kestrava\\Vardenholm"), 0);
   EXPECT_EQ(OsRegDeleteKey(OS_REG_CURRENT_USER, u"Software\\Kestrava\\Vardenholm"), 2);
   EXPECT_ASSERT(OsRegReadString(nullptr, u"Path", 0, text), "chars");
@@ -82,9 +82,11 @@ TEST_F(OsReg, ProgramStringsComeFromTheMachineElseTheUser) {
     const std::pair<OsRegRoot, const char16_t*> seeds[] = {{OS_REG_LOCAL_MACHINE, c.machine},
                                                            {OS_REG_CURRENT_USER, c.user}};
     for (const auto& [root, value] : seeds) {
-      if (!value) continue;
+      if (!value)
+        continue;
       HOsRegKey key = OsRegCreateKey(root, u"Software\\Vardenholm", OS_REG_ACCESS_ALL);
-      if (value[0]) OsRegSetString(key, u"MusicPath", value);
+      if (value[0])
+        OsRegSetString(key, u"MusicPath", value);
       OsRegCloseKey(key);
     }
     char16_t dest[32] = u"stale";
