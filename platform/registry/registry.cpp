@@ -451,14 +451,21 @@ int SaveStore(RegScope scope, const Store& store) {
 
 // A change: the store is read under the cross-process lock, changed by
 // `change` and written back when `change` returns REG_OK.
-template <typename Change>
-int ChangeStore(RegScope scope, Change change) {
+// The scope's folder, made when missing, for a change; an error when the
+// scope may not be changed.
+int FolderForChange(RegScope scope, std::string* folder) {
   if (s_readOnly[scope])
     return REG_ERROR_ACCESS_DENIED;
-  std::string folder = Folder();
-  if (folder.empty())
+  *folder = Folder();
+  if (folder->empty())
     return REG_ERROR_NOT_FOUND;
-  if (int result = MakeFolders(folder))
+  return MakeFolders(*folder);
+}
+
+template <typename Change>
+int ChangeStore(RegScope scope, Change change) {
+  std::string folder;
+  if (int result = FolderForChange(scope, &folder))
     return result;
   std::string lockPath = folder + "/.lock";
   int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -477,12 +484,8 @@ int ChangeStore(RegScope scope, Change change) {
 
 // Tells whether the scope's store can be changed, without changing it.
 int ProbeWritable(RegScope scope) {
-  if (s_readOnly[scope])
-    return REG_ERROR_ACCESS_DENIED;
-  std::string folder = Folder();
-  if (folder.empty())
-    return REG_ERROR_NOT_FOUND;
-  if (int result = MakeFolders(folder))
+  std::string folder;
+  if (int result = FolderForChange(scope, &folder))
     return result;
   if (::access(folder.c_str(), W_OK) != 0)
     return ErrnoResult(errno);

@@ -1,5 +1,7 @@
 #include "platform/sys/process.h"
 
+#include "platform/sys/spawn_internal.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -31,11 +33,16 @@ bool SysSpawn(const std::string& path, const std::vector<std::string>& arguments
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The started program outlives this call, often this process too.
+  return ISpawnDetached(path.c_str(), argv.data(), false);
+}
+
+bool ISpawnDetached(const char* file, char* const argv[], bool searchPath) {
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+  const int result = searchPath ? posix_spawnp(&pid, file, nullptr, nullptr, argv, environ)
+                                : posix_spawn(&pid, file, nullptr, nullptr, argv, environ);
+  if (result != 0)
     return false;
-  // The started program outlives this call, often this process too; while
-  // this process runs it is collected on the side.
   std::thread([pid] {
     int status = 0;
     waitpid(pid, &status, 0);

@@ -31,12 +31,6 @@ bool s_choiceCancels;
 std::u16string s_choice;
 InstallFreeSpaceProc s_freeSpaceProc;
 
-std::string Utf8(const char16_t* text) {
-  char utf8[MAX_PATH * 3];
-  StrUnicodeToAnsi(utf8, text, sizeof(utf8));
-  return utf8;
-}
-
 u32 ErrorCode(int error) {
   s_lastErrno = error;
   switch (error) {
@@ -56,17 +50,17 @@ u32 ErrorCode(int error) {
 }
 
 void RemoveTestFolder(const char16_t* path) {
-  rmdir(Utf8(path).c_str());
+  rmdir(PathToSystemText(path).c_str());
 }
 
 // The folder dialog: the proposed folder in an editable line.
 class CFolderDialog : public COsWindowOwner {
  public:
-  explicit CFolderDialog(const char16_t* path) { m_path = Utf8(path); }
+  explicit CFolderDialog(const char16_t* path) { m_path = PathToSystemText(path); }
   void Input(const OsMsg& msg) override {
     if (msg.type == OS_MSG_CHAR && msg.value >= 0x20 && msg.value != 0x7F) {
       char16_t wide[2] = {char16_t(msg.value), 0};
-      m_path += Utf8(wide);
+      m_path += PathToSystemText(wide);
     } else if (msg.type == OS_MSG_KEY_DOWN && msg.value == KEY_BACKSPACE) {
       while (!m_path.empty() && (u8(m_path.back()) & 0xC0) == 0x80)
         m_path.pop_back();
@@ -109,7 +103,7 @@ u32 InstallTryFolder(unsigned chars, char16_t* path, bool* created) {
   char16_t normalised[MAX_PATH];
   if (!PathFromString(normalised, path, MAX_PATH))
     return ErrorCode(ENAMETOOLONG);
-  const std::string folder = Utf8(normalised);
+  const std::string folder = PathToSystemText(normalised);
   const bool existed = access(folder.c_str(), F_OK) == 0;
   const u32 result = PathCreateDirectory(normalised, PATH_CREATE_PARENTS | PATH_CREATE_SYS_ERROR);
   if (result != PATH_RESULT_OK)

@@ -33,12 +33,6 @@ std::mutex s_recordLock;
 std::vector<std::string> s_recorded;
 std::map<u32, std::u16string> s_folderOverrides;
 
-std::string Utf8(const char16_t* text) {
-  char utf8[MAX_PATH * 3];
-  StrUnicodeToAnsi(utf8, text, sizeof(utf8));
-  return utf8;
-}
-
 std::u16string Wide(const std::string& text) {
   std::u16string wide(text.size() + 1, 0);
   wide.resize(StrAnsiToUnicode(wide.data(), text.c_str(), unsigned(wide.size())));
@@ -65,7 +59,7 @@ OsRegRoot RootOf(u32 kind) {
 }
 
 bool DeletePath(const std::u16string& path) {
-  return unlink(Utf8(path.c_str()).c_str()) == 0;
+  return unlink(PathToSystemText(path.c_str()).c_str()) == 0;
 }
 
 // --- Operations ------------------------------------------------------------
@@ -79,7 +73,7 @@ class COpDirectory : public CInstallOp {
   }
   void Remove() override {
     if (m_removes)
-      rmdir(Utf8(m_path.c_str()).c_str());
+      rmdir(PathToSystemText(m_path.c_str()).c_str());
   }
   std::u16string m_path;
   bool m_removes;
@@ -90,7 +84,7 @@ class COpWriteFile : public CInstallOp {
   COpWriteFile(u32 kind, std::u16string path, std::string bytes)
       : CInstallOp(kind), m_path(std::move(path)), m_bytes(std::move(bytes)) {}
   bool Apply() override {
-    const std::string path = Utf8(m_path.c_str());
+    const std::string path = PathToSystemText(m_path.c_str());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     bool written = file && std::fwrite(m_bytes.data(), 1, m_bytes.size(), file) == m_bytes.size();
     if (file && std::fclose(file) != 0)
@@ -150,7 +144,7 @@ class COpDesktopEntry : public CInstallOp {
     return quoted + "\"";
   }
   bool Apply() override {
-    const std::string path = Utf8(m_path.c_str());
+    const std::string path = PathToSystemText(m_path.c_str());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     bool written = file && std::fwrite(m_text.data(), 1, m_text.size(), file) == m_text.size();
     if (file && std::fclose(file) != 0)
@@ -263,8 +257,8 @@ std::u16string FolderOf(const char16_t* path) {
 }
 
 void AddGameLibraryOps(CInstallOpList* list, const char16_t* targetPath) {
-  const std::string target = Utf8(targetPath);
-  const std::string name = Utf8(s_gameName);
+  const std::string target = PathToSystemText(targetPath);
+  const std::string name = PathToSystemText(s_gameName);
   const std::string guid = GuidText();
   const std::pair<u32, const char*> scopes[] = {{INSTALL_SCOPE_MACHINE, "machine"},
                                                 {INSTALL_SCOPE_USER, "user"}};
@@ -464,7 +458,7 @@ bool InstallCheckAdmin() {
   char16_t program[MAX_PATH];
   PathGetProgramFile(program, MAX_PATH);
   const std::u16string folder = program[0] ? FolderOf(program) : u"";
-  if (!folder.empty() && access(Utf8(folder.c_str()).c_str(), W_OK) == 0)
+  if (!folder.empty() && access(PathToSystemText(folder.c_str()).c_str(), W_OK) == 0)
     return true;
   s_elevatedRestartPending = true;
   return false;
@@ -477,7 +471,7 @@ void InstallRunElevated() {
   PathGetProgramFile(program, MAX_PATH);
   if (!program[0])
     return;
-  std::string line = "restart with raised rights: \"" + Utf8(program) + "\"";
+  std::string line = "restart with raised rights: \"" + PathToSystemText(program) + "\"";
   const std::vector<std::string> arguments = SysGetArguments();
   for (size_t i = 1; i < arguments.size(); ++i)
     line += " " + arguments[i];
@@ -509,7 +503,7 @@ void InstallBuildOps(CInstallOpList* list, const char16_t* targetPath, const cha
       {INSTALL_FOLDER_COMMON_DESKTOP, 13, 0},
       {INSTALL_FOLDER_DESKTOP, 14, 0},
   };
-  const std::string name = Utf8(s_gameName);
+  const std::string name = PathToSystemText(s_gameName);
   for (const Shortcut& row : shortcuts) {
     char16_t folder[MAX_PATH];
     if (!InstallGetFolderPath(row.folder, MAX_PATH, folder))
@@ -519,7 +513,7 @@ void InstallBuildOps(CInstallOpList* list, const char16_t* targetPath, const cha
       base += u"/" + std::u16string(s_gameName);
     Add(list, new COpDirectory(row.kind, base, false));
     Add(list, new COpDesktopEntry(row.kind, base + u"/" + s_gameName + u".desktop", name,
-                                  Utf8(targetPath), "", false));
+                                  PathToSystemText(targetPath), "", false));
     if (row.flags & 1) {
       const std::pair<u32, u32> links[] = {
           {INSTALL_STR_WEB_LINK_NAME, INSTALL_STR_WEB_ADDRESS},

@@ -33,12 +33,6 @@ std::mutex s_lock;
 SysNamedLock* s_patchLock;
 std::u16string s_programFile;  // tests only
 
-std::string Utf8(const char16_t* path) {
-  char utf8[MAX_PATH * 3];
-  StrUnicodeToAnsi(utf8, path, sizeof(utf8));
-  return utf8;
-}
-
 void ProgramFile(char16_t* dest) {
   {
     std::lock_guard<std::mutex> guard(s_lock);
@@ -58,17 +52,17 @@ void NumberedName(char16_t* dest, const char16_t* path, u32 number) {
 
 bool Exists(const char16_t* path) {
   struct stat info {};
-  return lstat(Utf8(path).c_str(), &info) == 0;
+  return lstat(PathToSystemText(path).c_str(), &info) == 0;
 }
 
 // Moves the file out of the way to the first of ".000" to ".099" that is
 // free or can be freed.
 void MoveAside(const char16_t* path) {
-  const std::string from = Utf8(path);
+  const std::string from = PathToSystemText(path);
   for (u32 i = 0; i < PATCH_MOVE_TRIES; ++i) {
     char16_t aside[MAX_PATH];
     NumberedName(aside, path, i);
-    const std::string to = Utf8(aside);
+    const std::string to = PathToSystemText(aside);
     unlink(to.c_str());
     if (rename(from.c_str(), to.c_str()) == 0)
       return;
@@ -102,7 +96,7 @@ void OsPatchLock() {
 
 SysFile* OsPatchOpenFile(const char16_t* path, bool forWrite, u32 waitMs) {
   ASSERT(path);
-  const std::string utf8 = Utf8(path);
+  const std::string utf8 = PathToSystemText(path);
   bool movedAside = false;
   for (;;) {
     int error = 0;
@@ -127,7 +121,7 @@ SysFile* OsPatchOpenFile(const char16_t* path, bool forWrite, u32 waitMs) {
 
 bool OsPatch(const char16_t* path, const void* data, u32 bytes, u32 waitMs) {
   ASSERT(path);
-  const std::string utf8 = Utf8(path);
+  const std::string utf8 = PathToSystemText(path);
   struct stat info {};
   if (stat(utf8.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR))
     chmod(utf8.c_str(), info.st_mode | S_IWUSR);  // the read-only attribute
@@ -159,7 +153,7 @@ bool OsPatch(const char16_t* path, const void* data, u32 bytes, u32 waitMs) {
 
 bool OsPatchLaunch(const char16_t* programPath, bool imageOption) {
   ASSERT(programPath);
-  const std::string program = Utf8(programPath);
+  const std::string program = PathToSystemText(programPath);
   // The program's own name first, then this process's arguments unchanged.
   std::vector<std::string> arguments = SysGetArguments();
   if (arguments.empty())
@@ -235,10 +229,10 @@ u32 OsPatchApplySelfUpdate() {
   char16_t leftover[MAX_PATH];
   PathSetExtension(leftover, program, u".tmp", ArrSize(leftover));
   if (Exists(leftover))
-    truncate(Utf8(leftover).c_str(), 0);
+    truncate(PathToSystemText(leftover).c_str(), 0);
   for (u32 i = 0; i < PATCH_MOVE_TRIES; ++i) {
     NumberedName(leftover, program, i);
-    if (unlink(Utf8(leftover).c_str()) != 0)
+    if (unlink(PathToSystemText(leftover).c_str()) != 0)
       break;
   }
   OsPatchForgetLock();
@@ -248,7 +242,7 @@ u32 OsPatchApplySelfUpdate() {
 void OsFileAllowAllAccess(const char16_t* path) {
   ASSERT(path);
   // Everybody may read and run the program; only its owner may replace it.
-  chmod(Utf8(path).c_str(), 0755);
+  chmod(PathToSystemText(path).c_str(), 0755);
 }
 
 void OsMediaCenterLaunch() {}
