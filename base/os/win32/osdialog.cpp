@@ -99,7 +99,9 @@ void Paint(SRecord* record) {
     const u8* pixel = &record->pixels[i * 3];
     frame[i] = 0xFF000000u | (u32(pixel[2]) << 16) | (u32(pixel[1]) << 8) | pixel[0];
   }
-  WinPresent(record->window, record->width, record->height, frame.data());
+  std::string error;
+  if (!WinPresent(record->window, record->width, record->height, frame.data(), &error))
+    LogPrintfAnsi(2, "Dialog window could not be shown: %s", error.c_str());
 }
 
 void CloseWindow(SRecord* record) {

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "base/os/win32/osinstance.h"
+#include "base/os/win32/osreg.h"
+#include "base/rtl/log.h"
 #include "platform/font/font.h"
 #include "platform/sys/clock.h"
 #include "platform/window/window.h"
 #include "platform/window/window_show.h"
+#include "platform/window/window_test_util.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -315,6 +318,43 @@ TEST_F(Dialog, DestroyingWhilePaintingIsAsserted) {
     EXPECT_ASSERT(OsWindowDestroy(owner), "!data->memDc");
   };
   OsWindowInvalidate(&m_owner);
+}
+
+TEST(DialogDesktop, ShownInADesktopWindow) {
+  wintest::CXServer server;
+  std::string why;
+  if (!server.StartDesktop(&why))
+    GTEST_SKIP() << why;
+  LogQueue* log = LogQueueCreate(0);
+  CTestOwner owner;
+  OsWindowCreate(&owner, "Vardenholm", 96, 64, true);
+  const HWin window = OsWindowGetHandle(&owner);
+  ASSERT_NE(window, 0u);
+  OsWindowCreateFont(&owner, -11, false, false);
+  OsWindowCreateFont(&owner, -12, true, false);
+  OsWindowCreateFont(&owner, -11, false, true);
+  owner.m_painter = PaintSample;
+  EXPECT_TRUE(OsWindowPumpMessages(false));
+  OsWindowInvalidate(&owner);
+  EXPECT_EQ(owner.m_paints, 2);
+  OsWindowMinimize(window);
+  OsWindowShow(window);
+  EXPECT_EQ(WinGetShowState(window), WIN_SHOW_NORMAL);
+  OsInstanceComeForward(window);
+  EXPECT_EQ(WinHeadlessFrontCount(window), 1u);
+  u32 severity = 0;
+  const char16_t* logged = LogQueueGet(log, &severity);
+  EXPECT_EQ(logged, nullptr) << "the frame reached the window";
+
+  // The desktop's clipboard carries the text both ways.
+  ClipboardSetText(u"copied on the desktop");
+  TArray<char16_t> pasted;
+  ClipboardGetText(&pasted, 64);
+  EXPECT_EQ(std::u16string(pasted.Ptr()), u"copied on the desktop");
+
+  OsWindowDestroy(&owner);
+  LogQueueDestroy(log);
+  WinShutdown();
 }
 
 }  // namespace
