@@ -20,6 +20,8 @@
 
 namespace IOsDialog {
 
+constexpr u32 POSTED_MESSAGE_POLL_MS = 250;
+
 struct SFont {
   FontFace* face;  // null when the machine has no dialog font
   s32 height;      // absolute height
@@ -241,11 +243,19 @@ bool OsWindowPumpMessages(bool wait) {
         s_table[i].owner->Idle();
     if (!wait)
       return true;
-    while (!WinWaitMessage(timerWait)) {
-      if (timerWait == SYS_INFINITE)
-        return true;  // nothing can arrive
-      if (WinGetBackend() != WIN_BACKEND_DESKTOP)
+    const bool desktop = WinGetBackend() == WIN_BACKEND_DESKTOP;
+    for (;;) {
+      // A message posted by another thread (a later start asking a window
+      // forward) does not end the desktop's wait: look again now and then.
+      const u32 slice =
+          desktop && timerWait > POSTED_MESSAGE_POLL_MS ? POSTED_MESSAGE_POLL_MS : timerWait;
+      if (WinWaitMessage(slice))
+        break;
+      if (!desktop) {
+        if (timerWait == SYS_INFINITE)
+          return true;  // nothing can arrive
         SysSleep(timerWait);
+      }
       timerWait = RunTimers();
     }
   }

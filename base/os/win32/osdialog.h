@@ -15,7 +15,6 @@
 #include "base/rtl/types.h"
 #include "platform/window/winmsg.h"
 
-constexpr char OS_DIALOG_CLASS[] = "Kestrava_Dialog_Class";
 constexpr u32 OS_DIALOG_FACE_COLOUR = 0xF0F0F0;  // button face, as blue-green-red bytes
 constexpr u32 OS_WINDOW_TIMER_ID = 1;
 
