@@ -140,12 +140,8 @@ class Dialog : public ::testing::Test {
     SysClockUseReal();
     WinShutdown();
   }
-  bool NeedFont() {
-    if (FontFindDialogFile(false).empty() || FontFindDialogFile(true).empty()) {
-      ADD_FAILURE() << "the dialog font is missing: install the Debian package fonts-dejavu-core";
-      return false;
-    }
-    return true;
+  static bool HaveFont() {
+    return !FontFindDialogFile(false).empty() && !FontFindDialogFile(true).empty();
   }
   CTestOwner m_owner;
   CTestOwner m_other;
@@ -266,8 +262,8 @@ void PaintSample(CTestOwner* owner, u8* pixels) {
 }
 
 TEST_F(Dialog, PaintedTextMatchesItsGolden) {
-  if (!NeedFont())
-    return;
+  if (!HaveFont())
+    GTEST_SKIP() << "the dialog font is missing: install the Debian package fonts-dejavu-core";
   OsWindowCreate(&m_owner, "Vardenholm", 96, 64, true);
   OsWindowCreateFont(&m_owner, -11, false, false);
   OsWindowCreateFont(&m_owner, -12, true, false);
@@ -289,8 +285,8 @@ void PaintWrapped(CTestOwner* owner, u8*) {
 }
 
 TEST_F(Dialog, WrappingBreaksAtBlanksUnlessTheSystemIsEastAsian) {
-  if (!NeedFont())
-    return;
+  if (!HaveFont())
+    GTEST_SKIP() << "the dialog font is missing: install the Debian package fonts-dejavu-core";
   OsWindowCreate(&m_owner, "Vardenholm", 60, 80, true);
   OsWindowCreateFont(&m_owner, -11, false, false);
   m_owner.m_painter = PaintWrapped;
