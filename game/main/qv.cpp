@@ -14,9 +14,10 @@
 namespace {
 
 // Stands in for the client start-up until the game's subsystems are joined.
-void ClientStartupEntry() {
+void ClientStartupEntry(int argc, char** argv) {
   // Every module reads the command line through the parameters.
   ParamParseCommandLine();
+  ParamHideSecrets(argc, argv);
   if (!ParamGetFlag(PARAM_FLAG_EXIT)) {
     OsMemoryStatus status{};
     OsGetMemoryStatus(&status);
@@ -33,8 +34,8 @@ void ClientShutdown() {}
 
 // The timer resolution needs no raising on this system: its sleeps and
 // waits are already exact to the millisecond.
-int ProgramMain() {
-  ClientStartupEntry();
+int ProgramMain(int argc, char** argv) {
+  ClientStartupEntry(argc, argv);
   IoWaitForShutdown();
   ClientShutdown();
   return 0;
@@ -42,8 +43,8 @@ int ProgramMain() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Every crash of the process ends in a crash report.
   ErrorInstallTopLevelFilter();
-  return ProgramMain();
+  return ProgramMain(argc, argv);
 }

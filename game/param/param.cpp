@@ -4,6 +4,9 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/cmdparse.h"
 #include "base/rtl/str.h"
+#include "platform/sys/crash.h"
+
+#include <cstring>
 
 namespace IParam {
 
@@ -117,6 +120,24 @@ bool ParamSetString(u32 id, const char16_t* text) {
   ASSERT(text);
   StrCopy(s_strings[id - PARAM_STRING_FIRST], text, PARAM_STRING_CHARS);
   return true;
+}
+
+void ParamHideSecrets(int argc, char** argv) {
+  const char16_t* password = s_strings[PARAM_STRING_PASSWORD - PARAM_STRING_FIRST];
+  if (!password[0] || !argv)
+    return;
+  char utf8[PARAM_STRING_CHARS * 3];
+  StrToUtf8(utf8, password, sizeof(utf8));
+  const size_t length = std::strlen(utf8);
+  // The text stands alone ("-password secret") or after the option's name
+  // ("-password=secret", "-passwordsecret"): at the end of an argument.
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i])
+      continue;
+    const size_t bytes = std::strlen(argv[i]);
+    if (bytes >= length && !std::memcmp(argv[i] + bytes - length, utf8, length))
+      std::memset(argv[i] + bytes - length, 'x', length);
+  }
 }
 
 void ParamReset() {

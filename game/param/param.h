@@ -70,5 +70,12 @@ u32 ParamGetValue(u32 id);
 bool ParamSetFlag(u32 id, u32 value);
 bool ParamSetString(u32 id, const char16_t* text);
 
+// The password option is a secret: its parameter is kept out of crash
+// reports and dumps, and this overwrites its text in the program's own
+// arguments (with 'x'), so that other users' process lists and a relaunch
+// of the program do not show or pass it on. Call after the parse, with
+// main's arguments.
+void ParamHideSecrets(int argc, char** argv);
+
 // Tests: forgets every parameter and the parse, as at process start.
 void ParamReset();

@@ -83,4 +83,18 @@ TEST_F(Param, IdsOutsideTheirKindAreAsserted) {
                 "flag - PARAM_FLAG_FIRST < (sizeof(s_flags) / sizeof((s_flags)[0]))");
 }
 
+TEST_F(Param, PasswordIsHiddenInTheProgramsArguments) {
+  char program[] = "Qv", option[] = "-password", secret[] = "hunter2", email[] = "-email",
+       address[] = "hunter2@example", joined[] = "-password=hunter2";
+  char* argv[] = {program, option, secret, email, address, joined};
+  ParamParseCommandLine(u"-password hunter2 -email hunter2@example");
+  ParamHideSecrets(int(std::size(argv)), argv);
+  EXPECT_STREQ(argv[1], "-password");
+  EXPECT_STREQ(argv[2], "xxxxxxx");
+  EXPECT_STREQ(argv[4], "hunter2@example") << "only where the password ends an argument";
+  EXPECT_STREQ(argv[5], "-password=xxxxxxx");
+  EXPECT_EQ(std::u16string(ParamGetString(PARAM_STRING_PASSWORD)), u"hunter2")
+      << "the parameter itself keeps it";
+}
+
 }  // namespace
