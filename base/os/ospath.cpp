@@ -132,6 +132,13 @@ unsigned StrAnsiToUnicode(char16_t* dest, const char* ansi, unsigned destChars) 
   return StrFromUtf8(dest, ansi, destChars);
 }
 
+std::string PathToSystemText(const char16_t* path) {
+  ASSERT(path);
+  char utf8[UTF8_PATH_BYTES];
+  StrUnicodeToAnsi(utf8, path, sizeof(utf8));
+  return utf8;
+}
+
 bool PathFromString(char16_t* dest, const char16_t* source, unsigned destChars) {
   ASSERT(dest);
   ASSERT(source);

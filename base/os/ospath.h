@@ -3,6 +3,8 @@
 // 8-bit text is UTF-8. Path functions accept '\' and '/' and write '/'.
 #pragma once
 
+#include <string>
+
 #include "base/rtl/array.h"
 #include "base/rtl/types.h"
 
@@ -14,6 +16,8 @@ constexpr unsigned PATH_PART_CHARS = 256;  // each part of PathSplit
 // written without the terminator.
 unsigned StrUnicodeToAnsi(char* dest, const char16_t* wide, unsigned destChars);
 unsigned StrAnsiToUnicode(char16_t* dest, const char* ansi, unsigned destChars);
+// A wide path as the system's 8-bit text (cut at MAX_PATH * 3 bytes).
+std::string PathToSystemText(const char16_t* path);
 
 // The full, normalised path of `source` (relative to the current folder):
 // '.' and '..' resolved, separators '/'. False with an empty result when it

@@ -1,18 +1,50 @@
-// The client program. Today it brings up the base runtime, says what it is
-// and ends; the start-up sequence grows with the subsystems behind it.
+// The client program: the process's main sequence. The client start-up
+// brings up what is built so far (the base runtime and the command-line
+// parameters) and, with no game event context to run yet, stops the event
+// pump at once; the main thread's wait for shutdown then returns and the
+// program ends. The sequence grows with the subsystems behind it.
 #include <cstdio>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/exe/io.h"
 #include "base/os/exe/memory.h"
+#include "engine/event/event.h"
+#include "game/param/param.h"
+
+namespace {
+
+// Stands in for the client start-up until the game's subsystems are joined.
+void ClientStartupEntry(int argc, char** argv) {
+  // Every module reads the command line through the parameters.
+  ParamParseCommandLine();
+  ParamHideSecrets(argc, argv);
+  if (!ParamGetFlag(PARAM_FLAG_EXIT)) {
+    OsMemoryStatus status{};
+    OsGetMemoryStatus(&status);
+    std::printf("Vardenholm client\n");
+    std::printf("Base runtime ready: %u MiB of memory, %u MiB free.\n", status.totalPhysical,
+                status.availPhysical);
+    std::printf("The game itself is not built yet; nothing more to do.\n");
+  }
+  // No event context runs: stopping the pump signals shutdown at once.
+  EventPumpStop();
+}
+
+void ClientShutdown() {}
+
+// The timer resolution needs no raising on this system: its sleeps and
+// waits are already exact to the millisecond.
+int ProgramMain(int argc, char** argv) {
+  ClientStartupEntry(argc, argv);
+  IoWaitForShutdown();
+  ClientShutdown();
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Every crash of the process ends in a crash report.
   ErrorInstallTopLevelFilter();
-  OsMemoryStatus status{};
-  OsGetMemoryStatus(&status);
-  std::printf("Vardenholm client\n");
-  std::printf("Base runtime ready: %u MiB of memory, %u MiB free.\n", status.totalPhysical,
-              status.availPhysical);
-  std::printf("The game itself is not built yet; nothing more to do.\n");
-  return 0;
+  return ProgramMain(argc, argv);
 }

@@ -1,13 +1,9 @@
 #include "platform/sys/shell.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
 #include <cstring>
-#include <thread>
 
-extern char** environ;
+#include "platform/sys/spawn_internal.h"
 
 namespace {
 
@@ -28,16 +24,8 @@ bool SysShellOpenUrl(const char* address) {
     return hook(address);
   char opener[] = "xdg-open";
   char* argv[] = {opener, const_cast<char*>(address), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0)
-    return false;
-  // The opener may run as long as the browser does; collect it on the side
-  // so that the caller never waits for it.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
+  // The opener may run as long as the browser does.
+  return ISpawnDetached(opener, argv, true);
 }
 
 SysShellOpenHook SysSetShellOpenHook(SysShellOpenHook hook) {

@@ -16,6 +16,8 @@ struct IWinRecord {
   WinProc proc = nullptr;
   bool leaveArmed = false;
   bool pointerInside = false;
+  std::uint32_t showState = 1;  // WinShowState, kept by window_show.cpp
+  std::uint32_t frontCount = 0;
   void* desktop = nullptr;  // the desktop back end's window
   // The desktop back end's renderer and the streaming texture frames are
   // copied into, made on the first present.
