@@ -140,6 +140,9 @@ void AdvanceLoading(CSndCacheImp* entry) {
       HandleClose(entry->file);
       entry->file = nullptr;
       entry->state = CSndCacheImp::FAILED;
+      // Dropped for the moment (a quiet type, a busy decoder), not broken:
+      // the next request loads the file again.
+      entry->dropped = bytes != 0;
       return;
     }
     entry->fileData = data;
@@ -294,6 +297,14 @@ CSoundImp* SndCacheCreateSound(const char16_t* name, void* handle, const SndInfo
   }
   if (entry && (info.flags & SND_FLAG_UNIQUE) && !entry->sounds.empty())
     return nullptr;
+  if (entry && entry->dropped) {
+    entry->dropped = false;
+    entry->flags = info.flags;
+    entry->state = CSndCacheImp::LOADING;
+    entry->file = FileOpen(buffer, FILE_OPEN_READ, nullptr);
+    if (!entry->file)
+      entry->state = CSndCacheImp::FAILED;
+  }
   if (!entry) {
     entry = new CSndCacheImp;
     entry->name = buffer;

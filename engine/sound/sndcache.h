@@ -75,6 +75,7 @@ class CSndCacheImp {
   float level = 0.0f;
   bool pending = false;
   bool inLru = false;
+  bool dropped = false;  // failed only for the moment: loaded again on request
 
   void AddSound(CSoundImp* sound);
   void RemoveSound(CSoundImp* sound);

@@ -129,8 +129,10 @@ void CAudioDsPropertySet::Release() {
 
 CAudioDsBuffer::~CAudioDsBuffer() {
   delete m_listener;
-  if (m_voice)
+  if (m_voice) {
+    m_device->m_mixer.Stop(m_voice);  // a released buffer is silent at once
     m_device->m_mixer.Release(m_voice);
+  }
   if (m_flags & AUDIO_DSB_HARDWARE) {
     if (m_flags & AUDIO_DSB_CTRL3D)
       --m_device->m_hardware3d;
