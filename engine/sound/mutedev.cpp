@@ -1,5 +1,6 @@
 // The null device (sound turned off) and the mute device (everything runs,
-// nothing is heard: sounds play for as long as they would with output).
+// nothing is heard: sounds play for as long as they would with output; its
+// clock ticks with every pass of the sound system).
 
 #include <atomic>
 #include <mutex>
@@ -147,9 +148,12 @@ class CMuteDevice final : public SndDevice {
     std::lock_guard<std::mutex> lock(m_lock);
     Mute(sound)->looping = false;
   }
-  void Update() override {}
   void SetFrequency(SndDeviceSound*, u32) override {}
-  void UpdateListener(const SndVec3&, const SndVec3&) override {
+  void UpdateListener(const SndVec3&, const SndVec3&) override {}
+  // The playback clock ticks with every pass of the sound system, by the
+  // pass's elapsed time, so sounds last as long as they would with output
+  // whether or not the listener moves.
+  void Update() override {
     const u32 elapsed = SndGetElapsed();
     std::lock_guard<std::mutex> lock(m_lock);
     for (CMuteSound* s : m_sounds) {

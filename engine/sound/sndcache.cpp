@@ -502,6 +502,7 @@ void SndCategoryUpdateAll() {
 void SndCategoryDestroyAll() {
   s_categories.clear();
   s_solo = false;
+  s_categoryFileLoaded = false;  // the categories it made are gone with it
 }
 
 u32 SndGetDefaultCategoryId() {

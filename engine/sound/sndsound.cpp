@@ -567,14 +567,16 @@ CSoundImp* SndSoundOf(HSound sound) {
 }
 
 HSound SndPlay(const char16_t* name, u32 flags) {
-  ASSERT(!(flags & 0xF0001F80) && "! (flags & NOT_ALLOWED)");
+  constexpr u32 NOT_ALLOWED = 0xF0001F80;
+  ASSERT(! (flags & NOT_ALLOWED));
   SndInfo info;
   info.flags = flags;
   return SndCreate(name, &info);
 }
 
 HSound SndPlay3d(const char16_t* name, u32 flags, const SndVec3& position, float distanceScale) {
-  ASSERT(!(flags & 0xF0000380) && "! (flags & NOT_ALLOWED)");
+  constexpr u32 NOT_ALLOWED = 0xF0000380;
+  ASSERT(! (flags & NOT_ALLOWED));
   SndInfo info;
   info.flags = flags | SND_FLAG_3D | SND_FLAG_DISTANCE_SCALE;
   info.position = position;

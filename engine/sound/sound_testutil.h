@@ -85,6 +85,17 @@ class SoundTest : public ::testing::Test {
     }
   }
 
+  // Runs in steps of 10 ms until `done` holds; false after `maxMs`.
+  template <typename F>
+  bool RunUntil(F done, u32 maxMs = 2000) {
+    for (u32 t = 0; t < maxMs; t += 10) {
+      if (done())
+        return true;
+      Run(10);
+    }
+    return done();
+  }
+
   // Every logged line so far, one per line.
   std::u16string Log() {
     std::u16string all;
