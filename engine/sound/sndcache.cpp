@@ -447,6 +447,8 @@ void SndLoadCategoryFile(const char16_t* name) {
   s_categoryFileLoaded = true;
   HProfSectionEnum sections = ProfileEnumSections(profile);
   while (const char16_t* section = ProfileSectionEnumNext(sections)) {
+    if (!section[0])
+      continue;  // the lines before the first section, which no category is
     if (StrLen(section) > 7) {
       LogPrintf(2, u"Sound: Category name '%s' is longer than seven characters", section);
       continue;

@@ -113,6 +113,8 @@ bool SndLoadEaxFile(const char16_t* name) {
       u"ReverbPan",       u"EnvironmentDiffusion", u"AirAbsorptionHF"};
   HProfSectionEnum sections = ProfileEnumSections(profile);
   while (const char16_t* section = ProfileSectionEnumNext(sections)) {
+    if (!section[0])
+      continue;  // the lines before the first section, which no environment is
     SndEnvironment env = SND_ENV_DEFAULT;
     u32 member = 0;
     for (const char16_t* key : KEYS) {

@@ -55,6 +55,7 @@ std::list<CDecodeTask*> s_active, s_finished;
 SysEvent* s_wake = nullptr;
 HThread s_thread = nullptr;
 std::atomic<bool> s_running{false};
+std::atomic<bool> s_inLoop{false};  // the thread runs its loop (it leaves on a lost device)
 u32 s_lastReap = 0;
 bool s_reapStarted = false;
 std::atomic<u32> s_bufferTasks{0};
@@ -359,6 +360,10 @@ class CDecodePluginStreamTask final : public CDecodeStreamTask {
 
 u32 DecodeThreadProc(ThreadRecord*) {
   u32 wait = SYS_INFINITE;
+  struct LoopMark {
+    LoopMark() { s_inLoop = true; }
+    ~LoopMark() { s_inLoop = false; }
+  } mark;
   for (;;) {
     SysEventWait(s_wake, wait);
     if (!s_running)
@@ -419,9 +424,11 @@ bool SndDecodeStartup() {
   if (!s_wake)
     s_wake = SysEventCreate(false, false);
   s_running = true;
+  s_inLoop = true;
   s_thread = ThreadCreate(&DecodeThreadProc, nullptr, u"DsDecodeThread");
   if (!s_thread) {
     s_running = false;
+    s_inLoop = false;
     SndPluginUnload();
     return false;
   }
@@ -447,7 +454,7 @@ void SndDecodeShutdown() {
 }
 
 bool SndDecodeIsRunning() {
-  return s_running && s_thread;
+  return s_running && s_thread && s_inLoop;
 }
 
 HDecodeTask SndDecodeTaskCreate(HFile file, const void* data, u32 bytes, u32 flags,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/os/exe/time.h"
@@ -70,8 +71,9 @@ class SoundTest : public ::testing::Test {
   // Lets file reads finish and the decode thread finish its pass.
   void Settle() {
     m_io.RunAll();
-    if (SndDecodeIsRunning())
-      SysClockAwaitWaiters(1);
+    // The thread may also leave its loop (a lost device): stop waiting then.
+    while (SndDecodeIsRunning() && SysClockSettledWaiters() < 1)
+      std::this_thread::yield();
   }
 
   // Runs the sound system for `ms` of simulated time: the clock moves in
