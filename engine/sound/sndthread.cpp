@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -15,7 +16,6 @@
 #include "engine/sound/musicgen/musicgen.h"
 #include "engine/sound/sndmain.h"
 #include "engine/sound/mp3/mp3api.h"
-#include "platform/sys/clock.h"
 #include "platform/sys/event.h"
 
 namespace {
@@ -60,7 +60,7 @@ u32 s_lastReap = 0;
 bool s_reapStarted = false;
 std::atomic<u32> s_bufferTasks{0};
 std::atomic<u64> s_passes{0};
-std::atomic<u64> s_busyTicks{0};
+std::atomic<u64> s_busyTicks{0};  // nanoseconds
 bool s_mp3Started = false;
 
 CDecodeTaskHandle::~CDecodeTaskHandle() {
@@ -368,7 +368,9 @@ u32 DecodeThreadProc(ThreadRecord*) {
     SysEventWait(s_wake, wait);
     if (!s_running)
       break;
-    const u64 start = SysPerfCounter();
+    // Busy time is measured on the machine's clock even when the platform
+    // clock is simulated.
+    const auto start = std::chrono::steady_clock::now();
     u32 next = SYS_INFINITE;
     std::unique_lock<std::mutex> lock(s_lock);
     std::list<CDecodeTask*> processed;
@@ -387,7 +389,9 @@ u32 DecodeThreadProc(ThreadRecord*) {
     }
     s_active.splice(s_active.begin(), processed);
     lock.unlock();
-    s_busyTicks += SysPerfCounter() - start;
+    s_busyTicks += static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
     ++s_passes;
     wait = next;
     if (!s_running || SndGetDevice()->IsLost())
@@ -578,5 +582,5 @@ u64 SndDecodePassCount() {
 }
 
 double SndDecodeBusySeconds() {
-  return static_cast<double>(s_busyTicks.load()) / static_cast<double>(SysPerfFrequency());
+  return static_cast<double>(s_busyTicks.load()) / 1e9;
 }

@@ -42,7 +42,7 @@ bool SndDecodeShouldStream(const void* data, u32 bytes, u32 flags);
 void SndDecodeReap();
 // Tasks alive (active and finished), for tests.
 u32 SndDecodeTaskCount();
-// The decode thread's passes and the time spent in them (ms of the
-// high-resolution counter), for the load benchmark.
+// The decode thread's passes and the seconds of the machine's clock spent in
+// them, for the load benchmark.
 u64 SndDecodePassCount();
 double SndDecodeBusySeconds();
