@@ -13,6 +13,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "engine/sound/snddevice.h"
+#include "engine/sound/sndinternal.h"
 #include "engine/sound/sndmain.h"
 #include "platform/audio/audio_kit.h"
 
@@ -23,7 +24,6 @@ constexpr s32 KIT_CHANNELS = 128;
 constexpr u32 DSP_BUFFER_LENGTH = 1024;
 const char UNKNOWN_DEVICE[] = "Unknown Device";
 const char UNKNOWN_VENDOR[] = "Unknown Vendor";
-const char* const EAX_NAMES[] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
 
 struct SampleHolder {
   std::atomic<s32> refs{1};
@@ -342,12 +342,10 @@ class CFmodDevice final : public SndDevice {
     m_hw2d = static_cast<u32>(hw2d);
     m_hw3d = static_cast<u32>(hw3d);
     if (!m_reportMade) {
-      char text[256];
-      std::snprintf(text, sizeof(text),
-                    "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count "
-                    "= %i\r\n",
-                    hw3d, hw2d, EAX_NAMES[std::min<u32>(m_eaxDetected, 5)], drivers);
-      ErrorReportSection("DirectSound Device Info", text);
+      ErrorReportSection("DirectSound Device Info",
+                         SndDeviceReportTail(m_hw3d, m_hw2d, m_eaxDetected,
+                                             static_cast<u32>(drivers))
+                             .c_str());
       m_reportMade = true;
     }
     return true;

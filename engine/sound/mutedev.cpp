@@ -15,7 +15,9 @@ namespace {
 const char UNKNOWN_DEVICE[] = "Unknown Device";
 const char UNKNOWN_VENDOR[] = "Unknown Vendor";
 
-class CNullDevice final : public SndDevice {
+// Creates nothing and answers every question with "nothing"; the mute
+// device builds on it.
+class CNullDevice : public SndDevice {
  public:
   void AddRefSound(SndDeviceSound*) override {}
   SndDeviceSound* CreateSound(u32, const SndWaveFormat*, u32, const void*) override {
@@ -67,7 +69,7 @@ struct CMuteSound {
 
 constexpr u32 MUTE_SCRATCH_BYTES = 4410000;
 
-class CMuteDevice final : public SndDevice {
+class CMuteDevice final : public CNullDevice {
  public:
   void AddRefSound(SndDeviceSound* sound) override { Mute(sound)->refs.fetch_add(1); }
   SndDeviceSound* CreateSound(u32 flags, const SndWaveFormat* format, u32 bytes,
@@ -75,7 +77,7 @@ class CMuteDevice final : public SndDevice {
     auto* s = new CMuteSound;
     s->format = *format;
     s->flags = flags;
-    s->looping = (flags & (0x10 | 0x4000 | 0x40000000)) != 0;
+    s->looping = (flags & SND_FLAG_DEVICE_LOOPING) != 0;
     s->size = bytes;
     std::lock_guard<std::mutex> lock(m_lock);
     m_sounds.push_back(s);
@@ -88,19 +90,11 @@ class CMuteDevice final : public SndDevice {
     Mute(sound)->refs.fetch_add(1);
     return sound;
   }
-  bool IsLost() override { return false; }
-  u32 GetHardwareSoundCount() override { return 0; }
-  const char* GetName() override { return UNKNOWN_DEVICE; }
-  u32 GetEaxVersion() override { return 0; }
-  u32 GetHardware2dVoices() override { return 0; }
-  u32 GetHardware3dVoices() override { return 0; }
   bool GetPlayPosition(SndDeviceSound* sound, u32* position) override {
     std::lock_guard<std::mutex> lock(m_lock);
     *position = Mute(sound)->position;
     return true;
   }
-  u32 GetSpeakerMode() override { return 0; }
-  const char* GetVendor() override { return UNKNOWN_VENDOR; }
   bool Initialize() override {
     if (m_scratch.size() < MUTE_SCRATCH_BYTES)
       m_scratch.resize(MUTE_SCRATCH_BYTES);
@@ -139,17 +133,10 @@ class CMuteDevice final : public SndDevice {
       delete s;
     }
   }
-  void SetMaxEaxVersion(u32) override {}
-  void SetOption(u32) override {}
-  void SetOptimizeStereo(bool) override {}
-  void Set3dParameters(float, float, float, float) override {}
-  void ClearLost() override {}
   void EndLoop(SndDeviceSound* sound) override {
     std::lock_guard<std::mutex> lock(m_lock);
     Mute(sound)->looping = false;
   }
-  void SetFrequency(SndDeviceSound*, u32) override {}
-  void UpdateListener(const SndVec3&, const SndVec3&) override {}
   // The playback clock ticks with every pass of the sound system, by the
   // pass's elapsed time, so sounds last as long as they would with output
   // whether or not the listener moves.
@@ -170,11 +157,6 @@ class CMuteDevice final : public SndDevice {
       }
     }
   }
-  void SetEnvironment(const SndEnvironment&) override {}
-  void SetPan(SndDeviceSound*, float) override {}
-  void SetSoundPosition(SndDeviceSound*, const SndVec3&) override {}
-  void SetSoundEnvironment(SndDeviceSound*, const SndSoundEnvironment&) override {}
-  void SetVolume(SndDeviceSound*, s32) override {}
   void Unlock(SndDeviceSound*, void*, u32, void*, u32) override {
     ASSERT(m_locked);
     m_locked = false;

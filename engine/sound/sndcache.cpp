@@ -53,15 +53,6 @@ void AddBytes(CSndCacheImp* entry, u32 bytes) {
   s_cacheBytes += bytes;
 }
 
-// The printable name of a file for log lines.
-std::u16string RefName(const std::u16string& name) {
-  if (u32 id = ExtractArchiveFileId(name.c_str())) {
-    char16_t text[16];
-    StrPrintf(text, 16, u"%#08x", id);
-    return text;
-  }
-  return name;
-}
 
 void DestroyEntry(CSndCacheImp* entry) {
   ASSERT(entry->sounds.empty());
@@ -316,7 +307,7 @@ CSoundImp* SndCacheCreateSound(const char16_t* name, void* handle, const SndInfo
     u32 error = 0;
     entry->file = FileOpen(buffer, FILE_OPEN_READ, &error);
     if (!entry->file) {
-      LogPrintf(2, u"Sound '%s' not found", RefName(entry->name).c_str());
+      LogPrintf(2, u"Sound '%s' not found", SndFileRefName(entry->name.c_str()).c_str());
       entry->state = CSndCacheImp::FAILED;
     }
   }
@@ -439,7 +430,7 @@ void SndLoadCategoryFile(const char16_t* name) {
   }
   HProfile profile = ProfileCreate();
   if (!ProfileAddFile(profile, name)) {
-    LogPrintf(2, u"Sound: Failed to load category init file %s", RefName(name).c_str());
+    LogPrintf(2, u"Sound: Failed to load category init file %s", SndFileRefName(name).c_str());
     s_categoryFileLoaded = false;
     HandleClose(profile);
     return;

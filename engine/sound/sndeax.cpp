@@ -9,6 +9,7 @@
 #include "base/rtl/time.h"
 #include "base/services/profile.h"
 #include "engine/sound/mapseam.h"
+#include "engine/sound/sndinternal.h"
 #include "engine/sound/sndmain.h"
 #include "engine/sound/sndscript.h"
 #include "engine/sound/sndsound.h"
@@ -83,14 +84,6 @@ void Limit(void* record, const void* lo, const void* hi, const bool* isInt, u32 
   }
 }
 
-std::u16string RefName(const char16_t* name) {
-  if (u32 id = ExtractArchiveFileId(name)) {
-    char16_t text[16];
-    StrPrintf(text, 16, u"%#08x", id);
-    return text;
-  }
-  return name;
-}
 
 }  // namespace
 
@@ -101,7 +94,7 @@ bool SndLoadEaxFile(const char16_t* name) {
     return false;
   HProfile profile = ProfileCreate();
   if (!ProfileAddFile(profile, name)) {
-    LogPrintf(2, u"Sound: Failed to load eax init file %s", RefName(name).c_str());
+    LogPrintf(2, u"Sound: Failed to load eax init file %s", SndFileRefName(name).c_str());
     HandleClose(profile);
     return false;
   }

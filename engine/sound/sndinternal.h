@@ -2,9 +2,17 @@
 // pass of sndmain calls these in its fixed order. Not for use outside.
 #pragma once
 
+#include <string>
+
 #include "base/rtl/types.h"
 #include "engine/sound/snddevice.h"
 #include "engine/sound/sndtypes.h"
+
+// A file name as log lines show it: "%#08x" of the file id for a file-id
+// name, else the name itself (sndutility).
+std::u16string SndFileRefName(const char16_t* name);
+// The lines on channels and reverb of the device report (sndutility).
+std::string SndDeviceReportTail(u32 voices3d, u32 voices2d, u32 eaxVersion, u32 devices);
 
 // The decode thread (sndthread).
 bool SndDecodeStartup();

@@ -102,14 +102,6 @@ s32 Volume(const CMusic* m) {
   return SndComputeEffectiveVolume(m->info, SndCategoryGet(SND_CATEGORY_MUSIC)->volume);
 }
 
-std::u16string RefName(const std::u16string& name) {
-  if (u32 id = ExtractArchiveFileId(name.c_str())) {
-    char16_t text[16];
-    StrPrintf(text, 16, u"%#08x", id);
-    return text;
-  }
-  return name;
-}
 
 bool Step(CMusic* m) {
   SndDevice* dev = SndGetDevice();
@@ -125,7 +117,7 @@ bool Step(CMusic* m) {
         u32 error = 0;
         m->file = FileOpen(m->name.c_str(), FILE_OPEN_READ, &error);
         if (!m->file) {
-          LogPrintf(2, u"Music '%s' failed to open (%d)", RefName(m->name).c_str(),
+          LogPrintf(2, u"Music '%s' failed to open (%d)", SndFileRefName(m->name.c_str()).c_str(),
                     static_cast<s32>(error));
           return false;
         }

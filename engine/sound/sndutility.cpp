@@ -1,8 +1,13 @@
 // Millibel conversion, envelopes and the type fader.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
+#include "base/rtl/str.h"
+#include "engine/sound/sndinternal.h"
 #include "engine/sound/sndmain.h"
 #include "engine/sound/sndtypes.h"
 
@@ -84,4 +89,24 @@ void SndTypeState::Update() {
     level = SndVolumeToMillibels(targetScale * master);
     active = 0;
   }
+}
+
+std::u16string SndFileRefName(const char16_t* name) {
+  if (u32 id = ExtractArchiveFileId(name)) {
+    char16_t text[16];
+    StrPrintf(text, 16, u"%#08x", id);
+    return text;
+  }
+  return name;
+}
+
+std::string SndDeviceReportTail(u32 voices3d, u32 voices2d, u32 eaxVersion, u32 devices) {
+  static const char* const EAX_NAMES[] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
+  char text[256];
+  std::snprintf(text, sizeof(text),
+                "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = "
+                "%i\r\n",
+                static_cast<int>(voices3d), static_cast<int>(voices2d),
+                EAX_NAMES[std::min<u32>(eaxVersion, 5)], static_cast<int>(devices));
+  return text;
 }

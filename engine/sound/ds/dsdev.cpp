@@ -12,6 +12,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "engine/sound/snddevice.h"
+#include "engine/sound/sndinternal.h"
 #include "engine/sound/sndmain.h"
 #include "platform/audio/audio_ds.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr u32 MAX_VOICES_COUNTED = 256;
 const char UNKNOWN_DEVICE[] = "Unknown Device";
 const char UNKNOWN_VENDOR[] = "Unknown Vendor";
-const char* const EAX_NAMES[] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
 
 const AudioGuid ALGORITHM_B = AudioGuidFromText("C241333F-1C1B-11D2-94F5-00C04FC28ACA");
 const AudioGuid ALGORITHM_A = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0};
@@ -574,13 +574,7 @@ class CDsDevice final : public SndDevice {
     m_report.clear();
     if (AudioDsEnumerate(&CDsDevice::EnumEntry, this) != AUDIO_DS_OK)
       return;
-    char line[256];
-    std::snprintf(line, sizeof(line),
-                  "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = "
-                  "%i\r\n",
-                  static_cast<int>(m_voices3d), static_cast<int>(m_voices2d),
-                  EAX_NAMES[std::min<u32>(m_eaxDetected, 5)], static_cast<int>(m_deviceCount));
-    m_report += line;
+    m_report += SndDeviceReportTail(m_voices3d, m_voices2d, m_eaxDetected, m_deviceCount);
     ErrorReportSection("DirectSound Device Info", m_report.c_str());
   }
 
