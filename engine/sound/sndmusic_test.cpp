@@ -2,6 +2,7 @@
 
 #include "engine/sound/sndmusic.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,7 @@ TEST_F(SndPluginTest, StatesOfLoading) {
     u32 state;
   } cases[] = {{"", SND_PLUGIN_NONE},
                {"/nonexistent/folder", SND_PLUGIN_FAILED},
+               {QV_TEST_PLUGIN_PARTIAL_DIR, SND_PLUGIN_FAILED},  // an export is missing
                {QV_MUSIC_PLUGIN_DIR, SND_PLUGIN_IDLE}};
   for (const Case& c : cases) {
     UseFolder(c.folder);
@@ -186,6 +188,28 @@ TEST_F(SndPluginTest, InstancesAndData) {
   EXPECT_EQ(SndPluginStart(&record), 2u) << "instance numbers keep counting";
   SndPluginUnload();
   EXPECT_EQ(SndPluginGetState(), SND_PLUGIN_NONE);
+}
+
+TEST_F(SndPluginTest, DataIsAskedForUntilTheRoomIsFull) {
+  UseFolder(QV_TEST_PLUGIN_CHUNKY_DIR);
+  ASSERT_TRUE(SndPluginLoad());
+  SndPluginStartRecord record = {};
+  const u32 instance = SndPluginStart(&record);
+  std::vector<u8> data(4096, 1);
+  EXPECT_EQ(SndPluginGetData(instance, data.data(), 4096), 4096u);
+  void* lib = dlopen((std::string(QV_TEST_PLUGIN_CHUNKY_DIR) + "/" + SND_PLUGIN_FILE).c_str(),
+                     RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr);
+  auto requests = reinterpret_cast<u32 (*)(u32*, u32)>(dlsym(lib, "TestPluginRequests"));
+  ASSERT_NE(requests, nullptr);
+  u32 sizes[8];
+  ASSERT_EQ(requests(sizes, 8), 5u);
+  const u32 expected[] = {4096, 3096, 2096, 1096, 96};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(sizes[i], expected[i]);
+  dlclose(lib);
+  SndPluginStop(instance);
+  SndPluginUnload();
 }
 
 TEST_F(SndPluginTest, MusicPlaysFromThePluginWhenItAccepts) {
