@@ -359,6 +359,10 @@ u32 SndGetSpeakerMode() {
   return s.device->GetSpeakerMode();
 }
 
+u32 SndGetMusicPluginState() {
+  return SndPluginGetState();
+}
+
 bool SndDeviceHasEax() {
   return s.device->GetEaxVersion() != 0;
 }

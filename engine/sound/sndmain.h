@@ -68,8 +68,10 @@ void SndSetGlobalFocus(s32 on);
 s32 SndGetGlobalFocus();
 void SndResetSettings();
 
-// Device facts.
+// Device facts, and the music plug-in's state (0 none, 1 failed, 2 idle,
+// 3 playing).
 u32 SndGetSpeakerMode();
+u32 SndGetMusicPluginState();
 bool SndDeviceHasEax();
 bool SndDeviceHas3dHardware();
 

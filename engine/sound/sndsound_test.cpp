@@ -7,6 +7,7 @@
 #include "engine/sound/sndcache.h"
 #include "engine/sound/sndinternal.h"
 #include "engine/sound/sound_testutil.h"
+#include "tools/sndasm/sndasm.h"
 
 namespace {
 
@@ -216,6 +217,42 @@ TEST_F(SndSoundTest, CapturedToneFollowsTheSoundVolume) {
   }
   EXPECT_GT(rms[0], 10000.0) << "a tone of half full scale";
   EXPECT_NEAR(rms[1] / rms[0], 0.5, 0.005);
+}
+
+TEST_F(SndSoundTest, LevelMeterFollowsPlayback) {
+  Start(SND_DEVICE_MUTE);
+  HSound plain = SndPlay(u"/snd/tone.mp3", SND_FLAG_LOOPING | SND_TYPE_EFFECT);
+  // The meter belongs to the entry: the first request of a file decides.
+  AddFile(u"/snd/tone2.mp3", SoundFixture("tone1k_m44.mp3"));
+  HSound metered = SndPlay(u"/snd/tone2.mp3", SND_FLAG_LOOPING | SND_TYPE_EFFECT | SND_FLAG_FILTER);
+  ASSERT_TRUE(RunUntil([&] { return SndGetStat(0) == 2; }));
+  Run(500);
+  EXPECT_EQ(SndGetScriptValue(plain), 0.0f);
+  const float level = SndGetScriptValue(metered);
+  EXPECT_GT(level, 0.05f) << "a tone of half full scale";
+  EXPECT_LE(level, 0.4f);
+  HandleClose(plain);
+  HandleClose(metered);
+}
+
+TEST_F(SndSoundTest, ChangingHardware3dRestartsTheDeviceKeepingScripts) {
+  std::vector<u8> code = {2, 100, 0, 0, 0, 11, 9, 0, 0};  // wait 100 ms, forever
+  AddFile(u"/snd/idle.scr", SndAsmBuildFile({}, code));
+  Start(SND_DEVICE_DSOUND);
+  HSound script = SndPlay(u"/snd/idle.scr", SND_TYPE_EFFECT);
+  HSound plain = SndPlay(u"/snd/blip.mp3", SND_FLAG_LOOPING | SND_TYPE_EFFECT);
+  ASSERT_TRUE(RunUntil([&] { return SndGetStat(2) == 1 && SndGetStat(0) == 1; }));
+  SndSetHardware3d(1);
+  EXPECT_EQ(SndGetDevice(), SndDsDevice());
+  EXPECT_TRUE(SndIsPlaying(script)) << "scripted sounds stay";
+  EXPECT_FALSE(SndIsPlaying(plain)) << "other sounds go";
+  Run(300);
+  EXPECT_TRUE(SndIsPlaying(script));
+  SndSetHardware3d(0);
+  EXPECT_EQ(SndGetDevice(), SndDsDevice()) << "the option chose this device";
+  EXPECT_TRUE(SndIsPlaying(script));
+  HandleClose(script);
+  HandleClose(plain);
 }
 
 TEST_F(SndSoundTest, VolumeEnvelopeReachesTheDevice) {
