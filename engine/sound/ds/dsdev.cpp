@@ -121,7 +121,9 @@ class CDsDevice final : public SndDevice {
     }
     if (flags & SND_FLAG_FREQUENCY)
       desc.flags |= AUDIO_DSB_CTRLFREQUENCY;
-    if ((flags & SND_FLAG_3D) && m_listener) {
+    // Only mono buffers can be 3-D; a stereo sound asked for in 3-D plays in
+    // 2-D (the sound drops its 3-D flags when it starts).
+    if ((flags & SND_FLAG_3D) && m_listener && format->channels == 1) {
       desc.flags |= AUDIO_DSB_CTRL3D | AUDIO_DSB_MUTE3DATMAX;
       if (!hardware)
         algorithmA = SndGetQuality() >= 3;

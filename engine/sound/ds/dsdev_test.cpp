@@ -176,6 +176,16 @@ TEST_F(DsDeviceTest, Eax5IsAppliedWithEax3Payloads) {
   EXPECT_EQ(SndDsEaxInUse(), 0u);
 }
 
+TEST_F(DsDeviceTest, StereoSoundAskedFor3dPlaysIn2d) {
+  AddFile(u"/snd/stereo.mp3", SoundFixture("tone_s22.mp3"));
+  Start(SND_DEVICE_DSOUND);
+  HSound h = SndPlay3d(u"/snd/stereo.mp3", SND_TYPE_EFFECT, {0, 10, 0}, 1.0f);
+  ASSERT_TRUE(RunUntil([&] { return SndSoundOf(h) && SndSoundOf(h)->m_buffer; }));
+  EXPECT_FALSE(SndSoundOf(h)->m_info.flags & SND_FLAG_3D);
+  EXPECT_FALSE(Contains(Log(), u"CreateSound() failed"));
+  HandleClose(h);
+}
+
 TEST_F(DsDeviceTest, NoWindowNoDevice) {
   SndSetWindow(nullptr);
   Start(SND_DEVICE_DSOUND);
