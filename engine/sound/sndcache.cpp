@@ -189,6 +189,8 @@ void Advance(CSndCacheImp* entry) {
         sound->AttachScript(entry->script);
       } else if (!sound->Start()) {
         sound->Destroy();
+      } else if (entry->meter) {
+        SndFilterChainReset(entry->meter);  // read back in step with this start
       }
     }
   }
