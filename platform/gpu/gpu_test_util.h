@@ -116,9 +116,12 @@ inline GpuPresentParams WindowedParams(std::uint32_t depthFormat = GPU_FMT_D24S8
 }
 
 // A factory and a windowed 64 x 32 device presenting into a capture target.
+// `tier` is the adapter's capability tier (the factory's default is 2).
 struct DeviceFixture {
-  DeviceFixture() {
-    factory = GpuFactoryCreate();
+  explicit DeviceFixture(std::uint32_t tier = 2) {
+    GpuFactoryConfig config;
+    config.adapters[0].tier = tier;
+    factory = GpuFactoryCreate(&config);
     GpuPresentParams p = WindowedParams();
     p.target = &capture;
     factory->CreateDevice(0, GPU_DEVTYPE_HAL, &capture, GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p,
