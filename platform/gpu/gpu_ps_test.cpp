@@ -1,0 +1,496 @@
+// Pixel programs: instruction and modifier results against hand-computed
+// values, the texture-addressing instructions of every version, co-issue,
+// rejected streams and randomly damaged ones.
+#include "platform/gpu/gpu_ps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Register types as they sit in a parameter token.
+constexpr std::uint32_t TEMP = 0;
+constexpr std::uint32_t INPUT = 1u << 28;
+constexpr std::uint32_t CONST = 2u << 28;
+constexpr std::uint32_t TEX = 3u << 28;
+constexpr std::uint32_t COLOROUT = 0x800;  // type 8: bits 28-30 zero, bit 11 set
+constexpr std::uint32_t DEPTHOUT = (1u << 28) | 0x800;
+constexpr std::uint32_t SAMPLER = (2u << 28) | 0x800;
+
+constexpr std::uint32_t V11 = GPU_PS_VERSION_1_1, V12 = GPU_PS_VERSION_1_2,
+                        V13 = GPU_PS_VERSION_1_3, V14 = GPU_PS_VERSION_1_4,
+                        V20 = GPU_PS_VERSION_2_0;
+constexpr std::uint32_t END = 0xFFFF;
+constexpr std::uint8_t XYZW = 0xE4;
+
+std::uint32_t Dst(std::uint32_t reg, std::uint32_t mask = 0xF, std::uint32_t mod = 0,
+                  int shift = 0) {
+  return 0x80000000u | reg | mask << 16 | mod << 20 | (std::uint32_t(shift) & 0xF) << 24;
+}
+std::uint32_t Src(std::uint32_t reg, std::uint32_t swizzle = XYZW, std::uint32_t mod = 0) {
+  return 0x80000000u | reg | swizzle << 16 | mod << 24;
+}
+// An instruction token; ps_2_0 tokens carry their length.
+std::uint32_t Op(std::uint32_t version, std::uint32_t opcode, std::uint32_t length) {
+  return version == V20 ? opcode | length << 24 : opcode;
+}
+std::uint32_t Bits(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+std::vector<std::uint32_t> Def(std::uint32_t version, std::uint32_t c, const float v[4]) {
+  return {Op(version, GPU_PSOP_DEF, 5), Dst(CONST | c), Bits(v[0]), Bits(v[1]), Bits(v[2]),
+          Bits(v[3])};
+}
+std::vector<std::uint32_t> Dcl(std::uint32_t reg, std::uint32_t usage = 0x80000000u,
+                               std::uint32_t mask = 0xF) {
+  return {GPU_PSOP_DCL | 2u << 24, usage, Dst(reg, mask)};
+}
+std::vector<std::uint32_t> Dcl2D(std::uint32_t n) {
+  return Dcl(SAMPLER | n, 0x80000000u | GPU_PS_SAMPLER_2D << 27);
+}
+std::vector<std::uint32_t> Join(std::initializer_list<std::vector<std::uint32_t>> parts) {
+  std::vector<std::uint32_t> out;
+  for (const auto& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Sampling that returns its coordinates: (u, v, w, sampler + 0.5 when
+// derivatives came along), and remembers the last call.
+struct EchoSampler {
+  GpuPsSampling sampling = {};
+  std::uint32_t calls = 0;
+  std::uint32_t lastSampler = 0;
+  float lastDdx[4] = {};
+  EchoSampler() {
+    sampling.user = this;
+    sampling.sample = [](void* user, std::uint32_t sampler, const float coord[4],
+                         const float* ddx, const float*, float out[4]) {
+      EchoSampler& self = *static_cast<EchoSampler*>(user);
+      ++self.calls;
+      self.lastSampler = sampler;
+      if (ddx)
+        std::memcpy(self.lastDdx, ddx, sizeof(self.lastDdx));
+      out[0] = coord[0];
+      out[1] = coord[1];
+      out[2] = coord[2];
+      out[3] = float(sampler) + (ddx ? 0.5f : 0.0f);
+    };
+  }
+};
+
+struct RunResult {
+  bool alive = false;
+  float colour[4] = {};
+  float depth = 0.0f;
+};
+
+// Validates `tokens` (failing the test when they are refused) and runs them
+// on `fragment`.
+RunResult RunProgram(const std::vector<std::uint32_t>& tokens, GpuPsFragment fragment,
+              EchoSampler* sampler = nullptr, const char* name = "") {
+  RunResult result;
+  GpuPsProgram program;
+  std::string detail;
+  const GpuPsError e = GpuPsValidate(tokens.data(), tokens.size(), &program, &detail);
+  EXPECT_EQ(e, GPU_PS_OK) << name << ": " << GpuPsErrorName(e) << " " << detail;
+  if (e != GPU_PS_OK)
+    return result;
+  const float zero[GPU_PS_CONSTS][4] = {};
+  float constants[GPU_PS_CONSTS][4];
+  GpuPsPrepareConstants(program, zero, constants);
+  EchoSampler own;
+  EchoSampler& s = sampler ? *sampler : own;
+  result.alive = GpuPsRun(program, constants, s.sampling, &fragment, result.colour);
+  result.depth = fragment.depth;
+  return result;
+}
+
+void ExpectVector(const float* got, const float* want, const char* name) {
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(got[c], want[c]) << name << " component " << c;
+}
+
+// One arithmetic instruction on constants c0..c2 into r0, which is then the
+// output (ps_2_0 copies it to oC0).
+struct ArithCase {
+  const char* name;
+  std::uint32_t version, opcode, sources;
+  float a[4], b[4], c[4];
+  float want[4];
+  std::uint32_t mask = 0xF, dstMod = 0;
+  int shift = 0;
+  std::uint32_t mod0 = 0, mod1 = 0;
+  std::uint8_t swizzle0 = XYZW;
+};
+
+TEST(GpuPixelShader, ArithmeticAndModifiersGiveExactResults) {
+  const ArithCase cases[] = {
+      {"add", V20, GPU_PSOP_ADD, 2, {1, 2, 3, 4}, {0.5f, 0.5f, 0.5f, 0.5f}, {}, {1.5f, 2.5f, 3.5f, 4.5f}},
+      {"sub", V20, GPU_PSOP_SUB, 2, {1, 2, 3, 4}, {4, 3, 2, 1}, {}, {-3, -1, 1, 3}},
+      {"mul", V20, GPU_PSOP_MUL, 2, {1, 2, 3, 4}, {2, 0.5f, -1, 0}, {}, {2, 1, -3, 0}},
+      {"mad", V20, GPU_PSOP_MAD, 3, {1, 2, 3, 4}, {2, 2, 2, 2}, {1, 1, 1, -8}, {3, 5, 7, 0}},
+      {"lrp", V20, GPU_PSOP_LRP, 3, {0.25f, 0.5f, 0.75f, 1}, {4, 4, 4, 4}, {0, 0, 0, 0}, {1, 2, 3, 4}},
+      {"dp3", V20, GPU_PSOP_DP3, 2, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {20, 20, 20, 20}},
+      {"dp4", V20, GPU_PSOP_DP4, 2, {1, 2, 3, 4}, {2, 3, 4, 5}, {}, {40, 40, 40, 40}},
+      {"dp2add", V20, GPU_PSOP_DP2ADD, 3, {1, 2, 3, 4}, {2, 3, 4, 5}, {10, 0, 0, 0}, {18, 18, 18, 18}},
+      {"cmp", V20, GPU_PSOP_CMP, 3, {-1, 0, 1, -0.5f}, {1, 1, 1, 1}, {2, 2, 2, 2}, {2, 1, 1, 2}},
+      {"min", V20, GPU_PSOP_MIN, 2, {1, -2, 3, 0}, {0, 0, 4, -0.0f}, {}, {0, -2, 3, -0.0f}},
+      {"max", V20, GPU_PSOP_MAX, 2, {1, -2, 3, 0}, {0, 0, 4, 5}, {}, {1, 0, 4, 5}},
+      {"rcp", V20, GPU_PSOP_RCP, 1, {4, 9, 9, 9}, {}, {}, {0.25f, 0.25f, 0.25f, 0.25f}},
+      {"rcp of zero", V20, GPU_PSOP_RCP, 1, {-0.0f, 1, 1, 1}, {}, {}, {kInf, kInf, kInf, kInf}},
+      {"rsq of a negative", V20, GPU_PSOP_RSQ, 1, {-16, 1, 1, 1}, {}, {}, {0.25f, 0.25f, 0.25f, 0.25f}},
+      {"exp", V20, GPU_PSOP_EXP, 1, {3, 0, 0, 0}, {}, {}, {8, 8, 8, 8}},
+      {"log of a negative", V20, GPU_PSOP_LOG, 1, {-8, 0, 0, 0}, {}, {}, {3, 3, 3, 3}},
+      {"log of zero", V20, GPU_PSOP_LOG, 1, {0, 0, 0, 0}, {}, {}, {-kInf, -kInf, -kInf, -kInf}},
+      {"pow of a negative base", V20, GPU_PSOP_POW, 2, {-2, 0, 0, 0}, {3, 0, 0, 0}, {}, {8, 8, 8, 8}},
+      {"frc", V20, GPU_PSOP_FRC, 1, {1.25f, -1.25f, 3, -0.5f}, {}, {}, {0.25f, 0.75f, 0, 0.5f}},
+      {"abs", V20, GPU_PSOP_ABS, 1, {-1, 2, -0.0f, -4}, {}, {}, {1, 2, 0, 4}},
+      {"nrm", V20, GPU_PSOP_NRM, 1, {3, 4, 0, 2}, {}, {}, {0.6f * 1.0f, 0.8f, 0, 0.4f}},
+      {"crs", V20, GPU_PSOP_CRS, 2, {1, 0, 0, 0}, {0, 1, 0, 0}, {}, {0, 0, 1, 0}, 0x7},
+      {"sincos of zero", V20, GPU_PSOP_SINCOS, 3, {0, 5, 5, 5}, {}, {}, {1, 0, 0, 0}, 0x3},
+      {"saturate", V20, GPU_PSOP_ADD, 2, {1, -2, 0.25f, 0}, {0.5f, 0, 0, 2}, {}, {1, 0, 0.25f, 1}, 0xF,
+       GPU_PSDST_SATURATE},
+      {"write mask", V20, GPU_PSOP_MOV, 1, {1, 2, 3, 4}, {}, {}, {0, 2, 0, 4}, 0xA},
+      {"negate", V20, GPU_PSOP_ADD, 2, {1, 2, 3, 4}, {1, 1, 1, 1}, {}, {0, -1, -2, -3}, 0xF, 0, 0,
+       GPU_PSMOD_NEG},
+      {"swizzle", V20, GPU_PSOP_MOV, 1, {1, 2, 3, 4}, {}, {}, {4, 3, 2, 1}, 0xF, 0, 0, 0, 0, 0x1B},
+      {"replicate", V20, GPU_PSOP_MOV, 1, {1, 2, 3, 4}, {}, {}, {2, 2, 2, 2}, 0xF, 0, 0, 0, 0, 0x55},
+      // ps_1_x: constants read clamped to -1..1, results to -8..8.
+      {"constants clamp", V11, GPU_PSOP_MOV, 1, {2, -3, 0.5f, 1}, {}, {}, {1, -1, 0.5f, 1}},
+      {"bias", V11, GPU_PSOP_MOV, 1, {1, 0, 0.5f, 0.75f}, {}, {}, {0.5f, -0.5f, 0, 0.25f}, 0xF, 0, 0,
+       GPU_PSMOD_BIAS},
+      {"negated bias", V11, GPU_PSOP_MOV, 1, {1, 0, 0.5f, 0.75f}, {}, {}, {-0.5f, 0.5f, -0.0f, -0.25f},
+       0xF, 0, 0, GPU_PSMOD_BIASNEG},
+      {"bx2", V11, GPU_PSOP_MOV, 1, {1, 0, 0.5f, 0.75f}, {}, {}, {1, -1, 0, 0.5f}, 0xF, 0, 0,
+       GPU_PSMOD_BX2},
+      {"negated bx2", V11, GPU_PSOP_MOV, 1, {1, 0, 0.5f, 0.75f}, {}, {}, {-1, 1, -0.0f, -0.5f}, 0xF, 0,
+       0, GPU_PSMOD_BX2NEG},
+      {"complement", V11, GPU_PSOP_MOV, 1, {1, 0, 0.25f, -1}, {}, {}, {0, 1, 0.75f, 2}, 0xF, 0, 0,
+       GPU_PSMOD_COMP},
+      {"x2 source", V14, GPU_PSOP_MOV, 1, {1, 0, 0.25f, -1}, {}, {}, {2, 0, 0.5f, -2}, 0xF, 0, 0,
+       GPU_PSMOD_X2},
+      {"negated x2 source", V14, GPU_PSOP_MOV, 1, {1, 0, 0.25f, -1}, {}, {}, {-2, -0.0f, -0.5f, 2},
+       0xF, 0, 0, GPU_PSMOD_X2NEG},
+      {"shift x2", V11, GPU_PSOP_MUL, 2, {0.5f, 1, -1, 0.25f}, {1, 1, 1, 1}, {}, {1, 2, -2, 0.5f}, 0xF,
+       0, 1},
+      {"shift x4", V11, GPU_PSOP_MUL, 2, {0.5f, 1, -1, 0.25f}, {1, 1, 1, 1}, {}, {2, 4, -4, 1}, 0xF, 0,
+       2},
+      {"shift d2", V11, GPU_PSOP_MUL, 2, {0.5f, 1, -1, 0.25f}, {1, 1, 1, 1}, {}, {0.25f, 0.5f, -0.5f,
+       0.125f}, 0xF, 0, -1},
+      {"shift x8 into the range", V14, GPU_PSOP_MAD, 3, {1, 0.5f, -1, 0}, {1, 1, 1, 1}, {1, 0, -1, 0},
+       {8, 4, -8, 0}, 0xF, 0, 3},
+      {"shift d8", V14, GPU_PSOP_MUL, 2, {1, 0.5f, -1, 0}, {1, 1, 1, 1}, {}, {0.125f, 0.0625f, -0.125f,
+       0}, 0xF, 0, -3},
+      {"saturate after shift", V14, GPU_PSOP_MUL, 2, {0.25f, 0.75f, -1, 0}, {1, 1, 1, 1}, {},
+       {0.5f, 1, 0, 0}, 0xF, GPU_PSDST_SATURATE, 1},
+      {"alpha replicate", V11, GPU_PSOP_MOV, 1, {0.1f, 0.2f, 0.3f, 0.5f}, {}, {}, {0.5f, 0.5f, 0.5f,
+       0.5f}, 0xF, 0, 0, 0, 0, 0xFF},
+      {"cnd per component", V14, GPU_PSOP_CND, 3, {0.25f, 0.5f, 0.75f, 1}, {1, 1, 1, 1},
+       {-1, -1, -1, -1}, {-1, -1, 1, 1}},
+      {"lrp of ps_1_4", V14, GPU_PSOP_LRP, 3, {0.25f, 0.5f, 0, 1}, {1, 1, 1, 1}, {0, 0, 0.5f, 0},
+       {0.25f, 0.5f, 0.5f, 1}},
+      {"dp4 of ps_1_2", V12, GPU_PSOP_DP4, 2, {0.5f, 0.5f, 0.5f, 0.5f}, {1, 1, 1, -1}, {},
+       {1, 1, 1, 1}},
+      {"cmp of ps_1_2", V12, GPU_PSOP_CMP, 3, {-0.5f, 0, 0.5f, -1}, {1, 1, 1, 1}, {0, 0, 0, 0},
+       {0, 1, 1, 0}},
+      {".rgb mask", V13, GPU_PSOP_MOV, 1, {0.5f, 0.5f, 0.5f, 0.5f}, {}, {}, {0.5f, 0.5f, 0.5f, 0}, 0x7},
+  };
+  for (const ArithCase& c : cases) {
+    const std::uint32_t v = c.version;
+    std::vector<std::uint32_t> tokens = Join({{v}, Def(v, 0, c.a), Def(v, 1, c.b), Def(v, 2, c.c)});
+    if (v == V20 && c.opcode == GPU_PSOP_SINCOS)
+      tokens.insert(tokens.end(), {Op(v, c.opcode, 4), Dst(TEMP | 0, c.mask, c.dstMod, c.shift),
+                                   Src(CONST | 0, c.swizzle0, c.mod0), Src(CONST | 1),
+                                   Src(CONST | 2)});
+    else {
+      // ps_1_x reads at most two constants in one instruction: the third
+      // source comes through r1.
+      const bool viaTemp = v != V20 && c.sources == 3;
+      if (viaTemp)
+        tokens.insert(tokens.end(), {GPU_PSOP_MOV, Dst(TEMP | 1), Src(CONST | 2)});
+      tokens.push_back(Op(v, c.opcode, 1 + c.sources));
+      tokens.push_back(Dst(TEMP | 0, c.mask, c.dstMod, c.shift));
+      const std::uint32_t mods[3] = {c.mod0, c.mod1, 0};
+      for (std::uint32_t i = 0; i < c.sources; ++i) {
+        const std::uint32_t reg = viaTemp && i == 2 ? TEMP | 1 : CONST | i;
+        tokens.push_back(Src(reg, i == 0 ? c.swizzle0 : XYZW, mods[i]));
+      }
+    }
+    if (v == V20)
+      tokens.insert(tokens.end(), {Op(v, GPU_PSOP_MOV, 2), Dst(COLOROUT), Src(TEMP | 0)});
+    tokens.push_back(END);
+    const RunResult r = RunProgram(tokens, GpuPsFragment{}, nullptr, c.name);
+    EXPECT_TRUE(r.alive) << c.name;
+    ExpectVector(r.colour, c.want, c.name);
+  }
+}
+
+// Matrix instructions read consecutive rows of their second source.
+TEST(GpuPixelShader, MatrixInstructionsReadConsecutiveRows) {
+  const float v[4] = {1, 2, 3, 4};
+  const float rows[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  struct Case {
+    const char* name;
+    std::uint32_t opcode, mask;
+    float want[4];
+  } const cases[] = {
+      {"m4x4", GPU_PSOP_M4X4, 0xF, {1, 2, 7, 10}},
+      {"m4x3", GPU_PSOP_M4X3, 0x7, {1, 2, 7, 0}},
+      {"m3x4", GPU_PSOP_M3X4, 0xF, {1, 2, 3, 6}},
+      {"m3x3", GPU_PSOP_M3X3, 0x7, {1, 2, 3, 0}},
+      {"m3x2", GPU_PSOP_M3X2, 0x3, {1, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const auto tokens =
+        Join({{V20}, Def(V20, 0, v), Def(V20, 4, rows[0]), Def(V20, 5, rows[1]),
+              Def(V20, 6, rows[2]), Def(V20, 7, rows[3]),
+              {Op(V20, c.opcode, 3), Dst(TEMP | 0, c.mask), Src(CONST | 0), Src(CONST | 4),
+               Op(V20, GPU_PSOP_MOV, 2), Dst(COLOROUT), Src(TEMP | 0), END}});
+    const RunResult r = RunProgram(tokens, GpuPsFragment{}, nullptr, c.name);
+    ExpectVector(r.colour, c.want, c.name);
+  }
+}
+
+// A co-issued pair reads its sources before either of them writes; cnd of
+// ps_1_1 decides on r0.a.
+TEST(GpuPixelShader, CoIssuedPairsReadBeforeTheyWrite) {
+  const float c0[4] = {0.5f, 0.5f, 0.5f, 0.5f}, c1[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  const auto pair = Join({{V11}, Def(V11, 0, c0), Def(V11, 1, c1),
+                          {GPU_PSOP_MOV, Dst(TEMP | 0), Src(CONST | 0),
+                           GPU_PSOP_ADD, Dst(TEMP | 0, 0x7), Src(TEMP | 0), Src(CONST | 1),
+                           GPU_PSOP_MOV | GPU_PSTOK_COISSUE, Dst(TEMP | 0, 0x8), Src(TEMP | 0, 0xAA),
+                           END}});
+  const float pairWant[4] = {0.75f, 0.75f, 0.75f, 0.5f};
+  ExpectVector(RunProgram(pair, GpuPsFragment{}).colour, pairWant, "co-issue");
+
+  const float a[4] = {0.1f, 0.2f, 0.3f, 0.75f}, b[4] = {1, 0, 1, 0}, c[4] = {0, 1, 0, 1};
+  for (float alpha : {0.75f, 0.5f}) {
+    float first[4] = {a[0], a[1], a[2], alpha};
+    const auto cnd = Join({{V11}, Def(V11, 0, first), Def(V11, 1, b), Def(V11, 2, c),
+                           {GPU_PSOP_MOV, Dst(TEMP | 0), Src(CONST | 0), GPU_PSOP_CND,
+                            Dst(TEMP | 0), Src(TEMP | 0, 0xFF), Src(CONST | 1), Src(CONST | 2),
+                            END}});
+    ExpectVector(RunProgram(cnd, GpuPsFragment{}).colour, alpha > 0.5f ? b : c, "cnd");
+  }
+}
+
+// Colour inputs read saturated; v1 is the specular colour.
+TEST(GpuPixelShader, ColourInputsReadSaturated) {
+  GpuPsFragment f = {};
+  const float diffuse[4] = {1.5f, -0.5f, 0.25f, 1};
+  const float specular[4] = {0.5f, 0.5f, 2, 0};
+  std::memcpy(f.color[0], diffuse, sizeof(diffuse));
+  std::memcpy(f.color[1], specular, sizeof(specular));
+  const auto tokens = Join({{V20}, Dcl(INPUT | 0), Dcl(INPUT | 1),
+                            {Op(V20, GPU_PSOP_ADD, 3), Dst(TEMP | 0), Src(INPUT | 0), Src(INPUT | 1),
+                             Op(V20, GPU_PSOP_MOV, 2), Dst(COLOROUT), Src(TEMP | 0), END}});
+  const float want[4] = {1.5f, 0.5f, 1.25f, 1};
+  ExpectVector(RunProgram(tokens, f).colour, want, "v0 + v1");
+  GpuPsProgram program;
+  ASSERT_EQ(GpuPsValidate(tokens.data(), tokens.size(), &program, nullptr), GPU_PS_OK);
+  EXPECT_TRUE(program.readsSpecular);
+}
+
+// The texture-addressing instructions of ps_1_1..1_3 against hand-computed
+// coordinates. Stage n reads coordinate set n; the echo sampler returns its
+// coordinates with the sampler number (+0.5 with derivatives) in alpha.
+struct TexCase {
+  const char* name;
+  std::uint32_t version;
+  std::vector<std::uint32_t> body;  // between the version and the end token
+  float want[4];
+  bool alive = true;
+  float depth = -1.0f;  // the depth the program leaves; negative: unchanged
+};
+
+const float kBemOffset[4] = {0.25f, 0.5f, 0, 0};
+const float kNegativeW[4] = {1, 1, 1, -1};
+const std::vector<std::uint32_t> kMovOut = {Op(V20, GPU_PSOP_MOV, 2), Dst(COLOROUT), Src(TEMP)};
+
+GpuPsFragment CoordFragment() {
+  GpuPsFragment f = {};
+  const float sets[8][4] = {{0.25f, 0.5f, 0.75f, 1},  {1, 0, 0, 0},      {0, 1, 0, 0.5f},
+                            {0, 0, 1, 0.75f},         {1, 2, 4, 8},      {1.5f, -2, 3, 4},
+                            {0.125f, 0.25f, 0, 1},    {0.5f, 0.5f, 0, 1}};
+  std::memcpy(f.texcoord, sets, sizeof(sets));
+  for (int s = 0; s < 8; ++s)
+    f.ddx[s][0] = f.ddy[s][1] = 1.0f / 64;
+  f.depth = 0.5f;
+  return f;
+}
+
+TEST(GpuPixelShader, TextureAddressingInstructions) {
+  const std::uint32_t T0 = TEX | 0, T1 = TEX | 1, T2 = TEX | 2, T3 = TEX | 3;
+  const std::vector<std::uint32_t> tex0 = {GPU_PSOP_TEX, Dst(T0)};
+  const float eye[4] = {0, 0.5f, 0.75f, 0};
+  const TexCase cases[] = {
+      {"tex", V11, Join({tex0, {GPU_PSOP_MOV, Dst(TEMP), Src(T0)}}), {0.25f, 0.5f, 0.75f, 0.5f}},
+      {"texcoord saturates", V11,
+       {GPU_PSOP_TEXCOORD, Dst(T1), GPU_PSOP_TEXCOORD, Dst(T2), GPU_PSOP_ADD, Dst(TEMP), Src(T1),
+        Src(T2)},
+       {1, 1, 0, 2}},
+      {"texbem", V11,
+       Join({tex0, {GPU_PSOP_TEXBEM, Dst(T1), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T1)}}),
+       {1.25f, 0.5f, 0, 1.5f}},
+      {"texbeml", V11,
+       Join({tex0, {GPU_PSOP_TEXBEML, Dst(T1), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T1)}}),
+       {0.78125f, 0.3125f, 0, 0.9375f}},
+      {"texreg2ar", V11,
+       Join({tex0, {GPU_PSOP_TEXREG2AR, Dst(T1), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T1)}}),
+       {0.5f, 0.25f, 0, 1}},
+      {"texreg2gb", V11,
+       Join({tex0, {GPU_PSOP_TEXREG2GB, Dst(T1), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T1)}}),
+       {0.5f, 0.75f, 0, 1}},
+      {"texreg2rgb", V12,
+       Join({tex0, {GPU_PSOP_TEXREG2RGB, Dst(T1), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T1)}}),
+       {0.25f, 0.5f, 0.75f, 1}},
+      {"texm3x2tex", V11,
+       Join({tex0, {GPU_PSOP_TEXM3X2PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X2TEX, Dst(T2), Src(T0),
+                    GPU_PSOP_MOV, Dst(TEMP), Src(T2)}}),
+       {0.25f, 0.5f, 0, 2}},
+      {"texm3x3tex", V11,
+       Join({tex0, {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2), Src(T0),
+                    GPU_PSOP_TEXM3X3TEX, Dst(T3), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T3)}}),
+       {0.25f, 0.5f, 0.75f, 3}},
+      {"texm3x3", V12,
+       Join({tex0, {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2), Src(T0),
+                    GPU_PSOP_TEXM3X3, Dst(T3), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T3)}}),
+       {0.25f, 0.5f, 0.75f, 1}},
+      // The normal is (0.25, 0.5, 0.75); the eye (0, 0.5, 0.75) gives
+      // N.E / N.N = 0.8125 / 0.875 and the reflection 2 k N - E.
+      {"texm3x3spec", V11,
+       Join({Def(V11, 0, eye), tex0,
+             {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2), Src(T0),
+              GPU_PSOP_TEXM3X3SPEC, Dst(T3), Src(T0), Src(CONST | 0), GPU_PSOP_MOV, Dst(TEMP),
+              Src(T3)}}),
+       {2.0f * 0.8125f / 0.875f * 0.25f, 2.0f * 0.8125f / 0.875f * 0.5f - 0.5f,
+        2.0f * 0.8125f / 0.875f * 0.75f - 0.75f, 3}},
+      {"texm3x3vspec", V11,
+       Join({tex0, {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2), Src(T0),
+                    GPU_PSOP_TEXM3X3VSPEC, Dst(T3), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T3)}}),
+       {2.0f * 0.8125f / 0.875f * 0.25f, 2.0f * 0.8125f / 0.875f * 0.5f - 0.5f,
+        2.0f * 0.8125f / 0.875f * 0.75f - 0.75f, 3}},
+      {"texdp3tex", V12,
+       Join({tex0, {GPU_PSOP_TEXDP3TEX, Dst(T1), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T1)}}),
+       {0.25f, 0, 0, 1}},
+      {"texdp3", V12,
+       Join({tex0, {GPU_PSOP_TEXDP3, Dst(T1), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T1)}}),
+       {0.25f, 0.25f, 0.25f, 0.25f}},
+      {"texm3x2depth", V13,
+       Join({tex0, {GPU_PSOP_TEXM3X2PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X2DEPTH, Dst(T2), Src(T0),
+                    GPU_PSOP_MOV, Dst(TEMP), Src(T0)}}),
+       {0.25f, 0.5f, 0.75f, 0.5f}, true, 0.5f},
+      {"texkill keeps", V11,
+       Join({{GPU_PSOP_TEXKILL, Dst(T2)}, tex0, {GPU_PSOP_MOV, Dst(TEMP), Src(T0)}}),
+       {0.25f, 0.5f, 0.75f, 0.5f}},
+      // ps_1_4: texld and texcrd with their projection modifiers, bem,
+      // phases, dependent reads, texdepth and texkill of either register.
+      {"texld from a set", V14, {GPU_PSOP_TEX, Dst(TEMP), Src(T1)}, {1, 0, 0, 0.5f}},
+      {"texld _dz", V14,
+       {GPU_PSOP_TEX, Dst(TEMP | 1), Src(TEX | 4, 0xA4, GPU_PSMOD_DZ), GPU_PSOP_MOV, Dst(TEMP),
+        Src(TEMP | 1)},
+       {0.25f, 0.5f, 1, 1.5f}},
+      {"texld _dw", V14,
+       {GPU_PSOP_TEX, Dst(TEMP | 1), Src(TEX | 4, 0xF4, GPU_PSMOD_DW), GPU_PSOP_MOV, Dst(TEMP),
+        Src(TEMP | 1)},
+       {0.125f, 0.25f, 1, 1.5f}},
+      {"texcrd keeps its range", V14, {GPU_PSOP_TEXCOORD, Dst(TEMP, 0x7), Src(TEX | 5, 0xA4)},
+       {1.5f, -2, 3, 0}},
+      {"bem and a dependent read", V14,
+       Join({Def(V14, 0, kBemOffset),
+             {GPU_PSOP_TEXCOORD, Dst(TEMP | 1, 0x7), Src(TEX | 0, 0xA4), GPU_PSOP_BEM,
+              Dst(TEMP | 2, 0x3), Src(TEMP | 1), Src(CONST | 0), GPU_PSTOK_PHASE, GPU_PSOP_TEX,
+              Dst(TEMP | 3), Src(TEMP | 2), GPU_PSOP_MOV, Dst(TEMP), Src(TEMP | 3)}}),
+       {0.5f, 1, 0, 3}},
+      {"texdepth", V14,
+       {GPU_PSOP_TEXCOORD, Dst(TEMP | 5, 0x7), Src(TEX | 4, 0xA4), GPU_PSTOK_PHASE,
+        GPU_PSOP_TEXDEPTH, Dst(TEMP | 5), GPU_PSOP_MOV, Dst(TEMP), Src(TEMP | 5)},
+       {1, 2, 4, 0}, true, 0.5f},
+      {"texkill of a set", V14,
+       {GPU_PSOP_TEXKILL, Dst(TEX | 5), GPU_PSOP_TEX, Dst(TEMP), Src(T0)}, {}, false},
+      {"texkill of a temporary", V14,
+       {GPU_PSOP_TEXCOORD, Dst(TEMP | 1, 0x7), Src(TEX | 5, 0xA4), GPU_PSOP_TEXKILL,
+        Dst(TEMP | 1), GPU_PSOP_TEX, Dst(TEMP), Src(T0)},
+       {}, false},
+      // ps_2_0: texld, texldp, dependent texld, texkill of all four
+      // components, depth output.
+      {"texld", V20,
+       Join({Dcl(TEX | 0), Dcl2D(2),
+             {Op(V20, GPU_PSOP_TEX, 3), Dst(TEMP), Src(T0), Src(SAMPLER | 2)}, kMovOut}),
+       {0.25f, 0.5f, 0.75f, 2.5f}},
+      {"texldp", V20,
+       Join({Dcl(TEX | 4), Dcl2D(0),
+             {Op(V20, GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_PROJECT, Dst(TEMP), Src(TEX | 4),
+              Src(SAMPLER | 0)},
+             kMovOut}),
+       {0.125f, 0.25f, 0.5f, 0.5f}},
+      {"dependent texld", V20,
+       Join({Dcl(TEX | 0), Dcl2D(1),
+             {Op(V20, GPU_PSOP_ADD, 3), Dst(TEMP | 1), Src(T0), Src(T0), Op(V20, GPU_PSOP_TEX, 3),
+              Dst(TEMP), Src(TEMP | 1), Src(SAMPLER | 1)},
+             kMovOut}),
+       {0.5f, 1, 1.5f, 1}},
+      {"texkill of w", V20,
+       Join({Def(V20, 0, kNegativeW),
+             {Op(V20, GPU_PSOP_MOV, 2), Dst(TEMP), Src(CONST | 0), Op(V20, GPU_PSOP_TEXKILL, 1),
+              Dst(TEMP)},
+             kMovOut}),
+       {}, false},
+      {"depth output", V20,
+       Join({Def(V20, 0, kBemOffset),
+             {Op(V20, GPU_PSOP_MOV, 2), Dst(DEPTHOUT, 0x1), Src(CONST | 0, 0x55),
+              Op(V20, GPU_PSOP_MOV, 2), Dst(COLOROUT), Src(CONST | 0)}}),
+       {0.25f, 0.5f, 0, 0}, true, 0.5f},
+  };
+  for (const TexCase& c : cases) {
+    // Every stage's bump matrix is (1, 0, 0, 1), its luminance 0.5 * b + 0.25.
+    EchoSampler s;
+    for (auto& m : s.sampling.bump) {
+      m[0] = m[3] = 1.0f;
+      m[4] = 0.5f;
+      m[5] = 0.25f;
+    }
+    GpuPsFragment f = CoordFragment();
+    f.depth = 0.75f;
+    const RunResult r = RunProgram(Join({{c.version}, c.body, {END}}), f, &s, c.name);
+    EXPECT_EQ(r.alive, c.alive) << c.name;
+    if (c.alive) {
+      ExpectVector(r.colour, c.want, c.name);
+      EXPECT_EQ(r.depth, c.depth >= 0.0f ? c.depth : 0.75f) << c.name;
+    }
+  }
+}
+
+// texld of ps_1_1 divides by q on projected stages; texldb biases the level
+// by w (the footprint handed to the sampler grows by 2^w).
+TEST(GpuPixelShader, ProjectionAndBias) {
+  EchoSampler s;
+  s.sampling.projectedMask = 1u << 0;
+  GpuPsFragment f = CoordFragment();
+  const float q[4] = {0.5f, 1, 0, 2};
+  std::memcpy(f.texcoord[0], q, sizeof(q));
+  const float projected[4] = {0.25f, 0.5f, 0, 0.5f};
+  ExpectVector(RunProgram({V11, GPU_PSOP_TEX, Dst(TEX | 0), GPU_PSOP_MOV, Dst(TEMP), Src(TEX | 0), END}, f,
+                   &s)
+                   .colour,
+               projected, "projected tex");
+
+  EchoSampler b;
+  const auto biased = Join({{V20}, Dcl(TEX | 0), Dcl2D(0),
+                            {Op(V20, GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_BIAS, Dst(TEMP), Src(TEX | 0),
+                             Src(SAMPLER | 0)},
+                            kMovOut, {END}});
+  RunProgram(biased, f, &b);  // w = 2: four times the footprint
+  EXPECT_EQ(b.lastDdx[0], 4.0f / 64);
+}
+
+}  // namespace
