@@ -494,3 +494,354 @@ TEST(GpuPixelShader, ProjectionAndBias) {
 }
 
 }  // namespace
+
+namespace {
+
+// Valid bodies the rejection cases start from.
+std::vector<std::uint32_t> Ps11(std::vector<std::uint32_t> body) {
+  return Join({{V11}, body, {END}});
+}
+std::vector<std::uint32_t> Ps14(std::vector<std::uint32_t> body) {
+  return Join({{V14}, body, {END}});
+}
+// ps_2_0 with t0, v0 and s0 declared; the body ends by writing oC0.
+std::vector<std::uint32_t> Ps20(std::vector<std::uint32_t> body) {
+  return Join({{V20}, Dcl(TEX | 0), Dcl(INPUT | 0), Dcl2D(0), body, kMovOut, {END}});
+}
+const std::vector<std::uint32_t> kMovR0 = {GPU_PSOP_MOV, Dst(TEMP), Src(INPUT)};
+std::vector<std::uint32_t> Mov20(std::uint32_t dst, std::uint32_t src) {
+  return {Op(V20, GPU_PSOP_MOV, 2), dst, src};
+}
+
+struct RejectCase {
+  const char* name;
+  std::vector<std::uint32_t> tokens;
+  GpuPsError expected;
+};
+
+}  // namespace
+
+TEST(GpuPixelShader, RejectsMalformedStreams) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float nanDef[4] = {nan, 0, 0, 0};
+  std::vector<std::uint32_t> nineArith = {V11};
+  for (int i = 0; i < 9; ++i)
+    nineArith.insert(nineArith.end(), kMovR0.begin(), kMovR0.end());
+  nineArith.push_back(END);
+  std::vector<std::uint32_t> fiveTex = {V11};
+  for (std::uint32_t i = 0; i < 4; ++i)
+    fiveTex.insert(fiveTex.end(), {GPU_PSOP_TEXCOORD, Dst(TEX | i)});
+  fiveTex.insert(fiveTex.end(), {GPU_PSOP_TEXKILL, Dst(TEX | 0)});
+  fiveTex.insert(fiveTex.end(), kMovR0.begin(), kMovR0.end());
+  fiveTex.push_back(END);
+  std::vector<std::uint32_t> body65;
+  for (int i = 0; i < 64; ++i) {
+    const auto m = Mov20(Dst(TEMP), Src(INPUT));
+    body65.insert(body65.end(), m.begin(), m.end());
+  }
+  const std::uint32_t T0 = TEX | 0;
+  const std::uint32_t texld20 = Op(V20, GPU_PSOP_TEX, 3);
+
+  const RejectCase cases[] = {
+      // Stream shape.
+      {"empty", {}, GPU_PS_ERR_TOKEN_COUNT},
+      {"no end token", {V11, GPU_PSOP_MOV, Dst(TEMP), Src(INPUT)}, GPU_PS_ERR_TOKEN_COUNT},
+      {"vertex version", {0xFFFE0101, END}, GPU_PS_ERR_VERSION},
+      {"ps_1_0", {0xFFFF0100, END}, GPU_PS_ERR_VERSION},
+      {"ps_3_0", {0xFFFF0300, END}, GPU_PS_ERR_VERSION},
+      {"truncated instruction", {V11, GPU_PSOP_MOV, Dst(TEMP)}, GPU_PS_ERR_TRUNCATED},
+      {"truncated comment", {V11, 0x0005FFFE, 0, END}, GPU_PS_ERR_TRUNCATED},
+      {"truncated def", {V11, GPU_PSOP_DEF, Dst(CONST), 0, 0}, GPU_PS_ERR_TRUNCATED},
+      // Opcodes each version has not got.
+      {"rcp in ps_1_1", Ps11({GPU_PSOP_RCP, Dst(TEMP), Src(INPUT)}), GPU_PS_ERR_OPCODE},
+      {"dp4 in ps_1_1", Ps11({GPU_PSOP_DP4, Dst(TEMP), Src(INPUT), Src(INPUT)}), GPU_PS_ERR_OPCODE},
+      {"texreg2rgb in ps_1_1", Ps11({GPU_PSOP_TEXREG2RGB, Dst(TEX | 1), Src(T0)}), GPU_PS_ERR_OPCODE},
+      {"texm3x2depth in ps_1_2", Join({{V12, GPU_PSOP_TEXM3X2DEPTH, Dst(TEX | 1), Src(T0)}, {END}}),
+       GPU_PS_ERR_OPCODE},
+      {"bem in ps_1_3", Join({{V13, GPU_PSOP_BEM, Dst(TEMP, 3), Src(TEMP), Src(TEMP)}, {END}}),
+       GPU_PS_ERR_OPCODE},
+      {"texbem in ps_1_4", Ps14({GPU_PSOP_TEXBEM, Dst(TEMP), Src(T0)}), GPU_PS_ERR_OPCODE},
+      {"dcl in ps_1_4", Ps14({GPU_PSOP_DCL, 0x80000000u, Dst(T0)}), GPU_PS_ERR_OPCODE},
+      {"cnd in ps_2_0", Ps20({Op(V20, GPU_PSOP_CND, 4), Dst(TEMP), Src(INPUT), Src(INPUT), Src(INPUT)}),
+       GPU_PS_ERR_OPCODE},
+      {"phase in ps_2_0", Ps20({GPU_PSTOK_PHASE}), GPU_PS_ERR_OPCODE},
+      {"loop opcode", Ps20({Op(V20, 27, 1), Src(INPUT)}), GPU_PS_ERR_OPCODE},
+      // Instruction tokens.
+      {"ps_2_0 length wrong", Ps20({Op(V20, GPU_PSOP_MOV, 3), Dst(TEMP), Src(INPUT)}),
+       GPU_PS_ERR_INSTRUCTION},
+      {"ps_1_1 length bits", Ps11({GPU_PSOP_MOV | 2u << 24, Dst(TEMP), Src(INPUT)}),
+       GPU_PS_ERR_INSTRUCTION},
+      {"control bits on add",
+       Ps20({Op(V20, GPU_PSOP_ADD, 3) | 0x10000, Dst(TEMP), Src(INPUT), Src(INPUT)}),
+       GPU_PS_ERR_INSTRUCTION},
+      {"texld control 3", Ps20({texld20 | 0x30000, Dst(TEMP), Src(T0), Src(SAMPLER)}),
+       GPU_PS_ERR_INSTRUCTION},
+      {"predicated", Ps20({Op(V20, GPU_PSOP_MOV, 2) | 0x10000000, Dst(TEMP), Src(INPUT)}),
+       GPU_PS_ERR_INSTRUCTION},
+      {"co-issue in ps_2_0", Ps20({Op(V20, GPU_PSOP_MOV, 2) | GPU_PSTOK_COISSUE, Dst(TEMP),
+                                   Src(INPUT)}),
+       GPU_PS_ERR_INSTRUCTION},
+      // Parameter tokens.
+      {"source without marker", Ps11({GPU_PSOP_MOV, Dst(TEMP), INPUT | 0x00E40000}),
+       GPU_PS_ERR_PARAMETER},
+      {"relative source", Ps20(Mov20(Dst(TEMP), Src(CONST) | 0x2000)), GPU_PS_ERR_PARAMETER},
+      {"reserved destination bit", Ps11({GPU_PSOP_MOV, Dst(TEMP) | 0x4000, Src(INPUT)}),
+       GPU_PS_ERR_PARAMETER},
+      {"def of NaN", Join({{V11}, Def(V11, 0, nanDef), kMovR0, {END}}), GPU_PS_ERR_PARAMETER},
+      // Register types.
+      {"constant written", Ps11({GPU_PSOP_MOV, Dst(CONST), Src(INPUT)}), GPU_PS_ERR_REGISTER_TYPE},
+      {"ps_2_0 coordinates written", Ps20(Mov20(Dst(T0), Src(INPUT))), GPU_PS_ERR_REGISTER_TYPE},
+      {"sampler in ps_1_4", Ps14({GPU_PSOP_MOV, Dst(TEMP), Src(SAMPLER)}), GPU_PS_ERR_REGISTER_TYPE},
+      {"colour output in ps_1_4", Ps14({GPU_PSOP_MOV, Dst(COLOROUT), Src(INPUT)}),
+       GPU_PS_ERR_REGISTER_TYPE},
+      {"texld without a sampler", Ps20({texld20, Dst(TEMP), Src(T0), Src(T0)}),
+       GPU_PS_ERR_REGISTER_TYPE},
+      {"texld into the output", Ps20({texld20, Dst(COLOROUT), Src(T0), Src(SAMPLER)}),
+       GPU_PS_ERR_REGISTER_TYPE},
+      {"ps_1_4 arithmetic on coordinates", Ps14({GPU_PSOP_MOV, Dst(TEMP), Src(T0)}),
+       GPU_PS_ERR_REGISTER_TYPE},
+      {"ps_1_1 tex into r0", Ps11({GPU_PSOP_TEX, Dst(TEMP)}), GPU_PS_ERR_REGISTER_TYPE},
+      {"ps_1_1 cnd not on r0.a",
+       Ps11({GPU_PSOP_MOV, Dst(TEMP), Src(INPUT), GPU_PSOP_CND, Dst(TEMP), Src(TEMP), Src(INPUT),
+             Src(INPUT)}),
+       GPU_PS_ERR_REGISTER_TYPE},
+      {"sincos constants from temporaries",
+       Ps20({Op(V20, GPU_PSOP_SINCOS, 4), Dst(TEMP, 0x3), Src(INPUT), Src(INPUT), Src(INPUT)}),
+       GPU_PS_ERR_REGISTER_TYPE},
+      {"address register", Ps20(Mov20(Dst(TEMP), Src(3u << 28 | 0x1000))),
+       GPU_PS_ERR_REGISTER_TYPE},
+      // Register numbers.
+      {"r2 in ps_1_1", Ps11({GPU_PSOP_MOV, Dst(TEMP | 2), Src(INPUT)}), GPU_PS_ERR_REGISTER_RANGE},
+      {"t4 in ps_1_1", Ps11({GPU_PSOP_TEXCOORD, Dst(TEX | 4)}), GPU_PS_ERR_REGISTER_RANGE},
+      {"c8 in ps_1_4", Ps14({GPU_PSOP_MOV, Dst(TEMP), Src(CONST | 8)}), GPU_PS_ERR_REGISTER_RANGE},
+      {"t6 in ps_1_4", Ps14({GPU_PSOP_TEX, Dst(TEMP), Src(TEX | 6)}), GPU_PS_ERR_REGISTER_RANGE},
+      {"r12 in ps_2_0", Ps20(Mov20(Dst(TEMP | 12), Src(INPUT))), GPU_PS_ERR_REGISTER_RANGE},
+      {"c32 in ps_2_0", Ps20(Mov20(Dst(TEMP), Src(CONST | 32))), GPU_PS_ERR_REGISTER_RANGE},
+      {"v2", Ps20(Mov20(Dst(TEMP), Src(INPUT | 2))), GPU_PS_ERR_REGISTER_RANGE},
+      {"s16", Ps20({texld20, Dst(TEMP), Src(T0), Src(SAMPLER | 16)}), GPU_PS_ERR_REGISTER_RANGE},
+      {"oC1", Ps20(Mov20(Dst(COLOROUT | 1), Src(INPUT))), GPU_PS_ERR_REGISTER_RANGE},
+      {"matrix rows past the constants",
+       Ps20({Op(V20, GPU_PSOP_M4X4, 3), Dst(TEMP), Src(INPUT), Src(CONST | 30)}),
+       GPU_PS_ERR_REGISTER_RANGE},
+      {"def of c8 in ps_1_1", Join({{V11, GPU_PSOP_DEF, Dst(CONST | 8), 0, 0, 0, 0}, kMovR0, {END}}),
+       GPU_PS_ERR_REGISTER_RANGE},
+      // Modifiers.
+      {"x2 source in ps_1_1", Ps11({GPU_PSOP_MOV, Dst(TEMP), Src(INPUT, XYZW, GPU_PSMOD_X2)}),
+       GPU_PS_ERR_MODIFIER},
+      {"dz on arithmetic", Ps14({GPU_PSOP_MOV, Dst(TEMP), Src(INPUT, XYZW, GPU_PSMOD_DZ)}),
+       GPU_PS_ERR_MODIFIER},
+      {"abs source in ps_2_0", Ps20(Mov20(Dst(TEMP), Src(INPUT, XYZW, 11))), GPU_PS_ERR_MODIFIER},
+      {"bias source in ps_2_0", Ps20(Mov20(Dst(TEMP), Src(INPUT, XYZW, GPU_PSMOD_BIAS))),
+       GPU_PS_ERR_MODIFIER},
+      {"x8 shift in ps_1_1", Ps11({GPU_PSOP_MOV, Dst(TEMP, 0xF, 0, 3), Src(INPUT)}),
+       GPU_PS_ERR_MODIFIER},
+      {"d4 shift in ps_1_3", Join({{V13, GPU_PSOP_MOV, Dst(TEMP, 0xF, 0, -2), Src(INPUT)}, {END}}),
+       GPU_PS_ERR_MODIFIER},
+      {"shift in ps_2_0", Ps20(Mov20(Dst(TEMP, 0xF, 0, 1), Src(INPUT))), GPU_PS_ERR_MODIFIER},
+      {"partial precision in ps_1_4", Ps14({GPU_PSOP_MOV, Dst(TEMP, 0xF, GPU_PSDST_PARTIAL),
+                                            Src(INPUT)}),
+       GPU_PS_ERR_MODIFIER},
+      {"free swizzle in ps_1_1", Ps11({GPU_PSOP_MOV, Dst(TEMP), Src(INPUT, 0x1B)}),
+       GPU_PS_ERR_MODIFIER},
+      {"green replicate in ps_1_1", Ps11({GPU_PSOP_MOV, Dst(TEMP), Src(INPUT, 0x55)}),
+       GPU_PS_ERR_MODIFIER},
+      {"swizzled texld coordinates", Ps20({texld20, Dst(TEMP), Src(T0, 0x1B), Src(SAMPLER)}),
+       GPU_PS_ERR_MODIFIER},
+      {"dw on a temporary", Ps14({GPU_PSOP_TEXCOORD, Dst(TEMP | 1, 0x7), Src(T0, 0xA4),
+                                  GPU_PSTOK_PHASE, GPU_PSOP_TEX, Dst(TEMP),
+                                  Src(TEMP | 1, 0xF4, GPU_PSMOD_DW)}),
+       GPU_PS_ERR_MODIFIER},
+      {"saturated tex", Ps11({GPU_PSOP_TEX, Dst(T0, 0xF, GPU_PSDST_SATURATE), GPU_PSOP_MOV,
+                              Dst(TEMP), Src(T0)}),
+       GPU_PS_ERR_MODIFIER},
+      // Write masks.
+      {"empty mask", Ps20(Mov20(Dst(TEMP, 0), Src(INPUT))), GPU_PS_ERR_WRITE_MASK},
+      {".rg in ps_1_1", Ps11({GPU_PSOP_MOV, Dst(TEMP, 0x3), Src(INPUT)}), GPU_PS_ERR_WRITE_MASK},
+      {"partial oC0", Ps20(Mov20(Dst(COLOROUT, 0x7), Src(INPUT))), GPU_PS_ERR_WRITE_MASK},
+      {"m3x3 into .xyzw", Ps20({Op(V20, GPU_PSOP_M3X3, 3), Dst(TEMP), Src(INPUT), Src(CONST)}),
+       GPU_PS_ERR_WRITE_MASK},
+      {"sincos into .z", Ps20({Op(V20, GPU_PSOP_SINCOS, 4), Dst(TEMP, 0x4), Src(INPUT), Src(CONST),
+                               Src(CONST | 1)}),
+       GPU_PS_ERR_WRITE_MASK},
+      {"bem into .rgb", Ps14({GPU_PSOP_BEM, Dst(TEMP | 1, 0x7), Src(CONST), Src(CONST | 1),
+                              GPU_PSTOK_PHASE, GPU_PSOP_MOV, Dst(TEMP), Src(INPUT)}),
+       GPU_PS_ERR_WRITE_MASK},
+      {"partial texld", Ps20({texld20, Dst(TEMP, 0x3), Src(T0), Src(SAMPLER)}),
+       GPU_PS_ERR_WRITE_MASK},
+      // Declarations.
+      {"dcl after an instruction",
+       Join({{V20}, Mov20(Dst(COLOROUT), Src(CONST)), Dcl(TEX | 1), {END}}), GPU_PS_ERR_DECLARATION},
+      {"volume sampler", Join({{V20}, Dcl(SAMPLER, 0x80000000u | GPU_PS_SAMPLER_VOLUME << 27),
+                               Mov20(Dst(COLOROUT), Src(CONST)), {END}}),
+       GPU_PS_ERR_DECLARATION},
+      {"unknown sampler type", Join({{V20}, Dcl(SAMPLER, 0x80000000u | 7u << 27),
+                                     Mov20(Dst(COLOROUT), Src(CONST)), {END}}),
+       GPU_PS_ERR_DECLARATION},
+      {"declared twice", Join({{V20}, Dcl(TEX | 1), Dcl(TEX | 1), Mov20(Dst(COLOROUT), Src(CONST)),
+                               {END}}),
+       GPU_PS_ERR_DECLARATION},
+      {"dcl of a temporary", Join({{V20}, Dcl(TEMP), Mov20(Dst(COLOROUT), Src(CONST)), {END}}),
+       GPU_PS_ERR_DECLARATION},
+      {"usage on an input", Join({{V20}, Dcl(TEX | 1, 0x80000005u), Mov20(Dst(COLOROUT), Src(CONST)),
+                                  {END}}),
+       GPU_PS_ERR_DECLARATION},
+      // Reads of registers nothing wrote or declared.
+      {"temporary never written", Ps20(Mov20(Dst(TEMP), Src(TEMP | 3))),
+       GPU_PS_ERR_UNWRITTEN_READ},
+      {"undeclared coordinates", Ps20(Mov20(Dst(TEMP), Src(TEX | 1))), GPU_PS_ERR_UNWRITTEN_READ},
+      {"undeclared colour", Ps20(Mov20(Dst(TEMP), Src(INPUT | 1))), GPU_PS_ERR_UNWRITTEN_READ},
+      {"undeclared sampler", Ps20({texld20, Dst(TEMP), Src(T0), Src(SAMPLER | 3)}),
+       GPU_PS_ERR_UNWRITTEN_READ},
+      {"ps_1_1 t register without tex", Ps11({GPU_PSOP_MOV, Dst(TEMP), Src(TEX | 1)}),
+       GPU_PS_ERR_UNWRITTEN_READ},
+      {"texbem of a later stage", Ps11({GPU_PSOP_TEXBEM, Dst(TEX | 1), Src(TEX | 2), GPU_PSOP_MOV,
+                                        Dst(TEMP), Src(TEX | 1)}),
+       GPU_PS_ERR_UNWRITTEN_READ},
+      {"dependent read of an unwritten temporary",
+       Ps14({GPU_PSTOK_PHASE, GPU_PSOP_TEX, Dst(TEMP), Src(TEMP | 1)}), GPU_PS_ERR_UNWRITTEN_READ},
+      {"texkill of an unwritten temporary", Ps20({Op(V20, GPU_PSOP_TEXKILL, 1), Dst(TEMP | 2)}),
+       GPU_PS_ERR_UNWRITTEN_READ},
+      // Order of texture instructions, phases and matrix rows.
+      {"tex after arithmetic", Ps11(Join({kMovR0, {GPU_PSOP_TEX, Dst(T0)}})), GPU_PS_ERR_ORDER},
+      {"texture registers out of order",
+       Ps11({GPU_PSOP_TEX, Dst(TEX | 1), GPU_PSOP_TEX, Dst(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T0)}),
+       GPU_PS_ERR_ORDER},
+      {"pad without its tex", Ps11({GPU_PSOP_TEX, Dst(T0), GPU_PSOP_TEXM3X2PAD, Dst(TEX | 1), Src(T0),
+                                    GPU_PSOP_MOV, Dst(TEMP), Src(T0)}),
+       GPU_PS_ERR_ORDER},
+      {"texm3x3tex after one pad",
+       Ps11({GPU_PSOP_TEX, Dst(T0), GPU_PSOP_TEXM3X3PAD, Dst(TEX | 1), Src(T0),
+             GPU_PSOP_TEXM3X3TEX, Dst(TEX | 2), Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T0)}),
+       GPU_PS_ERR_ORDER},
+      {"texm3x2tex without a pad", Ps11({GPU_PSOP_TEX, Dst(T0), GPU_PSOP_TEXM3X2TEX, Dst(TEX | 1),
+                                         Src(T0), GPU_PSOP_MOV, Dst(TEMP), Src(T0)}),
+       GPU_PS_ERR_ORDER},
+      {"two phases", Ps14({GPU_PSTOK_PHASE, GPU_PSTOK_PHASE, GPU_PSOP_MOV, Dst(TEMP), Src(INPUT)}),
+       GPU_PS_ERR_ORDER},
+      {"dependent read in the first phase",
+       Ps14({GPU_PSOP_TEXCOORD, Dst(TEMP | 1, 0x7), Src(T0, 0xA4), GPU_PSOP_TEX, Dst(TEMP),
+             Src(TEMP | 1)}),
+       GPU_PS_ERR_ORDER},
+      {"bem without a second phase", Ps14({GPU_PSOP_MOV, Dst(TEMP), Src(CONST), GPU_PSOP_BEM,
+                                           Dst(TEMP | 1, 0x3), Src(TEMP), Src(TEMP)}),
+       GPU_PS_ERR_ORDER},
+      {"colour read in the first phase",
+       Ps14({GPU_PSOP_MOV, Dst(TEMP), Src(INPUT), GPU_PSTOK_PHASE, GPU_PSOP_MOV, Dst(TEMP),
+             Src(INPUT)}),
+       GPU_PS_ERR_ORDER},
+      {"texdepth in the first phase", Ps14({GPU_PSOP_TEXCOORD, Dst(TEMP | 5, 0x7), Src(T0, 0xA4),
+                                            GPU_PSOP_TEXDEPTH, Dst(TEMP | 5), GPU_PSOP_MOV,
+                                            Dst(TEMP), Src(TEMP | 5)}),
+       GPU_PS_ERR_ORDER},
+      // Co-issue.
+      {"co-issue first", Ps11({GPU_PSOP_MOV | GPU_PSTOK_COISSUE, Dst(TEMP, 0x8), Src(INPUT),
+                               GPU_PSOP_MOV, Dst(TEMP), Src(INPUT)}),
+       GPU_PS_ERR_COISSUE},
+      {"co-issue of two colour writes",
+       Ps11({GPU_PSOP_MOV, Dst(TEMP, 0x7), Src(INPUT), GPU_PSOP_MOV | GPU_PSTOK_COISSUE,
+             Dst(TEMP | 1, 0x7), Src(INPUT)}),
+       GPU_PS_ERR_COISSUE},
+      {"co-issue of a full write", Ps11({GPU_PSOP_MOV, Dst(TEMP), Src(INPUT),
+                                         GPU_PSOP_MOV | GPU_PSTOK_COISSUE, Dst(TEMP | 1, 0x8),
+                                         Src(INPUT)}),
+       GPU_PS_ERR_COISSUE},
+      {"co-issued texture instruction",
+       Ps11({GPU_PSOP_TEXCOORD, Dst(T0), GPU_PSOP_TEXCOORD | GPU_PSTOK_COISSUE, Dst(TEX | 1),
+             GPU_PSOP_MOV, Dst(TEMP), Src(T0)}),
+       GPU_PS_ERR_COISSUE},
+      // Limits.
+      {"nine ps_1_1 arithmetic instructions", nineArith, GPU_PS_ERR_SLOTS},
+      {"five ps_1_1 texture instructions", fiveTex, GPU_PS_ERR_SLOTS},
+      {"65 ps_2_0 arithmetic slots", Ps20(body65), GPU_PS_ERR_SLOTS},
+      {"three constants in ps_1_1",
+       Ps11({GPU_PSOP_MAD, Dst(TEMP), Src(CONST), Src(CONST | 1), Src(CONST | 2)}),
+       GPU_PS_ERR_CONSTANT_READS},
+      // Output.
+      {"nothing written", {V11, END}, GPU_PS_ERR_NO_OUTPUT},
+      {"ps_2_0 without oC0", Join({{V20}, Mov20(Dst(TEMP), Src(CONST)), {END}}),
+       GPU_PS_ERR_NO_OUTPUT},
+  };
+  for (const RejectCase& c : cases) {
+    std::string detail;
+    GpuPsProgram program;
+    EXPECT_EQ(GpuPsValidate(c.tokens.data(), c.tokens.size(), &program, &detail), c.expected)
+        << c.name << ": " << detail;
+    EXPECT_EQ(detail.rfind("token ", 0), 0u) << c.name << ": " << detail;
+  }
+}
+
+TEST(GpuPixelShader, AcceptsCommentsAndIgnoresTokensAfterTheEnd) {
+  const auto tokens = Join({{V14, 0x0002FFFE, 0xDEAD, 0xBEEF}, kMovR0, {END, 0x12345678}});
+  GpuPsProgram program;
+  ASSERT_EQ(GpuPsValidate(tokens.data(), tokens.size(), &program, nullptr), GPU_PS_OK);
+  EXPECT_EQ(program.tokenCount, tokens.size() - 1);
+  EXPECT_EQ(program.code.size(), 1u);
+}
+
+// Damaged copies of valid programs of every version: each is either
+// rejected or runs with every read inside its register files and texture
+// reads on samplers that exist.
+TEST(GpuPixelShader, DamagedStreamsAreRejectedOrRunSafely) {
+  const float c0[4] = {0.5f, 0.25f, 1, 0.75f};
+  const std::vector<std::vector<std::uint32_t>> originals = {
+      Join({{V11}, Def(V11, 0, c0),
+            {GPU_PSOP_TEX, Dst(TEX | 0), GPU_PSOP_TEXBEM, Dst(TEX | 1), Src(TEX | 0),
+             GPU_PSOP_TEXM3X2PAD, Dst(TEX | 2), Src(TEX | 1), GPU_PSOP_TEXM3X2TEX, Dst(TEX | 3),
+             Src(TEX | 1), GPU_PSOP_MUL, Dst(TEMP, 0x7), Src(TEX | 3), Src(INPUT),
+             GPU_PSOP_MOV | GPU_PSTOK_COISSUE, Dst(TEMP, 0x8), Src(CONST, 0xFF), END}}),
+      Join({{V14}, Def(V14, 0, c0),
+            {GPU_PSOP_TEXCOORD, Dst(TEMP | 1, 0x7), Src(TEX | 0, 0xA4), GPU_PSOP_TEX, Dst(TEMP | 2),
+             Src(TEX | 1, 0xA4, GPU_PSMOD_DZ), GPU_PSOP_BEM, Dst(TEMP | 3, 0x3), Src(TEMP | 1),
+             Src(TEMP | 2), GPU_PSTOK_PHASE, GPU_PSOP_TEX, Dst(TEMP | 3), Src(TEMP | 3),
+             GPU_PSOP_MAD, Dst(TEMP, 0xF, GPU_PSDST_SATURATE, 1), Src(TEMP | 3), Src(INPUT | 1),
+             Src(CONST, XYZW, GPU_PSMOD_BX2), END}}),
+      Join({{V20}, Def(V20, 0, c0), Dcl(TEX | 0), Dcl(TEX | 1), Dcl(INPUT), Dcl2D(0),
+            Dcl(SAMPLER | 1, 0x80000000u | GPU_PS_SAMPLER_CUBE << 27),
+            {Op(V20, GPU_PSOP_TEX, 3), Dst(TEMP), Src(TEX | 0), Src(SAMPLER), Op(V20, GPU_PSOP_NRM, 2),
+             Dst(TEMP | 1), Src(TEX | 1), Op(V20, GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_PROJECT,
+             Dst(TEMP | 2), Src(TEMP | 1), Src(SAMPLER | 1), Op(V20, GPU_PSOP_M3X3, 3),
+             Dst(TEMP | 3, 0x7), Src(TEMP | 2), Src(CONST), Op(V20, GPU_PSOP_TEXKILL, 1),
+             Dst(TEMP | 1), Op(V20, GPU_PSOP_LRP, 4), Dst(COLOROUT), Src(INPUT), Src(TEMP),
+             Src(TEMP | 2), END}}),
+  };
+  std::uint32_t seed = 4242;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const float zero[GPU_PS_CONSTS][4] = {};
+  float constants[GPU_PS_CONSTS][4];
+  EchoSampler sampler;
+  sampler.sampling.sample = [](void* user, std::uint32_t s, const float*, const float*,
+                               const float*, float out[4]) {
+    EchoSampler& self = *static_cast<EchoSampler*>(user);
+    ++self.calls;
+    self.lastSampler = std::max(self.lastSampler, s);
+    out[0] = out[1] = out[2] = out[3] = 0.5f;
+  };
+  for (const auto& original : originals) {
+    GpuPsProgram program;
+    ASSERT_EQ(GpuPsValidate(original.data(), original.size(), &program, nullptr), GPU_PS_OK);
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+      auto tokens = original;
+      const int damage = 1 + int(next() % 3);
+      for (int d = 0; d < damage; ++d) {
+        const std::size_t at = next() % tokens.size();
+        if (next() & 1)
+          tokens[at] ^= 1u << (next() % 32);
+        else
+          tokens[at] = next();
+      }
+      if (GpuPsValidate(tokens.data(), tokens.size() - next() % 3, &program, nullptr) != GPU_PS_OK)
+        continue;
+      ++accepted;
+      GpuPsPrepareConstants(program, zero, constants);
+      GpuPsFragment f = CoordFragment();
+      float colour[4];
+      GpuPsRun(program, constants, sampler.sampling, &f, colour);
+    }
+    EXPECT_GT(accepted, 0);
+  }
+  EXPECT_LT(sampler.lastSampler, GPU_PS_SAMPLERS);
+}
