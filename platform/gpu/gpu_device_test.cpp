@@ -796,3 +796,39 @@ TEST(GpuDevice, FramesCarryThePresentationIntervalOfTheLastReset) {
   EXPECT_EQ(f.device->Reset(&p), GPU_ERR_INVALIDCALL);
   EXPECT_EQ(f.device->Present(), GPU_ERR_DEVICELOST);
 }
+
+// Second tier: valid pixel programs are made, bad ones refused with their
+// reason, and the scripted-failure key is the program's instruction count.
+TEST(GpuDevice, PixelShadersOnTheSecondTier) {
+  const std::uint32_t valid[] = {0xFFFF0104, 0x00000001, 0x800F0000, 0x90E40000, 0xFFFF, 7};
+  for (std::uint32_t tier : {1u, 2u}) {
+    DeviceFixture f(tier);
+    CGpuPixelShader* shader = nullptr;
+    EXPECT_EQ(f.device->CreatePixelShader(valid, 6, &shader),
+              tier == 2 ? GPU_OK : GPU_ERR_INVALIDCALL);
+    if (!shader)
+      continue;
+    EXPECT_EQ(shader->Function().size(), 5u);  // up to the end token
+    EXPECT_EQ(f.device->SetPixelShader(shader), GPU_OK);
+    EXPECT_EQ(f.device->PixelShader(), shader);
+    shader->Release();
+    EXPECT_EQ(f.device->SetPixelShader(nullptr), GPU_OK);
+  }
+  DeviceFixture f;
+  static std::string logged;
+  logged.clear();
+  const GpuLogSink previous = GpuSetLogSink([](const char* message) { logged += message; });
+  const std::uint32_t empty[] = {0xFFFF0101, 0xFFFF};
+  CGpuPixelShader* shader = nullptr;
+  EXPECT_EQ(f.device->CreatePixelShader(empty, 2, &shader), GPU_ERR_INVALIDCALL);
+  EXPECT_EQ(shader, nullptr);
+  EXPECT_EQ(f.device->LastPixelShaderError(), GPU_PS_ERR_NO_OUTPUT);
+  EXPECT_EQ(logged,
+            "pixel shader rejected (no output): token 1: the colour output is never written");
+  GpuSetLogSink(previous);
+
+  f.device->CallLog().Script({GPU_CALL_CREATE_PIXEL_SHADER, GPU_ERR_OUTOFVIDEOMEMORY, 1, 0, 0, 0, 1});
+  EXPECT_EQ(f.device->CreatePixelShader(valid, 6, &shader), GPU_ERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(f.device->CreatePixelShader(valid, 6, &shader), GPU_OK);
+  shader->Release();
+}
