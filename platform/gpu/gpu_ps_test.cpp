@@ -780,14 +780,7 @@ TEST(GpuPixelShader, DamagedStreamsAreRejectedOrRunSafely) {
     int accepted = 0;
     for (int round = 0; round < 20000; ++round) {
       auto tokens = original;
-      const int damage = 1 + int(next() % 3);
-      for (int d = 0; d < damage; ++d) {
-        const std::size_t at = next() % tokens.size();
-        if (next() & 1)
-          tokens[at] ^= 1u << (next() % 32);
-        else
-          tokens[at] = next();
-      }
+      gputest::DamageTokens(&tokens, next);
       if (GpuPsValidate(tokens.data(), tokens.size() - next() % 3, &program, nullptr) != GPU_PS_OK)
         continue;
       ++accepted;

@@ -162,7 +162,8 @@ class CRun {
               float out[4]) const {
     m_s.sample(m_s.user, sampler, coord, ddx, ddy, out);
   }
-  // Coordinate set n divided by its q (or z) with the derivatives to match.
+  // Coordinate set n divided by component `by` (q or z; none when
+  // negative) with the derivatives to match.
   void Project(std::uint32_t n, int by, float c[4], float dx[4], float dy[4]) const {
     const float* tc = m_f.texcoord[n];
     const float* tdx = m_f.ddx[n];
@@ -170,10 +171,9 @@ class CRun {
     std::memcpy(c, tc, sizeof(float) * 4);
     std::memcpy(dx, tdx, sizeof(float) * 4);
     std::memcpy(dy, tdy, sizeof(float) * 4);
-    const float q = tc[by];
-    if (q == 0.0f)  // nothing sensible to divide by: read the coordinates as they are
+    if (by < 0 || tc[by] == 0.0f)  // nothing sensible to divide by: read them as they are
       return;
-    const float iq = 1.0f / q;
+    const float iq = 1.0f / tc[by];
     for (int i = 0; i < 3; ++i) {
       if (i == by)
         continue;
@@ -183,6 +183,25 @@ class CRun {
       c[i] = p;
     }
     c[by] = 1.0f;
+  }
+  // The coordinates of texld / texcrd: a coordinate set (with its
+  // derivatives, returned in `dx` and `dy`) or a temporary (none: returns
+  // false), divided by component `by` when that is not negative.
+  bool Coordinates(const GpuPsOperand& src, int by, float c[4], float dx[4], float dy[4]) const {
+    if (src.file == GPU_PSF_TEXTURE) {
+      Project(src.index, by, c, dx, dy);
+      return true;
+    }
+    std::memcpy(c, m_reg.r[src.index], sizeof(float) * 4);
+    if (by >= 0 && c[by] != 0.0f) {
+      const float iq = 1.0f / c[by];
+      for (int i = 0; i < 3; ++i) {
+        if (i != by)
+          c[i] *= iq;
+      }
+      c[by] = 1.0f;
+    }
+    return false;
   }
   bool Texture1x(const GpuPsInstruction& ins, float out[4]);
   bool Texture14(const GpuPsInstruction& ins, float out[4]);
@@ -219,12 +238,8 @@ bool CRun::Texture1x(const GpuPsInstruction& ins, float out[4]) {
       return true;
     case GPU_PSOP_TEX: {
       float dx[4], dy[4];
-      if (m_s.projectedMask & (1u << n)) {
-        Project(n, 3, coord, dx, dy);
-        Sample(n, coord, dx, dy, out);
-      } else {
-        Sample(n, tc, m_f.ddx[n], m_f.ddy[n], out);
-      }
+      Project(n, (m_s.projectedMask >> n) & 1 ? 3 : -1, coord, dx, dy);
+      Sample(n, coord, dx, dy, out);
       return true;
     }
     case GPU_PSOP_TEXBEM:
@@ -336,29 +351,9 @@ bool CRun::Texture14(const GpuPsInstruction& ins, float out[4]) {
     return true;
   }
   const GpuPsOperand& src = ins.src[0];
-  float c[4], dx[4], dy[4];
-  const float* pdx = nullptr;
-  const float* pdy = nullptr;
   const int by = src.modifier == GPU_PSMOD_DZ ? 2 : (src.modifier == GPU_PSMOD_DW ? 3 : -1);
-  if (src.file == GPU_PSF_TEXTURE) {
-    if (by >= 0) {
-      Project(src.index, by, c, dx, dy);
-    } else {
-      std::memcpy(c, m_f.texcoord[src.index], sizeof(c));
-      std::memcpy(dx, m_f.ddx[src.index], sizeof(dx));
-      std::memcpy(dy, m_f.ddy[src.index], sizeof(dy));
-    }
-    pdx = dx;
-    pdy = dy;
-  } else {
-    std::memcpy(c, m_reg.r[src.index], sizeof(c));
-    if (by >= 0 && c[by] != 0.0f) {
-      const float iq = 1.0f / c[by];
-      c[0] *= iq;
-      c[1] *= iq;
-      c[by] = 1.0f;
-    }
-  }
+  float c[4], dx[4], dy[4];
+  const bool derivatives = Coordinates(src, by, c, dx, dy);
   if (src.swizzle == 0xA4)  // .xyz: the fourth component reads as 1
     c[3] = 1.0f;
   else if (src.swizzle == 0xF4)  // .xyw
@@ -367,7 +362,7 @@ bool CRun::Texture14(const GpuPsInstruction& ins, float out[4]) {
     std::memcpy(out, c, sizeof(c));
     return true;
   }
-  Sample(ins.dst.index, c, pdx, pdy, out);
+  Sample(ins.dst.index, c, derivatives ? dx : nullptr, derivatives ? dy : nullptr, out);
   return true;
 }
 
@@ -380,27 +375,8 @@ bool CRun::Texture20(const GpuPsInstruction& ins, float out[4]) {
   const GpuPsOperand& src = ins.src[0];
   const std::uint32_t sampler = ins.src[1].index;
   float c[4], dx[4], dy[4];
-  const float* pdx = nullptr;
-  const float* pdy = nullptr;
-  if (src.file == GPU_PSF_TEXTURE) {
-    if (ins.variant == 1) {
-      Project(src.index, 3, c, dx, dy);
-    } else {
-      std::memcpy(c, m_f.texcoord[src.index], sizeof(c));
-      std::memcpy(dx, m_f.ddx[src.index], sizeof(dx));
-      std::memcpy(dy, m_f.ddy[src.index], sizeof(dy));
-    }
-    pdx = dx;
-    pdy = dy;
-  } else {
-    std::memcpy(c, m_reg.r[src.index], sizeof(c));
-    if (ins.variant == 1 && c[3] != 0.0f) {
-      const float iq = 1.0f / c[3];
-      for (int i = 0; i < 3; ++i)
-        c[i] *= iq;
-    }
-  }
-  if (ins.variant == 2 && pdx) {
+  const bool derivatives = Coordinates(src, ins.variant == 1 ? 3 : -1, c, dx, dy);
+  if (ins.variant == 2 && derivatives) {
     // A bias of b levels scales the footprint by 2^b.
     const float k = std::exp2(c[3]);
     for (int i = 0; i < 4; ++i) {
@@ -408,7 +384,7 @@ bool CRun::Texture20(const GpuPsInstruction& ins, float out[4]) {
       dy[i] *= k;
     }
   }
-  Sample(sampler, c, pdx, pdy, out);
+  Sample(sampler, c, derivatives ? dx : nullptr, derivatives ? dy : nullptr, out);
   return true;
 }
 

@@ -42,6 +42,20 @@ inline std::vector<std::uint32_t> Join(std::initializer_list<std::vector<std::ui
   return out;
 }
 
+// Damages one to three tokens of a stream: each flips one bit or becomes a
+// whole new token. `next` returns the next random number.
+template <class Next>
+void DamageTokens(std::vector<std::uint32_t>* tokens, Next& next) {
+  const int damage = 1 + int(next() % 3);
+  for (int d = 0; d < damage; ++d) {
+    const std::size_t at = next() % tokens->size();
+    if (next() & 1)
+      (*tokens)[at] ^= 1u << (next() % 32);
+    else
+      (*tokens)[at] = next();
+  }
+}
+
 // A lit, textured, fogged shader as the back end's generator writes it for
 // key 0x101 and format 0x112, with its literal pool in c14.
 inline std::vector<std::uint32_t> GeneratedLitShader() {
