@@ -2,6 +2,8 @@
 // textured, lit, fogged triangles through the generated vs_1_1 shader at
 // 1024 x 768, five layers each covering half the screen (2.5 times overdraw),
 // drawn back to front with the depth test on so that every pixel is shaded.
+// The pixel-shaded variant draws the same scene through a ps_2_0 program
+// (texture times diffuse, desaturated by a quarter) instead of the stage.
 // Argument: rasteriser threads (the caller's included; 0 = all cores).
 // Counters: fps, and Mpix/s of shaded pixels.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu_raster.h"
+#include "platform/gpu/gpu_ps_test_util.h"
 #include "platform/gpu/gpu_test_util.h"
 
 using namespace gputest;
@@ -31,6 +34,7 @@ struct Scene {
   CGpuFactory* factory = nullptr;
   CGpuDevice* device = nullptr;
   CGpuVertexShader* shader = nullptr;
+  CGpuPixelShader* pixelShader = nullptr;
   CGpuTexture* texture = nullptr;
   CGpuVertexBuffer* vb[kLayers] = {};
   CGpuIndexBuffer* ib = nullptr;
@@ -125,6 +129,27 @@ struct Scene {
     return true;
   }
 
+  // Draws the pixels through a ps_2_0 program from now on.
+  bool UsePixelShader() {
+    namespace ps = pstest;
+    const std::uint32_t V = ps::V20;
+    const float luminance[4] = {0.3f, 0.59f, 0.11f, 0};
+    const float quarter[4] = {0.25f, 0.25f, 0.25f, 0};
+    const auto tokens =
+        Join({{V}, ps::Dcl(ps::TEX, 0x80000000u, 0x3), ps::Dcl(ps::INPUT), ps::Dcl2D(0),
+              ps::Def(V, 0, luminance), ps::Def(V, 1, quarter),
+              {ps::Op(V, GPU_PSOP_TEX, 3), ps::Dst(ps::TEMP), ps::Src(ps::TEX), ps::Src(ps::SAMPLER),
+               ps::Op(V, GPU_PSOP_MUL, 3), ps::Dst(ps::TEMP), ps::Src(ps::TEMP), ps::Src(ps::INPUT),
+               ps::Op(V, GPU_PSOP_DP3, 3), ps::Dst(ps::TEMP | 1), ps::Src(ps::TEMP),
+               ps::Src(ps::CONST),
+               ps::Op(V, GPU_PSOP_LRP, 4), ps::Dst(ps::TEMP, 0x7), ps::Src(ps::CONST | 1),
+               ps::Src(ps::TEMP | 1), ps::Src(ps::TEMP),
+               ps::Op(V, GPU_PSOP_MOV, 2), ps::Dst(ps::COLOROUT), ps::Src(ps::TEMP), ps::END}});
+    if (device->CreatePixelShader(tokens.data(), tokens.size(), &pixelShader) != GPU_OK)
+      return false;
+    return device->SetPixelShader(pixelShader) == GPU_OK;
+  }
+
   bool Frame() {
     device->SetSamplerState(0, GPU_SAMP_MIPFILTER, mipFilter);
     device->Clear(0, nullptr, GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF102030u, 1.0f, 0);
@@ -145,7 +170,10 @@ struct Scene {
       device->SetIndices(nullptr);
       device->SetTexture(0, nullptr);
       device->SetVertexShader(nullptr);
+      device->SetPixelShader(nullptr);
     }
+    if (pixelShader)
+      pixelShader->Release();
     for (CGpuVertexBuffer* b : vb)
       if (b)
         b->Release();
@@ -162,10 +190,10 @@ struct Scene {
   }
 };
 
-void RunScene(benchmark::State& state, std::uint32_t mipFilter) {
+void RunScene(benchmark::State& state, std::uint32_t mipFilter, bool pixelShader = false) {
   Scene scene;
   scene.mipFilter = mipFilter;
-  if (!scene.Build(std::uint32_t(state.range(0)))) {
+  if (!scene.Build(std::uint32_t(state.range(0))) || (pixelShader && !scene.UsePixelShader())) {
     state.SkipWithError("scene setup failed");
     return;
   }
@@ -189,8 +217,16 @@ void BM_ReferenceScene(benchmark::State& state) {
 void BM_ReferenceSceneTrilinear(benchmark::State& state) {
   RunScene(state, GPU_TEXF_LINEAR);
 }
+void BM_ReferenceScenePixelShader(benchmark::State& state) {
+  RunScene(state, GPU_TEXF_POINT, true);
+}
 BENCHMARK(BM_ReferenceScene)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReferenceSceneTrilinear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceScenePixelShader)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint32_t kMaxTextureSize = 4096;
 constexpr std::uint32_t kMaxSurfaceSize = 8192;
 constexpr std::uint32_t kMaxStreamStride = 255;
-constexpr std::uint32_t kPixelConstants = 32;
+constexpr std::uint32_t kPixelConstants = GPU_PS_CONSTS;
 // Draws with at least this many vertices share their vertex processing
 // among the workers, in chunks of this many.
 constexpr std::uint32_t kParallelVertices = 4096;
@@ -319,6 +319,11 @@ GpuResult CGpuFactory::GetDeviceCaps(std::uint32_t adapter, std::uint32_t device
   caps->vertexShaderVersion = GPU_VS_VERSION_1_1;
   caps->maxVertexShaderConst = a->maxVertexShaderConst;
   caps->pixelShaderVersion = 0;
+  if (a->tier >= 2) {
+    caps->pixelShaderVersion = GPU_PS_VERSION_2_0;
+    caps->pixelShader1xMaxValue = GPU_PS1_MAX_VALUE;
+    caps->textureCaps |= GPU_PTEXTURECAPS_NONPOW2CONDITIONAL;
+  }
   return GPU_OK;
 }
 
@@ -802,12 +807,20 @@ GpuResult CGpuDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usag
 
 namespace {
 
-// Checks the arguments of a texture of `faces` faces and completes the level count.
-GpuResult CheckTexture(std::uint32_t width, std::uint32_t height, std::uint32_t* levels,
-                       std::uint32_t usage, std::uint32_t format, std::uint32_t pool) {
+// Checks the arguments of a texture of `faces` faces and completes the level
+// count. `anySize2D`: 2-D textures of other sizes than powers of two are
+// allowed with one level.
+GpuResult CheckTexture(std::uint32_t faces, bool anySize2D, std::uint32_t width,
+                       std::uint32_t height, std::uint32_t* levels, std::uint32_t usage,
+                       std::uint32_t format, std::uint32_t pool) {
   if (width == 0 || height == 0 || width > kMaxTextureSize || height > kMaxTextureSize ||
-      !GpuIsPow2(width) || !GpuIsPow2(height) || pool > GPU_POOL_SCRATCH || !IsColorFormat(format))
+      pool > GPU_POOL_SCRATCH || !IsColorFormat(format))
     return GPU_ERR_INVALIDCALL;
+  if (!GpuIsPow2(width) || !GpuIsPow2(height)) {
+    if (faces != 1 || !anySize2D || *levels > 1)
+      return GPU_ERR_INVALIDCALL;
+    *levels = 1;
+  }
   if (usage & ~(GPU_USAGE_RENDERTARGET | GPU_USAGE_DYNAMIC))
     return GPU_ERR_INVALIDCALL;
   if ((usage & GPU_USAGE_RENDERTARGET) &&
@@ -843,7 +856,8 @@ GpuResult CGpuDevice::MakeTexture(GpuCall call, std::uint32_t type, std::uint32_
     return scripted;
   if (!texture)
     return GPU_ERR_INVALIDCALL;
-  const GpuResult r = CheckTexture(width, height, &levels, usage, format, pool);
+  const GpuResult r = CheckTexture(faces, m_factory->Adapter(m_adapter)->tier >= 2, width, height,
+                                   &levels, usage, format, pool);
   if (r != GPU_OK)
     return r;
   if (pool == GPU_POOL_DEFAULT && !Reserve(TextureBytes(faces, width, height, levels, format)))
@@ -1356,10 +1370,23 @@ GpuResult CGpuDevice::CreateVertexShader(const std::uint32_t* tokens, std::size_
 
 GpuResult CGpuDevice::CreatePixelShader(const std::uint32_t* tokens, std::size_t count,
                                         CGpuPixelShader** shader) {
-  const GpuResult scripted = EnterCreate(shader, GPU_CALL_CREATE_PIXEL_SHADER);
+  GpuPsProgram program;
+  m_lastShaderDetail.clear();
+  m_lastPixelShaderError = GpuPsValidate(tokens, count, &program, &m_lastShaderDetail);
+  const GpuResult scripted = EnterCreate(shader, GPU_CALL_CREATE_PIXEL_SHADER,
+                                         program.arithmeticSlots + program.textureSlots);
   if (scripted != GPU_OK)
     return scripted;
-  return GPU_ERR_INVALIDCALL;  // no pixel-shader version is supported
+  if (m_factory->Adapter(m_adapter)->tier < 2)
+    return GPU_ERR_INVALIDCALL;  // a first-tier device has no pixel shaders
+  if (m_lastPixelShaderError != GPU_PS_OK) {
+    GpuLog("pixel shader rejected (%s): %s", GpuPsErrorName(m_lastPixelShaderError),
+           m_lastShaderDetail.c_str());
+    return GPU_ERR_INVALIDCALL;
+  }
+  std::vector<std::uint32_t> copy(tokens, tokens + program.tokenCount);
+  *shader = new CGpuPixelShader(this, std::move(program), std::move(copy));
+  return GPU_OK;
 }
 
 GpuResult CGpuDevice::SetVertexShader(CGpuVertexShader* shader) {

@@ -46,6 +46,10 @@ struct GpuAdapterConfig {
   };
   std::uint64_t videoMemory = 256ull << 20;
   std::uint32_t maxVertexShaderConst = 256;
+  // Capability tier. 1: fixed-function pixels only (pixel-shader version 0,
+  // power-of-two textures). 2: pixel shaders up to ps_2_0 and 2-D textures
+  // of any size with one level (the non-power-of-two-conditional cap).
+  std::uint32_t tier = 2;
 };
 
 struct GpuFactoryConfig {
@@ -224,6 +228,8 @@ class CGpuDevice {
   CGpuBaseTexture* Texture(std::uint32_t sampler) const {
     return m_textures[sampler % GPU_SAMPLERS];
   }
+  CGpuPixelShader* PixelShader() const { return m_pixelShader; }
+  const float (*PixelShaderConstants() const)[4] { return m_psConstants; }
   CGpuSurface* CurrentRenderTarget() const { return m_renderTarget; }
   CGpuSurface* CurrentDepthStencil() const { return m_depthStencil; }
   const GpuViewport& Viewport() const { return m_viewport; }
@@ -236,6 +242,8 @@ class CGpuDevice {
   // Why the last CreateVertexShader failed, and the token it failed at.
   GpuVsError LastShaderError() const { return m_lastShaderError; }
   const std::string& LastShaderErrorDetail() const { return m_lastShaderDetail; }
+  // Why the last CreatePixelShader failed (the detail is LastShaderErrorDetail).
+  GpuPsError LastPixelShaderError() const { return m_lastPixelShaderError; }
   std::uint32_t FrameCount() const { return m_frames; }
   std::uint64_t DefaultPoolBytes() const { return m_defaultPoolBytes; }
 
@@ -309,11 +317,12 @@ class CGpuDevice {
   CGpuVertexShader* m_vertexShader = nullptr;
   CGpuPixelShader* m_pixelShader = nullptr;
   float m_vsConstants[GPU_VS_MAX_CONSTS][4] = {};
-  float m_psConstants[32][4] = {};
+  float m_psConstants[GPU_PS_CONSTS][4] = {};
   GpuMaterial m_material = {};
   GpuGammaRamp m_gamma = {};
 
   GpuVsError m_lastShaderError = GPU_VS_OK;
+  GpuPsError m_lastPixelShaderError = GPU_PS_OK;
   std::string m_lastShaderDetail;
   std::unique_ptr<CGpuRasterizer> m_ownRasterizer;
   IGpuRasterizer* m_rasterizer = nullptr;

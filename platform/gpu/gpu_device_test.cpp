@@ -24,7 +24,9 @@ std::vector<std::uint32_t> PassThroughShader() {
 // ---------------------------------------------------------------- factory
 
 TEST(GpuFactory, ReportsTheFirstTierCaps) {
-  CGpuFactory* factory = GpuFactoryCreate();
+  GpuFactoryConfig config;
+  config.adapters[0].tier = 1;
+  CGpuFactory* factory = GpuFactoryCreate(&config);
   ASSERT_EQ(factory->GetAdapterCount(), 1u);
   GpuCaps caps;
   ASSERT_EQ(factory->GetDeviceCaps(0, GPU_DEVTYPE_HAL, &caps), GPU_OK);
@@ -59,6 +61,27 @@ TEST(GpuFactory, ReportsTheFirstTierCaps) {
         << type;
     EXPECT_EQ(quality, 0u);
   }
+  factory->Release();
+}
+
+// The factory's default: pixel shaders up to ps_2_0 and what a
+// post-processing capability test reads (textures of any size, render-target
+// formats, at least 32 MB of video memory); the rest as on the first tier.
+TEST(GpuFactory, ReportsTheSecondTierCapsByDefault) {
+  CGpuFactory* factory = GpuFactoryCreate();
+  GpuCaps caps;
+  ASSERT_EQ(factory->GetDeviceCaps(0, GPU_DEVTYPE_HAL, &caps), GPU_OK);
+  EXPECT_EQ(caps.pixelShaderVersion, 0xFFFF0200u);
+  EXPECT_EQ(caps.pixelShader1xMaxValue, 8.0f);
+  EXPECT_EQ(caps.vertexShaderVersion, 0xFFFE0101u);
+  EXPECT_TRUE(caps.textureCaps & GPU_PTEXTURECAPS_NONPOW2CONDITIONAL);
+  EXPECT_TRUE(caps.textureCaps & GPU_PTEXTURECAPS_POW2);
+  EXPECT_EQ(caps.maxTextureBlendStages, 8u);
+  EXPECT_GE(factory->GetAdapterVideoMemory(0), 32ull << 20);
+  for (std::uint32_t format : {GPU_FMT_A8R8G8B8, GPU_FMT_X8R8G8B8})
+    EXPECT_EQ(factory->CheckDeviceFormat(0, GPU_DEVTYPE_HAL, GPU_FMT_X8R8G8B8,
+                                         GPU_USAGE_RENDERTARGET, GPU_RTYPE_TEXTURE, format),
+              GPU_OK);
   factory->Release();
 }
 
@@ -621,7 +644,7 @@ TEST(GpuDevice, StageOperationsAndArgumentsTheStagesLackAreRefused) {
 }
 
 TEST(GpuDevice, ShaderConstantsAndPixelShaders) {
-  DeviceFixture f;
+  DeviceFixture f(1);  // no pixel shaders on the first tier
   float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(f.device->SetVertexShaderConstantF(254, values, 2), GPU_OK);
   EXPECT_EQ(f.device->SetVertexShaderConstantF(255, values, 2), GPU_ERR_INVALIDCALL);
@@ -772,4 +795,40 @@ TEST(GpuDevice, FramesCarryThePresentationIntervalOfTheLastReset) {
   p.presentationInterval = 4;
   EXPECT_EQ(f.device->Reset(&p), GPU_ERR_INVALIDCALL);
   EXPECT_EQ(f.device->Present(), GPU_ERR_DEVICELOST);
+}
+
+// Second tier: valid pixel programs are made, bad ones refused with their
+// reason, and the scripted-failure key is the program's instruction count.
+TEST(GpuDevice, PixelShadersOnTheSecondTier) {
+  const std::uint32_t valid[] = {0xFFFF0104, 0x00000001, 0x800F0000, 0x90E40000, 0xFFFF, 7};
+  for (std::uint32_t tier : {1u, 2u}) {
+    DeviceFixture f(tier);
+    CGpuPixelShader* shader = nullptr;
+    EXPECT_EQ(f.device->CreatePixelShader(valid, 6, &shader),
+              tier == 2 ? GPU_OK : GPU_ERR_INVALIDCALL);
+    if (!shader)
+      continue;
+    EXPECT_EQ(shader->Function().size(), 5u);  // up to the end token
+    EXPECT_EQ(f.device->SetPixelShader(shader), GPU_OK);
+    EXPECT_EQ(f.device->PixelShader(), shader);
+    shader->Release();
+    EXPECT_EQ(f.device->SetPixelShader(nullptr), GPU_OK);
+  }
+  DeviceFixture f;
+  static std::string logged;
+  logged.clear();
+  const GpuLogSink previous = GpuSetLogSink([](const char* message) { logged += message; });
+  const std::uint32_t empty[] = {0xFFFF0101, 0xFFFF};
+  CGpuPixelShader* shader = nullptr;
+  EXPECT_EQ(f.device->CreatePixelShader(empty, 2, &shader), GPU_ERR_INVALIDCALL);
+  EXPECT_EQ(shader, nullptr);
+  EXPECT_EQ(f.device->LastPixelShaderError(), GPU_PS_ERR_NO_OUTPUT);
+  EXPECT_EQ(logged,
+            "pixel shader rejected (no output): token 1: the colour output is never written");
+  GpuSetLogSink(previous);
+
+  f.device->CallLog().Script({GPU_CALL_CREATE_PIXEL_SHADER, GPU_ERR_OUTOFVIDEOMEMORY, 1, 0, 0, 0, 1});
+  EXPECT_EQ(f.device->CreatePixelShader(valid, 6, &shader), GPU_ERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(f.device->CreatePixelShader(valid, 6, &shader), GPU_OK);
+  shader->Release();
 }

@@ -8,6 +8,7 @@
 #include <xmmintrin.h>
 
 #include "platform/gpu/gpu_format.h"
+#include "platform/gpu/gpu_ps.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_sampler_filter.h"
 
@@ -98,6 +99,14 @@ struct IState {
   std::uint32_t writeMask;
   bool needDerivatives;
   bool oneStage;  // the pixels can take IShadeOneStage
+
+  // Pixel program (instead of the stages) when one is bound.
+  const GpuPsProgram* ps;
+  bool psLate;  // the program decides the depth test's input or outcome: shade first
+  float psConst[GPU_PS_CONSTS][4];
+  GpuPsSampling psSampling;
+  bool psHasTexture[GPU_PS_SAMPLERS];
+  GpuSamplerView psViews[GPU_PS_SAMPLERS];
 };
 
 // A triangle after setup: fixed-point edge functions, the pixel rectangle it
@@ -306,6 +315,54 @@ inline float IFloatBits(std::uint32_t bits) {
   return std::isfinite(f) ? f : 0.0f;
 }
 
+// Texture reads of pixel programs: the sampler's view of its texture;
+// opaque white without a texture, as the stages read.
+void IPsSample(void* user, std::uint32_t sampler, const float coord[4], const float* ddx,
+               const float* ddy, float out[4]) {
+  const IState& st = *static_cast<const IState*>(user);
+  if (!st.psHasTexture[sampler]) {
+    out[0] = out[1] = out[2] = out[3] = 1.0f;
+    return;
+  }
+  static const float kNone[4] = {};
+  if (!ddx)
+    ddx = ddy = kNone;
+  const GpuSamplerView& view = st.psViews[sampler];
+  if (view.faces == 6)
+    GpuSampleCube(view, coord, ddx, ddy, out);
+  else
+    ISampler::Sample2D(view, coord[0], coord[1], ddx[0], ddx[1], ddy[0], ddy[1], out);
+}
+
+// The pixel program's share of IPrepare: constants, samplers and the stage
+// states it reads. Returns whether the specular colour is read.
+bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IState* st) {
+  st->ps = &program;
+  st->psLate = program.kills || program.writesDepth || st->alphaTest;
+  GpuPsPrepareConstants(program, device.PixelShaderConstants(), st->psConst);
+  GpuPsSampling& sampling = st->psSampling;
+  sampling.user = st;
+  sampling.sample = IPsSample;
+  for (std::uint32_t s = 0; s < GPU_PS_TEXCOORDS; ++s) {
+    for (int i = 0; i < 4; ++i)
+      sampling.bump[s][i] = IFloatBits(device.StageState(s, GPU_TSS_BUMPENVMAT00 + i));
+    sampling.bump[s][4] = IFloatBits(device.StageState(s, GPU_TSS_BUMPENVLSCALE));
+    sampling.bump[s][5] = IFloatBits(device.StageState(s, GPU_TSS_BUMPENVLOFFSET));
+    if (device.StageState(s, GPU_TSS_TEXTURETRANSFORMFLAGS) & GPU_TTFF_PROJECTED)
+      sampling.projectedMask |= 1u << s;
+  }
+  for (std::uint32_t s = 0; s < GPU_PS_SAMPLERS; ++s) {
+    CGpuBaseTexture* texture = device.Texture(s);
+    if (!((program.samplerMask >> s) & 1) || !texture)
+      continue;
+    std::uint32_t states[GPU_SAMP_COUNT];
+    for (std::uint32_t n = 0; n < GPU_SAMP_COUNT; ++n)
+      states[n] = device.SamplerState(s, n);
+    st->psHasTexture[s] = GpuSamplerSetup(*texture, states, &st->psViews[s]);
+  }
+  return program.readsSpecular;
+}
+
 // Reads every state a draw needs; false when nothing can be drawn.
 bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
   CGpuSurface* rt = device.CurrentRenderTarget();
@@ -371,11 +428,18 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
   IArgb(rs(GPU_RS_TEXTUREFACTOR), st->tfactor);
   st->specularAdd = rs(GPU_RS_SPECULARENABLE) != 0;
 
-  // Stages, until the first disabled colour operation.
+  // Stages, until the first disabled colour operation, or the pixel program.
   bool wantSpecular = st->specularAdd;
   bool projectedAny = false;
   int setComponents[GPU_VS_TEXCOORDS] = {};
-  for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
+  CGpuPixelShader* ps = device.PixelShader();
+  if (ps) {
+    st->specularAdd = false;
+    wantSpecular = IPreparePixelProgram(device, ps->Program(), st);
+    for (std::uint32_t set = 0; set < GPU_VS_TEXCOORDS; ++set)
+      setComponents[set] = (ps->Program().texcoordMask >> set) & 1 ? 4 : 0;
+  }
+  for (std::uint32_t s = 0; s < GPU_STAGES && !ps; ++s) {
     std::uint32_t states[GPU_TSS_COUNT];
     for (std::uint32_t n = 0; n < GPU_TSS_COUNT; ++n)
       states[n] = device.StageState(s, n);
@@ -737,8 +801,61 @@ void IWritePixel(const IState& st, std::int32_t x, std::int32_t y, const float s
     GpuFormatWriteArgb(st.targetFormat, argb, p);
 }
 
+// Runs the pixel program, then fog and the alpha test; false when the
+// program kills the fragment or the alpha test rejects it. `z` is the
+// fragment's depth, replaced when the program writes one.
+bool IShadeProgram(const IState& st, const IFragment& f, float out[4], float* z) {
+  GpuPsFragment pf;
+  std::memcpy(pf.color[0], f.attr, sizeof(pf.color[0]));
+  if (st.specularOffset >= 0)
+    std::memcpy(pf.color[1], f.attr + st.specularOffset, sizeof(pf.color[1]));
+  else
+    std::memset(pf.color[1], 0, sizeof(pf.color[1]));
+  for (std::uint32_t set = 0; set < GPU_VS_TEXCOORDS; ++set) {
+    const int o = st.setOffset[set];
+    if (o < 0)
+      continue;
+    std::memcpy(pf.texcoord[set], f.attr + o, sizeof(pf.texcoord[set]));
+    std::memcpy(pf.ddx[set], f.ddx + o, sizeof(pf.ddx[set]));
+    std::memcpy(pf.ddy[set], f.ddy + o, sizeof(pf.ddy[set]));
+  }
+  pf.depth = *z;
+  if (!GpuPsRun(*st.ps, st.psConst, st.psSampling, &pf, out))
+    return false;
+  *z = pf.depth;
+  for (int c = 0; c < 4; ++c)
+    out[c] = IClamp01(out[c]);
+  if (st.fog) {
+    const float k = IClamp01(f.attr[st.fogOffset]);
+    for (int c = 0; c < 3; ++c)
+      out[c] = st.fogColor[c] + (out[c] - st.fogColor[c]) * k;
+  }
+  return !(st.alphaTest && !ICompare(st.alphaFunc, IToByte(out[3]), st.alphaRef));
+}
+
+// The pixel pipeline of a fragment drawn through a pixel program.
+void IPixelProgram(const IState& st, std::int32_t x, std::int32_t y, const IFragment& f) {
+  float colour[4];
+  float z = f.z;
+  if (!st.psLate) {
+    if (st.depth && !IDepthStencil(st, x, y, z))
+      return;
+    IShadeProgram(st, f, colour, &z);
+  } else {
+    if (!IShadeProgram(st, f, colour, &z))
+      return;
+    if (st.depth && !IDepthStencil(st, x, y, z))
+      return;
+  }
+  IWritePixel(st, x, y, colour);
+}
+
 // The whole pixel pipeline for one fragment at (x, y).
 inline void IPixel(const IState& st, std::int32_t x, std::int32_t y, const IFragment& f) {
+  if (st.ps) {
+    IPixelProgram(st, x, y, f);
+    return;
+  }
   float colour[4];
   if (!st.alphaTest) {
     // Depth and stencil do not depend on the colour: test them first.

@@ -12,6 +12,7 @@
 
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_png.h"
+#include "platform/gpu/gpu_ps_test_util.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_test_util.h"
 #include "tools/testing/qvtest.h"
@@ -1293,6 +1294,90 @@ TEST_P(GpuRasterGolden, LitTexturedMeshThroughGeneratedShader) {
   ExpectGolden(f.capture, "lit_mesh");
 }
 
+namespace ps = pstest;
+
+// Makes a pixel shader (failing the test when it is refused) and sets it.
+CGpuPixelShader* SetPixelProgram(CGpuDevice* d, const std::vector<std::uint32_t>& tokens) {
+  CGpuPixelShader* shader = nullptr;
+  EXPECT_EQ(d->CreatePixelShader(tokens.data(), tokens.size(), &shader), GPU_OK)
+      << d->LastShaderErrorDetail();
+  if (shader) {
+    d->SetPixelShader(shader);
+    shader->Release();  // the binding keeps it
+  }
+  return shader;
+}
+
+// A soft colour ramp used as a light map.
+std::uint32_t RampTexel(std::uint32_t, std::uint32_t x, std::uint32_t y) {
+  return Argb(255, 60 + 60 * x, 60 + 60 * y, 200);
+}
+
+// A material drawn through a ps_1_4 program: base texture times light map
+// (doubled), the vertex colour's alpha co-issued, then the vertex colour
+// and an ambient term.
+TEST_P(GpuRasterGolden, MaterialThroughPs14) {
+  RasterFixture f(GetParam());
+  CGpuDevice* d = f.device;
+  const float ambient[4] = {0.1f, 0.05f, 0, 0};
+  const std::uint32_t T0 = ps::TEX, T1 = ps::TEX | 1;
+  SetPixelProgram(
+      d, Join({{ps::V14}, ps::Def(ps::V14, 0, ambient),
+               {GPU_PSOP_TEX, ps::Dst(ps::TEMP), ps::Src(T0), GPU_PSOP_TEX, ps::Dst(ps::TEMP | 1),
+                ps::Src(T1), GPU_PSOP_MUL, ps::Dst(ps::TEMP, 0x7, 0, 1), ps::Src(ps::TEMP),
+                ps::Src(ps::TEMP | 1), GPU_PSOP_MOV | GPU_PSTOK_COISSUE, ps::Dst(ps::TEMP, 0x8),
+                ps::Src(ps::INPUT), GPU_PSOP_MAD, ps::Dst(ps::TEMP, 0x7, GPU_PSDST_SATURATE),
+                ps::Src(ps::TEMP), ps::Src(ps::INPUT), ps::Src(ps::CONST), ps::END}}));
+  d->SetTexture(0, f.Texture(8, 8, 1, CheckerTexel));
+  d->SetTexture(1, f.Texture(4, 4, 1, RampTexel));
+  d->SetSamplerState(1, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+  d->SetSamplerState(1, GPU_SAMP_MINFILTER, GPU_TEXF_LINEAR);
+  f.Begin();
+  f.Draw(GPU_PT_TRIANGLELIST,
+         Quad(2, 2, 30, 30, 0xFFFFFFFFu, 0x80FF8040u, 0, 0, 1.5f, 1.5f));
+  f.End();
+  ExpectGolden(f.capture, "ps14_material");
+}
+
+// A material drawn through a ps_2_0 program: base texture blended towards
+// its luminance by the vertex colour, times a projected light map, scaled
+// and biased.
+TEST_P(GpuRasterGolden, MaterialThroughPs20) {
+  RasterFixture f(GetParam());
+  CGpuDevice* d = f.device;
+  const float luminance[4] = {0.3f, 0.59f, 0.11f, 0};
+  const float scale[4] = {1.5f, 1.5f, 1.5f, 1};
+  const float bias[4] = {0.05f, 0.02f, 0.1f, 0};
+  const std::uint32_t V = ps::V20;
+  const std::uint32_t texld = ps::Op(V, GPU_PSOP_TEX, 3);
+  SetPixelProgram(
+      d, Join({{V}, ps::Dcl(ps::TEX, 0x80000000u, 0x3), ps::Dcl(ps::TEX | 1), ps::Dcl(ps::INPUT),
+               ps::Dcl2D(0), ps::Dcl2D(1), ps::Def(V, 0, luminance), ps::Def(V, 1, scale),
+               ps::Def(V, 2, bias),
+               {texld, ps::Dst(ps::TEMP), ps::Src(ps::TEX), ps::Src(ps::SAMPLER),
+                texld | GPU_PSTOK_TEXLD_PROJECT, ps::Dst(ps::TEMP | 1), ps::Src(ps::TEX | 1),
+                ps::Src(ps::SAMPLER | 1),
+                ps::Op(V, GPU_PSOP_DP3, 3), ps::Dst(ps::TEMP | 2), ps::Src(ps::TEMP),
+                ps::Src(ps::CONST),
+                ps::Op(V, GPU_PSOP_LRP, 4), ps::Dst(ps::TEMP | 3), ps::Src(ps::INPUT),
+                ps::Src(ps::TEMP), ps::Src(ps::TEMP | 2),
+                ps::Op(V, GPU_PSOP_MUL, 3), ps::Dst(ps::TEMP | 3), ps::Src(ps::TEMP | 3),
+                ps::Src(ps::TEMP | 1),
+                ps::Op(V, GPU_PSOP_MAD, 4), ps::Dst(ps::TEMP | 3, 0xF, GPU_PSDST_SATURATE),
+                ps::Src(ps::TEMP | 3), ps::Src(ps::CONST | 1), ps::Src(ps::CONST | 2),
+                ps::Op(V, GPU_PSOP_MOV, 2), ps::Dst(ps::COLOROUT), ps::Src(ps::TEMP | 3),
+                ps::END}}));
+  d->SetTexture(0, f.Texture(8, 8, 1, CheckerTexel));
+  d->SetTexture(1, f.Texture(4, 4, 1, RampTexel));
+  d->SetSamplerState(0, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+  d->SetSamplerState(0, GPU_SAMP_MINFILTER, GPU_TEXF_LINEAR);
+  f.Begin();
+  f.Draw(GPU_PT_TRIANGLELIST,
+         Quad(2, 2, 30, 30, 0xFFFF0000u, 0x2000FF00u, 0, 0, 2, 1));
+  f.End();
+  ExpectGolden(f.capture, "ps20_material");
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, GpuRasterGolden, ::testing::Values(1u, 8u));
 
 // ---------------------------------------------------------------- threads
@@ -1341,3 +1426,84 @@ TEST(GpuRasterThreads, LargeDrawsMatchOneThread) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- pixel programs
+
+// What the pipeline does around a pixel program: its constants (device
+// registers under its own def values), texkill, a depth it writes, no
+// specular sum, fog after it.
+TEST(GpuRasterPixelProgram, PipelineAroundTheProgram) {
+  const std::uint32_t V = ps::V20;
+  const auto movOut = [&](std::uint32_t src) {
+    return std::vector<std::uint32_t>{ps::Op(V, GPU_PSOP_MOV, 2), ps::Dst(ps::COLOROUT), src};
+  };
+  const float red[4] = {1, 0, 0, 1};
+  const float half[4] = {0.5f, 0, 0, 0};
+  const float white[4] = {1, 1, 1, 1};
+  const float device[4] = {0.2f, 0.4f, 0.6f, 1};
+  {
+    RasterFixture f;
+    CGpuDevice* d = f.device;
+    d->SetPixelShaderConstantF(3, device, 1);
+    SetPixelProgram(d, Join({{V}, movOut(ps::Src(ps::CONST | 3)), {ps::END}}));
+    f.Begin();
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 16, 32));
+    SetPixelProgram(d, Join({{V}, ps::Def(V, 3, red), movOut(ps::Src(ps::CONST | 3)), {ps::END}}));
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 0, 32, 32));
+    f.End();
+    EXPECT_EQ(f.Pixel(4, 4), 0xFF336699u) << "device constant";
+    EXPECT_EQ(f.Pixel(20, 4), 0xFFFF0000u) << "def wins over the device constant";
+  }
+  {
+    RasterFixture f;
+    SetPixelProgram(f.device,
+                    Join({{V}, ps::Dcl(ps::TEX), ps::Def(V, 0, half), ps::Def(V, 1, white),
+                          {ps::Op(V, GPU_PSOP_SUB, 3), ps::Dst(ps::TEMP), ps::Src(ps::TEX),
+                           ps::Src(ps::CONST), ps::Op(V, GPU_PSOP_TEXKILL, 1), ps::Dst(ps::TEMP)},
+                          movOut(ps::Src(ps::CONST | 1)), {ps::END}}));
+    f.Begin(0xFF000000u);
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32));
+    f.End();
+    EXPECT_EQ(f.Pixel(4, 10), 0xFF000000u) << "killed where u < 0.5";
+    EXPECT_EQ(f.Pixel(28, 10), 0xFFFFFFFFu);
+  }
+  for (const float depth : {0.25f, 0.75f}) {
+    RasterFixture f;
+    CGpuDevice* d = f.device;
+    d->SetRenderState(GPU_RS_ZENABLE, 1);
+    d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    f.Begin();
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, 0xFFFF0000u, 0xFFFF0000u, 0, 0, 1, 1, 0.5f));
+    const float z[4] = {depth, 0, 0, 0};
+    const float blue[4] = {0, 0, 1, 1};
+    SetPixelProgram(d, Join({{V}, ps::Def(V, 0, z), ps::Def(V, 1, blue),
+                             {ps::Op(V, GPU_PSOP_MOV, 2), ps::Dst(ps::DEPTHOUT, 0x1),
+                              ps::Src(ps::CONST, 0x00)},
+                             movOut(ps::Src(ps::CONST | 1)), {ps::END}}));
+    // Interpolated at 0.9 the quad would lose; the program's depth decides.
+    f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 1, 1, 0.9f));
+    f.End();
+    EXPECT_EQ(f.Pixel(10, 10), depth < 0.5f ? 0xFF0000FFu : 0xFFFF0000u) << depth;
+  }
+  {
+    RasterFixture f;
+    CGpuDevice* d = f.device;
+    const float blue[4] = {0, 0, 1, 1};
+    SetPixelProgram(d, Join({{V}, ps::Def(V, 0, blue), movOut(ps::Src(ps::CONST)), {ps::END}}));
+    d->SetRenderState(GPU_RS_SPECULARENABLE, 1);
+    d->SetRenderState(GPU_RS_FOGCOLOR, 0xFF00FF00u);
+    auto quad = Quad(0, 0, 16, 32);
+    for (TVertex& v : quad)
+      v.specular = 0xFFFFFFFFu;  // white specular, fog 1
+    auto fogged = Quad(16, 0, 32, 32);
+    for (TVertex& v : fogged)
+      v.specular = 0x00FFFFFFu;  // fog 0
+    f.Begin();
+    f.Draw(GPU_PT_TRIANGLELIST, quad);
+    d->SetRenderState(GPU_RS_FOGENABLE, 1);
+    f.Draw(GPU_PT_TRIANGLELIST, fogged);
+    f.End();
+    EXPECT_EQ(f.Pixel(4, 4), 0xFF0000FFu) << "no specular sum after a program";
+    EXPECT_EQ(f.Pixel(20, 4), 0xFF00FF00u) << "fog after the program";
+  }
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gpu_ps.h"
 #include "platform/gpu/gpu_shader.h"
 #include "platform/gpu/gpu_types.h"
 
@@ -249,10 +250,17 @@ class CGpuVertexShader : public CGpuObject {
   std::vector<std::uint32_t> m_tokens;
 };
 
-// Pixel shaders are not supported (the device reports version 0); the type
-// exists so that SetPixelShader(null) reads as the back end writes it.
+// A validated pixel program (second-tier devices only).
 class CGpuPixelShader : public CGpuObject {
+ public:
+  const GpuPsProgram& Program() const { return m_program; }
+  // The token stream the shader was made from, up to and including its end token.
+  const std::vector<std::uint32_t>& Function() const { return m_tokens; }
+
  private:
-  explicit CGpuPixelShader(CGpuDevice* device) : CGpuObject(device) {}
+  CGpuPixelShader(CGpuDevice* device, GpuPsProgram program, std::vector<std::uint32_t> tokens)
+      : CGpuObject(device), m_program(std::move(program)), m_tokens(std::move(tokens)) {}
   friend class CGpuDevice;
+  GpuPsProgram m_program;
+  std::vector<std::uint32_t> m_tokens;
 };

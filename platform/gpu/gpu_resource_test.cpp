@@ -85,31 +85,40 @@ TEST(GpuBuffer, DefaultPoolCountsAgainstVideoMemory) {
 }
 
 TEST(GpuTexture, CreationChecksSizeLevelsAndUse) {
-  DeviceFixture f;
   struct Case {
     const char* name;
-    std::uint32_t width, height, levels, usage, format, pool;
+    std::uint32_t tier, width, height, levels, usage, format, pool;
     GpuResult expected;
     std::uint32_t levelCount;
   } const cases[] = {
-      {"full chain", 16, 4, 0, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_OK, 5},
-      {"two levels", 16, 16, 2, 0, GPU_FMT_A4R4G4B4, GPU_POOL_MANAGED, GPU_OK, 2},
-      {"too many levels", 4, 4, 4, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
-      {"not a power of two", 12, 16, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL,
+      {"full chain", 2, 16, 4, 0, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_OK, 5},
+      {"two levels", 2, 16, 16, 2, 0, GPU_FMT_A4R4G4B4, GPU_POOL_MANAGED, GPU_OK, 2},
+      {"too many levels", 2, 4, 4, 4, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL,
        0},
-      {"too large", 8192, 16, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
-      {"render target", 32, 32, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_X8R8G8B8, GPU_POOL_DEFAULT,
-       GPU_OK, 1},
-      {"managed render target", 32, 32, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_X8R8G8B8,
-       GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
-      {"16-bit render target", 32, 32, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A4R4G4B4,
-       GPU_POOL_DEFAULT, GPU_ERR_INVALIDCALL, 0},
-      {"depth format", 32, 32, 1, 0, GPU_FMT_D16, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
-      {"dynamic managed", 32, 32, 1, GPU_USAGE_DYNAMIC, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
+      {"not a power of two, first tier", 1, 12, 16, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
        GPU_ERR_INVALIDCALL, 0},
-      {"four-by-four DXT1", 4, 4, 1, 0, GPU_FMT_DXT1, GPU_POOL_MANAGED, GPU_OK, 1},
+      {"not a power of two, one level", 2, 12, 16, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
+       GPU_OK, 1},
+      {"not a power of two, chain asked", 2, 12, 16, 0, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
+       GPU_OK, 1},
+      {"not a power of two, two levels", 2, 12, 16, 2, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
+       GPU_ERR_INVALIDCALL, 0},
+      {"screen-sized render target", 2, 320, 200, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_X8R8G8B8,
+       GPU_POOL_DEFAULT, GPU_OK, 1},
+      {"too large", 2, 8192, 16, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
+      {"render target", 2, 32, 32, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_X8R8G8B8, GPU_POOL_DEFAULT,
+       GPU_OK, 1},
+      {"managed render target", 2, 32, 32, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_X8R8G8B8,
+       GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
+      {"16-bit render target", 2, 32, 32, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A4R4G4B4,
+       GPU_POOL_DEFAULT, GPU_ERR_INVALIDCALL, 0},
+      {"depth format", 2, 32, 32, 1, 0, GPU_FMT_D16, GPU_POOL_MANAGED, GPU_ERR_INVALIDCALL, 0},
+      {"dynamic managed", 2, 32, 32, 1, GPU_USAGE_DYNAMIC, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
+       GPU_ERR_INVALIDCALL, 0},
+      {"four-by-four DXT1", 2, 4, 4, 1, 0, GPU_FMT_DXT1, GPU_POOL_MANAGED, GPU_OK, 1},
   };
   for (const Case& c : cases) {
+    DeviceFixture f(c.tier);
     CGpuTexture* t = nullptr;
     EXPECT_EQ(f.device->CreateTexture(c.width, c.height, c.levels, c.usage, c.format, c.pool, &t),
               c.expected)
@@ -119,6 +128,11 @@ TEST(GpuTexture, CreationChecksSizeLevelsAndUse) {
       t->Release();
     }
   }
+  // Cube textures keep power-of-two edges on every tier.
+  DeviceFixture f;
+  CGpuCubeTexture* cube = nullptr;
+  EXPECT_EQ(f.device->CreateCubeTexture(12, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, &cube),
+            GPU_ERR_INVALIDCALL);
 }
 
 TEST(GpuTexture, CompressedLevelsStayInBlocks) {

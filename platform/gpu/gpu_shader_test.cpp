@@ -399,15 +399,7 @@ TEST(GpuVertexShader, DamagedStreamsAreRejectedOrRunSafely) {
   int accepted = 0;
   for (int round = 0; round < 20000; ++round) {
     auto tokens = original;
-    const int damage = 1 + int(next() % 3);
-    for (int d = 0; d < damage; ++d) {
-      const std::size_t at = next() % tokens.size();
-      if (next() & 1) {
-        tokens[at] ^= 1u << (next() % 32);
-      } else {
-        tokens[at] = next();
-      }
-    }
+    gputest::DamageTokens(&tokens, next);
     GpuVsProgram program;
     if (GpuVsValidate(tokens.data(), tokens.size() - next() % 3, 256, &program, nullptr) !=
         GPU_VS_OK)

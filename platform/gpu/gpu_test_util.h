@@ -42,6 +42,20 @@ inline std::vector<std::uint32_t> Join(std::initializer_list<std::vector<std::ui
   return out;
 }
 
+// Damages one to three tokens of a stream: each flips one bit or becomes a
+// whole new token. `next` returns the next random number.
+template <class Next>
+void DamageTokens(std::vector<std::uint32_t>* tokens, Next& next) {
+  const int damage = 1 + int(next() % 3);
+  for (int d = 0; d < damage; ++d) {
+    const std::size_t at = next() % tokens->size();
+    if (next() & 1)
+      (*tokens)[at] ^= 1u << (next() % 32);
+    else
+      (*tokens)[at] = next();
+  }
+}
+
 // A lit, textured, fogged shader as the back end's generator writes it for
 // key 0x101 and format 0x112, with its literal pool in c14.
 inline std::vector<std::uint32_t> GeneratedLitShader() {
@@ -116,9 +130,12 @@ inline GpuPresentParams WindowedParams(std::uint32_t depthFormat = GPU_FMT_D24S8
 }
 
 // A factory and a windowed 64 x 32 device presenting into a capture target.
+// `tier` is the adapter's capability tier (the factory's default is 2).
 struct DeviceFixture {
-  DeviceFixture() {
-    factory = GpuFactoryCreate();
+  explicit DeviceFixture(std::uint32_t tier = 2) {
+    GpuFactoryConfig config;
+    config.adapters[0].tier = tier;
+    factory = GpuFactoryCreate(&config);
     GpuPresentParams p = WindowedParams();
     p.target = &capture;
     factory->CreateDevice(0, GPU_DEVTYPE_HAL, &capture, GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p,

@@ -275,6 +275,8 @@ constexpr std::uint32_t GPU_TSS_BUMPENVMAT01 = 8;
 constexpr std::uint32_t GPU_TSS_BUMPENVMAT10 = 9;
 constexpr std::uint32_t GPU_TSS_BUMPENVMAT11 = 10;
 constexpr std::uint32_t GPU_TSS_TEXCOORDINDEX = 11;
+constexpr std::uint32_t GPU_TSS_BUMPENVLSCALE = 22;
+constexpr std::uint32_t GPU_TSS_BUMPENVLOFFSET = 23;
 constexpr std::uint32_t GPU_TSS_TEXTURETRANSFORMFLAGS = 24;
 constexpr std::uint32_t GPU_TSS_COLORARG0 = 26;
 constexpr std::uint32_t GPU_TSS_ALPHAARG0 = 27;
@@ -461,6 +463,7 @@ struct GpuCaps {
   std::uint32_t maxPrimitiveCount, maxVertexIndex, maxStreams, maxStreamStride;
   std::uint32_t vertexShaderVersion, maxVertexShaderConst;
   std::uint32_t pixelShaderVersion;
+  float pixelShader1xMaxValue;  // range of ps_1_x registers
   std::uint32_t declTypes;
 };
 
