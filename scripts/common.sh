@@ -19,6 +19,7 @@ QV_PACKAGES=(
   libstb-dev           # reference image file reader in the benchmarks
   libssl-dev           # reference SHA-1, SHA-256 and RC4 in the benchmarks
   libgmp-dev           # reference modular powers in the benchmarks
+  libegl-dev libgles-dev libgl1-mesa-dri  # llvmpipe, the software OpenGL peer of bench/gpu
 )
 
 qv_install_packages() {
