@@ -14,6 +14,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      if (run.error_occurred)  // skipped: no time to compare
+        continue;
       times[run.benchmark_name()] = run.GetAdjustedCPUTime();
       realTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
     }

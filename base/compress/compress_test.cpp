@@ -607,9 +607,8 @@ TEST(DecompressLikeReference, DamagedStreams) {
     Bytes data;
     Bytes old;
   };
-  const Case cases[] = {{"text", Text(50000), {}},
-                        {"periodic", Periodic(50000, 22), {}},
-                        {"delta", edited, old}};
+  const Case cases[] = {
+      {"text", Text(50000), {}}, {"periodic", Periodic(50000, 22), {}}, {"delta", edited, old}};
   std::mt19937 rng(23);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

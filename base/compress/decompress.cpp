@@ -22,30 +22,30 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 
-#define CMP_INLINE inline __attribute__((always_inline))
-
 namespace ICmp {
 namespace {
 
 // The stream's 32-bit little-endian words, read from their top bit down.
 // Past the last whole word the stream reads as zero bits.
 struct CBits {
-  u64 rack = 0;   // the next bits, left-aligned; below the counted ones the stream's following bits or zeros
-  u32 count = 0;  // bits counted in the rack, 0..63
+  // The next bits, left-aligned; below the counted ones, the stream's
+  // following bits or zeros.
+  u64 rack = 0;
+  u32 count = 0;             // bits counted in the rack, 0..63
   const u8* next = nullptr;  // the first word none of whose bits are counted
   const u8* end = nullptr;   // the end of the last whole word
 
   // At least 32 bits counted; the caller has made sure that 8 bytes can be
   // read at `next`. Loading bits that were already in the rack ORs them onto
   // themselves, so the load needs no branch.
-  CMP_INLINE void RefillFast() {
+  [[gnu::always_inline]] inline void RefillFast() {
     const u64 words = ByteGet64(next);
     rack |= (words << 32 | words >> 32) >> count;
     next += (~count & 32) >> 3;
     count |= 32;
   }
   // At least 32 bits counted, at any place in the stream.
-  CMP_INLINE void RefillChecked() {
+  [[gnu::always_inline]] inline void RefillChecked() {
     if (count < 32) {
       if (next < end) {
         rack |= static_cast<u64>(ByteGet32(next)) << (32 - count);
@@ -55,18 +55,18 @@ struct CBits {
     }
   }
   template <bool FAST>
-  CMP_INLINE void Refill() {
+  [[gnu::always_inline]] inline void Refill() {
     if constexpr (FAST)
       RefillFast();
     else
       RefillChecked();
   }
-  CMP_INLINE void Skip(u32 bits) {
+  [[gnu::always_inline]] inline void Skip(u32 bits) {
     rack <<= bits;
     count -= bits;
   }
   // Takes 0..32 counted bits.
-  CMP_INLINE u32 Take(u32 bits) {
+  [[gnu::always_inline]] inline u32 Take(u32 bits) {
     const u32 value = static_cast<u32>(rack >> 1 >> (63 - bits));
     Skip(bits);
     return value;
@@ -154,7 +154,7 @@ class CHuffTable {
   // Decodes one symbol (at least 32 bits counted) and its extra bits into
   // *value; returns its entry, of no kind for a bit pattern that is no code.
   template <bool FAST>
-  CMP_INLINE u32 Decode(CBits& bits, u32* value) const {
+  [[gnu::always_inline]] inline u32 Decode(CBits& bits, u32* value) const {
     bits.Refill<FAST>();
     u32 entry = m_entries[bits.rack >> (64 - BITS)];
     if (entry & E_LONG) [[unlikely]] {
@@ -163,7 +163,8 @@ class CHuffTable {
     }
     const u32 take = entry & E_TAKE_MASK;
     const u32 extraMask = (1u << ((entry >> E_EXTRA_SHIFT) & 31)) - 1;
-    *value = (entry >> E_VALUE_SHIFT) + (static_cast<u32>(bits.rack >> 1 >> (63 - take)) & extraMask);
+    *value =
+        (entry >> E_VALUE_SHIFT) + (static_cast<u32>(bits.rack >> 1 >> (63 - take)) & extraMask);
     bits.Skip(take);
     return entry;
   }
@@ -187,7 +188,7 @@ class CHuffTable {
 
   std::array<u32, 1u << BITS> m_entries{};
   u32 m_perLength[MAX_CODE_BITS + 1] = {};
-  s64 m_first[MAX_CODE_BITS + 1] = {};  // largest code of each length
+  s64 m_first[MAX_CODE_BITS + 1] = {};   // largest code of each length
   u32 m_offset[MAX_CODE_BITS + 1] = {};  // first entry of each length in m_long
   u32 m_maxLength = 0;
   std::vector<u32> m_long;  // entries of the long codes, by length, then ascending symbol
@@ -239,7 +240,7 @@ constexpr u32 FAST_ROOM = 4096;
 
 // Copies a match of `length` bytes from `distance` bytes back, 8 or 16 bytes
 // at a time; may write up to COPY_SLOP bytes past the match.
-CMP_INLINE void CopyMatch(u8* dest, u32 distance, u32 length) {
+[[gnu::always_inline]] inline void CopyMatch(u8* dest, u32 distance, u32 length) {
   const u8* src = dest - distance;
   u8* const end = dest + length;
   if (distance >= 16) {
@@ -361,7 +362,8 @@ class CDecoder {
   // out, moving the predicted position (kept as its distance `bias` from the
   // output position). False when the source is outside the older data.
   template <bool FAST>
-  CMP_INLINE bool OldSource(CBits& bits, u32 length, u32 done, s64* bias, u32* source) {
+  [[gnu::always_inline]] inline bool OldSource(CBits& bits, u32 length, u32 done, s64* bias,
+                                               u32* source) {
     u32 symbol = 0;
     if (!(m_offsets.Decode<FAST>(bits, &symbol) & E_LITERAL))
       return false;
@@ -391,7 +393,8 @@ class CDecoder {
       const u32 room = m_capacity - m_done;
       const size_t input = static_cast<size_t>(m_bits.end - m_bits.next);
       u32 steps = room > COPY_SLOP ? (room - COPY_SLOP) / MAX_LENGTH : 0;
-      steps = std::min<size_t>(steps, input >= STEP_READ ? (input - STEP_READ) / STEP_INPUT + 1 : 0);
+      steps =
+          std::min<size_t>(steps, input >= STEP_READ ? (input - STEP_READ) / STEP_INPUT + 1 : 0);
       steps = std::min(steps, *remaining);
       if (!steps)
         return true;

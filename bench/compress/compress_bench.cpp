@@ -108,8 +108,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nSpeed of ours relative to zlib, CPU time, one thread each (above 1: ours is "
-              "faster)\n");
+  std::printf(
+      "\nSpeed of ours relative to zlib, CPU time, one thread each (above 1: ours is "
+      "faster)\n");
   const char* names[] = {"text", "mixed"};
   for (int which = 0; which < 2; ++which) {
     const std::string arg = "/" + std::to_string(which);

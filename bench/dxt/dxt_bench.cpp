@@ -159,16 +159,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("encode/" + n + "/ours").c_str(), BM_OurEncode, f.format)
         ->Unit(benchmark::kMillisecond);
     for (const auto& t : squishThreads) {
-      auto* cluster =
-          benchmark::RegisterBenchmark(("encode/" + n + "/squish_cluster" + t.suffix).c_str(),
-                                       BM_SquishEncode, f.format, int(squish::kColourClusterFit),
-                                       t.threads)
-              ->Unit(benchmark::kMillisecond);
-      auto* range =
-          benchmark::RegisterBenchmark(("encode/" + n + "/squish_range" + t.suffix).c_str(),
-                                       BM_SquishEncode, f.format, int(squish::kColourRangeFit),
-                                       t.threads)
-              ->Unit(benchmark::kMillisecond);
+      auto* cluster = benchmark::RegisterBenchmark(
+                          ("encode/" + n + "/squish_cluster" + t.suffix).c_str(), BM_SquishEncode,
+                          f.format, int(squish::kColourClusterFit), t.threads)
+                          ->Unit(benchmark::kMillisecond);
+      auto* range = benchmark::RegisterBenchmark(
+                        ("encode/" + n + "/squish_range" + t.suffix).c_str(), BM_SquishEncode,
+                        f.format, int(squish::kColourRangeFit), t.threads)
+                        ->Unit(benchmark::kMillisecond);
       if (!t.threads) {
         cluster->UseRealTime();
         range->UseRealTime();
@@ -188,30 +186,27 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nSpeed of ours (1 thread) relative to libsquish (1 thread), CPU time (above 1: "
-              "ours is faster)\n");
-  for (const auto& f : formats) {
-    std::string n = f.name;
-    auto ratio = [&](const std::string& theirs, const std::string& ours) {
-      return reporter.Ratio(theirs, ours);
-    };
-    std::printf("  %s encode vs cluster fit: %.2f   vs range fit: %.2f   decode: %.2f\n", f.name,
-                ratio("encode/" + n + "/squish_cluster_1t", "encode/" + n + "/ours"),
-                ratio("encode/" + n + "/squish_range_1t", "encode/" + n + "/ours"),
-                ratio("decode/" + n + "/squish_1t", "decode/" + n + "/ours"));
-  }
+  // One line per format: ours against libsquish's benchmarks of `suffix`.
+  auto printRatios = [&](const std::string& suffix, bool wallTime) {
+    for (const auto& f : formats) {
+      const std::string n = f.name;
+      auto ratio = [&](const std::string& theirs, const std::string& ours) {
+        return wallTime ? reporter.RealRatio(theirs + suffix, ours)
+                        : reporter.Ratio(theirs + suffix, ours);
+      };
+      std::printf("  %s encode vs cluster fit: %.2f   vs range fit: %.2f   decode: %.2f\n", f.name,
+                  ratio("encode/" + n + "/squish_cluster", "encode/" + n + "/ours"),
+                  ratio("encode/" + n + "/squish_range", "encode/" + n + "/ours"),
+                  ratio("decode/" + n + "/squish", "decode/" + n + "/ours"));
+    }
+  };
+  std::printf(
+      "\nSpeed of ours (1 thread) relative to libsquish (1 thread), CPU time (above 1: "
+      "ours is faster)\n");
+  printRatios("_1t", false);
   std::printf("\nSpeed of ours (1 thread) relative to libsquish (%d threads), wall time\n",
               omp_get_num_procs());
-  for (const auto& f : formats) {
-    std::string n = f.name;
-    auto ratio = [&](const std::string& theirs, const std::string& ours) {
-      return reporter.RealRatio(theirs, ours);
-    };
-    std::printf("  %s encode vs cluster fit: %.2f   vs range fit: %.2f   decode: %.2f\n", f.name,
-                ratio("encode/" + n + "/squish_cluster_all/real_time", "encode/" + n + "/ours"),
-                ratio("encode/" + n + "/squish_range_all/real_time", "encode/" + n + "/ours"),
-                ratio("decode/" + n + "/squish_all/real_time", "decode/" + n + "/ours"));
-  }
+  printRatios("_all/real_time", true);
 
   std::printf("\nRMSE against the source (%u x %u)\n", SIDE, SIDE);
   for (const auto& f : formats) {

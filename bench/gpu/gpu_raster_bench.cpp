@@ -52,8 +52,8 @@ struct Scene {
     const auto tokens = GeneratedLitShader();
     if (device->CreateVertexShader(tokens.data(), tokens.size(), &shader) != GPU_OK)
       return false;
-    if (device->CreateTexture(kTextureSide, kTextureSide, 0, 0, GPU_FMT_A8R8G8B8,
-                              GPU_POOL_MANAGED, &texture) != GPU_OK)
+    if (device->CreateTexture(kTextureSide, kTextureSide, 0, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
+                              &texture) != GPU_OK)
       return false;
     for (std::uint32_t l = 0; l < texture->GetLevelCount(); ++l) {
       GpuImage& image = texture->Level(0, l);
@@ -236,9 +236,10 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nReference scene, frames per second by wall time, and how many times faster ours "
-              "is than llvmpipe with the same number of threads (llvmpipe: LP_NUM_THREADS, 0 for "
-              "one thread)\n");
+  std::printf(
+      "\nReference scene, frames per second by wall time, and how many times faster ours "
+      "is than llvmpipe with the same number of threads (llvmpipe: LP_NUM_THREADS, 0 for "
+      "one thread)\n");
   for (const auto& f : filters)
     for (std::uint32_t threads : threadCounts) {
       const std::string ours = name(f.name, "ours", threads) + "/real_time";
@@ -247,8 +248,8 @@ int main(int argc, char** argv) {
         continue;
       const double oursFps = 1e3 / reporter.realTimes[ours];
       if (!reporter.realTimes.count(theirs)) {
-        std::printf("  %-11s %u thread%s: ours %.1f fps\n", f.name, threads,
-                    threads > 1 ? "s" : "", oursFps);
+        std::printf("  %-11s %u thread%s: ours %.1f fps\n", f.name, threads, threads > 1 ? "s" : "",
+                    oursFps);
         continue;
       }
       std::printf("  %-11s %u thread%s: ours %.1f fps, llvmpipe %.1f fps, ratio %.2f\n", f.name,

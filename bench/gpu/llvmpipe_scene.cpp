@@ -89,8 +89,8 @@ bool CLlvmpipeScene::Build(std::uint32_t threads, bool linearMips, std::string* 
   if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
     return Fail(error, "no surfaceless EGL display (EGL error " + Hex(eglGetError()) + ")");
   m_display = display;
-  const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE,
-                                     EGL_OPENGL_ES3_BIT, EGL_NONE};
+  const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                     EGL_NONE};
   EGLConfig config = nullptr;
   EGLint configs = 0;
   if (!eglBindAPI(EGL_OPENGL_ES_API) ||
@@ -168,8 +168,8 @@ bool CLlvmpipeScene::Build(std::uint32_t threads, bool linearMips, std::string* 
     const std::vector<MeshVertex> vertices = SceneLayer(layer);
     glBindVertexArray(m_arrays[layer]);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertices[layer]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(MeshVertex)),
-                 vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
     if (!layer)
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(),
@@ -210,7 +210,8 @@ std::vector<std::uint32_t> CLlvmpipeScene::Picture() const {
   for (std::uint32_t y = 0; y < kHeight; ++y)
     for (std::uint32_t x = 0; x < kWidth; ++x) {
       const std::uint8_t* p = &m_pixels[(std::size_t(kHeight - 1 - y) * kWidth + x) * 4];
-      picture[std::size_t(y) * kWidth + x] = std::uint32_t(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+      picture[std::size_t(y) * kWidth + x] =
+          std::uint32_t(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
     }
   return picture;
 }
