@@ -553,13 +553,15 @@ Bytes Periodic(size_t bytes, u32 seed) {
   return out;
 }
 
+// Data to compress, with the older data of a delta stream or none.
+struct SourceCase {
+  const char* name;
+  Bytes data;
+  Bytes old;
+};
+
 TEST(DecompressLikeReference, RealStreams) {
-  struct Case {
-    const char* name;
-    Bytes data;
-    Bytes old;
-  };
-  std::vector<Case> cases = {
+  std::vector<SourceCase> cases = {
       {"text", Text(300000), {}},
       {"mixed", Mixed(200000), {}},
       {"periodic", Periodic(150000, 1), {}},
@@ -582,7 +584,7 @@ TEST(DecompressLikeReference, RealStreams) {
   }
   cases.push_back({"delta, edited", edited, old});
   cases.push_back({"delta, shuffled", shuffled, old});
-  for (const Case& c : cases) {
+  for (const SourceCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << ", " << c.data.size() << " bytes");
     const Bytes packed = Compress(c.data, c.old);
     ExpectLikeReference(packed, static_cast<u32>(c.data.size()), c.old);
@@ -602,15 +604,10 @@ TEST(DecompressLikeReference, DamagedStreams) {
   const Bytes old = Periodic(40000, 21);
   Bytes edited = old;
   edited.insert(edited.begin() + 2000, 3000, 'q');
-  struct Case {
-    const char* name;
-    Bytes data;
-    Bytes old;
-  };
-  const Case cases[] = {
+  const SourceCase cases[] = {
       {"text", Text(50000), {}}, {"periodic", Periodic(50000, 22), {}}, {"delta", edited, old}};
   std::mt19937 rng(23);
-  for (const Case& c : cases) {
+  for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes packed = Compress(c.data, c.old);
     const u32 size = static_cast<u32>(c.data.size());
@@ -652,6 +649,17 @@ void ExplicitTable(StreamBuilder* s, const std::vector<u8>& lengths) {
     s->Record(1, lengths[i]);
 }
 
+// A plain stream with a minimum match of 3 and the tables of a block of
+// 4096 symbols: L sent record by record, D of `distances` symbols coded with
+// no bits. The symbols follow.
+StreamBuilder OneBlock(const std::vector<u8>& literalLengths, u32 distances) {
+  StreamBuilder s;
+  s.Bits(4, 0).Bits(4, 2);
+  ExplicitTable(&s, literalLengths);
+  s.UniformTable(distances, 0).Bits(4, 0);
+  return s;
+}
+
 TEST(DecompressLikeReference, HandMadeCodes) {
   // Literals 0..31 of a complete code with lengths 31, 31, 30, ..., 2, 1.
   std::vector<u8> deep(32);
@@ -661,10 +669,7 @@ TEST(DecompressLikeReference, HandMadeCodes) {
   u32 deepCodes[32];
   ASSERT_TRUE(ICmp::AssignCodes(deep.data(), 32, deepCodes));
   auto deepStream = [&](const Bytes& literals) {
-    StreamBuilder s;
-    s.Bits(4, 0).Bits(4, 2);
-    ExplicitTable(&s, deep);
-    s.Bits(16, 0).Bits(4, 0);
+    StreamBuilder s = OneBlock(deep, 0);
     for (u8 b : literals)
       s.Bits(deep[b], deepCodes[b]);
     return s.Finish();
@@ -685,10 +690,7 @@ TEST(DecompressLikeReference, HandMadeCodes) {
   u32 lonelyCodes[ICmp::SYMBOLS_PLAIN];
   ASSERT_TRUE(ICmp::AssignCodes(lonely.data(), ICmp::SYMBOLS_PLAIN, lonelyCodes));
   auto lonelyStream = [&](bool badEnd) {
-    StreamBuilder s;
-    s.Bits(4, 0).Bits(4, 2);
-    ExplicitTable(&s, lonely);
-    s.Bits(16, 1).Record(1, 0).Bits(4, 0);
+    StreamBuilder s = OneBlock(lonely, 1);
     for (int i = 0; i < 20; ++i)
       s.Bits(20, lonelyCodes['c']).Bits(1, lonelyCodes[ICmp::SYMBOLS_PLAIN - 1]);
     if (badEnd)
@@ -724,10 +726,7 @@ TEST(DecompressLikeReference, HandMadeCodes) {
       {"31-bit codes, then zero bits past the end", deepStream(literals), 1010, true},
       {"incomplete code, used codes",
        [&] {
-         StreamBuilder s;
-         s.Bits(4, 0).Bits(4, 2);
-         ExplicitTable(&s, incomplete);
-         s.Bits(16, 0).Bits(4, 0);
+         StreamBuilder s = OneBlock(incomplete, 0);
          for (int i = 0; i < 300; ++i)
            s.Bits(2, 2 + i % 2);
          return s.Finish();
@@ -735,10 +734,7 @@ TEST(DecompressLikeReference, HandMadeCodes) {
        300, true},
       {"incomplete code, unused pattern",
        [&] {
-         StreamBuilder s;
-         s.Bits(4, 0).Bits(4, 2);
-         ExplicitTable(&s, incomplete);
-         s.Bits(16, 0).Bits(4, 0);
+         StreamBuilder s = OneBlock(incomplete, 0);
          for (int i = 0; i < 300; ++i)
            s.Bits(2, 3);
          s.Bits(2, 1);
@@ -749,10 +745,7 @@ TEST(DecompressLikeReference, HandMadeCodes) {
       {"one long code, a pattern sharing its start", lonelyStream(true), 20 * 259 + 100, false},
       {"table of one symbol with one bit",
        [&] {
-         StreamBuilder s;
-         s.Bits(4, 0).Bits(4, 2);
-         ExplicitTable(&s, single);
-         s.Bits(16, 0).Bits(4, 0);
+         StreamBuilder s = OneBlock(single, 0);
          s.Bits(32, 0xFFFFFFFF).Bits(32, 0xFFFFFFFF).Bits(1, 0);
          return s.Finish();
        }(),
