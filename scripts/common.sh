@@ -25,6 +25,7 @@ QV_PACKAGES=(
   libgmp-dev           # reference modular powers in the benchmarks
   libfreetype-dev      # text of the program's dialog windows
   fonts-dejavu-core    # the font those dialogs draw with
+  libegl-dev libgles-dev libgl1-mesa-dri  # llvmpipe, the software OpenGL peer of bench/gpu
 )
 
 qv_install_packages() {

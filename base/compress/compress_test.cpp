@@ -7,6 +7,7 @@
 
 #include "base/compress/cmpformat.h"
 #include "base/compress/compress.h"
+#include "base/compress/reference_decoder_test.h"
 #include "base/rtl/log.h"
 #include "tools/testing/qvtest.h"
 
@@ -510,6 +511,269 @@ TEST(Decompress, DamagedStreamsFailOrStayInBounds) {
     Decompress(garbage, 5000, &out);
     Decompress(garbage, 5000, &out, old);
   }
+}
+
+// Expands with the decoder and with the reference decoder: the same success
+// or failure and, on success, the same bytes (the growing form included).
+void ExpectLikeReference(const Bytes& stream, u32 outputBytes, const Bytes& old = {}) {
+  Bytes expected(outputBytes);
+  const bool expectedOk = cmptest::ReferenceDecompress(
+      expected.data(), outputBytes, stream.data(), static_cast<u32>(stream.size()),
+      old.empty() ? nullptr : old.data(), static_cast<u32>(old.size()));
+  Bytes out;
+  const bool ok = Decompress(stream, outputBytes, &out, old);
+  ASSERT_EQ(ok, expectedOk);
+  if (ok) {
+    EXPECT_EQ(out, expected);
+  }
+}
+
+// Data whose matches take every path of a match copy: periods 1 to 40 (so
+// every distance below 16 and either side of it), runs up to the longest
+// match, matches of every length near the window's far end.
+Bytes Periodic(size_t bytes, u32 seed) {
+  std::mt19937 rng(seed);
+  Bytes out;
+  while (out.size() < bytes) {
+    const u32 period = 1 + rng() % 40;
+    const size_t start = out.size();
+    for (u32 i = 0; i < period; ++i)
+      out.push_back(static_cast<u8>(rng()));
+    const size_t length = rng() % 600;
+    for (size_t i = 0; i < length; ++i)
+      out.push_back(out[start + i % period]);
+    if (out.size() > 33000 && rng() % 4 == 0) {
+      const size_t from = out.size() - 32768 + rng() % 64;
+      const size_t take = 3 + rng() % 300;
+      for (size_t i = 0; i < take; ++i)
+        out.push_back(out[from + i]);
+    }
+  }
+  out.resize(bytes);
+  return out;
+}
+
+// Data to compress, with the older data of a delta stream or none.
+struct SourceCase {
+  const char* name;
+  Bytes data;
+  Bytes old;
+};
+
+TEST(DecompressLikeReference, RealStreams) {
+  std::vector<SourceCase> cases = {
+      {"text", Text(300000), {}},
+      {"mixed", Mixed(200000), {}},
+      {"periodic", Periodic(150000, 1), {}},
+      {"noise", Random(3000, 4), {}},
+  };
+  // Every small size, so that the output and the input end at every point of
+  // a step.
+  for (size_t bytes = 1; bytes < 1500; bytes += 7)
+    cases.push_back({"small", Periodic(bytes, static_cast<u32>(bytes)), {}});
+  const Bytes old = Periodic(60000, 9);
+  Bytes edited = old;
+  edited.insert(edited.begin() + 100, 5000, 'e');
+  edited.erase(edited.begin() + 30000, edited.begin() + 31000);
+  for (size_t i = 0; i < edited.size(); i += 997)
+    edited[i] ^= 0x5A;
+  Bytes shuffled;
+  for (size_t i = 0; i < 60; ++i) {
+    const size_t from = (i * 7919) % 58000;
+    shuffled.insert(shuffled.end(), old.begin() + from, old.begin() + from + 1000);
+  }
+  cases.push_back({"delta, edited", edited, old});
+  cases.push_back({"delta, shuffled", shuffled, old});
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << c.data.size() << " bytes");
+    const Bytes packed = Compress(c.data, c.old);
+    ExpectLikeReference(packed, static_cast<u32>(c.data.size()), c.old);
+    Bytes out;
+    ASSERT_TRUE(Decompress(packed, static_cast<u32>(c.data.size()), &out, c.old));
+    EXPECT_EQ(out, c.data);
+    if (packed.size() + 3 < c.data.size()) {
+      // Bytes after the last whole word are ignored.
+      Bytes ragged = packed;
+      ragged.insert(ragged.end(), {0xFF, 0xFF, 0xFF});
+      ExpectLikeReference(ragged, static_cast<u32>(c.data.size()), c.old);
+    }
+  }
+}
+
+TEST(DecompressLikeReference, DamagedStreams) {
+  const Bytes old = Periodic(40000, 21);
+  Bytes edited = old;
+  edited.insert(edited.begin() + 2000, 3000, 'q');
+  const SourceCase cases[] = {
+      {"text", Text(50000), {}}, {"periodic", Periodic(50000, 22), {}}, {"delta", edited, old}};
+  std::mt19937 rng(23);
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes packed = Compress(c.data, c.old);
+    const u32 size = static_cast<u32>(c.data.size());
+    for (size_t cut = 0; cut < packed.size(); cut += 1 + packed.size() / 150)
+      ExpectLikeReference(Bytes(packed.begin(), packed.begin() + cut), size, c.old);
+    if (!c.old.empty()) {
+      // Older data shorter than the stream's: matches that pass its end, or
+      // start beyond it, are corrupt.
+      for (size_t less = 1; less < c.old.size() / 2; less = less * 3 + 1)
+        ExpectLikeReference(packed, size, Bytes(c.old.begin(), c.old.end() - less));
+      Bytes out;
+      EXPECT_FALSE(Decompress(packed, size, &out, Bytes(c.old.begin(), c.old.end() - 5000)));
+    }
+    for (int flip = 0; flip < 400; ++flip) {
+      Bytes damaged = packed;
+      damaged[rng() % damaged.size()] ^= static_cast<u8>(1 << (rng() % 8));
+      if (flip % 2)
+        damaged[rng() % damaged.size()] = static_cast<u8>(rng());
+      ExpectLikeReference(damaged, size, c.old);
+      // A stated size the data do not fill, and one they overfill.
+      if (flip % 50 == 0) {
+        ExpectLikeReference(damaged, size + 1000, c.old);
+        ExpectLikeReference(damaged, size - size / 3, c.old);
+      }
+    }
+  }
+  for (u32 seed = 0; seed < 300; ++seed) {
+    Bytes garbage = Random(32 + seed * 5, seed + 100);
+    garbage[3] &= 0x1F;  // mode 0 or 1
+    ExpectLikeReference(garbage, 4000, {});
+    ExpectLikeReference(garbage, 4000, old);
+  }
+}
+
+// A table sent as one record per symbol, from the last symbol down.
+void ExplicitTable(StreamBuilder* s, const std::vector<u8>& lengths) {
+  s->Bits(16, static_cast<u32>(lengths.size()));
+  for (size_t i = lengths.size(); i-- > 0;)
+    s->Record(1, lengths[i]);
+}
+
+// A plain stream with a minimum match of 3 and the tables of a block of
+// 4096 symbols: L sent record by record, D of `distances` symbols coded with
+// no bits. The symbols follow.
+StreamBuilder OneBlock(const std::vector<u8>& literalLengths, u32 distances) {
+  StreamBuilder s;
+  s.Bits(4, 0).Bits(4, 2);
+  ExplicitTable(&s, literalLengths);
+  s.UniformTable(distances, 0).Bits(4, 0);
+  return s;
+}
+
+TEST(DecompressLikeReference, HandMadeCodes) {
+  // Literals 0..31 of a complete code with lengths 31, 31, 30, ..., 2, 1.
+  std::vector<u8> deep(32);
+  deep[0] = 31;
+  for (u32 s = 1; s < 32; ++s)
+    deep[s] = static_cast<u8>(32 - s);
+  u32 deepCodes[32];
+  ASSERT_TRUE(ICmp::AssignCodes(deep.data(), 32, deepCodes));
+  auto deepStream = [&](const Bytes& literals) {
+    StreamBuilder s = OneBlock(deep, 0);
+    for (u8 b : literals)
+      s.Bits(deep[b], deepCodes[b]);
+    return s.Finish();
+  };
+  Bytes literals;
+  for (u32 i = 0; i < 1000; ++i)
+    literals.push_back(static_cast<u8>(i % 40 == 0 ? (i / 40) % 32 : 30 + i % 2));
+
+  // An incomplete code: 'a' = 11, 'b' = 10, nothing starts with 0.
+  std::vector<u8> incomplete('b' + 1, 0);
+  incomplete['a'] = incomplete['b'] = 2;
+  // A long code for 'c' and a one-bit code for the longest match, with a
+  // distance of 1 coded with no bits; a pattern that shares the long code's
+  // first bits is no code.
+  std::vector<u8> lonely(ICmp::SYMBOLS_PLAIN, 0);
+  lonely['c'] = 20;
+  lonely[ICmp::SYMBOLS_PLAIN - 1] = 1;
+  u32 lonelyCodes[ICmp::SYMBOLS_PLAIN];
+  ASSERT_TRUE(ICmp::AssignCodes(lonely.data(), ICmp::SYMBOLS_PLAIN, lonelyCodes));
+  auto lonelyStream = [&](bool badEnd) {
+    StreamBuilder s = OneBlock(lonely, 1);
+    for (int i = 0; i < 20; ++i)
+      s.Bits(20, lonelyCodes['c']).Bits(1, lonelyCodes[ICmp::SYMBOLS_PLAIN - 1]);
+    if (badEnd)
+      s.Bits(20, lonelyCodes['c'] ^ 1);
+    return s.Finish();
+  };
+  // One symbol of a table of one, given one bit: 1 is the symbol, 0 no code.
+  std::vector<u8> single = {1};
+
+  // Zero-bit codes that carry extra bits: a block of 'z', then matches of
+  // length code 20 (4 extra bits) at distance code 4 (1 extra bit), all with
+  // codes of no bits.
+  std::mt19937 rng(5);
+  StreamBuilder extras;
+  extras.Bits(4, 0).Bits(4, 2);
+  extras.UniformTable('z' + 1, 0).Bits(16, 0).Bits(4, 0);
+  extras.UniformTable(ICmp::LITERALS + 21, 0).UniformTable(5, 0).Bits(4, 0);
+  u32 extrasBytes = 4096;
+  for (int i = 0; i < 200; ++i) {
+    const u32 lengthExtra = rng() % 16;
+    extras.Bits(4, lengthExtra).Bits(1, rng() % 2);
+    extrasBytes += 64 + lengthExtra + 3;
+  }
+
+  struct Case {
+    const char* name;
+    Bytes stream;
+    u32 outputBytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"codes up to 31 bits", deepStream(literals), 1000, true},
+      {"31-bit codes, then zero bits past the end", deepStream(literals), 1010, true},
+      {"incomplete code, used codes",
+       [&] {
+         StreamBuilder s = OneBlock(incomplete, 0);
+         for (int i = 0; i < 300; ++i)
+           s.Bits(2, 2 + i % 2);
+         return s.Finish();
+       }(),
+       300, true},
+      {"incomplete code, unused pattern",
+       [&] {
+         StreamBuilder s = OneBlock(incomplete, 0);
+         for (int i = 0; i < 300; ++i)
+           s.Bits(2, 3);
+         s.Bits(2, 1);
+         return s.Finish();
+       }(),
+       400, false},
+      {"one long code", lonelyStream(false), 20 * 259, true},
+      {"one long code, a pattern sharing its start", lonelyStream(true), 20 * 259 + 100, false},
+      {"table of one symbol with one bit",
+       [&] {
+         StreamBuilder s = OneBlock(single, 0);
+         s.Bits(32, 0xFFFFFFFF).Bits(32, 0xFFFFFFFF).Bits(1, 0);
+         return s.Finish();
+       }(),
+       100, false},
+      {"zero-bit codes with extra bits", extras.Finish(), extrasBytes, true},
+      {"distance code 30",
+       StreamBuilder()
+           .Bits(4, 0)
+           .Bits(4, 2)
+           .UniformTable('a' + 1, 0)
+           .Bits(16, 0)
+           .Bits(4, 0)
+           .UniformTable(ICmp::LITERALS + 1, 0)
+           .UniformTable(31, 0)
+           .Bits(4, 0)
+           .Finish(),
+       5000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.stream.size(), c.outputBytes);
+    ExpectLikeReference(c.stream, c.outputBytes);
+    Bytes out;
+    EXPECT_EQ(Decompress(c.stream, c.outputBytes, &out), c.ok);
+  }
+  Bytes out;
+  ASSERT_TRUE(Decompress(deepStream(literals), 1000, &out));
+  EXPECT_EQ(out, literals);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The archive's compressor and decompressor beside zlib (deflate level 6 and
-// inflate) on text-like and mixed data.
+// inflate) on text-like and mixed data, all on one thread. After the timings
+// it prints how many times faster ours is than zlib (below 1: slower).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/compress/compress.h"
+#include "bench/benchreport.h"
 
 namespace {
 
@@ -101,4 +104,19 @@ BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf(
+      "\nSpeed of ours relative to zlib, CPU time, one thread each (above 1: ours is "
+      "faster)\n");
+  const char* names[] = {"text", "mixed"};
+  for (int which = 0; which < 2; ++which) {
+    const std::string arg = "/" + std::to_string(which);
+    std::printf("  %-5s  decompress vs inflate: %.2f   compress vs deflate -6: %.2f\n",
+                names[which], reporter.Ratio("BM_ZlibInflate" + arg, "BM_CmpDecompress" + arg),
+                reporter.Ratio("BM_ZlibDeflate" + arg, "BM_CmpCompress" + arg));
+  }
+  return 0;
+}

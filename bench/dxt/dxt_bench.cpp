@@ -1,8 +1,12 @@
 // DXT1 and DXT5 encoding and decoding of the same 1024 x 1024 images by our
-// image library and by libsquish. After the timings it prints, per
-// operation, how many times faster ours is (below 1: slower), and the RMSE
-// of every encoder's output against the source image.
+// image library (one thread) and by libsquish, which spreads its work over
+// OpenMP threads: once held to one thread, once on every core. After the
+// timings it prints, per operation, how many times faster ours is (below 1:
+// slower) at equal thread counts by CPU time, and against libsquish on every
+// core by wall time; then the RMSE of every encoder's output against the
+// source image.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #include <squish.h>
 
 #include <cmath>
@@ -80,7 +84,13 @@ void BM_OurEncode(benchmark::State& state, GrPixelFormat f) {
   }
 }
 
-void BM_SquishEncode(benchmark::State& state, GrPixelFormat f, int fit) {
+// libsquish's threads: 1, or 0 for every core.
+void SquishThreads(int threads) {
+  omp_set_num_threads(threads ? threads : omp_get_num_procs());
+}
+
+void BM_SquishEncode(benchmark::State& state, GrPixelFormat f, int fit, int threads) {
+  SquishThreads(threads);
   std::vector<u8> blocks(SIDE * SIDE / 16 * BlockBytes(f));
   for (auto _ : state) {
     squish::CompressImage(Images().rgba.data(), SIDE, SIDE, blocks.data(), SquishFlags(f, fit));
@@ -98,7 +108,8 @@ void BM_OurDecode(benchmark::State& state, GrPixelFormat f) {
   }
 }
 
-void BM_SquishDecode(benchmark::State& state, GrPixelFormat f) {
+void BM_SquishDecode(benchmark::State& state, GrPixelFormat f, int threads) {
+  SquishThreads(threads);
   std::vector<u8> blocks(SIDE * SIDE / 16 * BlockBytes(f));
   OurEncode(f, Images().argb, blocks);
   std::vector<u8> out(SIDE * SIDE * 4);
@@ -137,36 +148,65 @@ int main(int argc, char** argv) {
     const char* name;
     GrPixelFormat format;
   } formats[] = {{"DXT1", GR_FORMAT_DXT1}, {"DXT5", GR_FORMAT_DXT5}};
+  // libsquish on one thread ("_1t") and on every core ("_all"); the latter
+  // is timed by the wall clock, as its work runs on OpenMP's threads.
+  const struct {
+    const char* suffix;
+    int threads;
+  } squishThreads[] = {{"_1t", 1}, {"_all", 0}};
   for (const auto& f : formats) {
     std::string n = f.name;
     benchmark::RegisterBenchmark(("encode/" + n + "/ours").c_str(), BM_OurEncode, f.format)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("encode/" + n + "/squish_cluster").c_str(), BM_SquishEncode,
-                                 f.format, int(squish::kColourClusterFit))
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("encode/" + n + "/squish_range").c_str(), BM_SquishEncode,
-                                 f.format, int(squish::kColourRangeFit))
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& t : squishThreads) {
+      auto* cluster = benchmark::RegisterBenchmark(
+                          ("encode/" + n + "/squish_cluster" + t.suffix).c_str(), BM_SquishEncode,
+                          f.format, int(squish::kColourClusterFit), t.threads)
+                          ->Unit(benchmark::kMillisecond);
+      auto* range = benchmark::RegisterBenchmark(
+                        ("encode/" + n + "/squish_range" + t.suffix).c_str(), BM_SquishEncode,
+                        f.format, int(squish::kColourRangeFit), t.threads)
+                        ->Unit(benchmark::kMillisecond);
+      if (!t.threads) {
+        cluster->UseRealTime();
+        range->UseRealTime();
+      }
+    }
     benchmark::RegisterBenchmark(("decode/" + n + "/ours").c_str(), BM_OurDecode, f.format)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("decode/" + n + "/squish").c_str(), BM_SquishDecode, f.format)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& t : squishThreads) {
+      auto* decode = benchmark::RegisterBenchmark(("decode/" + n + "/squish" + t.suffix).c_str(),
+                                                  BM_SquishDecode, f.format, t.threads)
+                         ->Unit(benchmark::kMillisecond);
+      if (!t.threads)
+        decode->UseRealTime();
+    }
   }
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nSpeed of ours relative to libsquish, CPU time (above 1: ours is faster)\n");
-  for (const auto& f : formats) {
-    std::string n = f.name;
-    auto ratio = [&](const std::string& theirs, const std::string& ours) {
-      return reporter.Ratio(theirs, ours);
-    };
-    std::printf("  %s encode vs cluster fit: %.2f   vs range fit: %.2f   decode: %.2f\n", f.name,
-                ratio("encode/" + n + "/squish_cluster", "encode/" + n + "/ours"),
-                ratio("encode/" + n + "/squish_range", "encode/" + n + "/ours"),
-                ratio("decode/" + n + "/squish", "decode/" + n + "/ours"));
-  }
+  // One line per format: ours against libsquish's benchmarks of `suffix`.
+  auto printRatios = [&](const std::string& suffix, bool wallTime) {
+    for (const auto& f : formats) {
+      const std::string n = f.name;
+      auto ratio = [&](const std::string& theirs, const std::string& ours) {
+        return wallTime ? reporter.RealRatio(theirs + suffix, ours)
+                        : reporter.Ratio(theirs + suffix, ours);
+      };
+      std::printf("  %s encode vs cluster fit: %.2f   vs range fit: %.2f   decode: %.2f\n", f.name,
+                  ratio("encode/" + n + "/squish_cluster", "encode/" + n + "/ours"),
+                  ratio("encode/" + n + "/squish_range", "encode/" + n + "/ours"),
+                  ratio("decode/" + n + "/squish", "decode/" + n + "/ours"));
+    }
+  };
+  std::printf(
+      "\nSpeed of ours (1 thread) relative to libsquish (1 thread), CPU time (above 1: "
+      "ours is faster)\n");
+  printRatios("_1t", false);
+  std::printf("\nSpeed of ours (1 thread) relative to libsquish (%d threads), wall time\n",
+              omp_get_num_procs());
+  printRatios("_all/real_time", true);
 
   std::printf("\nRMSE against the source (%u x %u)\n", SIDE, SIDE);
   for (const auto& f : formats) {

@@ -2,17 +2,27 @@
 // textured, lit, fogged triangles through the generated vs_1_1 shader at
 // 1024 x 768, five layers each covering half the screen (2.5 times overdraw),
 // drawn back to front with the depth test on so that every pixel is shaded.
+// Each runs on one thread and on every core (our threads include the
+// caller), beside the same scene through Mesa's llvmpipe (llvmpipe_scene.h)
+// with as many threads; after the timings it prints the frames per second
+// and the ratios.
 // The pixel-shaded variant draws the same scene through a ps_2_0 program
 // (texture times diffuse, desaturated by a quarter) instead of the stage.
-// Argument: rasteriser threads (the caller's included; 0 = all cores).
 // Counters: fps, and Mpix/s of shaded pixels.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/benchreport.h"
+#include "bench/gpu/llvmpipe_scene.h"
+#include "bench/gpu/reference_scene.h"
 #include "platform/gpu/gpu_raster.h"
 #include "platform/gpu/gpu_ps_test_util.h"
 #include "platform/gpu/gpu_test_util.h"
@@ -20,14 +30,6 @@
 using namespace gputest;
 
 namespace {
-
-constexpr std::uint32_t kWidth = 1024, kHeight = 768;
-constexpr int kLayers = 5;
-constexpr int kGridX = 50, kGridY = 40;  // 4,000 triangles per layer
-
-struct MeshVertex {
-  float p[3], n[3], t[2];
-};
 
 struct Scene {
   CGpuCaptureTarget capture{kWidth, kHeight};
@@ -54,34 +56,19 @@ struct Scene {
     const auto tokens = GeneratedLitShader();
     if (device->CreateVertexShader(tokens.data(), tokens.size(), &shader) != GPU_OK)
       return false;
-    // A 256 x 256 texture with a full mip chain.
-    if (device->CreateTexture(256, 256, 0, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, &texture) !=
-        GPU_OK)
+    if (device->CreateTexture(kTextureSide, kTextureSide, 0, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
+                              &texture) != GPU_OK)
       return false;
     for (std::uint32_t l = 0; l < texture->GetLevelCount(); ++l) {
       GpuImage& image = texture->Level(0, l);
       for (std::uint32_t y = 0; y < image.height; ++y)
         for (std::uint32_t x = 0; x < image.width; ++x) {
-          const std::uint32_t c = 0xFF000000u | ((x * 7 + l * 40) & 0xFF) << 16 |
-                                  ((y * 5) & 0xFF) << 8 | (((x ^ y) * 3) & 0xFF);
+          const std::uint32_t c = SceneTexel(x, y, l);
           std::memcpy(image.Row(y) + x * 4, &c, 4);
         }
     }
-    // Layers: planes at depths 3.0 (back) to 2.2 (front), each covering the
-    // full width and half the height of the screen, with rippled normals.
     for (int layer = 0; layer < kLayers; ++layer) {
-      const float z = 3.0f - 0.2f * layer;
-      const float top = 0.125f * layer;  // of the screen height
-      std::vector<MeshVertex> v;
-      for (int j = 0; j <= kGridY; ++j)
-        for (int i = 0; i <= kGridX; ++i) {
-          const float sx = float(i) / kGridX, sy = top + 0.5f * float(j) / kGridY;
-          // Clip x = 2 * px / z with px in view space; the shader's row 0 doubles x.
-          const float px = (sx * 2 - 1) * z / 2, py = (1 - sy * 2) * z / 2;
-          const float a = sx * 12 + layer, b = sy * 9;
-          const float n[3] = {0.4f * std::sin(a), 0.4f * std::cos(b), -1.0f};
-          v.push_back({{px, py, z}, {n[0], n[1], n[2]}, {sx * 6, sy * 4}});
-        }
+      const std::vector<MeshVertex> v = SceneLayer(layer);
       vertexCount = std::uint32_t(v.size());
       if (device->CreateVertexBuffer(std::uint32_t(v.size() * sizeof(MeshVertex)),
                                      GPU_USAGE_WRITEONLY, 0, GPU_POOL_MANAGED,
@@ -92,13 +79,7 @@ struct Scene {
       std::memcpy(data, v.data(), v.size() * sizeof(MeshVertex));
       vb[layer]->Unlock();
     }
-    std::vector<std::uint16_t> indices;
-    for (int j = 0; j < kGridY; ++j)
-      for (int i = 0; i < kGridX; ++i) {
-        const std::uint16_t a = std::uint16_t(j * (kGridX + 1) + i), b = a + 1,
-                            c = std::uint16_t(a + kGridX + 1), d = c + 1;
-        indices.insert(indices.end(), {a, b, c, b, d, c});
-      }
+    const std::vector<std::uint16_t> indices = SceneIndices();
     triangleCount = std::uint32_t(indices.size() / 3);
     if (device->CreateIndexBuffer(std::uint32_t(indices.size() * 2), GPU_USAGE_WRITEONLY,
                                   GPU_FMT_INDEX16, GPU_POOL_MANAGED, &ib) != GPU_OK)
@@ -190,10 +171,11 @@ struct Scene {
   }
 };
 
-void RunScene(benchmark::State& state, std::uint32_t mipFilter, bool pixelShader = false) {
+void RunScene(benchmark::State& state, std::uint32_t mipFilter, std::uint32_t threads,
+              bool pixelShader) {
   Scene scene;
   scene.mipFilter = mipFilter;
-  if (!scene.Build(std::uint32_t(state.range(0))) || (pixelShader && !scene.UsePixelShader())) {
+  if (!scene.Build(threads) || (pixelShader && !scene.UsePixelShader())) {
     state.SkipWithError("scene setup failed");
     return;
   }
@@ -211,23 +193,110 @@ void RunScene(benchmark::State& state, std::uint32_t mipFilter, bool pixelShader
   state.counters["Mpix/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
 }
 
-void BM_ReferenceScene(benchmark::State& state) {
-  RunScene(state, GPU_TEXF_POINT);
+std::string s_llvmpipeError;  // why the peer could not run, if it could not
+
+void RunLlvmpipe(benchmark::State& state, bool linearMips, std::uint32_t threads) {
+  CLlvmpipeScene scene;
+  if (!scene.Build(threads, linearMips, &s_llvmpipeError)) {
+    state.SkipWithError(("llvmpipe: " + s_llvmpipeError).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!scene.Frame()) {
+      s_llvmpipeError = "a frame failed";
+      state.SkipWithError("llvmpipe: frame failed");
+      return;
+    }
+  }
+  const double frames = double(state.iterations());
+  state.counters["threads"] = threads;
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["Mpix/s"] = benchmark::Counter(frames * kLayers * kWidth * (kHeight / 2.0) / 1e6,
+                                                benchmark::Counter::kIsRate);
 }
-void BM_ReferenceSceneTrilinear(benchmark::State& state) {
-  RunScene(state, GPU_TEXF_LINEAR);
+
+// Mean difference per colour channel (0..255) between one frame of ours and
+// one of llvmpipe, both with point mip filtering on every core: a check that
+// the two draw the same scene. Negative when llvmpipe cannot run.
+double PictureDifference(std::uint32_t threads) {
+  CLlvmpipeScene peer;
+  std::string error;
+  if (!peer.Build(threads, false, &error) || !peer.Frame())
+    return -1;
+  Scene ours;
+  ours.mipFilter = GPU_TEXF_POINT;
+  if (!ours.Build(threads) || !ours.Frame())
+    return -1;
+  const std::vector<std::uint32_t> theirs = peer.Picture();
+  const std::vector<std::uint32_t>& mine = ours.capture.Pixels();
+  if (mine.size() != theirs.size())
+    return -1;
+  double sum = 0;
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8)
+      sum += std::abs(int((mine[i] >> shift) & 0xFF) - int((theirs[i] >> shift) & 0xFF));
+  return sum / (3.0 * double(mine.size()));
 }
-void BM_ReferenceScenePixelShader(benchmark::State& state) {
-  RunScene(state, GPU_TEXF_POINT, true);
-}
-BENCHMARK(BM_ReferenceScene)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReferenceSceneTrilinear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReferenceScenePixelShader)
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::uint32_t threadCounts[] = {1, cores};
+  const struct {
+    const char* name;
+    std::uint32_t mipFilter;
+  } filters[] = {{"point_mips", GPU_TEXF_POINT}, {"linear_mips", GPU_TEXF_LINEAR}};
+  auto name = [](const char* filter, const char* who, std::uint32_t threads) {
+    return std::string("scene/") + filter + "/" + who + "/" + std::to_string(threads) + "t";
+  };
+  for (const auto& f : filters)
+    for (std::uint32_t threads : threadCounts) {
+      benchmark::RegisterBenchmark(name(f.name, "ours", threads).c_str(), RunScene, f.mipFilter,
+                                   threads, false)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark(name(f.name, "llvmpipe", threads).c_str(), RunLlvmpipe,
+                                   f.mipFilter == GPU_TEXF_LINEAR, threads)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  for (std::uint32_t threads : threadCounts)
+    benchmark::RegisterBenchmark(name("point_mips", "ours_pixel_shader", threads).c_str(), RunScene,
+                                 GPU_TEXF_POINT, threads, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf(
+      "\nReference scene, frames per second by wall time, and how many times faster ours "
+      "is than llvmpipe with the same number of threads (llvmpipe: LP_NUM_THREADS, 0 for "
+      "one thread)\n");
+  for (const auto& f : filters)
+    for (std::uint32_t threads : threadCounts) {
+      const std::string ours = name(f.name, "ours", threads) + "/real_time";
+      const std::string theirs = name(f.name, "llvmpipe", threads) + "/real_time";
+      if (!reporter.realTimes.count(ours))
+        continue;
+      const double oursFps = 1e3 / reporter.realTimes[ours];
+      if (!reporter.realTimes.count(theirs)) {
+        std::printf("  %-11s %u thread%s: ours %.1f fps\n", f.name, threads, threads > 1 ? "s" : "",
+                    oursFps);
+        continue;
+      }
+      std::printf("  %-11s %u thread%s: ours %.1f fps, llvmpipe %.1f fps, ratio %.2f\n", f.name,
+                  threads, threads > 1 ? "s" : "", oursFps, 1e3 / reporter.realTimes[theirs],
+                  reporter.RealRatio(theirs, ours));
+    }
+  if (!s_llvmpipeError.empty()) {
+    std::printf("  llvmpipe skipped: %s\n", s_llvmpipeError.c_str());
+    return 0;
+  }
+  const double difference = PictureDifference(cores);
+  if (difference >= 0)
+    std::printf("  mean difference between the two pictures: %.2f of 255 per channel\n",
+                difference);
+  return 0;
+}
