@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/sys/crash.h"
+
 extern char** environ;
 
 namespace {
@@ -34,6 +36,7 @@ bool SysShellOpenUrl(const char* address) {
   // The opener may run as long as the browser does; collect it on the side
   // so that the caller never waits for it.
   std::thread([pid] {
+    SysPrepareThreadForCrash();
     int status = 0;
     waitpid(pid, &status, 0);
   }).detach();
