@@ -17,6 +17,20 @@
 
 namespace {
 
+// A listening socket on 127.0.0.1 at a port of the system's choice.
+int ListenOnLoopback(int flags, std::uint16_t* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(0x7F000001);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+  listen(fd, 4);
+  socklen_t len = sizeof(sa);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  *port = ntohs(sa.sin_port);
+  return fd;
+}
+
 // A stand-in mail server on 127.0.0.1: it greets, answers each command line
 // with the next reply of its script, and records everything it receives.
 class StandInSmtp {
@@ -26,15 +40,7 @@ class StandInSmtp {
   // "CLOSE" closes the connection when its turn comes; "NOW" right after the
   // reply before it. Out of replies, the server only listens.
   explicit StandInSmtp(std::vector<std::string> replies) : m_replies(std::move(replies)) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(0x7F000001);
-    bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    listen(m_listen, 1);
-    socklen_t len = sizeof(sa);
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len);
-    port = ntohs(sa.sin_port);
+    m_listen = ListenOnLoopback(0, &port);
     m_thread = std::thread([this] { Serve(); });
   }
   ~StandInSmtp() {
@@ -228,17 +234,7 @@ TEST(CrashMailSettingsDefaults, NameNoRelayAndNoAddress) {
 // A listening socket that nobody should connect to.
 class QuietListener {
  public:
-  QuietListener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(0x7F000001);
-    bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    listen(m_fd, 4);
-    socklen_t len = sizeof(sa);
-    getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    port = ntohs(sa.sin_port);
-  }
+  QuietListener() { m_fd = ListenOnLoopback(SOCK_NONBLOCK, &port); }
   ~QuietListener() { ::close(m_fd); }
   bool Connected() {
     const int fd = ::accept(m_fd, nullptr, nullptr);
