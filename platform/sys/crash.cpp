@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -152,9 +151,9 @@ void ISignalHandler(int signal, siginfo_t* si, void* ucontext) {
 constexpr int SYS_CAPTURE_SIGNAL = SIGURG;
 constexpr unsigned SYS_CAPTURE_FRAMES = 100;
 // A crash may strike while another capture runs: the crash path waits this
-// long for the lock and then goes on without it.
-constexpr std::uint32_t SYS_CAPTURE_LOCK_MS = 2000;
-std::timed_mutex s_captureLock;
+// long for its turn and then goes on without the capture.
+constexpr std::uint32_t SYS_CAPTURE_TURN_MS = 2000;
+sem_t s_captureTurn;  // 1 while no capture runs
 sem_t s_captureDone;
 SysCpuContext s_captureContext;
 void* s_captureFrames[SYS_CAPTURE_FRAMES];
@@ -183,6 +182,7 @@ void ICaptureInstall() {
   std::call_once(s_captureInstalled, [] {
     void* frames[4];
     backtrace(frames, 4);
+    sem_init(&s_captureTurn, 0, 1);
     sem_init(&s_captureDone, 0, 0);
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
@@ -192,47 +192,60 @@ void ICaptureInstall() {
   });
 }
 
-}  // namespace
+// The real-time clock `ms` from now, for the timed semaphore waits.
+timespec IDeadline(std::uint32_t ms) {
+  timespec deadline{};
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_sec += ms / 1000;
+  deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000;
+  if (deadline.tv_nsec >= 1000000000) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000;
+  }
+  return deadline;
+}
 
-bool SysCaptureThread(std::uint32_t threadId, SysCpuContext* context, void** frames,
-                      unsigned maxFrames, unsigned* frameCount, std::uint32_t timeoutMs) {
-  ICaptureInstall();
-  std::unique_lock<std::timed_mutex> lock(s_captureLock, std::defer_lock);
-  if (!lock.try_lock_for(std::chrono::milliseconds(SYS_CAPTURE_LOCK_MS)))
-    return false;
+bool IWaitUntil(sem_t* semaphore, const timespec& deadline) {
+  int rc;
+  while ((rc = sem_timedwait(semaphore, &deadline)) != 0 && errno == EINTR) {
+  }
+  return rc == 0;
+}
+
+// Signals the thread and waits for its answer; the capture turn is held.
+bool ICaptureHeld(std::uint32_t threadId, std::uint32_t timeoutMs) {
   // A late answer of an abandoned capture must not end this one.
   while (sem_trywait(&s_captureDone) == 0) {
   }
   s_captureTarget = threadId;
   s_captureWanted = true;
-  if (syscall(SYS_tgkill, getpid(), threadId, SYS_CAPTURE_SIGNAL) != 0) {
+  bool answered = syscall(SYS_tgkill, getpid(), threadId, SYS_CAPTURE_SIGNAL) == 0 &&
+                  IWaitUntil(&s_captureDone, IDeadline(timeoutMs));
+  // A late answer must find nothing to do.
+  if (!answered)
     s_captureWanted = false;
-    return false;
-  }
-  timespec deadline{};
-  clock_gettime(CLOCK_REALTIME, &deadline);
-  deadline.tv_sec += timeoutMs / 1000;
-  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000;
-  if (deadline.tv_nsec >= 1000000000) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000;
-  }
-  int rc;
-  while ((rc = sem_timedwait(&s_captureDone, &deadline)) != 0 && errno == EINTR) {
-  }
-  if (rc != 0) {
-    // A late answer must find nothing to do.
-    s_captureWanted = false;
-    s_captureTarget = 0;
-    return false;
-  }
   s_captureTarget = 0;
-  *context = s_captureContext;
-  const unsigned count = s_captureFrameCount > 0 ? static_cast<unsigned>(s_captureFrameCount) : 0;
-  *frameCount = count < maxFrames ? count : maxFrames;
-  if (*frameCount)
-    std::memcpy(frames, s_captureFrames, *frameCount * sizeof(void*));
-  return true;
+  return answered;
+}
+
+}  // namespace
+
+bool SysCaptureThread(std::uint32_t threadId, SysCpuContext* context, void** frames,
+                      unsigned maxFrames, unsigned* frameCount, std::uint32_t timeoutMs) {
+  ICaptureInstall();
+  if (!IWaitUntil(&s_captureTurn, IDeadline(SYS_CAPTURE_TURN_MS)))
+    return false;
+  const bool answered = ICaptureHeld(threadId, timeoutMs);
+  if (answered) {
+    *context = s_captureContext;
+    const unsigned count =
+        s_captureFrameCount > 0 ? static_cast<unsigned>(s_captureFrameCount) : 0;
+    *frameCount = count < maxFrames ? count : maxFrames;
+    if (*frameCount)
+      std::memcpy(frames, s_captureFrames, *frameCount * sizeof(void*));
+  }
+  sem_post(&s_captureTurn);
+  return answered;
 }
 
 void SysPrepareThreadForCrash() {
