@@ -19,6 +19,7 @@ if [ "$sanitize" = 1 ]; then
   qv_build -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$QV_ROOT/scripts/lsan.supp}"
 else
   qv_build
 fi

@@ -157,6 +157,7 @@ TEST_F(CrashReportTest, AssertionReportPrintsOnlyCapturedRegisters) {
 }
 
 TEST_F(CrashReportTest, AccessViolationsAreReported) {
+  QV_SKIP_UNDER_SANITIZER("a null access ends in the sanitizer's report before it faults");
   EXPECT_EXIT(CrashWithNullWrite(), testing::ExitedWithCode(1), "");
   std::string log = Log();
   EXPECT_NE(log.find("*--> Crash <--*\r\nException: c0000005 \r\n"
