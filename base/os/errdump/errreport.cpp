@@ -226,13 +226,9 @@ void ErrorReportThread(ErrorReport* report, const char* name, unsigned long thre
     for (SysRegister reg : line) {
       if (reg == NONE || !(c.valid & SysRegBit(reg)))
         continue;
-      const unsigned long long value = SysContextRegister(c, reg);
-      if (reg >= SYS_REG_CS)
-        ErrorReportPrintf(report, "%s%s=%04llx", separator, ERROR_REGISTER_NAMES[reg], value);
-      else if (reg == SYS_REG_EFLAGS)
-        ErrorReportPrintf(report, "%sefl=%08llx", separator, value);
-      else
-        ErrorReportPrintf(report, "%s%s=%016llx", separator, ERROR_REGISTER_NAMES[reg], value);
+      const int digits = reg >= SYS_REG_CS ? 4 : reg == SYS_REG_EFLAGS ? 8 : 16;
+      ErrorReportPrintf(report, "%s%s=%0*llx", separator, ERROR_REGISTER_NAMES[reg], digits,
+                        static_cast<unsigned long long>(SysContextRegister(c, reg)));
       separator = " ";
     }
     if (*separator)
