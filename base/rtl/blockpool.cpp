@@ -6,6 +6,7 @@
 #include "base/os/exe/memory.h"
 
 static_assert(BLOCK_POOL_CHUNK_HEADER >= sizeof(void*));
+static_assert(BLOCK_POOL_CHUNK_HEADER % BLOCK_POOL_ALIGN == 0);
 
 void BlockPoolInit(CBlockPool* pool) {
   pool->m_freeList = nullptr;
@@ -15,6 +16,9 @@ void BlockPoolInit(CBlockPool* pool) {
 
 void* BlockPoolAlloc(CBlockPool* pool, u32 blockSize, const char* tag) {
   ASSERT(blockSize >= sizeof(void*));
+  // Every block holds the free-list link at its start and is handed out for
+  // items that may hold pointers: blocks are laid out at pointer alignment.
+  blockSize = (blockSize + BLOCK_POOL_ALIGN - 1) & ~(BLOCK_POOL_ALIGN - 1);
   if (!pool->m_freeList) {
     // Chunks double from max(256 / size, 1) blocks up to max(32768 / size, 512).
     u32 lower = std::max(256 / blockSize, 1u);

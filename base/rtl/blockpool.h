@@ -1,6 +1,7 @@
 // Pools of fixed-size blocks carved from chunks that grow geometrically.
 // Blocks carry no header; the owner passes the block size to every
-// allocation and uses one size per pool.
+// allocation and uses one size per pool. Sizes are rounded up to pointer
+// alignment, so every block is aligned for a pointer.
 #pragma once
 
 #include "base/rtl/types.h"
@@ -13,6 +14,8 @@ struct CBlockPool {
 
 // Bytes before the first block of a chunk.
 constexpr u32 BLOCK_POOL_CHUNK_HEADER = 8;
+// The alignment of every block.
+constexpr u32 BLOCK_POOL_ALIGN = alignof(void*);
 
 void BlockPoolInit(CBlockPool* pool);
 // A block of blockSize bytes (at least a pointer's size); tag names the

@@ -60,4 +60,25 @@ TEST(BlockPool, BlocksAreDistinctAndReusedLastFreedFirst) {
   EXPECT_EQ(pool.m_chunkBlocks, 0u);
 }
 
+TEST(BlockPool, EveryBlockIsAlignedForThePointerItHolds) {
+  // Sizes that are not a multiple of a pointer's size; 300 blocks span
+  // several chunks.
+  for (u32 size : {9u, 12u, 20u, 141u}) {
+    CBlockPool pool;
+    BlockPoolInit(&pool);
+    std::vector<u8*> blocks;
+    for (int i = 0; i < 300; ++i) {
+      u8* block = static_cast<u8*>(BlockPoolAlloc(&pool, size, "test"));
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(void*), 0u) << size << " #" << i;
+      std::fill(block, block + size, static_cast<u8>(i));
+      blocks.push_back(block);
+    }
+    for (int i = 0; i < 300; ++i)
+      EXPECT_EQ(blocks[i][size - 1], static_cast<u8>(i)) << size << " #" << i << " overlapped";
+    for (u8* block : blocks)
+      BlockPoolFree(&pool, block);
+    BlockPoolDestroy(&pool);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "base/rtl/btree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <vector>
@@ -243,6 +244,40 @@ TEST_F(BTreeTest, IteratorFromTheEndBlocksChanges) {
   CBTreeIter forward;
   BTreeIterInit(&forward, true);
   EXPECT_ASSERT(BTreeIterLast(&forward, &m_tree), "!m_forward");
+}
+
+// An item of twelve bytes: its copies in the tree must still be aligned for
+// a pointer, as the tree's pool keeps a link in every free block.
+#pragma pack(push, 4)
+struct PackedPointerItem {
+  u32 key;
+  const char* name;
+};
+#pragma pack(pop)
+static_assert(sizeof(PackedPointerItem) == 12);
+
+s32 ComparePacked(const void* key, const void* item, void*) {
+  u32 a, b;
+  std::memcpy(&a, key, 4);
+  std::memcpy(&b, item, 4);
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+TEST(BTreeAlignment, StoredItemsAreAlignedForPointers) {
+  CBTree tree;
+  BTreeInit(&tree, ComparePacked, sizeof(PackedPointerItem));
+  static const char* const NAMES[] = {"zero", "one", "two"};
+  for (u32 key = 0; key < 100; ++key) {
+    PackedPointerItem item{key, NAMES[key % 3]};
+    BTreeInsert(&tree, &item);
+  }
+  for (u32 key = 0; key < 100; ++key) {
+    const PackedPointerItem probe{key, nullptr};
+    const void* found = BTreeFind(&tree, &probe, ComparePacked, nullptr);
+    ASSERT_NE(found, nullptr) << key;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(found) % alignof(void*), 0u) << key;
+  }
+  BTreeDestroy(&tree);
 }
 
 }  // namespace

@@ -32,10 +32,23 @@ struct IRepeat {
   char16_t* text;
 };
 
+void IFreeRepeat(IRepeat* entry) {
+  FREE(entry->text);
+  delete entry;
+}
+
+// The repeat filter's entries; whatever is left is freed at exit.
+struct IRepeatList : TListDeclare<IRepeat, 0> {
+  ~IRepeatList() {
+    while (IRepeat* entry = Head())
+      IFreeRepeat(entry);
+  }
+};
+
 CritSect s_lock;
 LogSinkProc s_sinks[4];
 TListDeclare<IRecord, 0> s_messages;
-TListDeclare<IRepeat, 0> s_repeats;
+IRepeatList s_repeats;
 u32 s_queueCount;
 
 void IQueueSink(u32 severity, const char16_t* text) {
@@ -77,8 +90,7 @@ bool IIsRepeat(const char* sourceFile, unsigned line, const char16_t* text) {
   while (IRepeat* oldest = s_repeats.Head()) {
     if (now - oldest->time < REPEAT_MS)
       break;
-    FREE(oldest->text);
-    delete oldest;
+    IFreeRepeat(oldest);
   }
   for (IRepeat* entry = s_repeats.Head(); entry; entry = s_repeats.Next(entry)) {
     if (entry->sourceFile == sourceFile && entry->line == line && !StrCmp(entry->text, text))

@@ -3,10 +3,12 @@
 // peer in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/rtl/bytes.h"
 #include "net/msg/msgchannel.h"
 #include "net/msg/msgconn.h"
 #include "net/msg/msgutil.h"
@@ -109,6 +111,20 @@ inline std::vector<u32> TestDesc(u32 id, const u32* cmds, size_t count) {
   return d;
 }
 
+// The text of the string field, which sits at an odd offset of the packed
+// image: read byte by byte, never through a char16_t pointer.
+inline std::u16string TestPackedString(const TestAllFields& m) {
+  const u8* field = reinterpret_cast<const u8*>(&m) + offsetof(TestAllFields, str);
+  std::u16string text;
+  for (size_t k = 0; k < sizeof(m.str) / 2; ++k) {
+    const char16_t c = static_cast<char16_t>(ByteGet16(field + 2 * k));
+    if (!c)
+      break;
+    text += c;
+  }
+  return text;
+}
+
 // Compares the parts of two messages that a decode fills: the reserved tails
 // of blocks and strings and the unused items keep older bytes.
 inline bool TestSameUsed(const TestAllFields& a, const TestAllFields& b) {
@@ -116,7 +132,7 @@ inline bool TestSameUsed(const TestAllFields& a, const TestAllFields& b) {
     return false;
   if (std::memcmp(a.var16, b.var16, a.count16 * 2) != 0)
     return false;
-  if (std::u16string(a.str) != std::u16string(b.str))
+  if (TestPackedString(a) != TestPackedString(b))
     return false;
   if (std::memcmp(a.data3, b.data3, 3) || a.count8 != b.count8 ||
       std::memcmp(a.var8, b.var8, a.count8) || a.items != b.items)

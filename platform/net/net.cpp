@@ -32,10 +32,10 @@ void NetWindowDestroy(NetWindow* window) {
 
 void NetWindowPost(NetWindow* window, std::uint32_t id, std::uintptr_t param1,
                    std::uintptr_t param2) {
-  {
-    std::lock_guard<std::mutex> lock(window->mutex);
-    window->messages.push_back({id, param1, param2});
-  }
+  // Notified under the lock: the reader may destroy the window as soon as it
+  // has the message, so nothing here may touch the window after unlocking.
+  std::lock_guard<std::mutex> lock(window->mutex);
+  window->messages.push_back({id, param1, param2});
   window->ready.notify_one();
 }
 

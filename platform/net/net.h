@@ -64,6 +64,8 @@ inline std::uintptr_t NetMakeEventParam(std::uint32_t event, int error) {
 // A message queue read by one thread of the program.
 struct NetWindow;
 NetWindow* NetWindowCreate();
+// The reader may destroy the window as soon as it has taken the last message
+// a poster sends: a post touches the window only until it is queued.
 void NetWindowDestroy(NetWindow* window);
 void NetWindowPost(NetWindow* window, std::uint32_t id, std::uintptr_t param1,
                    std::uintptr_t param2);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/net/net_internal.h"
+#include "platform/sys/crash.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ void IDispatch(int fd, std::uint32_t generation, std::uint32_t events) {
 }
 
 void ISelectThread() {
+  SysPrepareThreadForCrash();
   epoll_event events[64];
   for (;;) {
     const int count = epoll_wait(s_epoll, events, 64, -1);

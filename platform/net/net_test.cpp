@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,19 @@ TEST(NetWindow, KeepsOrder) {
   ASSERT_TRUE(NetWindowPeek(window, &m));
   EXPECT_EQ(m.id, 2u);
   NetWindowDestroy(window);
+}
+
+// The reader destroys the window as soon as the poster's last message
+// arrives, as the socket thread does with its close message: the poster must
+// be done with the window by then (a fault shows under the sanitizers).
+TEST(NetWindow, ReaderMayDestroyOnTheLastMessage) {
+  for (int round = 0; round < 500; ++round) {
+    NetWindow* window = NetWindowCreate();
+    std::thread poster([window] { NetWindowPost(window, 7, 0, 0); });
+    EXPECT_EQ(NetWindowGet(window).id, 7u);
+    NetWindowDestroy(window);
+    poster.join();
+  }
 }
 
 TEST(NetPortMap, MapsAndRemoves) {

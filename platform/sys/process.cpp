@@ -1,5 +1,6 @@
 #include "platform/sys/process.h"
 
+#include "platform/sys/crash.h"
 #include "platform/sys/spawn_internal.h"
 
 #include <spawn.h>
@@ -44,6 +45,7 @@ bool ISpawnDetached(const char* file, char* const argv[], bool searchPath) {
   if (result != 0)
     return false;
   std::thread([pid] {
+    SysPrepareThreadForCrash();
     int status = 0;
     waitpid(pid, &status, 0);
   }).detach();

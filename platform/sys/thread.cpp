@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "platform/sys/crash.h"
 #include "platform/sys/event.h"
 
 struct SysThread {
@@ -31,6 +32,8 @@ void IRelease(SysThread* thread) {
 
 void* IThreadEntry(void* arg) {
   SysThread* thread = static_cast<SysThread*>(arg);
+  // A stack overflow on this thread is reported like any crash.
+  SysPrepareThreadForCrash();
   SysEventWait(thread->resumed, SYS_INFINITE);
   thread->id = SysThreadCurrentId();
   thread->exitCode = thread->proc(thread->param);

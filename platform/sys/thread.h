@@ -7,7 +7,9 @@ struct SysThread;
 
 using SysThreadProc = std::uint32_t (*)(void* param);
 
-// Creates a thread that runs `proc(param)` once it is resumed. Returns null
+// Creates a thread that runs `proc(param)` once it is resumed; it has an
+// alternate signal stack, so a stack overflow on it still reaches the crash
+// handler. Returns null
 // when the system refuses a new thread (the reason in `*error`, an errno
 // value, when given).
 SysThread* SysThreadCreateSuspended(SysThreadProc proc, void* param, int* error);

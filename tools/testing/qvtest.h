@@ -19,6 +19,19 @@ struct AssertFailure : std::runtime_error {
 // test program); death tests that want the real behaviour remove it.
 void QvTestInstallAssertHook();
 
+// True in a build with AddressSanitizer or ThreadSanitizer (scripts/test.sh
+// --sanitize, or QV_SANITIZE=thread). Tests that cannot run there (a crash
+// the sanitizer takes over, a stack overflow its larger frames change) skip
+// with QV_SKIP_UNDER_SANITIZER and say why.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool QV_UNDER_SANITIZER = true;
+#else
+constexpr bool QV_UNDER_SANITIZER = false;
+#endif
+#define QV_SKIP_UNDER_SANITIZER(why) \
+  if (QV_UNDER_SANITIZER)            \
+  GTEST_SKIP() << "skipped under a sanitizer: " << (why)
+
 // Expects `statement` to fail an assertion whose text is `text`.
 #define EXPECT_ASSERT(statement, text)                                        \
   do {                                                                        \

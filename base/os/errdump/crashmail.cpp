@@ -14,10 +14,12 @@
 
 #include "base/os/ospath.h"
 #include "platform/net/net.h"
+#include "platform/sys/crash.h"
 
 namespace {
 
 constexpr u32 CRASHMAIL_SMTP_PORT = 25;
+constexpr u32 CRASHMAIL_RELAY_PORT = 6112;
 constexpr u32 CRASHMAIL_REPLY_BYTES = 1460;
 constexpr u32 CRASHMAIL_CONNECT_TIMEOUT_MS = 30000;
 constexpr u32 CRASHMAIL_STOP_WAIT_MS = 2000;
@@ -197,6 +199,10 @@ u32 IExchange(NetSocket socket, const CrashMailBlock& block, const CrashMailSett
 
 u32 ICrashMailRun(const CrashMailBlock& block, const CrashMailSettings& settings,
                   CrashMailThreadRecord* record) {
+  // No addresses, no mail: nothing is sent anywhere the settings do not name.
+  if (!block.host[0] || !settings.recipients[0] || !settings.sender[0] ||
+      !settings.senderDomain[0])
+    return 1;
   std::vector<u32> addresses;
   if (NetLookupHost(block.host, &addresses) != NET_ERR_NONE || addresses.empty())
     return 1;
@@ -228,6 +234,7 @@ u32 ICrashMailRun(const CrashMailBlock& block, const CrashMailSettings& settings
 }
 
 void ICrashMailThread(CrashMailThreadRecord* record) {
+  SysPrepareThreadForCrash();
   const u32 result = ICrashMailRun(*record->block, record->settings, record);
   std::lock_guard<std::mutex> lock(record->lock);
   record->exitCode = result;
@@ -238,12 +245,13 @@ void ICrashMailThread(CrashMailThreadRecord* record) {
 
 CrashMailSettings CrashMailDefaultSettings() {
   CrashMailSettings settings{};
-  ICopy(settings.relayHost, sizeof(settings.relayHost), "crashmail.kestrava.example");
-  settings.relayPort = 6112;
-  ICopy(settings.recipients, sizeof(settings.recipients), "crash-reports@kestrava.example");
-  ICopy(settings.sender, sizeof(settings.sender), "client@kestrava.example");
-  ICopy(settings.senderDomain, sizeof(settings.senderDomain), "kestrava.example");
+  settings.relayPort = CRASHMAIL_RELAY_PORT;
   return settings;
+}
+
+bool CrashMailIsConfigured(const CrashMailSettings& settings) {
+  return settings.relayHost[0] && settings.recipients[0] && settings.sender[0] &&
+         settings.senderDomain[0];
 }
 
 void CrashMailGetSettings(CrashMailSettings* settings) {

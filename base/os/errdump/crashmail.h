@@ -4,7 +4,10 @@
 
 #include "base/rtl/types.h"
 
-// Where crash reports go. Every value is a setting; these are the defaults.
+// Where crash reports go. Every value is a setting. The program has no relay
+// or address of its own: until the relay, the recipients, the sender and
+// its domain are all set, no report is mailed (the dialog offers no send and
+// CrashMailSend fails without connecting).
 struct CrashMailSettings {
   char relayHost[128];     // the crash-report mail relay
   u32 relayPort;           // the port the crash dialog gives with the relay
@@ -14,8 +17,10 @@ struct CrashMailSettings {
 };
 void CrashMailGetSettings(CrashMailSettings* settings);
 void CrashMailSetSettings(const CrashMailSettings& settings);
-// The default settings.
+// The default settings: every text empty, the relay port 6112.
 CrashMailSettings CrashMailDefaultSettings();
+// True when the settings name a relay, recipients, a sender and its domain.
+bool CrashMailIsConfigured(const CrashMailSettings& settings);
 
 // The reply address written into the message (at most 128 chars); by default
 // the fixed sender address.

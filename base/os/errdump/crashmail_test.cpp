@@ -17,6 +17,20 @@
 
 namespace {
 
+// A listening socket on 127.0.0.1 at a port of the system's choice.
+int ListenOnLoopback(int flags, std::uint16_t* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(0x7F000001);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
+  listen(fd, 4);
+  socklen_t len = sizeof(sa);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  *port = ntohs(sa.sin_port);
+  return fd;
+}
+
 // A stand-in mail server on 127.0.0.1: it greets, answers each command line
 // with the next reply of its script, and records everything it receives.
 class StandInSmtp {
@@ -26,15 +40,7 @@ class StandInSmtp {
   // "CLOSE" closes the connection when its turn comes; "NOW" right after the
   // reply before it. Out of replies, the server only listens.
   explicit StandInSmtp(std::vector<std::string> replies) : m_replies(std::move(replies)) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(0x7F000001);
-    bind(m_listen, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-    listen(m_listen, 1);
-    socklen_t len = sizeof(sa);
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len);
-    port = ntohs(sa.sin_port);
+    m_listen = ListenOnLoopback(0, &port);
     m_thread = std::thread([this] { Serve(); });
   }
   ~StandInSmtp() {
@@ -215,6 +221,60 @@ TEST_F(CrashMail, NoServerFails) {
   EXPECT_EQ(SendInline("127.0.0.1:" + std::to_string(port), ""), 1u);
 }
 
+TEST(CrashMailSettingsDefaults, NameNoRelayAndNoAddress) {
+  const CrashMailSettings settings = CrashMailDefaultSettings();
+  EXPECT_STREQ(settings.relayHost, "");
+  EXPECT_STREQ(settings.recipients, "");
+  EXPECT_STREQ(settings.sender, "");
+  EXPECT_STREQ(settings.senderDomain, "");
+  EXPECT_EQ(settings.relayPort, 6112u);
+  EXPECT_FALSE(CrashMailIsConfigured(settings));
+}
+
+// A listening socket that nobody should connect to.
+class QuietListener {
+ public:
+  QuietListener() { m_fd = ListenOnLoopback(SOCK_NONBLOCK, &port); }
+  ~QuietListener() { ::close(m_fd); }
+  bool Connected() {
+    const int fd = ::accept(m_fd, nullptr, nullptr);
+    if (fd < 0)
+      return false;
+    ::close(fd);
+    return true;
+  }
+  std::uint16_t port;
+
+ private:
+  int m_fd;
+};
+
+TEST_F(CrashMail, MissingAddressesSendNothing) {
+  struct Case {
+    const char* name;
+    void (*clear)(CrashMailSettings*);
+    bool noHost;
+  } cases[] = {
+      {"no recipients", [](CrashMailSettings* s) { s->recipients[0] = 0; }, false},
+      {"no sender", [](CrashMailSettings* s) { s->sender[0] = 0; }, false},
+      {"no sender domain", [](CrashMailSettings* s) { s->senderDomain[0] = 0; }, false},
+      {"no relay", [](CrashMailSettings*) {}, true},
+  };
+  for (const Case& c : cases) {
+    CrashMailSettings settings;
+    CrashMailGetSettings(&settings);
+    const CrashMailSettings kept = settings;
+    c.clear(&settings);
+    CrashMailSetSettings(settings);
+    QuietListener listener;
+    const std::string server = c.noHost ? ":" + std::to_string(listener.port)
+                                        : "127.0.0.1:" + std::to_string(listener.port);
+    EXPECT_EQ(SendInline(server, "notes"), 1u) << c.name;
+    EXPECT_FALSE(listener.Connected()) << c.name;
+    CrashMailSetSettings(kept);
+  }
+}
+
 TEST_F(CrashMail, ThreadReportsItsExitCode) {
   StandInSmtp server(HAPPY_REPLIES);
   const std::string name = "127.0.0.1:0x" + [&] {
@@ -272,9 +332,20 @@ TEST_F(CrashMail, BlockTakesTheTailOfTheBuffer) {
   std::strcpy(settings.relayHost, "127.0.0.1");
   settings.relayPort = server->port;
   std::strcpy(settings.recipients, "first@test.invalid;second@test.invalid");
+  std::strcpy(settings.sender, "client@test.invalid");
+  std::strcpy(settings.senderDomain, "test.invalid");
   CrashMailSetSettings(settings);
   ErrorSetHeadlessDialogAnswer(send, "notes", true);
   ErrorAssert("dialog test", "a.cpp", 5);
+}
+
+// The player chooses to send, but no relay or address is set.
+[[noreturn]] void AssertWithoutMailSettings() {
+  ErrorSetAssertHook(nullptr);
+  ErrorSetLogFolder("/nonexistent/qv-crash-test");
+  CrashMailSetSettings(CrashMailDefaultSettings());
+  ErrorSetHeadlessDialogAnswer(true, "notes", true);
+  ErrorAssert("unconfigured", "a.cpp", 6);
 }
 
 TEST(CrashDialog, HeadlessAnswerDecidesTheSend) {
@@ -283,6 +354,11 @@ TEST(CrashDialog, HeadlessAnswerDecidesTheSend) {
   EXPECT_EXIT({ AssertWithDialogAnswer(false); }, testing::ExitedWithCode(1),
               "Assertion failed: dialog test\n  at "
               R"(a\.cpp\(5\))"
+              "\n$");
+  // Neither "sent" nor "prevented": no send is attempted.
+  EXPECT_EXIT(AssertWithoutMailSettings(), testing::ExitedWithCode(1),
+              "Assertion failed: unconfigured\n  at "
+              R"(a\.cpp\(6\))"
               "\n$");
 }
 

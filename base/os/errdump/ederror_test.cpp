@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,11 @@
 
 #include "base/os/errdump/errreport.h"
 #include "base/os/exe/thread.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
 #include "platform/sys/crash.h"
+#include "platform/sys/thread.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -86,7 +89,7 @@ TEST_F(CrashReportTest, AssertionAppendsReportWritesDumpAndEndsWithCodeOne) {
       "ProgramId: 1\r\nBuild: 37314\r\n",
       "*--> System <--*\r\nName: ",
       "Thread 0x",
-      "rax=",
+      "rbx=",
       "rip=",
       "*--> Code <--*\r\n",
       "*--> Trace <--*\r\n",
@@ -124,6 +127,23 @@ TEST_F(CrashReportTest, HookRunsFirstAndTheProcessStillEnds) {
   EXPECT_NE(Log().find("x == 1\r\nbase/os/errdump/ederror(3)\r\n"), std::string::npos);
 }
 
+TEST_F(CrashReportTest, AssertionReportPrintsOnlyCapturedRegisters) {
+  EXPECT_EXIT(FailAssertion(), testing::ExitedWithCode(1), "count < limit");
+  const std::string log = Log();
+  const size_t title = log.find("*--> Thread 0x");
+  ASSERT_NE(title, std::string::npos) << log.substr(0, 2000);
+  const std::string registers = log.substr(title, log.find("\r\n\r\n", title) - title);
+  // Captured by the assertion: the callee-saved, argument, stack and
+  // instruction registers.
+  for (const char* name : {"rbx=", "rcx=", "rdx=", "rsi=", "rdi=", "r8=", "r9=", "r12=", "r13=",
+                           "r14=", "r15=", "rip=", "rsp=", "rbp="})
+    EXPECT_NE(registers.find(name), std::string::npos) << name << "\n" << registers;
+  // Never captured there: no value is printed for them, and no memory rows.
+  for (const char* name : {"rax=", "r10=", "r11=", "efl=", "cs=", "ss=", "fs=", "gs="})
+    EXPECT_EQ(registers.find(name), std::string::npos) << name << "\n" << registers;
+  EXPECT_EQ(log.find("rax-32 "), std::string::npos);
+}
+
 [[noreturn]] void CrashWithNullWrite() {
   ErrorInstallTopLevelFilter();
   *static_cast<volatile int*>(nullptr) = 1;
@@ -137,6 +157,7 @@ TEST_F(CrashReportTest, HookRunsFirstAndTheProcessStillEnds) {
 }
 
 TEST_F(CrashReportTest, AccessViolationsAreReported) {
+  QV_SKIP_UNDER_SANITIZER("a null access ends in the sanitizer's report before it faults");
   EXPECT_EXIT(CrashWithNullWrite(), testing::ExitedWithCode(1), "");
   std::string log = Log();
   EXPECT_NE(log.find("*--> Crash <--*\r\nException: c0000005 \r\n"
@@ -167,6 +188,46 @@ TEST_F(CrashReportTest, StackOverflowGivesACompleteReportWithoutRegisterRows) {
   EXPECT_NE(log.find("Exception: c00000fd"), std::string::npos) << log.substr(0, 400);
   EXPECT_NE(log.find("*--> Stack <--*"), std::string::npos);
   EXPECT_NE(log.find("*--> Error Logs <--*"), std::string::npos);
+}
+
+u32 RecurseOnNamedThread(ThreadRecord*) {
+  std::exit(Recurse(0));
+}
+
+u32 RecurseOnPlatformThread(void*) {
+  std::exit(Recurse(0));
+}
+
+// A stack overflow on a thread the program started: the thread's own
+// alternate signal stack carries the report.
+TEST_F(CrashReportTest, StackOverflowOnAnyStartedThreadIsReported) {
+  struct Case {
+    const char* name;
+    void (*start)();
+  } cases[] = {
+      {"named thread",
+       [] { ThreadCreate(RecurseOnNamedThread, nullptr, u"Deep"); }},
+      {"platform thread",
+       [] {
+         SysThread* thread = SysThreadCreateSuspended(RecurseOnPlatformThread, nullptr, nullptr);
+         SysThreadResume(thread);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::remove((folder + "/Kestrava.log").c_str());
+    auto run = [&c] {
+      ErrorSetAssertHook(nullptr);
+      ErrorInstallTopLevelFilter();
+      c.start();
+      for (;;)
+        pause();
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(1), "") << c.name;
+    const std::string log = Log();
+    EXPECT_NE(log.find("Exception: c00000fd"), std::string::npos) << c.name << "\n"
+                                                                   << log.substr(0, 400);
+    EXPECT_NE(log.find("*--> Stack <--*"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(CrashReportTest, InlineBreakpointContinues) {
@@ -223,6 +284,98 @@ TEST_F(CrashReportTest, AllThreadsReportDescribesEveryListedThread) {
   // No error logs, extra sections or dump.
   EXPECT_EQ(log.find("*--> Error Logs <--*"), std::string::npos);
   EXPECT_EQ(Dump(), "");
+}
+
+// One thread's record of a dump.
+struct DumpThread {
+  u32 id;
+  u32 valid;
+  u64 registers[SYS_REG_COUNT];
+  u64 stackPointer;
+  std::string stack;
+};
+
+// Reads the threads of a dump; false when the file does not hold the
+// layout the dump writer documents.
+bool ParseDump(const std::string& dump, u32* failingThread, std::vector<DumpThread>* threads) {
+  auto u32At = [&](size_t at) { return ByteGet32(reinterpret_cast<const u8*>(&dump[at])); };
+  auto u64At = [&](size_t at) { return ByteGet64(reinterpret_cast<const u8*>(&dump[at])); };
+  if (dump.size() < SYS_DUMP_HEADER_BYTES + 4 || dump.compare(0, 8, std::string("QVDUMP\0\0", 8)) ||
+      u32At(8) != SYS_DUMP_VERSION)
+    return false;
+  *failingThread = u32At(16);
+  const u32 count = u32At(SYS_DUMP_HEADER_BYTES);
+  size_t at = SYS_DUMP_HEADER_BYTES + 4;
+  for (u32 t = 0; t < count; ++t) {
+    const size_t head = 8 + 8 * SYS_REG_COUNT + 12;
+    if (at + head > dump.size())
+      return false;
+    DumpThread thread;
+    thread.id = u32At(at);
+    thread.valid = u32At(at + 4);
+    for (unsigned r = 0; r < SYS_REG_COUNT; ++r)
+      thread.registers[r] = u64At(at + 8 + 8 * r);
+    thread.stackPointer = u64At(at + 8 + 8 * SYS_REG_COUNT);
+    const u32 bytes = u32At(at + 16 + 8 * SYS_REG_COUNT);
+    at += head;
+    if (at + bytes > dump.size())
+      return false;
+    thread.stack = dump.substr(at, bytes);
+    at += bytes;
+    threads->push_back(std::move(thread));
+  }
+  return true;
+}
+
+constexpr char HELPER_MARK[] = "helper-stack-mark";
+constexpr char HELPER_SECRET[] = "helper-password!";
+
+// Asserts on this thread while a helper thread waits with a mark and a
+// registered secret on its stack.
+[[noreturn]] void AssertBesideAWaitingThread() {
+  ErrorSetAssertHook(nullptr);
+  std::atomic<bool> ready{false};
+  std::thread([&ready] {
+    volatile char mark[sizeof(HELPER_MARK)];
+    volatile char secret[sizeof(HELPER_SECRET)];
+    for (size_t i = 0; i < sizeof(mark); ++i)
+      mark[i] = HELPER_MARK[i];
+    for (size_t i = 0; i < sizeof(secret); ++i)
+      secret[i] = HELPER_SECRET[i];
+    SysRegisterSecret(const_cast<char*>(secret), sizeof(secret));
+    ready = true;
+    for (;;)
+      pause();
+  }).detach();
+  while (!ready)
+    std::this_thread::yield();
+  ErrorAssert("dump every thread", "engine/sample.cpp", 9);
+}
+
+TEST_F(CrashReportTest, DumpHoldsEveryThreadsRegistersAndStack) {
+  EXPECT_EXIT(AssertBesideAWaitingThread(), testing::ExitedWithCode(1), "dump every thread");
+  u32 failing = 0;
+  std::vector<DumpThread> threads;
+  ASSERT_TRUE(ParseDump(Dump(), &failing, &threads));
+  ASSERT_GE(threads.size(), 2u);
+  EXPECT_EQ(threads[0].id, failing) << "the failing thread comes first";
+  EXPECT_NE(threads[0].valid & SysRegBit(SYS_REG_RIP), 0u);
+  EXPECT_EQ(threads[0].valid & SysRegBit(SYS_REG_EFLAGS), 0u) << "not captured by an assertion";
+  bool helperSeen = false;
+  for (size_t i = 1; i < threads.size(); ++i) {
+    const DumpThread& t = threads[i];
+    EXPECT_NE(t.id, failing);
+    if (t.stack.find(HELPER_MARK) == std::string::npos)
+      continue;
+    helperSeen = true;
+    // A thread that answered has its whole register set but ss.
+    EXPECT_NE(t.valid & SysRegBit(SYS_REG_RSP), 0u);
+    EXPECT_NE(t.valid & SysRegBit(SYS_REG_EFLAGS), 0u);
+    EXPECT_EQ(t.registers[SYS_REG_RSP], t.stackPointer);
+  }
+  EXPECT_TRUE(helperSeen) << "no stack holds the waiting thread's mark";
+  const std::string dump = Dump();
+  EXPECT_EQ(dump.find(HELPER_SECRET), std::string::npos) << "a registered secret was dumped";
 }
 
 TEST(CrashBreakpointFilter, FillerBreakpointsAreReported) {
@@ -308,11 +461,30 @@ TEST_F(ReportText, MemoryRowsHideSecrets) {
   EXPECT_EQ(Text(), "");
 }
 
+TEST_F(ReportText, StackAndCodeRowsHideSecrets) {
+  alignas(16) static char area[256];
+  static const char secret[] = "stack-secret-text";
+  std::memcpy(area + 64, secret, sizeof(secret));
+  SysCpuContext context{};
+  context.valid = SysRegBit(SYS_REG_RSP) | SysRegBit(SYS_REG_RIP);
+  context.rsp = reinterpret_cast<u64>(area);
+  context.rip = reinterpret_cast<u64>(area + 96);
+  ErrorReportThread(report, "", 1, context, false, nullptr, 0);
+  EXPECT_NE(Text().find("stack-secret-tex"), std::string::npos) << "the rows show the area";
+  report->used = 0;
+  SysRegisterSecret(area + 64, sizeof(secret));
+  ErrorReportThread(report, "", 1, context, false, nullptr, 0);
+  SysUnregisterSecret(area + 64);
+  const std::string text = Text();
+  EXPECT_EQ(text.find("stack-secret"), std::string::npos) << text;
+}
+
 TEST_F(ReportText, ThreadSectionWithAndWithoutRegisterRows) {
   alignas(16) static u32 words[32] = {0xABCD0001};
   SysCpuContext context{};
   SysCaptureContext(&context);
   context.rax = reinterpret_cast<u64>(&words[8]);
+  context.valid |= SysRegBit(SYS_REG_RAX);
   void* frames[1] = {reinterpret_cast<void*>(context.rip)};
   ErrorReportThread(report, "Worker", 0x1234, context, true, frames, 1);
   std::string text = Text();

@@ -94,6 +94,10 @@ int ErrorDialogShow(const char* programName, const char* kind, const char* sourc
   }
   if (!send)
     return 0;  // "Don't send"
+  CrashMailSettings settings;
+  CrashMailGetSettings(&settings);
+  if (!CrashMailIsConfigured(settings))
+    return 0;  // no relay or addresses set: there is nothing to send to
 
   ErrorSendState state{};
   ErrorDialogStartSend(&state, programName, kind, sourcePath, line, bufferSize, text, notes.c_str(),

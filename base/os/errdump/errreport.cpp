@@ -25,6 +25,10 @@ constexpr u32 ERROR_BUILD_NUMBER = 37314;
 constexpr const char* ERROR_LOG_FILE = "Kestrava.log";
 constexpr unsigned ERROR_TRACE_FRAMES = 100;
 constexpr unsigned ERROR_STACK_BYTES = 1024;
+// Register names in SysRegister order.
+constexpr const char* ERROR_REGISTER_NAMES[SYS_REG_COUNT] = {
+    "rax", "rbx", "rcx", "rdx", "rsi", "rdi", "rbp", "rsp", "r8", "r9", "r10",
+    "r11", "r12", "r13", "r14", "r15", "rip", "efl", "cs",  "fs", "gs", "ss"};
 
 std::mutex s_settingsLock;
 char s_logFolder[ERROR_PATH_CHARS];
@@ -205,28 +209,39 @@ void ErrorReportMemory(ErrorReport* report, const char* label, u64 value) {
 void ErrorReportThread(ErrorReport* report, const char* name, unsigned long threadId,
                        const SysCpuContext& c, bool withRegisterRows, void* const* frames,
                        unsigned frameCount) {
-  using ull = unsigned long long;
   ErrorReportPrintf(report, "*--> %sThread %#lx <--*\r\n", name, threadId);
-  ErrorReportPrintf(report, "rax=%016llx rbx=%016llx rcx=%016llx rdx=%016llx\r\n", (ull)c.rax,
-                    (ull)c.rbx, (ull)c.rcx, (ull)c.rdx);
-  ErrorReportPrintf(report, "rsi=%016llx rdi=%016llx r8=%016llx r9=%016llx\r\n", (ull)c.rsi,
-                    (ull)c.rdi, (ull)c.r8, (ull)c.r9);
-  ErrorReportPrintf(report, "r10=%016llx r11=%016llx r12=%016llx r13=%016llx\r\n", (ull)c.r10,
-                    (ull)c.r11, (ull)c.r12, (ull)c.r13);
-  ErrorReportPrintf(report, "r14=%016llx r15=%016llx\r\n", (ull)c.r14, (ull)c.r15);
-  ErrorReportPrintf(report, "rip=%016llx rsp=%016llx rbp=%016llx\r\n", (ull)c.rip, (ull)c.rsp,
-                    (ull)c.rbp);
-  ErrorReportPrintf(report, "cs=%04x ss=%04x fs=%04x gs=%04x efl=%08llx\r\n\r\n", c.cs, c.ss, c.fs,
-                    c.gs, (ull)c.eflags);
+  // Register lines with the registers that were captured; a line none of
+  // whose registers was captured is left out.
+  constexpr SysRegister NONE = SYS_REG_COUNT;
+  static const SysRegister LINES[][5] = {
+      {SYS_REG_RAX, SYS_REG_RBX, SYS_REG_RCX, SYS_REG_RDX, NONE},
+      {SYS_REG_RSI, SYS_REG_RDI, SYS_REG_R8, SYS_REG_R9, NONE},
+      {SYS_REG_R10, SYS_REG_R11, SYS_REG_R12, SYS_REG_R13, NONE},
+      {SYS_REG_R14, SYS_REG_R15, NONE, NONE, NONE},
+      {SYS_REG_RIP, SYS_REG_RSP, SYS_REG_RBP, NONE, NONE},
+      {SYS_REG_CS, SYS_REG_SS, SYS_REG_FS, SYS_REG_GS, SYS_REG_EFLAGS},
+  };
+  for (const auto& line : LINES) {
+    const char* separator = "";
+    for (SysRegister reg : line) {
+      if (reg == NONE || !(c.valid & SysRegBit(reg)))
+        continue;
+      const int digits = reg >= SYS_REG_CS ? 4 : reg == SYS_REG_EFLAGS ? 8 : 16;
+      ErrorReportPrintf(report, "%s%s=%0*llx", separator, ERROR_REGISTER_NAMES[reg], digits,
+                        static_cast<unsigned long long>(SysContextRegister(c, reg)));
+      separator = " ";
+    }
+    if (*separator)
+      ErrorReportPrintf(report, "\r\n");
+  }
+  ErrorReportPrintf(report, "\r\n");
 
   if (withRegisterRows) {
-    const struct {
-      const char* label;
-      u64 value;
-    } rows[] = {{"rax", c.rax}, {"rbx", c.rbx}, {"rcx", c.rcx},
-                {"rdx", c.rdx}, {"rsi", c.rsi}, {"rdi", c.rdi}};
-    for (const auto& row : rows)
-      ErrorReportMemory(report, row.label, row.value);
+    for (SysRegister reg :
+         {SYS_REG_RAX, SYS_REG_RBX, SYS_REG_RCX, SYS_REG_RDX, SYS_REG_RSI, SYS_REG_RDI}) {
+      if (c.valid & SysRegBit(reg))
+        ErrorReportMemory(report, ERROR_REGISTER_NAMES[reg], SysContextRegister(c, reg));
+    }
     ErrorReportPrintf(report, "\r\n");
   }
 

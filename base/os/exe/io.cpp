@@ -48,8 +48,12 @@ bool s_destroying;
 // Under the idle lock.
 TArray<ExeIdleProc> s_idleProcs;
 
-SysEvent* s_destroyEvent;  // manual reset: the workers must end
-SysEvent* s_signalEvent;   // auto reset: a task was queued, or wake one worker
+// Both live as long as the process: a worker that did not stop at one
+// shutdown still waits on them while the layer starts again.
+SysEvent* const s_destroyEvent = SysEventCreate(true, false);  // manual: the workers must end
+SysEvent* const s_signalEvent = SysEventCreate(false, false);  // auto: a task, or wake one worker
+// From IoInitialize until an IoDestroy that stopped every worker.
+std::atomic<bool> s_started{false};
 // Manual reset: the program may end. It lives as long as the process, so
 // that a shutdown signalled before the layer ever started is not lost.
 SysEvent* s_shutdownEvent = SysEventCreate(true, false);
@@ -77,17 +81,6 @@ void IExit() {
   ExeTimerShutdown(IO_EXIT_TIMEOUT_MS);
   AddrShutdown(IO_EXIT_TIMEOUT_MS);
   ThreadShutdown(IO_EXIT_TIMEOUT_MS);
-}
-
-SysEvent* IMakeEvent(SysEvent* event, bool manualReset, const char* name) {
-  if (event) {
-    if (manualReset)
-      SysEventReset(event);
-    return event;
-  }
-  event = SysEventCreate(manualReset, false);
-  ASSERTMSG(event, name);
-  return event;
 }
 
 // Runs the first pending task; false when there is none.
@@ -192,9 +185,10 @@ void IoInitialize() {
     CritSectScope tasks(&s_taskLock);
     s_destroying = false;
   }
-  s_destroyEvent = IMakeEvent(s_destroyEvent, true, "s_destroyEvent");
-  if (!s_signalEvent)
-    s_signalEvent = IMakeEvent(nullptr, false, "s_signalEvent");
+  ASSERTMSG(s_destroyEvent, "s_destroyEvent");
+  ASSERTMSG(s_signalEvent, "s_signalEvent");
+  SysEventReset(s_destroyEvent);
+  s_started = true;
   SysEventReset(s_shutdownEvent);
   for (u32 i = 0; i < WORKERS; ++i) {
     if (!s_workers[i])
@@ -204,7 +198,7 @@ void IoInitialize() {
 
 void IoDestroy(u32 timeoutMs) {
   CritSectScope scope(&s_startLock);
-  if (!s_destroyEvent)
+  if (!s_started)
     return;
   if (!SysEventWait(s_drainedEvent, timeoutMs)) {
     CritSectScope tasks(&s_taskLock);
@@ -231,12 +225,8 @@ void IoDestroy(u32 timeoutMs) {
     }
   }
   SocketShutdown(timeoutMs);
-  // A worker that is stuck still uses the events: they stay.
-  if (allStopped) {
-    SysEventClose(s_destroyEvent);
-    SysEventClose(s_signalEvent);
-    s_destroyEvent = s_signalEvent = nullptr;
-  }
+  if (allStopped)
+    s_started = false;
 }
 
 void IoSignalShutdown() {
@@ -244,7 +234,7 @@ void IoSignalShutdown() {
 }
 
 void IoWaitForShutdown() {
-  if (s_signalEvent)
+  if (s_started)
     IWakeIdle();
   SysEventWait(s_shutdownEvent, SYS_INFINITE);
 }
@@ -261,7 +251,7 @@ u32 TaskQueue(CIoTaskOwner* owner, void* request) {
   {
     CritSectScope scope(&s_taskLock);
     ASSERT(!s_destroying);
-    ASSERTMSG(s_signalEvent, "the I/O layer is started");
+    ASSERTMSG(s_started, "the I/O layer is started");
     owner->AddRef();
     id = task->id = s_nextTaskId;
     s_nextTaskId = s_nextTaskId == 0xFFFFFFFF ? 1 : s_nextTaskId + 1;

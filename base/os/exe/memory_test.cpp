@@ -97,6 +97,7 @@ TEST(MemOutOfMemoryDeathTest, FirstThreadReportsLaterThreadsEnd) {
 }
 
 TEST(MemOutOfMemoryDeathTest, HeapExhaustionReportsTheCallersPosition) {
+  QV_SKIP_UNDER_SANITIZER("the sanitizer's allocator fails first under the address-space limit");
   EXPECT_EXIT(
       {
         ErrorSetAssertHook(nullptr);

@@ -27,7 +27,8 @@ std::atomic<bool> s_watchStop{false};
 SysEvent* s_watchEvent;
 SysThread* s_watchThread;
 std::atomic<ThreadChordHeldProc> s_chordHeld{nullptr};
-std::atomic<ThreadReportProc> s_report{nullptr};
+// The crash reporter's all-threads report unless a caller chose another.
+std::atomic<ThreadReportProc> s_report{ErrorReportAllThreads};
 
 u32 IThreadEntry(void* param) {
   ThreadRecord* record = static_cast<ThreadRecord*>(param);
@@ -57,7 +58,7 @@ u32 IWatch(void*) {
     CritSectScope scope(&s_listLock);
     const ThreadChordHeldProc chordHeld = s_chordHeld;
     const ThreadReportProc report = s_report;
-    if ((s_reportBits & THREAD_REPORT_KEY_CHORD) && chordHeld && chordHeld() && report)
+    if ((s_reportBits & THREAD_REPORT_KEY_CHORD) && chordHeld && chordHeld())
       report(&s_threads);
   }
 }
@@ -116,7 +117,7 @@ u32 ThreadDeadlockReportBits() {
 
 void ThreadSetReportProcs(ThreadChordHeldProc chordHeld, ThreadReportProc report) {
   s_chordHeld = chordHeld;
-  s_report = report;
+  s_report = report ? report : ErrorReportAllThreads;
 }
 
 void ThreadShutdown(u32 timeoutMs) {
@@ -139,8 +140,7 @@ void ThreadShutdown(u32 timeoutMs) {
   LogPrintfAnsi(2, "Deadlock on shutdown");
   for (ThreadRecord* thread = s_threads.Head(); thread; thread = s_threads.Next(thread))
     LogPrintf(2, u"  thread %s (%u) still running", thread->name, thread->threadId);
-  if (const ThreadReportProc report = s_report)
-    report(&s_threads);
+  s_report.load()(&s_threads);
 }
 
 u32 ThreadRunningCount() {

@@ -37,8 +37,10 @@ void ThreadDeadlockReportStart(u32 enable, u32 disable);
 u32 ThreadDeadlockReportBits();
 
 // What the watch needs from the input and crash layers: whether the chord
-// D, L, Alt, Shift and Control is held, and the report of the listed threads
-// (written with the thread list locked). Either may be null.
+// D, L, Alt, Shift and Control is held (null: never; the input layer sets
+// it), and the report of the listed threads, written with the thread list
+// locked (null: the crash reporter's ErrorReportAllThreads, the default).
+// Shutdown writes the same report for threads that do not end.
 using ThreadChordHeldProc = bool (*)();
 using ThreadReportProc = void (*)(TList<ThreadRecord>* threads);
 void ThreadSetReportProcs(ThreadChordHeldProc chordHeld, ThreadReportProc report);

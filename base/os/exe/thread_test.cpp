@@ -1,10 +1,16 @@
 #include "base/os/exe/thread.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "base/os/critsect.h"
+#include "base/os/errdump/ederror.h"
 #include "base/os/exe/simclock_testutil.h"
 #include "base/rtl/log.h"
 #include "platform/sys/thread.h"
@@ -90,6 +96,11 @@ TEST(Threads, DeadlockWatchReportsWhileTheChordIsEnabled) {
 }
 
 TEST(Threads, ShutdownNamesThreadsThatDoNotEnd) {
+  // The all-threads report goes to the crash log of a folder of this test.
+  char pattern[] = "/tmp/qv-threads-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  const std::string logPath = folder + "/Kestrava.log";
+  ErrorSetLogFolder(folder.c_str());
   Gate gate;
   HThread handle = ThreadCreate(HeldThread, &gate, u"Stuck");
   ASSERT_TRUE(gate.signal.WaitFor([&] { return gate.started; }));
@@ -106,6 +117,16 @@ TEST(Threads, ShutdownNamesThreadsThatDoNotEnd) {
   LogQueueDestroy(logQ);
   gate.signal.Update([&] { gate.open = true; });
   ThreadWaitAndClose(handle);
+
+  std::ifstream file(logPath, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string report = text.str();
+  EXPECT_EQ(report.rfind("*--> Crash <--*\r\nCheck Deadlock\r\n", 0), 0u) << report.substr(0, 200);
+  EXPECT_NE(report.find("*--> StuckThread 0x"), std::string::npos) << report.substr(0, 2000);
+  ErrorSetLogFolder("");
+  std::remove(logPath.c_str());
+  rmdir(folder.c_str());
 }
 
 }  // namespace

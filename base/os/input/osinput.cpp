@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
+#include "base/os/exe/thread.h"
 #include "platform/window/keymap.h"
 
 namespace {
@@ -429,6 +430,24 @@ bool OsInputIsKeyDown(u32 key) {
       return false;
   }
 }
+
+bool OsInputIsDeadlockChordHeld() {
+  for (u32 vk : {u32{'D'}, u32{'L'}, WIN_VK_MENU, WIN_VK_SHIFT, WIN_VK_CONTROL}) {
+    if (!WinIsKeyDownAsync(vk))
+      return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The deadlock watch asks this layer whether its chord is held.
+[[maybe_unused]] const bool s_chordWired = [] {
+  ThreadSetReportProcs(OsInputIsDeadlockChordHeld, nullptr);
+  return true;
+}();
+
+}  // namespace
 
 bool OsInputGetKeyState(u32 key) {
   if (key != KEY_SHIFT) {

@@ -114,6 +114,10 @@ void OsInputReset();
 
 bool OsInputIsKeyDown(u32 key);
 bool OsInputGetKeyState(u32 key);
+// True while D, L, Alt, Shift and Control are all held (the asynchronous
+// state): the chord that asks the deadlock watch for a report of every named
+// thread. The input layer hands it to the watch when the program starts.
+bool OsInputIsDeadlockChordHeld();
 bool OsInputIsCapsLockOn(u32 key);
 bool OsInputHideCursor();
 void OsInputRestoreCursor();

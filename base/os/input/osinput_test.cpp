@@ -325,6 +325,23 @@ TEST_F(OsInputTest, KeyQueriesAnswerOnlyTheirKeys) {
   EXPECT_ASSERT(OsInputIsCapsLockOn(KEY_SHIFT), "No valid case for switch variable 'key'");
 }
 
+TEST_F(OsInputTest, DeadlockChordNeedsAllFiveKeys) {
+  // D, L, Alt, Shift, Control by scan code.
+  const u32 scans[] = {0x20, 0x26, 0x38, 0x2A, 0x1D};
+  for (u32 scan : scans) {
+    EXPECT_FALSE(OsInputIsDeadlockChordHeld()) << std::hex << scan;
+    Key(scan, false, false);
+    Records();
+  }
+  EXPECT_TRUE(OsInputIsDeadlockChordHeld());
+  Key(0x26, false, true);  // L released
+  Records();
+  EXPECT_FALSE(OsInputIsDeadlockChordHeld());
+  for (u32 scan : scans)
+    Key(scan, false, true);
+  Records();
+}
+
 TEST_F(OsInputTest, KeyNamesFollowTheUsersLayout) {
   struct Case {
     u32 layout;

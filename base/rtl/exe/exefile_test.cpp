@@ -268,6 +268,7 @@ TEST(ExeStream, HighlyExpandingStreamsRoundTrip) {
 }
 
 TEST(ExeStreamDeathTest, HugeStatedSizesCostNoHugeAllocation) {
+  QV_SKIP_UNDER_SANITIZER("the sanitizer cannot map its own memory under the address-space limit");
   // Tiny streams whose trailer states 0x70000000 bytes: unpacking fails
   // cleanly within an address space far below that size.
   Bytes prefix = Repeated(1u << 20);
