@@ -17,6 +17,7 @@
 #include "engine/gr/grid.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
+#include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgblt.h"
 
@@ -174,14 +175,14 @@ const DdiCallbacks s_callbacks = {
     .materialAuxAGetInfo = nullptr,  // material programs
     .materialAuxBGetInfo = nullptr,  // material programs
     .shaderIsBinary = nullptr,       // materials
-    .textureReleaseBits = nullptr,   // textures
-    .textureBlt = nullptr,
-    .textureBltRect = nullptr,
+    .textureReleaseBits = DdiTextureReleaseBits,
+    .textureBlt = DdiTextureBlt,
+    .textureBltRect = DdiTextureBltRect,
     .textureCubeBlt = nullptr,  // cube textures
-    .textureGetLevelInfo = nullptr,
-    .textureGetFallbackFormat = nullptr,
-    .textureGetType = nullptr,
-    .textureExists = nullptr,
+    .textureGetLevelInfo = DdiTextureGetLevelInfo,
+    .textureGetFallbackFormat = DdiTextureGetFallbackFormat,
+    .textureGetType = DdiTextureGetType,
+    .textureExists = DdiTextureExists,
     .transformGetMatrix = DdiTransformGetMatrix,
     .modelGetLocalVectors = nullptr,  // models
     .modelGetSubmodelTransforms = nullptr,
@@ -237,8 +238,7 @@ void* CGrDevice::QueueAlloc(u32 queue, u32 bytes) {
 bool CGrDevice::Flush() {
   ASSERTMSG(m_queueFlushing == GR_QUEUES, "m_queueFlushing == GR_QUEUES");
   GrIdSendPreload(m_id);
-  // Textures: the dirty rectangles of changed textures are queued here
-  // (queue 1) once the texture module exists.
+  IGrTextureFlushDirty();
   bool result = true;
   DdiExecuteProc execute = GrDdiGetExecute(m_interfaceId);
   for (u32 i = 0; i < GR_QUEUES; ++i) {
@@ -667,9 +667,11 @@ void GrDeviceEndFrame(HGrDevice device) {
   ptr->m_inFrame = false;
   // The other modules' per-frame steps, in this order: fonts (end of frame),
   // lights, performance counters, the texture modification budget, material
-  // file polling, the texture pump, cube textures, font band pages. Only the
-  // performance counters exist yet; each later module adds its call here.
+  // file polling, the texture pump, cube textures, font band pages. Each
+  // module still to come adds its call at its place here.
   GrPerfFrameAdvance();
+  // Texture modification budget, then material file polling.
+  IGrTexturePumpFrame();
 }
 
 s32 IGrDeviceGetDefaultId() {
