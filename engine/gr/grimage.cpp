@@ -184,14 +184,30 @@ void GrImageBlt(u8* const* destBits, const u32* destPalette, GrPixelFormat destF
   ImgFmtGetBlockSize(&block, destFormat);
   const u32 mx = block.x - 1;
   const u32 my = block.y - 1;
-  const bool ok =
-      (destPalette || !IsPaletted(destFormat)) && (sourcePalette || !IsPaletted(sourceFormat)) &&
-      !((destPos.x | destDims.x) & mx) && !((destPos.y | destDims.y) & my) &&
-      !((sourceRect.x0 | sourceRect.x1 | sourceDims.x) & mx) &&
-      !((sourceRect.y0 | sourceRect.y1 | sourceDims.y) & my) && MathIsPow2(destDims.x) &&
-      MathIsPow2(destDims.y) && MathIsPow2(sourceDims.x) && MathIsPow2(sourceDims.y);
-  ASSERTMSG(ok, "GrImageBlt: palettes, alignment and power-of-two sides");
-  if (!ok) return;
+  struct Check {
+    bool holds;
+    const char* text;
+  };
+  const Check checks[] = {
+      {destPalette || !IsPaletted(destFormat),
+       "destPalette || !(ImgFmtClassify(destFormat) & IMG_FMT_PALETTED)"},
+      {sourcePalette || !IsPaletted(sourceFormat),
+       "sourcePalette || !(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED)"},
+      {!((destPos.x | destDims.x) & mx), "!((destPos.x | destDims.x) & (destBlock.x - 1))"},
+      {!((destPos.y | destDims.y) & my), "!((destPos.y | destDims.y) & (destBlock.y - 1))"},
+      {!((sourceRect.x0 | sourceRect.x1 | sourceDims.x) & mx),
+       "!((sourceRect.x0 | sourceRect.x1 | sourceDims.x) & (destBlock.x - 1))"},
+      {!((sourceRect.y0 | sourceRect.y1 | sourceDims.y) & my),
+       "!((sourceRect.y0 | sourceRect.y1 | sourceDims.y) & (destBlock.y - 1))"},
+      {MathIsPow2(destDims.x), "MathIsPow2(destDims.x)"},
+      {MathIsPow2(destDims.y), "MathIsPow2(destDims.y)"},
+      {MathIsPow2(sourceDims.x), "MathIsPow2(sourceDims.x)"},
+      {MathIsPow2(sourceDims.y), "MathIsPow2(sourceDims.y)"},
+  };
+  for (const Check& check : checks) {
+    ASSERTMSG(check.holds, check.text);
+    if (!check.holds) return;
+  }
   u32 destChain = ImgCalcLevelCount(destDims);
   u32 sourceChain = ImgCalcLevelCount(sourceDims);
   u32 levels = destChain < sourceChain ? destChain : sourceChain;
