@@ -17,6 +17,7 @@
 #include "engine/gr/grid.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgblt.h"
@@ -145,7 +146,7 @@ u32 ExecuteOnInterface(u32 interfaceId, u32 deviceId, const void* record, u32 by
 void NoOperation() {}
 
 const DdiCallbacks s_callbacks = {
-    .materialGetData = nullptr,  // materials
+    .materialGetData = DdiMaterialGetData,
     .noOperation = NoOperation,
     .deviceGetShaderConstants = DdiDeviceGetShaderConstants,
     .deviceGetMetric = DdiDeviceGetMetric,
@@ -168,13 +169,13 @@ const DdiCallbacks s_callbacks = {
     .perfCounterAdd = GrPerfCounterAdd,
     .perfGraphGetData = DdiPerfGraphGetData,
     .perfGraphSetToggles = DdiPerfGraphSetToggles,
-    .shaderGetStage = nullptr,  // materials
+    .shaderGetStage = DdiShaderGetStage,
     .materialConstRegister = GrMaterialConstRegister,
     .materialConstGetName = GrMaterialConstGetName,
-    .shaderGetBinary = nullptr,      // material files
+    .shaderGetBinary = DdiShaderGetBinary,
     .materialAuxAGetInfo = nullptr,  // material programs
     .materialAuxBGetInfo = nullptr,  // material programs
-    .shaderIsBinary = nullptr,       // materials
+    .shaderIsBinary = DdiShaderIsBinary,
     .textureReleaseBits = DdiTextureReleaseBits,
     .textureBlt = DdiTextureBlt,
     .textureBltRect = DdiTextureBltRect,
@@ -670,7 +671,8 @@ void GrDeviceEndFrame(HGrDevice device) {
   // file polling, the texture pump, cube textures, font band pages. Each
   // module still to come adds its call at its place here.
   GrPerfFrameAdvance();
-  // Texture modification budget, then material file polling.
+  // The texture modification budget goes before the polling.
+  IGrMaterialFilesPoll();
   IGrTexturePumpFrame();
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grtest_util.h"
@@ -30,41 +29,12 @@ std::vector<u8> ImageFile(const char* name, GrPixelFormat format, Coord2u dims) 
   return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
 }
 
-// A device on the recording back end and a data archive in memory whose
-// reads wait until the test runs them.
-class GrTextureTest : public GrDeviceTest {
+class GrTextureTest : public GrArchiveTest {
  protected:
-  void SetUp() override {
-    GrDeviceTest::SetUp();
-    archive = FileOpenArchive(u"/game/Tex.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
-                              nullptr);
-    ASSERT_NE(archive, nullptr);
-    FileSetDefaultArchive(archive);
-  }
   void TearDown() override {
-    GrDeviceTest::TearDown();
-    io.RunAll();
-    HandleClose(archive);  // also stops being the default archive
-    io.RunAll();
+    GrArchiveTest::TearDown();
     EXPECT_EQ(IGrTextureFileGetPendingCount(), 0u);
   }
-  // Stores a file in the archive under its file-id name.
-  std::u16string Store(u32 fileId, const std::vector<u8>& bytes) {
-    char16_t name[FILE_ID_MAX_PATH];
-    FileIdToName(fileId, name);
-    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-    EXPECT_NE(file, nullptr);
-    FileWrite(file, bytes.data(), u32(bytes.size()));
-    HandleClose(file);
-    io.RunAll();
-    return name;
-  }
-  void EndFrames(u32 count) {
-    for (u32 i = 0; i < count; ++i) GrDeviceEndFrame(device);
-  }
-
-  ExeIoTest::CTestIo io;
-  HArchive archive = nullptr;
 };
 
 TEST(GrTextureFallback, SubstituteFormatsInOrder) {
