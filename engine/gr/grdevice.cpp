@@ -18,6 +18,7 @@
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexdata.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgblt.h"
@@ -92,6 +93,8 @@ class CGrDevice : public CDdiIdObject {
   u32 m_pending = GR_PENDING_ALL;
   u64 m_lastFrameTime = 0;
   CGrPerfGraph* m_frameTimeGraph = nullptr;
+  CIGrTexture* m_cursor = nullptr;        // holds a reference
+  CIGrTexture* m_renderTarget = nullptr;  // holds a reference
 };
 
 namespace IGrDevice {
@@ -212,8 +215,9 @@ CGrDevice::~CGrDevice() {
   static_cast<DdiCommand*>(QueueAlloc(2, sizeof(DdiCommand)))->type = DDI_CMD_DESTROY_DEVICE;
   Flush();
   GrIdReleaseDevice(m_id);
-  // The debug object, cursor texture and render-target texture are released
-  // here once the debug and texture modules hold them.
+  // The debug object is released here once the debug module holds it.
+  if (m_cursor) IGrTextureRelease(m_cursor);
+  if (m_renderTarget) IGrTextureRelease(m_renderTarget);
   IGrPerfGraphRelease(m_frameTimeGraph);
   if (s_defaultDevice == this) {
     s_defaultDevice = nullptr;
@@ -631,6 +635,86 @@ bool GrDeviceValidate(HGrDevice device) {
     return false;
   }
   return !ptr->m_pending || ptr->SendPending();
+}
+
+namespace {
+
+// Outside a sub-frame: sends pending settings and flushes, so that what
+// follows reaches the back end in a flush of its own.
+bool PrepareSwitch(CGrDevice* ptr) {
+  if (!NotInSubFrame(ptr)) return false;
+  if (ptr->m_pending) return ptr->SendPending();
+  return ptr->Flush();
+}
+
+// Keeps a reference to the new texture and drops the old one.
+void Hold(CIGrTexture** slot, CIGrTexture* texture) {
+  if (texture) IGrTextureAddRef(texture);
+  if (*slot) IGrTextureRelease(*slot);
+  *slot = texture;
+}
+
+}  // namespace
+
+void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, s32 hotX, s32 hotY) {
+  CGrDevice* ptr = Resolve(device);
+  CIGrTexture* wrapper = texture ? IGrTextureFromHandle(texture) : nullptr;
+  if (wrapper) {
+    if (!PrepareSwitch(ptr) && ptr->InSubFrame()) return;
+    IGrTextureUpdate(wrapper);
+  }
+  Hold(&ptr->m_cursor, wrapper);
+  auto* cmd = ptr->Queue<DdiCmdSetCursor>(2, DDI_CMD_SET_CURSOR);
+  cmd->textureId = wrapper ? IGrTextureGetId(wrapper) : DDI_INVALID_ID;
+  cmd->hotX = hotX;
+  cmd->hotY = hotY;
+}
+
+bool GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepthBuffer) {
+  CGrDevice* ptr = Resolve(device);
+  ASSERTMSG(texture || useDepthBuffer, "texture || useDepthBuffer");
+  CIGrTexture* wrapper = texture ? IGrTextureFromHandle(texture) : nullptr;
+  if (wrapper && !PrepareSwitch(ptr) && ptr->InSubFrame()) return false;
+  Hold(&ptr->m_renderTarget, wrapper);
+  auto* cmd = ptr->Queue<DdiCmdSetRenderTarget>(2, DDI_CMD_SET_RENDER_TARGET);
+  cmd->textureId = wrapper ? IGrTextureGetId(wrapper) : DDI_INVALID_ID;
+  cmd->useDepthBuffer = useDepthBuffer;
+  ptr->BeginSubFrame();
+  if (!wrapper) return ptr->EndSubFrame();
+  return true;
+}
+
+bool GrDeviceCopyBackBuffer(HGrDevice device, HGrTexture texture) {
+  CGrDevice* ptr = Resolve(device);
+  if (!NotInSubFrame(ptr)) return false;
+  CIGrTexture* wrapper = IGrTextureFromHandle(texture);
+  ptr->Queue<DdiCmdCopyBackBuffer>(2, DDI_CMD_COPY_BACK_BUFFER)->textureId =
+      IGrTextureGetId(wrapper);
+  return ptr->Flush();
+}
+
+bool GrDevicePreloadTextures(HGrDevice device, u32 count, const HGrTexture* textures) {
+  CGrDevice* ptr = Resolve(device);
+  std::vector<u32> ids(count);
+  for (u32 i = 0; i < count; ++i) {
+    CIGrTexture* wrapper = HandleGet<CIGrTexture>(textures[i], GR_TEXTURE_ACCESS_KEY);
+    ASSERTMSG(wrapper, "texturePtr");
+    if (!wrapper) return false;
+    ids[i] = IGrTextureGetId(wrapper);
+  }
+  GrIdMarkPreload(ptr->m_id, count, ids.data(), 0xFFFFFFFF, 0.0f);
+  return ptr->Flush();
+}
+
+bool GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material) {
+  CGrDevice* ptr = Resolve(device);
+  ASSERTMSG(ptr, "devicePtr");
+  CGrMaterial* object = IGrMaterialFromHandle(material);
+  ASSERTMSG(!ptr->InSubFrame(), "!devicePtr->InSubFrame()");
+  if (ptr->InSubFrame()) return false;
+  const GrMaterialRenderInfo info = IGrMaterialGetRenderInfo(object);
+  ptr->Queue<DdiCmdValidateShader>(2, DDI_CMD_VALIDATE_SHADER)->shaderId = info.shaderId;
+  return ptr->Flush();
 }
 
 bool GrDeviceFlush(HGrDevice device) {

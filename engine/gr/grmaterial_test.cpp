@@ -225,6 +225,21 @@ TEST_F(GrMaterialTest, ExplicitPassesKeepTheirRecordsAndFallBackWhenTheyDoNotFit
   HandleClose(material);
 }
 
+TEST_F(GrMaterialTest, TheDeviceValidatesAMaterialsShader) {
+  HGrTexture texture = Texture();
+  const u32 op = 0;
+  HGrMaterial material = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0, 0);
+  recorder.Clear();
+  EXPECT_TRUE(GrDeviceValidateMaterial(device, material));
+  auto validate = recorder.OfType(DDI_CMD_VALIDATE_SHADER);
+  ASSERT_EQ(validate.size(), 1u);
+  EXPECT_EQ(validate[0]->As<DdiCmdValidateShader>().shaderId,
+            IGrMaterialGetRenderInfo(M(material)).shaderId);
+  recorder.SetResult(DDI_CMD_VALIDATE_SHADER, DDI_RESULT_FAILED);
+  EXPECT_FALSE(GrDeviceValidateMaterial(device, material));
+  HandleClose(material);
+}
+
 TEST_F(GrMaterialTest, ReadinessWaitsForTexturesOnlyWhenAsked) {
   HGrTexture target = GrTextureCreateBlank(GR_FORMAT_ARGB_8888, {16, 16}, 0, GR_TEXTURE_CURSOR);
   textures.push_back(target);  // a cursor of the wrong size never becomes ready

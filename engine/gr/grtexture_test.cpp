@@ -356,3 +356,55 @@ TEST_F(GrTextureTest, SampleAlphaClampsTheLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GrTextureTest, TheDeviceHoldsItsCursorAndRenderTarget) {
+  u8** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {32, 32}, 1, nullptr);
+  HGrTexture cursor = GrTextureCreate(bits, GR_FORMAT_ARGB_8888, {32, 32}, 1,
+                                      GR_TEXTURE_CURSOR | GR_TEXTURE_TRANSFER_OWNERSHIP);
+  const u32 cursorId = IGrTextureGetId(IGrTextureFromHandle(cursor));
+  recorder.Clear();
+  GrDeviceSetCursor(device, cursor, 3, 4);
+  HandleClose(cursor);  // the device keeps it
+  EXPECT_EQ(IGrTextureGetCount(), 1u);
+  GrDeviceFlush(device);
+  auto cursors = recorder.OfType(DDI_CMD_SET_CURSOR);
+  ASSERT_EQ(cursors.size(), 1u);
+  EXPECT_EQ(cursors[0]->As<DdiCmdSetCursor>().textureId, cursorId);
+  EXPECT_EQ(cursors[0]->As<DdiCmdSetCursor>().hotY, 4);
+  GrDeviceSetCursor(device, nullptr, 0, 0);
+  EXPECT_EQ(IGrTextureGetCount(), 0u);
+
+  HGrTexture target = GrTextureCreateRenderTarget({64, 64}, true);
+  const u32 targetId = IGrTextureGetId(IGrTextureFromHandle(target));
+  recorder.Clear();
+  EXPECT_TRUE(GrDeviceSetRenderTarget(device, target, false));
+  // Drawing into the target happens in the open sub-frame; switching back
+  // to the back buffer ends it.
+  EXPECT_TRUE(GrDeviceSetRenderTarget(device, nullptr, true));
+  auto targets = recorder.OfType(DDI_CMD_SET_RENDER_TARGET);
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(targets[0]->As<DdiCmdSetRenderTarget>().textureId, targetId);
+  EXPECT_EQ(targets[1]->As<DdiCmdSetRenderTarget>().textureId, DDI_INVALID_ID);
+  EXPECT_EQ(targets[1]->As<DdiCmdSetRenderTarget>().useDepthBuffer, 1u);
+
+  recorder.Clear();
+  EXPECT_TRUE(GrDeviceCopyBackBuffer(device, target));
+  auto copies = recorder.OfType(DDI_CMD_COPY_BACK_BUFFER);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0]->As<DdiCmdCopyBackBuffer>().textureId, targetId);
+  recorder.SetResult(DDI_CMD_COPY_BACK_BUFFER, DDI_RESULT_FAILED);
+  EXPECT_FALSE(GrDeviceCopyBackBuffer(device, target));
+
+  GrIdMarkCreated(deviceId, DDI_ID_TEXTURE, targetId);
+  recorder.Clear();
+  EXPECT_TRUE(GrDevicePreloadTextures(device, 1, &target));
+  auto preload = recorder.OfType(DDI_CMD_PRELOAD);
+  ASSERT_EQ(preload.size(), 1u);
+  const auto& words = preload[0]->As<DdiCmdPreload>();
+  EXPECT_TRUE(words.words[targetId / 32] & (1u << (targetId % 32)));
+  HandleClose(target);
+}
+
+}  // namespace
