@@ -18,6 +18,7 @@
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexcube.h"
 #include "engine/gr/grtexdata.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
@@ -182,7 +183,7 @@ const DdiCallbacks s_callbacks = {
     .textureReleaseBits = DdiTextureReleaseBits,
     .textureBlt = DdiTextureBlt,
     .textureBltRect = DdiTextureBltRect,
-    .textureCubeBlt = nullptr,  // cube textures
+    .textureCubeBlt = DdiTextureCubeBlt,
     .textureGetLevelInfo = DdiTextureGetLevelInfo,
     .textureGetFallbackFormat = DdiTextureGetFallbackFormat,
     .textureGetType = DdiTextureGetType,
@@ -758,6 +759,7 @@ void GrDeviceEndFrame(HGrDevice device) {
   // The texture modification budget goes before the polling.
   IGrMaterialFilesPoll();
   IGrTexturePumpFrame();
+  IGrTextureCubePumpFrame();
 }
 
 s32 IGrDeviceGetDefaultId() {

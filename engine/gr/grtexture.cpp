@@ -41,8 +41,7 @@ HGrTexture MakeHandle(CIGrTexture* wrapper) {
 
 // A new wrapper with the caller's reference.
 CIGrTexture* NewWrapper(CIGrTexture2dData* data) {
-  auto* wrapper =
-      new CIGrTexture(data, !(data->m_flags & GR_TEXTURE_ENABLE_MODIFICATION));
+  auto* wrapper = new CIGrTexture(data, !(data->m_flags & GR_TEXTURE_ENABLE_MODIFICATION));
   IGrTextureAddRef(wrapper);
   return wrapper;
 }
@@ -67,7 +66,10 @@ void IGrTextureDataRelease(CIGrTextureData* data) {
 // ---------------------------------------------------------------------------
 // Texture data
 
-CIGrTexture2dData::CIGrTexture2dData(u32 flags) : m_flags(DeriveFlags(flags)) {
+CIGrTextureData::CIGrTextureData(u32 flags)
+    : CDdiIdObject(DDI_ID_TEXTURE), m_flags(DeriveFlags(flags)) {}
+
+CIGrTexture2dData::CIGrTexture2dData(u32 flags) : CIGrTextureData(flags) {
   ++s_textureCount;
 }
 
@@ -79,11 +81,11 @@ CIGrTexture2dData::~CIGrTexture2dData() {
   if (m_onDirtyList) s_dirtyList.erase(m_dirtyLink);
 }
 
-bool CIGrTexture2dData::CheckDimsError(const Coord2u& dims) {
+bool CIGrTextureData::CheckDimsError(const Coord2u& dims) {
   return dims.x < 4 || dims.y < 4 || !MathIsPow2(dims.x) || !MathIsPow2(dims.y);
 }
 
-u32 CIGrTexture2dData::DeriveFlags(u32 flags) {
+u32 CIGrTextureData::DeriveFlags(u32 flags) {
   flags &= ~GR_TEXTURE_TRANSFER_OWNERSHIP;
   if (flags & (GR_TEXTURE_CURSOR | DDI_TEXTURE_RENDER_TARGET)) flags |= GR_TEXTURE_SINGLE_LEVEL;
   if (flags & GR_TEXTURE_SINGLE_LEVEL) flags |= GR_TEXTURE_DEVICE_HINT;
@@ -91,13 +93,13 @@ u32 CIGrTexture2dData::DeriveFlags(u32 flags) {
   return flags;
 }
 
-u32 CIGrTexture2dData::LevelCountFor(u32 flags, const Coord2u& dims, u32 given) {
+u32 CIGrTextureData::LevelCountFor(u32 flags, const Coord2u& dims, u32 given) {
   if ((flags & GR_TEXTURE_FORCE_MIP_LEVELS) && given) return given;
   if (flags & GR_TEXTURE_SINGLE_LEVEL) return 1;
   return ImgCalcLevelCount(dims);
 }
 
-void CIGrTexture2dData::AddOwner(CIGrTexture* wrapper, bool readOnly) {
+void CIGrTextureData::AddOwner(CIGrTexture* wrapper, bool readOnly) {
   if (!(m_flags & GR_TEXTURE_ENABLE_MODIFICATION)) ASSERTMSG(!m_ownerCount, "!m_ownerCount");
   IGrTextureDataAddRef(this);
   ++m_ownerCount;
@@ -107,7 +109,7 @@ void CIGrTexture2dData::AddOwner(CIGrTexture* wrapper, bool readOnly) {
   }
 }
 
-void CIGrTexture2dData::ReleaseOwner(CIGrTexture* wrapper) {
+void CIGrTextureData::ReleaseOwner(CIGrTexture* wrapper) {
   if (m_readOnlyTexture == wrapper) m_readOnlyTexture = nullptr;
   ASSERTMSG(m_ownerCount, "m_ownerCount");
   --m_ownerCount;
@@ -162,14 +164,43 @@ bool CIGrTexture2dData::PrepareModify() {
   return true;
 }
 
-void CIGrTexture2dData::MarkChanged() {
+void CIGrTextureData::MarkChanged() {
   if (m_changed) return;
   m_changed = true;
+  OnChanged();
+  GrIdReleaseOnDevices(DDI_ID_TEXTURE, m_id);
+}
+
+void CIGrTexture2dData::OnChanged() {
   if (m_onDirtyList) {
     s_dirtyList.erase(m_dirtyLink);
     m_onDirtyList = false;
   }
-  GrIdReleaseOnDevices(DDI_ID_TEXTURE, m_id);
+}
+
+const char* CIGrTexture2dData::DecodeFile(const u8* data, u32 bytes) {
+  u8** bits = nullptr;
+  GrPixelFormat format = GR_FORMATS;
+  Coord2u dims = {0, 0};
+  u32 levels = 0;
+  const bool result = GrImageRead(bytes, data, &bits, nullptr, &format, &dims, &levels);
+  ASSERTMSG(result == (bits != nullptr), "result == (bits != NULL)");
+  const char* problem = nullptr;
+  if (!bits) {
+    problem = "format unrecognized";
+  } else if (dims.x < 4 || dims.y < 4) {
+    problem = "dimensions too small";
+  } else if (CheckDimsError(dims)) {
+    problem = "dimensions not a power of two";
+  }
+  if (problem || m_bits) {
+    // A reload whose memory copy came back another way keeps that copy.
+    GrImageFree(bits);
+    if (!problem) m_ready = true;
+    return problem;
+  }
+  SetPixels(bits, format, dims, levels, true);
+  return nullptr;
 }
 
 bool CIGrTexture2dData::SetPixels(u8** bits, GrPixelFormat format, const Coord2u& dims,
@@ -359,7 +390,7 @@ CIGrTexture* IGrTextureCreate(u8** bits, GrPixelFormat format, const Coord2u& di
   ASSERTMSG(format < GR_FORMATS, "format < GR_FORMATS");
   ASSERTMSG(!(ImgFmtClassify(format) & IMG_FMT_PALETTED),
             "!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
-  ASSERTMSG(!CIGrTexture2dData::CheckDimsError(dims), "!CIGrTexture2dData::CheckDimsError(dims)");
+  ASSERTMSG(!CIGrTextureData::CheckDimsError(dims), "!CIGrTextureData::CheckDimsError(dims)");
   ASSERTMSG(levels, "levels");
   auto* data = new CIGrTexture2dData(flags);
   if (!data->SetPixels(bits, format, dims, levels, flags & GR_TEXTURE_TRANSFER_OWNERSHIP)) {
@@ -381,7 +412,7 @@ HGrTexture GrTextureCreateBlank(GrPixelFormat format, const Coord2u& dims, u32 l
                                 u32 flags) {
   ASSERT(PropIsInteractive());
   ASSERTMSG(format < GR_FORMATS, "format < GR_FORMATS");
-  ASSERTMSG(!CIGrTexture2dData::CheckDimsError(dims), "!CIGrTexture2dData::CheckDimsError(dims)");
+  ASSERTMSG(!CIGrTextureData::CheckDimsError(dims), "!CIGrTextureData::CheckDimsError(dims)");
   ASSERTMSG(!levels || (flags & GR_TEXTURE_FORCE_MIP_LEVELS),
             "!levels || (flags & GR_TEXTURE_FORCE_MIP_LEVELS)");
   auto* data = new CIGrTexture2dData(flags | GR_TEXTURE_ENABLE_MODIFICATION);
@@ -423,29 +454,7 @@ void GrTextureSetRenderTargetFormat(HGrTexture texture, const Coord2u& dims,
 HGrTexture GrTextureCreateFromFile(const char16_t* fileName, u32 flags) {
   ASSERTMSG(fileName, "filename");
   ASSERTMSG(!(flags & GR_TEXTURE_TRANSFER_OWNERSHIP), "!(flags & GR_TEXTURE_TRANSFER_OWNERSHIP)");
-  bool created = false;
-  CIGrTexture2dData* data = IGrTextureFileFind(fileName, flags, &created);
-  // Keeps a record that is destroyed below from taking the data with it.
-  IGrTextureDataAddRef(data);
-  CIGrTexture* wrapper;
-  if ((flags & GR_TEXTURE_ENABLE_MODIFICATION) || !data->m_readOnlyTexture) {
-    wrapper = new CIGrTexture(data, !(flags & GR_TEXTURE_ENABLE_MODIFICATION));
-  } else {
-    wrapper = data->m_readOnlyTexture;
-  }
-  ASSERT(PropIsInteractive());
-  HGrTexture handle = MakeHandle(wrapper);
-  if (created) {
-    CIGrTextureFile* file = data->m_file;
-    u32 bytes = 0;
-    if (!IGrTextureFileLoadStep(file, false, &bytes)) {
-      // Not remembered: the next request for the name tries again.
-      data->m_file = nullptr;
-      IGrTextureFileForget(file);
-    }
-  }
-  IGrTextureDataRelease(data);
-  return handle;
+  return IGrTextureFileCreate(GR_TEXTURE_FILE_2D, fileName, flags, "HGrTexture");
 }
 
 HGrTexture GrTextureCreateAlias(HGrTexture texture) {
@@ -507,7 +516,7 @@ void IGrTextureFlushDirty() {
 }
 
 void IGrTexturePumpFrame() {
-  IGrTextureFilePump();
+  IGrTextureFilePump(GR_TEXTURE_FILE_2D);
 }
 
 // ---------------------------------------------------------------------------
