@@ -756,7 +756,7 @@ void GrDeviceEndFrame(HGrDevice device) {
   // file polling, the texture pump, cube textures, font band pages. Each
   // module still to come adds its call at its place here.
   GrPerfFrameAdvance();
-  // The texture modification budget goes before the polling.
+  // Texture modifications: the per-frame budget is reset here.
   IGrMaterialFilesPoll();
   IGrTexturePumpFrame();
   IGrTextureCubePumpFrame();
