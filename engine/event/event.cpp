@@ -7,6 +7,7 @@
 #include "base/rtl/time.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventenv.h"
+#include "engine/gr/grdevice.h"
 
 namespace {
 
@@ -440,6 +441,9 @@ void EventSetGrDevice(HHandle device) {
     return;
   s_grDevice = HandleDuplicate(device);
   EventSetShutdownHook(&CloseGrDevice);
+  // Sends the device's pending settings to its back end before any drawing.
+  const bool valid = GrDeviceValidate(s_grDevice);
+  ASSERTMSG(valid, "Failed to validate Gr device");
 }
 
 u32 EventContextCount() {

@@ -10,6 +10,8 @@
 #include "base/rtl/time.h"
 
 #include "engine/event/eventtest_util.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grrecord.h"
 
 namespace {
 
@@ -321,27 +323,42 @@ TEST_F(EventContextTest, AnExceptionInAStepAddsTheGameContextToTheCrashReport) {
   PropContextDestroy(context->prop);
 }
 
-bool s_deviceDestroyed = false;
-struct TestDevice : CRefObject {
-  ~TestDevice() override { s_deviceDestroyed = true; }
-};
-
-TEST_F(EventContextTest, TheGraphicsDeviceIsHeldUntilTheInteractiveContextEnds) {
-  s_deviceDestroyed = false;
-  HHandle device = HandleCreate(new TestDevice, "HGrDevice", HandleKey("grdv"));
+TEST_F(EventContextTest, TheGraphicsDeviceIsValidatedAndHeldUntilTheInteractiveContextEnds) {
+  CGrRecorder recorder;
+  HHandle device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+  ASSERT_NE(device, nullptr);
+  recorder.Clear();
   EventContext* context = Start();
   Within(context, [device] {
     EXPECT_ASSERT(EventSetGrDevice(nullptr), "device");
     EventSetGrDevice(device);
     EXPECT_ASSERT(EventSetGrDevice(device), "!s_grDevice");
   });
+  // Taking the device sent its pending settings to the back end.
+  EXPECT_EQ(recorder.OfType(DDI_CMD_UPDATE).size(), 1u);
   // The caller's handle goes; the event system's own keeps the device.
   HandleClose(device);
-  EXPECT_FALSE(s_deviceDestroyed);
+  EXPECT_EQ(IGrDeviceGetCount(), 1u);
   Within(context, [] { EventContextQuit(); });
   Pump(100);
   EXPECT_EQ(EventContextCount(), 0u);
-  EXPECT_TRUE(s_deviceDestroyed);
+  EXPECT_EQ(IGrDeviceGetCount(), 0u);
+}
+
+TEST_F(EventContextTest, ADeviceThatFailsToValidateIsReported) {
+  CGrRecorder recorder;
+  HHandle device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+  ASSERT_NE(device, nullptr);
+  recorder.SetResult(DDI_CMD_UPDATE, DDI_RESULT_FAILED);
+  EventContext* context = Start();
+  Within(context, [device] {
+    EXPECT_ASSERT(EventSetGrDevice(device), "Failed to validate Gr device");
+  });
+  HandleClose(device);
+  Within(context, [] { EventContextQuit(); });
+  Pump(100);
+  EXPECT_EQ(EventContextCount(), 0u);
+  EXPECT_EQ(IGrDeviceGetCount(), 0u);
 }
 
 // ---- Timers ----

@@ -17,6 +17,10 @@
 #include "engine/gr/grid.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexcube.h"
+#include "engine/gr/grtexdata.h"
+#include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgblt.h"
 
@@ -90,6 +94,8 @@ class CGrDevice : public CDdiIdObject {
   u32 m_pending = GR_PENDING_ALL;
   u64 m_lastFrameTime = 0;
   CGrPerfGraph* m_frameTimeGraph = nullptr;
+  CIGrTexture* m_cursor = nullptr;        // holds a reference
+  CIGrTexture* m_renderTarget = nullptr;  // holds a reference
 };
 
 namespace IGrDevice {
@@ -144,7 +150,7 @@ u32 ExecuteOnInterface(u32 interfaceId, u32 deviceId, const void* record, u32 by
 void NoOperation() {}
 
 const DdiCallbacks s_callbacks = {
-    .materialGetData = nullptr,  // materials
+    .materialGetData = DdiMaterialGetData,
     .noOperation = NoOperation,
     .deviceGetShaderConstants = DdiDeviceGetShaderConstants,
     .deviceGetMetric = DdiDeviceGetMetric,
@@ -167,21 +173,21 @@ const DdiCallbacks s_callbacks = {
     .perfCounterAdd = GrPerfCounterAdd,
     .perfGraphGetData = DdiPerfGraphGetData,
     .perfGraphSetToggles = DdiPerfGraphSetToggles,
-    .shaderGetStage = nullptr,  // materials
+    .shaderGetStage = DdiShaderGetStage,
     .materialConstRegister = GrMaterialConstRegister,
     .materialConstGetName = GrMaterialConstGetName,
-    .shaderGetBinary = nullptr,      // material files
+    .shaderGetBinary = DdiShaderGetBinary,
     .materialAuxAGetInfo = nullptr,  // material programs
     .materialAuxBGetInfo = nullptr,  // material programs
-    .shaderIsBinary = nullptr,       // materials
-    .textureReleaseBits = nullptr,   // textures
-    .textureBlt = nullptr,
-    .textureBltRect = nullptr,
-    .textureCubeBlt = nullptr,  // cube textures
-    .textureGetLevelInfo = nullptr,
-    .textureGetFallbackFormat = nullptr,
-    .textureGetType = nullptr,
-    .textureExists = nullptr,
+    .shaderIsBinary = DdiShaderIsBinary,
+    .textureReleaseBits = DdiTextureReleaseBits,
+    .textureBlt = DdiTextureBlt,
+    .textureBltRect = DdiTextureBltRect,
+    .textureCubeBlt = DdiTextureCubeBlt,
+    .textureGetLevelInfo = DdiTextureGetLevelInfo,
+    .textureGetFallbackFormat = DdiTextureGetFallbackFormat,
+    .textureGetType = DdiTextureGetType,
+    .textureExists = DdiTextureExists,
     .transformGetMatrix = DdiTransformGetMatrix,
     .modelGetLocalVectors = nullptr,  // models
     .modelGetSubmodelTransforms = nullptr,
@@ -210,8 +216,9 @@ CGrDevice::~CGrDevice() {
   static_cast<DdiCommand*>(QueueAlloc(2, sizeof(DdiCommand)))->type = DDI_CMD_DESTROY_DEVICE;
   Flush();
   GrIdReleaseDevice(m_id);
-  // The debug object, cursor texture and render-target texture are released
-  // here once the debug and texture modules hold them.
+  // The debug object is released here once the debug module holds it.
+  if (m_cursor) IGrTextureRelease(m_cursor);
+  if (m_renderTarget) IGrTextureRelease(m_renderTarget);
   IGrPerfGraphRelease(m_frameTimeGraph);
   if (s_defaultDevice == this) {
     s_defaultDevice = nullptr;
@@ -237,8 +244,7 @@ void* CGrDevice::QueueAlloc(u32 queue, u32 bytes) {
 bool CGrDevice::Flush() {
   ASSERTMSG(m_queueFlushing == GR_QUEUES, "m_queueFlushing == GR_QUEUES");
   GrIdSendPreload(m_id);
-  // Textures: the dirty rectangles of changed textures are queued here
-  // (queue 1) once the texture module exists.
+  IGrTextureFlushDirty();
   bool result = true;
   DdiExecuteProc execute = GrDdiGetExecute(m_interfaceId);
   for (u32 i = 0; i < GR_QUEUES; ++i) {
@@ -632,6 +638,86 @@ bool GrDeviceValidate(HGrDevice device) {
   return !ptr->m_pending || ptr->SendPending();
 }
 
+namespace {
+
+// Outside a sub-frame: sends pending settings and flushes, so that what
+// follows reaches the back end in a flush of its own.
+bool PrepareSwitch(CGrDevice* ptr) {
+  if (!NotInSubFrame(ptr)) return false;
+  if (ptr->m_pending) return ptr->SendPending();
+  return ptr->Flush();
+}
+
+// Keeps a reference to the new texture and drops the old one.
+void Hold(CIGrTexture** slot, CIGrTexture* texture) {
+  if (texture) IGrTextureAddRef(texture);
+  if (*slot) IGrTextureRelease(*slot);
+  *slot = texture;
+}
+
+}  // namespace
+
+void GrDeviceSetCursor(HGrDevice device, HGrTexture texture, s32 hotX, s32 hotY) {
+  CGrDevice* ptr = Resolve(device);
+  CIGrTexture* wrapper = texture ? IGrTextureFromHandle(texture) : nullptr;
+  if (wrapper) {
+    if (!PrepareSwitch(ptr) && ptr->InSubFrame()) return;
+    IGrTextureUpdate(wrapper);
+  }
+  Hold(&ptr->m_cursor, wrapper);
+  auto* cmd = ptr->Queue<DdiCmdSetCursor>(2, DDI_CMD_SET_CURSOR);
+  cmd->textureId = wrapper ? IGrTextureGetId(wrapper) : DDI_INVALID_ID;
+  cmd->hotX = hotX;
+  cmd->hotY = hotY;
+}
+
+bool GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepthBuffer) {
+  CGrDevice* ptr = Resolve(device);
+  ASSERTMSG(texture || useDepthBuffer, "texture || useDepthBuffer");
+  CIGrTexture* wrapper = texture ? IGrTextureFromHandle(texture) : nullptr;
+  if (wrapper && !PrepareSwitch(ptr) && ptr->InSubFrame()) return false;
+  Hold(&ptr->m_renderTarget, wrapper);
+  auto* cmd = ptr->Queue<DdiCmdSetRenderTarget>(2, DDI_CMD_SET_RENDER_TARGET);
+  cmd->textureId = wrapper ? IGrTextureGetId(wrapper) : DDI_INVALID_ID;
+  cmd->useDepthBuffer = useDepthBuffer;
+  ptr->BeginSubFrame();
+  if (!wrapper) return ptr->EndSubFrame();
+  return true;
+}
+
+bool GrDeviceCopyBackBuffer(HGrDevice device, HGrTexture texture) {
+  CGrDevice* ptr = Resolve(device);
+  if (!NotInSubFrame(ptr)) return false;
+  CIGrTexture* wrapper = IGrTextureFromHandle(texture);
+  ptr->Queue<DdiCmdCopyBackBuffer>(2, DDI_CMD_COPY_BACK_BUFFER)->textureId =
+      IGrTextureGetId(wrapper);
+  return ptr->Flush();
+}
+
+bool GrDevicePreloadTextures(HGrDevice device, u32 count, const HGrTexture* textures) {
+  CGrDevice* ptr = Resolve(device);
+  std::vector<u32> ids(count);
+  for (u32 i = 0; i < count; ++i) {
+    CIGrTexture* wrapper = HandleGet<CIGrTexture>(textures[i], GR_TEXTURE_ACCESS_KEY);
+    ASSERTMSG(wrapper, "texturePtr");
+    if (!wrapper) return false;
+    ids[i] = IGrTextureGetId(wrapper);
+  }
+  GrIdMarkPreload(ptr->m_id, count, ids.data(), 0xFFFFFFFF, 0.0f);
+  return ptr->Flush();
+}
+
+bool GrDeviceValidateMaterial(HGrDevice device, HGrMaterial material) {
+  CGrDevice* ptr = Resolve(device);
+  ASSERTMSG(ptr, "devicePtr");
+  CGrMaterial* object = IGrMaterialFromHandle(material);
+  ASSERTMSG(!ptr->InSubFrame(), "!devicePtr->InSubFrame()");
+  if (ptr->InSubFrame()) return false;
+  const GrMaterialRenderInfo info = IGrMaterialGetRenderInfo(object);
+  ptr->Queue<DdiCmdValidateShader>(2, DDI_CMD_VALIDATE_SHADER)->shaderId = info.shaderId;
+  return ptr->Flush();
+}
+
 bool GrDeviceFlush(HGrDevice device) {
   CGrDevice* ptr = Resolve(device);
   ptr->BeginSubFrame();
@@ -667,9 +753,13 @@ void GrDeviceEndFrame(HGrDevice device) {
   ptr->m_inFrame = false;
   // The other modules' per-frame steps, in this order: fonts (end of frame),
   // lights, performance counters, the texture modification budget, material
-  // file polling, the texture pump, cube textures, font band pages. Only the
-  // performance counters exist yet; each later module adds its call here.
+  // file polling, the texture pump, cube textures, font band pages. Each
+  // module still to come adds its call at its place here.
   GrPerfFrameAdvance();
+  // Texture modifications: the per-frame budget is reset here.
+  IGrMaterialFilesPoll();
+  IGrTexturePumpFrame();
+  IGrTextureCubePumpFrame();
 }
 
 s32 IGrDeviceGetDefaultId() {

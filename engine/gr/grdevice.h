@@ -106,6 +106,15 @@ bool GrDeviceReadBackBuffer(HGrDevice device, GrPixelFormat format, const Coord2
                             void* bits);
 bool GrDeviceValidate(HGrDevice device);
 bool GrDeviceFlush(HGrDevice device);
+// Textures and materials (outside a sub-frame). The device keeps a
+// reference to its cursor and render-target textures until they change.
+void GrDeviceSetCursor(HGrDevice device, HHandle texture, s32 hotX, s32 hotY);
+// A null texture is the back buffer (which needs the depth buffer).
+bool GrDeviceSetRenderTarget(HGrDevice device, HHandle texture, bool useDepthBuffer);
+bool GrDeviceCopyBackBuffer(HGrDevice device, HHandle renderTarget);
+bool GrDevicePreloadTextures(HGrDevice device, u32 count, const HHandle* textures);
+// Has the back end check the material's shader; the flush's result.
+bool GrDeviceValidateMaterial(HGrDevice device, HHandle material);
 void GrDeviceEndFrame(HGrDevice device);
 
 // Engine-internal.

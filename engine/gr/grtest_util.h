@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grrecord.h"
@@ -24,6 +26,42 @@ class GrDeviceTest : public ::testing::Test {
   CGrRecorder recorder;
   HGrDevice device = nullptr;
   u32 deviceId = 0;
+};
+
+// A device on the recording back end and a data archive in memory whose
+// reads wait until the test runs them (io.RunAll).
+class GrArchiveTest : public GrDeviceTest {
+ protected:
+  void SetUp() override {
+    GrDeviceTest::SetUp();
+    archive =
+        FileOpenArchive(u"/game/Gr.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_NE(archive, nullptr);
+    FileSetDefaultArchive(archive);
+  }
+  void TearDown() override {
+    GrDeviceTest::TearDown();
+    io.RunAll();
+    HandleClose(archive);  // also stops being the default archive
+    io.RunAll();
+  }
+  // Stores a file in the archive; answers its file-id name.
+  std::u16string Store(u32 fileId, const std::vector<u8>& bytes) {
+    char16_t name[FILE_ID_MAX_PATH];
+    FileIdToName(fileId, name);
+    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    EXPECT_NE(file, nullptr);
+    FileWrite(file, bytes.data(), u32(bytes.size()));
+    HandleClose(file);
+    io.RunAll();
+    return name;
+  }
+  void EndFrames(u32 count) {
+    for (u32 i = 0; i < count; ++i) GrDeviceEndFrame(device);
+  }
+
+  ExeIoTest::CTestIo io;
+  HArchive archive = nullptr;
 };
 
 // Collects the log lines written while it lives.
