@@ -13,6 +13,8 @@
 #include "platform/window/winmsg.h"
 
 class CGpuDevice;
+struct DxDeclCache;
+struct DxBufferAllocator;
 class IGpuPresentTarget;
 
 // Capability bits of an adapter (the core's GR_METRIC_CAPS).
@@ -132,6 +134,11 @@ struct DxDeviceContext {
   u32 cursorTexture = 0xFFFFFFFF;
   s32 cursorHotX = 0;
   s32 cursorHotY = 0;
+
+  // Vertex declarations by format code (dxdecl.cpp), made on first need.
+  DxDeclCache* declCache = nullptr;
+  // Vertex and index buffers (dxbuffer.cpp), made by the first range.
+  DxBufferAllocator* bufferAllocator = nullptr;
 
   // Frame operations.
   float viewport[4] = {0, 0, 1, 1};

@@ -8,6 +8,8 @@
 #include "base/rtl/log.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
+#include "engine/gr/dx9/dxbuffer.h"
+#include "engine/gr/dx9/dxdecl.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/dx9/dxwindow.h"
 #include "engine/gr/grdevice.h"
@@ -139,11 +141,11 @@ u32 IDxDeviceDestroy(DxDeviceContext* context) {
 }
 
 void IDxDeviceReleaseResources(DxDeviceContext* context, bool all) {
-  // The cursor, shaders, declarations, dynamic buffers, default-pool
-  // textures and the render-target depth buffer are released here as their
-  // modules come; none holds device resources yet.
-  (void)context;
+  // The cursor, shaders, default-pool textures and the render-target depth
+  // buffer are released here as their modules come.
   (void)all;
+  IDxReleaseVertexDeclarations(context);
+  IDxBufferReleaseAll(context);
 }
 
 void IDxDeviceReleaseTargets(DxDeviceContext* context, bool all) {
@@ -402,7 +404,8 @@ u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
       context->lastPresentTime = now;
     }
   }
-  // The end of frame of buffers and textures goes here as they come.
+  IDxBufferEndFrame(context);
+  // The textures' end of frame goes here as they come.
   if (++context->frameCounter == 0) context->frameCounter = 1;
   context->frameTextureBytes = 0;
   OsInputTrimQueue(context->devWindow);

@@ -7,6 +7,8 @@
 #include "base/os/input/osinput.h"
 #include "base/rtl/log.h"
 #include "engine/gr/dx9/dxadapter.h"
+#include "engine/gr/dx9/dxbuffer.h"
+#include "engine/gr/grid.h"
 #include "engine/gr/dx9/dxdevice.h"
 #include "engine/gr/dx9/dxwindow.h"
 
@@ -166,9 +168,15 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
       return IDxModeEnumCommand(As<DdiCmdEnumMode>(record));
 
     case DDI_CMD_RELEASE_ID: {
-      const u32 idType = As<DdiCmdReleaseId>(record).idType;
-      // Geometry buffers (4), performance graphs (6), shaders (7), textures (10).
-      if (idType == 4 || idType == 6 || idType == 7 || idType == 10) {
+      const auto& release = As<DdiCmdReleaseId>(record);
+      const u32 idType = release.idType;
+      if (idType == DDI_ID_BUFFER) {
+        if (context) {
+          IDxBufferReleaseGeosetVertices(context, release.id);
+          IDxBufferReleaseGeosetIndices(context, release.id);
+        }
+      } else if (idType == 6 || idType == 7 || idType == 10) {
+        // Performance graphs, shaders and textures.
         NotSupportedYet(record->type);
       } else {
         ASSERTMSG(false, "No valid case for switch variable 'cmd.type'");
