@@ -5,6 +5,7 @@
 
 #include "engine/gr/dx9/dxbuffer.h"
 #include "engine/gr/dx9/dxdecl.h"
+#include "engine/gr/dx9/dxstate.h"
 #include "engine/gr/grfvf.h"
 #include "platform/gpu/gpu_device.h"
 
@@ -29,6 +30,7 @@ class DxResourceTest : public ::testing::Test {
   void TearDown() override {
     IDxBufferReleaseAll(&context);
     IDxReleaseVertexDeclarations(&context);
+    delete context.stateCache;
     context.device->Release();
     factory->Release();
   }
@@ -214,6 +216,56 @@ TEST_F(DxResourceTest, StreamBindingsSkipRepeats) {
   IDxBufferForgetBindings(&context);
   IDxBufferSetStream(&context, b);
   EXPECT_EQ(Calls().Count(GPU_CALL_SET_STREAM_SOURCE), 2u);
+}
+
+TEST_F(DxResourceTest, StateBlocksReachTheDeviceOnlyWhenChanged) {
+  IDxShaderResetStates(&context);
+  Calls().ResetCounts();
+  // CULLMODE (22) to none, ALPHABLENDENABLE (27) on.
+  const u32 cullNone[] = {1u << 22 | 1u << 27, 0, 1, 1};
+  IDxShaderApplyRenderStates(&context, 4, cullNone);
+  EXPECT_EQ(Calls().Count(GPU_CALL_SET_RENDER_STATE), 2u);
+  IDxShaderApplyRenderStates(&context, 4, cullNone);  // the same block: nothing
+  EXPECT_EQ(Calls().Count(GPU_CALL_SET_RENDER_STATE), 2u);
+  // CULLMODE back to its default by name: one call; blending is reset.
+  const u32 cullDefault[] = {1u << 22, 0, 3};
+  IDxShaderApplyRenderStates(&context, 3, cullDefault);
+  EXPECT_EQ(Calls().Count(GPU_CALL_SET_RENDER_STATE), 4u);
+  EXPECT_EQ(context.device->RenderState(GPU_RS_CULLMODE), 3u);
+  EXPECT_EQ(context.device->RenderState(GPU_RS_ALPHABLENDENABLE), 0u);
+  EXPECT_EQ(context.stateCache->renderMask[0], 1u << 22);  // still named, so still marked
+  // A render state set alone goes through the same cache.
+  IDxShaderSetRenderState(&context, GPU_RS_CULLMODE, 3);
+  EXPECT_EQ(Calls().Count(GPU_CALL_SET_RENDER_STATE), 4u);
+  // Stage states: an empty block resets what the previous one changed.
+  const u32 stage[] = {1u << GPU_TSS_COLOROP | 1u << 11, 4, 0};
+  IDxShaderApplyStageStates(&context, 3, 3, stage);
+  EXPECT_EQ(context.device->StageState(3, GPU_TSS_COLOROP), 4u);
+  const u32 empty[] = {0};
+  IDxShaderApplyStageStates(&context, 3, 1, empty);
+  EXPECT_EQ(context.device->StageState(3, GPU_TSS_COLOROP), 1u);
+  EXPECT_EQ(context.device->StageState(3, 11), 3u);  // the stage's own coordinate set
+}
+
+TEST_F(DxResourceTest, OverlayStates) {
+  IDxShaderResetStates(&context);
+  IDxShaderSetOverlayStates(&context);
+  EXPECT_EQ(context.device->RenderState(GPU_RS_SRCBLEND), 5u);
+  EXPECT_EQ(context.device->RenderState(GPU_RS_DESTBLEND), 6u);
+  EXPECT_EQ(context.device->RenderState(GPU_RS_ALPHABLENDENABLE), 1u);
+  EXPECT_EQ(context.device->StageState(0, GPU_TSS_COLORARG2), 0u);
+  EXPECT_EQ(context.device->StageState(0, GPU_TSS_ALPHAOP), 4u);
+  EXPECT_EQ(context.device->SamplerState(0, GPU_SAMP_MINFILTER), 1u);
+}
+
+TEST(DxStateDefaults, Tables) {
+  EXPECT_EQ(IDxShaderDefaultRenderState(GPU_RS_CULLMODE), 3u);
+  EXPECT_EQ(IDxShaderDefaultRenderState(GPU_RS_STENCILFUNC), 8u);
+  EXPECT_EQ(IDxShaderDefaultSamplerState(GPU_SAMP_MAXANISOTROPY), 1u);
+  EXPECT_EQ(IDxShaderDefaultStageState(0, GPU_TSS_COLOROP), 4u);
+  EXPECT_EQ(IDxShaderDefaultStageState(2, GPU_TSS_COLOROP), 1u);
+  EXPECT_EQ(IDxShaderDefaultStageState(0, GPU_TSS_ALPHAOP), 2u);
+  EXPECT_EQ(IDxShaderDefaultStageState(5, 11), 5u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 class CGpuDevice;
 struct DxDeclCache;
 struct DxBufferAllocator;
+struct DxStateCache;
 class IGpuPresentTarget;
 
 // Capability bits of an adapter (the core's GR_METRIC_CAPS).
@@ -139,6 +140,8 @@ struct DxDeviceContext {
   DxDeclCache* declCache = nullptr;
   // Vertex and index buffers (dxbuffer.cpp), made by the first range.
   DxBufferAllocator* bufferAllocator = nullptr;
+  // Render, sampler and stage state caches (dxstate.cpp).
+  DxStateCache* stateCache = nullptr;
 
   // Frame operations.
   float viewport[4] = {0, 0, 1, 1};

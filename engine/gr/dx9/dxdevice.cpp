@@ -11,6 +11,7 @@
 #include "engine/gr/dx9/dxbuffer.h"
 #include "engine/gr/dx9/dxdecl.h"
 #include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/dx9/dxstate.h"
 #include "engine/gr/dx9/dxwindow.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grid.h"
@@ -135,6 +136,8 @@ u32 IDxDeviceDestroy(DxDeviceContext* context) {
   } else {
     ASSERTMSG(context->devMode == GR_MODE_HIDDEN, "context->devMode == GR_MODE_HIDDEN");
   }
+  delete context->stateCache;
+  context->stateCache = nullptr;
   s_updating = false;
   IDxBindRelease();
   return DDI_RESULT_OK;
@@ -271,8 +274,9 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   GpuMaterial material = {};
   for (u32 i = 0; i < 4; ++i) material.diffuse[i] = material.ambient[i] = 1.0f;
   device->SetMaterial(&material);
-  // Draw state, shader state caches and default-pool textures are restored
-  // here as their modules come; gamma follows with the gamma ramp.
+  IDxShaderResetStates(context);
+  // Draw state and default-pool textures are restored here as their modules
+  // come; gamma follows with the gamma ramp.
   ReportCaps(context);
   if (existed) {
     OsInputQueueMessage(context->devWindow, DX_MSG_DEVICE_RESET, 0, 0);
