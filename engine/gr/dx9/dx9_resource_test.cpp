@@ -6,38 +6,27 @@
 #include "engine/gr/dx9/dxbuffer.h"
 #include "engine/gr/dx9/dxdecl.h"
 #include "engine/gr/dx9/dxstate.h"
+#include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grfvf.h"
 #include "platform/gpu/gpu_device.h"
 
 namespace {
 
-// A context with a headless device of its own (no window, no core).
+// A context on a software device of its own.
 class DxResourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    factory = GpuFactoryCreate();
-    GpuPresentParams params = {};
-    params.backBufferWidth = params.backBufferHeight = 16;
-    params.backBufferFormat = GPU_FMT_X8R8G8B8;
-    params.windowed = 1;
-    params.swapEffect = GPU_SWAPEFFECT_DISCARD;
-    params.target = &capture;
-    ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &capture,
-                                    GPU_CREATE_SOFTWARE_VERTEXPROCESSING, &params,
-                                    &context.device),
-              GPU_OK);
+    ASSERT_NE(gpu.device, nullptr);
+    context.device = gpu.device;
   }
   void TearDown() override {
     IDxBufferReleaseAll(&context);
     IDxReleaseVertexDeclarations(&context);
     delete context.stateCache;
-    context.device->Release();
-    factory->Release();
   }
-  CGpuCallLog& Calls() { return factory->CallLog(); }
+  CGpuCallLog& Calls() { return gpu.Calls(); }
 
-  CGpuFactory* factory = nullptr;
-  CGpuCaptureTarget capture;
+  DxTestDevice gpu;
   DxDeviceContext context;
 };
 
@@ -185,7 +174,8 @@ TEST_F(DxResourceTest, IdleBuffersAndFrameNumbers) {
   ASSERT_NE(kept, nullptr);
   // Last used in frame 1: the ends of frames 1 to 601 keep it, the end of
   // frame 602 (601 frames later) destroys it.
-  for (u32 i = 0; i < DX_BUFFER_IDLE_FRAMES; ++i) IDxBufferEndFrame(&context);
+  for (u32 i = 0; i < DX_BUFFER_IDLE_FRAMES; ++i)
+    IDxBufferEndFrame(&context);
   EXPECT_NE(kept->owner, nullptr);
   IDxBufferEndFrame(&context);
   EXPECT_EQ(kept->owner, nullptr);
@@ -199,7 +189,8 @@ TEST_F(DxResourceTest, FragmentedPersistentBufferIsReclaimed) {
   for (int i = 0; i < 4; ++i)
     ranges.push_back(IDxBufferAlloc(&context, DX_BUFFER_KIND_VERTEX, 1, 0xF000, false));
   DxBuffer* buffer = ranges[0]->owner;
-  for (int i = 0; i < 3; ++i) IDxBufferFreeLater(&context, ranges[i]);
+  for (int i = 0; i < 3; ++i)
+    IDxBufferFreeLater(&context, ranges[i]);
   IDxBufferEndFrame(&context);
   // Fill 0x3C000 > 3/4, live 0xF000 < 1/4: the last range loses its owner.
   EXPECT_EQ(ranges[3]->owner, nullptr);

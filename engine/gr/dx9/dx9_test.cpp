@@ -43,16 +43,16 @@ TEST(DxCompat, TableRules) {
        COMPAT_NO_PIXEL_SHADERS | COMPAT_NO_VERTEX_SHADERS, 0, 1, 0, u"ati"},
       {"win 4.90 drops shaders", 0x8086, 0x7800, 0x5A04, kDriver6,
        COMPAT_NO_PIXEL_SHADERS | COMPAT_NO_VERTEX_SHADERS, 0, 0, 0, u"intel"},
-      {"nvidia on 4.10 skips setcursor", 0x10DE, 0x0020, 0x0A04, kDriver6,
-       COMPAT_SKIP_SETCURSOR, 0, 0, 0, u"nvidia"},
-      {"nvidia on 4.90 skips setcursor", 0x10DE, 0x0020, 0x5A04, kDriver6,
-       COMPAT_SKIP_SETCURSOR, 0, 0, 0, u"nvidia"},
+      {"nvidia on 4.10 skips setcursor", 0x10DE, 0x0020, 0x0A04, kDriver6, COMPAT_SKIP_SETCURSOR, 0,
+       0, 0, u"nvidia"},
+      {"nvidia on 4.90 skips setcursor", 0x10DE, 0x0020, 0x5A04, kDriver6, COMPAT_SKIP_SETCURSOR, 0,
+       0, 0, u"nvidia"},
       {"nvidia on 6.0 has no reset command", 0x10DE, 0x0020, 0x0006, kDriver6,
        COMPAT_NO_RESET_COMMAND, COMPAT_SKIP_SETCURSOR, 0, 0, u"nvidia"},
       {"nvidia 5670 no multisample", 0x10DE, 0x0020, 0x0106, DxDriverVersion(6, 14, 10, 5670),
        COMPAT_NO_MULTISAMPLE, 0, 0, 0, u"nvidia"},
-      {"nvidia 5673 upper bound excluded", 0x10DE, 0x0020, 0x0106,
-       DxDriverVersion(6, 14, 10, 5673), 0, COMPAT_NO_MULTISAMPLE, 0, 0, u"nvidia"},
+      {"nvidia 5673 upper bound excluded", 0x10DE, 0x0020, 0x0106, DxDriverVersion(6, 14, 10, 5673),
+       0, COMPAT_NO_MULTISAMPLE, 0, 0, u"nvidia"},
       {"nvidia below 6.0.0.0", 0x10DE, 0x0020, 0x0106, DxDriverVersion(5, 99, 0, 0),
        COMPAT_WINDOWED_DEPTH16 | COMPAT_RT_DEPTH_ALWAYS, 0, 0, 0, u"nvidia"},
       {"nvidia below 6.13.10.4072", 0x10DE, 0x0020, 0x0106, DxDriverVersion(6, 13, 10, 4071),
@@ -106,19 +106,57 @@ TEST(DxAdapter, CapabilityBits) {
     u32 nonMaskableOnly;
   };
   const Case cases[] = {
-      {"ps 1.1 without vs", 0xFFFF0101, 0, 0xFFFF, {}, 0, GR_CAPS_PS_1_1,
-       GR_CAPS_VS_1_1 | GR_CAPS_VS_CONSTANTS, 0, 0},
-      {"vs 1.1 without ps", 0, 0xFFFE0101, 0xFFFF, {}, 0, 0,
-       GR_CAPS_VS_1_1 | GR_CAPS_PS_1_1, 0, 0},
-      {"both", 0xFFFF0200, 0xFFFE0101, 0xFFFF, {}, 0,
+      {"ps 1.1 without vs",
+       0xFFFF0101,
+       0,
+       0xFFFF,
+       {},
+       0,
+       GR_CAPS_PS_1_1,
+       GR_CAPS_VS_1_1 | GR_CAPS_VS_CONSTANTS,
+       0,
+       0},
+      {"vs 1.1 without ps", 0, 0xFFFE0101, 0xFFFF, {}, 0, 0, GR_CAPS_VS_1_1 | GR_CAPS_PS_1_1, 0, 0},
+      {"both",
+       0xFFFF0200,
+       0xFFFE0101,
+       0xFFFF,
+       {},
+       0,
        GR_CAPS_VS_1_1 | GR_CAPS_VS_CONSTANTS | GR_CAPS_PS_1_1 | GR_CAPS_PS_1_4 | GR_CAPS_PS_2_0,
-       0, 256, 0},
-      {"4 samples only", 0, 0, 0xFFFF, {4, 1}, 3, GR_CAPS_MSAA_LEVEL3,
-       GR_CAPS_MSAA_LEVEL1 | GR_CAPS_MSAA_LEVEL2, 0, 0},
-      {"nvidia non-maskable 3 levels", 0, 0, 0x10DE, {1}, 3,
-       GR_CAPS_MSAA_LEVEL1 | GR_CAPS_MSAA_LEVEL2 | GR_CAPS_MSAA_LEVEL3, GR_CAPS_MSAA_LEVEL4, 0, 1},
-      {"other non-maskable 1 level", 0, 0, 0xFFFF, {1}, 1,
-       GR_CAPS_MSAA_LEVEL1 | GR_CAPS_MSAA_LEVEL3, GR_CAPS_MSAA_LEVEL2, 0, 1},
+       0,
+       256,
+       0},
+      {"4 samples only",
+       0,
+       0,
+       0xFFFF,
+       {4, 1},
+       3,
+       GR_CAPS_MSAA_LEVEL3,
+       GR_CAPS_MSAA_LEVEL1 | GR_CAPS_MSAA_LEVEL2,
+       0,
+       0},
+      {"nvidia non-maskable 3 levels",
+       0,
+       0,
+       0x10DE,
+       {1},
+       3,
+       GR_CAPS_MSAA_LEVEL1 | GR_CAPS_MSAA_LEVEL2 | GR_CAPS_MSAA_LEVEL3,
+       GR_CAPS_MSAA_LEVEL4,
+       0,
+       1},
+      {"other non-maskable 1 level",
+       0,
+       0,
+       0xFFFF,
+       {1},
+       1,
+       GR_CAPS_MSAA_LEVEL1 | GR_CAPS_MSAA_LEVEL3,
+       GR_CAPS_MSAA_LEVEL2,
+       0,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,7 +171,8 @@ TEST(DxAdapter, CapabilityBits) {
         [&](u32 type, u32* quality) {
           *quality = type == 1 ? c.nonMaskableQuality : 0;
           for (u32 s : c.samples)
-            if (s == type) return true;
+            if (s == type)
+              return true;
           return false;
         },
         &adapter);
@@ -143,7 +182,8 @@ TEST(DxAdapter, CapabilityBits) {
     EXPECT_EQ(adapter.vsConstants, c.vsConstants);
     EXPECT_EQ(adapter.vsInstructions, c.vsConstants ? 128u : 0u);
     EXPECT_EQ(adapter.nonMaskableOnly, c.nonMaskableOnly);
-    if (c.vendor == 0x10DE && c.nonMaskableOnly) EXPECT_EQ(adapter.msaaQuality[3], 2u);
+    if (c.vendor == 0x10DE && c.nonMaskableOnly)
+      EXPECT_EQ(adapter.msaaQuality[3], 2u);
   }
 }
 
@@ -159,7 +199,8 @@ class DxBackendTest : public ::testing::Test {
     previous = DxBackendInstall();
   }
   void TearDown() override {
-    if (device) HandleClose(device);
+    if (device)
+      HandleClose(device);
     GrDdiSetExecute(DDI_INTERFACE_DX9, previous);
     DxBindSetFactoryConfig(nullptr);
     WinShutdown();
@@ -187,7 +228,8 @@ class DxBackendTest : public ::testing::Test {
     u32 count = 0;
     OsMsg msg;
     while (OsInputGetRecord(&msg))
-      if (msg.type == type) ++count;
+      if (msg.type == type)
+        ++count;
     return count;
   }
 
@@ -291,7 +333,8 @@ TEST_F(DxBackendTest, HeadlessDeviceRunsThreeFrames) {
   EXPECT_EQ(context->backBufferHeight, 240u);
   EXPECT_TRUE(context->stencil);
   EXPECT_TRUE(GrDeviceGetMetric(device, GR_METRIC_CAPS) & GR_CAPS_STENCIL);
-  for (int i = 0; i < 3; ++i) GrDeviceEndFrame(device);
+  for (int i = 0; i < 3; ++i)
+    GrDeviceEndFrame(device);
   EXPECT_EQ(context->device->FrameCount(), 3u);
   EXPECT_EQ(context->frameCounter, 4u);
   u32 w = 0, h = 0;

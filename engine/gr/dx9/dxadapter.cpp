@@ -28,7 +28,8 @@ constexpr u32 kVs10 = 0xFFFE0100;
 constexpr u32 kVs11 = 0xFFFE0101;
 
 u64 VideoMemory(CGpuFactory* factory, u32 compatFlags) {
-  if (s_haveVideoMemory) return s_videoMemory;
+  if (s_haveVideoMemory)
+    return s_videoMemory;
   if (compatFlags & COMPAT_VIDMEM_16MB) {
     s_videoMemory = 0x1000000;
   } else if (compatFlags & COMPAT_VIDMEM_64MB) {
@@ -49,21 +50,34 @@ void DxAdapterApplyCaps(const GpuCaps& caps, const DxMultisampleProbe& probe,
   u32 bits = GR_CAPS_VALID;
   if (adapter->deviceType == GPU_DEVTYPE_HAL) {
     bits |= GR_CAPS_HARDWARE_DEVICE;
-    if (caps.devCaps & GPU_DEVCAPS_HWRASTERIZATION) bits |= GR_CAPS_HARDWARE_RASTER;
-    if (caps.devCaps & GPU_DEVCAPS_HWTRANSFORMANDLIGHT) bits |= GR_CAPS_HARDWARE_TNL;
+    if (caps.devCaps & GPU_DEVCAPS_HWRASTERIZATION)
+      bits |= GR_CAPS_HARDWARE_RASTER;
+    if (caps.devCaps & GPU_DEVCAPS_HWTRANSFORMANDLIGHT)
+      bits |= GR_CAPS_HARDWARE_TNL;
   }
-  if (caps.caps2 & GPU_CAPS2_FULLSCREENGAMMA) bits |= GR_CAPS_GAMMA_RAMP;
-  if (!(compat & COMPAT_NO_ANISOTROPY) && (caps.textureFilterCaps & GPU_PTFILTERCAPS_MINFANISOTROPIC)) {
-    if (caps.maxAnisotropy > 3) bits |= GR_CAPS_ANISOTROPY_4;
-    if (caps.maxAnisotropy > 7) bits |= GR_CAPS_ANISOTROPY_8;
-    if (caps.maxAnisotropy > 15) bits |= GR_CAPS_ANISOTROPY_16;
+  if (caps.caps2 & GPU_CAPS2_FULLSCREENGAMMA)
+    bits |= GR_CAPS_GAMMA_RAMP;
+  if (!(compat & COMPAT_NO_ANISOTROPY) &&
+      (caps.textureFilterCaps & GPU_PTFILTERCAPS_MINFANISOTROPIC)) {
+    if (caps.maxAnisotropy > 3)
+      bits |= GR_CAPS_ANISOTROPY_4;
+    if (caps.maxAnisotropy > 7)
+      bits |= GR_CAPS_ANISOTROPY_8;
+    if (caps.maxAnisotropy > 15)
+      bits |= GR_CAPS_ANISOTROPY_16;
   }
-  if (caps.textureFilterCaps & GPU_PTFILTERCAPS_MIPFLINEAR) bits |= GR_CAPS_MIP_LINEAR;
-  if (caps.cubeTextureFilterCaps & GPU_PTFILTERCAPS_MIPFPOINT) bits |= GR_CAPS_CUBE_MIPMAP;
-  if (caps.pixelShaderVersion >= kPs11) bits |= GR_CAPS_PS_1_1;
-  if (caps.pixelShaderVersion >= kPs14) bits |= GR_CAPS_PS_1_4;
-  if (caps.pixelShaderVersion >= kPs20) bits |= GR_CAPS_PS_2_0;
-  if (caps.vertexShaderVersion > kVs10) bits |= GR_CAPS_VS_1_1;
+  if (caps.textureFilterCaps & GPU_PTFILTERCAPS_MIPFLINEAR)
+    bits |= GR_CAPS_MIP_LINEAR;
+  if (caps.cubeTextureFilterCaps & GPU_PTFILTERCAPS_MIPFPOINT)
+    bits |= GR_CAPS_CUBE_MIPMAP;
+  if (caps.pixelShaderVersion >= kPs11)
+    bits |= GR_CAPS_PS_1_1;
+  if (caps.pixelShaderVersion >= kPs14)
+    bits |= GR_CAPS_PS_1_4;
+  if (caps.pixelShaderVersion >= kPs20)
+    bits |= GR_CAPS_PS_2_0;
+  if (caps.vertexShaderVersion > kVs10)
+    bits |= GR_CAPS_VS_1_1;
   if ((caps.textureCaps & GPU_PTEXTURECAPS_NONPOW2CONDITIONAL) ||
       !(caps.textureCaps & GPU_PTEXTURECAPS_POW2)) {
     bits |= GR_CAPS_NONPOW2;
@@ -74,9 +88,12 @@ void DxAdapterApplyCaps(const GpuCaps& caps, const DxMultisampleProbe& probe,
     adapter->vertexShaderVersion = kVs11;
     bits |= GR_CAPS_VS_1_1 | GR_CAPS_HARDWARE_TNL;
   }
-  if (!(bits & GR_CAPS_PS_1_1)) bits &= ~GR_CAPS_VS_1_1;
-  if (compat & COMPAT_NO_PIXEL_SHADERS) bits &= ~GR_CAPS_PS_1_1;
-  if (compat & COMPAT_NO_VERTEX_SHADERS) bits &= ~GR_CAPS_VS_1_1;
+  if (!(bits & GR_CAPS_PS_1_1))
+    bits &= ~GR_CAPS_VS_1_1;
+  if (compat & COMPAT_NO_PIXEL_SHADERS)
+    bits &= ~GR_CAPS_PS_1_1;
+  if (compat & COMPAT_NO_VERTEX_SHADERS)
+    bits &= ~GR_CAPS_VS_1_1;
   if (bits & GR_CAPS_VS_1_1) {
     adapter->vsInstructions = 128;
     bits |= GR_CAPS_VS_CONSTANTS;
@@ -93,7 +110,8 @@ void DxAdapterApplyCaps(const GpuCaps& caps, const DxMultisampleProbe& probe,
                                 GR_CAPS_MSAA_LEVEL4};
     for (u32 i = 0; i < 4; ++i) {
       u32 quality = 0;
-      if (probe(kTypes[i], &quality)) bits |= kLevels[i];
+      if (probe(kTypes[i], &quality))
+        bits |= kLevels[i];
     }
     u32 quality = 0;
     if (!(bits & (GR_CAPS_MSAA_LEVEL1 | GR_CAPS_MSAA_LEVEL2 | GR_CAPS_MSAA_LEVEL3)) &&
@@ -102,11 +120,14 @@ void DxAdapterApplyCaps(const GpuCaps& caps, const DxMultisampleProbe& probe,
       adapter->nonMaskableOnly = 1;
       if (adapter->vendorId == kVendorNvidia) {
         adapter->msaaQuality = kQualityNvidia;
-        if (quality >= 1) bits |= GR_CAPS_MSAA_LEVEL2;
-        if (quality >= 2) bits |= GR_CAPS_MSAA_LEVEL3;
+        if (quality >= 1)
+          bits |= GR_CAPS_MSAA_LEVEL2;
+        if (quality >= 2)
+          bits |= GR_CAPS_MSAA_LEVEL3;
       } else {
         adapter->msaaQuality = kQualityOther;
-        if (quality >= 1) bits |= GR_CAPS_MSAA_LEVEL3;
+        if (quality >= 1)
+          bits |= GR_CAPS_MSAA_LEVEL3;
       }
     }
   }
@@ -116,14 +137,17 @@ void DxAdapterApplyCaps(const GpuCaps& caps, const DxMultisampleProbe& probe,
 void IDxAdapterEnumAll(CGpuFactory* factory) {
   ASSERTMSG(factory, "d3d");
   s_adapters.clear();
-  for (u32 i = 0; i < factory->GetAdapterCount(); ++i) IDxAdapterAdd(factory, i, GPU_DEVTYPE_HAL);
+  for (u32 i = 0; i < factory->GetAdapterCount(); ++i)
+    IDxAdapterAdd(factory, i, GPU_DEVTYPE_HAL);
 }
 
 bool IDxAdapterAdd(CGpuFactory* factory, u32 ordinal, u32 deviceType) {
   GpuCaps caps = {};
-  if (factory->GetDeviceCaps(ordinal, deviceType, &caps) != GPU_OK) return false;
+  if (factory->GetDeviceCaps(ordinal, deviceType, &caps) != GPU_OK)
+    return false;
   const bool hardwareRaster = caps.devCaps & GPU_DEVCAPS_HWRASTERIZATION;
-  if (hardwareRaster != (deviceType == GPU_DEVTYPE_HAL)) return false;
+  if (hardwareRaster != (deviceType == GPU_DEVTYPE_HAL))
+    return false;
   DxAdapterInfo adapter = {};
   adapter.ordinal = ordinal;
   adapter.deviceType = deviceType;
@@ -132,13 +156,14 @@ bool IDxAdapterAdd(CGpuFactory* factory, u32 ordinal, u32 deviceType) {
   adapter.stageLimit = std::min(caps.maxTextureBlendStages, caps.maxSimultaneousTextures);
   adapter.vertexShaderVersion = caps.vertexShaderVersion;
   DxCompatApply(factory, &adapter);
-  if (!adapter.maxUserClipPlanes) adapter.compatFlags |= COMPAT_NO_CLIP_PLANES;
+  if (!adapter.maxUserClipPlanes)
+    adapter.compatFlags |= COMPAT_NO_CLIP_PLANES;
   adapter.videoMemory = VideoMemory(factory, adapter.compatFlags);
   DxAdapterApplyCaps(
       caps,
       [&](u32 type, u32* quality) {
-        return factory->CheckDeviceMultiSampleType(ordinal, deviceType, GPU_FMT_X8R8G8B8, 0,
-                                                   type, quality) == GPU_OK;
+        return factory->CheckDeviceMultiSampleType(ordinal, deviceType, GPU_FMT_X8R8G8B8, 0, type,
+                                                   quality) == GPU_OK;
       },
       &adapter);
   s_adapters.push_back(adapter);
@@ -150,7 +175,8 @@ u32 IDxAdapterCount() {
 }
 
 bool IDxAdapterGet(u32 index, DxAdapterInfo* destination) {
-  if (index >= s_adapters.size()) return false;
+  if (index >= s_adapters.size())
+    return false;
   *destination = s_adapters[index];
   return true;
 }
@@ -171,8 +197,10 @@ void IDxAdapterForgetVideoMemory() {
 
 u32 IDxAdapterEnumCommand(const DdiCmdEnumAdapter& cmd) {
   CGpuFactory* factory = IDxGetD3D();
-  if (!factory) return DDI_RESULT_NO_D3D;
-  if (cmd.adapter >= s_adapters.size()) return DDI_RESULT_BAD_ARGUMENT;
+  if (!factory)
+    return DDI_RESULT_NO_D3D;
+  if (cmd.adapter >= s_adapters.size())
+    return DDI_RESULT_BAD_ARGUMENT;
   const DxAdapterInfo& adapter = s_adapters[cmd.adapter];
   GpuAdapterIdentifier identifier = {};
   const GpuResult result = factory->GetAdapterIdentifier(adapter.ordinal, 0, &identifier);
@@ -184,24 +212,31 @@ u32 IDxAdapterEnumCommand(const DdiCmdEnumAdapter& cmd) {
       cmd.name[i] = char16_t(static_cast<unsigned char>(identifier.description[i]));
     cmd.name[i] = 0;
   }
-  if (cmd.caps) *cmd.caps = adapter.devCaps;
-  if (cmd.videoMemory) *cmd.videoMemory = u32(std::min<u64>(adapter.videoMemory, 0xFFFFFFFFu));
+  if (cmd.caps)
+    *cmd.caps = adapter.devCaps;
+  if (cmd.videoMemory)
+    *cmd.videoMemory = u32(std::min<u64>(adapter.videoMemory, 0xFFFFFFFFu));
   return DDI_RESULT_OK;
 }
 
 u32 IDxModeEnumCommand(const DdiCmdEnumMode& cmd) {
   CGpuFactory* factory = IDxGetD3D();
-  if (!factory) return DDI_RESULT_NO_D3D;
-  if (cmd.adapter >= s_adapters.size()) return DDI_RESULT_BAD_ARGUMENT;
+  if (!factory)
+    return DDI_RESULT_NO_D3D;
+  if (cmd.adapter >= s_adapters.size())
+    return DDI_RESULT_BAD_ARGUMENT;
   const u32 ordinal = s_adapters[cmd.adapter].ordinal;
   if (cmd.mode >= factory->GetAdapterModeCount(ordinal, GPU_FMT_X8R8G8B8))
     return DDI_RESULT_PAST_END;
   GpuDisplayMode mode = {};
   const GpuResult result = factory->EnumAdapterModes(ordinal, GPU_FMT_X8R8G8B8, cmd.mode, &mode);
   ASSERTMSG(result == GPU_OK, "!FAILED(result)");
-  if (cmd.width) *cmd.width = mode.width;
-  if (cmd.height) *cmd.height = mode.height;
-  if (cmd.refreshRate) *cmd.refreshRate = mode.refreshRate;
+  if (cmd.width)
+    *cmd.width = mode.width;
+  if (cmd.height)
+    *cmd.height = mode.height;
+  if (cmd.refreshRate)
+    *cmd.refreshRate = mode.refreshRate;
   if (cmd.colorBits) {
     const bool bits24 = mode.format == GPU_FMT_R8G8B8 || mode.format == GPU_FMT_A8R8G8B8 ||
                         mode.format == GPU_FMT_X8R8G8B8;

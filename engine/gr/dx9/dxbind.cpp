@@ -16,7 +16,8 @@ std::unique_ptr<GpuFactoryConfig> s_config;
 
 void FreeBinding() {
   IDxAdapterListFree();
-  if (s_factory) s_factory->Release();
+  if (s_factory)
+    s_factory->Release();
   s_factory = nullptr;
 }
 
@@ -24,16 +25,19 @@ void FreeBinding() {
 
 void DxBindSetFactoryConfig(const GpuFactoryConfig* config) {
   s_config = config ? std::make_unique<GpuFactoryConfig>(*config) : nullptr;
-  if (!s_refCount) FreeBinding();
+  if (!s_refCount)
+    FreeBinding();
 }
 
 void DxBindSetUnavailable(bool unavailable) {
   s_unavailable = unavailable;
-  if (unavailable && !s_refCount) FreeBinding();
+  if (unavailable && !s_refCount)
+    FreeBinding();
 }
 
 bool IDxBind() {
-  if (s_unavailable) return false;
+  if (s_unavailable)
+    return false;
   if (!s_factory) {
     s_factory = GpuFactoryCreate(s_config.get());
     if (!s_factory) {
@@ -46,7 +50,8 @@ bool IDxBind() {
 }
 
 CGpuFactory* IDxGetD3D() {
-  if (!s_factory && !IDxBind()) return nullptr;
+  if (!s_factory && !IDxBind())
+    return nullptr;
   return s_factory;
 }
 
@@ -58,7 +63,8 @@ bool IDxBindAddRef() {
 
 void IDxBindRelease() {
   ASSERTMSG(s_refCount, "m_refCount");
-  if (--s_refCount == 0) FreeBinding();
+  if (--s_refCount == 0)
+    FreeBinding();
 }
 
 void IDxBindShutdown() {

@@ -21,26 +21,31 @@ void Erase(std::vector<DxBuffer*>& list, DxBuffer* buffer) {
 }
 
 void NoteFailure(DxDeviceContext* context, GpuResult result) {
-  if (result == GPU_ERR_DRIVERINTERNALERROR) context->needsReset = true;
-  if (result == GPU_E_OUTOFMEMORY) LogPrintfAnsi(3, "Out of memory creating a device buffer");
+  if (result == GPU_ERR_DRIVERINTERNALERROR)
+    context->needsReset = true;
+  if (result == GPU_E_OUTOFMEMORY)
+    LogPrintfAnsi(3, "Out of memory creating a device buffer");
 }
 
 // Creates the device buffer: the default pool, again after evicting managed
 // resources, then system memory. A driver-internal error ends the attempts.
 DxBuffer* CreateBuffer(DxDeviceContext* context, u32 kind, u32 size, bool perFrame) {
   u32 usage = GPU_USAGE_WRITEONLY | GPU_USAGE_DYNAMIC;
-  if (context->softwareVertexProcessing) usage |= GPU_USAGE_SOFTWAREPROCESSING;
+  if (context->softwareVertexProcessing)
+    usage |= GPU_USAGE_SOFTWAREPROCESSING;
   auto* buffer = new DxBuffer;
   const u32 pools[3] = {GPU_POOL_DEFAULT, GPU_POOL_DEFAULT, GPU_POOL_SYSTEMMEM};
   GpuResult result = GPU_OK;
   for (u32 attempt = 0; attempt < 3; ++attempt) {
-    if (attempt == 1) context->device->EvictManagedResources();
-    result = kind == DX_BUFFER_KIND_VERTEX
-                 ? context->device->CreateVertexBuffer(size, usage, 0, pools[attempt],
-                                                       &buffer->vertex)
-                 : context->device->CreateIndexBuffer(size, usage, GPU_FMT_INDEX16,
-                                                      pools[attempt], &buffer->index);
-    if (result == GPU_OK || result == GPU_ERR_DRIVERINTERNALERROR) break;
+    if (attempt == 1)
+      context->device->EvictManagedResources();
+    result =
+        kind == DX_BUFFER_KIND_VERTEX
+            ? context->device->CreateVertexBuffer(size, usage, 0, pools[attempt], &buffer->vertex)
+            : context->device->CreateIndexBuffer(size, usage, GPU_FMT_INDEX16, pools[attempt],
+                                                 &buffer->index);
+    if (result == GPU_OK || result == GPU_ERR_DRIVERINTERNALERROR)
+      break;
   }
   if (result != GPU_OK) {
     NoteFailure(context, result);
@@ -55,11 +60,15 @@ DxBuffer* CreateBuffer(DxDeviceContext* context, u32 kind, u32 size, bool perFra
 }
 
 void DestroyBuffer(DxBufferAllocator* allocator, DxBuffer* buffer) {
-  for (DxBufferAlloc* range : buffer->ranges) range->owner = nullptr;
+  for (DxBufferAlloc* range : buffer->ranges)
+    range->owner = nullptr;
   Erase(allocator->recency, buffer);
-  for (auto& list : allocator->shared) Erase(list, buffer);
-  for (auto& list : allocator->dedicated) Erase(list, buffer);
-  if (CGpuBuffer* device = DeviceBuffer(buffer)) device->Release();
+  for (auto& list : allocator->shared)
+    Erase(list, buffer);
+  for (auto& list : allocator->dedicated)
+    Erase(list, buffer);
+  if (CGpuBuffer* device = DeviceBuffer(buffer))
+    device->Release();
   delete buffer;
 }
 
@@ -85,16 +94,19 @@ void FreeRange(DxBufferAllocator* allocator, DxBufferAlloc* range) {
 DxBufferAlloc* IDxBufferAlloc(DxDeviceContext* context, u32 kind, u32 stride, u32 count,
                               bool perFrame) {
   ASSERT(stride);
-  if (!context->bufferAllocator) context->bufferAllocator = new DxBufferAllocator;
+  if (!context->bufferAllocator)
+    context->bufferAllocator = new DxBufferAllocator;
   DxBufferAllocator* allocator = context->bufferAllocator;
   const u64 bytes = u64(stride) * count;
-  if (!bytes || bytes > 0xFFFFFFFFu) return nullptr;
+  if (!bytes || bytes > 0xFFFFFFFFu)
+    return nullptr;
   const u32 size = u32(bytes);
   DxBuffer* buffer = nullptr;
   u32 offset = 0, reserved = size;
   if (size < DX_BUFFER_DEDICATED_MIN) {
     for (DxBuffer* candidate : allocator->shared[kind]) {
-      if (candidate->perFrame != perFrame) continue;
+      if (candidate->perFrame != perFrame)
+        continue;
       const u32 padding = (stride - candidate->fill % stride) % stride;
       if (candidate->size - candidate->fill >= padding + size) {
         buffer = candidate;
@@ -105,12 +117,14 @@ DxBufferAlloc* IDxBufferAlloc(DxDeviceContext* context, u32 kind, u32 stride, u3
     }
     if (!buffer) {
       buffer = CreateBuffer(context, kind, DX_BUFFER_SHARED_SIZE, perFrame);
-      if (!buffer) return nullptr;
+      if (!buffer)
+        return nullptr;
       allocator->shared[kind].insert(allocator->shared[kind].begin(), buffer);
     }
   } else {
     buffer = CreateBuffer(context, kind, size, perFrame);
-    if (!buffer) return nullptr;
+    if (!buffer)
+      return nullptr;
     allocator->dedicated[kind].push_back(buffer);
   }
   buffer->fill += reserved;
@@ -118,7 +132,8 @@ DxBufferAlloc* IDxBufferAlloc(DxDeviceContext* context, u32 kind, u32 stride, u3
   auto* range = new DxBufferAlloc{buffer, 0, DX_BUFFER_GUARD_VALUE, offset, reserved, stride, size};
   buffer->ranges.push_back(range);
   allocator->ranges.push_back(range);
-  if (perFrame) allocator->releaseList.push_back(range);
+  if (perFrame)
+    allocator->releaseList.push_back(range);
   return range;
 }
 
@@ -126,7 +141,8 @@ void* IDxBufferLock(DxDeviceContext* context, DxBufferAlloc* range) {
   ASSERTMSG(range, "alloc");
   DxBuffer* buffer = range ? range->owner : nullptr;
   ASSERTMSG(buffer, "buffer");
-  if (!buffer) return nullptr;
+  if (!buffer)
+    return nullptr;
   const u32 frame = context->bufferAllocator->frame;
   u32 flags = 0;
   if (!(context->adapter.compatFlags & COMPAT_NO_LOCK_HINTS))
@@ -144,7 +160,8 @@ void* IDxBufferLock(DxDeviceContext* context, DxBufferAlloc* range) {
 void IDxBufferUnlock(DxBufferAlloc* range) {
   ASSERTMSG(range, "alloc");
   ASSERTMSG(range && range->owner, "buffer");
-  if (range && range->owner) DeviceBuffer(range->owner)->Unlock();
+  if (range && range->owner)
+    DeviceBuffer(range->owner)->Unlock();
 }
 
 void IDxBufferFreeLater(DxDeviceContext* context, DxBufferAlloc* range) {
@@ -153,7 +170,8 @@ void IDxBufferFreeLater(DxDeviceContext* context, DxBufferAlloc* range) {
 
 void IDxBufferTouch(DxDeviceContext* context, DxBufferAlloc* range) {
   DxBuffer* buffer = range->owner;
-  if (!buffer) return;
+  if (!buffer)
+    return;
   DxBufferAllocator* allocator = context->bufferAllocator;
   buffer->lastUsed = allocator->frame;
   Erase(allocator->recency, buffer);
@@ -181,7 +199,8 @@ void IDxBufferSetIndices(DxDeviceContext* context, DxBufferAlloc* range) {
   ASSERTMSG(range->owner && range->owner->index, "indexBuffer");
   IDxBufferTouch(context, range);
   DxBufferAllocator* allocator = context->bufferAllocator;
-  if (allocator->lastIndices == range->owner->index) return;
+  if (allocator->lastIndices == range->owner->index)
+    return;
   context->device->SetIndices(range->owner->index);
   allocator->lastIndices = range->owner->index;
 }
@@ -196,10 +215,12 @@ void IDxBufferGetRange(const DxBufferAlloc* range, u32* first, u32* count) {
 
 void IDxBufferEndFrame(DxDeviceContext* context) {
   DxBufferAllocator* allocator = context->bufferAllocator;
-  if (!allocator) return;
+  if (!allocator)
+    return;
   std::vector<DxBufferAlloc*> release;
   release.swap(allocator->releaseList);
-  for (DxBufferAlloc* range : release) FreeRange(allocator, range);
+  for (DxBufferAlloc* range : release)
+    FreeRange(allocator, range);
   const std::vector<DxBuffer*> buffers = allocator->recency;
   for (DxBuffer* buffer : buffers) {
     if (allocator->frame - buffer->lastUsed >= DX_BUFFER_IDLE_FRAMES) {
@@ -207,21 +228,26 @@ void IDxBufferEndFrame(DxDeviceContext* context) {
     } else if (buffer->perFrame) {
       buffer->fill = buffer->live = 0;
     } else if (buffer->fill > buffer->size / 4 * 3 && buffer->live < buffer->size / 4) {
-      for (DxBufferAlloc* range : buffer->ranges) range->owner = nullptr;
+      for (DxBufferAlloc* range : buffer->ranges)
+        range->owner = nullptr;
       buffer->ranges.clear();
       buffer->fill = buffer->live = 0;
       void* data = nullptr;
       CGpuBuffer* device = DeviceBuffer(buffer);
-      if (device->Lock(0, 0, &data, GPU_LOCK_DISCARD) == GPU_OK) device->Unlock();
+      if (device->Lock(0, 0, &data, GPU_LOCK_DISCARD) == GPU_OK)
+        device->Unlock();
     }
   }
-  if (++allocator->frame == 0) allocator->frame = 1;
+  if (++allocator->frame == 0)
+    allocator->frame = 1;
 }
 
 void IDxBufferReleaseAll(DxDeviceContext* context) {
   DxBufferAllocator* allocator = context->bufferAllocator;
-  if (!allocator) return;
-  while (!allocator->recency.empty()) DestroyBuffer(allocator, allocator->recency.front());
+  if (!allocator)
+    return;
+  while (!allocator->recency.empty())
+    DestroyBuffer(allocator, allocator->recency.front());
   for (DxBufferAlloc* range : allocator->ranges) {
     range->guardValue = DX_BUFFER_FREED_VALUE;
     delete range;
@@ -232,20 +258,23 @@ void IDxBufferReleaseAll(DxDeviceContext* context) {
 
 void IDxBufferReleaseGeosetIndices(DxDeviceContext* context, u32 id) {
   DxBufferAllocator* allocator = context->bufferAllocator;
-  if (!allocator || id >= allocator->geosetIb.size() || !allocator->geosetIb[id].index) return;
+  if (!allocator || id >= allocator->geosetIb.size() || !allocator->geosetIb[id].index)
+    return;
   allocator->releaseList.push_back(allocator->geosetIb[id].index);
   allocator->geosetIb[id] = {};
 }
 
 void IDxBufferReleaseGeosetVertices(DxDeviceContext* context, u32 id) {
   DxBufferAllocator* allocator = context->bufferAllocator;
-  if (!allocator || id >= allocator->geosetVb.size() || !allocator->geosetVb[id].vertex) return;
+  if (!allocator || id >= allocator->geosetVb.size() || !allocator->geosetVb[id].vertex)
+    return;
   allocator->releaseList.push_back(allocator->geosetVb[id].vertex);
   allocator->geosetVb[id] = {};
 }
 
 void IDxBufferForgetBindings(DxDeviceContext* context) {
-  if (!context->bufferAllocator) return;
+  if (!context->bufferAllocator)
+    return;
   context->bufferAllocator->lastStream = nullptr;
   context->bufferAllocator->lastStride = 0;
   context->bufferAllocator->lastIndices = nullptr;

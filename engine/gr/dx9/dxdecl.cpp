@@ -43,7 +43,8 @@ u32 IDxFvfFromGr(u32 grFvf) {
     grFvf &= ~kTexBits;
   }
   for (const FvfRow& row : kFvfRows) {
-    if (!grFvf) break;
+    if (!grFvf)
+      break;
     if ((grFvf & row.grBits) == row.grBits) {
       code |= row.code;
       grFvf &= ~row.grBits;
@@ -64,17 +65,22 @@ std::vector<GpuVertexElement> IDxDeclarationElements(u32 code) {
   add(GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0, 12);
   if ((code & DX_FVF_POSITION_MASK) == DX_FVF_XYZB1)
     add(GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_BLENDINDICES, 0, 4);
-  if (code & DX_FVF_NORMAL) add(GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_NORMAL, 0, 12);
-  if (code & DX_FVF_TANGENT) add(GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_TANGENT, 0, 12);
-  if (code & DX_FVF_BITANGENT) add(GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_BINORMAL, 0, 12);
-  if (code & DX_FVF_DIFFUSE) add(GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_COLOR, 0, 4);
+  if (code & DX_FVF_NORMAL)
+    add(GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_NORMAL, 0, 12);
+  if (code & DX_FVF_TANGENT)
+    add(GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_TANGENT, 0, 12);
+  if (code & DX_FVF_BITANGENT)
+    add(GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_BINORMAL, 0, 12);
+  if (code & DX_FVF_DIFFUSE)
+    add(GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_COLOR, 0, 4);
   if (code & DX_FVF_TANGENT_FRAME) {
     add(GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_NORMAL, 0, 4);
     add(GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_TANGENT, 0, 4);
     add(GPU_DECLTYPE_D3DCOLOR, GPU_DECLUSAGE_BINORMAL, 0, 4);
   }
   const u32 sets = (code & DX_FVF_TEXCOUNT_MASK) >> DX_FVF_TEXCOUNT_SHIFT;
-  for (u32 i = 0; i < sets; ++i) add(GPU_DECLTYPE_FLOAT2, GPU_DECLUSAGE_TEXCOORD, u8(i), 8);
+  for (u32 i = 0; i < sets; ++i)
+    add(GPU_DECLTYPE_FLOAT2, GPU_DECLUSAGE_TEXCOORD, u8(i), 8);
   elements.push_back(GPU_DECL_END);
   return elements;
 }
@@ -97,12 +103,14 @@ void IDxSetVertexFormat(DxDeviceContext* context, u32 code) {
                 !(code & (DX_FVF_NORMAL | DX_FVF_TANGENT | DX_FVF_BITANGENT)),
             "!(fvf & D3DFVF_TANGENT_FRAME) || !(fvf & (D3DFVF_NORMAL | D3DFVF_TANGENT | "
             "D3DFVF_BITANGENT))");
-  if (!context->declCache) context->declCache = new DxDeclCache;
+  if (!context->declCache)
+    context->declCache = new DxDeclCache;
   auto& entries = context->declCache->entries;
   auto found = entries.find(code);
   if (found == entries.end()) {
     CGpuVertexDeclaration* declaration = IDxBuildVertexDeclaration(context, code);
-    if (!declaration) return;
+    if (!declaration)
+      return;
     found = entries.emplace(code, declaration).first;
   }
   const GpuResult result = context->device->SetVertexDeclaration(found->second);
@@ -110,8 +118,10 @@ void IDxSetVertexFormat(DxDeviceContext* context, u32 code) {
 }
 
 void IDxReleaseVertexDeclarations(DxDeviceContext* context) {
-  if (!context->declCache) return;
-  for (auto& [code, declaration] : context->declCache->entries) declaration->Release();
+  if (!context->declCache)
+    return;
+  for (auto& [code, declaration] : context->declCache->entries)
+    declaration->Release();
   delete context->declCache;
   context->declCache = nullptr;
 }

@@ -61,8 +61,9 @@ bool Is32BitFormat(u32 format) {
 u64 Now100ns() {
   const u64 frequency = SysPerfFrequency();
   const u64 counter = SysPerfCounter();
-  return frequency ? counter / frequency * 10000000ull + counter % frequency * 10000000ull / frequency
-                   : 0;
+  return frequency
+             ? counter / frequency * 10000000ull + counter % frequency * 10000000ull / frequency
+             : 0;
 }
 
 void ReportCaps(DxDeviceContext* context) {
@@ -74,8 +75,7 @@ bool CreateDevice(DxDeviceContext* context, u32 flags, GpuPresentParams* params)
   CGpuFactory* factory = IDxGetD3D();
   CGpuDevice* device = nullptr;
   if (!factory || factory->CreateDevice(context->adapter.ordinal, context->adapter.deviceType,
-                                        context->presentTarget, flags, params,
-                                        &device) != GPU_OK) {
+                                        context->presentTarget, flags, params, &device) != GPU_OK) {
     context->device = nullptr;
     return false;
   }
@@ -112,9 +112,12 @@ bool& IDxUpdating() {
 
 u32 IDxDeviceCreate(DxDeviceContext* context, u32 adapterIndex) {
   context->devMode = GR_MODE_HIDDEN;
-  if (!IDxBindAddRef()) return DDI_RESULT_NO_D3D;
-  if (!IDxAdapterGet(adapterIndex, &context->adapter)) return DDI_RESULT_BAD_ARGUMENT;
-  if (!IDxDeviceWindowCreate(context)) return DDI_RESULT_BAD_ARGUMENT;
+  if (!IDxBindAddRef())
+    return DDI_RESULT_NO_D3D;
+  if (!IDxAdapterGet(adapterIndex, &context->adapter))
+    return DDI_RESULT_BAD_ARGUMENT;
+  if (!IDxDeviceWindowCreate(context))
+    return DDI_RESULT_BAD_ARGUMENT;
   ++IDxVisibleDeviceCount();
   context->viewport[0] = context->viewport[1] = 0;
   context->viewport[2] = context->viewport[3] = 1;
@@ -159,13 +162,16 @@ void IDxDeviceReleaseTargets(DxDeviceContext* context, bool all) {
 }
 
 void IDxDeviceEndScene(DxDeviceContext* context) {
-  if (!context->inScene) return;
-  if (context->device) context->device->EndScene();
+  if (!context->inScene)
+    return;
+  if (context->device)
+    context->device->EndScene();
   context->inScene = false;
 }
 
 u32 IDxDeviceBeginScene(DxDeviceContext* context) {
-  if (context->inScene) return DDI_RESULT_OK;
+  if (context->inScene)
+    return DDI_RESULT_OK;
   if (context->devLost && !IDxDeviceUpdate(context, DX_UPDATE_RESTORE))
     return DDI_RESULT_DEVICE_LOST_SKIPPED;
   ASSERTMSG(context->device, "context->device");
@@ -215,8 +221,8 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   u32 vsync = 0;
   params.presentationInterval = !GetMetric(context, GR_METRIC_VSYNC, &vsync)
                                     ? GPU_PRESENT_INTERVAL_DEFAULT
-                                    : vsync ? GPU_PRESENT_INTERVAL_ONE
-                                            : GPU_PRESENT_INTERVAL_IMMEDIATE;
+                                : vsync ? GPU_PRESENT_INTERVAL_ONE
+                                        : GPU_PRESENT_INTERVAL_IMMEDIATE;
   u32 depthFormats[2] = {GPU_FMT_D24S8, GPU_FMT_D16};
   u32 attempts = 2;
   if (!fullScreen && (compat & COMPAT_WINDOWED_DEPTH16)) {
@@ -230,7 +236,8 @@ bool IDxDeviceReset(DxDeviceContext* context) {
     for (u32 i = 0; i < attempts && succeeded == attempts; ++i) {
       params.autoDepthStencilFormat = depthFormats[i];
       context->device->TestCooperativeLevel();
-      if (context->device->Reset(&params) == GPU_OK) succeeded = i;
+      if (context->device->Reset(&params) == GPU_OK)
+        succeeded = i;
     }
   } else {
     const bool software = (compat & COMPAT_DISABLE_HARDWARE_VERTEX_PROCESSING) ||
@@ -272,7 +279,8 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   device->SetRenderState(GPU_RS_DITHERENABLE, Is32BitFormat(params.backBufferFormat) ? 0 : 1);
   device->SetRenderState(GPU_RS_LOCALVIEWER, 0);
   GpuMaterial material = {};
-  for (u32 i = 0; i < 4; ++i) material.diffuse[i] = material.ambient[i] = 1.0f;
+  for (u32 i = 0; i < 4; ++i)
+    material.diffuse[i] = material.ambient[i] = 1.0f;
   device->SetMaterial(&material);
   IDxShaderResetStates(context);
   // Draw state and default-pool textures are restored here as their modules
@@ -286,14 +294,16 @@ bool IDxDeviceReset(DxDeviceContext* context) {
 }
 
 bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
-  if (!context->devWindow) return false;
+  if (!context->devWindow)
+    return false;
   bits |= context->deferredUpdate;
   context->deferredUpdate = 0;
   IDxDeviceEndScene(context);
   ASSERTMSG(!s_updating, "!s_updating");
   s_updating = true;
   u32& visible = IDxVisibleDeviceCount();
-  if (context->devMode != GR_MODE_HIDDEN && visible) --visible;
+  if (context->devMode != GR_MODE_HIDDEN && visible)
+    --visible;
   u32 mode = context->devMode;
   if (Callbacks().deviceGetMode(context->deviceId, &mode)) {
     if (mode == GR_MODE_WINDOWED && (context->adapter.compatFlags & COMPAT_FULLSCREEN_ONLY))
@@ -301,8 +311,10 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
     context->devMode = mode;
     Callbacks().deviceSetMode(context->deviceId, mode, 0);
   }
-  if (context->devMode != GR_MODE_HIDDEN) ++visible;
-  if (context->devMode == GR_MODE_WINDOWED || (bits & 0x880)) IDxDeviceReadDesktopMode(context);
+  if (context->devMode != GR_MODE_HIDDEN)
+    ++visible;
+  if (context->devMode == GR_MODE_WINDOWED || (bits & 0x880))
+    IDxDeviceReadDesktopMode(context);
   if (bits & 0x10) {
     const u32 limit = MetricOr(context, GR_METRIC_FPS_LIMIT, 0);
     context->frameInterval = limit ? 1000 / limit : 0;
@@ -341,24 +353,29 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
     context->trilinear = MetricOr(context, GR_METRIC_TRILINEAR, 0) &&
                          (context->adapter.devCaps & GR_CAPS_MIP_LINEAR);
   }
-  if (bits & 0x1000) context->shaderQuality = MetricOr(context, GR_METRIC_SHADER_QUALITY, 3);
+  if (bits & 0x1000)
+    context->shaderQuality = MetricOr(context, GR_METRIC_SHADER_QUALITY, 3);
   s_updating = false;
   return true;
 }
 
 u32 IDxDeviceDisableCaps(DxDeviceContext* context, const DdiCmdDisableCaps& cmd) {
-  if (!context) return DDI_RESULT_BAD_ARGUMENT;
+  if (!context)
+    return DDI_RESULT_BAD_ARGUMENT;
   ASSERTMSG(cmd.disabledDevCaps & kAllowDisable, "cmd.disabledDevCaps & allowDisable");
   u32 withdrawn = cmd.disabledDevCaps & kAllowDisable;
-  if (withdrawn & GR_CAPS_VS_1_1) withdrawn |= GR_CAPS_VS_CONSTANTS;
+  if (withdrawn & GR_CAPS_VS_1_1)
+    withdrawn |= GR_CAPS_VS_CONSTANTS;
   context->adapter.devCaps &= ~withdrawn;
   ReportCaps(context);
   return DDI_RESULT_OK;
 }
 
 u32 IDxDeviceDriverReport(DxDeviceContext* context, const DdiCmdGetDescription& cmd) {
-  if (!context) return DDI_RESULT_BAD_ARGUMENT;
-  if (cmd.notOldDriver) *cmd.notOldDriver = (context->adapter.compatFlags & COMPAT_OLD_DRIVER) ? 0 : 1;
+  if (!context)
+    return DDI_RESULT_BAD_ARGUMENT;
+  if (cmd.notOldDriver)
+    *cmd.notOldDriver = (context->adapter.compatFlags & COMPAT_OLD_DRIVER) ? 0 : 1;
   if (cmd.vendorName && cmd.vendorNameChars) {
     u32 i = 0;
     for (; i + 1 < cmd.vendorNameChars && i + 1 < DX_VENDOR_NAME_CHARS &&
@@ -372,7 +389,8 @@ u32 IDxDeviceDriverReport(DxDeviceContext* context, const DdiCmdGetDescription& 
 
 u32 IDxDeviceResetCommand(DxDeviceContext* context) {
   ASSERTMSG(context && context->device, "context->device");
-  if (!context || !context->device) return DDI_RESULT_BAD_ARGUMENT;
+  if (!context || !context->device)
+    return DDI_RESULT_BAD_ARGUMENT;
   IDxDeviceEndScene(context);
   if (!context->devLost && !(context->adapter.compatFlags & COMPAT_NO_RESET_COMMAND))
     IDxDeviceReset(context);
@@ -380,16 +398,20 @@ u32 IDxDeviceResetCommand(DxDeviceContext* context) {
 }
 
 u32 IDxDeviceShowPerfDisplay(DxDeviceContext* context, const DdiCmdPerfDisplay& cmd) {
-  if (!context || !context->device) return DDI_RESULT_BAD_ARGUMENT;
-  if (context->devLost) return DDI_RESULT_DEVICE_LOST_SKIPPED;
+  if (!context || !context->device)
+    return DDI_RESULT_BAD_ARGUMENT;
+  if (context->devLost)
+    return DDI_RESULT_DEVICE_LOST_SKIPPED;
   // The display itself is still to come; the switch is kept for it.
   context->perfDisplayOn = cmd.on != 0;
   return DDI_RESULT_NOT_SUPPORTED_YET;
 }
 
 u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
-  if (!context || !context->device) return DDI_RESULT_BAD_ARGUMENT;
-  if (!context->devWindow) return DDI_RESULT_OK;
+  if (!context || !context->device)
+    return DDI_RESULT_BAD_ARGUMENT;
+  if (!context->devWindow)
+    return DDI_RESULT_OK;
   IDxDeviceEndScene(context);
   const u32 pixelBytes = Is32BitFormat(context->displayMode.format) ? 4 : 2;
   const u32 figure = context->displayMode.width * context->displayMode.height * pixelBytes;
@@ -400,17 +422,20 @@ u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
   }
   IDxDeviceReleaseTargets(context, false);
   if (!cmd.skip) {
-    if (context->device->Present() == GPU_ERR_DEVICELOST) context->devLost = true;
+    if (context->device->Present() == GPU_ERR_DEVICELOST)
+      context->devLost = true;
     if (context->frameInterval) {
       const u64 now = Now100ns();
       const u64 elapsed = (now - context->lastPresentTime) / 10000;
-      if (elapsed < context->frameInterval) SysSleep(u32(context->frameInterval - elapsed));
+      if (elapsed < context->frameInterval)
+        SysSleep(u32(context->frameInterval - elapsed));
       context->lastPresentTime = now;
     }
   }
   IDxBufferEndFrame(context);
   // The textures' end of frame goes here as they come.
-  if (++context->frameCounter == 0) context->frameCounter = 1;
+  if (++context->frameCounter == 0)
+    context->frameCounter = 1;
   context->frameTextureBytes = 0;
   OsInputTrimQueue(context->devWindow);
   if (context->needsReset) {
@@ -425,6 +450,7 @@ u32 IDxDeviceApplyChanges(DxDeviceContext* context, const DdiCmdUpdate& cmd) {
     ASSERTMSG(false, "d3d");
     return DDI_RESULT_NO_D3D;
   }
-  if (!context || !context->devWindow) return DDI_RESULT_OK;
+  if (!context || !context->devWindow)
+    return DDI_RESULT_OK;
   return IDxDeviceUpdate(context, cmd.pendingMask) ? DDI_RESULT_OK : 1;
 }

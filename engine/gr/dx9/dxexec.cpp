@@ -8,9 +8,9 @@
 #include "base/rtl/log.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbuffer.h"
-#include "engine/gr/grid.h"
 #include "engine/gr/dx9/dxdevice.h"
 #include "engine/gr/dx9/dxwindow.h"
+#include "engine/gr/grid.h"
 
 namespace {
 
@@ -20,8 +20,10 @@ std::vector<DxDeviceContext*> s_contexts;
 std::thread::id s_threadId;  // default-constructed: no render thread
 
 void TrimContexts() {
-  while (!s_contexts.empty() && !s_contexts.back()) s_contexts.pop_back();
-  if (s_contexts.empty()) s_threadId = std::thread::id();
+  while (!s_contexts.empty() && !s_contexts.back())
+    s_contexts.pop_back();
+  if (s_contexts.empty())
+    s_threadId = std::thread::id();
 }
 
 // Commands whose modules are still to come: one answer, one log line per
@@ -45,7 +47,8 @@ u32 CreateContext(u32 deviceId, const DdiCmdCreateDevice& cmd) {
   s_haveCallbacks = true;
   auto* context = new DxDeviceContext;
   context->deviceId = deviceId;
-  if (s_contexts.size() <= deviceId) s_contexts.resize(deviceId + 1, nullptr);
+  if (s_contexts.size() <= deviceId)
+    s_contexts.resize(deviceId + 1, nullptr);
   delete s_contexts[deviceId];
   s_contexts[deviceId] = context;
   return IDxDeviceCreate(context, cmd.adapter);
@@ -79,9 +82,11 @@ bool IDxRenderThreadBound() {
 
 u32 IDxDdiExecute(u32 deviceId, u32 bytes, const void* buffer) {
   const std::thread::id threadId = std::this_thread::get_id();
-  if (s_threadId == std::thread::id()) s_threadId = threadId;
+  if (s_threadId == std::thread::id())
+    s_threadId = threadId;
   ASSERTMSG(s_threadId == threadId, "s_threadId == threadId");
-  if (s_contexts.size() <= deviceId) s_contexts.resize(deviceId + 1, nullptr);
+  if (s_contexts.size() <= deviceId)
+    s_contexts.resize(deviceId + 1, nullptr);
   DxDeviceContext* context = s_contexts[deviceId];
   const u32 precision = OsSetFpuPrecision(0);
   u32 result = DDI_RESULT_OK;
@@ -92,7 +97,8 @@ u32 IDxDdiExecute(u32 deviceId, u32 bytes, const void* buffer) {
     if (result == DDI_RESULT_DEVICE_LOST_SKIPPED || result == DDI_RESULT_DEVICE_LOST)
       result = DDI_RESULT_OK;
     // A record that claims no bytes would never end the buffer.
-    if (!length) break;
+    if (!length)
+      break;
     at += length;
     bytes -= length < bytes ? length : bytes;
   }
@@ -187,8 +193,10 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
     case DDI_CMD_PERF_GRAPH_SAMPLE:
       return NotSupportedYet(record->type);
     case DDI_CMD_VALIDATE_SHADER:
-      if (!context || !context->device) return DDI_RESULT_BAD_ARGUMENT;
-      if (context->devLost) return DDI_RESULT_DEVICE_LOST_SKIPPED;
+      if (!context || !context->device)
+        return DDI_RESULT_BAD_ARGUMENT;
+      if (context->devLost)
+        return DDI_RESULT_DEVICE_LOST_SKIPPED;
       return NotSupportedYet(record->type);
     case DDI_CMD_PRELOAD:
     case DDI_CMD_TEXTURE_DIRTY:

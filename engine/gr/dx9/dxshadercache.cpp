@@ -33,36 +33,47 @@ struct ShadView {
 // Reads a rel offset field at `field` and answers the target's offset in the
 // record, or false when it leaves the record.
 bool Target(const u8* base, u32 size, u32 field, u32 need, u32* offset) {
-  if (field + 4 > size) return false;
+  if (field + 4 > size)
+    return false;
   const s64 target = s64(field) + s32(ReadU32(base + field));
-  if (target < 0 || target > s64(size) || u64(size) - u64(target) < need) return false;
+  if (target < 0 || target > s64(size) || u64(size) - u64(target) < need)
+    return false;
   *offset = u32(target);
   return true;
 }
 
 bool ParseShad(const void* record, u32 bytes, ShadView* view) {
   const auto* base = static_cast<const u8*>(record);
-  if (!record || bytes < kShadHeaderBytes || std::memcmp(base, "SHAD", 4) != 0) return false;
+  if (!record || bytes < kShadHeaderBytes || std::memcmp(base, "SHAD", 4) != 0)
+    return false;
   const u32 size = ReadU32(base + 4);
-  if (size > bytes - 8 || size + 8 < kShadHeaderBytes) return false;
+  if (size > bytes - 8 || size + 8 < kShadHeaderBytes)
+    return false;
   const u32 total = size + 8;
   const u32 tokenCount = ReadU32(base + 8);
   const u32 constCount = ReadU32(base + 16);
-  if (!tokenCount || tokenCount > total / 4 || constCount > total / 4) return false;
+  if (!tokenCount || tokenCount > total / 4 || constCount > total / 4)
+    return false;
   u32 tokens = 0, regs = 0, names = 0;
-  if (!Target(base, total, 12, tokenCount * 4, &tokens)) return false;
-  if (!Target(base, total, 20, constCount * 4, &regs)) return false;
-  if (!Target(base, total, 24, constCount * 4, &names)) return false;
+  if (!Target(base, total, 12, tokenCount * 4, &tokens))
+    return false;
+  if (!Target(base, total, 20, constCount * 4, &regs))
+    return false;
+  if (!Target(base, total, 24, constCount * 4, &names))
+    return false;
   view->tokens.resize(tokenCount);
   std::memcpy(view->tokens.data(), base + tokens, tokenCount * 4);
   for (u32 i = 0; i < constCount; ++i) {
     const u32 reg = ReadU32(base + regs + i * 4);
-    if (!(reg >> 16)) return false;  // at least one register
+    if (!(reg >> 16))
+      return false;  // at least one register
     view->registers.push_back(reg);
     u32 name = 0;
-    if (!Target(base, total, names + i * 4, 1, &name)) return false;
+    if (!Target(base, total, names + i * 4, 1, &name))
+      return false;
     const void* end = std::memchr(base + name, 0, total - name);
-    if (!end) return false;
+    if (!end)
+      return false;
     view->names.emplace_back(reinterpret_cast<const char*>(base + name));
   }
   return true;
@@ -72,7 +83,8 @@ u32 ContentHash(const ShadView& view) {
   THash32 hash;
   HashData32(&hash, view.tokens.data(), view.tokens.size() * 4);
   HashMix32(&hash, view.registers.data(), view.registers.size() * 4);
-  for (const std::string& name : view.names) HashMix32(&hash, name.data(), name.size());
+  for (const std::string& name : view.names)
+    HashMix32(&hash, name.data(), name.size());
   return hash.value;
 }
 
@@ -96,7 +108,8 @@ struct VertexShaderKey {
 struct KeyHash {
   size_t operator()(const VertexShaderKey& k) const {
     u32 h = k.vertexShaderId ^ k.vertexFormat ^ k.keyFlags;
-    for (u32 i = 0; i < k.texGenCount; ++i) h ^= k.texGen[i];
+    for (u32 i = 0; i < k.texGenCount; ++i)
+      h ^= k.texGen[i];
     return h;
   }
 };
@@ -105,7 +118,8 @@ struct VertexShaderEntry {
   std::vector<u32> constantMap;
   CGpuVertexShader* shader = nullptr;
   ~VertexShaderEntry() {
-    if (shader) shader->Release();
+    if (shader)
+      shader->Release();
   }
 };
 
@@ -121,7 +135,8 @@ struct ShaderData {
   bool pixelTried = false;
   std::vector<VertexShaderKey> vertexKeys;  // entries made from this record
   ~ShaderData() {
-    if (pixelShader) pixelShader->Release();
+    if (pixelShader)
+      pixelShader->Release();
   }
 };
 
@@ -133,14 +148,15 @@ class CDxShaderCache {
       : m_device(device), m_registerConst(registerConst) {}
   ~CDxShaderCache() {
     m_keys.clear();
-    for (ShaderData* data : m_all) delete data;
+    for (ShaderData* data : m_all)
+      delete data;
   }
 
   u32 Add(const void* record, u32 bytes);
   void Release(u32 id);
   CGpuPixelShader* GetPixelShader(const std::vector<u32>** map, u32 id);
-  CGpuVertexShader* GetVertexShader(const std::vector<u32>** map, u32 vertexShaderId,
-                                    u32 keyFlags, u32 format, u32 texGenCount, const u32* texGen,
+  CGpuVertexShader* GetVertexShader(const std::vector<u32>** map, u32 vertexShaderId, u32 keyFlags,
+                                    u32 format, u32 texGenCount, const u32* texGen,
                                     u32 boneCapacity);
   u32 RecordCount() const { return u32(m_all.size()); }
 
@@ -152,7 +168,7 @@ class CDxShaderCache {
   std::vector<u32> m_tokens;
   std::vector<ShaderData*> m_shaderData;  // by id, null when free
   std::vector<u32> m_freeIds;
-  std::vector<ShaderData*> m_all;  // every live record
+  std::vector<ShaderData*> m_all;                         // every live record
   std::unordered_multimap<u32, ShaderData*> m_tables[2];  // vertex, pixel
   std::unordered_map<VertexShaderKey, std::unique_ptr<VertexShaderEntry>, KeyHash> m_keys;
 };
@@ -195,14 +211,17 @@ u32 CDxShaderCache::Add(const void* record, u32 bytes) {
 
 void CDxShaderCache::Release(u32 id) {
   ASSERT(id < m_shaderData.size() && m_shaderData[id]);
-  if (id >= m_shaderData.size() || !m_shaderData[id]) return;
+  if (id >= m_shaderData.size() || !m_shaderData[id])
+    return;
   ShaderData* data = m_shaderData[id];
   const u32 previous = data->refs.fetch_sub(1);
   ASSERTMSG(previous, "prevCount");
-  if (previous != 1) return;
+  if (previous != 1)
+    return;
   m_shaderData[id] = nullptr;
   m_freeIds.push_back(id);
-  for (const VertexShaderKey& key : data->vertexKeys) m_keys.erase(key);
+  for (const VertexShaderKey& key : data->vertexKeys)
+    m_keys.erase(key);
   auto& table = m_tables[data->isPixelShader ? 1 : 0];
   for (auto [it, end] = table.equal_range(data->hash); it != end; ++it) {
     if (it->second == data) {
@@ -215,14 +234,16 @@ void CDxShaderCache::Release(u32 id) {
 }
 
 void CDxShaderCache::BuildMap(ShaderData* data) {
-  if (data->mapBuilt) return;
+  if (data->mapBuilt)
+    return;
   data->mapBuilt = true;
   std::vector<std::pair<u32, u32>> pairs;
   for (size_t i = 0; i < data->view.names.size(); ++i) {
     const char* name = data->view.names[i].c_str();
     u32 id = IDxShaderFindBuiltinConst(name);
     if (id == DX_CONST_BUILTINS) {
-      if (!m_registerConst) continue;
+      if (!m_registerConst)
+        continue;
       id = DX_CONST_BUILTINS + m_registerConst(name, data->view.registers[i] >> 16);
     }
     pairs.emplace_back(id, data->view.registers[i]);
@@ -250,10 +271,9 @@ CGpuPixelShader* CDxShaderCache::GetPixelShader(const std::vector<u32>** map, u3
   return data->pixelShader;
 }
 
-CGpuVertexShader* CDxShaderCache::GetVertexShader(const std::vector<u32>** map,
-                                                  u32 vertexShaderId, u32 keyFlags, u32 format,
-                                                  u32 texGenCount, const u32* texGen,
-                                                  u32 boneCapacity) {
+CGpuVertexShader* CDxShaderCache::GetVertexShader(const std::vector<u32>** map, u32 vertexShaderId,
+                                                  u32 keyFlags, u32 format, u32 texGenCount,
+                                                  const u32* texGen, u32 boneCapacity) {
   VertexShaderKey key;
   key.vertexShaderId = vertexShaderId;
   if (vertexShaderId == DX_SHADER_ID_NONE) {
@@ -285,8 +305,7 @@ CGpuVertexShader* CDxShaderCache::GetVertexShader(const std::vector<u32>** map,
     for (;;) {
       IDxShaderGenerate(&m_tokens, &entry->constantMap, flags, format, texGenCount, texGen,
                         boneCapacity);
-      if (m_device->CreateVertexShader(m_tokens.data(), m_tokens.size(), &entry->shader) ==
-          GPU_OK)
+      if (m_device->CreateVertexShader(m_tokens.data(), m_tokens.size(), &entry->shader) == GPU_OK)
         break;
       entry->shader = nullptr;
       LogPrintfAnsi(2, "Failed to create vertex shader, reducing complexity.\n");

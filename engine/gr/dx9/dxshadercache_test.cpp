@@ -7,6 +7,7 @@
 
 #include "engine/gr/dx9/dxdecl.h"
 #include "engine/gr/dx9/dxshadercache.h"
+#include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/dx9/dxvsgen.h"
 #include "platform/gpu/gpu_device.h"
 
@@ -15,28 +16,13 @@ namespace {
 class DxShaderCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    factory = GpuFactoryCreate();
-    GpuPresentParams params = {};
-    params.backBufferWidth = params.backBufferHeight = 8;
-    params.backBufferFormat = GPU_FMT_X8R8G8B8;
-    params.windowed = 1;
-    params.swapEffect = GPU_SWAPEFFECT_DISCARD;
-    params.target = &capture;
-    ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &capture,
-                                    GPU_CREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
-              GPU_OK);
-    cache = IDxShaderCacheCreate(device, [](const char*, u32) -> u32 { return 7; });
+    ASSERT_NE(gpu.device, nullptr);
+    cache = IDxShaderCacheCreate(gpu.device, [](const char*, u32) -> u32 { return 7; });
   }
-  void TearDown() override {
-    IDxShaderCacheDestroy(cache);
-    device->Release();
-    factory->Release();
-  }
-  CGpuCallLog& Calls() { return factory->CallLog(); }
+  void TearDown() override { IDxShaderCacheDestroy(cache); }
+  CGpuCallLog& Calls() { return gpu.Calls(); }
 
-  CGpuFactory* factory = nullptr;
-  CGpuCaptureTarget capture;
-  CGpuDevice* device = nullptr;
+  DxTestDevice gpu{GPU_CREATE_HARDWARE_VERTEXPROCESSING};
   CDxShaderCache* cache = nullptr;
 };
 
@@ -49,7 +35,8 @@ std::vector<u8> Shad(const std::vector<u32>& tokens,
   std::memcpy(out.data(), "SHAD", 4);
   put(8, u32(tokens.size()));
   put(12, u32(out.size() - 12));
-  for (u32 t : tokens) out.insert(out.end(), reinterpret_cast<u8*>(&t), reinterpret_cast<u8*>(&t) + 4);
+  for (u32 t : tokens)
+    out.insert(out.end(), reinterpret_cast<u8*>(&t), reinterpret_cast<u8*>(&t) + 4);
   put(16, u32(constants.size()));
   put(20, u32(out.size() - 20));
   for (const auto& c : constants) {
@@ -68,8 +55,8 @@ std::vector<u8> Shad(const std::vector<u32>& tokens,
   return out;
 }
 
-const std::vector<u32> kVsTokens = {0xFFFE0101, 0x1F, 0x80000000, 0x900F0000,
-                                    0x14, 0xC00F0000, 0x90E40000, 0xA0E40000, 0xFFFF};
+const std::vector<u32> kVsTokens = {0xFFFE0101, 0x1F,       0x80000000, 0x900F0000, 0x14,
+                                    0xC00F0000, 0x90E40000, 0xA0E40000, 0xFFFF};
 
 TEST_F(DxShaderCacheTest, SharedRecordsAndReusedIds) {
   const auto a = Shad(kVsTokens, {{0 | 4 << 16, "grWorldViewProj"}});
@@ -123,7 +110,8 @@ TEST_F(DxShaderCacheTest, MalformedRecordsAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto bad = good;
-    if (!c.bytes) std::memcpy(bad.data() + c.at, &c.value, 4);
+    if (!c.bytes)
+      std::memcpy(bad.data() + c.at, &c.value, 4);
     const u32 bytes = c.bytes ? u32(c.bytes) : u32(bad.size());
     EXPECT_EQ(IDxShaderCacheAdd(cache, bad.data(), bytes), DX_SHADER_ID_NONE);
   }
@@ -133,7 +121,8 @@ TEST_F(DxShaderCacheTest, MalformedRecordsAreRefused) {
 // Which light constants a generated shader's map holds.
 bool Has(const std::vector<u32>& map, u32 id) {
   for (size_t i = 0; i < map.size(); i += 2)
-    if (map[i] == id) return true;
+    if (map[i] == id)
+      return true;
   return false;
 }
 
@@ -152,9 +141,9 @@ TEST_F(DxShaderCacheTest, RejectedShadersAreSimplified) {
   EXPECT_FALSE(Has(*map, DX_CONST_HAZE_PARAMS));
   EXPECT_TRUE(Has(*map, DX_CONST_LIGHT_AMBIENT));
   // The requested key keeps the accepted shader.
-  EXPECT_EQ(IDxShaderCacheGetVertexShader(cache, &map, DX_SHADER_ID_NONE, key, 0x112, 1, texGen,
-                                          67),
-            shader);
+  EXPECT_EQ(
+      IDxShaderCacheGetVertexShader(cache, &map, DX_SHADER_ID_NONE, key, 0x112, 1, texGen, 67),
+      shader);
   EXPECT_EQ(Calls().Count(GPU_CALL_CREATE_VERTEX_SHADER), 7u);
 
   // Rejected twice: accepted with (0, 3).
@@ -170,12 +159,10 @@ TEST_F(DxShaderCacheTest, RejectedShadersAreSimplified) {
   const u32 third[1] = {0x2B};
   Calls().ResetCounts();
   Calls().Script({GPU_CALL_CREATE_VERTEX_SHADER, GPU_ERR_INVALIDCALL, 0});
-  EXPECT_EQ(IDxShaderCacheGetVertexShader(cache, &map, DX_SHADER_ID_NONE, key, 0x112, 1, third,
-                                          67),
+  EXPECT_EQ(IDxShaderCacheGetVertexShader(cache, &map, DX_SHADER_ID_NONE, key, 0x112, 1, third, 67),
             nullptr);
   EXPECT_EQ(Calls().Count(GPU_CALL_CREATE_VERTEX_SHADER), 7u);
-  EXPECT_EQ(IDxShaderCacheGetVertexShader(cache, &map, DX_SHADER_ID_NONE, key, 0x112, 1, third,
-                                          67),
+  EXPECT_EQ(IDxShaderCacheGetVertexShader(cache, &map, DX_SHADER_ID_NONE, key, 0x112, 1, third, 67),
             nullptr);
   EXPECT_EQ(Calls().Count(GPU_CALL_CREATE_VERTEX_SHADER), 7u);
 }

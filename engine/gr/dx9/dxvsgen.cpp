@@ -17,7 +17,8 @@ std::array<std::string, DX_CONST_BUILTINS> MakeNames() {
   std::array<std::string, DX_CONST_BUILTINS> names;
   const char* fixed[7] = {"grProjection", "grView",          "grViewProj",    "grWorld",
                           "grWorldView",  "grWorldViewProj", "grLightAmbient"};
-  for (u32 i = 0; i < 7; ++i) names[i] = fixed[i];
+  for (u32 i = 0; i < 7; ++i)
+    names[i] = fixed[i];
   for (u32 i = 0; i < 8; ++i) {
     names[DX_CONST_LIGHT_DIR_DIFFUSE0 + i] = "grLightDirDiffuse" + std::to_string(i);
     names[DX_CONST_LIGHT_DIR_DIR0 + i] = "grLightDirDir" + std::to_string(i);
@@ -25,9 +26,10 @@ std::array<std::string, DX_CONST_BUILTINS> MakeNames() {
     names[DX_CONST_LIGHT_PT_POS0 + i] = "grLightPtPos" + std::to_string(i);
     names[DX_CONST_TEX_TRANS0 + i] = "grTexTrans" + std::to_string(i);
   }
-  const char* tail[7] = {"grCameraPosition", "grModelColor", "grTime",  "grHazeColor",
+  const char* tail[7] = {"grCameraPosition", "grModelColor", "grTime", "grHazeColor",
                          "grHazeHeight",     "grHazeParams", "grBones"};
-  for (u32 i = 0; i < 7; ++i) names[DX_CONST_CAMERA_POSITION + i] = tail[i];
+  for (u32 i = 0; i < 7; ++i)
+    names[DX_CONST_CAMERA_POSITION + i] = tail[i];
   return names;
 }
 
@@ -40,10 +42,10 @@ const std::array<std::string, DX_CONST_BUILTINS>& Names() {
 const std::array<u32, DX_CONST_BUILTINS>& SortedIds() {
   static const auto sorted = [] {
     std::array<u32, DX_CONST_BUILTINS> ids;
-    for (u32 i = 0; i < DX_CONST_BUILTINS; ++i) ids[i] = i;
-    std::sort(ids.begin(), ids.end(), [](u32 a, u32 b) {
-      return std::strcmp(Names()[a].c_str(), Names()[b].c_str()) < 0;
-    });
+    for (u32 i = 0; i < DX_CONST_BUILTINS; ++i)
+      ids[i] = i;
+    std::sort(ids.begin(), ids.end(),
+              [](u32 a, u32 b) { return std::strcmp(Names()[a].c_str(), Names()[b].c_str()) < 0; });
     return ids;
   }();
   return sorted;
@@ -67,12 +69,23 @@ constexpr u32 kA0xDest = 0xB0010000;
 constexpr u32 kLiteralBase = 512;
 
 constexpr u32 XYZW = 0xE4, X = 0x00, Y = 0x55, Z = 0xAA, W = 0xFF, WYZX = 0x27;
-constexpr u32 MX = 0x1, MY = 0x2, MZ = 0x4, MW = 0x8, MXY = 0x3, MXYZ = 0x7, MZW = 0xC,
-              MALL = 0xF;
+constexpr u32 MX = 0x1, MY = 0x2, MZ = 0x4, MW = 0x8, MXY = 0x3, MXYZ = 0x7, MZW = 0xC, MALL = 0xF;
 
 enum Op : u32 {
-  OP_MOV = 1, OP_ADD = 2, OP_MAD = 4, OP_MUL = 5, OP_RCP = 6, OP_RSQ = 7, OP_DP3 = 8,
-  OP_DP4 = 9, OP_MIN = 10, OP_MAX = 11, OP_SLT = 12, OP_M4X4 = 20, OP_M4X3 = 21, OP_M3X3 = 23,
+  OP_MOV = 1,
+  OP_ADD = 2,
+  OP_MAD = 4,
+  OP_MUL = 5,
+  OP_RCP = 6,
+  OP_RSQ = 7,
+  OP_DP3 = 8,
+  OP_DP4 = 9,
+  OP_MIN = 10,
+  OP_MAX = 11,
+  OP_SLT = 12,
+  OP_M4X4 = 20,
+  OP_M4X3 = 21,
+  OP_M3X3 = 23,
 };
 
 // A source operand: a register value with its swizzle and negation.
@@ -102,7 +115,10 @@ class CShaderGen {
  public:
   CShaderGen(std::vector<u32>* tokens, std::vector<u32>* map, u32 keyFlags, u32 format,
              u32 boneCapacity)
-      : m_tokens(*tokens), m_map(*map), m_keyFlags(keyFlags), m_format(format),
+      : m_tokens(*tokens),
+        m_map(*map),
+        m_keyFlags(keyFlags),
+        m_format(format),
         m_boneCapacity(boneCapacity) {
     m_tokens.clear();
     m_tokens.reserve(m_tokens.size() + 512);
@@ -183,7 +199,8 @@ class CShaderGen {
 };
 
 u32 CShaderGen::GetConst(u32 id, u32 count) {
-  if (m_builtin[id] != kNone) return kConst | m_builtin[id];
+  if (m_builtin[id] != kNone)
+    return kConst | m_builtin[id];
   u32 reg;
   if (id == DX_CONST_BONES) {
     reg = DX_SHADER_MAX_VS_CONST;
@@ -201,7 +218,8 @@ u32 CShaderGen::GetConst(u32 id, u32 count) {
 
 u32 CShaderGen::GetLiteral(float value) {
   for (u32 i = 0; i < m_literals.size(); ++i)
-    if (m_literals[i] == value) return kConst | (kLiteralBase + i);
+    if (m_literals[i] == value)
+      return kConst | (kLiteralBase + i);
   m_literals.push_back(value);
   return kConst | (kLiteralBase + u32(m_literals.size()) - 1);
 }
@@ -209,7 +227,8 @@ u32 CShaderGen::GetLiteral(float value) {
 u32 CShaderGen::AllocTemp() {
   ASSERTMSG(m_tempRegisters != ~0u, "m_tempRegisters != (unsigned)-1");
   u32 n = 0;
-  while (m_tempRegisters & (1u << n)) ++n;
+  while (m_tempRegisters & (1u << n))
+    ++n;
   m_tempRegisters |= 1u << n;
   return kTemp | n;
 }
@@ -247,18 +266,25 @@ void CShaderGen::EmitDeclarations() {
     m_tokens.push_back(0x900F0000 | reg);
   };
   dcl(kDeclUsagePosition, 0, 0);
-  if (m_skinned) dcl(kDeclUsageBlendIndices, 0, 1);
-  if (m_format & (DX_FVF_NORMAL | DX_FVF_TANGENT_FRAME)) dcl(kDeclUsageNormal, 0, 2);
-  if (m_format & (DX_FVF_TANGENT | DX_FVF_TANGENT_FRAME)) dcl(kDeclUsageTangent, 0, 3);
-  if (m_format & (DX_FVF_BITANGENT | DX_FVF_TANGENT_FRAME)) dcl(kDeclUsageBinormal, 0, 4);
-  if (m_format & DX_FVF_DIFFUSE) dcl(kDeclUsageColor, 0, 5);
+  if (m_skinned)
+    dcl(kDeclUsageBlendIndices, 0, 1);
+  if (m_format & (DX_FVF_NORMAL | DX_FVF_TANGENT_FRAME))
+    dcl(kDeclUsageNormal, 0, 2);
+  if (m_format & (DX_FVF_TANGENT | DX_FVF_TANGENT_FRAME))
+    dcl(kDeclUsageTangent, 0, 3);
+  if (m_format & (DX_FVF_BITANGENT | DX_FVF_TANGENT_FRAME))
+    dcl(kDeclUsageBinormal, 0, 4);
+  if (m_format & DX_FVF_DIFFUSE)
+    dcl(kDeclUsageColor, 0, 5);
   const u32 sets = (m_format & DX_FVF_TEXCOUNT_MASK) >> DX_FVF_TEXCOUNT_SHIFT;
-  for (u32 n = 0; n < sets; ++n) dcl(kDeclUsageTexcoord, n, 7 + n);
+  for (u32 n = 0; n < sets; ++n)
+    dcl(kDeclUsageTexcoord, n, 7 + n);
 }
 
 void CShaderGen::EmitPosition(u32 texGenCount, const u32* texGen) {
   bool needCopy = false;
-  for (u32 i = 0; i < texGenCount; ++i) needCopy |= texGen[i] == DX_TEXGEN_PROJECTED_DEPTH;
+  for (u32 i = 0; i < texGenCount; ++i)
+    needCopy |= texGen[i] == DX_TEXGEN_PROJECTED_DEPTH;
   const u32 target = needCopy ? AllocTemp() : kOPos;
   if (!m_skinned) {
     Emit(OP_M4X4, {target}, {{kInput | 0}, {GetConst(DX_CONST_WORLD_VIEW_PROJ, 4)}});
@@ -275,7 +301,8 @@ void CShaderGen::EmitPosition(u32 texGenCount, const u32* texGen) {
 // ---- Cached vectors -------------------------------------------------------
 
 u32 CShaderGen::GetPositionWorld() {
-  if (m_temp.positionWorld != kNone) return m_temp.positionWorld;
+  if (m_temp.positionWorld != kNone)
+    return m_temp.positionWorld;
   const u32 one = GetLiteral(1.0f);
   const u32 x = AllocTemp();
   Emit(OP_M4X3, {x, MXYZ}, {{kInput | 0}, {ObjectMatrix()}});
@@ -284,7 +311,8 @@ u32 CShaderGen::GetPositionWorld() {
 }
 
 u32 CShaderGen::GetPositionView() {
-  if (m_temp.positionView != kNone) return m_temp.positionView;
+  if (m_temp.positionView != kNone)
+    return m_temp.positionView;
   const u32 x = AllocTemp();
   const u32 one = GetLiteral(1.0f);
   if (!m_skinned) {
@@ -299,7 +327,8 @@ u32 CShaderGen::GetPositionView() {
 
 u32 CShaderGen::GetViewDepth(bool* cached) {
   *cached = m_temp.positionView != kNone;
-  if (*cached) return m_temp.positionView;
+  if (*cached)
+    return m_temp.positionView;
   const u32 t = AllocTemp();
   if (m_temp.positionWorld == kNone) {
     Emit(OP_DP4, {t, MZ}, {{kInput | 0}, {GetConst(DX_CONST_WORLD_VIEW, 3) + 2}});
@@ -310,7 +339,8 @@ u32 CShaderGen::GetViewDepth(bool* cached) {
 }
 
 u32 CShaderGen::GetNormalTangent() {
-  if (m_temp.normalTangent != kNone) return m_temp.normalTangent;
+  if (m_temp.normalTangent != kNone)
+    return m_temp.normalTangent;
   const u32 zero = GetLiteral(0.0f);
   const u32 one = GetLiteral(1.0f);
   const u32 x = AllocTemp();
@@ -320,7 +350,8 @@ u32 CShaderGen::GetNormalTangent() {
 }
 
 u32 CShaderGen::GetNormalWorld() {
-  if (m_temp.normalWorld != kNone) return m_temp.normalWorld;
+  if (m_temp.normalWorld != kNone)
+    return m_temp.normalWorld;
   const u32 x = AllocTemp();
   Emit(OP_M3X3, {x, MXYZ}, {{m_temp.normalSrc}, {ObjectMatrix()}});
   Normalise(x);
@@ -328,7 +359,8 @@ u32 CShaderGen::GetNormalWorld() {
 }
 
 u32 CShaderGen::GetNormalView() {
-  if (m_temp.normalView != kNone) return m_temp.normalView;
+  if (m_temp.normalView != kNone)
+    return m_temp.normalView;
   const u32 x = AllocTemp();
   if (!m_skinned) {
     Emit(OP_M3X3, {x, MXYZ}, {{m_temp.normalSrc}, {GetConst(DX_CONST_WORLD_VIEW, 3)}});
@@ -341,7 +373,8 @@ u32 CShaderGen::GetNormalView() {
 }
 
 u32 CShaderGen::GetEyeDirWorld() {
-  if (m_temp.eyeDirWorld != kNone) return m_temp.eyeDirWorld;
+  if (m_temp.eyeDirWorld != kNone)
+    return m_temp.eyeDirWorld;
   const u32 world = GetPositionWorld();
   const u32 x = AllocTemp();
   Emit(OP_ADD, {x, MXYZ}, {{GetConst(DX_CONST_CAMERA_POSITION, 1)}, Neg({world})});
@@ -350,7 +383,8 @@ u32 CShaderGen::GetEyeDirWorld() {
 }
 
 u32 CShaderGen::GetEyeDirView() {
-  if (m_temp.eyeDirView != kNone) return m_temp.eyeDirView;
+  if (m_temp.eyeDirView != kNone)
+    return m_temp.eyeDirView;
   const u32 view = GetPositionView();
   const u32 x = AllocTemp();
   Emit(OP_DP3, {x, MW}, {{view}, {view}});
@@ -360,7 +394,8 @@ u32 CShaderGen::GetEyeDirView() {
 }
 
 u32 CShaderGen::GetEyeDirTangent() {
-  if (m_temp.eyeDirTangent != kNone) return m_temp.eyeDirTangent;
+  if (m_temp.eyeDirTangent != kNone)
+    return m_temp.eyeDirTangent;
   const u32 eye = GetEyeDirWorld();
   const u32 t = AllocTemp();
   ToObject({eye}, t);
@@ -374,7 +409,8 @@ u32 CShaderGen::GetEyeDirTangent() {
 }
 
 u32 CShaderGen::GetHalfAngleWorld() {
-  if (m_temp.halfAngleWorld != kNone) return m_temp.halfAngleWorld;
+  if (m_temp.halfAngleWorld != kNone)
+    return m_temp.halfAngleWorld;
   const u32 eye = GetEyeDirWorld();
   const u32 dir = GetConst(DX_CONST_LIGHT_DIR_DIR0, 1);
   const u32 x = AllocTemp();
@@ -384,7 +420,8 @@ u32 CShaderGen::GetHalfAngleWorld() {
 }
 
 u32 CShaderGen::GetHalfAngleTangent() {
-  if (m_temp.halfAngleTangent != kNone) return m_temp.halfAngleTangent;
+  if (m_temp.halfAngleTangent != kNone)
+    return m_temp.halfAngleTangent;
   const u32 half = GetHalfAngleWorld();
   const u32 t = AllocTemp();
   ToObject({half}, t);
@@ -398,7 +435,8 @@ u32 CShaderGen::GetHalfAngleTangent() {
 }
 
 u32 CShaderGen::GetHalfAngleView() {
-  if (m_temp.halfAngleView != kNone) return m_temp.halfAngleView;
+  if (m_temp.halfAngleView != kNone)
+    return m_temp.halfAngleView;
   const u32 half = GetHalfAngleWorld();
   const u32 view = GetConst(DX_CONST_VIEW, 3);
   const u32 x = AllocTemp();
@@ -409,7 +447,8 @@ u32 CShaderGen::GetHalfAngleView() {
 }
 
 u32 CShaderGen::GetLightDirObject() {
-  if (m_temp.lightDirObject != kNone) return m_temp.lightDirObject;
+  if (m_temp.lightDirObject != kNone)
+    return m_temp.lightDirObject;
   const u32 c = GetConst(DX_CONST_LIGHT_DIR_DIR0, 1);
   const u32 x = AllocTemp();
   const u32 u = AllocTemp();
@@ -420,7 +459,8 @@ u32 CShaderGen::GetLightDirObject() {
 }
 
 u32 CShaderGen::GetLightDirTangent() {
-  if (m_temp.lightDirTangent != kNone) return m_temp.lightDirTangent;
+  if (m_temp.lightDirTangent != kNone)
+    return m_temp.lightDirTangent;
   const u32 c = GetConst(DX_CONST_LIGHT_DIR_DIR0, 1);
   const u32 x = AllocTemp();
   Emit(OP_MOV, {x}, {{c}});
@@ -435,7 +475,8 @@ u32 CShaderGen::GetLightDirTangent() {
 }
 
 u32 CShaderGen::GetLightDirWorld() {
-  if (m_temp.lightDirWorld != kNone) return m_temp.lightDirWorld;
+  if (m_temp.lightDirWorld != kNone)
+    return m_temp.lightDirWorld;
   const u32 c = GetConst(DX_CONST_LIGHT_DIR_DIR0, 1);
   const u32 x = AllocTemp();
   Emit(OP_MOV, {x}, {{c}});
@@ -445,11 +486,17 @@ u32 CShaderGen::GetLightDirWorld() {
 
 u32 CShaderGen::NormalOfSpace(u32 space) {
   switch (space) {
-    case 0: return m_temp.normalSrc;
-    case 1: return GetNormalTangent();
-    case 2: return GetNormalView();
-    case 3: return GetNormalWorld();
-    default: ASSERTMSG(false, "space <= 3"); return m_temp.normalSrc;
+    case 0:
+      return m_temp.normalSrc;
+    case 1:
+      return GetNormalTangent();
+    case 2:
+      return GetNormalView();
+    case 3:
+      return GetNormalWorld();
+    default:
+      ASSERTMSG(false, "space <= 3");
+      return m_temp.normalSrc;
   }
 }
 
@@ -458,7 +505,8 @@ u32 CShaderGen::NormalOfSpace(u32 space) {
 void CShaderGen::EmitLighting() {
   const bool diffuse = m_keyFlags & DX_VSKEY_DIFFUSE;
   const bool dual = m_keyFlags & DX_VSKEY_DUAL;
-  if (!diffuse && !dual) return;
+  if (!diffuse && !dual)
+    return;
   if ((m_keyFlags & DX_VSKEY_EYE_SCALE) && m_temp.normalEye == kNone) {
     const u32 normal = GetNormalWorld();
     const u32 eye = GetEyeDirWorld();
@@ -467,37 +515,47 @@ void CShaderGen::EmitLighting() {
     m_temp.normalEye = e;
   }
   if (m_format & DX_FVF_DIFFUSE) {
-    if (diffuse) Emit(OP_MOV, {kAttrOut | 0}, {{kInput | 5}});
-    if (dual) Emit(OP_MOV, {kAttrOut | 1}, {{kInput | 5}});
+    if (diffuse)
+      Emit(OP_MOV, {kAttrOut | 0}, {{kInput | 5}});
+    if (dual)
+      Emit(OP_MOV, {kAttrOut | 1}, {{kInput | 5}});
     return;
   }
   if (!(m_format & (DX_FVF_NORMAL | DX_FVF_TANGENT_FRAME))) {
     const u32 one = GetLiteral(1.0f);
-    if (diffuse) Emit(OP_MOV, {kAttrOut | 0}, {{one}});
-    if (dual) Emit(OP_MOV, {kAttrOut | 1}, {{one}});
+    if (diffuse)
+      Emit(OP_MOV, {kAttrOut | 0}, {{one}});
+    if (dual)
+      Emit(OP_MOV, {kAttrOut | 1}, {{one}});
     return;
   }
   const u32 ambient = GetConst(DX_CONST_LIGHT_AMBIENT, 1);
   const u32 zero = GetLiteral(0.0f);
-  if (diffuse) m_temp.lightAccum = AllocTemp();
+  if (diffuse)
+    m_temp.lightAccum = AllocTemp();
   if (dual) {
     m_temp.lightAccumDual = AllocTemp();
-    if (diffuse) Emit(OP_MOV, {m_temp.lightAccum}, {{zero}});
+    if (diffuse)
+      Emit(OP_MOV, {m_temp.lightAccum}, {{zero}});
     Emit(OP_MOV, {m_temp.lightAccumDual}, {{ambient}});
   } else {
     Emit(OP_MOV, {m_temp.lightAccum}, {{ambient}});
   }
   const u32 directional = m_keyFlags & DX_VSKEY_DIR_LIGHTS;
   const u32 point = (m_keyFlags >> DX_VSKEY_POINT_LIGHTS_SHIFT) & 7;
-  if (directional) EmitDirectionalLights(directional);
-  if (point) EmitPointLights(point);
+  if (directional)
+    EmitDirectionalLights(directional);
+  if (point)
+    EmitPointLights(point);
   if (!dual) {
     EmitLightOutput();
   } else {
     EmitDualLightOutput(directional + point);
   }
-  if (m_temp.lightAccum != kNone) FreeTemp(m_temp.lightAccum);
-  if (m_temp.lightAccumDual != kNone) FreeTemp(m_temp.lightAccumDual);
+  if (m_temp.lightAccum != kNone)
+    FreeTemp(m_temp.lightAccum);
+  if (m_temp.lightAccumDual != kNone)
+    FreeTemp(m_temp.lightAccumDual);
   m_temp.lightAccum = m_temp.lightAccumDual = kNone;
 }
 
@@ -610,7 +668,8 @@ void CShaderGen::EmitFog() {
       bool cached = false;
       const u32 z = GetViewDepth(&cached);
       Emit(OP_MAD, {kOFog}, {{z, Z, true}, Sw(fog, Z), Sw(fog, W)});
-      if (!cached) FreeTemp(z);
+      if (!cached)
+        FreeTemp(z);
       break;
     }
     case 1: {
@@ -628,7 +687,8 @@ void CShaderGen::EmitFog() {
       Emit(OP_MIN, {t, MX}, {Sw(t, X), Sw(t, Y)});
       Emit(OP_MAX, {kOFog}, {Sw(t, X), Sw(t, Z)});
       FreeTemp(t);
-      if (!cached) FreeTemp(z);
+      if (!cached)
+        FreeTemp(z);
       break;
     }
     case 2:
@@ -682,23 +742,62 @@ void CShaderGen::EmitTexCoords(u32 texGenCount, const u32* texGen) {
       vector = chain = t;
     } else if (index <= 12) {
       switch (index * 16 + std::min(space, 4u)) {
-        case 8 * 16 + 1: vector = GetEyeDirTangent(); three = true; break;
-        case 8 * 16 + 2: vector = GetEyeDirView(); break;
-        case 8 * 16 + 3: vector = GetEyeDirWorld(); break;
-        case 9 * 16 + 1: vector = GetHalfAngleTangent(); three = true; break;
-        case 9 * 16 + 2: vector = GetHalfAngleView(); three = true; break;
-        case 9 * 16 + 3: vector = GetHalfAngleWorld(); three = true; break;
-        case 10 * 16 + 0: vector = GetLightDirObject(); three = true; break;
-        case 10 * 16 + 1: vector = GetLightDirTangent(); three = true; break;
-        case 10 * 16 + 3: vector = GetLightDirWorld(); three = true; break;
-        case 11 * 16 + 0: vector = m_temp.normalSrc; break;
-        case 11 * 16 + 1: vector = GetNormalTangent(); break;
-        case 11 * 16 + 2: vector = GetNormalView(); break;
-        case 11 * 16 + 3: vector = GetNormalWorld(); break;
+        case 8 * 16 + 1:
+          vector = GetEyeDirTangent();
+          three = true;
+          break;
+        case 8 * 16 + 2:
+          vector = GetEyeDirView();
+          break;
+        case 8 * 16 + 3:
+          vector = GetEyeDirWorld();
+          break;
+        case 9 * 16 + 1:
+          vector = GetHalfAngleTangent();
+          three = true;
+          break;
+        case 9 * 16 + 2:
+          vector = GetHalfAngleView();
+          three = true;
+          break;
+        case 9 * 16 + 3:
+          vector = GetHalfAngleWorld();
+          three = true;
+          break;
+        case 10 * 16 + 0:
+          vector = GetLightDirObject();
+          three = true;
+          break;
+        case 10 * 16 + 1:
+          vector = GetLightDirTangent();
+          three = true;
+          break;
+        case 10 * 16 + 3:
+          vector = GetLightDirWorld();
+          three = true;
+          break;
+        case 11 * 16 + 0:
+          vector = m_temp.normalSrc;
+          break;
+        case 11 * 16 + 1:
+          vector = GetNormalTangent();
+          break;
+        case 11 * 16 + 2:
+          vector = GetNormalView();
+          break;
+        case 11 * 16 + 3:
+          vector = GetNormalWorld();
+          break;
         case 12 * 16 + 0:
-        case 12 * 16 + 1: vector = kInput | 0; break;
-        case 12 * 16 + 2: vector = GetPositionView(); break;
-        case 12 * 16 + 3: vector = GetPositionWorld(); break;
+        case 12 * 16 + 1:
+          vector = kInput | 0;
+          break;
+        case 12 * 16 + 2:
+          vector = GetPositionView();
+          break;
+        case 12 * 16 + 3:
+          vector = GetPositionWorld();
+          break;
         default:
           LogPrintfAnsi(2, "Unhandled vector / space combination %u, %u.", index, space);
           vector = GetLiteral(0.0f);
@@ -713,7 +812,8 @@ void CShaderGen::EmitTexCoords(u32 texGenCount, const u32* texGen) {
       const u32 r = AllocTemp();
       const u32 n = NormalOfSpace(space);
       EmitReflect(r, Neg({vector}), n);
-      if (chain != kNone) FreeTemp(chain);
+      if (chain != kNone)
+        FreeTemp(chain);
       vector = chain = r;
     }
     if (entry & DX_TEXGEN_SPHERE) {
@@ -721,7 +821,8 @@ void CShaderGen::EmitTexCoords(u32 texGenCount, const u32* texGen) {
       const u32 half = GetLiteral(0.5f);
       Emit(OP_MAD, {s, MX}, {Sw(vector, X), {half}, {half}});
       Emit(OP_MAD, {s, MY}, {{vector, Y, true}, {half}, {half}});
-      if (chain != kNone) FreeTemp(chain);
+      if (chain != kNone)
+        FreeTemp(chain);
       vector = chain = s;
       three = false;
     }
@@ -742,7 +843,8 @@ void CShaderGen::EmitTexCoords(u32 texGenCount, const u32* texGen) {
       Emit(OP_DP4, {u, MY}, {{h}, {m + 1}});
       if ((entry & DX_TEXGEN_OUT4) || ((entry & DX_TEXGEN_TRANSFORM3) && three))
         Emit(OP_DP4, {u, MZW}, {{h}, {m + 2}});
-      if (chain != kNone) FreeTemp(chain);
+      if (chain != kNone)
+        FreeTemp(chain);
       FreeTemp(h);
       vector = chain = u;
     }
@@ -756,14 +858,16 @@ void CShaderGen::EmitTexCoords(u32 texGenCount, const u32* texGen) {
       Emit(OP_MOV, {kTexCrdOut | o, mask}, {{vector}});
       ++o;
     }
-    if (chain != kNone) FreeTemp(chain);
+    if (chain != kNone)
+      FreeTemp(chain);
   }
 }
 
 // ---- Literals and the whole shader ----------------------------------------
 
 void CShaderGen::EmitLiterals() {
-  while (m_literals.size() % 4) m_literals.push_back(0.0f);
+  while (m_literals.size() % 4)
+    m_literals.push_back(0.0f);
   const u32 base = m_constRegIndex;
   m_constRegIndex += u32(m_literals.size()) / 4;
   ASSERTMSG(m_constRegIndex <= kLiteralBase, "m_constRegIndex <= CONST_FLOAT_OFFSET");
@@ -814,7 +918,8 @@ void CShaderGen::Generate(u32 texGenCount, const u32* texGen) {
   }
   EmitPosition(texGenCount, texGen);
   EmitLighting();
-  if (texGenCount) EmitTexCoords(texGenCount, texGen);
+  if (texGenCount)
+    EmitTexCoords(texGenCount, texGen);
   EmitFog();
   m_tokens.push_back(0x0000FFFF);
   EmitLiterals();
@@ -823,12 +928,14 @@ void CShaderGen::Generate(u32 texGenCount, const u32* texGen) {
 }  // namespace
 
 u32 IDxShaderFindBuiltinConst(const char* name) {
-  if (!name || name[0] != 'g' || name[1] != 'r') return DX_CONST_BUILTINS;
+  if (!name || name[0] != 'g' || name[1] != 'r')
+    return DX_CONST_BUILTINS;
   const auto& ids = SortedIds();
   const auto found = std::lower_bound(ids.begin(), ids.end(), name, [](u32 id, const char* n) {
     return std::strcmp(Names()[id].c_str(), n) < 0;
   });
-  if (found != ids.end() && Names()[*found] == name) return *found;
+  if (found != ids.end() && Names()[*found] == name)
+    return *found;
   return DX_CONST_BUILTINS;
 }
 

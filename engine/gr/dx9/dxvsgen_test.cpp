@@ -15,13 +15,25 @@
 namespace {
 
 // Operand words written out by hand (register type bits, swizzle, mask).
-constexpr u32 R(u32 n) { return n; }
-constexpr u32 V(u32 n) { return 0x10000000 | n; }
-constexpr u32 C(u32 n) { return 0x20000000 | n; }
+constexpr u32 R(u32 n) {
+  return n;
+}
+constexpr u32 V(u32 n) {
+  return 0x10000000 | n;
+}
+constexpr u32 C(u32 n) {
+  return 0x20000000 | n;
+}
 constexpr u32 OPOS = 0x40000000, OFOG = 0x40000001;
-constexpr u32 OD(u32 n) { return 0x50000000 | n; }
-constexpr u32 OT(u32 n) { return 0x60000000 | n; }
-constexpr u32 Dst(u32 reg, u32 mask = 0xF) { return 0x80000000 | reg | mask << 16; }
+constexpr u32 OD(u32 n) {
+  return 0x50000000 | n;
+}
+constexpr u32 OT(u32 n) {
+  return 0x60000000 | n;
+}
+constexpr u32 Dst(u32 reg, u32 mask = 0xF) {
+  return 0x80000000 | reg | mask << 16;
+}
 constexpr u32 Src(u32 reg, u32 swizzle = 0xE4, bool neg = false) {
   return 0x80000000 | reg | swizzle << 16 | (neg ? 0x01000000 : 0);
 }
@@ -46,9 +58,8 @@ Generated Generate(u32 key, u32 format, std::vector<u32> texGen = {}, u32 bones 
 TEST(DxVsGen, UnlitFoglessPosition) {
   const Generated g = Generate(0x80, DX_FVF_XYZ);
   const std::vector<u32> expected = {
-      0xFFFE0101,
-      0x1F, 0x80000000, 0x900F0000,                    // dcl_position v0
-      0x14, 0xC00F0000, 0x90E40000, 0xA0E40000,        // m4x4 oPos, v0, c0
+      0xFFFE0101, 0x1F,       0x80000000, 0x900F0000,  // dcl_position v0
+      0x14,       0xC00F0000, 0x90E40000, 0xA0E40000,  // m4x4 oPos, v0, c0
       0x0000FFFF,
   };
   EXPECT_EQ(g.tokens, expected);
@@ -58,12 +69,11 @@ TEST(DxVsGen, UnlitFoglessPosition) {
 TEST(DxVsGen, DistanceFog) {
   const Generated g = Generate(0, DX_FVF_XYZ);
   const std::vector<u32> expected = {
-      0xFFFE0101,
-      0x1F, 0x80000000, 0x900F0000,
-      0x14, Dst(OPOS), Src(V(0)), Src(C(0)),
-      0x09, Dst(R(0), 0x4), Src(V(0)), Src(C(7)),               // dp4 r0.z, v0, c7
-      0x04, Dst(OFOG), Src(R(0), kZ, true), Src(C(4), kZ), Src(C(4), kW),
-      0x0000FFFF,
+      0xFFFE0101,    0x1F,           0x80000000,          0x900F0000,
+      0x14,          Dst(OPOS),      Src(V(0)),           Src(C(0)),
+      0x09,          Dst(R(0), 0x4), Src(V(0)),           Src(C(7)),  // dp4 r0.z, v0, c7
+      0x04,          Dst(OFOG),      Src(R(0), kZ, true), Src(C(4), kZ),
+      Src(C(4), kW), 0x0000FFFF,
   };
   EXPECT_EQ(g.tokens, expected);
   EXPECT_EQ(g.map, (std::vector<u32>{5, 0 | 4 << 16, 52, 4 | 1 << 16, 4, 5 | 3 << 16}));
@@ -73,30 +83,79 @@ TEST(DxVsGen, LitTexturedMesh) {
   const Generated g = Generate(0x101, 0x112, {0});
   const std::vector<u32> expected = {
       0xFFFE0101,
-      0x51, 0xA00F000E, Bits(0.0f), Bits(1.0f), Bits(0.0f), Bits(0.0f),  // def c14
-      0x1F, 0x80000000, 0x900F0000,                                       // dcl v0
-      0x1F, 0x80000003, 0x900F0002,                                       // dcl v2 normal
-      0x1F, 0x80000005, 0x900F0007,                                       // dcl v7 texcoord0
-      0x14, 0xC00F0000, 0x90E40000, 0xA0E40000,                           // m4x4 oPos, v0, c0
-      0x01, Dst(R(0)), Src(C(4)),                                         // mov r0, c4
-      0x17, Dst(R(1), 0x7), Src(V(2)), Src(C(5)),                         // m3x3 r1.xyz, v2, c5
-      0x08, Dst(R(1), 0x8), Src(R(1)), Src(R(1)),                         // dp3 r1.w, r1, r1
-      0x07, Dst(R(1), 0x8), Src(R(1), kW),                                // rsq r1.w, r1.w
-      0x05, Dst(R(1), 0x7), Src(R(1)), Src(R(1), kW),                     // mul r1.xyz, r1, r1.w
-      0x00000008, 0x80010002, 0x80E40001, 0xA1E40008,                     // dp3 r2.x, r1, -c8
-      0x0B, Dst(R(2), 0x1), Src(R(2), kX), Src(C(14), kX),                // max r2.x, r2.x, c14.x
-      0x04, Dst(R(0)), Src(R(2), kX), Src(C(9)), Src(R(0)),               // mad r0, r2.x, c9, r0
-      0x01, Dst(OD(0), 0x7), Src(R(0)),                                   // mov oD0.xyz, r0
-      0x01, Dst(OD(0), 0x8), Src(C(14), kY),                              // mov oD0.w, c14.y
-      0x01, Dst(OT(0), 0x3), Src(V(7)),                                   // mov oT0.xy, v7
-      0x09, Dst(R(0), 0x4), Src(V(0)), Src(C(13)),                        // dp4 r0.z, v0, c13
-      0x04, Dst(OFOG), Src(R(0), kZ, true), Src(C(10), kZ), Src(C(10), kW),
+      0x51,
+      0xA00F000E,
+      Bits(0.0f),
+      Bits(1.0f),
+      Bits(0.0f),
+      Bits(0.0f),  // def c14
+      0x1F,
+      0x80000000,
+      0x900F0000,  // dcl v0
+      0x1F,
+      0x80000003,
+      0x900F0002,  // dcl v2 normal
+      0x1F,
+      0x80000005,
+      0x900F0007,  // dcl v7 texcoord0
+      0x14,
+      0xC00F0000,
+      0x90E40000,
+      0xA0E40000,  // m4x4 oPos, v0, c0
+      0x01,
+      Dst(R(0)),
+      Src(C(4)),  // mov r0, c4
+      0x17,
+      Dst(R(1), 0x7),
+      Src(V(2)),
+      Src(C(5)),  // m3x3 r1.xyz, v2, c5
+      0x08,
+      Dst(R(1), 0x8),
+      Src(R(1)),
+      Src(R(1)),  // dp3 r1.w, r1, r1
+      0x07,
+      Dst(R(1), 0x8),
+      Src(R(1), kW),  // rsq r1.w, r1.w
+      0x05,
+      Dst(R(1), 0x7),
+      Src(R(1)),
+      Src(R(1), kW),  // mul r1.xyz, r1, r1.w
+      0x00000008,
+      0x80010002,
+      0x80E40001,
+      0xA1E40008,  // dp3 r2.x, r1, -c8
+      0x0B,
+      Dst(R(2), 0x1),
+      Src(R(2), kX),
+      Src(C(14), kX),  // max r2.x, r2.x, c14.x
+      0x04,
+      Dst(R(0)),
+      Src(R(2), kX),
+      Src(C(9)),
+      Src(R(0)),  // mad r0, r2.x, c9, r0
+      0x01,
+      Dst(OD(0), 0x7),
+      Src(R(0)),  // mov oD0.xyz, r0
+      0x01,
+      Dst(OD(0), 0x8),
+      Src(C(14), kY),  // mov oD0.w, c14.y
+      0x01,
+      Dst(OT(0), 0x3),
+      Src(V(7)),  // mov oT0.xy, v7
+      0x09,
+      Dst(R(0), 0x4),
+      Src(V(0)),
+      Src(C(13)),  // dp4 r0.z, v0, c13
+      0x04,
+      Dst(OFOG),
+      Src(R(0), kZ, true),
+      Src(C(10), kZ),
+      Src(C(10), kW),
       0x0000FFFF,
   };
   EXPECT_EQ(g.tokens, expected);
-  const std::vector<u32> map = {5,  0 | 4 << 16, 6,  4 | 1 << 16,  3, 5 | 3 << 16,
-                                15, 8 | 1 << 16, 7,  9 | 1 << 16,  52, 10 | 1 << 16,
-                                4,  11 | 3 << 16};
+  const std::vector<u32> map = {5, 0 | 4 << 16, 6,  4 | 1 << 16,  3, 5 | 3 << 16, 15, 8 | 1 << 16,
+                                7, 9 | 1 << 16, 52, 10 | 1 << 16, 4, 11 | 3 << 16};
   EXPECT_EQ(g.map, map);
 }
 
@@ -105,15 +164,15 @@ TEST(DxVsGen, SkinnedUsesTheBonePalette) {
   // The palette at c53 takes no registers below it, so grViewProj is c0..c3
   // and the literals 768 and 1.0 are packed into c4.
   const std::vector<u32> expected = {
-      0xFFFE0101,
-      0x51, 0xA00F0004, Bits(768.0f), Bits(1.0f), Bits(0.0f), Bits(0.0f),
-      0x1F, 0x80000000, 0x900F0000,
-      0x1F, 0x80000002, 0x900F0001,                               // dcl_blendindices v1
-      0x05, Dst(R(0), 0x1), Src(V(1), kZ), Src(C(4), kX),         // mul r0.x, v1.z, 768
-      0x01, 0xB0010000, Src(R(0), kX),                            // mov a0.x, r0.x
-      0x15, Dst(R(0), 0x7), Src(V(0)), Src(C(53) | 0x2000),       // m4x3 r0.xyz, v0, c[a0.x+53]
-      0x01, Dst(R(0), 0x8), Src(C(4), kY),                        // mov r0.w, 1
-      0x14, Dst(OPOS), Src(R(0)), Src(C(0)),                      // m4x4 oPos, r0, c0
+      0xFFFE0101, 0x51,           0xA00F0004,    Bits(768.0f),        Bits(1.0f),
+      Bits(0.0f), Bits(0.0f),     0x1F,          0x80000000,          0x900F0000,
+      0x1F,       0x80000002,     0x900F0001,                          // dcl_blendindices v1
+      0x05,       Dst(R(0), 0x1), Src(V(1), kZ), Src(C(4), kX),        // mul r0.x, v1.z, 768
+      0x01,       0xB0010000,     Src(R(0), kX),                       // mov a0.x, r0.x
+      0x15,       Dst(R(0), 0x7), Src(V(0)),     Src(C(53) | 0x2000),  // m4x3 r0.xyz, v0,
+                                                                       // c[a0.x+53]
+      0x01,       Dst(R(0), 0x8), Src(C(4), kY),                       // mov r0.w, 1
+      0x14,       Dst(OPOS),      Src(R(0)),     Src(C(0)),            // m4x4 oPos, r0, c0
       0x0000FFFF,
   };
   EXPECT_EQ(g.tokens, expected);
@@ -125,7 +184,8 @@ TEST(DxVsGen, LiteralsSharedAndPacked) {
   // and 1.0 the pool holds three values, one def register.
   const Generated g = Generate(0x902, 0x112, {0x400 | 0x2B});
   u32 defs = 0;
-  for (size_t i = 1; i < g.tokens.size() && g.tokens[i] == 0x51; i += 6) ++defs;
+  for (size_t i = 1; i < g.tokens.size() && g.tokens[i] == 0x51; i += 6)
+    ++defs;
   EXPECT_EQ(defs, 1u);
   // A tangent frame adds 2.0 and -1.0: five values, two def registers.
   const Generated five = Generate(0x102 | 0x800, 0x40212, {0x400 | 0x2B});
@@ -140,10 +200,11 @@ TEST(DxVsGen, BuiltinConstantNames) {
     const char* name;
     u32 id;
   };
-  const Case cases[] = {{"grWorld", 3},          {"grBones", 53},   {"grTexTrans7", 46},
-                        {"grLightPtPos0", 31},    {"grProjection", 0}, {"grHazeParams", 52},
-                        {"world", 54},            {"grNothing", 54}, {"", 54}};
-  for (const Case& c : cases) EXPECT_EQ(IDxShaderFindBuiltinConst(c.name), c.id) << c.name;
+  const Case cases[] = {{"grWorld", 3},        {"grBones", 53},     {"grTexTrans7", 46},
+                        {"grLightPtPos0", 31}, {"grProjection", 0}, {"grHazeParams", 52},
+                        {"world", 54},         {"grNothing", 54},   {"", 54}};
+  for (const Case& c : cases)
+    EXPECT_EQ(IDxShaderFindBuiltinConst(c.name), c.id) << c.name;
 }
 
 // ---- Running the shaders --------------------------------------------------
@@ -163,13 +224,16 @@ bool RunOne(const Generated& g, const std::vector<std::pair<u32, std::vector<flo
   float regs[256][4] = {};
   for (const auto& [id, values] : constants) {
     for (size_t m = 0; m < g.map.size(); m += 2) {
-      if (g.map[m] != id) continue;
+      if (g.map[m] != id)
+        continue;
       const u32 first = g.map[m + 1] & 0xFFFF;
-      for (size_t i = 0; i < values.size(); ++i) regs[first + i / 4][i % 4] = values[i];
+      for (size_t i = 0; i < values.size(); ++i)
+        regs[first + i / 4][i % 4] = values[i];
     }
   }
   GpuVsPrepareConstants(run->program, regs, 256, run->context.get());
-  for (const auto& [n, v] : inputs) run->context->SetInput(n, 0, v.data());
+  for (const auto& [n, v] : inputs)
+    run->context->SetInput(n, 0, v.data());
   GpuVsRun(run->program, run->context.get());
   return true;
 }
@@ -181,8 +245,7 @@ TEST(DxVsGen, LitShaderRunsOnTheInterpreter) {
   const Generated g = Generate(0x101, 0x112, {0});
   ShaderRun run;
   std::string detail;
-  ASSERT_TRUE(RunOne(g,
-                     {{0, {1, 2, 3, 1}}, {2, {0, 0, 2, 0}}, {7, {0.25f, 0.75f, 0, 1}}},
+  ASSERT_TRUE(RunOne(g, {{0, {1, 2, 3, 1}}, {2, {0, 0, 2, 0}}, {7, {0.25f, 0.75f, 0, 1}}},
                      {{5, kIdentity4},
                       {3, kIdentity3},
                       {4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
@@ -212,7 +275,8 @@ TEST(DxVsGen, SkinnedShaderPicksItsBone) {
   for (u32 b = 0; b < 67; ++b) {
     float* m = &palette[b * 12];
     m[0] = m[5] = m[10] = 1;
-    if (b == 2) m[3] = 10, m[7] = 20, m[11] = 30;
+    if (b == 2)
+      m[3] = 10, m[7] = 20, m[11] = 30;
   }
   ShaderRun run;
   std::string detail;

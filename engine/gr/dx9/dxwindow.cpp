@@ -26,7 +26,8 @@ u32 s_visibleCount = 0;
 
 DxDeviceContext* ContextOf(HWin window) {
   for (const auto& [handle, context] : s_windows)
-    if (handle == window) return context;
+    if (handle == window)
+      return context;
   return s_creating;
 }
 
@@ -63,14 +64,17 @@ bool SwitchMode(DxDeviceContext* context, u32 mode) {
 
 void ToggleFullScreen(DxDeviceContext* context) {
   const u32 from = context->devMode;
-  if (from != GR_MODE_WINDOWED && from != GR_MODE_FULLSCREEN) return;
+  if (from != GR_MODE_WINDOWED && from != GR_MODE_FULLSCREEN)
+    return;
   const u32 to = from == GR_MODE_WINDOWED ? GR_MODE_FULLSCREEN : GR_MODE_WINDOWED;
-  if (SwitchMode(context, to)) return;
+  if (SwitchMode(context, to))
+    return;
   if (from == GR_MODE_WINDOWED) {
     u32 refresh = 0;
     const bool hadRefresh = GetMetric(context, GR_METRIC_REFRESH, &refresh);
     Callbacks().deviceSetModeMetric(context->deviceId, to, GR_METRIC_REFRESH, 0, 0);
-    if (IDxDeviceUpdate(context, DX_UPDATE_RESTORE)) return;
+    if (IDxDeviceUpdate(context, DX_UPDATE_RESTORE))
+      return;
     if (hadRefresh)
       Callbacks().deviceSetModeMetric(context->deviceId, to, GR_METRIC_REFRESH, refresh, 0);
   }
@@ -97,13 +101,14 @@ bool IDxDeviceWindowCreate(DxDeviceContext* context) {
   context->workArea[2] = work.right;
   context->workArea[3] = work.bottom;
   ImeInitialize();
-  const char* title = Callbacks().deviceGetTitle ? Callbacks().deviceGetTitle(context->deviceId)
-                                                 : nullptr;
+  const char* title =
+      Callbacks().deviceGetTitle ? Callbacks().deviceGetTitle(context->deviceId) : nullptr;
   s_creating = context;
   const HWin window = WinCreate(title ? title : "", work.left, work.top, work.right - work.left,
                                 work.bottom - work.top, IDxDeviceWndProc);
   s_creating = nullptr;
-  if (!window) return false;
+  if (!window)
+    return false;
   s_windows.emplace_back(window, context);
   context->devWindow = window;
   context->presentTarget = PresentWindowTarget(window);
@@ -133,9 +138,11 @@ std::intptr_t IDxDeviceWndProc(HWin window, u32 message, u32 wParam, u32 lParam)
         break;
       case WINMSG_DESTROY:
         if (context->devMode != GR_MODE_HIDDEN) {
-          if (s_visibleCount) --s_visibleCount;
+          if (s_visibleCount)
+            --s_visibleCount;
           context->devMode = GR_MODE_HIDDEN;
-          if (!s_visibleCount) WinPostQuitMessage(0);
+          if (!s_visibleCount)
+            WinPostQuitMessage(0);
         }
         ImeShutdown(window);
         Forget(window);
@@ -186,10 +193,12 @@ std::intptr_t IDxDeviceWndProc(HWin window, u32 message, u32 wParam, u32 lParam)
       case DX_WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == DX_SC_MAXIMIZE) {
           const u32 previous = context->devMode;
-          if (!SwitchMode(context, GR_MODE_FULLSCREEN)) SwitchMode(context, previous);
+          if (!SwitchMode(context, GR_MODE_FULLSCREEN))
+            SwitchMode(context, previous);
           handled = true;
         } else if ((wParam & 0xFFF0) == DX_SC_KEYMENU) {
-          if (lParam == 13) ToggleFullScreen(context);
+          if (lParam == 13)
+            ToggleFullScreen(context);
           handled = true;
         }
         break;
@@ -210,8 +219,8 @@ std::intptr_t IDxDeviceWndProc(HWin window, u32 message, u32 wParam, u32 lParam)
 void IDxDeviceReadDesktopMode(DxDeviceContext* context) {
   CGpuFactory* factory = IDxGetD3D();
   GpuDisplayMode mode = {};
-  const GpuResult result =
-      factory ? factory->GetAdapterDisplayMode(context->adapter.ordinal, &mode) : GPU_ERR_DEVICELOST;
+  const GpuResult result = factory ? factory->GetAdapterDisplayMode(context->adapter.ordinal, &mode)
+                                   : GPU_ERR_DEVICELOST;
   if (result == GPU_ERR_DEVICELOST) {
     mode = {1024, 768, 0, GPU_FMT_X8R8G8B8};
   } else {
@@ -239,8 +248,10 @@ void IDxDeviceCalcWindowRect(DxDeviceContext* context, u32 updateFlags) {
     w = s32(context->desktopMode.width);
     h = s32(context->desktopMode.height);
   }
-  if (GetMetric(context, GR_METRIC_WIDTH, &value)) w = s32(value);
-  if (GetMetric(context, GR_METRIC_HEIGHT, &value)) h = s32(value);
+  if (GetMetric(context, GR_METRIC_WIDTH, &value))
+    w = s32(value);
+  if (GetMetric(context, GR_METRIC_HEIGHT, &value))
+    h = s32(value);
   if (context->devMode == GR_MODE_WINDOWED) {
     // One monitor: the whole desktop, and the stored work area.
     const s32 monitor[4] = {0, 0, s32(context->desktopMode.width),
@@ -278,7 +289,8 @@ void IDxDeviceCalcWindowRect(DxDeviceContext* context, u32 updateFlags) {
 }
 
 void IDxDevicePlaceWindow(DxDeviceContext* context) {
-  if (context->devMode == GR_MODE_HIDDEN || !context->devWindow) return;
+  if (context->devMode == GR_MODE_HIDDEN || !context->devWindow)
+    return;
   const s32 w = context->clientRect[2] - context->clientRect[0];
   const s32 h = context->clientRect[3] - context->clientRect[1];
   // The window layer places windows itself; the client size is ours.
@@ -289,29 +301,48 @@ void IDxDevicePlaceWindow(DxDeviceContext* context) {
 }
 
 u32 IDxDeviceDestroyWindow(DxDeviceContext* context) {
-  if (context && context->devWindow) WinDestroy(context->devWindow);
+  if (context && context->devWindow)
+    WinDestroy(context->devWindow);
   ASSERTMSG(!context || !context->devWindow, "!context->devWindow");
   return DDI_RESULT_OK;
 }
 
 u32 IDxDeviceGetWindow(DxDeviceContext* context, const DdiCmdGetWindow& cmd) {
-  if (!IDxGetD3D()) return DDI_RESULT_NO_D3D;
+  if (!IDxGetD3D())
+    return DDI_RESULT_NO_D3D;
   if (cmd.window)
     *cmd.window = reinterpret_cast<void*>(context ? context->devWindow : HWin(0));
   return DDI_RESULT_OK;
 }
 
 u32 IDxDeviceWindowCommand(DxDeviceContext* context, const DdiCmdWindow& cmd) {
-  if (!context || !context->devWindow) return DDI_RESULT_OK;
+  if (!context || !context->devWindow)
+    return DDI_RESULT_OK;
   switch (cmd.operation) {
-    case 0: ImeDisable(); break;
-    case 1: ImeEnable(); break;
-    case 2: ImeCloseCandidates(); break;
-    case 3: ImeSelectCandidate(cmd.arg0); break;
-    case 4: ImeSelectCandidatePage(cmd.arg0); break;
-    case 5: ImeCancelComposition(); break;
-    case 6: ImeCompleteComposition(); break;
-    default: ASSERTMSG(false, "No valid case for switch variable 'command'"); break;
+    case 0:
+      ImeDisable();
+      break;
+    case 1:
+      ImeEnable();
+      break;
+    case 2:
+      ImeCloseCandidates();
+      break;
+    case 3:
+      ImeSelectCandidate(cmd.arg0);
+      break;
+    case 4:
+      ImeSelectCandidatePage(cmd.arg0);
+      break;
+    case 5:
+      ImeCancelComposition();
+      break;
+    case 6:
+      ImeCompleteComposition();
+      break;
+    default:
+      ASSERTMSG(false, "No valid case for switch variable 'command'");
+      break;
   }
   return DDI_RESULT_OK;
 }
