@@ -1,0 +1,28 @@
+// The process's binding to the graphics device: one factory (the software
+// device's entry object), made on demand and shared by every device
+// context, with a count of the contexts that use it. Binding enumerates the
+// adapters (dxadapter.h); releasing the last user frees the adapter list and
+// the factory. Tests choose what the factory reports (adapters, identity,
+// video memory, modes) before anything binds.
+#pragma once
+
+#include "base/rtl/types.h"
+
+class CGpuFactory;
+struct GpuFactoryConfig;
+
+// The configuration of factories made from now on (null: the defaults).
+// Drops a binding that no context uses, so the next bind sees the change.
+void DxBindSetFactoryConfig(const GpuFactoryConfig* config);
+// Makes binding fail (as when the device library is missing) while set.
+void DxBindSetUnavailable(bool unavailable);
+
+bool IDxBind();
+// The factory, binding on demand without counting a user; null when
+// binding fails.
+CGpuFactory* IDxGetD3D();
+bool IDxBindAddRef();
+void IDxBindRelease();
+// At process exit: no context may still use the binding.
+void IDxBindShutdown();
+u32 IDxBindRefCount();

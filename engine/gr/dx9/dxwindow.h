@@ -1,0 +1,38 @@
+// The game window of a device context and its window procedure.
+//
+// Every context owns one top-level window of platform/window: a real window
+// on the desktop back end, a window of the virtual desktop on the headless
+// one; both deliver the same message records, so the procedure is the same.
+// The procedure tells the core about moves and sizes through the device
+// callbacks (with notify, so they come back as an update), keeps WM_CLOSE
+// away from the default handling, turns Alt+Enter and maximize into mode
+// switches, and hands everything else to the OS input queue.
+#pragma once
+
+#include <cstdint>
+
+#include "base/rtl/types.h"
+#include "engine/gr/dx9/dxcontext.h"
+#include "engine/gr/grddi.h"
+
+// System commands and hit-test answers the procedure knows.
+constexpr u32 DX_WM_ERASEBKGND = 0x14;
+constexpr u32 DX_WM_SETCURSOR = 0x20;
+constexpr u32 DX_WM_DISPLAYCHANGE = 0x7E;
+constexpr u32 DX_WM_NCHITTEST = 0x84;
+constexpr u32 DX_WM_SYSCOMMAND = 0x112;
+constexpr u32 DX_SC_MAXIMIZE = 0xF030;
+constexpr u32 DX_SC_KEYMENU = 0xF100;
+constexpr u32 DX_HTCLIENT = 1;
+
+bool IDxDeviceWindowCreate(DxDeviceContext* context);
+std::intptr_t IDxDeviceWndProc(HWin window, u32 message, u32 wParam, u32 lParam);
+void IDxDeviceReadDesktopMode(DxDeviceContext* context);
+void IDxDeviceCalcWindowRect(DxDeviceContext* context, u32 updateFlags);
+void IDxDevicePlaceWindow(DxDeviceContext* context);
+// The visible-device count: contexts whose mode is not hidden.
+u32& IDxVisibleDeviceCount();
+
+u32 IDxDeviceDestroyWindow(DxDeviceContext* context);
+u32 IDxDeviceGetWindow(DxDeviceContext* context, const DdiCmdGetWindow& cmd);
+u32 IDxDeviceWindowCommand(DxDeviceContext* context, const DdiCmdWindow& cmd);
