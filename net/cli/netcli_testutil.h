@@ -92,6 +92,18 @@ class CQvServerProcess {
     NetSetPortMap(80, 0);
   }
 
+  // Ends the server at once, as a crash or a pulled cable would.
+  void Kill() {
+    if (m_pid <= 0)
+      return;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    NetSetPortMap(6112, 0);
+    NetSetPortMap(80, 0);
+  }
+
   std::uint16_t ServicesPort() const { return m_servicesPort; }
   std::uint16_t WebPort() const { return m_webPort; }
   // What the server logged so far.

@@ -43,23 +43,8 @@ bool Expand(HArchive archive, u32 deltaBase, u32 size, const u8* compressed, u32
   return ok;
 }
 
-}  // namespace
-
-EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 deltaBase, u32 crc,
-                              u32 uncompressedSize, const u8* compressed, u32 compressedSize) {
-  TArray<u8> data;
-  if (!Expand(archive, deltaBase, uncompressedSize, compressed, compressedSize, &data)) {
-    LogPrintfAnsi(1, "downloaded file %u does not expand", fileId);
-    return FC_STORE_CORRUPT;
-  }
-  if (FcFileCrc(data.Ptr(), data.Count(), fileId) != crc) {
-    LogPrintfAnsi(1, "downloaded file %u fails its CRC check", fileId);
-    return FC_STORE_CORRUPT;
-  }
-  // The version the base id names now, replaced below.
-  u32 oldLowest = 0, oldHighest = 0;
-  FileGetLinkRange(archive, baseId, &oldLowest, &oldHighest);
-
+EFcStoreResult Write(HArchive archive, u32 fileId, u32 baseId, u32 oldLowest, u32 oldHighest,
+                     const TArray<u8>& data) {
   u32 error = 0;
   HFile out = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, &error);
   if (!out)
@@ -79,4 +64,29 @@ EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 delt
     if (old && old != baseId && old != fileId)
       FileDeleteId(archive, old);
   return FC_STORE_WRITTEN;
+}
+
+}  // namespace
+
+EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 deltaBase, u32 crc,
+                              u32 uncompressedSize, const u8* compressed, u32 compressedSize) {
+  TArray<u8> data;
+  if (!Expand(archive, deltaBase, uncompressedSize, compressed, compressedSize, &data)) {
+    LogPrintfAnsi(1, "downloaded file %u does not expand", fileId);
+    return FC_STORE_CORRUPT;
+  }
+  if (FcFileCrc(data.Ptr(), data.Count(), fileId) != crc) {
+    LogPrintfAnsi(1, "downloaded file %u fails its CRC check", fileId);
+    return FC_STORE_CORRUPT;
+  }
+  // The version the base id names now, replaced below.
+  u32 oldLowest = 0, oldHighest = 0;
+  FileGetLinkRange(archive, baseId, &oldLowest, &oldHighest);
+
+  // The write, the link and the removal of the old version reach the
+  // archive's file table in one flush: all of them or none after a crash.
+  FileArchiveSetFlush(archive, false);
+  const EFcStoreResult result = Write(archive, fileId, baseId, oldLowest, oldHighest, data);
+  FileArchiveSetFlush(archive, true);
+  return result;
 }

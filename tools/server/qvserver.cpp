@@ -317,6 +317,10 @@ bool CServer::OnHello(SrvConn* c) {
       return false;
     }
     c->kind = KIND_FILE;
+    // File data go out as soon as the window allows, not held for the
+    // client's delayed acknowledgement.
+    const int on = 1;
+    ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     c->file = std::make_unique<CSrvFileConn>(&m_files, m_settings.file);
     c->file->Start(&c->out);
     c->in = std::move(rest);
