@@ -43,6 +43,25 @@ const std::vector<std::uint8_t>* CSrvFileStore::Find(std::uint32_t fileId) const
   return it == m_files.end() ? nullptr : &it->second;
 }
 
+const std::vector<std::uint8_t>& CSrvFileStore::Payload(std::uint32_t fileId,
+                                                       const std::vector<std::uint8_t>& data,
+                                                       const std::vector<std::uint8_t>* base,
+                                                       std::vector<std::uint8_t>* scratch) const {
+  if (!base) {
+    auto it = m_plain.find(fileId);
+    if (it != m_plain.end())
+      return it->second;
+  }
+  std::vector<std::uint8_t>& out = base ? *scratch : m_plain[fileId];
+  const u32 size = static_cast<u32>(data.size());
+  out.resize(size);
+  u32 compressed = 0;
+  CmpCompress(out.data(), &compressed, data.data(), size, base ? base->data() : nullptr,
+              base ? static_cast<u32>(base->size()) : 0, 0);
+  out.resize(compressed);
+  return out;
+}
+
 bool CSrvFileConn::IsHello(const std::uint8_t* hello) {
   std::uint8_t expected[FC_HELLO_BYTES];
   FcHelloBuild(expected);
@@ -106,7 +125,7 @@ bool CSrvFileConn::OnBytes(std::vector<std::uint8_t>* in, std::vector<std::uint8
         break;
       case FC_TYPE_CANCEL: {
         m_queue.clear();
-        m_payload.clear();
+        m_payload = nullptr;
         m_fileId = 0;
         m_sent = 0;
         std::uint8_t body[4];
@@ -142,11 +161,8 @@ bool CSrvFileConn::StartFile(std::vector<std::uint8_t>* out) {
       continue;  // not served: the client asks another server in time
     const std::vector<std::uint8_t>* base = next.baseId ? m_store->Find(next.baseId) : nullptr;
     const u32 size = static_cast<u32>(data->size());
-    m_payload.resize(size);
-    u32 compressed = 0;
-    CmpCompress(m_payload.data(), &compressed, data->data(), size,
-                base ? base->data() : nullptr, base ? static_cast<u32>(base->size()) : 0, 0);
-    m_payload.resize(compressed);
+    m_payload = &m_store->Payload(next.fileId, *data, base, &m_delta);
+    const u32 compressed = static_cast<u32>(m_payload->size());
     m_fileId = next.fileId;
     m_lastSent = next.fileId;
     m_sent = 0;
@@ -165,15 +181,15 @@ void CSrvFileConn::Pump(std::vector<std::uint8_t>* out, std::size_t outLimit) {
   while (out->size() < outLimit && m_unacked < m_chunk) {
     if (!m_fileId && !StartFile(out))
       return;
-    const std::size_t left = m_payload.size() - m_sent;
+    const std::size_t left = m_payload->size() - m_sent;
     const std::uint32_t take = static_cast<std::uint32_t>(
         std::min<std::size_t>({left, m_chunk - m_unacked, FC_PACKET_MAX - FC_HEADER_BYTES}));
-    PutPacket(out, FC_TYPE_FILE_DATA, m_payload.data() + m_sent, take);
+    PutPacket(out, FC_TYPE_FILE_DATA, m_payload->data() + m_sent, take);
     m_sent += take;
     m_unacked += take;
-    if (m_sent == m_payload.size()) {
+    if (m_sent == m_payload->size()) {
       m_fileId = 0;
-      m_payload.clear();
+      m_payload = nullptr;
     }
   }
 }

@@ -22,10 +22,17 @@ class CSrvFileStore {
   // cannot be read.
   bool Load(const std::string& path, std::string* error);
   const std::vector<std::uint8_t>* Find(std::uint32_t fileId) const;
+  // The file compressed against `base` (plain when null); plain payloads are
+  // made once and kept.
+  const std::vector<std::uint8_t>& Payload(std::uint32_t fileId,
+                                           const std::vector<std::uint8_t>& data,
+                                           const std::vector<std::uint8_t>* base,
+                                           std::vector<std::uint8_t>* scratch) const;
   std::size_t Count() const { return m_files.size(); }
 
  private:
   std::map<std::uint32_t, std::vector<std::uint8_t>> m_files;
+  mutable std::map<std::uint32_t, std::vector<std::uint8_t>> m_plain;
 };
 
 struct SrvFileSettings {
@@ -69,6 +76,7 @@ class CSrvFileConn {
   // The file being sent.
   std::uint32_t m_fileId = 0;
   std::uint32_t m_lastSent = 0;
-  std::vector<std::uint8_t> m_payload;
+  const std::vector<std::uint8_t>* m_payload = nullptr;
+  std::vector<std::uint8_t> m_delta;
   std::size_t m_sent = 0;
 };
