@@ -4,6 +4,7 @@
 
 #include "base/compress/compress.h"
 #include "base/rtl/array.h"
+#include "base/rtl/crc.h"
 #include "base/rtl/log.h"
 #include "net/filecli/fcwire.h"
 
@@ -75,7 +76,7 @@ EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 delt
     LogPrintfAnsi(1, "downloaded file %u does not expand", fileId);
     return FC_STORE_CORRUPT;
   }
-  if (FcFileCrc(data.Ptr(), data.Count(), fileId) != crc) {
+  if (Crc32FileVersion(data.Ptr(), data.Count(), fileId) != crc) {
     LogPrintfAnsi(1, "downloaded file %u fails its CRC check", fileId);
     return FC_STORE_CORRUPT;
   }

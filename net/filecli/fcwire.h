@@ -7,7 +7,6 @@
 #pragma once
 
 #include "base/rtl/bytes.h"
-#include "base/rtl/crc.h"
 #include "base/rtl/types.h"
 
 constexpr u32 FC_HELLO_BYTES = 21;
@@ -54,13 +53,4 @@ inline void FcPutHeader(u8* out, u8 seq, u8 type, u32 length) {
 
 inline u32 FcGetLength(const u8* header) {
   return ByteGet16(header + 2);
-}
-
-// The CRC a downloaded file is checked by: CRC-32 of its data continued over
-// the 4 little-endian bytes of its file id, so that right data under a wrong
-// id fail the check.
-inline u32 FcFileCrc(const void* data, u32 bytes, u32 fileId) {
-  u8 id[4];
-  BytePut32(id, fileId);
-  return Crc32(Crc32(0, data, bytes), id, 4);
 }

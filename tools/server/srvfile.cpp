@@ -5,6 +5,7 @@
 
 #include "base/compress/compress.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/crc.h"
 #include "base/rtl/exe/archsync.h"
 #include "net/filecli/fcwire.h"
 
@@ -170,7 +171,7 @@ bool CSrvFileConn::StartFile(std::vector<std::uint8_t>* out) {
     BytePut32(header + 0, next.fileId);
     BytePut32(header + 4, size);
     BytePut32(header + 8, compressed);
-    BytePut32(header + 12, FcFileCrc(data->data(), size, next.fileId));
+    BytePut32(header + 12, Crc32FileVersion(data->data(), size, next.fileId));
     PutPacket(out, FC_TYPE_FILE_HEADER, header, sizeof(header));
     return true;
   }
