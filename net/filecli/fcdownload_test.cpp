@@ -1,6 +1,9 @@
 // Downloads from the qvserver program's file service over loopback into a
 // data archive on disk: generated content sets with base files and deltas,
 // the server killed mid-transfer, and the archive checked with qvarc.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -160,6 +163,54 @@ TEST_F(FileDownload, ServerKilledMidTransferFetchesNoFinishedFileTwice) {
   EXPECT_EQ(download.m_fetched.size(), files.size());
   for (const auto& [id, times] : download.m_fetched)
     EXPECT_EQ(times, 1u) << "file " << id << " fetched again";
+  EXPECT_EQ(CloseAndVerify(archive), QVARC_OK);
+  ExpectContent(files);
+}
+
+// The client is killed in the middle of downloads, with archive writes still
+// queued: each time the archive opens whole, every file it shows as present
+// is right, and the next run fetches only the files that were not present.
+TEST_F(FileDownload, ClientKilledMidTransferLeavesASoundArchive) {
+  const std::vector<ContentFile> files = ContentSet(90, 0, 1);
+  WriteContentArchive(Path("content.dat"), files, {});
+  CQvServerProcess server("FileArchive = " + Path("content.dat") + "\n");
+  ASSERT_TRUE(server.Start());
+  for (const u32 killAfter : {1u, 20u, 33u, 50u}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HArchive archive = OpenClientArchive();
+      if (!archive)
+        ::_exit(2);
+      CDownload download(archive, files);
+      u32 stored = 0;
+      download.Run(server.ServicesPort(), [&] {
+        if (++stored == killAfter)
+          ::raise(SIGKILL);
+      });
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << killAfter;
+
+    HArchive archive = OpenClientArchive();
+    ASSERT_NE(archive, nullptr);
+    std::vector<ContentFile> present;
+    for (const ContentFile& f : files)
+      if (FcArchiveIsPresent(archive, f.fileId, f.baseId))
+        present.push_back(f);
+    EXPECT_EQ(CloseAndVerify(archive), QVARC_OK) << killAfter;
+    ExpectContent(present);
+  }
+  HArchive archive = OpenClientArchive();
+  ASSERT_NE(archive, nullptr);
+  u32 missing = 0;
+  for (const ContentFile& f : files)
+    missing += !FcArchiveIsPresent(archive, f.fileId, f.baseId);
+  CDownload download(archive, files);
+  ASSERT_TRUE(download.Run(server.ServicesPort()));
+  EXPECT_EQ(download.m_fetched.size(), missing) << "only what was missing is fetched";
   EXPECT_EQ(CloseAndVerify(archive), QVARC_OK);
   ExpectContent(files);
 }
