@@ -14,7 +14,8 @@ using Bytes = std::vector<u8>;
 
 Bytes Packet(u8 seq, u8 type, const Bytes& body, u32 length = 0) {
   Bytes p(FC_HEADER_BYTES);
-  FcPutHeader(p.data(), seq, type, length ? length : FC_HEADER_BYTES + static_cast<u32>(body.size()));
+  FcPutHeader(p.data(), seq, type,
+              length ? length : FC_HEADER_BYTES + static_cast<u32>(body.size()));
   p.insert(p.end(), body.begin(), body.end());
   return p;
 }
@@ -141,7 +142,8 @@ TEST(FcConnection, HostileServersAreDropped) {
       {"length 3", Packet(s, FC_TYPE_NOTICE, Bytes(4, 0), 3), "length"},
       {"length 32773", Packet(s, FC_TYPE_NOTICE, Bytes(4, 0), 32773), "length"},
       {"data before a header", Data(s, 10), "before a file header"},
-      {"second header", Join({Header(s, 9, 100, 50), Header(s, 10, 100, 50)}), "second file header"},
+      {"second header", Join({Header(s, 9, 100, 50), Header(s, 10, 100, 50)}),
+       "second file header"},
       {"size 0", Header(s, 9, 0, 50), "size out of range"},
       {"size too large", Header(s, 9, FC_FILE_SIZE_MAX + 1, 50), "size out of range"},
       {"data past the end", Join({Header(s, 9, 100, 10), Data(s, 11)}), "past the end"},
@@ -282,23 +284,16 @@ TEST(FcConnection, AcknowledgementsEveryChunkWhileBusyAndWithRequests) {
   ASSERT_TRUE(h.Feed(Header(seq, 2, 100, 100)));
   ASSERT_TRUE(h.Feed(Data(seq, 50)));
   h.conn.RequestFiles(entries, 1, h.now);
-  std::vector<std::array<u32, 3>> expected = {
-      {seq, FC_TYPE_REQUEST, 1},
-      {seq, FC_TYPE_ACK, 16384},
-      {seq, FC_TYPE_ACK, 16384},
-      // The next request rides with the outstanding bytes (a new cycle began
-      // once the server answered the last one).
-      {seq, FC_TYPE_ACK, 40000 - 2 * 16384 + 50},
-      {seq, FC_TYPE_REQUEST, 1},
+  // Two acknowledgements of a chunk each while the first file comes; the
+  // rest of it and the start of the second ride with the next request. The
+  // first acknowledgement begins a new cycle; the others wait in it, since
+  // the server has not answered it yet.
+  const std::vector<std::array<u32, 3>> expected = {
+      {seq, FC_TYPE_REQUEST, 1},      {seq + 1u, FC_TYPE_ACK, 16384},
+      {seq + 1u, FC_TYPE_ACK, 16384}, {seq + 1u, FC_TYPE_ACK, 40000 - 2 * 16384 + 50},
+      {seq + 1u, FC_TYPE_REQUEST, 1},
   };
-  // The first of the two acknowledgements began a new cycle only after the
-  // server answered; both carry the cycle the server has not answered yet.
-  const auto sent = h.SentPackets();
-  ASSERT_EQ(sent.size(), expected.size());
-  for (size_t i = 0; i < sent.size(); ++i) {
-    EXPECT_EQ(sent[i][1], expected[i][1]) << i;
-    EXPECT_EQ(sent[i][2], expected[i][2]) << i;
-  }
+  EXPECT_EQ(h.SentPackets(), expected);
 }
 
 TEST(FcConnection, KeepAliveAndCancel) {

@@ -126,7 +126,8 @@ TEST_F(FileDownload, ContentSetWithDeltasIntoAnEmptyArchive) {
 
   // The next content set changes 60 files: they come as deltas against the
   // versions the client holds, and replace them.
-  WriteContentArchive(Path("content2.dat"), v2, std::vector<ContentFile>(v1.begin(), v1.begin() + 60));
+  WriteContentArchive(Path("content2.dat"), v2,
+                      std::vector<ContentFile>(v1.begin(), v1.begin() + 60));
   CQvServerProcess server("FileArchive = " + Path("content2.dat") + "\n");
   ASSERT_TRUE(server.Start());
   HArchive archive = OpenClientArchive();
