@@ -81,22 +81,12 @@ class CQvServerProcess {
     return true;
   }
 
-  void Stop() {
+  // Ends the server: SIGTERM lets it close down, SIGKILL ends it at once, as
+  // a crash or a pulled cable would.
+  void Stop(int signal = SIGTERM) {
     if (m_pid <= 0)
       return;
-    ::kill(m_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    NetSetPortMap(6112, 0);
-    NetSetPortMap(80, 0);
-  }
-
-  // Ends the server at once, as a crash or a pulled cable would.
-  void Kill() {
-    if (m_pid <= 0)
-      return;
-    ::kill(m_pid, SIGKILL);
+    ::kill(m_pid, signal);
     int status = 0;
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;

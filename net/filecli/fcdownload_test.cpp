@@ -155,7 +155,7 @@ TEST_F(FileDownload, ServerKilledMidTransferFetchesNoFinishedFileTwice) {
     const size_t before = download.m_fetched.size();
     EXPECT_FALSE(download.Run(server.ServicesPort(), [&] {
       if (++stored == killAfter - before)
-        server.Kill();
+        server.Stop(SIGKILL);
     }));
   }
   CQvServerProcess server(settings);
