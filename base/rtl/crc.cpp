@@ -259,3 +259,9 @@ u32 HashDword(const void* key) {
 u32 HashKey8(const void* key) {
   return Mix(HASH32_START, static_cast<const u8*>(key), 8);
 }
+
+u32 Crc32FileVersion(const void* data, size_t bytes, u32 fileId) {
+  const u8 id[4] = {static_cast<u8>(fileId), static_cast<u8>(fileId >> 8),
+                    static_cast<u8>(fileId >> 16), static_cast<u8>(fileId >> 24)};
+  return Crc32(Crc32(0, data, bytes), id, 4);
+}

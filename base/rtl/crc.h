@@ -8,6 +8,10 @@
 // CRC-32 continued from `previous` (0 to start):
 // Crc32(Crc32(0, a), b) is the CRC of a followed by b.
 u32 Crc32(u32 previous, const void* data, size_t bytes);
+// The CRC a downloaded file version is checked by: the CRC of its data
+// continued over the 4 little-endian bytes of its file id, so that right
+// data under a wrong id fail the check.
+u32 Crc32FileVersion(const void* data, size_t bytes, u32 fileId);
 
 namespace ICrc {
 // The two ways of computing the same CRC: lookup tables everywhere, and

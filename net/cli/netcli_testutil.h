@@ -81,10 +81,12 @@ class CQvServerProcess {
     return true;
   }
 
-  void Stop() {
+  // Ends the server: SIGTERM lets it close down, SIGKILL ends it at once, as
+  // a crash or a pulled cable would.
+  void Stop(int signal = SIGTERM) {
     if (m_pid <= 0)
       return;
-    ::kill(m_pid, SIGTERM);
+    ::kill(m_pid, signal);
     int status = 0;
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;

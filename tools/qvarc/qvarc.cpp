@@ -30,42 +30,6 @@ const char USAGE[] =
     "  decompress IN OUT       expand a file made by compress\n"
     "IDs are numbers from 1 to 4294967295, decimal or 0x-prefixed hexadecimal.\n";
 
-// The archive file, read and written with plain synchronous calls. It is
-// opened with the same sharing rules as the program's own opens: a writer
-// lets nobody else in, a reader lets only other readers in, so a second
-// writer (another qvarc, or the game) is refused instead of losing data.
-class CFileDevice : public CArchiveDevice {
- public:
-  ~CFileDevice() override {
-    if (m_file)
-      SysFileClose(m_file);
-  }
-  // Returns 0 or the error (errno, or SYS_ERROR_SHARING_VIOLATION).
-  int Open(const char* path, bool writable, SysCreation creation) {
-    int error = 0;
-    m_file = writable ? SysFileOpen(path, SYS_ACCESS_READ | SYS_ACCESS_WRITE, 0, creation, &error)
-                      : SysFileOpen(path, SYS_ACCESS_READ, SYS_SHARE_READ, creation, &error);
-    return m_file ? 0 : error;
-  }
-  u64 Size() override {
-    SysFileInfo info{};
-    return SysFileGetInfo(m_file, &info) == 0 ? info.size : 0;
-  }
-  bool Read(u64 offset, void* buffer, u32 bytes) override {
-    int error = 0;
-    return SysFileRead(m_file, buffer, bytes, offset, &error) == s64{bytes};
-  }
-  bool Write(u64 offset, const void* data, u32 bytes) override {
-    int error = 0;
-    return SysFileWrite(m_file, data, bytes, offset, &error) == s64{bytes};
-  }
-  bool Sync() override { return SysFileFlush(m_file) == 0; }
-  bool Truncate(u64 size) override { return SysFileTruncate(m_file, size) == 0; }
-
- private:
-  SysFile* m_file = nullptr;
-};
-
 // Writes all bytes to a descriptor; false with errno set on failure.
 bool WriteAll(int fd, const u8* data, size_t bytes) {
   while (bytes) {
@@ -283,7 +247,7 @@ class CTool {
   }
 
   // Opens the archive; on failure reports why and returns false.
-  bool OpenArchive(const char* path, bool writable, CFileDevice* file, CArchiveSync* sync,
+  bool OpenArchive(const char* path, bool writable, CArchiveFileDevice* file, CArchiveSync* sync,
                    ArchiveOpenStatus* status) {
     if (!CheckRegular(path))
       return false;
@@ -329,7 +293,7 @@ class CTool {
   }
 
   int Create(char** arg) {
-    CFileDevice file;
+    CArchiveFileDevice file;
     if (const int error = file.Open(arg[0], true, SYS_CREATE_NEW)) {
       if (error == EEXIST)
         return Fail(std::string(arg[0]) + ": already exists; not overwritten");
@@ -353,7 +317,7 @@ class CTool {
     std::vector<u8> data;
     if (!ReadFile(arg[2], &data))
       return QVARC_FAILED;
-    CFileDevice file;
+    CArchiveFileDevice file;
     CArchiveSync sync;
     ArchiveOpenStatus status;
     if (!OpenArchive(arg[0], true, &file, &sync, &status))
@@ -369,7 +333,7 @@ class CTool {
     u32 id = 0;
     if (!ParseId(arg[1], &id))
       return Usage(("bad file id \"" + std::string(arg[1]) + "\"").c_str());
-    CFileDevice file;
+    CArchiveFileDevice file;
     CArchiveSync sync;
     ArchiveOpenStatus status;
     if (!OpenArchive(arg[0], false, &file, &sync, &status))
@@ -387,7 +351,7 @@ class CTool {
   }
 
   int List(char** arg) {
-    CFileDevice file;
+    CArchiveFileDevice file;
     CArchiveSync sync;
     ArchiveOpenStatus status;
     if (!OpenArchive(arg[0], false, &file, &sync, &status))
@@ -439,7 +403,7 @@ class CTool {
   }
 
   int Verify(char** arg) {
-    CFileDevice file;
+    CArchiveFileDevice file;
     CArchiveSync sync;
     ArchiveOpenStatus status;
     if (!OpenArchive(arg[0], false, &file, &sync, &status))
@@ -459,7 +423,7 @@ class CTool {
     u32 dropped = 0;
     bool repaired = false;
     for (int pass = 0; pass < 2; ++pass) {
-      CFileDevice file;
+      CArchiveFileDevice file;
       CArchiveSync sync;
       ArchiveOpenStatus status;
       if (!OpenArchive(arg[0], true, &file, &sync, &status))

@@ -29,6 +29,7 @@
 #include "net/msg/peer/msgpeer.h"
 #include "platform/login/portal_wire.h"
 #include "tools/server/srvdb.h"
+#include "tools/server/srvfile.h"
 
 namespace {
 
@@ -69,7 +70,12 @@ void SrvLog(const char* format, ...) {
   va_end(args);
 }
 
-enum EConnKind { KIND_HELLO, KIND_LOGIN, KIND_GAME, KIND_ACCOUNT, KIND_WEB };
+enum EConnKind { KIND_HELLO, KIND_LOGIN, KIND_GAME, KIND_ACCOUNT, KIND_WEB, KIND_FILE };
+
+// First word of the file service's hello.
+constexpr std::uint32_t FILE_HELLO_WORD = 1;
+// File data queued ahead of the socket per connection.
+constexpr std::size_t FILE_OUT_LIMIT = 256u << 10;
 
 struct SrvConn {
   int fd = -1;
@@ -91,6 +97,8 @@ struct SrvConn {
   std::uint32_t accountDataTrans = 0;
   std::uint32_t accountDataTotal = 0;
   std::vector<std::uint8_t> accountData;
+  // File service.
+  std::unique_ptr<CSrvFileConn> file;
   // Account service.
   PortalCipher rx{};
   PortalCipher tx{};
@@ -116,6 +124,7 @@ class CServer {
   bool OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain);
   void SendAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain);
   bool OnWebBytes(SrvConn* c);
+  bool OnFileBytes(SrvConn* c);
   static void PeerWrite(void* ctx, const std::uint8_t* data, std::uint32_t bytes);
   static int OnLoginMsg(void* param, const void* msg);
   static int OnGameMsg(void* param, const void* msg);
@@ -132,6 +141,7 @@ class CServer {
   int m_webFd = -1;
   std::vector<std::unique_ptr<SrvConn>> m_conns;
   std::uint32_t m_servicesAddress = 0;
+  CSrvFileStore m_files;
 };
 
 CServer* s_server = nullptr;
@@ -194,6 +204,8 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   const bool opened = m_db.Open(m_settings.dataDir + "/qvserver.db", key, error);
   sodium_memzero(key, sizeof(key));
   if (!opened)
+    return false;
+  if (!m_settings.fileArchive.empty() && !m_files.Load(m_settings.fileArchive, error))
     return false;
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   m_servicesFd = Listen(PORT_SERVICES, out, error);
@@ -290,6 +302,8 @@ bool CServer::OnHello(SrvConn* c) {
     need = GCGAME_HELLO_BYTES;
   else if (word == PORTAL_HELLO_WORD)
     need = PORTAL_HELLO_BYTES + PORTAL_KEY_BYTES;
+  else if (ByteGet32(c->in.data()) == FILE_HELLO_WORD)
+    need = CSrvFileConn::HELLO_BYTES;
   else {
     Close(c, "unknown hello");
     return false;
@@ -297,6 +311,22 @@ bool CServer::OnHello(SrvConn* c) {
   if (c->in.size() < need)
     return true;
   std::vector<std::uint8_t> rest(c->in.begin() + need, c->in.end());
+  if (word == FILE_HELLO_WORD) {
+    if (!CSrvFileConn::IsHello(c->in.data())) {
+      Close(c, "malformed file hello");
+      return false;
+    }
+    c->kind = KIND_FILE;
+    // File data go out as soon as the window allows, not held for the
+    // client's delayed acknowledgement.
+    const int on = 1;
+    ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    c->file = std::make_unique<CSrvFileConn>(&m_files, m_settings.file);
+    c->file->Start(&c->out);
+    c->in = std::move(rest);
+    Touch(c, false);
+    return OnFileBytes(c);
+  }
   if (word == GCAUTH_HELLO_WORD) {
     if (ByteGet32(c->in.data() + 8) != 1 || ByteGet32(c->in.data() + 12) != 4) {
       Close(c, "malformed login hello");
@@ -382,10 +412,27 @@ void CServer::OnReadable(SrvConn* c) {
         c->in.insert(c->in.end(), buffer, buffer + n);
         ok = OnWebBytes(c);
         break;
+      case KIND_FILE:
+        c->in.insert(c->in.end(), buffer, buffer + n);
+        Touch(c, false);
+        ok = OnFileBytes(c);
+        break;
     }
     if (!ok || c->closing)
       return;
   }
+}
+
+// ---- file service ----
+
+bool CServer::OnFileBytes(SrvConn* c) {
+  const char* reason = nullptr;
+  if (!c->file->OnBytes(&c->in, &c->out, &reason)) {
+    Close(c, reason);
+    return false;
+  }
+  c->file->Pump(&c->out, FILE_OUT_LIMIT);
+  return true;
 }
 
 // ---- web page ----
@@ -830,6 +877,8 @@ void CServer::Run() {
       auto* c = static_cast<SrvConn*>(events[i].data.ptr);
       if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
         OnReadable(c);
+      if (!c->closing && c->file)
+        c->file->Pump(&c->out, FILE_OUT_LIMIT);
       if (!c->closing)
         Flush(c);
     }
@@ -905,6 +954,12 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->maxPendingBytes = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "PwhashOpsLimit") {
       s->pwhashOps = number_value;
+    } else if (key == "FileArchive") {
+      s->fileArchive = value;
+    } else if (isNumber && key == "FileProgramId") {
+      s->file.programFileId = static_cast<std::uint32_t>(number_value);
+    } else if (isNumber && key == "FileDependencyId") {
+      s->file.dependencyFileId = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "PwhashMemLimit") {
       s->pwhashMem = static_cast<std::size_t>(number_value);
     } else {

@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include "tools/server/srvfile.h"
+
 struct SrvSettings {
   std::string dataDir;            // holds qvserver.ini and qvserver.db
   std::string listenAddress = "127.0.0.1";
@@ -25,6 +27,8 @@ struct SrvSettings {
   unsigned long long pwhashOps = 2;                // PwhashOpsLimit (for new accounts)
   std::size_t pwhashMem = 64u << 20;               // PwhashMemLimit
   std::string serverKeyHex;                        // ServerKey: 64 hex digits
+  std::string fileArchive;  // FileArchive: the content archive the file service serves
+  SrvFileSettings file;     // FileProgramId, FileDependencyId
 };
 
 // Reads DIR/qvserver.ini (Key = Value lines, '#' comments). A missing

@@ -11,6 +11,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/ospath.h"
+#include "base/rtl/crc.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
@@ -256,4 +257,14 @@ void OsPatchForgetLock() {
   std::lock_guard<std::mutex> guard(s_lock);
   SysNamedLockClose(s_patchLock);
   s_patchLock = nullptr;
+}
+
+bool OsPatchRunVerified(const char16_t* path, const void* data, u32 bytes, u32 fileId,
+                        u32 expectedCrc, bool imageOption) {
+  if (!data || !bytes || Crc32FileVersion(data, bytes, fileId) != expectedCrc) {
+    LogPrintfAnsi(2, "downloaded program file %u does not match its CRC: not started", fileId);
+    return false;
+  }
+  OsPatchRun(path, data, bytes, imageOption);
+  return true;
 }

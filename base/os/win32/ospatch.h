@@ -28,6 +28,12 @@ bool OsPatchLaunch(const char16_t* programPath, bool imageOption);
 // Writes the new program (data) beside `path` (or the program file) and
 // starts it; failures are assertions, so the crash report names the path.
 void OsPatchRun(const char16_t* path, const void* data, u32 bytes, bool imageOption);
+// OsPatchRun for a downloaded program: only when the data match the CRC its
+// download gave (Crc32FileVersion over the data and its file id). Otherwise
+// nothing is written or started, the refusal is logged, and the answer is
+// false.
+bool OsPatchRunVerified(const char16_t* path, const void* data, u32 bytes, u32 fileId,
+                        u32 expectedCrc, bool imageOption);
 // 0 when this copy has written the program under its own name and started
 // it (this process should end); 1 when start-up may go on.
 u32 OsPatchApplySelfUpdate();

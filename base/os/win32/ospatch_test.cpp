@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/crc.h"
 #include "platform/sys/file.h"
 #include "platform/sys/instance.h"
 #include "platform/sys/process.h"
@@ -114,6 +115,36 @@ TEST_F(Patch, NewProgramReplacesTheOldInTwoRelaunches) {
   SysNamedLock* probe = SysNamedLockOpen("KV-Mutex-OsPatch", &taken);
   EXPECT_TRUE(taken) << "the clean-up released the patch lock";
   SysNamedLockClose(probe);
+}
+
+// A downloaded program runs only when it matches the CRC its download gave.
+TEST_F(Patch, DownloadedProgramIsCheckedBeforeItRuns) {
+  const std::string update = "new program";
+  const u32 fileId = 381372;
+  const u32 crc = Crc32FileVersion(update.data(), update.size(), fileId);
+  struct Case {
+    const char* what;
+    std::string data;
+    u32 fileId;
+    u32 crc;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"damaged", "new progrAm", fileId, crc, false},
+      {"another file's CRC", update, fileId + 1, crc, false},
+      {"empty", "", fileId, Crc32FileVersion("", 0, fileId), false},
+      {"matching", update, fileId, crc, true},
+  };
+  for (const Case& c : cases) {
+    s_launches.clear();
+    EXPECT_EQ(OsPatchRunVerified(nullptr, c.data.data(), u32(c.data.size()), c.fileId, c.crc,
+                                 false),
+              c.runs)
+        << c.what;
+    EXPECT_EQ(s_launches.size(), c.runs ? 1u : 0u) << c.what;
+    EXPECT_EQ(Exists(m_program + ".tmp"), c.runs) << c.what;
+  }
+  EXPECT_EQ(Read(m_program + ".tmp"), update);
 }
 
 TEST_F(Patch, FileInUseIsMovedToTheFirstFreeNumber) {

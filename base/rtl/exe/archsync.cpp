@@ -121,3 +121,38 @@ void CArchiveSync::OnWriteNow(void* user, u64 offset, const void* data, u32 byte
   if (!self->m_device->Write(offset, data, bytes))
     self->m_ioFailed = true;
 }
+
+CArchiveFileDevice::~CArchiveFileDevice() {
+  if (m_file)
+    SysFileClose(m_file);
+}
+
+int CArchiveFileDevice::Open(const char* path, bool writable, SysCreation creation) {
+  int error = 0;
+  m_file = writable ? SysFileOpen(path, SYS_ACCESS_READ | SYS_ACCESS_WRITE, 0, creation, &error)
+                    : SysFileOpen(path, SYS_ACCESS_READ, SYS_SHARE_READ, creation, &error);
+  return m_file ? 0 : error;
+}
+
+u64 CArchiveFileDevice::Size() {
+  SysFileInfo info{};
+  return SysFileGetInfo(m_file, &info) == 0 ? info.size : 0;
+}
+
+bool CArchiveFileDevice::Read(u64 offset, void* buffer, u32 bytes) {
+  int error = 0;
+  return SysFileRead(m_file, buffer, bytes, offset, &error) == s64{bytes};
+}
+
+bool CArchiveFileDevice::Write(u64 offset, const void* data, u32 bytes) {
+  int error = 0;
+  return SysFileWrite(m_file, data, bytes, offset, &error) == s64{bytes};
+}
+
+bool CArchiveFileDevice::Sync() {
+  return SysFileFlush(m_file) == 0;
+}
+
+bool CArchiveFileDevice::Truncate(u64 size) {
+  return SysFileTruncate(m_file, size) == 0;
+}

@@ -10,6 +10,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/exe/archive.h"
 #include "base/rtl/types.h"
+#include "platform/sys/file.h"
 
 // The file under the container.
 class CArchiveDevice {
@@ -21,6 +22,25 @@ class CArchiveDevice {
   // Makes everything written so far durable.
   virtual bool Sync() = 0;
   virtual bool Truncate(u64 size) = 0;
+};
+
+// The archive file on disk, read and written with plain synchronous calls.
+// It is opened with the same sharing rules as the program's own opens: a
+// writer lets nobody else in, a reader lets only other readers in, so a
+// second writer is refused instead of losing data.
+class CArchiveFileDevice : public CArchiveDevice {
+ public:
+  ~CArchiveFileDevice() override;
+  // Returns 0 or the error (errno, or SYS_ERROR_SHARING_VIOLATION).
+  int Open(const char* path, bool writable, SysCreation creation);
+  u64 Size() override;
+  bool Read(u64 offset, void* buffer, u32 bytes) override;
+  bool Write(u64 offset, const void* data, u32 bytes) override;
+  bool Sync() override;
+  bool Truncate(u64 size) override;
+
+ private:
+  SysFile* m_file = nullptr;
 };
 
 class CArchiveSync {
