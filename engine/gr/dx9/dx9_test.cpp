@@ -267,7 +267,7 @@ TEST_F(DxBackendTest, EnumerationFromAnotherThreadDoesNotBindIt) {
   EXPECT_EQ(Name(name), u"software stand-in");
   EXPECT_TRUE(caps & GR_CAPS_HARDWARE_DEVICE);
   EXPECT_TRUE(caps & GR_CAPS_MIP_LINEAR);
-  EXPECT_FALSE(caps & GR_CAPS_VS_1_1);  // no pixel shaders: vertex shaders dropped
+  EXPECT_TRUE(caps & GR_CAPS_VS_1_1);  // the default adapter has pixel shaders too
   // Then a device from this thread passes the thread check.
   CreateDevice();
   EXPECT_TRUE(IDxRenderThreadBound());
@@ -310,6 +310,7 @@ TEST_F(DxBackendTest, AdapterAndModeEnumeration) {
 TEST_F(DxBackendTest, IntelClassThirtyAdapterTakesItsFlags) {
   config.adapters[0].vendorId = 0x8086;
   config.adapters[0].deviceId = 0x2582;
+  config.adapters[0].tier = 1;  // no pixel shaders
   DxBindSetFactoryConfig(&config);
   u32 memory = 0;
   DdiCmdEnumAdapter cmd = {};
