@@ -174,9 +174,8 @@ const KeyRouteCase kKeyRouteCases[] = {
     {"binding_inside_the_modal_frame",
      [](KeyFrames& f) {
        FrameAddKeyBinding(f.b, KEY_A, FRAME_KEY_PRIORITY);
-       FrameSetLayer(f.c, 1);
        u32 modal = FrameCreate(0, FRAME_STYLE_MODAL, 0, &TestProc, nullptr, nullptr);
-       // c moves nowhere, but a binding of the modal frame's child is heard.
+       // The modal frame's child stands in for c.
        u32 inside = FrameCreate(modal, 0, 0, &TestProc, nullptr, nullptr);
        FrameAddKeyBinding(inside, KEY_A, 0);
        f.c = inside;
