@@ -41,6 +41,15 @@ TEST_F(FrameMouseTest, HoverFollowsTheMouseWithLocalPositions) {
   NextFrame();
 }
 
+// A child that covers the whole of its 100 x 100 parent.
+u32 CoveringChild(u32 parentId) {
+  u32 child = FrameCreate(parentId, 0, 0, &TestProc, nullptr, nullptr);
+  const float pos[2] = {0, 0};
+  const float size[2] = {100, 100};
+  FrameSetRect(child, pos, size);
+  return child;
+}
+
 struct HitCase {
   const char* name;
   std::function<void(u32 a, u32 b)> setUp;
@@ -70,23 +79,9 @@ const HitCase kHitCases[] = {
        FrameSetRect(modal, pos, size);
      },
      false},
-    {"child_drawn_above",
-     [](u32 a, u32) {
-       u32 child = FrameCreate(a, 0, 0, &TestProc, nullptr, nullptr);
-       const float pos[2] = {0, 0};
-       const float size[2] = {100, 100};
-       FrameSetRect(child, pos, size);
-     },
-     false},
+    {"child_drawn_above", [](u32 a, u32) { CoveringChild(a); }, false},
     {"child_without_hover_flag",
-     [](u32 a, u32) {
-       u32 child = FrameCreate(a, 0, 0, &TestProc, nullptr, nullptr);
-       const float pos[2] = {0, 0};
-       const float size[2] = {100, 100};
-       FrameSetRect(child, pos, size);
-       FrameSetMouseFlags(child, 0, FRAME_MOUSE_HOVER);
-     },
-     true},
+     [](u32 a, u32) { FrameSetMouseFlags(CoveringChild(a), 0, FRAME_MOUSE_HOVER); }, true},
     {"non_client_element",
      [](u32, u32) {
        Handlers()[FRAME_MSG_HIT_TEST] = [](const FrameMsgHeader*, void* msg, void*) {

@@ -12,9 +12,7 @@ class FrameSysTest : public FrameInputTest {
   void SetUp() override {
     FrameInputTest::SetUp();
     f = Make(0, 10, 10, 50, 50);
-    for (u32 msgId : {FRAME_MSG_TICK, FRAME_MSG_UPDATE, FRAME_MSG_PRE_RENDER,
-                      FRAME_MSG_POST_RENDER, FRAME_MSG_SYSTEM_EVENT})
-      FrameRegisterMessage(f, msgId);
+    Register(true);
     Handlers()[FRAME_MSG_PRE_RENDER] = [this](const FrameMsgHeader*, void* msg, void*) {
       preRender.push_back(*static_cast<const float*>(msg));
       return std::optional<u32>(0);
@@ -22,10 +20,17 @@ class FrameSysTest : public FrameInputTest {
     Messages().clear();
   }
   void TearDown() override {
-    for (u32 msgId : {FRAME_MSG_TICK, FRAME_MSG_UPDATE, FRAME_MSG_PRE_RENDER,
-                      FRAME_MSG_POST_RENDER, FRAME_MSG_SYSTEM_EVENT})
-      FrameUnregisterMessage(f, msgId);
+    Register(false);
     FrameInputTest::TearDown();
+  }
+  void Register(bool on) {
+    for (u32 msgId : {FRAME_MSG_TICK, FRAME_MSG_UPDATE, FRAME_MSG_PRE_RENDER,
+                      FRAME_MSG_POST_RENDER, FRAME_MSG_SYSTEM_EVENT}) {
+      if (on)
+        FrameRegisterMessage(f, msgId);
+      else
+        FrameUnregisterMessage(f, msgId);
+    }
   }
   std::vector<u32> Broadcasts() const {
     std::vector<u32> ids;
@@ -112,11 +117,7 @@ TEST_F(FrameSysTest, PostedEventsAreBroadcast) {
 
 TEST_F(FrameSysTest, StartsOnceAndNeedsADevice) {
   EXPECT_ASSERT(FrameInitialize(DeviceHandle()), "!s_initialized");
-  FrameUnregisterMessage(f, FRAME_MSG_TICK);
-  FrameUnregisterMessage(f, FRAME_MSG_UPDATE);
-  FrameUnregisterMessage(f, FRAME_MSG_PRE_RENDER);
-  FrameUnregisterMessage(f, FRAME_MSG_POST_RENDER);
-  FrameUnregisterMessage(f, FRAME_MSG_SYSTEM_EVENT);
+  Register(false);
   FrameShutdown();
   EXPECT_ASSERT(FrameInitialize(static_cast<HandleRec*>(nullptr)), "device");
   // Events that arrive while the frame system is down change nothing.
@@ -124,9 +125,7 @@ TEST_F(FrameSysTest, StartsOnceAndNeedsADevice) {
   NextFrame();
   FrameInitialize(1024, 768);
   f = Make(0, 10, 10, 50, 50);
-  for (u32 msgId : {FRAME_MSG_TICK, FRAME_MSG_UPDATE, FRAME_MSG_PRE_RENDER,
-                    FRAME_MSG_POST_RENDER, FRAME_MSG_SYSTEM_EVENT})
-    FrameRegisterMessage(f, msgId);
+  Register(true);
 }
 
 }  // namespace
