@@ -64,6 +64,9 @@ Relation::Relation() {
 
 FrameRecord::FrameRecord() {
   regs.SetLinkOffset(LINK_OFFSET(RegNode, frameLink));
+  keyDispatch.SetLinkOffset(LINK_OFFSET(KeyNode, frameLink));
+  keyRegister.SetLinkOffset(LINK_OFFSET(KeyNode, frameLink));
+  presses.SetLinkOffset(LINK_OFFSET(PressNode, frameLink));
   timers.SetLinkOffset(LINK_OFFSET(TimerNode, link));
 }
 
@@ -106,8 +109,33 @@ bool NotVisible(const FrameRecord* frame) {
   return false;
 }
 
+// Every change of the state word goes through here: the drawing order, the
+// keyboard and the mouse parts each react to the bits they care about.
 void SetState(FrameRecord* frame, u32 set, u32 clear, u32 toggle) {
-  frame->state = ((frame->state | set) & ~clear) ^ toggle;
+  u32 old = frame->state;
+  frame->state = ((old | set) & ~clear) ^ toggle;
+  u32 changed = old ^ frame->state;
+  if (!changed)
+    return;
+  u32 id = frame->id;
+  CacheStateHook(frame, frame->state, changed);
+  KeyStateHook(frame, frame->state, changed);
+  if (IsLive(id))
+    MouseStateHook(frame, frame->state, changed);
+}
+
+bool EnabledTree(FrameRecord* frame) {
+  for (; frame; frame = frame->rel.parent) {
+    if (Test(frame, FRAME_STATE_DISABLED))
+      return false;
+    if (frame->styles & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))
+      return true;
+  }
+  return true;
+}
+
+float TickRawElapsed() {
+  return s_tick.raw;
 }
 
 FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FrameProc frameProc,
@@ -117,6 +145,7 @@ FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FramePro
   if (outId)
     *outId = frame->id;
   ClassRegistryFrameBorn();
+  CacheConstruct(frame);
   RectConstruct(frame);
   RelationConstruct(frame, parent, childId, name);
   frame->styles = styles;
@@ -133,6 +162,8 @@ FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FramePro
 // Creation hooks of the parts that follow the class stack's construction;
 // called by BuildClasses before the classes receive FRAME_MSG_CREATE.
 void CreateHooks(FrameRecord* frame) {
+  KeyCreateHook(frame);
+  MouseCreateHook(frame);
   RectCreateHook(frame);
   RelationCreateHook(frame);
   u32 set = 0;
@@ -174,15 +205,25 @@ void DestroyRecord(FrameRecord* frame) {
 
   RelationDestroyHook(frame);
   DestroyClasses(frame);
+  KeyDestroyHook(frame);
+  if (!IsLive(id))
+    return;
+  MouseDestroyHook(frame);
+  if (!IsLive(id))
+    return;
   TooltipTeardown(frame);
   TimerTeardown(frame);
   RelationTeardown(frame);
   RectTeardown(frame);
+  NcDestroyHook(frame);
   IdRetire(id);
   DropRegistrations(frame);
   ClassRegistryFrameDied();
+  MouseTeardown(frame);
   LayoutTeardown(frame);
+  KeyTeardown(frame);
   frame->freeLink.Unlink();
+  CacheTeardown(frame);
   if (frame == s_root)
     s_root = nullptr;
   delete frame;
@@ -225,6 +266,11 @@ void FrameShutdown() {
   TimerReset();
   DragReset();
   FormReset();
+  KeyReset();
+  MouseReset();
+  NcReset();
+  SysReset();
+  CacheReset();
   s_initialized = false;
 }
 
@@ -394,15 +440,7 @@ bool FrameIsEnabled(u32 frameId) {
 
 bool FrameIsEnabledTree(u32 frameId) {
   FrameRecord* frame = Checked(frameId);
-  if (!frame)
-    return false;
-  for (; frame; frame = frame->rel.parent) {
-    if (Test(frame, FRAME_STATE_DISABLED))
-      return false;
-    if (frame->styles & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY))
-      return true;
-  }
-  return true;
+  return frame && EnabledTree(frame);
 }
 
 bool FrameIsDestroying(u32 frameId) {

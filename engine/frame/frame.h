@@ -11,6 +11,8 @@
 
 #include "base/rtl/types.h"
 
+struct HandleRec;
+
 // ---------------------------------------------------------------------------
 // Frame procedures and messages
 
@@ -53,14 +55,25 @@ constexpr u32 FRAME_MSG_GET_BORDERS = 19;
 constexpr u32 FRAME_MSG_HIT_TEST_CLIENT = 20;
 constexpr u32 FRAME_MSG_HIT_TEST = 21;
 constexpr u32 FRAME_MSG_IME_FIRST = 22;
+// The input-method forwards to the focus frame.
+constexpr u32 FRAME_MSG_IME_CAND_OPEN = 22;
+constexpr u32 FRAME_MSG_IME_CAND_CLOSE = 23;
+constexpr u32 FRAME_MSG_IME_CAND_CHANGE = 24;
+constexpr u32 FRAME_MSG_IME_STATE_CHANGED = 25;
+constexpr u32 FRAME_MSG_IME_READING_CLOSE = 26;
+constexpr u32 FRAME_MSG_IME_READING = 27;
+constexpr u32 FRAME_MSG_IME_SELECTION = 28;
+constexpr u32 FRAME_MSG_IME_COMPOSITION = 29;
 constexpr u32 FRAME_MSG_KEY_DOWN = 30;
 constexpr u32 FRAME_MSG_FOCUS = 31;
 constexpr u32 FRAME_MSG_KEY_UP = 32;
 constexpr u32 FRAME_MSG_OPACITY = 33;
 constexpr u32 FRAME_MSG_MOUSE_DOWN = 34;
 constexpr u32 FRAME_MSG_MOUSE_OVER = 35;
-constexpr u32 FRAME_MSG_DRAG_SOURCE = 36;
-constexpr u32 FRAME_MSG_DRAG_TARGET = 38;
+constexpr u32 FRAME_MSG_DRAG_SOURCE = 36;       // the drag ended
+constexpr u32 FRAME_MSG_DRAG_SOURCE_MOVE = 37;  // the drag moved
+constexpr u32 FRAME_MSG_DRAG_TARGET = 38;       // drop
+constexpr u32 FRAME_MSG_DRAG_TARGET_OVER = 40;  // dragged over; may set the accept word
 constexpr u32 FRAME_MSG_MOUSE_FOCUS = 39;
 constexpr u32 FRAME_MSG_NC_ZONE = 41;
 constexpr u32 FRAME_MSG_MOUSE_MOVE = 42;
@@ -183,6 +196,90 @@ struct FrameLanguageMsg {
 struct FrameTickMsg {
   float smoothed;
   float raw;
+};
+
+// msg of the key and character messages (FRAME_MSG_KEY_DOWN, FRAME_MSG_KEY_UP,
+// FRAME_MSG_CHAR); for a character the code is the 16-bit character.
+struct FrameKeyMsg {
+  u32 key;
+  u32 repeat;     // non-zero when the key was already down
+  u32 modifiers;  // bit n while modifier key n (Alt, Control, Shift) is held
+};
+
+// msg of the input-method forwards.
+struct FrameImeCandidateMsg {  // candidate list opened or changed
+  u32 words[8];
+  const void* data;  // what follows the event's record
+};
+struct FrameImeStateMsg {
+  u32 indicator;
+  u32 language;
+};
+struct FrameImeReadingMsg {
+  u32 words[4];
+  const void* data;
+};
+struct FrameImeSelectionMsg {
+  u32 words[3];
+};
+struct FrameImeCompositionMsg {
+  u32 words[5];
+  const char16_t* text;
+  u32 length;  // characters
+  const void* clauses;  // null without clauses
+  u32 clauseCount;
+};
+
+// msg of the mouse messages 34 and 42 to 45.
+struct FrameMouseMsg {
+  u32 button;  // for FRAME_MSG_WHEEL the wheel delta
+  u32 doubleClick;
+  float x;  // frame-local (or normalized; screen units for FRAME_MSG_MOUSE_DRAG)
+  float y;
+  u32 over;
+  u32 buttonState;  // the receiving frame's pressed buttons after the change
+  u32 modifiers;
+};
+
+// msg of the drag messages 36 to 38 and 40.
+struct FrameDragMsg {
+  float x;
+  float y;
+  u32 kind;
+  const void* data;
+  s32 accept;       // to the source: the target's accept value
+  s32* acceptWord;  // to the target: where it answers (null to the source)
+  u32 modifiers;
+  u32 doubleClick;
+};
+
+// msg of FRAME_MSG_NC_ZONE.
+struct FrameNcZoneMsg {
+  u32 doubleClick;
+  u32 changedMask;  // bit n for each element n that entered or left either value
+  u32 clickElement;
+  u32 trackElement;
+};
+
+// msg of FRAME_MSG_HOVER.
+struct FrameHoverMsg {
+  u32 newFrameId;
+  u32 oldFrameId;  // 0 when that frame no longer exists
+};
+
+// msg of FRAME_MSG_UPDATE.
+struct FrameUpdateMsg {
+  float smoothed;
+  float raw;
+  u32 word;  // the render event's word
+};
+
+// msg of FRAME_MSG_SYSTEM_EVENT: a posted event.
+struct FrameSystemEventMsg {
+  u32 word;
+  u32 type;
+  u32 bytes;
+  const void* data;
 };
 
 // ---------------------------------------------------------------------------
@@ -434,6 +531,109 @@ u32 FrameCreateDragFrame(u32 styles, FrameProc frameProc, void* createParam, con
                          const float hotspot[2]);
 void FrameDestroyDragFrame();
 
+bool FrameIsDragFrame(u32 frameId);
+
+// ---------------------------------------------------------------------------
+// Drawing order and UI input
+
+// The frame's place in the drawing order (frames drawn later have larger
+// numbers; siblings of one layer share theirs).
+u32 FrameGetDrawingNumber(u32 frameId);
+// Marks the drawing order stale (and what is under the mouse with it).
+void FrameCacheInvalidateOrder();
+// A counter of UI input, 0 at start; while it is negative frames with
+// FRAME_STATE_HIDE_WITHOUT_INPUT are left out of the drawing order.
+void FrameEnableInput(bool enable);
+bool FrameIsInputEnabled();
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+// Binding and capture flags.
+constexpr u32 FRAME_KEY_PRIORITY = 0x1;           // beats a candidate without it, the focus too
+constexpr u32 FRAME_KEY_ALT = 0x2;                // needs Alt
+constexpr u32 FRAME_KEY_IGNORE_MODIFIERS = 0x4;   // any modifiers; loses against exact ones
+constexpr u32 FRAME_KEY_CTRL = 0x8;               // needs Control
+constexpr u32 FRAME_KEY_REPEAT = 0x10;            // auto-repeats too when not the focus
+constexpr u32 FRAME_KEY_SHIFT = 0x20;             // needs Shift
+constexpr u32 FRAME_KEY_BINDING = 0x40;           // set on every binding
+
+// Moves the keyboard focus (0 = none); the new focus's answer to
+// FRAME_MSG_FOCUS. A frame that is not visible does not take it.
+u32 FrameSetFocus(u32 frameId);
+u32 FrameGetFocus();
+// A binding delivers the key (or a code the remap table gives it) to the
+// frame without the focus.
+void FrameAddKeyBinding(u32 frameId, u32 keyCode, u32 flags);
+void FrameRemoveKeyBinding(u32 frameId, u32 keyCode, u32 flags);
+// A capture takes every character before the focus.
+void FrameSetKeyCapture(u32 frameId, u32 flags);
+void FrameClearKeyCapture(u32 frameId);
+// Drops every binding and the capture of the frame.
+void FrameClearKeyState(u32 frameId);
+// The remap table: one code per physical key; count is always 117. Setting
+// it broadcasts FRAME_MSG_KEY_REMAP.
+void FrameGetKeyRemap(u32 count, u32* dest);
+void FrameSetKeyRemap(u32 count, const u32* src);
+// Lists the physical keys mapped to keyCode: 1 with *outOsKey while one is
+// found from *enumIndex on (which then moves past it), 0 at the end.
+u32 FrameFindKeyRemap(u32 keyCode, u32* enumIndex, u32* outOsKey);
+// The input-method language last reported (0 none, 1 Korean, 2 Traditional
+// Chinese, 3 Simplified Chinese, 4 Japanese).
+u32 FrameGetImeState();
+bool FrameIsKeyDown(u32 key);
+bool FrameIsKeyToggled(u32 key);
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+// Mouse flags: the hit tests a frame takes part in (0x11 at creation).
+constexpr u32 FRAME_MOUSE_LEFT = 0x1;
+constexpr u32 FRAME_MOUSE_MIDDLE = 0x2;
+constexpr u32 FRAME_MOUSE_RIGHT = 0x4;
+constexpr u32 FRAME_MOUSE_DROP = 0x8;
+constexpr u32 FRAME_MOUSE_HOVER = 0x10;
+constexpr u32 FRAME_MOUSE_WHEEL = 0x20;
+
+// Drag flag: the drag ends at the next press of its button (else at its
+// release).
+constexpr u32 FRAME_DRAG_END_ON_PRESS = 0x1;
+
+void FrameSetMouseFlags(u32 frameId, u32 set, u32 clear);
+// The frame whose client area is under the mouse, 0 for none.
+u32 FrameGetMouseFrame();
+// Starts dragging `kind` from the source frame; size bytes of data are
+// copied (size 0: the pointer is passed as it is).
+void FrameDragBegin(u32 sourceFrameId, u32 button, u32 flags, u32 kind, const void* data,
+                    u32 size);
+void FrameDragCancel();
+bool FrameIsMouseButtonDown(u32 button);
+void FramePostButtonState(u32 button);
+
+// ---------------------------------------------------------------------------
+// Non-client area: the elements a frame's classes answer to
+// FRAME_MSG_HIT_TEST.
+
+constexpr u32 FRAME_NC_NONE = 0;
+constexpr u32 FRAME_NC_CLIENT = 1;
+constexpr u32 FRAME_NC_CLOSE = 2;
+constexpr u32 FRAME_NC_SIZE_UPPER_LEFT = 4;
+constexpr u32 FRAME_NC_SIZE_UPPER_RIGHT = 5;
+constexpr u32 FRAME_NC_SIZE_LOWER_RIGHT = 6;
+constexpr u32 FRAME_NC_SIZE_LOWER_LEFT = 7;
+constexpr u32 FRAME_NC_SIZE_TOP = 8;
+constexpr u32 FRAME_NC_SIZE_RIGHT = 9;
+constexpr u32 FRAME_NC_SIZE_BOTTOM = 10;
+constexpr u32 FRAME_NC_SIZE_LEFT = 11;
+constexpr u32 FRAME_NC_CAPTION = 12;
+
+// The pressed and the tracked element when the frame has the non-client
+// focus, else both 0.
+void FrameNcGetElements(u32 frameId, u32* clickElement, u32* trackElement);
+// Chooses the shared system cursor (0 to 5) shown when no frame under the
+// mouse has its own; the non-client area picks resize cursors this way.
+void FrameSetSystemCursor(u32 cursor);
+
 // ---------------------------------------------------------------------------
 // Forms
 
@@ -496,6 +696,11 @@ void FrameLayoutAdd(u32 frameId, u32 key, u32 flags, s32 sibling);
 // Starts the frame system for a window of the given client size in pixels
 // (0 x 0 while it has none) and creates the root frame (id 1).
 void FrameInitialize(u32 windowWidth, u32 windowHeight);
+// Starts the frame system on the active event context: connects the
+// graphics device to the event system, registers the frame system's event
+// handlers (tick, render, keys, characters, input methods, mouse, posted
+// events, window size) and starts it for the window's client size.
+void FrameInitialize(HandleRec* device);
 void FrameShutdown();
 // The tick: smooths the elapsed time, releases the ids destroyed since the
 // last tick and broadcasts FRAME_MSG_TICK.

@@ -71,3 +71,7 @@ void FrameDestroyDragFrame() {
     DestroyRecord(frame);
   s_drag.frameId = 0;
 }
+
+bool FrameIsDragFrame(u32 frameId) {
+  return frameId && frameId == s_drag.frameId && IsLive(frameId);
+}

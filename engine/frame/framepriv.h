@@ -1,6 +1,8 @@
 // Internal records of the frame system, shared by its source files.
 #pragma once
 
+#include <vector>
+
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/array.h"
 #include "base/rtl/hashtable.h"
@@ -76,6 +78,26 @@ struct Tooltip {
 
 class CFrameLayoutItem;
 
+// A key node: a binding (key code, flags), a character capture (key -1) or
+// a held key (the code delivered, the flags of the binding that won). It
+// sits in one list of the key tables and in one list of its frame.
+struct KeyNode {
+  u32 key;
+  u32 flags;
+  FrameRecord* frame;
+  u32 physical;  // held keys: the physical key whose entry holds the node
+  TLink tableLink;
+  TLink frameLink;
+};
+
+// A button press delivered to a frame and not yet released.
+struct PressNode {
+  u32 button;
+  FrameRecord* frame;
+  TLink globalLink;
+  TLink frameLink;
+};
+
 struct FrameRecord {
   // form binding
   s32 formCtl = -1;
@@ -83,8 +105,16 @@ struct FrameRecord {
   TLink freeLink;
   // layout part
   TArray<CFrameLayoutItem*> layoutItems{64};
+  // key part: the held keys delivered to this frame, and its bindings and
+  // capture
+  TList<KeyNode> keyDispatch;
+  TList<KeyNode> keyRegister;
   // mouse part
   u32 mouseMask = 0x11;
+  u32 buttonState = 0;
+  TList<PressNode> presses;
+  // drawing number (drawing order of the render cache)
+  u32 drawNumber = 0;
   // message part
   TArray<ClassEntry> classes{21};
   u32 id = 0;
@@ -122,6 +152,7 @@ FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FramePro
                           void* createParam, const char16_t* name, u32* outId = nullptr);
 void DestroyRecord(FrameRecord* frame);
 void CreateHooks(FrameRecord* frame);
+float TickRawElapsed();
 
 // Messages (framemsg.cpp).
 void BuildClasses(FrameRecord* frame, FrameProc proc, void* createParam, u32 parentId);
@@ -195,6 +226,64 @@ void FormReset();
 void LayoutArrange(FrameRecord* frame, const float dims[2]);
 void LayoutMeasure(float out[2], FrameRecord* frame, const float avail[2]);
 void LayoutTeardown(FrameRecord* frame);
+
+// Drawing order (framecache.cpp): every visible frame in drawing order,
+// rebuilt lazily after the tree's visibility or order changed.
+void CacheConstruct(FrameRecord* frame);
+void CacheTeardown(FrameRecord* frame);
+void CacheStateHook(FrameRecord* frame, u32 newState, u32 changed);
+void CacheInvalidateOrder();
+const std::vector<FrameRecord*>& DrawingList();
+u32 DrawingNumber(FrameRecord* frame);
+bool InputEnabled();
+void CacheReset();
+
+// Keyboard routing (framekey.cpp).
+void KeyCreateHook(FrameRecord* frame);
+void KeyStateHook(FrameRecord* frame, u32 newState, u32 changed);
+void KeyDestroyHook(FrameRecord* frame);
+void KeyTeardown(FrameRecord* frame);
+// Key events as the event layer delivers them: {key, repeat, modifiers}.
+void KeyDown(const u32 record[3]);
+void KeyUp(const u32 record[3]);
+// Characters (event 3), input-method characters (event 18), the
+// input-method state (event 19; answers the state before it) and the other
+// input-method events, forwarded to the focus.
+void KeyChar(const u32 record[3]);
+void KeyImeChar(const u32 record[3]);
+u32 KeyImeState(const u32 record[3]);
+void KeyImeEvent(u32 eventId, const u8* record, u32 bytes);
+void KeyReset();
+// Eligible for keyboard input: visible, enabled up to its popup or overlay,
+// and inside the top modal frame (or the focus).
+bool KeyEligible(FrameRecord* frame);
+
+// Mouse routing (framemouse.cpp).
+void MouseCreateHook(FrameRecord* frame);
+void MouseStateHook(FrameRecord* frame, u32 newState, u32 changed);
+void MouseDestroyHook(FrameRecord* frame);
+void MouseTeardown(FrameRecord* frame);
+void MouseMarkDirty();
+// A mouse event of the event layer (ids 28 to 33).
+void MouseDispatch(u32 eventId, const void* record);
+// Re-evaluates hover, drag target and tooltip when the state went stale.
+void MouseEvaluateIfDirty();
+// Escape: cancels a drag or closes the ephemeral frame; true when it did.
+bool MouseEscape();
+void MouseReset();
+// Enabled up to the nearest popup or overlay.
+bool EnabledTree(FrameRecord* frame);
+
+// Non-client area (framenc.cpp). Mouse positions are window fractions.
+void NcPress(FrameRecord* frame, u32 element, u32 heldMask, const float fractions[2],
+             u32 doubleClick);
+void NcMove(FrameRecord* frame, u32 element, const float fractions[2], u32 doubleClick);
+void NcRelease(FrameRecord* frame, u32 element, u32 doubleClick);
+void NcLeave(FrameRecord* frame);
+void NcDestroyHook(FrameRecord* frame);
+void NcReset();
+void SysReset();
+u32 SystemCursor();
 
 // Neighbours (frameiface.cpp).
 CFrameGraphics* Graphics();

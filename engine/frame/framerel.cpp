@@ -117,6 +117,7 @@ void Activate(TopNode* target) {
       order.LinkHead(target);
     }
   }
+  CacheInvalidateOrder();
   Send(frame, FRAME_MSG_ACTIVATE, FrameMsgValue(1), nullptr);
 }
 
@@ -328,6 +329,7 @@ void FrameSetLayer(u32 frameId, s32 layer) {
     frame->rel.depthLink.Unlink();
     DepthInsert(&frame->rel.parent->rel, &frame->rel);
   }
+  CacheInvalidateOrder();
 }
 
 void FrameActivate(u32 frameId) {
