@@ -1,0 +1,87 @@
+// Writers of the model file formats: a little-endian byte builder, the
+// encoders of the stripped form's packed streams (the two delta codes,
+// packed unit vectors, texture coordinate runs, quantised Euler angles),
+// string tables, chunk containers, the bloated geometry and skeleton chunks
+// and AMET effect tables. Each encoder is the inverse of the engine's
+// decoder and picks the shortest code. Used by tests now and by the content
+// builder later.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/rtl/types.h"
+
+// A growing little-endian byte image.
+struct MdlBytes {
+  std::vector<u8> data;
+
+  u32 Size() const { return static_cast<u32>(data.size()); }
+  void U8(u32 v) { data.push_back(static_cast<u8>(v)); }
+  void U16(u32 v);
+  void U32(u32 v);
+  void F32(float v);
+  void Bytes(const void* p, size_t n);
+  void Bytes(const MdlBytes& other) { Bytes(other.data.data(), other.data.size()); }
+  void Zeros(size_t n) { data.insert(data.end(), n, 0); }
+  void Str8(const std::string& s);     // with its zero byte
+  void Str16(const std::u16string& s); // with its zero u16
+  void Patch32(u32 offset, u32 v);
+};
+
+// Stripped stream codes.
+void MdlWriteSignedDeltaVLE(MdlBytes* out, u16 value, u16 previous);
+void MdlWriteDeltaDeltaVLE(MdlBytes* out, const u32* values, u32 count);
+// q0 = round((x + 1) x 65535 / 2), q1 = round((y + 1) x 32767 / 2) with bit
+// 15 set when z is negative.
+u32 MdlPackNormal(float x, float y, float z);
+// q = round((a + pi) x 65535 / 2pi) for an angle in -pi..pi.
+u16 MdlQuantizeAngle(double angle);
+// Rotation keys: the key times, then three signed-delta codes per key, each
+// predicted from the same component of the previous key.
+void MdlWriteRotationKeys(MdlBytes* out, const u32* times, const u16 (*angles)[3], u32 count);
+
+// Texture coordinates as run tables and fractions: entries are (u, v) pairs
+// in file order (set by set).
+struct MdlTexRunsOut {
+  std::vector<u16> uLengths, vLengths;
+  std::vector<s16> uInts, vInts;
+  std::vector<u16> fractions;  // u, v per entry
+};
+MdlTexRunsOut MdlMakeTexRuns(const std::vector<float>& uv);
+// RU, RV, then the run tables in their order.
+void MdlWriteTexRuns(MdlBytes* out, const MdlTexRunsOut& runs);
+
+// A string table: u32 count, then the NUL-terminated UTF-16 strings.
+void MdlWriteStringTable(MdlBytes* out, const std::vector<std::u16string>& strings);
+
+// A chunk container image: "ffvk", the type byte, then {u32 id, u32 size,
+// data} per chunk in the given order.
+struct MdlChunk {
+  u32 id;
+  MdlBytes bytes;
+};
+std::vector<u8> MdlWriteContainer(u32 type, const std::vector<MdlChunk>& chunks);
+
+// AMET effect tables. Names are written as archive file ids when byId is
+// set, else as UTF-16 paths.
+struct MdlAmetLayer {
+  u32 blend = 0;
+  u32 texKind = 2;
+  u32 texIndex = 0;
+  u32 stageFlags = 0;
+  s32 texCoordSource = 0;
+};
+struct MdlAmetEffect {
+  u32 id = 0;
+  u32 flags = 0;
+  std::vector<MdlAmetLayer> layers;
+};
+struct MdlAmetTable {
+  bool byId = true;
+  std::vector<MdlAmetEffect> effects;  // ascending ids
+  std::vector<u32> textureIds;         // byId
+  std::vector<std::u16string> texturePaths;
+  std::vector<u32> colors;
+};
+std::vector<u8> MdlWriteAmet(const MdlAmetTable& table);
