@@ -234,3 +234,188 @@ std::vector<u8> MdlWriteAmet(const MdlAmetTable& table) {
   out.Patch32(8, out.Size() - 1);
   return out.data;
 }
+
+namespace {
+
+u32 StrideOf(u32 modelFvf) {
+  u32 size = 0;
+  if (modelFvf & 0x1) size += 12;
+  if (modelFvf & 0x2) size += 4;
+  if (modelFvf & 0x4) size += 12;
+  if (modelFvf & 0x8) size += 4;
+  for (u32 k = 0; k < 8; ++k)
+    if (modelFvf & (0x10u << k)) size += 8;
+  if (modelFvf & 0x1000) size += 12;
+  if (modelFvf & 0x2000) size += 12;
+  return size;
+}
+
+}  // namespace
+
+MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
+  MdlBytes out;
+  u32 stageCount = 0;
+  for (const MdlLayeredMtlOut& m : g.layered)
+    stageCount += u32(m.stages.size());
+  out.U32(38);
+  out.U32(0);
+  out.U32(g.flags);
+  out.U32(g.modelSignature);
+  out.U32(g.visSignature);
+  out.U32(0);
+  out.U8(u32(g.layered.size()));
+  out.U8(0);   // binary materials
+  out.U16(0);  // binary constants
+  out.U8(stageCount);
+  out.U8(0);
+  out.U16(0);
+  out.U32(g.texTypes ? 1 : 0);
+  out.U32(g.classFlags);
+  out.F32(0);
+  out.F32(0);
+  out.U8(g.lightCount);
+  out.U8(g.streakCount);
+  out.U8(g.streakEmitterCount);
+  out.U8(0);
+  u32 cloudBytes = g.cloudCount * 88 + g.cloudEmitterCount * 80 + g.cloudObstacleCount * 24;
+  out.U32(cloudBytes);
+  out.U32(g.cloudCount);
+  out.U32(g.cloudEmitterCount);
+  out.U32(g.cloudObstacleCount);
+  out.U32(u32(g.geosets.size()));
+  out.U32(u32(g.visGroups.size()));
+  out.U16(u32(g.collision.size()));
+  out.U16(0);
+  out.U16(0);  // light animations
+  out.U16(0);  // lightnings
+
+  out.Zeros(28ull * g.lightCount);
+  if (!g.layered.empty()) {
+    for (const MdlLayeredMtlOut& m : g.layered) {
+      out.U8(m.flags);
+      out.U8(m.sort);
+      out.U32(m.colorHash);
+      out.U8(m.pixelShader);
+      out.U8(u32(m.stages.size()));
+    }
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U16(s.flags);
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U8(u8(s.texCoordSource));
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U32(s.texTransformHash);
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U8(s.blend);
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U8(s.pathIndex);
+    if (g.texTypes)
+      for (const auto& m : g.layered)
+        for (const MdlStageOut& s : m.stages) out.U8(s.texType);
+  }
+  for (const MdlGeosetOut& s : g.geosets) {
+    const std::vector<u16>& l1 = s.indices[0];
+    const std::vector<u16>& l2 = s.indices[1].empty() ? l1 : s.indices[1];
+    const std::vector<u16>& l3 = s.indices[2].empty() ? l2 : s.indices[2];
+    out.U16(s.material);
+    out.U16(s.flags);
+    out.U32(u32(l1.size()));
+    out.U32(u32(l2.size()));
+    out.U32(u32(l3.size()));
+    out.U32(s.vertexCount);
+    out.U32(s.fvf);
+    out.U32(u32(s.groupMatrixCounts.size()));
+    out.U32(u32(s.matrixIndices.size()));
+    out.U32(u32(s.seams.size() / 3));
+    for (u16 i : l1) out.U16(i);
+    if (l2.size() != l1.size())
+      for (u16 i : l2) out.U16(i);
+    if (l3.size() != l2.size())
+      for (u16 i : l3) out.U16(i);
+    std::vector<u8> vertices = s.vertices;
+    vertices.resize(size_t(s.vertexCount) * StrideOf(s.fvf));
+    out.Bytes(vertices.data(), vertices.size());
+    for (u32 v : s.groupMatrixCounts) out.U32(v);
+    for (u32 v : s.matrixIndices) out.U32(v);
+    for (u32 v : s.seams) out.U32(v);
+  }
+  for (const MdlCollisionLayerOut& c : g.collision) {
+    out.U32(u32(c.indices.size()));
+    out.U32(u32(c.positions.size() / 3));
+    for (u16 i : c.indices) out.U16(i);
+    for (float f : c.positions) out.F32(f);
+  }
+  out.Zeros(16ull * g.streakCount + 84ull * g.streakEmitterCount);
+  for (const std::vector<u32>& group : g.visGroups) {
+    out.U32(u32(group.size() / 2));
+    for (u32 v : group) out.U32(v);
+  }
+  out.Zeros(cloudBytes);
+  return out;
+}
+
+MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
+  MdlBytes out;
+  out.U32(38);
+  out.U32(0);
+  out.U32(s.flags);
+  out.U32(s.modelSignature);
+  out.U32(s.visSignature);
+  out.U32(u32(s.extents.size()));
+  out.U32(u32(s.sequences.size()));
+  out.U32(s.classFlags);
+  out.F32(s.fadeDistance);
+  out.U32(s.kind);
+  out.F32(s.scale);
+  out.U32(u32(s.bones.size()));
+  out.U32(s.stackDepth);
+  out.U32(s.keyPointCount);
+  out.U32(0);  // visibility tracks
+  out.U16(u32(s.sequenceEvents.size()));
+  out.U16(0);  // spawn events
+  out.U32(0);  // sound events
+  out.U32(0);  // dependency records
+  out.U32(0);  // texture transform animations
+  out.U32(0);
+  out.U16(0);  // colour tracks
+  out.U16(0);  // deformers
+  out.U8(0), out.U8(0), out.U8(0), out.U8(0);
+
+  for (const auto& e : s.extents) {
+    out.U32(u32(e[0]));
+    out.F32(e[1]);
+    out.F32(e[2]);
+    out.F32(e[3]);
+  }
+  out.Zeros(24ull * s.keyPointCount);
+  for (const MdlBoneOut& b : s.bones) {
+    out.F32(b.pivot[0]), out.F32(b.pivot[1]), out.F32(b.pivot[2]);
+    out.U32(b.flags);
+  }
+  for (const MdlBoneOut& b : s.bones) {
+    out.U16(u32(b.positions.size()));
+    out.U16(u32(b.rotations.size()));
+    out.U16(u32(b.scales.size()));
+    for (const auto& k : b.positions) out.U32(u32(k.time));
+    for (const auto& k : b.positions)
+      for (float f : k.v) out.F32(f);
+    for (const auto& k : b.rotations) out.U32(u32(k.time));
+    for (const auto& k : b.rotations)
+      for (float f : k.v) out.F32(f);
+    for (const auto& k : b.scales) out.U32(u32(k.time));
+    for (const auto& k : b.scales)
+      for (float f : k.v) out.F32(f);
+  }
+  for (const auto& e : s.sequenceEvents) out.U32(u32(e.first));
+  for (const auto& e : s.sequenceEvents) out.U8(e.second);
+  for (const MdlSequenceOut& q : s.sequences) {
+    out.U8(q.subSkeleton);
+    out.U32(q.id);
+    out.U32(u32(q.start));
+    out.U32(u32(q.end));
+    out.U8(q.firstEvent);
+    out.U8(q.endEvent);
+    out.U32(u32(q.loopOffset));
+    out.F32(q.value);
+  }
+  return out;
+}

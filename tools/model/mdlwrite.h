@@ -7,7 +7,9 @@
 // builder later.
 #pragma once
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/rtl/types.h"
@@ -85,3 +87,104 @@ struct MdlAmetTable {
   std::vector<u32> colors;
 };
 std::vector<u8> MdlWriteAmet(const MdlAmetTable& table);
+
+// ---- Bloated model chunks ------------------------------------------------
+
+constexpr u32 MDL_CHUNK_GEOMETRY = 4000;
+constexpr u32 MDL_CHUNK_SKELETON = 4001;
+constexpr u32 MDL_CHUNK_TEXTURE_PATHS = 4005;
+constexpr u32 MDL_CHUNK_SOUND_PATHS = 4006;
+constexpr u32 MDL_CHUNK_LINEAGE = 4008;
+constexpr u32 MDL_CHUNK_BINARY_PATHS = 4013;
+constexpr u32 MDL_CHUNK_SPAWN_NAMES = 4014;
+constexpr u32 MDL_CHUNK_COLLISION_RECORDS = 4004;
+constexpr u32 MDL_CHUNK_COLLISION_EXTENTS = 4007;
+constexpr u32 MDL_CHUNK_COLLISION_PLANES = 4011;
+constexpr u32 MDL_CHUNK_COLLISION_FLAGS = 4012;
+
+struct MdlStageOut {
+  u16 flags = 0;
+  s8 texCoordSource = 0;
+  u32 texTransformHash = 0;
+  u8 blend = 0;
+  u8 pathIndex = 0;
+  u8 texType = 0;
+};
+struct MdlLayeredMtlOut {
+  u8 flags = 0;
+  u8 sort = 0;
+  u32 colorHash = 0;
+  u8 pixelShader = 0;
+  std::vector<MdlStageOut> stages;
+};
+struct MdlGeosetOut {
+  u16 material = 0;
+  u16 flags = 0;
+  std::vector<u16> indices[3];  // an empty reduced list reuses the level before
+  u32 vertexCount = 0;
+  u32 fvf = 0x1;  // model format bits
+  std::vector<u8> vertices;  // vertexCount x stride
+  std::vector<u32> groupMatrixCounts;
+  std::vector<u32> matrixIndices;
+  std::vector<u32> seams;  // three words per seam record
+};
+struct MdlCollisionLayerOut {
+  std::vector<u16> indices;
+  std::vector<float> positions;  // three per vertex
+};
+struct MdlGeometryOut {
+  u32 flags = 0;
+  u32 modelSignature = 0;
+  u32 visSignature = 0;
+  u32 classFlags = 0;
+  bool texTypes = false;
+  u32 lightCount = 0;  // records of 28 zero bytes
+  std::vector<MdlLayeredMtlOut> layered;
+  std::vector<MdlGeosetOut> geosets;
+  std::vector<MdlCollisionLayerOut> collision;
+  u32 streakCount = 0;         // 16-byte records, zero
+  u32 streakEmitterCount = 0;  // 84-byte records, zero
+  std::vector<std::vector<u32>> visGroups;  // type/index pairs
+  u32 cloudCount = 0, cloudEmitterCount = 0, cloudObstacleCount = 0;
+};
+MdlBytes MdlWriteGeometry(const MdlGeometryOut& g);
+
+struct MdlKeyOut3 {
+  s32 time;
+  float v[3];
+};
+struct MdlKeyOut4 {
+  s32 time;
+  float v[4];
+};
+struct MdlBoneOut {
+  float pivot[3] = {0, 0, 0};
+  u32 flags = 0;
+  std::vector<MdlKeyOut3> positions;
+  std::vector<MdlKeyOut4> rotations;
+  std::vector<MdlKeyOut3> scales;
+};
+struct MdlSequenceOut {
+  u8 subSkeleton = 0;
+  u32 id = 0;
+  s32 start = 0, end = 0;
+  u8 firstEvent = 0, endEvent = 0;
+  s32 loopOffset = 0;
+  float value = 0;
+};
+struct MdlSkeletonOut {
+  u32 flags = 0;
+  u32 modelSignature = 0;
+  u32 visSignature = 0;
+  u32 classFlags = 0;
+  float fadeDistance = 0;
+  u32 kind = 0;
+  float scale = 1;
+  u32 stackDepth = 1;
+  std::vector<std::array<float, 4>> extents;  // slot (as a number), a, b, c
+  u32 keyPointCount = 0;                      // 24-byte zero records
+  std::vector<MdlBoneOut> bones;
+  std::vector<std::pair<s32, u8>> sequenceEvents;
+  std::vector<MdlSequenceOut> sequences;
+};
+MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s);
