@@ -235,7 +235,7 @@ TEST(MdlDecomp, RotationKeysDecodeToQuaternionsOfTheirAngles) {
       q[k][c] = MdlQuantizeAngle(angles[k][c]);
   const u32 times[count] = {0, 1000, 2500, 4000, 100000};
   MdlBytes code;
-  MdlWriteRotationKeys(&code, times, q, count);
+  MdlWriteRotationKeys(&code, times, &q[0][0], count);
 
   std::vector<u8> out(20 * count);
   u8* write = out.data();

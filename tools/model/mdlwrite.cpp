@@ -94,13 +94,13 @@ u16 MdlQuantizeAngle(double angle) {
   return static_cast<u16>(q < 0 ? 0 : q > 65535 ? 65535 : q);
 }
 
-void MdlWriteRotationKeys(MdlBytes* out, const u32* times, const u16 (*angles)[3], u32 count) {
+void MdlWriteRotationKeys(MdlBytes* out, const u32* times, const u16* angles, u32 count) {
   MdlWriteDeltaDeltaVLE(out, times, count);
   u16 prev[3] = {0, 0, 0};
   for (u32 k = 0; k < count; ++k)
     for (int c = 0; c < 3; ++c) {
-      MdlWriteSignedDeltaVLE(out, angles[k][c], prev[c]);
-      prev[c] = angles[k][c];
+      MdlWriteSignedDeltaVLE(out, angles[3 * k + c], prev[c]);
+      prev[c] = angles[3 * k + c];
     }
 }
 
@@ -416,6 +416,81 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     out.U8(q.endEvent);
     out.U32(u32(q.loopOffset));
     out.F32(q.value);
+  }
+  return out;
+}
+
+MdlBytes MdlWriteStrippedGeometry(const std::vector<MdlStrippedGeosetOut>& geosets,
+                                  float lod2Threshold, float lod3Threshold) {
+  MdlBytes out;
+  out.U32(38);
+  out.U32(0);
+  out.U32(0x08);  // geosets
+  out.Zeros(40 - 12);
+  out.F32(lod2Threshold);
+  out.F32(lod3Threshold);
+  out.U32(u32(geosets.size()));
+  for (const MdlStrippedGeosetOut& g : geosets) {
+    const u32 v = u32(g.positions.size() / 3);
+    out.U32(g.flags);
+    out.U16(g.material);
+    out.U16(0);
+    out.U32(u32(g.indices.size()));
+    out.U32(v);
+    out.U32(g.texSetCount);
+    out.U32(u32(g.groupVertexCounts.size()));
+    out.U32(u32(g.transformIndices.size()));
+    out.U32(u32(g.locked.size()));
+    for (u16 i : g.indices) out.U16(i);
+    for (float f : g.positions) out.F32(f);
+    for (u32 k = 0; k < v; ++k)
+      out.U32(MdlPackNormal(g.normals[3 * k], g.normals[3 * k + 1], g.normals[3 * k + 2]));
+    const MdlTexRunsOut runs = MdlMakeTexRuns(g.uv);
+    MdlWriteTexRuns(&out, runs);
+    for (u16 f : runs.fractions) out.U16(f);
+    for (u16 c : g.groupVertexCounts) out.U16(c);
+    for (u8 c : g.groupTransformCounts) out.U8(c);
+    for (u8 c : g.transformIndices) out.U8(c);
+    for (u16 l : g.locked) {
+      out.U16(l);
+      out.Zeros(10);
+    }
+  }
+  return out;
+}
+
+MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStrippedBoneOut>& bones,
+                                  u32 sequenceCount) {
+  MdlBytes out;
+  out.U32(38);
+  out.U32(0);
+  out.U32(0x10);  // bones
+  out.U32(0);
+  out.U32(0);
+  out.U32(extentCount);
+  out.U32(sequenceCount);
+  out.Zeros(44 - 28);
+  out.Zeros(16ull * extentCount);
+  out.U32(u32(bones.size()));
+  out.U32(1);
+  for (const MdlStrippedBoneOut& b : bones) {
+    out.Zeros(16);
+    out.U16(u32(b.positionTimes.size()));
+    out.U16(u32(b.rotationTimes.size()));
+    out.U16(u32(b.scaleTimes.size()));
+    MdlWriteDeltaDeltaVLE(&out, b.positionTimes.data(), u32(b.positionTimes.size()));
+    for (float f : b.positions) out.F32(f);
+    std::vector<u16> angles;
+    for (const auto& r : b.rotations)
+      angles.insert(angles.end(), r.begin(), r.end());
+    MdlWriteRotationKeys(&out, b.rotationTimes.data(), angles.data(),
+                         u32(b.rotationTimes.size()));
+    MdlWriteDeltaDeltaVLE(&out, b.scaleTimes.data(), u32(b.scaleTimes.size()));
+    for (float f : b.scales) out.F32(f);
+  }
+  for (u32 i = 0; i < sequenceCount; ++i) {
+    out.U32(i + 1);
+    out.Zeros(18);
   }
   return out;
 }

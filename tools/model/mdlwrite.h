@@ -40,8 +40,8 @@ u32 MdlPackNormal(float x, float y, float z);
 // q = round((a + pi) x 65535 / 2pi) for an angle in -pi..pi.
 u16 MdlQuantizeAngle(double angle);
 // Rotation keys: the key times, then three signed-delta codes per key, each
-// predicted from the same component of the previous key.
-void MdlWriteRotationKeys(MdlBytes* out, const u32* times, const u16 (*angles)[3], u32 count);
+// predicted from the same component of the previous key; three angles a key.
+void MdlWriteRotationKeys(MdlBytes* out, const u32* times, const u16* angles, u32 count);
 
 // Texture coordinates as run tables and fractions: entries are (u, v) pairs
 // in file order (set by set).
@@ -188,3 +188,34 @@ struct MdlSkeletonOut {
   std::vector<MdlSequenceOut> sequences;
 };
 MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s);
+
+// ---- Stripped model chunks -----------------------------------------------
+
+struct MdlStrippedGeosetOut {
+  u32 flags = 0;
+  u16 material = 0;
+  std::vector<u16> indices;
+  std::vector<float> positions;  // 3 per vertex
+  std::vector<float> normals;    // 3 per vertex, unit length
+  std::vector<float> uv;         // u, v per entry, set by set
+  u32 texSetCount = 0;
+  std::vector<u16> groupVertexCounts;
+  std::vector<u8> groupTransformCounts;
+  std::vector<u8> transformIndices;
+  std::vector<u16> locked;  // vertex indices of 12-byte locked records
+};
+// A geometry chunk (3000) with a 48-byte header (version 38) and geosets.
+MdlBytes MdlWriteStrippedGeometry(const std::vector<MdlStrippedGeosetOut>& geosets,
+                                  float lod2Threshold, float lod3Threshold);
+// A skeleton chunk (3001): header, extents, bone tracks (times in the
+// delta-delta code, rotations as quantised Euler angles) and sequences.
+struct MdlStrippedBoneOut {
+  std::vector<u32> positionTimes;
+  std::vector<float> positions;  // 3 per key
+  std::vector<u32> rotationTimes;
+  std::vector<std::array<u16, 3>> rotations;
+  std::vector<u32> scaleTimes;
+  std::vector<float> scales;
+};
+MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStrippedBoneOut>& bones,
+                                  u32 sequenceCount);
