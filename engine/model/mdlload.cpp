@@ -6,45 +6,12 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/services/riff.h"
+#include "engine/model/mdlcursor.h"
 #include "engine/model/mdlfvf.h"
 
 namespace {
 
-// A read cursor over one chunk. Take fails, leaving the cursor where it
-// was, when fewer bytes remain than asked for.
-class CReader {
- public:
-  CReader(const u8* begin, const u8* end) : m_p(begin), m_end(end) {}
-  bool Take(u64 n, const u8** out = nullptr) {
-    if (n > static_cast<u64>(m_end - m_p))
-      return false;
-    if (out)
-      *out = m_p;
-    m_p += n;
-    return true;
-  }
-  bool U32(u32* v) {
-    const u8* p;
-    if (!Take(4, &p))
-      return false;
-    *v = ByteGet32(p);
-    return true;
-  }
-  // A NUL-terminated 8-bit string.
-  bool Str8() {
-    const u8* zero = static_cast<const u8*>(std::memchr(m_p, 0, m_end - m_p));
-    if (!zero)
-      return false;
-    m_p = zero + 1;
-    return true;
-  }
-  const u8* Pos() const { return m_p; }
-  u64 Left() const { return m_end - m_p; }
-
- private:
-  const u8* m_p;
-  const u8* m_end;
-};
+using CReader = CMdlCursor;
 
 float F32At(const u8* p) {
   float v;

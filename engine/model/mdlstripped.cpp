@@ -1,54 +1,26 @@
 #include "engine/model/mdlstripped.h"
 
 #include "base/rtl/bytes.h"
+#include "engine/model/mdlcursor.h"
 #include "engine/model/mdldecomp.h"
 
 namespace {
 
-class CWalk {
- public:
-  CWalk(const u8* p, const u8* end) : m_p(p), m_end(end) {}
-  bool Take(u64 n, const u8** out = nullptr) {
-    if (n > static_cast<u64>(m_end - m_p))
-      return false;
-    if (out)
-      *out = m_p;
-    m_p += n;
-    return true;
-  }
-  bool U32(u32* v) {
-    const u8* p;
-    if (!Take(4, &p))
-      return false;
-    *v = ByteGet32(p);
-    return true;
-  }
-  bool Str8() {
-    for (const u8* p = m_p; p < m_end; ++p)
-      if (!*p) {
-        m_p = p + 1;
-        return true;
-      }
-    return false;
-  }
-  // Key times in the delta-delta code; only checked.
-  bool Times(u32 count) {
-    std::vector<u32> times(count);
-    u32* write = times.data();
-    return ExpandUnsignedDeltaDeltaVLEToDword(&write, &m_p, m_end, count);
-  }
-  // Rotation keys (times and Euler codes); only checked.
-  bool Rotations(u32 count) {
-    std::vector<u8> keys(20ull * count);
-    u8* write = keys.data();
-    return IMdlDecompUnpackRotations(&write, &m_p, m_end, count);
-  }
-  bool AtEnd() const { return m_p == m_end; }
+using CWalk = CMdlCursor;
 
- private:
-  const u8* m_p;
-  const u8* m_end;
-};
+// Key times in the delta-delta code; only checked.
+bool TakeTimes(CWalk* w, u32 count) {
+  std::vector<u32> times(count);
+  u32* write = times.data();
+  return ExpandUnsignedDeltaDeltaVLEToDword(&write, w->Position(), w->End(), count);
+}
+
+// Rotation keys (times and Euler codes); only checked.
+bool TakeRotations(CWalk* w, u32 count) {
+  std::vector<u8> keys(20ull * count);
+  u8* write = keys.data();
+  return IMdlDecompUnpackRotations(&write, w->Position(), w->End(), count);
+}
 
 // n records of two u32 a, b (neither 0), then 2a + 12b bytes; `lead` more
 // u32 words come first in each record.
@@ -244,7 +216,7 @@ bool MdlStrippedWalkSkeleton(const u8* chunk, u32 bytes, bool* present) {
       if (!w.Take(22, &head))
         return false;
       u32 t = ByteGet16(head + 16), r = ByteGet16(head + 18), s = ByteGet16(head + 20);
-      if (!w.Times(t) || !w.Take(12ull * t) || !w.Rotations(r) || !w.Times(s) ||
+      if (!TakeTimes(&w, t) || !w.Take(12ull * t) || !TakeRotations(&w, r) || !TakeTimes(&w, s) ||
           !w.Take(12ull * s))
         return false;
     }
@@ -293,7 +265,7 @@ bool MdlStrippedWalkSkeleton(const u8* chunk, u32 bytes, bool* present) {
       if (!w.Take(24, &head))
         return false;
       u32 a = ByteGet16(head + 20), b = ByteGet16(head + 22);
-      if (!w.Times(a) || !w.Take(12ull * a) || !w.Times(b) || !w.Take(12ull * b))
+      if (!TakeTimes(&w, a) || !w.Take(12ull * a) || !TakeTimes(&w, b) || !w.Take(12ull * b))
         return false;
     }
   }

@@ -534,28 +534,35 @@ void CReducer::Write(std::vector<u16>* out) const {
         out->push_back(static_cast<u16>(c));
 }
 
+// Builds, locks, reduces while the cheapest edge costs below the threshold
+// and within the budget, and writes the survivors.
+void Run(GR_FVF fvf, u32 vertexCount, const void* vertices, u32 indexCount, const u16* indices,
+         u32 lockedCount, const u16* locked, const MeshReduceAdjacency& adjacency,
+         float threshold, u32 budget, float boundaryWeight, float seamWeight,
+         std::vector<u16>* out) {
+  CReducer reducer(fvf, vertexCount, vertices, indexCount, indices, adjacency, boundaryWeight,
+                   seamWeight);
+  reducer.Lock(lockedCount, locked);
+  reducer.Reduce(threshold, budget);
+  reducer.Write(out);
+}
+
 }  // namespace
 
 void MeshReduceModelLod(GR_FVF fvf, u32 vertexCount, const void* vertices, u32 indexCount,
                         const u16* indices, u32 lockedCount, const u16* locked,
                         const MeshReduceAdjacency& adjacency, float errorThreshold,
                         float boundaryWeight, float seamWeight, std::vector<u16>* out) {
-  CReducer reducer(fvf, vertexCount, vertices, indexCount, indices, adjacency, boundaryWeight,
-                   seamWeight);
-  reducer.Lock(lockedCount, locked);
-  reducer.Reduce(errorThreshold, NONE);
-  reducer.Write(out);
+  Run(fvf, vertexCount, vertices, indexCount, indices, lockedCount, locked, adjacency,
+      errorThreshold, NONE, boundaryWeight, seamWeight, out);
 }
 
 void MeshReduceToCount(GR_FVF fvf, u32 vertexCount, const void* vertices, u32 indexCount,
                        const u16* indices, u32 lockedCount, const u16* locked,
                        const MeshReduceAdjacency& adjacency, u32 targetTriangles,
                        float boundaryWeight, float seamWeight, std::vector<u16>* out) {
-  CReducer reducer(fvf, vertexCount, vertices, indexCount, indices, adjacency, boundaryWeight,
-                   seamWeight);
-  reducer.Lock(lockedCount, locked);
   const u32 triangles = indexCount / 3;
   const u32 target = targetTriangles < triangles ? targetTriangles : triangles;
-  reducer.Reduce(kInfinity, (triangles - target) / 2);
-  reducer.Write(out);
+  Run(fvf, vertexCount, vertices, indexCount, indices, lockedCount, locked, adjacency, kInfinity,
+      (triangles - target) / 2, boundaryWeight, seamWeight, out);
 }
