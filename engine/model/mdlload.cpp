@@ -1,8 +1,10 @@
 #include "engine/model/mdlload.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/rtl/bytes.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/services/riff.h"
@@ -487,7 +489,21 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     if (code) {
       LogLoadFailed(name, code);
       ok = false;
+    } else if (!ExtractArchiveFileId(name)) {
+      geom->geometryFlags |= MDL_GEOMETRY_FLAG_DISK_PATH;
     }
+  }
+  // Small or flat models are not drawn as impostors.
+  if (geom && skel && (skel->skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) &&
+      geom->geosets.Count()) {
+    u32 components = geom->streakCount + geom->lightningCount + geom->clothCount +
+                     geom->cloudCount + geom->geosets.Count();
+    u64 leastIndices = 0;
+    for (u32 i = 0; i < geom->geosets.Count(); ++i)
+      leastIndices += geom->geosets[i].indexCount[2];
+    bool small = leastIndices < 300 && components <= 1;
+    if (std::fabs(skel->extents[0][1] - skel->extents[0][2]) < 2.0f || small)
+      skel->skeletonFlags &= ~MDL_SKELETON_FLAG_IMPOSTOR;
   }
   HandleClose(riff);
   return ok;

@@ -124,6 +124,9 @@ struct MdlSkeleton {
   u32 sequenceEventCount;
 };
 
+// Geometry flags.
+constexpr u32 MDL_GEOMETRY_FLAG_DISK_PATH = 0x40;
+
 // Skeleton flags.
 constexpr u32 MDL_SKELETON_FLAG_IMPOSTOR = 0x1;
 constexpr u32 MDL_SKELETON_FLAG_ANIMATED = 0x2;

@@ -260,4 +260,41 @@ TEST(MdlLoad, FileLoadLogsTheFailedChunk) {
   }
 }
 
+TEST(MdlLoad, SmallOrFlatModelsLoseTheirImpostor) {
+  struct Case {
+    const char* what;
+    u32 leastIndices;
+    float heightB, heightC;
+    u32 streaks;
+    bool impostor;
+  };
+  const Case cases[] = {
+      {"one geoset of 299 least-detail indices", 299, 72, 0, 0, false},
+      {"one geoset of 300", 300, 72, 0, 0, true},
+      {"299 with a second component", 299, 72, 0, 1, true},
+      {"flat", 300, 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    MdlGeometryOut g;
+    MdlGeosetOut s;
+    s.indices[0].assign(c.leastIndices + 3, 0);
+    s.indices[2].assign(c.leastIndices, 0);
+    s.vertexCount = 1;
+    s.groupMatrixCounts = {1};
+    s.matrixIndices = {0};
+    g.geosets = {s};
+    g.streakCount = c.streaks;
+    g.streakEmitterCount = c.streaks;
+    MdlSkeletonOut k = SampleSkeleton();
+    k.flags = 0x2;  // impostor allowed
+    k.extents = {{0, 36, c.heightB, c.heightC}};
+    const std::vector<u8> file = Container(MdlWriteGeometry(g), MdlWriteSkeleton(k));
+    MdlGeometry geom{};
+    MdlSkeleton skel{};
+    ASSERT_TRUE(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, &skel)) << c.what;
+    EXPECT_EQ((skel.skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) != 0, c.impostor) << c.what;
+    EXPECT_TRUE(geom.geometryFlags & MDL_GEOMETRY_FLAG_DISK_PATH) << c.what;
+  }
+}
+
 }  // namespace
