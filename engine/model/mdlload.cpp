@@ -1,0 +1,510 @@
+#include "engine/model/mdlload.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/rtl/bytes.h"
+#include "base/rtl/file.h"
+#include "base/rtl/log.h"
+#include "base/rtl/path.h"
+#include "base/services/riff.h"
+#include "engine/model/mdlcursor.h"
+#include "engine/model/mdlfvf.h"
+
+namespace {
+
+using CReader = CMdlCursor;
+
+float F32At(const u8* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// A key track: n times (strictly increasing, no single key) and n values.
+bool TakeTrack(CReader* r, u32 n, u32 valueBytes, const u8** track) {
+  if (!r->Take(u64(n) * (4 + valueBytes), track))
+    return false;
+  if (n == 1)
+    return false;
+  for (u32 k = 1; k < n; ++k)
+    if (static_cast<s32>(ByteGet32(*track + 4 * k)) <= static_cast<s32>(ByteGet32(*track + 4 * k - 4)))
+      return false;
+  return true;
+}
+
+// ---- Geometry -------------------------------------------------------------
+
+u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes) {
+  const u8* mtls;
+  if (count == 255 || stageCount > 127 || !r->Take(u64(count) * 8, &mtls))
+    return MDL_PARSE_MATERIALS;
+  u32 sum = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const u8* m = mtls + 8 * i;
+    if (m[6] == 8 || m[7] >= MDL_MAX_MTL_STAGES)  // pixel shader id 8 is reserved
+      return MDL_PARSE_MATERIALS;
+    sum += m[7];
+  }
+  if (sum != stageCount)
+    return MDL_PARSE_MATERIALS;
+  const u8 *flags, *sources;
+  if (!r->Take(2ull * stageCount, &flags) || !r->Take(stageCount, &sources) ||
+      !r->Take(4ull * stageCount + stageCount + stageCount + (texTypes ? stageCount : 0)))
+    return MDL_PARSE_MATERIALS;
+  for (u32 i = 0; i < stageCount; ++i)
+    if (static_cast<s8>(sources[i]) < -3)
+      return MDL_PARSE_MATERIALS;
+  return MDL_PARSE_OK;
+}
+
+u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes) {
+  u32 count = header[25];
+  u32 constCount = ByteGet16(header + 26);
+  u32 texCount = header[29];
+  u32 refCount = ByteGet16(header + 30);
+  const u8* mtls;
+  if (!r->Take(u64(count) * 9, &mtls))
+    return MDL_PARSE_MATERIALS;
+  u32 texSum = 0, constSum = 0;
+  for (u32 i = 0; i < count; ++i) {
+    texSum += mtls[9 * i + 7];
+    constSum += mtls[9 * i + 8];
+  }
+  if (texSum != texCount || constSum != constCount)
+    return MDL_PARSE_MATERIALS;
+  if (!r->Take(u64(texCount) * (texTypes ? 4 : 3)) || !r->Take(8ull * constCount))
+    return MDL_PARSE_MATERIALS;
+  for (u32 i = 0; i < constCount; ++i)
+    if (!r->Str8())
+      return MDL_PARSE_MATERIALS;
+  if (!r->Take(8ull * refCount))
+    return MDL_PARSE_MATERIALS;
+  return MDL_PARSE_OK;
+}
+
+u32 ParseGeosets(CReader* r, u32 count, MdlGeometry* geom) {
+  if (count > MDL_MAX_GEOSETS)
+    return MDL_PARSE_GEOSETS;
+  geom->geosets.SetCount(count);
+  for (u32 i = 0; i < count; ++i) {
+    const u8* h;
+    if (!r->Take(36, &h))
+      return MDL_PARSE_GEOSETS;
+    MdlGeosetHdr& g = geom->geosets[i];
+    g.materialIndex = ByteGet16(h);
+    g.flags = ByteGet16(h + 2);
+    for (u32 l = 0; l < 3; ++l)
+      g.indexCount[l] = ByteGet32(h + 4 + 4 * l);
+    g.vertexCount = ByteGet32(h + 16);
+    g.modelFvf = ByteGet32(h + 20);
+    g.groupCount = ByteGet32(h + 24);
+    g.matrixCount = ByteGet32(h + 28);
+    g.seamCount = ByteGet32(h + 32);
+    g.grFvf = MdlFvfToGrFvf(g.modelFvf);
+    g.stride = GrFvfGetVertexSize(g.grFvf);
+    if (!g.indexCount[0] || !g.vertexCount || !g.groupCount || !g.matrixCount || !g.stride)
+      return MDL_PARSE_GEOSETS;
+    for (u32 l = 0; l < 3; ++l) {
+      if (l > 0 && g.indexCount[l] == g.indexCount[l - 1]) {
+        g.indices[l] = g.indices[l - 1];
+        continue;
+      }
+      if (!r->Take(2ull * g.indexCount[l], &g.indices[l]))
+        return MDL_PARSE_GEOSETS;
+    }
+    if (!r->Take(u64(g.vertexCount) * g.stride, &g.vertices) ||
+        !r->Take(4ull * g.groupCount, &g.groupMatrixCounts) ||
+        !r->Take(4ull * g.matrixCount, &g.matrixIndices) || !r->Take(12ull * g.seamCount, &g.seams))
+      return MDL_PARSE_GEOSETS;
+    // Triangle lists name vertices of this geoset only.
+    for (u32 l = 0; l < 3; ++l)
+      for (u32 k = 0; k < g.indexCount[l]; ++k)
+        if (ByteGet16(g.indices[l] + 2 * k) >= g.vertexCount)
+          return MDL_PARSE_GEOSETS;
+  }
+  return MDL_PARSE_OK;
+}
+
+u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
+  const u32 sectionFlags = ByteGet32(h + 8);
+  const bool texTypes = ByteGet32(h + 32) != 0;
+  if (ByteGet32(h + 32) > 7 || ByteGet16(h + 78) != 0)
+    return MDL_PARSE_HEADER;
+
+  // 1, 2: lights and light animations.
+  if (!r->Take(28ull * geom->lightCount))
+    return MDL_PARSE_LIGHTS;
+  for (u32 i = 0; i < geom->lightAnimCount; ++i) {
+    const u8* a;
+    if (!r->Take(24, &a))
+      return MDL_PARSE_LIGHTS;
+    u64 data = u64(ByteGet32(a + 8)) * 7 +
+               (u64(ByteGet32(a + 12)) + ByteGet32(a + 16) + ByteGet32(a + 20)) * 8;
+    if (!ByteGet32(a) || !r->Take(data))
+      return MDL_PARSE_LIGHTS;
+  }
+  // 3, 4: materials.
+  if (geom->layeredMtlCount) {
+    if (u32 code = ParseLayeredMaterials(r, geom->layeredMtlCount, geom->layeredStageCount, texTypes))
+      return code;
+  } else if (geom->layeredStageCount) {
+    return MDL_PARSE_MATERIALS;
+  }
+  if (geom->binaryMtlCount)
+    if (u32 code = ParseBinaryMaterials(r, h, texTypes))
+      return code;
+  // 5: cloth.
+  if (sectionFlags & 0x20) {
+    const u8* c;
+    if (!r->Take(8, &c) || !ByteGet32(c + 4) || !r->Take(ByteGet32(c)))
+      return MDL_PARSE_CLOTH;
+    geom->clothCount = ByteGet32(c + 4);
+  }
+  // 6: lightning.
+  if ((sectionFlags & 0x80) && geom->lightningCount) {
+    const u8* records;
+    if (!r->Take(48ull * geom->lightningCount, &records))
+      return MDL_PARSE_LIGHTNING;
+    u64 bolts = 0, simple = 0;
+    for (u32 i = 0; i < geom->lightningCount; ++i) {
+      bolts += ByteGet32(records + 48 * i + 40);
+      simple += ByteGet32(records + 48 * i + 44);
+    }
+    if (!bolts || !simple || !r->Take(24 * bolts) || !r->Take(16 * simple))
+      return MDL_PARSE_LIGHTNING;
+  }
+  // 7, 8: geosets and collision layers.
+  if (u32 code = ParseGeosets(r, ByteGet32(h + 68), geom))
+    return code;
+  for (u32 i = 0; i < geom->collisionCount; ++i) {
+    u32 indexCount, vertexCount;
+    if (!r->U32(&indexCount) || !r->U32(&vertexCount) || !indexCount || !vertexCount ||
+        !r->Take(2ull * indexCount + 12ull * vertexCount))
+      return MDL_PARSE_GEOSETS;
+  }
+  // 9: streaks.
+  if (geom->streakCount &&
+      (!geom->streakEmitterCount ||
+       !r->Take(16ull * geom->streakCount + 84ull * geom->streakEmitterCount)))
+    return MDL_PARSE_STREAKS;
+  // 10: visibility groups.
+  for (u32 i = 0; i < geom->visGroupCount; ++i) {
+    u32 n;
+    if (!r->U32(&n) || !r->Take(8ull * n))
+      return MDL_PARSE_VIS_GROUPS;
+  }
+  // 11: clouds, exactly the stated size.
+  u32 cloudBytes = ByteGet32(h + 52);
+  if (cloudBytes || geom->cloudCount) {
+    u64 expected = 88ull * geom->cloudCount + 80ull * geom->emitterCount +
+                   24ull * geom->obstacleCount;
+    if (expected != cloudBytes || !r->Take(cloudBytes))
+      return MDL_PARSE_CLOUDS;
+  }
+  return r->Left() ? MDL_PARSE_TRAILING : MDL_PARSE_OK;
+}
+
+// ---- Skeleton -------------------------------------------------------------
+
+u32 ParseBones(CReader* r, u32 count, MdlSkeleton* skel) {
+  const u8* heads;
+  if (!count || !r->Take(16ull * count, &heads))
+    return MDL_PARSE_BONES;
+  skel->bones.SetCount(count);
+  for (u32 i = 0; i < count; ++i) {
+    MdlBone& b = skel->bones[i];
+    const u8* h = heads + 16 * i;
+    b.pivot = {F32At(h), F32At(h + 4), F32At(h + 8)};
+    b.flags = ByteGet32(h + 12);
+    const u8* counts;
+    if (!r->Take(6, &counts))
+      return MDL_PARSE_BONES;
+    b.keys = counts;
+    const u8* track;
+    if (!TakeTrack(r, ByteGet16(counts), 12, &track) ||
+        !TakeTrack(r, ByteGet16(counts + 2), 16, &track) ||
+        !TakeTrack(r, ByteGet16(counts + 4), 12, &track))
+      return MDL_PARSE_BONES;
+  }
+  return MDL_PARSE_OK;
+}
+
+// Tracks of one kind: an 8-byte head {hash, key count}, times and values.
+bool TakeTracks(CReader* r, u32 count, u32 valueBytes) {
+  for (u32 i = 0; i < count; ++i) {
+    const u8* head;
+    const u8* track;
+    if (!r->Take(8, &head) || !TakeTrack(r, ByteGet32(head + 4), valueBytes, &track))
+      return false;
+  }
+  return true;
+}
+
+void ReadExtents(const u8* records, u32 count, MdlSkeleton* skel) {
+  u32 next = 0;
+  for (u32 slot = 0; slot < 3; ++slot) {
+    const u8* use = nullptr;
+    if (next < count && ByteGet32(records + 16 * next) == slot)
+      use = records + 16 * next++;
+    else if (count)
+      use = records;
+    for (u32 k = 0; k < 3; ++k)
+      skel->extents[slot][k] = use ? F32At(use + 4 + 4 * k) : (k == 0 ? 36.0f : k == 1 ? 72.0f : 0.0f);
+  }
+}
+
+u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
+  const u32 extentCount = ByteGet32(h + 20);
+  const u32 sequenceCount = ByteGet32(h + 24);
+  const u32 boneCount = ByteGet32(h + 44);
+  const u32 visTrackCount = ByteGet32(h + 56);
+  const u32 eventCount = ByteGet16(h + 60);
+  const u32 spawnCount = ByteGet16(h + 62);
+  const u32 soundCount = ByteGet32(h + 64);
+  const u32 dependencyCount = ByteGet32(h + 68);
+  const u32 texAnimCount = ByteGet32(h + 72);
+  const u32 colorTrackCount = ByteGet16(h + 80);
+  const u32 deformerCount = ByteGet16(h + 82);
+
+  const u8* extents;
+  if (!r->Take(16ull * extentCount, &extents))
+    return MDL_PARSE_EXTENTS;
+  ReadExtents(extents, extentCount, skel);
+  if (!r->Take(24ull * skel->keyPointCount))
+    return MDL_PARSE_KEY_POINTS;
+  if (u32 code = ParseBones(r, boneCount, skel))
+    return code;
+  for (u32 i = 0; i < visTrackCount; ++i) {
+    const u8* head;
+    if (!r->Take(12, &head) || !r->Take(4ull * ByteGet32(head + 4)))
+      return MDL_PARSE_VIS_TRACKS;
+  }
+  if (!r->Take(5ull * eventCount))
+    return MDL_PARSE_SEQ_EVENTS;
+  const u8* seqs;
+  if (!sequenceCount || !r->Take(23ull * sequenceCount, &seqs))
+    return MDL_PARSE_SEQUENCES;
+  skel->sequences.SetCount(sequenceCount);
+  for (u32 i = 0; i < sequenceCount; ++i) {
+    const u8* s = seqs + 23 * i;
+    MdlSequence& q = skel->sequences[i];
+    q.subSkeleton = s[0];
+    q.id = ByteGet32(s + 1);
+    q.start = static_cast<s32>(ByteGet32(s + 5));
+    q.end = static_cast<s32>(ByteGet32(s + 9));
+    q.firstEvent = s[13];
+    q.endEvent = s[14];
+    q.loopOffset = static_cast<s32>(ByteGet32(s + 15));
+    q.value = F32At(s + 19);
+    // Event ranges name events of this skeleton only.
+    if (q.firstEvent > q.endEvent || q.endEvent > eventCount)
+      return MDL_PARSE_SEQUENCES;
+  }
+  for (u32 i = 0; i < deformerCount; ++i) {
+    const u8* head;
+    if (!r->Take(16, &head) || !r->Take(4ull * ByteGet32(head + 12)))
+      return MDL_PARSE_DEFORMERS;
+  }
+  if (!r->Take(22ull * soundCount + 12ull * dependencyCount))
+    return MDL_PARSE_SOUNDS;
+  if (texAnimCount) {
+    if (!r->Take(20ull * texAnimCount))
+      return MDL_PARSE_TEX_ANIMS;
+    for (u32 i = 0; i < texAnimCount; ++i) {
+      const u8* counts;
+      const u8* track;
+      if (!r->Take(4, &counts) || !TakeTrack(r, ByteGet16(counts), 12, &track) ||
+          !TakeTrack(r, ByteGet16(counts + 2), 12, &track))
+        return MDL_PARSE_TEX_ANIMS;
+    }
+  }
+  if (!TakeTracks(r, colorTrackCount, 4))
+    return MDL_PARSE_COLOR_TRACKS;
+  if (!TakeTracks(r, h[84], 4))
+    return MDL_PARSE_SCALE_TRACKS;
+  if (!TakeTracks(r, h[85], 4))
+    return MDL_PARSE_SCALAR_TRACKS;
+  if (!TakeTracks(r, h[86], 1))
+    return MDL_PARSE_BYTE_TRACKS;
+  if (!TakeTracks(r, h[87], 16))
+    return MDL_PARSE_VECTOR_TRACKS;
+  if (!r->Take(12ull * spawnCount))
+    return MDL_PARSE_SPAWNS;
+  return MDL_PARSE_OK;
+}
+
+void LogLoadFailed(const char16_t* name, u32 code) {
+  CFileRefName ref;
+  FileRefName(&ref, name);
+  LogPrintf(2, u"Model: load failed on '%s' (%u)", ref.Get(), code);
+}
+
+}  // namespace
+
+void MdlGeometryClear(MdlGeometry* geom) {
+  geom->data.SetCount(0);
+  geom->geosets.SetCount(0);
+  geom->geometryFlags = geom->modelSignature = geom->visSignature = geom->classFlags = 0;
+  geom->lightCount = geom->lightAnimCount = geom->layeredMtlCount = geom->layeredStageCount = 0;
+  geom->binaryMtlCount = geom->clothCount = geom->lightningCount = geom->streakCount = 0;
+  geom->streakEmitterCount = geom->visGroupCount = geom->cloudCount = geom->emitterCount = 0;
+  geom->obstacleCount = geom->collisionCount = 0;
+}
+
+void MdlSkeletonClear(MdlSkeleton* skel) {
+  skel->data.SetCount(0);
+  skel->bones.SetCount(0);
+  skel->sequences.SetCount(0);
+  skel->skeletonFlags = skel->modelSignature = skel->visSignature = skel->classFlags = 0;
+  skel->kind = 0;
+  skel->scale = 0;
+  skel->fadeDistance = 0;
+  skel->finalPopCount = skel->keyPointCount = skel->sequenceEventCount = 0;
+  for (auto& slot : skel->extents) {
+    slot[0] = 36;
+    slot[1] = 72;
+    slot[2] = 0;
+  }
+}
+
+u32 MdlParseGeometry(const u8* chunk, u32 bytes, MdlGeometry* geom) {
+  MdlGeometryClear(geom);
+  if (!chunk || bytes < 4 || ByteGet32(chunk) != MDL_FILE_VERSION)
+    return MDL_PARSE_VERSION;
+  if (bytes < MDL_GEOMETRY_HEADER_BYTES)
+    return MDL_PARSE_HEADER;
+  geom->data.SetCount(0);
+  geom->data.AppendRun(chunk, bytes);
+  const u8* h = geom->data.Ptr();
+  geom->modelSignature = ByteGet32(h + 12);
+  geom->visSignature = ByteGet32(h + 16);
+  geom->classFlags = ByteGet32(h + 36);
+  geom->layeredMtlCount = h[24];
+  geom->binaryMtlCount = h[25];
+  geom->layeredStageCount = h[28];
+  geom->lightCount = h[48];
+  geom->streakCount = h[49];
+  geom->streakEmitterCount = h[50];
+  geom->cloudCount = ByteGet32(h + 56);
+  geom->emitterCount = ByteGet32(h + 60);
+  geom->obstacleCount = ByteGet32(h + 64);
+  geom->visGroupCount = ByteGet32(h + 72);
+  geom->collisionCount = ByteGet16(h + 76);
+  geom->lightAnimCount = ByteGet16(h + 80);
+  geom->lightningCount = ByteGet16(h + 82);
+  if (geom->classFlags & 0x1000)
+    geom->geometryFlags |= 0x20;
+  if (geom->classFlags & 0x8000)
+    geom->geometryFlags |= 0x4;
+  if (geom->classFlags & 0x10000)
+    geom->geometryFlags |= 0x8;
+  CReader r(h + MDL_GEOMETRY_HEADER_BYTES, h + bytes);
+  u32 code = ParseGeometrySections(&r, h, geom);
+  if (code)
+    MdlGeometryClear(geom);
+  return code;
+}
+
+u32 MdlParseSkeleton(const u8* chunk, u32 bytes, MdlSkeleton* skel) {
+  MdlSkeletonClear(skel);
+  if (!chunk || bytes < 4 || ByteGet32(chunk) != MDL_FILE_VERSION)
+    return MDL_PARSE_VERSION;
+  if (bytes < MDL_SKELETON_HEADER_BYTES)
+    return MDL_PARSE_HEADER;
+  skel->data.AppendRun(chunk, bytes);
+  const u8* h = skel->data.Ptr();
+  const u32 headerFlags = ByteGet32(h + 8);
+  if (headerFlags & 0x1)
+    skel->skeletonFlags |= MDL_SKELETON_FLAG_COMPOSITED;
+  if (headerFlags & 0x6)
+    skel->skeletonFlags |= MDL_SKELETON_FLAG_IMPOSTOR;
+  skel->modelSignature = ByteGet32(h + 12);
+  skel->visSignature = ByteGet32(h + 16);
+  skel->classFlags = ByteGet32(h + 28);
+  skel->fadeDistance = F32At(h + 32);
+  skel->kind = ByteGet32(h + 36);
+  skel->scale = F32At(h + 40);
+  skel->finalPopCount = static_cast<u8>(h[48]);
+  skel->keyPointCount = ByteGet32(h + 52);
+  skel->sequenceEventCount = ByteGet16(h + 60);
+  CReader r(h + MDL_SKELETON_HEADER_BYTES, h + bytes);
+  u32 code = ParseSkeletonSections(&r, h, skel);
+  if (code) {
+    MdlSkeletonClear(skel);
+    return code;
+  }
+  // Default fade distance from the model's size.
+  if (skel->fadeDistance <= 0) {
+    float size = skel->extents[0][1] > 2 * skel->extents[0][0] ? skel->extents[0][1]
+                                                                : 2 * skel->extents[0][0];
+    float fade = size * 5.2083335f / 0.767327f;
+    skel->fadeDistance = fade < 3000 ? 3000 : fade > 16000 ? 16000 : fade;
+  }
+  bool still = skel->sequences.Count() == 1 && ByteGet32(h + 56) == 0 &&
+               skel->bones.Count() == 1 && !ByteGet16(skel->bones[0].keys) &&
+               !ByteGet16(skel->bones[0].keys + 2) && !ByteGet16(skel->bones[0].keys + 4) &&
+               static_cast<s8>(h[48]) >= 0 && ByteGet16(h + 80) == 0 && ByteGet32(h + 72) == 0;
+  if (!still)
+    skel->skeletonFlags |= MDL_SKELETON_FLAG_ANIMATED;
+  return MDL_PARSE_OK;
+}
+
+bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry* geom,
+                  MdlSkeleton* skel) {
+  u32 type = RiffGetType(bytes, image);
+  if (type != 2 && type != 5) {
+    CFileRefName ref;
+    FileRefName(&ref, name);
+    LogPrintf(2, u"Model: invalid model file '%s'", ref.Get());
+    if (geom)
+      MdlGeometryClear(geom);
+    if (skel)
+      MdlSkeletonClear(skel);
+    return false;
+  }
+  HRiff riff = RiffOpen(RIFF_OPEN_NO_COPY, bytes, image);
+  if (!riff)
+    return false;
+  bool ok = true;
+  if (skel) {
+    u32 chunkBytes = 0;
+    const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, 4001, &chunkBytes));
+    if (chunk) {
+      if (u32 code = MdlParseSkeleton(chunk, chunkBytes, skel)) {
+        LogLoadFailed(name, code);
+        ok = false;
+      }
+      RiffUnlockChunk(riff, 4001);
+    } else {
+      MdlSkeletonClear(skel);
+    }
+  }
+  if (geom) {
+    u32 chunkBytes = 0;
+    const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, 4000, &chunkBytes));
+    u32 code = MdlParseGeometry(chunk, chunkBytes, geom);
+    if (chunk)
+      RiffUnlockChunk(riff, 4000);
+    if (code) {
+      LogLoadFailed(name, code);
+      ok = false;
+    } else if (!ExtractArchiveFileId(name)) {
+      geom->geometryFlags |= MDL_GEOMETRY_FLAG_DISK_PATH;
+    }
+  }
+  // Small or flat models are not drawn as impostors.
+  if (geom && skel && (skel->skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) &&
+      geom->geosets.Count()) {
+    u32 components = geom->streakCount + geom->lightningCount + geom->clothCount +
+                     geom->cloudCount + geom->geosets.Count();
+    u64 leastIndices = 0;
+    for (u32 i = 0; i < geom->geosets.Count(); ++i)
+      leastIndices += geom->geosets[i].indexCount[2];
+    bool small = leastIndices < 300 && components <= 1;
+    if (std::fabs(skel->extents[0][1] - skel->extents[0][2]) < 2.0f || small)
+      skel->skeletonFlags &= ~MDL_SKELETON_FLAG_IMPOSTOR;
+  }
+  HandleClose(riff);
+  return ok;
+}

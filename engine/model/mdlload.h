@@ -1,0 +1,146 @@
+// Parsing of bloated model files into the geometry and skeleton records.
+// A main container (type 2 or 5) holds chunk 4000 (geometry) and chunk 4001
+// (skeleton), each a header followed by sections in a fixed order, plus
+// string tables. Every read is checked against the chunk's end: a damaged
+// file is refused with a numbered parse code and the log line
+// "Model: load failed on '<name>' (<code>)", and the record stays empty;
+// nothing is read outside the chunk. Content the format forbids (a pixel
+// shader id of 8, a texture coordinate source below -3, one-key or
+// non-increasing key tracks, plane kinds above 4) fails the load in the
+// same way instead of stopping the program.
+//
+// The records keep one copy of their chunk; the views below point into it.
+// The graphics objects (geosets, materials, textures) are made from these
+// records by the model build.
+#pragma once
+
+#include "base/rtl/array.h"
+#include "base/rtl/types.h"
+#include "engine/gr/grfvf.h"
+#include "engine/model/mdlanim.h"
+
+// Parse codes.
+constexpr u32 MDL_PARSE_OK = 0;
+constexpr u32 MDL_PARSE_LINEAGE = 2;
+constexpr u32 MDL_PARSE_HEADER = 3;
+constexpr u32 MDL_PARSE_TRAILING = 4;
+constexpr u32 MDL_PARSE_VERSION = 6;
+constexpr u32 MDL_PARSE_SEQUENCES = 8;
+constexpr u32 MDL_PARSE_KEY_POINTS = 9;
+constexpr u32 MDL_PARSE_MATERIALS = 11;
+constexpr u32 MDL_PARSE_BONES = 12;
+constexpr u32 MDL_PARSE_TEX_ANIMS = 13;
+constexpr u32 MDL_PARSE_GEOSETS = 14;
+constexpr u32 MDL_PARSE_CLOUDS = 15;
+constexpr u32 MDL_PARSE_SCALE_TRACKS = 15;
+constexpr u32 MDL_PARSE_CLOTH = 16;
+constexpr u32 MDL_PARSE_VIS_TRACKS = 17;
+constexpr u32 MDL_PARSE_COLOR_TRACKS = 18;
+constexpr u32 MDL_PARSE_EXTENTS = 19;
+constexpr u32 MDL_PARSE_LIGHTS = 20;
+constexpr u32 MDL_PARSE_SEQ_EVENTS = 23;
+constexpr u32 MDL_PARSE_SOUNDS = 25;
+constexpr u32 MDL_PARSE_LIGHTNING = 27;
+constexpr u32 MDL_PARSE_VIS_GROUPS = 28;
+constexpr u32 MDL_PARSE_STREAKS = 29;
+constexpr u32 MDL_PARSE_SCALAR_TRACKS = 30;
+constexpr u32 MDL_PARSE_BYTE_TRACKS = 31;
+constexpr u32 MDL_PARSE_VECTOR_TRACKS = 32;
+constexpr u32 MDL_PARSE_DEFORMERS = 33;
+constexpr u32 MDL_PARSE_SPAWNS = 34;
+
+constexpr u32 MDL_FILE_VERSION = 38;
+constexpr u32 MDL_GEOMETRY_HEADER_BYTES = 84;
+constexpr u32 MDL_SKELETON_HEADER_BYTES = 88;
+constexpr u32 MDL_MAX_GEOSETS = 254;
+constexpr u32 MDL_MAX_MTL_STAGES = 16;
+
+struct MdlGeosetHdr {
+  u16 materialIndex;
+  u16 flags;
+  u32 indexCount[3];
+  const u8* indices[3];  // u16 lists; a level without its own list shares the one before
+  u32 vertexCount;
+  u32 modelFvf;
+  GR_FVF grFvf;
+  u32 stride;
+  const u8* vertices;
+  u32 groupCount;
+  const u8* groupMatrixCounts;  // u32 each
+  u32 matrixCount;
+  const u8* matrixIndices;  // u32 each
+  u32 seamCount;
+  const u8* seams;  // 12 bytes each
+};
+
+struct MdlGeometry {
+  TArray<u8> data;  // the chunk
+  u32 geometryFlags;
+  u32 modelSignature;
+  u32 visSignature;
+  u32 classFlags;
+  u32 lightCount;
+  u32 lightAnimCount;
+  u32 layeredMtlCount;
+  u32 layeredStageCount;
+  u32 binaryMtlCount;
+  u32 clothCount;
+  u32 lightningCount;
+  u32 streakCount;
+  u32 streakEmitterCount;
+  u32 visGroupCount;
+  u32 cloudCount;
+  u32 emitterCount;
+  u32 obstacleCount;
+  u32 collisionCount;
+  TArray<MdlGeosetHdr> geosets;
+};
+
+struct MdlSequence {
+  u32 id;
+  u8 subSkeleton;
+  s32 start;
+  s32 end;
+  u8 firstEvent;
+  u8 endEvent;
+  s32 loopOffset;
+  float value;
+};
+
+struct MdlSkeleton {
+  TArray<u8> data;  // the chunk
+  u32 skeletonFlags;
+  u32 modelSignature;
+  u32 visSignature;
+  u32 classFlags;
+  u32 kind;
+  float scale;
+  float fadeDistance;
+  float extents[3][3];  // per slot: radius a, heights b and c
+  u32 finalPopCount;
+  u32 keyPointCount;
+  TArray<MdlBone> bones;
+  TArray<MdlSequence> sequences;
+  u32 sequenceEventCount;
+};
+
+// Geometry flags.
+constexpr u32 MDL_GEOMETRY_FLAG_DISK_PATH = 0x40;
+
+// Skeleton flags.
+constexpr u32 MDL_SKELETON_FLAG_IMPOSTOR = 0x1;
+constexpr u32 MDL_SKELETON_FLAG_ANIMATED = 0x2;
+constexpr u32 MDL_SKELETON_FLAG_COMPOSITED = 0x4;
+
+// Chunk parsers: 0 or a parse code. On failure the record is left empty.
+u32 MdlParseGeometry(const u8* chunk, u32 bytes, MdlGeometry* geom);
+u32 MdlParseSkeleton(const u8* chunk, u32 bytes, MdlSkeleton* skel);
+void MdlGeometryClear(MdlGeometry* geom);
+void MdlSkeletonClear(MdlSkeleton* skel);
+
+// Parses the requested records from a main container image. Logs
+// "Model: invalid model file '<name>'" for a container of the wrong type and
+// "Model: load failed on '<name>' (<code>)" for a chunk that does not parse.
+// True when every requested record loaded.
+bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry* geom,
+                  MdlSkeleton* skel);

@@ -1,0 +1,300 @@
+#include "engine/model/mdlload.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "engine/model/mdltest_util.h"
+#include "tools/model/mdlwrite.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+MdlGeometryOut SampleGeometry() {
+  MdlGeometryOut g;
+  g.texTypes = true;
+  g.lightCount = 1;
+  MdlLayeredMtlOut m;
+  m.stages.resize(2);
+  m.stages[1].texCoordSource = -3;
+  g.layered.push_back(m);
+  MdlGeosetOut s;
+  s.indices[0] = {0, 1, 2, 2, 1, 3};
+  s.indices[1] = {0, 1, 2};
+  s.vertexCount = 4;
+  s.fvf = 0x5;  // position and normal
+  s.groupMatrixCounts = {1};
+  s.matrixIndices = {0};
+  g.geosets.push_back(s);
+  g.collision.push_back({{0, 1, 2}, {0, 0, 0, 1, 0, 0, 0, 1, 0}});
+  g.streakCount = 1;
+  g.streakEmitterCount = 2;
+  g.visGroups = {{0, 0, 1, 0}};
+  g.cloudCount = 1;
+  g.cloudEmitterCount = 1;
+  g.cloudObstacleCount = 1;
+  return g;
+}
+
+MdlSkeletonOut SampleSkeleton() {
+  MdlSkeletonOut s;
+  s.extents = {{0, 36, 72, 0}, {2, 10, 20, 5}};
+  s.keyPointCount = 2;
+  s.stackDepth = 2;
+  MdlBoneOut a;
+  a.positions = {{0, {0, 0, 0}}, {100, {1, 0, 0}}};
+  a.rotations = {{0, {0, 0, 0, 1}}, {100, {0, 0, 0, 1}}};
+  MdlBoneOut b;
+  b.pivot[2] = -10;
+  b.scales = {{0, {1, 1, 1}}, {50, {2, 2, 2}}, {100, {1, 1, 1}}};
+  s.bones = {a, b};
+  s.sequenceEvents = {{10, 1}, {20, 2}};
+  s.sequences = {{0, 7, 0, 100, 0, 2, 0, 0}, {0, 9, 100, 300, 2, 2, 0, 0}};
+  return s;
+}
+
+std::vector<u8> Container(const MdlBytes& geometry, const MdlBytes& skeleton, u32 type = 2) {
+  return MdlWriteContainer(type, {{MDL_CHUNK_GEOMETRY, geometry}, {MDL_CHUNK_SKELETON, skeleton}});
+}
+
+TEST(MdlLoad, SampleFileParses) {
+  const MdlBytes geometry = MdlWriteGeometry(SampleGeometry());
+  const MdlBytes skeleton = MdlWriteSkeleton(SampleSkeleton());
+  MdlGeometry geom{};
+  MdlSkeleton skel{};
+  ASSERT_EQ(MdlParseGeometry(geometry.data.data(), geometry.Size(), &geom), 0u);
+  ASSERT_EQ(MdlParseSkeleton(skeleton.data.data(), skeleton.Size(), &skel), 0u);
+
+  ASSERT_EQ(geom.geosets.Count(), 1u);
+  const MdlGeosetHdr& g = geom.geosets[0];
+  EXPECT_EQ(g.indexCount[0], 6u);
+  EXPECT_EQ(g.indexCount[1], 3u);
+  EXPECT_EQ(g.indexCount[2], 3u);
+  EXPECT_EQ(g.indices[2], g.indices[1]) << "a level without its own list shares the one before";
+  EXPECT_EQ(g.grFvf, GR_FVF_POSITION | GR_FVF_NORMAL);
+  EXPECT_EQ(g.stride, 24u);
+  EXPECT_EQ(geom.collisionCount, 1u);
+  EXPECT_EQ(geom.cloudCount, 1u);
+
+  EXPECT_EQ(skel.bones.Count(), 2u);
+  EXPECT_EQ(skel.sequences.Count(), 2u);
+  EXPECT_EQ(skel.sequences[1].id, 9u);
+  EXPECT_EQ(skel.finalPopCount, 2u);
+  // Slots 0 and 2 present: slot 1 takes the first record's values.
+  EXPECT_FLOAT_EQ(skel.extents[1][0], 36);
+  EXPECT_FLOAT_EQ(skel.extents[2][0], 10);
+  // Fade distance 0 with extent (36, 72, 0): about 488.7, raised to 3000.
+  EXPECT_FLOAT_EQ(skel.fadeDistance, 3000);
+  EXPECT_TRUE(skel.skeletonFlags & MDL_SKELETON_FLAG_ANIMATED);
+  // The loaded key blocks drive a pose.
+  Coord3f p;
+  AnimVectorAt(skel.bones[0].keys + 6, 2, 50, &p);
+  EXPECT_FLOAT_EQ(p.x, 0.5f);
+}
+
+// Rewrites a u8/u16/u32 field of a chunk at a byte offset.
+std::function<void(MdlBytes*)> Patch(u32 offset, u32 value, u32 width) {
+  return [=](MdlBytes* b) {
+    if (width == 1)
+      b->data[offset] = u8(value);
+    else if (width == 2)
+      BytePut16(&b->data[offset], u16(value));
+    else
+      BytePut32(&b->data[offset], value);
+  };
+}
+
+TEST(MdlLoad, DamagedGeometryChunksFailWithTheirCodes) {
+  struct Case {
+    const char* what;
+    std::function<void(MdlGeometryOut*)> edit;
+    std::function<void(MdlBytes*)> damage;
+    u32 code;
+  };
+  const auto none = [](MdlGeometryOut*) {};
+  const auto asis = [](MdlBytes*) {};
+  const auto noSections = [](MdlGeometryOut* g) { *g = MdlGeometryOut(); };
+  const Case cases[] = {
+      {"version 37", none, Patch(0, 37, 4), MDL_PARSE_VERSION},
+      {"three bytes", none, [](MdlBytes* b) { b->data.resize(3); }, MDL_PARSE_VERSION},
+      {"short header", none, [](MdlBytes* b) { b->data.resize(60); }, MDL_PARSE_HEADER},
+      {"bytes after the last section", none, [](MdlBytes* b) { b->U8(0); }, MDL_PARSE_TRAILING},
+      {"truncated in the clouds", none, [](MdlBytes* b) { b->data.pop_back(); }, MDL_PARSE_CLOUDS},
+      {"section the loader does not read", none, Patch(78, 1, 2), MDL_PARSE_HEADER},
+      {"light count past the end", none, Patch(48, 255, 1), MDL_PARSE_LIGHTS},
+      {"light animation without data", noSections, Patch(80, 1, 2), MDL_PARSE_LIGHTS},
+      {"pixel shader id 8", [](MdlGeometryOut* g) { g->layered[0].pixelShader = 8; }, asis,
+       MDL_PARSE_MATERIALS},
+      {"texture coordinate source -4",
+       [](MdlGeometryOut* g) { g->layered[0].stages[0].texCoordSource = -4; }, asis,
+       MDL_PARSE_MATERIALS},
+      {"layered material count 255", none, Patch(24, 255, 1), MDL_PARSE_MATERIALS},
+      {"stage counts do not add up", none, Patch(28, 3, 1), MDL_PARSE_MATERIALS},
+      {"cloth section missing", noSections, Patch(8, 0x20, 4), MDL_PARSE_CLOTH},
+      {"lightning without bolts", noSections,
+       [](MdlBytes* b) {
+         Patch(8, 0x80, 4)(b);
+         Patch(82, 1, 2)(b);
+         b->Zeros(48);
+       },
+       MDL_PARSE_LIGHTNING},
+      {"geoset vertex count 0", [](MdlGeometryOut* g) { g->geosets[0].vertexCount = 0; }, asis,
+       MDL_PARSE_GEOSETS},
+      {"geoset index past its vertices",
+       [](MdlGeometryOut* g) { g->geosets[0].indices[0][4] = 4; }, asis, MDL_PARSE_GEOSETS},
+      {"255 geosets", none, Patch(68, 255, 4), MDL_PARSE_GEOSETS},
+      {"collision layer without vertices",
+       [](MdlGeometryOut* g) { g->collision[0].positions.clear(); }, asis, MDL_PARSE_GEOSETS},
+      {"streaks without emitters", [](MdlGeometryOut* g) { g->streakEmitterCount = 0; }, asis,
+       MDL_PARSE_STREAKS},
+      {"visibility group past the end", none,
+       [](MdlBytes* b) {
+         // The group's entry count sits right before its two entries and the clouds.
+         u32 at = b->Size() - (88 + 80 + 24) - 4 * 4 - 4;
+         BytePut32(&b->data[at], 0x10000000);
+       },
+       MDL_PARSE_VIS_GROUPS},
+      {"cloud size that does not match its records", none, Patch(52, 88 + 80 + 24 - 1, 4),
+       MDL_PARSE_CLOUDS},
+  };
+  for (const Case& c : cases) {
+    MdlGeometryOut g = SampleGeometry();
+    c.edit(&g);
+    MdlBytes bytes = MdlWriteGeometry(g);
+    c.damage(&bytes);
+    MdlGeometry geom{};
+    EXPECT_EQ(MdlParseGeometry(bytes.data.data(), bytes.Size(), &geom), c.code) << c.what;
+    EXPECT_EQ(geom.geosets.Count(), 0u) << c.what;
+    EXPECT_EQ(geom.data.Count(), 0u) << c.what;
+    // Every shorter cut of a damaged chunk is refused too, without reading
+    // past the cut (the sanitiser builds check the reads).
+    for (u32 cut = 0; cut < bytes.Size(); cut += 7) {
+      std::vector<u8> copy(bytes.data.begin(), bytes.data.begin() + cut);
+      EXPECT_NE(MdlParseGeometry(copy.data(), cut, &geom), 0u) << c.what << " cut " << cut;
+    }
+  }
+}
+
+TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
+  struct Case {
+    const char* what;
+    std::function<void(MdlSkeletonOut*)> edit;
+    std::function<void(MdlBytes*)> damage;
+    u32 code;
+  };
+  const auto none = [](MdlSkeletonOut*) {};
+  const auto asis = [](MdlBytes*) {};
+  const Case cases[] = {
+      {"version 37", none, Patch(0, 37, 4), MDL_PARSE_VERSION},
+      {"short header", none, [](MdlBytes* b) { b->data.resize(80); }, MDL_PARSE_HEADER},
+      {"extents past the end", none, Patch(20, 0x01000000, 4), MDL_PARSE_EXTENTS},
+      {"key points past the end", none, Patch(52, 0x01000000, 4), MDL_PARSE_KEY_POINTS},
+      {"no bones", [](MdlSkeletonOut* s) { s->bones.clear(); }, asis, MDL_PARSE_BONES},
+      {"one-key track", [](MdlSkeletonOut* s) { s->bones[0].positions.resize(1); }, asis,
+       MDL_PARSE_BONES},
+      {"key times that do not increase",
+       [](MdlSkeletonOut* s) { s->bones[1].scales[2].time = 50; }, asis, MDL_PARSE_BONES},
+      {"visibility tracks past the end", none, Patch(56, 0x01000000, 4), MDL_PARSE_VIS_TRACKS},
+      {"sequence events past the end", none, Patch(60, 60000, 2), MDL_PARSE_SEQ_EVENTS},
+      {"no sequences", [](MdlSkeletonOut* s) { s->sequences.clear(); }, asis,
+       MDL_PARSE_SEQUENCES},
+      {"truncated sequences", none, [](MdlBytes* b) { b->data.pop_back(); }, MDL_PARSE_SEQUENCES},
+      {"sequence events out of range",
+       [](MdlSkeletonOut* s) { s->sequences[1].endEvent = 3; }, asis, MDL_PARSE_SEQUENCES},
+      {"deformers past the end", none, Patch(82, 60000, 2), MDL_PARSE_DEFORMERS},
+      {"sound block past the end", none, Patch(64, 0x01000000, 4), MDL_PARSE_SOUNDS},
+      {"texture animations past the end", none, Patch(72, 0x01000000, 4), MDL_PARSE_TEX_ANIMS},
+      {"colour tracks past the end", none, Patch(80, 60000, 2), MDL_PARSE_COLOR_TRACKS},
+      {"scale tracks past the end", none, Patch(84, 255, 1), MDL_PARSE_SCALE_TRACKS},
+      {"scalar tracks past the end", none, Patch(85, 255, 1), MDL_PARSE_SCALAR_TRACKS},
+      {"byte tracks past the end", none, Patch(86, 255, 1), MDL_PARSE_BYTE_TRACKS},
+      {"vector tracks past the end", none, Patch(87, 255, 1), MDL_PARSE_VECTOR_TRACKS},
+      {"spawn events past the end", none, Patch(62, 60000, 2), MDL_PARSE_SPAWNS},
+  };
+  for (const Case& c : cases) {
+    MdlSkeletonOut s = SampleSkeleton();
+    c.edit(&s);
+    MdlBytes bytes = MdlWriteSkeleton(s);
+    c.damage(&bytes);
+    MdlSkeleton skel{};
+    EXPECT_EQ(MdlParseSkeleton(bytes.data.data(), bytes.Size(), &skel), c.code) << c.what;
+    EXPECT_EQ(skel.sequences.Count(), 0u) << c.what;
+    EXPECT_FLOAT_EQ(skel.extents[0][1], 72) << c.what;
+  }
+}
+
+TEST(MdlLoad, FileLoadLogsTheFailedChunk) {
+  struct Case {
+    const char* what;
+    u32 type;
+    u32 geometryVersion;
+    bool ok;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"good", 2, 38, true, ""},
+      {"with pictures", 5, 38, true, ""},
+      {"geometry version 37", 2, 37, false, "Model: load failed on '/art/m.mdl' (6)"},
+      {"not a model container", 3, 38, false, "Model: invalid model file '/art/m.mdl'"},
+  };
+  for (const Case& c : cases) {
+    MdlBytes geometry = MdlWriteGeometry(SampleGeometry());
+    BytePut32(&geometry.data[0], c.geometryVersion);
+    const std::vector<u8> file = Container(geometry, MdlWriteSkeleton(SampleSkeleton()), c.type);
+    MdlLogCapture log;
+    MdlGeometry geom{};
+    MdlSkeleton skel{};
+    EXPECT_EQ(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, &skel), c.ok)
+        << c.what;
+    std::vector<std::string> lines = log.Take();
+    if (c.line.empty()) {
+      EXPECT_TRUE(lines.empty()) << c.what;
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.what;
+      EXPECT_EQ(lines[0], c.line);
+    }
+  }
+}
+
+TEST(MdlLoad, SmallOrFlatModelsLoseTheirImpostor) {
+  struct Case {
+    const char* what;
+    u32 leastIndices;
+    float heightB, heightC;
+    u32 streaks;
+    bool impostor;
+  };
+  const Case cases[] = {
+      {"one geoset of 299 least-detail indices", 299, 72, 0, 0, false},
+      {"one geoset of 300", 300, 72, 0, 0, true},
+      {"299 with a second component", 299, 72, 0, 1, true},
+      {"flat", 300, 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    MdlGeometryOut g;
+    MdlGeosetOut s;
+    s.indices[0].assign(c.leastIndices + 3, 0);
+    s.indices[2].assign(c.leastIndices, 0);
+    s.vertexCount = 1;
+    s.groupMatrixCounts = {1};
+    s.matrixIndices = {0};
+    g.geosets = {s};
+    g.streakCount = c.streaks;
+    g.streakEmitterCount = c.streaks;
+    MdlSkeletonOut k = SampleSkeleton();
+    k.flags = 0x2;  // impostor allowed
+    k.extents = {{0, 36, c.heightB, c.heightC}};
+    const std::vector<u8> file = Container(MdlWriteGeometry(g), MdlWriteSkeleton(k));
+    MdlGeometry geom{};
+    MdlSkeleton skel{};
+    ASSERT_TRUE(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, &skel)) << c.what;
+    EXPECT_EQ((skel.skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) != 0, c.impostor) << c.what;
+    EXPECT_TRUE(geom.geometryFlags & MDL_GEOMETRY_FLAG_DISK_PATH) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,496 @@
+#include "tools/model/mdlwrite.h"
+
+#include <cmath>
+#include <cstring>
+
+void MdlBytes::U16(u32 v) {
+  U8(v);
+  U8(v >> 8);
+}
+void MdlBytes::U32(u32 v) {
+  for (int i = 0; i < 4; ++i)
+    U8(v >> (8 * i));
+}
+void MdlBytes::F32(float v) {
+  u32 bits;
+  std::memcpy(&bits, &v, 4);
+  U32(bits);
+}
+void MdlBytes::Bytes(const void* p, size_t n) {
+  const u8* b = static_cast<const u8*>(p);
+  data.insert(data.end(), b, b + n);
+}
+void MdlBytes::Str8(const std::string& s) {
+  Bytes(s.data(), s.size());
+  U8(0);
+}
+void MdlBytes::Str16(const std::u16string& s) {
+  for (char16_t c : s)
+    U16(c);
+  U16(0);
+}
+void MdlBytes::Patch32(u32 offset, u32 v) {
+  for (int i = 0; i < 4; ++i)
+    data[offset + i] = static_cast<u8>(v >> (8 * i));
+}
+
+void MdlWriteSignedDeltaVLE(MdlBytes* out, u16 value, u16 previous) {
+  u32 up = static_cast<u16>(value - previous);
+  u32 down = static_cast<u16>(previous - value);
+  bool subtract = down < up;
+  u32 m = subtract ? down : up;
+  u32 b0 = (m & 0x3F) | (subtract ? 0x40 : 0);
+  if (m < 0x40) {
+    out->U8(b0);
+  } else if (m < 0x2000) {
+    out->U8(b0 | 0x80);
+    out->U8((m >> 6) & 0x7F);
+  } else {
+    out->U8(b0 | 0x80);
+    out->U8(((m >> 6) & 0x7F) | 0x80);
+    out->U8(m >> 13);
+  }
+}
+
+void MdlWriteDeltaDeltaVLE(MdlBytes* out, const u32* values, u32 count) {
+  u32 last1 = 0, last2 = 0;
+  for (u32 i = 0; i < count; ++i) {
+    u32 predicted = 2 * last1 - last2;
+    u32 up = values[i] - predicted;
+    u32 down = predicted - values[i];
+    bool add = up <= down;
+    u32 m = add ? up : down;
+    u32 b = (m & 0x3F) | (add ? 0x40 : 0);
+    m >>= 6;
+    int extra = 0;
+    while (m != 0 && extra < 3) {
+      out->U8(b | 0x80);
+      b = m & 0x7F;
+      m >>= 7;
+      ++extra;
+    }
+    if (m != 0) {
+      out->U8(b | 0x80);
+      b = m;  // bits 27..31
+    }
+    out->U8(b);
+    last2 = last1;
+    last1 = values[i];
+  }
+}
+
+u32 MdlPackNormal(float x, float y, float z) {
+  auto clamp = [](double v) { return v < -1 ? -1.0 : v > 1 ? 1.0 : v; };
+  u32 q0 = static_cast<u32>(std::lround((clamp(x) + 1) * 65535 / 2));
+  u32 q1 = static_cast<u32>(std::lround((clamp(y) + 1) * 32767 / 2));
+  if (z < 0)
+    q1 |= 0x8000;
+  return q0 | (q1 << 16);
+}
+
+u16 MdlQuantizeAngle(double angle) {
+  const double pi = 3.14159265358979323846;
+  long q = std::lround((angle + pi) * 65535 / (2 * pi));
+  return static_cast<u16>(q < 0 ? 0 : q > 65535 ? 65535 : q);
+}
+
+void MdlWriteRotationKeys(MdlBytes* out, const u32* times, const u16* angles, u32 count) {
+  MdlWriteDeltaDeltaVLE(out, times, count);
+  u16 prev[3] = {0, 0, 0};
+  for (u32 k = 0; k < count; ++k)
+    for (int c = 0; c < 3; ++c) {
+      MdlWriteSignedDeltaVLE(out, angles[3 * k + c], prev[c]);
+      prev[c] = angles[3 * k + c];
+    }
+}
+
+namespace {
+
+// Run-length codes the integer parts of one coordinate.
+void MakeRuns(const std::vector<float>& uv, size_t component, std::vector<u16>* lengths,
+              std::vector<s16>* ints, std::vector<u16>* fractions) {
+  size_t n = uv.size() / 2;
+  for (size_t k = 0; k < n; ++k) {
+    double v = uv[2 * k + component];
+    double whole = std::floor(v);
+    long frac = std::lround((v - whole) * 65535);
+    if (frac > 65535) {
+      frac -= 65535;
+      whole += 1;
+    }
+    (*fractions)[2 * k + component] = static_cast<u16>(frac);
+    s16 part = static_cast<s16>(whole);
+    if (!ints->empty() && ints->back() == part && lengths->back() < 0xFFFF)
+      ++lengths->back();
+    else {
+      ints->push_back(part);
+      lengths->push_back(1);
+    }
+  }
+}
+
+}  // namespace
+
+MdlTexRunsOut MdlMakeTexRuns(const std::vector<float>& uv) {
+  MdlTexRunsOut runs;
+  runs.fractions.resize(uv.size());
+  MakeRuns(uv, 0, &runs.uLengths, &runs.uInts, &runs.fractions);
+  MakeRuns(uv, 1, &runs.vLengths, &runs.vInts, &runs.fractions);
+  return runs;
+}
+
+void MdlWriteTexRuns(MdlBytes* out, const MdlTexRunsOut& runs) {
+  out->U16(static_cast<u32>(runs.uLengths.size()));
+  out->U16(static_cast<u32>(runs.vLengths.size()));
+  for (u16 v : runs.uLengths)
+    out->U16(v);
+  for (u16 v : runs.vLengths)
+    out->U16(v);
+  for (s16 v : runs.uInts)
+    out->U16(static_cast<u16>(v));
+  for (s16 v : runs.vInts)
+    out->U16(static_cast<u16>(v));
+}
+
+void MdlWriteStringTable(MdlBytes* out, const std::vector<std::u16string>& strings) {
+  out->U32(static_cast<u32>(strings.size()));
+  for (const std::u16string& s : strings)
+    out->Str16(s);
+}
+
+std::vector<u8> MdlWriteContainer(u32 type, const std::vector<MdlChunk>& chunks) {
+  MdlBytes out;
+  out.Bytes("ffvk", 4);
+  out.U8(type);
+  for (const MdlChunk& chunk : chunks) {
+    out.U32(chunk.id);
+    out.U32(chunk.bytes.Size());
+    out.Bytes(chunk.bytes);
+  }
+  return out.data;
+}
+
+std::vector<u8> MdlWriteAmet(const MdlAmetTable& table) {
+  // Layout: header (76 bytes), then the arrays, then the effect records with
+  // their layer arrays, then the texture paths. Offsets are self-relative:
+  // the value stored at position p is target - p.
+  MdlBytes out;
+  out.Zeros(76);
+  auto rel = [&](u32 at, u32 target) { out.Patch32(at, target - at); };
+  u32 n = static_cast<u32>(table.effects.size());
+  u32 textureCount =
+      static_cast<u32>(table.byId ? table.textureIds.size() : table.texturePaths.size());
+  out.Patch32(0, 0x54454D41);
+  out.Patch32(4, 1);
+  out.Patch32(12, table.byId ? 1 : 0);
+  out.Patch32(16, n);
+  out.Patch32(32, 0);  // no binary material keys
+  out.Patch32(52, textureCount);
+  out.Patch32(60, static_cast<u32>(table.colors.size()));
+
+  rel(20, out.Size());
+  for (const MdlAmetEffect& e : table.effects)
+    out.U32(e.id);
+  u32 offsetArray = out.Size();
+  rel(28, offsetArray);
+  out.Zeros(4ull * n);
+  rel(40, out.Size());
+  out.Zeros(4ull * n);  // override arrays of no binary material keys
+  u32 textureArray = out.Size();
+  rel(56, textureArray);
+  out.Zeros(4ull * textureCount);
+  rel(64, out.Size());
+  for (u32 c : table.colors)
+    out.U32(c);
+  rel(36, out.Size());
+  rel(48, out.Size());
+  rel(72, out.Size());
+
+  for (u32 k = 0; k < n; ++k) {
+    const MdlAmetEffect& e = table.effects[k];
+    u32 record = out.Size();
+    rel(offsetArray + 4 * k, record);
+    u32 layers = static_cast<u32>(e.layers.size());
+    out.U32(e.flags);
+    out.U32(layers);
+    out.Zeros(20);
+    for (u32 field = 0; field < 5; ++field) {
+      rel(record + 8 + 4 * field, out.Size());
+      for (const MdlAmetLayer& l : e.layers) {
+        const u32 values[5] = {l.blend, l.texKind, l.texIndex, l.stageFlags,
+                               static_cast<u32>(l.texCoordSource)};
+        out.U32(values[field]);
+      }
+    }
+  }
+  for (u32 t = 0; t < textureCount; ++t) {
+    if (table.byId) {
+      out.Patch32(textureArray + 4 * t, table.textureIds[t]);
+    } else {
+      rel(textureArray + 4 * t, out.Size());
+      out.Str16(table.texturePaths[t]);
+    }
+  }
+  out.Patch32(8, out.Size() - 1);
+  return out.data;
+}
+
+namespace {
+
+u32 StrideOf(u32 modelFvf) {
+  u32 size = 0;
+  if (modelFvf & 0x1) size += 12;
+  if (modelFvf & 0x2) size += 4;
+  if (modelFvf & 0x4) size += 12;
+  if (modelFvf & 0x8) size += 4;
+  for (u32 k = 0; k < 8; ++k)
+    if (modelFvf & (0x10u << k)) size += 8;
+  if (modelFvf & 0x1000) size += 12;
+  if (modelFvf & 0x2000) size += 12;
+  return size;
+}
+
+}  // namespace
+
+MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
+  MdlBytes out;
+  u32 stageCount = 0;
+  for (const MdlLayeredMtlOut& m : g.layered)
+    stageCount += u32(m.stages.size());
+  out.U32(38);
+  out.U32(0);
+  out.U32(g.flags);
+  out.U32(g.modelSignature);
+  out.U32(g.visSignature);
+  out.U32(0);
+  out.U8(u32(g.layered.size()));
+  out.U8(0);   // binary materials
+  out.U16(0);  // binary constants
+  out.U8(stageCount);
+  out.U8(0);
+  out.U16(0);
+  out.U32(g.texTypes ? 1 : 0);
+  out.U32(g.classFlags);
+  out.F32(0);
+  out.F32(0);
+  out.U8(g.lightCount);
+  out.U8(g.streakCount);
+  out.U8(g.streakEmitterCount);
+  out.U8(0);
+  u32 cloudBytes = g.cloudCount * 88 + g.cloudEmitterCount * 80 + g.cloudObstacleCount * 24;
+  out.U32(cloudBytes);
+  out.U32(g.cloudCount);
+  out.U32(g.cloudEmitterCount);
+  out.U32(g.cloudObstacleCount);
+  out.U32(u32(g.geosets.size()));
+  out.U32(u32(g.visGroups.size()));
+  out.U16(u32(g.collision.size()));
+  out.U16(0);
+  out.U16(0);  // light animations
+  out.U16(0);  // lightnings
+
+  out.Zeros(28ull * g.lightCount);
+  if (!g.layered.empty()) {
+    for (const MdlLayeredMtlOut& m : g.layered) {
+      out.U8(m.flags);
+      out.U8(m.sort);
+      out.U32(m.colorHash);
+      out.U8(m.pixelShader);
+      out.U8(u32(m.stages.size()));
+    }
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U16(s.flags);
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U8(u8(s.texCoordSource));
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U32(s.texTransformHash);
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U8(s.blend);
+    for (const auto& m : g.layered)
+      for (const MdlStageOut& s : m.stages) out.U8(s.pathIndex);
+    if (g.texTypes)
+      for (const auto& m : g.layered)
+        for (const MdlStageOut& s : m.stages) out.U8(s.texType);
+  }
+  for (const MdlGeosetOut& s : g.geosets) {
+    const std::vector<u16>& l1 = s.indices[0];
+    const std::vector<u16>& l2 = s.indices[1].empty() ? l1 : s.indices[1];
+    const std::vector<u16>& l3 = s.indices[2].empty() ? l2 : s.indices[2];
+    out.U16(s.material);
+    out.U16(s.flags);
+    out.U32(u32(l1.size()));
+    out.U32(u32(l2.size()));
+    out.U32(u32(l3.size()));
+    out.U32(s.vertexCount);
+    out.U32(s.fvf);
+    out.U32(u32(s.groupMatrixCounts.size()));
+    out.U32(u32(s.matrixIndices.size()));
+    out.U32(u32(s.seams.size() / 3));
+    for (u16 i : l1) out.U16(i);
+    if (l2.size() != l1.size())
+      for (u16 i : l2) out.U16(i);
+    if (l3.size() != l2.size())
+      for (u16 i : l3) out.U16(i);
+    std::vector<u8> vertices = s.vertices;
+    vertices.resize(size_t(s.vertexCount) * StrideOf(s.fvf));
+    out.Bytes(vertices.data(), vertices.size());
+    for (u32 v : s.groupMatrixCounts) out.U32(v);
+    for (u32 v : s.matrixIndices) out.U32(v);
+    for (u32 v : s.seams) out.U32(v);
+  }
+  for (const MdlCollisionLayerOut& c : g.collision) {
+    out.U32(u32(c.indices.size()));
+    out.U32(u32(c.positions.size() / 3));
+    for (u16 i : c.indices) out.U16(i);
+    for (float f : c.positions) out.F32(f);
+  }
+  out.Zeros(16ull * g.streakCount + 84ull * g.streakEmitterCount);
+  for (const std::vector<u32>& group : g.visGroups) {
+    out.U32(u32(group.size() / 2));
+    for (u32 v : group) out.U32(v);
+  }
+  out.Zeros(cloudBytes);
+  return out;
+}
+
+MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
+  MdlBytes out;
+  out.U32(38);
+  out.U32(0);
+  out.U32(s.flags);
+  out.U32(s.modelSignature);
+  out.U32(s.visSignature);
+  out.U32(u32(s.extents.size()));
+  out.U32(u32(s.sequences.size()));
+  out.U32(s.classFlags);
+  out.F32(s.fadeDistance);
+  out.U32(s.kind);
+  out.F32(s.scale);
+  out.U32(u32(s.bones.size()));
+  out.U32(s.stackDepth);
+  out.U32(s.keyPointCount);
+  out.U32(0);  // visibility tracks
+  out.U16(u32(s.sequenceEvents.size()));
+  out.U16(0);  // spawn events
+  out.U32(0);  // sound events
+  out.U32(0);  // dependency records
+  out.U32(0);  // texture transform animations
+  out.U32(0);
+  out.U16(0);  // colour tracks
+  out.U16(0);  // deformers
+  out.U8(0), out.U8(0), out.U8(0), out.U8(0);
+
+  for (const auto& e : s.extents) {
+    out.U32(u32(e[0]));
+    out.F32(e[1]);
+    out.F32(e[2]);
+    out.F32(e[3]);
+  }
+  out.Zeros(24ull * s.keyPointCount);
+  for (const MdlBoneOut& b : s.bones) {
+    out.F32(b.pivot[0]), out.F32(b.pivot[1]), out.F32(b.pivot[2]);
+    out.U32(b.flags);
+  }
+  for (const MdlBoneOut& b : s.bones) {
+    out.U16(u32(b.positions.size()));
+    out.U16(u32(b.rotations.size()));
+    out.U16(u32(b.scales.size()));
+    for (const auto& k : b.positions) out.U32(u32(k.time));
+    for (const auto& k : b.positions)
+      for (float f : k.v) out.F32(f);
+    for (const auto& k : b.rotations) out.U32(u32(k.time));
+    for (const auto& k : b.rotations)
+      for (float f : k.v) out.F32(f);
+    for (const auto& k : b.scales) out.U32(u32(k.time));
+    for (const auto& k : b.scales)
+      for (float f : k.v) out.F32(f);
+  }
+  for (const auto& e : s.sequenceEvents) out.U32(u32(e.first));
+  for (const auto& e : s.sequenceEvents) out.U8(e.second);
+  for (const MdlSequenceOut& q : s.sequences) {
+    out.U8(q.subSkeleton);
+    out.U32(q.id);
+    out.U32(u32(q.start));
+    out.U32(u32(q.end));
+    out.U8(q.firstEvent);
+    out.U8(q.endEvent);
+    out.U32(u32(q.loopOffset));
+    out.F32(q.value);
+  }
+  return out;
+}
+
+MdlBytes MdlWriteStrippedGeometry(const std::vector<MdlStrippedGeosetOut>& geosets,
+                                  float lod2Threshold, float lod3Threshold) {
+  MdlBytes out;
+  out.U32(38);
+  out.U32(0);
+  out.U32(0x08);  // geosets
+  out.Zeros(40 - 12);
+  out.F32(lod2Threshold);
+  out.F32(lod3Threshold);
+  out.U32(u32(geosets.size()));
+  for (const MdlStrippedGeosetOut& g : geosets) {
+    const u32 v = u32(g.positions.size() / 3);
+    out.U32(g.flags);
+    out.U16(g.material);
+    out.U16(0);
+    out.U32(u32(g.indices.size()));
+    out.U32(v);
+    out.U32(g.texSetCount);
+    out.U32(u32(g.groupVertexCounts.size()));
+    out.U32(u32(g.transformIndices.size()));
+    out.U32(u32(g.locked.size()));
+    for (u16 i : g.indices) out.U16(i);
+    for (float f : g.positions) out.F32(f);
+    for (u32 k = 0; k < v; ++k)
+      out.U32(MdlPackNormal(g.normals[3 * k], g.normals[3 * k + 1], g.normals[3 * k + 2]));
+    const MdlTexRunsOut runs = MdlMakeTexRuns(g.uv);
+    MdlWriteTexRuns(&out, runs);
+    for (u16 f : runs.fractions) out.U16(f);
+    for (u16 c : g.groupVertexCounts) out.U16(c);
+    for (u8 c : g.groupTransformCounts) out.U8(c);
+    for (u8 c : g.transformIndices) out.U8(c);
+    for (u16 l : g.locked) {
+      out.U16(l);
+      out.Zeros(10);
+    }
+  }
+  return out;
+}
+
+MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStrippedBoneOut>& bones,
+                                  u32 sequenceCount) {
+  MdlBytes out;
+  out.U32(38);
+  out.U32(0);
+  out.U32(0x10);  // bones
+  out.U32(0);
+  out.U32(0);
+  out.U32(extentCount);
+  out.U32(sequenceCount);
+  out.Zeros(44 - 28);
+  out.Zeros(16ull * extentCount);
+  out.U32(u32(bones.size()));
+  out.U32(1);
+  for (const MdlStrippedBoneOut& b : bones) {
+    out.Zeros(16);
+    out.U16(u32(b.positionTimes.size()));
+    out.U16(u32(b.rotationTimes.size()));
+    out.U16(u32(b.scaleTimes.size()));
+    MdlWriteDeltaDeltaVLE(&out, b.positionTimes.data(), u32(b.positionTimes.size()));
+    for (float f : b.positions) out.F32(f);
+    std::vector<u16> angles;
+    for (const auto& r : b.rotations)
+      angles.insert(angles.end(), r.begin(), r.end());
+    MdlWriteRotationKeys(&out, b.rotationTimes.data(), angles.data(),
+                         u32(b.rotationTimes.size()));
+    MdlWriteDeltaDeltaVLE(&out, b.scaleTimes.data(), u32(b.scaleTimes.size()));
+    for (float f : b.scales) out.F32(f);
+  }
+  for (u32 i = 0; i < sequenceCount; ++i) {
+    out.U32(i + 1);
+    out.Zeros(18);
+  }
+  return out;
+}

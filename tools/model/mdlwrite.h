@@ -1,0 +1,221 @@
+// Writers of the model file formats: a little-endian byte builder, the
+// encoders of the stripped form's packed streams (the two delta codes,
+// packed unit vectors, texture coordinate runs, quantised Euler angles),
+// string tables, chunk containers, the bloated geometry and skeleton chunks
+// and AMET effect tables. Each encoder is the inverse of the engine's
+// decoder and picks the shortest code. Used by tests now and by the content
+// builder later.
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/rtl/types.h"
+
+// A growing little-endian byte image.
+struct MdlBytes {
+  std::vector<u8> data;
+
+  u32 Size() const { return static_cast<u32>(data.size()); }
+  void U8(u32 v) { data.push_back(static_cast<u8>(v)); }
+  void U16(u32 v);
+  void U32(u32 v);
+  void F32(float v);
+  void Bytes(const void* p, size_t n);
+  void Bytes(const MdlBytes& other) { Bytes(other.data.data(), other.data.size()); }
+  void Zeros(size_t n) { data.insert(data.end(), n, 0); }
+  void Str8(const std::string& s);     // with its zero byte
+  void Str16(const std::u16string& s); // with its zero u16
+  void Patch32(u32 offset, u32 v);
+};
+
+// Stripped stream codes.
+void MdlWriteSignedDeltaVLE(MdlBytes* out, u16 value, u16 previous);
+void MdlWriteDeltaDeltaVLE(MdlBytes* out, const u32* values, u32 count);
+// q0 = round((x + 1) x 65535 / 2), q1 = round((y + 1) x 32767 / 2) with bit
+// 15 set when z is negative.
+u32 MdlPackNormal(float x, float y, float z);
+// q = round((a + pi) x 65535 / 2pi) for an angle in -pi..pi.
+u16 MdlQuantizeAngle(double angle);
+// Rotation keys: the key times, then three signed-delta codes per key, each
+// predicted from the same component of the previous key; three angles a key.
+void MdlWriteRotationKeys(MdlBytes* out, const u32* times, const u16* angles, u32 count);
+
+// Texture coordinates as run tables and fractions: entries are (u, v) pairs
+// in file order (set by set).
+struct MdlTexRunsOut {
+  std::vector<u16> uLengths, vLengths;
+  std::vector<s16> uInts, vInts;
+  std::vector<u16> fractions;  // u, v per entry
+};
+MdlTexRunsOut MdlMakeTexRuns(const std::vector<float>& uv);
+// RU, RV, then the run tables in their order.
+void MdlWriteTexRuns(MdlBytes* out, const MdlTexRunsOut& runs);
+
+// A string table: u32 count, then the NUL-terminated UTF-16 strings.
+void MdlWriteStringTable(MdlBytes* out, const std::vector<std::u16string>& strings);
+
+// A chunk container image: "ffvk", the type byte, then {u32 id, u32 size,
+// data} per chunk in the given order.
+struct MdlChunk {
+  u32 id;
+  MdlBytes bytes;
+};
+std::vector<u8> MdlWriteContainer(u32 type, const std::vector<MdlChunk>& chunks);
+
+// AMET effect tables. Names are written as archive file ids when byId is
+// set, else as UTF-16 paths.
+struct MdlAmetLayer {
+  u32 blend = 0;
+  u32 texKind = 2;
+  u32 texIndex = 0;
+  u32 stageFlags = 0;
+  s32 texCoordSource = 0;
+};
+struct MdlAmetEffect {
+  u32 id = 0;
+  u32 flags = 0;
+  std::vector<MdlAmetLayer> layers;
+};
+struct MdlAmetTable {
+  bool byId = true;
+  std::vector<MdlAmetEffect> effects;  // ascending ids
+  std::vector<u32> textureIds;         // byId
+  std::vector<std::u16string> texturePaths;
+  std::vector<u32> colors;
+};
+std::vector<u8> MdlWriteAmet(const MdlAmetTable& table);
+
+// ---- Bloated model chunks ------------------------------------------------
+
+constexpr u32 MDL_CHUNK_GEOMETRY = 4000;
+constexpr u32 MDL_CHUNK_SKELETON = 4001;
+constexpr u32 MDL_CHUNK_TEXTURE_PATHS = 4005;
+constexpr u32 MDL_CHUNK_SOUND_PATHS = 4006;
+constexpr u32 MDL_CHUNK_LINEAGE = 4008;
+constexpr u32 MDL_CHUNK_BINARY_PATHS = 4013;
+constexpr u32 MDL_CHUNK_SPAWN_NAMES = 4014;
+constexpr u32 MDL_CHUNK_COLLISION_RECORDS = 4004;
+constexpr u32 MDL_CHUNK_COLLISION_EXTENTS = 4007;
+constexpr u32 MDL_CHUNK_COLLISION_PLANES = 4011;
+constexpr u32 MDL_CHUNK_COLLISION_FLAGS = 4012;
+
+struct MdlStageOut {
+  u16 flags = 0;
+  s8 texCoordSource = 0;
+  u32 texTransformHash = 0;
+  u8 blend = 0;
+  u8 pathIndex = 0;
+  u8 texType = 0;
+};
+struct MdlLayeredMtlOut {
+  u8 flags = 0;
+  u8 sort = 0;
+  u32 colorHash = 0;
+  u8 pixelShader = 0;
+  std::vector<MdlStageOut> stages;
+};
+struct MdlGeosetOut {
+  u16 material = 0;
+  u16 flags = 0;
+  std::vector<u16> indices[3];  // an empty reduced list reuses the level before
+  u32 vertexCount = 0;
+  u32 fvf = 0x1;  // model format bits
+  std::vector<u8> vertices;  // vertexCount x stride
+  std::vector<u32> groupMatrixCounts;
+  std::vector<u32> matrixIndices;
+  std::vector<u32> seams;  // three words per seam record
+};
+struct MdlCollisionLayerOut {
+  std::vector<u16> indices;
+  std::vector<float> positions;  // three per vertex
+};
+struct MdlGeometryOut {
+  u32 flags = 0;
+  u32 modelSignature = 0;
+  u32 visSignature = 0;
+  u32 classFlags = 0;
+  bool texTypes = false;
+  u32 lightCount = 0;  // records of 28 zero bytes
+  std::vector<MdlLayeredMtlOut> layered;
+  std::vector<MdlGeosetOut> geosets;
+  std::vector<MdlCollisionLayerOut> collision;
+  u32 streakCount = 0;         // 16-byte records, zero
+  u32 streakEmitterCount = 0;  // 84-byte records, zero
+  std::vector<std::vector<u32>> visGroups;  // type/index pairs
+  u32 cloudCount = 0, cloudEmitterCount = 0, cloudObstacleCount = 0;
+};
+MdlBytes MdlWriteGeometry(const MdlGeometryOut& g);
+
+struct MdlKeyOut3 {
+  s32 time;
+  float v[3];
+};
+struct MdlKeyOut4 {
+  s32 time;
+  float v[4];
+};
+struct MdlBoneOut {
+  float pivot[3] = {0, 0, 0};
+  u32 flags = 0;
+  std::vector<MdlKeyOut3> positions;
+  std::vector<MdlKeyOut4> rotations;
+  std::vector<MdlKeyOut3> scales;
+};
+struct MdlSequenceOut {
+  u8 subSkeleton = 0;
+  u32 id = 0;
+  s32 start = 0, end = 0;
+  u8 firstEvent = 0, endEvent = 0;
+  s32 loopOffset = 0;
+  float value = 0;
+};
+struct MdlSkeletonOut {
+  u32 flags = 0;
+  u32 modelSignature = 0;
+  u32 visSignature = 0;
+  u32 classFlags = 0;
+  float fadeDistance = 0;
+  u32 kind = 0;
+  float scale = 1;
+  u32 stackDepth = 1;
+  std::vector<std::array<float, 4>> extents;  // slot (as a number), a, b, c
+  u32 keyPointCount = 0;                      // 24-byte zero records
+  std::vector<MdlBoneOut> bones;
+  std::vector<std::pair<s32, u8>> sequenceEvents;
+  std::vector<MdlSequenceOut> sequences;
+};
+MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s);
+
+// ---- Stripped model chunks -----------------------------------------------
+
+struct MdlStrippedGeosetOut {
+  u32 flags = 0;
+  u16 material = 0;
+  std::vector<u16> indices;
+  std::vector<float> positions;  // 3 per vertex
+  std::vector<float> normals;    // 3 per vertex, unit length
+  std::vector<float> uv;         // u, v per entry, set by set
+  u32 texSetCount = 0;
+  std::vector<u16> groupVertexCounts;
+  std::vector<u8> groupTransformCounts;
+  std::vector<u8> transformIndices;
+  std::vector<u16> locked;  // vertex indices of 12-byte locked records
+};
+// A geometry chunk (3000) with a 48-byte header (version 38) and geosets.
+MdlBytes MdlWriteStrippedGeometry(const std::vector<MdlStrippedGeosetOut>& geosets,
+                                  float lod2Threshold, float lod3Threshold);
+// A skeleton chunk (3001): header, extents, bone tracks (times in the
+// delta-delta code, rotations as quantised Euler angles) and sequences.
+struct MdlStrippedBoneOut {
+  std::vector<u32> positionTimes;
+  std::vector<float> positions;  // 3 per key
+  std::vector<u32> rotationTimes;
+  std::vector<std::array<u16, 3>> rotations;
+  std::vector<u32> scaleTimes;
+  std::vector<float> scales;
+};
+MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStrippedBoneOut>& bones,
+                                  u32 sequenceCount);
