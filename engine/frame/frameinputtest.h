@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "base/rtl/handle.h"
 #include "engine/event/eventtest_util.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grrecord.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frametest.h"
 
@@ -38,8 +41,8 @@ inline std::vector<Got>& Log() {
   return s_log;
 }
 
-struct Device : CRefObject {};
-
+// The graphics device the frame system draws through: a real device over
+// the recording back end, which the fixture installs while it lives.
 inline HHandle& DeviceHandle() {
   static HHandle s_device = nullptr;
   return s_device;
@@ -68,7 +71,9 @@ class FrameInputTest : public EventTest {
     Messages().clear();
     Handlers().clear();
     Log().clear();
-    DeviceHandle() = HandleCreate(new Device, "HGrDevice", HandleKey("grdv"));
+    m_recorder = std::make_unique<CGrRecorder>();
+    DeviceHandle() = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+    ASSERT_NE(DeviceHandle(), nullptr);
     m_context = EventContextCreate(&StartFrames, 0, nullptr, nullptr);
     ASSERT_TRUE(Step(m_context));
     WinSetClientSize(m_window, 800, 600);
@@ -87,6 +92,7 @@ class FrameInputTest : public EventTest {
     EventTest::TearDown();
     HandleClose(DeviceHandle());
     DeviceHandle() = nullptr;
+    m_recorder.reset();
   }
 
   // Records the routing messages in Log(); a test may replace any handler.
@@ -181,6 +187,7 @@ class FrameInputTest : public EventTest {
 
   EventContext* m_context = nullptr;
   float m_screen[2] = {0, 0};
+  std::unique_ptr<CGrRecorder> m_recorder;
 };
 
 }  // namespace frameinput
