@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -15,6 +17,8 @@
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
+#include "platform/login/portal_wire.h"
+#include "platform/sys/crash.h"
 
 namespace {
 
@@ -165,6 +169,60 @@ TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
   EXPECT_EQ(server.Log().find("password"), std::string::npos) << server.Log();
 }
 
+TEST_F(NetCliTest, TheLoginLibrarySendsPasswordsOnlyToTheAccountServiceItExpects) {
+  // Two servers with the same account: the genuine one and an impostor
+  // listening where the library connects. A password reaching the impostor
+  // would log in.
+  CQvServerProcess genuine, impostor;
+  ASSERT_TRUE(genuine.AddAccount("dara@example.org", "dara password"));
+  ASSERT_TRUE(impostor.AddAccount("dara@example.org", "dara password"));
+  ASSERT_TRUE(genuine.Start(false));
+  std::uint8_t genuineKey[32];
+  std::memcpy(genuineKey, genuine.AccountServiceKey(), sizeof(genuineKey));
+  genuine.Stop();
+  ASSERT_TRUE(impostor.Start(false));
+  StartClient();
+  struct Case {
+    const char* name;
+    const std::uint8_t* expected;  // null: the default (no login.ini beside the tests)
+    s32 error;
+  } cases[] = {
+      {"another service's key", genuineKey, PORTAL_RESULT_NO_SERVICE},
+      {"no key known", nullptr, PORTAL_RESULT_NO_SERVICE},
+      {"this service's key", impostor.AccountServiceKey(), 0},
+  };
+  for (const Case& c : cases) {
+    PortalSetAccountServiceKey(c.expected);
+    EXPECT_EQ(LoginError(u"dara@example.org", u"dara password"), c.error) << c.name;
+  }
+  // The default comes from login.ini beside the program.
+  char program[4096];
+  ASSERT_TRUE(SysGetProgramPath(program, sizeof(program)));
+  const std::string programPath(program);
+  const std::string ini = programPath.substr(0, programPath.rfind('/') + 1) + "login.ini";
+  char hex[65];
+  sodium_bin2hex(hex, sizeof(hex), impostor.AccountServiceKey(), 32);
+  struct FileCase {
+    const char* name;
+    std::string text;
+    s32 error;
+  } fileCases[] = {
+      {"the key", std::string("# trusted\nAccountServiceKey = ") + hex + "\n", 0},
+      {"a short key", std::string("AccountServiceKey = ") + std::string(hex, 62) + "\n",
+       PORTAL_RESULT_NO_SERVICE},
+      {"another key", "AccountServiceKey = " + std::string(64, '7') + "\n", PORTAL_RESULT_NO_SERVICE},
+  };
+  PortalSetAccountServiceKey(nullptr);
+  for (const FileCase& c : fileCases) {
+    {
+      std::ofstream out(ini, std::ios::trunc);
+      out << c.text;
+    }
+    EXPECT_EQ(LoginError(u"dara@example.org", u"dara password"), c.error) << c.name;
+  }
+  std::remove(ini.c_str());
+}
+
 TEST_F(NetCliTest, LoginWithoutTheLibraryFailsAtOnce) {
   GcPortalSetMissingForTests(true);
   StartClient();
@@ -251,6 +309,29 @@ TEST_F(NetCliTest, AccountRequestsProveThePasswordAndChangeTheAccount) {
   char16_t email[64];
   NetCliGetEmail(email, 64);
   EXPECT_EQ(std::u16string(email), u"brin@example.org");
+}
+
+TEST_F(NetCliTest, AChangedPasswordIsTheOneTheLoginLibraryAccepts) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.AddAccount("cade@example.org", "first password"));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  ASSERT_EQ(LoginError(u"cade@example.org", u"first password"), 0);
+  Within([] { NetCliChangePassword(u"first password", u"second password"); });
+  const Posted* changed = Await(NET_EVENT_CHANGE_PASSWORD);
+  ASSERT_NE(changed, nullptr);
+  ASSERT_EQ(changed->Error(), 0);
+  struct Case {
+    const char16_t* password;
+    s32 error;
+  } cases[] = {
+      {u"first password", NET_ERR_PORTAL_CREDENTIALS},
+      {u"second password", 0},
+      {u"second password", 0},  // now against the rebuilt slow hash
+      {u"first password", NET_ERR_PORTAL_CREDENTIALS},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(LoginError(u"cade@example.org", cases[i].password), cases[i].error) << "log-in " << i;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/login/portal.h"
 #include "platform/net/net.h"
 
 extern char** environ;
@@ -58,8 +60,10 @@ class CQvServerProcess {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
-  // Starts the services and maps the client's ports 6112 and 80 to them.
-  bool Start() {
+  // Starts the services, maps the client's ports 6112 and 80 to them and
+  // has the login library expect this server's account service key (unless
+  // `trustKey` is false).
+  bool Start(bool trustKey = true) {
     int out[2];
     if (::pipe(out) != 0)
       return false;
@@ -69,7 +73,12 @@ class CQvServerProcess {
     char line[256];
     while ((!m_servicesPort || !m_webPort) && std::fgets(line, sizeof(line), f)) {
       unsigned fixed = 0, actual = 0;
-      char address[64];
+      char address[65];
+      if (std::sscanf(line, "qvserver: account service key %64s", address) == 1) {
+        std::size_t bytes = 0;
+        sodium_hex2bin(m_accountServiceKey, sizeof(m_accountServiceKey), address, 64, nullptr,
+                       &bytes, nullptr);
+      }
       if (std::sscanf(line, "qvserver: listening %u -> %63[^:]:%u", &fixed, address, &actual) == 3)
         (fixed == 6112 ? m_servicesPort : m_webPort) = static_cast<std::uint16_t>(actual);
     }
@@ -78,6 +87,8 @@ class CQvServerProcess {
       return false;
     NetSetPortMap(6112, m_servicesPort);
     NetSetPortMap(80, m_webPort);
+    if (trustKey)
+      PortalSetAccountServiceKey(m_accountServiceKey);
     return true;
   }
 
@@ -92,10 +103,12 @@ class CQvServerProcess {
     m_pid = -1;
     NetSetPortMap(6112, 0);
     NetSetPortMap(80, 0);
+    PortalSetAccountServiceKey(nullptr);
   }
 
   std::uint16_t ServicesPort() const { return m_servicesPort; }
   std::uint16_t WebPort() const { return m_webPort; }
+  const std::uint8_t* AccountServiceKey() const { return m_accountServiceKey; }
   // What the server logged so far.
   std::string Log() const {
     std::ifstream in(m_dir + "/stderr.txt");
@@ -129,4 +142,5 @@ class CQvServerProcess {
   pid_t m_pid = -1;
   std::uint16_t m_servicesPort = 0;
   std::uint16_t m_webPort = 0;
+  std::uint8_t m_accountServiceKey[32] = {};
 };

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,6 +37,8 @@ struct State {
   std::uint32_t address = 0x7F000001;
   std::uint16_t port = 6112;
   std::uint32_t generation = 0;  // a cancel drops the notices of older jobs
+  bool serviceKeySet = false;    // PortalSetAccountServiceKey; else login.ini
+  std::uint8_t serviceKey[PORTAL_SERVICE_KEY_BYTES] = {};
   // Worker-side.
   int fd = -1;
   PortalCipher rx{};
@@ -103,10 +106,56 @@ bool RecvAll(int fd, void* data, std::size_t bytes) {
   return true;
 }
 
+// The account service's key from login.ini beside the program; false when
+// the file or a well-formed `AccountServiceKey` line is missing.
+bool ReadServiceKeyFile(std::uint8_t key[PORTAL_SERVICE_KEY_BYTES]) {
+  char program[4096];
+  if (!SysGetProgramPath(program, sizeof(program)))
+    return false;
+  std::string path(program);
+  path = path.substr(0, path.rfind('/') + 1) + "login.ini";
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
+      continue;
+    auto trim = [](const std::string& t) {
+      const std::size_t a = t.find_first_not_of(" \t\r");
+      const std::size_t b = t.find_last_not_of(" \t\r");
+      return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+    };
+    if (trim(line.substr(0, eq)) != "AccountServiceKey")
+      continue;
+    const std::string hex = trim(line.substr(eq + 1));
+    std::size_t bytes = 0;
+    return hex.size() == 2 * PORTAL_SERVICE_KEY_BYTES &&
+           sodium_hex2bin(key, PORTAL_SERVICE_KEY_BYTES, hex.c_str(), hex.size(), nullptr, &bytes,
+                          nullptr) == 0 &&
+           bytes == PORTAL_SERVICE_KEY_BYTES;
+  }
+  return false;
+}
+
+bool ExpectedServiceKey(std::uint8_t key[PORTAL_SERVICE_KEY_BYTES]) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.serviceKeySet) {
+      std::memcpy(key, s.serviceKey, PORTAL_SERVICE_KEY_BYTES);
+      return true;
+    }
+  }
+  return ReadServiceKeyFile(key);
+}
+
 bool Connect() {
   State& s = S();
   if (s.fd >= 0)
     return true;
+  std::uint8_t serviceKey[PORTAL_SERVICE_KEY_BYTES];
+  if (!ExpectedServiceKey(serviceKey))
+    return false;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -123,8 +172,14 @@ bool Connect() {
   std::uint8_t pk[crypto_kx_PUBLICKEYBYTES], sk[crypto_kx_SECRETKEYBYTES];
   crypto_kx_keypair(pk, sk);
   std::memcpy(hello + PORTAL_HELLO_BYTES, pk, sizeof(pk));
-  std::uint8_t serverPk[crypto_kx_PUBLICKEYBYTES];
-  bool ok = SendAll(fd, hello, sizeof(hello)) && RecvAll(fd, serverPk, sizeof(serverPk));
+  // The answer: the server's value and its signature over both values.
+  std::uint8_t answer[PORTAL_ANSWER_BYTES];
+  const std::uint8_t* serverPk = answer;
+  bool ok = SendAll(fd, hello, sizeof(hello)) && RecvAll(fd, answer, sizeof(answer));
+  std::uint8_t transcript[2 * PORTAL_KEY_BYTES];
+  PortalKeyTranscript(pk, serverPk, transcript);
+  ok = ok && crypto_sign_verify_detached(answer + PORTAL_KEY_BYTES, transcript, sizeof(transcript),
+                                         serviceKey) == 0;
   s.rx = PortalCipher{};
   s.tx = PortalCipher{};
   ok = ok && crypto_kx_client_session_keys(s.rx.key, s.tx.key, pk, sk, serverPk) == 0;
@@ -404,6 +459,14 @@ const PortalApi s_api = {&ApiInitialize,     &ApiInitializeWithParams, &ApiStart
                          &ApiRequestGameToken, &ApiCancelLogin,        &ApiGetGameAccountList};
 
 }  // namespace
+
+void PortalSetAccountServiceKey(const std::uint8_t* key) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.serviceKeySet = key != nullptr;
+  if (key)
+    std::memcpy(s.serviceKey, key, PORTAL_SERVICE_KEY_BYTES);
+}
 
 const PortalApi* PortalGetApi() {
   return &s_api;

@@ -46,3 +46,10 @@ struct PortalApi {
 
 // The library's entry points (an in-process table: the library is linked in).
 const PortalApi* PortalGetApi();
+
+// The account service's long-term public key (32 bytes) that the key
+// exchange must verify; nullptr goes back to the default, read at the next
+// connection from `AccountServiceKey = <64 hex digits>` in login.ini beside
+// the program. With no usable key no connection is made and a log-in fails
+// with result 50, as does one whose peer fails the check.
+void PortalSetAccountServiceKey(const std::uint8_t* key);

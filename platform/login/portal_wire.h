@@ -1,6 +1,9 @@
 // The account service's wire protocol, shared by the login library and the
 // stand-in server. A connection opens with a 16-byte hello and the client's
-// 32-byte key-exchange public value; the server answers with its own. Both
+// 32-byte key-exchange public value; the server answers with its own and a
+// signature, by the account service's long-term key, over both values
+// (client's first); the client goes on only when the signature verifies
+// under the key it expects, so no impostor sees a password. Both
 // derive one key per direction (X25519 key exchange) and every later frame
 // is a u32 little-endian length followed by an authenticated secret box
 // whose nonce is the direction's frame counter. Plain text of a frame: u16
@@ -16,8 +19,13 @@
 
 constexpr std::uint32_t PORTAL_HELLO_WORD = 0x000C0600;
 constexpr std::uint32_t PORTAL_HELLO_BYTES = 16;
-constexpr std::uint32_t PORTAL_WIRE_VERSION = 1;
+constexpr std::uint32_t PORTAL_WIRE_VERSION = 2;
 constexpr std::uint32_t PORTAL_KEY_BYTES = crypto_kx_PUBLICKEYBYTES;
+// The account service's long-term public key and its key-exchange signature.
+constexpr std::uint32_t PORTAL_SERVICE_KEY_BYTES = crypto_sign_PUBLICKEYBYTES;
+constexpr std::uint32_t PORTAL_SIGNATURE_BYTES = crypto_sign_BYTES;
+// The server's answer to the hello: its key-exchange value, then the signature.
+constexpr std::uint32_t PORTAL_ANSWER_BYTES = PORTAL_KEY_BYTES + PORTAL_SIGNATURE_BYTES;
 // The largest frame either side accepts (cipher text).
 constexpr std::uint32_t PORTAL_FRAME_MAX = 4096;
 
@@ -41,6 +49,14 @@ constexpr std::int16_t PORTAL_RESULT_BAD_REQUEST = 9;
 constexpr std::int16_t PORTAL_RESULT_BAD_CODE = 41;
 constexpr std::int16_t PORTAL_RESULT_BAD_CREDENTIALS = 42;
 constexpr std::int16_t PORTAL_RESULT_NO_SERVICE = 50;
+
+// What the service signs: the client's key-exchange value, then its own.
+inline void PortalKeyTranscript(const std::uint8_t clientPk[PORTAL_KEY_BYTES],
+                                const std::uint8_t serverPk[PORTAL_KEY_BYTES],
+                                std::uint8_t out[2 * PORTAL_KEY_BYTES]) {
+  std::memcpy(out, clientPk, PORTAL_KEY_BYTES);
+  std::memcpy(out + PORTAL_KEY_BYTES, serverPk, PORTAL_KEY_BYTES);
+}
 
 // One direction's key and frame counter.
 struct PortalCipher {

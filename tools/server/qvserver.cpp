@@ -136,6 +136,8 @@ class CServer {
 
   const SrvSettings& m_settings;
   CSrvDb m_db;
+  std::uint8_t m_accountPublic[crypto_sign_PUBLICKEYBYTES] = {};
+  std::uint8_t m_accountSecret[crypto_sign_SECRETKEYBYTES] = {};
   int m_epoll = -1;
   int m_servicesFd = -1;
   int m_webFd = -1;
@@ -147,6 +149,7 @@ class CServer {
 CServer* s_server = nullptr;
 
 CServer::~CServer() {
+  sodium_memzero(m_accountSecret, sizeof(m_accountSecret));
   for (auto& c : m_conns) {
     if (c->peer)
       MsgPeerDestroy(c->peer);
@@ -205,6 +208,21 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   sodium_memzero(key, sizeof(key));
   if (!opened)
     return false;
+  std::uint8_t seed[crypto_sign_SEEDBYTES];
+  std::size_t seedBytes = 0;
+  if (m_settings.accountKeyHex.size() != 2 * sizeof(seed) ||
+      sodium_hex2bin(seed, sizeof(seed), m_settings.accountKeyHex.c_str(),
+                     m_settings.accountKeyHex.size(), nullptr, &seedBytes, nullptr) != 0 ||
+      seedBytes != sizeof(seed)) {
+    *error = "AccountKey must be 64 hex digits";
+    return false;
+  }
+  crypto_sign_seed_keypair(m_accountPublic, m_accountSecret, seed);
+  sodium_memzero(seed, sizeof(seed));
+  char publicHex[sizeof(m_accountPublic) * 2 + 1];
+  sodium_bin2hex(publicHex, sizeof(publicHex), m_accountPublic, sizeof(m_accountPublic));
+  std::fprintf(out, "qvserver: account service key %s\n", publicHex);
+  std::fflush(out);
   if (!m_settings.fileArchive.empty() && !m_files.Load(m_settings.fileArchive, error))
     return false;
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
@@ -360,7 +378,14 @@ bool CServer::OnHello(SrvConn* c) {
       Close(c, "unusable key-exchange value");
       return false;
     }
+    // Signed with the long-term key so the client knows which service it
+    // talks to before it sends a password.
+    std::uint8_t transcript[2 * PORTAL_KEY_BYTES];
+    PortalKeyTranscript(c->in.data() + PORTAL_HELLO_BYTES, pk, transcript);
+    std::uint8_t signature[PORTAL_SIGNATURE_BYTES];
+    crypto_sign_detached(signature, nullptr, transcript, sizeof(transcript), m_accountSecret);
     c->out.insert(c->out.end(), pk, pk + sizeof(pk));
+    c->out.insert(c->out.end(), signature, signature + sizeof(signature));
   }
   c->in = std::move(rest);
   Touch(c, true);
@@ -510,7 +535,9 @@ bool CServer::OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain)
         return false;
       SrvAccount account;
       std::int16_t result = PORTAL_RESULT_BAD_CREDENTIALS;
-      if (m_db.FindAccount(email, &account) && m_db.CheckPassword(account.id, password.c_str())) {
+      if (m_db.FindAccount(email, &account) && m_db.CheckPassword(account.id, password.c_str(),
+                                                                 m_settings.pwhashOps,
+                                                                 m_settings.pwhashMem)) {
         result = PORTAL_RESULT_OK;
         c->portalAccount = account.id;
       }
@@ -817,12 +844,9 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       if (ok && id == GCAUTH_SEND_CHANGE_EMAIL) {
         const GcMsgChangeEmail m = Read<GcMsgChangeEmail>(msg);
         const std::u16string email = Text(m.newEmail, NET_EMAIL_CHARS);
-        if (!email.empty())
-          ok = m_db.SetEmail(c->accountId, email);
-        if (ok)
-          ok = m_db.SetDigest(c->accountId, m.newDigest);
+        ok = m_db.ChangeCredentials(c->accountId, email.empty() ? nullptr : &email, m.newDigest);
       } else if (ok) {
-        ok = m_db.SetDigest(c->accountId, msg + 32);
+        ok = m_db.ChangeCredentials(c->accountId, nullptr, msg + 32);
       }
       SendResult(c, transId, ok ? 0 : SRV_ERR_BAD_ANSWER);
       return 1;
@@ -937,6 +961,8 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
     const bool isNumber = !value.empty() && end && !*end;
     if (key == "ServerKey") {
       s->serverKeyHex = value;
+    } else if (key == "AccountKey") {
+      s->accountKeyHex = value;
     } else if (key == "ListenAddress") {
       s->listenAddress = value;
     } else if (key == "PortMap") {
@@ -967,15 +993,23 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       return false;
     }
   }
-  if (s->serverKeyHex.empty()) {
-    std::uint8_t key[SRVDB_KEY_BYTES];
-    crypto_secretbox_keygen(key);
-    char hex[SRVDB_KEY_BYTES * 2 + 1];
+  // Missing keys are made once and appended to the file.
+  const struct {
+    const char* name;
+    std::string* hex;
+  } keys[] = {{"ServerKey", &s->serverKeyHex}, {"AccountKey", &s->accountKeyHex}};
+  for (const auto& k : keys) {
+    if (!k.hex->empty())
+      continue;
+    static_assert(SRVDB_KEY_BYTES == 32 && crypto_sign_SEEDBYTES == 32);
+    std::uint8_t key[32];
+    randombytes_buf(key, sizeof(key));
+    char hex[sizeof(key) * 2 + 1];
     sodium_bin2hex(hex, sizeof(hex), key, sizeof(key));
     sodium_memzero(key, sizeof(key));
-    s->serverKeyHex = hex;
+    *k.hex = hex;
     std::ofstream out(path, std::ios::app);
-    out << "ServerKey = " << hex << "\n";
+    out << k.name << " = " << hex << "\n";
     out.close();
     ::chmod(path.c_str(), 0600);
     sodium_memzero(hex, sizeof(hex));
@@ -983,7 +1017,7 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       *error = "cannot write " + path;
       return false;
     }
-    SrvLog("made a new ServerKey in %s", path.c_str());
+    SrvLog("made a new %s in %s", k.name, path.c_str());
   }
   return true;
 }

@@ -27,17 +27,21 @@ struct SrvSettings {
   unsigned long long pwhashOps = 2;                // PwhashOpsLimit (for new accounts)
   std::size_t pwhashMem = 64u << 20;               // PwhashMemLimit
   std::string serverKeyHex;                        // ServerKey: 64 hex digits
+  std::string accountKeyHex;  // AccountKey: 64 hex digits, the seed of the account service's signing key
   std::string fileArchive;  // FileArchive: the content archive the file service serves
   SrvFileSettings file;     // FileProgramId, FileDependencyId
 };
 
 // Reads DIR/qvserver.ini (Key = Value lines, '#' comments). A missing
-// ServerKey is made from the system's random source and written back with
-// owner-only access. False with a message on a malformed file.
+// ServerKey or AccountKey is made from the system's random source and
+// written back with owner-only access. False with a message on a malformed
+// file.
 bool SrvLoadSettings(const std::string& dataDir, SrvSettings* settings, std::string* error);
 
-// Runs the services until SIGINT or SIGTERM; prints one line per listening
-// socket ("qvserver: listening PORT -> ADDRESS:ACTUAL") to `out`.
+// Runs the services until SIGINT or SIGTERM; prints the account service's
+// public key ("qvserver: account service key HEX", the login library's
+// AccountServiceKey) and one line per listening socket ("qvserver:
+// listening PORT -> ADDRESS:ACTUAL") to `out`.
 int SrvRun(const SrvSettings& settings, std::FILE* out);
 
 // The program's command line: "serve" (default) and "account add EMAIL"

@@ -216,14 +216,36 @@ bool CSrvDb::FindAccountById(std::int64_t id, SrvAccount* account) {
   return IReadAccount(s, account);
 }
 
-bool CSrvDb::CheckPassword(std::int64_t accountId, const char16_t* password) {
-  CStmt s(m_db, "SELECT pwhash FROM accounts WHERE id=?");
-  s.Bind(1, accountId);
-  if (!s.Row())
-    return false;
-  const std::string hash = s.Text(0);
+bool CSrvDb::CheckPassword(std::int64_t accountId, const char16_t* password,
+                           unsigned long long opsLimit, std::size_t memLimit) {
+  std::string hash, email;
+  {
+    CStmt s(m_db, "SELECT pwhash, email FROM accounts WHERE id=?");
+    s.Bind(1, accountId);
+    if (!s.Row())
+      return false;
+    hash = s.Text(0);
+    email = s.Text(1);
+  }
   std::string pw = SrvToUtf8(password);
-  const bool ok = crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
+  bool ok = false;
+  if (!hash.empty()) {
+    ok = crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
+  } else {
+    // Stale after a change: the digest holds the current password.
+    std::uint8_t stored[SRVDB_DIGEST_BYTES], given[SRVDB_DIGEST_BYTES];
+    ok = GetDigest(accountId, stored);
+    GmHashPassword(SrvFromUtf8(email).c_str(), password, given);
+    ok = ok && sodium_memcmp(stored, given, sizeof(given)) == 0;
+    sodium_memzero(stored, sizeof(stored));
+    sodium_memzero(given, sizeof(given));
+    char fresh[crypto_pwhash_STRBYTES];
+    if (ok && crypto_pwhash_str(fresh, pw.data(), pw.size(), opsLimit, memLimit) == 0) {
+      CStmt u(m_db, "UPDATE accounts SET pwhash=? WHERE id=?");
+      u.Bind(1, std::string(fresh)).Bind(2, accountId);
+      u.Done();
+    }
+  }
   sodium_memzero(pw.data(), pw.size());
   return ok;
 }
@@ -241,19 +263,26 @@ bool CSrvDb::GetDigest(std::int64_t accountId, std::uint8_t digest[SRVDB_DIGEST_
                                     m_key) == 0;
 }
 
-bool CSrvDb::SetDigest(std::int64_t accountId, const std::uint8_t digest[SRVDB_DIGEST_BYTES]) {
+bool CSrvDb::ChangeCredentials(std::int64_t accountId, const std::u16string* email,
+                               const std::uint8_t digest[SRVDB_DIGEST_BYTES]) {
   std::uint8_t box[crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + SRVDB_DIGEST_BYTES];
   randombytes_buf(box, crypto_secretbox_NONCEBYTES);
   crypto_secretbox_easy(box + crypto_secretbox_NONCEBYTES, digest, SRVDB_DIGEST_BYTES, box, m_key);
-  CStmt s(m_db, "UPDATE accounts SET digest=? WHERE id=?");
-  s.Bind(1, box, sizeof(box)).Bind(2, accountId);
-  return s.Done();
-}
-
-bool CSrvDb::SetEmail(std::int64_t accountId, const std::u16string& email) {
-  CStmt s(m_db, "UPDATE accounts SET email=? WHERE id=?");
-  s.Bind(1, LowerAscii(SrvToUtf8(email))).Bind(2, accountId);
-  return s.Done() && sqlite3_changes(m_db) == 1;
+  if (!Exec("BEGIN IMMEDIATE", nullptr))
+    return false;
+  bool ok = true;
+  if (email) {
+    CStmt s(m_db, "UPDATE accounts SET email=? WHERE id=?");
+    s.Bind(1, LowerAscii(SrvToUtf8(*email))).Bind(2, accountId);
+    ok = s.Done() && sqlite3_changes(m_db) == 1;
+  }
+  if (ok) {
+    // The slow hash is rebuilt from the password at the next log-in.
+    CStmt s(m_db, "UPDATE accounts SET digest=?, pwhash='' WHERE id=?");
+    s.Bind(1, box, sizeof(box)).Bind(2, accountId);
+    ok = s.Done() && sqlite3_changes(m_db) == 1;
+  }
+  return Exec(ok ? "COMMIT" : "ROLLBACK", nullptr) && ok;
 }
 
 bool CSrvDb::SetAccountData(std::int64_t accountId, const std::vector<std::uint8_t>& data) {

@@ -59,13 +59,20 @@ class CSrvDb {
                   std::string* error);
   bool FindAccount(const std::u16string& email, SrvAccount* account);
   bool FindAccountById(std::int64_t id, SrvAccount* account);
-  // Checks the password against the slow hash.
-  bool CheckPassword(std::int64_t accountId, const char16_t* password);
+  // Checks the password against the slow hash. After a change of the login
+  // digest the slow hash is stale (the change carries no password): the
+  // password is then checked against the digest and, when right, hashed
+  // again with the given limits.
+  bool CheckPassword(std::int64_t accountId, const char16_t* password,
+                     unsigned long long opsLimit, std::size_t memLimit);
   // The login server's password digest, decrypted; false when missing or
   // when the box does not open under the server key.
   bool GetDigest(std::int64_t accountId, std::uint8_t digest[SRVDB_DIGEST_BYTES]);
-  bool SetDigest(std::int64_t accountId, const std::uint8_t digest[SRVDB_DIGEST_BYTES]);
-  bool SetEmail(std::int64_t accountId, const std::u16string& email);
+  // Replaces the login digest, and the e-mail when `email` is given, and
+  // marks the slow hash stale, all in one transaction: false (nothing
+  // changed) when the e-mail is taken or the account is gone.
+  bool ChangeCredentials(std::int64_t accountId, const std::u16string* email,
+                         const std::uint8_t digest[SRVDB_DIGEST_BYTES]);
   bool SetAccountData(std::int64_t accountId, const std::vector<std::uint8_t>& data);
 
   std::vector<std::u16string> GameAccounts(std::int64_t accountId);

@@ -65,8 +65,10 @@ TEST_F(SrvDbTest, PasswordsAreCheckedAgainstTheSlowHashAndTheDigestIsSealed) {
   SrvAccount a;
   ASSERT_TRUE(db.FindAccount(u"PLAYER@example.org", &a));
   EXPECT_EQ(a.email, u"player@example.org");
-  EXPECT_TRUE(db.CheckPassword(a.id, u"correct horse"));
-  EXPECT_FALSE(db.CheckPassword(a.id, u"correct horsE"));
+  EXPECT_TRUE(db.CheckPassword(a.id, u"correct horse", crypto_pwhash_OPSLIMIT_MIN,
+                               crypto_pwhash_MEMLIMIT_MIN));
+  EXPECT_FALSE(db.CheckPassword(a.id, u"correct horsE", crypto_pwhash_OPSLIMIT_MIN,
+                                crypto_pwhash_MEMLIMIT_MIN));
   EXPECT_EQ(db.GameAccounts(a.id), (std::vector<std::u16string>{u"player", u"player 2"}));
 
   std::uint8_t digest[20], expected[20];
@@ -95,6 +97,54 @@ TEST_F(SrvDbTest, PasswordsAreCheckedAgainstTheSlowHashAndTheDigestIsSealed) {
   randombytes_buf(other, sizeof(other));
   ASSERT_TRUE(db.Open(m_path, other, &error));
   EXPECT_FALSE(db.GetDigest(a.id, digest));
+}
+
+TEST_F(SrvDbTest, ACredentialChangeMovesThePasswordCheckOrChangesNothing) {
+  std::string error;
+  CSrvDb db;
+  ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+  ASSERT_TRUE(Add(&db, u"a@b.c"));
+  ASSERT_TRUE(Add(&db, u"taken@b.c"));
+  SrvAccount a;
+  ASSERT_TRUE(db.FindAccount(u"a@b.c", &a));
+  auto check = [&](const char16_t* password) {
+    return db.CheckPassword(a.id, password, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+  };
+  auto digestIs = [&](const char16_t* email, const char16_t* password) {
+    std::uint8_t stored[20], expected[20];
+    GmHashPassword(email, password, expected);
+    return db.GetDigest(a.id, stored) && std::memcmp(stored, expected, 20) == 0;
+  };
+  std::uint8_t digest[20];
+  struct Case {
+    const char* name;
+    const char16_t* email;  // null keeps the e-mail
+    const char16_t* digestEmail;
+    const char16_t* password;
+    bool changed;
+    const char16_t* right;  // the password that works afterwards
+    const char16_t* wrong;
+  } cases[] = {
+      {"new password", nullptr, u"a@b.c", u"second", true, u"second", u"correct horse"},
+      // Checked twice: once against the digest, then against the new slow hash.
+      {"same again", nullptr, u"a@b.c", u"second", true, u"second", u"correct horse"},
+      {"taken e-mail", u"taken@b.c", u"taken@b.c", u"third", false, u"second", u"third"},
+      {"new e-mail", u"New@B.c", u"new@b.c", u"second", true, u"second", u"correct horse"},
+  };
+  for (const Case& c : cases) {
+    GmHashPassword(c.digestEmail, c.password, digest);
+    const std::u16string email = c.email ? c.email : u"";
+    EXPECT_EQ(db.ChangeCredentials(a.id, c.email ? &email : nullptr, digest), c.changed) << c.name;
+    EXPECT_FALSE(check(c.wrong)) << c.name;
+    EXPECT_TRUE(check(c.right)) << c.name;
+    EXPECT_TRUE(check(c.right)) << c.name;
+  }
+  // The refused change left the e-mail and the digest as they were.
+  SrvAccount now;
+  ASSERT_TRUE(db.FindAccountById(a.id, &now));
+  EXPECT_EQ(now.email, u"new@b.c");
+  EXPECT_TRUE(digestIs(u"new@b.c", u"second"));
+  EXPECT_FALSE(db.ChangeCredentials(a.id + 100, nullptr, digest));
 }
 
 TEST_F(SrvDbTest, TokensAreTakenOnceAndExpire) {
