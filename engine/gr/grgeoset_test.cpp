@@ -179,7 +179,7 @@ TEST_F(GrGeosetTest, GroupsTransformsAndIndexChanges) {
 
 TEST_F(GrGeosetTest, OutputConvertsOffsetsIndicesAndCounts) {
   HGrGeoset geoset = Triangle(0, 1, 2);
-  float dest[5 * 6] = {};
+  float dest[5 * 8] = {};  // five vertices of position, normal and one texture set
   u16 indices[6] = {};
   u32 base = 2, pos = 3;
   IGrGeosetOutput(IGrGeosetFromHandle(geoset), dest, 0x0105, indices, &base, &pos, nullptr,

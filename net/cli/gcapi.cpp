@@ -1343,7 +1343,8 @@ void NetCliCreateCharacter(const char16_t* name, const u8 id[16], u32 summaryByt
   CopyName(t->name, name, NET_NAME_CHARS);
   std::memcpy(t->characterId, id, 16);
   t->summaryBytes = std::min<u32>(summaryBytes, NET_CHARACTER_SUMMARY_MAX);
-  std::memcpy(t->summary, summary, t->summaryBytes);
+  if (t->summaryBytes)
+    std::memcpy(t->summary, summary, t->summaryBytes);
   GcApiPump();
 }
 

@@ -239,10 +239,8 @@ TEST_F(NetCliTest, RequestsFailWhenTheLoginServerCannotBeFoundOrReached) {
   socklen_t len = sizeof(addr);
   ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
   ::close(probe);
-  const std::u16string closed = u"127.0.0.1:" + std::u16string(std::to_string(ntohs(addr.sin_port))
-                                                                  .begin(),
-                                                              std::to_string(ntohs(addr.sin_port))
-                                                                  .end());
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+  const std::u16string closed = u"127.0.0.1:" + std::u16string(port.begin(), port.end());
   StartClient(closed.c_str());
   Within([] { NetCliPlayCharacter(u"Nobody"); });
   const Posted* played = Await(NET_EVENT_PLAY_CHARACTER);
