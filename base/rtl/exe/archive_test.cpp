@@ -888,6 +888,7 @@ class CSparseDevice : public CMemoryDevice {
 // allocated for it: opening it within an address space far smaller than the
 // claim ends cleanly.
 TEST(ArchiveRobustnessDeathTest, HugeTableSizesCostNoHugeAllocation) {
+  QV_SKIP_UNDER_SANITIZER("the sanitizer cannot map its own memory under the address-space limit");
   Fixture f;
   f.Write(1, 0, RandomBytes(100, 1));
   const Bytes image = f.CloseImage();

@@ -308,6 +308,7 @@ TEST(ExeStreamDeathTest, HugeStatedSizesCostNoHugeAllocation) {
 // claims: a tiny stream stating 0x70000000 bytes is found corrupt at its
 // lock within an address space far below that size.
 TEST(ExeFileDeathTest, LockingAStreamThatClaimsHugeDataCostsNoHugeAllocation) {
+  QV_SKIP_UNDER_SANITIZER("the sanitizer cannot map its own memory under the address-space limit");
   struct Case {
     const char* name;
     Bytes body;
