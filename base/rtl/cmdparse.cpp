@@ -5,6 +5,7 @@
 #include "base/rtl/cmdparse.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
@@ -299,8 +300,13 @@ using namespace ICmdParse;
 
 HCmdParser CmdParserCreate(const CmdOption* options, u32 count) {
   ASSERT(options || !count);
-  CCmdParser* parser = new CCmdParser;
+  // Owned here until the table has passed its checks, so that a table
+  // mistake caught by a test's assertion hook frees what was built.
+  std::unique_ptr<CCmdParser> owner(new CCmdParser);
+  CCmdParser* parser = owner.get();
   parser->m_entries.Reallocate(count, count);
+  for (CEntry& entry : parser->m_entries)
+    entry = CEntry{};
   u32 largestId = 0;
   for (u32 i = 0; i < count; ++i) {
     const CmdOption& option = options[i];
@@ -350,7 +356,7 @@ HCmdParser CmdParserCreate(const CmdOption* options, u32 count) {
     if (pass == 0)
       parser->m_requiredCount = filled;
   }
-  return HandleCreate(parser, "HCmdParser", CMD_ACCESS_KEY);
+  return HandleCreate(owner.release(), "HCmdParser", CMD_ACCESS_KEY);
 }
 
 bool CmdParserParse(HCmdParser handle, CmdExtraArgProc extraArgProc, CmdErrorProc errorProc,
