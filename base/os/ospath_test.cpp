@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -261,7 +262,9 @@ TEST(OsPath, ModuleFiles) {
   // library names that library.
   PathGetModuleFile(reinterpret_cast<const void*>(&PathGetModuleFile), module, MAX_PATH);
   EXPECT_EQ(std::u16string(module), std::u16string(program));
-  PathGetModuleFile(reinterpret_cast<const void*>(&strlen), module, MAX_PATH);
+  // (div, not a string function: sanitizer builds replace those with their own.)
+  div_t (*const inLibc)(int, int) = &::div;
+  PathGetModuleFile(reinterpret_cast<const void*>(inLibc), module, MAX_PATH);
   EXPECT_EQ(module[0], u'/');
   EXPECT_NE(std::u16string(module).find(u"libc"), std::u16string::npos);
   // No module there: an empty result.
