@@ -210,7 +210,7 @@ TEST_F(RegistryTest, FolderWithoutWriteRightsRefusesChanges) {
   RegKeyClose(key);
   chmod(m_dir.c_str(), 0555);
   int result = -1;
-  EXPECT_EQ(RegKeyCreate(REG_SCOPE_MACHINE, u"K\\L", &result), nullptr);
+  EXPECT_EQ(RegKeyCreate(REG_SCOPE_MACHINE, u"K\\Sub", &result), nullptr);
   EXPECT_EQ(result, REG_ERROR_ACCESS_DENIED);
   chmod(m_dir.c_str(), 0755);
 }
