@@ -3,8 +3,10 @@
 // the server killed mid-transfer, and the archive checked with qvarc.
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -53,6 +55,20 @@ std::vector<ContentFile> ContentSet(u32 count, u32 updated, u32 version) {
 
 std::u16string Wide(const std::string& text) {
   return std::u16string(text.begin(), text.end());
+}
+
+// Waits until this process runs on one thread. A child forked while another
+// thread holds a lock (an I/O worker inside its event wait, say) would wait on
+// that lock forever; the I/O layer's workers may still be on their way out
+// for a moment after it has been shut down.
+bool WaitForSingleThread() {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator()) == 1)
+      return true;
+    ::usleep(10000);
+  }
+  return false;
 }
 
 class FileDownload : public ::testing::Test {
@@ -171,12 +187,16 @@ TEST_F(FileDownload, ServerKilledMidTransferFetchesNoFinishedFileTwice) {
 // The client is killed in the middle of downloads, with archive writes still
 // queued: each time the archive opens whole, every file it shows as present
 // is right, and the next run fetches only the files that were not present.
+// The kill points add up to fewer than the 90 files, so every child is still
+// downloading when it dies.
 TEST_F(FileDownload, ClientKilledMidTransferLeavesASoundArchive) {
   const std::vector<ContentFile> files = ContentSet(90, 0, 1);
   WriteContentArchive(Path("content.dat"), files, {});
   CQvServerProcess server("FileArchive = " + Path("content.dat") + "\n");
   ASSERT_TRUE(server.Start());
-  for (const u32 killAfter : {1u, 20u, 33u, 50u}) {
+  for (const u32 killAfter : {1u, 15u, 25u, 35u}) {
+    IoDestroy(IO_EXIT_TIMEOUT_MS);
+    ASSERT_TRUE(WaitForSingleThread()) << "fork only from a single-threaded test";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
