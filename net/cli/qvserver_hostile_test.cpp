@@ -16,6 +16,7 @@
 #include "net/cli/netcli_testutil.h"
 #include "net/msg/msgconn.h"
 #include "net/msg/msgutil.h"
+#include "platform/login/portal_wire.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -101,6 +102,76 @@ bool OpenSession(std::uint16_t port, RawSession* s) {
 void SendEnciphered(RawSession* s, std::vector<u8> plain) {
   MsgCipherProcess(&s->send, static_cast<u32>(plain.size()), plain.data(), plain.data());
   SendBytes(s->fd, plain);
+}
+
+// An account-service connection past its key exchange (the signature is
+// not checked here: the test knows whom it talks to).
+struct AccountSession {
+  int fd = -1;
+  PortalCipher rx{};
+  PortalCipher tx{};
+};
+
+bool RecvExactly(int fd, u8* out, size_t bytes, int ms) {
+  size_t got = 0;
+  while (got < bytes) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, ms) <= 0)
+      return false;
+    const ssize_t n = ::recv(fd, out + got, bytes - got, 0);
+    if (n <= 0)
+      return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool OpenAccountSession(std::uint16_t port, AccountSession* s) {
+  s->fd = RawConnect(port);
+  if (s->fd < 0)
+    return false;
+  std::vector<u8> hello(PORTAL_HELLO_BYTES);
+  BytePut32(hello.data(), PORTAL_HELLO_WORD);
+  BytePut32(hello.data() + 4, PORTAL_WIRE_VERSION);
+  u8 pk[crypto_kx_PUBLICKEYBYTES], sk[crypto_kx_SECRETKEYBYTES];
+  crypto_kx_keypair(pk, sk);
+  hello.insert(hello.end(), pk, pk + sizeof(pk));
+  SendBytes(s->fd, hello);
+  u8 answer[PORTAL_ANSWER_BYTES];
+  return RecvExactly(s->fd, answer, sizeof(answer), 5000) &&
+         crypto_kx_client_session_keys(s->rx.key, s->tx.key, pk, sk, answer) == 0;
+}
+
+void SendAccountLogin(AccountSession* s, const std::u16string& email,
+                      const std::u16string& password) {
+  std::vector<u8> plain;
+  PortalPut16(&plain, PORTAL_FRAME_LOGIN);
+  PortalPutText(&plain, email);
+  PortalPutText(&plain, password);
+  PortalPutText(&plain, u"en");
+  SendBytes(s->fd, PortalSeal(&s->tx, plain));
+}
+
+// The result of the log-in frame's answer; -1 when none came.
+int AccountLoginResult(AccountSession* s) {
+  u8 length[4];
+  if (!RecvExactly(s->fd, length, 4, 60000))
+    return -1;
+  std::vector<u8> box(ByteGet32(length));
+  std::vector<u8> plain;
+  if (box.size() > PORTAL_FRAME_MAX || !RecvExactly(s->fd, box.data(), box.size(), 5000) ||
+      !PortalOpen(&s->rx, box.data(), static_cast<u32>(box.size()), &plain))
+    return -1;
+  CPortalReader r(plain.data(), plain.size());
+  u16 type = 0, result = 0;
+  if (!r.Get16(&type) || type != PORTAL_FRAME_LOGIN_RESULT || !r.Get16(&result))
+    return -1;
+  return static_cast<s16>(result);
+}
+
+bool Readable(int fd) {
+  pollfd pfd{fd, POLLIN, 0};
+  return ::poll(&pfd, 1, 0) == 1;
 }
 
 }  // namespace
@@ -194,4 +265,47 @@ TEST(QvServerHostileTest, BadClientsAreClosedAndLoggedWhileAGoodOneIsServed) {
     ::close(fd);
   }
   EXPECT_NE(server.Log().find("no hello in time"), std::string::npos);
+}
+
+// Password hashes run beside the server's loop: while several slow hashes
+// are under way, a login session still gets its key exchange and hello
+// answered, and every log-in gets its right answer afterwards.
+TEST(QvServerHashTest, AClientIsServedWhilePasswordsAreHashed) {
+  // Hashes slow enough (tens of megabytes, several passes) that the
+  // session below ends long before any of them.
+  CQvServerProcess server("PwhashOpsLimit = 4\nPwhashMemLimit = 67108864\n");
+  ASSERT_TRUE(server.AddAccount("slow@example.org", "a long passphrase"));
+  ASSERT_TRUE(server.Start());
+  const std::uint16_t port = server.ServicesPort();
+
+  struct Login {
+    const char16_t* password;
+    int expected;
+  };
+  const Login logins[] = {
+      {u"a long passphrase", PORTAL_RESULT_OK},
+      {u"not the passphrase", PORTAL_RESULT_BAD_CREDENTIALS},
+      {u"a long passphrase", PORTAL_RESULT_OK},
+  };
+  std::vector<AccountSession> sessions(std::size(logins));
+  for (size_t i = 0; i < sessions.size(); ++i) {
+    ASSERT_TRUE(OpenAccountSession(port, &sessions[i])) << i;
+    SendAccountLogin(&sessions[i], u"slow@example.org", logins[i].password);
+  }
+
+  RawSession good;
+  ASSERT_TRUE(OpenSession(port, &good));
+  std::vector<u8> plain = {2, 0x80};
+  plain.resize(2 + 4 + 16, 0);
+  SendEnciphered(&good, plain);
+  u8 reply[64];
+  ASSERT_TRUE(RecvExactly(good.fd, reply, 1, 5000));
+  for (const AccountSession& s : sessions)
+    EXPECT_FALSE(Readable(s.fd)) << "a log-in was answered before the session";
+  ::close(good.fd);
+
+  for (size_t i = 0; i < sessions.size(); ++i) {
+    EXPECT_EQ(AccountLoginResult(&sessions[i]), logins[i].expected) << i;
+    ::close(sessions[i].fd);
+  }
 }

@@ -30,6 +30,7 @@
 #include "platform/login/portal_wire.h"
 #include "tools/server/srvdb.h"
 #include "tools/server/srvfile.h"
+#include "tools/server/srvhash.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ struct SrvConn {
   PortalCipher rx{};
   PortalCipher tx{};
   std::int64_t portalAccount = 0;
+  // Set while the connection's password is checked on the hash workers: its
+  // later frames wait in `in` until the result has been sent.
+  bool hashPending = false;
+  std::uint64_t serial = 0;  // finds the connection again when its check ends
 };
 
 class CServer {
@@ -122,6 +127,8 @@ class CServer {
   bool OnHello(SrvConn* c);
   bool OnAccountBytes(SrvConn* c);
   bool OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain);
+  void OnPasswordChecked(std::unique_ptr<SrvHashJob> job);
+  void SendLoginResult(SrvConn* c, std::int16_t result, const SrvAccount& account);
   void SendAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain);
   bool OnWebBytes(SrvConn* c);
   bool OnFileBytes(SrvConn* c);
@@ -144,11 +151,14 @@ class CServer {
   std::vector<std::unique_ptr<SrvConn>> m_conns;
   std::uint32_t m_servicesAddress = 0;
   CSrvFileStore m_files;
+  CSrvHashPool m_hashes;
+  std::uint64_t m_nextSerial = 0;
 };
 
 CServer* s_server = nullptr;
 
 CServer::~CServer() {
+  m_hashes.Stop();
   sodium_memzero(m_accountSecret, sizeof(m_accountSecret));
   for (auto& c : m_conns) {
     if (c->peer)
@@ -226,6 +236,15 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   if (!m_settings.fileArchive.empty() && !m_files.Load(m_settings.fileArchive, error))
     return false;
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  if (!m_hashes.Start(threads)) {
+    *error = "no password-hash workers";
+    return false;
+  }
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.ptr = &m_hashes;
+  ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_hashes.WakeFd(), &ev);
   m_servicesFd = Listen(PORT_SERVICES, out, error);
   if (m_servicesFd < 0)
     return false;
@@ -249,6 +268,7 @@ void CServer::Accept(int listenFd, bool web) {
     auto c = std::make_unique<SrvConn>();
     c->fd = fd;
     c->kind = web ? KIND_WEB : KIND_HELLO;
+    c->serial = ++m_nextSerial;
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof(text));
     c->peerText = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
@@ -497,6 +517,13 @@ void CServer::SendAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plai
 
 bool CServer::OnAccountBytes(SrvConn* c) {
   for (;;) {
+    if (c->hashPending) {
+      if (c->in.size() > 4 * (4 + PORTAL_FRAME_MAX)) {
+        Close(c, "too many account frames while a password is checked");
+        return false;
+      }
+      return true;
+    }
     if (c->in.size() < 4)
       return true;
     const std::uint32_t bytes = ByteGet32(c->in.data());
@@ -534,31 +561,20 @@ bool CServer::OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain)
           !r.GetText(&tag, 16) || !r.AtEnd())
         return false;
       SrvAccount account;
-      std::int16_t result = PORTAL_RESULT_BAD_CREDENTIALS;
-      if (m_db.FindAccount(email, &account) && m_db.CheckPassword(account.id, password.c_str(),
-                                                                 m_settings.pwhashOps,
-                                                                 m_settings.pwhashMem)) {
-        result = PORTAL_RESULT_OK;
-        c->portalAccount = account.id;
+      auto job = std::make_unique<SrvHashJob>();
+      job->check.opsLimit = m_settings.pwhashOps;
+      job->check.memLimit = m_settings.pwhashMem;
+      if (!m_db.FindAccount(email, &account) || !m_db.ReadPasswordCheck(account.id, &job->check)) {
+        sodium_memzero(password.data(), password.size() * 2);
+        SendLoginResult(c, PORTAL_RESULT_BAD_CREDENTIALS, account);
+        return true;
       }
+      // The slow hash runs on a worker; the answer goes out when it ends.
+      job->connSerial = c->serial;
+      job->password = password;
       sodium_memzero(password.data(), password.size() * 2);
-      PortalPut16(&reply, PORTAL_FRAME_LOGIN_RESULT);
-      PortalPut16(&reply, static_cast<std::uint16_t>(result));
-      std::uint8_t userId[SRVDB_ID_BYTES] = {};
-      if (result == PORTAL_RESULT_OK)
-        std::memcpy(userId, account.userId, sizeof(userId));
-      PortalPutBytes(&reply, userId, sizeof(userId));
-      // The number of notices that follow the result.
-      const bool migrate = result == PORTAL_RESULT_OK && (account.flags & SRVDB_ACCOUNT_MIGRATE);
-      PortalPut16(&reply, migrate ? 1 : 0);
-      SendAccountFrame(c, reply);
-      if (migrate) {
-        std::vector<std::uint8_t> notice;
-        PortalPut16(&notice, PORTAL_FRAME_NOTICE);
-        PortalPut16(&notice, 5);  // the library's "migrate account" notice
-        PortalPut16(&notice, 0);
-        SendAccountFrame(c, notice);
-      }
+      c->hashPending = true;
+      m_hashes.Submit(std::move(job));
       return true;
     }
     case PORTAL_FRAME_LIST: {
@@ -618,6 +634,47 @@ bool CServer::OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain)
     default:
       return false;
   }
+}
+
+void CServer::SendLoginResult(SrvConn* c, std::int16_t result, const SrvAccount& account) {
+  std::vector<std::uint8_t> reply;
+  PortalPut16(&reply, PORTAL_FRAME_LOGIN_RESULT);
+  PortalPut16(&reply, static_cast<std::uint16_t>(result));
+  std::uint8_t userId[SRVDB_ID_BYTES] = {};
+  if (result == PORTAL_RESULT_OK)
+    std::memcpy(userId, account.userId, sizeof(userId));
+  PortalPutBytes(&reply, userId, sizeof(userId));
+  // The number of notices that follow the result.
+  const bool migrate = result == PORTAL_RESULT_OK && (account.flags & SRVDB_ACCOUNT_MIGRATE);
+  PortalPut16(&reply, migrate ? 1 : 0);
+  SendAccountFrame(c, reply);
+  if (migrate) {
+    std::vector<std::uint8_t> notice;
+    PortalPut16(&notice, PORTAL_FRAME_NOTICE);
+    PortalPut16(&notice, 5);  // the library's "migrate account" notice
+    PortalPut16(&notice, 0);
+    SendAccountFrame(c, notice);
+  }
+}
+
+void CServer::OnPasswordChecked(std::unique_ptr<SrvHashJob> job) {
+  m_db.FinishPasswordCheck(job->check);
+  SrvConn* c = nullptr;
+  for (auto& conn : m_conns)
+    if (conn->serial == job->connSerial)
+      c = conn.get();
+  if (!c || c->closing)
+    return;
+  c->hashPending = false;
+  SrvAccount account;
+  const bool ok = job->check.ok && m_db.FindAccountById(job->check.accountId, &account);
+  if (ok)
+    c->portalAccount = account.id;
+  SendLoginResult(c, ok ? PORTAL_RESULT_OK : PORTAL_RESULT_BAD_CREDENTIALS, account);
+  Touch(c, false);
+  // Frames that came while the check ran.
+  if (OnAccountBytes(c))
+    Flush(c);
 }
 
 // ---- login service ----
@@ -896,6 +953,11 @@ void CServer::Run() {
       void* data = events[i].data.ptr;
       if (data == &m_servicesFd || data == &m_webFd) {
         Accept(*static_cast<int*>(data), data == &m_webFd);
+        continue;
+      }
+      if (data == &m_hashes) {
+        for (std::unique_ptr<SrvHashJob>& job : m_hashes.TakeDone())
+          OnPasswordChecked(std::move(job));
         continue;
       }
       auto* c = static_cast<SrvConn*>(events[i].data.ptr);

@@ -218,44 +218,71 @@ bool CSrvDb::FindAccountById(std::int64_t id, SrvAccount* account) {
 
 bool CSrvDb::CheckPassword(std::int64_t accountId, const char16_t* password,
                            unsigned long long opsLimit, std::size_t memLimit) {
-  std::string hash, email;
-  {
-    CStmt s(m_db, "SELECT pwhash, email FROM accounts WHERE id=?");
-    s.Bind(1, accountId);
-    if (!s.Row())
-      return false;
-    hash = s.Text(0);
-    email = s.Text(1);
-  }
+  SrvPasswordCheck check;
+  check.opsLimit = opsLimit;
+  check.memLimit = memLimit;
+  if (!ReadPasswordCheck(accountId, &check))
+    return false;
+  SrvRunPasswordCheck(&check, password);
+  FinishPasswordCheck(check);
+  return check.ok;
+}
+
+bool CSrvDb::ReadPasswordCheck(std::int64_t accountId, SrvPasswordCheck* check) {
+  CStmt s(m_db, "SELECT pwhash, email, digest FROM accounts WHERE id=?");
+  s.Bind(1, accountId);
+  if (!s.Row())
+    return false;
+  check->accountId = accountId;
+  check->hash = s.Text(0);
+  check->email = SrvFromUtf8(s.Text(1));
+  check->digestBox = s.Blob(2);
+  if (check->hash.empty())
+    check->haveDigest = OpenDigest(check->digestBox, check->digest);
+  return true;
+}
+
+void CSrvDb::FinishPasswordCheck(const SrvPasswordCheck& check) {
+  if (check.freshHash.empty())
+    return;
+  // Only while the hash is still stale under the digest the check used: a
+  // change of password meanwhile must not bring the old one back.
+  CStmt u(m_db, "UPDATE accounts SET pwhash=? WHERE id=? AND pwhash='' AND digest=?");
+  u.Bind(1, check.freshHash).Bind(2, check.accountId);
+  u.Bind(3, check.digestBox.data(), check.digestBox.size());
+  u.Done();
+}
+
+SrvPasswordCheck::~SrvPasswordCheck() {
+  sodium_memzero(digest, sizeof(digest));
+}
+
+void SrvRunPasswordCheck(SrvPasswordCheck* check, const char16_t* password) {
   std::string pw = SrvToUtf8(password);
-  bool ok = false;
-  if (!hash.empty()) {
-    ok = crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
+  if (!check->hash.empty()) {
+    check->ok = crypto_pwhash_str_verify(check->hash.c_str(), pw.data(), pw.size()) == 0;
   } else {
     // Stale after a change: the digest holds the current password.
-    std::uint8_t stored[SRVDB_DIGEST_BYTES], given[SRVDB_DIGEST_BYTES];
-    ok = GetDigest(accountId, stored);
-    GmHashPassword(SrvFromUtf8(email).c_str(), password, given);
-    ok = ok && sodium_memcmp(stored, given, sizeof(given)) == 0;
-    sodium_memzero(stored, sizeof(stored));
+    std::uint8_t given[SRVDB_DIGEST_BYTES];
+    GmHashPassword(check->email.c_str(), password, given);
+    check->ok = check->haveDigest && sodium_memcmp(check->digest, given, sizeof(given)) == 0;
     sodium_memzero(given, sizeof(given));
     char fresh[crypto_pwhash_STRBYTES];
-    if (ok && crypto_pwhash_str(fresh, pw.data(), pw.size(), opsLimit, memLimit) == 0) {
-      CStmt u(m_db, "UPDATE accounts SET pwhash=? WHERE id=?");
-      u.Bind(1, std::string(fresh)).Bind(2, accountId);
-      u.Done();
-    }
+    if (check->ok &&
+        crypto_pwhash_str(fresh, pw.data(), pw.size(), check->opsLimit, check->memLimit) == 0)
+      check->freshHash = fresh;
   }
   sodium_memzero(pw.data(), pw.size());
-  return ok;
 }
 
 bool CSrvDb::GetDigest(std::int64_t accountId, std::uint8_t digest[SRVDB_DIGEST_BYTES]) {
   CStmt s(m_db, "SELECT digest FROM accounts WHERE id=?");
   s.Bind(1, accountId);
-  if (!s.Row())
-    return false;
-  const std::vector<std::uint8_t> box = s.Blob(0);
+  return s.Row() && OpenDigest(s.Blob(0), digest);
+}
+
+bool CSrvDb::OpenDigest(const std::vector<std::uint8_t>& box,
+                        std::uint8_t digest[SRVDB_DIGEST_BYTES]) {
   if (box.size() != crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + SRVDB_DIGEST_BYTES)
     return false;
   return crypto_secretbox_open_easy(digest, box.data() + crypto_secretbox_NONCEBYTES,

@@ -33,6 +33,8 @@ struct SrvAccount {
   std::vector<std::uint8_t> accountData;
 };
 
+struct SrvPasswordCheck;
+
 struct SrvCharacter {
   std::uint8_t id[SRVDB_ID_BYTES] = {};
   std::u16string name;
@@ -65,6 +67,13 @@ class CSrvDb {
   // again with the given limits.
   bool CheckPassword(std::int64_t accountId, const char16_t* password,
                      unsigned long long opsLimit, std::size_t memLimit);
+  // The same check in three steps, so that the slow middle one can run on
+  // another thread while the store stays on its own: read what the check
+  // needs (false: no such account), run it (SrvRunPasswordCheck, touches
+  // no store), then keep a fresh slow hash it made, unless the credentials
+  // changed meanwhile.
+  bool ReadPasswordCheck(std::int64_t accountId, SrvPasswordCheck* check);
+  void FinishPasswordCheck(const SrvPasswordCheck& check);
   // The login server's password digest, decrypted; false when missing or
   // when the box does not open under the server key.
   bool GetDigest(std::int64_t accountId, std::uint8_t digest[SRVDB_DIGEST_BYTES]);
@@ -101,9 +110,35 @@ class CSrvDb {
 
  private:
   bool Exec(const char* sql, std::string* error);
+  bool OpenDigest(const std::vector<std::uint8_t>& box, std::uint8_t digest[SRVDB_DIGEST_BYTES]);
   sqlite3* m_db = nullptr;
   std::uint8_t m_key[SRVDB_KEY_BYTES] = {};
 };
+
+// What a password check needs and what it found. The stored digest is
+// decrypted by the store before the check runs; every secret is wiped when
+// the record goes.
+struct SrvPasswordCheck {
+  SrvPasswordCheck() = default;
+  SrvPasswordCheck(const SrvPasswordCheck&) = delete;
+  SrvPasswordCheck& operator=(const SrvPasswordCheck&) = delete;
+  ~SrvPasswordCheck();
+
+  std::int64_t accountId = 0;
+  std::string hash;                  // the slow hash; empty when stale
+  std::u16string email;              // the login digest is made over it
+  std::vector<std::uint8_t> digestBox;  // the sealed digest as read (to see a change)
+  bool haveDigest = false;
+  std::uint8_t digest[SRVDB_DIGEST_BYTES] = {};
+  unsigned long long opsLimit = 0;  // for a fresh hash
+  std::size_t memLimit = 0;
+  // Results.
+  bool ok = false;
+  std::string freshHash;  // made when the slow hash was stale and the password right
+};
+
+// The slow part of a password check; safe on any thread.
+void SrvRunPasswordCheck(SrvPasswordCheck* check, const char16_t* password);
 
 // UTF-8 of a UTF-16 text and back (the store keeps texts as UTF-8).
 std::string SrvToUtf8(const std::u16string& text);
