@@ -7,14 +7,17 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/ostime.h"
 #include "base/os/sysinfo.h"
+#include "base/compress/compress.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/crc.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/str.h"
 #include "base/rtl/path.h"
 #include "base/rtl/time.h"
 #include "engine/event/event.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/gcinternal.h"
-#include "net/gamelib/gmrandom.h"
 #include "net/msg/msgconn.h"
 
 namespace {
@@ -22,8 +25,13 @@ namespace {
 constexpr u32 FLAG_PENDING = 1;
 constexpr u32 FLAG_SYSINFO_SENT = 2;
 constexpr u32 FLAG_LOGGED_IN = 4;
+// The data file's largest expanded size.
+constexpr u32 DATA_FILE_MAX_BYTES = 32768;
 // The transfer gathers at most one data file's compressed payload.
-constexpr u32 TRANSFER_MAX_BYTES = 8 + 2 * 32768 + 4096;
+constexpr u32 TRANSFER_MAX_BYTES = 8 + 2 * DATA_FILE_MAX_BYTES + 4096;
+// A new machine id is kept across a change of the computer's name once it
+// has been made this many times.
+constexpr u32 MACHINE_ID_STABLE_GENERATION = 3;
 
 struct AuthConn {
   u32 id;
@@ -40,6 +48,7 @@ AuthConn* s_authConn = nullptr;
 u32 s_pending = 0;
 u32 s_language = 0;
 u32 s_dataFileCrc = 0;
+HFile s_dataFile = nullptr;  // read at the first hello, then closed
 u8 s_machineId[16];
 u32 s_machineIdState = 0;
 
@@ -116,6 +125,15 @@ void OnHello(AuthConn* c, const GcMsgHello& m) {
   if (!s_authConn) {
     s_authConn = c;
     StartKeepAlive(c);
+    if (s_dataFile) {
+      u32 bytes = 0;
+      if (const void* data = FileLockData(s_dataFile, &bytes)) {
+        s_dataFileCrc = Crc32(0, data, bytes);
+        FileUnlockData(s_dataFile, data);
+      }
+      HandleClose(s_dataFile);
+      s_dataFile = nullptr;
+    }
     const GcMsgValue crc{GCAUTH_SEND_DATA_FILE_CRC, s_dataFileCrc};
     MsgConnSend(c->mc, sizeof(crc), &crc);
     if (c->flags & FLAG_PENDING) {
@@ -135,10 +153,29 @@ void OnDataFileChunk(AuthConn* c, const u8* msg) {
       c->transfer.insert(c->transfer.end(), msg + 8, msg + 8 + bytes);
     return;
   }
-  // An empty chunk ends the transfer. This client keeps no server data
-  // file: its CRC stays as it was and only the end is reported.
+  // An empty chunk ends the transfer: u32 expanded size, u32 CRC-32 of the
+  // expanded data, then the compressed data. A transfer that fails any
+  // check leaves the file as it was; its end is reported either way.
   if (c->transferTooLarge) {
     LogPrintfAnsi(2, "Login server data file transfer too large: dropped");
+  } else if (c->transfer.size() >= 8) {
+    const u32 size = ByteGet32(c->transfer.data());
+    const u32 crc = ByteGet32(c->transfer.data() + 4);
+    std::vector<u8> data(size);
+    if (size > DATA_FILE_MAX_BYTES) {
+      LogPrintfAnsi(2, "Login server data file of %u bytes refused", size);
+    } else if (!CmpDecompress(data.data(), size, c->transfer.data() + 8,
+                              static_cast<u32>(c->transfer.size() - 8), nullptr, 0)) {
+      LogPrintfAnsi(2, "Login server data file does not expand: refused");
+    } else if (Crc32(0, data.data(), size) != crc) {
+      LogPrintfAnsi(2, "Login server data file fails its CRC: refused");
+    } else {
+      if (size)
+        GcArchiveWrite(GC_FILE_SERVER_DATA, 0, data.data(), size);
+      else
+        GcArchiveDelete(GC_FILE_SERVER_DATA);
+      s_dataFileCrc = crc;
+    }
   }
   c->transfer.clear();
   c->transfer.shrink_to_fit();
@@ -195,10 +232,20 @@ void GcAuthRegisterMessages() {
   const GcMsgDesc* send = GcAuthMsgSendDescs(&sendCount);
   const GcMsgDesc* recv = GcAuthMsgRecvDescs(&recvCount);
   GcMsgRegister(GCAUTH_CHANNEL, send, sendCount, recv, recvCount, &AuthDispatch);
+  s_dataFileCrc = 0;
+  s_dataFile = FileOpenId(GC_FILE_SERVER_DATA, FILE_OPEN_READ, nullptr);
 }
 
 void GcAuthUnregisterMessages() {
   MsgChannelUnregister(GCAUTH_CHANNEL, 0);
+  HandleCloseSafe(s_dataFile);
+  s_dataFile = nullptr;
+  // The next start reads the machine id again (the archive may differ).
+  GcAuthForgetMachineGuid();
+}
+
+void GcAuthForgetMachineGuid() {
+  s_machineIdState = 0;
 }
 
 int GcAuthOnConnEvent(int code, CSocket* socket, u32 bytes, const void* data, void** slot) {
@@ -297,11 +344,38 @@ u32 GcAuthGetServerValue() {
 }
 
 const u8* GcAuthGetMachineGuid() {
-  // The machine id is made once per process from the random pool.
-  if (s_machineIdState == 0) {
-    GmRandomFill(sizeof(s_machineId), s_machineId);
-    s_machineIdState = 1;
+  if (s_machineIdState)
+    return s_machineId;
+  char16_t name[257];
+  OsGetComputerName(256, name);
+  const u32 nameHash = StrHashI(name);
+  std::vector<u8> record;
+  u32 generation = 0;
+  if (GcArchiveRead(GC_FILE_CLIENT_RECORDS, GC_STREAM_MACHINE_ID, &record)) {
+    if (record.size() == GC_MACHINE_ID_RECORD_BYTES) {
+      generation = ByteGet32(record.data() + 16);
+      if (ByteGet32(record.data() + 20) == nameHash ||
+          generation >= MACHINE_ID_STABLE_GENERATION) {
+        std::memcpy(s_machineId, record.data(), sizeof(s_machineId));
+        s_machineIdState = 1;
+        return s_machineId;
+      }
+    } else {
+      LogPrintfAnsi(2, "Machine id record of %u bytes ignored: made anew",
+                    static_cast<u32>(record.size()));
+    }
   }
+  if (!OsCreateGuid(s_machineId)) {
+    std::memset(s_machineId, 0, sizeof(s_machineId));
+    s_machineIdState = 2;
+    return s_machineId;
+  }
+  u8 fresh[GC_MACHINE_ID_RECORD_BYTES];
+  std::memcpy(fresh, s_machineId, sizeof(s_machineId));
+  BytePut32(fresh + 16, generation + 1);
+  BytePut32(fresh + 20, nameHash);
+  GcArchiveWrite(GC_FILE_CLIENT_RECORDS, GC_STREAM_MACHINE_ID, fresh, sizeof(fresh));
+  s_machineIdState = 1;
   return s_machineId;
 }
 

@@ -11,6 +11,7 @@
 #include "base/os/critsect.h"
 #include "base/os/errdump/ederror.h"
 #include "base/os/net/socket.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
@@ -55,7 +56,6 @@ std::atomic<s32> s_outstanding{0};
 u32 s_random = 1;
 SockAddr s_cache{};
 bool s_cacheWritten = false;
-u32 s_cacheTime = 0;
 
 bool IsZero(const SockAddr& a) {
   static const SockAddr zero{};
@@ -299,20 +299,40 @@ void GcConnRelease(u32 attemptId) {
 }
 
 void GcConnSaveAddress(const SockAddr& address) {
-  CritSectScope lock(&s_lock);
-  if (s_cacheWritten && std::memcmp(&address, &s_cache, sizeof(address)) == 0)
-    return;
-  s_cache = address;
-  s_cacheTime = static_cast<u32>(std::time(nullptr));
-  s_cacheWritten = true;
+  {
+    CritSectScope lock(&s_lock);
+    if (s_cacheWritten && std::memcmp(&address, &s_cache, sizeof(address)) == 0)
+      return;
+    s_cache = address;
+    s_cacheWritten = true;
+  }
+  u8 record[GC_ADDRESS_RECORD_BYTES];
+  std::memcpy(record, &address, sizeof(address));
+  BytePut32(record + sizeof(address), GcUnixNow());
+  GcArchiveWrite(GC_FILE_CLIENT_RECORDS, GC_STREAM_AUTH_ADDRESS, record, sizeof(record));
 }
 
 SockAddr GcAuthGetCachedAddress() {
+  {
+    CritSectScope lock(&s_lock);
+    if (s_cacheWritten)
+      return s_cache;
+  }
+  std::vector<u8> record;
+  if (GcArchiveRead(GC_FILE_CLIENT_RECORDS, GC_STREAM_AUTH_ADDRESS, &record)) {
+    CritSectScope lock(&s_lock);
+    if (record.size() != GC_ADDRESS_RECORD_BYTES) {
+      LogPrintfAnsi(2, "Login server address cache of %u bytes ignored",
+                    static_cast<u32>(record.size()));
+    } else if (GcUnixNow() - ByteGet32(record.data() + sizeof(SockAddr)) <=
+               CACHE_MAX_AGE_SECONDS) {
+      // A time ahead of the clock counts as old.
+      std::memcpy(&s_cache, record.data(), sizeof(SockAddr));
+    } else {
+      s_cache = SockAddr{};
+    }
+  }
   CritSectScope lock(&s_lock);
-  if (!s_cacheWritten)
-    return SockAddr{};
-  if (static_cast<u32>(std::time(nullptr)) - s_cacheTime > CACHE_MAX_AGE_SECONDS)
-    return SockAddr{};
   return s_cache;
 }
 

@@ -6,6 +6,8 @@
 // event context.
 #pragma once
 
+#include <vector>
+
 #include "base/os/net/addr.h"
 #include "base/rtl/types.h"
 
@@ -44,6 +46,27 @@ struct GcConnectedRecord {
 static_assert(sizeof(GcConnectedRecord) == GC_CONNECTED_RECORD_BYTES);
 
 using GcConnEventProc = int (*)(int code, CSocket* socket, u32 bytes, const void* data, void** slot);
+
+// ---- gcarchive: the client's records in the default data archive ----
+// File 2 holds the machine id (stream 1) and the login server's last
+// address (stream 2); file 10 is the data file the login server keeps
+// current.
+constexpr u32 GC_FILE_CLIENT_RECORDS = 2;
+constexpr u8 GC_STREAM_MACHINE_ID = 1;
+constexpr u8 GC_STREAM_AUTH_ADDRESS = 2;
+constexpr u32 GC_FILE_SERVER_DATA = 10;
+constexpr u32 GC_FILE_LOGIN_LIBRARY = 376457;
+constexpr u32 GC_MACHINE_ID_RECORD_BYTES = 24;
+constexpr u32 GC_ADDRESS_RECORD_BYTES = 28;
+// Reads a whole stream: false when there is no default archive or no such
+// stream; damaged data read as 0 bytes.
+bool GcArchiveRead(u32 fileId, u8 stream, std::vector<u8>* data);
+// Replaces a stream (stream 0 is the file's data); false when it cannot be
+// written (logged unless there is no default archive).
+bool GcArchiveWrite(u32 fileId, u8 stream, const void* data, u32 bytes);
+bool GcArchiveDelete(u32 fileId);
+// Seconds since 1970 by the context's clock.
+u32 GcUnixNow();
 
 // ---- gcconn: server connections ----
 void GcConnInitialize(u32 port, EventContext* context);
@@ -97,7 +120,11 @@ void GcAuthLogout(u32 value);
 u32 GcAuthGetLanguage();
 void GcAuthSetLanguage(u32 language);
 u32 GcAuthGetServerValue();
+// The machine id: read from its record in the archive at the first use, or
+// made and recorded anew.
 const u8* GcAuthGetMachineGuid();
+// Forgets the id read, so the next use reads the record again (shutdown).
+void GcAuthForgetMachineGuid();
 // Senders: the message struct, sent on the current login connection.
 void GcAuthSend(u32 bytes, const void* msg);
 bool GcAuthHasConn();
@@ -123,6 +150,8 @@ void GcApiOnPortalNotify(u32 code, u32 unused, const void* notice);
 bool GcPortalLoad(const char16_t* portalText, bool* fatal);
 // Tests: the next loads find no library (as when the archive lacks it).
 void GcPortalSetMissingForTests(bool missing);
+// Where the library is written (null: the program's folder).
+void GcPortalSetLibraryFolder(const char* folder);
 void GcPortalUnload();
 bool GcPortalIsLoaded();
 void GcPortalLogin(const char16_t* email, const char16_t* password, u32 language);

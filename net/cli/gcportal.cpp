@@ -1,11 +1,24 @@
-// The login-library bridge: the library's twelve entry points, and its
-// notices handed over to the thread of the client's event context.
-#include <cstring>
+// The login-library bridge: the library written out of the data archive,
+// checked against the version its download named and loaded, its twelve
+// entry points, and its notices handed over to the thread of the client's
+// event context. Without a library in the archive the built-in one serves.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/os/ospath.h"
+#include "base/rtl/crc.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "engine/event/event.h"
 #include "net/cli/gcinternal.h"
+#include "net/cli/netcli.h"
 #include "platform/login/portal.h"
 
 namespace {
@@ -17,6 +30,210 @@ constexpr u32 GCPORTAL_EVENT_NOTICE = 0x7F01;
 const PortalApi* s_api = nullptr;
 EventContext* s_context = nullptr;
 bool s_missing = false;
+
+// The library loaded from the archive (the built-in one needs none of it).
+PortalApi s_loaded{};
+void* s_module = nullptr;
+std::string s_path;
+bool s_temporary = false;
+// The version of the archived library that its download named: bytes and
+// Crc32FileVersion over its data and file id; unset, none is loaded.
+bool s_haveVersion = false;
+u32 s_versionBytes = 0;
+u32 s_versionCrc = 0;
+std::string s_folderOverride;
+
+constexpr const char* LIBRARY_NAME = "libQvLoginClient.so";
+constexpr const char* TEMP_PREFIX = "QvA";
+
+const char* const ENTRY_NAMES[] = {
+    "PortalInitialize",   "PortalInitializeWithParams", "PortalStartCleanup",
+    "PortalDestroy",      "PortalRegisterNotify",       "PortalLogin",
+    "PortalLoginSecondaryAuth", "PortalGetUserId",      "PortalListGameAccounts",
+    "PortalRequestGameToken",   "PortalCancelLogin",    "PortalGetGameAccountList"};
+static_assert(sizeof(ENTRY_NAMES) / sizeof(ENTRY_NAMES[0]) == sizeof(PortalApi) / sizeof(void*));
+
+std::string ProgramFolder() {
+  if (!s_folderOverride.empty())
+    return s_folderOverride;
+  char16_t program[MAX_PATH], folder[MAX_PATH];
+  PathGetProgramFile(program, MAX_PATH);
+  PathGetDirectory(folder, program, MAX_PATH);
+  std::string text = PathToSystemText(folder);
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
+  return text;
+}
+
+std::string TempFolder() {
+  char16_t temp[MAX_PATH];
+  PathGetTempDir(temp, MAX_PATH);
+  std::string text = PathToSystemText(temp);
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
+  return text.empty() ? "/tmp" : text;
+}
+
+// Temporary copies an earlier run left (this user's only: the temporary
+// folder lets nobody delete another's files).
+void DeleteOldTemporaryCopies() {
+  const std::string folder = TempFolder();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir)
+    return;
+  while (const dirent* entry = ::readdir(dir))
+    if (std::strncmp(entry->d_name, TEMP_PREFIX, std::strlen(TEMP_PREFIX)) == 0)
+      ::unlink((folder + "/" + entry->d_name).c_str());
+  ::closedir(dir);
+}
+
+bool ReadWhole(int fd, std::vector<u8>* data) {
+  data->clear();
+  u8 buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return false;
+    if (n == 0)
+      return true;
+    data->insert(data->end(), buffer, buffer + n);
+  }
+}
+
+bool WriteWhole(int fd, const std::vector<u8>& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SameFile(const std::string& path, const std::vector<u8>& data) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  std::vector<u8> existing;
+  const bool same = ReadWhole(fd, &existing) && existing == data;
+  ::close(fd);
+  return same;
+}
+
+// Writes the library beside the program, replacing what is there through a
+// new file renamed over it; when that folder refuses, to a new temporary
+// file. The path written, or empty.
+std::string WriteLibrary(const std::vector<u8>& data) {
+  const std::string path = ProgramFolder() + "/" + LIBRARY_NAME;
+  if (SameFile(path, data))
+    return path;
+  const std::string fresh = path + ".new";
+  int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  if (fd >= 0) {
+    const bool written = WriteWhole(fd, data) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (written && ::rename(fresh.c_str(), path.c_str()) == 0)
+      return path;
+    ::unlink(fresh.c_str());
+  }
+  LogPrintfAnsi(1, "Portal library not written beside the program (%s): a temporary copy is used",
+                std::strerror(errno));
+  std::string temp = TempFolder() + "/" + TEMP_PREFIX + "XXXXXX";
+  fd = ::mkstemp(temp.data());
+  if (fd < 0)
+    return {};
+  const bool written = WriteWhole(fd, data);
+  ::close(fd);
+  if (!written) {
+    ::unlink(temp.c_str());
+    return {};
+  }
+  s_temporary = true;
+  return temp;
+}
+
+// The version check of the library's bytes.
+bool MatchesVersion(const std::vector<u8>& data) {
+  return s_haveVersion && data.size() == s_versionBytes &&
+         Crc32FileVersion(data.data(), data.size(), GC_FILE_LOGIN_LIBRARY) == s_versionCrc;
+}
+
+// Loads the library at the path after checking the bytes it holds now, and
+// loads those very bytes (through the open descriptor), so a file changed
+// after the check is never what runs.
+void* LoadChecked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    LogPrintfAnsi(2, "Failed to load Portal library '%s': %s", path.c_str(), std::strerror(errno));
+    return nullptr;
+  }
+  std::vector<u8> onDisk;
+  void* module = nullptr;
+  if (!ReadWhole(fd, &onDisk) || !MatchesVersion(onDisk)) {
+    LogPrintfAnsi(2, "Portal library '%s' changed on disk: not loaded", path.c_str());
+  } else {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    module = ::dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+      LogPrintfAnsi(2, "Failed to load Portal library '%s': %s", path.c_str(), ::dlerror());
+  }
+  ::close(fd);
+  return module;
+}
+
+void ForgetLoaded() {
+  if (s_module)
+    ::dlclose(s_module);
+  s_module = nullptr;
+  if (s_temporary)
+    ::unlink(s_path.c_str());
+  s_temporary = false;
+  s_path.clear();
+  s_loaded = PortalApi{};
+}
+
+// The library of the archive, written out, checked and loaded, with its
+// entry points resolved; null when it cannot be used (logged). *present
+// tells whether the archive holds one at all.
+const PortalApi* LoadFromArchive(bool* present) {
+  std::vector<u8> data;
+  *present = GcArchiveRead(GC_FILE_LOGIN_LIBRARY, 0, &data);
+  if (!*present)
+    return nullptr;
+  DeleteOldTemporaryCopies();
+  if (!MatchesVersion(data)) {
+    LogPrintfAnsi(2, "Portal library in the archive (%u bytes, CRC %08X) is not the version "
+                  "its download named: not loaded",
+                  static_cast<u32>(data.size()),
+                  Crc32FileVersion(data.data(), data.size(), GC_FILE_LOGIN_LIBRARY));
+    return nullptr;
+  }
+  s_path = WriteLibrary(data);
+  if (s_path.empty()) {
+    LogPrintfAnsi(2, "Portal library could not be written out");
+    return nullptr;
+  }
+  s_module = LoadChecked(s_path);
+  if (!s_module) {
+    ForgetLoaded();
+    return nullptr;
+  }
+  void** entries = reinterpret_cast<void**>(&s_loaded);
+  for (size_t i = 0; i < sizeof(ENTRY_NAMES) / sizeof(ENTRY_NAMES[0]); ++i) {
+    entries[i] = ::dlsym(s_module, ENTRY_NAMES[i]);
+    if (!entries[i]) {
+      LogPrintfAnsi(2, "Portal function %s not found in DLL", ENTRY_NAMES[i]);
+      ForgetLoaded();
+      return nullptr;
+    }
+  }
+  return &s_loaded;
+}
 
 const char16_t* const LANGUAGE_TAGS[] = {u"en", u"ko", u"fr",      u"de", u"it", u"es",
                                          u"zh-Hant", u"zh-Hans", u"ja", u"pl", u"ru"};
@@ -51,13 +268,20 @@ bool GcPortalLoad(const char16_t* portalText, bool* fatal) {
   *fatal = false;
   if (s_missing)
     return false;
-  s_api = PortalGetApi();
+  bool present = false;
+  s_api = LoadFromArchive(&present);
+  if (!present)
+    s_api = PortalGetApi();
+  if (!s_api)
+    return false;
   s_context = EventContextGetActive();
   EventRegisterHandler(EVENT_POST, &OnNoticeEvent);
   if (portalText && *portalText) {
     SockAddr address;
     if (!AddrFromString(&address, portalText, 6600))
       AddrFromIpv4(&address, 0x7F000001, 6600);
+    LogPrintfAnsi(1, "Using Portal library %s with %u, %u, %S",
+                  s_path.empty() ? "(built in)" : s_path.c_str(), 1u, 0u, portalText);
     s_api->InitializeWithParams(1, 0, &address, AddrGetPort(&address), ProductCode());
   } else {
     s_api->Initialize(6112);
@@ -69,6 +293,16 @@ void GcPortalSetMissingForTests(bool missing) {
   s_missing = missing;
 }
 
+void NetCliSetLoginLibraryVersion(u32 bytes, u32 crc) {
+  s_haveVersion = bytes != 0;
+  s_versionBytes = bytes;
+  s_versionCrc = crc;
+}
+
+void GcPortalSetLibraryFolder(const char* folder) {
+  s_folderOverride = folder ? folder : "";
+}
+
 void GcPortalUnload() {
   if (!s_api)
     return;
@@ -76,6 +310,7 @@ void GcPortalUnload() {
   EventUnregisterHandler(EVENT_POST, &OnNoticeEvent);
   s_api = nullptr;
   s_context = nullptr;
+  ForgetLoaded();
 }
 
 bool GcPortalIsLoaded() {

@@ -6,6 +6,7 @@
 #include "base/os/net/socket.h"
 #include "base/rtl/path.h"
 #include "engine/event/event.h"
+#include "engine/gr/grperf.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/gcinternal.h"
 #include "net/msg/msgconn.h"
@@ -31,9 +32,6 @@ bool s_connected = false;
 bool s_goodbyePending = false;
 bool s_closeTimer = false;
 GcAgentTrackProc s_agentTrack = nullptr;
-// The frame counter of the graphics core answers the frame-period query;
-// until the client's views run, the rate is unknown (0).
-u32 s_framesPerSecond = 0;
 
 void AgentTrackSetConnection(MsgConn* conn) {
   if (s_agentTrack)
@@ -148,8 +146,11 @@ int OnGameMessage(const void* msg, void*) {
       return 0;
     }
     case GCGAME_RECV_FRAME_QUERY: {
+      // The graphics core's frames of the last second (every end of frame
+      // counts one); 0 until frames are drawn, answered with 40 ms.
+      const u32 framesPerSecond = GrPerfGetCounter(GR_COUNTER_FRAMES, GR_PERIOD_LIST_TOTAL);
       const u32 answer[2] = {GCGAME_SEND_FRAME_PERIOD,
-                             s_framesPerSecond ? 1000 / s_framesPerSecond : 40};
+                             framesPerSecond ? 1000 / framesPerSecond : 40};
       MsgConnSend(s_gameConn, sizeof(answer), answer);
       return 1;
     }

@@ -73,6 +73,12 @@ enum : s32 {
 // Start-up: a fixed login-server address ("a.b.c.d[:port]") instead of the
 // lookup; call before NetCliInitialize.
 void NetCliSetAuthServer(const char16_t* text);
+// The size and CRC (Crc32FileVersion over the data and file id 376457) that
+// the download of the login library in the data archive named; call before
+// NetCliInitialize. An archived library that does not match is never
+// loaded (log-ins then fail with 248); without one in the archive the
+// built-in library serves.
+void NetCliSetLoginLibraryVersion(u32 bytes, u32 crc);
 // False when the login library could not be written and start-up must end.
 bool NetCliInitialize(u32 port, const char16_t* portalText = nullptr);
 void NetCliShutdown();

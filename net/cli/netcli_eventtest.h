@@ -4,14 +4,91 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "base/os/exe/io.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/file.h"
+#include "base/rtl/log.h"
 #include "engine/event/eventtest_util.h"
+#include "net/cli/gcinternal.h"
 #include "net/cli/netcli.h"
+
+// A data archive in a private folder, the default archive while it lives.
+// The client must be shut down before it goes.
+class CClientArchive {
+ public:
+  CClientArchive() {
+    char dir[] = "/tmp/netcliarcXXXXXX";
+    if (!::mkdtemp(dir))
+      return;
+    m_dir = dir;
+    const std::string path = m_dir + "/Qv.dat";
+    const std::u16string wide(path.begin(), path.end());
+    m_archive = FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    if (m_archive)
+      FileSetDefaultArchive(m_archive);
+  }
+  ~CClientArchive() {
+    if (m_archive)
+      HandleClose(m_archive);
+    IoDestroy(IO_EXIT_TIMEOUT_MS);
+    if (!m_dir.empty())
+      std::filesystem::remove_all(m_dir);
+  }
+  CClientArchive(const CClientArchive&) = delete;
+  CClientArchive& operator=(const CClientArchive&) = delete;
+
+  bool Ok() const { return m_archive != nullptr; }
+  void Put(u32 fileId, u8 stream, const std::vector<u8>& bytes) {
+    GcArchiveWrite(fileId, stream, bytes.data(), static_cast<u32>(bytes.size()));
+  }
+  // The stream's bytes; `exists` (optional) tells a missing stream.
+  std::vector<u8> Get(u32 fileId, u8 stream, bool* exists = nullptr) {
+    std::vector<u8> bytes;
+    const bool found = GcArchiveRead(fileId, stream, &bytes);
+    if (exists)
+      *exists = found;
+    return bytes;
+  }
+
+ private:
+  std::string m_dir;
+  HArchive m_archive = nullptr;
+};
+
+// Collects the log lines written while it lives.
+class CLogLines {
+ public:
+  CLogLines() : m_queue(LogQueueCreate(0)) {}
+  ~CLogLines() { LogQueueDestroy(m_queue); }
+  CLogLines(const CLogLines&) = delete;
+  CLogLines& operator=(const CLogLines&) = delete;
+  // True when a line written so far contains the text.
+  bool Has(const std::string& text) {
+    u32 severity = 0;
+    while (const char16_t* line = LogQueueGet(m_queue, &severity)) {
+      std::string narrow;
+      for (const char16_t* c = line; *c; ++c)
+        narrow += static_cast<char>(*c);
+      m_lines.push_back(narrow);
+    }
+    for (const std::string& line : m_lines)
+      if (line.find(text) != std::string::npos)
+        return true;
+    return false;
+  }
+
+ private:
+  LogQueue* m_queue;
+  std::vector<std::string> m_lines;
+};
 
 struct NetPosted {
   u32 code;

@@ -6,14 +6,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "base/compress/compress.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/crc.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/gr/grperf.h"
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/msg/peer/msgpeer.h"
@@ -153,6 +160,8 @@ class NetCliScriptedTest : public NetCliEventTest {
     static const Posted none{};
     return none;
   }
+  // Outlives the client, which the fixture shuts down first.
+  std::unique_ptr<CClientArchive> m_archive;
 };
 
 u32 TransOf(const u8* msg) {
@@ -359,6 +368,156 @@ TEST_F(NetCliScriptedTest, GameConnectionAnswersTheFrameQueryAndEndsWithTheServe
   EXPECT_EQ(period.load(), 40u);  // no frame counter yet: 40 ms
   EXPECT_EQ(ByteGet32(Last(NET_EVENT_GAME_CLOSED).data.data()), 77u);
   NetSetPortMap(6112, 0);
+}
+
+// The frame-period answer follows the graphics core's frame counter: the
+// frames ended within the last second of its clock.
+TEST_F(NetCliScriptedTest, FramePeriodAnswerFollowsTheFramesOfTheLastSecond) {
+  std::atomic<u32> period{0};
+  CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
+    if (id == GAME_IDS + SCRIPT_KEY_EXCHANGE_DONE) {
+      const u32 query = GCGAME_RECV_FRAME_QUERY;
+      s->Reply(query);
+    }
+    if (id == GAME_IDS + GCGAME_SEND_FRAME_PERIOD) {
+      period = ByteGet32(msg + 4);
+      const u32 reason[2] = {GCGAME_RECV_DISCONNECT, 1};
+      s->Reply(reason);
+    }
+    return 1;
+  });
+  CScriptedLoginServer login([](CScriptedLoginServer*, u32, const u8*) { return 1; });
+  NetSetPortMap(6112, server.Port());
+  StartClient(login.Address());
+
+  // The frames are ended on a clock of the test's own (the client's event
+  // context keeps the clocks simulated), which goes on from the real
+  // millisecond clock: the counter's frame list is process-wide.
+  PropContext* clock = PropContextCreate(PROP_FLAG_INTERACTIVE);
+  PropContextSet(clock);
+  TimeSetSimulated(1, TimeGetRealMs());
+  PropContextSet(nullptr);
+
+  struct Case {
+    u32 frames;  // ended one spacing apart, all within one second
+    u32 spacingMs;
+    u32 expected;
+  };
+  const Case cases[] = {{30, 33, 33}, {60, 16, 16}, {7, 140, 142}, {1, 0, 1000}};
+  for (const Case& c : cases) {
+    PropContextSet(clock);
+    // A gap of more than a second leaves only the frame before it behind.
+    TimeAdvance(5000);
+    GrPerfFrameAdvance();
+    for (u32 i = 1; i < c.frames; ++i) {
+      TimeAdvance(c.spacingMs);
+      GrPerfFrameAdvance();
+    }
+    PropContextSet(nullptr);
+    period = 0;
+    const size_t closed = Count(NET_EVENT_GAME_CLOSED);
+    SockAddr address;
+    AddrFromIpv4(&address, 0x7F000001, 9999);
+    Within([&] { NetCliConnectGameServer(11, 7, address, 1, 2, 3); });
+    ASSERT_TRUE(AwaitCount(NET_EVENT_GAME_CLOSED, closed + 1)) << c.frames;
+    EXPECT_EQ(period.load(), c.expected) << c.frames << " frames";
+  }
+  PropContextDestroy(clock);
+  NetSetPortMap(6112, 0);
+}
+
+// The login server's data file: message 35 carries the CRC of archive file
+// 10 as it was at start; a transfer replaces the file only when it expands
+// to the size and CRC it announces, and its end is reported either way.
+TEST_F(NetCliScriptedTest, DataFileTransferReplacesFileTenOnlyWhenItChecksOut) {
+  m_archive = std::make_unique<CClientArchive>();
+  ASSERT_TRUE(m_archive->Ok());
+  const std::vector<u8> old = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 't', 'e', 'r'};
+  m_archive->Put(GC_FILE_SERVER_DATA, 0, old);
+
+  std::vector<u8> fresh(6000);
+  for (size_t i = 0; i < fresh.size(); ++i)
+    fresh[i] = static_cast<u8>((i * 7919u) >> 3);
+  std::vector<u8> packed(fresh.size());
+  u32 packedBytes = 0;
+  CmpCompress(packed.data(), &packedBytes, fresh.data(), static_cast<u32>(fresh.size()), nullptr,
+              0, 0);
+  packed.resize(packedBytes);
+  auto payload = [](u32 size, u32 crc, const std::vector<u8>& data) {
+    std::vector<u8> p(8 + data.size());
+    BytePut32(p.data(), size);
+    BytePut32(p.data() + 4, crc);
+    if (!data.empty())
+      std::memcpy(p.data() + 8, data.data(), data.size());
+    return p;
+  };
+  const u32 freshCrc = Crc32(0, fresh.data(), fresh.size());
+  struct Case {
+    const char* name;
+    std::vector<u8> payload;
+    const char* logged;  // null: nothing logged
+    bool replaced;       // else file 10 is as before
+    bool deleted;
+  };
+  const std::vector<Case> cases = {
+      {"wrong CRC", payload(6000, freshCrc + 1, packed), "fails its CRC", false, false},
+      {"does not expand", payload(100, 0, std::vector<u8>(10, 0xFF)), "does not expand", false,
+       false},
+      {"announces too much", payload(40000, 0, packed), "of 40000 bytes refused", false, false},
+      {"shorter than its header", std::vector<u8>(5, 1), nullptr, false, false},
+      {"good", payload(6000, freshCrc, packed), nullptr, true, false},
+      {"empty file", payload(0, 0, {}), nullptr, false, true},
+  };
+
+  std::atomic<u32> next{0};
+  std::atomic<u32> helloCrc{1};
+  CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
+    if (id == GCAUTH_SEND_DATA_FILE_CRC)
+      helloCrc = ByteGet32(msg + 4);
+    if (id == GCAUTH_SEND_RESEND_VALIDATION) {
+      const std::vector<u8>& p = cases[next++].payload;
+      for (size_t at = 0; at <= p.size(); at += NET_TRANSFER_CHUNK_MAX) {
+        auto chunk = std::make_unique<GcMsgDataFile>();
+        chunk->id = GCAUTH_RECV_DATA_FILE;
+        chunk->bytes = static_cast<u32>(std::min<size_t>(NET_TRANSFER_CHUNK_MAX, p.size() - at));
+        std::memcpy(chunk->data, p.data() + at, chunk->bytes);
+        if (chunk->bytes)
+          s->Reply(*chunk);
+      }
+      auto end = std::make_unique<GcMsgDataFile>();
+      end->id = GCAUTH_RECV_DATA_FILE;
+      end->bytes = 0;
+      s->Reply(*end);
+      const GcMsgTransValue done{GCAUTH_RECV_RESULT, TransOf(msg), 0};
+      s->Reply(done);
+    }
+    return 1;
+  });
+  StartClient(server.Address());
+  ASSERT_TRUE(AwaitCount(NET_EVENT_SERVER_HELLO, 1));
+  ASSERT_TRUE(PumpUntil([&] { return helloCrc.load() != 1; }));
+  EXPECT_EQ(helloCrc.load(), Crc32(0, old.data(), old.size()));
+
+  std::vector<u8> expected = old;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    CLogLines log;
+    Within([] { NetCliResendValidationEmail(); });
+    ASSERT_TRUE(AwaitCount(NET_EVENT_RESEND_VALIDATION, i + 1));
+    EXPECT_EQ(Count(NET_EVENT_DATA_FILE_DONE), i + 1);
+    if (c.replaced)
+      expected = fresh;
+    bool exists = false;
+    const std::vector<u8> now = m_archive->Get(GC_FILE_SERVER_DATA, 0, &exists);
+    EXPECT_EQ(exists, !c.deleted);
+    if (!c.deleted) {
+      EXPECT_EQ(now, expected);
+    }
+    if (c.logged) {
+      EXPECT_TRUE(log.Has(c.logged));
+    }
+  }
 }
 
 }  // namespace
