@@ -8,17 +8,44 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/io.h"
 #include "base/os/exe/memory.h"
+#include "base/os/ospath.h"
+#include "base/rtl/log.h"
+#include "base/rtl/path.h"
 #include "engine/event/event.h"
 #include "game/param/param.h"
+#include "net/diag/diagwin.h"
+#include "platform/window/window.h"
 
 namespace {
+
+// The diag option: the network diagnostics in their dialog, with the log
+// (and the program's own logs) in the user-data folder; then the program
+// ends.
+void RunNetworkDiagnostics() {
+  char16_t documents[MAX_PATH], userData[MAX_PATH], logPath[MAX_PATH];
+  PathGetPersonalDir(documents, MAX_PATH);
+  PathCombine(userData, documents, AppGetName(), MAX_PATH);
+  PathCreateDirectory(userData, PATH_CREATE_PARENTS);
+  OsSetLogFolder(userData);
+  PathCombine(logPath, userData, DiagGetLogFileName(), MAX_PATH);
+  std::string error;
+  const bool windows = WinInitialize(WIN_BACKEND_DESKTOP, &error);
+  if (!windows)
+    LogPrintfAnsi(1, "Network diagnostics without a desktop: %s", error.c_str());
+  DiagRun(PathToSystemText(logPath), DiagSettings{}, 0);
+  if (windows)
+    WinShutdown();
+  std::printf("Network diagnostics written to %s\n", PathToSystemText(logPath).c_str());
+}
 
 // Stands in for the client start-up until the game's subsystems are joined.
 void ClientStartupEntry(int argc, char** argv) {
   // Every module reads the command line through the parameters.
   ParamParseCommandLine();
   ParamHideSecrets(argc, argv);
-  if (!ParamGetFlag(PARAM_FLAG_EXIT)) {
+  if (ParamGetFlag(PARAM_FLAG_DIAG)) {
+    RunNetworkDiagnostics();
+  } else if (!ParamGetFlag(PARAM_FLAG_EXIT)) {
     OsMemoryStatus status{};
     OsGetMemoryStatus(&status);
     std::printf("Vardenholm client\n");

@@ -415,6 +415,19 @@ void DiagWaitDone() {
   s_run.changed.wait(guard, [] { return s_run.done; });
 }
 
+DiagDialog DiagGetDialogText(const DiagDialog* dialog) {
+  std::lock_guard<std::mutex> guard(s_run.lock);
+  DiagDialog copy;
+  for (u32 i = 0; i < DIAG_TESTS; ++i) {
+    copy.labels[i] = dialog->labels[i];
+    copy.statuses[i] = dialog->statuses[i];
+  }
+  copy.button = dialog->button;
+  copy.buttonText = dialog->buttonText;
+  copy.buttonEnabled = dialog->buttonEnabled;
+  return copy;
+}
+
 void DiagStopTests() {
   if (!s_run.thread.joinable())
     return;

@@ -5,7 +5,7 @@
 //
 // The dialog of the tests is a small object that keeps what a window would
 // show (row labels and statuses, the button) and is told of changes through
-// DiagDialog's procedures; the program's window layer draws it.
+// DiagDialog's procedures; diagwin.h shows it in a window.
 #pragma once
 
 #include <functional>
@@ -49,6 +49,9 @@ void DiagOnCancel(DiagDialog* dialog);
 void DiagStopTests();
 // Blocks until the tests have ended (button "&View results" or cancelled).
 void DiagWaitDone();
+// A copy of what the dialog shows (labels, statuses, button), taken under
+// the lock the tests' thread writes them under; no procedures.
+DiagDialog DiagGetDialogText(const DiagDialog* dialog);
 
 // Runs one command ("name arg arg", no shell) into the log, as the tests
 // do; exposed for tests of the runner.
