@@ -4,16 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "base/compress/compress.h"
 #include "base/os/errdump/ederror.h"
 #include "base/os/ostime.h"
 #include "base/os/sysinfo.h"
-#include "base/compress/compress.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
-#include "base/rtl/str.h"
 #include "base/rtl/path.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "engine/event/event.h"
 #include "net/cli/gcauthmsg.h"
@@ -161,7 +161,7 @@ void OnDataFileChunk(AuthConn* c, const u8* msg) {
   } else if (c->transfer.size() >= 8) {
     const u32 size = ByteGet32(c->transfer.data());
     const u32 crc = ByteGet32(c->transfer.data() + 4);
-    std::vector<u8> data(size);
+    std::vector<u8> data(size <= DATA_FILE_MAX_BYTES ? size : 0);
     if (size > DATA_FILE_MAX_BYTES) {
       LogPrintfAnsi(2, "Login server data file of %u bytes refused", size);
     } else if (!CmpDecompress(data.data(), size, c->transfer.data() + 8,
@@ -170,11 +170,16 @@ void OnDataFileChunk(AuthConn* c, const u8* msg) {
     } else if (Crc32(0, data.data(), size) != crc) {
       LogPrintfAnsi(2, "Login server data file fails its CRC: refused");
     } else {
+      // The CRC the next hello reports follows the file as it is: a file
+      // that could not be written keeps the old one, so the server sends
+      // it again.
+      bool stored = true;
       if (size)
-        GcArchiveWrite(GC_FILE_SERVER_DATA, 0, data.data(), size);
+        stored = GcArchiveWrite(GC_FILE_SERVER_DATA, 0, data.data(), size);
       else
         GcArchiveDelete(GC_FILE_SERVER_DATA);
-      s_dataFileCrc = crc;
+      if (stored)
+        s_dataFileCrc = crc;
     }
   }
   c->transfer.clear();

@@ -56,6 +56,7 @@ std::atomic<s32> s_outstanding{0};
 u32 s_random = 1;
 SockAddr s_cache{};
 bool s_cacheWritten = false;
+bool s_cacheDamageLogged = false;
 
 bool IsZero(const SockAddr& a) {
   static const SockAddr zero{};
@@ -322,13 +323,16 @@ SockAddr GcAuthGetCachedAddress() {
   if (GcArchiveRead(GC_FILE_CLIENT_RECORDS, GC_STREAM_AUTH_ADDRESS, &record)) {
     CritSectScope lock(&s_lock);
     if (record.size() != GC_ADDRESS_RECORD_BYTES) {
-      LogPrintfAnsi(2, "Login server address cache of %u bytes ignored",
-                    static_cast<u32>(record.size()));
+      // Rewritten with the next connection; said once.
+      if (!s_cacheDamageLogged)
+        LogPrintfAnsi(2, "Login server address cache of %u bytes ignored",
+                      static_cast<u32>(record.size()));
+      s_cacheDamageLogged = true;
     } else if (GcUnixNow() - ByteGet32(record.data() + sizeof(SockAddr)) <=
                CACHE_MAX_AGE_SECONDS) {
-      // A time ahead of the clock counts as old.
       std::memcpy(&s_cache, record.data(), sizeof(SockAddr));
     } else {
+      // Older than twelve hours, or written ahead of the clock.
       s_cache = SockAddr{};
     }
   }
@@ -388,5 +392,6 @@ void GcConnReset() {
   s_lookupMask = 0;
   s_dnsIndex = 1;
   s_cacheWritten = false;
+  s_cacheDamageLogged = false;
   s_cache = SockAddr{};
 }

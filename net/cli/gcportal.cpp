@@ -74,15 +74,17 @@ std::string TempFolder() {
   return text.empty() ? "/tmp" : text;
 }
 
-// Temporary copies an earlier run left (this user's only: the temporary
-// folder lets nobody delete another's files).
+// Temporary copies an earlier run left behind (one that ended before it
+// could remove its own).
 void DeleteOldTemporaryCopies() {
   const std::string folder = TempFolder();
   DIR* dir = ::opendir(folder.c_str());
   if (!dir)
     return;
+  // Only names as WriteLibrary makes them: the prefix and six characters.
   while (const dirent* entry = ::readdir(dir))
-    if (std::strncmp(entry->d_name, TEMP_PREFIX, std::strlen(TEMP_PREFIX)) == 0)
+    if (std::strlen(entry->d_name) == std::strlen(TEMP_PREFIX) + 6 &&
+        std::strncmp(entry->d_name, TEMP_PREFIX, std::strlen(TEMP_PREFIX)) == 0)
       ::unlink((folder + "/" + entry->d_name).c_str());
   ::closedir(dir);
 }
@@ -171,6 +173,11 @@ void* LoadChecked(const std::string& path) {
   if (fd < 0) {
     LogPrintfAnsi(2, "Failed to load Portal library '%s': %s", path.c_str(), std::strerror(errno));
     return nullptr;
+  }
+  // A temporary copy has done its work once it is open.
+  if (s_temporary) {
+    ::unlink(path.c_str());
+    s_temporary = false;
   }
   std::vector<u8> onDisk;
   void* module = nullptr;

@@ -339,20 +339,26 @@ TEST_F(NetCliScriptedTest, KeepAlivesGoEvery120SecondsOfTheContextsClock) {
   EXPECT_EQ(keepAlives.load(), 2);
 }
 
-TEST_F(NetCliScriptedTest, GameConnectionAnswersTheFrameQueryAndEndsWithTheServersReason) {
-  std::atomic<u32> period{0};
-  CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
+// A game server that asks for the frame period once the key exchange is
+// done, keeps the answer and closes the connection with the reason.
+CScriptedLoginServer::Script FramePeriodScript(std::atomic<u32>* period, u32 reason) {
+  return [period, reason](CScriptedLoginServer* s, u32 id, const u8* msg) {
     if (id == GAME_IDS + SCRIPT_KEY_EXCHANGE_DONE) {
       const u32 query = GCGAME_RECV_FRAME_QUERY;
       s->Reply(query);
     }
     if (id == GAME_IDS + GCGAME_SEND_FRAME_PERIOD) {
-      period = ByteGet32(msg + 4);
-      const u32 reason[2] = {GCGAME_RECV_DISCONNECT, 77};
-      s->Reply(reason);
+      *period = ByteGet32(msg + 4);
+      const u32 close[2] = {GCGAME_RECV_DISCONNECT, reason};
+      s->Reply(close);
     }
     return 1;
-  });
+  };
+}
+
+TEST_F(NetCliScriptedTest, GameConnectionAnswersTheFrameQueryAndEndsWithTheServersReason) {
+  std::atomic<u32> period{0};
+  CScriptedLoginServer server(FramePeriodScript(&period, 77));
   // One connection at a time per scripted server: the login connection goes
   // to another. The game address's port is replaced by the default port,
   // mapped here.
@@ -365,7 +371,7 @@ TEST_F(NetCliScriptedTest, GameConnectionAnswersTheFrameQueryAndEndsWithTheServe
   ASSERT_TRUE(AwaitCount(NET_EVENT_GAME_CONNECT, 1));
   EXPECT_EQ(ByteGet32(Last(NET_EVENT_GAME_CONNECT).data.data()), 0u);
   ASSERT_TRUE(AwaitCount(NET_EVENT_GAME_CLOSED, 1));
-  EXPECT_EQ(period.load(), 40u);  // no frame counter yet: 40 ms
+  EXPECT_EQ(period.load(), 40u);  // no frames ended yet: 40 ms
   EXPECT_EQ(ByteGet32(Last(NET_EVENT_GAME_CLOSED).data.data()), 77u);
   NetSetPortMap(6112, 0);
 }
@@ -374,18 +380,7 @@ TEST_F(NetCliScriptedTest, GameConnectionAnswersTheFrameQueryAndEndsWithTheServe
 // frames ended within the last second of its clock.
 TEST_F(NetCliScriptedTest, FramePeriodAnswerFollowsTheFramesOfTheLastSecond) {
   std::atomic<u32> period{0};
-  CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
-    if (id == GAME_IDS + SCRIPT_KEY_EXCHANGE_DONE) {
-      const u32 query = GCGAME_RECV_FRAME_QUERY;
-      s->Reply(query);
-    }
-    if (id == GAME_IDS + GCGAME_SEND_FRAME_PERIOD) {
-      period = ByteGet32(msg + 4);
-      const u32 reason[2] = {GCGAME_RECV_DISCONNECT, 1};
-      s->Reply(reason);
-    }
-    return 1;
-  });
+  CScriptedLoginServer server(FramePeriodScript(&period, 1));
   CScriptedLoginServer login([](CScriptedLoginServer*, u32, const u8*) { return 1; });
   NetSetPortMap(6112, server.Port());
   StartClient(login.Address());
