@@ -19,9 +19,9 @@
 // The window's client size and the button, in pixels.
 constexpr u32 DIAG_WINDOW_WIDTH = 288;
 constexpr u32 DIAG_WINDOW_HEIGHT = 164;
-constexpr s32 DIAG_BUTTON_LEFT = 106;
+constexpr s32 DIAG_BUTTON_LEFT = 102;
 constexpr s32 DIAG_BUTTON_TOP = 130;
-constexpr s32 DIAG_BUTTON_WIDTH = 76;
+constexpr s32 DIAG_BUTTON_WIDTH = 84;
 constexpr s32 DIAG_BUTTON_HEIGHT = 20;
 
 class CDiagWindow;
