@@ -152,8 +152,16 @@ void SendAccountLogin(AccountSession* s, const std::u16string& email,
   SendBytes(s->fd, PortalSeal(&s->tx, plain));
 }
 
-// The result of the log-in frame's answer; -1 when none came.
-int AccountLoginResult(AccountSession* s) {
+void SendAccountList(AccountSession* s) {
+  std::vector<u8> plain;
+  PortalPut16(&plain, PORTAL_FRAME_LIST);
+  PortalPutText(&plain, u"Qv1");
+  SendBytes(s->fd, PortalSeal(&s->tx, plain));
+}
+
+// The result of the next answer, which must be of the type; -1 when none
+// came or another did.
+int AccountResult(AccountSession* s, u16 expectedType) {
   u8 length[4];
   if (!RecvExactly(s->fd, length, 4, 60000))
     return -1;
@@ -164,7 +172,7 @@ int AccountLoginResult(AccountSession* s) {
     return -1;
   CPortalReader r(plain.data(), plain.size());
   u16 type = 0, result = 0;
-  if (!r.Get16(&type) || type != PORTAL_FRAME_LOGIN_RESULT || !r.Get16(&result))
+  if (!r.Get16(&type) || type != expectedType || !r.Get16(&result))
     return -1;
   return static_cast<s16>(result);
 }
@@ -269,7 +277,9 @@ TEST(QvServerHostileTest, BadClientsAreClosedAndLoggedWhileAGoodOneIsServed) {
 
 // Password hashes run beside the server's loop: while several slow hashes
 // are under way, a login session still gets its key exchange and hello
-// answered, and every log-in gets its right answer afterwards.
+// answered; every log-in gets its right answer afterwards, a frame sent
+// behind a log-in is answered after it, and a client gone before its
+// answer harms nobody.
 TEST(QvServerHashTest, AClientIsServedWhilePasswordsAreHashed) {
   // Hashes slow enough (tens of megabytes, several passes) that the
   // session below ends long before any of them.
@@ -280,17 +290,26 @@ TEST(QvServerHashTest, AClientIsServedWhilePasswordsAreHashed) {
 
   struct Login {
     const char16_t* password;
+    bool listBehind;  // a list request follows at once
+    bool leaves;      // the client closes before the answer
     int expected;
   };
   const Login logins[] = {
-      {u"a long passphrase", PORTAL_RESULT_OK},
-      {u"not the passphrase", PORTAL_RESULT_BAD_CREDENTIALS},
-      {u"a long passphrase", PORTAL_RESULT_OK},
+      {u"a long passphrase", true, false, PORTAL_RESULT_OK},
+      {u"not the passphrase", true, false, PORTAL_RESULT_BAD_CREDENTIALS},
+      {u"a long passphrase", false, true, PORTAL_RESULT_OK},
+      {u"a long passphrase", false, false, PORTAL_RESULT_OK},
   };
   std::vector<AccountSession> sessions(std::size(logins));
   for (size_t i = 0; i < sessions.size(); ++i) {
     ASSERT_TRUE(OpenAccountSession(port, &sessions[i])) << i;
     SendAccountLogin(&sessions[i], u"slow@example.org", logins[i].password);
+    if (logins[i].listBehind)
+      SendAccountList(&sessions[i]);
+    if (logins[i].leaves) {
+      ::close(sessions[i].fd);
+      sessions[i].fd = -1;
+    }
   }
 
   RawSession good;
@@ -300,12 +319,23 @@ TEST(QvServerHashTest, AClientIsServedWhilePasswordsAreHashed) {
   SendEnciphered(&good, plain);
   u8 reply[64];
   ASSERT_TRUE(RecvExactly(good.fd, reply, 1, 5000));
-  for (const AccountSession& s : sessions)
-    EXPECT_FALSE(Readable(s.fd)) << "a log-in was answered before the session";
+  for (const AccountSession& s : sessions) {
+    if (s.fd >= 0) {
+      EXPECT_FALSE(Readable(s.fd)) << "a log-in was answered before the session";
+    }
+  }
   ::close(good.fd);
 
   for (size_t i = 0; i < sessions.size(); ++i) {
-    EXPECT_EQ(AccountLoginResult(&sessions[i]), logins[i].expected) << i;
+    if (logins[i].leaves)
+      continue;
+    EXPECT_EQ(AccountResult(&sessions[i], PORTAL_FRAME_LOGIN_RESULT), logins[i].expected) << i;
+    // The list answers for the account the log-in proved, or refuses.
+    if (logins[i].listBehind) {
+      EXPECT_EQ(AccountResult(&sessions[i], PORTAL_FRAME_LIST_RESULT),
+                logins[i].expected == PORTAL_RESULT_OK ? 0 : PORTAL_RESULT_NOT_LOGGED_IN)
+          << i;
+    }
     ::close(sessions[i].fd);
   }
 }
