@@ -460,8 +460,8 @@ TEST_F(NetCliScriptedTest, DataFileTransferReplacesFileTenOnlyWhenItChecksOut) {
        false},
       {"announces too much", payload(40000, 0, packed), "of 40000 bytes refused", false, false},
       {"shorter than its header", std::vector<u8>(5, 1), nullptr, false, false},
-      {"good", payload(6000, freshCrc, packed), nullptr, true, false},
       {"empty file", payload(0, 0, {}), nullptr, false, true},
+      {"good", payload(6000, freshCrc, packed), nullptr, true, false},
   };
 
   std::atomic<u32> next{0};
@@ -469,7 +469,11 @@ TEST_F(NetCliScriptedTest, DataFileTransferReplacesFileTenOnlyWhenItChecksOut) {
   CScriptedLoginServer server([&](CScriptedLoginServer* s, u32 id, const u8* msg) {
     if (id == GCAUTH_SEND_DATA_FILE_CRC)
       helloCrc = ByteGet32(msg + 4);
-    if (id == GCAUTH_SEND_RESEND_VALIDATION) {
+    if (id == GCAUTH_SEND_RESEND_VALIDATION && next == cases.size()) {
+      ++next;
+      return 0;  // the connection drops without an answer
+    }
+    if (id == GCAUTH_SEND_RESEND_VALIDATION && next < cases.size()) {
       const std::vector<u8>& p = cases[next++].payload;
       for (size_t at = 0; at <= p.size(); at += NET_TRANSFER_CHUNK_MAX) {
         auto chunk = std::make_unique<GcMsgDataFile>();
@@ -483,6 +487,8 @@ TEST_F(NetCliScriptedTest, DataFileTransferReplacesFileTenOnlyWhenItChecksOut) {
       end->id = GCAUTH_RECV_DATA_FILE;
       end->bytes = 0;
       s->Reply(*end);
+    }
+    if (id == GCAUTH_SEND_RESEND_VALIDATION) {
       const GcMsgTransValue done{GCAUTH_RECV_RESULT, TransOf(msg), 0};
       s->Reply(done);
     }
@@ -513,6 +519,15 @@ TEST_F(NetCliScriptedTest, DataFileTransferReplacesFileTenOnlyWhenItChecksOut) {
       EXPECT_TRUE(log.Has(c.logged));
     }
   }
+
+  // The connection drops; the next one reports the CRC of the file stored
+  // last, not of the one read at start.
+  helloCrc = 1;
+  Within([] { NetCliResendValidationEmail(); });
+  ASSERT_TRUE(AwaitCount(NET_EVENT_RESEND_VALIDATION, cases.size() + 1));
+  Within([] { NetCliResendValidationEmail(); });
+  ASSERT_TRUE(AwaitCount(NET_EVENT_RESEND_VALIDATION, cases.size() + 2));
+  EXPECT_EQ(helloCrc.load(), freshCrc);
 }
 
 }  // namespace
