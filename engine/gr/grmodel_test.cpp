@@ -571,6 +571,74 @@ TEST_F(GrModelTest, CylinderAroundModelsAndCacheHolds) {
   EXPECT_ASSERT(GrModelCacheRelease(1, &b), "m_cachedCount");
 }
 
+// Two pieces of one textured triangle each, at x = 10 and x = 20.
+TEST_F(GrModelTest, CombinedModelBakesPiecesWithTheirTextureModes) {
+  struct TexVertex {
+    float x, y, z, u, v;
+  };
+  TexVertex v[] = {{1, -1, 0, 0.25f, 0.5f}, {-1, -1, 0, 0, 0}, {0, 1, 0, 1, 1}};
+  u16 i[] = {0, 1, 2};
+  const GR_FVF textured = GR_FVF_POSITION | GR_FVF_TEXCOORDS(1);
+  const HGrGeoset pieces[] = {Keep(GrGeosetCreate(3, textured, v, 3, i, 0)),
+                              Keep(GrGeosetCreate(3, textured, v, 3, i, 0))};
+  const float x[2][4] = {{1, 0, 0, 10}, {1, 0, 0, 20}};
+  const float y[2][4] = {{0, 1, 0, 5}, {0, 1, 0, 6}};
+  const float z[2][4] = {{0, 0, 1, 30}, {0, 0, 1, 30}};
+  const float tx[2][3] = {{1, 0, 0.5f}, {1, 0, 0}};
+  const float ty[2][3] = {{0, 1, 0}, {0, 1, 0}};
+  HGrMaterial material = Material();
+  ASSERT_EQ(IGrMaterialGetTexArrayRange(IGrMaterialFromHandle(material)), 1u);
+  HGrModel model = Keep(GrModelCreateEx(2, pieces, material, x, y, z, tx, ty, 0x120));
+  const GrSubmodel& s = M(model)->m_submodel[0];
+  ASSERT_EQ(M(model)->m_submodel.size(), 1u);
+  EXPECT_EQ(s.geometryId, DDI_INVALID_ID);
+  EXPECT_EQ(s.geoset, s.pickGeoset);
+  EXPECT_EQ(s.color, 0xFFFFFFFFu);
+
+  u32 count, fvf;
+  const void* data;
+  DdiBufferGetVertices(s.geosetId, &count, &data, &fvf);
+  ASSERT_EQ(count, 6u);
+  EXPECT_EQ(fvf, GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(3));
+  struct Merged {
+    float x, y, z, nx, ny, nz, uv[3][2];
+  };
+  const auto* out = static_cast<const Merged*>(data);
+  struct Expect {
+    u32 vertex;
+    float x, y, z, u0, v0;
+    float world[2];  // set 2
+  };
+  const Expect cases[] = {
+      {0, 11, 4, 30, 0.75f, 0.5f, {10, 5}},  // set 0 through the piece's texture matrix
+      {2, 10, 6, 30, 1.5f, 1, {10, 5}},
+      {3, 21, 5, 30, 0.25f, 0.5f, {20, 6}},
+      {5, 20, 7, 30, 1, 1, {20, 6}},
+  };
+  for (const Expect& e : cases) {
+    const Merged& m = out[e.vertex];
+    EXPECT_EQ(m.x, e.x) << e.vertex;
+    EXPECT_EQ(m.y, e.y) << e.vertex;
+    EXPECT_EQ(m.z, e.z) << e.vertex;
+    EXPECT_FLOAT_EQ(m.uv[0][0], e.u0) << e.vertex;
+    EXPECT_FLOAT_EQ(m.uv[0][1], e.v0) << e.vertex;
+    EXPECT_EQ(m.uv[1][0], 0.0f) << "set 1 is zero where the pieces lack it";
+    EXPECT_EQ(m.uv[1][1], 0.0f);
+    EXPECT_EQ(m.uv[2][0], e.world[0]) << "set 2 holds the piece's world x, y";
+    EXPECT_EQ(m.uv[2][1], e.world[1]);
+  }
+  u32 indexCount, inUse;
+  const u16* indices;
+  DdiBufferGetIndices(s.geosetId, &indexCount, &indices, &inUse);
+  EXPECT_EQ(std::vector<u16>(indices, indices + indexCount), (std::vector<u16>{0, 1, 2, 3, 4, 5}));
+
+  const HGrGeoset grouped[] = {Groups({{0}, {1}})};
+  EXPECT_ASSERT(GrModelCreateEx(1, grouped, material, x, y, z, tx, ty, 0),
+                "IGrGeosetGetGroupCount(**geosetCurr) <= 1");
+  EXPECT_ASSERT(GrModelCreateEx(1, pieces, material, x, y, z, nullptr, ty, 0),
+                "xTextureTransform");
+}
+
 // A stand-in light module: zones are counted references.
 struct FakeZone {
   int refs = 1;
