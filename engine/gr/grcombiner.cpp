@@ -1,6 +1,7 @@
 // The model combiner: world transforms into group transforms, and the
 // bounds that follow them.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +39,21 @@ GeometryGroups ReadGroups(const GrSubmodel& submodel) {
     IGrGeosetGetGroupTransforms(submodel.geoset, &out.transformCounts, &out.transformIndices);
   }
   return out;
+}
+
+// Calls fn(global group number, transform count, world indices) for every
+// group, in submodel and group order.
+template <class Fn>
+void ForEachGroup(const std::vector<GeometryGroups>& groups, const std::vector<u32>& groupStart,
+                  Fn fn) {
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const u32* worlds = groups[i].transformIndices;
+    for (u32 local = 0; local < groups[i].groupCount; ++local) {
+      const u32 n = groups[i].transformCounts[local];
+      fn(groupStart[i] + local, n, worlds);
+      worlds += n;
+    }
+  }
 }
 
 void LogBadInstruction(const CGrModel* model, u32 position) {
@@ -134,23 +150,17 @@ void IGrCombinerBuild(CGrModel* model) {
   std::vector<u32> scratch(worldCount, NO_SLOT);
   c.m_worldToCombined.assign(worldCount, NO_SLOT);
   u32 totalTransformCount = 0;
-  for (u32 i = 0; i < submodelCount; ++i) {
-    const GeometryGroups& geo = groups[i];
-    const u32* index = geo.transformIndices;
-    for (u32 local = 0; local < geo.groupCount; ++local) {
-      const u32 g = c.m_groupStart[i] + local;
-      const u32 n = geo.transformCounts[local];
-      const u32 key = n * KEY_GROUP_UNIT - g;
-      for (u32 k = 0; k < n; ++k, ++index) {
-        ASSERTMSG(*index < worldCount, "index < worldTransformCount");
-        if (key < scratch[*index]) {
-          scratch[*index] = key;
-          c.m_worldToCombined[*index] = g;
-        }
+  ForEachGroup(groups, c.m_groupStart, [&](u32 g, u32 n, const u32* worlds) {
+    const u32 key = n * KEY_GROUP_UNIT - g;
+    for (u32 k = 0; k < n; ++k) {
+      ASSERTMSG(worlds[k] < worldCount, "index < worldTransformCount");
+      if (key < scratch[worlds[k]]) {
+        scratch[worlds[k]] = key;
+        c.m_worldToCombined[worlds[k]] = g;
       }
-      totalTransformCount += n;
     }
-  }
+    totalTransformCount += n;
+  });
 
   // Slots of the world transforms.
   u32 nextSlot = range;
@@ -178,22 +188,14 @@ void IGrCombinerBuild(CGrModel* model) {
   c.m_instructions.assign(instructionCount, 0);
   u32 instruction = 0;
   for (u32 section = 4; section >= 1; --section) {
-    for (u32 i = 0; i < submodelCount; ++i) {
-      const GeometryGroups& geo = groups[i];
-      const u32* index = geo.transformIndices;
-      for (u32 local = 0; local < geo.groupCount; ++local) {
-        const u32 g = c.m_groupStart[i] + local;
-        const u32 n = geo.transformCounts[local];
-        ASSERTMSG(n, "transformCount");
-        ASSERTMSG(n <= 4, "transformCount <= 4");
-        if (n == section && !(n == 1 && c.m_worldToCombined[index[0]] == g)) {
-          ASSERTMSG(instruction + n + 1 < instructionCount, "instruction < instructionCount");
-          c.m_instructions[instruction++] = g;
-          for (u32 k = 0; k < n; ++k) c.m_instructions[instruction++] = c.m_worldToCombined[index[k]];
-        }
-        index += n;
-      }
-    }
+    ForEachGroup(groups, c.m_groupStart, [&](u32 g, u32 n, const u32* worlds) {
+      ASSERTMSG(n, "transformCount");
+      ASSERTMSG(n <= 4, "transformCount <= 4");
+      if (n != section || (n == 1 && c.m_worldToCombined[worlds[0]] == g)) return;
+      ASSERTMSG(instruction + n + 1 < instructionCount, "instruction < instructionCount");
+      c.m_instructions[instruction++] = g;
+      for (u32 k = 0; k < n; ++k) c.m_instructions[instruction++] = c.m_worldToCombined[worlds[k]];
+    });
     c.m_instructions[instruction++] = GR_COMBINE_END;
   }
   ASSERTMSG(instruction == instructionCount, "instruction == instructionCount");
@@ -283,7 +285,7 @@ constexpr u32 MAX_INDEXED_VERTICES = 0x10000;  // 16-bit indices
 u32 CombinedTexSetCount(CGrMaterial* material, u32 texCoordModes) {
   u32 count = IGrMaterialGetTexArrayRange(material);
   if (texCoordModes) {
-    const u32 highestBit = 31 - u32(__builtin_clz(texCoordModes));
+    const u32 highestBit = u32(std::bit_width(texCoordModes)) - 1;
     count = std::max(count, highestBit / TEXCOORD_MODE_BITS + 1);
   }
   return count;

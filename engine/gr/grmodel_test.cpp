@@ -166,6 +166,27 @@ TEST_F(GrModelTest, ColourEnabledTagAndLayerSetters) {
   EXPECT_ASSERT(GrModelSetSubmodelEnabled(model, 2, 1), "index < m_submodel.Count()");
 }
 
+TEST_F(GrModelTest, TextureTransformArraysFollowTheMaterials) {
+  HGrTexture texture = Keep(GrTextureCreateBlank(GR_FORMAT_DXT1, {4, 4}, 0, 0));
+  const u32 op = GR_TEXOP_LOAD;
+  const u32 flags = GR_TEXFLAG_TRANSFORM;
+  const s32 transformSlot = 2;
+  HGrMaterial moving =
+      Keep(GrMaterialCreate(1, &texture, &op, &flags, nullptr, &transformSlot, 0, 0));
+  ASSERT_EQ(IGrMaterialGetTexTransformRange(IGrMaterialFromHandle(moving)), 3u);
+  HGrModel still = Model({Triangle(0, 0, 20)}, Material());
+  EXPECT_TRUE(M(still)->m_textureTransforms.empty());
+  GrModelSetSubmodelMaterial(still, 0, moving);
+  EXPECT_EQ(M(still)->m_textureTransforms.size(), 3u) << "grown to the new material's range";
+  EXPECT_EQ(M(still)->m_submodel[0].shaderId,
+            IGrMaterialGetRenderInfo(IGrMaterialFromHandle(moving)).shaderId);
+  EXPECT_TRUE(M(still)->m_perturbTransforms.empty()) << "not a bump material";
+  HGrModel created = Model({Triangle(0, 0, 20)}, moving);
+  EXPECT_EQ(M(created)->m_textureTransforms.size(), 3u);
+  GrModelSetMaterial(created, Material());
+  EXPECT_EQ(M(created)->m_textureTransforms.size(), 3u) << "never shrunk";
+}
+
 TEST_F(GrModelTest, ConstantsStaySortedAndAreReplacedInPlace) {
   HGrModel model = Model({Triangle(0, 0, 20)}, Material());
   const GrSubmodel& s = M(model)->m_submodel[0];
