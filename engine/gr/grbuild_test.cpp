@@ -15,28 +15,24 @@ struct Shape {
   std::vector<u16> indices;
 };
 
-Shape Read(HGrGeoset geoset) {
-  CGrGeoset* g = IGrGeosetFromHandle(geoset);
-  const u32 id = IGrGeosetGetObject(g)->m_id;
+// The vertices and indices of a geometry buffer, as the back end reads them.
+Shape ReadBuffer(u32 bufferId) {
   u32 count, fvf, indexCount, inUse;
   const void* vertices;
   const u16* indices;
-  DdiBufferGetVertices(id, &count, &vertices, &fvf);
-  DdiBufferGetIndices(id, &indexCount, &indices, &inUse);
+  DdiBufferGetVertices(bufferId, &count, &vertices, &fvf);
+  DdiBufferGetIndices(bufferId, &indexCount, &indices, &inUse);
   EXPECT_EQ(fvf, GR_BUILD_FVF);
   const auto* v = static_cast<const GrBuildVertex*>(vertices);
   return {{v, v + count}, {indices, indices + indexCount}};
 }
 
+Shape Read(HGrGeoset geoset) {
+  return ReadBuffer(IGrGeosetGetObject(IGrGeosetFromHandle(geoset))->m_id);
+}
+
 Shape ReadModel(HGrModel model) {
-  const GrSubmodel& s = IGrModelFromHandle(model)->m_submodel[0];
-  u32 count, fvf, indexCount, inUse;
-  const void* vertices;
-  const u16* indices;
-  DdiBufferGetVertices(s.geosetId, &count, &vertices, &fvf);
-  DdiBufferGetIndices(s.geosetId, &indexCount, &indices, &inUse);
-  const auto* v = static_cast<const GrBuildVertex*>(vertices);
-  return {{v, v + count}, {indices, indices + indexCount}};
+  return ReadBuffer(IGrModelFromHandle(model)->m_submodel[0].geosetId);
 }
 
 void ExpectVertex(const GrBuildVertex& v, Coord3f p, Coord3f n, float u, float t, const char* what) {
