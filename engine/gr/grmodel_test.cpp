@@ -305,6 +305,39 @@ TEST_F(GrModelTest, BinningCullsSortsAndCounts) {
   EXPECT_EQ(M(overlay)->m_renderRefCount, 0u);
 }
 
+TEST_F(GrModelTest, DynamicGeometryIsCountedAndItsBoundFollowed) {
+  HGrDynaset dynaset = Keep(GrDynasetCreate(GR_FVF_POSITION, 0));
+  HGrModel model = Model({dynaset}, Material());
+  GrModelSetTransform(model);
+  SetWorld(model, 0, {0, 0, 0});
+  const GrSubmodel& s = M(model)->m_submodel[0];
+  EXPECT_TRUE(Bin({model})[2].empty()) << "no vertices yet: nothing to draw";
+  IGrModelReleaseQueue(deviceId);
+
+  struct Case {
+    const char* name;
+    u32 vertices;
+    std::vector<u16> indices;
+    float z;
+    float triangles;
+  };
+  const Case cases[] = {
+      {"six vertices, no indices", 6, {}, 20, 2},
+      {"three indices", 6, {0, 1, 2}, 40, 1},
+  };
+  for (const Case& c : cases) {
+    GrDynasetLockVertices(dynaset, c.vertices);
+    GrDynasetUnlockVertices(dynaset, {-1, -1, c.z - 1}, {1, 1, c.z + 1});
+    GrDynasetSetIndices(dynaset, u32(c.indices.size()), c.indices.data());
+    std::fill(std::begin(triangles), std::end(triangles), 0.0f);
+    auto lists = Bin({model});
+    ASSERT_EQ(lists[2].size(), 1u) << c.name;
+    EXPECT_EQ(triangles[0], c.triangles) << c.name;
+    EXPECT_NEAR(s.bound.centre.z, c.z, 1e-4f) << c.name << ": the bound follows the geometry";
+    IGrModelReleaseQueue(deviceId);
+  }
+}
+
 TEST_F(GrModelTest, DepthOfABoundAroundTheEyeIsZero) {
   // A triangle spanning the eye: its sphere reaches behind the near plane.
   float v[] = {-30, -30, 1, 30, -30, 1, 0, 30, 1};
