@@ -25,6 +25,18 @@ struct ConstantList {
 
 std::unordered_multimap<u32, ConstantList*> s_constantLists;
 
+// Takes one record out of an intern table.
+template <class T>
+void Unintern(std::unordered_multimap<u32, T*>& table, u32 hash, T* record) {
+  auto range = table.equal_range(hash);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == record) {
+      table.erase(it);
+      return;
+    }
+  }
+}
+
 u32 HashNames(const std::vector<std::string>& names) {
   u32 hash = u32(names.size());
   for (const std::string& name : names) hash = hash * 31 ^ HashData32(name.data(), name.size());
@@ -62,13 +74,7 @@ ConstantList* InternConstants(u32 count, const char* const* constants) {
 
 void ReleaseConstants(ConstantList* list) {
   if (!list || list->refCount.fetch_sub(1) != 1) return;
-  auto range = s_constantLists.equal_range(list->hash);
-  for (auto it = range.first; it != range.second; ++it) {
-    if (it->second == list) {
-      s_constantLists.erase(it);
-      break;
-    }
-  }
+  Unintern(s_constantLists, list->hash, list);
   delete list;
 }
 
@@ -114,15 +120,7 @@ void GetInfo(u32 type, u32 programId, u32* bytes, const void** code, u32* consta
 }  // namespace
 
 CGrMaterialProgram::~CGrMaterialProgram() {
-  if (m_interned) {
-    auto range = s_programs.equal_range(m_hash);
-    for (auto it = range.first; it != range.second; ++it) {
-      if (it->second == this) {
-        s_programs.erase(it);
-        break;
-      }
-    }
-  }
+  if (m_interned) Unintern(s_programs, m_hash, this);
   ReleaseConstants(m_constants);
 }
 

@@ -298,6 +298,24 @@ bool RunsNow(CIGrTexture2dData* data, bool budgeted) {
   return !data->m_modHead && data->m_ready && !(budgeted && OverBudget());
 }
 
+// Fills the one-texture record (on the stack when it runs at once) and runs
+// or queues it.
+template <typename Fill>
+void Modify(HGrTexture texture, s32 type, bool budgeted, Fill fill) {
+  CIGrTexture2dData* t = Begin(IGrTextureFromHandle(texture));
+  CIGrTextureMod mod;
+  mod.m_modType = type;
+  if (RunsNow(t, budgeted)) {
+    mod.m_linkTarget.data = t;
+    fill(&mod);
+    Process(&mod);
+    return;
+  }
+  CIGrTextureMod* record = Queue(type, t, nullptr);
+  fill(record);
+  t->MarkChanged();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -422,24 +440,6 @@ void GrTextureBlt(HGrTexture dest, const Coord2u& destPos, HGrTexture source,
 
 void GrTextureCopy(HGrTexture dest, const Coord2u& destPos, HGrTexture source, u32 bltFlags) {
   GrTextureBlt(dest, destPos, source, {0, 0, 0xFFFFFFFF, 0xFFFFFFFF}, 0, bltFlags);
-}
-
-// Fills the one-texture record (on the stack when it runs at once) and runs
-// or queues it.
-template <typename Fill>
-void Modify(HGrTexture texture, s32 type, bool budgeted, Fill fill) {
-  CIGrTexture2dData* t = Begin(IGrTextureFromHandle(texture));
-  CIGrTextureMod mod;
-  mod.m_modType = type;
-  if (RunsNow(t, budgeted)) {
-    mod.m_linkTarget.data = t;
-    fill(&mod);
-    Process(&mod);
-    return;
-  }
-  CIGrTextureMod* record = Queue(type, t, nullptr);
-  fill(record);
-  t->MarkChanged();
 }
 
 void GrTextureAdjustColor(HGrTexture texture, float brightness, float contrast, float hue,
