@@ -21,6 +21,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexcube.h"
 #include "engine/gr/grtexdata.h"
+#include "engine/gr/grtexmod.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgblt.h"
@@ -178,8 +179,8 @@ const DdiCallbacks s_callbacks = {
     .materialConstRegister = GrMaterialConstRegister,
     .materialConstGetName = GrMaterialConstGetName,
     .shaderGetBinary = DdiShaderGetBinary,
-    .materialAuxAGetInfo = nullptr,  // material programs
-    .materialAuxBGetInfo = nullptr,  // material programs
+    .materialAuxAGetInfo = DdiMaterialAuxAGetInfo,
+    .materialAuxBGetInfo = DdiMaterialAuxBGetInfo,
     .shaderIsBinary = DdiShaderIsBinary,
     .textureReleaseBits = DdiTextureReleaseBits,
     .textureBlt = DdiTextureBlt,
@@ -759,7 +760,7 @@ void GrDeviceEndFrame(HGrDevice device) {
   // file polling, the texture pump, cube textures, font band pages. Each
   // module still to come adds its call at its place here.
   GrPerfFrameAdvance();
-  // Texture modifications: the per-frame budget is reset here.
+  IGrTextureResetModCount();
   IGrMaterialFilesPoll();
   IGrTexturePumpFrame();
   IGrTextureCubePumpFrame();

@@ -30,7 +30,7 @@ class CGrMaterialFileData;
 // A shader (id type 7): texture stages per pass and the shader flags.
 class CGrShader : public CDdiIdObject {
  public:
-  enum Kind { FIXED, PASSES, BINARY };
+  enum Kind { FIXED, PASSES, PROGRAM, BINARY };
   explicit CGrShader(Kind kind) : m_kind(kind) {}
   ~CGrShader() override;
   // Writes the records of one pass; capacity[pass] is the room offered and
@@ -48,9 +48,13 @@ class CGrShader : public CDdiIdObject {
   std::vector<s32> m_texArray;
   std::vector<s32> m_texTransform;
   std::vector<u32> m_layerFlags;
-  // Passes kind: record counts per pass and all records.
+  // Passes and program kinds: record counts per pass and all records.
   std::vector<u32> m_passCounts;
   std::vector<GrStageDef> m_records;
+  // Program kind: the programs of each pass (each holds a reference; vertex
+  // entries may be null).
+  std::vector<CGrMaterialProgram*> m_pixelPrograms;
+  std::vector<CGrMaterialProgram*> m_vertexPrograms;
   // Binary kind: the file data and the caller's texture-transform list.
   CGrMaterialFileData* m_fileData = nullptr;
   std::vector<u32> m_texTransformList;

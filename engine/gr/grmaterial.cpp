@@ -59,11 +59,16 @@ bool SameRecords(const std::vector<GrStageDef>& a, const std::vector<GrStageDef>
 }
 
 bool ShadersEqual(const CGrShader& a, const CGrShader& b) {
-  return a.m_kind == b.m_kind &&
-         (a.m_flags & GR_SHADER_CALLER_MASK) == (b.m_flags & GR_SHADER_CALLER_MASK) &&
+  // Program shaders take their constant and lighting bits from material
+  // flags rather than from their stages, so those bits are part of them.
+  const u32 mask = a.m_kind == CGrShader::PROGRAM
+                       ? GR_SHADER_CALLER_MASK | GR_SHADER_CONSTANT_ARG | GR_SHADER_DIFFUSE_ARG
+                       : GR_SHADER_CALLER_MASK;
+  return a.m_kind == b.m_kind && (a.m_flags & mask) == (b.m_flags & mask) &&
          a.m_ops == b.m_ops && a.m_texArray == b.m_texArray &&
          a.m_texTransform == b.m_texTransform && a.m_layerFlags == b.m_layerFlags &&
          a.m_passCounts == b.m_passCounts && SameRecords(a.m_records, b.m_records) &&
+         a.m_pixelPrograms == b.m_pixelPrograms && a.m_vertexPrograms == b.m_vertexPrograms &&
          a.m_fileData == b.m_fileData && a.m_texTransformList == b.m_texTransformList;
 }
 
@@ -202,7 +207,29 @@ void DerivePassesFlags(CGrShader& s) {
   }
 }
 
-// The sort group of a new material of the fixed or passes kind.
+// Flags derived from the passes of a new program shader; `mapping` is the
+// full shader-flag mapping of the material flags.
+void DeriveProgramFlags(CGrShader& s, u32 mapping, u32 passCount, const u32* frameBlend) {
+  s.m_flags |= mapping;
+  s32 highArray = -1;
+  s32 highTransform = -1;
+  for (const GrStageDef& r : s.m_records) {
+    if (r.texArray != GR_STAGE_NO_ARRAY && r.texArray > highArray) highArray = r.texArray;
+    if (r.texTransform != GR_STAGE_NO_ARRAY && r.texTransform > highTransform)
+      highTransform = r.texTransform;
+    if (r.texFlags & GR_TEXFLAG_BUMP_ENV) s.m_flags |= GR_SHADER_BUMP_ENV;
+  }
+  s.m_texArrayRange = u32(highArray + 1);
+  s.m_texTransformRange = u32(highTransform + 1);
+  if (passCount && !IsLoad(frameBlend[0])) {
+    s.m_flags |= GR_SHADER_TRANSLUCENT;
+    for (u32 p = 0; p < passCount; ++p) {
+      if (frameBlend[p] != 3 && frameBlend[p] != 13) s.m_flags |= GR_SHADER_ORDERED;
+    }
+  }
+}
+
+// The sort group of a new material of the fixed, passes or program kind.
 u32 ChooseSortOrder(u32 sortOrder, u32 flags, u32 shaderFlags) {
   const bool translucent = shaderFlags & GR_SHADER_TRANSLUCENT;
   if (sortOrder == GR_SORT_DEFAULT) {
@@ -333,6 +360,10 @@ u32 CGrCollage::CubeMask() const {
 
 CGrShader::~CGrShader() {
   Unintern(s_shaders, this);
+  for (CGrMaterialProgram* program : m_pixelPrograms) IGrMaterialProgramRelease(program);
+  for (CGrMaterialProgram* program : m_vertexPrograms) {
+    if (program) IGrMaterialProgramRelease(program);
+  }
   if (m_fileData) IGrMaterialFileDataRelease(m_fileData);
 }
 
@@ -504,7 +535,8 @@ bool CGrShader::GetPass(u32 pass, u32* capacity, GrStageDef* stages, bool* lastP
                               m_texTransform.data(), nullptr, n);
       return true;
     }
-    case PASSES: {
+    case PASSES:
+    case PROGRAM: {
       if (pass >= m_passCounts.size()) return false;
       u32 first = 0;
       for (u32 p = 0; p < pass; ++p) first += m_passCounts[p];
@@ -621,6 +653,68 @@ HGrMaterial GrMaterialCreatePasses(u32 passCount, const u32* bufferOp, const u32
   }
   shader->m_flags = MapMaterialFlags(flags, sortOrder) & GR_SHADER_CALLER_MASK;
   DerivePassesFlags(*shader);
+  CGrCollage* collage = IGrCollageIntern(textures);
+  return MakeHandle(FinishMaterial(collage, shader, flags, sortOrder));
+}
+
+HGrMaterial GrMaterialCreateProgram(u32 passCount, const HGrMaterialProgram* pixelProgram,
+                                    const HGrMaterialProgram* vertexProgram,
+                                    const u32* textureCount, const HGrTexture* texture,
+                                    const u32* texFlags, const s32* texArray,
+                                    const s32* texTransform, const u32* frameBlend, u32 flags,
+                                    u32 sortOrder) {
+  ASSERTMSG(pixelProgram, "pixelProgram");
+  ASSERTMSG(textureCount, "textureCount");
+  ASSERTMSG(texture, "texture");
+  ASSERTMSG(frameBlend, "frameBlend");
+  ASSERTMSG(sortOrder < GR_SORTS, "sortOrder < GR_SORTS");
+  if (!pixelProgram || !textureCount || !texture || !frameBlend || sortOrder >= GR_SORTS)
+    return nullptr;
+  std::vector<CGrMaterialProgram*> pixels(passCount);
+  for (u32 p = 0; p < passCount; ++p) {
+    pixels[p] = IGrMaterialProgramFromHandle(pixelProgram[p]);
+    ASSERTMSG(pixels[p], "pixelProgram[pass]");
+    if (!pixels[p]) return nullptr;
+  }
+  std::vector<CIGrTexture*> textures;
+  auto* shader = new CGrShader(CGrShader::PROGRAM);
+  bool anyVertex = false;
+  for (u32 p = 0; p < passCount; ++p) {
+    CGrMaterialProgram* vertex =
+        vertexProgram ? IGrMaterialProgramFromHandle(vertexProgram[p]) : nullptr;
+    for (u32 t = 0; t < textureCount[p]; ++t) {
+      const u32 layer = u32(textures.size());
+      textures.push_back(HandleGet<CIGrTexture>(texture[layer], GR_TEXTURE_ACCESS_KEY));
+      u32 f = texFlags ? texFlags[layer] : 0;
+      const s32 array = texArray ? texArray[layer] : 0;
+      if (array < 0) f |= DDI_TEXFLAG_PROCEDURAL_3D;
+      const s32 transform =
+          (f & GR_TEXFLAG_TRANSFORM) && texTransform ? texTransform[layer] : -1;
+      shader->m_records.push_back(
+          {0x3, GR_TEXOP_LOAD, GR_TEXOP_KEEP_ALPHA, f, s32(layer), array, transform, -1, -1});
+    }
+    ASSERTMSG(frameBlend[p] < GR_TEXOPS, "stage->colorOp < GR_TEXOPS");
+    IGrMaterialProgramAddRef(pixels[p]);
+    shader->m_pixelPrograms.push_back(pixels[p]);
+    if (vertex) {
+      IGrMaterialProgramAddRef(vertex);
+      anyVertex = true;
+    }
+    shader->m_vertexPrograms.push_back(vertex);
+    shader->m_records.push_back(
+        {0x7FFFFFFF, frameBlend[p], GR_TEXOPS, 0, -1, GR_STAGE_NO_ARRAY, GR_STAGE_NO_ARRAY,
+         s32(IGrMaterialProgramGetId(pixels[p])),
+         vertex ? s32(IGrMaterialProgramGetId(vertex)) : -1});
+    shader->m_passCounts.push_back(textureCount[p] + 1);
+  }
+  // The programs say themselves whether they read the constant colour or
+  // are lit.
+  u32 mapping = MapMaterialFlags(flags, sortOrder);
+  if (flags & 0x800000) mapping |= GR_SHADER_CONSTANT_ARG;
+  if (flags & 0x1000000) mapping |= GR_SHADER_DIFFUSE_ARG;
+  shader->m_flags = (mapping & 0x2381B9FE) | GR_SHADER_PROGRAM;
+  if (anyVertex) shader->m_flags |= GR_SHADER_VERTEX_SHADER;
+  DeriveProgramFlags(*shader, mapping, passCount, frameBlend);
   CGrCollage* collage = IGrCollageIntern(textures);
   return MakeHandle(FinishMaterial(collage, shader, flags, sortOrder));
 }

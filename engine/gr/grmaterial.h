@@ -11,8 +11,10 @@
 // a record leaves its table when its last reference goes.
 //
 // Kinds: fixed-function layers (GrMaterialCreate), explicit passes of
-// texture stages (GrMaterialCreatePasses) and material files (binary kind,
-// grmatfile.cpp), completed from the file's chunks when first drawn.
+// texture stages (GrMaterialCreatePasses), passes of pixel and vertex
+// programs (GrMaterialCreateProgram, programs in grmatprog.h) and material
+// files (binary kind, grmatfile.cpp), completed from the file's chunks when
+// first drawn.
 //
 // One thread creates materials (the interactive one); the callbacks run
 // inside the device flush on the same thread.
@@ -20,6 +22,7 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/types.h"
+#include "engine/gr/grmatprog.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtexture.h"
 
@@ -54,6 +57,8 @@ constexpr u32 GR_SHADER_TANGENT_FRAME = 0x200000;
 constexpr u32 GR_SHADER_ORDERED = 0x400000;
 constexpr u32 GR_SHADER_TRANSLUCENT = 0x4000000;
 constexpr u32 GR_SHADER_OVERLAY = 0x8000000;
+constexpr u32 GR_SHADER_PROGRAM = 0x10000000;
+constexpr u32 GR_SHADER_VERTEX_SHADER = 0x20000000;
 constexpr u32 GR_SHADER_DEPTH_BIAS = 0x40000000;
 // The caller-chosen bits that take part in a shader's identity.
 constexpr u32 GR_SHADER_CALLER_MASK = 0x3381B9FE;
@@ -73,6 +78,17 @@ HGrMaterial GrMaterialCreatePasses(u32 passCount, const u32* bufferOp, const u32
                                    const u32* texAlphaOp, const u32* texFlags,
                                    const s32* texArray, const s32* texTransform, u32 flags,
                                    u32 sortOrder);
+// Passes of programs: pass p runs pixelProgram[p] (and vertexProgram[p] when
+// that array and entry are given) over the next textureCount[p] textures,
+// and blends into the frame with frameBlend[p]. Material flag 0x800000
+// marks a program that reads the constant colour, 0x1000000 one that is
+// lit. 0 when a required argument is missing.
+HGrMaterial GrMaterialCreateProgram(u32 passCount, const HGrMaterialProgram* pixelProgram,
+                                    const HGrMaterialProgram* vertexProgram,
+                                    const u32* textureCount, const HGrTexture* texture,
+                                    const u32* texFlags, const s32* texArray,
+                                    const s32* texTransform, const u32* frameBlend, u32 flags,
+                                    u32 sortOrder);
 // Material files (grmatfile.cpp): the handle comes at once, the file loads
 // in the background and the material is completed when first drawn.
 HGrMaterial GrMaterialCreateFromFile(const char16_t* fileName, u32 textureCount,
