@@ -4,6 +4,8 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
+#include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/dx9/dxshadercache.h"
 #include "platform/gpu/gpu_device.h"
 
 namespace {
@@ -79,6 +81,10 @@ void ApplyBlock(u32 count, const u32* block, u32 words, u32* cacheMask, u32* cac
 }
 
 }  // namespace
+
+DxStateCache& IDxShaderCache(DxDeviceContext* context) {
+  return Cache(context);
+}
 
 u32 IDxShaderDefaultRenderState(u32 state) {
   ASSERT(state < DX_SHADER_RS_COUNT);
@@ -179,7 +185,15 @@ void IDxShaderResetStates(DxDeviceContext* context) {
   cache.renderMask[0] = cache.renderMask[1] = 0;
   for (u32 i = 0; i < DX_SHADER_MAX_STAGES; ++i)
     cache.samplerMask[i] = cache.stageMask[i] = 0;
-  // The shader cache is made here once it is part of the context.
+  if (!context->shaderCache) {
+    const DdiCallbacks* callbacks = IDxCallbacks();
+    context->shaderCache = IDxShaderCacheCreate(
+        device, callbacks ? callbacks->materialConstRegister : nullptr);
+  }
+  // The reset device has no shaders and no declaration bound.
+  cache.pixelShader = nullptr;
+  cache.vertexShader = nullptr;
+  cache.vertexFormat = DX_NODEF;
   for (u32& value : cache.renderValues)
     value = 0;
   for (const Default& d : kRenderDefaults)
