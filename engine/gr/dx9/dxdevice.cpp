@@ -146,6 +146,7 @@ u32 IDxDeviceDestroy(DxDeviceContext* context) {
   }
   delete context->stateCache;
   context->stateCache = nullptr;
+  IDxDrawDestroy(context);
   s_updating = false;
   IDxBindRelease();
   return DDI_RESULT_OK;

@@ -82,6 +82,10 @@ const DdiCallbacks* IDxCallbacks() {
   return s_haveCallbacks ? &s_callbacks : nullptr;
 }
 
+DdiCallbacks* IDxCallbacksForTest() {
+  return s_haveCallbacks ? &s_callbacks : nullptr;
+}
+
 DxDeviceContext* IDxContext(u32 deviceId) {
   return deviceId < s_contexts.size() ? s_contexts[deviceId] : nullptr;
 }

@@ -58,12 +58,12 @@ class DxCoreTest : public ::testing::Test {
   u32 Execute(const void* record, u32 bytes, u32 deviceId = 0) {
     return IDxDdiExecute(deviceId, bytes, record);
   }
-  // A windowed device of 320 x 240 with its Direct3D device made.
-  void CreateDevice() {
+  // A windowed device (320 x 240 by default) with its Direct3D device made.
+  void CreateDevice(u32 width = 320, u32 height = 240) {
     device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
     ASSERT_NE(device, nullptr);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, width);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, height);
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
     ASSERT_TRUE(GrDeviceValidate(device));
     context = IDxContext(u32(IGrDeviceGetDefaultId()));
