@@ -315,7 +315,8 @@ DxTexture* IDxTextureCreate(DxDeviceContext* context, u32 textureId) {
   texture->textureId = textureId;
   texture->priority = std::numeric_limits<float>::infinity();
   texture->pool = GPU_POOL_MANAGED;
-  texture->lastUsed = context->frameCounter;
+  // Not used yet: the first use of the frame counts its bytes.
+  texture->lastUsed = context->frameCounter - 1;
   texture->type = callbacks.textureGetType(textureId);
   Coord2u dims = {};
   callbacks.textureGetLevelInfo(textureId, &dims, &texture->levels, &texture->flags);
