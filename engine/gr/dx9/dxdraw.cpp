@@ -371,7 +371,7 @@ void SetPixelConstants(DxDeviceContext* context, const DxDrawState& s, const Dra
   Callbacks().deviceGetShaderConstants(context->deviceId, &globalCount, &globals);
   for (u32 i = 0; i < setup.pixelConstantCount; ++i) {
     const u32 id = setup.pixelConstants[2 * i];
-    const u32 reg = setup.pixelConstants[2 * i + 1];
+    const u32 reg = setup.pixelConstants[2 * i + 1] & 0xFFFF;
     const float* value = kZero;
     float color[4];
     switch (id) {

@@ -402,11 +402,3 @@ void CDxShaderStage::GetPassInfo(u32 pass, u32* vertexShaderId, u32* keyBits, u3
 CDxShader* IDxShaderStageCreate(DxDeviceContext* context, u32 shaderId) {
   return new CDxShaderStage(context, shaderId);
 }
-
-CDxShader* IDxShaderBinaryCreate(DxDeviceContext* context, u32 shaderId) {
-  // Binary techniques are not drawn yet: the stage definitions of the same
-  // material shader stand in for them.
-  (void)context;
-  (void)shaderId;
-  return nullptr;
-}

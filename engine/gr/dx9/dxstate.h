@@ -40,6 +40,10 @@ struct DxStateCache {
 DxStateCache& IDxShaderCache(DxDeviceContext* context);
 
 u32 IDxShaderDefaultRenderState(u32 state);
+// Whether a block from material data may name the state: only states with
+// a value to go back to.
+bool IDxShaderRenderStateResettable(u32 state);
+bool IDxShaderSamplerStateResettable(u32 state);
 u32 IDxShaderDefaultSamplerState(u32 state);
 u32 IDxShaderDefaultStageState(u32 stage, u32 state);
 
