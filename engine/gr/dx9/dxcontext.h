@@ -144,7 +144,6 @@ struct DxDeviceContext {
   u32 bonePalette = 0;
   u32 trilinear = 0;
   u32 shaderQuality = 3;
-  bool perfDisplayOn = false;
 
   // Window (dxwindow.cpp).
   HWin devWindow = 0;

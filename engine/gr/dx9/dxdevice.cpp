@@ -425,16 +425,6 @@ u32 IDxDeviceResetCommand(DxDeviceContext* context) {
   return DDI_RESULT_OK;
 }
 
-u32 IDxDeviceShowPerfDisplay(DxDeviceContext* context, const DdiCmdPerfDisplay& cmd) {
-  if (!context || !context->device)
-    return DDI_RESULT_BAD_ARGUMENT;
-  if (context->devLost)
-    return DDI_RESULT_DEVICE_LOST_SKIPPED;
-  // The display itself is still to come; the switch is kept for it.
-  context->perfDisplayOn = cmd.on != 0;
-  return DDI_RESULT_NOT_SUPPORTED_YET;
-}
-
 u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
   if (!context || !context->device)
     return DDI_RESULT_BAD_ARGUMENT;

@@ -2,9 +2,6 @@
 // written as the core's model rendering writes them, with geosets,
 // materials and textures of the core, and the pictures are compared with
 // golden images in testdata/ (per-channel tolerance 2).
-//
-// QV_GPU_WRITE_GOLDEN=1 writes a missing or differing golden image instead
-// of failing (look at it before checking it in).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,57 +25,10 @@
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgmem.h"
-#include "platform/gpu/gpu_png.h"
 
 namespace {
 
 constexpr u32 kSide = 64;
-constexpr u32 kTolerance = 2;
-
-std::string GoldenPath(const std::string& name) {
-  return std::string(QV_TESTDATA_DIR) + "/" + name + ".png";
-}
-
-u32 Channel(u32 pixel, u32 shift) {
-  return (pixel >> shift) & 0xFF;
-}
-
-void ExpectGolden(const std::vector<u32>& pixels, u32 w, u32 h, const std::string& name) {
-  const std::string path = GoldenPath(name);
-  const char* write = std::getenv("QV_GPU_WRITE_GOLDEN");
-  const bool rewrite = write && std::string(write) == "1";
-  u32 gw = 0, gh = 0;
-  std::vector<u32> golden;
-  int differing = 0;
-  const bool have = GpuPngRead(path, &gw, &gh, &golden) && gw == w && gh == h;
-  if (have) {
-    for (u32 i = 0; i < w * h; ++i) {
-      for (u32 shift : {0u, 8u, 16u}) {
-        const s32 d = s32(Channel(pixels[i], shift)) - s32(Channel(golden[i], shift));
-        if (u32(std::abs(d)) > kTolerance) {
-          if (++differing <= 5 && !rewrite)
-            ADD_FAILURE() << name << " pixel (" << i % w << ", " << i / w << "): got "
-                          << std::hex << pixels[i] << " want " << golden[i];
-          break;
-        }
-      }
-    }
-    if (!differing)
-      return;
-  }
-  if (rewrite) {
-    // Alpha of the back buffer is not part of the picture.
-    std::vector<u32> opaque(pixels);
-    for (u32& p : opaque)
-      p |= 0xFF000000u;
-    ASSERT_TRUE(GpuPngWrite(path, w, h, opaque.data())) << path;
-    GTEST_SKIP() << "wrote golden " << path;
-  }
-  if (!have)
-    FAIL() << "missing golden " << path << " (set QV_GPU_WRITE_GOLDEN=1 to write it)";
-  EXPECT_EQ(differing, 0) << name;
-}
-
 struct Vertex {
   float x, y, z;
   float nx, ny, nz;
@@ -281,7 +231,7 @@ TEST_F(DxDrawTest, LitTexturedQuad) {
   batch.Material(info.collageId);
   batch.Draw(Quad(-0.75f, -0.75f, 0.75f, 0.75f), Snapshot(), 1u << 3);
   EXPECT_EQ(Run(batch), DDI_RESULT_OK);
-  ExpectGolden(Picture(), kSide, kSide, "lit_textured_quad");
+  DxExpectGolden(Picture(), kSide, kSide, "lit_textured_quad");
 }
 
 TEST_F(DxDrawTest, EveryBlendModeOfTheTable) {
@@ -308,7 +258,7 @@ TEST_F(DxDrawTest, EveryBlendModeOfTheTable) {
     EXPECT_EQ(Run(batch), DDI_RESULT_OK);
   }
   Viewport(0, 0, 1, 1);
-  ExpectGolden(Picture(), kSide, kSide, "blend_modes");
+  DxExpectGolden(Picture(), kSide, kSide, "blend_modes");
 }
 
 TEST_F(DxDrawTest, FogOnAndOff) {
@@ -340,7 +290,7 @@ TEST_F(DxDrawTest, FogOnAndOff) {
   const auto fromGrey = [](u32 pixel) {
     u32 sum = 0;
     for (u32 shift : {0u, 8u, 16u})
-      sum += u32(std::abs(s32(Channel(pixel, shift)) - 0x80));
+      sum += u32(std::abs(s32(DxChannel(pixel, shift)) - 0x80));
     return sum;
   };
   u32 far[2] = {}, near[2] = {};
@@ -354,7 +304,7 @@ TEST_F(DxDrawTest, FogOnAndOff) {
     batch.Draw(geoset, Snapshot());
     EXPECT_EQ(Run(batch), DDI_RESULT_OK);
     const std::vector<u32> pixels = Picture();
-    ExpectGolden(pixels, kSide, kSide, fog ? "fog_on" : "fog_off");
+    DxExpectGolden(pixels, kSide, kSide, fog ? "fog_on" : "fog_off");
     far[fog] = fromGrey(Pixel(pixels, 20, 40));
     near[fog] = fromGrey(Pixel(pixels, 20, 63));
   }
@@ -398,7 +348,7 @@ TEST_F(DxDrawTest, TwoPassMaterial) {
   float bias;
   std::memcpy(&bias, &state, 4);
   EXPECT_FLOAT_EQ(bias, -1.0f / 65535.0f);
-  ExpectGolden(pixels, kSide, kSide, "two_pass_material");
+  DxExpectGolden(pixels, kSide, kSide, "two_pass_material");
 }
 
 TEST_F(DxDrawTest, SkinnedMesh) {
@@ -434,7 +384,7 @@ TEST_F(DxDrawTest, SkinnedMesh) {
   // Skinned by the vertex shader: the vertices stay in one persistent range.
   ASSERT_NE(context->bufferAllocator, nullptr);
   const std::vector<u32> pixels = Picture();
-  ExpectGolden(pixels, kSide, kSide, "skinned_mesh");
+  DxExpectGolden(pixels, kSide, kSide, "skinned_mesh");
   EXPECT_NE(Pixel(pixels, 56, 12), 0u);  // the right end moved up
   EXPECT_EQ(Pixel(pixels, 56, 36), 0u);
 }

@@ -136,7 +136,7 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
     case DDI_CMD_UPDATE:
       return IDxDeviceApplyChanges(context, As<DdiCmdUpdate>(record));
     case DDI_CMD_PERF_DISPLAY:
-      return IDxDeviceShowPerfDisplay(context, As<DdiCmdPerfDisplay>(record));
+      return IDxPerfDisplayCommand(context, As<DdiCmdPerfDisplay>(record));
 
     // Frame operations.
     case DDI_CMD_CLEAR:

@@ -7,6 +7,8 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "engine/gr/dx9/dxdevice.h"
+#include "engine/gr/dx9/dxdraw.h"
+#include "engine/gr/dx9/dxperf.h"
 #include "engine/gr/dx9/dxstate.h"
 #include "engine/gr/dx9/dxtexture.h"
 #include "engine/gr/grid.h"
@@ -415,6 +417,12 @@ u32 IDxDeviceReadBack(DxDeviceContext* context, const DdiCmdReadBack& cmd) {
   if (context->devLost)
     return DDI_RESULT_DEVICE_LOST_SKIPPED;
   IDxDeviceEndScene(context);
+  // Read-backs show the performance display as the screen does.
+  if (context->perfDisplay) {
+    IDxShaderSetOverlayStates(context);
+    IDxPerfDisplayDraw(context);
+    IDxDrawClearState(context);
+  }
   CGpuSurface* surface = nullptr;
   GrPixelFormat format = GR_FORMAT_ARGB_8888;
   u32 w = 0, h = 0;

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "base/os/input/osinput.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
 #include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_png.h"
 #include "platform/window/window.h"
 
 struct DxTestDevice {
@@ -88,3 +93,54 @@ class DxCoreTest : public ::testing::Test {
   HGrDevice device = nullptr;
   DxDeviceContext* context = nullptr;
 };
+
+// Golden pictures live in testdata/ beside the tests and are compared with a
+// tolerance of 2 per colour channel (the back buffer's alpha is not part of
+// the picture). QV_GPU_WRITE_GOLDEN=1 writes a missing or differing picture
+// instead of failing: look at it before checking it in.
+constexpr u32 kDxGoldenTolerance = 2;
+
+inline std::string DxGoldenPath(const std::string& name) {
+  return std::string(QV_TESTDATA_DIR) + "/" + name + ".png";
+}
+
+inline u32 DxChannel(u32 pixel, u32 shift) {
+  return (pixel >> shift) & 0xFF;
+}
+
+inline void DxExpectGolden(const std::vector<u32>& pixels, u32 w, u32 h, const std::string& name) {
+  const std::string path = DxGoldenPath(name);
+  const char* write = std::getenv("QV_GPU_WRITE_GOLDEN");
+  const bool rewrite = write && std::string(write) == "1";
+  u32 gw = 0, gh = 0;
+  std::vector<u32> golden;
+  int differing = 0;
+  const bool have = GpuPngRead(path, &gw, &gh, &golden) && gw == w && gh == h;
+  if (have) {
+    for (u32 i = 0; i < w * h; ++i) {
+      for (u32 shift : {0u, 8u, 16u}) {
+        const s32 d = s32(DxChannel(pixels[i], shift)) - s32(DxChannel(golden[i], shift));
+        if (u32(std::abs(d)) > kDxGoldenTolerance) {
+          if (++differing <= 5 && !rewrite)
+            ADD_FAILURE() << name << " pixel (" << i % w << ", " << i / w << "): got "
+                          << std::hex << pixels[i] << " want " << golden[i];
+          break;
+        }
+      }
+    }
+    if (!differing)
+      return;
+  }
+  if (rewrite) {
+    // Alpha of the back buffer is not part of the picture.
+    std::vector<u32> opaque(pixels);
+    for (u32& p : opaque)
+      p |= 0xFF000000u;
+    ASSERT_TRUE(GpuPngWrite(path, w, h, opaque.data())) << path;
+    GTEST_SKIP() << "wrote golden " << path;
+  }
+  if (!have)
+    FAIL() << "missing golden " << path << " (set QV_GPU_WRITE_GOLDEN=1 to write it)";
+  EXPECT_EQ(differing, 0) << name;
+}
+
