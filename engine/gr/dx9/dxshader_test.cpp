@@ -319,3 +319,41 @@ TEST_F(DxShaderTest, SamplerBindingsOnlyChangeWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DxShaderTest, PreloadAndDirtyRectangles) {
+  // Preload through the core: the back end makes the textures and counts
+  // them as used this frame.
+  const HGrTexture a = Texture(GR_FORMAT_ARGB_8888, 16, 1);
+  const HGrTexture b = Texture(GR_FORMAT_ARGB_8888, 16, 1, GR_TEXTURE_BLIT_SOURCE);
+  const HHandle both[2] = {a, b};
+  context->frameTextureBytes = 0;
+  ASSERT_TRUE(GrDevicePreloadTextures(device, 2, both));
+  ASSERT_NE(context->texArray.size(), 0u);
+  const DxTexture* made = context->texArray[Id(b)];
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->lastUsed, context->frameCounter);
+  EXPECT_EQ(context->frameTextureBytes, 2u * 16 * 16 * 4);
+  // A dirty rectangle uploads that part again; past the size it is cut.
+  const u64 locks = Calls().Count(GPU_CALL_TEXTURE_LOCK_RECT);
+  DdiCmdTextureDirty dirty = {};
+  dirty.hdr = {sizeof(dirty), DDI_CMD_TEXTURE_DIRTY};
+  dirty.textureId = Id(b);
+  dirty.left = 4;
+  dirty.top = 4;
+  dirty.right = 100;
+  dirty.bottom = 8;
+  EXPECT_EQ(Execute(&dirty, sizeof(dirty), context->deviceId), DDI_RESULT_OK);
+  EXPECT_EQ(Calls().Count(GPU_CALL_TEXTURE_LOCK_RECT) - locks, 1u);
+  // An empty rectangle does nothing; on a lost device the texture is let go.
+  dirty.right = 4;
+  EXPECT_EQ(Execute(&dirty, sizeof(dirty), context->deviceId), DDI_RESULT_OK);
+  EXPECT_EQ(Calls().Count(GPU_CALL_TEXTURE_LOCK_RECT) - locks, 1u);
+  context->devLost = true;
+  EXPECT_EQ(Execute(&dirty, sizeof(dirty), context->deviceId), DDI_RESULT_OK);
+  context->devLost = false;
+  EXPECT_EQ(context->texArray[Id(b)], nullptr);
+}
+
+}  // namespace
