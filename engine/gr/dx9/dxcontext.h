@@ -104,7 +104,7 @@ struct DxAdapterInfo {
 
 // A light loaded by command 29, in the form the draw code uploads.
 struct DxLightSlot {
-  u32 type;  // GR_LIGHT_DIRECTIONAL 0, GR_LIGHT_OMNI 1
+  u32 type;         // GR_LIGHT_DIRECTIONAL 0, GR_LIGHT_OMNI 1
   float vector[3];  // direction or position
   float color[3];
   u32 zero0;
@@ -167,7 +167,7 @@ struct DxDeviceContext {
   DxStateCache* stateCache = nullptr;
 
   // Frame operations (dxframe.cpp).
-  u32 clipPlaneCount = 0;  // planes last applied
+  u32 clipPlaneCount = 0;         // planes last applied
   std::vector<float> clipPlanes;  // four floats (a, b, c, d) per plane
   u32 frustumId = 0xFFFFFFFF;
   float fogColor[4] = {0, 0, 0, 1};

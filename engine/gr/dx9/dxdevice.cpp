@@ -10,12 +10,12 @@
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxbuffer.h"
 #include "engine/gr/dx9/dxdecl.h"
+#include "engine/gr/dx9/dxdraw.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/dx9/dxframe.h"
+#include "engine/gr/dx9/dxperf.h"
 #include "engine/gr/dx9/dxshader.h"
 #include "engine/gr/dx9/dxstate.h"
-#include "engine/gr/dx9/dxdraw.h"
-#include "engine/gr/dx9/dxperf.h"
 #include "engine/gr/dx9/dxtexture.h"
 #include "engine/gr/dx9/dxwindow.h"
 #include "engine/gr/grdevice.h"
@@ -442,11 +442,7 @@ u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
                              u32(std::min<u64>(figure + context->frameTextureBytes, 0xFFFFFFFFu)));
   }
   IDxFrameReleaseHeld(context, false);
-  if (context->perfDisplay && !context->devLost) {
-    IDxShaderSetOverlayStates(context);
-    IDxPerfDisplayDraw(context);
-    IDxDrawClearState(context);
-  }
+  IDxPerfDisplayOverlay(context);
   if (!cmd.skip) {
     if (context->device->Present() == GPU_ERR_DEVICELOST)
       context->devLost = true;

@@ -249,8 +249,7 @@ void UploadLights(DxDeviceContext* context, const DxDrawState& s) {
   }
 }
 
-void SetDepthStates(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r,
-                    u32 passFlags) {
+void SetDepthStates(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r, u32 passFlags) {
   const u32 shaderFlags = r.shader->shaderFlags;
   const u32 materialFlags = r.item->materialFlags;
   const bool noDepth = context->depthDisabled;
@@ -264,10 +263,10 @@ void SetDepthStates(DxDeviceContext* context, DxDrawState& s, const DrawRecord& 
   else
     func = GPU_CMP_EQUAL;
   SetState(context, &s.depthFunc, GPU_RS_ZFUNC, func);
-  const bool noWrite = noDepth || (shaderFlags & 0x3800000) ||
-                       ((shaderFlags & 0x4000000) &&
-                        (!(shaderFlags & 0x400000) || (materialFlags & 0xE0000))) ||
-                       (shaderFlags & 0x100) || (passFlags & DX_PASS_NO_DEPTH_WRITES);
+  const bool noWrite =
+      noDepth || (shaderFlags & 0x3800000) ||
+      ((shaderFlags & 0x4000000) && (!(shaderFlags & 0x400000) || (materialFlags & 0xE0000))) ||
+      (shaderFlags & 0x100) || (passFlags & DX_PASS_NO_DEPTH_WRITES);
   SetState(context, &s.depthWrite, GPU_RS_ZWRITEENABLE, noWrite ? 0 : 1);
   const bool noTest = (shaderFlags & 0x80) || (passFlags & DX_PASS_NO_DEPTH_TEST);
   SetState(context, &s.depthTest, GPU_RS_ZENABLE, noTest ? 0 : 1);
@@ -491,9 +490,8 @@ u32 DrawOne(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r,
     IDxBufferSetIndices(context, r.prepared.indices);
     u32 firstIndex = 0, indexCount = 0;
     IDxBufferGetRange(r.prepared.indices, &firstIndex, &indexCount);
-    result = context->device->DrawIndexedPrimitive(GPU_PT_TRIANGLELIST, s32(first), 0,
-                                                   r.prepared.vertexCount, firstIndex,
-                                                   indexCount / 3);
+    result = context->device->DrawIndexedPrimitive(
+        GPU_PT_TRIANGLELIST, s32(first), 0, r.prepared.vertexCount, firstIndex, indexCount / 3);
   } else {
     result = context->device->DrawPrimitive(GPU_PT_TRIANGLELIST, first, count / 3);
   }

@@ -16,7 +16,6 @@
 #include "engine/gr/dx9/dxmatrix.h"
 #include "engine/gr/dx9/dxshader.h"
 #include "engine/gr/dx9/dxstate.h"
-#include "platform/gpu/gpu_raster.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
@@ -25,6 +24,7 @@
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgmem.h"
+#include "platform/gpu/gpu_raster.h"
 
 namespace {
 
@@ -207,8 +207,7 @@ class DxDrawTest : public DxCoreTest {
   }
   std::vector<u32> Picture() {
     std::vector<u32> pixels(kSide * kSide);
-    EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide},
-                                       pixels.data()));
+    EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
     return pixels;
   }
   u32 Pixel(const std::vector<u32>& pixels, u32 x, u32 y) {
@@ -265,8 +264,7 @@ TEST_F(DxDrawTest, FogOnAndOff) {
   // A floor that recedes from z 1 to z 9 under a perspective camera: fog
   // from 2 to 8 turns its far end grey; without fog it keeps its colours.
   GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-  GrTransformPerspectiveAspect(GR_TRANSFORM_PROJECTION, 1.2f, 20, 1.0f,
-                               GR_PERSPECTIVE_VERTICAL);
+  GrTransformPerspectiveAspect(GR_TRANSFORM_PROJECTION, 1.2f, 20, 1.0f, GR_PERSPECTIVE_VERTICAL);
   const HGrTexture texture = Texture();
   const GrMaterialRenderInfo info = Passes({0}, {texture});
   // Rows of vertices every unit of depth, so that vertex fog has steps.
@@ -282,8 +280,8 @@ TEST_F(DxDrawTest, FogOnAndOff) {
         indices.push_back(i);
     }
   }
-  const HGrGeoset floor = GrGeosetCreate(u32(v.size()), kQuadFvf, v.data(), u32(indices.size()),
-                                         indices.data(), 0);
+  const HGrGeoset floor =
+      GrGeosetCreate(u32(v.size()), kQuadFvf, v.data(), u32(indices.size()), indices.data(), 0);
   handles.push_back(floor);
   const u32 geoset = IGrGeosetGetIdentity(IGrGeosetFromHandle(floor));
   // How far a pixel is from the fog's grey, channel by channel.
@@ -355,8 +353,8 @@ TEST_F(DxDrawTest, SkinnedMesh) {
   // A strip of two bones: the left half follows bone 0 (in place), the
   // right half bone 1 (moved up and turned a little).
   SkinVertex v[6] = {{-0.8f, -0.3f, 1, 0, 0xFFFF4040}, {0.0f, -0.3f, 1, 0, 0xFF40FF40},
-                     {-0.8f, 0.3f, 1, 0, 0xFF4040FF}, {0.0f, 0.3f, 1, 1, 0xFFFFFF40},
-                     {0.8f, -0.3f, 1, 1, 0xFF40FFFF}, {0.8f, 0.3f, 1, 1, 0xFFFF40FF}};
+                     {-0.8f, 0.3f, 1, 0, 0xFF4040FF},  {0.0f, 0.3f, 1, 1, 0xFFFFFF40},
+                     {0.8f, -0.3f, 1, 1, 0xFF40FFFF},  {0.8f, 0.3f, 1, 1, 0xFFFF40FF}};
   u16 indices[12] = {0, 3, 1, 0, 2, 3, 1, 5, 4, 1, 3, 5};
   const u32 transformCounts[2] = {1, 1};
   const u32 transforms[2] = {0, 1};
@@ -394,12 +392,10 @@ TEST_F(DxDrawTest, SkinnedMesh) {
 TEST_F(DxDrawTest, RunsAreRegroupedByVertexFormat) {
   // Formats A, B, A, C, D, E in one run: drawn A, A, B, C, then D and E in
   // the fourth group, each group in submission order.
-  const GR_FVF formats[6] = {GR_FVF_POSITION | GR_FVF_TEXCOORD0,
-                             GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORD0,
-                             GR_FVF_POSITION | GR_FVF_TEXCOORD0,
-                             GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0,
-                             GR_FVF_POSITION | GR_FVF_TEXCOORDS(2),
-                             GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(2)};
+  const GR_FVF formats[6] = {
+      GR_FVF_POSITION | GR_FVF_TEXCOORD0,    GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORD0,
+      GR_FVF_POSITION | GR_FVF_TEXCOORD0,    GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0,
+      GR_FVF_POSITION | GR_FVF_TEXCOORDS(2), GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(2)};
   const GrMaterialRenderInfo info = Passes({0}, {Texture()});
   BatchWriter batch;
   batch.Shader(info.shaderId, info.shaderFlags);

@@ -10,8 +10,8 @@
 #include "engine/gr/dx9/dxbuffer.h"
 #include "engine/gr/dx9/dxdevice.h"
 #include "engine/gr/dx9/dxdraw.h"
-#include "engine/gr/dx9/dxperf.h"
 #include "engine/gr/dx9/dxframe.h"
+#include "engine/gr/dx9/dxperf.h"
 #include "engine/gr/dx9/dxshader.h"
 #include "engine/gr/dx9/dxtexture.h"
 #include "engine/gr/dx9/dxwindow.h"
@@ -157,8 +157,7 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
       return context ? IDxDeviceSetRenderTarget(context, As<DdiCmdSetRenderTarget>(record))
                      : NoContext();
     case DDI_CMD_SET_VIEWPORT:
-      return context ? IDxDeviceSetViewport(context, As<DdiCmdSetViewport>(record))
-                     : NoContext();
+      return context ? IDxDeviceSetViewport(context, As<DdiCmdSetViewport>(record)) : NoContext();
     case DDI_CMD_SET_LIGHT:
       return context ? IDxDeviceSetLightSlot(context, As<DdiCmdSetLight>(record)) : NoContext();
 

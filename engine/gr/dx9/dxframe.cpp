@@ -94,12 +94,12 @@ CGpuSurface* ResolvedBackBuffer(DxDeviceContext* context, CGpuSurface* backBuffe
     return backBuffer;
   }
   CGpuSurface* resolved = nullptr;
-  GpuResult result = context->device->CreateRenderTarget(w, h, format, GPU_MULTISAMPLE_NONE, 0, 0,
-                                                         &resolved);
+  GpuResult result =
+      context->device->CreateRenderTarget(w, h, format, GPU_MULTISAMPLE_NONE, 0, 0, &resolved);
   if (Failed(result)) {
     context->device->EvictManagedResources();
-    result = context->device->CreateRenderTarget(w, h, format, GPU_MULTISAMPLE_NONE, 0, 0,
-                                                 &resolved);
+    result =
+        context->device->CreateRenderTarget(w, h, format, GPU_MULTISAMPLE_NONE, 0, 0, &resolved);
   }
   if (Failed(result)) {
     LogPrintfAnsi(2,
@@ -121,8 +121,8 @@ CGpuSurface* ResolvedBackBuffer(DxDeviceContext* context, CGpuSurface* backBuffe
 }
 
 // Copies the back buffer into the read-back surface; *surface gets it.
-u32 ReadBackBuffer(DxDeviceContext* context, CGpuSurface** surface, GrPixelFormat* format,
-                   u32* w, u32* h) {
+u32 ReadBackBuffer(DxDeviceContext* context, CGpuSurface** surface, GrPixelFormat* format, u32* w,
+                   u32* h) {
   *w = context->backBufferWidth;
   *h = context->backBufferHeight;
   if (!*w || !*h)
@@ -238,8 +238,8 @@ u32 IDxDeviceApplyClipPlanes(DxDeviceContext* context, const float* matrix) {
     float plane[4];
     if (matrix) {
       for (u32 j = 0; j < 4; ++j)
-        plane[j] = p[0] * matrix[j] + p[1] * matrix[4 + j] + p[2] * matrix[8 + j] +
-                   p[3] * matrix[12 + j];
+        plane[j] =
+            p[0] * matrix[j] + p[1] * matrix[4 + j] + p[2] * matrix[8 + j] + p[3] * matrix[12 + j];
     } else {
       std::memcpy(plane, p, sizeof(plane));
     }
@@ -418,11 +418,7 @@ u32 IDxDeviceReadBack(DxDeviceContext* context, const DdiCmdReadBack& cmd) {
     return DDI_RESULT_DEVICE_LOST_SKIPPED;
   IDxDeviceEndScene(context);
   // Read-backs show the performance display as the screen does.
-  if (context->perfDisplay) {
-    IDxShaderSetOverlayStates(context);
-    IDxPerfDisplayDraw(context);
-    IDxDrawClearState(context);
-  }
+  IDxPerfDisplayOverlay(context);
   CGpuSurface* surface = nullptr;
   GrPixelFormat format = GR_FORMAT_ARGB_8888;
   u32 w = 0, h = 0;
@@ -454,8 +450,8 @@ u32 IDxDeviceReadBack(DxDeviceContext* context, const DdiCmdReadBack& cmd) {
   } else {
     // The callback zeroes the destination; the caller must not take that
     // for a picture.
-    cmd.convert(cmd.destBits, GrPixelFormat(cmd.destFormat), destDims, nullptr, format,
-                sourceDims, 0);
+    cmd.convert(cmd.destBits, GrPixelFormat(cmd.destFormat), destDims, nullptr, format, sourceDims,
+                0);
     if (result == DDI_RESULT_OK)
       result = DDI_RESULT_FAILED;
   }

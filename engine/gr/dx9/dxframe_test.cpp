@@ -220,8 +220,8 @@ TEST_F(DxFrameTest, ReadBackCases) {
   context->backBufferWidth = 0;
   static bool called = false;
   DdiCmdReadBack cmd = {};
-  cmd.convert = [](void*, GrPixelFormat, const Coord2u&, const void*, GrPixelFormat,
-                   const Coord2u&, u32) { called = true; };
+  cmd.convert = [](void*, GrPixelFormat, const Coord2u&, const void*, GrPixelFormat, const Coord2u&,
+                   u32) { called = true; };
   EXPECT_EQ(Run(cmd, DDI_CMD_READ_BACK), DDI_RESULT_OK);
   EXPECT_FALSE(called);
 }

@@ -57,8 +57,8 @@ CGpuTexture* TextTexture(CGpuDevice* device, const std::vector<std::u16string>& 
     return nullptr;
   const u32 height = NextPowerOfTwo(rows * DX_PERF_ROW_HEIGHT);
   CGpuTexture* texture = nullptr;
-  if (device->CreateTexture(DX_PERF_LABEL_WIDTH, height, 1, 0, GPU_FMT_A8R8G8B8,
-                            GPU_POOL_MANAGED, &texture) != GPU_OK)
+  if (device->CreateTexture(DX_PERF_LABEL_WIDTH, height, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
+                            &texture) != GPU_OK)
     return nullptr;
   std::vector<u8> coverage(DX_PERF_LABEL_WIDTH * height, 0);
   // Seam: the game's fonts write the rows once they exist.
@@ -192,8 +192,8 @@ void DrawLabels(CGpuDevice* device, const DxPerfLabels& labels) {
 void SelectNext(DxPerfDisplay* display, bool backwards) {
   const u32 count = u32(display->graphs.size());
   for (u32 step = 1; step < count; ++step) {
-    const u32 id = backwards ? (display->selected + count - step) % count
-                             : (display->selected + step) % count;
+    const u32 id =
+        backwards ? (display->selected + count - step) % count : (display->selected + step) % count;
     if (display->graphs[id]) {
       display->selected = id;
       return;
@@ -351,6 +351,14 @@ void IDxPerfDisplayDraw(DxDeviceContext* context) {
   if (context->samplerCount)
     context->samplerIds[0] = DDI_INVALID_ID;
   IDxDrawForgetVertexFormat(context);
+}
+
+void IDxPerfDisplayOverlay(DxDeviceContext* context) {
+  if (!context->perfDisplay || context->devLost)
+    return;
+  IDxShaderSetOverlayStates(context);
+  IDxPerfDisplayDraw(context);
+  IDxDrawClearState(context);
 }
 
 void IDxPerfDisplayDestroy(DxDeviceContext* context) {

@@ -36,8 +36,7 @@ struct DxPerfTextVertex {
 
 // Writes rows of text into `coverage` (width 128, one byte per texel, rows
 // of 16 texels top-down: row i at y = 16 i); 0 is clear, 255 full.
-using DxPerfTextWriter = void (*)(u8* coverage, u32 height, u32 rows,
-                                  const std::u16string* texts);
+using DxPerfTextWriter = void (*)(u8* coverage, u32 height, u32 rows, const std::u16string* texts);
 void IDxPerfSetTextWriter(DxPerfTextWriter writer);
 
 struct DxPerfLabels {
@@ -77,6 +76,9 @@ void IDxPerfDisplayCycle(DxPerfDisplay* display, bool backwards);
 void IDxPerfDisplayChar(DxPerfDisplay* display, u32 character);
 // Lays out (when needed) and draws the selected graph in a scene of its own.
 void IDxPerfDisplayDraw(DxDeviceContext* context);
+// The display over the frame with the overlay's states, the draw state
+// forgotten afterwards (present and read-back).
+void IDxPerfDisplayOverlay(DxDeviceContext* context);
 void IDxPerfDisplayDestroy(DxDeviceContext* context);
 // The value labels of a range, as the display writes them.
 std::u16string IDxPerfValueLabel(float min, float max, u32 k);

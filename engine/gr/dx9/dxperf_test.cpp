@@ -21,8 +21,8 @@ TEST(DxPerfLabels, ValueLabelsByRange) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {0, 100, 1, u"10"},   {0, 100, 10, u"100"}, {0, 1, 1, u"0.10"},
-      {0, 1, 10, u"1.00"},  {5, 25, 5, u"15"},    {0, 2.5f, 4, u"1.00"},
+      {0, 100, 1, u"10"},  {0, 100, 10, u"100"}, {0, 1, 1, u"0.10"},
+      {0, 1, 10, u"1.00"}, {5, 25, 5, u"15"},    {0, 2.5f, 4, u"1.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.k);
@@ -76,7 +76,7 @@ TEST_F(DxPerfTest, LayoutOfA1024By768BackBuffer) {
   const u32 id = Graph(0, 100);
   Sample(id, 50, 50);
   context->perfDisplay->selected = id;  // the core's frame-time graph is there too
-  GrDeviceEndFrame(device);  // present draws the display and lays it out
+  GrDeviceEndFrame(device);             // present draws the display and lays it out
   DxPerfGraph* graph = Shown();
   ASSERT_NE(graph, nullptr);
   EXPECT_EQ(graph->left, 4.0f);
@@ -119,8 +119,8 @@ TEST_F(DxPerfTest, KeysToggleAndTabCycles) {
     u32 character;
     u32 state;
   };
-  for (const Case& c : {Case{'w', 0x1}, Case{'0', 0x0}, Case{'a', 0x400}, Case{'#', 0x400},
-                        Case{'1', 0x402}}) {
+  for (const Case& c :
+       {Case{'w', 0x1}, Case{'0', 0x0}, Case{'a', 0x400}, Case{'#', 0x400}, Case{'1', 0x402}}) {
     SCOPED_TRACE(c.character);
     WinSendMessage(window, DX_WM_SYSCHAR, c.character, 0);
     EXPECT_EQ(display->graphs[first]->toggleState, c.state);

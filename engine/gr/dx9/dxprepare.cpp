@@ -41,9 +41,9 @@ DxBufferAllocator& Allocator(DxDeviceContext* context) {
 void CountVertices(u32 count, bool software) {
   const DdiCallbacks& callbacks = Callbacks();
   if (callbacks.perfCounterAdd)
-    callbacks.perfCounterAdd(software ? GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM
-                                      : GR_COUNTER_VERTICES_HARDWARE_TRANSFORM,
-                             count);
+    callbacks.perfCounterAdd(
+        software ? GR_COUNTER_VERTICES_SOFTWARE_TRANSFORM : GR_COUNTER_VERTICES_HARDWARE_TRANSFORM,
+        count);
 }
 
 // Sorted indices of a geoset for this draw (distances from the submodel's
@@ -118,7 +118,8 @@ void IDxBufferPrepareGeometry(DxDeviceContext* context, const DdiCmdDraw& draw,
   const u32 stride = GrFvfGetVertexSize(fvf);
   if (!format || !vertexCount || !stride)
     return;
-  DxBufferAlloc* vertices = IDxBufferAlloc(context, DX_BUFFER_KIND_VERTEX, stride, vertexCount, true);
+  DxBufferAlloc* vertices =
+      IDxBufferAlloc(context, DX_BUFFER_KIND_VERTEX, stride, vertexCount, true);
   if (!vertices)
     return;
   vertices->fvf = format;
@@ -134,9 +135,9 @@ void IDxBufferPrepareGeometry(DxDeviceContext* context, const DdiCmdDraw& draw,
   u32 placed = 0;
   const bool ok = vertexBits && (!indexCount || indexBits);
   if (ok)
-    callbacks.geometryOutput(vertexCount, vertexBits, fvf, indexCount,
-                             static_cast<u16*>(indexBits), draw.geometryId, draw.snapshotId,
-                             transforms, &placed, draw.materialFlags);
+    callbacks.geometryOutput(vertexCount, vertexBits, fvf, indexCount, static_cast<u16*>(indexBits),
+                             draw.geometryId, draw.snapshotId, transforms, &placed,
+                             draw.materialFlags);
   if (vertexBits)
     IDxBufferUnlock(vertices);
   if (indexBits)
@@ -228,9 +229,9 @@ void IDxBufferPrepareGeoset(DxDeviceContext* context, const DdiCmdDraw& draw, u3
     }
     const u32 stride = GrFvfGetVertexSize(fvf);
     const u32 format = IDxFvfFromGr(fvf);
-    vertexRange = vertexCount && stride
-                      ? IDxBufferAlloc(context, DX_BUFFER_KIND_VERTEX, stride, vertexCount, software)
-                      : nullptr;
+    vertexRange = vertexCount && stride ? IDxBufferAlloc(context, DX_BUFFER_KIND_VERTEX, stride,
+                                                         vertexCount, software)
+                                        : nullptr;
     if (!vertexRange)
       return;
     vertexRange->fvf = format;

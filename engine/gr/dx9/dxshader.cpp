@@ -91,42 +91,40 @@ bool IDxShaderBeginPass(DxDeviceContext* context, u32 shaderId, u32 pass, DxPass
   return shader->BeginPass(pass, setup);
 }
 
-void IDxSetVertexConstant(DxDeviceContext* context, u32 reg, const float* value) {
-  if (reg >= DX_SHADER_MAX_VS_CONST) {
-    context->device->SetVertexShaderConstantF(reg, value, 1);
+namespace {
+
+// Uploads `count` registers from `reg` unless the cache already holds them;
+// registers past the cache are always uploaded.
+template <class UploadProc>
+void UploadCached(float (*cache)[4], u32 cached, u32 reg, u32 count, const float* values,
+                  UploadProc upload) {
+  if (reg + count > cached) {
+    upload(reg, values, count);
     return;
   }
-  float* cached = IDxShaderCache(context).vsConstants[reg];
-  if (std::memcmp(cached, value, 16) == 0)
+  if (std::memcmp(cache[reg], values, 16 * count) == 0)
     return;
-  std::memcpy(cached, value, 16);
-  context->device->SetVertexShaderConstantF(reg, value, 1);
+  std::memcpy(cache[reg], values, 16 * count);
+  upload(reg, values, count);
 }
 
+}  // namespace
+
 void IDxSetVertexConstants(DxDeviceContext* context, u32 registerWord, const float* values) {
-  const u32 reg = registerWord & 0xFFFF;
-  const u32 count = registerWord >> 16;
-  if (reg + count > DX_SHADER_MAX_VS_CONST) {
-    context->device->SetVertexShaderConstantF(reg, values, count);
-    return;
-  }
-  float* cached = IDxShaderCache(context).vsConstants[reg];
-  if (std::memcmp(cached, values, 16 * count) == 0)
-    return;
-  std::memcpy(cached, values, 16 * count);
-  context->device->SetVertexShaderConstantF(reg, values, count);
+  UploadCached(IDxShaderCache(context).vsConstants, DX_SHADER_MAX_VS_CONST, registerWord & 0xFFFF,
+               registerWord >> 16, values, [&](u32 r, const float* v, u32 n) {
+                 context->device->SetVertexShaderConstantF(r, v, n);
+               });
+}
+
+void IDxSetVertexConstant(DxDeviceContext* context, u32 reg, const float* value) {
+  IDxSetVertexConstants(context, reg | 1u << 16, value);
 }
 
 void IDxSetPixelConstant(DxDeviceContext* context, u32 reg, const float* value) {
-  if (reg >= DX_SHADER_PS_CONSTS) {
-    context->device->SetPixelShaderConstantF(reg, value, 1);
-    return;
-  }
-  float* cached = IDxShaderCache(context).psConstants[reg];
-  if (std::memcmp(cached, value, 16) == 0)
-    return;
-  std::memcpy(cached, value, 16);
-  context->device->SetPixelShaderConstantF(reg, value, 1);
+  UploadCached(
+      IDxShaderCache(context).psConstants, DX_SHADER_PS_CONSTS, reg, 1, value,
+      [&](u32 r, const float* v, u32 n) { context->device->SetPixelShaderConstantF(r, v, n); });
 }
 
 void IDxShaderSetFogColor(DxDeviceContext* context, u32 color) {
@@ -137,8 +135,8 @@ void IDxShaderSetFogColor(DxDeviceContext* context, u32 color) {
   cache.renderValues[GPU_RS_FOGCOLOR] = color;
 }
 
-void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 materialFlags,
-                               u32 pass, u32 vertexFormat, u32 dirLights, u32 pointLights,
+void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 materialFlags, u32 pass,
+                               u32 vertexFormat, u32 dirLights, u32 pointLights,
                                const void* overrides, u32 overrideCount, u32* registerMap) {
   ASSERTMSG(shaderId < context->shaderArray.size(), "shaderId < context->shaderArray.Count()");
   CDxShader* shader = context->shaderArray[shaderId];
@@ -149,8 +147,8 @@ void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 mater
   if (materialFlags & 0x800)
     keyBits |= 8;
   const u32 haze = (!context->fogEnabled || (materialFlags & 0x100)) ? 2
-                   : context->hazeEnabled                             ? 1
-                                                                      : 0;
+                   : context->hazeEnabled                            ? 1
+                                                                     : 0;
   const u32 key = (((keyBits << 2) | haze) << 6) | ((pointLights & 7) << 3) | (dirLights & 7);
   DxStateCache& cache = IDxShaderCache(context);
   const std::vector<u32>* map = nullptr;

@@ -29,7 +29,7 @@ constexpr u32 DX_PASS_TEXTURE_TRANSFORMS = 0x800;
 
 // What a pass needs of the draw, valid until the shader's next BeginPass.
 struct DxPassSetup {
-  u32 extra = 0;          // binary shaders: the pass's key bits
+  u32 extra = 0;  // binary shaders: the pass's key bits
   u32 samplerCount = 0;
   const s32* samplerLayers = nullptr;  // material texture layer per sampler, -1 none
   u32 stageCount = 0;
@@ -71,8 +71,8 @@ bool IDxShaderBeginPass(DxDeviceContext* context, u32 shaderId, u32 pass, DxPass
 // constants; `registerMap` (54 entries) gets the built-ins' register words,
 // DX_NODEF for those the shader does not use. `overrides` are 20-byte
 // entries {u32 id, four floats} sorted by id.
-void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 materialFlags,
-                               u32 pass, u32 vertexFormat, u32 dirLights, u32 pointLights,
+void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 materialFlags, u32 pass,
+                               u32 vertexFormat, u32 dirLights, u32 pointLights,
                                const void* overrides, u32 overrideCount, u32* registerMap);
 void IDxShaderDestroy(DxDeviceContext* context, u32 shaderId);
 // Command 32: 0 when the shader can be drawn, else 7.

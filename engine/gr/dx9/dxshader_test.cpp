@@ -28,9 +28,9 @@ class DxShaderTest : public DxCoreTest {
   }
   HGrTexture Texture(GrPixelFormat format, u32 side, u32 levels, u32 flags = 0) {
     u8** bits = ImgMemAlloc(format, {side, side}, levels, nullptr);
-    const HGrTexture texture = GrTextureCreate(
-        bits, format, {side, side}, levels,
-        GR_TEXTURE_TRANSFER_OWNERSHIP | GR_TEXTURE_FORCE_MIP_LEVELS | flags);
+    const HGrTexture texture =
+        GrTextureCreate(bits, format, {side, side}, levels,
+                        GR_TEXTURE_TRANSFER_OWNERSHIP | GR_TEXTURE_FORCE_MIP_LEVELS | flags);
     handles.push_back(texture);
     return texture;
   }
@@ -87,12 +87,12 @@ TEST_F(DxShaderTest, ClosingBlockFromTheBlendTable) {
       {"opaque", 0, 0, GPU_BLEND_ONE, GPU_BLEND_ZERO, 0, GPU_CMP_ALWAYS, 0, 0x00336699},
       {"mode 1 tests at 128", 1, 0, GPU_BLEND_ONE, GPU_BLEND_ZERO, 1, GPU_CMP_GREATEREQUAL, 128,
        0x00336699},
-      {"mode 2 high reference", 2, 0x40000, GPU_BLEND_ONE, GPU_BLEND_ZERO, 1, GPU_CMP_LESSEQUAL,
-       63, 0x00336699},
+      {"mode 2 high reference", 2, 0x40000, GPU_BLEND_ONE, GPU_BLEND_ZERO, 1, GPU_CMP_LESSEQUAL, 63,
+       0x00336699},
       {"additive draws with black fog", 3, 0, GPU_BLEND_ONE, GPU_BLEND_ONE, 0, GPU_CMP_ALWAYS, 0,
        0},
-      {"mode 5 tests above 0", 5, 0, GPU_BLEND_ONE, GPU_BLEND_SRCALPHA, 1, GPU_CMP_GREATEREQUAL,
-       0, 0},
+      {"mode 5 tests above 0", 5, 0, GPU_BLEND_ONE, GPU_BLEND_SRCALPHA, 1, GPU_CMP_GREATEREQUAL, 0,
+       0},
       {"mode 8 without high reference", 8, 0, GPU_BLEND_INVSRCALPHA, GPU_BLEND_SRCALPHA, 1,
        GPU_CMP_LESSEQUAL, 254, 0x00336699},
       {"modulate by destination, white fog", 13, 0, GPU_BLEND_DESTCOLOR, GPU_BLEND_ZERO, 0,
@@ -216,8 +216,8 @@ TEST_F(DxShaderTest, TextureFormatsAndSkippedLevels) {
        COMPAT_NO_DXT1_ALPHA, 0, GR_FORMAT_DXT3, 0},
       {"4 x 4 never skips", GR_FORMAT_ARGB_8888, 4, 3, 0, 0, 2, GR_FORMAT_ARGB_8888, 0},
       {"base 2", GR_FORMAT_ARGB_8888, 64, 7, 0, 0, 2, GR_FORMAT_ARGB_8888, 2},
-      {"half-size texture skips one fewer", GR_FORMAT_ARGB_8888, 64, 7, DX_TEXFLAG_HALF_SIZE, 0,
-       2, GR_FORMAT_ARGB_8888, 1},
+      {"half-size texture skips one fewer", GR_FORMAT_ARGB_8888, 64, 7, DX_TEXFLAG_HALF_SIZE, 0, 2,
+       GR_FORMAT_ARGB_8888, 1},
       {"single level skips none", GR_FORMAT_ARGB_8888, 64, 1, 0, 0, 2, GR_FORMAT_ARGB_8888, 0},
       {"device hint keeps every level", GR_FORMAT_ARGB_8888, 64, 7, DX_TEXFLAG_DEVICE_HINT, 0, 2,
        GR_FORMAT_ARGB_8888, 0},

@@ -53,9 +53,7 @@ class ChunkView {
   bool Entry(u32 table, u32 i, u32 need, u32* target) const {
     return Rel(table + 4 * i, need, target);
   }
-  bool Terminated(u32 at) const {
-    return at < m_size && std::memchr(m_base + at, 0, m_size - at);
-  }
+  bool Terminated(u32 at) const { return at < m_size && std::memchr(m_base + at, 0, m_size - at); }
   // A state block of `words` words at `at`: masks, then one value per bit.
   bool Block(u32 at, u32 words, u32 maskWords, bool (*allowed)(u32)) const {
     if (words < maskWords)
@@ -408,8 +406,8 @@ bool CDxShaderBinary::BeginPass(u32 index, DxPassSetup* setup) {
   static const u32 kProjected[2] = {1u << GPU_TSS_TEXTURETRANSFORMFLAGS, GPU_TTFF_PROJECTED};
   static const u32 kEmptyStage[1] = {0};
   for (u32 s = 0; s < setup->samplerCount; ++s) {
-    const bool projected = s < setup->stageCount && pass.texGen[s] != DX_NODEF &&
-                           (pass.texGen[s] & 0x100);
+    const bool projected =
+        s < setup->stageCount && pass.texGen[s] != DX_NODEF && (pass.texGen[s] & 0x100);
     if (projected)
       IDxShaderApplyStageStates(m_context, s, 2, kProjected);
     else

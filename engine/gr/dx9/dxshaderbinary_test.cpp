@@ -19,7 +19,7 @@
 namespace {
 
 // ps_1_1: tex t0; mov r0, t0.
-const std::vector<u32> kPixelTokens = {0xFFFF0101, 0x42, 0xB00F0000, 0x1,
+const std::vector<u32> kPixelTokens = {0xFFFF0101, 0x42,       0xB00F0000, 0x1,
                                        0x800F0000, 0xB0E40000, 0x0000FFFF};
 
 struct SamplerSet {
@@ -243,7 +243,7 @@ TEST_F(DxBinaryTest, WorkingChunkDrawsWithItsProgram) {
 TEST_F(DxBinaryTest, DamagedChunksFallBackToTheStageDefinitions) {
   struct Case {
     const char* what;
-    void (*chunk)(Chunk*);             // damage to the description, or null
+    void (*chunk)(Chunk*);            // damage to the description, or null
     void (*bytes)(std::vector<u8>*);  // damage to the written bytes, or null
   };
   const Case cases[] = {
@@ -253,11 +253,19 @@ TEST_F(DxBinaryTest, DamagedChunksFallBackToTheStageDefinitions) {
        nullptr},
       {"eight samplers", [](Chunk* c) { c->techs[0].passes[0].samplers.assign(8, 0); }, nullptr},
       {"render block shorter than its masks",
-       [](Chunk* c) { c->techs[0].passes[0].renderBlock = {0x3, 0, 1}; }, nullptr},
-      {"render state without a value to go back to",
-       [](Chunk* c) { c->techs[0].passes[0].renderBlock = {1u << GPU_RS_ZENABLE, 0, 0}; },
+       [](Chunk* c) {
+         c->techs[0].passes[0].renderBlock = {0x3, 0, 1};
+       },
        nullptr},
-      {"sampler block with too many values", [](Chunk* c) { c->sets[0].block = {0x20, 2, 2}; },
+      {"render state without a value to go back to",
+       [](Chunk* c) {
+         c->techs[0].passes[0].renderBlock = {1u << GPU_RS_ZENABLE, 0, 0};
+       },
+       nullptr},
+      {"sampler block with too many values",
+       [](Chunk* c) {
+         c->sets[0].block = {0x20, 2, 2};
+       },
        nullptr},
       {"program the device refuses", [](Chunk* c) { c->shaders[0][1] = 0x77; }, nullptr},
       {"vertex program where the pixel one belongs",

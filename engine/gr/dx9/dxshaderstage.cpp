@@ -24,30 +24,18 @@ struct StageOp {
 };
 
 constexpr StageOp kStageOps[24] = {
-    {GPU_TOP_SELECTARG1, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_ADD, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_MODULATEALPHA_ADDCOLOR, 0, 0},
-    {GPU_TOP_ADDSMOOTH, 0, 0},
-    {GPU_TOP_BLENDTEXTUREALPHA, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_BLENDTEXTUREALPHAPM, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_MODULATE, 0, 0},
-    {GPU_TOP_MODULATE2X, 0, 0},
-    {GPU_TOP_MODULATE, 0, 1},
-    {GPU_TOP_SELECTARG2, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_MODULATEALPHA_ADDCOLOR, 1, 0},
-    {GPU_TOP_DISABLE, 0, 0},
-    {GPU_TOP_BLENDCURRENTALPHA, 0, 0},
-    {GPU_TOP_BLENDCURRENTALPHA, 1, 0},
-    {GPU_TOP_BUMPENVMAP, 0, 0},
+    {GPU_TOP_SELECTARG1, 0, 0},        {GPU_TOP_DISABLE, 0, 0},
+    {GPU_TOP_DISABLE, 0, 0},           {GPU_TOP_ADD, 0, 0},
+    {GPU_TOP_DISABLE, 0, 0},           {GPU_TOP_MODULATEALPHA_ADDCOLOR, 0, 0},
+    {GPU_TOP_ADDSMOOTH, 0, 0},         {GPU_TOP_BLENDTEXTUREALPHA, 0, 0},
+    {GPU_TOP_DISABLE, 0, 0},           {GPU_TOP_DISABLE, 0, 0},
+    {GPU_TOP_DISABLE, 0, 0},           {GPU_TOP_BLENDTEXTUREALPHAPM, 0, 0},
+    {GPU_TOP_DISABLE, 0, 0},           {GPU_TOP_MODULATE, 0, 0},
+    {GPU_TOP_MODULATE2X, 0, 0},        {GPU_TOP_MODULATE, 0, 1},
+    {GPU_TOP_SELECTARG2, 0, 0},        {GPU_TOP_DISABLE, 0, 0},
+    {GPU_TOP_DISABLE, 0, 0},           {GPU_TOP_MODULATEALPHA_ADDCOLOR, 1, 0},
+    {GPU_TOP_DISABLE, 0, 0},           {GPU_TOP_BLENDCURRENTALPHA, 0, 0},
+    {GPU_TOP_BLENDCURRENTALPHA, 1, 0}, {GPU_TOP_BUMPENVMAP, 0, 0},
 };
 
 constexpr u32 kOpKeepAlpha = 16;
@@ -65,18 +53,30 @@ constexpr u32 ZERO = GPU_BLEND_ZERO, ONE = GPU_BLEND_ONE, SC = GPU_BLEND_SRCCOLO
               DC = GPU_BLEND_DESTCOLOR;
 
 constexpr BlendMode kBlendModes[24] = {
-    {ONE, ZERO, false, kSceneFog}, {ONE, ZERO, true, kSceneFog},
-    {ONE, ZERO, true, kSceneFog},  {ONE, ONE, false, 0},
-    {SA, ONE, true, 0},            {ONE, SA, true, 0},
-    {ONE, ISC, false, 0},          {SA, ISA, true, kSceneFog},
-    {ISA, SA, true, kSceneFog},    {SC, ISC, false, 0},
-    {ISC, SC, false, 0xFFFFFFFF},  {ONE, ISA, false, 0},
-    {ISA, ONE, true, 0},           {DC, ZERO, false, 0xFFFFFFFF},
-    {DC, SC, false, 0xFF7F7F7F},   {ZERO, ISC, false, 0},
-    {ZERO, ONE, false, kSceneFog}, {ONE, ZERO, true, kSceneFog},
-    {ONE, ZERO, true, kSceneFog},  {SA, ONE, true, 0},
-    {ONE, SA, true, 0},            {SA, ISA, true, kSceneFog},
-    {ISA, SA, true, kSceneFog},    {ZERO, ZERO, false, kSceneFog},
+    {ONE, ZERO, false, kSceneFog},
+    {ONE, ZERO, true, kSceneFog},
+    {ONE, ZERO, true, kSceneFog},
+    {ONE, ONE, false, 0},
+    {SA, ONE, true, 0},
+    {ONE, SA, true, 0},
+    {ONE, ISC, false, 0},
+    {SA, ISA, true, kSceneFog},
+    {ISA, SA, true, kSceneFog},
+    {SC, ISC, false, 0},
+    {ISC, SC, false, 0xFFFFFFFF},
+    {ONE, ISA, false, 0},
+    {ISA, ONE, true, 0},
+    {DC, ZERO, false, 0xFFFFFFFF},
+    {DC, SC, false, 0xFF7F7F7F},
+    {ZERO, ISC, false, 0},
+    {ZERO, ONE, false, kSceneFog},
+    {ONE, ZERO, true, kSceneFog},
+    {ONE, ZERO, true, kSceneFog},
+    {SA, ONE, true, 0},
+    {ONE, SA, true, 0},
+    {SA, ISA, true, kSceneFog},
+    {ISA, SA, true, kSceneFog},
+    {ZERO, ZERO, false, kSceneFog},
 };
 
 // Texture flag bits of a stage record.
@@ -217,7 +217,7 @@ bool CDxShaderStage::BuildPass(u32 pass, const GrStageDef* records, u32 count, u
   for (u32 i = 0; i < count; ++i) {
     const s32 t = records[i].texTransform;
     m_states.push_back(t != -1 && (records[i].texFlags & TF_TRANSFORM_3D) ? u32(t) | 0x100
-                                                                           : u32(t));
+                                                                          : u32(t));
   }
   ASSERTMSG(count > 1, "stage");
   bool highRef = false;
@@ -236,7 +236,7 @@ bool CDxShaderStage::BuildStage(u32 stage, const GrStageDef& r, bool* highRef) {
     return false;
   CDxBlockBuilder stageBlock, samplerBlock;
   const auto argument = [](u32 flags, u32 texture, u32 diffuse, u32 factor) {
-    return (flags & texture) ? GPU_TA_TEXTURE
+    return (flags & texture)   ? GPU_TA_TEXTURE
            : (flags & diffuse) ? GPU_TA_DIFFUSE
            : (flags & factor)  ? GPU_TA_TFACTOR
                                : GPU_TA_CURRENT;

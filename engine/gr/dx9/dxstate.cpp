@@ -26,10 +26,17 @@ constexpr Default kRenderDefaults[] = {
 // values: a block from data may set them, and the next block that does not
 // name them puts them back.
 constexpr Default kDataRenderDefaults[] = {
-    {GPU_RS_SHADEMODE, 2},          {GPU_RS_FOGTABLEMODE, 0},      {GPU_RS_FOGSTART, 0},
-    {GPU_RS_FOGEND, 0x3F800000},    {GPU_RS_FOGDENSITY, 0x3F800000}, {GPU_RS_STENCILENABLE, 0},
-    {GPU_RS_STENCILFAIL, 1},        {GPU_RS_STENCILZFAIL, 1},      {GPU_RS_STENCILREF, 0},
-    {GPU_RS_STENCILMASK, 0xFFFFFFFF}, {GPU_RS_STENCILWRITEMASK, 0xFFFFFFFF},
+    {GPU_RS_SHADEMODE, 2},
+    {GPU_RS_FOGTABLEMODE, 0},
+    {GPU_RS_FOGSTART, 0},
+    {GPU_RS_FOGEND, 0x3F800000},
+    {GPU_RS_FOGDENSITY, 0x3F800000},
+    {GPU_RS_STENCILENABLE, 0},
+    {GPU_RS_STENCILFAIL, 1},
+    {GPU_RS_STENCILZFAIL, 1},
+    {GPU_RS_STENCILREF, 0},
+    {GPU_RS_STENCILMASK, 0xFFFFFFFF},
+    {GPU_RS_STENCILWRITEMASK, 0xFFFFFFFF},
 };
 
 constexpr Default kSamplerDefaults[] = {
@@ -225,8 +232,8 @@ void IDxShaderResetStates(DxDeviceContext* context) {
     cache.samplerMask[i] = cache.stageMask[i] = 0;
   if (!context->shaderCache) {
     const DdiCallbacks* callbacks = IDxCallbacks();
-    context->shaderCache = IDxShaderCacheCreate(
-        device, callbacks ? callbacks->materialConstRegister : nullptr);
+    context->shaderCache =
+        IDxShaderCacheCreate(device, callbacks ? callbacks->materialConstRegister : nullptr);
   }
   // The reset device has no shaders and no declaration bound.
   cache.pixelShader = nullptr;

@@ -122,8 +122,8 @@ inline void DxExpectGolden(const std::vector<u32>& pixels, u32 w, u32 h, const s
         const s32 d = s32(DxChannel(pixels[i], shift)) - s32(DxChannel(golden[i], shift));
         if (u32(std::abs(d)) > kDxGoldenTolerance) {
           if (++differing <= 5 && !rewrite)
-            ADD_FAILURE() << name << " pixel (" << i % w << ", " << i / w << "): got "
-                          << std::hex << pixels[i] << " want " << golden[i];
+            ADD_FAILURE() << name << " pixel (" << i % w << ", " << i / w << "): got " << std::hex
+                          << pixels[i] << " want " << golden[i];
           break;
         }
       }
@@ -143,4 +143,3 @@ inline void DxExpectGolden(const std::vector<u32>& pixels, u32 w, u32 h, const s
     FAIL() << "missing golden " << path << " (set QV_GPU_WRITE_GOLDEN=1 to write it)";
   EXPECT_EQ(differing, 0) << name;
 }
-

@@ -24,14 +24,30 @@ struct FormatRow {
 
 // By GrPixelFormat.
 constexpr FormatRow kFormats[DX_TEXTURE_NO_FORMAT + 1] = {
-    {GPU_FMT_A8R8G8B8, true},  {GPU_FMT_X8R8G8B8, false}, {GPU_FMT_A4R4G4B4, true},
-    {GPU_FMT_A1R5G5B5, true},  {GPU_FMT_R8G8B8, false},   {GPU_FMT_R5G6B5, false},
-    {GPU_FMT_X1R5G5B5, false}, {GPU_FMT_R32F, false},     {GPU_FMT_A8L8, true},
-    {GPU_FMT_A4L4, true},      {0, false},                {GPU_FMT_L8, false},
-    {GPU_FMT_A8, true},        {0, false},                {GPU_FMT_V8U8, false},
-    {GPU_FMT_DXT1, true},      {GPU_FMT_DXT2, true},      {GPU_FMT_DXT3, true},
-    {GPU_FMT_DXT4, true},      {GPU_FMT_DXT5, true},      {0, true},
-    {GPU_FMT_DXT5, false},     {GPU_FMT_DXT5, false},     {0, false},
+    {GPU_FMT_A8R8G8B8, true},
+    {GPU_FMT_X8R8G8B8, false},
+    {GPU_FMT_A4R4G4B4, true},
+    {GPU_FMT_A1R5G5B5, true},
+    {GPU_FMT_R8G8B8, false},
+    {GPU_FMT_R5G6B5, false},
+    {GPU_FMT_X1R5G5B5, false},
+    {GPU_FMT_R32F, false},
+    {GPU_FMT_A8L8, true},
+    {GPU_FMT_A4L4, true},
+    {0, false},
+    {GPU_FMT_L8, false},
+    {GPU_FMT_A8, true},
+    {0, false},
+    {GPU_FMT_V8U8, false},
+    {GPU_FMT_DXT1, true},
+    {GPU_FMT_DXT2, true},
+    {GPU_FMT_DXT3, true},
+    {GPU_FMT_DXT4, true},
+    {GPU_FMT_DXT5, true},
+    {0, true},
+    {GPU_FMT_DXT5, false},
+    {GPU_FMT_DXT5, false},
+    {0, false},
 };
 
 const DdiCallbacks& Callbacks() {
@@ -86,8 +102,7 @@ void MarkUsed(DxTexture* texture) {
   }
 }
 
-u32 ChooseFormat(DxDeviceContext* context, u32 textureId, bool renderTarget, u32 flags,
-                 u32* bits) {
+u32 ChooseFormat(DxDeviceContext* context, u32 textureId, bool renderTarget, u32 flags, u32* bits) {
   const DdiCallbacks& callbacks = Callbacks();
   const u32 compat = context->adapter.compatFlags;
   u32 last = DX_TEXTURE_NO_FORMAT;
@@ -106,8 +121,8 @@ u32 ChooseFormat(DxDeviceContext* context, u32 textureId, bool renderTarget, u32
     if (renderTarget && formatBits == 16 && (compat & COMPAT_RT16_MATCH_DISPLAY) &&
         !Is16BitDisplay(context->displayMode.format))
       continue;
-    const u32 mask = renderTarget ? context->texSupportedRenderTargets
-                                  : context->texSupportedFormats;
+    const u32 mask =
+        renderTarget ? context->texSupportedRenderTargets : context->texSupportedFormats;
     if (mask & (1u << format)) {
       *bits = formatBits;
       return format;
@@ -543,9 +558,9 @@ void IDxTextureRestoreAll(DxDeviceContext* context) {
     if (!texture->texture)
       lost.push_back(texture);
   const auto rank = [](const DxTexture* t) {
-    return (t->flags & DX_TEXFLAG_RENDER_TARGET) ? 0
+    return (t->flags & DX_TEXFLAG_RENDER_TARGET)         ? 0
            : (t->flags & DX_TEXFLAG_RENDER_TARGET_DEPTH) ? 1
-                                                          : 2;
+                                                         : 2;
   };
   std::stable_sort(lost.begin(), lost.end(), [&](const DxTexture* a, const DxTexture* b) {
     return rank(a) != rank(b) ? rank(a) < rank(b) : a->byteSize > b->byteSize;
