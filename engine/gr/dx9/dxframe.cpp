@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr float kMinFogRange = 1e-4f;
+
 void Release(CGpuSurface*& surface) {
   if (surface) {
     surface->Release();
@@ -260,9 +262,9 @@ u32 IDxDeviceSetFog(DxDeviceContext* context, const DdiCmdSetFog& cmd) {
   context->fogEnabled = cmd.end != 0 && cmd.end >= cmd.start;
   if (!context->fogEnabled)
     return DDI_RESULT_OK;
-  // Start equal to end gives an infinite scale; the generated fog then
-  // saturates to fully fogged or clear, which is what such a fog means.
-  const float range = cmd.end - cmd.start;
+  // Start equal to end is a sharp edge: a tiny range keeps the scale finite,
+  // where an infinite one would make the fog at the end distance inf - inf.
+  const float range = std::max(cmd.end - cmd.start, kMinFogRange);
   context->fogConstants[0] = cmd.start;
   context->fogConstants[1] = cmd.end;
   context->fogConstants[2] = 1.0f / range;

@@ -142,12 +142,16 @@ TEST_F(DxFrameTest, FogAndHazeConstants) {
   EXPECT_FALSE(context->fogEnabled);
   EXPECT_FLOAT_EQ(context->fogConstants[1], 110);
   EXPECT_EQ(context->fogColorWord, 0x00FF8000u);
-  // End below start is off too; start equal to end is on with an infinite scale.
+  // End below start is off too; start equal to end is a sharp edge whose
+  // factors stay finite, so the fog at the end distance is a number.
   fog(0, 50, 40);
   EXPECT_FALSE(context->fogEnabled);
   fog(0, 50, 50);
   EXPECT_TRUE(context->fogEnabled);
-  EXPECT_TRUE(std::isinf(context->fogConstants[2]));
+  EXPECT_TRUE(std::isfinite(context->fogConstants[2]));
+  EXPECT_GT(context->fogConstants[2], 1000.0f);
+  const float atEnd = context->fogConstants[3] - 50 * context->fogConstants[2];
+  EXPECT_FALSE(std::isnan(atEnd));
 
   haze(0, 100);
   EXPECT_TRUE(context->hazeEnabled);
