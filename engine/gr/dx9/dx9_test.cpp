@@ -11,6 +11,7 @@
 #include "engine/gr/dx9/dxcompat.h"
 #include "engine/gr/dx9/dxdevice.h"
 #include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/dx9/dxwindow.h"
 #include "engine/gr/grdevice.h"
 #include "platform/gpu/gpu_device.h"
@@ -189,55 +190,7 @@ TEST(DxAdapter, CapabilityBits) {
 
 // ---- Executor and device through the core ---------------------------------
 
-class DxBackendTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
-    OsInputReset();
-    IDxAdapterForgetVideoMemory();
-    DxBindSetFactoryConfig(&config);
-    previous = DxBackendInstall();
-  }
-  void TearDown() override {
-    if (device)
-      HandleClose(device);
-    GrDdiSetExecute(DDI_INTERFACE_DX9, previous);
-    DxBindSetFactoryConfig(nullptr);
-    WinShutdown();
-  }
-  u32 Execute(const void* record, u32 bytes, u32 deviceId = 0) {
-    return IDxDdiExecute(deviceId, bytes, record);
-  }
-  // A windowed device of 320 x 240 with its Direct3D device made.
-  void CreateDevice() {
-    device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
-    ASSERT_NE(device, nullptr);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 320);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, 240);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    ASSERT_TRUE(GrDeviceValidate(device));
-    context = IDxContext(u32(IGrDeviceGetDefaultId()));
-    ASSERT_NE(context, nullptr);
-    ASSERT_NE(context->device, nullptr);
-  }
-  CGpuCallLog& Calls() { return IDxGetD3D()->CallLog(); }
-  // Messages in the OS input queue since the last OsInputReset.
-  u32 Queued() { return OsInputQueuedCount(); }
-  // Input records of a type the queue gives out.
-  u32 Records(u32 type) {
-    u32 count = 0;
-    OsMsg msg;
-    while (OsInputGetRecord(&msg))
-      if (msg.type == type)
-        ++count;
-    return count;
-  }
-
-  GpuFactoryConfig config;
-  DdiExecuteProc previous = nullptr;
-  HGrDevice device = nullptr;
-  DxDeviceContext* context = nullptr;
-};
+class DxBackendTest : public DxCoreTest {};
 
 TEST_F(DxBackendTest, EmptyBufferAndUnhandledTypes) {
   EXPECT_EQ(Execute(nullptr, 0), DDI_RESULT_OK);

@@ -93,3 +93,25 @@ void IDxBufferReleaseGeosetIndices(DxDeviceContext* context, u32 id);
 void IDxBufferReleaseGeosetVertices(DxDeviceContext* context, u32 id);
 // Forgets the stream and index buffers last set (a new draw sequence).
 void IDxBufferForgetBindings(DxDeviceContext* context);
+
+// A draw's geometry in device buffers (draw batches).
+struct DxPrepared {
+  DxBufferAlloc* vertices = nullptr;  // null: nothing to draw
+  DxBufferAlloc* indices = nullptr;   // null: a non-indexed draw
+  u32 vertexCount = 0;
+  u32 format = 0;       // vertex-format code
+  bool placed = false;  // the vertices are already placed by the submodel transforms
+};
+
+struct DdiCmdDraw;
+// Command 23: dynamic geometry written into per-frame ranges.
+void IDxBufferPrepareGeometry(DxDeviceContext* context, const DdiCmdDraw& draw,
+                              DxPrepared* prepared);
+// Command 24: a geoset in persistent ranges (per-frame when skinned on the
+// processor or when its triangles are sorted), uploaded once.
+void IDxBufferPrepareGeoset(DxDeviceContext* context, const DdiCmdDraw& draw, u32 shaderFlags,
+                            DxPrepared* prepared);
+// Sorts triangles by a key per triangle, largest first; equal keys by their
+// indices, smaller first.
+void IDxBufferSortTriangles(u16* indices, u32 indexCount, const float* distances,
+                            u32 materialFlags);

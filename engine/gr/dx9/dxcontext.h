@@ -8,12 +8,20 @@
 // its comment; the executor only creates, stores and deletes contexts.
 #pragma once
 
+#include <vector>
+
 #include "base/rtl/types.h"
 #include "platform/gpu/gpu_types.h"
 #include "platform/window/winmsg.h"
 
 class CGpuDevice;
+class CGpuSurface;
+class CDxShader;
+class CDxShaderCache;
 struct DxDeclCache;
+struct DxDrawState;
+struct DxPerfDisplay;
+struct DxTexture;
 struct DxBufferAllocator;
 struct DxStateCache;
 class IGpuPresentTarget;
@@ -94,6 +102,22 @@ struct DxAdapterInfo {
   u64 videoMemory;
 };
 
+// A light loaded by command 29, in the form the draw code uploads.
+struct DxLightSlot {
+  u32 type;         // GR_LIGHT_DIRECTIONAL 0, GR_LIGHT_OMNI 1
+  float vector[3];  // direction or position
+  float color[3];
+  u32 zero0;
+  float ambient[3];  // the light's second colour
+  u32 zero1;
+  float rangeScale;  // 32 / far distance
+  float range;       // far distance, at most 1e19
+};
+static_assert(sizeof(DxLightSlot) == 14 * 4);
+
+constexpr u32 DX_LIGHT_SLOTS = 32;
+constexpr u32 DX_MAX_SAMPLERS = 7;
+
 // One per core device id, from command 12 to command 5.
 struct DxDeviceContext {
   u32 deviceId = 0;
@@ -120,7 +144,6 @@ struct DxDeviceContext {
   u32 bonePalette = 0;
   u32 trilinear = 0;
   u32 shaderQuality = 3;
-  bool perfDisplayOn = false;
 
   // Window (dxwindow.cpp).
   HWin devWindow = 0;
@@ -143,8 +166,56 @@ struct DxDeviceContext {
   // Render, sampler and stage state caches (dxstate.cpp).
   DxStateCache* stateCache = nullptr;
 
-  // Frame operations.
-  float viewport[4] = {0, 0, 1, 1};
+  // Frame operations (dxframe.cpp).
+  u32 clipPlaneCount = 0;         // planes last applied
+  std::vector<float> clipPlanes;  // four floats (a, b, c, d) per plane
   u32 frustumId = 0xFFFFFFFF;
+  float fogColor[4] = {0, 0, 0, 1};
+  u32 fogColorWord = 0;
+  bool fogEnabled = false;
+  float hazeConstants[4] = {};
+  bool hazeEnabled = false;
+  float fogConstants[4] = {};
+  DxLightSlot lights[DX_LIGHT_SLOTS] = {};
   u32 devRenderTarget = 0xFFFFFFFF;
+  bool depthDisabled = false;
+  float viewport[4] = {0, 0, 1, 1};
+  // Depth buffer shared by texture render targets the device's own cannot
+  // serve; it only grows.
+  CGpuSurface* rtDepth = nullptr;
+  u32 rtDepthWidth = 0;
+  u32 rtDepthHeight = 0;
+  // System-memory copy target of back-buffer read-backs.
+  CGpuSurface* readBack = nullptr;
+  u32 readBackWidth = 0;
+  u32 readBackHeight = 0;
+  u32 readBackFormat = 0;
+  // The device's back buffer and depth surface, held from the first
+  // render-target switch of a frame until present.
+  CGpuSurface* heldBackBuffer = nullptr;
+  CGpuSurface* heldDepth = nullptr;
+
+  // Textures (dxtexture.cpp).
+  std::vector<DxTexture*> texArray;  // by texture id
+  std::vector<DxTexture*> texList;   // every texture, in creation order
+  u32 texSupportedFormats = 0;       // one bit per GrPixelFormat
+  u32 texSupportedRenderTargets = 0;
+  u32 texLodBase = 0;
+  u32 texReducedCount = 0;  // textures skipping more levels than the base
+  u32 texLastOverBudget = 0;
+  u32 samplerCount = 0;
+  u32 samplerIds[DX_MAX_SAMPLERS] = {};
+
+  // Shader objects by material-shader id (dxshader.cpp) and the cache of
+  // vertex and pixel programs (dxshadercache.cpp).
+  std::vector<CDxShader*> shaderArray;
+  CDxShaderCache* shaderCache = nullptr;
+
+  // Draw batches (dxdraw.cpp).
+  DxDrawState* drawState = nullptr;
+  bool drawInBatch = false;
+  u32 lastAmbient = 0;
+
+  // Performance display (dxperf.cpp), made by command 14.
+  DxPerfDisplay* perfDisplay = nullptr;
 };

@@ -10,8 +10,13 @@
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxbuffer.h"
 #include "engine/gr/dx9/dxdecl.h"
+#include "engine/gr/dx9/dxdraw.h"
 #include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/dx9/dxframe.h"
+#include "engine/gr/dx9/dxperf.h"
+#include "engine/gr/dx9/dxshader.h"
 #include "engine/gr/dx9/dxstate.h"
+#include "engine/gr/dx9/dxtexture.h"
 #include "engine/gr/dx9/dxwindow.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grid.h"
@@ -141,20 +146,26 @@ u32 IDxDeviceDestroy(DxDeviceContext* context) {
   }
   delete context->stateCache;
   context->stateCache = nullptr;
+  IDxDrawDestroy(context);
   s_updating = false;
   IDxBindRelease();
   return DDI_RESULT_OK;
 }
 
 void IDxDeviceReleaseResources(DxDeviceContext* context, bool all) {
-  // The cursor, shaders, default-pool textures and the render-target depth
-  // buffer are released here as their modules come.
-  (void)all;
+  // The hardware cursor is released here once it exists.
+  if (all)
+    IDxShaderDestroyAll(context);
   IDxReleaseVertexDeclarations(context);
   IDxBufferReleaseAll(context);
+  IDxTextureReleaseAll(context, all);
+  IDxFrameReleaseDepthBuffer(context);
 }
 
 void IDxDeviceReleaseTargets(DxDeviceContext* context, bool all) {
+  IDxFrameReleaseHeld(context, true);
+  if (all)
+    IDxPerfDisplayDestroy(context);
   if (all && context->device) {
     context->device->Release();
     context->device = nullptr;
@@ -282,9 +293,13 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   for (u32 i = 0; i < 4; ++i)
     material.diffuse[i] = material.ambient[i] = 1.0f;
   device->SetMaterial(&material);
+  // The device's targets are the back buffer and its depth surface again.
+  context->devRenderTarget = DDI_INVALID_ID;
+  context->depthDisabled = false;
+  IDxDrawResetState(context);
   IDxShaderResetStates(context);
-  // Draw state and default-pool textures are restored here as their modules
-  // come; gamma follows with the gamma ramp.
+  IDxTextureRestoreAll(context);
+  // Gamma follows with the gamma ramp.
   ReportCaps(context);
   if (existed) {
     OsInputQueueMessage(context->devWindow, DX_MSG_DEVICE_RESET, 0, 0);
@@ -319,6 +334,8 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
     const u32 limit = MetricOr(context, GR_METRIC_FPS_LIMIT, 0);
     context->frameInterval = limit ? 1000 / limit : 0;
   }
+  if (bits & 0x1000)
+    IDxShaderDestroyAll(context);
   if (bits & DX_UPDATE_REBUILD) {
     IDxDeviceCalcWindowRect(context, bits);
     const bool ok = IDxDeviceReset(context);
@@ -343,18 +360,29 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
       return false;
     }
     IDxDevicePlaceWindow(context);
-  } else if (bits & 0x400) {
-    IDxDeviceCalcWindowRect(context, bits);
-    IDxDevicePlaceWindow(context);
+  } else {
+    if (bits & 0x400) {
+      IDxDeviceCalcWindowRect(context, bits);
+      IDxDevicePlaceWindow(context);
+    }
+    if ((bits & 0x1000) && context->device)
+      IDxShaderResetStates(context);
   }
-  // Clip planes, cursor, gamma and viewport are applied here as the frame
-  // operations and the cursor come.
+  if (!context->devLost) {
+    if (bits & 0x2082)
+      IDxDeviceApplyClipPlanes(context, nullptr);
+    // The cursor (0x2080) and gamma (0x20A0) are applied here once they exist.
+    if (bits & 0x42080)
+      IDxDeviceApplyViewport(context);
+  }
   if (bits & 0x24000) {
     context->trilinear = MetricOr(context, GR_METRIC_TRILINEAR, 0) &&
                          (context->adapter.devCaps & GR_CAPS_MIP_LINEAR);
   }
   if (bits & 0x1000)
     context->shaderQuality = MetricOr(context, GR_METRIC_SHADER_QUALITY, 3);
+  if (bits & 0x8000)
+    IDxTextureSetLodBase(context, MetricOr(context, GR_METRIC_TEXTURE_LOD, 0));
   s_updating = false;
   return true;
 }
@@ -397,16 +425,6 @@ u32 IDxDeviceResetCommand(DxDeviceContext* context) {
   return DDI_RESULT_OK;
 }
 
-u32 IDxDeviceShowPerfDisplay(DxDeviceContext* context, const DdiCmdPerfDisplay& cmd) {
-  if (!context || !context->device)
-    return DDI_RESULT_BAD_ARGUMENT;
-  if (context->devLost)
-    return DDI_RESULT_DEVICE_LOST_SKIPPED;
-  // The display itself is still to come; the switch is kept for it.
-  context->perfDisplayOn = cmd.on != 0;
-  return DDI_RESULT_NOT_SUPPORTED_YET;
-}
-
 u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
   if (!context || !context->device)
     return DDI_RESULT_BAD_ARGUMENT;
@@ -414,13 +432,17 @@ u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
     return DDI_RESULT_OK;
   IDxDeviceEndScene(context);
   const u32 pixelBytes = Is32BitFormat(context->displayMode.format) ? 4 : 2;
-  const u32 figure = context->displayMode.width * context->displayMode.height * pixelBytes;
+  const u64 figure = u64(context->displayMode.width) * context->displayMode.height * pixelBytes +
+                     IDxSurfaceSize(context->heldBackBuffer) + IDxSurfaceSize(context->heldDepth) +
+                     IDxSurfaceSize(context->rtDepth);
   const DdiCallbacks& callbacks = Callbacks();
   if (callbacks.perfCounterAdd) {
     callbacks.perfCounterAdd(GR_COUNTER_VIDMEM_RESOURCES, context->frameTextureBytes);
-    callbacks.perfCounterAdd(GR_COUNTER_VIDMEM_TOTAL, figure + context->frameTextureBytes);
+    callbacks.perfCounterAdd(GR_COUNTER_VIDMEM_TOTAL,
+                             u32(std::min<u64>(figure + context->frameTextureBytes, 0xFFFFFFFFu)));
   }
-  IDxDeviceReleaseTargets(context, false);
+  IDxFrameReleaseHeld(context, false);
+  IDxPerfDisplayOverlay(context);
   if (!cmd.skip) {
     if (context->device->Present() == GPU_ERR_DEVICELOST)
       context->devLost = true;
@@ -433,7 +455,7 @@ u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
     }
   }
   IDxBufferEndFrame(context);
-  // The textures' end of frame goes here as they come.
+  IDxTextureBudget(context, figure);
   if (++context->frameCounter == 0)
     context->frameCounter = 1;
   context->frameTextureBytes = 0;

@@ -36,6 +36,5 @@ bool& IDxUpdating();
 u32 IDxDeviceDisableCaps(DxDeviceContext* context, const DdiCmdDisableCaps& cmd);
 u32 IDxDeviceDriverReport(DxDeviceContext* context, const DdiCmdGetDescription& cmd);
 u32 IDxDeviceResetCommand(DxDeviceContext* context);
-u32 IDxDeviceShowPerfDisplay(DxDeviceContext* context, const DdiCmdPerfDisplay& cmd);
 u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd);
 u32 IDxDeviceApplyChanges(DxDeviceContext* context, const DdiCmdUpdate& cmd);

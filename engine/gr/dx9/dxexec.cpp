@@ -9,6 +9,11 @@
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbuffer.h"
 #include "engine/gr/dx9/dxdevice.h"
+#include "engine/gr/dx9/dxdraw.h"
+#include "engine/gr/dx9/dxframe.h"
+#include "engine/gr/dx9/dxperf.h"
+#include "engine/gr/dx9/dxshader.h"
+#include "engine/gr/dx9/dxtexture.h"
 #include "engine/gr/dx9/dxwindow.h"
 #include "engine/gr/grid.h"
 
@@ -35,6 +40,11 @@ u32 NotSupportedYet(u32 type) {
     LogPrintfAnsi(1, "Command %u is not supported yet by this back end", type);
   }
   return DDI_RESULT_NOT_SUPPORTED_YET;
+}
+
+// A command for a device id that has no context.
+u32 NoContext() {
+  return DDI_RESULT_BAD_ARGUMENT;
 }
 
 template <class T>
@@ -69,6 +79,10 @@ DdiExecuteProc DxBackendInstall() {
 }
 
 const DdiCallbacks* IDxCallbacks() {
+  return s_haveCallbacks ? &s_callbacks : nullptr;
+}
+
+DdiCallbacks* IDxCallbacksForTest() {
   return s_haveCallbacks ? &s_callbacks : nullptr;
 }
 
@@ -122,18 +136,30 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
     case DDI_CMD_UPDATE:
       return IDxDeviceApplyChanges(context, As<DdiCmdUpdate>(record));
     case DDI_CMD_PERF_DISPLAY:
-      return IDxDeviceShowPerfDisplay(context, As<DdiCmdPerfDisplay>(record));
+      return IDxPerfDisplayCommand(context, As<DdiCmdPerfDisplay>(record));
 
     // Frame operations.
     case DDI_CMD_CLEAR:
+      return context ? IDxDeviceClear(context, As<DdiCmdClear>(record)) : NoContext();
     case DDI_CMD_SET_CLIP_PLANES:
+      return context ? IDxDeviceSetClipPlanes(context, As<DdiCmdSetClipPlanes>(record))
+                     : NoContext();
     case DDI_CMD_COPY_BACK_BUFFER:
+      return context ? IDxDeviceCopyBackBuffer(context, As<DdiCmdCopyBackBuffer>(record))
+                     : NoContext();
     case DDI_CMD_SET_FOG:
+      return context ? IDxDeviceSetFog(context, As<DdiCmdSetFog>(record)) : NoContext();
     case DDI_CMD_SET_HAZE:
+      return context ? IDxDeviceSetHaze(context, As<DdiCmdSetHaze>(record)) : NoContext();
     case DDI_CMD_READ_BACK:
+      return context ? IDxDeviceReadBack(context, As<DdiCmdReadBack>(record)) : NoContext();
     case DDI_CMD_SET_RENDER_TARGET:
+      return context ? IDxDeviceSetRenderTarget(context, As<DdiCmdSetRenderTarget>(record))
+                     : NoContext();
     case DDI_CMD_SET_VIEWPORT:
-      return NotSupportedYet(record->type);
+      return context ? IDxDeviceSetViewport(context, As<DdiCmdSetViewport>(record)) : NoContext();
+    case DDI_CMD_SET_LIGHT:
+      return context ? IDxDeviceSetLightSlot(context, As<DdiCmdSetLight>(record)) : NoContext();
 
     // Window operations.
     case DDI_CMD_DESTROY_WINDOW:
@@ -153,9 +179,11 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
     case DDI_CMD_DRAW_BATCH: {
       const auto& batch = As<DdiCmdDrawBatch>(record);
       *length = batch.batchBytes;
-      if (context && context->inScene && (context->devLost || context->needsReset))
+      if (!context)
+        return NoContext();
+      if (context->inScene && (context->devLost || context->needsReset))
         return DDI_RESULT_OK;
-      return NotSupportedYet(record->type);
+      return IDxDrawBatch(context, batch);
     }
     case DDI_CMD_DRAW_MATERIAL:
     case DDI_CMD_DRAW_GEOMETRY:
@@ -181,27 +209,33 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
           IDxBufferReleaseGeosetVertices(context, release.id);
           IDxBufferReleaseGeosetIndices(context, release.id);
         }
-      } else if (idType == 6 || idType == 7 || idType == 10) {
-        // Performance graphs, shaders and textures.
-        NotSupportedYet(record->type);
+      } else if (idType == DDI_ID_SHADER) {
+        if (context)
+          IDxShaderDestroy(context, release.id);
+      } else if (idType == DDI_ID_TEXTURE) {
+        if (context)
+          IDxTextureRelease(context, release.id);
+      } else if (idType == DDI_ID_PERF_GRAPH) {
+        if (context)
+          IDxPerfDisplayReleaseGraph(context, release.id);
       } else {
         ASSERTMSG(false, "No valid case for switch variable 'cmd.type'");
       }
       return DDI_RESULT_OK;
     }
-    case DDI_CMD_SET_LIGHT:
     case DDI_CMD_PERF_GRAPH_SAMPLE:
-      return NotSupportedYet(record->type);
+      return context ? IDxPerfDisplaySample(context, As<DdiCmdPerfGraphSample>(record))
+                     : NoContext();
     case DDI_CMD_VALIDATE_SHADER:
       if (!context || !context->device)
         return DDI_RESULT_BAD_ARGUMENT;
       if (context->devLost)
         return DDI_RESULT_DEVICE_LOST_SKIPPED;
-      return NotSupportedYet(record->type);
+      return IDxShaderValidate(context, As<DdiCmdValidateShader>(record).shaderId);
     case DDI_CMD_PRELOAD:
+      return IDxTexturePreload(context, As<DdiCmdPreload>(record));
     case DDI_CMD_TEXTURE_DIRTY:
-      NotSupportedYet(record->type);
-      return DDI_RESULT_OK;
+      return IDxTextureUpdateRectCommand(context, As<DdiCmdTextureDirty>(record));
     default:
       return DDI_RESULT_FAILED;
   }

@@ -28,6 +28,9 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
 
 // The callback table of the last create-device command (null before one).
 const DdiCallbacks* IDxCallbacks();
+// The same table for tests, which fill the slots of core modules that do
+// not exist yet (models) with fixtures of their own.
+DdiCallbacks* IDxCallbacksForTest();
 // The context of a device id, or null.
 DxDeviceContext* IDxContext(u32 deviceId);
 // Whether a render thread is bound (tests of the thread rules).

@@ -30,18 +30,6 @@ struct ShadView {
   std::vector<std::string> names;
 };
 
-// Reads a rel offset field at `field` and answers the target's offset in the
-// record, or false when it leaves the record.
-bool Target(const u8* base, u32 size, u32 field, u32 need, u32* offset) {
-  if (field + 4 > size)
-    return false;
-  const s64 target = s64(field) + s32(ReadU32(base + field));
-  if (target < 0 || target > s64(size) || u64(size) - u64(target) < need)
-    return false;
-  *offset = u32(target);
-  return true;
-}
-
 bool ParseShad(const void* record, u32 bytes, ShadView* view) {
   const auto* base = static_cast<const u8*>(record);
   if (!record || bytes < kShadHeaderBytes || std::memcmp(base, "SHAD", 4) != 0)
@@ -55,11 +43,11 @@ bool ParseShad(const void* record, u32 bytes, ShadView* view) {
   if (!tokenCount || tokenCount > total / 4 || constCount > total / 4)
     return false;
   u32 tokens = 0, regs = 0, names = 0;
-  if (!Target(base, total, 12, tokenCount * 4, &tokens))
+  if (!IDxRelTarget(base, total, 12, tokenCount * 4, &tokens))
     return false;
-  if (!Target(base, total, 20, constCount * 4, &regs))
+  if (!IDxRelTarget(base, total, 20, constCount * 4, &regs))
     return false;
-  if (!Target(base, total, 24, constCount * 4, &names))
+  if (!IDxRelTarget(base, total, 24, constCount * 4, &names))
     return false;
   view->tokens.resize(tokenCount);
   std::memcpy(view->tokens.data(), base + tokens, tokenCount * 4);
@@ -69,7 +57,7 @@ bool ParseShad(const void* record, u32 bytes, ShadView* view) {
       return false;  // at least one register
     view->registers.push_back(reg);
     u32 name = 0;
-    if (!Target(base, total, names + i * 4, 1, &name))
+    if (!IDxRelTarget(base, total, names + i * 4, 1, &name))
       return false;
     const void* end = std::memchr(base + name, 0, total - name);
     if (!end)
@@ -142,6 +130,16 @@ struct ShaderData {
 
 }  // namespace
 
+bool IDxRelTarget(const u8* base, u32 size, u32 field, u32 need, u32* offset) {
+  if (field > size || size - field < 4)
+    return false;
+  const s64 target = s64(field) + s32(ReadU32(base + field));
+  if (target < 0 || target > s64(size) || u64(size) - u64(target) < need)
+    return false;
+  *offset = u32(target);
+  return true;
+}
+
 class CDxShaderCache {
  public:
   CDxShaderCache(CGpuDevice* device, DxConstRegisterProc registerConst)
@@ -159,6 +157,9 @@ class CDxShaderCache {
                                     u32 format, u32 texGenCount, const u32* texGen,
                                     u32 boneCapacity);
   u32 RecordCount() const { return u32(m_all.size()); }
+  bool IsPixelShader(u32 id) const {
+    return id < m_shaderData.size() && m_shaderData[id] && m_shaderData[id]->isPixelShader;
+  }
 
  private:
   void BuildMap(ShaderData* data);
@@ -358,6 +359,10 @@ CGpuVertexShader* IDxShaderCacheGetVertexShader(CDxShaderCache* cache,
                                                 u32 boneCapacity) {
   return cache->GetVertexShader(constantMap, vertexShaderId, keyFlags, vertexFormat, texGenCount,
                                 texGen, boneCapacity);
+}
+
+bool IDxShaderCacheIsPixelShader(const CDxShaderCache* cache, u32 id) {
+  return cache->IsPixelShader(id);
 }
 
 u32 IDxShaderCacheRecordCount(const CDxShaderCache* cache) {

@@ -4,6 +4,8 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
+#include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/dx9/dxshadercache.h"
 #include "platform/gpu/gpu_device.h"
 
 namespace {
@@ -20,11 +22,44 @@ constexpr Default kRenderDefaults[] = {
     {GPU_RS_STENCILPASS, 1}, {GPU_RS_STENCILFUNC, 8},
 };
 
+// States that only material data names, with the device's own initial
+// values: a block from data may set them, and the next block that does not
+// name them puts them back.
+constexpr Default kDataRenderDefaults[] = {
+    {GPU_RS_SHADEMODE, 2},
+    {GPU_RS_FOGTABLEMODE, 0},
+    {GPU_RS_FOGSTART, 0},
+    {GPU_RS_FOGEND, 0x3F800000},
+    {GPU_RS_FOGDENSITY, 0x3F800000},
+    {GPU_RS_STENCILENABLE, 0},
+    {GPU_RS_STENCILFAIL, 1},
+    {GPU_RS_STENCILZFAIL, 1},
+    {GPU_RS_STENCILREF, 0},
+    {GPU_RS_STENCILMASK, 0xFFFFFFFF},
+    {GPU_RS_STENCILWRITEMASK, 0xFFFFFFFF},
+};
+
 constexpr Default kSamplerDefaults[] = {
     {GPU_SAMP_ADDRESSU, 1},      {GPU_SAMP_ADDRESSV, 1},  {GPU_SAMP_MAGFILTER, 1},
     {GPU_SAMP_MINFILTER, 1},     {GPU_SAMP_MIPFILTER, 0}, {GPU_SAMP_MIPMAPLODBIAS, 0},
     {GPU_SAMP_MAXANISOTROPY, 1},
 };
+
+constexpr Default kDataSamplerDefaults[] = {
+    {GPU_SAMP_ADDRESSW, 1},
+    {GPU_SAMP_BORDERCOLOR, 0},
+    {GPU_SAMP_MAXMIPLEVEL, 0},
+};
+
+template <size_t N>
+bool Find(const Default (&table)[N], u32 state, u32* value) {
+  for (const Default& d : table)
+    if (d.state == state) {
+      *value = d.value;
+      return true;
+    }
+  return false;
+}
 
 constexpr u32 kTssTexCoordIndex = 11;
 
@@ -80,11 +115,27 @@ void ApplyBlock(u32 count, const u32* block, u32 words, u32* cacheMask, u32* cac
 
 }  // namespace
 
+DxStateCache& IDxShaderCache(DxDeviceContext* context) {
+  return Cache(context);
+}
+
+bool IDxShaderRenderStateResettable(u32 state) {
+  u32 value;
+  return state < DX_SHADER_RS_COUNT &&
+         (Find(kRenderDefaults, state, &value) || Find(kDataRenderDefaults, state, &value));
+}
+
+bool IDxShaderSamplerStateResettable(u32 state) {
+  u32 value;
+  return state < DX_SHADER_SAMPLER_STATE_COUNT &&
+         (Find(kSamplerDefaults, state, &value) || Find(kDataSamplerDefaults, state, &value));
+}
+
 u32 IDxShaderDefaultRenderState(u32 state) {
   ASSERT(state < DX_SHADER_RS_COUNT);
-  for (const Default& d : kRenderDefaults)
-    if (d.state == state)
-      return d.value;
+  u32 value;
+  if (Find(kRenderDefaults, state, &value) || Find(kDataRenderDefaults, state, &value))
+    return value;
   LogPrintfAnsi(2, "index %u", state);
   ASSERTMSG(false, "value != NODEF");
   return DX_NODEF;
@@ -92,9 +143,9 @@ u32 IDxShaderDefaultRenderState(u32 state) {
 
 u32 IDxShaderDefaultSamplerState(u32 state) {
   ASSERT(state < DX_SHADER_SAMPLER_STATE_COUNT);
-  for (const Default& d : kSamplerDefaults)
-    if (d.state == state)
-      return d.value;
+  u32 value;
+  if (Find(kSamplerDefaults, state, &value) || Find(kDataSamplerDefaults, state, &value))
+    return value;
   ASSERTMSG(false, "value != NODEF");
   return DX_NODEF;
 }
@@ -179,7 +230,15 @@ void IDxShaderResetStates(DxDeviceContext* context) {
   cache.renderMask[0] = cache.renderMask[1] = 0;
   for (u32 i = 0; i < DX_SHADER_MAX_STAGES; ++i)
     cache.samplerMask[i] = cache.stageMask[i] = 0;
-  // The shader cache is made here once it is part of the context.
+  if (!context->shaderCache) {
+    const DdiCallbacks* callbacks = IDxCallbacks();
+    context->shaderCache =
+        IDxShaderCacheCreate(device, callbacks ? callbacks->materialConstRegister : nullptr);
+  }
+  // The reset device has no shaders and no declaration bound.
+  cache.pixelShader = nullptr;
+  cache.vertexShader = nullptr;
+  cache.vertexFormat = DX_NODEF;
   for (u32& value : cache.renderValues)
     value = 0;
   for (const Default& d : kRenderDefaults)

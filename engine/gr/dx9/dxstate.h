@@ -31,12 +31,19 @@ struct DxStateCache {
   u32 stageValues[DX_SHADER_MAX_STAGES][DX_SHADER_TSS_COUNT] = {};
   CGpuPixelShader* pixelShader = nullptr;
   CGpuVertexShader* vertexShader = nullptr;
-  u32 vertexFormat = 0;
+  u32 vertexFormat = DX_NODEF;  // none declared yet
   float vsConstants[53][4] = {};
   float psConstants[DX_SHADER_PS_CONSTS][4] = {};
 };
 
+// The context's caches (made on first use).
+DxStateCache& IDxShaderCache(DxDeviceContext* context);
+
 u32 IDxShaderDefaultRenderState(u32 state);
+// Whether a block from material data may name the state: only states with
+// a value to go back to.
+bool IDxShaderRenderStateResettable(u32 state);
+bool IDxShaderSamplerStateResettable(u32 state);
 u32 IDxShaderDefaultSamplerState(u32 state);
 u32 IDxShaderDefaultStageState(u32 stage, u32 state);
 

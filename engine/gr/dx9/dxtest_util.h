@@ -1,10 +1,22 @@
 // Shared by the back end's tests: a software device of its own (no window,
-// no core) presenting into a capture target.
+// no core) presenting into a capture target, and a core device on the back
+// end.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/os/input/osinput.h"
+#include "engine/gr/dx9/dxadapter.h"
+#include "engine/gr/dx9/dxbind.h"
+#include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/grdevice.h"
 #include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_png.h"
+#include "platform/window/window.h"
 
 struct DxTestDevice {
   explicit DxTestDevice(u32 behaviour = GPU_CREATE_SOFTWARE_VERTEXPROCESSING) {
@@ -29,3 +41,105 @@ struct DxTestDevice {
   CGpuCaptureTarget capture;
   CGpuDevice* device = nullptr;
 };
+
+// A core device on this back end, through the headless window layer: tests
+// drive it with the core's calls or with records of their own.
+class DxCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
+    OsInputReset();
+    IDxAdapterForgetVideoMemory();
+    DxBindSetFactoryConfig(&config);
+    previous = DxBackendInstall();
+  }
+  void TearDown() override {
+    if (device)
+      HandleClose(device);
+    GrDdiSetExecute(DDI_INTERFACE_DX9, previous);
+    DxBindSetFactoryConfig(nullptr);
+    WinShutdown();
+  }
+  u32 Execute(const void* record, u32 bytes, u32 deviceId = 0) {
+    return IDxDdiExecute(deviceId, bytes, record);
+  }
+  // A windowed device (320 x 240 by default) with its Direct3D device made.
+  void CreateDevice(u32 width = 320, u32 height = 240) {
+    device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, width);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, height);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    ASSERT_TRUE(GrDeviceValidate(device));
+    context = IDxContext(u32(IGrDeviceGetDefaultId()));
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(context->device, nullptr);
+  }
+  CGpuCallLog& Calls() { return IDxGetD3D()->CallLog(); }
+  // Messages in the OS input queue since the last OsInputReset.
+  u32 Queued() { return OsInputQueuedCount(); }
+  // Input records of a type the queue gives out.
+  u32 Records(u32 type) {
+    u32 count = 0;
+    OsMsg msg;
+    while (OsInputGetRecord(&msg))
+      if (msg.type == type)
+        ++count;
+    return count;
+  }
+
+  GpuFactoryConfig config;
+  DdiExecuteProc previous = nullptr;
+  HGrDevice device = nullptr;
+  DxDeviceContext* context = nullptr;
+};
+
+// Golden pictures live in testdata/ beside the tests and are compared with a
+// tolerance of 2 per colour channel (the back buffer's alpha is not part of
+// the picture). QV_GPU_WRITE_GOLDEN=1 writes a missing or differing picture
+// instead of failing: look at it before checking it in.
+constexpr u32 kDxGoldenTolerance = 2;
+
+inline std::string DxGoldenPath(const std::string& name) {
+  return std::string(QV_TESTDATA_DIR) + "/" + name + ".png";
+}
+
+inline u32 DxChannel(u32 pixel, u32 shift) {
+  return (pixel >> shift) & 0xFF;
+}
+
+inline void DxExpectGolden(const std::vector<u32>& pixels, u32 w, u32 h, const std::string& name) {
+  const std::string path = DxGoldenPath(name);
+  const char* write = std::getenv("QV_GPU_WRITE_GOLDEN");
+  const bool rewrite = write && std::string(write) == "1";
+  u32 gw = 0, gh = 0;
+  std::vector<u32> golden;
+  int differing = 0;
+  const bool have = GpuPngRead(path, &gw, &gh, &golden) && gw == w && gh == h;
+  if (have) {
+    for (u32 i = 0; i < w * h; ++i) {
+      for (u32 shift : {0u, 8u, 16u}) {
+        const s32 d = s32(DxChannel(pixels[i], shift)) - s32(DxChannel(golden[i], shift));
+        if (u32(std::abs(d)) > kDxGoldenTolerance) {
+          if (++differing <= 5 && !rewrite)
+            ADD_FAILURE() << name << " pixel (" << i % w << ", " << i / w << "): got " << std::hex
+                          << pixels[i] << " want " << golden[i];
+          break;
+        }
+      }
+    }
+    if (!differing)
+      return;
+  }
+  if (rewrite) {
+    // Alpha of the back buffer is not part of the picture.
+    std::vector<u32> opaque(pixels);
+    for (u32& p : opaque)
+      p |= 0xFF000000u;
+    ASSERT_TRUE(GpuPngWrite(path, w, h, opaque.data())) << path;
+    GTEST_SKIP() << "wrote golden " << path;
+  }
+  if (!have)
+    FAIL() << "missing golden " << path << " (set QV_GPU_WRITE_GOLDEN=1 to write it)";
+  EXPECT_EQ(differing, 0) << name;
+}

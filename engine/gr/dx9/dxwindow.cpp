@@ -10,6 +10,7 @@
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxdevice.h"
 #include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/dx9/dxperf.h"
 #include "engine/gr/grdevice.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/present/present.h"
@@ -183,6 +184,14 @@ std::intptr_t IDxDeviceWndProc(HWin window, u32 message, u32 wParam, u32 lParam)
         } else if (context->devMode == GR_MODE_FULLSCREEN) {
           IDxDeviceReadDesktopMode(context);
         }
+        break;
+      case DX_WM_CHAR:
+        if (wParam == 9 && context->perfDisplay)
+          IDxPerfDisplayCycle(context->perfDisplay, WinIsKeyDown(WIN_VK_SHIFT));
+        break;
+      case DX_WM_SYSCHAR:
+        if (context->perfDisplay)
+          IDxPerfDisplayChar(context->perfDisplay, wParam);
         break;
       case DX_WM_NCHITTEST:
         if (context->devMode == GR_MODE_FULLSCREEN) {

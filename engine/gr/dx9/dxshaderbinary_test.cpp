@@ -1,0 +1,374 @@
+// Materials with their own programs: the DX9S chunk of a material file,
+// read, checked and drawn, and refused (the stage definitions stand in)
+// when anything in it is out of place.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/log.h"
+#include "engine/gr/dx9/dxshader.h"
+#include "engine/gr/dx9/dxstate.h"
+#include "engine/gr/dx9/dxtest_util.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grtexture.h"
+#include "engine/gr/img/imgmem.h"
+#include "tools/grmat/grmatwrite.h"
+
+namespace {
+
+// ps_1_1: tex t0; mov r0, t0.
+const std::vector<u32> kPixelTokens = {0xFFFF0101, 0x42,       0xB00F0000, 0x1,
+                                       0x800F0000, 0xB0E40000, 0x0000FFFF};
+
+struct SamplerSet {
+  u32 layer;
+  std::vector<u32> block;  // mask, values
+};
+struct PassDesc {
+  std::vector<u32> renderBlock;  // two masks, values
+  std::vector<u32> samplers;     // sampler-set indices
+  u32 pixelShader = 0;
+  u32 vertexShader = 1;  // the shader count: generated
+  std::vector<u32> texGen = {0};
+  std::vector<u32> transforms = {0xFFFFFFFF};
+  u32 keyBits = 0;
+  u32 flags = 0;
+};
+struct TechDesc {
+  std::string name;
+  u16 minPs = 0x0101, minVs = 0x0101;
+  std::vector<PassDesc> passes;
+};
+
+// Lays a chunk out front to back; rel offsets are filled in as targets are
+// placed.
+class ChunkWriter {
+ public:
+  std::vector<u8> Write(const std::vector<SamplerSet>& sets,
+                        const std::vector<std::vector<u32>>& shaders,
+                        const std::vector<TechDesc>& techs) {
+    m_bytes.clear();
+    Put(0x53395844);  // "DX9S"
+    const u32 size = Put(0);
+    Put(u32(sets.size()));
+    const u32 setTable = Put(0);
+    Put(u32(shaders.size()));
+    const u32 shaderTable = Put(0);
+    Put(u32(techs.size()));
+    const u32 techTable = Put(0);
+    // Offset tables.
+    SetRel(setTable, Here());
+    const u32 setEntries = Reserve(u32(sets.size()));
+    SetRel(shaderTable, Here());
+    const u32 shaderEntries = Reserve(u32(shaders.size()));
+    SetRel(techTable, Here());
+    const u32 techEntries = Reserve(u32(techs.size()));
+    for (u32 i = 0; i < sets.size(); ++i) {
+      SetRel(setEntries + 4 * i, Here());
+      Put(sets[i].layer);
+      Put(u32(sets[i].block.size()));
+      const u32 block = Put(0);
+      SetRel(block, Here());
+      for (u32 w : sets[i].block)
+        Put(w);
+    }
+    for (u32 i = 0; i < shaders.size(); ++i) {
+      SetRel(shaderEntries + 4 * i, Here());
+      const u32 start = Here();
+      Put(0x44414853);  // "SHAD"
+      const u32 shadSize = Put(0);
+      Put(u32(shaders[i].size()));
+      const u32 tokens = Put(0);
+      Put(0);
+      const u32 regs = Put(0);
+      const u32 names = Put(0);
+      SetRel(tokens, Here());
+      SetRel(regs, Here());
+      SetRel(names, Here());
+      for (u32 t : shaders[i])
+        Put(t);
+      Patch(shadSize, Here() - start - 8);
+    }
+    for (u32 t = 0; t < techs.size(); ++t) {
+      SetRel(techEntries + 4 * t, Here());
+      const u32 start = Here();
+      Put(0x48434554);  // "TECH"
+      const u32 techSize = Put(0);
+      const u32 name = Put(0);
+      Put(0);
+      Put(u32(techs[t].passes.size()));
+      const u32 passTable = Put(0);
+      Put(u32(techs[t].minPs) | u32(techs[t].minVs) << 16);
+      SetRel(name, Here());
+      for (char c : techs[t].name + std::string(4 - techs[t].name.size() % 4, '\0'))
+        m_bytes.push_back(u8(c));
+      Patch(techSize, Here() - start - 8);
+      SetRel(passTable, Here());
+      const u32 passEntries = Reserve(u32(techs[t].passes.size()));
+      for (u32 p = 0; p < techs[t].passes.size(); ++p) {
+        const PassDesc& d = techs[t].passes[p];
+        SetRel(passEntries + 4 * p, Here());
+        const u32 passStart = Here();
+        Put(0x53534150);  // "PASS"
+        const u32 passSize = Put(0);
+        Put(u32(d.renderBlock.size()));
+        const u32 render = Put(0);
+        Put(u32(d.samplers.size()));
+        const u32 samplers = Put(0);
+        Put(d.pixelShader);
+        Put(d.vertexShader);
+        Put(u32(d.texGen.size()));
+        const u32 texGen = Put(0);
+        const u32 transforms = Put(0);
+        Put(d.keyBits);
+        Put(d.flags);
+        SetRel(render, Here());
+        for (u32 w : d.renderBlock)
+          Put(w);
+        SetRel(samplers, Here());
+        for (u32 w : d.samplers)
+          Put(w);
+        SetRel(texGen, Here());
+        for (u32 w : d.texGen)
+          Put(w);
+        SetRel(transforms, Here());
+        for (u32 w : d.transforms)
+          Put(w);
+        Patch(passSize, Here() - passStart - 8);
+      }
+    }
+    Patch(size, Here() - 8);
+    return m_bytes;
+  }
+  // Offsets of fields for damaging them.
+  std::vector<u8> m_bytes;
+
+ private:
+  u32 Here() const { return u32(m_bytes.size()); }
+  u32 Put(u32 value) {
+    const u32 at = Here();
+    m_bytes.resize(at + 4);
+    std::memcpy(&m_bytes[at], &value, 4);
+    return at;
+  }
+  u32 Reserve(u32 words) {
+    const u32 at = Here();
+    m_bytes.resize(at + 4 * words, 0);
+    return at;
+  }
+  void Patch(u32 at, u32 value) { std::memcpy(&m_bytes[at], &value, 4); }
+  void SetRel(u32 field, u32 target) { Patch(field, target - field); }
+};
+
+// One technique of one pass with one sampler: a working chunk.
+struct Chunk {
+  std::vector<SamplerSet> sets = {{0, {0x60, 2, 2}}};
+  std::vector<std::vector<u32>> shaders = {kPixelTokens};
+  std::vector<TechDesc> techs = {{"high", 0x0101, 0x0101, {PassDesc{{0, 0}, {0}}}}};
+};
+
+class DxBinaryTest : public DxCoreTest {
+ protected:
+  void SetUp() override {
+    DxCoreTest::SetUp();
+    CreateDevice();
+    log = LogQueueCreate(0);
+  }
+  void TearDown() override {
+    LogQueueDestroy(log);
+    for (HHandle h : handles)
+      HandleClose(h);
+    DxCoreTest::TearDown();
+  }
+  // A material file with the description, one layer and the chunk.
+  u32 Material(const std::vector<u8>& chunk) {
+    GrmatDescription d;
+    d.textureCount = 1;
+    d.texArrayRange = 1;
+    CGrmatWriter writer;
+    writer.AddDescription(d);
+    writer.AddLayers({GrmatLayer{}});
+    writer.AddShaders(chunk.data() + 8, u32(chunk.size() - 8));
+    u8** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {8, 8}, 1, nullptr);
+    const HGrTexture texture =
+        GrTextureCreate(bits, GR_FORMAT_ARGB_8888, {8, 8}, 1, GR_TEXTURE_TRANSFER_OWNERSHIP);
+    handles.push_back(texture);
+    const std::vector<u8>& bytes = writer.Bytes();
+    const HGrMaterial material =
+        GrMaterialCreateFromData(u32(bytes.size()), bytes.data(), 1, &texture, 0, nullptr, 0);
+    handles.push_back(material);
+    return IGrMaterialGetRenderInfo(IGrMaterialFromHandle(material)).shaderId;
+  }
+  // Begins pass 0 and says whether the material's own program draws it.
+  bool DrawsWithItsProgram(u32 shaderId) {
+    DxPassSetup setup;
+    bool last = false;
+    EXPECT_TRUE(IDxShaderBeginPass(context, shaderId, 0, &setup, &last));
+    return IDxShaderCache(context).pixelShader != nullptr;
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    u32 severity;
+    while (const char16_t* text = LogQueueGet(log, &severity)) {
+      std::string line;
+      for (const char16_t* c = text; *c; ++c)
+        line += char(*c);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  bool Logged(const std::string& text) {
+    for (const std::string& line : Lines())
+      if (line.find(text) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  LogQueue* log = nullptr;
+  std::vector<HHandle> handles;
+};
+
+TEST_F(DxBinaryTest, WorkingChunkDrawsWithItsProgram) {
+  const u32 id = Material(ChunkWriter().Write(Chunk().sets, Chunk().shaders, Chunk().techs));
+  EXPECT_TRUE(DrawsWithItsProgram(id));
+  u32 vertexShaderId = 0, keyBits = 0, stages = 0;
+  const u32* texGen = nullptr;
+  IDxShaderGet(context, id)->GetPassInfo(0, &vertexShaderId, &keyBits, &stages, &texGen);
+  EXPECT_EQ(vertexShaderId, 0xFFFFFFFFu);  // generated from its texGen list
+  EXPECT_EQ(stages, 1u);
+}
+
+TEST_F(DxBinaryTest, DamagedChunksFallBackToTheStageDefinitions) {
+  struct Case {
+    const char* what;
+    void (*chunk)(Chunk*);            // damage to the description, or null
+    void (*bytes)(std::vector<u8>*);  // damage to the written bytes, or null
+  };
+  const Case cases[] = {
+      {"pixel-shader index past the shaders",
+       [](Chunk* c) { c->techs[0].passes[0].pixelShader = 3; }, nullptr},
+      {"sampler-set index past the sets", [](Chunk* c) { c->techs[0].passes[0].samplers = {1}; },
+       nullptr},
+      {"eight samplers", [](Chunk* c) { c->techs[0].passes[0].samplers.assign(8, 0); }, nullptr},
+      {"render block shorter than its masks",
+       [](Chunk* c) {
+         c->techs[0].passes[0].renderBlock = {0x3, 0, 1};
+       },
+       nullptr},
+      {"render state without a value to go back to",
+       [](Chunk* c) {
+         c->techs[0].passes[0].renderBlock = {1u << GPU_RS_ZENABLE, 0, 0};
+       },
+       nullptr},
+      {"sampler block with too many values",
+       [](Chunk* c) {
+         c->sets[0].block = {0x20, 2, 2};
+       },
+       nullptr},
+      {"program the device refuses", [](Chunk* c) { c->shaders[0][1] = 0x77; }, nullptr},
+      {"vertex program where the pixel one belongs",
+       [](Chunk* c) { c->shaders[0][0] = 0xFFFE0101; }, nullptr},
+      {"eight texture coordinates",
+       [](Chunk* c) {
+         c->techs[0].passes[0].texGen.assign(8, 0);
+         c->techs[0].passes[0].transforms.assign(8, 0xFFFFFFFF);
+       },
+       nullptr},
+      {"technique table past the end", nullptr,
+       [](std::vector<u8>* bytes) { (*bytes)[28] = 0xF0; }},
+      {"shader record longer than the chunk", nullptr,
+       [](std::vector<u8>* bytes) {
+         u32 table = 0, entry = 0;
+         std::memcpy(&table, bytes->data() + 20, 4);
+         table += 20;
+         std::memcpy(&entry, bytes->data() + table, 4);
+         (*bytes)[table + entry + 6] = 0x7F;
+       }},
+      {"negative offset", nullptr,
+       [](std::vector<u8>* bytes) {
+         const u32 back = 0xFFFFFF00;
+         std::memcpy(bytes->data() + 12, &back, 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Chunk chunk;
+    if (c.chunk)
+      c.chunk(&chunk);
+    std::vector<u8> bytes = ChunkWriter().Write(chunk.sets, chunk.shaders, chunk.techs);
+    if (c.bytes)
+      c.bytes(&bytes);
+    Lines();
+    const u32 id = Material(bytes);
+    EXPECT_FALSE(DrawsWithItsProgram(id));
+    EXPECT_EQ(IDxShaderGet(context, id)->GetPassCount(), 1u);
+    EXPECT_TRUE(Logged("Invalid shader data for "));
+  }
+}
+
+TEST_F(DxBinaryTest, TechniqueByQualityAndVersion) {
+  // Three techniques h, m, l; each names its own alpha reference.
+  Chunk chunk;
+  chunk.techs.clear();
+  const char* names[3] = {"high", "medium", "low"};
+  for (u32 i = 0; i < 3; ++i) {
+    PassDesc pass;
+    pass.renderBlock = {1u << GPU_RS_ALPHAREF, 0, 10 * (i + 1)};
+    pass.samplers = {0};
+    chunk.techs.push_back({names[i], 0x0101, 0x0101, {pass}});
+  }
+  const std::vector<u8> bytes = ChunkWriter().Write(chunk.sets, chunk.shaders, chunk.techs);
+  struct Case {
+    u32 quality;
+    u32 alphaRef;  // 0: drawn with the stage definitions
+  };
+  for (const Case& c : {Case{3, 10}, Case{2, 20}, Case{1, 30}, Case{0, 0}}) {
+    SCOPED_TRACE(c.quality);
+    context->shaderQuality = c.quality;
+    const u32 id = Material(bytes);
+    IDxShaderDestroy(context, id);
+    EXPECT_EQ(DrawsWithItsProgram(id), c.alphaRef != 0);
+    u32 ref = 0;
+    context->device->GetRenderState(GPU_RS_ALPHAREF, &ref);
+    if (c.alphaRef)
+      EXPECT_EQ(ref, c.alphaRef);
+  }
+  context->shaderQuality = 3;
+  // A technique that needs a newer pixel shader than the device has is
+  // passed over; an unknown first letter is taken at once, with a log line.
+  chunk.techs[0].minPs = 0x0300;
+  chunk.techs[1].name = "xtra";
+  Lines();
+  const u32 id = Material(ChunkWriter().Write(chunk.sets, chunk.shaders, chunk.techs));
+  EXPECT_TRUE(DrawsWithItsProgram(id));
+  u32 ref = 0;
+  context->device->GetRenderState(GPU_RS_ALPHAREF, &ref);
+  EXPECT_EQ(ref, 20u);
+  EXPECT_TRUE(Logged("Invalid shader technique name for "));
+}
+
+TEST_F(DxBinaryTest, SamplersUpgradedToAnisotropicUntilOneWantsItsOwn) {
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_TEX_FILTER, 1);
+  context->adapter.devCaps |= GR_CAPS_ANISOTROPY_4 | GR_CAPS_ANISOTROPY_8;
+  Chunk chunk;
+  chunk.sets = {{0, {0x60, 2, 2}}, {0, {0xE0, 2, 2, 1}}};
+  chunk.techs[0].passes[0].samplers = {0, 1, 0};
+  const u32 id = Material(ChunkWriter().Write(chunk.sets, chunk.shaders, chunk.techs));
+  EXPECT_TRUE(DrawsWithItsProgram(id));
+  const auto sampler = [&](u32 s, u32 state) {
+    u32 value = 0;
+    context->device->GetSamplerState(s, state, &value);
+    return value;
+  };
+  EXPECT_EQ(sampler(0, GPU_SAMP_MINFILTER), GPU_TEXF_ANISOTROPIC);
+  EXPECT_EQ(sampler(0, GPU_SAMP_MIPFILTER), GPU_TEXF_LINEAR);
+  EXPECT_EQ(sampler(0, GPU_SAMP_MAXANISOTROPY), 8u);
+  EXPECT_EQ(sampler(1, GPU_SAMP_MINFILTER), GPU_TEXF_LINEAR);
+  EXPECT_EQ(sampler(1, GPU_SAMP_MIPFILTER), GPU_TEXF_POINT);
+  EXPECT_EQ(sampler(2, GPU_SAMP_MINFILTER), GPU_TEXF_LINEAR);  // upgrading ended
+  EXPECT_EQ(sampler(2, GPU_SAMP_MAXANISOTROPY), 1u);
+}
+
+}  // namespace
