@@ -98,11 +98,15 @@ class BatchWriter {
   std::vector<u8> m_bytes;
 };
 
-// Model fixtures for the slots the core has not filled yet.
+// Model fixtures: the draw records name model 0, which is no graphics model,
+// so the model callbacks the back end calls answer from these instead.
 std::vector<float> s_bones;  // 16 floats per bone
 void SubmodelMatrices(u32, u32, u32* count, const float** matrices) {
   *count = u32(s_bones.size() / 16);
   *matrices = s_bones.data();
+}
+void SubmodelTransforms(u32, u32, const GrMatrix** transforms) {
+  *transforms = nullptr;
 }
 
 class DxDrawTest : public DxCoreTest {
@@ -113,6 +117,8 @@ class DxDrawTest : public DxCoreTest {
     DdiCallbacks* callbacks = IDxCallbacksForTest();
     ASSERT_NE(callbacks, nullptr);
     callbacks->modelGetSubmodelMatrices4x4 = SubmodelMatrices;
+    callbacks->modelGetSubmodelTransforms = SubmodelTransforms;
+    callbacks->modelGetTextureTransformsByIndex = nullptr;
     GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
     GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
