@@ -15,6 +15,7 @@
 #include "engine/gr/grgeom.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grid.h"
+#include "engine/gr/grlight.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grmaterial.h"
@@ -286,8 +287,9 @@ void CGrDevice::BeginSubFrame() {
 
 bool CGrDevice::EndSubFrame() {
   bool result = Flush();
-  // Models and lights release their per-sub-frame state of this device here
-  // once those modules exist.
+  // Models release their per-sub-frame state of this device here once that
+  // module exists.
+  GrLightResetSlots();
   m_inSubFrame = false;
   return result;
 }
@@ -755,6 +757,7 @@ void GrDeviceEndFrame(HGrDevice device) {
   // lights, performance counters, the texture modification budget, material
   // file polling, the texture pump, cube textures, font band pages. Each
   // module still to come adds its call at its place here.
+  GrLightEndFrame();
   GrPerfFrameAdvance();
   // Texture modifications: the per-frame budget is reset here.
   IGrMaterialFilesPoll();
