@@ -6,6 +6,7 @@
 #include "base/rtl/propctx.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grtrans.h"
 
@@ -40,6 +41,13 @@ u32 s_ambient = 0;
 u32 s_maxLightsPerBound = 0;
 // Lights found in a partition query, reused across selections.
 std::vector<CGrLight*> s_tagged;
+
+// Models hold their zones through these; installed before main runs.
+const GrLightZoneHooks s_zoneHooks = {IGrLightZoneFromHandle, GrLightZoneGetCurrent,
+                                      IGrLightZoneAddRef, IGrLightZoneRelease, GrLightZoneCopy};
+struct GrLightInstallZoneHooks {
+  GrLightInstallZoneHooks() { IGrModelSetLightZoneHooks(&s_zoneHooks); }
+} s_installZoneHooks;
 
 constexpr u32 SLOT_NONE = GR_LIGHT_SLOTS;
 constexpr u32 LIGHT_QUEUE = 2;
