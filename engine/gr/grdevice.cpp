@@ -77,6 +77,8 @@ class CGrDevice : public CDdiIdObject {
   }
 
   u32 m_debugMode = 0;
+  // Triangles binned per model layer (the renderer adds to them).
+  float m_triangleCounts[GR_MODEL_LAYERS] = {};
   u32 m_skipNextPresent = 0;
   std::vector<FogState> m_fogStack{FogState{}};
   bool m_inFrame = false;
@@ -772,6 +774,21 @@ s32 IGrDeviceGetDefaultId() {
 
 u32 IGrDeviceGetCount() {
   return s_deviceCount;
+}
+
+u32 IGrDeviceOpenSubFrame(HGrDevice device) {
+  CGrDevice* ptr = Resolve(device);
+  ptr->BeginSubFrame();
+  return ptr->m_id;
+}
+
+float* IGrDeviceGetTriangleCounts(u32 deviceId) {
+  return FromId(deviceId)->m_triangleCounts;
+}
+
+bool IGrDeviceHasDebugObject(u32 deviceId) {
+  (void)deviceId;
+  return false;
 }
 
 u32 IGrDeviceGetDetailLevel(u32 deviceId) {

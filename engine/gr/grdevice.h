@@ -121,6 +121,13 @@ void GrDeviceEndFrame(HGrDevice device);
 s32 IGrDeviceGetDefaultId();
 u32 IGrDeviceGetCount();
 u32 IGrDeviceGetDetailLevel(u32 deviceId);
+// Resolves the handle (null: the default device), opens the frame and the
+// sub-frame (pending settings go out first) and answers the device's id.
+u32 IGrDeviceOpenSubFrame(HGrDevice device);
+// The triangles binned per model layer.
+float* IGrDeviceGetTriangleCounts(u32 deviceId);
+// Whether the device holds the object of a debug drawing mode.
+bool IGrDeviceHasDebugObject(u32 deviceId);
 // Appends a record of `bytes` bytes (a multiple of 8) to the queue of the
 // device named by its id, writes its size word and returns it; a record for
 // the queue being flushed goes to the next queue. The caller writes the type
