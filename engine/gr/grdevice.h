@@ -93,6 +93,10 @@ void* GrDeviceGetWindow(HGrDevice device);
 bool GrDeviceWindowCommand(HGrDevice device, u32 operation, u32 arg0, u32 arg1);
 void GrDeviceSetTitle(HGrDevice device, const char16_t* title);
 bool GrDeviceDisableCaps(HGrDevice device, u32 caps);
+// Debug drawing modes (< GR_DEBUGS): 0 none, 1 the back end's performance
+// display, 2 and 3 recoloured clears and every item lit, 4 and 5 every item
+// lit (grdebug.h).
+void GrDeviceSetDebugMode(HGrDevice device, u32 mode);
 u32 GrDeviceGetDebugMode(HGrDevice device);
 void GrDeviceSetShaderConstant(HGrDevice device, u32 constantId, const u32 values[4]);
 void GrDeviceClear(HGrDevice device, u32 flags, u32 color);
