@@ -94,14 +94,18 @@ void SortGroup(u32 group) {
   if (items.size() < 2)
     return;
   switch (s_sortType[group]) {
+    // Lambdas, so the comparisons inline into the sort.
     case GR_SORT_TYPE_NEAR_RUNS:
-      std::sort(items.begin(), items.end(), NearRunsLess);
+      std::sort(items.begin(), items.end(),
+                [](const GrSubmodel* a, const GrSubmodel* b) { return NearRunsLess(a, b); });
       break;
     case GR_SORT_TYPE_STATE:
-      std::sort(items.begin(), items.end(), StateLess);
+      std::sort(items.begin(), items.end(),
+                [](const GrSubmodel* a, const GrSubmodel* b) { return StateLess(a, b); });
       break;
     case GR_SORT_TYPE_FAR_TO_NEAR:
-      std::sort(items.begin(), items.end(), FarToNearLess);
+      std::sort(items.begin(), items.end(),
+                [](const GrSubmodel* a, const GrSubmodel* b) { return FarToNearLess(a, b); });
       break;
     default:
       ASSERTMSG(false, "No valid case for switch variable 's_sortType[sortGroup]'");
@@ -133,11 +137,14 @@ size_t LightPass(u32 deviceId, size_t first, bool debugObject) {
   return s_chain.size();
 }
 
+// The batch being written: s_batch holds room for the largest batch of its
+// items, s_batchBytes how much is used.
+size_t s_batchBytes = 0;
+
 template <class T>
 T* Append(u32 type) {
-  size_t at = s_batch.size();
-  s_batch.resize(at + sizeof(T));
-  T* record = reinterpret_cast<T*>(s_batch.data() + at);
+  T* record = reinterpret_cast<T*>(s_batch.data() + s_batchBytes);
+  s_batchBytes += sizeof(T);
   std::memset(record, 0, sizeof(T));
   record->hdr.size = sizeof(T);
   record->hdr.type = type;
@@ -146,7 +153,12 @@ T* Append(u32 type) {
 
 // Writes the batch of items [first, end) to the device's queue.
 void EmitBatch(u32 deviceId, size_t first, size_t end, u32 ambient) {
-  s_batch.clear();
+  size_t most = sizeof(DdiCmdDrawBatch) +
+                (end - first) * (sizeof(DdiCmdDrawShader) + sizeof(DdiCmdDrawMaterial) +
+                                 sizeof(DdiCmdDraw));
+  if (s_batch.size() < most)
+    s_batch.resize(most);
+  s_batchBytes = 0;
   Append<DdiCmdDrawBatch>(DDI_CMD_DRAW_BATCH)->ambient = ambient;
   u32 lastShader = DDI_INVALID_ID;
   u32 lastCollage = DDI_INVALID_ID;
@@ -183,7 +195,7 @@ void EmitBatch(u32 deviceId, size_t first, size_t end, u32 ambient) {
     cmd->constants = item->constants;
     cmd->constantCount = item->constantCount;
   }
-  u32 bytes = static_cast<u32>(s_batch.size());
+  u32 bytes = static_cast<u32>(s_batchBytes);
   reinterpret_cast<DdiCmdDrawBatch*>(s_batch.data())->batchBytes = bytes;
   void* queued = IGrDeviceAllocCommand(deviceId, RENDER_QUEUE, bytes);
   std::memcpy(queued, s_batch.data(), bytes);
