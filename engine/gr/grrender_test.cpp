@@ -199,7 +199,13 @@ TEST_F(GrRenderTest, DrawRecordsCarryTheItem) {
 }
 
 TEST_F(GrRenderTest, NearestDepthsComeFromThisCallOrTheLast) {
-  std::vector<GrSubmodel> first = {Item(4, 3, 4, 10), Item(4, 3, 4, 30), Item(4, 3, 6, 2)};
+  // The tables live as long as the process: collage 12 makes them cover
+  // collage 9, which this first call does not draw; `fresh` is an id no call
+  // has used yet.
+  static u32 fresh = 5000;
+  ++fresh;
+  std::vector<GrSubmodel> first = {Item(4, 3, 4, 10), Item(4, 3, 4, 30), Item(4, 3, 6, 2),
+                                   Item(4, 3, 12, 8)};
   Render(first);
   EXPECT_EQ(IGrRenderNearestShaderDepth(3), 2);
   EXPECT_EQ(IGrRenderNearestCollageDepth(4), 10);
@@ -207,15 +213,16 @@ TEST_F(GrRenderTest, NearestDepthsComeFromThisCallOrTheLast) {
 
   // Kept: collage 4 still reports 10 and collage 9, which the last call did
   // not draw, +infinity; an id new to the tables starts at 0.
-  std::vector<GrSubmodel> second = {Item(4, 3, 4, 50), Item(4, 3, 9, 60), Item(4, 3, 5000, 70)};
+  std::vector<GrSubmodel> second = {Item(4, 3, 4, 50), Item(4, 3, 9, 60), Item(4, 3, fresh, 70)};
+  const std::string freshLine = "collage " + std::to_string(fresh) + " at ";
   EXPECT_EQ(Render(second, GR_RENDER_KEEP_NEAREST_DEPTHS),
             (Lines{"batch 248", "shader 3", "collage 4 at 10", "buffer model 103 run 1",
-                   "collage 9 at inf", "buffer model 103 run 2", "collage 5000 at 0",
+                   "collage 9 at inf", "buffer model 103 run 2", freshLine + "0",
                    "buffer model 103 run 3"}));
   // Recomputed: this call's depths; a collage no item had is +infinity.
   EXPECT_EQ(Render(second),
             (Lines{"batch 248", "shader 3", "collage 4 at 50", "buffer model 103 run 1",
-                   "collage 9 at 60", "buffer model 103 run 2", "collage 5000 at 70",
+                   "collage 9 at 60", "buffer model 103 run 2", freshLine + "70",
                    "buffer model 103 run 3"}));
   EXPECT_EQ(IGrRenderNearestCollageDepth(6), std::numeric_limits<float>::infinity());
 }
