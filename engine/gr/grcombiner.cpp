@@ -1,11 +1,14 @@
 // The model combiner: world transforms into group transforms, and the
 // bounds that follow them.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/exe/memory.h"
 #include "base/rtl/log.h"
+#include "base/rtl/propctx.h"
 #include "engine/gr/grgeom.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmodeldata.h"
@@ -36,6 +39,21 @@ GeometryGroups ReadGroups(const GrSubmodel& submodel) {
     IGrGeosetGetGroupTransforms(submodel.geoset, &out.transformCounts, &out.transformIndices);
   }
   return out;
+}
+
+// Calls fn(global group number, transform count, world indices) for every
+// group, in submodel and group order.
+template <class Fn>
+void ForEachGroup(const std::vector<GeometryGroups>& groups, const std::vector<u32>& groupStart,
+                  Fn fn) {
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const u32* worlds = groups[i].transformIndices;
+    for (u32 local = 0; local < groups[i].groupCount; ++local) {
+      const u32 n = groups[i].transformCounts[local];
+      fn(groupStart[i] + local, n, worlds);
+      worlds += n;
+    }
+  }
 }
 
 void LogBadInstruction(const CGrModel* model, u32 position) {
@@ -132,23 +150,17 @@ void IGrCombinerBuild(CGrModel* model) {
   std::vector<u32> scratch(worldCount, NO_SLOT);
   c.m_worldToCombined.assign(worldCount, NO_SLOT);
   u32 totalTransformCount = 0;
-  for (u32 i = 0; i < submodelCount; ++i) {
-    const GeometryGroups& geo = groups[i];
-    const u32* index = geo.transformIndices;
-    for (u32 local = 0; local < geo.groupCount; ++local) {
-      const u32 g = c.m_groupStart[i] + local;
-      const u32 n = geo.transformCounts[local];
-      const u32 key = n * KEY_GROUP_UNIT - g;
-      for (u32 k = 0; k < n; ++k, ++index) {
-        ASSERTMSG(*index < worldCount, "index < worldTransformCount");
-        if (key < scratch[*index]) {
-          scratch[*index] = key;
-          c.m_worldToCombined[*index] = g;
-        }
+  ForEachGroup(groups, c.m_groupStart, [&](u32 g, u32 n, const u32* worlds) {
+    const u32 key = n * KEY_GROUP_UNIT - g;
+    for (u32 k = 0; k < n; ++k) {
+      ASSERTMSG(worlds[k] < worldCount, "index < worldTransformCount");
+      if (key < scratch[worlds[k]]) {
+        scratch[worlds[k]] = key;
+        c.m_worldToCombined[worlds[k]] = g;
       }
-      totalTransformCount += n;
     }
-  }
+    totalTransformCount += n;
+  });
 
   // Slots of the world transforms.
   u32 nextSlot = range;
@@ -176,22 +188,14 @@ void IGrCombinerBuild(CGrModel* model) {
   c.m_instructions.assign(instructionCount, 0);
   u32 instruction = 0;
   for (u32 section = 4; section >= 1; --section) {
-    for (u32 i = 0; i < submodelCount; ++i) {
-      const GeometryGroups& geo = groups[i];
-      const u32* index = geo.transformIndices;
-      for (u32 local = 0; local < geo.groupCount; ++local) {
-        const u32 g = c.m_groupStart[i] + local;
-        const u32 n = geo.transformCounts[local];
-        ASSERTMSG(n, "transformCount");
-        ASSERTMSG(n <= 4, "transformCount <= 4");
-        if (n == section && !(n == 1 && c.m_worldToCombined[index[0]] == g)) {
-          ASSERTMSG(instruction + n + 1 < instructionCount, "instruction < instructionCount");
-          c.m_instructions[instruction++] = g;
-          for (u32 k = 0; k < n; ++k) c.m_instructions[instruction++] = c.m_worldToCombined[index[k]];
-        }
-        index += n;
-      }
-    }
+    ForEachGroup(groups, c.m_groupStart, [&](u32 g, u32 n, const u32* worlds) {
+      ASSERTMSG(n, "transformCount");
+      ASSERTMSG(n <= 4, "transformCount <= 4");
+      if (n != section || (n == 1 && c.m_worldToCombined[worlds[0]] == g)) return;
+      ASSERTMSG(instruction + n + 1 < instructionCount, "instruction < instructionCount");
+      c.m_instructions[instruction++] = g;
+      for (u32 k = 0; k < n; ++k) c.m_instructions[instruction++] = c.m_worldToCombined[worlds[k]];
+    });
     c.m_instructions[instruction++] = GR_COMBINE_END;
   }
   ASSERTMSG(instruction == instructionCount, "instruction == instructionCount");
@@ -267,4 +271,103 @@ void IGrCombinerRestoreWorld(CGrModel* model, const std::vector<GrMatrix>& saved
   const size_t count = std::min(saved.size(), c.m_worldToCombined.size());
   for (size_t i = 0; i < count; ++i) c.m_combined[c.m_worldToCombined[i]] = saved[i];
   c.m_combinedDirty = 1;
+}
+
+namespace {
+
+constexpr u32 TEXCOORD_MODE_BITS = 4;
+constexpr u32 TEXCOORD_MODE_WORLD_XY = 1;
+constexpr u32 TEXCOORD_MODE_ZERO = 2;
+constexpr u32 MAX_INDEXED_VERTICES = 0x10000;  // 16-bit indices
+
+// The texture-set count of a combined model: what the material reads, or
+// more when a mode names a higher set.
+u32 CombinedTexSetCount(CGrMaterial* material, u32 texCoordModes) {
+  u32 count = IGrMaterialGetTexArrayRange(material);
+  if (texCoordModes) {
+    const u32 highestBit = u32(std::bit_width(texCoordModes)) - 1;
+    count = std::max(count, highestBit / TEXCOORD_MODE_BITS + 1);
+  }
+  return count;
+}
+
+}  // namespace
+
+HGrModel GrModelCreateEx(u32 count, const HGrGeoset* geoset, HGrMaterial material,
+                         const float (*xWorldTransform)[4], const float (*yWorldTransform)[4],
+                         const float (*zWorldTransform)[4], const float (*xTextureTransform)[3],
+                         const float (*yTextureTransform)[3], u32 texCoordModes) {
+  ASSERTMSG(geoset, "geoset");
+  ASSERTMSG(xWorldTransform, "xWorldTransform");
+  ASSERTMSG(yWorldTransform, "yWorldTransform");
+  ASSERTMSG(zWorldTransform, "zWorldTransform");
+  ASSERTMSG(xTextureTransform, "xTextureTransform");
+  ASSERTMSG(yTextureTransform, "yTextureTransform");
+  ASSERTMSG(count, "count");
+  if (!count || !geoset || !xWorldTransform || !yWorldTransform || !zWorldTransform ||
+      !xTextureTransform || !yTextureTransform) {
+    return nullptr;
+  }
+  CGrMaterial* materialPtr = material ? IGrMaterialFromHandle(material) : nullptr;
+  std::vector<CGrGeoset*> pieces(count);
+  bool resolved = materialPtr != nullptr;
+  for (u32 i = 0; i < count && resolved; ++i) {
+    pieces[i] = geoset[i] ? IGrGeosetFromHandle(geoset[i]) : nullptr;
+    resolved = pieces[i] != nullptr;
+  }
+  ASSERTMSG(resolved, "result");
+  if (!resolved) return nullptr;
+
+  u32 vertexCount = 0;
+  u32 indexCount = 0;
+  for (CGrGeoset* piece : pieces) {
+    ASSERTMSG(IGrGeosetGetGroupCount(piece) <= 1, "IGrGeosetGetGroupCount(**geosetCurr) <= 1");
+    vertexCount += IGrGeosetGetVertexCount(piece);
+    indexCount += IGrGeosetGetIndexCount(piece);
+  }
+  ASSERTMSG(vertexCount <= MAX_INDEXED_VERTICES, "vertexCount <= 65536");
+  if (vertexCount > MAX_INDEXED_VERTICES) return nullptr;
+
+  const u32 texSetCount = CombinedTexSetCount(materialPtr, texCoordModes);
+  GR_FVF fvf;
+  u32 stride;
+  GrFvfCompose(true, texSetCount, 1, &fvf, &stride);
+  auto* vertices = static_cast<u8*>(
+      MemAlloc(std::max<size_t>(1, size_t(vertexCount) * stride), 0, __FILE__, __LINE__));
+  auto* indices = static_cast<u16*>(
+      MemAlloc(std::max<size_t>(1, size_t(indexCount) * sizeof(u16)), 0, __FILE__, __LINE__));
+  u32 vertexOffset = 0;
+  u32 indexOffset = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const float* x = xWorldTransform[i];
+    const float* y = yWorldTransform[i];
+    const float* z = zWorldTransform[i];
+    GrMatrix world;
+    GrMatrixFromRows(&world, {x[0], x[1], x[2], x[3]}, {y[0], y[1], y[2], y[3]},
+                     {z[0], z[1], z[2], z[3]});
+    const float* tx = xTextureTransform[i];
+    const float* ty = yTextureTransform[i];
+    GrMatrix texture;
+    GrMatrixFrom2d(&texture, {tx[0], tx[1], tx[2]}, {ty[0], ty[1], ty[2]});
+    u8* first = vertices + size_t(vertexOffset) * stride;
+    IGrGeosetOutput(pieces[i], vertices, fvf, indices, &vertexOffset, &indexOffset, &world,
+                    &texture);
+    const float worldXY[2] = {world.m03, world.m13};
+    for (u32 set = 0; set < texSetCount; ++set) {
+      const u32 mode = (texCoordModes >> (set * TEXCOORD_MODE_BITS)) & 0xF;
+      if (mode == TEXCOORD_MODE_WORLD_XY) {
+        IGrGeosetSetTexCoords(pieces[i], first, fvf, stride, worldXY, set);
+      } else if (mode == TEXCOORD_MODE_ZERO) {
+        IGrGeosetClearTexCoords(pieces[i], first, fvf, stride, set);
+      }
+    }
+  }
+  ASSERTMSG(vertexOffset == vertexCount, "vertexOffset == vertexCount");
+  ASSERTMSG(indexOffset == indexCount, "indexOffset == indexCount");
+  CGrGeoset* merged = IGrGeosetCreate(vertexCount, fvf, vertices, indexCount, indices, 1, nullptr,
+                                      0, nullptr, GR_GEOSET_TAKE_INDICES | GR_GEOSET_TAKE_VERTICES);
+  CDdiIdObject* geometry = IGrGeosetGetObject(merged);
+  CGrModel* model = IGrModelCreate(1, &geometry, &materialPtr, nullptr, nullptr);
+  IGrGeosetRelease(merged);
+  return IGrModelCreateHandle(model);
 }

@@ -166,6 +166,27 @@ TEST_F(GrModelTest, ColourEnabledTagAndLayerSetters) {
   EXPECT_ASSERT(GrModelSetSubmodelEnabled(model, 2, 1), "index < m_submodel.Count()");
 }
 
+TEST_F(GrModelTest, TextureTransformArraysFollowTheMaterials) {
+  HGrTexture texture = Keep(GrTextureCreateBlank(GR_FORMAT_DXT1, {4, 4}, 0, 0));
+  const u32 op = GR_TEXOP_LOAD;
+  const u32 flags = GR_TEXFLAG_TRANSFORM;
+  const s32 transformSlot = 2;
+  HGrMaterial moving =
+      Keep(GrMaterialCreate(1, &texture, &op, &flags, nullptr, &transformSlot, 0, 0));
+  ASSERT_EQ(IGrMaterialGetTexTransformRange(IGrMaterialFromHandle(moving)), 3u);
+  HGrModel still = Model({Triangle(0, 0, 20)}, Material());
+  EXPECT_TRUE(M(still)->m_textureTransforms.empty());
+  GrModelSetSubmodelMaterial(still, 0, moving);
+  EXPECT_EQ(M(still)->m_textureTransforms.size(), 3u) << "grown to the new material's range";
+  EXPECT_EQ(M(still)->m_submodel[0].shaderId,
+            IGrMaterialGetRenderInfo(IGrMaterialFromHandle(moving)).shaderId);
+  EXPECT_TRUE(M(still)->m_perturbTransforms.empty()) << "not a bump material";
+  HGrModel created = Model({Triangle(0, 0, 20)}, moving);
+  EXPECT_EQ(M(created)->m_textureTransforms.size(), 3u);
+  GrModelSetMaterial(created, Material());
+  EXPECT_EQ(M(created)->m_textureTransforms.size(), 3u) << "never shrunk";
+}
+
 TEST_F(GrModelTest, ConstantsStaySortedAndAreReplacedInPlace) {
   HGrModel model = Model({Triangle(0, 0, 20)}, Material());
   const GrSubmodel& s = M(model)->m_submodel[0];
@@ -282,6 +303,39 @@ TEST_F(GrModelTest, BinningCullsSortsAndCounts) {
   GrDeviceFlush(device);
   EXPECT_EQ(M(far)->m_renderRefCount, 0u);
   EXPECT_EQ(M(overlay)->m_renderRefCount, 0u);
+}
+
+TEST_F(GrModelTest, DynamicGeometryIsCountedAndItsBoundFollowed) {
+  HGrDynaset dynaset = Keep(GrDynasetCreate(GR_FVF_POSITION, 0));
+  HGrModel model = Model({dynaset}, Material());
+  GrModelSetTransform(model);
+  SetWorld(model, 0, {0, 0, 0});
+  const GrSubmodel& s = M(model)->m_submodel[0];
+  EXPECT_TRUE(Bin({model})[2].empty()) << "no vertices yet: nothing to draw";
+  IGrModelReleaseQueue(deviceId);
+
+  struct Case {
+    const char* name;
+    u32 vertices;
+    std::vector<u16> indices;
+    float z;
+    float triangles;
+  };
+  const Case cases[] = {
+      {"six vertices, no indices", 6, {}, 20, 2},
+      {"three indices", 6, {0, 1, 2}, 40, 1},
+  };
+  for (const Case& c : cases) {
+    GrDynasetLockVertices(dynaset, c.vertices);
+    GrDynasetUnlockVertices(dynaset, {-1, -1, c.z - 1}, {1, 1, c.z + 1});
+    GrDynasetSetIndices(dynaset, u32(c.indices.size()), c.indices.data());
+    std::fill(std::begin(triangles), std::end(triangles), 0.0f);
+    auto lists = Bin({model});
+    ASSERT_EQ(lists[2].size(), 1u) << c.name;
+    EXPECT_EQ(triangles[0], c.triangles) << c.name;
+    EXPECT_NEAR(s.bound.centre.z, c.z, 1e-4f) << c.name << ": the bound follows the geometry";
+    IGrModelReleaseQueue(deviceId);
+  }
 }
 
 TEST_F(GrModelTest, DepthOfABoundAroundTheEyeIsZero) {
@@ -569,6 +623,74 @@ TEST_F(GrModelTest, CylinderAroundModelsAndCacheHolds) {
   EXPECT_EQ(GrModelCacheRelease(1, both), 1u);
   EXPECT_EQ(GrModelCacheRelease(2, both), 0u);
   EXPECT_ASSERT(GrModelCacheRelease(1, &b), "m_cachedCount");
+}
+
+// Two pieces of one textured triangle each, at x = 10 and x = 20.
+TEST_F(GrModelTest, CombinedModelBakesPiecesWithTheirTextureModes) {
+  struct TexVertex {
+    float x, y, z, u, v;
+  };
+  TexVertex v[] = {{1, -1, 0, 0.25f, 0.5f}, {-1, -1, 0, 0, 0}, {0, 1, 0, 1, 1}};
+  u16 i[] = {0, 1, 2};
+  const GR_FVF textured = GR_FVF_POSITION | GR_FVF_TEXCOORDS(1);
+  const HGrGeoset pieces[] = {Keep(GrGeosetCreate(3, textured, v, 3, i, 0)),
+                              Keep(GrGeosetCreate(3, textured, v, 3, i, 0))};
+  const float x[2][4] = {{1, 0, 0, 10}, {1, 0, 0, 20}};
+  const float y[2][4] = {{0, 1, 0, 5}, {0, 1, 0, 6}};
+  const float z[2][4] = {{0, 0, 1, 30}, {0, 0, 1, 30}};
+  const float tx[2][3] = {{1, 0, 0.5f}, {1, 0, 0}};
+  const float ty[2][3] = {{0, 1, 0}, {0, 1, 0}};
+  HGrMaterial material = Material();
+  ASSERT_EQ(IGrMaterialGetTexArrayRange(IGrMaterialFromHandle(material)), 1u);
+  HGrModel model = Keep(GrModelCreateEx(2, pieces, material, x, y, z, tx, ty, 0x120));
+  const GrSubmodel& s = M(model)->m_submodel[0];
+  ASSERT_EQ(M(model)->m_submodel.size(), 1u);
+  EXPECT_EQ(s.geometryId, DDI_INVALID_ID);
+  EXPECT_EQ(s.geoset, s.pickGeoset);
+  EXPECT_EQ(s.color, 0xFFFFFFFFu);
+
+  u32 count, fvf;
+  const void* data;
+  DdiBufferGetVertices(s.geosetId, &count, &data, &fvf);
+  ASSERT_EQ(count, 6u);
+  EXPECT_EQ(fvf, GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORDS(3));
+  struct Merged {
+    float x, y, z, nx, ny, nz, uv[3][2];
+  };
+  const auto* out = static_cast<const Merged*>(data);
+  struct Expect {
+    u32 vertex;
+    float x, y, z, u0, v0;
+    float world[2];  // set 2
+  };
+  const Expect cases[] = {
+      {0, 11, 4, 30, 0.75f, 0.5f, {10, 5}},  // set 0 through the piece's texture matrix
+      {2, 10, 6, 30, 1.5f, 1, {10, 5}},
+      {3, 21, 5, 30, 0.25f, 0.5f, {20, 6}},
+      {5, 20, 7, 30, 1, 1, {20, 6}},
+  };
+  for (const Expect& e : cases) {
+    const Merged& m = out[e.vertex];
+    EXPECT_EQ(m.x, e.x) << e.vertex;
+    EXPECT_EQ(m.y, e.y) << e.vertex;
+    EXPECT_EQ(m.z, e.z) << e.vertex;
+    EXPECT_FLOAT_EQ(m.uv[0][0], e.u0) << e.vertex;
+    EXPECT_FLOAT_EQ(m.uv[0][1], e.v0) << e.vertex;
+    EXPECT_EQ(m.uv[1][0], 0.0f) << "set 1 is zero where the pieces lack it";
+    EXPECT_EQ(m.uv[1][1], 0.0f);
+    EXPECT_EQ(m.uv[2][0], e.world[0]) << "set 2 holds the piece's world x, y";
+    EXPECT_EQ(m.uv[2][1], e.world[1]);
+  }
+  u32 indexCount, inUse;
+  const u16* indices;
+  DdiBufferGetIndices(s.geosetId, &indexCount, &indices, &inUse);
+  EXPECT_EQ(std::vector<u16>(indices, indices + indexCount), (std::vector<u16>{0, 1, 2, 3, 4, 5}));
+
+  const HGrGeoset grouped[] = {Groups({{0}, {1}})};
+  EXPECT_ASSERT(GrModelCreateEx(1, grouped, material, x, y, z, tx, ty, 0),
+                "IGrGeosetGetGroupCount(**geosetCurr) <= 1");
+  EXPECT_ASSERT(GrModelCreateEx(1, pieces, material, x, y, z, nullptr, ty, 0),
+                "xTextureTransform");
 }
 
 // A stand-in light module: zones are counted references.
