@@ -11,10 +11,12 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "engine/gr/grdebug.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeom.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grid.h"
+#include "engine/gr/grlight.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grmaterial.h"
@@ -77,6 +79,9 @@ class CGrDevice : public CDdiIdObject {
   }
 
   u32 m_debugMode = 0;
+  CGrDebug* m_debugObject = nullptr;  // of debug modes 2 to 5
+  // Triangles binned per model layer (the renderer adds to them).
+  float m_triangleCounts[GR_MODEL_LAYERS] = {};
   u32 m_skipNextPresent = 0;
   std::vector<FogState> m_fogStack{FogState{}};
   bool m_inFrame = false;
@@ -219,7 +224,7 @@ CGrDevice::~CGrDevice() {
   static_cast<DdiCommand*>(QueueAlloc(2, sizeof(DdiCommand)))->type = DDI_CMD_DESTROY_DEVICE;
   Flush();
   GrIdReleaseDevice(m_id);
-  // The debug object is released here once the debug module holds it.
+  IGrDebugRelease(m_debugObject);
   if (m_cursor) IGrTextureRelease(m_cursor);
   if (m_renderTarget) IGrTextureRelease(m_renderTarget);
   IGrPerfGraphRelease(m_frameTimeGraph);
@@ -290,8 +295,7 @@ void CGrDevice::BeginSubFrame() {
 bool CGrDevice::EndSubFrame() {
   bool result = Flush();
   IGrModelReleaseQueue(m_id);
-  // Lights release their per-sub-frame slot state of this device here once
-  // that module exists.
+  GrLightResetSlots();
   m_inSubFrame = false;
   return result;
 }
@@ -485,6 +489,14 @@ bool GrDeviceDisableCaps(HGrDevice device, u32 caps) {
   return ptr->Flush();
 }
 
+void GrDeviceSetDebugMode(HGrDevice device, u32 mode) {
+  CGrDevice* ptr = Resolve(device);
+  ASSERTMSG(mode < GR_DEBUGS, "debugMode < GR_DEBUGS");
+  IGrDebugRelease(ptr->m_debugObject);
+  ptr->m_debugObject = GrDebugCreate(mode);
+  ptr->m_debugMode = mode;
+}
+
 u32 GrDeviceGetDebugMode(HGrDevice device) {
   return Resolve(device)->m_debugMode;
 }
@@ -500,7 +512,8 @@ void GrDeviceSetShaderConstant(HGrDevice device, u32 constantId, const u32 value
 void GrDeviceClear(HGrDevice device, u32 flags, u32 color) {
   CGrDevice* ptr = Resolve(device);
   ptr->BeginSubFrame();
-  // The debug object of modes 2 and 3 adjusts flags and colour here.
+  if (ptr->m_debugObject)
+    GrDebugClearOverride(ptr->m_debugObject, &flags, &color);
   auto* cmd = ptr->Queue<DdiCmdClear>(2, DDI_CMD_CLEAR);
   cmd->flags = flags;
   cmd->color = color;
@@ -759,6 +772,7 @@ void GrDeviceEndFrame(HGrDevice device) {
   // lights, performance counters, the texture modification budget, material
   // file polling, the texture pump, cube textures, font band pages. Each
   // module still to come adds its call at its place here.
+  GrLightEndFrame();
   GrPerfFrameAdvance();
   IGrTextureResetModCount();
   IGrMaterialFilesPoll();
@@ -772,6 +786,20 @@ s32 IGrDeviceGetDefaultId() {
 
 u32 IGrDeviceGetCount() {
   return s_deviceCount;
+}
+
+u32 IGrDeviceOpenSubFrame(HGrDevice device) {
+  CGrDevice* ptr = Resolve(device);
+  ptr->BeginSubFrame();
+  return ptr->m_id;
+}
+
+float* IGrDeviceGetTriangleCounts(u32 deviceId) {
+  return FromId(deviceId)->m_triangleCounts;
+}
+
+bool IGrDeviceHasDebugObject(u32 deviceId) {
+  return FromId(deviceId)->m_debugObject != nullptr;
 }
 
 u32 IGrDeviceGetDetailLevel(u32 deviceId) {

@@ -93,6 +93,10 @@ void* GrDeviceGetWindow(HGrDevice device);
 bool GrDeviceWindowCommand(HGrDevice device, u32 operation, u32 arg0, u32 arg1);
 void GrDeviceSetTitle(HGrDevice device, const char16_t* title);
 bool GrDeviceDisableCaps(HGrDevice device, u32 caps);
+// Debug drawing modes (< GR_DEBUGS): 0 none, 1 the back end's performance
+// display, 2 and 3 recoloured clears and every item lit, 4 and 5 every item
+// lit (grdebug.h).
+void GrDeviceSetDebugMode(HGrDevice device, u32 mode);
 u32 GrDeviceGetDebugMode(HGrDevice device);
 void GrDeviceSetShaderConstant(HGrDevice device, u32 constantId, const u32 values[4]);
 void GrDeviceClear(HGrDevice device, u32 flags, u32 color);
@@ -121,6 +125,13 @@ void GrDeviceEndFrame(HGrDevice device);
 s32 IGrDeviceGetDefaultId();
 u32 IGrDeviceGetCount();
 u32 IGrDeviceGetDetailLevel(u32 deviceId);
+// Resolves the handle (null: the default device), opens the frame and the
+// sub-frame (pending settings go out first) and answers the device's id.
+u32 IGrDeviceOpenSubFrame(HGrDevice device);
+// The triangles binned per model layer.
+float* IGrDeviceGetTriangleCounts(u32 deviceId);
+// Whether the device holds the object of a debug drawing mode.
+bool IGrDeviceHasDebugObject(u32 deviceId);
 // Appends a record of `bytes` bytes (a multiple of 8) to the queue of the
 // device named by its id, writes its size word and returns it; a record for
 // the queue being flushed goes to the next queue. The caller writes the type
