@@ -670,7 +670,10 @@ GpuResult CGpuDevice::Present() {
   if (!m_params.target)
     return GPU_OK;
   const GpuImage& image = m_backBuffer->Image();
-  std::vector<std::uint32_t> pixels(std::size_t(image.width) * image.height);
+  // Kept between frames: a frame's worth of fresh memory every Present costs
+  // page faults and a fill for nothing.
+  std::vector<std::uint32_t>& pixels = m_presentPixels;
+  pixels.resize(std::size_t(image.width) * image.height);
   const GpuFormatInfo* info = GpuFormatGetInfo(image.format);
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* row = image.Row(y);

@@ -332,4 +332,5 @@ class CGpuDevice {
   std::vector<std::unique_ptr<GpuVsContext>> m_workerContexts;
   std::vector<GpuTransformedVertex> m_transformed;
   std::vector<std::uint32_t> m_batchIndices;
+  std::vector<std::uint32_t> m_presentPixels;  // the frame handed to the target
 };

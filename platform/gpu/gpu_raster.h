@@ -30,6 +30,12 @@ class CGpuRasterizer : public IGpuRasterizer {
   // calling thread (tests set 0 to share every draw).
   void SetShareThreshold(std::uint64_t pixels) { m_sharePixels = pixels; }
 
+  // Whether pixels are shaded several at once with the CPU's vector
+  // instructions where the states allow (the default where the CPU has
+  // them) or always one at a time; the pictures are the same either way.
+  void SetWidePixels(bool wide) { m_widePixels = wide; }
+  bool WidePixels() const { return m_widePixels; }
+
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
 
   struct Impl;
@@ -39,6 +45,7 @@ class CGpuRasterizer : public IGpuRasterizer {
 
   std::uint32_t m_threadCount = 0;
   std::uint64_t m_sharePixels = 16384;
+  bool m_widePixels;
   std::unique_ptr<CGpuWorkers> m_workers;
   std::unique_ptr<Impl> m_impl;
 };

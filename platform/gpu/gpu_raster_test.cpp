@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1423,6 +1424,158 @@ TEST(GpuRasterThreads, LargeDrawsMatchOneThread) {
   }
   EXPECT_EQ(hashes[0], hashes[1]);
   EXPECT_EQ(hashes[0], hashes[2]);
+}
+
+// ---------------------------------------------------------------- wide pixels
+
+// Random triangles with perspective, colours, specular and far-reaching
+// texture coordinates, drawn twice (the second pass meets the first's depth).
+std::vector<TVertex> RandomTriangles(std::uint32_t seed, int count, float width, float height) {
+  auto rnd = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return float((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  std::vector<TVertex> v;
+  for (int t = 0; t < count; ++t) {
+    const float cx = rnd() * (width + 20) - 10, cy = rnd() * (height + 20) - 10;
+    const float r = 2 + rnd() * (t % 7 == 0 ? 60 : 14);
+    // Mostly small repeats; some triangles reach coordinates far outside.
+    const float spread = t % 11 == 0 ? 600.0f : 4.0f;
+    for (int k = 0; k < 3; ++k) {
+      const float a = rnd() * 6.3f;
+      TVertex vert = V(cx + r * std::cos(a), cy + r * std::sin(a),
+                       std::uint32_t(rnd() * 0xFFFFFF) | std::uint32_t(rnd() * 255) << 24,
+                       (rnd() - 0.5f) * spread, (rnd() - 0.5f) * spread, rnd());
+      vert.specular = std::uint32_t(rnd() * 0xFFFFFF) | 0xFF000000u;
+      vert.rhw = 0.1f + rnd() * 2;
+      v.push_back(vert);
+    }
+  }
+  return v;
+}
+
+std::uint32_t GradientTexel(std::uint32_t level, std::uint32_t x, std::uint32_t y) {
+  return Argb((x * 11 + y * 3) & 0xFF, (x * 7 + level * 40) & 0xFF, (y * 5) & 0xFF,
+              ((x ^ y) * 3) & 0xFF);
+}
+
+// The pixels shaded several at a time are the same, bit for bit, as the
+// pixels shaded one at a time, under every state the wide path takes or
+// hands back.
+TEST(GpuRasterWide, SameAsOnePixelAtATime) {
+  struct Case {
+    const char* name;
+    std::uint32_t format = GPU_FMT_A8R8G8B8;
+    std::uint32_t side = 64, otherSide = 64;
+    std::uint32_t depth = GPU_FMT_D24S8;
+    std::function<void(CGpuDevice*)> states;
+  };
+  auto filters = [](std::uint32_t mag, std::uint32_t min, std::uint32_t mip) {
+    return [=](CGpuDevice* d) {
+      d->SetSamplerState(0, GPU_SAMP_MAGFILTER, mag);
+      d->SetSamplerState(0, GPU_SAMP_MINFILTER, min);
+      d->SetSamplerState(0, GPU_SAMP_MIPFILTER, mip);
+    };
+  };
+  auto modulate = [](CGpuDevice* d) {
+    d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+    d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+    d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_MODULATE);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAARG1, GPU_TA_TEXTURE);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+  };
+  auto both = [](auto a, auto b) {
+    return [=](CGpuDevice* d) {
+      a(d);
+      b(d);
+    };
+  };
+  const auto linear = filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_LINEAR);
+  const Case cases[] = {
+      {"linear mips, fog", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_FOGENABLE, 1);
+              d->SetRenderState(GPU_RS_FOGCOLOR, 0xFF406080u);
+            })},
+      {"point mips", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_POINT), modulate)},
+      {"no mips, one filter", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_NONE)},
+      {"no mips, point magnification", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       filters(GPU_TEXF_POINT, GPU_TEXF_LINEAR, GPU_TEXF_NONE)},
+      {"point everywhere", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       filters(GPU_TEXF_POINT, GPU_TEXF_POINT, GPU_TEXF_POINT)},
+      {"lod bias and first level", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              const float bias = 0.7f;
+              std::uint32_t bits;
+              std::memcpy(&bits, &bias, 4);
+              d->SetSamplerState(0, GPU_SAMP_MIPMAPLODBIAS, bits);
+              d->SetSamplerState(0, GPU_SAMP_MAXMIPLEVEL, 1);
+            })},
+      {"X8R8G8B8 texels, rectangle", GPU_FMT_X8R8G8B8, 64, 16, GPU_FMT_D24S8, both(linear, modulate)},
+      {"side not a power of two", GPU_FMT_A8R8G8B8, 48, 64, GPU_FMT_D24S8, linear},
+      {"mirror and clamp", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetSamplerState(0, GPU_SAMP_ADDRESSU, GPU_TADDRESS_MIRROR);
+              d->SetSamplerState(0, GPU_SAMP_ADDRESSV, GPU_TADDRESS_CLAMP);
+            })},
+      {"16-bit texels", GPU_FMT_R5G6B5, 64, 64, GPU_FMT_D24S8, both(linear, modulate)},
+      {"specular argument and sum, tfactor", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_SPECULARENABLE, 1);
+              d->SetRenderState(GPU_RS_TEXTUREFACTOR, 0x80C04020u);
+              d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+              d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_SPECULAR);
+              d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_TEXTURE);
+              d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+              d->SetTextureStageState(0, GPU_TSS_ALPHAARG1, GPU_TA_TFACTOR);
+            })},
+      {"blend, write mask, stencil", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+              d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0x7);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCRSAT);
+            })},
+      {"16-bit depth, greater", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
+       both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_GREATER); })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t hash[2];
+    std::vector<std::uint8_t> depth[2];
+    for (int wide = 0; wide < 2; ++wide) {
+      RasterFixture f(1, 96, 64, c.depth);
+      f.device->SoftwareRasterizer()->SetWidePixels(wide != 0);
+      CGpuDevice* d = f.device;
+      d->SetTexture(0, f.Texture(c.side, c.otherSide, 0, GradientTexel, c.format));
+      d->SetSamplerState(0, GPU_SAMP_ADDRESSU, GPU_TADDRESS_WRAP);
+      d->SetSamplerState(0, GPU_SAMP_ADDRESSV, GPU_TADDRESS_WRAP);
+      d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+      d->SetRenderState(GPU_RS_ZENABLE, 1);
+      d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESSEQUAL);
+      c.states(d);
+      f.Begin(0xFF203040u);
+      const std::vector<TVertex> v = RandomTriangles(777, 400, 96, 64);
+      f.Draw(GPU_PT_TRIANGLELIST, v);
+      f.Draw(GPU_PT_TRIANGLELIST, v);
+      f.End();
+      hash[wide] = f.capture.Hash();
+      depth[wide] = d->CurrentDepthStencil()->Image().bits;
+    }
+    EXPECT_EQ(hash[0], hash[1]);
+    EXPECT_TRUE(depth[0] == depth[1]);
+  }
 }
 
 }  // namespace
