@@ -8,17 +8,14 @@
 #include <emmintrin.h>
 
 #include "platform/gpu/gpu_format.h"
+#include "platform/gpu/gpu_raster_pixel.h"
+#include "platform/gpu/gpu_raster_wide.h"
 #include "platform/gpu/gpu_ps.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_sampler_filter.h"
 
 namespace {
 
-// Interpolated values per vertex: diffuse (4), specular (4), fog (1) and up
-// to four components of each of eight texture-coordinate sets.
-constexpr int kMaxAttrs = 4 + 4 + 1 + 4 * GPU_VS_TEXCOORDS;
-// The same rounded up to whole groups of four, for the pixel loop's SSE.
-constexpr int kPadAttrs = (kMaxAttrs + 3) & ~3;
 // Sub-pixel precision of vertex positions for coverage.
 constexpr int kSubBits = 8;
 constexpr float kSubScale = float(1 << kSubBits);
@@ -42,74 +39,6 @@ struct IScreenVertex {
   float attr[kMaxAttrs];
 };
 
-struct IStage {
-  std::uint32_t colorOp, colorArg1, colorArg2;
-  std::uint32_t alphaOp, alphaArg1, alphaArg2;
-  bool sample;      // reads its texture
-  bool hasTexture;  // a texture is bound and can be sampled
-  bool cube;
-  bool projected;
-  int coordOffset;  // first attribute of its coordinate set
-  int coordCount;
-  float bump[4];  // 00, 01, 10, 11
-  GpuSamplerView view;
-};
-
-struct IState {
-  // Attribute layout.
-  int attrCount;
-  int specularOffset;  // -1 when not interpolated
-  int fogOffset;
-  int setOffset[GPU_VS_TEXCOORDS];
-  int setCount[GPU_VS_TEXCOORDS];
-  int texStart;  // texture coordinates follow the colours and fog
-
-  // Target.
-  GpuImage* target;
-  std::uint32_t targetFormat;
-  bool target32;
-  GpuImage* depth;
-  bool depth24;
-  std::int32_t rectX0, rectY0, rectX1, rectY1;  // inclusive-exclusive pixel rectangle
-  float vpX, vpY, vpW, vpH, minZ, maxZ;
-
-  // Raster.
-  std::uint32_t fillMode, cullMode;
-  bool flat;
-  bool pretransformed;
-
-  // Pixel.
-  IStage stages[GPU_STAGES];
-  int stageCount;
-  float tfactor[4];
-  bool specularAdd;
-  bool fog;
-  float fogColor[3];
-  bool alphaTest;
-  std::uint32_t alphaFunc, alphaRef;
-  bool zEnable, zWrite;
-  std::uint32_t zFunc;
-  float depthBias;
-  float depthMax;  // 65535 or 16777215
-  bool stencil;
-  std::uint32_t stencilFail, stencilZFail, stencilPass, stencilFunc;
-  std::uint32_t stencilRef, stencilMask, stencilWriteMask;
-  bool blend;
-  std::uint32_t srcBlend, destBlend;
-  std::uint32_t writeMask;
-  bool needDerivatives;
-  bool oneStage;  // the pixels can take IShadeOneStage
-  bool wide;        // spans of one-stage pixels take IOneStageSpan
-  bool wideTexels;  // and its stage's texels are filtered four at a time
-
-  // Pixel program (instead of the stages) when one is bound.
-  const GpuPsProgram* ps;
-  bool psLate;  // the program decides the depth test's input or outcome: shade first
-  float psConst[GPU_PS_CONSTS][4];
-  GpuPsSampling psSampling;
-  bool psHasTexture[GPU_PS_SAMPLERS];
-  GpuSamplerView psViews[GPU_PS_SAMPLERS];
-};
 
 // A triangle after setup: fixed-point edge functions, the pixel rectangle it
 // may cover and the planes of its interpolated values.
@@ -129,95 +58,6 @@ struct IChunk {
   std::uint64_t pixels = 0;
 };
 
-// Clamps to 0..1; NaN gives 0.
-inline float IClamp01(float v) {
-  // Written as a max then a min so that it compiles to maxss and minss.
-  const float m = v > 0.0f ? v : 0.0f;
-  return m < 1.0f ? m : 1.0f;
-}
-
-inline void IArgb(std::uint32_t argb, float out[4]) {
-  out[0] = float((argb >> 16) & 0xFF) / 255.0f;
-  out[1] = float((argb >> 8) & 0xFF) / 255.0f;
-  out[2] = float(argb & 0xFF) / 255.0f;
-  out[3] = float(argb >> 24) / 255.0f;
-}
-
-inline std::uint32_t IToByte(float v) {
-  return std::uint32_t(IClamp01(v) * 255.0f + 0.5f);
-}
-
-inline bool ICompare(std::uint32_t func, std::uint32_t a, std::uint32_t b) {
-  switch (func) {
-    case GPU_CMP_NEVER:
-      return false;
-    case GPU_CMP_LESS:
-      return a < b;
-    case GPU_CMP_EQUAL:
-      return a == b;
-    case GPU_CMP_LESSEQUAL:
-      return a <= b;
-    case GPU_CMP_GREATER:
-      return a > b;
-    case GPU_CMP_NOTEQUAL:
-      return a != b;
-    case GPU_CMP_GREATEREQUAL:
-      return a >= b;
-    default:
-      return true;
-  }
-}
-
-inline std::uint32_t IStencilOp(std::uint32_t op, std::uint32_t value, std::uint32_t ref) {
-  switch (op) {
-    case GPU_STENCILOP_ZERO:
-      return 0;
-    case GPU_STENCILOP_REPLACE:
-      return ref & 0xFF;
-    case GPU_STENCILOP_INCRSAT:
-      return value < 0xFF ? value + 1 : 0xFF;
-    case GPU_STENCILOP_DECRSAT:
-      return value > 0 ? value - 1 : 0;
-    case GPU_STENCILOP_INVERT:
-      return ~value & 0xFF;
-    case GPU_STENCILOP_INCR:
-      return (value + 1) & 0xFF;
-    case GPU_STENCILOP_DECR:
-      return (value - 1) & 0xFF;
-    default:
-      return value;
-  }
-}
-
-// One blend factor for one channel: `c` is the channel (0..3) being blended.
-inline float IBlendFactor(std::uint32_t factor, const float src[4], const float dst[4], int c) {
-  switch (factor) {
-    case GPU_BLEND_ZERO:
-      return 0.0f;
-    case GPU_BLEND_ONE:
-      return 1.0f;
-    case GPU_BLEND_SRCCOLOR:
-      return src[c];
-    case GPU_BLEND_INVSRCCOLOR:
-      return 1.0f - src[c];
-    case GPU_BLEND_SRCALPHA:
-      return src[3];
-    case GPU_BLEND_INVSRCALPHA:
-      return 1.0f - src[3];
-    case GPU_BLEND_DESTALPHA:
-      return dst[3];
-    case GPU_BLEND_INVDESTALPHA:
-      return 1.0f - dst[3];
-    case GPU_BLEND_DESTCOLOR:
-      return dst[c];
-    case GPU_BLEND_INVDESTCOLOR:
-      return 1.0f - dst[c];
-    case GPU_BLEND_SRCALPHASAT:
-      return c == 3 ? 1.0f : std::min(src[3], 1.0f - dst[3]);
-    default:
-      return c == 3 ? 1.0f : 0.0f;
-  }
-}
 
 // One texture operation on one channel. `texAlpha` and `curAlpha` feed the
 // blending operations.
@@ -272,15 +112,6 @@ inline void ITexOp3(std::uint32_t op, const float* a1, const float* a2, float te
   }
 }
 
-// Argument registers of the stages, in the order of the argument numbers.
-enum IRegister {
-  IREG_DIFFUSE,
-  IREG_CURRENT,
-  IREG_TEXTURE,
-  IREG_TFACTOR,
-  IREG_SPECULAR,
-  IREG_COUNT
-};
 
 // An argument as a register index, with the complement flag kept; unknown
 // arguments read the current colour.
@@ -687,136 +518,6 @@ inline void IShadeOneStage(const IState& st, const IFragment& f, float out[4]) {
   std::memcpy(out, c, sizeof(c));
 }
 
-// Depth and stencil for one pixel; false when the fragment is rejected.
-// Updates the stored depth and stencil as the outcome says.
-bool IDepthStencil(const IState& st, std::int32_t x, std::int32_t y, float z) {
-  GpuImage& d = *st.depth;
-  if (std::uint32_t(x) >= d.width || std::uint32_t(y) >= d.height)
-    return true;
-  z = IClamp01(z + st.depthBias);
-  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
-  std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * (st.depth24 ? 4 : 2);
-  std::uint32_t stored;
-  std::uint32_t depthStored, stencil = 0;
-  if (st.depth24) {
-    std::memcpy(&stored, p, 4);
-    depthStored = stored >> 8;
-    stencil = stored & 0xFF;
-  } else {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    depthStored = v;
-  }
-  bool pass = true;
-  std::uint32_t op = GPU_STENCILOP_KEEP;
-  if (st.stencil &&
-      !ICompare(st.stencilFunc, st.stencilRef & st.stencilMask, stencil & st.stencilMask)) {
-    pass = false;
-    op = st.stencilFail;
-  } else if (st.zEnable && !ICompare(st.zFunc, zq, depthStored)) {
-    pass = false;
-    op = st.stencilZFail;
-  } else {
-    op = st.stencilPass;
-  }
-  std::uint32_t newDepth = depthStored;
-  if (pass && st.zWrite)
-    newDepth = zq;
-  std::uint32_t newStencil = stencil;
-  if (st.stencil) {
-    const std::uint32_t v = IStencilOp(op, stencil, st.stencilRef);
-    newStencil = (stencil & ~st.stencilWriteMask) | (v & st.stencilWriteMask);
-  }
-  if (st.depth24) {
-    const std::uint32_t v = newDepth << 8 | newStencil;
-    if (v != stored)
-      std::memcpy(p, &v, 4);
-  } else if (newDepth != depthStored) {
-    const std::uint16_t v = std::uint16_t(newDepth);
-    std::memcpy(p, &v, 2);
-  }
-  return pass;
-}
-
-// IDepthStencil without stencil, for the pixel loop.
-inline bool IDepthOnly(const IState& st, std::int32_t x, std::int32_t y, float z) {
-  GpuImage& d = *st.depth;
-  if (std::uint32_t(x) >= d.width || std::uint32_t(y) >= d.height)
-    return true;
-  z = IClamp01(z + st.depthBias);
-  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
-  if (st.depth24) {
-    std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * 4;
-    std::uint32_t stored;
-    std::memcpy(&stored, p, 4);
-    if (st.zEnable && !ICompare(st.zFunc, zq, stored >> 8))
-      return false;
-    if (st.zWrite && zq != stored >> 8) {
-      const std::uint32_t v = zq << 8 | (stored & 0xFF);
-      std::memcpy(p, &v, 4);
-    }
-  } else {
-    std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * 2;
-    std::uint16_t stored;
-    std::memcpy(&stored, p, 2);
-    if (st.zEnable && !ICompare(st.zFunc, zq, stored))
-      return false;
-    if (st.zWrite && zq != stored) {
-      const std::uint16_t v = std::uint16_t(zq);
-      std::memcpy(p, &v, 2);
-    }
-  }
-  return true;
-}
-
-void IWritePixel(const IState& st, std::int32_t x, std::int32_t y, const float src[4]) {
-  if (!st.writeMask)
-    return;
-  GpuImage& t = *st.target;
-  if (st.target32 && !st.blend && st.writeMask == 0xF) {
-    const std::uint32_t argb =
-        IToByte(src[3]) << 24 | IToByte(src[0]) << 16 | IToByte(src[1]) << 8 | IToByte(src[2]);
-    std::memcpy(t.Row(std::uint32_t(y)) + std::size_t(x) * 4, &argb, 4);
-    return;
-  }
-  const std::uint32_t bpp = st.target32 ? 4 : GpuFormatGetInfo(st.targetFormat)->bytesPerPixel;
-  std::uint8_t* p = t.Row(std::uint32_t(y)) + std::size_t(x) * bpp;
-  std::uint32_t old = 0;
-  const bool needOld = st.blend || st.writeMask != 0xF;
-  if (needOld) {
-    if (st.target32) {
-      std::memcpy(&old, p, 4);
-      if (st.targetFormat == GPU_FMT_X8R8G8B8)
-        old |= 0xFF000000u;
-    } else {
-      GpuFormatReadArgb(st.targetFormat, p, &old);
-    }
-  }
-  float result[4];
-  if (st.blend) {
-    float dst[4];
-    IArgb(old, dst);
-    for (int c = 0; c < 4; ++c) {
-      result[c] = IClamp01(src[c] * IBlendFactor(st.srcBlend, src, dst, c) +
-                           dst[c] * IBlendFactor(st.destBlend, src, dst, c));
-    }
-  } else {
-    std::memcpy(result, src, sizeof(result));
-  }
-  std::uint32_t argb = IToByte(result[3]) << 24 | IToByte(result[0]) << 16 |
-                       IToByte(result[1]) << 8 | IToByte(result[2]);
-  if (st.writeMask != 0xF) {
-    const std::uint32_t keep =
-        (st.writeMask & 1 ? 0 : 0x00FF0000u) | (st.writeMask & 2 ? 0 : 0x0000FF00u) |
-        (st.writeMask & 4 ? 0 : 0x000000FFu) | (st.writeMask & 8 ? 0 : 0xFF000000u);
-    argb = (argb & ~keep) | (old & keep);
-  }
-  if (st.target32)
-    std::memcpy(p, &argb, 4);
-  else
-    GpuFormatWriteArgb(st.targetFormat, argb, p);
-}
-
 // Runs the pixel program, then fog and the alpha test; false when the
 // program kills the fragment or the alpha test rejects it. `z` is the
 // fragment's depth, replaced when the program writes one.
@@ -980,331 +681,6 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   return true;
 }
 
-// ---------------------------------------------------------------- four pixels at once
-
-// The one-stage pixel pipeline on four neighbouring pixels of a row, one per
-// SSE lane. Each lane does exactly the operations of the pixel-at-a-time
-// code in the same order (IShadeOneStage, ISampler::Sample2D), so the
-// pictures are the same bit for bit; lanes the depth test rejected or that
-// lie past the span are computed but never written.
-
-// The values of a row that the pixels of a span start from.
-struct ISpanRow {
-  std::uint8_t* row;
-  std::int32_t y;
-  float x0;          // the triangle's first vertex; fx = x - x0
-  float zRow, wRow;  // depth and 1/w at fx = 0
-  const float* aRow;  // attributes / w at fx = 0
-  const float* aDx;   // and their x steps
-  const float* pdx;   // the triangle's x and y steps of z, 1/w and attributes
-  const float* pdy;
-};
-
-struct IQuad {
-  __m128 v[4];
-};
-
-inline __m128 IClamp01x4(__m128 v) {
-  // max(v, 0) is v > 0 ? v : 0 and min(m, 1) is m < 1 ? m : 1, as IClamp01.
-  return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-}
-
-// ISampler::IFastLog2 in each lane.
-inline __m128 IFastLog2x4(__m128 v) {
-  const __m128i bits = _mm_castps_si128(v);
-  const __m128 e = _mm_cvtepi32_ps(_mm_sub_epi32(
-      _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127)));
-  const __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)),
-                                                 _mm_set1_epi32(0x3F800000)));
-  const __m128 t = _mm_sub_ps(m, _mm_set1_ps(1.0f));
-  __m128 p = _mm_mul_ps(t, _mm_set1_ps(0.15922006f));
-  p = _mm_mul_ps(t, _mm_add_ps(_mm_set1_ps(-0.58208536f), p));
-  p = _mm_mul_ps(t, _mm_add_ps(_mm_set1_ps(1.42286530f), p));
-  return _mm_add_ps(e, p);
-}
-
-inline __m128 ISelect(__m128 mask, __m128 a, __m128 b) {  // mask ? a : b
-  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
-inline __m128i ISelectInt(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-
-// ISampler::ILambda in each lane.
-inline __m128 ILambdax4(__m128 a, __m128 b, __m128 c, __m128 d) {
-  const __m128 x = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
-  const __m128 y = _mm_add_ps(_mm_mul_ps(c, c), _mm_mul_ps(d, d));
-  const __m128 m = _mm_max_ps(y, x);  // x < y ? y : x, as std::max(x, y)
-  const __m128 ok = _mm_and_ps(_mm_cmpgt_ps(m, _mm_set1_ps(1e-30f)),
-                               _mm_cmplt_ps(m, _mm_set1_ps(1e30f)));
-  const __m128 outside =
-      ISelect(_mm_cmpgt_ps(m, _mm_set1_ps(1.0f)), _mm_set1_ps(64.0f), _mm_set1_ps(-64.0f));
-  return ISelect(ok, _mm_mul_ps(_mm_set1_ps(0.5f), IFastLog2x4(m)), outside);
-}
-
-// ISampler::IFloorCoord in each lane.
-inline __m128i IFloorCoordx4(__m128 f) {
-  f = _mm_min_ps(_mm_set1_ps(1.0e8f), _mm_max_ps(_mm_set1_ps(-1.0e8f), f));
-  const __m128i i = _mm_cvttps_epi32(f);
-  // float(i) > f ? i - 1 : i; the comparison's all-ones lanes are -1.
-  return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
-}
-
-// Bilinear filtering of four pixels at (u, v) on 32-bit levels that wrap
-// with power-of-two sides, each lane at its own level: ISampler::IFilter's
-// integer path. Returns the four texels as 0xAARRGGBB.
-inline __m128i IBilinearWrapx4(const GpuSamplerView& view, const std::int32_t level[4], __m128 u,
-                               __m128 v) {
-  alignas(16) float width[4], height[4];
-  const GpuImage* image[4];
-  for (int k = 0; k < 4; ++k) {
-    image[k] = view.levels[0][level[k]];
-    width[k] = float(image[k]->width);
-    height[k] = float(image[k]->height);
-  }
-  const __m128 su = _mm_sub_ps(_mm_mul_ps(u, _mm_load_ps(width)), _mm_set1_ps(0.5f));
-  const __m128 sv = _mm_sub_ps(_mm_mul_ps(v, _mm_load_ps(height)), _mm_set1_ps(0.5f));
-  const __m128i x0 = IFloorCoordx4(su), y0 = IFloorCoordx4(sv);
-  const __m128i fu = _mm_cvttps_epi32(
-      _mm_mul_ps(_mm_sub_ps(su, _mm_cvtepi32_ps(x0)), _mm_set1_ps(256.0f)));
-  const __m128i fv = _mm_cvttps_epi32(
-      _mm_mul_ps(_mm_sub_ps(sv, _mm_cvtepi32_ps(y0)), _mm_set1_ps(256.0f)));
-  alignas(16) std::int32_t xs[4], ys[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
-  _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
-  const std::uint32_t force = view.format == GPU_FMT_X8R8G8B8 ? 0xFF000000u : 0;
-  alignas(16) std::uint32_t p00[4], p10[4], p01[4], p11[4];
-  for (int k = 0; k < 4; ++k) {
-    const GpuImage& im = *image[k];
-    const std::int32_t wm = std::int32_t(im.width) - 1, hm = std::int32_t(im.height) - 1;
-    const std::uint8_t* r0 = im.Row(std::uint32_t(ys[k] & hm));
-    const std::uint8_t* r1 = im.Row(std::uint32_t((ys[k] + 1) & hm));
-    const std::size_t a0 = std::size_t(xs[k] & wm) * 4, a1 = std::size_t((xs[k] + 1) & wm) * 4;
-    std::memcpy(&p00[k], r0 + a0, 4);
-    std::memcpy(&p10[k], r0 + a1, 4);
-    std::memcpy(&p01[k], r1 + a0, 4);
-    std::memcpy(&p11[k], r1 + a1, 4);
-  }
-  const __m128i forced = _mm_set1_epi32(int(force));
-  const __m128i t00 = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(p00)), forced);
-  const __m128i t10 = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(p10)), forced);
-  const __m128i t01 = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(p01)), forced);
-  const __m128i t11 = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(p11)), forced);
-  // Weights in 16-bit lanes, each pixel's repeated over its four channels.
-  auto spread = [](__m128i w, bool high) {
-    const __m128i w16 = _mm_packs_epi32(w, w);
-    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
-    return high ? _mm_unpackhi_epi32(pairs, pairs) : _mm_unpacklo_epi32(pairs, pairs);
-  };
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-  __m128i half[2];
-  for (int h = 0; h < 2; ++h) {
-    auto widen = [&](__m128i t) { return h ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero); };
-    const __m128i wu = spread(fu, h != 0), wv = spread(fv, h != 0);
-    const __m128i iu = _mm_sub_epi16(full, wu), iv = _mm_sub_epi16(full, wv);
-    const __m128i top = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(widen(t00), iu), _mm_mullo_epi16(widen(t10), wu)), 8);
-    const __m128i bottom = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(widen(t01), iu), _mm_mullo_epi16(widen(t11), wu)), 8);
-    half[h] = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bottom, wv)), 8);
-  }
-  return _mm_packus_epi16(half[0], half[1]);
-}
-
-// Four 0xAARRGGBB texels as (r, g, b, a) floats, as ISampler::IArgbToFloat.
-inline IQuad ITexelFloats(__m128i argb) {
-  const __m128i mask = _mm_set1_epi32(0xFF);
-  const __m128 scale = _mm_set1_ps(ISampler::kInv255);
-  IQuad q;
-  q.v[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(argb, 16), mask)), scale);
-  q.v[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(argb, 8), mask)), scale);
-  q.v[2] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(argb, mask)), scale);
-  q.v[3] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(argb, 24)), scale);
-  return q;
-}
-
-// ISampler::Sample2D in each lane whose bit is set in `alive`.
-IQuad ISample2Dx4(const IState& st, const GpuSamplerView& view, __m128 u, __m128 v, __m128 dudx,
-                  __m128 dvdx, __m128 dudy, __m128 dvdy, unsigned alive) {
-  // Every level of detail reads the same without mip filtering and with one filter.
-  const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
-  __m128 lambda = _mm_setzero_ps();
-  if (!oneFilter) {
-    const __m128 w0 = _mm_set1_ps(view.width0), h0 = _mm_set1_ps(view.height0);
-    lambda = ILambdax4(_mm_mul_ps(dudx, w0), _mm_mul_ps(dvdx, h0), _mm_mul_ps(dudy, w0),
-                       _mm_mul_ps(dvdy, h0));
-  }
-  IQuad out;
-  if (st.wideTexels) {
-    // Coordinates that are not numbers, or so far out that texel addresses
-    // leave the integers, take the pixel-at-a-time path.
-    const __m128 limit = _mm_set1_ps(256.0f);
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const int bad = _mm_movemask_ps(_mm_or_ps(_mm_cmpnlt_ps(_mm_and_ps(u, absMask), limit),
-                                              _mm_cmpnlt_ps(_mm_and_ps(v, absMask), limit)));
-    if (!(bad & int(alive))) {
-      // ISampler::ISampleFace's choice of levels, in each lane.
-      const __m128 lam = _mm_add_ps(lambda, _mm_set1_ps(view.lodBias));
-      const __m128 magnified = _mm_cmpngt_ps(lam, _mm_setzero_ps());  // !(lam > 0)
-      const __m128 first = _mm_set1_ps(float(view.firstLevel));
-      const __m128 last = _mm_set1_ps(float(view.lastLevel));
-      alignas(16) std::int32_t l0[4], l1[4];
-      __m128 blend = _mm_setzero_ps(), frac = _mm_setzero_ps();
-      if (view.mipFilter == GPU_TEXF_NONE) {
-        for (int k = 0; k < 4; ++k)
-          l0[k] = std::int32_t(view.firstLevel);
-      } else {
-        const __m128 clamped = _mm_min_ps(last, _mm_max_ps(first, lam));
-        const __m128i firstI = _mm_set1_epi32(int(view.firstLevel));
-        __m128i level;
-        if (view.mipFilter == GPU_TEXF_POINT) {
-          level = _mm_cvttps_epi32(_mm_add_ps(clamped, _mm_set1_ps(0.5f)));
-          const __m128i lastI = _mm_set1_epi32(int(view.lastLevel));
-          level = ISelectInt(_mm_cmpgt_epi32(level, lastI), lastI, level);
-        } else {
-          level = _mm_cvttps_epi32(clamped);
-          frac = _mm_sub_ps(clamped, _mm_cvtepi32_ps(level));
-          blend = _mm_andnot_ps(magnified,
-                                _mm_and_ps(_mm_cmpgt_ps(frac, _mm_setzero_ps()),
-                                           _mm_cmplt_ps(_mm_cvtepi32_ps(level), last)));
-          const __m128i next = _mm_sub_epi32(level, _mm_castps_si128(blend));  // +1 where blended
-          _mm_store_si128(reinterpret_cast<__m128i*>(l1), next);
-        }
-        level = ISelectInt(_mm_castps_si128(magnified), firstI, level);
-        _mm_store_si128(reinterpret_cast<__m128i*>(l0), level);
-      }
-      out = ITexelFloats(IBilinearWrapx4(view, l0, u, v));
-      if (_mm_movemask_ps(blend) & int(alive)) {
-        const IQuad second = ITexelFloats(IBilinearWrapx4(view, l1, u, v));
-        for (int c = 0; c < 4; ++c) {
-          const __m128 mixed =
-              _mm_add_ps(out.v[c], _mm_mul_ps(_mm_sub_ps(second.v[c], out.v[c]), frac));
-          out.v[c] = ISelect(blend, mixed, out.v[c]);
-        }
-      }
-      return out;
-    }
-  }
-  alignas(16) float us[4], vs[4], ls[4], texel[4][4] = {};
-  _mm_store_ps(us, u);
-  _mm_store_ps(vs, v);
-  _mm_store_ps(ls, lambda);
-  for (int k = 0; k < 4; ++k) {
-    if (alive & (1u << k))
-      ISampler::ISampleFace(view, 0, us[k], vs[k], ls[k], texel[k]);
-  }
-  for (int c = 0; c < 4; ++c)
-    out.v[c] = _mm_setr_ps(texel[0][c], texel[1][c], texel[2][c], texel[3][c]);
-  return out;
-}
-
-// The pixels lo .. hi of a row of a triangle whose draw sets `oneStage`.
-void IOneStageSpan(const IState& st, const ISpanRow& r, std::int64_t lo, std::int64_t hi) {
-  const IStage& stage = st.stages[0];
-  const int o = stage.coordOffset;
-  const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
-  const __m128 x0 = _mm_set1_ps(r.x0);
-  const __m128 zRow = _mm_set1_ps(r.zRow), zDx = _mm_set1_ps(r.pdx[0]);
-  const __m128 wRow = _mm_set1_ps(r.wRow), wDx = _mm_set1_ps(r.pdx[1]), wDy = _mm_set1_ps(r.pdy[1]);
-  const __m128 one = _mm_set1_ps(1.0f);
-  for (std::int64_t x = lo; x <= hi; x += 4) {
-    const int n = int(std::min<std::int64_t>(4, hi - x + 1));
-    const __m128 fx = _mm_sub_ps(
-        _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(std::int32_t(x)), _mm_setr_epi32(0, 1, 2, 3))),
-        x0);
-    unsigned alive = (1u << n) - 1;
-    if (st.depth) {
-      alignas(16) float z[4];
-      _mm_store_ps(z, _mm_add_ps(zRow, _mm_mul_ps(zDx, fx)));
-      for (int k = 0; k < n; ++k) {
-        const std::int32_t px = std::int32_t(x) + k;
-        if (!(st.stencil ? IDepthStencil(st, px, r.y, z[k]) : IDepthOnly(st, px, r.y, z[k])))
-          alive &= ~(1u << k);
-      }
-      if (!alive)
-        continue;
-    }
-    const __m128 w = _mm_div_ps(one, _mm_add_ps(wRow, _mm_mul_ps(wDx, fx)));
-    auto attr = [&](int i) {
-      return _mm_mul_ps(_mm_add_ps(_mm_set1_ps(r.aRow[i]), _mm_mul_ps(_mm_set1_ps(r.aDx[i]), fx)), w);
-    };
-    IQuad reg[IREG_COUNT];
-    for (int c = 0; c < 4; ++c)
-      reg[IREG_DIFFUSE].v[c] = attr(c);
-    reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
-    for (int c = 0; c < 4; ++c) {
-      reg[IREG_TFACTOR].v[c] = _mm_set1_ps(st.tfactor[c]);
-      reg[IREG_SPECULAR].v[c] =
-          st.specularOffset >= 0 ? attr(st.specularOffset + c) : _mm_setzero_ps();
-    }
-    const __m128 u = attr(o), v = attr(o + 1);
-    // d(a / oow) = (da - a * doow) / oow
-    auto derivative = [&](const float* steps, __m128 wStep, int i, __m128 a) {
-      return _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(steps[2 + i]), _mm_mul_ps(a, wStep)), w);
-    };
-    reg[IREG_TEXTURE] =
-        ISample2Dx4(st, stage.view, u, v, derivative(r.pdx, wDx, o, u), derivative(r.pdx, wDx, o + 1, v),
-                    derivative(r.pdy, wDy, o, u), derivative(r.pdy, wDy, o + 1, v), alive);
-    const IQuad& a1 = reg[stage.colorArg1];
-    const IQuad& a2 = reg[stage.colorArg2];
-    __m128 c[4];
-    for (int i = 0; i < 3; ++i) {
-      c[i] = stage.colorOp == GPU_TOP_MODULATE
-                 ? _mm_mul_ps(a1.v[i], a2.v[i])
-                 : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
-    }
-    c[3] = reg[IREG_DIFFUSE].v[3];
-    if (stage.alphaOp != GPU_TOP_DISABLE) {
-      const __m128 ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
-      c[3] = stage.alphaOp == GPU_TOP_MODULATE ? _mm_mul_ps(ax, ay)
-                                                : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
-    }
-    for (int i = 0; i < 4; ++i)
-      c[i] = IClamp01x4(c[i]);
-    if (st.specularAdd) {
-      for (int i = 0; i < 3; ++i)
-        c[i] = IClamp01x4(_mm_add_ps(c[i], reg[IREG_SPECULAR].v[i]));
-    }
-    if (st.fog) {
-      const __m128 k = IClamp01x4(attr(st.fogOffset));
-      for (int i = 0; i < 3; ++i) {
-        const __m128 fog = _mm_set1_ps(st.fogColor[i]);
-        c[i] = _mm_add_ps(fog, _mm_mul_ps(_mm_sub_ps(c[i], fog), k));
-      }
-    }
-    if (plainWrite) {
-      // IToByte in each lane, packed as 0xAARRGGBB.
-      auto byte = [&](__m128 x) {
-        return _mm_cvttps_epi32(
-            _mm_add_ps(_mm_mul_ps(IClamp01x4(x), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-      };
-      const __m128i argb =
-          _mm_or_si128(_mm_or_si128(_mm_slli_epi32(byte(c[3]), 24), _mm_slli_epi32(byte(c[0]), 16)),
-                       _mm_or_si128(_mm_slli_epi32(byte(c[1]), 8), byte(c[2])));
-      std::uint8_t* dst = r.row + std::size_t(x) * 4;
-      if (alive == 0xF) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), argb);
-      } else {
-        alignas(16) std::uint32_t px[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(px), argb);
-        for (int k = 0; k < n; ++k)
-          if (alive & (1u << k))
-            std::memcpy(dst + std::size_t(k) * 4, &px[k], 4);
-      }
-      continue;
-    }
-    alignas(16) float colour[4][4];
-    for (int i = 0; i < 4; ++i)
-      _mm_store_ps(colour[i], c[i]);
-    for (int k = 0; k < n; ++k) {
-      if (!(alive & (1u << k)))
-        continue;
-      const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
-      IWritePixel(st, std::int32_t(x) + k, r.y, px);
-    }
-  }
-}
 
 // Draws rows y0 .. y1 - 1 of a set-up triangle; `kOneStage` when the
 // draw's states set `oneStage`.
@@ -1350,9 +726,9 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     }
     for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
       aRow[i] = aDx[i] = 0.0f;
-    if (kOneStage && st.wide) {
+    if (kOneStage && st.span) {
       const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy};
-      IOneStageSpan(st, span, lo, hi);
+      st.span(st, span, lo, hi);
       continue;
     }
     for (std::int64_t x = lo; x <= hi; ++x) {
@@ -1671,8 +1047,33 @@ struct CGpuRasterizer::Impl {
   }
 };
 
-CGpuRasterizer::CGpuRasterizer(std::uint32_t threads)
-    : m_widePixels(__builtin_cpu_supports("sse2")), m_impl(new Impl()) {
+namespace {
+
+bool IHasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// The span kernel for a pixel width; null for one pixel at a time.
+IRaster::ISpanKernel ISpanKernelFor(std::uint32_t width) {
+  if (width == 8)
+    return IRaster::OneStageSpanAvx2;
+  if (width == 4)
+    return IWide<IPack4>::Span;
+  return nullptr;
+}
+
+}  // namespace
+
+void CGpuRasterizer::SetPixelWidth(std::uint32_t lanes) {
+  if (lanes == 1 || lanes == 4)
+    m_pixelWidth = lanes;
+  else
+    m_pixelWidth = IHasAvx2() ? 8 : 4;  // SSE2 is part of every x86-64 CPU
+}
+
+CGpuRasterizer::CGpuRasterizer(std::uint32_t threads) : m_impl(new Impl()) {
+  SetPixelWidth(0);
   SetThreads(threads);
   m_threadCount = m_threadCount ? m_threadCount : 1;
 }
@@ -1701,7 +1102,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   Impl& im = *m_impl;
   if (!IPrepare(device, batch, &im.st))
     return;
-  im.st.wide = m_widePixels;
+  im.st.span = ISpanKernelFor(m_pixelWidth);
   const IState& st = im.st;
   const std::uint32_t slots = m_threadCount;
   while (im.fragments.size() < slots)

@@ -1551,11 +1551,15 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::uint64_t hash[2];
-    std::vector<std::uint8_t> depth[2];
-    for (int wide = 0; wide < 2; ++wide) {
+    std::uint64_t hash[3];
+    std::vector<std::uint8_t> depth[3];
+    const std::uint32_t widths[3] = {1, 4, 8};
+    for (int i = 0; i < 3; ++i) {
       RasterFixture f(1, 96, 64, c.depth);
-      f.device->SoftwareRasterizer()->SetWidePixels(wide != 0);
+      CGpuRasterizer* raster = f.device->SoftwareRasterizer();
+      raster->SetPixelWidth(widths[i]);
+      // Eight lanes need AVX2; without it the rasteriser keeps four.
+      EXPECT_TRUE(raster->PixelWidth() == widths[i] || (widths[i] == 8 && raster->PixelWidth() == 4));
       CGpuDevice* d = f.device;
       d->SetTexture(0, f.Texture(c.side, c.otherSide, 0, GradientTexel, c.format));
       d->SetSamplerState(0, GPU_SAMP_ADDRESSU, GPU_TADDRESS_WRAP);
@@ -1570,11 +1574,14 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
       f.Draw(GPU_PT_TRIANGLELIST, v);
       f.Draw(GPU_PT_TRIANGLELIST, v);
       f.End();
-      hash[wide] = f.capture.Hash();
-      depth[wide] = d->CurrentDepthStencil()->Image().bits;
+      hash[i] = f.capture.Hash();
+      depth[i] = d->CurrentDepthStencil()->Image().bits;
     }
-    EXPECT_EQ(hash[0], hash[1]);
-    EXPECT_TRUE(depth[0] == depth[1]);
+    for (int i = 1; i < 3; ++i) {
+      SCOPED_TRACE(widths[i]);
+      EXPECT_EQ(hash[0], hash[i]);
+      EXPECT_TRUE(depth[0] == depth[i]);
+    }
   }
 }
 

@@ -1,0 +1,10 @@
+// The wide pixel code compiled for AVX2: this file alone is built with
+// -mavx2, and the rasteriser calls into it only on CPUs that have AVX2.
+// It uses nothing with external linkage that other files compile for
+// plain x86-64, so no AVX2 copy of a shared inline function can replace theirs.
+#include "platform/gpu/gpu_raster_wide.h"
+
+void IRaster::OneStageSpanAvx2(const IState& st, const ISpanRow& r, std::int64_t lo,
+                               std::int64_t hi) {
+  IWide<IPack8>::Span(st, r, lo, hi);
+}
