@@ -1548,6 +1548,23 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
             })},
       {"16-bit depth, greater", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
        both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_GREATER); })},
+      {"depth equal", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_EQUAL); })},
+      {"depth not equal, not written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_NOTEQUAL);
+              d->SetRenderState(GPU_RS_ZWRITEENABLE, 0);
+            })},
+      {"depth less, biased", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              const float bias = -0.01f;
+              std::uint32_t bits;
+              std::memcpy(&bits, &bias, 4);
+              d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESS);
+              d->SetRenderState(GPU_RS_DEPTHBIAS, bits);
+            })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

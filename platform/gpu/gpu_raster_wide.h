@@ -63,6 +63,9 @@ struct IPack4 {
   static I AndI(I a, I b) { return _mm_and_si128(a, b); }
   static I OrI(I a, I b) { return _mm_or_si128(a, b); }
   static I GtI(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+  static I EqI(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+  static I XorI(I a, I b) { return _mm_xor_si128(a, b); }
+  static I LoadIU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static I SelectI(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
   template <int n>
   static I Srl(I a) { return _mm_srli_epi32(a, n); }
@@ -137,6 +140,9 @@ struct IPack8 {
   static I AndI(I a, I b) { return _mm256_and_si256(a, b); }
   static I OrI(I a, I b) { return _mm256_or_si256(a, b); }
   static I GtI(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+  static I EqI(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+  static I XorI(I a, I b) { return _mm256_xor_si256(a, b); }
+  static I LoadIU(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static I SelectI(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
   template <int n>
   static I Srl(I a) { return _mm256_srli_epi32(a, n); }
@@ -265,6 +271,55 @@ struct IWide {
     return q;
   }
 
+  // ICompare(func, a, b) in each lane, as all-ones or zero; values below 2^31.
+  static I Compare(std::uint32_t func, I a, I b) {
+    const I ones = P::SetI(-1);
+    switch (func) {
+      case GPU_CMP_NEVER:
+        return P::SetI(0);
+      case GPU_CMP_LESS:
+        return P::GtI(b, a);
+      case GPU_CMP_EQUAL:
+        return P::EqI(a, b);
+      case GPU_CMP_LESSEQUAL:
+        return P::XorI(P::GtI(a, b), ones);
+      case GPU_CMP_GREATER:
+        return P::GtI(a, b);
+      case GPU_CMP_NOTEQUAL:
+        return P::XorI(P::EqI(a, b), ones);
+      case GPU_CMP_GREATEREQUAL:
+        return P::XorI(P::GtI(b, a), ones);
+      default:
+        return ones;
+    }
+  }
+
+  // IDepthOnly on lanes 0 .. n - 1, all inside a 24-bit depth surface
+  // without stencil test; returns the lanes that pass. A lane that passes
+  // writes its depth, the others write back what they read.
+  static unsigned Depth24(const IState& st, std::int64_t x, std::int32_t y, F z, int n) {
+    std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * 4;
+    const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
+    const I zq = P::Trunc(P::Add(P::Mul(clamped, P::Set(st.depthMax)), P::Set(0.5f)));
+    const I stored = P::LoadIU(p);
+    const I pass = st.zEnable ? Compare(st.zFunc, zq, P::template Srl<8>(stored)) : P::SetI(-1);
+    const unsigned mask = P::Mask(P::AsFloat(pass)) & ((1u << n) - 1);
+    if (st.zWrite && mask) {
+      const I merged =
+          P::SelectI(pass, P::OrI(P::template Sll<8>(zq), P::AndI(stored, P::SetI(0xFF))), stored);
+      if (n == N) {
+        P::StoreIU(p, merged);
+      } else {
+        alignas(32) std::uint32_t v[N];
+        P::StoreI(v, merged);
+        for (int k = 0; k < n; ++k)
+          if (mask & (1u << k))
+            std::memcpy(p + std::size_t(k) * 4, &v[k], 4);
+      }
+    }
+    return mask;
+  }
+
   // ISampler::Sample2D in each lane whose bit is set in `alive`.
   static Quad Sample(const IState& st, const GpuSamplerView& view, F u, F v, F dudx, F dvdx,
                      F dudy, F dvdy, unsigned alive) {
@@ -345,11 +400,17 @@ struct IWide {
     const F x0 = P::Set(r.x0);
     const F zRow = P::Set(r.zRow), zDx = P::Set(r.pdx[0]);
     const F wRow = P::Set(r.wRow), wDx = P::Set(r.pdx[1]), wDy = P::Set(r.pdy[1]);
+    const bool vectorDepth = st.depth && st.depth24 && !st.stencil &&
+                             std::uint32_t(r.y) < st.depth->height && lo >= 0;
     for (std::int64_t x = lo; x <= hi; x += N) {
       const int n = hi - x + 1 < N ? int(hi - x + 1) : N;
       const F fx = P::Sub(P::ToFloat(P::AddI(P::SetI(std::int32_t(x)), P::Iota())), x0);
       unsigned alive = (1u << n) - 1;
-      if (st.depth) {
+      if (vectorDepth && x + N <= std::int64_t(st.depth->width)) {
+        alive = Depth24(st, x, r.y, P::Add(zRow, P::Mul(zDx, fx)), n);
+        if (!alive)
+          continue;
+      } else if (st.depth) {
         alignas(32) float z[N];
         P::Store(z, P::Add(zRow, P::Mul(zDx, fx)));
         for (int k = 0; k < n; ++k) {
