@@ -216,7 +216,7 @@ class CGpuDevice {
   void SetRasterThreads(std::uint32_t threads);
   // Worker threads (besides the caller's) that share the vertex processing
   // of large draws; results do not depend on the number. The default is one
-  // less than the machine's cores, at most 3.
+  // less than the machine's cores (at most 63).
   void SetVertexThreads(std::uint32_t threads);
   std::uint32_t RenderState(std::uint32_t state) const { return m_renderStates[state & 0xFF]; }
   std::uint32_t SamplerState(std::uint32_t sampler, std::uint32_t type) const {
