@@ -350,10 +350,20 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
                  (s0.alphaOp == GPU_TOP_DISABLE ||
                   (plainOp(s0.alphaOp) && plainArg(s0.alphaArg1) && plainArg(s0.alphaArg2))) &&
                  !st->alphaTest;
-  // Four texels at once: 32-bit levels, bilinear at every level, wrapping
-  // with power-of-two sides (addresses are masks).
-  if (st->oneStage) {
-    const GpuSamplerView& view = s0.view;
+  // Several pixels at once: every stage but bump mapping, 2-D textures
+  // with coordinates used as they are; no pixel program. Texels of 32-bit
+  // levels, bilinear at every level and wrapping with power-of-two sides
+  // (addresses are masks), are filtered all lanes at once.
+  st->wideStages = !ps;
+  for (int s = 0; s < st->stageCount; ++s) {
+    IStage& stage = st->stages[s];
+    const bool sampled = stage.sample && stage.hasTexture;
+    if (stage.colorOp == GPU_TOP_BUMPENVMAP || stage.alphaOp == GPU_TOP_BUMPENVMAP ||
+        (sampled && (stage.cube || stage.projected)))
+      st->wideStages = false;
+    if (!sampled)
+      continue;
+    const GpuSamplerView& view = stage.view;
     bool wrapPow2 = view.faces == 1 && view.fastArgb && view.addressU == GPU_TADDRESS_WRAP &&
                     view.addressV == GPU_TADDRESS_WRAP && view.magFilter >= GPU_TEXF_LINEAR &&
                     view.minFilter >= GPU_TEXF_LINEAR;
@@ -362,7 +372,7 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
       wrapPow2 = image.width && image.height && !(image.width & (image.width - 1)) &&
                  !(image.height & (image.height - 1));
     }
-    st->wideTexels = wrapPow2;
+    stage.wideTexels = wrapPow2;
   }
   return true;
 }
@@ -726,7 +736,7 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     }
     for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
       aRow[i] = aDx[i] = 0.0f;
-    if (kOneStage && st.span) {
+    if (st.span) {
       const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy};
       st.span(st, span, lo, hi);
       continue;
@@ -1054,12 +1064,15 @@ bool IHasAvx2() {
   return avx2;
 }
 
-// The span kernel for a pixel width; null for one pixel at a time.
-IRaster::ISpanKernel ISpanKernelFor(std::uint32_t width) {
+// The span kernel for a draw's states and a pixel width; null for one
+// pixel at a time.
+IRaster::ISpanKernel ISpanKernelFor(const IRaster::IState& st, std::uint32_t width) {
+  if (!st.wideStages)
+    return nullptr;
   if (width == 8)
-    return IRaster::OneStageSpanAvx2;
+    return IRaster::SpanKernelAvx2(st);
   if (width == 4)
-    return IWide<IPack4>::Span;
+    return IWide<IPack4>::For(st);
   return nullptr;
 }
 
@@ -1102,7 +1115,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   Impl& im = *m_impl;
   if (!IPrepare(device, batch, &im.st))
     return;
-  im.st.span = ISpanKernelFor(m_pixelWidth);
+  im.st.span = ISpanKernelFor(im.st, m_pixelWidth);
   const IState& st = im.st;
   const std::uint32_t slots = m_threadCount;
   while (im.fragments.size() < slots)

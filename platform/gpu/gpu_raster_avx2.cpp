@@ -4,7 +4,6 @@
 // plain x86-64, so no AVX2 copy of a shared inline function can replace theirs.
 #include "platform/gpu/gpu_raster_wide.h"
 
-void IRaster::OneStageSpanAvx2(const IState& st, const ISpanRow& r, std::int64_t lo,
-                               std::int64_t hi) {
-  IWide<IPack8>::Span(st, r, lo, hi);
+IRaster::ISpanKernel IRaster::SpanKernelAvx2(const IState& st) {
+  return IWide<IPack8>::For(st);
 }

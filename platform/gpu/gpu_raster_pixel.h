@@ -49,6 +49,7 @@ struct IStage {
   int coordCount;
   float bump[4];  // 00, 01, 10, 11
   GpuSamplerView view;
+  bool wideTexels;  // its texels can be filtered several lanes at once
 };
 
 struct IState {
@@ -95,10 +96,8 @@ struct IState {
   std::uint32_t writeMask;
   bool needDerivatives;
   bool oneStage;  // the pixels can take IShadeOneStage
-  // Spans of one-stage pixels several at a time (null: one at a time), and
-  // whether its stage's texels are filtered all lanes at once.
-  ISpanKernel span;
-  bool wideTexels;
+  bool wideStages;   // the stages can be shaded several pixels at a time
+  ISpanKernel span;  // spans of pixels several at a time; null: one at a time
 
   // Pixel program (instead of the stages) when one is bound.
   const GpuPsProgram* ps;

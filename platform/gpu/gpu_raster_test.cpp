@@ -1548,6 +1548,83 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
             })},
       {"16-bit depth, greater", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
        both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_GREATER); })},
+      {"two stages: add smooth of complements", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_ADDSMOOTH);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE | GPU_TA_COMPLEMENT);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAOP, GPU_TOP_ADD);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAARG1, GPU_TA_CURRENT | GPU_TA_COMPLEMENT);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+            })},
+      {"two stages: modulate 2x, blend by texture alpha", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE2X);
+              d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_BLENDTEXTUREALPHA);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAOP, GPU_TOP_BLENDTEXTUREALPHAPM);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAARG1, GPU_TA_TFACTOR);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAARG2, GPU_TA_CURRENT);
+              d->SetRenderState(GPU_RS_TEXTUREFACTOR, 0x60FFFFFFu);
+            })},
+      {"three stages: current alpha, modulate alpha add colour", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_BLENDCURRENTALPHA);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_SPECULAR);
+              d->SetTextureStageState(2, GPU_TSS_COLOROP, GPU_TOP_MODULATEALPHA_ADDCOLOR);
+              d->SetTextureStageState(2, GPU_TSS_COLORARG1, GPU_TA_CURRENT);
+              d->SetTextureStageState(2, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+              d->SetTextureStageState(2, GPU_TSS_ALPHAOP, GPU_TOP_MODULATE2X);
+              d->SetTextureStageState(2, GPU_TSS_ALPHAARG1, GPU_TA_CURRENT);
+              d->SetTextureStageState(2, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+            })},
+      {"stage without its texture", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(modulate, [](CGpuDevice* d) { d->SetTexture(0, nullptr); })},
+      {"alpha test, then depth", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+              d->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_GREATEREQUAL);
+              d->SetRenderState(GPU_RS_ALPHAREF, 0x70);
+            })},
+      {"alpha test with stencil, additive blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+              d->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_LESS);
+              d->SetRenderState(GPU_RS_ALPHAREF, 0xC0);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCR);
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_ONE);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_ONE);
+            })},
+      {"blend by destination colour and saturated alpha", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHASAT);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVDESTCOLOR);
+            })},
+      {"blend by destination alpha, alpha only", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_INVDESTALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_DESTALPHA);
+              d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0x8);
+            })},
+      {"no colour written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       [](CGpuDevice* d) { d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0); }},
       {"depth equal", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_EQUAL); })},
       {"depth not equal, not written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
@@ -1578,7 +1655,11 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
       // Eight lanes need AVX2; without it the rasteriser keeps four.
       EXPECT_TRUE(raster->PixelWidth() == widths[i] || (widths[i] == 8 && raster->PixelWidth() == 4));
       CGpuDevice* d = f.device;
-      d->SetTexture(0, f.Texture(c.side, c.otherSide, 0, GradientTexel, c.format));
+      CGpuTexture* texture = f.Texture(c.side, c.otherSide, 0, GradientTexel, c.format);
+      d->SetTexture(0, texture);
+      d->SetTexture(1, texture);
+      d->SetSamplerState(1, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+      d->SetSamplerState(1, GPU_SAMP_MINFILTER, GPU_TEXF_LINEAR);
       d->SetSamplerState(0, GPU_SAMP_ADDRESSU, GPU_TADDRESS_WRAP);
       d->SetSamplerState(0, GPU_SAMP_ADDRESSV, GPU_TADDRESS_WRAP);
       d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);

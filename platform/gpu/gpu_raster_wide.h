@@ -21,8 +21,9 @@
 
 namespace IRaster {
 
-// The span kernel compiled for AVX2; call only when the CPU has it.
-void OneStageSpanAvx2(const IState& st, const ISpanRow& r, std::int64_t lo, std::int64_t hi);
+// The span kernel for a draw's states, compiled for AVX2; call only when
+// the CPU has it.
+ISpanKernel SpanKernelAvx2(const IState& st);
 
 }  // namespace IRaster
 
@@ -58,6 +59,7 @@ struct IPack4 {
   static void Store(float* p, F v) { _mm_store_ps(p, v); }
   static I SetI(std::int32_t v) { return _mm_set1_epi32(v); }
   static I Iota() { return _mm_setr_epi32(0, 1, 2, 3); }
+  static I LaneBits() { return _mm_setr_epi32(1, 2, 4, 8); }
   static I AddI(I a, I b) { return _mm_add_epi32(a, b); }
   static I SubI(I a, I b) { return _mm_sub_epi32(a, b); }
   static I AndI(I a, I b) { return _mm_and_si128(a, b); }
@@ -135,6 +137,7 @@ struct IPack8 {
   static void Store(float* p, F v) { _mm256_store_ps(p, v); }
   static I SetI(std::int32_t v) { return _mm256_set1_epi32(v); }
   static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  static I LaneBits() { return _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128); }
   static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
   static I SubI(I a, I b) { return _mm256_sub_epi32(a, b); }
   static I AndI(I a, I b) { return _mm256_and_si256(a, b); }
@@ -294,16 +297,26 @@ struct IWide {
     }
   }
 
-  // IDepthOnly on lanes 0 .. n - 1, all inside a 24-bit depth surface
-  // without stencil test; returns the lanes that pass. A lane that passes
-  // writes its depth, the others write back what they read.
-  static unsigned Depth24(const IState& st, std::int64_t x, std::int32_t y, F z, int n) {
+  // The lanes of a bit mask as all-ones or zero.
+  static I LaneMask(unsigned mask) {
+    const I bits = P::LaneBits();
+    return P::EqI(P::AndI(P::SetI(std::int32_t(mask)), bits), bits);
+  }
+
+  // IDepthOnly on the lanes of `mask` (within 0 .. n - 1), all inside a
+  // 24-bit depth surface without stencil test; returns the lanes that pass.
+  // A lane that passes writes its depth, the others write back what they read.
+  static unsigned Depth24(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
+                          unsigned mask) {
     std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * 4;
     const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
     const I zq = P::Trunc(P::Add(P::Mul(clamped, P::Set(st.depthMax)), P::Set(0.5f)));
     const I stored = P::LoadIU(p);
-    const I pass = st.zEnable ? Compare(st.zFunc, zq, P::template Srl<8>(stored)) : P::SetI(-1);
-    const unsigned mask = P::Mask(P::AsFloat(pass)) & ((1u << n) - 1);
+    mask &= (1u << n) - 1;
+    I pass = LaneMask(mask);
+    if (st.zEnable)
+      pass = P::AndI(pass, Compare(st.zFunc, zq, P::template Srl<8>(stored)));
+    mask = P::Mask(P::AsFloat(pass));
     if (st.zWrite && mask) {
       const I merged =
           P::SelectI(pass, P::OrI(P::template Sll<8>(zq), P::AndI(stored, P::SetI(0xFF))), stored);
@@ -321,8 +334,9 @@ struct IWide {
   }
 
   // ISampler::Sample2D in each lane whose bit is set in `alive`.
-  static Quad Sample(const IState& st, const GpuSamplerView& view, F u, F v, F dudx, F dvdx,
-                     F dudy, F dvdy, unsigned alive) {
+  static Quad Sample(const IStage& stage, F u, F v, F dudx, F dvdx, F dudy, F dvdy,
+                     unsigned alive) {
+    const GpuSamplerView& view = stage.view;
     // Every level of detail reads the same without mip filtering and with one filter.
     const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
     F lambda = P::Zero();
@@ -337,7 +351,7 @@ struct IWide {
     const F absMask = P::AsFloat(P::SetI(0x7FFFFFFF));
     const unsigned bad = P::Mask(P::Or(P::NotLt(P::And(u, absMask), limit),
                                        P::NotLt(P::And(v, absMask), limit)));
-    if (st.wideTexels && !(bad & alive)) {
+    if (stage.wideTexels && !(bad & alive)) {
       // ISampler::ISampleFace's choice of levels.
       const F lam = P::Add(lambda, P::Set(view.lodBias));
       const F magnified = P::NotGt(lam, P::Zero());  // !(lam > 0)
@@ -392,38 +406,188 @@ struct IWide {
     return out;
   }
 
-  // The pixels lo .. hi of a row of a triangle whose draw sets `oneStage`.
+  // ITexOp on one channel in each lane.
+  static F TexOp(std::uint32_t op, F a1, F a2, F a1Alpha, F texAlpha, F curAlpha) {
+    const F one = P::Set(1.0f);
+    switch (op) {
+      case GPU_TOP_SELECTARG1:
+        return a1;
+      case GPU_TOP_SELECTARG2:
+        return a2;
+      case GPU_TOP_MODULATE:
+        return P::Mul(a1, a2);
+      case GPU_TOP_MODULATE2X:
+        return Clamp01(P::Mul(P::Mul(P::Set(2.0f), a1), a2));
+      case GPU_TOP_ADD:
+        return Clamp01(P::Add(a1, a2));
+      case GPU_TOP_ADDSMOOTH:
+        return Clamp01(P::Sub(P::Add(a1, a2), P::Mul(a1, a2)));
+      case GPU_TOP_BLENDTEXTUREALPHA:
+        return P::Add(P::Mul(a1, texAlpha), P::Mul(a2, P::Sub(one, texAlpha)));
+      case GPU_TOP_BLENDTEXTUREALPHAPM:
+        return Clamp01(P::Add(a1, P::Mul(a2, P::Sub(one, texAlpha))));
+      case GPU_TOP_BLENDCURRENTALPHA:
+        return P::Add(P::Mul(a1, curAlpha), P::Mul(a2, P::Sub(one, curAlpha)));
+      case GPU_TOP_MODULATEALPHA_ADDCOLOR:
+        return Clamp01(P::Add(a1, P::Mul(a1Alpha, a2)));
+      default:
+        return a1;
+    }
+  }
+
+  // IArg: a register, or its complement.
+  static Quad Arg(std::uint32_t arg, const Quad* reg) {
+    const Quad& v = reg[arg & 0xF];
+    if (!(arg & GPU_TA_COMPLEMENT))
+      return v;
+    Quad c;
+    for (int i = 0; i < 4; ++i)
+      c.v[i] = P::Sub(P::Set(1.0f), v.v[i]);
+    return c;
+  }
+
+  // IBlendFactor for channel c in each lane.
+  static F BlendFactor(std::uint32_t factor, const F* src, const F* dst, int c) {
+    const F one = P::Set(1.0f);
+    switch (factor) {
+      case GPU_BLEND_ZERO:
+        return P::Zero();
+      case GPU_BLEND_ONE:
+        return one;
+      case GPU_BLEND_SRCCOLOR:
+        return src[c];
+      case GPU_BLEND_INVSRCCOLOR:
+        return P::Sub(one, src[c]);
+      case GPU_BLEND_SRCALPHA:
+        return src[3];
+      case GPU_BLEND_INVSRCALPHA:
+        return P::Sub(one, src[3]);
+      case GPU_BLEND_DESTALPHA:
+        return dst[3];
+      case GPU_BLEND_INVDESTALPHA:
+        return P::Sub(one, dst[3]);
+      case GPU_BLEND_DESTCOLOR:
+        return dst[c];
+      case GPU_BLEND_INVDESTCOLOR:
+        return P::Sub(one, dst[c]);
+      case GPU_BLEND_SRCALPHASAT:
+        // min(src alpha, 1 - dst alpha), as std::min compares.
+        return c == 3 ? one : P::Min(P::Sub(one, dst[3]), src[3]);
+      default:
+        return c == 3 ? one : P::Zero();
+    }
+  }
+
+  // IToByte in each lane.
+  static I Byte(F x) { return P::Trunc(P::Add(P::Mul(Clamp01(x), P::Set(255.0f)), P::Set(0.5f))); }
+
+  static I PackArgb(const F* c) {
+    return P::OrI(P::OrI(P::template Sll<24>(Byte(c[3])), P::template Sll<16>(Byte(c[0]))),
+                  P::OrI(P::template Sll<8>(Byte(c[1])), Byte(c[2])));
+  }
+
+  // Stores the lanes of `mask` (within the first n) of 32-bit pixels at p.
+  static void StorePixels(std::uint8_t* p, I v, unsigned mask, int n) {
+    if (mask == (1u << N) - 1) {
+      P::StoreIU(p, v);
+      return;
+    }
+    alignas(32) std::uint32_t px[N];
+    P::StoreI(px, v);
+    for (int k = 0; k < n; ++k)
+      if (mask & (1u << k))
+        std::memcpy(p + std::size_t(k) * 4, &px[k], 4);
+  }
+
+  // IWritePixel on a 32-bit target with blending or a write mask, lanes of
+  // `mask`; all N pixels at p lie inside the target.
+  static void BlendPixels(const IState& st, std::uint8_t* p, const F* src, unsigned mask, int n) {
+    I old = P::LoadIU(p);
+    if (st.targetFormat == GPU_FMT_X8R8G8B8)
+      old = P::OrI(old, P::SetI(std::int32_t(0xFF000000u)));
+    F result[4];
+    if (st.blend) {
+      // IArgb: each byte divided by 255.
+      const I byteMask = P::SetI(0xFF);
+      const F d255 = P::Set(255.0f);
+      const F dst[4] = {P::Div(P::ToFloat(P::AndI(P::template Srl<16>(old), byteMask)), d255),
+                        P::Div(P::ToFloat(P::AndI(P::template Srl<8>(old), byteMask)), d255),
+                        P::Div(P::ToFloat(P::AndI(old, byteMask)), d255),
+                        P::Div(P::ToFloat(P::template Srl<24>(old)), d255)};
+      for (int c = 0; c < 4; ++c) {
+        result[c] = Clamp01(P::Add(P::Mul(src[c], BlendFactor(st.srcBlend, src, dst, c)),
+                                   P::Mul(dst[c], BlendFactor(st.destBlend, src, dst, c))));
+      }
+    } else {
+      for (int c = 0; c < 4; ++c)
+        result[c] = src[c];
+    }
+    I argb = PackArgb(result);
+    if (st.writeMask != 0xF) {
+      const std::uint32_t keep =
+          (st.writeMask & 1 ? 0 : 0x00FF0000u) | (st.writeMask & 2 ? 0 : 0x0000FF00u) |
+          (st.writeMask & 4 ? 0 : 0x000000FFu) | (st.writeMask & 8 ? 0 : 0xFF000000u);
+      const I k = P::SetI(std::int32_t(keep));
+      argb = P::OrI(P::AndI(argb, P::XorI(k, P::SetI(-1))), P::AndI(old, k));
+    }
+    StorePixels(p, argb, mask, n);
+  }
+
+  // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
+  // within `mask`.
+  static unsigned DepthStencil(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
+                               unsigned mask, bool vectorDepth) {
+    if (vectorDepth && x + N <= std::int64_t(st.depth->width))
+      return Depth24(st, x, y, z, n, mask);
+    alignas(32) float zs[N];
+    P::Store(zs, z);
+    for (int k = 0; k < n; ++k) {
+      if (!(mask & (1u << k)))
+        continue;
+      const std::int32_t px = std::int32_t(x) + k;
+      if (!(st.stencil ? IDepthStencil(st, px, y, zs[k]) : IDepthOnly(st, px, y, zs[k])))
+        mask &= ~(1u << k);
+    }
+    return mask;
+  }
+
+  // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
+  // this: kPlainStage when the draw sets `oneStage` (one stage that selects
+  // or multiplies), otherwise the stage loop of IShade; kAlphaTest shades
+  // before the depth test, as IPixel does.
+  template <bool kPlainStage, bool kAlphaTest>
   static void Span(const IState& st, const ISpanRow& r, std::int64_t lo, std::int64_t hi) {
-    const IStage& stage = st.stages[0];
-    const int o = stage.coordOffset;
-    const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
     const F x0 = P::Set(r.x0);
     const F zRow = P::Set(r.zRow), zDx = P::Set(r.pdx[0]);
     const F wRow = P::Set(r.wRow), wDx = P::Set(r.pdx[1]), wDy = P::Set(r.pdy[1]);
     const bool vectorDepth = st.depth && st.depth24 && !st.stencil &&
                              std::uint32_t(r.y) < st.depth->height && lo >= 0;
+    const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
+    const bool write = st.writeMask != 0;
     for (std::int64_t x = lo; x <= hi; x += N) {
       const int n = hi - x + 1 < N ? int(hi - x + 1) : N;
       const F fx = P::Sub(P::ToFloat(P::AddI(P::SetI(std::int32_t(x)), P::Iota())), x0);
+      const F z = P::Add(zRow, P::Mul(zDx, fx));
       unsigned alive = (1u << n) - 1;
-      if (vectorDepth && x + N <= std::int64_t(st.depth->width)) {
-        alive = Depth24(st, x, r.y, P::Add(zRow, P::Mul(zDx, fx)), n);
-        if (!alive)
-          continue;
-      } else if (st.depth) {
-        alignas(32) float z[N];
-        P::Store(z, P::Add(zRow, P::Mul(zDx, fx)));
-        for (int k = 0; k < n; ++k) {
-          const std::int32_t px = std::int32_t(x) + k;
-          if (!(st.stencil ? IDepthStencil(st, px, r.y, z[k]) : IDepthOnly(st, px, r.y, z[k])))
-            alive &= ~(1u << k);
-        }
+      if (!kAlphaTest && st.depth) {
+        // Depth and stencil do not depend on the colour: test them first.
+        alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth);
         if (!alive)
           continue;
       }
       const F w = P::Div(P::Set(1.0f), P::Add(wRow, P::Mul(wDx, fx)));
       auto attr = [&](int i) {
         return P::Mul(P::Add(P::Set(r.aRow[i]), P::Mul(P::Set(r.aDx[i]), fx)), w);
+      };
+      // d(a / oow) = (da - a * doow) / oow
+      auto derivative = [&](const float* steps, F wStep, int i, F a) {
+        return P::Mul(P::Sub(P::Set(steps[2 + i]), P::Mul(a, wStep)), w);
+      };
+      auto sample = [&](const IStage& stage) {
+        const int o = stage.coordOffset;
+        const F u = attr(o), v = attr(o + 1);
+        return Sample(stage, u, v, derivative(r.pdx, wDx, o, u), derivative(r.pdx, wDx, o + 1, v),
+                      derivative(r.pdy, wDy, o, u), derivative(r.pdy, wDy, o + 1, v), alive);
       };
       Quad reg[IREG_COUNT];
       for (int c = 0; c < 4; ++c) {
@@ -432,27 +596,45 @@ struct IWide {
         reg[IREG_SPECULAR].v[c] = st.specularOffset >= 0 ? attr(st.specularOffset + c) : P::Zero();
       }
       reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
-      const F u = attr(o), v = attr(o + 1);
-      // d(a / oow) = (da - a * doow) / oow
-      auto derivative = [&](const float* steps, F wStep, int i, F a) {
-        return P::Mul(P::Sub(P::Set(steps[2 + i]), P::Mul(a, wStep)), w);
-      };
-      reg[IREG_TEXTURE] =
-          Sample(st, stage.view, u, v, derivative(r.pdx, wDx, o, u), derivative(r.pdx, wDx, o + 1, v),
-                 derivative(r.pdy, wDy, o, u), derivative(r.pdy, wDy, o + 1, v), alive);
-      const Quad& a1 = reg[stage.colorArg1];
-      const Quad& a2 = reg[stage.colorArg2];
       F c[4];
-      for (int i = 0; i < 3; ++i) {
-        c[i] = stage.colorOp == GPU_TOP_MODULATE
-                   ? P::Mul(a1.v[i], a2.v[i])
-                   : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
-      }
-      c[3] = reg[IREG_DIFFUSE].v[3];
-      if (stage.alphaOp != GPU_TOP_DISABLE) {
-        const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
-        c[3] = stage.alphaOp == GPU_TOP_MODULATE ? P::Mul(ax, ay)
-                                                  : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+      if (kPlainStage) {
+        const IStage& stage = st.stages[0];
+        reg[IREG_TEXTURE] = sample(stage);
+        const Quad& a1 = reg[stage.colorArg1];
+        const Quad& a2 = reg[stage.colorArg2];
+        for (int i = 0; i < 3; ++i) {
+          c[i] = stage.colorOp == GPU_TOP_MODULATE
+                     ? P::Mul(a1.v[i], a2.v[i])
+                     : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
+        }
+        c[3] = reg[IREG_DIFFUSE].v[3];
+        if (stage.alphaOp != GPU_TOP_DISABLE) {
+          const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
+          c[3] = stage.alphaOp == GPU_TOP_MODULATE
+                     ? P::Mul(ax, ay)
+                     : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+        }
+      } else {
+        Quad& current = reg[IREG_CURRENT];
+        Quad& texel = reg[IREG_TEXTURE];
+        for (int s = 0; s < st.stageCount; ++s) {
+          const IStage& stage = st.stages[s];
+          if (stage.sample && stage.hasTexture) {
+            texel = sample(stage);
+          } else {
+            for (int i = 0; i < 4; ++i)
+              texel.v[i] = P::Set(1.0f);
+          }
+          const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
+          for (int i = 0; i < 3; ++i)
+            current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
+          if (stage.alphaOp != GPU_TOP_DISABLE) {
+            const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
+            current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
+          }
+        }
+        for (int i = 0; i < 4; ++i)
+          c[i] = current.v[i];
       }
       for (int i = 0; i < 4; ++i)
         c[i] = Clamp01(c[i]);
@@ -467,35 +649,41 @@ struct IWide {
           c[i] = P::Add(fog, P::Mul(P::Sub(c[i], fog), k));
         }
       }
-      if (plainWrite) {
-        // IToByte in each lane, packed as 0xAARRGGBB.
-        auto byte = [&](F x) {
-          return P::Trunc(P::Add(P::Mul(Clamp01(x), P::Set(255.0f)), P::Set(0.5f)));
-        };
-        const I argb = P::OrI(P::OrI(P::template Sll<24>(byte(c[3])), P::template Sll<16>(byte(c[0]))),
-                              P::OrI(P::template Sll<8>(byte(c[1])), byte(c[2])));
-        std::uint8_t* dst = r.row + std::size_t(x) * 4;
-        if (alive == (1u << N) - 1) {
-          P::StoreIU(dst, argb);
-        } else {
-          alignas(32) std::uint32_t px[N];
-          P::StoreI(px, argb);
-          for (int k = 0; k < n; ++k)
-            if (alive & (1u << k))
-              std::memcpy(dst + std::size_t(k) * 4, &px[k], 4);
-        }
-        continue;
-      }
-      alignas(32) float colour[4][N];
-      for (int i = 0; i < 4; ++i)
-        P::Store(colour[i], c[i]);
-      for (int k = 0; k < n; ++k) {
-        if (!(alive & (1u << k)))
+      if (kAlphaTest) {
+        alive &= P::Mask(P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+        if (alive && st.depth)
+          alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth);
+        if (!alive)
           continue;
-        const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
-        IWritePixel(st, std::int32_t(x) + k, r.y, px);
+      }
+      if (!write)
+        continue;
+      std::uint8_t* dst = r.row + std::size_t(x) * 4;
+      if (plainWrite) {
+        StorePixels(dst, PackArgb(c), alive, n);
+      } else if (st.target32 && x + N <= std::int64_t(st.target->width)) {
+        BlendPixels(st, dst, c, alive, n);
+      } else {
+        alignas(32) float colour[4][N];
+        for (int i = 0; i < 4; ++i)
+          P::Store(colour[i], c[i]);
+        for (int k = 0; k < n; ++k) {
+          if (!(alive & (1u << k)))
+            continue;
+          const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
+          IWritePixel(st, std::int32_t(x) + k, r.y, px);
+        }
       }
     }
+  }
+
+  // The span kernel for the draw's states: the cache of pipelines is this
+  // table, keyed by the states that change the shape of the pixel loop.
+  // (One plain stage never comes with the alpha test.)
+  static ISpanKernel For(const IState& st) {
+    if (st.oneStage)
+      return Span<true, false>;
+    return st.alphaTest ? Span<false, true> : Span<false, false>;
   }
 };
 
