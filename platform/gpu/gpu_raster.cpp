@@ -370,7 +370,7 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
     for (std::uint32_t l = view.firstLevel; l <= view.lastLevel && wrapPow2; ++l) {
       const GpuImage& image = *view.levels[0][l];
       wrapPow2 = image.width && image.height && !(image.width & (image.width - 1)) &&
-                 !(image.height & (image.height - 1));
+                 !(image.height & (image.height - 1)) && image.pitch == image.width * 4;
     }
     stage.wideTexels = wrapPow2;
   }

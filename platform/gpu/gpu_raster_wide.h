@@ -68,6 +68,16 @@ struct IPack4 {
   static I EqI(I a, I b) { return _mm_cmpeq_epi32(a, b); }
   static I XorI(I a, I b) { return _mm_xor_si128(a, b); }
   static I LoadIU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static I Shl(I a, int count) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  // base[index] in each lane.
+  static I Gather(const std::uint32_t* base, I index) {
+    alignas(16) std::int32_t i[4];
+    alignas(16) std::uint32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    for (int k = 0; k < 4; ++k)
+      v[k] = base[i[k]];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+  }
   static I SelectI(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
   template <int n>
   static I Srl(I a) { return _mm_srli_epi32(a, n); }
@@ -146,6 +156,10 @@ struct IPack8 {
   static I EqI(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
   static I XorI(I a, I b) { return _mm256_xor_si256(a, b); }
   static I LoadIU(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static I Shl(I a, int count) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  static I Gather(const std::uint32_t* base, I index) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+  }
   static I SelectI(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
   template <int n>
   static I Srl(I a) { return _mm256_srli_epi32(a, n); }
@@ -230,6 +244,32 @@ struct IWide {
   // with power-of-two sides, each lane at its own level. Returns the texels
   // as 0xAARRGGBB.
   static I BilinearWrap(const GpuSamplerView& view, const std::int32_t* level, F u, F v) {
+    bool same = true;
+    for (int k = 1; k < N; ++k)
+      same = same && level[k] == level[0];
+    const I force = P::SetI(view.format == GPU_FMT_X8R8G8B8 ? std::int32_t(0xFF000000u) : 0);
+    if (same) {
+      // One level for every lane: texel addresses as vectors. Rows are
+      // exactly `width` texels long there, a power of two.
+      const GpuImage& im = *view.levels[0][level[0]];
+      const F su = P::Sub(P::Mul(u, P::Set(float(im.width))), P::Set(0.5f));
+      const F sv = P::Sub(P::Mul(v, P::Set(float(im.height))), P::Set(0.5f));
+      const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
+      const I fu = P::Trunc(P::Mul(P::Sub(su, P::ToFloat(x0)), P::Set(256.0f)));
+      const I fv = P::Trunc(P::Mul(P::Sub(sv, P::ToFloat(y0)), P::Set(256.0f)));
+      const I wm = P::SetI(std::int32_t(im.width) - 1), hm = P::SetI(std::int32_t(im.height) - 1);
+      const I one = P::SetI(1);
+      int shift = 0;
+      while ((1u << shift) < im.width)
+        ++shift;
+      const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
+      const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
+      const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
+      return P::Bilinear(P::OrI(P::Gather(base, P::AddI(row0, ax0)), force),
+                         P::OrI(P::Gather(base, P::AddI(row0, ax1)), force),
+                         P::OrI(P::Gather(base, P::AddI(row1, ax0)), force),
+                         P::OrI(P::Gather(base, P::AddI(row1, ax1)), force), fu, fv);
+    }
     alignas(32) float width[N], height[N];
     const GpuImage* image[N];
     for (int k = 0; k < N; ++k) {
@@ -257,7 +297,6 @@ struct IWide {
       std::memcpy(&p01[k], r1 + a0, 4);
       std::memcpy(&p11[k], r1 + a1, 4);
     }
-    const I force = P::SetI(view.format == GPU_FMT_X8R8G8B8 ? std::int32_t(0xFF000000u) : 0);
     return P::Bilinear(P::OrI(P::LoadI(p00), force), P::OrI(P::LoadI(p10), force),
                        P::OrI(P::LoadI(p01), force), P::OrI(P::LoadI(p11), force), fu, fv);
   }
