@@ -22,7 +22,10 @@ constexpr float kSubScale = float(1 << kSubBits);
 // Positions are kept within this many pixels of the origin so that the
 // fixed-point edge functions cannot overflow.
 constexpr float kCoordLimit = 16384.0f;
+// Large draws are shared among threads by screen tiles of this many rows
+// and columns.
 constexpr int kBandRows = 16;
+constexpr int kTileColumns = 128;
 constexpr std::uint32_t kChunkTriangles = 256;
 
 constexpr int kMaxClipVerts = 12;
@@ -54,7 +57,8 @@ struct ITriangle {
 struct IChunk {
   std::vector<ITriangle> triangles;
   std::vector<float> planes;
-  std::vector<std::vector<std::uint32_t>> bins;  // triangles per band
+  std::vector<std::vector<std::uint32_t>> bins;  // triangles per tile, row by row
+  int tilesX = 1;                                 // tiles per row of tiles
   std::uint64_t pixels = 0;
 };
 
@@ -686,23 +690,81 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   chunk->pixels += std::uint64_t(t.maxX - t.minX + 1) * std::uint64_t(t.maxY - t.minY + 1);
   const std::uint32_t index = std::uint32_t(chunk->triangles.size());
   chunk->triangles.push_back(t);
-  for (int band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band)
-    chunk->bins[std::size_t(band)].push_back(index);
+  for (int band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) {
+    for (int column = t.minX / kTileColumns; column <= t.maxX / kTileColumns; ++column)
+      chunk->bins[std::size_t(band * chunk->tilesX + column)].push_back(index);
+  }
   return true;
 }
 
 
-// Draws rows y0 .. y1 - 1 of a set-up triangle; `kOneStage` when the
-// draw's states set `oneStage`.
+// ---------------------------------------------------------------- early depth
+
+// Whether a draw may skip triangles hidden in a whole tile: a depth test
+// that only lets nearer fragments through, and nothing else that a hidden
+// fragment would change (no stencil), with the interpolated depth (no pixel
+// program that writes its own).
+bool IEarlyDepth(const IState& st) {
+  return st.depth && st.zEnable && !st.stencil && !(st.ps && st.ps->writesDepth) &&
+         (st.zFunc == GPU_CMP_LESS || st.zFunc == GPU_CMP_LESSEQUAL);
+}
+
+// The farthest depth stored in columns x0 .. x1 - 1 of rows y0 .. y1 - 1.
+std::uint32_t ITileFarthest(const IState& st, std::int32_t x0, std::int32_t x1, std::int32_t y0,
+                            std::int32_t y1) {
+  const GpuImage& d = *st.depth;
+  std::uint32_t farthest = 0;
+  for (std::int32_t y = y0; y < y1; ++y) {
+    const std::uint8_t* row = d.Row(std::uint32_t(y));
+    if (st.depth24) {
+      const std::uint32_t* p = reinterpret_cast<const std::uint32_t*>(row) + x0;
+      for (std::int32_t x = 0; x < x1 - x0; ++x)
+        farthest = std::max(farthest, p[x] >> 8);
+    } else {
+      const std::uint16_t* p = reinterpret_cast<const std::uint16_t*>(row) + x0;
+      for (std::int32_t x = 0; x < x1 - x0; ++x)
+        farthest = std::max(farthest, std::uint32_t(p[x]));
+    }
+  }
+  return farthest;
+}
+
+// Whether every fragment of a triangle in columns x0 .. x1 - 1 of rows
+// y0 .. y1 - 1 fails a LESS or LESSEQUAL test against depths no farther
+// than `farthest`. The plane's smallest value over that rectangle is at a
+// corner; the pixel loop's float evaluation can fall below the exact value
+// by a few rounding steps of its largest term, which the margin covers.
+bool ITriangleHidden(const IState& st, const ITriangle& t, const float* plane, std::int32_t x0,
+                     std::int32_t x1, std::int32_t y0, std::int32_t y1, std::uint32_t farthest) {
+  const int count = 2 + st.attrCount;
+  const double z0 = plane[0], dx = plane[count], dy = plane[2 * count];
+  const double fx0 = double(std::max(x0, t.minX)) - t.x0, fx1 = double(std::min(x1 - 1, t.maxX)) - t.x0;
+  const double fy0 = double(std::max(y0, t.minY)) - t.y0, fy1 = double(std::min(y1 - 1, t.maxY)) - t.y0;
+  if (fx0 > fx1 || fy0 > fy1)
+    return true;  // no pixel here
+  const double lowest = z0 + std::min(dx * fx0, dx * fx1) + std::min(dy * fy0, dy * fy1);
+  const double largest = std::fabs(z0) + std::max(std::fabs(dx * fx0), std::fabs(dx * fx1)) +
+                         std::max(std::fabs(dy * fy0), std::fabs(dy * fy1));
+  const double low = lowest - largest * 0x1p-18 - 1e-30;
+  if (!(low == low) || low < -1.0)
+    return false;
+  // The fragments' depths quantise as IDepthOnly does, which keeps order.
+  const float z = IClamp01(float(low) + st.depthBias);
+  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
+  return st.zFunc == GPU_CMP_LESS ? zq >= farthest : zq > farthest;
+}
+
+// Draws the pixels of a set-up triangle in columns x0 .. x1 - 1 of rows
+// y0 .. y1 - 1; `kOneStage` when the draw's states set `oneStage`.
 template <bool kOneStage>
-void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, std::int32_t y0,
-                     std::int32_t y1, IFragment* f) {
+void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, std::int32_t x0,
+                     std::int32_t x1, std::int32_t y0, std::int32_t y1, IFragment* f) {
   y0 = std::max(y0, t.minY);
   y1 = std::min(y1, t.maxY + 1);
   const int attrs = st.attrCount;
   const std::int64_t one = 1 << kSubBits;
   for (std::int32_t y = y0; y < y1; ++y) {
-    std::int64_t lo = t.minX, hi = t.maxX;
+    std::int64_t lo = std::max(t.minX, x0), hi = std::min(t.maxX, x1 - 1);
     const std::int64_t py = std::int64_t(y) * one;
     for (int e = 0; e < 3 && lo <= hi; ++e) {
       // E(x) = ex * (py - vy) - ey * (px - vx) - bias >= 0, with px = x * one.
@@ -903,7 +965,7 @@ struct CGpuRasterizer::Impl {
   std::vector<IChunk> chunks;
   std::vector<IScreenVertex> lineVerts;               // pairs
   std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
-  int bands = 0;
+  int tilesX = 0, tilesY = 0;
 
   void Project(const IClipVertex& c, IScreenVertex* s) const {
     const float oow = 1.0f / c.pos[3];
@@ -1145,7 +1207,9 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   // Setup, in chunks of triangles that may run in parallel.
   const std::uint32_t triangles = batch.primitiveCount;
   const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
-  im.bands = (st.rectY1 + kBandRows - 1) / kBandRows;
+  im.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
+  im.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
+  const std::uint32_t tiles = std::uint32_t(im.tilesX * im.tilesY);
   if (im.chunks.size() < chunkCount)
     im.chunks.resize(chunkCount);
   std::vector<std::vector<IScreenVertex>> edges(chunkCount);
@@ -1154,7 +1218,8 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     chunk.triangles.clear();
     chunk.planes.clear();
     chunk.pixels = 0;
-    chunk.bins.resize(std::size_t(im.bands));
+    chunk.tilesX = im.tilesX;
+    chunk.bins.resize(tiles);
     for (auto& bin : chunk.bins)
       bin.clear();
     const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
@@ -1197,23 +1262,39 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     pixels += im.chunks[c].pixels;
   if (pixels == 0)
     return;
-  auto raster = [&](std::uint32_t band, std::uint32_t slot) {
+  const bool earlyDepth = IEarlyDepth(st);
+  auto raster = [&](std::uint32_t tile, std::uint32_t slot) {
     IFragment* f = im.fragments[slot].get();
-    const std::int32_t y0 = std::int32_t(band) * kBandRows, y1 = y0 + kBandRows;
+    const std::int32_t y0 = std::int32_t(tile / std::uint32_t(im.tilesX)) * kBandRows;
+    const std::int32_t x0 = std::int32_t(tile % std::uint32_t(im.tilesX)) * kTileColumns;
+    const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
+    // Hidden triangles are skipped where the tile's depths are known: its
+    // part of the target lies inside the depth surface.
+    const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
+    const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
+    const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
+                       std::uint32_t(cx1) <= st.depth->width &&
+                       std::uint32_t(cy1) <= st.depth->height;
+    const std::uint32_t farthest = early ? ITileFarthest(st, cx0, cx1, cy0, cy1) : 0;
     for (std::uint32_t c = 0; c < chunkCount; ++c) {
       const IChunk& chunk = im.chunks[c];
-      for (std::uint32_t t : chunk.bins[band]) {
+      for (std::uint32_t t : chunk.bins[tile]) {
         const ITriangle& tri = chunk.triangles[t];
+        const float* plane = chunk.planes.data() + tri.planeOffset;
+        // Depths only come nearer under these tests, so the farthest found
+        // at the start stays an upper bound.
+        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, farthest))
+          continue;
         if (st.oneStage)
-          IRasterTriangle<true>(st, tri, chunk.planes.data() + tri.planeOffset, y0, y1, f);
+          IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
         else
-          IRasterTriangle<false>(st, tri, chunk.planes.data() + tri.planeOffset, y0, y1, f);
+          IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
       }
     }
   };
   if (m_threadCount > 1 && pixels >= m_sharePixels)
-    Workers()->Run(std::uint32_t(im.bands), raster);
+    Workers()->Run(tiles, raster);
   else
-    for (std::uint32_t b = 0; b < std::uint32_t(im.bands); ++b)
-      raster(b, 0);
+    for (std::uint32_t tile = 0; tile < tiles; ++tile)
+      raster(tile, 0);
 }

@@ -4,6 +4,7 @@
 // QV_GPU_WRITE_GOLDEN=1 is set (then check the new picture by eye).
 #include "platform/gpu/gpu_raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1680,6 +1681,71 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
       EXPECT_EQ(hash[0], hash[i]);
       EXPECT_TRUE(depth[0] == depth[i]);
     }
+  }
+}
+
+// ---------------------------------------------------------------- tiles
+
+// Triangles hidden in a whole tile are skipped under LESS and LESSEQUAL
+// depth tests. A stencil test that keeps everything turns the skipping off
+// without changing a pixel, so the two pictures and depth buffers must agree.
+TEST(GpuRasterTiles, SkippingHiddenTrianglesChangesNothing) {
+  struct Case {
+    const char* name;
+    std::uint32_t zFunc;
+    float bias;
+    bool backToFront;
+  };
+  const Case cases[] = {
+      {"less-equal, front first", GPU_CMP_LESSEQUAL, 0.0f, false},
+      {"less, front first", GPU_CMP_LESS, 0.0f, false},
+      {"less-equal, back first", GPU_CMP_LESSEQUAL, 0.0f, true},
+      {"less, biased towards the viewer", GPU_CMP_LESS, -0.002f, false},
+      {"less-equal, biased away", GPU_CMP_LESSEQUAL, 0.003f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t hash[2];
+    std::vector<std::uint8_t> depth[2];
+    for (int stencil = 0; stencil < 2; ++stencil) {
+      RasterFixture f(3, 300, 200);
+      CGpuDevice* d = f.device;
+      d->SetTexture(0, f.Texture(32, 32, 0, GradientTexel));
+      d->SetSamplerState(0, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+      d->SetSamplerState(0, GPU_SAMP_MINFILTER, GPU_TEXF_LINEAR);
+      d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+      d->SetRenderState(GPU_RS_ZENABLE, 1);
+      d->SetRenderState(GPU_RS_ZFUNC, c.zFunc);
+      std::uint32_t bits;
+      std::memcpy(&bits, &c.bias, 4);
+      d->SetRenderState(GPU_RS_DEPTHBIAS, bits);
+      d->SetRenderState(GPU_RS_STENCILENABLE, std::uint32_t(stencil));
+      f.Begin();
+      // Layers of sloped quads a hair apart, then random triangles among them.
+      std::vector<std::vector<TVertex>> layers;
+      for (int layer = 0; layer < 6; ++layer) {
+        const float z = 0.2f + 0.1f * float(layer);
+        std::vector<TVertex> q = Quad(-5.0f + layer * 7, -3.0f, 305.0f - layer * 5, 203.0f,
+                                      0xFF80FF40u + std::uint32_t(layer) * 0x101010u, 0xFF4080FFu,
+                                      0, 0, 3, 2, z);
+        for (std::size_t i = 0; i < q.size(); ++i)
+          q[i].z += (q[i].x + q[i].y) * 1e-5f;
+        layers.push_back(q);
+      }
+      if (c.backToFront)
+        std::reverse(layers.begin(), layers.end());
+      for (const auto& q : layers)
+        f.Draw(GPU_PT_TRIANGLELIST, q);
+      f.Draw(GPU_PT_TRIANGLELIST, RandomTriangles(99, 600, 300, 200));
+      f.Draw(GPU_PT_TRIANGLELIST, layers[0]);
+      f.End();
+      hash[stencil] = f.capture.Hash();
+      depth[stencil] = d->CurrentDepthStencil()->Image().bits;
+    }
+    EXPECT_EQ(hash[0], hash[1]);
+    EXPECT_TRUE(depth[0] == depth[1]);
   }
 }
 
