@@ -709,37 +709,70 @@ bool IEarlyDepth(const IState& st) {
          (st.zFunc == GPU_CMP_LESS || st.zFunc == GPU_CMP_LESSEQUAL);
 }
 
-// The farthest depth stored in columns x0 .. x1 - 1 of rows y0 .. y1 - 1.
-std::uint32_t ITileFarthest(const IState& st, std::int32_t x0, std::int32_t x1, std::int32_t y0,
-                            std::int32_t y1) {
-  const GpuImage& d = *st.depth;
-  std::uint32_t farthest = 0;
-  for (std::int32_t y = y0; y < y1; ++y) {
-    const std::uint8_t* row = d.Row(std::uint32_t(y));
-    if (st.depth24) {
-      const std::uint32_t* p = reinterpret_cast<const std::uint32_t*>(row) + x0;
-      for (std::int32_t x = 0; x < x1 - x0; ++x)
-        farthest = std::max(farthest, p[x] >> 8);
-    } else {
-      const std::uint16_t* p = reinterpret_cast<const std::uint16_t*>(row) + x0;
-      for (std::int32_t x = 0; x < x1 - x0; ++x)
-        farthest = std::max(farthest, std::uint32_t(p[x]));
+// What a tile's task knows of the depths stored in its part of the target
+// (columns x0 .. x1 - 1 of rows y0 .. y1 - 1, inside the depth surface):
+// once it has read them all, their farthest; until then, a depth it came
+// across. Under LESS and LESSEQUAL stored depths only come nearer, so the
+// farthest stays an upper bound, and a depth seen once only makes the tile
+// look less hidden than it is. Back-to-front drawing stops reading at the
+// first depth; front-to-back drawing reads a tile once.
+class ITileDepth {
+ public:
+  ITileDepth(const IState& st, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1)
+      : m_st(st), m_x0(x0), m_x1(x1), m_y0(y0), m_y1(y1) {}
+
+  // Whether every stored depth is nearer than `limit`.
+  bool AllBelow(std::uint32_t limit) {
+    if (m_known)
+      return m_farthest < limit;
+    if (m_seen >= limit)
+      return false;
+    const GpuImage& d = *m_st.depth;
+    std::uint32_t farthest = 0;
+    for (std::int32_t y = m_y0; y < m_y1; ++y) {
+      const std::uint8_t* row = d.Row(std::uint32_t(y));
+      std::uint32_t rowFarthest = 0;
+      if (m_st.depth24) {
+        const std::uint32_t* p = reinterpret_cast<const std::uint32_t*>(row) + m_x0;
+        for (std::int32_t x = 0; x < m_x1 - m_x0; ++x)
+          rowFarthest = std::max(rowFarthest, p[x] >> 8);
+      } else {
+        const std::uint16_t* p = reinterpret_cast<const std::uint16_t*>(row) + m_x0;
+        for (std::int32_t x = 0; x < m_x1 - m_x0; ++x)
+          rowFarthest = std::max(rowFarthest, std::uint32_t(p[x]));
+      }
+      if (rowFarthest >= limit) {
+        m_seen = rowFarthest;
+        return false;
+      }
+      farthest = std::max(farthest, rowFarthest);
     }
+    m_known = true;
+    m_farthest = farthest;
+    return true;
   }
-  return farthest;
-}
+
+ private:
+  const IState& m_st;
+  std::int32_t m_x0, m_x1, m_y0, m_y1;
+  bool m_known = false;
+  std::uint32_t m_farthest = 0;
+  std::uint32_t m_seen = 0;
+};
 
 // Whether every fragment of a triangle in columns x0 .. x1 - 1 of rows
-// y0 .. y1 - 1 fails a LESS or LESSEQUAL test against depths no farther
-// than `farthest`. The plane's smallest value over that rectangle is at a
-// corner; the pixel loop's float evaluation can fall below the exact value
-// by a few rounding steps of its largest term, which the margin covers.
+// y0 .. y1 - 1 fails the draw's LESS or LESSEQUAL test against the tile's
+// depths. The plane's smallest value over that rectangle is at a corner;
+// the pixel loop's float evaluation can fall below the exact value by a
+// few rounding steps of its largest term, which the margin covers.
 bool ITriangleHidden(const IState& st, const ITriangle& t, const float* plane, std::int32_t x0,
-                     std::int32_t x1, std::int32_t y0, std::int32_t y1, std::uint32_t farthest) {
+                     std::int32_t x1, std::int32_t y0, std::int32_t y1, ITileDepth* tile) {
   const int count = 2 + st.attrCount;
   const double z0 = plane[0], dx = plane[count], dy = plane[2 * count];
-  const double fx0 = double(std::max(x0, t.minX)) - t.x0, fx1 = double(std::min(x1 - 1, t.maxX)) - t.x0;
-  const double fy0 = double(std::max(y0, t.minY)) - t.y0, fy1 = double(std::min(y1 - 1, t.maxY)) - t.y0;
+  const double fx0 = double(std::max(x0, t.minX)) - t.x0;
+  const double fx1 = double(std::min(x1 - 1, t.maxX)) - t.x0;
+  const double fy0 = double(std::max(y0, t.minY)) - t.y0;
+  const double fy1 = double(std::min(y1 - 1, t.maxY)) - t.y0;
   if (fx0 > fx1 || fy0 > fy1)
     return true;  // no pixel here
   const double lowest = z0 + std::min(dx * fx0, dx * fx1) + std::min(dy * fy0, dy * fy1);
@@ -748,10 +781,11 @@ bool ITriangleHidden(const IState& st, const ITriangle& t, const float* plane, s
   const double low = lowest - largest * 0x1p-18 - 1e-30;
   if (!(low == low) || low < -1.0)
     return false;
-  // The fragments' depths quantise as IDepthOnly does, which keeps order.
+  // The fragments' depths quantise as IDepthOnly does, which keeps order:
+  // none is below zq. LESSEQUAL fails where stored < zq, LESS where stored <= zq.
   const float z = IClamp01(float(low) + st.depthBias);
   const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
-  return st.zFunc == GPU_CMP_LESS ? zq >= farthest : zq > farthest;
+  return tile->AllBelow(st.zFunc == GPU_CMP_LESS ? zq + 1 : zq);
 }
 
 // Draws the pixels of a set-up triangle in columns x0 .. x1 - 1 of rows
@@ -1275,15 +1309,13 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
                        std::uint32_t(cx1) <= st.depth->width &&
                        std::uint32_t(cy1) <= st.depth->height;
-    const std::uint32_t farthest = early ? ITileFarthest(st, cx0, cx1, cy0, cy1) : 0;
+    ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
     for (std::uint32_t c = 0; c < chunkCount; ++c) {
       const IChunk& chunk = im.chunks[c];
       for (std::uint32_t t : chunk.bins[tile]) {
         const ITriangle& tri = chunk.triangles[t];
         const float* plane = chunk.planes.data() + tri.planeOffset;
-        // Depths only come nearer under these tests, so the farthest found
-        // at the start stays an upper bound.
-        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, farthest))
+        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
           continue;
         if (st.oneStage)
           IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);

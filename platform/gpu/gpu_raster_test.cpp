@@ -1723,13 +1723,26 @@ TEST(GpuRasterTiles, SkippingHiddenTrianglesChangesNothing) {
       d->SetRenderState(GPU_RS_DEPTHBIAS, bits);
       d->SetRenderState(GPU_RS_STENCILENABLE, std::uint32_t(stencil));
       f.Begin();
-      // Layers of sloped quads a hair apart, then random triangles among them.
+      // Sloped quads, the nearer ones smaller so that tiles are partly
+      // covered, then random triangles among them.
       std::vector<std::vector<TVertex>> layers;
       for (int layer = 0; layer < 6; ++layer) {
         const float z = 0.2f + 0.1f * float(layer);
-        std::vector<TVertex> q = Quad(-5.0f + layer * 7, -3.0f, 305.0f - layer * 5, 203.0f,
-                                      0xFF80FF40u + std::uint32_t(layer) * 0x101010u, 0xFF4080FFu,
-                                      0, 0, 3, 2, z);
+        const float inset = float(5 - layer);
+        const float x0 = -5.0f + inset * 10, y0 = -3.0f + inset * 13;
+        const float x1 = 305.0f - inset * 8, y1 = 203.0f - inset * 11;
+        // A grid of cells, so that some triangles lie wholly in a tile's
+        // lower rows.
+        std::vector<TVertex> q;
+        for (int j = 0; j < 9; ++j)
+          for (int i = 0; i < 7; ++i) {
+            const float cx0 = x0 + (x1 - x0) * float(i) / 7, cx1 = x0 + (x1 - x0) * float(i + 1) / 7;
+            const float cy0 = y0 + (y1 - y0) * float(j) / 9, cy1 = y0 + (y1 - y0) * float(j + 1) / 9;
+            const std::vector<TVertex> cell =
+                Quad(cx0, cy0, cx1, cy1, 0xFF80FF40u + std::uint32_t(layer) * 0x101010u,
+                     0xFF4080FFu, float(i) / 2, float(j) / 3, float(i + 1) / 2, float(j + 1) / 3, z);
+            q.insert(q.end(), cell.begin(), cell.end());
+          }
         for (std::size_t i = 0; i < q.size(); ++i)
           q[i].z += (q[i].x + q[i].y) * 1e-5f;
         layers.push_back(q);
