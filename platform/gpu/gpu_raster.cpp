@@ -25,7 +25,7 @@ constexpr float kCoordLimit = 16384.0f;
 // Large draws are shared among threads by screen tiles of this many rows
 // and columns.
 constexpr int kBandRows = 16;
-constexpr int kTileColumns = 128;
+constexpr int kTileColumns = 256;
 constexpr std::uint32_t kChunkTriangles = 256;
 
 constexpr int kMaxClipVerts = 12;
