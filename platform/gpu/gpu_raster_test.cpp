@@ -1708,7 +1708,7 @@ TEST(GpuRasterTiles, SkippingHiddenTrianglesChangesNothing) {
     std::uint64_t hash[2];
     std::vector<std::uint8_t> depth[2];
     for (int stencil = 0; stencil < 2; ++stencil) {
-      RasterFixture f(3, 300, 200);
+      RasterFixture f(3, 600, 200);
       CGpuDevice* d = f.device;
       d->SetTexture(0, f.Texture(32, 32, 0, GradientTexel));
       d->SetSamplerState(0, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
@@ -1730,7 +1730,7 @@ TEST(GpuRasterTiles, SkippingHiddenTrianglesChangesNothing) {
         const float z = 0.2f + 0.1f * float(layer);
         const float inset = float(5 - layer);
         const float x0 = -5.0f + inset * 10, y0 = -3.0f + inset * 13;
-        const float x1 = 305.0f - inset * 8, y1 = 203.0f - inset * 11;
+        const float x1 = 605.0f - inset * 8, y1 = 203.0f - inset * 11;
         // A grid of cells, so that some triangles lie wholly in a tile's
         // lower rows.
         std::vector<TVertex> q;
@@ -1751,7 +1751,7 @@ TEST(GpuRasterTiles, SkippingHiddenTrianglesChangesNothing) {
         std::reverse(layers.begin(), layers.end());
       for (const auto& q : layers)
         f.Draw(GPU_PT_TRIANGLELIST, q);
-      f.Draw(GPU_PT_TRIANGLELIST, RandomTriangles(99, 600, 300, 200));
+      f.Draw(GPU_PT_TRIANGLELIST, RandomTriangles(99, 1200, 600, 200));
       f.Draw(GPU_PT_TRIANGLELIST, layers[0]);
       f.End();
       hash[stencil] = f.capture.Hash();
