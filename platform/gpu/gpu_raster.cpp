@@ -42,7 +42,6 @@ struct IScreenVertex {
   float attr[kMaxAttrs];
 };
 
-
 // A triangle after setup: fixed-point edge functions, the pixel rectangle it
 // may cover and the planes of its interpolated values.
 struct ITriangle {
@@ -61,7 +60,6 @@ struct IChunk {
   int tilesX = 1;                                 // tiles per row of tiles
   std::uint64_t pixels = 0;
 };
-
 
 // One texture operation on one channel. `texAlpha` and `curAlpha` feed the
 // blending operations.
@@ -115,7 +113,6 @@ inline void ITexOp3(std::uint32_t op, const float* a1, const float* a2, float te
       return;
   }
 }
-
 
 // An argument as a register index, with the complement flag kept; unknown
 // arguments read the current colour.
@@ -697,7 +694,6 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   return true;
 }
 
-
 // ---------------------------------------------------------------- early depth
 
 // Whether a draw may skip triangles hidden in a whole tile: a depth test
@@ -833,7 +829,7 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
       aRow[i] = aDx[i] = 0.0f;
     if (st.span) {
-      const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy};
+      const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy, x1};
       st.span(st, span, lo, hi);
       continue;
     }

@@ -32,6 +32,9 @@ struct ISpanRow {
   const float* aDx;   // and their x steps
   const float* pdx;   // the triangle's x and y steps of z, 1/w and attributes
   const float* pdy;
+  // Columns before this are the task's own (its tile's): whole vectors may
+  // be read and written back there, never past it.
+  std::int64_t ownedEnd;
 };
 
 struct IState;

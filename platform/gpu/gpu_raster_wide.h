@@ -575,8 +575,8 @@ struct IWide {
   // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
   // within `mask`.
   static unsigned DepthStencil(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
-                               unsigned mask, bool vectorDepth) {
-    if (vectorDepth && x + N <= std::int64_t(st.depth->width))
+                               unsigned mask, bool vectorDepth, std::int64_t ownedEnd) {
+    if (vectorDepth && x + N <= ownedEnd && x + N <= std::int64_t(st.depth->width))
       return Depth24(st, x, y, z, n, mask);
     alignas(32) float zs[N];
     P::Store(zs, z);
@@ -610,7 +610,7 @@ struct IWide {
       unsigned alive = (1u << n) - 1;
       if (!kAlphaTest && st.depth) {
         // Depth and stencil do not depend on the colour: test them first.
-        alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth);
+        alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
         if (!alive)
           continue;
       }
@@ -691,7 +691,7 @@ struct IWide {
       if (kAlphaTest) {
         alive &= P::Mask(P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
         if (alive && st.depth)
-          alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth);
+          alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
         if (!alive)
           continue;
       }
@@ -700,7 +700,7 @@ struct IWide {
       std::uint8_t* dst = r.row + std::size_t(x) * 4;
       if (plainWrite) {
         StorePixels(dst, PackArgb(c), alive, n);
-      } else if (st.target32 && x + N <= std::int64_t(st.target->width)) {
+      } else if (st.target32 && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
         BlendPixels(st, dst, c, alive, n);
       } else {
         alignas(32) float colour[4][N];
