@@ -17,8 +17,10 @@ constexpr std::uint32_t kMaxStreamStride = 255;
 constexpr std::uint32_t kPixelConstants = GPU_PS_CONSTS;
 // Draws with at least this many vertices share their vertex processing
 // among the workers, in chunks of this many.
-constexpr std::uint32_t kParallelVertices = 4096;
-constexpr std::uint32_t kVertexChunk = 1024;
+constexpr std::uint32_t kParallelVertices = 2048;
+constexpr std::uint32_t kVertexChunk = 512;
+// Vertex workers besides the caller, at most.
+constexpr std::uint32_t kMaxVertexWorkers = 63;
 
 // Render states with a default other than 0.
 struct StateDefault {
@@ -435,7 +437,7 @@ CGpuDevice::CGpuDevice(CGpuFactory* factory, std::uint32_t adapter, std::uint32_
       m_adapter(adapter),
       m_flags(flags),
       m_vsContext(new GpuVsContext()),
-      m_vertexThreads(std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1)) {
+      m_vertexThreads(std::min(kMaxVertexWorkers, std::max(1u, std::thread::hardware_concurrency()) - 1)) {
   m_factory->AddRef();
   for (std::uint32_t i = 0; i < 256; ++i) {
     m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = std::uint16_t(i * 257);
@@ -608,7 +610,7 @@ void CGpuDevice::SetRasterThreads(std::uint32_t threads) {
 }
 
 void CGpuDevice::SetVertexThreads(std::uint32_t threads) {
-  m_vertexThreads = std::min(threads, 3u);
+  m_vertexThreads = std::min(threads, kMaxVertexWorkers);
 }
 
 GpuResult CGpuDevice::TestCooperativeLevel() {
@@ -670,7 +672,10 @@ GpuResult CGpuDevice::Present() {
   if (!m_params.target)
     return GPU_OK;
   const GpuImage& image = m_backBuffer->Image();
-  std::vector<std::uint32_t> pixels(std::size_t(image.width) * image.height);
+  // Kept between frames: a frame's worth of fresh memory every Present costs
+  // page faults and a fill for nothing.
+  std::vector<std::uint32_t>& pixels = m_presentPixels;
+  pixels.resize(std::size_t(image.width) * image.height);
   const GpuFormatInfo* info = GpuFormatGetInfo(image.format);
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* row = image.Row(y);

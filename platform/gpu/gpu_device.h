@@ -216,7 +216,7 @@ class CGpuDevice {
   void SetRasterThreads(std::uint32_t threads);
   // Worker threads (besides the caller's) that share the vertex processing
   // of large draws; results do not depend on the number. The default is one
-  // less than the machine's cores, at most 3.
+  // less than the machine's cores (at most 63).
   void SetVertexThreads(std::uint32_t threads);
   std::uint32_t RenderState(std::uint32_t state) const { return m_renderStates[state & 0xFF]; }
   std::uint32_t SamplerState(std::uint32_t sampler, std::uint32_t type) const {
@@ -332,4 +332,5 @@ class CGpuDevice {
   std::vector<std::unique_ptr<GpuVsContext>> m_workerContexts;
   std::vector<GpuTransformedVertex> m_transformed;
   std::vector<std::uint32_t> m_batchIndices;
+  std::vector<std::uint32_t> m_presentPixels;  // the frame handed to the target
 };

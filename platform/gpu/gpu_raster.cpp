@@ -5,27 +5,27 @@
 #include <cstring>
 #include <thread>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "platform/gpu/gpu_format.h"
+#include "platform/gpu/gpu_raster_pixel.h"
+#include "platform/gpu/gpu_raster_wide.h"
 #include "platform/gpu/gpu_ps.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_sampler_filter.h"
 
 namespace {
 
-// Interpolated values per vertex: diffuse (4), specular (4), fog (1) and up
-// to four components of each of eight texture-coordinate sets.
-constexpr int kMaxAttrs = 4 + 4 + 1 + 4 * GPU_VS_TEXCOORDS;
-// The same rounded up to whole groups of four, for the pixel loop's SSE.
-constexpr int kPadAttrs = (kMaxAttrs + 3) & ~3;
 // Sub-pixel precision of vertex positions for coverage.
 constexpr int kSubBits = 8;
 constexpr float kSubScale = float(1 << kSubBits);
 // Positions are kept within this many pixels of the origin so that the
 // fixed-point edge functions cannot overflow.
 constexpr float kCoordLimit = 16384.0f;
+// Large draws are shared among threads by screen tiles of this many rows
+// and columns.
 constexpr int kBandRows = 16;
+constexpr int kTileColumns = 256;
 constexpr std::uint32_t kChunkTriangles = 256;
 
 constexpr int kMaxClipVerts = 12;
@@ -42,73 +42,6 @@ struct IScreenVertex {
   float attr[kMaxAttrs];
 };
 
-struct IStage {
-  std::uint32_t colorOp, colorArg1, colorArg2;
-  std::uint32_t alphaOp, alphaArg1, alphaArg2;
-  bool sample;      // reads its texture
-  bool hasTexture;  // a texture is bound and can be sampled
-  bool cube;
-  bool projected;
-  int coordOffset;  // first attribute of its coordinate set
-  int coordCount;
-  float bump[4];  // 00, 01, 10, 11
-  GpuSamplerView view;
-};
-
-struct IState {
-  // Attribute layout.
-  int attrCount;
-  int specularOffset;  // -1 when not interpolated
-  int fogOffset;
-  int setOffset[GPU_VS_TEXCOORDS];
-  int setCount[GPU_VS_TEXCOORDS];
-  int texStart;  // texture coordinates follow the colours and fog
-
-  // Target.
-  GpuImage* target;
-  std::uint32_t targetFormat;
-  bool target32;
-  GpuImage* depth;
-  bool depth24;
-  std::int32_t rectX0, rectY0, rectX1, rectY1;  // inclusive-exclusive pixel rectangle
-  float vpX, vpY, vpW, vpH, minZ, maxZ;
-
-  // Raster.
-  std::uint32_t fillMode, cullMode;
-  bool flat;
-  bool pretransformed;
-
-  // Pixel.
-  IStage stages[GPU_STAGES];
-  int stageCount;
-  float tfactor[4];
-  bool specularAdd;
-  bool fog;
-  float fogColor[3];
-  bool alphaTest;
-  std::uint32_t alphaFunc, alphaRef;
-  bool zEnable, zWrite;
-  std::uint32_t zFunc;
-  float depthBias;
-  float depthMax;  // 65535 or 16777215
-  bool stencil;
-  std::uint32_t stencilFail, stencilZFail, stencilPass, stencilFunc;
-  std::uint32_t stencilRef, stencilMask, stencilWriteMask;
-  bool blend;
-  std::uint32_t srcBlend, destBlend;
-  std::uint32_t writeMask;
-  bool needDerivatives;
-  bool oneStage;  // the pixels can take IShadeOneStage
-
-  // Pixel program (instead of the stages) when one is bound.
-  const GpuPsProgram* ps;
-  bool psLate;  // the program decides the depth test's input or outcome: shade first
-  float psConst[GPU_PS_CONSTS][4];
-  GpuPsSampling psSampling;
-  bool psHasTexture[GPU_PS_SAMPLERS];
-  GpuSamplerView psViews[GPU_PS_SAMPLERS];
-};
-
 // A triangle after setup: fixed-point edge functions, the pixel rectangle it
 // may cover and the planes of its interpolated values.
 struct ITriangle {
@@ -123,99 +56,10 @@ struct ITriangle {
 struct IChunk {
   std::vector<ITriangle> triangles;
   std::vector<float> planes;
-  std::vector<std::vector<std::uint32_t>> bins;  // triangles per band
+  std::vector<std::vector<std::uint32_t>> bins;  // triangles per tile, row by row
+  int tilesX = 1;                                 // tiles per row of tiles
   std::uint64_t pixels = 0;
 };
-
-// Clamps to 0..1; NaN gives 0.
-inline float IClamp01(float v) {
-  // Written as a max then a min so that it compiles to maxss and minss.
-  const float m = v > 0.0f ? v : 0.0f;
-  return m < 1.0f ? m : 1.0f;
-}
-
-inline void IArgb(std::uint32_t argb, float out[4]) {
-  out[0] = float((argb >> 16) & 0xFF) / 255.0f;
-  out[1] = float((argb >> 8) & 0xFF) / 255.0f;
-  out[2] = float(argb & 0xFF) / 255.0f;
-  out[3] = float(argb >> 24) / 255.0f;
-}
-
-inline std::uint32_t IToByte(float v) {
-  return std::uint32_t(IClamp01(v) * 255.0f + 0.5f);
-}
-
-inline bool ICompare(std::uint32_t func, std::uint32_t a, std::uint32_t b) {
-  switch (func) {
-    case GPU_CMP_NEVER:
-      return false;
-    case GPU_CMP_LESS:
-      return a < b;
-    case GPU_CMP_EQUAL:
-      return a == b;
-    case GPU_CMP_LESSEQUAL:
-      return a <= b;
-    case GPU_CMP_GREATER:
-      return a > b;
-    case GPU_CMP_NOTEQUAL:
-      return a != b;
-    case GPU_CMP_GREATEREQUAL:
-      return a >= b;
-    default:
-      return true;
-  }
-}
-
-inline std::uint32_t IStencilOp(std::uint32_t op, std::uint32_t value, std::uint32_t ref) {
-  switch (op) {
-    case GPU_STENCILOP_ZERO:
-      return 0;
-    case GPU_STENCILOP_REPLACE:
-      return ref & 0xFF;
-    case GPU_STENCILOP_INCRSAT:
-      return value < 0xFF ? value + 1 : 0xFF;
-    case GPU_STENCILOP_DECRSAT:
-      return value > 0 ? value - 1 : 0;
-    case GPU_STENCILOP_INVERT:
-      return ~value & 0xFF;
-    case GPU_STENCILOP_INCR:
-      return (value + 1) & 0xFF;
-    case GPU_STENCILOP_DECR:
-      return (value - 1) & 0xFF;
-    default:
-      return value;
-  }
-}
-
-// One blend factor for one channel: `c` is the channel (0..3) being blended.
-inline float IBlendFactor(std::uint32_t factor, const float src[4], const float dst[4], int c) {
-  switch (factor) {
-    case GPU_BLEND_ZERO:
-      return 0.0f;
-    case GPU_BLEND_ONE:
-      return 1.0f;
-    case GPU_BLEND_SRCCOLOR:
-      return src[c];
-    case GPU_BLEND_INVSRCCOLOR:
-      return 1.0f - src[c];
-    case GPU_BLEND_SRCALPHA:
-      return src[3];
-    case GPU_BLEND_INVSRCALPHA:
-      return 1.0f - src[3];
-    case GPU_BLEND_DESTALPHA:
-      return dst[3];
-    case GPU_BLEND_INVDESTALPHA:
-      return 1.0f - dst[3];
-    case GPU_BLEND_DESTCOLOR:
-      return dst[c];
-    case GPU_BLEND_INVDESTCOLOR:
-      return 1.0f - dst[c];
-    case GPU_BLEND_SRCALPHASAT:
-      return c == 3 ? 1.0f : std::min(src[3], 1.0f - dst[3]);
-    default:
-      return c == 3 ? 1.0f : 0.0f;
-  }
-}
 
 // One texture operation on one channel. `texAlpha` and `curAlpha` feed the
 // blending operations.
@@ -269,16 +113,6 @@ inline void ITexOp3(std::uint32_t op, const float* a1, const float* a2, float te
       return;
   }
 }
-
-// Argument registers of the stages, in the order of the argument numbers.
-enum IRegister {
-  IREG_DIFFUSE,
-  IREG_CURRENT,
-  IREG_TEXTURE,
-  IREG_TFACTOR,
-  IREG_SPECULAR,
-  IREG_COUNT
-};
 
 // An argument as a register index, with the complement flag kept; unknown
 // arguments read the current colour.
@@ -517,6 +351,30 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
                  (s0.alphaOp == GPU_TOP_DISABLE ||
                   (plainOp(s0.alphaOp) && plainArg(s0.alphaArg1) && plainArg(s0.alphaArg2))) &&
                  !st->alphaTest;
+  // Several pixels at once: every stage but bump mapping, 2-D textures
+  // with coordinates used as they are; no pixel program. Texels of 32-bit
+  // levels, bilinear at every level and wrapping with power-of-two sides
+  // (addresses are masks), are filtered all lanes at once.
+  st->wideStages = !ps;
+  for (int s = 0; s < st->stageCount; ++s) {
+    IStage& stage = st->stages[s];
+    const bool sampled = stage.sample && stage.hasTexture;
+    if (stage.colorOp == GPU_TOP_BUMPENVMAP || stage.alphaOp == GPU_TOP_BUMPENVMAP ||
+        (sampled && (stage.cube || stage.projected)))
+      st->wideStages = false;
+    if (!sampled)
+      continue;
+    const GpuSamplerView& view = stage.view;
+    bool wrapPow2 = view.faces == 1 && view.fastArgb && view.addressU == GPU_TADDRESS_WRAP &&
+                    view.addressV == GPU_TADDRESS_WRAP && view.magFilter >= GPU_TEXF_LINEAR &&
+                    view.minFilter >= GPU_TEXF_LINEAR;
+    for (std::uint32_t l = view.firstLevel; l <= view.lastLevel && wrapPow2; ++l) {
+      const GpuImage& image = *view.levels[0][l];
+      wrapPow2 = image.width && image.height && !(image.width & (image.width - 1)) &&
+                 !(image.height & (image.height - 1)) && image.pitch == image.width * 4;
+    }
+    stage.wideTexels = wrapPow2;
+  }
   return true;
 }
 
@@ -669,136 +527,6 @@ inline void IShadeOneStage(const IState& st, const IFragment& f, float out[4]) {
       c[i] = st.fogColor[i] + (c[i] - st.fogColor[i]) * k;
   }
   std::memcpy(out, c, sizeof(c));
-}
-
-// Depth and stencil for one pixel; false when the fragment is rejected.
-// Updates the stored depth and stencil as the outcome says.
-bool IDepthStencil(const IState& st, std::int32_t x, std::int32_t y, float z) {
-  GpuImage& d = *st.depth;
-  if (std::uint32_t(x) >= d.width || std::uint32_t(y) >= d.height)
-    return true;
-  z = IClamp01(z + st.depthBias);
-  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
-  std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * (st.depth24 ? 4 : 2);
-  std::uint32_t stored;
-  std::uint32_t depthStored, stencil = 0;
-  if (st.depth24) {
-    std::memcpy(&stored, p, 4);
-    depthStored = stored >> 8;
-    stencil = stored & 0xFF;
-  } else {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    depthStored = v;
-  }
-  bool pass = true;
-  std::uint32_t op = GPU_STENCILOP_KEEP;
-  if (st.stencil &&
-      !ICompare(st.stencilFunc, st.stencilRef & st.stencilMask, stencil & st.stencilMask)) {
-    pass = false;
-    op = st.stencilFail;
-  } else if (st.zEnable && !ICompare(st.zFunc, zq, depthStored)) {
-    pass = false;
-    op = st.stencilZFail;
-  } else {
-    op = st.stencilPass;
-  }
-  std::uint32_t newDepth = depthStored;
-  if (pass && st.zWrite)
-    newDepth = zq;
-  std::uint32_t newStencil = stencil;
-  if (st.stencil) {
-    const std::uint32_t v = IStencilOp(op, stencil, st.stencilRef);
-    newStencil = (stencil & ~st.stencilWriteMask) | (v & st.stencilWriteMask);
-  }
-  if (st.depth24) {
-    const std::uint32_t v = newDepth << 8 | newStencil;
-    if (v != stored)
-      std::memcpy(p, &v, 4);
-  } else if (newDepth != depthStored) {
-    const std::uint16_t v = std::uint16_t(newDepth);
-    std::memcpy(p, &v, 2);
-  }
-  return pass;
-}
-
-// IDepthStencil without stencil, for the pixel loop.
-inline bool IDepthOnly(const IState& st, std::int32_t x, std::int32_t y, float z) {
-  GpuImage& d = *st.depth;
-  if (std::uint32_t(x) >= d.width || std::uint32_t(y) >= d.height)
-    return true;
-  z = IClamp01(z + st.depthBias);
-  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
-  if (st.depth24) {
-    std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * 4;
-    std::uint32_t stored;
-    std::memcpy(&stored, p, 4);
-    if (st.zEnable && !ICompare(st.zFunc, zq, stored >> 8))
-      return false;
-    if (st.zWrite && zq != stored >> 8) {
-      const std::uint32_t v = zq << 8 | (stored & 0xFF);
-      std::memcpy(p, &v, 4);
-    }
-  } else {
-    std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * 2;
-    std::uint16_t stored;
-    std::memcpy(&stored, p, 2);
-    if (st.zEnable && !ICompare(st.zFunc, zq, stored))
-      return false;
-    if (st.zWrite && zq != stored) {
-      const std::uint16_t v = std::uint16_t(zq);
-      std::memcpy(p, &v, 2);
-    }
-  }
-  return true;
-}
-
-void IWritePixel(const IState& st, std::int32_t x, std::int32_t y, const float src[4]) {
-  if (!st.writeMask)
-    return;
-  GpuImage& t = *st.target;
-  if (st.target32 && !st.blend && st.writeMask == 0xF) {
-    const std::uint32_t argb =
-        IToByte(src[3]) << 24 | IToByte(src[0]) << 16 | IToByte(src[1]) << 8 | IToByte(src[2]);
-    std::memcpy(t.Row(std::uint32_t(y)) + std::size_t(x) * 4, &argb, 4);
-    return;
-  }
-  const std::uint32_t bpp = st.target32 ? 4 : GpuFormatGetInfo(st.targetFormat)->bytesPerPixel;
-  std::uint8_t* p = t.Row(std::uint32_t(y)) + std::size_t(x) * bpp;
-  std::uint32_t old = 0;
-  const bool needOld = st.blend || st.writeMask != 0xF;
-  if (needOld) {
-    if (st.target32) {
-      std::memcpy(&old, p, 4);
-      if (st.targetFormat == GPU_FMT_X8R8G8B8)
-        old |= 0xFF000000u;
-    } else {
-      GpuFormatReadArgb(st.targetFormat, p, &old);
-    }
-  }
-  float result[4];
-  if (st.blend) {
-    float dst[4];
-    IArgb(old, dst);
-    for (int c = 0; c < 4; ++c) {
-      result[c] = IClamp01(src[c] * IBlendFactor(st.srcBlend, src, dst, c) +
-                           dst[c] * IBlendFactor(st.destBlend, src, dst, c));
-    }
-  } else {
-    std::memcpy(result, src, sizeof(result));
-  }
-  std::uint32_t argb = IToByte(result[3]) << 24 | IToByte(result[0]) << 16 |
-                       IToByte(result[1]) << 8 | IToByte(result[2]);
-  if (st.writeMask != 0xF) {
-    const std::uint32_t keep =
-        (st.writeMask & 1 ? 0 : 0x00FF0000u) | (st.writeMask & 2 ? 0 : 0x0000FF00u) |
-        (st.writeMask & 4 ? 0 : 0x000000FFu) | (st.writeMask & 8 ? 0 : 0xFF000000u);
-    argb = (argb & ~keep) | (old & keep);
-  }
-  if (st.target32)
-    std::memcpy(p, &argb, 4);
-  else
-    GpuFormatWriteArgb(st.targetFormat, argb, p);
 }
 
 // Runs the pixel program, then fog and the alpha test; false when the
@@ -959,22 +687,114 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   chunk->pixels += std::uint64_t(t.maxX - t.minX + 1) * std::uint64_t(t.maxY - t.minY + 1);
   const std::uint32_t index = std::uint32_t(chunk->triangles.size());
   chunk->triangles.push_back(t);
-  for (int band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band)
-    chunk->bins[std::size_t(band)].push_back(index);
+  for (int band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) {
+    for (int column = t.minX / kTileColumns; column <= t.maxX / kTileColumns; ++column)
+      chunk->bins[std::size_t(band * chunk->tilesX + column)].push_back(index);
+  }
   return true;
 }
 
-// Draws rows y0 .. y1 - 1 of a set-up triangle; `kOneStage` when the
-// draw's states set `oneStage`.
+// ---------------------------------------------------------------- early depth
+
+// Whether a draw may skip triangles hidden in a whole tile: a depth test
+// that only lets nearer fragments through, and nothing else that a hidden
+// fragment would change (no stencil), with the interpolated depth (no pixel
+// program that writes its own).
+bool IEarlyDepth(const IState& st) {
+  return st.depth && st.zEnable && !st.stencil && !(st.ps && st.ps->writesDepth) &&
+         (st.zFunc == GPU_CMP_LESS || st.zFunc == GPU_CMP_LESSEQUAL);
+}
+
+// What a tile's task knows of the depths stored in its part of the target
+// (columns x0 .. x1 - 1 of rows y0 .. y1 - 1, inside the depth surface):
+// once it has read them all, their farthest; until then, a depth it came
+// across. Under LESS and LESSEQUAL stored depths only come nearer, so the
+// farthest stays an upper bound, and a depth seen once only makes the tile
+// look less hidden than it is. Back-to-front drawing stops reading at the
+// first depth; front-to-back drawing reads a tile once.
+class ITileDepth {
+ public:
+  ITileDepth(const IState& st, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1)
+      : m_st(st), m_x0(x0), m_x1(x1), m_y0(y0), m_y1(y1) {}
+
+  // Whether every stored depth is nearer than `limit`.
+  bool AllBelow(std::uint32_t limit) {
+    if (m_known)
+      return m_farthest < limit;
+    if (m_seen >= limit)
+      return false;
+    const GpuImage& d = *m_st.depth;
+    std::uint32_t farthest = 0;
+    for (std::int32_t y = m_y0; y < m_y1; ++y) {
+      const std::uint8_t* row = d.Row(std::uint32_t(y));
+      std::uint32_t rowFarthest = 0;
+      if (m_st.depth24) {
+        const std::uint32_t* p = reinterpret_cast<const std::uint32_t*>(row) + m_x0;
+        for (std::int32_t x = 0; x < m_x1 - m_x0; ++x)
+          rowFarthest = std::max(rowFarthest, p[x] >> 8);
+      } else {
+        const std::uint16_t* p = reinterpret_cast<const std::uint16_t*>(row) + m_x0;
+        for (std::int32_t x = 0; x < m_x1 - m_x0; ++x)
+          rowFarthest = std::max(rowFarthest, std::uint32_t(p[x]));
+      }
+      if (rowFarthest >= limit) {
+        m_seen = rowFarthest;
+        return false;
+      }
+      farthest = std::max(farthest, rowFarthest);
+    }
+    m_known = true;
+    m_farthest = farthest;
+    return true;
+  }
+
+ private:
+  const IState& m_st;
+  std::int32_t m_x0, m_x1, m_y0, m_y1;
+  bool m_known = false;
+  std::uint32_t m_farthest = 0;
+  std::uint32_t m_seen = 0;
+};
+
+// Whether every fragment of a triangle in columns x0 .. x1 - 1 of rows
+// y0 .. y1 - 1 fails the draw's LESS or LESSEQUAL test against the tile's
+// depths. The plane's smallest value over that rectangle is at a corner;
+// the pixel loop's float evaluation can fall below the exact value by a
+// few rounding steps of its largest term, which the margin covers.
+bool ITriangleHidden(const IState& st, const ITriangle& t, const float* plane, std::int32_t x0,
+                     std::int32_t x1, std::int32_t y0, std::int32_t y1, ITileDepth* tile) {
+  const int count = 2 + st.attrCount;
+  const double z0 = plane[0], dx = plane[count], dy = plane[2 * count];
+  const double fx0 = double(std::max(x0, t.minX)) - t.x0;
+  const double fx1 = double(std::min(x1 - 1, t.maxX)) - t.x0;
+  const double fy0 = double(std::max(y0, t.minY)) - t.y0;
+  const double fy1 = double(std::min(y1 - 1, t.maxY)) - t.y0;
+  if (fx0 > fx1 || fy0 > fy1)
+    return true;  // no pixel here
+  const double lowest = z0 + std::min(dx * fx0, dx * fx1) + std::min(dy * fy0, dy * fy1);
+  const double largest = std::fabs(z0) + std::max(std::fabs(dx * fx0), std::fabs(dx * fx1)) +
+                         std::max(std::fabs(dy * fy0), std::fabs(dy * fy1));
+  const double low = lowest - largest * 0x1p-18 - 1e-30;
+  if (!(low == low) || low < -1.0)
+    return false;
+  // The fragments' depths quantise as IDepthOnly does, which keeps order:
+  // none is below zq. LESSEQUAL fails where stored < zq, LESS where stored <= zq.
+  const float z = IClamp01(float(low) + st.depthBias);
+  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
+  return tile->AllBelow(st.zFunc == GPU_CMP_LESS ? zq + 1 : zq);
+}
+
+// Draws the pixels of a set-up triangle in columns x0 .. x1 - 1 of rows
+// y0 .. y1 - 1; `kOneStage` when the draw's states set `oneStage`.
 template <bool kOneStage>
-void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, std::int32_t y0,
-                     std::int32_t y1, IFragment* f) {
+void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, std::int32_t x0,
+                     std::int32_t x1, std::int32_t y0, std::int32_t y1, IFragment* f) {
   y0 = std::max(y0, t.minY);
   y1 = std::min(y1, t.maxY + 1);
   const int attrs = st.attrCount;
   const std::int64_t one = 1 << kSubBits;
   for (std::int32_t y = y0; y < y1; ++y) {
-    std::int64_t lo = t.minX, hi = t.maxX;
+    std::int64_t lo = std::max(t.minX, x0), hi = std::min(t.maxX, x1 - 1);
     const std::int64_t py = std::int64_t(y) * one;
     for (int e = 0; e < 3 && lo <= hi; ++e) {
       // E(x) = ex * (py - vy) - ey * (px - vx) - bias >= 0, with px = x * one.
@@ -1008,6 +828,11 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     }
     for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
       aRow[i] = aDx[i] = 0.0f;
+    if (st.span) {
+      const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy, x1};
+      st.span(st, span, lo, hi);
+      continue;
+    }
     for (std::int64_t x = lo; x <= hi; ++x) {
       const float fx = float(x) - t.x0;
       f->z = zRow + pdx[0] * fx;
@@ -1170,7 +995,7 @@ struct CGpuRasterizer::Impl {
   std::vector<IChunk> chunks;
   std::vector<IScreenVertex> lineVerts;               // pairs
   std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
-  int bands = 0;
+  int tilesX = 0, tilesY = 0;
 
   void Project(const IClipVertex& c, IScreenVertex* s) const {
     const float oow = 1.0f / c.pos[3];
@@ -1324,7 +1149,36 @@ struct CGpuRasterizer::Impl {
   }
 };
 
+namespace {
+
+bool IHasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// The span kernel for a draw's states and a pixel width; null for one
+// pixel at a time.
+IRaster::ISpanKernel ISpanKernelFor(const IRaster::IState& st, std::uint32_t width) {
+  if (!st.wideStages)
+    return nullptr;
+  if (width == 8)
+    return IRaster::SpanKernelAvx2(st);
+  if (width == 4)
+    return IWide<IPack4>::For(st);
+  return nullptr;
+}
+
+}  // namespace
+
+void CGpuRasterizer::SetPixelWidth(std::uint32_t lanes) {
+  if (lanes == 1 || lanes == 4)
+    m_pixelWidth = lanes;
+  else
+    m_pixelWidth = IHasAvx2() ? 8 : 4;  // SSE2 is part of every x86-64 CPU
+}
+
 CGpuRasterizer::CGpuRasterizer(std::uint32_t threads) : m_impl(new Impl()) {
+  SetPixelWidth(0);
   SetThreads(threads);
   m_threadCount = m_threadCount ? m_threadCount : 1;
 }
@@ -1353,6 +1207,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   Impl& im = *m_impl;
   if (!IPrepare(device, batch, &im.st))
     return;
+  im.st.span = ISpanKernelFor(im.st, m_pixelWidth);
   const IState& st = im.st;
   const std::uint32_t slots = m_threadCount;
   while (im.fragments.size() < slots)
@@ -1382,7 +1237,9 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   // Setup, in chunks of triangles that may run in parallel.
   const std::uint32_t triangles = batch.primitiveCount;
   const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
-  im.bands = (st.rectY1 + kBandRows - 1) / kBandRows;
+  im.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
+  im.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
+  const std::uint32_t tiles = std::uint32_t(im.tilesX * im.tilesY);
   if (im.chunks.size() < chunkCount)
     im.chunks.resize(chunkCount);
   std::vector<std::vector<IScreenVertex>> edges(chunkCount);
@@ -1391,7 +1248,8 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     chunk.triangles.clear();
     chunk.planes.clear();
     chunk.pixels = 0;
-    chunk.bins.resize(std::size_t(im.bands));
+    chunk.tilesX = im.tilesX;
+    chunk.bins.resize(tiles);
     for (auto& bin : chunk.bins)
       bin.clear();
     const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
@@ -1434,23 +1292,37 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     pixels += im.chunks[c].pixels;
   if (pixels == 0)
     return;
-  auto raster = [&](std::uint32_t band, std::uint32_t slot) {
+  const bool earlyDepth = IEarlyDepth(st);
+  auto raster = [&](std::uint32_t tile, std::uint32_t slot) {
     IFragment* f = im.fragments[slot].get();
-    const std::int32_t y0 = std::int32_t(band) * kBandRows, y1 = y0 + kBandRows;
+    const std::int32_t y0 = std::int32_t(tile / std::uint32_t(im.tilesX)) * kBandRows;
+    const std::int32_t x0 = std::int32_t(tile % std::uint32_t(im.tilesX)) * kTileColumns;
+    const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
+    // Hidden triangles are skipped where the tile's depths are known: its
+    // part of the target lies inside the depth surface.
+    const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
+    const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
+    const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
+                       std::uint32_t(cx1) <= st.depth->width &&
+                       std::uint32_t(cy1) <= st.depth->height;
+    ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
     for (std::uint32_t c = 0; c < chunkCount; ++c) {
       const IChunk& chunk = im.chunks[c];
-      for (std::uint32_t t : chunk.bins[band]) {
+      for (std::uint32_t t : chunk.bins[tile]) {
         const ITriangle& tri = chunk.triangles[t];
+        const float* plane = chunk.planes.data() + tri.planeOffset;
+        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
+          continue;
         if (st.oneStage)
-          IRasterTriangle<true>(st, tri, chunk.planes.data() + tri.planeOffset, y0, y1, f);
+          IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
         else
-          IRasterTriangle<false>(st, tri, chunk.planes.data() + tri.planeOffset, y0, y1, f);
+          IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
       }
     }
   };
   if (m_threadCount > 1 && pixels >= m_sharePixels)
-    Workers()->Run(std::uint32_t(im.bands), raster);
+    Workers()->Run(tiles, raster);
   else
-    for (std::uint32_t b = 0; b < std::uint32_t(im.bands); ++b)
-      raster(b, 0);
+    for (std::uint32_t tile = 0; tile < tiles; ++tile)
+      raster(tile, 0);
 }

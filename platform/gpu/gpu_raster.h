@@ -30,6 +30,13 @@ class CGpuRasterizer : public IGpuRasterizer {
   // calling thread (tests set 0 to share every draw).
   void SetShareThreshold(std::uint64_t pixels) { m_sharePixels = pixels; }
 
+  // How many neighbouring pixels are shaded at once where the states allow:
+  // 1 (one at a time), 4 (SSE2) or 8 (AVX2, where the CPU has it); any other
+  // value, and the default, picks the widest the CPU has. The pictures are
+  // the same whatever the width.
+  void SetPixelWidth(std::uint32_t lanes);
+  std::uint32_t PixelWidth() const { return m_pixelWidth; }
+
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
 
   struct Impl;
@@ -39,6 +46,7 @@ class CGpuRasterizer : public IGpuRasterizer {
 
   std::uint32_t m_threadCount = 0;
   std::uint64_t m_sharePixels = 16384;
+  std::uint32_t m_pixelWidth = 1;
   std::unique_ptr<CGpuWorkers> m_workers;
   std::unique_ptr<Impl> m_impl;
 };

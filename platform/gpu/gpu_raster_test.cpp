@@ -4,9 +4,11 @@
 // QV_GPU_WRITE_GOLDEN=1 is set (then check the new picture by eye).
 #include "platform/gpu/gpu_raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1423,6 +1425,341 @@ TEST(GpuRasterThreads, LargeDrawsMatchOneThread) {
   }
   EXPECT_EQ(hashes[0], hashes[1]);
   EXPECT_EQ(hashes[0], hashes[2]);
+}
+
+// ---------------------------------------------------------------- wide pixels
+
+// Random triangles with perspective, colours, specular and far-reaching
+// texture coordinates, drawn twice (the second pass meets the first's depth).
+std::vector<TVertex> RandomTriangles(std::uint32_t seed, int count, float width, float height) {
+  auto rnd = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return float((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  std::vector<TVertex> v;
+  for (int t = 0; t < count; ++t) {
+    const float cx = rnd() * (width + 20) - 10, cy = rnd() * (height + 20) - 10;
+    const float r = 2 + rnd() * (t % 7 == 0 ? 60 : 14);
+    // Mostly small repeats; some triangles reach coordinates far outside.
+    const float spread = t % 11 == 0 ? 600.0f : 4.0f;
+    for (int k = 0; k < 3; ++k) {
+      const float a = rnd() * 6.3f;
+      TVertex vert = V(cx + r * std::cos(a), cy + r * std::sin(a),
+                       std::uint32_t(rnd() * 0xFFFFFF) | std::uint32_t(rnd() * 255) << 24,
+                       (rnd() - 0.5f) * spread, (rnd() - 0.5f) * spread, rnd());
+      vert.specular = std::uint32_t(rnd() * 0xFFFFFF) | 0xFF000000u;
+      vert.rhw = 0.1f + rnd() * 2;
+      v.push_back(vert);
+    }
+  }
+  return v;
+}
+
+std::uint32_t GradientTexel(std::uint32_t level, std::uint32_t x, std::uint32_t y) {
+  return Argb((x * 11 + y * 3) & 0xFF, (x * 7 + level * 40) & 0xFF, (y * 5) & 0xFF,
+              ((x ^ y) * 3) & 0xFF);
+}
+
+// The pixels shaded several at a time are the same, bit for bit, as the
+// pixels shaded one at a time, under every state the wide path takes or
+// hands back.
+TEST(GpuRasterWide, SameAsOnePixelAtATime) {
+  struct Case {
+    const char* name;
+    std::uint32_t format = GPU_FMT_A8R8G8B8;
+    std::uint32_t side = 64, otherSide = 64;
+    std::uint32_t depth = GPU_FMT_D24S8;
+    std::function<void(CGpuDevice*)> states;
+  };
+  auto filters = [](std::uint32_t mag, std::uint32_t min, std::uint32_t mip) {
+    return [=](CGpuDevice* d) {
+      d->SetSamplerState(0, GPU_SAMP_MAGFILTER, mag);
+      d->SetSamplerState(0, GPU_SAMP_MINFILTER, min);
+      d->SetSamplerState(0, GPU_SAMP_MIPFILTER, mip);
+    };
+  };
+  auto modulate = [](CGpuDevice* d) {
+    d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+    d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+    d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_MODULATE);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAARG1, GPU_TA_TEXTURE);
+    d->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+  };
+  auto both = [](auto a, auto b) {
+    return [=](CGpuDevice* d) {
+      a(d);
+      b(d);
+    };
+  };
+  const auto linear = filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_LINEAR);
+  const Case cases[] = {
+      {"linear mips, fog", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_FOGENABLE, 1);
+              d->SetRenderState(GPU_RS_FOGCOLOR, 0xFF406080u);
+            })},
+      {"point mips", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_POINT), modulate)},
+      {"no mips, one filter", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_NONE)},
+      {"no mips, point magnification", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       filters(GPU_TEXF_POINT, GPU_TEXF_LINEAR, GPU_TEXF_NONE)},
+      {"point everywhere", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       filters(GPU_TEXF_POINT, GPU_TEXF_POINT, GPU_TEXF_POINT)},
+      {"lod bias and first level", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              const float bias = 0.7f;
+              std::uint32_t bits;
+              std::memcpy(&bits, &bias, 4);
+              d->SetSamplerState(0, GPU_SAMP_MIPMAPLODBIAS, bits);
+              d->SetSamplerState(0, GPU_SAMP_MAXMIPLEVEL, 1);
+            })},
+      {"X8R8G8B8 texels, rectangle", GPU_FMT_X8R8G8B8, 64, 16, GPU_FMT_D24S8, both(linear, modulate)},
+      {"side not a power of two", GPU_FMT_A8R8G8B8, 48, 64, GPU_FMT_D24S8, linear},
+      {"mirror and clamp", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetSamplerState(0, GPU_SAMP_ADDRESSU, GPU_TADDRESS_MIRROR);
+              d->SetSamplerState(0, GPU_SAMP_ADDRESSV, GPU_TADDRESS_CLAMP);
+            })},
+      {"16-bit texels", GPU_FMT_R5G6B5, 64, 64, GPU_FMT_D24S8, both(linear, modulate)},
+      {"specular argument and sum, tfactor", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_SPECULARENABLE, 1);
+              d->SetRenderState(GPU_RS_TEXTUREFACTOR, 0x80C04020u);
+              d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+              d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_SPECULAR);
+              d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_TEXTURE);
+              d->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+              d->SetTextureStageState(0, GPU_TSS_ALPHAARG1, GPU_TA_TFACTOR);
+            })},
+      {"blend, write mask, stencil", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+              d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0x7);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCRSAT);
+            })},
+      {"16-bit depth, greater", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
+       both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_GREATER); })},
+      {"two stages: add smooth of complements", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_ADDSMOOTH);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE | GPU_TA_COMPLEMENT);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAOP, GPU_TOP_ADD);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAARG1, GPU_TA_CURRENT | GPU_TA_COMPLEMENT);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+            })},
+      {"two stages: modulate 2x, blend by texture alpha", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE2X);
+              d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_BLENDTEXTUREALPHA);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAOP, GPU_TOP_BLENDTEXTUREALPHAPM);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAARG1, GPU_TA_TFACTOR);
+              d->SetTextureStageState(1, GPU_TSS_ALPHAARG2, GPU_TA_CURRENT);
+              d->SetRenderState(GPU_RS_TEXTUREFACTOR, 0x60FFFFFFu);
+            })},
+      {"three stages: current alpha, modulate alpha add colour", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_BLENDCURRENTALPHA);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_SPECULAR);
+              d->SetTextureStageState(2, GPU_TSS_COLOROP, GPU_TOP_MODULATEALPHA_ADDCOLOR);
+              d->SetTextureStageState(2, GPU_TSS_COLORARG1, GPU_TA_CURRENT);
+              d->SetTextureStageState(2, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+              d->SetTextureStageState(2, GPU_TSS_ALPHAOP, GPU_TOP_MODULATE2X);
+              d->SetTextureStageState(2, GPU_TSS_ALPHAARG1, GPU_TA_CURRENT);
+              d->SetTextureStageState(2, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+            })},
+      {"stage without its texture", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(modulate, [](CGpuDevice* d) { d->SetTexture(0, nullptr); })},
+      {"alpha test, then depth", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+              d->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_GREATEREQUAL);
+              d->SetRenderState(GPU_RS_ALPHAREF, 0x70);
+            })},
+      {"alpha test with stencil, additive blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+              d->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_LESS);
+              d->SetRenderState(GPU_RS_ALPHAREF, 0xC0);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCR);
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_ONE);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_ONE);
+            })},
+      {"blend by destination colour and saturated alpha", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHASAT);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVDESTCOLOR);
+            })},
+      {"blend by destination alpha, alpha only", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_INVDESTALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_DESTALPHA);
+              d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0x8);
+            })},
+      {"no colour written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       [](CGpuDevice* d) { d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0); }},
+      {"depth equal", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_EQUAL); })},
+      {"depth not equal, not written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_NOTEQUAL);
+              d->SetRenderState(GPU_RS_ZWRITEENABLE, 0);
+            })},
+      {"depth less, biased", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              const float bias = -0.01f;
+              std::uint32_t bits;
+              std::memcpy(&bits, &bias, 4);
+              d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESS);
+              d->SetRenderState(GPU_RS_DEPTHBIAS, bits);
+            })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t hash[3];
+    std::vector<std::uint8_t> depth[3];
+    const std::uint32_t widths[3] = {1, 4, 8};
+    for (int i = 0; i < 3; ++i) {
+      RasterFixture f(1, 96, 64, c.depth);
+      CGpuRasterizer* raster = f.device->SoftwareRasterizer();
+      raster->SetPixelWidth(widths[i]);
+      // Eight lanes need AVX2; without it the rasteriser keeps four.
+      EXPECT_TRUE(raster->PixelWidth() == widths[i] || (widths[i] == 8 && raster->PixelWidth() == 4));
+      CGpuDevice* d = f.device;
+      CGpuTexture* texture = f.Texture(c.side, c.otherSide, 0, GradientTexel, c.format);
+      d->SetTexture(0, texture);
+      d->SetTexture(1, texture);
+      d->SetSamplerState(1, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+      d->SetSamplerState(1, GPU_SAMP_MINFILTER, GPU_TEXF_LINEAR);
+      d->SetSamplerState(0, GPU_SAMP_ADDRESSU, GPU_TADDRESS_WRAP);
+      d->SetSamplerState(0, GPU_SAMP_ADDRESSV, GPU_TADDRESS_WRAP);
+      d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+      d->SetRenderState(GPU_RS_ZENABLE, 1);
+      d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESSEQUAL);
+      c.states(d);
+      f.Begin(0xFF203040u);
+      const std::vector<TVertex> v = RandomTriangles(777, 400, 96, 64);
+      f.Draw(GPU_PT_TRIANGLELIST, v);
+      f.Draw(GPU_PT_TRIANGLELIST, v);
+      f.End();
+      hash[i] = f.capture.Hash();
+      depth[i] = d->CurrentDepthStencil()->Image().bits;
+    }
+    for (int i = 1; i < 3; ++i) {
+      SCOPED_TRACE(widths[i]);
+      EXPECT_EQ(hash[0], hash[i]);
+      EXPECT_TRUE(depth[0] == depth[i]);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- tiles
+
+// Triangles hidden in a whole tile are skipped under LESS and LESSEQUAL
+// depth tests. A stencil test that keeps everything turns the skipping off
+// without changing a pixel, so the two pictures and depth buffers must agree.
+TEST(GpuRasterTiles, SkippingHiddenTrianglesChangesNothing) {
+  struct Case {
+    const char* name;
+    std::uint32_t zFunc;
+    float bias;
+    bool backToFront;
+  };
+  const Case cases[] = {
+      {"less-equal, front first", GPU_CMP_LESSEQUAL, 0.0f, false},
+      {"less, front first", GPU_CMP_LESS, 0.0f, false},
+      {"less-equal, back first", GPU_CMP_LESSEQUAL, 0.0f, true},
+      {"less, biased towards the viewer", GPU_CMP_LESS, -0.002f, false},
+      {"less-equal, biased away", GPU_CMP_LESSEQUAL, 0.003f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t hash[2];
+    std::vector<std::uint8_t> depth[2];
+    for (int stencil = 0; stencil < 2; ++stencil) {
+      RasterFixture f(3, 600, 200);
+      CGpuDevice* d = f.device;
+      d->SetTexture(0, f.Texture(32, 32, 0, GradientTexel));
+      d->SetSamplerState(0, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+      d->SetSamplerState(0, GPU_SAMP_MINFILTER, GPU_TEXF_LINEAR);
+      d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+      d->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+      d->SetRenderState(GPU_RS_ZENABLE, 1);
+      d->SetRenderState(GPU_RS_ZFUNC, c.zFunc);
+      std::uint32_t bits;
+      std::memcpy(&bits, &c.bias, 4);
+      d->SetRenderState(GPU_RS_DEPTHBIAS, bits);
+      d->SetRenderState(GPU_RS_STENCILENABLE, std::uint32_t(stencil));
+      f.Begin();
+      // Sloped quads, the nearer ones smaller so that tiles are partly
+      // covered, then random triangles among them.
+      std::vector<std::vector<TVertex>> layers;
+      for (int layer = 0; layer < 6; ++layer) {
+        const float z = 0.2f + 0.1f * float(layer);
+        const float inset = float(5 - layer);
+        const float x0 = -5.0f + inset * 10, y0 = -3.0f + inset * 13;
+        const float x1 = 605.0f - inset * 8, y1 = 203.0f - inset * 11;
+        // A grid of cells, so that some triangles lie wholly in a tile's
+        // lower rows.
+        std::vector<TVertex> q;
+        for (int j = 0; j < 9; ++j)
+          for (int i = 0; i < 7; ++i) {
+            const float cx0 = x0 + (x1 - x0) * float(i) / 7, cx1 = x0 + (x1 - x0) * float(i + 1) / 7;
+            const float cy0 = y0 + (y1 - y0) * float(j) / 9, cy1 = y0 + (y1 - y0) * float(j + 1) / 9;
+            const std::vector<TVertex> cell =
+                Quad(cx0, cy0, cx1, cy1, 0xFF80FF40u + std::uint32_t(layer) * 0x101010u,
+                     0xFF4080FFu, float(i) / 2, float(j) / 3, float(i + 1) / 2, float(j + 1) / 3, z);
+            q.insert(q.end(), cell.begin(), cell.end());
+          }
+        for (std::size_t i = 0; i < q.size(); ++i)
+          q[i].z += (q[i].x + q[i].y) * 1e-5f;
+        layers.push_back(q);
+      }
+      if (c.backToFront)
+        std::reverse(layers.begin(), layers.end());
+      for (const auto& q : layers)
+        f.Draw(GPU_PT_TRIANGLELIST, q);
+      f.Draw(GPU_PT_TRIANGLELIST, RandomTriangles(99, 1200, 600, 200));
+      f.Draw(GPU_PT_TRIANGLELIST, layers[0]);
+      f.End();
+      hash[stencil] = f.capture.Hash();
+      depth[stencil] = d->CurrentDepthStencil()->Image().bits;
+    }
+    EXPECT_EQ(hash[0], hash[1]);
+    EXPECT_TRUE(depth[0] == depth[1]);
+  }
 }
 
 }  // namespace

@@ -143,6 +143,11 @@ void GpuSample2D(const GpuSamplerView& view, float u, float v, float dudx, float
   ISampler::Sample2D(view, u, v, dudx, dvdx, dudy, dvdy, out);
 }
 
+void GpuSampleFace(const GpuSamplerView& view, std::uint32_t face, float u, float v, float lambda,
+                   float out[4]) {
+  ISampleFace(view, face, u, v, lambda, out);
+}
+
 void GpuSampleCube(const GpuSamplerView& view, const float dir[3], const float ddx[3],
                    const float ddy[3], float out[4]) {
   const float ax = std::fabs(dir[0]), ay = std::fabs(dir[1]), az = std::fabs(dir[2]);

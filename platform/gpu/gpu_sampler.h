@@ -39,6 +39,12 @@ bool GpuSamplerSetup(const CGpuBaseTexture& texture, const std::uint32_t* states
 void GpuSample2D(const GpuSamplerView& view, float u, float v, float dudx, float dvdx, float dudy,
                  float dvdy, float out[4]);
 
+// Samples face `face` (0 for 2-D textures) at (u, v) for the level of detail
+// `lambda` (log2 of the texel footprint at level 0, before the bias):
+// GpuSample2D once it has the level of detail.
+void GpuSampleFace(const GpuSamplerView& view, std::uint32_t face, float u, float v, float lambda,
+                   float out[4]);
+
 // Samples a cube texture along the direction (s, t, r), with the direction's
 // screen-space derivatives deciding the level.
 void GpuSampleCube(const GpuSamplerView& view, const float dir[3], const float ddx[3],

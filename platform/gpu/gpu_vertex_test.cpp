@@ -324,8 +324,10 @@ TEST(GpuDraw, ThreadedVertexProcessingMatchesOneThread) {
   for (std::uint32_t i = 0; i < vertices.size(); ++i)
     vertices[i] = float(i % 97) * 0.37f - 11.0f;
   const float matrix[16] = {0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15.5f};
-  std::vector<GpuTransformedVertex> results[2];
-  for (std::uint32_t threads : {0u, 3u}) {
+  const std::uint32_t threadCounts[] = {0, 3, 7};
+  std::vector<GpuTransformedVertex> results[3];
+  for (int t = 0; t < 3; ++t) {
+    const std::uint32_t threads = threadCounts[t];
     DeviceFixture f;
     f.device->SetVertexThreads(threads);
     CGpuVertexShader* vs = nullptr;
@@ -340,11 +342,14 @@ TEST(GpuDraw, ThreadedVertexProcessingMatchesOneThread) {
     f.device->EndScene();
     ASSERT_EQ(f.raster.vertices.size(), kCount);
     EXPECT_EQ(f.raster.last.outputsWritten, 1u << GPU_VSOUT_POS | 1u << GPU_VSOUT_D0);
-    results[threads ? 1 : 0] = f.raster.vertices;
+    results[t] = f.raster.vertices;
     vs->Release();
   }
-  EXPECT_EQ(
-      std::memcmp(results[0].data(), results[1].data(), kCount * sizeof(GpuTransformedVertex)), 0);
+  for (int t = 1; t < 3; ++t) {
+    EXPECT_EQ(
+        std::memcmp(results[0].data(), results[t].data(), kCount * sizeof(GpuTransformedVertex)), 0)
+        << threadCounts[t] << " threads";
+  }
 }
 
 // The generated lit shader through the whole device: vertices fetched by the

@@ -1,0 +1,729 @@
+// Wide pixels: the one-stage pixel pipeline on several neighbouring pixels of
+// a row at once, one per vector lane: four with SSE2 (every x86-64 CPU),
+// eight with AVX2 (gpu_raster_avx2.cpp, compiled for it and called only on
+// CPUs that have it).
+//
+// Each lane does exactly the operations of the pixel-at-a-time code in the
+// same order (IShadeOneStage in gpu_raster.cpp, ISampler::Sample2D), with no
+// fused multiply-adds, so the pictures are the same bit for bit whatever the
+// width. Lanes the depth test rejected or that lie past the span are
+// computed but never written. Texels of 32-bit levels that wrap with
+// power-of-two sides are filtered all lanes at once; every other texture
+// is sampled lane by lane through GpuSampleFace.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/gpu/gpu_raster_pixel.h"
+
+namespace IRaster {
+
+// The span kernel for a draw's states, compiled for AVX2; call only when
+// the CPU has it.
+ISpanKernel SpanKernelAvx2(const IState& st);
+
+}  // namespace IRaster
+
+namespace {
+
+// Four lanes of SSE2.
+struct IPack4 {
+  static constexpr int N = 4;
+  using F = __m128;
+  using I = __m128i;
+  static F Set(float v) { return _mm_set1_ps(v); }
+  static F Zero() { return _mm_setzero_ps(); }
+  static F Add(F a, F b) { return _mm_add_ps(a, b); }
+  static F Sub(F a, F b) { return _mm_sub_ps(a, b); }
+  static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
+  static F Div(F a, F b) { return _mm_div_ps(a, b); }
+  static F Min(F a, F b) { return _mm_min_ps(a, b); }  // a < b ? a : b
+  static F Max(F a, F b) { return _mm_max_ps(a, b); }  // a > b ? a : b
+  static F Gt(F a, F b) { return _mm_cmpgt_ps(a, b); }
+  static F Lt(F a, F b) { return _mm_cmplt_ps(a, b); }
+  static F NotGt(F a, F b) { return _mm_cmpngt_ps(a, b); }
+  static F NotLt(F a, F b) { return _mm_cmpnlt_ps(a, b); }
+  static F And(F a, F b) { return _mm_and_ps(a, b); }
+  static F AndNot(F a, F b) { return _mm_andnot_ps(a, b); }  // ~a & b
+  static F Or(F a, F b) { return _mm_or_ps(a, b); }
+  static F Select(F m, F a, F b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+  static unsigned Mask(F m) { return unsigned(_mm_movemask_ps(m)); }
+  static F ToFloat(I i) { return _mm_cvtepi32_ps(i); }
+  static I Trunc(F f) { return _mm_cvttps_epi32(f); }
+  static I AsInt(F f) { return _mm_castps_si128(f); }
+  static F AsFloat(I i) { return _mm_castsi128_ps(i); }
+  static F Load(const float* p) { return _mm_load_ps(p); }
+  static void Store(float* p, F v) { _mm_store_ps(p, v); }
+  static I SetI(std::int32_t v) { return _mm_set1_epi32(v); }
+  static I Iota() { return _mm_setr_epi32(0, 1, 2, 3); }
+  static I LaneBits() { return _mm_setr_epi32(1, 2, 4, 8); }
+  static I AddI(I a, I b) { return _mm_add_epi32(a, b); }
+  static I SubI(I a, I b) { return _mm_sub_epi32(a, b); }
+  static I AndI(I a, I b) { return _mm_and_si128(a, b); }
+  static I OrI(I a, I b) { return _mm_or_si128(a, b); }
+  static I GtI(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+  static I EqI(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+  static I XorI(I a, I b) { return _mm_xor_si128(a, b); }
+  static I LoadIU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static I Shl(I a, int count) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  // base[index] in each lane.
+  static I Gather(const std::uint32_t* base, I index) {
+    alignas(16) std::int32_t i[4];
+    alignas(16) std::uint32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    for (int k = 0; k < 4; ++k)
+      v[k] = base[i[k]];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+  }
+  static I SelectI(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+  template <int n>
+  static I Srl(I a) { return _mm_srli_epi32(a, n); }
+  template <int n>
+  static I Sll(I a) { return _mm_slli_epi32(a, n); }
+  static I LoadI(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+  static void StoreI(void* p, I v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+  static void StoreIU(void* p, I v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+  // Per lane and channel c: top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom
+  // likewise from c01 and c11, result (top * (256 - fv) + bottom * fv) >> 8,
+  // in 16-bit lanes (every sum stays below 65536). fu, fv: 0..255 per lane.
+  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
+    const I zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    // Each lane's weight repeated over its four channels, for the low or
+    // high two lanes.
+    auto spread = [](I w, bool high) {
+      const I w16 = _mm_packs_epi32(w, w);
+      const I pairs = _mm_unpacklo_epi16(w16, w16);
+      return high ? _mm_unpackhi_epi32(pairs, pairs) : _mm_unpacklo_epi32(pairs, pairs);
+    };
+    I half[2];
+    for (int h = 0; h < 2; ++h) {
+      auto widen = [&](I t) { return h ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero); };
+      const I wu = spread(fu, h != 0), wv = spread(fv, h != 0);
+      const I iu = _mm_sub_epi16(full, wu), iv = _mm_sub_epi16(full, wv);
+      const I top = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(widen(t00), iu), _mm_mullo_epi16(widen(t10), wu)), 8);
+      const I bottom = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(widen(t01), iu), _mm_mullo_epi16(widen(t11), wu)), 8);
+      half[h] =
+          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bottom, wv)), 8);
+    }
+    return _mm_packus_epi16(half[0], half[1]);
+  }
+};
+
+#ifdef __AVX2__
+// Eight lanes of AVX2. The 16-bit and byte operations work within each
+// 128-bit half, so Bilinear is IPack4's on both halves at once.
+struct IPack8 {
+  static constexpr int N = 8;
+  using F = __m256;
+  using I = __m256i;
+  static F Set(float v) { return _mm256_set1_ps(v); }
+  static F Zero() { return _mm256_setzero_ps(); }
+  static F Add(F a, F b) { return _mm256_add_ps(a, b); }
+  static F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
+  static F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
+  static F Div(F a, F b) { return _mm256_div_ps(a, b); }
+  static F Min(F a, F b) { return _mm256_min_ps(a, b); }
+  static F Max(F a, F b) { return _mm256_max_ps(a, b); }
+  static F Gt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
+  static F Lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+  static F NotGt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NGT_US); }
+  static F NotLt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NLT_US); }
+  static F And(F a, F b) { return _mm256_and_ps(a, b); }
+  static F AndNot(F a, F b) { return _mm256_andnot_ps(a, b); }
+  static F Or(F a, F b) { return _mm256_or_ps(a, b); }
+  static F Select(F m, F a, F b) { return _mm256_blendv_ps(b, a, m); }
+  static unsigned Mask(F m) { return unsigned(_mm256_movemask_ps(m)); }
+  static F ToFloat(I i) { return _mm256_cvtepi32_ps(i); }
+  static I Trunc(F f) { return _mm256_cvttps_epi32(f); }
+  static I AsInt(F f) { return _mm256_castps_si256(f); }
+  static F AsFloat(I i) { return _mm256_castsi256_ps(i); }
+  static F Load(const float* p) { return _mm256_load_ps(p); }
+  static void Store(float* p, F v) { _mm256_store_ps(p, v); }
+  static I SetI(std::int32_t v) { return _mm256_set1_epi32(v); }
+  static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+  static I LaneBits() { return _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128); }
+  static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
+  static I SubI(I a, I b) { return _mm256_sub_epi32(a, b); }
+  static I AndI(I a, I b) { return _mm256_and_si256(a, b); }
+  static I OrI(I a, I b) { return _mm256_or_si256(a, b); }
+  static I GtI(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+  static I EqI(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+  static I XorI(I a, I b) { return _mm256_xor_si256(a, b); }
+  static I LoadIU(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+  static I Shl(I a, int count) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  static I Gather(const std::uint32_t* base, I index) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+  }
+  static I SelectI(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
+  template <int n>
+  static I Srl(I a) { return _mm256_srli_epi32(a, n); }
+  template <int n>
+  static I Sll(I a) { return _mm256_slli_epi32(a, n); }
+  static I LoadI(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
+  static void StoreI(void* p, I v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+  static void StoreIU(void* p, I v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
+    const I zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
+    auto spread = [](I w, bool high) {
+      const I w16 = _mm256_packs_epi32(w, w);
+      const I pairs = _mm256_unpacklo_epi16(w16, w16);
+      return high ? _mm256_unpackhi_epi32(pairs, pairs) : _mm256_unpacklo_epi32(pairs, pairs);
+    };
+    I half[2];
+    for (int h = 0; h < 2; ++h) {
+      auto widen = [&](I t) {
+        return h ? _mm256_unpackhi_epi8(t, zero) : _mm256_unpacklo_epi8(t, zero);
+      };
+      const I wu = spread(fu, h != 0), wv = spread(fv, h != 0);
+      const I iu = _mm256_sub_epi16(full, wu), iv = _mm256_sub_epi16(full, wv);
+      const I top = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(widen(t00), iu), _mm256_mullo_epi16(widen(t10), wu)),
+          8);
+      const I bottom = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(widen(t01), iu), _mm256_mullo_epi16(widen(t11), wu)),
+          8);
+      half[h] = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(top, iv), _mm256_mullo_epi16(bottom, wv)), 8);
+    }
+    return _mm256_packus_epi16(half[0], half[1]);
+  }
+};
+#endif
+
+template <class P>
+struct IWide {
+  using F = typename P::F;
+  using I = typename P::I;
+  static constexpr int N = P::N;
+
+  struct Quad {
+    F v[4];
+  };
+
+  // IClamp01: max(v, 0) is v > 0 ? v : 0 and min(m, 1) is m < 1 ? m : 1.
+  static F Clamp01(F v) { return P::Min(P::Max(v, P::Zero()), P::Set(1.0f)); }
+
+  // ISampler::IFastLog2.
+  static F FastLog2(F v) {
+    const I bits = P::AsInt(v);
+    const F e = P::ToFloat(P::SubI(P::AndI(P::template Srl<23>(bits), P::SetI(0xFF)), P::SetI(127)));
+    const F m = P::AsFloat(P::OrI(P::AndI(bits, P::SetI(0x007FFFFF)), P::SetI(0x3F800000)));
+    const F t = P::Sub(m, P::Set(1.0f));
+    F p = P::Mul(t, P::Set(0.15922006f));
+    p = P::Mul(t, P::Add(P::Set(-0.58208536f), p));
+    p = P::Mul(t, P::Add(P::Set(1.42286530f), p));
+    return P::Add(e, p);
+  }
+
+  // ISampler::ILambda.
+  static F Lambda(F a, F b, F c, F d) {
+    const F x = P::Add(P::Mul(a, a), P::Mul(b, b));
+    const F y = P::Add(P::Mul(c, c), P::Mul(d, d));
+    const F m = P::Max(y, x);  // x < y ? y : x, as std::max(x, y)
+    const F ok = P::And(P::Gt(m, P::Set(1e-30f)), P::Lt(m, P::Set(1e30f)));
+    const F outside = P::Select(P::Gt(m, P::Set(1.0f)), P::Set(64.0f), P::Set(-64.0f));
+    return P::Select(ok, P::Mul(P::Set(0.5f), FastLog2(m)), outside);
+  }
+
+  // ISampler::IFloorCoord.
+  static I FloorCoord(F f) {
+    f = P::Min(P::Set(1.0e8f), P::Max(P::Set(-1.0e8f), f));
+    const I i = P::Trunc(f);
+    // float(i) > f ? i - 1 : i; the comparison's all-ones lanes are -1.
+    return P::AddI(i, P::AsInt(P::Gt(P::ToFloat(i), f)));
+  }
+
+  // ISampler::IFilter's bilinear integer path on 32-bit levels that wrap
+  // with power-of-two sides, each lane at its own level. Returns the texels
+  // as 0xAARRGGBB.
+  static I BilinearWrap(const GpuSamplerView& view, const std::int32_t* level, F u, F v) {
+    bool same = true;
+    for (int k = 1; k < N; ++k)
+      same = same && level[k] == level[0];
+    const I force = P::SetI(view.format == GPU_FMT_X8R8G8B8 ? std::int32_t(0xFF000000u) : 0);
+    if (same) {
+      // One level for every lane: texel addresses as vectors. Rows are
+      // exactly `width` texels long there, a power of two.
+      const GpuImage& im = *view.levels[0][level[0]];
+      const F su = P::Sub(P::Mul(u, P::Set(float(im.width))), P::Set(0.5f));
+      const F sv = P::Sub(P::Mul(v, P::Set(float(im.height))), P::Set(0.5f));
+      const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
+      const I fu = P::Trunc(P::Mul(P::Sub(su, P::ToFloat(x0)), P::Set(256.0f)));
+      const I fv = P::Trunc(P::Mul(P::Sub(sv, P::ToFloat(y0)), P::Set(256.0f)));
+      const I wm = P::SetI(std::int32_t(im.width) - 1), hm = P::SetI(std::int32_t(im.height) - 1);
+      const I one = P::SetI(1);
+      int shift = 0;
+      while ((1u << shift) < im.width)
+        ++shift;
+      const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
+      const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
+      const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
+      return P::Bilinear(P::OrI(P::Gather(base, P::AddI(row0, ax0)), force),
+                         P::OrI(P::Gather(base, P::AddI(row0, ax1)), force),
+                         P::OrI(P::Gather(base, P::AddI(row1, ax0)), force),
+                         P::OrI(P::Gather(base, P::AddI(row1, ax1)), force), fu, fv);
+    }
+    alignas(32) float width[N], height[N];
+    const GpuImage* image[N];
+    for (int k = 0; k < N; ++k) {
+      image[k] = view.levels[0][level[k]];
+      width[k] = float(image[k]->width);
+      height[k] = float(image[k]->height);
+    }
+    const F su = P::Sub(P::Mul(u, P::Load(width)), P::Set(0.5f));
+    const F sv = P::Sub(P::Mul(v, P::Load(height)), P::Set(0.5f));
+    const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
+    const I fu = P::Trunc(P::Mul(P::Sub(su, P::ToFloat(x0)), P::Set(256.0f)));
+    const I fv = P::Trunc(P::Mul(P::Sub(sv, P::ToFloat(y0)), P::Set(256.0f)));
+    alignas(32) std::int32_t xs[N], ys[N];
+    P::StoreI(xs, x0);
+    P::StoreI(ys, y0);
+    alignas(32) std::uint32_t p00[N], p10[N], p01[N], p11[N];
+    for (int k = 0; k < N; ++k) {
+      const GpuImage& im = *image[k];
+      const std::int32_t wm = std::int32_t(im.width) - 1, hm = std::int32_t(im.height) - 1;
+      const std::uint8_t* r0 = im.Row(std::uint32_t(ys[k] & hm));
+      const std::uint8_t* r1 = im.Row(std::uint32_t((ys[k] + 1) & hm));
+      const std::size_t a0 = std::size_t(xs[k] & wm) * 4, a1 = std::size_t((xs[k] + 1) & wm) * 4;
+      std::memcpy(&p00[k], r0 + a0, 4);
+      std::memcpy(&p10[k], r0 + a1, 4);
+      std::memcpy(&p01[k], r1 + a0, 4);
+      std::memcpy(&p11[k], r1 + a1, 4);
+    }
+    return P::Bilinear(P::OrI(P::LoadI(p00), force), P::OrI(P::LoadI(p10), force),
+                       P::OrI(P::LoadI(p01), force), P::OrI(P::LoadI(p11), force), fu, fv);
+  }
+
+  // 0xAARRGGBB texels as (r, g, b, a) floats, as ISampler::IArgbToFloat.
+  static Quad TexelFloats(I argb) {
+    const I mask = P::SetI(0xFF);
+    const F scale = P::Set(1.0f / 255.0f);
+    Quad q;
+    q.v[0] = P::Mul(P::ToFloat(P::AndI(P::template Srl<16>(argb), mask)), scale);
+    q.v[1] = P::Mul(P::ToFloat(P::AndI(P::template Srl<8>(argb), mask)), scale);
+    q.v[2] = P::Mul(P::ToFloat(P::AndI(argb, mask)), scale);
+    q.v[3] = P::Mul(P::ToFloat(P::template Srl<24>(argb)), scale);
+    return q;
+  }
+
+  // ICompare(func, a, b) in each lane, as all-ones or zero; values below 2^31.
+  static I Compare(std::uint32_t func, I a, I b) {
+    const I ones = P::SetI(-1);
+    switch (func) {
+      case GPU_CMP_NEVER:
+        return P::SetI(0);
+      case GPU_CMP_LESS:
+        return P::GtI(b, a);
+      case GPU_CMP_EQUAL:
+        return P::EqI(a, b);
+      case GPU_CMP_LESSEQUAL:
+        return P::XorI(P::GtI(a, b), ones);
+      case GPU_CMP_GREATER:
+        return P::GtI(a, b);
+      case GPU_CMP_NOTEQUAL:
+        return P::XorI(P::EqI(a, b), ones);
+      case GPU_CMP_GREATEREQUAL:
+        return P::XorI(P::GtI(b, a), ones);
+      default:
+        return ones;
+    }
+  }
+
+  // The lanes of a bit mask as all-ones or zero.
+  static I LaneMask(unsigned mask) {
+    const I bits = P::LaneBits();
+    return P::EqI(P::AndI(P::SetI(std::int32_t(mask)), bits), bits);
+  }
+
+  // IDepthOnly on the lanes of `mask` (within 0 .. n - 1), all inside a
+  // 24-bit depth surface without stencil test; returns the lanes that pass.
+  // A lane that passes writes its depth, the others write back what they read.
+  static unsigned Depth24(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
+                          unsigned mask) {
+    std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * 4;
+    const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
+    const I zq = P::Trunc(P::Add(P::Mul(clamped, P::Set(st.depthMax)), P::Set(0.5f)));
+    const I stored = P::LoadIU(p);
+    mask &= (1u << n) - 1;
+    I pass = LaneMask(mask);
+    if (st.zEnable)
+      pass = P::AndI(pass, Compare(st.zFunc, zq, P::template Srl<8>(stored)));
+    mask = P::Mask(P::AsFloat(pass));
+    if (st.zWrite && mask) {
+      const I merged =
+          P::SelectI(pass, P::OrI(P::template Sll<8>(zq), P::AndI(stored, P::SetI(0xFF))), stored);
+      if (n == N) {
+        P::StoreIU(p, merged);
+      } else {
+        alignas(32) std::uint32_t v[N];
+        P::StoreI(v, merged);
+        for (int k = 0; k < n; ++k)
+          if (mask & (1u << k))
+            std::memcpy(p + std::size_t(k) * 4, &v[k], 4);
+      }
+    }
+    return mask;
+  }
+
+  // ISampler::Sample2D in each lane whose bit is set in `alive`.
+  static Quad Sample(const IStage& stage, F u, F v, F dudx, F dvdx, F dudy, F dvdy,
+                     unsigned alive) {
+    const GpuSamplerView& view = stage.view;
+    // Every level of detail reads the same without mip filtering and with one filter.
+    const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
+    F lambda = P::Zero();
+    if (!oneFilter) {
+      const F w0 = P::Set(view.width0), h0 = P::Set(view.height0);
+      lambda = Lambda(P::Mul(dudx, w0), P::Mul(dvdx, h0), P::Mul(dudy, w0), P::Mul(dvdy, h0));
+    }
+    Quad out;
+    // Coordinates that are not numbers, or so far out that texel addresses
+    // leave the integers, go lane by lane.
+    const F limit = P::Set(256.0f);
+    const F absMask = P::AsFloat(P::SetI(0x7FFFFFFF));
+    const unsigned bad = P::Mask(P::Or(P::NotLt(P::And(u, absMask), limit),
+                                       P::NotLt(P::And(v, absMask), limit)));
+    if (stage.wideTexels && !(bad & alive)) {
+      // ISampler::ISampleFace's choice of levels.
+      const F lam = P::Add(lambda, P::Set(view.lodBias));
+      const F magnified = P::NotGt(lam, P::Zero());  // !(lam > 0)
+      const F first = P::Set(float(view.firstLevel));
+      const F last = P::Set(float(view.lastLevel));
+      alignas(32) std::int32_t l0[N], l1[N];
+      F blend = P::Zero(), frac = P::Zero();
+      if (view.mipFilter == GPU_TEXF_NONE) {
+        for (int k = 0; k < N; ++k)
+          l0[k] = std::int32_t(view.firstLevel);
+      } else {
+        // min(max(lam, first), last), as std::min and std::max compare.
+        const F clamped = P::Min(last, P::Max(first, lam));
+        I level;
+        if (view.mipFilter == GPU_TEXF_POINT) {
+          level = P::Trunc(P::Add(clamped, P::Set(0.5f)));
+          const I lastI = P::SetI(std::int32_t(view.lastLevel));
+          level = P::SelectI(P::GtI(level, lastI), lastI, level);
+        } else {
+          level = P::Trunc(clamped);
+          frac = P::Sub(clamped, P::ToFloat(level));
+          blend = P::AndNot(magnified, P::And(P::Gt(frac, P::Zero()), P::Lt(P::ToFloat(level), last)));
+          P::StoreI(l1, P::SubI(level, P::AsInt(blend)));  // the next level where blended
+        }
+        level = P::SelectI(P::AsInt(magnified), P::SetI(std::int32_t(view.firstLevel)), level);
+        P::StoreI(l0, level);
+      }
+      out = TexelFloats(BilinearWrap(view, l0, u, v));
+      if (P::Mask(blend) & alive) {
+        const Quad second = TexelFloats(BilinearWrap(view, l1, u, v));
+        for (int c = 0; c < 4; ++c) {
+          const F mixed = P::Add(out.v[c], P::Mul(P::Sub(second.v[c], out.v[c]), frac));
+          out.v[c] = P::Select(blend, mixed, out.v[c]);
+        }
+      }
+      return out;
+    }
+    alignas(32) float us[N], vs[N], ls[N], texel[4][N] = {};
+    P::Store(us, u);
+    P::Store(vs, v);
+    P::Store(ls, lambda);
+    for (int k = 0; k < N; ++k) {
+      if (!(alive & (1u << k)))
+        continue;
+      float t[4];
+      GpuSampleFace(view, 0, us[k], vs[k], ls[k], t);
+      for (int c = 0; c < 4; ++c)
+        texel[c][k] = t[c];
+    }
+    for (int c = 0; c < 4; ++c)
+      out.v[c] = P::Load(texel[c]);
+    return out;
+  }
+
+  // ITexOp on one channel in each lane.
+  static F TexOp(std::uint32_t op, F a1, F a2, F a1Alpha, F texAlpha, F curAlpha) {
+    const F one = P::Set(1.0f);
+    switch (op) {
+      case GPU_TOP_SELECTARG1:
+        return a1;
+      case GPU_TOP_SELECTARG2:
+        return a2;
+      case GPU_TOP_MODULATE:
+        return P::Mul(a1, a2);
+      case GPU_TOP_MODULATE2X:
+        return Clamp01(P::Mul(P::Mul(P::Set(2.0f), a1), a2));
+      case GPU_TOP_ADD:
+        return Clamp01(P::Add(a1, a2));
+      case GPU_TOP_ADDSMOOTH:
+        return Clamp01(P::Sub(P::Add(a1, a2), P::Mul(a1, a2)));
+      case GPU_TOP_BLENDTEXTUREALPHA:
+        return P::Add(P::Mul(a1, texAlpha), P::Mul(a2, P::Sub(one, texAlpha)));
+      case GPU_TOP_BLENDTEXTUREALPHAPM:
+        return Clamp01(P::Add(a1, P::Mul(a2, P::Sub(one, texAlpha))));
+      case GPU_TOP_BLENDCURRENTALPHA:
+        return P::Add(P::Mul(a1, curAlpha), P::Mul(a2, P::Sub(one, curAlpha)));
+      case GPU_TOP_MODULATEALPHA_ADDCOLOR:
+        return Clamp01(P::Add(a1, P::Mul(a1Alpha, a2)));
+      default:
+        return a1;
+    }
+  }
+
+  // IArg: a register, or its complement.
+  static Quad Arg(std::uint32_t arg, const Quad* reg) {
+    const Quad& v = reg[arg & 0xF];
+    if (!(arg & GPU_TA_COMPLEMENT))
+      return v;
+    Quad c;
+    for (int i = 0; i < 4; ++i)
+      c.v[i] = P::Sub(P::Set(1.0f), v.v[i]);
+    return c;
+  }
+
+  // IBlendFactor for channel c in each lane.
+  static F BlendFactor(std::uint32_t factor, const F* src, const F* dst, int c) {
+    const F one = P::Set(1.0f);
+    switch (factor) {
+      case GPU_BLEND_ZERO:
+        return P::Zero();
+      case GPU_BLEND_ONE:
+        return one;
+      case GPU_BLEND_SRCCOLOR:
+        return src[c];
+      case GPU_BLEND_INVSRCCOLOR:
+        return P::Sub(one, src[c]);
+      case GPU_BLEND_SRCALPHA:
+        return src[3];
+      case GPU_BLEND_INVSRCALPHA:
+        return P::Sub(one, src[3]);
+      case GPU_BLEND_DESTALPHA:
+        return dst[3];
+      case GPU_BLEND_INVDESTALPHA:
+        return P::Sub(one, dst[3]);
+      case GPU_BLEND_DESTCOLOR:
+        return dst[c];
+      case GPU_BLEND_INVDESTCOLOR:
+        return P::Sub(one, dst[c]);
+      case GPU_BLEND_SRCALPHASAT:
+        // min(src alpha, 1 - dst alpha), as std::min compares.
+        return c == 3 ? one : P::Min(P::Sub(one, dst[3]), src[3]);
+      default:
+        return c == 3 ? one : P::Zero();
+    }
+  }
+
+  // IToByte in each lane.
+  static I Byte(F x) { return P::Trunc(P::Add(P::Mul(Clamp01(x), P::Set(255.0f)), P::Set(0.5f))); }
+
+  static I PackArgb(const F* c) {
+    return P::OrI(P::OrI(P::template Sll<24>(Byte(c[3])), P::template Sll<16>(Byte(c[0]))),
+                  P::OrI(P::template Sll<8>(Byte(c[1])), Byte(c[2])));
+  }
+
+  // Stores the lanes of `mask` (within the first n) of 32-bit pixels at p.
+  static void StorePixels(std::uint8_t* p, I v, unsigned mask, int n) {
+    if (mask == (1u << N) - 1) {
+      P::StoreIU(p, v);
+      return;
+    }
+    alignas(32) std::uint32_t px[N];
+    P::StoreI(px, v);
+    for (int k = 0; k < n; ++k)
+      if (mask & (1u << k))
+        std::memcpy(p + std::size_t(k) * 4, &px[k], 4);
+  }
+
+  // IWritePixel on a 32-bit target with blending or a write mask, lanes of
+  // `mask`; all N pixels at p lie inside the target.
+  static void BlendPixels(const IState& st, std::uint8_t* p, const F* src, unsigned mask, int n) {
+    I old = P::LoadIU(p);
+    if (st.targetFormat == GPU_FMT_X8R8G8B8)
+      old = P::OrI(old, P::SetI(std::int32_t(0xFF000000u)));
+    F result[4];
+    if (st.blend) {
+      // IArgb: each byte divided by 255.
+      const I byteMask = P::SetI(0xFF);
+      const F d255 = P::Set(255.0f);
+      const F dst[4] = {P::Div(P::ToFloat(P::AndI(P::template Srl<16>(old), byteMask)), d255),
+                        P::Div(P::ToFloat(P::AndI(P::template Srl<8>(old), byteMask)), d255),
+                        P::Div(P::ToFloat(P::AndI(old, byteMask)), d255),
+                        P::Div(P::ToFloat(P::template Srl<24>(old)), d255)};
+      for (int c = 0; c < 4; ++c) {
+        result[c] = Clamp01(P::Add(P::Mul(src[c], BlendFactor(st.srcBlend, src, dst, c)),
+                                   P::Mul(dst[c], BlendFactor(st.destBlend, src, dst, c))));
+      }
+    } else {
+      for (int c = 0; c < 4; ++c)
+        result[c] = src[c];
+    }
+    I argb = PackArgb(result);
+    if (st.writeMask != 0xF) {
+      const std::uint32_t keep =
+          (st.writeMask & 1 ? 0 : 0x00FF0000u) | (st.writeMask & 2 ? 0 : 0x0000FF00u) |
+          (st.writeMask & 4 ? 0 : 0x000000FFu) | (st.writeMask & 8 ? 0 : 0xFF000000u);
+      const I k = P::SetI(std::int32_t(keep));
+      argb = P::OrI(P::AndI(argb, P::XorI(k, P::SetI(-1))), P::AndI(old, k));
+    }
+    StorePixels(p, argb, mask, n);
+  }
+
+  // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
+  // within `mask`.
+  static unsigned DepthStencil(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
+                               unsigned mask, bool vectorDepth, std::int64_t ownedEnd) {
+    if (vectorDepth && x + N <= ownedEnd && x + N <= std::int64_t(st.depth->width))
+      return Depth24(st, x, y, z, n, mask);
+    alignas(32) float zs[N];
+    P::Store(zs, z);
+    for (int k = 0; k < n; ++k) {
+      if (!(mask & (1u << k)))
+        continue;
+      const std::int32_t px = std::int32_t(x) + k;
+      if (!(st.stencil ? IDepthStencil(st, px, y, zs[k]) : IDepthOnly(st, px, y, zs[k])))
+        mask &= ~(1u << k);
+    }
+    return mask;
+  }
+
+  // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
+  // this: kPlainStage when the draw sets `oneStage` (one stage that selects
+  // or multiplies), otherwise the stage loop of IShade; kAlphaTest shades
+  // before the depth test, as IPixel does.
+  template <bool kPlainStage, bool kAlphaTest>
+  static void Span(const IState& st, const ISpanRow& r, std::int64_t lo, std::int64_t hi) {
+    const F x0 = P::Set(r.x0);
+    const F zRow = P::Set(r.zRow), zDx = P::Set(r.pdx[0]);
+    const F wRow = P::Set(r.wRow), wDx = P::Set(r.pdx[1]), wDy = P::Set(r.pdy[1]);
+    const bool vectorDepth = st.depth && st.depth24 && !st.stencil &&
+                             std::uint32_t(r.y) < st.depth->height && lo >= 0;
+    const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
+    const bool write = st.writeMask != 0;
+    for (std::int64_t x = lo; x <= hi; x += N) {
+      const int n = hi - x + 1 < N ? int(hi - x + 1) : N;
+      const F fx = P::Sub(P::ToFloat(P::AddI(P::SetI(std::int32_t(x)), P::Iota())), x0);
+      const F z = P::Add(zRow, P::Mul(zDx, fx));
+      unsigned alive = (1u << n) - 1;
+      if (!kAlphaTest && st.depth) {
+        // Depth and stencil do not depend on the colour: test them first.
+        alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
+        if (!alive)
+          continue;
+      }
+      const F w = P::Div(P::Set(1.0f), P::Add(wRow, P::Mul(wDx, fx)));
+      auto attr = [&](int i) {
+        return P::Mul(P::Add(P::Set(r.aRow[i]), P::Mul(P::Set(r.aDx[i]), fx)), w);
+      };
+      // d(a / oow) = (da - a * doow) / oow
+      auto derivative = [&](const float* steps, F wStep, int i, F a) {
+        return P::Mul(P::Sub(P::Set(steps[2 + i]), P::Mul(a, wStep)), w);
+      };
+      auto sample = [&](const IStage& stage) {
+        const int o = stage.coordOffset;
+        const F u = attr(o), v = attr(o + 1);
+        return Sample(stage, u, v, derivative(r.pdx, wDx, o, u), derivative(r.pdx, wDx, o + 1, v),
+                      derivative(r.pdy, wDy, o, u), derivative(r.pdy, wDy, o + 1, v), alive);
+      };
+      Quad reg[IREG_COUNT];
+      for (int c = 0; c < 4; ++c) {
+        reg[IREG_DIFFUSE].v[c] = attr(c);
+        reg[IREG_TFACTOR].v[c] = P::Set(st.tfactor[c]);
+        reg[IREG_SPECULAR].v[c] = st.specularOffset >= 0 ? attr(st.specularOffset + c) : P::Zero();
+      }
+      reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
+      F c[4];
+      if (kPlainStage) {
+        const IStage& stage = st.stages[0];
+        reg[IREG_TEXTURE] = sample(stage);
+        const Quad& a1 = reg[stage.colorArg1];
+        const Quad& a2 = reg[stage.colorArg2];
+        for (int i = 0; i < 3; ++i) {
+          c[i] = stage.colorOp == GPU_TOP_MODULATE
+                     ? P::Mul(a1.v[i], a2.v[i])
+                     : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
+        }
+        c[3] = reg[IREG_DIFFUSE].v[3];
+        if (stage.alphaOp != GPU_TOP_DISABLE) {
+          const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
+          c[3] = stage.alphaOp == GPU_TOP_MODULATE
+                     ? P::Mul(ax, ay)
+                     : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+        }
+      } else {
+        Quad& current = reg[IREG_CURRENT];
+        Quad& texel = reg[IREG_TEXTURE];
+        for (int s = 0; s < st.stageCount; ++s) {
+          const IStage& stage = st.stages[s];
+          if (stage.sample && stage.hasTexture) {
+            texel = sample(stage);
+          } else {
+            for (int i = 0; i < 4; ++i)
+              texel.v[i] = P::Set(1.0f);
+          }
+          const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
+          for (int i = 0; i < 3; ++i)
+            current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
+          if (stage.alphaOp != GPU_TOP_DISABLE) {
+            const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
+            current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
+          }
+        }
+        for (int i = 0; i < 4; ++i)
+          c[i] = current.v[i];
+      }
+      for (int i = 0; i < 4; ++i)
+        c[i] = Clamp01(c[i]);
+      if (st.specularAdd) {
+        for (int i = 0; i < 3; ++i)
+          c[i] = Clamp01(P::Add(c[i], reg[IREG_SPECULAR].v[i]));
+      }
+      if (st.fog) {
+        const F k = Clamp01(attr(st.fogOffset));
+        for (int i = 0; i < 3; ++i) {
+          const F fog = P::Set(st.fogColor[i]);
+          c[i] = P::Add(fog, P::Mul(P::Sub(c[i], fog), k));
+        }
+      }
+      if (kAlphaTest) {
+        alive &= P::Mask(P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+        if (alive && st.depth)
+          alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
+        if (!alive)
+          continue;
+      }
+      if (!write)
+        continue;
+      std::uint8_t* dst = r.row + std::size_t(x) * 4;
+      if (plainWrite) {
+        StorePixels(dst, PackArgb(c), alive, n);
+      } else if (st.target32 && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
+        BlendPixels(st, dst, c, alive, n);
+      } else {
+        alignas(32) float colour[4][N];
+        for (int i = 0; i < 4; ++i)
+          P::Store(colour[i], c[i]);
+        for (int k = 0; k < n; ++k) {
+          if (!(alive & (1u << k)))
+            continue;
+          const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
+          IWritePixel(st, std::int32_t(x) + k, r.y, px);
+        }
+      }
+    }
+  }
+
+  // The span kernel for the draw's states: the cache of pipelines is this
+  // table, keyed by the states that change the shape of the pixel loop.
+  // (One plain stage never comes with the alpha test.)
+  static ISpanKernel For(const IState& st) {
+    if (st.oneStage)
+      return Span<true, false>;
+    return st.alphaTest ? Span<false, true> : Span<false, false>;
+  }
+};
+
+}  // namespace
