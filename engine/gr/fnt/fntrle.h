@@ -78,11 +78,28 @@ struct FontHistogram {
   u32 Percentile(u32 first, u32 last, u32 percent) const;
 };
 
+// How a glyph's ink sits in each quarter of the cell height, for the pen
+// layout: left[k] is the first inked column of quarter k (counted from the
+// glyph's left column), width[k] the inked columns from there (0: no ink
+// there). A plain profile (profiled 0) only gives the glyph's width in
+// width[0]; the layout then places the glyph box by box.
+struct FontGlyphProfile {
+  u32 left[4] = {};
+  u32 width[4] = {};
+  u32 profiled = 0;
+};
+
+// The profile of the record at data[offset] for a cell cellHeight rows
+// high: pixels above `threshold` are ink. With `real` false, or for a
+// record that cannot be read, the plain profile (of width 0 when unread).
+FontGlyphProfile FontGlyphProfileMake(const u8* data, u32 bytes, u32 offset, u32 cellHeight,
+                                      u32 threshold, bool real);
+
 // The glyph table of a character range: chained by character & mask, the
 // newest character of a chain in its home slot.
 struct FontGlyphEntry {
   u32 offset = 0;  // of the record in the range's bytes
-  u32 profile[9] = {};
+  FontGlyphProfile profile;
   u32 range = 0;
   u16 ch = 0;  // 0: empty slot
   u32 next = 0;

@@ -1,4 +1,4 @@
-#include "engine/gr/fntrle.h"
+#include "engine/gr/fnt/fntrle.h"
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
@@ -270,4 +270,43 @@ const FontGlyphEntry* FontGlyphTable::Find(u16 ch) const {
     if (!e.next) return nullptr;
     index = e.next;
   }
+}
+
+FontGlyphProfile FontGlyphProfileMake(const u8* data, u32 bytes, u32 offset, u32 cellHeight,
+                                      u32 threshold, bool real) {
+  FontGlyphProfile profile;
+  CFontRle rle;
+  if (!rle.Start(data, bytes, offset)) return profile;
+  const u32 width = rle.m_width;
+  if (!real || !cellHeight) {
+    for (u32& w : profile.width) w = width;
+    return profile;
+  }
+  profile.profiled = 1;
+  u32 first[4], last[4];  // inked columns per quarter; first > last: none
+  for (u32 k = 0; k < 4; ++k) {
+    first[k] = width;
+    last[k] = 0;
+  }
+  u32 pixel = 0;
+  u8 value;
+  u32 count;
+  while (rle.m_remaining && rle.ReadSpan(&value, &count)) {
+    if (value > threshold) {
+      for (u32 p = pixel; p < pixel + count; ++p) {
+        const u32 row = rle.m_top + p / width, col = p % width;
+        const u32 k = row < cellHeight ? row * 4 / cellHeight : 3;
+        first[k] = col < first[k] ? col : first[k];
+        last[k] = col > last[k] ? col : last[k];
+      }
+    }
+    pixel += count;
+  }
+  for (u32 k = 0; k < 4; ++k) {
+    if (first[k] <= last[k]) {
+      profile.left[k] = first[k];
+      profile.width[k] = last[k] + 1 - first[k];
+    }
+  }
+  return profile;
 }
