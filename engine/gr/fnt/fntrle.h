@@ -61,11 +61,17 @@ class CFontRle {
 // The byte size of the record at offset, 0 when it is malformed.
 u32 FontRleRecordSize(const u8* data, u32 bytes, u32 offset);
 
+// A coverage value as a record keeps it: rounded to the nearest level.
+u8 FontRleRound(u8 coverage);
+
 // Appends the record of a glyph of width x height coverage values (each
-// side 1..128, top 0..127). All-0/255 glyphs are coded exactly with
-// two-level runs; others with level spans, other coverage values rounded to
-// the nearest level.
-void FontRleEncode(u32 top, u32 width, u32 height, const u8* coverage, std::vector<u8>* out);
+// side 1..128, top 0..127). Coverage is rounded to the nearest of the 16
+// levels; glyphs of levels 0 and 15 alone are coded with two-level runs,
+// others with level spans. With padBytes, up to that many bytes are added
+// to a level record by cutting its runs in two (it decodes the same); the
+// count is lowered by the bytes added.
+void FontRleEncode(u32 top, u32 width, u32 height, const u8* coverage, std::vector<u8>* out,
+                   u32* padBytes = nullptr);
 
 // Coverage histograms over the glyph records of a byte range.
 struct FontHistogram {
@@ -88,6 +94,12 @@ struct FontGlyphProfile {
   u32 width[4] = {};
   u32 profiled = 0;
 };
+
+// Whether a character's glyph is laid out by its profile: the letters A-Z,
+// a-z and 192-383. Other glyphs are placed box by box.
+inline bool FontCharHasProfile(u32 ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= 192 && ch <= 383);
+}
 
 // The profile of the record at data[offset] for a cell cellHeight rows
 // high: pixels above `threshold` are ink. With `real` false, or for a

@@ -114,6 +114,9 @@ TEST(FontRle, EncodedGlyphsDecodeToTheirCoverage) {
       {"lit start", 3, 4, 2, {255, 255, 0, 0, 0, 255, 255, 255}, {}},
       {"dark start and long runs", 20, 40, 3, wide, {}},
       {"levels rounded", 0, 3, 2, {0, 0, 150, 255, 255, 230}, {0, 0, 151, 255, 255, 231}},
+      {"faint and near-full coverage round to 0 and 255",
+       0, 3, 2, {0, 40, 150, 252, 255, 250}, {0, 0, 151, 255, 255, 247}},
+      {"rounding to two levels", 0, 2, 2, {40, 252, 0, 255}, {0, 255, 0, 255}},
       {"single pixel", 127, 1, 1, {255}, {}},
   };
   for (const Case& c : cases) {
@@ -130,6 +133,30 @@ TEST(FontRle, EncodedGlyphsDecodeToTheirCoverage) {
     EXPECT_EQ(pixels, c.decoded.empty() ? c.coverage : c.decoded) << c.name;
     EXPECT_EQ(rle.EndOffset(), bytes.size()) << c.name;
     EXPECT_EQ(FontRleRecordSize(bytes.data(), u32(bytes.size()), 1), bytes.size() - 1);
+  }
+}
+
+TEST(FontRle, PaddingCutsRunsWithoutChangingThePixels) {
+  // A grey pixel, a run of 10 lit pixels and one dark one: the lit run can
+  // give up 9 pixels, one byte each.
+  std::vector<u8> coverage(12, 255);
+  coverage[0] = 141;
+  coverage[11] = 0;
+  std::vector<u8> plain;
+  FontRleEncode(0, 12, 1, coverage.data(), &plain);
+  struct Case {
+    u32 pad, added;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {9, 9}, {12, 9}};
+  for (const Case& c : cases) {
+    std::vector<u8> bytes;
+    u32 pad = c.pad;
+    FontRleEncode(0, 12, 1, coverage.data(), &bytes, &pad);
+    EXPECT_EQ(bytes.size(), plain.size() + c.added) << c.pad;
+    EXPECT_EQ(pad, c.pad - c.added) << c.pad;
+    CFontRle rle;
+    EXPECT_EQ(Decode(bytes, &rle), coverage) << c.pad;
+    EXPECT_EQ(rle.EndOffset(), bytes.size()) << c.pad;
   }
 }
 
