@@ -20,6 +20,7 @@
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexcube.h"
 #include "engine/gr/grtexdata.h"
+#include "engine/gr/grtexmod.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgblt.h"
@@ -756,7 +757,7 @@ void GrDeviceEndFrame(HGrDevice device) {
   // file polling, the texture pump, cube textures, font band pages. Each
   // module still to come adds its call at its place here.
   GrPerfFrameAdvance();
-  // Texture modifications: the per-frame budget is reset here.
+  IGrTextureResetModCount();
   IGrMaterialFilesPoll();
   IGrTexturePumpFrame();
   IGrTextureCubePumpFrame();

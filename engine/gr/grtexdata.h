@@ -16,6 +16,7 @@
 #include "engine/gr/grtexture.h"
 
 class CIGrTextureFile;
+struct CIGrTextureMod;
 
 class CIGrTextureData : public CDdiIdObject {
  public:
@@ -64,6 +65,8 @@ class CIGrTextureData : public CDdiIdObject {
  protected:
   // A whole change supersedes a pending rectangle.
   virtual void OnChanged() {}
+  // Before the last owner's reference goes.
+  virtual void OnLastOwnerGone() {}
 };
 
 // References on data: each owner and each internal user holds one.
@@ -99,14 +102,47 @@ class CIGrTexture2dData : public CIGrTextureData {
   void ReloadIfReleased();
   void Reload(bool wait);
 
+  bool IsReady() const override { return m_ready && !m_modHead; }
+  // Back to "has pixels or shape": applies queued modifications that can
+  // run now (grtexmod.cpp).
+  void OnReady();
+
   u8** m_bits = nullptr;
   Rect2u m_dirtyRect = {0, 0, 0, 0};
   bool m_onDirtyList = false;
   std::list<CIGrTexture2dData*>::iterator m_dirtyLink;
+  // Queued modifications, oldest first (grtexmod.cpp), and the link in the
+  // list of textures that have some.
+  CIGrTextureMod* m_modHead = nullptr;
+  CIGrTextureMod* m_modTail = nullptr;
+  bool m_onModList = false;
+  std::list<CIGrTexture2dData*>::iterator m_modLink;
 
  protected:
   void OnChanged() override;
+  void OnLastOwnerGone() override;
 };
+
+// Merges a changed rectangle (right and bottom exclusive) into the data's
+// dirty rectangle; nothing when the whole texture is marked changed.
+void IGrTextureDataMarkDirty(CIGrTexture2dData* data, const Rect2u& rect);
+// The same for the whole texture.
+void IGrTextureDataMarkAllDirty(CIGrTexture2dData* data);
+
+// Texture modifications (grtexmod.cpp), called by the texture code.
+// Applies the data's queued records in order, waiting for other textures'
+// files and records when asked to (see grtexmod.h).
+void IGrTextureApplyMods(CIGrTexture2dData* data, bool wait);
+// The last owner went: drops the records that can no longer matter.
+void IGrTextureDropMods(CIGrTexture2dData* data);
+// The data is destroyed: deletes every record still queued on it.
+void IGrTextureDeleteMods(CIGrTexture2dData* data);
+// Queues the copy of `source` into `target` (a detached wrapper's new data).
+void IGrTextureQueueCopy(CIGrTexture2dData* target, CIGrTexture2dData* source);
+// Copies the source's pixels, shape and validity into the target now.
+void IGrTextureProcessCopy(CIGrTexture2dData* target, CIGrTexture2dData* source);
+// The second half of the per-frame pump: queued records within the budget.
+void IGrTextureModPumpFrame();
 
 class CIGrTexture : public CRefObject {
  public:
@@ -115,7 +151,7 @@ class CIGrTexture : public CRefObject {
 
   CIGrTextureData* m_data;
   GrTextureCloseProc m_closeCallback = nullptr;
-  u32 m_closeData = 0;
+  void* m_closeData = nullptr;
 };
 
 // The file side (grtexfile.cpp). A cache makes every request for one file

@@ -74,6 +74,7 @@ CIGrTexture2dData::CIGrTexture2dData(u32 flags) : CIGrTextureData(flags) {
 }
 
 CIGrTexture2dData::~CIGrTexture2dData() {
+  IGrTextureDeleteMods(this);
   if (m_bits) GrImageFree(m_bits);
   if (m_file) IGrTextureFileForget(m_file);
   ASSERTMSG(s_textureCount, "s_textureCount");
@@ -113,10 +114,16 @@ void CIGrTextureData::ReleaseOwner(CIGrTexture* wrapper) {
   if (m_readOnlyTexture == wrapper) m_readOnlyTexture = nullptr;
   ASSERTMSG(m_ownerCount, "m_ownerCount");
   --m_ownerCount;
+  if (!m_ownerCount) OnLastOwnerGone();
   IGrTextureDataRelease(this);
 }
 
+void CIGrTexture2dData::OnLastOwnerGone() {
+  IGrTextureDropMods(this);
+}
+
 void CIGrTexture2dData::ReleaseBits() {
+  ASSERTMSG(!m_modHead, "!m_modHead");
   ASSERTMSG(m_flags & DDI_TEXTURE_TRANSFER_DEVICE, "m_flags & DDI_TEXTURE_TRANSFER_DEVICE");
   ASSERTMSG(!(m_flags & (GR_TEXTURE_BLIT_SOURCE | GR_TEXTURE_ENABLE_MODIFICATION)),
             "!(m_flags & (GR_TEXTURE_BLIT_SOURCE | GR_TEXTURE_ENABLE_MODIFICATION))");
@@ -126,18 +133,15 @@ void CIGrTexture2dData::ReleaseBits() {
 }
 
 CIGrTextureData* CIGrTexture2dData::Duplicate(u32 flags) {
-  Update();
+  ASSERTMSG(!(m_flags & DDI_TEXTURE_TRANSFER_DEVICE), "!(m_flags & DDI_TEXTURE_TRANSFER_DEVICE)");
   auto* copy = new CIGrTexture2dData(flags);
   copy->m_valid = m_valid;
-  if (m_bits) {
-    u8** bits = GrImageAlloc(m_format, m_dims, m_levels, nullptr);
-    if (bits) {
-      ImgBltLevels(bits, nullptr, m_format, nullptr, m_bits, nullptr, m_format, nullptr, m_dims,
-                   m_levels, 0, nullptr);
-      copy->SetPixels(bits, m_format, m_dims, m_levels, true);
-    }
-  } else if (m_ready) {
-    copy->SetShape(m_format, m_dims, m_levels);
+  if (IsReady()) {
+    IGrTextureProcessCopy(copy, this);
+  } else {
+    // The copy waits for this data's file and earlier modifications.
+    IGrTextureQueueCopy(copy, this);
+    copy->MarkChanged();
   }
   return copy;
 }
@@ -147,6 +151,11 @@ void CIGrTexture2dData::Update() {
     u32 bytes = 0;
     IGrTextureFileLoadStep(m_file, true, &bytes);
   }
+  IGrTextureApplyMods(this, true);
+}
+
+void CIGrTexture2dData::OnReady() {
+  if (m_modHead) IGrTextureApplyMods(this, false);
 }
 
 bool CIGrTexture2dData::PrepareModify() {
@@ -234,6 +243,7 @@ bool CIGrTexture2dData::SetPixels(u8** bits, GrPixelFormat format, const Coord2u
   }
   m_ready = true;
   MarkChanged();
+  OnReady();
   return !rejected;
 }
 
@@ -247,6 +257,7 @@ void CIGrTexture2dData::SetShape(GrPixelFormat format, const Coord2u& dims, u32 
   m_levels = IsRenderTarget() ? 1 : LevelCountFor(m_flags, dims, givenLevels);
   m_ready = true;
   MarkChanged();
+  OnReady();
 }
 
 void CIGrTexture2dData::SetPlaceholder() {
@@ -259,6 +270,7 @@ void CIGrTexture2dData::SetPlaceholder() {
   m_levels = 1;
   m_ready = true;
   MarkChanged();
+  OnReady();
 }
 
 void CIGrTexture2dData::ReloadIfReleased() {
@@ -277,7 +289,7 @@ void CIGrTexture2dData::Reload(bool wait) {
 }
 
 void CIGrTexture2dData::GetInfo(Coord2u* dims, u32* levels, u32* flags) {
-  if (!m_ready) Update();
+  if (!m_ready || m_modHead) Update();
   m_changed = false;
   ReloadIfReleased();
   if (!m_bits && !IsRenderTarget()) {
@@ -371,7 +383,7 @@ u32 IGrTextureGetDetachCount() {
   return s_detachCount;
 }
 
-void IGrTextureSetCloseCallback(CIGrTexture* texture, GrTextureCloseProc callback, u32 data) {
+void IGrTextureSetCloseCallback(CIGrTexture* texture, GrTextureCloseProc callback, void* data) {
   texture->m_closeCallback = callback;
   texture->m_closeData = data;
 }
@@ -473,7 +485,7 @@ u32 GrTextureSampleAlpha(HGrTexture texture, const ImgUv& uv, u32 level) {
             "IGrTextureGetType(texturePtr) == DDI_TEXTURE_2D");
   auto* data = static_cast<CIGrTexture2dData*>(wrapper->m_data);
   data->ReloadIfReleased();
-  if (!data->m_ready) {
+  if (!data->m_ready || data->m_modHead) {
     IGrTrace("GrTextureSampleAlpha blocking on texture data.");
     data->Update();
   }
@@ -489,7 +501,14 @@ u32 GrTextureSampleAlpha(HGrTexture texture, const ImgUv& uv, u32 level) {
 // Dirty rectangles
 
 void IGrTextureMarkDirty(CIGrTexture* texture, const Rect2u& rect) {
-  auto* data = static_cast<CIGrTexture2dData*>(texture->m_data);
+  IGrTextureDataMarkDirty(static_cast<CIGrTexture2dData*>(texture->m_data), rect);
+}
+
+void IGrTextureDataMarkAllDirty(CIGrTexture2dData* data) {
+  IGrTextureDataMarkDirty(data, {0, 0, data->m_dims.x, data->m_dims.y});
+}
+
+void IGrTextureDataMarkDirty(CIGrTexture2dData* data, const Rect2u& rect) {
   if (data->m_changed) return;  // the whole texture is read anyway
   if (!data->m_onDirtyList) {
     data->m_dirtyRect = rect;
@@ -517,6 +536,7 @@ void IGrTextureFlushDirty() {
 
 void IGrTexturePumpFrame() {
   IGrTextureFilePump(GR_TEXTURE_FILE_2D);
+  IGrTextureModPumpFrame();
 }
 
 // ---------------------------------------------------------------------------

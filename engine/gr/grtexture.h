@@ -79,8 +79,9 @@ bool IGrTextureIsReady(CIGrTexture* texture);
 // Gives a wrapper data of its own before it is modified; see grtexdata.h.
 void IGrTextureDetach(CIGrTexture* texture);
 u32 IGrTextureGetDetachCount();
-using GrTextureCloseProc = void (*)(CIGrTexture* texture, u32 data);
-void IGrTextureSetCloseCallback(CIGrTexture* texture, GrTextureCloseProc callback, u32 data);
+// Called when the wrapper dies, before it leaves its data.
+using GrTextureCloseProc = void (*)(CIGrTexture* texture, void* data);
+void IGrTextureSetCloseCallback(CIGrTexture* texture, GrTextureCloseProc callback, void* data);
 
 // Once per frame from GrDeviceEndFrame: advances pending file loads.
 void IGrTexturePumpFrame();

@@ -294,6 +294,11 @@ TEST_F(GrTextureTest, RequestsForOneFileShareTheirData) {
   IGrTextureDetach(IGrTextureFromHandle(modifiable));
   EXPECT_EQ(IGrTextureGetDetachCount(), detaches + 1);
   EXPECT_NE(DataOf(modifiable), DataOf(a));
+  // The shared data was still loading: the copy waits for it, and a reader
+  // of the new data gets the file's pixels.
+  EXPECT_FALSE(IGrTextureIsReady(IGrTextureFromHandle(modifiable)));
+  IGrTextureUpdate(IGrTextureFromHandle(modifiable));
+  EXPECT_TRUE(IGrTextureIsReady(IGrTextureFromHandle(modifiable)));
   EXPECT_EQ(DataOf(modifiable)->m_dims.x, 8u);
   for (HGrTexture t : {a, b, single, modifiable}) HandleClose(t);
   EXPECT_EQ(IGrTextureGetCount(), 0u);
