@@ -18,6 +18,7 @@
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grmaterial.h"
+#include "engine/gr/grmodel.h"
 #include "engine/gr/grtexcube.h"
 #include "engine/gr/grtexdata.h"
 #include "engine/gr/grtexmod.h"
@@ -170,7 +171,7 @@ const DdiCallbacks s_callbacks = {
     .bufferGetIndices = DdiBufferGetIndices,
     .bufferGetVertices = DdiBufferGetVertices,
     .idMarkCreated = GrIdMarkCreated,
-    .modelGetTag = nullptr,  // models
+    .modelGetTag = DdiModelGetTag,
     .perfCounterAdd = GrPerfCounterAdd,
     .perfGraphGetData = DdiPerfGraphGetData,
     .perfGraphSetToggles = DdiPerfGraphSetToggles,
@@ -190,11 +191,11 @@ const DdiCallbacks s_callbacks = {
     .textureGetType = DdiTextureGetType,
     .textureExists = DdiTextureExists,
     .transformGetMatrix = DdiTransformGetMatrix,
-    .modelGetLocalVectors = nullptr,  // models
-    .modelGetSubmodelTransforms = nullptr,
-    .modelGetSubmodelMatrices4x4 = nullptr,
-    .modelGetTransformsByIndex = nullptr,
-    .modelGetTextureTransformsByIndex = nullptr,
+    .modelGetLocalVectors = DdiModelGetLocalVectors,
+    .modelGetSubmodelTransforms = DdiModelGetSubmodelTransforms,
+    .modelGetSubmodelMatrices4x4 = DdiModelGetSubmodelMatrices4x4,
+    .modelGetTransformsByIndex = DdiModelGetTransformsByIndex,
+    .modelGetTextureTransformsByIndex = DdiModelGetTextureTransformsByIndex,
 };
 
 }  // namespace IGrDevice
@@ -213,7 +214,8 @@ CGrDevice::CGrDevice() : CDdiIdObject(DDI_ID_DEVICE) {
 }
 
 CGrDevice::~CGrDevice() {
-  // Models: per-device release goes here, then the fonts' end-of-frame step.
+  IGrModelReleaseQueue(m_id);
+  // The fonts' end-of-frame step goes here.
   static_cast<DdiCommand*>(QueueAlloc(2, sizeof(DdiCommand)))->type = DDI_CMD_DESTROY_DEVICE;
   Flush();
   GrIdReleaseDevice(m_id);
@@ -287,8 +289,9 @@ void CGrDevice::BeginSubFrame() {
 
 bool CGrDevice::EndSubFrame() {
   bool result = Flush();
-  // Models and lights release their per-sub-frame state of this device here
-  // once those modules exist.
+  IGrModelReleaseQueue(m_id);
+  // Lights release their per-sub-frame slot state of this device here once
+  // that module exists.
   m_inSubFrame = false;
   return result;
 }

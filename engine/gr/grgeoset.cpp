@@ -423,6 +423,19 @@ CGrGeoset* IGrGeosetFromHandle(HGrGeoset geoset) {
   return Resolve(geoset);
 }
 
+void IGrGeosetAddRef(CGrGeoset* geoset) {
+  geoset->m_refCount.fetch_add(1);
+}
+
+CDdiIdObject* IGrGeosetGetObject(CGrGeoset* geoset) {
+  return geoset;
+}
+
+CGrGeoset* IGrGeosetFromObject(CDdiIdObject* object) {
+  ASSERTMSG(object->m_type == DDI_ID_BUFFER, "ptr->m_type == type");
+  return static_cast<CGrGeoset*>(object);
+}
+
 void IGrGeosetRelease(CGrGeoset* geoset) {
   if (geoset->m_refCount.fetch_sub(1) == 1) {
     delete geoset;

@@ -22,6 +22,7 @@ using HGrGeoset = HHandle;
 constexpr u32 GR_GEOSET_TAKE_INDICES = 1;
 constexpr u32 GR_GEOSET_TAKE_VERTICES = 2;
 
+class CDdiIdObject;
 class CGrGeoset;
 
 HGrGeoset GrGeosetCreate(u32 vertexCount, GR_FVF fvf, void* vertices, u32 indexCount,
@@ -49,7 +50,11 @@ CGrGeoset* IGrGeosetCreate(u32 vertexCount, GR_FVF fvf, void* vertices, u32 inde
                            u16* indices, u32 groupCount, const u32* groupTransformCounts,
                            u32 transformIndexCount, const u32* transformIndices, u32 flags);
 CGrGeoset* IGrGeosetFromHandle(HGrGeoset geoset);
+void IGrGeosetAddRef(CGrGeoset* geoset);
 void IGrGeosetRelease(CGrGeoset* geoset);
+// Between a geoset and its id object (type DDI_ID_BUFFER, asserted).
+CDdiIdObject* IGrGeosetGetObject(CGrGeoset* geoset);
+CGrGeoset* IGrGeosetFromObject(CDdiIdObject* object);
 bool IGrGeosetIntersect(CGrGeoset* geoset, const GrMatrix* groupMatrices, const Coord3f& start,
                         const Coord3f& dir, float spread, float* dist);
 u32 IGrGeosetGetGroupCount(const CGrGeoset* geoset);

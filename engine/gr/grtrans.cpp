@@ -675,6 +675,10 @@ const GrMatrix* IGrTransformGetView(const CGrTransformSnapshot* snapshot) {
   return &snapshot->m_view;
 }
 
+const GrMatrix* IGrTransformGetProjection(const CGrTransformSnapshot* snapshot) {
+  return &snapshot->m_projection;
+}
+
 CGrTransformSnapshot* IGrTransformFromId(u32 transformId) {
   return GrIdGet<CGrTransformSnapshot>(DDI_ID_TRANSFORM, transformId);
 }

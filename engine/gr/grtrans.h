@@ -97,6 +97,7 @@ void IGrTransformGetCullData(const CGrTransformSnapshot* snapshot, u32* id,
                              const GrPlane** planes, float* viewDepth, u32* occluderPlaneCount,
                              const GrPlane** occluderPlanes);
 const GrMatrix* IGrTransformGetView(const CGrTransformSnapshot* snapshot);
+const GrMatrix* IGrTransformGetProjection(const CGrTransformSnapshot* snapshot);
 // The snapshot of a transform id (asserted to exist).
 CGrTransformSnapshot* IGrTransformFromId(u32 transformId);
 // Replaces the occluder planes of the current snapshot: five per quad.
