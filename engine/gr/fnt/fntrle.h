@@ -124,6 +124,8 @@ class FontGlyphTable {
   void Insert(u16 ch, const FontGlyphEntry& entry);
   const FontGlyphEntry* Find(u16 ch) const;
   const std::vector<FontGlyphEntry>& Entries() const { return m_entries; }
+  // For filling in the entries' profiles.
+  std::vector<FontGlyphEntry>& Entries() { return m_entries; }
 
  private:
   u32 m_mask;
