@@ -109,24 +109,26 @@ bool CFontBand::DrawGlyph(const u8* data, u32 bytes, u32 offset, s32 penX) {
   if (gx0 >= gx1 || gy0 >= gy1) return rle.Skip(rle.m_remaining);
   const u32 width = rle.m_width;
   if (!rle.Skip(u32(gy0) * width)) return false;
-  u32 pixel = u32(gy0) * width;
-  const u32 end = u32(gy1) * width;
-  while (pixel < end) {
+  // Spans run on across rows: walk them with the row and column in hand.
+  u32 row = u32(gy0), col = 0;
+  while (row < u32(gy1)) {
     u8 value;
     u32 count;
     if (!rle.ReadSpan(&value, &count)) return false;
-    if (value) {
-      // The span may run on across rows.
-      for (u32 p = pixel, spanEnd = std::min(pixel + count, end); p < spanEnd;) {
-        const u32 row = p / width, col = p % width;
-        const u32 rowEnd = std::min(spanEnd, (row + 1) * width);
-        const s32 c0 = std::max(s32(col), gx0), c1 = std::min(s32(col + rowEnd - p), gx1);
+    while (count) {
+      const u32 take = std::min(count, width - col);
+      if (value) {
+        const s32 c0 = std::max(s32(col), gx0), c1 = std::min(s32(col + take), gx1);
         u8* out = m_coverage.data() + size_t(top + s32(row)) * m_dims.x + left;
         for (s32 c = c0; c < c1; ++c) out[c] = std::max(out[c], value);
-        p = rowEnd;
+      }
+      count -= take;
+      col += take;
+      if (col == width) {
+        col = 0;
+        if (++row == u32(gy1)) break;
       }
     }
-    pixel += count;
   }
   return true;
 }
