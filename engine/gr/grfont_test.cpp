@@ -63,6 +63,18 @@ class GrFontTest : public GrArchiveTest {
     handles.push_back(font);
     return font;
   }
+  // Stores the characters [first, term) of the outline font, cell 12, as
+  // an archive file; its name.
+  std::u16string StoreRange(u32 fileId, u32 first, u32 term) {
+    FontBuildOptions options;
+    options.fontPath = FontBuildDefaultFace();
+    options.cellHeight = 12;
+    options.first = first;
+    options.term = term;
+    FontBuildResult built;
+    EXPECT_TRUE(FontBuildRange(options, &built)) << built.error;
+    return Store(fileId, built.data);
+  }
   HGrFont Keep(HGrFont font) {
     handles.push_back(font);
     return font;
@@ -190,15 +202,7 @@ TEST_F(GrFontTest, AutomaticMetricsComeFromTheCoverage) {
 }
 
 TEST_F(GrFontTest, RangeFilesLoadOnFirstUseAndFailOnce) {
-  // A generated range of 'A' to 'C' from the outline font, cell 12.
-  FontBuildOptions options;
-  options.fontPath = FontBuildDefaultFace();
-  options.cellHeight = 12;
-  options.first = 'A';
-  options.term = 'D';
-  FontBuildResult built;
-  ASSERT_TRUE(FontBuildRange(options, &built)) << built.error;
-  const std::u16string good = Store(0x100, built.data);
+  const std::u16string good = StoreRange(0x100, 'A', 'D');
   const std::u16string bad = Store(0x101, {0x40, 0x70, 0x12});
   char16_t missing[FILE_ID_MAX_PATH];
   FileIdToName(0x102, missing);
@@ -228,14 +232,7 @@ TEST_F(GrFontTest, RangeFilesLoadOnFirstUseAndFailOnce) {
 
 TEST_F(GrFontTest, UnusedRangesUnloadAndComeBack) {
   SysClockSimulate(1000);
-  FontBuildOptions options;
-  options.fontPath = FontBuildDefaultFace();
-  options.cellHeight = 12;
-  options.first = 'A';
-  options.term = 'C';
-  FontBuildResult built;
-  ASSERT_TRUE(FontBuildRange(options, &built)) << built.error;
-  const std::u16string name = Store(0x200, built.data);
+  const std::u16string name = StoreRange(0x200, 'A', 'C');
   HGrFont font = Keep(GrFontCreate(false, {12, 12}));
   GrFontAddRange(font, 'A', 'C', name.c_str());
   CIGrFont* ptr = IGrFontFromHandle(font);
