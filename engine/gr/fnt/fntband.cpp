@@ -119,8 +119,8 @@ bool CFontBand::DrawGlyph(const u8* data, u32 bytes, u32 offset, s32 penX) {
       const u32 take = std::min(count, width - col);
       if (value) {
         const s32 c0 = std::max(s32(col), gx0), c1 = std::min(s32(col + take), gx1);
-        u8* out = m_coverage.data() + size_t(top + s32(row)) * m_dims.x + left;
-        for (s32 c = c0; c < c1; ++c) out[c] = std::max(out[c], value);
+        u8* out = m_coverage.data() + size_t(top + s32(row)) * m_dims.x;
+        for (s32 c = c0; c < c1; ++c) out[left + c] = std::max(out[left + c], value);
       }
       count -= take;
       col += take;
