@@ -23,8 +23,8 @@ QV_PACKAGES=(
   libstb-dev           # reference image file reader in the benchmarks
   libssl-dev           # reference SHA-1, SHA-256 and RC4 in the benchmarks
   libgmp-dev           # reference modular powers in the benchmarks
-  libfreetype-dev      # text of the program's dialog windows
-  fonts-dejavu-core    # the font those dialogs draw with
+  libfreetype-dev      # text of the program's dialog windows; the font builder
+  fonts-dejavu-core    # the font those dialogs draw with; the face of the built-in font
   libegl-dev libgles-dev libgl1-mesa-dri  # llvmpipe, the software OpenGL peer of bench/gpu
 )
 

@@ -11,7 +11,9 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "engine/gr/fnt/fntcolor.h"
 #include "engine/gr/grdebug.h"
+#include "engine/gr/grfont.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeom.h"
 #include "engine/gr/grgeoset.h"
@@ -220,7 +222,7 @@ CGrDevice::CGrDevice() : CDdiIdObject(DDI_ID_DEVICE) {
 
 CGrDevice::~CGrDevice() {
   IGrModelReleaseQueue(m_id);
-  // The fonts' end-of-frame step goes here.
+  IGrFontEndFrame();
   static_cast<DdiCommand*>(QueueAlloc(2, sizeof(DdiCommand)))->type = DDI_CMD_DESTROY_DEVICE;
   Flush();
   GrIdReleaseDevice(m_id);
@@ -233,7 +235,7 @@ CGrDevice::~CGrDevice() {
   }
   if (--s_deviceCount == 0) {
     IGrTransformShutdown();
-    // Fonts: the band pages are freed here with the last device.
+    FontRampTrim(true);
   }
 }
 
@@ -770,14 +772,16 @@ void GrDeviceEndFrame(HGrDevice device) {
   ptr->m_inFrame = false;
   // The other modules' per-frame steps, in this order: fonts (end of frame),
   // lights, performance counters, the texture modification budget, material
-  // file polling, the texture pump, cube textures, font band pages. Each
-  // module still to come adds its call at its place here.
+  // file polling, the texture pump, cube textures, the ageing of the fonts'
+  // colour ramps.
+  IGrFontEndFrame();
   GrLightEndFrame();
   GrPerfFrameAdvance();
   IGrTextureResetModCount();
   IGrMaterialFilesPoll();
   IGrTexturePumpFrame();
   IGrTextureCubePumpFrame();
+  FontRampTrim(false);
 }
 
 s32 IGrDeviceGetDefaultId() {

@@ -1,4 +1,4 @@
-#include "engine/gr/fntrle.h"
+#include "engine/gr/fnt/fntrle.h"
 
 #include <string>
 #include <vector>
@@ -114,6 +114,9 @@ TEST(FontRle, EncodedGlyphsDecodeToTheirCoverage) {
       {"lit start", 3, 4, 2, {255, 255, 0, 0, 0, 255, 255, 255}, {}},
       {"dark start and long runs", 20, 40, 3, wide, {}},
       {"levels rounded", 0, 3, 2, {0, 0, 150, 255, 255, 230}, {0, 0, 151, 255, 255, 231}},
+      {"faint and near-full coverage round to 0 and 255",
+       0, 3, 2, {0, 40, 150, 252, 255, 250}, {0, 0, 151, 255, 255, 247}},
+      {"rounding to two levels", 0, 2, 2, {40, 252, 0, 255}, {0, 255, 0, 255}},
       {"single pixel", 127, 1, 1, {255}, {}},
   };
   for (const Case& c : cases) {
@@ -130,6 +133,30 @@ TEST(FontRle, EncodedGlyphsDecodeToTheirCoverage) {
     EXPECT_EQ(pixels, c.decoded.empty() ? c.coverage : c.decoded) << c.name;
     EXPECT_EQ(rle.EndOffset(), bytes.size()) << c.name;
     EXPECT_EQ(FontRleRecordSize(bytes.data(), u32(bytes.size()), 1), bytes.size() - 1);
+  }
+}
+
+TEST(FontRle, PaddingCutsRunsWithoutChangingThePixels) {
+  // A grey pixel, a run of 10 lit pixels and one dark one: the lit run can
+  // give up 9 pixels, one byte each.
+  std::vector<u8> coverage(12, 255);
+  coverage[0] = 141;
+  coverage[11] = 0;
+  std::vector<u8> plain;
+  FontRleEncode(0, 12, 1, coverage.data(), &plain);
+  struct Case {
+    u32 pad, added;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {9, 9}, {12, 9}};
+  for (const Case& c : cases) {
+    std::vector<u8> bytes;
+    u32 pad = c.pad;
+    FontRleEncode(0, 12, 1, coverage.data(), &bytes, &pad);
+    EXPECT_EQ(bytes.size(), plain.size() + c.added) << c.pad;
+    EXPECT_EQ(pad, c.pad - c.added) << c.pad;
+    CFontRle rle;
+    EXPECT_EQ(Decode(bytes, &rle), coverage) << c.pad;
+    EXPECT_EQ(rle.EndOffset(), bytes.size()) << c.pad;
   }
 }
 
@@ -150,6 +177,43 @@ TEST(FontRle, HistogramsCountEveryRecord) {
   EXPECT_EQ(histogram.Percentile(0, 255, 40), 0u);
   EXPECT_EQ(histogram.Percentile(1, 200, 50), 141u);
   EXPECT_EQ(histogram.Percentile(1, 100, 50), 1u);    // no pixels: the first value
+}
+
+TEST(FontGlyphProfile, InkPerQuarterOfTheCell) {
+  // A 4 x 7 glyph one row down a cell 8 rows high (quarters of 2 rows).
+  const u8 G = 100;  // grey below the threshold: not ink
+  const u8 coverage[28] = {
+      0, 0,   0, 0,    // row 1: quarter 0
+      0, 255, 255, 0,  // row 2: quarter 1
+      0, 0,   0, 0,    // row 3: quarter 1
+      0, 0,   0, 0,    // row 4: quarter 2 (no ink)
+      G, 0,   0, 0,    // row 5: quarter 2
+      0, 0,   0, 255,  // row 6: quarter 3
+      255, 0, 0, 0,    // row 7: quarter 3
+  };
+  std::vector<u8> bytes;
+  FontRleEncode(1, 4, 7, coverage, &bytes);
+  struct Case {
+    const char* name;
+    bool real;
+    u32 cellHeight;
+    FontGlyphProfile expected;
+  };
+  const Case cases[] = {
+      {"letter", true, 8, {{0, 1, 0, 0}, {0, 2, 0, 4}, 1}},
+      {"rows past the cell count in the last quarter", true, 4, {{0, 0, 1, 0}, {0, 0, 2, 4}, 1}},
+      {"plain glyph: its width", false, 8, {{0, 0, 0, 0}, {4, 4, 4, 4}, 0}},
+  };
+  for (const Case& c : cases) {
+    const FontGlyphProfile p =
+        FontGlyphProfileMake(bytes.data(), u32(bytes.size()), 0, c.cellHeight, 127, c.real);
+    for (u32 k = 0; k < 4; ++k) {
+      EXPECT_EQ(p.left[k], c.expected.left[k]) << c.name << " quarter " << k;
+      EXPECT_EQ(p.width[k], c.expected.width[k]) << c.name << " quarter " << k;
+    }
+    EXPECT_EQ(p.profiled, c.expected.profiled) << c.name;
+  }
+  EXPECT_EQ(FontGlyphProfileMake(bytes.data(), 1, 0, 8, 127, true).width[0], 0u);
 }
 
 TEST(FontGlyphTable, NewestCharacterTakesTheHomeSlot) {

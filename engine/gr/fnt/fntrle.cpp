@@ -1,4 +1,4 @@
-#include "engine/gr/fntrle.h"
+#include "engine/gr/fnt/fntrle.h"
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
@@ -161,9 +161,10 @@ class NibbleWriter {
   u32 m_half = 0;
 };
 
+// The index of the level nearest to a coverage value (the lower on ties).
 u32 NearestLevel(u8 coverage) {
-  u32 best = 1;
-  for (u32 i = 2; i < 15; ++i) {
+  u32 best = 0;
+  for (u32 i = 1; i < 16; ++i) {
     const int d = int(FONT_RLE_LEVEL[i]) - coverage;
     const int b = int(FONT_RLE_LEVEL[best]) - coverage;
     if ((d < 0 ? -d : d) < (b < 0 ? -b : b)) best = i;
@@ -171,22 +172,32 @@ u32 NearestLevel(u8 coverage) {
   return best;
 }
 
+// The nibbles of a run length.
+u32 RunNibbles(u32 length) { return (length - 1) / 15 + 1; }
+
 }  // namespace
 
-void FontRleEncode(u32 top, u32 width, u32 height, const u8* coverage, std::vector<u8>* out) {
-  ASSERT(width >= 1 && width <= 128 && height >= 1 && height <= 128);
+u8 FontRleRound(u8 coverage) { return FONT_RLE_LEVEL[NearestLevel(coverage)]; }
+
+void FontRleEncode(u32 top, u32 width, u32 height, const u8* coverage, std::vector<u8>* out,
+                   u32* padBytes) {
+  ASSERT(width >= 1 && width <= 128 && height >= 1 && height <= 128 && top < 128);
   const u32 count = width * height;
+  std::vector<u8> levels(count);
   bool twoLevel = true;
-  for (u32 i = 0; i < count; ++i) twoLevel &= coverage[i] == 0 || coverage[i] == 255;
+  for (u32 i = 0; i < count; ++i) {
+    levels[i] = u8(NearestLevel(coverage[i]));
+    twoLevel &= levels[i] == 0 || levels[i] == 15;
+  }
   NibbleWriter writer(out);
   writer.SmallNumber(top);
   writer.SmallNumber(width - 1);
   writer.SmallNumber(height - 1);
   if (twoLevel) {
-    writer.Put(coverage[0] ? FONT_RLE_TWO_LEVEL_LIT : FONT_RLE_TWO_LEVEL);
+    writer.Put(levels[0] ? FONT_RLE_TWO_LEVEL_LIT : FONT_RLE_TWO_LEVEL);
     for (u32 i = 0; i < count;) {
       u32 run = 1;
-      while (i + run < count && coverage[i + run] == coverage[i]) ++run;
+      while (i + run < count && levels[i + run] == levels[i]) ++run;
       writer.RunLength(run);
       i += run;
     }
@@ -194,17 +205,25 @@ void FontRleEncode(u32 top, u32 width, u32 height, const u8* coverage, std::vect
   }
   writer.Put(FONT_RLE_LEVELS);
   for (u32 i = 0; i < count;) {
-    const u8 c = coverage[i];
-    if (c == 0 || c == 255) {
-      u32 run = 1;
-      while (i + run < count && coverage[i + run] == c) ++run;
-      writer.Put(c ? 15 : 0);
-      writer.RunLength(run);
-      i += run;
-    } else {
-      writer.Put(NearestLevel(c));
+    const u8 level = levels[i];
+    if (level != 0 && level != 15) {
+      writer.Put(level);
       ++i;
+      continue;
     }
+    u32 run = 1;
+    while (i + run < count && levels[i + run] == level) ++run;
+    i += run;
+    // Peeling one pixel off a run adds a level and a run nibble: one byte,
+    // as long as the rest needs as many run nibbles as the whole.
+    while (padBytes && *padBytes && run > 1 && RunNibbles(run - 1) == RunNibbles(run)) {
+      writer.Put(level);
+      writer.RunLength(1);
+      --run;
+      --*padBytes;
+    }
+    writer.Put(level);
+    writer.RunLength(run);
   }
 }
 
@@ -270,4 +289,43 @@ const FontGlyphEntry* FontGlyphTable::Find(u16 ch) const {
     if (!e.next) return nullptr;
     index = e.next;
   }
+}
+
+FontGlyphProfile FontGlyphProfileMake(const u8* data, u32 bytes, u32 offset, u32 cellHeight,
+                                      u32 threshold, bool real) {
+  FontGlyphProfile profile;
+  CFontRle rle;
+  if (!rle.Start(data, bytes, offset)) return profile;
+  const u32 width = rle.m_width;
+  if (!real || !cellHeight) {
+    for (u32& w : profile.width) w = width;
+    return profile;
+  }
+  profile.profiled = 1;
+  u32 first[4], last[4];  // inked columns per quarter; first > last: none
+  for (u32 k = 0; k < 4; ++k) {
+    first[k] = width;
+    last[k] = 0;
+  }
+  u32 pixel = 0;
+  u8 value;
+  u32 count;
+  while (rle.m_remaining && rle.ReadSpan(&value, &count)) {
+    if (value > threshold) {
+      for (u32 p = pixel; p < pixel + count; ++p) {
+        const u32 row = rle.m_top + p / width, col = p % width;
+        const u32 k = row < cellHeight ? row * 4 / cellHeight : 3;
+        first[k] = col < first[k] ? col : first[k];
+        last[k] = col > last[k] ? col : last[k];
+      }
+    }
+    pixel += count;
+  }
+  for (u32 k = 0; k < 4; ++k) {
+    if (first[k] <= last[k]) {
+      profile.left[k] = first[k];
+      profile.width[k] = last[k] + 1 - first[k];
+    }
+  }
+  return profile;
 }

@@ -61,11 +61,17 @@ class CFontRle {
 // The byte size of the record at offset, 0 when it is malformed.
 u32 FontRleRecordSize(const u8* data, u32 bytes, u32 offset);
 
+// A coverage value as a record keeps it: rounded to the nearest level.
+u8 FontRleRound(u8 coverage);
+
 // Appends the record of a glyph of width x height coverage values (each
-// side 1..128, top 0..127). All-0/255 glyphs are coded exactly with
-// two-level runs; others with level spans, other coverage values rounded to
-// the nearest level.
-void FontRleEncode(u32 top, u32 width, u32 height, const u8* coverage, std::vector<u8>* out);
+// side 1..128, top 0..127). Coverage is rounded to the nearest of the 16
+// levels; glyphs of levels 0 and 15 alone are coded with two-level runs,
+// others with level spans. With padBytes, up to that many bytes are added
+// to a level record by cutting its runs in two (it decodes the same); the
+// count is lowered by the bytes added.
+void FontRleEncode(u32 top, u32 width, u32 height, const u8* coverage, std::vector<u8>* out,
+                   u32* padBytes = nullptr);
 
 // Coverage histograms over the glyph records of a byte range.
 struct FontHistogram {
@@ -78,11 +84,34 @@ struct FontHistogram {
   u32 Percentile(u32 first, u32 last, u32 percent) const;
 };
 
+// How a glyph's ink sits in each quarter of the cell height, for the pen
+// layout: left[k] is the first inked column of quarter k (counted from the
+// glyph's left column), width[k] the inked columns from there (0: no ink
+// there). A plain profile (profiled 0) only gives the glyph's width in
+// width[0]; the layout then places the glyph box by box.
+struct FontGlyphProfile {
+  u32 left[4] = {};
+  u32 width[4] = {};
+  u32 profiled = 0;
+};
+
+// Whether a character's glyph is laid out by its profile: the letters A-Z,
+// a-z and 192-383. Other glyphs are placed box by box.
+inline bool FontCharHasProfile(u32 ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= 192 && ch <= 383);
+}
+
+// The profile of the record at data[offset] for a cell cellHeight rows
+// high: pixels above `threshold` are ink. With `real` false, or for a
+// record that cannot be read, the plain profile (of width 0 when unread).
+FontGlyphProfile FontGlyphProfileMake(const u8* data, u32 bytes, u32 offset, u32 cellHeight,
+                                      u32 threshold, bool real);
+
 // The glyph table of a character range: chained by character & mask, the
 // newest character of a chain in its home slot.
 struct FontGlyphEntry {
   u32 offset = 0;  // of the record in the range's bytes
-  u32 profile[9] = {};
+  FontGlyphProfile profile;
   u32 range = 0;
   u16 ch = 0;  // 0: empty slot
   u32 next = 0;
@@ -95,6 +124,8 @@ class FontGlyphTable {
   void Insert(u16 ch, const FontGlyphEntry& entry);
   const FontGlyphEntry* Find(u16 ch) const;
   const std::vector<FontGlyphEntry>& Entries() const { return m_entries; }
+  // For filling in the entries' profiles.
+  std::vector<FontGlyphEntry>& Entries() { return m_entries; }
 
  private:
   u32 m_mask;
