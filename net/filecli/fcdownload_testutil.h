@@ -34,7 +34,7 @@ struct ContentFile {
 
 // Writes a content archive: every version the server may need (older ones
 // as delta bases) and the base ids linked to the newest.
-void WriteContentArchive(const std::string& path, const std::vector<ContentFile>& newest,
+inline void WriteContentArchive(const std::string& path, const std::vector<ContentFile>& newest,
                          const std::vector<ContentFile>& older) {
   std::filesystem::remove(path);
   CArchiveFileDevice device;

@@ -41,13 +41,8 @@ CFcServerTable::CFcServerTable(IFcTransport* transport, u16 port, u32 nowMs)
   Lookup(true, nowMs);
 }
 
-CFcServerTable::~CFcServerTable() {
-  CritSectScope lock(&m_lock);
-  m_shutdown = true;
-  m_current = nullptr;
-  for (auto& [ip, server] : m_servers)
-    Close(&server);
-}
+// The transport, which goes first, closes the connections.
+CFcServerTable::~CFcServerTable() = default;
 
 CFcServerTable::Server* CFcServerTable::Find(u32 ip) {
   const auto found = m_servers.find(ip);

@@ -7,7 +7,8 @@
 //
 // The table owns no sockets: it asks a transport to look names up, connect,
 // send and disconnect, and the transport reports back through the On*
-// entries. Servers are known by IPv4 address; a record lives until
+// entries. The transport is destroyed first (it closes the connections and
+// stops its events), then the table. Servers are known by IPv4 address; a record lives until
 // shutdown. One lock guards the table; it is released around every call
 // into the request layer (which calls in while holding its own).
 #pragma once
