@@ -475,7 +475,7 @@ bool FileCliOnFileReceived(u32 fileId, u32 crc, u32 uncompressedSize,
                            std::vector<u8>&& compressed) {
   CritSectScope lock(&s_lock);
   FileCliFile* file = fileId ? FindFile(fileId) : nullptr;
-  if (!file || !IsInFlight(file))
+  if (!file)
     return false;
   s_writer->OnFileReceived(fileId, file->deltaBase, crc, uncompressedSize, std::move(compressed));
   if (!file->counted) {

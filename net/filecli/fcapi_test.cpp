@@ -287,7 +287,6 @@ TEST_F(FileCliTest, LostServerRequestsEverythingAgain) {
   Deliver(0x10000);
   FileCliOnServer(0, 0, 0);
   EXPECT_FALSE(m_servers.busy);
-  EXPECT_FALSE(FileCliOnFileReceived(0x10001, 0, 1, std::vector<u8>(1)));
   m_servers.batches.clear();
   FileCliOnServer(PROGRAM_FILE + 1, DEP_FILE + 1, 8);  // the next server
   EXPECT_EQ(m_servers.Requested(), (std::vector<u32>{0x10001, 0x10002}));

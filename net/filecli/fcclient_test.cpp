@@ -2,14 +2,12 @@
 // archive writer) downloading from the qvserver program over loopback.
 #include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "base/os/exe/io.h"
 #include "base/os/exe/time.h"
 #include "base/rtl/bytes.h"
 #include "platform/sys/clock.h"
@@ -17,27 +15,17 @@
 #include "net/filecli/fcdownload_testutil.h"
 #include "net/filecli/fcsocket.h"
 #include "net/filecli/fcwriter.h"
-#include "tools/qvarc/qvarc.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
 
 using FcTest::Bytes;
 using FcTest::ContentFile;
+using FcTest::Generated;
 using FcTest::WriteContentArchive;
 
 constexpr u32 PROGRAM_FILE = 0x9001;
 constexpr u32 DEP_FILE = 0x9002;
-
-Bytes Generated(u32 seed, u32 bytes) {
-  Bytes out(bytes);
-  u32 x = seed * 2654435761u + 3;
-  for (u32 i = 0; i < bytes; ++i) {
-    x = x * 1103515245u + 12345u;
-    out[i] = static_cast<u8>("abcdefgh ijklmn\n"[(x >> 16) % 16]);
-  }
-  return out;
-}
 
 // `count` files; every tenth needs the file after it. The dependency table
 // and a program file come with them.
@@ -118,39 +106,12 @@ class CSignallingWriter : public IFileCliWriter {
   std::vector<u32> m_fetched;
 };
 
-class FileClient : public ::testing::Test {
+class FileClient : public FcTest::CClientArchiveTest {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/fcclientXXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    m_dir = dir;
-  }
-  void TearDown() override {
-    IoDestroy(IO_EXIT_TIMEOUT_MS);
-    std::filesystem::remove_all(m_dir);
-  }
-  std::string Path(const char* name) const { return m_dir + "/" + name; }
   std::string Settings(const char* content) const {
     return "FileArchive = " + Path(content) + "\nFileProgramId = " +
            std::to_string(PROGRAM_FILE) + "\nFileDependencyId = " + std::to_string(DEP_FILE) +
            "\n";
-  }
-  HArchive OpenClientArchive() {
-    const std::string path = Path("Qv.dat");
-    const std::u16string wide(path.begin(), path.end());
-    u32 error = 0;
-    return FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
-  }
-  int CloseAndVerify(HArchive archive) {
-    HandleClose(archive);
-    IoDestroy(IO_EXIT_TIMEOUT_MS);
-    const std::string path = Path("Qv.dat");
-    char* argv[] = {const_cast<char*>("qvarc"), const_cast<char*>("verify"),
-                    const_cast<char*>(path.c_str())};
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    const int result = QvarcMain(3, argv, sink, sink);
-    std::fclose(sink);
-    return result;
   }
   // The file client over real sockets; every host name is the loopback
   // address, whose port 6112 the server process maps to itself.
@@ -165,7 +126,6 @@ class FileClient : public ::testing::Test {
     delete m_table;
     FileCliShutdown();
   }
-  std::string m_dir;
   CFcSocketTransport* m_transport = nullptr;
   CFcServerTable* m_table = nullptr;
 };
@@ -174,6 +134,16 @@ void ExpectFetchedOnce(std::vector<u32> fetched) {
   std::sort(fetched.begin(), fetched.end());
   const auto twice = std::adjacent_find(fetched.begin(), fetched.end());
   EXPECT_EQ(twice, fetched.end()) << "file " << *twice << " fetched twice";
+}
+
+// Every file of the set but the program file, which only the self-update
+// asks for.
+void ExpectPresent(HArchive archive, const std::vector<ContentFile>& files) {
+  for (const ContentFile& f : files) {
+    if (f.baseId != FILECLI_BASE_ID_PROGRAM) {
+      EXPECT_TRUE(FcArchiveIsPresent(archive, f.fileId, f.baseId)) << f.fileId;
+    }
+  }
 }
 
 TEST_F(FileClient, WholeContentSetIntoAnEmptyArchive) {
@@ -196,11 +166,7 @@ TEST_F(FileClient, WholeContentSetIntoAnEmptyArchive) {
 
   StopClient();
   ExpectFetchedOnce(writer.Fetched());
-  for (const ContentFile& f : files) {
-    if (f.baseId == FILECLI_BASE_ID_PROGRAM)
-      continue;  // asked for only by the self-update
-    EXPECT_TRUE(FcArchiveIsPresent(archive, f.fileId, f.baseId)) << f.fileId;
-  }
+  ExpectPresent(archive, files);
   EXPECT_EQ(CloseAndVerify(archive), QVARC_OK);
 }
 
@@ -237,9 +203,7 @@ TEST_F(FileClient, ServerKilledMidTransferFetchesNoFinishedFileTwice) {
   EXPECT_TRUE(writer.RunUntil([&] { return FileCliGetState(sequence) == FILECLI_STATE_DONE; }));
   StopClient();
   ExpectFetchedOnce(writer.Fetched());
-  for (const ContentFile& f : files)
-    if (f.baseId != FILECLI_BASE_ID_PROGRAM)
-      EXPECT_TRUE(FcArchiveIsPresent(archive, f.fileId, f.baseId)) << f.fileId;
+  ExpectPresent(archive, files);
   EXPECT_EQ(CloseAndVerify(archive), QVARC_OK);
   SysClockUseReal();
 }

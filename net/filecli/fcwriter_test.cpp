@@ -14,11 +14,13 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "net/filecli/fcarchive.h"
+#include "net/filecli/fcdownload_testutil.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
 
-using Bytes = std::vector<u8>;
+using FcTest::Bytes;
+using FcTest::Generated;
 
 constexpr u32 PROGRAM_FILE = 0x9001;
 constexpr u32 DEP_FILE = 0x9002;
@@ -28,16 +30,6 @@ struct Version {
   u32 baseId;
   Bytes data;
 };
-
-Bytes Generated(u32 seed, u32 bytes) {
-  Bytes out(bytes);
-  u32 x = seed * 2654435761u + 7;
-  for (u32 i = 0; i < bytes; ++i) {
-    x = x * 1103515245u + 12345u;
-    out[i] = static_cast<u8>("abcdefgh ijklmn\n"[(x >> 16) % 16]);
-  }
-  return out;
-}
 
 // Answers requests from a content set. A file listed in `damage` is sent
 // with a wrong CRC that many times.
@@ -86,12 +78,10 @@ class CContentServer : public IFileCliServers {
   }
 };
 
-class FcWriterTest : public ::testing::Test {
+class FcWriterTest : public FcTest::CClientArchiveTest {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/fcwriterXXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    m_dir = dir;
+    CClientArchiveTest::SetUp();
     // 30 files; file k needs file k + 1 (the last needs none).
     Bytes table(4);
     for (u32 k = 0; k < 30; ++k) {
@@ -108,14 +98,11 @@ class FcWriterTest : public ::testing::Test {
   }
   void TearDown() override {
     Stop();
-    std::filesystem::remove_all(m_dir);
+    CClientArchiveTest::TearDown();
   }
 
   void Start(u32 minimumPriority = 0) {
-    const std::string path = m_dir + "/Qv.dat";
-    const std::u16string wide(path.begin(), path.end());
-    u32 error = 0;
-    m_archive = FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    m_archive = OpenClientArchive();
     ASSERT_NE(m_archive, nullptr);
     m_writer = new CFcArchiveWriter(m_archive);
     m_writer->SetMode(minimumPriority, false);
@@ -156,7 +143,6 @@ class FcWriterTest : public ::testing::Test {
     }
   }
 
-  std::string m_dir;
   CContentServer m_server;
   HArchive m_archive = nullptr;
   CFcArchiveWriter* m_writer = nullptr;
@@ -189,7 +175,7 @@ TEST_F(FcWriterTest, BadCrcIsFetchedWholeAndNeverStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(m_dir + "/Qv.dat");
+    std::filesystem::remove(Path("Qv.dat"));
     m_server.sent.clear();
     m_server.disconnects = 0;
     m_server.damage[0x10000 + 5] = c.damagedTimes;
@@ -242,7 +228,7 @@ TEST_F(FcWriterTest, DamagedSavedPayloadIsFetchedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(m_dir + "/Qv.dat");
+    std::filesystem::remove(Path("Qv.dat"));
     m_server.sent.clear();
     Start();
     HFile out = FileOpenArchiveId(m_archive, 0x10000 + 29, FC_SAVED_STREAM, FILE_OPEN_WRITE,
