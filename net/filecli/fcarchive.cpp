@@ -6,6 +6,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/log.h"
+#include "net/filecli/fcbloat.h"
 #include "net/filecli/fcwire.h"
 
 bool FcArchiveIsPresent(HArchive archive, u32 fileId, u32 baseId) {
@@ -45,12 +46,12 @@ bool Expand(HArchive archive, u32 deltaBase, u32 size, const u8* compressed, u32
 }
 
 EFcStoreResult Write(HArchive archive, u32 fileId, u32 baseId, u32 oldLowest, u32 oldHighest,
-                     const TArray<u8>& data) {
+                     const u8* data, u32 bytes) {
   u32 error = 0;
   HFile out = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, &error);
   if (!out)
     return FC_STORE_WRITE_FAILED;
-  const bool written = FileWrite(out, data.Ptr(), data.Count(), &error);
+  const bool written = FileWrite(out, data, bytes, &error);
   HandleClose(out);
   if (!written) {
     LogPrintfAnsi(1, "downloaded file %u could not be written (error %u)", fileId, error);
@@ -80,6 +81,16 @@ EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 delt
     LogPrintfAnsi(1, "downloaded file %u fails its CRC check", fileId);
     return FC_STORE_CORRUPT;
   }
+  bool failed = false;
+  std::vector<u8> expanded;
+  DownloadBloatFile(fileId, data.Count(), data.Ptr(), &failed, &expanded, nullptr);
+  if (failed) {
+    LogPrintfAnsi(1, "downloaded file %u refused by its expansion", fileId);
+    return FC_STORE_CORRUPT;
+  }
+  const u8* stored = expanded.empty() ? data.Ptr() : expanded.data();
+  const u32 storedBytes = expanded.empty() ? data.Count() : static_cast<u32>(expanded.size());
+
   // The version the base id names now, replaced below.
   u32 oldLowest = 0, oldHighest = 0;
   FileGetLinkRange(archive, baseId, &oldLowest, &oldHighest);
@@ -87,7 +98,7 @@ EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 delt
   // The write, the link and the removal of the old version reach the
   // archive's file table in one flush: all of them or none after a crash.
   FileArchiveSetFlush(archive, false);
-  const EFcStoreResult result = Write(archive, fileId, baseId, oldLowest, oldHighest, data);
+  const EFcStoreResult result = Write(archive, fileId, baseId, oldLowest, oldHighest, stored, storedBytes);
   FileArchiveSetFlush(archive, true);
   return result;
 }

@@ -24,21 +24,8 @@ namespace {
 using FcTest::Bytes;
 using FcTest::CDownload;
 using FcTest::ContentFile;
+using FcTest::Generated;
 using FcTest::WriteContentArchive;
-
-// Text-like data that compresses, different per seed; `edit` changes a few
-// places, as a new version of a file does.
-Bytes Generated(u32 seed, u32 bytes, u32 edit = 0) {
-  Bytes out(bytes);
-  u32 x = seed * 2654435761u + 1;
-  for (u32 i = 0; i < bytes; ++i) {
-    x = x * 1103515245u + 12345u;
-    out[i] = static_cast<u8>("abcdefgh ijklmn\n"[(x >> 16) % 16]);
-  }
-  for (u32 i = 0; edit && i < bytes; i += 997)
-    out[i] = static_cast<u8>(edit + i);
-  return out;
-}
 
 // The content set: `count` files with base ids 0x20000 + 4k; version 1 has
 // file id base + 1, version 2 (only for the first `updated` files) base + 2.
@@ -51,10 +38,6 @@ std::vector<ContentFile> ContentSet(u32 count, u32 updated, u32 version) {
     files.push_back({base + (newer ? 2 : 1), base, Generated(k, bytes, newer ? 3 : 0)});
   }
   return files;
-}
-
-std::u16string Wide(const std::string& text) {
-  return std::u16string(text.begin(), text.end());
 }
 
 // Waits until this process runs on one thread. A child forked while another
@@ -71,35 +54,8 @@ bool WaitForSingleThread() {
   return false;
 }
 
-class FileDownload : public ::testing::Test {
+class FileDownload : public FcTest::CClientArchiveTest {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/fcdownloadXXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    m_dir = dir;
-  }
-  void TearDown() override {
-    IoDestroy(IO_EXIT_TIMEOUT_MS);
-    std::filesystem::remove_all(m_dir);
-  }
-  std::string Path(const char* name) const { return m_dir + "/" + name; }
-  HArchive OpenClientArchive() {
-    u32 error = 0;
-    return FileOpenArchive(Wide(Path("Qv.dat")).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error,
-                           nullptr);
-  }
-  // Closes the archive, lets the I/O layer finish, and runs qvarc verify.
-  int CloseAndVerify(HArchive archive) {
-    HandleClose(archive);
-    IoDestroy(IO_EXIT_TIMEOUT_MS);
-    const std::string path = Path("Qv.dat");
-    char* argv[] = {const_cast<char*>("qvarc"), const_cast<char*>("verify"),
-                    const_cast<char*>(path.c_str())};
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    const int result = QvarcMain(3, argv, sink, sink);
-    std::fclose(sink);
-    return result;
-  }
   // Every file of the set is present with its data.
   void ExpectContent(const std::vector<ContentFile>& files) {
     HArchive archive = OpenClientArchive();
@@ -121,7 +77,6 @@ class FileDownload : public ::testing::Test {
     }
     HandleClose(archive);
   }
-  std::string m_dir;
 };
 
 TEST_F(FileDownload, ContentSetWithDeltasIntoAnEmptyArchive) {

@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/os/exe/io.h"
 #include "base/rtl/exe/archsync.h"
 #include "net/filecli/fcarchive.h"
 #include "net/filecli/fcconn.h"
+#include "tools/qvarc/qvarc.h"
 
 namespace FcTest {
 
@@ -32,9 +34,57 @@ struct ContentFile {
   Bytes data;
 };
 
+// Text-like data that compresses, different per seed; `edit` changes a few
+// places, as a new version of a file does.
+inline Bytes Generated(u32 seed, u32 bytes, u32 edit = 0) {
+  Bytes out(bytes);
+  u32 x = seed * 2654435761u + 1;
+  for (u32 i = 0; i < bytes; ++i) {
+    x = x * 1103515245u + 12345u;
+    out[i] = static_cast<u8>("abcdefgh ijklmn\n"[(x >> 16) % 16]);
+  }
+  for (u32 i = 0; edit && i < bytes; i += 997)
+    out[i] = static_cast<u8>(edit + i);
+  return out;
+}
+
+// Tests with the client's data archive "Qv.dat" in a folder of their own.
+class CClientArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/fctestXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    m_dir = dir;
+  }
+  void TearDown() override {
+    IoDestroy(IO_EXIT_TIMEOUT_MS);
+    std::filesystem::remove_all(m_dir);
+  }
+  std::string Path(const char* name) const { return m_dir + "/" + name; }
+  HArchive OpenClientArchive() {
+    const std::string path = Path("Qv.dat");
+    const std::u16string wide(path.begin(), path.end());
+    u32 error = 0;
+    return FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+  }
+  // Closes the archive, lets the I/O layer finish, and runs qvarc verify.
+  int CloseAndVerify(HArchive archive) {
+    HandleClose(archive);
+    IoDestroy(IO_EXIT_TIMEOUT_MS);
+    const std::string path = Path("Qv.dat");
+    char* argv[] = {const_cast<char*>("qvarc"), const_cast<char*>("verify"),
+                    const_cast<char*>(path.c_str())};
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    const int result = QvarcMain(3, argv, sink, sink);
+    std::fclose(sink);
+    return result;
+  }
+  std::string m_dir;
+};
+
 // Writes a content archive: every version the server may need (older ones
 // as delta bases) and the base ids linked to the newest.
-void WriteContentArchive(const std::string& path, const std::vector<ContentFile>& newest,
+inline void WriteContentArchive(const std::string& path, const std::vector<ContentFile>& newest,
                          const std::vector<ContentFile>& older) {
   std::filesystem::remove(path);
   CArchiveFileDevice device;

@@ -1,0 +1,352 @@
+// The request layer against a scripted server table and archive writer:
+// resolution through the dependency table, batching, pruning, cancel,
+// re-requests of bad files and lost servers.
+#include "net/filecli/fcapi.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "base/rtl/propctx.h"
+#include "net/filecli/fcdep.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+constexpr u32 PROGRAM_FILE = 0x9001;
+constexpr u32 DEP_FILE = 0x9002;
+
+struct FakeServers : IFileCliServers {
+  std::vector<std::vector<FcRequestEntry>> batches;
+  u32 cancels = 0;
+  u32 disconnects = 0;
+  bool busy = false;
+  EFileCliState state = FILECLI_STATE_CONNECTING;
+
+  void RequestFiles(const FcRequestEntry* entries, u32 count) override {
+    batches.emplace_back(entries, entries + count);
+  }
+  void SendCancel() override { ++cancels; }
+  void SetBusy(bool value) override { busy = value; }
+  void SetMode(bool) override {}
+  EFileCliState GetState() override { return state; }
+  void GetProgress(u32* received, u32* bytes, u64* total) override {
+    *received = *bytes = 0;
+    *total = 0;
+  }
+  void DisconnectCurrent() override { ++disconnects; }
+  u32 GetPort() override { return 6112; }
+
+  // File ids requested so far, in order.
+  std::vector<u32> Requested() const {
+    std::vector<u32> ids;
+    for (const auto& batch : batches)
+      for (const FcRequestEntry& entry : batch)
+        ids.push_back(entry.fileId);
+    return ids;
+  }
+};
+
+struct FakeWriter : IFileCliWriter {
+  std::set<u32> present;  // file ids the archive holds
+  std::set<u32> pending;  // file ids whose data the writer holds
+  std::map<u32, u32> deltaBases;
+  std::map<u32, std::vector<u8>> contents;
+  std::vector<u32> received;
+  std::vector<u32> deleted;
+
+  bool Query(u32, u32 fileId, u32, u32* deltaBase, bool* isPending) override {
+    if (present.count(fileId))
+      return true;
+    *deltaBase = deltaBases.count(fileId) ? deltaBases[fileId] : 0;
+    *isPending = pending.count(fileId) != 0;
+    return false;
+  }
+  void OnFileReceived(u32 fileId, u32, u32, u32, std::vector<u8>&&) override {
+    received.push_back(fileId);
+    pending.insert(fileId);
+  }
+  void ResetPriorities() override {}
+  void SetMode(u32, bool) override {}
+  void Reconcile() override {}
+  bool ReadFile(u32 fileId, std::vector<u8>* data) override {
+    if (!present.count(fileId))
+      return false;
+    *data = contents[fileId];
+    return true;
+  }
+  void DeleteFile(u32 fileId, u32) override {
+    present.erase(fileId);
+    deleted.push_back(fileId);
+  }
+  bool RunClientList() override { return false; }
+};
+
+std::vector<u8> TableBytes(const std::vector<u32>& words) {
+  std::vector<u8> out(4 * words.size());
+  for (size_t i = 0; i < words.size(); ++i)
+    BytePut32(out.data() + 4 * i, words[i]);
+  return out;
+}
+
+// A table of `count` files without dependencies: base 0x3000 + k, file
+// id 0x10000 + k.
+std::vector<u32> FlatTable(u32 count) {
+  std::vector<u32> words{0};
+  for (u32 k = 0; k < count; ++k)
+    words.insert(words.end(), {0x10000 + k, 0x3000 + k, 0});
+  return words;
+}
+
+class FileCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FileCliInitialize(&m_servers, &m_writer); }
+  void TearDown() override { FileCliShutdown(); }
+
+  // The writer finishes a received file: it is now in the archive.
+  void Finish(u32 fileId) {
+    m_writer.pending.erase(fileId);
+    m_writer.present.insert(fileId);
+    FileCliScheduleAndPrune(true);
+  }
+
+  void Deliver(u32 fileId, bool finish = true) {
+    ASSERT_TRUE(FileCliOnFileReceived(fileId, 0, 1, std::vector<u8>(1)));
+    if (finish)
+      Finish(fileId);
+  }
+
+  // Connects with a dependency table already in the archive.
+  void ConnectWithTable(const std::vector<u32>& words) {
+    m_writer.present.insert(DEP_FILE);
+    m_writer.contents[DEP_FILE] = TableBytes(words);
+    m_servers.state = FILECLI_STATE_CONNECTED;
+    FileCliOnServer(PROGRAM_FILE, DEP_FILE, 7);
+  }
+
+  u32 Request(std::vector<u32> baseIds, u32 flags = 0) {
+    return FileCliRequestFiles(baseIds.data(), static_cast<u32>(baseIds.size()), flags);
+  }
+
+  FileCliProgress Progress() {
+    FileCliProgress progress{};
+    FileCliGetProgress(&progress);
+    return progress;
+  }
+
+  FakeServers m_servers;
+  FakeWriter m_writer;
+};
+
+TEST_F(FileCliTest, RequestWaitsForServerAndTable) {
+  const u32 sequence = Request({0x3000});
+  EXPECT_EQ(sequence, 1u);
+  EXPECT_EQ(Progress().notFinal, 1u);
+  for (EFileCliState state :
+       {FILECLI_STATE_RESOLVING, FILECLI_STATE_CONNECTING, FILECLI_STATE_CONNECT_FAILURE}) {
+    m_servers.state = state;
+    EXPECT_EQ(FileCliGetState(sequence), state);
+  }
+  EXPECT_TRUE(m_servers.batches.empty());
+
+  // The server names a table the archive lacks: it is fetched first.
+  m_servers.state = FILECLI_STATE_CONNECTED;
+  FileCliOnServer(PROGRAM_FILE, DEP_FILE, 7);
+  EXPECT_EQ(m_servers.Requested(), (std::vector<u32>{DEP_FILE}));
+  EXPECT_EQ(Progress().notFinal, 1u);
+
+  // Written, the table resolves the waiting task: dependencies first.
+  Deliver(DEP_FILE, false);
+  const std::vector<u8> table = TableBytes({0, 0x10000, 0x3000, 0x3001, 0, 0x10001, 0x3001, 0});
+  m_writer.contents[DEP_FILE] = table;
+  EXPECT_EQ(FileCliOnSpecialFile(FILECLI_BASE_ID_DEPENDENCIES, static_cast<u32>(table.size()),
+                                 table.data()),
+            0u);
+  Finish(DEP_FILE);
+  EXPECT_EQ(m_servers.Requested(), (std::vector<u32>{DEP_FILE, 0x10001, 0x10000}));
+  EXPECT_EQ(Progress().notFinal, 0u);
+
+  Deliver(0x10001);
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_CONNECTED);
+  Deliver(0x10000);
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+  const FileCliProgress progress = Progress();
+  EXPECT_EQ(progress.indexTotal, 3u);
+  EXPECT_EQ(progress.downloadIndex, 3u);
+  EXPECT_EQ(progress.bloatIndex, 3u);
+  FileCliProgress last{};
+  EXPECT_EQ(FileCliGetProgress(&last), FILECLI_STATE_DONE);
+}
+
+TEST_F(FileCliTest, FilesAlreadyHeldNeedNoTransfer) {
+  ConnectWithTable(FlatTable(3));
+  m_writer.present.insert(0x10000);
+  m_writer.pending.insert(0x10001);  // saved by an earlier run, not yet written
+  const u32 sequence = Request({0x3000, 0x3001});
+  EXPECT_TRUE(m_servers.batches.empty());
+  FileCliProgress progress = Progress();
+  EXPECT_EQ(progress.indexTotal, 1u);
+  EXPECT_EQ(progress.skipped, 1u);
+  EXPECT_EQ(progress.downloadIndex, 1u);
+  Finish(0x10001);
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+  EXPECT_TRUE(m_servers.batches.empty());
+}
+
+TEST_F(FileCliTest, BatchesKeepAtMost32InFlight) {
+  ConnectWithTable(FlatTable(60));
+  std::vector<u32> all;
+  for (u32 k = 0; k < 60; ++k)
+    all.push_back(0x3000 + k);
+  Request(all);
+  ASSERT_EQ(m_servers.batches.size(), 2u);
+  EXPECT_EQ(m_servers.batches[0].size(), 16u);
+  EXPECT_EQ(m_servers.batches[1].size(), 16u);
+  EXPECT_TRUE(m_servers.busy);
+  // 20 in flight: 12 free slots start no batch.
+  for (u32 k = 0; k < 12; ++k)
+    Deliver(0x10000 + k);
+  EXPECT_EQ(m_servers.batches.size(), 2u);
+  // 16 free slots do.
+  for (u32 k = 12; k < 16; ++k)
+    Deliver(0x10000 + k);
+  ASSERT_EQ(m_servers.batches.size(), 3u);
+  EXPECT_EQ(m_servers.batches[2].size(), 16u);
+  EXPECT_EQ(m_servers.batches[2][0].fileId, 0x10000u + 32);
+}
+
+TEST_F(FileCliTest, HigherPriorityGoesFirst) {
+  ConnectWithTable(FlatTable(40));
+  m_servers.state = FILECLI_STATE_CONNECTED;
+  FileCliOnServer(0, 0, 0);  // not connected while the tasks are made
+  std::vector<u32> low;
+  for (u32 k = 0; k < 30; ++k)
+    low.push_back(0x3000 + k);
+  Request(low, 0);
+  Request({0x3000 + 35, 0x3000 + 36}, 2);
+  FileCliOnServer(PROGRAM_FILE, DEP_FILE, 7);
+  const std::vector<u32> requested = m_servers.Requested();
+  ASSERT_GE(requested.size(), 2u);
+  EXPECT_EQ(requested[0], 0x10000u + 35);
+  EXPECT_EQ(requested[1], 0x10000u + 36);
+}
+
+TEST_F(FileCliTest, CancelReleasesUpToThePlaceholder) {
+  ConnectWithTable(FlatTable(4));
+  const u32 sequence = Request({0x3000, 0x3001, 0x3002});
+  ASSERT_EQ(m_servers.Requested().size(), 3u);
+  FileCliCancel(sequence + 100);  // not ours: nothing
+  EXPECT_EQ(m_servers.cancels, 0u);
+  FileCliCancel(sequence);
+  EXPECT_EQ(m_servers.cancels, 1u);
+  EXPECT_EQ(FileCliGetState(0), FILECLI_STATE_DONE);
+  EXPECT_TRUE(m_servers.busy);  // still in flight until the reply
+  FileCliOnCancelReply(0x7777);  // names no file in flight: everything goes
+  EXPECT_FALSE(m_servers.busy);
+  EXPECT_FALSE(FileCliOnFileReceived(0x10000, 0, 1, std::vector<u8>(1)));
+}
+
+TEST_F(FileCliTest, CancelReplyKeepsFilesSentBeforeIt) {
+  ConnectWithTable(FlatTable(4));
+  const u32 sequence = Request({0x3000, 0x3001, 0x3002});
+  FileCliCancel(sequence);
+  // The server had sent 0x10000 last: 0x10001 and 0x10002 are dropped, and
+  // the first one still arrives.
+  FileCliOnCancelReply(0x10000);
+  EXPECT_TRUE(m_servers.busy);
+  EXPECT_TRUE(FileCliOnFileReceived(0x10000, 0, 1, std::vector<u8>(1)));
+  EXPECT_FALSE(m_servers.busy);
+  EXPECT_FALSE(FileCliOnFileReceived(0x10001, 0, 1, std::vector<u8>(1)));
+}
+
+TEST_F(FileCliTest, BadFileIsFetchedWholeThenServerDropped) {
+  ConnectWithTable(FlatTable(2));
+  m_writer.deltaBases[0x10000] = 0xFFFF;
+  const u32 sequence = Request({0x3000});
+  ASSERT_EQ(m_servers.batches.size(), 1u);
+  EXPECT_EQ(m_servers.batches[0][0].baseId, 0xFFFFu);  // asked as a delta
+  Deliver(0x10000, false);
+  m_writer.pending.erase(0x10000);
+  FileCliOnFileCorrupt(0x10000, 0x3000);
+  ASSERT_EQ(m_servers.batches.size(), 2u);
+  EXPECT_EQ(m_servers.batches[1][0].fileId, 0x10000u);
+  EXPECT_EQ(m_servers.batches[1][0].baseId, 0u);  // whole this time
+  EXPECT_EQ(m_servers.disconnects, 0u);
+  Deliver(0x10000, false);
+  m_writer.pending.erase(0x10000);
+  FileCliOnFileCorrupt(0x10000, 0x3000);
+  EXPECT_EQ(m_servers.disconnects, 1u);
+  Deliver(0x10000);
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+}
+
+TEST_F(FileCliTest, LostServerRequestsEverythingAgain) {
+  ConnectWithTable(FlatTable(3));
+  Request({0x3000, 0x3001, 0x3002});
+  Deliver(0x10000);
+  FileCliOnServer(0, 0, 0);
+  EXPECT_FALSE(m_servers.busy);
+  m_servers.batches.clear();
+  FileCliOnServer(PROGRAM_FILE + 1, DEP_FILE + 1, 8);  // the next server
+  EXPECT_EQ(m_servers.Requested(), (std::vector<u32>{0x10001, 0x10002}));
+  u32 program = 0;
+  EXPECT_EQ(FileCliGetProgramFileId(&program), FILECLI_STATE_DONE);
+  EXPECT_EQ(program, PROGRAM_FILE);  // the first server's values stay
+}
+
+TEST_F(FileCliTest, BadTableIsDeletedNotFatal) {
+  struct Case {
+    const char* what;
+    std::vector<u32> words;
+  };
+  const Case cases[] = {
+      {"framing", {1, 0x10000, 0x3000, 0}},
+      {"cycle", {0, 0x10000, 0x3000, 0x3001, 0, 0x10001, 0x3001, 0x3000, 0}},
+      {"unknown dependency", {0, 0x10000, 0x3000, 0x3999, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileCliShutdown();
+    m_servers = FakeServers();
+    m_writer = FakeWriter();
+    FileCliInitialize(&m_servers, &m_writer);
+    ConnectWithTable(c.words);
+    Request({0x3000});
+    EXPECT_EQ(m_writer.deleted, (std::vector<u32>{DEP_FILE}));
+    EXPECT_EQ(m_servers.disconnects, 1u);
+    EXPECT_EQ(Progress().notFinal, 1u);
+    // The next server's info loads the table again: it is fetched anew.
+    FileCliOnServer(PROGRAM_FILE, DEP_FILE, 7);
+    EXPECT_EQ(m_servers.Requested(), (std::vector<u32>{DEP_FILE}));
+  }
+}
+
+TEST_F(FileCliTest, AllFilesAndProgramFile) {
+  ConnectWithTable(FlatTable(3));
+  Request({}, FILECLI_REQUEST_ALL_FILES);
+  EXPECT_EQ(m_servers.Requested(), (std::vector<u32>{0x10000, 0x10001, 0x10002}));
+  const u32 sequence = FileCliRequestProgramFile();
+  EXPECT_EQ(m_servers.Requested().back(), PROGRAM_FILE);
+  Deliver(PROGRAM_FILE);
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+}
+
+TEST_F(FileCliTest, SequencesBelongToTheCallersContext) {
+  ConnectWithTable(FlatTable(3));
+  PropContext* before = PropContextGet();
+  PropContext* context = PropContextCreate(PROP_FLAG_EMPTY);
+  PropContextSet(context);
+  EXPECT_EQ(Request({0x3000}), 1u);
+  EXPECT_EQ(Request({0x3001}), 2u);
+  PropContextSet(before);
+  EXPECT_EQ(Request({0x3002}), 1u);
+  EXPECT_EQ(FileCliGetState(2), FILECLI_STATE_DONE);  // another caller's task
+  PropContextDestroy(context);  // its tasks go with it
+  m_servers.batches.clear();
+  FileCliOnServer(0, 0, 0);
+  FileCliOnServer(PROGRAM_FILE, DEP_FILE, 7);
+  EXPECT_EQ(m_servers.Requested(), (std::vector<u32>{0x10002}));
+}
+
+}  // namespace

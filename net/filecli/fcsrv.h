@@ -1,0 +1,121 @@
+// The file client's server table: the file servers found by host-name
+// lookups, grouped in three data centres, connected a few at a time, timed
+// from the connection attempt to their server info, and the fastest ready
+// one kept as the current server, which alone gets requests. Lost, silent
+// or faulty servers are dropped and another is selected; everything that
+// was in flight is then requested again by the request layer.
+//
+// The table owns no sockets: it asks a transport to look names up, connect,
+// send and disconnect, and the transport reports back through the On*
+// entries. The transport is destroyed first (it closes the connections and
+// stops its events), then the table. Servers are known by IPv4 address; a record lives until
+// shutdown. One lock guards the table; it is released around every call
+// into the request layer (which calls in while holding its own).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/os/critsect.h"
+#include "net/filecli/fcapi.h"
+#include "net/filecli/fcconn.h"
+
+constexpr u32 FCSRV_HOSTS = 12;
+constexpr u32 FCSRV_DATA_CENTRES = 3;
+constexpr u16 FCSRV_PORT_DEFAULT = 6112;
+constexpr u16 FCSRV_PORT_ALTERNATE = 80;
+constexpr u32 FCSRV_TICK_MS = 300;
+
+class IFcTransport {
+ public:
+  virtual ~IFcTransport() = default;
+  // Looks up file host number hostIndex + 1; the answer comes through
+  // CFcServerTable::OnLookup.
+  virtual void Lookup(u32 hostIndex, u16 defaultPort) = 0;
+  // Connects and sends the first bytes with the connection; the answer
+  // comes through OnConnected or OnDisconnected.
+  virtual void Connect(u32 ip, u16 port, const u8* firstBytes, u32 bytes) = 0;
+  virtual bool Send(u32 ip, const void* data, u32 bytes) = 0;
+  // Shuts the connection down; no OnDisconnected follows.
+  virtual void Disconnect(u32 ip) = 0;
+};
+
+class CFcServerTable final : public IFileCliServers {
+ public:
+  CFcServerTable(IFcTransport* transport, u16 port, u32 nowMs);
+  ~CFcServerTable() override;
+
+  // IFileCliServers.
+  void RequestFiles(const FcRequestEntry* entries, u32 count) override;
+  void SendCancel() override;
+  void SetBusy(bool busy) override;
+  void SetMode(bool slowTransfer) override;
+  EFileCliState GetState() override;
+  void GetProgress(u32* fileReceived, u32* fileBytes, u64* bytesReceived) override;
+  void DisconnectCurrent() override;
+  u32 GetPort() override;
+
+  // From the transport.
+  void OnLookup(u32 hostIndex, const std::vector<u32>& ips, u32 nowMs);
+  void OnConnected(u32 ip, u32 nowMs);
+  // A failed attempt or a lost connection.
+  void OnDisconnected(u32 ip, u32 nowMs);
+  // Received bytes; *consumed of them were used. False when the server was
+  // dropped for a protocol fault (the transport closes the socket).
+  bool OnData(u32 ip, const u8* bytes, u32 count, u32* consumed, u32 nowMs);
+  // Every FCSRV_TICK_MS: lookups and connections while no server is
+  // current, keep-alive and silence checks while one is.
+  void Tick(u32 nowMs);
+
+  // For tests and diagnostics.
+  u32 CurrentIp();
+  u32 ResponseTime(u32 ip);
+
+ private:
+  struct Server {
+    CFcServerTable* table = nullptr;
+    u32 ip = 0;
+    u16 port = 0;
+    u32 dataCentre = 0;
+    bool ready = false;
+    bool switchPort = false;
+    bool connecting = false;
+    bool connected = false;
+    u32 responseTime = 0;
+    u32 lastAttempt = 0;
+    std::unique_ptr<CFcConnection> conn;
+  };
+
+  void Lookup(bool force, u32 nowMs);
+  void Connect(u32 dataCentre, u32 nowMs);
+  void Select(u32 nowMs);
+  // The current server lost: the request layer is told after the lock is released.
+  void Drop(Server* server, u32 nowMs);
+  void NotifyServer(u32 programFileId, u32 dependencyFileId, u32 infoValue);
+  // Closes a connection or attempt the table itself ends.
+  void Close(Server* server);
+  Server* Find(u32 ip);
+
+  static bool SendProc(void* user, const void* data, u32 bytes);
+  static void InfoProc(void* user);
+  static bool FileProc(void* user, u32 fileId, u32 crc, u32 size, std::vector<u8>* data);
+  static void CancelProc(void* user, u32 fileId);
+
+  IFcTransport* m_transport;
+  CritSect m_lock;
+  std::map<u32, Server> m_servers;                    // by IPv4 address
+  std::vector<u32> m_dataCentres[FCSRV_DATA_CENTRES];  // addresses in rotation order
+  u8 m_hostState[FCSRV_HOSTS];                        // data centre, or resolved
+  u32 m_pendingLookups = 0;                           // one bit per host
+  u32 m_lastLookup = 0;
+  u32 m_pendingConnects = 0;
+  u32 m_dcConnections[FCSRV_DATA_CENTRES] = {};
+  Server* m_current = nullptr;
+  bool m_busy = false;
+  bool m_shutdown = false;
+  u32 m_mode = 0;
+  u16 m_port;
+  u32 m_now = 0;  // the time of the call being handled, for the connection's callbacks
+  u32 m_random;
+};

@@ -1,0 +1,212 @@
+// The server table against a scripted transport: lookups, connection
+// attempts by data centre, selection by response time, port switching, and
+// servers dropped for faults or silence, with the request layer on top.
+#include "net/filecli/fcsrv.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+// Host numbers 1, 2 and 3 lie in data centres 0, 1 and 2.
+constexpr u32 HOST_DC0 = 0, HOST_DC1 = 1, HOST_DC2 = 2;
+constexpr u32 IP_A = 0x0A000001, IP_B = 0x0A000002, IP_C = 0x0A000003;
+
+struct FakeTransport : IFcTransport {
+  std::set<u32> lookups;
+  std::vector<std::pair<u32, u16>> connects;
+  std::map<u32, Bytes> sent;
+  std::vector<u32> disconnects;
+
+  void Lookup(u32 hostIndex, u16) override { lookups.insert(hostIndex); }
+  void Connect(u32 ip, u16 port, const u8*, u32) override { connects.push_back({ip, port}); }
+  bool Send(u32 ip, const void* data, u32 bytes) override {
+    const u8* p = static_cast<const u8*>(data);
+    sent[ip].insert(sent[ip].end(), p, p + bytes);
+    return true;
+  }
+  void Disconnect(u32 ip) override { disconnects.push_back(ip); }
+};
+
+// Every file is missing; nothing is pending.
+struct EmptyWriter : IFileCliWriter {
+  bool Query(u32, u32, u32, u32* deltaBase, bool* pending) override {
+    *deltaBase = 0;
+    *pending = false;
+    return false;
+  }
+  void OnFileReceived(u32, u32, u32, u32, std::vector<u8>&&) override {}
+  void ResetPriorities() override {}
+  void SetMode(u32, bool) override {}
+  void Reconcile() override {}
+  bool ReadFile(u32, std::vector<u8>*) override { return false; }
+  void DeleteFile(u32, u32) override {}
+  bool RunClientList() override { return false; }
+};
+
+Bytes Packet(u8 seq, u8 type, std::initializer_list<u32> words, u32 length = 0) {
+  Bytes p(4 + 4 * words.size());
+  FcPutHeader(p.data(), seq, type, length ? length : static_cast<u32>(p.size()));
+  u32 at = 4;
+  for (u32 w : words) {
+    BytePut32(p.data() + at, w);
+    at += 4;
+  }
+  return p;
+}
+
+Bytes Info() {
+  return Packet(FC_INITIAL_SEQ, FC_TYPE_SERVER_INFO, {7, 0x9002, 0x9001, 0, 0, 0, 0});
+}
+
+class FcSrvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_table = new CFcServerTable(&m_transport, FCSRV_PORT_DEFAULT, 0);
+    FileCliInitialize(m_table, &m_writer);
+  }
+  void TearDown() override {
+    delete m_table;
+    FileCliShutdown();
+  }
+
+  void Resolve(u32 host, std::vector<u32> ips, u32 nowMs) { m_table->OnLookup(host, ips, nowMs); }
+  bool Receive(u32 ip, const Bytes& bytes, u32 nowMs) {
+    u32 consumed = 0;
+    return m_table->OnData(ip, bytes.data(), static_cast<u32>(bytes.size()), &consumed, nowMs);
+  }
+  // The server connects at once and answers its info at nowMs.
+  void Answer(u32 ip, u32 nowMs) {
+    m_table->OnConnected(ip, nowMs);
+    ASSERT_TRUE(Receive(ip, Info(), nowMs));
+  }
+
+  FakeTransport m_transport;
+  EmptyWriter m_writer;
+  CFcServerTable* m_table = nullptr;
+};
+
+TEST_F(FcSrvTest, StateFollowsLookupsAndConnections) {
+  EXPECT_EQ(m_transport.lookups.size(), FCSRV_HOSTS);  // every host looked up at start
+  EXPECT_EQ(m_table->GetState(), FILECLI_STATE_RESOLVING);
+  for (u32 host = 0; host < FCSRV_HOSTS; ++host)
+    Resolve(host, {}, 10);
+  EXPECT_EQ(m_table->GetState(), FILECLI_STATE_CONNECT_FAILURE);
+  // Names that resolved to nothing are looked up again, but not at once.
+  m_transport.lookups.clear();
+  m_table->Tick(20000);
+  EXPECT_TRUE(m_transport.lookups.empty());
+  m_table->Tick(30010);
+  EXPECT_EQ(m_transport.lookups.size(), FCSRV_HOSTS);
+  Resolve(HOST_DC0, {IP_A}, 30020);
+  EXPECT_EQ(m_table->GetState(), FILECLI_STATE_CONNECTING);
+  ASSERT_EQ(m_transport.connects.size(), 1u);
+  Answer(IP_A, 30050);
+  EXPECT_EQ(m_table->GetState(), FILECLI_STATE_CONNECTED);
+  EXPECT_EQ(m_table->CurrentIp(), IP_A);
+  u32 program = 0;
+  EXPECT_EQ(FileCliGetProgramFileId(&program), FILECLI_STATE_DONE);
+  EXPECT_EQ(program, 0x9001u);
+}
+
+TEST_F(FcSrvTest, SlowCandidateWaitsForOtherDataCentres) {
+  Resolve(HOST_DC0, {IP_A}, 0);
+  Resolve(HOST_DC1, {IP_B}, 0);
+  m_table->OnConnected(IP_B, 10);
+  Answer(IP_A, 250);  // 250 ms, while data centre 1 has not answered yet
+  EXPECT_EQ(m_table->CurrentIp(), 0u);
+  // After 3 s without an answer data centre 1 counts as decided.
+  m_table->Tick(2900);
+  EXPECT_EQ(m_table->CurrentIp(), 0u);
+  m_table->Tick(3100);
+  EXPECT_EQ(m_table->CurrentIp(), IP_A);
+  EXPECT_EQ(m_table->ResponseTime(IP_A), 250u);
+  // The others are let go.
+  EXPECT_EQ(m_transport.disconnects, (std::vector<u32>{IP_B}));
+}
+
+TEST_F(FcSrvTest, FasterAnswerWins) {
+  Resolve(HOST_DC0, {IP_A}, 0);
+  Resolve(HOST_DC1, {IP_B}, 0);
+  Resolve(HOST_DC2, {IP_C}, 0);
+  m_table->OnConnected(IP_A, 5);
+  m_table->OnConnected(IP_B, 5);
+  Answer(IP_C, 300);
+  Receive(IP_B, Info(), 320);
+  EXPECT_EQ(m_table->CurrentIp(), 0u);  // data centre 0 still undecided
+  Receive(IP_A, Info(), 400);
+  EXPECT_EQ(m_table->CurrentIp(), IP_C);
+  EXPECT_EQ(m_table->ResponseTime(IP_C), 300u);
+}
+
+TEST_F(FcSrvTest, FailedAttemptSwitchesPort) {
+  Resolve(HOST_DC0, {IP_A}, 0);
+  m_table->OnDisconnected(IP_A, 100);  // the attempt failed
+  m_table->Tick(5000);                 // too soon for this server
+  EXPECT_EQ(m_transport.connects.size(), 1u);
+  m_table->Tick(10200);
+  ASSERT_EQ(m_transport.connects.size(), 2u);
+  EXPECT_EQ(m_transport.connects[0].second, FCSRV_PORT_DEFAULT);
+  EXPECT_EQ(m_transport.connects[1].second, FCSRV_PORT_ALTERNATE);
+  Answer(IP_A, 10300);
+  EXPECT_EQ(m_table->GetPort(), FCSRV_PORT_ALTERNATE);  // kept for the next start
+}
+
+TEST_F(FcSrvTest, FaultsAndSilenceDropTheServer) {
+  struct Case {
+    const char* what;
+    Bytes bytes;  // empty: silence while busy
+  };
+  const Case cases[] = {
+      {"sequence out of order", Packet(FC_INITIAL_SEQ + 2, FC_TYPE_NOTICE, {0})},
+      {"length 3", Packet(FC_INITIAL_SEQ, FC_TYPE_NOTICE, {0}, 3)},
+      {"data before a header", Packet(FC_INITIAL_SEQ, FC_TYPE_FILE_DATA, {0})},
+      {"unknown type", Packet(FC_INITIAL_SEQ, 12, {0})},
+      {"silent while busy", {}},
+  };
+  u32 now = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    m_transport = FakeTransport();
+    SetUp();
+    Resolve(HOST_DC0, {IP_A}, now);
+    Answer(IP_A, now + 10);
+    ASSERT_EQ(m_table->CurrentIp(), IP_A);
+    const u32 baseId = 0x3000;
+    FileCliRequestFiles(&baseId, 1, 0);
+    if (c.bytes.empty()) {
+      m_table->SetBusy(true);
+      m_table->Tick(now + 20000);
+      EXPECT_EQ(m_table->CurrentIp(), IP_A);
+      m_table->Tick(now + 30100);
+    } else {
+      EXPECT_FALSE(Receive(IP_A, c.bytes, now + 20));
+    }
+    EXPECT_EQ(m_table->CurrentIp(), 0u);
+    EXPECT_EQ(m_table->GetState(), FILECLI_STATE_CONNECTING);
+    EXPECT_EQ(m_transport.disconnects, (std::vector<u32>{IP_A}));
+    now += 100000;
+  }
+}
+
+TEST_F(FcSrvTest, RequestsGoToTheCurrentServerOnly) {
+  Resolve(HOST_DC0, {IP_A}, 0);
+  m_table->OnConnected(IP_A, 5);
+  FcRequestEntry entry{0x10000, 0};
+  m_table->RequestFiles(&entry, 1);
+  EXPECT_EQ(m_transport.sent.count(IP_A), 0u);
+  ASSERT_TRUE(Receive(IP_A, Info(), 50));
+  m_table->RequestFiles(&entry, 1);
+  ASSERT_EQ(m_transport.sent[IP_A].size(), 12u);
+  EXPECT_EQ(m_transport.sent[IP_A][1], FC_TYPE_REQUEST);
+  EXPECT_EQ(ByteGet32(m_transport.sent[IP_A].data() + 4), 0x10000u);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The archive writer of the file client: one record per file version still
+// to come or still to store. The request layer asks it which versions the
+// archive holds (creating a record for each one missing) and hands it the
+// files as they arrive; RunOne stores them, highest priority first and in
+// the order they were asked for within a priority, so a file is never
+// written before the files queued ahead of it (its dependencies).
+//
+// A payload that cannot be stored now (below the minimum priority, or at
+// shutdown) is saved in stream 255 of its file id: the payload, zero bytes
+// to a multiple of 4, then u32 CRC, u32 uncompressed size, u32 compressed
+// size (0 for a payload already uncompressed). A saved payload counts as
+// pending, so the next run stores it without fetching it again. A saved
+// stream that does not hold a sound trailer is deleted and the file
+// fetched again.
+//
+// Every file is checked by its CRC (continued over its file id) before it
+// is written; a failed one goes back to the request layer, which fetches it
+// whole (FileCliOnFileCorrupt). The writer's lock is never held while it
+// calls the request layer or the archive.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "base/os/critsect.h"
+#include "base/rtl/file.h"
+#include "net/filecli/fcapi.h"
+
+constexpr u8 FC_SAVED_STREAM = 255;
+
+class CFcArchiveWriter final : public IFileCliWriter {
+ public:
+  explicit CFcArchiveWriter(HArchive archive) : m_archive(archive) {}
+  // Saves every payload still in memory.
+  ~CFcArchiveWriter() override;
+
+  bool Query(u32 priority, u32 fileId, u32 baseId, u32* deltaBase, bool* pending) override;
+  void OnFileReceived(u32 fileId, u32 deltaBase, u32 crc, u32 uncompressedSize,
+                      std::vector<u8>&& compressed) override;
+  void ResetPriorities() override;
+  void SetMode(u32 minimumPriority, bool pauseIncremental) override;
+  void Reconcile() override;
+  bool ReadFile(u32 fileId, std::vector<u8>* data) override;
+  void DeleteFile(u32 fileId, u32 baseId) override;
+  bool RunClientList() override { return false; }
+
+  // Stores the first queued file when its data is there; false when there
+  // is nothing to do yet. The owner calls it from a worker thread until it
+  // answers false, and again after each received file.
+  bool RunOne();
+  // Saves every payload held in memory into the archive.
+  void SaveAll();
+  u32 RecordCount();
+
+ private:
+  struct Record {
+    u32 fileId = 0;
+    u32 baseId = 0;
+    u32 deltaBase = 0;
+    u32 priority = 0;
+    u64 order = 0;        // position in the queue within its priority
+    bool hasData = false;
+    bool saved = false;   // the payload is in stream 255
+    bool busy = false;    // being stored by RunOne
+    u32 crc = 0;
+    u32 uncompressedSize = 0;
+    std::vector<u8> data;  // the payload as it arrived
+  };
+
+  Record* First();
+  bool Save(Record* record);
+  bool LoadSaved(Record* record);
+
+  HArchive m_archive;
+  CritSect m_lock;
+  std::map<u32, Record> m_records;  // by file id
+  u64 m_nextOrder = 0;
+  u32 m_minimumPriority = 0;
+};

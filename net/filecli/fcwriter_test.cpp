@@ -1,0 +1,249 @@
+// The request layer and the archive writer together over a data archive on
+// disk, with an in-process server that answers requests from a content set:
+// dependency order, CRC checks with whole-file re-requests, saved payloads
+// that survive a restart, and damaged saved payloads.
+#include "net/filecli/fcwriter.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/compress/compress.h"
+#include "base/os/exe/io.h"
+#include "base/rtl/bytes.h"
+#include "base/rtl/crc.h"
+#include "net/filecli/fcarchive.h"
+#include "net/filecli/fcdownload_testutil.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+using FcTest::Bytes;
+using FcTest::Generated;
+
+constexpr u32 PROGRAM_FILE = 0x9001;
+constexpr u32 DEP_FILE = 0x9002;
+
+struct Version {
+  u32 fileId;
+  u32 baseId;
+  Bytes data;
+};
+
+// Answers requests from a content set. A file listed in `damage` is sent
+// with a wrong CRC that many times.
+class CContentServer : public IFileCliServers {
+ public:
+  std::map<u32, Version> files;  // by file id
+  std::map<u32, u32> damage;
+  std::vector<FcRequestEntry> queue;
+  std::vector<u32> sent;
+  u32 disconnects = 0;
+
+  void RequestFiles(const FcRequestEntry* entries, u32 count) override {
+    queue.insert(queue.end(), entries, entries + count);
+  }
+  void SendCancel() override {}
+  void SetBusy(bool) override {}
+  void SetMode(bool) override {}
+  EFileCliState GetState() override { return FILECLI_STATE_CONNECTED; }
+  void GetProgress(u32* received, u32* bytes, u64* total) override {
+    *received = *bytes = 0;
+    *total = 0;
+  }
+  void DisconnectCurrent() override { ++disconnects; }
+  u32 GetPort() override { return 0; }
+
+  // Sends the oldest outstanding request's file; false when none is left.
+  bool SendOne() {
+    if (queue.empty())
+      return false;
+    const FcRequestEntry entry = queue.front();
+    queue.erase(queue.begin());
+    const Version& v = files.at(entry.fileId);
+    Bytes compressed(v.data.size());
+    u32 bytes = 0;
+    CmpCompress(compressed.data(), &bytes, v.data.data(), static_cast<u32>(v.data.size()),
+                nullptr, 0, 0);
+    compressed.resize(bytes);
+    u32 crc = Crc32FileVersion(v.data.data(), v.data.size(), v.fileId);
+    if (damage[v.fileId]) {
+      --damage[v.fileId];
+      crc ^= 1;
+    }
+    sent.push_back(v.fileId);
+    FileCliOnFileReceived(v.fileId, crc, static_cast<u32>(v.data.size()), std::move(compressed));
+    return true;
+  }
+};
+
+class FcWriterTest : public FcTest::CClientArchiveTest {
+ protected:
+  void SetUp() override {
+    CClientArchiveTest::SetUp();
+    // 30 files; file k needs file k + 1 (the last needs none).
+    Bytes table(4);
+    for (u32 k = 0; k < 30; ++k) {
+      const u32 baseId = 0x3000 + k, fileId = 0x10000 + k;
+      m_server.files[fileId] = {fileId, baseId, Generated(k, 300 + 97 * k)};
+      u8 words[16];
+      BytePut32(words, fileId);
+      BytePut32(words + 4, baseId);
+      BytePut32(words + 8, k + 1 < 30 ? baseId + 1 : 0);
+      BytePut32(words + 12, 0);
+      table.insert(table.end(), words, words + (k + 1 < 30 ? 16 : 12));
+    }
+    m_server.files[DEP_FILE] = {DEP_FILE, FILECLI_BASE_ID_DEPENDENCIES, table};
+  }
+  void TearDown() override {
+    Stop();
+    CClientArchiveTest::TearDown();
+  }
+
+  void Start(u32 minimumPriority = 0) {
+    m_archive = OpenClientArchive();
+    ASSERT_NE(m_archive, nullptr);
+    m_writer = new CFcArchiveWriter(m_archive);
+    m_writer->SetMode(minimumPriority, false);
+    FileCliInitialize(&m_server, m_writer);
+    FileCliOnServer(PROGRAM_FILE, DEP_FILE, 1);
+  }
+  // Ends the run as at exit: payloads in memory are saved.
+  void Stop() {
+    if (!m_writer)
+      return;
+    FileCliShutdown();
+    delete m_writer;
+    m_writer = nullptr;
+    HandleClose(m_archive);
+    m_archive = nullptr;
+    IoDestroy(IO_EXIT_TIMEOUT_MS);  // the archive is closed for good
+  }
+  // Lets server and writer run until both are idle.
+  void Run() {
+    for (bool busy = true; busy;) {
+      busy = m_server.SendOne();
+      while (m_writer->RunOne())
+        busy = true;
+    }
+  }
+  std::vector<u32> AllBaseIds() const {
+    std::vector<u32> ids;
+    for (u32 k = 0; k < 30; ++k)
+      ids.push_back(0x3000 + k);
+    return ids;
+  }
+  void ExpectAllPresent() {
+    for (const auto& [fileId, v] : m_server.files) {
+      ASSERT_TRUE(FcArchiveIsPresent(m_archive, fileId, v.baseId)) << fileId;
+      std::vector<u8> data;
+      ASSERT_TRUE(m_writer->ReadFile(v.baseId, &data));
+      EXPECT_EQ(data, v.data) << fileId;
+    }
+  }
+
+  CContentServer m_server;
+  HArchive m_archive = nullptr;
+  CFcArchiveWriter* m_writer = nullptr;
+};
+
+TEST_F(FcWriterTest, DownloadsEveryFileAfterItsDependencies) {
+  Start();
+  const std::vector<u32> ids = AllBaseIds();
+  const u32 sequence = FileCliRequestFiles(ids.data(), 1, 0);  // the first needs all others
+  Run();
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+  ExpectAllPresent();
+  // Dependencies go first: the table, then file 29 down to file 0.
+  ASSERT_EQ(m_server.sent.size(), 31u);
+  EXPECT_EQ(m_server.sent[0], DEP_FILE);
+  EXPECT_EQ(m_server.sent[1], 0x10000u + 29);
+  EXPECT_EQ(m_server.sent.back(), 0x10000u);
+  EXPECT_EQ(m_writer->RecordCount(), 0u);
+}
+
+TEST_F(FcWriterTest, BadCrcIsFetchedWholeAndNeverStored) {
+  struct Case {
+    const char* what;
+    u32 damagedTimes;
+    u32 disconnects;
+  };
+  const Case cases[] = {
+      {"bad once", 1, 0},
+      {"bad twice: the server is dropped", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("Qv.dat"));
+    m_server.sent.clear();
+    m_server.disconnects = 0;
+    m_server.damage[0x10000 + 5] = c.damagedTimes;
+    Start();
+    const std::vector<u32> ids = AllBaseIds();
+    const u32 sequence = FileCliRequestFiles(ids.data(), 1, 0);
+    Run();
+    EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+    ExpectAllPresent();
+    EXPECT_EQ(m_server.disconnects, c.disconnects);
+    EXPECT_EQ(std::count(m_server.sent.begin(), m_server.sent.end(), 0x10000u + 5),
+              1 + c.damagedTimes);
+    Stop();
+  }
+}
+
+TEST_F(FcWriterTest, SavedPayloadsSurviveARestart) {
+  // Below the minimum priority every payload is saved as it arrives.
+  Start(2);
+  const std::vector<u32> ids = AllBaseIds();
+  FileCliRequestFiles(ids.data(), static_cast<u32>(ids.size()), 0);
+  Run();
+  const u32 sentBefore = static_cast<u32>(m_server.sent.size());
+  EXPECT_GE(sentBefore, 2u);
+  Stop();
+
+  // The next run stores them without fetching any again.
+  Start();
+  FileCliRequestFiles(ids.data(), static_cast<u32>(ids.size()), 0);
+  Run();
+  ExpectAllPresent();
+  std::vector<u32> sorted = m_server.sent;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+      << "a file was fetched twice";
+}
+
+TEST_F(FcWriterTest, DamagedSavedPayloadIsFetchedAgain) {
+  struct Case {
+    const char* what;
+    Bytes stream;
+  };
+  // 4 payload bytes, then CRC, uncompressed and compressed size.
+  Bytes tooLong(16);
+  BytePut32(tooLong.data() + 8, 100);
+  BytePut32(tooLong.data() + 12, 100);
+  const Case cases[] = {
+      {"12 bytes", Bytes(12)},
+      {"sizes beyond the payload", tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("Qv.dat"));
+    m_server.sent.clear();
+    Start();
+    HFile out = FileOpenArchiveId(m_archive, 0x10000 + 29, FC_SAVED_STREAM, FILE_OPEN_WRITE,
+                                  nullptr);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(FileWrite(out, c.stream.data(), static_cast<u32>(c.stream.size())));
+    HandleClose(out);
+    const u32 baseId = 0x3000 + 29;
+    const u32 sequence = FileCliRequestFiles(&baseId, 1, 0);
+    Run();
+    EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+    EXPECT_TRUE(FcArchiveIsPresent(m_archive, 0x10000 + 29, baseId));
+    EXPECT_EQ(std::count(m_server.sent.begin(), m_server.sent.end(), 0x10000u + 29), 1);
+    Stop();
+  }
+}
+
+}  // namespace
