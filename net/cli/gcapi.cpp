@@ -1054,8 +1054,13 @@ void NetCliShutdown() {
     MsgQueueDestroy(s_queue);
   s_queue = nullptr;
   s_context = nullptr;
+  // The account's lists and state end with the session, as at a log-out.
   s_characters.clear();
+  s_friends.clear();
+  s_features.clear();
   std::memset(s_currentName, 0, sizeof(s_currentName));
+  std::memset(s_currentId, 0, sizeof(s_currentId));
+  s_accountDataStatus = NET_PENDING;
   s_serverStatus = -1;
   s_serverFileUpdating = -1;
   GcConnReset();

@@ -311,6 +311,14 @@ TEST_F(NetCliScriptedTest, FriendRequestsAndTheFriendList) {
   EXPECT_EQ(info.date, 94354848000000000ull + (2ull * 1440 + 60) * 600000000ull);
   const u8 unknown[16] = {};
   EXPECT_FALSE(NetCliGetFriendInfo(unknown, &info));
+
+  // The list belongs to the session: a client shut down and started again
+  // does not show the last session's friends.
+  Within([] {
+    NetCliShutdown();
+    NetCliInitialize(6112, nullptr);
+  });
+  EXPECT_FALSE(NetCliGetFriendInfo(friendId, &info));
 }
 
 TEST_F(NetCliScriptedTest, KeepAlivesGoEvery120SecondsOfTheContextsClock) {

@@ -1,9 +1,14 @@
 // Test and benchmark support: runs the qvserver program on loopback in a
 // private data folder, with its services on free ports that the socket
-// layer's port map points the client's fixed ports at.
+// layer's port map points the client's fixed ports at. The server's standard
+// error goes to stderr.txt in that folder; a server that does not start, ends
+// before it is stopped, or does not close down cleanly when asked (a crash, or
+// a finding of a sanitizer build, which also ends it with a non-zero status)
+// fails the running test with that log.
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sodium.h>
 #include <signal.h>
 #include <spawn.h>
@@ -57,7 +62,12 @@ class CQvServerProcess {
     ::close(in[1]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      return true;
+    ADD_FAILURE() << "qvserver account add " << email << " failed (" << Ended(status)
+                  << "); its log:\n"
+                  << Log();
+    return false;
   }
 
   // Starts the services, maps the client's ports 6112 and 80 to them and
@@ -83,8 +93,10 @@ class CQvServerProcess {
         (fixed == 6112 ? m_servicesPort : m_webPort) = static_cast<std::uint16_t>(actual);
     }
     std::fclose(f);
-    if (!m_servicesPort || !m_webPort)
+    if (!m_servicesPort || !m_webPort) {
+      ADD_FAILURE() << "qvserver did not start; its log:\n" << Log();
       return false;
+    }
     NetSetPortMap(6112, m_servicesPort);
     NetSetPortMap(80, m_webPort);
     if (trustKey)
@@ -97,9 +109,21 @@ class CQvServerProcess {
   void Stop(int signal = SIGTERM) {
     if (m_pid <= 0)
       return;
-    ::kill(m_pid, signal);
     int status = 0;
-    ::waitpid(m_pid, &status, 0);
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      ADD_FAILURE() << "qvserver ended before it was stopped (" << Ended(status)
+                    << "); its log:\n"
+                    << Log();
+    } else {
+      ::kill(m_pid, signal);
+      ::waitpid(m_pid, &status, 0);
+      const bool asked = signal == SIGTERM ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                           : WIFSIGNALED(status) && WTERMSIG(status) == signal;
+      if (!asked)
+        ADD_FAILURE() << "qvserver did not close down cleanly (" << Ended(status)
+                      << "); its log:\n"
+                      << Log();
+    }
     m_pid = -1;
     NetSetPortMap(6112, 0);
     NetSetPortMap(80, 0);
@@ -116,6 +140,12 @@ class CQvServerProcess {
   }
 
  private:
+  static std::string Ended(int status) {
+    if (WIFSIGNALED(status))
+      return "signal " + std::to_string(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+  }
+
   pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

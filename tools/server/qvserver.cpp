@@ -785,7 +785,8 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         e.value = ch.value;
         std::memcpy(e.name, ch.name.data(), std::min<std::size_t>(ch.name.size(), 19) * 2);
         e.summaryBytes = static_cast<std::uint32_t>(std::min<std::size_t>(ch.summary.size(), 64));
-        std::memcpy(e.summary, ch.summary.data(), e.summaryBytes);
+        // copy_n: an empty vector's data() may be null, which memcpy must not get.
+        std::copy_n(ch.summary.data(), e.summaryBytes, e.summary);
         MsgPeerSend(c->peer, sizeof(e), &e);
       }
       GcMsgTransValue status{GCAUTH_RECV_EMAIL_STATUS, m.transId, account.emailStatus};
@@ -795,7 +796,7 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       data.transId = m.transId;
       data.bytes = static_cast<std::uint32_t>(std::min<std::size_t>(account.accountData.size(),
                                                                     NET_ACCOUNT_DATA_MAX));
-      std::memcpy(data.data, account.accountData.data(), data.bytes);
+      std::copy_n(account.accountData.data(), data.bytes, data.data);
       MsgPeerSend(c->peer, sizeof(data), &data);
       std::uint8_t ticket[16];
       randombytes_buf(ticket, sizeof(ticket));
