@@ -120,7 +120,6 @@ class CGrCloud : public CGrGeometry {
     u32 i = MathRoundToUnsigned(age * m_sampleRate);
     return std::min(tableCount - 1, i);
   }
-  void SetRampRate(u32 samples) { m_sampleRate = float(samples - 1) / MaxLife(); }
 
   u32 m_updated = 0;
   Coord3f m_force{}, m_acceleration{};
@@ -555,11 +554,8 @@ void GrCloudSetColorRamp(HGrCloud handle, u32 keyCount, const float* keyTimes,
     return;
   }
   const u32 n = IGrRampSampleCount(cloud->MaxLife(), RAMP_SAMPLES);
-  cloud->SetRampRate(n);
-  cloud->m_colors.resize(n);
-  for (u32 j = 0; j < n; ++j) {
-    cloud->m_colors[j] = IGrColorRampAt(keyCount, keyTimes, keyColors, float(j) / cloud->m_sampleRate);
-  }
+  cloud->m_sampleRate =
+      IGrSampleColorRamp(&cloud->m_colors, n, cloud->MaxLife(), keyCount, keyTimes, keyColors);
 }
 
 void GrCloudSetScaleRamp(HGrCloud handle, u32 keyCount, const float* keyTimes,
@@ -574,11 +570,8 @@ void GrCloudSetScaleRamp(HGrCloud handle, u32 keyCount, const float* keyTimes,
     return;
   }
   const u32 n = IGrRampSampleCount(cloud->MaxLife(), RAMP_SAMPLES);
-  cloud->SetRampRate(n);
-  cloud->m_scales.resize(n);
-  for (u32 j = 0; j < n; ++j) {
-    cloud->m_scales[j] = IGrScaleRampAt(keyCount, keyTimes, keyScales, float(j) / cloud->m_sampleRate);
-  }
+  cloud->m_sampleRate =
+      IGrSampleScaleRamp(&cloud->m_scales, n, cloud->MaxLife(), keyCount, keyTimes, keyScales);
   if (cloud->m_colors.size() != n) cloud->m_colors.assign(n, cloud->m_colors[0]);
   float largest = 0;
   for (u32 k = 0; k < keyCount; ++k) largest = std::max(largest, keyScales[k]);

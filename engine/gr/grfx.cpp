@@ -94,6 +94,30 @@ u32 IGrRampSampleCount(float maxLife, u32 limit) {
   return n >= float(limit) ? limit : u32(n);
 }
 
+namespace {
+
+template <class T, class At>
+float SampleRamp(std::vector<T>* table, u32 count, float maxLife, At at) {
+  const float rate = float(count - 1) / maxLife;
+  table->resize(count);
+  for (u32 j = 0; j < count; ++j) (*table)[j] = at(float(j) / rate);
+  return rate;
+}
+
+}  // namespace
+
+float IGrSampleColorRamp(std::vector<u32>* table, u32 count, float maxLife, u32 keyCount,
+                         const float* keyTimes, const u32* keyColors) {
+  return SampleRamp(table, count, maxLife,
+                    [&](float age) { return IGrColorRampAt(keyCount, keyTimes, keyColors, age); });
+}
+
+float IGrSampleScaleRamp(std::vector<float>* table, u32 count, float maxLife, u32 keyCount,
+                         const float* keyTimes, const float* keyScales) {
+  return SampleRamp(table, count, maxLife,
+                    [&](float age) { return IGrScaleRampAt(keyCount, keyTimes, keyScales, age); });
+}
+
 CGrGeometry* IGrEffectResolve(HHandle handle) {
   return GrIdFromHandle<CGrGeometry>(handle, GR_GEOMETRY_KEY, DDI_ID_GEOMETRY);
 }

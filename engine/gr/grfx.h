@@ -59,9 +59,15 @@ u32 IGrColorRampAt(u32 keyCount, const float* keyTimes, const u32* keyColors, fl
 // The key values interpolated the same way.
 float IGrScaleRampAt(u32 keyCount, const float* keyTimes, const float* keyScales, float time);
 
-// Sample counts and rates of a ramp over `maxLife` seconds: 60 samples per
-// second plus one, at most `limit`; the rate is samples per second of age.
+// Samples of a ramp over `maxLife` seconds: 60 a second plus one, at most
+// `limit`.
 u32 IGrRampSampleCount(float maxLife, u32 limit);
+// Fills the table with `count` samples of the keys, sample j standing for
+// age j / rate with rate = (count - 1) / maxLife; answers the rate.
+float IGrSampleColorRamp(std::vector<u32>* table, u32 count, float maxLife, u32 keyCount,
+                         const float* keyTimes, const u32* keyColors);
+float IGrSampleScaleRamp(std::vector<float>* table, u32 count, float maxLife, u32 keyCount,
+                         const float* keyTimes, const float* keyScales);
 
 // Resolves an effect handle ('grgm', id type 2) to its object of class T;
 // a geometry of another class is a misuse (asserted, then null).

@@ -315,13 +315,9 @@ void GrLightningSetColorRamp(HGrLightning handle, u32 keyCount, const float* key
     lightning->m_sampleRate = 0;
     return;
   }
-  const u32 n = IGrRampSampleCount(maxLife, RAMP_SAMPLES);
-  lightning->m_sampleRate = float(n - 1) / maxLife;
-  lightning->m_colors.resize(n);
-  for (u32 j = 0; j < n; ++j) {
-    lightning->m_colors[j] =
-        IGrColorRampAt(keyCount, keyTimes, keyColors, float(j) / lightning->m_sampleRate);
-  }
+  lightning->m_sampleRate =
+      IGrSampleColorRamp(&lightning->m_colors, IGrRampSampleCount(maxLife, RAMP_SAMPLES), maxLife,
+                         keyCount, keyTimes, keyColors);
 }
 
 bool GrLightningUpdate(HGrLightning handle, float dt, u32 sourceMask, u32 targetMask) {
