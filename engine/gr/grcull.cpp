@@ -156,3 +156,20 @@ void GrCullBuildGridRanges(const float gridStep[2], const GrCullLineRange& lineR
     overallBounds[3] = y1;
   }
 }
+
+bool GridPointInPolygon(const float point[2], u32 count, const float (*points)[2]) {
+  const float px = point[0], py = point[1];
+  int winding = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const float* a = points[i];
+    const float* b = points[i + 1 < count ? i + 1 : 0];
+    // Which side of the edge a -> b the point lies on (> 0: left).
+    const float side = (b[0] - a[0]) * (py - a[1]) - (px - a[0]) * (b[1] - a[1]);
+    if (a[1] <= py) {
+      if (b[1] > py && side > 0) ++winding;  // upward crossing, point left
+    } else if (b[1] <= py && side < 0) {
+      --winding;  // downward crossing, point right
+    }
+  }
+  return winding != 0;
+}

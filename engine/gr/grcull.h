@@ -23,3 +23,9 @@ struct GrCullLineRange {
 // range; overallBounds: {x0, y0, x1, y1} of the whole volume, or null.
 void GrCullBuildGridRanges(const float gridStep[2], const GrCullLineRange& lineRange,
                            GrCullRowRange* rows, s32 overallBounds[4]);
+
+// Whether the 2-D point lies inside the polygon of count points {x, y},
+// closed by repeating its first point: its winding number about the
+// polygon is not 0, whichever way it winds (a point inside a loop wound
+// twice is inside too). A point exactly on an edge may fall either way.
+bool GridPointInPolygon(const float point[2], u32 count, const float (*points)[2]);

@@ -20,6 +20,32 @@ class CTestObject : public CDdiIdObject {
   explicit CTestObject(u32 type) : CDdiIdObject(type) {}
 };
 
+TEST(GridPolygon, PointsInsideByWindingNumber) {
+  const float square[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const float clockwise[4][2] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  // An L: the square without its top-right quarter.
+  const float ell[6][2] = {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}};
+  // A pentagram: its centre is wound twice, its points once.
+  const float star[5][2] = {{0, 10}, {6, -8}, {-9.5f, 3}, {9.5f, 3}, {-6, -8}};
+  struct Case {
+    const float (*polygon)[2];
+    u32 count;
+    float x, y;
+    bool inside;
+  } const cases[] = {
+      {square, 4, 5, 5, true},       {square, 4, 11, 5, false},   {square, 4, -1, -1, false},
+      {clockwise, 4, 5, 5, true},    {clockwise, 4, 5, 12, false}, {ell, 6, 2, 8, true},
+      {ell, 6, 8, 2, true},          {ell, 6, 8, 8, false},        {star, 5, 0, 0, true},
+      {star, 5, 0, 8, true},         {star, 5, 8, 8, false},       {square, 2, 5, 0.0f, false},
+      {square, 0, 5, 5, false},
+  };
+  for (const Case& c : cases) {
+    const float point[2] = {c.x, c.y};
+    EXPECT_EQ(GridPointInPolygon(point, c.count, c.polygon), c.inside)
+        << c.count << " points, (" << c.x << ", " << c.y << ")";
+  }
+}
+
 TEST(GrId, IdsStartAtOneAndAreReusedLastFreedFirst) {
   EXPECT_EQ(GrIdGetObject(DDI_ID_PIXEL_PROGRAM, 0), nullptr);
   std::vector<CTestObject*> objects;

@@ -108,6 +108,10 @@ inline float GrVecDot(const Coord3f& a, const Coord3f& b) {
 inline Coord3f GrVecCross(const Coord3f& a, const Coord3f& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+inline Coord3f* Coord3fCross(Coord3f* out, const Coord3f& a, const Coord3f& b) {
+  *out = GrVecCross(a, b);
+  return out;
+}
 // Unit vector by the exact square root.
 Coord3f GrVecNormalize(const Coord3f& v);
 // Unit vector by the fast reciprocal square root.

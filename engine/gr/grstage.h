@@ -12,6 +12,9 @@
 // record counts they got, so every pass can be asked for on its own.
 #pragma once
 
+#include <cstddef>
+
+#include "base/rtl/list.h"
 #include "base/rtl/types.h"
 
 constexpr u32 GR_TEXOPS = 24;  // also "no op" and the closing record's alpha op
@@ -71,3 +74,10 @@ u32 GrStageArgumentOp(u32 layerFlags);
 // remains after the pass.
 void GrStageBuildPass(u32 layerCount, const u32* ops, const u32* flags, u32 pass,
                       u32* stageCounts, GrStageDef* records, bool* isLast);
+
+// Unlinks the list link (at linkOffset) of each of count consecutive
+// records, for arrays of nodes that sat in lists while a build ran.
+template <class T>
+void GrStageListUnlink(T* records, u32 count, s32 linkOffset) {
+  ListNodeArrayUnlinkAll(records, count, sizeof(T), linkOffset);
+}

@@ -683,6 +683,25 @@ CGrTransformSnapshot* IGrTransformFromId(u32 transformId) {
   return GrIdGet<CGrTransformSnapshot>(DDI_ID_TRANSFORM, transformId);
 }
 
+void GrTransformSetCurrentParam(u32 count, const Coord3f* points) {
+  GrTransformSetOccluders(count, reinterpret_cast<const Coord3f(*)[4]>(points));
+}
+
+void GrTransformSetMatrixFlags(u32 slot, u32 flags) {
+  Enter(slot);
+  Stack& st = StackOf(slot);
+  if (st.TopProtected()) {
+    *NextEntry(st) = st.Top();
+    ++st.matrixIndex;
+    if (slot == GR_TRANSFORM_PROJECTION) {
+      Stack& inv = StackOf(INVERSE);
+      *NextEntry(inv) = inv.Top();
+      ++inv.matrixIndex;
+    }
+  }
+  st.Top().flags = flags;
+}
+
 void GrTransformSetOccluders(u32 count, const Coord3f (*quads)[4]) {
   CGrTransformSnapshot* snap = IGrTransformGetCurrent();
   Coord3f eye = GrMatrixInverseTransformPoint(snap->m_view, {0, 0, 0});

@@ -102,6 +102,12 @@ const GrMatrix* IGrTransformGetProjection(const CGrTransformSnapshot* snapshot);
 CGrTransformSnapshot* IGrTransformFromId(u32 transformId);
 // Replaces the occluder planes of the current snapshot: five per quad.
 void GrTransformSetOccluders(u32 count, const Coord3f (*quads)[4]);
+// The same from a flat list of count quads, four points each (the map's
+// name for it); the points are copied.
+void GrTransformSetCurrentParam(u32 count, const Coord3f* points);
+// Sets the flag word of the slot's top matrix (billboard bones mark the
+// world top as scaled); a protected top is first copied above its mark.
+void GrTransformSetMatrixFlags(u32 slot, u32 flags);
 // Drops the current snapshot and destroys the spares (the last device's
 // destruction).
 void IGrTransformShutdown();

@@ -116,6 +116,28 @@ TEST(GrTransformStack, PushTranslatePopAndInPlaceWork) {
   EXPECT_ASSERT(GrTransformPush(5), "transform < GR_TRANSFORMS");
 }
 
+TEST(GrTransformStack, MatrixFlagsSetOnTheTopLeaveThePushedEntry) {
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  GrTransformScaleUniform(GR_TRANSFORM_WORLD, 2);
+  const u32 flags = GrTransformGetTop(GR_TRANSFORM_WORLD)->flags;
+  GrTransformPush(GR_TRANSFORM_WORLD);
+  const u32 index = GrTransformGetTopIndex(GR_TRANSFORM_WORLD);
+  GrTransformSetMatrixFlags(GR_TRANSFORM_WORLD, GR_MATRIX_SCALE | GR_MATRIX_SHEAR);
+  EXPECT_EQ(GrTransformGetTopIndex(GR_TRANSFORM_WORLD), index + 1) << "protected entry copied";
+  EXPECT_EQ(GrTransformGetTop(GR_TRANSFORM_WORLD)->flags, GR_MATRIX_SCALE | GR_MATRIX_SHEAR);
+  EXPECT_EQ(GrTransformGetTop(GR_TRANSFORM_WORLD)->m00, 2.0f) << "the numbers stay";
+  GrTransformSetMatrixFlags(GR_TRANSFORM_WORLD, GR_MATRIX_SCALE);
+  EXPECT_EQ(GrTransformGetTopIndex(GR_TRANSFORM_WORLD), index + 1) << "second one in place";
+  EXPECT_EQ(GrTransformGetTop(GR_TRANSFORM_WORLD)->flags, GR_MATRIX_SCALE);
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+  EXPECT_EQ(GrTransformGetTop(GR_TRANSFORM_WORLD)->flags, flags);
+  EXPECT_ASSERT(GrTransformSetMatrixFlags(5, 0), "transform < GR_TRANSFORMS");
+
+  Coord3f cross;
+  EXPECT_EQ(Coord3fCross(&cross, {1, 0, 0}, {0, 1, 0}), &cross);
+  EXPECT_EQ(cross.z, 1.0f);
+}
+
 TEST(GrTransformStack, DiscardPushesAndLoadInverse) {
   GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
   u32 pushes = GrTransformGetPushIndex(GR_TRANSFORM_WORLD);
@@ -342,6 +364,17 @@ TEST_F(GrProjection, OrthographicSnapshotsAndOccluders) {
   EXPECT_FALSE(GrBoundIsVisible(behind, planes, viewDepth, occluderCount, occluders, &depth));
   EXPECT_TRUE(GrBoundIsVisible(beside, planes, viewDepth, occluderCount, occluders, &depth));
   EXPECT_TRUE(GrBoundIsVisible(behind, planes, viewDepth, 0, nullptr, &depth));
+
+  // The same quads as a flat point list; an empty list removes them.
+  GrTransformSetCurrentParam(0, nullptr);
+  IGrTransformGetCullData(IGrTransformGetCurrent(), &id, &planes, &viewDepth, &occluderCount,
+                          &occluders);
+  EXPECT_EQ(occluderCount, 0u);
+  GrTransformSetCurrentParam(1, quad[0]);
+  IGrTransformGetCullData(IGrTransformGetCurrent(), &id, &planes, &viewDepth, &occluderCount,
+                          &occluders);
+  ASSERT_EQ(occluderCount, 5u);
+  EXPECT_FALSE(GrBoundIsVisible(behind, planes, viewDepth, occluderCount, occluders, &depth));
 }
 
 }  // namespace
