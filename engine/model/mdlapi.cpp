@@ -362,4 +362,4 @@ void ModelUpdateAll(float seconds) {
 void ModelSetAlwaysAnimate(bool on) { s_alwaysAnimate += on ? 1 : -1; }
 void ModelSetFullDetail(bool on) { s_fullDetail += on ? 1 : -1; }
 
-void ModelDestroyAll() { ModelPurgeUnused(true); }
+void ModelDestroyAll() { ModelFileDestroyIdle(); }

@@ -166,6 +166,13 @@ void ModelPurgeUnused(bool all) {
   }
 }
 
+void ModelFileDestroyIdle() {
+  ModelPurgeUnused(true);
+  CacheState& c = Cache();
+  for (auto it = c.records.begin(); it != c.records.end();)
+    it = it->second->instances ? std::next(it) : c.records.erase(it);
+}
+
 void ModelKeepUnusedBuilds(bool keep) { Cache().keepUnused = keep; }
 bool ModelKeepsUnusedBuilds() { return Cache().keepUnused; }
 u32 ModelUnusedCount() { return u32(Cache().unused.size()); }

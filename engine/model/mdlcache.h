@@ -65,6 +65,9 @@ void ModelFileRelease(ModelFileRecord* record, bool destroyNow);
 // Destroys the unused records whose grace time has passed (all of them
 // with `all`).
 void ModelPurgeUnused(bool all = false);
+// Shutdown: destroys every record no instance uses, including those that
+// were loaded but never used.
+void ModelFileDestroyIdle();
 void ModelKeepUnusedBuilds(bool keep);
 bool ModelKeepsUnusedBuilds();
 u32 ModelUnusedCount();

@@ -76,6 +76,7 @@ struct ModelInstance : CRefObject {
   Coord3f up{0, 0, -1};
   float scale = 1.0f;
   HGrModel grModel = nullptr;
+  u32 worldCount = 1;  // world transforms of the graphics model
   HGrModel effectModel = nullptr;
   float fadeDistanceSq = 0;
   ModelBlendTiming blend;

@@ -145,7 +145,8 @@ void ModelAnimatePose(ModelInstance* inst, float w) {
     if (const u32 points = (bone.flags & MDL_BONE_ACTIONPOINT_MASK) >> MDL_BONE_ACTIONPOINT_SHIFT)
       AnimateActionPoints(inst, points, &point);
     GrTransformTranslate(GR_TRANSFORM_WORLD, {-bone.pivot.x, -bone.pivot.y, -bone.pivot.z});
-    if (!(bone.flags & MDL_BONE_ANCESTOR_ONLY))
+    // Bones beyond the transforms the geometry uses place nothing.
+    if (!(bone.flags & MDL_BONE_ANCESTOR_ONLY) && worldIndex < inst->worldCount)
       GrModelSetWorldTransform(inst->grModel, worldIndex++);
   }
   if (k.finalPopCount)
