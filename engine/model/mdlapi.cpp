@@ -15,6 +15,7 @@
 #include "engine/model/mdleffects.h"
 #include "engine/model/mdlmaterials.h"
 #include "engine/model/mdlpass.h"
+#include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
 #include "engine/model/mdlview.h"
 
@@ -352,6 +353,7 @@ void ModelRender(HModel model, float seconds, ModelRenderList* list, u32 renderF
 void ModelUpdateAll(float seconds) {
   const s32 dt = Units(seconds);
   s_modelTime += dt;
+  ModelPreloadStep();
   s_purgeUnits += dt;
   if (s_purgeUnits >= s32(PURGE_UNITS)) {
     s_purgeUnits = 0;
@@ -362,4 +364,7 @@ void ModelUpdateAll(float seconds) {
 void ModelSetAlwaysAnimate(bool on) { s_alwaysAnimate += on ? 1 : -1; }
 void ModelSetFullDetail(bool on) { s_fullDetail += on ? 1 : -1; }
 
-void ModelDestroyAll() { ModelFileDestroyIdle(); }
+void ModelDestroyAll() {
+  ModelPreloadDestroyAll();
+  ModelFileDestroyIdle();
+}

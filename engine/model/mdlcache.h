@@ -37,8 +37,9 @@ struct ModelFileRecord {
 };
 
 struct ModelGeometryRecord : ModelFileRecord {
+  ModelGeometryRecord() { MdlGeometryClear(&data); }
   ~ModelGeometryRecord() override;
-  MdlGeometry data{};
+  MdlGeometry data;
   // Built once for all instances: three detail levels per geoset (level 2
   // and 3 may be duplicates of the level before).
   bool geosetsBuilt = false;
@@ -49,7 +50,8 @@ struct ModelGeometryRecord : ModelFileRecord {
 };
 
 struct ModelSkeletonRecord : ModelFileRecord {
-  MdlSkeleton data{};
+  ModelSkeletonRecord() { MdlSkeletonClear(&data); }
+  MdlSkeleton data;
   bool IsValid() const { return data.sequences.Count() != 0; }
 };
 

@@ -15,6 +15,7 @@
 #include "engine/model/mdlcache.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlpass.h"
+#include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
 #include "engine/model/mdltest_util.h"
 #include "engine/model/mdlview.h"
@@ -110,6 +111,18 @@ class ModelTest : public GrArchiveTest {
     io.m_disk[path] = bytes;
     return path;
   }
+  // A model file's bloated stream in the archive; answers the file-id name.
+  std::u16string StoreBloated(u32 fileId, const std::vector<u8>& bytes) {
+    char16_t name[FILE_ID_MAX_PATH];
+    FileIdStreamToName(fileId, 2, name);
+    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    EXPECT_NE(file, nullptr);
+    FileWrite(file, bytes.data(), u32(bytes.size()));
+    HandleClose(file);
+    io.RunAll();
+    FileIdToName(fileId, name);
+    return name;
+  }
   HModel Create(const std::u16string& name, u32 flags = 0) {
     HModel m = ModelCreateEx(name.c_str(), {0, 0, 0}, flags, nullptr);
     EXPECT_NE(m, nullptr);
@@ -183,16 +196,7 @@ TEST_F(ModelTest, MissingFilesLogOnceAndLeaveEmptyRecords) {
 }
 
 TEST_F(ModelTest, ArchiveModelsLoadFromTheirBloatedStream) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdStreamToName(0x777, 2, name);
-  HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-  const std::vector<u8> bytes = File(Geometry(), Skeleton({Seq(1, 0, 1000)}));
-  FileWrite(file, bytes.data(), u32(bytes.size()));
-  HandleClose(file);
-  io.RunAll();
-  char16_t id[FILE_ID_MAX_PATH];
-  FileIdToName(0x777, id);
-  HModel m = Create(id);
+  HModel m = Create(StoreBloated(0x777, File(Geometry(), Skeleton({Seq(1, 0, 1000)}))));
   EXPECT_TRUE(ModelIsReady(m));
   EXPECT_EQ(IGrModelGetTag(IGrModelFromHandle(ModelGetGrModel(m))), 0xF0000777u);
 }
@@ -200,17 +204,9 @@ TEST_F(ModelTest, ArchiveModelsLoadFromTheirBloatedStream) {
 TEST_F(ModelTest, AStaleSkeletonAsksForARebloat) {
   MdlBytes skel = MdlWriteSkeleton(Skeleton({Seq(1, 0, 1000)}));
   skel.data.resize(MDL_SKELETON_HEADER_BYTES - 1);  // code 3
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdStreamToName(0x778, 2, name);
-  HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-  const std::vector<u8> bytes =
-      MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(Geometry())},
-                            {MDL_CHUNK_SKELETON, skel}});
-  FileWrite(file, bytes.data(), u32(bytes.size()));
-  HandleClose(file);
-  io.RunAll();
-  char16_t id[FILE_ID_MAX_PATH];
-  FileIdToName(0x778, id);
+  const std::u16string id = StoreBloated(
+      0x778, MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(Geometry())},
+                                   {MDL_CHUNK_SKELETON, skel}}));
   log.Take();
   HModel m = Create(id);
   const std::vector<std::string> lines = log.Take();
@@ -256,6 +252,43 @@ TEST_F(ModelTest, ThePurgeRunsOncePerTenSecondsOfModelTime) {
   ModelUpdateAll(1.0f);
   EXPECT_EQ(ModelUnusedCount(), 0u);
   EXPECT_TRUE(ModelIsReady(keep));
+}
+
+// ---- Preload ---------------------------------------------------------------
+
+TEST_F(ModelTest, PreloadsKeepArchiveModelsReady) {
+  const std::vector<u8> bytes = File(Geometry(), Skeleton({Seq(1, 0, 1000)}));
+  // A disk path, or a file not bloated yet, needs no waiting and no entry.
+  EXPECT_TRUE(ModelPreload(Put(u"/game/a.mdl", bytes).c_str()));
+  char16_t unbloated[FILE_ID_MAX_PATH];
+  FileIdToName(0x999, unbloated);
+  EXPECT_TRUE(ModelPreload(unbloated));
+  EXPECT_EQ(ModelPreloadCount(), 0u);
+
+  // Still loading: false, and one entry however often it is asked for.
+  const std::u16string first = StoreBloated(0x500, bytes);
+  EXPECT_FALSE(ModelPreload(first.c_str()));
+  EXPECT_FALSE(ModelPreload(first.c_str()));
+  EXPECT_EQ(ModelPreloadCount(), 1u);
+  io.RunAll();
+  ModelUpdateAll(0.01f);
+  EXPECT_TRUE(ModelPreload(first.c_str()));
+  EXPECT_TRUE(ModelFileIsCached(MODEL_RECORD_GEOMETRY, first.c_str()));
+
+  // 40 finished entries: one step drops the 8 least recently requested.
+  std::vector<std::u16string> names = {first};
+  for (u32 i = 1; i < 40; ++i) names.push_back(StoreBloated(0x500 + i, bytes));
+  for (const std::u16string& n : names) ModelPreload(n.c_str());
+  io.RunAll();
+  for (const std::u16string& n : names) ModelPreload(n.c_str());
+  EXPECT_EQ(ModelPreloadCount(), 40u);
+  ModelPreload(names[0].c_str());  // refreshed: now the newest
+  ModelPreloadStep();
+  EXPECT_EQ(ModelPreloadCount(), MODEL_PRELOAD_LIMIT);
+  // A model of a kept entry is still cached; one of a dropped entry waits
+  // in the unused list.
+  EXPECT_TRUE(ModelPreload(names[0].c_str()));
+  EXPECT_EQ(ModelUnusedCount(), 2 * 8u);
 }
 
 // ---- The build -------------------------------------------------------------
@@ -310,8 +343,9 @@ TEST_F(ModelTest, IdenticalInstancesShareTheirFileAndGeosets) {
     GrSubmodel* sub = Submodels(m, &count);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(sub[0].geoset, first);
-    if (m != crowd[0])
+    if (m != crowd[0]) {
       EXPECT_NE(ModelGetGrModel(m), ModelGetGrModel(crowd[0])) << "each has its own model";
+    }
     // Tint 0.4, 0.4, 0.5 and full opacity.
     EXPECT_EQ(sub[0].color, 0xFF66667Fu);
   }
@@ -679,8 +713,9 @@ TEST_F(ModelTest, WholeLoopsBlendAcrossTheirSeam) {
   // 2000 in: half the way from 0.5; at 50000 nothing; 4000 before the end.
   for (const Step& s : {Step{2000, 0.4f, 100000}, Step{48000, 0.0f, -1}, Step{46000, 0.3f, 0}}) {
     EXPECT_NEAR(ModelAnimAdvance(inst, s.dt), s.w, 1e-6) << inst->current.time;
-    if (s.blendTime >= 0)
+    if (s.blendTime >= 0) {
       EXPECT_EQ(inst->blending.time, s.blendTime);
+    }
   }
 }
 
