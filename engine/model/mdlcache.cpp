@@ -49,10 +49,17 @@ void Destroy(ModelFileRecord* record) {
   Cache().records.erase(CacheKey(record->kind, record->name.c_str()));
 }
 
+// The file is shown as its path, or "%#08x" of its archive file id.
 void LogOpenFailed(const char16_t* name, u32 error) {
   CFileRefName ref;
   FileRefName(&ref, name);
   LogPrintf(2, u"Model: file '%s' could not be opened (%u)", ref.Get(), error);
+}
+
+void LogRebloating(const char16_t* name) {
+  CFileRefName ref;
+  FileRefName(&ref, name);
+  LogPrintf(1, u"Model: rebloating '%s'", ref.Get());
 }
 
 // The main container (stream 2 of an archive file, or the disk file).
@@ -108,7 +115,7 @@ void ModelFileLoad(const char16_t* name, ModelGeometryRecord** geom, ModelSkelet
   FileUnlockData(main, image);
   if (skeletonCode) {
     // Stale bloated data: expand the file again and parse its skeleton once more.
-    LogPrintf(1, u"Model: rebloating '%s'", (*skel)->name.c_str());
+    LogRebloating(name);
     const u32 fileId = ExtractArchiveFileId(name);
     if (fileId && ModelRebloatFile(name, fileId)) {
       HandleClose(main);

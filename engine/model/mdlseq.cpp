@@ -132,7 +132,8 @@ float ModelAnimAdvance(ModelInstance* inst, s32 dt) {
     inst->flags |= MDLI_DIRTY;
   ModelBlendTiming& b = inst->blend;
   float w = 0;
-  if (inst->flags & MDLI_OVERLAY) {
+  if ((inst->flags & MDLI_OVERLAY) || b.blendTime) {
+    // An overlay or a cross-fade: both end by themselves.
     b.elapsed += dt;
     if (b.elapsed > 0 && b.elapsed < b.blendTime) {
       w = ModelBlendRamp(b) * b.ratio;
@@ -142,16 +143,6 @@ float ModelAnimAdvance(ModelInstance* inst, s32 dt) {
       b.elapsed = 0;
       b.blendTime = 0;
       inst->flags &= ~MDLI_OVERLAY;
-    }
-  } else if (b.blendTime) {
-    b.elapsed += dt;
-    if (b.elapsed > 0 && b.elapsed < b.blendTime) {
-      w = ModelBlendRamp(b) * b.ratio;
-      if (ModelSeqAdvance(inst, &inst->blending, dt))
-        inst->flags |= MDLI_DIRTY;
-    } else {
-      b.blendTime = 0;
-      b.elapsed = 0;
     }
   } else {
     // Near either end of a whole-sequence loop, mix in the other end.
