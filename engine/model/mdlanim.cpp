@@ -6,6 +6,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
 #include "engine/gr/grtrans.h"
+#include "engine/model/mdlview.h"
 
 namespace {
 
@@ -63,9 +64,14 @@ KeyBlock Tracks(const MdlBone& bone) {
   return k;
 }
 
-// The view stack's billboard axes are applied here once the model view
-// stack exists; until then billboard bones keep their keyed orientation.
-void BoneApplyBillboard(u32 /*flags*/) {}
+// A billboard bone turns toward the camera: the world slot is multiplied by
+// the top model view's axes, the upright set (about the vertical only) when
+// the bone asks for it.
+void BoneApplyBillboard(u32 flags) {
+  const ModelView& view = ModelTopView();
+  const GrRow* axes = (flags & MDL_BONE_BILLBOARD_UPRIGHT) ? view.upright : view.billboard;
+  GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, axes[0], axes[1], axes[2]);
+}
 
 void MultiplyQuat(u32 slot, const MdlQuat& q, const Coord3f& translation) {
   GrRow rows[3];

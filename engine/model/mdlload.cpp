@@ -271,7 +271,7 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
   if (!r->Take(16ull * extentCount, &extents))
     return MDL_PARSE_EXTENTS;
   ReadExtents(extents, extentCount, skel);
-  if (!r->Take(24ull * skel->keyPointCount))
+  if (!r->Take(24ull * skel->keyPointCount, &skel->keyPoints))
     return MDL_PARSE_KEY_POINTS;
   if (u32 code = ParseBones(r, boneCount, skel))
     return code;
@@ -361,6 +361,7 @@ void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->scale = 0;
   skel->fadeDistance = 0;
   skel->finalPopCount = skel->keyPointCount = skel->sequenceEventCount = 0;
+  skel->keyPoints = nullptr;
   for (auto& slot : skel->extents) {
     slot[0] = 36;
     slot[1] = 72;
@@ -451,7 +452,9 @@ u32 MdlParseSkeleton(const u8* chunk, u32 bytes, MdlSkeleton* skel) {
 }
 
 bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry* geom,
-                  MdlSkeleton* skel) {
+                  MdlSkeleton* skel, u32* skeletonCode) {
+  if (skeletonCode)
+    *skeletonCode = MDL_PARSE_OK;
   u32 type = RiffGetType(bytes, image);
   if (type != 2 && type != 5) {
     CFileRefName ref;
@@ -473,6 +476,8 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     if (chunk) {
       if (u32 code = MdlParseSkeleton(chunk, chunkBytes, skel)) {
         LogLoadFailed(name, code);
+        if (skeletonCode)
+          *skeletonCode = code;
         ok = false;
       }
       RiffUnlockChunk(riff, 4001);

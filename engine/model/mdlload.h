@@ -119,6 +119,7 @@ struct MdlSkeleton {
   float extents[3][3];  // per slot: radius a, heights b and c
   u32 finalPopCount;
   u32 keyPointCount;
+  const u8* keyPoints;  // 24 bytes each: u32 key, offset, transform index, visibility track
   TArray<MdlBone> bones;
   TArray<MdlSequence> sequences;
   u32 sequenceEventCount;
@@ -141,6 +142,7 @@ void MdlSkeletonClear(MdlSkeleton* skel);
 // Parses the requested records from a main container image. Logs
 // "Model: invalid model file '<name>'" for a container of the wrong type and
 // "Model: load failed on '<name>' (<code>)" for a chunk that does not parse.
-// True when every requested record loaded.
+// True when every requested record loaded; *skeletonCode (optional) gets the
+// skeleton chunk's parse code.
 bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry* geom,
-                  MdlSkeleton* skel);
+                  MdlSkeleton* skel, u32* skeletonCode = nullptr);

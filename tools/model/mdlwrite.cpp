@@ -386,7 +386,10 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     out.F32(e[2]);
     out.F32(e[3]);
   }
-  out.Zeros(24ull * s.keyPointCount);
+  for (u32 i = 0; i < s.keyPointCount; ++i) {
+    out.U32(i < s.keyPointKeys.size() ? s.keyPointKeys[i] : 0);
+    out.Zeros(20);
+  }
   for (const MdlBoneOut& b : s.bones) {
     out.F32(b.pivot[0]), out.F32(b.pivot[1]), out.F32(b.pivot[2]);
     out.U32(b.flags);

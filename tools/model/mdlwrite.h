@@ -182,7 +182,8 @@ struct MdlSkeletonOut {
   float scale = 1;
   u32 stackDepth = 1;
   std::vector<std::array<float, 4>> extents;  // slot (as a number), a, b, c
-  u32 keyPointCount = 0;                      // 24-byte zero records
+  u32 keyPointCount = 0;                      // 24-byte records, zero but the key
+  std::vector<u32> keyPointKeys;              // keys of the first key points
   std::vector<MdlBoneOut> bones;
   std::vector<std::pair<s32, u8>> sequenceEvents;
   std::vector<MdlSequenceOut> sequences;

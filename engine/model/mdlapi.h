@@ -1,0 +1,88 @@
+// Model instances (HModel, access key 'mdl '): one placed, drawable copy of a
+// model file. An instance shares its file's geometry and skeleton records
+// (mdlcache.h) and owns one graphics model whose submodels are the file's
+// components, its sequence clocks and the action points other instances
+// hang on. Game code reaches models only through these calls; a file that
+// fails to load still gives a working handle that draws a small ring
+// placeholder (ModelIsReady answers false).
+//
+// Model time is an integer count of 1/100000 s; calls taking seconds
+// truncate seconds x 100000 toward zero. Unknown handles and scales outside
+// (0, 10000) assert. Frame thread only; the reference count is atomic.
+#pragma once
+
+#include <vector>
+
+#include "base/rtl/handle.h"
+#include "base/rtl/types.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtexture.h"
+
+using HModel = HHandle;
+
+constexpr u32 MODEL_ACCESS_KEY = HandleKey("mdl ");
+constexpr u32 MODEL_NUM_TEX_BLITIDS = 6;
+constexpr u32 MODEL_UNITS_PER_SECOND = 100000;
+
+// Creation flags.
+constexpr u32 MODEL_CREATE_NO_FADE = 0x2;
+constexpr u32 MODEL_CREATE_NO_SOUNDS = 0x4;
+constexpr u32 MODEL_CREATE_FULL_DETAIL = 0x10;
+constexpr u32 MODEL_CREATE_READY = 0x20;
+
+// Link flags.
+constexpr u32 MODEL_LINK_ONE_SHOT = 0x1;
+constexpr u32 MODEL_LINK_OWN_OPACITY = 0x2;
+constexpr u32 MODEL_LINK_ANIMATE_HIDDEN = 0x4;
+constexpr u32 MODEL_LINK_WORLD_SPACE = 0x8;
+constexpr u32 MODEL_LINK_OWN_SEQUENCES = 0x10;
+
+// Render flags.
+constexpr u32 MODEL_RENDER_KEEP_OPACITY = 0x1;
+constexpr u32 MODEL_RENDER_FIXED_DETAIL = 0x2;
+constexpr u32 MODEL_RENDER_NO_CLOUDS = 0x4;
+constexpr u32 MODEL_RENDER_NOT_LISTED = 0x8;
+constexpr u32 MODEL_RENDER_NO_GEOSETS = 0x10;
+
+using ModelRenderList = std::vector<HGrModel>;
+
+HModel ModelCreate(const char16_t* fileName, const Coord3f& position);
+// textures: MODEL_NUM_TEX_BLITIDS handles (null entries skipped) or null.
+HModel ModelCreateEx(const char16_t* fileName, const Coord3f& position, u32 flags,
+                     const HGrTexture* textures);
+
+bool ModelIsReady(HModel model);
+bool ModelIsAnimated(HModel model);
+// The graphics model (a borrowed handle).
+HGrModel ModelGetGrModel(HModel model);
+
+// Hangs the child on the parent's first key point with the key.
+void ModelLink(HModel parent, u32 key, HModel child, u32 linkFlags);
+void ModelUnlink(HModel parent, u32 key, HModel child);
+u32 ModelGetLinkedCount(HModel model);
+
+void ModelGetExtent(HModel model, u32 index, float extent[3]);
+u32 ModelGetFileKind(HModel model);
+float ModelGetFileScale(HModel model);
+u32 ModelGetFileFlags(HModel model);
+
+void ModelSetOpacity(HModel model, u8 opacity);
+u8 ModelGetOpacity(HModel model);
+void ModelSetPosition(HModel model, const Coord3f& position, const Coord3f& forward,
+                      const Coord3f& up);
+void ModelSetPositionFacing(HModel model, const Coord3f& position, const Coord3f& forward);
+void ModelSetTranslation(HModel model, const Coord3f& position);
+void ModelSetScale(HModel model, float scale);
+float ModelGetScale(HModel model);
+
+// Animates the model (and its linked children) and appends their graphics
+// models to the list; null only brings the animation up to date.
+void ModelRender(HModel model, float seconds, ModelRenderList* list, u32 renderFlags);
+// Once per frame: advances model time and purges unused file records every
+// ten seconds of it.
+void ModelUpdateAll(float seconds);
+s32 ModelGetTime();
+void ModelSetAlwaysAnimate(bool on);
+void ModelSetFullDetail(bool on);
+// Shutdown: destroys every unused file record.
+void ModelDestroyAll();

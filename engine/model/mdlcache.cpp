@@ -1,0 +1,199 @@
+#include "engine/model/mdlcache.h"
+
+#include <memory>
+#include <unordered_map>
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
+#include "base/rtl/path.h"
+#include "base/rtl/time.h"
+#include "engine/model/mdlrebloat.h"
+
+namespace {
+
+// Cache key: the kind, then the name with a to z folded to upper case.
+std::u16string CacheKey(u32 kind, const char16_t* name) {
+  std::u16string key(1, char16_t(u'0' + kind));
+  for (const char16_t* c = name; *c; ++c)
+    key.push_back(*c >= u'a' && *c <= u'z' ? char16_t(*c - 32) : *c);
+  return key;
+}
+
+struct CacheState {
+  std::unordered_map<std::u16string, std::unique_ptr<ModelFileRecord>> records;
+  std::list<ModelFileRecord*> unused;
+  bool keepUnused = false;
+  u32 liveInstances = 0;
+};
+
+CacheState& Cache() {
+  static CacheState state;
+  return state;
+}
+
+template <class T>
+T* FindOrCreate(u32 kind, const char16_t* name, bool* created) {
+  CacheState& c = Cache();
+  std::unique_ptr<ModelFileRecord>& slot = c.records[CacheKey(kind, name)];
+  if (!slot) {
+    auto record = std::make_unique<T>();
+    record->kind = kind;
+    record->name = name;
+    slot = std::move(record);
+    *created = true;
+  }
+  return static_cast<T*>(slot.get());
+}
+
+void Destroy(ModelFileRecord* record) {
+  Cache().records.erase(CacheKey(record->kind, record->name.c_str()));
+}
+
+// The file is shown as its path, or "%#08x" of its archive file id.
+void LogOpenFailed(const char16_t* name, u32 error) {
+  CFileRefName ref;
+  FileRefName(&ref, name);
+  LogPrintf(2, u"Model: file '%s' could not be opened (%u)", ref.Get(), error);
+}
+
+void LogRebloating(const char16_t* name) {
+  CFileRefName ref;
+  FileRefName(&ref, name);
+  LogPrintf(1, u"Model: rebloating '%s'", ref.Get());
+}
+
+// The main container (stream 2 of an archive file, or the disk file).
+HFile OpenMain(const char16_t* name, u32* error) {
+  const u32 fileId = ExtractArchiveFileId(name);
+  if (!fileId)
+    return FileOpen(name, FILE_OPEN_READ, error);
+  char16_t streamName[FILE_ID_MAX_PATH];
+  FileIdStreamToName(fileId, 2, streamName);
+  HFile file = FileOpen(streamName, FILE_OPEN_READ, error);
+  if (!file && ModelRebloatFile(name, fileId))
+    file = FileOpen(streamName, FILE_OPEN_READ, error);
+  return file;
+}
+
+}  // namespace
+
+ModelGeometryRecord::~ModelGeometryRecord() {
+  for (std::vector<HGrGeoset>& level : geosetLevels)
+    for (HGrGeoset geoset : level) HandleCloseSafe(geoset);
+}
+
+u32 ModelGeometryRecord::ComponentCount() const {
+  return data.geosets.Count() + data.cloudCount + data.clothCount + data.lightningCount +
+         data.streakCount;
+}
+
+void ModelFileLoad(const char16_t* name, ModelGeometryRecord** geom, ModelSkeletonRecord** skel,
+                   HFile* file) {
+  ASSERT(name);
+  if (file)
+    *file = nullptr;
+  bool geomCreated = false, skelCreated = false;
+  if (geom)
+    *geom = FindOrCreate<ModelGeometryRecord>(MODEL_RECORD_GEOMETRY, name, &geomCreated);
+  if (skel)
+    *skel = FindOrCreate<ModelSkeletonRecord>(MODEL_RECORD_SKELETON, name, &skelCreated);
+  if (!geomCreated && !skelCreated)
+    return;
+
+  u32 error = 0;
+  HFile main = OpenMain(name, &error);
+  if (!main) {
+    LogOpenFailed(name, error);
+    return;
+  }
+  MdlGeometry* g = geomCreated ? &(*geom)->data : nullptr;
+  MdlSkeleton* k = skelCreated ? &(*skel)->data : nullptr;
+  u32 bytes = 0;
+  const u8* image = static_cast<const u8*>(FileLockData(main, &bytes));
+  u32 skeletonCode = 0;
+  MdlParseFile(name, image, image ? bytes : 0, g, k, &skeletonCode);
+  FileUnlockData(main, image);
+  if (skeletonCode) {
+    // Stale bloated data: expand the file again and parse its skeleton once more.
+    LogRebloating(name);
+    const u32 fileId = ExtractArchiveFileId(name);
+    if (fileId && ModelRebloatFile(name, fileId)) {
+      HandleClose(main);
+      main = OpenMain(name, &error);
+      if (main) {
+        image = static_cast<const u8*>(FileLockData(main, &bytes));
+        MdlParseFile(name, image, image ? bytes : 0, nullptr, k);
+        FileUnlockData(main, image);
+      }
+    }
+  }
+  if (file)
+    *file = main;
+  else
+    HandleCloseSafe(main);
+}
+
+bool ModelFileIsCached(u32 kind, const char16_t* name) {
+  return Cache().records.count(CacheKey(kind, name)) != 0;
+}
+
+void ModelFileAcquire(ModelFileRecord* record) {
+  ASSERT(record);
+  if (record->unused) {
+    Cache().unused.erase(record->unusedPos);
+    record->unused = false;
+  }
+  ++record->instances;
+}
+
+void ModelFileRelease(ModelFileRecord* record, bool destroyNow) {
+  ASSERT(record && record->instances && !record->unused);
+  if (--record->instances)
+    return;
+  if (destroyNow) {
+    Destroy(record);
+    return;
+  }
+  CacheState& c = Cache();
+  record->stamp = TimeGetMs() + MODEL_UNUSED_GRACE_MS;
+  record->unused = true;
+  record->unusedPos = c.unused.insert(c.unused.end(), record);
+}
+
+void ModelPurgeUnused(bool all) {
+  CacheState& c = Cache();
+  const u32 now = TimeGetMs();
+  while (!c.unused.empty()) {
+    ModelFileRecord* record = c.unused.front();
+    // The stamp is compared as a signed difference so the clock may wrap.
+    if (!all && s32(now - record->stamp) <= 0)
+      break;
+    c.unused.pop_front();
+    Destroy(record);
+  }
+}
+
+void ModelFileDestroyIdle() {
+  ModelPurgeUnused(true);
+  CacheState& c = Cache();
+  for (auto it = c.records.begin(); it != c.records.end();)
+    it = it->second->instances ? std::next(it) : c.records.erase(it);
+}
+
+void ModelKeepUnusedBuilds(bool keep) { Cache().keepUnused = keep; }
+bool ModelKeepsUnusedBuilds() { return Cache().keepUnused; }
+u32 ModelUnusedCount() { return u32(Cache().unused.size()); }
+u32 ModelCachedCount() { return u32(Cache().records.size()); }
+
+void ModelCountInstance(bool created) {
+  CacheState& c = Cache();
+  if (created) {
+    ++c.liveInstances;
+    return;
+  }
+  ASSERT(c.liveInstances);
+  if (--c.liveInstances == 0 && !c.keepUnused)
+    ModelPurgeUnused(true);
+}
+
+u32 ModelLiveInstances() { return Cache().liveInstances; }

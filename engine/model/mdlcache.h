@@ -1,0 +1,81 @@
+// The model file cache: a model file name becomes two shared records, the
+// geometry (chunk 4000) and the skeleton (chunk 4001), kept while instances
+// use them and for a grace second after. Names are disk paths or archive
+// file-id names; two names differing only in letter case share a record.
+//
+// A record is created empty and cached at its first request, before
+// anything is read; a file that cannot be opened or parsed leaves it empty
+// (logged once) and later requests get the same empty record without a new
+// attempt, until it is purged. Instances count themselves on a record with
+// ModelFileAcquire/ModelFileRelease; a record whose count drops to 0 waits
+// in a first-in, first-out unused list and is destroyed by the first purge
+// at least 1000 ms later, or at once when the last live instance goes
+// (unless ModelKeepUnusedBuilds is on). Frame thread only.
+#pragma once
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "base/rtl/file.h"
+#include "base/rtl/types.h"
+#include "engine/gr/grgeoset.h"
+#include "engine/model/mdlload.h"
+
+constexpr u32 MODEL_RECORD_SKELETON = 0;
+constexpr u32 MODEL_RECORD_GEOMETRY = 1;
+constexpr u32 MODEL_UNUSED_GRACE_MS = 1000;
+
+struct ModelFileRecord {
+  virtual ~ModelFileRecord() = default;
+  u32 kind = 0;
+  std::u16string name;
+  u32 instances = 0;
+  bool unused = false;
+  u32 stamp = 0;  // TimeGetMs when it became unused
+  std::list<ModelFileRecord*>::iterator unusedPos;
+};
+
+struct ModelGeometryRecord : ModelFileRecord {
+  ModelGeometryRecord() { MdlGeometryClear(&data); }
+  ~ModelGeometryRecord() override;
+  MdlGeometry data;
+  // Built once for all instances: three detail levels per geoset (level 2
+  // and 3 may be duplicates of the level before).
+  bool geosetsBuilt = false;
+  std::vector<HGrGeoset> geosetLevels[3];
+  // Components the instance build makes: geosets, clouds, cloths,
+  // lightnings, streaks.
+  u32 ComponentCount() const;
+};
+
+struct ModelSkeletonRecord : ModelFileRecord {
+  ModelSkeletonRecord() { MdlSkeletonClear(&data); }
+  MdlSkeleton data;
+  bool IsValid() const { return data.sequences.Count() != 0; }
+};
+
+// Fills the requested records (either may be null) from the cache or by
+// loading; *file (optional) gets the open main container, else it is closed.
+void ModelFileLoad(const char16_t* name, ModelGeometryRecord** geom, ModelSkeletonRecord** skel,
+                   HFile* file = nullptr);
+bool ModelFileIsCached(u32 kind, const char16_t* name);
+void ModelFileAcquire(ModelFileRecord* record);
+// Drops one instance count; at 0 the record is destroyed at once
+// (destroyNow) or joins the unused list.
+void ModelFileRelease(ModelFileRecord* record, bool destroyNow);
+// Destroys the unused records whose grace time has passed (all of them
+// with `all`).
+void ModelPurgeUnused(bool all = false);
+// Shutdown: destroys every record no instance uses, including those that
+// were loaded but never used.
+void ModelFileDestroyIdle();
+void ModelKeepUnusedBuilds(bool keep);
+bool ModelKeepsUnusedBuilds();
+u32 ModelUnusedCount();
+u32 ModelCachedCount();
+
+// Live instances: the last one going purges every unused record unless
+// unused builds are kept.
+void ModelCountInstance(bool created);
+u32 ModelLiveInstances();

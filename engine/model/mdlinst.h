@@ -1,0 +1,114 @@
+// The model instance behind an HModel, shared by the instance API, the
+// build, the sequences and the animation pass (engine-internal).
+#pragma once
+
+#include <vector>
+
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlcache.h"
+
+// Instance flags.
+constexpr u32 MDLI_NO_FADE = 0x2;
+constexpr u32 MDLI_FULL_DETAIL = 0x10;
+constexpr u32 MDLI_CREATE_READY = 0x20;
+constexpr u32 MDLI_PARTIAL_KEEPS_SET0 = 0x1000;
+constexpr u32 MDLI_FOLLOW_OPACITY = 0x2000;
+constexpr u32 MDLI_FOLLOW_SEQUENCES = 0x4000;
+constexpr u32 MDLI_WORLD_SPACE_CHILD = 0x8000;
+constexpr u32 MDLI_OVERLAY = 0x10000;
+constexpr u32 MDLI_ORIENTED = 0x20000;
+constexpr u32 MDLI_ANIMATED_PARTS = 0x40000;
+constexpr u32 MDLI_ONE_SHOT = 0x80000;
+constexpr u32 MDLI_GEOSETS_DISABLED = 0x100000;
+constexpr u32 MDLI_ANIMATE_HIDDEN = 0x200000;
+constexpr u32 MDLI_LINKED = 0x800000;
+constexpr u32 MDLI_VALID = 0x1000000;
+constexpr u32 MDLI_POSED = 0x2000000;
+constexpr u32 MDLI_DIRTY = 0x4000000;
+constexpr u32 MDLI_FADES = 0x8000000;
+constexpr u32 MDLI_MATERIALS_DIRTY = 0x20000000;
+
+// State bits.
+constexpr u32 MDLS_BUILT = 0x1;
+constexpr u32 MDLS_DETAIL_MASK = 0x7;
+constexpr u32 MDLS_FADING_IN = 0x10;
+constexpr u32 MDLS_READY = 0x20;
+constexpr u32 MDLS_CLOUDS_OFF = 0x40;
+constexpr u32 MDLS_GEOSETS_OFF = 0x80;
+
+// Sequence play flags.
+constexpr u32 SEQ_PLAY_FROM_END = 0x1;
+constexpr u32 SEQ_PLAY_CUT = 0x2;
+constexpr u32 SEQ_PLAY_ONCE = 0x4;
+constexpr u32 SEQ_PLAY_FROZEN = 0x8;
+constexpr u32 SEQ_PLAY_KEEP = 0x10;
+
+struct ModelSeqSlot {
+  u32 flags = 0;
+  s32 time = 0;
+  const MdlSequence* seq = nullptr;
+};
+
+struct ModelInstance;
+
+struct ModelActionPoint {
+  Coord3f position;
+  Coord3f direction;
+  bool visible = true;
+  std::vector<ModelInstance*> children;
+};
+
+struct ModelBlendTiming {
+  s32 elapsed = 0;
+  float ratio = 0;
+  s32 blendTime = 0;
+  s32 rampIn = 0;
+  s32 rampOut = 0;
+};
+
+struct ModelInstance : CRefObject {
+  ~ModelInstance() override;
+
+  ModelGeometryRecord* geom = nullptr;
+  ModelSkeletonRecord* skel = nullptr;
+  Coord3f position{};
+  Coord3f forward{0, 1, 0};
+  Coord3f up{0, 0, -1};
+  float scale = 1.0f;
+  HGrModel grModel = nullptr;
+  u32 worldCount = 1;  // world transforms of the graphics model
+  HGrModel effectModel = nullptr;
+  float fadeDistanceSq = 0;
+  ModelBlendTiming blend;
+  s32 fadeStart = 0;
+  u32 linkedCount = 0;
+  ModelSeqSlot current;
+  ModelSeqSlot blending;
+  std::vector<ModelActionPoint> actionPoints;
+  // Per-component materials: set 0 for full opacity, set 1 for partial.
+  std::vector<HGrMaterial> materialSets[2];
+  std::vector<u32> componentMaterials;  // material index of each component
+  HGrTexture blitTextures[MODEL_NUM_TEX_BLITIDS] = {};
+  std::vector<HHandle> clouds, cloths, lights, lightnings, streaks;  // filled by the effect modules
+  u32 visibilityMask = 0xFFFFFFFF;
+  u8 targetOpacity = 255;
+  u8 appliedOpacity = 255;
+  u32 flags = 0;
+  u32 state = 0;
+  float tint[4] = {0.4f, 0.4f, 0.5f, 1.0f};
+  std::vector<GrMatrix> poseScratch;  // bone transforms of the last pose
+};
+
+ModelInstance* ModelFromHandle(HModel model);
+// Graphics objects of the instance (mdlbuild.cpp); the placeholder ring when
+// the file gives nothing to draw.
+void ModelBuild(ModelInstance* inst);
+// The instance's world transform on the world slot; with `set` also world
+// transform 0 of its graphics models.
+void ModelLoadWorldTransform(ModelInstance* inst, bool set);
+void ModelApplyOpacity(ModelInstance* inst, u8 opacity);
+void ModelChooseDetail(ModelInstance* inst, u32 renderFlags);
+void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child);
+u32 ModelKeyPointKey(const ModelInstance* inst, u32 point);
+// Model time since start-up.
+s32 ModelTimeNow();

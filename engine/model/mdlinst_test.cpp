@@ -1,0 +1,722 @@
+#include "engine/model/mdlapi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/gr/grmodeldata.h"
+#include "engine/gr/grtest_util.h"
+#include "engine/gr/grtrans.h"
+#include "engine/model/mdlcache.h"
+#include "engine/model/mdlinst.h"
+#include "engine/model/mdlpass.h"
+#include "engine/model/mdlpreload.h"
+#include "engine/model/mdlseq.h"
+#include "engine/model/mdltest_util.h"
+#include "engine/model/mdlview.h"
+#include "tools/model/mdlwrite.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+constexpr u32 KEY_HAND = 0x1234;
+constexpr u32 KEY_OTHER = 0x5678;
+
+// One triangle per vertex group, group g placed by world transform g.
+MdlGeosetOut GroupedGeoset(u32 groups) {
+  MdlGeosetOut s;
+  s.fvf = 0x3;  // position and group index
+  for (u32 g = 0; g < groups; ++g) {
+    for (float dx : {1.0f, -1.0f, 0.0f}) {
+      const float v[3] = {dx + 3 * float(g), dx == 0 ? 1.0f : -1.0f, 20};
+      const u8* p = reinterpret_cast<const u8*>(v);
+      s.vertices.insert(s.vertices.end(), p, p + 12);
+      const u8 group[4] = {u8(g), 0, 0, 0};
+      s.vertices.insert(s.vertices.end(), group, group + 4);
+      s.indices[0].push_back(u16(s.vertexCount++));
+    }
+    s.groupMatrixCounts.push_back(1);
+    s.matrixIndices.push_back(g);
+  }
+  return s;
+}
+
+MdlGeometryOut Geometry(u32 groups = 1) {
+  MdlGeometryOut g;
+  g.layered.resize(1);
+  g.layered[0].stages.resize(1);
+  g.geosets.push_back(GroupedGeoset(groups));
+  return g;
+}
+
+MdlBoneOut StillBone() { return MdlBoneOut{}; }
+
+// A skeleton of `bones` still bones (a chain) and the given sequences.
+MdlSkeletonOut Skeleton(std::vector<MdlSequenceOut> sequences, u32 bones = 1) {
+  MdlSkeletonOut s;
+  s.extents = {{0, 36, 72, 0}};
+  s.bones.assign(bones, StillBone());
+  s.stackDepth = bones;
+  s.sequences = std::move(sequences);
+  return s;
+}
+
+MdlSequenceOut Seq(u32 id, s32 start, s32 end, s32 loopOffset = 0) {
+  MdlSequenceOut q;
+  q.id = id;
+  q.start = start;
+  q.end = end;
+  q.loopOffset = loopOffset;
+  return q;
+}
+
+std::vector<u8> File(const MdlGeometryOut& g, const MdlSkeletonOut& s) {
+  return MdlWriteContainer(
+      2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)}, {MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)}});
+}
+
+class ModelTest : public GrArchiveTest {
+ protected:
+  void SetUp() override {
+    GrArchiveTest::SetUp();
+    // A simulated clock of its own, going on from the real one.
+    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    const u64 fileTime = TimeGetFileTime();
+    const u32 ms = TimeGetMs();
+    TimeUseSimulated();
+    TimeSetSimulated(fileTime, ms);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
+    ModelSetView(0, -100, 0, 0, 1, 0);
+  }
+  void TearDown() override {
+    for (auto it = models.rbegin(); it != models.rend(); ++it) HandleClose(*it);
+    ModelKeepUnusedBuilds(false);
+    ModelDestroyAll();
+    EXPECT_EQ(ModelCachedCount(), 0u);
+    EXPECT_EQ(ModelLiveInstances(), 0u);
+    ModelClearSequenceFallbacks();
+    TimeUseReal();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+    GrArchiveTest::TearDown();
+  }
+  // A model file at a disk path.
+  std::u16string Put(const std::u16string& path, const std::vector<u8>& bytes) {
+    io.m_disk[path] = bytes;
+    return path;
+  }
+  // A model file's bloated stream in the archive; answers the file-id name.
+  std::u16string StoreBloated(u32 fileId, const std::vector<u8>& bytes) {
+    char16_t name[FILE_ID_MAX_PATH];
+    FileIdStreamToName(fileId, 2, name);
+    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    EXPECT_NE(file, nullptr);
+    FileWrite(file, bytes.data(), u32(bytes.size()));
+    HandleClose(file);
+    io.RunAll();
+    FileIdToName(fileId, name);
+    return name;
+  }
+  HModel Create(const std::u16string& name, u32 flags = 0) {
+    HModel m = ModelCreateEx(name.c_str(), {0, 0, 0}, flags, nullptr);
+    EXPECT_NE(m, nullptr);
+    models.push_back(m);
+    return m;
+  }
+  void Close(HModel m) {
+    models.erase(std::find(models.begin(), models.end(), m));
+    HandleClose(m);
+  }
+  std::vector<HModel> models;
+  MdlLogCapture log;
+  PropContext* context = nullptr;
+};
+
+GrSubmodel* Submodels(HModel m, u32* count) {
+  return IGrModelGetSubmodels(IGrModelFromHandle(ModelGetGrModel(m)), count);
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines)
+    if (l.find(text) != std::string::npos)
+      return true;
+  return false;
+}
+
+// ---- The file cache ------------------------------------------------------
+
+TEST_F(ModelTest, NamesDifferingInCaseShareOneRecord) {
+  Put(u"/game/Tree.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
+  Put(u"/GAME/tree.MDL", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
+  ModelGeometryRecord *g1, *g2;
+  ModelSkeletonRecord *k1, *k2;
+  ModelFileLoad(u"/game/Tree.mdl", &g1, &k1);
+  ModelFileLoad(u"/GAME/tree.MDL", &g2, &k2);
+  EXPECT_EQ(g1, g2);
+  EXPECT_EQ(k1, k2);
+  EXPECT_EQ(ModelCachedCount(), 2u);
+  EXPECT_TRUE(ModelFileIsCached(MODEL_RECORD_GEOMETRY, u"/Game/TREE.mdl"));
+  EXPECT_EQ(g1->data.geometryFlags & MDL_GEOMETRY_FLAG_DISK_PATH, MDL_GEOMETRY_FLAG_DISK_PATH);
+}
+
+TEST_F(ModelTest, MissingFilesLogOnceAndLeaveEmptyRecords) {
+  struct Case {
+    const char* what;
+    std::u16string name;
+    std::vector<std::string> lines;
+  };
+  char16_t id[FILE_ID_MAX_PATH];
+  FileIdToName(0x4321, id);
+  const std::vector<Case> cases = {
+      {"disk path", u"/game/none.mdl", {"could not be opened"}},
+      {"archive id without streams", id, {"cannot rebloat", "could not be opened"}},
+  };
+  for (const Case& c : cases) {
+    log.Take();
+    ModelGeometryRecord* g;
+    ModelSkeletonRecord* k;
+    ModelFileLoad(c.name.c_str(), &g, &k);
+    const std::vector<std::string> lines = log.Take();
+    for (const std::string& text : c.lines) EXPECT_TRUE(Contains(lines, text)) << c.what << text;
+    EXPECT_EQ(g->data.geosets.Count(), 0u) << c.what;
+    EXPECT_FALSE(k->IsValid()) << c.what;
+    ModelFileLoad(c.name.c_str(), &g, &k);
+    EXPECT_TRUE(log.Take().empty()) << c.what << ": the failure is not retried";
+    // An instance on it still works and draws the placeholder.
+    HModel m = Create(c.name);
+    EXPECT_FALSE(ModelIsReady(m)) << c.what;
+    EXPECT_NE(ModelGetGrModel(m), nullptr) << c.what;
+  }
+}
+
+TEST_F(ModelTest, ArchiveModelsLoadFromTheirBloatedStream) {
+  HModel m = Create(StoreBloated(0x777, File(Geometry(), Skeleton({Seq(1, 0, 1000)}))));
+  EXPECT_TRUE(ModelIsReady(m));
+  EXPECT_EQ(IGrModelGetTag(IGrModelFromHandle(ModelGetGrModel(m))), 0xF0000777u);
+}
+
+TEST_F(ModelTest, AStaleSkeletonAsksForARebloat) {
+  MdlBytes skel = MdlWriteSkeleton(Skeleton({Seq(1, 0, 1000)}));
+  skel.data.resize(MDL_SKELETON_HEADER_BYTES - 1);  // code 3
+  const std::u16string id = StoreBloated(
+      0x778, MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(Geometry())},
+                                   {MDL_CHUNK_SKELETON, skel}}));
+  log.Take();
+  HModel m = Create(id);
+  const std::vector<std::string> lines = log.Take();
+  EXPECT_TRUE(Contains(lines, "(3)"));
+  EXPECT_TRUE(Contains(lines, "Model: rebloating"));
+  EXPECT_TRUE(Contains(lines, "cannot rebloat"));
+  EXPECT_FALSE(ModelIsReady(m));
+}
+
+TEST_F(ModelTest, UnusedRecordsWaitOneSecondUnlessTheLastInstanceGoes) {
+  const std::u16string path = Put(u"/game/a.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
+  // The last instance going purges at once.
+  Close(Create(path));
+  EXPECT_EQ(ModelCachedCount(), 0u);
+
+  // With unused builds kept, the grace second holds.
+  ModelKeepUnusedBuilds(true);
+  Close(Create(path));
+  EXPECT_EQ(ModelUnusedCount(), 2u);
+  TimeAdvance(999);
+  ModelPurgeUnused();
+  EXPECT_EQ(ModelUnusedCount(), 2u);
+  TimeAdvance(2);
+  ModelPurgeUnused();
+  EXPECT_EQ(ModelUnusedCount(), 0u);
+  EXPECT_EQ(ModelCachedCount(), 0u);
+
+  // Acquiring again takes a record out of the unused list.
+  Close(Create(path));
+  HModel again = Create(path);
+  EXPECT_EQ(ModelUnusedCount(), 0u);
+  EXPECT_TRUE(ModelIsReady(again));
+}
+
+TEST_F(ModelTest, ThePurgeRunsOncePerTenSecondsOfModelTime) {
+  const std::u16string path = Put(u"/game/a.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
+  HModel keep = Create(Put(u"/game/b.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)}))));
+  Close(Create(path));
+  EXPECT_EQ(ModelUnusedCount(), 2u);
+  TimeAdvance(5000);
+  ModelUpdateAll(9.0f);
+  EXPECT_EQ(ModelUnusedCount(), 2u);
+  ModelUpdateAll(1.0f);
+  EXPECT_EQ(ModelUnusedCount(), 0u);
+  EXPECT_TRUE(ModelIsReady(keep));
+}
+
+// ---- Preload ---------------------------------------------------------------
+
+TEST_F(ModelTest, PreloadsKeepArchiveModelsReady) {
+  const std::vector<u8> bytes = File(Geometry(), Skeleton({Seq(1, 0, 1000)}));
+  // A disk path, or a file not bloated yet, needs no waiting and no entry.
+  EXPECT_TRUE(ModelPreload(Put(u"/game/a.mdl", bytes).c_str()));
+  char16_t unbloated[FILE_ID_MAX_PATH];
+  FileIdToName(0x999, unbloated);
+  EXPECT_TRUE(ModelPreload(unbloated));
+  EXPECT_EQ(ModelPreloadCount(), 0u);
+
+  // Still loading: false, and one entry however often it is asked for.
+  const std::u16string first = StoreBloated(0x500, bytes);
+  EXPECT_FALSE(ModelPreload(first.c_str()));
+  EXPECT_FALSE(ModelPreload(first.c_str()));
+  EXPECT_EQ(ModelPreloadCount(), 1u);
+  io.RunAll();
+  ModelUpdateAll(0.01f);
+  EXPECT_TRUE(ModelPreload(first.c_str()));
+  EXPECT_TRUE(ModelFileIsCached(MODEL_RECORD_GEOMETRY, first.c_str()));
+
+  // 40 finished entries: one step drops the 8 least recently requested.
+  std::vector<std::u16string> names = {first};
+  for (u32 i = 1; i < 40; ++i) names.push_back(StoreBloated(0x500 + i, bytes));
+  for (const std::u16string& n : names) ModelPreload(n.c_str());
+  io.RunAll();
+  for (const std::u16string& n : names) ModelPreload(n.c_str());
+  EXPECT_EQ(ModelPreloadCount(), 40u);
+  ModelPreload(names[0].c_str());  // refreshed: now the newest
+  ModelPreloadStep();
+  EXPECT_EQ(ModelPreloadCount(), MODEL_PRELOAD_LIMIT);
+  // A model of a kept entry is still cached; one of a dropped entry waits
+  // in the unused list.
+  EXPECT_TRUE(ModelPreload(names[0].c_str()));
+  EXPECT_EQ(ModelUnusedCount(), 2 * 8u);
+}
+
+// ---- The build -------------------------------------------------------------
+
+TEST_F(ModelTest, FilesWithNothingToDrawBuildThePlaceholderRing) {
+  struct Case {
+    const char* what;
+    MdlGeometryOut geometry;
+    MdlSkeletonOut skeleton;
+    bool logged;
+  };
+  MdlGeometryOut badMaterial = Geometry();
+  badMaterial.geosets[0].material = 3;
+  const std::vector<Case> cases = {
+      {"skeleton without sequences", Geometry(), Skeleton({}), true},  // code 8
+      {"geometry without components", MdlGeometryOut{}, Skeleton({Seq(1, 0, 1000)}), false},
+      {"material index beyond the file's", badMaterial, Skeleton({Seq(1, 0, 1000)}), true},
+  };
+  u32 n = 0;
+  for (const Case& c : cases) {
+    log.Take();
+    HModel m = Create(Put(u"/game/p" + std::u16string(1, char16_t(u'0' + n++)) + u".mdl",
+                          File(c.geometry, c.skeleton)));
+    EXPECT_FALSE(ModelIsReady(m)) << c.what;
+    EXPECT_EQ(Contains(log.Take(), "Model: load failed on"), c.logged) << c.what;
+    u32 count = 0;
+    GrSubmodel* sub = Submodels(m, &count);
+    ASSERT_EQ(count, 1u) << c.what;
+    // The ring: radius 36 around the vertical axis, from z = -72 to 0.
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    ModelRenderList list;
+    ModelRender(m, 0, &list, 0);
+    ASSERT_EQ(list.size(), 1u) << c.what;
+    const GrSphere* spheres = nullptr;
+    IGrModelGetTransformedSpheres(IGrModelFromHandle(list[0]), &count, &spheres);
+    ASSERT_EQ(count, 1u);
+    EXPECT_NEAR(spheres[0].z, -36, 1e-3) << c.what;
+    EXPECT_NEAR(spheres[0].r, std::sqrt(36.0f * 36 + 36 * 36), 0.5f) << c.what;
+    (void)sub;
+  }
+}
+
+TEST_F(ModelTest, IdenticalInstancesShareTheirFileAndGeosets) {
+  const std::u16string path = Put(u"/game/crowd.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
+  std::vector<HModel> crowd;
+  for (int i = 0; i < 20; ++i) crowd.push_back(Create(path));
+  EXPECT_EQ(ModelCachedCount(), 2u);
+  EXPECT_EQ(ModelLiveInstances(), 20u);
+  u32 count = 0;
+  const CGrGeoset* first = Submodels(crowd[0], &count)[0].geoset;
+  for (HModel m : crowd) {
+    GrSubmodel* sub = Submodels(m, &count);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(sub[0].geoset, first);
+    if (m != crowd[0]) {
+      EXPECT_NE(ModelGetGrModel(m), ModelGetGrModel(crowd[0])) << "each has its own model";
+    }
+    // Tint 0.4, 0.4, 0.5 and full opacity.
+    EXPECT_EQ(sub[0].color, 0xFF66667Fu);
+  }
+}
+
+TEST_F(ModelTest, ReducedLevelsWithEqualCountsAreDuplicates) {
+  MdlGeometryOut g = Geometry(2);
+  g.geosets[0].indices[1] = {0, 1, 2};
+  g.geosets[0].indices[2] = {0, 1, 2};
+  HModel m = Create(Put(u"/game/lod.mdl", File(g, Skeleton({Seq(1, 0, 1000)}, 2))));
+  ASSERT_TRUE(ModelIsReady(m));
+  ModelInstance* inst = ModelFromHandle(m);
+  const auto& levels = inst->geom->geosetLevels;
+  const u32 key = HandleKey("grgm");
+  EXPECT_NE(HandleGetObject(levels[0][0], key), HandleGetObject(levels[1][0], key));
+  EXPECT_EQ(HandleGetObject(levels[1][0], key), HandleGetObject(levels[2][0], key));
+  // Far away the least level is chosen.
+  ModelSetView(0, -100000, 0, 0, 1, 0);
+  ModelRenderList list;
+  ModelRender(m, 0, &list, 0);
+  EXPECT_EQ(inst->state & MDLS_DETAIL_MASK, 4u);
+  ModelSetView(0, -10, 0, 0, 1, 0);
+  ModelRender(m, 0, &list, 0);
+  EXPECT_EQ(inst->state & MDLS_DETAIL_MASK, 1u);
+}
+
+// ---- Links, opacity, placement ----------------------------------------------
+
+MdlSkeletonOut WithKeyPoints(MdlSkeletonOut s, std::vector<u32> keys) {
+  s.keyPointCount = u32(keys.size());
+  s.keyPointKeys = std::move(keys);
+  s.bones[0].flags = s.keyPointCount << MDL_BONE_ACTIONPOINT_SHIFT;
+  return s;
+}
+
+TEST_F(ModelTest, LinksHangChildrenOnKeyPoints) {
+  const std::u16string parentPath = Put(
+      u"/game/parent.mdl",
+      File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000), Seq(2, 0, 50000)}),
+                                     {KEY_OTHER, KEY_HAND})));
+  const std::u16string childPath =
+      Put(u"/game/child.mdl", File(Geometry(), Skeleton({Seq(2, 0, 1000), Seq(5, 0, 1000)})));
+  HModel parent = Create(parentPath);
+  HModel child = Create(childPath);
+  HModel second = Create(parentPath);
+
+  ModelLink(parent, 0x9999, child, 0);  // no such key
+  EXPECT_EQ(ModelGetLinkedCount(parent), 0u);
+  ModelLink(parent, KEY_HAND, child, 0);
+  EXPECT_EQ(ModelGetLinkedCount(parent), 1u);
+  log.Take();
+  ModelLink(second, KEY_HAND, child, 0);
+  EXPECT_TRUE(Contains(log.Take(), "already linked"));
+  EXPECT_EQ(ModelGetLinkedCount(second), 0u);
+
+  // Opacity follows at any depth; the same value again does nothing.
+  ModelLink(child, KEY_HAND, Create(parentPath), 0);  // no key point on the child: refused quietly
+  ModelSetOpacity(parent, 100);
+  EXPECT_EQ(ModelGetOpacity(child), 100);
+  ModelInstance* c = ModelFromHandle(child);
+  c->flags &= ~MDLI_DIRTY;
+  ModelSetOpacity(parent, 100);
+  EXPECT_EQ(c->flags & MDLI_DIRTY, 0u);
+
+  // The child follows the parent's sequence by id.
+  ModelPlayAnimation(parent, 2, 0);
+  EXPECT_EQ(c->current.seq->id, 2u);
+
+  // Unlinking a model that is not in the list changes nothing.
+  ModelUnlink(parent, KEY_HAND, second);
+  EXPECT_EQ(ModelGetLinkedCount(parent), 1u);
+  ModelUnlink(parent, KEY_HAND, child);
+  EXPECT_EQ(ModelGetLinkedCount(parent), 0u);
+  EXPECT_EQ(c->flags & (MDLI_LINKED | MDLI_FOLLOW_SEQUENCES | MDLI_FOLLOW_OPACITY), 0u);
+}
+
+TEST_F(ModelTest, AOneShotEffectThatDidNotLoadIsNotLinked) {
+  HModel parent = Create(Put(u"/game/parent.mdl",
+                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 1000)}), {KEY_HAND}))));
+  HModel broken = Create(u"/game/missing.mdl");
+  log.Take();
+  ModelLink(parent, KEY_HAND, broken, MODEL_LINK_ONE_SHOT);
+  EXPECT_TRUE(Contains(log.Take(), "invalid model file cannot be linked"));
+  EXPECT_EQ(ModelGetLinkedCount(parent), 0u);
+}
+
+TEST_F(ModelTest, OneShotChildrenLeaveWhenTheirSequenceEnds) {
+  HModel parent = Create(Put(u"/game/parent.mdl",
+                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
+  HModel effect = Create(Put(u"/game/fx.mdl", File(Geometry(), Skeleton({Seq(1, 0, 30000)}))));
+  ModelLink(parent, KEY_HAND, effect, MODEL_LINK_ONE_SHOT);
+  Close(effect);  // the parent holds the last reference
+  ModelRenderList list;
+  ModelRender(parent, 0.1f, &list, 0);
+  EXPECT_EQ(ModelGetLinkedCount(parent), 1u);
+  EXPECT_EQ(list.size(), 2u) << "parent and effect";
+  ModelRender(parent, 0.25f, &list, 0);  // reaches the end: still posed this frame
+  EXPECT_EQ(ModelGetLinkedCount(parent), 1u);
+  list.clear();
+  ModelRender(parent, 0.1f, &list, 0);
+  EXPECT_EQ(ModelGetLinkedCount(parent), 0u);
+  EXPECT_EQ(list.size(), 1u);
+}
+
+TEST_F(ModelTest, RenderFlagsKeepModelsOutOfTheList) {
+  HModel parent = Create(Put(u"/game/parent.mdl",
+                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
+  HModel child = Create(Put(u"/game/child.mdl", File(Geometry(), Skeleton({Seq(1, 0, 100000)}))));
+  ModelLink(parent, KEY_HAND, child, 0);
+  struct Case {
+    u32 flags;
+    size_t listed;
+  };
+  for (const Case& c : {Case{0, 2}, Case{MODEL_RENDER_NOT_LISTED, 0}}) {
+    ModelRenderList list;
+    ModelFromHandle(parent)->flags |= MDLI_DIRTY;
+    ModelRender(parent, 0.01f, &list, c.flags);
+    EXPECT_EQ(list.size(), c.listed) << c.flags;
+    EXPECT_TRUE(ModelIsAnimated(child));
+  }
+  // Opacity 0 keeps the model itself out.
+  ModelSetOpacity(parent, 0);
+  ModelRenderList list;
+  ModelRender(parent, 0.01f, &list, 0);
+  EXPECT_EQ(list.size(), 0u);
+}
+
+TEST_F(ModelTest, PlacementBuildsTheWorldTransform) {
+  HModel m = Create(Put(u"/game/a.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)}))));
+  ModelInstance* inst = ModelFromHandle(m);
+  struct Case {
+    const char* what;
+    Coord3f forward, up;
+    Coord3f point, expected;
+  };
+  // Default orientation is the identity; facing +x turns local +y to +x.
+  const std::vector<Case> cases = {
+      {"default", {0, 1, 0}, {0, 0, -1}, {1, 2, 3}, {11, 22, 33}},
+      {"facing -x", {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {9, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    ModelSetPosition(m, {10, 20, 30}, c.forward, c.up);
+    ModelLoadWorldTransform(inst, false);
+    Coord3f p = c.point;
+    GrTransformPoints(GR_TRANSFORM_WORLD, false, 1, &p);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-5) << c.what;
+    EXPECT_NEAR(p.y, c.expected.y, 1e-5) << c.what;
+    EXPECT_NEAR(p.z, c.expected.z, 1e-5) << c.what;
+  }
+  log.Take();
+  ModelSetPosition(m, {0, 0, 0}, {0, 2, 0}, {0, 0, -1});
+  EXPECT_TRUE(Contains(log.Take(), "ModelSetPosition: Invalid forward"));
+  EXPECT_EQ(inst->forward.y, 1.0f);
+  ModelSetScale(m, 2);
+  ModelSetTranslation(m, {1, 1, 1});
+  ModelLoadWorldTransform(inst, false);
+  Coord3f p{1, 0, 0};
+  GrTransformPoints(GR_TRANSFORM_WORLD, false, 1, &p);
+  EXPECT_NEAR(p.x, 3, 1e-5);
+}
+
+// ---- The view stack ----------------------------------------------------------
+
+TEST(ModelView, AxesFaceTheCameraAndPushPopRestores) {
+  ModelSetView(1, 2, 3, 0, 1, 0);
+  const ModelView& v = ModelTopView();
+  EXPECT_EQ(v.eye.z, 3.0f);
+  // Column 0 = R = (-1, 0, 0), column 1 = B = (0, -1, 0).
+  EXPECT_NEAR(v.billboard[0].x, -1, 1e-6);
+  EXPECT_NEAR(v.billboard[1].x, 0, 1e-6);
+  EXPECT_NEAR(v.billboard[0].y, 0, 1e-6);
+  EXPECT_NEAR(v.billboard[1].y, -1, 1e-6);
+  EXPECT_NEAR(v.upright[0].x, -1, 1e-6);
+  const ModelView before = ModelTopView();
+  // Straight down: the eye moves, the axes stay.
+  ModelSetView(5, 5, 5, 0, 0, -1);
+  EXPECT_EQ(ModelTopView().eye.x, 5.0f);
+  EXPECT_EQ(std::memcmp(ModelTopView().billboard, before.billboard, sizeof before.billboard), 0);
+
+  ModelSetView(1, 2, 3, 0, 1, 0);
+  const ModelView saved = ModelTopView();
+  const u32 depth = ModelViewCount();
+  ModelPushView();
+  ModelSetView(9, 9, 9, 1, 0, 0);
+  ModelPopView();
+  EXPECT_EQ(ModelViewCount(), depth);
+  EXPECT_EQ(std::memcmp(&ModelTopView(), &saved, sizeof saved), 0);
+}
+
+TEST_F(ModelTest, BillboardBonesFaceTheView) {
+  MdlSkeletonOut s = Skeleton({Seq(1, 0, 100000)});
+  s.bones[0].flags = MDL_BONE_BILLBOARD;
+  HModel m = Create(Put(u"/game/bb.mdl", File(Geometry(), s)));
+  for (Coord3f dir : {Coord3f{0, 1, 0}, Coord3f{1, 0, 0}}) {
+    ModelSetView(0, 0, 0, dir.x, dir.y, dir.z);
+    ModelRenderList list;
+    ModelFromHandle(m)->flags |= MDLI_DIRTY;
+    ModelRender(m, 0.01f, &list, 0);
+    const GrMatrix* w = IGrModelGetWorldTransform(IGrModelFromHandle(ModelGetGrModel(m)), 0);
+    // The bone's +y axis (column 1) points back at the camera.
+    EXPECT_NEAR(w->m01, -dir.x, 1e-5);
+    EXPECT_NEAR(w->m11, -dir.y, 1e-5);
+  }
+}
+
+// ---- Poses through instances ---------------------------------------------
+
+TEST_F(ModelTest, InstancePosesMatchTheBonePose) {
+  MdlSkeletonOut s = Skeleton({Seq(1, 0, 100000)}, 3);
+  s.bones[0].positions = {{0, {0, 0, 0}}, {100000, {2, 0, 0}}};
+  s.bones[0].rotations = {{0, {0, 0, 0, 1}}, {100000, {0, 0, 0.258819f, 0.965926f}}};
+  s.bones[1].pivot[2] = -10;
+  s.bones[1].rotations = {{0, {0, 0, 0, 1}}, {100000, {0.173648f, 0, 0, 0.984808f}}};
+  s.bones[2].pivot[2] = -20;
+  s.bones[2].positions = {{0, {0, 0, 0}}, {100000, {0, 0, -1}}};
+  s.bones[2].scales = {{0, {1, 1, 1}}, {100000, {2, 1.5f, 1}}};
+  HModel m = Create(Put(u"/game/chain.mdl", File(Geometry(3), s)));
+  ModelSetTranslation(m, {5, -3, 1});
+  ModelRenderList list;
+  ModelRender(m, 0.5f, &list, 0);
+  ModelInstance* inst = ModelFromHandle(m);
+  ASSERT_EQ(inst->current.time, 50000);
+
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  GrTransformTranslate(GR_TRANSFORM_WORLD, {5, -3, 1});
+  GrMatrix expected[3];
+  const MdlSkeleton& k = inst->skel->data;
+  ASSERT_EQ(MdlAnimPoseBones(&k.bones[0], &k.bones[0], 3, 50000, 0, 0, k.finalPopCount, expected),
+            3u);
+  for (u32 i = 0; i < 3; ++i) {
+    const GrMatrix* w = IGrModelGetWorldTransform(IGrModelFromHandle(ModelGetGrModel(m)), i);
+    const float* a = &w->m00;
+    const float* b = &expected[i].m00;
+    for (u32 j = 0; j < 12; ++j) EXPECT_NEAR(a[j], b[j], 1e-5) << "bone " << i << " " << j;
+  }
+}
+
+// ---- Sequences -------------------------------------------------------------
+
+struct Interval {
+  s32 from, to;
+  bool operator==(const Interval&) const = default;
+};
+std::vector<Interval> g_fired;
+void Record(ModelInstance*, const MdlSequence*, s32 from, s32 to) { g_fired.push_back({from, to}); }
+
+TEST_F(ModelTest, TheSequenceClockLoopsHoldsAndFires) {
+  const s32 S = 1000;
+  HModel m = Create(Put(u"/game/seq.mdl",
+                        File(Geometry(), Skeleton({Seq(1, S, S + 1000, 400), Seq(2, S, S + 1000),
+                                                   Seq(3, S, S), Seq(4, S, S + 1000, 1000)}))));
+  ModelInstance* inst = ModelFromHandle(m);
+  const TArray<MdlSequence>& seqs = inst->skel->data.sequences;
+  struct Case {
+    const char* what;
+    u32 seq;
+    u32 flags;
+    s32 time, dt;
+    bool changed;
+    s32 after;
+    std::vector<Interval> fired;
+  };
+  const std::vector<Case> cases = {
+      {"inside", 0, 0, S + 100, 50, true, S + 150, {{S + 100, S + 150}}},
+      {"loop example", 0, 0, S + 900, 300, true, S + 600, {{S + 900, S + 1000}, {S + 400, S + 600}}},
+      {"exactly onto the end wraps", 0, 0, S + 900, 100, true, S + 400, {{S + 900, S + 1000}}},
+      {"backward wraps from the end", 1, 0, S + 100, -300, true, S + 800, {{S + 100, S + 1000}, {S, S + 800}}},
+      {"once holds the end", 1, SEQ_PLAY_ONCE, S + 900, 300, true, S + 1000, {{S + 900, S + 1000}}},
+      {"once at the end stays", 1, SEQ_PLAY_ONCE, S + 1000, 300, false, S + 1000, {}},
+      {"frozen", 0, SEQ_PLAY_FROZEN, S + 10, 300, true, S + 10, {}},
+      {"zero length", 2, 0, S, 300, false, S + 300, {}},
+      {"loop of no length holds", 3, 0, S + 900, 300, true, S + 1000, {{S + 900, S + 1000}}},
+  };
+  ModelSeqEventProc old = ModelSetSeqEventHook(Record);
+  for (const Case& c : cases) {
+    g_fired.clear();
+    ModelSeqSlot slot{c.flags, c.time, &seqs[c.seq]};
+    EXPECT_EQ(ModelSeqAdvance(inst, &slot, c.dt), c.changed) << c.what;
+    EXPECT_EQ(slot.time, c.after) << c.what;
+    EXPECT_EQ(g_fired, c.fired) << c.what;
+  }
+  ModelSetSeqEventHook(old);
+}
+
+TEST_F(ModelTest, SequencesAreFoundByIdWithFallbacks) {
+  HModel m = Create(Put(u"/game/ids.mdl",
+                        File(Geometry(), Skeleton({Seq(3, 0, 10), Seq(5, 0, 10), Seq(5, 20, 30),
+                                                   Seq(9, 0, 10)}))));
+  struct Case {
+    u32 id, index, count;
+  };
+  for (const Case& c : {Case{5, 1, 2}, Case{4, 1, 0}, Case{3, 0, 1}, Case{10, 4, 0}}) {
+    u32 count = 99;
+    EXPECT_EQ(ModelFindSequence(m, c.id, &count), c.index) << c.id;
+    EXPECT_EQ(count, c.count) << c.id;
+  }
+  const ModelSequenceFallback table[] = {{7, 9}, {8, 0xFFFFFFFF}, {6, 7}};
+  ModelSetSequenceFallbacks(3, table);
+  ModelInstance* inst = ModelFromHandle(m);
+  struct Play {
+    u32 id, plays;
+  };
+  // 7 falls back to 9; 8 has no fallback; 6 falls back to 7, which is absent:
+  // only one step is taken, so the first record plays.
+  for (const Play& p : {Play{5, 5}, Play{7, 9}, Play{8, 3}, Play{6, 3}}) {
+    ModelPlayAnimation(m, p.id, SEQ_PLAY_CUT);
+    EXPECT_EQ(inst->current.seq->id, p.plays) << p.id;
+  }
+  std::vector<u32> ids;
+  ModelEnumSequences(m, &ids);
+  EXPECT_EQ(ids, (std::vector<u32>{3, 5, 5, 9}));
+  ModelSequenceInfo info;
+  log.Take();
+  ModelGetSequenceInfo(m, 7, &info);
+  EXPECT_TRUE(Contains(log.Take(), "Attempt to query invalid sequence 7"));
+  EXPECT_EQ(info.id, 3u);
+}
+
+TEST_F(ModelTest, SwitchingCrossFadesAndOverlaysRamp) {
+  HModel m = Create(Put(u"/game/blend.mdl",
+                        File(Geometry(), Skeleton({Seq(1, 0, 100000), Seq(2, 0, 100000)}))));
+  ModelInstance* inst = ModelFromHandle(m);
+  ModelAnimAdvance(inst, 50000);
+  // Playing again without keep restarts and fades the old pose out.
+  ModelPlaySequence(m, 0, 0);
+  EXPECT_EQ(inst->current.time, 0);
+  EXPECT_EQ(inst->blending.time, 50000);
+  EXPECT_EQ(inst->blend.blendTime, 20000);
+  EXPECT_NEAR(ModelAnimAdvance(inst, 5000), 0.75f, 1e-6);
+  // A second request while the fade weighs 0.75 keeps fading the older pose.
+  ModelPlaySequence(m, 1, 0);
+  EXPECT_EQ(inst->blending.seq->id, 1u);
+  EXPECT_EQ(inst->blending.time, 55000);
+  EXPECT_NEAR(ModelAnimAdvance(inst, 15000), 0.0f, 1e-6);
+  EXPECT_EQ(inst->blend.blendTime, 0) << "the fade ended";
+  // Keep changes only the flags.
+  ModelPlaySequence(m, 1, SEQ_PLAY_KEEP | SEQ_PLAY_ONCE);
+  EXPECT_EQ(inst->current.time, 15000);
+  EXPECT_EQ(inst->current.flags, SEQ_PLAY_KEEP | SEQ_PLAY_ONCE);
+
+  // An overlay: 1 s with 0.2 s ramps at ratio 0.5; a second one is ignored.
+  ModelBlendSequence(m, 0, 0.1f, 1.0f, 0.2f, 0.2f, 0.5f);
+  EXPECT_EQ(inst->blending.time, 10000);
+  ModelBlendSequence(m, 1, 0, 1.0f, 0, 0, 1.0f);
+  EXPECT_EQ(inst->blending.seq->id, 1u);
+  struct Step {
+    s32 dt;
+    float w;
+  };
+  for (const Step& s : {Step{10000, 0.25f}, Step{40000, 0.5f}, Step{40000, 0.25f},
+                        Step{5000, 0.125f}, Step{10000, 0.0f}}) {
+    EXPECT_NEAR(ModelAnimAdvance(inst, s.dt), s.w, 1e-6) << inst->blend.elapsed;
+  }
+  EXPECT_EQ(inst->flags & MDLI_OVERLAY, 0u);
+}
+
+TEST_F(ModelTest, WholeLoopsBlendAcrossTheirSeam) {
+  HModel m = Create(Put(u"/game/seam.mdl", File(Geometry(), Skeleton({Seq(1, 0, 100000)}))));
+  ModelInstance* inst = ModelFromHandle(m);
+  struct Step {
+    s32 dt;
+    float w;
+    s32 blendTime;
+  };
+  // 2000 in: half the way from 0.5; at 50000 nothing; 4000 before the end.
+  for (const Step& s : {Step{2000, 0.4f, 100000}, Step{48000, 0.0f, -1}, Step{46000, 0.3f, 0}}) {
+    EXPECT_NEAR(ModelAnimAdvance(inst, s.dt), s.w, 1e-6) << inst->current.time;
+    if (s.blendTime >= 0) {
+      EXPECT_EQ(inst->blending.time, s.blendTime);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "engine/model/mdlpass.h"
+
+#include <cstring>
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/bytes.h"
+#include "engine/gr/grtrans.h"
+#include "engine/model/mdlanim.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlmaterials.h"
+#include "engine/model/mdlseq.h"
+
+namespace {
+
+constexpr u32 KIND_ANIMATE_HIDDEN = 0x4;
+constexpr u32 KIND_AT_PARENT_POSITION = 0x40;
+constexpr u32 KIND_AT_PARENT_PLACEMENT = 0x80;
+constexpr u32 KIND_CLOUD_LIKE = 0xF2;
+constexpr u32 FLAGS_CHANGED = 0xFC000000;  // dirty and above
+
+void AppendOwn(const ModelInstance* inst, ModelRenderList* list) {
+  if (inst->appliedOpacity)
+    list->push_back(inst->grModel);
+  if (inst->effectModel)
+    list->push_back(inst->effectModel);
+}
+
+Coord3f Offset(const u8* keyPoint) {
+  Coord3f o;
+  std::memcpy(&o, keyPoint + 4, sizeof o);
+  return o;
+}
+
+// The action points the current bone carries: children are placed at the
+// point, and the point gets its world position and direction.
+void AnimateActionPoints(ModelInstance* inst, u32 count, u32* point) {
+  const MdlSkeleton& k = inst->skel->data;
+  for (u32 n = 0; n < count && *point < inst->actionPoints.size(); ++n, ++*point) {
+    ModelActionPoint& ap = inst->actionPoints[*point];
+    const Coord3f o = Offset(k.keyPoints + 24 * *point);
+    for (ModelInstance* child : ap.children) {
+      if (child->flags & MDLI_WORLD_SPACE_CHILD) {
+        Coord3f p = o;
+        GrTransformPoints(GR_TRANSFORM_WORLD, false, 1, &p);
+        Coord3f axes[2] = {{0, 1, 0}, {0, 0, -1}};
+        GrTransformNormals(GR_TRANSFORM_WORLD, false, 2, axes);
+        child->position = p;
+        child->forward = axes[0];
+        child->up = axes[1];
+        child->flags |= MDLI_DIRTY | MDLI_ORIENTED;
+      } else {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformTranslate(GR_TRANSFORM_WORLD, o);
+        GrModelSetWorldTransform(child->grModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD, 1);
+        child->position = o;
+      }
+    }
+    ap.position = o;
+    GrTransformPoints(GR_TRANSFORM_WORLD, false, 1, &ap.position);
+    ap.direction = {0, 1, 0};
+    GrTransformNormals(GR_TRANSFORM_WORLD, false, 1, &ap.direction);
+  }
+}
+
+void AnimateChildren(ModelInstance* inst, s32 dt, ModelRenderList* list, u32 renderFlags) {
+  u32 acc = 0;
+  for (u32 p = 0; p < inst->actionPoints.size(); ++p) {
+    ModelActionPoint& ap = inst->actionPoints[p];
+    for (u32 c = 0; c < ap.children.size();) {
+      ModelInstance* child = ap.children[c];
+      const u32 kind = child->skel->data.kind;
+      if (!(ap.visible || (child->flags & MDLI_ANIMATE_HIDDEN) || (kind & KIND_ANIMATE_HIDDEN)) ||
+          (child->flags & MDLI_WORLD_SPACE_CHILD)) {
+        ++c;
+        continue;
+      }
+      const u32 extra =
+          ((renderFlags & MODEL_RENDER_NO_CLOUDS) && (kind & KIND_CLOUD_LIKE)) ? MODEL_RENDER_NOT_LISTED : 0;
+      GrModelLoadTransform(child->grModel, 0);
+      if (child->scale != 1.0f)
+        GrTransformScaleUniform(GR_TRANSFORM_WORLD, child->scale);
+      child->position = inst->position;
+      if (kind & (KIND_AT_PARENT_POSITION | KIND_AT_PARENT_PLACEMENT)) {
+        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+        if (kind & KIND_AT_PARENT_POSITION) {
+          GrTransformTranslate(GR_TRANSFORM_WORLD, inst->position);
+        } else {
+          GrRow rows[3];
+          ModelBuildOrientation(inst->position, inst->forward, inst->up, 1.0f, rows);
+          GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
+        }
+        GrModelSetWorldTransform(child->grModel, 0);
+      }
+      ModelChooseDetail(child, renderFlags | extra);
+      const size_t before = list ? list->size() : 0;
+      const u32 r = ModelAnimateInstance(child, dt, list, renderFlags | extra);
+      if ((child->flags & MDLI_ONE_SHOT) && !(r & MDLI_DIRTY)) {
+        ASSERT(!list || list->size() == before);
+        ModelUnlinkChild(inst, p, child);  // the list shrank: same c next
+        continue;
+      }
+      acc |= r;
+      ++c;
+    }
+  }
+  if (acc & FLAGS_CHANGED)
+    inst->flags |= MDLI_DIRTY;
+}
+
+}  // namespace
+
+void ModelBuildOrientation(const Coord3f& p, const Coord3f& f, const Coord3f& u, float s,
+                           GrRow rows[3]) {
+  const Coord3f r{f.y * u.z - f.z * u.y, f.z * u.x - f.x * u.z, f.x * u.y - f.y * u.x};
+  rows[0] = {-r.x * s, r.y * s, -r.z * s, p.x};
+  rows[1] = {-f.x * s, f.y * s, -f.z * s, p.y};
+  rows[2] = {-u.x * s, u.y * s, -u.z * s, p.z};
+}
+
+void ModelSubmitInstance(ModelInstance* inst, ModelRenderList* list) {
+  AppendOwn(inst, list);
+  if (!(inst->flags & MDLI_VALID) || !inst->linkedCount)
+    return;
+  for (ModelActionPoint& ap : inst->actionPoints)
+    if (ap.visible)
+      for (ModelInstance* child : ap.children) ModelSubmitInstance(child, list);
+}
+
+void ModelAnimatePose(ModelInstance* inst, float w) {
+  const MdlSkeleton& k = inst->skel->data;
+  const u32 boneCount = k.bones.Count();
+  // Sequences of sub-skeletons are posed on this skeleton's bones.
+  const MdlBone* bones = boneCount ? &k.bones[0] : nullptr;
+  const s32 timeA = inst->current.time;
+  const s32 timeB = w != 0 ? inst->blending.time : timeA;
+  u32 worldIndex = 0, point = 0;
+  for (u32 i = 0; i < boneCount; ++i) {
+    const MdlBone& bone = bones[i];
+    GrTransformDiscardPushes(GR_TRANSFORM_WORLD, bone.flags & MDL_BONE_POPCOUNT_MASK);
+    if (w != 0)
+      BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, timeB, w, bone, bone);
+    else
+      BoneApplyKeys(GR_TRANSFORM_WORLD, timeA, bone);
+    if (const u32 points = (bone.flags & MDL_BONE_ACTIONPOINT_MASK) >> MDL_BONE_ACTIONPOINT_SHIFT)
+      AnimateActionPoints(inst, points, &point);
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {-bone.pivot.x, -bone.pivot.y, -bone.pivot.z});
+    // Bones beyond the transforms the geometry uses place nothing.
+    if (!(bone.flags & MDL_BONE_ANCESTOR_ONLY) && worldIndex < inst->worldCount)
+      GrModelSetWorldTransform(inst->grModel, worldIndex++);
+  }
+  if (k.finalPopCount)
+    GrTransformPop(GR_TRANSFORM_WORLD, k.finalPopCount);
+}
+
+u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32 renderFlags) {
+  if (!(inst->flags & MDLI_VALID) || !(inst->flags & (MDLI_DIRTY | MDLI_ANIMATED_PARTS))) {
+    if (list) {
+      GrModelSetWorldTransform(inst->grModel, 0);
+      if (!(renderFlags & MODEL_RENDER_NOT_LISTED))
+        AppendOwn(inst, list);
+    }
+    return inst->flags;
+  }
+  if (list)
+    inst->flags &= ~MDLI_DIRTY;
+  const float w = ModelAnimAdvance(inst, dt);
+  // A one-shot child whose clock has stopped stays only while its effects
+  // still show; without effect modules nothing remains.
+  if ((inst->flags & (MDLI_DIRTY | MDLI_ONE_SHOT)) == MDLI_ONE_SHOT)
+    return inst->flags;
+  if (!list)
+    return inst->flags;
+  if (!(inst->state & MDLS_READY)) {
+    if (ModelMaterialsAreReady(inst)) {
+      inst->state |= MDLS_READY;
+      inst->fadeStart = ModelTimeNow();
+    } else {
+      inst->state |= MDLS_FADING_IN;
+    }
+  }
+  if (inst->fadeStart && (inst->state & MDLS_FADING_IN)) {
+    float a = inst->targetOpacity / 255.0f;
+    const s32 since = ModelTimeNow() - inst->fadeStart;
+    if (since < MODEL_FADE_IN_UNITS)
+      a = a * float(since) / float(MODEL_FADE_IN_UNITS);
+    else
+      inst->state &= ~MDLS_FADING_IN;
+    ModelApplyOpacity(inst, u8(a * 255));
+  } else if (inst->targetOpacity != inst->appliedOpacity) {
+    ModelApplyOpacity(inst, inst->targetOpacity);
+  }
+  if (!(renderFlags & MODEL_RENDER_NOT_LISTED) && (inst->state & MDLS_READY))
+    AppendOwn(inst, list);
+  ModelAnimatePose(inst, w);
+  inst->flags |= MDLI_POSED;
+  if (inst->linkedCount)
+    AnimateChildren(inst, dt, list, renderFlags);
+  return inst->flags;
+}
