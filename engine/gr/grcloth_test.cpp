@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/gr/grgeom.h"
@@ -291,6 +292,21 @@ TEST_F(GrClothTest, SoftLocksPullTowardTheAnimatedPose) {
   GrClothAttachModel(plain, 0.04f, 1, plainModel, 0, &NO_FORCE, 1);
   std::vector<u16> idx;
   EXPECT_ASSERT(Output(plain, &idx), "m_vertGroups.Count() >= verts");
+}
+
+TEST_F(GrClothTest, BoundEnclosesTheClothUnderARotatedAnchor) {
+  HGrCloth cloth = Cloth({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 2, 0, 0, 0}}, {0, 1, 2});
+  HGrModel model = Hang(cloth);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  GrTransformRotate(GR_TRANSFORM_WORLD, 0.7853982f, {0, 0, 1});
+  GrModelSetWorldTransform(model, 0);
+  GrClothAttachModel(cloth, 0.04f, 1, model, 0, &NO_FORCE, 1);
+  const GrBound& b = Geometry(cloth)->m_bound;
+  // In anchor space the cloth still lies at its rest positions.
+  for (const Coord3f& p : std::vector<Coord3f>{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}) {
+    EXPECT_LE(std::abs(p.x - b.centre.x), b.m_boxExtent.x + 1e-4f) << p.x << " " << p.y;
+    EXPECT_LE(std::abs(p.y - b.centre.y), b.m_boxExtent.y + 1e-4f) << p.x << " " << p.y;
+  }
 }
 
 }  // namespace
