@@ -113,6 +113,8 @@ struct FrameRecord {
   u32 mouseMask = 0x11;
   u32 buttonState = 0;
   TList<PressNode> presses;
+  // text style (copied from the parent at creation)
+  u32 textStyle = 0;
   // drawing number (drawing order of the render cache)
   u32 drawNumber = 0;
   // message part
@@ -283,6 +285,14 @@ void NcLeave(FrameRecord* frame);
 void NcDestroyHook(FrameRecord* frame);
 void NcReset();
 void SysReset();
+// Frame fonts and text styles: every created font released and the
+// registered tables emptied (shutdown).
+void TextReset();
+void FontReset();
+// The font scale factor from the registered font table.
+float FontScaleFromTables();
+u32 FrameLanguage();
+s32 FrameUiSizeSigned();
 u32 SystemCursor();
 
 // Neighbours (frameiface.cpp).
