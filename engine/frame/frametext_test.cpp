@@ -7,6 +7,8 @@
 #include "engine/frame/frametest.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grrecord.h"
+#include "engine/gr/grtest_util.h"
+#include "tools/font/fontbuild.h"
 
 namespace {
 
@@ -312,6 +314,54 @@ TEST_F(FrameTextTest, BuildingMakesOneTextModelPerLine) {
     EXPECT_NE(models[i], nullptr);
     HandleClose(models[i]);
   }
+}
+
+// Frame fonts over glyph files in the archive.
+class FrameFontFileTest : public GrArchiveTest {
+ protected:
+  void SetUp() override {
+    GrArchiveTest::SetUp();
+    FrameInitialize(1024, 768);
+  }
+  void TearDown() override {
+    FrameShutdown();
+    GrArchiveTest::TearDown();
+  }
+  // The characters [first, last] of the outline face at cell 12, stored as
+  // an archive file; its name.
+  std::u16string StoreRange(u32 fileId, u32 first, u32 last) {
+    FontBuildOptions options;
+    options.fontPath = FontBuildDefaultFace();
+    options.cellHeight = 12;
+    options.first = first;
+    options.term = last + 1;
+    FontBuildResult built;
+    EXPECT_TRUE(FontBuildRange(options, &built)) << built.error;
+    return Store(fileId, built.data);
+  }
+};
+
+TEST_F(FrameFontFileTest, RecordsWithFilesDrawTheFilesGlyphs) {
+  const std::u16string upper = StoreRange(0x200, 'A', 'Z');
+  const char16_t* names[] = {upper.c_str(), u""};
+  const FrameFontRange ranges[] = {{'A', 'Z'}, {'a', 'z'}};
+  FrameRegisterFont(0, 0, 0, GR_TEXT_BOLD, Coord2u{12, 12}, 2, names, ranges);
+  HGrFont font = nullptr;
+  float height = 0;
+  u32 flags = 0;
+  FrameFontGet(0, &font, &height, &flags);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(height, 12);
+  EXPECT_EQ(flags, GR_TEXT_BOLD);
+  // Letters of the file have ink wider than the (12 + 3) / 4 spaces that
+  // stand in for characters without glyphs; the empty name adds no range.
+  float upperWidth = 0, lowerWidth = 0;
+  GrFontMeasureText(font, u"ABC", 3, 1e9f, 12, 0, nullptr, &upperWidth);
+  GrFontMeasureText(font, u"abc", 3, 1e9f, 12, 0, nullptr, &lowerWidth);
+  EXPECT_GT(upperWidth, 9);
+  EXPECT_EQ(lowerWidth, 9);
+  EXPECT_EQ(IGrFontGetRangeKind(IGrFontFromHandle(font), 0), GR_FONT_RANGE_LOADED);
+  HandleClose(font);
 }
 
 }  // namespace
