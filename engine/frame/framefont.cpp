@@ -63,12 +63,7 @@ const SizeTable* CurrentTable() {
 
 CreatedFont* Created(u32 number) {
   FontState& f = F();
-  if (f.created.Count() <= number) {
-    u32 old = f.created.Count();
-    f.created.SetCount(number + 1);
-    for (u32 i = old; i <= number; ++i)
-      f.created[i] = CreatedFont{nullptr, 0, 0};
-  }
+  IFrame::GrowFilled(&f.created, number + 1, CreatedFont{nullptr, 0, 0});
   return &f.created[number];
 }
 
@@ -98,6 +93,7 @@ void CreateFromRecord(CreatedFont* entry, const FontRecord& record) {
 void Create(u32 number) {
   const SizeTable* table = CurrentTable();
   if (!table) {
+    Created(number);  // grown first: the pointers below stay valid
     CreatedFont* zero = Created(0);
     if (!zero->font) {
       zero->font = GrFontCreateDefault();
@@ -128,7 +124,6 @@ void Create(u32 number) {
   if (!source->font)
     CreateFromRecord(source, record);
   if (index != number) {
-    source = Created(index);  // the array may have moved
     CreatedFont* entry = Created(number);
     entry->font = HandleDuplicate(Created(index)->font);
     entry->lineHeight = Created(index)->lineHeight;
@@ -147,30 +142,15 @@ void FrameRegisterFont(u32 set, u32 size, u32 number, u32 fontFlags, const Coord
   if (!extents.y || (fileCount && (!filenames || !charRanges)))
     return;
   FontState& f = F();
-  if (f.sets.Count() <= set) {
-    u32 old = f.sets.Count();
-    f.sets.SetCount(set + 1);
-    for (u32 i = old; i <= set; ++i)
-      f.sets[i] = nullptr;
-  }
+  IFrame::GrowFilled(&f.sets, set + 1, static_cast<SetTable*>(nullptr));
   if (!f.sets[set])
     f.sets[set] = new SetTable(16);
   SetTable* sizes = f.sets[set];
-  if (sizes->Count() <= size) {
-    u32 old = sizes->Count();
-    sizes->SetCount(size + 1);
-    for (u32 i = old; i <= size; ++i)
-      (*sizes)[i] = nullptr;
-  }
+  IFrame::GrowFilled(sizes, size + 1, static_cast<SizeTable*>(nullptr));
   if (!(*sizes)[size])
     (*sizes)[size] = new SizeTable(10);
   SizeTable* records = (*sizes)[size];
-  if (records->Count() <= number) {
-    u32 old = records->Count();
-    records->SetCount(number + 1);
-    for (u32 i = old; i <= number; ++i)
-      (*records)[i] = FontRecord{};
-  }
+  IFrame::GrowFilled(records, number + 1, FontRecord{});
   FontRecord& record = (*records)[number];
   ASSERTMSG(record.fileCount == 0 && record.height == 0, "data->fileCount == 0");
   if (record.fileCount || record.height)

@@ -288,6 +288,12 @@ void SysReset();
 // Frame fonts and text styles: every created font released and the
 // registered tables emptied (shutdown).
 void TextReset();
+// Grows an array to at least `count` elements, new ones set to fill.
+template <typename T>
+void GrowFilled(TArray<T>* array, u32 count, const T& fill) {
+  for (u32 i = array->Count(); i < count; ++i)
+    array->Push(fill);
+}
 void FontReset();
 // The font scale factor from the registered font table.
 float FontScaleFromTables();

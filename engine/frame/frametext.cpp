@@ -140,15 +140,8 @@ float Snap(float v, float unit) {
 void FrameRegisterTextStyle(u32 style, u32 font, u32 fontFlags, u32 colour, const char16_t* tag) {
   ASSERTMSG(colour >> 24, "color.a != 0");
   TextState& t = T();
-  if (t.styles.Count() <= style) {
-    u32 old = t.styles.Count();
-    t.styles.SetCount(style + 1);
-    t.tags.SetCount(style + 1);
-    for (u32 i = old; i <= style; ++i) {
-      t.styles[i] = FrameTextStyle{0, 0, 0, nullptr};
-      t.tags[i] = nullptr;
-    }
-  }
+  IFrame::GrowFilled(&t.styles, style + 1, FrameTextStyle{0, 0, 0, nullptr});
+  IFrame::GrowFilled(&t.tags, style + 1, static_cast<char16_t*>(nullptr));
   delete[] t.tags[style];
   t.tags[style] = nullptr;
   if (tag) {
