@@ -149,6 +149,7 @@ FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FramePro
   RectConstruct(frame);
   RelationConstruct(frame, parent, childId, name);
   frame->styles = styles;
+  frame->textStyle = parent ? parent->textStyle : 0;
   BuildClasses(frame, frameProc, createParam, parent ? parent->id : 0);
   SetState(frame, FRAME_STATE_CREATED, 0, 0);
   u32 id = frame->id;
@@ -271,6 +272,7 @@ void FrameShutdown() {
   NcReset();
   SysReset();
   CacheReset();
+  TextReset();
   s_initialized = false;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/frame/frameiface.h"
 
 #include "engine/frame/framepriv.h"
+#include "engine/frame/frametext.h"
 
 namespace {
 
@@ -22,11 +23,15 @@ CFrameFontMetrics* FrameSetFontMetrics(CFrameFontMetrics* metrics) {
 }
 
 float FrameGetFontScaleFactor() {
-  return s_fontMetrics ? s_fontMetrics->FontScaleFactor() : 1.0f;
+  return s_fontMetrics ? s_fontMetrics->FontScaleFactor() : IFrame::FontScaleFromTables();
 }
 
 float FrameGetStyleLineHeight(u32 style) {
-  return s_fontMetrics ? s_fontMetrics->StyleLineHeight(style) : 0.0f;
+  if (s_fontMetrics)
+    return s_fontMetrics->StyleLineHeight(style);
+  float height = 0;
+  FrameFontGet(FrameTextStyleGet(style).font, nullptr, &height, nullptr);
+  return height;
 }
 
 namespace IFrame {

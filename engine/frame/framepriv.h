@@ -113,6 +113,8 @@ struct FrameRecord {
   u32 mouseMask = 0x11;
   u32 buttonState = 0;
   TList<PressNode> presses;
+  // text style (copied from the parent at creation)
+  u32 textStyle = 0;
   // drawing number (drawing order of the render cache)
   u32 drawNumber = 0;
   // message part
@@ -283,6 +285,20 @@ void NcLeave(FrameRecord* frame);
 void NcDestroyHook(FrameRecord* frame);
 void NcReset();
 void SysReset();
+// Frame fonts and text styles: every created font released and the
+// registered tables emptied (shutdown).
+void TextReset();
+// Grows an array to at least `count` elements, new ones set to fill.
+template <typename T>
+void GrowFilled(TArray<T>* array, u32 count, const T& fill) {
+  for (u32 i = array->Count(); i < count; ++i)
+    array->Push(fill);
+}
+void FontReset();
+// The font scale factor from the registered font table.
+float FontScaleFromTables();
+u32 FrameLanguage();
+s32 FrameUiSizeSigned();
 u32 SystemCursor();
 
 // Neighbours (frameiface.cpp).

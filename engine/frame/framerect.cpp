@@ -8,6 +8,7 @@
 #include "base/rtl/mathutil.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framepriv.h"
+#include "engine/frame/frametext.h"
 
 namespace IFrame {
 
@@ -574,6 +575,7 @@ void FrameResetAllPlacements() {
 
 void FrameSetUiSize(u32 size) {
   S().uiSize = size;
+  FrameFontFlush();
   FrameSetScreenPixels(S().windowPixels[0], S().windowPixels[1]);
   FrameResetAllPlacements();
 }
@@ -582,6 +584,18 @@ u32 FrameGetUiSize() {
   return S().uiSize;
 }
 
+namespace IFrame {
+
+u32 FrameLanguage() {
+  return S().language;
+}
+
+s32 FrameUiSizeSigned() {
+  return static_cast<s32>(S().uiSize);
+}
+
+}  // namespace IFrame
+
 bool FrameIsUiSizeAuto() {
   return false;
 }
@@ -589,6 +603,7 @@ bool FrameIsUiSizeAuto() {
 void FrameSetLanguage(u32 language, u32 flags) {
   S().language = language;
   if (!(flags & 1)) {
+    FrameFontFlush();
     FrameSetScreenPixels(S().windowPixels[0], S().windowPixels[1]);
     FrameResetAllPlacements();
   }
