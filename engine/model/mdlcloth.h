@@ -1,5 +1,6 @@
-// Cloth data: the simulation edges of a cloth mesh and the connectivity
-// check of its reduced level. The first lockCount vertices are locked
+// Cloth data: the decoder of stripped cloth records into bloated ones, the
+// simulation edges of a cloth mesh and the connectivity check of its
+// reduced level. The first lockCount vertices are locked
 // (pinned to the skeleton); the others are free and simulated. Vertices
 // start with their position (three f32).
 #pragma once
@@ -22,3 +23,16 @@ bool IMdlDecompClothEdges(u32 vertexCount, u32 vertexSize, const void* vertices,
 // reached from a locked vertex; otherwise logs the first unreachable edge
 // ("Cloth edge (a, b) is not connected to a locked vertex.") and refuses.
 bool MdlClothValidate(u32 vertexCount, u32 indexCount, const u16* indices, u32 lockCount);
+
+// Decodes a stripped cloth section ({u32 byte count, u32 record count},
+// then the records; section points at that head and the section ends at
+// end) and appends one bloated record per stripped one to out (without the
+// section head, which the caller writes). Each bloated record keeps the full
+// mesh as level 0 and, unless the cloth is fully locked or asks for level 0
+// only, a reduced level 1 over a prefix of its reordered vertices, with
+// barycentric attachments of the vertices level 1 drops. A level 1 that the
+// connectivity check refuses is dropped (flag 0x02). False, with a log line,
+// when a record runs past the end or breaks the cloth rules (an index not
+// below the vertex count, a vertex neither locked nor used, a soft lock on a
+// locked vertex, an edge of length 0.001 or less).
+bool IMdlDecompCloth(const u8* section, const u8* end, std::vector<u8>* out);

@@ -497,3 +497,39 @@ MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStripped
   }
   return out;
 }
+
+MdlBytes MdlWriteStrippedClothSection(const std::vector<MdlStrippedClothOut>& cloths) {
+  MdlBytes records;
+  for (const MdlStrippedClothOut& c : cloths) {
+    const u32 vertexCount = u32(c.vertices.size() / (3 + 2 * c.texSets));
+    records.U32(u32(c.groupTransformCounts.size()));
+    records.U32(u32(c.transformIds.size()));
+    records.U32(c.material);
+    records.U8(c.flags);
+    records.U32(c.carried32);
+    records.U8(c.carried8);
+    records.U8(c.bend);
+    records.U8(c.texSets);
+    records.U16(vertexCount);
+    records.U32(u32(c.indices.size()));
+    records.U16(c.lockCount);
+    records.U8(u32(c.colliders.size()));
+    records.U16(u32(c.softLocks.size()));
+    for (u32 v : c.groupTransformCounts) records.U32(v);
+    for (u32 v : c.transformIds) records.U32(v);
+    for (u32 v : c.groupWords) records.U32(v);
+    for (float f : c.vertices) records.F32(f);
+    for (u16 i : c.indices) records.U16(i);
+    for (const auto& collider : c.colliders)
+      for (u32 v : collider) records.U32(v);
+    for (const auto& [vertex, weight] : c.softLocks) {
+      records.U16(vertex);
+      records.U8(weight);
+    }
+  }
+  MdlBytes out;
+  out.U32(records.Size());
+  out.U32(u32(cloths.size()));
+  out.Bytes(records);
+  return out;
+}

@@ -220,3 +220,26 @@ struct MdlStrippedBoneOut {
 };
 MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStrippedBoneOut>& bones,
                                   u32 sequenceCount);
+
+// A stripped cloth record: vertices are a position and texSets (u, v)
+// pairs; the first lockCount are locked. Group words are written for every
+// vertex when flags has 0x40, else for the locked vertices only.
+struct MdlStrippedClothOut {
+  u32 material = 0;
+  u8 flags = 0;
+  u32 carried32 = 0;  // carried unchanged into the bloated record
+  u8 carried8 = 0;
+  u8 bend = 0;
+  u8 texSets = 0;
+  u16 lockCount = 0;
+  std::vector<u32> groupTransformCounts;
+  std::vector<u32> transformIds;
+  std::vector<u32> groupWords;
+  std::vector<float> vertices;  // 3 + 2 x texSets per vertex
+  std::vector<u16> indices;
+  std::vector<std::array<u32, 9>> colliders;
+  std::vector<std::pair<u16, u8>> softLocks;  // free vertex, weight
+};
+// The cloth section: {u32 byte count of the records, u32 record count}, then
+// the records.
+MdlBytes MdlWriteStrippedClothSection(const std::vector<MdlStrippedClothOut>& cloths);

@@ -139,6 +139,8 @@ class CReducer {
     e->b = b;
     m_edgeTable.emplace(Key(a, b), e);
     m_edgeOrder.push_back(e);
+    m_vertexEdges[a].push_back(e);
+    m_vertexEdges[b].push_back(e);
     return e;
   }
   u32 UseCount(u32 a, u32 b) const {
@@ -189,6 +191,9 @@ class CReducer {
   std::deque<Edge> m_edges;  // stable addresses
   std::vector<Edge*> m_edgeOrder;
   std::unordered_map<u64, Edge*> m_edgeTable;
+  // Per vertex, the edges created with it as an end (removed ones are pruned
+  // when the vertex moves), so a move visits its own edges only.
+  std::vector<std::vector<Edge*>> m_vertexEdges;
   TPriorityQueue<Edge, PriorityCheapest> m_queue{static_cast<s32>(offsetof(Edge, link))};
 };
 
@@ -200,6 +205,7 @@ CReducer::CReducer(GR_FVF fvf, u32 vertexCount, const void* vertices, u32 indexC
   const u32 uvOffset = GrFvfGetVertexSize(fvf & ~0xFF00u);
   m_hasUv = (fvf & GR_FVF_TEXCOORD0) != 0;
   m_verts.resize(vertexCount);
+  m_vertexEdges.resize(vertexCount);
   for (u32 i = 0; i < vertexCount; ++i) {
     Vertex& v = m_verts[i];
     std::memcpy(&v.pos, base + size_t(i) * stride, 12);
@@ -457,11 +463,15 @@ void CReducer::Move(u32 v, u32 t) {
       FindOrCreateEdge(tri.c[i], tri.c[(i + 1) % 3]);
   }
   // Drop every edge of v that no triangle uses any more.
-  for (auto it = m_edgeTable.begin(); it != m_edgeTable.end();) {
-    Edge* e = it->second;
-    ++it;
-    if ((e->a == v || e->b == v) && !UseCount(e->a, e->b))
+  std::vector<Edge*> edges;
+  edges.swap(m_vertexEdges[v]);
+  for (Edge* e : edges) {
+    if (FindEdge(e->a, e->b) != e)
+      continue;  // removed already
+    if (!UseCount(e->a, e->b))
       RemoveEdge(e);
+    else
+      m_vertexEdges[v].push_back(e);
   }
   m_verts[t].q.Add(m_verts[v].q);
   m_verts[t].uv.Add(m_verts[v].uv);
