@@ -430,6 +430,53 @@ void IGrFontAddData(CIGrFont* font, u32 first, const u8* data, u32 bytes) {
   font->m_recent[0] = font->m_recent[1] = NO_RANGE;
 }
 
+CIGrFont* IGrFontCreateBuiltIn() {
+  u32 first = 0, bytes = 0;
+  const u8* data = nullptr;
+  Coord2u cell = {};
+  FontGetDefaultData(&first, &data, &bytes, &cell);
+  auto* font = new CIGrFont(GR_FONT_DERIVE_SPACING | GR_FONT_DERIVE_SPACE, cell);
+  IGrFontAddData(font, first, data, bytes);
+  return font;
+}
+
+void IGrFontRelease(CIGrFont* font) { delete font; }
+
+Coord2u IGrFontGetCell(CIGrFont* font) { return font->m_cell; }
+
+u32 IGrFontRasterize(CIGrFont* font, const char16_t* text, u32 count, u8* coverage, u32 width,
+                     u32 pitch) {
+  ASSERT(font && text && coverage && width <= pitch);
+  std::vector<PlacedGlyph> glyphs;
+  LayoutOut out;
+  out.glyphs = &glyphs;
+  Layout(font, text, count, ~u64(0), 0, &out);
+  const u32 columns = std::min(out.width, width);
+  const u32 rows = font->m_cell.y;
+  if (!columns) return 0;
+  const FontBandLayout layout = FontBandLayoutMake({0, 0, columns, rows});
+  CFontBand band;
+  for (u32 b = 0; b < layout.bandCount; ++b) {
+    const FontBandPlace place = FontBandGetPlace(layout, b);
+    band.Begin(layout, place);
+    const s32 x0 = s32(place.start) - 1, x1 = x0 + s32(place.dims.x);
+    for (const PlacedGlyph& g : glyphs) {
+      if (g.x < x1 && g.x + s32(g.width) > x0) band.DrawGlyph(g.data, g.bytes, g.offset, g.x);
+    }
+    // Band column c is text column x0 + c; the band's rows are the cell's.
+    const Coord2u dims = band.Dims();
+    for (u32 y = 0; y < rows && y < dims.y; ++y) {
+      const u8* from = band.Coverage() + size_t(y) * dims.x;
+      u8* to = coverage + size_t(y) * pitch;
+      for (u32 c = 0; c < dims.x; ++c) {
+        const s32 t = x0 + s32(c);
+        if (t >= 0 && u32(t) < columns) to[t] = std::max(to[t], from[c]);
+      }
+    }
+  }
+  return columns;
+}
+
 void GrFontGetCellSize(Coord2u* dims, HGrFont font) { *dims = FontFromHandle(font)->m_cell; }
 
 void GrFontMeasureText(HGrFont font, const char16_t* text, u32 count, float maxWidth, float height,

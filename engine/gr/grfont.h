@@ -86,6 +86,18 @@ CIGrFont* IGrFontFromHandle(HGrFont font);
 void IGrFontAddData(CIGrFont* font, u32 first, const u8* data, u32 bytes);
 // The device's end of frame: counters, the call count, the frame time.
 void IGrFontEndFrame();
+// The built-in font as a bare object, for the back ends' own text (no
+// handle, so the thread that draws may own it); IGrFontRelease frees it.
+CIGrFont* IGrFontCreateBuiltIn();
+void IGrFontRelease(CIGrFont* font);
+Coord2u IGrFontGetCell(CIGrFont* font);
+// Lays out at most `count` characters (up to a NUL) and writes their glyph
+// coverage (0 clear, 255 full) into `coverage`: cell-height rows of `width`
+// bytes, `pitch` bytes apart, row 0 the top of the cell. Text past `width`
+// is cut off; what is already in the buffer is kept where it is stronger.
+// Answers the columns the text takes (at most `width`).
+u32 IGrFontRasterize(CIGrFont* font, const char16_t* text, u32 count, u8* coverage, u32 width,
+                     u32 pitch);
 
 // For tests: a range's kind, the sheets of the glyph-page cache, the
 // font's current levels (black, second black, white, second white),

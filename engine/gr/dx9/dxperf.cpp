@@ -9,6 +9,7 @@
 #include "engine/gr/dx9/dxdraw.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/dx9/dxstate.h"
+#include "engine/gr/grfont.h"
 #include "engine/gr/grid.h"
 #include "platform/gpu/gpu_device.h"
 
@@ -21,8 +22,6 @@ constexpr u32 kGrid = 0xFF7F7F7F;
 constexpr u32 kClearToggle = 0xFFC0C0C0;
 constexpr u32 kToggleRow = 20;
 constexpr u32 kMaxToggles = 32;
-
-DxPerfTextWriter s_textWriter = nullptr;
 
 const DdiCallbacks& Callbacks() {
   const DdiCallbacks* callbacks = IDxCallbacks();
@@ -49,9 +48,27 @@ void Box(std::vector<DxPerfLineVertex>* out, float l, float t, float r, float b,
   Line(out, l, b, l, t, color);
 }
 
+// The source texels of each destination texel when `from` texels shrink to
+// `to` (to <= from): an area average, weights in 1/65536.
+struct ShrinkTap {
+  u32 index, weight;
+};
+std::vector<std::vector<ShrinkTap>> ShrinkTaps(u32 from, u32 to) {
+  std::vector<std::vector<ShrinkTap>> taps(to);
+  const double step = double(from) / to;
+  for (u32 d = 0; d < to; ++d) {
+    const double lo = d * step, hi = (d + 1) * step;
+    for (u32 i = u32(lo); i < from && double(i) < hi; ++i) {
+      const double covered = std::min(hi, i + 1.0) - std::max(lo, double(i));
+      taps[d].push_back({i, u32(std::lround(covered / step * 65536))});
+    }
+  }
+  return taps;
+}
+
 // A texture of 128 x (rows x 16, rounded up to a power of two) texels: white
 // with the text's coverage as alpha.
-CGpuTexture* TextTexture(CGpuDevice* device, const std::vector<std::u16string>& texts) {
+CGpuTexture* TextTexture(CGpuDevice* device, CIGrFont* font, const std::vector<std::u16string>& texts) {
   const u32 rows = u32(texts.size());
   if (!rows)
     return nullptr;
@@ -61,9 +78,7 @@ CGpuTexture* TextTexture(CGpuDevice* device, const std::vector<std::u16string>& 
                             &texture) != GPU_OK)
     return nullptr;
   std::vector<u8> coverage(DX_PERF_LABEL_WIDTH * height, 0);
-  // Seam: the game's fonts write the rows once they exist.
-  if (s_textWriter)
-    s_textWriter(coverage.data(), height, rows, texts.data());
+  IDxPerfWriteLabels(font, coverage.data(), rows, texts.data());
   GpuLockedRect locked = {};
   if (texture->LockRect(0, &locked, nullptr, 0) == GPU_OK) {
     for (u32 y = 0; y < height; ++y) {
@@ -109,7 +124,7 @@ u32 TextureHeight(u32 rows) {
   return NextPowerOfTwo(rows * DX_PERF_ROW_HEIGHT);
 }
 
-void Layout(CGpuDevice* device, DxPerfGraph* g, u32 w, u32 h) {
+void Layout(CGpuDevice* device, CIGrFont* font, DxPerfGraph* g, u32 w, u32 h) {
   const bool resized = g->width != w || g->height != h;
   g->width = w;
   g->height = h;
@@ -137,7 +152,7 @@ void Layout(CGpuDevice* device, DxPerfGraph* g, u32 w, u32 h) {
     std::vector<std::u16string> texts;
     for (u32 k = 1; k <= 10; ++k)
       texts.push_back(IDxPerfValueLabel(g->min, g->max, k));
-    g->values.texture = TextTexture(device, texts);
+    g->values.texture = TextTexture(device, font, texts);
   }
   g->values.quads.clear();
   for (u32 k = 1; k <= 10; ++k) {
@@ -147,11 +162,11 @@ void Layout(CGpuDevice* device, DxPerfGraph* g, u32 w, u32 h) {
   // Legend and toggles panel, 4 pixels from the right edge.
   const float panel = float(w) - DX_PERF_PANEL_WIDTH - 4;
   if (!g->titles.texture)
-    g->titles.texture = TextTexture(device, {g->title, u"Legend", u"Toggles"});
+    g->titles.texture = TextTexture(device, font, {g->title, u"Legend", u"Toggles"});
   if (!g->series.texture)
-    g->series.texture = TextTexture(device, g->seriesNames);
+    g->series.texture = TextTexture(device, font, g->seriesNames);
   if (!g->toggles.texture)
-    g->toggles.texture = TextTexture(device, g->toggleNames);
+    g->toggles.texture = TextTexture(device, font, g->toggleNames);
   g->titles.quads.clear();
   g->series.quads.clear();
   g->toggles.quads.clear();
@@ -205,8 +220,37 @@ void SelectNext(DxPerfDisplay* display, bool backwards) {
 
 }  // namespace
 
-void IDxPerfSetTextWriter(DxPerfTextWriter writer) {
-  s_textWriter = writer;
+void IDxPerfWriteLabels(CIGrFont* font, u8* coverage, u32 rows, const std::u16string* texts) {
+  // Each text is drawn at the font's cell height, then shrunk by area
+  // averaging so the cell fills a row, keeping the glyphs' proportions.
+  const Coord2u cell = IGrFontGetCell(font);
+  const u32 cellRows = std::max(cell.y, DX_PERF_ROW_HEIGHT);
+  const u32 wide = DX_PERF_LABEL_WIDTH * cellRows / DX_PERF_ROW_HEIGHT;
+  const auto across = ShrinkTaps(wide, DX_PERF_LABEL_WIDTH);
+  const auto down = ShrinkTaps(cellRows, DX_PERF_ROW_HEIGHT);
+  std::vector<u8> cellText(size_t(wide) * cellRows);
+  std::vector<u32> narrowed(size_t(DX_PERF_LABEL_WIDTH) * cellRows);
+  for (u32 r = 0; r < rows; ++r) {
+    std::fill(cellText.begin(), cellText.end(), 0);
+    if (texts[r].empty())
+      continue;
+    IGrFontRasterize(font, texts[r].c_str(), u32(texts[r].size()), cellText.data(), wide, wide);
+    for (u32 y = 0; y < cellRows; ++y)
+      for (u32 x = 0; x < DX_PERF_LABEL_WIDTH; ++x) {
+        u32 sum = 0;
+        for (const ShrinkTap& t : across[x])
+          sum += cellText[size_t(y) * wide + t.index] * t.weight;
+        narrowed[size_t(y) * DX_PERF_LABEL_WIDTH + x] = sum >> 16;
+      }
+    u8* out = coverage + size_t(r) * DX_PERF_ROW_HEIGHT * DX_PERF_LABEL_WIDTH;
+    for (u32 y = 0; y < DX_PERF_ROW_HEIGHT; ++y)
+      for (u32 x = 0; x < DX_PERF_LABEL_WIDTH; ++x) {
+        u32 sum = 0;
+        for (const ShrinkTap& t : down[y])
+          sum += narrowed[size_t(t.index) * DX_PERF_LABEL_WIDTH + x] * t.weight;
+        out[y * DX_PERF_LABEL_WIDTH + x] = u8(std::min(255u, (sum + 32768) >> 16));
+      }
+  }
 }
 
 std::u16string IDxPerfValueLabel(float min, float max, u32 k) {
@@ -325,8 +369,11 @@ void IDxPerfDisplayDraw(DxDeviceContext* context) {
   GpuSurfaceDesc desc = {};
   backBuffer->GetDesc(&desc);
   backBuffer->Release();
-  if (graph->dirty || graph->width != desc.width || graph->height != desc.height)
-    Layout(device, graph, desc.width, desc.height);
+  if (graph->dirty || graph->width != desc.width || graph->height != desc.height) {
+    if (!display->font)
+      display->font = IGrFontCreateBuiltIn();
+    Layout(device, display->font, graph, desc.width, desc.height);
+  }
   if (device->BeginScene() != GPU_OK)
     return;
   DxStateCache& cache = IDxShaderCache(context);
@@ -368,6 +415,7 @@ void IDxPerfDisplayDestroy(DxDeviceContext* context) {
   for (DxPerfGraph* graph : display->graphs)
     if (graph)
       DestroyGraph(graph);
+  IGrFontRelease(display->font);
   delete display;
   context->perfDisplay = nullptr;
 }

@@ -5,10 +5,9 @@
 // graph's toggles, which the player switches with keys ('0'..'9', 'a'..'z');
 // Tab cycles between the graphs.
 //
-// Everything is drawn pre-transformed from memory. The label texts go
-// through a text writer that the game's fonts install (IDxPerfSetTextWriter);
-// until one is installed the label textures stay empty and only the lines,
-// boxes and ticks show.
+// Everything is drawn pre-transformed from memory. The labels are written
+// once per layout in the graphics core's built-in font, into textures of
+// 16-texel rows.
 #pragma once
 
 #include <string>
@@ -34,10 +33,12 @@ struct DxPerfTextVertex {
   float u, v;
 };
 
-// Writes rows of text into `coverage` (width 128, one byte per texel, rows
-// of 16 texels top-down: row i at y = 16 i); 0 is clear, 255 full.
-using DxPerfTextWriter = void (*)(u8* coverage, u32 height, u32 rows, const std::u16string* texts);
-void IDxPerfSetTextWriter(DxPerfTextWriter writer);
+class CIGrFont;
+
+// Writes `rows` texts in `font` into `coverage` (width 128, one byte per
+// texel, rows of 16 texels top-down: row i at y = 16 i); 0 is clear, 255
+// full. Text wider than a row is cut off at its right edge.
+void IDxPerfWriteLabels(CIGrFont* font, u8* coverage, u32 rows, const std::u16string* texts);
 
 struct DxPerfLabels {
   CGpuTexture* texture = nullptr;  // null when it could not be made
@@ -64,6 +65,7 @@ struct DxPerfDisplay {
   u32 selected = 0;
   std::vector<DxPerfGraph*> graphs = {nullptr};  // by graph id; entry 0 stays null
   bool on = true;
+  CIGrFont* font = nullptr;  // the labels' font, made on the first layout
 };
 
 // Command 14.

@@ -1,6 +1,7 @@
 // The performance display through command records and the core's graphs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/gr/dx9/dxperf.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/dx9/dxwindow.h"
+#include "engine/gr/grfont.h"
 #include "engine/gr/grid.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/img/imgfmt.h"
@@ -28,6 +30,47 @@ TEST(DxPerfLabels, ValueLabelsByRange) {
     SCOPED_TRACE(c.k);
     EXPECT_EQ(IDxPerfValueLabel(c.min, c.max, c.k), std::u16string(c.text));
   }
+}
+
+// The label rows in the built-in font: each text's ink stays in its own
+// 16-texel row, an empty text leaves its row clear, wider text reaches
+// further right and text wider than a row is cut at the texture's edge.
+TEST(DxPerfLabels, RowsInTheBuiltInFont) {
+  CIGrFont* font = IGrFontCreateBuiltIn();
+  const std::u16string texts[] = {u"1", u"100", u"", u"Frame time (ms) and a lot more text"};
+  const u32 rows = 4, height = 64 + DX_PERF_ROW_HEIGHT;  // a spare row stays clear
+  std::vector<u8> coverage(DX_PERF_LABEL_WIDTH * height, 0);
+  IDxPerfWriteLabels(font, coverage.data(), rows, texts);
+  IGrFontRelease(font);
+
+  struct Ink {
+    u32 texels = 0;
+    u32 right = 0;  // one past the rightmost inked column
+  };
+  auto inkOfRow = [&](u32 row) {
+    Ink ink;
+    for (u32 y = row * DX_PERF_ROW_HEIGHT; y < (row + 1) * DX_PERF_ROW_HEIGHT; ++y)
+      for (u32 x = 0; x < DX_PERF_LABEL_WIDTH; ++x)
+        if (coverage[y * DX_PERF_LABEL_WIDTH + x] > 64) {
+          ++ink.texels;
+          ink.right = std::max(ink.right, x + 1);
+        }
+    return ink;
+  };
+  const Ink one = inkOfRow(0), hundred = inkOfRow(1), empty = inkOfRow(2), wide = inkOfRow(3),
+            spare = inkOfRow(4);
+  EXPECT_GT(one.texels, 0u);
+  EXPECT_GT(hundred.right, one.right * 2);
+  EXPECT_LT(hundred.right, DX_PERF_LABEL_WIDTH / 2);
+  EXPECT_EQ(empty.texels, 0u);
+  EXPECT_GE(wide.right, DX_PERF_LABEL_WIDTH - 8);
+  EXPECT_EQ(spare.texels, 0u);
+  // Glyphs keep to their row: the top and bottom texel rows of each label
+  // row carry at most faint ink from the shrink.
+  for (u32 row = 0; row < rows; ++row)
+    for (u32 x = 0; x < DX_PERF_LABEL_WIDTH; ++x) {
+      EXPECT_LT(coverage[row * DX_PERF_ROW_HEIGHT * DX_PERF_LABEL_WIDTH + x], 200) << row;
+    }
 }
 
 class DxPerfTest : public DxCoreTest {
