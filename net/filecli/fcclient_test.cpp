@@ -2,6 +2,7 @@
 // archive writer) downloading from the qvserver program over loopback.
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,9 +76,12 @@ class CSignallingWriter : public IFileCliWriter {
   bool RunClientList() override { return false; }
 
   // Stores what arrived until `done` holds; false when nothing arrives for
-  // a long time (the test fails instead of hanging).
+  // a long time (the test fails instead of hanging). When nothing arrives
+  // for a second, `idle` runs: it stands in for the client's periodic timer,
+  // which a test on the simulated clock has to drive itself.
   template <typename Done>
-  bool RunUntil(Done done) {
+  bool RunUntil(Done done, const std::function<void()>& idle = {}) {
+    u32 idleSeconds = 0;
     for (;;) {
       u32 seen = 0;
       {
@@ -89,8 +93,15 @@ class CSignallingWriter : public IFileCliWriter {
       if (done())
         return true;
       std::unique_lock<std::mutex> lock(m_mutex);
-      if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_received != seen; }))
+      if (m_changed.wait_for(lock, std::chrono::seconds(idle ? 1 : 30),
+                             [&] { return m_received != seen; })) {
+        idleSeconds = 0;
+        continue;
+      }
+      if (!idle || ++idleSeconds == 30)
         return false;
+      lock.unlock();
+      idle();
     }
   }
   std::vector<u32> Fetched() {
@@ -200,7 +211,13 @@ TEST_F(FileClient, ServerKilledMidTransferFetchesNoFinishedFileTwice) {
       std::this_thread::yield();
     ASSERT_EQ(m_table->CurrentIp(), 0u);
   }
-  EXPECT_TRUE(writer.RunUntil([&] { return FileCliGetState(sequence) == FILECLI_STATE_DONE; }));
+  // A lost server's retry may be decided a moment after the table's tick
+  // above; the periodic tick then tries again.
+  EXPECT_TRUE(writer.RunUntil([&] { return FileCliGetState(sequence) == FILECLI_STATE_DONE; },
+                              [&] {
+                                SysClockAdvance(11000);
+                                m_table->Tick(ExeTimeGetMs());
+                              }));
   StopClient();
   ExpectFetchedOnce(writer.Fetched());
   ExpectPresent(archive, files);
