@@ -196,7 +196,12 @@ void BindTextures(DxDeviceContext* context, const DrawRecord& r, const DxPassSet
   const u32 samplers = std::min(setup.samplerCount, DX_MAX_SAMPLERS);
   for (u32 s = 0; s < samplers; ++s) {
     const s32 layer = setup.samplerLayers[s];
-    ASSERTMSG(layer < 0 || u32(layer) < count, "layer < layerCount");
+    // The layer comes from the material file: one past the collage's
+    // textures leaves the sampler empty.
+    if (layer >= 0 && u32(layer) >= count)
+      LogPrintfOnceAnsi(2, __FILE__, __LINE__,
+                        "Material names texture %d of a collage of %u; drawn without it.", layer,
+                        count);
     textures[s] = layer >= 0 && u32(layer) < count ? ids[layer] : DDI_INVALID_ID;
   }
   IDxTextureBind(context, samplers, textures, r.material->nearestDepth);

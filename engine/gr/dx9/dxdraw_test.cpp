@@ -25,6 +25,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/gr/img/imgmem.h"
 #include "platform/gpu/gpu_raster.h"
+#include "tools/grmat/grmatwrite.h"
 
 namespace {
 
@@ -473,6 +474,34 @@ TEST_F(DxDrawTest, RecordWithoutVerticesIsSkippedAndTheRestDrawn) {
   const u64 draws = Calls().Count(GPU_CALL_DRAW_INDEXED_PRIMITIVE);
   EXPECT_EQ(Run(batch), DDI_RESULT_OK);
   EXPECT_EQ(Calls().Count(GPU_CALL_DRAW_INDEXED_PRIMITIVE) - draws, 1u);
+}
+
+TEST_F(DxDrawTest, MaterialFileNamingATextureItLacksDrawsWithoutIt) {
+  // The layer's texture index comes from the material file; one the
+  // collage does not hold leaves the sampler empty instead of stopping.
+  for (const u32 index : {1u, 7u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(index);
+    GrmatDescription d;
+    d.textureCount = 1;
+    d.texArrayRange = 1;
+    GrmatLayer layer;
+    layer.texture = index;
+    CGrmatWriter writer;
+    writer.AddDescription(d);
+    writer.AddLayers({layer});
+    const std::vector<u8>& bytes = writer.Bytes();
+    const HGrTexture texture = Texture();
+    const GrMaterialRenderInfo info = Info(
+        GrMaterialCreateFromData(u32(bytes.size()), bytes.data(), 1, &texture, 0, nullptr, 0));
+    BatchWriter batch;
+    batch.Shader(info.shaderId, info.shaderFlags);
+    batch.Material(info.collageId);
+    batch.Draw(Quad(-0.5f, -0.5f, 0.5f, 0.5f), Snapshot());
+    const u64 draws = Calls().Count(GPU_CALL_DRAW_INDEXED_PRIMITIVE);
+    EXPECT_EQ(Run(batch), DDI_RESULT_OK);
+    EXPECT_EQ(Calls().Count(GPU_CALL_DRAW_INDEXED_PRIMITIVE) - draws, 1u);
+    EXPECT_EQ(context->samplerIds[0], DDI_INVALID_ID);
+  }
 }
 
 TEST(DxMatrix, InverseKeepsMirrors) {
