@@ -83,6 +83,35 @@ u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes) {
   return MDL_PARSE_OK;
 }
 
+// Vertices have positions; every vertex lies in one of the geoset's groups;
+// each group names at least one matrix and together they name no more than
+// the matrix list holds, each index within MDL_MAX_MATRIX_INDEX.
+bool GeosetGroupsValid(const MdlGeosetHdr& g) {
+  if (!(g.grFvf & GR_FVF_POSITION))
+    return false;
+  if (g.grFvf & GR_FVF_GROUP) {
+    const u32 groupOffset = GrFvfGetVertexSize(GR_FVF_POSITION);
+    for (u32 v = 0; v < g.vertexCount; ++v)
+      if (ByteGet32(g.vertices + u64(v) * g.stride + groupOffset) >= g.groupCount)
+        return false;
+  } else if (g.groupCount > 1) {
+    return false;
+  }
+  u64 named = 0;
+  for (u32 i = 0; i < g.groupCount; ++i) {
+    const u32 n = ByteGet32(g.groupMatrixCounts + 4 * i);
+    if (!n)
+      return false;
+    named += n;
+  }
+  if (named > g.matrixCount)
+    return false;
+  for (u32 i = 0; i < g.matrixCount; ++i)
+    if (ByteGet32(g.matrixIndices + 4 * i) > MDL_MAX_MATRIX_INDEX)
+      return false;
+  return true;
+}
+
 u32 ParseGeosets(CReader* r, u32 count, MdlGeometry* geom) {
   if (count > MDL_MAX_GEOSETS)
     return MDL_PARSE_GEOSETS;
@@ -122,6 +151,8 @@ u32 ParseGeosets(CReader* r, u32 count, MdlGeometry* geom) {
       for (u32 k = 0; k < g.indexCount[l]; ++k)
         if (ByteGet16(g.indices[l] + 2 * k) >= g.vertexCount)
           return MDL_PARSE_GEOSETS;
+    if (!GeosetGroupsValid(g))
+      return MDL_PARSE_GEOSETS;
   }
   return MDL_PARSE_OK;
 }

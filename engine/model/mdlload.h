@@ -54,6 +54,10 @@ constexpr u32 MDL_GEOMETRY_HEADER_BYTES = 84;
 constexpr u32 MDL_SKELETON_HEADER_BYTES = 88;
 constexpr u32 MDL_MAX_GEOSETS = 254;
 constexpr u32 MDL_MAX_MTL_STAGES = 16;
+// The largest world-transform index a geoset's matrix list may name (one
+// world transform per bone; far beyond any skeleton), so that the tables
+// sized by the largest index stay small.
+constexpr u32 MDL_MAX_MATRIX_INDEX = 0xFFFF;
 
 struct MdlGeosetHdr {
   u16 materialIndex;

@@ -147,6 +147,30 @@ TEST(MdlLoad, DamagedGeometryChunksFailWithTheirCodes) {
       {"geoset index past its vertices",
        [](MdlGeometryOut* g) { g->geosets[0].indices[0][4] = 4; }, asis, MDL_PARSE_GEOSETS},
       {"255 geosets", none, Patch(68, 255, 4), MDL_PARSE_GEOSETS},
+      {"geoset without positions", [](MdlGeometryOut* g) { g->geosets[0].fvf = 0x4; }, asis,
+       MDL_PARSE_GEOSETS},
+      {"two groups without group indices",
+       [](MdlGeometryOut* g) {
+         g->geosets[0].groupMatrixCounts = {1, 1};
+         g->geosets[0].matrixIndices = {0, 1};
+       },
+       asis, MDL_PARSE_GEOSETS},
+      {"vertex in a group the geoset does not have",
+       [](MdlGeometryOut* g) {
+         MdlGeosetOut& s = g->geosets[0];
+         s.fvf = 0x7;  // position, group index, normal: the group at byte 12
+         s.vertices.assign(4 * 28, 0);
+         s.vertices[3 * 28 + 12] = 1;
+       },
+       asis, MDL_PARSE_GEOSETS},
+      {"group of no matrices", [](MdlGeometryOut* g) { g->geosets[0].groupMatrixCounts = {0}; },
+       asis, MDL_PARSE_GEOSETS},
+      {"groups naming more matrices than the geoset has",
+       [](MdlGeometryOut* g) { g->geosets[0].groupMatrixCounts = {2}; }, asis,
+       MDL_PARSE_GEOSETS},
+      {"matrix index past the largest",
+       [](MdlGeometryOut* g) { g->geosets[0].matrixIndices = {0x10000}; }, asis,
+       MDL_PARSE_GEOSETS},
       {"collision layer without vertices",
        [](MdlGeometryOut* g) { g->collision[0].positions.clear(); }, asis, MDL_PARSE_GEOSETS},
       {"streaks without emitters", [](MdlGeometryOut* g) { g->streakEmitterCount = 0; }, asis,
