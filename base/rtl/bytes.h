@@ -25,3 +25,17 @@ inline void BytePut64(u8* p, u64 v) {
   BytePut32(p, static_cast<u32>(v));
   BytePut32(p + 4, static_cast<u32>(v >> 32));
 }
+
+// Self-relative offsets: the s32 at `field` of a block of `size` bytes,
+// counted from the field itself, names a target inside the block. True, with
+// the target's offset, when the field and `need` bytes from the target lie
+// inside the block.
+inline bool ByteRelTarget(const u8* base, u32 size, u32 field, u64 need, u32* target) {
+  if (field > size || size - field < 4)
+    return false;
+  const s64 at = s64(field) + s32(ByteGet32(base + field));
+  if (at < 0 || at > s64(size) || u64(size) - u64(at) < need)
+    return false;
+  *target = u32(at);
+  return true;
+}

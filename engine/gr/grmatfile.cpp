@@ -6,9 +6,11 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/path.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grmatdata.h"
@@ -64,23 +66,15 @@ void DestroyFile(CGrMaterialFile* file) {
 
 // The file's printable name: the path, or the archive file id.
 std::string PrintableName(const CGrMaterialFile* file) {
+  CFileRefName ref;
+  FileRefName(&ref, file->m_name.c_str());
   char name[FILE_MAX_PATH * 3];
-  if (u32 id = ExtractArchiveFileId(file->m_name.c_str())) {
-    StrPrintfAnsi(name, sizeof(name), "%#08x", id);
-  } else {
-    StrToUtf8(name, file->m_name.c_str(), sizeof(name));
-  }
+  StrToUtf8(name, ref.Get(), sizeof(name));
   return name;
 }
 
 std::string PrintableName(const CGrMaterialFileData* data) {
   return data->m_file ? PrintableName(data->m_file) : std::string("embedded data");
-}
-
-u32 ReadU32(const u8* p) {
-  u32 value;
-  std::memcpy(&value, p, 4);
-  return value;
 }
 
 bool Load(CGrMaterialFile* file, bool wait) {
@@ -101,9 +95,9 @@ bool Load(CGrMaterialFile* file, bool wait) {
   const char* problem = nullptr;
   if (!data || bytes < 8) {
     problem = "No or insufficient data";
-  } else if (ReadU32(data) != GRMAT_SIGNATURE) {
+  } else if (ByteGet32(data) != GRMAT_SIGNATURE) {
     problem = "Incorrect signature";
-  } else if (ReadU32(data + 4) != GRMAT_VERSION) {
+  } else if (ByteGet32(data + 4) != GRMAT_VERSION) {
     problem = "Incorrect version";
   }
   if (problem) {
@@ -234,8 +228,8 @@ const u8* GrMatFindChunk(const u8* data, u32 bytes, u32 tag, u32* chunkBytes) {
   if (!data || bytes < 16) return nullptr;
   u32 offset = 8;
   while (bytes - offset >= 8) {
-    const u32 chunkTag = ReadU32(data + offset);
-    const u32 size = ReadU32(data + offset + 4);
+    const u32 chunkTag = ByteGet32(data + offset);
+    const u32 size = ByteGet32(data + offset + 4);
     if (size > bytes - offset - 8) {
       // A body running past the data ends the walk: nothing after it can be
       // placed, and the chunk itself is not whole.
@@ -390,7 +384,7 @@ void IGrMaterialResolve(CGrMaterial* material) {
   }
   shader->m_flags |= MapGrmtFlags(grmtFlags);
   shader->m_texArrayRange = texArrayRange;
-  for (u32 i = 0; i < 4; ++i) data->m_layerMasks[i] = ReadU32(grmt + 16 + 4 * i);
+  for (u32 i = 0; i < 4; ++i) data->m_layerMasks[i] = ByteGet32(grmt + 16 + 4 * i);
   const u32 got = u32(material->m_collage->m_texture.size());
   if (expectedTextures != got) {
     LogPrintfOnceAnsi(0, __FILE__, __LINE__, "Material expected %u textures but got %u.",
@@ -438,7 +432,7 @@ bool IGrBinaryShaderGetPass(CGrShader* shader, u32 pass, u32* capacity, GrStageD
   u32 chunkBytes = 0;
   const u8* grsn = GrMatFindChunk(bytes.data(), u32(bytes.size()), GRMAT_TAG_GRSN, &chunkBytes);
   if (!grsn || chunkBytes < 8 + GRMAT_GRSN_HEADER_BYTES) return false;
-  const u32 layerCount = ReadU32(grsn + 8);
+  const u32 layerCount = ByteGet32(grsn + 8);
   if (!layerCount || layerCount > 32) {
     LogPrintfOnceAnsi(2, __FILE__, __LINE__, "Material layer set of %u layers refused.",
                       layerCount);
@@ -449,7 +443,7 @@ bool IGrBinaryShaderGetPass(CGrShader* shader, u32 pass, u32* capacity, GrStageD
   const u32* arrays[5];
   for (u32 a = 0; a < 5; ++a) {
     const u32 field = 12 + 4 * a;
-    const s64 start = s64(field) + s32(ReadU32(grsn + field));
+    const s64 start = s64(field) + s32(ByteGet32(grsn + field));
     if (start < 8 || start + s64(layerCount) * 4 > s64(chunkBytes)) {
       LogPrintfOnceAnsi(2, __FILE__, __LINE__, "Material layer array %u lies outside its chunk.",
                         a);

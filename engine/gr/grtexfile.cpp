@@ -6,6 +6,7 @@
 
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/path.h"
 #include "base/rtl/mathutil.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
@@ -37,12 +38,10 @@ class CIGrTextureFileCache {
   // Logs the failure with the file's name (or its archive file id) and makes
   // the texture the invalid transparent placeholder.
   void Report(const char* problem, CIGrTextureFile* file) {
+    CFileRefName ref;
+    FileRefName(&ref, file->m_name.c_str());
     char name[FILE_MAX_PATH * 3];
-    if (u32 id = ExtractArchiveFileId(file->m_name.c_str())) {
-      StrPrintfAnsi(name, sizeof(name), "%#08x", id);
-    } else {
-      StrToUtf8(name, file->m_name.c_str(), sizeof(name));
-    }
+    StrToUtf8(name, ref.Get(), sizeof(name));
     LogPrintfAnsi(2, "%s '%s' %s", m_noun, name, problem);
     file->m_data->SetPlaceholder();
   }

@@ -6,6 +6,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
+#include "base/rtl/path.h"
 #include "base/rtl/str.h"
 #include "engine/sound/sndinternal.h"
 #include "engine/sound/sndmain.h"
@@ -92,12 +93,9 @@ void SndTypeState::Update() {
 }
 
 std::u16string SndFileRefName(const char16_t* name) {
-  if (u32 id = ExtractArchiveFileId(name)) {
-    char16_t text[16];
-    StrPrintf(text, 16, u"%#08x", id);
-    return text;
-  }
-  return name;
+  CFileRefName ref;
+  FileRefName(&ref, name);
+  return ref.Get();
 }
 
 std::string SndDeviceReportTail(u32 voices3d, u32 voices2d, u32 eaxVersion, u32 devices) {

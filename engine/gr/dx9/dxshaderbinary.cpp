@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/dx9/dxshader.h"
@@ -47,7 +48,7 @@ class ChunkView {
   }
   // The target of the rel offset at `field`, with `need` bytes after it.
   bool Rel(u32 field, u32 need, u32* target) const {
-    return IDxRelTarget(m_base, m_size, field, need, target);
+    return ByteRelTarget(m_base, m_size, field, need, target);
   }
   // The target of entry i of the offset table at `table`.
   bool Entry(u32 table, u32 i, u32 need, u32* target) const {

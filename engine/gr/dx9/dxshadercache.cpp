@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/log.h"
 #include "engine/gr/dx9/dxvsgen.h"
@@ -16,12 +17,6 @@ namespace {
 
 constexpr u32 kMaxTexGen = 8;
 constexpr u32 kShadHeaderBytes = 28;
-
-u32 ReadU32(const u8* at) {
-  u32 value;
-  std::memcpy(&value, at, 4);
-  return value;
-}
 
 // A checked view of a SHAD record.
 struct ShadView {
@@ -34,30 +29,30 @@ bool ParseShad(const void* record, u32 bytes, ShadView* view) {
   const auto* base = static_cast<const u8*>(record);
   if (!record || bytes < kShadHeaderBytes || std::memcmp(base, "SHAD", 4) != 0)
     return false;
-  const u32 size = ReadU32(base + 4);
+  const u32 size = ByteGet32(base + 4);
   if (size > bytes - 8 || size + 8 < kShadHeaderBytes)
     return false;
   const u32 total = size + 8;
-  const u32 tokenCount = ReadU32(base + 8);
-  const u32 constCount = ReadU32(base + 16);
+  const u32 tokenCount = ByteGet32(base + 8);
+  const u32 constCount = ByteGet32(base + 16);
   if (!tokenCount || tokenCount > total / 4 || constCount > total / 4)
     return false;
   u32 tokens = 0, regs = 0, names = 0;
-  if (!IDxRelTarget(base, total, 12, tokenCount * 4, &tokens))
+  if (!ByteRelTarget(base, total, 12, tokenCount * 4, &tokens))
     return false;
-  if (!IDxRelTarget(base, total, 20, constCount * 4, &regs))
+  if (!ByteRelTarget(base, total, 20, constCount * 4, &regs))
     return false;
-  if (!IDxRelTarget(base, total, 24, constCount * 4, &names))
+  if (!ByteRelTarget(base, total, 24, constCount * 4, &names))
     return false;
   view->tokens.resize(tokenCount);
   std::memcpy(view->tokens.data(), base + tokens, tokenCount * 4);
   for (u32 i = 0; i < constCount; ++i) {
-    const u32 reg = ReadU32(base + regs + i * 4);
+    const u32 reg = ByteGet32(base + regs + i * 4);
     if (!(reg >> 16))
       return false;  // at least one register
     view->registers.push_back(reg);
     u32 name = 0;
-    if (!IDxRelTarget(base, total, names + i * 4, 1, &name))
+    if (!ByteRelTarget(base, total, names + i * 4, 1, &name))
       return false;
     const void* end = std::memchr(base + name, 0, total - name);
     if (!end)
@@ -129,16 +124,6 @@ struct ShaderData {
 };
 
 }  // namespace
-
-bool IDxRelTarget(const u8* base, u32 size, u32 field, u32 need, u32* offset) {
-  if (field > size || size - field < 4)
-    return false;
-  const s64 target = s64(field) + s32(ReadU32(base + field));
-  if (target < 0 || target > s64(size) || u64(size) - u64(target) < need)
-    return false;
-  *offset = u32(target);
-  return true;
-}
 
 class CDxShaderCache {
  public:

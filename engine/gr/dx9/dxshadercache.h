@@ -45,9 +45,5 @@ CGpuVertexShader* IDxShaderCacheGetVertexShader(CDxShaderCache* cache,
                                                 u32 boneCapacity);
 // Whether a record id holds a pixel shader.
 bool IDxShaderCacheIsPixelShader(const CDxShaderCache* cache, u32 id);
-// Reads the signed offset at `field` (relative to the field) of a record of
-// `size` bytes and gives the target's offset when `need` bytes from it lie
-// inside the record.
-bool IDxRelTarget(const u8* base, u32 size, u32 field, u32 need, u32* offset);
 // Live shader-data records (tests).
 u32 IDxShaderCacheRecordCount(const CDxShaderCache* cache);

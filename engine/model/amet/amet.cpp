@@ -35,18 +35,6 @@ bool AmetLoad(const char16_t* fileName, TArray<u8>* dataBuffer, const u8** data)
 
 namespace {
 
-// Resolves the self-relative offset stored at `at` to an array of `words`
-// words lying wholly inside the block; false when it does not.
-bool Resolve(u32 bytes, const u8* data, u32 at, u64 words, u32* target) {
-  if (at > bytes || bytes - at < 4)
-    return false;
-  s64 pos = static_cast<s64>(at) + static_cast<s32>(ByteGet32(data + at));
-  if (pos < 0 || static_cast<u64>(pos) + words * 4 > bytes)
-    return false;
-  *target = static_cast<u32>(pos);
-  return true;
-}
-
 bool Damaged() {
   LogPrintfAnsi(2, "Amet: effect table damaged");
   return false;
@@ -60,7 +48,8 @@ bool AmetFindEffect(const u8* data, u32 bytes, u32 id, u32* effectFlags, AmetLay
     return false;
   u32 count = ByteGet32(data + 16);
   u32 ids, offsets;
-  if (!Resolve(bytes, data, 20, count, &ids) || !Resolve(bytes, data, 28, count, &offsets))
+  if (!ByteRelTarget(data, bytes, 20, 4ull * count, &ids) ||
+      !ByteRelTarget(data, bytes, 28, 4ull * count, &offsets))
     return Damaged();
   // The lowest position whose id is not below the wanted one.
   u32 lo = 0, hi = count;
@@ -74,12 +63,12 @@ bool AmetFindEffect(const u8* data, u32 bytes, u32 id, u32* effectFlags, AmetLay
   if (lo >= count || ByteGet32(data + ids + 4 * lo) != id)
     return false;
   u32 record;
-  if (!Resolve(bytes, data, offsets + 4 * lo, 7, &record))
+  if (!ByteRelTarget(data, bytes, offsets + 4 * lo, 4 * 7, &record))
     return Damaged();
   u32 total = ByteGet32(data + record + 4);
   u32 arrays[5];
   for (u32 field = 0; field < 5; ++field)
-    if (!Resolve(bytes, data, record + 8 + 4 * field, total, &arrays[field]))
+    if (!ByteRelTarget(data, bytes, record + 8 + 4 * field, 4ull * total, &arrays[field]))
       return Damaged();
   u32 textureCount = ByteGet32(data + 52);
   u32 colorCount = ByteGet32(data + 60);
