@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "base/os/win32/osreg.h"
 #include "base/rtl/log.h"
 #include "platform/font/font.h"
+#include "platform/gpu/gpu_png.h"
 #include "platform/sys/clock.h"
 #include "platform/window/window.h"
 #include "platform/window/window_show.h"
@@ -38,76 +38,22 @@ class CTestOwner : public COsWindowOwner {
   std::vector<std::string> m_lines;  // the lines a wrapped draw produced
 };
 
-// Golden pictures: small 24-bit BMP files in testdata/, compared with a
+// Golden pictures: small PNG files in testdata/, compared with a
 // per-channel tolerance (font rasterisers differ slightly between
 // releases). QV_DIALOG_WRITE_GOLDEN=1 writes a missing golden; look at it.
 constexpr int GOLDEN_TOLERANCE = 48;
-
-bool WriteBmp(const std::string& path, u32 width, u32 height, const std::vector<u32>& argb) {
-  const u32 rowBytes = (width * 3 + 3) & ~3u;
-  std::vector<u8> file(54 + size_t(rowBytes) * height, 0);
-  auto put32 = [&](size_t at, u32 value) {
-    for (int i = 0; i < 4; ++i)
-      file[at + i] = u8(value >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, u32(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, width);
-  put32(22, height);
-  file[26] = 1;
-  file[28] = 24;
-  for (u32 y = 0; y < height; ++y) {
-    u8* row = &file[54 + size_t(height - 1 - y) * rowBytes];  // bottom-up rows
-    for (u32 x = 0; x < width; ++x) {
-      const u32 pixel = argb[size_t(y) * width + x];
-      row[x * 3] = u8(pixel);
-      row[x * 3 + 1] = u8(pixel >> 8);
-      row[x * 3 + 2] = u8(pixel >> 16);
-    }
-  }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  return bool(out);
-}
-
-bool ReadBmp(const std::string& path, u32* width, u32* height, std::vector<u32>* argb) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || file[28] != 24)
-    return false;
-  auto get32 = [&](size_t at) {
-    return u32(file[at]) | u32(file[at + 1]) << 8 | u32(file[at + 2]) << 16 |
-           u32(file[at + 3]) << 24;
-  };
-  *width = get32(18);
-  *height = get32(22);
-  const u32 rowBytes = (*width * 3 + 3) & ~3u;
-  if (file.size() < 54 + size_t(rowBytes) * *height)
-    return false;
-  argb->assign(size_t(*width) * *height, 0);
-  for (u32 y = 0; y < *height; ++y) {
-    const u8* row = &file[54 + size_t(*height - 1 - y) * rowBytes];
-    for (u32 x = 0; x < *width; ++x)
-      (*argb)[size_t(y) * *width + x] =
-          0xFF000000u | u32(row[x * 3 + 2]) << 16 | u32(row[x * 3 + 1]) << 8 | row[x * 3];
-  }
-  return true;
-}
 
 void ExpectGolden(HWin window, const std::string& name) {
   u32 width = 0, height = 0;
   std::vector<u32> frame;
   ASSERT_TRUE(WinHeadlessGetFrame(window, &width, &height, &frame));
-  const std::string path = std::string(QV_TESTDATA_DIR) + "/" + name + ".bmp";
+  const std::string path = std::string(QV_TESTDATA_DIR) + "/" + name + ".png";
   u32 goldenWidth = 0, goldenHeight = 0;
   std::vector<u32> golden;
-  if (!ReadBmp(path, &goldenWidth, &goldenHeight, &golden)) {
+  if (!GpuPngRead(path, &goldenWidth, &goldenHeight, &golden)) {
     const char* write = std::getenv("QV_DIALOG_WRITE_GOLDEN");
     if (write && std::string(write) == "1") {
-      ASSERT_TRUE(WriteBmp(path, width, height, frame)) << path;
+      ASSERT_TRUE(GpuPngWrite(path, width, height, frame.data())) << path;
       GTEST_SKIP() << "wrote new golden " << path;
     }
     FAIL() << "missing golden " << path << " (set QV_DIALOG_WRITE_GOLDEN=1 to create it)";
