@@ -115,14 +115,16 @@ void RayTriangle(const Coord3f* p, float* dist) {
   if (!InsideProjection(p, 0, 0)) {
     return;
   }
+  // Positions come from model files: a triangle with one that is not a
+  // finite number has no plane, and the ray passes it.
   Coord3f n = GrVecNormalizeFast(GrVecCross(GrVecSub(p[2], p[1]), GrVecSub(p[0], p[1])));
-  ASSERT(!std::isnan(n.z));
+  if (std::isnan(n.z)) return;
   float minZ = std::fmin(p[0].z, std::fmin(p[1].z, p[2].z));
   float maxZ = std::fmax(p[0].z, std::fmax(p[1].z, p[2].z));
   float depth = minZ;
   if (n.z != 0) {
     float z = GrVecDot(n, p[0]) / n.z;
-    ASSERT(!std::isnan(z));
+    if (std::isnan(z)) return;
     depth = z < minZ ? minZ : (z > maxZ ? maxZ : z);
   }
   if (depth < *dist) *dist = depth;

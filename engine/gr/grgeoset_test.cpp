@@ -110,6 +110,37 @@ TEST_F(GrGeosetTest, RayHitsAFacingTriangleAtItsDepth) {
   }
 }
 
+TEST_F(GrGeosetTest, RayPassesTrianglesWithoutAPlaneAndStillHitsTheRest) {
+  // Vertex positions come from model files: a triangle with a position
+  // that is not a finite number has no plane to meet. The query passes it
+  // and still finds the whole triangle behind it, at depth 7.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float front[9];
+  };
+  const Case cases[] = {
+      {"one position not a number", {-1, -1, 5, 1, -1, 5, nan, 1, 5}},
+      {"one position infinite", {-1, -1, 5, 1, -1, 5, 0, INF, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float vertices[18] = {};
+    std::copy(c.front, c.front + 9, vertices);
+    const float behind[9] = {1, -1, 7, -1, -1, 7, 0, 1, 7};
+    std::copy(behind, behind + 9, vertices + 9);
+    const u16 indices[6] = {1, 0, 2, 3, 4, 5};
+    HGrGeoset geoset = GrGeosetCreate(6, GR_FVF_POSITION, vertices, 6,
+                                      const_cast<u16*>(indices), 0);
+    for (const float radius : {0.0f, 0.25f}) {  // a ray and a thin cylinder
+      float dist = 100;
+      GrGeosetIntersectRay(geoset, {0, 0, 0}, {0, 0, 1}, radius, &dist);
+      EXPECT_FLOAT_EQ(dist, 7) << radius;
+    }
+    HandleClose(geoset);
+  }
+}
+
 TEST_F(GrGeosetTest, CylindersConesAndMisses) {
   HGrGeoset geoset = Triangle(0, 1, 2);
   float dist = 100;
