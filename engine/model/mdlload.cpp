@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/services/riff.h"
+#include "engine/gr/grtrans.h"
 #include "engine/model/mdlcursor.h"
 #include "engine/model/mdlfvf.h"
 
@@ -261,6 +262,23 @@ u32 ParseBones(CReader* r, u32 count, MdlSkeleton* skel) {
   return MDL_PARSE_OK;
 }
 
+// Posing walks the world transform stack: each bone climbs the levels its
+// flags name after opening one of its own, and the stack depth after the
+// last bone is climbed at the end. A skeleton that climbs levels it never
+// opened, or keeps more open than the stack holds, cannot be posed.
+bool BoneLevelsFit(const MdlSkeleton& skel, u32 depthAfterLast) {
+  u32 open = 0;
+  for (u32 i = 0; i < skel.bones.Count(); ++i) {
+    if (++open >= GR_TRANSFORM_PUSH_COUNT)
+      return false;
+    const u32 climb = skel.bones[i].flags & MDL_BONE_POPCOUNT_MASK;
+    if (climb > open)
+      return false;
+    open -= climb;
+  }
+  return depthAfterLast <= open;
+}
+
 // Tracks of one kind: an 8-byte head {hash, key count}, times and values.
 bool TakeTracks(CReader* r, u32 count, u32 valueBytes) {
   for (u32 i = 0; i < count; ++i) {
@@ -306,6 +324,8 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
     return MDL_PARSE_KEY_POINTS;
   if (u32 code = ParseBones(r, boneCount, skel))
     return code;
+  if (!BoneLevelsFit(*skel, h[48]))
+    return MDL_PARSE_BONES;
   for (u32 i = 0; i < visTrackCount; ++i) {
     const u8* head;
     if (!r->Take(12, &head) || !r->Take(4ull * ByteGet32(head + 4)))

@@ -222,6 +222,16 @@ TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
        MDL_PARSE_BONES},
       {"key times that do not increase",
        [](MdlSkeletonOut* s) { s->bones[1].scales[2].time = 50; }, asis, MDL_PARSE_BONES},
+      {"bone climbing a stack level no bone opened",
+       [](MdlSkeletonOut* s) { s->bones[0].flags = 2; }, asis, MDL_PARSE_BONES},
+      {"thirty stack levels open at once",
+       [](MdlSkeletonOut* s) {
+         s->bones.resize(30, s->bones[0]);
+         s->stackDepth = 30;
+       },
+       asis, MDL_PARSE_BONES},
+      {"stack depth after the last bone beyond the open levels",
+       [](MdlSkeletonOut* s) { s->stackDepth = 3; }, asis, MDL_PARSE_BONES},
       {"visibility tracks past the end", none, Patch(56, 0x01000000, 4), MDL_PARSE_VIS_TRACKS},
       {"sequence events past the end", none, Patch(60, 60000, 2), MDL_PARSE_SEQ_EVENTS},
       {"no sequences", [](MdlSkeletonOut* s) { s->sequences.clear(); }, asis,
@@ -249,6 +259,18 @@ TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
     EXPECT_EQ(skel.sequences.Count(), 0u) << c.what;
     EXPECT_FLOAT_EQ(skel.extents[0][1], 72) << c.what;
   }
+  // As deep as the transform stack goes: twenty-nine levels, all climbed
+  // back by the last bone or after it.
+  MdlSkeletonOut deep = SampleSkeleton();
+  deep.bones.resize(29, deep.bones[0]);
+  deep.stackDepth = 29;
+  MdlBytes bytes = MdlWriteSkeleton(deep);
+  MdlSkeleton skel{};
+  EXPECT_EQ(MdlParseSkeleton(bytes.data.data(), bytes.Size(), &skel), MDL_PARSE_OK);
+  deep.bones[28].flags = 28;
+  deep.stackDepth = 1;
+  bytes = MdlWriteSkeleton(deep);
+  EXPECT_EQ(MdlParseSkeleton(bytes.data.data(), bytes.Size(), &skel), MDL_PARSE_OK);
 }
 
 TEST(MdlLoad, FileLoadLogsTheFailedChunk) {
