@@ -495,7 +495,7 @@ u32 CShaderGen::NormalOfSpace(u32 space) {
     case 3:
       return GetNormalWorld();
     default:
-      ASSERTMSG(false, "space <= 3");
+      LogPrintfAnsi(2, "Unhandled normal space %u.", space);
       return m_temp.normalSrc;
   }
 }
@@ -804,8 +804,9 @@ void CShaderGen::EmitTexCoords(u32 texGenCount, const u32* texGen) {
           break;
       }
     } else {
-      ASSERTMSG(false, "No valid case for switch variable 'coordIndex'");
-      continue;
+      // Codes of a material's own passes come from its file.
+      LogPrintfAnsi(2, "Unhandled texture coordinate index %u.", index);
+      vector = GetLiteral(0.0f);
     }
     three = three || (entry & DX_TEXGEN_OUT3);
     if (entry & DX_TEXGEN_REFLECT) {

@@ -323,4 +323,23 @@ TEST(DxVsGen, GeneratedShadersValidate) {
   }
 }
 
+TEST(DxVsGen, TexGenCodesOfMaterialFilesOutOfRangeStillValidate) {
+  // Texture-coordinate codes of a material's own passes come from the file:
+  // an index or a space the generator has no case for gives a zero vector.
+  const std::vector<std::vector<u32>> cases = {
+      {0xE},                        // index 14
+      {0xF, 0},                     // index 15, then an ordinary set
+      {DX_TEXGEN_REFLECT | 0x70},   // reflected about the normal of space 7
+      {DX_TEXGEN_REFLECT | 0x58},   // eye direction in space 5, reflected
+  };
+  for (const std::vector<u32>& texGen : cases) {
+    SCOPED_TRACE(texGen[0]);
+    const Generated g = Generate(0x80, 0x112, texGen);
+    GpuVsProgram program;
+    std::string detail;
+    EXPECT_EQ(GpuVsValidate(g.tokens.data(), g.tokens.size(), 256, &program, &detail), GPU_VS_OK)
+        << detail;
+  }
+}
+
 }  // namespace
