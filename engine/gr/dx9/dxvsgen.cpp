@@ -283,8 +283,10 @@ void CShaderGen::EmitDeclarations() {
 
 void CShaderGen::EmitPosition(u32 texGenCount, const u32* texGen) {
   bool needCopy = false;
+  // Found by its index, as the texture coordinates find it.
   for (u32 i = 0; i < texGenCount; ++i)
-    needCopy |= texGen[i] == DX_TEXGEN_PROJECTED_DEPTH;
+    needCopy |= texGen[i] != DX_TEXGEN_NONE &&
+                (texGen[i] & DX_TEXGEN_INDEX_MASK) == DX_TEXGEN_PROJECTED_DEPTH;
   const u32 target = needCopy ? AllocTemp() : kOPos;
   if (!m_skinned) {
     Emit(OP_M4X4, {target}, {{kInput | 0}, {GetConst(DX_CONST_WORLD_VIEW_PROJ, 4)}});

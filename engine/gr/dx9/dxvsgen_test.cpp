@@ -325,12 +325,14 @@ TEST(DxVsGen, GeneratedShadersValidate) {
 
 TEST(DxVsGen, TexGenCodesOfMaterialFilesOutOfRangeStillValidate) {
   // Texture-coordinate codes of a material's own passes come from the file:
-  // an index or a space the generator has no case for gives a zero vector.
+  // an index or a space the generator has no case for gives a zero vector,
+  // and projected depth is found by its index whatever flags come with it.
   const std::vector<std::vector<u32>> cases = {
       {0xE},                        // index 14
       {0xF, 0},                     // index 15, then an ordinary set
       {DX_TEXGEN_REFLECT | 0x70},   // reflected about the normal of space 7
       {DX_TEXGEN_REFLECT | 0x58},   // eye direction in space 5, reflected
+      {DX_TEXGEN_OUT3 | DX_TEXGEN_PROJECTED_DEPTH},  // projected depth with flags
   };
   for (const std::vector<u32>& texGen : cases) {
     SCOPED_TRACE(texGen[0]);
