@@ -265,7 +265,9 @@ u32 ParseBones(CReader* r, u32 count, MdlSkeleton* skel) {
 // Posing walks the world transform stack: each bone climbs the levels its
 // flags name after opening one of its own, and the stack depth after the
 // last bone is climbed at the end. A skeleton that climbs levels it never
-// opened, or keeps more open than the stack holds, cannot be posed.
+// opened, keeps more open than the stack holds, or states a depth after its
+// last bone other than the levels its bones leave open (every pose would
+// leave the stack deeper or shallower than it found it) cannot be posed.
 bool BoneLevelsFit(const MdlSkeleton& skel, u32 depthAfterLast) {
   u32 open = 0;
   for (u32 i = 0; i < skel.bones.Count(); ++i) {
@@ -276,7 +278,7 @@ bool BoneLevelsFit(const MdlSkeleton& skel, u32 depthAfterLast) {
       return false;
     open -= climb;
   }
-  return depthAfterLast <= open;
+  return depthAfterLast == open;
 }
 
 // Tracks of one kind: an 8-byte head {hash, key count}, times and values.

@@ -232,6 +232,8 @@ TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
        asis, MDL_PARSE_BONES},
       {"stack depth after the last bone beyond the open levels",
        [](MdlSkeletonOut* s) { s->stackDepth = 3; }, asis, MDL_PARSE_BONES},
+      {"stack depth after the last bone short of the open levels",
+       [](MdlSkeletonOut* s) { s->stackDepth = 1; }, asis, MDL_PARSE_BONES},
       {"visibility tracks past the end", none, Patch(56, 0x01000000, 4), MDL_PARSE_VIS_TRACKS},
       {"sequence events past the end", none, Patch(60, 60000, 2), MDL_PARSE_SEQ_EVENTS},
       {"no sequences", [](MdlSkeletonOut* s) { s->sequences.clear(); }, asis,
