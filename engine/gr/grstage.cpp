@@ -70,8 +70,9 @@ struct Combiner {
       if (j > k && !(ops[i] == referenceOp && Merges(ops[i]) && (k || MergesFirst(ops[i]))))
         break;
       const u32 bit = 1u << j;
-      if (flags[i] & GR_TEXFLAG_TEXTURE_IDENTITY) {
-        ASSERTMSG(argOp != GR_TEXOPS, "colorOp != GR_TEXOPS");
+      // An untextured layer stands for its argument; layer flags come from
+      // material files, and one naming no argument is drawn textured.
+      if ((flags[i] & GR_TEXFLAG_TEXTURE_IDENTITY) && argOp != GR_TEXOPS) {
         untextured |= bit;
       } else {
         texture |= bit;

@@ -92,6 +92,11 @@ TEST(GrStage, LayersAreSpreadOverPassesUnderTheStageBudget) {
        {GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG},
        7,
        {{{{13, K, 0, 0}, {0, C, -1, 0}}, true}}},
+      {"an untextured layer naming no argument, as a damaged file may, is drawn textured",
+       {0, 13},
+       {0, GR_TEXFLAG_TEXTURE_IDENTITY},
+       7,
+       {{{{0, K, 0, 0}, {13, K, 1, 0}, {0, C, -1, 0}}, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
