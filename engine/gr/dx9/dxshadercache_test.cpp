@@ -167,4 +167,24 @@ TEST_F(DxShaderCacheTest, RejectedShadersAreSimplified) {
   EXPECT_EQ(Calls().Count(GPU_CALL_CREATE_VERTEX_SHADER), 7u);
 }
 
+TEST_F(DxShaderCacheTest, ShadersNeedingMoreConstantsThanThereAreLoseLights) {
+  // Seven lights of each kind and four transformed coordinates need more
+  // constant registers than a shader has: point lights go until it fits.
+  const u32 coord = DX_TEXGEN_TRANSFORM3 | DX_TEXGEN_OUT4 | 0x2B;  // view normal, transformed
+  const u32 texGen[4] = {coord, coord, coord, coord};
+  const u32 key = DX_VSKEY_DIFFUSE | (7 << DX_VSKEY_POINT_LIGHTS_SHIFT) | 7;
+  std::vector<u32> tokens, constants;
+  IDxShaderGenerate(&tokens, &constants, key, 0x40212, 4, texGen, 67);
+  EXPECT_TRUE(tokens.empty());
+  EXPECT_TRUE(constants.empty());
+  const std::vector<u32>* map = nullptr;
+  CGpuVertexShader* shader =
+      IDxShaderCacheGetVertexShader(cache, &map, DX_SHADER_ID_NONE, key, 0x40212, 4, texGen, 67);
+  ASSERT_NE(shader, nullptr);
+  EXPECT_GT(Calls().Count(GPU_CALL_CREATE_VERTEX_SHADER), 1u);
+  EXPECT_TRUE(Has(*map, DX_CONST_TEX_TRANS0 + 3));
+  EXPECT_TRUE(Has(*map, DX_CONST_LIGHT_DIR_DIR0 + 6));
+  EXPECT_FALSE(Has(*map, DX_CONST_LIGHT_PT_POS0 + 6));
+}
+
 }  // namespace

@@ -128,6 +128,8 @@ class CShaderGen {
   }
 
   void Generate(u32 texGenCount, const u32* texGen);
+  // The key asked for more constant registers than a shader has.
+  bool OutOfConstants() const { return m_outOfConstants; }
 
  private:
   // Registers and constants.
@@ -185,6 +187,7 @@ class CShaderGen {
   bool m_skinned;
   std::array<u32, DX_CONST_BUILTINS> m_builtin;
   u32 m_constRegIndex = 0;
+  bool m_outOfConstants = false;
   std::vector<float> m_literals;
   u32 m_tempRegisters = 0;
   struct {
@@ -207,8 +210,14 @@ u32 CShaderGen::GetConst(u32 id, u32 count) {
   } else {
     ASSERTMSG(m_constRegIndex <= kLiteralBase, "m_constRegIndex <= CONST_FLOAT_OFFSET");
     reg = m_constRegIndex;
-    ASSERTMSG(reg + count <= DX_SHADER_MAX_VS_CONST, "regIndex + size <= SHADER_MAX_VS_CONST");
-    m_constRegIndex += count;
+    if (reg + count > DX_SHADER_MAX_VS_CONST) {
+      // Many lights with transformed coordinates: the shader is refused
+      // (no tokens) and its maker tries again with fewer lights.
+      m_outOfConstants = true;
+      reg = 0;
+    } else {
+      m_constRegIndex += count;
+    }
   }
   m_builtin[id] = reg;
   m_map.push_back(id);
@@ -950,4 +959,8 @@ void IDxShaderGenerate(std::vector<u32>* tokens, std::vector<u32>* constantMap, 
                        u32 vertexFormat, u32 texGenCount, const u32* texGen, u32 boneCapacity) {
   CShaderGen gen(tokens, constantMap, keyFlags, vertexFormat, boneCapacity);
   gen.Generate(texGenCount, texGen);
+  if (gen.OutOfConstants()) {
+    tokens->clear();
+    constantMap->clear();
+  }
 }

@@ -68,6 +68,8 @@ u32 IDxShaderFindBuiltinConst(const char* name);
 const char* IDxShaderBuiltinConstName(u32 id);
 
 // Writes a complete vs_1_1 shader into `tokens` and its constant map into
-// `constantMap` (pairs). `texGen` holds `texGenCount` entries.
+// `constantMap` (pairs). `texGen` holds `texGenCount` entries. Both are left
+// empty when the key needs more constant registers than a shader has (the
+// device refuses the empty shader, and the cache simplifies the key).
 void IDxShaderGenerate(std::vector<u32>* tokens, std::vector<u32>* constantMap, u32 keyFlags,
                        u32 vertexFormat, u32 texGenCount, const u32* texGen, u32 boneCapacity);
