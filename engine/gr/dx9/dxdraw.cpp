@@ -422,9 +422,10 @@ u32 DrawOne(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r,
             const DxPassSetup& setup) {
   const u32 shaderFlags = r.shader->shaderFlags;
   SelectLights(context, s, r);
-  IDxShaderBindVertexShader(context, r.shader->shaderId, r.item->materialFlags, s.pass,
-                            r.prepared.format, s.dirCount, s.pointCount, r.item->constants,
-                            r.item->constantCount, s.registerMap);
+  if (!IDxShaderBindVertexShader(context, r.shader->shaderId, r.item->materialFlags, s.pass,
+                                 r.prepared.format, s.dirCount, s.pointCount, r.item->constants,
+                                 r.item->constantCount, s.registerMap))
+    return 0;
   UploadLights(context, s);
   const u32 writes = (setup.passFlags & DX_PASS_NO_COLOR_WRITES)     ? 0
                      : (setup.passFlags & DX_PASS_ALPHA_WRITES_ONLY) ? 8

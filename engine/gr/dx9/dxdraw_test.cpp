@@ -504,6 +504,22 @@ TEST_F(DxDrawTest, MaterialFileNamingATextureItLacksDrawsWithoutIt) {
   }
 }
 
+TEST_F(DxDrawTest, RecordWithoutAVertexShaderIsSkippedAndTheBatchGoesOn) {
+  // Every generated shader refused (as a material pass may make one the
+  // device cannot take, whatever the simplification does).
+  const GrMaterialRenderInfo info = Passes({0}, {Texture()});
+  const u32 quad = Quad(-0.5f, -0.5f, 0.5f, 0.5f);
+  Calls().Script({GPU_CALL_CREATE_VERTEX_SHADER, GPU_ERR_INVALIDCALL, 0});
+  BatchWriter batch;
+  batch.Shader(info.shaderId, info.shaderFlags);
+  batch.Material(info.collageId);
+  batch.Draw(quad, Snapshot());
+  const u64 draws = Calls().Count(GPU_CALL_DRAW_INDEXED_PRIMITIVE);
+  EXPECT_EQ(Run(batch), DDI_RESULT_OK);
+  EXPECT_EQ(Calls().Count(GPU_CALL_DRAW_INDEXED_PRIMITIVE), draws);
+  Calls().ClearScript();
+}
+
 TEST(DxMatrix, InverseKeepsMirrors) {
   struct Case {
     const char* what;

@@ -135,7 +135,7 @@ void IDxShaderSetFogColor(DxDeviceContext* context, u32 color) {
   cache.renderValues[GPU_RS_FOGCOLOR] = color;
 }
 
-void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 materialFlags, u32 pass,
+bool IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 materialFlags, u32 pass,
                                u32 vertexFormat, u32 dirLights, u32 pointLights,
                                const void* overrides, u32 overrideCount, u32* registerMap) {
   ASSERTMSG(shaderId < context->shaderArray.size(), "shaderId < context->shaderArray.Count()");
@@ -155,7 +155,14 @@ void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 mater
   CGpuVertexShader* vertexShader =
       IDxShaderCacheGetVertexShader(context->shaderCache, &map, vertexShaderId, key, vertexFormat,
                                     stageCount, texGen, context->bonePalette);
-  ASSERTMSG(vertexShader, "vertexShader");
+  if (!vertexShader) {
+    // Even the simplest key was refused (a material's own pass may name
+    // coordinates the vertex format lacks): the draw is skipped.
+    LogPrintfOnceAnsi(2, __FILE__, __LINE__, "No vertex shader for shader %u pass %u; not drawn.",
+                      shaderId, pass);
+    std::fill(registerMap, registerMap + DX_CONST_BUILTINS, DX_NODEF);
+    return false;
+  }
   if (vertexShader != cache.vertexShader) {
     context->device->SetVertexShader(vertexShader);
     cache.vertexShader = vertexShader;
@@ -169,7 +176,7 @@ void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 mater
   Callbacks().deviceGetShaderConstants(context->deviceId, &globalCount, &globals);
   std::fill(registerMap, registerMap + DX_CONST_BUILTINS, DX_NODEF);
   if (!map)
-    return;
+    return true;
   for (size_t i = 0; i + 1 < map->size(); i += 2) {
     const u32 id = (*map)[i];
     const u32 word = (*map)[i + 1];
@@ -184,6 +191,7 @@ void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 mater
     if (value)
       IDxSetVertexConstant(context, word & 0xFFFF, value);
   }
+  return true;
 }
 
 void IDxShaderDestroy(DxDeviceContext* context, u32 shaderId) {

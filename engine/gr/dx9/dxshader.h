@@ -70,8 +70,9 @@ bool IDxShaderBeginPass(DxDeviceContext* context, u32 shaderId, u32 pass, DxPass
 // Binds the pass's vertex shader and declaration and uploads its named
 // constants; `registerMap` (54 entries) gets the built-ins' register words,
 // DX_NODEF for those the shader does not use. `overrides` are 20-byte
-// entries {u32 id, four floats} sorted by id.
-void IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 materialFlags, u32 pass,
+// entries {u32 id, four floats} sorted by id. False, with nothing bound,
+// when no vertex shader could be made for the pass: the draw is skipped.
+bool IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 materialFlags, u32 pass,
                                u32 vertexFormat, u32 dirLights, u32 pointLights,
                                const void* overrides, u32 overrideCount, u32* registerMap);
 void IDxShaderDestroy(DxDeviceContext* context, u32 shaderId);
