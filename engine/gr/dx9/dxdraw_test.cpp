@@ -520,6 +520,29 @@ TEST_F(DxDrawTest, RecordWithoutAVertexShaderIsSkippedAndTheBatchGoesOn) {
   Calls().ClearScript();
 }
 
+TEST_F(DxDrawTest, EightLightsOfAKindLightAtLeastAsMuchAsSeven) {
+  // The draw takes up to eight lights of a kind and the shader key counts
+  // up to seven: the eighth must not turn the others off.
+  const HGrTexture texture = Texture();
+  const GrMaterialRenderInfo info = Passes({0}, {texture}, 0x1 | 0x400 | 0x2, 13, 0, 0x20);
+  const float grey[3] = {0.1f, 0.1f, 0.1f};
+  const float dir[3] = {0.0f, 0.0f, 1.0f};
+  for (u32 slot = 0; slot < 8; ++slot) Light(slot, 0, grey, dir);
+  const u32 quad = Quad(-0.75f, -0.75f, 0.75f, 0.75f);
+  const auto draw = [&](u32 lights) {
+    ClearTo(0xFF000000);
+    BatchWriter batch;
+    batch.Shader(info.shaderId, info.shaderFlags | 0x80000);
+    batch.Material(info.collageId);
+    batch.Draw(quad, Snapshot(), lights);
+    EXPECT_EQ(Run(batch), DDI_RESULT_OK);
+    return Pixel(Picture(), kSide / 2 - 8, kSide / 2 - 8) & 0xFF;
+  };
+  const u32 seven = draw(0x7F);
+  EXPECT_GT(seven, 0u);
+  EXPECT_GE(draw(0xFF), seven);
+}
+
 TEST(DxMatrix, InverseKeepsMirrors) {
   struct Case {
     const char* what;

@@ -149,7 +149,10 @@ bool IDxShaderBindVertexShader(DxDeviceContext* context, u32 shaderId, u32 mater
   const u32 haze = (!context->fogEnabled || (materialFlags & 0x100)) ? 2
                    : context->hazeEnabled                            ? 1
                                                                      : 0;
-  const u32 key = (((keyBits << 2) | haze) << 6) | ((pointLights & 7) << 3) | (dirLights & 7);
+  // The draw takes up to eight lights of a kind; a shader lights up to seven
+  // (three bits of its key), and an eighth must not wrap the count to none.
+  const u32 key = (((keyBits << 2) | haze) << 6) | (std::min(pointLights, 7u) << 3) |
+                  std::min(dirLights, 7u);
   DxStateCache& cache = IDxShaderCache(context);
   const std::vector<u32>* map = nullptr;
   CGpuVertexShader* vertexShader =
