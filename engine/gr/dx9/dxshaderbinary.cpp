@@ -150,8 +150,7 @@ struct BinaryPass {
   u32 pixelShader = DX_SHADER_ID_NONE;
   u32 vertexShader = DX_SHADER_ID_NONE;
   u32 keyBits = 0;
-  u32 renderWords = 0;
-  const u8* renderBlock = nullptr;
+  std::vector<u32> renderBlock;  // masks, then values; empty: no states of its own
   std::vector<s32> samplerLayers;
   std::vector<u32> texGen;
   std::vector<s32> transforms;
@@ -267,11 +266,15 @@ bool CDxShaderBinary::BuildPass(const ChunkView& v, const ChunkLayout& l, u32 at
                                 u32 transformCount, const u32* transformList) {
   BinaryPass pass;
   u32 samplers = 0, ps = 0, vs = 0, coords = 0, list = 0;
-  v.U32(at + 8, &pass.renderWords);
-  if (pass.renderWords) {
+  // Copied once here: the pass keeps no pointer into the chunk, whose bytes
+  // belong to the material file.
+  u32 renderWords = 0;
+  v.U32(at + 8, &renderWords);
+  if (renderWords) {
     u32 block = 0;
-    v.Rel(at + 12, 4 * pass.renderWords, &block);
-    pass.renderBlock = v.At(block);
+    v.Rel(at + 12, 4 * renderWords, &block);
+    pass.renderBlock.resize(renderWords);
+    std::memcpy(pass.renderBlock.data(), v.At(block), 4 * renderWords);
   }
   v.U32(at + 16, &samplers);
   v.U32(at + 24, &ps);
@@ -395,10 +398,8 @@ bool CDxShaderBinary::BeginPass(u32 index, DxPassSetup* setup) {
   setup->texGen = pass.texGen.data();
   setup->texTransforms = pass.transforms.data();
   setup->passFlags = pass.flags;
-  if (pass.renderWords) {
-    std::vector<u32> block(pass.renderWords);
-    std::memcpy(block.data(), pass.renderBlock, 4 * pass.renderWords);
-    IDxShaderApplyRenderStates(m_context, pass.renderWords, block.data());
+  if (!pass.renderBlock.empty()) {
+    IDxShaderApplyRenderStates(m_context, u32(pass.renderBlock.size()), pass.renderBlock.data());
   } else {
     static const u32 kEmpty[2] = {0, 0};
     IDxShaderApplyRenderStates(m_context, 2, kEmpty);
