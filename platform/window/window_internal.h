@@ -17,6 +17,7 @@ struct IWinRecord {
   bool leaveArmed = false;
   bool pointerInside = false;
   std::uint32_t showState = 1;  // WinShowState, kept by window_show.cpp
+  std::uint32_t style = 0;      // WinStyle, kept by window_show.cpp
   std::uint32_t frontCount = 0;
   // The cursor shown while the pointer is over the window (window_cursor.h;
   // 0: the desktop's own pointer), and the rectangle of the client area the

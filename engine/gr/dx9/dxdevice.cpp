@@ -366,6 +366,7 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
   if (bits & 0x1000)
     IDxShaderDestroyAll(context);
   if (bits & DX_UPDATE_REBUILD) {
+    IDxDeviceSetWindowStyle(context);
     IDxDeviceCalcWindowRect(context, bits);
     const bool ok = IDxDeviceReset(context);
     if (context->device) {
@@ -389,6 +390,7 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
       return false;
     }
     IDxDevicePlaceWindow(context);
+    IDxDeviceShowWindow(context);
     // A windowed game frees the pointer; a full-screen one that is active
     // keeps it inside its new client area.
     IDxDeviceConfineCursor(context, WinGetFocus() == context->devWindow);

@@ -397,6 +397,30 @@ void IDxDevicePlaceWindow(DxDeviceContext* context) {
                    u32(w & 0xFFFF) | u32(h & 0xFFFF) << 16);
 }
 
+void IDxDeviceSetWindowStyle(DxDeviceContext* context) {
+  const HWin window = context->devWindow;
+  ASSERTMSG(window, "context->devWindow");
+  ASSERTMSG(WinIsWindow(window), "IsWindow(context->devWindow)");
+  if (WinGetShowState(window) == WIN_SHOW_MINIMIZED)
+    return;
+  if (context->devMode == GR_MODE_FULLSCREEN) {
+    WinSetStyle(window, WIN_STYLE_FULLSCREEN);
+  } else if (context->devMode == GR_MODE_WINDOWED) {
+    WinClipCursor(window, nullptr);
+    u32 borderless = 0;
+    GetMetric(context, GR_METRIC_BORDERLESS, &borderless);
+    WinSetStyle(window, borderless ? WIN_STYLE_BORDERLESS : WIN_STYLE_FRAMED);
+  }
+}
+
+void IDxDeviceShowWindow(DxDeviceContext* context) {
+  const HWin window = context->devWindow;
+  if (context->devMode == GR_MODE_HIDDEN)
+    WinShow(window, WIN_SHOW_HIDDEN);
+  else if (WinGetShowState(window) == WIN_SHOW_HIDDEN)
+    WinShow(window, WIN_SHOW_NORMAL);
+}
+
 void IDxDeviceConfineCursor(DxDeviceContext* context, bool active) {
   if (!context->devWindow)
     return;

@@ -35,6 +35,12 @@ std::intptr_t IDxDeviceWndProc(HWin window, u32 message, u32 wParam, u32 lParam)
 void IDxDeviceReadDesktopMode(DxDeviceContext* context);
 void IDxDeviceCalcWindowRect(DxDeviceContext* context, u32 updateFlags);
 void IDxDevicePlaceWindow(DxDeviceContext* context);
+// The window's frame for the current mode: full screen on its monitor, or a
+// window with a frame unless GR_METRIC_BORDERLESS asks for none. A hidden
+// device's window keeps its frame; a minimised window is left as it is.
+void IDxDeviceSetWindowStyle(DxDeviceContext* context);
+// Shows the window, or hides it in hidden mode.
+void IDxDeviceShowWindow(DxDeviceContext* context);
 // Confines the pointer to the client area while a full-screen game is
 // active, and releases it otherwise.
 void IDxDeviceConfineCursor(DxDeviceContext* context, bool active);

@@ -311,6 +311,37 @@ TEST_F(DxWindowTest, WindowsStayOnTheirMonitorsWorkArea) {
   }
 }
 
+// ---- Window frame ---------------------------------------------------------
+
+TEST_F(DxWindowTest, TheWindowsFrameFollowsTheMode) {
+  CreateDevice();
+  const HWin window = context->devWindow;
+  EXPECT_EQ(WinGetStyle(window), WIN_STYLE_FRAMED);
+  WinSendMessage(window, DX_WM_SYSCOMMAND, DX_SC_KEYMENU, 13);
+  EXPECT_EQ(WinGetStyle(window), WIN_STYLE_FULLSCREEN);
+  s32 x = -1, y = -1;
+  ASSERT_TRUE(WinGetPosition(window, &x, &y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  WinSendMessage(window, DX_WM_SYSCOMMAND, DX_SC_KEYMENU, 13);
+  EXPECT_EQ(WinGetStyle(window), WIN_STYLE_FRAMED);
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_BORDERLESS, 2);
+  ASSERT_TRUE(GrDeviceValidate(device));
+  EXPECT_EQ(WinGetStyle(window), WIN_STYLE_BORDERLESS);
+  // Hidden mode hides the window; windowed shows it again.
+  GrDeviceSetMode(device, GR_MODE_HIDDEN);
+  ASSERT_TRUE(GrDeviceValidate(device));
+  EXPECT_EQ(WinGetShowState(window), WIN_SHOW_HIDDEN);
+  GrDeviceSetMode(device, GR_MODE_WINDOWED);
+  ASSERT_TRUE(GrDeviceValidate(device));
+  EXPECT_EQ(WinGetShowState(window), WIN_SHOW_NORMAL);
+  // A minimised window keeps its frame through a rebuild.
+  WinShow(window, WIN_SHOW_MINIMIZED);
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_BORDERLESS, 0);
+  ASSERT_TRUE(GrDeviceValidate(device));
+  EXPECT_EQ(WinGetStyle(window), WIN_STYLE_BORDERLESS);
+}
+
 // ---- Pointer confinement --------------------------------------------------
 
 TEST_F(DxWindowTest, AnActiveFullScreenGameConfinesThePointer) {
