@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/input/osinput.h"
-#include "base/rtl/log.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxbuffer.h"
@@ -96,13 +96,16 @@ bool CreateDevice(DxDeviceContext* context, u32 flags, GpuPresentParams* params)
     const GpuResult result = factory->GetAdapterIdentifier(context->adapter.ordinal, 0, &id);
     ASSERTMSG(result == GPU_OK, "!FAILED(result)");
     const u64 v = id.driverVersion;
-    LogPrintfAnsi(0,
-                  "DirectX Device Info: VendorId = 0x%04x DeviceId = 0x%04x Version = "
-                  "%u.%u.%04u.%04u Description = %s Compat = 0x%08x VidMem = %u MB",
+    char text[1024];
+    std::snprintf(text, sizeof(text),
+                  "VendorId    = 0x%04x\r\nDeviceId    = 0x%04x\r\nVersion     = "
+                  "%u.%u.%04u.%04u\r\nDescription = %s\r\nCompat      = 0x%08x\r\nVidMem      "
+                  "= %u MB\r\n",
                   id.vendorId, id.deviceId, u32(v >> 48), u32(v >> 32) & 0xFFFF,
                   u32(v >> 16) & 0xFFFF, u32(v) & 0xFFFF, id.description,
                   context->adapter.compatFlags,
                   u32((context->adapter.videoMemory + 0x80000) >> 20));
+    ErrorReportSection("DirectX Device Info", text);
   }
   return true;
 }
