@@ -190,6 +190,22 @@ bool WinIsWindow(HWin window) {
   return IWinFind(window) != nullptr;
 }
 
+void WinSetTitle(HWin window, const char* title) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  if (!record)
+    return;
+  record->title = title ? title : "";
+  if (S().backend == WIN_BACKEND_DESKTOP)
+    IDesktopSetTitle(record);
+}
+
+std::string WinGetTitle(HWin window) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  return record ? record->title : std::string();
+}
+
 bool WinPeekMessage(WinMsg* msg, bool remove) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   WinState& s = S();

@@ -67,6 +67,7 @@ void IDesktopShutdown();
 bool IDesktopCreate(IWinRecord* record);
 void IDesktopDestroy(IWinRecord* record);
 void IDesktopPump();
+void IDesktopSetTitle(IWinRecord* record);
 // The display's bounds and usable bounds; false when unknown.
 bool IDesktopBounds(WinRect* bounds, WinRect* usable);
 // Waits up to the time-out for a desktop event; true when one arrived.

@@ -280,6 +280,17 @@ void HandleEvent(const SDL_Event& event) {
       IWinMouseWheel(record->id, event.wheel.y * WIN_WHEEL_DELTA, x, y);
       return;
     }
+    case SDL_DISPLAYEVENT: {
+      // Every window hears of it, as every top-level window does.
+      WinRect bounds, usable;
+      const std::uint32_t size =
+          IDesktopBounds(&bounds, &usable)
+              ? WinPackPoint(bounds.right - bounds.left, bounds.bottom - bounds.top)
+              : 0;
+      for (IWinRecord* record : IWinRecords())
+        IWinQueue(record->id, WINMSG_DISPLAYCHANGE, 32, size);
+      return;
+    }
     case SDL_WINDOWEVENT: {
       IWinRecord* record = IWinFindDesktop(event.window.windowID);
       if (!record)
@@ -377,6 +388,11 @@ void IDesktopDestroy(IWinRecord* record) {
   if (SDL_Window* window = Sdl(record))
     SDL_DestroyWindow(window);
   record->desktop = nullptr;
+}
+
+void IDesktopSetTitle(IWinRecord* record) {
+  if (SDL_Window* window = Sdl(record))
+    SDL_SetWindowTitle(window, record->title.c_str());
 }
 
 void IDesktopPump() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/ime/imeinput.h"
 #include "base/os/input/osinput.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
@@ -251,6 +252,7 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   }
   // Dialog mode belongs to operating systems before version 6; this one
   // reports 6.1, so it stays off.
+  ImeSetCandidateUiHidden(fullScreen);
   const s32 width = context->clientRect[2] - context->clientRect[0];
   const s32 height = context->clientRect[3] - context->clientRect[1];
   params.backBufferWidth = u32(std::max(width, 1));
@@ -368,6 +370,10 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
   }
   if (bits & 0x1000)
     IDxShaderDestroyAll(context);
+  if (bits & 0x10000) {
+    const char* title = Callbacks().deviceGetTitle(context->deviceId);
+    WinSetTitle(context->devWindow, title ? title : "");
+  }
   if (bits & DX_UPDATE_REBUILD) {
     IDxDeviceSetWindowStyle(context);
     IDxDeviceCalcWindowRect(context, bits);

@@ -21,7 +21,7 @@
 // System commands and hit-test answers the procedure knows.
 constexpr u32 DX_WM_ERASEBKGND = 0x14;
 constexpr u32 DX_WM_SETCURSOR = 0x20;
-constexpr u32 DX_WM_DISPLAYCHANGE = 0x7E;
+constexpr u32 DX_WM_DISPLAYCHANGE = WINMSG_DISPLAYCHANGE;
 constexpr u32 DX_WM_NCHITTEST = 0x84;
 constexpr u32 DX_WM_CHAR = 0x102;
 constexpr u32 DX_WM_SYSCHAR = 0x106;

@@ -311,7 +311,25 @@ TEST_F(DxWindowTest, WindowsStayOnTheirMonitorsWorkArea) {
   }
 }
 
+TEST_F(DxWindowTest, ADisplayChangeFitsTheWindowToTheNewDesktop) {
+  CreateDevice(1000, 700);
+  // The desktop shrinks to one small display.
+  WinHeadlessSetMonitors({{{0, 0, 800, 600}, {0, 0, 800, 560}}});
+  WinSendMessage(context->devWindow, DX_WM_DISPLAYCHANGE, 32, WinPackPoint(800, 600));
+  EXPECT_EQ(context->workArea[2], 800);
+  EXPECT_EQ(context->workArea[3], 560);
+  EXPECT_EQ(context->backBufferWidth, 800u);
+  EXPECT_EQ(context->backBufferHeight, u32(560 - WIN_BORDER_TOP));
+}
+
 // ---- Window frame ---------------------------------------------------------
+
+TEST_F(DxWindowTest, ANewTitleReachesTheWindow) {
+  CreateDevice();
+  GrDeviceSetTitle(device, u"Kestrava \u00e9");
+  ASSERT_TRUE(GrDeviceValidate(device));
+  EXPECT_EQ(WinGetTitle(context->devWindow), "Kestrava \xc3\xa9");
+}
 
 TEST_F(DxWindowTest, TheWindowsFrameFollowsTheMode) {
   CreateDevice();
