@@ -763,9 +763,9 @@ void CGpuDevice::SetGammaRamp(std::uint32_t swapChain, std::uint32_t flags,
   const GpuAdapterConfig* adapter = m_factory->Adapter(m_adapter);
   m_gammaIdentity = true;
   for (std::uint32_t i = 0; i < 256 && m_gammaIdentity; ++i) {
-    m_gammaIdentity = !adapter || !adapter->gammaRamp ||
-                      ((m_gamma.red[i] >> 8) == i && (m_gamma.green[i] >> 8) == i &&
-                       (m_gamma.blue[i] >> 8) == i);
+    m_gammaIdentity =
+        !adapter || !adapter->gammaRamp ||
+        ((m_gamma.red[i] >> 8) == i && (m_gamma.green[i] >> 8) == i && (m_gamma.blue[i] >> 8) == i);
   }
 }
 

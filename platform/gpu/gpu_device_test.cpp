@@ -541,8 +541,8 @@ TEST(GpuDevice, GammaRampShapesPresentedFramesOnlyWhereTheAdapterHasOne) {
     bool adapterHasRamp;
     std::uint32_t want;
   };
-  for (const Case& c : {Case{"with a ramp", true, 0x80EF2860u},
-                        Case{"without a ramp", false, 0x80105060u}}) {
+  for (const Case& c :
+       {Case{"with a ramp", true, 0x80EF2860u}, Case{"without a ramp", false, 0x80105060u}}) {
     SCOPED_TRACE(c.what);
     GpuFactoryConfig config;
     config.adapters[0].gammaRamp = c.adapterHasRamp;

@@ -51,8 +51,8 @@ HWinCursor WinCreateCursor(std::int32_t width, std::int32_t height, const std::u
   cursor.image.hotY = std::clamp(hotY, 0, height - 1);
   cursor.image.pixels.assign(pixels, pixels + std::size_t(width) * std::size_t(height));
   if (IWinIsDesktop()) {
-    cursor.desktop = IDesktopCreateCursor(width, height, pixels, cursor.image.hotX,
-                                          cursor.image.hotY);
+    cursor.desktop =
+        IDesktopCreateCursor(width, height, pixels, cursor.image.hotX, cursor.image.hotY);
     if (!cursor.desktop)
       return 0;
   } else if (!C().headlessSupport) {

@@ -93,8 +93,8 @@ TEST_F(WindowCursorTest, AConfinedPointerStopsAtItsRectangle) {
   struct Case {
     std::int32_t x, y, wantX, wantY;
   };
-  for (const Case& c : {Case{30, 30, 30, 30}, Case{0, 0, 10, 20}, Case{500, 90, 49, 59},
-                        Case{-40, 59, 10, 59}}) {
+  for (const Case& c :
+       {Case{30, 30, 30, 30}, Case{0, 0, 10, 20}, Case{500, 90, 49, 59}, Case{-40, 59, 10, 59}}) {
     SCOPED_TRACE(c.x);
     WinHeadlessMouseMove(m_window, c.x, c.y);
     const auto messages = Drain();
@@ -124,8 +124,8 @@ TEST_F(WindowCursorTest, ConfiningAnotherWindowReleasesTheFirst) {
 
 TEST_F(WindowCursorTest, MonitorsAnswerByAreaThenByTheFlags) {
   // Two monitors side by side; the second has its panel at the top.
-  WinHeadlessSetMonitors({{{0, 0, 1280, 1024}, {0, 0, 1280, 984}},
-                          {{1280, 0, 3200, 1080}, {1280, 30, 3200, 1080}}});
+  WinHeadlessSetMonitors(
+      {{{0, 0, 1280, 1024}, {0, 0, 1280, 984}}, {{1280, 0, 3200, 1080}, {1280, 30, 3200, 1080}}});
   EXPECT_EQ(WinGetMonitorCount(), 2u);
   std::int32_t w = 0, h = 0;
   WinGetDesktopSize(&w, &h);

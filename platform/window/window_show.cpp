@@ -65,7 +65,8 @@ void WinSetStyle(HWin window, WinStyle style) {
     return;
   entry->style = style;
   if (SDL_Window* desktop = DesktopWindow(window)) {
-    SDL_SetWindowFullscreen(desktop, style == WIN_STYLE_FULLSCREEN ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowFullscreen(desktop,
+                            style == WIN_STYLE_FULLSCREEN ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_SetWindowBordered(desktop, style == WIN_STYLE_FRAMED ? SDL_TRUE : SDL_FALSE);
   }
 }

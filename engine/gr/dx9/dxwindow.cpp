@@ -456,8 +456,8 @@ void IDxDeviceUpdateCursor(DxDeviceContext* context) {
   u32 pixels[kCursorPixels];
   for (u32 i = 0; i < kCursorPixels; ++i)
     pixels[i] = alpha[i] < 128 ? 0 : 0xFF000000u | (colour[i] & 0xFFFFFFu);
-  context->cursor = WinCreateCursor(kCursorSide, kCursorSide, pixels, context->cursorHotX,
-                                    context->cursorHotY);
+  context->cursor =
+      WinCreateCursor(kCursorSide, kCursorSide, pixels, context->cursorHotX, context->cursorHotY);
   if (context->cursor) {
     WinSetWindowCursor(context->devWindow, context->cursor);
     return;
@@ -467,8 +467,9 @@ void IDxDeviceUpdateCursor(DxDeviceContext* context) {
   static bool s_logged = false;
   if (!s_logged) {
     s_logged = true;
-    LogPrintfAnsi(1, "Hardware cursor: the desktop cannot show the cursor image; its own "
-                     "pointer is shown instead");
+    LogPrintfAnsi(1,
+                  "Hardware cursor: the desktop cannot show the cursor image; its own "
+                  "pointer is shown instead");
   }
   WinSetWindowCursor(context->devWindow, 0);
 }

@@ -217,8 +217,8 @@ TEST_F(DxWindowTest, NoRampWithoutTheCapOrTheMetric) {
     bool adapterHasRamp;
     bool setMetric;
   };
-  for (const Case& c : {Case{"adapter without a ramp", false, true},
-                        Case{"metric never written", true, false}}) {
+  for (const Case& c :
+       {Case{"adapter without a ramp", false, true}, Case{"metric never written", true, false}}) {
     SCOPED_TRACE(c.what);
     config.adapters[0].gammaRamp = c.adapterHasRamp;
     DxBindSetFactoryConfig(&config);
@@ -276,13 +276,37 @@ TEST_F(DxWindowTest, WindowsStayOnTheirMonitorsWorkArea) {
   const Case cases[] = {
       {"inside: unchanged", 1400, 200, 320, 240, 0, 0, {1400, 200, 1720, 440}},
       {"too large: shrunk to the work area",
-       1300, 100, 3000, 2000, 0, 0, {1300, 100, 1300 + 1920, 100 + 1050 - t}},
+       1300,
+       100,
+       3000,
+       2000,
+       0,
+       0,
+       {1300, 100, 1300 + 1920, 100 + 1050 - t}},
       {"above the work area: the title stays below the panel",
-       1400, 0, 320, 240, 0, 0, {1400, 30 + t, 1720, 30 + t + 240}},
+       1400,
+       0,
+       320,
+       240,
+       0,
+       0,
+       {1400, 30 + t, 1720, 30 + t + 240}},
       {"far left: the title's height stays on the monitor",
-       -5000, 200, 320, 240, 0, 0, {1280 + t - 320, 200, 1280 + t, 440}},
+       -5000,
+       200,
+       320,
+       240,
+       0,
+       0,
+       {1280 + t - 320, 200, 1280 + t, 440}},
       {"far right", 9000, 200, 320, 240, 0, 0, {3200 - t, 200, 3200 - t + 320, 440}},
-      {"new frame style: the work area's corner", 1400, 500, 320, 240, 0, 0x80000,
+      {"new frame style: the work area's corner",
+       1400,
+       500,
+       320,
+       240,
+       0,
+       0x80000,
        {1280, 30 + t, 1600, 30 + t + 240}},
       {"borderless 1: the work area", 1400, 500, 320, 240, 1, 0, {1280, 30, 3200, 1080}},
       {"borderless 2: the whole monitor", 1400, 500, 320, 240, 2, 0, {1280, 0, 3200, 1080}},
