@@ -296,6 +296,8 @@ GpuResult CGpuFactory::GetDeviceCaps(std::uint32_t adapter, std::uint32_t device
   caps->deviceType = GPU_DEVTYPE_HAL;
   caps->adapterOrdinal = adapter;
   caps->presentationIntervals = GPU_PRESENT_INTERVAL_ONE | GPU_PRESENT_INTERVAL_IMMEDIATE;
+  if (a->gammaRamp)
+    caps->caps2 |= GPU_CAPS2_FULLSCREENGAMMA;
   caps->devCaps =
       GPU_DEVCAPS_HWTRANSFORMANDLIGHT | GPU_DEVCAPS_HWRASTERIZATION | GPU_DEVCAPS_PUREDEVICE;
   caps->primitiveMiscCaps = GPU_PMISCCAPS_COLORWRITEENABLE;
@@ -691,6 +693,13 @@ GpuResult CGpuDevice::Present() {
     for (std::uint32_t x = 0; x < image.width; ++x)
       GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
   }
+  if (!m_gammaIdentity) {
+    for (std::uint32_t& p : pixels) {
+      p = (p & 0xFF000000u) | std::uint32_t(m_gamma.red[(p >> 16) & 0xFF] >> 8) << 16 |
+          std::uint32_t(m_gamma.green[(p >> 8) & 0xFF] >> 8) << 8 |
+          std::uint32_t(m_gamma.blue[p & 0xFF] >> 8);
+    }
+  }
   return m_params.target->PresentFrame(
       {image.width, image.height, pixels.data(), m_params.presentationInterval});
 }
@@ -747,8 +756,17 @@ GpuResult CGpuDevice::GetCreationFlags(std::uint32_t* flags) const {
 void CGpuDevice::SetGammaRamp(std::uint32_t swapChain, std::uint32_t flags,
                               const GpuGammaRamp* ramp) {
   CallLog().Enter(GPU_CALL_SET_GAMMA_RAMP);
-  if (swapChain == 0 && ramp)
-    m_gamma = *ramp;
+  if (swapChain != 0 || !ramp)
+    return;
+  m_gamma = *ramp;
+  // An adapter without a ramp keeps it but presents frames unchanged.
+  const GpuAdapterConfig* adapter = m_factory->Adapter(m_adapter);
+  m_gammaIdentity = true;
+  for (std::uint32_t i = 0; i < 256 && m_gammaIdentity; ++i) {
+    m_gammaIdentity =
+        !adapter || !adapter->gammaRamp ||
+        ((m_gamma.red[i] >> 8) == i && (m_gamma.green[i] >> 8) == i && (m_gamma.blue[i] >> 8) == i);
+  }
 }
 
 void CGpuDevice::GetGammaRamp(std::uint32_t swapChain, GpuGammaRamp* ramp) const {

@@ -50,6 +50,9 @@ struct GpuAdapterConfig {
   // power-of-two textures). 2: pixel shaders up to ps_2_0 and 2-D textures
   // of any size with one level (the non-power-of-two-conditional cap).
   std::uint32_t tier = 2;
+  // Whether the adapter has a gamma ramp (the full-screen gamma cap). The
+  // device applies the ramp to every frame it presents, in every mode.
+  bool gammaRamp = true;
 };
 
 struct GpuFactoryConfig {
@@ -120,6 +123,8 @@ class CGpuDevice {
   GpuResult GetDisplayMode(std::uint32_t swapChain, GpuDisplayMode* mode);
   GpuResult GetCreationFlags(std::uint32_t* flags) const;
   void SetDialogBoxMode(bool enable) { m_dialogBoxMode = enable; }
+  // The ramp maps each 8-bit channel of a presented frame to the high byte
+  // of its 16-bit entry; frames leave unchanged while it is the identity.
   void SetGammaRamp(std::uint32_t swapChain, std::uint32_t flags, const GpuGammaRamp* ramp);
   void GetGammaRamp(std::uint32_t swapChain, GpuGammaRamp* ramp) const;
   GpuResult SetMaterial(const GpuMaterial* material);
@@ -320,6 +325,7 @@ class CGpuDevice {
   float m_psConstants[GPU_PS_CONSTS][4] = {};
   GpuMaterial m_material = {};
   GpuGammaRamp m_gamma = {};
+  bool m_gammaIdentity = true;
 
   GpuVsError m_lastShaderError = GPU_VS_OK;
   GpuPsError m_lastPixelShaderError = GPU_PS_OK;

@@ -38,7 +38,7 @@ TEST(GpuFactory, ReportsTheFirstTierCaps) {
   EXPECT_EQ(caps.maxUserClipPlanes, 0u);
   EXPECT_TRUE(caps.devCaps & GPU_DEVCAPS_HWRASTERIZATION);
   EXPECT_TRUE(caps.devCaps & GPU_DEVCAPS_HWTRANSFORMANDLIGHT);
-  EXPECT_FALSE(caps.caps2 & GPU_CAPS2_FULLSCREENGAMMA);
+  EXPECT_TRUE(caps.caps2 & GPU_CAPS2_FULLSCREENGAMMA);
   EXPECT_TRUE(caps.textureCaps & GPU_PTEXTURECAPS_POW2);
   EXPECT_FALSE(caps.textureCaps & GPU_PTEXTURECAPS_NONPOW2CONDITIONAL);
   EXPECT_TRUE(caps.textureFilterCaps & GPU_PTFILTERCAPS_MIPFLINEAR);
@@ -526,6 +526,53 @@ TEST(GpuDevice, SixteenBitBackBufferPresentsWidened) {
   EXPECT_EQ(target.Pixel(5, 5), 0xFFFF8200u);  // 5-6-5 bits widened by replication
   device->Release();
   factory->Release();
+}
+
+TEST(GpuDevice, GammaRampShapesPresentedFramesOnlyWhereTheAdapterHasOne) {
+  // A ramp that inverts red, halves green and keeps blue.
+  GpuGammaRamp ramp = {};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    ramp.red[i] = std::uint16_t((255 - i) * 257);
+    ramp.green[i] = std::uint16_t(i / 2 * 257);
+    ramp.blue[i] = std::uint16_t(i << 8 | 0xFF);  // the low byte does not show
+  }
+  struct Case {
+    const char* what;
+    bool adapterHasRamp;
+    std::uint32_t want;
+  };
+  for (const Case& c :
+       {Case{"with a ramp", true, 0x80EF2860u}, Case{"without a ramp", false, 0x80105060u}}) {
+    SCOPED_TRACE(c.what);
+    GpuFactoryConfig config;
+    config.adapters[0].gammaRamp = c.adapterHasRamp;
+    CGpuFactory* factory = GpuFactoryCreate(&config);
+    GpuCaps caps;
+    ASSERT_EQ(factory->GetDeviceCaps(0, GPU_DEVTYPE_HAL, &caps), GPU_OK);
+    EXPECT_EQ((caps.caps2 & GPU_CAPS2_FULLSCREENGAMMA) != 0, c.adapterHasRamp);
+    CGpuCaptureTarget target;
+    GpuPresentParams p = WindowedParams();
+    p.backBufferFormat = GPU_FMT_A8R8G8B8;
+    CGpuDevice* device = nullptr;
+    ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target,
+                                    GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+              GPU_OK);
+    device->Clear(0, nullptr, GPU_CLEAR_TARGET, 0x80105060, 1.0f, 0);
+    device->SetGammaRamp(0, GPU_SGR_NO_CALIBRATION, &ramp);
+    GpuGammaRamp back = {};
+    device->GetGammaRamp(0, &back);
+    EXPECT_EQ(back.red[0], ramp.red[0]);  // kept either way
+    ASSERT_EQ(device->Present(), GPU_OK);
+    EXPECT_EQ(target.Pixel(3, 3), c.want);  // alpha untouched
+    // The identity ramp presents the back buffer as it is.
+    for (std::uint32_t i = 0; i < 256; ++i)
+      back.red[i] = back.green[i] = back.blue[i] = std::uint16_t(i * 257);
+    device->SetGammaRamp(0, GPU_SGR_NO_CALIBRATION, &back);
+    ASSERT_EQ(device->Present(), GPU_OK);
+    EXPECT_EQ(target.Pixel(3, 3), 0x80105060u);
+    device->Release();
+    factory->Release();
+  }
 }
 
 // ---------------------------------------------------------------- states

@@ -1,5 +1,6 @@
 #include "platform/window/window.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -81,6 +82,13 @@ IWinRecord* IWinFind(HWin window) {
   return it == S().windows.end() ? nullptr : it->second.get();
 }
 
+std::vector<IWinRecord*> IWinRecords() {
+  std::vector<IWinRecord*> out;
+  for (auto& [id, record] : S().windows)
+    out.push_back(record.get());
+  return out;
+}
+
 IWinRecord* IWinFindDesktop(std::uint32_t desktopId) {
   for (auto& [id, record] : S().windows) {
     if (record->desktop &&
@@ -116,6 +124,8 @@ void WinShutdown() {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   WinState& s = S();
   DestroyAll();
+  IWinCursorShutdown();
+  IWinMonitorReset();
   if (s.desktopStarted)
     IDesktopShutdown();
   std::int32_t width = s.desktopWidth, height = s.desktopHeight;
@@ -178,6 +188,22 @@ void WinDestroy(HWin window) {
 bool WinIsWindow(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   return IWinFind(window) != nullptr;
+}
+
+void WinSetTitle(HWin window, const char* title) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  if (!record)
+    return;
+  record->title = title ? title : "";
+  if (S().backend == WIN_BACKEND_DESKTOP)
+    IDesktopSetTitle(record);
+}
+
+std::string WinGetTitle(HWin window) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  return record ? record->title : std::string();
 }
 
 bool WinPeekMessage(WinMsg* msg, bool remove) {
@@ -321,6 +347,11 @@ void WinGetDesktopSize(std::int32_t* width, std::int32_t* height) {
     *height = bounds.bottom - bounds.top;
     return;
   }
+  if (S().backend != WIN_BACKEND_DESKTOP && IWinHeadlessPrimary(&bounds, &usable)) {
+    *width = bounds.right - bounds.left;
+    *height = bounds.bottom - bounds.top;
+    return;
+  }
   *width = S().desktopWidth;
   *height = S().desktopHeight;
 }
@@ -328,6 +359,8 @@ void WinGetDesktopSize(std::int32_t* width, std::int32_t* height) {
 void WinGetWorkArea(WinRect* rect) {
   WinRect bounds;
   if (S().backend == WIN_BACKEND_DESKTOP && IDesktopBounds(&bounds, rect))
+    return;
+  if (S().backend != WIN_BACKEND_DESKTOP && IWinHeadlessPrimary(&bounds, rect))
     return;
   *rect = {0, 0, S().desktopWidth, S().desktopHeight - WIN_TASK_BAR_HEIGHT};
 }
@@ -445,6 +478,11 @@ void IWinMouseMove(HWin window, std::int32_t x, std::int32_t y) {
   IWinRecord* record = IWinFind(window);
   if (!record)
     return;
+  if (record->clipped) {
+    // A confined pointer stops at the edges of its rectangle.
+    x = std::clamp(x, record->clip.left, std::max(record->clip.left, record->clip.right - 1));
+    y = std::clamp(y, record->clip.top, std::max(record->clip.top, record->clip.bottom - 1));
+  }
   s.cursor = {record->x + x, record->y + y};
   bool inside = x >= 0 && y >= 0 && x < record->width && y < record->height;
   if (!inside && s.capture != window) {

@@ -48,6 +48,9 @@ HWin WinCreate(const char* title, std::int32_t x, std::int32_t y, std::int32_t w
 // messages of the window are dropped.
 void WinDestroy(HWin window);
 bool WinIsWindow(HWin window);
+// The title shown in the window's frame (UTF-8); empty for an unknown window.
+void WinSetTitle(HWin window, const char* title);
+std::string WinGetTitle(HWin window);
 
 // Takes (or only looks at) the next message; false when none waits. The
 // desktop back end collects the events of its windows first.

@@ -1,6 +1,7 @@
 // The desktop back end under a private X server: pointer, wheel, focus and
 // size events of the X server, and the desktop's text editing, arrive as
-// window messages; the input method switches the desktop's text input.
+// window messages; the input method switches the desktop's text input;
+// cursors, frames and monitors come from the desktop.
 #include <SDL.h>
 
 #include <chrono>
@@ -10,7 +11,10 @@
 
 #include "platform/window/imm.h"
 #include "platform/window/window.h"
+#include "platform/window/window_cursor.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/window_monitor.h"
+#include "platform/window/window_show.h"
 #include "platform/window/window_test_util.h"
 #include "tools/testing/qvtest.h"
 
@@ -293,6 +297,51 @@ TEST_F(DesktopEvents, TheInputMethodSwitchesTheDesktopsTextInput) {
   ASSERT_TRUE(Xdotool({"key", "w", "F1"}));
   ASSERT_TRUE(Pump(F1Released()));
   EXPECT_EQ(Chars(), (std::vector<std::uint32_t>{u'w'}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopEvents, CursorsFramesAndMonitorsComeFromTheDesktop) {
+  // The display is the one monitor, and it shows the window.
+  ASSERT_GE(WinGetMonitorCount(), 1u);
+  EXPECT_EQ(WinMonitorFromWindow(m_window, WIN_MONITOR_DEFAULTTONULL), 1u);
+  WinMonitorInfo monitor = {};
+  ASSERT_TRUE(WinGetMonitorInfo(1, &monitor));
+  std::int32_t width = 0, height = 0;
+  WinGetDesktopSize(&width, &height);
+  EXPECT_EQ(monitor.bounds.right - monitor.bounds.left, width);
+  EXPECT_EQ(monitor.bounds.bottom - monitor.bounds.top, height);
+
+  // A colour cursor, shown when the pointer comes over the window.
+  std::vector<std::uint32_t> pixels(32 * 32, 0xFFFF0000u);
+  const HWinCursor cursor = WinCreateCursor(32, 32, pixels.data(), 40, 3);
+  ASSERT_NE(cursor, 0u);
+  WinCursorImage image;
+  ASSERT_TRUE(WinGetCursorImage(cursor, &image));
+  EXPECT_EQ(image.hotX, 31);  // clamped into the image
+  EXPECT_TRUE(WinSetWindowCursor(m_window, cursor));
+  ASSERT_TRUE(Xdotool({"mousemove", "60", "60"}));
+  ASSERT_TRUE(Pump(Has(m_window, WINMSG_MOUSEMOVE)));
+  WinClipCursor(m_window, nullptr);
+  const WinRect area = {0, 0, 100, 100};
+  WinClipCursor(m_window, &area);
+  WinClipCursor(m_window, nullptr);
+  WinDestroyCursor(cursor);
+  EXPECT_EQ(WinGetWindowCursor(m_window), 0u);
+
+  // Full screen covers the monitor; framed again, the window can be sized.
+  WinSetStyle(m_window, WIN_STYLE_FULLSCREEN);
+  ASSERT_TRUE(Pump([&] {
+    for (const Seen& seen : Of(m_window, WINMSG_SIZE)) {
+      if (seen.lParam == WinPackPoint(width, height))
+        return true;
+    }
+    return false;
+  })) << "the window never covered the monitor";
+  WinSetStyle(m_window, WIN_STYLE_FRAMED);
+  EXPECT_EQ(WinGetStyle(m_window), WIN_STYLE_FRAMED);
 }
 
 }  // namespace

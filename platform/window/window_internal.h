@@ -17,7 +17,14 @@ struct IWinRecord {
   bool leaveArmed = false;
   bool pointerInside = false;
   std::uint32_t showState = 1;  // WinShowState, kept by window_show.cpp
+  std::uint32_t style = 0;      // WinStyle, kept by window_show.cpp
   std::uint32_t frontCount = 0;
+  // The cursor shown while the pointer is over the window (window_cursor.h;
+  // 0: the desktop's own pointer), and the rectangle of the client area the
+  // pointer is confined to while `clipped` is set.
+  std::uintptr_t cursor = 0;
+  bool clipped = false;
+  WinRect clip = {};
   void* desktop = nullptr;  // the desktop back end's window
   // The desktop back end's renderer and the streaming texture frames are
   // copied into, made on the first present.
@@ -43,6 +50,16 @@ void IWinMouseButton(HWin window, std::uint32_t button, bool up, bool doubleClic
 void IWinMouseWheel(HWin window, std::int32_t delta, std::int32_t x, std::int32_t y);
 void IWinFocus(HWin window, bool focused);
 void IWinSetCursorState(std::int32_t x, std::int32_t y);
+// Every window record, in creation order.
+std::vector<IWinRecord*> IWinRecords();
+// Frees the cursor images before the back end stops (window_cursor.cpp).
+void IWinCursorShutdown();
+// The pointer entered a desktop window: its cursor becomes the desktop's.
+void IWinCursorEnter(IWinRecord* record);
+// The headless monitors set by a test; false while none are set (then the
+// one monitor is the virtual desktop). window_monitor.cpp.
+bool IWinHeadlessPrimary(WinRect* bounds, WinRect* work);
+void IWinMonitorReset();
 
 // The desktop back end (SDL2).
 bool IDesktopInit(std::string* error);
@@ -50,6 +67,7 @@ void IDesktopShutdown();
 bool IDesktopCreate(IWinRecord* record);
 void IDesktopDestroy(IWinRecord* record);
 void IDesktopPump();
+void IDesktopSetTitle(IWinRecord* record);
 // The display's bounds and usable bounds; false when unknown.
 bool IDesktopBounds(WinRect* bounds, WinRect* usable);
 // Waits up to the time-out for a desktop event; true when one arrived.
@@ -61,6 +79,20 @@ std::uint32_t IDesktopRefreshRate(IWinRecord* record);
 void IDesktopWarp(IWinRecord* record, std::int32_t x, std::int32_t y);
 void IDesktopShowCursor(bool show);
 void IDesktopCapture(bool capture);
+// Colour cursors from 0xAARRGGBB pixels: null when the desktop cannot make
+// one. Setting null shows the desktop's default pointer.
+void* IDesktopCreateCursor(std::int32_t width, std::int32_t height, const std::uint32_t* pixels,
+                           std::int32_t hotX, std::int32_t hotY);
+void IDesktopFreeCursor(void* cursor);
+// Shows the cursor now when the pointer is over the window.
+void IDesktopApplyCursor(IWinRecord* record, void* cursor);
+// Confines the pointer to a rectangle of the window's client area while the
+// window has the pointer; null releases it.
+void IDesktopClipCursor(IWinRecord* record, const WinRect* rect);
+// The displays, the first the primary one; false when the desktop does not say.
+bool IDesktopMonitors(std::vector<WinRect>* bounds, std::vector<WinRect>* work);
+// The display showing most of the window (0-based), or -1.
+int IDesktopWindowDisplay(IWinRecord* record);
 
 // Makes the composition carried by an input-method message the one the
 // program reads while that message is handled.

@@ -280,6 +280,17 @@ void HandleEvent(const SDL_Event& event) {
       IWinMouseWheel(record->id, event.wheel.y * WIN_WHEEL_DELTA, x, y);
       return;
     }
+    case SDL_DISPLAYEVENT: {
+      // Every window hears of it, as every top-level window does.
+      WinRect bounds, usable;
+      const std::uint32_t size =
+          IDesktopBounds(&bounds, &usable)
+              ? WinPackPoint(bounds.right - bounds.left, bounds.bottom - bounds.top)
+              : 0;
+      for (IWinRecord* record : IWinRecords())
+        IWinQueue(record->id, WINMSG_DISPLAYCHANGE, 32, size);
+      return;
+    }
     case SDL_WINDOWEVENT: {
       IWinRecord* record = IWinFindDesktop(event.window.windowID);
       if (!record)
@@ -302,6 +313,9 @@ void HandleEvent(const SDL_Event& event) {
           record->y = event.window.data2;
           IWinQueue(record->id, WINMSG_MOVE, 0,
                     WinPackPoint(event.window.data1, event.window.data2));
+          break;
+        case SDL_WINDOWEVENT_ENTER:
+          IWinCursorEnter(record);
           break;
         case SDL_WINDOWEVENT_LEAVE:
           if (record->leaveArmed) {
@@ -374,6 +388,11 @@ void IDesktopDestroy(IWinRecord* record) {
   if (SDL_Window* window = Sdl(record))
     SDL_DestroyWindow(window);
   record->desktop = nullptr;
+}
+
+void IDesktopSetTitle(IWinRecord* record) {
+  if (SDL_Window* window = Sdl(record))
+    SDL_SetWindowTitle(window, record->title.c_str());
 }
 
 void IDesktopPump() {
@@ -472,4 +491,57 @@ void IDesktopShowCursor(bool show) {
 
 void IDesktopCapture(bool capture) {
   SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void* IDesktopCreateCursor(std::int32_t width, std::int32_t height, const std::uint32_t* pixels,
+                           std::int32_t hotX, std::int32_t hotY) {
+  // The surface only lends the pixels: the cursor keeps a copy of its own.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface)
+    return nullptr;
+  SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
+  SDL_FreeSurface(surface);
+  return cursor;
+}
+
+void IDesktopFreeCursor(void* cursor) {
+  SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor));
+}
+
+void IDesktopApplyCursor(IWinRecord* record, void* cursor) {
+  SDL_Window* window = Sdl(record);
+  if (!window || SDL_GetMouseFocus() != window)
+    return;
+  SDL_SetCursor(cursor ? static_cast<SDL_Cursor*>(cursor) : SDL_GetDefaultCursor());
+}
+
+void IDesktopClipCursor(IWinRecord* record, const WinRect* rect) {
+  SDL_Window* window = Sdl(record);
+  if (!window)
+    return;
+  if (!rect) {
+    SDL_SetWindowMouseRect(window, nullptr);
+    return;
+  }
+  const SDL_Rect area = {rect->left, rect->top, std::max(1, rect->right - rect->left),
+                         std::max(1, rect->bottom - rect->top)};
+  SDL_SetWindowMouseRect(window, &area);
+}
+
+bool IDesktopMonitors(std::vector<WinRect>* bounds, std::vector<WinRect>* work) {
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect full, usable;
+    if (SDL_GetDisplayBounds(i, &full) != 0 || SDL_GetDisplayUsableBounds(i, &usable) != 0)
+      return false;
+    bounds->push_back({full.x, full.y, full.x + full.w, full.y + full.h});
+    work->push_back({usable.x, usable.y, usable.x + usable.w, usable.y + usable.h});
+  }
+  return count > 0;
+}
+
+int IDesktopWindowDisplay(IWinRecord* record) {
+  SDL_Window* window = Sdl(record);
+  return window ? SDL_GetWindowDisplayIndex(window) : -1;
 }

@@ -58,6 +58,25 @@ void WinBringToFront(HWin window) {
   }
 }
 
+void WinSetStyle(HWin window, WinStyle style) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* entry = IWinFind(window);
+  if (!entry || entry->style == style)
+    return;
+  entry->style = style;
+  if (SDL_Window* desktop = DesktopWindow(window)) {
+    SDL_SetWindowFullscreen(desktop,
+                            style == WIN_STYLE_FULLSCREEN ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowBordered(desktop, style == WIN_STYLE_FRAMED ? SDL_TRUE : SDL_FALSE);
+  }
+}
+
+WinStyle WinGetStyle(HWin window) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* entry = IWinFind(window);
+  return entry ? WinStyle(entry->style) : WIN_STYLE_FRAMED;
+}
+
 std::uint32_t WinHeadlessFrontCount(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   IWinRecord* entry = IWinFind(window);

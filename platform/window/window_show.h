@@ -23,5 +23,16 @@ void WinBringToFront(HWin window);
 void WinSetPosition(HWin window, std::int32_t x, std::int32_t y);
 // Where the window's client area is on the desktop; false for no window.
 bool WinGetPosition(HWin window, std::int32_t* x, std::int32_t* y);
+// The frame of a window: a normal frame with a title, none (borderless), or
+// full screen: the whole of the monitor the window is on, above the desktop's
+// panels (the desktop's full-screen state; the display mode is not changed).
+enum WinStyle : std::uint32_t {
+  WIN_STYLE_FRAMED,
+  WIN_STYLE_BORDERLESS,
+  WIN_STYLE_FULLSCREEN,
+};
+void WinSetStyle(HWin window, WinStyle style);
+// WIN_STYLE_FRAMED for an unknown window.
+WinStyle WinGetStyle(HWin window);
 // How often a window was brought to the front (headless back end, tests).
 std::uint32_t WinHeadlessFrontCount(HWin window);

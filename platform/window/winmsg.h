@@ -26,6 +26,9 @@ constexpr std::uint32_t WINMSG_CLOSE = 0x10;
 constexpr std::uint32_t WINMSG_QUIT = 0x12;
 constexpr std::uint32_t WINMSG_ACTIVATEAPP = 0x1C;
 constexpr std::uint32_t WINMSG_INPUTLANGCHANGE = 0x51;
+// The desktop's displays changed (added, removed, resized): second
+// parameter the primary display's width and height.
+constexpr std::uint32_t WINMSG_DISPLAYCHANGE = 0x7E;
 constexpr std::uint32_t WINMSG_KEYDOWN = 0x100;
 constexpr std::uint32_t WINMSG_KEYUP = 0x101;
 constexpr std::uint32_t WINMSG_CHAR = 0x102;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/os/errdump/errreport.h"
 #include "base/os/input/osinput.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
@@ -296,6 +297,22 @@ TEST_F(DxBackendTest, HeadlessDeviceRunsThreeFrames) {
   ASSERT_TRUE(WinHeadlessGetFrame(context->devWindow, &w, &h, &pixels));
   EXPECT_EQ(w, 320u);
   EXPECT_EQ(h, 240u);
+}
+
+TEST_F(DxBackendTest, TheFirstDeviceDescribesItselfInCrashReports) {
+  CreateDevice();
+  // Written once per process, by whichever device came first.
+  ErrorReport* report = ErrorReportCreate();
+  ASSERT_NE(report, nullptr);
+  ErrorReportExtraSections(report);
+  const std::string text(report->text, report->used);
+  ErrorReportRelease(report);
+  EXPECT_NE(text.find("*--> DirectX Device Info <--*\r\nVendorId    = 0xffff\r\n"
+                      "DeviceId    = 0xffff\r\nVersion     = 1.0.0000.0001\r\n"
+                      "Description = software stand-in\r\nCompat      = 0x"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\nVidMem      = 256 MB\r\n"), std::string::npos) << text;
 }
 
 TEST_F(DxBackendTest, DepthFallsBackToD16WithoutStencil) {

@@ -8,6 +8,7 @@
 // its comment; the executor only creates, stores and deletes contexts.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/rtl/types.h"
@@ -153,8 +154,13 @@ struct DxDeviceContext {
   s32 workArea[4] = {};
   s32 clientRect[4] = {};
   s32 borders[4] = {};
-  bool stickyKeysSaved = false;
   u32 deferredUpdate = 0;
+  std::uintptr_t monitor = 0;  // HWinMonitor of the window, 0 when unknown
+  // The hardware cursor (HWinCursor, 0 for none), the texture it is made
+  // from (DDI_INVALID_ID for none) and its hot spot; the blank cursor the
+  // window shows while there is no hardware cursor lives with the window.
+  std::uintptr_t cursor = 0;
+  std::uintptr_t blankCursor = 0;
   u32 cursorTexture = 0xFFFFFFFF;
   s32 cursorHotX = 0;
   s32 cursorHotY = 0;

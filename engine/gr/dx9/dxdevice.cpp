@@ -1,11 +1,13 @@
 #include "engine/gr/dx9/dxdevice.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/ime/imeinput.h"
 #include "base/os/input/osinput.h"
-#include "base/rtl/log.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxbuffer.h"
@@ -25,6 +27,7 @@
 #include "platform/present/present.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/event.h"
+#include "platform/window/window.h"
 
 namespace {
 
@@ -56,10 +59,6 @@ void SetMetricAllModes(const DxDeviceContext* context, u32 metric, u32 value) {
 void ReportMetric(const DxDeviceContext* context, u32 metric, u32 value) {
   if (context->devMode < GR_MODES)
     Callbacks().deviceSetModeMetric(context->deviceId, context->devMode, metric, value, 0);
-}
-
-bool Is32BitFormat(u32 format) {
-  return format == GPU_FMT_R8G8B8 || format == GPU_FMT_A8R8G8B8 || format == GPU_FMT_X8R8G8B8;
 }
 
 // 100 ns units of the platform clock.
@@ -98,13 +97,16 @@ bool CreateDevice(DxDeviceContext* context, u32 flags, GpuPresentParams* params)
     const GpuResult result = factory->GetAdapterIdentifier(context->adapter.ordinal, 0, &id);
     ASSERTMSG(result == GPU_OK, "!FAILED(result)");
     const u64 v = id.driverVersion;
-    LogPrintfAnsi(0,
-                  "DirectX Device Info: VendorId = 0x%04x DeviceId = 0x%04x Version = "
-                  "%u.%u.%04u.%04u Description = %s Compat = 0x%08x VidMem = %u MB",
+    char text[1024];
+    std::snprintf(text, sizeof(text),
+                  "VendorId    = 0x%04x\r\nDeviceId    = 0x%04x\r\nVersion     = "
+                  "%u.%u.%04u.%04u\r\nDescription = %s\r\nCompat      = 0x%08x\r\nVidMem      "
+                  "= %u MB\r\n",
                   id.vendorId, id.deviceId, u32(v >> 48), u32(v >> 32) & 0xFFFF,
                   u32(v >> 16) & 0xFFFF, u32(v) & 0xFFFF, id.description,
                   context->adapter.compatFlags,
                   u32((context->adapter.videoMemory + 0x80000) >> 20));
+    ErrorReportSection("DirectX Device Info", text);
   }
   return true;
 }
@@ -113,6 +115,33 @@ bool CreateDevice(DxDeviceContext* context, u32 flags, GpuPresentParams* params)
 
 bool& IDxUpdating() {
   return s_updating;
+}
+
+bool IDxIs32BitFormat(u32 format) {
+  return format == GPU_FMT_R8G8B8 || format == GPU_FMT_A8R8G8B8 || format == GPU_FMT_X8R8G8B8;
+}
+
+void IDxDeviceSetGamma(DxDeviceContext* context) {
+  u32 metric = 0;
+  if (!context->device || !(context->adapter.devCaps & GR_CAPS_GAMMA_RAMP) ||
+      !GetMetric(context, GR_METRIC_GAMMA, &metric))
+    return;
+  const float gamma = metric ? float(metric) / 65536.0f : 1.0f;
+  GpuGammaRamp current = {};
+  context->device->GetGammaRamp(0, &current);
+  GpuGammaRamp ramp = {};
+  for (u32 i = 0; i < 256; ++i) {
+    const float level = std::floor(65535.0f * std::pow(float(i) / 255.0f, 1.0f / gamma));
+    ramp.red[i] = ramp.green[i] = ramp.blue[i] = u16(level);
+  }
+  // An unchanged ramp differs in its last entry's lowest bit, so that the
+  // driver sees a change.
+  if (std::memcmp(&ramp, &current, sizeof(ramp)) == 0) {
+    ramp.red[255] ^= 1;
+    ramp.green[255] ^= 1;
+    ramp.blue[255] ^= 1;
+  }
+  context->device->SetGammaRamp(0, GPU_SGR_NO_CALIBRATION, &ramp);
 }
 
 u32 IDxDeviceCreate(DxDeviceContext* context, u32 adapterIndex) {
@@ -153,9 +182,13 @@ u32 IDxDeviceDestroy(DxDeviceContext* context) {
 }
 
 void IDxDeviceReleaseResources(DxDeviceContext* context, bool all) {
-  // The hardware cursor is released here once it exists.
-  if (all)
+  // The hardware cursor belongs to the window, not to the device: a reset
+  // keeps it (destroyed at every reset, it came back only with a size or
+  // mode change, and other rebuilds left the game without its cursor).
+  if (all) {
+    IDxDeviceDestroyCursor(context);
     IDxShaderDestroyAll(context);
+  }
   IDxReleaseVertexDeclarations(context);
   IDxBufferReleaseAll(context);
   IDxTextureReleaseAll(context, all);
@@ -199,7 +232,7 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   GpuPresentParams params = {};
   u32 refresh = 0;
   if (fullScreen) {
-    const u32 defaultBits = Is32BitFormat(context->desktopMode.format) ? 32 : 16;
+    const u32 defaultBits = IDxIs32BitFormat(context->desktopMode.format) ? 32 : 16;
     const u32 bits = MetricOr(context, GR_METRIC_COLOR_BITS, defaultBits) > 16 ? 32 : 16;
     ReportMetric(context, GR_METRIC_COLOR_BITS, bits);
     params.backBufferFormat = bits == 32 ? GPU_FMT_X8R8G8B8 : GPU_FMT_R5G6B5;
@@ -219,6 +252,7 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   }
   // Dialog mode belongs to operating systems before version 6; this one
   // reports 6.1, so it stays off.
+  ImeSetCandidateUiHidden(fullScreen);
   const s32 width = context->clientRect[2] - context->clientRect[0];
   const s32 height = context->clientRect[3] - context->clientRect[1];
   params.backBufferWidth = u32(std::max(width, 1));
@@ -287,7 +321,7 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   CGpuDevice* device = context->device;
   device->SetRenderState(GPU_RS_NORMALIZENORMALS,
                          (context->adapter.devCaps & GR_CAPS_HARDWARE_TNL) ? 1 : 0);
-  device->SetRenderState(GPU_RS_DITHERENABLE, Is32BitFormat(params.backBufferFormat) ? 0 : 1);
+  device->SetRenderState(GPU_RS_DITHERENABLE, IDxIs32BitFormat(params.backBufferFormat) ? 0 : 1);
   device->SetRenderState(GPU_RS_LOCALVIEWER, 0);
   GpuMaterial material = {};
   for (u32 i = 0; i < 4; ++i)
@@ -299,7 +333,7 @@ bool IDxDeviceReset(DxDeviceContext* context) {
   IDxDrawResetState(context);
   IDxShaderResetStates(context);
   IDxTextureRestoreAll(context);
-  // Gamma follows with the gamma ramp.
+  IDxDeviceSetGamma(context);
   ReportCaps(context);
   if (existed) {
     OsInputQueueMessage(context->devWindow, DX_MSG_DEVICE_RESET, 0, 0);
@@ -336,7 +370,12 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
   }
   if (bits & 0x1000)
     IDxShaderDestroyAll(context);
+  if (bits & 0x10000) {
+    const char* title = Callbacks().deviceGetTitle(context->deviceId);
+    WinSetTitle(context->devWindow, title ? title : "");
+  }
   if (bits & DX_UPDATE_REBUILD) {
+    IDxDeviceSetWindowStyle(context);
     IDxDeviceCalcWindowRect(context, bits);
     const bool ok = IDxDeviceReset(context);
     if (context->device) {
@@ -360,6 +399,10 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
       return false;
     }
     IDxDevicePlaceWindow(context);
+    IDxDeviceShowWindow(context);
+    // A windowed game frees the pointer; a full-screen one that is active
+    // keeps it inside its new client area.
+    IDxDeviceConfineCursor(context, WinGetFocus() == context->devWindow);
   } else {
     if (bits & 0x400) {
       IDxDeviceCalcWindowRect(context, bits);
@@ -371,7 +414,10 @@ bool IDxDeviceUpdate(DxDeviceContext* context, u32 bits) {
   if (!context->devLost) {
     if (bits & 0x2082)
       IDxDeviceApplyClipPlanes(context, nullptr);
-    // The cursor (0x2080) and gamma (0x20A0) are applied here once they exist.
+    if (bits & 0x2080)
+      IDxDeviceUpdateCursor(context);
+    if (bits & 0x20A0)
+      IDxDeviceSetGamma(context);
     if (bits & 0x42080)
       IDxDeviceApplyViewport(context);
   }
@@ -431,7 +477,7 @@ u32 IDxDevicePresent(DxDeviceContext* context, const DdiCmdPresent& cmd) {
   if (!context->devWindow)
     return DDI_RESULT_OK;
   IDxDeviceEndScene(context);
-  const u32 pixelBytes = Is32BitFormat(context->displayMode.format) ? 4 : 2;
+  const u32 pixelBytes = IDxIs32BitFormat(context->displayMode.format) ? 4 : 2;
   const u64 figure = u64(context->displayMode.width) * context->displayMode.height * pixelBytes +
                      IDxSurfaceSize(context->heldBackBuffer) + IDxSurfaceSize(context->heldDepth) +
                      IDxSurfaceSize(context->rtDepth);

@@ -30,6 +30,11 @@ u32 IDxDeviceBeginScene(DxDeviceContext* context);
 void IDxDeviceEndScene(DxDeviceContext* context);
 void IDxDeviceReleaseTargets(DxDeviceContext* context, bool all);
 void IDxDeviceReleaseResources(DxDeviceContext* context, bool all);
+// Whether a display or back-buffer format has 32 bits a pixel.
+bool IDxIs32BitFormat(u32 format);
+// Sets the device's gamma ramp from GR_METRIC_GAMMA (16.16 fixed point; 0
+// is 1.0) when the adapter has a ramp and the metric is present.
+void IDxDeviceSetGamma(DxDeviceContext* context);
 // Whether an update runs (the window procedure ignores what it causes).
 bool& IDxUpdating();
 

@@ -31,17 +31,6 @@ void TrimContexts() {
     s_threadId = std::thread::id();
 }
 
-// Commands whose modules are still to come: one answer, one log line per
-// command type.
-u32 NotSupportedYet(u32 type) {
-  static bool logged[DDI_CMD_TYPES] = {};
-  if (type < DDI_CMD_TYPES && !logged[type]) {
-    logged[type] = true;
-    LogPrintfAnsi(1, "Command %u is not supported yet by this back end", type);
-  }
-  return DDI_RESULT_NOT_SUPPORTED_YET;
-}
-
 // A command for a device id that has no context.
 u32 NoContext() {
   return DDI_RESULT_BAD_ARGUMENT;
@@ -165,7 +154,7 @@ u32 IDxDdiDispatch(u32 deviceId, DxDeviceContext* context, const DdiCommand* rec
     case DDI_CMD_DESTROY_WINDOW:
       return IDxDeviceDestroyWindow(context);
     case DDI_CMD_SET_CURSOR:
-      return NotSupportedYet(record->type);
+      return IDxDeviceSetCursor(context, As<DdiCmdSetCursor>(record));
     case DDI_CMD_GET_WINDOW:
       return IDxDeviceGetWindow(context, As<DdiCmdGetWindow>(record));
     case DDI_CMD_WINDOW:

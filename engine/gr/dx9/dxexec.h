@@ -5,8 +5,7 @@
 // table of device contexts (one per core device id, from the create-device
 // to the destroy-device command) and the copy of the core's callback table,
 // and runs each record of a buffer through IDxDdiDispatch, which hands it to
-// the module that owns the command. Commands of modules this back end does
-// not have yet answer DDI_RESULT_NOT_SUPPORTED_YET, from one place.
+// the module that owns the command.
 //
 // Every execute must come from one thread, the render thread: the first
 // execute fixes it; destroying the last context (or enumerating adapters
@@ -16,9 +15,6 @@
 #include "base/rtl/types.h"
 #include "engine/gr/dx9/dxcontext.h"
 #include "engine/gr/grddi.h"
-
-// The answer of a command whose handler is not part of this back end yet.
-constexpr u32 DDI_RESULT_NOT_SUPPORTED_YET = DDI_RESULT_INVALID_STATE;
 
 // Binds the back end to interface 1 and returns the entry it replaced.
 DdiExecuteProc DxBackendInstall();

@@ -7,14 +7,20 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/ime/imeinput.h"
 #include "base/os/input/osinput.h"
+#include "base/rtl/log.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxdevice.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/dx9/dxperf.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grid.h"
+#include "engine/gr/img/imgfmt.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/present/present.h"
 #include "platform/window/window.h"
+#include "platform/window/window_cursor.h"
+#include "platform/window/window_monitor.h"
+#include "platform/window/window_show.h"
 
 namespace {
 
@@ -82,10 +88,53 @@ void ToggleFullScreen(DxDeviceContext* context) {
   SwitchMode(context, from);
 }
 
+// Activation confines the pointer to a full-screen game and deactivation
+// frees it. The sticky-keys shortcut (five presses of Shift) is left alone:
+// the desktops this runs on have no such shortcut switched on by default,
+// and changing an accessibility setting of the whole desktop, which a crash
+// would leave changed, is not the game's business.
 void OnActivateApp(DxDeviceContext* context, bool active) {
-  // Sticky keys and cursor confinement belong to the desktop; the window
-  // layer offers neither, so activation only keeps the saved state.
-  context->stickyKeysSaved = active;
+  IDxDeviceConfineCursor(context, active);
+}
+
+constexpr u32 kCursorSide = 32;
+constexpr u32 kCursorPixels = kCursorSide * kCursorSide;
+
+// Level 0 of the cursor texture as alpha and colour. A texture of another
+// size than 32 x 32 gives its top-left part, the rest transparent, so the
+// buffers never receive more than they hold. The colour goes through the
+// display's depth (5-6-5 on a 16-bit display).
+void ReadCursorTexture(const DxDeviceContext* context, u8* alpha, u32* colour) {
+  const DdiCallbacks& callbacks = Callbacks();
+  const u32 id = context->cursorTexture;
+  Coord2u dims = {0, 0};
+  u32 levels = 0, flags = 0;
+  callbacks.textureGetLevelInfo(id, &dims, &levels, &flags);
+  const bool wide = IDxIs32BitFormat(context->displayMode.format);
+  u16 narrow[kCursorPixels] = {};
+  void* colourOut = wide ? static_cast<void*>(colour) : static_cast<void*>(narrow);
+  const u32 colourFormat = wide ? GR_FORMAT_ARGB_8888 : GR_FORMAT_RGB_565;
+  const u32 colourPitch = wide ? kCursorSide * 4 : kCursorSide * 2;
+  if (dims.x == kCursorSide && dims.y == kCursorSide) {
+    callbacks.textureBlt(id, alpha, GR_FORMAT_A_8, kCursorSide, 0);
+    callbacks.textureBlt(id, colourOut, colourFormat, colourPitch, 0);
+  } else if (dims.x && dims.y) {
+    const Rect2u source = {0, 0, std::min(dims.x, kCursorSide), std::min(dims.y, kCursorSide)};
+    const Coord2u origin = {0, 0}, side = {kCursorSide, kCursorSide};
+    u8* alphaLevels[1] = {alpha};
+    u8* colourLevels[1] = {static_cast<u8*>(colourOut)};
+    const u32 alphaPitch[1] = {kCursorSide};
+    const u32 colourPitches[1] = {colourPitch};
+    callbacks.textureBltRect(id, alphaLevels, GR_FORMAT_A_8, origin, side, alphaPitch, source, 1);
+    callbacks.textureBltRect(id, colourLevels, colourFormat, origin, side, colourPitches, source,
+                             1);
+  }
+  if (!wide) {
+    for (u32 i = 0; i < kCursorPixels; ++i) {
+      const u32 r = narrow[i] >> 11, g = (narrow[i] >> 5) & 0x3F, b = narrow[i] & 0x1F;
+      colour[i] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+  }
 }
 
 }  // namespace
@@ -112,6 +161,11 @@ bool IDxDeviceWindowCreate(DxDeviceContext* context) {
     return false;
   s_windows.emplace_back(window, context);
   context->devWindow = window;
+  // The window shows no pointer until the game gives it a cursor (or draws
+  // its own). The blank cursor lives as long as the window.
+  static const u32 kBlank[kCursorPixels] = {};
+  context->blankCursor = WinCreateCursor(kCursorSide, kCursorSide, kBlank, 0, 0);
+  WinSetWindowCursor(window, context->blankCursor);
   context->presentTarget = PresentWindowTarget(window);
   ImeSetWindow(window);
   context->borders[0] = context->borders[2] = context->borders[3] = WIN_BORDER_SIDE;
@@ -146,13 +200,25 @@ std::intptr_t IDxDeviceWndProc(HWin window, u32 message, u32 wParam, u32 lParam)
             WinPostQuitMessage(0);
         }
         ImeShutdown(window);
+        IDxDeviceDestroyCursor(context);
+        WinDestroyCursor(context->blankCursor);
+        context->blankCursor = 0;
+        WinClipCursor(window, nullptr);
         Forget(window);
         context->devWindow = 0;
+        context->monitor = 0;
         break;
       case WINMSG_MOVE:
-        if (!IDxUpdating()) {
+        if (!IDxUpdating() && WinGetShowState(window) != WIN_SHOW_MINIMIZED) {
           SetMetric(context, GR_METRIC_X, u32(LowWord(lParam)), true);
           SetMetric(context, GR_METRIC_Y, u32(HighWord(lParam)), true);
+          // On another monitor the device is rebuilt for it: writing the
+          // width again raises its change.
+          u32 width = 0;
+          if (context->devMode == GR_MODE_WINDOWED &&
+              WinMonitorFromWindow(window, WIN_MONITOR_DEFAULTTONEAREST) != context->monitor &&
+              GetMetric(context, GR_METRIC_WIDTH, &width))
+            SetMetric(context, GR_METRIC_WIDTH, width, true);
         }
         break;
       case WINMSG_SIZE:
@@ -192,6 +258,10 @@ std::intptr_t IDxDeviceWndProc(HWin window, u32 message, u32 wParam, u32 lParam)
       case DX_WM_SYSCHAR:
         if (context->perfDisplay)
           IDxPerfDisplayChar(context->perfDisplay, wParam);
+        break;
+      case WINMSG_MOUSEMOVE:
+        if (context->cursor)
+          WinSetWindowCursor(window, context->cursor);
         break;
       case DX_WM_NCHITTEST:
         if (context->devMode == GR_MODE_FULLSCREEN) {
@@ -261,11 +331,26 @@ void IDxDeviceCalcWindowRect(DxDeviceContext* context, u32 updateFlags) {
     w = s32(value);
   if (GetMetric(context, GR_METRIC_HEIGHT, &value))
     h = s32(value);
+  context->monitor = context->devWindow
+                         ? WinMonitorFromWindow(context->devWindow, WIN_MONITOR_DEFAULTTONEAREST)
+                         : 0;
   if (context->devMode == GR_MODE_WINDOWED) {
-    // One monitor: the whole desktop, and the stored work area.
-    const s32 monitor[4] = {0, 0, s32(context->desktopMode.width),
-                            s32(context->desktopMode.height)};
-    const s32* work = context->workArea;
+    // The window's monitor; without one, the desktop and the stored work area.
+    s32 monitor[4] = {0, 0, s32(context->desktopMode.width), s32(context->desktopMode.height)};
+    s32 work[4] = {context->workArea[0], context->workArea[1], context->workArea[2],
+                   context->workArea[3]};
+    WinMonitorInfo info = {};
+    const bool known = context->monitor && WinGetMonitorInfo(context->monitor, &info);
+    if (known) {
+      const auto copy = [](const WinRect& r, s32* out) {
+        out[0] = r.left;
+        out[1] = r.top;
+        out[2] = r.right;
+        out[3] = r.bottom;
+      };
+      copy(info.bounds, monitor);
+      copy(info.work, work);
+    }
     u32 borderless = 0;
     GetMetric(context, GR_METRIC_BORDERLESS, &borderless);
     if (borderless == 1 || borderless == 2) {
@@ -276,13 +361,16 @@ void IDxDeviceCalcWindowRect(DxDeviceContext* context, u32 updateFlags) {
       h = r[3] - r[1];
     } else {
       const s32 top = Callbacks().deviceGetParam(context->deviceId) ? 0 : context->borders[1];
-      w = std::min(w, work[2] - work[0]);
+      const s32 storedWorkWidth = context->workArea[2] - context->workArea[0];
+      w = std::min(w, std::max(work[2] - work[0], storedWorkWidth));
       h = std::min(h, work[3] - work[1] - top);
       if (updateFlags & 0x80000) {
         x = work[0];
         y = work[1] + top;
       } else {
-        x = std::clamp(x, work[0] + top - w, work[2] - top);
+        // At least the title's height of the window stays on the monitor.
+        if (known)
+          x = std::clamp(x, work[0] + top - w, std::max(work[0] + top - w, work[2] - top));
         y = std::clamp(y, work[1] + top, std::max(work[1] + top, work[3]));
       }
     }
@@ -302,11 +390,100 @@ void IDxDevicePlaceWindow(DxDeviceContext* context) {
     return;
   const s32 w = context->clientRect[2] - context->clientRect[0];
   const s32 h = context->clientRect[3] - context->clientRect[1];
-  // The window layer places windows itself; the client size is ours.
+  WinSetPosition(context->devWindow, context->clientRect[0], context->clientRect[1]);
   WinSetClientSize(context->devWindow, w, h);
   if (context->devMode == GR_MODE_FULLSCREEN)
     WinSendMessage(context->devWindow, WINMSG_SIZE, WIN_SIZE_MAXIMIZED,
                    u32(w & 0xFFFF) | u32(h & 0xFFFF) << 16);
+}
+
+void IDxDeviceSetWindowStyle(DxDeviceContext* context) {
+  const HWin window = context->devWindow;
+  ASSERTMSG(window, "context->devWindow");
+  ASSERTMSG(WinIsWindow(window), "IsWindow(context->devWindow)");
+  if (WinGetShowState(window) == WIN_SHOW_MINIMIZED)
+    return;
+  if (context->devMode == GR_MODE_FULLSCREEN) {
+    WinSetStyle(window, WIN_STYLE_FULLSCREEN);
+  } else if (context->devMode == GR_MODE_WINDOWED) {
+    WinClipCursor(window, nullptr);
+    u32 borderless = 0;
+    GetMetric(context, GR_METRIC_BORDERLESS, &borderless);
+    WinSetStyle(window, borderless ? WIN_STYLE_BORDERLESS : WIN_STYLE_FRAMED);
+  }
+}
+
+void IDxDeviceShowWindow(DxDeviceContext* context) {
+  const HWin window = context->devWindow;
+  if (context->devMode == GR_MODE_HIDDEN)
+    WinShow(window, WIN_SHOW_HIDDEN);
+  else if (WinGetShowState(window) == WIN_SHOW_HIDDEN)
+    WinShow(window, WIN_SHOW_NORMAL);
+}
+
+void IDxDeviceConfineCursor(DxDeviceContext* context, bool active) {
+  if (!context->devWindow)
+    return;
+  WinRect client = {};
+  if (active && context->devMode == GR_MODE_FULLSCREEN &&
+      WinGetClientRect(context->devWindow, &client)) {
+    WinClipCursor(context->devWindow, &client);
+  } else {
+    WinClipCursor(context->devWindow, nullptr);
+  }
+}
+
+void IDxDeviceDestroyCursor(DxDeviceContext* context) {
+  if (!context->cursor)
+    return;
+  WinSetWindowCursor(context->devWindow, context->blankCursor);
+  WinDestroyCursor(context->cursor);
+  context->cursor = 0;
+}
+
+void IDxDeviceUpdateCursor(DxDeviceContext* context) {
+  IDxDeviceDestroyCursor(context);
+  if (!context->devWindow)
+    return;
+  if (context->cursorTexture == DDI_INVALID_ID) {
+    WinSetWindowCursor(context->devWindow, context->blankCursor);
+    return;
+  }
+  u8 alpha[kCursorPixels] = {};
+  u32 colour[kCursorPixels] = {};
+  ReadCursorTexture(context, alpha, colour);
+  // Alpha below 128 is transparent; the rest is opaque colour.
+  u32 pixels[kCursorPixels];
+  for (u32 i = 0; i < kCursorPixels; ++i)
+    pixels[i] = alpha[i] < 128 ? 0 : 0xFF000000u | (colour[i] & 0xFFFFFFu);
+  context->cursor =
+      WinCreateCursor(kCursorSide, kCursorSide, pixels, context->cursorHotX, context->cursorHotY);
+  if (context->cursor) {
+    WinSetWindowCursor(context->devWindow, context->cursor);
+    return;
+  }
+  // A desktop without colour cursors keeps its own pointer, so the player
+  // still sees where the mouse is.
+  static bool s_logged = false;
+  if (!s_logged) {
+    s_logged = true;
+    LogPrintfAnsi(1,
+                  "Hardware cursor: the desktop cannot show the cursor image; its own "
+                  "pointer is shown instead");
+  }
+  WinSetWindowCursor(context->devWindow, 0);
+}
+
+u32 IDxDeviceSetCursor(DxDeviceContext* context, const DdiCmdSetCursor& cmd) {
+  if (!context)
+    return DDI_RESULT_BAD_ARGUMENT;
+  if (!(context->adapter.devCaps & GR_CAPS_HARDWARE_DEVICE))
+    return DDI_RESULT_INVALID_STATE;
+  context->cursorTexture = cmd.textureId;
+  context->cursorHotX = cmd.hotX;
+  context->cursorHotY = cmd.hotY;
+  IDxDeviceUpdateCursor(context);
+  return DDI_RESULT_OK;
 }
 
 u32 IDxDeviceDestroyWindow(DxDeviceContext* context) {
