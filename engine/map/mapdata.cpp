@@ -232,13 +232,27 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
 
 // --- pipeline helpers --------------------------------------------------------
 
-bool IRiffTypeAccepted(u32 bytes, const void* data, const char16_t* fileName) {
+// A map image must be a container of type 1 or 3 whose last chunk ends
+// where the image ends: the container reader drops a chunk cut short, and a
+// map missing its tail would load with parts of it silently gone.
+bool IImageAccepted(u32 bytes, const void* data, const char16_t* fileName) {
   const u32 riffType = RiffGetType(bytes, data);
-  if (riffType == MAP_RIFF_TYPE_OTHER || riffType == MAP_RIFF_TYPE_CLIENT)
+  const char16_t* problem = nullptr;
+  if (riffType != MAP_RIFF_TYPE_OTHER && riffType != MAP_RIFF_TYPE_CLIENT) {
+    problem = u"Map '%s' is not a valid riff type";
+  } else {
+    const u8* image = static_cast<const u8*>(data);
+    u64 at = RIFF_HEADER_BYTES;
+    while (at + RIFF_CHUNK_HEADER_BYTES <= bytes)
+      at += RIFF_CHUNK_HEADER_BYTES + u64(ByteGet32(image + at + 4));
+    if (at != bytes)
+      problem = u"Map '%s' ends inside a chunk";
+  }
+  if (!problem)
     return true;
   CFileRefName ref;
   FileRefName(&ref, fileName);
-  LogPrintf(2, u"Map '%s' is not a valid riff type", ref.Get());
+  LogPrintf(2, problem, ref.Get());
   return false;
 }
 
@@ -409,7 +423,7 @@ MapContext* MapDataLoad(u32 type, const char16_t* fileName, unsigned_ptr loadPar
   ASSERTMSG(fileName, "filename");
   ASSERTMSG(bytes, "dataBytes");
   ASSERTMSG(data, "data");
-  if (!IRiffTypeAccepted(bytes, data, fileName))
+  if (!IImageAccepted(bytes, data, fileName))
     return nullptr;
   HRiff riff = RiffOpen(RIFF_OPEN_NO_COPY, bytes, data);
   if (!riff)
@@ -483,7 +497,7 @@ bool MapDataConvert(const char16_t* fileName, u32 bytes, const void* data, u32 t
   ASSERTMSG(type != MAP_TYPE_EDIT || target == MAP_STAGE_RAW,
             "mapType != MAP_TYPE_EDIT || mapStage == MAP_STAGE_RAW");
   ASSERTMSG(out, "buffer");
-  if (!IRiffTypeAccepted(bytes, data, fileName))
+  if (!IImageAccepted(bytes, data, fileName))
     return false;
   const u32 source = target ? target - 1 : 0;
   const MapTypeInfo& info = s_typeInfo[type];

@@ -133,6 +133,7 @@ MapContext* MapLoadFile(const char16_t* fileName, u32 type, unsigned_ptr loadPar
     HandleClose(stripped);
     if (!rebloated)
       break;
+    progress->Restart();
   }
   ILogFailure(u"Map '%s' failed to load", fileName, 2);
   return nullptr;
@@ -148,6 +149,7 @@ bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc 
   if (!map) {
     if (MapLogAllowed())
       LogPrintf(2, u"Creating default map");
+    progress.Restart();
     progress.SetFraction(0.0f);
     map = MapDataCreate(MAP_TYPE_CLIENT, MAP_DEFAULT_SIZE, MAP_DEFAULT_SIZE, &progress);
     ASSERTMSG(map, "map");
@@ -205,18 +207,20 @@ void MapUpdate(float seconds, const Coord3f& eye, const Coord3f& target, const C
   // (or straight ahead north for a new map) stands in, so no NaN reaches the
   // environment, the light or the sound listener.
   const Coord3f d{target.x - eye.x, target.y - eye.y, target.z - eye.z};
-  float dist = d.x * d.x + d.y * d.y + d.z * d.z;
+  const float distSq = d.x * d.x + d.y * d.y + d.z * d.z;
+  float dist = distSq;
   MathFastSqrt(&dist);
   Coord3f dir;
-  if (dist > 0.0f) {
+  if (distSq > 0.0f) {
     dir = {d.x / dist, d.y / dist, d.z / dist};
   } else {
     const Coord3f& lastEye = map->view[0];
     const Coord3f& lastTarget = map->view[1];
     Coord3f last{lastTarget.x - lastEye.x, lastTarget.y - lastEye.y, lastTarget.z - lastEye.z};
-    float lastDist = last.x * last.x + last.y * last.y + last.z * last.z;
+    const float lastSq = last.x * last.x + last.y * last.y + last.z * last.z;
+    float lastDist = lastSq;
     MathFastSqrt(&lastDist);
-    dir = lastDist > 0.0f ? Coord3f{last.x / lastDist, last.y / lastDist, last.z / lastDist}
+    dir = lastSq > 0.0f ? Coord3f{last.x / lastDist, last.y / lastDist, last.z / lastDist}
                           : Coord3f{0.0f, 1.0f, 0.0f};
   }
   *dirOut = dir;
@@ -244,7 +248,7 @@ void MapUpdate(float seconds, const Coord3f& eye, const Coord3f& target, const C
   // Ambient sound is heard from the look-at target; the listener stands
   // 360 units in front of it when the camera is farther away.
   Coord3f listener = eye;
-  if (!map->updatesSuspended && dist > LISTENER_BEHIND_TARGET) {
+  if (!map->updatesSuspended && distSq > 0.0f && dist > LISTENER_BEHIND_TARGET) {
     listener = {target.x - dir.x * LISTENER_BEHIND_TARGET, target.y - dir.y * LISTENER_BEHIND_TARGET,
                 target.z - dir.z * LISTENER_BEHIND_TARGET};
   }

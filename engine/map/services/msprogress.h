@@ -21,6 +21,9 @@ class MsProgress {
 
   // Resets the tracker to the root task (0.0, 1.0).
   void Init(MsProgressProc callback, unsigned_ptr user);
+  // Back to the root task with the same callback, for work that starts
+  // over (another load attempt, the default map after a failed load).
+  void Restart() { Init(m_callback, m_user); }
   // A child task of `cost` (0.0..1.0) of the top task's span, starting where
   // the last popped task ended.
   void PushTask(float cost);
