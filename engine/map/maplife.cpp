@@ -14,6 +14,7 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/model/mdlapi.h"
+#include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
 
 namespace {
@@ -159,6 +160,8 @@ bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc 
   if (MapContext* old = IGetMap())
     MapDataDestroy(old);
   PropContextSetSlot(PROP_SLOT_MAP, map);
+  // The sound system asks the map through these (it does not link the map).
+  SndSetMapQueries(&MapIsCreated, &MapIsLineOfSight);
   return true;
 }
 
