@@ -175,6 +175,7 @@ void MapSetPref(u32 pref, u32 value) {
       s_highDetail = on;
       // The scale factors of the environment, zones, props and terrain join
       // here with their modules; the counted model switches move once.
+      ModelSetFullAnimationRate(on);
       ModelSetAlwaysAnimate(on);
       break;
     }

@@ -11,6 +11,7 @@
 #include "base/rtl/path.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
+#include "engine/gr/grdevice.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/model/mdlapi.h"
@@ -42,7 +43,11 @@ bool IMapVisUpdate(MapContext*, const Coord3f& /*eye*/) {
   return true;
 }
 void IMapVisSetAllVisible(MapContext*) {}
-void IMapDeviceReset(MapContext*) {}
+// One device reset after a map is created.
+void IMapDeviceReset(MapContext*) {
+  if (GrDeviceExists())
+    GrDeviceReset(nullptr);
+}
 void IMapLightUpdate(MapContext*) {}
 void IMapTerrainUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/,
                        bool /*force*/) {}
