@@ -7,14 +7,12 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mathutil.h"
-#include "base/rtl/propctx.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/model/mdlapi.h"
 
 namespace {
 
-constexpr u32 PROP_SLOT_MAP = 5;
 constexpr float TERRAIN_CELL = 96.0f;
 
 // Process-wide preferences: they outlive map changes.
@@ -23,8 +21,9 @@ u32 s_prefReflections = 2;
 u32 s_prefTexQuality = 3;
 bool s_highDetail = false;
 
+// The facade's functions need a map.
 MapContext* IGetMap() {
-  MapContext* map = static_cast<MapContext*>(PropGetSlot(PROP_SLOT_MAP));
+  MapContext* map = MapGetContext();
   ASSERTMSG(map, "map");
   return map;
 }

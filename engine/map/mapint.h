@@ -101,6 +101,8 @@ constexpr u32 MAP_UPDATE_DEVICE_RESET = 2;
 constexpr u32 MAP_RENDER_OVERLAYS = 1;
 constexpr u32 MAP_RENDER_REFLECTION = 2;
 
+// The map in slot 5 of the calling thread's property context, or null.
+MapContext* MapGetContext();
 MapContext* MapContextInit();
 void MapContextFree(MapContext* map);
 

@@ -20,12 +20,7 @@
 
 namespace {
 
-constexpr u32 PROP_SLOT_MAP = 5;
 constexpr float LISTENER_BEHIND_TARGET = 360.0f;
-
-MapContext* IGetMap() {
-  return static_cast<MapContext*>(PropGetSlot(PROP_SLOT_MAP));
-}
 
 bool IEqual(const Coord3f& a, const Coord3f& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -99,6 +94,10 @@ MapContext* ILoadFrom(HFile file, const char16_t* fileName, u32 type, unsigned_p
 
 }  // namespace
 
+MapContext* MapGetContext() {
+  return static_cast<MapContext*>(PropGetSlot(PROP_SLOT_MAP));
+}
+
 MapContext* MapContextInit() {
   return new MapContext;
 }
@@ -162,7 +161,7 @@ bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc 
     if (!map)
       return false;
   }
-  if (MapContext* old = IGetMap())
+  if (MapContext* old = MapGetContext())
     MapDataDestroy(old);
   PropContextSetSlot(PROP_SLOT_MAP, map);
   // The sound system asks the map through these (it does not link the map).
@@ -172,24 +171,24 @@ bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc 
 
 void MapDestroy() {
   SndFadeOutAll(500);
-  if (MapContext* map = IGetMap())
+  if (MapContext* map = MapGetContext())
     MapDataDestroy(map);
   PropContextSetSlot(PROP_SLOT_MAP, nullptr);
 }
 
 bool MapIsCreated() {
-  return IGetMap() != nullptr;
+  return MapGetContext() != nullptr;
 }
 
 void MapSuspendUpdates() {
-  MapContext* map = IGetMap();
+  MapContext* map = MapGetContext();
   if (!map)
     return;
   map->updatesSuspended = true;
 }
 
 void MapResumeUpdates() {
-  MapContext* map = IGetMap();
+  MapContext* map = MapGetContext();
   if (!map)
     return;
   map->updatesSuspended = false;
@@ -204,7 +203,7 @@ bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgre
 
 void MapUpdate(float seconds, const Coord3f& eye, const Coord3f& target, const Coord3f& up,
                Coord3f* dirOut) {
-  MapContext* map = IGetMap();
+  MapContext* map = MapGetContext();
   ASSERTMSG(map, "map");
   if (!map)
     return;
@@ -275,7 +274,7 @@ void MapUpdate(float seconds, const Coord3f& eye, const Coord3f& target, const C
 }
 
 void MapRenderReflection(float seconds, u32 extraCount, const HHandle* extraModels) {
-  MapContext* map = IGetMap();
+  MapContext* map = MapGetContext();
   ASSERTMSG(map, "map");
   if (!map || !(map->renderFlags & MAP_RENDER_REFLECTION))
     return;
@@ -300,7 +299,7 @@ bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, b
                u32* clearColorOut) {
   ASSERTMSG(models, "models");
   ASSERTMSG(!clearOut || clearColorOut, "!clear || clearColor");
-  MapContext* map = IGetMap();
+  MapContext* map = MapGetContext();
   ASSERTMSG(map, "map");
   if (!map || !models)
     return false;
@@ -324,7 +323,7 @@ bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, b
 
 void MapRenderPreview(const Coord3f& eye, const Coord3f& target, const Coord3f& up,
                       HHandle renderTarget) {
-  MapContext* map = IGetMap();
+  MapContext* map = MapGetContext();
   ASSERTMSG(map, "map");
   if (!map)
     return;

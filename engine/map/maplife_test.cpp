@@ -11,6 +11,7 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_util.h"
+#include "engine/sound/sndmain.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr u32 FILE_ID = 0x10;
 const char16_t ARCHIVE[] = u"/game/Qv.dat";
 
 MapContext* CurrentMap() {
-  return static_cast<MapContext*>(PropGetSlot(5));
+  return MapGetContext();
 }
 
 std::vector<float> Rect() {
@@ -273,6 +274,33 @@ TEST_F(MapLife, UpdateCachesTheViewAndKeepsADirectionOnADegenerateView) {
   MapRenderPreview(map->mission.pointA, map->mission.pointB, {0, 0, -1}, nullptr);
   EXPECT_EQ(map->view[0].x, 5.0f) << "the game's own view is restored";
   EXPECT_ASSERT(MapRender(0.0f, &models, nullptr, &clear, nullptr), "!clear || clearColor");
+}
+
+TEST_F(MapLife, SoundIsHeardFromNearTheTarget) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  struct Case {
+    const char* what;
+    float behind;  // camera distance behind the target, along -y
+    bool suspended;
+    float listenerY;
+  };
+  const Case cases[] = {
+      {"far camera: 360 in front of the target", 1000, false, 5000 - 360},
+      {"near camera: at the camera", 200, false, 5000 - 200},
+      {"suspended: at the camera", 1000, true, 5000 - 1000},
+      {"farther camera", 3000, false, 5000 - 360},
+  };
+  for (const Case& c : cases) {
+    if (c.suspended)
+      MapSuspendUpdates();
+    Coord3f dir;
+    MapUpdate(0.016f, {100, 5000 - c.behind, 0}, {100, 5000, 0}, {0, 0, -1}, &dir);
+    MapResumeUpdates();
+    const SndVec3* listener = SndGetListenerPosition();
+    EXPECT_NEAR(listener->x, 100.0f, 0.01f) << c.what;
+    EXPECT_NEAR(listener->y, c.listenerY, 2.0f) << c.what;
+    EXPECT_NEAR(SndGetListenerForward()->y, 1.0f, 3e-3f) << c.what;
+  }
 }
 
 TEST(MapFacade, AltitudeOutsideTheRectangleIsAnsweredOneUnitInside) {

@@ -6,33 +6,13 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
-#include "base/rtl/log.h"
 #include "engine/map/mapchunk.h"
 #include "tools/mapwrite/mapwrite.h"
+#include "tools/testing/qvlog.h"
 
 namespace MapTest {
 
-// Collects the log lines written while it lives.
-class CLogCapture {
- public:
-  CLogCapture() : m_queue(LogQueueCreate(0)) {}
-  ~CLogCapture() { LogQueueDestroy(m_queue); }
-  // The lines logged since the last call, as 8-bit text.
-  std::vector<std::string> Take() {
-    std::vector<std::string> lines;
-    u32 severity = 0;
-    while (const char16_t* line = LogQueueGet(m_queue, &severity)) {
-      std::string text;
-      for (const char16_t* c = line; *c; ++c)
-        text.push_back(static_cast<char>(*c));
-      lines.push_back(text);
-    }
-    return lines;
-  }
-
- private:
-  LogQueue* m_queue;
-};
+using CLogCapture = QvLogCapture;
 
 inline std::u16string IdName(u32 fileId) {
   char16_t name[3];
