@@ -247,6 +247,26 @@ TEST(MapPipeline, ImagesThatEndEarlyNeverLoadHalfway) {
   }
 }
 
+// Every single damaged byte of a small map, Bloated and Stripped: each image
+// loads or is refused, and nothing asserts.
+TEST(MapPipeline, DamagedBytesNeverAssert) {
+  const MapBytes stripped = StrippedImage(SmallMap(), FILE_ID);
+  const MapBytes bloated = Bloat(stripped);
+  CLogCapture log;
+  for (const MapBytes* good : {&stripped, &bloated}) {
+    for (size_t at = 0; at < good->size(); ++at) {
+      for (u8 flip : {u8(0xFF), u8(0x01), u8(0x80)}) {
+        MapBytes damaged = *good;
+        damaged[at] ^= flip;
+        if (MapContext* map = Load(damaged))
+          MapDataDestroy(map);
+        Bloat(damaged);
+      }
+    }
+  }
+  log.Take();
+}
+
 TEST(MapPipeline, ConversionRefusesDamagedStrippedChunks) {
   struct Case {
     const char* what;

@@ -196,6 +196,14 @@ void MapResumeUpdates() {
 
 bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,
               unsigned_ptr user) {
+  // A downloaded file may be empty: refuse it like any image that is not a
+  // map, before the conversion's own checks.
+  if (!bytes || !data) {
+    char16_t name[3];
+    FileIdToName(fileId, name);
+    ILogFailure(u"Map '%s' is not a valid riff type", name, 2);
+    return false;
+  }
   MsProgress progress(callback, user);
   TArray<u8> local(256);
   return MapReBloat(fileId, MAP_TYPE_CLIENT, bytes, data, out ? out : &local, &progress);

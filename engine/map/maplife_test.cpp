@@ -233,6 +233,14 @@ TEST_F(MapLife, BloatThroughTheArchiveGivesIdenticalBytes) {
   EXPECT_EQ(stored, Bytes(first));
 }
 
+TEST_F(MapLife, EmptyDownloadIsRefused) {
+  CLogCapture log;
+  EXPECT_FALSE(MapBloat(FILE_ID, 0, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"Map '0x000010' is not a valid riff type"});
+  m_io->RunAll();
+  EXPECT_FALSE(FileIdExists(m_archive, FILE_ID, 1));
+}
+
 TEST_F(MapLife, MissionAndRectReachTheFacade) {
   Store(1, BloatedOf(StrippedImage(SmallMap(), FILE_ID)));
   ASSERT_TRUE(MapCreate(IdName(FILE_ID).c_str(), 0, nullptr, 0));

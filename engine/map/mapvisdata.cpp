@@ -18,11 +18,17 @@ MapVisData* MapVisDataLoad(const float rect[4], u32 bytes, const u8* data) {
   const u8* stored = MsCursorTake(&cursor, end, count);
   if (!stored)
     return nullptr;
+  // The grid comes from the map rectangle, which is file data too.
+  const double columns = std::ceil((double(rect[2]) - rect[0]) / CHUNK_DIMS);
+  const double rows = std::ceil((double(rect[3]) - rect[1]) / CHUNK_DIMS);
+  if (!(columns >= 0.0 && columns <= MAP_VISDATA_MAX_CHUNKS && rows >= 0.0 &&
+        rows <= MAP_VISDATA_MAX_CHUNKS))
+    return nullptr;
   MapVisData* visData = new MapVisData;
   std::memcpy(&visData->heightBias, header + 8, 4);
   visData->heights.AssignExact(stored, count);
-  visData->columns = u32(std::ceil((rect[2] - rect[0]) / CHUNK_DIMS));
-  visData->rows = u32(std::ceil((rect[3] - rect[1]) / CHUNK_DIMS));
+  visData->columns = u32(columns);
+  visData->rows = u32(rows);
   return visData;
 }
 

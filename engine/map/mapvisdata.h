@@ -11,6 +11,8 @@
 constexpr u32 MAP_VISDATA_MAGIC = 0x44534956;  // the bytes "VISD"
 constexpr u32 MAP_VISDATA_CELLS = 256;          // 16 x 16 cells per terrain chunk
 constexpr u32 MAP_VISDATA_NONE = 0xFFFFFFFF;
+// More terrain chunks per axis than any map holds (4096 cells of 96 units).
+constexpr double MAP_VISDATA_MAX_CHUNKS = 128.0;
 
 struct MapVisData {
   u32 columns;
