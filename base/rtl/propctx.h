@@ -13,6 +13,7 @@ constexpr u32 PROP_SLOT_RANDOM = 0;
 constexpr u32 PROP_SLOT_TIME = 1;
 constexpr u32 PROP_SLOT_AGENT = 2;
 constexpr u32 PROP_SLOT_EVENT = 3;
+constexpr u32 PROP_SLOT_MAP = 5;
 constexpr u32 PROP_SLOT_TEXT = 6;
 constexpr u32 PROP_SLOT_FILE_DOWNLOAD = 8;
 constexpr u32 PROP_SLOT_MSG_CONN = 9;

@@ -1,21 +1,40 @@
 #include "engine/sound/mapseam.h"
 
 namespace {
-MapSightProc s_sight = nullptr;
+SndMapCreatedProc s_created = nullptr;
+SndMapSightProc s_sight = nullptr;
+MapSightProc s_testSight = nullptr;
+
+bool TestCreated() {
+  return s_testSight != nullptr;
+}
+s32 TestSight(const float from[3], const float to[3], u32 flags, float* fraction, u32) {
+  return s_testSight(from, to, flags, fraction);
+}
+}  // namespace
+
+void SndSetMapQueries(SndMapCreatedProc created, SndMapSightProc sight) {
+  s_created = created;
+  s_sight = sight;
 }
 
-bool MapIsCreated() {
-  return s_sight != nullptr;
+bool SndMapIsCreated() {
+  return s_created && s_created();
 }
 
-s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction, u32) {
+s32 SndMapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction,
+                        u32 reserved) {
   if (!s_sight) {
     *fraction = 1.0f;
     return 0;
   }
-  return s_sight(from, to, flags, fraction);
+  return s_sight(from, to, flags, fraction, reserved);
 }
 
-void MapSetSightForTest(MapSightProc proc) {
-  s_sight = proc;
+void SndSetMapSightForTest(MapSightProc proc) {
+  s_testSight = proc;
+  if (proc)
+    SndSetMapQueries(&TestCreated, &TestSight);
+  else
+    SndSetMapQueries(nullptr, nullptr);
 }

@@ -202,10 +202,10 @@ void SndSoundEnvUpdate(const SndVec3& position, s32 effectsLevel, SndSoundEnviro
     const float to[3] = {position.x, position.y, position.z};
     const float dx = to[0] - from[0], dy = to[1] - from[1], dz = to[2] - from[2];
     const float d2 = dx * dx + dy * dy + dz * dz;
-    if (MapIsCreated() && eax && d2 > TEST_MIN_DISTANCE_SQUARED && SndGetQuality() >= 3 &&
+    if (SndMapIsCreated() && eax && d2 > TEST_MIN_DISTANCE_SQUARED && SndGetQuality() >= 3 &&
         (s_testsThisUpdate < MAX_TESTS_PER_UPDATE || first)) {
       float fraction = 1.0f;
-      const bool blocked = MapIsLineOfSight(from, to, 0x1C, &fraction, 0) && fraction < 0.75f;
+      const bool blocked = SndMapIsLineOfSight(from, to, 0x1C, &fraction, 0) && fraction < 0.75f;
       *nextTestTime = now + static_cast<float>(1500 + RandomRange(0, 500)) / 1000.0f;
       ++s_testsThisUpdate;
       *target = blocked ? 0.4f - 0.2f * std::clamp(d2 / OCCLUSION_FAR_SQUARED, 0.0f, 1.0f) : 1.0f;

@@ -12,7 +12,7 @@ namespace {
 class SndEaxTest : public SoundTest {
  protected:
   void TearDown() override {
-    MapSetSightForTest(nullptr);
+    SndSetMapSightForTest(nullptr);
     SoundTest::TearDown();
   }
   void AddText(const std::u16string& path, const char* text) {
@@ -103,7 +103,7 @@ TEST_F(SndEaxTest, OcclusionFollowsLineOfSightAndItsLimit) {
       {false, 1000, 0.5f, -602},  // the limit caps every sound
   };
   for (const Case& c : cases) {
-    MapSetSightForTest(c.map ? &BlockedHalfway : nullptr);
+    SndSetMapSightForTest(c.map ? &BlockedHalfway : nullptr);
     SndEnvSetOcclusionLimit(c.limitScale, 0);
     SndEnvBeginFrame();
     SndSoundEnvironment env;
@@ -127,7 +127,7 @@ TEST_F(SndEaxTest, OcclusionRecoversGraduallyAndTestsAreRationed) {
   Start(SND_DEVICE_MUTE);
   SndSetEax(1);
   SndSetQuality(3);
-  MapSetSightForTest(&BlockedHalfway);
+  SndSetMapSightForTest(&BlockedHalfway);
   SndEnvSetOcclusionLimit(1.0f, 0);
   SndEnvBeginFrame();
   SndSoundEnvironment env[5];
@@ -141,7 +141,7 @@ TEST_F(SndEaxTest, OcclusionRecoversGraduallyAndTestsAreRationed) {
   }
   // Line of sight clears; the next tests come after 1.5 to 2 s, and the
   // occlusion then rises by at most 0.5 per second.
-  MapSetSightForTest([](const float*, const float*, u32, float* f) -> s32 {
+  SndSetMapSightForTest([](const float*, const float*, u32, float* f) -> s32 {
     *f = 1.0f;
     return 0;
   });

@@ -282,6 +282,10 @@ void SndStopAll(u32 fadeMs) {
   SndMusicDestroyAll();
 }
 
+void SndFadeOutAll(u32 fadeMs) {
+  SndSoundsFadeOutAll(fadeMs);
+}
+
 void SndSetGlobalParam(s32 active) {
   s.appActive = active;
   SndSoundsRefreshActive();

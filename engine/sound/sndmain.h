@@ -53,6 +53,8 @@ void SndInitialize(u32 seed);
 void SndShutdown();
 void SndFrameUpdate();
 void SndStopAll(u32 fadeMs);
+// Fades every playing sound out over fadeMs; the sounds stay until they end.
+void SndFadeOutAll(u32 fadeMs);
 void SndSetGlobalParam(s32 active);
 
 // Settings.

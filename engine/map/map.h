@@ -1,0 +1,98 @@
+// The map: the world a character stands in, one map object per property
+// context (slot 5), built from one map file of the data archive or as a flat
+// default map. Callers never hold the object: every function here works on
+// the map in slot 5 of the calling thread's context, and everything runs on
+// that thread without locks. The frame order is MapUpdate, then
+// MapRenderReflection, then MapRender; the two render passes only collect
+// graphics models. Map files come from file servers and a local cache, so a
+// damaged file is refused with a log line and replaced by the default map;
+// nothing asserts on file data. Most facade functions need a map; the ones
+// whose sub-objects this build does not yet hold answer "no map data"
+// (false, zero outputs).
+#pragma once
+
+#include "base/rtl/array.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/types.h"
+#include "engine/gr/grmatrix.h"
+#include "engine/map/services/msprogress.h"
+
+struct MapContext;
+
+// A point on the walkable surface: x, y, and the path plane (0 = terrain).
+struct MapPathPoint {
+  float x;
+  float y;
+  u32 plane;
+  u32 extra;
+};
+
+// --- lifecycle ---------------------------------------------------------------
+
+// Loads the named map (a file id name or a disk path; "(null)" asks for the
+// default map) into slot 5, falling back to the 6144 x 6144 default map when
+// the file cannot be loaded even after one re-bloat. False only when not
+// even the default map could be built.
+bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc callback,
+               unsigned_ptr user);
+// The map of a file (stream 1, re-bloated once from stream 0 when it does
+// not load), or null. Does not touch slot 5.
+MapContext* MapLoadFile(const char16_t* fileName, u32 type, unsigned_ptr loadParam,
+                        MsProgress* progress);
+void MapDestroy();
+bool MapIsCreated();
+void MapSuspendUpdates();
+void MapResumeUpdates();
+
+// Expands a downloaded Stripped map image into stream 1 of its archive file.
+// `out` (optional) receives the Bloated image.
+bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,
+              unsigned_ptr user);
+
+// --- the frame ---------------------------------------------------------------
+
+void MapUpdate(float seconds, const Coord3f& eye, const Coord3f& target, const Coord3f& up,
+               Coord3f* dirOut);
+void MapRenderReflection(float seconds, u32 extraCount, const HHandle* extraModels);
+// Appends the map's models for the main pass. True when the water reflection
+// can be seen.
+bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, bool* clearOut,
+               u32* clearColorOut);
+void MapRenderPreview(const Coord3f& eye, const Coord3f& target, const Coord3f& up,
+                      HHandle renderTarget);
+
+// --- queries and control -----------------------------------------------------
+
+void MapGetRect(float rect[4]);
+u32 MapGetMissionId();
+void MapSetMissionId(u32 missionId);
+void MapGetMissionPoint(Coord3f* a, Coord3f* b);
+// The start entry (x, y, angle, value as 16 bytes), or null past the end.
+const void* MapGetMissionEntry(u32 startType, u32 index);
+u32 MapGetMissionCount(u32 startType);
+
+// The ground height (z, down is positive) under a circle. A point outside
+// the map rectangle is logged and answered 1 unit inside it.
+bool MapQueryAltitude(const MapPathPoint& point, float radius, float* altitudeOut,
+                      Coord3f* normalOut);
+float MapGetAltitude(const MapPathPoint& point, float radius);
+bool MapIntersectSegment(const Coord3f& start, const Coord3f& direction, Coord3f* hitOut,
+                         u32* planeOut);
+u32 MapGetSurfaceType(const MapPathPoint& point);
+// Non-zero when the segment is blocked; *fraction says where (0..1).
+s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction,
+                     u32 parameter);
+// Walking length between two points, at most maxDistance + 1.
+float MapFindPath(const MapPathPoint& a, const MapPathPoint& b, float maxDistance, bool straight);
+
+// Map preferences: process-wide, they outlive map changes.
+constexpr u32 MAP_PREF_VIS_DEBUG = 0;
+constexpr u32 MAP_PREF_REFLECTIONS = 1;
+constexpr u32 MAP_PREF_TEX_QUALITY = 2;
+constexpr u32 MAP_PREF_HIGH_DETAIL = 3;
+u32 MapGetPref(u32 pref);
+void MapSetPref(u32 pref, u32 value);
+
+// Element 0: a terrain chunk, 1: a terrain cell.
+constexpr u32 MAP_ELEMENTS = 2;
+void MapGetElementDims(u32 element, float dims[2]);

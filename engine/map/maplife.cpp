@@ -1,0 +1,358 @@
+// The map object's lifecycle and its frame: create, load with one re-bloat,
+// the default map, destroy, suspend and resume, update and the two passes.
+// Stages whose sub-objects are not part of this build are named functions
+// that do nothing yet, so the fixed order stays visible in one place.
+#include <cmath>
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/file.h"
+#include "base/rtl/log.h"
+#include "base/rtl/mathutil.h"
+#include "base/rtl/path.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/str.h"
+#include "engine/gr/grdevice.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/model/mdlapi.h"
+#include "engine/sound/mapseam.h"
+#include "engine/sound/sndmain.h"
+
+namespace {
+
+constexpr float LISTENER_BEHIND_TARGET = 360.0f;
+
+bool IEqual(const Coord3f& a, const Coord3f& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Frame stages of the sub-objects to come (ambient sound, environment and
+// water, shorelines, visibility, light hand-off, terrain, props, ground
+// cover, overlays, occluders, sky). Each keeps its place in the order.
+void IMapSoundUpdate(MapContext*, const Coord3f& /*target*/) {}
+void IMapEnvUpdate(MapContext*, float /*seconds*/, const Coord3f& /*target*/,
+                   const Coord3f& /*dir*/) {}
+void IMapShoreUpdate(MapContext*, float /*seconds*/, const Coord3f& /*eye*/) {}
+// Whether the water reflection can be seen from the eye.
+bool IMapVisUpdate(MapContext*, const Coord3f& /*eye*/) {
+  return true;
+}
+void IMapVisSetAllVisible(MapContext*) {}
+// One device reset after a map is created.
+void IMapDeviceReset(MapContext*) {
+  if (GrDeviceExists())
+    GrDeviceReset(nullptr);
+}
+void IMapLightUpdate(MapContext*) {}
+void IMapTerrainUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/,
+                       bool /*force*/) {}
+void IMapPropsUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
+void IMapZonesUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
+void IMapOverlaysInvalidate(MapContext*) {}
+void IMapVisDebugRender(MapContext*) {}
+void IMapPropsRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*,
+                     TArray<HHandle>* /*extra*/) {}
+void IMapZonesRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*) {}
+void IMapOverlaysRender(MapContext*, TArray<HHandle>*) {}
+void IMapTerrainRender(MapContext*, bool /*reflection*/, TArray<HHandle>*) {}
+void IMapShoreRender(MapContext*, TArray<HHandle>*) {}
+void IMapDebugRender(MapContext*, TArray<HHandle>*) {}
+void IMapSkyRender(MapContext*, TArray<HHandle>*) {}
+// The water decides whether the frame clears and with which colour.
+void IMapWaterRender(MapContext*, TArray<HHandle>*, bool* clearOut, u32* clearColorOut) {
+  if (clearOut)
+    *clearOut = false;
+  if (clearColorOut)
+    *clearColorOut = 0;
+}
+// Draws the collected reflection models into the water's target.
+void IMapWaterRenderReflection(MapContext*, TArray<HHandle>*) {}
+
+void ILogFailure(const char16_t* format, const char16_t* fileName, u32 severity) {
+  if (!MapLogAllowed())
+    return;
+  CFileRefName ref;
+  FileRefName(&ref, fileName);
+  LogPrintf(severity, format, ref.Get());
+}
+
+// Loads the whole data of a file; false when it does not open or is empty.
+MapContext* ILoadFrom(HFile file, const char16_t* fileName, u32 type, unsigned_ptr loadParam,
+                      MsProgress* progress) {
+  if (!file)
+    return nullptr;
+  MapContext* map = nullptr;
+  u32 bytes = 0;
+  const void* data = FileLockData(file, &bytes);
+  if (data && bytes)
+    map = MapDataLoad(type, fileName, loadParam, bytes, data, progress);
+  if (data)
+    FileUnlockData(file, data);
+  HandleClose(file);
+  return map;
+}
+
+}  // namespace
+
+MapContext* MapGetContext() {
+  return static_cast<MapContext*>(PropGetSlot(PROP_SLOT_MAP));
+}
+
+MapContext* MapContextInit() {
+  return new MapContext;
+}
+
+void MapContextFree(MapContext* map) {
+  delete map;
+}
+
+MapContext* MapLoadFile(const char16_t* fileName, u32 type, unsigned_ptr loadParam,
+                        MsProgress* progress) {
+  if (StrCmp(fileName, u"(null)") == 0) {
+    MapContext* map = MapDataCreate(type, MAP_DEFAULT_SIZE, MAP_DEFAULT_SIZE, progress);
+    ASSERTMSG(map, "map");
+    return map;
+  }
+  const u32 fileId = ExtractArchiveFileId(fileName);
+  for (u32 attempt = 1;; ++attempt) {
+    HFile file = fileId ? FileOpenArchiveId(nullptr, fileId, 1, FILE_OPEN_READ, nullptr)
+                        : FileOpen(fileName, FILE_OPEN_READ, nullptr);
+    if (MapContext* map = ILoadFrom(file, fileName, type, loadParam, progress))
+      return map;
+    if (attempt == 2 || !fileId)
+      break;
+    ILogFailure(u"Map file '%s' failed to load.  Attempting to re-bloat.", fileName, 1);
+    HFile stripped = FileOpenArchiveId(nullptr, fileId, 0, FILE_OPEN_READ, nullptr);
+    if (!stripped)
+      break;
+    bool rebloated = false;
+    u32 bytes = 0;
+    const void* data = FileLockData(stripped, &bytes);
+    if (data && bytes) {
+      TArray<u8> out(256);
+      MsProgress quiet;
+      rebloated = MapReBloat(fileId, type, bytes, data, &out, &quiet);
+    }
+    if (data)
+      FileUnlockData(stripped, data);
+    HandleClose(stripped);
+    if (!rebloated)
+      break;
+    progress->Restart();
+  }
+  ILogFailure(u"Map '%s' failed to load", fileName, 2);
+  return nullptr;
+}
+
+bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc callback,
+               unsigned_ptr user) {
+  ASSERTMSG(fileName, "filename");
+  if (!fileName)
+    return false;
+  MsProgress progress(callback, user);
+  MapContext* map = MapLoadFile(fileName, MAP_TYPE_CLIENT, loadParam, &progress);
+  if (!map) {
+    if (MapLogAllowed())
+      LogPrintf(2, u"Creating default map");
+    progress.Restart();
+    progress.SetFraction(0.0f);
+    map = MapDataCreate(MAP_TYPE_CLIENT, MAP_DEFAULT_SIZE, MAP_DEFAULT_SIZE, &progress);
+    ASSERTMSG(map, "map");
+    if (!map)
+      return false;
+  }
+  if (MapContext* old = MapGetContext())
+    MapDataDestroy(old);
+  PropContextSetSlot(PROP_SLOT_MAP, map);
+  // The sound system asks the map through these (it does not link the map).
+  SndSetMapQueries(&MapIsCreated, &MapIsLineOfSight);
+  return true;
+}
+
+void MapDestroy() {
+  SndFadeOutAll(500);
+  if (MapContext* map = MapGetContext())
+    MapDataDestroy(map);
+  PropContextSetSlot(PROP_SLOT_MAP, nullptr);
+}
+
+bool MapIsCreated() {
+  return MapGetContext() != nullptr;
+}
+
+void MapSuspendUpdates() {
+  MapContext* map = MapGetContext();
+  if (!map)
+    return;
+  map->updatesSuspended = true;
+}
+
+void MapResumeUpdates() {
+  MapContext* map = MapGetContext();
+  if (!map)
+    return;
+  map->updatesSuspended = false;
+}
+
+bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,
+              unsigned_ptr user) {
+  // A downloaded file may be empty: refuse it like any image that is not a
+  // map, before the conversion's own checks.
+  if (!bytes || !data) {
+    char16_t name[3];
+    FileIdToName(fileId, name);
+    ILogFailure(u"Map '%s' is not a valid riff type", name, 2);
+    return false;
+  }
+  MsProgress progress(callback, user);
+  TArray<u8> local(256);
+  return MapReBloat(fileId, MAP_TYPE_CLIENT, bytes, data, out ? out : &local, &progress);
+}
+
+void MapUpdate(float seconds, const Coord3f& eye, const Coord3f& target, const Coord3f& up,
+               Coord3f* dirOut) {
+  MapContext* map = MapGetContext();
+  ASSERTMSG(map, "map");
+  if (!map)
+    return;
+  ++map->frameCounter;
+  IMapSoundUpdate(map, target);
+
+  // The view direction. An eye on the target has none: the last direction
+  // (or straight ahead north for a new map) stands in, so no NaN reaches the
+  // environment, the light or the sound listener.
+  const Coord3f d{target.x - eye.x, target.y - eye.y, target.z - eye.z};
+  const float distSq = d.x * d.x + d.y * d.y + d.z * d.z;
+  float dist = distSq;
+  MathFastSqrt(&dist);
+  Coord3f dir;
+  if (distSq > 0.0f) {
+    dir = {d.x / dist, d.y / dist, d.z / dist};
+  } else {
+    const Coord3f& lastEye = map->view[0];
+    const Coord3f& lastTarget = map->view[1];
+    Coord3f last{lastTarget.x - lastEye.x, lastTarget.y - lastEye.y, lastTarget.z - lastEye.z};
+    const float lastSq = last.x * last.x + last.y * last.y + last.z * last.z;
+    float lastDist = lastSq;
+    MathFastSqrt(&lastDist);
+    dir = lastSq > 0.0f ? Coord3f{last.x / lastDist, last.y / lastDist, last.z / lastDist}
+                          : Coord3f{0.0f, 1.0f, 0.0f};
+  }
+  *dirOut = dir;
+
+  IMapEnvUpdate(map, seconds, target, dir);
+  IMapShoreUpdate(map, seconds, eye);
+  if (IMapVisUpdate(map, eye))
+    map->renderFlags |= MAP_RENDER_REFLECTION;
+  else
+    map->renderFlags &= ~MAP_RENDER_REFLECTION;
+  const bool changed = !(IEqual(eye, map->view[0]) && IEqual(target, map->view[1]) &&
+                         IEqual(up, map->view[2]));
+  if (!(map->updateFlags & MAP_UPDATE_VIEW_CACHED))
+    IMapVisSetAllVisible(map);
+  if (!(map->updateFlags & MAP_UPDATE_DEVICE_RESET)) {
+    IMapDeviceReset(map);
+    map->updateFlags |= MAP_UPDATE_DEVICE_RESET;
+  }
+  IMapLightUpdate(map);
+  IMapTerrainUpdate(map, eye, target,
+                    !((map->updateFlags & MAP_UPDATE_VIEW_CACHED) && changed));
+  IMapPropsUpdate(map, eye, target);
+  IMapZonesUpdate(map, eye, target);
+
+  // Ambient sound is heard from the look-at target; the listener stands
+  // 360 units in front of it when the camera is farther away.
+  Coord3f listener = eye;
+  if (!map->updatesSuspended && distSq > 0.0f && dist > LISTENER_BEHIND_TARGET) {
+    listener = {target.x - dir.x * LISTENER_BEHIND_TARGET, target.y - dir.y * LISTENER_BEHIND_TARGET,
+                target.z - dir.z * LISTENER_BEHIND_TARGET};
+  }
+  SndSetListener(SndVec3{listener.x, listener.y, listener.z}, SndVec3{dir.x, dir.y, dir.z});
+  SndFrameUpdate();
+
+  if (changed) {
+    IMapOverlaysInvalidate(map);
+    map->view[0] = eye;
+    map->view[1] = target;
+    map->view[2] = up;
+  }
+  map->updateFlags |= MAP_UPDATE_VIEW_CACHED;
+  if (MapGetPref(MAP_PREF_VIS_DEBUG) == 1)
+    IMapVisDebugRender(map);
+}
+
+void MapRenderReflection(float seconds, u32 extraCount, const HHandle* extraModels) {
+  MapContext* map = MapGetContext();
+  ASSERTMSG(map, "map");
+  if (!map || !(map->renderFlags & MAP_RENDER_REFLECTION))
+    return;
+  ASSERTMSG(!map->renderModels.Count(), "!map->renderModels.Count()");
+  const u32 level = MapGetPref(MAP_PREF_REFLECTIONS);
+  // The environment's water flags join the sky and water stages when they
+  // land; until then the reflection level alone decides.
+  if (level >= 2) {
+    if (extraModels)
+      map->renderModels.AppendRun(extraModels, extraCount);
+    IMapPropsRender(map, true, seconds, &map->renderModels, nullptr);
+    IMapZonesRender(map, true, seconds, &map->renderModels);
+  }
+  if (level >= 1)
+    IMapTerrainRender(map, true, &map->renderModels);
+  IMapSkyRender(map, &map->renderModels);
+  IMapWaterRenderReflection(map, &map->renderModels);
+  map->renderModels.SetCount(0);
+}
+
+bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, bool* clearOut,
+               u32* clearColorOut) {
+  ASSERTMSG(models, "models");
+  ASSERTMSG(!clearOut || clearColorOut, "!clear || clearColor");
+  MapContext* map = MapGetContext();
+  ASSERTMSG(map, "map");
+  if (!map || !models)
+    return false;
+  IMapPropsRender(map, false, seconds, models, extra);
+  IMapZonesRender(map, false, seconds, models);
+  if (map->renderFlags & MAP_RENDER_OVERLAYS)
+    IMapOverlaysRender(map, models);
+  IMapTerrainRender(map, false, models);
+  const bool reflection = (map->renderFlags & MAP_RENDER_REFLECTION) != 0;
+  if (reflection)
+    IMapShoreRender(map, models);
+  IMapDebugRender(map, models);
+  IMapSkyRender(map, models);
+  if (reflection) {
+    IMapWaterRender(map, models, clearOut, clearColorOut);
+  } else if (clearOut) {
+    *clearOut = false;
+  }
+  return reflection;
+}
+
+void MapRenderPreview(const Coord3f& eye, const Coord3f& target, const Coord3f& up,
+                      HHandle renderTarget) {
+  MapContext* map = MapGetContext();
+  ASSERTMSG(map, "map");
+  if (!map)
+    return;
+  const Coord3f saved[3] = {map->view[0], map->view[1], map->view[2]};
+  map->updateFlags &= ~MAP_UPDATE_VIEW_CACHED;
+  ASSERTMSG(!map->renderModels.Count(), "!map->renderModels.Count()");
+  Coord3f dir;
+  MapUpdate(0.0f, eye, target, up, &dir);
+  ModelSetAlwaysAnimate(true);
+  MapRenderReflection(0.0f, 0, nullptr);
+  const u32 renderFlags = map->renderFlags;
+  map->renderFlags &= ~MAP_RENDER_OVERLAYS;
+  bool clear = false;
+  u32 clearColor = 0;
+  MapRender(0.0f, &map->renderModels, nullptr, &clear, &clearColor);
+  map->renderFlags = renderFlags;
+  ModelSetAlwaysAnimate(false);
+  // Drawing the collected models into the target (or the scene) joins with
+  // the graphics core's pass when the map's models exist.
+  (void)renderTarget;
+  map->updateFlags &= ~MAP_UPDATE_VIEW_CACHED;
+  map->renderModels.SetCount(0);
+  MapUpdate(0.0f, saved[0], saved[1], saved[2], &dir);
+}

@@ -1,0 +1,398 @@
+// The map object's lifecycle over a test archive: loading stream 1, one
+// re-bloat from stream 0, the default map, a bloat cut short by a kill, and
+// the facade's frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
+#include "engine/map/map.h"
+#include "engine/map/mapint.h"
+#include "engine/map/maptest_util.h"
+#include "engine/sound/sndmain.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+using namespace MapTest;
+using ExeIoTest::CTestIo;
+
+constexpr u32 FILE_ID = 0x10;
+const char16_t ARCHIVE[] = u"/game/Qv.dat";
+
+MapContext* CurrentMap() {
+  return MapGetContext();
+}
+
+std::vector<float> Rect() {
+  float rect[4];
+  MapGetRect(rect);
+  return std::vector<float>(rect, rect + 4);
+}
+
+const std::vector<float> DEFAULT_RECT = {-3072, -3072, 3072, 3072};
+const std::vector<float> SMALL_RECT = {-3072, -3072, 6144, 3072};
+
+class MapLife : public ::testing::Test {
+ protected:
+  void SetUp() override { OpenArchive(); }
+  void TearDown() override {
+    if (MapIsCreated())
+      MapDestroy();
+    CloseArchive();
+  }
+  void OpenArchive() {
+    u32 error = 0;
+    m_archive = FileOpenArchive(ARCHIVE, FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_NE(m_archive, nullptr);
+    FileSetDefaultArchive(m_archive);
+  }
+  void CloseArchive() {
+    HandleCloseSafe(m_archive);
+    m_archive = nullptr;
+    m_io->RunAll();
+  }
+  void Store(u8 stream, const MapBytes& data) {
+    HFile file = FileOpenArchiveId(m_archive, FILE_ID, stream, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(FileWrite(file, data.data(), u32(data.size())));
+    HandleClose(file);
+    m_io->RunAll();
+  }
+  MapBytes Read(u8 stream) {
+    HFile file = FileOpenArchiveId(m_archive, FILE_ID, stream, FILE_OPEN_READ, nullptr);
+    if (!file)
+      return {};
+    u32 bytes = 0;
+    const u8* data = static_cast<const u8*>(FileLockData(file, &bytes));
+    MapBytes out(data, data + bytes);
+    FileUnlockData(file, data);
+    HandleClose(file);
+    return out;
+  }
+  std::unique_ptr<CTestIo> m_io = std::make_unique<CTestIo>();
+  HArchive m_archive = nullptr;
+};
+
+MapBytes BloatedOf(const MapBytes& stripped) {
+  MsProgress progress;
+  TArray<u8> out;
+  MapDataConvert(IdName(FILE_ID).c_str(), u32(stripped.size()), stripped.data(), MAP_TYPE_CLIENT,
+                 MAP_STAGE_BLOAT, &progress, &out);
+  return Bytes(out);
+}
+
+TEST_F(MapLife, NullNameBuildsTheDefaultMapWithoutTheArchive) {
+  CLogCapture log;
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  EXPECT_TRUE(MapIsCreated());
+  EXPECT_EQ(Rect(), DEFAULT_RECT);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{});
+  MapDestroy();
+  EXPECT_FALSE(MapIsCreated());
+}
+
+TEST_F(MapLife, MissingBloatedStreamIsBloatedOnceAndLoaded) {
+  const MapBytes stripped = StrippedImage(SmallMap(), FILE_ID);
+  Store(0, stripped);
+  CLogCapture log;
+  ASSERT_TRUE(MapCreate(IdName(FILE_ID).c_str(), 0, nullptr, 0));
+  EXPECT_EQ(Rect(), SMALL_RECT);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{
+                            "Map file '0x000010' failed to load.  Attempting to re-bloat."});
+  m_io->RunAll();
+  EXPECT_EQ(Read(1), BloatedOf(stripped));
+  // The next load reads the cached stream without a re-bloat.
+  ASSERT_TRUE(MapCreate(IdName(FILE_ID).c_str(), 0, nullptr, 0));
+  EXPECT_EQ(log.Take(), std::vector<std::string>{});
+}
+
+TEST_F(MapLife, DamagedMapsFallBackToTheDefaultMap) {
+  struct Case {
+    const char* what;
+    MapBytes stream0;
+    MapBytes stream1;
+    std::vector<float> rect;
+    std::vector<std::string> lines;
+  };
+  CMapFileWriter v2;
+  v2.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_BLOAT, MapWriteHeader(2));
+  CMapFileWriter v2Stripped;
+  v2Stripped.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_STRIP, MapWriteHeader(2));
+  const MapBytes good = StrippedImage(SmallMap(), FILE_ID);
+  MapBytes cut = good;
+  cut.resize(cut.size() / 2);
+  const std::vector<Case> cases = {
+      {"damaged cache, good original", good, v2.Image(), SMALL_RECT,
+       {"Map incorrect header version (found 2, expected 3)",
+        "Map '0x000010' corrupt chunk 'Header Bloated Data'",
+        "Map file '0x000010' failed to load.  Attempting to re-bloat."}},
+      {"both damaged", v2Stripped.Image(), v2.Image(), DEFAULT_RECT,
+       {"Map incorrect header version (found 2, expected 3)",
+        "Map '0x000010' corrupt chunk 'Header Bloated Data'",
+        "Map file '0x000010' failed to load.  Attempting to re-bloat.",
+        "Map incorrect header version (found 2, expected 3)",
+        "Map '0x000010' corrupt chunk 'Header Bloated Data'", "Map '0x000010' failed to load",
+        "Creating default map"}},
+      {"original that ends early", cut, {}, DEFAULT_RECT,
+       {"Map file '0x000010' failed to load.  Attempting to re-bloat.",
+        "Map '0x000010' ends inside a chunk", "Map '0x000010' failed to load",
+        "Creating default map"}},
+      {"no file at all", {}, {}, DEFAULT_RECT,
+       {"Map file '0x000010' failed to load.  Attempting to re-bloat.",
+        "Map '0x000010' failed to load", "Creating default map"}},
+  };
+  for (const Case& c : cases) {
+    FileDeleteId(m_archive, FILE_ID);
+    m_io->RunAll();
+    if (!c.stream0.empty())
+      Store(0, c.stream0);
+    if (!c.stream1.empty())
+      Store(1, c.stream1);
+    CLogCapture log;
+    std::vector<float> reports;
+    ASSERT_TRUE(MapCreate(
+        IdName(FILE_ID).c_str(), 0,
+        [](unsigned_ptr user, float f) { reinterpret_cast<std::vector<float>*>(user)->push_back(f); },
+        reinterpret_cast<unsigned_ptr>(&reports)))
+        << c.what;
+    EXPECT_EQ(Rect(), c.rect) << c.what;
+    const std::vector<std::string> lines = log.Take();
+    EXPECT_EQ(lines, c.lines) << c.what;
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NEAR(reports.back(), 1.0f, 1e-5f) << c.what;
+  }
+}
+
+// A kill while stream 1 is being written: whatever reached the disk, the
+// next start loads the map (from the cache or after one more re-bloat).
+TEST_F(MapLife, BloatCutShortByAKillStillLoadsNextTime) {
+  const MapBytes stripped = StrippedImage(SmallMap(), FILE_ID);
+  Store(0, stripped);
+  CloseArchive();
+  const auto before = m_io->m_disk;
+  const MapBytes expected = BloatedOf(stripped);
+
+  // Count the writes and flushes one whole bloat makes.
+  u32 total = 0;
+  m_io.reset();
+  m_io = std::make_unique<CTestIo>();
+  m_io->m_disk = before;
+  m_io->m_fail = [&total](const CTestIo::Task&) {
+    ++total;
+    return false;
+  };
+  OpenArchive();
+  ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0));
+  CloseArchive();
+  ASSERT_GT(total, 0u);
+
+  for (u32 kill = 0; kill <= total; ++kill) {
+    // Everything from the kill on never reaches the disk.
+    u32 seen = 0;
+    m_io.reset();
+    m_io = std::make_unique<CTestIo>();
+    m_io->m_disk = before;
+    m_io->m_fail = [&seen, kill](const CTestIo::Task&) { return seen++ >= kill; };
+    OpenArchive();
+    MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0);
+    CloseArchive();
+    const auto afterKill = m_io->m_disk;
+
+    m_io.reset();
+    m_io = std::make_unique<CTestIo>();
+    m_io->m_disk = afterKill;
+    OpenArchive();
+    CLogCapture log;
+    ASSERT_TRUE(MapCreate(IdName(FILE_ID).c_str(), 0, nullptr, 0)) << "kill at " << kill;
+    EXPECT_EQ(Rect(), SMALL_RECT) << "kill at " << kill;
+    EXPECT_EQ(Read(0), stripped) << "kill at " << kill;
+    MapDestroy();
+    m_io->RunAll();
+    EXPECT_EQ(Read(1), expected) << "kill at " << kill;
+    CloseArchive();
+  }
+  m_io.reset();
+  m_io = std::make_unique<CTestIo>();
+  OpenArchive();
+}
+
+TEST_F(MapLife, BloatThroughTheArchiveGivesIdenticalBytes) {
+  const MapBytes stripped = StrippedImage(SmallMap(), FILE_ID);
+  TArray<u8> first;
+  TArray<u8> second;
+  ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), &first, nullptr, 0));
+  m_io->RunAll();
+  const MapBytes stored = Read(1);
+  ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), &second, nullptr, 0));
+  m_io->RunAll();
+  EXPECT_EQ(Bytes(first), Bytes(second));
+  EXPECT_EQ(Read(1), stored);
+  EXPECT_EQ(stored, Bytes(first));
+}
+
+TEST_F(MapLife, EmptyDownloadIsRefused) {
+  CLogCapture log;
+  EXPECT_FALSE(MapBloat(FILE_ID, 0, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"Map '0x000010' is not a valid riff type"});
+  m_io->RunAll();
+  EXPECT_FALSE(FileIdExists(m_archive, FILE_ID, 1));
+}
+
+TEST_F(MapLife, MissionAndRectReachTheFacade) {
+  Store(1, BloatedOf(StrippedImage(SmallMap(), FILE_ID)));
+  ASSERT_TRUE(MapCreate(IdName(FILE_ID).c_str(), 0, nullptr, 0));
+  Coord3f a, b;
+  MapGetMissionPoint(&a, &b);
+  EXPECT_EQ(a.x, 100.0f);
+  EXPECT_EQ(b.y, 400.0f);
+  EXPECT_EQ(MapGetMissionCount(0), 2u);
+  EXPECT_NE(MapGetMissionEntry(0, 1), nullptr);
+  EXPECT_EQ(MapGetMissionEntry(0, 2), nullptr);
+  MapSetMissionId(77);
+  EXPECT_EQ(MapGetMissionId(), 77u);
+  EXPECT_EQ(CurrentMap()->missionId, 77u);
+}
+
+TEST_F(MapLife, UpdateCachesTheViewAndKeepsADirectionOnADegenerateView) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  MapContext* map = CurrentMap();
+  Coord3f dir;
+  MapUpdate(0.016f, {0, 0, -1000}, {0, 1000, 0}, {0, 0, -1}, &dir);
+  EXPECT_NEAR(dir.y, std::sqrt(0.5f), 3e-3f) << "fast square root";
+  EXPECT_NEAR(dir.z, std::sqrt(0.5f), 3e-3f);
+  EXPECT_EQ(map->frameCounter, 1u);
+  EXPECT_EQ(map->updateFlags, MAP_UPDATE_VIEW_CACHED | MAP_UPDATE_DEVICE_RESET);
+  const Coord3f previous = dir;
+  MapUpdate(0.016f, {5, 5, 5}, {5, 5, 5}, {0, 0, -1}, &dir);
+  EXPECT_EQ(dir.x, previous.x);
+  EXPECT_EQ(dir.y, previous.y);
+  EXPECT_EQ(dir.z, previous.z);
+  EXPECT_EQ(map->view[0].x, 5.0f);
+
+  TArray<HHandle> models;
+  bool clear = true;
+  u32 color = 1;
+  MapRenderReflection(0.016f, 0, nullptr);
+  EXPECT_EQ(map->renderModels.Count(), 0u);
+  EXPECT_TRUE(MapRender(0.016f, &models, nullptr, &clear, &color));
+  EXPECT_FALSE(clear);
+  MapRenderPreview(map->mission.pointA, map->mission.pointB, {0, 0, -1}, nullptr);
+  EXPECT_EQ(map->view[0].x, 5.0f) << "the game's own view is restored";
+  EXPECT_ASSERT(MapRender(0.0f, &models, nullptr, &clear, nullptr), "!clear || clearColor");
+}
+
+TEST_F(MapLife, SoundIsHeardFromNearTheTarget) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  struct Case {
+    const char* what;
+    float behind;  // camera distance behind the target, along -y
+    bool suspended;
+    float listenerY;
+  };
+  const Case cases[] = {
+      {"far camera: 360 in front of the target", 1000, false, 5000 - 360},
+      {"near camera: at the camera", 200, false, 5000 - 200},
+      {"suspended: at the camera", 1000, true, 5000 - 1000},
+      {"farther camera", 3000, false, 5000 - 360},
+  };
+  for (const Case& c : cases) {
+    if (c.suspended)
+      MapSuspendUpdates();
+    Coord3f dir;
+    MapUpdate(0.016f, {100, 5000 - c.behind, 0}, {100, 5000, 0}, {0, 0, -1}, &dir);
+    MapResumeUpdates();
+    const SndVec3* listener = SndGetListenerPosition();
+    EXPECT_NEAR(listener->x, 100.0f, 0.01f) << c.what;
+    EXPECT_NEAR(listener->y, c.listenerY, 2.0f) << c.what;
+    EXPECT_NEAR(SndGetListenerForward()->y, 1.0f, 3e-3f) << c.what;
+  }
+}
+
+TEST(MapFacade, AltitudeOutsideTheRectangleIsAnsweredOneUnitInside) {
+  const float rect[4] = {-3072, -3072, 3072, 3072};
+  struct Case {
+    float x, y;
+    bool moved;
+    float ax, ay;
+  };
+  const Case cases[] = {
+      {-3082, 100, true, -3071, 100},
+      {3077, 100, true, 3071, 100},
+      {-3072, 100, false, -3072, 100},
+      {0, 5000, true, 0, 3071},
+      {0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CLogCapture log;
+    float x = c.x;
+    float y = c.y;
+    EXPECT_EQ(MapClampToRect(rect, 0, &x, &y), c.moved) << c.x << ", " << c.y;
+    EXPECT_EQ(x, c.ax);
+    EXPECT_EQ(y, c.ay);
+    EXPECT_EQ(log.Take().size(), c.moved ? 1u : 0u);
+  }
+  CLogCapture log;
+  float x = -3082;
+  float y = 100;
+  MapClampToRect(rect, 0, &x, &y);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{
+                            "MapQueryAltitude() invalid params point=(-3082.000000,100.000000,0) "
+                            "mapRect=(-3072.000000,-3072.000000,3072.000000,3072.000000)"});
+  // A zero rectangle clamps onto its corner without crossing it.
+  const float empty[4] = {0, 0, 0, 0};
+  x = 5;
+  y = -5;
+  MapClampToRect(empty, 0, &x, &y);
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(y, 0.0f);
+}
+
+TEST(MapFacade, PathLengthWithoutAPathMap) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  struct Case {
+    MapPathPoint a, b;
+    float max;
+    bool straight;
+    float length;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, {0.5f, 0, 0, 0}, 100, false, 0.5f},
+      {{0, 0, 0, 0}, {30, 40, 0, 0}, 100, true, 50.0f},
+      {{0, 0, 0, 0}, {300, 400, 0, 0}, 100, true, 101.0f},
+      {{0, 0, 0, 0}, {30, 40, 0, 0}, 100, false, 101.0f},
+      {{0, 0, 1, 0}, {0.5f, 0, 0, 0}, 100, false, 101.0f},
+  };
+  for (const Case& c : cases) {
+    // The straight length comes from the fast table square root.
+    EXPECT_NEAR(MapFindPath(c.a, c.b, c.max, c.straight), c.length, c.length * 5e-3f);
+    EXPECT_EQ(MapFindPath(c.a, c.b, c.max, c.straight), MapFindPath(c.b, c.a, c.max, c.straight));
+  }
+  float altitude = 5;
+  EXPECT_FALSE(MapQueryAltitude({0, 0, 0, 0}, 10, &altitude, nullptr));
+  EXPECT_EQ(altitude, 0.0f);
+  MapDestroy();
+}
+
+TEST(MapFacade, PreferencesOutliveMaps) {
+  EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), 0u);
+  EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), 2u);
+  EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 3u);
+  MapSetPref(MAP_PREF_REFLECTIONS, 3);
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  MapDestroy();
+  EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), 3u);
+  MapSetPref(MAP_PREF_REFLECTIONS, 2);
+  MapSetPref(9, 1);
+  EXPECT_ASSERT(MapGetPref(MAP_PREF_HIGH_DETAIL), "No valid case for switch variable 'pref'");
+  float dims[2];
+  MapGetElementDims(0, dims);
+  EXPECT_EQ(dims[0], 3072.0f);
+  MapGetElementDims(1, dims);
+  EXPECT_EQ(dims[1], 96.0f);
+  EXPECT_ASSERT(MapGetElementDims(2, dims), "element < MAP_ELEMENTS");
+}
+
+}  // namespace

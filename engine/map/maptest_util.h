@@ -1,0 +1,82 @@
+// Shared by the map tests: log capture and the small maps they load.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/rtl/array.h"
+#include "base/rtl/file.h"
+#include "engine/map/mapchunk.h"
+#include "tools/mapwrite/mapwrite.h"
+#include "tools/testing/qvlog.h"
+
+namespace MapTest {
+
+using CLogCapture = QvLogCapture;
+
+inline std::u16string IdName(u32 fileId) {
+  char16_t name[3];
+  FileIdToName(fileId, name);
+  return std::u16string(name, 2);
+}
+
+inline MapBytes Bytes(const TArray<u8>& array) {
+  return MapBytes(array.Ptr(), array.Ptr() + array.Count());
+}
+
+// The values of the small test map: a 9216 x 6144 rectangle of 3 x 2
+// terrain chunks, with something in every small chunk kind.
+struct SmallMap {
+  MapWriteParamsValues params{{-3072.0f, -3072.0f, 6144.0f, 3072.0f}, 3u << 24, {11, 22, 33, 44}};
+  MapWriteMissionValues mission{{100.0f, 200.0f, -5000.0f},
+                                {300.0f, 400.0f, 0.0f},
+                                {{{10, 20, 127, 5}, {-30, 40, -127, 6}}, {{50, 60, 0, 7}}},
+                                {{1.5f, 2.5f}}};
+  std::vector<MapWriteLocation> locations[2] = {{{1, 2, 64, 65535}, {3, 4, 0, 0}}, {{5, 6, 255, 1}}};
+  std::vector<MapWriteLight> lights{{{10, 20, -30}, 100, 900, {1, 2, 3}, 128}};
+  std::vector<std::vector<MapWriteCollPoint>> collision{{{0, 0, 0}, {96, 0, 1}, {96, 96, 2}},
+                                                        {{500, 500, 3}}};
+  std::vector<std::u16string> lightNames{u"light/a.tex"};
+  bool withVisData = true;
+};
+
+// The Stripped (stage 1) image of a small map, as distributed.
+inline MapBytes StrippedImage(const SmallMap& m, u32 fileId) {
+  CMapFileWriter w;
+  w.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_STRIP, MapWriteHeader());
+  w.AddChunk(MAP_CHUNKID_MAP_PARAMETERS, MAP_STAGE_STRIP,
+             MapWriteParams(m.params, fileId ? IdName(fileId) : std::u16string()));
+  w.AddChunk(MAP_CHUNKID_MISSION, MAP_STAGE_STRIP, MapWriteMission(m.mission));
+  w.AddChunk(MAP_CHUNKID_LOCATIONS, MAP_STAGE_STRIP, MapWriteLocations(m.locations));
+  w.AddChunk(MAP_CHUNKID_LIGHT, MAP_STAGE_STRIP, MapWriteLights(m.lights));
+  if (!m.lightNames.empty())
+    w.AddDependencies(MAP_CHUNKID_LIGHT, MAP_STAGE_STRIP, m.lightNames);
+  w.AddChunk(MAP_CHUNKID_COLLISION, MAP_STAGE_STRIP, MapWriteCollision(m.collision));
+  if (m.withVisData) {
+    std::vector<MapWriteVisBlock> blocks(6);
+    blocks[4].present = true;
+    blocks[4].base = -100.0f;
+    blocks[4].step = -10.0f;
+    for (u32 i = 0; i < 256; ++i)
+      blocks[4].codes[i] = u8((i / 7) % 3);
+    w.AddChunk(MAP_CHUNKID_VISDATA, MAP_STAGE_STRIP, MapWriteVisData(12.5f, 3, 2, blocks));
+  }
+  return w.Image();
+}
+
+// The chunk ids of a container image, in file order.
+inline std::vector<u32> ChunkIds(const MapBytes& image) {
+  std::vector<u32> ids;
+  size_t at = 5;
+  while (at + 8 <= image.size()) {
+    const u32 id = u32(image[at]) | u32(image[at + 1]) << 8 | u32(image[at + 2]) << 16 |
+                   u32(image[at + 3]) << 24;
+    const u32 size = u32(image[at + 4]) | u32(image[at + 5]) << 8 | u32(image[at + 6]) << 16 |
+                     u32(image[at + 7]) << 24;
+    ids.push_back(id);
+    at += 8 + size;
+  }
+  return ids;
+}
+
+}  // namespace MapTest
