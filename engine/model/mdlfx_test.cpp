@@ -16,6 +16,7 @@
 #include "engine/gr/grtest_util.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlcache.h"
+#include "engine/model/mdlcloth.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_util.h"
 #include "tools/model/mdlwrite.h"
@@ -41,10 +42,46 @@ class Record {
   u8* m_at;
 };
 
-// One geoset, one light, one cloud (one emitter, one obstacle) and one
-// streak of two emitters; the writer leaves every effect record zero, the
-// test fills them in place.
-std::vector<u8> EffectsFile(bool scaleHash) {
+// A 2 x 2 grid of unit squares hanging from its locked first row, with a
+// sphere collider, as the bloat step writes it; the collider's type is
+// given.
+std::vector<u8> BloatedCloth(u32 colliderType) {
+  MdlStrippedClothOut c;
+  c.texSets = 1;
+  c.lockCount = 3;
+  for (u32 y = 0; y <= 2; ++y)
+    for (u32 x = 0; x <= 2; ++x)
+      c.vertices.insert(c.vertices.end(), {float(x), float(y), 0, float(x) / 2, float(y) / 2});
+  for (u16 y = 0; y < 2; ++y) {
+    for (u16 x = 0; x < 2; ++x) {
+      const u16 k = u16(3 * y + x);
+      c.indices.insert(c.indices.end(), {k, u16(k + 1), u16(k + 3), u16(k + 3), u16(k + 1),
+                                         u16(k + 4)});
+    }
+  }
+  c.groupTransformCounts = {1};
+  c.transformIds = {0};
+  c.groupWords = {0, 0, 0};
+  const float radius = 0.5f;
+  u32 radiusBits;
+  std::memcpy(&radiusBits, &radius, 4);
+  c.colliders.push_back({0, colliderType, 0, 0, 0, 0, 0, 0x3F800000, radiusBits});
+  MdlBytes section = MdlWriteStrippedClothSection({c});
+  std::vector<u8> out;
+  EXPECT_TRUE(IMdlDecompCloth(section.data.data(), section.data.data() + section.Size(), &out));
+  return out;
+}
+
+struct EffectsFileOptions {
+  bool scaleHash = false;
+  u32 colliderType = 2;
+};
+
+// One geoset, one light, one cloud (one emitter, one obstacle), one cloth
+// and one streak of two emitters; the writer leaves the effect records
+// zero, the test fills them in place and splices the cloth section in.
+std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
+  const bool scaleHash = options.scaleHash;
   MdlGeometryOut g;
   g.layered.resize(1);
   g.layered[0].stages.resize(1);
@@ -86,6 +123,15 @@ std::vector<u8> EffectsFile(bool scaleHash) {
   Record(streak).U32(2, 0);
   Record(streak + 16).U32(0, 0xF).U32(1, 0).F32(17, {1, 0.1f, 1});
   Record(streak + 16 + 84).U32(1, 5).F32(17, {1, 0.1f, 1});  // names a streak the file has not
+  // The cloth section follows the materials (one layered material of one
+  // stage: 8 + 9 bytes after the header and the light).
+  const std::vector<u8> cloth = BloatedCloth(options.colliderType);
+  std::vector<u8> section(8);
+  const u32 head[2] = {u32(cloth.size()), 1};
+  std::memcpy(section.data(), head, 8);
+  section.insert(section.end(), cloth.begin(), cloth.end());
+  chunk.insert(chunk.begin() + 84 + 28 + 8 + 9, section.begin(), section.end());
+  chunk[8] |= 0x20;
   MdlSkeletonOut k;
   k.extents = {{0, 36, 72, 0}};
   k.bones.assign(1, MdlBoneOut{});
@@ -112,8 +158,8 @@ class ModelEffectsTest : public GrArchiveTest {
     PropContextDestroy(context);
     GrArchiveTest::TearDown();
   }
-  ModelInstance* Load(bool scaleHash) {
-    io.m_disk[u"/game/fx.mdl"] = EffectsFile(scaleHash);
+  ModelInstance* Load(const EffectsFileOptions& options) {
+    io.m_disk[u"/game/fx.mdl"] = EffectsFile(options);
     model = ModelCreateEx(u"/game/fx.mdl", {0, 0, 0}, 0, nullptr);
     EXPECT_NE(model, nullptr);
     return ModelFromHandle(model);
@@ -132,15 +178,18 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text) {
 }
 
 TEST_F(ModelEffectsTest, EffectsBecomeComponentsInOrder) {
-  ModelInstance* inst = Load(false);
+  ModelInstance* inst = Load({});
   ASSERT_EQ(inst->clouds.size(), 1u);
+  ASSERT_EQ(inst->cloths.size(), 1u);
   ASSERT_EQ(inst->streaks.size(), 1u);
   ASSERT_EQ(inst->lights.size(), 1u);
-  // Geoset, cloud, streak.
+  // Geoset, cloud, cloth, streak.
   u32 count = 0;
-  IGrModelGetSubmodels(IGrModelFromHandle(inst->grModel), &count);
-  EXPECT_EQ(count, 3u);
-  EXPECT_EQ(inst->componentMaterials, (std::vector<u32>{0, 0, 0}));
+  GrSubmodel* sub = IGrModelGetSubmodels(IGrModelFromHandle(inst->grModel), &count);
+  ASSERT_EQ(count, 4u);
+  EXPECT_EQ(inst->componentMaterials, (std::vector<u32>{0, 0, 0, 0}));
+  EXPECT_EQ(sub[1].geometry, IGrCloudGetGeometry(inst->clouds[0]));
+  EXPECT_EQ(sub[3].geometry, IGrStreakGetGeometry(inst->streaks[0]));
 
   // The light: an omni light with the record's colour, intensity and range.
   const CGrLight* light = IGrLightFromHandle(inst->lights[0]);
@@ -164,10 +213,25 @@ TEST_F(ModelEffectsTest, EffectsBecomeComponentsInOrder) {
 }
 
 TEST_F(ModelEffectsTest, AMissingScaleTrackIsLogged) {
-  ModelInstance* inst = Load(true);
+  EffectsFileOptions options;
+  options.scaleHash = true;
+  ModelInstance* inst = Load(options);
   ASSERT_EQ(inst->clouds.size(), 1u);
   EXPECT_TRUE(Contains(log.Take(), "/game/fx.mdl: missing cloud scale anim"));
   EXPECT_EQ(GrCloudGetTables(inst->clouds[0]).scaleCount, 0u);
+}
+
+// Cloth records are outside data: one the graphics core would assert on
+// is refused with its line, and the rest of the model still builds.
+TEST_F(ModelEffectsTest, AClothWithAnUnknownColliderIsRefused) {
+  EffectsFileOptions options;
+  options.colliderType = 7;
+  ModelInstance* inst = Load(options);
+  EXPECT_TRUE(inst->cloths.empty());
+  EXPECT_TRUE(Contains(log.Take(), "Model: cloth 0 of '/game/fx.mdl' refused"));
+  u32 count = 0;
+  IGrModelGetSubmodels(IGrModelFromHandle(inst->grModel), &count);
+  EXPECT_EQ(count, 3u);
 }
 
 }  // namespace
