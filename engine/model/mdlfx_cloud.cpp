@@ -9,6 +9,8 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "engine/gr/grcloud.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 #include "engine/model/mdleffects.h"
 #include "engine/model/mdlfx_util.h"
 
@@ -81,6 +83,25 @@ u32 MdlFxTransformCount(const ModelInstance* inst) {
   return count;
 }
 
+void ModelPlaceWorldSpaceEffects(ModelInstance* inst) {
+  const MdlGeometry& g = inst->geom->data;
+  bool worldSpace = g.lightnings != nullptr;
+  const auto named = [&](u32 stored) { worldSpace = worldSpace || stored == 0xFFFFFFFF; };
+  if (g.clouds) {
+    for (u32 i = 0; i < g.cloudCount; ++i) named(ByteGet32(g.clouds + CLOUD_BYTES * i + 4));
+    const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
+    for (u32 i = 0; i < g.emitterCount; ++i) named(ByteGet32(emitters + EMITTER_BYTES * i));
+  }
+  if (g.streaks)
+    for (u32 i = 0; i < g.streakCount; ++i) named(ByteGet32(g.streaks + 16 * i + 8));
+  if (!worldSpace || !inst->grModel)
+    return;
+  GrTransformPush(GR_TRANSFORM_WORLD);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  GrModelSetWorldTransform(inst->grModel, MdlFxTransformCount(inst));
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+}
+
 void MdlFxLogRefused(const ModelInstance* inst, const char16_t* kind, u32 index) {
   CFileRefName ref;
   FileRefName(&ref, inst->geom->name.c_str());
@@ -90,6 +111,8 @@ void MdlFxLogRefused(const ModelInstance* inst, const char16_t* kind, u32 index)
 void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
                       std::vector<u32>* materials) {
   const MdlGeometry& g = inst->geom->data;
+  // Bones place every transform the effects name, not only the geosets'.
+  inst->worldCount = MdlFxTransformCount(inst);
   if (!g.clouds)
     return;
   const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;

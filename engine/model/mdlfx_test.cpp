@@ -190,6 +190,12 @@ TEST_F(ModelEffectsTest, EffectsBecomeComponentsInOrder) {
   EXPECT_EQ(inst->componentMaterials, (std::vector<u32>{0, 0, 0, 0}));
   EXPECT_EQ(sub[1].geometry, IGrCloudGetGeometry(inst->clouds[0]));
   EXPECT_EQ(sub[3].geometry, IGrStreakGetGeometry(inst->streaks[0]));
+  // The cloud is in world space: placed by the identity after the
+  // geometry's one transform.
+  const GrMatrix* world = IGrModelGetWorldTransform(IGrModelFromHandle(inst->grModel), 1);
+  EXPECT_EQ(world->m00, 1.0f);
+  EXPECT_EQ(world->m11, 1.0f);
+  EXPECT_EQ(world->m22, 1.0f);
 
   // The light: an omni light with the record's colour, intensity and range.
   const CGrLight* light = IGrLightFromHandle(inst->lights[0]);
