@@ -59,6 +59,19 @@ void SetScaleRamp(ModelInstance* inst, HGrCloud cloud, u32 hash) {
   GrCloudSetScaleRamp(cloud, n, times.data(), scales.data());
 }
 
+// Calls `named` with the stored transform index of every cloud, cloud
+// emitter and streak.
+template <class Proc>
+void ForEachEffectTransform(const MdlGeometry& g, Proc named) {
+  if (g.clouds) {
+    for (u32 i = 0; i < g.cloudCount; ++i) named(ByteGet32(g.clouds + CLOUD_BYTES * i + 4));
+    const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
+    for (u32 i = 0; i < g.emitterCount; ++i) named(ByteGet32(emitters + EMITTER_BYTES * i));
+  }
+  if (g.streaks)
+    for (u32 i = 0; i < g.streakCount; ++i) named(ByteGet32(g.streaks + 16 * i + 8));
+}
+
 }  // namespace
 
 u32 MdlFxTransformCount(const ModelInstance* inst) {
@@ -69,31 +82,17 @@ u32 MdlFxTransformCount(const ModelInstance* inst) {
     for (u32 m = 0; m < set.matrixCount; ++m)
       count = std::max(count, ByteGet32(set.matrixIndices + 4 * m) + 1);
   }
-  const auto named = [&](u32 stored) {
+  ForEachEffectTransform(g, [&](u32 stored) {
     if (stored != 0xFFFFFFFF)
       count = std::max(count, stored + 1);
-  };
-  if (g.clouds) {
-    for (u32 i = 0; i < g.cloudCount; ++i) named(ByteGet32(g.clouds + CLOUD_BYTES * i + 4));
-    const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
-    for (u32 i = 0; i < g.emitterCount; ++i) named(ByteGet32(emitters + EMITTER_BYTES * i));
-  }
-  if (g.streaks)
-    for (u32 i = 0; i < g.streakCount; ++i) named(ByteGet32(g.streaks + 16 * i + 8));
+  });
   return count;
 }
 
 void ModelPlaceWorldSpaceEffects(ModelInstance* inst) {
   const MdlGeometry& g = inst->geom->data;
   bool worldSpace = g.lightnings != nullptr;
-  const auto named = [&](u32 stored) { worldSpace = worldSpace || stored == 0xFFFFFFFF; };
-  if (g.clouds) {
-    for (u32 i = 0; i < g.cloudCount; ++i) named(ByteGet32(g.clouds + CLOUD_BYTES * i + 4));
-    const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
-    for (u32 i = 0; i < g.emitterCount; ++i) named(ByteGet32(emitters + EMITTER_BYTES * i));
-  }
-  if (g.streaks)
-    for (u32 i = 0; i < g.streakCount; ++i) named(ByteGet32(g.streaks + 16 * i + 8));
+  ForEachEffectTransform(g, [&](u32 stored) { worldSpace = worldSpace || stored == 0xFFFFFFFF; });
   if (!worldSpace || !inst->grModel)
     return;
   GrTransformPush(GR_TRANSFORM_WORLD);
