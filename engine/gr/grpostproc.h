@@ -5,9 +5,14 @@
 // 1 s) weighted by one blend spring, and PostProcRenderScene draws the
 // frame. A device passes the capability test when it has non-power-of-two
 // conditional textures and render targets (metric 19 & 0x84200 == 0x84000)
-// and at least 32 MB of video memory. The passes through render targets are
-// not built yet: every frame is drawn directly, and a positive bloom amount
-// becomes a brightening full-screen quad appended to the model list.
+// and at least 32 MB of video memory; it then gets the render targets (1
+// and 2 a quarter of the back buffer, 3 full size) and each frame with an
+// effect on renders the scene into target 3 and composes it onto the back
+// buffer through full-screen passes whose materials are in postproc/.
+// Devices that fail the test, shader quality 0, debug drawing, or targets
+// the back end cannot render into draw the frame directly, and a positive
+// bloom amount becomes a brightening full-screen quad appended to the
+// model list.
 // All state is module-global and belongs to the thread that renders frames.
 #pragma once
 

@@ -1,10 +1,10 @@
-// The instance's effect objects, one seam per kind. The build calls each
-// kind in component order (clouds, cloths, lightnings, streaks), then the
-// lights; a kind appends its graphics handles to the instance's array, its
-// submodels to `components` and their material indices to `materials`.
-// The effect modules fill these in; until a kind's module is linked its
-// seam builds nothing, so a file's clouds, cloths, lightnings, streaks and
-// lights are simply not drawn. Release closes what the build made.
+// The instance's effect objects, one file per kind (mdlfx_*.cpp). The build
+// calls each kind in component order (clouds, cloths, lightnings, streaks),
+// then the lights; a kind appends its graphics handles to the instance's
+// array, its submodels to `components` and their material indices to
+// `materials`. Effect records come from the model file: one the graphics
+// core would refuse is logged and left out. Release closes what the build
+// made.
 #pragma once
 
 #include <vector>
@@ -24,4 +24,8 @@ void ModelBuildStreaks(ModelInstance* inst, std::vector<HHandle>* components,
                        std::vector<u32>* materials);
 void ModelReleaseStreaks(ModelInstance* inst);
 void ModelBuildLights(ModelInstance* inst);
+// After the graphics model exists: the world transform that effects in
+// world space (transform index -1, and every lightning) are placed by, the
+// one after the geometry's own, is the identity.
+void ModelPlaceWorldSpaceEffects(ModelInstance* inst);
 void ModelReleaseLights(ModelInstance* inst);

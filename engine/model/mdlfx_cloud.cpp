@@ -1,8 +1,187 @@
-// Seam of the cloud module: builds nothing until the cloud effect lands.
-#include "engine/model/mdleffects.h"
+// Clouds of a model instance: one graphics cloud per cloud record, with its
+// emitters, obstacles, texture-sheet animation and scale ramp, each a
+// component of the instance's graphics model. Also what the effect seams
+// share (mdlfx_util.h).
+#include <algorithm>
+#include <vector>
 
-void ModelBuildClouds(ModelInstance* /*inst*/, std::vector<HHandle>* /*components*/,
-                    std::vector<u32>* /*materials*/) {}
+#include "base/rtl/file.h"
+#include "base/rtl/log.h"
+#include "base/rtl/path.h"
+#include "engine/gr/grcloud.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
+#include "engine/model/mdleffects.h"
+#include "engine/model/mdlfx_util.h"
+
+namespace {
+
+constexpr u32 CLOUD_BYTES = 88;
+constexpr u32 EMITTER_BYTES = 80;
+constexpr u32 OBSTACLE_PLANE_BYTES = 16;
+
+// File emitter kinds 0..4 to the graphics core's shapes; others a ball.
+u32 EmitterShape(u32 kind) {
+  static const u32 SHAPES[5] = {GR_CLOUD_EMITTER_DISC, GR_CLOUD_EMITTER_LINE,
+                                GR_CLOUD_EMITTER_MODEL, GR_CLOUD_EMITTER_BALL,
+                                GR_CLOUD_EMITTER_RECT};
+  return kind < 5 ? SHAPES[kind] : GR_CLOUD_EMITTER_BALL;
+}
+
+// The skeleton's scale track with the hash, or null.
+const u8* FindScaleTrack(const MdlSkeleton& k, u32 hash, u32* keyCount) {
+  const u8* at = k.scaleTracks;
+  for (u32 i = 0; i < k.scaleTrackCount; ++i) {
+    const u32 n = ByteGet32(at + 4);
+    if (ByteGet32(at) == hash) {
+      *keyCount = n;
+      return at + 8;
+    }
+    at += 8 + 8ull * n;
+  }
+  return nullptr;
+}
+
+void SetScaleRamp(ModelInstance* inst, HGrCloud cloud, u32 hash) {
+  u32 n = 0;
+  const u8* track = FindScaleTrack(inst->skel->data, hash, &n);
+  if (!track) {
+    CFileRefName ref;
+    FileRefName(&ref, inst->geom->name.c_str());
+    LogPrintf(2, u"%s: missing cloud scale anim", ref.Get());
+    return;
+  }
+  std::vector<float> times(n), scales(n);
+  for (u32 i = 0; i < n; ++i) {
+    times[i] = float(s32(ByteGet32(track + 4 * i)));
+    scales[i] = MdlFxF32(track + 4ull * n + 4 * i);
+  }
+  GrCloudSetScaleRamp(cloud, n, times.data(), scales.data());
+}
+
+// Calls `named` with the stored transform index of every cloud, cloud
+// emitter and streak.
+template <class Proc>
+void ForEachEffectTransform(const MdlGeometry& g, Proc named) {
+  if (g.clouds) {
+    for (u32 i = 0; i < g.cloudCount; ++i) named(ByteGet32(g.clouds + CLOUD_BYTES * i + 4));
+    const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
+    for (u32 i = 0; i < g.emitterCount; ++i) named(ByteGet32(emitters + EMITTER_BYTES * i));
+  }
+  if (g.streaks)
+    for (u32 i = 0; i < g.streakCount; ++i) named(ByteGet32(g.streaks + 16 * i + 8));
+}
+
+}  // namespace
+
+u32 MdlFxTransformCount(const ModelInstance* inst) {
+  const MdlGeometry& g = inst->geom->data;
+  u32 count = 1;
+  for (u32 i = 0; i < g.geosets.Count(); ++i) {
+    const MdlGeosetHdr& set = g.geosets[i];
+    for (u32 m = 0; m < set.matrixCount; ++m)
+      count = std::max(count, ByteGet32(set.matrixIndices + 4 * m) + 1);
+  }
+  ForEachEffectTransform(g, [&](u32 stored) {
+    if (stored != 0xFFFFFFFF)
+      count = std::max(count, stored + 1);
+  });
+  return count;
+}
+
+void ModelPlaceWorldSpaceEffects(ModelInstance* inst) {
+  const MdlGeometry& g = inst->geom->data;
+  bool worldSpace = g.lightnings != nullptr;
+  ForEachEffectTransform(g, [&](u32 stored) { worldSpace = worldSpace || stored == 0xFFFFFFFF; });
+  if (!worldSpace || !inst->grModel)
+    return;
+  GrTransformPush(GR_TRANSFORM_WORLD);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  GrModelSetWorldTransform(inst->grModel, MdlFxTransformCount(inst));
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+}
+
+void MdlFxLogRefused(const ModelInstance* inst, const char16_t* kind, u32 index) {
+  CFileRefName ref;
+  FileRefName(&ref, inst->geom->name.c_str());
+  LogPrintf(2, u"Model: %s %u of '%s' refused", kind, index, ref.Get());
+}
+
+void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
+                      std::vector<u32>* materials) {
+  const MdlGeometry& g = inst->geom->data;
+  // Bones place every transform the effects name, not only the geosets'.
+  inst->worldCount = MdlFxTransformCount(inst);
+  if (!g.clouds)
+    return;
+  const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
+  const u8* planes = emitters + EMITTER_BYTES * g.emitterCount;
+  const u8* drags = planes + OBSTACLE_PLANE_BYTES * g.obstacleCount;
+  const u8* kinds = drags + 4ull * g.obstacleCount;
+  u32 emitter = 0, obstacle = 0;
+  for (u32 i = 0; i < g.cloudCount; ++i) {
+    const u8* c = g.clouds + CLOUD_BYTES * i;
+    const u32 emitterCount = ByteGet32(c + 80);
+    const u32 obstacleCount = ByteGet32(c + 84);
+    // Each cloud takes the next run of emitters and obstacles; runs past the
+    // section's counts, a negative scale or flipbook values without cells
+    // refuse the cloud.
+    const bool runsFit = emitterCount <= g.emitterCount - emitter &&
+                         obstacleCount <= g.obstacleCount - obstacle;
+    const u32 cellsX = ByteGet32(c + 60);
+    const bool flipbookOk = cellsX || (!ByteGet32(c + 64) && !ByteGet32(c + 68) &&
+                                       !ByteGet32(c + 72) && !ByteGet32(c + 76));
+    HGrCloud cloud = nullptr;
+    if (runsFit && flipbookOk && MdlFxF32(c + 16) >= 0) {
+      cloud = GrCloudCreate(MdlFxTransform(inst, ByteGet32(c + 4)), MdlFxF32(c + 16),
+                            MdlFxVec(c + 28), MdlFxVec(c + 40), MdlFxF32(c + 24),
+                            MdlFxRange(c + 52), 0, nullptr, ByteGet32(c));
+    }
+    if (!cloud) {
+      MdlFxLogRefused(inst, u"cloud", i);
+      if (runsFit) {
+        emitter += emitterCount;
+        obstacle += obstacleCount;
+      } else {
+        emitter = g.emitterCount;
+        obstacle = g.obstacleCount;
+      }
+      continue;
+    }
+    if (const u32 hash = ByteGet32(c + 12))
+      SetScaleRamp(inst, cloud, hash);
+    if (obstacleCount) {
+      std::vector<float> plane(4 * obstacleCount), drag(obstacleCount);
+      std::vector<u32> kind(obstacleCount);
+      for (u32 o = 0; o < obstacleCount; ++o) {
+        for (u32 k = 0; k < 4; ++k)
+          plane[4 * o + k] = MdlFxF32(planes + OBSTACLE_PLANE_BYTES * (obstacle + o) + 4 * k);
+        drag[o] = MdlFxF32(drags + 4 * (obstacle + o));
+        const u32 stored = ByteGet32(kinds + 4 * (obstacle + o));
+        kind[o] = stored <= GR_CLOUD_OBSTACLE_KILL ? stored : GR_CLOUD_OBSTACLE_BOUNCE;
+      }
+      GrCloudSetObstacles(cloud, obstacleCount, reinterpret_cast<const float(*)[4]>(plane.data()),
+                          kind.data(), drag.data());
+      obstacle += obstacleCount;
+    }
+    if (cellsX) {
+      GrCloudSetEmitterMotion(cloud, cellsX, ByteGet32(c + 64), ByteGet32(c + 68),
+                              ByteGet32(c + 72), MdlFxF32(c + 76));
+    }
+    for (u32 e = 0; e < emitterCount; ++e, ++emitter) {
+      const u8* r = emitters + EMITTER_BYTES * emitter;
+      const u32 added = GrCloudAddEmitter(cloud, EmitterShape(ByteGet32(r + 20)), MdlFxF32(r + 24),
+                                          MdlFxRange(r + 28), MdlFxVec(r + 36), MdlFxRange(r + 48),
+                                          MdlFxRange(r + 56), MdlFxRange(r + 64),
+                                          MdlFxRange(r + 72));
+      if (added == 0xFFFFFFFF)
+        MdlFxLogRefused(inst, u"cloud emitter", emitter);
+    }
+    inst->clouds.push_back(cloud);
+    components->push_back(cloud);
+    materials->push_back(ByteGet32(c + 8));
+  }
+}
 
 void ModelReleaseClouds(ModelInstance* inst) {
   for (HHandle h : inst->clouds) HandleCloseSafe(h);

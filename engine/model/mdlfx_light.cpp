@@ -1,7 +1,31 @@
-// Seam of the light module: builds nothing until model lights land.
+// Lights of a model instance: one global graphics light per light record
+// (type 0 an omni light, any other a directional one), with its range when
+// the record gives a far distance. The animation pass places and animates
+// them.
+#include "engine/gr/grlight.h"
 #include "engine/model/mdleffects.h"
+#include "engine/model/mdlfx_util.h"
 
-void ModelBuildLights(ModelInstance* /*inst*/) {}
+namespace {
+
+constexpr u32 LIGHT_BYTES = 28;
+
+}  // namespace
+
+void ModelBuildLights(ModelInstance* inst) {
+  const MdlGeometry& g = inst->geom->data;
+  if (!g.lights)
+    return;
+  for (u32 i = 0; i < g.lightCount; ++i) {
+    const u8* r = g.lights + LIGHT_BYTES * i;
+    const u32 type = r[0] == 1 ? GR_LIGHT_DIRECTIONAL : GR_LIGHT_OMNI;
+    const HGrLight light = GrLightCreateGlobal(type, r + 1, MdlFxF32(r + 4));
+    const float farDistance = MdlFxF32(r + 12);
+    if (farDistance != 0)
+      GrLightSetRange(light, MdlFxF32(r + 8), farDistance);
+    inst->lights.push_back(light);
+  }
+}
 
 void ModelReleaseLights(ModelInstance* inst) {
   for (HHandle h : inst->lights) HandleCloseSafe(h);

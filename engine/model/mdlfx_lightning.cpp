@@ -1,8 +1,74 @@
-// Seam of the lightning module: builds nothing until the lightning effect lands.
-#include "engine/model/mdleffects.h"
+// Lightnings of a model instance: one graphics lightning per record, in
+// world space, with its bolts (sources) and simple bolts (targets) placed
+// at default points until the animation pass moves them to their key
+// points. Each is a component of the instance's graphics model.
+#include <vector>
 
-void ModelBuildLightnings(ModelInstance* /*inst*/, std::vector<HHandle>* /*components*/,
-                    std::vector<u32>* /*materials*/) {}
+#include "engine/gr/grlightning.h"
+#include "engine/model/mdleffects.h"
+#include "engine/model/mdlfx_util.h"
+
+namespace {
+
+constexpr u32 LIGHTNING_BYTES = 48;
+constexpr u32 BOLT_BYTES = 24;
+constexpr u32 SIMPLE_BOLT_BYTES = 16;
+constexpr Coord3f BOLT_DEFAULT = {-100, 0, 0};
+constexpr Coord3f SIMPLE_BOLT_DEFAULT = {100, 0, 0};
+
+u32 Kind(u32 stored) {
+  return stored <= 2 ? stored : 0;
+}
+
+}  // namespace
+
+void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
+                          std::vector<u32>* materials) {
+  const MdlGeometry& g = inst->geom->data;
+  if (!g.lightnings)
+    return;
+  u64 boltTotal = 0;
+  for (u32 i = 0; i < g.lightningCount; ++i)
+    boltTotal += ByteGet32(g.lightnings + LIGHTNING_BYTES * i + 40);
+  const u8* bolts = g.lightnings + LIGHTNING_BYTES * g.lightningCount;
+  const u8* simpleBolts = bolts + BOLT_BYTES * boltTotal;
+  const u32 transform = MdlFxTransformCount(inst);
+  for (u32 i = 0; i < g.lightningCount; ++i) {
+    const u8* r = g.lightnings + LIGHTNING_BYTES * i;
+    const u32 boltCount = ByteGet32(r + 40);
+    const u32 simpleCount = ByteGet32(r + 44);
+    GrLightningParams params = {};
+    params.lifetime = MdlFxRange(r + 8);
+    params.flags = (r[0] & 0x4) ? GR_LIGHTNING_RANDOM_PHASE : 0;
+    params.flickerRate = MdlFxF32(r + 16);
+    params.numSegments = ByteGet32(r + 20);
+    params.scrollSpeed = MdlFxF32(r + 24);
+    params.textureLength = MdlFxF32(r + 28);
+    params.halfWidth = MdlFxF32(r + 32);
+    params.jitter = MdlFxF32(r + 36);
+    const HGrLightning lightning = GrLightningCreate(transform, params);
+    if (lightning) {
+      for (u32 b = 0; b < boltCount; ++b) {
+        const u8* bolt = bolts + BOLT_BYTES * b;
+        GrLightningAddBolt(lightning, Kind(ByteGet32(bolt + 4)), MdlFxF32(bolt + 8),
+                           MdlFxRange(bolt + 12), BOLT_DEFAULT, ByteGet32(bolt + 20));
+      }
+      for (u32 b = 0; b < simpleCount; ++b) {
+        const u8* bolt = simpleBolts + SIMPLE_BOLT_BYTES * b;
+        const float value = MdlFxF32(bolt + 8);
+        GrLightningAddBoltSimple(lightning, Kind(ByteGet32(bolt + 4)), {value, value},
+                                 SIMPLE_BOLT_DEFAULT);
+      }
+      inst->lightnings.push_back(lightning);
+      components->push_back(lightning);
+      materials->push_back(ByteGet32(r + 4));
+    } else {
+      MdlFxLogRefused(inst, u"lightning", i);
+    }
+    bolts += BOLT_BYTES * u64(boltCount);
+    simpleBolts += SIMPLE_BOLT_BYTES * u64(simpleCount);
+  }
+}
 
 void ModelReleaseLightnings(ModelInstance* inst) {
   for (HHandle h : inst->lightnings) HandleCloseSafe(h);

@@ -165,8 +165,10 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
     return MDL_PARSE_HEADER;
 
   // 1, 2: lights and light animations.
-  if (!r->Take(28ull * geom->lightCount))
+  if (!r->Take(28ull * geom->lightCount, &geom->lights))
     return MDL_PARSE_LIGHTS;
+  if (!geom->lightCount)
+    geom->lights = nullptr;
   for (u32 i = 0; i < geom->lightAnimCount; ++i) {
     const u8* a;
     if (!r->Take(24, &a))
@@ -189,15 +191,17 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
   // 5: cloth.
   if (sectionFlags & 0x20) {
     const u8* c;
-    if (!r->Take(8, &c) || !ByteGet32(c + 4) || !r->Take(ByteGet32(c)))
+    if (!r->Take(8, &c) || !ByteGet32(c + 4) || !r->Take(ByteGet32(c), &geom->cloths))
       return MDL_PARSE_CLOTH;
     geom->clothCount = ByteGet32(c + 4);
+    geom->clothBytes = ByteGet32(c);
   }
   // 6: lightning.
   if ((sectionFlags & 0x80) && geom->lightningCount) {
     const u8* records;
     if (!r->Take(48ull * geom->lightningCount, &records))
       return MDL_PARSE_LIGHTNING;
+    geom->lightnings = records;
     u64 bolts = 0, simple = 0;
     for (u32 i = 0; i < geom->lightningCount; ++i) {
       bolts += ByteGet32(records + 48 * i + 40);
@@ -218,7 +222,7 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
   // 9: streaks.
   if (geom->streakCount &&
       (!geom->streakEmitterCount ||
-       !r->Take(16ull * geom->streakCount + 84ull * geom->streakEmitterCount)))
+       !r->Take(16ull * geom->streakCount + 84ull * geom->streakEmitterCount, &geom->streaks)))
     return MDL_PARSE_STREAKS;
   // 10: visibility groups.
   for (u32 i = 0; i < geom->visGroupCount; ++i) {
@@ -231,7 +235,7 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
   if (cloudBytes || geom->cloudCount) {
     u64 expected = 88ull * geom->cloudCount + 80ull * geom->emitterCount +
                    24ull * geom->obstacleCount;
-    if (expected != cloudBytes || !r->Take(cloudBytes))
+    if (expected != cloudBytes || !r->Take(cloudBytes, &geom->clouds))
       return MDL_PARSE_CLOUDS;
   }
   return r->Left() ? MDL_PARSE_TRAILING : MDL_PARSE_OK;
@@ -374,6 +378,8 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
   }
   if (!TakeTracks(r, colorTrackCount, 4))
     return MDL_PARSE_COLOR_TRACKS;
+  skel->scaleTracks = *r->Position();
+  skel->scaleTrackCount = h[84];
   if (!TakeTracks(r, h[84], 4))
     return MDL_PARSE_SCALE_TRACKS;
   if (!TakeTracks(r, h[85], 4))
@@ -403,6 +409,8 @@ void MdlGeometryClear(MdlGeometry* geom) {
   geom->binaryMtlCount = geom->clothCount = geom->lightningCount = geom->streakCount = 0;
   geom->streakEmitterCount = geom->visGroupCount = geom->cloudCount = geom->emitterCount = 0;
   geom->obstacleCount = geom->collisionCount = 0;
+  geom->lights = geom->lightnings = geom->streaks = geom->clouds = geom->cloths = nullptr;
+  geom->clothBytes = 0;
 }
 
 void MdlSkeletonClear(MdlSkeleton* skel) {
@@ -415,6 +423,8 @@ void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->fadeDistance = 0;
   skel->finalPopCount = skel->keyPointCount = skel->sequenceEventCount = 0;
   skel->keyPoints = nullptr;
+  skel->scaleTracks = nullptr;
+  skel->scaleTrackCount = 0;
   for (auto& slot : skel->extents) {
     slot[0] = 36;
     slot[1] = 72;

@@ -98,6 +98,17 @@ struct MdlGeometry {
   u32 obstacleCount;
   u32 collisionCount;
   TArray<MdlGeosetHdr> geosets;
+  // The effect sections inside `data`, sizes checked by the parse; null when
+  // the file has none. Lightnings: the records, then every bolt, then every
+  // simple bolt. Streaks: the records, then the emitters. Clouds: the
+  // clouds, emitters, obstacle planes, drags and kinds. Cloths: the first
+  // cloth head, after the section's own 8-byte head.
+  const u8* lights;
+  const u8* lightnings;
+  const u8* streaks;
+  const u8* clouds;
+  const u8* cloths;
+  u32 clothBytes;
 };
 
 struct MdlSequence {
@@ -127,6 +138,10 @@ struct MdlSkeleton {
   TArray<MdlBone> bones;
   TArray<MdlSequence> sequences;
   u32 sequenceEventCount;
+  // The scale tracks inside `data` (checked by the parse): each an 8-byte
+  // head {hash, key count}, the i32 key times and the f32 scales.
+  const u8* scaleTracks;
+  u32 scaleTrackCount;
 };
 
 // Geometry flags.

@@ -14,6 +14,7 @@
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/img/imgmem.h"
+#include "tools/grmat/grmatshader.h"
 #include "tools/grmat/grmatwrite.h"
 
 namespace {
@@ -22,152 +23,27 @@ namespace {
 const std::vector<u32> kPixelTokens = {0xFFFF0101, 0x42,       0xB00F0000, 0x1,
                                        0x800F0000, 0xB0E40000, 0x0000FFFF};
 
-struct SamplerSet {
-  u32 layer;
-  std::vector<u32> block;  // mask, values
-};
-struct PassDesc {
-  std::vector<u32> renderBlock;  // two masks, values
-  std::vector<u32> samplers;     // sampler-set indices
-  u32 pixelShader = 0;
-  u32 vertexShader = 1;  // the shader count: generated
-  std::vector<u32> texGen = {0};
-  std::vector<u32> transforms = {0xFFFFFFFF};
-  u32 keyBits = 0;
-  u32 flags = 0;
-};
-struct TechDesc {
-  std::string name;
-  u16 minPs = 0x0101, minVs = 0x0101;
-  std::vector<PassDesc> passes;
-};
-
-// Lays a chunk out front to back; rel offsets are filled in as targets are
-// placed.
-class ChunkWriter {
- public:
-  std::vector<u8> Write(const std::vector<SamplerSet>& sets,
-                        const std::vector<std::vector<u32>>& shaders,
-                        const std::vector<TechDesc>& techs) {
-    m_bytes.clear();
-    Put(0x53395844);  // "DX9S"
-    const u32 size = Put(0);
-    Put(u32(sets.size()));
-    const u32 setTable = Put(0);
-    Put(u32(shaders.size()));
-    const u32 shaderTable = Put(0);
-    Put(u32(techs.size()));
-    const u32 techTable = Put(0);
-    // Offset tables.
-    SetRel(setTable, Here());
-    const u32 setEntries = Reserve(u32(sets.size()));
-    SetRel(shaderTable, Here());
-    const u32 shaderEntries = Reserve(u32(shaders.size()));
-    SetRel(techTable, Here());
-    const u32 techEntries = Reserve(u32(techs.size()));
-    for (u32 i = 0; i < sets.size(); ++i) {
-      SetRel(setEntries + 4 * i, Here());
-      Put(sets[i].layer);
-      Put(u32(sets[i].block.size()));
-      const u32 block = Put(0);
-      SetRel(block, Here());
-      for (u32 w : sets[i].block)
-        Put(w);
-    }
-    for (u32 i = 0; i < shaders.size(); ++i) {
-      SetRel(shaderEntries + 4 * i, Here());
-      const u32 start = Here();
-      Put(0x44414853);  // "SHAD"
-      const u32 shadSize = Put(0);
-      Put(u32(shaders[i].size()));
-      const u32 tokens = Put(0);
-      Put(0);
-      const u32 regs = Put(0);
-      const u32 names = Put(0);
-      SetRel(tokens, Here());
-      SetRel(regs, Here());
-      SetRel(names, Here());
-      for (u32 t : shaders[i])
-        Put(t);
-      Patch(shadSize, Here() - start - 8);
-    }
-    for (u32 t = 0; t < techs.size(); ++t) {
-      SetRel(techEntries + 4 * t, Here());
-      const u32 start = Here();
-      Put(0x48434554);  // "TECH"
-      const u32 techSize = Put(0);
-      const u32 name = Put(0);
-      Put(0);
-      Put(u32(techs[t].passes.size()));
-      const u32 passTable = Put(0);
-      Put(u32(techs[t].minPs) | u32(techs[t].minVs) << 16);
-      SetRel(name, Here());
-      for (char c : techs[t].name + std::string(4 - techs[t].name.size() % 4, '\0'))
-        m_bytes.push_back(u8(c));
-      Patch(techSize, Here() - start - 8);
-      SetRel(passTable, Here());
-      const u32 passEntries = Reserve(u32(techs[t].passes.size()));
-      for (u32 p = 0; p < techs[t].passes.size(); ++p) {
-        const PassDesc& d = techs[t].passes[p];
-        SetRel(passEntries + 4 * p, Here());
-        const u32 passStart = Here();
-        Put(0x53534150);  // "PASS"
-        const u32 passSize = Put(0);
-        Put(u32(d.renderBlock.size()));
-        const u32 render = Put(0);
-        Put(u32(d.samplers.size()));
-        const u32 samplers = Put(0);
-        Put(d.pixelShader);
-        Put(d.vertexShader);
-        Put(u32(d.texGen.size()));
-        const u32 texGen = Put(0);
-        const u32 transforms = Put(0);
-        Put(d.keyBits);
-        Put(d.flags);
-        SetRel(render, Here());
-        for (u32 w : d.renderBlock)
-          Put(w);
-        SetRel(samplers, Here());
-        for (u32 w : d.samplers)
-          Put(w);
-        SetRel(texGen, Here());
-        for (u32 w : d.texGen)
-          Put(w);
-        SetRel(transforms, Here());
-        for (u32 w : d.transforms)
-          Put(w);
-        Patch(passSize, Here() - passStart - 8);
-      }
-    }
-    Patch(size, Here() - 8);
-    return m_bytes;
-  }
-  // Offsets of fields for damaging them.
-  std::vector<u8> m_bytes;
-
- private:
-  u32 Here() const { return u32(m_bytes.size()); }
-  u32 Put(u32 value) {
-    const u32 at = Here();
-    m_bytes.resize(at + 4);
-    std::memcpy(&m_bytes[at], &value, 4);
-    return at;
-  }
-  u32 Reserve(u32 words) {
-    const u32 at = Here();
-    m_bytes.resize(at + 4 * words, 0);
-    return at;
-  }
-  void Patch(u32 at, u32 value) { std::memcpy(&m_bytes[at], &value, 4); }
-  void SetRel(u32 field, u32 target) { Patch(field, target - field); }
-};
+// A pass of one sampler whose coordinates a generated vertex program makes.
+GrmatPass Pass(std::vector<u32> renderBlock, std::vector<u32> samplers) {
+  GrmatPass pass;
+  pass.renderBlock = std::move(renderBlock);
+  pass.samplers = std::move(samplers);
+  pass.vertexShader = 1;  // the program count: generated
+  pass.texGen = {0};
+  pass.transforms = {0xFFFFFFFF};
+  return pass;
+}
 
 // One technique of one pass with one sampler: a working chunk.
 struct Chunk {
-  std::vector<SamplerSet> sets = {{0, {0x60, 2, 2}}};
-  std::vector<std::vector<u32>> shaders = {kPixelTokens};
-  std::vector<TechDesc> techs = {{"high", 0x0101, 0x0101, {PassDesc{{0, 0}, {0}}}}};
+  std::vector<GrmatSamplerSet> sets = {{0, {0x60, 2, 2}}};
+  std::vector<GrmatShaderProgram> shaders = {{kPixelTokens, {}}};
+  std::vector<GrmatTechnique> techs = {{"high", 0x0101, 0x0101, {Pass({0, 0}, {0})}}};
 };
+
+std::vector<u8> Write(const Chunk& chunk) {
+  return GrmatWriteShaderChunk(chunk.sets, chunk.shaders, chunk.techs);
+}
 
 class DxBinaryTest : public DxCoreTest {
  protected:
@@ -231,7 +107,7 @@ class DxBinaryTest : public DxCoreTest {
 };
 
 TEST_F(DxBinaryTest, WorkingChunkDrawsWithItsProgram) {
-  const u32 id = Material(ChunkWriter().Write(Chunk().sets, Chunk().shaders, Chunk().techs));
+  const u32 id = Material(Write(Chunk()));
   EXPECT_TRUE(DrawsWithItsProgram(id));
   u32 vertexShaderId = 0, keyBits = 0, stages = 0;
   const u32* texGen = nullptr;
@@ -267,9 +143,9 @@ TEST_F(DxBinaryTest, DamagedChunksFallBackToTheStageDefinitions) {
          c->sets[0].block = {0x20, 2, 2};
        },
        nullptr},
-      {"program the device refuses", [](Chunk* c) { c->shaders[0][1] = 0x77; }, nullptr},
+      {"program the device refuses", [](Chunk* c) { c->shaders[0].tokens[1] = 0x77; }, nullptr},
       {"vertex program where the pixel one belongs",
-       [](Chunk* c) { c->shaders[0][0] = 0xFFFE0101; }, nullptr},
+       [](Chunk* c) { c->shaders[0].tokens[0] = 0xFFFE0101; }, nullptr},
       {"eight texture coordinates",
        [](Chunk* c) {
          c->techs[0].passes[0].texGen.assign(8, 0);
@@ -297,7 +173,7 @@ TEST_F(DxBinaryTest, DamagedChunksFallBackToTheStageDefinitions) {
     Chunk chunk;
     if (c.chunk)
       c.chunk(&chunk);
-    std::vector<u8> bytes = ChunkWriter().Write(chunk.sets, chunk.shaders, chunk.techs);
+    std::vector<u8> bytes = Write(chunk);
     if (c.bytes)
       c.bytes(&bytes);
     Lines();
@@ -314,12 +190,12 @@ TEST_F(DxBinaryTest, TechniqueByQualityAndVersion) {
   chunk.techs.clear();
   const char* names[3] = {"high", "medium", "low"};
   for (u32 i = 0; i < 3; ++i) {
-    PassDesc pass;
+    GrmatPass pass = Pass({}, {});
     pass.renderBlock = {1u << GPU_RS_ALPHAREF, 0, 10 * (i + 1)};
     pass.samplers = {0};
     chunk.techs.push_back({names[i], 0x0101, 0x0101, {pass}});
   }
-  const std::vector<u8> bytes = ChunkWriter().Write(chunk.sets, chunk.shaders, chunk.techs);
+  const std::vector<u8> bytes = Write(chunk);
   struct Case {
     u32 quality;
     u32 alphaRef;  // 0: drawn with the stage definitions
@@ -341,7 +217,7 @@ TEST_F(DxBinaryTest, TechniqueByQualityAndVersion) {
   chunk.techs[0].minPs = 0x0300;
   chunk.techs[1].name = "xtra";
   Lines();
-  const u32 id = Material(ChunkWriter().Write(chunk.sets, chunk.shaders, chunk.techs));
+  const u32 id = Material(Write(chunk));
   EXPECT_TRUE(DrawsWithItsProgram(id));
   u32 ref = 0;
   context->device->GetRenderState(GPU_RS_ALPHAREF, &ref);
@@ -355,7 +231,7 @@ TEST_F(DxBinaryTest, SamplersUpgradedToAnisotropicUntilOneWantsItsOwn) {
   Chunk chunk;
   chunk.sets = {{0, {0x60, 2, 2}}, {0, {0xE0, 2, 2, 1}}};
   chunk.techs[0].passes[0].samplers = {0, 1, 0};
-  const u32 id = Material(ChunkWriter().Write(chunk.sets, chunk.shaders, chunk.techs));
+  const u32 id = Material(Write(chunk));
   EXPECT_TRUE(DrawsWithItsProgram(id));
   const auto sampler = [&](u32 s, u32 state) {
     u32 value = 0;

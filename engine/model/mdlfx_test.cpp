@@ -1,0 +1,243 @@
+// The effects of a model instance: a file's lights, clouds and streaks
+// become graphics-core objects and components, in component order, and
+// records the graphics core refuses are logged and left out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/gr/grcloud.h"
+#include "engine/gr/grlight.h"
+#include "engine/gr/grmodeldata.h"
+#include "engine/gr/grstreak.h"
+#include "engine/gr/grtest_util.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlcache.h"
+#include "engine/model/mdlcloth.h"
+#include "engine/model/mdlinst.h"
+#include "engine/model/mdltest_util.h"
+#include "tools/model/mdlwrite.h"
+
+namespace {
+
+// Writes words and floats into a record.
+class Record {
+ public:
+  explicit Record(u8* at) : m_at(at) {}
+  Record& U32(u32 word, u32 value) {
+    std::memcpy(m_at + 4 * word, &value, 4);
+    return *this;
+  }
+  Record& F32(u32 word, std::initializer_list<float> values) {
+    for (float v : values) {
+      std::memcpy(m_at + 4 * word++, &v, 4);
+    }
+    return *this;
+  }
+
+ private:
+  u8* m_at;
+};
+
+// A 2 x 2 grid of unit squares hanging from its locked first row, with a
+// sphere collider, as the bloat step writes it; the collider's type is
+// given.
+std::vector<u8> BloatedCloth(u32 colliderType) {
+  MdlStrippedClothOut c;
+  c.texSets = 1;
+  c.lockCount = 3;
+  for (u32 y = 0; y <= 2; ++y)
+    for (u32 x = 0; x <= 2; ++x)
+      c.vertices.insert(c.vertices.end(), {float(x), float(y), 0, float(x) / 2, float(y) / 2});
+  for (u16 y = 0; y < 2; ++y) {
+    for (u16 x = 0; x < 2; ++x) {
+      const u16 k = u16(3 * y + x);
+      c.indices.insert(c.indices.end(), {k, u16(k + 1), u16(k + 3), u16(k + 3), u16(k + 1),
+                                         u16(k + 4)});
+    }
+  }
+  c.groupTransformCounts = {1};
+  c.transformIds = {0};
+  c.groupWords = {0, 0, 0};
+  const float radius = 0.5f;
+  u32 radiusBits;
+  std::memcpy(&radiusBits, &radius, 4);
+  c.colliders.push_back({0, colliderType, 0, 0, 0, 0, 0, 0x3F800000, radiusBits});
+  MdlBytes section = MdlWriteStrippedClothSection({c});
+  std::vector<u8> out;
+  EXPECT_TRUE(IMdlDecompCloth(section.data.data(), section.data.data() + section.Size(), &out));
+  return out;
+}
+
+struct EffectsFileOptions {
+  bool scaleHash = false;
+  u32 colliderType = 2;
+};
+
+// One geoset, one light, one cloud (one emitter, one obstacle), one cloth
+// and one streak of two emitters; the writer leaves the effect records
+// zero, the test fills them in place and splices the cloth section in.
+std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
+  const bool scaleHash = options.scaleHash;
+  MdlGeometryOut g;
+  g.layered.resize(1);
+  g.layered[0].stages.resize(1);
+  MdlGeosetOut s;
+  for (float x : {0.0f, 1.0f, 0.0f}) {
+    const float v[3] = {x, x == 0 ? 0.0f : 1.0f, 1};
+    const u8* p = reinterpret_cast<const u8*>(v);
+    s.vertices.insert(s.vertices.end(), p, p + 12);
+    s.indices[0].push_back(u16(s.vertexCount++));
+  }
+  s.groupMatrixCounts.push_back(1);
+  s.matrixIndices.push_back(0);
+  g.geosets.push_back(s);
+  g.lightCount = 1;
+  g.streakCount = 1;
+  g.streakEmitterCount = 2;
+  g.cloudCount = g.cloudEmitterCount = g.cloudObstacleCount = 1;
+  MdlBytes written = MdlWriteGeometry(g);
+  std::vector<u8>& chunk = written.data;
+  // Lights follow the 84-byte header; clouds end the chunk, streaks come
+  // just before them.
+  u8* light = chunk.data() + 84;
+  light[0] = 0;  // omni
+  light[1] = 10, light[2] = 20, light[3] = 30;
+  Record(light).F32(1, {2, 5, 50});
+  const size_t cloudBytes = 88 + 80 + 24;
+  u8* cloud = chunk.data() + chunk.size() - cloudBytes;
+  Record(cloud)
+      .U32(1, 0xFFFFFFFF)
+      .U32(3, scaleHash ? 0x5CA1E : 0)
+      .F32(4, {1.5f})
+      .F32(6, {0.5f, 0, 0, -10, 0, 0, 0, 1, 2})
+      .U32(20, 1)
+      .U32(21, 1);
+  Record(cloud + 88).U32(5, 3).F32(6, {0.1f, 0, 1, 0, 0, 5, 0, 0, 0, 0, 0, 0, 1, 1});
+  u8* obstacle = cloud + 88 + 80;
+  Record(obstacle).F32(0, {0, 0, 1, 0, 0.5f}).U32(5, 7);
+  u8* streak = cloud - 16 - 2 * 84;
+  Record(streak).U32(2, 0);
+  Record(streak + 16).U32(0, 0xF).U32(1, 0).F32(17, {1, 0.1f, 1});
+  Record(streak + 16 + 84).U32(1, 5).F32(17, {1, 0.1f, 1});  // names a streak the file has not
+  // The cloth section follows the materials (one layered material of one
+  // stage: 8 + 9 bytes after the header and the light).
+  const std::vector<u8> cloth = BloatedCloth(options.colliderType);
+  std::vector<u8> section(8);
+  const u32 head[2] = {u32(cloth.size()), 1};
+  std::memcpy(section.data(), head, 8);
+  section.insert(section.end(), cloth.begin(), cloth.end());
+  chunk.insert(chunk.begin() + 84 + 28 + 8 + 9, section.begin(), section.end());
+  chunk[8] |= 0x20;
+  MdlSkeletonOut k;
+  k.extents = {{0, 36, 72, 0}};
+  k.bones.assign(1, MdlBoneOut{});
+  k.stackDepth = 1;
+  MdlSequenceOut seq;
+  seq.id = 1;
+  seq.end = 1000;
+  k.sequences = {seq};
+  return MdlWriteContainer(
+      2, {{MDL_CHUNK_GEOMETRY, written}, {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)}});
+}
+
+class ModelEffectsTest : public GrArchiveTest {
+ protected:
+  void SetUp() override {
+    GrArchiveTest::SetUp();
+    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+  }
+  void TearDown() override {
+    if (model) HandleClose(model);
+    ModelDestroyAll();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+    GrArchiveTest::TearDown();
+  }
+  ModelInstance* Load(const EffectsFileOptions& options) {
+    io.m_disk[u"/game/fx.mdl"] = EffectsFile(options);
+    model = ModelCreateEx(u"/game/fx.mdl", {0, 0, 0}, 0, nullptr);
+    EXPECT_NE(model, nullptr);
+    return ModelFromHandle(model);
+  }
+
+  HModel model = nullptr;
+  PropContext* context = nullptr;
+  MdlLogCapture log;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines) {
+    if (l.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(ModelEffectsTest, EffectsBecomeComponentsInOrder) {
+  ModelInstance* inst = Load({});
+  ASSERT_EQ(inst->clouds.size(), 1u);
+  ASSERT_EQ(inst->cloths.size(), 1u);
+  ASSERT_EQ(inst->streaks.size(), 1u);
+  ASSERT_EQ(inst->lights.size(), 1u);
+  // Geoset, cloud, cloth, streak.
+  u32 count = 0;
+  GrSubmodel* sub = IGrModelGetSubmodels(IGrModelFromHandle(inst->grModel), &count);
+  ASSERT_EQ(count, 4u);
+  EXPECT_EQ(inst->componentMaterials, (std::vector<u32>{0, 0, 0, 0}));
+  EXPECT_EQ(sub[1].geometry, IGrCloudGetGeometry(inst->clouds[0]));
+  EXPECT_EQ(sub[3].geometry, IGrStreakGetGeometry(inst->streaks[0]));
+  // The cloud is in world space: placed by the identity after the
+  // geometry's one transform.
+  const GrMatrix* world = IGrModelGetWorldTransform(IGrModelFromHandle(inst->grModel), 1);
+  EXPECT_EQ(world->m00, 1.0f);
+  EXPECT_EQ(world->m11, 1.0f);
+  EXPECT_EQ(world->m22, 1.0f);
+
+  // The light: an omni light with the record's colour, intensity and range.
+  const CGrLight* light = IGrLightFromHandle(inst->lights[0]);
+  EXPECT_TRUE(light->IsOmni());
+  EXPECT_FLOAT_EQ(light->GetFarDist(), 50);
+
+  // The cloud: particle size 1.5 and no scale ramp; its emitter (file kind
+  // 3, a ball) emits every 0.1 s: at 0, 0.1, 0.2 and 0.3 s.
+  const HGrCloud cloud = inst->clouds[0];
+  EXPECT_FLOAT_EQ(GrCloudGetTables(cloud).size, 1.5f);
+  EXPECT_EQ(GrCloudGetTables(cloud).scaleCount, 0u);
+  const u32 enabled = 1;
+  GrCloudUpdate(cloud, 0.35f, nullptr, 1, &enabled);
+  EXPECT_EQ(GrCloudGetParticleCount(cloud), 4u);
+
+  // The streak: its one valid emitter; the other is refused with its line.
+  EXPECT_GT(GrStreakGetEmitterInfo(inst->streaks[0], 0).capacity, 0u);
+  const std::vector<std::string> lines = log.Take();
+  EXPECT_TRUE(Contains(lines, "Model: streak emitter 1 of '/game/fx.mdl' refused"));
+  EXPECT_FALSE(Contains(lines, "missing cloud scale anim")) << "scale hash 0";
+}
+
+TEST_F(ModelEffectsTest, AMissingScaleTrackIsLogged) {
+  EffectsFileOptions options;
+  options.scaleHash = true;
+  ModelInstance* inst = Load(options);
+  ASSERT_EQ(inst->clouds.size(), 1u);
+  EXPECT_TRUE(Contains(log.Take(), "/game/fx.mdl: missing cloud scale anim"));
+  EXPECT_EQ(GrCloudGetTables(inst->clouds[0]).scaleCount, 0u);
+}
+
+// Cloth records are outside data: one the graphics core would assert on
+// is refused with its line, and the rest of the model still builds.
+TEST_F(ModelEffectsTest, AClothWithAnUnknownColliderIsRefused) {
+  EffectsFileOptions options;
+  options.colliderType = 7;
+  ModelInstance* inst = Load(options);
+  EXPECT_TRUE(inst->cloths.empty());
+  EXPECT_TRUE(Contains(log.Take(), "Model: cloth 0 of '/game/fx.mdl' refused"));
+  u32 count = 0;
+  IGrModelGetSubmodels(IGrModelFromHandle(inst->grModel), &count);
+  EXPECT_EQ(count, 3u);
+}
+
+}  // namespace

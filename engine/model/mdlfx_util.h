@@ -1,0 +1,37 @@
+// What the effect seams (mdlfx_*.cpp) share: reading their records out of
+// the geometry chunk (the parse checked every section's size), the
+// transform an effect is placed by, and the log line of a record the
+// graphics core refused.
+#pragma once
+
+#include <cstring>
+
+#include "base/rtl/bytes.h"
+#include "engine/gr/grfx.h"
+#include "engine/gr/grmatrix.h"
+#include "engine/model/mdlinst.h"
+
+inline float MdlFxF32(const u8* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline GrRange MdlFxRange(const u8* p) {
+  return {MdlFxF32(p), MdlFxF32(p + 4)};
+}
+
+inline Coord3f MdlFxVec(const u8* p) {
+  return {MdlFxF32(p), MdlFxF32(p + 4), MdlFxF32(p + 8)};
+}
+
+// World transforms of the geometry: the highest index named by a geoset, a
+// cloud, a cloud emitter or a streak, plus one, and at least one. Index -1
+// (world space) is the transform after them.
+u32 MdlFxTransformCount(const ModelInstance* inst);
+inline u32 MdlFxTransform(const ModelInstance* inst, u32 stored) {
+  return stored == 0xFFFFFFFF ? MdlFxTransformCount(inst) : stored;
+}
+
+// "Model: <kind> <index> of '<file>' refused" (severity 2).
+void MdlFxLogRefused(const ModelInstance* inst, const char16_t* kind, u32 index);

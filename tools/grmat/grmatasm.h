@@ -1,0 +1,17 @@
+// A small assembler for the shader programs of material data: vs_1_1
+// vertex programs and ps_2_0 pixel programs written as text, one
+// instruction a line, into the token streams the back end and the device
+// read. Besides the instructions it knows `dcl`, `dcl_position`,
+// `dcl_2d`, `def` and one line of its own, `const <Name> c<N> [count]`,
+// which names a constant register the program reads so the back end fills
+// it from the shader constant of that name. Comments start with ';', '#'
+// or '//'. Only what the programs of this project need is accepted; an
+// unknown word or a malformed operand is an error with its line number.
+#pragma once
+
+#include <string>
+
+#include "tools/grmat/grmatshader.h"
+
+// Assembles `text`; on failure returns false with "line N: what" in *error.
+bool GrmatAssemble(const std::string& text, GrmatShaderProgram* program, std::string* error);

@@ -1,0 +1,218 @@
+// The shader assembler and material sources: streams as the device reads
+// them, errors with their line, and material data the reader and the back
+// end's checks accept.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/gr/grmatfile.h"
+#include "platform/gpu/gpu_ps.h"
+#include "platform/gpu/gpu_shader.h"
+#include "tools/grmat/grmatasm.h"
+#include "tools/grmat/grmatsource.h"
+
+namespace {
+
+u32 Bits(float f) {
+  u32 b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+TEST(GrmatAsm, ProgramsAssembleToTheDeviceEncoding) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<u32> tokens;
+  };
+  const Case cases[] = {
+      {"pixel program",
+       "ps_2_0\n"
+       "dcl t0.xy      ; a comment\n"
+       "dcl_2d s0\n"
+       "def c1, 0.5, 1, -2, 0\n"
+       "texld r0, t0, s0\n"
+       "mad_sat r1.xyz, -r0.x, c1.wzy, r0\n"
+       "mov oC0, r1\n",
+       {0xFFFF0200,
+        0x0200001F, 0x80000000, 0xB0030000,                          // dcl t0.xy
+        0x0200001F, 0x90000000, 0xA00F0800,                          // dcl_2d s0
+        0x05000051, 0xA00F0001, Bits(0.5f), Bits(1), Bits(-2), 0,    // def c1
+        0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40800,              // texld
+        0x04000004, 0x80170001, 0x81000000, 0xA05B0001, 0x80E40000,  // mad_sat
+        0x02000001, 0x800F0800, 0x80E40001,                          // mov oC0
+        0x0000FFFF}},
+      {"vertex program",
+       "vs_1_1\n"
+       "dcl_position v0\n"
+       "# outputs\n"
+       "mov oPos, v0\n"
+       "frc r0.xy, v0.zz\n"
+       "mov oT1.xy, r0\n",
+       {0xFFFE0101,
+        0x0000001F, 0x80000000, 0x900F0000,  // dcl_position v0
+        0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos
+        0x00000013, 0x80030000, 0x90AA0000,  // frc
+        0x00000001, 0xE0030001, 0x80E40000,  // mov oT1.xy
+        0x0000FFFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrmatShaderProgram program;
+    std::string error;
+    ASSERT_TRUE(GrmatAssemble(c.text, &program, &error)) << error;
+    EXPECT_EQ(program.tokens, c.tokens);
+    std::string detail;
+    if (c.tokens[0] == 0xFFFF0200) {
+      GpuPsProgram checked;
+      EXPECT_EQ(GpuPsValidate(program.tokens.data(), program.tokens.size(), &checked, &detail),
+                GPU_PS_OK)
+          << detail;
+    } else {
+      GpuVsProgram checked;
+      EXPECT_EQ(GpuVsValidate(program.tokens.data(), program.tokens.size(), GPU_VS_MAX_CONSTS,
+                              &checked, &detail),
+                GPU_VS_OK)
+          << detail;
+    }
+  }
+}
+
+TEST(GrmatAsm, ConstantNamesAreKeptWithTheirRegisters) {
+  GrmatShaderProgram program;
+  std::string error;
+  ASSERT_TRUE(GrmatAssemble("ps_2_0\nconst BloomAmount c0\nconst Bones c4 12\nmov oC0, c0\n",
+                            &program, &error))
+      << error;
+  ASSERT_EQ(program.constants.size(), 2u);
+  EXPECT_EQ(program.constants[0].name, "BloomAmount");
+  EXPECT_EQ(program.constants[0].reg, 0u);
+  EXPECT_EQ(program.constants[1].reg, 4u);
+  EXPECT_EQ(program.constants[1].count, 12u);
+}
+
+TEST(GrmatAsm, MistakesAreReportedWithTheirLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"mov r0, r1\n", "line 1: the version line must come first"},
+      {"", "line 0: no version line (ps_2_0 or vs_1_1)"},
+      {"ps_2_0\nps_2_0\n", "line 2: a second version line"},
+      {"ps_2_0\nnrm r0, r1\n", "line 2: unknown instruction: nrm"},
+      {"ps_2_0\nmov r0\n", "line 2: mov takes 2 operands"},
+      {"ps_2_0\nmov r0.yx, r1\n", "line 2: bad write mask: r0.yx"},
+      {"ps_2_0\nmov r0, r1.xyzwx\n", "line 2: bad swizzle: r1.xyzwx"},
+      {"ps_2_0\nmov q0, r1\n", "line 2: unknown register: q0"},
+      {"ps_2_0\nmov oPos, r1\n", "line 2: unknown register: oPos"},
+      {"vs_1_1\nlrp r0, r1, r2, r3\n", "line 2: lrp in a vertex program"},
+      {"vs_1_1\nmov_sat r0, r1\n", "line 2: _sat in a vertex program"},
+      {"vs_1_1\ndcl v0\n", "line 2: dcl needs a usage in a vertex program"},
+      {"ps_2_0\ndef c0, 1, 2, x, 4\n", "line 2: bad number: x"},
+      {"ps_2_0\nconst Name r0\n", "line 2: const names a constant register: r0"},
+      {"ps_2_0\nconst Name c0 0\n", "line 2: a constant of no registers"},
+      {"ps_2_0\nmov r4096, r0\n", "line 2: register number too large: r4096"},
+  };
+  for (const Case& c : cases) {
+    GrmatShaderProgram program;
+    std::string error;
+    EXPECT_FALSE(GrmatAssemble(c.text, &program, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+// Program files a source may name.
+const std::map<std::string, std::string> kFiles = {
+    {"quad.vsh", "vs_1_1\ndcl_position v0\nconst ScreenDimsInv c8\nmov oPos, v0\n"
+                 "mov r0, c8\nadd oT0.xy, v0, r0\n"},
+    {"two.psh", "ps_2_0\ndcl t0.xy\ndcl_2d s0\ndcl_2d s1\nconst BloomAmount c0\n"
+                "texld r0, t0, s0\ntexld r1, t0, s1\nmad r0, r1, c0, r0\nmov oC0, r0\n"},
+};
+
+bool Read(const std::string& name, std::string* text) {
+  const auto it = kFiles.find(name);
+  if (it == kFiles.end()) return false;
+  *text = it->second;
+  return true;
+}
+
+u32 Word(const u8* at) {
+  u32 w;
+  std::memcpy(&w, at, 4);
+  return w;
+}
+
+TEST(GrmatSource, BuildsDescriptionLayersAndPrograms) {
+  const char* text =
+      "# two textures\n"
+      "textures 2\n"
+      "vertex quad.vsh\n"
+      "pixel two.psh\n"
+      "sampler 0 texture 0 ADDRESSU CLAMP MINFILTER LINEAR\n"
+      "sampler 1 texture 1\n"
+      "render ALPHABLENDENABLE TRUE SRCBLEND SRCALPHA DESTBLEND INVSRCALPHA\n";
+  GrmatSource source;
+  std::string error;
+  ASSERT_TRUE(GrmatBuildSource(text, Read, &source, &error)) << error;
+  const u8* data = source.bytes.data();
+  const u32 size = u32(source.bytes.size());
+  EXPECT_EQ(Word(data), GRMAT_SIGNATURE);
+  u32 bytes = 0;
+  const u8* grmt = GrMatFindChunk(data, size, GRMAT_TAG_GRMT, &bytes);
+  ASSERT_NE(grmt, nullptr);
+  EXPECT_EQ(grmt[8 + 1], 2) << "texture count";
+  const u8* grsn = GrMatFindChunk(data, size, GRMAT_TAG_GRSN, &bytes);
+  ASSERT_NE(grsn, nullptr);
+  EXPECT_EQ(Word(grsn + 8), 2u) << "one fallback layer per texture";
+  const u8* dx9s = GrMatFindChunk(data, size, GRMAT_TAG_DX9S, &bytes);
+  ASSERT_NE(dx9s, nullptr);
+  EXPECT_EQ(Word(dx9s + 8), 2u) << "sampler sets";
+  EXPECT_EQ(Word(dx9s + 16), 2u) << "programs: pixel, vertex";
+  EXPECT_EQ(Word(dx9s + 24), 1u) << "one technique";
+  // The first sampler set: layer 0, mask of ADDRESSU (1) and MINFILTER (6).
+  const u32 setTable = 12 + Word(dx9s + 12);
+  const u32 set = setTable + Word(dx9s + setTable);
+  EXPECT_EQ(Word(dx9s + set), 0u);
+  EXPECT_EQ(Word(dx9s + set + 4), 3u);
+  const u32 block = set + 8 + Word(dx9s + set + 8);
+  EXPECT_EQ(Word(dx9s + block), (1u << 1) | (1u << 6));
+  EXPECT_EQ(Word(dx9s + block + 4), 3u);
+  EXPECT_EQ(Word(dx9s + block + 8), 2u);
+  EXPECT_EQ(source.pixel.constants.at(0).name, "BloomAmount");
+  EXPECT_EQ(source.vertex.constants.at(0).name, "ScreenDimsInv");
+}
+
+TEST(GrmatSource, MistakesAreRefused) {
+  const std::string good =
+      "textures 1\nvertex quad.vsh\npixel two.psh\nsampler 0 texture 0\n";
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"textures 5\n", "line 1: textures <1..4>"},
+      {"vertex none.vsh\n", "line 1: cannot read none.vsh"},
+      {"vertex two.psh\n", "line 1: two.psh is not a vertex program"},
+      {"pixel two.psh\npixel two.psh\n", "line 2: a second pixel program"},
+      {"sampler 1 texture 0\n", "line 1: samplers are numbered from 0 in order"},
+      {"sampler 0 texture 0 ADDRESSU\n", "line 1: states come in pairs of a state and a value"},
+      {"render ZENABLE 0\n", "line 1: unknown state ZENABLE"},
+      {"render SRCBLEND SOMETIMES\n", "line 1: unknown value SOMETIMES"},
+      {"render SRCBLEND ONE SRCBLEND ZERO\n", "line 1: state SRCBLEND named twice"},
+      {"blend ONE\n", "line 1: unknown statement blend"},
+      {"textures 1\n", "a material needs textures, a vertex and a pixel program and a sampler"},
+      {good + "sampler 1 texture 1\n", "a sampler reads texture 1 of 1"},
+  };
+  for (const Case& c : cases) {
+    GrmatSource source;
+    std::string error;
+    EXPECT_FALSE(GrmatBuildSource(c.text, Read, &source, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+}  // namespace

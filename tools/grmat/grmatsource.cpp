@@ -1,0 +1,177 @@
+#include "tools/grmat/grmatsource.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "tools/grmat/grmatasm.h"
+#include "tools/grmat/grmatwrite.h"
+
+namespace {
+
+struct Name {
+  const char* name;
+  u32 value;
+};
+
+constexpr Name RENDER_STATES[] = {
+    {"ALPHATESTENABLE", 15}, {"SRCBLEND", 19}, {"DESTBLEND", 20},
+    {"CULLMODE", 22},        {"ALPHAREF", 24}, {"ALPHAFUNC", 25},
+    {"ALPHABLENDENABLE", 27},
+};
+constexpr Name RENDER_VALUES[] = {
+    {"FALSE", 0}, {"TRUE", 1}, {"ZERO", 1}, {"ONE", 2}, {"SRCALPHA", 5}, {"INVSRCALPHA", 6},
+};
+constexpr Name SAMPLER_STATES[] = {
+    {"ADDRESSU", 1}, {"ADDRESSV", 2}, {"MAGFILTER", 5}, {"MINFILTER", 6}, {"MIPFILTER", 7},
+};
+constexpr Name SAMPLER_VALUES[] = {
+    {"WRAP", 1}, {"CLAMP", 3}, {"NONE", 0}, {"POINT", 1}, {"LINEAR", 2},
+};
+constexpr u32 MAX_TEXTURES = 4;
+constexpr u32 MAX_SAMPLERS = 7;
+
+template <size_t N>
+bool Lookup(const Name (&names)[N], const std::string& word, u32* value) {
+  for (const Name& n : names) {
+    if (word == n.name) {
+      *value = n.value;
+      return true;
+    }
+  }
+  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos ||
+      word.size() > 9)
+    return false;
+  *value = u32(std::strtoul(word.c_str(), nullptr, 10));
+  return true;
+}
+
+// A state block: `maskWords` masks, then the values in state order.
+template <size_t S, size_t V>
+bool Block(const std::vector<std::string>& words, size_t first, u32 maskWords,
+           const Name (&states)[S], const Name (&values)[V], std::vector<u32>* block,
+           std::string* error) {
+  if ((words.size() - first) % 2) {
+    *error = "states come in pairs of a state and a value";
+    return false;
+  }
+  std::map<u32, u32> set;
+  for (size_t i = first; i < words.size(); i += 2) {
+    u32 state = 0, value = 0;
+    if (!Lookup(states, words[i], &state) || state >= 32 * maskWords) {
+      *error = "unknown state " + words[i];
+      return false;
+    }
+    if (!Lookup(values, words[i + 1], &value)) {
+      *error = "unknown value " + words[i + 1];
+      return false;
+    }
+    if (!set.emplace(state, value).second) {
+      *error = "state " + words[i] + " named twice";
+      return false;
+    }
+  }
+  block->assign(maskWords, 0);
+  for (const auto& [state, value] : set) {
+    (*block)[state / 32] |= 1u << (state % 32);
+    block->push_back(value);
+  }
+  return true;
+}
+
+bool Number(const std::string& word, u32 limit, u32* value) {
+  if (word.empty() || word.size() > 2 || word.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *value = u32(std::strtoul(word.c_str(), nullptr, 10));
+  return *value < limit;
+}
+
+}  // namespace
+
+bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatSource* out,
+                      std::string* error) {
+  u32 textures = 0;
+  std::vector<GrmatSamplerSet> samplers;
+  std::vector<u32> render;
+  bool havePixel = false, haveVertex = false;
+  std::istringstream in(text);
+  std::string line;
+  u32 lineNumber = 0;
+  const auto fail = [&](const std::string& what) {
+    *error = "line " + std::to_string(lineNumber) + ": " + what;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    std::string what;
+    if (w[0] == "textures") {
+      if (w.size() != 2 || !Number(w[1], MAX_TEXTURES + 1, &textures) || !textures)
+        return fail("textures <1.." + std::to_string(MAX_TEXTURES) + ">");
+    } else if (w[0] == "vertex" || w[0] == "pixel") {
+      const bool pixel = w[0] == "pixel";
+      if (w.size() != 2) return fail(w[0] + " <file>");
+      if (pixel ? havePixel : haveVertex) return fail("a second " + w[0] + " program");
+      std::string program;
+      if (!read(w[1], &program)) return fail("cannot read " + w[1]);
+      GrmatShaderProgram& assembled = pixel ? out->pixel : out->vertex;
+      if (!GrmatAssemble(program, &assembled, &what)) return fail(w[1] + ", " + what);
+      const u32 version = assembled.tokens[0];
+      if ((version == 0xFFFF0200) != pixel) return fail(w[1] + " is not a " + w[0] + " program");
+      (pixel ? havePixel : haveVertex) = true;
+    } else if (w[0] == "sampler") {
+      u32 index = 0, texture = 0;
+      if (w.size() < 4 || w[2] != "texture" || !Number(w[1], MAX_SAMPLERS, &index) ||
+          !Number(w[3], MAX_TEXTURES, &texture))
+        return fail("sampler <S> texture <T> [<STATE> <VALUE>]...");
+      if (index != samplers.size()) return fail("samplers are numbered from 0 in order");
+      GrmatSamplerSet set;
+      set.layer = texture;
+      if (!Block(w, 4, 1, SAMPLER_STATES, SAMPLER_VALUES, &set.block, &what)) return fail(what);
+      samplers.push_back(set);
+    } else if (w[0] == "render") {
+      if (!render.empty()) return fail("a second render line");
+      if (!Block(w, 1, 2, RENDER_STATES, RENDER_VALUES, &render, &what)) return fail(what);
+    } else {
+      return fail("unknown statement " + w[0]);
+    }
+  }
+  if (!textures || !havePixel || !haveVertex || samplers.empty()) {
+    *error = "a material needs textures, a vertex and a pixel program and a sampler";
+    return false;
+  }
+  for (const GrmatSamplerSet& set : samplers) {
+    if (set.layer >= textures) {
+      *error = "a sampler reads texture " + std::to_string(set.layer) + " of " +
+               std::to_string(textures);
+      return false;
+    }
+  }
+  GrmatDescription description;
+  description.textureCount = u8(textures);
+  CGrmatWriter writer;
+  writer.AddDescription(description);
+  std::vector<GrmatLayer> layers(textures);
+  for (u32 i = 0; i < textures; ++i) layers[i].texture = i;
+  writer.AddLayers(layers);
+  GrmatPass pass;
+  pass.renderBlock = render;
+  for (u32 i = 0; i < samplers.size(); ++i) pass.samplers.push_back(i);
+  pass.pixelShader = 0;
+  pass.vertexShader = 1;
+  GrmatTechnique technique;
+  technique.name = "high";
+  technique.minPs = 0x0200;
+  technique.minVs = 0x0101;
+  technique.passes.push_back(pass);
+  const std::vector<u8> chunk =
+      GrmatWriteShaderChunk(samplers, {out->pixel, out->vertex}, {technique});
+  writer.AddShaders(chunk.data() + 8, u32(chunk.size() - 8));
+  out->bytes = writer.Bytes();
+  return true;
+}

@@ -1,0 +1,33 @@
+// Material sources: a readable text that describes a material with its own
+// programs, built into material data (description, fallback layers, DX9S
+// chunk of one technique "high" with one pass). One statement a line:
+//
+//   textures <N>                    the textures the material takes (1..4)
+//   vertex <file>                   the vs_1_1 program (grmatasm.h)
+//   pixel <file>                    the ps_2_0 program
+//   sampler <S> texture <T> [<STATE> <VALUE>]...
+//   render <STATE> <VALUE> [<STATE> <VALUE>]...
+//
+// Samplers are numbered from 0 in order. States and values are the names
+// below or numbers. Texture T is also layer T of the fallback layer set,
+// which draws when a device refuses the programs. Comments start with '#'.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/grmat/grmatshader.h"
+
+struct GrmatSource {
+  std::vector<u8> bytes;                    // the material data
+  GrmatShaderProgram pixel, vertex;         // as assembled, for checking
+};
+
+// Reads a file the source names; false when it cannot.
+using GrmatReadProc = std::function<bool(const std::string& name, std::string* text)>;
+
+// Builds `text`; on failure returns false with "what" (and the line) in
+// *error.
+bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatSource* out,
+                      std::string* error);
