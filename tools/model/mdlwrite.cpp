@@ -645,9 +645,9 @@ MdlBytes MdlWriteStrippedSkeleton(const MdlStrippedSkeletonOut& s) {
     for (u32 i = 0; i < s.colorTrackCount; ++i) {
       out.U32(i + 1);
       out.U32(2);
-      out.U32(0);
-      out.U32(0xFF000000u | i);
+      out.U32(0);  // key times, then the colours
       out.U32(100);
+      out.U32(0xFF000000u | i);
       out.U32(0xFFFFFFFFu);
     }
   }
