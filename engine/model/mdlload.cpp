@@ -145,7 +145,9 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
       return MDL_PARSE_LIGHTS;
   }
   // 3, 4: materials.
+  geom->texTypes = texTypes;
   if (geom->layeredMtlCount) {
+    geom->layeredMtls = *r->Position();
     if (u32 code = ParseLayeredMaterials(r, geom->layeredMtlCount, geom->layeredStageCount, texTypes))
       return code;
   } else if (geom->layeredStageCount) {
@@ -189,6 +191,8 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
        !r->Take(16ull * geom->streakCount + 84ull * geom->streakEmitterCount)))
     return MDL_PARSE_STREAKS;
   // 10: visibility groups.
+  if (geom->visGroupCount)
+    geom->visGroups = *r->Position();
   for (u32 i = 0; i < geom->visGroupCount; ++i) {
     u32 n;
     if (!r->U32(&n) || !r->Take(8ull * n))
@@ -360,6 +364,8 @@ void MdlGeometryClear(MdlGeometry* geom) {
   geom->binaryMtlCount = geom->clothCount = geom->lightningCount = geom->streakCount = 0;
   geom->streakEmitterCount = geom->visGroupCount = geom->cloudCount = geom->emitterCount = 0;
   geom->obstacleCount = geom->collisionCount = 0;
+  geom->texTypes = false;
+  geom->layeredMtls = geom->visGroups = nullptr;
 }
 
 void MdlSkeletonClear(MdlSkeleton* skel) {

@@ -103,6 +103,9 @@ struct MdlGeometry {
   u32 emitterCount;
   u32 obstacleCount;
   u32 collisionCount;
+  bool texTypes;              // the stages carry a texture type byte
+  const u8* layeredMtls;      // 8-byte records, then the stage arrays; or null
+  const u8* visGroups;        // {n, n x {type, index}} each; or null
   TArray<MdlGeosetHdr> geosets;
 };
 

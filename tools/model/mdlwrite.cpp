@@ -372,7 +372,7 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   out.U32(u32(s.bones.size()));
   out.U32(s.stackDepth);
   out.U32(s.keyPointCount);
-  out.U32(0);  // visibility tracks
+  out.U32(u32(s.visTracks.size()));
   out.U16(u32(s.sequenceEvents.size()));
   out.U16(0);  // spawn events
   out.U32(0);  // sound events
@@ -391,7 +391,9 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   }
   for (u32 i = 0; i < s.keyPointCount; ++i) {
     out.U32(i < s.keyPointKeys.size() ? s.keyPointKeys[i] : 0);
-    out.Zeros(20);
+    out.Zeros(12);
+    out.U32(i < s.keyPointBones.size() ? s.keyPointBones[i].first : 0);
+    out.U32(i < s.keyPointBones.size() ? s.keyPointBones[i].second : 0);
   }
   for (const MdlBoneOut& b : s.bones) {
     out.F32(b.pivot[0]), out.F32(b.pivot[1]), out.F32(b.pivot[2]);
@@ -410,6 +412,12 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     for (const auto& k : b.scales) out.U32(u32(k.time));
     for (const auto& k : b.scales)
       for (float f : k.v) out.F32(f);
+  }
+  for (u32 i = 0; i < s.visTracks.size(); ++i) {
+    out.U32(i);
+    out.U32(u32(s.visTracks[i].size()));
+    out.U32(0);
+    for (s32 t : s.visTracks[i]) out.U32(u32(t));
   }
   for (const auto& e : s.sequenceEvents) out.U32(u32(e.first));
   for (const auto& e : s.sequenceEvents) out.U8(e.second);

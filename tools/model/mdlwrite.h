@@ -184,7 +184,9 @@ struct MdlSkeletonOut {
   std::vector<std::array<float, 4>> extents;  // slot (as a number), a, b, c
   u32 keyPointCount = 0;                      // 24-byte records, zero but the key
   std::vector<u32> keyPointKeys;              // keys of the first key points
+  std::vector<std::pair<u32, u32>> keyPointBones;  // bone and visibility track of the first ones
   std::vector<MdlBoneOut> bones;
+  std::vector<std::vector<s32>> visTracks;  // key times of each
   std::vector<std::pair<s32, u8>> sequenceEvents;
   std::vector<MdlSequenceOut> sequences;
 };
