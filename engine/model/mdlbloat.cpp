@@ -11,6 +11,7 @@
 #include "base/rtl/path.h"
 #include "base/services/riff.h"
 #include "engine/model/mdlcloth.h"
+#include "engine/model/mdlbytes.h"
 #include "engine/model/mdlcursor.h"
 #include "engine/model/mdldecomp.h"
 #include "engine/model/mdlfvf.h"
@@ -29,19 +30,6 @@ constexpr float LOD_WELD_DISTANCE = 0.1f;
 constexpr float LOD_BOUNDARY_WEIGHT = 100.0f;
 constexpr float LOD_SEAM_WEIGHT = 100.0f;
 
-void Put32(Bytes* out, u32 v) {
-  for (int i = 0; i < 4; ++i)
-    out->push_back(u8(v >> (8 * i)));
-}
-void Append(Bytes* out, const u8* p, u64 n) { out->insert(out->end(), p, p + n); }
-
-bool Copy(CMdlCursor* r, u64 n, Bytes* out) {
-  const u8* p;
-  if (!r->Take(n, &p))
-    return false;
-  Append(out, p, n);
-  return true;
-}
 
 std::vector<u16> U16s(const u8* p, u32 n) {
   std::vector<u16> v(n);
@@ -174,10 +162,10 @@ bool Geoset(const MdlStrippedGeoset& g, bool forceGroup, float lod1Threshold, fl
     list(lod2, count2);
   dest->insert(dest->end(), vertices.begin(), vertices.end());
   for (u32 i = 0; i < g.groupCount; ++i)
-    Put32(dest, g.groupTransformCounts[i]);
+    MdlPut32(dest, g.groupTransformCounts[i]);
   for (u32 i = 0; i < g.transformIndexCount; ++i)
-    Put32(dest, g.transformIndices[i]);
-  Append(dest, g.locked, 12ull * g.lockedCount);
+    MdlPut32(dest, g.transformIndices[i]);
+  MdlAppend(dest, g.locked, 12ull * g.lockedCount);
   return true;
 }
 
@@ -190,9 +178,9 @@ bool CopyLayers(CMdlCursor* r, u32 lead, u32 limit, Bytes* out, u32* count) {
     const u8* head;
     if (!r->Take(4ull * (lead + 2), &head))
       return false;
-    Append(out, head, 4ull * (lead + 2));
+    MdlAppend(out, head, 4ull * (lead + 2));
     const u32 a = ByteGet32(head + 4 * lead), b = ByteGet32(head + 4 * lead + 4);
-    if (!a || !b || !Copy(r, 2ull * a + 12ull * b, out))
+    if (!a || !b || !MdlCopy(r, 2ull * a + 12ull * b, out))
       return false;
   }
   return true;
@@ -210,7 +198,7 @@ bool Model(const u8* chunk, u32 bytes, Bytes* dest) {
   CMdlCursor r(h + MDL_STRIPPED_GEOMETRY_HEADER_BYTES, h + bytes);
   u32 n, a, b, c;
   if (flags & 0x02) {  // lights
-    if (!r.U32(&n) || !Copy(&r, 28ull * n, &body))
+    if (!r.U32(&n) || !MdlCopy(&r, 28ull * n, &body))
       return false;
     header[48] = u8(n);
   }
@@ -221,10 +209,10 @@ bool Model(const u8* chunk, u32 bytes, Bytes* dest) {
       const u8* anim;
       if (!r.Take(24, &anim))
         return false;
-      Append(&body, anim, 24);
+      MdlAppend(&body, anim, 24);
       const u64 data = ByteGet32(anim + 8) * 7ull +
                        (u64(ByteGet32(anim + 12)) + ByteGet32(anim + 16) + ByteGet32(anim + 20)) * 8;
-      if (!Copy(&r, data, &body))
+      if (!MdlCopy(&r, data, &body))
         return false;
     }
     BytePut16(header + 80, u16(n));
@@ -232,7 +220,7 @@ bool Model(const u8* chunk, u32 bytes, Bytes* dest) {
   const u32 texTypes = ByteGet32(h + 32) ? 1 : 0;
   const u32 a1 = h[24], a2 = h[28], b1 = h[25], b2 = h[29], b3 = ByteGet16(h + 26),
             b4 = ByteGet16(h + 30);
-  if (a1 && !Copy(&r, 8ull * a1 + 9ull * a2 + texTypes * a2, &body))
+  if (a1 && !MdlCopy(&r, 8ull * a1 + 9ull * a2 + texTypes * a2, &body))
     return false;
   if (b1) {
     const u8* start = *r.Position();
@@ -243,14 +231,14 @@ bool Model(const u8* chunk, u32 bytes, Bytes* dest) {
         return false;
     if (!r.Take(8ull * b4))
       return false;
-    Append(&body, start, *r.Position() - start);
+    MdlAppend(&body, start, *r.Position() - start);
   }
   if (flags & 0x20) {  // cloth: the decoded records follow the copied head
     const u8* head;
     if (!r.Take(8, &head) || !r.Take(ByteGet32(head)))
       return false;
     const size_t at = body.size();
-    Append(&body, head, 8);
+    MdlAppend(&body, head, 8);
     Bytes cloth;
     if (!IMdlDecompCloth(head, head + 8 + ByteGet32(head), &cloth))
       return false;
@@ -259,7 +247,7 @@ bool Model(const u8* chunk, u32 bytes, Bytes* dest) {
   }
   if (flags & 0x80) {  // lightning: the counts of bolts live in the records
     if (!r.U32(&a) || !r.U32(&b) || !r.U32(&c) || a > 0xFFFF ||
-        !Copy(&r, 48ull * a + 24ull * b + 16ull * c, &body))
+        !MdlCopy(&r, 48ull * a + 24ull * b + 16ull * c, &body))
       return false;
     BytePut16(header + 82, u16(a));
   }
@@ -291,7 +279,7 @@ bool Model(const u8* chunk, u32 bytes, Bytes* dest) {
     BytePut16(header + 78, u16(n));
   }
   if (flags & 0x200) {  // streaks
-    if (!r.U32(&a) || !r.U32(&b) || !Copy(&r, 16ull * a + 84ull * b, &body))
+    if (!r.U32(&a) || !r.U32(&b) || !MdlCopy(&r, 16ull * a + 84ull * b, &body))
       return false;
     header[49] = u8(a);
     header[50] = u8(b);
@@ -303,8 +291,8 @@ bool Model(const u8* chunk, u32 bytes, Bytes* dest) {
       u32 k;
       if (!r.U32(&k))
         return false;
-      Put32(&body, k);
-      if (!Copy(&r, 8ull * k, &body))
+      MdlPut32(&body, k);
+      if (!MdlCopy(&r, 8ull * k, &body))
         return false;
     }
     BytePut32(header + 72, n);
@@ -314,14 +302,14 @@ bool Model(const u8* chunk, u32 bytes, Bytes* dest) {
     for (u32& w : words)
       if (!r.U32(&w))
         return false;
-    if (!Copy(&r, words[0], &body))
+    if (!MdlCopy(&r, words[0], &body))
       return false;
     for (u32 i = 0; i < 4; ++i)
       BytePut32(header + 52 + 4 * i, words[i]);
   }
   if (!r.AtEnd())
     return false;
-  Append(dest, header, GEOMETRY_HEADER);
+  MdlAppend(dest, header, GEOMETRY_HEADER);
   dest->insert(dest->end(), body.begin(), body.end());
   return true;
 }
@@ -355,11 +343,6 @@ struct CChunk {
   u32 m_id;
 };
 
-std::u16string Printable(const char16_t* name) {
-  CFileRefName ref;
-  FileRefName(&ref, name);
-  return ref.Get();
-}
 
 // ---- The bloat in progress --------------------------------------------------------
 
@@ -436,7 +419,7 @@ void Finish(BloatState* state) {
 
 void IMdlDecompReportFailure(const char16_t* name, u32 chunkId, std::vector<u8>* dest,
                              u32 chunkBytes, const u8* chunk, u32 value) {
-  LogPrintf(2, u"Model Decomp failed on '%s' chunk %u size %u flags %x", Printable(name).c_str(),
+  LogPrintf(2, u"Model Decomp failed on '%s' chunk %u size %u flags %x", MdlPrintableName(name).c_str(),
             chunkId, chunkBytes, value);
   LogPrintfAnsi(2, "checksum %x", IMdlDecompChecksum(chunk, chunkBytes));
   dest->clear();
@@ -481,7 +464,7 @@ bool IMdlDecompConvert(const char16_t* name, HRiff source, HRiff dest, HRiff col
       continue;
     }
     const u32 skip = c.keepVersion ? 0 : 4;
-    Append(&out, chunk.data + skip, chunk.bytes - skip);
+    MdlAppend(&out, chunk.data + skip, chunk.bytes - skip);
     PutChunk(dest, c.to, out);
   }
   MdlSkelBloatOut skel;
@@ -494,15 +477,15 @@ bool IMdlDecompConvert(const char16_t* name, HRiff source, HRiff dest, HRiff col
   }
   if (skel.mergedCount) {
     Bytes out;
-    Put32(&out, skel.mergedCount);
+    MdlPut32(&out, skel.mergedCount);
     out.insert(out.end(), skel.mergedNames.begin(), skel.mergedNames.end());
     PutChunk(dest, 4008, out);
   }
   {
     Bytes out;
-    Put32(&out, 1);
-    Put32(&out, geometryFlags);
-    Put32(&out, skel.classFlags);
+    MdlPut32(&out, 1);
+    MdlPut32(&out, geometryFlags);
+    MdlPut32(&out, skel.classFlags);
     PutChunk(collision, 4012, out);
   }
   {
@@ -513,15 +496,15 @@ bool IMdlDecompConvert(const char16_t* name, HRiff source, HRiff dest, HRiff col
       if (ByteGet32(chunk.data) != 2 || n > (chunk.bytes - 8) / 16) {
         fail(3002, chunk, &out, 0);
       } else {
-        Append(&out, chunk.data, 8 + 16ull * n);
+        MdlAppend(&out, chunk.data, 8 + 16ull * n);
         PutChunk(collision, 4004, out);
       }
     }
   }
   if (skel.cylinderCount) {
     Bytes out;
-    Put32(&out, 1);
-    Put32(&out, skel.cylinderCount);
+    MdlPut32(&out, 1);
+    MdlPut32(&out, skel.cylinderCount);
     out.insert(out.end(), skel.cylinders.begin(), skel.cylinders.end());
     PutChunk(collision, 4007, out);
   }
@@ -540,9 +523,9 @@ bool IMdlDecompConvert(const char16_t* name, HRiff source, HRiff dest, HRiff col
       if (!good) {
         fail(3007, chunk, &out, 0);
       } else {
-        Put32(&out, 1);
-        Put32(&out, n);
-        Append(&out, records, *r.Position() - records);
+        MdlPut32(&out, 1);
+        MdlPut32(&out, n);
+        MdlAppend(&out, records, *r.Position() - records);
         PutChunk(collision, 4011, out);
       }
     }
@@ -654,7 +637,7 @@ bool ModelRebloatFile(const char16_t* name, u32 fileId) {
   u32 bytes = 0;
   const void* data = file ? FileLockData(file, &bytes) : nullptr;
   if (!data || !bytes) {
-    LogPrintf(2, u"Model: cannot rebloat '%s' (no stripped file)", Printable(name).c_str());
+    LogPrintf(2, u"Model: cannot rebloat '%s' (no stripped file)", MdlPrintableName(name).c_str());
     if (data)
       FileUnlockData(file, data);
     HandleCloseSafe(file);

@@ -24,13 +24,6 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
-  for (const std::string& l : lines)
-    if (l.find(text) != std::string::npos)
-      return true;
-  return false;
-}
-
 // An n x n grid of unit squares with bumps, so that edge collapses differ in
 // cost, except for a flat flatSide x flatSide corner; one texture set, one
 // vertex group on transform 0.
@@ -179,7 +172,7 @@ TEST_F(MdlBloatTest, StrippedModelIsBloatedWhenLoadedAndLoads) {
   EXPECT_EQ(skel->data.sequences[0].id, 7u);
   EXPECT_EQ(skel->data.sequences[1].id, 9u);
   EXPECT_EQ(skel->data.classFlags, 0x55u);
-  EXPECT_FALSE(HasLine(log.Take(), "failed"));
+  EXPECT_FALSE(MdlHasLine(log.Take(), "failed"));
 
   // The collision container is there for the map code.
   u32 error = 0;
@@ -202,8 +195,8 @@ TEST_F(MdlBloatTest, CollisionOfAModelWithoutStrippedFileIsReported) {
   u32 error = 0;
   EXPECT_EQ(ModelLoadCollision(name, &error), nullptr);
   const auto lines = log.Take();
-  EXPECT_TRUE(HasLine(lines, "Model: cannot rebloat '0x000777' (no stripped file)"));
-  EXPECT_TRUE(HasLine(lines, "Model: collision data for model file '0x000777' could not be opened"));
+  EXPECT_TRUE(MdlHasLine(lines, "Model: cannot rebloat '0x000777' (no stripped file)"));
+  EXPECT_TRUE(MdlHasLine(lines, "Model: collision data for model file '0x000777' could not be opened"));
 }
 
 TEST_F(MdlBloatTest, TwoBloatsGiveIdenticalBytes) {
@@ -302,8 +295,8 @@ TEST_F(MdlBloatTest, SmallChunksAreCheckedAndCopied) {
     const std::string report = "Model Decomp failed on '0x001234' chunk " +
                                std::to_string(c.source.id) + " size " +
                                std::to_string(c.source.bytes.Size()) + " flags 0";
-    EXPECT_EQ(HasLine(lines, report), !c.ok);
-    EXPECT_EQ(HasLine(lines, "checksum "), !c.ok);
+    EXPECT_EQ(MdlHasLine(lines, report), !c.ok);
+    EXPECT_EQ(MdlHasLine(lines, "checksum "), !c.ok);
   }
 }
 
@@ -317,11 +310,11 @@ TEST_F(MdlBloatTest, MalformedGeometryIsReportedWithItsClassFlags) {
   EXPECT_FALSE(Bloat(kModel, image));
   const u32 checksum = IMdlDecompChecksum(chunk.data.data(), chunk.Size());
   const auto lines = log.Take();
-  EXPECT_TRUE(HasLine(lines, "Model Decomp failed on '0x001234' chunk 3000 size " +
+  EXPECT_TRUE(MdlHasLine(lines, "Model Decomp failed on '0x001234' chunk 3000 size " +
                                  std::to_string(chunk.Size()) + " flags 10000"));
   char hex[16];
   std::snprintf(hex, sizeof hex, "%x", checksum);
-  EXPECT_TRUE(HasLine(lines, std::string("checksum ") + hex));
+  EXPECT_TRUE(MdlHasLine(lines, std::string("checksum ") + hex));
   EXPECT_TRUE(ChunkOf(kModel, 2, 4000).empty());
   EXPECT_EQ(ChunkOf(kModel, 2, 4005), WordBytes({7}));
   EXPECT_EQ(ChunkOf(kModel, 11, 4012), WordBytes({1, 0x10000, 0}));

@@ -12,6 +12,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "engine/model/mdlbloat.h"
+#include "engine/model/mdlbytes.h"
 #include "engine/model/mdlcombine.h"
 #include "engine/model/mdlconvert.h"
 #include "engine/model/mdlfvf.h"
@@ -31,21 +32,6 @@ constexpr u32 BONE_UNUSED = 0, BONE_USED = 1, BONE_ANCESTOR = 2;
 constexpr u32 BONE_STATE_SKINNED = 0, BONE_STATE_ANCESTOR = 0x10000000;
 constexpr u32 NONE = 0xFFFFFFFF;
 
-void Put16(Bytes* out, u32 v) {
-  out->push_back(u8(v));
-  out->push_back(u8(v >> 8));
-}
-void Put32(Bytes* out, u32 v) {
-  for (int i = 0; i < 4; ++i)
-    out->push_back(u8(v >> (8 * i)));
-}
-void Append(Bytes* out, const u8* p, size_t n) { out->insert(out->end(), p, p + n); }
-
-std::u16string Printable(const char16_t* name) {
-  CFileRefName ref;
-  FileRefName(&ref, name);
-  return ref.Get();
-}
 
 // Offsets of a combinable vertex (position, group word, normal, texture
 // coordinates).
@@ -228,7 +214,7 @@ class CCombine {
         c.modelFvf = h.modelFvf;
         c.stride = h.stride;
       } else if (c.modelFvf != h.modelFvf) {
-        LogPrintf(2, u"Model: cannot combine '%s' (vertex format)", Printable(name).c_str());
+        LogPrintf(2, u"Model: cannot combine '%s' (vertex format)", MdlPrintableName(name).c_str());
         continue;
       }
       c.geosets.push_back(&h);
@@ -478,7 +464,7 @@ class CCombine {
         if (g.flags)
           g.number = next++;
       if (next > MAX_GROUPS && !warned) {
-        LogPrintf(2, u"Too many groups for '%s'", Printable(skeletonName).c_str());
+        LogPrintf(2, u"Too many groups for '%s'", MdlPrintableName(skeletonName).c_str());
         warned = true;
       }
     }
@@ -506,10 +492,10 @@ class CCombine {
     }
     Bytes out;
     for (const auto& list : lists) {
-      Put32(&out, u32(list.size()));
+      MdlPut32(&out, u32(list.size()));
       for (const auto& [type, index] : list) {
-        Put32(&out, type);
-        Put32(&out, index);
+        MdlPut32(&out, type);
+        MdlPut32(&out, index);
       }
     }
     m_visTracks = tracks;
@@ -542,7 +528,7 @@ class CCombine {
                       [](const Entry& a, const Entry& b) { return a.bone < b.bone; });
     m_keyPoints.clear();
     for (const Entry& e : entries)
-      Append(&m_keyPoints, e.words, 24);
+      MdlAppend(&m_keyPoints, e.words, 24);
   }
 
   // Step 9: unused bones dropped, ancestors kept without a skin matrix, pop
@@ -614,19 +600,19 @@ class CCombine {
     BytePut32(out.data() + 44, u32(m_kept.size()));
     out[48] = u8(m_finalDepth);
     BytePut32(out.data() + 52, u32(m_keyPoints.size() / 24));
-    Append(&out, h + 88, 16ull * extents);
+    MdlAppend(&out, h + 88, 16ull * extents);
     out.insert(out.end(), m_keyPoints.begin(), m_keyPoints.end());
     for (u32 i : m_kept) {
       const MdlBone& b = m_skel->bones[i];
-      Append(&out, reinterpret_cast<const u8*>(&b.pivot), 12);
-      Put32(&out, m_bones[i].newFlags);
+      MdlAppend(&out, reinterpret_cast<const u8*>(&b.pivot), 12);
+      MdlPut32(&out, m_bones[i].newFlags);
     }
     for (u32 i : m_kept) {
       const u8* keys = m_skel->bones[i].keys;
-      Append(&out, keys, 6 + 16ull * (ByteGet16(keys) + ByteGet16(keys + 4)) + 20ull * ByteGet16(keys + 2));
+      MdlAppend(&out, keys, 6 + 16ull * (ByteGet16(keys) + ByteGet16(keys + 4)) + 20ull * ByteGet16(keys + 2));
     }
     const size_t rest = out.size();
-    Append(&out, afterBones, end - afterBones);
+    MdlAppend(&out, afterBones, end - afterBones);
     // Deformers follow the visibility tracks, events and sequences.
     u8* p = out.data() + rest;
     for (u32 t = 0, n = ByteGet32(h + 56); t < n; ++t)
@@ -701,14 +687,14 @@ class CCombine {
     }
     Bytes body;
     for (const ComboSet& c : m_combos)
-      Append(&body, c.record, 8);
+      MdlAppend(&body, c.record, 8);
     auto stages = [&](auto put) {
       for (const ComboSet& c : m_combos)
         for (const Stage& s : c.stages) put(s);
     };
-    stages([&](const Stage& s) { Put16(&body, s.flags); });
+    stages([&](const Stage& s) { MdlPut16(&body, s.flags); });
     stages([&](const Stage& s) { body.push_back(s.source); });
-    stages([&](const Stage& s) { Put32(&body, s.transformHash); });
+    stages([&](const Stage& s) { MdlPut32(&body, s.transformHash); });
     stages([&](const Stage& s) { body.push_back(s.blend); });
     stages([&](const Stage& s) { body.push_back(u8((s.pathByte & 0x80) | (s.texPathIndex & 0x7F))); });
     if (texTypes)
@@ -743,20 +729,20 @@ class CCombine {
             lists[level].push_back(u16(c.vertexMaps[g][ByteGet16(h.indices[level] + 2 * k)]));
         }
       }
-      Put16(&body, c.outIndex);
-      Put16(&body, 0);
-      for (u32 level = 0; level < 3; ++level) Put32(&body, c.indexTotals[level]);
-      Put32(&body, vertexCount);
-      Put32(&body, c.modelFvf);
-      Put32(&body, u32(groupCounts.size()));
-      Put32(&body, u32(transforms.size()));
-      Put32(&body, 0);
+      MdlPut16(&body, c.outIndex);
+      MdlPut16(&body, 0);
+      for (u32 level = 0; level < 3; ++level) MdlPut32(&body, c.indexTotals[level]);
+      MdlPut32(&body, vertexCount);
+      MdlPut32(&body, c.modelFvf);
+      MdlPut32(&body, u32(groupCounts.size()));
+      MdlPut32(&body, u32(transforms.size()));
+      MdlPut32(&body, 0);
       for (u32 level = 0; level < 3; ++level)
         if (!level || c.indexTotals[level] != c.indexTotals[level - 1])
-          for (u16 i : lists[level]) Put16(&body, i);
+          for (u16 i : lists[level]) MdlPut16(&body, i);
       body.insert(body.end(), c.vertices.begin(), c.vertices.end());
-      for (u32 v : groupCounts) Put32(&body, v);
-      for (u32 v : transforms) Put32(&body, v);
+      for (u32 v : groupCounts) MdlPut32(&body, v);
+      for (u32 v : transforms) MdlPut32(&body, v);
       ++geosets;
     }
     body.insert(body.end(), visLists.begin(), visLists.end());
@@ -810,7 +796,7 @@ void MdlCombine(MdlGeometry* dest, u32 count, const MdlCombineFile* files,
     combine.m_flags |= g.geometryFlags;
     if (const char* reason = combine.Check(g)) {
       const std::u16string why(reason, reason + std::strlen(reason));
-      LogPrintf(2, u"Model: cannot combine '%s' (%s)", Printable(files[i].name).c_str(), why.c_str());
+      LogPrintf(2, u"Model: cannot combine '%s' (%s)", MdlPrintableName(files[i].name).c_str(), why.c_str());
       results[i] = 0;
       continue;
     }

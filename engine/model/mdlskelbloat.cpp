@@ -13,6 +13,7 @@
 #include "base/rtl/str.h"
 #include "base/services/riff.h"
 #include "engine/model/mdlbloat.h"
+#include "engine/model/mdlbytes.h"
 #include "engine/model/mdlcursor.h"
 #include "engine/model/mdldecomp.h"
 
@@ -31,23 +32,6 @@ constexpr u32 MAX_EVENT_INDEX = 255;
 
 using Bytes = std::vector<u8>;
 
-void Put16(Bytes* out, u32 v) {
-  out->push_back(u8(v));
-  out->push_back(u8(v >> 8));
-}
-void Put32(Bytes* out, u32 v) {
-  for (int i = 0; i < 4; ++i)
-    out->push_back(u8(v >> (8 * i)));
-}
-void Append(Bytes* out, const u8* p, u64 n) { out->insert(out->end(), p, p + n); }
-void Append(Bytes* out, const Bytes& b) { out->insert(out->end(), b.begin(), b.end()); }
-
-// A name as messages show it: "%#08x" of a file id, else the path.
-std::u16string Printable(const char16_t* name) {
-  CFileRefName ref;
-  FileRefName(&ref, name);
-  return ref.Get();
-}
 
 // ---- Stripped sections --------------------------------------------------------
 
@@ -58,15 +42,7 @@ bool Times(CMdlCursor* r, u32 count, Bytes* out) {
   if (!ExpandUnsignedDeltaDeltaVLEToDword(&write, r->Position(), r->End(), count))
     return false;
   for (u32 t : times)
-    Put32(out, t);
-  return true;
-}
-
-bool Copy(CMdlCursor* r, u64 n, Bytes* out) {
-  const u8* p;
-  if (!r->Take(n, &p))
-    return false;
-  Append(out, p, n);
+    MdlPut32(out, t);
   return true;
 }
 
@@ -82,17 +58,17 @@ bool DecompTracks(CMdlCursor* r, Bytes* bones, u8* header) {
       return false;
     std::memcpy(bones->data() + 16ull * i, head, 16);
     const u32 t = ByteGet16(head + 16), rot = ByteGet16(head + 18), s = ByteGet16(head + 20);
-    Put16(bones, t);
-    Put16(bones, rot);
-    Put16(bones, s);
-    if (!Times(r, t, bones) || !Copy(r, 12ull * t, bones))
+    MdlPut16(bones, t);
+    MdlPut16(bones, rot);
+    MdlPut16(bones, s);
+    if (!Times(r, t, bones) || !MdlCopy(r, 12ull * t, bones))
       return false;
     const size_t at = bones->size();
     bones->resize(at + 20ull * rot);
     u8* write = bones->data() + at;
     if (!IMdlDecompUnpackRotations(&write, r->Position(), r->End(), rot))
       return false;
-    if (!Times(r, s, bones) || !Copy(r, 12ull * s, bones))
+    if (!Times(r, s, bones) || !MdlCopy(r, 12ull * s, bones))
       return false;
   }
   BytePut32(header + 44, n);
@@ -111,10 +87,10 @@ bool DecompTextureAnims(CMdlCursor* r, Bytes* anims, u8* header) {
       return false;
     std::memcpy(anims->data() + 20ull * i, head, 20);
     const u32 a = ByteGet16(head + 20), b = ByteGet16(head + 22);
-    Put16(anims, a);
-    Put16(anims, b);
-    if (!Times(r, a, anims) || !Copy(r, 12ull * a, anims) || !Times(r, b, anims) ||
-        !Copy(r, 12ull * b, anims))
+    MdlPut16(anims, a);
+    MdlPut16(anims, b);
+    if (!Times(r, a, anims) || !MdlCopy(r, 12ull * a, anims) || !Times(r, b, anims) ||
+        !MdlCopy(r, 12ull * b, anims))
       return false;
   }
   BytePut32(header + 72, n);
@@ -135,14 +111,14 @@ bool DecompSoundSection(CMdlCursor* r, Bytes* sounds, Bytes* dependencies, u8* h
     if (!r->Take(wide ? SOUND_BYTES : 20, &p))
       return false;
     if (wide) {
-      Append(sounds, p, SOUND_BYTES);
+      MdlAppend(sounds, p, SOUND_BYTES);
     } else {
-      Append(sounds, p, 8);
-      Put16(sounds, p[8]);
-      Append(sounds, p + 9, 11);
+      MdlAppend(sounds, p, 8);
+      MdlPut16(sounds, p[8]);
+      MdlAppend(sounds, p + 9, 11);
     }
   }
-  if (!Copy(r, 12ull * b, dependencies))
+  if (!MdlCopy(r, 12ull * b, dependencies))
     return false;
   BytePut32(header + 64, e);
   BytePut32(header + 68, b);
@@ -157,8 +133,8 @@ bool CopyTracks(CMdlCursor* r, u32 keyBytes, u32 limit, Bytes* out, u32* count) 
     const u8* head;
     if (!r->Take(8, &head))
       return false;
-    Append(out, head, 8);
-    if (!Copy(r, u64(ByteGet32(head + 4)) * keyBytes, out))
+    MdlAppend(out, head, 8);
+    if (!MdlCopy(r, u64(ByteGet32(head + 4)) * keyBytes, out))
       return false;
   }
   return true;
@@ -413,7 +389,7 @@ struct Merge {
     // A file already in the merge (a loop of references) or past the
     // byte-sized skeleton index is left out.
     if (Listed(resolved) || list->size() >= MAX_SKELETONS) {
-      LogPrintf(2, u"failed to combine skeleton %s", Printable(resolved.c_str()).c_str());
+      LogPrintf(2, u"failed to combine skeleton %s", MdlPrintableName(resolved.c_str()).c_str());
       return;
     }
     SkelInfo info;
@@ -431,7 +407,7 @@ struct Merge {
       ok = false;
     }
     if (!ok) {
-      LogPrintf(2, u"failed to combine skeleton %s", Printable(resolved.c_str()).c_str());
+      LogPrintf(2, u"failed to combine skeleton %s", MdlPrintableName(resolved.c_str()).c_str());
       Release(&info);
       return;
     }
@@ -439,8 +415,8 @@ struct Merge {
     info.skelIndex = u32(list->size());
     ++*mergedCount;
     for (char16_t c : Stored(listed, resolved))
-      Put16(mergedNames, c);
-    Put16(mergedNames, 0);
+      MdlPut16(mergedNames, c);
+    MdlPut16(mergedNames, 0);
     list->push_back(info);
     // The merged file's own list, resolved against it.
     SkelInfo stripped;
@@ -511,18 +487,18 @@ void BuildSequences(const std::vector<SkelInfo>& list, const std::vector<SeqInfo
       first = end = 0;
     }
     sequences->push_back(u8(skel.skelIndex));
-    Append(sequences, q.record + 1, 12);
+    MdlAppend(sequences, q.record + 1, 12);
     sequences->push_back(u8(total));
     sequences->push_back(u8(total + end - first));
-    Append(sequences, q.record + 15, 8);
+    MdlAppend(sequences, q.record + 15, 8);
     for (u32 e = first; e < end; ++e) {
-      Append(&times, skel.events + 4ull * e, 4);
+      MdlAppend(&times, skel.events + 4ull * e, 4);
       codes.push_back(skel.events[4ull * skel.eventCount + e]);
     }
     total += end - first;
   }
-  Append(events, times);
-  Append(events, codes);
+  MdlAppend(events, times);
+  MdlAppend(events, codes);
 }
 
 // ---- Sounds -------------------------------------------------------------------
@@ -555,7 +531,7 @@ void ResolveSounds(const char16_t* name, const Bytes& sequences, u32 sequenceCou
     } else if (id == AMBIENT_SOUND_ID) {
       resolved.push_back({AMBIENT_SEQUENCE_INDEX, 0, s});
     } else {
-      LogPrintf(2, u"Model (%s): Sound effect missing sequence %u:%u", Printable(name).c_str(), id,
+      LogPrintf(2, u"Model (%s): Sound effect missing sequence %u:%u", MdlPrintableName(name).c_str(), id,
                 variant);
     }
   }
@@ -564,13 +540,13 @@ void ResolveSounds(const char16_t* name, const Bytes& sequences, u32 sequenceCou
                                               : a.time < b.time;
   });
   for (const Sound& s : resolved)
-    Put32(dest, s.sequenceIndex);
+    MdlPut32(dest, s.sequenceIndex);
   for (const Sound& s : resolved) {
-    Put32(dest, u32(s.time));
-    Put32(dest, s.record[10]);
-    Append(dest, s.record + 11, 10);
+    MdlPut32(dest, u32(s.time));
+    MdlPut32(dest, s.record[10]);
+    MdlAppend(dest, s.record + 11, 10);
   }
-  Append(dest, dependencies);
+  MdlAppend(dest, dependencies);
   BytePut32(header + 64, u32(resolved.size()));
 }
 
@@ -598,19 +574,19 @@ bool IMdlDecompAnimation(const u8* chunk, u32 bytes, std::vector<u8>* dest, cons
   const u8* cyl;
   if (!r.Take(16ull * cylinders, &cyl))
     return false;
-  Append(&body, cyl, 16ull * cylinders);
+  MdlAppend(&body, cyl, 16ull * cylinders);
   out->cylinders.assign(cyl, cyl + 16ull * cylinders);
   out->cylinderCount = cylinders;
   u32 k;
   if (flags & 0x08) {
-    if (!r.U32(&k) || !Copy(&r, 24ull * k, &body))
+    if (!r.U32(&k) || !MdlCopy(&r, 24ull * k, &body))
       return false;
     BytePut32(header + 52, k);
   }
   if ((flags & 0x10) && !DecompTracks(&r, &bones, header))
     return false;
   if (flags & 0x100) {
-    if (!r.U32(&k) || k > 0xFFFF || !Copy(&r, 5ull * k, &events))
+    if (!r.U32(&k) || k > 0xFFFF || !MdlCopy(&r, 5ull * k, &events))
       return false;
     BytePut16(header + 60, u16(k));
   }
@@ -621,9 +597,9 @@ bool IMdlDecompAnimation(const u8* chunk, u32 bytes, std::vector<u8>* dest, cons
     if (!r.Take(22, &s))
       return false;
     sequences.push_back(0);
-    Append(&sequences, s, 14);       // id, start, end, first and end event
-    Append(&sequences, s + 18, 4);   // loop offset
-    Append(&sequences, s + 14, 4);   // value
+    MdlAppend(&sequences, s, 14);       // id, start, end, first and end event
+    MdlAppend(&sequences, s + 18, 4);   // loop offset
+    MdlAppend(&sequences, s + 14, 4);   // value
   }
   if (flags & 0x4000) {
     if (!r.U32(&k) || !k || k > 0xFFFF)
@@ -632,8 +608,8 @@ bool IMdlDecompAnimation(const u8* chunk, u32 bytes, std::vector<u8>* dest, cons
       const u8* head;
       if (!r.Take(16, &head))
         return false;
-      Append(&deformers, head, 16);
-      if (!Copy(&r, 4ull * ByteGet32(head + 12), &deformers))
+      MdlAppend(&deformers, head, 16);
+      if (!MdlCopy(&r, 4ull * ByteGet32(head + 12), &deformers))
         return false;
     }
     BytePut16(header + 82, u16(k));
@@ -664,10 +640,10 @@ bool IMdlDecompAnimation(const u8* chunk, u32 bytes, std::vector<u8>* dest, cons
     const u8* kinds;
     if (!r.U32(&a) || a > 0xFFFF || !r.Take(4ull * a, &times) || !r.Take(2ull * a, &kinds))
       return false;
-    Append(&spawns, times, 4ull * a);
+    MdlAppend(&spawns, times, 4ull * a);
     for (u32 i = 0; i < a; ++i) {
-      Put32(&spawns, kinds[i]);
-      Put32(&spawns, kinds[a + i]);
+      MdlPut32(&spawns, kinds[i]);
+      MdlPut32(&spawns, kinds[a + i]);
     }
     BytePut16(header + 62, u16(a));
   }
@@ -678,8 +654,8 @@ bool IMdlDecompAnimation(const u8* chunk, u32 bytes, std::vector<u8>* dest, cons
       const u8* head;
       if (!r.Take(12, &head))
         return false;
-      Append(&visTracks, head, 12);
-      if (!Copy(&r, 4ull * ByteGet32(head + 4), &visTracks))
+      MdlAppend(&visTracks, head, 12);
+      if (!MdlCopy(&r, 4ull * ByteGet32(head + 4), &visTracks))
         return false;
     }
     BytePut32(header + 56, k);
@@ -713,29 +689,29 @@ bool IMdlDecompAnimation(const u8* chunk, u32 bytes, std::vector<u8>* dest, cons
   merge.mergedNames = &out->mergedNames;
   merge.Run(name, source);
 
-  Append(&body, bones);
-  Append(&body, visTracks);
+  MdlAppend(&body, bones);
+  MdlAppend(&body, visTracks);
   Bytes finalSequences;
   u32 finalCount = sequenceCount;
   if (list.size() == 1) {
-    Append(&body, events);
+    MdlAppend(&body, events);
     finalSequences = sequences;
   } else {
     Bytes mergedEvents;
     BuildSequences(list, MergeSequences(list), &finalSequences, &mergedEvents);
-    Append(&body, mergedEvents);
+    MdlAppend(&body, mergedEvents);
     finalCount = u32(finalSequences.size() / SEQ_BYTES);
     BytePut16(header + 60, u16(mergedEvents.size() / 5));
     BytePut32(header + 24, finalCount);
   }
-  Append(&body, finalSequences);
-  Append(&body, deformers);
+  MdlAppend(&body, finalSequences);
+  MdlAppend(&body, deformers);
   ResolveSounds(name, finalSequences, finalCount, sounds, dependencies, &body, header);
   for (size_t i = 1; i < list.size(); ++i)
     Release(&list[i]);
   for (const Bytes* part : {&texAnims, &colors, &scales, &scalars, &byteTracks, &vectors, &spawns})
-    Append(&body, *part);
-  Append(dest, header, SKEL_HEADER);
-  Append(dest, body);
+    MdlAppend(&body, *part);
+  MdlAppend(dest, header, SKEL_HEADER);
+  MdlAppend(dest, body);
   return true;
 }

@@ -20,13 +20,6 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
-  for (const std::string& l : lines)
-    if (l.find(text) != std::string::npos)
-      return true;
-  return false;
-}
-
 struct SeqSpec {
   u32 id;
   u8 firstEvent, endEvent;
@@ -245,8 +238,8 @@ TEST_F(MdlSkelBloatTest, SoundsAreBoundToTheirSequences) {
     EXPECT_EQ(Sounds(chunk), expected);
     EXPECT_EQ(ByteGet32(chunk.data() + 68), 2u);
     const auto lines = log.Take();
-    EXPECT_TRUE(HasLine(lines, "Model (0x001234): Sound effect missing sequence 10:2"));
-    EXPECT_TRUE(HasLine(lines, "Model (0x001234): Sound effect missing sequence 15:0"));
+    EXPECT_TRUE(MdlHasLine(lines, "Model (0x001234): Sound effect missing sequence 10:2"));
+    EXPECT_TRUE(MdlHasLine(lines, "Model (0x001234): Sound effect missing sequence 15:0"));
   }
 }
 
@@ -272,7 +265,7 @@ TEST_F(MdlSkelBloatTest, DamagedSkeletonsAreReported) {
     EXPECT_FALSE(ModelBloatFile(kModel, u32(image.size()), image.data(), nullptr));
     io.RunAll();
     EXPECT_TRUE(ChunkOf(kModel, 4001).empty());
-    EXPECT_TRUE(HasLine(log.Take(), "Model Decomp failed on '0x001234' chunk 3001 size " +
+    EXPECT_TRUE(MdlHasLine(log.Take(), "Model Decomp failed on '0x001234' chunk 3001 size " +
                                         std::to_string(c.chunk.Size())));
   }
 }
@@ -352,7 +345,7 @@ TEST_F(MdlSkelBloatTest, AnimationFilesThatDoNotFitAreLeftOut) {
     EXPECT_EQ(Parse(chunk).ids(), std::vector<u32>{10});
     EXPECT_TRUE(ChunkOf(kModel, 4008).empty());
     const auto lines = log.Take();
-    for (const std::string& line : c.lines) EXPECT_TRUE(HasLine(lines, line)) << line;
+    for (const std::string& line : c.lines) EXPECT_TRUE(MdlHasLine(lines, line)) << line;
   }
 }
 
@@ -380,7 +373,7 @@ TEST_F(MdlSkelBloatTest, BorrowedEventsBeyondByteIndicesAreLeftOut) {
   EXPECT_EQ(p.ids(), (std::vector<u32>{10, 20}));
   EXPECT_EQ(p.skel.sequences[1].firstEvent, p.skel.sequences[1].endEvent);
   EXPECT_EQ(p.skel.sequenceEventCount, 100u);
-  EXPECT_TRUE(HasLine(log.Take(), "MdlBloat: events of sequence 20 left out"));
+  EXPECT_TRUE(MdlHasLine(log.Take(), "MdlBloat: events of sequence 20 left out"));
 }
 
 // ---- The merge sort ------------------------------------------------------------------

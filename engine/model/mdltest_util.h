@@ -26,3 +26,11 @@ class MdlLogCapture {
  private:
   LogQueue* m_queue;
 };
+
+// Whether one of the lines holds the text.
+inline bool MdlHasLine(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines)
+    if (l.find(text) != std::string::npos)
+      return true;
+  return false;
+}

@@ -237,6 +237,33 @@ std::vector<u8> MdlWriteAmet(const MdlAmetTable& table) {
 
 namespace {
 
+// The first 48 bytes of a geometry header (stripped and bloated alike):
+// version 38, section flags, signatures, the layered material counts (no
+// binary materials), the texture type switch, class flags, LOD thresholds.
+void WriteGeometryHead(MdlBytes* out, u32 flags, u32 modelSignature, u32 visSignature,
+                       const std::vector<MdlLayeredMtlOut>& layered, bool texTypes,
+                       u32 classFlags, float lod1, float lod2) {
+  u32 stageCount = 0;
+  for (const MdlLayeredMtlOut& m : layered)
+    stageCount += u32(m.stages.size());
+  out->U32(38);
+  out->U32(0);
+  out->U32(flags);
+  out->U32(modelSignature);
+  out->U32(visSignature);
+  out->U32(0);
+  out->U8(u32(layered.size()));
+  out->U8(0);   // binary materials
+  out->U16(0);  // binary constants
+  out->U8(stageCount);
+  out->U8(0);
+  out->U16(0);
+  out->U32(texTypes ? 1 : 0);
+  out->U32(classFlags);
+  out->F32(lod1);
+  out->F32(lod2);
+}
+
 // Layered materials: the 8-byte records, then the parallel stage arrays.
 void WriteLayered(MdlBytes* out, const std::vector<MdlLayeredMtlOut>& layered, bool texTypes) {
   for (const MdlLayeredMtlOut& m : layered) {
@@ -278,25 +305,8 @@ u32 StrideOf(u32 modelFvf) {
 
 MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   MdlBytes out;
-  u32 stageCount = 0;
-  for (const MdlLayeredMtlOut& m : g.layered)
-    stageCount += u32(m.stages.size());
-  out.U32(38);
-  out.U32(0);
-  out.U32(g.flags);
-  out.U32(g.modelSignature);
-  out.U32(g.visSignature);
-  out.U32(0);
-  out.U8(u32(g.layered.size()));
-  out.U8(0);   // binary materials
-  out.U16(0);  // binary constants
-  out.U8(stageCount);
-  out.U8(0);
-  out.U16(0);
-  out.U32(g.texTypes ? 1 : 0);
-  out.U32(g.classFlags);
-  out.F32(0);
-  out.F32(0);
+  WriteGeometryHead(&out, g.flags, g.modelSignature, g.visSignature, g.layered, g.texTypes,
+                    g.classFlags, 0, 0);
   out.U8(g.lightCount);
   out.U8(g.streakCount);
   out.U8(g.streakEmitterCount);
@@ -475,9 +485,6 @@ MdlBytes MdlWriteStrippedGeometry(const std::vector<MdlStrippedGeosetOut>& geose
 }
 
 MdlBytes MdlWriteStrippedGeometry(const MdlStrippedGeometryOut& g) {
-  u32 stageCount = 0;
-  for (const MdlLayeredMtlOut& m : g.layered)
-    stageCount += u32(m.stages.size());
   u32 flags = g.extraFlags;
   if (g.lightCount) flags |= 0x02;
   if (g.cloth.Size()) flags |= 0x20;
@@ -487,22 +494,8 @@ MdlBytes MdlWriteStrippedGeometry(const MdlStrippedGeometryOut& g) {
   if (!g.visGroups.empty()) flags |= 0x100;
   if (g.cloudCount) flags |= 0x04;
   MdlBytes out;
-  out.U32(38);
-  out.U32(0);
-  out.U32(flags);
-  out.U32(g.modelSignature);
-  out.U32(g.visSignature);
-  out.U32(0);
-  out.U8(u32(g.layered.size()));
-  out.U8(0);   // binary materials
-  out.U16(0);  // binary constants
-  out.U8(stageCount);
-  out.U8(0);
-  out.U16(0);
-  out.U32(0);  // no texture type bytes
-  out.U32(g.classFlags);
-  out.F32(g.lod1Threshold);
-  out.F32(g.lod2Threshold);
+  WriteGeometryHead(&out, flags, g.modelSignature, g.visSignature, g.layered, false,
+                    g.classFlags, g.lod1Threshold, g.lod2Threshold);
   if (g.lightCount) {
     out.U32(g.lightCount);
     out.Zeros(28ull * g.lightCount);
