@@ -133,6 +133,30 @@ void ModelFileLoad(const char16_t* name, ModelGeometryRecord** geom, ModelSkelet
     HandleCloseSafe(main);
 }
 
+HFile ModelLoadCollision(const char16_t* name, u32* error) {
+  ASSERT(name);
+  u32 code = 0;
+  HFile file = nullptr;
+  const u32 fileId = ExtractArchiveFileId(name);
+  if (!fileId) {
+    file = FileOpen(name, FILE_OPEN_READ, &code);
+  } else {
+    char16_t streamName[FILE_ID_MAX_PATH];
+    FileIdStreamToName(fileId, 11, streamName);
+    if (FileIdExists(nullptr, fileId, 11) || ModelRebloatFile(name, fileId))
+      file = FileOpen(streamName, FILE_OPEN_READ, &code);
+  }
+  if (!file) {
+    CFileRefName ref;
+    FileRefName(&ref, name);
+    LogPrintf(2, u"Model: collision data for model file '%s' could not be opened (%u)", ref.Get(),
+              code);
+  }
+  if (error)
+    *error = code;
+  return file;
+}
+
 bool ModelFileIsCached(u32 kind, const char16_t* name) {
   return Cache().records.count(CacheKey(kind, name)) != 0;
 }

@@ -59,6 +59,11 @@ struct ModelSkeletonRecord : ModelFileRecord {
 // loading; *file (optional) gets the open main container, else it is closed.
 void ModelFileLoad(const char16_t* name, ModelGeometryRecord** geom, ModelSkeletonRecord** skel,
                    HFile* file = nullptr);
+// The collision container of a model: stream 11 of an archive file (bloated
+// from its stream 0 first when missing), or a disk file. Null, after "Model:
+// collision data for model file '<name>' could not be opened (<error>)",
+// when there is none. Read it with MdlParseCollisionInfo / -Planes.
+HFile ModelLoadCollision(const char16_t* name, u32* error);
 bool ModelFileIsCached(u32 kind, const char16_t* name);
 void ModelFileAcquire(ModelFileRecord* record);
 // Drops one instance count; at 0 the record is destroyed at once

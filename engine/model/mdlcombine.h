@@ -11,3 +11,39 @@
 // parent must come before its children. False (nothing written) when a
 // parent is not an ancestor on the walk or a count passes 255.
 bool MdlCombineBonePopCounts(const u32* parents, u32 boneCount, u8* popCounts, u32* finalDepth);
+
+// Model combining: composite characters are put together from one skeleton
+// and several geometry files made for it. MdlCombine merges the geometry
+// records into one geometry that draws like an ordinary model: one geoset
+// per distinct material (and visibility track) instead of one per piece,
+// vertex groups shared across pieces, vertices on the seams between pieces
+// welded (same position, normal and bones), only the bones something uses
+// kept in the skeleton, and visibility lists and key points rebuilt for the
+// result. The result is written in the bloated geometry layout and parsed,
+// so the model build makes its graphics objects as for any file.
+//
+// A file whose model or visibility signature differs from the skeleton's is
+// skipped (result 0). A file that breaks the rules a combined model needs
+// (lights, lightnings, streaks, clouds, cloths or binary materials;
+// geosets without group indices or normals; group tables, bones, seams or
+// material indices out of range) is skipped with the line "Model: cannot
+// combine '<name>' (<reason>)". Otherwise its result is its geometry class
+// flags. With geometry flag 0x10 on the destination, a piece whose material
+// takes a blit slot that is empty is dropped.
+struct MdlGeometry;
+struct MdlSkeleton;
+
+constexpr u32 MDL_COMBINE_BLIT_SLOTS = 6;
+
+struct MdlCombineFile {
+  const char16_t* name;  // the file's path or archive pseudo-name
+  const MdlGeometry* geometry;
+};
+
+// dest is empty but for its geometryFlags; skeleton is the instance's own
+// copy and is rewritten (bones compacted, key points sorted by bone);
+// skeletonName names it in messages. blitSet tells which of the six blit
+// slots have a texture. results gets one word per file.
+void MdlCombine(MdlGeometry* dest, u32 count, const MdlCombineFile* files,
+                const char16_t* skeletonName, MdlSkeleton* skeleton,
+                const bool blitSet[MDL_COMBINE_BLIT_SLOTS], u32* results);

@@ -13,13 +13,6 @@
 
 namespace {
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
-  for (const std::string& l : lines)
-    if (l.find(text) != std::string::npos)
-      return true;
-  return false;
-}
-
 TEST(MdlDecomp, SignedDeltaCodes) {
   struct Case {
     std::vector<u8> bytes;
@@ -51,7 +44,7 @@ TEST(MdlDecomp, SignedDeltaCodes) {
       EXPECT_EQ(cursor, c.bytes.data() + c.bytes.size());
     } else {
       EXPECT_EQ(cursor, c.bytes.data());
-      EXPECT_TRUE(HasLine(log.Take(), "ExpandSignedDeltaVLEToWord() parse error lvl(" +
+      EXPECT_TRUE(MdlHasLine(log.Take(), "ExpandSignedDeltaVLEToWord() parse error lvl(" +
                                           std::to_string(c.errorLevel) + ")"));
     }
   }
@@ -93,7 +86,7 @@ TEST(MdlDecomp, DeltaDeltaCodes) {
     } else if (c.message.empty()) {
       EXPECT_TRUE(lines.empty());
     } else {
-      EXPECT_TRUE(HasLine(lines, c.message)) << c.message;
+      EXPECT_TRUE(MdlHasLine(lines, c.message)) << c.message;
     }
   }
   // A decreasing value is reported with its numbers, then as level 5.

@@ -179,7 +179,9 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
       return MDL_PARSE_LIGHTS;
   }
   // 3, 4: materials.
+  geom->texTypes = texTypes;
   if (geom->layeredMtlCount) {
+    geom->layeredMtls = *r->Position();
     if (u32 code = ParseLayeredMaterials(r, geom->layeredMtlCount, geom->layeredStageCount, texTypes))
       return code;
   } else if (geom->layeredStageCount) {
@@ -225,6 +227,8 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
        !r->Take(16ull * geom->streakCount + 84ull * geom->streakEmitterCount, &geom->streaks)))
     return MDL_PARSE_STREAKS;
   // 10: visibility groups.
+  if (geom->visGroupCount)
+    geom->visGroups = *r->Position();
   for (u32 i = 0; i < geom->visGroupCount; ++i) {
     u32 n;
     if (!r->U32(&n) || !r->Take(8ull * n))
@@ -393,6 +397,14 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
   return MDL_PARSE_OK;
 }
 
+void ReadTable(HRiff riff, u32 id, MdlStringTable* out) {
+  u32 bytes = 0;
+  const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, id, &bytes));
+  MdlParseStringTable(chunk, chunk ? bytes : 0, out);
+  if (chunk)
+    RiffUnlockChunk(riff, id);
+}
+
 void LogLoadFailed(const char16_t* name, u32 code) {
   CFileRefName ref;
   FileRefName(&ref, name);
@@ -403,6 +415,8 @@ void LogLoadFailed(const char16_t* name, u32 code) {
 
 void MdlGeometryClear(MdlGeometry* geom) {
   geom->data.SetCount(0);
+  geom->texturePaths.clear();
+  geom->binaryPaths.clear();
   geom->geosets.SetCount(0);
   geom->geometryFlags = geom->modelSignature = geom->visSignature = geom->classFlags = 0;
   geom->lightCount = geom->lightAnimCount = geom->layeredMtlCount = geom->layeredStageCount = 0;
@@ -411,10 +425,15 @@ void MdlGeometryClear(MdlGeometry* geom) {
   geom->obstacleCount = geom->collisionCount = 0;
   geom->lights = geom->lightnings = geom->streaks = geom->clouds = geom->cloths = nullptr;
   geom->clothBytes = 0;
+  geom->texTypes = false;
+  geom->layeredMtls = geom->visGroups = nullptr;
 }
 
 void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->data.SetCount(0);
+  skel->soundPaths.clear();
+  skel->lineageNames.clear();
+  skel->spawnNames.clear();
   skel->bones.SetCount(0);
   skel->sequences.SetCount(0);
   skel->skeletonFlags = skel->modelSignature = skel->visSignature = skel->classFlags = 0;
@@ -514,6 +533,30 @@ u32 MdlParseSkeleton(const u8* chunk, u32 bytes, MdlSkeleton* skel) {
   return MDL_PARSE_OK;
 }
 
+bool MdlParseStringTable(const u8* chunk, u32 bytes, MdlStringTable* out) {
+  out->clear();
+  CReader r(chunk, chunk + bytes);
+  u32 count;
+  if (!chunk || !r.U32(&count) || count > r.Left() / 2)
+    return false;
+  out->reserve(count);
+  for (u32 i = 0; i < count; ++i) {
+    std::u16string s;
+    const u8* c;
+    for (;;) {
+      if (!r.Take(2, &c)) {
+        out->clear();
+        return false;
+      }
+      if (!ByteGet16(c))
+        break;
+      s.push_back(char16_t(ByteGet16(c)));
+    }
+    out->push_back(std::move(s));
+  }
+  return true;
+}
+
 bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry* geom,
                   MdlSkeleton* skel, u32* skeletonCode) {
   if (skeletonCode)
@@ -534,6 +577,10 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     return false;
   bool ok = true;
   if (skel) {
+    MdlStringTable sounds, lineage, spawns;
+    ReadTable(riff, 4006, &sounds);
+    ReadTable(riff, 4008, &lineage);
+    ReadTable(riff, 4014, &spawns);
     u32 chunkBytes = 0;
     const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, 4001, &chunkBytes));
     if (chunk) {
@@ -547,6 +594,9 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     } else {
       MdlSkeletonClear(skel);
     }
+    skel->soundPaths = std::move(sounds);
+    skel->lineageNames = std::move(lineage);
+    skel->spawnNames = std::move(spawns);
   }
   if (geom) {
     u32 chunkBytes = 0;
@@ -557,8 +607,11 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     if (code) {
       LogLoadFailed(name, code);
       ok = false;
-    } else if (!ExtractArchiveFileId(name)) {
-      geom->geometryFlags |= MDL_GEOMETRY_FLAG_DISK_PATH;
+    } else {
+      ReadTable(riff, 4005, &geom->texturePaths);
+      ReadTable(riff, 4013, &geom->binaryPaths);
+      if (!ExtractArchiveFileId(name))
+        geom->geometryFlags |= MDL_GEOMETRY_FLAG_DISK_PATH;
     }
   }
   // Small or flat models are not drawn as impostors.
@@ -572,6 +625,93 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     bool small = leastIndices < 300 && components <= 1;
     if (std::fabs(skel->extents[0][1] - skel->extents[0][2]) < 2.0f || small)
       skel->skeletonFlags &= ~MDL_SKELETON_FLAG_IMPOSTOR;
+  }
+  HandleClose(riff);
+  return ok;
+}
+
+namespace {
+
+// Opens a collision container image; null after logging when it is not one.
+HRiff OpenCollision(const char16_t* name, const u8* image, u32 bytes) {
+  if (image && RiffGetType(bytes, image) == 2)
+    if (HRiff riff = RiffOpen(RIFF_OPEN_NO_COPY, bytes, image))
+      return riff;
+  CFileRefName ref;
+  FileRefName(&ref, name);
+  LogPrintf(2, u"Model: invalid collision file '%s'", ref.Get());
+  return nullptr;
+}
+
+// A chunk {u32 version, u32 n, n x 16 bytes}; as many records as fit.
+void Read16ByteRecords(HRiff riff, u32 id, std::vector<std::array<u8, 16>>* out) {
+  out->clear();
+  u32 bytes = 0;
+  const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, id, &bytes));
+  if (!chunk)
+    return;
+  CReader r(chunk, chunk + bytes);
+  u32 version, n;
+  const u8* record;
+  if (r.U32(&version) && r.U32(&n))
+    for (u32 i = 0; i < n && r.Take(16, &record); ++i) {
+      out->emplace_back();
+      std::memcpy(out->back().data(), record, 16);
+    }
+  RiffUnlockChunk(riff, id);
+}
+
+}  // namespace
+
+bool MdlParseCollisionInfo(const char16_t* name, const u8* image, u32 bytes,
+                           MdlCollisionInfo* out) {
+  *out = MdlCollisionInfo();
+  HRiff riff = OpenCollision(name, image, bytes);
+  if (!riff)
+    return false;
+  u32 chunkBytes = 0;
+  if (const u8* flags = static_cast<const u8*>(RiffLockChunk(riff, 4012, &chunkBytes))) {
+    if (chunkBytes >= 12) {
+      out->geometryClassFlags = ByteGet32(flags + 4);
+      out->skeletonClassFlags = ByteGet32(flags + 8);
+    }
+    RiffUnlockChunk(riff, 4012);
+  }
+  Read16ByteRecords(riff, 4004, &out->records);
+  Read16ByteRecords(riff, 4007, &out->cylinders);
+  HandleClose(riff);
+  return true;
+}
+
+bool MdlParseCollisionPlanes(const char16_t* name, const u8* image, u32 bytes,
+                             MdlCollisionPlanes* out) {
+  *out = MdlCollisionPlanes();
+  HRiff riff = OpenCollision(name, image, bytes);
+  if (!riff)
+    return false;
+  bool ok = true;
+  u32 chunkBytes = 0;
+  if (const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, 4011, &chunkBytes))) {
+    static const u32 kKinds[] = {12, 13, 14, 4, 8};
+    CReader r(chunk, chunk + chunkBytes);
+    u32 version, n, kind, m;
+    const u8* planes;
+    if (r.U32(&version) && r.U32(&n))
+      for (u32 i = 0; i < n && r.U32(&kind) && r.U32(&m) && r.Take(16ull * m, &planes); ++i) {
+        if (kind > 4) {
+          LogLoadFailed(name, MDL_PARSE_PLANE_KIND);
+          ok = false;
+          break;
+        }
+        out->flags.push_back(kKinds[kind]);
+        out->planeCounts.push_back(m);
+        for (u32 k = 0; k < m; ++k) {
+          std::array<float, 4> plane;
+          std::memcpy(plane.data(), planes + 16ull * k, 16);
+          out->planes.push_back(plane);
+        }
+      }
+    RiffUnlockChunk(riff, 4011);
   }
   HandleClose(riff);
   return ok;

@@ -14,6 +14,10 @@
 // records by the model build.
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "base/rtl/array.h"
 #include "base/rtl/types.h"
 #include "engine/gr/grfvf.h"
@@ -77,8 +81,14 @@ struct MdlGeosetHdr {
   const u8* seams;  // 12 bytes each
 };
 
+// A string table chunk (4005, 4006, 4008, 4013, 4014): u32 count, then the
+// zero-terminated UTF-16 strings.
+using MdlStringTable = std::vector<std::u16string>;
+
 struct MdlGeometry {
   TArray<u8> data;  // the chunk
+  MdlStringTable texturePaths;  // chunk 4005
+  MdlStringTable binaryPaths;   // chunk 4013
   u32 geometryFlags;
   u32 modelSignature;
   u32 visSignature;
@@ -97,6 +107,9 @@ struct MdlGeometry {
   u32 emitterCount;
   u32 obstacleCount;
   u32 collisionCount;
+  bool texTypes;              // the stages carry a texture type byte
+  const u8* layeredMtls;      // 8-byte records, then the stage arrays; or null
+  const u8* visGroups;        // {n, n x {type, index}} each; or null
   TArray<MdlGeosetHdr> geosets;
   // The effect sections inside `data`, sizes checked by the parse; null when
   // the file has none. Lightnings: the records, then every bolt, then every
@@ -124,6 +137,9 @@ struct MdlSequence {
 
 struct MdlSkeleton {
   TArray<u8> data;  // the chunk
+  MdlStringTable soundPaths;    // chunk 4006
+  MdlStringTable lineageNames;  // chunk 4008: the merged animation files
+  MdlStringTable spawnNames;    // chunk 4014
   u32 skeletonFlags;
   u32 modelSignature;
   u32 visSignature;
@@ -158,10 +174,37 @@ u32 MdlParseSkeleton(const u8* chunk, u32 bytes, MdlSkeleton* skel);
 void MdlGeometryClear(MdlGeometry* geom);
 void MdlSkeletonClear(MdlSkeleton* skel);
 
-// Parses the requested records from a main container image. Logs
+// A table whose strings do not all fit is treated as absent: false, empty.
+bool MdlParseStringTable(const u8* chunk, u32 bytes, MdlStringTable* out);
+
+// Parses the requested records from a main container image, with their
+// string tables. Logs
 // "Model: invalid model file '<name>'" for a container of the wrong type and
 // "Model: load failed on '<name>' (<code>)" for a chunk that does not parse.
 // True when every requested record loaded; *skeletonCode (optional) gets the
 // skeleton chunk's parse code.
 bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry* geom,
                   MdlSkeleton* skel, u32* skeletonCode = nullptr);
+
+// The collision container (type 2): chunk 4012 (class flags), 4004 (16-byte
+// records, version 2), 4007 (bounding cylinders) and 4011 (plane sets).
+struct MdlCollisionInfo {
+  u32 skeletonClassFlags = 0;
+  u32 geometryClassFlags = 0;
+  std::vector<std::array<u8, 16>> records;
+  std::vector<std::array<u8, 16>> cylinders;
+};
+struct MdlCollisionPlanes {
+  std::vector<u32> flags;        // per plane set: its kind mapped 0..4 -> 12, 13, 14, 4, 8
+  std::vector<u32> planeCounts;  // per plane set
+  std::vector<std::array<float, 4>> planes;  // nx, ny, nz, d
+};
+// False, with "Model: invalid collision file '<name>'", when the image is
+// not a type-2 container. Records that do not fit end the reading of their
+// chunk; what was read before stays.
+bool MdlParseCollisionInfo(const char16_t* name, const u8* image, u32 bytes, MdlCollisionInfo* out);
+// Also false, with "Model: load failed on '<name>' (35)", for a plane kind
+// above 4; the sets before it stay.
+bool MdlParseCollisionPlanes(const char16_t* name, const u8* image, u32 bytes,
+                             MdlCollisionPlanes* out);
+constexpr u32 MDL_PARSE_PLANE_KIND = 35;

@@ -345,4 +345,118 @@ TEST(MdlLoad, SmallOrFlatModelsLoseTheirImpostor) {
   }
 }
 
+// String tables name textures, sounds, merged animation files, binary
+// materials and spawned objects; a table whose strings do not fit is absent.
+TEST(MdlLoad, StringTablesComeWithTheirRecords) {
+  MdlBytes textures, sounds, lineage, binaries, spawns;
+  MdlWriteStringTable(&textures, {u"a.tex", u"b.tex"});
+  MdlWriteStringTable(&sounds, {u"step.snd"});
+  MdlWriteStringTable(&lineage, {u"anim/walk.mdl"});
+  MdlWriteStringTable(&binaries, {u"glow.amat"});
+  MdlWriteStringTable(&spawns, {});
+  const std::vector<u8> file = MdlWriteContainer(
+      2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(SampleGeometry())},
+          {MDL_CHUNK_SKELETON, MdlWriteSkeleton(SampleSkeleton())},
+          {MDL_CHUNK_TEXTURE_PATHS, textures},
+          {MDL_CHUNK_SOUND_PATHS, sounds},
+          {MDL_CHUNK_LINEAGE, lineage},
+          {MDL_CHUNK_BINARY_PATHS, binaries},
+          {MDL_CHUNK_SPAWN_NAMES, spawns}});
+  MdlGeometry geom{};
+  MdlSkeleton skel{};
+  ASSERT_TRUE(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, &skel));
+  EXPECT_EQ(geom.texturePaths, (MdlStringTable{u"a.tex", u"b.tex"}));
+  EXPECT_EQ(geom.binaryPaths, MdlStringTable{u"glow.amat"});
+  EXPECT_EQ(skel.soundPaths, MdlStringTable{u"step.snd"});
+  EXPECT_EQ(skel.lineageNames, MdlStringTable{u"anim/walk.mdl"});
+  EXPECT_TRUE(skel.spawnNames.empty());
+
+  struct Case {
+    const char* what;
+    std::vector<u8> bytes;
+    bool ok;
+    MdlStringTable strings;
+  };
+  const Case cases[] = {
+      {"two strings", {2, 0, 0, 0, 'a', 0, 0, 0, 'b', 0, 'c', 0, 0, 0}, true, {u"a", {u'b', u'c'}}},
+      {"empty strings", {2, 0, 0, 0, 0, 0, 0, 0}, true, {u"", u""}},
+      {"no terminator", {1, 0, 0, 0, 'a', 0}, false, {}},
+      {"fewer strings than counted", {2, 0, 0, 0, 'a', 0, 0, 0}, false, {}},
+      {"a huge count", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, false, {}},
+      {"no count", {1, 0}, false, {}},
+  };
+  for (const Case& c : cases) {
+    MdlStringTable out = {u"old"};
+    EXPECT_EQ(MdlParseStringTable(c.bytes.data(), u32(c.bytes.size()), &out), c.ok) << c.what;
+    EXPECT_EQ(out, c.strings) << c.what;
+  }
+}
+
+TEST(MdlLoad, CollisionContainerIsRead) {
+  const std::vector<u8> file = MdlWriteContainer(
+      2, {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(0x1000, 0x22)},
+          {MDL_CHUNK_COLLISION_RECORDS, MdlWriteCollisionRecords({{1, 2, 3, 4}, {5, 6, 7, 8}})},
+          {MDL_CHUNK_COLLISION_EXTENTS, MdlWriteCollisionCylinders({{0, 36, 72, 0}})},
+          {MDL_CHUNK_COLLISION_PLANES,
+           MdlWriteCollisionPlanes({{0, {{0, 0, 1, 5}}}, {3, {{1, 0, 0, 1}, {0, 1, 0, 2}}}})}});
+  MdlCollisionInfo info;
+  ASSERT_TRUE(MdlParseCollisionInfo(u"/art/m.col", file.data(), u32(file.size()), &info));
+  EXPECT_EQ(info.geometryClassFlags, 0x1000u);
+  EXPECT_EQ(info.skeletonClassFlags, 0x22u);
+  ASSERT_EQ(info.records.size(), 2u);
+  EXPECT_EQ(ByteGet32(info.records[1].data() + 12), 8u);
+  ASSERT_EQ(info.cylinders.size(), 1u);
+  MdlCollisionPlanes planes;
+  ASSERT_TRUE(MdlParseCollisionPlanes(u"/art/m.col", file.data(), u32(file.size()), &planes));
+  EXPECT_EQ(planes.flags, (std::vector<u32>{12, 4}));
+  EXPECT_EQ(planes.planeCounts, (std::vector<u32>{1, 2}));
+  ASSERT_EQ(planes.planes.size(), 3u);
+  EXPECT_EQ(planes.planes[2][3], 2.0f);
+
+  // Every plane kind has its graphics kind; one beyond them fails the load
+  // and keeps the sets before it.
+  struct Case {
+    u32 kind;
+    bool ok;
+    u32 flags;
+  };
+  const Case kinds[] = {{0, true, 12}, {1, true, 13}, {2, true, 14}, {3, true, 4}, {4, true, 8},
+                        {5, false, 0}, {0xFFFFFFFF, false, 0}};
+  for (const Case& c : kinds) {
+    MdlLogCapture log;
+    const std::vector<u8> one = MdlWriteContainer(
+        2, {{MDL_CHUNK_COLLISION_PLANES,
+             MdlWriteCollisionPlanes({{1, {{0, 0, 1, 0}}}, {c.kind, {{0, 0, 1, 0}}}})}});
+    EXPECT_EQ(MdlParseCollisionPlanes(u"/art/m.col", one.data(), u32(one.size()), &planes), c.ok)
+        << c.kind;
+    EXPECT_EQ(planes.flags.size(), c.ok ? 2u : 1u) << c.kind;
+    if (c.ok)
+      EXPECT_EQ(planes.flags[1], c.flags) << c.kind;
+    const auto lines = log.Take();
+    EXPECT_EQ(!lines.empty() && lines[0] == "Model: load failed on '/art/m.col' (35)", !c.ok) << c.kind;
+  }
+
+  // Records that do not fit end the reading.
+  MdlBytes cut = MdlWriteCollisionPlanes({{1, {{0, 0, 1, 0}}}, {2, {{0, 0, 1, 0}, {1, 1, 1, 1}}}});
+  cut.data.resize(cut.data.size() - 1);
+  MdlBytes records = MdlWriteCollisionRecords({{1, 2, 3, 4}, {5, 6, 7, 8}});
+  records.data.resize(records.data.size() - 1);
+  const std::vector<u8> damaged = MdlWriteContainer(
+      2, {{MDL_CHUNK_COLLISION_PLANES, cut}, {MDL_CHUNK_COLLISION_RECORDS, records}});
+  EXPECT_TRUE(MdlParseCollisionPlanes(u"/art/m.col", damaged.data(), u32(damaged.size()), &planes));
+  EXPECT_EQ(planes.flags.size(), 1u);
+  EXPECT_TRUE(MdlParseCollisionInfo(u"/art/m.col", damaged.data(), u32(damaged.size()), &info));
+  EXPECT_EQ(info.records.size(), 1u);
+  EXPECT_EQ(info.skeletonClassFlags, 0u);
+
+  // Only a container of type 2 is a collision file.
+  MdlLogCapture log;
+  const std::vector<u8> main = MdlWriteContainer(5, {});
+  EXPECT_FALSE(MdlParseCollisionInfo(u"/art/m.col", main.data(), u32(main.size()), &info));
+  EXPECT_FALSE(MdlParseCollisionPlanes(u"/art/m.col", nullptr, 0, &planes));
+  const auto lines = log.Take();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Model: invalid collision file '/art/m.col'");
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // Rebloat: an archive model whose bloated streams are missing or stale is
-// expanded again from its stripped stream (0). The bloat itself lives with
-// the model bloat code; until it is linked in, this entry refuses with the
-// line "Model: cannot rebloat '<name>' (no bloat step)" and the caller keeps
+// expanded again from its stripped stream (0) by the bloat step
+// (mdlbloat.cpp). Without a stripped stream it refuses with the line
+// "Model: cannot rebloat '<name>' (no stripped file)" and the caller keeps
 // the records it has.
 #pragma once
 

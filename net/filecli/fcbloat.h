@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/rtl/types.h"
+#include "engine/model/mdlbloat.h"  // ModelBloatFile
 
 enum EDownloadBloatType : u32 {
   DOWNLOAD_BLOAT_NONE = 0,
@@ -31,9 +32,9 @@ u32 DownloadBloatMapType(u32 size, const u8* data);
 void DownloadBloatFile(u32 fileId, u32 size, const u8* data, bool* failed,
                        std::vector<u8>* expanded, u32* workSlot);
 
-// The expansions of the other subsystems (fcbloat_pending.cpp). Each
-// answers false when it refuses the data.
+// The expansions of the other subsystems (fcbloat_pending.cpp, until they
+// exist; models are expanded by ModelBloatFile). Each answers false when it
+// refuses the data.
 bool GrImageReadAtex(u32 size, const u8* data, std::vector<u8>* expanded, u32* workSlot);
 bool MapBloat(u32 fileId, u32 size, const u8* data);
 bool MapBloatTerrainTexture(u32 size, const u8* data, std::vector<u8>* expanded);
-bool ModelBloatFile(u32 fileId, u32 size, const u8* data, u32* workSlot);

@@ -1,4 +1,4 @@
-// Stand-ins for the expansions that belong to the texture, map and model
+// Stand-ins for the expansions that belong to the texture and map
 // code, which the client does not have yet. Each refuses the file with a
 // log line, so a downloaded file of these types is never stored unexpanded
 // and is fetched again once its expansion exists. Replace each with the
@@ -25,8 +25,4 @@ bool MapBloat(u32 fileId, u32, const u8*) {
 
 bool MapBloatTerrainTexture(u32, const u8*, std::vector<u8>*) {
   return Refuse("terrain texture", 0);
-}
-
-bool ModelBloatFile(u32 fileId, u32, const u8*, u32*) {
-  return Refuse("model", fileId);
 }

@@ -237,6 +237,57 @@ std::vector<u8> MdlWriteAmet(const MdlAmetTable& table) {
 
 namespace {
 
+// The first 48 bytes of a geometry header (stripped and bloated alike):
+// version 38, section flags, signatures, the layered material counts (no
+// binary materials), the texture type switch, class flags, LOD thresholds.
+void WriteGeometryHead(MdlBytes* out, u32 flags, u32 modelSignature, u32 visSignature,
+                       const std::vector<MdlLayeredMtlOut>& layered, bool texTypes,
+                       u32 classFlags, float lod1, float lod2) {
+  u32 stageCount = 0;
+  for (const MdlLayeredMtlOut& m : layered)
+    stageCount += u32(m.stages.size());
+  out->U32(38);
+  out->U32(0);
+  out->U32(flags);
+  out->U32(modelSignature);
+  out->U32(visSignature);
+  out->U32(0);
+  out->U8(u32(layered.size()));
+  out->U8(0);   // binary materials
+  out->U16(0);  // binary constants
+  out->U8(stageCount);
+  out->U8(0);
+  out->U16(0);
+  out->U32(texTypes ? 1 : 0);
+  out->U32(classFlags);
+  out->F32(lod1);
+  out->F32(lod2);
+}
+
+// Layered materials: the 8-byte records, then the parallel stage arrays.
+void WriteLayered(MdlBytes* out, const std::vector<MdlLayeredMtlOut>& layered, bool texTypes) {
+  for (const MdlLayeredMtlOut& m : layered) {
+    out->U8(m.flags);
+    out->U8(m.sort);
+    out->U32(m.colorHash);
+    out->U8(m.pixelShader);
+    out->U8(u32(m.stages.size()));
+  }
+  for (const auto& m : layered)
+    for (const MdlStageOut& s : m.stages) out->U16(s.flags);
+  for (const auto& m : layered)
+    for (const MdlStageOut& s : m.stages) out->U8(u8(s.texCoordSource));
+  for (const auto& m : layered)
+    for (const MdlStageOut& s : m.stages) out->U32(s.texTransformHash);
+  for (const auto& m : layered)
+    for (const MdlStageOut& s : m.stages) out->U8(s.blend);
+  for (const auto& m : layered)
+    for (const MdlStageOut& s : m.stages) out->U8(s.pathIndex);
+  if (texTypes)
+    for (const auto& m : layered)
+      for (const MdlStageOut& s : m.stages) out->U8(s.texType);
+}
+
 u32 StrideOf(u32 modelFvf) {
   u32 size = 0;
   if (modelFvf & 0x1) size += 12;
@@ -254,25 +305,8 @@ u32 StrideOf(u32 modelFvf) {
 
 MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   MdlBytes out;
-  u32 stageCount = 0;
-  for (const MdlLayeredMtlOut& m : g.layered)
-    stageCount += u32(m.stages.size());
-  out.U32(38);
-  out.U32(0);
-  out.U32(g.flags);
-  out.U32(g.modelSignature);
-  out.U32(g.visSignature);
-  out.U32(0);
-  out.U8(u32(g.layered.size()));
-  out.U8(0);   // binary materials
-  out.U16(0);  // binary constants
-  out.U8(stageCount);
-  out.U8(0);
-  out.U16(0);
-  out.U32(g.texTypes ? 1 : 0);
-  out.U32(g.classFlags);
-  out.F32(0);
-  out.F32(0);
+  WriteGeometryHead(&out, g.flags, g.modelSignature, g.visSignature, g.layered, g.texTypes,
+                    g.classFlags, 0, 0);
   out.U8(g.lightCount);
   out.U8(g.streakCount);
   out.U8(g.streakEmitterCount);
@@ -290,28 +324,7 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   out.U16(0);  // lightnings
 
   out.Zeros(28ull * g.lightCount);
-  if (!g.layered.empty()) {
-    for (const MdlLayeredMtlOut& m : g.layered) {
-      out.U8(m.flags);
-      out.U8(m.sort);
-      out.U32(m.colorHash);
-      out.U8(m.pixelShader);
-      out.U8(u32(m.stages.size()));
-    }
-    for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages) out.U16(s.flags);
-    for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages) out.U8(u8(s.texCoordSource));
-    for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages) out.U32(s.texTransformHash);
-    for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages) out.U8(s.blend);
-    for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages) out.U8(s.pathIndex);
-    if (g.texTypes)
-      for (const auto& m : g.layered)
-        for (const MdlStageOut& s : m.stages) out.U8(s.texType);
-  }
+  WriteLayered(&out, g.layered, g.texTypes);
   for (const MdlGeosetOut& s : g.geosets) {
     const std::vector<u16>& l1 = s.indices[0];
     const std::vector<u16>& l2 = s.indices[1].empty() ? l1 : s.indices[1];
@@ -369,7 +382,7 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   out.U32(u32(s.bones.size()));
   out.U32(s.stackDepth);
   out.U32(s.keyPointCount);
-  out.U32(0);  // visibility tracks
+  out.U32(u32(s.visTracks.size()));
   out.U16(u32(s.sequenceEvents.size()));
   out.U16(0);  // spawn events
   out.U32(0);  // sound events
@@ -388,7 +401,9 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   }
   for (u32 i = 0; i < s.keyPointCount; ++i) {
     out.U32(i < s.keyPointKeys.size() ? s.keyPointKeys[i] : 0);
-    out.Zeros(20);
+    out.Zeros(12);
+    out.U32(i < s.keyPointBones.size() ? s.keyPointBones[i].first : 0);
+    out.U32(i < s.keyPointBones.size() ? s.keyPointBones[i].second : 0);
   }
   for (const MdlBoneOut& b : s.bones) {
     out.F32(b.pivot[0]), out.F32(b.pivot[1]), out.F32(b.pivot[2]);
@@ -408,6 +423,12 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     for (const auto& k : b.scales)
       for (float f : k.v) out.F32(f);
   }
+  for (u32 i = 0; i < s.visTracks.size(); ++i) {
+    out.U32(i);
+    out.U32(u32(s.visTracks[i].size()));
+    out.U32(0);
+    for (s32 t : s.visTracks[i]) out.U32(u32(t));
+  }
   for (const auto& e : s.sequenceEvents) out.U32(u32(e.first));
   for (const auto& e : s.sequenceEvents) out.U8(e.second);
   for (const MdlSequenceOut& q : s.sequences) {
@@ -423,60 +444,151 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   return out;
 }
 
+namespace {
+
+void WriteStrippedGeoset(MdlBytes* out, const MdlStrippedGeosetOut& g) {
+  const u32 v = u32(g.positions.size() / 3);
+  out->U32(g.flags);
+  out->U16(g.material);
+  out->U16(0);
+  out->U32(u32(g.indices.size()));
+  out->U32(v);
+  out->U32(g.texSetCount);
+  out->U32(u32(g.groupVertexCounts.size()));
+  out->U32(u32(g.transformIndices.size()));
+  out->U32(u32(g.locked.size()));
+  for (u16 i : g.indices) out->U16(i);
+  for (float f : g.positions) out->F32(f);
+  for (u32 k = 0; k < v; ++k)
+    out->U32(MdlPackNormal(g.normals[3 * k], g.normals[3 * k + 1], g.normals[3 * k + 2]));
+  const MdlTexRunsOut runs = MdlMakeTexRuns(g.uv);
+  MdlWriteTexRuns(out, runs);
+  for (u16 f : runs.fractions) out->U16(f);
+  for (u16 c : g.groupVertexCounts) out->U16(c);
+  for (u8 c : g.groupTransformCounts) out->U8(c);
+  for (u8 c : g.transformIndices) out->U8(c);
+  for (u16 l : g.locked) {
+    out->U16(l);
+    out->Zeros(10);
+  }
+}
+
+}  // namespace
+
 MdlBytes MdlWriteStrippedGeometry(const std::vector<MdlStrippedGeosetOut>& geosets,
                                   float lod2Threshold, float lod3Threshold) {
+  MdlStrippedGeometryOut g;
+  g.geosets = geosets;
+  g.lod1Threshold = lod2Threshold;
+  g.lod2Threshold = lod3Threshold;
+  return MdlWriteStrippedGeometry(g);
+}
+
+MdlBytes MdlWriteStrippedGeometry(const MdlStrippedGeometryOut& g) {
+  u32 flags = g.extraFlags;
+  if (g.lightCount) flags |= 0x02;
+  if (g.cloth.Size()) flags |= 0x20;
+  if (!g.geosets.empty()) flags |= 0x08;
+  if (!g.collision.empty()) flags |= 0x10;
+  if (g.streakCount) flags |= 0x200;
+  if (!g.visGroups.empty()) flags |= 0x100;
+  if (g.cloudCount) flags |= 0x04;
   MdlBytes out;
-  out.U32(38);
-  out.U32(0);
-  out.U32(0x08);  // geosets
-  out.Zeros(40 - 12);
-  out.F32(lod2Threshold);
-  out.F32(lod3Threshold);
-  out.U32(u32(geosets.size()));
-  for (const MdlStrippedGeosetOut& g : geosets) {
-    const u32 v = u32(g.positions.size() / 3);
-    out.U32(g.flags);
-    out.U16(g.material);
-    out.U16(0);
-    out.U32(u32(g.indices.size()));
-    out.U32(v);
-    out.U32(g.texSetCount);
-    out.U32(u32(g.groupVertexCounts.size()));
-    out.U32(u32(g.transformIndices.size()));
-    out.U32(u32(g.locked.size()));
-    for (u16 i : g.indices) out.U16(i);
-    for (float f : g.positions) out.F32(f);
-    for (u32 k = 0; k < v; ++k)
-      out.U32(MdlPackNormal(g.normals[3 * k], g.normals[3 * k + 1], g.normals[3 * k + 2]));
-    const MdlTexRunsOut runs = MdlMakeTexRuns(g.uv);
-    MdlWriteTexRuns(&out, runs);
-    for (u16 f : runs.fractions) out.U16(f);
-    for (u16 c : g.groupVertexCounts) out.U16(c);
-    for (u8 c : g.groupTransformCounts) out.U8(c);
-    for (u8 c : g.transformIndices) out.U8(c);
-    for (u16 l : g.locked) {
-      out.U16(l);
-      out.Zeros(10);
+  WriteGeometryHead(&out, flags, g.modelSignature, g.visSignature, g.layered, false,
+                    g.classFlags, g.lod1Threshold, g.lod2Threshold);
+  if (g.lightCount) {
+    out.U32(g.lightCount);
+    out.Zeros(28ull * g.lightCount);
+  }
+  WriteLayered(&out, g.layered, false);
+  out.Bytes(g.cloth);
+  if (!g.geosets.empty()) {
+    out.U32(u32(g.geosets.size()));
+    for (const MdlStrippedGeosetOut& s : g.geosets)
+      WriteStrippedGeoset(&out, s);
+  }
+  if (!g.collision.empty()) {
+    out.U32(u32(g.collision.size()));
+    for (const MdlCollisionLayerOut& c : g.collision) {
+      out.U32(u32(c.indices.size()));
+      out.U32(u32(c.positions.size() / 3));
+      for (u16 i : c.indices) out.U16(i);
+      for (float f : c.positions) out.F32(f);
     }
+  }
+  if (g.streakCount) {
+    out.U32(g.streakCount);
+    out.U32(g.streakEmitterCount);
+    out.Zeros(16ull * g.streakCount + 84ull * g.streakEmitterCount);
+  }
+  if (!g.visGroups.empty()) {
+    out.U32(u32(g.visGroups.size()));
+    for (const std::vector<u32>& group : g.visGroups) {
+      out.U32(u32(group.size() / 2));
+      for (u32 v : group) out.U32(v);
+    }
+  }
+  if (g.cloudCount) {
+    u32 bytes = g.cloudCount * 88 + g.cloudEmitterCount * 80 + g.cloudObstacleCount * 24;
+    out.U32(bytes);
+    out.U32(g.cloudCount);
+    out.U32(g.cloudEmitterCount);
+    out.U32(g.cloudObstacleCount);
+    out.Zeros(bytes);
   }
   return out;
 }
 
 MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStrippedBoneOut>& bones,
                                   u32 sequenceCount) {
+  MdlStrippedSkeletonOut s;
+  s.extents.assign(extentCount, {0, 0, 0, 0});
+  s.bones = bones;
+  for (u32 i = 0; i < sequenceCount; ++i) {
+    MdlStrippedSequenceOut q;
+    q.id = i + 1;
+    s.sequences.push_back(q);
+  }
+  return MdlWriteStrippedSkeleton(s);
+}
+
+MdlBytes MdlWriteStrippedSkeleton(const MdlStrippedSkeletonOut& s) {
+  u32 flags = 0x10;
+  if (!s.keyPointKeys.empty()) flags |= 0x08;
+  if (!s.events.empty()) flags |= 0x100;
+  if (!s.deformers.empty()) flags |= 0x4000;
+  if (!s.sounds.empty() || s.dependencyCount) flags |= 0x200;
+  if (s.colorTrackCount) flags |= 0x40;
+  if (!s.spawns.empty()) flags |= 0x8000;
+  if (!s.visTracks.empty()) flags |= 0x80;
   MdlBytes out;
   out.U32(38);
   out.U32(0);
-  out.U32(0x10);  // bones
-  out.U32(0);
-  out.U32(0);
-  out.U32(extentCount);
-  out.U32(sequenceCount);
-  out.Zeros(44 - 28);
-  out.Zeros(16ull * extentCount);
-  out.U32(u32(bones.size()));
-  out.U32(1);
-  for (const MdlStrippedBoneOut& b : bones) {
+  out.U32(flags);
+  out.U32(s.modelSignature);
+  out.U32(s.visSignature);
+  out.U32(u32(s.extents.size()));
+  out.U32(u32(s.sequences.size()));
+  out.U32(s.classFlags);
+  out.F32(0);  // fade distance: the default
+  out.U32(0);  // kind
+  out.F32(1);  // scale
+  for (const auto& e : s.extents) {
+    out.U32(u32(e[0]));
+    out.F32(e[1]);
+    out.F32(e[2]);
+    out.F32(e[3]);
+  }
+  if (!s.keyPointKeys.empty()) {
+    out.U32(u32(s.keyPointKeys.size()));
+    for (u32 key : s.keyPointKeys) {
+      out.U32(key);
+      out.Zeros(20);
+    }
+  }
+  out.U32(u32(s.bones.size()));
+  out.U32(s.stackDepth);
+  for (const MdlStrippedBoneOut& b : s.bones) {
     out.Zeros(16);
     out.U16(u32(b.positionTimes.size()));
     out.U16(u32(b.rotationTimes.size()));
@@ -491,9 +603,127 @@ MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStripped
     MdlWriteDeltaDeltaVLE(&out, b.scaleTimes.data(), u32(b.scaleTimes.size()));
     for (float f : b.scales) out.F32(f);
   }
-  for (u32 i = 0; i < sequenceCount; ++i) {
-    out.U32(i + 1);
-    out.Zeros(18);
+  if (!s.events.empty()) {
+    out.U32(u32(s.events.size()));
+    for (const auto& e : s.events) out.U32(u32(e.first));
+    for (const auto& e : s.events) out.U8(e.second);
+  }
+  for (const MdlStrippedSequenceOut& q : s.sequences) {
+    out.U32(q.id);
+    out.U32(u32(q.start));
+    out.U32(u32(q.end));
+    out.U8(q.firstEvent);
+    out.U8(q.endEvent);
+    out.F32(q.value);
+    out.U32(u32(q.loopOffset));
+  }
+  if (!s.deformers.empty()) {
+    out.U32(u32(s.deformers.size()));
+    for (const std::vector<u32>& d : s.deformers) {
+      out.Zeros(12);
+      out.U32(u32(d.size()));
+      for (u32 bone : d) out.U32(bone);
+    }
+  }
+  if (flags & 0x200) {
+    out.U32(u32(s.sounds.size()) | (s.soundsWide ? 0x10000 : 0));
+    out.U32(s.dependencyCount);
+    for (const MdlStrippedSoundOut& e : s.sounds) {
+      out.U32(u32(e.time));
+      out.U32(e.sequence);
+      if (s.soundsWide)
+        out.U16(e.variant);
+      else
+        out.U8(e.variant);
+      out.U8(e.name);
+      out.F32(e.distanceScale);
+      for (s16 p : e.position) out.U16(u16(p));
+    }
+    out.Zeros(12ull * s.dependencyCount);
+  }
+  if (s.colorTrackCount) {
+    out.U32(s.colorTrackCount);
+    for (u32 i = 0; i < s.colorTrackCount; ++i) {
+      out.U32(i + 1);
+      out.U32(2);
+      out.U32(0);  // key times, then the colours
+      out.U32(100);
+      out.U32(0xFF000000u | i);
+      out.U32(0xFFFFFFFFu);
+    }
+  }
+  if (!s.spawns.empty()) {
+    out.U32(u32(s.spawns.size()));
+    for (const auto& e : s.spawns) out.U32(u32(e.first));
+    for (const auto& e : s.spawns) out.U8(e.second.first);
+    for (const auto& e : s.spawns) out.U8(e.second.second);
+  }
+  if (!s.visTracks.empty()) {
+    out.U32(u32(s.visTracks.size()));
+    for (u32 i = 0; i < s.visTracks.size(); ++i) {
+      out.U32(i);
+      out.U32(u32(s.visTracks[i].size()));
+      out.U32(0);
+      for (s32 t : s.visTracks[i]) out.U32(u32(t));
+    }
+  }
+  return out;
+}
+
+MdlBytes MdlWriteAnimFileList(const std::vector<std::u16string>& names) {
+  MdlBytes out;
+  out.U32(1);
+  out.U32(u32(names.size()));
+  for (const std::u16string& n : names) out.Str16(n);
+  return out;
+}
+
+MdlBytes MdlWriteStrippedStrings(const std::vector<std::u16string>& strings) {
+  MdlBytes out;
+  out.U32(1);
+  MdlWriteStringTable(&out, strings);
+  return out;
+}
+
+MdlBytes MdlWriteCollisionFlags(u32 geometryClassFlags, u32 skeletonClassFlags) {
+  MdlBytes out;
+  out.U32(1);
+  out.U32(geometryClassFlags);
+  out.U32(skeletonClassFlags);
+  return out;
+}
+
+MdlBytes MdlWriteCollisionRecords(const std::vector<std::array<u32, 4>>& records) {
+  MdlBytes out;
+  out.U32(2);
+  out.U32(u32(records.size()));
+  for (const auto& r : records)
+    for (u32 v : r) out.U32(v);
+  return out;
+}
+
+MdlBytes MdlWriteCollisionCylinders(const std::vector<std::array<float, 4>>& cylinders) {
+  MdlBytes out;
+  out.U32(1);
+  out.U32(u32(cylinders.size()));
+  for (const auto& c : cylinders) {
+    out.U32(u32(c[0]));
+    out.F32(c[1]);
+    out.F32(c[2]);
+    out.F32(c[3]);
+  }
+  return out;
+}
+
+MdlBytes MdlWriteCollisionPlanes(const std::vector<MdlPlaneRecordOut>& records) {
+  MdlBytes out;
+  out.U32(1);
+  out.U32(u32(records.size()));
+  for (const MdlPlaneRecordOut& r : records) {
+    out.U32(r.kind);
+    out.U32(u32(r.planes.size()));
+    for (const auto& p : r.planes)
+      for (float f : p) out.F32(f);
   }
   return out;
 }

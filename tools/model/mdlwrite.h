@@ -184,7 +184,9 @@ struct MdlSkeletonOut {
   std::vector<std::array<float, 4>> extents;  // slot (as a number), a, b, c
   u32 keyPointCount = 0;                      // 24-byte records, zero but the key
   std::vector<u32> keyPointKeys;              // keys of the first key points
+  std::vector<std::pair<u32, u32>> keyPointBones;  // bone and visibility track of the first ones
   std::vector<MdlBoneOut> bones;
+  std::vector<std::vector<s32>> visTracks;  // key times of each
   std::vector<std::pair<s32, u8>> sequenceEvents;
   std::vector<MdlSequenceOut> sequences;
 };
@@ -208,6 +210,22 @@ struct MdlStrippedGeosetOut {
 // A geometry chunk (3000) with a 48-byte header (version 38) and geosets.
 MdlBytes MdlWriteStrippedGeometry(const std::vector<MdlStrippedGeosetOut>& geosets,
                                   float lod2Threshold, float lod3Threshold);
+// The same with the other sections; each is written when it has content.
+// Records whose content the bloat step only carries are written as zeros.
+struct MdlStrippedGeometryOut {
+  u32 extraFlags = 0;  // e.g. 0x01, a group index in every vertex
+  u32 modelSignature = 0, visSignature = 0, classFlags = 0;
+  float lod1Threshold = 0, lod2Threshold = 0;
+  u32 lightCount = 0;
+  std::vector<MdlLayeredMtlOut> layered;
+  MdlBytes cloth;  // a stripped cloth section (MdlWriteStrippedClothSection)
+  std::vector<MdlStrippedGeosetOut> geosets;
+  std::vector<MdlCollisionLayerOut> collision;
+  u32 streakCount = 0, streakEmitterCount = 0;
+  std::vector<std::vector<u32>> visGroups;  // type/index pairs
+  u32 cloudCount = 0, cloudEmitterCount = 0, cloudObstacleCount = 0;
+};
+MdlBytes MdlWriteStrippedGeometry(const MdlStrippedGeometryOut& g);
 // A skeleton chunk (3001): header, extents, bone tracks (times in the
 // delta-delta code, rotations as quantised Euler angles) and sequences.
 struct MdlStrippedBoneOut {
@@ -220,6 +238,60 @@ struct MdlStrippedBoneOut {
 };
 MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStrippedBoneOut>& bones,
                                   u32 sequenceCount);
+// A skeleton chunk with every section the tests need; sections are written
+// when they have content (bones always, with their count).
+struct MdlStrippedSequenceOut {
+  u32 id = 0;
+  s32 start = 0, end = 0;
+  u8 firstEvent = 0, endEvent = 0;
+  float value = 0;
+  s32 loopOffset = 0;
+};
+struct MdlStrippedSoundOut {
+  s32 time = 0;
+  u32 sequence = 0;
+  u16 variant = 0;
+  u8 name = 0;
+  float distanceScale = 1;
+  s16 position[3] = {0, 0, 0};
+};
+struct MdlStrippedSkeletonOut {
+  u32 modelSignature = 0, visSignature = 0, classFlags = 0;
+  std::vector<std::array<float, 4>> extents;  // slot (as a number), a, b, c
+  std::vector<u32> keyPointKeys;              // one 24-byte key point each
+  std::vector<MdlStrippedBoneOut> bones;
+  u32 stackDepth = 1;
+  std::vector<std::pair<s32, u8>> events;
+  std::vector<MdlStrippedSequenceOut> sequences;
+  std::vector<std::vector<u32>> deformers;  // bone numbers of each
+  std::vector<MdlStrippedSoundOut> sounds;
+  bool soundsWide = false;  // the 21-byte form
+  u32 dependencyCount = 0;
+  std::vector<std::pair<s32, std::pair<u8, u8>>> spawns;  // time, kind, index
+  std::vector<std::vector<s32>> visTracks;                // key times of each
+  u32 colorTrackCount = 0;                                // two keys each
+};
+MdlBytes MdlWriteStrippedSkeleton(const MdlStrippedSkeletonOut& s);
+
+// Chunk 3005: the animation files whose sequences the model borrows.
+MdlBytes MdlWriteAnimFileList(const std::vector<std::u16string>& names);
+// A stripped string chunk (3003, 3004, 3008, 3009): version 1 and a table.
+MdlBytes MdlWriteStrippedStrings(const std::vector<std::u16string>& strings);
+
+// ---- Collision container chunks -------------------------------------------
+
+// 4012: version, geometry class flags, skeleton class flags.
+MdlBytes MdlWriteCollisionFlags(u32 geometryClassFlags, u32 skeletonClassFlags);
+// 4004 (version 2) and 3002: 16-byte records.
+MdlBytes MdlWriteCollisionRecords(const std::vector<std::array<u32, 4>>& records);
+// 4007: the bounding cylinders {slot, a, b, c}.
+MdlBytes MdlWriteCollisionCylinders(const std::vector<std::array<float, 4>>& cylinders);
+// 4011 and 3007: records {kind, planes of four f32}.
+struct MdlPlaneRecordOut {
+  u32 kind = 0;
+  std::vector<std::array<float, 4>> planes;
+};
+MdlBytes MdlWriteCollisionPlanes(const std::vector<MdlPlaneRecordOut>& records);
 
 // A stripped cloth record: vertices are a position and texSets (u, v)
 // pairs; the first lockCount are locked. Group words are written for every

@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "engine/model/mdlcombine.h"
+#include "engine/model/mdlload.h"
+#include "engine/model/mdltest_util.h"
+#include "tools/model/mdlwrite.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+constexpr u32 kFvf = 0x1 | 0x2 | 0x4 | 0x10;  // position, group, normal, one texture set
+constexpr u32 kStride = 36;
+
+struct V {
+  float x, y, z;
+  u32 group;
+  float u, v;
+  float nz = -1;
+};
+
+// One geoset of a piece.
+struct PieceOut {
+  u16 material = 0;
+  std::vector<V> vertices;
+  std::vector<u16> indices;
+  std::vector<std::vector<u32>> groups = {{0}};
+  std::vector<std::array<u32, 3>> seams;  // vertex, key 0, key 1
+};
+
+struct FileOut {
+  u32 modelSignature = 1, visSignature = 2, classFlags = 0;
+  std::vector<std::vector<MdlStageOut>> materials = {{MdlStageOut{}}};
+  std::vector<std::u16string> textures = {u"skin.tex"};
+  std::vector<PieceOut> pieces;
+  std::vector<std::vector<u32>> visGroups;
+  u32 lightCount = 0;
+};
+
+std::vector<u8> Image(const FileOut& f) {
+  MdlGeometryOut g;
+  g.modelSignature = f.modelSignature;
+  g.visSignature = f.visSignature;
+  g.classFlags = f.classFlags;
+  g.lightCount = f.lightCount;
+  g.visGroups = f.visGroups;
+  for (const auto& stages : f.materials) {
+    MdlLayeredMtlOut m;
+    m.stages = stages;
+    g.texTypes |= std::any_of(stages.begin(), stages.end(), [](const MdlStageOut& s) { return s.texType != 0; });
+    g.layered.push_back(m);
+  }
+  for (const PieceOut& p : f.pieces) {
+    MdlGeosetOut s;
+    s.material = p.material;
+    s.indices[0] = p.indices;
+    s.vertexCount = u32(p.vertices.size());
+    s.fvf = kFvf;
+    MdlBytes v;
+    for (const V& x : p.vertices) {
+      v.F32(x.x), v.F32(x.y), v.F32(x.z);
+      v.U32(x.group);
+      v.F32(0), v.F32(0), v.F32(x.nz);
+      v.F32(x.u), v.F32(x.v);
+    }
+    s.vertices = v.data;
+    for (const auto& group : p.groups) {
+      s.groupMatrixCounts.push_back(u32(group.size()));
+      s.matrixIndices.insert(s.matrixIndices.end(), group.begin(), group.end());
+    }
+    for (const auto& seam : p.seams) s.seams.insert(s.seams.end(), seam.begin(), seam.end());
+    g.geosets.push_back(s);
+  }
+  MdlBytes names;
+  MdlWriteStringTable(&names, f.textures);
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                               {MDL_CHUNK_TEXTURE_PATHS, names}});
+}
+
+// A skeleton of still bones; parents are 1-based, written as pop counts.
+struct SkeletonSpec {
+  std::vector<u32> parents;
+  std::vector<std::pair<u32, u32>> keyPoints;  // bone, visibility track
+  u32 visTracks = 0;
+};
+std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
+  MdlSkeletonOut s;
+  s.modelSignature = 1;
+  s.visSignature = 2;
+  s.extents = {{0, 36, 72, 0}};
+  std::vector<u8> pops(spec.parents.size());
+  u32 depth = 0;
+  EXPECT_TRUE(MdlCombineBonePopCounts(spec.parents.data(), u32(spec.parents.size()), pops.data(), &depth));
+  for (u8 pop : pops) {
+    MdlBoneOut b;
+    b.flags = pop;
+    s.bones.push_back(b);
+  }
+  s.stackDepth = depth;
+  MdlSequenceOut q;
+  q.id = 1;
+  q.end = 100;
+  s.sequences = {q};
+  s.keyPointCount = u32(spec.keyPoints.size());
+  for (u32 k = 0; k < spec.keyPoints.size(); ++k) s.keyPointKeys.push_back(0x100 + k);
+  s.keyPointBones = spec.keyPoints;
+  s.visTracks.assign(spec.visTracks, {0, 100});
+  return MdlWriteContainer(2, {{MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)}});
+}
+
+struct Combined {
+  std::vector<MdlGeometry> files;
+  MdlSkeleton skeleton{};
+  MdlGeometry dest{};
+  std::vector<u32> results;
+
+  Combined(const std::vector<FileOut>& outs, const SkeletonSpec& skeletonSpec,
+           std::vector<std::u16string> names = {}, u32 destFlags = 0,
+           std::array<bool, 6> blits = {true, true, true, true, true, true}) {
+    files.resize(outs.size());
+    std::vector<MdlCombineFile> in;
+    for (size_t i = 0; i < outs.size(); ++i) {
+      const std::vector<u8> image = Image(outs[i]);
+      if (names.size() <= i)
+        names.push_back(u"/art/piece" + std::u16string(1, char16_t(u'0' + i)) + u".mdl");
+      EXPECT_TRUE(MdlParseFile(names[i].c_str(), image.data(), u32(image.size()), &files[i], nullptr));
+    }
+    for (size_t i = 0; i < outs.size(); ++i) in.push_back({names[i].c_str(), &files[i]});
+    const std::vector<u8> skel = SkeletonImage(skeletonSpec);
+    EXPECT_TRUE(MdlParseFile(u"/art/body.mdl", skel.data(), u32(skel.size()), nullptr, &skeleton));
+    dest.geometryFlags = destFlags;
+    results.resize(outs.size());
+    MdlCombine(&dest, u32(outs.size()), in.data(), u"/art/body.mdl", &skeleton, blits.data(),
+               results.data());
+  }
+  // The vertices of a combined geoset.
+  std::vector<V> Vertices(u32 geoset) const {
+    const MdlGeosetHdr& h = dest.geosets[geoset];
+    std::vector<V> out;
+    for (u32 i = 0; i < h.vertexCount; ++i) {
+      const u8* p = h.vertices + h.stride * i;
+      V v;
+      std::memcpy(&v.x, p, 12);
+      v.group = ByteGet32(p + 12);
+      std::memcpy(&v.nz, p + 24, 4);
+      std::memcpy(&v.u, p + 28, 8);
+      out.push_back(v);
+    }
+    return out;
+  }
+  std::vector<u16> Indices(u32 geoset, u32 level = 0) const {
+    const MdlGeosetHdr& h = dest.geosets[geoset];
+    std::vector<u16> out;
+    for (u32 i = 0; i < h.indexCount[level]; ++i) out.push_back(ByteGet16(h.indices[level] + 2 * i));
+    return out;
+  }
+  // Per group of a geoset, its skin matrices.
+  std::vector<std::vector<u32>> Groups(u32 geoset) const {
+    const MdlGeosetHdr& h = dest.geosets[geoset];
+    std::vector<std::vector<u32>> out;
+    u32 at = 0;
+    for (u32 g = 0; g < h.groupCount; ++g) {
+      out.emplace_back();
+      for (u32 k = 0, n = ByteGet32(h.groupMatrixCounts + 4 * g); k < n; ++k)
+        out.back().push_back(ByteGet32(h.matrixIndices + 4 * at++));
+    }
+    return out;
+  }
+};
+
+PieceOut Triangle(float x, u32 group = 0, u16 material = 0) {
+  PieceOut p;
+  p.material = material;
+  p.vertices = {{x, 0, 0, group, 0, 0}, {x + 1, 0, 0, group, 1, 0}, {x, 1, 0, group, 0, 1}};
+  p.indices = {0, 1, 2};
+  return p;
+}
+
+FileOut OnePiece(PieceOut piece) {
+  FileOut f;
+  f.pieces = {piece};
+  return f;
+}
+
+TEST(MdlCombineMerge, FilesOfAnotherSkeletonAreSkipped) {
+  FileOut a = OnePiece(Triangle(0)), b = OnePiece(Triangle(2)), c = OnePiece(Triangle(4));
+  a.classFlags = 0x1000;
+  b.classFlags = 0x2000;
+  b.modelSignature = 9;
+  c.classFlags = 0x8000;
+  FileOut d = OnePiece(Triangle(6));
+  d.visSignature = 9;
+  MdlLogCapture log;
+  Combined m({a, b, c, d}, {{0}});
+  EXPECT_EQ(m.results, (std::vector<u32>{0x1000, 0, 0x8000, 0}));
+  EXPECT_EQ(m.dest.classFlags, 0x9000u);
+  ASSERT_EQ(m.dest.geosets.Count(), 1u);
+  EXPECT_EQ(m.dest.geosets[0].vertexCount, 6u);
+  EXPECT_TRUE(m.dest.geometryFlags & 0x10);
+}
+
+TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
+  FileOut lit = OnePiece(Triangle(0));
+  lit.lightCount = 1;
+  FileOut badBone = OnePiece(Triangle(0));
+  badBone.pieces[0].groups = {{7}};
+  FileOut badGroup = OnePiece(Triangle(0));
+  badGroup.pieces[0].vertices[1].group = 3;
+  FileOut badMaterial = OnePiece(Triangle(0, 0, 4));
+  FileOut badSeams = OnePiece(Triangle(0));
+  badSeams.pieces[0].seams = {{2, 1, 1}, {1, 1, 2}};
+  struct Case {
+    const char* what;
+    FileOut file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"lights", lit, "lights"},
+      {"a bone beyond the skeleton", badBone, "bone index"},
+      {"a vertex of no group", badGroup, "vertex group"},
+      {"a material beyond the file's", badMaterial, "material index"},
+      {"seams out of order", badSeams, "seam records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MdlLogCapture log;
+    Combined m({OnePiece(Triangle(5)), c.file}, {{0}});
+    EXPECT_EQ(m.results[1], 0u);
+    ASSERT_EQ(m.dest.geosets.Count(), 1u);
+    EXPECT_EQ(m.dest.geosets[0].vertexCount, 3u);
+    const auto lines = log.Take();
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                          "Model: cannot combine '/art/piece1.mdl' (" + c.reason + ")") != lines.end());
+  }
+}
+
+TEST(MdlCombineMerge, PiecesOfOneMaterialShareAGeoset) {
+  FileOut a = OnePiece(Triangle(0)), b = OnePiece(Triangle(2));
+  Combined m({a, b}, {{0}});
+  ASSERT_EQ(m.dest.geosets.Count(), 1u);
+  ASSERT_EQ(m.dest.layeredMtlCount, 1u);
+  EXPECT_EQ(m.Indices(0), (std::vector<u16>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(m.Vertices(0)[3].x, 2.0f);
+  EXPECT_EQ(m.Groups(0), (std::vector<std::vector<u32>>{{0}}));
+  // Both files name their texture relative to their own folder.
+  EXPECT_EQ(m.dest.texturePaths, MdlStringTable{u"/art/skin.tex"});
+}
+
+TEST(MdlCombineMerge, MaterialsAndVisibilitySplitPieces) {
+  struct Case {
+    const char* what;
+    FileOut b;
+    std::vector<std::u16string> names;
+    u32 geosets;
+    MdlStringTable textures;
+  };
+  FileOut otherTexture = OnePiece(Triangle(2));
+  otherTexture.textures = {u"cloth.tex"};
+  FileOut otherBlend = OnePiece(Triangle(2));
+  otherBlend.materials[0][0].blend = 3;
+  FileOut hidden = OnePiece(Triangle(2));
+  hidden.visGroups = {{0, 0}};
+  FileOut sameNameOtherCase = OnePiece(Triangle(2));
+  sameNameOtherCase.textures = {u"SKIN.TEX"};
+  const Case cases[] = {
+      {"another texture", otherTexture, {}, 2, {u"/art/skin.tex", u"/art/cloth.tex"}},
+      {"another blend", otherBlend, {}, 2, {u"/art/skin.tex"}},
+      {"a visibility track", hidden, {}, 2, {u"/art/skin.tex"}},
+      {"names compare without case", sameNameOtherCase, {}, 1, {u"/art/skin.tex"}},
+      {"archive names stay as they are", OnePiece(Triangle(2)),
+       {u"/art/piece0.mdl", std::u16string{char16_t(0x100), char16_t(0x100)}}, 2,
+       {u"/art/skin.tex", u"skin.tex"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Combined m({OnePiece(Triangle(0)), c.b}, {{0}}, c.names);
+    EXPECT_EQ(m.dest.geosets.Count(), c.geosets);
+    EXPECT_EQ(m.dest.layeredMtlCount, c.geosets);
+    EXPECT_EQ(m.dest.texturePaths, c.textures);
+  }
+}
+
+// One list per visibility track of the skeleton: its key points (type 3)
+// and the combined geosets of the pieces on the track (type 0).
+TEST(MdlCombineMerge, VisibilityListsAndKeyPointsAreRebuilt) {
+  FileOut a = OnePiece(Triangle(0));
+  FileOut b = OnePiece(Triangle(2));
+  b.visGroups = {{}, {0, 0}};  // b's piece on track 2
+  // Key points on bones 2, 0, 2 (tracks 1, 0, 1); bone 1 carries a vertex.
+  a.pieces[0].groups = {{1}};
+  b.pieces[0].groups = {{1}};
+  const SkeletonSpec spec = {{0, 1, 1}, {{2, 1}, {0, 0}, {2, 1}}, 2};
+  for (u32 flags : {0u, 0x10u}) {
+    SCOPED_TRACE(flags);
+    Combined m({a, b}, spec, {}, flags);
+    ASSERT_EQ(m.dest.geosets.Count(), 2u);
+    ASSERT_EQ(m.dest.visGroupCount, 2u);
+    const u8* p = m.dest.visGroups;
+    std::vector<std::vector<u32>> lists;
+    for (u32 t = 0; t < 2; ++t) {
+      const u32 n = ByteGet32(p);
+      lists.emplace_back();
+      for (u32 k = 0; k < 2 * n; ++k) lists.back().push_back(ByteGet32(p + 4 + 4 * k));
+      p += 4 + 8 * n;
+    }
+    if (flags) {
+      EXPECT_EQ(lists, (std::vector<std::vector<u32>>{{}, {0, 1}}));
+      EXPECT_EQ(m.skeleton.keyPointCount, 0u);
+      EXPECT_EQ(m.skeleton.bones.Count(), 2u);
+      continue;
+    }
+    EXPECT_EQ(lists, (std::vector<std::vector<u32>>{{3, 0, 3, 2}, {0, 1}}));
+    // Sorted by bone; bone 2 stays without a skin matrix and carries two.
+    ASSERT_EQ(m.skeleton.keyPointCount, 3u);
+    EXPECT_EQ(ByteGet32(m.skeleton.keyPoints), 0x101u);
+    EXPECT_EQ(ByteGet32(m.skeleton.keyPoints + 24 + 16), 2u);
+    EXPECT_EQ(ByteGet32(m.skeleton.keyPoints + 48 + 16), 2u);
+    ASSERT_EQ(m.skeleton.bones.Count(), 3u);
+    EXPECT_EQ((m.skeleton.bones[0].flags >> 8) & 0x1F, 1u);
+    EXPECT_EQ(m.skeleton.bones[2].flags & 0x10000000, 0x10000000u);
+    EXPECT_EQ((m.skeleton.bones[2].flags >> 8) & 0x1F, 2u);
+  }
+}
+
+TEST(MdlCombineMerge, BlitSlotsMustHaveTexturesUnderFlag0x10) {
+  MdlStageOut blit3;
+  blit3.texType = 4;  // blit slot 3
+  MdlStageOut blit2a, blit2b;
+  blit2a.texType = blit2b.texType = 3;  // blit slot 2
+  FileOut needs3 = OnePiece(Triangle(0));
+  needs3.materials = {{blit3}};
+  FileOut plain = OnePiece(Triangle(2));
+  FileOut slot2a = OnePiece(Triangle(4));
+  slot2a.materials = {{blit2a}};
+  slot2a.textures = {u"a.tex"};
+  FileOut slot2b = OnePiece(Triangle(6));
+  slot2b.materials = {{blit2b}};
+  slot2b.textures = {u"b.tex"};
+
+  Combined dropped({needs3, plain}, {{0}}, {}, 0x10, {true, true, true, false, true, true});
+  ASSERT_EQ(dropped.dest.geosets.Count(), 1u);
+  EXPECT_EQ(dropped.Vertices(0)[0].x, 2.0f);
+  Combined kept({needs3, plain}, {{0}}, {}, 0, {true, true, true, false, true, true});
+  EXPECT_EQ(kept.dest.geosets.Count(), 2u);
+  // Every stage of one blit slot takes the name met first.
+  Combined shared({slot2a, slot2b}, {{0}});
+  EXPECT_EQ(shared.dest.geosets.Count(), 1u);
+  EXPECT_EQ(shared.dest.texturePaths, MdlStringTable{u"/art/a.tex"});
+}
+
+// Seam vertices with the same keys are one point of the character.
+TEST(MdlCombineMerge, SeamsAreWelded) {
+  auto seamPiece = [](float x, float u, u16 material, u32 group, float nz) {
+    PieceOut p = Triangle(x, 0, material);
+    p.vertices[1] = {x + 1, 0, 0, 0, u, 0, nz};
+    p.seams = {{1, 42, 43}};
+    p.groups = {{group}};
+    return p;
+  };
+  struct Case {
+    const char* what;
+    float uB;
+    u16 materialB;
+    u32 geosets, verticesFirst;
+  };
+  const Case cases[] = {
+      {"same texture coordinates: one vertex", 1, 0, 1, 5},
+      {"texture coordinates 0.01 apart: two vertices", 1.01f, 0, 1, 6},
+      {"different materials: one vertex in each", 1, 1, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileOut a = OnePiece(seamPiece(0, 1, 0, 0, -1));
+    FileOut b = OnePiece(seamPiece(5, c.uB, c.materialB, 0, 1));
+    b.materials = {{MdlStageOut{}}, {MdlStageOut{}}};
+    b.materials[1][0].blend = 2;
+    Combined m({a, b}, {{0}});
+    ASSERT_EQ(m.dest.geosets.Count(), c.geosets);
+    EXPECT_EQ(m.dest.geosets[0].vertexCount, c.verticesFirst);
+    // Every copy of the seam vertex has the first piece's position and normal.
+    for (u32 g = 0; g < c.geosets; ++g)
+      for (const V& v : m.Vertices(g))
+        if (v.y == 0 && (v.x == 1 || v.x == 6)) {
+          EXPECT_EQ(v.x, 1.0f);
+          EXPECT_EQ(v.nz, -1.0f);
+        }
+    if (c.verticesFirst == 5)
+      EXPECT_EQ(m.Indices(0), (std::vector<u16>{0, 1, 2, 3, 1, 4}));
+  }
+}
+
+TEST(MdlCombineMerge, SeamVerticesShareTheBonesOfAllTheirGroups) {
+  // Bones 0 (root), 1..5 children of 0. A's seam vertex is on bone 3, B's on
+  // bone 5; both bones carry other vertices too.
+  auto piece = [](float x, u32 seamBone, u32 otherBone) {
+    PieceOut p;
+    p.vertices = {{x, 0, 0, 0, 0, 0}, {x + 1, 0, 0, 1, 1, 0}, {x, 1, 0, 0, 0, 1}};
+    p.indices = {0, 1, 2};
+    p.groups = {{otherBone}, {seamBone}};
+    p.seams = {{1, 7, 7}};
+    return p;
+  };
+  FileOut a = OnePiece(piece(0, 3, 3));
+  FileOut b = OnePiece(piece(0, 5, 5));
+  Combined m({a, b}, {{0, 1, 1, 1, 1, 1}});
+  ASSERT_EQ(m.dest.geosets.Count(), 1u);
+  // Skin matrices: bones 3 and 5 are the used ones (0 is kept as their
+  // ancestor without one): 3 -> 0, 5 -> 1.
+  const auto groups = m.Groups(0);
+  const std::vector<V> vertices = m.Vertices(0);
+  ASSERT_EQ(vertices.size(), 5u);
+  u32 seamGroup = 0xFFFF;
+  for (const V& v : vertices)
+    if (v.x == 1 && v.y == 0) seamGroup = v.group;
+  ASSERT_LT(seamGroup, groups.size());
+  EXPECT_EQ(groups[seamGroup], (std::vector<u32>{0, 1}));
+  // The bones: root kept as an ancestor, 1, 2, 4 dropped.
+  ASSERT_EQ(m.skeleton.bones.Count(), 3u);
+  EXPECT_EQ(m.skeleton.bones[0].flags & 0x10000000, 0x10000000u);
+  EXPECT_EQ(m.skeleton.bones[1].flags & 0xFF, 0u);
+  EXPECT_EQ(m.skeleton.bones[2].flags & 0xFF, 1u);
+}
+
+TEST(MdlCombineMerge, FiveBonesOnASeamKeepTheFirstFour) {
+  std::vector<FileOut> files;
+  for (u32 bone = 1; bone <= 5; ++bone) {
+    PieceOut p = Triangle(float(bone) * 3);
+    p.groups = {{bone}};
+    p.vertices[1].x = 100;  // the seam vertex
+    p.seams = {{1, 9, 9}};
+    files.push_back(OnePiece(p));
+  }
+  MdlLogCapture log;
+  Combined m(files, {{0, 1, 1, 1, 1, 1}});
+  const auto lines = log.Take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "too many seam groups for combine"), 1);
+  const auto groups = m.Groups(0);
+  bool found = false;
+  for (const auto& g : groups) found |= g.size() == 4;
+  EXPECT_TRUE(found);
+}
+
+TEST(MdlCombineMerge, BonesAreCompacted) {
+  struct Case {
+    const char* what;
+    std::vector<u32> parents;
+    std::vector<u32> usedBones;
+    std::vector<u32> flags;  // of the kept bones: state bit and pop count
+    u32 finalDepth;
+  };
+  const Case cases[] = {
+      {"A, B, C all used", {0, 1, 1}, {0, 1, 2}, {0, 0, 1}, 2},
+      {"a parent used only as an ancestor", {0, 1, 2}, {2}, {0x10000000, 0x10000000, 0}, 3},
+      {"unused leaves dropped", {0, 1, 1, 3}, {1}, {0x10000000, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FileOut> files;
+    for (u32 bone : c.usedBones) {
+      PieceOut p = Triangle(float(bone) * 3);
+      p.groups = {{bone}};
+      files.push_back(OnePiece(p));
+    }
+    Combined m(files, {c.parents});
+    ASSERT_EQ(m.skeleton.bones.Count(), c.flags.size());
+    for (u32 i = 0; i < c.flags.size(); ++i)
+      EXPECT_EQ(m.skeleton.bones[i].flags & 0xF00000FF, c.flags[i]) << i;
+    EXPECT_EQ(m.skeleton.finalPopCount, c.finalDepth);
+  }
+}
+
+}  // namespace
