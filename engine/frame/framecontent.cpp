@@ -408,7 +408,11 @@ void FadeTo(ContentPart* part, float elapsed) {
 using namespace IFrame;
 
 void FrameContentTick(float elapsed) {
-  while (ContentPart* part = s_content.queue.Head()) {
+  // Frames invalidated while painting wait for the next render.
+  TList<ContentPart> queued(LINK_OFFSET(ContentPart, queueLink));
+  while (ContentPart* part = s_content.queue.Head())
+    queued.Link(part);
+  while (ContentPart* part = queued.Head()) {
     part->queueLink.Unlink();
     Rebuild(part);
   }

@@ -110,7 +110,8 @@ void ReleaseArt(CursorArt* art) {
 
 HGrTexture FileTexture(const char16_t* name) {
   std::u16string key(name);
-  StrLower(key.data(), u32(key.size()));
+  for (char16_t& ch : key)
+    ch = StrCharLower(ch);
   auto it = s_cursor.files.find(key);
   if (it == s_cursor.files.end())
     it = s_cursor.files.emplace(key, GrTextureCreateFromFile(name, CURSOR_TEXTURE_FLAGS)).first;

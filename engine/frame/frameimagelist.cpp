@@ -96,7 +96,7 @@ HGrTexture PageForDrawing(CImageList* ptr, u32 layerIndex, u32 page) {
   if (layer.pages.size() <= page)
     layer.pages.resize(page + 1, nullptr);
   if (!layer.pages[page]) {
-    layer.pages[page] = GrTextureCreateBlank(layer.format, ptr->pageDims, 1, PAGE_TEXTURE_FLAGS);
+    layer.pages[page] = GrTextureCreateBlank(layer.format, ptr->pageDims, 0, PAGE_TEXTURE_FLAGS);
     if (page < ptr->materials.size() && ptr->materials[page]) {
       HandleClose(ptr->materials[page]);
       ptr->materials[page] = nullptr;
@@ -237,14 +237,14 @@ HGrTexture FrameImageListGetImageTexture(HFrameImageList imageList, u32 index, f
   Coord2u pos;
   Place(ptr, index, &page, &pos);
   const Coord2u dims = {RoundPow2(ptr->imgDims.x), RoundPow2(ptr->imgDims.y)};
-  HGrTexture result = GrTextureCreateBlank(GR_FORMAT_ARGB_8888, dims, 1, PAGE_TEXTURE_FLAGS);
+  HGrTexture result = GrTextureCreateBlank(GR_FORMAT_ARGB_8888, dims, 0, PAGE_TEXTURE_FLAGS);
   const Rect2u cell = {pos.x, pos.y, pos.x + ptr->imgDims.x, pos.y + ptr->imgDims.y};
   bool first = true;
   for (u32 i = 0; i < ptr->layerCount; ++i) {
     const Layer& layer = ptr->layers[i];
     if (page >= layer.pages.size() || !layer.pages[page])
       continue;
-    HGrTexture scratch = GrTextureCreateBlank(layer.format, dims, 1, PAGE_TEXTURE_FLAGS);
+    HGrTexture scratch = GrTextureCreateBlank(layer.format, dims, 0, PAGE_TEXTURE_FLAGS);
     GrTextureBlt(scratch, Coord2u{0, 0}, layer.pages[page], cell, 0, 0);
     GrTextureCopy(result, Coord2u{0, 0}, scratch, first ? 0 : GR_BLT_BLEND);
     HandleClose(scratch);

@@ -34,7 +34,8 @@ std::unordered_map<std::u16string, HGrTexture> s_artCache;
 
 std::u16string Folded(const char16_t* name) {
   std::u16string key(name);
-  StrLower(key.data(), u32(key.size()));
+  for (char16_t& ch : key)
+    ch = StrCharLower(ch);
   return key;
 }
 
