@@ -266,6 +266,17 @@ void CursorDisplayReset() {
     CreateSoftwareModel();
 }
 
+void CursorSetSoftware(bool on) {
+  if (on && !s_cursor.swModel) {
+    CreateSoftwareModel();
+  } else if (!on && s_cursor.swModel) {
+    HandleClose(s_cursor.swModel);
+    s_cursor.swModel = nullptr;
+    if (s_cursor.active)
+      s_cursor.active->dirty = true;
+  }
+}
+
 void CursorReset() {
   s_cursor.shown = 0;
   s_cursor.mouse[0] = s_cursor.mouse[1] = 0;

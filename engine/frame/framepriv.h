@@ -286,6 +286,9 @@ void CursorUpdate();
 void CursorDraw();
 void CursorDisplayReset();
 void CursorReset();
+// Draws the cursor as a model even where the adapter has a hardware cursor
+// (pictures of the whole screen need it in the back buffer).
+void CursorSetSoftware(bool on);
 
 // Keyboard routing (framekey.cpp).
 void KeyCreateHook(FrameRecord* frame);
@@ -332,6 +335,10 @@ void NcLeave(FrameRecord* frame);
 void NcDestroyHook(FrameRecord* frame);
 void NcReset();
 void SysReset();
+// The graphics steps of a render after the layout pass: validation,
+// pre-render, content, cursor, render cache, capture, post-render, end of
+// the graphics frame.
+void SysDrawFrame(float renderElapsed);
 // Frame fonts and text styles: every created font released and the
 // registered tables emptied (shutdown).
 void TextReset();

@@ -134,9 +134,7 @@ void OnRender(const EventHeader& header, const void* record) {
     Broadcast(FRAME_MSG_POST_RENDER, nullptr, nullptr);
     return;
   }
-  DrawFrame(renderElapsed);
-  Broadcast(FRAME_MSG_POST_RENDER, nullptr, nullptr);
-  GrDeviceEndFrame(nullptr);
+  SysDrawFrame(renderElapsed);
 }
 
 void OnCursorShown(const EventHeader& header, const void* record) {
@@ -251,6 +249,12 @@ const Registration s_handlers[] = {
 };
 
 }  // namespace
+
+void SysDrawFrame(float renderElapsed) {
+  DrawFrame(renderElapsed);
+  Broadcast(FRAME_MSG_POST_RENDER, nullptr, nullptr);
+  GrDeviceEndFrame(nullptr);
+}
 
 void SysReset() {
   if (s_sys.captureBits)
