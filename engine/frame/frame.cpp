@@ -224,6 +224,7 @@ void DestroyRecord(FrameRecord* frame) {
   NcDestroyHook(frame);
   ContentTeardown(frame);
   CursorTeardown(frame);
+  TextLoadTeardown(frame);
   IdRetire(id);
   DropRegistrations(frame);
   ClassRegistryFrameDied();

@@ -342,6 +342,8 @@ void SysDrawFrame(float renderElapsed);
 // Frame fonts and text styles: every created font released and the
 // registered tables emptied (shutdown).
 void TextReset();
+// Cancels the frame's pending coded-text loads.
+void TextLoadTeardown(FrameRecord* frame);
 // Grows an array to at least `count` elements, new ones set to fill.
 template <typename T>
 void GrowFilled(TArray<T>* array, u32 count, const T& fill) {
