@@ -331,7 +331,10 @@ void ContentStateHook(FrameRecord* frame, u32 newState, u32 changed) {
   ContentPart* part = frame->content;
   if (!part)
     return;
-  if (changed & FRAME_STATE_HIDDEN)
+  // A frame left out while it was not visible (hidden, clipped away or
+  // fully transparent) has no models: coming back rebuilds its subtree.
+  if ((changed & FRAME_STATE_HIDDEN) ||
+      ((changed & FRAME_STATE_NOT_VISIBLE) && !(newState & FRAME_STATE_NOT_VISIBLE)))
     InvalidateTree(frame);
   if (changed & FRAME_STATE_FOCUS) {
     bool focus = newState & FRAME_STATE_FOCUS;

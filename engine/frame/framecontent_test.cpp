@@ -24,14 +24,6 @@ namespace {
 
 using namespace frametest;
 
-u32 PaintedProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
-    *static_cast<FrameClassInfo*>(msg)->baseProc = &FrameBaseProc;
-    return 0;
-  }
-  return TestProc(hdr, msg, param);
-}
-
 class FrameContentTest : public FrameFixture {
  protected:
   void SetUp() override {
@@ -296,11 +288,15 @@ TEST_F(FrameContentTest, OpacityZeroHidesFromDrawingAndInput) {
   u32 count;
   FrameGetDrawingList(&ids, &count);
   EXPECT_EQ(std::vector<u32>(ids, ids + count), std::vector<u32>{1});
+  FrameClearContent(child);
+  Render();  // rebuilt while transparent: nothing to draw
+  EXPECT_EQ(Count(child, 0), 0u);
   FrameSetOpacity(f, 0.5f);
   EXPECT_FALSE(FrameGetState(child) & FRAME_STATE_TRANSPARENT);
   FrameGetDrawingList(&ids, &count);
   EXPECT_EQ(count, 3u);
   Render();
+  ASSERT_EQ(Count(child, 0), 1u);
   EXPECT_EQ(Sub(Model(child, 0)).color >> 24, 128u);
   EXPECT_ASSERT(FrameSetOpacity(f, 1.5f), "opacity >= 0 && opacity <= 1");
 }

@@ -65,16 +65,6 @@ std::vector<std::string> DrawLog(const CGrRecorder& recorder) {
   return log;
 }
 
-// The test procedure over the frame system's own class, which paints
-// each frame's background.
-u32 PaintedProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
-    *static_cast<FrameClassInfo*>(msg)->baseProc = &FrameBaseProc;
-    return 0;
-  }
-  return TestProc(hdr, msg, param);
-}
-
 class FrameDrawTest : public FrameInputTest {
  protected:
   u32 MakePainted(u32 parentId, float x, float y, float w, float h, u32 styles = 0) {

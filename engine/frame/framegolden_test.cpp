@@ -44,14 +44,6 @@ std::vector<u8> BorderArt() {
   return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
 }
 
-u32 FormProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
-    *static_cast<FrameClassInfo*>(msg)->baseProc = &FrameBaseProc;
-    return 0;
-  }
-  return TestProc(hdr, msg, param);
-}
-
 class FrameGoldenTest : public DxCoreTest {
  protected:
   void SetUp() override {
@@ -73,7 +65,7 @@ class FrameGoldenTest : public DxCoreTest {
     io.RunAll();
   }
   static u32 Make(u32 parentId, float x, float y, float w, float h) {
-    u32 id = FrameCreate(parentId, 0, 0, &FormProc, nullptr, nullptr);
+    u32 id = FrameCreate(parentId, 0, 0, &PaintedProc, nullptr, nullptr);
     const float pos[2] = {x, y};
     const float size[2] = {w, h};
     FrameSetRect(id, pos, size);

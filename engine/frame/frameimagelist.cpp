@@ -79,6 +79,16 @@ void Place(const CImageList* ptr, u32 index, u32* page, Coord2u* pos) {
   *pos = {ptr->imgDims.x * (k % perRow), ptr->imgDims.y * (k / perRow)};
 }
 
+// The list of a valid cell, with the cell's page and position; null after
+// an assertion.
+CImageList* Cell(HFrameImageList list, u32 index, u32* page, Coord2u* pos) {
+  CImageList* ptr = Get(list, "imgList");
+  if (!ptr || !ValidIndex(ptr, index))
+    return nullptr;
+  Place(ptr, index, page, pos);
+  return ptr;
+}
+
 HFrameImageList Create(GrPixelFormat format, u32 texOp, u32 value, const Coord2u& imgDims,
                        const Coord2u& pageDims) {
   CImageList* ptr = new CImageList;
@@ -187,12 +197,11 @@ void FrameImageListSetMaterialParams(HFrameImageList imageList, u32 materialFlag
 
 HGrMaterial FrameImageListGetImage(HFrameImageList imageList, u32 index, float texDims[2],
                                    float texPos[2]) {
-  CImageList* ptr = Get(imageList, "imgList");
-  if (!ptr || !ValidIndex(ptr, index))
-    return nullptr;
   u32 page;
   Coord2u pos;
-  Place(ptr, index, &page, &pos);
+  CImageList* ptr = Cell(imageList, index, &page, &pos);
+  if (!ptr)
+    return nullptr;
   const float pw = float(ptr->pageDims.x), ph = float(ptr->pageDims.y);
   texPos[0] = float(pos.x) / pw + 0.5f / pw;
   texPos[1] = float(pos.y) / ph + 0.5f / ph;
@@ -230,12 +239,11 @@ HGrMaterial FrameImageListGetImage(HFrameImageList imageList, u32 index, float t
 
 HGrTexture FrameImageListGetImageTexture(HFrameImageList imageList, u32 index, float outDims[2],
                                          float outPos[2]) {
-  CImageList* ptr = Get(imageList, "imgList");
-  if (!ptr || !ValidIndex(ptr, index))
-    return nullptr;
   u32 page;
   Coord2u pos;
-  Place(ptr, index, &page, &pos);
+  CImageList* ptr = Cell(imageList, index, &page, &pos);
+  if (!ptr)
+    return nullptr;
   const Coord2u dims = {RoundPow2(ptr->imgDims.x), RoundPow2(ptr->imgDims.y)};
   HGrTexture result = GrTextureCreateBlank(GR_FORMAT_ARGB_8888, dims, 0, PAGE_TEXTURE_FLAGS);
   const Rect2u cell = {pos.x, pos.y, pos.x + ptr->imgDims.x, pos.y + ptr->imgDims.y};

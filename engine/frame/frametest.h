@@ -51,6 +51,16 @@ inline u32 TestProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+// The test procedure over the frame system's own class, which paints each
+// frame's background in the layer colours.
+inline u32 PaintedProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
+    *static_cast<FrameClassInfo*>(msg)->baseProc = &FrameBaseProc;
+    return 0;
+  }
+  return TestProc(hdr, msg, param);
+}
+
 // The frames that received msgId, in order.
 inline std::vector<u32> Receivers(u32 msgId) {
   std::vector<u32> ids;
