@@ -2,6 +2,7 @@
 // tree queries.
 #include "engine/frame/frame.h"
 
+#include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 
 namespace IFrame {
@@ -119,6 +120,7 @@ void SetState(FrameRecord* frame, u32 set, u32 clear, u32 toggle) {
     return;
   u32 id = frame->id;
   CacheStateHook(frame, frame->state, changed);
+  ContentStateHook(frame, frame->state, changed);
   KeyStateHook(frame, frame->state, changed);
   if (IsLive(id))
     MouseStateHook(frame, frame->state, changed);
@@ -146,12 +148,15 @@ FrameRecord* CreateRecord(FrameRecord* parent, u32 styles, u32 childId, FramePro
     *outId = frame->id;
   ClassRegistryFrameBorn();
   CacheConstruct(frame);
+  CursorConstruct(frame);
+  ContentConstruct(frame);
   RectConstruct(frame);
   RelationConstruct(frame, parent, childId, name);
   frame->styles = styles;
   frame->textStyle = parent ? parent->textStyle : 0;
   BuildClasses(frame, frameProc, createParam, parent ? parent->id : 0);
   SetState(frame, FRAME_STATE_CREATED, 0, 0);
+  ContentCreatedHook(frame);
   u32 id = frame->id;
   Notify(frame, FRAME_NOTIFY_CREATED, 0, 0);
   if (!IsLive(id))
@@ -217,6 +222,9 @@ void DestroyRecord(FrameRecord* frame) {
   RelationTeardown(frame);
   RectTeardown(frame);
   NcDestroyHook(frame);
+  ContentTeardown(frame);
+  CursorTeardown(frame);
+  TextLoadTeardown(frame);
   IdRetire(id);
   DropRegistrations(frame);
   ClassRegistryFrameDied();
@@ -272,7 +280,10 @@ void FrameShutdown() {
   NcReset();
   SysReset();
   CacheReset();
+  ContentReset();
+  CursorReset();
   TextReset();
+  FrameFlushModels();
   s_initialized = false;
 }
 

@@ -5,16 +5,9 @@
 
 namespace {
 
-CFrameGraphics* s_graphics = nullptr;
 CFrameFontMetrics* s_fontMetrics = nullptr;
 
 }  // namespace
-
-CFrameGraphics* FrameSetGraphics(CFrameGraphics* graphics) {
-  CFrameGraphics* old = s_graphics;
-  s_graphics = graphics;
-  return old;
-}
 
 CFrameFontMetrics* FrameSetFontMetrics(CFrameFontMetrics* metrics) {
   CFrameFontMetrics* old = s_fontMetrics;
@@ -33,11 +26,3 @@ float FrameGetStyleLineHeight(u32 style) {
   FrameFontGet(FrameTextStyleGet(style).font, nullptr, &height, nullptr);
   return height;
 }
-
-namespace IFrame {
-
-CFrameGraphics* Graphics() {
-  return s_graphics;
-}
-
-}  // namespace IFrame

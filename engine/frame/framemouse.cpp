@@ -417,6 +417,7 @@ void ButtonUp(const MouseEvent& ev) {
 void Move(const MouseEvent& ev) {
   const float fractions[2] = {ev.x, ev.y};
   DragMouseMove(fractions);
+  CursorMouseMove(fractions);
   s_mouse.last = ev;
   Evaluate(ev);
 }

@@ -14,11 +14,6 @@ namespace {
 TArray<FrameProc> s_classRegistry;
 u32 s_liveFrames = 0;
 
-const u32 s_layerColor[] = {0xFF000000, 0xFF202020, 0xFF808080, 0xFFFFFFFF, 0xFF808080,
-                            0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF, 0x20000000, 0x20000000};
-constexpr u32 LAYER_MATERIAL_FLAGS = 0x3E0;
-constexpr u32 PAINT_TRANSFORM_SLOT = 2;
-
 unsigned_ptr Address(FrameProc proc) {
   return reinterpret_cast<unsigned_ptr>(proc);
 }
@@ -159,30 +154,7 @@ u32 FrameCallBaseProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 u32 FrameBaseProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (hdr->msgId != FRAME_MSG_PAINT)
     return FrameCallBaseProc(hdr, msg, param);
-  const FramePaintRecord* add = static_cast<const FramePaintRecord*>(msg);
-  if (add->layer >= sizeof(s_layerColor) / sizeof(s_layerColor[0])) {
-    ASSERTMSG(false, "add.layer < arrsize(s_layerColor)");
-    return 0;
-  }
-  CFrameGraphics* gr = Graphics();
-  if (!gr)
-    return 0;
-  void* material = gr->MaterialCreateColorEx(s_layerColor[add->layer], LAYER_MATERIAL_FLAGS);
-  float rect[4];
-  for (u32 i = 0; i < 4; ++i)
-    rect[i] = FrameSnapValue(add->rect[i]);
-  const float uv0[2] = {0, 0};
-  const float uv1[2] = {1, 1};
-  void* model = gr->ModelCreateQuad(material, rect, uv0, uv1);
-  gr->TransformLoadIdentity(PAINT_TRANSFORM_SLOT);
-  gr->ModelSetWorldTransform(model, PAINT_TRANSFORM_SLOT);
-  gr->ContentAddModel(hdr->frameId, add->layer, model);
-  if (add->outModel)
-    *add->outModel = model;
-  else
-    gr->HandleClose(model);
-  gr->HandleClose(material);
-  return 0;
+  return BasePaint(hdr, static_cast<const FramePaintRecord*>(msg));
 }
 
 void FrameSetClass(u32 frameId, u32 index, FrameProc proc, u32 flags) {

@@ -208,34 +208,4 @@ TEST_F(FrameMsgTest, TextAndContentMessagesCarryTheirRecords) {
   EXPECT_EQ(paint.layer, 2u);
 }
 
-u32 BaseOnly(const FrameMsgHeader* hdr, void* msg, void* param) {
-  return FrameBaseProc(hdr, msg, param);
-}
-
-TEST_F(FrameMsgTest, BasePaintAddsAFlatQuadInTheLayerColour) {
-  RecordingGraphics gr;
-  CFrameGraphics* old = FrameSetGraphics(&gr);
-  u32 f = FrameCreate(0, 0, 0, &BaseOnly, nullptr, nullptr);
-  const float rect[4] = {10.2f, 20.0f, 30.995f, 40.5f};
-  FrameSendContentMessage(f, 0, 0, rect, 1, nullptr);
-  EXPECT_EQ(gr.color, 0xFF202020u);
-  EXPECT_EQ(gr.calls, (std::vector<std::string>{"material 992", "quad 1.000000", "identity 2",
-                                                "world 2", "content 1", "close 2", "close 1"}));
-  // Each edge goes to the pixel boundary at or above it, less a hundredth.
-  EXPECT_EQ(gr.quad[0], 11.0f);
-  EXPECT_EQ(gr.quad[1], 20.0f);
-  EXPECT_EQ(gr.quad[2], 31.0f);
-  EXPECT_EQ(gr.quad[3], 41.0f);
-  // With an out model the caller keeps a reference: only the material closes.
-  gr.calls.clear();
-  void* model = nullptr;
-  FrameSendContentMessage(f, 0, 0, rect, 3, &model);
-  EXPECT_EQ(model, reinterpret_cast<void*>(2));
-  EXPECT_EQ(gr.calls.back(), "close 1");
-  EXPECT_EQ(gr.color, 0xFFFFFFFFu);
-  EXPECT_ASSERT(FrameSendContentMessage(f, 0, 0, rect, 10, nullptr),
-                "add.layer < arrsize(s_layerColor)");
-  FrameSetGraphics(old);
-}
-
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/rtl/list.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/frameiface.h"
+#include "engine/gr/grmodel.h"
 
 namespace IFrame {
 
@@ -77,6 +78,8 @@ struct Tooltip {
 };
 
 class CFrameLayoutItem;
+struct ContentPart;
+struct CursorArt;
 
 // A key node: a binding (key code, flags), a character capture (key -1) or
 // a held key (the code delivered, the flags of the binding that won). It
@@ -117,6 +120,9 @@ struct FrameRecord {
   u32 textStyle = 0;
   // drawing number (drawing order of the render cache)
   u32 drawNumber = 0;
+  // content part (layers, opacity, fade, shade) and the frame's own cursor
+  ContentPart* content = nullptr;
+  CursorArt* cursorArt = nullptr;
   // message part
   TArray<ClassEntry> classes{21};
   u32 id = 0;
@@ -204,6 +210,12 @@ void RectReset();
 // Loads the drawing transforms of a frame's content from its snapped clip
 // rectangle, or with useClipArea from its clip area.
 void SetDrawTransforms(FrameRecord* frame, bool useClipArea);
+// The same over the rectangle R (screen units) in place of the clip rectangle.
+void LoadDrawTransforms(FrameRecord* frame, const float rect[4]);
+// The frame's visible rectangle (its clip rectangle; the screen for popups
+// and overlays) and its client rectangle, each clamped to the screen; false
+// when nothing of it is on the screen.
+bool StageRect(FrameRecord* frame, bool client, float out[4]);
 
 // Timers and tooltips (frametimer.cpp).
 void TimerTeardown(FrameRecord* frame);
@@ -239,6 +251,44 @@ const std::vector<FrameRecord*>& DrawingList();
 u32 DrawingNumber(FrameRecord* frame);
 bool InputEnabled();
 void CacheReset();
+
+// Content (framecontent.cpp).
+void ContentConstruct(FrameRecord* frame);
+void ContentCreatedHook(FrameRecord* frame);
+void ContentStateHook(FrameRecord* frame, u32 newState, u32 changed);
+void ContentTeardown(FrameRecord* frame);
+// The layout pass moved or resized the frame.
+void ContentRectChanged(FrameRecord* frame, bool resized);
+void ContentReset();
+// The frame's models of one layer, or null.
+const std::vector<HGrModel>* ContentLayer(FrameRecord* frame, u32 layer);
+// The shade model of a modal frame, or null.
+HGrModel ContentShade(FrameRecord* frame);
+
+// The base class's paint: a flat quad in the layer's colour.
+u32 BasePaint(const FrameMsgHeader* hdr, const FramePaintRecord* add);
+
+// Flat models (framequad.cpp): the tag every interface model carries, and a
+// model of one geoset of {x, y, z, u, v} vertices with the material.
+u32 FrameModelTag();
+u32 ArtCacheCount();
+
+// Render cache (framecache.cpp).
+void CacheInvalidateRender();
+void CacheRender(float elapsed);
+
+// Cursor (framecursor.cpp).
+void CursorConstruct(FrameRecord* frame);
+void CursorTeardown(FrameRecord* frame);
+void CursorMouseMove(const float fractions[2]);
+// Before the render cache (the device cursor) and after it (the model).
+void CursorUpdate();
+void CursorDraw();
+void CursorDisplayReset();
+void CursorReset();
+// Draws the cursor as a model even where the adapter has a hardware cursor
+// (pictures of the whole screen need it in the back buffer).
+void CursorSetSoftware(bool on);
 
 // Keyboard routing (framekey.cpp).
 void KeyCreateHook(FrameRecord* frame);
@@ -285,9 +335,15 @@ void NcLeave(FrameRecord* frame);
 void NcDestroyHook(FrameRecord* frame);
 void NcReset();
 void SysReset();
+// The graphics steps of a render after the layout pass: validation,
+// pre-render, content, cursor, render cache, capture, post-render, end of
+// the graphics frame.
+void SysDrawFrame(float renderElapsed);
 // Frame fonts and text styles: every created font released and the
 // registered tables emptied (shutdown).
 void TextReset();
+// Cancels the frame's pending coded-text loads.
+void TextLoadTeardown(FrameRecord* frame);
 // Grows an array to at least `count` elements, new ones set to fill.
 template <typename T>
 void GrowFilled(TArray<T>* array, u32 count, const T& fill) {
@@ -301,8 +357,6 @@ u32 FrameLanguage();
 s32 FrameUiSizeSigned();
 u32 SystemCursor();
 
-// Neighbours (frameiface.cpp).
-CFrameGraphics* Graphics();
 
 }  // namespace IFrame
 

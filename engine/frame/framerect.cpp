@@ -9,6 +9,7 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/framepriv.h"
 #include "engine/frame/frametext.h"
+#include "engine/gr/grtrans.h"
 
 namespace IFrame {
 
@@ -229,6 +230,9 @@ bool ApplyRect(FrameRecord* frame, const float rectIn[4]) {
   }
 
   bool frameChanged = Differs(rect, r.frame, 4);
+  const float oldFrameSize[2] = {r.frame[2] - r.frame[0], r.frame[3] - r.frame[1]};
+  const float newFrameSize[2] = {rect[2] - rect[0], rect[3] - rect[1]};
+  bool frameResized = Differs(oldFrameSize, newFrameSize, 2);
   if (frameChanged)
     std::memcpy(r.frame, rect, sizeof(rect));
 
@@ -274,6 +278,8 @@ bool ApplyRect(FrameRecord* frame, const float rectIn[4]) {
 
   if (clientChanged || clipChanged)
     MoveChildrenToQueue(frame);
+  if (frameChanged || clientChanged || clipChanged)
+    ContentRectChanged(frame, frameResized || clientResized);
 
   if (clientResized || Test(frame, FRAME_STATE_LAYOUT_PENDING)) {
     SetState(frame, 0, FRAME_STATE_LAYOUT_PENDING, 0);
@@ -503,38 +509,56 @@ void RectReset() {
   S().language = 0;
 }
 
-// Loads the drawing transforms for a frame's content from its snapped clip
-// rectangle (or its clip area) and its snapped client origin.
+// Loads the drawing transforms for a frame's content: the projection maps
+// the rectangle R, snapped outward to the pixel grid, onto the viewport, and
+// the view moves client coordinates to the snapped client origin.
+void LoadDrawTransforms(FrameRecord* frame, const float rect[4]) {
+  float px = S().px;
+  float snapped[4] = {std::floor(rect[0] / px + 0.01f) * px, std::floor(rect[1] / px + 0.01f) * px,
+                      std::ceil(rect[2] / px - 0.01f) * px, std::ceil(rect[3] / px - 0.01f) * px};
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+  float w = snapped[2] - snapped[0];
+  float h = snapped[3] - snapped[1];
+  if (w > 0 && h > 0) {
+    const float k[3] = {2 / w, 2 / h, 1};
+    Coord3f u;
+    GrTransformUnprojectPoint(&u, k[0], k[1], false);
+    const Coord3f scale = {k[0] * u.z, k[1] * u.z, k[2] * u.z};
+    const Coord3f centre = {-(snapped[0] + snapped[2]) / 2 * scale.x,
+                            -(snapped[1] + snapped[3]) / 2 * scale.y, 0};
+    GrTransformScaleTranslate(GR_TRANSFORM_PROJECTION, scale, centre);
+  }
+  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+  float origin[2] = {frame->rect.client[0], frame->rect.client[1]};
+  FrameSnapPoint(origin, origin);
+  GrTransformTranslate(GR_TRANSFORM_VIEW, Coord3f{origin[0], origin[1], 1});
+}
+
 void SetDrawTransforms(FrameRecord* frame, bool useClipArea) {
-  CFrameGraphics* gr = Graphics();
-  if (!gr)
-    return;
   float rect[4];
   if (useClipArea)
     ClipArea(rect, frame);
   else
     std::memcpy(rect, frame->rect.clip, sizeof(rect));
-  float px = S().px;
-  float snapped[4] = {std::floor(rect[0] / px + 0.01f) * px, std::floor(rect[1] / px + 0.01f) * px,
-                      std::ceil(rect[2] / px - 0.01f) * px, std::ceil(rect[3] / px - 0.01f) * px};
-  gr->TransformLoadIdentity(0);
-  gr->TransformLoadIdentity(1);
-  float w = snapped[2] - snapped[0];
-  float h = snapped[3] - snapped[1];
-  if (w > 0 && h > 0) {
-    float k[3] = {2 / w, 2 / h, 1};
-    float u[3];
-    gr->TransformUnprojectPoint(u, k);
-    float scale[3] = {k[0] * u[2], k[1] * u[2], k[2] * u[2]};
-    float centre[3] = {-(snapped[0] + snapped[2]) / 2 * scale[0],
-                       -(snapped[1] + snapped[3]) / 2 * scale[1], 0};
-    gr->TransformScaleAbout(0, scale, centre);
+  LoadDrawTransforms(frame, rect);
+}
+
+bool StageRect(FrameRecord* frame, bool client, float out[4]) {
+  const RectPart& r = frame->rect;
+  if (client) {
+    std::memcpy(out, r.client, sizeof(float) * 4);
+  } else if (OnScreenLevel(frame) && frame->rel.parent) {
+    ScreenRect(out);
+  } else {
+    SetRect(out, std::max(r.frame[0], r.clip[0]), std::max(r.frame[1], r.clip[1]),
+            std::min(r.frame[2], r.clip[2]), std::min(r.frame[3], r.clip[3]));
   }
-  gr->TransformLoadIdentity(1);
-  float origin[2] = {frame->rect.client[0], frame->rect.client[1]};
-  FrameSnapPoint(origin, origin);
-  float offset[3] = {origin[0], origin[1], 1};
-  gr->TransformTranslate(1, offset);
+  out[0] = std::max(out[0], 0.0f);
+  out[1] = std::max(out[1], 0.0f);
+  out[2] = std::min(out[2], S().W);
+  out[3] = std::min(out[3], S().H);
+  return out[2] > out[0] && out[3] > out[1];
 }
 
 }  // namespace IFrame
@@ -913,17 +937,19 @@ void FrameSetProjection(u32 frameId, float fov, float zFar, u32 aspectMode) {
   FrameRecord* frame = Checked(frameId);
   ASSERTMSG(fov > 0.0f, "fov > 0.0f");
   ASSERTMSG(zFar > 0.0f, "zFar > 0.0f");
-  CFrameGraphics* gr = Graphics();
-  if (!frame || !(fov > 0.0f) || !(zFar > 0.0f) || !gr)
+  if (!frame || !(fov > 0.0f) || !(zFar > 0.0f))
     return;
   const float* clip = frame->rect.clip;
   float w = clip[2] - clip[0];
   float h = clip[3] - clip[1];
   if (!(w > 0) || !(h > 0))
     return;
+  // The field of view is given for the reference screen shape; the
+  // perspective then follows the clip rectangle's own shape.
+  auto type = static_cast<EGrPerspectiveType>(std::min(aspectMode, 2u));
   if (aspectMode)
-    fov = gr->TransformConvertFieldOfView(fov, REFERENCE_ASPECT);
-  gr->TransformCalcFieldOfView(0, fov, zFar, w / h, aspectMode);
+    fov = GrTransformConvertFieldOfView(fov, REFERENCE_ASPECT, GR_PERSPECTIVE_DIAGONAL, type);
+  GrTransformPerspectiveAspect(GR_TRANSFORM_PROJECTION, fov, zFar, w / h, type);
 }
 
 void FrameResizeDragBegin(u32 frameId, const float startPoint[2]) {

@@ -5,6 +5,7 @@
 #include "engine/frame/frameiface.h"
 #include "engine/frame/framepriv.h"
 #include "engine/frame/frametest.h"
+#include "engine/gr/grtrans.h"
 
 namespace {
 
@@ -536,16 +537,22 @@ using namespace frametest;
 
 class FrameDrawTransformTest : public FrameFixture {
  protected:
-  void SetUp() override {
-    FrameFixture::SetUp();
-    old = FrameSetGraphics(&gr);
+  static GrMatrix Top(u32 slot) { return *GrTransformGetTop(slot); }
+  static void ExpectNear(const GrMatrix& got, const GrMatrix& want) {
+    const float* g = &got.m00;
+    const float* w = &want.m00;
+    for (int i = 0; i < 12; ++i)
+      EXPECT_NEAR(g[i], w[i], std::fabs(w[i]) * 1e-5f + 1e-9f) << "element " << i;
   }
-  void TearDown() override {
-    FrameSetGraphics(old);
-    FrameFixture::TearDown();
+  static GrMatrix Scaled(float sx, float sy, float sz, float tx, float ty) {
+    GrMatrix m = {};
+    m.m00 = sx;
+    m.m11 = sy;
+    m.m22 = sz;
+    m.m03 = tx;
+    m.m13 = ty;
+    return m;
   }
-  RecordingGraphics gr;
-  CFrameGraphics* old = nullptr;
 };
 
 TEST_F(FrameDrawTransformTest, ContentTransformsComeFromTheSnappedClip) {
@@ -554,38 +561,50 @@ TEST_F(FrameDrawTransformTest, ContentTransformsComeFromTheSnappedClip) {
   FrameLayoutPass();
   IFrame::SetDrawTransforms(IFrame::FromId(f), false);
   // The clip (100.3, 50, 300.3, 150) snaps outward to (100, 50, 301, 150):
-  // k = (2/201, 2/100, 1), unprojected z = 4, so the scale is 4k.
-  std::vector<std::string> want = {
-      "identity 0", "identity 1",
-      "scale 0 " + RecordingGraphics::Vec(std::vector<float>{8.0f / 201, 0.08f, 4}.data(), 3) +
-          " about " +
-          RecordingGraphics::Vec(std::vector<float>{-200.5f * (8.0f / 201), -100 * 0.08f, 0}.data(),
-                                 3),
-      "identity 1", "translate 1 100,50,1"};
-  EXPECT_EQ(gr.calls, want);
-  gr.calls.clear();
+  // k = (2/201, 2/100, 1); unprojecting through the identity projection
+  // gives z = 1/1024, so the scale is k/1024 about the snapped centre.
+  const float n = 1.0f / 1024;
+  ExpectNear(Top(GR_TRANSFORM_PROJECTION),
+             Scaled(2.0f / 201 * n, 0.02f * n, n, -200.5f * 2.0f / 201 * n, -100 * 0.02f * n));
+  // The view moves client coordinates to the snapped client origin, z = 1.
+  GrMatrix view = Top(GR_TRANSFORM_VIEW);
+  EXPECT_EQ(view.m03, 100.0f);
+  EXPECT_EQ(view.m13, 50.0f);
+  EXPECT_EQ(view.m23, 1.0f);
   // The clip area variant uses the parent's clip: the whole screen here.
   IFrame::SetDrawTransforms(IFrame::FromId(f), true);
-  EXPECT_EQ(gr.calls[2],
-            "scale 0 " +
-                RecordingGraphics::Vec(std::vector<float>{8.0f / 1024, 8.0f / 768, 4}.data(), 3) +
-                " about -4,-4,0");
+  ExpectNear(Top(GR_TRANSFORM_PROJECTION),
+             Scaled(2.0f / 1024 * n, 2.0f / 768 * n, n, -n, -n));
 }
 
 TEST_F(FrameDrawTransformTest, ProjectionUsesTheClipAspect) {
   u32 f = Create(0, 0, FRAME_STYLE_NORMALIZED_MOUSE);
   Place(f, 0, 0, 300, 150);
   FrameLayoutPass();
-  FrameSetProjection(f, 1.0f, 500, 0);
-  FrameSetProjection(f, 1.0f, 500, 1);
-  EXPECT_EQ(gr.calls,
-            (std::vector<std::string>{"fov 0 1 500 2 0", "convert 1 1.33333", "fov 0 2 500 2 1"}));
+  struct Case {
+    u32 aspectMode;
+    float fov;  // what the projection is built with
+  };
+  const Case cases[] = {
+      {0, 1.0f},
+      {1, GrTransformConvertFieldOfView(1.0f, 1.3333334f, GR_PERSPECTIVE_DIAGONAL,
+                                        GR_PERSPECTIVE_HORIZONTAL)},
+  };
+  for (const Case& c : cases) {
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspectiveAspect(GR_TRANSFORM_PROJECTION, c.fov, 500, 2,
+                                 static_cast<EGrPerspectiveType>(c.aspectMode));
+    GrMatrix want = Top(GR_TRANSFORM_PROJECTION);
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    FrameSetProjection(f, 1.0f, 500, c.aspectMode);
+    ExpectNear(Top(GR_TRANSFORM_PROJECTION), want);
+  }
   EXPECT_ASSERT(FrameSetProjection(f, 0, 500, 0), "fov > 0.0f");
   EXPECT_ASSERT(FrameSetProjection(f, 1, -1, 0), "zFar > 0.0f");
   // An empty clip rectangle loads nothing.
-  gr.calls.clear();
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
   FrameSetProjection(Create(0), 1.0f, 500, 0);
-  EXPECT_TRUE(gr.calls.empty());
+  ExpectNear(Top(GR_TRANSFORM_PROJECTION), Scaled(1, 1, 1, 0, 0));
 }
 
 TEST_F(FrameDrawTransformTest, UiSizeAndLanguageLayTheTreeOutAgain) {

@@ -1,22 +1,90 @@
 // The frame system on the event system: start-up on the active event
 // context and the handlers it registers there. Every tick advances frame
 // time; every render event broadcasts the update, runs the frame timers,
-// lays the tree out and re-evaluates the mouse; keys, characters, input
-// methods and the mouse are routed to frames.
+// lays the tree out, re-evaluates the mouse, rebuilds content, draws the
+// render cache and the cursor and ends the graphics frame; keys,
+// characters, input methods and the mouse are routed to frames. Under a
+// recording or playback context with a "Capture" folder, every rendered
+// frame is also written there as a numbered bitmap.
+#include <cstdio>
+
+#include "base/os/ospath.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grimage.h"
 
 namespace IFrame {
 
 namespace {
 
+constexpr u32 CAPTURE_WIDTH = 640;
+constexpr u32 CAPTURE_HEIGHT = 480;
+constexpr u32 CAPTURE_MODE = 1;
+constexpr u32 METRIC_WIDTH = 10;
+constexpr u32 METRIC_HEIGHT = 11;
+
 struct SysState {
+  HandleRec* device = nullptr;
   bool screenValid = false;
   float deferredRender = 0;  // smoothed time that passed while the screen was not valid
   bool clearDepth = false;   // the next render clears the depth buffer
+  u8** captureBits = nullptr;  // A8R8G8B8 back-buffer reads
+  u8** bufferBits = nullptr;   // R8G8B8, written to the capture files
+  u32 captureCounter = 0;
 };
 SysState s_sys;
+
+const Coord2u CAPTURE_DIMS = {CAPTURE_WIDTH, CAPTURE_HEIGHT};
+
+// Writes the frame just drawn as Capture/NNNNNNNN.bmp.
+void CaptureFrame() {
+  char name[32];
+  std::snprintf(name, sizeof(name), "Capture/%08u.bmp", s_sys.captureCounter++);
+  char16_t path[32];
+  u32 i = 0;
+  for (; name[i]; ++i)
+    path[i] = char16_t(name[i]);
+  path[i] = 0;
+  GrDeviceReadBackBuffer(nullptr, GR_FORMAT_ARGB_8888, CAPTURE_DIMS, s_sys.captureBits[0]);
+  GrImageConvert(s_sys.bufferBits, nullptr, GR_FORMAT_RGB_888, s_sys.captureBits, nullptr,
+                 GR_FORMAT_ARGB_8888, CAPTURE_DIMS, 1, 0);
+  GrImageSave(path, s_sys.bufferBits, nullptr, GR_FORMAT_RGB_888, CAPTURE_DIMS, 1);
+}
+
+void StartCapture(HandleRec* device) {
+  FrameSetSysCursor(false);
+  TArray<PathFoundFile> found;
+  PathFindFiles(&found, u"Capture", PATH_FIND_FOLDERS);
+  if (!found.Count())
+    return;
+  GrDeviceSetModeMetric(device, CAPTURE_MODE, METRIC_WIDTH, CAPTURE_WIDTH);
+  GrDeviceSetModeMetric(device, CAPTURE_MODE, METRIC_HEIGHT, CAPTURE_HEIGHT);
+  GrDeviceSetMode(device, CAPTURE_MODE);
+  ASSERTMSG(!s_sys.captureBits, "!s_captureBits");
+  ASSERTMSG(!s_sys.bufferBits, "!s_bufferBits");
+  s_sys.captureBits = GrImageAlloc(GR_FORMAT_ARGB_8888, CAPTURE_DIMS, 1, nullptr);
+  s_sys.bufferBits = GrImageAlloc(GR_FORMAT_RGB_888, CAPTURE_DIMS, 1, nullptr);
+}
+
+// The graphics steps of a render: content, cursor, the render cache, the
+// capture file; the end of the frame comes after the post-render broadcast.
+void DrawFrame(float renderElapsed) {
+  GrDeviceValidate(nullptr);
+  Broadcast(FRAME_MSG_PRE_RENDER, &renderElapsed, nullptr);
+  FrameContentTick(renderElapsed);
+  CursorUpdate();
+  if (s_sys.clearDepth) {
+    GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
+    s_sys.clearDepth = false;
+  }
+  CacheRender(renderElapsed);
+  CursorDraw();
+  if (s_sys.captureBits && s_sys.bufferBits)
+    CaptureFrame();
+}
 
 bool Running() {
   return Root() != nullptr;
@@ -60,10 +128,18 @@ void OnRender(const EventHeader& header, const void* record) {
   renderElapsed = renderElapsed > 1 ? 1 : renderElapsed;
   FrameLayoutPass();
   MouseEvaluateIfDirty();
-  Broadcast(FRAME_MSG_PRE_RENDER, &renderElapsed, nullptr);
-  // Content fades, the cursor and the render cache draw here once the
-  // graphics core is connected.
-  Broadcast(FRAME_MSG_POST_RENDER, nullptr, nullptr);
+  if (!s_sys.device) {
+    Broadcast(FRAME_MSG_PRE_RENDER, &renderElapsed, nullptr);
+    FrameContentTick(renderElapsed);
+    Broadcast(FRAME_MSG_POST_RENDER, nullptr, nullptr);
+    return;
+  }
+  SysDrawFrame(renderElapsed);
+}
+
+void OnCursorShown(const EventHeader& header, const void* record) {
+  if (Running() && header.bytes >= 4)
+    FrameSetSysCursor(Words(record)[0] != 0);
 }
 
 void OnChar(const EventHeader& header, const void* record) {
@@ -79,7 +155,12 @@ void OnImeChar(const EventHeader& header, const void* record) {
 void OnImeState(const EventHeader& header, const void* record) {
   if (!Running() || !SizeIs(header, 12))
     return;
-  u32 old = KeyImeState(Words(record));
+  const u32* w = Words(record);
+  if (s_sys.device && w[2] == 3 && w[0] == 0 && GrDeviceGetModeMetric(nullptr, 0, 2) == 0) {
+    GrDeviceSetModeMetric(nullptr, 0, 2, 1);
+    GrDeviceSetModeMetric(nullptr, 0, 5, 0);
+  }
+  u32 old = KeyImeState(w);
   u32 now = FrameGetImeState();
   if (old != now) {
     const u32 msg[2] = {old, now};
@@ -131,6 +212,7 @@ void OnWindowSize(const EventHeader& header, const void* record) {
     return;
   FrameSetScreenPixels(width, height);
   FrameResetAllPlacements();
+  CursorDisplayReset();
   s_sys.clearDepth = true;
 }
 
@@ -144,6 +226,7 @@ const Registration s_handlers[] = {
     {EVENT_TICK, &OnTick},
     {EVENT_RENDER, &OnRender},
     {EVENT_CHAR, &OnChar},
+    {EVENT_CURSOR_SHOWN, &OnCursorShown},
     {EVENT_IME_CAND_CLOSE, &OnImeEvent},
     {EVENT_IME_CAND_OPEN, &OnImeEvent},
     {EVENT_IME_CAND_CHANGE, &OnImeEvent},
@@ -167,7 +250,18 @@ const Registration s_handlers[] = {
 
 }  // namespace
 
+void SysDrawFrame(float renderElapsed) {
+  DrawFrame(renderElapsed);
+  Broadcast(FRAME_MSG_POST_RENDER, nullptr, nullptr);
+  GrDeviceEndFrame(nullptr);
+}
+
 void SysReset() {
+  if (s_sys.captureBits)
+    GrImageFree(s_sys.captureBits);
+  ASSERTMSG(s_sys.bufferBits || !s_sys.captureBits, "s_bufferBits");
+  if (s_sys.bufferBits)
+    GrImageFree(s_sys.bufferBits);
   s_sys = SysState();
 }
 
@@ -183,9 +277,12 @@ void FrameInitialize(HandleRec* device) {
   EventSetGrDevice(device);
   for (const Registration& r : s_handlers)
     EventRegisterHandler(r.id, r.handler);
+  s_sys = SysState();
+  s_sys.device = device;
+  if (EventContextIsCapture())
+    StartCapture(device);
   u32 size[2];
   EventGetWindowSize(size);
-  s_sys = SysState();
   s_sys.screenValid = size[0] && size[1];
   FrameInitialize(size[0], size[1]);
 }

@@ -51,6 +51,16 @@ inline u32 TestProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+// The test procedure over the frame system's own class, which paints each
+// frame's background in the layer colours.
+inline u32 PaintedProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
+    *static_cast<FrameClassInfo*>(msg)->baseProc = &FrameBaseProc;
+    return 0;
+  }
+  return TestProc(hdr, msg, param);
+}
+
 // The frames that received msgId, in order.
 inline std::vector<u32> Receivers(u32 msgId) {
   std::vector<u32> ids;
@@ -113,68 +123,6 @@ inline std::vector<float> ClientRect(u32 frameId) {
   FrameGetClientRect(r, frameId);
   return {r[0], r[1], r[2], r[3]};
 }
-
-// Records the graphics calls; numbers are printed as the code passes them.
-class RecordingGraphics : public CFrameGraphics {
- public:
-  std::vector<std::string> calls;
-  float quad[4] = {};
-  u32 color = 0;
-  void* MaterialCreateColorEx(u32 c, u32 flags) override {
-    color = c;
-    calls.push_back("material " + std::to_string(flags));
-    return reinterpret_cast<void*>(1);
-  }
-  void* ModelCreateQuad(void*, const float rect[4], const float*, const float* uv1) override {
-    std::memcpy(quad, rect, sizeof(quad));
-    calls.push_back("quad " + std::to_string(uv1[0]));
-    return reinterpret_cast<void*>(2);
-  }
-  void TransformLoadIdentity(u32 slot) override {
-    calls.push_back("identity " + std::to_string(slot));
-  }
-  void ModelSetWorldTransform(void*, u32 slot) override {
-    calls.push_back("world " + std::to_string(slot));
-  }
-  // Unprojection scales z by 4.
-  void TransformUnprojectPoint(float out[3], const float point[3]) override {
-    out[0] = point[0];
-    out[1] = point[1];
-    out[2] = point[2] * 4;
-  }
-  void TransformScaleAbout(u32 slot, const float* scale, const float* centre) override {
-    calls.push_back("scale " + std::to_string(slot) + " " + Vec(scale, 3) + " about " +
-                    Vec(centre, 3));
-  }
-  void TransformTranslate(u32 slot, const float* offset) override {
-    calls.push_back("translate " + std::to_string(slot) + " " + Vec(offset, 3));
-  }
-  float TransformConvertFieldOfView(float fov, float aspect) override {
-    calls.push_back("convert " + Num(fov) + " " + Num(aspect));
-    return fov * 2;
-  }
-  void TransformCalcFieldOfView(u32 slot, float fov, float zFar, float aspect, u32 mode) override {
-    calls.push_back("fov " + std::to_string(slot) + " " + Num(fov) + " " + Num(zFar) + " " +
-                    Num(aspect) + " " + std::to_string(mode));
-  }
-  void HandleClose(void* handle) override {
-    calls.push_back("close " + std::to_string(reinterpret_cast<unsigned_ptr>(handle)));
-  }
-  void ContentAddModel(u32, u32 layer, void*) override {
-    calls.push_back("content " + std::to_string(layer));
-  }
-  static std::string Num(float v) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", static_cast<double>(v));
-    return text;
-  }
-  static std::string Vec(const float* v, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-      out += (i ? "," : "") + Num(v[i]);
-    return out;
-  }
-};
 
 class FrameFixture : public ::testing::Test {
  protected:

@@ -112,3 +112,17 @@ float* FrameMeasureText(float out[2], u32 frameId, const char16_t* text, u32 cou
 void FrameBuildText(u32 frameId, const char16_t* text, u32 count, const float rect[4],
                     u32 layoutFlags, u32 style, u32 fontFlags, u32 colour,
                     FrameTextParams* params, TArray<HGrModel>* models);
+
+// ---------------------------------------------------------------------------
+// Coded texts
+
+// msg of FRAME_MSG_TEXT_READY: the text lives only during the message.
+struct FrameTextReadyMsg {
+  u32 requestId;
+  const char16_t* text;
+};
+
+// Decodes a coded text for the frame; a load of the same (frame, request id)
+// still pending is cancelled, so only the last one arrives. A frame's
+// pending loads are cancelled when it is destroyed.
+void FrameTextLoad(u32 frameId, const char16_t* codedString, u32 requestId);
