@@ -14,6 +14,7 @@
 
 #include "platform/gpu/gl/gl_device.h"
 #include "platform/gpu/gl/gl_rasterizer.h"
+#include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_png.h"
@@ -177,16 +178,9 @@ std::vector<TVertex> Quad(float x0, float y0, float x1, float y1, std::uint32_t 
           V(x1, y0, c0, u1, v0, z), V(x1, y1, c1, u1, v1, z), V(x0, y1, c1, u0, v1, z)};
 }
 
-// How far the OpenGL device may stray from the software device's pictures.
-// Colours are computed in a different order (and filtered with different
-// weights) on the GPU: a few steps of 255 per channel. Two rules differ by
-// design: where an edge passes exactly through pixel centres the two fill
-// rules may give a pixel to different triangles, and where a coordinate
-// falls exactly on a texel boundary the two interpolations may round to
-// different texels. Such a pixel takes a neighbour's colour, so it is
-// accepted when it matches a neighbour of its place in the golden picture;
-// only a few pixels may match nothing nearby.
-constexpr int kGlChannelTolerance = 8;
+// How far the OpenGL device may stray from the software device's pictures:
+// gltest::UnmatchedPixels says which rules differ by design; only a few
+// pixels may match nothing nearby.
 constexpr double kGlUnmatchedShare = 0.015;
 
 // Scenes built to show a rule the GPU applies its own way, and the share of
@@ -216,37 +210,6 @@ double GlUnmatchedShare(const std::string& name) {
   return kGlUnmatchedShare;
 }
 
-int ChannelDistance(std::uint32_t a, std::uint32_t b) {
-  int worst = 0;
-  for (int shift = 0; shift < 32; shift += 8)
-    worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-  return worst;
-}
-
-// Pixels of `got` that match neither their place in `want` nor a neighbour
-// of it (alpha ignored: targets without alpha store anything there).
-int UnmatchedPixels(const std::vector<std::uint32_t>& want, const CGpuCaptureTarget& got,
-                    std::uint32_t w, std::uint32_t h) {
-  int unmatched = 0;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint32_t pixel = got.Pixel(x, y) | 0xFF000000u;
-      bool matched = false;
-      for (int dy = -1; dy <= 1 && !matched; ++dy) {
-        for (int dx = -1; dx <= 1 && !matched; ++dx) {
-          const std::int64_t nx = std::int64_t(x) + dx, ny = std::int64_t(y) + dy;
-          if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-            continue;
-          const std::uint32_t near = want[std::size_t(ny) * w + std::size_t(nx)] | 0xFF000000u;
-          matched = ChannelDistance(near, pixel) <= kGlChannelTolerance;
-        }
-      }
-      unmatched += !matched;
-    }
-  }
-  return unmatched;
-}
-
 std::string GoldenPath(const std::string& name) {
   return std::string(QV_TESTDATA_DIR) + "/" + name + ".png";
 }
@@ -268,7 +231,8 @@ void ExpectGolden(const CGpuCaptureTarget& capture, const std::string& name) {
   ASSERT_EQ(w, capture.Width()) << name;
   ASSERT_EQ(h, capture.Height()) << name;
   if (s_drawnByOpenGl) {
-    EXPECT_LE(UnmatchedPixels(golden, capture, w, h), int(GlUnmatchedShare(name) * w * h))
+    EXPECT_LE(gltest::UnmatchedPixels(golden.data(), capture.Pixels().data(), w, h),
+              int(GlUnmatchedShare(name) * w * h))
         << name << ": pixels of the OpenGL device that match nothing nearby";
     return;
   }
