@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/gl/gl_device.h"
 #include "platform/gpu/gl/gl_rasterizer.h"
 #include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_format.h"
-#include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_png.h"
 #include "platform/gpu/gpu_ps_test_util.h"
 #include "platform/gpu/gpu_sampler.h"
@@ -54,18 +52,6 @@ std::uint32_t Argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint3
 // instead of the software one with that many threads.
 constexpr std::uint32_t kOpenGl = 0;
 
-// The factory configuration of the OpenGL device; null when there is no
-// context to be had (the OpenGL cases then skip).
-const GpuFactoryConfig* OpenGlConfig() {
-  static const GpuDeviceChoice choice = [] {
-    const GpuLogSink old = GpuSetLogSink([](const char*) {});
-    GpuDeviceChoice c = GpuChooseDevice(GPU_DEVICE_GPU);
-    GpuSetLogSink(old);
-    return c;
-  }();
-  return choice.gpu ? &choice.config : nullptr;
-}
-
 // Set while a fixture draws through OpenGL: its pictures are compared with
 // the software device's within a tolerance.
 bool s_drawnByOpenGl = false;
@@ -74,8 +60,8 @@ struct RasterFixture {
   RasterFixture(std::uint32_t threads = 1, std::uint32_t w = 32, std::uint32_t h = 32,
                 std::uint32_t depth = GPU_FMT_D24S8)
       : capture(w, h) {
-    s_drawnByOpenGl = threads == kOpenGl && OpenGlConfig();
-    factory = GpuFactoryCreate(s_drawnByOpenGl ? OpenGlConfig() : nullptr);
+    s_drawnByOpenGl = threads == kOpenGl && gltest::GpuDeviceConfig();
+    factory = GpuFactoryCreate(s_drawnByOpenGl ? gltest::GpuDeviceConfig() : nullptr);
     GpuPresentParams p = WindowedParams(depth);
     p.backBufferWidth = w;
     p.backBufferHeight = h;
@@ -946,7 +932,7 @@ TEST(GpuPng, RoundTripAndDamage) {
 class GpuRasterGolden : public ::testing::TestWithParam<std::uint32_t> {
  protected:
   void SetUp() override {
-    if (GetParam() == kOpenGl && !OpenGlConfig())
+    if (GetParam() == kOpenGl && !gltest::GpuDeviceConfig())
       GTEST_SKIP() << "no OpenGL 3.3 core context with S3TC on this machine";
   }
   void TearDown() override { s_drawnByOpenGl = false; }

@@ -14,10 +14,8 @@
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
-#include "platform/gpu/gl/gl_device.h"
 #include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_device.h"
-#include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_png.h"
 #include "platform/window/window.h"
 
@@ -52,26 +50,15 @@ inline bool DxTestOnGpu() {
   return device && std::string(device) == "gpu";
 }
 
-// The factory configuration of the GPU device; null without a context.
-inline const GpuFactoryConfig* DxGpuConfig() {
-  static const GpuDeviceChoice choice = [] {
-    const GpuLogSink old = GpuSetLogSink([](const char*) {});
-    GpuDeviceChoice c = GpuChooseDevice(GPU_DEVICE_GPU);
-    GpuSetLogSink(old);
-    return c;
-  }();
-  return choice.gpu ? &choice.config : nullptr;
-}
-
 // A core device on this back end, through the headless window layer: tests
 // drive it with the core's calls or with records of their own.
 class DxCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (DxTestOnGpu()) {
-      if (!DxGpuConfig())
+      if (!gltest::GpuDeviceConfig())
         GTEST_SKIP() << "no OpenGL 3.3 core context with S3TC on this machine";
-      config = *DxGpuConfig();
+      config = *gltest::GpuDeviceConfig();
     }
     ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
     started = true;

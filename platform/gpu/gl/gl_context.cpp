@@ -160,6 +160,8 @@ bool CGpuGlContext::Check(std::string* why) {
 bool CGpuGlContext::MakeCurrent() {
   if (!m_display)
     return glGetString(GL_VERSION) != nullptr;
+  if (eglGetCurrentContext() == m_context)
+    return true;
   return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
 }
 

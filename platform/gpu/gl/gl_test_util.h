@@ -15,7 +15,22 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/gpu/gl/gl_device.h"
+#include "platform/gpu/gpu_log.h"
+
 namespace gltest {
+
+// The factory configuration of the GPU device, chosen once and quietly;
+// null when this machine has no context for it (such tests skip).
+inline const GpuFactoryConfig* GpuDeviceConfig() {
+  static const GpuDeviceChoice choice = [] {
+    const GpuLogSink old = GpuSetLogSink([](const char*) {});
+    GpuDeviceChoice c = GpuChooseDevice(GPU_DEVICE_GPU);
+    GpuSetLogSink(old);
+    return c;
+  }();
+  return choice.gpu ? &choice.config : nullptr;
+}
 
 // Colours are computed in another order and filtered with other weights on
 // the GPU: a few steps of 255 per channel.
