@@ -290,4 +290,30 @@ TEST(GpuDeviceOpenGl, ContextLossIsALostDeviceUntilReset) {
   EXPECT_EQ(d.capture.Pixel(16, 8), 0xFF00FF00u);
 }
 
+TEST(GpuDeviceOpenGl, ResetDropsWhatWasDrawnIntoTheOldSwapChain) {
+  REQUIRE_OPENGL();
+  // Drawn but never presented, then the swap chain shrinks: the old
+  // drawing must not be read back into the smaller back buffer.
+  for (std::uint32_t side : {8u, 64u}) {
+    Device d(GPU_DEVICE_GPU);
+    ASSERT_NE(d.gl, nullptr);
+    CGpuDevice* dev = d.device;
+    dev->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF0000FFu, 1, 0);
+    dev->BeginScene();
+    d.Quad(0, 0, 32, 16, 0xFFFF0000u);
+    dev->EndScene();
+    GpuPresentParams p = gputest::WindowedParams();
+    p.backBufferWidth = side;
+    p.backBufferHeight = side / 2;
+    p.target = &d.capture;
+    ASSERT_EQ(dev->Reset(&p), GPU_OK);
+    ASSERT_EQ(dev->Present(), GPU_OK);
+    ASSERT_EQ(d.capture.Width(), side);
+    EXPECT_NE(d.capture.Pixel(side / 2, side / 4), 0xFFFF0000u) << side;
+    dev->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF00FF00u, 1, 0);
+    ASSERT_EQ(dev->Present(), GPU_OK);
+    EXPECT_EQ(d.capture.Pixel(side - 1, side / 2 - 1), 0xFF00FF00u) << side;
+  }
+}
+
 }  // namespace

@@ -424,6 +424,12 @@ struct CGpuGlRasterizer::Impl {
   // Writes back what OpenGL drew into `mirror`'s image.
   void ReadBack(IMirror& m) {
     GpuImage& image = *m.image;
+    if (image.width != m.width || image.height != m.height || image.format != m.format) {
+      // The image was made again (a reset resizes the swap chain in place):
+      // what was drawn into the old one is gone, as a reset loses it.
+      m.glNewer = false;
+      return;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     const bool depth = IsDepthFormat(m.format);
     if (depth) {
