@@ -290,6 +290,54 @@ TEST(GpuDeviceOpenGl, ContextLossIsALostDeviceUntilReset) {
   EXPECT_EQ(d.capture.Pixel(16, 8), 0xFF00FF00u);
 }
 
+TEST(GpuDeviceOpenGl, ATextureDrawnIntoKeepsEveryDrawWhenSampled) {
+  REQUIRE_OPENGL();
+  Device d(GPU_DEVICE_GPU);
+  ASSERT_NE(d.gl, nullptr);
+  CGpuDevice* dev = d.device;
+  // A render-target texture with two levels: two draws into its first
+  // level, then the whole of it sampled onto the back buffer.
+  CGpuTexture* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(32, 16, 2, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8,
+                               GPU_POOL_DEFAULT, &tex),
+            GPU_OK);
+  CGpuSurface* level = nullptr;
+  CGpuSurface* back = nullptr;
+  ASSERT_EQ(tex->GetSurfaceLevel(0, &level), GPU_OK);
+  ASSERT_EQ(dev->GetRenderTarget(0, &back), GPU_OK);
+  dev->SetRenderTarget(0, level);
+  dev->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF000000u, 1, 0);
+  dev->BeginScene();
+  d.Quad(0, 0, 16, 16, 0xFF00FF00u);
+  d.Quad(16, 0, 32, 16, 0xFF0000FFu);
+  dev->EndScene();
+  dev->SetRenderTarget(0, back);
+  struct V {
+    float x, y, z, rhw;
+    std::uint32_t c;
+    float u, v;
+  };
+  const V quad[6] = {{0, 0, 0.5f, 1, ~0u, 0, 0},   {32, 0, 0.5f, 1, ~0u, 1, 0},
+                     {0, 16, 0.5f, 1, ~0u, 0, 1},  {32, 0, 0.5f, 1, ~0u, 1, 0},
+                     {32, 16, 0.5f, 1, ~0u, 1, 1}, {0, 16, 0.5f, 1, ~0u, 0, 1}};
+  dev->SetTexture(0, tex);
+  dev->SetSamplerState(0, GPU_SAMP_MIPFILTER, GPU_TEXF_NONE);
+  dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);
+  dev->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+  dev->SetFVF(GPU_FVF_XYZRHW | GPU_FVF_DIFFUSE | (1 << 8));
+  dev->BeginScene();
+  ASSERT_EQ(dev->DrawPrimitiveUP(GPU_PT_TRIANGLELIST, 2, quad, sizeof(V)), GPU_OK);
+  dev->EndScene();
+  ASSERT_EQ(dev->Present(), GPU_OK);
+  EXPECT_EQ(d.capture.Pixel(6, 8), 0xFF00FF00u);
+  EXPECT_EQ(d.capture.Pixel(26, 8), 0xFF0000FFu);
+  EXPECT_EQ(d.gl->SoftwareDraws(), 0u);
+  dev->SetTexture(0, nullptr);
+  level->Release();
+  back->Release();
+  tex->Release();
+}
+
 TEST(GpuDeviceOpenGl, ResetDropsWhatWasDrawnIntoTheOldSwapChain) {
   REQUIRE_OPENGL();
   // Drawn but never presented, then the swap chain shrinks: the old

@@ -962,9 +962,10 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
     return;
 
   // Targets and textures in step with memory.
-  IMirror* color = d.SurfaceMirror(target);
-  if (rt->GetContainer())
-    color = d.TextureMirror(*rt->GetContainer());
+  // A texture's first level is drawn into the texture's own mirror, so
+  // that sampling it afterwards reads what was drawn.
+  IMirror* color = rt->GetContainer() ? d.TextureMirror(*rt->GetContainer())
+                                      : d.SurfaceMirror(target);
   IMirror* depth = useDepth ? d.SurfaceMirror(ds->Image()) : nullptr;
   d.AttachTargets(color, depth);
   for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
