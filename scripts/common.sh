@@ -26,6 +26,7 @@ QV_PACKAGES=(
   libfreetype-dev      # text of the program's dialog windows; the font builder
   fonts-dejavu-core    # the font those dialogs draw with; the face of the built-in font
   libegl-dev libgles-dev libgl1-mesa-dri  # llvmpipe, the software OpenGL peer of bench/gpu
+  libgl-dev libopengl-dev  # the GPU device: OpenGL 3.3 core headers and entry points
 )
 
 qv_install_packages() {

@@ -26,8 +26,9 @@ struct DeviceScene {
   std::uint32_t vertexCount = 0, triangleCount = 0;
   std::uint32_t mipFilter = GPU_TEXF_POINT;
 
-  bool Build(std::uint32_t threads) {
-    factory = GpuFactoryCreate();
+  // `config` picks the device (null: the software device).
+  bool Build(std::uint32_t threads, const GpuFactoryConfig* config = nullptr) {
+    factory = GpuFactoryCreate(config);
     GpuPresentParams p = gputest::WindowedParams();
     p.backBufferWidth = kWidth;
     p.backBufferHeight = kHeight;

@@ -8,6 +8,9 @@
 // and the ratios.
 // The pixel-shaded variant draws the same scene through a ps_2_0 program
 // (texture times diffuse, desaturated by a quarter) instead of the stage.
+// The GPU device (our device drawing through OpenGL 3.3 core, here on
+// llvmpipe with as many threads) draws the same scene through the same
+// calls: vertices processed by the device, pixels by OpenGL.
 // Counters: fps, and Mpix/s of shaded pixels.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,9 @@
 #include "bench/gpu/device_scene.h"
 #include "bench/gpu/llvmpipe_scene.h"
 #include "bench/gpu/reference_scene.h"
+#include "platform/gpu/gl/gl_api.h"
+#include "platform/gpu/gl/gl_device.h"
+#include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_ps_test_util.h"
 #include "platform/gpu/gpu_raster.h"
 #include "platform/gpu/gpu_test_util.h"
@@ -32,11 +38,38 @@ using namespace gputest;
 
 namespace {
 
+std::string s_gpuError;  // why the GPU device could not run, if it could not
+
+// Makes the next OpenGL context start llvmpipe with `threads` threads (1:
+// everything on the calling thread): the display is initialised afresh.
+void LlvmpipeThreads(std::uint32_t threads) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+  setenv("LP_NUM_THREADS", std::to_string(threads > 1 ? threads : 0).c_str(), 1);
+  const auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (getDisplay)
+    eglTerminate(getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
+}
+
 void RunScene(benchmark::State& state, std::uint32_t mipFilter, std::uint32_t threads,
-              bool pixelShader) {
+              bool pixelShader, bool gpu) {
+  GpuDeviceChoice choice;
+  if (gpu) {
+    LlvmpipeThreads(threads);
+    const GpuLogSink old = GpuSetLogSink([](const char*) {});
+    choice = GpuChooseDevice(GPU_DEVICE_GPU);
+    GpuSetLogSink(old);
+    if (!choice.gpu) {
+      s_gpuError = choice.reason;
+      state.SkipWithError(("GPU device: " + choice.reason).c_str());
+      return;
+    }
+  }
   DeviceScene scene;
   scene.mipFilter = mipFilter;
-  if (!scene.Build(threads) || (pixelShader && !scene.UsePixelShader())) {
+  if (!scene.Build(threads, gpu ? &choice.config : nullptr) ||
+      (pixelShader && !scene.UsePixelShader())) {
     state.SkipWithError("scene setup failed");
     return;
   }
@@ -114,7 +147,11 @@ int main(int argc, char** argv) {
   for (const auto& f : filters)
     for (std::uint32_t threads : threadCounts) {
       benchmark::RegisterBenchmark(name(f.name, "ours", threads).c_str(), RunScene, f.mipFilter,
-                                   threads, false)
+                                   threads, false, false)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark(name(f.name, "gpu_device", threads).c_str(), RunScene,
+                                   f.mipFilter, threads, false, true)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
       benchmark::RegisterBenchmark(name(f.name, "llvmpipe", threads).c_str(), RunLlvmpipe,
@@ -124,7 +161,7 @@ int main(int argc, char** argv) {
     }
   for (std::uint32_t threads : threadCounts)
     benchmark::RegisterBenchmark(name("point_mips", "ours_pixel_shader", threads).c_str(), RunScene,
-                                 GPU_TEXF_POINT, threads, true)
+                                 GPU_TEXF_POINT, threads, true, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   benchmark::Initialize(&argc, argv);
@@ -142,6 +179,11 @@ int main(int argc, char** argv) {
       if (!reporter.realTimes.count(ours))
         continue;
       const double oursFps = 1e3 / reporter.realTimes[ours];
+      const std::string gpu = name(f.name, "gpu_device", threads) + "/real_time";
+      if (reporter.realTimes.count(gpu))
+        std::printf("  %-11s %u thread%s: GPU device %.1f fps, software device %.1f fps, ratio %.2f\n",
+                    f.name, threads, threads > 1 ? "s" : "", 1e3 / reporter.realTimes[gpu],
+                    oursFps, reporter.RealRatio(ours, gpu));
       if (!reporter.realTimes.count(theirs)) {
         std::printf("  %-11s %u thread%s: ours %.1f fps\n", f.name, threads, threads > 1 ? "s" : "",
                     oursFps);
@@ -151,6 +193,8 @@ int main(int argc, char** argv) {
                   threads, threads > 1 ? "s" : "", oursFps, 1e3 / reporter.realTimes[theirs],
                   reporter.RealRatio(theirs, ours));
     }
+  if (!s_gpuError.empty())
+    std::printf("  GPU device skipped: %s\n", s_gpuError.c_str());
   if (!s_llvmpipeError.empty()) {
     std::printf("  llvmpipe skipped: %s\n", s_llvmpipeError.c_str());
     return 0;

@@ -427,6 +427,11 @@ GpuResult CGpuFactory::CreateDevice(std::uint32_t adapter, std::uint32_t deviceT
     d->Release();
     return r;
   }
+  if (m_config.rasterizerMaker) {
+    d->m_madeRasterizer = m_config.rasterizerMaker(*d);
+    if (d->m_madeRasterizer)
+      d->m_rasterizer = d->m_madeRasterizer.get();
+  }
   *params = p;
   *device = d;
   return GPU_OK;
@@ -619,6 +624,8 @@ GpuResult CGpuDevice::TestCooperativeLevel() {
   const GpuResult scripted = CallLog().Enter(GPU_CALL_TEST_COOPERATIVE_LEVEL);
   if (scripted != GPU_OK)
     return scripted;
+  if (m_rasterizer && m_rasterizer->Lost())
+    m_lost = true;
   return m_lost ? GPU_ERR_DEVICENOTRESET : GPU_OK;
 }
 
@@ -643,6 +650,11 @@ GpuResult CGpuDevice::Reset(GpuPresentParams* params) {
       return GPU_ERR_INVALIDCALL;
     }
   }
+  // A rasteriser whose GPU was lost must be drawing again first.
+  if (m_rasterizer && !m_rasterizer->Restore(*this)) {
+    m_lost = true;
+    return GPU_ERR_DEVICELOST;
+  }
   GpuPresentParams p = *params;
   GpuResult r = CompleteParams(*m_factory->Adapter(m_adapter), m_params.target, &p);
   if (r == GPU_OK) {
@@ -666,6 +678,8 @@ GpuResult CGpuDevice::Present() {
     m_lost = true;
   if (scripted != GPU_OK)
     return scripted;
+  if (m_rasterizer && m_rasterizer->Lost())
+    m_lost = true;
   if (m_lost)
     return GPU_ERR_DEVICELOST;
   if (m_inScene)
@@ -674,6 +688,7 @@ GpuResult CGpuDevice::Present() {
   if (!m_params.target)
     return GPU_OK;
   const GpuImage& image = m_backBuffer->Image();
+  ResolveDrawing(&image);
   // Kept between frames: a frame's worth of fresh memory every Present costs
   // page faults and a fill for nothing.
   std::vector<std::uint32_t>& pixels = m_presentPixels;
@@ -984,7 +999,9 @@ GpuResult CGpuDevice::UpdateTexture(CGpuBaseTexture* source, CGpuBaseTexture* de
         right = std::min((right + 3) & ~3u, src.width);
         bottom = std::min((bottom + 3) & ~3u, src.height);
       }
+      ResolveDrawing(&dst);
       CopyRegion(src, dst, left, top, right, bottom);
+      dst.Touch();
     }
   }
   source->ClearDirty();
@@ -1003,6 +1020,9 @@ GpuResult CGpuDevice::StretchRect(CGpuSurface* source, const GpuRect* sourceRect
     return GPU_ERR_INVALIDCALL;
   const GpuImage& src = source->Image();
   GpuImage& dst = destination->Image();
+  ResolveDrawing(&src);
+  ResolveDrawing(&dst);
+  dst.Touch();
   const bool sameFormat = src.format == dst.format;
   if (!sameFormat && !(IsRenderTargetFormat(src.format) && IsRenderTargetFormat(dst.format)))
     return GPU_ERR_INVALIDCALL;
@@ -1053,7 +1073,9 @@ GpuResult CGpuDevice::GetRenderTargetData(CGpuSurface* renderTarget, CGpuSurface
   GpuImage& dst = destination->Image();
   if (src.format != dst.format || src.width != dst.width || src.height != dst.height)
     return GPU_ERR_INVALIDCALL;
+  ResolveDrawing(&src);
   CopyRegion(src, dst, 0, 0, src.width, src.height);
+  dst.Touch();
   return GPU_OK;
 }
 
@@ -1135,8 +1157,12 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
     GpuRect r;
     if (!Intersect(area, view, &r))
       return;
+    if (m_rasterizer && m_rasterizer->Clear(*this, r, flags, color, z, stencil))
+      return;
     if (flags & GPU_CLEAR_TARGET) {
       GpuImage& image = m_renderTarget->Image();
+      ResolveDrawing(&image);
+      image.Touch();
       const std::uint32_t bpp = GpuFormatGetInfo(image.format)->bytesPerPixel;
       std::uint8_t pixel[4];
       GpuFormatWriteArgb(image.format, color, pixel);
@@ -1150,6 +1176,8 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
     }
     if (flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL)) {
       GpuImage& depth = m_depthStencil->Image();
+      ResolveDrawing(&depth);
+      depth.Touch();
       GpuRect d;
       if (Intersect(r, {0, 0, std::int32_t(depth.width), std::int32_t(depth.height)}, &d))
         FillDepth(depth, d, flags, z, stencil);

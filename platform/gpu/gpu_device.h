@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,36 @@ class IGpuRasterizer {
   // Draws the batch into the device's current render target with its
   // current states. Called between BeginScene and EndScene.
   virtual void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) = 0;
+
+  // A rasteriser that draws into copies of its own (a GPU's) writes back
+  // what it drew into `image` (every image when null) before the device or
+  // a caller reads or writes those pixels in memory.
+  virtual void Resolve(CGpuDevice& device, const GpuImage* image) {
+    (void)device, (void)image;
+  }
+  // Clears `rect` of the current render target and depth surface as
+  // CGpuDevice::Clear describes; false leaves the clear to the device.
+  virtual bool Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_t flags,
+                     std::uint32_t color, float z, std::uint32_t stencil) {
+    (void)device, (void)rect, (void)flags, (void)color, (void)z, (void)stencil;
+    return false;
+  }
+  // Whether what the rasteriser draws with was lost (a GPU reset); the
+  // device is then lost until Reset, which calls Restore.
+  virtual bool Lost() { return false; }
+  // Makes the rasteriser ready to draw again after a loss; false when it
+  // cannot yet (the device stays lost).
+  virtual bool Restore(CGpuDevice& device) {
+    (void)device;
+    return true;
+  }
+  // A short name for logs ("software", "OpenGL").
+  virtual const char* Name() const { return "software"; }
 };
+
+// Makes the rasteriser a new device draws through instead of its own
+// software one (a GPU back end); returning null keeps the software one.
+using GpuRasterizerMaker = std::function<std::unique_ptr<IGpuRasterizer>(CGpuDevice& device)>;
 
 struct GpuAdapterConfig {
   std::string description = "software stand-in";
@@ -57,6 +87,8 @@ struct GpuAdapterConfig {
 
 struct GpuFactoryConfig {
   std::vector<GpuAdapterConfig> adapters = {GpuAdapterConfig()};
+  // Empty: devices draw through the software rasteriser.
+  GpuRasterizerMaker rasterizerMaker;
 };
 
 class CGpuFactory {
@@ -216,6 +248,14 @@ class CGpuDevice {
   void SetRasterizer(IGpuRasterizer* rasterizer) { m_rasterizer = rasterizer; }
   // The device's own rasteriser (installed at creation).
   CGpuRasterizer* SoftwareRasterizer() const { return m_ownRasterizer.get(); }
+  // The rasteriser draws go to (null when none).
+  IGpuRasterizer* Rasterizer() const { return m_rasterizer; }
+  // Has the rasteriser write back what it drew into `image` (every image
+  // when null), before those pixels are read or written in memory.
+  void ResolveDrawing(const GpuImage* image) {
+    if (m_rasterizer)
+      m_rasterizer->Resolve(*this, image);
+  }
   // Threads (the caller's included) that share the pixels of large draws;
   // 0 picks the machine's cores, the default. Pictures do not depend on it.
   void SetRasterThreads(std::uint32_t threads);
@@ -331,6 +371,7 @@ class CGpuDevice {
   GpuPsError m_lastPixelShaderError = GPU_PS_OK;
   std::string m_lastShaderDetail;
   std::unique_ptr<CGpuRasterizer> m_ownRasterizer;
+  std::unique_ptr<IGpuRasterizer> m_madeRasterizer;  // from the factory's maker
   IGpuRasterizer* m_rasterizer = nullptr;
   std::unique_ptr<GpuVsContext> m_vsContext;
   std::uint32_t m_vertexThreads;

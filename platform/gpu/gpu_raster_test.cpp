@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gl/gl_rasterizer.h"
+#include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_png.h"
 #include "platform/gpu/gpu_ps_test_util.h"
@@ -46,11 +48,20 @@ std::uint32_t Argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint3
 
 // A device with a `w` x `h` back buffer (X8R8G8B8, D24S8) and the software
 // rasteriser on `threads` threads.
+// The golden pictures' parameter that draws through the OpenGL device
+// instead of the software one with that many threads.
+constexpr std::uint32_t kOpenGl = 0;
+
+// Set while a fixture draws through OpenGL: its pictures are compared with
+// the software device's within a tolerance.
+bool s_drawnByOpenGl = false;
+
 struct RasterFixture {
   RasterFixture(std::uint32_t threads = 1, std::uint32_t w = 32, std::uint32_t h = 32,
                 std::uint32_t depth = GPU_FMT_D24S8)
       : capture(w, h) {
-    factory = GpuFactoryCreate();
+    s_drawnByOpenGl = threads == kOpenGl && gltest::GpuDeviceConfig();
+    factory = GpuFactoryCreate(s_drawnByOpenGl ? gltest::GpuDeviceConfig() : nullptr);
     GpuPresentParams p = WindowedParams(depth);
     p.backBufferWidth = w;
     p.backBufferHeight = h;
@@ -59,12 +70,21 @@ struct RasterFixture {
                           &device);
     device->SetRasterThreads(threads);
     device->SoftwareRasterizer()->SetShareThreshold(0);
+    if (s_drawnByOpenGl) {
+      gl = dynamic_cast<CGpuGlRasterizer*>(device->Rasterizer());
+      if (gl)
+        gl->SetVerifyState(true);
+    }
     device->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
     device->SetRenderState(GPU_RS_ZENABLE, 0);
     // Alpha follows the vertex colour unless a test says otherwise.
     device->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
   }
   ~RasterFixture() {
+    // No state leaks between draws: the cache matched OpenGL after each one.
+    if (gl) {
+      EXPECT_EQ(gl->StateMismatches(), 0u);
+    }
     for (CGpuBaseTexture* t : textures)
       t->Release();
     device->Release();
@@ -128,6 +148,7 @@ struct RasterFixture {
   CGpuFactory* factory = nullptr;
   CGpuDevice* device = nullptr;
   std::vector<CGpuBaseTexture*> textures;
+  CGpuGlRasterizer* gl = nullptr;  // when drawing through OpenGL
 };
 
 TVertex V(float x, float y, std::uint32_t diffuse = 0xFFFFFFFFu, float u = 0, float v = 0,
@@ -141,6 +162,38 @@ std::vector<TVertex> Quad(float x0, float y0, float x1, float y1, std::uint32_t 
                           float v1 = 1, float z = 0.5f) {
   return {V(x0, y0, c0, u0, v0, z), V(x1, y0, c0, u1, v0, z), V(x0, y1, c1, u0, v1, z),
           V(x1, y0, c0, u1, v0, z), V(x1, y1, c1, u1, v1, z), V(x0, y1, c1, u0, v1, z)};
+}
+
+// How far the OpenGL device may stray from the software device's pictures:
+// gltest::UnmatchedPixels says which rules differ by design; only a few
+// pixels may match nothing nearby.
+constexpr double kGlUnmatchedShare = 0.015;
+
+// Scenes built to show a rule the GPU applies its own way, and the share of
+// their pixels allowed to match nothing nearby.
+double GlUnmatchedShare(const std::string& name) {
+  static const struct {
+    const char* name;
+    double share;
+  } kLooser[] = {
+      // The level of detail comes from differences over 2 x 2 pixels on the
+      // GPU and from exact derivatives here; these scenes paint every level
+      // in its own colour, so a shifted level boundary shows in full.
+      {"filter_mip_point", 0.3},
+      {"filter_trilinear", 0.3},
+      {"filter_trilinear_bias", 0.3},
+      {"filter_maxmiplevel", 0.3},
+      // The last row samples exactly on the mirror's turning point.
+      {"address_mirror", 0.04},
+      // Quads meet exactly on pixel centres; formats of 4 bits per channel
+      // turn one step of rounding into 17 steps of 255.
+      {"texture_formats", 0.04},
+  };
+  for (const auto& entry : kLooser) {
+    if (name == entry.name)
+      return entry.share;
+  }
+  return kGlUnmatchedShare;
 }
 
 std::string GoldenPath(const std::string& name) {
@@ -163,6 +216,12 @@ void ExpectGolden(const CGpuCaptureTarget& capture, const std::string& name) {
   }
   ASSERT_EQ(w, capture.Width()) << name;
   ASSERT_EQ(h, capture.Height()) << name;
+  if (s_drawnByOpenGl) {
+    EXPECT_LE(gltest::UnmatchedPixels(golden.data(), capture.Pixels().data(), w, h),
+              int(GlUnmatchedShare(name) * w * h))
+        << name << ": pixels of the OpenGL device that match nothing nearby";
+    return;
+  }
   int differing = 0;
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
@@ -870,7 +929,14 @@ TEST(GpuPng, RoundTripAndDamage) {
 
 // ---------------------------------------------------------------- golden pictures
 
-class GpuRasterGolden : public ::testing::TestWithParam<std::uint32_t> {};
+class GpuRasterGolden : public ::testing::TestWithParam<std::uint32_t> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == kOpenGl && !gltest::GpuDeviceConfig())
+      GTEST_SKIP() << "no OpenGL 3.3 core context with S3TC on this machine";
+  }
+  void TearDown() override { s_drawnByOpenGl = false; }
+};
 
 // A textured quad with gradient diffuse under one stage setting.
 struct StageCase {
@@ -1380,7 +1446,8 @@ TEST_P(GpuRasterGolden, MaterialThroughPs20) {
   ExpectGolden(f.capture, "ps20_material");
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, GpuRasterGolden, ::testing::Values(1u, 8u));
+// 1 and 8 threads of the software device, and the OpenGL device.
+INSTANTIATE_TEST_SUITE_P(Threads, GpuRasterGolden, ::testing::Values(1u, 8u, kOpenGl));
 
 // ---------------------------------------------------------------- threads
 

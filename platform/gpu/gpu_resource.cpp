@@ -105,6 +105,7 @@ void GpuImage::Allocate(std::uint32_t fmt, std::uint32_t w, std::uint32_t h) {
   height = h;
   pitch = GpuFormatPitch(fmt, w);
   bits.assign(GpuFormatImageBytes(fmt, w, h), 0);
+  Touch();
 }
 
 // ---------------------------------------------------------------- buffers
@@ -214,9 +215,14 @@ GpuResult CGpuSurface::LockRect(GpuLockedRect* locked, const GpuRect* rect, std:
     return scripted;
   if (!locked || !m_lockable || m_locked)
     return GPU_ERR_INVALIDCALL;
+  // What a GPU rasteriser drew is written back before the pixels are seen.
+  if (m_device)
+    m_device->ResolveDrawing(m_image);
   const GpuResult r = LockImage(*m_image, rect, locked);
-  if (r == GPU_OK)
+  if (r == GPU_OK) {
     m_locked = true;
+    m_lockedForWrite = !(flags & GPU_LOCK_READONLY);
+  }
   return r;
 }
 
@@ -226,6 +232,8 @@ GpuResult CGpuSurface::UnlockRect() {
   if (!m_locked)
     return GPU_ERR_INVALIDCALL;
   m_locked = false;
+  if (m_lockedForWrite)
+    m_image->Touch();
   return GPU_OK;
 }
 
@@ -292,6 +300,8 @@ GpuResult CGpuBaseTexture::LockFace(std::uint32_t face, std::uint32_t level, Gpu
     return GPU_ERR_INVALIDCALL;
   if (m_locked[index])
     return GPU_ERR_INVALIDCALL;
+  if (m_device)
+    m_device->ResolveDrawing(&Level(face, level));
   const GpuResult r = LockImage(Level(face, level), rect, locked);
   if (r != GPU_OK)
     return r;
@@ -317,6 +327,8 @@ GpuResult CGpuBaseTexture::UnlockFace(std::uint32_t face, std::uint32_t level) {
   if (!m_locked[index])
     return GPU_ERR_INVALIDCALL;
   m_locked[index] = false;
+  // Read-only locks of texture levels are rare; every unlock counts as a change.
+  Level(face, level).Touch();
   return GPU_OK;
 }
 

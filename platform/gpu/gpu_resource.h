@@ -59,12 +59,24 @@ class CGpuResource : public CGpuObject {
   std::uint32_t m_priority = 0;
 };
 
+// A copy of an image's pixels kept elsewhere (a GPU back end's texture or
+// render buffer); it goes when the image goes.
+struct GpuImageMirror {
+  virtual ~GpuImageMirror() = default;
+};
+
 // Pixels of one image: a surface or one level of a texture face.
 struct GpuImage {
   std::uint32_t format = 0;
   std::uint32_t width = 0, height = 0;
   std::uint32_t pitch = 0;  // bytes per row (per block row when compressed)
   std::vector<std::uint8_t> bits;
+  // Counts changes of `bits` made in memory (locks, clears, copies), so that
+  // a mirror knows when it is out of date.
+  std::uint32_t generation = 0;
+  std::shared_ptr<GpuImageMirror> mirror;
+
+  void Touch() { ++generation; }
 
   void Allocate(std::uint32_t fmt, std::uint32_t w, std::uint32_t h);
   std::uint8_t* Row(std::uint32_t y) { return bits.data() + std::size_t(y) * pitch; }
@@ -142,6 +154,7 @@ class CGpuSurface : public CGpuResource {
   std::uint32_t m_face = 0, m_level = 0;
   bool m_lockable;
   bool m_locked = false;
+  bool m_lockedForWrite = false;
 };
 
 // A 2-D texture (one face) or a cube texture (six faces), with levels.

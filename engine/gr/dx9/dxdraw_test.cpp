@@ -114,6 +114,8 @@ class DxDrawTest : public DxCoreTest {
  protected:
   void SetUp() override {
     DxCoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     CreateDevice(kSide, kSide);
     DdiCallbacks* callbacks = IDxCallbacksForTest();
     ASSERT_NE(callbacks, nullptr);

@@ -77,6 +77,8 @@ class DxPerfTest : public DxCoreTest {
  protected:
   void SetUp() override {
     DxCoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     CreateDevice(1024, 768);
   }
   void TearDown() override {
@@ -191,6 +193,8 @@ class DxPerfPictureTest : public DxPerfTest {
  protected:
   void SetUp() override {
     DxCoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     CreateDevice(320, 240);
   }
 };

@@ -19,6 +19,8 @@ class DxShaderTest : public DxCoreTest {
  protected:
   void SetUp() override {
     DxCoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     CreateDevice();
   }
   void TearDown() override {

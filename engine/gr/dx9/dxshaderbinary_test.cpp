@@ -49,6 +49,8 @@ class DxBinaryTest : public DxCoreTest {
  protected:
   void SetUp() override {
     DxCoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     CreateDevice();
     log = LogQueueCreate(0);
   }

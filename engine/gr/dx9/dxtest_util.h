@@ -14,6 +14,7 @@
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
+#include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_png.h"
 #include "platform/window/window.h"
@@ -42,18 +43,33 @@ struct DxTestDevice {
   CGpuDevice* device = nullptr;
 };
 
+// QV_GPU_DEVICE=gpu runs the back end's tests on the GPU device (CTest runs
+// the golden pictures that way too, beside the software device).
+inline bool DxTestOnGpu() {
+  const char* device = std::getenv("QV_GPU_DEVICE");
+  return device && std::string(device) == "gpu";
+}
+
 // A core device on this back end, through the headless window layer: tests
 // drive it with the core's calls or with records of their own.
 class DxCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (DxTestOnGpu()) {
+      if (!gltest::GpuDeviceConfig())
+        GTEST_SKIP() << "no OpenGL 3.3 core context with S3TC on this machine";
+      config = *gltest::GpuDeviceConfig();
+    }
     ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
+    started = true;
     OsInputReset();
     IDxAdapterForgetVideoMemory();
     DxBindSetFactoryConfig(&config);
     previous = DxBackendInstall();
   }
   void TearDown() override {
+    if (!started)
+      return;
     if (device)
       HandleClose(device);
     GrDdiSetExecute(DDI_INTERFACE_DX9, previous);
@@ -89,6 +105,7 @@ class DxCoreTest : public ::testing::Test {
   }
 
   GpuFactoryConfig config;
+  bool started = false;  // SetUp got as far as the window layer
   DdiExecuteProc previous = nullptr;
   HGrDevice device = nullptr;
   DxDeviceContext* context = nullptr;
@@ -116,6 +133,13 @@ inline void DxExpectGolden(const std::vector<u32>& pixels, u32 w, u32 h, const s
   std::vector<u32> golden;
   int differing = 0;
   const bool have = GpuPngRead(path, &gw, &gh, &golden) && gw == w && gh == h;
+  if (have && DxTestOnGpu()) {
+    // The software device's picture, within what the GPU does differently
+    // by design (gl_test_util.h).
+    EXPECT_LE(gltest::UnmatchedPixels(golden.data(), pixels.data(), w, h), int(0.015 * w * h))
+        << name << ": pixels of the GPU device that match nothing nearby";
+    return;
+  }
   if (have) {
     for (u32 i = 0; i < w * h; ++i) {
       for (u32 shift : {0u, 8u, 16u}) {

@@ -1,0 +1,59 @@
+// The graphics device's OpenGL back end: an IGpuRasterizer that draws the
+// device's processed vertices with OpenGL 3.3 core instead of the software
+// rasteriser.
+//
+// Render targets, depth surfaces and textures get OpenGL copies (mirrors)
+// made on first use and kept in step through the images' change counters:
+// what the device changes in memory is uploaded before the next draw, what
+// OpenGL draws stays on the GPU until the device reads those pixels
+// (Present, locks, copies), when it is read back. The texture stages, fog,
+// alpha test and specular become generated GLSL, compiled once per state
+// key. Draws OpenGL cannot do the same way (pixel programs, 16-bit targets,
+// bump textures, drawing into a texture level other than the first) are
+// handed to the device's software rasteriser after the pixels they touch
+// are read back, so every draw is drawn.
+//
+// A debug mode reads the OpenGL state back after every draw and compares
+// it with the cache the back end keeps, so that no state leaks between draws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gpu/gl/gl_context.h"
+#include "platform/gpu/gpu_device.h"
+
+class CGpuGlRasterizer : public IGpuRasterizer {
+ public:
+  // Draws through `context`, which must be current on the device's thread.
+  explicit CGpuGlRasterizer(std::unique_ptr<CGpuGlContext> context);
+  ~CGpuGlRasterizer() override;
+
+  void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
+  void Resolve(CGpuDevice& device, const GpuImage* image) override;
+  bool Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_t flags, std::uint32_t color,
+             float z, std::uint32_t stencil) override;
+  bool Lost() override;
+  bool Restore(CGpuDevice& device) override;
+  const char* Name() const override { return "OpenGL"; }
+
+  CGpuGlContext& Context() { return *m_context; }
+  // Debug mode: after every draw and clear the OpenGL state is read back and
+  // compared with the cache; each difference is logged and counted.
+  void SetVerifyState(bool verify) { m_verify = verify; }
+  std::uint32_t StateMismatches() const { return m_mismatches; }
+  // Draws drawn by OpenGL and handed to the software rasteriser.
+  std::uint64_t GlDraws() const { return m_glDraws; }
+  std::uint64_t SoftwareDraws() const { return m_softwareDraws; }
+  // Programs compiled so far (one per state key).
+  std::size_t ProgramCount() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<CGpuGlContext> m_context;
+  std::unique_ptr<Impl> m_impl;
+  bool m_verify = false;
+  std::uint32_t m_mismatches = 0;
+  std::uint64_t m_glDraws = 0, m_softwareDraws = 0;
+};
