@@ -86,6 +86,9 @@ CTerrain* TrnCreate(const TrnRectF& mapRect, u32 flags) {
   CMapMgr& store = terrain->mapMgr;
   store.heights.FillFullTiles(-100.0f);
   store.tileIds.FillFullTiles(0);
+  // The last vertex column and row repeat their neighbours, as after an
+  // import, so the default ground stays flat up to the map's edge.
+  store.heights.FillBorder();
   const u32 flag0 = 0;
   const u8 type0 = 0;
   store.SetTileFlags(1, &flag0);
@@ -94,6 +97,7 @@ CTerrain* TrnCreate(const TrnRectF& mapRect, u32 flags) {
   v = v > 1.0f ? 1.0f : v;
   store.shadows.SetDefault();
   store.intensity.FillFullTiles(static_cast<u8>(MathRoundToUnsigned(v * 255.0f)));
+  store.intensity.FillBorder();
   terrain->tex.shadowColor = 0;
   return terrain;
 }
