@@ -4,21 +4,12 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/mathutil.h"
 #include "engine/map/terrain/trnquery.h"
+#include "engine/map/terrain/trnvec.h"
 
 namespace ITerrain {
 namespace {
 
-struct Pt {
-  float x, y, z;
-};
-
-Pt Sub(Pt a, Pt b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Pt Cross(Pt a, Pt b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using Pt = TrnV3;
 
 bool InsideCircle(Pt p, float r2) {
   return p.x * p.x + p.y * p.y < r2;
@@ -44,7 +35,7 @@ bool TestTriangle(const Pt p[3], float r, float* altitude, TrnVec3* normalSum) {
   bool touched = false;
   for (u32 k = 0; k < 3; ++k) {
     Pt s = p[k], e = p[(k + 1) % 3];
-    Pt v = Sub(e, s);
+    Pt v = TrnSub(e, s);
     if (InsideCircle(s, r2) && InsideCircle(e, r2)) {
       m = std::fmin(m, std::fmin(s.z, e.z));
       touched = true;
@@ -64,7 +55,7 @@ bool TestTriangle(const Pt p[3], float r, float* altitude, TrnVec3* normalSum) {
       }
     }
   }
-  Pt n = Cross(Sub(p[2], p[1]), Sub(p[0], p[1]));
+  Pt n = TrnCross(TrnSub(p[2], p[1]), TrnSub(p[0], p[1]));
   float len2 = n.x * n.x + n.y * n.y + n.z * n.z;
   MathFastRsqrt(&len2);
   n = {n.x * len2, n.y * len2, n.z * len2};

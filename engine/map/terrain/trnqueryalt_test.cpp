@@ -107,11 +107,17 @@ TEST(TrnAltitude, FlatCellsPointsAndCorners) {
   TrnDestroy(t);
 }
 
-TEST(TrnAltitude, TiltedHalfCellAndRidge) {
-  CTerrain* t = TrnCreate({0, 0, 3072, 3072}, 0);
+// One chunk of level ground at the given height.
+CTerrain* LevelChunk(float height, u32 flags) {
+  CTerrain* t = TrnCreate({0, 0, 3072, 3072}, flags);
   for (u32 y = 0; y <= 32; ++y)
     for (u32 x = 0; x <= 32; ++x)
-      t->mapMgr.heights.At(x, y) = 0;
+      t->mapMgr.heights.At(x, y) = height;
+  return t;
+}
+
+TEST(TrnAltitude, TiltedHalfCellAndRidge) {
+  CTerrain* t = LevelChunk(0, 0);
   t->mapMgr.heights.At(1, 1) = 96;  // D of cell (0, 0)
   float altitude;
   TrnVec3 n;
@@ -133,10 +139,7 @@ TEST(TrnAltitude, TiltedHalfCellAndRidge) {
 }
 
 TEST(TrnAltitude, WaterPlaneCoversLowGround) {
-  CTerrain* t = TrnCreate({0, 0, 3072, 3072}, 0x1);
-  for (u32 y = 0; y <= 32; ++y)
-    for (u32 x = 0; x <= 32; ++x)
-      t->mapMgr.heights.At(x, y) = 25;
+  CTerrain* t = LevelChunk(25, 0x1);
   float altitude;
   TrnVec3 n;
   EXPECT_TRUE(TrnQueryAltitude(t, {500, 500, 10}, &altitude, &n));

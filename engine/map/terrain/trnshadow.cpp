@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/mathutil.h"
+#include "engine/map/terrain/trnvec.h"
 
 namespace ITerrain {
 namespace {
@@ -89,15 +90,7 @@ TrnLightDir TrnLightDirFromAngle(float elevation) {
 
 namespace {
 
-struct V3 {
-  float x, y, z;
-};
-V3 Sub(V3 a, V3 b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 Cross(V3 a, V3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using V3 = TrnV3;
 V3 Unit(V3 v) {
   float len2 = v.x * v.x + v.y * v.y + v.z * v.z;
   float inv = 1.0f / std::sqrt(len2);
@@ -108,10 +101,10 @@ V3 Unit(V3 v) {
 
 u8 TrnIntensityAt(float hC, float hU, float hL, float hR, float hD, TrnLightDir light) {
   const V3 c{0, 0, hC}, u{0, -96, hU}, l{-96, 0, hL}, r{96, 0, hR}, d{0, 96, hD};
-  V3 t1 = Unit(Cross(Sub(l, c), Sub(u, c)));
-  V3 t2 = Unit(Cross(Sub(c, r), Sub(u, r)));
-  V3 t3 = Unit(Cross(Sub(d, c), Sub(l, c)));
-  V3 t4 = Unit(Cross(Sub(d, r), Sub(c, r)));
+  V3 t1 = Unit(TrnCross(TrnSub(l, c), TrnSub(u, c)));
+  V3 t2 = Unit(TrnCross(TrnSub(c, r), TrnSub(u, r)));
+  V3 t3 = Unit(TrnCross(TrnSub(d, c), TrnSub(l, c)));
+  V3 t4 = Unit(TrnCross(TrnSub(d, r), TrnSub(c, r)));
   V3 n = Unit({t1.x + t2.x + t3.x + t4.x, t1.y + t2.y + t3.y + t4.y, t1.z + t2.z + t3.z + t4.z});
   float dot = n.x * light.x + n.z * light.z;
   dot = dot < 0 ? 0 : (dot > 1 ? 1 : dot);
