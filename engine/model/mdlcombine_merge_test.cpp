@@ -223,10 +223,17 @@ TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
   const Case cases[] = {
       {"lights", lit, "lights"},
       {"a bone beyond the skeleton", badBone, "bone index"},
-      {"a vertex of no group", badGroup, "vertex group"},
       {"a material beyond the file's", badMaterial, "material index"},
       {"seams out of order", badSeams, "seam records"},
   };
+  // A vertex of no group never reaches the combiner: reading the file
+  // refuses it.
+  {
+    MdlLogCapture log;
+    MdlGeometry g{};
+    const std::vector<u8> image = Image(badGroup);
+    EXPECT_FALSE(MdlParseFile(u"/art/piece1.mdl", image.data(), u32(image.size()), &g, nullptr));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MdlLogCapture log;
