@@ -354,6 +354,7 @@ void ModelUpdateAll(float seconds) {
   const s32 dt = Units(seconds);
   s_modelTime += dt;
   ModelPreloadStep();
+  ModelMaterialsPurge(dt);
   s_purgeUnits += dt;
   if (s_purgeUnits >= s32(PURGE_UNITS)) {
     s_purgeUnits = 0;
@@ -367,4 +368,5 @@ void ModelSetFullDetail(bool on) { s_fullDetail += on ? 1 : -1; }
 void ModelDestroyAll() {
   ModelPreloadDestroyAll();
   ModelFileDestroyIdle();
+  ModelMaterialsShutdown();
 }

@@ -9,6 +9,7 @@
 #include "base/rtl/path.h"
 #include "base/services/riff.h"
 #include "engine/gr/grtrans.h"
+#include "engine/model/mdlconvert.h"
 #include "engine/model/mdlcursor.h"
 #include "engine/model/mdlfvf.h"
 
@@ -36,7 +37,8 @@ bool TakeTrack(CReader* r, u32 n, u32 valueBytes, const u8** track) {
 
 // ---- Geometry -------------------------------------------------------------
 
-u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes) {
+u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes,
+                          MdlGeometry* geom) {
   const u8* mtls;
   if (count == 255 || stageCount > 127 || !r->Take(u64(count) * 8, &mtls))
     return MDL_PARSE_MATERIALS;
@@ -49,17 +51,25 @@ u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes) 
   }
   if (sum != stageCount)
     return MDL_PARSE_MATERIALS;
-  const u8 *flags, *sources;
+  const u8 *flags, *sources, *anims, *blends, *paths, *types = nullptr;
   if (!r->Take(2ull * stageCount, &flags) || !r->Take(stageCount, &sources) ||
-      !r->Take(4ull * stageCount + stageCount + stageCount + (texTypes ? stageCount : 0)))
+      !r->Take(4ull * stageCount, &anims) || !r->Take(stageCount, &blends) ||
+      !r->Take(stageCount, &paths) || (texTypes && !r->Take(stageCount, &types)))
     return MDL_PARSE_MATERIALS;
+  geom->layeredMtls = mtls;
+  geom->stageFlags = flags;
+  geom->stageSources = sources;
+  geom->stageTexAnims = anims;
+  geom->stageBlends = blends;
+  geom->stagePaths = paths;
+  geom->stageTypes = types;
   for (u32 i = 0; i < stageCount; ++i)
     if (static_cast<s8>(sources[i]) < -3)
       return MDL_PARSE_MATERIALS;
   return MDL_PARSE_OK;
 }
 
-u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes) {
+u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes, MdlGeometry* geom) {
   u32 count = header[25];
   u32 constCount = ByteGet16(header + 26);
   u32 texCount = header[29];
@@ -74,13 +84,21 @@ u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes) {
   }
   if (texSum != texCount || constSum != constCount)
     return MDL_PARSE_MATERIALS;
-  if (!r->Take(u64(texCount) * (texTypes ? 4 : 3)) || !r->Take(8ull * constCount))
+  const u8 *paths, *types = nullptr, *refs;
+  if (!r->Take(2ull * texCount) || !r->Take(texCount, &paths) ||
+      (texTypes && !r->Take(texCount, &types)) || !r->Take(8ull * constCount))
     return MDL_PARSE_MATERIALS;
   for (u32 i = 0; i < constCount; ++i)
     if (!r->Str8())
       return MDL_PARSE_MATERIALS;
-  if (!r->Take(8ull * refCount))
+  if (!r->Take(8ull * refCount, &refs))
     return MDL_PARSE_MATERIALS;
+  geom->binaryMtls = mtls;
+  geom->binaryTexCount = texCount;
+  geom->binaryTexPaths = paths;
+  geom->binaryTexTypes = types;
+  geom->binaryRefCount = refCount;
+  geom->binaryRefHashes = refs + 4ull * refCount;
   return MDL_PARSE_OK;
 }
 
@@ -178,13 +196,14 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
   }
   // 3, 4: materials.
   if (geom->layeredMtlCount) {
-    if (u32 code = ParseLayeredMaterials(r, geom->layeredMtlCount, geom->layeredStageCount, texTypes))
+    if (u32 code = ParseLayeredMaterials(r, geom->layeredMtlCount, geom->layeredStageCount, texTypes,
+                                     geom))
       return code;
   } else if (geom->layeredStageCount) {
     return MDL_PARSE_MATERIALS;
   }
   if (geom->binaryMtlCount)
-    if (u32 code = ParseBinaryMaterials(r, h, texTypes))
+    if (u32 code = ParseBinaryMaterials(r, h, texTypes, geom))
       return code;
   // 5: cloth.
   if (sectionFlags & 0x20) {
@@ -403,6 +422,12 @@ void MdlGeometryClear(MdlGeometry* geom) {
   geom->binaryMtlCount = geom->clothCount = geom->lightningCount = geom->streakCount = 0;
   geom->streakEmitterCount = geom->visGroupCount = geom->cloudCount = geom->emitterCount = 0;
   geom->obstacleCount = geom->collisionCount = 0;
+  geom->layeredMtls = geom->stageFlags = geom->stageSources = geom->stageTexAnims = nullptr;
+  geom->stageBlends = geom->stagePaths = geom->stageTypes = nullptr;
+  geom->binaryMtls = geom->binaryTexPaths = geom->binaryTexTypes = geom->binaryRefHashes = nullptr;
+  geom->binaryTexCount = geom->binaryRefCount = 0;
+  geom->texturePaths.clear();
+  geom->binaryPaths.clear();
 }
 
 void MdlSkeletonClear(MdlSkeleton* skel) {
@@ -504,6 +529,55 @@ u32 MdlParseSkeleton(const u8* chunk, u32 bytes, MdlSkeleton* skel) {
   return MDL_PARSE_OK;
 }
 
+namespace {
+
+// A string table chunk: u32 count, then count NUL-terminated UTF-16 strings.
+// A missing chunk is an empty table.
+bool ParseStringTable(HRiff riff, u32 id, std::vector<std::u16string>* strings) {
+  strings->clear();
+  u32 bytes = 0;
+  const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, id, &bytes));
+  if (!chunk)
+    return true;
+  bool ok = bytes >= 4;
+  const u32 count = ok ? ByteGet32(chunk) : 0;
+  u32 at = 4;
+  for (u32 i = 0; ok && i < count; ++i) {
+    std::u16string s;
+    for (;;) {
+      if (at + 2 > bytes) {
+        ok = false;
+        break;
+      }
+      const char16_t c = char16_t(ByteGet16(chunk + at));
+      at += 2;
+      if (!c)
+        break;
+      s.push_back(c);
+    }
+    strings->push_back(std::move(s));
+  }
+  RiffUnlockChunk(riff, id);
+  if (!ok)
+    strings->clear();
+  return ok;
+}
+
+// Every stage names a texture path the table holds, unless its flags say
+// it draws without a texture; every binary material names a file.
+bool MaterialPathsValid(const MdlGeometry& g) {
+  for (u32 i = 0; i < g.layeredStageCount; ++i)
+    if ((g.stagePaths[i] & 0x7F) >= g.texturePaths.size() &&
+        !(MdlConvertStageFlags(ByteGet16(g.stageFlags + 2 * i)) & 0x200000))
+      return false;
+  for (u32 i = 0; i < g.binaryMtlCount; ++i)
+    if (g.binaryMtls[9 * i + 1] >= g.binaryPaths.size())
+      return false;
+  return true;
+}
+
+}  // namespace
+
 bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry* geom,
                   MdlSkeleton* skel, u32* skeletonCode) {
   if (skeletonCode)
@@ -544,6 +618,11 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     u32 code = MdlParseGeometry(chunk, chunkBytes, geom);
     if (chunk)
       RiffUnlockChunk(riff, 4000);
+    if (!code && (!ParseStringTable(riff, 4005, &geom->texturePaths) ||
+                  !ParseStringTable(riff, 4013, &geom->binaryPaths) || !MaterialPathsValid(*geom))) {
+      MdlGeometryClear(geom);
+      code = MDL_PARSE_MATERIALS;
+    }
     if (code) {
       LogLoadFailed(name, code);
       ok = false;

@@ -14,6 +14,9 @@
 // records by the model build.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/rtl/array.h"
 #include "base/rtl/types.h"
 #include "engine/gr/grfvf.h"
@@ -98,6 +101,28 @@ struct MdlGeometry {
   u32 obstacleCount;
   u32 collisionCount;
   TArray<MdlGeosetHdr> geosets;
+  // Layered materials: 8-byte records {flags, sort, u32 colour hash, pixel
+  // shader id, stage count}, then parallel arrays over all their stages.
+  const u8* layeredMtls;
+  const u8* stageFlags;      // u16 content flags
+  const u8* stageSources;    // s8 texture coordinate source
+  const u8* stageTexAnims;   // u32 texture transform hash
+  const u8* stageBlends;     // content blend operation
+  const u8* stagePaths;      // texture path index (bit 7: cube)
+  const u8* stageTypes;      // texture type bytes, null when the file has none
+  // Binary materials: 9-byte records {flags, path index, u32 colour hash,
+  // value, texture count, constant count}, then their texture references
+  // and texture transform references.
+  const u8* binaryMtls;
+  u32 binaryTexCount;
+  const u8* binaryTexPaths;  // texture path index per texture reference
+  const u8* binaryTexTypes;  // null when the file has no texture type bytes
+  u32 binaryRefCount;
+  const u8* binaryRefHashes;  // u32 texture transform hash per reference
+  // String tables of the main container: texture paths of the materials and
+  // the binary material files.
+  std::vector<std::u16string> texturePaths;
+  std::vector<std::u16string> binaryPaths;
 };
 
 struct MdlSequence {

@@ -58,7 +58,9 @@ MdlSkeletonOut SampleSkeleton() {
 }
 
 std::vector<u8> Container(const MdlBytes& geometry, const MdlBytes& skeleton, u32 type = 2) {
-  return MdlWriteContainer(type, {{MDL_CHUNK_GEOMETRY, geometry}, {MDL_CHUNK_SKELETON, skeleton}});
+  return MdlWriteContainer(type, {{MDL_CHUNK_GEOMETRY, geometry},
+                                  {MDL_CHUNK_SKELETON, skeleton},
+                                  MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
 }
 
 TEST(MdlLoad, SampleFileParses) {
