@@ -10,18 +10,18 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/gr/grmodeldata.h"
-#include "engine/gr/grtest_util.h"
 #include "engine/gr/grsolid.h"
+#include "engine/gr/grtest_util.h"
 #include "engine/gr/grtrans.h"
-#include "engine/model/mdlcache.h"
 #include "engine/model/amet/amet.h"
+#include "engine/model/mdlcache.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlmaterials.h"
 #include "engine/model/mdlpass.h"
 #include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
-#include "engine/model/mdltex.h"
 #include "engine/model/mdltest_util.h"
+#include "engine/model/mdltex.h"
 #include "engine/model/mdlview.h"
 #include "tools/model/mdlwrite.h"
 #include "tools/testing/qvtest.h"
@@ -58,7 +58,9 @@ MdlGeometryOut Geometry(u32 groups = 1) {
   return g;
 }
 
-MdlBoneOut StillBone() { return MdlBoneOut{}; }
+MdlBoneOut StillBone() {
+  return MdlBoneOut{};
+}
 
 // A skeleton of `bones` still bones (a chain) and the given sequences.
 MdlSkeletonOut Skeleton(std::vector<MdlSequenceOut> sequences, u32 bones = 1) {
@@ -96,11 +98,13 @@ class ModelTest : public GrArchiveTest {
     const u32 ms = TimeGetMs();
     TimeUseSimulated();
     TimeSetSimulated(fileTime, ms);
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
+      GrTransformLoadIdentity(slot);
     ModelSetView(0, -100, 0, 0, 1, 0);
   }
   void TearDown() override {
-    for (auto it = models.rbegin(); it != models.rend(); ++it) HandleClose(*it);
+    for (auto it = models.rbegin(); it != models.rend(); ++it)
+      HandleClose(*it);
     ModelKeepUnusedBuilds(false);
     ModelDestroyAll();
     EXPECT_EQ(ModelCachedCount(), 0u);
@@ -188,7 +192,8 @@ TEST_F(ModelTest, MissingFilesLogOnceAndLeaveEmptyRecords) {
     ModelSkeletonRecord* k;
     ModelFileLoad(c.name.c_str(), &g, &k);
     const std::vector<std::string> lines = log.Take();
-    for (const std::string& text : c.lines) EXPECT_TRUE(Contains(lines, text)) << c.what << text;
+    for (const std::string& text : c.lines)
+      EXPECT_TRUE(Contains(lines, text)) << c.what << text;
     EXPECT_EQ(g->data.geosets.Count(), 0u) << c.what;
     EXPECT_FALSE(k->IsValid()) << c.what;
     ModelFileLoad(c.name.c_str(), &g, &k);
@@ -283,10 +288,13 @@ TEST_F(ModelTest, PreloadsKeepArchiveModelsReady) {
 
   // 40 finished entries: one step drops the 8 least recently requested.
   std::vector<std::u16string> names = {first};
-  for (u32 i = 1; i < 40; ++i) names.push_back(StoreBloated(0x500 + i, bytes));
-  for (const std::u16string& n : names) ModelPreload(n.c_str());
+  for (u32 i = 1; i < 40; ++i)
+    names.push_back(StoreBloated(0x500 + i, bytes));
+  for (const std::u16string& n : names)
+    ModelPreload(n.c_str());
   io.RunAll();
-  for (const std::u16string& n : names) ModelPreload(n.c_str());
+  for (const std::u16string& n : names)
+    ModelPreload(n.c_str());
   EXPECT_EQ(ModelPreloadCount(), 40u);
   ModelPreload(names[0].c_str());  // refreshed: now the newest
   ModelPreloadStep();
@@ -338,9 +346,11 @@ TEST_F(ModelTest, FilesWithNothingToDrawBuildThePlaceholderRing) {
 }
 
 TEST_F(ModelTest, IdenticalInstancesShareTheirFileAndGeosets) {
-  const std::u16string path = Put(u"/game/crowd.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
+  const std::u16string path =
+      Put(u"/game/crowd.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
   std::vector<HModel> crowd;
-  for (int i = 0; i < 20; ++i) crowd.push_back(Create(path));
+  for (int i = 0; i < 20; ++i)
+    crowd.push_back(Create(path));
   EXPECT_EQ(ModelCachedCount(), 2u);
   EXPECT_EQ(ModelLiveInstances(), 20u);
   u32 count = 0;
@@ -390,8 +400,8 @@ MdlSkeletonOut WithKeyPoints(MdlSkeletonOut s, std::vector<u32> keys) {
 TEST_F(ModelTest, LinksHangChildrenOnKeyPoints) {
   const std::u16string parentPath = Put(
       u"/game/parent.mdl",
-      File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000), Seq(2, 0, 50000)}),
-                                     {KEY_OTHER, KEY_HAND})));
+      File(Geometry(),
+           WithKeyPoints(Skeleton({Seq(1, 0, 100000), Seq(2, 0, 50000)}), {KEY_OTHER, KEY_HAND})));
   const std::u16string childPath =
       Put(u"/game/child.mdl", File(Geometry(), Skeleton({Seq(2, 0, 1000), Seq(5, 0, 1000)})));
   HModel parent = Create(parentPath);
@@ -429,8 +439,9 @@ TEST_F(ModelTest, LinksHangChildrenOnKeyPoints) {
 }
 
 TEST_F(ModelTest, AOneShotEffectThatDidNotLoadIsNotLinked) {
-  HModel parent = Create(Put(u"/game/parent.mdl",
-                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 1000)}), {KEY_HAND}))));
+  HModel parent =
+      Create(Put(u"/game/parent.mdl",
+                 File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 1000)}), {KEY_HAND}))));
   HModel broken = Create(u"/game/missing.mdl");
   log.Take();
   ModelLink(parent, KEY_HAND, broken, MODEL_LINK_ONE_SHOT);
@@ -439,8 +450,9 @@ TEST_F(ModelTest, AOneShotEffectThatDidNotLoadIsNotLinked) {
 }
 
 TEST_F(ModelTest, OneShotChildrenLeaveWhenTheirSequenceEnds) {
-  HModel parent = Create(Put(u"/game/parent.mdl",
-                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
+  HModel parent =
+      Create(Put(u"/game/parent.mdl",
+                 File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
   HModel effect = Create(Put(u"/game/fx.mdl", File(Geometry(), Skeleton({Seq(1, 0, 30000)}))));
   ModelLink(parent, KEY_HAND, effect, MODEL_LINK_ONE_SHOT);
   Close(effect);  // the parent holds the last reference
@@ -457,8 +469,9 @@ TEST_F(ModelTest, OneShotChildrenLeaveWhenTheirSequenceEnds) {
 }
 
 TEST_F(ModelTest, RenderFlagsKeepModelsOutOfTheList) {
-  HModel parent = Create(Put(u"/game/parent.mdl",
-                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
+  HModel parent =
+      Create(Put(u"/game/parent.mdl",
+                 File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
   HModel child = Create(Put(u"/game/child.mdl", File(Geometry(), Skeleton({Seq(1, 0, 100000)}))));
   ModelLink(parent, KEY_HAND, child, 0);
   struct Case {
@@ -585,7 +598,8 @@ TEST_F(ModelTest, InstancePosesMatchTheBonePose) {
     const GrMatrix* w = IGrModelGetWorldTransform(IGrModelFromHandle(ModelGetGrModel(m)), i);
     const float* a = &w->m00;
     const float* b = &expected[i].m00;
-    for (u32 j = 0; j < 12; ++j) EXPECT_NEAR(a[j], b[j], 1e-5) << "bone " << i << " " << j;
+    for (u32 j = 0; j < 12; ++j)
+      EXPECT_NEAR(a[j], b[j], 1e-5) << "bone " << i << " " << j;
   }
 }
 
@@ -596,7 +610,9 @@ struct Interval {
   bool operator==(const Interval&) const = default;
 };
 std::vector<Interval> g_fired;
-void Record(ModelInstance*, const MdlSequence*, s32 from, s32 to) { g_fired.push_back({from, to}); }
+void Record(ModelInstance*, const MdlSequence*, s32 from, s32 to) {
+  g_fired.push_back({from, to});
+}
 
 TEST_F(ModelTest, TheSequenceClockLoopsHoldsAndFires) {
   const s32 S = 1000;
@@ -616,9 +632,23 @@ TEST_F(ModelTest, TheSequenceClockLoopsHoldsAndFires) {
   };
   const std::vector<Case> cases = {
       {"inside", 0, 0, S + 100, 50, true, S + 150, {{S + 100, S + 150}}},
-      {"loop example", 0, 0, S + 900, 300, true, S + 600, {{S + 900, S + 1000}, {S + 400, S + 600}}},
+      {"loop example",
+       0,
+       0,
+       S + 900,
+       300,
+       true,
+       S + 600,
+       {{S + 900, S + 1000}, {S + 400, S + 600}}},
       {"exactly onto the end wraps", 0, 0, S + 900, 100, true, S + 400, {{S + 900, S + 1000}}},
-      {"backward wraps from the end", 1, 0, S + 100, -300, true, S + 800, {{S + 100, S + 1000}, {S, S + 800}}},
+      {"backward wraps from the end",
+       1,
+       0,
+       S + 100,
+       -300,
+       true,
+       S + 800,
+       {{S + 100, S + 1000}, {S, S + 800}}},
       {"once holds the end", 1, SEQ_PLAY_ONCE, S + 900, 300, true, S + 1000, {{S + 900, S + 1000}}},
       {"once at the end stays", 1, SEQ_PLAY_ONCE, S + 1000, 300, false, S + 1000, {}},
       {"frozen", 0, SEQ_PLAY_FROZEN, S + 10, 300, true, S + 10, {}},
@@ -637,9 +667,9 @@ TEST_F(ModelTest, TheSequenceClockLoopsHoldsAndFires) {
 }
 
 TEST_F(ModelTest, SequencesAreFoundByIdWithFallbacks) {
-  HModel m = Create(Put(u"/game/ids.mdl",
-                        File(Geometry(), Skeleton({Seq(3, 0, 10), Seq(5, 0, 10), Seq(5, 20, 30),
-                                                   Seq(9, 0, 10)}))));
+  HModel m = Create(Put(
+      u"/game/ids.mdl",
+      File(Geometry(), Skeleton({Seq(3, 0, 10), Seq(5, 0, 10), Seq(5, 20, 30), Seq(9, 0, 10)}))));
   struct Case {
     u32 id, index, count;
   };
@@ -671,8 +701,8 @@ TEST_F(ModelTest, SequencesAreFoundByIdWithFallbacks) {
 }
 
 TEST_F(ModelTest, SwitchingCrossFadesAndOverlaysRamp) {
-  HModel m = Create(Put(u"/game/blend.mdl",
-                        File(Geometry(), Skeleton({Seq(1, 0, 100000), Seq(2, 0, 100000)}))));
+  HModel m = Create(
+      Put(u"/game/blend.mdl", File(Geometry(), Skeleton({Seq(1, 0, 100000), Seq(2, 0, 100000)}))));
   ModelInstance* inst = ModelFromHandle(m);
   ModelAnimAdvance(inst, 50000);
   // Playing again without keep restarts and fades the old pose out.
@@ -734,7 +764,8 @@ MdlGeometryOut MaterialGeometry(u32 geosets, std::vector<MdlStageOut> stages, u8
   g.layered.resize(1);
   g.layered[0].sort = sort;
   g.layered[0].stages = std::move(stages);
-  for (u32 i = 0; i < geosets; ++i) g.geosets.push_back(GroupedGeoset(1));
+  for (u32 i = 0; i < geosets; ++i)
+    g.geosets.push_back(GroupedGeoset(1));
   return g;
 }
 
@@ -775,7 +806,8 @@ std::vector<u8> EffectTable() {
 }
 
 TEST_F(ModelTest, EffectSlotsKeepDescendingIdsAndFormTheKey) {
-  const std::u16string name = Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"}));
+  const std::u16string name =
+      Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"}));
   struct Case {
     const char* what;
     std::vector<u32> start;
@@ -794,7 +826,8 @@ TEST_F(ModelTest, EffectSlotsKeepDescendingIdsAndFormTheKey) {
   };
   for (const Case& c : cases) {
     HModel m = Create(name);
-    for (u32 id : c.start) ModelAddEffect(m, id);
+    for (u32 id : c.start)
+      ModelAddEffect(m, id);
     if (c.add)
       ModelAddEffect(m, c.id);
     else
@@ -862,14 +895,16 @@ TEST_F(ModelTest, ComplexityViewColoursGeosetsByComponentCount) {
   };
   for (const Case& c : {Case{1, 0xFFCCFFCC}, Case{5, 0xFF00FF00}, Case{7, 0xFF66FF00},
                         Case{10, 0xFFFFFF00}, Case{12, 0xFFFF9900}}) {
-    const std::u16string name = Put(u"/art/c" + std::u16string(1, char16_t(u'a' + c.geosets)) + u".mdl",
-                                    MaterialFile(MaterialGeometry(c.geosets, {Stage(0)}), {u"a.blp"}));
+    const std::u16string name =
+        Put(u"/art/c" + std::u16string(1, char16_t(u'a' + c.geosets)) + u".mdl",
+            MaterialFile(MaterialGeometry(c.geosets, {Stage(0)}), {u"a.blp"}));
     HModel m = Create(name);
     EXPECT_TRUE(ModelSetMaterialState(m, 2));
     u32 count = 0;
     GrSubmodel* sub = Submodels(m, &count);
     ASSERT_EQ(count, c.geosets);
-    for (u32 i = 0; i < count; ++i) EXPECT_EQ(sub[i].color, c.colour) << c.geosets;
+    for (u32 i = 0; i < count; ++i)
+      EXPECT_EQ(sub[i].color, c.colour) << c.geosets;
     EXPECT_NE(ModelFromHandle(m)->flags & 0x1000, 0u);
     Close(m);
   }
@@ -879,7 +914,8 @@ TEST_F(ModelTest, ComplexityViewColoursGeosetsByComponentCount) {
 
 TEST_F(ModelTest, ReleasedSetsAreKeptTenSecondsOfModelTime) {
   ModelKeepUnusedBuilds(true);
-  const std::u16string name = Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"}));
+  const std::u16string name =
+      Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"}));
   HModel m = Create(name);
   CGrMaterial* first = MaterialOf(m);
   Close(m);
@@ -962,6 +998,27 @@ TEST(ModelTextures, TheChoiceTakesBlitTexturesThenBaseTextures) {
                         Case{1, 0x22, blits[2]}, Case{0, 3, base[0]}, Case{0, 31, base[0]}})
     EXPECT_EQ(ModelTextureChoose(c.slot, c.addressing, base, 2, blits, missing), c.expected)
         << c.slot << " " << c.addressing;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelTest, TheTintColoursGeosetsOnlyUnderFlag0x1000) {
+  HModel m = Create(Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(2, {Stage(0)}), {u"a.blp"})));
+  ModelInstance* inst = ModelFromHandle(m);
+  u32 count = 0;
+  GrSubmodel* sub = Submodels(m, &count);
+  const u32 before = sub[0].color;
+  const float tint[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+  ModelSetMaterialParam(m, 0, tint);
+  EXPECT_EQ(sub[0].color, before) << "without flag 0x1000 only the dirty flag";
+  EXPECT_NE(inst->flags & MDLI_MATERIALS_DIRTY, 0u);
+  inst->flags |= 0x1000;
+  ModelSetMaterialParam(m, 0, tint);
+  for (u32 i = 0; i < count; ++i)
+    EXPECT_EQ(sub[i].color, 0xFFFF7F3Fu);
+  EXPECT_EQ(inst->params[0][1], 0.5f);
 }
 
 }  // namespace

@@ -146,8 +146,8 @@ TEST(MdlLoad, DamagedGeometryChunksFailWithTheirCodes) {
        MDL_PARSE_LIGHTNING},
       {"geoset vertex count 0", [](MdlGeometryOut* g) { g->geosets[0].vertexCount = 0; }, asis,
        MDL_PARSE_GEOSETS},
-      {"geoset index past its vertices",
-       [](MdlGeometryOut* g) { g->geosets[0].indices[0][4] = 4; }, asis, MDL_PARSE_GEOSETS},
+      {"geoset index past its vertices", [](MdlGeometryOut* g) { g->geosets[0].indices[0][4] = 4; },
+       asis, MDL_PARSE_GEOSETS},
       {"255 geosets", none, Patch(68, 255, 4), MDL_PARSE_GEOSETS},
       {"geoset without positions", [](MdlGeometryOut* g) { g->geosets[0].fvf = 0x4; }, asis,
        MDL_PARSE_GEOSETS},
@@ -168,11 +168,9 @@ TEST(MdlLoad, DamagedGeometryChunksFailWithTheirCodes) {
       {"group of no matrices", [](MdlGeometryOut* g) { g->geosets[0].groupMatrixCounts = {0}; },
        asis, MDL_PARSE_GEOSETS},
       {"groups naming more matrices than the geoset has",
-       [](MdlGeometryOut* g) { g->geosets[0].groupMatrixCounts = {2}; }, asis,
-       MDL_PARSE_GEOSETS},
+       [](MdlGeometryOut* g) { g->geosets[0].groupMatrixCounts = {2}; }, asis, MDL_PARSE_GEOSETS},
       {"matrix index past the largest",
-       [](MdlGeometryOut* g) { g->geosets[0].matrixIndices = {0x10000}; }, asis,
-       MDL_PARSE_GEOSETS},
+       [](MdlGeometryOut* g) { g->geosets[0].matrixIndices = {0x10000}; }, asis, MDL_PARSE_GEOSETS},
       {"collision layer without vertices",
        [](MdlGeometryOut* g) { g->collision[0].positions.clear(); }, asis, MDL_PARSE_GEOSETS},
       {"streaks without emitters", [](MdlGeometryOut* g) { g->streakEmitterCount = 0; }, asis,
@@ -222,8 +220,8 @@ TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
       {"no bones", [](MdlSkeletonOut* s) { s->bones.clear(); }, asis, MDL_PARSE_BONES},
       {"one-key track", [](MdlSkeletonOut* s) { s->bones[0].positions.resize(1); }, asis,
        MDL_PARSE_BONES},
-      {"key times that do not increase",
-       [](MdlSkeletonOut* s) { s->bones[1].scales[2].time = 50; }, asis, MDL_PARSE_BONES},
+      {"key times that do not increase", [](MdlSkeletonOut* s) { s->bones[1].scales[2].time = 50; },
+       asis, MDL_PARSE_BONES},
       {"bone climbing a stack level no bone opened",
        [](MdlSkeletonOut* s) { s->bones[0].flags = 2; }, asis, MDL_PARSE_BONES},
       {"thirty stack levels open at once",
@@ -238,11 +236,10 @@ TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
        [](MdlSkeletonOut* s) { s->stackDepth = 1; }, asis, MDL_PARSE_BONES},
       {"visibility tracks past the end", none, Patch(56, 0x01000000, 4), MDL_PARSE_VIS_TRACKS},
       {"sequence events past the end", none, Patch(60, 60000, 2), MDL_PARSE_SEQ_EVENTS},
-      {"no sequences", [](MdlSkeletonOut* s) { s->sequences.clear(); }, asis,
-       MDL_PARSE_SEQUENCES},
+      {"no sequences", [](MdlSkeletonOut* s) { s->sequences.clear(); }, asis, MDL_PARSE_SEQUENCES},
       {"truncated sequences", none, [](MdlBytes* b) { b->data.pop_back(); }, MDL_PARSE_SEQUENCES},
-      {"sequence events out of range",
-       [](MdlSkeletonOut* s) { s->sequences[1].endEvent = 3; }, asis, MDL_PARSE_SEQUENCES},
+      {"sequence events out of range", [](MdlSkeletonOut* s) { s->sequences[1].endEvent = 3; },
+       asis, MDL_PARSE_SEQUENCES},
       {"deformers past the end", none, Patch(82, 60000, 2), MDL_PARSE_DEFORMERS},
       {"sound block past the end", none, Patch(64, 0x01000000, 4), MDL_PARSE_SOUNDS},
       {"texture animations past the end", none, Patch(72, 0x01000000, 4), MDL_PARSE_TEX_ANIMS},
@@ -348,3 +345,56 @@ TEST(MdlLoad, SmallOrFlatModelsLoseTheirImpostor) {
 }
 
 }  // namespace
+
+TEST(MdlLoad, MaterialPathTablesAreCheckedAgainstTheStages) {
+  MdlBytes geometry = MdlWriteGeometry(SampleGeometry());  // stages name path 0
+  const auto table = [](std::vector<std::u16string> paths) {
+    return MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, paths);
+  };
+  MdlChunk cut = table({u"skin.blp"});
+  cut.bytes.data.resize(cut.bytes.Size() - 2);  // no closing NUL
+  MdlChunk overCount = table({u"skin.blp"});
+  BytePut32(&overCount.bytes.data[0], 0x40000000);
+  struct Case {
+    const char* what;
+    std::vector<MdlChunk> tables;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"the path the stages name", {table({u"Skin.BLP"})}, true},
+      {"no table: path 0 is not there", {}, false},
+      {"an empty table", {table({})}, false},
+      {"a string without its end", {cut}, false},
+      {"a count beyond the chunk", {overCount}, false},
+      {"a binary path table no binary material uses",
+       {table({u"a"}), MdlStringTableChunk(MDL_CHUNK_BINARY_PATHS, {})},
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<MdlChunk> chunks = {{MDL_CHUNK_GEOMETRY, geometry},
+                                    {MDL_CHUNK_SKELETON, MdlWriteSkeleton(SampleSkeleton())}};
+    chunks.insert(chunks.end(), c.tables.begin(), c.tables.end());
+    const std::vector<u8> file = MdlWriteContainer(2, chunks);
+    MdlLogCapture log;
+    MdlGeometry geom{};
+    EXPECT_EQ(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, nullptr), c.ok)
+        << c.what;
+    if (c.ok) {
+      EXPECT_EQ(geom.texturePaths.size(), 1u) << c.what;
+      EXPECT_NE(geom.stagePaths, nullptr) << c.what;
+    } else {
+      EXPECT_EQ(log.Take(), std::vector<std::string>{"Model: load failed on '/art/m.mdl' (11)"})
+          << c.what;
+      EXPECT_EQ(geom.data.Count(), 0u) << c.what;
+    }
+  }
+  // An untextured stage may name a path the table does not hold.
+  MdlGeometryOut g = SampleGeometry();
+  for (MdlStageOut& s : g.layered[0].stages)
+    s.flags = 0x10;
+  const std::vector<u8> file =
+      MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                            {MDL_CHUNK_SKELETON, MdlWriteSkeleton(SampleSkeleton())}});
+  MdlGeometry geom{};
+  EXPECT_TRUE(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, nullptr));
+}

@@ -61,11 +61,10 @@ void SharedCreate() {
 }
 
 void SharedDestroy() {
-  for (HHandle* h : {reinterpret_cast<HHandle*>(&s_shared.white),
-                     reinterpret_cast<HHandle*>(&s_shared.missing),
-                     reinterpret_cast<HHandle*>(&s_shared.clear),
-                     reinterpret_cast<HHandle*>(&s_shared.flat),
-                     reinterpret_cast<HHandle*>(&s_shared.missingEffect)}) {
+  for (HHandle* h :
+       {reinterpret_cast<HHandle*>(&s_shared.white), reinterpret_cast<HHandle*>(&s_shared.missing),
+        reinterpret_cast<HHandle*>(&s_shared.clear), reinterpret_cast<HHandle*>(&s_shared.flat),
+        reinterpret_cast<HHandle*>(&s_shared.missingEffect)}) {
     HandleCloseSafe(*h);
     *h = nullptr;
   }
@@ -73,8 +72,10 @@ void SharedDestroy() {
 }
 
 void TableRelease(EffectTable* table) {
-  for (HGrTexture t : table->textures) HandleCloseSafe(t);
-  for (HGrTexture t : table->colors) HandleCloseSafe(t);
+  for (HGrTexture t : table->textures)
+    HandleCloseSafe(t);
+  for (HGrTexture t : table->colors)
+    HandleCloseSafe(t);
   table->textures.clear();
   table->colors.clear();
   table->bytes.SetCount(0);
@@ -106,12 +107,12 @@ void TableLoad(EffectTable* table, const char16_t* fileName) {
       table->textures.push_back(GrTextureCreateFromFile(full, 0));
     }
   }
-  for (u32 c : entries.colors) table->colors.push_back(GrTextureCreateColor(&c));
+  for (u32 c : entries.colors)
+    table->colors.push_back(GrTextureCreateColor(&c));
 }
 
 const EffectTable& TableOf(const ModelGeometryRecord* geom) {
-  return (geom->data.geometryFlags & MDL_GEOMETRY_FLAG_DISK_PATH) ? s_diskTable
-                                                                   : s_archiveTable;
+  return (geom->data.geometryFlags & MDL_GEOMETRY_FLAG_DISK_PATH) ? s_diskTable : s_archiveTable;
 }
 
 u32 SetFlagsOf(u32 instFlags) {
@@ -197,8 +198,8 @@ HGrMaterial BuildLayered(ModelGeometryRecord* geom, u32 mtl, u32 firstStage, s32
     const u32 stage = firstStage + s;
     const u32 n = layers.count++;
     layers.texture[n] = ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage),
-                                           geom->baseTexs.data(), u32(geom->baseTexs.size()),
-                                           blits, s_shared.missing);
+                                           geom->baseTexs.data(), u32(geom->baseTexs.size()), blits,
+                                           s_shared.missing);
     layers.op[n] = MdlConvertBlend(g.stageBlends[stage]);
     layers.flags[n] = StageFlags(ByteGet16(g.stageFlags + 2 * stage));
     layers.source[n] = s8(g.stageSources[stage]);
@@ -228,16 +229,16 @@ HGrMaterial BuildBinary(ModelGeometryRecord* geom, u32 mtl, u32 firstTex, u32 fi
   for (u32 t = 0; t < record[7]; ++t) {
     const u32 ref = firstTex + t;
     textures.push_back(ModelTextureChoose(g.binaryTexPaths[ref], ModelBinaryTexAddressing(g, ref),
-                                          geom->baseTexs.data(), u32(geom->baseTexs.size()),
-                                          blits, s_shared.missing));
+                                          geom->baseTexs.data(), u32(geom->baseTexs.size()), blits,
+                                          s_shared.missing));
   }
   (void)firstRef;
   char16_t path[MODEL_MAX_PATH];
   if (!ModelResolveName(geom->name.c_str(), g.binaryPaths[record[1]].c_str(), path))
     return HandleDuplicate(s_shared.missingEffect);
   const u32 flags = record[0] | setFlags | (s_shaderQuality == 0 ? 0x4000 : 0);
-  HGrMaterial m = GrMaterialCreateFromFile(path, u32(textures.size()), textures.data(), 0,
-                                           nullptr, flags);
+  HGrMaterial m =
+      GrMaterialCreateFromFile(path, u32(textures.size()), textures.data(), 0, nullptr, flags);
   return m ? m : HandleDuplicate(s_shared.missingEffect);
 }
 
@@ -273,7 +274,8 @@ ModelMaterialSet* BuildSet(ModelGeometryRecord* geom, s32 key, const HGrTexture*
 
 void DestroySet(ModelMaterialSet* set) {
   ASSERT(!set->refCount);
-  for (HGrMaterial m : set->mtls) HandleCloseSafe(m);
+  for (HGrMaterial m : set->mtls)
+    HandleCloseSafe(m);
   std::vector<ModelMaterialSet*>& list = set->geom->materialSets;
   list.erase(std::find(list.begin(), list.end(), set));
   delete set;
@@ -298,8 +300,8 @@ void ReleaseInto(ModelMaterialSet* set, u32* instFlags) {
 // instance draws with the set its opacity picks.
 void ApplySets(ModelInstance* inst) {
   for (u32 k = 0; k < 2; ++k)
-    inst->materialSets[k] = inst->sharedSets[k] ? inst->sharedSets[k]->mtls
-                                                : std::vector<HGrMaterial>{};
+    inst->materialSets[k] =
+        inst->sharedSets[k] ? inst->sharedSets[k]->mtls : std::vector<HGrMaterial>{};
   if (!(inst->flags & MDLI_VALID) || !inst->grModel)
     return;
   const u32 which =
@@ -331,7 +333,8 @@ void SetGeosetAndClothColour(ModelInstance* inst, u32 colour) {
   if (!inst->grModel)
     return;
   const MdlGeometry& g = inst->geom->data;
-  for (u32 i = 0; i < g.geosets.Count(); ++i) GrModelSetSubmodelColor(inst->grModel, i, &colour);
+  for (u32 i = 0; i < g.geosets.Count(); ++i)
+    GrModelSetSubmodelColor(inst->grModel, i, &colour);
   const u32 firstCloth = g.geosets.Count() + u32(inst->clouds.size());
   for (u32 i = 0; i < inst->cloths.size(); ++i)
     GrModelSetSubmodelColor(inst->grModel, firstCloth + i, &colour);
@@ -357,7 +360,9 @@ void EffectsChanged(ModelInstance* inst) {
 
 }  // namespace
 
-u32 ModelEffectKey(const u8 effects[4]) { return ByteGet32(effects); }
+u32 ModelEffectKey(const u8 effects[4]) {
+  return ByteGet32(effects);
+}
 
 void ModelMaterialSetGet(ModelGeometryRecord* geom, s32 key, const HGrTexture* blits,
                          u32 projectedIndex, ModelMaterialSet** set, u32* instFlags) {
@@ -413,7 +418,9 @@ void ModelMaterialsPurge(s32 units) {
   }
 }
 
-u32 ModelMaterialsUnusedCount() { return u32(s_unused.size()); }
+u32 ModelMaterialsUnusedCount() {
+  return u32(s_unused.size());
+}
 
 void ModelMaterialsGeometryGone(ModelGeometryRecord* geom) {
   while (!geom->materialSets.empty()) {
@@ -439,7 +446,8 @@ void ModelMaterialsRelease(ModelInstance* inst) {
       ModelMaterialSetRelease(inst->geom, set);
     set = nullptr;
   }
-  for (std::vector<HGrMaterial>& list : inst->materialSets) list.clear();
+  for (std::vector<HGrMaterial>& list : inst->materialSets)
+    list.clear();
 }
 
 bool ModelMaterialsAreReady(ModelInstance* inst) {
@@ -464,8 +472,12 @@ void ModelEffectsSetFiles(u32 archiveFileId, const char16_t* diskPath) {
     TableLoad(&s_diskTable, diskPath);
 }
 
-void ModelSetBasicMaterials(bool on) { s_basicMaterials += on ? 1 : -1; }
-u32 ModelGetShaderQuality() { return s_shaderQuality; }
+void ModelSetBasicMaterials(bool on) {
+  s_basicMaterials += on ? 1 : -1;
+}
+u32 ModelGetShaderQuality() {
+  return s_shaderQuality;
+}
 void ModelSetShaderQuality(u32 quality) {
   if (quality == s_shaderQuality)
     return;
@@ -499,10 +511,12 @@ void ModelAddEffect(HModel model, u32 id) {
   ModelInstance* inst = ModelFromHandle(model);
   ASSERT(id <= 255);
   u32 slot = 0;
-  while (slot < 4 && inst->effects[slot] > id) ++slot;
+  while (slot < 4 && inst->effects[slot] > id)
+    ++slot;
   if (slot == 4 || inst->effects[slot] == id)
     return;
-  for (u32 k = 3; k > slot; --k) inst->effects[k] = inst->effects[k - 1];
+  for (u32 k = 3; k > slot; --k)
+    inst->effects[k] = inst->effects[k - 1];
   inst->effects[slot] = u8(id);
   EffectsChanged(inst);
 }
@@ -511,15 +525,19 @@ void ModelRemoveEffect(HModel model, u32 id) {
   ModelInstance* inst = ModelFromHandle(model);
   ASSERT(id <= 255);
   u32 slot = 0;
-  while (slot < 4 && inst->effects[slot] != id) ++slot;
+  while (slot < 4 && inst->effects[slot] != id)
+    ++slot;
   if (slot == 4 || !id)
     return;
-  for (u32 k = slot; k < 3; ++k) inst->effects[k] = inst->effects[k + 1];
+  for (u32 k = slot; k < 3; ++k)
+    inst->effects[k] = inst->effects[k + 1];
   inst->effects[3] = 0;
   EffectsChanged(inst);
 }
 
-u32 ModelGetEffectKey(HModel model) { return ModelEffectKey(ModelFromHandle(model)->effects); }
+u32 ModelGetEffectKey(HModel model) {
+  return ModelEffectKey(ModelFromHandle(model)->effects);
+}
 
 bool ModelSetMaterialState(HModel model, u32 state) {
   if (state > 2)

@@ -27,7 +27,7 @@ struct ModelMaterialSet {
   s32 key = 0;
   HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {};  // compared, not owned
   u32 setFlags = 0;
-  u32 contributed = 0;  // instance flags the set adds: 0x1000, 0x800, 0x20000000
+  u32 contributed = 0;            // instance flags the set adds: 0x1000, 0x800, 0x20000000
   std::vector<HGrMaterial> mtls;  // owned
   u32 refCount = 1;
   s32 releaseTime = 0;

@@ -74,7 +74,8 @@ void ModelArtRootRefresh() {
     return;
   }
   u32 n = 0;
-  for (; env[n] && n + 1 < MODEL_MAX_PATH; ++n) s_artRoot[n] = char16_t(u8(env[n]));
+  for (; env[n] && n + 1 < MODEL_MAX_PATH; ++n)
+    s_artRoot[n] = char16_t(u8(env[n]));
   s_artRoot[n] = 0;
 }
 
@@ -103,16 +104,15 @@ bool ModelResolveName(const char16_t* modelFile, const char16_t* name, char16_t*
   return true;
 }
 
-HGrTexture ModelLoadTexture(const char16_t* modelFile, const char16_t* name, bool cube,
-                            u32 flags) {
+HGrTexture ModelLoadTexture(const char16_t* modelFile, const char16_t* name, bool cube, u32 flags) {
   char16_t path[MODEL_MAX_PATH];
   if (!ModelResolveName(modelFile, name, path))
     return nullptr;
   return cube ? GrTextureCubeCreateFromFile(path, flags) : GrTextureCreateFromFile(path, flags);
 }
 
-HGrTexture ModelTextureChoose(u32 slot, u32 addressing, const HGrTexture* baseTexs,
-                              u32 baseCount, const HGrTexture* blits, HGrTexture missing) {
+HGrTexture ModelTextureChoose(u32 slot, u32 addressing, const HGrTexture* baseTexs, u32 baseCount,
+                              const HGrTexture* blits, HGrTexture missing) {
   const u32 index = slot & 0x7F;
   if (index >= baseCount)
     return missing;
@@ -145,8 +145,8 @@ void ModelResolveTextures(ModelGeometryRecord* geom, bool instFlag80, HGrTexture
     const u8* record = g.layeredMtls + 8 * m;
     const u32 count = record[7];
     for (u32 s = 0; s < count; ++s, ++stage)
-      ResolveEntry(geom, g.stagePaths[stage], ModelStageAddressing(g, stage), record[0],
-                   instFlag80, blits, instFlags);
+      ResolveEntry(geom, g.stagePaths[stage], ModelStageAddressing(g, stage), record[0], instFlag80,
+                   blits, instFlags);
   }
   for (u32 t = 0; t < g.binaryTexCount; ++t)
     ResolveEntry(geom, g.binaryTexPaths[t], ModelBinaryTexAddressing(g, t), 0, instFlag80, blits,

@@ -28,14 +28,13 @@ void ModelArtRootRefresh();
 // archive models; otherwise relative names are joined to the model file's
 // folder, normalised and lower-cased. False when the result does not fit.
 bool ModelResolveName(const char16_t* modelFile, const char16_t* name, char16_t* out);
-HGrTexture ModelLoadTexture(const char16_t* modelFile, const char16_t* name, bool cube,
-                            u32 flags);
+HGrTexture ModelLoadTexture(const char16_t* modelFile, const char16_t* name, bool cube, u32 flags);
 
 // The texture of one stage: the missing texture for a slot beyond the base
 // textures, the instance's blit texture when the addressing names one it
 // has, else the base texture (loaded).
-HGrTexture ModelTextureChoose(u32 slot, u32 addressing, const HGrTexture* baseTexs,
-                              u32 baseCount, const HGrTexture* blits, HGrTexture missing);
+HGrTexture ModelTextureChoose(u32 slot, u32 addressing, const HGrTexture* baseTexs, u32 baseCount,
+                              const HGrTexture* blits, HGrTexture missing);
 
 // Loads what the geometry's stages need and fills the instance's empty
 // blit slots with aliases of the geometry's default blit textures.
