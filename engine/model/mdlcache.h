@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "engine/gr/grtexture.h"
 #include "base/rtl/types.h"
 #include "engine/gr/grgeoset.h"
-#include "engine/gr/grtexture.h"
 #include "engine/model/mdlload.h"
 
 constexpr u32 MODEL_RECORD_SKELETON = 0;

@@ -10,18 +10,18 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/gr/grmodeldata.h"
-#include "engine/gr/grsolid.h"
 #include "engine/gr/grtest_util.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grtrans.h"
-#include "engine/model/amet/amet.h"
 #include "engine/model/mdlcache.h"
+#include "engine/model/amet/amet.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlmaterials.h"
 #include "engine/model/mdlpass.h"
 #include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
-#include "engine/model/mdltest_util.h"
 #include "engine/model/mdltex.h"
+#include "engine/model/mdltest_util.h"
 #include "engine/model/mdlview.h"
 #include "tools/model/mdlwrite.h"
 #include "tools/testing/qvtest.h"
@@ -58,9 +58,7 @@ MdlGeometryOut Geometry(u32 groups = 1) {
   return g;
 }
 
-MdlBoneOut StillBone() {
-  return MdlBoneOut{};
-}
+MdlBoneOut StillBone() { return MdlBoneOut{}; }
 
 // A skeleton of `bones` still bones (a chain) and the given sequences.
 MdlSkeletonOut Skeleton(std::vector<MdlSequenceOut> sequences, u32 bones = 1) {
@@ -98,13 +96,11 @@ class ModelTest : public GrArchiveTest {
     const u32 ms = TimeGetMs();
     TimeUseSimulated();
     TimeSetSimulated(fileTime, ms);
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
-      GrTransformLoadIdentity(slot);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
     ModelSetView(0, -100, 0, 0, 1, 0);
   }
   void TearDown() override {
-    for (auto it = models.rbegin(); it != models.rend(); ++it)
-      HandleClose(*it);
+    for (auto it = models.rbegin(); it != models.rend(); ++it) HandleClose(*it);
     ModelKeepUnusedBuilds(false);
     ModelDestroyAll();
     EXPECT_EQ(ModelCachedCount(), 0u);
@@ -192,8 +188,7 @@ TEST_F(ModelTest, MissingFilesLogOnceAndLeaveEmptyRecords) {
     ModelSkeletonRecord* k;
     ModelFileLoad(c.name.c_str(), &g, &k);
     const std::vector<std::string> lines = log.Take();
-    for (const std::string& text : c.lines)
-      EXPECT_TRUE(Contains(lines, text)) << c.what << text;
+    for (const std::string& text : c.lines) EXPECT_TRUE(Contains(lines, text)) << c.what << text;
     EXPECT_EQ(g->data.geosets.Count(), 0u) << c.what;
     EXPECT_FALSE(k->IsValid()) << c.what;
     ModelFileLoad(c.name.c_str(), &g, &k);
@@ -288,13 +283,10 @@ TEST_F(ModelTest, PreloadsKeepArchiveModelsReady) {
 
   // 40 finished entries: one step drops the 8 least recently requested.
   std::vector<std::u16string> names = {first};
-  for (u32 i = 1; i < 40; ++i)
-    names.push_back(StoreBloated(0x500 + i, bytes));
-  for (const std::u16string& n : names)
-    ModelPreload(n.c_str());
+  for (u32 i = 1; i < 40; ++i) names.push_back(StoreBloated(0x500 + i, bytes));
+  for (const std::u16string& n : names) ModelPreload(n.c_str());
   io.RunAll();
-  for (const std::u16string& n : names)
-    ModelPreload(n.c_str());
+  for (const std::u16string& n : names) ModelPreload(n.c_str());
   EXPECT_EQ(ModelPreloadCount(), 40u);
   ModelPreload(names[0].c_str());  // refreshed: now the newest
   ModelPreloadStep();
@@ -346,11 +338,9 @@ TEST_F(ModelTest, FilesWithNothingToDrawBuildThePlaceholderRing) {
 }
 
 TEST_F(ModelTest, IdenticalInstancesShareTheirFileAndGeosets) {
-  const std::u16string path =
-      Put(u"/game/crowd.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
+  const std::u16string path = Put(u"/game/crowd.mdl", File(Geometry(), Skeleton({Seq(1, 0, 1000)})));
   std::vector<HModel> crowd;
-  for (int i = 0; i < 20; ++i)
-    crowd.push_back(Create(path));
+  for (int i = 0; i < 20; ++i) crowd.push_back(Create(path));
   EXPECT_EQ(ModelCachedCount(), 2u);
   EXPECT_EQ(ModelLiveInstances(), 20u);
   u32 count = 0;
@@ -400,8 +390,8 @@ MdlSkeletonOut WithKeyPoints(MdlSkeletonOut s, std::vector<u32> keys) {
 TEST_F(ModelTest, LinksHangChildrenOnKeyPoints) {
   const std::u16string parentPath = Put(
       u"/game/parent.mdl",
-      File(Geometry(),
-           WithKeyPoints(Skeleton({Seq(1, 0, 100000), Seq(2, 0, 50000)}), {KEY_OTHER, KEY_HAND})));
+      File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000), Seq(2, 0, 50000)}),
+                                     {KEY_OTHER, KEY_HAND})));
   const std::u16string childPath =
       Put(u"/game/child.mdl", File(Geometry(), Skeleton({Seq(2, 0, 1000), Seq(5, 0, 1000)})));
   HModel parent = Create(parentPath);
@@ -439,9 +429,8 @@ TEST_F(ModelTest, LinksHangChildrenOnKeyPoints) {
 }
 
 TEST_F(ModelTest, AOneShotEffectThatDidNotLoadIsNotLinked) {
-  HModel parent =
-      Create(Put(u"/game/parent.mdl",
-                 File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 1000)}), {KEY_HAND}))));
+  HModel parent = Create(Put(u"/game/parent.mdl",
+                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 1000)}), {KEY_HAND}))));
   HModel broken = Create(u"/game/missing.mdl");
   log.Take();
   ModelLink(parent, KEY_HAND, broken, MODEL_LINK_ONE_SHOT);
@@ -450,9 +439,8 @@ TEST_F(ModelTest, AOneShotEffectThatDidNotLoadIsNotLinked) {
 }
 
 TEST_F(ModelTest, OneShotChildrenLeaveWhenTheirSequenceEnds) {
-  HModel parent =
-      Create(Put(u"/game/parent.mdl",
-                 File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
+  HModel parent = Create(Put(u"/game/parent.mdl",
+                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
   HModel effect = Create(Put(u"/game/fx.mdl", File(Geometry(), Skeleton({Seq(1, 0, 30000)}))));
   ModelLink(parent, KEY_HAND, effect, MODEL_LINK_ONE_SHOT);
   Close(effect);  // the parent holds the last reference
@@ -469,9 +457,8 @@ TEST_F(ModelTest, OneShotChildrenLeaveWhenTheirSequenceEnds) {
 }
 
 TEST_F(ModelTest, RenderFlagsKeepModelsOutOfTheList) {
-  HModel parent =
-      Create(Put(u"/game/parent.mdl",
-                 File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
+  HModel parent = Create(Put(u"/game/parent.mdl",
+                             File(Geometry(), WithKeyPoints(Skeleton({Seq(1, 0, 100000)}), {KEY_HAND}))));
   HModel child = Create(Put(u"/game/child.mdl", File(Geometry(), Skeleton({Seq(1, 0, 100000)}))));
   ModelLink(parent, KEY_HAND, child, 0);
   struct Case {
@@ -598,8 +585,7 @@ TEST_F(ModelTest, InstancePosesMatchTheBonePose) {
     const GrMatrix* w = IGrModelGetWorldTransform(IGrModelFromHandle(ModelGetGrModel(m)), i);
     const float* a = &w->m00;
     const float* b = &expected[i].m00;
-    for (u32 j = 0; j < 12; ++j)
-      EXPECT_NEAR(a[j], b[j], 1e-5) << "bone " << i << " " << j;
+    for (u32 j = 0; j < 12; ++j) EXPECT_NEAR(a[j], b[j], 1e-5) << "bone " << i << " " << j;
   }
 }
 
@@ -610,9 +596,7 @@ struct Interval {
   bool operator==(const Interval&) const = default;
 };
 std::vector<Interval> g_fired;
-void Record(ModelInstance*, const MdlSequence*, s32 from, s32 to) {
-  g_fired.push_back({from, to});
-}
+void Record(ModelInstance*, const MdlSequence*, s32 from, s32 to) { g_fired.push_back({from, to}); }
 
 TEST_F(ModelTest, TheSequenceClockLoopsHoldsAndFires) {
   const s32 S = 1000;
@@ -632,23 +616,9 @@ TEST_F(ModelTest, TheSequenceClockLoopsHoldsAndFires) {
   };
   const std::vector<Case> cases = {
       {"inside", 0, 0, S + 100, 50, true, S + 150, {{S + 100, S + 150}}},
-      {"loop example",
-       0,
-       0,
-       S + 900,
-       300,
-       true,
-       S + 600,
-       {{S + 900, S + 1000}, {S + 400, S + 600}}},
+      {"loop example", 0, 0, S + 900, 300, true, S + 600, {{S + 900, S + 1000}, {S + 400, S + 600}}},
       {"exactly onto the end wraps", 0, 0, S + 900, 100, true, S + 400, {{S + 900, S + 1000}}},
-      {"backward wraps from the end",
-       1,
-       0,
-       S + 100,
-       -300,
-       true,
-       S + 800,
-       {{S + 100, S + 1000}, {S, S + 800}}},
+      {"backward wraps from the end", 1, 0, S + 100, -300, true, S + 800, {{S + 100, S + 1000}, {S, S + 800}}},
       {"once holds the end", 1, SEQ_PLAY_ONCE, S + 900, 300, true, S + 1000, {{S + 900, S + 1000}}},
       {"once at the end stays", 1, SEQ_PLAY_ONCE, S + 1000, 300, false, S + 1000, {}},
       {"frozen", 0, SEQ_PLAY_FROZEN, S + 10, 300, true, S + 10, {}},
@@ -667,9 +637,9 @@ TEST_F(ModelTest, TheSequenceClockLoopsHoldsAndFires) {
 }
 
 TEST_F(ModelTest, SequencesAreFoundByIdWithFallbacks) {
-  HModel m = Create(Put(
-      u"/game/ids.mdl",
-      File(Geometry(), Skeleton({Seq(3, 0, 10), Seq(5, 0, 10), Seq(5, 20, 30), Seq(9, 0, 10)}))));
+  HModel m = Create(Put(u"/game/ids.mdl",
+                        File(Geometry(), Skeleton({Seq(3, 0, 10), Seq(5, 0, 10), Seq(5, 20, 30),
+                                                   Seq(9, 0, 10)}))));
   struct Case {
     u32 id, index, count;
   };
@@ -701,8 +671,8 @@ TEST_F(ModelTest, SequencesAreFoundByIdWithFallbacks) {
 }
 
 TEST_F(ModelTest, SwitchingCrossFadesAndOverlaysRamp) {
-  HModel m = Create(
-      Put(u"/game/blend.mdl", File(Geometry(), Skeleton({Seq(1, 0, 100000), Seq(2, 0, 100000)}))));
+  HModel m = Create(Put(u"/game/blend.mdl",
+                        File(Geometry(), Skeleton({Seq(1, 0, 100000), Seq(2, 0, 100000)}))));
   ModelInstance* inst = ModelFromHandle(m);
   ModelAnimAdvance(inst, 50000);
   // Playing again without keep restarts and fades the old pose out.

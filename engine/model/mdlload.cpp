@@ -30,15 +30,15 @@ bool TakeTrack(CReader* r, u32 n, u32 valueBytes, const u8** track) {
   if (n == 1)
     return false;
   for (u32 k = 1; k < n; ++k)
-    if (static_cast<s32>(ByteGet32(*track + 4 * k)) <=
-        static_cast<s32>(ByteGet32(*track + 4 * k - 4)))
+    if (static_cast<s32>(ByteGet32(*track + 4 * k)) <= static_cast<s32>(ByteGet32(*track + 4 * k - 4)))
       return false;
   return true;
 }
 
 // ---- Geometry -------------------------------------------------------------
 
-u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes, MdlGeometry* geom) {
+u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes,
+                          MdlGeometry* geom) {
   const u8* mtls;
   if (count == 255 || stageCount > 127 || !r->Take(u64(count) * 8, &mtls))
     return MDL_PARSE_MATERIALS;
@@ -235,8 +235,9 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
       return MDL_PARSE_GEOSETS;
   }
   // 9: streaks.
-  if (geom->streakCount && (!geom->streakEmitterCount ||
-                            !r->Take(16ull * geom->streakCount + 84ull * geom->streakEmitterCount)))
+  if (geom->streakCount &&
+      (!geom->streakEmitterCount ||
+       !r->Take(16ull * geom->streakCount + 84ull * geom->streakEmitterCount)))
     return MDL_PARSE_STREAKS;
   // 10: visibility groups.
   for (u32 i = 0; i < geom->visGroupCount; ++i) {
@@ -247,8 +248,8 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
   // 11: clouds, exactly the stated size.
   u32 cloudBytes = ByteGet32(h + 52);
   if (cloudBytes || geom->cloudCount) {
-    u64 expected =
-        88ull * geom->cloudCount + 80ull * geom->emitterCount + 24ull * geom->obstacleCount;
+    u64 expected = 88ull * geom->cloudCount + 80ull * geom->emitterCount +
+                   24ull * geom->obstacleCount;
     if (expected != cloudBytes || !r->Take(cloudBytes))
       return MDL_PARSE_CLOUDS;
   }
@@ -319,10 +320,7 @@ void ReadExtents(const u8* records, u32 count, MdlSkeleton* skel) {
     else if (count)
       use = records;
     for (u32 k = 0; k < 3; ++k)
-      skel->extents[slot][k] = use ? F32At(use + 4 + 4 * k)
-                                   : (k == 0   ? 36.0f
-                                      : k == 1 ? 72.0f
-                                               : 0.0f);
+      skel->extents[slot][k] = use ? F32At(use + 4 + 4 * k) : (k == 0 ? 36.0f : k == 1 ? 72.0f : 0.0f);
   }
 }
 
@@ -518,14 +516,14 @@ u32 MdlParseSkeleton(const u8* chunk, u32 bytes, MdlSkeleton* skel) {
   // Default fade distance from the model's size.
   if (skel->fadeDistance <= 0) {
     float size = skel->extents[0][1] > 2 * skel->extents[0][0] ? skel->extents[0][1]
-                                                               : 2 * skel->extents[0][0];
+                                                                : 2 * skel->extents[0][0];
     float fade = size * 5.2083335f / 0.767327f;
     skel->fadeDistance = fade < 3000 ? 3000 : fade > 16000 ? 16000 : fade;
   }
-  bool still = skel->sequences.Count() == 1 && ByteGet32(h + 56) == 0 && skel->bones.Count() == 1 &&
-               !ByteGet16(skel->bones[0].keys) && !ByteGet16(skel->bones[0].keys + 2) &&
-               !ByteGet16(skel->bones[0].keys + 4) && static_cast<s8>(h[48]) >= 0 &&
-               ByteGet16(h + 80) == 0 && ByteGet32(h + 72) == 0;
+  bool still = skel->sequences.Count() == 1 && ByteGet32(h + 56) == 0 &&
+               skel->bones.Count() == 1 && !ByteGet16(skel->bones[0].keys) &&
+               !ByteGet16(skel->bones[0].keys + 2) && !ByteGet16(skel->bones[0].keys + 4) &&
+               static_cast<s8>(h[48]) >= 0 && ByteGet16(h + 80) == 0 && ByteGet32(h + 72) == 0;
   if (!still)
     skel->skeletonFlags |= MDL_SKELETON_FLAG_ANIMATED;
   return MDL_PARSE_OK;
@@ -634,7 +632,8 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     }
   }
   // Small or flat models are not drawn as impostors.
-  if (geom && skel && (skel->skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) && geom->geosets.Count()) {
+  if (geom && skel && (skel->skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) &&
+      geom->geosets.Count()) {
     u32 components = geom->streakCount + geom->lightningCount + geom->clothCount +
                      geom->cloudCount + geom->geosets.Count();
     u64 leastIndices = 0;

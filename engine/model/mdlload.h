@@ -104,12 +104,12 @@ struct MdlGeometry {
   // Layered materials: 8-byte records {flags, sort, u32 colour hash, pixel
   // shader id, stage count}, then parallel arrays over all their stages.
   const u8* layeredMtls;
-  const u8* stageFlags;     // u16 content flags
-  const u8* stageSources;   // s8 texture coordinate source
-  const u8* stageTexAnims;  // u32 texture transform hash
-  const u8* stageBlends;    // content blend operation
-  const u8* stagePaths;     // texture path index (bit 7: cube)
-  const u8* stageTypes;     // texture type bytes, null when the file has none
+  const u8* stageFlags;      // u16 content flags
+  const u8* stageSources;    // s8 texture coordinate source
+  const u8* stageTexAnims;   // u32 texture transform hash
+  const u8* stageBlends;     // content blend operation
+  const u8* stagePaths;      // texture path index (bit 7: cube)
+  const u8* stageTypes;      // texture type bytes, null when the file has none
   // Binary materials: 9-byte records {flags, path index, u32 colour hash,
   // value, texture count, constant count}, then their texture references
   // and texture transform references.

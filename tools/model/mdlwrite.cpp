@@ -245,21 +245,14 @@ namespace {
 
 u32 StrideOf(u32 modelFvf) {
   u32 size = 0;
-  if (modelFvf & 0x1)
-    size += 12;
-  if (modelFvf & 0x2)
-    size += 4;
-  if (modelFvf & 0x4)
-    size += 12;
-  if (modelFvf & 0x8)
-    size += 4;
+  if (modelFvf & 0x1) size += 12;
+  if (modelFvf & 0x2) size += 4;
+  if (modelFvf & 0x4) size += 12;
+  if (modelFvf & 0x8) size += 4;
   for (u32 k = 0; k < 8; ++k)
-    if (modelFvf & (0x10u << k))
-      size += 8;
-  if (modelFvf & 0x1000)
-    size += 12;
-  if (modelFvf & 0x2000)
-    size += 12;
+    if (modelFvf & (0x10u << k)) size += 8;
+  if (modelFvf & 0x1000) size += 12;
+  if (modelFvf & 0x2000) size += 12;
   return size;
 }
 
@@ -312,24 +305,18 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
       out.U8(u32(m.stages.size()));
     }
     for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages)
-        out.U16(s.flags);
+      for (const MdlStageOut& s : m.stages) out.U16(s.flags);
     for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages)
-        out.U8(u8(s.texCoordSource));
+      for (const MdlStageOut& s : m.stages) out.U8(u8(s.texCoordSource));
     for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages)
-        out.U32(s.texTransformHash);
+      for (const MdlStageOut& s : m.stages) out.U32(s.texTransformHash);
     for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages)
-        out.U8(s.blend);
+      for (const MdlStageOut& s : m.stages) out.U8(s.blend);
     for (const auto& m : g.layered)
-      for (const MdlStageOut& s : m.stages)
-        out.U8(s.pathIndex);
+      for (const MdlStageOut& s : m.stages) out.U8(s.pathIndex);
     if (g.texTypes)
       for (const auto& m : g.layered)
-        for (const MdlStageOut& s : m.stages)
-          out.U8(s.texType);
+        for (const MdlStageOut& s : m.stages) out.U8(s.texType);
   }
   for (const MdlGeosetOut& s : g.geosets) {
     const std::vector<u16>& l1 = s.indices[0];
@@ -345,37 +332,28 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
     out.U32(u32(s.groupMatrixCounts.size()));
     out.U32(u32(s.matrixIndices.size()));
     out.U32(u32(s.seams.size() / 3));
-    for (u16 i : l1)
-      out.U16(i);
+    for (u16 i : l1) out.U16(i);
     if (l2.size() != l1.size())
-      for (u16 i : l2)
-        out.U16(i);
+      for (u16 i : l2) out.U16(i);
     if (l3.size() != l2.size())
-      for (u16 i : l3)
-        out.U16(i);
+      for (u16 i : l3) out.U16(i);
     std::vector<u8> vertices = s.vertices;
     vertices.resize(size_t(s.vertexCount) * StrideOf(s.fvf));
     out.Bytes(vertices.data(), vertices.size());
-    for (u32 v : s.groupMatrixCounts)
-      out.U32(v);
-    for (u32 v : s.matrixIndices)
-      out.U32(v);
-    for (u32 v : s.seams)
-      out.U32(v);
+    for (u32 v : s.groupMatrixCounts) out.U32(v);
+    for (u32 v : s.matrixIndices) out.U32(v);
+    for (u32 v : s.seams) out.U32(v);
   }
   for (const MdlCollisionLayerOut& c : g.collision) {
     out.U32(u32(c.indices.size()));
     out.U32(u32(c.positions.size() / 3));
-    for (u16 i : c.indices)
-      out.U16(i);
-    for (float f : c.positions)
-      out.F32(f);
+    for (u16 i : c.indices) out.U16(i);
+    for (float f : c.positions) out.F32(f);
   }
   out.Zeros(16ull * g.streakCount + 84ull * g.streakEmitterCount);
   for (const std::vector<u32>& group : g.visGroups) {
     out.U32(u32(group.size() / 2));
-    for (u32 v : group)
-      out.U32(v);
+    for (u32 v : group) out.U32(v);
   }
   out.Zeros(cloudBytes);
   return out;
@@ -426,26 +404,18 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     out.U16(u32(b.positions.size()));
     out.U16(u32(b.rotations.size()));
     out.U16(u32(b.scales.size()));
+    for (const auto& k : b.positions) out.U32(u32(k.time));
     for (const auto& k : b.positions)
-      out.U32(u32(k.time));
-    for (const auto& k : b.positions)
-      for (float f : k.v)
-        out.F32(f);
+      for (float f : k.v) out.F32(f);
+    for (const auto& k : b.rotations) out.U32(u32(k.time));
     for (const auto& k : b.rotations)
-      out.U32(u32(k.time));
-    for (const auto& k : b.rotations)
-      for (float f : k.v)
-        out.F32(f);
+      for (float f : k.v) out.F32(f);
+    for (const auto& k : b.scales) out.U32(u32(k.time));
     for (const auto& k : b.scales)
-      out.U32(u32(k.time));
-    for (const auto& k : b.scales)
-      for (float f : k.v)
-        out.F32(f);
+      for (float f : k.v) out.F32(f);
   }
-  for (const auto& e : s.sequenceEvents)
-    out.U32(u32(e.first));
-  for (const auto& e : s.sequenceEvents)
-    out.U8(e.second);
+  for (const auto& e : s.sequenceEvents) out.U32(u32(e.first));
+  for (const auto& e : s.sequenceEvents) out.U8(e.second);
   for (const MdlSequenceOut& q : s.sequences) {
     out.U8(q.subSkeleton);
     out.U32(q.id);
@@ -480,22 +450,16 @@ MdlBytes MdlWriteStrippedGeometry(const std::vector<MdlStrippedGeosetOut>& geose
     out.U32(u32(g.groupVertexCounts.size()));
     out.U32(u32(g.transformIndices.size()));
     out.U32(u32(g.locked.size()));
-    for (u16 i : g.indices)
-      out.U16(i);
-    for (float f : g.positions)
-      out.F32(f);
+    for (u16 i : g.indices) out.U16(i);
+    for (float f : g.positions) out.F32(f);
     for (u32 k = 0; k < v; ++k)
       out.U32(MdlPackNormal(g.normals[3 * k], g.normals[3 * k + 1], g.normals[3 * k + 2]));
     const MdlTexRunsOut runs = MdlMakeTexRuns(g.uv);
     MdlWriteTexRuns(&out, runs);
-    for (u16 f : runs.fractions)
-      out.U16(f);
-    for (u16 c : g.groupVertexCounts)
-      out.U16(c);
-    for (u8 c : g.groupTransformCounts)
-      out.U8(c);
-    for (u8 c : g.transformIndices)
-      out.U8(c);
+    for (u16 f : runs.fractions) out.U16(f);
+    for (u16 c : g.groupVertexCounts) out.U16(c);
+    for (u8 c : g.groupTransformCounts) out.U8(c);
+    for (u8 c : g.transformIndices) out.U8(c);
     for (u16 l : g.locked) {
       out.U16(l);
       out.Zeros(10);
@@ -524,15 +488,14 @@ MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStripped
     out.U16(u32(b.rotationTimes.size()));
     out.U16(u32(b.scaleTimes.size()));
     MdlWriteDeltaDeltaVLE(&out, b.positionTimes.data(), u32(b.positionTimes.size()));
-    for (float f : b.positions)
-      out.F32(f);
+    for (float f : b.positions) out.F32(f);
     std::vector<u16> angles;
     for (const auto& r : b.rotations)
       angles.insert(angles.end(), r.begin(), r.end());
-    MdlWriteRotationKeys(&out, b.rotationTimes.data(), angles.data(), u32(b.rotationTimes.size()));
+    MdlWriteRotationKeys(&out, b.rotationTimes.data(), angles.data(),
+                         u32(b.rotationTimes.size()));
     MdlWriteDeltaDeltaVLE(&out, b.scaleTimes.data(), u32(b.scaleTimes.size()));
-    for (float f : b.scales)
-      out.F32(f);
+    for (float f : b.scales) out.F32(f);
   }
   for (u32 i = 0; i < sequenceCount; ++i) {
     out.U32(i + 1);
@@ -558,19 +521,13 @@ MdlBytes MdlWriteStrippedClothSection(const std::vector<MdlStrippedClothOut>& cl
     records.U16(c.lockCount);
     records.U8(u32(c.colliders.size()));
     records.U16(u32(c.softLocks.size()));
-    for (u32 v : c.groupTransformCounts)
-      records.U32(v);
-    for (u32 v : c.transformIds)
-      records.U32(v);
-    for (u32 v : c.groupWords)
-      records.U32(v);
-    for (float f : c.vertices)
-      records.F32(f);
-    for (u16 i : c.indices)
-      records.U16(i);
+    for (u32 v : c.groupTransformCounts) records.U32(v);
+    for (u32 v : c.transformIds) records.U32(v);
+    for (u32 v : c.groupWords) records.U32(v);
+    for (float f : c.vertices) records.F32(f);
+    for (u16 i : c.indices) records.U16(i);
     for (const auto& collider : c.colliders)
-      for (u32 v : collider)
-        records.U32(v);
+      for (u32 v : collider) records.U32(v);
     for (const auto& [vertex, weight] : c.softLocks) {
       records.U16(vertex);
       records.U8(weight);

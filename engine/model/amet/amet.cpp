@@ -101,8 +101,7 @@ bool AmetReadTextures(const u8* data, u32 bytes, AmetTextures* out) {
   if (!ByteRelTarget(data, bytes, 56, 4ull * textureCount, &textures) ||
       !ByteRelTarget(data, bytes, 64, 4ull * colorCount, &colors))
     return Damaged();
-  for (u32 c = 0; c < colorCount; ++c)
-    out->colors.push_back(ByteGet32(data + colors + 4 * c));
+  for (u32 c = 0; c < colorCount; ++c) out->colors.push_back(ByteGet32(data + colors + 4 * c));
   for (u32 t = 0; t < textureCount; ++t) {
     const u32 at = textures + 4 * t;
     if (out->byId) {

@@ -18,7 +18,7 @@
 
 constexpr u32 AMET_MAGIC = 0x54454D41;  // "AMET"
 constexpr u32 AMET_VERSION = 1;
-constexpr u32 AMET_FLAG_BY_ID = 1;  // textures and binary materials named by file id
+constexpr u32 AMET_FLAG_BY_ID = 1;     // textures and binary materials named by file id
 
 // Layer texture kinds.
 constexpr u32 AMET_TEX_COLOR = 0;
