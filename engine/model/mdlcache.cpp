@@ -82,6 +82,7 @@ HFile OpenMain(const char16_t* name, u32* error) {
 ModelGeometryRecord::~ModelGeometryRecord() {
   ModelMaterialsGeometryGone(this);
   for (HGrTexture t : baseTexs) HandleCloseSafe(t);
+  for (HGrTexture t : mipViewTexs) HandleCloseSafe(t);
   for (u32 b = 0; b < 6; ++b) {
     HandleCloseSafe(defaultBlits[b]);
     HandleCloseSafe(pairedBlits[b]);

@@ -50,6 +50,7 @@ struct ModelGeometryRecord : ModelFileRecord {
   std::vector<HGrTexture> baseTexs;
   HGrTexture defaultBlits[6] = {};
   HGrTexture pairedBlits[6] = {};
+  std::vector<HGrTexture> mipViewTexs;  // the mip-level view's reloads
   // The material sets built for this geometry (mdlmaterials.cpp).
   std::vector<struct ModelMaterialSet*> materialSets;
   // Components the instance build makes: geosets, clouds, cloths,

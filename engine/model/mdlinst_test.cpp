@@ -9,6 +9,8 @@
 
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
+#include "base/rtl/bytes.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtest_util.h"
 #include "engine/gr/grsolid.h"
@@ -989,6 +991,75 @@ TEST_F(ModelTest, TheTintColoursGeosetsOnlyUnderFlag0x1000) {
   for (u32 i = 0; i < count; ++i)
     EXPECT_EQ(sub[i].color, 0xFFFF7F3Fu);
   EXPECT_EQ(inst->params[0][1], 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The two end points of block 0 of a level.
+std::pair<u16, u16> Ends(u8* const* bits, u32 level, u32 colourAt) {
+  return {ByteGet16(bits[level] + colourAt), ByteGet16(bits[level] + colourAt + 2)};
+}
+
+TEST(ModelTextures, TheMipViewColoursLevelsOneTwoAndThreeOn) {
+  struct Case {
+    GrPixelFormat format;
+    u32 blockBytes, colourAt;
+    u16 first, second;  // end points written into every block first
+  };
+  for (const Case& c : {Case{GR_FORMAT_DXT1, 8, 0, 0x1234, 0x0042},
+                        Case{GR_FORMAT_DXT1, 8, 0, 0x0042, 0x1234},
+                        Case{GR_FORMAT_DXT5, 16, 8, 0x0042, 0x1234},
+                        Case{GR_FORMAT_DXT3, 16, 8, 0x1234, 0x0042}}) {
+    const Coord2u dims{256, 256};
+    const u32 chain = GrImageCalcLevelCount(dims);
+    u8** bits = GrImageAlloc(c.format, dims, chain, nullptr);
+    for (u32 l = 0; l < chain; ++l) {
+      const u32 side = std::max(1u, 256u >> l);
+      const u32 blocks = ((side + 3) / 4) * ((side + 3) / 4);
+      for (u32 b = 0; b < blocks; ++b) {
+        u8* block = bits[l] + b * c.blockBytes;
+        std::memset(block, 0x5A, c.blockBytes);
+        BytePut16(block + c.colourAt, c.first);
+        BytePut16(block + c.colourAt + 2, c.second);
+      }
+    }
+    u32 levels = 0;
+    ASSERT_TRUE(ModelMipColourBlocks(bits, c.format, dims, &levels));
+    EXPECT_EQ(levels, 9u);
+    const bool kept = c.format == GR_FORMAT_DXT1 && c.first <= c.second;
+    EXPECT_EQ(Ends(bits, 0, c.colourAt), std::make_pair(c.first, c.second)) << "level 0 stays";
+    const std::pair<u16, u16> red = kept ? std::make_pair(u16(0xF000), u16(0xF800))
+                                         : std::make_pair(u16(0xF800), u16(0xF000));
+    const std::pair<u16, u16> green = kept ? std::make_pair(u16(0x07D0), u16(0x07E0))
+                                           : std::make_pair(u16(0x07E0), u16(0x07D0));
+    const std::pair<u16, u16> blue = kept ? std::make_pair(u16(0x001E), u16(0x001F))
+                                          : std::make_pair(u16(0x001F), u16(0x001E));
+    EXPECT_EQ(Ends(bits, 1, c.colourAt), red);
+    EXPECT_EQ(Ends(bits, 2, c.colourAt), green);
+    for (u32 l = 3; l < 9; ++l) EXPECT_EQ(Ends(bits, l, c.colourAt), blue) << l;
+    // The last block of level 1 too, and the pixel indices stay.
+    const u8* last = bits[1] + (32 * 32 - 1) * c.blockBytes;
+    EXPECT_EQ(ByteGet16(last + c.colourAt), red.first);
+    EXPECT_EQ(last[c.colourAt + 4], 0x5A);
+    GrImageFree(bits);
+  }
+  u8** rgb = GrImageAlloc(GR_FORMAT_ARGB_8888, Coord2u{4, 4}, 1, nullptr);
+  u32 levels = 0;
+  EXPECT_FALSE(ModelMipColourBlocks(rgb, GR_FORMAT_ARGB_8888, Coord2u{4, 4}, &levels));
+  GrImageFree(rgb);
+}
+
+TEST_F(ModelTest, TheMipViewFallsBackToWhiteWithItsLogLines) {
+  HModel m = Create(Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"Gone.blp"})));
+  CGrMaterial* normal = MaterialOf(m);
+  log.Take();
+  EXPECT_TRUE(ModelSetMaterialState(m, 1));
+  EXPECT_TRUE(Contains(log.Take(), "MdlTex: can't load texture 'Gone.blp'"));
+  EXPECT_NE(MaterialOf(m), normal);
+  EXPECT_TRUE(ModelSetMaterialState(m, 0));
+  EXPECT_EQ(MaterialOf(m), normal) << "the effect-key set again";
 }
 
 }  // namespace

@@ -189,6 +189,12 @@ HGrMaterial BuildLayered(ModelGeometryRecord* geom, u32 mtl, u32 firstStage, s32
   const MdlGeometry& g = geom->data;
   const u8* record = g.layeredMtls + 8 * mtl;
   const u32 stageCount = record[7];
+  // The mip-level view draws the mip-coloured reloads, without blit textures.
+  const HGrTexture noBlits[MODEL_NUM_TEX_BLITIDS] = {};
+  const std::vector<HGrTexture>& bases =
+      key == MDL_SET_KEY_MIP_VIEW ? geom->mipViewTexs : geom->baseTexs;
+  if (key == MDL_SET_KEY_MIP_VIEW)
+    blits = noBlits;
   ASSERT(stageCount < MDL_MAX_MTL_STAGES);
   u32 word0 = 0, word1 = 0;
   MdlConvertMaterialFlags(record[0], &word0, &word1);
@@ -197,9 +203,9 @@ HGrMaterial BuildLayered(ModelGeometryRecord* geom, u32 mtl, u32 firstStage, s32
   for (u32 s = 0; s < stageCount; ++s) {
     const u32 stage = firstStage + s;
     const u32 n = layers.count++;
-    layers.texture[n] = ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage),
-                                           geom->baseTexs.data(), u32(geom->baseTexs.size()), blits,
-                                           s_shared.missing);
+    layers.texture[n] =
+        ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage), bases.data(),
+                           u32(bases.size()), blits, s_shared.missing);
     layers.op[n] = MdlConvertBlend(g.stageBlends[stage]);
     layers.flags[n] = StageFlags(ByteGet16(g.stageFlags + 2 * stage));
     layers.source[n] = s8(g.stageSources[stage]);
@@ -252,6 +258,10 @@ ModelMaterialSet* BuildSet(ModelGeometryRecord* geom, s32 key, const HGrTexture*
   const MdlGeometry& g = geom->data;
   if (key == MDL_SET_KEY_PARTIAL)
     set->contributed |= 0x20000000;
+  if (key == MDL_SET_KEY_MIP_VIEW && geom->mipViewTexs.empty())
+    for (const std::u16string& path : g.texturePaths)
+      geom->mipViewTexs.push_back(
+          ModelLoadMipViewTexture(geom->name.c_str(), path.c_str(), s_shared.white));
   u32 stage = 0;
   for (u32 m = 0; m < g.layeredMtlCount; ++m) {
     if (key == MDL_SET_KEY_COMPLEXITY)

@@ -1,13 +1,16 @@
 #include "engine/model/mdltex.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/os/ospath.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/file.h"
+#include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grtexcube.h"
 #include "engine/gr/grtexture.h"
 #include "engine/model/mdlconvert.h"
@@ -119,8 +122,9 @@ HGrTexture ModelTextureChoose(u32 slot, u32 addressing, const HGrTexture* baseTe
   const u32 b = addressing & 0x1F;
   if (b < MODEL_NUM_TEX_BLITIDS && blits && blits[b])
     return blits[b];
-  ASSERT(baseTexs[index]);
-  return baseTexs[index];
+  // A blit stage left without its texture (instance flag 1 with no
+  // default loaded) has no base texture either: drawn as missing.
+  return baseTexs[index] ? baseTexs[index] : missing;
 }
 
 u32 ModelStageAddressing(const MdlGeometry& g, u32 stage) {
@@ -161,4 +165,58 @@ HGrTexture ModelCreateSolidTexture(u32 flags) {
   BytePut32(block + 4, 0xAAAAAAAA);
   u8* levels[3] = {block, block, block};
   return GrTextureCreate(levels, GR_FORMAT_DXT1, Coord2u{4, 4}, 3, flags);
+}
+
+bool ModelMipColourBlocks(u8* const* bits, GrPixelFormat format, const Coord2u& dims, u32* levels) {
+  u32 blockBytes, colourAt;
+  if (format == GR_FORMAT_DXT1) {
+    blockBytes = 8;
+    colourAt = 0;
+  } else if (format == GR_FORMAT_DXT3 || format == GR_FORMAT_DXT5) {
+    blockBytes = 16;
+    colourAt = 8;
+  } else {
+    return false;
+  }
+  // End points per level: 1 red, 2 green, 3 and on blue.
+  static const u16 kEnds[3][2] = {{0xF800, 0xF000}, {0x07E0, 0x07D0}, {0x001F, 0x001E}};
+  u32 level = 1;
+  for (;; ++level) {
+    const u32 w = dims.x >> level, h = dims.y >> level;
+    if (!w || !h)
+      break;
+    const u16* ends = kEnds[std::min<u32>(level, 3) - 1];
+    const u32 blocks = ((w + 3) / 4) * ((h + 3) / 4);
+    for (u32 b = 0; b < blocks; ++b) {
+      u8* block = bits[level] + u64(b) * blockBytes + colourAt;
+      const bool keepOrder = format == GR_FORMAT_DXT1 && ByteGet16(block) <= ByteGet16(block + 2);
+      BytePut16(block, keepOrder ? ends[1] : ends[0]);
+      BytePut16(block + 2, keepOrder ? ends[0] : ends[1]);
+    }
+  }
+  *levels = level;
+  return true;
+}
+
+HGrTexture ModelLoadMipViewTexture(const char16_t* modelFile, const char16_t* name,
+                                   HGrTexture white) {
+  char16_t path[MODEL_MAX_PATH];
+  u8** bits = nullptr;
+  GrPixelFormat format;
+  Coord2u dims;
+  u32 provided = 0;
+  if (!ModelResolveName(modelFile, name, path) ||
+      !GrImageReadFile(path, &bits, nullptr, &format, &dims, &provided)) {
+    LogPrintf(2, u"MdlTex: can't load texture '%s'", name);
+    return HandleDuplicate(white);
+  }
+  HGrTexture texture = nullptr;
+  u32 levels = 0;
+  if ((dims.x & (dims.x - 1)) || (dims.y & (dims.y - 1))) {
+    LogPrintf(2, u"MdlTex: Invalid texture dimensions for '%s'", name);
+  } else if (ModelMipColourBlocks(bits, format, dims, &levels)) {
+    texture = GrTextureCreate(bits, format, dims, levels, 1);
+  }
+  GrImageFree(bits);
+  return texture ? texture : HandleDuplicate(white);
 }

@@ -14,6 +14,7 @@
 // texture, a name that does not fit 260 characters loads nothing.
 #pragma once
 
+#include "engine/gr/img/imgfmt.h"
 #include "engine/model/mdlcache.h"
 #include "engine/model/mdlinst.h"
 
@@ -47,3 +48,13 @@ HGrTexture ModelCreateSolidTexture(u32 flags);
 // Stage addressing of a layered stage / binary texture reference.
 u32 ModelStageAddressing(const MdlGeometry& g, u32 stage);
 u32 ModelBinaryTexAddressing(const MdlGeometry& g, u32 ref);
+
+// The mip-level view: levels 1, 2 and 3 on of a block-compressed image get
+// red, green and blue end points (pixel indices kept). True when the format
+// is one of the three block formats it knows.
+bool ModelMipColourBlocks(u8* const* bits, GrPixelFormat format, const Coord2u& dims, u32* levels);
+// The texture reloaded with mip-coloured levels; a duplicate of `white`
+// when it cannot be read, has sides that are not powers of two (both
+// logged) or is not block-compressed.
+HGrTexture ModelLoadMipViewTexture(const char16_t* modelFile, const char16_t* name,
+                                   HGrTexture white);
