@@ -901,6 +901,13 @@ TEST_F(ModelTest, ReleasedSetsAreKeptTenSecondsOfModelTime) {
   EXPECT_EQ(ModelMaterialsUnusedCount(), 2u);
   ModelUpdateAll(0.01f);
   EXPECT_EQ(ModelMaterialsUnusedCount(), 0u) << "destroyed after ten seconds";
+
+  // A shader quality change destroys the unused sets at once.
+  Close(Create(name));
+  EXPECT_EQ(ModelMaterialsUnusedCount(), 2u);
+  ModelSetShaderQuality(0);
+  EXPECT_EQ(ModelMaterialsUnusedCount(), 0u);
+  ModelSetShaderQuality(1);
 }
 
 TEST_F(ModelTest, BlitTexturesGiveInstancesTheirOwnSets) {
