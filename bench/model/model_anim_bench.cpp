@@ -60,8 +60,9 @@ std::vector<u8> ModelFile() {
   seq.id = 1;
   seq.end = 100000;
   s.sequences.push_back(seq);
-  return MdlWriteContainer(
-      2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)}, {MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)}});
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)},
+                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
 }
 
 void BM_AnimateInstances(benchmark::State& state) {

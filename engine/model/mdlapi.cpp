@@ -356,6 +356,7 @@ void ModelUpdateAll(float seconds) {
   const s32 dt = Units(seconds);
   s_modelTime += dt;
   ModelPreloadStep();
+  ModelMaterialsPurge(dt);
   s_purgeUnits += dt;
   if (s_purgeUnits >= s32(PURGE_UNITS)) {
     s_purgeUnits = 0;
@@ -372,4 +373,5 @@ bool ModelGetShaderQuality() { return s_shaderQuality; }
 void ModelDestroyAll() {
   ModelPreloadDestroyAll();
   ModelFileDestroyIdle();
+  ModelMaterialsShutdown();
 }

@@ -93,3 +93,15 @@ void ModelSetFullAnimationRate(bool on);
 bool ModelGetShaderQuality();
 // Shutdown: destroys every unused file record.
 void ModelDestroyAll();
+
+// Materials and textures of an instance (mdlmaterials.cpp).
+// Replaces blit texture `blitId` (< MODEL_NUM_TEX_BLITIDS; null gives back
+// the geometry's default) and rebuilds the instance's materials.
+void ModelSetTexture(HModel model, u32 blitId, HGrTexture texture);
+// Effect ids 0..255, at most four per instance, kept in descending order.
+void ModelAddEffect(HModel model, u32 id);
+void ModelRemoveEffect(HModel model, u32 id);
+u32 ModelGetEffectKey(HModel model);
+// 0 normal, 1 mip-level view, 2 complexity view; false for other states.
+bool ModelSetMaterialState(HModel model, u32 state);
+void ModelSetMaterialParam(HModel model, u32 index, const float value[4]);

@@ -1,5 +1,7 @@
 #include "engine/model/mdlcache.h"
 
+#include "engine/model/mdlmaterials.h"
+
 #include <memory>
 #include <unordered_map>
 
@@ -78,6 +80,13 @@ HFile OpenMain(const char16_t* name, u32* error) {
 }  // namespace
 
 ModelGeometryRecord::~ModelGeometryRecord() {
+  ModelMaterialsGeometryGone(this);
+  for (HGrTexture t : baseTexs) HandleCloseSafe(t);
+  for (HGrTexture t : mipViewTexs) HandleCloseSafe(t);
+  for (u32 b = 0; b < 6; ++b) {
+    HandleCloseSafe(defaultBlits[b]);
+    HandleCloseSafe(pairedBlits[b]);
+  }
   for (std::vector<HGrGeoset>& level : geosetLevels)
     for (HGrGeoset geoset : level) HandleCloseSafe(geoset);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "engine/gr/grtexture.h"
 #include "base/rtl/types.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/model/mdlload.h"
@@ -44,6 +45,14 @@ struct ModelGeometryRecord : ModelFileRecord {
   // and 3 may be duplicates of the level before).
   bool geosetsBuilt = false;
   std::vector<HGrGeoset> geosetLevels[3];
+  // Textures, loaded on demand by the first instance that needs them: one
+  // per texture path, and the default and paired texture of each blit slot.
+  std::vector<HGrTexture> baseTexs;
+  HGrTexture defaultBlits[6] = {};
+  HGrTexture pairedBlits[6] = {};
+  std::vector<HGrTexture> mipViewTexs;  // the mip-level view's reloads
+  // The material sets built for this geometry (mdlmaterials.cpp).
+  std::vector<struct ModelMaterialSet*> materialSets;
   // Components the instance build makes: geosets, clouds, cloths,
   // lightnings, streaks.
   u32 ComponentCount() const;

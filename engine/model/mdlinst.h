@@ -89,6 +89,12 @@ struct ModelInstance : CRefObject {
   std::vector<HGrMaterial> materialSets[2];
   std::vector<u32> componentMaterials;  // material index of each component
   HGrTexture blitTextures[MODEL_NUM_TEX_BLITIDS] = {};
+  // The shared material sets behind materialSets (whose handles are
+  // borrowed from them), the effect slots and the material state.
+  struct ModelMaterialSet* sharedSets[2] = {};
+  u8 effects[4] = {};
+  u32 materialState = 0;
+  float params[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0.4f, 0.4f, 0.5f, 1.0f}};
   std::vector<HHandle> clouds, cloths, lights, lightnings, streaks;  // filled by the effect modules
   u32 visibilityMask = 0xFFFFFFFF;
   u8 targetOpacity = 255;

@@ -9,14 +9,20 @@
 
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
+#include "base/rtl/bytes.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtest_util.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlcache.h"
+#include "engine/model/amet/amet.h"
 #include "engine/model/mdlinst.h"
+#include "engine/model/mdlmaterials.h"
 #include "engine/model/mdlpass.h"
 #include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
+#include "engine/model/mdltex.h"
 #include "engine/model/mdltest_util.h"
 #include "engine/model/mdlview.h"
 #include "tools/model/mdlwrite.h"
@@ -76,8 +82,9 @@ MdlSequenceOut Seq(u32 id, s32 start, s32 end, s32 loopOffset = 0) {
 }
 
 std::vector<u8> File(const MdlGeometryOut& g, const MdlSkeletonOut& s) {
-  return MdlWriteContainer(
-      2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)}, {MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)}});
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)},
+                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
 }
 
 class ModelTest : public GrArchiveTest {
@@ -206,7 +213,8 @@ TEST_F(ModelTest, AStaleSkeletonAsksForARebloat) {
   skel.data.resize(MDL_SKELETON_HEADER_BYTES - 1);  // code 3
   const std::u16string id = StoreBloated(
       0x778, MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(Geometry())},
-                                   {MDL_CHUNK_SKELETON, skel}}));
+                                   {MDL_CHUNK_SKELETON, skel},
+                                   MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})}));
   log.Take();
   HModel m = Create(id);
   const std::vector<std::string> lines = log.Take();
@@ -717,6 +725,348 @@ TEST_F(ModelTest, WholeLoopsBlendAcrossTheirSeam) {
       EXPECT_EQ(inst->blending.time, s.blendTime);
     }
   }
+}
+
+// ---- Materials, effects and textures --------------------------------------
+
+// `geosets` geosets sharing layered material 0 of the given stages.
+MdlGeometryOut MaterialGeometry(u32 geosets, std::vector<MdlStageOut> stages, u8 sort = 0) {
+  MdlGeometryOut g;
+  g.texTypes = true;
+  g.layered.resize(1);
+  g.layered[0].sort = sort;
+  g.layered[0].stages = std::move(stages);
+  for (u32 i = 0; i < geosets; ++i)
+    g.geosets.push_back(GroupedGeoset(1));
+  return g;
+}
+
+std::vector<u8> MaterialFile(const MdlGeometryOut& g, std::vector<std::u16string> paths) {
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(Skeleton({Seq(1, 0, 1000)}))},
+                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, paths)});
+}
+
+MdlStageOut Stage(u8 path, u8 texType = 0, u8 blend = 0) {
+  MdlStageOut s;
+  s.pathIndex = path;
+  s.texType = texType;
+  s.blend = blend;
+  return s;
+}
+
+CGrMaterial* MaterialOf(HModel m, u32 submodel = 0) {
+  u32 count = 0;
+  return Submodels(m, &count)[submodel].material;
+}
+
+// Effect 5: two layers (a colour and a texture); effect 7: twenty layers.
+std::vector<u8> EffectTable() {
+  MdlAmetTable t;
+  t.byId = false;
+  t.texturePaths = {u"fx/glow.blp"};
+  t.colors = {0xFF00FF00};
+  MdlAmetEffect five;
+  five.id = 5;
+  five.layers = {MdlAmetLayer{0, AMET_TEX_COLOR, 0, 0, 0},
+                 MdlAmetLayer{1, AMET_TEX_TEXTURE, 0, 0, 0}};
+  MdlAmetEffect many;
+  many.id = 7;
+  many.layers.assign(20, MdlAmetLayer{});
+  t.effects = {five, many};
+  return MdlWriteAmet(t);
+}
+
+TEST_F(ModelTest, EffectSlotsKeepDescendingIdsAndFormTheKey) {
+  const std::u16string name =
+      Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"}));
+  struct Case {
+    const char* what;
+    std::vector<u32> start;
+    bool add;
+    u32 id;
+    u32 key;
+  };
+  const Case cases[] = {
+      {"a second effect goes in front", {5}, true, 9, 0x0509},
+      {"an effect already there changes nothing", {9, 5}, true, 9, 0x0509},
+      {"all four above the new one: nothing", {40, 30, 20, 10}, true, 5, 0x0A141E28},
+      {"the smallest drops out", {40, 30, 20, 10}, true, 25, 0x14191E28},
+      {"removing the only effect", {5}, false, 5, 0},
+      {"removing one in the middle", {9, 7, 5}, false, 7, 0x0509},
+      {"removing one that is not there", {9, 5}, false, 6, 0x0509},
+  };
+  for (const Case& c : cases) {
+    HModel m = Create(name);
+    for (u32 id : c.start)
+      ModelAddEffect(m, id);
+    if (c.add)
+      ModelAddEffect(m, c.id);
+    else
+      ModelRemoveEffect(m, c.id);
+    EXPECT_EQ(ModelGetEffectKey(m), c.key) << c.what;
+    Close(m);
+  }
+}
+
+TEST_F(ModelTest, EffectLayersComeFromTheTableOrGiveTheMissingEffectMaterial) {
+  // Effect textures are named under the art root.
+  setenv("ArtRoot", "/art/", 1);
+  Put(u"/art/fx.amet", EffectTable());
+  ModelEffectsSetFiles(0, u"/art/fx.amet");
+  unsetenv("ArtRoot");
+  EXPECT_EQ(std::u16string(ModelArtRoot()), u"/art/");
+  EXPECT_TRUE(Contains(log.Take(), "Texture '/art/fx/glow.blp' file not found"));
+  const std::u16string plain =
+      Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"}));
+  // Sort 9 converts to 11: such materials ignore effect layers.
+  const std::u16string sorted =
+      Put(u"/art/s.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}, 9), {u"a.blp"}));
+  HModel a = Create(plain);
+  HModel b = Create(plain);
+  CGrMaterial* base = MaterialOf(a);
+  ModelAddEffect(a, 5);
+  EXPECT_NE(MaterialOf(a), base) << "effect layers added";
+  EXPECT_EQ(MaterialOf(b), base) << "the other instance keeps the plain set";
+  ModelAddEffect(b, 5);
+  EXPECT_EQ(MaterialOf(b), MaterialOf(a)) << "equal inputs share one set";
+  EXPECT_FALSE(Contains(log.Take(), "no effect found"));
+
+  ModelAddEffect(b, 9);  // key 0x0509 is not in the table
+  EXPECT_TRUE(Contains(log.Take(), "no effect found for 0x509"));
+  ModelRemoveEffect(b, 9);
+  ModelRemoveEffect(b, 5);
+  EXPECT_EQ(MaterialOf(b), base) << "back to the plain materials";
+
+  HModel s = Create(sorted);
+  ModelAddEffect(s, 9);
+  EXPECT_FALSE(Contains(log.Take(), "no effect found")) << "sort 11 never looks the key up";
+
+  // Twenty effect layers on a one-stage material: capped at sixteen, no stop.
+  HModel c = Create(plain);
+  ModelAddEffect(c, 7);
+  EXPECT_NE(MaterialOf(c), base);
+  EXPECT_FALSE(Contains(log.Take(), "no effect found"));
+  ModelEffectsSetFiles(0, nullptr);
+}
+
+TEST_F(ModelTest, AnEffectTableThatDoesNotLoadIsLoggedAndLeftEmpty) {
+  Put(u"/art/bad.amet", {'n', 'o', 'p', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ModelEffectsSetFiles(0, u"/art/bad.amet");
+  EXPECT_TRUE(Contains(log.Take(), "ModelEffectsInitialize() failed on file '/art/bad.amet'"));
+  HModel m = Create(Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"})));
+  ModelAddEffect(m, 5);
+  EXPECT_TRUE(Contains(log.Take(), "no effect found for 0x5"));
+  ModelEffectsSetFiles(0, nullptr);
+}
+
+TEST_F(ModelTest, ComplexityViewColoursGeosetsByComponentCount) {
+  struct Case {
+    u32 geosets;
+    u32 colour;
+  };
+  for (const Case& c : {Case{1, 0xFFCCFFCC}, Case{5, 0xFF00FF00}, Case{7, 0xFF66FF00},
+                        Case{10, 0xFFFFFF00}, Case{12, 0xFFFF9900}}) {
+    const std::u16string name =
+        Put(u"/art/c" + std::u16string(1, char16_t(u'a' + c.geosets)) + u".mdl",
+            MaterialFile(MaterialGeometry(c.geosets, {Stage(0)}), {u"a.blp"}));
+    HModel m = Create(name);
+    EXPECT_TRUE(ModelSetMaterialState(m, 2));
+    u32 count = 0;
+    GrSubmodel* sub = Submodels(m, &count);
+    ASSERT_EQ(count, c.geosets);
+    for (u32 i = 0; i < count; ++i)
+      EXPECT_EQ(sub[i].color, c.colour) << c.geosets;
+    EXPECT_NE(ModelFromHandle(m)->flags & 0x1000, 0u);
+    Close(m);
+  }
+  HModel m = Create(u"/art/cb.mdl");
+  EXPECT_FALSE(ModelSetMaterialState(m, 3));
+}
+
+TEST_F(ModelTest, ReleasedSetsAreKeptTenSecondsOfModelTime) {
+  ModelKeepUnusedBuilds(true);
+  const std::u16string name =
+      Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"}));
+  HModel m = Create(name);
+  CGrMaterial* first = MaterialOf(m);
+  Close(m);
+  EXPECT_EQ(ModelMaterialsUnusedCount(), 2u) << "sets 0 and 1";
+  ModelUpdateAll(5.0f);
+  m = Create(name);
+  EXPECT_EQ(MaterialOf(m), first) << "taken back within ten seconds";
+  EXPECT_EQ(ModelMaterialsUnusedCount(), 0u);
+  Close(m);
+  ModelUpdateAll(9.99f);
+  EXPECT_EQ(ModelMaterialsUnusedCount(), 2u);
+  ModelUpdateAll(0.01f);
+  EXPECT_EQ(ModelMaterialsUnusedCount(), 0u) << "destroyed after ten seconds";
+
+  // A shader quality change destroys the unused sets at once.
+  Close(Create(name));
+  EXPECT_EQ(ModelMaterialsUnusedCount(), 2u);
+  ModelSetShaderQuality(0);
+  EXPECT_EQ(ModelMaterialsUnusedCount(), 0u);
+  ModelSetShaderQuality(1);
+}
+
+TEST_F(ModelTest, BlitTexturesGiveInstancesTheirOwnSets) {
+  // Stage 0 takes blit slot 2 (texture type 3), stage 1 names path 5, which
+  // the file does not hold (drawn with the missing texture).
+  MdlGeometryOut g = MaterialGeometry(1, {Stage(0, 3), Stage(1, 0, 8)});
+  MdlStageOut beyond = Stage(5, 0, 8);
+  beyond.flags = 0x10;  // untextured: allowed to name no path
+  g.layered[0].stages.push_back(beyond);
+  const std::u16string name = Put(u"/art/Units/M.mdl", MaterialFile(g, {u"Skin.BLP", u"b.blp"}));
+  HModel a = Create(name);
+  HModel b = Create(name);
+  ModelInstance* ia = ModelFromHandle(a);
+  ASSERT_TRUE(ia->flags & MDLI_VALID);
+  ASSERT_NE(ia->blitTextures[2], nullptr) << "an alias of the geometry's default";
+  // Each instance holds an alias of its own, so their sets differ.
+  EXPECT_NE(ia->sharedSets[0], ModelFromHandle(b)->sharedSets[0]);
+  const u32 red = 0xFFFF0000;
+  HGrTexture texture = GrTextureCreateColor(&red);
+  CGrMaterial* before = MaterialOf(a);
+  ModelSetTexture(a, 2, texture);
+  EXPECT_NE(MaterialOf(a), before) << "set 0 rebuilt";
+  EXPECT_NE(ia->materialSets[1], std::vector<HGrMaterial>{}) << "set 1 rebuilt";
+  EXPECT_EQ(IGrTextureFromHandle(ia->blitTextures[2]), IGrTextureFromHandle(texture));
+  ModelSetTexture(a, 2, nullptr);
+  ASSERT_NE(ia->blitTextures[2], nullptr) << "the geometry's default again";
+  EXPECT_NE(IGrTextureFromHandle(ia->blitTextures[2]), IGrTextureFromHandle(texture));
+  HandleClose(texture);
+}
+
+TEST(ModelTextures, NamesResolveAgainstTheModelFolder) {
+  struct Case {
+    const char16_t* model;
+    const char16_t* name;
+    const char16_t* expected;
+  };
+  char16_t archive[FILE_ID_MAX_PATH];
+  FileIdToName(0x1234, archive);
+  const Case cases[] = {
+      {u"/art/Units/M.mdl", u"Skin.BLP", u"/art/units/skin.blp"},
+      {u"/art/Units/M.mdl", u"../Fx/Glow.blp", u"/art/fx/glow.blp"},
+      {u"/art/Units/M.mdl", u"/Abs/Tex.blp", u"/Abs/Tex.blp"},
+      {u"M.mdl", u"Skin.BLP", u"Skin.BLP"},
+      {archive, u"Units/Skin.BLP", u"Units/Skin.BLP"},
+  };
+  for (const Case& c : cases) {
+    char16_t out[MODEL_MAX_PATH];
+    ASSERT_TRUE(ModelResolveName(c.model, c.name, out));
+    EXPECT_EQ(std::u16string(out), std::u16string(c.expected));
+  }
+  std::u16string tooLong(MODEL_MAX_PATH, u'a');
+  char16_t out[MODEL_MAX_PATH];
+  EXPECT_FALSE(ModelResolveName(u"/art/m.mdl", tooLong.c_str(), out));
+}
+
+TEST(ModelTextures, TheChoiceTakesBlitTexturesThenBaseTextures) {
+  HGrTexture base[2] = {HGrTexture(0x10), HGrTexture(0x11)};
+  HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {};
+  blits[2] = HGrTexture(0x22);
+  const HGrTexture missing = HGrTexture(0x99);
+  struct Case {
+    u32 slot, addressing;
+    HGrTexture expected;
+  };
+  for (const Case& c : {Case{0, 6, base[0]}, Case{1, 6, base[1]}, Case{0x81, 6, base[1]},
+                        Case{2, 6, missing}, Case{0x7F, 2, missing}, Case{0, 2, blits[2]},
+                        Case{1, 0x22, blits[2]}, Case{0, 3, base[0]}, Case{0, 31, base[0]}})
+    EXPECT_EQ(ModelTextureChoose(c.slot, c.addressing, base, 2, blits, missing), c.expected)
+        << c.slot << " " << c.addressing;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelTest, TheTintColoursGeosetsOnlyUnderFlag0x1000) {
+  HModel m = Create(Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(2, {Stage(0)}), {u"a.blp"})));
+  ModelInstance* inst = ModelFromHandle(m);
+  u32 count = 0;
+  GrSubmodel* sub = Submodels(m, &count);
+  const u32 before = sub[0].color;
+  const float tint[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+  ModelSetMaterialParam(m, 0, tint);
+  EXPECT_EQ(sub[0].color, before) << "without flag 0x1000 only the dirty flag";
+  EXPECT_NE(inst->flags & MDLI_MATERIALS_DIRTY, 0u);
+  inst->flags |= 0x1000;
+  ModelSetMaterialParam(m, 0, tint);
+  for (u32 i = 0; i < count; ++i)
+    EXPECT_EQ(sub[i].color, 0xFFFF7F3Fu);
+  EXPECT_EQ(inst->params[0][1], 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The two end points of block 0 of a level.
+std::pair<u16, u16> Ends(u8* const* bits, u32 level, u32 colourAt) {
+  return {ByteGet16(bits[level] + colourAt), ByteGet16(bits[level] + colourAt + 2)};
+}
+
+TEST(ModelTextures, TheMipViewColoursLevelsOneTwoAndThreeOn) {
+  struct Case {
+    GrPixelFormat format;
+    u32 blockBytes, colourAt;
+    u16 first, second;  // end points written into every block first
+  };
+  for (const Case& c : {Case{GR_FORMAT_DXT1, 8, 0, 0x1234, 0x0042},
+                        Case{GR_FORMAT_DXT1, 8, 0, 0x0042, 0x1234},
+                        Case{GR_FORMAT_DXT5, 16, 8, 0x0042, 0x1234},
+                        Case{GR_FORMAT_DXT3, 16, 8, 0x1234, 0x0042}}) {
+    const Coord2u dims{256, 256};
+    const u32 chain = GrImageCalcLevelCount(dims);
+    u8** bits = GrImageAlloc(c.format, dims, chain, nullptr);
+    for (u32 l = 0; l < chain; ++l) {
+      const u32 side = std::max(1u, 256u >> l);
+      const u32 blocks = ((side + 3) / 4) * ((side + 3) / 4);
+      for (u32 b = 0; b < blocks; ++b) {
+        u8* block = bits[l] + b * c.blockBytes;
+        std::memset(block, 0x5A, c.blockBytes);
+        BytePut16(block + c.colourAt, c.first);
+        BytePut16(block + c.colourAt + 2, c.second);
+      }
+    }
+    u32 levels = 0;
+    ASSERT_TRUE(ModelMipColourBlocks(bits, c.format, dims, &levels));
+    EXPECT_EQ(levels, 9u);
+    const bool kept = c.format == GR_FORMAT_DXT1 && c.first <= c.second;
+    EXPECT_EQ(Ends(bits, 0, c.colourAt), std::make_pair(c.first, c.second)) << "level 0 stays";
+    const std::pair<u16, u16> red = kept ? std::make_pair(u16(0xF000), u16(0xF800))
+                                         : std::make_pair(u16(0xF800), u16(0xF000));
+    const std::pair<u16, u16> green = kept ? std::make_pair(u16(0x07D0), u16(0x07E0))
+                                           : std::make_pair(u16(0x07E0), u16(0x07D0));
+    const std::pair<u16, u16> blue = kept ? std::make_pair(u16(0x001E), u16(0x001F))
+                                          : std::make_pair(u16(0x001F), u16(0x001E));
+    EXPECT_EQ(Ends(bits, 1, c.colourAt), red);
+    EXPECT_EQ(Ends(bits, 2, c.colourAt), green);
+    for (u32 l = 3; l < 9; ++l) EXPECT_EQ(Ends(bits, l, c.colourAt), blue) << l;
+    // The last block of level 1 too, and the pixel indices stay.
+    const u8* last = bits[1] + (32 * 32 - 1) * c.blockBytes;
+    EXPECT_EQ(ByteGet16(last + c.colourAt), red.first);
+    EXPECT_EQ(last[c.colourAt + 4], 0x5A);
+    GrImageFree(bits);
+  }
+  u8** rgb = GrImageAlloc(GR_FORMAT_ARGB_8888, Coord2u{4, 4}, 1, nullptr);
+  u32 levels = 0;
+  EXPECT_FALSE(ModelMipColourBlocks(rgb, GR_FORMAT_ARGB_8888, Coord2u{4, 4}, &levels));
+  GrImageFree(rgb);
+}
+
+TEST_F(ModelTest, TheMipViewFallsBackToWhiteWithItsLogLines) {
+  HModel m = Create(Put(u"/art/m.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"Gone.blp"})));
+  CGrMaterial* normal = MaterialOf(m);
+  log.Take();
+  EXPECT_TRUE(ModelSetMaterialState(m, 1));
+  EXPECT_TRUE(Contains(log.Take(), "MdlTex: can't load texture 'Gone.blp'"));
+  EXPECT_NE(MaterialOf(m), normal);
+  EXPECT_TRUE(ModelSetMaterialState(m, 0));
+  EXPECT_EQ(MaterialOf(m), normal) << "the effect-key set again";
 }
 
 }  // namespace

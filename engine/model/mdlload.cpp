@@ -9,6 +9,7 @@
 #include "base/rtl/path.h"
 #include "base/services/riff.h"
 #include "engine/gr/grtrans.h"
+#include "engine/model/mdlconvert.h"
 #include "engine/model/mdlcursor.h"
 #include "engine/model/mdlfvf.h"
 
@@ -36,7 +37,8 @@ bool TakeTrack(CReader* r, u32 n, u32 valueBytes, const u8** track) {
 
 // ---- Geometry -------------------------------------------------------------
 
-u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes) {
+u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes,
+                          MdlGeometry* geom) {
   const u8* mtls;
   if (count == 255 || stageCount > 127 || !r->Take(u64(count) * 8, &mtls))
     return MDL_PARSE_MATERIALS;
@@ -49,17 +51,25 @@ u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes) 
   }
   if (sum != stageCount)
     return MDL_PARSE_MATERIALS;
-  const u8 *flags, *sources;
+  const u8 *flags, *sources, *anims, *blends, *paths, *types = nullptr;
   if (!r->Take(2ull * stageCount, &flags) || !r->Take(stageCount, &sources) ||
-      !r->Take(4ull * stageCount + stageCount + stageCount + (texTypes ? stageCount : 0)))
+      !r->Take(4ull * stageCount, &anims) || !r->Take(stageCount, &blends) ||
+      !r->Take(stageCount, &paths) || (texTypes && !r->Take(stageCount, &types)))
     return MDL_PARSE_MATERIALS;
+  geom->layeredMtls = mtls;
+  geom->stageFlags = flags;
+  geom->stageSources = sources;
+  geom->stageTexAnims = anims;
+  geom->stageBlends = blends;
+  geom->stagePaths = paths;
+  geom->stageTypes = types;
   for (u32 i = 0; i < stageCount; ++i)
     if (static_cast<s8>(sources[i]) < -3)
       return MDL_PARSE_MATERIALS;
   return MDL_PARSE_OK;
 }
 
-u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes) {
+u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes, MdlGeometry* geom) {
   u32 count = header[25];
   u32 constCount = ByteGet16(header + 26);
   u32 texCount = header[29];
@@ -74,13 +84,21 @@ u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes) {
   }
   if (texSum != texCount || constSum != constCount)
     return MDL_PARSE_MATERIALS;
-  if (!r->Take(u64(texCount) * (texTypes ? 4 : 3)) || !r->Take(8ull * constCount))
+  const u8 *paths, *types = nullptr, *refs;
+  if (!r->Take(2ull * texCount) || !r->Take(texCount, &paths) ||
+      (texTypes && !r->Take(texCount, &types)) || !r->Take(8ull * constCount))
     return MDL_PARSE_MATERIALS;
   for (u32 i = 0; i < constCount; ++i)
     if (!r->Str8())
       return MDL_PARSE_MATERIALS;
-  if (!r->Take(8ull * refCount))
+  if (!r->Take(8ull * refCount, &refs))
     return MDL_PARSE_MATERIALS;
+  geom->binaryMtls = mtls;
+  geom->binaryTexCount = texCount;
+  geom->binaryTexPaths = paths;
+  geom->binaryTexTypes = types;
+  geom->binaryRefCount = refCount;
+  geom->binaryRefHashes = refs + 4ull * refCount;
   return MDL_PARSE_OK;
 }
 
@@ -181,14 +199,14 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
   // 3, 4: materials.
   geom->texTypes = texTypes;
   if (geom->layeredMtlCount) {
-    geom->layeredMtls = *r->Position();
-    if (u32 code = ParseLayeredMaterials(r, geom->layeredMtlCount, geom->layeredStageCount, texTypes))
+    if (u32 code = ParseLayeredMaterials(r, geom->layeredMtlCount, geom->layeredStageCount,
+                                         texTypes, geom))
       return code;
   } else if (geom->layeredStageCount) {
     return MDL_PARSE_MATERIALS;
   }
   if (geom->binaryMtlCount)
-    if (u32 code = ParseBinaryMaterials(r, h, texTypes))
+    if (u32 code = ParseBinaryMaterials(r, h, texTypes, geom))
       return code;
   // 5: cloth.
   if (sectionFlags & 0x20) {
@@ -397,12 +415,17 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
   return MDL_PARSE_OK;
 }
 
-void ReadTable(HRiff riff, u32 id, MdlStringTable* out) {
+// A string table chunk of the container; a missing chunk is an empty table.
+bool ReadTable(HRiff riff, u32 id, MdlStringTable* out) {
   u32 bytes = 0;
   const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, id, &bytes));
-  MdlParseStringTable(chunk, chunk ? bytes : 0, out);
-  if (chunk)
-    RiffUnlockChunk(riff, id);
+  if (!chunk) {
+    out->clear();
+    return true;
+  }
+  const bool ok = MdlParseStringTable(chunk, bytes, out);
+  RiffUnlockChunk(riff, id);
+  return ok;
 }
 
 void LogLoadFailed(const char16_t* name, u32 code) {
@@ -426,7 +449,11 @@ void MdlGeometryClear(MdlGeometry* geom) {
   geom->lights = geom->lightnings = geom->streaks = geom->clouds = geom->cloths = nullptr;
   geom->clothBytes = 0;
   geom->texTypes = false;
-  geom->layeredMtls = geom->visGroups = nullptr;
+  geom->visGroups = nullptr;
+  geom->layeredMtls = geom->stageFlags = geom->stageSources = geom->stageTexAnims = nullptr;
+  geom->stageBlends = geom->stagePaths = geom->stageTypes = nullptr;
+  geom->binaryMtls = geom->binaryTexPaths = geom->binaryTexTypes = geom->binaryRefHashes = nullptr;
+  geom->binaryTexCount = geom->binaryRefCount = 0;
 }
 
 void MdlSkeletonClear(MdlSkeleton* skel) {
@@ -557,6 +584,23 @@ bool MdlParseStringTable(const u8* chunk, u32 bytes, MdlStringTable* out) {
   return true;
 }
 
+namespace {
+
+// Every stage names a texture path the table holds, unless its flags say
+// it draws without a texture; every binary material names a file.
+bool MaterialPathsValid(const MdlGeometry& g) {
+  for (u32 i = 0; i < g.layeredStageCount; ++i)
+    if ((g.stagePaths[i] & 0x7F) >= g.texturePaths.size() &&
+        !(MdlConvertStageFlags(ByteGet16(g.stageFlags + 2 * i)) & 0x200000))
+      return false;
+  for (u32 i = 0; i < g.binaryMtlCount; ++i)
+    if (g.binaryMtls[9 * i + 1] >= g.binaryPaths.size())
+      return false;
+  return true;
+}
+
+}  // namespace
+
 bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry* geom,
                   MdlSkeleton* skel, u32* skeletonCode) {
   if (skeletonCode)
@@ -604,12 +648,16 @@ bool MdlParseFile(const char16_t* name, const u8* image, u32 bytes, MdlGeometry*
     u32 code = MdlParseGeometry(chunk, chunkBytes, geom);
     if (chunk)
       RiffUnlockChunk(riff, 4000);
+    if (!code &&
+        (!ReadTable(riff, 4005, &geom->texturePaths) ||
+         !ReadTable(riff, 4013, &geom->binaryPaths) || !MaterialPathsValid(*geom))) {
+      MdlGeometryClear(geom);
+      code = MDL_PARSE_MATERIALS;
+    }
     if (code) {
       LogLoadFailed(name, code);
       ok = false;
     } else {
-      ReadTable(riff, 4005, &geom->texturePaths);
-      ReadTable(riff, 4013, &geom->binaryPaths);
       if (!ExtractArchiveFileId(name))
         geom->geometryFlags |= MDL_GEOMETRY_FLAG_DISK_PATH;
     }

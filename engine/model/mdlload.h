@@ -108,7 +108,6 @@ struct MdlGeometry {
   u32 obstacleCount;
   u32 collisionCount;
   bool texTypes;              // the stages carry a texture type byte
-  const u8* layeredMtls;      // 8-byte records, then the stage arrays; or null
   const u8* visGroups;        // {n, n x {type, index}} each; or null
   TArray<MdlGeosetHdr> geosets;
   // The effect sections inside `data`, sizes checked by the parse; null when
@@ -122,6 +121,24 @@ struct MdlGeometry {
   const u8* clouds;
   const u8* cloths;
   u32 clothBytes;
+  // Layered materials: 8-byte records {flags, sort, u32 colour hash, pixel
+  // shader id, stage count}, then parallel arrays over all their stages.
+  const u8* layeredMtls;
+  const u8* stageFlags;      // u16 content flags
+  const u8* stageSources;    // s8 texture coordinate source
+  const u8* stageTexAnims;   // u32 texture transform hash
+  const u8* stageBlends;     // content blend operation
+  const u8* stagePaths;      // texture path index (bit 7: cube)
+  const u8* stageTypes;      // texture type bytes, null when the file has none
+  // Binary materials: 9-byte records {flags, path index, u32 colour hash,
+  // value, texture count, constant count}, then their texture references
+  // and texture transform references.
+  const u8* binaryMtls;
+  u32 binaryTexCount;
+  const u8* binaryTexPaths;  // texture path index per texture reference
+  const u8* binaryTexTypes;  // null when the file has no texture type bytes
+  u32 binaryRefCount;
+  const u8* binaryRefHashes;  // u32 texture transform hash per reference
 };
 
 struct MdlSequence {

@@ -58,7 +58,9 @@ MdlSkeletonOut SampleSkeleton() {
 }
 
 std::vector<u8> Container(const MdlBytes& geometry, const MdlBytes& skeleton, u32 type = 2) {
-  return MdlWriteContainer(type, {{MDL_CHUNK_GEOMETRY, geometry}, {MDL_CHUNK_SKELETON, skeleton}});
+  return MdlWriteContainer(type, {{MDL_CHUNK_GEOMETRY, geometry},
+                                  {MDL_CHUNK_SKELETON, skeleton},
+                                  MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
 }
 
 TEST(MdlLoad, SampleFileParses) {
@@ -460,3 +462,56 @@ TEST(MdlLoad, CollisionContainerIsRead) {
 }
 
 }  // namespace
+
+TEST(MdlLoad, MaterialPathTablesAreCheckedAgainstTheStages) {
+  MdlBytes geometry = MdlWriteGeometry(SampleGeometry());  // stages name path 0
+  const auto table = [](std::vector<std::u16string> paths) {
+    return MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, paths);
+  };
+  MdlChunk cut = table({u"skin.blp"});
+  cut.bytes.data.resize(cut.bytes.Size() - 2);  // no closing NUL
+  MdlChunk overCount = table({u"skin.blp"});
+  BytePut32(&overCount.bytes.data[0], 0x40000000);
+  struct Case {
+    const char* what;
+    std::vector<MdlChunk> tables;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"the path the stages name", {table({u"Skin.BLP"})}, true},
+      {"no table: path 0 is not there", {}, false},
+      {"an empty table", {table({})}, false},
+      {"a string without its end", {cut}, false},
+      {"a count beyond the chunk", {overCount}, false},
+      {"a binary path table no binary material uses",
+       {table({u"a"}), MdlStringTableChunk(MDL_CHUNK_BINARY_PATHS, {})},
+       true},
+  };
+  for (const Case& c : cases) {
+    std::vector<MdlChunk> chunks = {{MDL_CHUNK_GEOMETRY, geometry},
+                                    {MDL_CHUNK_SKELETON, MdlWriteSkeleton(SampleSkeleton())}};
+    chunks.insert(chunks.end(), c.tables.begin(), c.tables.end());
+    const std::vector<u8> file = MdlWriteContainer(2, chunks);
+    MdlLogCapture log;
+    MdlGeometry geom{};
+    EXPECT_EQ(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, nullptr), c.ok)
+        << c.what;
+    if (c.ok) {
+      EXPECT_EQ(geom.texturePaths.size(), 1u) << c.what;
+      EXPECT_NE(geom.stagePaths, nullptr) << c.what;
+    } else {
+      EXPECT_EQ(log.Take(), std::vector<std::string>{"Model: load failed on '/art/m.mdl' (11)"})
+          << c.what;
+      EXPECT_EQ(geom.data.Count(), 0u) << c.what;
+    }
+  }
+  // An untextured stage may name a path the table does not hold.
+  MdlGeometryOut g = SampleGeometry();
+  for (MdlStageOut& s : g.layered[0].stages)
+    s.flags = 0x10;
+  const std::vector<u8> file =
+      MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                            {MDL_CHUNK_SKELETON, MdlWriteSkeleton(SampleSkeleton())}});
+  MdlGeometry geom{};
+  EXPECT_TRUE(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, nullptr));
+}

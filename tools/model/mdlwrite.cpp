@@ -158,6 +158,12 @@ void MdlWriteStringTable(MdlBytes* out, const std::vector<std::u16string>& strin
     out->Str16(s);
 }
 
+MdlChunk MdlStringTableChunk(u32 id, const std::vector<std::u16string>& strings) {
+  MdlChunk chunk{id, {}};
+  MdlWriteStringTable(&chunk.bytes, strings);
+  return chunk;
+}
+
 std::vector<u8> MdlWriteContainer(u32 type, const std::vector<MdlChunk>& chunks) {
   MdlBytes out;
   out.Bytes("ffvk", 4);

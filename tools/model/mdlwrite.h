@@ -64,6 +64,8 @@ struct MdlChunk {
   MdlBytes bytes;
 };
 std::vector<u8> MdlWriteContainer(u32 type, const std::vector<MdlChunk>& chunks);
+// A string table chunk (texture paths 4005, binary material paths 4013).
+MdlChunk MdlStringTableChunk(u32 id, const std::vector<std::u16string>& strings);
 
 // AMET effect tables. Names are written as archive file ids when byId is
 // set, else as UTF-16 paths.

@@ -90,3 +90,37 @@ bool AmetFindEffect(const u8* data, u32 bytes, u32 id, u32* effectFlags, AmetLay
   *layerCount = n;
   return true;
 }
+
+bool AmetReadTextures(const u8* data, u32 bytes, AmetTextures* out) {
+  *out = AmetTextures{};
+  if (!AmetIsValid(data, bytes) || bytes < 76)
+    return false;
+  out->byId = (ByteGet32(data + 12) & AMET_FLAG_BY_ID) != 0;
+  const u32 textureCount = ByteGet32(data + 52), colorCount = ByteGet32(data + 60);
+  u32 textures, colors;
+  if (!ByteRelTarget(data, bytes, 56, 4ull * textureCount, &textures) ||
+      !ByteRelTarget(data, bytes, 64, 4ull * colorCount, &colors))
+    return Damaged();
+  for (u32 c = 0; c < colorCount; ++c) out->colors.push_back(ByteGet32(data + colors + 4 * c));
+  for (u32 t = 0; t < textureCount; ++t) {
+    const u32 at = textures + 4 * t;
+    if (out->byId) {
+      out->ids.push_back(ByteGet32(data + at));
+      continue;
+    }
+    u32 path;
+    if (!ByteRelTarget(data, bytes, at, 2, &path))
+      return Damaged();
+    std::u16string s;
+    for (;; path += 2) {
+      if (path + 2 > bytes)
+        return Damaged();
+      const char16_t c = char16_t(ByteGet16(data + path));
+      if (!c)
+        break;
+      s.push_back(c);
+    }
+    out->paths.push_back(std::move(s));
+  }
+  return true;
+}

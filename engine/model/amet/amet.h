@@ -10,6 +10,9 @@
 // is refused with a log line, never read past its end.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/rtl/array.h"
 #include "base/rtl/types.h"
 
@@ -41,3 +44,14 @@ bool AmetIsValid(const u8* data, u32 bytes);
 // is damaged (logged). Out values are written only on success.
 bool AmetFindEffect(const u8* data, u32 bytes, u32 id, u32* effectFlags, AmetLayer* layers,
                     u32 maxLayers, u32* layerCount);
+
+// The table's textures and solid colours. A texture entry is an archive
+// file id (tables with AMET_FLAG_BY_ID) or a path under the art root.
+struct AmetTextures {
+  bool byId = false;
+  std::vector<u32> ids;
+  std::vector<std::u16string> paths;
+  std::vector<u32> colors;
+};
+// False (logged) when the table points outside itself.
+bool AmetReadTextures(const u8* data, u32 bytes, AmetTextures* out);
