@@ -30,7 +30,6 @@ constexpr float MID_DETAIL = 1562500.0f;
 s32 s_modelTime = 0;
 s32 s_purgeUnits = 0;
 s32 s_alwaysAnimate = 0;
-bool s_shaderQuality = false;
 s32 s_fullAnimationRate = 0;
 s32 s_fullDetail = 0;
 
@@ -366,9 +365,7 @@ void ModelUpdateAll(float seconds) {
 
 void ModelSetAlwaysAnimate(bool on) { s_alwaysAnimate += on ? 1 : -1; }
 void ModelSetFullDetail(bool on) { s_fullDetail += on ? 1 : -1; }
-void ModelSetShaderQuality(bool on) { s_shaderQuality = on; }
 void ModelSetFullAnimationRate(bool on) { s_fullAnimationRate += on ? 1 : -1; }
-bool ModelGetShaderQuality() { return s_shaderQuality; }
 
 void ModelDestroyAll() {
   ModelPreloadDestroyAll();

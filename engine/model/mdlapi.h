@@ -84,13 +84,13 @@ void ModelUpdateAll(float seconds);
 s32 ModelGetTime();
 void ModelSetAlwaysAnimate(bool on);
 void ModelSetFullDetail(bool on);
-// The model material mode: on, materials use the shader path where the
-// device offers it (maps of format level 3 and above); off, the basic one.
-void ModelSetShaderQuality(bool on);
+// The model shader quality (0 lowest, 1 shader materials where the device
+// offers them); a change drops every unused material set at once.
+u32 ModelGetShaderQuality();
+void ModelSetShaderQuality(u32 quality);
 // Counted switch: while on (more ons than offs) every model animates at the
 // full rate whatever its distance.
 void ModelSetFullAnimationRate(bool on);
-bool ModelGetShaderQuality();
 // Shutdown: destroys every unused file record.
 void ModelDestroyAll();
 

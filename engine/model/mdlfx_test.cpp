@@ -140,8 +140,9 @@ std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
   seq.id = 1;
   seq.end = 1000;
   k.sequences = {seq};
-  return MdlWriteContainer(
-      2, {{MDL_CHUNK_GEOMETRY, written}, {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)}});
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, written},
+                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
+                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
 }
 
 class ModelEffectsTest : public GrArchiveTest {

@@ -10,6 +10,7 @@
 #include "base/rtl/path.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
+#include "engine/model/mdlapi.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtexture.h"

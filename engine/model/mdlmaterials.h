@@ -56,7 +56,5 @@ void ModelMaterialsGeometryGone(ModelGeometryRecord* geom);
 void ModelEffectsSetFiles(u32 archiveFileId, const char16_t* diskPath);
 
 void ModelSetBasicMaterials(bool on);
-u32 ModelGetShaderQuality();
-void ModelSetShaderQuality(u32 quality);
 // Shared textures, materials and effect tables, and every unused set.
 void ModelMaterialsShutdown();
