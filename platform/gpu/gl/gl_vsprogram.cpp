@@ -42,7 +42,7 @@ vec4 vsLit(vec4 a) {
   }
   return d;
 }
-void GpuVsEmit(vec4 position);
+void GpuVsEmit(vec4 position, vec4 diffuse, vec4 specular, float fog, vec4 tex[8]);
 )";
 
 const char* const kOutputNames[GPU_VSOUT_COUNT] = {
@@ -157,7 +157,8 @@ std::string Value(const GpuVsInstruction& in) {
 }  // namespace
 
 const char* const GPU_GL_VS_EMIT_PLAIN = "#version 330 core\n"
-                                         "void GpuVsEmit(vec4 position) { gl_Position = position; }\n";
+                                         "void GpuVsEmit(vec4 position, vec4 diffuse, vec4 specular, float fog, vec4 tex[8]) {\n"
+                                         "  gl_Position = position;\n}\n";
 
 const char* GpuGlVsOutputName(GpuVsOutput output) {
   return output < GPU_VSOUT_COUNT ? kOutputNames[output] : "";
@@ -199,6 +200,8 @@ std::string GpuGlVsProgramSource(const GpuVsProgram& program) {
   }
   for (std::uint32_t o = 0; o < GPU_VSOUT_COUNT; ++o)
     s += std::string("  ") + kOutputNames[o] + " = o" + std::to_string(o) + ";\n";
-  s += "  GpuVsEmit(o0);\n}\n";
+  static_assert(GPU_VSOUT_POS == 0 && GPU_VSOUT_FOG == 1 && GPU_VSOUT_D0 == 3 &&
+                GPU_VSOUT_D1 == 4 && GPU_VSOUT_T0 == 5 && GPU_VS_TEXCOORDS == 8);
+  s += "  GpuVsEmit(o0, o3, o4, o1.x, vec4[8](o5, o6, o7, o8, o9, o10, o11, o12));\n}\n";
   return s;
 }

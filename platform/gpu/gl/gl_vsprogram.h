@@ -11,9 +11,11 @@
 // registers (relative addressing gone astray) read (0, 0, 0, 0), as in the
 // interpreter. The outputs start at the interpreter's defaults and are
 // written to the vec4 varyings named by GpuGlVsOutputName, in GpuVsOutput
-// order. The caller adds its own position mapping by defining
-// `void GpuVsEmit(vec4 position)` in a second shader source of the same
-// stage (GPU_GL_VS_EMIT_PLAIN writes gl_Position unchanged).
+// order. The caller maps them to what its pixel stage reads by defining
+// `void GpuVsEmit(vec4 position, vec4 diffuse, vec4 specular, float fog,
+// vec4 tex[8])` in a second shader source of the same stage (the
+// rasteriser's viewport flip and varyings; GPU_GL_VS_EMIT_PLAIN only
+// writes gl_Position).
 #pragma once
 
 #include <string>
