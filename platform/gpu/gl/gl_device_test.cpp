@@ -365,3 +365,32 @@ TEST(GpuDeviceOpenGl, ResetDropsWhatWasDrawnIntoTheOldSwapChain) {
 }
 
 }  // namespace
+
+TEST(GpuDeviceOpenGl, GammaRampShapesFramesDrawnByOpenGl) {
+  REQUIRE_OPENGL();
+  Device d(GPU_DEVICE_GPU);
+  ASSERT_NE(d.gl, nullptr);
+  CGpuDevice* dev = d.device;
+  // Inverts red, halves green, keeps blue.
+  GpuGammaRamp ramp = {};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    ramp.red[i] = std::uint16_t((255 - i) * 257);
+    ramp.green[i] = std::uint16_t(i / 2 * 257);
+    ramp.blue[i] = std::uint16_t(i * 257);
+  }
+  dev->SetGammaRamp(0, GPU_SGR_NO_CALIBRATION, &ramp);
+  // Two frames: the ramp applies to what OpenGL drew since the last one,
+  // and again to the next frame drawn on the GPU.
+  const struct {
+    std::uint32_t drawn, presented;
+  } frames[] = {{0xFF105060u, 0xFFEF2860u}, {0xFF00FF80u, 0xFFFF7F80u}};
+  for (const auto& f : frames) {
+    dev->Clear(0, nullptr, GPU_CLEAR_TARGET, 0xFF000000u, 1, 0);
+    dev->BeginScene();
+    d.Quad(0, 0, 32, 16, f.drawn);
+    dev->EndScene();
+    ASSERT_EQ(dev->Present(), GPU_OK);
+    EXPECT_EQ(d.capture.Pixel(5, 5), f.presented);
+  }
+  EXPECT_EQ(d.gl->GlDraws(), 2u);
+}
