@@ -500,6 +500,9 @@ TEST_F(MdlBloatTest, SectionsMoveTheirCountsIntoTheHeader) {
   geometry.layered = {OneStageMaterial(), OneStageMaterial()};
   geometry.geosets = {Grid(1, 0)};
   geometry.collision = {{{0, 1, 2}, {0, 0, 0, 1, 0, 0, 0, 1, 0}}};
+  // Layers the loader steps over; the sections after them still parse.
+  geometry.leadLayers = {{7, {{0, 1, 2}, {0, 0, 0, 1, 0, 0, 0, 1, 0}}},
+                         {9, {{0, 1, 2, 2, 1, 3}, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}}}};
   geometry.streakCount = 1;
   geometry.streakEmitterCount = 3;
   geometry.visGroups = {{0, 0}, {0, 0, 2, 0}};
@@ -524,6 +527,7 @@ TEST_F(MdlBloatTest, SectionsMoveTheirCountsIntoTheHeader) {
   EXPECT_EQ(p.geom.layeredMtlCount, 2u);
   EXPECT_EQ(p.geom.clothCount, 1u);
   EXPECT_EQ(p.geom.collisionCount, 1u);
+  EXPECT_EQ(ByteGet16(chunk.data() + 78), 2u);
   EXPECT_EQ(p.geom.streakCount, 1u);
   EXPECT_EQ(p.geom.streakEmitterCount, 3u);
   EXPECT_EQ(p.geom.visGroupCount, 2u);

@@ -179,7 +179,7 @@ u32 ParseGeosets(CReader* r, u32 count, MdlGeometry* geom) {
 u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
   const u32 sectionFlags = ByteGet32(h + 8);
   const bool texTypes = ByteGet32(h + 32) != 0;
-  if (ByteGet32(h + 32) > 7 || ByteGet16(h + 78) != 0)
+  if (ByteGet32(h + 32) > 7)
     return MDL_PARSE_HEADER;
 
   // 1, 2: lights and light animations.
@@ -237,6 +237,14 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
     u32 indexCount, vertexCount;
     if (!r->U32(&indexCount) || !r->U32(&vertexCount) || !indexCount || !vertexCount ||
         !r->Take(2ull * indexCount + 12ull * vertexCount))
+      return MDL_PARSE_GEOSETS;
+  }
+  // The layers the bloat keeps after the collision layers (a lead word, then
+  // the collision layer shape) are not used here, only stepped over.
+  for (u32 i = 0, n = ByteGet16(h + 78); i < n; ++i) {
+    u32 lead, indexCount, vertexCount;
+    if (!r->U32(&lead) || !r->U32(&indexCount) || !r->U32(&vertexCount) || !indexCount ||
+        !vertexCount || !r->Take(2ull * indexCount + 12ull * vertexCount))
       return MDL_PARSE_GEOSETS;
   }
   // 9: streaks.

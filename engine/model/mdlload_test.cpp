@@ -126,7 +126,7 @@ TEST(MdlLoad, DamagedGeometryChunksFailWithTheirCodes) {
       {"short header", none, [](MdlBytes* b) { b->data.resize(60); }, MDL_PARSE_HEADER},
       {"bytes after the last section", none, [](MdlBytes* b) { b->U8(0); }, MDL_PARSE_TRAILING},
       {"truncated in the clouds", none, [](MdlBytes* b) { b->data.pop_back(); }, MDL_PARSE_CLOUDS},
-      {"section the loader does not read", none, Patch(78, 1, 2), MDL_PARSE_HEADER},
+      {"unused layer section past the end", noSections, Patch(78, 1, 2), MDL_PARSE_GEOSETS},
       {"light count past the end", none, Patch(48, 255, 1), MDL_PARSE_LIGHTS},
       {"light animation without data", noSections, Patch(80, 1, 2), MDL_PARSE_LIGHTS},
       {"pixel shader id 8", [](MdlGeometryOut* g) { g->layered[0].pixelShader = 8; }, asis,

@@ -45,13 +45,15 @@ class DiagWindowTest : public ::testing::Test {
     return s.str();
   }
   // Steps the window until the predicate holds over what it shows; false
-  // when the dialog ended first.
+  // when the dialog ended without it. The step that reaches the state may
+  // also see the tests' thread end (a cancelled test stops at once), so the
+  // state is checked once more after the last step.
   template <class F>
   bool StepUntil(F shown) {
     u32 result = 0;
     while (!shown(DiagWindowGetText(m_window)))
       if (!DiagWindowStep(m_window, false, &result))
-        return false;
+        return shown(DiagWindowGetText(m_window));
     return true;
   }
   // Steps until the dialog ends; its result.

@@ -158,6 +158,10 @@ void ExpectPresent(HArchive archive, const std::vector<ContentFile>& files) {
 }
 
 TEST_F(FileClient, WholeContentSetIntoAnEmptyArchive) {
+  // On the simulated clock a server's response time does not depend on how
+  // busy the machine is: a slow answer would leave the choice of server to
+  // the periodic tick.
+  SysClockSimulate(1000);
   const std::vector<ContentFile> files = ContentWithTable(200);
   WriteContentArchive(Path("content.dat"), files, {});
   CQvServerProcess server(Settings("content.dat"));
@@ -169,7 +173,11 @@ TEST_F(FileClient, WholeContentSetIntoAnEmptyArchive) {
   StartClient(&writer);
 
   const u32 sequence = FileCliRequestFiles(nullptr, 0, FILECLI_REQUEST_ALL_FILES);
-  EXPECT_TRUE(writer.RunUntil([&] { return FileCliGetState(sequence) == FILECLI_STATE_DONE; }));
+  EXPECT_TRUE(writer.RunUntil([&] { return FileCliGetState(sequence) == FILECLI_STATE_DONE; },
+                              [&] {
+                                SysClockAdvance(FCSRV_TICK_MS);
+                                m_table->Tick(ExeTimeGetMs());
+                              }));
   FileCliProgress progress{};
   FileCliGetProgress(&progress);
   EXPECT_EQ(progress.indexTotal, 201u);  // the table and every file it lists
@@ -179,6 +187,7 @@ TEST_F(FileClient, WholeContentSetIntoAnEmptyArchive) {
   ExpectFetchedOnce(writer.Fetched());
   ExpectPresent(archive, files);
   EXPECT_EQ(CloseAndVerify(archive), QVARC_OK);
+  SysClockUseReal();
 }
 
 TEST_F(FileClient, ServerKilledMidTransferFetchesNoFinishedFileTwice) {

@@ -129,6 +129,9 @@ void NetMemoryAddHost(const char* name, std::uint32_t address);
 // While held, in-memory lookups wait until released (a lookup that is still
 // running when a test cancels it).
 void NetMemoryHoldLookups(bool hold);
+// Waits (real time) until at least `count` lookups wait on the hold; false
+// when the time ran out first.
+bool NetMemoryAwaitHeldLookups(unsigned count, std::uint32_t timeoutMs);
 // Limits the bytes a socket's receive side holds, so the sender sees a full
 // buffer (0: no limit).
 void NetMemorySetReceiveLimit(NetSocket socket, std::size_t bytes);

@@ -2,6 +2,7 @@
 // state change posts its messages at once, in the order the changes happen,
 // so tests see the same sequence on every run.
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -39,8 +40,9 @@ std::map<std::string, std::uint32_t> s_hosts;
 NetSocket s_nextSocket = NET_MEMORY_SOCKET_BASE;
 std::uint16_t s_nextEphemeralPort = 49152;
 std::mutex s_holdLock;
-std::condition_variable s_holdReleased;
+std::condition_variable s_holdReleased;  // also told when a lookup starts waiting
 bool s_holdLookups = false;
+unsigned s_heldLookups = 0;  // lookups waiting on the hold now
 
 std::uint64_t IKey(const NetEndpoint& endpoint) {
   return (static_cast<std::uint64_t>(endpoint.address) << 16) | endpoint.port;
@@ -148,10 +150,21 @@ void NetMemoryHoldLookups(bool hold) {
   s_holdReleased.notify_all();
 }
 
+bool NetMemoryAwaitHeldLookups(unsigned count, std::uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> hold(s_holdLock);
+  return s_holdReleased.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                 [count] { return s_heldLookups >= count; });
+}
+
 bool NetMemoryLookupHost(const char* name, std::uint32_t* address) {
   {
     std::unique_lock<std::mutex> hold(s_holdLock);
-    s_holdReleased.wait(hold, [] { return !s_holdLookups; });
+    if (s_holdLookups) {
+      ++s_heldLookups;
+      s_holdReleased.notify_all();
+      s_holdReleased.wait(hold, [] { return !s_holdLookups; });
+      --s_heldLookups;
+    }
   }
   std::lock_guard<std::recursive_mutex> lock(s_lock);
   auto it = s_hosts.find(name);

@@ -496,6 +496,7 @@ MdlBytes MdlWriteStrippedGeometry(const MdlStrippedGeometryOut& g) {
   if (g.cloth.Size()) flags |= 0x20;
   if (!g.geosets.empty()) flags |= 0x08;
   if (!g.collision.empty()) flags |= 0x10;
+  if (!g.leadLayers.empty()) flags |= 0x400;
   if (g.streakCount) flags |= 0x200;
   if (!g.visGroups.empty()) flags |= 0x100;
   if (g.cloudCount) flags |= 0x04;
@@ -513,13 +514,22 @@ MdlBytes MdlWriteStrippedGeometry(const MdlStrippedGeometryOut& g) {
     for (const MdlStrippedGeosetOut& s : g.geosets)
       WriteStrippedGeoset(&out, s);
   }
+  const auto layer = [&out](const MdlCollisionLayerOut& c) {
+    out.U32(u32(c.indices.size()));
+    out.U32(u32(c.positions.size() / 3));
+    for (u16 i : c.indices) out.U16(i);
+    for (float f : c.positions) out.F32(f);
+  };
   if (!g.collision.empty()) {
     out.U32(u32(g.collision.size()));
-    for (const MdlCollisionLayerOut& c : g.collision) {
-      out.U32(u32(c.indices.size()));
-      out.U32(u32(c.positions.size() / 3));
-      for (u16 i : c.indices) out.U16(i);
-      for (float f : c.positions) out.F32(f);
+    for (const MdlCollisionLayerOut& c : g.collision)
+      layer(c);
+  }
+  if (!g.leadLayers.empty()) {
+    out.U32(u32(g.leadLayers.size()));
+    for (const MdlStrippedGeometryOut::LeadLayer& l : g.leadLayers) {
+      out.U32(l.lead);
+      layer(l.layer);
     }
   }
   if (g.streakCount) {

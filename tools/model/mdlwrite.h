@@ -223,6 +223,12 @@ struct MdlStrippedGeometryOut {
   MdlBytes cloth;  // a stripped cloth section (MdlWriteStrippedClothSection)
   std::vector<MdlStrippedGeosetOut> geosets;
   std::vector<MdlCollisionLayerOut> collision;
+  // Section 0x400: collision-shaped layers, each after a lead word.
+  struct LeadLayer {
+    u32 lead = 0;
+    MdlCollisionLayerOut layer;
+  };
+  std::vector<LeadLayer> leadLayers;
   u32 streakCount = 0, streakEmitterCount = 0;
   std::vector<std::vector<u32>> visGroups;  // type/index pairs
   u32 cloudCount = 0, cloudEmitterCount = 0, cloudObstacleCount = 0;

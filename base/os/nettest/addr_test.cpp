@@ -205,6 +205,9 @@ class AddrExit : public SimClockTest {
 TEST_F(AddrExit, ShutdownOfAThreadStuckInALookupLogsAndGoesOn) {
   NetMemoryHoldLookups(true);
   AddrLookup(nullptr, OnLookup, u"auth1.test", 80, 30);
+  // The thread is inside the lookup before shutdown is asked for; a quit
+  // that reaches it earlier ends it cleanly instead.
+  ASSERT_TRUE(NetMemoryAwaitHeldLookups(1, 20000));
   const std::u16string all = TestLogOfTimedCall([] { EXPECT_NO_THROW(AddrShutdown(1000)); }, 1000);
   EXPECT_NE(all.find(u"ExeLookup did not stop"), std::u16string::npos)
       << "the stuck thread is named";

@@ -367,6 +367,43 @@ const float* FindConstant(const DdiCmdDraw& item, u32 id) {
   return nullptr;
 }
 
+// The model's perturbation matrices go into the bump-mapping stages: those
+// whose texture transform entry carries 0x100 (the entry's low byte names the
+// model's transform).
+void SetBumpMatrices(DxDeviceContext* context, const DrawRecord& r, const DxPassSetup& setup) {
+  if (!setup.texTransforms)
+    return;
+  const u32 count = std::min(setup.stageCount, DX_SHADER_MAX_STAGES);
+  u32 indices[DX_SHADER_MAX_STAGES];
+  bool any = false;
+  for (u32 i = 0; i < count; ++i) {
+    const bool bump = setup.texTransforms[i] != -1 && (u32(setup.texTransforms[i]) & 0x100);
+    indices[i] = bump ? u32(setup.texTransforms[i]) : 0xFFFFFFFFu;
+    any |= bump;
+  }
+  if (!any)
+    return;
+  const float* matrices = nullptr;
+  Callbacks().modelGetTransformsByIndex(r.item->modelId, count, indices, &matrices);
+  if (!matrices)
+    return;
+  constexpr u32 kBumpStates[4] = {GPU_TSS_BUMPENVMAT00, GPU_TSS_BUMPENVMAT01,
+                                  GPU_TSS_BUMPENVMAT10, GPU_TSS_BUMPENVMAT11};
+  for (u32 i = 0; i < count; ++i) {
+    if (indices[i] == 0xFFFFFFFFu)
+      continue;
+    const float* m = matrices + 4 * i;
+    u32 word;
+    std::memcpy(&word, m, 4);
+    ASSERTMSG(word != 0xFFFFFFFFu, "perturbation matrix set");
+    for (u32 k = 0; k < 4; ++k) {
+      ASSERTMSG(std::fabs(m[k]) <= 1.0f, "fabs(perturbation entry) <= 1");
+      std::memcpy(&word, m + k, 4);
+      IDxShaderSetStageState(context, i, kBumpStates[k], word);
+    }
+  }
+}
+
 void SetPixelConstants(DxDeviceContext* context, const DxDrawState& s, const DrawRecord& r,
                        const DxPassSetup& setup) {
   static const float kZero[4] = {};
@@ -488,6 +525,9 @@ u32 DrawOne(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r,
       if (setup.texTransforms[i] != -1)
         UploadMatrix(context, s, DX_CONST_TEX_TRANS0 + i, matrices + 16 * i);
   }
+  if ((setup.passFlags & DX_PASS_BUMP_MATRIX) && Callbacks().modelGetTransformsByIndex &&
+      r.item->modelId != DDI_INVALID_ID)
+    SetBumpMatrices(context, r, setup);
   IDxBufferSetStream(context, r.prepared.vertices);
   u32 first = 0, count = 0;
   IDxBufferGetRange(r.prepared.vertices, &first, &count);

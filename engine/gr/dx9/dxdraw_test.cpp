@@ -26,6 +26,7 @@
 #include "engine/gr/img/imgmem.h"
 #include "platform/gpu/gpu_raster.h"
 #include "tools/grmat/grmatwrite.h"
+#include "tools/testing/qvtest.h"
 
 namespace {
 
@@ -109,6 +110,15 @@ void SubmodelMatrices(u32, u32, u32* count, const float** matrices) {
 void SubmodelTransforms(u32, u32, const GrMatrix** transforms) {
   *transforms = nullptr;
 }
+// Perturbation matrices: each index asked for, and entry i answers
+// s_perturb[4 i ..].
+std::vector<u32> s_perturbAsked;
+std::vector<float> s_perturb;
+void TransformsByIndex(u32, u32 count, const u32* indices, const float** matrices) {
+  s_perturbAsked.assign(indices, indices + count);
+  s_perturb.resize(size_t(count) * 4, -1.0f);
+  *matrices = s_perturb.data();
+}
 
 class DxDrawTest : public DxCoreTest {
  protected:
@@ -122,6 +132,7 @@ class DxDrawTest : public DxCoreTest {
     callbacks->modelGetSubmodelMatrices4x4 = SubmodelMatrices;
     callbacks->modelGetSubmodelTransforms = SubmodelTransforms;
     callbacks->modelGetTextureTransformsByIndex = nullptr;
+    callbacks->modelGetTransformsByIndex = TransformsByIndex;
     GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
     GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
@@ -131,6 +142,8 @@ class DxDrawTest : public DxCoreTest {
     for (HHandle h : handles)
       HandleClose(h);
     s_bones.clear();
+    s_perturbAsked.clear();
+    s_perturb.clear();
     DxCoreTest::TearDown();
   }
   u32 Snapshot() { return IGrTransformGetId(IGrTransformGetCurrent()); }
@@ -356,6 +369,44 @@ TEST_F(DxDrawTest, TwoPassMaterial) {
   std::memcpy(&bias, &state, 4);
   EXPECT_FLOAT_EQ(bias, -1.0f / 65535.0f);
   DxExpectGolden(pixels, kSide, kSide, "two_pass_material");
+}
+
+TEST_F(DxDrawTest, BumpStagesGetTheModelsPerturbationMatrix) {
+  // Stage 0 perturbs by the model's transform 2; stage 1 modulates with a
+  // plain texture and asks for none.
+  const HGrTexture bumps = Texture(), skin = Texture(0x808080);
+  const u32 blend = 0, stageCount = 2;
+  const u32 args[] = {0x1 | 0x2, 0x1 | 0x2}, colorOps[] = {23, 3}, alphaOps[] = {0, 0},
+            texFlags[] = {GR_TEXFLAG_TRANSFORM, 0};
+  const HGrTexture textures[] = {bumps, skin};
+  const s32 transforms[] = {2, -1};
+  const GrMaterialRenderInfo info =
+      Info(GrMaterialCreatePasses(1, &blend, &stageCount, 2, args, textures, colorOps, alphaOps,
+                                  texFlags, nullptr, transforms, 0, 1));
+  s_perturb = {0.5f, -0.25f, 1.0f, -1.0f, 9, 9, 9, 9};
+  s_bones = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // the model's world
+  BatchWriter batch;
+  batch.Shader(info.shaderId, info.shaderFlags);
+  batch.Material(info.collageId);
+  batch.Draw(Quad(-0.5f, -0.5f, 0.5f, 0.5f), Snapshot(), 0, 0, /*modelId=*/7);
+  ASSERT_EQ(Run(batch), DDI_RESULT_OK);
+  ASSERT_GE(s_perturbAsked.size(), 2u);
+  EXPECT_EQ(s_perturbAsked[0], 0x102u) << "the model's transform 2, marked for bump mapping";
+  EXPECT_EQ(s_perturbAsked[1], 0xFFFFFFFFu) << "a stage without bump mapping asks for none";
+  const u32 states[] = {GPU_TSS_BUMPENVMAT00, GPU_TSS_BUMPENVMAT01, GPU_TSS_BUMPENVMAT10,
+                        GPU_TSS_BUMPENVMAT11};
+  for (u32 k = 0; k < 4; ++k) {
+    u32 word = 0;
+    context->device->GetTextureStageState(0, states[k], &word);
+    float value;
+    std::memcpy(&value, &word, 4);
+    EXPECT_EQ(value, s_perturb[k]) << k;
+    context->device->GetTextureStageState(1, states[k], &word);
+    EXPECT_EQ(word, 0u) << "stage 1 keeps the default, entry " << k;
+  }
+  // A perturbation entry beyond 1 is a fault of the program's own data.
+  s_perturb[0] = 1.5f;
+  EXPECT_ASSERT(Run(batch), "fabs(perturbation entry) <= 1");
 }
 
 TEST_F(DxDrawTest, SkinnedMesh) {

@@ -180,6 +180,24 @@ u32 IDxShaderDefaultStageState(u32 stage, u32 state) {
   }
 }
 
+void IDxShaderSetStageState(DxDeviceContext* context, u32 stage, u32 state, u32 value) {
+  ASSERT(stage < DX_SHADER_MAX_STAGES && state < DX_SHADER_TSS_COUNT);
+  DxStateCache& cache = Cache(context);
+  const u32 bit = 1u << state;
+  u32& mask = cache.stageMask[stage];
+  const u32 defaultValue = IDxShaderDefaultStageState(stage, state);
+  const u32 current = (mask & bit) ? cache.stageValues[stage][state] : defaultValue;
+  if (value == current)
+    return;
+  Report(context->device->SetTextureStageState(stage, state, value));
+  if (value == defaultValue) {
+    mask &= ~bit;
+  } else {
+    mask |= bit;
+    cache.stageValues[stage][state] = value;
+  }
+}
+
 void IDxShaderSetRenderState(DxDeviceContext* context, u32 state, u32 value) {
   DxStateCache& cache = Cache(context);
   const u32 bit = 1u << (state % 32);

@@ -48,6 +48,9 @@ u32 IDxShaderDefaultSamplerState(u32 state);
 u32 IDxShaderDefaultStageState(u32 stage, u32 state);
 
 void IDxShaderSetRenderState(DxDeviceContext* context, u32 state, u32 value);
+// One stage state outside a block, through the cache (a later block that
+// does not name it puts the default back).
+void IDxShaderSetStageState(DxDeviceContext* context, u32 stage, u32 state, u32 value);
 void IDxShaderApplyRenderStates(DxDeviceContext* context, u32 count, const u32* block);
 void IDxShaderApplySamplerStates(DxDeviceContext* context, u32 sampler, u32 count,
                                  const u32* block);
