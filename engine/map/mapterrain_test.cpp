@@ -8,9 +8,12 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/map/map.h"
 #include "engine/map/mapterrain.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/terrain/trnchunk.h"
+#include "engine/map/terrain/trnquery.h"
+#include "engine/map/terrain/trntest_util.h"
 #include "tools/mapwrite/terrainwrite.h"
 
 namespace {
@@ -364,6 +367,38 @@ TEST(MapTerrainChunk, DamagedBloatedTerrainFailsTheLoad) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], IMPORT_FAILED);
   EXPECT_EQ(lines.back(), BLOATED_CORRUPT);
+}
+
+// The map answers altitude from its terrain; a point west of the rectangle
+// is logged and answered for the nearest point inside it.
+TEST(MapTerrainChunk, MapAltitudeComesFromTheTerrain) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  MapContext* map = MapGetContext();
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->terrain, nullptr);
+  CTerrain* terrain = map->terrain;
+  for (u32 y = 0; y <= terrain->dims.y; ++y)
+    for (u32 x = 0; x <= terrain->dims.x; ++x)
+      terrain->mapMgr.heights.At(x, y) = TrnTestHeight(x, y);
+  terrain->mapMgr.ChunkRangesUpdateAll();
+  const float x0 = map->params.rect[0];
+  const float y = map->params.rect[1] + 1000.0f;
+
+  CLogCapture log;
+  float outside = 0, inside = 0, reference = 0;
+  Coord3f normal{};
+  EXPECT_TRUE(MapQueryAltitude({x0 - 10, y, 0, 0}, 1, &outside, &normal));
+  const std::vector<std::string> lines = log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("MapQueryAltitude() invalid params point=(", 0), 0u) << lines[0];
+  EXPECT_TRUE(MapQueryAltitude({x0 + 1, y, 0, 0}, 1, &inside, nullptr));
+  EXPECT_EQ(log.Take(), std::vector<std::string>{});
+  EXPECT_EQ(outside, inside);
+  ASSERT_TRUE(TrnQueryAltitude(terrain, {x0 + 1, y, 1}, &reference, nullptr));
+  EXPECT_EQ(inside, reference);
+  // Normalised with the fast table square root.
+  EXPECT_NEAR(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z, 1.0f, 5e-3f);
+  MapDestroy();
 }
 
 }  // namespace
