@@ -13,6 +13,7 @@
 #include "engine/map/locations/maploc.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maplight.h"
+#include "engine/map/mapterrain.h"
 #include "engine/map/mapvisdata.h"
 
 namespace {
@@ -191,6 +192,44 @@ bool VisDataLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const
   return true;
 }
 
+// The terrain: a flat default over the map rectangle when the map has no
+// Terrain chunk, otherwise the imported one. The bloat imports what it
+// wrote, for the kinds after it that read the ground.
+ITerrain::TrnRectF ITerrainRect(const float rect[4]) {
+  return {rect[0], rect[1], rect[2], rect[3]};
+}
+void TerrainCreate(float, float, u32, u32, MsProgress*, MapContext* map) {
+  if (map->terrain)
+    ITerrain::TrnDestroy(map->terrain);
+  map->terrain = ITerrain::TrnCreate(ITerrainRect(map->params.rect), 0);
+}
+void TerrainDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage) || !map->terrain)
+    return;
+  ITerrain::TrnDestroy(map->terrain);
+  map->terrain = nullptr;
+}
+bool TerrainLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+                 const char16_t* names, MsProgress* progress, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return false;
+  map->terrain =
+      ITerrain::TrnImport(ITerrainRect(map->params.rect), 0, bytes, data, names, progress);
+  return map->terrain != nullptr;
+}
+bool TerrainBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* names,
+                  MapBloatState* state, MsProgress* progress, TArray<u8>* out) {
+  if (target != MAP_STAGE_BLOAT)
+    return true;
+  const ITerrain::TrnRectF rect = ITerrainRect(state->params.rect);
+  if (!ITerrain::TrnBloat(rect, bytes, data, progress, out))
+    return false;
+  if (state->terrain)
+    ITerrain::TrnDestroy(state->terrain);
+  state->terrain = ITerrain::TrnImport(rect, 0, out->Count(), out->Ptr(), names, progress);
+  return state->terrain != nullptr;
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -207,7 +246,7 @@ constexpr MapChunkHooks PENDING{PendingCreate, PendingDestroy, PendingLoad, null
 const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     {nullptr, nullptr, HeaderLoad, nullptr},                          // Header
     NO_HOOKS,                                                         // Editor (old)
-    PENDING,                                                          // Terrain
+    {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat},       // Terrain
     PENDING,                                                          // Zones
     PENDING,                                                          // Props
     NO_HOOKS,                                                         // Obsolete (1)
@@ -562,6 +601,8 @@ bool MapDataConvert(const char16_t* fileName, u32 bytes, const void* data, u32 t
     RiffWrite(dst, out);
   // The objects the bloat hooks built for later kinds.
   CollDestroy(state.collision);
+  if (state.terrain)
+    ITerrain::TrnDestroy(state.terrain);
   HandleClose(src);
   HandleClose(dst);
   return ok;

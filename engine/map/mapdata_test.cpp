@@ -19,20 +19,11 @@ using namespace MapTest;
 constexpr u32 FILE_ID = 0x10;
 
 MapBytes Bloat(const MapBytes& stripped, bool* ok = nullptr) {
-  MsProgress progress;
-  TArray<u8> out;
-  const bool converted = MapDataConvert(IdName(FILE_ID).c_str(), u32(stripped.size()),
-                                        stripped.data(), MAP_TYPE_CLIENT, MAP_STAGE_BLOAT,
-                                        &progress, &out);
-  if (ok)
-    *ok = converted;
-  return Bytes(out);
+  return BloatImage(stripped, FILE_ID, ok);
 }
 
 MapContext* Load(const MapBytes& image) {
-  MsProgress progress;
-  return MapDataLoad(MAP_TYPE_CLIENT, IdName(FILE_ID).c_str(), 0, u32(image.size()),
-                     image.data(), &progress);
+  return LoadImage(image, FILE_ID);
 }
 
 u32 Bloated(u32 kind, u32 type = MAP_CHUNK_TYPE_DATA) {
@@ -300,14 +291,14 @@ TEST(MapPipeline, ConversionRefusesDamagedStrippedChunks) {
 }
 
 TEST(MapPipeline, PlaceholderKindsAreCopiedAndAccepted) {
-  const MapBytes terrain = {1, 2, 3, 4, 5};
+  const MapBytes occluders = {1, 2, 3, 4, 5};
   CMapFileWriter w;
   w.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_STRIP, MapWriteHeader());
-  w.AddChunk(MAP_CHUNKID_TERRAIN, MAP_STAGE_STRIP, terrain);
+  w.AddChunk(MAP_CHUNKID_OCCLUDERS, MAP_STAGE_STRIP, occluders);
   w.AddDependencies(MAP_CHUNKID_WATER, MAP_STAGE_STRIP, {u"water/noise0.tex"});
   const MapBytes bloated = Bloat(w.Image());
   EXPECT_EQ(ChunkIds(bloated),
-            (std::vector<u32>{0x20000000, 0x20000002, 0x21000006}))
+            (std::vector<u32>{0x20000000, 0x21000006, 0x20000015}))
       << "the empty Water data chunk is not kept";
   MapContext* map = Load(bloated);
   ASSERT_NE(map, nullptr) << "a Dependencies twin alone still has its load hook called";

@@ -1,5 +1,5 @@
 // The facade other subsystems use to ask the map. Queries whose sub-objects
-// (terrain, props, path map, sight solids) this build does not yet hold
+// (props, path map, sight solids) this build does not yet hold
 // answer "no map data": false, zero outputs, no path.
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "base/rtl/mathutil.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/terrain/trnquery.h"
 #include "engine/model/mdlapi.h"
 
 namespace {
@@ -77,10 +78,18 @@ bool MapQueryAltitude(const MapPathPoint& point, float radius, float* altitudeOu
   float x = point.x;
   float y = point.y;
   MapClampToRect(map->params.rect, point.plane, &x, &y);
-  // The terrain's altitude query answers (x, y) once the terrain lands;
-  // without it there is no ground under any point.
-  (void)radius;
-  return false;
+  // Plane 0 is the terrain; the prop planes join when props land.
+  if (!map->terrain)
+    return false;
+  ITerrain::TrnVec3 normal{};
+  float altitude = 0.0f;
+  if (!ITerrain::TrnQueryAltitude(map->terrain, {x, y, radius}, &altitude, &normal))
+    return false;
+  if (altitudeOut)
+    *altitudeOut = altitude;
+  if (normalOut)
+    *normalOut = {normal.x, normal.y, normal.z};
+  return true;
 }
 
 bool MapClampToRect(const float r[4], u32 plane, float* x, float* y) {

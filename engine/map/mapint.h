@@ -11,7 +11,9 @@
 
 // Sub-objects whose modules live in their own folders; the map only holds
 // and forwards their pointers.
-struct CTerrain;
+namespace ITerrain {
+class CTerrain;
+}
 struct MapZones;
 struct MapProps;
 struct MapWater;
@@ -73,7 +75,7 @@ struct MapContext {
   MapPathEngine* pathEngine = nullptr;
   MapProps* props = nullptr;
   MapSight* sight = nullptr;
-  CTerrain* terrain = nullptr;
+  ITerrain::CTerrain* terrain = nullptr;
   MapCollision* collision = nullptr;
   u32 missionId = 0;
   u32 frameCounter = 0;
@@ -111,7 +113,7 @@ struct MapBloatState {
   MapParams params;
   MapProps* props;
   MapZones* zones;
-  CTerrain* terrain;
+  ITerrain::CTerrain* terrain;
   MapCollision* collision;
 };
 

@@ -370,9 +370,10 @@ TEST(MapFacade, PathLengthWithoutAPathMap) {
     EXPECT_NEAR(MapFindPath(c.a, c.b, c.max, c.straight), c.length, c.length * 5e-3f);
     EXPECT_EQ(MapFindPath(c.a, c.b, c.max, c.straight), MapFindPath(c.b, c.a, c.max, c.straight));
   }
+  // The default map's flat terrain answers under every point.
   float altitude = 5;
-  EXPECT_FALSE(MapQueryAltitude({0, 0, 0, 0}, 10, &altitude, nullptr));
-  EXPECT_EQ(altitude, 0.0f);
+  EXPECT_TRUE(MapQueryAltitude({0, 0, 0, 0}, 10, &altitude, nullptr));
+  EXPECT_EQ(altitude, -100.0f);
   MapDestroy();
 }
 

@@ -7,6 +7,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
 #include "engine/map/mapchunk.h"
+#include "engine/map/mapint.h"
 #include "tools/mapwrite/mapwrite.h"
 #include "tools/testing/qvlog.h"
 
@@ -77,6 +78,25 @@ inline std::vector<u32> ChunkIds(const MapBytes& image) {
     at += 8 + size;
   }
   return ids;
+}
+
+// A Stripped client image bloated as the map of file `fileId`; the image
+// is empty when the conversion fails.
+inline MapBytes BloatImage(const MapBytes& stripped, u32 fileId, bool* ok = nullptr) {
+  MsProgress progress;
+  TArray<u8> out;
+  const bool converted = MapDataConvert(IdName(fileId).c_str(), u32(stripped.size()),
+                                        stripped.data(), MAP_TYPE_CLIENT, MAP_STAGE_BLOAT,
+                                        &progress, &out);
+  if (ok)
+    *ok = converted;
+  return Bytes(out);
+}
+
+inline MapContext* LoadImage(const MapBytes& image, u32 fileId) {
+  MsProgress progress;
+  return MapDataLoad(MAP_TYPE_CLIENT, IdName(fileId).c_str(), 0, u32(image.size()),
+                     image.data(), &progress);
 }
 
 }  // namespace MapTest

@@ -1,6 +1,7 @@
 #include "tools/mapwrite/terrainwrite.h"
 
 #include <algorithm>
+#include <cstring>
 #include <queue>
 
 #include "base/os/errdump/ederror.h"
@@ -194,6 +195,130 @@ void TrnWriteShadowRecord(std::vector<u8>* out, const u8* bits, const u8* mask) 
   out->insert(out->end(), size, size + 4);
   out->insert(out->end(), data.begin(), data.end());
   out->insert(out->end(), mask, mask + SHADOW_MASK_BYTES);
+}
+
+}  // namespace ITerrain
+
+namespace ITerrain {
+namespace {
+
+constexpr u32 CHUNK_MAGIC = 0x87821134;
+constexpr u32 CHUNK_VERSION = 17;
+
+void Put32(std::vector<u8>* out, u32 value) {
+  u8 b[4];
+  BytePut32(b, value);
+  out->insert(out->end(), b, b + 4);
+}
+void PutF(std::vector<u8>* out, float value) {
+  u32 bits;
+  std::memcpy(&bits, &value, 4);
+  Put32(out, bits);
+}
+void Put16(std::vector<u8>* out, u16 value) {
+  out->push_back(static_cast<u8>(value));
+  out->push_back(static_cast<u8>(value >> 8));
+}
+void Append(std::vector<u8>* out, const std::vector<u8>& bytes) {
+  out->insert(out->end(), bytes.begin(), bytes.end());
+}
+
+// A sub-chunk: the tag, then the size unless stripped, then the payload.
+void Sub(std::vector<u8>* out, bool sized, u8 tag, const std::vector<u8>& payload) {
+  out->push_back(tag);
+  if (sized)
+    Put32(out, static_cast<u32>(payload.size()));
+  Append(out, payload);
+}
+
+// A layer as given, or zeros of its full size.
+std::vector<u8> Layer(const std::vector<u8>& given, size_t bytes) {
+  return given.empty() ? std::vector<u8>(bytes, 0) : given;
+}
+
+std::vector<u8> ShadowRecords(const TrnWriteChunkValues& v) {
+  if (!v.shadowRecords.empty())
+    return v.shadowRecords;
+  static const u8 lit[SHADOW_MAP_BYTES] = {};
+  static const u8 mask[SHADOW_MASK_BYTES] = {};
+  std::vector<u8> records;
+  for (u32 i = 0; i < (v.dimsX / 32) * (v.dimsY / 32); ++i)
+    TrnWriteShadowRecord(&records, lit, mask);
+  return records;
+}
+
+// Tile ids, the two lists and the variant grid, in either stage.
+void WriteMiddle(std::vector<u8>* out, bool bloated, const TrnWriteChunkValues& v) {
+  const size_t cells = static_cast<size_t>(v.dimsX) * v.dimsY;
+  Sub(out, bloated, 2, Layer(v.tileIds, cells));
+  for (auto [tag, list] : {std::pair<u8, const std::vector<u8>*>{4, &v.tileTypes},
+                           std::pair<u8, const std::vector<u8>*>{5, &v.tileFlags}}) {
+    if (bloated) {
+      std::vector<u8> payload{static_cast<u8>(list->size())};
+      Append(&payload, *list);
+      Sub(out, true, tag, payload);
+    } else {
+      TrnBitWriter bits;
+      TrnWritePackedList(&bits, *list);
+      Sub(out, false, tag, bits.Bytes());
+    }
+  }
+  Sub(out, bloated, 3, Layer(v.variants, cells / 4));
+}
+
+void WriteTail(std::vector<u8>* out, bool bloated, const TrnWriteChunkValues& v) {
+  Sub(out, bloated, 7, ShadowRecords(v));
+  if (!v.shine.empty())
+    Sub(out, bloated, 3, v.shine);
+  Sub(out, bloated, 255, {});
+}
+
+}  // namespace
+
+std::vector<u8> TrnWriteStrippedChunk(const TrnStrippedHeaderCodes& h,
+                                      const std::vector<TrnHeightChunkCode>& heights,
+                                      const TrnWriteChunkValues& v) {
+  std::vector<u8> out;
+  Put32(&out, CHUNK_MAGIC);
+  Put32(&out, CHUNK_VERSION);
+  std::vector<u8> header;
+  Put32(&header, (h.viewChunks & 0x3F) | (h.fixedBits & 3) << 6 | (h.cellSize & 0xFF) << 8 |
+                     ((v.dimsY / 32 - 1) & 0xFF) << 16 | ((v.dimsX / 32 - 1) & 0xFF) << 24);
+  header.push_back(h.angleCode);
+  Put16(&header, h.shadowColor);
+  header.push_back(h.ambientCode);
+  header.push_back(h.diffuseCode);
+  Sub(&out, false, 0, header);
+  Sub(&out, false, 1, TrnEncodeHeights(heights));
+  WriteMiddle(&out, false, v);
+  WriteTail(&out, false, v);
+  return out;
+}
+
+std::vector<u8> TrnWriteBloatedChunk(const TrnBloatedHeaderValues& h,
+                                     const std::vector<float>& heights,
+                                     const std::vector<u8>& intensity,
+                                     const TrnWriteChunkValues& v) {
+  std::vector<u8> out;
+  Put32(&out, CHUNK_MAGIC);
+  Put32(&out, CHUNK_VERSION);
+  std::vector<u8> header;
+  Put32(&header, h.dimsX);
+  Put32(&header, h.dimsY);
+  PutF(&header, h.viewDistance);
+  PutF(&header, h.lightAngle);
+  Put16(&header, h.shadowColor);
+  PutF(&header, h.ambient);
+  PutF(&header, h.diffuse);
+  Sub(&out, true, 0, header);
+  std::vector<u8> heightBytes(heights.size() * 4);
+  if (!heights.empty())
+    std::memcpy(heightBytes.data(), heights.data(), heightBytes.size());
+  Sub(&out, true, 1, heightBytes);
+  WriteMiddle(&out, true, v);
+  Sub(&out, true, 9, intensity);
+  WriteTail(&out, true, v);
+  return out;
 }
 
 }  // namespace ITerrain

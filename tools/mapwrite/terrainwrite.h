@@ -51,3 +51,54 @@ void TrnWritePackedList(TrnBitWriter* out, const std::vector<u8>& values);
 void TrnWriteShadowRecord(std::vector<u8>* out, const u8* bits, const u8* mask);
 
 }  // namespace ITerrain
+
+namespace ITerrain {
+
+// The whole Terrain chunk. Layers are in chunk order (chunk by chunk from
+// the north-west, 32 rows of 32 inside each); shadow records as
+// TrnWriteShadowRecord makes them, or empty for one all-lit record per
+// chunk. Shine settings (17 bytes) are written when not empty.
+struct TrnWriteChunkValues {
+  u32 dimsX = 32, dimsY = 32;
+  std::vector<u8> tileIds;
+  std::vector<u8> tileTypes{0};
+  std::vector<u8> tileFlags{0};
+  std::vector<u8> variants;
+  std::vector<u8> shadowRecords;
+  std::vector<u8> shine;
+};
+
+// The Stripped header's codes.
+struct TrnStrippedHeaderCodes {
+  u32 viewChunks = 3;  // 0..63
+  u8 angleCode = 127;
+  u16 shadowColor = 0;
+  u8 ambientCode = 70;
+  u8 diffuseCode = 89;
+  u32 fixedBits = 2;    // bits 6-7; anything but 2 is refused
+  u32 cellSize = 96;    // bits 8-15; anything but 96 is refused
+};
+
+// Stripped: heights as coefficient-domain chunk codes, lists bit-packed, no
+// intensity.
+std::vector<u8> TrnWriteStrippedChunk(const TrnStrippedHeaderCodes& header,
+                                      const std::vector<TrnHeightChunkCode>& heights,
+                                      const TrnWriteChunkValues& values);
+
+// The Bloated header's values.
+struct TrnBloatedHeaderValues {
+  u32 dimsX = 32, dimsY = 32;
+  float viewDistance = 9216.0f;
+  float lightAngle = 0.7853982f;
+  u16 shadowColor = 0;
+  float ambient = 0.55f;
+  float diffuse = 0.7f;
+};
+
+// Bloated: heights and intensity in chunk order, lists as count and bytes.
+std::vector<u8> TrnWriteBloatedChunk(const TrnBloatedHeaderValues& header,
+                                     const std::vector<float>& heights,
+                                     const std::vector<u8>& intensity,
+                                     const TrnWriteChunkValues& values);
+
+}  // namespace ITerrain

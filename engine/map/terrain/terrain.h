@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/map/terrain/trnbox.h"
@@ -140,7 +141,10 @@ struct CTexMgr {
   u16 shadowColor = 0;
   float lightAngle = 0.6981317f;
   TrnLightDir lightDir{0.76604444f, 0.0f, 0.64278764f};
-  float shine[4] = {};
+  float shine[4] = {};  // normal scale, shiny height, shiny scale, shiny strength
+  bool hasShine = false;
+  std::u16string shineTexture;               // empty: none named
+  std::vector<std::u16string> tileTextures;  // tile id k names entry k
 };
 
 // The parts of the update manager the chunk build uses.

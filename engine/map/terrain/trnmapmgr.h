@@ -32,6 +32,13 @@ class CShadowTable {
   // Reads the layout Write produces; false (table unchanged) when an entry
   // would run past `end`.
   bool Read(const u8* cursor, const u8* end);
+  // Bytes the records take in the layout Write produces.
+  size_t RecordBytes() const {
+    size_t bytes = m_entries.size() * (4 + SHADOW_MASK_BYTES);
+    for (const Entry& e : m_entries)
+      bytes += e.size;
+    return bytes;
+  }
   // Decodes chunk (cx, cy) into a 9248-byte bit map.
   bool Decode(u32 cx, u32 cy, u8* bits) const;
 
