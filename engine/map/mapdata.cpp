@@ -10,6 +10,7 @@
 #include "base/services/riff.h"
 #include "engine/event/event.h"
 #include "engine/map/collision/mapcoll.h"
+#include "engine/map/environment/envapi.h"
 #include "engine/map/locations/maploc.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maplight.h"
@@ -191,6 +192,31 @@ bool VisDataLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const
   return true;
 }
 
+// The environment: the built-in one when the map has no Environment chunk.
+// A chunk present is accepted unread for now and gives the built-in one too.
+void EnvironmentCreate(float width, float height, u32, u32 stage, MsProgress*,
+                       MapContext* map) {
+  if (!IStageIsBloated(stage) || map->environment)
+    return;
+  const float* params = map->params.rect;
+  const bool hasRect = params[2] > params[0] && params[3] > params[1];
+  const float rect[4] = {hasRect ? params[0] : 0.0f, hasRect ? params[1] : 0.0f,
+                         hasRect ? params[2] : width, hasRect ? params[3] : height};
+  map->environment = EnvCreateDefault(rect);
+}
+void EnvironmentDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  EnvDestroy(map->environment);
+  map->environment = nullptr;
+}
+bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32, const u8*,
+                     const char16_t*, MsProgress* progress, MapContext* map) {
+  const float* rect = map->params.rect;
+  EnvironmentCreate(rect[2] - rect[0], rect[3] - rect[1], 0, stage, progress, map);
+  return true;
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -214,7 +240,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     PENDING,                                                          // Water
     {MissionCreate, nullptr, MissionLoad, nullptr},                   // Mission
     PENDING,                                                          // Path
-    PENDING,                                                          // Environment
+    {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr},  // Environment
     {LocationsCreate, LocationsDestroy, LocationsLoad, LocationsBloat},  // Locations
     NO_HOOKS,                                                         // Obsolete (2)
     {ParamsCreate, nullptr, ParamsLoad, ParamsBloat},                 // Map Parameters
