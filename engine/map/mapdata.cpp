@@ -11,6 +11,7 @@
 #include "engine/event/event.h"
 #include "engine/map/collision/mapcoll.h"
 #include "engine/map/environment/envapi.h"
+#include "engine/map/environment/envimport.h"
 #include "engine/map/locations/maploc.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maplight.h"
@@ -193,7 +194,6 @@ bool VisDataLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const
 }
 
 // The environment: the built-in one when the map has no Environment chunk.
-// A chunk present is accepted unread for now and gives the built-in one too.
 void EnvironmentCreate(float width, float height, u32, u32 stage, MsProgress*,
                        MapContext* map) {
   if (!IStageIsBloated(stage) || map->environment)
@@ -210,11 +210,13 @@ void EnvironmentDestroy(u32 stage, MapContext* map) {
   EnvDestroy(map->environment);
   map->environment = nullptr;
 }
-bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32, const u8*,
-                     const char16_t*, MsProgress* progress, MapContext* map) {
-  const float* rect = map->params.rect;
-  EnvironmentCreate(rect[2] - rect[0], rect[3] - rect[1], 0, stage, progress, map);
-  return true;
+// The chunk keeps one form in every stage: only the loaded map reads it.
+bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+                     const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return true;
+  map->environment = EnvLoad(map->params.rect, bytes, data, names);
+  return map->environment != nullptr;
 }
 
 // Kinds whose modules are not part of this build yet: a map without them
