@@ -10,6 +10,8 @@
 #include "base/services/riff.h"
 #include "engine/event/event.h"
 #include "engine/map/collision/mapcoll.h"
+#include "engine/map/environment/envapi.h"
+#include "engine/map/environment/envimport.h"
 #include "engine/map/locations/maploc.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maplight.h"
@@ -230,6 +232,32 @@ bool TerrainBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* na
   return state->terrain != nullptr;
 }
 
+// The environment: the built-in one when the map has no Environment chunk.
+void EnvironmentCreate(float width, float height, u32, u32 stage, MsProgress*,
+                       MapContext* map) {
+  if (!IStageIsBloated(stage) || map->environment)
+    return;
+  const float* params = map->params.rect;
+  const bool hasRect = params[2] > params[0] && params[3] > params[1];
+  const float rect[4] = {hasRect ? params[0] : 0.0f, hasRect ? params[1] : 0.0f,
+                         hasRect ? params[2] : width, hasRect ? params[3] : height};
+  map->environment = EnvCreateDefault(rect);
+}
+void EnvironmentDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  EnvDestroy(map->environment);
+  map->environment = nullptr;
+}
+// The chunk keeps one form in every stage: only the loaded map reads it.
+bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+                     const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return true;
+  map->environment = EnvLoad(map->params.rect, bytes, data, names);
+  return map->environment != nullptr;
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -253,7 +281,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     PENDING,                                                          // Water
     {MissionCreate, nullptr, MissionLoad, nullptr},                   // Mission
     PENDING,                                                          // Path
-    PENDING,                                                          // Environment
+    {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr},  // Environment
     {LocationsCreate, LocationsDestroy, LocationsLoad, LocationsBloat},  // Locations
     NO_HOOKS,                                                         // Obsolete (2)
     {ParamsCreate, nullptr, ParamsLoad, ParamsBloat},                 // Map Parameters

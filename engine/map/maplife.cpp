@@ -12,6 +12,7 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grdevice.h"
+#include "engine/map/environment/envapi.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/model/mdlapi.h"
@@ -30,8 +31,13 @@ bool IEqual(const Coord3f& a, const Coord3f& b) {
 // water, shorelines, visibility, light hand-off, terrain, props, ground
 // cover, overlays, occluders, sky). Each keeps its place in the order.
 void IMapSoundUpdate(MapContext*, const Coord3f& /*target*/) {}
-void IMapEnvUpdate(MapContext*, float /*seconds*/, const Coord3f& /*target*/,
-                   const Coord3f& /*dir*/) {}
+void IMapEnvUpdate(MapContext* map, float seconds, const Coord3f& target, const Coord3f& dir) {
+  if (!map->environment)
+    return;
+  const float focus[3] = {target.x, target.y, target.z};
+  const float view[3] = {dir.x, dir.y, dir.z};
+  EnvUpdate(map->environment, seconds, focus, view);
+}
 void IMapShoreUpdate(MapContext*, float /*seconds*/, const Coord3f& /*eye*/) {}
 // Whether the water reflection can be seen from the eye.
 bool IMapVisUpdate(MapContext*, const Coord3f& /*eye*/) {

@@ -8,6 +8,7 @@
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
+#include "engine/map/environment/envapi.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_util.h"
@@ -92,6 +93,26 @@ TEST_F(MapLife, NullNameBuildsTheDefaultMapWithoutTheArchive) {
   EXPECT_EQ(log.Take(), std::vector<std::string>{});
   MapDestroy();
   EXPECT_FALSE(MapIsCreated());
+}
+
+// Both the default map and a map without an Environment chunk carry the
+// built-in environment, and the frame keeps it current.
+TEST_F(MapLife, MapsWithoutEnvironmentChunkGetTheBuiltInOne) {
+  Store(1, BloatedOf(StrippedImage(SmallMap(), FILE_ID)));
+  for (const char16_t* name : {u"(null)", IdName(FILE_ID).c_str()}) {
+    ASSERT_TRUE(MapCreate(name, 0, nullptr, 0));
+    MapEnvironment* env = MapGetContext()->environment;
+    ASSERT_TRUE(env);
+    Coord3f dir;
+    MapUpdate(0.02f, {0.0f, -500.0f, -800.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, &dir);
+    const EnvValues& v = EnvGetCurrentValues(env);
+    EXPECT_EQ(v.fog.fogStart, 5000.0f);
+    EXPECT_EQ(v.fog.fogEnd, 15000.0f);
+    EXPECT_EQ((std::vector<int>{v.fog.color[0], v.fog.color[1], v.fog.color[2]}),
+              (std::vector<int>{128, 128, 96}));
+    EXPECT_EQ(v.fog.hazeStart, -1000.0f);
+    MapDestroy();
+  }
 }
 
 TEST_F(MapLife, MissingBloatedStreamIsBloatedOnceAndLoaded) {

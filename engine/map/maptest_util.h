@@ -1,6 +1,7 @@
 // Shared by the map tests: log capture and the small maps they load.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base/rtl/file.h"
 #include "engine/map/mapchunk.h"
 #include "engine/map/mapint.h"
+#include "tools/mapwrite/envwrite.h"
 #include "tools/mapwrite/mapwrite.h"
 #include "tools/testing/qvlog.h"
 
@@ -39,6 +41,9 @@ struct SmallMap {
                                                         {{500, 500, 3}}};
   std::vector<std::u16string> lightNames{u"light/a.tex"};
   bool withVisData = true;
+  // An Environment chunk and its file names, when given.
+  std::optional<MapWriteEnvValues> environment;
+  std::vector<std::u16string> environmentNames;
 };
 
 // The Stripped (stage 1) image of a small map, as distributed.
@@ -61,6 +66,11 @@ inline MapBytes StrippedImage(const SmallMap& m, u32 fileId) {
     for (u32 i = 0; i < 256; ++i)
       blocks[4].codes[i] = u8((i / 7) % 3);
     w.AddChunk(MAP_CHUNKID_VISDATA, MAP_STAGE_STRIP, MapWriteVisData(12.5f, 3, 2, blocks));
+  }
+  if (m.environment) {
+    w.AddChunk(MAP_CHUNKID_ENVIRONMENT, MAP_STAGE_STRIP, MapWriteEnvironment(*m.environment));
+    if (!m.environmentNames.empty())
+      w.AddDependencies(MAP_CHUNKID_ENVIRONMENT, MAP_STAGE_STRIP, m.environmentNames);
   }
   return w.Image();
 }
