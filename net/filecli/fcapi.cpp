@@ -364,8 +364,10 @@ u32 FileCliRequestFiles(const u32* baseIds, u32 count, u32 flags) {
   if (!task->allFiles)
     task->baseIds.assign(baseIds, baseIds + count);
   InsertByPriority(task);
+  // A task whose files are all present is finished and freed by the prune.
+  const u32 sequence = task->sequence;
   ScheduleAndPrune();
-  return task->sequence;
+  return sequence;
 }
 
 void FileCliCancel(u32 sequence) {
