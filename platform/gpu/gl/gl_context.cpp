@@ -185,3 +185,18 @@ CGpuGlContext::~CGpuGlContext() {
   // The display is shared by every context of the process; eglTerminate
   // would take the others' with it.
 }
+
+std::uint32_t GpuGlCompileShader(std::uint32_t type, const char* source, std::string* log) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok)
+    return shader;
+  char text[4096] = {};
+  glGetShaderInfoLog(shader, sizeof(text), nullptr, text);
+  *log += text;
+  glDeleteShader(shader);
+  return 0;
+}

@@ -65,3 +65,7 @@ class CGpuGlContext {
 // ("4.5 (Core Profile) Mesa 22.3.6" gives 22.3.6.0).
 std::uint32_t GpuGlVendorId(const std::string& vendor);
 std::uint64_t GpuGlDriverVersion(const std::string& version);
+
+// Compiles one shader of the current context: its name, or 0 after adding
+// the compiler's message to `log` (the shader is deleted then).
+std::uint32_t GpuGlCompileShader(std::uint32_t type, const char* source, std::string* log);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gpu/gl/gl_api.h"
+#include "platform/gpu/gl/gl_context.h"
 #include "platform/gpu/gl/gl_program.h"
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_log.h"
@@ -621,19 +622,10 @@ struct CGpuGlRasterizer::Impl {
     IProgram& p = programs[bytes];
     const std::string vs = GpuGlVertexSource(key), fs = GpuGlFragmentSource(key);
     auto compile = [](GLenum type, const std::string& source) -> GLuint {
-      const GLuint shader = glCreateShader(type);
-      const char* text = source.c_str();
-      glShaderSource(shader, 1, &text, nullptr);
-      glCompileShader(shader);
-      GLint ok = 0;
-      glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-      if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        GpuLog("OpenGL refused a generated shader: %s", log);
-        glDeleteShader(shader);
-        return 0;
-      }
+      std::string log;
+      const GLuint shader = GpuGlCompileShader(type, source.c_str(), &log);
+      if (!shader)
+        GpuLog("OpenGL refused a generated shader: %s", log.c_str());
       return shader;
     };
     const GLuint v = compile(GL_VERTEX_SHADER, vs);

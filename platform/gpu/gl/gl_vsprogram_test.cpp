@@ -33,28 +33,14 @@ std::unique_ptr<CGpuGlContext> OpenContext() {
   return CGpuGlContext::OpenHeadless(&why);
 }
 
-GLuint Compile(GLenum type, const char* source, std::string* log) {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char text[4096] = {};
-    glGetShaderInfoLog(shader, sizeof(text), nullptr, text);
-    *log += text;
-  }
-  return shader;
-}
-
 // Runs `program` over kVertices vertices on the GPU; returns the output
 // registers, GPU_VSOUT_COUNT vec4 per vertex, or fails the test.
 std::vector<float> RunOnGpu(const GpuVsProgram& program, const float (*constants)[4],
                             std::uint32_t constCount) {
   std::string log;
   const std::string source = GpuGlVsProgramSource(program);
-  const GLuint vs = Compile(GL_VERTEX_SHADER, source.c_str(), &log);
-  const GLuint emit = Compile(GL_VERTEX_SHADER, GPU_GL_VS_EMIT_PLAIN, &log);
+  const GLuint vs = GpuGlCompileShader(GL_VERTEX_SHADER, source.c_str(), &log);
+  const GLuint emit = GpuGlCompileShader(GL_VERTEX_SHADER, GPU_GL_VS_EMIT_PLAIN, &log);
   EXPECT_TRUE(log.empty()) << log << "\n" << source;
   const GLuint prog = glCreateProgram();
   glAttachShader(prog, vs);
