@@ -4,6 +4,7 @@
 
 #include "base/rtl/log.h"
 #include "base/services/riff.h"
+#include "engine/map/map.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void DownloadBloatFile(u32 fileId, u32 size, const u8* data, bool* failed,
       ok = GrImageReadAtex(size, data, expanded, workSlot);
       break;
     case DOWNLOAD_BLOAT_MAP:
-      ok = MapBloat(fileId, size, data);
+      ok = MapBloat(fileId, size, data, nullptr, nullptr, 0);
       break;
     case DOWNLOAD_BLOAT_MODEL:
     case DOWNLOAD_BLOAT_MODEL_2:

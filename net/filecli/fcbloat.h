@@ -33,8 +33,7 @@ void DownloadBloatFile(u32 fileId, u32 size, const u8* data, bool* failed,
                        std::vector<u8>* expanded, u32* workSlot);
 
 // The expansions of the other subsystems (fcbloat_pending.cpp, until they
-// exist; models are expanded by ModelBloatFile). Each answers false when it
-// refuses the data.
+// exist; models are expanded by ModelBloatFile, maps by MapBloat). Each
+// answers false when it refuses the data.
 bool GrImageReadAtex(u32 size, const u8* data, std::vector<u8>* expanded, u32* workSlot);
-bool MapBloat(u32 fileId, u32 size, const u8* data);
 bool MapBloatTerrainTexture(u32 size, const u8* data, std::vector<u8>* expanded);

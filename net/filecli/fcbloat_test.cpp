@@ -31,7 +31,7 @@ TEST(FcBloat, TypeDecidesExpansion) {
       {"three bytes of a signature", Text("ATE"), DOWNLOAD_BLOAT_NONE, false},
       {"server map", Container(1), DOWNLOAD_BLOAT_SERVER_MAP, false},
       {"damaged model", Container(2), DOWNLOAD_BLOAT_MODEL, true},
-      {"map", Container(3), DOWNLOAD_BLOAT_MAP, true},
+      {"damaged map", Container(3), DOWNLOAD_BLOAT_MAP, true},
       {"container type 4", Container(4), DOWNLOAD_BLOAT_NONE, false},
       {"damaged model of the second kind", Container(5), DOWNLOAD_BLOAT_MODEL_2, true},
       {"stored container", Container(8), DOWNLOAD_BLOAT_STORED, false},
