@@ -1,7 +1,6 @@
 // The instance build: graphics objects from the file records. Work that
 // depends only on the file (the geosets of the three detail levels) is done
 // once per geometry record and shared by every instance on it.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -98,13 +97,8 @@ void ModelBuild(ModelInstance* inst) {
   std::vector<HHandle> components(inst->geom->geosetLevels[0]);
   std::vector<u32>& materials = inst->componentMaterials;
   materials.clear();
-  inst->worldCount = 1;
-  for (u32 i = 0; i < g.geosets.Count(); ++i) {
-    const MdlGeosetHdr& set = g.geosets[i];
-    materials.push_back(set.materialIndex);
-    for (u32 m = 0; m < set.matrixCount; ++m)
-      inst->worldCount = std::max(inst->worldCount, ByteGet32(set.matrixIndices + 4 * m) + 1);
-  }
+  for (u32 i = 0; i < g.geosets.Count(); ++i)
+    materials.push_back(g.geosets[i].materialIndex);
   ModelBuildClouds(inst, &components, &materials);
   ModelBuildCloths(inst, &components, &materials);
   ModelBuildLightnings(inst, &components, &materials);

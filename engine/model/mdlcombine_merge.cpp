@@ -168,12 +168,10 @@ class CCombine {
     }
     // Stages: texture indices within the file's names, transform hashes only
     // on stages that take a transform.
-    const u8* stageArrays = g.layeredMtls + 8ull * g.layeredMtlCount;
-    const u32 n = g.layeredStageCount;
-    for (u32 i = 0; i < n; ++i) {
-      const u32 flags = ByteGet16(stageArrays + 2 * i);
-      const u32 hash = ByteGet32(stageArrays + 3 * n + 4 * i);
-      const u32 path = stageArrays[8 * n + i];
+    for (u32 i = 0; i < g.layeredStageCount; ++i) {
+      const u32 flags = ByteGet16(g.stageFlags + 2 * i);
+      const u32 hash = ByteGet32(g.stageTexAnims + 4 * i);
+      const u32 path = g.stagePaths[i];
       if (hash && !(MdlConvertStageFlags(flags) & TEXFLAG_TRANSFORM))
         return "texture transform";
       if ((path & 0x7F) >= g.texturePaths.size())
@@ -270,8 +268,6 @@ class CCombine {
   u32 FindComboSet(const std::u16string& directory, const MdlGeometry& g, u32 material,
                    u32 visibility) {
     const u8* record = g.layeredMtls + 8ull * material;
-    const u32 n = g.layeredStageCount;
-    const u8* arrays = g.layeredMtls + 8ull * g.layeredMtlCount;
     u32 first = 0;
     for (u32 m = 0; m < material; ++m)
       first += g.layeredMtls[8 * m + 7];
@@ -281,12 +277,12 @@ class CCombine {
     c.visibility = visibility;
     for (u32 i = first; i < first + count; ++i) {
       Stage s;
-      s.flags = ByteGet16(arrays + 2 * i);
-      s.source = arrays[2 * n + i];
-      s.transformHash = ByteGet32(arrays + 3 * n + 4 * i);
-      s.blend = arrays[7 * n + i];
-      s.pathByte = arrays[8 * n + i];
-      s.texType = g.texTypes ? arrays[9 * n + i] : 0;
+      s.flags = ByteGet16(g.stageFlags + 2 * i);
+      s.source = g.stageSources[i];
+      s.transformHash = ByteGet32(g.stageTexAnims + 4 * i);
+      s.blend = g.stageBlends[i];
+      s.pathByte = g.stagePaths[i];
+      s.texType = g.stageTypes ? g.stageTypes[i] : 0;
       const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
       if ((m_flags & 0x10) && slot < MDL_COMBINE_BLIT_SLOTS && !m_blitSet[slot])
         return NONE;  // the piece needs a blit texture the instance lacks

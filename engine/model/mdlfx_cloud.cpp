@@ -97,7 +97,7 @@ void ModelPlaceWorldSpaceEffects(ModelInstance* inst) {
     return;
   GrTransformPush(GR_TRANSFORM_WORLD);
   GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-  GrModelSetWorldTransform(inst->grModel, MdlFxTransformCount(inst));
+  GrModelSetWorldTransform(inst->grModel, inst->worldCount);
   GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }
 

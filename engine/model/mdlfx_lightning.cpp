@@ -32,7 +32,7 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
     boltTotal += ByteGet32(g.lightnings + LIGHTNING_BYTES * i + 40);
   const u8* bolts = g.lightnings + LIGHTNING_BYTES * g.lightningCount;
   const u8* simpleBolts = bolts + BOLT_BYTES * boltTotal;
-  const u32 transform = MdlFxTransformCount(inst);
+  const u32 transform = inst->worldCount;
   for (u32 i = 0; i < g.lightningCount; ++i) {
     const u8* r = g.lightnings + LIGHTNING_BYTES * i;
     const u32 boltCount = ByteGet32(r + 40);

@@ -27,10 +27,11 @@ inline Coord3f MdlFxVec(const u8* p) {
 
 // World transforms of the geometry: the highest index named by a geoset, a
 // cloud, a cloud emitter or a streak, plus one, and at least one. Index -1
-// (world space) is the transform after them.
+// (world space) is the transform after them. The build stores it in
+// inst->worldCount before any effect is made.
 u32 MdlFxTransformCount(const ModelInstance* inst);
 inline u32 MdlFxTransform(const ModelInstance* inst, u32 stored) {
-  return stored == 0xFFFFFFFF ? MdlFxTransformCount(inst) : stored;
+  return stored == 0xFFFFFFFF ? inst->worldCount : stored;
 }
 
 // "Model: <kind> <index> of '<file>' refused" (severity 2).

@@ -228,8 +228,8 @@ HGrMaterial BuildLayered(ModelGeometryRecord* geom, u32 mtl, u32 firstStage, s32
   return m ? m : HandleDuplicate(s_shared.missingEffect);
 }
 
-HGrMaterial BuildBinary(ModelGeometryRecord* geom, u32 mtl, u32 firstTex, u32 firstRef,
-                        const HGrTexture* blits, u32 setFlags) {
+HGrMaterial BuildBinary(ModelGeometryRecord* geom, u32 mtl, u32 firstTex, const HGrTexture* blits,
+                        u32 setFlags) {
   const MdlGeometry& g = geom->data;
   const u8* record = g.binaryMtls + 9 * mtl;
   std::vector<HGrTexture> textures;
@@ -239,7 +239,6 @@ HGrMaterial BuildBinary(ModelGeometryRecord* geom, u32 mtl, u32 firstTex, u32 fi
                                           geom->baseTexs.data(), u32(geom->baseTexs.size()), blits,
                                           s_shared.missing));
   }
-  (void)firstRef;
   char16_t path[MODEL_MAX_PATH];
   if (!ModelResolveName(geom->name.c_str(), g.binaryPaths[record[1]].c_str(), path))
     return HandleDuplicate(s_shared.missingEffect);
@@ -272,12 +271,12 @@ ModelMaterialSet* BuildSet(ModelGeometryRecord* geom, s32 key, const HGrTexture*
           BuildLayered(geom, m, stage, key, blits, projectedIndex, setFlags, &set->contributed));
     stage += g.layeredMtls[8 * m + 7];
   }
-  u32 tex = 0, ref = 0;
+  u32 tex = 0;
   for (u32 m = 0; m < g.binaryMtlCount; ++m) {
     if (key == MDL_SET_KEY_COMPLEXITY)
       set->mtls.push_back(HandleDuplicate(s_shared.flat));
     else
-      set->mtls.push_back(BuildBinary(geom, m, tex, ref, blits, setFlags));
+      set->mtls.push_back(BuildBinary(geom, m, tex, blits, setFlags));
     tex += g.binaryMtls[9 * m + 7];
   }
   return set;
