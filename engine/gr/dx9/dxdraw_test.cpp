@@ -123,10 +123,8 @@ void TransformsByIndex(u32, u32 count, const u32* indices, const float** matrice
 class DxDrawTest : public DxCoreTest {
  protected:
   void SetUp() override {
-    DxCoreTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
+    if (!SetUpDevice(kSide, kSide))
       return;
-    CreateDevice(kSide, kSide);
     DdiCallbacks* callbacks = IDxCallbacksForTest();
     ASSERT_NE(callbacks, nullptr);
     callbacks->modelGetSubmodelMatrices4x4 = SubmodelMatrices;
@@ -139,8 +137,6 @@ class DxDrawTest : public DxCoreTest {
     GrTransformOrtho(GR_TRANSFORM_PROJECTION, {-1, -1, 1, 1}, 10);
   }
   void TearDown() override {
-    for (HHandle h : handles)
-      HandleClose(h);
     s_bones.clear();
     s_perturbAsked.clear();
     s_perturb.clear();
@@ -235,8 +231,6 @@ class DxDrawTest : public DxCoreTest {
   u32 Pixel(const std::vector<u32>& pixels, u32 x, u32 y) {
     return pixels[y * kSide + x] & 0xFFFFFF;
   }
-
-  std::vector<HHandle> handles;
 };
 
 TEST_F(DxDrawTest, LitTexturedQuad) {
@@ -544,8 +538,8 @@ TEST_F(DxDrawTest, MaterialFileNamingATextureItLacksDrawsWithoutIt) {
     writer.AddLayers({layer});
     const std::vector<u8>& bytes = writer.Bytes();
     const HGrTexture texture = Texture();
-    const GrMaterialRenderInfo info = Info(
-        GrMaterialCreateFromData(u32(bytes.size()), bytes.data(), 1, &texture, 0, nullptr, 0));
+    const GrMaterialRenderInfo info =
+        Info(GrMaterialCreateFromData(u32(bytes.size()), bytes.data(), 1, &texture, 0, nullptr, 0));
     BatchWriter batch;
     batch.Shader(info.shaderId, info.shaderFlags);
     batch.Material(info.collageId);
@@ -580,7 +574,8 @@ TEST_F(DxDrawTest, EightLightsOfAKindLightAtLeastAsMuchAsSeven) {
   const GrMaterialRenderInfo info = Passes({0}, {texture}, 0x1 | 0x400 | 0x2, 13, 0, 0x20);
   const float grey[3] = {0.1f, 0.1f, 0.1f};
   const float dir[3] = {0.0f, 0.0f, 1.0f};
-  for (u32 slot = 0; slot < 8; ++slot) Light(slot, 0, grey, dir);
+  for (u32 slot = 0; slot < 8; ++slot)
+    Light(slot, 0, grey, dir);
   const u32 quad = Quad(-0.75f, -0.75f, 0.75f, 0.75f);
   const auto draw = [&](u32 lights) {
     ClearTo(0xFF000000);

@@ -75,12 +75,7 @@ TEST(DxPerfLabels, RowsInTheBuiltInFont) {
 
 class DxPerfTest : public DxCoreTest {
  protected:
-  void SetUp() override {
-    DxCoreTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-      return;
-    CreateDevice(1024, 768);
-  }
+  void SetUp() override { SetUpDevice(1024, 768); }
   void TearDown() override {
     for (CGrPerfGraph* g : graphs)
       IGrPerfGraphRelease(g);
@@ -191,12 +186,7 @@ TEST_F(DxPerfTest, KeysToggleAndTabCycles) {
 
 class DxPerfPictureTest : public DxPerfTest {
  protected:
-  void SetUp() override {
-    DxCoreTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-      return;
-    CreateDevice(320, 240);
-  }
+  void SetUp() override { SetUpDevice(320, 240); }
 };
 
 TEST_F(DxPerfPictureTest, GraphOverTheFrame) {

@@ -20,8 +20,8 @@ constexpr u32 kBackground = 0xFF101830;
 class DxPostProcTest : public DxCoreTest {
  protected:
   void SetUp() override {
-    DxCoreTest::SetUp();
-    CreateDevice(kSide, kSide);
+    if (!SetUpDevice(kSide, kSide))
+      return;
     GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
     GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
@@ -30,7 +30,6 @@ class DxPostProcTest : public DxCoreTest {
   }
   void TearDown() override {
     PostProcShutdown();
-    for (HHandle h : handles) HandleClose(h);
     DxCoreTest::TearDown();
   }
   // A solid quad over (x0, y0)-(x1, y1) of the screen.
@@ -50,15 +49,13 @@ class DxPostProcTest : public DxCoreTest {
     std::vector<HGrModel> list = models;
     PostProcRenderScene(&list, nullptr, 1, kBackground);
     std::vector<u32> pixels(kSide * kSide);
-    EXPECT_TRUE(
-        GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
+    EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
     return pixels;
   }
   u32 Pixel(const std::vector<u32>& pixels, u32 x, u32 y) {
     return pixels[y * kSide + x] & 0xFFFFFF;
   }
 
-  std::vector<HHandle> handles;
   std::vector<HGrModel> models;
 };
 
@@ -89,7 +86,8 @@ TEST_F(DxPostProcTest, DistortedTintedScene) {
   PostProcBlendIn(0.01f);
   PostProcSetTint(0.6f, 0xFF3080FF, 0.5f);
   PostProcSetDistortion(0.04f, 6, 2);
-  for (u32 i = 0; i < 20; ++i) PostProcUpdate(0.05f);
+  for (u32 i = 0; i < 20; ++i)
+    PostProcUpdate(0.05f);
   DxExpectGolden(Frame(), kSide, kSide, "postproc_distortion");
 }
 

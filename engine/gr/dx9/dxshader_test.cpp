@@ -17,17 +17,7 @@ namespace {
 
 class DxShaderTest : public DxCoreTest {
  protected:
-  void SetUp() override {
-    DxCoreTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-      return;
-    CreateDevice();
-  }
-  void TearDown() override {
-    for (HHandle h : handles)
-      HandleClose(h);
-    DxCoreTest::TearDown();
-  }
+  void SetUp() override { SetUpDevice(); }
   HGrTexture Texture(GrPixelFormat format, u32 side, u32 levels, u32 flags = 0) {
     u8** bits = ImgMemAlloc(format, {side, side}, levels, nullptr);
     const HGrTexture texture =
@@ -73,7 +63,6 @@ class DxShaderTest : public DxCoreTest {
     return IDxDdiDispatch(context->deviceId, context, &cmd.hdr, &length);
   }
 
-  std::vector<HHandle> handles;
   u32 length = 0;
 };
 

@@ -48,16 +48,12 @@ std::vector<u8> Write(const Chunk& chunk) {
 class DxBinaryTest : public DxCoreTest {
  protected:
   void SetUp() override {
-    DxCoreTest::SetUp();
-    if (IsSkipped() || HasFatalFailure())
-      return;
-    CreateDevice();
-    log = LogQueueCreate(0);
+    if (SetUpDevice())
+      log = LogQueueCreate(0);
   }
   void TearDown() override {
-    LogQueueDestroy(log);
-    for (HHandle h : handles)
-      HandleClose(h);
+    if (log)
+      LogQueueDestroy(log);
     DxCoreTest::TearDown();
   }
   // A material file with the description, one layer and the chunk.
@@ -105,7 +101,6 @@ class DxBinaryTest : public DxCoreTest {
   }
 
   LogQueue* log = nullptr;
-  std::vector<HHandle> handles;
 };
 
 TEST_F(DxBinaryTest, WorkingChunkDrawsWithItsProgram) {

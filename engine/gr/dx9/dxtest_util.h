@@ -70,6 +70,8 @@ class DxCoreTest : public ::testing::Test {
   void TearDown() override {
     if (!started)
       return;
+    for (HHandle h : handles)
+      HandleClose(h);
     if (device)
       HandleClose(device);
     GrDdiSetExecute(DDI_INTERFACE_DX9, previous);
@@ -91,6 +93,15 @@ class DxCoreTest : public ::testing::Test {
     ASSERT_NE(context, nullptr);
     ASSERT_NE(context->device, nullptr);
   }
+  // The base SetUp and then CreateDevice, for fixtures that draw; false when
+  // the test is skipped or setting up failed.
+  bool SetUpDevice(u32 width = 320, u32 height = 240) {
+    DxCoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return false;
+    CreateDevice(width, height);
+    return !HasFatalFailure();
+  }
   CGpuCallLog& Calls() { return IDxGetD3D()->CallLog(); }
   // Messages in the OS input queue since the last OsInputReset.
   u32 Queued() { return OsInputQueuedCount(); }
@@ -109,6 +120,7 @@ class DxCoreTest : public ::testing::Test {
   DdiExecuteProc previous = nullptr;
   HGrDevice device = nullptr;
   DxDeviceContext* context = nullptr;
+  std::vector<HHandle> handles;  // closed before the device
 };
 
 // Golden pictures live in testdata/ beside the tests and are compared with a

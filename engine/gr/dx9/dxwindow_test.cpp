@@ -19,11 +19,6 @@ namespace {
 
 class DxWindowTest : public DxCoreTest {
  protected:
-  void TearDown() override {
-    for (HHandle h : handles)
-      HandleClose(h);
-    DxCoreTest::TearDown();
-  }
   // A square ARGB texture: alpha 255 on the left half, 64 on the right;
   // the colour tells the pixel's position (x in red, y in green).
   HGrTexture CursorTexture(u32 side) {
@@ -47,8 +42,6 @@ class DxWindowTest : public DxCoreTest {
     EXPECT_TRUE(WinGetCursorImage(WinGetWindowCursor(context->devWindow), &image));
     return image;
   }
-
-  std::vector<HHandle> handles;
 };
 
 // ---- Hardware cursor ------------------------------------------------------
