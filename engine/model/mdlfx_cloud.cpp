@@ -83,7 +83,7 @@ u32 MdlFxTransformCount(const ModelInstance* inst) {
       count = std::max(count, ByteGet32(set.matrixIndices + 4 * m) + 1);
   }
   ForEachEffectTransform(g, [&](u32 stored) {
-    if (stored != 0xFFFFFFFF)
+    if (!MdlFxWorldSpace(stored))
       count = std::max(count, stored + 1);
   });
   return count;
@@ -92,7 +92,7 @@ u32 MdlFxTransformCount(const ModelInstance* inst) {
 void ModelPlaceWorldSpaceEffects(ModelInstance* inst) {
   const MdlGeometry& g = inst->geom->data;
   bool worldSpace = g.lightnings != nullptr;
-  ForEachEffectTransform(g, [&](u32 stored) { worldSpace = worldSpace || stored == 0xFFFFFFFF; });
+  ForEachEffectTransform(g, [&](u32 stored) { worldSpace = worldSpace || MdlFxWorldSpace(stored); });
   if (!worldSpace || !inst->grModel)
     return;
   GrTransformPush(GR_TRANSFORM_WORLD);

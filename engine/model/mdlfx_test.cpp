@@ -75,6 +75,7 @@ std::vector<u8> BloatedCloth(u32 colliderType) {
 struct EffectsFileOptions {
   bool scaleHash = false;
   u32 colliderType = 2;
+  u32 cloudTransform = 0xFFFFFFFF;
 };
 
 // One geoset, one light, one cloud (one emitter, one obstacle), one cloth
@@ -110,7 +111,7 @@ std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
   const size_t cloudBytes = 88 + 80 + 24;
   u8* cloud = chunk.data() + chunk.size() - cloudBytes;
   Record(cloud)
-      .U32(1, 0xFFFFFFFF)
+      .U32(1, options.cloudTransform)
       .U32(3, scaleHash ? 0x5CA1E : 0)
       .F32(4, {1.5f})
       .F32(6, {0.5f, 0, 0, -10, 0, 0, 0, 1, 2})
@@ -217,6 +218,14 @@ TEST_F(ModelEffectsTest, EffectsBecomeComponentsInOrder) {
   const std::vector<std::string> lines = log.Take();
   EXPECT_TRUE(Contains(lines, "Model: streak emitter 1 of '/game/fx.mdl' refused"));
   EXPECT_FALSE(Contains(lines, "missing cloud scale anim")) << "scale hash 0";
+}
+
+// A transform number past any a model file may name places the cloud in
+// world space instead of sizing the model's transforms by it.
+TEST_F(ModelEffectsTest, ACloudTransformPastTheLimitStaysInWorldSpace) {
+  ModelInstance* inst = Load({.cloudTransform = 0xFFFFFFF0});
+  ASSERT_EQ(inst->clouds.size(), 1u);
+  EXPECT_EQ(inst->worldCount, 1u);
 }
 
 TEST_F(ModelEffectsTest, AMissingScaleTrackIsLogged) {

@@ -30,8 +30,14 @@ inline Coord3f MdlFxVec(const u8* p) {
 // (world space) is the transform after them. The build stores it in
 // inst->worldCount before any effect is made.
 u32 MdlFxTransformCount(const ModelInstance* inst);
+// Whether an effect's stored transform places it in world space: 0xFFFFFFFF,
+// or a number past what a model file may name (such a file is damaged; the
+// effect stays in world space rather than sizing the transforms by it).
+inline bool MdlFxWorldSpace(u32 stored) {
+  return stored > MDL_MAX_MATRIX_INDEX;
+}
 inline u32 MdlFxTransform(const ModelInstance* inst, u32 stored) {
-  return stored == 0xFFFFFFFF ? inst->worldCount : stored;
+  return MdlFxWorldSpace(stored) ? inst->worldCount : stored;
 }
 
 // "Model: <kind> <index> of '<file>' refused" (severity 2).
