@@ -163,6 +163,10 @@ bool ImportBody(Reader* r, CTerrain* terrain) {
                    std::vector<u32> flags(list.begin(), list.end());
                    for (u32& f : flags)
                      f &= 0x7F;
+                   // Every tile of the type list has flags; those the list
+                   // leaves out have none.
+                   if (flags.size() < store.GetTileCount())
+                     flags.resize(store.GetTileCount(), 0);
                    store.SetTileFlags(static_cast<u32>(flags.size()), flags.data());
                    return true;
                  }) &&

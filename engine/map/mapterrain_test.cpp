@@ -304,6 +304,19 @@ TEST(MapTerrainChunk, BloatedChunkChecks) {
       TrnDestroy(terrain);
   }
 
+  // Tiles the flag list leaves out read as having no flags.
+  BloatedTerrain noFlags;
+  noFlags.values.tileFlags.clear();
+  const MapBytes noFlagBytes = noFlags.Bytes();
+  CTerrain* flagless =
+      TrnDataImport(rect, 0, u32(noFlagBytes.size()), noFlagBytes.data(), nullptr, nullptr);
+  ASSERT_NE(flagless, nullptr);
+  EXPECT_EQ(TrnGetTileFlags(flagless, 0, 0), 0u);
+  u32 tileCount = 0;
+  EXPECT_NE(TrnGetTileTable(flagless, &tileCount), nullptr);
+  EXPECT_EQ(tileCount, 1u);
+  TrnDestroy(flagless);
+
   // Tile flag bytes lose their top bit.
   BloatedTerrain high;
   high.values.tileFlags = {0x85, 0xFF, 0x80};

@@ -214,21 +214,25 @@ MapEnvironment* EnvLoad(const float mapRect[4], u32 bytes, const u8* data,
       EnvRecord* region = owner.regions[envIndex];
       for (u32 k = 0; k < 2u * points; ++k)
         region->polygon.Push(ByteGetFloat(p + 4 * k));
-      // The centre moves to the mean of all the region's points; the outer
-      // radius reaches its farthest point.
+    }
+    // A region with polygons is centred on the mean of all its points and its
+    // outer radius reaches the farthest one. Done once all polygons are in,
+    // so many polygons on one region cost no more than their points.
+    for (u32 i = 0; i < owner.regions.Count(); ++i) {
+      EnvRecord* region = owner.regions[i];
       const u32 n = region->polygon.Count() / 2;
+      if (!n)
+        continue;
       double cx = 0, cy = 0;
       for (u32 k = 0; k < n; ++k)
         cx += region->polygon[2 * k], cy += region->polygon[2 * k + 1];
-      if (n) {
-        const float mx = float(cx / n), my = float(cy / n);
-        float far = 0.0f;
-        for (u32 k = 0; k < n; ++k) {
-          const float dx = region->polygon[2 * k] - mx, dy = region->polygon[2 * k + 1] - my;
-          far = std::max(far, dx * dx + dy * dy);
-        }
-        region->values.x = mx, region->values.y = my, region->values.outerRadiusSq = far;
+      const float mx = float(cx / n), my = float(cy / n);
+      float far = 0.0f;
+      for (u32 k = 0; k < n; ++k) {
+        const float dx = region->polygon[2 * k] - mx, dy = region->polygon[2 * k + 1] - my;
+        far = std::max(far, dx * dx + dy * dy);
       }
+      region->values.x = mx, region->values.y = my, region->values.outerRadiusSq = far;
     }
   } else {
     cursor = beforePolygons;
