@@ -258,23 +258,28 @@ void Prune(u32 minimum) {
     FileCliTask* task = *it++;
     if (!task->baseIds.empty() || task->allFiles)
       continue;
-    u32 limit = std::min<u32>(std::max(task->scanIndex, minimum),
-                              static_cast<u32>(task->files.size()));
-    for (u32 i = 0; i < limit;) {
+    const u32 limit = std::min<u32>(std::max(task->scanIndex, minimum),
+                                    static_cast<u32>(task->files.size()));
+    // Files present are dropped in one pass, the rest closing up behind them:
+    // a task of every file, nearly all present, stays linear.
+    u32 kept = 0;
+    u32 scanIndex = task->scanIndex;
+    for (u32 i = 0; i < task->files.size(); ++i) {
       FileCliFile* file = task->files[i];
       u32 deltaBase = 0;
       bool pending = false;
-      if (!s_writer->Query(task->priority, file->fileId, file->baseId, &deltaBase, &pending) ||
-          pending) {
-        ++i;
+      if (i < limit &&
+          s_writer->Query(task->priority, file->fileId, file->baseId, &deltaBase, &pending) &&
+          !pending) {
+        Release(file);
+        if (i < task->scanIndex)
+          --scanIndex;
         continue;
       }
-      task->files.erase(task->files.begin() + i);
-      Release(file);
-      --limit;
-      if (i < task->scanIndex)
-        --task->scanIndex;
+      task->files[kept++] = file;
     }
+    task->files.resize(kept);
+    task->scanIndex = scanIndex;
     if (task->files.empty()) {
       NotifyComplete(task);
       DestroyTask(task);

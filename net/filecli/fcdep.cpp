@@ -159,6 +159,10 @@ void FcDepExpand(std::vector<FcDepPair>* list, FcDepSortContext** context, bool 
     while (!sort.stack.empty()) {
       const auto [baseId, done] = sort.stack.back();
       sort.stack.pop_back();
+      // A record already placed has its dependencies placed before it: walking
+      // them again would cost time exponential in a table of shared dependencies.
+      if (sort.visited.count(baseId))
+        continue;
       const DepEntry& entry = s_table.entries.at(baseId);
       if (!done && entry.count) {
         if (!sort.expanding.insert(baseId).second) {

@@ -121,6 +121,25 @@ TEST_F(FcDepTest, ExpansionPutsDependenciesFirst) {
   }
 }
 
+TEST_F(FcDepTest, SharedDependenciesAreWalkedOnce) {
+  // A ladder of diamonds: record k needs k+1 and k+2, so the paths from the
+  // top down number in the billions while the records number 64.
+  constexpr u32 kRecords = 64;
+  Words words{0};
+  for (u32 k = 0; k < kRecords; ++k) {
+    words.push_back(1000 + k);
+    words.push_back(100 + k);
+    for (u32 d = k + 1; d <= k + 2 && d < kRecords; ++d)
+      words.push_back(100 + d);
+    words.push_back(0);
+  }
+  ASSERT_EQ(Load(words), FCDEP_OK);
+  Words expected;
+  for (u32 k = kRecords; k-- > 0;)
+    expected.push_back(100 + k);
+  EXPECT_EQ(Expand({100}), expected);
+}
+
 TEST_F(FcDepTest, ListAllKeepsTableOrder) {
   ASSERT_EQ(Load({0, 30, 300, 0, 10, 100, 300, 0, 20, 200, 0}), FCDEP_OK);
   std::vector<FcDepPair> all{{1, 1}};

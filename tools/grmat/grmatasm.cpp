@@ -129,8 +129,9 @@ bool CAssembler::Register(const std::string& text, u32* type, u32* number) {
       *number = u32(names[i].number);
     } else {
       if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos) continue;
-      *number = u32(std::stoul(rest));
-      if (*number > 0x7FF) return Fail("register number too large: " + text);
+      // Bounded before the conversion, which throws or wraps on a long number.
+      if (rest.size() > 9 || (*number = u32(std::stoul(rest))) > 0x7FF)
+        return Fail("register number too large: " + text);
     }
     *type = names[i].type;
     return true;

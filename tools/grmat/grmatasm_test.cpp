@@ -116,6 +116,9 @@ TEST(GrmatAsm, MistakesAreReportedWithTheirLine) {
       {"ps_2_0\nconst Name r0\n", "line 2: const names a constant register: r0"},
       {"ps_2_0\nconst Name c0 0\n", "line 2: a constant of no registers"},
       {"ps_2_0\nmov r4096, r0\n", "line 2: register number too large: r4096"},
+      {"ps_2_0\nmov r99999999999999999999, r0\n",
+       "line 2: register number too large: r99999999999999999999"},
+      {"ps_2_0\nmov r0, r4294967296\n", "line 2: register number too large: r4294967296"},
   };
   for (const Case& c : cases) {
     GrmatShaderProgram program;
