@@ -36,6 +36,13 @@ constexpr u32 SHEET_SIDE = 256;
 constexpr u32 FREQUENT_CALLS_PER_FRAME = 50;
 constexpr u32 FREQUENT_CALLS_TOTAL = 800;
 
+// An empty glyph table sized for the characters [first, termChar).
+FontGlyphTable EmptyTable(u32 first, u32 termChar) {
+  u32 p = 1;
+  while (p < termChar - first + 1) p <<= 1;
+  return FontGlyphTable(p - 1);
+}
+
 struct CIGrFontRange {
   u32 kind = GR_FONT_RANGE_NOT_LOADED;
   std::u16string fileName;
@@ -44,6 +51,15 @@ struct CIGrFontRange {
   u32 termChar = 0;
   std::vector<u8> data;
   FontGlyphTable table;
+
+  // Drops the records and their table; the range reloads from its file
+  // (trimmed) or stays empty (failed).
+  void Unload(u32 newKind) {
+    table = EmptyTable(first, termChar);
+    data.clear();
+    data.shrink_to_fit();
+    kind = newKind;
+  }
 };
 
 // The glyph pages of every font: 256 x 256 ARGB 4444 sheets.
@@ -110,13 +126,6 @@ CIGrFont* FontFromHandle(HGrFont font) {
   return ptr;
 }
 
-// The next power of two at least `value`.
-u32 Pow2AtLeast(u32 value) {
-  u32 p = 1;
-  while (p < value) p <<= 1;
-  return p;
-}
-
 }  // namespace
 
 // Walks the records of a range from its first character on, entering each
@@ -154,17 +163,13 @@ void CIGrFont::LoadRange(u32 index) {
       r.data.assign(begin, begin + (data ? bytes : 0));
       FileUnlockData(file, data);
       HandleClose(file);
-      r.table = FontGlyphTable(Pow2AtLeast(r.termChar - r.first + 1) - 1);
-      if (WalkRecords(index)) {
+      if (WalkRecords(index)) {  // the table is empty until loaded
         r.kind = GR_FONT_RANGE_LOADED;
         m_dirty = 1;
       } else {
         LogPrintfAnsi(2, "Font range 0x%x - 0x%x holds malformed glyph records", r.first,
                       r.termChar);
-        r.data.clear();
-        r.data.shrink_to_fit();
-        r.table = FontGlyphTable();
-        r.kind = GR_FONT_RANGE_FAILED;
+        r.Unload(GR_FONT_RANGE_FAILED);
       }
     }
   }
@@ -407,7 +412,7 @@ void GrFontAddRange(HGrFont font, u32 first, u32 termChar, const char16_t* fileN
   range.fileName = fileName;
   range.first = first;
   range.termChar = termChar;
-  range.table = FontGlyphTable(Pow2AtLeast(termChar - first + 1) - 1);
+  range.table = EmptyTable(first, termChar);
   ptr->m_ranges.push_back(std::move(range));
   ptr->m_recent[0] = ptr->m_recent[1] = NO_RANGE;
 }
@@ -598,10 +603,7 @@ void GrFontTrimCache() {
       if (r.kind != GR_FONT_RANGE_LOADED || s32(s_frameTime - r.lastUse) <= s32(GR_FONT_RANGE_IDLE_MS)) {
         continue;
       }
-      r.table = FontGlyphTable(Pow2AtLeast(r.termChar - r.first + 1) - 1);
-      r.data.clear();
-      r.data.shrink_to_fit();
-      r.kind = GR_FONT_RANGE_TRIMMED;
+      r.Unload(GR_FONT_RANGE_TRIMMED);
     }
   }
 }
