@@ -425,7 +425,8 @@ void IGrFontAddData(CIGrFont* font, u32 first, const u8* data, u32 bytes) {
   range.data.assign(data, data + bytes);
   font->m_ranges.push_back(std::move(range));
   const u32 index = u32(font->m_ranges.size() - 1);
-  ASSERTMSG(font->WalkRecords(index), "index <= sourceBytes");
+  const bool walked = font->WalkRecords(index);
+  ASSERTMSG(walked, "index <= sourceBytes");
   CIGrFontRange& r = font->m_ranges[index];
   r.termChar = first + u32(std::count_if(r.table.Entries().begin(), r.table.Entries().end(),
                                          [](const FontGlyphEntry& e) { return e.ch != 0; }));
