@@ -564,6 +564,7 @@ void CGpuDevice::ResetStates() {
   m_fvf = 0;
   m_fvfElements.clear();
   std::memset(m_vsConstants, 0, sizeof(m_vsConstants));
+  ++m_vsConstantChanges;
   std::memset(m_psConstants, 0, sizeof(m_psConstants));
   Bind(m_renderTarget, m_backBuffer);
   Bind(m_depthStencil, m_autoDepth);
@@ -1456,9 +1457,15 @@ GpuResult CGpuDevice::SetVertexShaderConstantF(std::uint32_t start, const float*
   const std::uint32_t limit = m_factory->Adapter(m_adapter)->maxVertexShaderConst;
   if ((count && !values) || start > limit || count > limit - start)
     return GPU_ERR_INVALIDCALL;
-  if (count)
+  if (count) {
     std::memcpy(m_vsConstants[start], values, sizeof(float[4]) * count);
+    ++m_vsConstantChanges;
+  }
   return GPU_OK;
+}
+
+std::uint32_t CGpuDevice::VertexShaderConstantCount() const {
+  return m_factory->Adapter(m_adapter)->maxVertexShaderConst;
 }
 
 GpuResult CGpuDevice::GetVertexShaderConstantF(std::uint32_t start, float* values,
@@ -1501,11 +1508,28 @@ GpuVertexInput CGpuDevice::BoundInput() const {
 GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
                            const GpuVertexInput& input, std::uint32_t firstVertex,
                            const std::uint32_t* indices, std::uint32_t indexCount,
-                           std::uint32_t vertexCount) {
+                           std::uint32_t vertexCount, GpuDrawCall* call) {
   if (!GpuVertexInputCheck(input, firstVertex, vertexCount))
     return GPU_ERR_INVALIDCALL;
   if (m_lost)
     return GPU_OK;
+  if (input.program && m_rasterizer) {
+    call->type = type;
+    call->primitiveCount = primitiveCount;
+    call->input = &input;
+    call->shader = m_vertexShader;
+    call->firstVertex = firstVertex;
+    call->vertexCount = vertexCount;
+    for (std::uint32_t s = 0; s < GPU_MAX_STREAMS; ++s) {
+      if (input.streams[s].data && m_streams[s].buffer &&
+          input.streams[s].data == m_streams[s].buffer->Data() + m_streams[s].offset) {
+        call->buffers[s] = m_streams[s].buffer;
+        call->offsets[s] = m_streams[s].offset;
+      }
+    }
+    if (m_rasterizer->DrawVertexProgram(*this, *call))
+      return GPU_OK;
+  }
   GpuPrimitiveBatch batch = {};
   batch.type = type;
   batch.primitiveCount = primitiveCount;
@@ -1557,7 +1581,8 @@ GpuResult CGpuDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVerte
   if (!m_inScene || !count)
     return GPU_ERR_INVALIDCALL;
   const GpuVertexInput input = BoundInput();
-  return Draw(type, primitiveCount, input, startVertex, nullptr, 0, count);
+  GpuDrawCall call = {};
+  return Draw(type, primitiveCount, input, startVertex, nullptr, 0, count, &call);
 }
 
 GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex,
@@ -1590,8 +1615,13 @@ GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t base
   for (std::uint32_t& v : m_batchIndices)
     v -= lo;
   const GpuVertexInput input = BoundInput();
+  GpuDrawCall call = {};
+  call.indexBuffer = m_indices;
+  call.startIndex = startIndex;
+  call.indexCount = count;
+  call.baseVertex = baseVertex;
   return Draw(type, primitiveCount, input, std::uint32_t(first), m_batchIndices.data(), count,
-              hi - lo + 1);
+              hi - lo + 1, &call);
 }
 
 GpuResult CGpuDevice::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiveCount,
@@ -1604,7 +1634,8 @@ GpuResult CGpuDevice::DrawPrimitiveUP(std::uint32_t type, std::uint32_t primitiv
     return GPU_ERR_INVALIDCALL;
   GpuVertexInput input = BoundInput();
   input.streams[0] = {static_cast<const std::uint8_t*>(data), std::size_t(count) * stride, stride};
-  const GpuResult r = Draw(type, primitiveCount, input, 0, nullptr, 0, count);
+  GpuDrawCall call = {};  // stream 0 is the application's memory
+  const GpuResult r = Draw(type, primitiveCount, input, 0, nullptr, 0, count, &call);
   // Drawing from user memory leaves stream 0 unset.
   Bind(m_streams[0].buffer, static_cast<CGpuVertexBuffer*>(nullptr));
   m_streams[0].offset = m_streams[0].stride = 0;

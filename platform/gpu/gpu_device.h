@@ -23,10 +23,42 @@
 class CGpuDevice;
 class CGpuRasterizer;
 
+// A draw through a vertex program as the application made it, before the
+// device processes any vertex: what a rasteriser that runs vertex programs
+// itself (a GPU's) needs. The device has checked it: every vertex it reads
+// lies inside its streams, every index inside the index buffer.
+struct GpuDrawCall {
+  std::uint32_t type;  // GpuPrimitiveType
+  std::uint32_t primitiveCount;
+  const GpuVertexInput* input;  // elements, streams (as the fetch sees them) and the program
+  const CGpuVertexShader* shader;
+  // The buffer of each stream and the offset of the stream's first byte in
+  // it; null where the stream is the application's memory (a draw from a
+  // user pointer) or not bound.
+  CGpuVertexBuffer* buffers[GPU_MAX_STREAMS];
+  std::uint32_t offsets[GPU_MAX_STREAMS];
+  // The draw reads vertices firstVertex .. firstVertex + vertexCount - 1.
+  // Without an index buffer it reads them in order.
+  std::uint32_t firstVertex, vertexCount;
+  // Indexed draws: indexCount indices from index startIndex on, each plus
+  // baseVertex.
+  CGpuIndexBuffer* indexBuffer;
+  std::uint32_t startIndex, indexCount;
+  std::int32_t baseVertex;
+};
+
 // Receives every draw after vertex processing.
 class IGpuRasterizer {
  public:
   virtual ~IGpuRasterizer() = default;
+  // Offered every draw through a vertex program before the device runs the
+  // program: true when the rasteriser drew it, vertices included (the device
+  // then does nothing more); false leaves the draw to the device, which
+  // processes the vertices and calls DrawBatch.
+  virtual bool DrawVertexProgram(CGpuDevice& device, const GpuDrawCall& call) {
+    (void)device, (void)call;
+    return false;
+  }
   // Draws the batch into the device's current render target with its
   // current states. Called between BeginScene and EndScene.
   virtual void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) = 0;
@@ -274,6 +306,11 @@ class CGpuDevice {
     return m_textures[sampler % GPU_SAMPLERS];
   }
   CGpuPixelShader* PixelShader() const { return m_pixelShader; }
+  // The vertex-program constants (the adapter's maxVertexShaderConst of
+  // them) and a count of the calls that changed them.
+  const float (*VertexShaderConstants() const)[4] { return m_vsConstants; }
+  std::uint32_t VertexShaderConstantCount() const;
+  std::uint64_t VertexShaderConstantChanges() const { return m_vsConstantChanges; }
   const float (*PixelShaderConstants() const)[4] { return m_psConstants; }
   CGpuSurface* CurrentRenderTarget() const { return m_renderTarget; }
   CGpuSurface* CurrentDepthStencil() const { return m_depthStencil; }
@@ -315,9 +352,11 @@ class CGpuDevice {
   // Bind for the Set calls: counts the call and checks the object's device.
   template <class T>
   GpuResult BindChecked(GpuCall call, T*& slot, T* object);
+  // `call` describes the draw for a rasteriser that runs the vertex program
+  // itself; Draw fills in the rest (type, counts, input, buffers).
   GpuResult Draw(std::uint32_t type, std::uint32_t primitiveCount, const GpuVertexInput& input,
                  std::uint32_t firstVertex, const std::uint32_t* indices, std::uint32_t indexCount,
-                 std::uint32_t vertexCount);
+                 std::uint32_t vertexCount, GpuDrawCall* call);
   template <class T>
   GpuResult MakeTexture(GpuCall call, std::uint32_t type, std::uint32_t faces, std::uint32_t width,
                         std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
@@ -362,6 +401,7 @@ class CGpuDevice {
   CGpuVertexShader* m_vertexShader = nullptr;
   CGpuPixelShader* m_pixelShader = nullptr;
   float m_vsConstants[GPU_VS_MAX_CONSTS][4] = {};
+  std::uint64_t m_vsConstantChanges = 0;
   float m_psConstants[GPU_PS_CONSTS][4] = {};
   GpuMaterial m_material = {};
   GpuGammaRamp m_gamma = {};

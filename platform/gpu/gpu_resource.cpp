@@ -136,6 +136,14 @@ GpuResult CGpuBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data
     size = std::uint32_t(m_data.size() - offset);
   if (std::uint64_t(offset) + size > m_data.size())
     return GPU_ERR_INVALIDCALL;
+  if (!(flags & GPU_LOCK_READONLY) && size) {
+    GpuBufferChanges& l = m_locked;
+    const bool first = l.Empty();
+    l.begin = first ? offset : std::min(l.begin, offset);
+    l.end = first ? offset + size : std::max(l.end, offset + size);
+    l.discarded = l.discarded || (flags & GPU_LOCK_DISCARD);
+    l.noOverwrite = (first || l.noOverwrite) && (flags & GPU_LOCK_NOOVERWRITE);
+  }
   ++m_lockCount;
   *data = m_data.data() + offset;
   return GPU_OK;
@@ -144,7 +152,18 @@ GpuResult CGpuBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data
 GpuResult CGpuBuffer::Unlock() {
   if (!m_lockCount)
     return GPU_ERR_INVALIDCALL;
-  --m_lockCount;
+  if (--m_lockCount || m_locked.Empty())
+    return GPU_OK;
+  // A discard leaves nothing of the earlier contents to keep.
+  GpuBufferChanges& c = m_changes;
+  if (m_locked.discarded || c.Empty()) {
+    c = m_locked;
+  } else {
+    c.begin = std::min(c.begin, m_locked.begin);
+    c.end = std::max(c.end, m_locked.end);
+    c.noOverwrite = c.noOverwrite && m_locked.noOverwrite;
+  }
+  m_locked = GpuBufferChanges();
   return GPU_OK;
 }
 

@@ -59,8 +59,8 @@ class CGpuResource : public CGpuObject {
   std::uint32_t m_priority = 0;
 };
 
-// A copy of an image's pixels kept elsewhere (a GPU back end's texture or
-// render buffer); it goes when the image goes.
+// A copy of an image's pixels or a buffer's bytes kept elsewhere (a GPU
+// back end's texture, render buffer or buffer); it goes with what it copies.
 struct GpuImageMirror {
   virtual ~GpuImageMirror() = default;
 };
@@ -83,6 +83,21 @@ struct GpuImage {
   const std::uint8_t* Row(std::uint32_t y) const { return bits.data() + std::size_t(y) * pitch; }
 };
 
+// What a buffer's unlocks changed in memory since a copy kept elsewhere
+// last caught up: the bytes begin .. end - 1 (none when they are equal)
+// and what the locks promised about the rest.
+struct GpuBufferChanges {
+  std::uint32_t begin = 0, end = 0;
+  // A discard lock was among them: bytes outside the changed ones need not
+  // be kept (draws after it read only what was written since).
+  bool discarded = false;
+  // Every lock promised not to overwrite bytes that earlier draws read
+  // (no-overwrite), so a copy may be written without waiting for them.
+  bool noOverwrite = true;
+
+  bool Empty() const { return begin == end; }
+};
+
 class CGpuBuffer : public CGpuResource {
  public:
   // Locks bytes offset .. offset + size - 1 (size 0: to the end).
@@ -93,6 +108,16 @@ class CGpuBuffer : public CGpuResource {
   const std::uint8_t* Data() const { return m_data.data(); }
   std::size_t Size() const { return m_data.size(); }
 
+  // The changes gathered since the last call, which starts a new gathering.
+  // A copy of the buffer (a GPU back end's) takes them before a draw reads it.
+  GpuBufferChanges TakeChanges() {
+    const GpuBufferChanges taken = m_changes;
+    m_changes = GpuBufferChanges();
+    return taken;
+  }
+  // The copy of the buffer kept elsewhere; it goes when the buffer goes.
+  std::shared_ptr<GpuImageMirror> mirror;
+
  protected:
   CGpuBuffer(CGpuDevice* device, std::uint32_t type, std::uint32_t size, std::uint32_t usage,
              std::uint32_t format, std::uint32_t pool);
@@ -101,6 +126,9 @@ class CGpuBuffer : public CGpuResource {
   std::vector<std::uint8_t> m_data;
   std::uint32_t m_format;  // fvf of vertex buffers, index format of index buffers
   std::uint32_t m_lockCount = 0;
+  // The locks open now: their bytes and flags, added to the changes at unlock.
+  GpuBufferChanges m_locked;
+  GpuBufferChanges m_changes;
 };
 
 class CGpuVertexBuffer : public CGpuBuffer {

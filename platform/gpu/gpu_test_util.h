@@ -83,6 +83,41 @@ inline std::vector<std::uint32_t> GeneratedLitShader() {
   });
 }
 
+// A skinned, lit shader of the kind the back end generates: one bone per
+// vertex (the blend index's .z times 768, floored) from the palette at
+// c53, one directional light (c8 direction, c9 colour) with ambient (c4),
+// the view-projection in c0..c3, one texture coordinate set, fog from the
+// view depth (c13 row, c10 scale).
+inline std::vector<std::uint32_t> SkinnedLitShader() {
+  return Join({
+      {0xFFFE0101},
+      Def(20, 768.0f, 1.0f, 0.0f, 0.0f),
+      Dcl(0, 0, 0),
+      Dcl(2, 0, 1),
+      Dcl(3, 0, 2),
+      Dcl(5, 0, 7),
+      {0x05, Dst(TEMP | 0, 0x1), Src(INPUT | 1, Z), Src(CONST | 20, X)},  // bone index x 768
+      {0x01, 0xB0010000, Src(TEMP | 0, X)},                               // a0.x = floor
+      {0x15, Dst(TEMP | 1, 0x7), Src(INPUT | 0), Src(CONST | 53) | GPU_VSPARAM_RELATIVE},
+      {0x01, Dst(TEMP | 1, 0x8), Src(CONST | 20, Y)},
+      {0x14, Dst(RASTOUT | 0), Src(TEMP | 1), Src(CONST | 0)},  // view-projection
+      {0x01, Dst(TEMP | 2), Src(CONST | 4)},                    // ambient
+      {0x17, Dst(TEMP | 3, 0x7), Src(INPUT | 2), Src(CONST | 53) | GPU_VSPARAM_RELATIVE},
+      {0x08, Dst(TEMP | 3, 0x8), Src(TEMP | 3), Src(TEMP | 3)},
+      {0x07, Dst(TEMP | 3, 0x8), Src(TEMP | 3, W)},
+      {0x05, Dst(TEMP | 3, 0x7), Src(TEMP | 3), Src(TEMP | 3, W)},
+      {0x08, Dst(TEMP | 4, 0x1), Src(TEMP | 3), Src(CONST | 8, XYZW, true)},
+      {0x0B, Dst(TEMP | 4, 0x1), Src(TEMP | 4, X), Src(CONST | 20, Z)},
+      {0x04, Dst(TEMP | 2), Src(TEMP | 4, X), Src(CONST | 9), Src(TEMP | 2)},
+      {0x01, Dst(ATTROUT | 0, 0x7), Src(TEMP | 2)},
+      {0x01, Dst(ATTROUT | 0, 0x8), Src(CONST | 20, Y)},
+      {0x01, Dst(TEXOUT | 0, 0x3), Src(INPUT | 7)},
+      {0x09, Dst(TEMP | 0, 0x4), Src(TEMP | 1), Src(CONST | 13)},  // view depth
+      {0x04, Dst(RASTOUT | 1), Src(TEMP | 0, Z, true), Src(CONST | 10, Z), Src(CONST | 10, W)},
+      {0xFFFF},
+  });
+}
+
 // Constants for GeneratedLitShader, in the registers its constant map names.
 inline constexpr float kGeneratedLitConstants[15][4] = {
     {2, 0, 0, 1},

@@ -50,16 +50,16 @@ void AddElement(std::vector<GpuVertexElement>* out, std::uint16_t* offset, std::
   *offset = std::uint16_t(*offset + GpuDeclTypeSize(type));
 }
 
-const GpuVertexElement* FindElement(const std::vector<GpuVertexElement>& elements,
-                                    std::uint32_t usage, std::uint32_t index) {
+}  // namespace
+
+const GpuVertexElement* GpuDeclFindElement(const std::vector<GpuVertexElement>& elements,
+                                           std::uint32_t usage, std::uint32_t index) {
   for (const GpuVertexElement& e : elements) {
     if (e.usage == usage && e.usageIndex == index)
       return &e;
   }
   return nullptr;
 }
-
-}  // namespace
 
 std::uint32_t GpuDeclTypeSize(std::uint32_t type) {
   switch (type) {
@@ -100,7 +100,7 @@ bool GpuDeclParse(const GpuVertexElement* elements, std::size_t maxElements,
       return true;
     if (e.stream >= GPU_MAX_STREAMS || !GpuDeclTypeSize(e.type) ||
         e.method != GPU_DECLMETHOD_DEFAULT || e.usage > GPU_DECLUSAGE_SAMPLE ||
-        e.usageIndex >= 16 || FindElement(*out, e.usage, e.usageIndex))
+        e.usageIndex >= 16 || GpuDeclFindElement(*out, e.usage, e.usageIndex))
       return false;
     out->push_back(e);
   }
@@ -271,7 +271,7 @@ std::uint32_t GpuPrimitiveVertexCount(std::uint32_t type, std::uint32_t n) {
 bool GpuVertexInputCheck(const GpuVertexInput& input, std::uint32_t first, std::uint32_t count) {
   if (!input.elements || count == 0)
     return false;
-  if (!input.program && !FindElement(*input.elements, GPU_DECLUSAGE_POSITIONT, 0))
+  if (!input.program && !GpuDeclFindElement(*input.elements, GPU_DECLUSAGE_POSITIONT, 0))
     return false;
   const std::uint64_t last = std::uint64_t(first) + count - 1;
   for (const GpuVertexElement& e : *input.elements) {
@@ -303,7 +303,7 @@ void GpuVertexProcess(const GpuVertexInput& input, std::uint32_t first, std::uin
         context->SetInput(r, l, kMissing);
     }
     for (const GpuVsInputDecl& in : program.inputs) {
-      const GpuVertexElement* e = FindElement(elements, in.usage, in.usageIndex);
+      const GpuVertexElement* e = GpuDeclFindElement(elements, in.usage, in.usageIndex);
       if (e)
         bindings[bindingCount++] = {in.reg, e};
     }
@@ -340,9 +340,9 @@ void GpuVertexProcess(const GpuVertexInput& input, std::uint32_t first, std::uin
   }
 
   // Pre-transformed input passes through: fog comes from the specular alpha.
-  const GpuVertexElement* position = FindElement(elements, GPU_DECLUSAGE_POSITIONT, 0);
-  const GpuVertexElement* diffuse = FindElement(elements, GPU_DECLUSAGE_COLOR, 0);
-  const GpuVertexElement* specular = FindElement(elements, GPU_DECLUSAGE_COLOR, 1);
+  const GpuVertexElement* position = GpuDeclFindElement(elements, GPU_DECLUSAGE_POSITIONT, 0);
+  const GpuVertexElement* diffuse = GpuDeclFindElement(elements, GPU_DECLUSAGE_COLOR, 0);
+  const GpuVertexElement* specular = GpuDeclFindElement(elements, GPU_DECLUSAGE_COLOR, 1);
   const GpuVertexElement* tex[GPU_VS_TEXCOORDS];
   batch->pretransformed = true;
   batch->outputsWritten = 1u << GPU_VSOUT_POS;
@@ -356,7 +356,7 @@ void GpuVertexProcess(const GpuVertexInput& input, std::uint32_t first, std::uin
     batch->outputMask[GPU_VSOUT_FOG] = 0x1;
   }
   for (std::uint32_t t = 0; t < GPU_VS_TEXCOORDS; ++t) {
-    tex[t] = FindElement(elements, GPU_DECLUSAGE_TEXCOORD, t);
+    tex[t] = GpuDeclFindElement(elements, GPU_DECLUSAGE_TEXCOORD, t);
     if (tex[t]) {
       batch->outputsWritten |= 1u << (GPU_VSOUT_T0 + t);
       batch->outputMask[GPU_VSOUT_T0 + t] = 0xF;

@@ -23,6 +23,10 @@ bool GpuDeclParse(const GpuVertexElement* elements, std::size_t maxElements,
 // codes the device does not accept.
 bool GpuDeclFromFvf(std::uint32_t fvf, std::vector<GpuVertexElement>* out);
 
+// The element of `usage` and `index`; null when there is none.
+const GpuVertexElement* GpuDeclFindElement(const std::vector<GpuVertexElement>& elements,
+                                           std::uint32_t usage, std::uint32_t index);
+
 // The vertex size of stream `stream` of an element list (end of the last element).
 std::uint32_t GpuDeclStreamSize(const std::vector<GpuVertexElement>& elements,
                                 std::uint32_t stream);

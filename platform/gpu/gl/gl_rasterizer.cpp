@@ -11,6 +11,8 @@
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gl_context.h"
 #include "platform/gpu/gl/gl_program.h"
+#include "platform/gpu/gl/gl_vertex.h"
+#include "platform/gpu/gl/gl_vsprogram.h"
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_raster.h"
@@ -223,6 +225,7 @@ struct CGpuGlRasterizer::Impl {
   std::vector<std::uint8_t> convert;      // texels converted at upload
   std::vector<std::uint32_t> assembled;   // indices of primitives kept
   std::uint32_t uploadedVertexBytes = 0;
+  std::unique_ptr<CGpuGlVertexInput> vertexInput;  // draws through vertex programs
 
   // ----------------------------------------------------------- objects
   void Create() {
@@ -614,13 +617,18 @@ struct CGpuGlRasterizer::Impl {
   }
 
   // ----------------------------------------------------------- programs
-  IProgram* ProgramFor(const GpuGlProgramKey& key) {
-    const std::string bytes(reinterpret_cast<const char*>(&key), sizeof(key));
+  // The program of a state key, with the vertex program `vs` translated
+  // (null: the device's processed vertices). Cached by both; one that
+  // OpenGL refused stays refused.
+  IProgram* ProgramFor(const GpuGlProgramKey& key, const CGpuVertexShader* vs = nullptr) {
+    std::string bytes(reinterpret_cast<const char*>(&key), sizeof(key));
+    if (vs)
+      bytes.append(reinterpret_cast<const char*>(vs->Function().data()),
+                   vs->Function().size() * sizeof(std::uint32_t));
     auto found = programs.find(bytes);
     if (found != programs.end())
       return found->second.program ? &found->second : nullptr;
     IProgram& p = programs[bytes];
-    const std::string vs = GpuGlVertexSource(key), fs = GpuGlFragmentSource(key);
     auto compile = [](GLenum type, const std::string& source) -> GLuint {
       std::string log;
       const GLuint shader = GpuGlCompileShader(type, source.c_str(), &log);
@@ -628,19 +636,27 @@ struct CGpuGlRasterizer::Impl {
         GpuLog("OpenGL refused a generated shader: %s", log.c_str());
       return shader;
     };
-    const GLuint v = compile(GL_VERTEX_SHADER, vs);
-    const GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs) : 0;
+    // A translated vertex program hands its outputs to an emit function
+    // compiled beside it.
+    const GLuint v = compile(GL_VERTEX_SHADER, vs ? GpuGlVsProgramSource(vs->Program())
+                                                  : GpuGlVertexSource(key));
+    const GLuint e = vs && v ? compile(GL_VERTEX_SHADER, GpuGlVsEmitSource(key)) : 0;
+    const GLuint f = v && (e || !vs) ? compile(GL_FRAGMENT_SHADER, GpuGlFragmentSource(key)) : 0;
     if (!f) {
-      if (v)
-        glDeleteShader(v);
+      for (GLuint shader : {v, e})
+        if (shader)
+          glDeleteShader(shader);
       return nullptr;
     }
     p.program = glCreateProgram();
     glAttachShader(p.program, v);
+    if (e)
+      glAttachShader(p.program, e);
     glAttachShader(p.program, f);
     glLinkProgram(p.program);
-    glDeleteShader(v);
-    glDeleteShader(f);
+    for (GLuint shader : {v, e, f})
+      if (shader)
+        glDeleteShader(shader);
     GLint linked = 0;
     glGetProgramiv(p.program, GL_LINK_STATUS, &linked);
     if (!linked) {
@@ -651,6 +667,9 @@ struct CGpuGlRasterizer::Impl {
     }
     glUseProgram(p.program);
     program = p.program;
+    const GLuint block = glGetUniformBlockIndex(p.program, "GpuVsConstants");
+    if (block != GL_INVALID_INDEX)
+      glUniformBlockBinding(p.program, block, CGpuGlVertexInput::CONSTANT_BINDING);
     p.viewport = glGetUniformLocation(p.program, "uViewport");
     p.tfactor = glGetUniformLocation(p.program, "uTFactor");
     p.fogColor = glGetUniformLocation(p.program, "uFogColor");
@@ -664,6 +683,66 @@ struct CGpuGlRasterizer::Impl {
       p.bump[s] = glGetUniformLocation(p.program, ("uBump" + std::to_string(s)).c_str());
     }
     return &p;
+  }
+
+  // ----------------------------------------------------------- processed vertices
+  // Draws the device's processed vertices, uploaded for this draw.
+  void DrawProcessed(const GpuPrimitiveBatch& batch, GLenum mode) {
+    // Vertices and indices. Primitives naming vertices that were not
+    // processed are dropped, as the software rasteriser drops them.
+    const std::uint32_t used = GpuPrimitiveVertexCount(batch.type, batch.primitiveCount);
+    const GLsizeiptr vertexBytes = GLsizeiptr(batch.vertexCount * sizeof(GpuTransformedVertex));
+    // Vertex programs run on the GPU bind arrays of their own.
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, vertexBytes, batch.vertices, GL_STREAM_DRAW);
+    const std::uint32_t* indices = batch.indices;
+    std::uint32_t count = used;
+    if (indices) {
+      count = std::min(used, batch.indexCount);
+      bool outside = false;
+      for (std::uint32_t i = 0; i < count && !outside; ++i)
+        outside = indices[i] >= batch.vertexCount;
+      if (outside) {
+        // Rebuilt as a list of the primitives whose vertices all exist.
+        std::vector<std::uint32_t>& list = assembled;
+        list.clear();
+        const bool lines = batch.type == GPU_PT_LINELIST || batch.type == GPU_PT_LINESTRIP;
+        const std::uint32_t per = lines ? 2 : 3;
+        for (std::uint32_t p = 0; p < batch.primitiveCount; ++p) {
+          std::uint32_t v[3];
+          switch (batch.type) {
+            case GPU_PT_LINESTRIP:
+              v[0] = indices[p], v[1] = indices[p + 1];
+              break;
+            case GPU_PT_TRIANGLESTRIP:
+              v[0] = indices[p], v[1] = indices[p + 1 + (p & 1)], v[2] = indices[p + 2 - (p & 1)];
+              break;
+            case GPU_PT_TRIANGLEFAN:
+              v[0] = indices[p + 1], v[1] = indices[p + 2], v[2] = indices[0];
+              break;
+            default:
+              for (std::uint32_t k = 0; k < per; ++k)
+                v[k] = indices[p * per + k];
+              break;
+          }
+          bool ok = true;
+          for (std::uint32_t k = 0; k < per; ++k)
+            ok = ok && v[k] < batch.vertexCount;
+          if (ok)
+            list.insert(list.end(), v, v + per);
+        }
+        indices = list.data();
+        count = std::uint32_t(list.size());
+        mode = lines ? GL_LINES : GL_TRIANGLES;
+      }
+      if (count) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * 4), indices, GL_STREAM_DRAW);
+        glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, nullptr);
+      }
+    } else {
+      glDrawArrays(mode, 0, GLsizei(std::min(count, batch.vertexCount)));
+    }
   }
 
   // ----------------------------------------------------------- samplers
@@ -757,10 +836,12 @@ CGpuGlRasterizer::CGpuGlRasterizer(std::unique_ptr<CGpuGlContext> context)
   m_impl->shared->context = m_context.get();
   m_context->MakeCurrent();
   m_impl->Create();
+  m_impl->vertexInput = std::make_unique<CGpuGlVertexInput>(m_context.get());
 }
 
 CGpuGlRasterizer::~CGpuGlRasterizer() {
   m_context->MakeCurrent();
+  m_impl->vertexInput.reset();
   m_impl->Destroy();
   // Mirrors that outlive the back end (textures the caller still holds)
   // leave their names to the context, which goes now.
@@ -769,6 +850,14 @@ CGpuGlRasterizer::~CGpuGlRasterizer() {
 
 std::size_t CGpuGlRasterizer::ProgramCount() const {
   return m_impl->programs.size();
+}
+
+std::uint64_t CGpuGlRasterizer::UploadedVertexBytes() const {
+  return m_impl->vertexInput->UploadedBytes();
+}
+
+std::uint64_t CGpuGlRasterizer::ConstantUploads() const {
+  return m_impl->vertexInput->ConstantUploads();
 }
 
 void CGpuGlRasterizer::Resolve(CGpuDevice& device, const GpuImage* image) {
@@ -808,6 +897,7 @@ bool CGpuGlRasterizer::Restore(CGpuDevice& device) {
     m_impl->pending.clear();
     m_context->MakeCurrent();
     m_impl->Create();
+    m_impl->vertexInput->Restart(m_context.get());
   }
   return true;
 }
@@ -870,9 +960,20 @@ bool CGpuGlRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint3
 }
 
 void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) {
+  Draw(device, batch.type, &batch, nullptr);
+}
+
+bool CGpuGlRasterizer::DrawVertexProgram(CGpuDevice& device, const GpuDrawCall& call) {
+  if (!call.shader || !CGpuGlVertexInput::CanFetch(call))
+    return false;
+  return Draw(device, call.type, nullptr, &call);
+}
+
+bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
+                            const GpuPrimitiveBatch* batch, const GpuDrawCall* call) {
   CGpuSurface* rt = device.CurrentRenderTarget();
   if (!rt)
-    return;
+    return true;
   Impl& d = *m_impl;
   auto rs = [&](std::uint32_t n) { return device.RenderState(n); };
   GpuImage& target = rt->Image();
@@ -921,27 +1022,29 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
     }
   }
   if (!gl) {
+    // The device processes the vertices and hands the batch back.
+    if (call)
+      return false;
     // Drawn in memory: what OpenGL drew is read back first, and what this
     // draw changes is uploaded again before OpenGL draws there.
     ++m_softwareDraws;
     Resolve(device, nullptr);
-    device.SoftwareRasterizer()->DrawBatch(device, batch);
+    device.SoftwareRasterizer()->DrawBatch(device, *batch);
     target.Touch();
     if (ds)
       ds->Image().Touch();
-    return;
+    return true;
   }
   const GpuViewport& vp = device.Viewport();
   const std::int64_t x1 = std::min<std::int64_t>(std::int64_t(vp.x) + vp.width, target.width);
   const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(vp.y) + vp.height, target.height);
   if (vp.x >= target.width || vp.y >= target.height || x1 <= vp.x || y1 <= vp.y)
-    return;
-  if (batch.type == GPU_PT_POINTLIST)
-    return;  // points are not drawn
-  ++m_glDraws;
+    return true;
+  if (type == GPU_PT_POINTLIST)
+    return true;  // points are not drawn
   m_context->MakeCurrent();
 
-  key.pretransformed = batch.pretransformed;
+  key.pretransformed = batch && batch->pretransformed;
   key.flat = rs(GPU_RS_SHADEMODE) == GPU_SHADE_FLAT;
   key.specularAdd = rs(GPU_RS_SPECULARENABLE) != 0;
   key.fog = rs(GPU_RS_FOGENABLE) != 0;
@@ -949,9 +1052,10 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
   key.alphaFunc = key.alphaTest ? std::uint8_t(rs(GPU_RS_ALPHAFUNC)) : 0;
   const float depthBias = useDepth ? FloatBits(rs(GPU_RS_DEPTHBIAS)) : 0.0f;
   key.depthBias = depthBias != 0.0f;
-  IProgram* program = d.ProgramFor(key);
+  IProgram* program = d.ProgramFor(key, call ? call->shader : nullptr);
   if (!program)
-    return;
+    return !call;  // a vertex program OpenGL refused runs on the device
+  ++m_glDraws;
 
   // Targets and textures in step with memory.
   // A texture's first level is drawn into the texture's own mirror, so
@@ -973,9 +1077,9 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
   w.scissor = false;
   w.viewport[0] = GLint(vp.x), w.viewport[1] = GLint(vp.y);
   w.viewport[2] = GLint(vp.width), w.viewport[3] = GLint(vp.height);
-  w.depthClamp = batch.pretransformed;
-  w.depthNear = batch.pretransformed ? 0.0f : vp.minZ;
-  w.depthFar = batch.pretransformed ? 1.0f : vp.maxZ;
+  w.depthClamp = key.pretransformed;
+  w.depthNear = key.pretransformed ? 0.0f : vp.minZ;
+  w.depthFar = key.pretransformed ? 1.0f : vp.maxZ;
   const bool zEnable = depth && rs(GPU_RS_ZENABLE);
   const bool stencil = depth && depth->format == GPU_FMT_D24S8 && rs(GPU_RS_STENCILENABLE);
   // Depth without a test still runs the stencil: the test is on and always passes.
@@ -1001,7 +1105,7 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
     w.colorMask[c] = (mask >> c & 1) ? GL_TRUE : GL_FALSE;
   // The picture is flipped into OpenGL's rows, which turns the winding over:
   // a triangle clockwise on the screen is counter-clockwise to OpenGL.
-  const bool triangles = batch.type >= GPU_PT_TRIANGLELIST;
+  const bool triangles = type >= GPU_PT_TRIANGLELIST;
   const std::uint32_t cull = rs(GPU_RS_CULLMODE);
   w.cull = triangles && (cull == GPU_CULL_CW || cull == GPU_CULL_CCW);
   w.cullFace = cull == GPU_CULL_CW ? GL_FRONT : GL_BACK;
@@ -1024,64 +1128,19 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
                   FloatBits(device.StageState(s, GPU_TSS_BUMPENVMAT11)));
   }
 
-  // Vertices and indices. Primitives naming vertices that were not
-  // processed are dropped, as the software rasteriser drops them.
-  const std::uint32_t used = GpuPrimitiveVertexCount(batch.type, batch.primitiveCount);
-  const GLsizeiptr vertexBytes = GLsizeiptr(batch.vertexCount * sizeof(GpuTransformedVertex));
-  glBufferData(GL_ARRAY_BUFFER, vertexBytes, batch.vertices, GL_STREAM_DRAW);
   static const GLenum kModes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
                                   GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
-  GLenum mode = kModes[(batch.type - 1) % 6];
-  const std::uint32_t* indices = batch.indices;
-  std::uint32_t count = used;
-  if (indices) {
-    count = std::min(used, batch.indexCount);
-    bool outside = false;
-    for (std::uint32_t i = 0; i < count && !outside; ++i)
-      outside = indices[i] >= batch.vertexCount;
-    if (outside) {
-      // Rebuilt as a list of the primitives whose vertices all exist.
-      std::vector<std::uint32_t>& list = d.assembled;
-      list.clear();
-      const bool lines = batch.type == GPU_PT_LINELIST || batch.type == GPU_PT_LINESTRIP;
-      const std::uint32_t per = lines ? 2 : 3;
-      for (std::uint32_t p = 0; p < batch.primitiveCount; ++p) {
-        std::uint32_t v[3];
-        switch (batch.type) {
-          case GPU_PT_LINESTRIP:
-            v[0] = indices[p], v[1] = indices[p + 1];
-            break;
-          case GPU_PT_TRIANGLESTRIP:
-            v[0] = indices[p], v[1] = indices[p + 1 + (p & 1)], v[2] = indices[p + 2 - (p & 1)];
-            break;
-          case GPU_PT_TRIANGLEFAN:
-            v[0] = indices[p + 1], v[1] = indices[p + 2], v[2] = indices[0];
-            break;
-          default:
-            for (std::uint32_t k = 0; k < per; ++k)
-              v[k] = indices[p * per + k];
-            break;
-        }
-        bool ok = true;
-        for (std::uint32_t k = 0; k < per; ++k)
-          ok = ok && v[k] < batch.vertexCount;
-        if (ok)
-          list.insert(list.end(), v, v + per);
-      }
-      indices = list.data();
-      count = std::uint32_t(list.size());
-      mode = lines ? GL_LINES : GL_TRIANGLES;
-    }
-    if (count) {
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count * 4), indices, GL_STREAM_DRAW);
-      glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, nullptr);
-    }
+  const GLenum mode = kModes[(type - 1) % 6];
+  if (call) {
+    ++m_gpuVertexDraws;
+    d.vertexInput->Draw(device, *call, mode);
   } else {
-    glDrawArrays(mode, 0, GLsizei(std::min(count, batch.vertexCount)));
+    d.DrawProcessed(*batch, mode);
   }
   d.MarkDrawn(target);
   if (depth && (w.depthMask || stencil))
     d.MarkDrawn(ds->Image());
   if (m_verify)
     m_mismatches += d.Verify();
+  return true;
 }

@@ -8,7 +8,9 @@
 // OpenGL draws stays on the GPU until the device reads those pixels
 // (Present, locks, copies), when it is read back. The texture stages, fog,
 // alpha test and specular become generated GLSL, compiled once per state
-// key. Draws OpenGL cannot do the same way (pixel programs, 16-bit targets,
+// key. Vertex programs run on the GPU from buffers kept there where they
+// translate (gl_vertex.h); otherwise the device's processed vertices are
+// uploaded per draw. Draws OpenGL cannot do the same way (pixel programs, 16-bit targets,
 // bump textures, drawing into a texture level other than the first) are
 // handed to the device's software rasteriser after the pixels they touch
 // are read back, so every draw is drawn.
@@ -30,6 +32,10 @@ class CGpuGlRasterizer : public IGpuRasterizer {
   ~CGpuGlRasterizer() override;
 
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
+  // Draws whose vertex program translates to GLSL and whose vertices
+  // OpenGL fetches as the device does run the program on the GPU, from
+  // buffers kept there (gl_vertex.h).
+  bool DrawVertexProgram(CGpuDevice& device, const GpuDrawCall& call) override;
   void Resolve(CGpuDevice& device, const GpuImage* image) override;
   bool Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_t flags, std::uint32_t color,
              float z, std::uint32_t stencil) override;
@@ -45,15 +51,25 @@ class CGpuGlRasterizer : public IGpuRasterizer {
   // Draws drawn by OpenGL and handed to the software rasteriser.
   std::uint64_t GlDraws() const { return m_glDraws; }
   std::uint64_t SoftwareDraws() const { return m_softwareDraws; }
-  // Programs compiled so far (one per state key).
+  // Programs compiled so far (one per state key and vertex program).
   std::size_t ProgramCount() const;
+  // Draws whose vertex program ran on the GPU.
+  std::uint64_t GpuVertexDraws() const { return m_gpuVertexDraws; }
+  // Bytes of vertex and index data uploaded for them, and constant blocks.
+  std::uint64_t UploadedVertexBytes() const;
+  std::uint64_t ConstantUploads() const;
 
   struct Impl;
 
  private:
+  // A draw of processed vertices (`batch`) or of a vertex program's call
+  // (`call`); false when the call is left to the device's vertex processing.
+  bool Draw(CGpuDevice& device, std::uint32_t type, const GpuPrimitiveBatch* batch,
+            const GpuDrawCall* call);
+
   std::unique_ptr<CGpuGlContext> m_context;
   std::unique_ptr<Impl> m_impl;
   bool m_verify = false;
   std::uint32_t m_mismatches = 0;
-  std::uint64_t m_glDraws = 0, m_softwareDraws = 0;
+  std::uint64_t m_glDraws = 0, m_softwareDraws = 0, m_gpuVertexDraws = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/gpu/gl/gl_vsprogram.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -204,4 +205,43 @@ std::string GpuGlVsProgramSource(const GpuVsProgram& program) {
                 GPU_VSOUT_D1 == 4 && GPU_VSOUT_T0 == 5 && GPU_VS_TEXCOORDS == 8);
   s += "  GpuVsEmit(o0, o3, o4, o1.x, vec4[8](o5, o6, o7, o8, o9, o10, o11, o12));\n}\n";
   return s;
+}
+
+void GpuGlVsFillConstants(const GpuVsProgram& program, const float (*constants)[4],
+                          std::uint32_t count, float block[GPU_GL_VS_CONST_VEC4S][4]) {
+  if (count > GPU_VS_MAX_CONSTS)
+    count = GPU_VS_MAX_CONSTS;
+  std::memcpy(block, constants, sizeof(float[4]) * count);
+  std::memset(block + count, 0, sizeof(float[4]) * (GPU_GL_VS_CONST_VEC4S - count));
+  for (const GpuVsConstDef& def : program.defs) {
+    if (def.reg < count)
+      std::memcpy(block[def.reg], def.value, sizeof(def.value));
+  }
+  const std::int32_t counted = std::int32_t(count);
+  std::memcpy(block[GPU_VS_MAX_CONSTS + 1], &counted, sizeof(counted));
+}
+
+std::string GpuGlVsEmitSource(const GpuGlProgramKey& key) {
+  const std::string flat = key.flat ? "flat " : "";
+  std::string s = "#version 330 core\n";
+  s += "uniform vec4 uViewport;  // x, y, width, height in pixels\n";
+  s += flat + "out vec4 vDiffuse;\n" + flat + "out vec4 vSpecular;\nout float vFog;\n";
+  const std::uint32_t sets = GpuGlKeyCoordSets(key);
+  for (std::uint32_t set = 0; set < GPU_VS_TEXCOORDS; ++set) {
+    if (sets >> set & 1)
+      s += "out vec4 vTex" + std::to_string(set) + ";\n";
+  }
+  s += "void GpuVsEmit(vec4 position, vec4 diffuse, vec4 specular, float fog, vec4 tex[8]) {\n";
+  // Clip depth 0..w becomes OpenGL's -w..w; pixel centres move from whole
+  // to half coordinates and the rows are flipped into place.
+  s += "  vec4 p = vec4(position.xy, 2.0 * position.z - position.w, position.w);\n";
+  s += "  p.x += p.w / uViewport.z;\n";
+  s += "  p.y = -p.y + p.w / uViewport.w;\n";
+  s += "  gl_Position = p;\n";
+  s += "  vDiffuse = diffuse;\n  vSpecular = specular;\n  vFog = fog;\n";
+  for (std::uint32_t set = 0; set < GPU_VS_TEXCOORDS; ++set) {
+    if (sets >> set & 1)
+      s += "  vTex" + std::to_string(set) + " = tex[" + std::to_string(set) + "];\n";
+  }
+  return s + "}\n";
 }

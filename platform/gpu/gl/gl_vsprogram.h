@@ -20,6 +20,7 @@
 
 #include <string>
 
+#include "platform/gpu/gl/gl_program.h"
 #include "platform/gpu/gpu_shader.h"
 
 // Size of the constant block, in vec4: the registers, the zero register, the count.
@@ -33,3 +34,15 @@ std::string GpuGlVsProgramSource(const GpuVsProgram& program);
 
 // An emit function that hands the position to OpenGL unchanged.
 extern const char* const GPU_GL_VS_EMIT_PLAIN;
+
+// The constant block of a draw: `constants` (the device's `count`
+// registers) with the program's def values applied, the zero register and
+// the count, as GPU_GL_VS_CONST_VEC4S vec4.
+void GpuGlVsFillConstants(const GpuVsProgram& program, const float (*constants)[4],
+                          std::uint32_t count, float block[GPU_GL_VS_CONST_VEC4S][4]);
+
+// The emit function of a draw through the rasteriser: the position moved
+// into OpenGL's clip space and rows (as GpuGlVertexSource moves the
+// device's transformed vertices) and the varyings that
+// GpuGlFragmentSource(key) reads.
+std::string GpuGlVsEmitSource(const GpuGlProgramKey& key);
