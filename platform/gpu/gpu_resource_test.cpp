@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_test_util.h"
@@ -59,6 +60,59 @@ TEST(GpuBuffer, LockFlagsFollowTheBufferUsage) {
   EXPECT_EQ(desc.pool, GPU_POOL_DEFAULT);
   dynamic->Release();
   fixed->Release();
+}
+
+TEST(GpuBuffer, UnlocksGatherWhatACopyMustTakeUp) {
+  DeviceFixture f;
+  CGpuVertexBuffer* vb = nullptr;
+  ASSERT_EQ(f.device->CreateVertexBuffer(1024, GPU_USAGE_DYNAMIC | GPU_USAGE_WRITEONLY, 0,
+                                         GPU_POOL_DEFAULT, &vb),
+            GPU_OK);
+  constexpr std::uint32_t D = GPU_LOCK_DISCARD, N = GPU_LOCK_NOOVERWRITE, R = GPU_LOCK_READONLY;
+  struct LockCall {
+    std::uint32_t offset, size, flags;
+  };
+  struct Case {
+    const char* name;
+    std::vector<LockCall> locks;
+    std::uint32_t begin, end;
+    bool discarded, noOverwrite;
+  } const cases[] = {
+      {"nothing", {}, 0, 0, false, true},
+      {"read only", {{0, 64, R}}, 0, 0, false, true},
+      {"one plain lock", {{16, 32, 0}}, 16, 48, false, false},
+      {"appends", {{0, 64, N}, {64, 64, N}}, 0, 128, false, true},
+      {"an append after a plain lock", {{512, 8, 0}, {0, 64, N}}, 0, 520, false, false},
+      {"a discard drops what came before", {{512, 8, 0}, {0, 64, D}}, 0, 64, true, false},
+      {"appends after a discard", {{0, 64, D}, {64, 32, N}}, 0, 96, true, false},
+      {"size 0 locks to the end", {{1000, 0, N}}, 1000, 1024, false, true},
+  };
+  for (const Case& c : cases) {
+    for (const LockCall& l : c.locks) {
+      void* data = nullptr;
+      ASSERT_EQ(vb->Lock(l.offset, l.size, &data, l.flags), GPU_OK) << c.name;
+      vb->Unlock();
+    }
+    const GpuBufferChanges got = vb->TakeChanges();
+    EXPECT_EQ(got.begin, c.begin) << c.name;
+    EXPECT_EQ(got.end, c.end) << c.name;
+    if (!got.Empty()) {
+      EXPECT_EQ(got.discarded, c.discarded) << c.name;
+      EXPECT_EQ(got.noOverwrite, c.noOverwrite) << c.name;
+    }
+    EXPECT_TRUE(vb->TakeChanges().Empty()) << c.name << ": taken once";
+  }
+  // Nested locks count when the last one is unlocked.
+  void* data = nullptr;
+  vb->Lock(0, 8, &data, 0);
+  vb->Lock(100, 8, &data, 0);
+  vb->Unlock();
+  EXPECT_TRUE(vb->TakeChanges().Empty());
+  vb->Unlock();
+  const GpuBufferChanges nested = vb->TakeChanges();
+  EXPECT_EQ(nested.begin, 0u);
+  EXPECT_EQ(nested.end, 108u);
+  vb->Release();
 }
 
 TEST(GpuBuffer, DefaultPoolCountsAgainstVideoMemory) {

@@ -68,7 +68,11 @@ std::string Source(const GpuVsOperand& s, std::uint32_t row) {
   std::string base;
   if (s.file == GPU_VSREG_CONST) {
     const std::string index = std::to_string(s.slot + row);
-    base = s.relative ? "vsConst(" + index + " + a0)" : "vsConst(" + index + ")";
+    // A fixed register is read straight from the block (the check against
+    // the count picks between two fixed places); only relative reads index
+    // it at run time.
+    base = s.relative ? "vsConst(" + index + " + a0)"
+                      : "(" + index + " < count.x ? c[" + index + "] : c[256])";
   } else {
     base = Register(s.slot + row);
   }
