@@ -10,7 +10,8 @@
 // (texture times diffuse, desaturated by a quarter) instead of the stage.
 // The GPU device (our device drawing through OpenGL 3.3 core, here on
 // llvmpipe with as many threads) draws the same scene through the same
-// calls: vertices processed by the device, pixels by OpenGL.
+// calls: the vertex program translated and run by OpenGL from buffers kept
+// there, the pixels by OpenGL, each frame read back at Present.
 // Counters: fps, and Mpix/s of shaded pixels.
 #include <benchmark/benchmark.h>
 
