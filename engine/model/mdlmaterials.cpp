@@ -15,7 +15,9 @@
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtexture.h"
 #include "engine/model/amet/amet.h"
+#include "engine/model/mdlbytes.h"
 #include "engine/model/mdlconvert.h"
+#include "engine/model/mdlrecipes.h"
 #include "engine/model/mdltex.h"
 
 namespace {
@@ -138,18 +140,9 @@ u32 StageFlags(u32 contentFlags) {
   return flags;
 }
 
-struct Layers {
-  u32 count = 0;
-  HGrTexture texture[MDL_MAX_LAYERS] = {};
-  u32 op[MDL_MAX_LAYERS] = {};
-  u32 flags[MDL_MAX_LAYERS] = {};
-  s32 source[MDL_MAX_LAYERS] = {};
-  s32 transform[MDL_MAX_LAYERS] = {};
-};
-
 // Appends the effect layers of key K; false when the table lacks it.
-bool AppendEffectLayers(const EffectTable& table, u32 key, u32 projectedIndex, Layers* layers,
-                        u32* contributed) {
+bool AppendEffectLayers(const EffectTable& table, u32 key, u32 projectedIndex, ModelLayers* layers,
+                        u32* contributed, ModelEffectRecord* record) {
   if (!table.data)
     return false;
   AmetLayer found[MDL_MAX_LAYERS];
@@ -170,62 +163,95 @@ bool AppendEffectLayers(const EffectTable& table, u32 key, u32 projectedIndex, L
                     l.texIndex, l.texKind);
       return false;
     }
-    const u32 n = layers->count++;
-    layers->texture[n] = texture;
-    layers->op[n] = MdlConvertBlend(l.blend);
-    layers->flags[n] = StageFlags(l.stageFlags);
-    layers->source[n] = l.texCoordSource;
-    layers->transform[n] = (effectFlags & 2) ? s32(projectedIndex) : 0;
+    layers->Add(texture, MdlConvertBlend(l.blend), StageFlags(l.stageFlags), l.texCoordSource,
+                (effectFlags & 2) ? s32(projectedIndex) : 0);
   }
   if (effectFlags & 1)
     *contributed |= 0x1000;
   if (effectFlags & 2)
     *contributed |= 0x800;
+  record->flags = effectFlags;
   return true;
 }
 
-HGrMaterial BuildLayered(ModelGeometryRecord* geom, u32 mtl, u32 firstStage, s32 key,
-                         const HGrTexture* blits, u32 projectedIndex, u32 setFlags,
-                         u32* contributed) {
-  const MdlGeometry& g = geom->data;
-  const u8* record = g.layeredMtls + 8 * mtl;
+// Whether a set key is an effect key (the keys of the key table are not).
+bool IsEffectKey(s32 key) {
+  return key != 0 && key != MDL_SET_KEY_PARTIAL && key != MDL_SET_KEY_CLEAR_LAYER &&
+         key != MDL_SET_KEY_MIP_VIEW && key != MDL_SET_KEY_COMPLEXITY;
+}
+
+struct LayeredInputs {
+  ModelGeometryRecord* geom;
+  u32 mtl, firstStage;
+  const HGrTexture* blits;
+  u32 projectedIndex, setFlags;
+  u32* contributed;
+};
+
+HGrMaterial BuildLayered(const LayeredInputs& in, s32 key);
+
+// The translucent chain's last resort: the material of key 0.
+HGrMaterial PlainLayered(void* context) {
+  return BuildLayered(*static_cast<const LayeredInputs*>(context), 0);
+}
+
+HGrMaterial BuildLayered(const LayeredInputs& in, s32 key) {
+  const MdlGeometry& g = in.geom->data;
+  const u8* record = g.layeredMtls + 8 * in.mtl;
+  const u32 pixelShaderId = record[6];
   const u32 stageCount = record[7];
   // The mip-level view draws the mip-coloured reloads, without blit textures.
   const HGrTexture noBlits[MODEL_NUM_TEX_BLITIDS] = {};
-  const std::vector<HGrTexture>& bases =
-      key == MDL_SET_KEY_MIP_VIEW ? geom->mipViewTexs : geom->baseTexs;
-  if (key == MDL_SET_KEY_MIP_VIEW)
-    blits = noBlits;
+  const bool mipView = key == MDL_SET_KEY_MIP_VIEW;
+  const std::vector<HGrTexture>& bases = mipView ? in.geom->mipViewTexs : in.geom->baseTexs;
+  const HGrTexture* blits = mipView ? noBlits : in.blits;
   ASSERT(stageCount < MDL_MAX_MTL_STAGES);
   u32 word0 = 0, word1 = 0;
   MdlConvertMaterialFlags(record[0], &word0, &word1);
   const u32 sort = MdlConvertSort(record[1] & 0x7F);
-  Layers layers;
+  const u32 flags = word0 | in.setFlags;
+  ModelLayers layers;
   for (u32 s = 0; s < stageCount; ++s) {
-    const u32 stage = firstStage + s;
-    const u32 n = layers.count++;
-    layers.texture[n] =
-        ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage), bases.data(),
-                           u32(bases.size()), blits, s_shared.missing);
-    layers.op[n] = MdlConvertBlend(g.stageBlends[stage]);
-    layers.flags[n] = StageFlags(ByteGet16(g.stageFlags + 2 * stage));
-    layers.source[n] = s8(g.stageSources[stage]);
+    const u32 stage = in.firstStage + s;
+    layers.Add(ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage),
+                                  bases.data(), u32(bases.size()), blits, s_shared.missing),
+               MdlConvertBlend(g.stageBlends[stage]), StageFlags(ByteGet16(g.stageFlags + 2 * stage)),
+               s8(g.stageSources[stage]), 0);
   }
-  const u32 effectKey = u32(key);
-  if (key == MDL_SET_KEY_CLEAR_LAYER && layers.count < MDL_MAX_LAYERS) {
-    const u32 n = layers.count++;
-    layers.texture[n] = s_shared.clear;
-  } else if (key > MDL_SET_KEY_CLEAR_LAYER && sort != 11 && (!stageCount || layers.op[0] != 3)) {
-    if (!AppendEffectLayers(TableOf(geom), effectKey, projectedIndex, &layers, contributed)) {
-      LogPrintfAnsi(1, "no effect found for 0x%x", effectKey);
-      return HandleDuplicate(s_shared.missingEffect);
+  HGrMaterial m = nullptr;
+  if (key == MDL_SET_KEY_PARTIAL) {
+    LayeredInputs plain = in;
+    m = ModelMtlTranslucent(layers, pixelShaderId, flags, sort, PlainLayered, &plain);
+  } else if (key == MDL_SET_KEY_CLEAR_LAYER) {
+    m = ModelMtlExtraLayer(layers, pixelShaderId, in.setFlags, sort, s_shared.white,
+                           s_shared.clear);
+  } else if (mipView) {
+    m = ModelMtlMipView(layers, word0, sort);
+  } else {
+    ModelEffectRecord effect;
+    const ModelEffectRecord* found = nullptr;
+    if (IsEffectKey(key) && sort != 11 && (!stageCount || layers.op[0] != 3)) {
+      if (!AppendEffectLayers(TableOf(in.geom), u32(key), in.projectedIndex, &layers,
+                              in.contributed, &effect)) {
+        LogPrintfAnsi(1, "no effect found for 0x%x", u32(key));
+        return HandleDuplicate(s_shared.missingEffect);
+      }
+      found = &effect;
     }
+    if (!layers.count)
+      return HandleDuplicate(s_shared.missingEffect);
+    if (pixelShaderId == 1 || pixelShaderId == 2)
+      m = ModelMtlShader(layers, flags, sort, found, false);
+    else if (pixelShaderId)
+      LogPrintfAnsi(2, "Model: pixel shader id %u is not known; drawn without it", pixelShaderId);
+    if (!m)
+      m = ModelMtlFixed(layers, flags, sort);
   }
-  if (!layers.count)
-    return HandleDuplicate(s_shared.missingEffect);
-  HGrMaterial m = GrMaterialCreate(layers.count, layers.texture, layers.op, layers.flags,
-                                   layers.source, layers.transform, word0 | setFlags, sort);
-  return m ? m : HandleDuplicate(s_shared.missingEffect);
+  if (m)
+    return m;
+  LogPrintf(2, u"Model: material %u of '%s' could not be made; drawn white", in.mtl,
+            MdlPrintableName(in.geom->name.c_str()).c_str());
+  return HandleDuplicate(s_shared.missingEffect);
 }
 
 HGrMaterial BuildBinary(ModelGeometryRecord* geom, u32 mtl, u32 firstTex, const HGrTexture* blits,
@@ -267,8 +293,8 @@ ModelMaterialSet* BuildSet(ModelGeometryRecord* geom, s32 key, const HGrTexture*
     if (key == MDL_SET_KEY_COMPLEXITY)
       set->mtls.push_back(HandleDuplicate(s_shared.flat));
     else
-      set->mtls.push_back(
-          BuildLayered(geom, m, stage, key, blits, projectedIndex, setFlags, &set->contributed));
+      set->mtls.push_back(BuildLayered(
+          {geom, m, stage, blits, projectedIndex, setFlags, &set->contributed}, key));
     stage += g.layeredMtls[8 * m + 7];
   }
   u32 tex = 0;
@@ -497,6 +523,7 @@ void ModelSetShaderQuality(u32 quality) {
 
 void ModelMaterialsShutdown() {
   SharedDestroy();
+  ModelRecipesShutdown();
   TableRelease(&s_archiveTable);
   TableRelease(&s_diskTable);
   DestroyUnused();

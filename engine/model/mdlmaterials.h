@@ -20,7 +20,6 @@ constexpr s32 MDL_SET_KEY_CLEAR_LAYER = 2;
 constexpr s32 MDL_SET_KEY_MIP_VIEW = -1;
 constexpr s32 MDL_SET_KEY_COMPLEXITY = -2;
 constexpr u32 MDL_SET_KEEP_UNITS = 1000000;
-constexpr u32 MDL_MAX_LAYERS = 16;
 
 struct ModelMaterialSet {
   ModelGeometryRecord* geom = nullptr;
