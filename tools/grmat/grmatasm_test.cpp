@@ -225,6 +225,10 @@ TEST(GrmatSource, APixelOnlySourceLeavesTheVertexProgramToTheBackEnd) {
   ASSERT_NE(dx9s, nullptr);
   EXPECT_EQ(Word(dx9s + 16), 1u) << "the pixel program alone";
   EXPECT_TRUE(source.vertex.tokens.empty());
+  const u8* grmt =
+      GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_GRMT, &bytes);
+  ASSERT_NE(grmt, nullptr);
+  EXPECT_EQ(grmt[8 + 3], 1) << "the opaque sort code when none is given";
 }
 
 TEST(GrmatSource, MistakesAreRefused) {
@@ -236,6 +240,7 @@ TEST(GrmatSource, MistakesAreRefused) {
   };
   const Case cases[] = {
       {"textures 5\n", "line 1: textures <1..4>"},
+      {"sort 12\n", "line 1: sort <0..11>"},
       {"vertex none.vsh\n", "line 1: cannot read none.vsh"},
       {"vertex two.psh\n", "line 1: two.psh is not a vertex program"},
       {"pixel two.psh\npixel two.psh\n", "line 2: a second pixel program"},

@@ -90,7 +90,7 @@ bool Number(const std::string& word, u32 limit, u32* value) {
 
 bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatSource* out,
                       std::string* error) {
-  u32 textures = 0;
+  u32 textures = 0, sortCode = 1;
   std::vector<GrmatSamplerSet> samplers;
   std::vector<u32> render;
   bool havePixel = false, haveVertex = false;
@@ -113,6 +113,8 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
     if (w[0] == "textures") {
       if (w.size() != 2 || !Number(w[1], MAX_TEXTURES + 1, &textures) || !textures)
         return fail("textures <1.." + std::to_string(MAX_TEXTURES) + ">");
+    } else if (w[0] == "sort") {
+      if (w.size() != 2 || !Number(w[1], 12, &sortCode)) return fail("sort <0..11>");
     } else if (w[0] == "vertex" || w[0] == "pixel") {
       const bool pixel = w[0] == "pixel";
       if (w.size() != 2) return fail(w[0] + " <file>");
@@ -155,6 +157,7 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   }
   GrmatDescription description;
   description.textureCount = u8(textures);
+  description.sortCode = u8(sortCode);
   CGrmatWriter writer;
   writer.AddDescription(description);
   std::vector<GrmatLayer> layers(textures);

@@ -3,6 +3,7 @@
 // chunk of one technique "high" with one pass). One statement a line:
 //
 //   textures <N>                    the textures the material takes (1..4)
+//   sort <code>                     the file sort code (0..11; 1 when absent)
 //   vertex <file>                   the vs_1_1 program (grmatasm.h); without
 //                                   one the back end generates the vertex
 //                                   program, every sampler reading
