@@ -14,6 +14,8 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtexture.h"
+#include "engine/gr/grmatconst.h"
+#include "engine/gr/grtrans.h"
 #include "engine/model/amet/amet.h"
 #include "engine/model/mdlbytes.h"
 #include "engine/model/mdlconvert.h"
@@ -254,24 +256,179 @@ HGrMaterial BuildLayered(const LayeredInputs& in, s32 key) {
   return HandleDuplicate(s_shared.missingEffect);
 }
 
-HGrMaterial BuildBinary(ModelGeometryRecord* geom, u32 mtl, u32 firstTex, const HGrTexture* blits,
-                        u32 setFlags) {
+// The textures of a binary material's own texture references.
+std::vector<HGrTexture> BinaryTextures(const ModelGeometryRecord* geom, u32 firstTex, u32 count,
+                                       const std::vector<HGrTexture>& bases,
+                                       const HGrTexture* blits) {
   const MdlGeometry& g = geom->data;
-  const u8* record = g.binaryMtls + 9 * mtl;
   std::vector<HGrTexture> textures;
-  for (u32 t = 0; t < record[7]; ++t) {
+  for (u32 t = 0; t < count; ++t) {
     const u32 ref = firstTex + t;
     textures.push_back(ModelTextureChoose(g.binaryTexPaths[ref], ModelBinaryTexAddressing(g, ref),
-                                          geom->baseTexs.data(), u32(geom->baseTexs.size()), blits,
+                                          bases.data(), u32(bases.size()), blits,
                                           s_shared.missing));
   }
-  char16_t path[MODEL_MAX_PATH];
-  if (!ModelResolveName(geom->name.c_str(), g.binaryPaths[record[1]].c_str(), path))
-    return HandleDuplicate(s_shared.missingEffect);
-  const u32 flags = record[0] | setFlags | (s_shaderQuality == 0 ? 0x4000 : 0);
+  return textures;
+}
+
+HGrMaterial CreateFromFile(const char16_t* path, const std::vector<HGrTexture>& textures,
+                           u32 flags) {
   HGrMaterial m =
       GrMaterialCreateFromFile(path, u32(textures.size()), textures.data(), 0, nullptr, flags);
   return m ? m : HandleDuplicate(s_shared.missingEffect);
+}
+
+// The binary material's key in a path table: its file (joined to the model's
+// folder) relative to the art root, lower-cased. False when it is not under
+// the art root.
+bool RelativeKey(const char16_t* file, std::u16string* key) {
+  const auto same = [](char16_t a, char16_t b) {
+    const auto fold = [](char16_t c) -> char16_t {
+      if (c == u'\\')
+        return u'/';
+      return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    return fold(a) == fold(b);
+  };
+  const char16_t* root = ModelArtRoot();
+  u32 n = 0;
+  while (root[n] && file[n] && same(root[n], file[n]))
+    ++n;
+  if (root[n])
+    return false;
+  key->clear();
+  for (const char16_t* c = file + n; *c; ++c)
+    key->push_back(*c >= u'A' && *c <= u'Z' ? char16_t(*c + 32) : *c);
+  return !key->empty();
+}
+
+struct BinaryInputs {
+  ModelGeometryRecord* geom;
+  u32 mtl, firstTex;
+  const HGrTexture* blits;
+  u32 setFlags;
+};
+
+// Builds binary material `mtl` for key K; *entry gets the override entry
+// used (false when none).
+HGrMaterial BuildBinary(const BinaryInputs& in, s32 key, AmetOverride* entry, bool* hasEntry) {
+  *hasEntry = false;
+  const MdlGeometry& g = in.geom->data;
+  const u8* record = g.binaryMtls + 9 * in.mtl;
+  const u32 textureCount = record[7];
+  char16_t file[MODEL_MAX_PATH];
+  if (!ModelResolveName(in.geom->name.c_str(), g.binaryPaths[record[1]].c_str(), file)) {
+    LogPrintf(2, u"Model: binary material %u of '%s' names a file too long", in.mtl,
+              MdlPrintableName(in.geom->name.c_str()).c_str());
+    return HandleDuplicate(s_shared.missingEffect);
+  }
+  if (key == MDL_SET_KEY_MIP_VIEW) {
+    const HGrTexture noBlits[MODEL_NUM_TEX_BLITIDS] = {};
+    return CreateFromFile(
+        file, BinaryTextures(in.geom, in.firstTex, textureCount, in.geom->mipViewTexs, noBlits),
+        record[0]);
+  }
+  const u32 flags = record[0] | in.setFlags | (s_shaderQuality == 0 ? 0x4000 : 0);
+  const std::vector<HGrTexture> own =
+      BinaryTextures(in.geom, in.firstTex, textureCount, in.geom->baseTexs, in.blits);
+  const EffectTable& table = TableOf(in.geom);
+  if (key == 0 || !table.data)
+    return CreateFromFile(file, own, flags);
+  const u32 k = u32(key);
+  const u32 bytes = table.bytes.Count();
+  u32 effectFlags = 0, layerCount = 0;
+  if (!AmetFindEffect(table.data, bytes, k, &effectFlags, nullptr, 0, &layerCount)) {
+    LogPrintfAnsi(2, "no effect found for 0x%x", k);
+    return HandleDuplicate(s_shared.missingEffect);
+  }
+  const bool byId = AmetIsById(table.data);
+  u32 fileId = 0;
+  std::u16string relative;
+  if (byId) {
+    fileId = ExtractArchiveFileId(file);
+  } else if (!RelativeKey(file, &relative)) {
+    LogPrintf(1, u"unable to create effect key for model %s",
+              MdlPrintableName(in.geom->name.c_str()).c_str());
+    return HandleDuplicate(s_shared.missingEffect);
+  }
+  u32 keyIndex = 0;
+  AmetOverride found;
+  if (!AmetFindBinaryKey(table.data, bytes, fileId, relative, &keyIndex) ||
+      !AmetReadOverride(table.data, bytes, k, keyIndex, &found) ||
+      (byId ? !found.fileId : found.path.empty())) {
+    if (byId)
+      LogPrintfAnsi(1, "binary material 0x%x lacks effect entry for for 0x%x", fileId, k);
+    else
+      LogPrintf(1, u"binary material '%s' lacks effect entry for 0x%x", relative.c_str(), k);
+    return HandleDuplicate(s_shared.missingEffect);
+  }
+  std::vector<HGrTexture> textures;
+  for (u32 t = 0; t < found.texKinds.size(); ++t) {
+    const u32 kind = found.texKinds[t], index = found.texIndices[t];
+    const u32 ref = in.firstTex + index;
+    if (kind == AMET_OVERRIDE_TABLE_TEXTURE && index < table.textures.size()) {
+      textures.push_back(table.textures[index]);
+    } else if (kind == AMET_OVERRIDE_MODEL_TEXTURE && index < g.binaryTexCount - in.firstTex) {
+      textures.push_back(ModelTextureChoose(g.binaryTexPaths[ref], ModelBinaryTexAddressing(g, ref),
+                                            in.geom->baseTexs.data(),
+                                            u32(in.geom->baseTexs.size()), in.blits,
+                                            s_shared.missing));
+    } else {
+      LogPrintfAnsi(2, "Amet: override of effect 0x%x names texture %u of kind %u it does not hold",
+                    k, index, kind);
+      return HandleDuplicate(s_shared.missingEffect);
+    }
+  }
+  char16_t replacement[MODEL_MAX_PATH];
+  if (byId)
+    FileIdToName(found.fileId, replacement);
+  else
+    PathCombine(replacement, ModelArtRoot(), found.path.c_str(), MODEL_MAX_PATH);
+  *entry = std::move(found);
+  *hasEntry = true;
+  return CreateFromFile(replacement, textures, flags);
+}
+
+// The parameter range of binary material `mtl` for key K into the set's
+// list: its own constants, or the material parameters its entry names.
+void FillParameterRange(ModelMaterialSet* set, s32 key, u32 first, u32 own, u32 total,
+                        const AmetOverride* entry) {
+  std::vector<u32>& list = set->params;
+  if (key == MDL_SET_KEY_CLEAR_LAYER || key == MDL_SET_KEY_COMPLEXITY)
+    return;
+  if (key == MDL_SET_KEY_MIP_VIEW || (!entry && key != MDL_SET_KEY_PARTIAL)) {
+    for (u32 p = 0; p < own; ++p)
+      list.push_back(first + p);
+    return;
+  }
+  if (!entry)
+    return;
+  for (const AmetParam& p : entry->params) {
+    if (p.kind != AMET_PARAM_MATERIAL)
+      continue;
+    const u64 index = u64(first) + p.index;
+    if (index < total)
+      list.push_back(u32(index));
+    else if (key != MDL_SET_KEY_PARTIAL)
+      list.push_back(0);
+  }
+}
+
+// The shader constants an entry sets on the submodels that use it.
+std::vector<ModelSetConstant> EntryConstants(const EffectTable& table, const AmetOverride& entry) {
+  std::vector<ModelSetConstant> out;
+  for (const AmetParam& p : entry.params) {
+    if (p.kind != AMET_PARAM_CONSTANT)
+      continue;
+    std::string name;
+    ModelSetConstant c;
+    if (!AmetConstantName(table.data, table.bytes.Count(), p.name, &name) ||
+        !AmetConstantValue(table.data, table.bytes.Count(), p.index, c.value))
+      continue;
+    c.id = GrMaterialConstRegister1(name.c_str());
+    out.push_back(c);
+  }
+  return out;
 }
 
 ModelMaterialSet* BuildSet(ModelGeometryRecord* geom, s32 key, const HGrTexture* blits,
@@ -297,13 +454,36 @@ ModelMaterialSet* BuildSet(ModelGeometryRecord* geom, s32 key, const HGrTexture*
           {geom, m, stage, blits, projectedIndex, setFlags, &set->contributed}, key));
     stage += g.layeredMtls[8 * m + 7];
   }
-  u32 tex = 0;
+  set->paramBegin.assign(g.layeredMtlCount, 0);
+  set->paramEnd.assign(g.layeredMtlCount, 0);
+  set->constants.resize(g.layeredMtlCount);
+  u32 totalParams = 0;
+  for (u32 m = 0; m < g.binaryMtlCount; ++m)
+    totalParams += g.binaryMtls[9 * m + 8];
+  const EffectTable& table = TableOf(geom);
+  u32 effectFlags = 0, layerCount = 0;
+  const bool keyInTable = key != 0 && table.data &&
+                          AmetFindEffect(table.data, table.bytes.Count(), u32(key), &effectFlags,
+                                         nullptr, 0, &layerCount);
+  u32 tex = 0, param = 0;
   for (u32 m = 0; m < g.binaryMtlCount; ++m) {
+    AmetOverride entry;
+    bool hasEntry = false;
     if (key == MDL_SET_KEY_COMPLEXITY)
       set->mtls.push_back(HandleDuplicate(s_shared.flat));
     else
-      set->mtls.push_back(BuildBinary(geom, m, tex, blits, setFlags));
+      set->mtls.push_back(BuildBinary({geom, m, tex, blits, setFlags}, key, &entry, &hasEntry));
+    if (keyInTable && (effectFlags & 1) && key != MDL_SET_KEY_MIP_VIEW &&
+        key != MDL_SET_KEY_COMPLEXITY)
+      set->contributed |= 0x1000;
+    set->paramBegin.push_back(u32(set->params.size()));
+    FillParameterRange(set, key, param, g.binaryMtls[9 * m + 8], totalParams,
+                       hasEntry ? &entry : nullptr);
+    set->paramEnd.push_back(u32(set->params.size()));
+    set->constants.push_back(hasEntry ? EntryConstants(table, entry)
+                                      : std::vector<ModelSetConstant>{});
     tex += g.binaryMtls[9 * m + 7];
+    param += g.binaryMtls[9 * m + 8];
   }
   return set;
 }
@@ -347,6 +527,8 @@ void ApplySets(ModelInstance* inst) {
                                inst->materialSets[which][inst->componentMaterials[i]]);
 }
 
+// P: the first texture transform after the skeleton's texture transform
+// animations (none are read yet, so 0).
 u32 ProjectedIndex(const ModelInstance* inst) {
   (void)inst;
   return 0;
@@ -383,14 +565,46 @@ void ApplyTint(ModelInstance* inst) {
   SetGeosetAndClothColour(inst, colour);
 }
 
-// Effects changed: set 0 for the new key, then the tint.
+// The shader constants of set 0's override entries on the submodels of the
+// components that use them.
+void ApplyConstants(ModelInstance* inst) {
+  const ModelMaterialSet* set = inst->sharedSets[0];
+  if (!set || !inst->grModel)
+    return;
+  for (u32 i = 0; i < inst->componentMaterials.size(); ++i) {
+    const u32 mtl = inst->componentMaterials[i];
+    if (mtl >= set->constants.size())
+      continue;
+    for (const ModelSetConstant& c : set->constants[mtl])
+      GrModelSetSubmodelConstant(inst->grModel, i, c.id, c.value);
+  }
+}
+
+// An effect that projects its layers (instance flag 0x800) gets the
+// projection as texture transform P (P + 1 after the reserved identity),
+// unless the geometry reserves a projection transform of its own.
+void ApplyProjection(ModelInstance* inst) {
+  const u32 geometryFlags = inst->geom->data.geometryFlags;
+  if (!(inst->flags & 0x800) || (geometryFlags & 0x8) || !inst->grModel)
+    return;
+  GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+  GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});
+  GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
+  GrModelSetTextureTransform(inst->grModel,
+                             ProjectedIndex(inst) + ((geometryFlags & 0x4) ? 1 : 0));
+}
+
+// Effects changed: set 0 for the new key, its constants, the tint and the
+// projection.
 void EffectsChanged(ModelInstance* inst) {
   if (!(inst->flags & MDLI_VALID))
     return;
   GetSet0(inst);
   ApplySets(inst);
+  ApplyConstants(inst);
   if (inst->flags & 0x1000)
     ApplyTint(inst);
+  ApplyProjection(inst);
   inst->flags |= MDLI_DIRTY;
 }
 
