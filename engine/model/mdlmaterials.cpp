@@ -322,13 +322,20 @@ HGrMaterial BuildBinary(const BinaryInputs& in, s32 key, AmetOverride* entry, bo
               MdlPrintableName(in.geom->name.c_str()).c_str());
     return HandleDuplicate(s_shared.missingEffect);
   }
+  // Flags a material file's material cannot take come from a damaged file.
+  u32 ownFlags = record[0];
+  if (ownFlags & GR_MATERIAL_BINARY_INVALID_FLAGS) {
+    LogPrintf(2, u"Model: binary material %u of '%s' has flags 0x%x a material file cannot take",
+              in.mtl, MdlPrintableName(in.geom->name.c_str()).c_str(), ownFlags);
+    ownFlags &= ~GR_MATERIAL_BINARY_INVALID_FLAGS;
+  }
   if (key == MDL_SET_KEY_MIP_VIEW) {
     const HGrTexture noBlits[MODEL_NUM_TEX_BLITIDS] = {};
     return CreateFromFile(
         file, BinaryTextures(in.geom, in.firstTex, textureCount, in.geom->mipViewTexs, noBlits),
-        record[0]);
+        ownFlags);
   }
-  const u32 flags = record[0] | in.setFlags | (s_shaderQuality == 0 ? 0x4000 : 0);
+  const u32 flags = ownFlags | in.setFlags | (s_shaderQuality == 0 ? 0x4000 : 0);
   const std::vector<HGrTexture> own =
       BinaryTextures(in.geom, in.firstTex, textureCount, in.geom->baseTexs, in.blits);
   const EffectTable& table = TableOf(in.geom);
