@@ -176,8 +176,11 @@ HGrMaterial ModelMtlShader(const ModelLayers& l, u32 flags, u32 sort,
     kind = MDL_SHADER_THREE_Q1;
   else
     return ModelMtlPasses(l, flags, sort, record, extra);
+  // Material data cannot carry every flag a layered material may (the extra
+  // layer's 0x10 among them); those are left out.
   const ModelShaderData data = ModelShaderMaterialData(kind);
-  return GrMaterialCreateFromData(data.size, data.bytes, l.count, l.texture, 0, nullptr, flags);
+  return GrMaterialCreateFromData(data.size, data.bytes, l.count, l.texture, 0, nullptr,
+                                  flags & ~GR_MATERIAL_BINARY_INVALID_FLAGS);
 }
 
 HGrMaterial ModelMtlTranslucentSimple(const ModelLayers& l, u32 flags, u32 sort) {

@@ -297,6 +297,11 @@ TEST_F(RecipeTest, ExtraLayerAndFixedQualityAdjustment) {
   d = Describe(ModelMtlExtraLayer(Layers({0, 14}), 2, 0, 2, whiteTex, clearTex));
   EXPECT_EQ(d.kind, "passes");
   EXPECT_EQ(d.passes.size(), 2u);
+  // One layer and the clear one: the two-layer shader material, which
+  // cannot carry the key's flag 0x10 (material data refuses it).
+  d = Describe(ModelMtlExtraLayer(Layers({7}), 1, 2, 2, whiteTex, clearTex));
+  EXPECT_EQ(d.kind, "data");
+  EXPECT_EQ(d.flags & 0x10, 0u);
   HandleClose(whiteTex);
   HandleClose(clearTex);
 
