@@ -11,6 +11,8 @@
 #include "base/rtl/time.h"
 #include "base/rtl/bytes.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grmatconst.h"
+#include "engine/gr/grstage.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtest_util.h"
 #include "engine/gr/grsolid.h"
@@ -1067,6 +1069,232 @@ TEST_F(ModelTest, TheMipViewFallsBackToWhiteWithItsLogLines) {
   EXPECT_NE(MaterialOf(m), normal);
   EXPECT_TRUE(ModelSetMaterialState(m, 0));
   EXPECT_EQ(MaterialOf(m), normal) << "the effect-key set again";
+}
+
+}  // namespace
+
+// ---- Material recipes by set key; binary materials ------------------------
+
+namespace {
+
+// Whether a material is drawn from material data or a material file, and
+// the state word of its first stage otherwise.
+struct MaterialForm {
+  bool binary;
+  u32 firstState;
+  u32 sort;
+};
+MaterialForm FormOf(CGrMaterial* material) {
+  const GrMaterialRenderInfo info = IGrMaterialGetRenderInfo(material);
+  MaterialForm form{DdiShaderIsBinary(info.shaderId), 0, info.sortOrder};
+  if (!form.binary) {
+    u32 capacity[8] = {GR_STAGES_MAX, GR_STAGES_MAX, GR_STAGES_MAX, GR_STAGES_MAX,
+                       GR_STAGES_MAX, GR_STAGES_MAX, GR_STAGES_MAX, GR_STAGES_MAX};
+    GrStageDef stages[GR_STAGES_MAX];
+    u32 shaderFlags = 0;
+    bool last = false;
+    if (DdiShaderGetStage(info.shaderId, 0, capacity, stages, &shaderFlags, &last))
+      form.firstState = stages[0].argFlags;
+  }
+  return form;
+}
+
+TEST_F(ModelTest, EachSetKeyGetsItsRecipe) {
+  struct Case {
+    const char* what;
+    u32 caps;
+    u8 pixelShader;
+    std::vector<u8> blends;  // content blends: 0 -> 0, 1 -> 3, 7 -> 14
+    u8 sort;                 // content sort: 2 -> 2, 8 -> 11
+    u32 set;
+    bool binary;
+    u32 firstState;  // of a stage material
+    u32 drawnSort;   // of a stage material
+  };
+  const Case cases[] = {
+      {"pixel programs: the shader material", 0x8000, 1, {0, 7}, 2, 0, true, 0, 0},
+      {"without them: one pass of the second layer", 0, 1, {0, 7}, 2, 0, false, 0x603, 2},
+      {"partial opacity: the shader material", 0x8000, 2, {0, 7}, 2, 1, true, 0, 0},
+      {"partial opacity, no shader: one blended pass", 0, 0, {0, 7}, 2, 1, false, 0x221, 11},
+      {"partial opacity of a blended sort", 0, 0, {0, 7}, 8, 1, false, 0x221, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS, c.caps);
+    std::vector<MdlStageOut> stages;
+    for (u8 b : c.blends) stages.push_back(Stage(0, 0, b));
+    MdlGeometryOut g = MaterialGeometry(1, stages, c.sort);
+    g.layered[0].pixelShader = c.pixelShader;
+    HModel m = Create(Put(u"/art/r.mdl", MaterialFile(g, {u"a.blp"})));
+    const MaterialForm form =
+        FormOf(IGrMaterialFromHandle(ModelFromHandle(m)->materialSets[c.set][0]));
+    EXPECT_EQ(form.binary, c.binary);
+    if (!c.binary) {
+      EXPECT_EQ(form.firstState, c.firstState);
+      EXPECT_EQ(form.sort, c.drawnSort);
+    }
+    Close(m);
+    ModelDestroyAll();  // the next case reads its file again
+  }
+  EXPECT_FALSE(Contains(log.Take(), "could not be made"));
+}
+
+// One geoset drawn with binary material 0 ("fx/glow.amat" beside the model)
+// of one texture reference and two parameters.
+std::vector<u8> BinaryFile(u8 flags = 0) {
+  MdlGeometryOut g;
+  g.texTypes = true;
+  MdlBinaryMtlOut b;
+  b.flags = flags;
+  b.texPaths = {0};
+  b.texTypes = {0};
+  b.constants = {"mdlA", "mdlB"};
+  g.binary = {b};
+  g.geosets.push_back(GroupedGeoset(1));
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(Skeleton({Seq(1, 0, 1000)}))},
+                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"a.blp"}),
+                               MdlStringTableChunk(MDL_CHUNK_BINARY_PATHS, {u"fx/glow.amat"})});
+}
+
+u32 Word(float f) {
+  u32 w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+// A path table overriding "units/fx/glow.amat": effect 5 replaces it by
+// "fx/bright.amat" with the model's texture, sets the constant
+// "mdlGlowColor" and keeps parameter 1; effect 6 has an empty entry;
+// effect 7 names a table texture the table lacks; effect 8 projects its
+// layers.
+MdlAmetTable BinaryEffects() {
+  MdlAmetTable t;
+  t.byId = false;
+  t.texturePaths = {u"fx/glow.blp"};
+  t.binaryPaths = {u"units/fx/glow.amat"};
+  t.constantNames = {"unused", "mdlGlowColor"};
+  t.constantValues = {{0, 0, 0, 0}, {Word(1), Word(0.5f), Word(0.25f), Word(1)}};
+  MdlAmetEffect five;
+  five.id = 5;
+  MdlAmetOverride o;
+  o.path = u"fx/bright.amat";
+  o.texKinds = {2};
+  o.texIndices = {0};
+  o.paramNames = {1, 0};
+  o.paramKinds = {3, 4};
+  o.paramIndices = {1, 1};
+  five.overrides = {o};
+  MdlAmetEffect six;
+  six.id = 6;
+  MdlAmetEffect seven;
+  seven.id = 7;
+  seven.overrides = {o};
+  seven.overrides[0].texKinds = {1};
+  seven.overrides[0].texIndices = {3};
+  MdlAmetEffect eight;
+  eight.id = 8;
+  eight.flags = 2;
+  eight.layers = {MdlAmetLayer{}};
+  eight.overrides = {o};
+  t.effects = {five, six, seven, eight};
+  return t;
+}
+
+TEST_F(ModelTest, BinaryMaterialsTakeTheirEffectOverrides) {
+  setenv("ArtRoot", "/art/", 1);
+  Put(u"/art/fx.amet", MdlWriteAmet(BinaryEffects()));
+  ModelEffectsSetFiles(0, u"/art/fx.amet");
+  unsetenv("ArtRoot");
+  const std::u16string name = Put(u"/art/units/m.mdl", BinaryFile());
+  // Material files that exist are shared by name.
+  Put(u"/art/units/fx/glow.amat", {0});
+  Put(u"/art/fx/bright.amat", {0});
+  HModel m = Create(name);
+  ModelInstance* inst = ModelFromHandle(m);
+  HGrTexture base = inst->geom->baseTexs.at(0);
+  // Key 0: the material file beside the model with the model's texture and
+  // the set flags.
+  HGrMaterial plain = GrMaterialCreateFromFile(u"/art/units/fx/glow.amat", 1, &base, 0, nullptr, 2);
+  EXPECT_EQ(MaterialOf(m), IGrMaterialFromHandle(plain));
+  const ModelMaterialSet* set = inst->sharedSets[0];
+  EXPECT_EQ(std::vector<u32>(set->params.begin() + set->paramBegin[0],
+                             set->params.begin() + set->paramEnd[0]),
+            (std::vector<u32>{0, 1}))
+      << "without an entry, the material's own parameters";
+
+  ModelAddEffect(m, 5);
+  // The replacement file with the model's texture.
+  HGrMaterial replaced = GrMaterialCreateFromFile(u"/art/fx/bright.amat", 1, &base, 0, nullptr, 2);
+  EXPECT_EQ(MaterialOf(m), IGrMaterialFromHandle(replaced));
+  HandleClose(replaced);
+  set = inst->sharedSets[0];
+  EXPECT_EQ(std::vector<u32>(set->params.begin() + set->paramBegin[0],
+                             set->params.begin() + set->paramEnd[0]),
+            (std::vector<u32>{1}))
+      << "the entry's material parameters";
+  u32 count = 0;
+  const GrSubmodel& sub = Submodels(m, &count)[0];
+  ASSERT_EQ(sub.constantCount, 1u);
+  EXPECT_EQ(sub.constants[0].key, GrMaterialConstRegister1("mdlGlowColor"));
+  EXPECT_EQ(sub.constants[0].value[1], 0.5f);
+  EXPECT_FALSE(Contains(log.Take(), "lacks effect entry"));
+
+  // A projecting effect on a layered material sets texture transform 0 of
+  // the graphics model.
+  HModel layered =
+      Create(Put(u"/art/units/l.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"})));
+  ModelAddEffect(layered, 8);
+  EXPECT_TRUE(ModelFromHandle(layered)->flags & 0x800);
+  EXPECT_FALSE(
+      IGrModelFromHandle(ModelFromHandle(layered)->grModel)->m_textureTransforms.empty());
+
+  // An empty entry, and a key the table lacks, give the missing-effect
+  // material with their lines.
+  HModel empty = Create(name);
+  ModelAddEffect(empty, 6);
+  EXPECT_TRUE(Contains(log.Take(),
+                       "binary material 'units/fx/glow.amat' lacks effect entry for 0x6"));
+  HModel absent = Create(name);
+  ModelAddEffect(absent, 9);
+  EXPECT_TRUE(Contains(log.Take(), "no effect found for 0x9"));
+  EXPECT_EQ(MaterialOf(empty), MaterialOf(absent));
+  HModel unheld = Create(name);
+  ModelAddEffect(unheld, 7);
+  EXPECT_TRUE(Contains(log.Take(),
+                       "Amet: override of effect 0x7 names texture 3 of kind 1 it does not hold"));
+  EXPECT_EQ(MaterialOf(unheld), MaterialOf(absent));
+
+  // A model outside the art root has no key in a path table.
+  HModel outside = Create(Put(u"/elsewhere/m.mdl", BinaryFile()));
+  ModelAddEffect(outside, 5);
+  EXPECT_TRUE(Contains(log.Take(), "unable to create effect key for model /elsewhere/m.mdl"));
+  EXPECT_EQ(MaterialOf(outside), MaterialOf(absent));
+  HandleClose(plain);
+  ModelEffectsSetFiles(0, nullptr);
+}
+
+TEST_F(ModelTest, DamagedBinaryMaterialsAndTablesFallBackWithALogLine) {
+  // Override entries placed past the end of the table.
+  std::vector<u8> table = MdlWriteAmet(BinaryEffects());
+  const u32 overrides = 40 + ByteGet32(table.data() + 40);
+  BytePut32(table.data() + overrides, 0x7FFFFF00);
+  setenv("ArtRoot", "/art/", 1);
+  Put(u"/art/fx.amet", table);
+  ModelEffectsSetFiles(0, u"/art/fx.amet");
+  unsetenv("ArtRoot");
+  HModel m = Create(Put(u"/art/units/m.mdl", BinaryFile()));
+  ModelAddEffect(m, 5);
+  const std::vector<std::string> lines = log.Take();
+  EXPECT_TRUE(Contains(lines, "Amet: effect table damaged"));
+  EXPECT_TRUE(Contains(lines, "lacks effect entry for 0x5"));
+  ModelEffectsSetFiles(0, nullptr);
+
+  // Flags a material file cannot take are dropped with a line, not asserted.
+  HModel bad = Create(Put(u"/art/units/f.mdl", BinaryFile(0x18)));
+  EXPECT_TRUE(Contains(log.Take(), "has flags 0x18 a material file cannot take"));
+  EXPECT_NE(MaterialOf(bad), nullptr);
 }
 
 }  // namespace

@@ -14,8 +14,12 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grtexture.h"
+#include "engine/gr/grmatconst.h"
+#include "engine/gr/grtrans.h"
 #include "engine/model/amet/amet.h"
+#include "engine/model/mdlbytes.h"
 #include "engine/model/mdlconvert.h"
+#include "engine/model/mdlrecipes.h"
 #include "engine/model/mdltex.h"
 
 namespace {
@@ -138,18 +142,9 @@ u32 StageFlags(u32 contentFlags) {
   return flags;
 }
 
-struct Layers {
-  u32 count = 0;
-  HGrTexture texture[MDL_MAX_LAYERS] = {};
-  u32 op[MDL_MAX_LAYERS] = {};
-  u32 flags[MDL_MAX_LAYERS] = {};
-  s32 source[MDL_MAX_LAYERS] = {};
-  s32 transform[MDL_MAX_LAYERS] = {};
-};
-
 // Appends the effect layers of key K; false when the table lacks it.
-bool AppendEffectLayers(const EffectTable& table, u32 key, u32 projectedIndex, Layers* layers,
-                        u32* contributed) {
+bool AppendEffectLayers(const EffectTable& table, u32 key, u32 projectedIndex, ModelLayers* layers,
+                        u32* contributed, ModelEffectRecord* record) {
   if (!table.data)
     return false;
   AmetLayer found[MDL_MAX_LAYERS];
@@ -170,82 +165,277 @@ bool AppendEffectLayers(const EffectTable& table, u32 key, u32 projectedIndex, L
                     l.texIndex, l.texKind);
       return false;
     }
-    const u32 n = layers->count++;
-    layers->texture[n] = texture;
-    layers->op[n] = MdlConvertBlend(l.blend);
-    layers->flags[n] = StageFlags(l.stageFlags);
-    layers->source[n] = l.texCoordSource;
-    layers->transform[n] = (effectFlags & 2) ? s32(projectedIndex) : 0;
+    layers->Add(texture, MdlConvertBlend(l.blend), StageFlags(l.stageFlags), l.texCoordSource,
+                (effectFlags & 2) ? s32(projectedIndex) : 0);
   }
   if (effectFlags & 1)
     *contributed |= 0x1000;
   if (effectFlags & 2)
     *contributed |= 0x800;
+  record->flags = effectFlags;
   return true;
 }
 
-HGrMaterial BuildLayered(ModelGeometryRecord* geom, u32 mtl, u32 firstStage, s32 key,
-                         const HGrTexture* blits, u32 projectedIndex, u32 setFlags,
-                         u32* contributed) {
-  const MdlGeometry& g = geom->data;
-  const u8* record = g.layeredMtls + 8 * mtl;
+// Whether a set key is an effect key (the keys of the key table are not).
+bool IsEffectKey(s32 key) {
+  return key != 0 && key != MDL_SET_KEY_PARTIAL && key != MDL_SET_KEY_CLEAR_LAYER &&
+         key != MDL_SET_KEY_MIP_VIEW && key != MDL_SET_KEY_COMPLEXITY;
+}
+
+struct LayeredInputs {
+  ModelGeometryRecord* geom;
+  u32 mtl, firstStage;
+  const HGrTexture* blits;
+  u32 projectedIndex, setFlags;
+  u32* contributed;
+};
+
+HGrMaterial BuildLayered(const LayeredInputs& in, s32 key);
+
+// The translucent chain's last resort: the material of key 0.
+HGrMaterial PlainLayered(void* context) {
+  return BuildLayered(*static_cast<const LayeredInputs*>(context), 0);
+}
+
+HGrMaterial BuildLayered(const LayeredInputs& in, s32 key) {
+  const MdlGeometry& g = in.geom->data;
+  const u8* record = g.layeredMtls + 8 * in.mtl;
+  const u32 pixelShaderId = record[6];
   const u32 stageCount = record[7];
   // The mip-level view draws the mip-coloured reloads, without blit textures.
   const HGrTexture noBlits[MODEL_NUM_TEX_BLITIDS] = {};
-  const std::vector<HGrTexture>& bases =
-      key == MDL_SET_KEY_MIP_VIEW ? geom->mipViewTexs : geom->baseTexs;
-  if (key == MDL_SET_KEY_MIP_VIEW)
-    blits = noBlits;
+  const bool mipView = key == MDL_SET_KEY_MIP_VIEW;
+  const std::vector<HGrTexture>& bases = mipView ? in.geom->mipViewTexs : in.geom->baseTexs;
+  const HGrTexture* blits = mipView ? noBlits : in.blits;
   ASSERT(stageCount < MDL_MAX_MTL_STAGES);
   u32 word0 = 0, word1 = 0;
   MdlConvertMaterialFlags(record[0], &word0, &word1);
   const u32 sort = MdlConvertSort(record[1] & 0x7F);
-  Layers layers;
+  const u32 flags = word0 | in.setFlags;
+  ModelLayers layers;
   for (u32 s = 0; s < stageCount; ++s) {
-    const u32 stage = firstStage + s;
-    const u32 n = layers.count++;
-    layers.texture[n] =
-        ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage), bases.data(),
-                           u32(bases.size()), blits, s_shared.missing);
-    layers.op[n] = MdlConvertBlend(g.stageBlends[stage]);
-    layers.flags[n] = StageFlags(ByteGet16(g.stageFlags + 2 * stage));
-    layers.source[n] = s8(g.stageSources[stage]);
+    const u32 stage = in.firstStage + s;
+    layers.Add(ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage),
+                                  bases.data(), u32(bases.size()), blits, s_shared.missing),
+               MdlConvertBlend(g.stageBlends[stage]), StageFlags(ByteGet16(g.stageFlags + 2 * stage)),
+               s8(g.stageSources[stage]), 0);
   }
-  const u32 effectKey = u32(key);
-  if (key == MDL_SET_KEY_CLEAR_LAYER && layers.count < MDL_MAX_LAYERS) {
-    const u32 n = layers.count++;
-    layers.texture[n] = s_shared.clear;
-  } else if (key > MDL_SET_KEY_CLEAR_LAYER && sort != 11 && (!stageCount || layers.op[0] != 3)) {
-    if (!AppendEffectLayers(TableOf(geom), effectKey, projectedIndex, &layers, contributed)) {
-      LogPrintfAnsi(1, "no effect found for 0x%x", effectKey);
-      return HandleDuplicate(s_shared.missingEffect);
+  HGrMaterial m = nullptr;
+  if (key == MDL_SET_KEY_PARTIAL) {
+    LayeredInputs plain = in;
+    m = ModelMtlTranslucent(layers, pixelShaderId, flags, sort, PlainLayered, &plain);
+  } else if (key == MDL_SET_KEY_CLEAR_LAYER) {
+    m = ModelMtlExtraLayer(layers, pixelShaderId, in.setFlags, sort, s_shared.white,
+                           s_shared.clear);
+  } else if (mipView) {
+    m = ModelMtlMipView(layers, word0, sort);
+  } else {
+    ModelEffectRecord effect;
+    const ModelEffectRecord* found = nullptr;
+    if (IsEffectKey(key) && sort != 11 && (!stageCount || layers.op[0] != 3)) {
+      if (!AppendEffectLayers(TableOf(in.geom), u32(key), in.projectedIndex, &layers,
+                              in.contributed, &effect)) {
+        LogPrintfAnsi(1, "no effect found for 0x%x", u32(key));
+        return HandleDuplicate(s_shared.missingEffect);
+      }
+      found = &effect;
     }
+    if (!layers.count)
+      return HandleDuplicate(s_shared.missingEffect);
+    if (pixelShaderId == 1 || pixelShaderId == 2)
+      m = ModelMtlShader(layers, flags, sort, found, false);
+    else if (pixelShaderId)
+      LogPrintfAnsi(2, "Model: pixel shader id %u is not known; drawn without it", pixelShaderId);
+    if (!m)
+      m = ModelMtlFixed(layers, flags, sort);
   }
-  if (!layers.count)
-    return HandleDuplicate(s_shared.missingEffect);
-  HGrMaterial m = GrMaterialCreate(layers.count, layers.texture, layers.op, layers.flags,
-                                   layers.source, layers.transform, word0 | setFlags, sort);
-  return m ? m : HandleDuplicate(s_shared.missingEffect);
+  if (m)
+    return m;
+  LogPrintf(2, u"Model: material %u of '%s' could not be made; drawn white", in.mtl,
+            MdlPrintableName(in.geom->name.c_str()).c_str());
+  return HandleDuplicate(s_shared.missingEffect);
 }
 
-HGrMaterial BuildBinary(ModelGeometryRecord* geom, u32 mtl, u32 firstTex, const HGrTexture* blits,
-                        u32 setFlags) {
+// The textures of a binary material's own texture references.
+std::vector<HGrTexture> BinaryTextures(const ModelGeometryRecord* geom, u32 firstTex, u32 count,
+                                       const std::vector<HGrTexture>& bases,
+                                       const HGrTexture* blits) {
   const MdlGeometry& g = geom->data;
-  const u8* record = g.binaryMtls + 9 * mtl;
   std::vector<HGrTexture> textures;
-  for (u32 t = 0; t < record[7]; ++t) {
+  for (u32 t = 0; t < count; ++t) {
     const u32 ref = firstTex + t;
     textures.push_back(ModelTextureChoose(g.binaryTexPaths[ref], ModelBinaryTexAddressing(g, ref),
-                                          geom->baseTexs.data(), u32(geom->baseTexs.size()), blits,
+                                          bases.data(), u32(bases.size()), blits,
                                           s_shared.missing));
   }
-  char16_t path[MODEL_MAX_PATH];
-  if (!ModelResolveName(geom->name.c_str(), g.binaryPaths[record[1]].c_str(), path))
-    return HandleDuplicate(s_shared.missingEffect);
-  const u32 flags = record[0] | setFlags | (s_shaderQuality == 0 ? 0x4000 : 0);
+  return textures;
+}
+
+HGrMaterial CreateFromFile(const char16_t* path, const std::vector<HGrTexture>& textures,
+                           u32 flags) {
   HGrMaterial m =
       GrMaterialCreateFromFile(path, u32(textures.size()), textures.data(), 0, nullptr, flags);
   return m ? m : HandleDuplicate(s_shared.missingEffect);
+}
+
+// The binary material's key in a path table: its file (joined to the model's
+// folder) relative to the art root, lower-cased. False when it is not under
+// the art root.
+bool RelativeKey(const char16_t* file, std::u16string* key) {
+  const auto same = [](char16_t a, char16_t b) {
+    const auto fold = [](char16_t c) -> char16_t {
+      if (c == u'\\')
+        return u'/';
+      return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    return fold(a) == fold(b);
+  };
+  const char16_t* root = ModelArtRoot();
+  u32 n = 0;
+  while (root[n] && file[n] && same(root[n], file[n]))
+    ++n;
+  if (root[n])
+    return false;
+  key->clear();
+  for (const char16_t* c = file + n; *c; ++c)
+    key->push_back(*c >= u'A' && *c <= u'Z' ? char16_t(*c + 32) : *c);
+  return !key->empty();
+}
+
+struct BinaryInputs {
+  ModelGeometryRecord* geom;
+  u32 mtl, firstTex;
+  const HGrTexture* blits;
+  u32 setFlags;
+};
+
+// Builds binary material `mtl` for key K; *entry gets the override entry
+// used (false when none).
+HGrMaterial BuildBinary(const BinaryInputs& in, s32 key, AmetOverride* entry, bool* hasEntry) {
+  *hasEntry = false;
+  const MdlGeometry& g = in.geom->data;
+  const u8* record = g.binaryMtls + 9 * in.mtl;
+  const u32 textureCount = record[7];
+  char16_t file[MODEL_MAX_PATH];
+  if (!ModelResolveName(in.geom->name.c_str(), g.binaryPaths[record[1]].c_str(), file)) {
+    LogPrintf(2, u"Model: binary material %u of '%s' names a file too long", in.mtl,
+              MdlPrintableName(in.geom->name.c_str()).c_str());
+    return HandleDuplicate(s_shared.missingEffect);
+  }
+  // Flags a material file's material cannot take come from a damaged file.
+  u32 ownFlags = record[0];
+  if (ownFlags & GR_MATERIAL_BINARY_INVALID_FLAGS) {
+    LogPrintf(2, u"Model: binary material %u of '%s' has flags 0x%x a material file cannot take",
+              in.mtl, MdlPrintableName(in.geom->name.c_str()).c_str(), ownFlags);
+    ownFlags &= ~GR_MATERIAL_BINARY_INVALID_FLAGS;
+  }
+  if (key == MDL_SET_KEY_MIP_VIEW) {
+    const HGrTexture noBlits[MODEL_NUM_TEX_BLITIDS] = {};
+    return CreateFromFile(
+        file, BinaryTextures(in.geom, in.firstTex, textureCount, in.geom->mipViewTexs, noBlits),
+        ownFlags);
+  }
+  const u32 flags = ownFlags | in.setFlags | (s_shaderQuality == 0 ? 0x4000 : 0);
+  const std::vector<HGrTexture> own =
+      BinaryTextures(in.geom, in.firstTex, textureCount, in.geom->baseTexs, in.blits);
+  const EffectTable& table = TableOf(in.geom);
+  if (key == 0 || !table.data)
+    return CreateFromFile(file, own, flags);
+  const u32 k = u32(key);
+  const u32 bytes = table.bytes.Count();
+  u32 effectFlags = 0, layerCount = 0;
+  if (!AmetFindEffect(table.data, bytes, k, &effectFlags, nullptr, 0, &layerCount)) {
+    LogPrintfAnsi(2, "no effect found for 0x%x", k);
+    return HandleDuplicate(s_shared.missingEffect);
+  }
+  const bool byId = AmetIsById(table.data);
+  u32 fileId = 0;
+  std::u16string relative;
+  if (byId) {
+    fileId = ExtractArchiveFileId(file);
+  } else if (!RelativeKey(file, &relative)) {
+    LogPrintf(1, u"unable to create effect key for model %s",
+              MdlPrintableName(in.geom->name.c_str()).c_str());
+    return HandleDuplicate(s_shared.missingEffect);
+  }
+  u32 keyIndex = 0;
+  AmetOverride found;
+  if (!AmetFindBinaryKey(table.data, bytes, fileId, relative, &keyIndex) ||
+      !AmetReadOverride(table.data, bytes, k, keyIndex, &found) ||
+      (byId ? !found.fileId : found.path.empty())) {
+    if (byId)
+      LogPrintfAnsi(1, "binary material 0x%x lacks effect entry for for 0x%x", fileId, k);
+    else
+      LogPrintf(1, u"binary material '%s' lacks effect entry for 0x%x", relative.c_str(), k);
+    return HandleDuplicate(s_shared.missingEffect);
+  }
+  std::vector<HGrTexture> textures;
+  for (u32 t = 0; t < found.texKinds.size(); ++t) {
+    const u32 kind = found.texKinds[t], index = found.texIndices[t];
+    const u32 ref = in.firstTex + index;
+    if (kind == AMET_OVERRIDE_TABLE_TEXTURE && index < table.textures.size()) {
+      textures.push_back(table.textures[index]);
+    } else if (kind == AMET_OVERRIDE_MODEL_TEXTURE && index < g.binaryTexCount - in.firstTex) {
+      textures.push_back(ModelTextureChoose(g.binaryTexPaths[ref], ModelBinaryTexAddressing(g, ref),
+                                            in.geom->baseTexs.data(),
+                                            u32(in.geom->baseTexs.size()), in.blits,
+                                            s_shared.missing));
+    } else {
+      LogPrintfAnsi(2, "Amet: override of effect 0x%x names texture %u of kind %u it does not hold",
+                    k, index, kind);
+      return HandleDuplicate(s_shared.missingEffect);
+    }
+  }
+  char16_t replacement[MODEL_MAX_PATH];
+  if (byId)
+    FileIdToName(found.fileId, replacement);
+  else
+    PathCombine(replacement, ModelArtRoot(), found.path.c_str(), MODEL_MAX_PATH);
+  *entry = std::move(found);
+  *hasEntry = true;
+  return CreateFromFile(replacement, textures, flags);
+}
+
+// The parameter range of binary material `mtl` for key K into the set's
+// list: its own constants, or the material parameters its entry names.
+void FillParameterRange(ModelMaterialSet* set, s32 key, u32 first, u32 own, u32 total,
+                        const AmetOverride* entry) {
+  std::vector<u32>& list = set->params;
+  if (key == MDL_SET_KEY_CLEAR_LAYER || key == MDL_SET_KEY_COMPLEXITY)
+    return;
+  if (key == MDL_SET_KEY_MIP_VIEW || (!entry && key != MDL_SET_KEY_PARTIAL)) {
+    for (u32 p = 0; p < own; ++p)
+      list.push_back(first + p);
+    return;
+  }
+  if (!entry)
+    return;
+  for (const AmetParam& p : entry->params) {
+    if (p.kind != AMET_PARAM_MATERIAL)
+      continue;
+    const u64 index = u64(first) + p.index;
+    if (index < total)
+      list.push_back(u32(index));
+    else if (key != MDL_SET_KEY_PARTIAL)
+      list.push_back(0);
+  }
+}
+
+// The shader constants an entry sets on the submodels that use it.
+std::vector<ModelSetConstant> EntryConstants(const EffectTable& table, const AmetOverride& entry) {
+  std::vector<ModelSetConstant> out;
+  for (const AmetParam& p : entry.params) {
+    if (p.kind != AMET_PARAM_CONSTANT)
+      continue;
+    std::string name;
+    ModelSetConstant c;
+    if (!AmetConstantName(table.data, table.bytes.Count(), p.name, &name) ||
+        !AmetConstantValue(table.data, table.bytes.Count(), p.index, c.value))
+      continue;
+    c.id = GrMaterialConstRegister1(name.c_str());
+    out.push_back(c);
+  }
+  return out;
 }
 
 ModelMaterialSet* BuildSet(ModelGeometryRecord* geom, s32 key, const HGrTexture* blits,
@@ -267,17 +457,40 @@ ModelMaterialSet* BuildSet(ModelGeometryRecord* geom, s32 key, const HGrTexture*
     if (key == MDL_SET_KEY_COMPLEXITY)
       set->mtls.push_back(HandleDuplicate(s_shared.flat));
     else
-      set->mtls.push_back(
-          BuildLayered(geom, m, stage, key, blits, projectedIndex, setFlags, &set->contributed));
+      set->mtls.push_back(BuildLayered(
+          {geom, m, stage, blits, projectedIndex, setFlags, &set->contributed}, key));
     stage += g.layeredMtls[8 * m + 7];
   }
-  u32 tex = 0;
+  set->paramBegin.assign(g.layeredMtlCount, 0);
+  set->paramEnd.assign(g.layeredMtlCount, 0);
+  set->constants.resize(g.layeredMtlCount);
+  u32 totalParams = 0;
+  for (u32 m = 0; m < g.binaryMtlCount; ++m)
+    totalParams += g.binaryMtls[9 * m + 8];
+  const EffectTable& table = TableOf(geom);
+  u32 effectFlags = 0, layerCount = 0;
+  const bool keyInTable = key != 0 && table.data &&
+                          AmetFindEffect(table.data, table.bytes.Count(), u32(key), &effectFlags,
+                                         nullptr, 0, &layerCount);
+  u32 tex = 0, param = 0;
   for (u32 m = 0; m < g.binaryMtlCount; ++m) {
+    AmetOverride entry;
+    bool hasEntry = false;
     if (key == MDL_SET_KEY_COMPLEXITY)
       set->mtls.push_back(HandleDuplicate(s_shared.flat));
     else
-      set->mtls.push_back(BuildBinary(geom, m, tex, blits, setFlags));
+      set->mtls.push_back(BuildBinary({geom, m, tex, blits, setFlags}, key, &entry, &hasEntry));
+    if (keyInTable && (effectFlags & 1) && key != MDL_SET_KEY_MIP_VIEW &&
+        key != MDL_SET_KEY_COMPLEXITY)
+      set->contributed |= 0x1000;
+    set->paramBegin.push_back(u32(set->params.size()));
+    FillParameterRange(set, key, param, g.binaryMtls[9 * m + 8], totalParams,
+                       hasEntry ? &entry : nullptr);
+    set->paramEnd.push_back(u32(set->params.size()));
+    set->constants.push_back(hasEntry ? EntryConstants(table, entry)
+                                      : std::vector<ModelSetConstant>{});
     tex += g.binaryMtls[9 * m + 7];
+    param += g.binaryMtls[9 * m + 8];
   }
   return set;
 }
@@ -321,6 +534,8 @@ void ApplySets(ModelInstance* inst) {
                                inst->materialSets[which][inst->componentMaterials[i]]);
 }
 
+// P: the first texture transform after the skeleton's texture transform
+// animations (none are read yet, so 0).
 u32 ProjectedIndex(const ModelInstance* inst) {
   (void)inst;
   return 0;
@@ -357,14 +572,46 @@ void ApplyTint(ModelInstance* inst) {
   SetGeosetAndClothColour(inst, colour);
 }
 
-// Effects changed: set 0 for the new key, then the tint.
+// The shader constants of set 0's override entries on the submodels of the
+// components that use them.
+void ApplyConstants(ModelInstance* inst) {
+  const ModelMaterialSet* set = inst->sharedSets[0];
+  if (!set || !inst->grModel)
+    return;
+  for (u32 i = 0; i < inst->componentMaterials.size(); ++i) {
+    const u32 mtl = inst->componentMaterials[i];
+    if (mtl >= set->constants.size())
+      continue;
+    for (const ModelSetConstant& c : set->constants[mtl])
+      GrModelSetSubmodelConstant(inst->grModel, i, c.id, c.value);
+  }
+}
+
+// An effect that projects its layers (instance flag 0x800) gets the
+// projection as texture transform P (P + 1 after the reserved identity),
+// unless the geometry reserves a projection transform of its own.
+void ApplyProjection(ModelInstance* inst) {
+  const u32 geometryFlags = inst->geom->data.geometryFlags;
+  if (!(inst->flags & 0x800) || (geometryFlags & 0x8) || !inst->grModel)
+    return;
+  GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+  GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});
+  GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
+  GrModelSetTextureTransform(inst->grModel,
+                             ProjectedIndex(inst) + ((geometryFlags & 0x4) ? 1 : 0));
+}
+
+// Effects changed: set 0 for the new key, its constants, the tint and the
+// projection.
 void EffectsChanged(ModelInstance* inst) {
   if (!(inst->flags & MDLI_VALID))
     return;
   GetSet0(inst);
   ApplySets(inst);
+  ApplyConstants(inst);
   if (inst->flags & 0x1000)
     ApplyTint(inst);
+  ApplyProjection(inst);
   inst->flags |= MDLI_DIRTY;
 }
 
@@ -497,6 +744,7 @@ void ModelSetShaderQuality(u32 quality) {
 
 void ModelMaterialsShutdown() {
   SharedDestroy();
+  ModelRecipesShutdown();
   TableRelease(&s_archiveTable);
   TableRelease(&s_diskTable);
   DestroyUnused();

@@ -20,7 +20,12 @@ constexpr s32 MDL_SET_KEY_CLEAR_LAYER = 2;
 constexpr s32 MDL_SET_KEY_MIP_VIEW = -1;
 constexpr s32 MDL_SET_KEY_COMPLEXITY = -2;
 constexpr u32 MDL_SET_KEEP_UNITS = 1000000;
-constexpr u32 MDL_MAX_LAYERS = 16;
+
+// A shader constant an override entry sets on the submodels using it.
+struct ModelSetConstant {
+  u32 id = 0;  // GrMaterialConstRegister1 of its name
+  float value[4] = {};
+};
 
 struct ModelMaterialSet {
   ModelGeometryRecord* geom = nullptr;
@@ -29,6 +34,12 @@ struct ModelMaterialSet {
   u32 setFlags = 0;
   u32 contributed = 0;            // instance flags the set adds: 0x1000, 0x800, 0x20000000
   std::vector<HGrMaterial> mtls;  // owned
+  // Per material: its parameter range [begin, end) in `params` (indices of
+  // the geometry's binary material parameters; empty for layered ones) and
+  // the constants of its override entry.
+  std::vector<u32> paramBegin, paramEnd;
+  std::vector<u32> params;
+  std::vector<std::vector<ModelSetConstant>> constants;
   u32 refCount = 1;
   s32 releaseTime = 0;
 };

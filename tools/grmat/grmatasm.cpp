@@ -6,6 +6,7 @@
 
 namespace {
 
+constexpr u32 PS_1_1 = 0xFFFF0101;
 constexpr u32 PS_2_0 = 0xFFFF0200;
 constexpr u32 VS_1_1 = 0xFFFE0101;
 constexpr u32 PARAM = 0x80000000;
@@ -26,8 +27,15 @@ constexpr OpInfo OPS[] = {
     {"mul", 5, 2, false},  {"rcp", 6, 1, false},   {"rsq", 7, 1, false}, {"dp3", 8, 2, false},
     {"dp4", 9, 2, false},  {"min", 10, 2, false},  {"max", 11, 2, false}, {"slt", 12, 2, false},
     {"sge", 13, 2, false}, {"frc", 19, 1, false},  {"lrp", 18, 3, true}, {"abs", 35, 1, true},
-    {"cmp", 88, 3, true},  {"texld", 66, 2, true},
+    {"cmp", 88, 3, true},  {"texld", 66, 2, true}, {"tex", 66, 0, true},
 };
+
+// Result shifts of ps_1_x instructions, written as suffixes (mul_x2).
+struct ShiftName {
+  const char* suffix;
+  u32 shift;  // four-bit two's complement
+};
+constexpr ShiftName SHIFTS[] = {{"_x2", 1}, {"_x4", 2}, {"_d2", 15}};
 
 struct RegName {
   const char* prefix;
@@ -63,6 +71,7 @@ class CAssembler {
   bool Destination(std::string text, u32 modifiers, u32* token);
   bool Source(std::string text, u32* token);
   bool Component(char c, u32* index);
+  bool Pixel() const { return m_version == PS_1_1 || m_version == PS_2_0; }
   // ps_2_0 instruction tokens carry their length; vs_1_1 ones do not.
   u32 InstructionToken(u32 opcode, u32 length) const {
     return m_version == PS_2_0 ? opcode | length << 24 : opcode;
@@ -99,7 +108,7 @@ bool CAssembler::Run(const std::string& text) {
     ++m_line;
     if (!Line(line)) return false;
   }
-  if (!m_version) return Fail("no version line (ps_2_0 or vs_1_1)");
+  if (!m_version) return Fail("no version line (ps_1_1, ps_2_0 or vs_1_1)");
   m_program->tokens.push_back(END);
   return true;
 }
@@ -117,7 +126,7 @@ bool CAssembler::Component(char c, u32* index) {
 }
 
 bool CAssembler::Register(const std::string& text, u32* type, u32* number) {
-  const bool pixel = m_version == PS_2_0;
+  const bool pixel = Pixel();
   const RegName* names = pixel ? PIXEL_REGS : VERTEX_REGS;
   const size_t count = pixel ? std::size(PIXEL_REGS) : std::size(VERTEX_REGS);
   for (size_t i = 0; i < count; ++i) {
@@ -168,8 +177,17 @@ bool CAssembler::Source(std::string text, u32* token) {
   }
   u32 swizzle = SWIZZLE_IDENTITY;
   const size_t dot = text.find('.');
-  if (dot != std::string::npos) {
-    const std::string s = text.substr(dot + 1);
+  // ps_1_x's signed scale (2 (x - 0.5)), written after the register: t0_bx2.
+  const size_t bx2 = text.find("_bx2");
+  if (bx2 != std::string::npos) {
+    if (m_version != PS_1_1 || bx2 + 4 != std::min(dot, text.size()))
+      return Fail("_bx2 needs a ps_1_1 register: " + text);
+    modifier = modifier ? 5 : 4;
+    text.erase(bx2, 4);
+  }
+  const size_t swizzleAt = text.find('.');
+  if (swizzleAt != std::string::npos) {
+    const std::string s = text.substr(swizzleAt + 1);
     if (s.empty() || s.size() > 4) return Fail("bad swizzle: " + text);
     swizzle = 0;
     u32 index = 0;
@@ -178,7 +196,7 @@ bool CAssembler::Source(std::string text, u32* token) {
       if (i < s.size() && !Component(s[i], &index)) return Fail("bad swizzle: " + text);
       swizzle |= index << (2 * i);
     }
-    text.resize(dot);
+    text.resize(swizzleAt);
   }
   u32 type = 0, number = 0;
   if (!Register(text, &type, &number)) return false;
@@ -194,15 +212,15 @@ bool CAssembler::Line(std::string line) {
   std::vector<std::string> words = Split(line);
   if (words.empty()) return true;
   const std::string& word = words[0];
-  if (word == "ps_2_0" || word == "vs_1_1") {
+  if (word == "ps_1_1" || word == "ps_2_0" || word == "vs_1_1") {
     if (m_version) return Fail("a second version line");
     if (words.size() != 1) return Fail("text after the version");
-    m_version = word == "ps_2_0" ? PS_2_0 : VS_1_1;
+    m_version = word == "ps_1_1" ? PS_1_1 : word == "ps_2_0" ? PS_2_0 : VS_1_1;
     m_program->tokens.push_back(m_version);
     return true;
   }
   if (!m_version) return Fail("the version line must come first");
-  const bool pixel = m_version == PS_2_0;
+  const bool pixel = Pixel();
   if (word == "const") {
     if (words.size() < 3 || words.size() > 4) return Fail("const <Name> c<N> [count]");
     u32 type = 0, number = 0;
@@ -255,9 +273,20 @@ bool CAssembler::Line(std::string line) {
     modifiers = 1;
     name.resize(name.size() - 4);
   }
+  for (const ShiftName& shift : SHIFTS) {
+    const size_t length = std::strlen(shift.suffix);
+    if (name.size() > length && name.compare(name.size() - length, length, shift.suffix) == 0) {
+      if (m_version != PS_1_1) return Fail(std::string(shift.suffix) + " needs ps_1_1");
+      modifiers |= shift.shift << 4;
+      name.resize(name.size() - length);
+      break;
+    }
+  }
   for (const OpInfo& op : OPS) {
     if (name != op.name) continue;
     if (op.pixelOnly && !pixel) return Fail(name + " in a vertex program");
+    if ((name == "tex") != (m_version == PS_1_1) && (name == "tex" || name == "texld"))
+      return Fail(name + (name == "tex" ? " needs ps_1_1" : " needs ps_2_0"));
     if (words.size() != 2 + op.sources)
       return Fail(name + " takes " + std::to_string(op.sources + 1) + " operands");
     std::vector<u32> tokens = {InstructionToken(op.opcode, 1 + op.sources), 0};

@@ -58,6 +58,24 @@ TEST(GrmatAsm, ProgramsAssembleToTheDeviceEncoding) {
         0x00000013, 0x80030000, 0x90AA0000,  // frc
         0x00000001, 0xE0030001, 0x80E40000,  // mov oT1.xy
         0x0000FFFF}},
+      {"ps_1_1 program: tex, shifts, the signed scale and alpha replicate",
+       "ps_1_1\n"
+       "def c1, 1, 1, 1, 1\n"
+       "tex t0\n"
+       "tex t1\n"
+       "mov_sat r1.a, t0_bx2\n"
+       "mul_x2 r0.rgb, t0, v0\n"
+       "mad r0.rgb, t1, r1.a, -c1\n"
+       "mov r0.a, c1\n",
+       {0xFFFF0101,
+        0x00000051, 0xA00F0001, Bits(1), Bits(1), Bits(1), Bits(1),  // def: no length bits
+        0x00000042, 0xB00F0000,                                      // tex t0
+        0x00000042, 0xB00F0001,                                      // tex t1
+        0x00000001, 0x80180001, 0xB4E40000,                          // mov_sat, _bx2
+        0x00000005, 0x81070000, 0xB0E40000, 0x90E40000,              // mul_x2
+        0x00000004, 0x80070000, 0xB0E40001, 0x80FF0001, 0xA1E40001,  // mad
+        0x00000001, 0x80080000, 0xA0E40001,                          // mov r0.a
+        0x0000FFFF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +84,7 @@ TEST(GrmatAsm, ProgramsAssembleToTheDeviceEncoding) {
     ASSERT_TRUE(GrmatAssemble(c.text, &program, &error)) << error;
     EXPECT_EQ(program.tokens, c.tokens);
     std::string detail;
-    if (c.tokens[0] == 0xFFFF0200) {
+    if ((c.tokens[0] >> 16) == 0xFFFF) {
       GpuPsProgram checked;
       EXPECT_EQ(GpuPsValidate(program.tokens.data(), program.tokens.size(), &checked, &detail),
                 GPU_PS_OK)
@@ -101,7 +119,12 @@ TEST(GrmatAsm, MistakesAreReportedWithTheirLine) {
   };
   const Case cases[] = {
       {"mov r0, r1\n", "line 1: the version line must come first"},
-      {"", "line 0: no version line (ps_2_0 or vs_1_1)"},
+      {"", "line 0: no version line (ps_1_1, ps_2_0 or vs_1_1)"},
+      {"ps_2_0\ntex t0\n", "line 2: tex needs ps_1_1"},
+      {"ps_1_1\ntexld r0, t0, s0\n", "line 2: texld needs ps_2_0"},
+      {"ps_2_0\nmul_x2 r0, r1, r2\n", "line 2: _x2 needs ps_1_1"},
+      {"ps_2_0\nmov r0, r1_bx2\n", "line 2: _bx2 needs a ps_1_1 register: r1_bx2"},
+      {"ps_1_1\nmov r0, r1_bx2x\n", "line 2: _bx2 needs a ps_1_1 register: r1_bx2x"},
       {"ps_2_0\nps_2_0\n", "line 2: a second version line"},
       {"ps_2_0\nnrm r0, r1\n", "line 2: unknown instruction: nrm"},
       {"ps_2_0\nmov r0\n", "line 2: mov takes 2 operands"},
@@ -189,6 +212,25 @@ TEST(GrmatSource, BuildsDescriptionLayersAndPrograms) {
   EXPECT_EQ(source.vertex.constants.at(0).name, "ScreenDimsInv");
 }
 
+TEST(GrmatSource, APixelOnlySourceLeavesTheVertexProgramToTheBackEnd) {
+  GrmatSource source;
+  std::string error;
+  ASSERT_TRUE(GrmatBuildSource("textures 2\npixel two.psh\nsampler 0 texture 0\n"
+                               "sampler 1 texture 1\n",
+                               Read, &source, &error))
+      << error;
+  u32 bytes = 0;
+  const u8* dx9s =
+      GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_DX9S, &bytes);
+  ASSERT_NE(dx9s, nullptr);
+  EXPECT_EQ(Word(dx9s + 16), 1u) << "the pixel program alone";
+  EXPECT_TRUE(source.vertex.tokens.empty());
+  const u8* grmt =
+      GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_GRMT, &bytes);
+  ASSERT_NE(grmt, nullptr);
+  EXPECT_EQ(grmt[8 + 3], 1) << "the opaque sort code when none is given";
+}
+
 TEST(GrmatSource, MistakesAreRefused) {
   const std::string good =
       "textures 1\nvertex quad.vsh\npixel two.psh\nsampler 0 texture 0\n";
@@ -198,6 +240,7 @@ TEST(GrmatSource, MistakesAreRefused) {
   };
   const Case cases[] = {
       {"textures 5\n", "line 1: textures <1..4>"},
+      {"sort 12\n", "line 1: sort <0..11>"},
       {"vertex none.vsh\n", "line 1: cannot read none.vsh"},
       {"vertex two.psh\n", "line 1: two.psh is not a vertex program"},
       {"pixel two.psh\npixel two.psh\n", "line 2: a second pixel program"},
@@ -207,7 +250,7 @@ TEST(GrmatSource, MistakesAreRefused) {
       {"render SRCBLEND SOMETIMES\n", "line 1: unknown value SOMETIMES"},
       {"render SRCBLEND ONE SRCBLEND ZERO\n", "line 1: state SRCBLEND named twice"},
       {"blend ONE\n", "line 1: unknown statement blend"},
-      {"textures 1\n", "a material needs textures, a vertex and a pixel program and a sampler"},
+      {"textures 1\n", "a material needs textures, a pixel program and a sampler"},
       {good + "sampler 1 texture 1\n", "a sampler reads texture 1 of 1"},
   };
   for (const Case& c : cases) {

@@ -90,7 +90,7 @@ bool Number(const std::string& word, u32 limit, u32* value) {
 
 bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatSource* out,
                       std::string* error) {
-  u32 textures = 0;
+  u32 textures = 0, sortCode = 1;
   std::vector<GrmatSamplerSet> samplers;
   std::vector<u32> render;
   bool havePixel = false, haveVertex = false;
@@ -113,6 +113,8 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
     if (w[0] == "textures") {
       if (w.size() != 2 || !Number(w[1], MAX_TEXTURES + 1, &textures) || !textures)
         return fail("textures <1.." + std::to_string(MAX_TEXTURES) + ">");
+    } else if (w[0] == "sort") {
+      if (w.size() != 2 || !Number(w[1], 12, &sortCode)) return fail("sort <0..11>");
     } else if (w[0] == "vertex" || w[0] == "pixel") {
       const bool pixel = w[0] == "pixel";
       if (w.size() != 2) return fail(w[0] + " <file>");
@@ -122,7 +124,8 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
       GrmatShaderProgram& assembled = pixel ? out->pixel : out->vertex;
       if (!GrmatAssemble(program, &assembled, &what)) return fail(w[1] + ", " + what);
       const u32 version = assembled.tokens[0];
-      if ((version == 0xFFFF0200) != pixel) return fail(w[1] + " is not a " + w[0] + " program");
+      if (((version >> 16) == 0xFFFF) != pixel)
+        return fail(w[1] + " is not a " + w[0] + " program");
       (pixel ? havePixel : haveVertex) = true;
     } else if (w[0] == "sampler") {
       u32 index = 0, texture = 0;
@@ -141,8 +144,8 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
       return fail("unknown statement " + w[0]);
     }
   }
-  if (!textures || !havePixel || !haveVertex || samplers.empty()) {
-    *error = "a material needs textures, a vertex and a pixel program and a sampler";
+  if (!textures || !havePixel || samplers.empty()) {
+    *error = "a material needs textures, a pixel program and a sampler";
     return false;
   }
   for (const GrmatSamplerSet& set : samplers) {
@@ -154,6 +157,7 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   }
   GrmatDescription description;
   description.textureCount = u8(textures);
+  description.sortCode = u8(sortCode);
   CGrmatWriter writer;
   writer.AddDescription(description);
   std::vector<GrmatLayer> layers(textures);
@@ -163,14 +167,23 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   pass.renderBlock = render;
   for (u32 i = 0; i < samplers.size(); ++i) pass.samplers.push_back(i);
   pass.pixelShader = 0;
-  pass.vertexShader = 1;
+  std::vector<GrmatShaderProgram> programs = {out->pixel};
+  if (haveVertex) {
+    programs.push_back(out->vertex);
+    pass.vertexShader = 1;
+  } else {
+    // An index past the programs: the back end generates the vertex
+    // program, one texture-coordinate output per sampler, from set 0.
+    pass.vertexShader = 1;
+    pass.texGen.assign(samplers.size(), 0);
+    pass.transforms.assign(samplers.size(), 0xFFFFFFFF);
+  }
   GrmatTechnique technique;
   technique.name = "high";
-  technique.minPs = 0x0200;
-  technique.minVs = 0x0101;
+  technique.minPs = u16(out->pixel.tokens[0] & 0xFFFF);
+  technique.minVs = haveVertex ? 0x0101 : 0;
   technique.passes.push_back(pass);
-  const std::vector<u8> chunk =
-      GrmatWriteShaderChunk(samplers, {out->pixel, out->vertex}, {technique});
+  const std::vector<u8> chunk = GrmatWriteShaderChunk(samplers, programs, {technique});
   writer.AddShaders(chunk.data() + 8, u32(chunk.size() - 8));
   out->bytes = writer.Bytes();
   return true;

@@ -3,8 +3,12 @@
 // chunk of one technique "high" with one pass). One statement a line:
 //
 //   textures <N>                    the textures the material takes (1..4)
-//   vertex <file>                   the vs_1_1 program (grmatasm.h)
-//   pixel <file>                    the ps_2_0 program
+//   sort <code>                     the file sort code (0..11; 1 when absent)
+//   vertex <file>                   the vs_1_1 program (grmatasm.h); without
+//                                   one the back end generates the vertex
+//                                   program, every sampler reading
+//                                   texture-coordinate set 0
+//   pixel <file>                    the ps_1_1 or ps_2_0 program
 //   sampler <S> texture <T> [<STATE> <VALUE>]...
 //   render <STATE> <VALUE> [<STATE> <VALUE>]...
 //
@@ -21,7 +25,8 @@
 
 struct GrmatSource {
   std::vector<u8> bytes;                    // the material data
-  GrmatShaderProgram pixel, vertex;         // as assembled, for checking
+  GrmatShaderProgram pixel, vertex;         // as assembled, for checking (vertex: empty
+                                            // when generated)
 };
 
 // Reads a file the source names; false when it cannot.

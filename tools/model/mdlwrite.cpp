@@ -178,19 +178,20 @@ std::vector<u8> MdlWriteContainer(u32 type, const std::vector<MdlChunk>& chunks)
 
 std::vector<u8> MdlWriteAmet(const MdlAmetTable& table) {
   // Layout: header (76 bytes), then the arrays, then the effect records with
-  // their layer arrays, then the texture paths. Offsets are self-relative:
-  // the value stored at position p is target - p.
+  // their layer arrays and override entries, then the strings. Offsets are
+  // self-relative: the value stored at position p is target - p.
   MdlBytes out;
   out.Zeros(76);
   auto rel = [&](u32 at, u32 target) { out.Patch32(at, target - at); };
   u32 n = static_cast<u32>(table.effects.size());
   u32 textureCount =
       static_cast<u32>(table.byId ? table.textureIds.size() : table.texturePaths.size());
+  u32 keyCount = static_cast<u32>(table.byId ? table.binaryIds.size() : table.binaryPaths.size());
   out.Patch32(0, 0x54454D41);
   out.Patch32(4, 1);
   out.Patch32(12, table.byId ? 1 : 0);
   out.Patch32(16, n);
-  out.Patch32(32, 0);  // no binary material keys
+  out.Patch32(32, keyCount);
   out.Patch32(52, textureCount);
   out.Patch32(60, static_cast<u32>(table.colors.size()));
 
@@ -200,18 +201,28 @@ std::vector<u8> MdlWriteAmet(const MdlAmetTable& table) {
   u32 offsetArray = out.Size();
   rel(28, offsetArray);
   out.Zeros(4ull * n);
-  rel(40, out.Size());
-  out.Zeros(4ull * n);  // override arrays of no binary material keys
+  u32 overrideArray = out.Size();
+  rel(40, overrideArray);
+  out.Zeros(4ull * n);
+  u32 keyArray = out.Size();
+  rel(36, keyArray);
+  out.Zeros(4ull * keyCount);
   u32 textureArray = out.Size();
   rel(56, textureArray);
   out.Zeros(4ull * textureCount);
   rel(64, out.Size());
   for (u32 c : table.colors)
     out.U32(c);
-  rel(36, out.Size());
-  rel(48, out.Size());
+  u32 nameArray = out.Size();
+  rel(48, nameArray);
+  out.Zeros(4 * table.constantNames.size());
   rel(72, out.Size());
+  for (const std::array<u32, 4>& v : table.constantValues)
+    for (u32 w : v)
+      out.U32(w);
 
+  // Strings written at the end: {field to point at it, UTF-16 text}.
+  std::vector<std::pair<u32, std::u16string>> strings;
   for (u32 k = 0; k < n; ++k) {
     const MdlAmetEffect& e = table.effects[k];
     u32 record = out.Size();
@@ -228,14 +239,48 @@ std::vector<u8> MdlWriteAmet(const MdlAmetTable& table) {
         out.U32(values[field]);
       }
     }
+    // M entries of 32 bytes, then their arrays.
+    u32 entries = out.Size();
+    rel(overrideArray + 4 * k, entries);
+    out.Zeros(32ull * keyCount);
+    for (u32 j = 0; j < keyCount && j < e.overrides.size(); ++j) {
+      const MdlAmetOverride& o = e.overrides[j];
+      u32 entry = entries + 32 * j;
+      if (table.byId)
+        out.Patch32(entry, o.fileId);
+      else
+        strings.push_back({entry, o.path});
+      out.Patch32(entry + 4, static_cast<u32>(o.texKinds.size()));
+      out.Patch32(entry + 16, static_cast<u32>(o.paramKinds.size()));
+      const std::vector<u32>* arrays[5] = {&o.texKinds, &o.texIndices, &o.paramNames,
+                                           &o.paramKinds, &o.paramIndices};
+      const u32 fields[5] = {8, 12, 20, 24, 28};
+      for (u32 a = 0; a < 5; ++a) {
+        rel(entry + fields[a], out.Size());
+        for (u32 w : *arrays[a])
+          out.U32(w);
+      }
+    }
   }
   for (u32 t = 0; t < textureCount; ++t) {
-    if (table.byId) {
+    if (table.byId)
       out.Patch32(textureArray + 4 * t, table.textureIds[t]);
-    } else {
-      rel(textureArray + 4 * t, out.Size());
-      out.Str16(table.texturePaths[t]);
-    }
+    else
+      strings.push_back({textureArray + 4 * t, table.texturePaths[t]});
+  }
+  for (u32 j = 0; j < keyCount; ++j) {
+    if (table.byId)
+      out.Patch32(keyArray + 4 * j, table.binaryIds[j]);
+    else
+      strings.push_back({keyArray + 4 * j, table.binaryPaths[j]});
+  }
+  for (const auto& [field, text] : strings) {
+    rel(field, out.Size());
+    out.Str16(text);
+  }
+  for (u32 i = 0; i < table.constantNames.size(); ++i) {
+    rel(nameArray + 4 * i, out.Size());
+    out.Str8(table.constantNames[i]);
   }
   out.Patch32(8, out.Size() - 1);
   return out.data;
@@ -294,6 +339,43 @@ void WriteLayered(MdlBytes* out, const std::vector<MdlLayeredMtlOut>& layered, b
       for (const MdlStageOut& s : m.stages) out->U8(s.texType);
 }
 
+// Binary materials: the counts into the header, then the 9-byte records,
+// the texture references, the constants and the transform references.
+void WriteBinary(MdlBytes* out, const MdlGeometryOut& g) {
+  u32 textures = 0, constants = 0;
+  for (const MdlBinaryMtlOut& m : g.binary) {
+    textures += u32(m.texPaths.size());
+    constants += u32(m.constants.size());
+  }
+  const u32 refs = u32(g.binaryRefFlags.size());
+  out->data[25] = u8(g.binary.size());
+  out->data[26] = u8(constants);
+  out->data[27] = u8(constants >> 8);
+  out->data[29] = u8(textures);
+  out->data[30] = u8(refs);
+  out->data[31] = u8(refs >> 8);
+  for (const MdlBinaryMtlOut& m : g.binary) {
+    out->U8(m.flags);
+    out->U8(m.pathIndex);
+    out->U32(m.colorHash);
+    out->U8(m.value);
+    out->U8(u32(m.texPaths.size()));
+    out->U8(u32(m.constants.size()));
+  }
+  for (const MdlBinaryMtlOut& m : g.binary)
+    for (size_t t = 0; t < m.texPaths.size(); ++t) out->U16(t < m.texFlags.size() ? m.texFlags[t] : 0);
+  for (const MdlBinaryMtlOut& m : g.binary)
+    for (u8 p : m.texPaths) out->U8(p);
+  if (g.texTypes)
+    for (const MdlBinaryMtlOut& m : g.binary)
+      for (size_t t = 0; t < m.texPaths.size(); ++t) out->U8(t < m.texTypes.size() ? m.texTypes[t] : 0);
+  out->Zeros(8ull * constants);  // flags and animation hashes
+  for (const MdlBinaryMtlOut& m : g.binary)
+    for (const std::string& name : m.constants) out->Str8(name);
+  for (u32 f : g.binaryRefFlags) out->U32(f);
+  for (size_t r = 0; r < refs; ++r) out->U32(r < g.binaryRefHashes.size() ? g.binaryRefHashes[r] : 0);
+}
+
 u32 StrideOf(u32 modelFvf) {
   u32 size = 0;
   if (modelFvf & 0x1) size += 12;
@@ -331,6 +413,7 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
 
   out.Zeros(28ull * g.lightCount);
   WriteLayered(&out, g.layered, g.texTypes);
+  WriteBinary(&out, g);
   for (const MdlGeosetOut& s : g.geosets) {
     const std::vector<u16>& l1 = s.indices[0];
     const std::vector<u16>& l2 = s.indices[1].empty() ? l1 : s.indices[1];

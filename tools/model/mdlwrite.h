@@ -76,10 +76,22 @@ struct MdlAmetLayer {
   u32 stageFlags = 0;
   s32 texCoordSource = 0;
 };
+// A binary override entry: the replacement material file (a file id, or a
+// path under the art root; 0 or empty: none), its textures (kind 1 a table
+// texture, 2 the model's own texture reference) and parameters (kind 3 a
+// constant of the value array, 4 a parameter of the binary material).
+struct MdlAmetOverride {
+  u32 fileId = 0;
+  std::u16string path;
+  std::vector<u32> texKinds, texIndices;
+  std::vector<u32> paramNames, paramKinds, paramIndices;
+};
 struct MdlAmetEffect {
   u32 id = 0;
   u32 flags = 0;
   std::vector<MdlAmetLayer> layers;
+  // One per binary material key (fewer: the rest are empty entries).
+  std::vector<MdlAmetOverride> overrides;
 };
 struct MdlAmetTable {
   bool byId = true;
@@ -87,6 +99,11 @@ struct MdlAmetTable {
   std::vector<u32> textureIds;         // byId
   std::vector<std::u16string> texturePaths;
   std::vector<u32> colors;
+  // Binary material keys, ascending: file ids (byId) or lower-case paths.
+  std::vector<u32> binaryIds;
+  std::vector<std::u16string> binaryPaths;
+  std::vector<std::string> constantNames;
+  std::vector<std::array<u32, 4>> constantValues;
 };
 std::vector<u8> MdlWriteAmet(const MdlAmetTable& table);
 
@@ -134,6 +151,19 @@ struct MdlCollisionLayerOut {
   std::vector<u16> indices;
   std::vector<float> positions;  // three per vertex
 };
+// A binary material: a material file of the 4013 path table with its
+// texture references (stage flags, path index, type byte) and animated
+// constant names.
+struct MdlBinaryMtlOut {
+  u8 flags = 0;
+  u8 pathIndex = 0;
+  u32 colorHash = 0;
+  u8 value = 0;
+  std::vector<u16> texFlags;
+  std::vector<u8> texPaths;
+  std::vector<u8> texTypes;  // written when the geometry has type bytes
+  std::vector<std::string> constants;
+};
 struct MdlGeometryOut {
   u32 flags = 0;
   u32 modelSignature = 0;
@@ -142,6 +172,8 @@ struct MdlGeometryOut {
   bool texTypes = false;
   u32 lightCount = 0;  // records of 28 zero bytes
   std::vector<MdlLayeredMtlOut> layered;
+  std::vector<MdlBinaryMtlOut> binary;
+  std::vector<u32> binaryRefFlags, binaryRefHashes;  // texture transform references
   std::vector<MdlGeosetOut> geosets;
   std::vector<MdlCollisionLayerOut> collision;
   u32 streakCount = 0;         // 16-byte records, zero

@@ -55,3 +55,36 @@ struct AmetTextures {
 };
 // False (logged) when the table points outside itself.
 bool AmetReadTextures(const u8* data, u32 bytes, AmetTextures* out);
+
+// Binary materials: a table names the material files it overrides by keys
+// (archive file ids, or lower-case paths under the art root, ascending);
+// each effect holds one override entry per key.
+struct AmetParam {
+  u32 name;   // index into the constant name array (kind 3)
+  u32 kind;   // 3: a constant the table holds; 4: a parameter of the material
+  u32 index;  // constant value entry (kind 3), parameter number (kind 4)
+};
+struct AmetOverride {
+  u32 fileId = 0;       // by-id tables; 0 none
+  std::u16string path;  // path tables; empty none
+  std::vector<u32> texKinds, texIndices;
+  std::vector<AmetParam> params;
+};
+constexpr u32 AMET_OVERRIDE_TABLE_TEXTURE = 1;
+constexpr u32 AMET_OVERRIDE_MODEL_TEXTURE = 2;
+constexpr u32 AMET_PARAM_CONSTANT = 3;
+constexpr u32 AMET_PARAM_MATERIAL = 4;
+
+bool AmetIsById(const u8* data);
+// The position of a binary material key: a file id in by-id tables, else
+// the path (compared without case, then exactly). False when absent or the
+// table is damaged (logged).
+bool AmetFindBinaryKey(const u8* data, u32 bytes, u32 fileId, const std::u16string& path,
+                       u32* index);
+// Override entry `keyIndex` of an effect. False when the effect is absent
+// or the table is damaged (logged).
+bool AmetReadOverride(const u8* data, u32 bytes, u32 effectId, u32 keyIndex, AmetOverride* out);
+// Entries of the constant name and value arrays; false (logged) when they
+// lie outside the table.
+bool AmetConstantName(const u8* data, u32 bytes, u32 index, std::string* name);
+bool AmetConstantValue(const u8* data, u32 bytes, u32 index, float value[4]);

@@ -110,6 +110,108 @@ TEST(Amet, DamagedTablesAreRefusedNotOverread) {
   }
 }
 
+// Binary material keys, override entries and the constant arrays, for
+// tables naming files by id and by path.
+MdlAmetTable OverrideTable(bool byId) {
+  MdlAmetTable t;
+  t.byId = byId;
+  t.binaryIds = {0x100, 0x200, 0x300};
+  t.binaryPaths = {u"a/one.amat", u"b/two.amat", u"c/three.amat"};
+  t.constantNames = {"first", "second"};
+  t.constantValues = {{1, 2, 3, 4}, {0x3F800000, 0, 0, 0x3F000000}};
+  MdlAmetOverride o;
+  o.fileId = 0x999;
+  o.path = u"x/new.amat";
+  o.texKinds = {1, 2};
+  o.texIndices = {4, 5};
+  o.paramNames = {1};
+  o.paramKinds = {3};
+  o.paramIndices = {1};
+  MdlAmetEffect e{7, 0, {}, {MdlAmetOverride{}, o}};
+  t.effects = {e};
+  return t;
+}
+
+TEST(Amet, BinaryKeysAndOverrideEntries) {
+  for (bool byId : {true, false}) {
+    SCOPED_TRACE(byId ? "by id" : "by path");
+    const std::vector<u8> file = MdlWriteAmet(OverrideTable(byId));
+    const u8* d = file.data();
+    const u32 n = u32(file.size());
+    EXPECT_EQ(AmetIsById(d), byId);
+    // By path the search ignores case, then wants the exact text.
+    struct Key {
+      u32 id;
+      std::u16string path;
+      s32 byIdIndex, byPathIndex;  // -1: not found
+    };
+    for (const Key& k : {Key{0x100, u"a/one.amat", 0, 0}, Key{0x200, u"b/two.amat", 1, 1},
+                         Key{0x300, u"C/Three.AMAT", 2, -1}, Key{0x250, u"b/twp.amat", -1, -1},
+                         Key{0x400, u"d.amat", -1, -1}}) {
+      const s32 want = byId ? k.byIdIndex : k.byPathIndex;
+      u32 index = 99;
+      EXPECT_EQ(AmetFindBinaryKey(d, n, k.id, k.path, &index), want >= 0) << k.id;
+      if (want >= 0) EXPECT_EQ(index, u32(want));
+    }
+    AmetOverride o;
+    ASSERT_TRUE(AmetReadOverride(d, n, 7, 1, &o));
+    EXPECT_EQ(byId ? o.fileId : 0u, byId ? 0x999u : 0u);
+    EXPECT_EQ(byId ? u"" : o.path, byId ? u"" : u"x/new.amat");
+    EXPECT_EQ(o.texKinds, (std::vector<u32>{1, 2}));
+    EXPECT_EQ(o.texIndices, (std::vector<u32>{4, 5}));
+    ASSERT_EQ(o.params.size(), 1u);
+    EXPECT_EQ(o.params[0].kind, 3u);
+    ASSERT_TRUE(AmetReadOverride(d, n, 7, 0, &o));
+    EXPECT_TRUE(o.fileId == 0 && o.path.empty()) << "an empty entry";
+    EXPECT_FALSE(AmetReadOverride(d, n, 8, 0, &o)) << "no such effect";
+    EXPECT_FALSE(AmetReadOverride(d, n, 7, 3, &o)) << "no such key";
+    std::string name;
+    ASSERT_TRUE(AmetConstantName(d, n, 1, &name));
+    EXPECT_EQ(name, "second");
+    float value[4];
+    ASSERT_TRUE(AmetConstantValue(d, n, 1, value));
+    EXPECT_EQ(value[3], 0.5f);
+  }
+}
+
+TEST(Amet, DamagedOverridesAndConstantsAreRefusedNotOverread) {
+  const std::vector<u8> file = MdlWriteAmet(OverrideTable(false));
+  const u32 n = u32(file.size());
+  struct Case {
+    const char* what;
+    u32 field;  // header field whose target is damaged
+    u32 slot;   // word at the target to overwrite (0: the field itself)
+    u32 value;
+  };
+  const Case cases[] = {
+      {"key array past the end", 36, 0, 0x7FFFFFF0},
+      {"key count past the end", 32, 0, 1000000},
+      {"override array past the end", 40, 0, 0x7FFFFFF0},
+      {"override entries past the end", 40, 1, 0x7FFFFF00},
+      {"constant names past the end", 48, 0, 0x7FFFFFF0},
+      {"constant values past the end", 72, 0, 0x7FFFFFF0},
+  };
+  for (const Case& c : cases) {
+    std::vector<u8> damaged = file;
+    u32 at = c.field;
+    if (c.slot) at = c.field + ByteGet32(&damaged[c.field]);
+    BytePut32(&damaged[at], c.value);
+    const u8* d = damaged.data();
+    u32 index = 0;
+    AmetOverride o;
+    std::string name;
+    float value[4];
+    const bool key = AmetFindBinaryKey(d, n, 0, u"b/two.amat", &index);
+    const bool entry = AmetReadOverride(d, n, 7, 1, &o);
+    const bool constant = AmetConstantName(d, n, 1, &name) && AmetConstantValue(d, n, 1, value);
+    EXPECT_FALSE(key && entry && constant) << c.what;
+  }
+  u32 index = 0;
+  float value[4];
+  EXPECT_FALSE(AmetConstantValue(file.data(), n, 0x10000000, value)) << "an index past the end";
+  EXPECT_FALSE(AmetFindBinaryKey(file.data(), 40, 0, u"a", &index)) << "a short block";
+}
+
 TEST(Amet, LoadReadsADiskFile) {
   const std::string path = std::filesystem::temp_directory_path().string() + "/qv_amet_" +
                            std::to_string(getpid());
