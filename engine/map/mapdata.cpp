@@ -17,6 +17,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/mapterrain.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/path/pathhooks.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     NO_HOOKS,                                                         // Obsolete (1)
     PENDING,                                                          // Water
     {MissionCreate, nullptr, MissionLoad, nullptr},                   // Mission
-    PENDING,                                                          // Path
+    {MapPathCreateHook, MapPathDestroyHook, MapPathLoadHook, MapPathBloatHook},  // Path
     {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr},  // Environment
     {LocationsCreate, LocationsDestroy, LocationsLoad, LocationsBloat},  // Locations
     NO_HOOKS,                                                         // Obsolete (2)
@@ -294,7 +295,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     PENDING,                                                          // CubeMap
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr},            // VisData
     PENDING,                                                          // Occluders
-    PENDING,                                                          // PathEngine
+    {MapNavMeshCreateHook, MapNavMeshDestroyHook, MapNavMeshLoadHook, nullptr},  // PathEngine
 };
 
 // --- pipeline helpers --------------------------------------------------------
