@@ -90,6 +90,9 @@ MapBytes MapWriteNavMesh(const std::vector<MapWriteNavTriangle>& triangles,
   cfg.detailSampleMaxError = cfg.ch;
   rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  // Triangles without extent across the ground give no grid to voxelise.
+  if (cfg.width <= 0 || cfg.height <= 0)
+    return {};
 
   rcContext ctx(false);
   TOwned<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
