@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <memory>
 
 #include "base/rtl/bytes.h"
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
 #include "engine/map/map.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/path/path.h"
@@ -216,6 +218,83 @@ TEST(MapPathChunk, DamagedCacheIsReBloatedFromTheOriginal) {
   MapDataDestroy(map);
   HandleClose(archive);
   io->RunAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The facade over a generated map put into slot 5.
+void Install(const PathMap& p) {
+  MapContext* map = LoadImage(BloatImage(Stripped(p), FILE_ID), FILE_ID);
+  ASSERT_NE(map, nullptr);
+  PropContextSetSlot(PROP_SLOT_MAP, map);
+}
+
+TEST(MapPathFacade, PathsWalksAndPointsOverThePathMap) {
+  Install(PathMap{});
+  ASSERT_TRUE(MapIsCreated());
+  EXPECT_TRUE(MapIsPathInSync());
+  const MapPathPoint south{0.0f, -1000.0f, 0, 0}, north{0.0f, 1000.0f, 0, 0};
+  // Round the wall's east end at x = 3000.
+  const float length = MapFindPath(south, north, 100000.0f, false);
+  EXPECT_GT(length, 2.0f * std::hypot(3000.0f, 1000.0f));
+  EXPECT_LT(length, 2.0f * std::hypot(3100.0f, 1000.0f));
+  EXPECT_EQ(MapFindPath(north, south, 100000.0f, false), length);
+  EXPECT_EQ(MapFindPath(south, north, 2000.0f, false), 2001.0f) << "longer than allowed";
+
+  MapPathPoint points[16];
+  u32 count = 0;
+  MapFindPathPoints(south, north, 0.0f, 16, &count, points);
+  ASSERT_GE(count, 2u);
+  EXPECT_GT(points[0].x, 3000.0f);
+  // Nothing in the way: the goal itself.
+  MapFindPathPoints({4000.0f, -1000.0f, 0, 0}, {4000.0f, 1000.0f, 0, 0}, 0.0f, 16, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(points[0].y, 1000.0f);
+
+  MapFindDirection(south, {0.0f, 2000.0f, 0.0f}, 0, 16, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_LT(points[0].y, 0.0f) << "stopped at the wall";
+  EXPECT_GT(points[0].y, -100.0f);
+  MapFindDirection(south, {0.0f, 0.0f, 5.0f}, 0, 16, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(points[0].y, south.y);
+
+  EXPECT_TRUE(MapIsPointPathable(south));
+  EXPECT_FALSE(MapIsPointPathable({0.0f, 0.0f, 0, 0}));
+  EXPECT_TRUE(MapIsPointOnPath(south));
+  EXPECT_FALSE(MapIsPointOnPath({south.x, south.y, 1, 0}));
+  const float velocity[2] = {100.0f, 0.0f};
+  float centre[2], radius = 1.0f;
+  EXPECT_FLOAT_EQ(MapQueryObstacle({0.0f, 0.0f, 0, 0}, velocity, 10.0f, centre, &radius), 61.44f);
+  EXPECT_EQ(radius, 0.0f);
+  MapDestroy();
+}
+
+TEST(MapPathFacade, TheMeshIsTheOnlyGroundWhenTheMapHasOne) {
+  PathMap p;
+  p.mesh = Mesh();
+  Install(p);
+  float altitude = 1.0f;
+  Coord3f normal{};
+  EXPECT_TRUE(MapQueryAltitude({500.0f, 500.0f, 0, 0}, 10.0f, &altitude, &normal));
+  EXPECT_NEAR(altitude, -50.0f, 8.0f);
+  EXPECT_EQ(normal.z, -1.0f);
+  // Off the mesh, the flat terrain is not asked.
+  EXPECT_FALSE(MapQueryAltitude({3000.0f, 500.0f, 0, 0}, 10.0f, &altitude, nullptr));
+  EXPECT_EQ(altitude, 0.0f);
+  MapPathPoint points[8];
+  u32 count = 0;
+  MapFindPathPoints({100.0f, 100.0f, 0, 0}, {900.0f, 800.0f, 0, 0}, 0.0f, 8, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_NEAR(points[0].x, 900.0f, 1.0f);
+  MapFindPathPoints({100.0f, 100.0f, 0, 0}, {3000.0f, 800.0f, 0, 0}, 0.0f, 8, &count, points);
+  EXPECT_EQ(count, 0u) << "the goal is off the mesh";
+  MapFindDirection({500.0f, 500.0f, 0, 0}, {5000.0f, 0.0f, 0.0f}, 0, 8, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_LT(points[0].x, 1000.0f);
+  MapDestroy();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // obstacle.
 #include <algorithm>
 #include <cmath>
-#include <queue>
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
@@ -55,18 +54,15 @@ bool ISearch(const MapPath* path, u32 start, Vec2 from, u32 goal, Vec2 to, float
     path->stamp = 1;
   }
   const u32 stamp = path->stamp;
-  struct Open {
-    float f;
-    u32 trap;
-    bool operator<(const Open& o) const { return f > o.f || (f == o.f && trap > o.trap); }
-  };
-  std::priority_queue<Open> open;
+  std::vector<MapPath::Open>& open = path->open;
+  open.clear();
   MapPath::Node& first = path->nodes[start];
   first = {stamp, NONE, 0.0f, from.x, from.y, false};
-  open.push({ILength(to.x - from.x, to.y - from.y), start});
+  open.push_back({ILength(to.x - from.x, to.y - from.y), start});
   while (!open.empty()) {
-    const u32 t = open.top().trap;
-    open.pop();
+    std::pop_heap(open.begin(), open.end());
+    const u32 t = open.back().trap;
+    open.pop_back();
     MapPath::Node& node = path->nodes[t];
     if (node.closed)
       continue;
@@ -90,7 +86,8 @@ bool ISearch(const MapPath* path, u32 start, Vec2 from, u32 goal, Vec2 to, float
       if (n.stamp == stamp && n.g <= g)
         continue;
       n = {stamp, li, g, p.x, p.y, false};
-      open.push({g + h, next});
+      open.push_back({g + h, next});
+      std::push_heap(open.begin(), open.end());
     }
   }
   const MapPath::Node& end = path->nodes[goal];

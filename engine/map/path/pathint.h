@@ -69,7 +69,14 @@ struct MapPath {
     float x, y;  // where the search entered the trapezoid
     bool closed;
   };
+  struct Open {
+    float f;
+    u32 trap;
+    // A min-heap on f; ties go to the lower trapezoid, so searches repeat.
+    bool operator<(const Open& o) const { return f > o.f || (f == o.f && trap > o.trap); }
+  };
   mutable std::vector<Node> nodes;
+  mutable std::vector<Open> open;
   mutable u32 stamp = 0;
   bool debug = false;
   HHandle debugModel = 0;
@@ -95,4 +102,6 @@ u32 PathLocate(const MapPath* path, float x, float y, u32 plane, bool anyPlane =
 // The trapezoid of an enabled `plane` nearest to (x, y) within `limit`
 // units, with the point moved onto it; ~0u when none.
 u32 PathLocateNearest(const MapPath* path, float* x, float* y, u32 plane, float limit);
-bool PathPlaneUsable(const MapPath* path, u32 plane);
+inline bool PathPlaneUsable(const MapPath* path, u32 plane) {
+  return plane < path->disabled.size() && !path->disabled[plane];
+}

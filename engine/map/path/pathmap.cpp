@@ -295,10 +295,6 @@ void PathTrapCentre(const PathTrap& t, float* x, float* y) {
   *x = (t.xl0 + t.xr0 + t.xl1 + t.xr1) * 0.25f;
 }
 
-bool PathPlaneUsable(const MapPath* path, u32 plane) {
-  return plane < path->disabled.size() && !path->disabled[plane];
-}
-
 u32 PathLocate(const MapPath* path, float x, float y, u32 plane, bool anyPlane) {
   const PathMapData& d = path->data;
   if (!(x >= d.rect[0] && x <= d.rect[2] && y >= d.rect[1] && y <= d.rect[3]))
