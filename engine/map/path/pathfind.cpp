@@ -43,6 +43,23 @@ Vec2 IPortalPoint(const PathLink& l, float x, float y) {
   return {l.x0 + dx * t, l.y0 + dy * t};
 }
 
+// Where the search enters a trapezoid through a portal: where the line
+// from its current point to the goal crosses the portal, or the end of the
+// portal nearest to that line. Straight lines keep the estimated lengths
+// close to the pulled path's, so few trapezoids are searched.
+Vec2 IEntryPoint(const PathLink& l, float x, float y, const Vec2& goal) {
+  const float sx = l.x1 - l.x0, sy = l.y1 - l.y0;
+  const float rx = goal.x - x, ry = goal.y - y;
+  const float den = rx * sy - ry * sx;
+  if (std::fabs(den) > 1e-9f) {
+    // The portal parameter of the crossing with the (unbounded) line.
+    float u = ((l.x0 - x) * ry - (l.y0 - y) * rx) / den;
+    u = std::clamp(u, 0.0f, 1.0f);
+    return {l.x0 + sx * u, l.y0 + sy * u};
+  }
+  return IPortalPoint(l, goal.x, goal.y);
+}
+
 // A* from trapezoid `start` to `goal`; the corridor's links in order, or
 // false when the goal cannot be reached within `range`.
 bool ISearch(const MapPath* path, u32 start, Vec2 from, u32 goal, Vec2 to, float range,
@@ -78,7 +95,7 @@ bool ISearch(const MapPath* path, u32 start, Vec2 from, u32 goal, Vec2 to, float
       MapPath::Node& n = path->nodes[next];
       if (n.stamp == stamp && n.closed)
         continue;
-      const Vec2 p = IPortalPoint(link, (node.x + to.x) * 0.5f, (node.y + to.y) * 0.5f);
+      const Vec2 p = IEntryPoint(link, node.x, node.y, to);
       const float g = node.g + ILength(p.x - node.x, p.y - node.y);
       const float h = ILength(to.x - p.x, to.y - p.y);
       if (range > 0.0f && g + h > range)
