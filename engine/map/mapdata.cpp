@@ -66,6 +66,14 @@ bool IStageIsBloated(u32 stage) {
   return false;
 }
 
+}  // namespace
+
+bool MapStageIsBloated(u32 stage) {
+  return IStageIsBloated(stage);
+}
+
+namespace {
+
 bool HeaderLoad(u32, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
                 const char16_t*, MsProgress*, MapContext*) {
   return MapHeaderCheck(bytes, data);

@@ -1,5 +1,5 @@
 // The facade other subsystems use to ask the map. Queries whose sub-objects
-// (props, path map, sight solids) this build does not yet hold
+// (props, sight solids) this build does not yet hold
 // answer "no map data": false, zero outputs, no path.
 #include <algorithm>
 #include <cmath>

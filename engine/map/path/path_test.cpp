@@ -230,6 +230,8 @@ TEST(PathFind, CrossesABridgePlaneAndDetoursWhenItIsDisabled) {
   const PathResult detour = Find(path, from, to);
   EXPECT_EQ(Planes(detour), (std::vector<u32>{planeB, 0}));
   EXPECT_GT(detour.length, 2.0f * 900.0f);
+  // One standing on the deck as it closes still walks off it.
+  EXPECT_EQ(Planes(Find(path, {300.0f, 775.0f, planeA, 0}, to)), (std::vector<u32>{0}));
 
   PathDisablePlane(path, planeB);
   EXPECT_TRUE(Find(path, from, to).points.empty()) << "no bridge, no path";
@@ -502,6 +504,25 @@ TEST(PathCreate, AnEmptyMapHasNoPaths) {
   EXPECT_EQ(tiles, std::vector<u8>(size_t(dims[0]) * dims[1], 0));
   PathDestroy(path);
   PathDestroy(nullptr);
+}
+
+TEST(PathDebug, TheDebugModelComesOnlyWhenSwitchedOn) {
+  RiverFixture f;
+  MapPath* path = f.Build();
+  TArray<HHandle> models;
+  PathCollectDebugModel(path, &models);
+  EXPECT_EQ(models.Count(), 0u);
+  PathToggleDebug(path, true);
+  PathCollectDebugModel(path, &models);
+  PathCollectDebugModel(path, &models);
+  ASSERT_EQ(models.Count(), 2u) << "one model, handed out each frame";
+  EXPECT_NE(models[0], HHandle(0));
+  PathToggleDebug(path, false);
+  PathCollectDebugModel(path, &models);
+  EXPECT_EQ(models.Count(), 2u);
+  for (u32 i = 0; i < models.Count(); ++i)
+    HandleClose(models[i]);
+  PathDestroy(path);
 }
 
 }  // namespace

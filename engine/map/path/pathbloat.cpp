@@ -270,17 +270,27 @@ bool PathBloat(u32 bytes, const u8* data, const PathBloatInput& in, MsProgress* 
   const float* rect = in.rect;
   const bool rectGood = std::isfinite(rect[0]) && std::isfinite(rect[1]) &&
                         std::isfinite(rect[2]) && std::isfinite(rect[3]) && rect[2] > rect[0] &&
-                        rect[3] > rect[1] && (rect[2] - rect[0]) / PATH_TILE <= PATH_MAX_GRID &&
-                        (rect[3] - rect[1]) / PATH_TILE <= PATH_MAX_GRID;
+                        rect[3] > rect[1] && (rect[2] - rect[0]) / PATH_TILE <= float(PATH_MAX_GRID) &&
+                        (rect[3] - rect[1]) / PATH_TILE <= float(PATH_MAX_GRID);
   if (!rectGood) {
     LogPrintf(2, u"Path: the map rectangle gives no path grid");
     return false;
   }
 
+  // A map too large for the subdivision asked for gets a coarser one.
+  u32 subdivision = source.subdivision;
+  const double tiles = std::ceil(double(rect[2] - rect[0]) / PATH_TILE) *
+                       std::ceil(double(rect[3] - rect[1]) / PATH_TILE);
+  while (subdivision > 1 && tiles * subdivision * subdivision > double(PATH_MAX_CELLS))
+    --subdivision;
+  if (subdivision != source.subdivision)
+    LogPrintf(1, u"Path: subdivision %u lowered to %u for the size of the map",
+              source.subdivision, subdivision);
+
   PathMapData d;
   for (u32 i = 0; i < 4; ++i)
     d.rect[i] = rect[i];
-  d.cell = PATH_TILE / float(source.subdivision);
+  d.cell = PATH_TILE / float(subdivision);
   d.agentRadius = source.agentRadius;
   const CCellGrid grid(rect, d.cell);
   // A wall blocks at least every cell it passes through.
@@ -367,27 +377,46 @@ bool PathBloat(u32 bytes, const u8* data, const PathBloatInput& in, MsProgress* 
     u32 first = group;
     while (first > 1 && in.groupTable[first - 1] == prop)
       --first;
-    CellBits bits(terrain.size(), 0);
+    // The plane's grid covers the cells under its outlines only.
     float z = 0.0f;
     u32 zCount = 0;
+    float box[4] = {rect[2], rect[3], rect[0], rect[1]};
     for (const Outline& o : outlines) {
       if (o.group != group)
         continue;
-      bool finite = true;
       for (const PathCollPoint& p : o.points) {
-        finite = finite && IFinite2(p.x, p.y) && std::isfinite(p.z);
+        if (!IFinite2(p.x, p.y) || !std::isfinite(p.z))
+          continue;
         z += p.z;
         ++zCount;
+        box[0] = std::min(box[0], p.x);
+        box[1] = std::min(box[1], p.y);
+        box[2] = std::max(box[2], p.x);
+        box[3] = std::max(box[3], p.y);
       }
+    }
+    u32 cells[4];
+    const bool covered = grid.Range(box[0], box[1], box[2], box[3], 0.0f, cells);
+    const float sub[4] = {grid.ColX(cells[0]), grid.RowY(cells[1]), grid.ColX(cells[2] + 1),
+                          grid.RowY(cells[3] + 1)};
+    const CCellGrid planeGrid(sub, d.cell);
+    CellBits bits(covered ? size_t(planeGrid.Cols()) * planeGrid.Rows() : 0, 0);
+    for (const Outline& o : outlines) {
+      if (o.group != group || !covered)
+        continue;
+      bool finite = true;
+      for (const PathCollPoint& p : o.points)
+        finite = finite && IFinite2(p.x, p.y);
       if (finite)
-        IFillPolygon(grid, &bits, o.points, 1);
+        IFillPolygon(planeGrid, &bits, o.points, 1);
     }
     const u32 plane = u32(d.planes.size());
     planeOfGroup.push_back(plane);
     const u32 firstTrap = u32(d.traps.size());
     const float planeZ = zCount && std::isfinite(z) ? z / float(zCount) : 0.0f;
     d.planes.push_back({prop, group - first, planeZ, firstTrap, 0});
-    IExtractTraps(grid, bits, plane, &d);
+    if (covered)
+      IExtractTraps(planeGrid, bits, plane, &d);
     d.planes[plane].trapCount = u32(d.traps.size()) - firstTrap;
   }
   auto planeOf = [&](u32 group) -> u32 {

@@ -167,36 +167,34 @@ std::vector<Corner> IFunnel(Vec2 from, Vec2 to, u32 startPlane, u32 goalPlane,
   std::vector<Corner> corners;
   Vec2 apex = from, left = from, right = from;
   size_t apexIndex = 0, leftIndex = 0, rightIndex = 0;
-  for (size_t i = 1; i < portals.size(); ++i) {
+  size_t i = 1;
+  // A side that swung across the other makes the other's end a corner; the
+  // funnel starts again from there.
+  const auto turnAt = [&](Vec2 corner, size_t index) {
+    apex = left = right = corner;
+    apexIndex = leftIndex = rightIndex = index;
+    corners.push_back({apex, portals[apexIndex].plane});
+    i = apexIndex + 1;
+  };
+  while (i < portals.size()) {
     const Vec2 l = portals[i].left, r = portals[i].right;
     if (ICross(apex, right, r) >= 0.0f) {
-      if (IEqual(apex, right) || ICross(apex, left, r) < 0.0f) {
-        right = r;
-        rightIndex = i;
-      } else {
-        apex = left;
-        apexIndex = leftIndex;
-        corners.push_back({apex, portals[apexIndex].plane});
-        left = right = apex;
-        leftIndex = rightIndex = apexIndex;
-        i = apexIndex;
+      if (!IEqual(apex, right) && ICross(apex, left, r) >= 0.0f) {
+        turnAt(left, leftIndex);
         continue;
       }
+      right = r;
+      rightIndex = i;
     }
     if (ICross(apex, left, l) <= 0.0f) {
-      if (IEqual(apex, left) || ICross(apex, right, l) > 0.0f) {
-        left = l;
-        leftIndex = i;
-      } else {
-        apex = right;
-        apexIndex = rightIndex;
-        corners.push_back({apex, portals[apexIndex].plane});
-        left = right = apex;
-        leftIndex = rightIndex = apexIndex;
-        i = apexIndex;
+      if (!IEqual(apex, left) && ICross(apex, right, l) <= 0.0f) {
+        turnAt(right, rightIndex);
         continue;
       }
+      left = l;
+      leftIndex = i;
     }
+    ++i;
   }
   if (corners.empty() || !IEqual(corners.back().at, to))
     corners.push_back({to, goalPlane});
@@ -266,11 +264,12 @@ void PathFind(const MapPath* path, const MapPathPoint& from, const MapPathPoint&
   *countOut = 0;
   const PathMapData& d = path->data;
   Vec2 a{from.x, from.y}, b{to.x, to.y};
-  const u32 start = PathLocateNearest(path, &a.x, &a.y, from.plane, d.cell);
+  // One standing on a plane just disabled may still walk off it.
+  const u32 start = PathLocateNearest(path, &a.x, &a.y, from.plane, d.cell, false);
   if (start == NONE)
     return;
   const float goalLimit = range > 0.0f ? range : 1e30f;
-  const u32 goal = PathLocateNearest(path, &b.x, &b.y, to.plane, goalLimit);
+  const u32 goal = PathLocateNearest(path, &b.x, &b.y, to.plane, goalLimit, true);
   if (goal == NONE)
     return;
   std::vector<u32> corridor;

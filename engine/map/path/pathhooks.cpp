@@ -10,17 +10,6 @@
 #include "engine/map/pathengine/navmesh.h"
 #include "engine/map/terrain/terrain.h"
 
-namespace {
-
-bool IStageIsBloated(u32 stage) {
-  if (stage == MAP_STAGE_BLOAT)
-    return true;
-  ASSERTMSG(false, "No valid case for switch variable 'stage'");
-  return false;
-}
-
-}  // namespace
-
 void MapPathGatherInput(const MapBloatState& state, PathBloatInput* input) {
   for (u32 i = 0; i < 4; ++i)
     input->rect[i] = state.params.rect[i];
@@ -49,7 +38,7 @@ void MapPathCreateHook(float, float, u32, u32, MsProgress*, MapContext* map) {
 }
 
 void MapPathDestroyHook(u32 stage, MapContext* map) {
-  if (!IStageIsBloated(stage))
+  if (!MapStageIsBloated(stage))
     return;
   PathDestroy(map->path);
   map->path = nullptr;
@@ -57,7 +46,7 @@ void MapPathDestroyHook(u32 stage, MapContext* map) {
 
 bool MapPathLoadHook(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
                      const char16_t*, MsProgress* progress, MapContext* map) {
-  if (!IStageIsBloated(stage))
+  if (!MapStageIsBloated(stage))
     return false;
   map->path = PathLoad(map->params.words, bytes, data, progress);
   return map->path != nullptr;
@@ -86,7 +75,7 @@ void MapNavMeshCreateHook(float, float, u32, u32, MsProgress*, MapContext* map) 
 }
 
 void MapNavMeshDestroyHook(u32 stage, MapContext* map) {
-  if (!IStageIsBloated(stage))
+  if (!MapStageIsBloated(stage))
     return;
   PeDestroy(map->pathEngine);
   map->pathEngine = nullptr;
@@ -94,7 +83,7 @@ void MapNavMeshDestroyHook(u32 stage, MapContext* map) {
 
 bool MapNavMeshLoadHook(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
                         const char16_t*, MsProgress*, MapContext* map) {
-  if (!IStageIsBloated(stage))
+  if (!MapStageIsBloated(stage))
     return false;
   map->pathEngine = PeLoad(bytes, data);
   return map->pathEngine != nullptr;

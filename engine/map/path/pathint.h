@@ -10,8 +10,14 @@
 #include "engine/map/path/path.h"
 
 constexpr u32 PATH_NO_PROP = 0xFFFFFFFF;
-// Largest path grid side (cells) and tile grid side the map accepts.
-constexpr u32 PATH_MAX_GRID = 8192;
+// The largest map side the path map accepts, in 96-unit tiles (a little
+// more than the 255 environment cells of 1536 units a map may have).
+constexpr u32 PATH_MAX_GRID = 4096;
+// Most path cells one plane's build grid may hold; a finer subdivision is
+// lowered until the grid fits.
+constexpr u64 PATH_MAX_CELLS = u64(1) << 26;
+// The lookup buckets are squares of 4 x 4 tiles.
+constexpr float PATH_BUCKET = 4.0f * PATH_TILE;
 
 struct PathPlane {
   u32 propIndex;  // PATH_NO_PROP for the terrain
@@ -57,8 +63,10 @@ struct MapPath {
   // Links of each trapezoid: linkIndex[linkStart[t] .. linkStart[t + 1]).
   std::vector<u32> linkStart;
   std::vector<u32> linkIndex;
-  // Trapezoids overlapping each 96-unit tile, row 0 at the south edge.
+  // The tile map's size, and the trapezoids overlapping each bucket (row 0
+  // at the south edge).
   u32 tileDims[2]{};
+  u32 bucketDims[2]{};
   std::vector<u32> bucketStart;
   std::vector<u32> bucket;
   // A* scratch, stamped per query so it is never cleared.
@@ -99,9 +107,11 @@ void PathTrapCentre(const PathTrap& t, float* x, float* y);
 // The trapezoid of `plane` that holds (x, y), or ~0u. `anyPlane` ignores
 // the plane.
 u32 PathLocate(const MapPath* path, float x, float y, u32 plane, bool anyPlane = false);
-// The trapezoid of an enabled `plane` nearest to (x, y) within `limit`
-// units, with the point moved onto it; ~0u when none.
-u32 PathLocateNearest(const MapPath* path, float* x, float* y, u32 plane, float limit);
+// The trapezoid of `plane` nearest to (x, y) within `limit` units, with the
+// point moved onto it; ~0u when none, or when the plane is disabled and
+// `enabledOnly` is set.
+u32 PathLocateNearest(const MapPath* path, float* x, float* y, u32 plane, float limit,
+                      bool enabledOnly);
 inline bool PathPlaneUsable(const MapPath* path, u32 plane) {
   return plane < path->disabled.size() && !path->disabled[plane];
 }

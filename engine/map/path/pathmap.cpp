@@ -8,6 +8,7 @@
 #include "base/rtl/log.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterial.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grmodel.h"
 #include "engine/map/path/pathint.h"
 #include "engine/map/services/mschunk.h"
@@ -149,32 +150,34 @@ void IBuildTables(MapPath* path) {
 
   path->tileDims[0] = u32(std::ceil((d.rect[2] - d.rect[0]) / PATH_TILE));
   path->tileDims[1] = u32(std::ceil((d.rect[3] - d.rect[1]) / PATH_TILE));
-  const u32 tiles = path->tileDims[0] * path->tileDims[1];
-  auto tileRange = [&](const PathTrap& t, u32 r[4]) {
+  path->bucketDims[0] = u32(std::ceil((d.rect[2] - d.rect[0]) / PATH_BUCKET));
+  path->bucketDims[1] = u32(std::ceil((d.rect[3] - d.rect[1]) / PATH_BUCKET));
+  const u32 buckets = path->bucketDims[0] * path->bucketDims[1];
+  auto bucketRange = [&](const PathTrap& t, u32 r[4]) {
     const float x0 = std::min(t.xl0, t.xl1) - d.rect[0];
     const float x1 = std::max(t.xr0, t.xr1) - d.rect[0];
-    r[0] = std::min(u32(std::max(0.0f, x0) / PATH_TILE), path->tileDims[0] - 1);
-    r[2] = std::min(u32(std::max(0.0f, x1) / PATH_TILE), path->tileDims[0] - 1);
-    r[1] = std::min(u32(std::max(0.0f, t.y0 - d.rect[1]) / PATH_TILE), path->tileDims[1] - 1);
-    r[3] = std::min(u32(std::max(0.0f, t.y1 - d.rect[1]) / PATH_TILE), path->tileDims[1] - 1);
+    r[0] = std::min(u32(std::max(0.0f, x0) / PATH_BUCKET), path->bucketDims[0] - 1);
+    r[2] = std::min(u32(std::max(0.0f, x1) / PATH_BUCKET), path->bucketDims[0] - 1);
+    r[1] = std::min(u32(std::max(0.0f, t.y0 - d.rect[1]) / PATH_BUCKET), path->bucketDims[1] - 1);
+    r[3] = std::min(u32(std::max(0.0f, t.y1 - d.rect[1]) / PATH_BUCKET), path->bucketDims[1] - 1);
   };
-  path->bucketStart.assign(tiles + 1, 0);
+  path->bucketStart.assign(buckets + 1, 0);
   u32 r[4];
   for (const PathTrap& t : d.traps) {
-    tileRange(t, r);
+    bucketRange(t, r);
     for (u32 y = r[1]; y <= r[3]; ++y)
       for (u32 x = r[0]; x <= r[2]; ++x)
-        ++path->bucketStart[y * path->tileDims[0] + x + 1];
+        ++path->bucketStart[y * path->bucketDims[0] + x + 1];
   }
-  for (u32 i = 0; i < tiles; ++i)
+  for (u32 i = 0; i < buckets; ++i)
     path->bucketStart[i + 1] += path->bucketStart[i];
-  path->bucket.resize(path->bucketStart[tiles]);
+  path->bucket.resize(path->bucketStart[buckets]);
   fill.assign(path->bucketStart.begin(), path->bucketStart.end() - 1);
   for (u32 i = 0; i < trapCount; ++i) {
-    tileRange(d.traps[i], r);
+    bucketRange(d.traps[i], r);
     for (u32 y = r[1]; y <= r[3]; ++y)
       for (u32 x = r[0]; x <= r[2]; ++x)
-        path->bucket[fill[y * path->tileDims[0] + x]++] = i;
+        path->bucket[fill[y * path->bucketDims[0] + x]++] = i;
   }
   path->disabled.assign(d.planes.size(), 0);
   path->nodes.assign(trapCount, MapPath::Node{});
@@ -299,9 +302,9 @@ u32 PathLocate(const MapPath* path, float x, float y, u32 plane, bool anyPlane) 
   const PathMapData& d = path->data;
   if (!(x >= d.rect[0] && x <= d.rect[2] && y >= d.rect[1] && y <= d.rect[3]))
     return ~0u;
-  const u32 tx = std::min(u32((x - d.rect[0]) / PATH_TILE), path->tileDims[0] - 1);
-  const u32 ty = std::min(u32((y - d.rect[1]) / PATH_TILE), path->tileDims[1] - 1);
-  const u32 tile = ty * path->tileDims[0] + tx;
+  const u32 bx = std::min(u32((x - d.rect[0]) / PATH_BUCKET), path->bucketDims[0] - 1);
+  const u32 by = std::min(u32((y - d.rect[1]) / PATH_BUCKET), path->bucketDims[1] - 1);
+  const u32 tile = by * path->bucketDims[0] + bx;
   for (u32 i = path->bucketStart[tile]; i < path->bucketStart[tile + 1]; ++i) {
     const PathTrap& t = d.traps[path->bucket[i]];
     if ((anyPlane || t.plane == plane) && PathTrapContains(t, x, y))
@@ -310,12 +313,13 @@ u32 PathLocate(const MapPath* path, float x, float y, u32 plane, bool anyPlane) 
   return ~0u;
 }
 
-u32 PathLocateNearest(const MapPath* path, float* x, float* y, u32 plane, float limit) {
+u32 PathLocateNearest(const MapPath* path, float* x, float* y, u32 plane, float limit,
+                      bool enabledOnly) {
+  if (plane >= path->data.planes.size() || (enabledOnly && !PathPlaneUsable(path, plane)))
+    return ~0u;
   const u32 at = PathLocate(path, *x, *y, plane);
   if (at != ~0u)
-    return PathPlaneUsable(path, plane) ? at : ~0u;
-  if (!PathPlaneUsable(path, plane))
-    return ~0u;
+    return at;
   const PathPlane& p = path->data.planes[plane];
   u32 best = ~0u;
   float bestD2 = limit * limit;
@@ -408,8 +412,8 @@ void PathToggleDebug(MapPath* path, bool value) {
   path->debug = value;
 }
 
-// Two triangles per trapezoid at its plane's height, lifted a little above
-// it; 16-bit indices hold the first 16384 trapezoids.
+// Two translucent triangles per trapezoid at its plane's height, lifted a
+// little above it; 16-bit indices hold the first 16384 trapezoids.
 void PathCollectDebugModel(MapPath* path, TArray<HHandle>* models) {
   ASSERT(path);
   if (!path->debug)
@@ -436,7 +440,9 @@ void PathCollectDebugModel(MapPath* path, TArray<HHandle>* models) {
     }
     HGrGeoset geoset = GrGeosetCreate(u32(vertices.size()), GR_FVF_POSITION, vertices.data(),
                                       u32(indices.size()), indices.data(), 0);
-    HGrMaterial material = GrMaterialCreate(0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
+    // Translucent green (blue, green, red, alpha in memory).
+    const u32 colour = 0x6000C000;
+    HGrMaterial material = GrMaterialCreateColor(&colour);
     path->debugModel = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
     HandleCloseSafe(geoset);
     HandleCloseSafe(material);
