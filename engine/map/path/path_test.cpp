@@ -430,6 +430,25 @@ TEST(PathBloat, DamagedSourceDataAndRectanglesAreRefused) {
   EXPECT_EQ(log.Take(), std::vector<std::string>{"Path: source data do not read (header)"});
 }
 
+// Prop outlines the bloat cannot use (off the map, not numbers, a group
+// the group table lacks) give empty planes or none, never a crash.
+TEST(PathBloat, UnusableOutlinesGiveEmptyPlanes) {
+  Fixture f;
+  f.AddBridge(1, 3, SIDE + 100.0f, SIDE + 300.0f, 100.0f, 300.0f);
+  f.AddBridge(2, 4, NAN, 300.0f, 100.0f, NAN);
+  f.AddOutline(7, {{100.0f, 100.0f}, {200.0f, 100.0f}, {200.0f, 200.0f}});
+  f.AddBox(NAN, 0.0f, 100.0f, 100.0f);
+  f.input.placements.push_back({NAN, 10.0f, 50.0f});
+  MapPath* path = f.Build();
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(PathGetPlaneCount(path), 3u) << "the terrain and the two known groups";
+  EXPECT_EQ(path->data.planes[1].trapCount, 0u);
+  EXPECT_EQ(path->data.planes[2].trapCount, 0u);
+  EXPECT_FALSE(PathIsInSync(path)) << "group 7 is not in the group table";
+  EXPECT_TRUE(PathIsPointPathable(path, {50.0f, 50.0f, 0, 0}));
+  PathDestroy(path);
+}
+
 void PutU32(TArray<u8>* b, u32 at, u32 v) {
   BytePut32(b->Ptr() + at, v);
 }

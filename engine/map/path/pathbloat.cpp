@@ -46,7 +46,8 @@ class CCellGrid {
     const float c1 = std::floor((bx1 + margin - m_x0) / m_cell);
     const float r0 = std::floor((by0 - margin - m_y0) / m_cell);
     const float r1 = std::floor((by1 + margin - m_y0) / m_cell);
-    if (c1 < 0.0f || r1 < 0.0f || c0 >= float(m_cols) || r0 >= float(m_rows))
+    if (c1 < 0.0f || r1 < 0.0f || c0 >= float(m_cols) || r0 >= float(m_rows) || c0 > c1 ||
+        r0 > r1)
       return false;
     r[0] = u32(std::max(c0, 0.0f));
     r[1] = u32(std::max(r0, 0.0f));
@@ -395,8 +396,8 @@ bool PathBloat(u32 bytes, const u8* data, const PathBloatInput& in, MsProgress* 
         box[3] = std::max(box[3], p.y);
       }
     }
-    u32 cells[4];
-    const bool covered = grid.Range(box[0], box[1], box[2], box[3], 0.0f, cells);
+    u32 cells[4] = {};
+    const bool covered = zCount > 0 && grid.Range(box[0], box[1], box[2], box[3], 0.0f, cells);
     const float sub[4] = {grid.ColX(cells[0]), grid.RowY(cells[1]), grid.ColX(cells[2] + 1),
                           grid.RowY(cells[3] + 1)};
     const CCellGrid planeGrid(sub, d.cell);
