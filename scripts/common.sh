@@ -27,6 +27,7 @@ QV_PACKAGES=(
   fonts-dejavu-core    # the font those dialogs draw with; the face of the built-in font
   libegl-dev libgles-dev libgl1-mesa-dri  # llvmpipe, the software OpenGL peer of bench/gpu
   libgl-dev libopengl-dev  # the GPU device: OpenGL 3.3 core headers and entry points
+  librecast-dev        # navigation meshes: built by the map writer, queried by the map
 )
 
 qv_install_packages() {

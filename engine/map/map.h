@@ -84,6 +84,23 @@ s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* f
                      u32 parameter);
 // Walking length between two points, at most maxDistance + 1.
 float MapFindPath(const MapPathPoint& a, const MapPathPoint& b, float maxDistance, bool straight);
+// Path points from `from` towards `to` (at most maxCount, excluding the
+// start): over the navigation mesh when the map has one, else a straight
+// walk when nothing is in the way, else a path search within `range`.
+void MapFindPathPoints(const MapPathPoint& from, const MapPathPoint& to, float range, u32 maxCount,
+                       u32* countOut, MapPathPoint* points);
+// A walk from `from` along `direction` (its x and y length is the distance).
+void MapFindDirection(const MapPathPoint& from, const Coord3f& direction, u32 flags, u32 maxCount,
+                      u32* countOut, MapPathPoint* points);
+bool MapIsPathInSync();
+void MapTogglePathDebug(bool value);
+// Seconds until a body of `radius` at `from` moving by `velocity` per second
+// meets an obstacle or the map's edge (negative: never), with the
+// obstacle's centre and radius.
+float MapQueryObstacle(const MapPathPoint& from, const float velocity[2], float radius,
+                       float centreOut[2], float* radiusOut);
+bool MapIsPointOnPath(const MapPathPoint& point);
+bool MapIsPointPathable(const MapPathPoint& point);
 
 // Map preferences: process-wide, they outlive map changes.
 constexpr u32 MAP_PREF_VIS_DEBUG = 0;

@@ -17,6 +17,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/mapterrain.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/path/pathhooks.h"
 
 namespace {
 
@@ -64,6 +65,14 @@ bool IStageIsBloated(u32 stage) {
   ASSERTMSG(false, "No valid case for switch variable 'stage'");
   return false;
 }
+
+}  // namespace
+
+bool MapStageIsBloated(u32 stage) {
+  return IStageIsBloated(stage);
+}
+
+namespace {
 
 bool HeaderLoad(u32, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
                 const char16_t*, MsProgress*, MapContext*) {
@@ -280,7 +289,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     NO_HOOKS,                                                         // Obsolete (1)
     PENDING,                                                          // Water
     {MissionCreate, nullptr, MissionLoad, nullptr},                   // Mission
-    PENDING,                                                          // Path
+    {MapPathCreateHook, MapPathDestroyHook, MapPathLoadHook, MapPathBloatHook},  // Path
     {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr},  // Environment
     {LocationsCreate, LocationsDestroy, LocationsLoad, LocationsBloat},  // Locations
     NO_HOOKS,                                                         // Obsolete (2)
@@ -294,7 +303,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     PENDING,                                                          // CubeMap
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr},            // VisData
     PENDING,                                                          // Occluders
-    PENDING,                                                          // PathEngine
+    {MapNavMeshCreateHook, MapNavMeshDestroyHook, MapNavMeshLoadHook, nullptr},  // PathEngine
 };
 
 // --- pipeline helpers --------------------------------------------------------

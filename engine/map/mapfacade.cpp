@@ -1,5 +1,5 @@
 // The facade other subsystems use to ask the map. Queries whose sub-objects
-// (props, path map, sight solids) this build does not yet hold
+// (props, sight solids) this build does not yet hold
 // answer "no map data": false, zero outputs, no path.
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,8 @@
 #include "base/rtl/mathutil.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/path/path.h"
+#include "engine/map/pathengine/navmesh.h"
 #include "engine/map/terrain/trnquery.h"
 #include "engine/model/mdlapi.h"
 
@@ -75,6 +77,14 @@ bool MapQueryAltitude(const MapPathPoint& point, float radius, float* altitudeOu
     *normalOut = {0.0f, 0.0f, -1.0f};
   if (!map)
     return false;
+  // A navigation mesh is the map's only ground when it has one.
+  if (PeIsLoaded(map->pathEngine)) {
+    float altitude = 0.0f;
+    const bool found = PeQueryAltitude(map->pathEngine, point, &altitude);
+    if (altitudeOut)
+      *altitudeOut = altitude;
+    return found;
+  }
   float x = point.x;
   float y = point.y;
   MapClampToRect(map->params.rect, point.plane, &x, &y);
@@ -133,7 +143,7 @@ s32 MapIsLineOfSight(const float from[3], const float to[3], u32, float* fractio
 }
 
 float MapFindPath(const MapPathPoint& a, const MapPathPoint& b, float maxDistance, bool straight) {
-  IGetMap();
+  const MapContext* map = IGetMap();
   // The point on the higher plane (then the larger y) goes first, so both
   // orders of a pair search the same way.
   const bool aFirst = a.plane != b.plane ? a.plane > b.plane : a.y >= b.y;
@@ -145,8 +155,19 @@ float MapFindPath(const MapPathPoint& a, const MapPathPoint& b, float maxDistanc
   if ((first.plane == second.plane && length <= 1.0f) || straight) {
     MathFastSqrt(&length);
   } else {
-    // No path map in this build: no path.
+    // The walking length along at most 20 path points; no path is longer
+    // than any limit.
+    MapPathPoint points[20];
+    u32 count = 0;
+    if (map && map->path)
+      PathFind(map->path, first, second, maxDistance + 500.0f, 20, &count, points);
     length = maxDistance + 1.0f;
+    if (count > 0) {
+      length = std::hypot(points[0].x - first.x, points[0].y - first.y);
+      for (u32 i = 0; i + 1 < count; ++i)
+        length += std::hypot(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
+      length += std::hypot(second.x - points[count - 1].x, second.y - points[count - 1].y);
+    }
   }
   return std::min(length, maxDistance + 1.0f);
 }

@@ -132,6 +132,9 @@ struct MapChunkHooks {
                 MapBloatState* state, MsProgress* progress, TArray<u8>* out);
 };
 const MapChunkHooks& MapGetChunkHooks(u32 kind);
+// Content hooks work in the Bloated stage only: true for it, any other stage
+// is reported as a programming error.
+bool MapStageIsBloated(u32 stage);
 
 // The pipeline (mapdata.cpp).
 MapContext* MapDataCreate(u32 type, float width, float height, MsProgress* progress);

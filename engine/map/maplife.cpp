@@ -15,6 +15,7 @@
 #include "engine/map/environment/envapi.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/path/path.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
@@ -62,7 +63,10 @@ void IMapZonesRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*) 
 void IMapOverlaysRender(MapContext*, TArray<HHandle>*) {}
 void IMapTerrainRender(MapContext*, bool /*reflection*/, TArray<HHandle>*) {}
 void IMapShoreRender(MapContext*, TArray<HHandle>*) {}
-void IMapDebugRender(MapContext*, TArray<HHandle>*) {}
+void IMapDebugRender(MapContext* map, TArray<HHandle>* models) {
+  if (map->path)
+    PathCollectDebugModel(map->path, models);
+}
 void IMapSkyRender(MapContext*, TArray<HHandle>*) {}
 // The water decides whether the frame clears and with which colour.
 void IMapWaterRender(MapContext*, TArray<HHandle>*, bool* clearOut, u32* clearColorOut) {

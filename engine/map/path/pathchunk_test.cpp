@@ -1,0 +1,300 @@
+// The Path and PathEngine chunks through the map pipeline: a generated map
+// bloated (twice, identically) and loaded with its path map and mesh, and
+// damaged chunks refused with their log lines, the cache re-bloated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <memory>
+
+#include "base/rtl/bytes.h"
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
+#include "engine/map/map.h"
+#include "engine/map/maptest_util.h"
+#include "engine/map/path/path.h"
+#include "engine/map/pathengine/navmesh.h"
+#include "tools/mapwrite/pathwrite.h"
+#include "tools/mapwrite/terrainwrite.h"
+
+namespace {
+
+using namespace MapTest;
+
+constexpr u32 FILE_ID = 0x10;
+const u32 PATH_BLOATED = MapChunkId(MAP_CHUNKID_PATH, MAP_CHUNK_TYPE_DATA, MAP_STAGE_BLOAT);
+const u32 MESH_BLOATED = MapChunkId(MAP_CHUNKID_PATHENGINE, MAP_CHUNK_TYPE_DATA, MAP_STAGE_BLOAT);
+
+// Flat ground over the small map's 3 x 2 terrain chunks.
+MapBytes FlatTerrain() {
+  ITerrain::TrnWriteChunkValues values;
+  values.dimsX = 96;
+  values.dimsY = 64;
+  values.tileIds.assign(96 * 64, 0);
+  values.variants.assign(96 * 64 / 4, 0);
+  std::vector<ITerrain::TrnHeightChunkCode> codes(6);
+  for (ITerrain::TrnHeightChunkCode& c : codes)
+    std::memset(c.blocks, 0, sizeof(c.blocks));
+  return ITerrain::TrnWriteStrippedChunk({}, codes, values);
+}
+
+struct PathMap {
+  bool terrain = true;
+  MapBytes pathSource = MapWritePathSource({});
+  MapBytes mesh;
+  // A wall across the map from the west edge to x = 3000, at y = 0.
+  std::vector<std::vector<MapWriteCollPoint>> collision{{{-3072, 0, 0}, {3000, 0, 0}}};
+};
+
+MapBytes Stripped(const PathMap& p) {
+  const SmallMap m;
+  CMapFileWriter w;
+  w.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_STRIP, MapWriteHeader());
+  w.AddChunk(MAP_CHUNKID_MAP_PARAMETERS, MAP_STAGE_STRIP, MapWriteParams(m.params, IdName(FILE_ID)));
+  w.AddChunk(MAP_CHUNKID_COLLISION, MAP_STAGE_STRIP, MapWriteCollision(p.collision));
+  if (p.terrain)
+    w.AddChunk(MAP_CHUNKID_TERRAIN, MAP_STAGE_STRIP, FlatTerrain());
+  if (!p.pathSource.empty())
+    w.AddChunk(MAP_CHUNKID_PATH, MAP_STAGE_STRIP, p.pathSource);
+  if (!p.mesh.empty())
+    w.AddChunk(MAP_CHUNKID_PATHENGINE, MAP_STAGE_STRIP, p.mesh);
+  return w.Image();
+}
+
+MapBytes Mesh() {
+  MapWriteNavTriangle a{{{0.0f, 0.0f, -50.0f}, {1000.0f, 0.0f, -50.0f}, {1000.0f, 1000.0f, -50.0f}}};
+  MapWriteNavTriangle b{{{0.0f, 0.0f, -50.0f}, {1000.0f, 1000.0f, -50.0f}, {0.0f, 1000.0f, -50.0f}}};
+  return MapWriteNavMesh({a, b}, MapWriteNavSettings{});
+}
+
+// The bytes of one chunk of a container image.
+MapBytes ChunkOf(const MapBytes& image, u32 id, size_t* offset = nullptr) {
+  size_t at = 5;
+  while (at + 8 <= image.size()) {
+    const u32 size = ByteGet32(image.data() + at + 4);
+    if (ByteGet32(image.data() + at) == id) {
+      if (offset)
+        *offset = at + 8;
+      return MapBytes(image.begin() + long(at) + 8, image.begin() + long(at + 8 + size));
+    }
+    at += 8 + size;
+  }
+  return {};
+}
+
+TEST(MapPathChunk, GeneratedMapIsBloatedTwiceIdenticallyAndLoaded) {
+  PathMap p;
+  p.mesh = Mesh();
+  ASSERT_FALSE(p.mesh.empty());
+  bool ok = false;
+  const MapBytes bloated = BloatImage(Stripped(p), FILE_ID, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(BloatImage(Stripped(p), FILE_ID), bloated) << "two bloats differ";
+  const std::vector<u32> ids = ChunkIds(bloated);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), PATH_BLOATED), 1);
+  EXPECT_EQ(ChunkOf(bloated, MESH_BLOATED), p.mesh) << "the mesh is copied unchanged";
+  EXPECT_EQ(ByteGet32(ChunkOf(bloated, PATH_BLOATED).data()), PATH_MAGIC);
+
+  CLogCapture log;
+  MapContext* map = LoadImage(bloated, FILE_ID);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{});
+  ASSERT_NE(map->path, nullptr);
+  EXPECT_TRUE(PathIsInSync(map->path));
+  EXPECT_GT(PathGetTrapCount(map->path), 0u);
+  // The collision wall blocks the way north; the path goes round its east
+  // end.
+  MapPathPoint points[16];
+  u32 count = 0;
+  PathFind(map->path, {0.0f, -1000.0f, 0, 0}, {0.0f, 1000.0f, 0, 0}, 0.0f, 16, &count, points);
+  ASSERT_GE(count, 2u);
+  EXPECT_GT(points[0].x, 3000.0f);
+  ASSERT_NE(map->pathEngine, nullptr);
+  EXPECT_TRUE(PeIsLoaded(map->pathEngine));
+  float altitude = 0.0f;
+  EXPECT_TRUE(PeQueryAltitude(map->pathEngine, {500.0f, 500.0f, 0, 0}, &altitude));
+  EXPECT_NEAR(altitude, -50.0f, 8.0f);
+  MapDataDestroy(map);
+}
+
+TEST(MapPathChunk, MapsWithoutPathChunksGetAnEmptyPathMapAndNoMesh) {
+  PathMap p;
+  p.pathSource.clear();
+  const MapBytes bloated = BloatImage(Stripped(p), FILE_ID);
+  ASSERT_FALSE(bloated.empty());
+  EXPECT_TRUE(ChunkOf(bloated, PATH_BLOATED).empty());
+  MapContext* map = LoadImage(bloated, FILE_ID);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->path, nullptr);
+  EXPECT_EQ(PathGetTrapCount(map->path), 0u);
+  EXPECT_FALSE(PeIsLoaded(map->pathEngine));
+  MapDataDestroy(map);
+}
+
+TEST(MapPathChunk, DamagedChunksFailTheBloatOrTheLoad) {
+  PathMap p;
+  p.mesh = Mesh();
+  const MapBytes bloated = BloatImage(Stripped(p), FILE_ID);
+  ASSERT_FALSE(bloated.empty());
+  size_t pathAt = 0, meshAt = 0;
+  ChunkOf(bloated, PATH_BLOATED, &pathAt);
+  ChunkOf(bloated, MESH_BLOATED, &meshAt);
+
+  struct LoadCase {
+    const char* what;
+    size_t at;
+    std::vector<std::string> lines;
+  } loads[] = {
+      {"path map", pathAt,
+       {"Path: corrupt chunk (magic)", "Map '0x000010' corrupt chunk 'Path Bloated Data'"}},
+      {"mesh", meshAt,
+       {"PathEngine: corrupt chunk (header)",
+        "Map '0x000010' corrupt chunk 'PathEngine Bloated Data'"}},
+  };
+  for (const LoadCase& c : loads) {
+    MapBytes bad = bloated;
+    bad[c.at] ^= 0x5A;
+    CLogCapture log;
+    EXPECT_EQ(LoadImage(bad, FILE_ID), nullptr) << c.what;
+    EXPECT_EQ(log.Take(), c.lines) << c.what;
+  }
+
+  PathMap badSource;
+  badSource.pathSource[8] = 0;  // no subdivision
+  PathMap noTerrain;
+  noTerrain.terrain = false;
+  struct BloatCase {
+    const char* what;
+    PathMap map;
+    std::vector<std::string> lines;
+  } bloats[] = {
+      {"source data", badSource,
+       {"Path: source data do not read (subdivision)",
+        "Map '0x000010' corrupt chunk 'Path Stripped Data'"}},
+      {"no terrain to stand on", noTerrain, {"Map '0x000010' corrupt chunk 'Path Stripped Data'"}},
+  };
+  for (const BloatCase& c : bloats) {
+    CLogCapture log;
+    bool ok = true;
+    EXPECT_TRUE(BloatImage(Stripped(c.map), FILE_ID, &ok).empty()) << c.what;
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_EQ(log.Take(), c.lines) << c.what;
+  }
+}
+
+// A damaged path map in the cache: the map is bloated again from the
+// original and loads.
+TEST(MapPathChunk, DamagedCacheIsReBloatedFromTheOriginal) {
+  auto io = std::make_unique<ExeIoTest::CTestIo>();
+  u32 error = 0;
+  HArchive archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, &error,
+                                     nullptr);
+  ASSERT_NE(archive, nullptr);
+  FileSetDefaultArchive(archive);
+  const MapBytes stripped = Stripped(PathMap{});
+  MapBytes cache = BloatImage(stripped, FILE_ID);
+  size_t pathAt = 0;
+  ChunkOf(cache, PATH_BLOATED, &pathAt);
+  cache[pathAt + 4] = 9;  // version
+  for (u8 stream : {0, 1}) {
+    HFile file = FileOpenArchiveId(archive, FILE_ID, stream, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(file, nullptr);
+    const MapBytes& data = stream ? cache : stripped;
+    EXPECT_TRUE(FileWrite(file, data.data(), u32(data.size())));
+    HandleClose(file);
+    io->RunAll();
+  }
+  CLogCapture log;
+  MsProgress progress;
+  MapContext* map = MapLoadFile(IdName(FILE_ID).c_str(), MAP_TYPE_CLIENT, 0, &progress);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{
+                            "Path: unsupported version 9 (expected 1)",
+                            "Map '0x000010' corrupt chunk 'Path Bloated Data'",
+                            "Map file '0x000010' failed to load.  Attempting to re-bloat."}));
+  EXPECT_GT(PathGetTrapCount(map->path), 0u);
+  MapDataDestroy(map);
+  HandleClose(archive);
+  io->RunAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The facade over a generated map put into slot 5.
+void Install(const PathMap& p) {
+  MapContext* map = LoadImage(BloatImage(Stripped(p), FILE_ID), FILE_ID);
+  ASSERT_NE(map, nullptr);
+  PropContextSetSlot(PROP_SLOT_MAP, map);
+}
+
+TEST(MapPathFacade, PathsWalksAndPointsOverThePathMap) {
+  Install(PathMap{});
+  ASSERT_TRUE(MapIsCreated());
+  EXPECT_TRUE(MapIsPathInSync());
+  const MapPathPoint south{0.0f, -1000.0f, 0, 0}, north{0.0f, 1000.0f, 0, 0};
+  // Round the wall's east end at x = 3000.
+  const float length = MapFindPath(south, north, 100000.0f, false);
+  EXPECT_GT(length, 2.0f * std::hypot(3000.0f, 1000.0f));
+  EXPECT_LT(length, 2.0f * std::hypot(3100.0f, 1000.0f));
+  EXPECT_EQ(MapFindPath(north, south, 100000.0f, false), length);
+  EXPECT_EQ(MapFindPath(south, north, 2000.0f, false), 2001.0f) << "longer than allowed";
+
+  MapPathPoint points[16];
+  u32 count = 0;
+  MapFindPathPoints(south, north, 0.0f, 16, &count, points);
+  ASSERT_GE(count, 2u);
+  EXPECT_GT(points[0].x, 3000.0f);
+  // Nothing in the way: the goal itself.
+  MapFindPathPoints({4000.0f, -1000.0f, 0, 0}, {4000.0f, 1000.0f, 0, 0}, 0.0f, 16, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(points[0].y, 1000.0f);
+
+  MapFindDirection(south, {0.0f, 2000.0f, 0.0f}, 0, 16, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_LT(points[0].y, 0.0f) << "stopped at the wall";
+  EXPECT_GT(points[0].y, -100.0f);
+  MapFindDirection(south, {0.0f, 0.0f, 5.0f}, 0, 16, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(points[0].y, south.y);
+
+  EXPECT_TRUE(MapIsPointPathable(south));
+  EXPECT_FALSE(MapIsPointPathable({0.0f, 0.0f, 0, 0}));
+  EXPECT_TRUE(MapIsPointOnPath(south));
+  EXPECT_FALSE(MapIsPointOnPath({south.x, south.y, 1, 0}));
+  const float velocity[2] = {100.0f, 0.0f};
+  float centre[2], radius = 1.0f;
+  EXPECT_FLOAT_EQ(MapQueryObstacle({0.0f, 0.0f, 0, 0}, velocity, 10.0f, centre, &radius), 61.44f);
+  EXPECT_EQ(radius, 0.0f);
+  MapDestroy();
+}
+
+TEST(MapPathFacade, TheMeshIsTheOnlyGroundWhenTheMapHasOne) {
+  PathMap p;
+  p.mesh = Mesh();
+  Install(p);
+  float altitude = 1.0f;
+  Coord3f normal{};
+  EXPECT_TRUE(MapQueryAltitude({500.0f, 500.0f, 0, 0}, 10.0f, &altitude, &normal));
+  EXPECT_NEAR(altitude, -50.0f, 8.0f);
+  EXPECT_EQ(normal.z, -1.0f);
+  // Off the mesh, the flat terrain is not asked.
+  EXPECT_FALSE(MapQueryAltitude({3000.0f, 500.0f, 0, 0}, 10.0f, &altitude, nullptr));
+  EXPECT_EQ(altitude, 0.0f);
+  MapPathPoint points[8];
+  u32 count = 0;
+  MapFindPathPoints({100.0f, 100.0f, 0, 0}, {900.0f, 800.0f, 0, 0}, 0.0f, 8, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_NEAR(points[0].x, 900.0f, 1.0f);
+  MapFindPathPoints({100.0f, 100.0f, 0, 0}, {3000.0f, 800.0f, 0, 0}, 0.0f, 8, &count, points);
+  EXPECT_EQ(count, 0u) << "the goal is off the mesh";
+  MapFindDirection({500.0f, 500.0f, 0, 0}, {5000.0f, 0.0f, 0.0f}, 0, 8, &count, points);
+  ASSERT_EQ(count, 1u);
+  EXPECT_LT(points[0].x, 1000.0f);
+  MapDestroy();
+}
+
+}  // namespace

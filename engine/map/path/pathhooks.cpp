@@ -1,0 +1,90 @@
+// The Path and PathEngine chunk hooks: the path map is created empty when
+// the map has no Path chunk, loaded from the Bloated chunk, and built by the
+// bloat from the objects the earlier kinds left in the bloat state. The
+// navigation mesh has one form in every stage and is copied by the bloat.
+#include "engine/map/path/pathhooks.h"
+
+#include "base/os/errdump/ederror.h"
+#include "engine/map/collision/mapcoll.h"
+#include "engine/map/path/path.h"
+#include "engine/map/pathengine/navmesh.h"
+#include "engine/map/terrain/terrain.h"
+
+void MapPathGatherInput(const MapBloatState& state, PathBloatInput* input) {
+  for (u32 i = 0; i < 4; ++i)
+    input->rect[i] = state.params.rect[i];
+  input->flags = state.params.flags;
+  if (state.terrain) {
+    ITerrain::TrnDims dims{};
+    ITerrain::TrnCopyHeights(state.terrain, &dims, &input->heights);
+    input->heightDims[0] = dims.x;
+    input->heightDims[1] = dims.y;
+  }
+  if (state.collision) {
+    TArray<MapCollSegment> segments;
+    TArray<float> points;
+    CollGetPathSegments(*state.collision, &segments, &points);
+    input->segments.assign(segments.Ptr(), segments.Ptr() + segments.Count());
+  }
+  // The props' group table, collision points and portals and the zones'
+  // placements join here when those kinds are built into the bloat state
+  // (PropGetGroupTable, PropGetPathPoints, ZnGetPlacements).
+}
+
+void MapPathCreateHook(float, float, u32, u32, MsProgress*, MapContext* map) {
+  ASSERTMSG(!map->path, "!map->path");
+  const MapPathPoint start{0.0f, 0.0f, 0, 0};
+  map->path = PathCreate(map->params.words, 1, &start);
+}
+
+void MapPathDestroyHook(u32 stage, MapContext* map) {
+  if (!MapStageIsBloated(stage))
+    return;
+  PathDestroy(map->path);
+  map->path = nullptr;
+}
+
+bool MapPathLoadHook(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+                     const char16_t*, MsProgress* progress, MapContext* map) {
+  if (!MapStageIsBloated(stage))
+    return false;
+  map->path = PathLoad(map->params.words, bytes, data, progress);
+  return map->path != nullptr;
+}
+
+bool MapPathBloatHook(u32 target, u32 type, u32 bytes, const u8* data, const char16_t*,
+                      MapBloatState* state, MsProgress* progress, TArray<u8>* out) {
+  if (target != MAP_STAGE_BLOAT)
+    return true;
+  if (type == MAP_TYPE_SERVER) {
+    ASSERTMSG(false, "Clients cannot bloat server maps");
+    return false;
+  }
+  // The path map stands on the ground: without a terrain there is nothing
+  // to build from.
+  if (!state->terrain)
+    return false;
+  PathBloatInput input;
+  MapPathGatherInput(*state, &input);
+  return PathBloat(bytes, data, input, progress, out);
+}
+
+void MapNavMeshCreateHook(float, float, u32, u32, MsProgress*, MapContext* map) {
+  ASSERTMSG(!map->pathEngine, "!map->pathEngine");
+  map->pathEngine = PeCreate();
+}
+
+void MapNavMeshDestroyHook(u32 stage, MapContext* map) {
+  if (!MapStageIsBloated(stage))
+    return;
+  PeDestroy(map->pathEngine);
+  map->pathEngine = nullptr;
+}
+
+bool MapNavMeshLoadHook(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+                        const char16_t*, MsProgress*, MapContext* map) {
+  if (!MapStageIsBloated(stage))
+    return false;
+  map->pathEngine = PeLoad(bytes, data);
+  return map->pathEngine != nullptr;
+}
