@@ -242,6 +242,12 @@ CChunk* CChunkMgr::GetOrCreateChunk(TrnChunkCoord coord) {
 void CChunkMgr::ReleaseChunk(TrnChunkCoord coord) {
   CChunk* chunk = GetChunk(coord);
   ASSERT(chunk);
+  for (HHandle* h : {&chunk->geoset, &chunk->pendingGeoset, &chunk->material,
+                     &chunk->pendingMaterial, &chunk->model, &chunk->aux, &chunk->debugModel}) {
+    if (*h)
+      HandleClose(*h);
+    *h = nullptr;
+  }
   chunk->indices.clear();
   chunk->pendingIndices.clear();
   chunk->hasIndices = false;
