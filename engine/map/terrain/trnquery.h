@@ -27,4 +27,35 @@ struct TrnVec3 {
 bool TrnQueryAltitude(const CTerrain* terrain, const TrnCircle& circle, float* altitude,
                       TrnVec3* normal);
 
+// ---- segments ----
+
+// Where the segment p0 -> p1 first meets the ground, hit only from above:
+// the fraction along it (0 when nothing is hit). With creation flag 0x1 the
+// water plane z = 0 counts as ground inside the map rectangle.
+bool TrnIntersectSegmentFraction(const CTerrain* terrain, const TrnVec3& p0, const TrnVec3& p1,
+                                 float* fraction);
+// The segment start -> start + direction * min(*length, 40000); on a hit
+// *length becomes the hit's distance in direction lengths.
+bool TrnIntersectSegment(const CTerrain* terrain, const TrnVec3& start, const TrnVec3& direction,
+                         float* length);
+
+// ---- normals ----
+
+// The unit normal of the cell triangle under the point (the point is
+// clamped into the terrain).
+void TrnQueryNormalAt(const CTerrain* terrainPtr, float x, float y, TrnVec3* normal);
+// The unit normal under a circle: the vertex normals inside it weighted by
+// 1 - d^2 / r^2; below one cell of radius the point normal of the centre.
+void TrnQueryNormal(const CTerrain* terrainPtr, const TrnCircle& circle, TrnVec3* normal);
+
+// ---- elements and vertices ----
+
+// 0: a chunk (3072 x 3072), 1: a cell (96 x 96).
+void TrnGetElementDims(u32 element, float dims[2]);
+// The nearest vertex {column, row}; false more than half a cell off the
+// terrain.
+bool TrnWorldToVertex(const CTerrain* terrainPtr, float x, float y, TrnChunkCoord* coord);
+// Every vertex: {0, 0, dims.x + 1, dims.y + 1}.
+void TrnGetVertexRect(TrnRect* rect, const CTerrain* terrainPtr);
+
 }  // namespace ITerrain
