@@ -78,6 +78,13 @@ bool MapQueryAltitude(const MapPathPoint& point, float radius, float* altitudeOu
 float MapGetAltitude(const MapPathPoint& point, float radius);
 bool MapIntersectSegment(const Coord3f& start, const Coord3f& direction, Coord3f* hitOut,
                          u32* planeOut);
+// The terrain alone: start + direction * min(*distance, 40000); on a hit
+// *distance becomes the hit's distance in direction lengths.
+bool MapIntersectTerrain(const Coord3f& start, const Coord3f& direction, float* distance);
+// The ground normal under a circle; (0, 0, -1) on a prop plane.
+void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* normalOut);
+// The footstep surface kind: the tile flags 0x3C of the nearest terrain
+// vertex, 4 when none is set, 0 off the terrain.
 u32 MapGetSurfaceType(const MapPathPoint& point);
 // Non-zero when the segment is blocked; *fraction says where (0..1).
 s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction,

@@ -111,17 +111,55 @@ float MapGetAltitude(const MapPathPoint& point, float radius) {
   return altitude;
 }
 
-bool MapIntersectSegment(const Coord3f&, const Coord3f&, Coord3f* hitOut, u32* planeOut) {
-  IGetMap();
+bool MapIntersectSegment(const Coord3f& start, const Coord3f& direction, Coord3f* hitOut,
+                         u32* planeOut) {
+  const MapContext* map = IGetMap();
   *hitOut = {0.0f, 0.0f, 0.0f};
   if (planeOut)
     *planeOut = 0;
-  return false;
+  if (!map || !map->terrain)
+    return false;
+  // Range along the direction, in direction lengths. The props shorten it
+  // first when they land.
+  float t = 25000.0f;
+  if (!ITerrain::TrnIntersectSegment(map->terrain, {start.x, start.y, start.z},
+                                     {direction.x, direction.y, direction.z}, &t))
+    return false;
+  *hitOut = {start.x + direction.x * t, start.y + direction.y * t, start.z + direction.z * t};
+  return true;
 }
 
-u32 MapGetSurfaceType(const MapPathPoint&) {
-  IGetMap();
-  return 0;
+bool MapIntersectTerrain(const Coord3f& start, const Coord3f& direction, float* distance) {
+  const MapContext* map = IGetMap();
+  if (!map || !map->terrain)
+    return false;
+  return ITerrain::TrnIntersectSegment(map->terrain, {start.x, start.y, start.z},
+                                       {direction.x, direction.y, direction.z}, distance);
+}
+
+void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* normalOut) {
+  const MapContext* map = IGetMap();
+  *normalOut = {0.0f, 0.0f, -1.0f};
+  if (!map || !map->terrain || point.plane != 0)
+    return;
+  ITerrain::TrnVec3 n;
+  ITerrain::TrnQueryNormal(map->terrain, {point.x, point.y, std::max(0.0f, radius)}, &n);
+  *normalOut = {n.x, n.y, n.z};
+}
+
+u32 MapGetSurfaceType(const MapPathPoint& point) {
+  const MapContext* map = IGetMap();
+  // Prop planes answer from their models when the props land.
+  if (!map || !map->terrain || point.plane > 0)
+    return 0;
+  ITerrain::TrnChunkCoord vertex;
+  if (!ITerrain::TrnWorldToVertex(map->terrain, point.x, point.y, &vertex))
+    return 0;
+  // The last vertex row and column read the cell before them.
+  const u32 x = std::min(vertex.x, map->terrain->dims.x - 1);
+  const u32 y = std::min(vertex.y, map->terrain->dims.y - 1);
+  const u32 flags = ITerrain::TrnGetTileFlags(map->terrain, x, y) & 0x3C;
+  return flags ? flags : 4;
 }
 
 s32 MapIsLineOfSight(const float from[3], const float to[3], u32, float* fraction, u32) {

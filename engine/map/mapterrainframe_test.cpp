@@ -37,4 +37,33 @@ TEST(MapTerrainFrame, UpdateBuildsAndRenderCollectsTheChunks) {
   MapDestroy();
 }
 
+// The facade's terrain queries on the default map (flat at z = -100).
+TEST(MapTerrainFrame, FacadeAnswersSegmentNormalAndSurfaceQueries) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  Coord3f hit{1, 1, 1};
+  u32 plane = 9;
+  ASSERT_TRUE(MapIntersectSegment({100, 200, -1000}, {0, 0, 1}, &hit, &plane));
+  EXPECT_NEAR(hit.z, -100.0f, 0.01f);
+  EXPECT_EQ(hit.x, 100.0f);
+  EXPECT_EQ(plane, 0u);
+  // Upwards, and beside the map: nothing, with neutral outputs.
+  EXPECT_FALSE(MapIntersectSegment({100, 200, 0}, {0, 0, -1}, &hit, &plane));
+  EXPECT_EQ(hit.z, 0.0f);
+  EXPECT_FALSE(MapIntersectSegment({9000, 200, -1000}, {0, 0, 1}, &hit, &plane));
+  float distance = 1e6f;
+  ASSERT_TRUE(MapIntersectTerrain({0, 0, -600}, {0, 0, 2}, &distance));
+  EXPECT_NEAR(distance, 250.0f, 0.01f);
+
+  Coord3f normal{};
+  MapQueryTerrainNormal({10, 10, 0, 0}, 300, &normal);
+  EXPECT_NEAR(normal.z, -1.0f, 5e-3f);
+  MapQueryTerrainNormal({10, 10, 1, 0}, 300, &normal);
+  EXPECT_EQ(normal.z, -1.0f);
+
+  EXPECT_EQ(MapGetSurfaceType({10, 10, 0, 0}), 4u) << "tile flags 0 read as 4";
+  EXPECT_EQ(MapGetSurfaceType({3072 + 47, -3072 - 47, 0, 0}), 4u) << "the south-east corner";
+  EXPECT_EQ(MapGetSurfaceType({9000, 10, 0, 0}), 0u) << "off the terrain";
+  MapDestroy();
+}
+
 }  // namespace

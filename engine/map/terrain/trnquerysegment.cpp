@@ -38,14 +38,8 @@ bool ChunkHit(const CTerrain* terrain, u32 cx, u32 cy, const TrnVec3& p0, const 
   if (!overlaps(p0.x, p1.x, box.x0, box.x1) || !overlaps(p0.y, p1.y, box.y0, box.y1) ||
       !overlaps(p0.z, p1.z, box.z0, box.z1))
     return false;
-  CGridWalker walker;
-  const float bounds[4] = {box.x0, box.y0, box.x1, box.y1};
-  const u32 cells[2] = {CHUNK_SIZE, CHUNK_SIZE};
-  walker.Init(bounds, cells);
-  if (!walker.Start({p0.x, p0.y}, {p1.x, p1.y}))
-    return false;
-  do {
-    const u32 i = cx * CHUNK_SIZE + walker.m_cell[0], j = cy * CHUNK_SIZE + walker.m_cell[1];
+  auto cellHit = [&](u32 ci, u32 cj) {
+    const u32 i = cx * CHUNK_SIZE + ci, j = cy * CHUNK_SIZE + cj;
     const float x = terrain->mapRect.x0 + XY_DIST * static_cast<float>(i);
     const float y = terrain->mapRect.y1 - XY_DIST * static_cast<float>(j);
     const Coord3f a{x, y, terrain->Height(i, j)};
@@ -70,6 +64,24 @@ bool ChunkHit(const CTerrain* terrain, u32 cx, u32 cy, const TrnVec3& p0, const 
         return true;
       }
     }
+    return false;
+  };
+  if (p0.x == p1.x && p0.y == p1.y) {
+    // A vertical segment meets one cell; one on a chunk's north or east edge
+    // (which the walk counts as outside) takes the cell inside the chunk.
+    const u32 ci = std::min(MathFloorToUnsigned((p0.x - box.x0) / XY_DIST), CHUNK_SIZE - 1);
+    const u32 cj = std::min(MathFloorToUnsigned((box.y1 - p0.y) / XY_DIST), CHUNK_SIZE - 1);
+    return cellHit(ci, cj);
+  }
+  CGridWalker walker;
+  const float bounds[4] = {box.x0, box.y0, box.x1, box.y1};
+  const u32 cells[2] = {CHUNK_SIZE, CHUNK_SIZE};
+  walker.Init(bounds, cells);
+  if (!walker.Start({p0.x, p0.y}, {p1.x, p1.y}))
+    return false;
+  do {
+    if (cellHit(walker.m_cell[0], walker.m_cell[1]))
+      return true;
   } while (walker.Step());
   return false;
 }

@@ -92,6 +92,9 @@ TEST(TrnQuerySegment, FlatGroundWaterAndLengthLimit) {
   EXPECT_TRUE(TrnIntersectSegmentFraction(t, {3000, 3000, -200}, {3000, 3000, 0}, &f));
   EXPECT_FLOAT_EQ(f, 0.5f);
   EXPECT_FALSE(TrnIntersectSegmentFraction(t, {-500, 3000, -200}, {-100, 3000, 0}, &f));
+  // On the corner where four chunks meet.
+  EXPECT_TRUE(TrnIntersectSegmentFraction(t, {3072, 3072, -200}, {3072, 3072, 0}, &f));
+  EXPECT_FLOAT_EQ(f, 0.5f);
 
   // At most 40000 units are examined: the ground 40100 units down the
   // direction is missed, 39900 is hit and the length is its distance.
