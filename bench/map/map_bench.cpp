@@ -27,25 +27,13 @@ std::u16string Name() {
   return std::u16string(name, 2);
 }
 
-// Relief from a few coefficients per block, different in every chunk.
-TrnHeightChunkCode Relief(u32 seed) {
-  TrnHeightChunkCode chunk{};
-  for (u32 b = 0; b < 64; ++b) {
-    chunk.blocks[b][0] = -2000 + static_cast<s32>((seed * 97 + b * 31) % 700);
-    for (u32 i = 1; i < 16; ++i)
-      if ((b + i + seed) % 5 == 0)
-        chunk.blocks[b][i] = static_cast<s32>((b * i + seed) % 21) - 10;
-  }
-  return chunk;
-}
-
 MapBytes StrippedMap() {
   TrnStrippedHeaderCodes header;
   TrnWriteChunkValues values;
   values.dimsX = values.dimsY = CELLS;
   std::vector<TrnHeightChunkCode> codes;
   for (u32 c = 0; c < CHUNKS * CHUNKS; ++c)
-    codes.push_back(Relief(c + 1));
+    codes.push_back(TrnReliefChunk(c + 1));
   const size_t cells = size_t(CELLS) * CELLS;
   for (size_t i = 0; i < cells; ++i)
     values.tileIds.push_back(u8((i / 7) % 3));

@@ -108,12 +108,14 @@ void InstallChunk(CTerrain* terrain, CChunk* chunk) {
             "ChunkIsBuilt(chunk) && chunk->FlagTest(CHUNK_FLAG_AWAITING_INSTALL)");
   const bool modelFull = chunk->FlagTest(CHUNK_FLAG_MODEL_FULL_DETAIL);
   bool rebuild = false;
+  bool geosetReplaced = false;
   if (chunk->pendingGeoset) {
     CloseHandle(&chunk->debugModel);
     if (chunk->model && chunk->FlagTest(CHUNK_FLAG_PENDING_GEOSET_FULL) == modelFull) {
       CloseHandle(&chunk->geoset);
       chunk->geoset = chunk->pendingGeoset;
       chunk->pendingGeoset = nullptr;
+      geosetReplaced = true;
       GrModelSetSubmodelGeoset(chunk->model, 0, chunk->geoset);
     } else {
       rebuild = true;
@@ -138,6 +140,7 @@ void InstallChunk(CTerrain* terrain, CChunk* chunk) {
     chunk->geoset = chunk->pendingGeoset;
     chunk->material = chunk->pendingMaterial;
     chunk->pendingGeoset = chunk->pendingMaterial = nullptr;
+    geosetReplaced = true;
     chunk->model = GrModelCreate(1, &chunk->geoset, &chunk->material, nullptr, nullptr);
     if (chunk->model) {
       IGrModelSetWorldIdentity(IGrModelFromHandle(chunk->model), 0);
@@ -148,13 +151,16 @@ void InstallChunk(CTerrain* terrain, CChunk* chunk) {
     else
       chunk->flags &= ~CHUNK_FLAG_MODEL_FULL_DETAIL;
   }
-  // The level-of-detail index list goes to a level-of-detail geoset only.
-  if (chunk->hasIndices && chunk->geoset && !chunk->FlagTest(CHUNK_FLAG_FULL_DETAIL) &&
-      !chunk->FlagTest(CHUNK_FLAG_MODEL_FULL_DETAIL)) {
-    GrGeosetSetIndices(chunk->geoset, static_cast<u32>(chunk->pendingIndices.size()),
-                       chunk->pendingIndices.data(), chunk->pendingRange, 0);
-  }
+  // The level-of-detail index list goes to a level-of-detail geoset only:
+  // a waiting list, or the drawn one when the geoset was just replaced (a
+  // new geoset starts without indices).
+  const bool newIndices = chunk->hasIndices;
   InstallChunkIndices(chunk);
+  if ((newIndices || geosetReplaced) && chunk->geoset && !chunk->indices.empty() &&
+      !chunk->FlagTest(CHUNK_FLAG_FULL_DETAIL) && !chunk->FlagTest(CHUNK_FLAG_MODEL_FULL_DETAIL)) {
+    GrGeosetSetIndices(chunk->geoset, static_cast<u32>(chunk->indices.size()),
+                       chunk->indices.data(), chunk->indexRange, 0);
+  }
   (void)terrain;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gr/grgeoset.h"
 #include "engine/map/terrain/trncrack_test_util.h"
 #include "engine/map/terrain/trnlod.h"
 #include "tools/testing/qvtest.h"
@@ -320,6 +321,16 @@ TEST(TrnUpdate, RenderAppendsVisibleChunkModels) {
   EXPECT_EQ(models.Count(), 9u);
   for (u32 i = 0; i < models.Count(); ++i)
     EXPECT_NE(models[i], nullptr);
+  // Every chunk's drawn geoset holds its triangles: a ray down onto the
+  // middle of the chunk meets them.
+  for (CChunkIter it(&world.terrain->chunks, {0, 0, 3, 3}); !it.Done(); it.Next()) {
+    const CChunk* c = it.Chunk();
+    ASSERT_NE(c->geoset, nullptr);
+    float dist = 1e9f;
+    EXPECT_TRUE(GrGeosetIntersectRay(c->geoset, {c->west + 1500, c->north - 1500, -5000},
+                                     {0, 0, 1}, 0, &dist))
+        << it.Coord().x << "," << it.Coord().y;
+  }
   // Only the camera's row, columns cx - 1 and cx.
   u32 rows[TRN_VIS_ROWS] = {};
   rows[TRN_MAX_RADIUS] = (1u << 11) | (1u << 12);
