@@ -7,6 +7,8 @@
 // Queries run on the terrain's thread.
 #pragma once
 
+#include <vector>
+
 #include "engine/map/terrain/terrain.h"
 
 namespace ITerrain {
@@ -47,6 +49,22 @@ void TrnQueryNormalAt(const CTerrain* terrainPtr, float x, float y, TrnVec3* nor
 // The unit normal under a circle: the vertex normals inside it weighted by
 // 1 - d^2 / r^2; below one cell of radius the point normal of the centre.
 void TrnQueryNormal(const CTerrain* terrainPtr, const TrnCircle& circle, TrnVec3* normal);
+
+// ---- overlays ----
+
+// The terrain triangles under a circle or a convex quad (corners clockwise
+// with y north), as drawn: the level of detail's current triangles where a
+// chunk is built, whole cells elsewhere; only chunks of the active
+// rectangle. The caller keeps the geoset (position-only triangle list) and
+// its key between calls; the geoset is rebuilt, and *changed set, only when
+// the vertices differ. Nothing under the shape closes the geoset (key 0).
+void TrnQueryOverlayCircle(CTerrain* terrainPtr, const TrnCircle& circle, HHandle* geoset,
+                           u32* key, u32* changed);
+void TrnQueryOverlayQuad(CTerrain* terrainPtr, const float quad[4][2], HHandle* geoset, u32* key,
+                         u32* changed);
+// The vertices of the last overlay query.
+const std::vector<TrnVec3>& TrnOverlayVertices();
+void TrnOverlayReleaseScratch();
 
 // ---- elements and vertices ----
 

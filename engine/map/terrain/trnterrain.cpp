@@ -8,6 +8,7 @@
 #include "base/rtl/mathutil.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/trnlod.h"
+#include "engine/map/terrain/trnquery.h"
 
 namespace ITerrain {
 namespace {
@@ -403,6 +404,7 @@ bool TrnShadowDecode(const CTerrain* terrain, u32 cx, u32 cy, u8* bits) {
 
 void TrnReleaseScratch() {
   TrnLodReleaseScratch();
+  TrnOverlayReleaseScratch();
 }
 
 void* TrnStackAcquire(u32 index) {
