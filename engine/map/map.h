@@ -11,6 +11,8 @@
 // (false, zero outputs).
 #pragma once
 
+#include <vector>
+
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/types.h"
@@ -81,6 +83,11 @@ bool MapIntersectSegment(const Coord3f& start, const Coord3f& direction, Coord3f
 // The terrain alone: start + direction * min(*distance, 40000); on a hit
 // *distance becomes the hit's distance in direction lengths.
 bool MapIntersectTerrain(const Coord3f& start, const Coord3f& direction, float* distance);
+// Appends the drawn ground profile under start -> end (x, y only); false
+// when the segment misses the terrain.
+bool MapQueryTerrainLine(const Coord3f& start, const Coord3f& end, std::vector<Coord3f>* vertices);
+// Every terrain vertex: {0, 0, dims.x + 1, dims.y + 1}.
+void MapGetTerrainVertexRect(u32 rect[4]);
 // The ground normal under a circle; (0, 0, -1) on a prop plane.
 void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* normalOut);
 // The footstep surface kind: the tile flags 0x3C of the nearest terrain

@@ -60,6 +60,28 @@ TEST(MapTerrainFrame, FacadeAnswersSegmentNormalAndSurfaceQueries) {
   MapQueryTerrainNormal({10, 10, 1, 0}, 300, &normal);
   EXPECT_EQ(normal.z, -1.0f);
 
+  // Line of sight: the terrain blocks only when asked (0x10).
+  const float from[3] = {-2000, 0, -150}, to[3] = {2000, 0, -50}, high[3] = {2000, 0, -500};
+  float fraction = 0;
+  EXPECT_EQ(MapIsLineOfSight(from, to, 0, &fraction, 0), 0);
+  ASSERT_EQ(MapIsLineOfSight(from, to, 0x10, &fraction, 0), 1);
+  EXPECT_NEAR(fraction, 0.5f, 1e-4f);
+  EXPECT_EQ(MapIsLineOfSight(from, high, 0x10, &fraction, 0), 0);
+  EXPECT_EQ(MapIsLineOfSight(from, from, 0x10, &fraction, 0), 0);
+
+  // The profile reads the chunks around the camera.
+  Coord3f dir;
+  MapUpdate(0.016f, {0, 0, -2000}, {0, 1000, 0}, {0, 0, -1}, &dir);
+  std::vector<Coord3f> line;
+  EXPECT_TRUE(MapQueryTerrainLine({-1000, 100, 0}, {1000, 150, 0}, &line));
+  ASSERT_GE(line.size(), 2u);
+  for (const Coord3f& v : line)
+    EXPECT_NEAR(v.z, -100.0f, 1e-3f);
+  u32 rect[4];
+  MapGetTerrainVertexRect(rect);
+  EXPECT_EQ(rect[2], 65u);
+  EXPECT_EQ(rect[3], 65u);
+
   EXPECT_EQ(MapGetSurfaceType({10, 10, 0, 0}), 4u) << "tile flags 0 read as 4";
   EXPECT_EQ(MapGetSurfaceType({3072 + 47, -3072 - 47, 0, 0}), 4u) << "the south-east corner";
   EXPECT_EQ(MapGetSurfaceType({9000, 10, 0, 0}), 0u) << "off the terrain";

@@ -41,6 +41,14 @@ bool TrnIntersectSegmentFraction(const CTerrain* terrain, const TrnVec3& p0, con
 bool TrnIntersectSegment(const CTerrain* terrain, const TrnVec3& start, const TrnVec3& direction,
                          float* length);
 
+// Appends the drawn ground profile under the segment p0 -> p1 (x, y only):
+// where it enters the terrain, every crossing of a triangle edge, and its
+// end on the ground, without points closer than 0.1 to their successor.
+// Chunks without a record are skipped. False when the segment misses the
+// terrain; fewer than two points give the two ends at height 0.
+bool TrnQueryLine(CTerrain* terrainPtr, const TrnVec3& p0, const TrnVec3& p1,
+                  std::vector<TrnVec3>* lineVertices);
+
 // ---- normals ----
 
 // The unit normal of the cell triangle under the point (the point is
@@ -73,6 +81,12 @@ void TrnGetElementDims(u32 element, float dims[2]);
 // The nearest vertex {column, row}; false more than half a cell off the
 // terrain.
 bool TrnWorldToVertex(const CTerrain* terrainPtr, float x, float y, TrnChunkCoord* coord);
+// The vertices under a world rectangle snapped around its centre to whole
+// cells, clipped to the map; with an alignment above 1 (a power of two) the
+// rectangle is widened to its multiples and kept within dims. The centre
+// vertex and the unclipped counts are optional. False when empty.
+bool TrnWorldToVertexRect(const CTerrain* terrain, const TrnRectF& worldRect, u32 alignment,
+                          TrnRect* vertexRect, TrnChunkCoord* centre, TrnChunkCoord* counts);
 // Every vertex: {0, 0, dims.x + 1, dims.y + 1}.
 void TrnGetVertexRect(TrnRect* rect, const CTerrain* terrainPtr);
 

@@ -1,5 +1,7 @@
-// The terrain triangles under an overlay circle or quad, collected into a
-// position-only geoset that is rebuilt only when its vertices change.
+// Terrain triangles under a shape, as the level of detail draws them: the
+// overlay circle and quad (collected into a position-only geoset that is
+// rebuilt only when its vertices change) and the ground profile under a
+// segment.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -11,12 +13,17 @@
 #include "engine/gr/grgeoset.h"
 #include "engine/map/terrain/trnquery.h"
 #include "engine/map/terrain/trnupdate.h"
+#include "engine/services/spatial/gridwalker.h"
 
 namespace ITerrain {
 namespace {
 
 // The module's overlay vertices; three make a triangle.
 std::vector<TrnVec3> s_overlay;
+
+// The line query's profile and the triangles of one chunk it reads.
+std::vector<TrnVec3> s_line;
+std::vector<TrnVec3> s_tris;
 
 // At most this many vertices fit one 16-bit index list.
 constexpr u32 MAX_OVERLAY_VERTICES = 16383;
@@ -123,17 +130,51 @@ struct Quad final : Shape {
   }
 };
 
+// A 2-D segment from a to a + d.
+struct Segment final : Shape {
+  Pt2 a, d;
+  bool TouchesBox(float left, float bottom, float right, float top) const override {
+    float t0 = 0, t1 = 1;
+    const float o[2] = {a.x, a.y}, dd[2] = {d.x, d.y};
+    const float lo[2] = {left, bottom}, hi[2] = {right, top};
+    for (u32 axis = 0; axis < 2; ++axis) {
+      if (dd[axis] == 0) {
+        if (o[axis] < lo[axis] || o[axis] > hi[axis])
+          return false;
+        continue;
+      }
+      float ta = (lo[axis] - o[axis]) / dd[axis], tb = (hi[axis] - o[axis]) / dd[axis];
+      if (ta > tb)
+        std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      if (t0 > t1)
+        return false;
+    }
+    return true;
+  }
+  bool TouchesTriangle(const TrnVec3 p[3]) const override {
+    if (InsideTriangle(p, a) || InsideTriangle(p, {a.x + d.x, a.y + d.y}))
+      return true;
+    const float sa[2] = {a.x, a.y}, sd[2] = {d.x, d.y};
+    for (u32 e = 0; e < 3; ++e) {
+      const float ta[2] = {p[e].x, p[e].y};
+      const float td[2] = {p[(e + 1) % 3].x - p[e].x, p[(e + 1) % 3].y - p[e].y};
+      if (MathSegmentsIntersect2(sa, sd, ta, td))
+        return true;
+    }
+    return false;
+  }
+};
+
 TrnVec3 Vertex(const CTerrain* terrain, u32 i, u32 j) {
   return {terrain->mapRect.x0 + XY_DIST * static_cast<float>(i),
           terrain->mapRect.y1 - XY_DIST * static_cast<float>(j), terrain->Height(i, j)};
 }
 
-void AppendTriangle(const TrnVec3 p[3]) {
-  s_overlay.insert(s_overlay.end(), p, p + 3);
-}
-
 // The triangles the level of detail currently shows in a built chunk.
-void CollectCurrent(const CTerrain* terrain, const CChunk* chunk, const Shape& shape) {
+void CollectCurrent(const CTerrain* terrain, const CChunk* chunk, const Shape& shape,
+                    std::vector<TrnVec3>* out) {
   const TrnTableSet& t = TrnTables();
   const CBoxMap& map = chunk->boxMaps[chunk->current];
   const u32 bx = chunk->x * CHUNK_SIZE, by = chunk->y * CHUNK_SIZE;
@@ -180,14 +221,15 @@ void CollectCurrent(const CTerrain* terrain, const CChunk* chunk, const Shape& s
         nodes[nd++] = 2 * n + 3;
         nodes[nd++] = 2 * n + 2;
       } else {
-        AppendTriangle(p);
+        out->insert(out->end(), p, p + 3);
       }
     }
   }
 }
 
 // Whole cells of a chunk without a record: A, B, C and D, B, C.
-void CollectCells(const CTerrain* terrain, u32 cx, u32 cy, const Shape& shape) {
+void CollectCells(const CTerrain* terrain, u32 cx, u32 cy, const Shape& shape,
+                  std::vector<TrnVec3>* out) {
   const TrnTableSet& t = TrnTables();
   const float west = terrain->mapRect.x0 + CHUNK_WORLD_SIZE * static_cast<float>(cx);
   const float north = terrain->mapRect.y1 - CHUNK_WORLD_SIZE * static_cast<float>(cy);
@@ -210,9 +252,7 @@ void CollectCells(const CTerrain* terrain, u32 cx, u32 cy, const Shape& shape) {
     const u32 i = cx * CHUNK_SIZE + t.boxOrigin[b].x, j = cy * CHUNK_SIZE + t.boxOrigin[b].y;
     const TrnVec3 a = Vertex(terrain, i, j), bb = Vertex(terrain, i + 1, j);
     const TrnVec3 c = Vertex(terrain, i, j + 1), d = Vertex(terrain, i + 1, j + 1);
-    const TrnVec3 first[3] = {a, bb, c}, second[3] = {d, bb, c};
-    AppendTriangle(first);
-    AppendTriangle(second);
+    out->insert(out->end(), {a, bb, c, d, bb, c});
   }
 }
 
@@ -239,11 +279,11 @@ void Collect(CTerrain* terrain, TrnRect rect, const Shape& shape) {
       if (chunk) {
         RunUntilTriangulated(terrain, chunk, 3);
         if (chunk->IsBuilt()) {
-          CollectCurrent(terrain, chunk, shape);
+          CollectCurrent(terrain, chunk, shape, &s_overlay);
           continue;
         }
       }
-      CollectCells(terrain, x, y, shape);
+      CollectCells(terrain, x, y, shape, &s_overlay);
     }
 }
 
@@ -357,6 +397,133 @@ void TrnQueryOverlayQuad(CTerrain* terrainPtr, const float quad[4][2], HHandle* 
 void TrnOverlayReleaseScratch() {
   s_overlay.clear();
   s_overlay.shrink_to_fit();
+  s_line.clear();
+  s_line.shrink_to_fit();
+  s_tris.clear();
+  s_tris.shrink_to_fit();
+}
+
+namespace {
+
+// The height at (x, y) on the plane of a triangle (its x, y not collinear).
+float PlaneHeight(const TrnVec3 p[3], float x, float y) {
+  const double ax = p[1].x - p[0].x, ay = p[1].y - p[0].y, az = p[1].z - p[0].z;
+  const double bx = p[2].x - p[0].x, by = p[2].y - p[0].y, bz = p[2].z - p[0].z;
+  const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+  if (nz == 0)
+    return p[0].z;
+  return static_cast<float>(p[0].z - (nx * (x - p[0].x) + ny * (y - p[0].y)) / nz);
+}
+
+struct LinePoint {
+  float t;
+  TrnVec3 p;
+};
+
+// The drawn triangles of a chunk under a shape: the level of detail's when
+// the chunk is built, whole cells otherwise.
+void ChunkTriangles(CTerrain* terrain, u32 cx, u32 cy, const Shape& shape,
+                    std::vector<TrnVec3>* out) {
+  out->clear();
+  CChunk* chunk = terrain->chunks.GetChunk({cx, cy});
+  if (chunk) {
+    RunUntilTriangulated(terrain, chunk, 3);
+    if (chunk->IsBuilt()) {
+      CollectCurrent(terrain, chunk, shape, out);
+      return;
+    }
+  }
+  CollectCells(terrain, cx, cy, shape, out);
+}
+
+// The drawn ground height at a point of the chunk.
+bool DrawnHeight(CTerrain* terrain, u32 cx, u32 cy, float x, float y, float* z) {
+  Segment point;
+  point.a = {x, y};
+  point.d = {0, 0};
+  ChunkTriangles(terrain, cx, cy, point, &s_tris);
+  for (size_t i = 0; i + 2 < s_tris.size(); i += 3)
+    if (InsideTriangle(&s_tris[i], {x, y})) {
+      *z = PlaneHeight(&s_tris[i], x, y);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+bool TrnQueryLine(CTerrain* terrainPtr, const TrnVec3& p0, const TrnVec3& p1,
+                  std::vector<TrnVec3>* lineVertices) {
+  CheckTerrain(terrainPtr);
+  ASSERTMSG(lineVertices, "lineVertices");
+  const TrnRectF& m = terrainPtr->mapRect;
+  CGridWalker walker;
+  const float bounds[4] = {m.x0, m.y0, m.x1, m.y1};
+  const u32 cells[2] = {terrainPtr->gridDims.x, terrainPtr->gridDims.y};
+  walker.Init(bounds, cells);
+  const bool walked = walker.Start({p0.x, p0.y}, {p1.x, p1.y});
+  s_line.clear();
+  if (walked) {
+    // Where the segment enters the terrain, on the drawn ground.
+    const Pt2 start{walker.m_position.x, walker.m_position.y};
+    float z = 0;
+    DrawnHeight(terrainPtr, walker.m_cell[0], walker.m_cell[1], start.x, start.y, &z);
+    s_line.push_back({start.x, start.y, z});
+    Segment seg;
+    seg.a = {p0.x, p0.y};
+    seg.d = {p1.x - p0.x, p1.y - p0.y};
+    std::vector<LinePoint> crossings;
+    do {
+      const u32 cx = walker.m_cell[0], cy = walker.m_cell[1];
+      if (!terrainPtr->chunks.GetChunk({cx, cy}))
+        continue;
+      ChunkTriangles(terrainPtr, cx, cy, seg, &s_tris);
+      // Every crossing of the segment with a triangle edge, in order along
+      // the segment; the heights run along the edges.
+      crossings.clear();
+      const float sa[2] = {seg.a.x, seg.a.y}, sd[2] = {seg.d.x, seg.d.y};
+      for (size_t i = 0; i + 2 < s_tris.size(); i += 3)
+        for (u32 e = 0; e < 3; ++e) {
+          const TrnVec3& a = s_tris[i + e];
+          const TrnVec3& b = s_tris[i + (e + 1) % 3];
+          const float ea[2] = {a.x, a.y}, ed[2] = {b.x - a.x, b.y - a.y};
+          float te, ts;
+          if (!MathIntersectLines2(ea, ed, sa, sd, &te, &ts) || te < 0 || te > 1 || ts < 0 ||
+              ts > 1)
+            continue;
+          crossings.push_back({ts, {a.x + te * ed[0], a.y + te * ed[1], a.z + te * (b.z - a.z)}});
+        }
+      std::sort(crossings.begin(), crossings.end(),
+                [](const LinePoint& l, const LinePoint& r) { return l.t < r.t; });
+      for (const LinePoint& c : crossings)
+        s_line.push_back(c.p);
+    } while (walker.Step());
+    // The end point, when it lies on a chunk that has a record.
+    if (p1.x >= m.x0 && p1.x < m.x1 && p1.y > m.y0 && p1.y <= m.y1) {
+      const u32 cx = std::min(MathFloorToUnsigned((p1.x - m.x0) / CHUNK_WORLD_SIZE),
+                              terrainPtr->gridDims.x - 1);
+      const u32 cy = std::min(MathFloorToUnsigned((m.y1 - p1.y) / CHUNK_WORLD_SIZE),
+                              terrainPtr->gridDims.y - 1);
+      float z = 0;
+      if (terrainPtr->chunks.GetChunk({cx, cy}) &&
+          DrawnHeight(terrainPtr, cx, cy, p1.x, p1.y, &z))
+        s_line.push_back({p1.x, p1.y, z});
+    }
+  }
+  // Near-duplicates (shared edges, corners) are dropped; the last stays.
+  if (s_line.size() <= 2) {
+    lineVertices->insert(lineVertices->end(), s_line.begin(), s_line.end());
+  } else {
+    for (size_t i = 0; i + 1 < s_line.size(); ++i) {
+      const TrnVec3 &a = s_line[i], &b = s_line[i + 1];
+      if (std::fabs(a.x - b.x) > 0.1f || std::fabs(a.y - b.y) > 0.1f || std::fabs(a.z - b.z) > 0.1f)
+        lineVertices->push_back(a);
+    }
+    lineVertices->push_back(s_line.back());
+  }
+  if (lineVertices->size() < 2)
+    *lineVertices = {{p0.x, p0.y, 0}, {p1.x, p1.y, 0}};
+  return walked;
 }
 
 }  // namespace ITerrain

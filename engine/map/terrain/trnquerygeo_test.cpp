@@ -233,5 +233,81 @@ TEST(TrnQueryGeo, ChunksWithoutARecordGiveWholeCells) {
   TrnDestroy(t);
 }
 
+// The drawn height at (x, y) from the flat list of drawn triangles, or NaN.
+double DrawnHeightAt(const std::vector<Tri>& drawn, double x, double y) {
+  for (const Tri& t : drawn) {
+    const double x0 = std::min({t[0][0], t[1][0], t[2][0]}), x1 = std::max({t[0][0], t[1][0], t[2][0]});
+    const double y0 = std::min({t[0][1], t[1][1], t[2][1]}), y1 = std::max({t[0][1], t[1][1], t[2][1]});
+    if (x < x0 - 1e-3 || x > x1 + 1e-3 || y < y0 - 1e-3 || y > y1 + 1e-3 ||
+        DistToTriangle(t, x, y) > 1e-3)
+      continue;
+    const double ax = t[1][0] - t[0][0], ay = t[1][1] - t[0][1], az = t[1][2] - t[0][2];
+    const double bx = t[2][0] - t[0][0], by = t[2][1] - t[0][1], bz = t[2][2] - t[0][2];
+    const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    return t[0][2] - (nx * (x - t[0][0]) + ny * (y - t[0][1])) / nz;
+  }
+  return std::nan("");
+}
+
+// The profile follows the drawn surface: every point lies on it, and so
+// does the middle of every pair of neighbours (no crossing was skipped).
+TEST(TrnQueryLine, ProfileFollowsTheDrawnSurface) {
+  OverlayWorld w;
+  const std::vector<Tri> drawn = DrawnTriangles(w.terrain);
+  const TrnRectF& m = w.terrain->mapRect;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> ux(m.x0 - 800, m.x1 + 800), uy(m.y0 - 800, m.y1 + 800);
+  u32 walked = 0;
+  for (u32 k = 0; k < 30; ++k) {
+    const TrnVec3 p0{ux(rng), uy(rng), 0}, p1{ux(rng), uy(rng), 0};
+    std::vector<TrnVec3> line;
+    const bool ok = TrnQueryLine(w.terrain, p0, p1, &line);
+    SCOPED_TRACE(k);
+    ASSERT_GE(line.size(), 2u);
+    if (!ok) {
+      EXPECT_EQ(line.size(), 2u);
+      continue;
+    }
+    ++walked;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const double z = DrawnHeightAt(drawn, line[i].x, line[i].y);
+      ASSERT_FALSE(std::isnan(z)) << i;
+      EXPECT_NEAR(line[i].z, z, 0.05) << i;
+      if (i + 1 < line.size()) {
+        const TrnVec3 &a = line[i], &b = line[i + 1];
+        EXPECT_TRUE(std::fabs(a.x - b.x) > 0.1f || std::fabs(a.y - b.y) > 0.1f ||
+                    std::fabs(a.z - b.z) > 0.1f)
+            << i;
+        const double mz = DrawnHeightAt(drawn, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+        EXPECT_NEAR((a.z + b.z) / 2.0, mz, 0.1) << "between " << i << " and " << i + 1;
+      }
+    }
+  }
+  EXPECT_GT(walked, 10u);
+}
+
+TEST(TrnQueryLine, FlatGroundAndSegmentsOffTheMap) {
+  CTerrain* t = TrnCreate({0, 0, 6144, 6144}, 0);
+  t->update->viewRadius = 8;
+  TrnSetWorkLevel(t, 2);
+  const float camera[3] = {3000, 3000, -500};
+  TrnUpdate(t, camera, camera, 1);
+  std::vector<TrnVec3> line;
+  ASSERT_TRUE(TrnQueryLine(t, {100, 200, 0}, {5000, 1300, 0}, &line));
+  ASSERT_GE(line.size(), 3u);
+  EXPECT_EQ(line.front().x, 100.0f);
+  EXPECT_EQ(line.back().x, 5000.0f);
+  for (const TrnVec3& v : line)
+    EXPECT_NEAR(v.z, -100.0f, 1e-3f);
+  // Entirely beside the map: false and the two ends at height 0.
+  line.clear();
+  EXPECT_FALSE(TrnQueryLine(t, {-900, 100, 0}, {-100, 5000, 0}, &line));
+  ASSERT_EQ(line.size(), 2u);
+  EXPECT_EQ(line[0].x, -900.0f);
+  EXPECT_EQ(line[0].z, 0.0f);
+  EXPECT_EQ(line[1].y, 5000.0f);
+  TrnDestroy(t);
+}
+
 }  // namespace
 }  // namespace ITerrain

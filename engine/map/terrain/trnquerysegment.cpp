@@ -249,6 +249,44 @@ bool TrnWorldToVertex(const CTerrain* terrainPtr, float x, float y, TrnChunkCoor
   return true;
 }
 
+bool TrnWorldToVertexRect(const CTerrain* terrain, const TrnRectF& worldRect, u32 alignment,
+                          TrnRect* vertexRect, TrnChunkCoord* centre, TrnChunkCoord* counts) {
+  ASSERTMSG(terrain, "terrain");
+  ASSERTMSG(vertexRect, "vertexRect");
+  ASSERTMSG(worldRect.x1 >= worldRect.x0, "worldRect.x1 >= worldRect.x0");
+  ASSERTMSG(worldRect.y1 >= worldRect.y0, "worldRect.y1 >= worldRect.y0");
+  ASSERTMSG(MathBitCount(alignment) == 1, "MathBitCount(alignment) == 1");
+  const TrnRectF& m = terrain->mapRect;
+  // Snapped around its centre to whole cells of the world grid.
+  const float hx = (worldRect.x1 - worldRect.x0) / 2, hy = (worldRect.y1 - worldRect.y0) / 2;
+  const float cx = static_cast<float>(MathRoundToInt((worldRect.x0 + hx) / XY_DIST)) * XY_DIST;
+  const float cy = static_cast<float>(MathRoundToInt((worldRect.y0 + hy) / XY_DIST)) * XY_DIST;
+  const float left = cx - hx, right = cx + hx, bottom = cy - hy, top = cy + hy;
+  if (counts)
+    *counts = {static_cast<u32>(MathRoundToInt(right / XY_DIST) - MathRoundToInt(left / XY_DIST) + 1),
+               static_cast<u32>(MathRoundToInt(top / XY_DIST) - MathRoundToInt(bottom / XY_DIST) + 1)};
+  // Clipped to the map; a rectangle beside it leaves an empty one.
+  const float l = std::max(left, m.x0), r = std::min(right, m.x1);
+  const float b = std::max(bottom, m.y0), t = std::min(top, m.y1);
+  if (!(l <= r && b <= t)) {
+    *vertexRect = {0, 0, 0, 0};
+  } else {
+    *vertexRect = {MathRoundToUnsigned((l - m.x0) / XY_DIST), MathRoundToUnsigned((m.y1 - t) / XY_DIST),
+                   MathRoundToUnsigned((r - m.x0) / XY_DIST) + 1,
+                   MathRoundToUnsigned((m.y1 - b) / XY_DIST) + 1};
+  }
+  if (alignment > 1) {
+    vertexRect->x0 &= ~(alignment - 1);
+    vertexRect->y0 &= ~(alignment - 1);
+    vertexRect->x1 = std::min((vertexRect->x1 + alignment - 1) & ~(alignment - 1), terrain->dims.x);
+    vertexRect->y1 = std::min((vertexRect->y1 + alignment - 1) & ~(alignment - 1), terrain->dims.y);
+  }
+  if (centre)
+    *centre = {static_cast<u32>(std::max(0, MathRoundToInt((cx - m.x0) / XY_DIST))),
+               static_cast<u32>(std::max(0, MathRoundToInt((m.y1 - cy) / XY_DIST)))};
+  return vertexRect->x0 < vertexRect->x1 && vertexRect->y0 < vertexRect->y1;
+}
+
 void TrnGetVertexRect(TrnRect* rect, const CTerrain* terrainPtr) {
   *rect = {0, 0, terrainPtr->dims.x + 1, terrainPtr->dims.y + 1};
 }

@@ -92,6 +92,10 @@ TEST(TrnQuerySegment, FlatGroundWaterAndLengthLimit) {
   EXPECT_TRUE(TrnIntersectSegmentFraction(t, {3000, 3000, -200}, {3000, 3000, 0}, &f));
   EXPECT_FLOAT_EQ(f, 0.5f);
   EXPECT_FALSE(TrnIntersectSegmentFraction(t, {-500, 3000, -200}, {-100, 3000, 0}, &f));
+  // A shallow segment that passes only near the ground (the chunks' height
+  // ranges must hold the default ground).
+  EXPECT_TRUE(TrnIntersectSegmentFraction(t, {1000, 3010, -150}, {5000, 3010, -50}, &f));
+  EXPECT_FLOAT_EQ(f, 0.5f);
   // On the corner where four chunks meet.
   EXPECT_TRUE(TrnIntersectSegmentFraction(t, {3072, 3072, -200}, {3072, 3072, 0}, &f));
   EXPECT_FLOAT_EQ(f, 0.5f);
@@ -194,6 +198,31 @@ TEST(TrnQueryBasic, VerticesAndElements) {
   TrnGetVertexRect(&r, t);
   EXPECT_EQ(r.x1, 65u);
   EXPECT_EQ(r.y1, 65u);
+  // A 300 x 300 rectangle around vertex (20, 30): snapped to the world
+  // grid (the map's x0 is 1000, not on it), widened to multiples of 4.
+  const float vx = x0 + 96 * 20, vy = y1 - 96 * 30;
+  TrnRect vr;
+  TrnChunkCoord centre, counts;
+  ASSERT_TRUE(TrnWorldToVertexRect(t, {vx - 150, vy - 150, vx + 150, vy + 150}, 4, &vr, &centre,
+                                   &counts));
+  EXPECT_EQ(vr.x0 % 4, 0u);
+  EXPECT_EQ(vr.y0 % 4, 0u);
+  EXPECT_EQ(vr.x1 % 4, 0u);
+  EXPECT_EQ(vr.y1 % 4, 0u);
+  EXPECT_LE(vr.x0, 19u);
+  EXPECT_GE(vr.x1, 22u);
+  EXPECT_LE(vr.y0, 29u);
+  EXPECT_GE(vr.y1, 32u);
+  EXPECT_EQ(counts, (TrnChunkCoord{5, 5})) << "300 units span 5 grid lines here";
+  // Without alignment: a rectangle of 4 x 4 cells covers 5 x 5 vertices.
+  ASSERT_TRUE(TrnWorldToVertexRect(t, {x0 + 96 * 5, y1 - 96 * 9, x0 + 96 * 9, y1 - 96 * 5}, 1,
+                                   &vr, &centre, nullptr));
+  EXPECT_EQ(vr.x1 - vr.x0, 5u);
+  EXPECT_EQ(vr.y1 - vr.y0, 5u);
+  // Beside the map: empty.
+  EXPECT_FALSE(TrnWorldToVertexRect(t, {x0 - 5000, 0, x0 - 4000, 100}, 1, &vr, nullptr, nullptr));
+  EXPECT_ASSERT(TrnWorldToVertexRect(t, {0, 0, 10, 10}, 3, &vr, nullptr, nullptr),
+                "MathBitCount(alignment) == 1");
   float dims[2];
   TrnGetElementDims(0, dims);
   EXPECT_EQ(dims[0], 3072.0f);

@@ -90,6 +90,8 @@ CTerrain* TrnCreate(const TrnRectF& mapRect, u32 flags) {
   // The last vertex column and row repeat their neighbours, as after an
   // import, so the default ground stays flat up to the map's edge.
   store.heights.FillBorder();
+  // The chunks' height ranges bound the segment queries' walk.
+  store.ChunkRangesUpdateAll();
   const u32 flag0 = 0;
   const u8 type0 = 0;
   store.SetTileFlags(1, &flag0);
