@@ -15,6 +15,7 @@
 #include "engine/map/environment/envapi.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/terrain/trntexstate.h"
 #include "engine/map/terrain/trnupdate.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
@@ -50,7 +51,17 @@ void IMapDeviceReset(MapContext*) {
   if (GrDeviceExists())
     GrDeviceReset(nullptr);
 }
-void IMapLightUpdate(MapContext*) {}
+// The environment's blended light for the terrain's shader constants; the
+// light comes from its elevation, straight from the east.
+void IMapLightUpdate(MapContext* map) {
+  if (!map->terrain || !map->environment)
+    return;
+  EnvLightValues light;
+  EnvGetLightValues(map->environment, &light);
+  const float direction[3] = {std::cos(light.elevation), 0.0f, std::sin(light.elevation)};
+  ITerrain::TrnSetLightConstants(map->terrain, light.mainColor, light.mainIntensity,
+                                 light.secondaryColor, light.secondaryIntensity, direction);
+}
 void IMapTerrainUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target, bool force) {
   if (!map->terrain)
     return;

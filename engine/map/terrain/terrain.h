@@ -153,6 +153,9 @@ struct CTexMgr {
   bool hasShine = false;
   std::u16string shineTexture;               // empty: none named
   std::vector<std::u16string> tileTextures;  // tile id k names entry k
+  // The last light constants set (trntexstate.h).
+  float lightAmbient[4] = {0, 0, 0, 1};
+  float lightDiffusePlusAmbient[4] = {0, 0, 0, 1};
 };
 
 struct TrnLodLists;
