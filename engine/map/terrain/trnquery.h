@@ -11,6 +11,8 @@
 
 #include "engine/map/terrain/terrain.h"
 
+class CGridWalker;
+
 namespace ITerrain {
 
 struct TrnCircle {
@@ -30,6 +32,11 @@ bool TrnQueryAltitude(const CTerrain* terrain, const TrnCircle& circle, float* a
                       TrnVec3* normal);
 
 // ---- segments ----
+
+// Starts a walk over the chunk grid from p0 toward p1 (x, y only); false
+// when the segment misses the terrain.
+bool TrnChunkWalkStart(const CTerrain* terrain, const TrnVec3& p0, const TrnVec3& p1,
+                       CGridWalker* walker);
 
 // Where the segment p0 -> p1 first meets the ground, hit only from above:
 // the fraction along it (0 when nothing is hit). With creation flag 0x1 the

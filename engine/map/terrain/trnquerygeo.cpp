@@ -322,6 +322,28 @@ void CommonEnd(HHandle* geoset, u32* key, u32* changed) {
   *changed = 1;
 }
 
+// The overlay of a shape whose bounding box is {x0, y0, x1, y1}: the box
+// clipped to the map, its chunks within the active rectangle collected.
+void QueryShape(CTerrain* terrain, float x0, float y0, float x1, float y1, const Shape& shape,
+                HHandle* geoset, u32* key, u32* changed) {
+  const TrnRectF& m = terrain->mapRect;
+  x0 = std::max(x0, m.x0);
+  x1 = std::min(x1, m.x1);
+  y0 = std::max(y0, m.y0);
+  y1 = std::min(y1, m.y1);
+  if (!(x0 < x1 && y0 < y1)) {
+    EmptyEnd(geoset, key, changed);
+    return;
+  }
+  const TrnRect rect = ChunkRect(terrain, x0, y0, x1, y1);
+  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) {
+    EmptyEnd(geoset, key, changed);
+    return;
+  }
+  Collect(terrain, rect, shape);
+  CommonEnd(geoset, key, changed);
+}
+
 void CheckTerrain(const CTerrain* terrainPtr) {
   ASSERTMSG(terrainPtr, "terrainPtr");
   ASSERTMSG(terrainPtr->type == TERRAIN_TYPE_CLIENT, "terrainPtr->type == TERRAIN_TYPE_CLIENT");
@@ -341,26 +363,12 @@ void TrnQueryOverlayCircle(CTerrain* terrainPtr, const TrnCircle& circle, HHandl
     EmptyEnd(geoset, key, changed);
     return;
   }
-  const TrnRectF& m = terrainPtr->mapRect;
-  const float x0 = std::max(circle.x - circle.radius, m.x0);
-  const float x1 = std::min(circle.x + circle.radius, m.x1);
-  const float y0 = std::max(circle.y - circle.radius, m.y0);
-  const float y1 = std::min(circle.y + circle.radius, m.y1);
-  if (!(x0 < x1 && y0 < y1)) {
-    EmptyEnd(geoset, key, changed);
-    return;
-  }
-  const TrnRect rect = ChunkRect(terrainPtr, x0, y0, x1, y1);
-  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) {
-    EmptyEnd(geoset, key, changed);
-    return;
-  }
   Circle shape;
   shape.cx = circle.x;
   shape.cy = circle.y;
   shape.r = circle.radius;
-  Collect(terrainPtr, rect, shape);
-  CommonEnd(geoset, key, changed);
+  QueryShape(terrainPtr, circle.x - circle.radius, circle.y - circle.radius,
+             circle.x + circle.radius, circle.y + circle.radius, shape, geoset, key, changed);
 }
 
 void TrnQueryOverlayQuad(CTerrain* terrainPtr, const float quad[4][2], HHandle* geoset, u32* key,
@@ -376,22 +384,7 @@ void TrnQueryOverlayQuad(CTerrain* terrainPtr, const float quad[4][2], HHandle* 
     y0 = std::min(y0, quad[k][1]);
     y1 = std::max(y1, quad[k][1]);
   }
-  const TrnRectF& m = terrainPtr->mapRect;
-  x0 = std::max(x0, m.x0);
-  x1 = std::min(x1, m.x1);
-  y0 = std::max(y0, m.y0);
-  y1 = std::min(y1, m.y1);
-  if (!(x0 < x1 && y0 < y1)) {
-    EmptyEnd(geoset, key, changed);
-    return;
-  }
-  const TrnRect rect = ChunkRect(terrainPtr, x0, y0, x1, y1);
-  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) {
-    EmptyEnd(geoset, key, changed);
-    return;
-  }
-  Collect(terrainPtr, rect, shape);
-  CommonEnd(geoset, key, changed);
+  QueryShape(terrainPtr, x0, y0, x1, y1, shape, geoset, key, changed);
 }
 
 void TrnOverlayReleaseScratch() {
@@ -458,10 +451,7 @@ bool TrnQueryLine(CTerrain* terrainPtr, const TrnVec3& p0, const TrnVec3& p1,
   ASSERTMSG(lineVertices, "lineVertices");
   const TrnRectF& m = terrainPtr->mapRect;
   CGridWalker walker;
-  const float bounds[4] = {m.x0, m.y0, m.x1, m.y1};
-  const u32 cells[2] = {terrainPtr->gridDims.x, terrainPtr->gridDims.y};
-  walker.Init(bounds, cells);
-  const bool walked = walker.Start({p0.x, p0.y}, {p1.x, p1.y});
+  const bool walked = TrnChunkWalkStart(terrainPtr, p0, p1, &walker);
   s_line.clear();
   if (walked) {
     // Where the segment enters the terrain, on the drawn ground.

@@ -88,16 +88,22 @@ bool ChunkHit(const CTerrain* terrain, u32 cx, u32 cy, const TrnVec3& p0, const 
 
 }  // namespace
 
+bool TrnChunkWalkStart(const CTerrain* terrain, const TrnVec3& p0, const TrnVec3& p1,
+                       CGridWalker* walker) {
+  const TrnRectF& r = terrain->mapRect;
+  const float bounds[4] = {r.x0, r.y0, r.x1, r.y1};
+  const u32 cells[2] = {terrain->gridDims.x, terrain->gridDims.y};
+  walker->Init(bounds, cells);
+  return walker->Start({p0.x, p0.y}, {p1.x, p1.y});
+}
+
 bool TrnIntersectSegmentFraction(const CTerrain* terrain, const TrnVec3& p0, const TrnVec3& p1,
                                  float* fraction) {
   ASSERTMSG(terrain, "terrain");
   *fraction = 0;
   const TrnRectF& r = terrain->mapRect;
   CGridWalker walker;
-  const float bounds[4] = {r.x0, r.y0, r.x1, r.y1};
-  const u32 cells[2] = {terrain->gridDims.x, terrain->gridDims.y};
-  walker.Init(bounds, cells);
-  if (!walker.Start({p0.x, p0.y}, {p1.x, p1.y}))
+  if (!TrnChunkWalkStart(terrain, p0, p1, &walker))
     return false;
   const float v[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
   float d[3] = {0, 0, 0};
