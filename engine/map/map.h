@@ -11,6 +11,8 @@
 // (false, zero outputs).
 #pragma once
 
+#include <vector>
+
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/types.h"
@@ -78,6 +80,18 @@ bool MapQueryAltitude(const MapPathPoint& point, float radius, float* altitudeOu
 float MapGetAltitude(const MapPathPoint& point, float radius);
 bool MapIntersectSegment(const Coord3f& start, const Coord3f& direction, Coord3f* hitOut,
                          u32* planeOut);
+// The terrain alone: start + direction * min(*distance, 40000); on a hit
+// *distance becomes the hit's distance in direction lengths.
+bool MapIntersectTerrain(const Coord3f& start, const Coord3f& direction, float* distance);
+// Appends the drawn ground profile under start -> end (x, y only); false
+// when the segment misses the terrain.
+bool MapQueryTerrainLine(const Coord3f& start, const Coord3f& end, std::vector<Coord3f>* vertices);
+// Every terrain vertex: {0, 0, dims.x + 1, dims.y + 1}.
+void MapGetTerrainVertexRect(u32 rect[4]);
+// The ground normal under a circle; (0, 0, -1) on a prop plane.
+void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* normalOut);
+// The footstep surface kind: the tile flags 0x3C of the nearest terrain
+// vertex, 4 when none is set, 0 off the terrain.
 u32 MapGetSurfaceType(const MapPathPoint& point);
 // Non-zero when the segment is blocked; *fraction says where (0..1).
 s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction,

@@ -3,6 +3,7 @@
 // answer "no map data": false, zero outputs, no path.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float TERRAIN_CELL = 96.0f;
 
 // Process-wide preferences: they outlive map changes.
 u32 s_prefVisDebug = 0;
@@ -121,25 +121,101 @@ float MapGetAltitude(const MapPathPoint& point, float radius) {
   return altitude;
 }
 
-bool MapIntersectSegment(const Coord3f&, const Coord3f&, Coord3f* hitOut, u32* planeOut) {
-  IGetMap();
+bool MapIntersectSegment(const Coord3f& start, const Coord3f& direction, Coord3f* hitOut,
+                         u32* planeOut) {
+  const MapContext* map = IGetMap();
   *hitOut = {0.0f, 0.0f, 0.0f};
   if (planeOut)
     *planeOut = 0;
-  return false;
+  if (!map || !map->terrain)
+    return false;
+  // Range along the direction, in direction lengths. The props shorten it
+  // first when they land.
+  float t = 25000.0f;
+  if (!ITerrain::TrnIntersectSegment(map->terrain, {start.x, start.y, start.z},
+                                     {direction.x, direction.y, direction.z}, &t))
+    return false;
+  *hitOut = {start.x + direction.x * t, start.y + direction.y * t, start.z + direction.z * t};
+  return true;
 }
 
-u32 MapGetSurfaceType(const MapPathPoint&) {
-  IGetMap();
-  return 0;
+bool MapIntersectTerrain(const Coord3f& start, const Coord3f& direction, float* distance) {
+  const MapContext* map = IGetMap();
+  if (!map || !map->terrain)
+    return false;
+  return ITerrain::TrnIntersectSegment(map->terrain, {start.x, start.y, start.z},
+                                       {direction.x, direction.y, direction.z}, distance);
 }
 
-s32 MapIsLineOfSight(const float from[3], const float to[3], u32, float* fraction, u32) {
+bool MapQueryTerrainLine(const Coord3f& start, const Coord3f& end, std::vector<Coord3f>* vertices) {
+  const MapContext* map = IGetMap();
+  if (!map || !map->terrain) {
+    *vertices = {{start.x, start.y, 0.0f}, {end.x, end.y, 0.0f}};
+    return false;
+  }
+  std::vector<ITerrain::TrnVec3> line;
+  const bool walked = ITerrain::TrnQueryLine(map->terrain, {start.x, start.y, start.z},
+                                             {end.x, end.y, end.z}, &line);
+  for (const ITerrain::TrnVec3& v : line)
+    vertices->push_back({v.x, v.y, v.z});
+  return walked;
+}
+
+void MapGetTerrainVertexRect(u32 rect[4]) {
+  const MapContext* map = IGetMap();
+  ITerrain::TrnRect r{0, 0, 0, 0};
+  if (map && map->terrain)
+    ITerrain::TrnGetVertexRect(&r, map->terrain);
+  rect[0] = r.x0;
+  rect[1] = r.y0;
+  rect[2] = r.x1;
+  rect[3] = r.y1;
+}
+
+void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* normalOut) {
+  const MapContext* map = IGetMap();
+  *normalOut = {0.0f, 0.0f, -1.0f};
+  if (!map || !map->terrain || point.plane != 0)
+    return;
+  ITerrain::TrnVec3 n;
+  ITerrain::TrnQueryNormal(map->terrain, {point.x, point.y, std::max(0.0f, radius)}, &n);
+  *normalOut = {n.x, n.y, n.z};
+}
+
+u32 MapGetSurfaceType(const MapPathPoint& point) {
+  const MapContext* map = IGetMap();
+  // Prop planes answer from their models when the props land.
+  if (!map || !map->terrain || point.plane > 0)
+    return 0;
+  ITerrain::TrnChunkCoord vertex;
+  if (!ITerrain::TrnWorldToVertex(map->terrain, point.x, point.y, &vertex))
+    return 0;
+  // The last vertex row and column read the cell before them.
+  const u32 x = std::min(vertex.x, map->terrain->dims.x - 1);
+  const u32 y = std::min(vertex.y, map->terrain->dims.y - 1);
+  const u32 flags = ITerrain::TrnGetTileFlags(map->terrain, x, y) & 0x3C;
+  return flags ? flags : 4;
+}
+
+s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction, u32) {
   if (fraction)
     *fraction = 1.0f;
-  (void)from;
-  (void)to;
-  return 0;
+  if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])
+    return 0;
+  const MapContext* map = IGetMap();
+  // The sight solids join here when they land; the terrain blocks with 0x10.
+  const bool blocked = false;
+  if ((flags & 0x10) && map && map->terrain) {
+    float t = 0.0f;
+    if (ITerrain::TrnIntersectSegmentFraction(map->terrain, {from[0], from[1], from[2]},
+                                              {to[0], to[1], to[2]}, &t) &&
+        (!blocked || !fraction || t < *fraction)) {
+      if (fraction)
+        *fraction = t;
+      return 1;
+    }
+  }
+  return blocked ? 1 : 0;
 }
 
 float MapFindPath(const MapPathPoint& a, const MapPathPoint& b, float maxDistance, bool straight) {
@@ -214,16 +290,10 @@ void MapSetPref(u32 pref, u32 value) {
 }
 
 void MapGetElementDims(u32 element, float dims[2]) {
-  switch (element) {
-    case 0:
-      dims[0] = dims[1] = CHUNK_DIMS;
-      break;
-    case 1:
-      dims[0] = dims[1] = TERRAIN_CELL;
-      break;
-    default:
-      ASSERTMSG(false, "element < MAP_ELEMENTS");
-      dims[0] = dims[1] = 0.0f;
-      break;
+  if (element >= MAP_ELEMENTS) {
+    ASSERTMSG(false, "element < MAP_ELEMENTS");
+    dims[0] = dims[1] = 0.0f;
+    return;
   }
+  ITerrain::TrnGetElementDims(element, dims);
 }

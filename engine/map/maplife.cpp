@@ -16,6 +16,8 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/path/path.h"
+#include "engine/map/terrain/trntexstate.h"
+#include "engine/map/terrain/trnupdate.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
@@ -50,9 +52,24 @@ void IMapDeviceReset(MapContext*) {
   if (GrDeviceExists())
     GrDeviceReset(nullptr);
 }
-void IMapLightUpdate(MapContext*) {}
-void IMapTerrainUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/,
-                       bool /*force*/) {}
+// The environment's blended light for the terrain's shader constants; the
+// light comes from its elevation, straight from the east.
+void IMapLightUpdate(MapContext* map) {
+  if (!map->terrain || !map->environment)
+    return;
+  EnvLightValues light;
+  EnvGetLightValues(map->environment, &light);
+  const float direction[3] = {std::cos(light.elevation), 0.0f, std::sin(light.elevation)};
+  ITerrain::TrnSetLightConstants(map->terrain, light.mainColor, light.mainIntensity,
+                                 light.secondaryColor, light.secondaryIntensity, direction);
+}
+void IMapTerrainUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target, bool force) {
+  if (!map->terrain)
+    return;
+  const float eyeV[3] = {eye.x, eye.y, eye.z};
+  const float targetV[3] = {target.x, target.y, target.z};
+  ITerrain::TrnUpdate(map->terrain, eyeV, targetV, force ? 1 : 0);
+}
 void IMapPropsUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
 void IMapZonesUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
 void IMapOverlaysInvalidate(MapContext*) {}
@@ -61,7 +78,12 @@ void IMapPropsRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*,
                      TArray<HHandle>* /*extra*/) {}
 void IMapZonesRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*) {}
 void IMapOverlaysRender(MapContext*, TArray<HHandle>*) {}
-void IMapTerrainRender(MapContext*, bool /*reflection*/, TArray<HHandle>*) {}
+// Every chunk of the active rectangle counts as visible until the
+// visibility bitmaps are kept.
+void IMapTerrainRender(MapContext* map, bool /*reflection*/, TArray<HHandle>* models) {
+  if (map->terrain)
+    ITerrain::TrnRender(map->terrain, nullptr, models);
+}
 void IMapShoreRender(MapContext*, TArray<HHandle>*) {}
 void IMapDebugRender(MapContext* map, TArray<HHandle>* models) {
   if (map->path)
@@ -195,6 +217,8 @@ void MapSuspendUpdates() {
   if (!map)
     return;
   map->updatesSuspended = true;
+  if (map->terrain)
+    ITerrain::TrnSetWorkLevel(map->terrain, 1);
 }
 
 void MapResumeUpdates() {
@@ -202,6 +226,10 @@ void MapResumeUpdates() {
   if (!map)
     return;
   map->updatesSuspended = false;
+  if (map->terrain) {
+    ITerrain::TrnSetWorkLevel(map->terrain, 0);
+    ITerrain::TrnSetVisible(map->terrain, 1);
+  }
 }
 
 bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,

@@ -26,18 +26,6 @@ const std::string STRIPPED_CORRUPT = "Map '0x000010' corrupt chunk 'Terrain Stri
 const std::string BLOATED_CORRUPT = "Map '0x000010' corrupt chunk 'Terrain Bloated Data'";
 const std::string IMPORT_FAILED = "Terrain: Failed to import data.";
 
-// Relief from a few coefficients per block, different in every chunk.
-TrnHeightChunkCode ReliefChunk(u32 seed) {
-  TrnHeightChunkCode chunk{};
-  for (u32 b = 0; b < 64; ++b) {
-    chunk.blocks[b][0] = -2000 + static_cast<s32>((seed * 97 + b * 31) % 700);
-    for (u32 i = 1; i < 16; ++i)
-      if ((b + i + seed) % 5 == 0)
-        chunk.blocks[b][i] = static_cast<s32>((b * i + seed) % 21) - 10;
-  }
-  return chunk;
-}
-
 // A terrain of chunksX x chunksY chunks with something in every layer.
 struct StrippedTerrain {
   TrnStrippedHeaderCodes header;
@@ -48,7 +36,7 @@ struct StrippedTerrain {
     values.dimsX = chunksX * 32;
     values.dimsY = chunksY * 32;
     for (u32 c = 0; c < chunksX * chunksY; ++c)
-      codes.push_back(ReliefChunk(c + 1));
+      codes.push_back(TrnReliefChunk(c + 1));
     const size_t cells = size_t(values.dimsX) * values.dimsY;
     for (size_t i = 0; i < cells; ++i)
       values.tileIds.push_back(u8(i % 3));

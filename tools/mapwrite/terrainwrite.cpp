@@ -321,4 +321,15 @@ std::vector<u8> TrnWriteBloatedChunk(const TrnBloatedHeaderValues& h,
   return out;
 }
 
+TrnHeightChunkCode TrnReliefChunk(u32 seed) {
+  TrnHeightChunkCode chunk{};
+  for (u32 b = 0; b < 64; ++b) {
+    chunk.blocks[b][0] = -2000 + static_cast<s32>((seed * 97 + b * 31) % 700);
+    for (u32 i = 1; i < 16; ++i)
+      if ((b + i + seed) % 5 == 0)
+        chunk.blocks[b][i] = static_cast<s32>((b * i + seed) % 21) - 10;
+  }
+  return chunk;
+}
+
 }  // namespace ITerrain

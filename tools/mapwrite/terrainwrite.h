@@ -41,6 +41,9 @@ void TrnWriteHeightChunk(TrnBitWriter* out, const TrnHeightChunkCode& chunk);
 std::vector<u8> TrnEncodeHeights(const std::vector<TrnHeightChunkCode>& chunks);
 // The chunk's 1024 heights, row by row, as the decoder produces them.
 std::vector<float> TrnHeightsOfChunk(const TrnHeightChunkCode& chunk);
+// Coefficients of a rolling relief from a few coefficients per block,
+// different for every seed (the fixtures and benchmarks of generated maps).
+TrnHeightChunkCode TrnReliefChunk(u32 seed);
 
 // Count (8 bits), then when non-zero a 3-bit width (the narrowest that
 // holds every value, at least 1) and the values; padded to a byte.

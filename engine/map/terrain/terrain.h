@@ -13,10 +13,12 @@
 // thread; the queries share the module's walk stacks and never run at once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "engine/map/terrain/trnbox.h"
 #include "engine/map/terrain/trnmapmgr.h"
 #include "engine/map/terrain/trntables.h"
@@ -88,6 +90,12 @@ struct CChunk {
   std::vector<u16> edgeSplits[DIRECTIONS];
   u8 edgeChangeBits = 0;
   u8 splitsToBeSent = 0;
+  // Graphics objects: the drawn geoset and material, the ones waiting for
+  // the next install, the model over the drawn pair, the light texture and
+  // the debug model. Null when absent; the chunk holds one reference each.
+  HHandle geoset = nullptr, pendingGeoset = nullptr;
+  HHandle material = nullptr, pendingMaterial = nullptr;
+  HHandle model = nullptr, aux = nullptr, debugModel = nullptr;
 
   bool FlagTest(u32 f) const { return (flags & f) != 0; }
   CBoxMap& Current() { return boxMaps[current]; }
@@ -145,14 +153,44 @@ struct CTexMgr {
   bool hasShine = false;
   std::u16string shineTexture;               // empty: none named
   std::vector<std::u16string> tileTextures;  // tile id k names entry k
+  // The last light constants set (trntexstate.h).
+  float lightAmbient[4] = {0, 0, 0, 1};
+  float lightDiffusePlusAmbient[4] = {0, 0, 0, 1};
 };
 
-// The parts of the update manager the chunk build uses.
+struct TrnLodLists;
+
+// Update manager flags.
+enum : u32 {
+  UPDATE_FLAG_NEAR = 0x1,     // a chunk near the camera waits for its full-detail upgrade
+  UPDATE_FLAG_HIDDEN = 0x2,   // the terrain runs no work
+  UPDATE_FLAG_DIRTY = 0x4,    // the camera moved since the last re-evaluation
+  UPDATE_FLAG_IDLE = 0x8,     // the previous update ran no work
+};
+
+// The update manager: the camera state, the active chunk rectangle, the
+// generation counter that keys queued work, the decimate task's lists and
+// cursors, and the chunk build's scratch vertices (trnupdate.h).
 struct CUpdateMgr {
+  CUpdateMgr();
+  ~CUpdateMgr();
+  u32 lastKey = 0;
+  TrnRect active{0, 0, 0, 0};
+  u32 generation = 0;
+  u32 cameraLevel = 3;
+  u32 baseLevel = 3;
   TrnChunkCoord scratchChunk{0xFFFFFFFF, 0xFFFFFFFF};
+  float camera[3] = {-50000.0f, 50000.0f, 0.0f};
+  float target[3] = {};
+  s32 cameraChunk[2] = {INT32_MIN, INT32_MIN};
+  s32 cameraCell[2] = {INT32_MIN, INT32_MIN};
+  u32 flags = 0;
+  u32 cursor[3] = {};  // triangulate, edge-sync and modeling positions of the decimate task
+  std::unique_ptr<TrnLodLists> lists;
   TrnLodVertex scratch[CHUNK_VERTEX_COUNT];
   std::unique_ptr<TrnFullVertex[]> fullDetail;
   u32 viewRadius = 8;
+  s64 allowance = 0;  // what is left of the running work loop's allowance
 };
 
 class CTerrain {

@@ -8,6 +8,7 @@
 #include "base/rtl/mathutil.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/trnlod.h"
+#include "engine/map/terrain/trnquery.h"
 
 namespace ITerrain {
 namespace {
@@ -89,6 +90,8 @@ CTerrain* TrnCreate(const TrnRectF& mapRect, u32 flags) {
   // The last vertex column and row repeat their neighbours, as after an
   // import, so the default ground stays flat up to the map's edge.
   store.heights.FillBorder();
+  // The chunks' height ranges bound the segment queries' walk.
+  store.ChunkRangesUpdateAll();
   const u32 flag0 = 0;
   const u8 type0 = 0;
   store.SetTileFlags(1, &flag0);
@@ -242,6 +245,12 @@ CChunk* CChunkMgr::GetOrCreateChunk(TrnChunkCoord coord) {
 void CChunkMgr::ReleaseChunk(TrnChunkCoord coord) {
   CChunk* chunk = GetChunk(coord);
   ASSERT(chunk);
+  for (HHandle* h : {&chunk->geoset, &chunk->pendingGeoset, &chunk->material,
+                     &chunk->pendingMaterial, &chunk->model, &chunk->aux, &chunk->debugModel}) {
+    if (*h)
+      HandleClose(*h);
+    *h = nullptr;
+  }
   chunk->indices.clear();
   chunk->pendingIndices.clear();
   chunk->hasIndices = false;
@@ -397,6 +406,7 @@ bool TrnShadowDecode(const CTerrain* terrain, u32 cx, u32 cy, u8* bits) {
 
 void TrnReleaseScratch() {
   TrnLodReleaseScratch();
+  TrnOverlayReleaseScratch();
 }
 
 void* TrnStackAcquire(u32 index) {
