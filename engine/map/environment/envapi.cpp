@@ -18,8 +18,10 @@
 #include "engine/gr/grcull.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grpostproc.h"
+#include "engine/map/environment/envlight.h"
 
 struct MapEnvironment {
+  EnvLight light;
   EnvValues current;
   float fogScaleInEffect = 1.0f;
   float windBase[3] = {1.0f, 0.0f, 0.0f};
@@ -233,6 +235,14 @@ void IUpdateWind(MapEnvironment* env, const EnvWindGroup& wind, float seconds) {
   MathVec3Scale(env->windVector, v, scale);
 }
 
+void ILightValues(const EnvValues& v, float elevation, EnvLightValues* out) {
+  std::memcpy(out->secondaryColor, v.light.secondaryColor, 4);
+  out->secondaryIntensity = v.light.secondaryIntensity;
+  std::memcpy(out->mainColor, v.light.mainColor, 4);
+  out->mainIntensity = v.light.mainIntensity;
+  out->elevation = elevation;
+}
+
 // Whether the map rectangle gives a region grid the partition can hold. The
 // rectangle comes from the map file, so a damaged one is refused here.
 bool IRectFitsPartition(const float rect[4]) {
@@ -256,7 +266,13 @@ void IInit(MapEnvironment* env, const float mapRect[4]) {
   env->fogScaleInEffect = s_fogScale;
   env->windBase[0] = 1.0f, env->windBase[1] = 0.0f, env->windBase[2] = 0.0f;
   env->partition.m_entryOffset = s32(offsetof(EnvRecord, entry));
-  if (IRectFitsPartition(mapRect))
+  EnvLightValues light;
+  ILightValues(env->global.values, env->global.values.lightElevation, &light);
+  // The global light zone's partition shares the region grid's limits: a
+  // rectangle the grid refuses leaves the lights without one.
+  const bool rectFits = IRectFitsPartition(mapRect);
+  EnvLightSetup(&env->light, rectFits ? mapRect : nullptr, light);
+  if (rectFits)
     env->partition.Create(mapRect, PARTITION_CELL_TILES);
   else
     ASSERTMSG(env->regions.Count() == 0, "regions need a region grid");
@@ -268,14 +284,6 @@ void IInit(MapEnvironment* env, const float mapRect[4]) {
   }
   ISendFog(env->global.values, s_fogScale);
   ISendHaze(env->global.values);
-}
-
-void ILightValues(const EnvValues& v, float elevation, EnvLightValues* out) {
-  std::memcpy(out->secondaryColor, v.light.secondaryColor, 4);
-  out->secondaryIntensity = v.light.secondaryIntensity;
-  std::memcpy(out->mainColor, v.light.mainColor, 4);
-  out->mainIntensity = v.light.mainIntensity;
-  out->elevation = elevation;
 }
 
 // The record a tag names: a region of envArray, envGlobal for index -1, or
@@ -370,6 +378,7 @@ void EnvDestroy(MapEnvironment* env) {
   }
   if (env->partition.IsCreated())
     env->partition.Destroy();
+  EnvLightDestroy(&env->light);
   delete env;
   if (GrDeviceExists()) {
     GrDeviceSetFog(nullptr, 0, 0.0f, 0.0f);
@@ -410,7 +419,6 @@ bool EnvRegionWeight(const EnvRecord& region, float x, float y, float* weight) {
 }
 
 void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const float viewDir[3]) {
-  (void)viewDir;  // the environment light's hand-off reads it
   const EnvValues& global = env->global.values;
   const EnvRecord* bestCloud = &env->global;
   const EnvRecord* bestSky = &env->global;
@@ -486,6 +494,11 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
   if (next.wind.gust > 0.0f || std::memcmp(&next.wind, &env->current.wind, sizeof(next.wind)) != 0)
     IUpdateWind(env, next.wind, seconds);
 
+  EnvLightValues lightWas, lightNow;
+  ILightValues(env->current, env->current.lightElevation, &lightWas);
+  ILightValues(next, global.lightElevation, &lightNow);
+  EnvLightUpdate(&env->light, viewDir, lightWas, lightNow);
+
   env->current = next;
   env->fogScaleInEffect = s_fogScale;
 }
@@ -550,6 +563,12 @@ void EnvGetClearColor(const MapEnvironment* env, u8 out[3]) {
 float EnvGetPropViewDistance(const MapEnvironment* env) {
   const float scale = env->fogScaleInEffect;
   return env->current.fog.fogEnd * (scale > 1.0f ? scale + 0.5f : scale);
+}
+void EnvGetLightDirection(const MapEnvironment* env, float out[3]) {
+  std::memcpy(out, env->light.direction, sizeof(env->light.direction));
+}
+void EnvSelectLightZone(const MapEnvironment* env, u32 zone) {
+  EnvLightSelectZone(env->light, zone);
 }
 bool EnvLayersNeedRebuild(const MapEnvironment* env) {
   return env->layersNeedRebuild;

@@ -143,6 +143,11 @@ const EnvValues& EnvGetCurrentValues(const MapEnvironment* env);
 const EnvValues& EnvGetGlobalValues(const MapEnvironment* env);
 void EnvGetLightValues(const MapEnvironment* env, EnvLightValues* out);
 void EnvGetGlobalLightValues(const MapEnvironment* env, EnvLightValues* out);
+// The sun's direction of travel (cos e, 0, sin e) of the last update.
+void EnvGetLightDirection(const MapEnvironment* env, float out[3]);
+// Makes a light zone current: 0 the global zone, 1 the camera light's zone
+// (for the agents' models), 2 the world zone (for the map's own models).
+void EnvSelectLightZone(const MapEnvironment* env, u32 zone);
 float EnvGetWaterLevel(const MapEnvironment* env);
 u32 EnvGetWaterKind(const MapEnvironment* env);
 u32 EnvGetWaterFlags(const MapEnvironment* env);
