@@ -12,7 +12,10 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 #include "engine/map/environment/envapi.h"
+#include "engine/map/environment/envlight.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/model/mdlapi.h"
@@ -63,7 +66,31 @@ void IMapOverlaysRender(MapContext*, TArray<HHandle>*) {}
 void IMapTerrainRender(MapContext*, bool /*reflection*/, TArray<HHandle>*) {}
 void IMapShoreRender(MapContext*, TArray<HHandle>*) {}
 void IMapDebugRender(MapContext*, TArray<HHandle>*) {}
-void IMapSkyRender(MapContext*, TArray<HHandle>*) {}
+// The sky pass: the environment's models seen from above the map's origin
+// at the eye's height, so the sky always surrounds the viewer; lit by the
+// world light zone. The mirrored sky of the reflection joins with the water.
+// Without a graphics device there is no view to place the sky in.
+void IMapSkyRender(MapContext* map, bool reflection, TArray<HHandle>* models) {
+  if (!map->environment || reflection || !GrDeviceExists())
+    return;
+  const Coord3f& eye = map->view[0];
+  const Coord3f& target = map->view[1];
+  GrTransformPush(GR_TRANSFORM_VIEW);
+  GrTransformLookAt(GR_TRANSFORM_VIEW, {0.0f, 0.0f, eye.z},
+                    {target.x - eye.x, target.y - eye.y, target.z}, map->view[2]);
+  const u32 first = models->Count();
+  const float camera[3] = {eye.x, eye.y, eye.z};
+  EnvRender(map->environment, camera, models);
+  const u32 added = models->Count() - first;
+  if (added) {
+    const HHandle* sky = models->Ptr() + first;
+    GrModelSetTransforms(added, sky);
+    EnvSelectLightZone(map->environment, ENV_LIGHT_ZONE_WORLD);
+    GrModelSetDefaultLightZone(added, sky);
+    EnvSelectLightZone(map->environment, ENV_LIGHT_ZONE_GLOBAL);
+  }
+  GrTransformPop(GR_TRANSFORM_VIEW, 1);
+}
 // The water decides whether the frame clears and with which colour.
 void IMapWaterRender(MapContext*, TArray<HHandle>*, bool* clearOut, u32* clearColorOut) {
   if (clearOut)
@@ -304,7 +331,7 @@ void MapRenderReflection(float seconds, u32 extraCount, const HHandle* extraMode
   }
   if (level >= 1)
     IMapTerrainRender(map, true, &map->renderModels);
-  IMapSkyRender(map, &map->renderModels);
+  IMapSkyRender(map, true, &map->renderModels);
   IMapWaterRenderReflection(map, &map->renderModels);
   map->renderModels.SetCount(0);
 }
@@ -326,7 +353,7 @@ bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, b
   if (reflection)
     IMapShoreRender(map, models);
   IMapDebugRender(map, models);
-  IMapSkyRender(map, models);
+  IMapSkyRender(map, false, models);
   if (reflection) {
     IMapWaterRender(map, models, clearOut, clearColorOut);
   } else if (clearOut) {

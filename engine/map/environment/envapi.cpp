@@ -19,9 +19,11 @@
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grpostproc.h"
 #include "engine/map/environment/envlight.h"
+#include "engine/map/environment/envsky.h"
 
 struct MapEnvironment {
   EnvLight light;
+  EnvSky sky;
   EnvValues current;
   float fogScaleInEffect = 1.0f;
   float windBase[3] = {1.0f, 0.0f, 0.0f};
@@ -266,6 +268,7 @@ void IInit(MapEnvironment* env, const float mapRect[4]) {
   env->fogScaleInEffect = s_fogScale;
   env->windBase[0] = 1.0f, env->windBase[1] = 0.0f, env->windBase[2] = 0.0f;
   env->partition.m_entryOffset = s32(offsetof(EnvRecord, entry));
+  EnvSkyInit(&env->sky, env, ENV_FAR_DISTANCE);
   EnvLightValues light;
   ILightValues(env->global.values, env->global.values.lightElevation, &light);
   // The global light zone's partition shares the region grid's limits: a
@@ -378,6 +381,7 @@ void EnvDestroy(MapEnvironment* env) {
   }
   if (env->partition.IsCreated())
     env->partition.Destroy();
+  EnvSkyDestroy(&env->sky);
   EnvLightDestroy(&env->light);
   delete env;
   if (GrDeviceExists()) {
@@ -425,6 +429,9 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
   const EnvRecord* bestWater = &env->global;
   float bestCloudW = -1.0f, bestSkyW = -1.0f, bestWaterW = -1.0f;
   IAccum accum[BLENDED_GROUPS];
+  EnvLayerList& skyLayers = env->sky.select;
+  skyLayers.Clear();
+  float total = 0.0f;
 
   // Regions in the partition cells around the focus point, each once.
   const float box[4] = {focus[0], focus[1], focus[0] + FOCUS_QUERY_SIZE,
@@ -454,10 +461,16 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
         bestSky = region, bestSkyW = w;
       if (w > bestWaterW && (flags & ENV_OVERRIDE_WATER))
         bestWater = region, bestWaterW = w;
+      skyLayers.Add((flags & ENV_OVERRIDE_SKY) ? region->index : -1, w);
+      total += w;
       for (u32 g = 0; g < BLENDED_GROUPS; ++g)
         IAccumAdd(&accum[g], BLENDED[g], (flags & BLENDED[g].flag) ? region->values : global, w);
     }
   }
+  if (total >= 1.0f)
+    skyLayers.Scale(1.0f / total);
+  else
+    skyLayers.Add(-1, 1.0f - total);
 
   // The new settings: envGlobal's, the best regions' whole choices, then the
   // blended groups topped up with envGlobal's to a weight of at least one.
@@ -498,6 +511,7 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
   ILightValues(env->current, env->current.lightElevation, &lightWas);
   ILightValues(next, global.lightElevation, &lightNow);
   EnvLightUpdate(&env->light, viewDir, lightWas, lightNow);
+  EnvSkyUpdate(&env->sky, seconds, env->current, next, env->light.direction);
 
   env->current = next;
   env->fogScaleInEffect = s_fogScale;
@@ -526,6 +540,11 @@ void EnvFade(MapEnvironment* env, u32 fromTag, u32 toTag, float /*seconds*/) {
                 reinterpret_cast<const u8*>(&copy) + first, sizeof(EnvValues) - first);
   }
   env->layersNeedRebuild = true;
+  EnvSkyInvalidate(&env->sky);
+}
+
+void EnvRender(MapEnvironment* env, const float /*camera*/[3], TArray<HHandle>* list) {
+  EnvSkyRender(&env->sky, env->current.sky, list);
 }
 
 // --- queries ------------------------------------------------------------------
@@ -535,6 +554,17 @@ const EnvValues& EnvGetCurrentValues(const MapEnvironment* env) {
 }
 const EnvValues& EnvGetGlobalValues(const MapEnvironment* env) {
   return env->global.values;
+}
+const EnvValues* EnvGetRecordValues(const MapEnvironment* env, s32 index) {
+  if (index < 0)
+    return &env->global.values;
+  return u32(index) < env->regions.Count() ? &env->regions[u32(index)]->values : nullptr;
+}
+u32 EnvGetRegionCount(const MapEnvironment* env) {
+  return env->regions.Count();
+}
+EnvSky* EnvGetSky(MapEnvironment* env) {
+  return &env->sky;
 }
 void EnvGetLightValues(const MapEnvironment* env, EnvLightValues* out) {
   ILightValues(env->current, env->current.lightElevation, out);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/types.h"
 #include "engine/services/spatial/partition.h"
 
@@ -136,11 +137,22 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
 // `fromTag` (envGlobal when that tag is missing); the time is not used.
 void EnvFade(MapEnvironment* env, u32 fromTag, u32 toTag, float seconds);
 
+// Appends the sky's models (domes and sun) for the sky pass; camera is the
+// eye in world space.
+void EnvRender(MapEnvironment* env, const float camera[3], TArray<HHandle>* list);
+
 // Whether the region contains the point, and its weight there.
 bool EnvRegionWeight(const EnvRecord& region, float x, float y, float* weight);
 
 const EnvValues& EnvGetCurrentValues(const MapEnvironment* env);
 const EnvValues& EnvGetGlobalValues(const MapEnvironment* env);
+// A record's values by environment index: -1 the global one, null past the
+// regions.
+const EnvValues* EnvGetRecordValues(const MapEnvironment* env, s32 index);
+u32 EnvGetRegionCount(const MapEnvironment* env);
+// The environment's sky (its tests and the map's render pass).
+struct EnvSky;
+EnvSky* EnvGetSky(MapEnvironment* env);
 void EnvGetLightValues(const MapEnvironment* env, EnvLightValues* out);
 void EnvGetGlobalLightValues(const MapEnvironment* env, EnvLightValues* out);
 // The sun's direction of travel (cos e, 0, sin e) of the last update.
