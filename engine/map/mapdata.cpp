@@ -17,6 +17,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/mapterrain.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/sound/mapsound.h"
 
 namespace {
 
@@ -258,6 +259,27 @@ bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, c
   return map->environment != nullptr;
 }
 
+// The ambient sound: an empty object when the map has none. The chunk has
+// one form in every stage, so the bloat copies it unchanged.
+void SoundCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage) || map->sound)
+    return;
+  map->sound = MapSoundCreate();
+}
+void SoundDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  MapSoundDestroy(map->sound);
+  map->sound = nullptr;
+}
+bool SoundLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return true;
+  map->sound = MapSoundImport(bytes, data, names);
+  return map->sound != nullptr;
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -290,7 +312,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     {LightCreate, LightDestroy, LightLoad, nullptr},                  // Light
     PENDING,                                                          // Shore
     PENDING,                                                          // Sight
-    PENDING,                                                          // Sound
+    {SoundCreate, SoundDestroy, SoundLoad, nullptr},                  // Sound
     PENDING,                                                          // CubeMap
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr},            // VisData
     PENDING,                                                          // Occluders

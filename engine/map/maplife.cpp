@@ -18,6 +18,7 @@
 #include "engine/map/environment/envlight.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/sound/mapsound.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
@@ -33,7 +34,13 @@ bool IEqual(const Coord3f& a, const Coord3f& b) {
 // Frame stages of the sub-objects to come (ambient sound, environment and
 // water, shorelines, visibility, light hand-off, terrain, props, ground
 // cover, overlays, occluders, sky). Each keeps its place in the order.
-void IMapSoundUpdate(MapContext*, const Coord3f& /*target*/) {}
+// Ambient sound is heard from the look-at target.
+void IMapSoundUpdate(MapContext* map, const Coord3f& target) {
+  if (!map->sound)
+    return;
+  const float listener[3] = {target.x, target.y, target.z};
+  MapSoundUpdate(map->sound, listener);
+}
 void IMapEnvUpdate(MapContext* map, float seconds, const Coord3f& target, const Coord3f& dir) {
   if (!map->environment)
     return;
@@ -218,6 +225,9 @@ void MapSuspendUpdates() {
   if (!map)
     return;
   map->updatesSuspended = true;
+  // The zone sound fades out; the ambience keeps playing.
+  if (map->sound)
+    MapSoundSetEnabled(map->sound, false, true);
 }
 
 void MapResumeUpdates() {
@@ -225,6 +235,8 @@ void MapResumeUpdates() {
   if (!map)
     return;
   map->updatesSuspended = false;
+  if (map->sound)
+    MapSoundSetEnabled(map->sound, true, true);
 }
 
 bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,
