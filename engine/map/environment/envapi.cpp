@@ -18,10 +18,12 @@
 #include "engine/gr/grcull.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grpostproc.h"
+#include "engine/map/environment/envfireworks.h"
 #include "engine/map/environment/envlight.h"
 #include "engine/map/environment/envsky.h"
 
 struct MapEnvironment {
+  EnvFireworks* fireworks = nullptr;
   EnvLight light;
   EnvSky sky;
   EnvValues current;
@@ -30,6 +32,7 @@ struct MapEnvironment {
   float windVector[3] = {0.0f, 0.0f, 0.0f};
   EnvRecord global;
   TArray<EnvRecord*> regions{64};
+  EnvValues savedGlobal{};  // the map's own global values while fireworks run
   CPartition partition;
   u32 queryStamp = 0;
   std::unordered_map<u32, EnvTag> tags;
@@ -297,6 +300,18 @@ EnvRecord* ITagRecord(MapEnvironment* env, const EnvTag& tag) {
   return u32(tag.index) < env->regions.Count() ? env->regions[u32(tag.index)] : nullptr;
 }
 
+// Ends a running display and gives envGlobal its own values back (the saved
+// copy's name references pass to it).
+void IStopFireworks(MapEnvironment* env) {
+  if (!env->fireworks)
+    return;
+  EnvFireworksDestroy(env->fireworks);
+  env->fireworks = nullptr;
+  IReleaseNames(&env->global.values);
+  env->global.values = env->savedGlobal;
+  env->savedGlobal = EnvValues{};
+}
+
 }  // namespace
 
 // --- names --------------------------------------------------------------------
@@ -372,6 +387,7 @@ MapEnvironment* EnvCreate(const float mapRect[4], const EnvValues& global,
 void EnvDestroy(MapEnvironment* env) {
   if (!env)
     return;
+  IStopFireworks(env);
   if (env->partition.IsCreated())
     env->partition.RemoveAll();
   IReleaseNames(&env->global.values);
@@ -423,6 +439,8 @@ bool EnvRegionWeight(const EnvRecord& region, float x, float y, float* weight) {
 }
 
 void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const float viewDir[3]) {
+  if (env->fireworks)
+    EnvFireworksUpdate(env->fireworks, seconds, focus, viewDir);
   const EnvValues& global = env->global.values;
   const EnvRecord* bestCloud = &env->global;
   const EnvRecord* bestSky = &env->global;
@@ -545,6 +563,43 @@ void EnvFade(MapEnvironment* env, u32 fromTag, u32 toTag, float /*seconds*/) {
 
 void EnvRender(MapEnvironment* env, const float /*camera*/[3], TArray<HHandle>* list) {
   EnvSkyRender(&env->sky, env->current.sky, list);
+  if (env->fireworks)
+    EnvFireworksRender(env->fireworks, list);
+}
+
+void EnvFireworksStart(MapEnvironment* env, const char16_t* const textures[4],
+                       const char16_t* skyTexture, const char16_t* sound, s32 palette) {
+  if (env->fireworks)
+    return;
+  env->fireworks = EnvFireworksCreate(textures, sound, palette);
+  env->savedGlobal = env->global.values;
+  IAddRefNames(&env->savedGlobal);
+  // The night look.
+  EnvValues& g = env->global.values;
+  g.bloom.amount = 0.6f;
+  g.fog.color[0] = g.fog.color[1] = g.fog.color[2] = 0;
+  const u8 secondary[3] = {118, 116, 105}, main[3] = {255, 127, 118};
+  std::memcpy(g.light.secondaryColor, secondary, 3);
+  g.light.secondaryIntensity = 0.2f;
+  std::memcpy(g.light.mainColor, main, 3);
+  g.light.mainIntensity = 0.896094f;
+  g.sky.hazeDistance = 1.0f;
+  g.sky.sunSize = 0.0f;
+  EnvNameRelease(g.sky.textures[1]);
+  EnvNameRelease(g.sky.textures[2]);
+  g.sky.textures[1] = g.sky.textures[2] = nullptr;
+  EnvSkyInvalidate(&env->sky);
+  if (env->sky.setUp)
+    EnvSkyPreloadTexture(&env->sky, skyTexture);
+}
+
+void EnvFireworksStop(MapEnvironment* env) {
+  IStopFireworks(env);
+  EnvSkyInvalidate(&env->sky);
+}
+
+bool EnvFireworksRunning(const MapEnvironment* env) {
+  return env->fireworks != nullptr;
 }
 
 // --- queries ------------------------------------------------------------------

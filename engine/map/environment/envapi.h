@@ -137,9 +137,20 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
 // `fromTag` (envGlobal when that tag is missing); the time is not used.
 void EnvFade(MapEnvironment* env, u32 fromTag, u32 toTag, float seconds);
 
-// Appends the sky's models (domes and sun) for the sky pass; camera is the
-// eye in world space.
+// Appends the sky pass's models (domes, sun, fireworks); camera is the eye
+// in world space.
 void EnvRender(MapEnvironment* env, const float camera[3], TArray<HHandle>* list);
+
+// Fireworks: a display over the map with a night look of the global
+// environment (bloom 0.6, black fog, bluish light, no sun, no scrolling or
+// inner-dome sky) until it stops, which restores the global values as they
+// were. A start while one runs is ignored. textures: the four particle rows';
+// skyTexture is preloaded for the sky; sound may be null; palette 0 picks
+// the warm colours, anything else the cool ones.
+void EnvFireworksStart(MapEnvironment* env, const char16_t* const textures[4],
+                       const char16_t* skyTexture, const char16_t* sound, s32 palette);
+void EnvFireworksStop(MapEnvironment* env);
+bool EnvFireworksRunning(const MapEnvironment* env);
 
 // Whether the region contains the point, and its weight there.
 bool EnvRegionWeight(const EnvRecord& region, float x, float y, float* weight);

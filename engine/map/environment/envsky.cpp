@@ -51,9 +51,9 @@ u32 ICaps() {
 }
 
 // A model of one submodel, on the sky's layer, placed at the origin.
-HHandle IModel(const EnvSkyVertex* vertices, u32 vertexCount, u16* indices, u32 indexCount,
+HHandle IModel(const EnvVertex* vertices, u32 vertexCount, u16* indices, u32 indexCount,
                HHandle material) {
-  std::vector<EnvSkyVertex> copy(vertices, vertices + vertexCount);
+  std::vector<EnvVertex> copy(vertices, vertices + vertexCount);
   HHandle geoset = GrGeosetCreate(vertexCount, SKY_FVF, copy.data(), indexCount, indices, 0);
   HHandle model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
   HandleClose(geoset);
@@ -163,7 +163,7 @@ void IBuildSun(EnvSky* sky, const EnvSkyGroup& group, const float lightDir[3]) {
     return;
   const float s = group.sunSize * ENV_SUN_SIZE_SCALE;
   const float toSun[3] = {-lightDir[0], -lightDir[1], -lightDir[2]};
-  EnvSkyVertex vertices[4];
+  EnvVertex vertices[4];
   u16 indices[6];
   EnvSkyBuildSunQuad(toSun, sky->domeRadius, s, s, vertices, indices);
   HHandle texture = GrTextureCreateFromFile(group.sunTexture, 0);
@@ -194,7 +194,7 @@ void ISetup(EnvSky* sky, const EnvValues& now, const float lightDir[3]) {
   sky->placeholder = GrTextureCreateColor(&zero);
   sky->useShaders = (ICaps() & ENV_SKY_SHADER_CAPS) == ENV_SKY_SHADER_CAPS;
 
-  std::vector<EnvSkyVertex> vertices(ENV_SKY_DOME_VERTICES);
+  std::vector<EnvVertex> vertices(ENV_SKY_DOME_VERTICES);
   std::vector<u16> indices(ENV_SKY_DOME_INDICES);
   EnvSkyBuildDome(sky->domeRadius, vertices.data(), indices.data());
   const u32 domes = sky->useShaders ? 2 : 1;
@@ -221,7 +221,7 @@ float IScroll(float phase) {
 
 }  // namespace
 
-void EnvSkyBuildDome(float radius, EnvSkyVertex* vertices, u16* indices) {
+void EnvSkyBuildDome(float radius, EnvVertex* vertices, u16* indices) {
   for (u32 i = 0; i < ENV_SKY_RINGS; ++i) {
     const IRing& ring = RINGS[i];
     for (u32 k = 0; k < ENV_SKY_RING_VERTICES; ++k) {
@@ -248,7 +248,7 @@ void EnvSkyBuildDome(float radius, EnvSkyVertex* vertices, u16* indices) {
 }
 
 void EnvSkyBuildSunQuad(const float dir[3], float distance, float s, float t,
-                        EnvSkyVertex vertices[4], u16 indices[6]) {
+                        EnvVertex vertices[4], u16 indices[6]) {
   const float c[3] = {dir[0] * distance, dir[1] * distance, dir[2] * distance};
   // A = d x (0, 0, 1), B = d x A. A sun straight overhead or underfoot has
   // no such A: the quad then spans x and y.

@@ -32,13 +32,14 @@ constexpr float ENV_SKY_INNER_DOME_MAX = 0.95f;
 constexpr u32 ENV_SKY_SHADER_CAPS = 0x8000 | 0x800000;
 constexpr u32 ENV_SKY_PROGRAM_CAPS = 0x200;
 
-// One vertex of the sky's geometry (position, colour, texture coordinate).
-struct EnvSkyVertex {
+// One vertex of the sky pass's geometry (sky, clouds, fireworks): position,
+// packed colour, texture coordinate.
+struct EnvVertex {
   float x, y, z;
   u32 color;
   float u, v;
 };
-static_assert(sizeof(EnvSkyVertex) == 24);
+static_assert(sizeof(EnvVertex) == 24);
 
 struct EnvSky {
   u32 blendConst[2] = {0, 0};
@@ -62,9 +63,9 @@ struct EnvSky {
 // Geometry, exposed for its checks: the dome of radius R (264 vertices,
 // 1380 indices) and the sun quad of centre direction d at distance D with
 // half sizes s, t (4 vertices, 6 indices).
-void EnvSkyBuildDome(float radius, EnvSkyVertex* vertices, u16* indices);
+void EnvSkyBuildDome(float radius, EnvVertex* vertices, u16* indices);
 void EnvSkyBuildSunQuad(const float dir[3], float distance, float s, float t,
-                        EnvSkyVertex vertices[4], u16 indices[6]);
+                        EnvVertex vertices[4], u16 indices[6]);
 
 void EnvSkyInit(EnvSky* sky, MapEnvironment* env, float farDist);
 void EnvSkyDestroy(EnvSky* sky);

@@ -21,7 +21,7 @@ const float VIEW[3] = {0.0f, 1.0f, 0.0f};
 constexpr u32 SHADERS = 0x200 | 0x8000 | 0x80000 | 0x400000 | 0x800000;
 
 TEST(EnvSkyGeometry, DomeIsAWallClosedByACap) {
-  std::vector<EnvSkyVertex> v(ENV_SKY_DOME_VERTICES);
+  std::vector<EnvVertex> v(ENV_SKY_DOME_VERTICES);
   std::vector<u16> idx(ENV_SKY_DOME_INDICES);
   const float R = 1000.0f;
   EnvSkyBuildDome(R, v.data(), idx.data());
@@ -66,7 +66,7 @@ TEST(EnvSkyGeometry, SunQuadFacesTheCentre) {
                         {"straight overhead", {0.0f, 0.0f, -1.0f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EnvSkyVertex v[4];
+    EnvVertex v[4];
     u16 idx[6];
     const float D = 33941.0f, s = 500.0f, t = 300.0f;
     EnvSkyBuildSunQuad(c.dir, D, s, t, v, idx);
