@@ -256,6 +256,8 @@ bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, c
   if (!IStageIsBloated(stage))
     return true;
   map->environment = EnvLoad(map->params.rect, bytes, data, names);
+  if (map->environment)
+    EnvSetTerrain(map->environment, map->terrain);
   return map->environment != nullptr;
 }
 

@@ -18,11 +18,13 @@
 #include "engine/gr/grcull.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grpostproc.h"
+#include "engine/map/environment/envclouds.h"
 #include "engine/map/environment/envfireworks.h"
 #include "engine/map/environment/envlight.h"
 #include "engine/map/environment/envsky.h"
 
 struct MapEnvironment {
+  EnvClouds clouds;
   EnvFireworks* fireworks = nullptr;
   EnvLight light;
   EnvSky sky;
@@ -272,6 +274,7 @@ void IInit(MapEnvironment* env, const float mapRect[4]) {
   env->windBase[0] = 1.0f, env->windBase[1] = 0.0f, env->windBase[2] = 0.0f;
   env->partition.m_entryOffset = s32(offsetof(EnvRecord, entry));
   EnvSkyInit(&env->sky, env, ENV_FAR_DISTANCE);
+  EnvCloudsInit(&env->clouds, env, mapRect);
   EnvLightValues light;
   ILightValues(env->global.values, env->global.values.lightElevation, &light);
   // The global light zone's partition shares the region grid's limits: a
@@ -399,6 +402,7 @@ void EnvDestroy(MapEnvironment* env) {
     env->partition.Destroy();
   EnvSkyDestroy(&env->sky);
   EnvLightDestroy(&env->light);
+  EnvCloudsDestroy(&env->clouds);
   delete env;
   if (GrDeviceExists()) {
     GrDeviceSetFog(nullptr, 0, 0.0f, 0.0f);
@@ -448,7 +452,9 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
   float bestCloudW = -1.0f, bestSkyW = -1.0f, bestWaterW = -1.0f;
   IAccum accum[BLENDED_GROUPS];
   EnvLayerList& skyLayers = env->sky.select;
+  EnvLayerList& cloudLayers = env->clouds.layers;
   skyLayers.Clear();
+  cloudLayers.Clear();
   float total = 0.0f;
 
   // Regions in the partition cells around the focus point, each once.
@@ -479,16 +485,19 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
         bestSky = region, bestSkyW = w;
       if (w > bestWaterW && (flags & ENV_OVERRIDE_WATER))
         bestWater = region, bestWaterW = w;
+      cloudLayers.Add((flags & ENV_OVERRIDE_CLOUDS) ? region->index : -1, w);
       skyLayers.Add((flags & ENV_OVERRIDE_SKY) ? region->index : -1, w);
       total += w;
       for (u32 g = 0; g < BLENDED_GROUPS; ++g)
         IAccumAdd(&accum[g], BLENDED[g], (flags & BLENDED[g].flag) ? region->values : global, w);
     }
   }
-  if (total >= 1.0f)
-    skyLayers.Scale(1.0f / total);
-  else
-    skyLayers.Add(-1, 1.0f - total);
+  for (EnvLayerList* layers : {&cloudLayers, &skyLayers}) {
+    if (total >= 1.0f)
+      layers->Scale(1.0f / total);
+    else
+      layers->Add(-1, 1.0f - total);
+  }
 
   // The new settings: envGlobal's, the best regions' whole choices, then the
   // blended groups topped up with envGlobal's to a weight of at least one.
@@ -525,6 +534,8 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
   if (next.wind.gust > 0.0f || std::memcmp(&next.wind, &env->current.wind, sizeof(next.wind)) != 0)
     IUpdateWind(env, next.wind, seconds);
 
+  EnvCloudsUpdate(&env->clouds, seconds, env->windBase);
+
   EnvLightValues lightWas, lightNow;
   ILightValues(env->current, env->current.lightElevation, &lightWas);
   ILightValues(next, global.lightElevation, &lightNow);
@@ -558,10 +569,12 @@ void EnvFade(MapEnvironment* env, u32 fromTag, u32 toTag, float /*seconds*/) {
                 reinterpret_cast<const u8*>(&copy) + first, sizeof(EnvValues) - first);
   }
   env->layersNeedRebuild = true;
+  EnvCloudsInvalidate(&env->clouds);
   EnvSkyInvalidate(&env->sky);
 }
 
-void EnvRender(MapEnvironment* env, const float /*camera*/[3], TArray<HHandle>* list) {
+void EnvRender(MapEnvironment* env, const float camera[3], TArray<HHandle>* list) {
+  EnvCloudsRender(&env->clouds, camera, list);
   EnvSkyRender(&env->sky, env->current.sky, list);
   if (env->fireworks)
     EnvFireworksRender(env->fireworks, list);
@@ -620,6 +633,13 @@ u32 EnvGetRegionCount(const MapEnvironment* env) {
 }
 EnvSky* EnvGetSky(MapEnvironment* env) {
   return &env->sky;
+}
+EnvClouds* EnvGetClouds(MapEnvironment* env) {
+  return &env->clouds;
+}
+void EnvSetTerrain(MapEnvironment* env, const ITerrain::CTerrain* terrain) {
+  if (terrain)
+    EnvCloudsBuildAlphaTextures(&env->clouds, terrain);
 }
 void EnvGetLightValues(const MapEnvironment* env, EnvLightValues* out) {
   ILightValues(env->current, env->current.lightElevation, out);

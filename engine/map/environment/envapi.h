@@ -137,8 +137,8 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
 // `fromTag` (envGlobal when that tag is missing); the time is not used.
 void EnvFade(MapEnvironment* env, u32 fromTag, u32 toTag, float seconds);
 
-// Appends the sky pass's models (domes, sun, fireworks); camera is the eye
-// in world space.
+// Appends the sky pass's models (cloud layers, domes, sun, fireworks);
+// camera is the eye in world space.
 void EnvRender(MapEnvironment* env, const float camera[3], TArray<HHandle>* list);
 
 // Fireworks: a display over the map with a night look of the global
@@ -161,9 +161,16 @@ const EnvValues& EnvGetGlobalValues(const MapEnvironment* env);
 // regions.
 const EnvValues* EnvGetRecordValues(const MapEnvironment* env, s32 index);
 u32 EnvGetRegionCount(const MapEnvironment* env);
-// The environment's sky (its tests and the map's render pass).
+// The environment's sky and cloud layers (their tests).
 struct EnvSky;
+struct EnvClouds;
 EnvSky* EnvGetSky(MapEnvironment* env);
+EnvClouds* EnvGetClouds(MapEnvironment* env);
+// Builds the cloud layers' alpha textures from the map's terrain.
+namespace ITerrain {
+class CTerrain;
+}
+void EnvSetTerrain(MapEnvironment* env, const ITerrain::CTerrain* terrain);
 void EnvGetLightValues(const MapEnvironment* env, EnvLightValues* out);
 void EnvGetGlobalLightValues(const MapEnvironment* env, EnvLightValues* out);
 // The sun's direction of travel (cos e, 0, sin e) of the last update.

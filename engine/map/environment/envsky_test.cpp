@@ -220,12 +220,11 @@ TEST_F(EnvSkyTest, WithoutShadersTwoLayersBlendByTheDomeColour) {
   EXPECT_EQ(sky->signature, -1);
 }
 
-TEST_F(EnvSkyTest, FadeRebuildsTheMaterialsAtTheNextUpdate) {
+TEST_F(EnvSkyTest, AnInvalidatedSkyRebuildsAtTheNextUpdate) {
   SetCaps(0);
   Make({});
   Update(0.0f);
   EXPECT_EQ(sky->signature, -1);
-  EnvFade(env, 1, 2, 0.0f);  // unknown tags: logged, nothing copied
   EnvSkyInvalidate(sky);
   EXPECT_EQ(sky->signature, ENV_LAYERS_REBUILD);
   Update(0.0f);
