@@ -22,6 +22,7 @@
 #include "engine/map/environment/envfireworks.h"
 #include "engine/map/environment/envlight.h"
 #include "engine/map/environment/envsky.h"
+#include "engine/map/services/msnames.h"
 
 struct MapEnvironment {
   EnvClouds clouds;
@@ -53,15 +54,7 @@ float s_windClock = 0.0f;
 
 // --- interned names ---------------------------------------------------------
 
-struct INameHash {
-  size_t operator()(const std::u16string& name) const { return StrHashI(name.c_str()); }
-};
-struct INameEqual {
-  bool operator()(const std::u16string& a, const std::u16string& b) const {
-    return StrCmpI(a.c_str(), b.c_str()) == 0;
-  }
-};
-using INameTable = std::unordered_map<std::u16string, u32, INameHash, INameEqual>;
+using INameTable = std::unordered_map<std::u16string, u32, MsNameHashI, MsNameEqualI>;
 
 INameTable& INames() {
   static INameTable table(8);

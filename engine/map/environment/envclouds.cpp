@@ -13,22 +13,15 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/environment/envapi.h"
-#include "engine/map/environment/envsky.h"
+#include "engine/map/environment/envgr.h"
 #include "engine/map/terrain/terrain.h"
 
 namespace {
 
 constexpr float TWO_PI = 6.2831853f;
-constexpr GR_FVF DISC_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0;  // 265
 constexpr u32 CLOUD_LAYER = 4;
 constexpr u32 CLOUD_MATERIAL_FLAGS = 192;
 constexpr u32 CLOUD_SORT = 8;
-
-void IClose(HHandle* handle) {
-  if (*handle)
-    HandleClose(*handle);
-  *handle = nullptr;
-}
 
 bool IValid(HHandle material) {
   return material && GrDeviceExists() && GrDeviceValidateMaterial(nullptr, material);
@@ -60,8 +53,8 @@ HHandle ICloudMaterial(HHandle texture, HHandle alpha, u32* alphaStage) {
   const s32 arrays[2] = {0, 0}, transforms[2] = {0, -1};
   const HHandle textures[2] = {texture, nullptr};
   HHandle material =
-      GrMaterialCreatePasses(1, &op, &stages, 2, args, textures, colorOps, alphaOps, values,
-                             arrays, transforms, CLOUD_MATERIAL_FLAGS, CLOUD_SORT);
+      GrMaterialCreatePasses(1, &op, &stages, 2, args, textures, colorOps, alphaOps, values, arrays,
+                             transforms, CLOUD_MATERIAL_FLAGS, CLOUD_SORT);
   if (IValid(material))
     return material;
   if (material)
@@ -109,8 +102,7 @@ HHandle ICreateAlphaTexture(const EnvCloudGroup& group, const ITerrain::CTerrain
   }
   GrImageGenerateMips(bits, nullptr, GR_FORMAT_ARGB_8888, dims, 1, levels, 0.0f);
   u8** dxt = GrImageAlloc(GR_FORMAT_DXT5, dims, levels, nullptr);
-  GrImageConvert(dxt, nullptr, GR_FORMAT_DXT5, bits, nullptr, GR_FORMAT_ARGB_8888, dims, levels,
-                 0);
+  GrImageConvert(dxt, nullptr, GR_FORMAT_DXT5, bits, nullptr, GR_FORMAT_ARGB_8888, dims, levels, 0);
   GrImageFree(bits);
   return GrTextureCreate(dxt, GR_FORMAT_DXT5, dims, levels, 1);
 }
@@ -139,7 +131,7 @@ void IBuildModels(EnvClouds* clouds) {
     std::vector<EnvVertex> vertices(ENV_CLOUD_DISC_VERTICES);
     std::vector<u16> indices(ENV_CLOUD_DISC_INDICES);
     EnvCloudsBuildDisc(vertices.data(), indices.data());
-    clouds->disc = GrGeosetCreate(ENV_CLOUD_DISC_VERTICES, DISC_FVF, vertices.data(),
+    clouds->disc = GrGeosetCreate(ENV_CLOUD_DISC_VERTICES, ENV_VERTEX_FVF, vertices.data(),
                                   ENV_CLOUD_DISC_INDICES, indices.data(), 0);
   }
   HHandle old[ENV_MAX_LAYERS] = {clouds->models[0], clouds->models[1]};
@@ -162,7 +154,7 @@ void IBuildModels(EnvClouds* clouds) {
       HandleClose(texture);
   }
   for (HHandle& model : old)
-    IClose(&model);
+    EnvCloseHandle(&model);
 }
 
 }  // namespace
@@ -181,9 +173,7 @@ void EnvCloudsBuildDisc(EnvVertex* vertices, u16* indices) {
     }
   }
   u16* out = indices;
-  auto tri = [&out](u32 a, u32 b, u32 c) {
-    *out++ = u16(a), *out++ = u16(b), *out++ = u16(c);
-  };
+  auto tri = [&out](u32 a, u32 b, u32 c) { *out++ = u16(a), *out++ = u16(b), *out++ = u16(c); };
   for (u32 k = 0; k + 1 < ENV_CLOUD_RING_VERTICES; ++k)
     tri(0, k + 1, k + 2);
   tri(0, 24, 1);
@@ -212,10 +202,10 @@ void EnvCloudsInit(EnvClouds* clouds, MapEnvironment* env, const float mapRect[4
 
 void EnvCloudsDestroy(EnvClouds* clouds) {
   for (HHandle& model : clouds->models)
-    IClose(&model);
+    EnvCloseHandle(&model);
   for (HHandle& alpha : clouds->alpha)
-    IClose(&alpha);
-  IClose(&clouds->disc);
+    EnvCloseHandle(&alpha);
+  EnvCloseHandle(&clouds->disc);
 }
 
 void EnvCloudsInvalidate(EnvClouds* clouds) {
@@ -224,7 +214,7 @@ void EnvCloudsInvalidate(EnvClouds* clouds) {
 
 void EnvCloudsBuildAlphaTextures(EnvClouds* clouds, const ITerrain::CTerrain* terrain) {
   for (u32 i = 0; i < ENV_CLOUD_ALPHA_TEXTURES; ++i) {
-    IClose(&clouds->alpha[i]);
+    EnvCloseHandle(&clouds->alpha[i]);
     clouds->keys[i] = 0.0f;
     clouds->used[i] = false;
   }
@@ -262,7 +252,8 @@ void EnvCloudsRender(EnvClouds* clouds, const float camera[3], TArray<HHandle>* 
     const EnvCloudGroup& group = values->cloud;
     // A layer whose camera sits at its altitude is invisible; the other
     // layer still draws.
-    const float f = std::min(std::fabs(-camera[2] - group.altitude) / ENV_CLOUD_FADE_DISTANCE, 1.0f);
+    const float f =
+        std::min(std::fabs(-camera[2] - group.altitude) / ENV_CLOUD_FADE_DISTANCE, 1.0f);
     const u32 alpha = u32(std::clamp(f * f * group.opacity * entry.weight, 0.0f, 1.0f) * 255.0f);
     if (alpha == 0)
       continue;
@@ -290,11 +281,7 @@ void EnvCloudsRender(EnvClouds* clouds, const float camera[3], TArray<HHandle>* 
 
     const u32 colour = alpha << 24 | 0x00FFFFFFu;
     GrModelSetSubmodelColor(model, 0, &colour);
-    GrTransformPush(GR_TRANSFORM_WORLD);
-    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-    GrTransformTranslate(GR_TRANSFORM_WORLD, {0.0f, 0.0f, -group.altitude});
-    GrModelSetWorldTransform(model, 0);
-    GrTransformPop(GR_TRANSFORM_WORLD, 1);
+    EnvPlaceModel(model, {0.0f, 0.0f, -group.altitude});
     list->Push(model);
   }
 }

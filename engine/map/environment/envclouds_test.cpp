@@ -10,7 +10,8 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest_util.h"
 #include "engine/map/environment/envapi.h"
-#include "engine/map/environment/envsky.h"
+#include "engine/map/environment/envgr.h"
+#include "engine/map/environment/envtest_util.h"
 #include "engine/map/terrain/terrain.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
@@ -85,19 +86,15 @@ class EnvCloudsTest : public GrDeviceTest {
   }
   void Make(std::initializer_list<EnvRecord*> regions, const EnvValues& global,
             std::initializer_list<EnvTag> tags = {}) {
-    TArray<EnvRecord*> list(8);
-    for (EnvRecord* r : regions)
-      list.Push(r);
-    TArray<EnvTag> tagList(8);
-    for (const EnvTag& t : tags)
-      tagList.Push(t);
-    env = EnvCreate(RECT, global, &list, tagList);
+    env = EnvTestCreate(RECT, global, regions, tags);
     ASSERT_NE(env, nullptr);
     clouds = EnvGetClouds(env);
     terrain = ITerrain::TrnCreate({RECT[0], RECT[1], RECT[2], RECT[3]}, 0);
     EnvSetTerrain(env, terrain);
   }
-  void Validate(bool ok) { recorder.SetResult(DDI_CMD_VALIDATE_SHADER, ok ? 0 : DDI_RESULT_FAILED); }
+  void Validate(bool ok) {
+    recorder.SetResult(DDI_CMD_VALIDATE_SHADER, ok ? 0 : DDI_RESULT_FAILED);
+  }
   void Update(float x) {
     const float focus[3] = {x, 0.0f, 0.0f};
     EnvUpdate(env, 0.02f, focus, VIEW);
@@ -124,7 +121,7 @@ TEST_F(EnvCloudsTest, OneAlphaTexturePerAltitudeAtMostFive) {
   QvLogCapture log;
   Make({CloudRegion(0, 1600, 0.3f, u"clouds/a.dds"),  // same altitude: shares
         CloudRegion(0, 2000, 0.0f, u"clouds/b.dds"),  // no fade band: none
-        CloudRegion(0, 2100, 0.1f, nullptr),           // no texture: none
+        CloudRegion(0, 2100, 0.1f, nullptr),          // no texture: none
         CloudRegion(0, 2200, 0.1f, u"clouds/c.dds"), CloudRegion(0, 2300, 0.1f, u"clouds/d.dds"),
         CloudRegion(0, 2400, 0.1f, u"clouds/e.dds"), CloudRegion(0, 2500, 0.1f, u"clouds/f.dds"),
         CloudRegion(0, 2600, 0.1f, u"clouds/g.dds")},  // the sixth altitude

@@ -11,12 +11,11 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtrans.h"
-#include "engine/map/environment/envsky.h"
+#include "engine/map/environment/envgr.h"
 #include "engine/sound/sndsound.h"
 
 namespace {
 
-constexpr GR_FVF SPRITE_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0;  // 265
 constexpr u32 WHITE = 0xFFFFFFFFu;
 constexpr u32 TRAIL_COLOR = 0x30FFFFFFu;
 constexpr float SHELL_FLIGHT = 1.0f;
@@ -121,8 +120,7 @@ class CShell : public CEnvFireworksEffect {
   virtual void Burst(EnvFireworks* fw) = 0;
   // count particles of one colour at the burst point; the last one is a
   // still, invisible light carrier.
-  void Spray(EnvFireworks* fw, u32 row, u32 count, float endSize, float speed,
-             const float* axis) {
+  void Spray(EnvFireworks* fw, u32 row, u32 count, float endSize, float speed, const float* axis) {
     const u32 color = IPaletteColor(*fw);
     const float still[3] = {0, 0, 0};
     for (u32 i = 0; i < count; ++i) {
@@ -242,8 +240,12 @@ void IFillRow(EnvFireworks* fw, u32 k) {
     for (u32 c = 0; c < 4; ++c) {
       EnvVertex& out = v[n * 4 + c];
       const float sr = corners[c][0] * size, su = corners[c][1] * size;
-      out = {p.position[0] + sr * r[0] + su * u[0], p.position[1] + sr * r[1] + su * u[1],
-             p.position[2] + sr * r[2] + su * u[2], color, uvs[c][0], uvs[c][1]};
+      out = {p.position[0] + sr * r[0] + su * u[0],
+             p.position[1] + sr * r[1] + su * u[1],
+             p.position[2] + sr * r[2] + su * u[2],
+             color,
+             uvs[c][0],
+             uvs[c][1]};
       const Coord3f at = {out.x, out.y, out.z};
       if (n == 0 && c == 0)
         lo = hi = at;
@@ -313,24 +315,18 @@ EnvFireworks* EnvFireworksCreate(const char16_t* const textures[ENV_FIREWORKS_RO
   GrLightSetDirection(fw->light, {0.0f, 0.0f, 1.0f}, false);
   HHandle materials[ENV_FIREWORKS_ROWS];
   for (u32 k = 0; k < ENV_FIREWORKS_ROWS; ++k) {
-    fw->dynasets[k] = GrDynasetCreate(SPRITE_FVF, 0);
+    fw->dynasets[k] = GrDynasetCreate(ENV_VERTEX_FVF, 0);
     fw->rows[k].reserve(3);
     HHandle texture = IRowTexture(textures[k]);
     const u32 op = ROW_OPS[k], stage = ROW_STAGE_VALUE;
-    materials[k] = GrMaterialCreate(1, &texture, &op, &stage, nullptr, nullptr,
-                                    ROW_MATERIAL_FLAGS, op == 7 ? 9 : 10);
-    if (texture)
-      HandleClose(texture);
+    materials[k] = GrMaterialCreate(1, &texture, &op, &stage, nullptr, nullptr, ROW_MATERIAL_FLAGS,
+                                    op == 7 ? 9 : 10);
+    EnvCloseHandle(&texture);
   }
   fw->model = GrModelCreate(ENV_FIREWORKS_ROWS, fw->dynasets, materials, nullptr, nullptr);
-  for (HHandle material : materials) {
-    if (material)
-      HandleClose(material);
-  }
-  GrTransformPush(GR_TRANSFORM_WORLD);
-  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-  GrModelSetWorldTransform(fw->model, 0);
-  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+  for (HHandle& material : materials)
+    EnvCloseHandle(&material);
+  EnvPlaceModel(fw->model, {0.0f, 0.0f, 0.0f});
   fw->sound = sound ? SndPlay(sound, 1) : nullptr;
   fw->palette = palette;
   return fw;
@@ -340,14 +336,10 @@ void EnvFireworksDestroy(EnvFireworks* fw) {
   if (!fw)
     return;
   fw->effects.clear();
-  for (HHandle* h : {&fw->model, &fw->light, &fw->sound}) {
-    if (*h)
-      HandleClose(*h);
-  }
-  for (HHandle dynaset : fw->dynasets) {
-    if (dynaset)
-      HandleClose(dynaset);
-  }
+  for (HHandle* h : {&fw->model, &fw->light, &fw->sound})
+    EnvCloseHandle(h);
+  for (HHandle& dynaset : fw->dynasets)
+    EnvCloseHandle(&dynaset);
   delete fw;
 }
 

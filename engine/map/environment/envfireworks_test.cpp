@@ -13,6 +13,7 @@
 #include "engine/gr/grgeom.h"
 #include "engine/gr/grlight.h"
 #include "engine/map/environment/envapi.h"
+#include "engine/map/environment/envtest_util.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -29,8 +30,11 @@ TEST(EnvFireworksFade, FadeInHoldAndFadeOut) {
       {0.0f, 0.0f, 0.0f, 1.0f},  // no fade-in, no hold: fully visible at once
       {0.5f, 0.0f, 0.0f, 0.5f},  // ... fading linearly
       {1.0f, 0.0f, 0.0f, 0.0f},  // ... to nothing at the end
-      {0.05f, 0.1f, 0.0f, 0.5f}, {0.1f, 0.1f, 0.4f, 1.0f}, {0.49f, 0.1f, 0.4f, 1.0f},
-      {0.75f, 0.1f, 0.4f, 0.5f}, {1.0f, 0.1f, 0.4f, 0.0f},
+      {0.05f, 0.1f, 0.0f, 0.5f},
+      {0.1f, 0.1f, 0.4f, 1.0f},
+      {0.49f, 0.1f, 0.4f, 1.0f},
+      {0.75f, 0.1f, 0.4f, 0.5f},
+      {1.0f, 0.1f, 0.4f, 0.0f},
       {1.0f, 0.5f, 0.5f, 0.0f},  // fade-in and hold fill the life: no division by zero
   };
   for (const Case& c : cases)
@@ -171,8 +175,7 @@ TEST(EnvFireworks, StartGivesTheNightLookAndStopTakesItBack) {
   global.sky.textures[1] = u"sky/scroll.tga";
   global.sky.textures[2] = u"sky/inner.tga";
   global.sky.sunSize = 0.25f;
-  TArray<EnvRecord*> none(1);
-  MapEnvironment* env = EnvCreate(rect, global, &none, TArray<EnvTag>(1));
+  MapEnvironment* env = EnvTestCreate(rect, global, {});
   const EnvValues before = EnvGetGlobalValues(env);
   EnvFireworksStart(env, NO_TEXTURES, nullptr, nullptr, 1);
   ASSERT_TRUE(EnvFireworksRunning(env));

@@ -27,8 +27,9 @@ float EnvLayerList::Total() const {
 void EnvLayerList::KeepHeaviest() {
   if (entries.size() < 2)
     return;
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const EnvLayerEntry& a, const EnvLayerEntry& b) { return a.weight > b.weight; });
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const EnvLayerEntry& a, const EnvLayerEntry& b) { return a.weight > b.weight; });
   if (entries.size() <= ENV_MAX_LAYERS)
     return;
   entries.resize(ENV_MAX_LAYERS);

@@ -7,6 +7,7 @@
 #include "base/rtl/mathutil.h"
 #include "engine/gr/grlight.h"
 #include "engine/map/environment/envapi.h"
+#include "engine/map/environment/envgr.h"
 #include "game/ui/game/gmcam.h"
 
 namespace {
@@ -31,12 +32,6 @@ void ISetDualColor(const EnvLight& light, const EnvLightValues& v) {
 void ISetDirection(const EnvLight& light) {
   GrLightSetDirection(light.mainLight, ICoord(light.direction), false);
   GrLightSetDirection(light.worldLight, ICoord(light.direction), false);
-}
-
-void IClose(HHandle* handle) {
-  if (*handle)
-    HandleClose(*handle);
-  *handle = nullptr;
 }
 
 }  // namespace
@@ -65,8 +60,7 @@ void EnvLightSetup(EnvLight* light, const float mapRect[4], const EnvLightValues
 void EnvLightUpdate(EnvLight* light, const float viewDir[3], const EnvLightValues& was,
                     const EnvLightValues& now) {
   EnvLightDirection(now.elevation, light->direction);
-  if (std::memcmp(now.mainColor, was.mainColor, 3) != 0 ||
-      now.mainIntensity != was.mainIntensity)
+  if (std::memcmp(now.mainColor, was.mainColor, 3) != 0 || now.mainIntensity != was.mainIntensity)
     ISetMainColor(*light, now);
   if (std::memcmp(now.secondaryColor, was.secondaryColor, 3) != 0 ||
       now.secondaryIntensity != was.secondaryIntensity)
@@ -105,9 +99,9 @@ void EnvLightSelectZone(const EnvLight& light, u32 zone) {
 }
 
 void EnvLightDestroy(EnvLight* light) {
-  IClose(&light->cameraLight);
-  IClose(&light->worldLight);
-  IClose(&light->mainLight);
-  IClose(&light->cameraZone);
-  IClose(&light->worldZone);
+  EnvCloseHandle(&light->cameraLight);
+  EnvCloseHandle(&light->worldLight);
+  EnvCloseHandle(&light->mainLight);
+  EnvCloseHandle(&light->cameraZone);
+  EnvCloseHandle(&light->worldZone);
 }

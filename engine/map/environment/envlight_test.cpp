@@ -92,8 +92,7 @@ TEST(EnvLight, CameraLightComesFromBehindTurnedUp) {
   const Case cases[] = {
       {{1, 0, 0}, {-0.5f, 0.0f, -0.8660254f}},
       {{0, 1, 0}, {0.0f, -0.5f, -0.8660254f}},
-      {{0.6f, 0, 0.8f}, {-0.6f * 0.5f + 0.8f * 0.8660254f, 0.0f,
-                         -0.8f * 0.5f - 0.6f * 0.8660254f}},
+      {{0.6f, 0, 0.8f}, {-0.6f * 0.5f + 0.8f * 0.8660254f, 0.0f, -0.8f * 0.5f - 0.6f * 0.8660254f}},
   };
   for (const Case& c : cases) {
     EnvLightUpdate(&f.light, c.view, f.values, f.values);
@@ -137,10 +136,9 @@ TEST(EnvLight, OnlyChangedValuesReachTheSun) {
   const Change changes[] = {
       {"main colour", [](EnvLightValues* v) { v->mainColor[1] = 10; }, true, false, false},
       {"main intensity", [](EnvLightValues* v) { v->mainIntensity = 0.3f; }, true, false, false},
-      {"secondary colour", [](EnvLightValues* v) { v->secondaryColor[2] = 1; }, false, true,
+      {"secondary colour", [](EnvLightValues* v) { v->secondaryColor[2] = 1; }, false, true, false},
+      {"secondary intensity", [](EnvLightValues* v) { v->secondaryIntensity = 0.1f; }, false, true,
        false},
-      {"secondary intensity", [](EnvLightValues* v) { v->secondaryIntensity = 0.1f; }, false,
-       true, false},
       {"elevation", [](EnvLightValues* v) { v->elevation = 0.0f; }, false, false, true},
   };
   for (const Change& c : changes) {

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr float TWO_PI = 6.2831853f;
-constexpr GR_FVF SKY_FVF = GR_FVF_POSITION | GR_FVF_DIFFUSE | GR_FVF_TEXCOORD0;  // 265
 constexpr u32 SKY_LAYER = 4;
 constexpr u32 SKY_MATERIAL_FLAGS = 448;
 constexpr u32 SKY_SORT = 3;
@@ -28,9 +27,9 @@ struct IRing {
   float h, r, v;
 };
 constexpr IRing RINGS[ENV_SKY_RINGS] = {
-    {0.0f, 1.0f, 1.0f},        {0.03125f, 1.0f, 0.96875f}, {0.0625f, 1.0f, 0.9375f},
-    {0.125f, 1.0f, 0.875f},    {0.25f, 1.0f, 0.75f},       {1.0f, 1.0f, 0.25f},
-    {1.0f, 0.5f, 0.125f},      {1.0f, 0.25f, 0.0625f},     {1.0f, 0.125f, 0.03125f},
+    {0.0f, 1.0f, 1.0f},         {0.03125f, 1.0f, 0.96875f}, {0.0625f, 1.0f, 0.9375f},
+    {0.125f, 1.0f, 0.875f},     {0.25f, 1.0f, 0.75f},       {1.0f, 1.0f, 0.25f},
+    {1.0f, 0.5f, 0.125f},       {1.0f, 0.25f, 0.0625f},     {1.0f, 0.125f, 0.03125f},
     {1.0f, 0.0625f, 0.015625f}, {1.0f, 0.0f, 0.001953f},
 };
 
@@ -38,12 +37,6 @@ u32 IGrey(float v) {
   const float g = std::max(255.0f * (1.0f - v) * (1.0f - v), 1.0f);
   const u32 grey = u32(g);
   return 0xFF000000u | grey << 16 | grey << 8 | grey;
-}
-
-void IClose(HHandle* handle) {
-  if (*handle)
-    HandleClose(*handle);
-  *handle = nullptr;
 }
 
 u32 ICaps() {
@@ -54,14 +47,11 @@ u32 ICaps() {
 HHandle IModel(const EnvVertex* vertices, u32 vertexCount, u16* indices, u32 indexCount,
                HHandle material) {
   std::vector<EnvVertex> copy(vertices, vertices + vertexCount);
-  HHandle geoset = GrGeosetCreate(vertexCount, SKY_FVF, copy.data(), indexCount, indices, 0);
+  HHandle geoset = GrGeosetCreate(vertexCount, ENV_VERTEX_FVF, copy.data(), indexCount, indices, 0);
   HHandle model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
   HandleClose(geoset);
   GrModelSetLayer(model, SKY_LAYER);
-  GrTransformPush(GR_TRANSFORM_WORLD);
-  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-  GrModelSetWorldTransform(model, 0);
-  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+  EnvPlaceModel(model, {0.0f, 0.0f, 0.0f});
   return model;
 }
 
@@ -94,7 +84,9 @@ ITexture ITextureFor(EnvSky* sky, const char16_t* name, bool fromTable) {
     if (it != sky->textures.end())
       return {HandleDuplicate(it->second), false};
   }
-  return {GrTextureCreateFromFile(name, 0), false};
+  if (HHandle texture = GrTextureCreateFromFile(name, 0))
+    return {texture, false};
+  return {HandleDuplicate(sky->placeholder), true};
 }
 
 // The outer dome's fixed-stage material for one or two layers.
@@ -144,8 +136,9 @@ void IBuildMaterials(EnvSky* sky) {
     sky->innerDome |= group.textures[2] != nullptr;
   }
   HHandle outer = IOuterMaterial(count, gradients, scrolls);
-  GrModelSetMaterial(sky->domes[0], outer);
-  HandleClose(outer);
+  if (outer)
+    GrModelSetMaterial(sky->domes[0], outer);
+  EnvCloseHandle(&outer);
   // The inner dome draws only through its pixel programs, which the client
   // does not carry yet: it stays hidden.
   if (sky->domes[1])
@@ -158,7 +151,7 @@ void IBuildMaterials(EnvSky* sky) {
 }
 
 void IBuildSun(EnvSky* sky, const EnvSkyGroup& group, const float lightDir[3]) {
-  IClose(&sky->sun);
+  EnvCloseHandle(&sky->sun);
   if (!group.sunTexture || group.sunSize == 0.0f)
     return;
   const float s = group.sunSize * ENV_SUN_SIZE_SCALE;
@@ -167,13 +160,16 @@ void IBuildSun(EnvSky* sky, const EnvSkyGroup& group, const float lightDir[3]) {
   u16 indices[6];
   EnvSkyBuildSunQuad(toSun, sky->domeRadius, s, s, vertices, indices);
   HHandle texture = GrTextureCreateFromFile(group.sunTexture, 0);
+  if (!texture)
+    return;
   const u32 op = 7, flags = 0x180;
   HHandle material =
       GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, SKY_MATERIAL_FLAGS, SUN_SORT);
+  HandleClose(texture);
+  if (!material)
+    return;
   sky->sun = IModel(vertices, 4, indices, 6, material);
   HandleClose(material);
-  if (texture)
-    HandleClose(texture);
 }
 
 void IPreloadAll(EnvSky* sky) {
@@ -247,8 +243,8 @@ void EnvSkyBuildDome(float radius, EnvVertex* vertices, u16* indices) {
   }
 }
 
-void EnvSkyBuildSunQuad(const float dir[3], float distance, float s, float t,
-                        EnvVertex vertices[4], u16 indices[6]) {
+void EnvSkyBuildSunQuad(const float dir[3], float distance, float s, float t, EnvVertex vertices[4],
+                        u16 indices[6]) {
   const float c[3] = {dir[0] * distance, dir[1] * distance, dir[2] * distance};
   // A = d x (0, 0, 1), B = d x A. A sun straight overhead or underfoot has
   // no such A: the quad then spans x and y.
@@ -268,8 +264,12 @@ void EnvSkyBuildSunQuad(const float dir[3], float distance, float s, float t,
   const float uvs[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (u32 i = 0; i < 4; ++i) {
     const float sa = signs[i][0] * s, tb = signs[i][1] * t;
-    vertices[i] = {c[0] + sa * a[0] + tb * b[0], c[1] + sa * a[1] + tb * b[1],
-                   c[2] + sa * a[2] + tb * b[2], 0xFFFFFFFFu, uvs[i][0], uvs[i][1]};
+    vertices[i] = {c[0] + sa * a[0] + tb * b[0],
+                   c[1] + sa * a[1] + tb * b[1],
+                   c[2] + sa * a[2] + tb * b[2],
+                   0xFFFFFFFFu,
+                   uvs[i][0],
+                   uvs[i][1]};
   }
   const u16 order[6] = {0, 1, 2, 2, 1, 3};
   std::memcpy(indices, order, sizeof(order));
@@ -284,10 +284,10 @@ void EnvSkyDestroy(EnvSky* sky) {
   for (auto& [name, texture] : sky->textures)
     HandleClose(texture);
   sky->textures.clear();
-  IClose(&sky->domes[0]);
-  IClose(&sky->domes[1]);
-  IClose(&sky->sun);
-  IClose(&sky->placeholder);
+  EnvCloseHandle(&sky->domes[0]);
+  EnvCloseHandle(&sky->domes[1]);
+  EnvCloseHandle(&sky->sun);
+  EnvCloseHandle(&sky->placeholder);
   sky->setUp = false;
 }
 
@@ -309,8 +309,7 @@ void EnvSkyPreloadTexture(EnvSky* sky, const char16_t* name) {
     u32 levels = 0;
     if (GrImageReadFile(name, &bits, nullptr, &format, &dims, &levels)) {
       u8** converted = GrImageAlloc(GR_FORMAT_RGB_565, dims, levels, nullptr);
-      GrImageConvert(converted, nullptr, GR_FORMAT_RGB_565, bits, nullptr, format, dims, levels,
-                     0);
+      GrImageConvert(converted, nullptr, GR_FORMAT_RGB_565, bits, nullptr, format, dims, levels, 0);
       GrImageFree(bits);
       texture = GrTextureCreate(converted, GR_FORMAT_RGB_565, dims, levels, 1);
     }
@@ -369,11 +368,7 @@ void EnvSkyRender(EnvSky* sky, const EnvSkyGroup& group, TArray<HHandle>* list) 
   list->Push(sky->domes[0]);
   if (sky->domes[1] && sky->innerDome) {
     const float scale = std::min(group.innerDomeScale, ENV_SKY_INNER_DOME_MAX) * 0.5f + 0.5f;
-    GrTransformPush(GR_TRANSFORM_WORLD);
-    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-    GrTransformScaleUniform(GR_TRANSFORM_WORLD, scale);
-    GrModelSetWorldTransform(sky->domes[1], 0);
-    GrTransformPop(GR_TRANSFORM_WORLD, 1);
+    EnvPlaceModel(sky->domes[1], {0.0f, 0.0f, 0.0f}, scale);
     list->Push(sky->domes[1]);
   }
   if (sky->sun)

@@ -16,6 +16,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/types.h"
+#include "engine/map/environment/envgr.h"
 #include "engine/map/environment/envlayers.h"
 
 struct MapEnvironment;
@@ -31,15 +32,6 @@ constexpr float ENV_SKY_SCROLL_RATE = 0.03125f;  // phase per second at scroll s
 constexpr float ENV_SKY_INNER_DOME_MAX = 0.95f;
 constexpr u32 ENV_SKY_SHADER_CAPS = 0x8000 | 0x800000;
 constexpr u32 ENV_SKY_PROGRAM_CAPS = 0x200;
-
-// One vertex of the sky pass's geometry (sky, clouds, fireworks): position,
-// packed colour, texture coordinate.
-struct EnvVertex {
-  float x, y, z;
-  u32 color;
-  float u, v;
-};
-static_assert(sizeof(EnvVertex) == 24);
 
 struct EnvSky {
   u32 blendConst[2] = {0, 0};
@@ -64,8 +56,8 @@ struct EnvSky {
 // 1380 indices) and the sun quad of centre direction d at distance D with
 // half sizes s, t (4 vertices, 6 indices).
 void EnvSkyBuildDome(float radius, EnvVertex* vertices, u16* indices);
-void EnvSkyBuildSunQuad(const float dir[3], float distance, float s, float t,
-                        EnvVertex vertices[4], u16 indices[6]);
+void EnvSkyBuildSunQuad(const float dir[3], float distance, float s, float t, EnvVertex vertices[4],
+                        u16 indices[6]);
 
 void EnvSkyInit(EnvSky* sky, MapEnvironment* env, float farDist);
 void EnvSkyDestroy(EnvSky* sky);

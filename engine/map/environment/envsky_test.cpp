@@ -12,6 +12,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest_util.h"
 #include "engine/map/environment/envapi.h"
+#include "engine/map/environment/envtest_util.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -112,11 +113,9 @@ class EnvSkyTest : public GrDeviceTest {
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS, caps);
   }
-  void Make(std::initializer_list<EnvRecord*> regions, const EnvValues& global = EnvDefaultValues()) {
-    TArray<EnvRecord*> list(8);
-    for (EnvRecord* r : regions)
-      list.Push(r);
-    env = EnvCreate(RECT, global, &list, TArray<EnvTag>(8));
+  void Make(std::initializer_list<EnvRecord*> regions,
+            const EnvValues& global = EnvDefaultValues()) {
+    env = EnvTestCreate(RECT, global, regions);
     ASSERT_NE(env, nullptr);
     sky = EnvGetSky(env);
   }
@@ -153,8 +152,8 @@ TEST_F(EnvSkyTest, TiersFollowTheDeviceCapabilities) {
     u32 caps;
     bool shaders;
   };
-  for (const Case& c : {Case{0, false}, Case{0x80000, false}, Case{0x8000, false},
-                        Case{SHADERS, true}}) {
+  for (const Case& c :
+       {Case{0, false}, Case{0x80000, false}, Case{0x8000, false}, Case{SHADERS, true}}) {
     SCOPED_TRACE(c.caps);
     SetCaps(c.caps);
     Make({});
@@ -266,7 +265,8 @@ TEST_F(EnvSkyTest, SunOnlyWithATextureAndASize) {
     float size;
     bool sun;
   };
-  const Case cases[] = {{nullptr, 1.0f, false}, {u"sun.dds", 0.0f, false}, {u"sun.dds", 0.1f, true}};
+  const Case cases[] = {
+      {nullptr, 1.0f, false}, {u"sun.dds", 0.0f, false}, {u"sun.dds", 0.1f, true}};
   for (const Case& c : cases) {
     EnvValues global = EnvDefaultValues();
     global.sky.sunTexture = c.texture;

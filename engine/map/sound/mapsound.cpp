@@ -11,21 +11,14 @@
 #include "base/rtl/str.h"
 #include "engine/map/mapchunk.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/services/msnames.h"
 #include "engine/sound/sndsound.h"
 
 namespace {
 
 // --- interned names -----------------------------------------------------------
 
-struct INameHash {
-  size_t operator()(const std::u16string& name) const { return StrHashI(name.c_str()); }
-};
-struct INameEqual {
-  bool operator()(const std::u16string& a, const std::u16string& b) const {
-    return StrCmpI(a.c_str(), b.c_str()) == 0;
-  }
-};
-using INameTable = std::unordered_map<std::u16string, std::atomic<u32>, INameHash, INameEqual>;
+using INameTable = std::unordered_map<std::u16string, std::atomic<u32>, MsNameHashI, MsNameEqualI>;
 
 INameTable& INames() {
   static INameTable table(8);
@@ -305,10 +298,10 @@ void MapSoundUpdate(MapSound* sound, const float listener[3]) {
       IMixerAdd(&sound->mixerB, MAP_SOUND_DEFAULT_KEY, defaultB,
                 (candidateD - candidate->middleSq) / (candidate->outerSq - candidate->middleSq));
   } else {
-    const float v = candidateD <= candidate->innerSq
-                        ? 1.0f
-                        : (candidate->middleSq - candidateD) /
-                              (candidate->middleSq - candidate->innerSq);
+    const float v =
+        candidateD <= candidate->innerSq
+            ? 1.0f
+            : (candidate->middleSq - candidateD) / (candidate->middleSq - candidate->innerSq);
     IMixerAdd(&sound->mixerB, candidateKey, candidate->soundB, v);
   }
   IMixerUpdate(&sound->mixerA, MAP_SOUND_FLAGS_A);

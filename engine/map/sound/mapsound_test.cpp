@@ -27,7 +27,7 @@ struct Recorder {
     u32 flags;
     float volume = -1.0f;
   };
-  std::map<uintptr_t, Playing> playing;  // by handle
+  std::map<uintptr_t, Playing> playing;               // by handle
   std::vector<std::pair<std::u16string, u32>> stops;  // name, fade
   std::vector<std::u16string> failing;
   uintptr_t next = 1;
@@ -104,8 +104,8 @@ class MapSoundTest : public ::testing::Test {
     MapSoundUpdate(sound, listener);
   }
 
-  const std::vector<std::u16string> NAMES = {u"amb/a0", u"amb/b0", u"amb/a1", u"amb/b1",
-                                              u"amb/a2", u"amb/defA", u"amb/defB"};
+  const std::vector<std::u16string> NAMES = {u"amb/a0", u"amb/b0",   u"amb/a1",  u"amb/b1",
+                                             u"amb/a2", u"amb/defA", u"amb/defB"};
   Recorder rec;
   MapSound* sound = nullptr;
 };
@@ -119,9 +119,9 @@ TEST_F(MapSoundTest, ImportKeepsSaneSourcesAndInternsTheirNames) {
   MapWriteSoundValues v;
   v.defaultA = 5, v.defaultB = MAP_SOUND_NO_NAME;
   v.sources = {Source(0, 1, 100, 10, 20, 30),
-               Source(2, 3, 0, 0, 20, 30),     // inner radius 0: dropped
-               Source(2, 3, 0, 10, 40, 30),    // middle beyond outer: dropped
-               Source(2, 3, 0, 10, 5, 30),     // middle inside inner: dropped
+               Source(2, 3, 0, 0, 20, 30),       // inner radius 0: dropped
+               Source(2, 3, 0, 10, 40, 30),      // middle beyond outer: dropped
+               Source(2, 3, 0, 10, 5, 30),       // middle inside inner: dropped
                Source(4, 0xFFFF, -5, 7, 7, 7)};  // all radii equal: kept
   Load(v);
   ASSERT_EQ(sound->sources.size(), 2u);
@@ -167,18 +167,19 @@ TEST_F(MapSoundTest, DamagedChunksAreRefused) {
   };
   cases.push_back({"wrong magic", with([](MapWriteSoundValues* v) { v->magic = 0x6D736E65; })});
   cases.push_back({"version 1", with([](MapWriteSoundValues* v) { v->version = 1; })});
-  cases.push_back({"default name past the list", with([](MapWriteSoundValues* v) { v->defaultB = 7; })});
+  cases.push_back(
+      {"default name past the list", with([](MapWriteSoundValues* v) { v->defaultB = 7; })});
   cases.push_back({"source name past the list",
                    with([](MapWriteSoundValues* v) { v->sources[1].soundA = 9; })});
-  for (size_t cut : {size_t(0), size_t(4), size_t(8), size_t(10), size_t(14), size_t(20),
-                     bytes.size() - 1}) {
+  for (size_t cut :
+       {size_t(0), size_t(4), size_t(8), size_t(10), size_t(14), size_t(20), bytes.size() - 1}) {
     cases.push_back({"cut short", MapBytes(bytes.begin(), bytes.begin() + long(cut))});
   }
   MapBytes badTag = bytes;
   badTag[8] = 1;  // the defaults' tag
   cases.push_back({"missing tag 0", badTag});
-  MapBytes badEnd = bytes;
-  badEnd.back() = 254;
+  MapBytes badEnd(bytes.begin(), bytes.end() - 1);
+  badEnd.push_back(254);
   cases.push_back({"missing end tag", badEnd});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,11 +221,13 @@ TEST_F(MapSoundTest, ChannelASumsTheSourcesInReach) {
   const float in2 = 100.0f * 100.0f, out2 = 1100.0f * 1100.0f;
   auto at = [&](float d) { return (out2 - d * d) / (out2 - in2); };
   const Case cases[] = {
-      {"inside one inner radius, the next in reach: normalised", 0.0f,
+      {"inside one inner radius, the next in reach: normalised",
+       0.0f,
        {{u"amb/a0", 1.0f / (1.0f + at(1000))}, {u"amb/a1", at(1000) / (1.0f + at(1000))}}},
       {"exactly on the inner radius", -100.0f, {{u"amb/a0", 1.0f}}},
       {"exactly on the outer radius: volume 0", -1100.0f, {{u"amb/a0", 0.0f}, {u"amb/defA", 1.0f}}},
-      {"one source at 0.3: the default tops it up", -std::sqrt(out2 - 0.3f * (out2 - in2)),
+      {"one source at 0.3: the default tops it up",
+       -std::sqrt(out2 - 0.3f * (out2 - in2)),
        {{u"amb/a0", 0.3f}, {u"amb/defA", 0.7f}}},
   };
   MapWriteSoundValues v;
@@ -315,8 +318,9 @@ TEST_F(MapSoundTest, LeavingAndDisablingStopWithTheirFades) {
   At(0, 0);
   rec.stops.clear();
   MapSoundSetEnabled(sound, false, true);  // suspended: channel B fades out
-  EXPECT_EQ(rec.stops,
-            (std::vector<std::pair<std::u16string, u32>>{{u"amb/defB", MAP_SOUND_DISABLE_FADE_MS}}));
+  EXPECT_EQ(
+      rec.stops,
+      (std::vector<std::pair<std::u16string, u32>>{{u"amb/defB", MAP_SOUND_DISABLE_FADE_MS}}));
   At(0, 0);
   EXPECT_EQ(rec.Volume(u"amb/defB"), -1.0f) << "a disabled channel plays nothing";
   EXPECT_FLOAT_EQ(rec.Volume(u"amb/a0"), 1.0f);

@@ -13,12 +13,12 @@ TEST(GmCamRotateVector, TurnsByTheRightHandRule) {
     float vector[3], axis[3], angle, expected[3];
   };
   const Case cases[] = {
-      {{1, 0, 0}, {0, 0, 1}, PI / 2, {0, 1, 0}},    // x towards y about z
-      {{0, 1, 0}, {1, 0, 0}, PI / 2, {0, 0, 1}},    // y towards z about x
-      {{0, 0, 1}, {0, 1, 0}, PI / 2, {1, 0, 0}},    // z towards x about y
-      {{2, 3, 4}, {0, 0, 1}, PI, {-2, -3, 4}},      // half turn keeps the axis part
-      {{0, 0, 5}, {0, 0, 1}, 1.234f, {0, 0, 5}},    // along the axis: unchanged
-      {{1, 0, 0}, {0, 0, 1}, 0.0f, {1, 0, 0}},      // no angle
+      {{1, 0, 0}, {0, 0, 1}, PI / 2, {0, 1, 0}},  // x towards y about z
+      {{0, 1, 0}, {1, 0, 0}, PI / 2, {0, 0, 1}},  // y towards z about x
+      {{0, 0, 1}, {0, 1, 0}, PI / 2, {1, 0, 0}},  // z towards x about y
+      {{2, 3, 4}, {0, 0, 1}, PI, {-2, -3, 4}},    // half turn keeps the axis part
+      {{0, 0, 5}, {0, 0, 1}, 1.234f, {0, 0, 5}},  // along the axis: unchanged
+      {{1, 0, 0}, {0, 0, 1}, 0.0f, {1, 0, 0}},    // no angle
       {{-1, 0, 0}, {0, -1, 0}, PI / 3, {-0.5f, 0, -0.8660254f}},
   };
   for (const Case& c : cases) {
