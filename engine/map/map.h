@@ -127,3 +127,19 @@ void MapSetPref(u32 pref, u32 value);
 // Element 0: a terrain chunk, 1: a terrain cell.
 constexpr u32 MAP_ELEMENTS = 2;
 void MapGetElementDims(u32 element, float dims[2]);
+
+// The environment (forwarded to the map's environment; nothing without a
+// map). Fireworks: the four particle rows' texture names, a sky texture to
+// preload, an optional sound and the palette (0 warm, else cool).
+struct EnvLightValues;
+constexpr u32 MAP_ENV_VALUES_CURRENT = 0;
+constexpr u32 MAP_ENV_VALUES_GLOBAL = 1;
+void MapEnvFade(u32 fromTag, u32 toTag, float seconds);
+void MapFireworksStart(const char16_t* const textures[4], const char16_t* skyTexture,
+                       const char16_t* sound, s32 palette);
+void MapFireworksStop();
+// Set MAP_ENV_VALUES_CURRENT (the blended light) or _GLOBAL; false without
+// a map.
+bool MapGetEnvironmentValues(u32 set, EnvLightValues* out);
+// 0 the global light zone, 1 the camera light's (agents), 2 the world's.
+void MapSelectLightZone(u32 zone);

@@ -18,6 +18,7 @@
 #include "engine/map/mapterrain.h"
 #include "engine/map/mapvisdata.h"
 #include "engine/map/path/pathhooks.h"
+#include "engine/map/sound/mapsound.h"
 
 namespace {
 
@@ -264,7 +265,30 @@ bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, c
   if (!IStageIsBloated(stage))
     return true;
   map->environment = EnvLoad(map->params.rect, bytes, data, names);
+  if (map->environment)
+    EnvSetTerrain(map->environment, map->terrain);
   return map->environment != nullptr;
+}
+
+// The ambient sound: an empty object when the map has none. The chunk has
+// one form in every stage, so the bloat copies it unchanged.
+void SoundCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage) || map->sound)
+    return;
+  map->sound = MapSoundCreate();
+}
+void SoundDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  MapSoundDestroy(map->sound);
+  map->sound = nullptr;
+}
+bool SoundLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return true;
+  map->sound = MapSoundImport(bytes, data, names);
+  return map->sound != nullptr;
 }
 
 // Kinds whose modules are not part of this build yet: a map without them
@@ -299,7 +323,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     {LightCreate, LightDestroy, LightLoad, nullptr},                  // Light
     PENDING,                                                          // Shore
     PENDING,                                                          // Sight
-    PENDING,                                                          // Sound
+    {SoundCreate, SoundDestroy, SoundLoad, nullptr},                  // Sound
     PENDING,                                                          // CubeMap
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr},            // VisData
     PENDING,                                                          // Occluders

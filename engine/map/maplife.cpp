@@ -12,12 +12,16 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtrans.h"
 #include "engine/map/environment/envapi.h"
+#include "engine/map/environment/envlight.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/path/path.h"
 #include "engine/map/terrain/trntexstate.h"
 #include "engine/map/terrain/trnupdate.h"
+#include "engine/map/sound/mapsound.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
@@ -33,7 +37,13 @@ bool IEqual(const Coord3f& a, const Coord3f& b) {
 // Frame stages of the sub-objects to come (ambient sound, environment and
 // water, shorelines, visibility, light hand-off, terrain, props, ground
 // cover, overlays, occluders, sky). Each keeps its place in the order.
-void IMapSoundUpdate(MapContext*, const Coord3f& /*target*/) {}
+// Ambient sound is heard from the look-at target.
+void IMapSoundUpdate(MapContext* map, const Coord3f& target) {
+  if (!map->sound)
+    return;
+  const float listener[3] = {target.x, target.y, target.z};
+  MapSoundUpdate(map->sound, listener);
+}
 void IMapEnvUpdate(MapContext* map, float seconds, const Coord3f& target, const Coord3f& dir) {
   if (!map->environment)
     return;
@@ -52,14 +62,15 @@ void IMapDeviceReset(MapContext*) {
   if (GrDeviceExists())
     GrDeviceReset(nullptr);
 }
-// The environment's blended light for the terrain's shader constants; the
-// light comes from its elevation, straight from the east.
+// The environment's blended light for the terrain's shader constants, in
+// the sun's direction for its elevation.
 void IMapLightUpdate(MapContext* map) {
   if (!map->terrain || !map->environment)
     return;
   EnvLightValues light;
   EnvGetLightValues(map->environment, &light);
-  const float direction[3] = {std::cos(light.elevation), 0.0f, std::sin(light.elevation)};
+  float direction[3];
+  EnvLightDirection(light.elevation, direction);
   ITerrain::TrnSetLightConstants(map->terrain, light.mainColor, light.mainIntensity,
                                  light.secondaryColor, light.secondaryIntensity, direction);
 }
@@ -89,7 +100,31 @@ void IMapDebugRender(MapContext* map, TArray<HHandle>* models) {
   if (map->path)
     PathCollectDebugModel(map->path, models);
 }
-void IMapSkyRender(MapContext*, TArray<HHandle>*) {}
+// The sky pass: the environment's models seen from above the map's origin
+// at the eye's height, so the sky always surrounds the viewer; lit by the
+// world light zone. The mirrored sky of the reflection joins with the water.
+// Without a graphics device there is no view to place the sky in.
+void IMapSkyRender(MapContext* map, bool reflection, TArray<HHandle>* models) {
+  if (!map->environment || reflection || !GrDeviceExists())
+    return;
+  const Coord3f& eye = map->view[0];
+  const Coord3f& target = map->view[1];
+  GrTransformPush(GR_TRANSFORM_VIEW);
+  GrTransformLookAt(GR_TRANSFORM_VIEW, {0.0f, 0.0f, eye.z},
+                    {target.x - eye.x, target.y - eye.y, target.z}, map->view[2]);
+  const u32 first = models->Count();
+  const float camera[3] = {eye.x, eye.y, eye.z};
+  EnvRender(map->environment, camera, models);
+  const u32 added = models->Count() - first;
+  if (added) {
+    const HHandle* sky = models->Ptr() + first;
+    GrModelSetTransforms(added, sky);
+    EnvSelectLightZone(map->environment, ENV_LIGHT_ZONE_WORLD);
+    GrModelSetDefaultLightZone(added, sky);
+    EnvSelectLightZone(map->environment, ENV_LIGHT_ZONE_GLOBAL);
+  }
+  GrTransformPop(GR_TRANSFORM_VIEW, 1);
+}
 // The water decides whether the frame clears and with which colour.
 void IMapWaterRender(MapContext*, TArray<HHandle>*, bool* clearOut, u32* clearColorOut) {
   if (clearOut)
@@ -219,6 +254,9 @@ void MapSuspendUpdates() {
   map->updatesSuspended = true;
   if (map->terrain)
     ITerrain::TrnSetWorkLevel(map->terrain, 1);
+  // The zone sound fades out; the ambience keeps playing.
+  if (map->sound)
+    MapSoundSetEnabled(map->sound, false, true);
 }
 
 void MapResumeUpdates() {
@@ -230,6 +268,8 @@ void MapResumeUpdates() {
     ITerrain::TrnSetWorkLevel(map->terrain, 0);
     ITerrain::TrnSetVisible(map->terrain, 1);
   }
+  if (map->sound)
+    MapSoundSetEnabled(map->sound, true, true);
 }
 
 bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,
@@ -336,7 +376,7 @@ void MapRenderReflection(float seconds, u32 extraCount, const HHandle* extraMode
   }
   if (level >= 1)
     IMapTerrainRender(map, true, &map->renderModels);
-  IMapSkyRender(map, &map->renderModels);
+  IMapSkyRender(map, true, &map->renderModels);
   IMapWaterRenderReflection(map, &map->renderModels);
   map->renderModels.SetCount(0);
 }
@@ -358,7 +398,7 @@ bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, b
   if (reflection)
     IMapShoreRender(map, models);
   IMapDebugRender(map, models);
-  IMapSkyRender(map, models);
+  IMapSkyRender(map, false, models);
   if (reflection) {
     IMapWaterRender(map, models, clearOut, clearColorOut);
   } else if (clearOut) {

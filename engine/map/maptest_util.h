@@ -11,6 +11,7 @@
 #include "engine/map/mapint.h"
 #include "tools/mapwrite/envwrite.h"
 #include "tools/mapwrite/mapwrite.h"
+#include "tools/mapwrite/soundwrite.h"
 #include "tools/testing/qvlog.h"
 
 namespace MapTest {
@@ -44,6 +45,9 @@ struct SmallMap {
   // An Environment chunk and its file names, when given.
   std::optional<MapWriteEnvValues> environment;
   std::vector<std::u16string> environmentNames;
+  // A Sound chunk and its file names, when given.
+  std::optional<MapWriteSoundValues> sound;
+  std::vector<std::u16string> soundNames;
 };
 
 // The Stripped (stage 1) image of a small map, as distributed.
@@ -71,6 +75,11 @@ inline MapBytes StrippedImage(const SmallMap& m, u32 fileId) {
     w.AddChunk(MAP_CHUNKID_ENVIRONMENT, MAP_STAGE_STRIP, MapWriteEnvironment(*m.environment));
     if (!m.environmentNames.empty())
       w.AddDependencies(MAP_CHUNKID_ENVIRONMENT, MAP_STAGE_STRIP, m.environmentNames);
+  }
+  if (m.sound) {
+    w.AddChunk(MAP_CHUNKID_SOUND, MAP_STAGE_STRIP, MapWriteSound(*m.sound));
+    if (!m.soundNames.empty())
+      w.AddDependencies(MAP_CHUNKID_SOUND, MAP_STAGE_STRIP, m.soundNames);
   }
   return w.Image();
 }

@@ -18,14 +18,24 @@
 #include "engine/gr/grcull.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grpostproc.h"
+#include "engine/map/environment/envclouds.h"
+#include "engine/map/environment/envfireworks.h"
+#include "engine/map/environment/envlight.h"
+#include "engine/map/environment/envsky.h"
+#include "engine/map/services/msnames.h"
 
 struct MapEnvironment {
+  EnvClouds clouds;
+  EnvFireworks* fireworks = nullptr;
+  EnvLight light;
+  EnvSky sky;
   EnvValues current;
   float fogScaleInEffect = 1.0f;
   float windBase[3] = {1.0f, 0.0f, 0.0f};
   float windVector[3] = {0.0f, 0.0f, 0.0f};
   EnvRecord global;
   TArray<EnvRecord*> regions{64};
+  EnvValues savedGlobal{};  // the map's own global values while fireworks run
   CPartition partition;
   u32 queryStamp = 0;
   std::unordered_map<u32, EnvTag> tags;
@@ -44,15 +54,7 @@ float s_windClock = 0.0f;
 
 // --- interned names ---------------------------------------------------------
 
-struct INameHash {
-  size_t operator()(const std::u16string& name) const { return StrHashI(name.c_str()); }
-};
-struct INameEqual {
-  bool operator()(const std::u16string& a, const std::u16string& b) const {
-    return StrCmpI(a.c_str(), b.c_str()) == 0;
-  }
-};
-using INameTable = std::unordered_map<std::u16string, u32, INameHash, INameEqual>;
+using INameTable = std::unordered_map<std::u16string, u32, MsNameHashI, MsNameEqualI>;
 
 INameTable& INames() {
   static INameTable table(8);
@@ -233,6 +235,14 @@ void IUpdateWind(MapEnvironment* env, const EnvWindGroup& wind, float seconds) {
   MathVec3Scale(env->windVector, v, scale);
 }
 
+void ILightValues(const EnvValues& v, float elevation, EnvLightValues* out) {
+  std::memcpy(out->secondaryColor, v.light.secondaryColor, 4);
+  out->secondaryIntensity = v.light.secondaryIntensity;
+  std::memcpy(out->mainColor, v.light.mainColor, 4);
+  out->mainIntensity = v.light.mainIntensity;
+  out->elevation = elevation;
+}
+
 // Whether the map rectangle gives a region grid the partition can hold. The
 // rectangle comes from the map file, so a damaged one is refused here.
 bool IRectFitsPartition(const float rect[4]) {
@@ -256,7 +266,15 @@ void IInit(MapEnvironment* env, const float mapRect[4]) {
   env->fogScaleInEffect = s_fogScale;
   env->windBase[0] = 1.0f, env->windBase[1] = 0.0f, env->windBase[2] = 0.0f;
   env->partition.m_entryOffset = s32(offsetof(EnvRecord, entry));
-  if (IRectFitsPartition(mapRect))
+  EnvSkyInit(&env->sky, env, ENV_FAR_DISTANCE);
+  EnvCloudsInit(&env->clouds, env, mapRect);
+  EnvLightValues light;
+  ILightValues(env->global.values, env->global.values.lightElevation, &light);
+  // The global light zone's partition shares the region grid's limits: a
+  // rectangle the grid refuses leaves the lights without one.
+  const bool rectFits = IRectFitsPartition(mapRect);
+  EnvLightSetup(&env->light, rectFits ? mapRect : nullptr, light);
+  if (rectFits)
     env->partition.Create(mapRect, PARTITION_CELL_TILES);
   else
     ASSERTMSG(env->regions.Count() == 0, "regions need a region grid");
@@ -270,20 +288,24 @@ void IInit(MapEnvironment* env, const float mapRect[4]) {
   ISendHaze(env->global.values);
 }
 
-void ILightValues(const EnvValues& v, float elevation, EnvLightValues* out) {
-  std::memcpy(out->secondaryColor, v.light.secondaryColor, 4);
-  out->secondaryIntensity = v.light.secondaryIntensity;
-  std::memcpy(out->mainColor, v.light.mainColor, 4);
-  out->mainIntensity = v.light.mainIntensity;
-  out->elevation = elevation;
-}
-
 // The record a tag names: a region of envArray, envGlobal for index -1, or
 // null for an index outside the array.
 EnvRecord* ITagRecord(MapEnvironment* env, const EnvTag& tag) {
   if (tag.index < 0)
     return &env->global;
   return u32(tag.index) < env->regions.Count() ? env->regions[u32(tag.index)] : nullptr;
+}
+
+// Ends a running display and gives envGlobal its own values back (the saved
+// copy's name references pass to it).
+void IStopFireworks(MapEnvironment* env) {
+  if (!env->fireworks)
+    return;
+  EnvFireworksDestroy(env->fireworks);
+  env->fireworks = nullptr;
+  IReleaseNames(&env->global.values);
+  env->global.values = env->savedGlobal;
+  env->savedGlobal = EnvValues{};
 }
 
 }  // namespace
@@ -361,6 +383,7 @@ MapEnvironment* EnvCreate(const float mapRect[4], const EnvValues& global,
 void EnvDestroy(MapEnvironment* env) {
   if (!env)
     return;
+  IStopFireworks(env);
   if (env->partition.IsCreated())
     env->partition.RemoveAll();
   IReleaseNames(&env->global.values);
@@ -370,6 +393,9 @@ void EnvDestroy(MapEnvironment* env) {
   }
   if (env->partition.IsCreated())
     env->partition.Destroy();
+  EnvSkyDestroy(&env->sky);
+  EnvLightDestroy(&env->light);
+  EnvCloudsDestroy(&env->clouds);
   delete env;
   if (GrDeviceExists()) {
     GrDeviceSetFog(nullptr, 0, 0.0f, 0.0f);
@@ -410,13 +436,19 @@ bool EnvRegionWeight(const EnvRecord& region, float x, float y, float* weight) {
 }
 
 void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const float viewDir[3]) {
-  (void)viewDir;  // the environment light's hand-off reads it
+  if (env->fireworks)
+    EnvFireworksUpdate(env->fireworks, seconds, focus, viewDir);
   const EnvValues& global = env->global.values;
   const EnvRecord* bestCloud = &env->global;
   const EnvRecord* bestSky = &env->global;
   const EnvRecord* bestWater = &env->global;
   float bestCloudW = -1.0f, bestSkyW = -1.0f, bestWaterW = -1.0f;
   IAccum accum[BLENDED_GROUPS];
+  EnvLayerList& skyLayers = env->sky.select;
+  EnvLayerList& cloudLayers = env->clouds.layers;
+  skyLayers.Clear();
+  cloudLayers.Clear();
+  float total = 0.0f;
 
   // Regions in the partition cells around the focus point, each once.
   const float box[4] = {focus[0], focus[1], focus[0] + FOCUS_QUERY_SIZE,
@@ -446,9 +478,18 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
         bestSky = region, bestSkyW = w;
       if (w > bestWaterW && (flags & ENV_OVERRIDE_WATER))
         bestWater = region, bestWaterW = w;
+      cloudLayers.Add((flags & ENV_OVERRIDE_CLOUDS) ? region->index : -1, w);
+      skyLayers.Add((flags & ENV_OVERRIDE_SKY) ? region->index : -1, w);
+      total += w;
       for (u32 g = 0; g < BLENDED_GROUPS; ++g)
         IAccumAdd(&accum[g], BLENDED[g], (flags & BLENDED[g].flag) ? region->values : global, w);
     }
+  }
+  for (EnvLayerList* layers : {&cloudLayers, &skyLayers}) {
+    if (total >= 1.0f)
+      layers->Scale(1.0f / total);
+    else
+      layers->Add(-1, 1.0f - total);
   }
 
   // The new settings: envGlobal's, the best regions' whole choices, then the
@@ -486,6 +527,14 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
   if (next.wind.gust > 0.0f || std::memcmp(&next.wind, &env->current.wind, sizeof(next.wind)) != 0)
     IUpdateWind(env, next.wind, seconds);
 
+  EnvCloudsUpdate(&env->clouds, seconds, env->windBase);
+
+  EnvLightValues lightWas, lightNow;
+  ILightValues(env->current, env->current.lightElevation, &lightWas);
+  ILightValues(next, global.lightElevation, &lightNow);
+  EnvLightUpdate(&env->light, viewDir, lightWas, lightNow);
+  EnvSkyUpdate(&env->sky, seconds, env->current, next, env->light.direction);
+
   env->current = next;
   env->fogScaleInEffect = s_fogScale;
 }
@@ -513,6 +562,50 @@ void EnvFade(MapEnvironment* env, u32 fromTag, u32 toTag, float /*seconds*/) {
                 reinterpret_cast<const u8*>(&copy) + first, sizeof(EnvValues) - first);
   }
   env->layersNeedRebuild = true;
+  EnvCloudsInvalidate(&env->clouds);
+  EnvSkyInvalidate(&env->sky);
+}
+
+void EnvRender(MapEnvironment* env, const float camera[3], TArray<HHandle>* list) {
+  EnvCloudsRender(&env->clouds, camera, list);
+  EnvSkyRender(&env->sky, env->current.sky, list);
+  if (env->fireworks)
+    EnvFireworksRender(env->fireworks, list);
+}
+
+void EnvFireworksStart(MapEnvironment* env, const char16_t* const textures[4],
+                       const char16_t* skyTexture, const char16_t* sound, s32 palette) {
+  if (env->fireworks)
+    return;
+  env->fireworks = EnvFireworksCreate(textures, sound, palette);
+  env->savedGlobal = env->global.values;
+  IAddRefNames(&env->savedGlobal);
+  // The night look.
+  EnvValues& g = env->global.values;
+  g.bloom.amount = 0.6f;
+  g.fog.color[0] = g.fog.color[1] = g.fog.color[2] = 0;
+  const u8 secondary[3] = {118, 116, 105}, main[3] = {255, 127, 118};
+  std::memcpy(g.light.secondaryColor, secondary, 3);
+  g.light.secondaryIntensity = 0.2f;
+  std::memcpy(g.light.mainColor, main, 3);
+  g.light.mainIntensity = 0.896094f;
+  g.sky.hazeDistance = 1.0f;
+  g.sky.sunSize = 0.0f;
+  EnvNameRelease(g.sky.textures[1]);
+  EnvNameRelease(g.sky.textures[2]);
+  g.sky.textures[1] = g.sky.textures[2] = nullptr;
+  EnvSkyInvalidate(&env->sky);
+  if (env->sky.setUp)
+    EnvSkyPreloadTexture(&env->sky, skyTexture);
+}
+
+void EnvFireworksStop(MapEnvironment* env) {
+  IStopFireworks(env);
+  EnvSkyInvalidate(&env->sky);
+}
+
+bool EnvFireworksRunning(const MapEnvironment* env) {
+  return env->fireworks != nullptr;
 }
 
 // --- queries ------------------------------------------------------------------
@@ -522,6 +615,24 @@ const EnvValues& EnvGetCurrentValues(const MapEnvironment* env) {
 }
 const EnvValues& EnvGetGlobalValues(const MapEnvironment* env) {
   return env->global.values;
+}
+const EnvValues* EnvGetRecordValues(const MapEnvironment* env, s32 index) {
+  if (index < 0)
+    return &env->global.values;
+  return u32(index) < env->regions.Count() ? &env->regions[u32(index)]->values : nullptr;
+}
+u32 EnvGetRegionCount(const MapEnvironment* env) {
+  return env->regions.Count();
+}
+EnvSky* EnvGetSky(MapEnvironment* env) {
+  return &env->sky;
+}
+EnvClouds* EnvGetClouds(MapEnvironment* env) {
+  return &env->clouds;
+}
+void EnvSetTerrain(MapEnvironment* env, const ITerrain::CTerrain* terrain) {
+  if (terrain)
+    EnvCloudsBuildAlphaTextures(&env->clouds, terrain);
 }
 void EnvGetLightValues(const MapEnvironment* env, EnvLightValues* out) {
   ILightValues(env->current, env->current.lightElevation, out);
@@ -550,6 +661,12 @@ void EnvGetClearColor(const MapEnvironment* env, u8 out[3]) {
 float EnvGetPropViewDistance(const MapEnvironment* env) {
   const float scale = env->fogScaleInEffect;
   return env->current.fog.fogEnd * (scale > 1.0f ? scale + 0.5f : scale);
+}
+void EnvGetLightDirection(const MapEnvironment* env, float out[3]) {
+  std::memcpy(out, env->light.direction, sizeof(env->light.direction));
+}
+void EnvSelectLightZone(const MapEnvironment* env, u32 zone) {
+  EnvLightSelectZone(env->light, zone);
 }
 bool EnvLayersNeedRebuild(const MapEnvironment* env) {
   return env->layersNeedRebuild;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/types.h"
 #include "engine/services/spatial/partition.h"
 
@@ -136,13 +137,47 @@ void EnvUpdate(MapEnvironment* env, float seconds, const float focus[3], const f
 // `fromTag` (envGlobal when that tag is missing); the time is not used.
 void EnvFade(MapEnvironment* env, u32 fromTag, u32 toTag, float seconds);
 
+// Appends the sky pass's models (cloud layers, domes, sun, fireworks);
+// camera is the eye in world space.
+void EnvRender(MapEnvironment* env, const float camera[3], TArray<HHandle>* list);
+
+// Fireworks: a display over the map with a night look of the global
+// environment (bloom 0.6, black fog, bluish light, no sun, no scrolling or
+// inner-dome sky) until it stops, which restores the global values as they
+// were. A start while one runs is ignored. textures: the four particle rows';
+// skyTexture is preloaded for the sky; sound may be null; palette 0 picks
+// the warm colours, anything else the cool ones.
+void EnvFireworksStart(MapEnvironment* env, const char16_t* const textures[4],
+                       const char16_t* skyTexture, const char16_t* sound, s32 palette);
+void EnvFireworksStop(MapEnvironment* env);
+bool EnvFireworksRunning(const MapEnvironment* env);
+
 // Whether the region contains the point, and its weight there.
 bool EnvRegionWeight(const EnvRecord& region, float x, float y, float* weight);
 
 const EnvValues& EnvGetCurrentValues(const MapEnvironment* env);
 const EnvValues& EnvGetGlobalValues(const MapEnvironment* env);
+// A record's values by environment index: -1 the global one, null past the
+// regions.
+const EnvValues* EnvGetRecordValues(const MapEnvironment* env, s32 index);
+u32 EnvGetRegionCount(const MapEnvironment* env);
+// The environment's sky and cloud layers (their tests).
+struct EnvSky;
+struct EnvClouds;
+EnvSky* EnvGetSky(MapEnvironment* env);
+EnvClouds* EnvGetClouds(MapEnvironment* env);
+// Builds the cloud layers' alpha textures from the map's terrain.
+namespace ITerrain {
+class CTerrain;
+}
+void EnvSetTerrain(MapEnvironment* env, const ITerrain::CTerrain* terrain);
 void EnvGetLightValues(const MapEnvironment* env, EnvLightValues* out);
 void EnvGetGlobalLightValues(const MapEnvironment* env, EnvLightValues* out);
+// The sun's direction of travel (cos e, 0, sin e) of the last update.
+void EnvGetLightDirection(const MapEnvironment* env, float out[3]);
+// Makes a light zone current: 0 the global zone, 1 the camera light's zone
+// (for the agents' models), 2 the world zone (for the map's own models).
+void EnvSelectLightZone(const MapEnvironment* env, u32 zone);
 float EnvGetWaterLevel(const MapEnvironment* env);
 u32 EnvGetWaterKind(const MapEnvironment* env);
 u32 EnvGetWaterFlags(const MapEnvironment* env);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/environment/envtest_util.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
@@ -35,13 +36,7 @@ struct EnvFixture {
   MapEnvironment* env;
   explicit EnvFixture(std::initializer_list<EnvRecord*> regions,
                       std::initializer_list<EnvTag> tags = {}) {
-    TArray<EnvRecord*> list(8);
-    for (EnvRecord* r : regions)
-      list.Push(r);
-    TArray<EnvTag> tagList(8);
-    for (const EnvTag& t : tags)
-      tagList.Push(t);
-    env = EnvCreate(RECT, EnvDefaultValues(), &list, tagList);
+    env = EnvTestCreate(RECT, EnvDefaultValues(), regions, tags);
   }
   ~EnvFixture() { EnvDestroy(env); }
   const EnvValues& At(float x, float y) {
