@@ -1,5 +1,6 @@
 // The chunk pipeline: the chunk table, the map types' chunk lists, and the
 // procedures that run over a chunk list (create, load, destroy, convert).
+#include <cmath>
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
@@ -17,6 +18,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/mapterrain.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/visibility/mapvis.h"
 
 namespace {
 
@@ -191,6 +193,8 @@ bool VisDataLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const
   if (!IStageIsBloated(stage))
     return false;
   map->visData = MapVisDataLoad(map->params.rect, bytes, data);
+  if (map->visData && std::isfinite(map->visData->heightBias))
+    MapVisSetHeightBias(map->visData->heightBias);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/map/environment/envapi.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/visibility/mapvis.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
@@ -39,11 +40,18 @@ void IMapEnvUpdate(MapContext* map, float seconds, const Coord3f& target, const 
   EnvUpdate(map->environment, seconds, focus, view);
 }
 void IMapShoreUpdate(MapContext*, float /*seconds*/, const Coord3f& /*eye*/) {}
-// Whether the water reflection can be seen from the eye.
-bool IMapVisUpdate(MapContext*, const Coord3f& /*eye*/) {
-  return true;
+// Whether the water reflection can be seen from the eye. The water line is
+// the negated water height of the blended environment.
+bool IMapVisUpdate(MapContext* map, const Coord3f& eye) {
+  const float reflectZ = map->environment ? -EnvGetWaterLevel(map->environment) : 0.0f;
+  const MapVisSource source{map->params.rect, map->terrain, map->visData};
+  bool changed = false, reflectionVisible = false;
+  MapVisUpdate(source, eye.x, eye.y, eye.z, reflectZ, &changed, &reflectionVisible);
+  return reflectionVisible;
 }
-void IMapVisSetAllVisible(MapContext*) {}
+void IMapVisSetAllVisible(MapContext*) {
+  MapVisSetAllVisible();
+}
 // One device reset after a map is created.
 void IMapDeviceReset(MapContext*) {
   if (GrDeviceExists())
@@ -156,6 +164,8 @@ bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc 
   if (!fileName)
     return false;
   MsProgress progress(callback, user);
+  // Visibility starts afresh; the map's visibility heights set their bias.
+  MapVisReset();
   MapContext* map = MapLoadFile(fileName, MAP_TYPE_CLIENT, loadParam, &progress);
   if (!map) {
     if (MapLogAllowed())
