@@ -11,6 +11,7 @@
 #include "base/services/riff.h"
 #include "engine/event/event.h"
 #include "engine/map/collision/mapcoll.h"
+#include "engine/map/cubemap/mapcube.h"
 #include "engine/map/environment/envapi.h"
 #include "engine/map/environment/envimport.h"
 #include "engine/map/locations/maploc.h"
@@ -262,6 +263,25 @@ bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, c
   return map->environment != nullptr;
 }
 
+// Cube-map probes: an empty list when the map has no CubeMap chunk.
+void CubeMapCreate(float, float, u32, u32, MsProgress*, MapContext* map) {
+  ASSERTMSG(!map->cubeMap, "!map->cubeMap");
+  map->cubeMap = MapCubeMapCreate();
+}
+void CubeMapDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  MapCubeMapDestroy(map->cubeMap);
+  map->cubeMap = nullptr;
+}
+bool CubeMapLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+                 const char16_t*, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return false;
+  map->cubeMap = MapCubeMapLoad(bytes, data);
+  return map->cubeMap != nullptr;
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -295,7 +315,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     PENDING,                                                          // Shore
     PENDING,                                                          // Sight
     PENDING,                                                          // Sound
-    PENDING,                                                          // CubeMap
+    {CubeMapCreate, CubeMapDestroy, CubeMapLoad, nullptr},            // CubeMap
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr},            // VisData
     PENDING,                                                          // Occluders
     PENDING,                                                          // PathEngine
