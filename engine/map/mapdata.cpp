@@ -19,6 +19,7 @@
 #include "engine/map/maplight.h"
 #include "engine/map/mapterrain.h"
 #include "engine/map/mapvisdata.h"
+#include "engine/map/props/props.h"
 #include "engine/map/visibility/mapvis.h"
 
 namespace {
@@ -282,6 +283,44 @@ bool CubeMapLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const
   return map->cubeMap != nullptr;
 }
 
+// Props: none when the map has no Props chunk. The bloat converts the
+// chunk, then imports what it wrote with the collision data kept, for the
+// path and sight builds that follow.
+void PropsCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  ASSERTMSG(!map->props, "!map->props");
+  map->props = PropCreate(map->params.rect);
+}
+void PropsDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  PropDestroy(map->props);
+  map->props = nullptr;
+}
+bool PropsLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return false;
+  map->props = PropImport(map->params.rect, bytes, data, names, false);
+  return map->props != nullptr;
+}
+bool PropsBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* names,
+                MapBloatState* state, MsProgress* progress, TArray<u8>* out) {
+  if (target != MAP_STAGE_BLOAT)
+    return true;
+  progress->PushTask(0.9f);
+  const bool bloated = PropBloat(bytes, data, names, progress, out);
+  progress->PopTask();
+  if (!bloated)
+    return false;
+  progress->PushTask(0.1f);
+  PropDestroy(state->props);
+  state->props = PropImport(state->params.rect, out->Count(), out->Ptr(), names, true);
+  progress->PopTask();
+  return state->props != nullptr;
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -300,7 +339,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     NO_HOOKS,                                                         // Editor (old)
     {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat},       // Terrain
     PENDING,                                                          // Zones
-    PENDING,                                                          // Props
+    {PropsCreate, PropsDestroy, PropsLoad, PropsBloat},               // Props
     NO_HOOKS,                                                         // Obsolete (1)
     PENDING,                                                          // Water
     {MissionCreate, nullptr, MissionLoad, nullptr},                   // Mission
@@ -653,6 +692,7 @@ bool MapDataConvert(const char16_t* fileName, u32 bytes, const void* data, u32 t
     RiffWrite(dst, out);
   // The objects the bloat hooks built for later kinds.
   CollDestroy(state.collision);
+  PropDestroy(state.props);
   if (state.terrain)
     ITerrain::TrnDestroy(state.terrain);
   HandleClose(src);
