@@ -15,6 +15,7 @@
 #include "engine/map/environment/envapi.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/props/props.h"
 #include "engine/map/visibility/mapvis.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
@@ -60,7 +61,14 @@ void IMapDeviceReset(MapContext*) {
 void IMapLightUpdate(MapContext*) {}
 void IMapTerrainUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/,
                        bool /*force*/) {}
-void IMapPropsUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
+// The props around the camera, out to the environment's view distance.
+void IMapPropsUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target) {
+  if (!map->props)
+    return;
+  const float distance =
+      map->environment ? EnvGetPropViewDistance(map->environment) : PROP_VIS_DISTANCE_MAX;
+  PropUpdate(map->props, {eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, distance);
+}
 void IMapZonesUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
 void IMapOverlaysInvalidate(MapContext*) {}
 void IMapVisDebugRender(MapContext*) {}
@@ -201,6 +209,8 @@ void MapSuspendUpdates() {
   if (!map)
     return;
   map->updatesSuspended = true;
+  if (map->props)
+    PropSetUpdatesEnabled(map->props, false);
 }
 
 void MapResumeUpdates() {
@@ -208,6 +218,8 @@ void MapResumeUpdates() {
   if (!map)
     return;
   map->updatesSuspended = false;
+  if (map->props)
+    PropSetUpdatesEnabled(map->props, true);
 }
 
 bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,
