@@ -20,6 +20,7 @@
 #include "engine/map/mapterrain.h"
 #include "engine/map/mapvisdata.h"
 #include "engine/map/props/props.h"
+#include "engine/map/sight/sightbuild.h"
 #include "engine/map/visibility/mapvis.h"
 
 namespace {
@@ -321,6 +322,34 @@ bool PropsBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* name
   return state->props != nullptr;
 }
 
+// Line of sight: no solids when the map has no Sight chunk. The bloat
+// builds the chunk from the props converted before it.
+void SightCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  ASSERTMSG(!map->sight, "!map->sight");
+  map->sight = StCreate(map->params.words, map->params.rect);
+}
+void SightDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  StDestroy(map->sight);
+  map->sight = nullptr;
+}
+bool SightLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t*, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return false;
+  map->sight = StImport(map->params.words, map->params.rect, bytes, data);
+  return map->sight != nullptr;
+}
+bool SightBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t*,
+                MapBloatState* state, MsProgress*, TArray<u8>* out) {
+  if (target != MAP_STAGE_BLOAT)
+    return true;
+  return StBloat(state->params.rect, bytes, data, state->props, out);
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -352,7 +381,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     {CollisionCreate, CollisionDestroy, CollisionLoad, CollisionBloat},  // Collision
     {LightCreate, LightDestroy, LightLoad, nullptr},                  // Light
     PENDING,                                                          // Shore
-    PENDING,                                                          // Sight
+    {SightCreate, SightDestroy, SightLoad, SightBloat},               // Sight
     PENDING,                                                          // Sound
     {CubeMapCreate, CubeMapDestroy, CubeMapLoad, nullptr},            // CubeMap
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr},            // VisData

@@ -9,6 +9,7 @@
 #include "base/rtl/mathutil.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/sight/mapsight.h"
 #include "engine/map/terrain/trnquery.h"
 #include "engine/model/mdlapi.h"
 
@@ -124,12 +125,19 @@ u32 MapGetSurfaceType(const MapPathPoint&) {
   return 0;
 }
 
-s32 MapIsLineOfSight(const float from[3], const float to[3], u32, float* fraction, u32) {
+// The terrain's share (flag 0x10) joins when the terrain answers segment
+// queries; the sight solids answer here. `parameter` is the radius of a
+// swept query (0 for a plain one).
+s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction,
+                     u32 parameter) {
   if (fraction)
     *fraction = 1.0f;
-  (void)from;
-  (void)to;
-  return 0;
+  if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])
+    return 0;
+  MapContext* map = IGetMap();
+  if (!map || !map->sight)
+    return 0;
+  return StIsLineOfSight(map->sight, from, to, flags, fraction, float(parameter)) ? 1 : 0;
 }
 
 float MapFindPath(const MapPathPoint& a, const MapPathPoint& b, float maxDistance, bool straight) {
