@@ -11,86 +11,18 @@
 #include <cstring>
 #include <memory>
 
-#include "base/rtl/exe/exeio_testutil.h"
-#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/visibility/mapvis.h"
+#include "engine/map/props/proptest_util.h"
 #include "tools/mapwrite/propwrite.h"
-#include "tools/model/mdlwrite.h"
 
 namespace {
 
 using namespace MapTest;
+using PropsTest = PropArchiveTest;
 
-const char16_t ARCHIVE[] = u"/game/Qv.dat";
-constexpr u32 MAP_FILE_ID = 0x10;
-constexpr u32 BOX_MODEL = 0x500;
 const float RECT[4] = {0.0f, 0.0f, 24576.0f, 24576.0f};
-
-std::u16string Name(u32 fileId) {
-  return IdName(fileId);
-}
-
-// The file-name list as chunk hooks get it.
-std::u16string NameList(const std::vector<std::u16string>& names) {
-  std::u16string list;
-  for (const std::u16string& name : names) {
-    list += name;
-    list += u'\0';
-  }
-  list += u'\0';
-  return list;
-}
-
-// A model outline record: group, flags, portal, portal group; x, y, z.
-std::array<u32, 4> Outline(u8 group, u8 flags, u8 portal, u8 portalGroup, float x, float y,
-                           float z) {
-  std::array<u32, 4> r;
-  r[0] = u32(group) | u32(flags) << 8 | u32(portal) << 16 | u32(portalGroup) << 24;
-  std::memcpy(&r[1], &x, 4);
-  std::memcpy(&r[2], &y, 4);
-  std::memcpy(&r[3], &z, 4);
-  return r;
-}
-
-class PropsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_archive = FileOpenArchive(ARCHIVE, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_NE(m_archive, nullptr);
-    FileSetDefaultArchive(m_archive);
-    // A 20 x 20 box outline (group 1) with a collinear point to drop, and an
-    // ungrouped portal edge below it; collision radius 50.
-    const std::vector<u8> collision = MdlWriteContainer(
-        2, {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(0, 0)},
-            {MDL_CHUNK_COLLISION_RECORDS,
-             MdlWriteCollisionRecords({Outline(1, 0, 0, 0, -10, -10, 0),
-                                       Outline(1, 0, 0, 0, 0, -10, 0),
-                                       Outline(1, 0, 0, 0, 10, -10, 0),
-                                       Outline(1, 0, 0, 0, 10, 10, 0),
-                                       Outline(1, 2, 0, 0, -10, 10, 0),
-                                       Outline(0, 0, 1, 1, -10, -12, 0),
-                                       Outline(0, 2, 0, 0, 10, -12, -5)})},
-            {MDL_CHUNK_COLLISION_EXTENTS, MdlWriteCollisionCylinders({{3, 7, 0, 0}, {0, 50, 0, 0}})}});
-    Store(BOX_MODEL, 0, {1, 2, 3});
-    Store(BOX_MODEL, 11, collision);
-  }
-  void TearDown() override {
-    HandleCloseSafe(m_archive);
-    m_io->RunAll();
-  }
-  void Store(u32 fileId, u8 stream, const std::vector<u8>& data) {
-    HFile file = FileOpenArchiveId(m_archive, fileId, stream, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(FileWrite(file, data.data(), u32(data.size())));
-    HandleClose(file);
-    m_io->RunAll();
-  }
-
-  HArchive m_archive = nullptr;
-  std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
-};
 
 MapBytes Bloat(const MapBytes& stripped, const std::u16string& names, bool* ok = nullptr) {
   MsProgress progress;
