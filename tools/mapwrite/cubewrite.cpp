@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/rtl/array.h"
+#include "base/rtl/bytes.h"
 #include "engine/gr/img/imgfile.h"
 #include "engine/gr/img/imgmem.h"
 #include "engine/map/cubemap/mapcube.h"
@@ -14,31 +15,22 @@ constexpr u32 DDS_CAPS2 = 112;
 constexpr u32 DDS_CUBE_ALL_FACES = 0x200 | 0xFC00;
 constexpr u32 DDS_HEADER_BYTES = 128;
 
-void IPut32(MapBytes* out, u32 value) {
-  for (u32 i = 0; i < 4; ++i)
-    out->push_back(u8(value >> (8 * i)));
-}
-void IPutFloat(MapBytes* out, float value) {
-  u32 bits;
-  std::memcpy(&bits, &value, 4);
-  IPut32(out, bits);
-}
 
 }  // namespace
 
 MapBytes MapWriteCubeMap(const std::vector<MapWriteCubeProbe>& probes, u32 version) {
   MapBytes out;
-  IPut32(&out, MAP_CUBEMAP_SIGNATURE);
-  IPut32(&out, version);
+  MapPut32(&out, MAP_CUBEMAP_SIGNATURE);
+  MapPut32(&out, version);
   out.push_back(0);
   out.push_back(u8(probes.size()));
   out.push_back(u8(probes.size() >> 8));
   for (const MapWriteCubeProbe& probe : probes) {
-    IPut32(&out, u32(probe.image.size()));
-    IPutFloat(&out, probe.x);
-    IPutFloat(&out, probe.y);
-    IPutFloat(&out, probe.z);
-    IPut32(&out, probe.flags);
+    MapPut32(&out, u32(probe.image.size()));
+    MapPutFloat(&out, probe.x);
+    MapPutFloat(&out, probe.y);
+    MapPutFloat(&out, probe.z);
+    MapPut32(&out, probe.flags);
     out.insert(out.end(), probe.image.begin(), probe.image.end());
   }
   out.push_back(255);
@@ -58,6 +50,6 @@ MapBytes MapWriteCubeImage(u32 side, const u32 colours[6]) {
   out[DDS_CAPS2 + 1] = u8(DDS_CUBE_ALL_FACES >> 8);
   for (u32 f = 0; f < 6; ++f)
     for (u32 i = 0; i < side * side; ++i)
-      IPut32(&out, colours[f]);
+      MapPut32(&out, colours[f]);
   return out;
 }

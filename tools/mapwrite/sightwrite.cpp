@@ -3,30 +3,13 @@
 #include <cstring>
 
 #include "base/rtl/array.h"
+#include "base/rtl/bytes.h"
 #include "engine/map/services/mschunk.h"
-
-namespace {
-
-void IPut32(MapBytes* out, u32 value) {
-  for (u32 i = 0; i < 4; ++i)
-    out->push_back(u8(value >> (8 * i)));
-}
-void IPutFloat(MapBytes* out, float value) {
-  u32 bits;
-  std::memcpy(&bits, &value, 4);
-  IPut32(out, bits);
-}
-void IPatch32(MapBytes* out, size_t at, u32 value) {
-  for (u32 i = 0; i < 4; ++i)
-    (*out)[at + i] = u8(value >> (8 * i));
-}
-
-}  // namespace
 
 MapBytes MapWriteSightStripped(u32 version) {
   MapBytes out;
-  IPut32(&out, SIGHT_CHUNK_MAGIC);
-  IPut32(&out, version);
+  MapPut32(&out, SIGHT_CHUNK_MAGIC);
+  MapPut32(&out, version);
   out.push_back(u8(MS_CHUNK_END));
   return out;
 }
@@ -50,41 +33,42 @@ MapBytes MapWriteSight(const MapWriteSightValues& values) {
   std::vector<u32> modelAt;
   for (const MapWriteSightModel& model : values.models) {
     modelAt.push_back(u32(models.size()));
-    IPut32(&models, u32(model.solids.size()));
+    MapPut32(&models, u32(model.solids.size()));
     const size_t table = models.size();
     models.resize(models.size() + 4 * model.solids.size());
     for (size_t s = 0; s < model.solids.size(); ++s) {
-      IPatch32(&models, table + 4 * s, u32(models.size()));
+      BytePut32(models.data() + table + 4 * s, u32(models.size()));
       const MapWriteSightSolid& solid = model.solids[s];
-      IPut32(&models, solid.flags);
-      IPut32(&models, u32(solid.planes.size()));
+      MapPut32(&models, solid.flags);
+      MapPut32(&models, u32(solid.planes.size()));
       for (const auto& plane : solid.planes)
         for (float v : plane)
-          IPutFloat(&models, v);
+          MapPutFloat(&models, v);
     }
   }
   MapBytes placements;
   for (const MapWriteSightPlacement& p : values.placements) {
-    IPut32(&placements, p.model < modelAt.size() ? modelAt[p.model] : 0xFFFFFF00u);
+    MapPut32(&placements, p.model < modelAt.size() ? modelAt[p.model] : 0xFFFFFF00u);
     for (const auto& row : p.rows)
       for (float v : row)
-        IPutFloat(&placements, v);
-    IPut32(&placements, p.id);
+        MapPutFloat(&placements, v);
+    MapPut32(&placements, p.id);
   }
   MapBytes nodes;
   std::vector<u32> nodeAt;
   for (const MapWriteSightNode& node : values.nodes) {
     nodeAt.push_back(u32(nodes.size()));
-    IPut32(&nodes, 0);
-    IPut32(&nodes, 0);
-    IPutFloat(&nodes, node.split);
-    IPut32(&nodes, u32(node.placements.size()));
+    MapPut32(&nodes, 0);
+    MapPut32(&nodes, 0);
+    MapPutFloat(&nodes, node.split);
+    MapPut32(&nodes, u32(node.placements.size()));
     for (u32 index : node.placements)
-      IPut32(&nodes, index);
+      MapPut32(&nodes, index);
   }
   for (size_t n = 0; n < values.nodes.size(); ++n)
     for (u32 side = 0; side < 2; ++side)
       if (values.nodes[n].children[side] >= 0)
-        IPatch32(&nodes, nodeAt[n] + 4 * side, nodeAt[size_t(values.nodes[n].children[side])]);
+        BytePut32(nodes.data() + nodeAt[n] + 4 * side,
+                  nodeAt[size_t(values.nodes[n].children[side])]);
   return MapWriteSightBlobs(nodes, placements, models);
 }

@@ -30,14 +30,7 @@ MapCubeMaps* Load(const MapBytes& chunk) {
 MapBytes WithChunk(u32 id, const MapBytes& data) {
   const MapBytes good = BloatImage(StrippedImage(SmallMap(), FILE_ID), FILE_ID);
   CMapFileWriter w;
-  size_t at = 5;
-  while (at + 8 <= good.size()) {
-    u32 chunkId = 0, size = 0;
-    std::memcpy(&chunkId, &good[at], 4);
-    std::memcpy(&size, &good[at + 4], 4);
-    w.AddRaw(chunkId, MapBytes(good.begin() + at + 8, good.begin() + at + 8 + size));
-    at += 8 + size;
-  }
+  CopyChunks(good, &w);
   w.AddRaw(id, data);
   return w.Image();
 }

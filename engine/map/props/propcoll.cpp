@@ -43,16 +43,8 @@ class CCollisionCache {
   std::vector<ModelPoint> m_points;
 };
 
-std::u16string IKey(const char16_t* name) {
-  std::u16string key(name);
-  for (char16_t& c : key)
-    if (c >= u'a' && c <= u'z')
-      c = char16_t(c - u'a' + u'A');
-  return key;
-}
-
 const CCollisionCache::Entry& CCollisionCache::Get(const char16_t* name) {
-  const std::u16string key = IKey(name);
+  const std::u16string key = PropNameKey(name);
   const auto found = m_entries.find(key);
   if (found != m_entries.end())
     return found->second;

@@ -217,3 +217,11 @@ std::vector<const char16_t*> PropIndexNames(const char16_t* names) {
     out.push_back(name);
   return out;
 }
+
+std::u16string PropNameKey(const char16_t* name) {
+  std::u16string key(name);
+  for (char16_t& c : key)
+    if (c >= u'a' && c <= u'z')
+      c = char16_t(c - u'a' + u'A');
+  return key;
+}

@@ -218,5 +218,8 @@ bool PropCollisionBuild(u32 count, u32 bytes, u8* records, const char16_t* names
                         MsProgress* progress, std::vector<PropCollisionPoint>* points,
                         std::vector<u16>* groupTable, std::vector<PropVec3>* portalEdges);
 
+// A model file name as a case-insensitive key (ASCII letters upper-cased).
+std::u16string PropNameKey(const char16_t* name);
+
 // The names of a file-name list, in order.
 std::vector<const char16_t*> PropIndexNames(const char16_t* names);

@@ -307,14 +307,7 @@ TEST_F(PropsTest, TheMapBloatsAndLoadsItsProps) {
   stripped.ids = {{9, 0}};
   CMapFileWriter w;
   const MapBytes small = StrippedImage(SmallMap(), MAP_FILE_ID);
-  size_t at = 5;
-  while (at + 8 <= small.size()) {
-    u32 id = 0, size = 0;
-    std::memcpy(&id, &small[at], 4);
-    std::memcpy(&size, &small[at + 4], 4);
-    w.AddRaw(id, MapBytes(small.begin() + at + 8, small.begin() + at + 8 + size));
-    at += 8 + size;
-  }
+  CopyChunks(small, &w);
   w.AddChunk(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, MapWritePropsStripped(stripped));
   w.AddDependencies(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, {Name(BOX_MODEL)});
   const MapBytes image = w.Image();

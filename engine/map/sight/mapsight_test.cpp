@@ -189,22 +189,19 @@ TEST(MapSight, DamagedChunksAreRefused) {
   const MapBytes nodes(whole.begin() + 13, whole.begin() + 13 + 40);
   const MapBytes placements(whole.begin() + 58, whole.begin() + 58 + 56);
   const MapBytes models(whole.begin() + 119, whole.end() - 5);
-  MapBytes beyond = nodes;
-  beyond[4] = 200;
-  MapBytes selfChild = nodes;
-  selfChild[20] = 20;
-  MapBytes badCount = nodes;
-  badCount[12] = 9;
-  MapBytes hugeCount = nodes;
-  hugeCount[15] = 0x40;
-  MapBytes farModel = placements;
-  farModel[0] = 200;
-  MapBytes badSolid = models;
-  badSolid[4] = 0xF0;
-  MapBytes manyPlanes = models;
-  manyPlanes[12] = 7;
-  MapBytes noEnd = whole;
-  noEnd[noEnd.size() - 5] = 3;
+  // A copy of bytes with one byte changed.
+  auto patched = [](MapBytes bytes, size_t at, u8 value) {
+    bytes[at] = value;
+    return bytes;
+  };
+  const MapBytes beyond = patched(nodes, 4, 200);
+  const MapBytes selfChild = patched(nodes, 20, 20);
+  const MapBytes badCount = patched(nodes, 12, 9);
+  const MapBytes hugeCount = patched(nodes, 15, 0x40);
+  const MapBytes farModel = patched(placements, 0, 200);
+  const MapBytes badSolid = patched(models, 4, 0xF0);
+  const MapBytes manyPlanes = patched(models, 12, 7);
+  const MapBytes noEnd = patched(whole, whole.size() - 5, 3);
   struct Case {
     const char* what;
     MapBytes data;

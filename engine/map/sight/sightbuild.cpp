@@ -63,14 +63,6 @@ struct Node {
   std::vector<Placement*> placements;
 };
 
-std::u16string IKey(const char16_t* name) {
-  std::u16string key(name);
-  for (char16_t& c : key)
-    if (c >= u'a' && c <= u'z')
-      c = char16_t(c - u'a' + u'A');
-  return key;
-}
-
 // The sight solids of a model file; none when its collision data do not
 // load or hold no planes.
 void ILoadSolids(const char16_t* name, SolidModel* model) {
@@ -226,20 +218,6 @@ void IVisit(Node* node, const F& f) {
       IVisit(node->children[side].get(), f);
 }
 
-void IPut32(std::vector<u8>* out, u32 v) {
-  for (u32 i = 0; i < 4; ++i)
-    out->push_back(u8(v >> (8 * i)));
-}
-void IPutFloat(std::vector<u8>* out, float v) {
-  u32 bits;
-  std::memcpy(&bits, &v, 4);
-  IPut32(out, bits);
-}
-void IPatch32(std::vector<u8>* out, size_t at, u32 v) {
-  for (u32 i = 0; i < 4; ++i)
-    (*out)[at + i] = u8(v >> (8 * i));
-}
-
 // The world-to-model rows: the exact inverse of the affine transform, or
 // the transform itself when it cannot be inverted.
 void IInvert(const GrRow in[3], float out[3][4]) {
@@ -274,8 +252,8 @@ void IInvert(const GrRow in[3], float out[3][4]) {
 
 }  // namespace
 
-void StBuild(const float mapRect[4], const Props* props, std::vector<u8>* nodes,
-             std::vector<u8>* placementsOut, std::vector<u8>* models) {
+void StBuild(const float mapRect[4], const Props* props, TArray<u8>* nodes,
+             TArray<u8>* placementsOut, TArray<u8>* models) {
   Node root;
   std::memcpy(root.rect, mapRect, sizeof(root.rect));
   root.split = (mapRect[0] + mapRect[2]) * 0.5f;
@@ -297,7 +275,7 @@ void StBuild(const float mapRect[4], const Props* props, std::vector<u8>* nodes,
   for (const PropPlacement& p : propPlacements) {
     if (p.flags & PROP_FLAG_SEE_THROUGH)
       continue;
-    std::unique_ptr<SolidModel>& model = solidModels[IKey(p.modelName)];
+    std::unique_ptr<SolidModel>& model = solidModels[PropNameKey(p.modelName)];
     if (!model) {
       model = std::make_unique<SolidModel>();
       ILoadSolids(p.modelName, model.get());
@@ -322,22 +300,22 @@ void StBuild(const float mapRect[4], const Props* props, std::vector<u8>* nodes,
       SolidModel* model = placement->model;
       if (model->offset != UNSET)
         continue;
-      model->offset = u32(models->size());
+      model->offset = u32(models->Count());
       ASSERTMSG(!model->solids.empty(), "model.solids.Count()");
-      IPut32(models, u32(model->solids.size()));
-      const size_t table = models->size();
-      models->resize(models->size() + 4 * model->solids.size());
+      MsPut32(models, u32(model->solids.size()));
+      const size_t table = models->Count();
+      models->SetCount(models->Count() + u32(4 * model->solids.size()));
       for (size_t s = 0; s < model->solids.size(); ++s) {
         const Solid& solid = model->solids[s];
-        IPatch32(models, table + 4 * s, u32(models->size()));
+        BytePut32(models->Ptr() + table + 4 * s, models->Count());
         ASSERTMSG(!solid.planes.empty(), "solid.planes.Count()");
-        IPut32(models, solid.flags);
-        IPut32(models, u32(solid.planes.size()));
+        MsPut32(models, solid.flags);
+        MsPut32(models, u32(solid.planes.size()));
         for (const Plane& plane : solid.planes) {
-          IPutFloat(models, plane.n[0]);
-          IPutFloat(models, plane.n[1]);
-          IPutFloat(models, plane.n[2]);
-          IPutFloat(models, plane.d);
+          MsPutFloat(models, plane.n[0]);
+          MsPutFloat(models, plane.n[1]);
+          MsPutFloat(models, plane.n[2]);
+          MsPutFloat(models, plane.d);
         }
       }
     }
@@ -346,34 +324,34 @@ void StBuild(const float mapRect[4], const Props* props, std::vector<u8>* nodes,
     for (Placement* placement : node->placements) {
       if (placement->index != UNSET)
         continue;
-      ASSERTMSG(placementsOut->size() % SIGHT_PLACEMENT_BYTES == 0,
+      ASSERTMSG(placementsOut->Count() % SIGHT_PLACEMENT_BYTES == 0,
                 "buffer->Count() % sizeof(StPlacement) == 0");
-      placement->index = u32(placementsOut->size() / SIGHT_PLACEMENT_BYTES);
-      IPut32(placementsOut, placement->model->offset);
+      placement->index = u32(placementsOut->Count() / SIGHT_PLACEMENT_BYTES);
+      MsPut32(placementsOut, placement->model->offset);
       float rows[3][4];
       IInvert(placement->rows, rows);
       for (const auto& row : rows)
         for (float v : row)
-          IPutFloat(placementsOut, v);
-      IPut32(placementsOut, placement->id);
+          MsPutFloat(placementsOut, v);
+      MsPut32(placementsOut, placement->id);
     }
   });
   IVisit(&root, [&](Node* node) {
     ASSERTMSG(node->offset == UNSET, "node->byteOffset == (unsigned)-1");
-    node->offset = u32(nodes->size());
-    IPut32(nodes, 0);
-    IPut32(nodes, 0);
-    IPutFloat(nodes, node->split);
-    IPut32(nodes, u32(node->placements.size()));
+    node->offset = u32(nodes->Count());
+    MsPut32(nodes, 0);
+    MsPut32(nodes, 0);
+    MsPutFloat(nodes, node->split);
+    MsPut32(nodes, u32(node->placements.size()));
     for (Placement* placement : node->placements) {
       ASSERTMSG(placement->index != UNSET, "node.models[i]->index != (unsigned)-1");
-      IPut32(nodes, placement->index);
+      MsPut32(nodes, placement->index);
     }
   });
   IVisit(&root, [&](Node* node) {
     for (u32 side = 0; side < 2; ++side)
       if (node->children[side])
-        IPatch32(nodes, node->offset + 4 * side, node->children[side]->offset);
+        BytePut32(nodes->Ptr() + node->offset + 4 * side, node->children[side]->offset);
   });
 }
 
@@ -386,15 +364,15 @@ bool StBloat(const float mapRect[4], u32 bytes, const u8* data, const Props* pro
   const u8* header = data ? MsCursorTake(&cursor, end, 8) : nullptr;
   if (!header || ByteGet32(header) != SIGHT_CHUNK_MAGIC || ByteGet32(header + 4) != SIGHT_VERSION)
     return false;
-  std::vector<u8> blobs[3];
+  TArray<u8> blobs[3];
   StBuild(mapRect, props, &blobs[0], &blobs[1], &blobs[2]);
   if (!MsChunkRead(MAP_STAGE_STRIP, &cursor, end, MS_CHUNK_END))
     return false;
   MsPut32(out, SIGHT_CHUNK_MAGIC);
   MsPut32(out, SIGHT_VERSION);
   for (u32 tag = 0; tag < 3; ++tag) {
-    MsChunkWrite(MAP_STAGE_BLOAT, tag, u32(blobs[tag].size()), nullptr, out);
-    MsPutBytes(out, blobs[tag].data(), blobs[tag].size());
+    MsChunkWrite(MAP_STAGE_BLOAT, tag, blobs[tag].Count(), nullptr, out);
+    MsPutBytes(out, blobs[tag].Ptr(), blobs[tag].Count());
   }
   MsChunkWrite(MAP_STAGE_BLOAT, MS_CHUNK_END, 0, nullptr, out);
   return true;

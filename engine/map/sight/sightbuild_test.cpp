@@ -17,13 +17,13 @@ using SightBuildTest = PropArchiveTest;
 const float RECT[4] = {0.0f, 0.0f, 24576.0f, 24576.0f};
 
 struct Blobs {
-  std::vector<u8> nodes, placements, models;
+  MapBytes nodes, placements, models;
 };
 
 Blobs Build(const float rect[4], const Props* props) {
-  Blobs b;
-  StBuild(rect, props, &b.nodes, &b.placements, &b.models);
-  return b;
+  TArray<u8> blobs[3];
+  StBuild(rect, props, &blobs[0], &blobs[1], &blobs[2]);
+  return {Bytes(blobs[0]), Bytes(blobs[1]), Bytes(blobs[2])};
 }
 
 // Props of `model` at the given x (y 1000), flags as given.
@@ -107,14 +107,7 @@ TEST_F(SightBuildTest, ABloatedMapBlocksSightThroughItsProps) {
   stripped.ids = {{5, 1}};
   CMapFileWriter w;
   const MapBytes small = StrippedImage(SmallMap(), MAP_FILE_ID);
-  size_t at = 5;
-  while (at + 8 <= small.size()) {
-    u32 id = 0, size = 0;
-    std::memcpy(&id, &small[at], 4);
-    std::memcpy(&size, &small[at + 4], 4);
-    w.AddRaw(id, MapBytes(small.begin() + at + 8, small.begin() + at + 8 + size));
-    at += 8 + size;
-  }
+  CopyChunks(small, &w);
   w.AddChunk(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, MapWritePropsStripped(stripped));
   w.AddDependencies(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, {Name(BOX_MODEL), Name(DOOR_MODEL)});
   w.AddChunk(MAP_CHUNKID_SIGHT, MAP_STAGE_STRIP, MapWriteSightStripped());
