@@ -94,6 +94,12 @@ double RoundEven(double v) {
   return std::nearbyint(v);
 }
 
+// The nearest integer of a grid coordinate; 0 for one no grid can hold (a
+// map rectangle from a damaged file).
+s32 IRoundToInt(double v) {
+  return std::fabs(v) < double(1 << 30) ? s32(RoundEven(v)) : 0;
+}
+
 // Vertices of the terrain along each axis, or the rectangle's when the map
 // has no terrain; always whole chunks.
 void IMapExtent(const MapVisSource& source, s32* width, s32* height) {
@@ -339,7 +345,7 @@ void IClipRow(const u32* ray, u32* dest, s32 start, s32 end) {
 }
 
 void IBuildLevels(State& s, const GrCullRowRange* footprint) {
-  const s32 cb = s32(RoundEven(double(s.originWorldX) / VIS_CELL_SIZE));
+  const s32 cb = IRoundToInt(double(s.originWorldX) / VIS_CELL_SIZE);
   const s32 cb2 = cb + s32(MAP_CX);
   for (u32 t = 0; t < VIS_TYPES; ++t) {
     u32* dest = s.level[t][0].data();
@@ -476,7 +482,7 @@ void MapVisUpdate(const MapVisSource& source, float camX, float camY, float camZ
   const s32 by = s32(std::min(fy > 0.0 ? fy : 0.0, MAX_VERTICES));
   const s32 originY = (by / 32 - s32(CAMERA_CHUNK_Y)) * 32;
   const float originWorldY = rect[3] - float(originY) * VERTEX;
-  const s32 rt = s32(RoundEven(double(originWorldY) / VIS_CELL_SIZE));
+  const s32 rt = IRoundToInt(double(originWorldY) / VIS_CELL_SIZE);
   static GrCullRowRange s_rows[MAP_CY];
   const float step[2] = {VIS_CELL_SIZE, VIS_CELL_SIZE};
   GrCullBuildGridRanges(step, {rt - s32(MAP_CY), rt}, s_rows, nullptr);

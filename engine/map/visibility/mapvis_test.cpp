@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -254,6 +255,25 @@ TEST(MapVis, StoredHeightsRaiseCellTopsOnlyWhileRefinementIsOn) {
     EXPECT_FALSE(VertexBit(VIS_TYPE_VIEW, 20, 10));  // chunk (0, 0) has no stored heights
   }
   MapVisSetRefinement(true);
+}
+
+TEST(MapVis, ADamagedMapRectangleGivesAWindowWithoutReadingPastTheTerrain) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const float rects[][4] = {{nan, 0, 12288, 12288}, {0, 0, inf, 12288}, {12288, 0, 0, 12288},
+                            {-1e30f, -1e30f, 1e30f, 1e30f}, {0, 0, 1e9f, 1e9f}};
+  for (const auto& rect : rects) {
+    VisMap map(128, Flat);
+    std::copy(rect, rect + 4, map.rect);
+    for (int frame = 0; frame < 2; ++frame) {
+      bool changed = false, reflection = false;
+      MapVisUpdateWithFootprint(map.Source(), 6000, 6000, -500, 0, nullptr, &changed, &reflection);
+    }
+    s32 ox = 0, oy = 0;
+    u32 c = 0, r = 0;
+    MapVisGetWindow(&ox, &oy, &c, &r);
+    EXPECT_GE(c, 192u) << rect[0] << " " << rect[2];
+    EXPECT_LT(c, 208u) << rect[0] << " " << rect[2];
+  }
 }
 
 TEST(MapVis, ByteGridSeekFindsTheByteAndTheSpanToTheTileEdge) {
