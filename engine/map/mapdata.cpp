@@ -1,5 +1,6 @@
 // The chunk pipeline: the chunk table, the map types' chunk lists, and the
 // procedures that run over a chunk list (create, load, destroy, convert).
+#include <cmath>
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
@@ -10,6 +11,7 @@
 #include "base/services/riff.h"
 #include "engine/event/event.h"
 #include "engine/map/collision/mapcoll.h"
+#include "engine/map/cubemap/mapcube.h"
 #include "engine/map/environment/envapi.h"
 #include "engine/map/environment/envimport.h"
 #include "engine/map/locations/maploc.h"
@@ -19,6 +21,9 @@
 #include "engine/map/mapvisdata.h"
 #include "engine/map/path/pathhooks.h"
 #include "engine/map/sound/mapsound.h"
+#include "engine/map/props/props.h"
+#include "engine/map/sight/sightbuild.h"
+#include "engine/map/visibility/mapvis.h"
 
 namespace {
 
@@ -201,6 +206,8 @@ bool VisDataLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const
   if (!IStageIsBloated(stage))
     return false;
   map->visData = MapVisDataLoad(map->params.rect, bytes, data);
+  if (map->visData && std::isfinite(map->visData->heightBias))
+    MapVisSetHeightBias(map->visData->heightBias);
   return true;
 }
 
@@ -291,6 +298,91 @@ bool SoundLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u
   return map->sound != nullptr;
 }
 
+// Cube-map probes: an empty list when the map has no CubeMap chunk.
+void CubeMapCreate(float, float, u32, u32, MsProgress*, MapContext* map) {
+  ASSERTMSG(!map->cubeMap, "!map->cubeMap");
+  map->cubeMap = MapCubeMapCreate();
+}
+void CubeMapDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  MapCubeMapDestroy(map->cubeMap);
+  map->cubeMap = nullptr;
+}
+bool CubeMapLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+                 const char16_t*, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return false;
+  map->cubeMap = MapCubeMapLoad(bytes, data);
+  return map->cubeMap != nullptr;
+}
+
+// Props: none when the map has no Props chunk. The bloat converts the
+// chunk, then imports what it wrote with the collision data kept, for the
+// path and sight builds that follow.
+void PropsCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  ASSERTMSG(!map->props, "!map->props");
+  map->props = PropCreate(map->params.rect);
+}
+void PropsDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  PropDestroy(map->props);
+  map->props = nullptr;
+}
+bool PropsLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return false;
+  map->props = PropImport(map->params.rect, bytes, data, names, false);
+  return map->props != nullptr;
+}
+bool PropsBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* names,
+                MapBloatState* state, MsProgress* progress, TArray<u8>* out) {
+  if (target != MAP_STAGE_BLOAT)
+    return true;
+  progress->PushTask(0.9f);
+  const bool bloated = PropBloat(bytes, data, names, progress, out);
+  progress->PopTask();
+  if (!bloated)
+    return false;
+  progress->PushTask(0.1f);
+  PropDestroy(state->props);
+  state->props = PropImport(state->params.rect, out->Count(), out->Ptr(), names, true);
+  progress->PopTask();
+  return state->props != nullptr;
+}
+
+// Line of sight: no solids when the map has no Sight chunk. The bloat
+// builds the chunk from the props converted before it.
+void SightCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  ASSERTMSG(!map->sight, "!map->sight");
+  map->sight = StCreate(map->params.words, map->params.rect);
+}
+void SightDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  StDestroy(map->sight);
+  map->sight = nullptr;
+}
+bool SightLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t*, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return false;
+  map->sight = StImport(map->params.words, map->params.rect, bytes, data);
+  return map->sight != nullptr;
+}
+bool SightBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t*,
+                MapBloatState* state, MsProgress*, TArray<u8>* out) {
+  if (target != MAP_STAGE_BLOAT)
+    return true;
+  return StBloat(state->params.rect, bytes, data, state->props, out);
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -309,7 +401,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     NO_HOOKS,                                                         // Editor (old)
     {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat},       // Terrain
     PENDING,                                                          // Zones
-    PENDING,                                                          // Props
+    {PropsCreate, PropsDestroy, PropsLoad, PropsBloat},               // Props
     NO_HOOKS,                                                         // Obsolete (1)
     PENDING,                                                          // Water
     {MissionCreate, nullptr, MissionLoad, nullptr},                   // Mission
@@ -322,9 +414,9 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     {CollisionCreate, CollisionDestroy, CollisionLoad, CollisionBloat},  // Collision
     {LightCreate, LightDestroy, LightLoad, nullptr},                  // Light
     PENDING,                                                          // Shore
-    PENDING,                                                          // Sight
+    {SightCreate, SightDestroy, SightLoad, SightBloat},               // Sight
     {SoundCreate, SoundDestroy, SoundLoad, nullptr},                  // Sound
-    PENDING,                                                          // CubeMap
+    {CubeMapCreate, CubeMapDestroy, CubeMapLoad, nullptr},            // CubeMap
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr},            // VisData
     PENDING,                                                          // Occluders
     {MapNavMeshCreateHook, MapNavMeshDestroyHook, MapNavMeshLoadHook, nullptr},  // PathEngine
@@ -662,6 +754,7 @@ bool MapDataConvert(const char16_t* fileName, u32 bytes, const void* data, u32 t
     RiffWrite(dst, out);
   // The objects the bloat hooks built for later kinds.
   CollDestroy(state.collision);
+  PropDestroy(state.props);
   if (state.terrain)
     ITerrain::TrnDestroy(state.terrain);
   HandleClose(src);

@@ -12,6 +12,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathengine/navmesh.h"
+#include "engine/map/sight/mapsight.h"
 #include "engine/map/terrain/trnquery.h"
 #include "engine/model/mdlapi.h"
 
@@ -197,15 +198,21 @@ u32 MapGetSurfaceType(const MapPathPoint& point) {
   return flags ? flags : 4;
 }
 
-s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction, u32) {
+// The sight solids answer, and the terrain blocks too with flag 0x10;
+// the nearer hit gives the fraction. `parameter` is the radius of a swept
+// query (0 for a plain one).
+s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction,
+                     u32 parameter) {
   if (fraction)
     *fraction = 1.0f;
   if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2])
     return 0;
-  const MapContext* map = IGetMap();
-  // The sight solids join here when they land; the terrain blocks with 0x10.
-  const bool blocked = false;
-  if ((flags & 0x10) && map && map->terrain) {
+  MapContext* map = IGetMap();
+  if (!map)
+    return 0;
+  const bool blocked =
+      map->sight && StIsLineOfSight(map->sight, from, to, flags, fraction, float(parameter));
+  if ((flags & 0x10) && map->terrain) {
     float t = 0.0f;
     if (ITerrain::TrnIntersectSegmentFraction(map->terrain, {from[0], from[1], from[2]},
                                               {to[0], to[1], to[2]}, &t) &&

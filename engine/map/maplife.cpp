@@ -22,6 +22,8 @@
 #include "engine/map/terrain/trntexstate.h"
 #include "engine/map/terrain/trnupdate.h"
 #include "engine/map/sound/mapsound.h"
+#include "engine/map/props/props.h"
+#include "engine/map/visibility/mapvis.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
@@ -52,11 +54,18 @@ void IMapEnvUpdate(MapContext* map, float seconds, const Coord3f& target, const 
   EnvUpdate(map->environment, seconds, focus, view);
 }
 void IMapShoreUpdate(MapContext*, float /*seconds*/, const Coord3f& /*eye*/) {}
-// Whether the water reflection can be seen from the eye.
-bool IMapVisUpdate(MapContext*, const Coord3f& /*eye*/) {
-  return true;
+// Whether the water reflection can be seen from the eye. The water line is
+// the negated water height of the blended environment.
+bool IMapVisUpdate(MapContext* map, const Coord3f& eye) {
+  const float reflectZ = map->environment ? -EnvGetWaterLevel(map->environment) : 0.0f;
+  const MapVisSource source{map->params.rect, map->terrain, map->visData};
+  bool changed = false, reflectionVisible = false;
+  MapVisUpdate(source, eye.x, eye.y, eye.z, reflectZ, &changed, &reflectionVisible);
+  return reflectionVisible;
 }
-void IMapVisSetAllVisible(MapContext*) {}
+void IMapVisSetAllVisible(MapContext*) {
+  MapVisSetAllVisible();
+}
 // One device reset after a map is created.
 void IMapDeviceReset(MapContext*) {
   if (GrDeviceExists())
@@ -81,7 +90,14 @@ void IMapTerrainUpdate(MapContext* map, const Coord3f& eye, const Coord3f& targe
   const float targetV[3] = {target.x, target.y, target.z};
   ITerrain::TrnUpdate(map->terrain, eyeV, targetV, force ? 1 : 0);
 }
-void IMapPropsUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
+// The props around the camera, out to the environment's view distance.
+void IMapPropsUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target) {
+  if (!map->props)
+    return;
+  const float distance =
+      map->environment ? EnvGetPropViewDistance(map->environment) : PROP_VIS_DISTANCE_MAX;
+  PropUpdate(map->props, {eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, distance);
+}
 void IMapZonesUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
 void IMapOverlaysInvalidate(MapContext*) {}
 void IMapVisDebugRender(MapContext*) {}
@@ -217,6 +233,8 @@ bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc 
   if (!fileName)
     return false;
   MsProgress progress(callback, user);
+  // Visibility starts afresh; the map's visibility heights set their bias.
+  MapVisReset();
   MapContext* map = MapLoadFile(fileName, MAP_TYPE_CLIENT, loadParam, &progress);
   if (!map) {
     if (MapLogAllowed())
@@ -257,6 +275,8 @@ void MapSuspendUpdates() {
   // The zone sound fades out; the ambience keeps playing.
   if (map->sound)
     MapSoundSetEnabled(map->sound, false, true);
+  if (map->props)
+    PropSetUpdatesEnabled(map->props, false);
 }
 
 void MapResumeUpdates() {
@@ -270,6 +290,8 @@ void MapResumeUpdates() {
   }
   if (map->sound)
     MapSoundSetEnabled(map->sound, true, true);
+  if (map->props)
+    PropSetUpdatesEnabled(map->props, true);
 }
 
 bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,

@@ -287,7 +287,8 @@ TEST_F(MapLife, UpdateCachesTheViewAndKeepsADirectionOnADegenerateView) {
   EXPECT_EQ(map->frameCounter, 1u);
   EXPECT_EQ(map->updateFlags, MAP_UPDATE_VIEW_CACHED | MAP_UPDATE_DEVICE_RESET);
   const Coord3f previous = dir;
-  MapUpdate(0.016f, {5, 5, 5}, {5, 5, 5}, {0, 0, -1}, &dir);
+  // The eye stays above the ground (z -100), so the water at z 0 shows.
+  MapUpdate(0.016f, {5, 5, -500}, {5, 5, -500}, {0, 0, -1}, &dir);
   EXPECT_EQ(dir.x, previous.x);
   EXPECT_EQ(dir.y, previous.y);
   EXPECT_EQ(dir.z, previous.z);

@@ -1,6 +1,7 @@
 // Shared by the map tests: log capture and the small maps they load.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +98,19 @@ inline std::vector<u32> ChunkIds(const MapBytes& image) {
     at += 8 + size;
   }
   return ids;
+}
+
+// Adds every chunk of a container image to a writer, in file order, so a
+// test can add more chunks to a good map.
+inline void CopyChunks(const MapBytes& image, CMapFileWriter* w) {
+  size_t at = 5;
+  while (at + 8 <= image.size()) {
+    u32 id = 0, size = 0;
+    std::memcpy(&id, &image[at], 4);
+    std::memcpy(&size, &image[at + 4], 4);
+    w->AddRaw(id, MapBytes(image.begin() + at + 8, image.begin() + at + 8 + size));
+    at += 8 + size;
+  }
 }
 
 // A Stripped client image bloated as the map of file `fileId`; the image

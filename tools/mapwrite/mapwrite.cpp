@@ -37,6 +37,13 @@ void PutBytes(MapBytes* out, const MapBytes& data) {
 
 }  // namespace
 
+void MapPut32(MapBytes* out, u32 value) {
+  Put32(out, value);
+}
+void MapPutFloat(MapBytes* out, float value) {
+  PutFloat(out, value);
+}
+
 void CMapFileWriter::AddChunk(u32 kind, u32 stage, const MapBytes& data) {
   AddRaw(MapChunkId(kind, MAP_CHUNK_TYPE_DATA, stage), data);
 }

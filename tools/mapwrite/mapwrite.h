@@ -12,6 +12,11 @@
 
 using MapBytes = std::vector<u8>;
 
+// Little-endian fields appended to chunk bytes, for the writers of each
+// kind.
+void MapPut32(MapBytes* out, u32 value);
+void MapPutFloat(MapBytes* out, float value);
+
 // A map file under construction: chunks are kept in the order added.
 class CMapFileWriter {
  public:

@@ -1,6 +1,7 @@
 #include "engine/services/spatial/partition.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "base/os/errdump/ederror.h"
@@ -46,6 +47,17 @@ CPartition::CPartition() : m_results(64) {
 
 CPartition::~CPartition() {
   Destroy();
+}
+
+bool PartitionBoundsFit(const float bounds[4], u32 chunkTilesXy) {
+  const float inv = 1.0f / (static_cast<float>(chunkTilesXy) * PARTITION_TILE_SIZE);
+  for (u32 axis = 0; axis < 2; ++axis) {
+    const float cells = (bounds[axis + 2] - bounds[axis]) * inv;
+    if (!std::isfinite(bounds[axis]) || !std::isfinite(bounds[axis + 2]) || !(cells >= 0.0f) ||
+        !(cells < 255.5f))
+      return false;
+  }
+  return true;
 }
 
 void CPartition::Create(const float bounds[4], u32 chunkTilesXy) {

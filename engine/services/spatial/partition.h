@@ -56,6 +56,10 @@ struct PartitionCell {
   u32 visibility = 0;           // PARTITION_VIS_* from the last point query
 };
 
+// Whether Create takes the bounds {x0, y0, x1, y1} (which may come from a
+// file): finite, not inside out, and fewer than 256 cells along each axis.
+bool PartitionBoundsFit(const float bounds[4], u32 chunkTilesXy);
+
 class CPartition {
  public:
   CPartition();

@@ -1,6 +1,7 @@
 #include "engine/services/spatial/partition.h"
 
 #include <cstddef>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -364,6 +365,34 @@ TEST(Partition, MapRectPlacesCellsInTheVisibilityWindow) {
     s32 out[4];
     CPartition::MapRect(out, c.rect, c.origin, c.level);
     EXPECT_EQ((std::vector<s32>(out, out + 4)), (std::vector<s32>(c.expected, c.expected + 4)));
+  }
+}
+
+TEST(Partition, BoundsFromFilesAreCheckedBeforeCreate) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float bounds[4];
+    u32 tiles;
+    bool fits;
+  } cases[] = {
+      {{0, 0, 6144, 6144}, 16, true},
+      {{-3072, -3072, 3072, 3072}, 16, true},
+      {{0, 0, 0, 0}, 16, true},
+      {{0, 0, 255 * 1536.0f, 1536}, 16, true},
+      {{0, 0, 256 * 1536.0f, 1536}, 16, false},
+      {{0, 0, 255 * 1536.0f, 1536}, 8, false},
+      {{10, 0, 0, 1536}, 16, false},
+      {{0, 0, inf, 1536}, 16, false},
+      {{0, nan, 1536, 1536}, 16, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PartitionBoundsFit(c.bounds, c.tiles), c.fits) << c.bounds[2] << " " << c.tiles;
+    if (c.fits) {
+      CPartition partition;
+      partition.Create(c.bounds, c.tiles);
+      EXPECT_TRUE(partition.IsCreated());
+    }
   }
 }
 

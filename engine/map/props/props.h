@@ -1,0 +1,225 @@
+// Props: the static and animated objects a map places in the world, each one
+// model file placed with a position, forward and up vectors and a scale. The
+// `Props` object of a map owns every prop, a spatial partition through which
+// props around the camera are found each frame (filtered by the visibility
+// bitmaps), the main and reflection lists of props to draw, the prop ids the
+// game names props by, and, while a map is being bloated, the collision
+// outlines the path build reads. Props are created by the Props chunk import
+// and never added or removed while the map lives. Everything runs on the
+// map's thread. Chunk data are file data: every reader checks lengths and
+// indices and refuses what does not fit (the map then reports the chunk
+// corrupt); assertions guard only the callers' own arguments.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/rtl/array.h"
+#include "base/rtl/types.h"
+#include "engine/map/services/msprogress.h"
+#include "engine/services/spatial/partition.h"
+
+constexpr u32 PROPS_CHUNK_MAGIC = 0x39583392;
+constexpr u8 PROPS_VERSION = 17;
+constexpr u8 PROPS_VERSION_ALT = 18;
+constexpr u32 PROP_STRIPPED_RECORD_BYTES = 20;
+constexpr u32 PROP_BLOATED_RECORD_BYTES = 48;
+constexpr u32 PROP_COLLISION_POINT_BYTES = 24;
+constexpr u32 PROP_PLACEMENT_BYTES = 56;
+
+// Prop flags.
+constexpr u32 PROP_FLAG_NO_OUTLINE = 0x01;   // the model's collision outline is not used
+constexpr u32 PROP_FLAG_ALWAYS = 0x02;       // drawn every frame
+constexpr u32 PROP_FLAG_ID_FADES = 0x04;     // a prop with an id still fades by distance
+constexpr u32 PROP_FLAG_MODEL_40 = 0x08;     // the model is created with model flag 0x40
+constexpr u32 PROP_FLAG_NO_FADE = 0x10;      // set at load for props with an id
+constexpr u32 PROP_FLAG_CUBE_MAP = 0x20;     // blit texture 4 is the nearest cube map
+constexpr u32 PROP_FLAG_REFLECTION = 0x40;   // blit texture 5 is the reflection target
+constexpr u32 PROP_FLAG_SEE_THROUGH = 0x80;  // does not block line of sight
+
+// Collision point flags.
+constexpr u32 PROP_POINT_CLOSES = 0x2;  // the outline closes after this point
+constexpr u32 PROP_POINT_PORTAL = 0x4;  // this point and the next form a portal
+
+constexpr float PROP_VIS_DISTANCE = 21504.0f;
+constexpr float PROP_VIS_DISTANCE_MAX = 36864.0f;
+constexpr float PROP_DEFAULT_RADIUS = 200.0f;
+constexpr u32 PROP_PARTITION_TILES = 16;  // 1536 world units a cell
+constexpr float PROP_PARTITION_CELL = 1536.0f;
+constexpr u32 PROP_VIS_LEVEL = 3;
+
+struct PropVec3 {
+  float x, y, z;
+};
+
+// One per model file name, shared by the props that use it.
+struct PropModelData {
+  std::u16string name;
+  float radius = 0.0f;
+  float topHeight = 0.0f;
+  float bottomHeight = 0.0f;
+  u32 flags = 0;  // 0x1 extents read, 0x2 exempt from occlusion fading
+};
+
+struct PropIdRecord {
+  u32 id;
+  u32 index;
+};
+
+// A collision point of a map's props (the Bloated chunk's sub-chunk 1).
+struct PropCollisionPoint {
+  float x, y, z;
+  u32 group;   // 0 = none
+  u32 flags;   // PROP_POINT_*
+  u16 portal;  // 0 = none
+  u16 portalGroup;
+};
+
+struct PropPoint2 {
+  float x, y;
+};
+
+// The footprint points of the props: each prop holds a range of them.
+class CPropPointStore {
+ public:
+  // Takes a range of `count` points for the given ones; the first index.
+  u32 Add(u32 count, const PropPoint2* points);
+  const PropPoint2* Points() const { return m_points.data(); }
+  u32 Count() const { return u32(m_points.size()); }
+
+ private:
+  struct Range {
+    u32 first, count;
+  };
+  std::vector<PropPoint2> m_points;
+  std::vector<Range> m_free;
+  u32 m_searchFrom = 0;
+};
+
+namespace IProps {
+
+struct Prop {
+  PartitionEntry entry;  // kept in the partition through this
+  u16 colorIndex = 0;
+  u16 callbackIndex = 0;
+  u32 mainStamp = 0xFFFFFFFF;
+  u32 reflectionStamp = 0xFFFFFFFF;
+  u32 index = 0;
+  PropVec3 position{};
+  PropVec3 forward{};
+  PropVec3 up{};
+  float scale = 1.0f;
+  PropModelData* modelData = nullptr;
+  u32 flags = 0;
+  float opacity = 1.0f;
+  float opacityHold = 1.5f;
+  u32 pointCount = 0;
+  u32 firstPoint = 0;
+  const PropIdRecord* idRecord = nullptr;
+  std::u16string textureName;  // empty: none
+};
+
+}  // namespace IProps
+
+// The map holds it as `MapProps`.
+struct MapProps {
+  std::vector<PropIdRecord> idRecords;
+  std::unordered_map<u32, u32> idTable;  // id -> prop index; the first record of an id wins
+  std::vector<std::unique_ptr<PropModelData>> modelData;  // one per distinct name
+  float cameraDistance = 0.0f;
+  PropVec3 cameraPosition{};
+  PropVec3 look{};
+  PropVec3 unitLook{};
+  CPropPointStore pointStore;
+  float visibilityDistance = PROP_VIS_DISTANCE;
+  bool occlusionOff = false;
+  u32 visMode = 6;
+  TArray<IProps::Prop*> alwaysList{64};
+  CPartition partition;
+  TArray<IProps::Prop*> propArray{64};
+  std::vector<std::unique_ptr<IProps::Prop>> pool;
+  TArray<IProps::Prop*> reflectionList{64};
+  u32 frameCounter = 1;
+  TArray<IProps::Prop*> mainList{64};
+  std::vector<PropCollisionPoint> collisionPoints;
+  std::vector<u16> groupTable;
+  std::vector<PropPoint2> portalPoints;
+};
+
+using Props = MapProps;
+
+// The scale of the visibility distance of props created later (0 reads as
+// 1). The map preferences set 2 in one of their modes.
+void PropSetDistanceScale(float scale);
+// An empty object over the map rectangle {x0, y0, x1, y1}.
+Props* PropCreate(const float mapRect[4]);
+// Accepts null.
+void PropDestroy(Props* props);
+void PropSetUpdatesEnabled(Props* props, bool enabled);
+
+// Places a prop read from a Bloated record (the import does this for each
+// record): its model data by name, and its place in the always list or the
+// partition over the square of its radius.
+IProps::Prop* PropAdd(Props* props, const char16_t* modelName, const PropVec3& position,
+                      const PropVec3& forward, const PropVec3& up, float scale, float radius,
+                      u32 flags);
+
+// Builds the main and reflection lists for the camera from the partition
+// cells the visibility bitmaps mark (level 3), plus the always list.
+void PropUpdate(Props* props, const PropVec3& cameraPosition, const PropVec3& lookAt,
+                float drawDistance);
+
+// The prop index of an id, or -1.
+s32 PropFindById(const Props* props, u32 id);
+u32 PropGetCount(const Props* props);
+// Display modes cycle 6, 0, 1, ..., 5, 6.
+void PropCycleVisMode(Props* props);
+
+// Collision data kept by an import with `keep` (the bloat): the group table
+// (group number -> prop index) and the points for the path build.
+const u16* PropGetGroupTable(const Props* props, u32* count);
+void PropGetPathPoints(const Props* props, std::vector<PropCollisionPoint>* collisionPoints,
+                       std::vector<PropPoint2>* portalPoints);
+
+// A prop's placement for the sight build, 56 bytes in memory: model name
+// pointer, position, forward, up, scale, prop id (-1: none), flags, index.
+struct PropPlacement {
+  const char16_t* modelName;
+  PropVec3 position;
+  PropVec3 forward;
+  PropVec3 up;
+  float scale;
+  u32 id;
+  u32 flags;
+  u32 index;
+};
+void PropGetPlacements(const Props* props, std::vector<PropPlacement>* placements);
+
+// --- the Props chunk -----------------------------------------------------------
+
+// Loads a Bloated chunk; null when any step fails. `names` is the chunk's
+// file-name list (each name NUL-terminated, an empty one last; may be null
+// when there are none). `keep` keeps the collision data (the bloat does).
+Props* PropImport(const float mapRect[4], u32 bytes, const u8* data, const char16_t* names,
+                  bool keep);
+// Converts a Stripped chunk into the Bloated form appended to `out`,
+// building the props' collision outlines from their models' collision data.
+bool PropBloat(u32 bytes, const u8* data, const char16_t* names, MsProgress* progress,
+               TArray<u8>* out);
+
+// The collision build over `count` Bloated records (each followed by its
+// footprint points) in `records`: writes each record's radius and fills the
+// collision points, the group table and the portal edges (pairs of points).
+// False when a record or its points run past the bytes, a name index is
+// past the list, or there are records but no list.
+bool PropCollisionBuild(u32 count, u32 bytes, u8* records, const char16_t* names,
+                        MsProgress* progress, std::vector<PropCollisionPoint>* points,
+                        std::vector<u16>* groupTable, std::vector<PropVec3>* portalEdges);
+
+// A model file name as a case-insensitive key (ASCII letters upper-cased).
+std::u16string PropNameKey(const char16_t* name);
+
+// The names of a file-name list, in order.
+std::vector<const char16_t*> PropIndexNames(const char16_t* names);
