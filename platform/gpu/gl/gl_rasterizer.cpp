@@ -11,6 +11,7 @@
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gl_context.h"
 #include "platform/gpu/gl/gl_program.h"
+#include "platform/gpu/gl/gl_psprogram.h"
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_raster.h"
@@ -77,6 +78,7 @@ struct IProgram {
   GLuint program = 0;
   GLint viewport = -1, tfactor = -1, fogColor = -1, alphaRef = -1, depthBias = -1;
   GLint bump[GPU_STAGES] = {};
+  GLint psConst = -1, psBump = -1, psLum = -1;  // pixel programs' uniforms
 };
 
 GLenum GlCompare(std::uint32_t func) {
@@ -202,6 +204,53 @@ bool StageUsesTexture(CGpuDevice& device, std::uint32_t s) {
 std::uint8_t ArgOf(std::uint32_t arg) {
   const std::uint32_t r = arg & 0xF;
   return std::uint8_t((r <= GPU_TA_SPECULAR ? r : GPU_TA_CURRENT) | (arg & GPU_TA_COMPLEMENT));
+}
+
+// Why a draw through a pixel program cannot be drawn by OpenGL, or null
+// when it can, after filling the translation's key and the textures its
+// samplers read. The software rasteriser draws it instead when the
+// translator refuses the program (samplers past the texture units), when a
+// sampler reads a format OpenGL does not sample as the device does (signed
+// and float formats) or when it reads the texture being drawn into.
+const char* PixelProgramRefusal(CGpuDevice& device, const GpuPsProgram& program,
+                                const GpuImage& target, GpuGlPsKey* key,
+                                CGpuBaseTexture* textures[GPU_STAGES]) {
+  std::memset(key, 0, sizeof(*key));
+  if (const char* refusal = GpuGlPsRefusal(program))
+    return refusal;
+  for (std::uint32_t s = 0; s < GPU_GL_PS_SAMPLERS; ++s) {
+    if (program.version < GPU_PS_VERSION_1_4 &&
+        (device.StageState(s, GPU_TSS_TEXTURETRANSFORMFLAGS) & GPU_TTFF_PROJECTED))
+      key->projectedMask |= std::uint8_t(1u << s);
+    CGpuBaseTexture* texture = device.Texture(s);
+    if (!((program.samplerMask >> s) & 1) || !texture || !texture->GetLevelCount())
+      continue;
+    if (!TextureFormatSupported(texture->Format()))
+      return "a sampler reads a format OpenGL samples differently";
+    if (&texture->Level(0, 0) == &target)
+      return "a sampler reads the texture being drawn into";
+    textures[s] = texture;
+    key->samplerKind[s] = texture->GetFaceCount() == 6 ? GPU_GL_TEX_CUBE : GPU_GL_TEX_2D;
+  }
+  return nullptr;
+}
+
+// A pixel program's uniforms: its constants as the interpreter reads them
+// and every stage's bump matrix and luminance.
+void SetPixelProgramUniforms(CGpuDevice& device, const GpuPsProgram& program,
+                             const IProgram& p) {
+  float constants[GPU_PS_CONSTS][4];
+  GpuPsPrepareConstants(program, device.PixelShaderConstants(), constants);
+  glUniform4fv(p.psConst, GLsizei(GPU_PS_CONSTS), &constants[0][0]);
+  float bump[GPU_PS_TEXCOORDS][4], lum[GPU_PS_TEXCOORDS][2];
+  for (std::uint32_t s = 0; s < GPU_PS_TEXCOORDS; ++s) {
+    for (std::uint32_t i = 0; i < 4; ++i)
+      bump[s][i] = FloatBits(device.StageState(s, GPU_TSS_BUMPENVMAT00 + i));
+    lum[s][0] = FloatBits(device.StageState(s, GPU_TSS_BUMPENVLSCALE));
+    lum[s][1] = FloatBits(device.StageState(s, GPU_TSS_BUMPENVLOFFSET));
+  }
+  glUniform4fv(p.psBump, GLsizei(GPU_PS_TEXCOORDS), &bump[0][0]);
+  glUniform2fv(p.psLum, GLsizei(GPU_PS_TEXCOORDS), &lum[0][0]);
 }
 
 }  // namespace
@@ -614,13 +663,24 @@ struct CGpuGlRasterizer::Impl {
   }
 
   // ----------------------------------------------------------- programs
-  IProgram* ProgramFor(const GpuGlProgramKey& key) {
-    const std::string bytes(reinterpret_cast<const char*>(&key), sizeof(key));
+  // The program of a state key, and of a pixel program under its key when
+  // one is given: the cache is keyed by all three (the pixel program by its
+  // tokens, which stay the same for as long as the shader object lives).
+  IProgram* ProgramFor(const GpuGlProgramKey& key, const CGpuPixelShader* ps = nullptr,
+                       const GpuGlPsKey* psKey = nullptr) {
+    std::string bytes(reinterpret_cast<const char*>(&key), sizeof(key));
+    if (ps) {
+      bytes.append(reinterpret_cast<const char*>(psKey), sizeof(*psKey));
+      bytes.append(reinterpret_cast<const char*>(ps->Function().data()),
+                   ps->Function().size() * sizeof(std::uint32_t));
+    }
     auto found = programs.find(bytes);
     if (found != programs.end())
       return found->second.program ? &found->second : nullptr;
     IProgram& p = programs[bytes];
-    const std::string vs = GpuGlVertexSource(key), fs = GpuGlFragmentSource(key);
+    const std::string vs = GpuGlVertexSource(key);
+    const std::string fs =
+        ps ? GpuGlPsFragmentSource(ps->Program(), *psKey, key) : GpuGlFragmentSource(key);
     auto compile = [](GLenum type, const std::string& source) -> GLuint {
       std::string log;
       const GLuint shader = GpuGlCompileShader(type, source.c_str(), &log);
@@ -656,6 +716,9 @@ struct CGpuGlRasterizer::Impl {
     p.fogColor = glGetUniformLocation(p.program, "uFogColor");
     p.alphaRef = glGetUniformLocation(p.program, "uAlphaRef");
     p.depthBias = glGetUniformLocation(p.program, "uDepthBias");
+    p.psConst = glGetUniformLocation(p.program, "uPsConst");
+    p.psBump = glGetUniformLocation(p.program, "uPsBump");
+    p.psLum = glGetUniformLocation(p.program, "uPsLum");
     for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
       const std::string unit = "uTex" + std::to_string(s);
       const GLint location = glGetUniformLocation(p.program, unit.c_str());
@@ -880,7 +943,11 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
   const bool useDepth = ds && (rs(GPU_RS_ZENABLE) || rs(GPU_RS_STENCILENABLE));
 
   // Is this a draw OpenGL does as the software rasteriser would?
-  bool gl = IsColor32(target.format) && !device.PixelShader();
+  CGpuPixelShader* ps = device.PixelShader();
+  GpuGlPsKey psKey;
+  CGpuBaseTexture* textures[GPU_STAGES] = {};
+  bool gl = IsColor32(target.format) &&
+            (!ps || !PixelProgramRefusal(device, ps->Program(), target, &psKey, textures));
   if (rt->GetContainer()) {
     // Drawing into a texture: its first level of a 2-D texture only.
     const CGpuBaseTexture* owner = rt->GetContainer();
@@ -893,8 +960,7 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
   }
   GpuGlProgramKey key;
   std::memset(&key, 0, sizeof(key));
-  CGpuBaseTexture* textures[GPU_STAGES] = {};
-  for (std::uint32_t s = 0; s < GPU_STAGES && gl; ++s) {
+  for (std::uint32_t s = 0; s < GPU_STAGES && gl && !ps; ++s) {
     const std::uint32_t colorOp = device.StageState(s, GPU_TSS_COLOROP);
     if (colorOp == GPU_TOP_DISABLE)
       break;
@@ -943,13 +1009,15 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
 
   key.pretransformed = batch.pretransformed;
   key.flat = rs(GPU_RS_SHADEMODE) == GPU_SHADE_FLAT;
-  key.specularAdd = rs(GPU_RS_SPECULARENABLE) != 0;
+  // A pixel program replaces the stages and the specular sum.
+  key.specularAdd = !ps && rs(GPU_RS_SPECULARENABLE) != 0;
+  key.programSets = ps ? std::uint8_t(ps->Program().texcoordMask) : 0;
   key.fog = rs(GPU_RS_FOGENABLE) != 0;
   key.alphaTest = rs(GPU_RS_ALPHATESTENABLE) != 0;
   key.alphaFunc = key.alphaTest ? std::uint8_t(rs(GPU_RS_ALPHAFUNC)) : 0;
   const float depthBias = useDepth ? FloatBits(rs(GPU_RS_DEPTHBIAS)) : 0.0f;
   key.depthBias = depthBias != 0.0f;
-  IProgram* program = d.ProgramFor(key);
+  IProgram* program = ps ? d.ProgramFor(key, ps, &psKey) : d.ProgramFor(key);
   if (!program)
     return;
 
@@ -960,9 +1028,16 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
                                       : d.SurfaceMirror(target);
   IMirror* depth = useDepth ? d.SurfaceMirror(ds->Image()) : nullptr;
   d.AttachTargets(color, depth);
+  // Every texture is brought up to date before any is bound: uploads go
+  // through unit 0 and would replace what an earlier stage bound there.
+  IMirror* mirrors[GPU_STAGES] = {};
   for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
     if (textures[s])
-      d.SetSampler(s, device, *textures[s], *d.TextureMirror(*textures[s]));
+      mirrors[s] = d.TextureMirror(*textures[s]);
+  }
+  for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
+    if (textures[s])
+      d.SetSampler(s, device, *textures[s], *mirrors[s]);
   }
   if (d.program != program->program) {
     glUseProgram(program->program);
@@ -1023,6 +1098,8 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
                   FloatBits(device.StageState(s, GPU_TSS_BUMPENVMAT10)),
                   FloatBits(device.StageState(s, GPU_TSS_BUMPENVMAT11)));
   }
+  if (ps)
+    SetPixelProgramUniforms(device, ps->Program(), *program);
 
   // Vertices and indices. Primitives naming vertices that were not
   // processed are dropped, as the software rasteriser drops them.
