@@ -7,6 +7,7 @@
 
 #include "base/os/errdump/errreport.h"
 #include "base/os/input/osinput.h"
+#include "base/rtl/log.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxcompat.h"
@@ -15,6 +16,7 @@
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/dx9/dxwindow.h"
 #include "engine/gr/grdevice.h"
+#include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/window/window.h"
 
@@ -401,3 +403,48 @@ TEST_F(DxBackendTest, DisableCapsWithdrawsVertexShaderConstants) {
 }
 
 }  // namespace
+
+// ---- Device choice --------------------------------------------------------
+
+// Without a factory configuration of its own, binding draws through the
+// device the player's setting chooses and logs one line saying which and
+// why; a setting that names no device is logged and read as automatic.
+TEST(DxBindDeviceChoice, TheSettingChoosesTheDeviceAndOneLineSaysWhy) {
+  const bool haveGl = gltest::GpuDeviceConfig() != nullptr;
+  const struct {
+    const char16_t* setting;
+    bool gpu;
+    std::vector<std::u16string> lines;  // what binding logs, each line's start
+  } cases[] = {
+      {u"software", false, {u"Graphics device: software (the setting asks for it)"}},
+      {u"GPU", haveGl, {haveGl ? u"Graphics device: OpenGL (" : u"Graphics device: software (the GPU device was asked for, but "}},
+      {u"", haveGl, {haveGl ? u"Graphics device: OpenGL (" : u"Graphics device: software ("}},
+      {u"vulkan", haveGl,
+       {u"Graphics device setting \"vulkan\" names no device (auto, software or gpu); choosing "
+        u"automatically",
+        haveGl ? u"Graphics device: OpenGL (" : u"Graphics device: software ("}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.setting, c.setting + std::char_traits<char16_t>::length(c.setting)));
+    LogQueue* log = LogQueueCreate(0);
+    DxBindSetFactoryConfig(nullptr);
+    DxBindSetDeviceSetting(c.setting);
+    ASSERT_TRUE(IDxBindAddRef());
+    std::vector<std::u16string> lines;
+    u32 severity = 0;
+    while (const char16_t* line = LogQueueGet(log, &severity))
+      lines.emplace_back(line);
+    LogQueueDestroy(log);
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << std::string(lines[i].begin(), lines[i].end());
+    // The factory's adapter is the chosen device's: the GPU device names the context's renderer.
+    CGpuFactory* factory = IDxGetD3D();
+    ASSERT_TRUE(factory);
+    GpuAdapterIdentifier id = {};
+    ASSERT_EQ(factory->GetAdapterIdentifier(0, 0, &id), GPU_OK);
+    EXPECT_EQ(std::string(id.driver).rfind("OpenGL ", 0) == 0, c.gpu) << id.driver;
+    IDxBindRelease();
+  }
+  DxBindSetDeviceSetting(nullptr);
+}

@@ -5,7 +5,10 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "engine/gr/dx9/dxadapter.h"
+#include "platform/gpu/gl/gl_device.h"
 #include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_log.h"
+#include "platform/present/present.h"
 
 namespace {
 
@@ -13,6 +16,7 @@ CGpuFactory* s_factory = nullptr;
 u32 s_refCount = 0;
 bool s_unavailable = false;
 std::unique_ptr<GpuFactoryConfig> s_config;
+GpuDeviceSetting s_setting = GPU_DEVICE_AUTO;
 
 void FreeBinding() {
   IDxAdapterListFree();
@@ -29,6 +33,18 @@ void DxBindSetFactoryConfig(const GpuFactoryConfig* config) {
     FreeBinding();
 }
 
+void DxBindSetDeviceSetting(const char16_t* text) {
+  std::string ansi;
+  for (; text && *text; ++text)
+    ansi += *text < 0x80 ? char(*text) : '?';
+  s_setting = GPU_DEVICE_AUTO;
+  if (!ansi.empty() && !GpuDeviceSettingParse(ansi, &s_setting))
+    LogPrintfAnsi(2, "Graphics device setting \"%s\" names no device (auto, software or gpu); "
+                  "choosing automatically", ansi.c_str());
+  if (!s_refCount)
+    FreeBinding();
+}
+
 void DxBindSetUnavailable(bool unavailable) {
   s_unavailable = unavailable;
   if (unavailable && !s_refCount)
@@ -38,6 +54,17 @@ void DxBindSetUnavailable(bool unavailable) {
 bool IDxBind() {
   if (s_unavailable)
     return false;
+  if (!s_factory && !s_config) {
+    // The choice logs through the device's log; the program's log gets
+    // the one line.
+    const GpuLogSink old = GpuSetLogSink([](const char*) {});
+    // On a desktop the GPU device draws into its window's own context.
+    const GpuDeviceChoice choice = GpuChooseDevice(s_setting, GpuFactoryConfig(), PresentGlContext);
+    GpuSetLogSink(old);
+    LogPrintfAnsi(1, "Graphics device: %s (%s)", choice.gpu ? "OpenGL" : "software",
+                  choice.reason.c_str());
+    s_factory = GpuFactoryCreate(&choice.config);
+  }
   if (!s_factory) {
     s_factory = GpuFactoryCreate(s_config.get());
     if (!s_factory) {

@@ -4,6 +4,12 @@
 // adapters (dxadapter.h); releasing the last user frees the adapter list and
 // the factory. Tests choose what the factory reports (adapters, identity,
 // video memory, modes) before anything binds.
+//
+// Without a configuration of their own, factories draw through the device
+// the player's setting chooses (DxBindSetDeviceSetting: "auto", "software"
+// or "gpu"; automatic by default): the GPU device when an OpenGL context
+// with what it needs can be made, the software device otherwise. Binding
+// logs one line saying which device and why.
 #pragma once
 
 #include "base/rtl/types.h"
@@ -11,9 +17,14 @@
 class CGpuFactory;
 struct GpuFactoryConfig;
 
-// The configuration of factories made from now on (null: the defaults).
+// The configuration of factories made from now on (null: the device the
+// setting chooses, with the default adapters).
 // Drops a binding that no context uses, so the next bind sees the change.
 void DxBindSetFactoryConfig(const GpuFactoryConfig* config);
+// The player's device setting, as text; an empty or null text is
+// automatic, and a text that names no device is logged and read as
+// automatic. Drops a binding that no context uses.
+void DxBindSetDeviceSetting(const char16_t* text);
 // Makes binding fail (as when the device library is missing) while set.
 void DxBindSetUnavailable(bool unavailable);
 

@@ -126,9 +126,10 @@ std::unique_ptr<CGpuGlContext> CGpuGlContext::OpenHeadless(std::string* why) {
   return context;
 }
 
-std::unique_ptr<CGpuGlContext> CGpuGlContext::Adopt(std::string* why) {
+std::unique_ptr<CGpuGlContext> CGpuGlContext::Adopt(std::string* why, GpuGlSurface surface) {
   std::unique_ptr<CGpuGlContext> context(new CGpuGlContext());
-  if (!glGetString(GL_VERSION))
+  context->m_surface = std::move(surface);
+  if (!context->MakeCurrent() || !glGetString(GL_VERSION))
     return Fail(why, "no current OpenGL context"), nullptr;
   if (!context->Check(why))
     return nullptr;
@@ -157,9 +158,18 @@ bool CGpuGlContext::Check(std::string* why) {
   return true;
 }
 
+void CGpuGlContext::SurfaceSize(std::uint32_t* width, std::uint32_t* height) const {
+  *width = *height = 0;
+  if (m_surface.size)
+    m_surface.size(width, height);
+}
+
 bool CGpuGlContext::MakeCurrent() {
-  if (!m_display)
+  if (!m_display) {
+    if (m_surface.makeCurrent && !m_surface.makeCurrent())
+      return false;
     return glGetString(GL_VERSION) != nullptr;
+  }
   if (eglGetCurrentContext() == m_context)
     return true;
   return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
@@ -176,6 +186,8 @@ bool CGpuGlContext::Lost() {
 }
 
 CGpuGlContext::~CGpuGlContext() {
+  if (m_surface.release)
+    m_surface.release();
   if (!m_display)
     return;
   if (m_context) {

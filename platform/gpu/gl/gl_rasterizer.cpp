@@ -255,6 +255,35 @@ void SetPixelProgramUniforms(CGpuDevice& device, const GpuPsProgram& program,
 
 }  // namespace
 
+// Draws a frame into the default framebuffer: a triangle over the whole
+// window sampling the back buffer (its rows top first, so the picture is
+// flipped into OpenGL's), each channel then looked up in the gamma ramp
+// when one is set.
+const char kPresentVertex[] = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vUv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char kPresentFragment[] = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uFrame;
+uniform sampler2D uRamp;  // 256 x 1: red, green, blue of the ramp
+uniform bool uGamma;
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uFrame, vUv).rgb;
+  if (uGamma) {
+    ivec3 i = ivec3(c * 255.0 + 0.5);
+    c = vec3(texelFetch(uRamp, ivec2(i.r, 0), 0).r, texelFetch(uRamp, ivec2(i.g, 0), 0).g,
+             texelFetch(uRamp, ivec2(i.b, 0), 0).b);
+  }
+  oColor = vec4(c, 1.0);
+}
+)";
+
 struct CGpuGlRasterizer::Impl {
   std::shared_ptr<IShared> shared = std::make_shared<IShared>();
   std::unordered_map<std::string, IProgram> programs;
@@ -272,6 +301,9 @@ struct CGpuGlRasterizer::Impl {
   std::vector<std::uint8_t> convert;      // texels converted at upload
   std::vector<std::uint32_t> assembled;   // indices of primitives kept
   std::uint32_t uploadedVertexBytes = 0;
+  // Presenting into a window: made on the first frame.
+  GLuint presentProgram = 0, presentArray = 0, presentSampler = 0, rampTexture = 0;
+  GLint presentGamma = -1;
 
   // ----------------------------------------------------------- objects
   void Create() {
@@ -315,6 +347,13 @@ struct CGpuGlRasterizer::Impl {
   }
 
   void Destroy() {
+    if (presentProgram) {
+      glDeleteProgram(presentProgram);
+      glDeleteVertexArrays(1, &presentArray);
+      glDeleteSamplers(1, &presentSampler);
+      glDeleteTextures(1, &rampTexture);
+      presentProgram = 0;
+    }
     for (auto& entry : programs)
       glDeleteProgram(entry.second.program);
     programs.clear();
@@ -793,6 +832,90 @@ struct CGpuGlRasterizer::Impl {
     glActiveTexture(GL_TEXTURE0);
   }
 
+  // The present program and its objects; false when OpenGL refused them.
+  bool MakePresent() {
+    if (presentProgram)
+      return true;
+    std::string log;
+    const GLuint v = GpuGlCompileShader(GL_VERTEX_SHADER, kPresentVertex, &log);
+    const GLuint f = v ? GpuGlCompileShader(GL_FRAGMENT_SHADER, kPresentFragment, &log) : 0;
+    if (!f) {
+      if (v)
+        glDeleteShader(v);
+      GpuLog("OpenGL refused the present shader: %s", log.c_str());
+      return false;
+    }
+    presentProgram = glCreateProgram();
+    glAttachShader(presentProgram, v);
+    glAttachShader(presentProgram, f);
+    glLinkProgram(presentProgram);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint linked = 0;
+    glGetProgramiv(presentProgram, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      GpuLog("OpenGL did not link the present program");
+      glDeleteProgram(presentProgram);
+      presentProgram = 0;
+      return false;
+    }
+    glUseProgram(presentProgram);
+    program = presentProgram;
+    glUniform1i(glGetUniformLocation(presentProgram, "uFrame"), 0);
+    glUniform1i(glGetUniformLocation(presentProgram, "uRamp"), 1);
+    presentGamma = glGetUniformLocation(presentProgram, "uGamma");
+    glGenVertexArrays(1, &presentArray);
+    glGenSamplers(1, &presentSampler);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenTextures(1, &rampTexture);
+    glBindTexture(GL_TEXTURE_2D, rampTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, 256, 1, 0, GL_RGBA, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    RebindUnit0();
+    return true;
+  }
+
+  // Draws `frame` over the default framebuffer of `width` x `height`.
+  void DrawFrame(IMirror& frame, const GpuGammaRamp* gamma, std::uint32_t width,
+                 std::uint32_t height) {
+    if (gamma) {
+      std::uint16_t ramp[256][4];
+      for (int i = 0; i < 256; ++i) {
+        ramp[i][0] = gamma->red[i], ramp[i][1] = gamma->green[i], ramp[i][2] = gamma->blue[i];
+        ramp[i][3] = 0xFFFF;
+      }
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, rampTexture);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_SHORT, ramp);
+      boundTextures[1] = rampTexture, boundTargets[1] = GL_TEXTURE_2D;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frame.texture);
+    boundTextures[0] = frame.texture, boundTargets[0] = GL_TEXTURE_2D;
+    glBindSampler(0, presentSampler);
+    // Nothing but the picture: no tests, blending or masks on the way.
+    IGlState w = state;
+    w.depthTest = w.stencilTest = w.blend = w.cull = w.scissor = false;
+    for (GLboolean& m : w.colorMask)
+      m = GL_TRUE;
+    w.polygonMode = GL_FILL;
+    w.viewport[0] = w.viewport[1] = 0;
+    w.viewport[2] = GLint(width), w.viewport[3] = GLint(height);
+    Apply(w);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glUseProgram(presentProgram);
+    program = presentProgram;
+    glUniform1i(presentGamma, gamma ? 1 : 0);
+    glBindVertexArray(presentArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(vertexArray);
+    glBindSampler(0, samplers[0]);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  }
+
   void AttachTargets(IMirror* color, IMirror* depth) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (attachedColor != color->texture) {
@@ -872,6 +995,30 @@ bool CGpuGlRasterizer::Restore(CGpuDevice& device) {
     m_context->MakeCurrent();
     m_impl->Create();
   }
+  return true;
+}
+
+bool CGpuGlRasterizer::Present(CGpuDevice& device, const GpuImage& backBuffer,
+                               const GpuGammaRamp* gamma, std::uint32_t interval,
+                               GpuResult* result) {
+  (void)device;
+  if (!m_context->HasSurface() || !IsColor32(backBuffer.format))
+    return false;
+  m_context->MakeCurrent();
+  Impl& d = *m_impl;
+  if (!d.MakePresent())
+    return false;
+  std::uint32_t width = 0, height = 0;
+  m_context->SurfaceSize(&width, &height);
+  if (width && height) {
+    // What memory holds newer than OpenGL (software draws, locks) goes up first.
+    IMirror* frame = d.SurfaceMirror(const_cast<GpuImage&>(backBuffer));
+    d.DrawFrame(*frame, gamma, width, height);
+  }
+  // A swap fails only when the window is gone, as a present target then fails.
+  *result = m_context->Swap(interval) ? GPU_OK : GPU_ERR_INVALIDCALL;
+  if (m_verify)
+    m_mismatches += d.Verify();
   return true;
 }
 
