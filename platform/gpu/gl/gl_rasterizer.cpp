@@ -890,12 +890,12 @@ struct CGpuGlRasterizer::Impl {
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, rampTexture);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_SHORT, ramp);
-      boundTextures[1] = rampTexture, boundTargets[1] = GL_TEXTURE_2D;
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, frame.texture);
-    boundTextures[0] = frame.texture, boundTargets[0] = GL_TEXTURE_2D;
     glBindSampler(0, presentSampler);
+    // The draws' bindings of units 0 and 1 are gone: the next draw binds again.
+    boundTextures[0] = boundTextures[1] = 0;
     // Nothing but the picture: no tests, blending or masks on the way.
     IGlState w = state;
     w.depthTest = w.stencilTest = w.blend = w.cull = w.scissor = false;
