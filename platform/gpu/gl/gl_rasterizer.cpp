@@ -973,6 +973,12 @@ bool CGpuGlRasterizer::Restore(CGpuDevice& device) {
   (void)device;
   if (!m_context->Lost())
     return true;
+  // A window's context is its owner's and reports no resets (only a
+  // simulated loss): it is kept.
+  if (m_context->HasSurface()) {
+    m_context->Restore();
+    return !m_context->Lost();
+  }
   // What OpenGL held is gone with the context: start again on a new one.
   // Memory keeps every managed resource; default-pool contents are lost,
   // as a lost device loses them.
