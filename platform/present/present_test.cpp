@@ -281,22 +281,35 @@ std::vector<std::uint32_t> ReadXWindow(Display* display, const std::string& titl
   return out;
 }
 
-TEST(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
-  wintest::CXServer server;
-  std::string why;
-  if (!server.StartDesktop(&why))
-    GTEST_SKIP() << why;
-  constexpr int kWidth = 64, kHeight = 48;
-  HWin window = WinCreate("present test", 0, 0, kWidth, kHeight, nullptr);
-  ASSERT_NE(window, 0u);
-  Display* display = XOpenDisplay(server.Display().c_str());
-  ASSERT_NE(display, nullptr);
-  struct DisplayEnd {
-    Display* display;
-    ~DisplayEnd() { XCloseDisplay(display); }
-  } displayEnd{display};
-  XSetErrorHandler(&CountXError);
+// A window of its own X server's desktop, and a connection to that server
+// to read what the window shows.
+class DesktopPresent : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 64, kHeight = 48;
+  static constexpr const char* kTitle = "present test";
+  void SetUp() override {
+    std::string why;
+    if (!m_server.StartDesktop(&why))
+      GTEST_SKIP() << why;
+    window = WinCreate(kTitle, 0, 0, kWidth, kHeight, nullptr);
+    ASSERT_NE(window, 0u);
+    display = XOpenDisplay(m_server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler(&CountXError);
+  }
+  void TearDown() override {
+    if (display)
+      XCloseDisplay(display);
+  }
+  // What the window shows now.
+  std::vector<std::uint32_t> Shown() { return ReadXWindow(display, kTitle, kWidth, kHeight); }
 
+  wintest::CXServer m_server;
+  HWin window = 0;
+  Display* display = nullptr;
+};
+
+TEST_F(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
   // Four quadrants; the back buffer has alpha, which the window ignores.
   GpuPresentParams params = WindowParams();
   params.backBufferFormat = GPU_FMT_A8R8G8B8;
@@ -319,7 +332,7 @@ TEST(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
   // At the client size every pixel arrives as it was drawn.
   ASSERT_EQ(d.p.backBufferWidth, std::uint32_t(kWidth));
   draw(kWidth, kHeight);
-  std::vector<std::uint32_t> shown = ReadXWindow(display, "present test", kWidth, kHeight);
+  std::vector<std::uint32_t> shown = Shown();
   ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
   int wrong = 0;
   for (int y = 0; y < kHeight; ++y) {
@@ -338,7 +351,7 @@ TEST(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
   small.backBufferHeight = kHeight / 2;
   ASSERT_EQ(d.device->Reset(&small), GPU_OK);
   draw(kWidth / 2, kHeight / 2);
-  shown = ReadXWindow(display, "present test", kWidth, kHeight);
+  shown = Shown();
   ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
   for (int y : {2, kHeight / 2 - 3, kHeight / 2 + 2, kHeight - 3}) {
     for (int x : {2, kWidth / 2 - 3, kWidth / 2 + 2, kWidth - 3})
@@ -392,24 +405,9 @@ TEST_F(HeadlessPresent, TheGpuDeviceDrawsHeadlessAndPresentsThroughMemory) {
 // and shows frames from there (nothing read back), through the gamma ramp;
 // where the desktop offers no OpenGL, the device draws in software and one
 // log line says why.
-TEST(DesktopPresent, TheGpuDeviceShowsFramesFromItsWindowsContext) {
+TEST_F(DesktopPresent, TheGpuDeviceShowsFramesFromItsWindowsContext) {
   if (!GpuChoice())
     GTEST_SKIP() << "no OpenGL 3.3 core context on this machine";
-  wintest::CXServer server;
-  std::string why;
-  if (!server.StartDesktop(&why))
-    GTEST_SKIP() << why;
-  constexpr int kWidth = 64, kHeight = 48;
-  HWin window = WinCreate("gpu present test", 0, 0, kWidth, kHeight, nullptr);
-  ASSERT_NE(window, 0u);
-  Display* display = XOpenDisplay(server.Display().c_str());
-  ASSERT_NE(display, nullptr);
-  struct DisplayEnd {
-    Display* display;
-    ~DisplayEnd() { XCloseDisplay(display); }
-  } displayEnd{display};
-  XSetErrorHandler(&CountXError);
-
   GpuLogCapture log;
   GpuPresentParams params = WindowParams();
   params.presentationInterval = GPU_PRESENT_INTERVAL_IMMEDIATE;
@@ -445,7 +443,7 @@ TEST(DesktopPresent, TheGpuDeviceShowsFramesFromItsWindowsContext) {
   const std::uint64_t drawn = gl->GlDraws();
   EXPECT_EQ(drawn, 1u);
   ASSERT_EQ(d.device->Present(), GPU_OK);
-  std::vector<std::uint32_t> shown = ReadXWindow(display, "gpu present test", kWidth, kHeight);
+  std::vector<std::uint32_t> shown = Shown();
   ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
   // Top left inside the triangle, bottom right outside it; rows in place.
   EXPECT_EQ(shown[2 * kWidth + 2], kTriangle & 0xFFFFFF);
@@ -462,7 +460,7 @@ TEST(DesktopPresent, TheGpuDeviceShowsFramesFromItsWindowsContext) {
     ramp.red[i] = ramp.green[i] = ramp.blue[i] = std::uint16_t((255 - i) * 257);
   d.device->SetGammaRamp(0, 0, &ramp);
   ASSERT_EQ(d.device->Present(), GPU_OK);
-  shown = ReadXWindow(display, "gpu present test", kWidth, kHeight);
+  shown = Shown();
   ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
   EXPECT_EQ(shown[2 * kWidth + 2], ~kTriangle & 0xFFFFFF);
   EXPECT_EQ(gl->StateMismatches(), 0u);
@@ -474,7 +472,7 @@ TEST(DesktopPresent, TheGpuDeviceShowsFramesFromItsWindowsContext) {
 // A desktop without OpenGL for windows (SDL's dummy video driver): the GPU
 // device falls back to the software device for that device, and one log
 // line says why.
-TEST(DesktopPresent, WithoutOpenGlOnTheDesktopTheDeviceDrawsInSoftware) {
+TEST(DummyDesktopPresent, WithoutOpenGlOnTheDesktopTheDeviceDrawsInSoftware) {
   if (!GpuChoice())
     GTEST_SKIP() << "no OpenGL 3.3 core context on this machine";
   const char* previous = std::getenv("SDL_VIDEODRIVER");

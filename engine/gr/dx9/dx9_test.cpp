@@ -426,7 +426,8 @@ TEST(DxBindDeviceChoice, TheSettingChoosesTheDeviceAndOneLineSaysWhy) {
     RegKeyClose(k);
   };
   const bool haveGl = gltest::GpuDeviceConfig() != nullptr;
-  const std::u16string automatic = haveGl ? u"Graphics device: OpenGL (" : u"Graphics device: software (";
+  const std::u16string automatic =
+      haveGl ? u"Graphics device: OpenGL (" : u"Graphics device: software (";
   const struct {
     const char16_t* players;  // the user's value; null: none
     const char16_t* given;    // DxBindSetDeviceSetting's text; null: the player's
@@ -435,11 +436,15 @@ TEST(DxBindDeviceChoice, TheSettingChoosesTheDeviceAndOneLineSaysWhy) {
   } cases[] = {
       {nullptr, nullptr, haveGl, {automatic}},
       {u"software", nullptr, false, {u"Graphics device: software (the setting asks for it)"}},
-      {u"Software", u"GPU", haveGl,
+      {u"Software",
+       u"GPU",
+       haveGl,
        {haveGl ? u"Graphics device: OpenGL ("
                : u"Graphics device: software (the GPU device was asked for, but "}},
       {u"software", u"", haveGl, {automatic}},
-      {u"vulkan", nullptr, haveGl,
+      {u"vulkan",
+       nullptr,
+       haveGl,
        {u"Graphics device setting \"vulkan\" names no device (auto, software or gpu); choosing "
         u"automatically",
         automatic}},

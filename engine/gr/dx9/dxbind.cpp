@@ -46,8 +46,10 @@ GpuDeviceSetting DeviceSetting() {
     ansi += c < 0x80 ? char(c) : '?';
   GpuDeviceSetting setting = GPU_DEVICE_AUTO;
   if (!ansi.empty() && !GpuDeviceSettingParse(ansi, &setting)) {
-    LogPrintfAnsi(2, "Graphics device setting \"%s\" names no device (auto, software or gpu); "
-                  "choosing automatically", ansi.c_str());
+    LogPrintfAnsi(2,
+                  "Graphics device setting \"%s\" names no device (auto, software or gpu); "
+                  "choosing automatically",
+                  ansi.c_str());
     setting = GPU_DEVICE_AUTO;
   }
   return setting;
@@ -89,7 +91,8 @@ bool IDxBind() {
     // the one line.
     const GpuLogSink old = GpuSetLogSink([](const char*) {});
     // On a desktop the GPU device draws into its window's own context.
-    const GpuDeviceChoice choice = GpuChooseDevice(DeviceSetting(), GpuFactoryConfig(), PresentGlContext);
+    const GpuDeviceChoice choice =
+        GpuChooseDevice(DeviceSetting(), GpuFactoryConfig(), PresentGlContext);
     GpuSetLogSink(old);
     LogPrintfAnsi(1, "Graphics device: %s (%s)", choice.gpu ? "OpenGL" : "software",
                   choice.reason.c_str());

@@ -212,3 +212,29 @@ std::uint32_t GpuGlCompileShader(std::uint32_t type, const char* source, std::st
   glDeleteShader(shader);
   return 0;
 }
+
+std::uint32_t GpuGlLinkProgram(const char* vertex, const char* fragment, std::string* log) {
+  const GLuint v = GpuGlCompileShader(GL_VERTEX_SHADER, vertex, log);
+  const GLuint f = v ? GpuGlCompileShader(GL_FRAGMENT_SHADER, fragment, log) : 0;
+  if (!f) {
+    if (v)
+      glDeleteShader(v);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, v);
+  glAttachShader(program, f);
+  glLinkProgram(program);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char text[4096] = {};
+    glGetProgramInfoLog(program, sizeof(text), nullptr, text);
+    *log += text[0] ? text : "the shaders do not link";
+    glDeleteProgram(program);
+    program = 0;
+  }
+  return program;
+}

@@ -88,3 +88,6 @@ std::uint64_t GpuGlDriverVersion(const std::string& version);
 // Compiles one shader of the current context: its name, or 0 after adding
 // the compiler's message to `log` (the shader is deleted then).
 std::uint32_t GpuGlCompileShader(std::uint32_t type, const char* source, std::string* log);
+// Compiles and links a program of a vertex and a fragment shader in the
+// current context: its name, or 0 after adding why to `log`.
+std::uint32_t GpuGlLinkProgram(const char* vertex, const char* fragment, std::string* log);

@@ -37,7 +37,7 @@ struct GpuGlProgramKey {
   std::uint8_t fog;
   std::uint8_t alphaTest;
   std::uint8_t alphaFunc;
-  std::uint8_t depthBias;  // the fragment writes its depth with the bias added
+  std::uint8_t depthBias;    // the fragment writes its depth with the bias added
   std::uint8_t programSets;  // coordinate sets a pixel program reads (instead of the stages')
 };
 

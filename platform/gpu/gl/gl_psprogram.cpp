@@ -97,7 +97,8 @@ class CTranslator {
   // plus `bias` levels when given, or at the most detailed level.
   std::string Sample(std::uint32_t s, const std::string& coord, bool derivatives,
                      const std::string& bias = "") const {
-    const std::uint8_t kind = s < GPU_PS_SAMPLERS ? m_ps.samplerKind[s] : std::uint8_t(GPU_GL_TEX_NONE);
+    const std::uint8_t kind =
+        s < GPU_PS_SAMPLERS ? m_ps.samplerKind[s] : std::uint8_t(GPU_GL_TEX_NONE);
     if (kind == GPU_GL_TEX_NONE)
       return "vec4(1.0)";
     const std::string c = "(" + coord + ")" + (kind == GPU_GL_TEX_CUBE ? ".xyz" : ".xy");
@@ -155,8 +156,7 @@ void CTranslator::Texture1x(const GpuPsInstruction& ins, const std::string& x) {
       return;
     case GPU_PSOP_TEX:
       Line(x + " = " +
-               Sample(n, (m_ps.projectedMask >> n) & 1 ? "psProjectW(" + tc + ")" : tc, true) +
-               ";");
+           Sample(n, (m_ps.projectedMask >> n) & 1 ? "psProjectW(" + tc + ")" : tc, true) + ";");
       return;
     case GPU_PSOP_TEXBEM:
     case GPU_PSOP_TEXBEML: {
@@ -379,8 +379,8 @@ void CTranslator::Compute(const GpuPsInstruction& ins, const std::string& x) {
     case GPU_PSOP_M3X2: {
       const bool four = ins.opcode == GPU_PSOP_M4X4 || ins.opcode == GPU_PSOP_M4X3;
       const std::uint32_t rows = ins.opcode == GPU_PSOP_M4X4 || ins.opcode == GPU_PSOP_M3X4 ? 4
-                                 : ins.opcode == GPU_PSOP_M3X2                             ? 2
-                                                                                           : 3;
+                                 : ins.opcode == GPU_PSOP_M3X2                              ? 2
+                                                                                            : 3;
       v = "vec4(";
       for (std::uint32_t r = 0; r < 4; ++r) {
         if (r)

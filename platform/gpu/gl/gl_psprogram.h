@@ -30,7 +30,7 @@
 // always zero it before filling it in.
 struct GpuGlPsKey {
   std::uint8_t samplerKind[GPU_PS_SAMPLERS];  // GpuGlTextureKind; none reads opaque white
-  std::uint8_t projectedMask;  // stages whose ps_1_1..1_3 `tex` divides by q
+  std::uint8_t projectedMask;                 // stages whose ps_1_1..1_3 `tex` divides by q
 };
 
 // Samplers the translation binds: the GPU device's texture units.

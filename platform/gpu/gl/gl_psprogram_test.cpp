@@ -59,9 +59,9 @@ std::uint32_t Texel(std::uint32_t n, std::uint32_t x, std::uint32_t y) {
 
 // What a case sets up besides its program.
 struct Scene {
-  bool cube = false;  // sampler 0 reads a cube map
-  bool projected = false;  // stage 0's coordinates are projected (ps_1_1..1_3 tex)
-  bool depthTest = false;  // a second quad at depth 0.5 behind the program's depth
+  bool cube = false;             // sampler 0 reads a cube map
+  bool projected = false;        // stage 0's coordinates are projected (ps_1_1..1_3 tex)
+  bool depthTest = false;        // a second quad at depth 0.5 behind the program's depth
   bool fogAndAlphaTest = false;  // fog from the specular alpha; alpha greater than 0x80 kept
 };
 
@@ -138,8 +138,10 @@ Picture Draw(const GpuFactoryConfig* config, const std::vector<std::uint32_t>& t
   if (scene.projected)
     device->SetTextureStageState(0, GPU_TSS_TEXTURETRANSFORMFLAGS, GPU_TTFF_PROJECTED);
   // Device constants under the program's defs: c0..c3 differ from one another.
-  const float constants[4][4] = {
-      {0.5f, -0.25f, 0.75f, 1}, {2, 0.5f, -1.5f, 0.25f}, {0.1f, 0.2f, 0.3f, 0.4f}, {0, 1, -1, 0.5f}};
+  const float constants[4][4] = {{0.5f, -0.25f, 0.75f, 1},
+                                 {2, 0.5f, -1.5f, 0.25f},
+                                 {0.1f, 0.2f, 0.3f, 0.4f},
+                                 {0, 1, -1, 0.5f}};
   device->SetPixelShaderConstantF(0, &constants[0][0], 4);
   CGpuPixelShader* shader = nullptr;
   EXPECT_EQ(device->CreatePixelShader(tokens.data(), tokens.size(), &shader), GPU_OK)
@@ -213,9 +215,9 @@ void ExpectSameAsInterpreter(const std::vector<Case>& cases) {
   }
 }
 
-#define REQUIRE_GPU_DEVICE()                                                \
-  do {                                                                      \
-    if (!gltest::GpuDeviceConfig())                                         \
+#define REQUIRE_GPU_DEVICE()                                                  \
+  do {                                                                        \
+    if (!gltest::GpuDeviceConfig())                                           \
       GTEST_SKIP() << "no OpenGL 3.3 core context with S3TC on this machine"; \
   } while (0)
 
@@ -236,8 +238,14 @@ std::vector<std::uint32_t> Ps20Op(std::uint32_t opcode, std::uint32_t sources,
                                  CONST | 4};
   for (std::uint32_t s = 0; s < sources; ++s)
     op.push_back(Src(regs[s], s == 1 ? swizzle1 : XYZW, s == 0 ? mod0 : 0));
-  return Join({{V20}, Dcl(TEX | 0), Dcl(TEX | 1), Dcl(TEX | 2), Dcl(TEX | 3), Dcl(INPUT | 0),
-               Def(V20, 5, kQuarter), Def(V20, 6, kHalf),
+  return Join({{V20},
+               Dcl(TEX | 0),
+               Dcl(TEX | 1),
+               Dcl(TEX | 2),
+               Dcl(TEX | 3),
+               Dcl(INPUT | 0),
+               Def(V20, 5, kQuarter),
+               Def(V20, 6, kHalf),
                Def(V20, 4, kThird),
                {Op(V20, GPU_PSOP_MOV, 2), Dst(TEMP), Src(CONST | 6)},
                op,
@@ -247,14 +255,16 @@ std::vector<std::uint32_t> Ps20Op(std::uint32_t opcode, std::uint32_t sources,
 
 // ps_1_x: `op r0, v0, c0, v1` (c0 the device's constant, clamped) under the
 // given modifiers and shift, then r0 = r0 * 0.25 + 0.5.
-std::vector<std::uint32_t> Ps1Op(std::uint32_t version, std::uint32_t opcode,
-                                 std::uint32_t sources, std::uint32_t mod0 = 0, int shift = 0,
-                                 std::uint32_t dstMod = 0, std::uint32_t mask = 0xF) {
+std::vector<std::uint32_t> Ps1Op(std::uint32_t version, std::uint32_t opcode, std::uint32_t sources,
+                                 std::uint32_t mod0 = 0, int shift = 0, std::uint32_t dstMod = 0,
+                                 std::uint32_t mask = 0xF) {
   std::vector<std::uint32_t> op = {opcode, Dst(TEMP | 1, mask, dstMod, shift)};
   const std::uint32_t regs[3] = {INPUT | 0, CONST | 0, INPUT | 1};
   for (std::uint32_t s = 0; s < sources; ++s)
     op.push_back(Src(regs[s], XYZW, s == 0 ? mod0 : 0));
-  return Join({{version}, Def(version, 5, kQuarter), Def(version, 6, kHalf),
+  return Join({{version},
+               Def(version, 5, kQuarter),
+               Def(version, 6, kHalf),
                {GPU_PSOP_MOV, Dst(TEMP | 1), Src(CONST | 6)},
                op,
                {GPU_PSOP_MAD, Dst(TEMP), Src(TEMP | 1), Src(CONST | 5), Src(CONST | 6), END}});
@@ -317,7 +327,6 @@ TEST(GpuGlPixelProgram, ModifiersAndRangesOfPs1MatchTheInterpreter) {
       {"shift x8 into the range", Ps1Op(V14, GPU_PSOP_MAD, 3, GPU_PSMOD_BX2, 3)},
       {"shift d8", Ps1Op(V14, GPU_PSOP_ADD, 2, 0, -3)},
       {"saturate after shift", Ps1Op(V11, GPU_PSOP_MAD, 3, GPU_PSMOD_BX2, 1, GPU_PSDST_SATURATE)},
-      {"constants read clamped", Ps1Op(V11, GPU_PSOP_MOV, 1) /* c0 read below */},
       {"cnd", Ps1Op(V14, GPU_PSOP_CND, 3)},
       {"cmp", Ps1Op(V12, GPU_PSOP_CMP, 3, GPU_PSMOD_BIAS)},
       {"lrp", Ps1Op(V11, GPU_PSOP_LRP, 3)},
@@ -326,21 +335,25 @@ TEST(GpuGlPixelProgram, ModifiersAndRangesOfPs1MatchTheInterpreter) {
       {".rgb mask", Ps1Op(V13, GPU_PSOP_ADD, 2, 0, 0, 0, 0x7)},
       // c1 (2, 0.5, -1.5, 0.25) reads as (1, 0.5, -1, 0.25) in ps_1_x.
       {"device constant past the range",
-       Join({{V11}, Def(V11, 6, kHalf), Def(V11, 5, kQuarter),
+       Join({{V11},
+             Def(V11, 6, kHalf),
+             Def(V11, 5, kQuarter),
              {GPU_PSOP_MUL, Dst(TEMP | 1), Src(CONST | 1), Src(CONST | 5), GPU_PSOP_ADD, Dst(TEMP),
               Src(TEMP | 1), Src(CONST | 6), END}})},
       // (v0 * 4) * 4 = up to 16, kept at 8 before the scale down.
       {"results kept within -8..8",
-       Join({{V14}, Def(V14, 4, kQuarter), Def(V14, 6, kHalf),
-             {GPU_PSOP_ADD, Dst(TEMP | 1, 0xF, 0, 2), Src(INPUT), Src(INPUT),
-              GPU_PSOP_ADD, Dst(TEMP | 1, 0xF, 0, 2), Src(TEMP | 1), Src(TEMP | 1),
-              GPU_PSOP_MUL, Dst(TEMP, 0xF, 0, -3), Src(TEMP | 1), Src(CONST | 4), END}})},
+       Join({{V14},
+             Def(V14, 4, kQuarter),
+             Def(V14, 6, kHalf),
+             {GPU_PSOP_ADD, Dst(TEMP | 1, 0xF, 0, 2), Src(INPUT), Src(INPUT), GPU_PSOP_ADD,
+              Dst(TEMP | 1, 0xF, 0, 2), Src(TEMP | 1), Src(TEMP | 1), GPU_PSOP_MUL,
+              Dst(TEMP, 0xF, 0, -3), Src(TEMP | 1), Src(CONST | 4), END}})},
       // The alpha written beside the colour reads r0 as it was before the pair.
-      {"co-issue",
-       Join({{V14}, Def(V14, 6, kHalf),
-             {GPU_PSOP_MOV, Dst(TEMP), Src(INPUT | 1),
-              GPU_PSOP_ADD, Dst(TEMP, 0x7), Src(TEMP), Src(CONST | 6),
-              GPU_PSOP_MUL | GPU_PSTOK_COISSUE, Dst(TEMP, 0x8), Src(TEMP, 0xAA), Src(INPUT), END}})},
+      {"co-issue", Join({{V14},
+                         Def(V14, 6, kHalf),
+                         {GPU_PSOP_MOV, Dst(TEMP), Src(INPUT | 1), GPU_PSOP_ADD, Dst(TEMP, 0x7),
+                          Src(TEMP), Src(CONST | 6), GPU_PSOP_MUL | GPU_PSTOK_COISSUE,
+                          Dst(TEMP, 0x8), Src(TEMP, 0xAA), Src(INPUT), END}})},
   };
   ExpectSameAsInterpreter(cases);
 }
@@ -373,26 +386,33 @@ TEST(GpuGlPixelProgram, TextureInstructionsMatchTheInterpreter) {
       {"tex of a cube map", ps1(V11, Join({tex0, out1(T0)})), cube, true},
       {"texcoord", ps1(V11, Join({{GPU_PSOP_TEXCOORD, Dst(T1)}, out1(T1)}))},
       {"texbem", ps1(V11, Join({tex0, {GPU_PSOP_TEXBEM, Dst(T1), Src(T0)}, out1(T1)})), {}, true},
-      {"texbeml", ps1(V11, Join({tex0, {GPU_PSOP_TEXBEML, Dst(T1), Src(T0)}, out1(T1)})), {},
+      {"texbeml", ps1(V11, Join({tex0, {GPU_PSOP_TEXBEML, Dst(T1), Src(T0)}, out1(T1)})), {}, true},
+      {"texreg2ar",
+       ps1(V11, Join({tex0, {GPU_PSOP_TEXREG2AR, Dst(T1), Src(T0)}, out1(T1)})),
+       {},
        true},
-      {"texreg2ar", ps1(V11, Join({tex0, {GPU_PSOP_TEXREG2AR, Dst(T1), Src(T0)}, out1(T1)})), {},
+      {"texreg2gb",
+       ps1(V11, Join({tex0, {GPU_PSOP_TEXREG2GB, Dst(T1), Src(T0)}, out1(T1)})),
+       {},
        true},
-      {"texreg2gb", ps1(V11, Join({tex0, {GPU_PSOP_TEXREG2GB, Dst(T1), Src(T0)}, out1(T1)})), {},
+      {"texreg2rgb",
+       ps1(V12, Join({tex0, {GPU_PSOP_TEXREG2RGB, Dst(T1), Src(T0)}, out1(T1)})),
+       {},
        true},
-      {"texreg2rgb", ps1(V12, Join({tex0, {GPU_PSOP_TEXREG2RGB, Dst(T1), Src(T0)}, out1(T1)})),
-       {}, true},
       {"texm3x2tex",
        ps1(V11, Join({tex0,
                       {GPU_PSOP_TEXM3X2PAD, Dst(T1), Src(T0, XYZW, GPU_PSMOD_BX2),
                        GPU_PSOP_TEXM3X2TEX, Dst(T2), Src(T0, XYZW, GPU_PSMOD_BX2)},
                       out1(T2)})),
-       {}, true},
+       {},
+       true},
       {"texm3x3tex",
        ps1(V11, Join({tex0,
-                      {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2),
-                       Src(T0), GPU_PSOP_TEXM3X3TEX, Dst(T3), Src(T0)},
+                      {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2), Src(T0),
+                       GPU_PSOP_TEXM3X3TEX, Dst(T3), Src(T0)},
                       out1(T3)})),
-       {}, true},
+       {},
+       true},
       {"texm3x3 of a cube map",
        ps1(V11, Join({tex0,
                       {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0, XYZW, GPU_PSMOD_BX2),
@@ -402,91 +422,119 @@ TEST(GpuGlPixelProgram, TextureInstructionsMatchTheInterpreter) {
        cube, true},
       {"texm3x3",
        ps1(V12, Join({tex0,
-                      {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2),
-                       Src(T0), GPU_PSOP_TEXM3X3, Dst(T3), Src(T0)},
+                      {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2), Src(T0),
+                       GPU_PSOP_TEXM3X3, Dst(T3), Src(T0)},
                       out1(T3)})),
-       {}, true},
+       {},
+       true},
       {"texm3x3spec",
-       ps1(V11, Join({Def(V11, 0, eye), tex0,
-                      {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2),
-                       Src(T0), GPU_PSOP_TEXM3X3SPEC, Dst(T3), Src(T0), Src(CONST | 0)},
+       ps1(V11, Join({Def(V11, 0, eye),
+                      tex0,
+                      {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2), Src(T0),
+                       GPU_PSOP_TEXM3X3SPEC, Dst(T3), Src(T0), Src(CONST | 0)},
                       out1(T3)})),
-       {}, true},
+       {},
+       true},
       {"texm3x3vspec",
        ps1(V11, Join({tex0,
-                      {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2),
-                       Src(T0), GPU_PSOP_TEXM3X3VSPEC, Dst(T3), Src(T0)},
+                      {GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD, Dst(T2), Src(T0),
+                       GPU_PSOP_TEXM3X3VSPEC, Dst(T3), Src(T0)},
                       out1(T3)})),
-       {}, true},
-      {"texdp3tex", ps1(V12, Join({tex0, {GPU_PSOP_TEXDP3TEX, Dst(T1), Src(T0)}, out1(T1)})), {},
+       {},
+       true},
+      {"texdp3tex",
+       ps1(V12, Join({tex0, {GPU_PSOP_TEXDP3TEX, Dst(T1), Src(T0)}, out1(T1)})),
+       {},
        true},
       {"texdp3", ps1(V12, Join({tex0, {GPU_PSOP_TEXDP3, Dst(T1), Src(T0)}, out1(T1)})), {}, true},
       {"texm3x2depth",
-       ps1(V13, Join({tex0,
-                      {GPU_PSOP_TEXM3X2PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X2DEPTH, Dst(T2),
-                       Src(T0)},
-                      out1(T0)})),
+       ps1(V13,
+           Join({tex0,
+                 {GPU_PSOP_TEXM3X2PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X2DEPTH, Dst(T2), Src(T0)},
+                 out1(T0)})),
        depthTest, true},
-      // Set 2's z goes below zero over part of the picture.
+      // Set 3's z goes below zero over part of the picture.
       {"texkill", ps1(V11, Join({{GPU_PSOP_TEXKILL, Dst(T3)}, tex0, out1(T0)})), {}, true},
       // ps_1_4: texld and texcrd with projection, bem and a dependent read
       // in the second phase, texdepth, texkill of a temporary.
       {"texld", {V14, GPU_PSOP_TEX, Dst(TEMP), Src(T1), END}, {}, true},
-      {"texld _dz",
-       {V14, GPU_PSOP_TEX, Dst(TEMP), Src(T2, 0xA4, GPU_PSMOD_DZ), END}, {}, true},
-      {"texld _dw",
-       {V14, GPU_PSOP_TEX, Dst(TEMP), Src(T3, 0xF4, GPU_PSMOD_DW), END}, {}, true},
+      {"texld _dz", {V14, GPU_PSOP_TEX, Dst(TEMP), Src(T2, 0xA4, GPU_PSMOD_DZ), END}, {}, true},
+      {"texld _dw", {V14, GPU_PSOP_TEX, Dst(TEMP), Src(T3, 0xF4, GPU_PSMOD_DW), END}, {}, true},
       {"texcrd", {V14, GPU_PSOP_TEXCOORD, Dst(TEMP, 0x7), Src(T2, 0xA4), END}},
       {"bem and a dependent read",
-       Join({{V14}, Def(V14, 0, bem),
+       Join({{V14},
+             Def(V14, 0, bem),
              {GPU_PSOP_TEXCOORD, Dst(TEMP | 1, 0x7), Src(T0, 0xA4), GPU_PSOP_BEM,
               Dst(TEMP | 2, 0x3), Src(TEMP | 1), Src(CONST | 0), GPU_PSTOK_PHASE, GPU_PSOP_TEX,
               Dst(TEMP | 2), Src(TEMP | 2), GPU_PSOP_MOV, Dst(TEMP), Src(TEMP | 2), END}}),
-       {}, true},
+       {},
+       true},
       {"texdepth",
-       Join({{V14}, Def(V14, 0, depth),
-             {GPU_PSOP_TEXCOORD, Dst(TEMP | 5, 0x7), Src(T1, 0xA4), GPU_PSOP_ADD, Dst(TEMP | 5, 0x3),
-              Src(TEMP | 5), Src(CONST | 0), GPU_PSTOK_PHASE, GPU_PSOP_TEXDEPTH, Dst(TEMP | 5),
-              GPU_PSOP_MOV, Dst(TEMP), Src(TEMP | 5), END}}),
+       Join({{V14},
+             Def(V14, 0, depth),
+             {GPU_PSOP_TEXCOORD, Dst(TEMP | 5, 0x7), Src(T1, 0xA4), GPU_PSOP_ADD,
+              Dst(TEMP | 5, 0x3), Src(TEMP | 5), Src(CONST | 0), GPU_PSTOK_PHASE, GPU_PSOP_TEXDEPTH,
+              Dst(TEMP | 5), GPU_PSOP_MOV, Dst(TEMP), Src(TEMP | 5), END}}),
        depthTest},
       {"texkill of a temporary",
        {V14, GPU_PSOP_TEXCOORD, Dst(TEMP | 1, 0x7), Src(T3, 0xA4), GPU_PSOP_TEXKILL, Dst(TEMP | 1),
         GPU_PSOP_TEX, Dst(TEMP), Src(T0), END},
-       {}, true},
+       {},
+       true},
       // ps_2_0: texld, texldp, texldb, dependent reads, cube maps, texkill, depth.
       {"texld of ps_2_0",
-       Join({{V20}, Dcl(T0), Dcl2D(1), {Op(V20, GPU_PSOP_TEX, 3), Dst(TEMP), Src(T0), Src(SAMPLER | 1)},
+       Join({{V20},
+             Dcl(T0),
+             Dcl2D(1),
+             {Op(V20, GPU_PSOP_TEX, 3), Dst(TEMP), Src(T0), Src(SAMPLER | 1)},
              movOut}),
-       {}, true},
+       {},
+       true},
       {"texldp",
-       Join({{V20}, Dcl(T3), Dcl2D(0),
+       Join({{V20},
+             Dcl(T3),
+             Dcl2D(0),
              {Op(V20, GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_PROJECT, Dst(TEMP), Src(T3),
               Src(SAMPLER | 0)},
              movOut}),
-       {}, true},
+       {},
+       true},
       {"texldb",
-       Join({{V20}, Dcl(T2), Dcl2D(2),
-             {Op(V20, GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_BIAS, Dst(TEMP), Src(T2),
-              Src(SAMPLER | 2)},
-             movOut}),
-       {}, true},
+       Join(
+           {{V20},
+            Dcl(T2),
+            Dcl2D(2),
+            {Op(V20, GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_BIAS, Dst(TEMP), Src(T2), Src(SAMPLER | 2)},
+            movOut}),
+       {},
+       true},
       {"dependent texld",
-       Join({{V20}, Dcl(T0), Dcl(INPUT | 0), Dcl2D(3),
+       Join({{V20},
+             Dcl(T0),
+             Dcl(INPUT | 0),
+             Dcl2D(3),
              {Op(V20, GPU_PSOP_MAD, 4), Dst(TEMP | 1), Src(INPUT), Src(T0), Src(T0),
               Op(V20, GPU_PSOP_TEX, 3), Dst(TEMP), Src(TEMP | 1), Src(SAMPLER | 3)},
              movOut}),
-       {}, true},
+       {},
+       true},
       {"texld of a cube map",
-       Join({{V20}, Dcl(T1), Dcl(SAMPLER | 0, 0x80000000u | GPU_PS_SAMPLER_CUBE << 27),
-             {Op(V20, GPU_PSOP_TEX, 3), Dst(TEMP), Src(T1), Src(SAMPLER | 0)}, movOut}),
+       Join({{V20},
+             Dcl(T1),
+             Dcl(SAMPLER | 0, 0x80000000u | GPU_PS_SAMPLER_CUBE << 27),
+             {Op(V20, GPU_PSOP_TEX, 3), Dst(TEMP), Src(T1), Src(SAMPLER | 0)},
+             movOut}),
        cube, true},
-      {"texkill of ps_2_0",
-       Join({{V20}, Dcl(T2), Dcl(INPUT | 0),
-             {Op(V20, GPU_PSOP_TEXKILL, 1), Dst(T2), Op(V20, GPU_PSOP_MOV, 2), Dst(TEMP),
-              Src(INPUT)},
-             movOut})},
+      {"texkill of ps_2_0", Join({{V20},
+                                  Dcl(T2),
+                                  Dcl(INPUT | 0),
+                                  {Op(V20, GPU_PSOP_TEXKILL, 1), Dst(T2), Op(V20, GPU_PSOP_MOV, 2),
+                                   Dst(TEMP), Src(INPUT)},
+                                  movOut})},
       {"depth output",
-       Join({{V20}, Dcl(T0), Dcl(INPUT | 0),
+       Join({{V20},
+             Dcl(T0),
+             Dcl(INPUT | 0),
              {Op(V20, GPU_PSOP_MOV, 2), Dst(DEPTHOUT, 0x1), Src(T0, 0x00), Op(V20, GPU_PSOP_MOV, 2),
               Dst(TEMP), Src(INPUT)},
              movOut}),
@@ -501,17 +549,19 @@ TEST(GpuGlPixelProgram, StatesAroundTheProgramMatchTheSoftwareDevice) {
   REQUIRE_GPU_DEVICE();
   Scene fogged;
   fogged.fogAndAlphaTest = true;
-  const std::vector<std::uint32_t> ps20 =
-      Join({{V20}, Dcl(INPUT | 1), Dcl(INPUT | 0),
-            {Op(V20, GPU_PSOP_SUB, 3), Dst(TEMP), Src(INPUT | 1), Src(INPUT),
-             Op(V20, GPU_PSOP_MUL, 3), Dst(TEMP, 0x8), Src(INPUT), Src(INPUT | 1),
-             Op(V20, GPU_PSOP_ADD, 3), Dst(TEMP), Src(TEMP), Src(TEMP),
-             Op(V20, GPU_PSOP_MOV, 2), Dst(COLOROUT), Src(TEMP), END}});
+  const std::vector<std::uint32_t> ps20 = Join(
+      {{V20},
+       Dcl(INPUT | 1),
+       Dcl(INPUT | 0),
+       {Op(V20, GPU_PSOP_SUB, 3), Dst(TEMP), Src(INPUT | 1), Src(INPUT), Op(V20, GPU_PSOP_MUL, 3),
+        Dst(TEMP, 0x8), Src(INPUT), Src(INPUT | 1), Op(V20, GPU_PSOP_ADD, 3), Dst(TEMP), Src(TEMP),
+        Src(TEMP), Op(V20, GPU_PSOP_MOV, 2), Dst(COLOROUT), Src(TEMP), END}});
   const std::vector<Case> cases = {
       {"specular input, output clamped", ps20},
       {"fog and alpha test", ps20, fogged},
       {"diffuse and specular of ps_1_1",
-       {V11, GPU_PSOP_ADD, Dst(TEMP), Src(INPUT), Src(INPUT | 1), END}, fogged},
+       {V11, GPU_PSOP_ADD, Dst(TEMP), Src(INPUT), Src(INPUT | 1), END},
+       fogged},
   };
   ExpectSameAsInterpreter(cases);
 }

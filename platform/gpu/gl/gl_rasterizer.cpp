@@ -237,8 +237,7 @@ const char* PixelProgramRefusal(CGpuDevice& device, const GpuPsProgram& program,
 
 // A pixel program's uniforms: its constants as the interpreter reads them
 // and every stage's bump matrix and luminance.
-void SetPixelProgramUniforms(CGpuDevice& device, const GpuPsProgram& program,
-                             const IProgram& p) {
+void SetPixelProgramUniforms(CGpuDevice& device, const GpuPsProgram& program, const IProgram& p) {
   float constants[GPU_PS_CONSTS][4];
   GpuPsPrepareConstants(program, device.PixelShaderConstants(), constants);
   glUniform4fv(p.psConst, GLsizei(GPU_PS_CONSTS), &constants[0][0]);
@@ -720,32 +719,10 @@ struct CGpuGlRasterizer::Impl {
     const std::string vs = GpuGlVertexSource(key);
     const std::string fs =
         ps ? GpuGlPsFragmentSource(ps->Program(), *psKey, key) : GpuGlFragmentSource(key);
-    auto compile = [](GLenum type, const std::string& source) -> GLuint {
-      std::string log;
-      const GLuint shader = GpuGlCompileShader(type, source.c_str(), &log);
-      if (!shader)
-        GpuLog("OpenGL refused a generated shader: %s", log.c_str());
-      return shader;
-    };
-    const GLuint v = compile(GL_VERTEX_SHADER, vs);
-    const GLuint f = v ? compile(GL_FRAGMENT_SHADER, fs) : 0;
-    if (!f) {
-      if (v)
-        glDeleteShader(v);
-      return nullptr;
-    }
-    p.program = glCreateProgram();
-    glAttachShader(p.program, v);
-    glAttachShader(p.program, f);
-    glLinkProgram(p.program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint linked = 0;
-    glGetProgramiv(p.program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-      GpuLog("OpenGL did not link a generated program");
-      glDeleteProgram(p.program);
-      p.program = 0;
+    std::string log;
+    p.program = GpuGlLinkProgram(vs.c_str(), fs.c_str(), &log);
+    if (!p.program) {
+      GpuLog("OpenGL refused a generated program: %s", log.c_str());
       return nullptr;
     }
     glUseProgram(p.program);
@@ -837,26 +814,9 @@ struct CGpuGlRasterizer::Impl {
     if (presentProgram)
       return true;
     std::string log;
-    const GLuint v = GpuGlCompileShader(GL_VERTEX_SHADER, kPresentVertex, &log);
-    const GLuint f = v ? GpuGlCompileShader(GL_FRAGMENT_SHADER, kPresentFragment, &log) : 0;
-    if (!f) {
-      if (v)
-        glDeleteShader(v);
-      GpuLog("OpenGL refused the present shader: %s", log.c_str());
-      return false;
-    }
-    presentProgram = glCreateProgram();
-    glAttachShader(presentProgram, v);
-    glAttachShader(presentProgram, f);
-    glLinkProgram(presentProgram);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint linked = 0;
-    glGetProgramiv(presentProgram, GL_LINK_STATUS, &linked);
-    if (!linked) {
-      GpuLog("OpenGL did not link the present program");
-      glDeleteProgram(presentProgram);
-      presentProgram = 0;
+    presentProgram = GpuGlLinkProgram(kPresentVertex, kPresentFragment, &log);
+    if (!presentProgram) {
+      GpuLog("OpenGL refused the present program: %s", log.c_str());
       return false;
     }
     glUseProgram(presentProgram);
@@ -1139,15 +1099,18 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
                             GPU_VS_TEXCOORDS);
     }
   }
-  if (!gl) {
-    // Drawn in memory: what OpenGL drew is read back first, and what this
-    // draw changes is uploaded again before OpenGL draws there.
+  // Drawn in memory: what OpenGL drew is read back first, and what this
+  // draw changes is uploaded again before OpenGL draws there.
+  auto drawInSoftware = [&] {
     ++m_softwareDraws;
     Resolve(device, nullptr);
     device.SoftwareRasterizer()->DrawBatch(device, batch);
     target.Touch();
     if (ds)
       ds->Image().Touch();
+  };
+  if (!gl) {
+    drawInSoftware();
     return;
   }
   const GpuViewport& vp = device.Viewport();
@@ -1171,8 +1134,15 @@ void CGpuGlRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& ba
   const float depthBias = useDepth ? FloatBits(rs(GPU_RS_DEPTHBIAS)) : 0.0f;
   key.depthBias = depthBias != 0.0f;
   IProgram* program = ps ? d.ProgramFor(key, ps, &psKey) : d.ProgramFor(key);
-  if (!program)
+  if (!program) {
+    // A pixel program whose translation OpenGL refused (logged once) is
+    // still drawn, by the interpreter.
+    if (ps) {
+      --m_glDraws;
+      drawInSoftware();
+    }
     return;
+  }
 
   // Targets and textures in step with memory.
   // A texture's first level is drawn into the texture's own mirror, so
