@@ -372,6 +372,16 @@ struct GpuLogCapture {
   GpuLogSink old;
 };
 
+// The one line a device logs when its window gets no OpenGL context.
+void ExpectOneSoftwareFallbackLine() {
+  ASSERT_EQ(s_gpuLog.size(), 1u);
+  EXPECT_EQ(
+      s_gpuLog[0].rfind(
+          "graphics device: this device draws in software (no OpenGL context on the window (", 0),
+      0u)
+      << s_gpuLog[0];
+}
+
 // The GPU device as the back end chooses it, its contexts made by
 // PresentGlContext; null when this machine has no OpenGL at all.
 const GpuDeviceChoice* GpuChoice() {
@@ -416,12 +426,7 @@ TEST_F(DesktopPresent, TheGpuDeviceShowsFramesFromItsWindowsContext) {
   auto* gl = dynamic_cast<CGpuGlRasterizer*>(d.device->Rasterizer());
   if (!gl) {
     // The X server has no OpenGL for windows: the software device draws.
-    ASSERT_EQ(s_gpuLog.size(), 1u);
-    EXPECT_EQ(s_gpuLog[0].rfind("graphics device: this device draws in software (no OpenGL "
-                                "context on the window (",
-                                0),
-              0u)
-        << s_gpuLog[0];
+    ExpectOneSoftwareFallbackLine();
     return;
   }
   EXPECT_TRUE(s_gpuLog.empty());
@@ -490,12 +495,7 @@ TEST(DummyDesktopPresent, WithoutOpenGlOnTheDesktopTheDeviceDrawsInSoftware) {
       EXPECT_EQ(dynamic_cast<CGpuGlRasterizer*>(d.device->Rasterizer()), nullptr);
       EXPECT_EQ(std::string(d.device->Rasterizer()->Name()), "software");
     }
-    ASSERT_EQ(s_gpuLog.size(), 1u);
-    EXPECT_EQ(s_gpuLog[0].rfind("graphics device: this device draws in software (no OpenGL "
-                                "context on the window (",
-                                0),
-              0u)
-        << s_gpuLog[0];
+    ExpectOneSoftwareFallbackLine();
     WinShutdown();
   }
   if (previous)
