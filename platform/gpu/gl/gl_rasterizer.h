@@ -41,6 +41,11 @@ class CGpuGlRasterizer : public IGpuRasterizer {
              float z, std::uint32_t stencil) override;
   bool Lost() override;
   bool Restore(CGpuDevice& device) override;
+  // With a context that shows frames itself (a desktop window's), draws the
+  // back buffer from OpenGL into the window, scaled to it and through the
+  // gamma ramp, and swaps with the interval; nothing is read back.
+  bool Present(CGpuDevice& device, const GpuImage& backBuffer, const GpuGammaRamp* gamma,
+               std::uint32_t interval, GpuResult* result) override;
   const char* Name() const override { return "OpenGL"; }
 
   CGpuGlContext& Context() { return *m_context; }
