@@ -34,6 +34,33 @@ struct Vertex {
 constexpr std::uint32_t kFvf = GPU_FVF_XYZRHW | GPU_FVF_DIFFUSE | GPU_FVF_SPECULAR | (4 << 8) |
                                GpuFvfTexCoordSizeBits(0, 2) | GpuFvfTexCoordSizeBits(1, 2) |
                                GpuFvfTexCoordSizeBits(2, 2) | GpuFvfTexCoordSizeBits(3, 2);
+// The same vertices read by a vertex program: the position's fourth
+// component is its w.
+constexpr std::uint32_t kProgramFvf = (kFvf & ~GPU_FVF_XYZRHW) | GPU_FVF_XYZW;
+
+// vs_1_1: oPos = v0 * c0 + c1 (pixels to clip space), both colours and all
+// four coordinate sets handed on as they are.
+std::vector<std::uint32_t> PassThroughVertexProgram() {
+  namespace vs = gputest;
+  std::vector<std::uint32_t> tokens =
+      Join({{0xFFFE0101},
+            vs::Dcl(0, 0, 0),
+            vs::Dcl(10, 0, 1),
+            vs::Dcl(10, 1, 2),
+            vs::Dcl(5, 0, 3),
+            vs::Dcl(5, 1, 4),
+            vs::Dcl(5, 2, 5),
+            vs::Dcl(5, 3, 6),
+            {0x05, vs::Dst(vs::TEMP | 0), vs::Src(vs::INPUT | 0), vs::Src(vs::CONST | 0)},
+            {0x02, vs::Dst(vs::RASTOUT | 0), vs::Src(vs::TEMP | 0), vs::Src(vs::CONST | 1)},
+            {0x01, vs::Dst(vs::ATTROUT | 0), vs::Src(vs::INPUT | 1)},
+            {0x01, vs::Dst(vs::ATTROUT | 1), vs::Src(vs::INPUT | 2)}});
+  for (std::uint32_t set = 0; set < 4; ++set)
+    tokens.insert(tokens.end(),
+                  {0x01, vs::Dst(vs::TEXOUT | set), vs::Src(vs::INPUT | (3 + set))});
+  tokens.push_back(0xFFFF);
+  return tokens;
+}
 
 // One corner of the quad: colours and coordinates differ at every corner,
 // so that every component varies over the picture.
@@ -63,11 +90,13 @@ struct Scene {
   bool projected = false;        // stage 0's coordinates are projected (ps_1_1..1_3 tex)
   bool depthTest = false;        // a second quad at depth 0.5 behind the program's depth
   bool fogAndAlphaTest = false;  // fog from the specular alpha; alpha greater than 0x80 kept
+  bool vertexProgram = false;    // the quad goes through PassThroughVertexProgram
 };
 
 struct Picture {
   std::vector<std::uint32_t> pixels;
   std::uint64_t glDraws = 0, softwareDraws = 0;
+  std::uint64_t gpuVertexDraws = 0;  // draws whose vertex program ran on the GPU
 };
 
 // Draws `tokens` over the whole target on the device `config` makes.
@@ -164,6 +193,18 @@ Picture Draw(const GpuFactoryConfig* config, const std::vector<std::uint32_t>& t
     device->SetPixelShader(shader);
     shader->Release();
   }
+  if (scene.vertexProgram) {
+    const std::vector<std::uint32_t> vsTokens = PassThroughVertexProgram();
+    CGpuVertexShader* vs = nullptr;
+    EXPECT_EQ(device->CreateVertexShader(vsTokens.data(), vsTokens.size(), &vs), GPU_OK);
+    if (vs) {
+      device->SetVertexShader(vs);
+      vs->Release();
+    }
+    const float toClip[2][4] = {{2.0f / kSize, -2.0f / kSize, 1, 0}, {-1, 1, 0, 1}};
+    device->SetVertexShaderConstantF(0, &toClip[0][0], 2);
+    device->SetFVF(kProgramFvf);
+  }
   const Vertex quad[4] = {Corner(-1, -1, 0), Corner(kSize + 1, -1, 1), Corner(-1, kSize + 1, 2),
                           Corner(kSize + 1, kSize + 1, 3)};
   device->DrawPrimitiveUP(GPU_PT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
@@ -173,9 +214,11 @@ Picture Draw(const GpuFactoryConfig* config, const std::vector<std::uint32_t>& t
   if (gl) {
     picture.glDraws = gl->GlDraws();
     picture.softwareDraws = gl->SoftwareDraws();
+    picture.gpuVertexDraws = gl->GpuVertexDraws();
     EXPECT_EQ(gl->StateMismatches(), 0u);
   }
   device->SetPixelShader(nullptr);
+  device->SetVertexShader(nullptr);
   for (CGpuBaseTexture* t : textures)
     t->Release();
   device->Release();
@@ -202,6 +245,7 @@ void ExpectSameAsInterpreter(const std::vector<Case>& cases) {
     // The program really ran on the GPU.
     EXPECT_EQ(got.softwareDraws, 0u);
     EXPECT_EQ(got.glDraws, c.scene.depthTest ? 2u : 1u);
+    EXPECT_EQ(got.gpuVertexDraws, c.scene.vertexProgram ? 1u : 0u);
     if (c.samples && gltest::UnmatchedPixels(want.pixels.data(), got.pixels.data(), kSize, kSize,
                                              kTolerance) == 0)
       continue;
@@ -562,6 +606,45 @@ TEST(GpuGlPixelProgram, StatesAroundTheProgramMatchTheSoftwareDevice) {
       {"diffuse and specular of ps_1_1",
        {V11, GPU_PSOP_ADD, Dst(TEMP), Src(INPUT), Src(INPUT | 1), END},
        fogged},
+  };
+  ExpectSameAsInterpreter(cases);
+}
+
+// Behind a vertex program the translated vertex shader hands on every
+// coordinate set the pixel program reads, though no texture stage names
+// them.
+TEST(GpuGlPixelProgram, DrawnBehindAVertexProgramMatchesTheInterpreter) {
+  REQUIRE_GPU_DEVICE();
+  const std::uint32_t T0 = TEX | 0, T1 = TEX | 1, T2 = TEX | 2, T3 = TEX | 3;
+  Scene behind;
+  behind.vertexProgram = true;
+  const std::vector<Case> cases = {
+      // ps_1_1: sets 0..3, the last three through a matrix read.
+      {"ps_1_1 texm3x3tex",
+       Join({{V11},
+             {GPU_PSOP_TEX, Dst(T0), GPU_PSOP_TEXM3X3PAD, Dst(T1), Src(T0), GPU_PSOP_TEXM3X3PAD,
+              Dst(T2), Src(T0), GPU_PSOP_TEXM3X3TEX, Dst(T3), Src(T0), GPU_PSOP_MOV, Dst(TEMP),
+              Src(T3), END}}),
+       behind,
+       true},
+      // ps_1_4: a set read as a colour, another sampled.
+      {"ps_1_4 texcrd and texld",
+       Join({{V14},
+             {GPU_PSOP_TEXCOORD, Dst(TEMP | 1, 0x7), Src(T2, 0xA4), GPU_PSOP_TEX, Dst(TEMP),
+              Src(T3), GPU_PSOP_ADD, Dst(TEMP, 0x7), Src(TEMP), Src(TEMP | 1), END}}),
+       behind,
+       true},
+      // ps_2_0: sets 1 and 3 only, with the diffuse colour.
+      {"ps_2_0 add of two sets",
+       Join({{V20},
+             Dcl(T1),
+             Dcl(T3),
+             Dcl(INPUT | 0),
+             Def(V20, 5, kQuarter),
+             {Op(V20, GPU_PSOP_ADD, 3), Dst(TEMP), Src(T1), Src(T3), Op(V20, GPU_PSOP_MAD, 4),
+              Dst(TEMP), Src(TEMP), Src(CONST | 5), Src(INPUT | 0), Op(V20, GPU_PSOP_MOV, 2),
+              Dst(COLOROUT), Src(TEMP), END}}),
+       behind},
   };
   ExpectSameAsInterpreter(cases);
 }
