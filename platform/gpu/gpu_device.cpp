@@ -689,6 +689,10 @@ GpuResult CGpuDevice::Present() {
   if (!m_params.target)
     return GPU_OK;
   const GpuImage& image = m_backBuffer->Image();
+  GpuResult shown = GPU_OK;
+  if (m_rasterizer && m_rasterizer->Present(*this, image, m_gammaIdentity ? nullptr : &m_gamma,
+                                            m_params.presentationInterval, &shown))
+    return shown;
   ResolveDrawing(&image);
   // Kept between frames: a frame's worth of fresh memory every Present costs
   // page faults and a fill for nothing.

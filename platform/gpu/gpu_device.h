@@ -85,6 +85,15 @@ class IGpuRasterizer {
     (void)device;
     return true;
   }
+  // Shows the back buffer itself (a GPU drawing straight into its window),
+  // with `gamma` applied when it is not null, paced by `interval`
+  // (GPU_PRESENT_INTERVAL_*); the result goes to `*result`. False leaves the
+  // frame to the device, which reads it into memory for its present target.
+  virtual bool Present(CGpuDevice& device, const GpuImage& backBuffer, const GpuGammaRamp* gamma,
+                       std::uint32_t interval, GpuResult* result) {
+    (void)device, (void)backBuffer, (void)gamma, (void)interval, (void)result;
+    return false;
+  }
   // A short name for logs ("software", "OpenGL").
   virtual const char* Name() const { return "software"; }
 };
@@ -316,6 +325,8 @@ class CGpuDevice {
   CGpuSurface* CurrentDepthStencil() const { return m_depthStencil; }
   const GpuViewport& Viewport() const { return m_viewport; }
   const GpuGammaRamp& GammaRamp() const { return m_gamma; }
+  // The presentation parameters in effect (the present target among them).
+  const GpuPresentParams& PresentParams() const { return m_params; }
 
   // ------------------------------------------------------------ for tests
   CGpuCallLog& CallLog() { return m_factory->CallLog(); }

@@ -425,6 +425,36 @@ TEST(GpuPixelShader, TextureAddressingInstructions) {
   }
 }
 
+// The coordinate sets a program reads are the ones the rasteriser
+// interpolates; a set read but left out would reach the program unset.
+TEST(GpuPixelShader, CoordinateSetsReadAreAllCounted) {
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> tokens;
+    std::uint32_t sets;
+  } cases[] = {
+      {"every row of a matrix",
+       Join({{V20}, Dcl(TEX | 2), Dcl(TEX | 3), Dcl(TEX | 4), Dcl(TEX | 5), Dcl(INPUT | 0),
+             {Op(V20, GPU_PSOP_M4X4, 3), Dst(TEMP), Src(INPUT), Src(TEX | 2)}, kMovOut, {END}}),
+       0x3C},
+      {"texkill of ps_2_0",
+       Join({{V20}, Dcl(TEX | 6), Dcl(INPUT | 0),
+             {Op(V20, GPU_PSOP_TEXKILL, 1), Dst(TEX | 6), Op(V20, GPU_PSOP_MOV, 2), Dst(TEMP),
+              Src(INPUT)},
+             kMovOut, {END}}),
+       0x40},
+      {"texkill of ps_1_4", {V14, GPU_PSOP_TEXKILL, Dst(TEX | 3), GPU_PSOP_TEX, Dst(TEMP), Src(TEX | 1), END},
+       0x0A},
+  };
+  for (const auto& c : cases) {
+    GpuPsProgram program;
+    std::string detail;
+    ASSERT_EQ(GpuPsValidate(c.tokens.data(), c.tokens.size(), &program, &detail), GPU_PS_OK)
+        << c.name << ": " << detail;
+    EXPECT_EQ(program.texcoordMask, c.sets) << c.name;
+  }
+}
+
 // texld of ps_1_1 divides by q on projected stages; texldb biases the level
 // by w (the footprint handed to the sampler grows by 2^w).
 TEST(GpuPixelShader, ProjectionAndBias) {

@@ -556,7 +556,7 @@ GpuPsError CValidator::Reads(std::size_t at, const GpuPsInstruction& ins, const 
     if (s.file == GPU_PSF_COLOR && s.index == 1)
       m_program->readsSpecular = true;
     if (s.file == GPU_PSF_TEXTURE && m_version == V20)
-      m_program->texcoordMask |= 1u << s.index;
+      m_program->texcoordMask |= ((1u << rows) - 1) << s.index;  // every row of a matrix
     if (s.file == GPU_PSF_SAMPLER)
       m_program->samplerMask |= 1u << s.index;
     if (s.file == GPU_PSF_CONST) {
@@ -664,6 +664,9 @@ GpuPsError CValidator::Instruction(std::size_t at, std::uint32_t token, const Op
       return e;
   } else if (op.opcode == GPU_PSOP_TEXKILL) {
     m_program->kills = true;
+    // The coordinates it tests must be interpolated like any other read.
+    if (ins.dst.file == GPU_PSF_TEXTURE)
+      m_program->texcoordMask |= 1u << ins.dst.index;
   }
   GpuPsError e = Reads(at, ins, op);
   if (e != GPU_PS_OK)

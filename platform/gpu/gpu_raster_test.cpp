@@ -1405,6 +1405,10 @@ TEST_P(GpuRasterGolden, MaterialThroughPs14) {
          Quad(2, 2, 30, 30, 0xFFFFFFFFu, 0x80FF8040u, 0, 0, 1.5f, 1.5f));
   f.End();
   ExpectGolden(f.capture, "ps14_material");
+  // On the GPU device the program runs on the GPU, not in the interpreter.
+  if (f.gl) {
+    EXPECT_EQ(f.gl->SoftwareDraws(), 0u);
+  }
 }
 
 // A material drawn through a ps_2_0 program: base texture blended towards
@@ -1444,6 +1448,10 @@ TEST_P(GpuRasterGolden, MaterialThroughPs20) {
          Quad(2, 2, 30, 30, 0xFFFF0000u, 0x2000FF00u, 0, 0, 2, 1));
   f.End();
   ExpectGolden(f.capture, "ps20_material");
+  // On the GPU device the program runs on the GPU, not in the interpreter.
+  if (f.gl) {
+    EXPECT_EQ(f.gl->SoftwareDraws(), 0u);
+  }
 }
 
 // 1 and 8 threads of the software device, and the OpenGL device.

@@ -78,3 +78,24 @@ CPresentWindowTarget* PresentWindowTarget(HWin window) {
     target = std::make_unique<CPresentWindowTarget>(window);
   return target.get();
 }
+
+std::unique_ptr<CGpuGlContext> PresentGlContext(CGpuDevice& device, std::string* why) {
+  auto* target = dynamic_cast<CPresentWindowTarget*>(device.PresentParams().target);
+  if (!target || WinGetBackend() != WIN_BACKEND_DESKTOP)
+    return CGpuGlContext::OpenHeadless(why);
+  const HWin window = target->Window();
+  std::string error;
+  if (!WinGlCreateContext(window, &error)) {
+    if (why)
+      *why = "no OpenGL context on the window (" + error + ")";
+    return nullptr;
+  }
+  GpuGlSurface surface;
+  surface.makeCurrent = [window] { return WinGlMakeCurrent(window); };
+  surface.size = [window](std::uint32_t* width, std::uint32_t* height) {
+    WinGlDrawableSize(window, width, height);
+  };
+  surface.swap = [window](std::uint32_t interval) { return WinGlSwap(window, interval); };
+  surface.release = [window] { WinGlDestroyContext(window); };
+  return CGpuGlContext::Adopt(why, std::move(surface));
+}

@@ -12,7 +12,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "platform/gpu/gl/gl_context.h"
+#include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_present.h"
 #include "platform/window/window.h"
 
@@ -66,3 +70,11 @@ class CPresentWindowTarget : public IGpuPresentTarget {
 // target stays valid for the life of the process; presenting after the
 // window is destroyed fails.
 CPresentWindowTarget* PresentWindowTarget(HWin window);
+
+// The OpenGL context the GPU device draws through (GpuChooseDevice's
+// context maker): on the desktop back end, a context on the device's window
+// (WinGlCreateContext) that shows frames itself, so that presenting reads
+// nothing back; anywhere else (the headless back end, a target that is no
+// window) a headless one. Null, with the reason in `why`, when none can be
+// made.
+std::unique_ptr<CGpuGlContext> PresentGlContext(CGpuDevice& device, std::string* why);

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gl/gl_device.h"
+#include "platform/gpu/gl/gl_rasterizer.h"
 #include "platform/gpu/gpu_device.h"
+#include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_test_util.h"
 #include "platform/window/window_test_util.h"
 
@@ -38,8 +43,10 @@ GpuPresentParams WindowParams() {
 // A device made as the graphics back end makes it: the window is the focus
 // window and the presentation parameters name no target of their own.
 struct WindowDevice {
-  explicit WindowDevice(HWin window, GpuPresentParams params = WindowParams()) : p(params) {
-    factory = GpuFactoryCreate();
+  explicit WindowDevice(HWin window, GpuPresentParams params = WindowParams(),
+                        const GpuFactoryConfig* config = nullptr)
+      : p(params) {
+    factory = GpuFactoryCreate(config);
     result = factory->CreateDevice(0, GPU_DEVTYPE_HAL, PresentWindowTarget(window),
                                    GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
   }
@@ -274,22 +281,35 @@ std::vector<std::uint32_t> ReadXWindow(Display* display, const std::string& titl
   return out;
 }
 
-TEST(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
-  wintest::CXServer server;
-  std::string why;
-  if (!server.StartDesktop(&why))
-    GTEST_SKIP() << why;
-  constexpr int kWidth = 64, kHeight = 48;
-  HWin window = WinCreate("present test", 0, 0, kWidth, kHeight, nullptr);
-  ASSERT_NE(window, 0u);
-  Display* display = XOpenDisplay(server.Display().c_str());
-  ASSERT_NE(display, nullptr);
-  struct DisplayEnd {
-    Display* display;
-    ~DisplayEnd() { XCloseDisplay(display); }
-  } displayEnd{display};
-  XSetErrorHandler(&CountXError);
+// A window of its own X server's desktop, and a connection to that server
+// to read what the window shows.
+class DesktopPresent : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 64, kHeight = 48;
+  static constexpr const char* kTitle = "present test";
+  void SetUp() override {
+    std::string why;
+    if (!m_server.StartDesktop(&why))
+      GTEST_SKIP() << why;
+    window = WinCreate(kTitle, 0, 0, kWidth, kHeight, nullptr);
+    ASSERT_NE(window, 0u);
+    display = XOpenDisplay(m_server.Display().c_str());
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler(&CountXError);
+  }
+  void TearDown() override {
+    if (display)
+      XCloseDisplay(display);
+  }
+  // What the window shows now.
+  std::vector<std::uint32_t> Shown() { return ReadXWindow(display, kTitle, kWidth, kHeight); }
 
+  wintest::CXServer m_server;
+  HWin window = 0;
+  Display* display = nullptr;
+};
+
+TEST_F(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
   // Four quadrants; the back buffer has alpha, which the window ignores.
   GpuPresentParams params = WindowParams();
   params.backBufferFormat = GPU_FMT_A8R8G8B8;
@@ -312,7 +332,7 @@ TEST(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
   // At the client size every pixel arrives as it was drawn.
   ASSERT_EQ(d.p.backBufferWidth, std::uint32_t(kWidth));
   draw(kWidth, kHeight);
-  std::vector<std::uint32_t> shown = ReadXWindow(display, "present test", kWidth, kHeight);
+  std::vector<std::uint32_t> shown = Shown();
   ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
   int wrong = 0;
   for (int y = 0; y < kHeight; ++y) {
@@ -331,13 +351,159 @@ TEST(DesktopPresent, FramesAreShownInTheWindowScaledToItsClientArea) {
   small.backBufferHeight = kHeight / 2;
   ASSERT_EQ(d.device->Reset(&small), GPU_OK);
   draw(kWidth / 2, kHeight / 2);
-  shown = ReadXWindow(display, "present test", kWidth, kHeight);
+  shown = Shown();
   ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
   for (int y : {2, kHeight / 2 - 3, kHeight / 2 + 2, kHeight - 3}) {
     for (int x : {2, kWidth / 2 - 3, kWidth / 2 + 2, kWidth - 3})
       EXPECT_EQ(shown[y * kWidth + x], expected(x, y)) << "pixel (" << x << ", " << y << ")";
   }
   EXPECT_EQ(s_xErrors, 0);
+}
+
+// What the device's log said while a test ran.
+std::vector<std::string> s_gpuLog;
+
+struct GpuLogCapture {
+  GpuLogCapture() {
+    s_gpuLog.clear();
+    old = GpuSetLogSink([](const char* m) { s_gpuLog.push_back(m); });
+  }
+  ~GpuLogCapture() { GpuSetLogSink(old); }
+  GpuLogSink old;
+};
+
+// The one line a device logs when its window gets no OpenGL context.
+void ExpectOneSoftwareFallbackLine() {
+  ASSERT_EQ(s_gpuLog.size(), 1u);
+  EXPECT_EQ(
+      s_gpuLog[0].rfind(
+          "graphics device: this device draws in software (no OpenGL context on the window (", 0),
+      0u)
+      << s_gpuLog[0];
+}
+
+// The GPU device as the back end chooses it, its contexts made by
+// PresentGlContext; null when this machine has no OpenGL at all.
+const GpuDeviceChoice* GpuChoice() {
+  static const GpuDeviceChoice choice = [] {
+    GpuLogCapture quiet;
+    return GpuChooseDevice(GPU_DEVICE_GPU, GpuFactoryConfig(), PresentGlContext);
+  }();
+  return choice.gpu ? &choice : nullptr;
+}
+
+// Headless: the GPU device draws through a headless context and its frames
+// are read back into the window's captured frame.
+TEST_F(HeadlessPresent, TheGpuDeviceDrawsHeadlessAndPresentsThroughMemory) {
+  if (!GpuChoice())
+    GTEST_SKIP() << "no OpenGL 3.3 core context on this machine";
+  WindowDevice d(m_window, WindowParams(), &GpuChoice()->config);
+  ASSERT_EQ(d.result, GPU_OK);
+  auto* gl = dynamic_cast<CGpuGlRasterizer*>(d.device->Rasterizer());
+  ASSERT_NE(gl, nullptr);
+  EXPECT_FALSE(gl->Context().HasSurface());
+  ASSERT_EQ(d.device->Clear(0, nullptr, GPU_CLEAR_TARGET, kBackground, 1.0f, 0), GPU_OK);
+  ASSERT_EQ(d.device->Present(), GPU_OK);
+  std::uint32_t w = 0, h = 0;
+  const std::vector<std::uint32_t> frame = Frame(m_window, &w, &h);
+  ASSERT_EQ(frame.size(), std::size_t(48 * 40));
+  EXPECT_EQ(frame[0], kBackground);
+  EXPECT_EQ(frame[47 * 39], kBackground);
+}
+
+// On a desktop the GPU device draws into its window's own OpenGL context
+// and shows frames from there (nothing read back), through the gamma ramp;
+// where the desktop offers no OpenGL, the device draws in software and one
+// log line says why.
+TEST_F(DesktopPresent, TheGpuDeviceShowsFramesFromItsWindowsContext) {
+  if (!GpuChoice())
+    GTEST_SKIP() << "no OpenGL 3.3 core context on this machine";
+  GpuLogCapture log;
+  GpuPresentParams params = WindowParams();
+  params.presentationInterval = GPU_PRESENT_INTERVAL_IMMEDIATE;
+  WindowDevice d(window, params, &GpuChoice()->config);
+  ASSERT_EQ(d.result, GPU_OK);
+  auto* gl = dynamic_cast<CGpuGlRasterizer*>(d.device->Rasterizer());
+  if (!gl) {
+    // The X server has no OpenGL for windows: the software device draws.
+    ExpectOneSoftwareFallbackLine();
+    return;
+  }
+  EXPECT_TRUE(s_gpuLog.empty());
+  ASSERT_TRUE(gl->Context().HasSurface());
+  gl->SetVerifyState(true);
+  // A triangle over a cleared frame, drawn by OpenGL.
+  ASSERT_EQ(d.device->Clear(0, nullptr, GPU_CLEAR_TARGET, kBackground, 1.0f, 0), GPU_OK);
+  ASSERT_EQ(d.device->BeginScene(), GPU_OK);
+  d.device->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
+  d.device->SetRenderState(GPU_RS_ZENABLE, 0);
+  d.device->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+  d.device->SetFVF(kColourFvf);
+  const ColourVertex triangle[3] = {{0, 0, 0.5f, 1, kTriangle},
+                                    {float(kWidth), 0, 0.5f, 1, kTriangle},
+                                    {0, float(kHeight), 0.5f, 1, kTriangle}};
+  ASSERT_EQ(d.device->DrawPrimitiveUP(GPU_PT_TRIANGLELIST, 1, triangle, sizeof(ColourVertex)),
+            GPU_OK);
+  ASSERT_EQ(d.device->EndScene(), GPU_OK);
+  const std::uint64_t drawn = gl->GlDraws();
+  EXPECT_EQ(drawn, 1u);
+  ASSERT_EQ(d.device->Present(), GPU_OK);
+  std::vector<std::uint32_t> shown = Shown();
+  ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
+  // Top left inside the triangle, bottom right outside it; rows in place.
+  EXPECT_EQ(shown[2 * kWidth + 2], kTriangle & 0xFFFFFF);
+  EXPECT_EQ(shown[(kHeight - 3) * kWidth + kWidth - 3], kBackground & 0xFFFFFF);
+  // Nothing was read back: the back buffer in memory still holds what the
+  // device had before OpenGL drew (zeros, never written by the device).
+  std::uint32_t inMemory = 0;
+  std::memcpy(&inMemory, d.device->CurrentRenderTarget()->Image().Row(2) + 8, 4);
+  EXPECT_NE(inMemory & 0xFFFFFF, kTriangle & 0xFFFFFF);
+
+  // Through a gamma ramp that inverts every channel.
+  GpuGammaRamp ramp;
+  for (int i = 0; i < 256; ++i)
+    ramp.red[i] = ramp.green[i] = ramp.blue[i] = std::uint16_t((255 - i) * 257);
+  d.device->SetGammaRamp(0, 0, &ramp);
+  ASSERT_EQ(d.device->Present(), GPU_OK);
+  shown = Shown();
+  ASSERT_EQ(shown.size(), std::size_t(kWidth * kHeight));
+  EXPECT_EQ(shown[2 * kWidth + 2], ~kTriangle & 0xFFFFFF);
+  EXPECT_EQ(gl->StateMismatches(), 0u);
+  for (const std::string& line : s_gpuLog)
+    ADD_FAILURE() << line;
+  EXPECT_EQ(s_xErrors, 0);
+}
+
+// A desktop without OpenGL for windows (SDL's dummy video driver): the GPU
+// device falls back to the software device for that device, and one log
+// line says why.
+TEST(DummyDesktopPresent, WithoutOpenGlOnTheDesktopTheDeviceDrawsInSoftware) {
+  if (!GpuChoice())
+    GTEST_SKIP() << "no OpenGL 3.3 core context on this machine";
+  const char* previous = std::getenv("SDL_VIDEODRIVER");
+  const std::string kept = previous ? previous : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string error;
+  const bool desktop = WinInitialize(WIN_BACKEND_DESKTOP, &error);
+  if (desktop) {
+    HWin window = WinCreate("no gl", 0, 0, 32, 24, nullptr);
+    EXPECT_NE(window, 0u);
+    GpuLogCapture log;
+    WindowDevice d(window, WindowParams(), &GpuChoice()->config);
+    EXPECT_EQ(d.result, GPU_OK);
+    if (d.device) {
+      EXPECT_EQ(dynamic_cast<CGpuGlRasterizer*>(d.device->Rasterizer()), nullptr);
+      EXPECT_EQ(std::string(d.device->Rasterizer()->Name()), "software");
+    }
+    ExpectOneSoftwareFallbackLine();
+    WinShutdown();
+  }
+  if (previous)
+    setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
+  if (!desktop)
+    GTEST_SKIP() << "no dummy desktop: " << error;
 }
 
 }  // namespace

@@ -559,6 +559,44 @@ bool WinPresent(HWin window, std::uint32_t width, std::uint32_t height, const st
   return true;
 }
 
+bool WinGlCreateContext(HWin window, std::string* error) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  if (!record || S().backend != WIN_BACKEND_DESKTOP) {
+    if (error)
+      *error = record ? "the headless desktop has no OpenGL" : "no such window";
+    return false;
+  }
+  return IDesktopGlCreate(record, error);
+}
+
+void WinGlDestroyContext(HWin window) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  if (record && S().backend == WIN_BACKEND_DESKTOP)
+    IDesktopGlDestroy(record);
+}
+
+bool WinGlMakeCurrent(HWin window) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  return record && S().backend == WIN_BACKEND_DESKTOP && IDesktopGlMakeCurrent(record);
+}
+
+bool WinGlSwap(HWin window, std::uint32_t interval) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  IWinRecord* record = IWinFind(window);
+  return record && S().backend == WIN_BACKEND_DESKTOP && IDesktopGlSwap(record, interval);
+}
+
+void WinGlDrawableSize(HWin window, std::uint32_t* width, std::uint32_t* height) {
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
+  *width = *height = 0;
+  IWinRecord* record = IWinFind(window);
+  if (record && S().backend == WIN_BACKEND_DESKTOP)
+    IDesktopGlDrawableSize(record, width, height);
+}
+
 std::uint32_t WinGetRefreshRate(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   IWinRecord* record = IWinFind(window);

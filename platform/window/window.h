@@ -114,6 +114,24 @@ void WinSendKey(std::uint32_t vk, bool up);
 // `error`, when the window is unknown or the desktop could not show it.
 bool WinPresent(HWin window, std::uint32_t width, std::uint32_t height, const std::uint32_t* pixels,
                 std::string* error = nullptr);
+// ---- OpenGL on a window (desktop back end) --------------------------------
+//
+// An OpenGL 3.3 core context drawing into the window's client area, made
+// current on the calling thread; one per window, gone with the window or
+// WinGlDestroyContext. A window showing frames this way is not also given
+// frames through WinPresent. False, with the reason in `error`, on the
+// headless back end or when the desktop offers no such context.
+bool WinGlCreateContext(HWin window, std::string* error = nullptr);
+void WinGlDestroyContext(HWin window);
+bool WinGlMakeCurrent(HWin window);
+// Shows what was drawn into the window's default framebuffer. `interval`
+// is the device's presentation interval: immediate (0x80000000) swaps at
+// once, any other waits for the display's retrace where the desktop can.
+// False when the window or its context is gone.
+bool WinGlSwap(HWin window, std::uint32_t interval);
+// The size of the window's default framebuffer in pixels (0 x 0 without a context).
+void WinGlDrawableSize(HWin window, std::uint32_t* width, std::uint32_t* height);
+
 // How often a second the display showing the window refreshes; 0 when the
 // desktop does not say. The headless desktop refreshes 60 times a second.
 std::uint32_t WinGetRefreshRate(HWin window);

@@ -31,6 +31,8 @@ struct IWinRecord {
   void* renderer = nullptr;
   void* texture = nullptr;
   std::uint32_t textureWidth = 0, textureHeight = 0;
+  // The desktop back end's OpenGL context on the window (WinGlCreateContext).
+  void* glContext = nullptr;
   // The headless back end's captured frame.
   std::uint32_t frameWidth = 0, frameHeight = 0;
   std::vector<std::uint32_t> frame;
@@ -74,6 +76,12 @@ bool IDesktopBounds(WinRect* bounds, WinRect* usable);
 bool IDesktopWait(std::uint32_t timeoutMs);
 bool IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t height,
                      const std::uint32_t* pixels, std::string* error);
+// An OpenGL 3.3 core context on the window, made current (window.h's WinGl*).
+bool IDesktopGlCreate(IWinRecord* record, std::string* error);
+void IDesktopGlDestroy(IWinRecord* record);
+bool IDesktopGlMakeCurrent(IWinRecord* record);
+bool IDesktopGlSwap(IWinRecord* record, std::uint32_t interval);
+void IDesktopGlDrawableSize(IWinRecord* record, std::uint32_t* width, std::uint32_t* height);
 // The refresh rate of the display showing the window; 0 when unknown.
 std::uint32_t IDesktopRefreshRate(IWinRecord* record);
 void IDesktopWarp(IWinRecord* record, std::int32_t x, std::int32_t y);

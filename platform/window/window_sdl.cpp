@@ -369,8 +369,14 @@ void IDesktopShutdown() {
 }
 
 bool IDesktopCreate(IWinRecord* record) {
+  // Windows can carry an OpenGL context (the GPU device draws into them);
+  // where the desktop has no OpenGL they are made without.
+  const Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   SDL_Window* window = SDL_CreateWindow(record->title.c_str(), record->x, record->y, record->width,
-                                        record->height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                                        record->height, flags | SDL_WINDOW_OPENGL);
+  if (!window)
+    window = SDL_CreateWindow(record->title.c_str(), record->x, record->y, record->width,
+                              record->height, flags);
   if (!window)
     return false;
   record->desktop = reinterpret_cast<void*>(static_cast<std::uintptr_t>(SDL_GetWindowID(window)));
@@ -379,6 +385,7 @@ bool IDesktopCreate(IWinRecord* record) {
 }
 
 void IDesktopDestroy(IWinRecord* record) {
+  IDesktopGlDestroy(record);
   if (record->texture)
     SDL_DestroyTexture(static_cast<SDL_Texture*>(record->texture));
   if (record->renderer)
@@ -469,6 +476,72 @@ bool IDesktopPresent(IWinRecord* record, std::uint32_t width, std::uint32_t heig
     return fail("copy");
   SDL_RenderPresent(renderer);
   return true;
+}
+
+bool IDesktopGlCreate(IWinRecord* record, std::string* error) {
+  SDL_Window* window = Sdl(record);
+  if (!window) {
+    if (error)
+      *error = "no desktop window";
+    return false;
+  }
+  if (record->glContext)
+    return IDesktopGlMakeCurrent(record);
+  if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
+    if (error)
+      *error = "the desktop made the window without OpenGL";
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    if (error)
+      *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    return false;
+  }
+  record->glContext = context;
+  return true;
+}
+
+void IDesktopGlDestroy(IWinRecord* record) {
+  if (!record->glContext)
+    return;
+  SDL_GL_MakeCurrent(Sdl(record), nullptr);
+  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(record->glContext));
+  record->glContext = nullptr;
+}
+
+bool IDesktopGlMakeCurrent(IWinRecord* record) {
+  SDL_Window* window = Sdl(record);
+  if (!window || !record->glContext)
+    return false;
+  if (SDL_GL_GetCurrentContext() == record->glContext && SDL_GL_GetCurrentWindow() == window)
+    return true;
+  return SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(record->glContext)) == 0;
+}
+
+bool IDesktopGlSwap(IWinRecord* record, std::uint32_t interval) {
+  SDL_Window* window = Sdl(record);
+  if (!window || !record->glContext)
+    return false;
+  // Immediate frames never wait; any other interval waits for one retrace.
+  const int wanted = interval == 0x80000000u ? 0 : 1;
+  if (SDL_GL_GetSwapInterval() != wanted)
+    SDL_GL_SetSwapInterval(wanted);
+  SDL_GL_SwapWindow(window);
+  return true;
+}
+
+void IDesktopGlDrawableSize(IWinRecord* record, std::uint32_t* width, std::uint32_t* height) {
+  SDL_Window* window = Sdl(record);
+  int w = 0, h = 0;
+  if (window && record->glContext)
+    SDL_GL_GetDrawableSize(window, &w, &h);
+  *width = static_cast<std::uint32_t>(w > 0 ? w : 0);
+  *height = static_cast<std::uint32_t>(h > 0 ? h : 0);
 }
 
 std::uint32_t IDesktopRefreshRate(IWinRecord* record) {

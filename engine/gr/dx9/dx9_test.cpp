@@ -1,12 +1,16 @@
 // Tests of the back end through the headless window and the software device.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/os/errdump/errreport.h"
 #include "base/os/input/osinput.h"
+#include "base/rtl/log.h"
+#include "base/rtl/path.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxcompat.h"
@@ -15,7 +19,9 @@
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/dx9/dxwindow.h"
 #include "engine/gr/grdevice.h"
+#include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_device.h"
+#include "platform/registry/registry.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -401,3 +407,76 @@ TEST_F(DxBackendTest, DisableCapsWithdrawsVertexShaderConstants) {
 }
 
 }  // namespace
+
+// ---- Device choice --------------------------------------------------------
+
+// Without a factory configuration of its own, binding draws through the
+// device the player's setting chooses (the user's "GraphicsDevice" value,
+// or a setting given in its place) and logs one line saying which and why;
+// a setting that names no device is logged and read as automatic.
+TEST(DxBindDeviceChoice, TheSettingChoosesTheDeviceAndOneLineSaysWhy) {
+  char folder[] = "/tmp/qvdxregXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  RegSetFolder(folder);
+  const std::u16string key = std::u16string(u"Software\\Kestrava\\") + AppGetName();
+  auto setPlayers = [&](const char16_t* text) {
+    RegKey* k = RegKeyCreate(REG_SCOPE_USER, key.c_str(), nullptr);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(RegValueSetString(k, u"GraphicsDevice", text), REG_OK);
+    RegKeyClose(k);
+  };
+  const bool haveGl = gltest::GpuDeviceConfig() != nullptr;
+  const std::u16string automatic =
+      haveGl ? u"Graphics device: OpenGL (" : u"Graphics device: software (";
+  const struct {
+    const char16_t* players;  // the user's value; null: none
+    const char16_t* given;    // DxBindSetDeviceSetting's text; null: the player's
+    bool gpu;
+    std::vector<std::u16string> lines;  // what binding logs, each line's start
+  } cases[] = {
+      {nullptr, nullptr, haveGl, {automatic}},
+      {u"software", nullptr, false, {u"Graphics device: software (the setting asks for it)"}},
+      {u"Software",
+       u"GPU",
+       haveGl,
+       {haveGl ? u"Graphics device: OpenGL ("
+               : u"Graphics device: software (the GPU device was asked for, but "}},
+      {u"software", u"", haveGl, {automatic}},
+      {u"vulkan",
+       nullptr,
+       haveGl,
+       {u"Graphics device setting \"vulkan\" names no device (auto, software or gpu); choosing "
+        u"automatically",
+        automatic}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.players ? "player's value" : "no value")
+                                    << (c.given ? ", a setting given" : ""));
+    if (c.players)
+      setPlayers(c.players);
+    else
+      RegKeyDelete(REG_SCOPE_USER, key.c_str());
+    LogQueue* log = LogQueueCreate(0);
+    DxBindSetFactoryConfig(nullptr);
+    DxBindSetDeviceSetting(c.given);
+    ASSERT_TRUE(IDxBindAddRef());
+    std::vector<std::u16string> lines;
+    u32 severity = 0;
+    while (const char16_t* line = LogQueueGet(log, &severity))
+      lines.emplace_back(line);
+    LogQueueDestroy(log);
+    ASSERT_EQ(lines.size(), c.lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << std::string(lines[i].begin(), lines[i].end());
+    // The factory's adapter is the chosen device's: the GPU device names its context.
+    CGpuFactory* factory = IDxGetD3D();
+    ASSERT_TRUE(factory);
+    GpuAdapterIdentifier id = {};
+    ASSERT_EQ(factory->GetAdapterIdentifier(0, 0, &id), GPU_OK);
+    EXPECT_EQ(std::string(id.driver).rfind("OpenGL ", 0) == 0, c.gpu) << id.driver;
+    IDxBindRelease();
+  }
+  DxBindSetDeviceSetting(nullptr);
+  RegSetFolder(nullptr);
+  std::filesystem::remove_all(folder);
+}

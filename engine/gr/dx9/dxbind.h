@@ -4,6 +4,14 @@
 // adapters (dxadapter.h); releasing the last user frees the adapter list and
 // the factory. Tests choose what the factory reports (adapters, identity,
 // video memory, modes) before anything binds.
+//
+// Without a configuration of their own, factories draw through the device
+// the player's setting chooses: the text "auto", "software" or "gpu" (any
+// case) of the value "GraphicsDevice" in the user's settings under the
+// program's key (Software\Kestrava\<program>), read when a factory is made;
+// automatic when there is none. Automatic is the GPU device when an OpenGL
+// context with what it needs can be made, the software device otherwise.
+// Binding logs one line saying which device and why.
 #pragma once
 
 #include "base/rtl/types.h"
@@ -11,9 +19,14 @@
 class CGpuFactory;
 struct GpuFactoryConfig;
 
-// The configuration of factories made from now on (null: the defaults).
+// The configuration of factories made from now on (null: the device the
+// setting chooses, with the default adapters).
 // Drops a binding that no context uses, so the next bind sees the change.
 void DxBindSetFactoryConfig(const GpuFactoryConfig* config);
+// A device setting used instead of the player's (null: the player's
+// again); empty is automatic, and a text that names no device is logged
+// and read as automatic when binding. Drops a binding that no context uses.
+void DxBindSetDeviceSetting(const char16_t* text);
 // Makes binding fail (as when the device library is missing) while set.
 void DxBindSetUnavailable(bool unavailable);
 

@@ -126,9 +126,10 @@ std::unique_ptr<CGpuGlContext> CGpuGlContext::OpenHeadless(std::string* why) {
   return context;
 }
 
-std::unique_ptr<CGpuGlContext> CGpuGlContext::Adopt(std::string* why) {
+std::unique_ptr<CGpuGlContext> CGpuGlContext::Adopt(std::string* why, GpuGlSurface surface) {
   std::unique_ptr<CGpuGlContext> context(new CGpuGlContext());
-  if (!glGetString(GL_VERSION))
+  context->m_surface = std::move(surface);
+  if (!context->MakeCurrent() || !glGetString(GL_VERSION))
     return Fail(why, "no current OpenGL context"), nullptr;
   if (!context->Check(why))
     return nullptr;
@@ -157,9 +158,18 @@ bool CGpuGlContext::Check(std::string* why) {
   return true;
 }
 
+void CGpuGlContext::SurfaceSize(std::uint32_t* width, std::uint32_t* height) const {
+  *width = *height = 0;
+  if (m_surface.size)
+    m_surface.size(width, height);
+}
+
 bool CGpuGlContext::MakeCurrent() {
-  if (!m_display)
+  if (!m_display) {
+    if (m_surface.makeCurrent && !m_surface.makeCurrent())
+      return false;
     return glGetString(GL_VERSION) != nullptr;
+  }
   if (eglGetCurrentContext() == m_context)
     return true;
   return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
@@ -176,6 +186,8 @@ bool CGpuGlContext::Lost() {
 }
 
 CGpuGlContext::~CGpuGlContext() {
+  if (m_surface.release)
+    m_surface.release();
   if (!m_display)
     return;
   if (m_context) {
@@ -199,4 +211,36 @@ std::uint32_t GpuGlCompileShader(std::uint32_t type, const char* source, std::st
   *log += text;
   glDeleteShader(shader);
   return 0;
+}
+
+std::uint32_t GpuGlLinkProgram(const char* vertex, const char* fragment, std::string* log,
+                               const char* vertexPart) {
+  const GLuint v = GpuGlCompileShader(GL_VERTEX_SHADER, vertex, log);
+  const GLuint part = v && vertexPart ? GpuGlCompileShader(GL_VERTEX_SHADER, vertexPart, log) : 0;
+  const GLuint f =
+      v && (part || !vertexPart) ? GpuGlCompileShader(GL_FRAGMENT_SHADER, fragment, log) : 0;
+  if (!f) {
+    for (GLuint shader : {v, part})
+      if (shader)
+        glDeleteShader(shader);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  for (GLuint shader : {v, part, f})
+    if (shader)
+      glAttachShader(program, shader);
+  glLinkProgram(program);
+  for (GLuint shader : {v, part, f})
+    if (shader)
+      glDeleteShader(shader);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char text[4096] = {};
+    glGetProgramInfoLog(program, sizeof(text), nullptr, text);
+    *log += text[0] ? text : "the shaders do not link";
+    glDeleteProgram(program);
+    program = 0;
+  }
+  return program;
 }

@@ -13,8 +13,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+// What shows an adopted context's default framebuffer (a desktop window):
+// every part is optional.
+struct GpuGlSurface {
+  std::function<bool()> makeCurrent;  // makes the context current on this thread
+  std::function<void(std::uint32_t* width, std::uint32_t* height)> size;  // in pixels
+  // Shows the default framebuffer, paced by a GPU_PRESENT_INTERVAL_* value.
+  std::function<bool(std::uint32_t interval)> swap;
+  std::function<void()> release;  // the owner's context goes (when this object does)
+};
 
 struct GpuGlIdentity {
   std::string vendor;    // GL_VENDOR
@@ -37,10 +48,17 @@ class CGpuGlContext {
   // with what the device needs can be made.
   static std::unique_ptr<CGpuGlContext> OpenHeadless(std::string* why);
   // A context the caller made and made current (a desktop window's); it is
-  // checked the same way and left to its owner when this object goes.
-  static std::unique_ptr<CGpuGlContext> Adopt(std::string* why);
+  // checked the same way and left to its owner (`surface.release`) when
+  // this object goes. Null, with the reason, when it lacks what the device
+  // needs (the surface is released then too).
+  static std::unique_ptr<CGpuGlContext> Adopt(std::string* why, GpuGlSurface surface = {});
 
   const GpuGlIdentity& Identity() const { return m_identity; }
+  // Whether the context shows frames itself (an adopted window's), its
+  // drawable size and the swap.
+  bool HasSurface() const { return bool(m_surface.swap); }
+  void SurfaceSize(std::uint32_t* width, std::uint32_t* height) const;
+  bool Swap(std::uint32_t interval) { return m_surface.swap && m_surface.swap(interval); }
   bool MakeCurrent();
   // Whether the context was lost (a driver reset or a simulated loss).
   bool Lost();
@@ -58,6 +76,7 @@ class CGpuGlContext {
   bool m_robust = false;
   bool m_simulatedLoss = false;
   GpuGlIdentity m_identity;
+  GpuGlSurface m_surface;
 };
 
 // The PCI vendor id of a GL_VENDOR text (0xFFFF when not known) and the
@@ -69,3 +88,9 @@ std::uint64_t GpuGlDriverVersion(const std::string& version);
 // Compiles one shader of the current context: its name, or 0 after adding
 // the compiler's message to `log` (the shader is deleted then).
 std::uint32_t GpuGlCompileShader(std::uint32_t type, const char* source, std::string* log);
+// Compiles and links a program of a vertex and a fragment shader in the
+// current context: its name, or 0 after adding why to `log`. `vertexPart`,
+// when given, is a second vertex shader linked beside the first (one that
+// defines functions the first calls).
+std::uint32_t GpuGlLinkProgram(const char* vertex, const char* fragment, std::string* log,
+                               const char* vertexPart = nullptr);

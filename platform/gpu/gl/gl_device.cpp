@@ -22,7 +22,8 @@ bool GpuDeviceSettingParse(const std::string& text, GpuDeviceSetting* setting) {
   return true;
 }
 
-GpuDeviceChoice GpuChooseDevice(GpuDeviceSetting setting, const GpuFactoryConfig& base) {
+GpuDeviceChoice GpuChooseDevice(GpuDeviceSetting setting, const GpuFactoryConfig& base,
+                                GpuGlContextMaker contextMaker) {
   GpuDeviceChoice choice;
   choice.config = base;
   if (setting == GPU_DEVICE_SOFTWARE) {
@@ -49,10 +50,11 @@ GpuDeviceChoice GpuChooseDevice(GpuDeviceSetting setting, const GpuFactoryConfig
     // A 3.3 core context runs every pixel path the device has.
     adapter.tier = 2;
   }
-  choice.config.rasterizerMaker = [](CGpuDevice& device) -> std::unique_ptr<IGpuRasterizer> {
-    (void)device;
+  choice.config.rasterizerMaker =
+      [contextMaker](CGpuDevice& device) -> std::unique_ptr<IGpuRasterizer> {
     std::string reason;
-    std::unique_ptr<CGpuGlContext> context = CGpuGlContext::OpenHeadless(&reason);
+    std::unique_ptr<CGpuGlContext> context =
+        contextMaker ? contextMaker(device, &reason) : CGpuGlContext::OpenHeadless(&reason);
     if (!context) {
       GpuLog("graphics device: this device draws in software (%s)", reason.c_str());
       return nullptr;

@@ -7,9 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gpu/gpu_device.h"
+
+class CGpuGlContext;
 
 enum GpuDeviceSetting : std::uint32_t {
   GPU_DEVICE_AUTO = 0,      // the GPU device when a context can be had
@@ -26,9 +30,17 @@ struct GpuDeviceChoice {
   GpuFactoryConfig config;  // for GpuFactoryCreate (or the back end's binding)
 };
 
+// Makes the context a new device of the GPU device draws through (a
+// desktop window's); null, with the reason, when none can be made.
+using GpuGlContextMaker =
+    std::function<std::unique_ptr<CGpuGlContext>(CGpuDevice& device, std::string* why)>;
+
 // Chooses for `setting`, starting from `base` (adapters and their modes):
 // the GPU device's adapter takes its identity from the context (vendor,
 // renderer, driver version) and every device the factory makes opens its
-// own headless context. Logs one line through GpuLog.
+// own context, through `contextMaker` when given and headless otherwise.
+// A device whose context cannot be made draws in software, with a log
+// line saying why. Logs one line through GpuLog.
 GpuDeviceChoice GpuChooseDevice(GpuDeviceSetting setting,
-                                const GpuFactoryConfig& base = GpuFactoryConfig());
+                                const GpuFactoryConfig& base = GpuFactoryConfig(),
+                                GpuGlContextMaker contextMaker = nullptr);

@@ -64,7 +64,9 @@ std::string Op(std::uint32_t op, const std::string& a1, const std::string& a2,
   }
 }
 
-const char* CompareText(std::uint32_t func) {
+}  // namespace
+
+const char* GpuGlAlphaCompareText(std::uint32_t func) {
   switch (func) {
     case GPU_CMP_NEVER:
       return "false";
@@ -85,8 +87,6 @@ const char* CompareText(std::uint32_t func) {
   }
 }
 
-}  // namespace
-
 bool GpuGlKeyUsesSpecular(const GpuGlProgramKey& key) {
   bool used = key.specularAdd != 0;
   for (int s = 0; s < key.stageCount; ++s) {
@@ -98,7 +98,7 @@ bool GpuGlKeyUsesSpecular(const GpuGlProgramKey& key) {
 }
 
 std::uint32_t GpuGlKeyCoordSets(const GpuGlProgramKey& key) {
-  std::uint32_t sets = 0;
+  std::uint32_t sets = key.programSets;
   for (int s = 0; s < key.stageCount; ++s) {
     if (key.stages[s].sample && key.stages[s].texture != GPU_GL_TEX_NONE)
       sets |= 1u << key.stages[s].set;
@@ -220,7 +220,7 @@ std::string GpuGlFragmentSource(const GpuGlProgramKey& key) {
   if (key.alphaTest) {
     // Compared as the 8-bit value the target would store.
     s += "  uint a = uint(current.a * 255.0 + 0.5);\n";
-    s += std::string("  if (!(") + CompareText(key.alphaFunc) + ")) discard;\n";
+    s += std::string("  if (!(") + GpuGlAlphaCompareText(key.alphaFunc) + ")) discard;\n";
   }
   s += "  oColor = current;\n";
   if (key.depthBias)

@@ -37,7 +37,8 @@ struct GpuGlProgramKey {
   std::uint8_t fog;
   std::uint8_t alphaTest;
   std::uint8_t alphaFunc;
-  std::uint8_t depthBias;  // the fragment writes its depth with the bias added
+  std::uint8_t depthBias;    // the fragment writes its depth with the bias added
+  std::uint8_t programSets;  // coordinate sets a pixel program reads (instead of the stages')
 };
 
 // Attribute locations of the vertex shader (GpuTransformedVertex fields).
@@ -49,8 +50,11 @@ constexpr int GPU_GL_ATTR_TEX0 = 4;  // 4 .. 11
 
 // Whether the fragment code reads the specular colour (added, or named by a stage).
 bool GpuGlKeyUsesSpecular(const GpuGlProgramKey& key);
-// The coordinate sets the stages read, one bit per set.
+// The coordinate sets the stages (or the pixel program) read, one bit per set.
 std::uint32_t GpuGlKeyCoordSets(const GpuGlProgramKey& key);
+
+// The alpha test's condition on `a` (the 8-bit alpha) and `uAlphaRef`.
+const char* GpuGlAlphaCompareText(std::uint32_t func);
 
 std::string GpuGlVertexSource(const GpuGlProgramKey& key);
 std::string GpuGlFragmentSource(const GpuGlProgramKey& key);

@@ -11,6 +11,7 @@
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gl_context.h"
 #include "platform/gpu/gl/gl_program.h"
+#include "platform/gpu/gl/gl_psprogram.h"
 #include "platform/gpu/gl/gl_vertex.h"
 #include "platform/gpu/gl/gl_vsprogram.h"
 #include "platform/gpu/gpu_format.h"
@@ -79,6 +80,7 @@ struct IProgram {
   GLuint program = 0;
   GLint viewport = -1, tfactor = -1, fogColor = -1, alphaRef = -1, depthBias = -1;
   GLint bump[GPU_STAGES] = {};
+  GLint psConst = -1, psBump = -1, psLum = -1;  // pixel programs' uniforms
 };
 
 GLenum GlCompare(std::uint32_t func) {
@@ -206,7 +208,82 @@ std::uint8_t ArgOf(std::uint32_t arg) {
   return std::uint8_t((r <= GPU_TA_SPECULAR ? r : GPU_TA_CURRENT) | (arg & GPU_TA_COMPLEMENT));
 }
 
+// Why a draw through a pixel program cannot be drawn by OpenGL, or null
+// when it can, after filling the translation's key and the textures its
+// samplers read. The software rasteriser draws it instead when the
+// translator refuses the program (samplers past the texture units), when a
+// sampler reads a format OpenGL does not sample as the device does (signed
+// and float formats) or when it reads the texture being drawn into.
+const char* PixelProgramRefusal(CGpuDevice& device, const GpuPsProgram& program,
+                                const GpuImage& target, GpuGlPsKey* key,
+                                CGpuBaseTexture* textures[GPU_STAGES]) {
+  std::memset(key, 0, sizeof(*key));
+  if (const char* refusal = GpuGlPsRefusal(program))
+    return refusal;
+  for (std::uint32_t s = 0; s < GPU_GL_PS_SAMPLERS; ++s) {
+    if (program.version < GPU_PS_VERSION_1_4 &&
+        (device.StageState(s, GPU_TSS_TEXTURETRANSFORMFLAGS) & GPU_TTFF_PROJECTED))
+      key->projectedMask |= std::uint8_t(1u << s);
+    CGpuBaseTexture* texture = device.Texture(s);
+    if (!((program.samplerMask >> s) & 1) || !texture || !texture->GetLevelCount())
+      continue;
+    if (!TextureFormatSupported(texture->Format()))
+      return "a sampler reads a format OpenGL samples differently";
+    if (&texture->Level(0, 0) == &target)
+      return "a sampler reads the texture being drawn into";
+    textures[s] = texture;
+    key->samplerKind[s] = texture->GetFaceCount() == 6 ? GPU_GL_TEX_CUBE : GPU_GL_TEX_2D;
+  }
+  return nullptr;
+}
+
+// A pixel program's uniforms: its constants as the interpreter reads them
+// and every stage's bump matrix and luminance.
+void SetPixelProgramUniforms(CGpuDevice& device, const GpuPsProgram& program, const IProgram& p) {
+  float constants[GPU_PS_CONSTS][4];
+  GpuPsPrepareConstants(program, device.PixelShaderConstants(), constants);
+  glUniform4fv(p.psConst, GLsizei(GPU_PS_CONSTS), &constants[0][0]);
+  float bump[GPU_PS_TEXCOORDS][4], lum[GPU_PS_TEXCOORDS][2];
+  for (std::uint32_t s = 0; s < GPU_PS_TEXCOORDS; ++s) {
+    for (std::uint32_t i = 0; i < 4; ++i)
+      bump[s][i] = FloatBits(device.StageState(s, GPU_TSS_BUMPENVMAT00 + i));
+    lum[s][0] = FloatBits(device.StageState(s, GPU_TSS_BUMPENVLSCALE));
+    lum[s][1] = FloatBits(device.StageState(s, GPU_TSS_BUMPENVLOFFSET));
+  }
+  glUniform4fv(p.psBump, GLsizei(GPU_PS_TEXCOORDS), &bump[0][0]);
+  glUniform2fv(p.psLum, GLsizei(GPU_PS_TEXCOORDS), &lum[0][0]);
+}
+
 }  // namespace
+
+// Draws a frame into the default framebuffer: a triangle over the whole
+// window sampling the back buffer (its rows top first, so the picture is
+// flipped into OpenGL's), each channel then looked up in the gamma ramp
+// when one is set.
+const char kPresentVertex[] = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vUv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char kPresentFragment[] = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uFrame;
+uniform sampler2D uRamp;  // 256 x 1: red, green, blue of the ramp
+uniform bool uGamma;
+out vec4 oColor;
+void main() {
+  vec3 c = texture(uFrame, vUv).rgb;
+  if (uGamma) {
+    ivec3 i = ivec3(c * 255.0 + 0.5);
+    c = vec3(texelFetch(uRamp, ivec2(i.r, 0), 0).r, texelFetch(uRamp, ivec2(i.g, 0), 0).g,
+             texelFetch(uRamp, ivec2(i.b, 0), 0).b);
+  }
+  oColor = vec4(c, 1.0);
+}
+)";
 
 struct CGpuGlRasterizer::Impl {
   std::shared_ptr<IShared> shared = std::make_shared<IShared>();
@@ -226,6 +303,9 @@ struct CGpuGlRasterizer::Impl {
   std::vector<std::uint32_t> assembled;   // indices of primitives kept
   std::uint32_t uploadedVertexBytes = 0;
   std::unique_ptr<CGpuGlVertexInput> vertexInput;  // draws through vertex programs
+  // Presenting into a window: made on the first frame.
+  GLuint presentProgram = 0, presentArray = 0, presentSampler = 0, rampTexture = 0;
+  GLint presentGamma = -1;
 
   // ----------------------------------------------------------- objects
   void Create() {
@@ -269,6 +349,13 @@ struct CGpuGlRasterizer::Impl {
   }
 
   void Destroy() {
+    if (presentProgram) {
+      glDeleteProgram(presentProgram);
+      glDeleteVertexArrays(1, &presentArray);
+      glDeleteSamplers(1, &presentSampler);
+      glDeleteTextures(1, &rampTexture);
+      presentProgram = 0;
+    }
     for (auto& entry : programs)
       glDeleteProgram(entry.second.program);
     programs.clear();
@@ -617,52 +704,47 @@ struct CGpuGlRasterizer::Impl {
   }
 
   // ----------------------------------------------------------- programs
-  // The program of a state key, with the vertex program `vs` translated
-  // (null: the device's processed vertices). Cached by both; one that
-  // OpenGL refused stays refused.
-  IProgram* ProgramFor(const GpuGlProgramKey& key, const CGpuVertexShader* vs = nullptr) {
+  // The program that draws under a state key, with the vertex program
+  // `vs` translated (null: the device's processed vertices) and the pixel
+  // program `ps` under its key (null: the key's texture stages). Cached by
+  // everything that selects it: the key, then each program's tokens (which
+  // stay the same for as long as the shader object lives), the pixel
+  // program's with its sampler kinds and projected stages. One that OpenGL
+  // refused stays refused.
+  IProgram* ProgramFor(const GpuGlProgramKey& key, const CGpuVertexShader* vs,
+                       const CGpuPixelShader* ps, const GpuGlPsKey* psKey) {
     std::string bytes(reinterpret_cast<const char*>(&key), sizeof(key));
+    auto append = [&](const void* data, std::size_t size) {
+      bytes.append(static_cast<const char*>(data), size);
+    };
+    // Each program's token count comes first, so that no two selections
+    // read as the same bytes.
+    const std::uint32_t vsTokens = vs ? std::uint32_t(vs->Function().size()) : 0;
+    append(&vsTokens, sizeof(vsTokens));
     if (vs)
-      bytes.append(reinterpret_cast<const char*>(vs->Function().data()),
-                   vs->Function().size() * sizeof(std::uint32_t));
+      append(vs->Function().data(), vsTokens * sizeof(std::uint32_t));
+    const std::uint32_t psTokens = ps ? std::uint32_t(ps->Function().size()) : 0;
+    append(&psTokens, sizeof(psTokens));
+    if (ps) {
+      append(psKey, sizeof(*psKey));
+      append(ps->Function().data(), psTokens * sizeof(std::uint32_t));
+    }
     auto found = programs.find(bytes);
     if (found != programs.end())
       return found->second.program ? &found->second : nullptr;
     IProgram& p = programs[bytes];
-    auto compile = [](GLenum type, const std::string& source) -> GLuint {
-      std::string log;
-      const GLuint shader = GpuGlCompileShader(type, source.c_str(), &log);
-      if (!shader)
-        GpuLog("OpenGL refused a generated shader: %s", log.c_str());
-      return shader;
-    };
     // A translated vertex program hands its outputs to an emit function
-    // compiled beside it.
-    const GLuint v = compile(GL_VERTEX_SHADER, vs ? GpuGlVsProgramSource(vs->Program())
-                                                  : GpuGlVertexSource(key));
-    const GLuint e = vs && v ? compile(GL_VERTEX_SHADER, GpuGlVsEmitSource(key)) : 0;
-    const GLuint f = v && (e || !vs) ? compile(GL_FRAGMENT_SHADER, GpuGlFragmentSource(key)) : 0;
-    if (!f) {
-      for (GLuint shader : {v, e})
-        if (shader)
-          glDeleteShader(shader);
-      return nullptr;
-    }
-    p.program = glCreateProgram();
-    glAttachShader(p.program, v);
-    if (e)
-      glAttachShader(p.program, e);
-    glAttachShader(p.program, f);
-    glLinkProgram(p.program);
-    for (GLuint shader : {v, e, f})
-      if (shader)
-        glDeleteShader(shader);
-    GLint linked = 0;
-    glGetProgramiv(p.program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-      GpuLog("OpenGL did not link a generated program");
-      glDeleteProgram(p.program);
-      p.program = 0;
+    // linked beside it, which writes every coordinate set the fragment
+    // shader reads.
+    const std::string vertex = vs ? GpuGlVsProgramSource(vs->Program()) : GpuGlVertexSource(key);
+    const std::string emit = vs ? GpuGlVsEmitSource(key) : std::string();
+    const std::string fragment =
+        ps ? GpuGlPsFragmentSource(ps->Program(), *psKey, key) : GpuGlFragmentSource(key);
+    std::string log;
+    p.program = GpuGlLinkProgram(vertex.c_str(), fragment.c_str(), &log,
+                                 vs ? emit.c_str() : nullptr);
+    if (!p.program) {
+      GpuLog("OpenGL refused a generated program: %s", log.c_str());
       return nullptr;
     }
     glUseProgram(p.program);
@@ -675,6 +757,9 @@ struct CGpuGlRasterizer::Impl {
     p.fogColor = glGetUniformLocation(p.program, "uFogColor");
     p.alphaRef = glGetUniformLocation(p.program, "uAlphaRef");
     p.depthBias = glGetUniformLocation(p.program, "uDepthBias");
+    p.psConst = glGetUniformLocation(p.program, "uPsConst");
+    p.psBump = glGetUniformLocation(p.program, "uPsBump");
+    p.psLum = glGetUniformLocation(p.program, "uPsLum");
     for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
       const std::string unit = "uTex" + std::to_string(s);
       const GLint location = glGetUniformLocation(p.program, unit.c_str());
@@ -809,6 +894,73 @@ struct CGpuGlRasterizer::Impl {
     glActiveTexture(GL_TEXTURE0);
   }
 
+  // The present program and its objects; false when OpenGL refused them.
+  bool MakePresent() {
+    if (presentProgram)
+      return true;
+    std::string log;
+    presentProgram = GpuGlLinkProgram(kPresentVertex, kPresentFragment, &log);
+    if (!presentProgram) {
+      GpuLog("OpenGL refused the present program: %s", log.c_str());
+      return false;
+    }
+    glUseProgram(presentProgram);
+    program = presentProgram;
+    glUniform1i(glGetUniformLocation(presentProgram, "uFrame"), 0);
+    glUniform1i(glGetUniformLocation(presentProgram, "uRamp"), 1);
+    presentGamma = glGetUniformLocation(presentProgram, "uGamma");
+    glGenVertexArrays(1, &presentArray);
+    glGenSamplers(1, &presentSampler);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenTextures(1, &rampTexture);
+    glBindTexture(GL_TEXTURE_2D, rampTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, 256, 1, 0, GL_RGBA, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    RebindUnit0();
+    return true;
+  }
+
+  // Draws `frame` over the default framebuffer of `width` x `height`.
+  void DrawFrame(IMirror& frame, const GpuGammaRamp* gamma, std::uint32_t width,
+                 std::uint32_t height) {
+    if (gamma) {
+      std::uint16_t ramp[256][4];
+      for (int i = 0; i < 256; ++i) {
+        ramp[i][0] = gamma->red[i], ramp[i][1] = gamma->green[i], ramp[i][2] = gamma->blue[i];
+        ramp[i][3] = 0xFFFF;
+      }
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, rampTexture);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_SHORT, ramp);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frame.texture);
+    glBindSampler(0, presentSampler);
+    // The draws' bindings of units 0 and 1 are gone: the next draw binds again.
+    boundTextures[0] = boundTextures[1] = 0;
+    // Nothing but the picture: no tests, blending or masks on the way.
+    IGlState w = state;
+    w.depthTest = w.stencilTest = w.blend = w.cull = w.scissor = false;
+    for (GLboolean& m : w.colorMask)
+      m = GL_TRUE;
+    w.polygonMode = GL_FILL;
+    w.viewport[0] = w.viewport[1] = 0;
+    w.viewport[2] = GLint(width), w.viewport[3] = GLint(height);
+    Apply(w);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glUseProgram(presentProgram);
+    program = presentProgram;
+    glUniform1i(presentGamma, gamma ? 1 : 0);
+    glBindVertexArray(presentArray);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(vertexArray);
+    glBindSampler(0, samplers[0]);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  }
+
   void AttachTargets(IMirror* color, IMirror* depth) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (attachedColor != color->texture) {
@@ -876,6 +1028,12 @@ bool CGpuGlRasterizer::Restore(CGpuDevice& device) {
   (void)device;
   if (!m_context->Lost())
     return true;
+  // A window's context is its owner's and reports no resets (only a
+  // simulated loss): it is kept.
+  if (m_context->HasSurface()) {
+    m_context->Restore();
+    return !m_context->Lost();
+  }
   // What OpenGL held is gone with the context: start again on a new one.
   // Memory keeps every managed resource; default-pool contents are lost,
   // as a lost device loses them.
@@ -899,6 +1057,30 @@ bool CGpuGlRasterizer::Restore(CGpuDevice& device) {
     m_impl->Create();
     m_impl->vertexInput->Restart(m_context.get());
   }
+  return true;
+}
+
+bool CGpuGlRasterizer::Present(CGpuDevice& device, const GpuImage& backBuffer,
+                               const GpuGammaRamp* gamma, std::uint32_t interval,
+                               GpuResult* result) {
+  (void)device;
+  if (!m_context->HasSurface() || !IsColor32(backBuffer.format))
+    return false;
+  m_context->MakeCurrent();
+  Impl& d = *m_impl;
+  if (!d.MakePresent())
+    return false;
+  std::uint32_t width = 0, height = 0;
+  m_context->SurfaceSize(&width, &height);
+  if (width && height) {
+    // What memory holds newer than OpenGL (software draws, locks) goes up first.
+    IMirror* frame = d.SurfaceMirror(const_cast<GpuImage&>(backBuffer));
+    d.DrawFrame(*frame, gamma, width, height);
+  }
+  // A swap fails only when the window is gone, as a present target then fails.
+  *result = m_context->Swap(interval) ? GPU_OK : GPU_ERR_INVALIDCALL;
+  if (m_verify)
+    m_mismatches += d.Verify();
   return true;
 }
 
@@ -981,7 +1163,11 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
   const bool useDepth = ds && (rs(GPU_RS_ZENABLE) || rs(GPU_RS_STENCILENABLE));
 
   // Is this a draw OpenGL does as the software rasteriser would?
-  bool gl = IsColor32(target.format) && !device.PixelShader();
+  CGpuPixelShader* ps = device.PixelShader();
+  GpuGlPsKey psKey;
+  CGpuBaseTexture* textures[GPU_STAGES] = {};
+  bool gl = IsColor32(target.format) &&
+            (!ps || !PixelProgramRefusal(device, ps->Program(), target, &psKey, textures));
   if (rt->GetContainer()) {
     // Drawing into a texture: its first level of a 2-D texture only.
     const CGpuBaseTexture* owner = rt->GetContainer();
@@ -994,8 +1180,7 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
   }
   GpuGlProgramKey key;
   std::memset(&key, 0, sizeof(key));
-  CGpuBaseTexture* textures[GPU_STAGES] = {};
-  for (std::uint32_t s = 0; s < GPU_STAGES && gl; ++s) {
+  for (std::uint32_t s = 0; s < GPU_STAGES && gl && !ps; ++s) {
     const std::uint32_t colorOp = device.StageState(s, GPU_TSS_COLOROP);
     if (colorOp == GPU_TOP_DISABLE)
       break;
@@ -1021,18 +1206,22 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
                             GPU_VS_TEXCOORDS);
     }
   }
-  if (!gl) {
-    // The device processes the vertices and hands the batch back.
-    if (call)
-      return false;
-    // Drawn in memory: what OpenGL drew is read back first, and what this
-    // draw changes is uploaded again before OpenGL draws there.
+  // Drawn in memory: what OpenGL drew is read back first, and what this
+  // draw changes is uploaded again before OpenGL draws there.
+  auto drawInSoftware = [&] {
     ++m_softwareDraws;
     Resolve(device, nullptr);
     device.SoftwareRasterizer()->DrawBatch(device, *batch);
     target.Touch();
     if (ds)
       ds->Image().Touch();
+  };
+  if (!gl) {
+    // A vertex program's draw goes back to the device, which processes the
+    // vertices and hands the batch back.
+    if (call)
+      return false;
+    drawInSoftware();
     return true;
   }
   const GpuViewport& vp = device.Viewport();
@@ -1046,15 +1235,26 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
 
   key.pretransformed = batch && batch->pretransformed;
   key.flat = rs(GPU_RS_SHADEMODE) == GPU_SHADE_FLAT;
-  key.specularAdd = rs(GPU_RS_SPECULARENABLE) != 0;
+  // A pixel program replaces the stages and the specular sum.
+  key.specularAdd = !ps && rs(GPU_RS_SPECULARENABLE) != 0;
+  key.programSets = ps ? std::uint8_t(ps->Program().texcoordMask) : 0;
   key.fog = rs(GPU_RS_FOGENABLE) != 0;
   key.alphaTest = rs(GPU_RS_ALPHATESTENABLE) != 0;
   key.alphaFunc = key.alphaTest ? std::uint8_t(rs(GPU_RS_ALPHAFUNC)) : 0;
   const float depthBias = useDepth ? FloatBits(rs(GPU_RS_DEPTHBIAS)) : 0.0f;
   key.depthBias = depthBias != 0.0f;
-  IProgram* program = d.ProgramFor(key, call ? call->shader : nullptr);
-  if (!program)
-    return !call;  // a vertex program OpenGL refused runs on the device
+  IProgram* program =
+      d.ProgramFor(key, call ? call->shader : nullptr, ps, ps ? &psKey : nullptr);
+  if (!program) {
+    // A vertex program OpenGL refused runs on the device, which hands the
+    // batch back; a pixel program whose translation OpenGL refused (logged
+    // once) is still drawn, by the interpreter.
+    if (call)
+      return false;
+    if (ps)
+      drawInSoftware();
+    return true;
+  }
   ++m_glDraws;
 
   // Targets and textures in step with memory.
@@ -1064,9 +1264,16 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
                                       : d.SurfaceMirror(target);
   IMirror* depth = useDepth ? d.SurfaceMirror(ds->Image()) : nullptr;
   d.AttachTargets(color, depth);
+  // Every texture is brought up to date before any is bound: uploads go
+  // through unit 0 and would replace what an earlier stage bound there.
+  IMirror* mirrors[GPU_STAGES] = {};
   for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
     if (textures[s])
-      d.SetSampler(s, device, *textures[s], *d.TextureMirror(*textures[s]));
+      mirrors[s] = d.TextureMirror(*textures[s]);
+  }
+  for (std::uint32_t s = 0; s < GPU_STAGES; ++s) {
+    if (textures[s])
+      d.SetSampler(s, device, *textures[s], *mirrors[s]);
   }
   if (d.program != program->program) {
     glUseProgram(program->program);
@@ -1127,6 +1334,8 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
                   FloatBits(device.StageState(s, GPU_TSS_BUMPENVMAT10)),
                   FloatBits(device.StageState(s, GPU_TSS_BUMPENVMAT11)));
   }
+  if (ps)
+    SetPixelProgramUniforms(device, ps->Program(), *program);
 
   static const GLenum kModes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
                                   GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};

@@ -8,12 +8,15 @@
 // OpenGL draws stays on the GPU until the device reads those pixels
 // (Present, locks, copies), when it is read back. The texture stages, fog,
 // alpha test and specular become generated GLSL, compiled once per state
-// key. Vertex programs run on the GPU from buffers kept there where they
-// translate (gl_vertex.h); otherwise the device's processed vertices are
-// uploaded per draw. Draws OpenGL cannot do the same way (pixel programs, 16-bit targets,
-// bump textures, drawing into a texture level other than the first) are
-// handed to the device's software rasteriser after the pixels they touch
-// are read back, so every draw is drawn.
+// key; pixel programs and vertex programs are translated to GLSL
+// (gl_psprogram.h, gl_vsprogram.h) and linked with it, one program per
+// combination. Vertex programs run on the GPU from buffers kept there where
+// they translate (gl_vertex.h); otherwise the device's processed vertices
+// are uploaded per draw. Draws OpenGL cannot do the same way (16-bit
+// targets, bump textures, pixel programs OpenGL refused, drawing into a
+// texture level other than the first) are handed to the device's software
+// rasteriser after the pixels they touch are read back, so every draw is
+// drawn.
 //
 // A debug mode reads the OpenGL state back after every draw and compares
 // it with the cache the back end keeps, so that no state leaks between draws.
@@ -41,6 +44,11 @@ class CGpuGlRasterizer : public IGpuRasterizer {
              float z, std::uint32_t stencil) override;
   bool Lost() override;
   bool Restore(CGpuDevice& device) override;
+  // With a context that shows frames itself (a desktop window's), draws the
+  // back buffer from OpenGL into the window, scaled to it and through the
+  // gamma ramp, and swaps with the interval; nothing is read back.
+  bool Present(CGpuDevice& device, const GpuImage& backBuffer, const GpuGammaRamp* gamma,
+               std::uint32_t interval, GpuResult* result) override;
   const char* Name() const override { return "OpenGL"; }
 
   CGpuGlContext& Context() { return *m_context; }
@@ -51,7 +59,8 @@ class CGpuGlRasterizer : public IGpuRasterizer {
   // Draws drawn by OpenGL and handed to the software rasteriser.
   std::uint64_t GlDraws() const { return m_glDraws; }
   std::uint64_t SoftwareDraws() const { return m_softwareDraws; }
-  // Programs compiled so far (one per state key and vertex program).
+  // Programs compiled so far (one per state key, vertex program and pixel
+  // program under its samplers).
   std::size_t ProgramCount() const;
   // Draws whose vertex program ran on the GPU.
   std::uint64_t GpuVertexDraws() const { return m_gpuVertexDraws; }
