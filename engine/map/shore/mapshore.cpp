@@ -159,6 +159,8 @@ void IMoveActive(MapShore* s, s32 cx, s32 cy) {
 }
 
 void ISetCamera(MapShore* s, const float eye[3]) {
+  if (s->mapCells.Empty())
+    return;  // no cells to build
   const float x = std::clamp(eye[0], s->mapRect[0], s->mapRect[2]);
   const float y = std::clamp(eye[1], s->mapRect[1], s->mapRect[3]);
   if (x == s->camera[0] && y == s->camera[1])
@@ -189,6 +191,13 @@ void IAnimateStrip(ShoreStrip* strip, u32 copy, float c, float uOffset) {
   strip->alpha[copy] = u8(std::floor(std::clamp(255.0f * alpha, 0.0f, 255.0f)));
 }
 
+// Cells along a side of the map; a rectangle that is not finite or inside
+// out has none.
+s32 ICellCount(float side) {
+  const float cells = std::round(side / MAP_SHORE_CELL);
+  return cells >= 1.0f && cells <= float(1 << 20) ? s32(cells) : 0;
+}
+
 float IFrac(float v) {
   return v - std::floor(v);
 }
@@ -213,8 +222,7 @@ MapShore* MapShoreCreate(const float mapRect[4]) {
   // Start outside the map so that the first update builds the grid.
   s->camera[0] = 2 * mapRect[0] - mapRect[2];
   s->camera[1] = 2 * mapRect[3] - mapRect[1];
-  s->mapCells = {0, 0, s32(std::round((mapRect[2] - mapRect[0]) / MAP_SHORE_CELL)),
-                 s32(std::round((mapRect[3] - mapRect[1]) / MAP_SHORE_CELL))};
+  s->mapCells = {0, 0, ICellCount(mapRect[2] - mapRect[0]), ICellCount(mapRect[3] - mapRect[1])};
   return s;
 }
 

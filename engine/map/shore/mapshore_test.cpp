@@ -318,6 +318,18 @@ TEST(MapShoreAnimation, SurfPhasesAlphaAndWaterLevel) {
   MapShoreSetTextureDimsReader(nullptr);
 }
 
+TEST(MapShoreGrid, MapsWithoutCellsBuildNothing) {
+  const float rects[][4] = {{0, 0, 0, 0}, {10, 10, -10, -10}, {0, 0, std::nanf(""), 3072}};
+  for (const auto& rect : rects) {
+    MapShore* s = MapShoreCreate(rect);
+    EXPECT_TRUE(s->mapCells.Empty());
+    const float eye[3] = {0, 0, 0};
+    MapShoreUpdate(s, 0.1f, 0.0f, eye);
+    EXPECT_TRUE(s->active.Empty());
+    MapShoreDestroy(s);
+  }
+}
+
 TEST(MapShoreAnimation, LightColour) {
   MapShore* s = MapShoreCreate(RECT);
   const u8 a[3] = {255, 0, 51}, b[3] = {0, 255, 0};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grdevice.h"
@@ -215,9 +216,11 @@ void MapWaterReflectionDims(u32* quality, const MapWaterDevice& device, u32* wid
     if (*quality == 1) {
       w = std::min(1u << lw, 1024u);
       h = std::min(1u << lh, 512u);
-    } else {
+    } else if (*quality == 0) {
       w = std::min(1u << (lw - 1), 512u);
       h = std::min(1u << (lh - 1), 256u);
+    } else {
+      ASSERTMSG(false, "No valid case for switch variable 'm_reflectQuality'");
     }
   }
   h = std::min(h, w);

@@ -123,8 +123,8 @@ bool MapWaterUpdateOn(MapWater* water, float dt, const float viewPoint[3],
 
 // The technique the parameters ask for (1..4).
 u32 MapWaterWantedTechnique(const MapWaterParams& params);
-// Reflection target dims for a screen; the quality may drop to 0 on a
-// device with too little video memory.
+// Reflection target dims for a screen at quality 0 (low) or 1 (high); the
+// quality drops to 0 on a device with too little video memory.
 void MapWaterReflectionDims(u32* quality, const MapWaterDevice& device, u32* width, u32* height);
 
 // The surface geometry: 385 positions (x, y, 0) and 714 triangles.

@@ -250,6 +250,7 @@ TEST(MapWaterReflection, TargetDims) {
       {"very wide: width at most 8 heights", 1, 128 * MB, 4096, 40, 256, 32, 1},
       {"a screen under 2 pixels: none", 1, 128 * MB, 1, 1024, 0, 0, 1},
       {"2 x 2 low", 0, 128 * MB, 2, 2, 1, 1, 0},
+      {"no video memory reported: low", 1, 0, 1024, 768, 512, 256, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
