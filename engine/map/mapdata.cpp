@@ -24,6 +24,9 @@
 #include "engine/map/props/props.h"
 #include "engine/map/sight/sightbuild.h"
 #include "engine/map/visibility/mapvis.h"
+#include "engine/map/occluders/mapoccluders.h"
+#include "engine/map/shore/mapshore.h"
+#include "engine/map/water/mapwater.h"
 
 namespace {
 
@@ -383,6 +386,64 @@ bool SightBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t*,
   return StBloat(state->params.rect, bytes, data, state->props, out);
 }
 
+// The Water chunk has one form in every stage: only the loaded map reads it.
+// A map without one gets the default water.
+void WaterCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (IStageIsBloated(stage))
+    map->water = MapWaterCreateDefault();
+}
+void WaterDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  MapWaterDestroy(map->water);
+  map->water = nullptr;
+}
+bool WaterLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return true;
+  map->water = MapWaterCreate(bytes, data, names);
+  return map->water != nullptr;
+}
+
+// Occluders are read only by the loaded map; the bloat copies the chunk.
+void OccludersCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (IStageIsBloated(stage))
+    map->occluders = MapOccludersCreate();
+}
+void OccludersDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  MapOccludersDestroy(map->occluders);
+  map->occluders = nullptr;
+}
+bool OccludersLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+                   const char16_t*, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return true;
+  map->occluders = MapOccludersLoad(bytes, data);
+  return map->occluders != nullptr;
+}
+
+// Shorelines are read only by the loaded map; the bloat copies the chunk.
+void ShoreCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (IStageIsBloated(stage))
+    map->shore = MapShoreCreate(map->params.rect);
+}
+void ShoreDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  MapShoreDestroy(map->shore);
+  map->shore = nullptr;
+}
+bool ShoreLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return true;
+  map->shore = MapShoreLoad(map->params.rect, bytes, data, names);
+  return map->shore != nullptr;
+}
+
 // Kinds whose modules are not part of this build yet: a map without them
 // loads as if they were empty; their chunks are accepted without being read
 // and copied unchanged by conversion.
@@ -403,7 +464,7 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     PENDING,                                                          // Zones
     {PropsCreate, PropsDestroy, PropsLoad, PropsBloat},               // Props
     NO_HOOKS,                                                         // Obsolete (1)
-    PENDING,                                                          // Water
+    {WaterCreate, WaterDestroy, WaterLoad, nullptr},                  // Water
     {MissionCreate, nullptr, MissionLoad, nullptr},                   // Mission
     {MapPathCreateHook, MapPathDestroyHook, MapPathLoadHook, MapPathBloatHook},  // Path
     {EnvironmentCreate, EnvironmentDestroy, EnvironmentLoad, nullptr},  // Environment
@@ -413,12 +474,12 @@ const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     NO_HOOKS,                                                         // Editor
     {CollisionCreate, CollisionDestroy, CollisionLoad, CollisionBloat},  // Collision
     {LightCreate, LightDestroy, LightLoad, nullptr},                  // Light
-    PENDING,                                                          // Shore
+    {ShoreCreate, ShoreDestroy, ShoreLoad, nullptr},                  // Shore
     {SightCreate, SightDestroy, SightLoad, SightBloat},               // Sight
     {SoundCreate, SoundDestroy, SoundLoad, nullptr},                  // Sound
     {CubeMapCreate, CubeMapDestroy, CubeMapLoad, nullptr},            // CubeMap
     {VisDataCreate, VisDataDestroy, VisDataLoad, nullptr},            // VisData
-    PENDING,                                                          // Occluders
+    {OccludersCreate, OccludersDestroy, OccludersLoad, nullptr},      // Occluders
     {MapNavMeshCreateHook, MapNavMeshDestroyHook, MapNavMeshLoadHook, nullptr},  // PathEngine
 };
 

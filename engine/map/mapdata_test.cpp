@@ -291,15 +291,15 @@ TEST(MapPipeline, ConversionRefusesDamagedStrippedChunks) {
 }
 
 TEST(MapPipeline, PlaceholderKindsAreCopiedAndAccepted) {
-  const MapBytes occluders = {1, 2, 3, 4, 5};
+  const MapBytes sound = {1, 2, 3, 4, 5};
   CMapFileWriter w;
   w.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_STRIP, MapWriteHeader());
-  w.AddChunk(MAP_CHUNKID_OCCLUDERS, MAP_STAGE_STRIP, occluders);
-  w.AddDependencies(MAP_CHUNKID_WATER, MAP_STAGE_STRIP, {u"water/noise0.tex"});
+  w.AddChunk(MAP_CHUNKID_SOUND, MAP_STAGE_STRIP, sound);
+  w.AddDependencies(MAP_CHUNKID_CUBEMAP, MAP_STAGE_STRIP, {u"cube/sky0.tex"});
   const MapBytes bloated = Bloat(w.Image());
   EXPECT_EQ(ChunkIds(bloated),
-            (std::vector<u32>{0x20000000, 0x21000006, 0x20000015}))
-      << "the empty Water data chunk is not kept";
+            (std::vector<u32>{0x20000000, 0x21000013, 0x20000012}))
+      << "the empty CubeMap data chunk is not kept";
   MapContext* map = Load(bloated);
   ASSERT_NE(map, nullptr) << "a Dependencies twin alone still has its load hook called";
   MapDataDestroy(map);

@@ -2,6 +2,7 @@
 // the default map, destroy, suspend and resume, update and the two passes.
 // Stages whose sub-objects are not part of this build are named functions
 // that do nothing yet, so the fixed order stays visible in one place.
+#include <algorithm>
 #include <cmath>
 
 #include "base/os/errdump/ederror.h"
@@ -24,6 +25,9 @@
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/props/props.h"
 #include "engine/map/visibility/mapvis.h"
+#include "engine/map/occluders/mapoccluders.h"
+#include "engine/map/shore/mapshore.h"
+#include "engine/map/water/mapwater.h"
 #include "engine/model/mdlapi.h"
 #include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
@@ -52,8 +56,55 @@ void IMapEnvUpdate(MapContext* map, float seconds, const Coord3f& target, const 
   const float focus[3] = {target.x, target.y, target.z};
   const float view[3] = {dir.x, dir.y, dir.z};
   EnvUpdate(map->environment, seconds, focus, view);
+  if (!map->water)
+    return;
+  // The water takes its look from the blended environment each frame.
+  const EnvValues& v = EnvGetCurrentValues(map->environment);
+  const EnvWaterGroup& w = v.water;
+  if (w.patternFile != map->water->lastPattern) {
+    map->water->lastPattern = w.patternFile;
+    MapWaterSetPatternFile(map->water, w.patternFile);
+  }
+  if (w.perturbationFile != map->water->lastPerturbation) {
+    map->water->lastPerturbation = w.perturbationFile;
+    MapWaterSetPerturbationFile(map->water, w.perturbationFile);
+  }
+  // Scrolling follows the horizontal wind direction.
+  float wind[3];
+  EnvGetWindVector(map->environment, wind);
+  const float windLength = std::sqrt(wind[0] * wind[0] + wind[1] * wind[1]);
+  const float dirX = windLength > 0.0f ? wind[0] / windLength : 0.0f;
+  const float dirY = windLength > 0.0f ? wind[1] / windLength : 0.0f;
+  MapWaterParams params{w.height,       MAP_WATER_SIZE, w.waveAmplitude, w.noiseScale,
+                        w.perturbScale, w.perturbSpeed, w.patternScale,  w.patternSpeed,
+                        w.fresnel,      w.specular,     w.specularSize,  dirX,
+                        dirY,           {},             {}};
+  std::copy(w.absorptionColor, w.absorptionColor + 4, params.absorption);
+  std::copy(w.patternColor, w.patternColor + 4, params.pattern);
+  // The sun: down at the global light elevation, its colour the main light
+  // times its intensity. The highlight reads both.
+  float lightDir[3];
+  EnvLightDirection(v.lightElevation, lightDir);
+  u8 sun[3];
+  for (u32 i = 0; i < 3; ++i)
+    sun[i] = u8(std::clamp(v.light.mainColor[i] * v.light.mainIntensity, 0.0f, 255.0f));
+  MapWaterUpdate(map->water, seconds, focus, lightDir, sun, params);
 }
-void IMapShoreUpdate(MapContext*, float /*seconds*/, const Coord3f& /*eye*/) {}
+// The surf follows the camera and the water level, lit by the environment.
+void IMapShoreUpdate(MapContext* map, float seconds, const Coord3f& eye) {
+  if (!map->shore)
+    return;
+  if (map->environment) {
+    EnvLightValues light;
+    EnvGetLightValues(map->environment, &light);
+    float dir[3];
+    EnvLightDirection(light.elevation, dir);
+    MapShoreSetLight(map->shore, dir, light.mainColor, light.mainIntensity, light.secondaryColor,
+                     light.secondaryIntensity);
+  }
+  const float at[3] = {eye.x, eye.y, eye.z};
+  MapShoreUpdate(map->shore, seconds, MapWaterGetLevel(map->water), at);
+}
 // Whether the water reflection can be seen from the eye. The water line is
 // the negated water height of the blended environment.
 bool IMapVisUpdate(MapContext* map, const Coord3f& eye) {
@@ -150,6 +201,15 @@ void IMapWaterRender(MapContext*, TArray<HHandle>*, bool* clearOut, u32* clearCo
 }
 // Draws the collected reflection models into the water's target.
 void IMapWaterRenderReflection(MapContext*, TArray<HHandle>*) {}
+
+// Hands the occluders near the last eye to the graphics core's culling.
+void IMapOccludersRender(MapContext* map) {
+  if (!map->occluders || !GrDeviceExists())
+    return;
+  TArray<Coord3f> points(64);
+  const u32 count = MapOccludersCollect(map->occluders, map->view[0], &points);
+  GrTransformSetCurrentParam(count, points.Ptr());
+}
 
 void ILogFailure(const char16_t* format, const char16_t* fileName, u32 severity) {
   if (!MapLogAllowed())
@@ -387,6 +447,7 @@ void MapRenderReflection(float seconds, u32 extraCount, const HHandle* extraMode
   if (!map || !(map->renderFlags & MAP_RENDER_REFLECTION))
     return;
   ASSERTMSG(!map->renderModels.Count(), "!map->renderModels.Count()");
+  IMapOccludersRender(map);
   const u32 level = MapGetPref(MAP_PREF_REFLECTIONS);
   // The environment's water flags join the sky and water stages when they
   // land; until then the reflection level alone decides.
@@ -411,6 +472,7 @@ bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, b
   ASSERTMSG(map, "map");
   if (!map || !models)
     return false;
+  IMapOccludersRender(map);
   IMapPropsRender(map, false, seconds, models, extra);
   IMapZonesRender(map, false, seconds, models);
   if (map->renderFlags & MAP_RENDER_OVERLAYS)

@@ -49,6 +49,14 @@ struct SmallMap {
   // A Sound chunk and its file names, when given.
   std::optional<MapWriteSoundValues> sound;
   std::vector<std::u16string> soundNames;
+  // A Water chunk of these bytes and its noise names, when given.
+  std::optional<MapBytes> water;
+  std::vector<std::u16string> waterNames;
+  // An Occluders chunk of these bytes, when given.
+  std::optional<MapBytes> occluders;
+  // A Shore chunk of these bytes and its texture names, when given.
+  std::optional<MapBytes> shore;
+  std::vector<std::u16string> shoreNames;
 };
 
 // The Stripped (stage 1) image of a small map, as distributed.
@@ -81,6 +89,18 @@ inline MapBytes StrippedImage(const SmallMap& m, u32 fileId) {
     w.AddChunk(MAP_CHUNKID_SOUND, MAP_STAGE_STRIP, MapWriteSound(*m.sound));
     if (!m.soundNames.empty())
       w.AddDependencies(MAP_CHUNKID_SOUND, MAP_STAGE_STRIP, m.soundNames);
+  }
+  if (m.water) {
+    w.AddChunk(MAP_CHUNKID_WATER, MAP_STAGE_STRIP, *m.water);
+    if (!m.waterNames.empty())
+      w.AddDependencies(MAP_CHUNKID_WATER, MAP_STAGE_STRIP, m.waterNames);
+  }
+  if (m.occluders)
+    w.AddChunk(MAP_CHUNKID_OCCLUDERS, MAP_STAGE_STRIP, *m.occluders);
+  if (m.shore) {
+    w.AddChunk(MAP_CHUNKID_SHORE, MAP_STAGE_STRIP, *m.shore);
+    if (!m.shoreNames.empty())
+      w.AddDependencies(MAP_CHUNKID_SHORE, MAP_STAGE_STRIP, m.shoreNames);
   }
   return w.Image();
 }
