@@ -112,13 +112,19 @@ MapContext* LoadRidgeMap() {
         for (u32 x = 0; x < 32; ++x)
           heights.push_back(cy * 32 + y >= 80 && cy * 32 + y <= 90 ? -3000.0f : 0.0f);
   const std::vector<u8> intensity(heights.size(), 200);
+  ITerrain::TrnWriteChunkValues values;
+  values.dimsX = header.dimsX;
+  values.dimsY = header.dimsY;
   CMapFileWriter w;
   w.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_BLOAT, MapWriteHeader());
   const MapWriteParamsValues params{{0.0f, 0.0f, COLS * 3072.0f, ROWS * 3072.0f}, 3u << 24, {}};
   w.AddChunk(MAP_CHUNKID_MAP_PARAMETERS, MAP_STAGE_BLOAT, MapWriteParams(params, IdName(0x10)));
   w.AddChunk(MAP_CHUNKID_TERRAIN, MAP_STAGE_BLOAT,
-             ITerrain::TrnWriteBloatedChunk(header, heights, intensity, {}));
+             ITerrain::TrnWriteBloatedChunk(header, heights, intensity, values));
+  CLogCapture log;
   MapContext* map = LoadImage(w.Image(), 0x10);
+  for (const std::string& line : log.Take())
+    ADD_FAILURE() << line;
   if (map) {
     PropContextSetSlot(PROP_SLOT_MAP, map);
     MapVisReset();
