@@ -156,11 +156,16 @@ void IMapPropsRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*,
                      TArray<HHandle>* /*extra*/) {}
 void IMapZonesRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*) {}
 void IMapOverlaysRender(MapContext*, TArray<HHandle>*) {}
-// Every chunk of the active rectangle counts as visible until the
-// visibility bitmaps are kept.
-void IMapTerrainRender(MapContext* map, bool /*reflection*/, TArray<HHandle>* models) {
-  if (map->terrain)
-    ITerrain::TrnRender(map->terrain, nullptr, models);
+// The terrain draws the chunks that level 4 of the pass's visibility family
+// sees, around the terrain's own camera chunk.
+void IMapTerrainRender(MapContext* map, bool reflection, TArray<HHandle>* models) {
+  if (!map->terrain)
+    return;
+  static_assert(VIS_CHUNK_ROWS == ITerrain::TRN_VIS_ROWS);
+  const s32* chunk = map->terrain->update->cameraChunk;
+  u32 rows[VIS_CHUNK_ROWS];
+  MapVisGetChunkRows(reflection ? VIS_TYPE_REFLECT : VIS_TYPE_VIEW, chunk[0], chunk[1], rows);
+  ITerrain::TrnRender(map->terrain, rows, models);
 }
 void IMapShoreRender(MapContext*, TArray<HHandle>*) {}
 void IMapDebugRender(MapContext* map, TArray<HHandle>* models) {

@@ -3,10 +3,17 @@
 // changes the terrain's work budget.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
+#include "base/rtl/propctx.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/maptest_util.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/trnupdate.h"
+#include "engine/map/visibility/mapvis.h"
+#include "tools/mapwrite/terrainwrite.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -85,6 +92,89 @@ TEST(MapTerrainFrame, FacadeAnswersSegmentNormalAndSurfaceQueries) {
   EXPECT_EQ(MapGetSurfaceType({10, 10, 0, 0}), 4u) << "tile flags 0 read as 4";
   EXPECT_EQ(MapGetSurfaceType({3072 + 47, -3072 - 47, 0, 0}), 4u) << "the south-east corner";
   EXPECT_EQ(MapGetSurfaceType({9000, 10, 0, 0}), 0u) << "off the terrain";
+  MapDestroy();
+}
+
+// A map of 5 x 6 chunks, flat at z = 0 but for a ridge 3000 high over
+// vertex rows 80..90 (chunk row 2), loaded from its Bloated image and put
+// into slot 5.
+MapContext* LoadRidgeMap() {
+  using namespace MapTest;
+  constexpr u32 COLS = 5, ROWS = 6;
+  ITerrain::TrnBloatedHeaderValues header;
+  header.dimsX = COLS * 32;
+  header.dimsY = ROWS * 32;
+  header.viewDistance = 36864.0f;  // a view radius of 12 chunks
+  std::vector<float> heights;  // chunk by chunk from the north-west, rows of 32 inside
+  for (u32 cy = 0; cy < ROWS; ++cy)
+    for (u32 cx = 0; cx < COLS; ++cx)
+      for (u32 y = 0; y < 32; ++y)
+        for (u32 x = 0; x < 32; ++x)
+          heights.push_back(cy * 32 + y >= 80 && cy * 32 + y <= 90 ? -3000.0f : 0.0f);
+  const std::vector<u8> intensity(heights.size(), 200);
+  ITerrain::TrnWriteChunkValues values;
+  values.dimsX = header.dimsX;
+  values.dimsY = header.dimsY;
+  CMapFileWriter w;
+  w.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_BLOAT, MapWriteHeader());
+  const MapWriteParamsValues params{{0.0f, 0.0f, COLS * 3072.0f, ROWS * 3072.0f}, 3u << 24, {}};
+  w.AddChunk(MAP_CHUNKID_MAP_PARAMETERS, MAP_STAGE_BLOAT, MapWriteParams(params, IdName(0x10)));
+  w.AddChunk(MAP_CHUNKID_TERRAIN, MAP_STAGE_BLOAT,
+             ITerrain::TrnWriteBloatedChunk(header, heights, intensity, values));
+  CLogCapture log;
+  MapContext* map = LoadImage(w.Image(), 0x10);
+  for (const std::string& line : log.Take())
+    ADD_FAILURE() << line;
+  if (map) {
+    PropContextSetSlot(PROP_SLOT_MAP, map);
+    MapVisReset();
+    ITerrain::TrnSetWorkLevel(map->terrain, 2);
+  }
+  return map;
+}
+
+// The chunks (x, y) whose models a main pass collects.
+std::set<std::pair<u32, u32>> DrawnChunks(MapContext* map) {
+  TArray<HHandle> models;
+  MapRender(0.016f, &models, nullptr, nullptr, nullptr);
+  std::set<std::pair<u32, u32>> drawn;
+  for (u32 y = 0; y < 6; ++y)
+    for (u32 x = 0; x < 5; ++x) {
+      const ITerrain::CChunk* chunk = map->terrain->chunks.GetChunk({x, y});
+      for (u32 i = 0; chunk && chunk->model && i < models.Count(); ++i)
+        if (models[i] == chunk->model)
+          drawn.insert({x, y});
+    }
+  return drawn;
+}
+
+TEST(MapTerrainFrame, RenderDrawsOnlyTheChunksTheViewSees) {
+  MapContext* map = LoadRidgeMap();
+  ASSERT_NE(map, nullptr);
+  std::set<std::pair<u32, u32>> beforeRidge;  // chunk rows 2..5
+  for (u32 y = 2; y < 6; ++y)
+    for (u32 x = 0; x < 5; ++x)
+      beforeRidge.insert({x, y});
+  // Low over chunk (2, 4) looking north at the ridge; and the same from
+  // outside the map, west of it, where the window's camera is clamped to
+  // the map's edge but the terrain's camera chunk is (-2, 4).
+  struct Case {
+    const char* what;
+    float x;
+  } cases[] = {{"on the map", 7700.0f}, {"west of the map", -4000.0f}};
+  for (const Case& c : cases) {
+    Coord3f dir;
+    const Coord3f eye{c.x, 4600.0f, -100.0f}, target{c.x, 18000.0f, 0.0f}, up{0, 0, -1};
+    // The first frame of a map culls nothing.
+    MapUpdate(0.016f, eye, target, up, &dir);
+    EXPECT_EQ(DrawnChunks(map).size(), 30u) << c.what;
+    MapUpdate(0.016f, eye, target, up, &dir);
+    EXPECT_EQ(DrawnChunks(map), beforeRidge) << c.what << ": chunk rows 0 and 1 lie behind the ridge";
+    MapVisSetAllVisible();
+    EXPECT_EQ(DrawnChunks(map).size(), 30u) << c.what;
+    // The next map's first frame starts over.
+    map->updateFlags &= ~MAP_UPDATE_VIEW_CACHED;
+  }
   MapDestroy();
 }
 

@@ -16,7 +16,9 @@
 #include "engine/map/maptest_util.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathengine/navmesh.h"
+#include "engine/map/props/proptest_util.h"
 #include "tools/mapwrite/pathwrite.h"
+#include "tools/mapwrite/propwrite.h"
 #include "tools/mapwrite/terrainwrite.h"
 
 namespace {
@@ -46,6 +48,11 @@ struct PathMap {
   MapBytes mesh;
   // A wall across the map from the west edge to x = 3000, at y = 0.
   std::vector<std::vector<MapWriteCollPoint>> collision{{{-3072, 0, 0}, {3000, 0, 0}}};
+  // The path build reads the props: a map without any carries an empty
+  // Props chunk.
+  bool withProps = true;
+  MapWritePropsStrippedValues props;
+  std::vector<std::u16string> propNames;
 };
 
 MapBytes Stripped(const PathMap& p) {
@@ -56,6 +63,11 @@ MapBytes Stripped(const PathMap& p) {
   w.AddChunk(MAP_CHUNKID_COLLISION, MAP_STAGE_STRIP, MapWriteCollision(p.collision));
   if (p.terrain)
     w.AddChunk(MAP_CHUNKID_TERRAIN, MAP_STAGE_STRIP, FlatTerrain());
+  if (p.withProps) {
+    w.AddChunk(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, MapWritePropsStripped(p.props));
+    if (!p.propNames.empty())
+      w.AddDependencies(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, p.propNames);
+  }
   if (!p.pathSource.empty())
     w.AddChunk(MAP_CHUNKID_PATH, MAP_STAGE_STRIP, p.pathSource);
   if (!p.mesh.empty())
@@ -165,6 +177,8 @@ TEST(MapPathChunk, DamagedChunksFailTheBloatOrTheLoad) {
   badSource.pathSource[8] = 0;  // no subdivision
   PathMap noTerrain;
   noTerrain.terrain = false;
+  PathMap noProps;
+  noProps.withProps = false;
   struct BloatCase {
     const char* what;
     PathMap map;
@@ -174,6 +188,7 @@ TEST(MapPathChunk, DamagedChunksFailTheBloatOrTheLoad) {
        {"Path: source data do not read (subdivision)",
         "Map '0x000010' corrupt chunk 'Path Stripped Data'"}},
       {"no terrain to stand on", noTerrain, {"Map '0x000010' corrupt chunk 'Path Stripped Data'"}},
+      {"no Props chunk", noProps, {"Map '0x000010' corrupt chunk 'Path Stripped Data'"}},
   };
   for (const BloatCase& c : bloats) {
     CLogCapture log;
@@ -295,6 +310,94 @@ TEST(MapPathFacade, TheMeshIsTheOnlyGroundWhenTheMapHasOne) {
   ASSERT_EQ(count, 1u);
   EXPECT_LT(points[0].x, 1000.0f);
   MapDestroy();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr u32 BRIDGE_MODEL = 0x503;
+
+// Props through the pipeline: the bloat reads their footprints and walkable
+// layers, so paths go round a prop and cross a wall over a bridge deck.
+class MapPathProps : public PropArchiveTest {
+ protected:
+  void SetUp() override {
+    PropArchiveTest::SetUp();
+    // A deck 200 wide running from y = -600 to 600 at height 200, its south
+    // and north ends portals down to the ground (group 0).
+    StoreModel(BRIDGE_MODEL,
+               {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(0, 0)},
+                {MDL_CHUNK_COLLISION_RECORDS,
+                 MdlWriteCollisionRecords({Outline(1, 0, 1, 0, -100, -600, -200),
+                                           Outline(1, 0, 0, 0, 100, -600, -200),
+                                           Outline(1, 0, 2, 0, 100, 600, -200),
+                                           Outline(1, 2, 0, 0, -100, 600, -200)})}});
+  }
+
+  // The map bloated twice (identically) and loaded.
+  MapContext* BloatAndLoad(const PathMap& p) {
+    bool ok = false;
+    const MapBytes bloated = BloatImage(Stripped(p), FILE_ID, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(BloatImage(Stripped(p), FILE_ID), bloated) << "two bloats differ";
+    return LoadImage(bloated, FILE_ID);
+  }
+};
+
+TEST_F(MapPathProps, PathsGoRoundAPropAndOverABridge) {
+  // A bare prop at (0, 0) whose footprint is a square of 1600, the only
+  // thing in the way.
+  MapWritePropStripped box;
+  box.name = 0;
+  box.points = {{-800, -800}, {800, -800}, {800, 800}, {-800, 800}};
+  PathMap round;
+  round.collision.clear();
+  round.props.props = {box};
+  round.propNames = {Name(BARE_MODEL)};
+  CLogCapture log;
+  MapContext* map = BloatAndLoad(round);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{});
+  MapPathPoint points[16];
+  u32 count = 0;
+  PathFind(map->path, {0.0f, -1500.0f, 0, 0}, {0.0f, 1500.0f, 0, 0}, 0.0f, 16, &count, points);
+  ASSERT_GE(count, 2u) << "not straight through the prop";
+  EXPECT_GT(std::fabs(points[0].x), 800.0f);
+  EXPECT_EQ(points[count - 1].y, 1500.0f);
+  EXPECT_FALSE(PathIsPointPathable(map->path, {0.0f, 0.0f, 0, 0}));
+  MapDataDestroy(map);
+
+  // A wall right across the map; the only way north is over the bridge,
+  // prop 1 (after the bare prop 0), whose deck is plane 1.
+  PathMap bridge;
+  bridge.collision = {{{-3072, 0, 0}, {6144, 0, 0}}};
+  MapWritePropStripped deck;
+  deck.name = 1;
+  deck.x = 2000.0f;
+  box.x = -1500.0f;
+  bridge.props.props = {box, deck};
+  bridge.propNames = {Name(BARE_MODEL), Name(BRIDGE_MODEL)};
+  map = BloatAndLoad(bridge);
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(PathIsInSync(map->path));
+  ASSERT_EQ(PathGetPropPlane(map->path, 1, 0), 1u);
+  u32 prop = 9, layer = 9;
+  ASSERT_TRUE(PathGetProp(map->path, 1, &prop, &layer));
+  EXPECT_EQ(prop, 1u);
+  EXPECT_EQ(layer, 0u);
+  const MapPathPoint south{2000.0f, -1500.0f, 0, 0}, north{2000.0f, 1500.0f, 0, 0};
+  PathFind(map->path, south, north, 0.0f, 16, &count, points);
+  ASSERT_GE(count, 2u);
+  EXPECT_TRUE(std::any_of(points, points + count, [](const MapPathPoint& q) { return q.plane == 1; }))
+      << "the path crosses the deck";
+  EXPECT_EQ(points[count - 1].plane, 0u);
+  EXPECT_EQ(points[count - 1].y, north.y);
+  // With the deck closed there is no way across.
+  PathDisablePlane(map->path, 1);
+  PathFind(map->path, south, north, 0.0f, 16, &count, points);
+  EXPECT_EQ(count, 0u);
+  MapDataDestroy(map);
 }
 
 }  // namespace

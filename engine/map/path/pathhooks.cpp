@@ -8,6 +8,7 @@
 #include "engine/map/collision/mapcoll.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathengine/navmesh.h"
+#include "engine/map/props/props.h"
 #include "engine/map/terrain/terrain.h"
 
 void MapPathGatherInput(const MapBloatState& state, PathBloatInput* input) {
@@ -26,9 +27,23 @@ void MapPathGatherInput(const MapBloatState& state, PathBloatInput* input) {
     CollGetPathSegments(*state.collision, &segments, &points);
     input->segments.assign(segments.Ptr(), segments.Ptr() + segments.Count());
   }
-  // The props' group table, collision points and portals and the zones'
-  // placements join here when those kinds are built into the bloat state
-  // (PropGetGroupTable, PropGetPathPoints, ZnGetPlacements).
+  // The props' outlines: obstacle footprints (group 0) and walkable layers,
+  // whose portal points carry the portal flag and the group beyond, so the
+  // outlines alone give the build its portals; the props' separate list of
+  // portal points repeats the ungrouped ones. Ground-cover placements join
+  // when the zones are built into the bloat state.
+  if (state.props) {
+    u32 groupCount = 0;
+    const u16* groups = PropGetGroupTable(state.props, &groupCount);
+    input->groupTable.assign(groups, groups + groupCount);
+    std::vector<PropCollisionPoint> points;
+    std::vector<PropPoint2> portals;
+    PropGetPathPoints(state.props, &points, &portals);
+    input->collisionPoints.reserve(points.size());
+    for (const PropCollisionPoint& p : points)
+      input->collisionPoints.push_back(
+          {p.x, p.y, p.z, p.group, p.flags, p.portal, p.portalGroup});
+  }
 }
 
 void MapPathCreateHook(float, float, u32, u32, MsProgress*, MapContext* map) {
@@ -60,9 +75,10 @@ bool MapPathBloatHook(u32 target, u32 type, u32 bytes, const u8* data, const cha
     ASSERTMSG(false, "Clients cannot bloat server maps");
     return false;
   }
-  // The path map stands on the ground: without a terrain there is nothing
-  // to build from.
-  if (!state->terrain)
+  // The path map stands on the ground and goes round and over the props:
+  // the Terrain and Props kinds come before it and leave their objects in
+  // the bloat state. A map without props carries an empty Props chunk.
+  if (!state->terrain || !state->props)
     return false;
   PathBloatInput input;
   MapPathGatherInput(*state, &input);

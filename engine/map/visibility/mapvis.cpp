@@ -513,6 +513,28 @@ void MapVisGetWindow(s32* originX, s32* originY, u32* cameraCellX, u32* cameraCe
   *cameraCellY = u32(s.cameraBlock.y);
 }
 
+void MapVisGetChunkRows(u32 visType, s64 chunkX, s64 chunkY, u32 rows[VIS_CHUNK_ROWS]) {
+  ASSERTMSG(visType < VIS_TYPES, "visType < VIS_TYPES");
+  const State& s = S();
+  const std::vector<u32>& top = s.level[visType][VIS_LEVELS - 1];
+  const s64 half = s64(VIS_CHUNK_ROWS / 2);
+  // Window chunk of the rows' first chunk; the origin is a multiple of 32.
+  const s64 firstX = chunkX - half - s64(s.originX / s32(MAP_CHUNK_SIZE));
+  const s64 firstY = chunkY - half - s64(s.originY / s32(MAP_CHUNK_SIZE));
+  for (u32 r = 0; r < VIS_CHUNK_ROWS; ++r) {
+    const s64 wy = firstY + r;
+    u32 row = 0;
+    for (u32 b = 0; b < VIS_CHUNK_ROWS; ++b) {
+      const s64 wx = firstX + b;
+      const bool inWindow =
+          wx >= 0 && wx < s64(VIS_CHUNK_ROWS) && wy >= 0 && wy < s64(VIS_CHUNK_ROWS);
+      if (!inWindow || ((top[size_t(wy)] >> wx) & 1))
+        row |= 1u << b;
+    }
+    rows[r] = row;
+  }
+}
+
 void MapByteGridSeek(MapByteGridCursor* cursor, u32 x, u32 y) {
   u64 tile = u64(x / 32) + u64(y / 32) * cursor->tilesPerRow;
   if (tile >= cursor->tileCount) {

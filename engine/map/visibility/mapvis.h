@@ -72,6 +72,16 @@ void MapVisSetAllVisible();
 // camera's cell in it, as of the last update.
 void MapVisGetWindow(s32* originX, s32* originY, u32* cameraCellX, u32* cameraCellY);
 
+// Level 4 of a family as 25 rows around chunk (chunkX, chunkY), counted in
+// chunks from the map rectangle's north-west corner: row r is chunk row
+// chunkY - 12 + r, bit (dx + 12) chunk column chunkX + dx. The terrain
+// centres its rows on its own camera chunk, which leaves the window's centre
+// when the camera is outside the map (the window's camera is clamped to
+// it). Chunks outside the window read as visible: nothing was decided about
+// them, and a hole in the ground is worse than a chunk drawn too many.
+constexpr u32 VIS_CHUNK_ROWS = 25;
+void MapVisGetChunkRows(u32 visType, s64 chunkX, s64 chunkY, u32 rows[VIS_CHUNK_ROWS]);
+
 // A row cursor on a byte grid stored as 32 x 32-byte tiles, tile-row-major.
 struct MapByteGridCursor {
   const u8* tiles;
