@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
@@ -32,8 +34,6 @@ bool IntersectNode(const ZoneSegment& s, const BspNode& n, float* t) {
 }  // namespace
 
 CZoneSet::CZoneSet(const float mapRect[4]) { std::copy(mapRect, mapRect + 4, m_mapRect); }
-
-CZoneSet::~CZoneSet() = default;
 
 float CZoneSet::Side(s32 node, float px, float py) const {
   const BspNode& n = m_nodes[node];
@@ -101,10 +101,68 @@ bool CZoneSet::StoredCoverageFits(const s32 r[4], u32 offset) const {
   return static_cast<u64>(offset) + bytes <= m_coverage.size();
 }
 
+constexpr u32 ZONE_PARTITION_TILES = 16;
+
+bool CZoneSet::CreatePartition() {
+  const float cell = ZONE_PARTITION_TILES * PARTITION_TILE_SIZE;
+  float cellsX = (m_mapRect[2] - m_mapRect[0]) / cell;
+  float cellsY = (m_mapRect[3] - m_mapRect[1]) / cell;
+  if (!(cellsX >= 0.5f && cellsY >= 0.5f && cellsX < 255.5f && cellsY < 255.5f)) {
+    LogPrintf(1, u"Zones: the map rectangle gives no zone partition");
+    return false;
+  }
+  m_partition.m_entryOffset = static_cast<s32>(offsetof(Zone, partition));
+  m_partition.Create(m_mapRect, ZONE_PARTITION_TILES);
+  return true;
+}
+
+void CZoneSet::RegisterZone(Zone* zone) {
+  if (!m_partition.IsCreated())
+    return;
+  const float* v = &m_vertices[static_cast<size_t>(zone->firstVertex) * 2];
+  float rect[4] = {v[0], v[1], v[0], v[1]};
+  for (u32 i = 1; i < zone->vertexCount; ++i) {
+    rect[0] = std::min(rect[0], v[i * 2]);
+    rect[1] = std::min(rect[1], v[i * 2 + 1]);
+    rect[2] = std::max(rect[2], v[i * 2]);
+    rect[3] = std::max(rect[3], v[i * 2 + 1]);
+  }
+  m_partition.InsertRect(zone, rect);
+}
+
+void CZoneSet::QueryZones(const u32 cellRect[4], std::vector<Zone*>* out) {
+  out->clear();
+  if (!m_partition.IsCreated())
+    return;
+  m_partition.Query(cellRect);
+  // The counter wraps past the largest stamp without reaching -1, the
+  // stamp of a zone no query has returned.
+  m_queryCounter = m_queryCounter == INT32_MAX ? 0 : m_queryCounter + 1;
+  const s32 stamp = m_queryCounter;
+  for (u32 i = 0; i < m_partition.m_results.Count(); ++i) {
+    PartitionCell* cell = m_partition.m_results[i];
+    for (IPartition::Tag* tag = cell->tags.Head(); tag; tag = cell->tags.Next(tag)) {
+      auto* zone = static_cast<Zone*>(tag->owner);
+      if (zone->queryStamp == stamp)
+        continue;
+      zone->queryStamp = stamp;
+      out->push_back(zone);
+    }
+  }
+}
+
+CZoneSet::~CZoneSet() {
+  if (m_partition.IsCreated())
+    m_partition.RemoveAll();
+}
+
 void CZoneSet::ClearZones(CZoneDefs* defs) {
-  for (const auto& zone : m_zones)
+  for (const auto& zone : m_zones) {
     if (zone->def)
       CZoneDefs::Release(zone->def);
+    if (m_partition.IsCreated())
+      m_partition.Remove(zone.get());
+  }
   m_zones.clear();
   defs->ReleaseUnused();
 }

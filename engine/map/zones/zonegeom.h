@@ -20,6 +20,7 @@
 
 #include "base/rtl/types.h"
 #include "engine/map/zones/zonedefs.h"
+#include "engine/services/spatial/partition.h"
 
 namespace IZones {
 
@@ -42,6 +43,7 @@ struct Zone {
   s32 coverageRect[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 in cells
   s32 bspRoot = -1;
   ZoneDef* def = nullptr;
+  PartitionEntry partition;  // the zone's cells in the set's partition
   s32 queryStamp = -1;
   u32 seed = 0;
   float altitude = 0;
@@ -75,6 +77,15 @@ class CZoneSet {
   // bytes set before). A non-zero defId binds that definition of `defs`.
   Zone* AddZone(CZoneDefs* defs, u32 defId, u32 vertexCount, const float* vertices, u32 seed,
                 float altitude, u32 coverageOffset, const s32 coverageRect[4]);
+  // Live maps only: the partition over the map rectangle (cells of 16
+  // tiles) that finds the zones near a place. False, logged, when the map
+  // rectangle gives no grid of at most 255 x 255 cells.
+  bool CreatePartition();
+  // Enters a zone over its vertices' (unclipped) bounding rectangle.
+  void RegisterZone(Zone* zone);
+  // The zones in a partition cell rectangle {x0, y0, x1, y1}, each once.
+  void QueryZones(const u32 cellRect[4], std::vector<Zone*>* out);
+  CPartition* Partition() { return m_partition.IsCreated() ? &m_partition : nullptr; }
   // Drops the zones and their definitions' references, then releases the
   // definitions nothing refers to.
   void ClearZones(CZoneDefs* defs);
@@ -109,6 +120,8 @@ class CZoneSet {
   std::vector<BspNode> m_nodes;
   std::vector<u8> m_coverage;
   std::vector<std::unique_ptr<Zone>> m_zones;
+  CPartition m_partition;
+  s32 m_queryCounter = -1;
   std::vector<Work> m_workStack;
   std::vector<s32> m_discStack;
 };

@@ -215,6 +215,47 @@ TEST(ZoneGeom, SamePolygonGivesTheSameTree) {
   }
 }
 
+TEST(ZoneGeom, PartitionFindsEachNearZoneOnce) {
+  CZoneDefs defs;
+  CZoneSet set(MAP_RECT);  // 8 x 8 cells of 1536 units
+  ASSERT_TRUE(set.CreatePartition());
+  // Spans four partition cells around the origin.
+  Zone* middle = Add(set, defs, Box(-100, -100, 100, 100));
+  // Wholly in the bottom-left cell.
+  Zone* corner = Add(set, defs, Box(-6000, -6000, -5000, -5000));
+  // Reaches over the map's edge: registered over the part inside.
+  Zone* edge = Add(set, defs, Box(6000, -200, 7000, 200));
+  ASSERT_TRUE(middle && corner && edge);
+  for (Zone* z : {middle, corner, edge})
+    set.RegisterZone(z);
+
+  struct Case {
+    u32 rect[4];
+    std::vector<Zone*> found;
+  };
+  // Rows count down from the top edge: row 7 is the bottom one.
+  const Case cases[] = {
+      {{0, 0, 8, 8}, {}},  // filled below: every zone once
+      {{3, 3, 5, 5}, {middle}},
+      {{0, 7, 1, 8}, {corner}},
+      {{7, 3, 8, 5}, {edge}},
+      {{1, 1, 2, 2}, {}},
+  };
+  std::vector<Zone*> found;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    set.QueryZones(cases[i].rect, &found);
+    if (i == 0) {
+      EXPECT_EQ(found.size(), 3u);
+      continue;
+    }
+    EXPECT_EQ(found, cases[i].found) << "case " << i;
+  }
+  // Cleared zones leave the partition.
+  set.ClearZones(&defs);
+  set.QueryZones(cases[0].rect, &found);
+  EXPECT_TRUE(found.empty());
+}
+
 TEST(ZoneGeom, DamagedZonesAreRefusedWithALogLine) {
   CZoneDefs defs;
   CZoneSet set(MAP_RECT);
