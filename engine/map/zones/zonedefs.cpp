@@ -61,6 +61,10 @@ ZoneDef* CZoneDefs::Create(u32 id, const ZoneDefColumns& c) {
       return nullptr;
     }
   }
+  if (id > ZONE_MAX_DEF_ID) {
+    LogPrintf(1, u"Zones: Zone id #%u is out of range", id);
+    return nullptr;
+  }
   if (id == 0) {
     if (!m_freeIds.empty()) {
       id = m_freeIds.back();

@@ -30,6 +30,8 @@ constexpr u32 ZONE_LEVEL0_HIGH_RANGE = 3840;
 constexpr u32 ZONE_FADE_DEDUCTIONS[3] = {500, 1000, 2000};
 constexpr float ZONE_DEFAULT_FADE = 3000.0f;
 constexpr float ZONE_MAX_FADE = 16000.0f;
+// Definition ids from a chunk above this are refused: the table is indexed by id.
+constexpr u32 ZONE_MAX_DEF_ID = 1u << 20;
 
 struct ModelInfo;
 
@@ -90,7 +92,7 @@ class CZoneDefs {
 
   void SetRangeFactor(u32 factor) { m_rangeFactor = factor < 1 ? 1 : factor; }
   // Id 0 takes the most recently freed id, else the next one. Null, logged,
-  // when the columns are inconsistent or the id is taken.
+  // when the columns are inconsistent, or the id is taken or out of range.
   ZoneDef* Create(u32 id, const ZoneDefColumns& columns);
   ZoneDef* Get(u32 id) const { return id < m_defArray.size() ? m_defArray[id].get() : nullptr; }
   static void AddRef(ZoneDef* def) { ++def->refCount; }
@@ -141,8 +143,8 @@ class CZoneModels {
   const ClusterModel* FindClusterModel(const std::u16string& fileName) const;
   // False when a name is not in the table (its size is then 0 x 0).
   bool GetTextureSizes(u32 count, const std::u16string* names, u32 (*sizes)[2]) const;
-  // The model's information, created with the defaults on first request and
-  // filled from the model's collision data when it opens.
+  // The model's information, created with the defaults on first request
+  // (ZoneModelInfoApply fills it from the model's collision shapes).
   ModelInfo* GetModelInfo(const std::u16string& fileName);
   u32 ClusterModelCount() const { return static_cast<u32>(m_clusterModels.size()); }
 

@@ -234,6 +234,7 @@ TEST(ZoneDefs, InconsistentColumnsAreRefused) {
       {{{0}, {5}, {-0.1f}, {1}, {u"a"}}, 9, "Zones: Zone id #9 has a layer scale outside 0 to 0.5"},
       {overrun, 0, "Zones: Zone id #0 names 1 models, its layers 2"},
       {OneLayer(5, 0), 1, "Zones: Zone id #1 is defined twice"},
+      {OneLayer(5, 0), 0xFFFFFFFFu, "Zones: Zone id #4294967295 is out of range"},
   };
   CZoneDefs defs;
   DefSource first = OneLayer(5, 0);

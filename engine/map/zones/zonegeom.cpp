@@ -40,6 +40,18 @@ float CZoneSet::Side(s32 node, float px, float py) const {
   return (px - n.ox) * n.dy - (py - n.oy) * n.dx;
 }
 
+void CZoneSet::Bounds(const Zone* zone, float rect[4]) const {
+  const float* v = &m_vertices[static_cast<size_t>(zone->firstVertex) * 2];
+  rect[0] = rect[2] = v[0];
+  rect[1] = rect[3] = v[1];
+  for (u32 i = 1; i < zone->vertexCount; ++i) {
+    rect[0] = std::min(rect[0], v[i * 2]);
+    rect[1] = std::min(rect[1], v[i * 2 + 1]);
+    rect[2] = std::max(rect[2], v[i * 2]);
+    rect[3] = std::max(rect[3], v[i * 2 + 1]);
+  }
+}
+
 s32 CZoneSet::NewNode(const ZoneSegment& s) {
   m_nodes.push_back({s.ox, s.oy, s.dx, s.dy, -1, -1});
   return static_cast<s32>(m_nodes.size() - 1);
@@ -52,7 +64,8 @@ Zone* CZoneSet::AddZone(CZoneDefs* defs, u32 defId, u32 vertexCount, const float
     LogPrintf(1, u"Zones: zone with %u vertices refused", vertexCount);
     return nullptr;
   }
-  for (u32 i = 0; i < vertexCount * 2; ++i) {
+  const size_t coords = static_cast<size_t>(vertexCount) * 2;
+  for (size_t i = 0; i < coords; ++i) {
     if (!std::isfinite(vertices[i])) {
       LogPrintf(1, u"Zones: zone with a vertex that is not a number refused");
       return nullptr;
@@ -76,7 +89,7 @@ Zone* CZoneSet::AddZone(CZoneDefs* defs, u32 defId, u32 vertexCount, const float
   zone->altitude = altitude;
   zone->vertexCount = vertexCount;
   zone->firstVertex = static_cast<u32>(m_vertices.size() / 2);
-  m_vertices.insert(m_vertices.end(), vertices, vertices + vertexCount * 2);
+  m_vertices.insert(m_vertices.end(), vertices, vertices + coords);
   BuildBsp(zone.get());
   if (coverageOffset == ZONE_BUILD_COVERAGE) {
     BuildCoverage(zone.get());
@@ -119,14 +132,8 @@ bool CZoneSet::CreatePartition() {
 void CZoneSet::RegisterZone(Zone* zone) {
   if (!m_partition.IsCreated())
     return;
-  const float* v = &m_vertices[static_cast<size_t>(zone->firstVertex) * 2];
-  float rect[4] = {v[0], v[1], v[0], v[1]};
-  for (u32 i = 1; i < zone->vertexCount; ++i) {
-    rect[0] = std::min(rect[0], v[i * 2]);
-    rect[1] = std::min(rect[1], v[i * 2 + 1]);
-    rect[2] = std::max(rect[2], v[i * 2]);
-    rect[3] = std::max(rect[3], v[i * 2 + 1]);
-  }
+  float rect[4];
+  Bounds(zone, rect);
   m_partition.InsertRect(zone, rect);
 }
 
@@ -330,21 +337,21 @@ ZoneSegmentClass CZoneSet::ClassifySegment(const Zone* zone, const ZoneSegment& 
 }
 
 void CZoneSet::BuildCoverage(Zone* zone) {
-  const float* v = &m_vertices[static_cast<size_t>(zone->firstVertex) * 2];
-  float minX = v[0], minY = v[1], maxX = v[0], maxY = v[1];
-  for (u32 i = 1; i < zone->vertexCount; ++i) {
-    minX = std::min(minX, v[i * 2]);
-    maxX = std::max(maxX, v[i * 2]);
-    minY = std::min(minY, v[i * 2 + 1]);
-    maxY = std::max(maxY, v[i * 2 + 1]);
-  }
-  float x0 = std::max(m_mapRect[0], minX), y0 = std::max(m_mapRect[1], minY);
-  float x1 = std::min(m_mapRect[2], maxX), y1 = std::min(m_mapRect[3], maxY);
+  float b[4];
+  Bounds(zone, b);
+  float x0 = std::max(m_mapRect[0], b[0]), y0 = std::max(m_mapRect[1], b[1]);
+  float x1 = std::min(m_mapRect[2], b[2]), y1 = std::min(m_mapRect[3], b[3]);
   zone->coverageOffset = static_cast<u32>(m_coverage.size());
   std::fill(zone->coverageRect, zone->coverageRect + 4, 0);
   // A zone outside the map rectangle (or a map rectangle that is not a
   // rectangle) keeps an empty bitmap.
   if (!(x0 <= x1 && y0 <= y1))
+    return;
+  // A map rectangle far beyond any map's size gives no bitmap either
+  // (and no cell numbers past the range of s32).
+  const float limit = ZONE_MAX_COVERAGE_CELLS * ZONE_CELL_SIZE;
+  if (!(std::fabs(x0) < limit && std::fabs(x1) < limit && std::fabs(y0) < limit &&
+        std::fabs(y1) < limit))
     return;
   s32 cx0 = static_cast<s32>(std::floor(x0 / ZONE_CELL_SIZE));
   s32 cy0 = static_cast<s32>(std::floor(y0 / ZONE_CELL_SIZE));

@@ -25,6 +25,9 @@
 namespace IZones {
 
 constexpr float ZONE_CELL_SIZE = 192.0f;
+// Coverage cells from the origin along either axis beyond which a zone gets
+// an empty bitmap (a map of 255 partition cells spans 2040 coverage cells).
+constexpr float ZONE_MAX_COVERAGE_CELLS = 65536.0f;
 
 enum ZoneCoverage : u8 {
   ZONE_COVER_OUTSIDE = 0,
@@ -97,6 +100,7 @@ class CZoneSet {
   // The code of a cell; outside the zone's bitmap rectangle it is outside.
   u8 CoverageCode(const Zone* zone, s32 cx, s32 cy) const;
 
+  // Set before adding zones with stored bitmaps, which are checked against it.
   void SetCoverageBytes(const u8* bytes, size_t length) { m_coverage.assign(bytes, bytes + length); }
   const std::vector<u8>& GetCoverageBytes() const { return m_coverage; }
   const std::vector<float>& GetVertices() const { return m_vertices; }
@@ -110,6 +114,8 @@ class CZoneSet {
   };
   float Side(s32 node, float px, float py) const;
   s32 NewNode(const ZoneSegment& s);
+  // The bounding rectangle {x0, y0, x1, y1} of the zone's vertices.
+  void Bounds(const Zone* zone, float rect[4]) const;
   void BuildBsp(Zone* zone);
   void InsertEdge(s32 root, const ZoneSegment& edge);
   void BuildCoverage(Zone* zone);

@@ -60,7 +60,9 @@ TEST(ZoneGeom, CoverageShapesAndClipping) {
     std::vector<float> vertices;
     std::vector<s32> rect;
     std::vector<std::string> rows;
+    const float* mapRect = nullptr;
   };
+  const float huge[4] = {-1e30f, -1e30f, 1e30f, 1e30f};
   const Case cases[] = {
       // Two cells wide: four columns stored, the extra two classified (outside).
       {"narrow", Box(200, 200, 500, 300), {1, 1, 5, 2}, {"1100"}},
@@ -82,11 +84,13 @@ TEST(ZoneGeom, CoverageShapesAndClipping) {
       // whole polygon.
       {"clipped", Box(5900, 0, 6500, 100), {30, 0, 34, 1}, {"1111"}},
       {"clipped short", Box(5900, 0, 6144, 100), {30, 0, 34, 1}, {"1100"}},
+      // A zone and map rectangle far beyond any map: an empty bitmap.
+      {"far away", Box(-1e20f, 0, 1e20f, 100), {0, 0, 0, 0}, {}, huge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CZoneDefs defs;
-    CZoneSet set(MAP_RECT);
+    CZoneSet set(c.mapRect ? c.mapRect : MAP_RECT);
     Zone* z = Add(set, defs, c.vertices);
     ASSERT_NE(z, nullptr);
     EXPECT_EQ(std::vector<s32>(z->coverageRect, z->coverageRect + 4), c.rect);
