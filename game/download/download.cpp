@@ -8,6 +8,7 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "game/const/constemb.h"
+#include "game/download/dlarchive.h"
 #include "game/download/dlprogress.h"
 #include "net/filecli/fcapi.h"
 
@@ -377,7 +378,10 @@ void DownloadGetProgressEx(u32* stamp, u32* percent, u32* phase, u32* bytes, u32
   RunDueProcedures(state, p);
 }
 
-void DownloadArchiveSetFlush(u32 flush) { State().archiveFlush = flush; }
+void DownloadArchiveSetFlush(u32 flush) {
+  State().archiveFlush = flush;
+  DownloadArchiveApplyFlush(flush);
+}
 
 u32 DownloadArchiveGetFlush() { return State().archiveFlush; }
 

@@ -1,24 +1,28 @@
-// Stand-ins for the expansions that belong to the texture and terrain
-// texture code, which the client does not have yet. Each refuses the file
-// with a log line, so a downloaded file of these types is never stored
-// unexpanded and is fetched again once its expansion exists. Replace each with the
-// real call when its subsystem arrives, and delete this file with the last.
+// The expansions of downloaded textures. Textures are completed by the image
+// library's mip-chain bloat. Terrain textures have no expansion in the client
+// yet: they are refused with a log line, so such a file is never stored
+// unexpanded and is fetched again once its expansion exists. Replace that
+// stand-in with the real call when the terrain texture code arrives.
 #include "base/rtl/log.h"
+#include "engine/gr/img/imgfile.h"
 #include "net/filecli/fcbloat.h"
 
-namespace {
+// The whole chain is built in one call: the archive writer expands each file
+// at once, so the work slot is left empty (finished).
+bool GrImageReadAtex(u32 size, const u8* data, std::vector<u8>* expanded, u32* workSlot) {
+  if (workSlot)
+    *workSlot = 0;
+  ImgFileData out;
+  if (!ImgAtexBloat(size, data, out, nullptr)) {
+    LogPrintfAnsi(1, "downloaded texture of %u bytes does not read", size);
+    expanded->clear();
+    return false;
+  }
+  expanded->assign(out.Ptr(), out.Ptr() + out.Count());
+  return true;
+}
 
-bool Refuse(const char* what, u32 fileId) {
-  LogPrintfAnsi(1, "downloaded file %#x: %s expansion is not available", fileId, what);
+bool MapBloatTerrainTexture(u32 size, const u8*, std::vector<u8>*) {
+  LogPrintfAnsi(1, "downloaded terrain texture of %u bytes: its expansion is not available", size);
   return false;
-}
-
-}  // namespace
-
-bool GrImageReadAtex(u32, const u8*, std::vector<u8>*, u32*) {
-  return Refuse("texture", 0);
-}
-
-bool MapBloatTerrainTexture(u32, const u8*, std::vector<u8>*) {
-  return Refuse("terrain texture", 0);
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgtestutil.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -15,7 +17,7 @@ std::vector<u8> Text(const std::string& text) {
   return std::vector<u8>(text.begin(), text.end());
 }
 
-// Files the client cannot expand yet are refused rather than stored
+// Files whose contents do not read are refused rather than stored
 // unexpanded; every other file is stored as it came.
 TEST(FcBloat, TypeDecidesExpansion) {
   struct Case {
@@ -47,6 +49,27 @@ TEST(FcBloat, TypeDecidesExpansion) {
     EXPECT_EQ(failed, c.failed);
     EXPECT_TRUE(expanded.empty());
   }
+}
+
+// A texture that came with its first level only is completed to its whole
+// mip chain; the result reads back with every level.
+TEST(FcBloat, TextureGetsItsMipChain) {
+  const Coord2u dims{16, 8};
+  imgtest::Image image(GR_FORMAT_DXT1, dims, 1);
+  image.Randomise(3);
+  ImgFileData file;
+  ASSERT_EQ(1u, ImgAtexWrite(image.bits, image.format, dims, 1, IMG_ATEX_SIGNATURE, file));
+
+  bool failed = true;
+  std::vector<u8> expanded;
+  u32 slot = 5;
+  DownloadBloatFile(0x1234, file.Count(), file.Ptr(), &failed, &expanded, &slot);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(slot, 0u);
+  ImgFileInfo info;
+  ASSERT_TRUE(ImgAtexProbe(expanded.data(), static_cast<u32>(expanded.size()), &info));
+  EXPECT_EQ(info.levels, ImgCalcLevelCount(dims));
+  EXPECT_EQ(info.dims.x, dims.x);
 }
 
 }  // namespace
