@@ -21,6 +21,7 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtexsheet.h"
 #include "engine/gr/grtrans.h"
+#include "engine/model/mdlanim.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlseq.h"
@@ -664,6 +665,30 @@ bool ModelImpostorPrepare(u32 id, const Coord3f& camera, float fadeDistanceSq, s
 s32 ModelImpostorGetFade(u32 id) { return Imp(id).fade; }
 
 HGrModel ModelImpostorGetModel(u32 id) { return Imp(id).quad; }
+
+void ModelImpostorSetTransform(u32 id, const GrRow axes[3], float dirX, float dirY, float scale) {
+  Impostor& imp = Imp(id);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  const GrRow r0{axes[0].x, axes[0].y, axes[0].z, imp.position.x};
+  const GrRow r1{axes[1].x, axes[1].y, axes[1].z, imp.position.y};
+  const GrRow r2{axes[2].x, axes[2].y, axes[2].z, imp.position.z};
+  GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, r0, r1, r2);
+  const float t = dirY * dirY;
+  MdlQuat a{imp.rollA[0], imp.rollA[1], imp.rollA[2], imp.rollA[3]};
+  if (dirY > 0)
+    a.y = -a.y;
+  const MdlQuat b{imp.rollB[0], imp.rollB[1], imp.rollB[2], imp.rollB[3]};
+  GrRow roll[3];
+  QuatBlendToMatrix(b, a, t, roll);
+  GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, roll[0], roll[1], roll[2]);
+  if (scale != 1.0f)
+    GrTransformScaleUniform(GR_TRANSFORM_WORLD, scale);
+  (void)dirX;
+  if (!imp.quad)
+    MakeQuad(imp);
+  if (imp.quad)
+    GrModelSetWorldTransform(imp.quad, 0);
+}
 
 bool ModelImpostorSplitAlpha(u32 id, u8 alpha, u8* modelAlpha) {
   Impostor& imp = Imp(id);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/rtl/types.h"
+#include "engine/gr/grmatrix.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/mdlcache.h"
 
@@ -51,6 +52,11 @@ bool ModelImpostorPrepare(u32 impostorId, const Coord3f& camera, float fadeDista
 // -1 before the first decision, else 0 (model only) .. IMPOSTOR_FADE_FULL.
 s32 ModelImpostorGetFade(u32 impostorId);
 HGrModel ModelImpostorGetModel(u32 impostorId);
+// Places the quad: the camera axis rows (of the top model view) at the
+// impostor's position, rolled between the two roll quaternions by the
+// view direction's y squared, times the instance's uniform scale.
+void ModelImpostorSetTransform(u32 impostorId, const GrRow axes[3], float dirX, float dirY,
+                               float scale);
 // Splits the instance alpha between model and impostor; true once the fade
 // is complete.
 bool ModelImpostorSplitAlpha(u32 impostorId, u8 alpha, u8* modelAlpha);
