@@ -99,10 +99,8 @@ struct Manager {
   u32 resetCount = 0;
   s32 lastPass = 0;
   ModelRenderList models;  // reused for every picture
-
-  ~Manager() {
-    ModelImpostorsRelease();
-  }
+  // No destructor work: the graphics handles are closed by
+  // ModelImpostorsRelease at UI shutdown, before the device goes.
 } s_imp;
 
 Impostor& Imp(u32 id) {
@@ -112,6 +110,23 @@ Impostor& Imp(u32 id) {
 TargetSet& Set(u32 id) {
   ASSERT(id < s_imp.sets.size());
   return s_imp.sets[id];
+}
+
+// A released record's id, or a new record at the end.
+template <class T>
+u32 TakeRecord(std::vector<T>& records, std::vector<u32>& freeIds) {
+  if (freeIds.empty()) {
+    records.emplace_back();
+    return u32(records.size() - 1);
+  }
+  const u32 id = freeIds.back();
+  freeIds.pop_back();
+  return id;
+}
+
+// The octant of a horizontal unit facing; (0, 1) stands for no facing.
+u32 FacingOctant(const Coord3f& f) {
+  return (f.x == 0 && f.y == 0) ? ModelImpostorOctant(0, 1) : ModelImpostorOctant(f.x, f.y);
 }
 
 u32 Caps() { return GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0; }
@@ -176,8 +191,7 @@ void Silhouette(TargetSet& s) {
 
 u32 Attach(ModelGeometryRecord* geom, ModelSkeletonRecord* skel, const Coord3f& position,
            const Coord3f& facing, u32 key) {
-  const u32 octant =
-      (facing.x == 0 && facing.y == 0) ? ModelImpostorOctant(0, 1) : ModelImpostorOctant(facing.x, facing.y);
+  const u32 octant = FacingOctant(facing);
   const void* refs[2] = {geom, skel};
   const u32 hash = HashData32(refs, sizeof(refs));
   auto [lo, hi] = s_imp.table.equal_range(hash);
@@ -188,14 +202,7 @@ u32 Attach(ModelGeometryRecord* geom, ModelSkeletonRecord* skel, const Coord3f& 
       return s.id;
     }
   }
-  u32 id;
-  if (!s_imp.freeSets.empty()) {
-    id = s_imp.freeSets.back();
-    s_imp.freeSets.pop_back();
-  } else {
-    id = u32(s_imp.sets.size());
-    s_imp.sets.emplace_back();
-  }
+  const u32 id = TakeRecord(s_imp.sets, s_imp.freeSets);
   TargetSet& s = s_imp.sets[id];
   s = TargetSet{};
   s.hash = hash;
@@ -557,14 +564,7 @@ u32 ModelImpostorCreate(ModelGeometryRecord* geom, ModelSkeletonRecord* skel,
                         u32 numAngles, u32 key) {
   ASSERT(numAngles == MODEL_IMPOSTOR_ANGLES);
   const Coord3f f = Horizontal(facing);
-  u32 id;
-  if (!s_imp.freeImpostors.empty()) {
-    id = s_imp.freeImpostors.back();
-    s_imp.freeImpostors.pop_back();
-  } else {
-    id = u32(s_imp.impostors.size());
-    s_imp.impostors.emplace_back();
-  }
+  const u32 id = TakeRecord(s_imp.impostors, s_imp.freeImpostors);
   Impostor& imp = s_imp.impostors[id];
   imp = Impostor{};
   imp.index = id;
@@ -596,7 +596,7 @@ void ModelImpostorSetPosition(u32 id, const Coord3f& position, const Coord3f& fo
   Impostor& imp = Imp(id);
   imp.position = position;
   const Coord3f f = Horizontal(forward);
-  const u32 octant = (f.x == 0 && f.y == 0) ? ModelImpostorOctant(0, 1) : ModelImpostorOctant(f.x, f.y);
+  const u32 octant = FacingOctant(f);
   const TargetSet& old = Set(imp.targetId);
   if (octant == old.octant)
     return;
