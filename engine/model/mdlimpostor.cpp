@@ -12,6 +12,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/crc.h"
+#include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grfvf.h"
@@ -388,8 +389,7 @@ void MakeQuad(Impostor& imp) {
   if (!imp.quad)
     return;
   GrModelSetLayer(imp.quad, 3);
-  GrModelSetTag(imp.quad, HashData32(s.skel->name.data(), s.skel->name.size() * sizeof(char16_t)) |
-                              0xC0000000u);
+  GrModelSetTag(imp.quad, ExtractArchiveFileId(s.skel->name.c_str()) | 0xC0000000u);
 }
 
 void ReleaseReference(u32 setId) {
