@@ -13,6 +13,7 @@
 #include "base/rtl/path.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdleffects.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmaterials.h"
 #include "engine/model/mdlpass.h"
 #include "engine/model/mdlpreload.h"
@@ -72,6 +73,7 @@ void Place(ModelInstance* inst, const Coord3f& position, const Coord3f& forward,
   inst->forward = forward;
   inst->up = up;
   inst->flags = (inst->flags & ~MDLI_ORIENTED) | MDLI_DIRTY | (oriented ? MDLI_ORIENTED : 0);
+  ModelImpostorSetPosition(inst->impostor, position, forward, up);
 }
 
 }  // namespace
@@ -97,6 +99,7 @@ ModelInstance::~ModelInstance() {
   ModelReleaseStreaks(this);
   HandleCloseSafe(grModel);
   HandleCloseSafe(effectModel);
+  ModelImpostorDestroy(impostor);
   ModelFileRelease(geom, false);
   ModelFileRelease(skel, false);
   ModelCountInstance(false);
@@ -133,8 +136,14 @@ HModel ModelCreateEx(const char16_t* fileName, const Coord3f& position, u32 flag
   for (ModelActionPoint& point : inst->actionPoints) point.position = {INF, INF, INF};
   if (k.sequences.Count())
     inst->current = {0, k.sequences[0].start, &k.sequences[0]};
-  // Distance fading needs impostors; without them the model never fades.
+  // Distance fading needs an impostor; without one the model never fades.
   inst->fadeDistanceSq = INF;
+  if (!(flags & MODEL_CREATE_NO_FADE) && (k.skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) &&
+      k.fadeDistance > 0) {
+    inst->impostor = ModelImpostorCreate(inst->geom, inst->skel, position, inst->forward, inst->up,
+                                         MODEL_IMPOSTOR_ANGLES, flags & 0x40);
+    inst->fadeDistanceSq = k.fadeDistance * k.fadeDistance;
+  }
   if (textures)
     for (u32 i = 0; i < MODEL_NUM_TEX_BLITIDS; ++i)
       if (textures[i])
@@ -353,6 +362,7 @@ void ModelRender(HModel model, float seconds, ModelRenderList* list, u32 renderF
 
 void ModelUpdateAll(float seconds) {
   const s32 dt = Units(seconds);
+  ModelImpostorsUpdate(s_modelTime);
   s_modelTime += dt;
   ModelPreloadStep();
   ModelMaterialsPurge(dt);

@@ -79,6 +79,7 @@ struct ModelInstance : CRefObject {
   u32 worldCount = 1;  // world transforms of the graphics model
   HGrModel effectModel = nullptr;
   float fadeDistanceSq = 0;
+  u32 impostor = 0;  // impostor id (mdlimpostor.h), 0 for none
   ModelBlendTiming blend;
   s32 fadeStart = 0;
   u32 linkedCount = 0;
