@@ -53,6 +53,11 @@ struct ModelGeometryRecord : ModelFileRecord {
   std::vector<HGrTexture> mipViewTexs;  // the mip-level view's reloads
   // The material sets built for this geometry (mdlmaterials.cpp).
   std::vector<struct ModelMaterialSet*> materialSets;
+  // Resolved once against the skeleton by the first build (mdltracks.cpp):
+  // per material its 1-based colour track (0 none) and second flags word,
+  // per layered stage its texture transform index.
+  bool tracksResolved = false;
+  std::vector<u32> mtlColorTracks, mtlFlags2, stageTexTransforms;
   // Components the instance build makes: geosets, clouds, cloths,
   // lightnings, streaks.
   u32 ComponentCount() const;

@@ -49,6 +49,9 @@ std::vector<u8> BloatedCloth(u32 colliderType) {
   MdlStrippedClothOut c;
   c.texSets = 1;
   c.lockCount = 3;
+  const float weight = 1.0f;
+  std::memcpy(&c.carried32, &weight, 4);
+  c.carried8 = 4;  // rigidness
   for (u32 y = 0; y <= 2; ++y)
     for (u32 x = 0; x <= 2; ++x)
       c.vertices.insert(c.vertices.end(), {float(x), float(y), 0, float(x) / 2, float(y) / 2});

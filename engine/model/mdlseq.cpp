@@ -5,6 +5,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
+#include "engine/model/mdlevents.h"
 
 namespace {
 
@@ -52,7 +53,10 @@ const MdlSequence* FindWithFallback(const ModelInstance* inst, u32 id) {
 }
 
 void Fire(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to) {
-  if (s_eventHook && from < to)
+  if (from >= to)
+    return;
+  ModelFireSequenceEvents(inst, seq, from, to);
+  if (s_eventHook)
     s_eventHook(inst, seq, from, to);
 }
 

@@ -326,10 +326,24 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   out.U32(u32(g.visGroups.size()));
   out.U16(u32(g.collision.size()));
   out.U16(0);
-  out.U16(0);  // light animations
+  out.U16(u32(g.lightAnims.size()));
   out.U16(0);  // lightnings
 
   out.Zeros(28ull * g.lightCount);
+  for (const MdlGeometryOut::LightAnim& a : g.lightAnims) {
+    out.U32(a.lightId);
+    out.U32(0);
+    out.U32(u32(a.colors.size()));
+    out.U32(u32(a.intensity.size()));
+    out.U32(u32(a.nearKeys.size()));
+    out.U32(u32(a.farKeys.size()));
+    for (const auto& k : a.colors) out.F32(k.first);
+    for (const auto& k : a.colors) out.Bytes(k.second.data(), 3);
+    for (const auto* track : {&a.intensity, &a.nearKeys, &a.farKeys}) {
+      for (const auto& k : *track) out.F32(k.first);
+      for (const auto& k : *track) out.F32(k.second);
+    }
+  }
   WriteLayered(&out, g.layered, g.texTypes);
   for (const MdlGeosetOut& s : g.geosets) {
     const std::vector<u16>& l1 = s.indices[0];
@@ -390,14 +404,15 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   out.U32(s.keyPointCount);
   out.U32(u32(s.visTracks.size()));
   out.U16(u32(s.sequenceEvents.size()));
-  out.U16(0);  // spawn events
-  out.U32(0);  // sound events
+  out.U16(u32(s.spawns.size()));
+  out.U32(u32(s.soundEvents.size()));
   out.U32(0);  // dependency records
-  out.U32(0);  // texture transform animations
+  out.U32(u32(s.texAnims.size()));
   out.U32(0);
-  out.U16(0);  // colour tracks
+  out.U16(u32(s.colorTracks.size()));
   out.U16(0);  // deformers
-  out.U8(0), out.U8(0), out.U8(0), out.U8(0);
+  out.U8(u32(s.scaleTracks.size())), out.U8(u32(s.scalarTracks.size()));
+  out.U8(u32(s.byteTracks.size())), out.U8(u32(s.vectorTracks.size()));
 
   for (const auto& e : s.extents) {
     out.U32(u32(e[0]));
@@ -430,9 +445,10 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
       for (float f : k.v) out.F32(f);
   }
   for (u32 i = 0; i < s.visTracks.size(); ++i) {
-    out.U32(i);
+    const bool given = i < s.visTrackBits.size();
+    out.U32(given ? s.visTrackBits[i].first : i);
     out.U32(u32(s.visTracks[i].size()));
-    out.U32(0);
+    out.U32(given ? s.visTrackBits[i].second : 0);
     for (s32 t : s.visTracks[i]) out.U32(u32(t));
   }
   for (const auto& e : s.sequenceEvents) out.U32(u32(e.first));
@@ -446,6 +462,41 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     out.U8(q.endEvent);
     out.U32(u32(q.loopOffset));
     out.F32(q.value);
+  }
+  for (const auto& e : s.soundEvents) out.U32(e.sequence);
+  for (const auto& e : s.soundEvents) {
+    out.U32(u32(e.time));
+    out.U32(e.path);
+    out.F32(e.distanceScale);
+    for (s16 v : e.offset) out.U16(u16(v));
+  }
+  for (const auto& a : s.texAnims) {
+    for (float f : a.offset) out.F32(f);
+    out.U32(a.flags);
+    out.U32(a.hash);
+  }
+  for (const auto& a : s.texAnims) {
+    out.U16(u32(a.translations.size()));
+    out.U16(u32(a.scales.size()));
+    for (const auto* track : {&a.translations, &a.scales}) {
+      for (const auto& k : *track) out.U32(u32(k.time));
+      for (const auto& k : *track)
+        for (float f : k.v) out.F32(f);
+    }
+  }
+  for (const auto* table :
+       {&s.colorTracks, &s.scaleTracks, &s.scalarTracks, &s.byteTracks, &s.vectorTracks}) {
+    for (const auto& t : *table) {
+      out.U32(t.hash);
+      out.U32(u32(t.times.size()));
+      for (s32 time : t.times) out.U32(u32(time));
+      out.Bytes(t.values.data(), t.values.size());
+    }
+  }
+  for (const auto& e : s.spawns) out.U32(u32(e.time));
+  for (const auto& e : s.spawns) {
+    out.U32(e.kind);
+    out.U32(e.name);
   }
   return out;
 }

@@ -148,6 +148,13 @@ struct MdlGeometryOut {
   u32 streakEmitterCount = 0;  // 84-byte records, zero
   std::vector<std::vector<u32>> visGroups;  // type/index pairs
   u32 cloudCount = 0, cloudEmitterCount = 0, cloudObstacleCount = 0;
+  // Light animations: key times in seconds; colours of 3 bytes.
+  struct LightAnim {
+    u32 lightId = 1;
+    std::vector<std::pair<float, std::array<u8, 3>>> colors;
+    std::vector<std::pair<float, float>> intensity, nearKeys, farKeys;
+  };
+  std::vector<LightAnim> lightAnims;
 };
 MdlBytes MdlWriteGeometry(const MdlGeometryOut& g);
 
@@ -191,6 +198,38 @@ struct MdlSkeletonOut {
   std::vector<std::vector<s32>> visTracks;  // key times of each
   std::vector<std::pair<s32, u8>> sequenceEvents;
   std::vector<MdlSequenceOut> sequences;
+  // Bit number and initial state of each visibility track (default: its
+  // own index and 0).
+  std::vector<std::pair<u32, u32>> visTrackBits;
+  struct SoundEvent {
+    u32 sequence = 0;  // index; at least the sequence count: an ambient sound
+    s32 time = 0;      // from the sequence start
+    u32 path = 0;      // into the sound path table (chunk 4006)
+    float distanceScale = 1;
+    s16 offset[3] = {0, 0, 0};
+  };
+  std::vector<SoundEvent> soundEvents;  // ascending sequence indices
+  struct TexAnim {
+    float offset[3] = {0, 0, 0};
+    u32 flags = 0;
+    u32 hash = 0;
+    std::vector<MdlKeyOut3> translations, scales;
+  };
+  std::vector<TexAnim> texAnims;
+  // A track of a table: key times and the values' bytes (4 per colour key,
+  // 4 per scale or scalar key, 1 per byte key, 16 per vector key).
+  struct Track {
+    u32 hash = 0;
+    std::vector<s32> times;
+    std::vector<u8> values;
+  };
+  std::vector<Track> colorTracks, scaleTracks, scalarTracks, byteTracks, vectorTracks;
+  struct Spawn {
+    s32 time = 0;
+    u32 kind = 0;
+    u32 name = 0;  // into the spawn name table (chunk 4014)
+  };
+  std::vector<Spawn> spawns;
 };
 MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s);
 
