@@ -296,8 +296,13 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
     geom->visGroups = *r->Position();
   for (u32 i = 0; i < geom->visGroupCount; ++i) {
     u32 n;
-    if (!r->U32(&n) || !r->Take(8ull * n))
+    const u8* entries;
+    if (!r->U32(&n) || !r->Take(8ull * n, &entries))
       return MDL_PARSE_VIS_GROUPS;
+    // Object types 0..5: submodel, light, cloud, action point, cloth, submodel.
+    for (u32 k = 0; k < n; ++k)
+      if (ByteGet32(entries + 8 * k) > 5)
+        return MDL_PARSE_VIS_GROUPS;
   }
   // 11: clouds, exactly the stated size.
   u32 cloudBytes = ByteGet32(h + 52);

@@ -210,6 +210,8 @@ HGrMaterial BuildLayered(ModelGeometryRecord* geom, u32 mtl, u32 firstStage, s32
     layers.op[n] = MdlConvertBlend(g.stageBlends[stage]);
     layers.flags[n] = StageFlags(ByteGet16(g.stageFlags + 2 * stage));
     layers.source[n] = s8(g.stageSources[stage]);
+    if (stage < geom->stageTexTransforms.size())
+      layers.transform[n] = s32(geom->stageTexTransforms[stage]);
   }
   const u32 effectKey = u32(key);
   if (key == MDL_SET_KEY_CLEAR_LAYER && layers.count < MDL_MAX_LAYERS) {
