@@ -84,6 +84,15 @@ std::vector<u8> File(const MdlGeometryOut& g, const MdlSkeletonOut& k,
                                MdlStringTableChunk(MDL_CHUNK_SPAWN_NAMES, spawns)});
 }
 
+// Moves the global model time (shared by the tests of this program) on to
+// the given point of a one-second cycle.
+void AdvanceToPhase(s32 phase) {
+  const s32 d = ((phase - ModelGetTime() % 100000) % 100000 + 100000) % 100000;
+  if (d)
+    ModelUpdateAll(float(d) / 100000.0f + 0.000002f);
+  ASSERT_EQ(ModelGetTime() % 100000, phase);
+}
+
 class ModelTrackTest : public GrArchiveTest {
  protected:
   void SetUp() override {
@@ -199,7 +208,7 @@ TEST_F(ModelTrackTest, ColourTracksColourSubmodelsWithTheirTimeRule) {
     bool hasTrack;
     u8 opacity;
     s32 sequenceTime;
-    float globalSeconds;  // model time advanced before the render
+    s32 globalPhase;  // global model time within its second
     u32 colour;
   };
   // Keys: 0 -> (B 0, G 0, R 0, A 255), 1 s -> (B 200, G 100, R 50, A 255).
@@ -207,7 +216,7 @@ TEST_F(ModelTrackTest, ColourTracksColourSubmodelsWithTheirTimeRule) {
       {"sequence time, half way", MTL_FOLLOWS_SEQUENCE, true, 255, 50000, 0, 0xFF193264},
       {"opacity 128 scales the alpha", MTL_FOLLOWS_SEQUENCE, true, 128, 50000, 0, 0x80193264},
       {"at the first key", MTL_FOLLOWS_SEQUENCE, true, 255, 0, 0, 0xFF000000},
-      {"global clock, a quarter", 0, true, 255, 90000, 0.25f, 0xFF0C1932},
+      {"global clock, a quarter", 0, true, 255, 90000, 25000, 0xFF0C1932},
       {"no tracks: white, opacity alpha", MTL_FOLLOWS_SEQUENCE, false, 128, 50000, 0, 0x80FFFFFF},
   };
   for (const Case& c : cases) {
@@ -221,7 +230,7 @@ TEST_F(ModelTrackTest, ColourTracksColourSubmodelsWithTheirTimeRule) {
       k.colorTracks.clear();
     HModel m = Create(u"/game/colour.mdl", File(g, k));
     ModelInstance* inst = ModelFromHandle(m);
-    ModelUpdateAll(c.globalSeconds);
+    AdvanceToPhase(c.globalPhase);
     ModelSetOpacity(m, c.opacity);
     if (!c.hasTrack) {
       // Without tracks only a pending refresh colours: white with the alpha.
@@ -234,7 +243,6 @@ TEST_F(ModelTrackTest, ColourTracksColourSubmodelsWithTheirTimeRule) {
       RenderAt(m, c.sequenceTime);
       EXPECT_EQ(Submodel(m, 0)->color, c.colour) << c.what;
     }
-    ModelUpdateAll(-c.globalSeconds);
     HandleClose(m);
     models.clear();
     ModelDestroyAll();
@@ -296,12 +304,12 @@ TEST_F(ModelTrackTest, TextureAnimationsSetTheModelsTextureTransforms) {
     const char* what;
     u32 flags;
     s32 sequenceTime;
-    float globalSeconds;
+    s32 globalPhase;
     float x;  // the transform's x translation
   };
   const Case cases[] = {
       {"sequence time", 0, 25000, 0, 0.25f - 0.5f},
-      {"global clock repeats every second", MDL_TEXANIM_GLOBAL_CLOCK, 0, 1.75f, 0.75f - 0.5f},
+      {"global clock repeats every second", MDL_TEXANIM_GLOBAL_CLOCK, 0, 75000, 0.75f - 0.5f},
   };
   for (const Case& c : cases) {
     MdlGeometryOut g = Geometry();
@@ -313,13 +321,12 @@ TEST_F(ModelTrackTest, TextureAnimationsSetTheModelsTextureTransforms) {
     a.translations = {{0, {0, 0, 0}}, {100000, {1, 0, 0}}};
     k.texAnims = {a};
     HModel m = Create(u"/game/tex.mdl", File(g, k));
-    ModelUpdateAll(c.globalSeconds);
+    AdvanceToPhase(c.globalPhase);
     RenderAt(m, c.sequenceTime);
     const CGrModel* gm = IGrModelFromHandle(ModelGetGrModel(m));
     ASSERT_GE(gm->m_textureTransforms.size(), 1u) << c.what;
     EXPECT_NEAR(gm->m_textureTransforms[0].m03, c.x, 1e-5) << c.what;
     EXPECT_NEAR(gm->m_textureTransforms[0].m13, -0.5f, 1e-5) << c.what;
-    ModelUpdateAll(-c.globalSeconds);
     HandleClose(m);
     models.clear();
     ModelDestroyAll();
