@@ -60,6 +60,14 @@ struct ModelSeqSlot {
 
 struct ModelInstance;
 
+// A deformer entry: a partial sequence driving one bone with a weight, on
+// a clock of its own.
+struct ModelDeformerEntry {
+  ModelSeqSlot slot;
+  u32 bone;  // 0-based
+  float weight;
+};
+
 struct ModelActionPoint {
   Coord3f position;
   Coord3f direction;
@@ -122,6 +130,7 @@ struct ModelInstance : CRefObject {
   u32 linkedCount = 0;
   ModelSeqSlot current;
   ModelSeqSlot blending;
+  std::vector<ModelDeformerEntry> deformers;  // sorted by bone
   std::vector<ModelActionPoint> actionPoints;
   // Per-component materials: set 0 for full opacity, set 1 for partial.
   std::vector<HGrMaterial> materialSets[2];

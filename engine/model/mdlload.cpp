@@ -439,10 +439,17 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
     if (q.firstEvent > q.endEvent || q.endEvent > eventCount)
       return MDL_PARSE_SEQUENCES;
   }
+  skel->deformers.SetCount(deformerCount);
   for (u32 i = 0; i < deformerCount; ++i) {
     const u8* head;
-    if (!r->Take(16, &head) || !r->Take(4ull * ByteGet32(head + 12)))
+    const u8* bones;
+    if (!r->Take(16, &head) || !r->Take(4ull * ByteGet32(head + 12), &bones))
       return MDL_PARSE_DEFORMERS;
+    skel->deformers[i] = {ByteGet32(head + 4), ByteGet32(head + 8), ByteGet32(head + 12), bones};
+    // Bone numbers are 1-based and name bones of this skeleton.
+    for (u32 b = 0; b < skel->deformers[i].boneCount; ++b)
+      if (ByteGet32(bones + 4 * b) - 1 >= boneCount)
+        return MDL_PARSE_DEFORMERS;
   }
   if (!r->Take(4ull * soundCount, &skel->soundSequences) ||
       !r->Take(u64(MDL_SOUND_EVENT_BYTES) * soundCount, &skel->soundEvents) ||
@@ -542,6 +549,7 @@ void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->scaleTracks = nullptr;
   skel->scaleTrackCount = 0;
   skel->visTracks.SetCount(0);
+  skel->deformers.SetCount(0);
   skel->texAnims.SetCount(0);
   skel->colorTracks.SetCount(0);
   skel->scalarTracks.SetCount(0);

@@ -190,6 +190,14 @@ struct MdlTexAnim {
   const u8* keys;
 };
 constexpr u32 MDL_SOUND_EVENT_BYTES = 18;
+// A deformer record: the bones (1-based, within the skeleton) a partial
+// sequence drives, for a sequence id and variant.
+struct MdlDeformer {
+  u32 sequenceId;
+  u32 variant;
+  u32 boneCount;
+  const u8* bones;  // u32 each
+};
 
 struct MdlSkeleton {
   TArray<u8> data;  // the chunk
@@ -215,6 +223,7 @@ struct MdlSkeleton {
   const u8* scaleTracks;
   u32 scaleTrackCount;
   TArray<MdlVisTrack> visTracks;
+  TArray<MdlDeformer> deformers;
   TArray<MdlTexAnim> texAnims;
   // The track tables: colours (4 bytes: channels 0, 1, 2, alpha), scalars
   // (f32), bytes and four-vectors (4 x f32). Referenced 1-based.

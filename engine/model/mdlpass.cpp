@@ -100,14 +100,22 @@ void ModelAnimatePose(ModelInstance* inst, float w) {
   const s32 timeA = inst->current.time;
   const s32 timeB = w != 0 ? inst->blending.time : timeA;
   const bool effectBones = inst->effectModel && (inst->flags & MDLI_EFFECT_MODEL_BONES);
-  u32 worldIndex = 0, point = 0, light = 0, cloudEmitter = 0, streakEmitter = 0;
+  u32 worldIndex = 0, point = 0, light = 0, cloudEmitter = 0, streakEmitter = 0, deformer = 0;
   for (u32 i = 0; i < boneCount; ++i) {
     const MdlBone& bone = bones[i];
     GrTransformDiscardPushes(GR_TRANSFORM_WORLD, bone.flags & MDL_BONE_POPCOUNT_MASK);
-    if (w != 0)
+    if (deformer < inst->deformers.size() && inst->deformers[deformer].bone == i) {
+      // Each deformer of the bone multiplies in its blend with the main
+      // pose; sub-skeleton sequences use this skeleton's bones.
+      for (; deformer < inst->deformers.size() && inst->deformers[deformer].bone == i; ++deformer) {
+        const ModelDeformerEntry& d = inst->deformers[deformer];
+        BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, d.slot.time, d.weight, bone, bone);
+      }
+    } else if (w != 0) {
       BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, timeB, w, bone, bone);
-    else
+    } else {
       BoneApplyKeys(GR_TRANSFORM_WORLD, timeA, bone);
+    }
     if (bone.flags & MDL_BONE_LIGHT)
       ModelPlaceLight(inst, light++);
     if (const u32 points = (bone.flags & MDL_BONE_ACTIONPOINT_MASK) >> MDL_BONE_ACTIONPOINT_SHIFT)

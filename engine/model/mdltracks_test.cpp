@@ -180,6 +180,10 @@ TEST_F(ModelTrackTest, DamagedTrackDataFailsTheLoad) {
          g->lightAnims[0].farKeys = {{0, 1}, {1e9f, 2}};
        },
        MDL_PARSE_LIGHTS},
+      {"deformer naming bone 0",
+       [](MdlGeometryOut*, MdlSkeletonOut* k) { k->deformers = {{1, 0, {0}}}; }, MDL_PARSE_DEFORMERS},
+      {"deformer naming a bone past the skeleton",
+       [](MdlGeometryOut*, MdlSkeletonOut* k) { k->deformers = {{1, 0, {2}}}; }, MDL_PARSE_DEFORMERS},
       {"visibility object of an unknown type",
        [](MdlGeometryOut* g, MdlSkeletonOut*) { g->visGroups = {{6, 0}}; }, MDL_PARSE_VIS_GROUPS},
   };
@@ -331,6 +335,60 @@ TEST_F(ModelTrackTest, TextureAnimationsSetTheModelsTextureTransforms) {
     models.clear();
     ModelDestroyAll();
   }
+}
+
+// ---- Deformers ------------------------------------------------------------
+
+TEST_F(ModelTrackTest, DeformersBlendTheirBonesOverThePose) {
+  MdlSkeletonOut k = Skeleton();
+  k.bones[0].positions = {{0, {0, 0, 0}}, {100000, {10, 0, 0}}};
+  MdlSequenceOut part = k.sequences[0];
+  k.sequences[0].end = 50000;  // the main pose: x 2 at 20000, away from the loop seam
+  part.id = 2, part.start = 50000;  // the deformer: x 5 at its start
+  MdlSequenceOut twice = part;
+  twice.id = 3;
+  k.sequences.push_back(part);
+  k.sequences.push_back(twice);
+  k.deformers = {{2, 0, {1}}, {3, 0, {1, 1}}};
+  HModel m = Create(u"/game/deform.mdl", File(Geometry(), k));
+  ModelInstance* inst = ModelFromHandle(m);
+  auto x = [&] {
+    RenderAt(m, 20000);
+    return IGrModelGetWorldTransform(IGrModelFromHandle(ModelGetGrModel(m)), 0)->m03;
+  };
+  struct Case {
+    const char* what;
+    u32 id;
+    float weight;
+    float x;
+  };
+  const Case cases[] = {
+      {"half way to the deformer's pose", 2, 0.5f, 3.5f},
+      {"weights above 1 are clamped", 2, 7.0f, 5.0f},
+      {"two entries on one bone apply the translation twice", 3, 0.5f, 7.0f},
+  };
+  for (const Case& c : cases) {
+    ModelPlayDeformers(m, c.id, c.weight, 0);
+    EXPECT_NEAR(x(), c.x, 1e-5) << c.what;
+    ModelStopSequence(m, c.id);
+    EXPECT_TRUE(inst->deformers.empty()) << c.what;
+    EXPECT_NEAR(x(), 2, 1e-5) << c.what;
+  }
+  // A position moves the deformer's clock within its sequence.
+  ModelPlayDeformers(m, 2, 1.0f, 0);
+  ModelSetDeformerPosition(m, 2, 0.5f);
+  EXPECT_NEAR(x(), 7.5f, 1e-4);
+  // Played once, the entry ends when its clock stops at the end.
+  ModelPlayDeformers(m, 2, 1.0f, SEQ_PLAY_ONCE);
+  ModelSetDeformerPosition(m, 2, 1.0f);
+  x();
+  EXPECT_TRUE(inst->deformers.empty());
+  // The first sequence has no deformer record.
+  log.Take();
+  ModelPlayDeformers(m, 1, 1.0f, 0);
+  EXPECT_TRUE(MdlHasLine(log.Take(), "has no deformers for sequence 0x1:0"));
+  ModelPlayDeformers(m, 9, 1.0f, 0);
+  EXPECT_TRUE(MdlHasLine(log.Take(), "has no deformers for sequence 0x9"));
 }
 
 // ---- Lights and clouds -----------------------------------------------------

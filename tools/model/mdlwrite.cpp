@@ -410,7 +410,7 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   out.U32(u32(s.texAnims.size()));
   out.U32(0);
   out.U16(u32(s.colorTracks.size()));
-  out.U16(0);  // deformers
+  out.U16(u32(s.deformers.size()));
   out.U8(u32(s.scaleTracks.size())), out.U8(u32(s.scalarTracks.size()));
   out.U8(u32(s.byteTracks.size())), out.U8(u32(s.vectorTracks.size()));
 
@@ -462,6 +462,13 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     out.U8(q.endEvent);
     out.U32(u32(q.loopOffset));
     out.F32(q.value);
+  }
+  for (const auto& d : s.deformers) {
+    out.U32(0);
+    out.U32(d.sequenceId);
+    out.U32(d.variant);
+    out.U32(u32(d.bones.size()));
+    for (u32 b : d.bones) out.U32(b);
   }
   for (const auto& e : s.soundEvents) out.U32(e.sequence);
   for (const auto& e : s.soundEvents) {

@@ -201,6 +201,12 @@ struct MdlSkeletonOut {
   // Bit number and initial state of each visibility track (default: its
   // own index and 0).
   std::vector<std::pair<u32, u32>> visTrackBits;
+  struct Deformer {
+    u32 sequenceId = 0;
+    u32 variant = 0;
+    std::vector<u32> bones;  // 1-based
+  };
+  std::vector<Deformer> deformers;  // sorted by sequence id, then variant
   struct SoundEvent {
     u32 sequence = 0;  // index; at least the sequence count: an ambient sound
     s32 time = 0;      // from the sequence start
