@@ -129,6 +129,8 @@ void ModelBuild(ModelInstance* inst) {
     inst->flags |= MDLI_ANIMATED_PARTS;
   if (k.colorTracks.Count())
     inst->flags |= MDLI_ANIMATED_PARTS | MDLI_COLOR_TRACKS;
+  if (g.binaryMtlCount)
+    inst->flags |= MDLI_ANIMATED_PARTS | MDLI_CONSTANT_TRACKS;
 
   ModelMaterialsBuild(inst);
   std::vector<HGrMaterial> mtls;

@@ -58,6 +58,9 @@ struct ModelGeometryRecord : ModelFileRecord {
   // per layered stage its texture transform index.
   bool tracksResolved = false;
   std::vector<u32> mtlColorTracks, mtlFlags2, stageTexTransforms;
+  // Per animated binary constant: its 1-based track in the table its flags
+  // choose, and its constant id for the graphics model.
+  std::vector<u32> constantTracks, constantKeys;
   // Components the instance build makes: geosets, clouds, cloths,
   // lightnings, streaks.
   u32 ComponentCount() const;

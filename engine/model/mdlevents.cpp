@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/os/ospath.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
@@ -26,18 +27,21 @@ float F32At(const u8* p) {
 }
 
 // A name of the skeleton's tables as a file name: relative names of a model
-// opened by its disk path are taken from the model's folder.
+// opened by its disk path are joined to the model's folder and normalised.
+// Empty when the result does not fit a path.
 std::u16string Resolve(const ModelInstance* inst, const std::u16string& name) {
   const char16_t* own = inst->skel->name.c_str();
-  if (ExtractArchiveFileId(own) || name.empty() || name[0] == u'/' || name[0] == u'\\' ||
-      (name.size() > 1 && name[1] == u':'))
+  char16_t dir[FILE_MAX_PATH];
+  if (ExtractArchiveFileId(own) || !PathIsRelative(name.c_str()))
     return name;
-  char16_t dir[FILE_MAX_PATH], joined[FILE_MAX_PATH];
   PathGetDirectory(dir, own, FILE_MAX_PATH);
   if (!dir[0])
     return name;
+  char16_t joined[FILE_MAX_PATH], normal[FILE_MAX_PATH];
   PathCombine(joined, dir, name.c_str(), FILE_MAX_PATH);
-  return joined;
+  if (!PathFromString(normal, joined, FILE_MAX_PATH))
+    return {};
+  return normal;
 }
 
 void LogMissingName(const ModelInstance* inst, const char* table, u32 index) {
@@ -76,6 +80,8 @@ void StartSound(ModelInstance* inst, u32 e, u32 flags, std::vector<ModelPosition
     return;
   }
   const std::u16string name = Resolve(inst, k.soundPaths[path]);
+  if (name.empty())
+    return;
   const Coord3f offset{float(s16(ByteGet16(r + 12))), float(s16(ByteGet16(r + 14))),
                        float(s16(ByteGet16(r + 16)))};
   PushPlacement(inst);
@@ -163,6 +169,8 @@ void ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex) {
     return;
   }
   const std::u16string path = Resolve(inst, k.spawnNames[nameIndex]);
+  if (path.empty())
+    return;
   const HModel h = ModelCreate(path.c_str(), {0, 0, 0});
   ModelInstance* child = ModelFromHandle(h);
   if (const u32 key = child->skel->data.kind)

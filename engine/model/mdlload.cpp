@@ -128,10 +128,14 @@ u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes, MdlGeometr
   }
   if (texSum != texCount || constSum != constCount)
     return MDL_PARSE_MATERIALS;
-  const u8 *paths, *types = nullptr, *refs;
+  const u8 *paths, *types = nullptr, *refs, *consts;
   if (!r->Take(2ull * texCount) || !r->Take(texCount, &paths) ||
-      (texTypes && !r->Take(texCount, &types)) || !r->Take(8ull * constCount))
+      (texTypes && !r->Take(texCount, &types)) || !r->Take(8ull * constCount, &consts))
     return MDL_PARSE_MATERIALS;
+  geom->binaryConstCount = constCount;
+  geom->binaryConstFlags = consts;
+  geom->binaryConstHashes = consts + 4ull * constCount;
+  geom->binaryConstNames = *r->Position();
   for (u32 i = 0; i < constCount; ++i)
     if (!r->Str8())
       return MDL_PARSE_MATERIALS;
@@ -530,7 +534,8 @@ void MdlGeometryClear(MdlGeometry* geom) {
   geom->layeredMtls = geom->stageFlags = geom->stageSources = geom->stageTexAnims = nullptr;
   geom->stageBlends = geom->stagePaths = geom->stageTypes = nullptr;
   geom->binaryMtls = geom->binaryTexPaths = geom->binaryTexTypes = geom->binaryRefHashes = nullptr;
-  geom->binaryTexCount = geom->binaryRefCount = 0;
+  geom->binaryTexCount = geom->binaryRefCount = geom->binaryConstCount = 0;
+  geom->binaryConstFlags = geom->binaryConstHashes = geom->binaryConstNames = nullptr;
 }
 
 void MdlSkeletonClear(MdlSkeleton* skel) {

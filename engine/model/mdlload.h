@@ -153,6 +153,13 @@ struct MdlGeometry {
   const u8* binaryTexTypes;  // null when the file has no texture type bytes
   u32 binaryRefCount;
   const u8* binaryRefHashes;  // u32 texture transform hash per reference
+  // Animated constants of the binary materials (each material's run in
+  // material order): u32 flags (0x1 sequence time; 0x2, 0x4 the track
+  // table), u32 track hashes, then NUL-terminated 8-bit names.
+  u32 binaryConstCount;
+  const u8* binaryConstFlags;
+  const u8* binaryConstHashes;
+  const u8* binaryConstNames;
 };
 
 struct MdlSequence {

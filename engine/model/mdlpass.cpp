@@ -181,6 +181,7 @@ u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32
   ModelAnimatePose(inst, w);
   inst->flags |= MDLI_POSED;
   ModelAnimateColors(inst);
+  ModelAnimateConstants(inst);
   ModelAnimateVisibility(inst);
   if (ModelAnimateClouds(inst, dt))
     inst->flags |= MDLI_CLOUDS_BUSY;

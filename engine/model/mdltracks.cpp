@@ -1,17 +1,23 @@
 #include "engine/model/mdltracks.h"
 
+#include <array>
 #include <cstring>
 
 #include "base/rtl/bytes.h"
 #include "engine/gr/grlight.h"
+#include "engine/gr/grmatconst.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlconvert.h"
+#include "engine/model/mdlmaterials.h"
 
 namespace {
 
 constexpr u32 STAGE_COLOR_ARGS = 0x20 | 0x40;  // converted stage flags of an animated colour
+constexpr u32 CONST_SEQUENCE_TIME = 0x1;
+constexpr u32 CONST_KIND_SCALAR = 0x2;
+constexpr u32 CONST_KIND_COLOR = 0x4;
 constexpr u32 VIS_SUBMODEL = 0;
 constexpr u32 VIS_LIGHT = 1;
 constexpr u32 VIS_CLOUD = 2;
@@ -48,6 +54,57 @@ void VectorAt(const u8* times, u32 keyCount, u32 components, s32 time, float* ou
     const float a = F32At(values + 4ull * (components * lo + c));
     const float b = F32At(values + 4ull * (components * (lo + 1) + c));
     out[c] = a + f * (b - a);
+  }
+}
+
+// The track table a constant's flags choose.
+const TArray<MdlTrack>& ConstantTable(const MdlSkeleton& k, u32 flags) {
+  switch (flags & (CONST_KIND_SCALAR | CONST_KIND_COLOR)) {
+    case CONST_KIND_COLOR:
+      return k.colorTracks;
+    case CONST_KIND_SCALAR:
+      return k.scalarTracks;
+    case CONST_KIND_SCALAR | CONST_KIND_COLOR:
+      return k.byteTracks;
+    default:
+      return k.vectorTracks;
+  }
+}
+
+// The four-float value of animated constant c.
+void ConstantValue(const ModelInstance* inst, u32 c, float v[4]) {
+  const MdlGeometry& g = inst->geom->data;
+  const MdlSkeleton& k = SequenceSkeleton(inst);
+  const u32 flags = ByteGet32(g.binaryConstFlags + 4 * c);
+  const TArray<MdlTrack>& table = ConstantTable(k, flags);
+  const u32 number = inst->geom->constantTracks[c];
+  v[0] = v[1] = v[2] = v[3] = 0;
+  if (!number || number > table.Count() || !table[number - 1].keyCount)
+    return;
+  const MdlTrack& t = table[number - 1];
+  const s32 time = ModelTrackTime(t, flags & CONST_SEQUENCE_TIME, inst->current.time);
+  switch (flags & (CONST_KIND_SCALAR | CONST_KIND_COLOR)) {
+    case CONST_KIND_COLOR: {
+      u8 colour[4];
+      AnimColorAt(t, time, 1.0f, colour);
+      v[0] = colour[2] / 255.0f, v[1] = colour[1] / 255.0f, v[2] = colour[0] / 255.0f;
+      v[3] = colour[3] / 255.0f;
+      break;
+    }
+    case CONST_KIND_SCALAR:
+      VectorAt(t.times, t.keyCount, 1, time, v);
+      v[1] = v[2] = v[3] = v[0];
+      break;
+    case CONST_KIND_SCALAR | CONST_KIND_COLOR: {
+      u32 lo;
+      const float f = AnimKeyFraction(t.times, t.keyCount, time, &lo);
+      const u8* b = t.times + 4ull * t.keyCount + lo;
+      v[0] = v[1] = v[2] = v[3] = float(s32(f * float(s32(b[1]) - b[0]) + float(b[0]))) / 255.0f;
+      break;
+    }
+    default:
+      VectorAt(t.times, t.keyCount, 4, time, v);
+      break;
   }
 }
 
@@ -132,6 +189,15 @@ void ModelResolveTracks(ModelInstance* inst) {
     MdlConvertMaterialFlags(r[0], &word0, &word1);
     rec->mtlFlags2[g.layeredMtlCount + m] = word1;
     rec->mtlColorTracks[g.layeredMtlCount + m] = FindTrack(k.colorTracks, ByteGet32(r + 2));
+  }
+  rec->constantTracks.assign(g.binaryConstCount, 0);
+  rec->constantKeys.assign(g.binaryConstCount, 0);
+  const char* name = reinterpret_cast<const char*>(g.binaryConstNames);
+  for (u32 c = 0; c < g.binaryConstCount; ++c) {
+    const u32 flags = ByteGet32(g.binaryConstFlags + 4 * c);
+    rec->constantTracks[c] = FindTrack(ConstantTable(k, flags), ByteGet32(g.binaryConstHashes + 4 * c));
+    rec->constantKeys[c] = GrMaterialConstRegister1(name);  // the parse found every name's end
+    name += std::strlen(name) + 1;
   }
   rec->stageTexTransforms.assign(g.layeredStageCount, 0);
   for (u32 s = 0; s < g.layeredStageCount; ++s) {
@@ -230,6 +296,36 @@ void ModelAnimateColors(ModelInstance* inst) {
     u32 packed;
     std::memcpy(&packed, colour, 4);
     GrModelSetSubmodelColor(inst->grModel, i, &packed);
+  }
+}
+
+void ModelAnimateConstants(ModelInstance* inst) {
+  if (!(inst->flags & MDLI_CONSTANT_TRACKS) || !inst->geom->tracksResolved)
+    return;
+  const MdlGeometry& g = inst->geom->data;
+  if (!g.binaryConstCount)
+    return;
+  // The partial-opacity set carries constants only through override
+  // entries, and the clear-layer and complexity sets none; every other set
+  // gives each binary material its own constants.
+  const bool set1 = !(inst->flags & MDLI_PARTIAL_KEEPS_SET0) && inst->appliedOpacity < 255;
+  const s32 key = inst->sharedSets[0] ? inst->sharedSets[0]->key : 0;
+  if (set1 || key == MDL_SET_KEY_CLEAR_LAYER || key == MDL_SET_KEY_COMPLEXITY)
+    return;
+  static std::vector<std::array<float, 4>> s_values;  // frame thread only
+  s_values.resize(g.binaryConstCount);
+  for (u32 c = 0; c < g.binaryConstCount; ++c) ConstantValue(inst, c, s_values[c].data());
+  // Each binary material's run of constants.
+  static std::vector<u32> s_first;
+  s_first.assign(g.binaryMtlCount + 1, 0);
+  for (u32 m = 0; m < g.binaryMtlCount; ++m) s_first[m + 1] = s_first[m] + g.binaryMtls[9 * m + 8];
+  for (u32 i = 0; i < inst->componentMaterials.size(); ++i) {
+    const u32 m = inst->componentMaterials[i];
+    if (m < g.layeredMtlCount)
+      continue;
+    const u32 b = m - g.layeredMtlCount;
+    for (u32 c = s_first[b]; c < s_first[b + 1]; ++c)
+      GrModelSetSubmodelConstant(inst->grModel, i, inst->geom->constantKeys[c], s_values[c].data());
   }
 }
 

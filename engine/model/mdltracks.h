@@ -3,7 +3,8 @@
 // colour submodels (colour tracks, or the tint when a refresh is pending),
 // set the graphics model's texture transforms (texture transform
 // animations) and show or hide submodels, lights, clouds and action points
-// (visibility tracks, switched only when a track changes state).
+// (visibility tracks, switched only when a track changes state), and give
+// the binary materials' animated constants their values.
 //
 // A track follows the sequence time when its owner says so; otherwise it
 // runs on the global model time modulo its own length. Track references
@@ -45,5 +46,7 @@ bool ModelMaterialColorRamp(const ModelInstance* inst, u32 material, std::vector
 
 // The per-frame steps (mdlpass.cpp calls them).
 void ModelAnimateColors(ModelInstance* inst);
+// Animated constants of the binary materials, on their submodels.
+void ModelAnimateConstants(ModelInstance* inst);
 void ModelAnimateTextures(ModelInstance* inst, float w);
 void ModelAnimateVisibility(ModelInstance* inst);

@@ -10,6 +10,7 @@
 
 #include "base/rtl/propctx.h"
 #include "engine/gr/grlight.h"
+#include "engine/gr/grmatconst.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtest_util.h"
 #include "engine/gr/grtrans.h"
@@ -334,6 +335,67 @@ TEST_F(ModelTrackTest, TextureAnimationsSetTheModelsTextureTransforms) {
     HandleClose(m);
     models.clear();
     ModelDestroyAll();
+  }
+}
+
+// ---- Animated constants ----------------------------------------------------
+
+MdlSkeletonOut::Track FloatTrack(u32 hash, std::vector<s32> times, std::vector<float> values) {
+  MdlSkeletonOut::Track t;
+  t.hash = hash;
+  t.times = std::move(times);
+  t.values.resize(4 * values.size());
+  std::memcpy(t.values.data(), values.data(), t.values.size());
+  return t;
+}
+
+TEST_F(ModelTrackTest, BinaryMaterialConstantsFollowTheirTracks) {
+  MdlGeometryOut g = Geometry();
+  g.geosets[0].material = 1;  // the binary material
+  MdlGeometryOut::BinaryMtl b;
+  b.constants = {{0x3, 0x51, "cScalar"}, {0x1, 0x52, "cVector"}, {0x5, 0x53, "cColour"},
+                 {0x7, 0x54, "cByte"},   {0x3, 0x99, "cNone"}};
+  g.binary = {b};
+  MdlSkeletonOut k = Skeleton();
+  k.scalarTracks = {FloatTrack(0x51, {0, 100000}, {0, 1})};
+  k.vectorTracks = {FloatTrack(0x52, {0, 100000}, {0, 0, 0, 0, 1, 2, 3, 4})};
+  k.colorTracks = {ColorTrack(0x53, {0, 100000}, {0, 0xFF3264C8})};
+  MdlSkeletonOut::Track bytes;
+  bytes.hash = 0x54;
+  bytes.times = {0, 100000};
+  bytes.values = {0, 255};
+  k.byteTracks = {bytes};
+  HModel m = Create(u"/game/consts.mdl",
+                    MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                                          {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
+                                          MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"}),
+                                          MdlStringTableChunk(MDL_CHUNK_BINARY_PATHS, {u"glow.amat"})}));
+  ASSERT_TRUE(ModelIsReady(m));
+  RenderAt(m, 50000);
+  const GrSubmodel* sub = Submodel(m, 0);
+  auto value = [&](const char* name) {
+    const u32 key = GrMaterialConstRegister1(name);
+    for (u32 i = 0; i < sub->constantCount; ++i)
+      if (sub->constants[i].key == key)
+        return std::vector<float>(sub->constants[i].value, sub->constants[i].value + 4);
+    return std::vector<float>{};
+  };
+  struct Case {
+    const char* name;
+    std::vector<float> value;
+  };
+  const Case cases[] = {
+      {"cScalar", {0.5f, 0.5f, 0.5f, 0.5f}},
+      {"cVector", {0.5f, 1, 1.5f, 2}},
+      // Red, green, blue from the colour's channels 2, 1, 0.
+      {"cColour", {25 / 255.0f, 50 / 255.0f, 100 / 255.0f, 127 / 255.0f}},
+      {"cByte", {127 / 255.0f, 127 / 255.0f, 127 / 255.0f, 127 / 255.0f}},
+      {"cNone", {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> v = value(c.name);
+    ASSERT_EQ(v.size(), 4u) << c.name;
+    for (u32 i = 0; i < 4; ++i) EXPECT_NEAR(v[i], c.value[i], 1e-6) << c.name << " " << i;
   }
 }
 

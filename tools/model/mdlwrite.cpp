@@ -294,6 +294,39 @@ void WriteLayered(MdlBytes* out, const std::vector<MdlLayeredMtlOut>& layered, b
       for (const MdlStageOut& s : m.stages) out->U8(s.texType);
 }
 
+// Binary materials: the 9-byte records, their textures, their animated
+// constants; the header's counts are patched to match.
+void WriteBinary(MdlBytes* out, const std::vector<MdlGeometryOut::BinaryMtl>& binary,
+                 bool texTypes) {
+  u32 textures = 0, constants = 0;
+  for (const auto& m : binary) {
+    out->U8(m.flags);
+    out->U8(m.path);
+    out->U32(m.colorHash);
+    out->U8(m.value);
+    out->U8(u32(m.textures.size()));
+    out->U8(u32(m.constants.size()));
+    textures += u32(m.textures.size());
+    constants += u32(m.constants.size());
+  }
+  for (const auto& m : binary)
+    for (const auto& t : m.textures) out->U16(t.first);
+  for (const auto& m : binary)
+    for (const auto& t : m.textures) out->U8(t.second);
+  if (texTypes)
+    for (const auto& m : binary)
+      for (size_t t = 0; t < m.textures.size(); ++t) out->U8(0);
+  for (const auto& m : binary)
+    for (const auto& c : m.constants) out->U32(c.flags);
+  for (const auto& m : binary)
+    for (const auto& c : m.constants) out->U32(c.hash);
+  for (const auto& m : binary)
+    for (const auto& c : m.constants) out->Bytes(c.name.c_str(), c.name.size() + 1);
+  out->data[25] = u8(binary.size());
+  out->data[26] = u8(constants), out->data[27] = u8(constants >> 8);
+  out->data[29] = u8(textures);
+}
+
 u32 StrideOf(u32 modelFvf) {
   u32 size = 0;
   if (modelFvf & 0x1) size += 12;
@@ -345,6 +378,7 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
     }
   }
   WriteLayered(&out, g.layered, g.texTypes);
+  WriteBinary(&out, g.binary, g.texTypes);
   for (const MdlGeosetOut& s : g.geosets) {
     const std::vector<u16>& l1 = s.indices[0];
     const std::vector<u16>& l2 = s.indices[1].empty() ? l1 : s.indices[1];

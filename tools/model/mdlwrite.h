@@ -148,6 +148,22 @@ struct MdlGeometryOut {
   u32 streakEmitterCount = 0;  // 84-byte records, zero
   std::vector<std::vector<u32>> visGroups;  // type/index pairs
   u32 cloudCount = 0, cloudEmitterCount = 0, cloudObstacleCount = 0;
+  // Binary materials, after the layered ones (no texture transform
+  // references).
+  struct BinaryMtl {
+    u8 flags = 0;
+    u8 path = 0;  // into the binary path table (chunk 4013)
+    u32 colorHash = 0;
+    u8 value = 0;
+    std::vector<std::pair<u16, u8>> textures;  // stage flags, texture path index
+    struct Constant {
+      u32 flags = 0;  // 0x1 sequence time; 0x2, 0x4 the track table
+      u32 hash = 0;
+      std::string name;
+    };
+    std::vector<Constant> constants;
+  };
+  std::vector<BinaryMtl> binary;
   // Light animations: key times in seconds; colours of 3 bytes.
   struct LightAnim {
     u32 lightId = 1;
