@@ -228,26 +228,27 @@ void ModelAnimateLightning(ModelInstance* inst, s32 dt) {
   if (!g.lightnings)
     return;
   const float seconds = float(dt) * SECONDS_PER_UNIT;
-  // Every lightning's bolts and simple bolts follow all the records.
-  std::vector<u64> firstBolt(g.lightningCount), firstSimple(g.lightningCount);
-  u64 bolts = 0, simple = 0;
-  for (u32 i = 0; i < g.lightningCount; ++i) {
-    firstBolt[i] = bolts;
-    firstSimple[i] = simple;
-    bolts += ByteGet32(g.lightnings + LIGHTNING_BYTES * i + 40);
-    simple += ByteGet32(g.lightnings + LIGHTNING_BYTES * i + 44);
-  }
+  // Every lightning's bolts and simple bolts follow all the records, one
+  // lightning's after another; the slots hold the records in file order.
   const u8* boltRecords = g.lightnings + LIGHTNING_BYTES * g.lightningCount;
+  u64 bolts = 0;
+  for (u32 i = 0; i < g.lightningCount; ++i) bolts += ByteGet32(g.lightnings + LIGHTNING_BYTES * i + 40);
   const u8* simpleRecords = boltRecords + BOLT_BYTES * bolts;
-  for (u32 slot = 0; slot < inst->lightnings.size(); ++slot) {
-    const u32 i = inst->lightningRecords[slot];
-    const HGrLightning lightning = inst->lightnings[slot];
+  u64 firstBolt = 0, firstSimple = 0;
+  u32 slot = 0;
+  for (u32 i = 0; i < g.lightningCount && slot < inst->lightnings.size(); ++i) {
     const u8* r = g.lightnings + LIGHTNING_BYTES * i;
+    const u32 boltCount = ByteGet32(r + 40), simpleCount = ByteGet32(r + 44);
+    const u64 boltsHere = firstBolt, simpleHere = firstSimple;
+    firstBolt += boltCount;
+    firstSimple += simpleCount;
+    if (inst->lightningRecords[slot] != i)
+      continue;  // refused at build
+    const HGrLightning lightning = inst->lightnings[slot++];
     const u32 flags = r[0];
     u32 sourceMask = 0, targetMask = 0;
-    const u32 boltCount = ByteGet32(r + 40), simpleCount = ByteGet32(r + 44);
     for (u32 j = 0; j < boltCount; ++j) {
-      const u8* b = boltRecords + BOLT_BYTES * (firstBolt[i] + j);
+      const u8* b = boltRecords + BOLT_BYTES * (boltsHere + j);
       const u32 point = ByteGet32(b), kind = ByteGet32(b + 4);
       const Coord3f end = (flags & LIGHTNING_STORED_POINTS) ? StoredPoint(inst, 1)
                                                             : PointPosition(inst, point);
@@ -257,7 +258,7 @@ void ModelAnimateLightning(ModelInstance* inst, s32 dt) {
                          end, ByteGet32(b + 20));
     }
     for (u32 j = 0; j < simpleCount; ++j) {
-      const u8* b = simpleRecords + SIMPLE_BOLT_BYTES * (firstSimple[i] + j);
+      const u8* b = simpleRecords + SIMPLE_BOLT_BYTES * (simpleHere + j);
       const u32 point = ByteGet32(b), kind = ByteGet32(b + 4);
       Coord3f end = (flags & LIGHTNING_STORED_POINTS) ? StoredPoint(inst, 2)
                                                       : PointPosition(inst, point);
@@ -311,7 +312,7 @@ void ModelSetForceVector(const Coord3f& force) { s_force = force; }
 void ModelBindCloudEmitters(ModelInstance* parent, ModelInstance* child, bool bind) {
   const MdlGeometry& pg = parent->geom->data;
   const MdlGeometry& cg = child->geom->data;
-  if (!pg.geosets.Count() || !cg.clouds || !parent->grModel)
+  if (!(parent->flags & MDLI_VALID) || !pg.geosets.Count() || !cg.clouds)
     return;
   std::vector<u32> submodels(pg.geosets.Count());
   for (u32 i = 0; i < submodels.size(); ++i) submodels[i] = i;

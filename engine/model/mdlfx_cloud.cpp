@@ -102,9 +102,14 @@ u32 MdlFxTransformCount(const ModelInstance* inst) {
 }
 
 void ModelPlaceWorldSpaceEffects(ModelInstance* inst) {
+  // Only effects that were made place anything: a refused one leaves the
+  // graphics model without the transform.
   const MdlGeometry& g = inst->geom->data;
-  bool worldSpace = g.lightnings != nullptr;
-  ForEachEffectTransform(g, [&](u32 stored) { worldSpace = worldSpace || MdlFxWorldSpace(stored); });
+  bool worldSpace = !inst->lightnings.empty();
+  for (u32 record : inst->cloudRecords)
+    worldSpace = worldSpace || MdlFxWorldSpace(ByteGet32(g.clouds + CLOUD_BYTES * record + 4));
+  for (u32 i = 0; i < inst->streaks.size(); ++i)
+    worldSpace = worldSpace || MdlFxWorldSpace(ByteGet32(g.streaks + 16 * i + 8));
   if (!worldSpace || !inst->grModel)
     return;
   GrTransformPush(GR_TRANSFORM_WORLD);

@@ -56,7 +56,9 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
     params.textureLength = MdlFxF32(r + 28);
     params.halfWidth = MdlFxF32(r + 32);
     params.jitter = MdlFxF32(r + 36);
-    const HGrLightning lightning = GrLightningCreate(transform, params);
+    // The graphics lightning holds at most GR_LIGHTNING_MAX_TARGETS targets.
+    const HGrLightning lightning =
+        simpleCount <= GR_LIGHTNING_MAX_TARGETS ? GrLightningCreate(transform, params) : nullptr;
     if (lightning) {
       for (u32 b = 0; b < boltCount; ++b) {
         const u8* bolt = bolts + BOLT_BYTES * b;

@@ -220,6 +220,8 @@ bool ModelMaterialColorRamp(const ModelInstance* inst, u32 material, std::vector
   if (!number)
     return false;
   const MdlTrack& t = inst->skel->data.colorTracks[number - 1];
+  if (!t.keyCount)
+    return false;
   times->resize(t.keyCount);
   colours->resize(t.keyCount);
   for (u32 k = 0; k < t.keyCount; ++k) {
@@ -348,30 +350,27 @@ void ModelAnimateTextures(ModelInstance* inst, float w) {
         const s32 last = s32(ByteGet32(scaleTrack + 4ull * (scales - 1)));
         length = last > length ? last : length;
       }
-      t = length > 0 ? ModelTimeNow() % length : 0;
+      t = length > 0 ? ((ModelTimeNow() % length) + length) % length : 0;
     } else {
       blended = s32(w) != 0;
     }
+    // A track at t, or blended with t2 while a blend has its full weight.
+    auto at = [&](const u8* track, u32 keys) {
+      Coord3f p, q;
+      AnimVectorAt(track, keys, t, &p);
+      if (!blended)
+        return p;
+      AnimVectorAt(track, keys, t2, &q);
+      return Coord3f{(1 - w) * p.x + w * q.x, (1 - w) * p.y + w * q.y, (1 - w) * p.z + w * q.z};
+    };
     Coord3f move = a.offset;
     if (translations) {
-      Coord3f p, q;
-      AnimVectorAt(translationTrack, translations, t, &p);
-      if (blended) {
-        AnimVectorAt(translationTrack, translations, t2, &q);
-        p = {(1 - w) * p.x + w * q.x, (1 - w) * p.y + w * q.y, (1 - w) * p.z + w * q.z};
-      }
+      const Coord3f p = at(translationTrack, translations);
       move = {move.x + p.x, move.y + p.y, move.z + p.z};
     }
     GrTransformTranslate(GR_TRANSFORM_TEXTURE, move);
-    if (scales) {
-      Coord3f s, q;
-      AnimVectorAt(scaleTrack, scales, t, &s);
-      if (blended) {
-        AnimVectorAt(scaleTrack, scales, t2, &q);
-        s = {(1 - w) * s.x + w * q.x, (1 - w) * s.y + w * q.y, (1 - w) * s.z + w * q.z};
-      }
-      GrTransformScale(GR_TRANSFORM_TEXTURE, s);
-    }
+    if (scales)
+      GrTransformScale(GR_TRANSFORM_TEXTURE, at(scaleTrack, scales));
     GrTransformTranslate(GR_TRANSFORM_TEXTURE, {-0.5f, -0.5f, 0});
     if (a.flags & MDL_TEXANIM_PROJECTED) {
       GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});

@@ -10,6 +10,7 @@
 
 #include "base/rtl/propctx.h"
 #include "engine/gr/grlight.h"
+#include "engine/gr/grlightning.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtest_util.h"
@@ -37,16 +38,7 @@ MdlGeometryOut Geometry() {
   MdlGeometryOut g;
   g.layered.resize(1);
   g.layered[0].stages.resize(1);
-  MdlGeosetOut s;
-  for (float x : {0.0f, 1.0f, 0.0f}) {
-    const float v[3] = {x, x == 0 ? 0.0f : 1.0f, 1};
-    const u8* p = reinterpret_cast<const u8*>(v);
-    s.vertices.insert(s.vertices.end(), p, p + 12);
-    s.indices[0].push_back(u16(s.vertexCount++));
-  }
-  s.groupMatrixCounts.push_back(1);
-  s.matrixIndices.push_back(0);
-  g.geosets.push_back(s);
+  g.geosets.push_back(MdlTestTriangle());
   return g;
 }
 
@@ -138,6 +130,13 @@ class ModelTrackTest : public GrArchiveTest {
 
 // ---- Damaged track data ----------------------------------------------------
 
+// One light with one animation, returned for the case to damage.
+MdlGeometryOut::LightAnim* OneLightAnim(MdlGeometryOut* g) {
+  g->lightCount = 1;
+  g->lightAnims.resize(1);
+  return &g->lightAnims[0];
+}
+
 // Data the animation would assert on fails the load with its code.
 TEST_F(ModelTrackTest, DamagedTrackDataFailsTheLoad) {
   struct Case {
@@ -154,32 +153,17 @@ TEST_F(ModelTrackTest, DamagedTrackDataFailsTheLoad) {
        [](MdlGeometryOut*, MdlSkeletonOut* k) { k->colorTracks = {ColorTrack(1, {0}, {0})}; },
        MDL_PARSE_COLOR_TRACKS},
       {"light animation of light 0",
-       [](MdlGeometryOut* g, MdlSkeletonOut*) {
-         g->lightCount = 1;
-         g->lightAnims.resize(1);
-         g->lightAnims[0].lightId = 0;
-       },
-       MDL_PARSE_LIGHTS},
+       [](MdlGeometryOut* g, MdlSkeletonOut*) { OneLightAnim(g)->lightId = 0; }, MDL_PARSE_LIGHTS},
       {"light animation past the lights",
-       [](MdlGeometryOut* g, MdlSkeletonOut*) {
-         g->lightCount = 1;
-         g->lightAnims.resize(1);
-         g->lightAnims[0].lightId = 2;
-       },
-       MDL_PARSE_LIGHTS},
+       [](MdlGeometryOut* g, MdlSkeletonOut*) { OneLightAnim(g)->lightId = 2; }, MDL_PARSE_LIGHTS},
       {"light intensity keys out of order",
-       [](MdlGeometryOut* g, MdlSkeletonOut*) {
-         g->lightCount = 1;
-         g->lightAnims.resize(1);
-         g->lightAnims[0].intensity = {{0.5f, 1}, {0.25f, 2}};
-       },
+       [](MdlGeometryOut* g, MdlSkeletonOut*) { OneLightAnim(g)->intensity = {{0.5f, 1}, {0.25f, 2}}; },
+       MDL_PARSE_LIGHTS},
+      {"light colour of one key",
+       [](MdlGeometryOut* g, MdlSkeletonOut*) { OneLightAnim(g)->colors = {{0, {1, 2, 3}}}; },
        MDL_PARSE_LIGHTS},
       {"light time beyond the clock",
-       [](MdlGeometryOut* g, MdlSkeletonOut*) {
-         g->lightCount = 1;
-         g->lightAnims.resize(1);
-         g->lightAnims[0].farKeys = {{0, 1}, {1e9f, 2}};
-       },
+       [](MdlGeometryOut* g, MdlSkeletonOut*) { OneLightAnim(g)->farKeys = {{0, 1}, {1e9f, 2}}; },
        MDL_PARSE_LIGHTS},
       {"deformer naming bone 0",
        [](MdlGeometryOut*, MdlSkeletonOut* k) { k->deformers = {{1, 0, {0}}}; }, MDL_PARSE_DEFORMERS},
@@ -493,6 +477,40 @@ TEST_F(ModelTrackTest, CloudsStepOncePerFiveHundredUnits) {
   EXPECT_FALSE(ModelAnimateClouds(inst, 200)) << "no clouds hold particles";
   EXPECT_EQ(inst->cloudTime, 0);
   EXPECT_EQ(ModelStopEmission(m, false), 0.0f);
+}
+
+TEST_F(ModelTrackTest, LightningBoltsLeaveHiddenActionPointsOut) {
+  MdlGeometryOut g = Geometry();
+  MdlGeometryOut::Lightning l;
+  l.bolts.resize(2);
+  l.bolts[0].point = 0, l.bolts[0].period = 0.01f;
+  l.bolts[1].point = 1, l.bolts[1].period = 0.01f;
+  l.simpleBolts.resize(1);
+  l.simpleBolts[0].point = 2;
+  g.lightnings = {l};
+  g.visGroups = {{3, 1}};  // list 0 holds action point 1
+  MdlSkeletonOut k = Skeleton(3);
+  k.visTracks = {{0, 200000}};
+  k.visTrackBits = {{31, 0}};  // key index 0 equals the state: hidden
+  HModel m = Create(u"/game/bolt.mdl", File(g, k));
+  ModelInstance* inst = ModelFromHandle(m);
+  ASSERT_EQ(inst->lightnings.size(), 1u);
+  ModelRenderList list;
+  ModelRender(m, 0.05f, &list, 0);
+  EXPECT_FALSE(inst->actionPoints[1].visible);
+  const HHandle lightning = inst->lightnings[0];
+  ASSERT_GT(GrLightningGetBoltCount(lightning), 0u);
+  for (u32 b = 0; b < GrLightningGetBoltCount(lightning); ++b)
+    EXPECT_EQ(GrLightningGetBolt(lightning, b).source, 0u) << "bolt " << b;
+
+  // More targets than a graphics lightning holds: refused, and the model
+  // still builds and renders without the world-space transform it would use.
+  g.lightnings[0].simpleBolts.resize(GR_LIGHTNING_MAX_TARGETS + 1);
+  log.Take();
+  HModel many = Create(u"/game/many.mdl", File(g, k));
+  EXPECT_TRUE(ModelFromHandle(many)->lightnings.empty());
+  EXPECT_TRUE(MdlHasLine(log.Take(), "Model: lightning 0 of '/game/many.mdl' refused"));
+  RenderAt(many, 1000);
 }
 
 // ---- Sound events ------------------------------------------------------------

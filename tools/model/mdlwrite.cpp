@@ -344,8 +344,8 @@ u32 StrideOf(u32 modelFvf) {
 
 MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   MdlBytes out;
-  WriteGeometryHead(&out, g.flags, g.modelSignature, g.visSignature, g.layered, g.texTypes,
-                    g.classFlags, 0, 0);
+  WriteGeometryHead(&out, g.flags | (g.lightnings.empty() ? 0 : 0x80), g.modelSignature,
+                    g.visSignature, g.layered, g.texTypes, g.classFlags, 0, 0);
   out.U8(g.lightCount);
   out.U8(g.streakCount);
   out.U8(g.streakEmitterCount);
@@ -360,7 +360,7 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   out.U16(u32(g.collision.size()));
   out.U16(0);
   out.U16(u32(g.lightAnims.size()));
-  out.U16(0);  // lightnings
+  out.U16(u32(g.lightnings.size()));
 
   out.Zeros(28ull * g.lightCount);
   for (const MdlGeometryOut::LightAnim& a : g.lightAnims) {
@@ -379,6 +379,32 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   }
   WriteLayered(&out, g.layered, g.texTypes);
   WriteBinary(&out, g.binary, g.texTypes);
+  for (const auto& l : g.lightnings) {
+    out.U32(l.flags);
+    out.U32(l.material);
+    out.F32(l.lifetime[0]), out.F32(l.lifetime[1]);
+    out.F32(0);  // flicker rate
+    out.U32(l.segments);
+    out.F32(0), out.F32(1);  // scroll speed, texture length
+    out.F32(l.halfWidth);
+    out.F32(0);  // jitter
+    out.U32(u32(l.bolts.size()));
+    out.U32(u32(l.simpleBolts.size()));
+  }
+  for (const auto& l : g.lightnings) {
+    for (const auto& b : l.bolts) {
+      out.U32(b.point), out.U32(b.kind);
+      out.F32(b.period), out.F32(b.spread[0]), out.F32(b.spread[1]);
+      out.U32(b.targetMask);
+    }
+  }
+  for (const auto& l : g.lightnings) {
+    for (const auto& b : l.simpleBolts) {
+      out.U32(b.point), out.U32(b.kind);
+      out.F32(b.value);
+      out.U32(b.last);
+    }
+  }
   for (const MdlGeosetOut& s : g.geosets) {
     const std::vector<u16>& l1 = s.indices[0];
     const std::vector<u16>& l2 = s.indices[1].empty() ? l1 : s.indices[1];

@@ -164,6 +164,28 @@ struct MdlGeometryOut {
     std::vector<Constant> constants;
   };
   std::vector<BinaryMtl> binary;
+  // Lightnings: the 48-byte records, then every bolt, then every simple
+  // bolt (section flag 0x80 is set for them).
+  struct Lightning {
+    u8 flags = 0;
+    u32 material = 0;
+    float lifetime[2] = {1, 1};
+    u32 segments = 1;
+    float halfWidth = 1;
+    struct Bolt {
+      u32 point = 0, kind = 0;
+      float period = 1, spread[2] = {0, 0};
+      u32 targetMask = 0xFFFFFFFF;
+    };
+    struct SimpleBolt {
+      u32 point = 0, kind = 0;
+      float value = 0;
+      u32 last = 0;
+    };
+    std::vector<Bolt> bolts;
+    std::vector<SimpleBolt> simpleBolts;
+  };
+  std::vector<Lightning> lightnings;
   // Light animations: key times in seconds; colours of 3 bytes.
   struct LightAnim {
     u32 lightId = 1;
