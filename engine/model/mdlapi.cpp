@@ -13,6 +13,7 @@
 #include "base/rtl/path.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdleffects.h"
+#include "engine/model/mdlevents.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmaterials.h"
 #include "engine/model/mdlpass.h"
@@ -92,6 +93,7 @@ ModelInstance::~ModelInstance() {
         delete child;
     }
   }
+  ModelReleaseSounds(this);
   ModelReleaseCloths(this);
   ModelReleaseClouds(this);
   ModelReleaseLights(this);
@@ -158,8 +160,10 @@ HGrModel ModelGetGrModel(HModel model) { return ModelFromHandle(model)->grModel;
 u32 ModelGetLinkedCount(HModel model) { return ModelFromHandle(model)->linkedCount; }
 
 void ModelLink(HModel parentHandle, u32 key, HModel childHandle, u32 linkFlags) {
-  ModelInstance* parent = ModelFromHandle(parentHandle);
-  ModelInstance* child = ModelFromHandle(childHandle);
+  ModelLinkInstance(ModelFromHandle(parentHandle), key, ModelFromHandle(childHandle), linkFlags);
+}
+
+void ModelLinkInstance(ModelInstance* parent, u32 key, ModelInstance* child, u32 linkFlags) {
   if (child->flags & MDLI_LINKED) {
     LogPrintf(2, u"ModelLink(): Trying to link model that is already linked");
     return;
@@ -199,6 +203,7 @@ void ModelLink(HModel parentHandle, u32 key, HModel childHandle, u32 linkFlags) 
     child->flags |= MDLI_WORLD_SPACE_CHILD;
   parent->flags |= MDLI_DIRTY;
   child->flags |= parent->flags & MDLI_FULL_DETAIL;
+  ModelBindCloudEmitters(parent, child, true);
 }
 
 void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child) {
@@ -207,6 +212,7 @@ void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child) {
   if (it == list.end())
     return;
   list.erase(it);
+  ModelBindCloudEmitters(parent, child, false);
   child->flags &= ~(MDLI_LINKED | MDLI_ONE_SHOT | MDLI_FOLLOW_OPACITY | MDLI_FOLLOW_SEQUENCES |
                     MDLI_WORLD_SPACE_CHILD);
   child->flags |= MDLI_DIRTY;
@@ -244,7 +250,9 @@ u8 ModelGetOpacity(HModel model) { return ModelFromHandle(model)->targetOpacity;
 void ModelApplyOpacity(ModelInstance* inst, u8 opacity) {
   const u8 old = inst->appliedOpacity;
   inst->appliedOpacity = opacity;
-  inst->flags &= ~MDLI_MATERIALS_DIRTY;
+  // The submodel colours carry the opacity as their alpha.
+  if (old != opacity)
+    inst->flags |= MDLI_MATERIALS_DIRTY;
   if (!(inst->flags & MDLI_VALID) || (old == 255) == (opacity == 255))
     return;
   const u32 set = (opacity == 255 || (inst->flags & MDLI_PARTIAL_KEEPS_SET0)) ? 0 : 1;

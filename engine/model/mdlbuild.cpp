@@ -12,8 +12,10 @@
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grsolid.h"
 #include "engine/model/mdleffects.h"
+#include "engine/model/mdlevents.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlmaterials.h"
+#include "engine/model/mdltracks.h"
 
 namespace {
 
@@ -94,6 +96,7 @@ void ModelBuild(ModelInstance* inst) {
     return;
   }
   BuildGeosets(inst->geom);
+  ModelResolveTracks(inst);
   std::vector<HHandle> components(inst->geom->geosetLevels[0]);
   std::vector<u32>& materials = inst->componentMaterials;
   materials.clear();
@@ -122,8 +125,12 @@ void ModelBuild(ModelInstance* inst) {
 
   inst->flags |= MDLI_VALID;
   if (((k.skeletonFlags | g.geometryFlags) & 0x2) || g.lightCount || g.lightAnimCount ||
-      g.clothCount || g.streakEmitterCount)
+      g.clothCount || g.streakEmitterCount || k.texAnims.Count())
     inst->flags |= MDLI_ANIMATED_PARTS;
+  if (k.colorTracks.Count())
+    inst->flags |= MDLI_ANIMATED_PARTS | MDLI_COLOR_TRACKS;
+  if (g.binaryMtlCount)
+    inst->flags |= MDLI_ANIMATED_PARTS | MDLI_CONSTANT_TRACKS;
 
   ModelMaterialsBuild(inst);
   std::vector<HGrMaterial> mtls;
@@ -150,4 +157,6 @@ void ModelBuild(ModelInstance* inst) {
   const u32 fileId = ExtractArchiveFileId(inst->skel->name.c_str());
   GrModelSetTag(inst->grModel, fileId | (inst->geom->name.empty() ? TAG_COMPOSITE : TAG_FILE));
   ModelBuildLights(inst);
+  ModelStartAmbientSounds(inst);
+  ModelSpawnAtBuild(inst);
 }

@@ -53,6 +53,14 @@ struct ModelGeometryRecord : ModelFileRecord {
   std::vector<HGrTexture> mipViewTexs;  // the mip-level view's reloads
   // The material sets built for this geometry (mdlmaterials.cpp).
   std::vector<struct ModelMaterialSet*> materialSets;
+  // Resolved once against the skeleton by the first build (mdltracks.cpp):
+  // per material its 1-based colour track (0 none) and second flags word,
+  // per layered stage its texture transform index.
+  bool tracksResolved = false;
+  std::vector<u32> mtlColorTracks, mtlFlags2, stageTexTransforms;
+  // Per animated binary constant: its 1-based track in the table its flags
+  // choose, and its constant id for the graphics model.
+  std::vector<u32> constantTracks, constantKeys;
   // Components the instance build makes: geosets, clouds, cloths,
   // lightnings, streaks.
   u32 ComponentCount() const;

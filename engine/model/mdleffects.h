@@ -29,3 +29,31 @@ void ModelBuildLights(ModelInstance* inst);
 // one after the geometry's own, is the identity.
 void ModelPlaceWorldSpaceEffects(ModelInstance* inst);
 void ModelReleaseLights(ModelInstance* inst);
+
+// Animation of the effects (mdlfx_anim.cpp). Inside the pose's bone loop,
+// with the bone's transform on top of the world slot: the bone's light
+// (the next one of the geometry), and the bone's `count` action points
+// from *point on, with the cloud and streak emitters and the linked
+// children placed there (the cursors advance).
+void ModelPlaceLight(ModelInstance* inst, u32 light);
+void ModelAnimateActionPoints(ModelInstance* inst, u32 count, u32* point, u32* cloudEmitter,
+                              u32* streakEmitter);
+// After the pose, once per frame; dt in model time units.
+void ModelAnimateLights(ModelInstance* inst, s32 sequenceTime);
+// Clouds advance at most once per 500 units, by the time gathered; true
+// while any cloud holds particles (or the step was put off).
+bool ModelAnimateClouds(ModelInstance* inst, s32 dt);
+void ModelAnimateStreaks(ModelInstance* inst, s32 dt);
+void ModelAnimateLightning(ModelInstance* inst, s32 dt);
+// `allowed`: the cloths may switch detail level with the instance's.
+void ModelAnimateCloth(ModelInstance* inst, s32 dt, bool allowed);
+// Ends the emission of every cloud of the instance and of its linked
+// children; with `stop` the instance's geosets are drawn disabled too. The
+// longest remaining particle life in seconds (0 when nothing remains).
+float ModelStopEmitters(ModelInstance* inst, bool stop);
+float ModelStopEmission(HModel model, bool stop);
+// The process-wide force (wind) the clouds and cloths feel; zero at start.
+void ModelSetForceVector(const Coord3f& force);
+// Binds the child's surface emitters (kind 2) to the parent's geosets, or
+// unbinds them; nothing when the parent has no geosets.
+void ModelBindCloudEmitters(ModelInstance* parent, ModelInstance* child, bool bind);

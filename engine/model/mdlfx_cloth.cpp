@@ -4,7 +4,12 @@
 // graphics model. The records come from the file: one that breaks a rule
 // the graphics core relies on is refused with a log line, and one that
 // does not fit its section takes the records after it with it.
+#include <limits>
 #include <vector>
+
+#include "base/rtl/file.h"
+#include "base/rtl/log.h"
+#include "base/rtl/path.h"
 
 #include "engine/gr/grcloth.h"
 #include "engine/gr/grdevice.h"
@@ -51,6 +56,8 @@ struct ClothRecord {
   std::vector<u8> vertices, colliders;
   std::vector<u16> indices, pairs0, pairs1, indices1, sources;
   std::vector<float> softLocks, rest0, rest1, weights;
+  float weight;   // the mass the cloth step divides the force by
+  u32 rigidness;  // solver iterations, 1..31
 };
 
 // One record at `at` with `left` bytes in the section; its size in *used.
@@ -60,6 +67,8 @@ bool ReadRecord(const u8* at, u64 left, ClothRecord* r, u64* used) {
   r->transformTotal = ByteGet32(at + 4);
   r->material = ByteGet32(at + 8);
   r->flags = at[12];
+  r->weight = MdlFxF32(at + 13);
+  r->rigidness = at[17];
   r->texSets = at[19];
   r->vertexCount = ByteGet16(at + 20);
   r->indexCount = ByteGet32(at + 22);
@@ -166,6 +175,17 @@ void ModelBuildCloths(ModelInstance* inst, std::vector<HHandle>* components,
     }
     if ((r.flags & FLAG_GROUP_PER_VERTEX) && r.softLockCount)
       GrClothSetSoftLocks(cloth, r.softLockCount, r.softLocks.data());
+    // A cloth without a usable weight or rigidness is drawn but not stepped.
+    const bool steps = r.rigidness >= 1 && r.rigidness <= 31 && r.weight > 0 &&
+                       r.weight < std::numeric_limits<float>::infinity();
+    if (!steps) {
+      CFileRefName ref;
+      FileRefName(&ref, inst->geom->name.c_str());
+      LogPrintf(2, u"Model: cloth %u of '%s' has weight %f and rigidness %u; it is not simulated", i,
+                ref.Get(), double(r.weight), r.rigidness);
+    }
+    inst->clothRefs.push_back({u32(components->size()), steps ? r.rigidness : 0, r.weight});
+    inst->clothRecords.push_back(i);
     inst->cloths.push_back(cloth);
     components->push_back(cloth);
     materials->push_back(r.material);
@@ -175,4 +195,6 @@ void ModelBuildCloths(ModelInstance* inst, std::vector<HHandle>* components,
 void ModelReleaseCloths(ModelInstance* inst) {
   for (HHandle h : inst->cloths) HandleCloseSafe(h);
   inst->cloths.clear();
+  inst->clothRefs.clear();
+  inst->clothRecords.clear();
 }

@@ -13,6 +13,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdleffects.h"
 #include "engine/model/mdlfx_util.h"
+#include "engine/model/mdltracks.h"
 
 namespace {
 
@@ -59,6 +60,17 @@ void SetScaleRamp(ModelInstance* inst, HGrCloud cloud, u32 hash) {
   GrCloudSetScaleRamp(cloud, n, times.data(), scales.data());
 }
 
+// The colour ramp of a cloud whose material animates its colour with a
+// skeleton colour track.
+void SetColorRamp(ModelInstance* inst, HGrCloud cloud, u32 material) {
+  const ModelGeometryRecord& rec = *inst->geom;
+  std::vector<float> times;
+  std::vector<u32> colours;
+  if (material < rec.mtlFlags2.size() && (rec.mtlFlags2[material] & MDL_MTL2_COLOR_ANIMATED) &&
+      ModelMaterialColorRamp(inst, material, &times, &colours))
+    GrCloudSetColorRamp(cloud, u32(times.size()), times.data(), colours.data());
+}
+
 // Calls `named` with the stored transform index of every cloud, cloud
 // emitter and streak.
 template <class Proc>
@@ -90,9 +102,14 @@ u32 MdlFxTransformCount(const ModelInstance* inst) {
 }
 
 void ModelPlaceWorldSpaceEffects(ModelInstance* inst) {
+  // Only effects that were made place anything: a refused one leaves the
+  // graphics model without the transform.
   const MdlGeometry& g = inst->geom->data;
-  bool worldSpace = g.lightnings != nullptr;
-  ForEachEffectTransform(g, [&](u32 stored) { worldSpace = worldSpace || MdlFxWorldSpace(stored); });
+  bool worldSpace = !inst->lightnings.empty();
+  for (u32 record : inst->cloudRecords)
+    worldSpace = worldSpace || MdlFxWorldSpace(ByteGet32(g.clouds + CLOUD_BYTES * record + 4));
+  for (u32 i = 0; i < inst->streaks.size(); ++i)
+    worldSpace = worldSpace || MdlFxWorldSpace(ByteGet32(g.streaks + 16 * i + 8));
   if (!worldSpace || !inst->grModel)
     return;
   GrTransformPush(GR_TRANSFORM_WORLD);
@@ -168,22 +185,37 @@ void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
       GrCloudSetEmitterMotion(cloud, cellsX, ByteGet32(c + 64), ByteGet32(c + 68),
                               ByteGet32(c + 72), MdlFxF32(c + 76));
     }
+    SetColorRamp(inst, cloud, ByteGet32(c + 8));
+    const u32 slot = u32(inst->clouds.size());
     for (u32 e = 0; e < emitterCount; ++e, ++emitter) {
       const u8* r = emitters + EMITTER_BYTES * emitter;
-      const u32 added = GrCloudAddEmitter(cloud, EmitterShape(ByteGet32(r + 20)), MdlFxF32(r + 24),
+      const u32 kind = ByteGet32(r + 20);
+      const u32 added = GrCloudAddEmitter(cloud, EmitterShape(kind), MdlFxF32(r + 24),
                                           MdlFxRange(r + 28), MdlFxVec(r + 36), MdlFxRange(r + 48),
                                           MdlFxRange(r + 56), MdlFxRange(r + 64),
                                           MdlFxRange(r + 72));
       if (added == 0xFFFFFFFF)
         MdlFxLogRefused(inst, u"cloud emitter", emitter);
+      else
+        inst->cloudEmitters.push_back({ByteGet32(r + 16), slot, added, kind == 2});
     }
     inst->clouds.push_back(cloud);
+    inst->cloudRecords.push_back(i);
+    inst->cloudEnabled.push_back(1);
     components->push_back(cloud);
     materials->push_back(ByteGet32(c + 8));
   }
+  // The pose meets the emitters in action point order.
+  std::stable_sort(inst->cloudEmitters.begin(), inst->cloudEmitters.end(),
+                   [](const ModelCloudEmitterRef& a, const ModelCloudEmitterRef& b) {
+                     return a.point < b.point;
+                   });
 }
 
 void ModelReleaseClouds(ModelInstance* inst) {
   for (HHandle h : inst->clouds) HandleCloseSafe(h);
   inst->clouds.clear();
+  inst->cloudRecords.clear();
+  inst->cloudEnabled.clear();
+  inst->cloudEmitters.clear();
 }

@@ -7,6 +7,7 @@
 #include "engine/gr/grlightning.h"
 #include "engine/model/mdleffects.h"
 #include "engine/model/mdlfx_util.h"
+#include "engine/model/mdltracks.h"
 
 namespace {
 
@@ -15,6 +16,15 @@ constexpr u32 BOLT_BYTES = 24;
 constexpr u32 SIMPLE_BOLT_BYTES = 16;
 constexpr Coord3f BOLT_DEFAULT = {-100, 0, 0};
 constexpr Coord3f SIMPLE_BOLT_DEFAULT = {100, 0, 0};
+
+// The targets' colour keys, when the lightning's material has a colour
+// track.
+void SetTargetColours(ModelInstance* inst, HGrLightning lightning, u32 material) {
+  std::vector<float> times;
+  std::vector<u32> colours;
+  if (ModelMaterialColorRamp(inst, material, &times, &colours))
+    GrLightningSetTargets(lightning, u32(times.size()), times.data(), colours.data());
+}
 
 u32 Kind(u32 stored) {
   return stored <= 2 ? stored : 0;
@@ -46,7 +56,9 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
     params.textureLength = MdlFxF32(r + 28);
     params.halfWidth = MdlFxF32(r + 32);
     params.jitter = MdlFxF32(r + 36);
-    const HGrLightning lightning = GrLightningCreate(transform, params);
+    // The graphics lightning holds at most GR_LIGHTNING_MAX_TARGETS targets.
+    const HGrLightning lightning =
+        simpleCount <= GR_LIGHTNING_MAX_TARGETS ? GrLightningCreate(transform, params) : nullptr;
     if (lightning) {
       for (u32 b = 0; b < boltCount; ++b) {
         const u8* bolt = bolts + BOLT_BYTES * b;
@@ -59,7 +71,9 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
         GrLightningAddBoltSimple(lightning, Kind(ByteGet32(bolt + 4)), {value, value},
                                  SIMPLE_BOLT_DEFAULT);
       }
+      SetTargetColours(inst, lightning, ByteGet32(r + 4));
       inst->lightnings.push_back(lightning);
+      inst->lightningRecords.push_back(i);
       components->push_back(lightning);
       materials->push_back(ByteGet32(r + 4));
     } else {
@@ -73,4 +87,5 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
 void ModelReleaseLightnings(ModelInstance* inst) {
   for (HHandle h : inst->lightnings) HandleCloseSafe(h);
   inst->lightnings.clear();
+  inst->lightningRecords.clear();
 }

@@ -49,6 +49,9 @@ std::vector<u8> BloatedCloth(u32 colliderType) {
   MdlStrippedClothOut c;
   c.texSets = 1;
   c.lockCount = 3;
+  const float weight = 1.0f;
+  std::memcpy(&c.carried32, &weight, 4);
+  c.carried8 = 4;  // rigidness
   for (u32 y = 0; y <= 2; ++y)
     for (u32 x = 0; x <= 2; ++x)
       c.vertices.insert(c.vertices.end(), {float(x), float(y), 0, float(x) / 2, float(y) / 2});
@@ -86,16 +89,7 @@ std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
   MdlGeometryOut g;
   g.layered.resize(1);
   g.layered[0].stages.resize(1);
-  MdlGeosetOut s;
-  for (float x : {0.0f, 1.0f, 0.0f}) {
-    const float v[3] = {x, x == 0 ? 0.0f : 1.0f, 1};
-    const u8* p = reinterpret_cast<const u8*>(v);
-    s.vertices.insert(s.vertices.end(), p, p + 12);
-    s.indices[0].push_back(u16(s.vertexCount++));
-  }
-  s.groupMatrixCounts.push_back(1);
-  s.matrixIndices.push_back(0);
-  g.geosets.push_back(s);
+  g.geosets.push_back(MdlTestTriangle());
   g.lightCount = 1;
   g.streakCount = 1;
   g.streakEmitterCount = 2;

@@ -9,6 +9,9 @@
 
 // Instance flags.
 constexpr u32 MDLI_NO_FADE = 0x2;
+constexpr u32 MDLI_NO_SOUNDS = 0x4;
+constexpr u32 MDLI_PRIORITY_SOUNDS = 0x8;
+constexpr u32 MDLI_EFFECT_MODEL_BONES = 0x400;  // the effect model takes the bone transforms
 constexpr u32 MDLI_FULL_DETAIL = 0x10;
 constexpr u32 MDLI_CREATE_READY = 0x20;
 constexpr u32 MDLI_PARTIAL_KEEPS_SET0 = 0x1000;
@@ -21,16 +24,22 @@ constexpr u32 MDLI_ANIMATED_PARTS = 0x40000;
 constexpr u32 MDLI_ONE_SHOT = 0x80000;
 constexpr u32 MDLI_GEOSETS_DISABLED = 0x100000;
 constexpr u32 MDLI_ANIMATE_HIDDEN = 0x200000;
+constexpr u32 MDLI_SOUNDS = 0x400000;  // positioned sounds follow the model
 constexpr u32 MDLI_LINKED = 0x800000;
 constexpr u32 MDLI_VALID = 0x1000000;
 constexpr u32 MDLI_POSED = 0x2000000;
 constexpr u32 MDLI_DIRTY = 0x4000000;
 constexpr u32 MDLI_FADES = 0x8000000;
+constexpr u32 MDLI_CLOUDS_BUSY = 0x10000000;
 constexpr u32 MDLI_MATERIALS_DIRTY = 0x20000000;
+constexpr u32 MDLI_COLOR_TRACKS = 0x40000000;
+constexpr u32 MDLI_CONSTANT_TRACKS = 0x80000000;
 
 // State bits.
 constexpr u32 MDLS_BUILT = 0x1;
 constexpr u32 MDLS_DETAIL_MASK = 0x7;
+constexpr u32 MDLS_REDUCED_DETAIL = 0x6;
+constexpr u32 MDLS_CLOTH_REDUCED = 0x8;
 constexpr u32 MDLS_FADING_IN = 0x10;
 constexpr u32 MDLS_READY = 0x20;
 constexpr u32 MDLS_CLOUDS_OFF = 0x40;
@@ -51,11 +60,48 @@ struct ModelSeqSlot {
 
 struct ModelInstance;
 
+// A deformer entry: a partial sequence driving one bone with a weight, on
+// a clock of its own.
+struct ModelDeformerEntry {
+  ModelSeqSlot slot;
+  u32 bone;  // 0-based
+  float weight;
+};
+
 struct ModelActionPoint {
   Coord3f position;
   Coord3f direction;
   bool visible = true;
   std::vector<ModelInstance*> children;
+};
+
+// Effect emitters the pose places at action points, in action point order
+// (the effect builds fill them).
+struct ModelCloudEmitterRef {
+  u32 point;    // action point
+  u32 cloud;    // slot in the instance's clouds
+  u32 emitter;  // within the graphics cloud
+  bool surface;  // emits from the surface of the model it is linked to
+};
+struct ModelStreakEmitterRef {
+  u32 point, secondPoint;  // origin and second point
+  u32 streak;              // slot in the instance's streaks
+  u32 emitter;             // within the graphics streak
+  u32 colorTrack;          // 1-based skeleton colour track, 0 none
+  bool followsSequence;    // the colour runs on the sequence time
+  Coord3f vectors[2];      // as stored, and in world space after the pose
+  Coord3f world[2];
+};
+struct ModelClothRef {
+  u32 submodel;
+  u32 rigidness;  // 1..31; 0: the cloth is not stepped
+  float weight;   // above 0
+};
+// A sound that follows the model: its handle (0 until started) and offset
+// in model space.
+struct ModelPositionedSound {
+  HHandle sound;
+  Coord3f offset;
 };
 
 struct ModelBlendTiming {
@@ -85,6 +131,7 @@ struct ModelInstance : CRefObject {
   u32 linkedCount = 0;
   ModelSeqSlot current;
   ModelSeqSlot blending;
+  std::vector<ModelDeformerEntry> deformers;  // sorted by bone
   std::vector<ModelActionPoint> actionPoints;
   // Per-component materials: set 0 for full opacity, set 1 for partial.
   std::vector<HGrMaterial> materialSets[2];
@@ -97,6 +144,14 @@ struct ModelInstance : CRefObject {
   u32 materialState = 0;
   float params[4][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0.4f, 0.4f, 0.5f, 1.0f}};
   std::vector<HHandle> clouds, cloths, lights, lightnings, streaks;  // filled by the effect modules
+  std::vector<u32> cloudRecords, clothRecords, lightningRecords;  // file record of each slot
+  std::vector<s32> cloudEnabled;                                  // per cloud slot
+  std::vector<ModelCloudEmitterRef> cloudEmitters;
+  std::vector<ModelStreakEmitterRef> streakEmitters;
+  std::vector<ModelClothRef> clothRefs;  // per cloth slot
+  s32 cloudTime = 0;                     // elapsed units not yet given to the clouds
+  std::vector<ModelPositionedSound> eventSounds, modelSounds;
+  std::vector<std::pair<u32, s32>> soundParams;  // keyed parameters, by key
   u32 visibilityMask = 0xFFFFFFFF;
   u8 targetOpacity = 255;
   u8 appliedOpacity = 255;
@@ -116,6 +171,8 @@ void ModelLoadWorldTransform(ModelInstance* inst, bool set);
 void ModelApplyOpacity(ModelInstance* inst, u8 opacity);
 void ModelChooseDetail(ModelInstance* inst, u32 renderFlags);
 void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child);
+// ModelLink on instances (the spawn events link without handles).
+void ModelLinkInstance(ModelInstance* parent, u32 key, ModelInstance* child, u32 linkFlags);
 u32 ModelKeyPointKey(const ModelInstance* inst, u32 point);
 // Model time since start-up.
 s32 ModelTimeNow();

@@ -1149,7 +1149,7 @@ std::vector<u8> BinaryFile(u8 flags = 0) {
   b.flags = flags;
   b.texPaths = {0};
   b.texTypes = {0};
-  b.constants = {"mdlA", "mdlB"};
+  b.constants = {{0, 0, "mdlA"}, {0, 0, "mdlB"}};
   g.binary = {b};
   g.geosets.push_back(GroupedGeoset(1));
   return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},

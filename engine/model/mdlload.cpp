@@ -37,6 +37,50 @@ bool TakeTrack(CReader* r, u32 n, u32 valueBytes, const u8** track) {
 
 // ---- Geometry -------------------------------------------------------------
 
+// One light animation track: n f32 key times in seconds, turned into model
+// time units (truncated), and n values; the times must increase and a track
+// has no key or at least two.
+bool TakeLightTrack(CReader* r, u32 n, u32 valueBytes, u32* keyCount, std::vector<u8>* out) {
+  const u8 *times, *values;
+  if (n == 1 || !r->Take(4ull * n, &times) || !r->Take(u64(n) * valueBytes, &values))
+    return false;
+  *keyCount = n;
+  out->resize(u64(n) * (4 + valueBytes));
+  s32 last = 0;
+  for (u32 k = 0; k < n; ++k) {
+    const double t = double(F32At(times + 4 * k)) * 100000.0;
+    if (!(t > -2147483648.0 && t < 2147483647.0))
+      return false;
+    const s32 units = s32(t);
+    if (k && units <= last)
+      return false;
+    last = units;
+    BytePut32(out->data() + 4 * k, u32(units));
+  }
+  if (n)
+    std::memcpy(out->data() + 4ull * n, values, u64(n) * valueBytes);
+  return true;
+}
+
+// A light animation: its 24-byte head {light id, not read, colour,
+// intensity, near and far key counts}, then the colour keys (f32 times,
+// 3-byte colours) and the three f32 tracks. The light id names one of the
+// geometry's lights.
+bool ParseLightAnim(CReader* r, u32 lightCount, MdlLightAnim* anim) {
+  const u8* a;
+  if (!r->Take(24, &a))
+    return false;
+  anim->lightId = ByteGet32(a);
+  if (!anim->lightId || anim->lightId > lightCount)
+    return false;
+  if (!TakeLightTrack(r, ByteGet32(a + 8), 3, &anim->keyCount[0], &anim->tracks[0]))
+    return false;
+  for (u32 t = 1; t < 4; ++t)
+    if (!TakeLightTrack(r, ByteGet32(a + 8 + 4 * t), 4, &anim->keyCount[t], &anim->tracks[t]))
+      return false;
+  return true;
+}
+
 u32 ParseLayeredMaterials(CReader* r, u32 count, u32 stageCount, bool texTypes,
                           MdlGeometry* geom) {
   const u8* mtls;
@@ -84,10 +128,14 @@ u32 ParseBinaryMaterials(CReader* r, const u8* header, bool texTypes, MdlGeometr
   }
   if (texSum != texCount || constSum != constCount)
     return MDL_PARSE_MATERIALS;
-  const u8 *paths, *types = nullptr, *refs;
+  const u8 *paths, *types = nullptr, *refs, *consts;
   if (!r->Take(2ull * texCount) || !r->Take(texCount, &paths) ||
-      (texTypes && !r->Take(texCount, &types)) || !r->Take(8ull * constCount))
+      (texTypes && !r->Take(texCount, &types)) || !r->Take(8ull * constCount, &consts))
     return MDL_PARSE_MATERIALS;
+  geom->binaryConstCount = constCount;
+  geom->binaryConstFlags = consts;
+  geom->binaryConstHashes = consts + 4ull * constCount;
+  geom->binaryConstNames = *r->Position();
   for (u32 i = 0; i < constCount; ++i)
     if (!r->Str8())
       return MDL_PARSE_MATERIALS;
@@ -187,15 +235,10 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
     return MDL_PARSE_LIGHTS;
   if (!geom->lightCount)
     geom->lights = nullptr;
-  for (u32 i = 0; i < geom->lightAnimCount; ++i) {
-    const u8* a;
-    if (!r->Take(24, &a))
+  geom->lightAnims.resize(geom->lightAnimCount);
+  for (u32 i = 0; i < geom->lightAnimCount; ++i)
+    if (!ParseLightAnim(r, geom->lightCount, &geom->lightAnims[i]))
       return MDL_PARSE_LIGHTS;
-    u64 data = u64(ByteGet32(a + 8)) * 7 +
-               (u64(ByteGet32(a + 12)) + ByteGet32(a + 16) + ByteGet32(a + 20)) * 8;
-    if (!ByteGet32(a) || !r->Take(data))
-      return MDL_PARSE_LIGHTS;
-  }
   // 3, 4: materials.
   geom->texTypes = texTypes;
   if (geom->layeredMtlCount) {
@@ -257,8 +300,13 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
     geom->visGroups = *r->Position();
   for (u32 i = 0; i < geom->visGroupCount; ++i) {
     u32 n;
-    if (!r->U32(&n) || !r->Take(8ull * n))
+    const u8* entries;
+    if (!r->U32(&n) || !r->Take(8ull * n, &entries))
       return MDL_PARSE_VIS_GROUPS;
+    // Object types 0..5: submodel, light, cloud, action point, cloth, submodel.
+    for (u32 k = 0; k < n; ++k)
+      if (ByteGet32(entries + 8 * k) > 5)
+        return MDL_PARSE_VIS_GROUPS;
   }
   // 11: clouds, exactly the stated size.
   u32 cloudBytes = ByteGet32(h + 52);
@@ -316,12 +364,16 @@ bool BoneLevelsFit(const MdlSkeleton& skel, u32 depthAfterLast) {
 }
 
 // Tracks of one kind: an 8-byte head {hash, key count}, times and values.
-bool TakeTracks(CReader* r, u32 count, u32 valueBytes) {
+bool TakeTracks(CReader* r, u32 count, u32 valueBytes, TArray<MdlTrack>* out = nullptr) {
+  if (out)
+    out->SetCount(count);
   for (u32 i = 0; i < count; ++i) {
     const u8* head;
     const u8* track;
     if (!r->Take(8, &head) || !TakeTrack(r, ByteGet32(head + 4), valueBytes, &track))
       return false;
+    if (out)
+      (*out)[i] = {ByteGet32(head), ByteGet32(head + 4), track};
   }
   return true;
 }
@@ -362,10 +414,13 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
     return code;
   if (!BoneLevelsFit(*skel, h[48]))
     return MDL_PARSE_BONES;
+  skel->visTracks.SetCount(visTrackCount);
   for (u32 i = 0; i < visTrackCount; ++i) {
     const u8* head;
-    if (!r->Take(12, &head) || !r->Take(4ull * ByteGet32(head + 4)))
+    const u8* times;
+    if (!r->Take(12, &head) || !TakeTrack(r, ByteGet32(head + 4), 0, &times))
       return MDL_PARSE_VIS_TRACKS;
+    skel->visTracks[i] = {ByteGet32(head), ByteGet32(head + 4), ByteGet32(head + 8), times};
   }
   if (!r->Take(5ull * eventCount))
     return MDL_PARSE_SEQ_EVENTS;
@@ -388,38 +443,55 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
     if (q.firstEvent > q.endEvent || q.endEvent > eventCount)
       return MDL_PARSE_SEQUENCES;
   }
+  skel->deformers.SetCount(deformerCount);
   for (u32 i = 0; i < deformerCount; ++i) {
     const u8* head;
-    if (!r->Take(16, &head) || !r->Take(4ull * ByteGet32(head + 12)))
+    const u8* bones;
+    if (!r->Take(16, &head) || !r->Take(4ull * ByteGet32(head + 12), &bones))
       return MDL_PARSE_DEFORMERS;
+    skel->deformers[i] = {ByteGet32(head + 4), ByteGet32(head + 8), ByteGet32(head + 12), bones};
+    // Bone numbers are 1-based and name bones of this skeleton.
+    for (u32 b = 0; b < skel->deformers[i].boneCount; ++b)
+      if (ByteGet32(bones + 4 * b) - 1 >= boneCount)
+        return MDL_PARSE_DEFORMERS;
   }
-  if (!r->Take(22ull * soundCount + 12ull * dependencyCount))
+  if (!r->Take(4ull * soundCount, &skel->soundSequences) ||
+      !r->Take(u64(MDL_SOUND_EVENT_BYTES) * soundCount, &skel->soundEvents) ||
+      !r->Take(12ull * dependencyCount))
     return MDL_PARSE_SOUNDS;
+  skel->soundEventCount = soundCount;
   if (texAnimCount) {
-    if (!r->Take(20ull * texAnimCount))
+    const u8* heads;
+    if (!r->Take(20ull * texAnimCount, &heads))
       return MDL_PARSE_TEX_ANIMS;
+    skel->texAnims.SetCount(texAnimCount);
     for (u32 i = 0; i < texAnimCount; ++i) {
       const u8* counts;
       const u8* track;
       if (!r->Take(4, &counts) || !TakeTrack(r, ByteGet16(counts), 12, &track) ||
           !TakeTrack(r, ByteGet16(counts + 2), 12, &track))
         return MDL_PARSE_TEX_ANIMS;
+      const u8* h = heads + 20 * i;
+      skel->texAnims[i] = {{F32At(h), F32At(h + 4), F32At(h + 8)}, ByteGet32(h + 12),
+                           ByteGet32(h + 16), counts};
     }
   }
-  if (!TakeTracks(r, colorTrackCount, 4))
+  if (!TakeTracks(r, colorTrackCount, 4, &skel->colorTracks))
     return MDL_PARSE_COLOR_TRACKS;
   skel->scaleTracks = *r->Position();
   skel->scaleTrackCount = h[84];
   if (!TakeTracks(r, h[84], 4))
     return MDL_PARSE_SCALE_TRACKS;
-  if (!TakeTracks(r, h[85], 4))
+  if (!TakeTracks(r, h[85], 4, &skel->scalarTracks))
     return MDL_PARSE_SCALAR_TRACKS;
-  if (!TakeTracks(r, h[86], 1))
+  if (!TakeTracks(r, h[86], 1, &skel->byteTracks))
     return MDL_PARSE_BYTE_TRACKS;
-  if (!TakeTracks(r, h[87], 16))
+  if (!TakeTracks(r, h[87], 16, &skel->vectorTracks))
     return MDL_PARSE_VECTOR_TRACKS;
-  if (!r->Take(12ull * spawnCount))
+  if (!r->Take(4ull * spawnCount, &skel->spawnTimes) ||
+      !r->Take(8ull * spawnCount, &skel->spawnRecords))
     return MDL_PARSE_SPAWNS;
+  skel->spawnCount = spawnCount;
   return MDL_PARSE_OK;
 }
 
@@ -455,13 +527,15 @@ void MdlGeometryClear(MdlGeometry* geom) {
   geom->streakEmitterCount = geom->visGroupCount = geom->cloudCount = geom->emitterCount = 0;
   geom->obstacleCount = geom->collisionCount = 0;
   geom->lights = geom->lightnings = geom->streaks = geom->clouds = geom->cloths = nullptr;
+  geom->lightAnims.clear();
   geom->clothBytes = 0;
   geom->texTypes = false;
   geom->visGroups = nullptr;
   geom->layeredMtls = geom->stageFlags = geom->stageSources = geom->stageTexAnims = nullptr;
   geom->stageBlends = geom->stagePaths = geom->stageTypes = nullptr;
   geom->binaryMtls = geom->binaryTexPaths = geom->binaryTexTypes = geom->binaryRefHashes = nullptr;
-  geom->binaryTexCount = geom->binaryRefCount = 0;
+  geom->binaryTexCount = geom->binaryRefCount = geom->binaryConstCount = 0;
+  geom->binaryConstFlags = geom->binaryConstHashes = geom->binaryConstNames = nullptr;
 }
 
 void MdlSkeletonClear(MdlSkeleton* skel) {
@@ -479,6 +553,15 @@ void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->keyPoints = nullptr;
   skel->scaleTracks = nullptr;
   skel->scaleTrackCount = 0;
+  skel->visTracks.SetCount(0);
+  skel->deformers.SetCount(0);
+  skel->texAnims.SetCount(0);
+  skel->colorTracks.SetCount(0);
+  skel->scalarTracks.SetCount(0);
+  skel->byteTracks.SetCount(0);
+  skel->vectorTracks.SetCount(0);
+  skel->soundEventCount = skel->spawnCount = 0;
+  skel->soundSequences = skel->soundEvents = skel->spawnTimes = skel->spawnRecords = nullptr;
   for (auto& slot : skel->extents) {
     slot[0] = 36;
     slot[1] = 72;

@@ -63,6 +63,19 @@ constexpr u32 MDL_MAX_MTL_STAGES = 16;
 // sized by the largest index stay small.
 constexpr u32 MDL_MAX_MATRIX_INDEX = 0xFFFF;
 
+// A light animation (geometry section 2) with its key times turned into
+// model time units: four tracks in the key-track form (times, then values)
+// for the colour (3 bytes per key), intensity, near and far (f32 each).
+struct MdlLightAnim {
+  u32 lightId;  // 1-based, at most the light count
+  u32 keyCount[4];
+  std::vector<u8> tracks[4];
+};
+constexpr u32 MDL_LIGHT_TRACK_COLOR = 0;
+constexpr u32 MDL_LIGHT_TRACK_INTENSITY = 1;
+constexpr u32 MDL_LIGHT_TRACK_NEAR = 2;
+constexpr u32 MDL_LIGHT_TRACK_FAR = 3;
+
 struct MdlGeosetHdr {
   u16 materialIndex;
   u16 flags;
@@ -116,6 +129,7 @@ struct MdlGeometry {
   // clouds, emitters, obstacle planes, drags and kinds. Cloths: the first
   // cloth head, after the section's own 8-byte head.
   const u8* lights;
+  std::vector<MdlLightAnim> lightAnims;
   const u8* lightnings;
   const u8* streaks;
   const u8* clouds;
@@ -139,6 +153,13 @@ struct MdlGeometry {
   const u8* binaryTexTypes;  // null when the file has no texture type bytes
   u32 binaryRefCount;
   const u8* binaryRefHashes;  // u32 texture transform hash per reference
+  // Animated constants of the binary materials (each material's run in
+  // material order): u32 flags (0x1 sequence time; 0x2, 0x4 the track
+  // table), u32 track hashes, then NUL-terminated 8-bit names.
+  u32 binaryConstCount;
+  const u8* binaryConstFlags;
+  const u8* binaryConstHashes;
+  const u8* binaryConstNames;
 };
 
 struct MdlSequence {
@@ -150,6 +171,39 @@ struct MdlSequence {
   u8 endEvent;
   s32 loopOffset;
   float value;
+};
+
+// A track of a skeleton table: key times, then keyCount values.
+struct MdlTrack {
+  u32 hash;
+  u32 keyCount;
+  const u8* times;
+};
+// A visibility track: bit number, initial state, key times (no values).
+struct MdlVisTrack {
+  u32 bit;
+  u32 keyCount;
+  u32 state;
+  const u8* times;
+};
+// A texture transform animation: offset, flags and its key block (u16
+// translation and scale key counts, then the two vector tracks).
+constexpr u32 MDL_TEXANIM_GLOBAL_CLOCK = 0x8000000;
+constexpr u32 MDL_TEXANIM_PROJECTED = 0x20000000;
+struct MdlTexAnim {
+  Coord3f offset;
+  u32 flags;
+  u32 hash;
+  const u8* keys;
+};
+constexpr u32 MDL_SOUND_EVENT_BYTES = 18;
+// A deformer record: the bones (1-based, within the skeleton) a partial
+// sequence drives, for a sequence id and variant.
+struct MdlDeformer {
+  u32 sequenceId;
+  u32 variant;
+  u32 boneCount;
+  const u8* bones;  // u32 each
 };
 
 struct MdlSkeleton {
@@ -175,6 +229,22 @@ struct MdlSkeleton {
   // head {hash, key count}, the i32 key times and the f32 scales.
   const u8* scaleTracks;
   u32 scaleTrackCount;
+  TArray<MdlVisTrack> visTracks;
+  TArray<MdlDeformer> deformers;
+  TArray<MdlTexAnim> texAnims;
+  // The track tables: colours (4 bytes: channels 0, 1, 2, alpha), scalars
+  // (f32), bytes and four-vectors (4 x f32). Referenced 1-based.
+  TArray<MdlTrack> colorTracks, scalarTracks, byteTracks, vectorTracks;
+  // Sound events: soundEventCount u32 sequence indices (ascending), then
+  // as many 18-byte records {i32 time from the sequence start, u32 sound
+  // path index, f32 distance scale, 3 x i16 offset}.
+  u32 soundEventCount;
+  const u8* soundSequences;
+  const u8* soundEvents;
+  // Spawn events: spawnCount i32 times, then {u32 kind, u32 name index}.
+  u32 spawnCount;
+  const u8* spawnTimes;
+  const u8* spawnRecords;
 };
 
 // Geometry flags.

@@ -215,10 +215,11 @@ HGrMaterial BuildLayered(const LayeredInputs& in, s32 key) {
   ModelLayers layers;
   for (u32 s = 0; s < stageCount; ++s) {
     const u32 stage = in.firstStage + s;
+    const std::vector<u32>& transforms = in.geom->stageTexTransforms;
     layers.Add(ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage),
                                   bases.data(), u32(bases.size()), blits, s_shared.missing),
                MdlConvertBlend(g.stageBlends[stage]), StageFlags(ByteGet16(g.stageFlags + 2 * stage)),
-               s8(g.stageSources[stage]), 0);
+               s8(g.stageSources[stage]), stage < transforms.size() ? s32(transforms[stage]) : 0);
   }
   HGrMaterial m = nullptr;
   if (key == MDL_SET_KEY_PARTIAL) {

@@ -7,8 +7,11 @@
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/mdleffects.h"
+#include "engine/model/mdlevents.h"
 #include "engine/model/mdlmaterials.h"
 #include "engine/model/mdlseq.h"
+#include "engine/model/mdltracks.h"
 
 namespace {
 
@@ -23,44 +26,6 @@ void AppendOwn(const ModelInstance* inst, ModelRenderList* list) {
     list->push_back(inst->grModel);
   if (inst->effectModel)
     list->push_back(inst->effectModel);
-}
-
-Coord3f Offset(const u8* keyPoint) {
-  Coord3f o;
-  std::memcpy(&o, keyPoint + 4, sizeof o);
-  return o;
-}
-
-// The action points the current bone carries: children are placed at the
-// point, and the point gets its world position and direction.
-void AnimateActionPoints(ModelInstance* inst, u32 count, u32* point) {
-  const MdlSkeleton& k = inst->skel->data;
-  for (u32 n = 0; n < count && *point < inst->actionPoints.size(); ++n, ++*point) {
-    ModelActionPoint& ap = inst->actionPoints[*point];
-    const Coord3f o = Offset(k.keyPoints + 24 * *point);
-    for (ModelInstance* child : ap.children) {
-      if (child->flags & MDLI_WORLD_SPACE_CHILD) {
-        Coord3f p = o;
-        GrTransformPoints(GR_TRANSFORM_WORLD, false, 1, &p);
-        Coord3f axes[2] = {{0, 1, 0}, {0, 0, -1}};
-        GrTransformNormals(GR_TRANSFORM_WORLD, false, 2, axes);
-        child->position = p;
-        child->forward = axes[0];
-        child->up = axes[1];
-        child->flags |= MDLI_DIRTY | MDLI_ORIENTED;
-      } else {
-        GrTransformPush(GR_TRANSFORM_WORLD);
-        GrTransformTranslate(GR_TRANSFORM_WORLD, o);
-        GrModelSetWorldTransform(child->grModel, 0);
-        GrTransformPop(GR_TRANSFORM_WORLD, 1);
-        child->position = o;
-      }
-    }
-    ap.position = o;
-    GrTransformPoints(GR_TRANSFORM_WORLD, false, 1, &ap.position);
-    ap.direction = {0, 1, 0};
-    GrTransformNormals(GR_TRANSFORM_WORLD, false, 1, &ap.direction);
-  }
 }
 
 void AnimateChildren(ModelInstance* inst, s32 dt, ModelRenderList* list, u32 renderFlags) {
@@ -134,26 +99,44 @@ void ModelAnimatePose(ModelInstance* inst, float w) {
   const MdlBone* bones = boneCount ? &k.bones[0] : nullptr;
   const s32 timeA = inst->current.time;
   const s32 timeB = w != 0 ? inst->blending.time : timeA;
-  u32 worldIndex = 0, point = 0;
+  const bool effectBones = inst->effectModel && (inst->flags & MDLI_EFFECT_MODEL_BONES);
+  u32 worldIndex = 0, point = 0, light = 0, cloudEmitter = 0, streakEmitter = 0, deformer = 0;
   for (u32 i = 0; i < boneCount; ++i) {
     const MdlBone& bone = bones[i];
     GrTransformDiscardPushes(GR_TRANSFORM_WORLD, bone.flags & MDL_BONE_POPCOUNT_MASK);
-    if (w != 0)
+    if (deformer < inst->deformers.size() && inst->deformers[deformer].bone == i) {
+      // Each deformer of the bone multiplies in its blend with the main
+      // pose; sub-skeleton sequences use this skeleton's bones.
+      for (; deformer < inst->deformers.size() && inst->deformers[deformer].bone == i; ++deformer) {
+        const ModelDeformerEntry& d = inst->deformers[deformer];
+        BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, d.slot.time, d.weight, bone, bone);
+      }
+    } else if (w != 0) {
       BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, timeB, w, bone, bone);
-    else
+    } else {
       BoneApplyKeys(GR_TRANSFORM_WORLD, timeA, bone);
+    }
+    if (bone.flags & MDL_BONE_LIGHT)
+      ModelPlaceLight(inst, light++);
     if (const u32 points = (bone.flags & MDL_BONE_ACTIONPOINT_MASK) >> MDL_BONE_ACTIONPOINT_SHIFT)
-      AnimateActionPoints(inst, points, &point);
+      ModelAnimateActionPoints(inst, points, &point, &cloudEmitter, &streakEmitter);
     GrTransformTranslate(GR_TRANSFORM_WORLD, {-bone.pivot.x, -bone.pivot.y, -bone.pivot.z});
     // Bones beyond the transforms the geometry uses place nothing.
-    if (!(bone.flags & MDL_BONE_ANCESTOR_ONLY) && worldIndex < inst->worldCount)
-      GrModelSetWorldTransform(inst->grModel, worldIndex++);
+    if (!(bone.flags & MDL_BONE_ANCESTOR_ONLY) && worldIndex < inst->worldCount) {
+      GrModelSetWorldTransform(inst->grModel, worldIndex);
+      if (effectBones)
+        GrModelSetWorldTransform(inst->effectModel, worldIndex);
+      ++worldIndex;
+    }
   }
   if (k.finalPopCount)
     GrTransformPop(GR_TRANSFORM_WORLD, k.finalPopCount);
+  ModelAnimateTextures(inst, w);
 }
 
 u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32 renderFlags) {
+  if (inst->flags & MDLI_SOUNDS)
+    ModelUpdateSounds(inst);
   if (!(inst->flags & MDLI_VALID) || !(inst->flags & (MDLI_DIRTY | MDLI_ANIMATED_PARTS))) {
     if (list) {
       GrModelSetWorldTransform(inst->grModel, 0);
@@ -165,10 +148,13 @@ u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32
   if (list)
     inst->flags &= ~MDLI_DIRTY;
   const float w = ModelAnimAdvance(inst, dt);
-  // A one-shot child whose clock has stopped stays only while its effects
-  // still show; without effect modules nothing remains.
-  if ((inst->flags & (MDLI_DIRTY | MDLI_ONE_SHOT)) == MDLI_ONE_SHOT)
-    return inst->flags;
+  // A one-shot child whose clock has stopped stays only while its
+  // particles still show.
+  if ((inst->flags & (MDLI_DIRTY | MDLI_ONE_SHOT)) == MDLI_ONE_SHOT) {
+    if (ModelStopEmitters(inst, true) == 0.0f)
+      return inst->flags;
+    inst->flags |= MDLI_DIRTY;
+  }
   if (!list)
     return inst->flags;
   if (!(inst->state & MDLS_READY)) {
@@ -194,6 +180,17 @@ u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32
     AppendOwn(inst, list);
   ModelAnimatePose(inst, w);
   inst->flags |= MDLI_POSED;
+  ModelAnimateColors(inst);
+  ModelAnimateConstants(inst);
+  ModelAnimateVisibility(inst);
+  if (ModelAnimateClouds(inst, dt))
+    inst->flags |= MDLI_CLOUDS_BUSY;
+  else
+    inst->flags &= ~MDLI_CLOUDS_BUSY;
+  ModelAnimateCloth(inst, dt, !(renderFlags & MODEL_RENDER_FIXED_DETAIL));
+  ModelAnimateLightning(inst, dt);
+  ModelAnimateStreaks(inst, dt);
+  ModelAnimateLights(inst, inst->current.time);
   if (inst->linkedCount)
     AnimateChildren(inst, dt, list, renderFlags);
   return inst->flags;

@@ -1,10 +1,13 @@
 #include "engine/model/mdlseq.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
+#include "engine/model/mdlevents.h"
 
 namespace {
 
@@ -52,7 +55,10 @@ const MdlSequence* FindWithFallback(const ModelInstance* inst, u32 id) {
 }
 
 void Fire(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to) {
-  if (s_eventHook && from < to)
+  if (from >= to)
+    return;
+  ModelFireSequenceEvents(inst, seq, from, to);
+  if (s_eventHook)
     s_eventHook(inst, seq, from, to);
 }
 
@@ -161,6 +167,15 @@ float ModelAnimAdvance(ModelInstance* inst, s32 dt) {
       }
     }
   }
+  // Deformers run on clocks of their own; one whose clock has stopped ends.
+  for (size_t i = 0; i < inst->deformers.size();) {
+    if (ModelSeqAdvance(inst, &inst->deformers[i].slot, dt)) {
+      inst->flags |= MDLI_DIRTY;
+      ++i;
+    } else {
+      inst->deformers.erase(inst->deformers.begin() + i);
+    }
+  }
   return w;
 }
 
@@ -235,6 +250,85 @@ void ModelBlendSequence(HModel model, u32 seqIndex, float startOffset, float ble
   inst->blending = {0, start < seq->end ? start : seq->end, seq};
   inst->flags |= MDLI_OVERLAY | MDLI_DIRTY;
   FollowParent(inst, seq->id);
+}
+
+namespace {
+
+// The first record with the id, or null.
+const MdlSequence* FindExact(const ModelInstance* inst, u32 id) {
+  u32 count = 0;
+  const u32 index = LowerBound(Sequences(inst), id, &count);
+  return count ? &Sequences(inst)[index] : nullptr;
+}
+
+void LogNoDeformers(const ModelInstance* inst, u32 id, u32 variant) {
+  CFileRefName ref;
+  FileRefName(&ref, inst->skel->name.c_str());
+  if (variant == NO_FALLBACK)
+    LogPrintf(0, u"model %s has no deformers for sequence 0x%x", ref.Get(), id);
+  else
+    LogPrintf(0, u"model %s has no deformers for sequence 0x%x:%d", ref.Get(), id, variant);
+}
+
+}  // namespace
+
+void ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags) {
+  ModelInstance* inst = WithSequences(model);
+  if (!inst)
+    return;
+  const MdlSequence* seq = FindExact(inst, id);
+  if (!seq) {
+    LogNoDeformers(inst, id, NO_FALLBACK);
+    return;
+  }
+  weight = weight < 0 ? 0 : weight > 1 ? 1 : weight;
+  bool running = false;
+  for (ModelDeformerEntry& e : inst->deformers) {
+    if (e.slot.seq != seq)
+      continue;
+    running = true;
+    e.slot.flags = playFlags;
+    if (!(playFlags & SEQ_PLAY_KEEP))
+      e.slot.time = seq->start;
+  }
+  inst->flags |= MDLI_DIRTY;
+  if (running)
+    return;
+  const TArray<MdlDeformer>& table = inst->skel->data.deformers;
+  for (u32 d = 0; d < table.Count(); ++d) {
+    const MdlDeformer& r = table[d];
+    if (r.sequenceId != id || r.variant != 0)
+      continue;
+    for (u32 b = 0; b < r.boneCount; ++b)
+      inst->deformers.push_back({{playFlags, seq->start, seq}, ByteGet32(r.bones + 4 * b) - 1, weight});
+    std::stable_sort(inst->deformers.begin(), inst->deformers.end(),
+                     [](const ModelDeformerEntry& a, const ModelDeformerEntry& b) {
+                       return a.bone < b.bone;
+                     });
+    return;
+  }
+  LogNoDeformers(inst, id, 0);
+}
+
+void ModelSetDeformerPosition(HModel model, u32 id, float position) {
+  ModelInstance* inst = WithSequences(model);
+  const MdlSequence* seq = inst ? FindExact(inst, id) : nullptr;
+  if (!seq)
+    return;
+  position = position < 0 ? 0 : position > 1 ? 1 : position;
+  for (ModelDeformerEntry& e : inst->deformers)
+    if (e.slot.seq == seq)
+      e.slot.time = seq->start + s32(position * float(seq->end - seq->start));
+  inst->flags |= MDLI_DIRTY;
+}
+
+void ModelStopSequence(HModel model, u32 id) {
+  ModelInstance* inst = WithSequences(model);
+  const MdlSequence* seq = inst ? FindExact(inst, id) : nullptr;
+  if (!seq)
+    return;
+  std::erase_if(inst->deformers, [seq](const ModelDeformerEntry& e) { return e.slot.seq == seq; });
+  inst->flags |= MDLI_DIRTY;
 }
 
 u32 ModelFindSequence(HModel model, u32 id, u32* seqCount) {

@@ -32,6 +32,14 @@ void ModelBlendSequence(HModel model, u32 seqIndex, float startOffset, float ble
                         float rampIn, float rampOut, float blendRatio);
 // Index of the first record with the id (the insertion point when none) and
 // how many records share it.
+// Deformers: the bones a partial sequence (variant 0 of the first record
+// with the id) drives, each blended over the main pose with the weight
+// (clamped to 0..1). Playing them again restarts them (unless the flags
+// keep the time); they end when their clock stops or on ModelStopSequence.
+void ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags);
+// position 0..1 of the sequence.
+void ModelSetDeformerPosition(HModel model, u32 id, float position);
+void ModelStopSequence(HModel model, u32 id);
 u32 ModelFindSequence(HModel model, u32 id, u32* seqCount);
 void ModelGetSequenceInfo(HModel model, u32 seqIndex, ModelSequenceInfo* info);
 void ModelEnumSequences(HModel model, std::vector<u32>* ids);

@@ -340,7 +340,8 @@ void WriteLayered(MdlBytes* out, const std::vector<MdlLayeredMtlOut>& layered, b
 }
 
 // Binary materials: the counts into the header, then the 9-byte records,
-// the texture references, the constants and the transform references.
+// the texture references, the animated constants (flags, hashes, names) and
+// the texture transform references (flags, hashes).
 void WriteBinary(MdlBytes* out, const MdlGeometryOut& g) {
   u32 textures = 0, constants = 0;
   for (const MdlBinaryMtlOut& m : g.binary) {
@@ -369,9 +370,12 @@ void WriteBinary(MdlBytes* out, const MdlGeometryOut& g) {
   if (g.texTypes)
     for (const MdlBinaryMtlOut& m : g.binary)
       for (size_t t = 0; t < m.texPaths.size(); ++t) out->U8(t < m.texTypes.size() ? m.texTypes[t] : 0);
-  out->Zeros(8ull * constants);  // flags and animation hashes
   for (const MdlBinaryMtlOut& m : g.binary)
-    for (const std::string& name : m.constants) out->Str8(name);
+    for (const MdlBinaryMtlOut::Constant& c : m.constants) out->U32(c.flags);
+  for (const MdlBinaryMtlOut& m : g.binary)
+    for (const MdlBinaryMtlOut::Constant& c : m.constants) out->U32(c.hash);
+  for (const MdlBinaryMtlOut& m : g.binary)
+    for (const MdlBinaryMtlOut::Constant& c : m.constants) out->Str8(c.name);
   for (u32 f : g.binaryRefFlags) out->U32(f);
   for (size_t r = 0; r < refs; ++r) out->U32(r < g.binaryRefHashes.size() ? g.binaryRefHashes[r] : 0);
 }
@@ -393,8 +397,8 @@ u32 StrideOf(u32 modelFvf) {
 
 MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   MdlBytes out;
-  WriteGeometryHead(&out, g.flags, g.modelSignature, g.visSignature, g.layered, g.texTypes,
-                    g.classFlags, 0, 0);
+  WriteGeometryHead(&out, g.flags | (g.lightnings.empty() ? 0 : 0x80), g.modelSignature,
+                    g.visSignature, g.layered, g.texTypes, g.classFlags, 0, 0);
   out.U8(g.lightCount);
   out.U8(g.streakCount);
   out.U8(g.streakEmitterCount);
@@ -408,12 +412,52 @@ MdlBytes MdlWriteGeometry(const MdlGeometryOut& g) {
   out.U32(u32(g.visGroups.size()));
   out.U16(u32(g.collision.size()));
   out.U16(0);
-  out.U16(0);  // light animations
-  out.U16(0);  // lightnings
+  out.U16(u32(g.lightAnims.size()));
+  out.U16(u32(g.lightnings.size()));
 
   out.Zeros(28ull * g.lightCount);
+  for (const MdlGeometryOut::LightAnim& a : g.lightAnims) {
+    out.U32(a.lightId);
+    out.U32(0);
+    out.U32(u32(a.colors.size()));
+    out.U32(u32(a.intensity.size()));
+    out.U32(u32(a.nearKeys.size()));
+    out.U32(u32(a.farKeys.size()));
+    for (const auto& k : a.colors) out.F32(k.first);
+    for (const auto& k : a.colors) out.Bytes(k.second.data(), 3);
+    for (const auto* track : {&a.intensity, &a.nearKeys, &a.farKeys}) {
+      for (const auto& k : *track) out.F32(k.first);
+      for (const auto& k : *track) out.F32(k.second);
+    }
+  }
   WriteLayered(&out, g.layered, g.texTypes);
   WriteBinary(&out, g);
+  for (const auto& l : g.lightnings) {
+    out.U32(l.flags);
+    out.U32(l.material);
+    out.F32(l.lifetime[0]), out.F32(l.lifetime[1]);
+    out.F32(0);  // flicker rate
+    out.U32(l.segments);
+    out.F32(0), out.F32(1);  // scroll speed, texture length
+    out.F32(l.halfWidth);
+    out.F32(0);  // jitter
+    out.U32(u32(l.bolts.size()));
+    out.U32(u32(l.simpleBolts.size()));
+  }
+  for (const auto& l : g.lightnings) {
+    for (const auto& b : l.bolts) {
+      out.U32(b.point), out.U32(b.kind);
+      out.F32(b.period), out.F32(b.spread[0]), out.F32(b.spread[1]);
+      out.U32(b.targetMask);
+    }
+  }
+  for (const auto& l : g.lightnings) {
+    for (const auto& b : l.simpleBolts) {
+      out.U32(b.point), out.U32(b.kind);
+      out.F32(b.value);
+      out.U32(b.last);
+    }
+  }
   for (const MdlGeosetOut& s : g.geosets) {
     const std::vector<u16>& l1 = s.indices[0];
     const std::vector<u16>& l2 = s.indices[1].empty() ? l1 : s.indices[1];
@@ -473,14 +517,15 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   out.U32(s.keyPointCount);
   out.U32(u32(s.visTracks.size()));
   out.U16(u32(s.sequenceEvents.size()));
-  out.U16(0);  // spawn events
-  out.U32(0);  // sound events
+  out.U16(u32(s.spawns.size()));
+  out.U32(u32(s.soundEvents.size()));
   out.U32(0);  // dependency records
-  out.U32(0);  // texture transform animations
+  out.U32(u32(s.texAnims.size()));
   out.U32(0);
-  out.U16(0);  // colour tracks
-  out.U16(0);  // deformers
-  out.U8(0), out.U8(0), out.U8(0), out.U8(0);
+  out.U16(u32(s.colorTracks.size()));
+  out.U16(u32(s.deformers.size()));
+  out.U8(u32(s.scaleTracks.size())), out.U8(u32(s.scalarTracks.size()));
+  out.U8(u32(s.byteTracks.size())), out.U8(u32(s.vectorTracks.size()));
 
   for (const auto& e : s.extents) {
     out.U32(u32(e[0]));
@@ -513,9 +558,10 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
       for (float f : k.v) out.F32(f);
   }
   for (u32 i = 0; i < s.visTracks.size(); ++i) {
-    out.U32(i);
+    const bool given = i < s.visTrackBits.size();
+    out.U32(given ? s.visTrackBits[i].first : i);
     out.U32(u32(s.visTracks[i].size()));
-    out.U32(0);
+    out.U32(given ? s.visTrackBits[i].second : 0);
     for (s32 t : s.visTracks[i]) out.U32(u32(t));
   }
   for (const auto& e : s.sequenceEvents) out.U32(u32(e.first));
@@ -529,6 +575,48 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     out.U8(q.endEvent);
     out.U32(u32(q.loopOffset));
     out.F32(q.value);
+  }
+  for (const auto& d : s.deformers) {
+    out.U32(0);
+    out.U32(d.sequenceId);
+    out.U32(d.variant);
+    out.U32(u32(d.bones.size()));
+    for (u32 b : d.bones) out.U32(b);
+  }
+  for (const auto& e : s.soundEvents) out.U32(e.sequence);
+  for (const auto& e : s.soundEvents) {
+    out.U32(u32(e.time));
+    out.U32(e.path);
+    out.F32(e.distanceScale);
+    for (s16 v : e.offset) out.U16(u16(v));
+  }
+  for (const auto& a : s.texAnims) {
+    for (float f : a.offset) out.F32(f);
+    out.U32(a.flags);
+    out.U32(a.hash);
+  }
+  for (const auto& a : s.texAnims) {
+    out.U16(u32(a.translations.size()));
+    out.U16(u32(a.scales.size()));
+    for (const auto* track : {&a.translations, &a.scales}) {
+      for (const auto& k : *track) out.U32(u32(k.time));
+      for (const auto& k : *track)
+        for (float f : k.v) out.F32(f);
+    }
+  }
+  for (const auto* table :
+       {&s.colorTracks, &s.scaleTracks, &s.scalarTracks, &s.byteTracks, &s.vectorTracks}) {
+    for (const auto& t : *table) {
+      out.U32(t.hash);
+      out.U32(u32(t.times.size()));
+      for (s32 time : t.times) out.U32(u32(time));
+      out.Bytes(t.values.data(), t.values.size());
+    }
+  }
+  for (const auto& e : s.spawns) out.U32(u32(e.time));
+  for (const auto& e : s.spawns) {
+    out.U32(e.kind);
+    out.U32(e.name);
   }
   return out;
 }

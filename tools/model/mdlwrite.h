@@ -153,7 +153,7 @@ struct MdlCollisionLayerOut {
 };
 // A binary material: a material file of the 4013 path table with its
 // texture references (stage flags, path index, type byte) and animated
-// constant names.
+// constants. Missing stage flags and type bytes are written as 0.
 struct MdlBinaryMtlOut {
   u8 flags = 0;
   u8 pathIndex = 0;
@@ -162,7 +162,12 @@ struct MdlBinaryMtlOut {
   std::vector<u16> texFlags;
   std::vector<u8> texPaths;
   std::vector<u8> texTypes;  // written when the geometry has type bytes
-  std::vector<std::string> constants;
+  struct Constant {
+    u32 flags = 0;  // 0x1 sequence time; 0x2, 0x4 choose the track table
+    u32 hash = 0;   // the animation track's hash (0: not animated)
+    std::string name;
+  };
+  std::vector<Constant> constants;
 };
 struct MdlGeometryOut {
   u32 flags = 0;
@@ -180,6 +185,35 @@ struct MdlGeometryOut {
   u32 streakEmitterCount = 0;  // 84-byte records, zero
   std::vector<std::vector<u32>> visGroups;  // type/index pairs
   u32 cloudCount = 0, cloudEmitterCount = 0, cloudObstacleCount = 0;
+  // Lightnings: the 48-byte records, then every bolt, then every simple
+  // bolt (section flag 0x80 is set for them).
+  struct Lightning {
+    u8 flags = 0;
+    u32 material = 0;
+    float lifetime[2] = {1, 1};
+    u32 segments = 1;
+    float halfWidth = 1;
+    struct Bolt {
+      u32 point = 0, kind = 0;
+      float period = 1, spread[2] = {0, 0};
+      u32 targetMask = 0xFFFFFFFF;
+    };
+    struct SimpleBolt {
+      u32 point = 0, kind = 0;
+      float value = 0;
+      u32 last = 0;
+    };
+    std::vector<Bolt> bolts;
+    std::vector<SimpleBolt> simpleBolts;
+  };
+  std::vector<Lightning> lightnings;
+  // Light animations: key times in seconds; colours of 3 bytes.
+  struct LightAnim {
+    u32 lightId = 1;
+    std::vector<std::pair<float, std::array<u8, 3>>> colors;
+    std::vector<std::pair<float, float>> intensity, nearKeys, farKeys;
+  };
+  std::vector<LightAnim> lightAnims;
 };
 MdlBytes MdlWriteGeometry(const MdlGeometryOut& g);
 
@@ -223,6 +257,44 @@ struct MdlSkeletonOut {
   std::vector<std::vector<s32>> visTracks;  // key times of each
   std::vector<std::pair<s32, u8>> sequenceEvents;
   std::vector<MdlSequenceOut> sequences;
+  // Bit number and initial state of each visibility track (default: its
+  // own index and 0).
+  std::vector<std::pair<u32, u32>> visTrackBits;
+  struct Deformer {
+    u32 sequenceId = 0;
+    u32 variant = 0;
+    std::vector<u32> bones;  // 1-based
+  };
+  std::vector<Deformer> deformers;  // sorted by sequence id, then variant
+  struct SoundEvent {
+    u32 sequence = 0;  // index; at least the sequence count: an ambient sound
+    s32 time = 0;      // from the sequence start
+    u32 path = 0;      // into the sound path table (chunk 4006)
+    float distanceScale = 1;
+    s16 offset[3] = {0, 0, 0};
+  };
+  std::vector<SoundEvent> soundEvents;  // ascending sequence indices
+  struct TexAnim {
+    float offset[3] = {0, 0, 0};
+    u32 flags = 0;
+    u32 hash = 0;
+    std::vector<MdlKeyOut3> translations, scales;
+  };
+  std::vector<TexAnim> texAnims;
+  // A track of a table: key times and the values' bytes (4 per colour key,
+  // 4 per scale or scalar key, 1 per byte key, 16 per vector key).
+  struct Track {
+    u32 hash = 0;
+    std::vector<s32> times;
+    std::vector<u8> values;
+  };
+  std::vector<Track> colorTracks, scaleTracks, scalarTracks, byteTracks, vectorTracks;
+  struct Spawn {
+    s32 time = 0;
+    u32 kind = 0;
+    u32 name = 0;  // into the spawn name table (chunk 4014)
+  };
+  std::vector<Spawn> spawns;
 };
 MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s);
 
