@@ -316,7 +316,8 @@ bool CubeMapLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const
                  const char16_t*, MsProgress*, MapContext* map) {
   if (!IStageIsBloated(stage))
     return false;
-  map->cubeMap = MapCubeMapLoad(bytes, data);
+  // Texture names without probes (an empty data chunk is not kept): no probes.
+  map->cubeMap = bytes ? MapCubeMapLoad(bytes, data) : MapCubeMapCreate();
   return map->cubeMap != nullptr;
 }
 
