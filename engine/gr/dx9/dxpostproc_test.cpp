@@ -20,12 +20,8 @@ constexpr u32 kBackground = 0xFF101830;
 class DxPostProcTest : public DxCoreTest {
  protected:
   void SetUp() override {
-    if (!SetUpDevice(kSide, kSide))
+    if (!SetUpUnitSquareView(kSide))
       return;
-    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, 1, 1}, 10);
     PostProcInitialize();
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grtrans.h"
 #include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_png.h"
@@ -101,6 +102,18 @@ class DxCoreTest : public ::testing::Test {
       return false;
     CreateDevice(width, height);
     return !HasFatalFailure();
+  }
+  // SetUpDevice with a square back buffer, identity view and world, and an
+  // orthographic projection of the unit square: what flat-quad drawing
+  // fixtures start from.
+  bool SetUpUnitSquareView(u32 side) {
+    if (!SetUpDevice(side, side))
+      return false;
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, 1, 1}, 10);
+    return true;
   }
   CGpuCallLog& Calls() { return IDxGetD3D()->CallLog(); }
   // Messages in the OS input queue since the last OsInputReset.
