@@ -564,7 +564,6 @@ void CGpuDevice::ResetStates() {
   m_fvf = 0;
   m_fvfElements.clear();
   std::memset(m_vsConstants, 0, sizeof(m_vsConstants));
-  ++m_vsConstantChanges;
   std::memset(m_psConstants, 0, sizeof(m_psConstants));
   Bind(m_renderTarget, m_backBuffer);
   Bind(m_depthStencil, m_autoDepth);
@@ -1461,10 +1460,8 @@ GpuResult CGpuDevice::SetVertexShaderConstantF(std::uint32_t start, const float*
   const std::uint32_t limit = m_factory->Adapter(m_adapter)->maxVertexShaderConst;
   if ((count && !values) || start > limit || count > limit - start)
     return GPU_ERR_INVALIDCALL;
-  if (count) {
+  if (count)
     std::memcpy(m_vsConstants[start], values, sizeof(float[4]) * count);
-    ++m_vsConstantChanges;
-  }
   return GPU_OK;
 }
 
@@ -1622,7 +1619,6 @@ GpuResult CGpuDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t base
   GpuDrawCall call = {};
   call.indexBuffer = m_indices;
   call.startIndex = startIndex;
-  call.indexCount = count;
   call.baseVertex = baseVertex;
   return Draw(type, primitiveCount, input, std::uint32_t(first), m_batchIndices.data(), count,
               hi - lo + 1, &call);

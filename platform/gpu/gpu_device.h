@@ -40,10 +40,10 @@ struct GpuDrawCall {
   // The draw reads vertices firstVertex .. firstVertex + vertexCount - 1.
   // Without an index buffer it reads them in order.
   std::uint32_t firstVertex, vertexCount;
-  // Indexed draws: indexCount indices from index startIndex on, each plus
-  // baseVertex.
+  // Indexed draws: the primitives' indices from index startIndex on, each
+  // plus baseVertex.
   CGpuIndexBuffer* indexBuffer;
-  std::uint32_t startIndex, indexCount;
+  std::uint32_t startIndex;
   std::int32_t baseVertex;
 };
 
@@ -316,10 +316,9 @@ class CGpuDevice {
   }
   CGpuPixelShader* PixelShader() const { return m_pixelShader; }
   // The vertex-program constants (the adapter's maxVertexShaderConst of
-  // them) and a count of the calls that changed them.
+  // them).
   const float (*VertexShaderConstants() const)[4] { return m_vsConstants; }
   std::uint32_t VertexShaderConstantCount() const;
-  std::uint64_t VertexShaderConstantChanges() const { return m_vsConstantChanges; }
   const float (*PixelShaderConstants() const)[4] { return m_psConstants; }
   CGpuSurface* CurrentRenderTarget() const { return m_renderTarget; }
   CGpuSurface* CurrentDepthStencil() const { return m_depthStencil; }
@@ -412,7 +411,6 @@ class CGpuDevice {
   CGpuVertexShader* m_vertexShader = nullptr;
   CGpuPixelShader* m_pixelShader = nullptr;
   float m_vsConstants[GPU_VS_MAX_CONSTS][4] = {};
-  std::uint64_t m_vsConstantChanges = 0;
   float m_psConstants[GPU_PS_CONSTS][4] = {};
   GpuMaterial m_material = {};
   GpuGammaRamp m_gamma = {};
