@@ -414,6 +414,10 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
     return code;
   if (!BoneLevelsFit(*skel, h[48]))
     return MDL_PARSE_BONES;
+  // Each track takes at least its 12-byte head: a count the bytes cannot
+  // hold is refused before it sizes the table.
+  if (visTrackCount > r->Left() / 12)
+    return MDL_PARSE_VIS_TRACKS;
   skel->visTracks.SetCount(visTrackCount);
   for (u32 i = 0; i < visTrackCount; ++i) {
     const u8* head;

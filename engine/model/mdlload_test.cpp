@@ -237,6 +237,8 @@ TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
       {"stack depth after the last bone short of the open levels",
        [](MdlSkeletonOut* s) { s->stackDepth = 1; }, asis, MDL_PARSE_BONES},
       {"visibility tracks past the end", none, Patch(56, 0x01000000, 4), MDL_PARSE_VIS_TRACKS},
+      {"visibility track count near the u32 limit", none, Patch(56, 0xFFFFFFF0u, 4),
+       MDL_PARSE_VIS_TRACKS},
       {"sequence events past the end", none, Patch(60, 60000, 2), MDL_PARSE_SEQ_EVENTS},
       {"no sequences", [](MdlSkeletonOut* s) { s->sequences.clear(); }, asis,
        MDL_PARSE_SEQUENCES},
