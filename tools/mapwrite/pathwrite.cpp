@@ -7,26 +7,12 @@
 #include <recastnavigation/Recast.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 
-#include "base/rtl/bytes.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathengine/navmesh.h"
 
 namespace {
-
-void IPut32(MapBytes* out, u32 v) {
-  const size_t at = out->size();
-  out->resize(at + 4);
-  BytePut32(out->data() + at, v);
-}
-
-void IPutFloat(MapBytes* out, float v) {
-  u32 bits;
-  std::memcpy(&bits, &v, 4);
-  IPut32(out, bits);
-}
 
 template <typename T, void (*Free)(T*)>
 struct CFree {
@@ -39,11 +25,11 @@ using TOwned = std::unique_ptr<T, CFree<T, Free>>;
 
 MapBytes MapWritePathSource(const MapWritePathSourceValues& values) {
   MapBytes out;
-  IPut32(&out, PATH_SOURCE_MAGIC);
-  IPut32(&out, PATH_SOURCE_VERSION);
-  IPut32(&out, values.subdivision);
-  IPutFloat(&out, values.agentRadius);
-  IPutFloat(&out, values.maxStep);
+  MapPut32(&out, PATH_SOURCE_MAGIC);
+  MapPut32(&out, PATH_SOURCE_VERSION);
+  MapPut32(&out, values.subdivision);
+  MapPutFloat(&out, values.agentRadius);
+  MapPutFloat(&out, values.maxStep);
   return out;
 }
 
@@ -155,9 +141,9 @@ MapBytes MapWriteNavMesh(const std::vector<MapWriteNavTriangle>& triangles,
   if (!dtCreateNavMeshData(&params, &tile, &tileBytes))
     return {};
   MapBytes out;
-  IPut32(&out, PE_MAGIC);
-  IPut32(&out, PE_VERSION);
-  IPut32(&out, u32(tileBytes));
+  MapPut32(&out, PE_MAGIC);
+  MapPut32(&out, PE_VERSION);
+  MapPut32(&out, u32(tileBytes));
   out.insert(out.end(), tile, tile + tileBytes);
   dtFree(tile);
   return out;

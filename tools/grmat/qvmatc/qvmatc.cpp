@@ -62,6 +62,14 @@ bool Check(const std::string& name, const GrmatSource& source) {
   return true;
 }
 
+// The name of a bare pixel program without its ".psh", or empty when the
+// argument names a material.
+std::string ProgramName(const std::string& arg) {
+  constexpr size_t kSuffix = 4;
+  if (arg.size() <= kSuffix || arg.compare(arg.size() - kSuffix, kSuffix, ".psh") != 0) return {};
+  return arg.substr(0, arg.size() - kSuffix);
+}
+
 void WriteArray(std::ostringstream& out, const std::string& name, const u8* bytes, size_t size) {
   out << "static const u8 " << name << "[] = {";
   for (size_t i = 0; i < size; ++i) out << (i % 16 ? " " : "\n    ") << u32(bytes[i]) << ",";
@@ -99,9 +107,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if ((arg == "--dir" || arg == "--out") && i + 1 < argc) {
       (arg == "--dir" ? dir : outPath) = argv[++i];
-    } else if (ValidName(arg) ||
-               (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".psh") == 0 &&
-                ValidName(arg.substr(0, arg.size() - 4)))) {
+    } else if (ValidName(arg) || ValidName(ProgramName(arg))) {
       names.push_back(arg);
     } else {
       std::fprintf(stderr, "qvmatc: unexpected argument '%s'\n", arg.c_str());
@@ -115,8 +121,8 @@ int main(int argc, char** argv) {
   std::ostringstream out;
   out << "// Made by qvmatc from the material sources; do not edit.\n";
   for (const std::string& name : names) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".psh") == 0) {
-      if (!BuildProgram(dir, name.substr(0, name.size() - 4), out)) return 1;
+    if (const std::string program = ProgramName(name); !program.empty()) {
+      if (!BuildProgram(dir, program, out)) return 1;
       continue;
     }
     std::string text, error;
