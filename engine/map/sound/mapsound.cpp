@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -159,11 +160,14 @@ bool IReadSources(MapSound* sound, const std::vector<const char16_t*>& names, co
     if (!r)
       return false;
     const u32 inner = ByteGet32(r + 12), outer = ByteGet32(r + 16), middle = ByteGet32(r + 20);
-    if (inner == 0 || middle < inner || middle > outer)
+    const float x = std::bit_cast<float>(ByteGet32(r + 4));
+    const float y = std::bit_cast<float>(ByteGet32(r + 8));
+    // A position that is not a number would carry into the mixers' volumes.
+    if (inner == 0 || middle < inner || middle > outer || !std::isfinite(x) || !std::isfinite(y))
       continue;
     MapSoundSource source;
-    source.x = std::bit_cast<float>(ByteGet32(r + 4));
-    source.y = std::bit_cast<float>(ByteGet32(r + 8));
+    source.x = x;
+    source.y = y;
     source.innerSq = float(inner) * float(inner);
     source.middleSq = float(middle) * float(middle);
     source.outerSq = float(outer) * float(outer);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,6 +123,8 @@ TEST_F(MapSoundTest, ImportKeepsSaneSourcesAndInternsTheirNames) {
                Source(2, 3, 0, 0, 20, 30),       // inner radius 0: dropped
                Source(2, 3, 0, 10, 40, 30),      // middle beyond outer: dropped
                Source(2, 3, 0, 10, 5, 30),       // middle inside inner: dropped
+               Source(2, 3, std::numeric_limits<float>::quiet_NaN(), 10, 20, 30),  // dropped
+               Source(2, 3, std::numeric_limits<float>::infinity(), 10, 20, 30),   // dropped
                Source(4, 0xFFFF, -5, 7, 7, 7)};  // all radii equal: kept
   Load(v);
   ASSERT_EQ(sound->sources.size(), 2u);
