@@ -509,6 +509,24 @@ TEST(PathLoad, DamagedChunksAreRefusedWithALogLine) {
   EXPECT_EQ(log.Take(), std::vector<std::string>{"Path: corrupt chunk (no data)"});
 }
 
+// Trapezoids stacked over the whole of the largest map each fill every
+// lookup bucket; enough of them would overflow the bucket index.
+TEST(PathLoad, StackedMapWideTrapezoidsAreRefused) {
+  const float side = float(PATH_MAX_GRID) * PATH_TILE;
+  PathMapData d;
+  d.rect[2] = side;
+  d.rect[3] = side;
+  const u32 stacked = 4100;
+  d.planes.push_back({PATH_NO_PROP, 0, 0.0f, 0, stacked});
+  d.traps.assign(stacked, PathTrap{0, 0.0f, side, 0.0f, side, 0.0f, side});
+  TArray<u8> bytes;
+  PathWriteData(d, &bytes);
+  QvLogCapture log;
+  const u32 words[4] = {};
+  EXPECT_EQ(PathLoad(words, bytes.Count(), bytes.Ptr(), nullptr), nullptr);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"Path: corrupt chunk (overlapping trapezoids)"});
+}
+
 TEST(PathCreate, AnEmptyMapHasNoPaths) {
   const u32 words[4] = {7, 8, 9, 10};
   const MapPathPoint start{0.0f, 0.0f, 0, 0};

@@ -18,6 +18,12 @@ constexpr u32 PATH_MAX_GRID = 4096;
 constexpr u64 PATH_MAX_CELLS = u64(1) << 26;
 // The lookup buckets are squares of 4 x 4 tiles.
 constexpr float PATH_BUCKET = 4.0f * PATH_TILE;
+// Most (trapezoid, bucket) pairs a loaded map may index: this many plus
+// PATH_BUCKETS_PER_TRAP per trapezoid. Trapezoids of one plane do not
+// overlap, so a real map stays below this; a damaged chunk of stacked
+// map-wide trapezoids must not size (or overflow) the index.
+constexpr u64 PATH_MAX_BUCKET_ENTRIES = u64(1) << 26;
+constexpr u64 PATH_BUCKETS_PER_TRAP = 4;
 
 struct PathPlane {
   u32 propIndex;  // PATH_NO_PROP for the terrain

@@ -130,8 +130,9 @@ bool IReadData(u32 bytes, const u8* data, PathMapData* out) {
 }
 
 // The lookup tables of a loaded map: links per trapezoid and trapezoids per
-// tile, both as offset tables into one index array.
-void IBuildTables(MapPath* path) {
+// tile, both as offset tables into one index array. Refuses a map whose
+// trapezoids overlap so much that the bucket index would pass its limit.
+bool IBuildTables(MapPath* path) {
   const PathMapData& d = path->data;
   const u32 trapCount = u32(d.traps.size());
   path->linkStart.assign(trapCount + 1, 0);
@@ -161,8 +162,15 @@ void IBuildTables(MapPath* path) {
     r[1] = std::min(u32(std::max(0.0f, t.y0 - d.rect[1]) / PATH_BUCKET), path->bucketDims[1] - 1);
     r[3] = std::min(u32(std::max(0.0f, t.y1 - d.rect[1]) / PATH_BUCKET), path->bucketDims[1] - 1);
   };
-  path->bucketStart.assign(buckets + 1, 0);
   u32 r[4];
+  u64 entries = 0;
+  for (const PathTrap& t : d.traps) {
+    bucketRange(t, r);
+    entries += u64(r[2] - r[0] + 1) * (r[3] - r[1] + 1);
+  }
+  if (entries > PATH_MAX_BUCKET_ENTRIES + PATH_BUCKETS_PER_TRAP * trapCount)
+    return IRefuse(u"overlapping trapezoids");
+  path->bucketStart.assign(buckets + 1, 0);
   for (const PathTrap& t : d.traps) {
     bucketRange(t, r);
     for (u32 y = r[1]; y <= r[3]; ++y)
@@ -182,6 +190,7 @@ void IBuildTables(MapPath* path) {
   path->disabled.assign(d.planes.size(), 0);
   path->nodes.assign(trapCount, MapPath::Node{});
   path->stamp = 0;
+  return true;
 }
 
 MapPath* INew(const u32 words[4]) {
@@ -239,7 +248,8 @@ MapPath* PathCreate(const u32 words[4], u32 startCount, const MapPathPoint* star
   path->data.rect[2] = PATH_TILE;
   path->data.rect[3] = PATH_TILE;
   path->data.planes.push_back({PATH_NO_PROP, 0, 0.0f, 0, 0});
-  IBuildTables(path);
+  const bool built = IBuildTables(path);
+  ASSERT(built);
   return path;
 }
 
@@ -255,7 +265,10 @@ MapPath* PathLoad(const u32 words[4], u32 bytes, const u8* data, MsProgress* pro
   }
   if (progress)
     progress->SetFraction(0.5f);
-  IBuildTables(path);
+  if (!IBuildTables(path)) {
+    delete path;
+    return nullptr;
+  }
   if (progress)
     progress->SetFraction(1.0f);
   return path;

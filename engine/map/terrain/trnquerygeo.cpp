@@ -289,8 +289,7 @@ void Collect(CTerrain* terrain, TrnRect rect, const Shape& shape) {
 
 void EmptyEnd(HHandle* geoset, u32* key, u32* changed) {
   *key = 0;
-  if (*geoset)
-    HandleClose(*geoset);
+  HandleCloseSafe(*geoset);
   *geoset = nullptr;
   *changed = 1;
 }
@@ -313,8 +312,7 @@ void CommonEnd(HHandle* geoset, u32* key, u32* changed) {
     return;
   }
   *key = k;
-  if (*geoset)
-    HandleClose(*geoset);
+  HandleCloseSafe(*geoset);
   std::vector<u16> indices((count + 1) & ~1u);
   for (u32 i = 0; i < count; ++i)
     indices[i] = static_cast<u16>(i);

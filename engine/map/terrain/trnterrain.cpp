@@ -247,8 +247,7 @@ void CChunkMgr::ReleaseChunk(TrnChunkCoord coord) {
   ASSERT(chunk);
   for (HHandle* h : {&chunk->geoset, &chunk->pendingGeoset, &chunk->material,
                      &chunk->pendingMaterial, &chunk->model, &chunk->aux, &chunk->debugModel}) {
-    if (*h)
-      HandleClose(*h);
+    HandleCloseSafe(*h);
     *h = nullptr;
   }
   chunk->indices.clear();

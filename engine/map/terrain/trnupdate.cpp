@@ -77,8 +77,7 @@ void AddModeling(CUpdateMgr& u, CChunk* chunk) {
 }
 
 void SetPending(HHandle* slot, HHandle h) {
-  if (*slot)
-    HandleClose(*slot);
+  HandleCloseSafe(*slot);
   *slot = h ? HandleDuplicate(h) : nullptr;
 }
 
@@ -97,8 +96,7 @@ void SetPendingMaterial(CChunk* chunk, HHandle h) {
 }
 
 void CloseHandle(HHandle* h) {
-  if (*h)
-    HandleClose(*h);
+  HandleCloseSafe(*h);
   *h = nullptr;
 }
 
@@ -438,8 +436,7 @@ bool BuildModel(CTerrain* terrain, TrnTask* task) {
       geoset = GrGeosetCreate(CHUNK_VERTEX_COUNT, FVF_LOD, u.scratch, 0, nullptr, 0);
     }
     SetPendingGeoset(chunk, geoset);
-    if (geoset)
-      HandleClose(geoset);
+    HandleCloseSafe(geoset);
   }
   u.fullDetail.reset();
   chunk->flags = (chunk->flags & ~CHUNK_FLAG_BUILD_PHASE1) | CHUNK_FLAG_MODEL_REPLACED;
@@ -624,8 +621,7 @@ bool TextureStep(CTerrain* terrain) {
       if (PropIsInteractive()) {
         HHandle material = MakeChunkMaterial();
         SetPendingMaterial(chunk, material);
-        if (material)
-          HandleClose(material);
+        HandleCloseSafe(material);
       }
       AddInstall(u, chunk);
       chunk->flags &= ~CHUNK_FLAG_TEXTURE_RUNNING;
