@@ -9,6 +9,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/mathutil.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grdevice.h"
 
@@ -30,13 +31,6 @@ constexpr MapWaterTechniqueInfo TECHNIQUES[MAP_WATER_TECHNIQUES] = {
 };
 
 MapWaterAnimation s_anim{};
-
-u32 IFloorLog2(u32 v) {
-  u32 n = 0;
-  while (v >>= 1)
-    ++n;
-  return n;
-}
 
 void ISetName(TArray<char16_t>* array, const char16_t* name) {
   const u32 chars = name ? StrLen(name) : 0;
@@ -212,7 +206,7 @@ void MapWaterReflectionDims(u32* quality, const MapWaterDevice& device, u32* wid
     *quality = 0;
   u32 w = 0, h = 0;
   if (device.screenWidth >= 2 && device.screenHeight >= 2) {
-    const u32 lw = IFloorLog2(device.screenWidth), lh = IFloorLog2(device.screenHeight);
+    const u32 lw = MathHighBitPos(device.screenWidth), lh = MathHighBitPos(device.screenHeight);
     if (*quality == 1) {
       w = std::min(1u << lw, 1024u);
       h = std::min(1u << lh, 512u);
