@@ -2,6 +2,8 @@
 // byte by byte (never by casting pointers to packed records).
 #pragma once
 
+#include <bit>
+
 #include "base/rtl/types.h"
 
 inline u16 ByteGet16(const u8* p) {
@@ -12,6 +14,10 @@ inline u32 ByteGet32(const u8* p) {
 }
 inline u64 ByteGet64(const u8* p) {
   return ByteGet32(p) | (static_cast<u64>(ByteGet32(p + 4)) << 32);
+}
+// A little-endian IEEE single from four bytes.
+inline float ByteGetFloat(const u8* p) {
+  return std::bit_cast<float>(ByteGet32(p));
 }
 inline void BytePut16(u8* p, u16 v) {
   p[0] = static_cast<u8>(v);

@@ -218,7 +218,10 @@ bool BloatHeader(BloatContext* c, const TrnRectF& mapRect) {
   if (!MsChunkRead(MAP_STAGE_STRIP, &c->in.cursor, c->in.end, TRN_TAG_HEADER))
     return false;
   const u8* packed = MsCursorTake(&c->in.cursor, c->in.end, TERRAIN_STRIPPED_HEADER_BYTES);
-  if (!packed || !TrnReadStrippedHeader(packed, TERRAIN_STRIPPED_HEADER_BYTES, &header))
+  // Checked as the import checks it, so a terrain that could never load is
+  // not decoded (up to 8192 x 8192 heights) first.
+  if (!packed || !TrnReadStrippedHeader(packed, TERRAIN_STRIPPED_HEADER_BYTES, &header) ||
+      !TrnValidateHeader(header))
     return false;
   // The rectangle comes from the same file: a terrain that does not cover
   // it exactly cannot be placed on the map.

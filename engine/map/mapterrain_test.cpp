@@ -61,8 +61,10 @@ struct StrippedTerrain {
 // The small test map (3 x 2 chunks) with a terrain and its tile textures.
 MapBytes MapWithTerrain(const MapBytes& terrain,
                         const std::vector<std::u16string>& names = {u"tiles/grass.tex",
-                                                                    u"tiles/rock.tex"}) {
-  const SmallMap m;
+                                                                    u"tiles/rock.tex"},
+                        u32 chunksX = 3) {
+  SmallMap m;
+  m.params.rect[2] = m.params.rect[0] + float(chunksX * 32) * XY_DIST;
   CMapFileWriter w;
   w.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_STRIP, MapWriteHeader());
   w.AddChunk(MAP_CHUNKID_MAP_PARAMETERS, MAP_STAGE_STRIP, MapWriteParams(m.params, IdName(FILE_ID)));
@@ -250,6 +252,19 @@ TEST(MapTerrainChunk, DamagedStrippedChunksAreRefused) {
     ASSERT_FALSE(lines.empty()) << c.what;
     EXPECT_EQ(lines.back(), STRIPPED_CORRUPT) << c.what;
   }
+  // A terrain wider than any map loads is refused, even when the map
+  // rectangle matches it.
+  CLogCapture log;
+  bool ok = true;
+  StrippedTerrain wide(129, 2);
+  EXPECT_EQ(BloatImage(MapWithTerrain(wide.Bytes(), {u"tiles/grass.tex", u"tiles/rock.tex"}, 129),
+                       FILE_ID, &ok),
+            MapBytes{});
+  EXPECT_FALSE(ok);
+  const std::vector<std::string> lines = log.Take();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Terrain: refused terrain size 4128 x 64 cells");
+  EXPECT_EQ(lines.back(), STRIPPED_CORRUPT);
 }
 
 // A good Bloated 32 x 32 terrain and the damage the import refuses.

@@ -14,12 +14,6 @@ s32 TimeAt(const u8* times, u32 index) {
   return static_cast<s32>(ByteGet32(times + 4 * index));
 }
 
-float FloatAt(const u8* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // lo with times[lo] <= time < times[lo + 1], for times[0] <= time < times[last].
 u32 Bisect(const u8* times, u32 keyCount, s32 time) {
   u32 lo = 0, hi = keyCount - 1;
@@ -35,12 +29,12 @@ u32 Bisect(const u8* times, u32 keyCount, s32 time) {
 
 Coord3f VectorAt(const u8* values, u32 index) {
   const u8* p = values + 12 * index;
-  return {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8)};
+  return {ByteGetFloat(p), ByteGetFloat(p + 4), ByteGetFloat(p + 8)};
 }
 
 MdlQuat QuatAt(const u8* values, u32 index) {
   const u8* p = values + 16 * index;
-  return {FloatAt(p), FloatAt(p + 4), FloatAt(p + 8), FloatAt(p + 12)};
+  return {ByteGetFloat(p), ByteGetFloat(p + 4), ByteGetFloat(p + 8), ByteGetFloat(p + 12)};
 }
 
 // The three tracks of a key block.

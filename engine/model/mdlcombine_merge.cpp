@@ -100,11 +100,6 @@ struct BoneRemap {
   u32 newFlags = 0;
 };
 
-float F32At(const u8* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // ASCII-folded key of the combined name tables.
 std::u16string Folded(const std::u16string& s) {

@@ -20,11 +20,6 @@ const ModelSoundCalls s_soundSystem = {SndPlay3d, SndSetPosition, SndScriptSetPa
 const ModelSoundCalls* s_sound = &s_soundSystem;
 u32 s_buildSpawnDepth = 0;
 
-float F32At(const u8* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // A name of the skeleton's tables as a file name: relative names of a model
 // opened by its disk path are joined to the model's folder and normalised.
@@ -87,7 +82,7 @@ void StartSound(ModelInstance* inst, u32 e, u32 flags, std::vector<ModelPosition
   PushPlacement(inst);
   const SndVec3 at = WorldOf(offset);
   GrTransformPop(GR_TRANSFORM_WORLD, 1);
-  const HHandle sound = s_sound->play3d(name.c_str(), flags, at, F32At(r + 8));
+  const HHandle sound = s_sound->play3d(name.c_str(), flags, at, ByteGetFloat(r + 8));
   list->push_back({sound, offset});
   for (const auto& [key, value] : inst->soundParams) s_sound->setParam(sound, key, value);
   inst->flags |= MDLI_SOUNDS;

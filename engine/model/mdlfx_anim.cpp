@@ -69,8 +69,8 @@ void PlaceChild(ModelInstance* child, const Coord3f& o) {
 float ScalarAt(const std::vector<u8>& track, u32 keyCount, s32 time) {
   u32 lo;
   const float f = AnimKeyFraction(track.data(), keyCount, time, &lo);
-  const float a = MdlFxF32(track.data() + 4ull * keyCount + 4ull * lo);
-  const float b = MdlFxF32(track.data() + 4ull * keyCount + 4ull * (lo + 1));
+  const float a = ByteGetFloat(track.data() + 4ull * keyCount + 4ull * lo);
+  const float b = ByteGetFloat(track.data() + 4ull * keyCount + 4ull * (lo + 1));
   return a + f * (b - a);
 }
 
@@ -156,7 +156,7 @@ void ModelAnimateLights(ModelInstance* inst, s32 time) {
       continue;
     const u8* r = g.lights + LIGHT_BYTES * index;
     u8 colour[3] = {r[1], r[2], r[3]};
-    float values[3] = {MdlFxF32(r + 4), MdlFxF32(r + 8), MdlFxF32(r + 12)};
+    float values[3] = {ByteGetFloat(r + 4), ByteGetFloat(r + 8), ByteGetFloat(r + 12)};
     if (const u32 n = a.keyCount[MDL_LIGHT_TRACK_COLOR]) {
       const std::vector<u8>& track = a.tracks[MDL_LIGHT_TRACK_COLOR];
       u32 lo;
@@ -254,7 +254,7 @@ void ModelAnimateLightning(ModelInstance* inst, s32 dt) {
                                                             : PointPosition(inst, point);
       if (j < 32 && PointVisible(inst, point))
         sourceMask |= 1u << j;
-      GrLightningSetBolt(lightning, j, kind < 3 ? kind : 0, MdlFxF32(b + 8), MdlFxRange(b + 12),
+      GrLightningSetBolt(lightning, j, kind < 3 ? kind : 0, ByteGetFloat(b + 8), MdlFxRange(b + 12),
                          end, ByteGet32(b + 20));
     }
     for (u32 j = 0; j < simpleCount; ++j) {
@@ -266,7 +266,7 @@ void ModelAnimateLightning(ModelInstance* inst, s32 dt) {
         end.z = StoredPoint(inst, 2).z;
       if (j < 32 && PointVisible(inst, point))
         targetMask |= 1u << j;
-      const float value = MdlFxF32(b + 8);
+      const float value = ByteGetFloat(b + 8);
       GrLightningSetBoltSimple(lightning, j, kind < 3 ? kind : 0, {value, value}, end);
     }
     GrLightningUpdate(lightning, seconds, sourceMask, targetMask);

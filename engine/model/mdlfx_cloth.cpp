@@ -67,7 +67,7 @@ bool ReadRecord(const u8* at, u64 left, ClothRecord* r, u64* used) {
   r->transformTotal = ByteGet32(at + 4);
   r->material = ByteGet32(at + 8);
   r->flags = at[12];
-  r->weight = MdlFxF32(at + 13);
+  r->weight = ByteGetFloat(at + 13);
   r->rigidness = at[17];
   r->texSets = at[19];
   r->vertexCount = ByteGet16(at + 20);
@@ -171,7 +171,7 @@ void ModelBuildCloths(ModelInstance* inst, std::vector<HHandle>* components,
       const u8* k = r.colliders.data() + COLLIDER_BYTES * c;
       const Coord3f point = MdlFxVec(k + 8);
       const Coord3f axis = MdlFxVec(k + 20);
-      GrClothAddCollider(cloth, ByteGet32(k + 4), ByteGet32(k), &point, &axis, MdlFxF32(k + 32));
+      GrClothAddCollider(cloth, ByteGet32(k + 4), ByteGet32(k), &point, &axis, ByteGetFloat(k + 32));
     }
     if ((r.flags & FLAG_GROUP_PER_VERTEX) && r.softLockCount)
       GrClothSetSoftLocks(cloth, r.softLockCount, r.softLocks.data());

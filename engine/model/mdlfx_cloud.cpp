@@ -55,7 +55,7 @@ void SetScaleRamp(ModelInstance* inst, HGrCloud cloud, u32 hash) {
   std::vector<float> times(n), scales(n);
   for (u32 i = 0; i < n; ++i) {
     times[i] = float(s32(ByteGet32(track + 4 * i)));
-    scales[i] = MdlFxF32(track + 4ull * n + 4 * i);
+    scales[i] = ByteGetFloat(track + 4ull * n + 4 * i);
   }
   GrCloudSetScaleRamp(cloud, n, times.data(), scales.data());
 }
@@ -149,9 +149,9 @@ void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
     const bool flipbookOk = cellsX || (!ByteGet32(c + 64) && !ByteGet32(c + 68) &&
                                        !ByteGet32(c + 72) && !ByteGet32(c + 76));
     HGrCloud cloud = nullptr;
-    if (runsFit && flipbookOk && MdlFxF32(c + 16) >= 0) {
-      cloud = GrCloudCreate(MdlFxTransform(inst, ByteGet32(c + 4)), MdlFxF32(c + 16),
-                            MdlFxVec(c + 28), MdlFxVec(c + 40), MdlFxF32(c + 24),
+    if (runsFit && flipbookOk && ByteGetFloat(c + 16) >= 0) {
+      cloud = GrCloudCreate(MdlFxTransform(inst, ByteGet32(c + 4)), ByteGetFloat(c + 16),
+                            MdlFxVec(c + 28), MdlFxVec(c + 40), ByteGetFloat(c + 24),
                             MdlFxRange(c + 52), 0, nullptr, ByteGet32(c));
     }
     if (!cloud) {
@@ -172,8 +172,8 @@ void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
       std::vector<u32> kind(obstacleCount);
       for (u32 o = 0; o < obstacleCount; ++o) {
         for (u32 k = 0; k < 4; ++k)
-          plane[4 * o + k] = MdlFxF32(planes + OBSTACLE_PLANE_BYTES * (obstacle + o) + 4 * k);
-        drag[o] = MdlFxF32(drags + 4 * (obstacle + o));
+          plane[4 * o + k] = ByteGetFloat(planes + OBSTACLE_PLANE_BYTES * (obstacle + o) + 4 * k);
+        drag[o] = ByteGetFloat(drags + 4 * (obstacle + o));
         const u32 stored = ByteGet32(kinds + 4 * (obstacle + o));
         kind[o] = stored <= GR_CLOUD_OBSTACLE_KILL ? stored : GR_CLOUD_OBSTACLE_BOUNCE;
       }
@@ -183,14 +183,14 @@ void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
     }
     if (cellsX) {
       GrCloudSetEmitterMotion(cloud, cellsX, ByteGet32(c + 64), ByteGet32(c + 68),
-                              ByteGet32(c + 72), MdlFxF32(c + 76));
+                              ByteGet32(c + 72), ByteGetFloat(c + 76));
     }
     SetColorRamp(inst, cloud, ByteGet32(c + 8));
     const u32 slot = u32(inst->clouds.size());
     for (u32 e = 0; e < emitterCount; ++e, ++emitter) {
       const u8* r = emitters + EMITTER_BYTES * emitter;
       const u32 kind = ByteGet32(r + 20);
-      const u32 added = GrCloudAddEmitter(cloud, EmitterShape(kind), MdlFxF32(r + 24),
+      const u32 added = GrCloudAddEmitter(cloud, EmitterShape(kind), ByteGetFloat(r + 24),
                                           MdlFxRange(r + 28), MdlFxVec(r + 36), MdlFxRange(r + 48),
                                           MdlFxRange(r + 56), MdlFxRange(r + 64),
                                           MdlFxRange(r + 72));

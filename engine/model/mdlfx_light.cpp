@@ -19,10 +19,10 @@ void ModelBuildLights(ModelInstance* inst) {
   for (u32 i = 0; i < g.lightCount; ++i) {
     const u8* r = g.lights + LIGHT_BYTES * i;
     const u32 type = r[0] == 1 ? GR_LIGHT_DIRECTIONAL : GR_LIGHT_OMNI;
-    const HGrLight light = GrLightCreateGlobal(type, r + 1, MdlFxF32(r + 4));
-    const float farDistance = MdlFxF32(r + 12);
+    const HGrLight light = GrLightCreateGlobal(type, r + 1, ByteGetFloat(r + 4));
+    const float farDistance = ByteGetFloat(r + 12);
     if (farDistance != 0)
-      GrLightSetRange(light, MdlFxF32(r + 8), farDistance);
+      GrLightSetRange(light, ByteGetFloat(r + 8), farDistance);
     inst->lights.push_back(light);
   }
 }

@@ -50,24 +50,24 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
     GrLightningParams params = {};
     params.lifetime = MdlFxRange(r + 8);
     params.flags = (r[0] & 0x4) ? GR_LIGHTNING_RANDOM_PHASE : 0;
-    params.flickerRate = MdlFxF32(r + 16);
+    params.flickerRate = ByteGetFloat(r + 16);
     params.numSegments = ByteGet32(r + 20);
-    params.scrollSpeed = MdlFxF32(r + 24);
-    params.textureLength = MdlFxF32(r + 28);
-    params.halfWidth = MdlFxF32(r + 32);
-    params.jitter = MdlFxF32(r + 36);
+    params.scrollSpeed = ByteGetFloat(r + 24);
+    params.textureLength = ByteGetFloat(r + 28);
+    params.halfWidth = ByteGetFloat(r + 32);
+    params.jitter = ByteGetFloat(r + 36);
     // The graphics lightning holds at most GR_LIGHTNING_MAX_TARGETS targets.
     const HGrLightning lightning =
         simpleCount <= GR_LIGHTNING_MAX_TARGETS ? GrLightningCreate(transform, params) : nullptr;
     if (lightning) {
       for (u32 b = 0; b < boltCount; ++b) {
         const u8* bolt = bolts + BOLT_BYTES * b;
-        GrLightningAddBolt(lightning, Kind(ByteGet32(bolt + 4)), MdlFxF32(bolt + 8),
+        GrLightningAddBolt(lightning, Kind(ByteGet32(bolt + 4)), ByteGetFloat(bolt + 8),
                            MdlFxRange(bolt + 12), BOLT_DEFAULT, ByteGet32(bolt + 20));
       }
       for (u32 b = 0; b < simpleCount; ++b) {
         const u8* bolt = simpleBolts + SIMPLE_BOLT_BYTES * b;
-        const float value = MdlFxF32(bolt + 8);
+        const float value = ByteGetFloat(bolt + 8);
         GrLightningAddBoltSimple(lightning, Kind(ByteGet32(bolt + 4)), {value, value},
                                  SIMPLE_BOLT_DEFAULT);
       }

@@ -44,8 +44,8 @@ void ModelBuildStreaks(ModelInstance* inst, std::vector<HHandle>* components,
     const u32 streak = ByteGet32(r + 4);
     const u32 added =
         streak < g.streakCount
-            ? GrStreakAddEmitter(made[streak], MdlFxF32(r + 68), MdlFxF32(r + 72),
-                                 MdlFxF32(r + 76), ByteGet32(r) & 7)
+            ? GrStreakAddEmitter(made[streak], ByteGetFloat(r + 68), ByteGetFloat(r + 72),
+                                 ByteGetFloat(r + 76), ByteGet32(r) & 7)
             : 0xFFFFFFFF;
     if (added == 0xFFFFFFFF) {
       MdlFxLogRefused(inst, u"streak emitter", e);

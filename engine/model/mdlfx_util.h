@@ -11,18 +11,12 @@
 #include "engine/gr/grmatrix.h"
 #include "engine/model/mdlinst.h"
 
-inline float MdlFxF32(const u8* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 inline GrRange MdlFxRange(const u8* p) {
-  return {MdlFxF32(p), MdlFxF32(p + 4)};
+  return {ByteGetFloat(p), ByteGetFloat(p + 4)};
 }
 
 inline Coord3f MdlFxVec(const u8* p) {
-  return {MdlFxF32(p), MdlFxF32(p + 4), MdlFxF32(p + 8)};
+  return {ByteGetFloat(p), ByteGetFloat(p + 4), ByteGetFloat(p + 8)};
 }
 
 // World transforms of the geometry: the highest index named by a geoset, a

@@ -17,11 +17,6 @@ namespace {
 
 using CReader = CMdlCursor;
 
-float F32At(const u8* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // A key track: n times (strictly increasing, no single key) and n values.
 bool TakeTrack(CReader* r, u32 n, u32 valueBytes, const u8** track) {
@@ -48,7 +43,7 @@ bool TakeLightTrack(CReader* r, u32 n, u32 valueBytes, u32* keyCount, std::vecto
   out->resize(u64(n) * (4 + valueBytes));
   s32 last = 0;
   for (u32 k = 0; k < n; ++k) {
-    const double t = double(F32At(times + 4 * k)) * 100000.0;
+    const double t = double(ByteGetFloat(times + 4 * k)) * 100000.0;
     if (!(t > -2147483648.0 && t < 2147483647.0))
       return false;
     const s32 units = s32(t);
@@ -329,7 +324,7 @@ u32 ParseBones(CReader* r, u32 count, MdlSkeleton* skel) {
   for (u32 i = 0; i < count; ++i) {
     MdlBone& b = skel->bones[i];
     const u8* h = heads + 16 * i;
-    b.pivot = {F32At(h), F32At(h + 4), F32At(h + 8)};
+    b.pivot = {ByteGetFloat(h), ByteGetFloat(h + 4), ByteGetFloat(h + 8)};
     b.flags = ByteGet32(h + 12);
     const u8* counts;
     if (!r->Take(6, &counts))
@@ -387,7 +382,7 @@ void ReadExtents(const u8* records, u32 count, MdlSkeleton* skel) {
     else if (count)
       use = records;
     for (u32 k = 0; k < 3; ++k)
-      skel->extents[slot][k] = use ? F32At(use + 4 + 4 * k) : (k == 0 ? 36.0f : k == 1 ? 72.0f : 0.0f);
+      skel->extents[slot][k] = use ? ByteGetFloat(use + 4 + 4 * k) : (k == 0 ? 36.0f : k == 1 ? 72.0f : 0.0f);
   }
 }
 
@@ -442,7 +437,7 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
     q.firstEvent = s[13];
     q.endEvent = s[14];
     q.loopOffset = static_cast<s32>(ByteGet32(s + 15));
-    q.value = F32At(s + 19);
+    q.value = ByteGetFloat(s + 19);
     // Event ranges name events of this skeleton only.
     if (q.firstEvent > q.endEvent || q.endEvent > eventCount)
       return MDL_PARSE_SEQUENCES;
@@ -476,7 +471,7 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
           !TakeTrack(r, ByteGet16(counts + 2), 12, &track))
         return MDL_PARSE_TEX_ANIMS;
       const u8* h = heads + 20 * i;
-      skel->texAnims[i] = {{F32At(h), F32At(h + 4), F32At(h + 8)}, ByteGet32(h + 12),
+      skel->texAnims[i] = {{ByteGetFloat(h), ByteGetFloat(h + 4), ByteGetFloat(h + 8)}, ByteGet32(h + 12),
                            ByteGet32(h + 16), counts};
     }
   }
@@ -627,9 +622,9 @@ u32 MdlParseSkeleton(const u8* chunk, u32 bytes, MdlSkeleton* skel) {
   skel->modelSignature = ByteGet32(h + 12);
   skel->visSignature = ByteGet32(h + 16);
   skel->classFlags = ByteGet32(h + 28);
-  skel->fadeDistance = F32At(h + 32);
+  skel->fadeDistance = ByteGetFloat(h + 32);
   skel->kind = ByteGet32(h + 36);
-  skel->scale = F32At(h + 40);
+  skel->scale = ByteGetFloat(h + 40);
   skel->finalPopCount = static_cast<u8>(h[48]);
   skel->keyPointCount = ByteGet32(h + 52);
   skel->sequenceEventCount = ByteGet16(h + 60);

@@ -25,11 +25,6 @@ constexpr u32 VIS_ACTION_POINT = 3;
 constexpr u32 VIS_CLOTH = 4;
 constexpr u32 VIS_SUBMODEL_TOO = 5;
 
-float F32At(const u8* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // 1-based number of the first track with the hash, 0 for hash 0 or none.
 u32 FindTrack(const TArray<MdlTrack>& tracks, u32 hash) {
@@ -51,8 +46,8 @@ void VectorAt(const u8* times, u32 keyCount, u32 components, s32 time, float* ou
   const float f = AnimKeyFraction(times, keyCount, time, &lo);
   const u8* values = times + 4ull * keyCount;
   for (u32 c = 0; c < components; ++c) {
-    const float a = F32At(values + 4ull * (components * lo + c));
-    const float b = F32At(values + 4ull * (components * (lo + 1) + c));
+    const float a = ByteGetFloat(values + 4ull * (components * lo + c));
+    const float b = ByteGetFloat(values + 4ull * (components * (lo + 1) + c));
     out[c] = a + f * (b - a);
   }
 }

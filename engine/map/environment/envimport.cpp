@@ -35,10 +35,6 @@ struct IImport {
   u32 rowCount[8] = {};
 };
 
-float ByteGetFloat(const u8* p) {
-  return std::bit_cast<float>(ByteGet32(p));
-}
-
 float IFrac(u8 b) {
   return float(b) / 256.0f;
 }

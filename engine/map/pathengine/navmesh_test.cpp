@@ -80,7 +80,7 @@ TEST_F(PeMesh, PathsBendRoundCornersAndEndAtTheGoal) {
   u32 count = 0;
   const MapPathPoint from{1800.0f, 300.0f, 0, 0}, to{300.0f, 1800.0f, 0, 0};
   PeFindPath(m_pe, from, to, 0, 0.0f, 16, &count, points);
-  ASSERT_GE(count, 2u) << "round the inner corner of the L";
+  ASSERT_GE(count, 2u) << "round the inner corner of the L-shaped floor";
   EXPECT_NEAR(points[count - 1].x, to.x, 1.0f);
   EXPECT_NEAR(points[count - 1].y, to.y, 1.0f);
   float length = 0.0f, x = from.x, y = from.y;
