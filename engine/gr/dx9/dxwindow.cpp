@@ -131,8 +131,8 @@ void ReadCursorTexture(const DxDeviceContext* context, u8* alpha, u32* colour) {
   }
   if (!wide) {
     for (u32 i = 0; i < kCursorPixels; ++i) {
-      const u32 r = narrow[i] >> 11, g = (narrow[i] >> 5) & 0x3F, b = narrow[i] & 0x1F;
-      colour[i] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+      const u32 v = narrow[i];
+      colour[i] = ImgUp5(v >> 11) << 16 | ImgUp6((v >> 5) & 0x3F) << 8 | ImgUp5(v & 0x1F);
     }
   }
 }
