@@ -21,16 +21,11 @@ namespace {
 char16_t s_artRoot[MODEL_MAX_PATH];
 
 bool CopyName(char16_t* out, const char16_t* name) {
-  u32 n = 0;
-  while (name[n]) {
-    if (n + 1 >= MODEL_MAX_PATH) {
-      out[0] = 0;
-      return false;
-    }
-    out[n] = name[n];
-    ++n;
+  if (StrLen(name) >= MODEL_MAX_PATH) {
+    out[0] = 0;
+    return false;
   }
-  out[n] = 0;
+  StrCopy(out, name, MODEL_MAX_PATH);
   return true;
 }
 
