@@ -6,9 +6,8 @@
 // characters, input methods and the mouse are routed to frames. Under a
 // recording or playback context with a "Capture" folder, every rendered
 // frame is also written there as a numbered bitmap.
-#include <cstdio>
-
 #include "base/os/ospath.h"
+#include "base/rtl/str.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framecontent.h"
@@ -41,13 +40,8 @@ const Coord2u CAPTURE_DIMS = {CAPTURE_WIDTH, CAPTURE_HEIGHT};
 
 // Writes the frame just drawn as Capture/NNNNNNNN.bmp.
 void CaptureFrame() {
-  char name[32];
-  std::snprintf(name, sizeof(name), "Capture/%08u.bmp", s_sys.captureCounter++);
   char16_t path[32];
-  u32 i = 0;
-  for (; name[i]; ++i)
-    path[i] = char16_t(name[i]);
-  path[i] = 0;
+  StrPrintf(path, ArrSize(path), u"Capture/%08u.bmp", s_sys.captureCounter++);
   GrDeviceReadBackBuffer(nullptr, GR_FORMAT_ARGB_8888, CAPTURE_DIMS, s_sys.captureBits[0]);
   GrImageConvert(s_sys.bufferBits, nullptr, GR_FORMAT_RGB_888, s_sys.captureBits, nullptr,
                  GR_FORMAT_ARGB_8888, CAPTURE_DIMS, 1, 0);
