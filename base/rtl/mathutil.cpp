@@ -178,6 +178,11 @@ bool MathIsPow2(u32 value) {
   return std::has_single_bit(value);
 }
 
+u32 MathRoundUpPow2(u32 value) {
+  ASSERT(value <= 0x80000000u);
+  return value <= 1 ? 1 : 1u << (32 - std::countl_zero(value - 1));
+}
+
 u32 MathRoundUpPow2Multiple(u32 value, u32 multiple) {
   ASSERT(multiple);
   ASSERT(MathIsPow2(multiple));

@@ -25,6 +25,8 @@ unsigned MathHighBitPos(u32 value);  // 0 for 0 and 1
 unsigned MathLowBitPos(u32 value);   // value must not be 0
 unsigned MathBitCount(u32 value);
 bool MathIsPow2(u32 value);
+// The smallest power of two not below value (1 for 0); value at most 2^31.
+u32 MathRoundUpPow2(u32 value);
 // Rounds up to a multiple that is a power of two.
 u32 MathRoundUpPow2Multiple(u32 value, u32 multiple);
 // A mask of the `count` low bits.

@@ -86,6 +86,10 @@ TEST(MathBits, PositionsCountsPowers) {
   EXPECT_EQ(MathLowBitPos(0x80000000u), 31u);
   EXPECT_ASSERT(MathLowBitPos(0), "value");
 
+  const u32 roundUps[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {255, 256}, {256, 256}, {257, 512}, {0x80000000u, 0x80000000u}};
+  for (const auto& r : roundUps) EXPECT_EQ(MathRoundUpPow2(r[0]), r[1]) << r[0];
+  EXPECT_ASSERT(MathRoundUpPow2(0x80000001u), "value <= 0x80000000u");
+
   EXPECT_EQ(MathRoundUpPow2Multiple(13, 8), 16u);
   EXPECT_EQ(MathRoundUpPow2Multiple(16, 8), 16u);
   EXPECT_EQ(MathRoundUpPow2Multiple(0, 4), 0u);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/mathutil.h"
 #include "engine/gr/grtexmod.h"
 
 namespace {
@@ -62,13 +63,6 @@ bool ValidIndex(const CImageList* ptr, u32 index) {
       return false;
   }
   return true;
-}
-
-u32 RoundPow2(u32 value) {
-  u32 p = 1;
-  while (p < value)
-    p <<= 1;
-  return p;
 }
 
 void Place(const CImageList* ptr, u32 index, u32* page, Coord2u* pos) {
@@ -148,7 +142,7 @@ HFrameImageList FrameImageListCreateBlank(GrPixelFormat format, u32 texOp, u32 v
   ASSERTMSG(imgDims.x <= BLANK_PAGE_MAX && imgDims.y <= BLANK_PAGE_MAX, "imgDims <= 512");
   if (!imgDims.x || !imgDims.y || imgDims.x > BLANK_PAGE_MAX || imgDims.y > BLANK_PAGE_MAX)
     return nullptr;
-  const Coord2u page = {RoundPow2(imgDims.x), RoundPow2(imgDims.y)};
+  const Coord2u page = {MathRoundUpPow2(imgDims.x), MathRoundUpPow2(imgDims.y)};
   return Create(format, texOp, value, imgDims, page);
 }
 
@@ -244,7 +238,7 @@ HGrTexture FrameImageListGetImageTexture(HFrameImageList imageList, u32 index, f
   CImageList* ptr = Cell(imageList, index, &page, &pos);
   if (!ptr)
     return nullptr;
-  const Coord2u dims = {RoundPow2(ptr->imgDims.x), RoundPow2(ptr->imgDims.y)};
+  const Coord2u dims = {MathRoundUpPow2(ptr->imgDims.x), MathRoundUpPow2(ptr->imgDims.y)};
   HGrTexture result = GrTextureCreateBlank(GR_FORMAT_ARGB_8888, dims, 0, PAGE_TEXTURE_FLAGS);
   const Rect2u cell = {pos.x, pos.y, pos.x + ptr->imgDims.x, pos.y + ptr->imgDims.y};
   bool first = true;

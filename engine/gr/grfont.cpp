@@ -8,6 +8,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "base/rtl/mathutil.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/gr/fnt/default/fntdefault.h"
@@ -38,9 +39,7 @@ constexpr u32 FREQUENT_CALLS_TOTAL = 800;
 
 // An empty glyph table sized for the characters [first, termChar).
 FontGlyphTable EmptyTable(u32 first, u32 termChar) {
-  u32 p = 1;
-  while (p < termChar - first + 1) p <<= 1;
-  return FontGlyphTable(p - 1);
+  return FontGlyphTable(MathRoundUpPow2(termChar - first + 1) - 1);
 }
 
 struct CIGrFontRange {

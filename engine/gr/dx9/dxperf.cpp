@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/mathutil.h"
 #include "engine/gr/dx9/dxdraw.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/dx9/dxstate.h"
@@ -27,13 +28,6 @@ const DdiCallbacks& Callbacks() {
   const DdiCallbacks* callbacks = IDxCallbacks();
   ASSERT(callbacks);
   return *callbacks;
-}
-
-u32 NextPowerOfTwo(u32 v) {
-  u32 p = 1;
-  while (p < v)
-    p <<= 1;
-  return p;
 }
 
 void Line(std::vector<DxPerfLineVertex>* out, float x0, float y0, float x1, float y1, u32 color) {
@@ -72,7 +66,7 @@ CGpuTexture* TextTexture(CGpuDevice* device, CIGrFont* font, const std::vector<s
   const u32 rows = u32(texts.size());
   if (!rows)
     return nullptr;
-  const u32 height = NextPowerOfTwo(rows * DX_PERF_ROW_HEIGHT);
+  const u32 height = MathRoundUpPow2(rows * DX_PERF_ROW_HEIGHT);
   CGpuTexture* texture = nullptr;
   if (device->CreateTexture(DX_PERF_LABEL_WIDTH, height, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED,
                             &texture) != GPU_OK)
@@ -121,7 +115,7 @@ void DestroyGraph(DxPerfGraph* graph) {
 }
 
 u32 TextureHeight(u32 rows) {
-  return NextPowerOfTwo(rows * DX_PERF_ROW_HEIGHT);
+  return MathRoundUpPow2(rows * DX_PERF_ROW_HEIGHT);
 }
 
 void Layout(CGpuDevice* device, CIGrFont* font, DxPerfGraph* g, u32 w, u32 h) {

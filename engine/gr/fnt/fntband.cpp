@@ -11,9 +11,7 @@ namespace {
 
 // value rounded up to a power of two, at least `least`.
 u32 Pow2AtLeast(u32 value, u32 least) {
-  u32 p = least;
-  while (p < value) p <<= 1;
-  return p;
+  return MathRoundUpPow2(std::max(value, least));
 }
 
 }  // namespace

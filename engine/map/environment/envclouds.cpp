@@ -75,20 +75,13 @@ s32 ISlotFor(const EnvClouds& clouds, float altitude) {
   return -1;
 }
 
-u32 IPow2(u32 v) {
-  u32 p = 1;
-  while (p < v)
-    p <<= 1;
-  return p;
-}
-
 // Half the power-of-two vertex rectangle, sampled at every second vertex;
 // samples past the terrain's last vertex read the last one.
 HHandle ICreateAlphaTexture(const EnvCloudGroup& group, const ITerrain::CTerrain* terrain) {
   if (!group.texture || !terrain->dims.x || !terrain->dims.y)
     return nullptr;
-  const Coord2u dims = {std::max(IPow2(terrain->dims.x) / 2, 1u),
-                        std::max(IPow2(terrain->dims.y) / 2, 1u)};
+  const Coord2u dims = {std::max(MathRoundUpPow2(terrain->dims.x) / 2, 1u),
+                        std::max(MathRoundUpPow2(terrain->dims.y) / 2, 1u)};
   const u32 levels = GrImageCalcLevelCount(dims);
   u8** bits = GrImageAlloc(GR_FORMAT_ARGB_8888, dims, levels, nullptr);
   for (u32 j = 0; j < dims.y; ++j) {
