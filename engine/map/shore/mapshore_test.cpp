@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -283,7 +285,14 @@ TEST(MapShoreGrid, UnreadableTextureIsLaidOutAt128) {
   MapShoreUpdate(s, 0.0f, 0.0f, eye);
   EXPECT_EQ(s->chains[0]->texWidth, 128u);
   EXPECT_EQ(s->chains[0]->texHeight, 128u);
-  EXPECT_EQ(log.Take().size(), 1u);
+  const std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("Could not get texture dimensions") !=
+                                   std::string::npos;
+                          }),
+            1)
+      << "beside the texture loader's own line about the missing file";
   MapShoreUpdate(s, 0.0f, 0.0f, eye);
   EXPECT_EQ(log.Take().size(), 0u) << "read once per chain";
   MapShoreDestroy(s);
