@@ -260,7 +260,8 @@ TEST(GrmatSource, CoordLinesChooseTheGeneratedCoordinatesAndTheirTransforms) {
   EXPECT_EQ(Word(codes), 0u);
   EXPECT_EQ(Word(selectors), 0xFFFFFFFFu);
   EXPECT_EQ(Word(codes + 4), 0x1012Cu);
-  EXPECT_EQ(Word(selectors + 4), 2u);
+  EXPECT_EQ(Word(selectors + 4), 0x102u) << "entry 2, applied in 3-D";
+  EXPECT_EQ(Word(pass + 48), 0x800u) << "the pass asks for the model's texture transforms";
 }
 
 TEST(GrmatSource, MistakesAreRefused) {

@@ -29,6 +29,7 @@ constexpr Name SAMPLER_VALUES[] = {
     {"WRAP", 1}, {"CLAMP", 3}, {"NONE", 0}, {"POINT", 1}, {"LINEAR", 2},
 };
 constexpr u32 MAX_TEXTURES = 4;
+constexpr u32 PASS_TEXTURE_TRANSFORMS = 0x800;  // pass flag: upload the texture transforms
 constexpr u32 MAX_SAMPLERS = 7;
 
 template <size_t N>
@@ -218,7 +219,11 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
     pass.vertexShader = 1;
     for (u32 i = 0; i < samplers.size(); ++i) {
       pass.texGen.push_back(coords[i].code);
-      pass.transforms.push_back(coords[i].transform);
+      // Entries apply as full 3-D transforms (selector bit 0x100).
+      pass.transforms.push_back(coords[i].transform == 0xFFFFFFFF ? coords[i].transform
+                                                                  : coords[i].transform | 0x100);
+      // The pass reads the model's texture transforms.
+      if (coords[i].transform != 0xFFFFFFFF) pass.flags |= PASS_TEXTURE_TRANSFORMS;
     }
   }
   GrmatTechnique technique;

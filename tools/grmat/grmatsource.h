@@ -16,8 +16,9 @@
 //                                   back end's coordinate code (decimal or
 //                                   0x hex), read through entry T of the
 //                                   texture-transform list the material is
-//                                   created with (set 0, untransformed, when
-//                                   absent); only without a vertex program
+//                                   created with, as a full 3-D transform
+//                                   (set 0, untransformed, when absent); only
+//                                   without a vertex program
 //
 // Samplers are numbered from 0 in order. States and values are the names
 // below or numbers. Texture T is also layer T of the fallback layer set,

@@ -18,8 +18,12 @@ namespace {
 
 constexpr float TWO_PI = 6.2831853071795864f;
 constexpr u32 LAYER_OP = 7;                // blend by the texture's alpha
-constexpr u32 LAYER_FLAGS = 0x980;         // through texture transform i, clamped
-constexpr u32 LAYER_FLAGS_ALT = 0x99A;     // ... modulated by the constant colour
+// Through texture transform i, clamped (0x980; 0x99A also modulated by the
+// constant colour), read in 3-D: the camera-space position has three
+// coordinates.
+constexpr u32 TRANSFORM_3D = 0x800000;
+constexpr u32 LAYER_FLAGS = 0x980 | TRANSFORM_3D;
+constexpr u32 LAYER_FLAGS_ALT = 0x99A | TRANSFORM_3D;
 constexpr s32 CAMERA_SPACE = -1;           // texture array: the camera-space position
 constexpr u32 MATERIAL_FLAGS = 0x40;
 constexpr u32 MATERIAL_SORT = 4;
@@ -255,6 +259,13 @@ void IAnimate(CMapOverlay* o, double t) {
     GrModelSetTextureTransform(o->model, i);
   }
   GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+  // Stages read in 3-D take the perturbation transform of their index as
+  // their bump matrix: identity for every layer.
+  GrTransformPush(GR_TRANSFORM_PERTURB);
+  GrTransformLoadIdentity(GR_TRANSFORM_PERTURB);
+  for (u32 i = 0; i < o->layers.size(); ++i)
+    GrModelSetPerturbTransform(o->model, i);
+  GrTransformPop(GR_TRANSFORM_PERTURB, 1);
 }
 
 }  // namespace

@@ -35,9 +35,14 @@ constexpr u32 FRESNEL_ROWS = 4;
 constexpr u32 NOISE_COLOUR = 0xFF808080;
 constexpr u32 PATTERN_COLOUR = 0xFF000000;
 constexpr u32 ADD_BLEND = 3;  // the frame blend of the highlight pass
-// Layer flags: read through the model's texture transform, divided by w.
-constexpr u32 TRANSFORMED = GR_TEXFLAG_TRANSFORM;
-constexpr u32 PROJECTED = GR_TEXFLAG_TRANSFORM | GR_TEXFLAG_PROJECTED;
+// Layer flags: read through the model's texture transform (in 3-D: the
+// camera-space position is three coordinates), divided by w.
+constexpr u32 TRANSFORM_3D = 0x800000;
+constexpr u32 TRANSFORMED = GR_TEXFLAG_TRANSFORM | TRANSFORM_3D;
+constexpr u32 PROJECTED = TRANSFORMED | GR_TEXFLAG_PROJECTED;
+// The pattern: tinted and thinned by the submodel colour (the pattern colour).
+constexpr u32 PATTERN = TRANSFORMED | GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG |
+                        GR_TEXFLAG_DIFFUSE_ALPHA_ARG;
 constexpr s32 CAMERA_SPACE = -1;  // texture array: the camera-space position
 // Texture ops (see the graphics core's stages).
 constexpr u32 OP_LOAD = 0;
@@ -142,8 +147,7 @@ HHandle IMaterial(const MapWaterResources& r, u32 technique, u32 layer, u32 caps
   switch (technique) {
     case 0: {
       const u32 op = OP_BLEND_ALPHA;
-      const u32 flags = TRANSFORMED | GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG |
-                        GR_TEXFLAG_DIFFUSE_ALPHA_ARG;
+      const u32 flags = PATTERN;
       const s32 transform = TT_PATTERN;
       return IFixed(1, &r.pattern, &op, &flags, &transform);
     }
@@ -152,7 +156,7 @@ HHandle IMaterial(const MapWaterResources& r, u32 technique, u32 layer, u32 caps
       // pattern by its alpha, all brightened or darkened by noise layer i.
       const HHandle textures[4] = {r.reflection, r.colour, r.pattern, r.noise[layer]};
       const u32 ops[4] = {OP_LOAD, OP_BLEND_ALPHA, OP_BLEND_ALPHA, OP_MODULATE_2X};
-      const u32 flags[4] = {PROJECTED, 0, TRANSFORMED, TRANSFORMED};
+      const u32 flags[4] = {PROJECTED, 0, PATTERN, TRANSFORMED};
       const s32 transforms[4] = {TT_REFLECTION, -1, TT_PATTERN, TT_NOISE};
       return IFixed(4, textures, ops, flags, transforms);
     }
@@ -161,7 +165,7 @@ HHandle IMaterial(const MapWaterResources& r, u32 technique, u32 layer, u32 caps
       // go over it by their alpha.
       const HHandle textures[4] = {r.perturbation, r.reflection, r.colour, r.pattern};
       const u32 ops[4] = {OP_BUMP, OP_LOAD, OP_BLEND_ALPHA, OP_BLEND_ALPHA};
-      const u32 flags[4] = {TRANSFORMED, PROJECTED, 0, TRANSFORMED};
+      const u32 flags[4] = {TRANSFORMED, PROJECTED, 0, PATTERN};
       const s32 transforms[4] = {TT_NOISE, TT_REFLECTION, -1, TT_PATTERN};
       return IFixed(4, textures, ops, flags, transforms);
     }
@@ -197,12 +201,15 @@ void IWorldMapping(float tx, float ty, float scale) {
   GrTransformMultiplyViewInverse(GR_TRANSFORM_TEXTURE);
 }
 
-// The screen's view rectangle (x / z, y / z) onto the texture's unit square.
+// The screen's view rectangle (x / z, y / z) onto the texture's unit square,
+// upside down: the reflection was drawn by an upright camera below the
+// surface, which sees a point of the surface mirrored about the screen's
+// middle. z is the homogeneous term of the projective map.
 void IScreenMapping(const float offset[2], const float scale[2]) {
   float t[2];
   GrTransformGetFieldOfViewTangents(t);
   GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
-  GrTransformMapRect(GR_TRANSFORM_TEXTURE, {-t[0], -t[1], t[0], t[1]}, {0.0f, 0.0f, 1.0f, 1.0f},
+  GrTransformMapRect(GR_TRANSFORM_TEXTURE, {-t[0], -t[1], t[0], t[1]}, {0.0f, 1.0f, 1.0f, 0.0f},
                      offset, scale, true);
 }
 
@@ -406,6 +413,14 @@ void MapWaterGrAnimate(MapWater* water, float dt, const float viewPoint[3], cons
     GrModelSetTextureTransform(r.model, TT_NOISE);
   }
   GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+  // Stages read in 3-D take the perturbation transform of their index as
+  // their bump matrix: every index has one, the perturbation's scale where
+  // a technique bends the reflection.
+  GrTransformPush(GR_TRANSFORM_PERTURB);
+  GrTransformLoadIdentity(GR_TRANSFORM_PERTURB);
+  for (u32 i = 0; i < 4; ++i)
+    GrModelSetPerturbTransform(r.model, i);
+  GrTransformPop(GR_TRANSFORM_PERTURB, 1);
   if (water->technique >= 2) {
     GrTransformPush(GR_TRANSFORM_PERTURB);
     GrTransformLoadIdentity(GR_TRANSFORM_PERTURB);
@@ -459,6 +474,9 @@ void MapWaterRenderReflection(const MapWater* water, u32 count, const HHandle* m
   GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
   if (count)
     GrDeviceRenderModels(nullptr, count, models, 0);
+  // Drawn now: the same models are placed again for the main pass, which
+  // takes their mirrored view with it.
+  GrDeviceFlush(nullptr);
   GrDeviceSetRenderTarget(nullptr, nullptr, true);
   GrDeviceSetClipPlanes(nullptr, 0, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
@@ -126,6 +127,74 @@ TEST_F(WaterFixedFunctionDeviceTest, WithoutPixelProgramsTheBestIsThePerturbedRe
       {"pattern and reflection", 0, 1, 1},
   };
   Check(cases, std::size(cases));
+}
+
+// A red wall standing on the water: 1000 wide at y = 1000, from the
+// surface up to 800 above it (z grows downwards).
+HHandle Wall() {
+  struct Vertex {
+    float x, y, z;
+    u32 colour;
+  };
+  Vertex vertices[4] = {{-500, 1000, 0, 0xFFE02020},
+                        {500, 1000, 0, 0xFFE02020},
+                        {500, 1000, -800, 0xFFF0A020},
+                        {-500, 1000, -800, 0xFFF0A020}};
+  u16 indices[6] = {0, 1, 2, 0, 2, 3};
+  HHandle geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_DIFFUSE, vertices, 6, indices, 0);
+  const u32 red = 0xFFE02020;
+  HHandle material = GrMaterialCreateColorEx(&red, GR_MATERIAL_DISABLE_CULLING, 0);
+  HHandle model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+  HandleClose(geoset);
+  HandleClose(material);
+  GrTransformPush(GR_TRANSFORM_WORLD);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+  GrModelSetWorldTransform(model, 0);
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
+  return model;
+}
+
+// The water with a wall mirrored in it, drawn with the programmable
+// technique: the wall drawn into the reflection target from the mirrored
+// camera, then the wall and the water from the camera. The picture is in
+// testdata/ (see the map README for rewriting it).
+TEST_F(WaterDeviceTest, TheSurfaceShowsTheMirroredWorld) {
+  if (IsSkipped())
+    return;
+  const Coord3f eye{0, -2000, -500}, target{0, 1000, -100};
+  for (u32 technique : {3u}) {
+    SCOPED_TRACE(technique);
+    MapWaterResetAnimation();
+    MapWater* water = MapWaterCreate(0, nullptr, nullptr);
+    HHandle wall = Wall();
+    MapWaterParams params = Params(technique);
+    params.noiseScale = 0.0f;  // one noise layer: the picture does not depend on time
+    std::vector<u32> pixels(kWidth * kHeight);
+    for (int frame = 0; frame < 2; ++frame) {
+      LookAt(eye, target);
+      ASSERT_TRUE(Update(water, params));
+      ASSERT_EQ(water->technique, technique);
+      // The reflection: the camera mirrored in the surface, upright.
+      const float level = MapWaterGetLevel(water);
+      LookAt({eye.x, eye.y, 2 * level - eye.z}, {target.x, target.y, 2 * level - target.z});
+      GrModelSetTransform(wall);
+      MapWaterRenderReflection(water, 1, &wall);
+      LookAt(eye, target);
+      TArray<HHandle> models(4);
+      models.Push(wall);
+      MapWaterCollectModels(water, &models);
+      ASSERT_EQ(models.Count(), 2u);
+      GrModelSetTransforms(models.Count(), models.Ptr());
+      GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF6080A0);
+      GrDeviceRenderModels(device, models.Count(), models.Ptr(), 0);
+      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight},
+                                         pixels.data()));
+      GrDeviceEndFrame(device);
+    }
+    DxExpectGolden(pixels, kWidth, kHeight, "water_technique" + std::to_string(technique));
+    HandleClose(wall);
+    MapWaterDestroy(water);
+  }
 }
 
 }  // namespace
