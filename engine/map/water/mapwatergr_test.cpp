@@ -129,21 +129,16 @@ TEST_F(WaterFixedFunctionDeviceTest, WithoutPixelProgramsTheBestIsThePerturbedRe
   Check(cases, std::size(cases));
 }
 
-// A red wall standing on the water: 1000 wide at y = 1000, from the
-// surface up to 800 above it (z grows downwards).
-HHandle Wall() {
+// An upright quad of one colour at y, from x0 to x1 and from z0 up to z1
+// (z grows downwards).
+HHandle Wall(float y, float x0, float x1, float z0, float z1, u32 colour) {
   struct Vertex {
     float x, y, z;
-    u32 colour;
   };
-  Vertex vertices[4] = {{-500, 1000, 0, 0xFFE02020},
-                        {500, 1000, 0, 0xFFE02020},
-                        {500, 1000, -800, 0xFFF0A020},
-                        {-500, 1000, -800, 0xFFF0A020}};
+  Vertex vertices[4] = {{x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}};
   u16 indices[6] = {0, 1, 2, 0, 2, 3};
-  HHandle geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_DIFFUSE, vertices, 6, indices, 0);
-  const u32 red = 0xFFE02020;
-  HHandle material = GrMaterialCreateColorEx(&red, GR_MATERIAL_DISABLE_CULLING, 0);
+  HHandle geoset = GrGeosetCreate(4, GR_FVF_POSITION, vertices, 6, indices, 0);
+  HHandle material = GrMaterialCreateColorEx(&colour, GR_MATERIAL_DISABLE_CULLING, 0);
   HHandle model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
   HandleClose(geoset);
   HandleClose(material);
@@ -166,7 +161,10 @@ TEST_F(WaterDeviceTest, TheSurfaceShowsTheMirroredWorld) {
     SCOPED_TRACE(technique);
     MapWaterResetAnimation();
     MapWater* water = MapWaterCreate(0, nullptr, nullptr);
-    HHandle wall = Wall();
+    // A red wall standing on the water, and a far backdrop that fills the
+    // rest of both views (the sky's place).
+    const HHandle scene[2] = {Wall(1000, -500, 500, 0, -800, 0xFFE02020),
+                              Wall(30000, -60000, 60000, 30000, -30000, 0xFF6080A0)};
     MapWaterParams params = Params(technique);
     params.noiseScale = 0.0f;  // one noise layer: the picture does not depend on time
     std::vector<u32> pixels(kWidth * kHeight);
@@ -177,13 +175,13 @@ TEST_F(WaterDeviceTest, TheSurfaceShowsTheMirroredWorld) {
       // The reflection: the camera mirrored in the surface, upright.
       const float level = MapWaterGetLevel(water);
       LookAt({eye.x, eye.y, 2 * level - eye.z}, {target.x, target.y, 2 * level - target.z});
-      GrModelSetTransform(wall);
-      MapWaterRenderReflection(water, 1, &wall);
+      GrModelSetTransforms(2, scene);
+      MapWaterRenderReflection(water, 2, scene);
       LookAt(eye, target);
       TArray<HHandle> models(4);
-      models.Push(wall);
+      models.AppendRun(scene, 2);
       MapWaterCollectModels(water, &models);
-      ASSERT_EQ(models.Count(), 2u);
+      ASSERT_EQ(models.Count(), 3u);
       GrModelSetTransforms(models.Count(), models.Ptr());
       GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF6080A0);
       GrDeviceRenderModels(device, models.Count(), models.Ptr(), 0);
@@ -192,7 +190,8 @@ TEST_F(WaterDeviceTest, TheSurfaceShowsTheMirroredWorld) {
       GrDeviceEndFrame(device);
     }
     DxExpectGolden(pixels, kWidth, kHeight, "water_technique" + std::to_string(technique));
-    HandleClose(wall);
+    for (HHandle model : scene)
+      HandleClose(model);
     MapWaterDestroy(water);
   }
 }
