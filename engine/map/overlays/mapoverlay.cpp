@@ -12,6 +12,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/mapint.h"
+#include "engine/map/environment/envgr.h"
 #include "engine/map/terrain/trnquery.h"
 
 namespace {
@@ -59,11 +60,6 @@ class CMapOverlay final : public CRefObject {
   MapOverlayManager* manager = nullptr;  // null once off the map
 };
 
-void IClose(HHandle* handle) {
-  if (*handle)
-    HandleClose(*handle);
-  *handle = nullptr;
-}
 
 CMapOverlay* IGet(HMapOverlay handle) {
   return HandleGet<CMapOverlay>(handle, MAP_OVERLAY_ACCESS_KEY);
@@ -80,11 +76,11 @@ struct MapOverlayManager {
 namespace {
 
 void CMapOverlay::Release() {
-  IClose(&model);
-  IClose(&geoset);
-  IClose(&material);
+  EnvCloseHandle(&model);
+  EnvCloseHandle(&geoset);
+  EnvCloseHandle(&material);
   for (Layer& layer : layers)
-    IClose(&layer.texture);
+    EnvCloseHandle(&layer.texture);
   key = 0;
 }
 
@@ -117,7 +113,7 @@ bool IValid(const CMapOverlay& o) {
 }
 
 void IBuildMaterial(CMapOverlay* o) {
-  IClose(&o->material);
+  EnvCloseHandle(&o->material);
   const u32 n = u32(o->layers.size());
   if (!n)
     return;
@@ -139,7 +135,7 @@ void ISetLayers(CMapOverlay* o, u32 count, const HHandle* textures, const u32* f
   o->scaleFactor = 1.0f;
   o->colour = 0xFFFFFFFF;
   for (Layer& layer : o->layers)
-    IClose(&layer.texture);
+    EnvCloseHandle(&layer.texture);
   o->layers.assign(count, Layer{});
   for (u32 i = 0; i < count; ++i) {
     Layer& layer = o->layers[i];
@@ -212,7 +208,7 @@ void IBuildGeometry(CMapOverlay* o, MapContext* map) {
   u32 changed = 0;
   if (!IQueryGround(o, map, &changed) || !changed)
     return;
-  IClose(&o->model);
+  EnvCloseHandle(&o->model);
   if (!o->geoset || !o->material)
     return;
   o->model = GrModelCreate(1, &o->geoset, &o->material, nullptr, &o->colour);
@@ -378,7 +374,7 @@ void MapOverlaySetLayerTexture(HMapOverlay overlay, u32 layerIndex, HHandle text
   ASSERTMSG(layerIndex < o->layers.size(), "layerIndex < m_layerArray.Count()");
   if (layerIndex >= o->layers.size())
     return;
-  IClose(&o->layers[layerIndex].texture);
+  EnvCloseHandle(&o->layers[layerIndex].texture);
   o->layers[layerIndex].texture = texture ? HandleDuplicate(texture) : nullptr;
   IBuildMaterial(o);
   if (o->model && o->material)

@@ -14,6 +14,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/shore/mapshoregr.h"
+#include "engine/map/environment/envgr.h"
 #include "engine/map/visibility/mapvis.h"
 
 namespace {
@@ -60,11 +61,6 @@ HHandle IStripMaterial(MapShore* shore, HHandle texture, u32 strip) {
   return IMaterial(texture, strip, (shore->flags & MAP_SHORE_FLAG_TWO_STAGE) != 0);
 }
 
-void IClose(HHandle* handle) {
-  if (*handle)
-    HandleClose(*handle);
-  *handle = nullptr;
-}
 
 }  // namespace
 
@@ -104,8 +100,8 @@ void MapShoreGrBuildCell(MapShore* shore, ShoreCell* cell) {
 }
 
 void MapShoreGrReleaseCell(ShoreCell* cell) {
-  IClose(&cell->model[0]);
-  IClose(&cell->model[1]);
+  EnvCloseHandle(&cell->model[0]);
+  EnvCloseHandle(&cell->model[1]);
 }
 
 void MapShoreGrAnimateCell(const MapShore* shore, const ShoreCell& cell) {

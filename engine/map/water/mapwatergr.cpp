@@ -24,6 +24,7 @@
 #include "engine/gr/grtexmod.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/shaders/mapshaders.h"
+#include "engine/map/environment/envgr.h"
 #include "engine/map/water/mapwatergr.h"
 
 namespace {
@@ -65,11 +66,6 @@ const char* const PROGRAM_CONSTANTS[] = {
 constexpr u32 PROGRAM_CONSTANT_COUNT = sizeof(PROGRAM_CONSTANTS) / sizeof(PROGRAM_CONSTANTS[0]);
 static_assert(PROGRAM_CONSTANT_COUNT == 25);
 
-void IClose(HHandle* handle) {
-  if (*handle)
-    HandleClose(*handle);
-  *handle = nullptr;
-}
 
 u32 IColourWord(const u8 bgra[4]) {
   return u32(bgra[0]) | u32(bgra[1]) << 8 | u32(bgra[2]) << 16 | u32(bgra[3]) << 24;
@@ -238,25 +234,25 @@ void IHighlight(const MapWater* water, const float viewPoint[3], const float lig
 
 void MapWaterGrRelease(MapWater* water) {
   MapWaterResources& r = water->res;
-  IClose(&r.model);
+  EnvCloseHandle(&r.model);
   for (HHandle& m : r.material)
-    IClose(&m);
+    EnvCloseHandle(&m);
   for (HHandle& n : r.noise)
-    IClose(&n);
-  IClose(&r.colour);
-  IClose(&r.fresnel);
-  IClose(&r.pattern);
-  IClose(&r.perturbation);
-  IClose(&r.reflection);
-  IClose(&r.specular);
+    EnvCloseHandle(&n);
+  EnvCloseHandle(&r.colour);
+  EnvCloseHandle(&r.fresnel);
+  EnvCloseHandle(&r.pattern);
+  EnvCloseHandle(&r.perturbation);
+  EnvCloseHandle(&r.reflection);
+  EnvCloseHandle(&r.specular);
   r.reflectionDims[0] = r.reflectionDims[1] = 0;
 }
 
 void MapWaterGrDestroy(MapWater* water) {
   MapWaterGrRelease(water);
   for (u32 i = 0; i < 2; ++i) {
-    IClose(&water->res.vertexProgram[i]);
-    IClose(&water->res.pixelProgram[i]);
+    EnvCloseHandle(&water->res.vertexProgram[i]);
+    EnvCloseHandle(&water->res.pixelProgram[i]);
   }
 }
 
@@ -310,7 +306,7 @@ bool MapWaterGrSizeTarget(MapWater* water) {
   const u32 w = water->reflectionWidth, h = water->reflectionHeight;
   if (r.reflectionDims[0] == w && r.reflectionDims[1] == h && (r.reflection || !w || !h))
     return false;
-  IClose(&r.reflection);
+  EnvCloseHandle(&r.reflection);
   r.reflectionDims[0] = r.reflectionDims[1] = 0;
   if (!w || !h)
     return false;
@@ -323,7 +319,7 @@ bool MapWaterGrSizeTarget(MapWater* water) {
 }
 
 bool MapWaterGrBuildMaterial(MapWater* water, u32 technique, u32 layer, u32 caps) {
-  IClose(&water->res.material[layer]);
+  EnvCloseHandle(&water->res.material[layer]);
   water->res.material[layer] = IMaterial(water->res, technique, layer, caps);
   return water->res.material[layer] != nullptr;
 }
@@ -336,25 +332,25 @@ void MapWaterGrReleaseUnused(MapWater* water) {
   MapWaterResources& r = water->res;
   const MapWaterTechniqueInfo& info = MapWaterTechnique(water->technique);
   if (!info.reflection) {
-    IClose(&r.reflection);
+    EnvCloseHandle(&r.reflection);
     r.reflectionDims[0] = r.reflectionDims[1] = 0;
   }
   if (!info.colour)
-    IClose(&r.colour);
+    EnvCloseHandle(&r.colour);
   if (!info.noise)
     for (HHandle& n : r.noise)
-      IClose(&n);
+      EnvCloseHandle(&n);
   if (!info.perturbation)
-    IClose(&r.perturbation);
+    EnvCloseHandle(&r.perturbation);
   if (!info.fresnel)
-    IClose(&r.fresnel);
+    EnvCloseHandle(&r.fresnel);
   if (!info.specular)
-    IClose(&r.specular);
+    EnvCloseHandle(&r.specular);
 }
 
 void MapWaterGrBuildModel(MapWater* water) {
   MapWaterResources& r = water->res;
-  IClose(&r.model);
+  EnvCloseHandle(&r.model);
   if (!r.material[0])
     return;
   struct Vertex {
