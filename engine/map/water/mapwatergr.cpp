@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "base/os/errdump/ederror.h"
 #include "engine/gr/grdevice.h"
@@ -41,12 +43,8 @@ constexpr u32 ADD_BLEND = 3;  // the frame blend of the highlight pass
 constexpr u32 TRANSFORM_3D = 0x800000;
 constexpr u32 TRANSFORMED = GR_TEXFLAG_TRANSFORM | TRANSFORM_3D;
 constexpr u32 PROJECTED = TRANSFORMED | GR_TEXFLAG_PROJECTED;
-// The pattern: tinted and thinned by the submodel colour (the pattern colour).
-constexpr u32 PATTERN = TRANSFORMED | GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG |
-                        GR_TEXFLAG_DIFFUSE_ALPHA_ARG;
 constexpr s32 CAMERA_SPACE = -1;  // texture array: the camera-space position
 // Texture ops (see the graphics core's stages).
-constexpr u32 OP_LOAD = 0;
 constexpr u32 OP_BLEND_ALPHA = 7;
 constexpr u32 OP_MODULATE_2X = 14;
 constexpr u32 OP_BUMP = 23;
@@ -133,45 +131,76 @@ HHandle IProgram(MapShaderProgram which, u32 kind) {
                                  PROGRAM_CONSTANTS);
 }
 
-HHandle IFixed(u32 count, const HHandle* textures, const u32* ops, const u32* flags,
-               const s32* transforms) {
-  const s32 arrays[5] = {CAMERA_SPACE, CAMERA_SPACE, CAMERA_SPACE, CAMERA_SPACE, CAMERA_SPACE};
-  return GrMaterialCreate(count, textures, ops, flags, arrays, transforms, 0, WATER_SORT);
+// One fixed-function stage of an explicit pass.
+struct IStage {
+  HHandle texture;
+  u32 colorOp, alphaOp;
+  u32 args;  // arguments: the texture's colour and alpha, then what else
+  u32 flags;
+  s32 transform;
+};
+
+// Stage arguments: the texture's colour and alpha against what is below;
+// against the diffuse (the submodel colour) instead.
+constexpr u32 ARGS_TEXTURE = 0x3;
+constexpr u32 ARGS_TEXTURE_DIFFUSE = 0x3 | 0x400 | 0x800;
+constexpr u32 OP_SELECT = 0, OP_MODULATE = 13, OP_KEEP_ALPHA = 16;
+constexpr u32 FRAME_REPLACE = 0, FRAME_BLEND = 7;
+
+// The surface's stages in a first pass that replaces the frame (none for
+// technique 0), then the pattern, tinted and thinned by the submodel colour
+// (the pattern colour), blended over it in a pass of its own. Every stage
+// reads the camera-space position.
+HHandle IPasses(HHandle pattern, std::initializer_list<IStage> surface) {
+  std::vector<IStage> stages(surface);
+  stages.push_back(
+      {pattern, OP_MODULATE, OP_MODULATE, ARGS_TEXTURE_DIFFUSE, TRANSFORMED, TT_PATTERN});
+  const u32 n = u32(stages.size());
+  std::vector<HHandle> textures(n);
+  std::vector<u32> colorOps(n), alphaOps(n), args(n), flags(n);
+  std::vector<s32> arrays(n, CAMERA_SPACE), transforms(n);
+  for (u32 i = 0; i < n; ++i) {
+    textures[i] = stages[i].texture;
+    colorOps[i] = stages[i].colorOp;
+    alphaOps[i] = stages[i].alphaOp;
+    args[i] = stages[i].args;
+    flags[i] = stages[i].flags;
+    transforms[i] = stages[i].transform;
+  }
+  const u32 passes = n > 1 ? 2 : 1;
+  const u32 frame[2] = {n > 1 ? FRAME_REPLACE : FRAME_BLEND, FRAME_BLEND};
+  const u32 counts[2] = {n > 1 ? n - 1 : 1, 1};
+  return GrMaterialCreatePasses(passes, frame, counts, n, args.data(), textures.data(),
+                                colorOps.data(), alphaOps.data(), flags.data(), arrays.data(),
+                                transforms.data(), 0, WATER_SORT);
 }
 
 HHandle IMaterial(const MapWaterResources& r, u32 technique, u32 layer, u32 caps) {
   switch (technique) {
-    case 0: {
-      const u32 op = OP_BLEND_ALPHA;
-      const u32 flags = PATTERN;
-      const s32 transform = TT_PATTERN;
-      return IFixed(1, &r.pattern, &op, &flags, &transform);
-    }
-    case 1: {
-      // The reflection, the absorption colour over it by its alpha, the
-      // pattern by its alpha, all brightened or darkened by noise layer i.
-      const HHandle textures[4] = {r.reflection, r.colour, r.pattern, r.noise[layer]};
-      const u32 ops[4] = {OP_LOAD, OP_BLEND_ALPHA, OP_BLEND_ALPHA, OP_MODULATE_2X};
-      const u32 flags[4] = {PROJECTED, 0, PATTERN, TRANSFORMED};
-      const s32 transforms[4] = {TT_REFLECTION, -1, TT_PATTERN, TT_NOISE};
-      return IFixed(4, textures, ops, flags, transforms);
-    }
-    case 2: {
-      // The perturbation bends the reflection's lookup; colour and pattern
-      // go over it by their alpha.
-      const HHandle textures[4] = {r.perturbation, r.reflection, r.colour, r.pattern};
-      const u32 ops[4] = {OP_BUMP, OP_LOAD, OP_BLEND_ALPHA, OP_BLEND_ALPHA};
-      const u32 flags[4] = {TRANSFORMED, PROJECTED, 0, PATTERN};
-      const s32 transforms[4] = {TT_NOISE, TT_REFLECTION, -1, TT_PATTERN};
-      return IFixed(4, textures, ops, flags, transforms);
-    }
+    case 0:
+      return IPasses(r.pattern, {});
+    case 1:
+      // The reflection, the absorption colour over it by its alpha,
+      // brightened or darkened by noise layer i.
+      return IPasses(r.pattern,
+                     {{r.reflection, OP_SELECT, OP_SELECT, ARGS_TEXTURE, PROJECTED, TT_REFLECTION},
+                      {r.colour, OP_BLEND_ALPHA, OP_KEEP_ALPHA, ARGS_TEXTURE, 0, -1},
+                      {r.noise[layer], OP_MODULATE_2X, OP_KEEP_ALPHA, ARGS_TEXTURE, TRANSFORMED,
+                       TT_NOISE}});
+    case 2:
+      // The perturbation bends the reflection's lookup; the colour goes
+      // over it by its alpha.
+      return IPasses(r.pattern,
+                     {{r.perturbation, OP_BUMP, OP_BUMP, ARGS_TEXTURE, TRANSFORMED, TT_NOISE},
+                      {r.reflection, OP_SELECT, OP_SELECT, ARGS_TEXTURE, PROJECTED, TT_REFLECTION},
+                      {r.colour, OP_BLEND_ALPHA, OP_KEEP_ALPHA, ARGS_TEXTURE, 0, -1}});
     case 3:
     case 4: {
       if (caps & MAP_WATER_CAP_SHADERS) {
         const HHandle textures[7] = {r.perturbation, r.reflection, r.fresnel, r.pattern,
                                      r.perturbation, r.specular,   r.fresnel};
         const u32 counts[2] = {4, 3};
-        const u32 blends[2] = {OP_LOAD, ADD_BLEND};
+        const u32 blends[2] = {FRAME_REPLACE, ADD_BLEND};
         return GrMaterialCreateProgram(technique == 4 ? 2 : 1, r.pixelProgram, r.vertexProgram,
                                        counts, textures, nullptr, nullptr, nullptr, blends, 0,
                                        WATER_SORT);
