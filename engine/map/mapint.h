@@ -17,6 +17,7 @@ class CTerrain;
 struct MapZones;
 struct MapProps;
 struct MapWater;
+struct MapOverlayManager;
 struct MapPath;
 struct MapPathEngine;
 struct MapEnvironment;
@@ -84,6 +85,7 @@ struct MapContext {
   u32 updateFlags = 0;
   MapCubeMaps* cubeMap = nullptr;
   bool pathDebugShown = false;
+  MapOverlayManager* overlays = nullptr;  // made by MapContextInit
   MapEnvironment* environment = nullptr;
   MapLight* light = nullptr;
   u32 renderFlags = ~0u;

@@ -26,9 +26,11 @@
 #include "engine/map/props/props.h"
 #include "engine/map/visibility/mapvis.h"
 #include "engine/map/occluders/mapoccluders.h"
+#include "engine/map/overlays/mapoverlay.h"
 #include "engine/map/shore/mapshore.h"
 #include "engine/map/water/mapwater.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/mdlview.h"
 #include "engine/sound/mapseam.h"
 #include "engine/sound/sndmain.h"
 
@@ -150,12 +152,16 @@ void IMapPropsUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target)
   PropUpdate(map->props, {eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, distance);
 }
 void IMapZonesUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
-void IMapOverlaysInvalidate(MapContext*) {}
+void IMapOverlaysInvalidate(MapContext* map) {
+  MapOverlayInvalidateAll(map->overlays);
+}
 void IMapVisDebugRender(MapContext*) {}
 void IMapPropsRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*,
                      TArray<HHandle>* /*extra*/) {}
 void IMapZonesRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*) {}
-void IMapOverlaysRender(MapContext*, TArray<HHandle>*) {}
+void IMapOverlaysRender(MapContext* map, float seconds, TArray<HHandle>* models) {
+  MapOverlayRenderAll(map->overlays, map, seconds, models);
+}
 // The terrain draws the chunks that level 4 of the pass's visibility family
 // sees, around the terrain's own camera chunk.
 void IMapTerrainRender(MapContext* map, bool reflection, TArray<HHandle>* models) {
@@ -167,17 +173,20 @@ void IMapTerrainRender(MapContext* map, bool reflection, TArray<HHandle>* models
   MapVisGetChunkRows(reflection ? VIS_TYPE_REFLECT : VIS_TYPE_VIEW, chunk[0], chunk[1], rows);
   ITerrain::TrnRender(map->terrain, rows, models);
 }
-void IMapShoreRender(MapContext*, TArray<HHandle>*) {}
+void IMapShoreRender(MapContext* map, TArray<HHandle>* models) {
+  MapShoreCollectModels(map->shore, models);
+}
 void IMapDebugRender(MapContext* map, TArray<HHandle>* models) {
   if (map->path)
     PathCollectDebugModel(map->path, models);
 }
-// The sky pass: the environment's models seen from above the map's origin
-// at the eye's height, so the sky always surrounds the viewer; lit by the
-// world light zone. The mirrored sky of the reflection joins with the water.
-// Without a graphics device there is no view to place the sky in.
-void IMapSkyRender(MapContext* map, bool reflection, TArray<HHandle>* models) {
-  if (!map->environment || reflection || !GrDeviceExists())
+// The sky and water pass: the environment's models (and the water's, when
+// the reflection can be seen) seen from above the map's origin at the eye's
+// height, so the sky always surrounds the viewer and the water disc lies
+// under it; lit by the world light zone. Without a graphics device there is
+// no view to place them in.
+void IMapSkyRender(MapContext* map, bool water, TArray<HHandle>* models) {
+  if (!GrDeviceExists())
     return;
   const Coord3f& eye = map->view[0];
   const Coord3f& target = map->view[1];
@@ -186,26 +195,65 @@ void IMapSkyRender(MapContext* map, bool reflection, TArray<HHandle>* models) {
                     {target.x - eye.x, target.y - eye.y, target.z}, map->view[2]);
   const u32 first = models->Count();
   const float camera[3] = {eye.x, eye.y, eye.z};
-  EnvRender(map->environment, camera, models);
+  if (map->environment)
+    EnvRender(map->environment, camera, models);
+  if (water)
+    MapWaterCollectModels(map->water, models);
   const u32 added = models->Count() - first;
   if (added) {
     const HHandle* sky = models->Ptr() + first;
     GrModelSetTransforms(added, sky);
-    EnvSelectLightZone(map->environment, ENV_LIGHT_ZONE_WORLD);
-    GrModelSetDefaultLightZone(added, sky);
-    EnvSelectLightZone(map->environment, ENV_LIGHT_ZONE_GLOBAL);
+    if (map->environment) {
+      EnvSelectLightZone(map->environment, ENV_LIGHT_ZONE_WORLD);
+      GrModelSetDefaultLightZone(added, sky);
+      EnvSelectLightZone(map->environment, ENV_LIGHT_ZONE_GLOBAL);
+    }
   }
   GrTransformPop(GR_TRANSFORM_VIEW, 1);
 }
-// The water decides whether the frame clears and with which colour.
-void IMapWaterRender(MapContext*, TArray<HHandle>*, bool* clearOut, u32* clearColorOut) {
-  if (clearOut)
-    *clearOut = false;
-  if (clearColorOut)
-    *clearColorOut = 0;
+// The frame clears to the fog colour while the water can be seen.
+void IMapWaterClear(MapContext* map, bool* clearOut, u32* clearColorOut) {
+  if (!clearOut)
+    return;
+  *clearOut = true;
+  u8 fog[3] = {0, 0, 0};
+  if (map->environment)
+    EnvGetClearColor(map->environment, fog);
+  *clearColorOut = 0xFF000000u | u32(fog[2]) << 16 | u32(fog[1]) << 8 | fog[0];
 }
-// Draws the collected reflection models into the water's target.
-void IMapWaterRenderReflection(MapContext*, TArray<HHandle>*) {}
+// The reflection pass's view: the cached eye and target mirrored in the
+// water plane z = L, upright (up (0, 0, -1)); the models' view follows the
+// screen centre of that view.
+void IMapMirrorView(MapContext* map, float level) {
+  const Coord3f& eye = map->view[0];
+  const Coord3f& target = map->view[1];
+  const Coord3f mirroredEye{eye.x, eye.y, 2.0f * level - eye.z};
+  const Coord3f mirroredTarget{target.x, target.y, 2.0f * level - target.z};
+  GrTransformLookAt(GR_TRANSFORM_VIEW, mirroredEye, mirroredTarget, {0.0f, 0.0f, -1.0f});
+  Coord3f d{mirroredTarget.x - mirroredEye.x, mirroredTarget.y - mirroredEye.y,
+            mirroredTarget.z - mirroredEye.z};
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (length > 0.0f)
+    d = {d.x / length, d.y / length, d.z / length};
+  ModelSetView(mirroredEye.x, mirroredEye.y, mirroredEye.z, d.x, d.y, d.z);
+}
+// The mirrored sky of the reflection: seen from above the origin at the
+// mirrored eye's height.
+void IMapReflectionSkyRender(MapContext* map, float level, TArray<HHandle>* models) {
+  if (!map->environment)
+    return;
+  const Coord3f& eye = map->view[0];
+  const Coord3f& target = map->view[1];
+  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+  GrTransformLookAt(GR_TRANSFORM_VIEW, {0.0f, 0.0f, 2.0f * level - eye.z},
+                    {target.x - eye.x, target.y - eye.y, 2.0f * level - target.z},
+                    {0.0f, 0.0f, -1.0f});
+  const u32 first = models->Count();
+  const float camera[3] = {eye.x, eye.y, eye.z};
+  EnvRender(map->environment, camera, models);
+  if (const u32 added = models->Count() - first)
+    GrModelSetTransforms(added, models->Ptr() + first);
+}
 
 // Hands the occluders near the last eye to the graphics core's culling.
 void IMapOccludersRender(MapContext* map) {
@@ -247,10 +295,15 @@ MapContext* MapGetContext() {
 }
 
 MapContext* MapContextInit() {
-  return new MapContext;
+  MapContext* map = new MapContext;
+  map->overlays = MapOverlayManagerCreate();
+  return map;
 }
 
 void MapContextFree(MapContext* map) {
+  if (!map)
+    return;
+  MapOverlayManagerDestroy(map->overlays);
   delete map;
 }
 
@@ -451,21 +504,36 @@ void MapRenderReflection(float seconds, u32 extraCount, const HHandle* extraMode
   ASSERTMSG(map, "map");
   if (!map || !(map->renderFlags & MAP_RENDER_REFLECTION))
     return;
+  // Only a water whose look reflects asks for the pass.
+  if (!map->water || !map->water->reflectionNeeded)
+    return;
   ASSERTMSG(!map->renderModels.Count(), "!map->renderModels.Count()");
-  IMapOccludersRender(map);
-  const u32 level = MapGetPref(MAP_PREF_REFLECTIONS);
-  // The environment's water flags join the sky and water stages when they
-  // land; until then the reflection level alone decides.
-  if (level >= 2) {
-    if (extraModels)
-      map->renderModels.AppendRun(extraModels, extraCount);
-    IMapPropsRender(map, true, seconds, &map->renderModels, nullptr);
-    IMapZonesRender(map, true, seconds, &map->renderModels);
+  const bool device = GrDeviceExists();
+  const float level = MapWaterGetLevel(map->water);
+  if (device) {
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    IMapMirrorView(map, level);
   }
-  if (level >= 1)
+  const u32 pref = MapGetPref(MAP_PREF_REFLECTIONS);
+  const u32 flags = map->environment ? EnvGetWaterFlags(map->environment) : 0;
+  if (pref >= 2) {
+    if (extraModels && ((flags & 1) || pref == 3))
+      map->renderModels.AppendRun(extraModels, extraCount);
+    if ((flags & 2) || pref == 3) {
+      IMapPropsRender(map, true, seconds, &map->renderModels, nullptr);
+      IMapZonesRender(map, true, seconds, &map->renderModels);
+    }
+  }
+  if ((pref >= 1 && (flags & 4)) || pref == 3)
     IMapTerrainRender(map, true, &map->renderModels);
-  IMapSkyRender(map, true, &map->renderModels);
-  IMapWaterRenderReflection(map, &map->renderModels);
+  if (device) {
+    IMapOccludersRender(map);
+    if (map->renderModels.Count())
+      GrModelSetTransforms(map->renderModels.Count(), map->renderModels.Ptr());
+    IMapReflectionSkyRender(map, level, &map->renderModels);
+    MapWaterRenderReflection(map->water, map->renderModels.Count(), map->renderModels.Ptr());
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+  }
   map->renderModels.SetCount(0);
 }
 
@@ -481,18 +549,17 @@ bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, b
   IMapPropsRender(map, false, seconds, models, extra);
   IMapZonesRender(map, false, seconds, models);
   if (map->renderFlags & MAP_RENDER_OVERLAYS)
-    IMapOverlaysRender(map, models);
+    IMapOverlaysRender(map, seconds, models);
   IMapTerrainRender(map, false, models);
   const bool reflection = (map->renderFlags & MAP_RENDER_REFLECTION) != 0;
   if (reflection)
     IMapShoreRender(map, models);
   IMapDebugRender(map, models);
-  IMapSkyRender(map, false, models);
-  if (reflection) {
-    IMapWaterRender(map, models, clearOut, clearColorOut);
-  } else if (clearOut) {
+  IMapSkyRender(map, reflection, models);
+  if (reflection)
+    IMapWaterClear(map, clearOut, clearColorOut);
+  else if (clearOut)
     *clearOut = false;
-  }
   return reflection;
 }
 

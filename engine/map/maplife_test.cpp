@@ -300,7 +300,8 @@ TEST_F(MapLife, UpdateCachesTheViewAndKeepsADirectionOnADegenerateView) {
   MapRenderReflection(0.016f, 0, nullptr);
   EXPECT_EQ(map->renderModels.Count(), 0u);
   EXPECT_TRUE(MapRender(0.016f, &models, nullptr, &clear, &color));
-  EXPECT_FALSE(clear);
+  EXPECT_TRUE(clear) << "the water shows: the frame clears to the fog colour";
+  EXPECT_EQ(color >> 24, 0xFFu);
   MapRenderPreview(map->mission.pointA, map->mission.pointB, {0, 0, -1}, nullptr);
   EXPECT_EQ(map->view[0].x, 5.0f) << "the game's own view is restored";
   EXPECT_ASSERT(MapRender(0.0f, &models, nullptr, &clear, nullptr), "!clear || clearColor");

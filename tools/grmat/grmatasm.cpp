@@ -252,7 +252,11 @@ bool CAssembler::Line(std::string line) {
     Emit(tokens);
     return true;
   }
-  if (word == "dcl" || word == "dcl_2d" || word == "dcl_position") {
+  // Vertex inputs by usage: position 0, texture coordinates 5, colour 10
+  // (usage index 0).
+  const bool vertexUsage =
+      word == "dcl_position" || word == "dcl_texcoord" || word == "dcl_color";
+  if (word == "dcl" || word == "dcl_2d" || vertexUsage) {
     if (words.size() != 2) return Fail(word + " takes one register");
     u32 dst = 0;
     if (!Destination(words[1], 0, &dst)) return false;
@@ -260,8 +264,12 @@ bool CAssembler::Line(std::string line) {
     if (word == "dcl_2d") {
       if (!pixel) return Fail("dcl_2d in a vertex program");
       usage |= SAMPLER_2D << 27;
-    } else if ((word == "dcl_position") == pixel) {
+    } else if (vertexUsage == pixel) {
       return Fail(word + (pixel ? " in a pixel program" : " needs a usage in a vertex program"));
+    } else if (word == "dcl_texcoord") {
+      usage |= 5;
+    } else if (word == "dcl_color") {
+      usage |= 10;
     }
     Emit({InstructionToken(OP_DCL, 2), usage, dst});
     return true;

@@ -3,6 +3,8 @@
 // end's checks accept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -48,12 +50,16 @@ TEST(GrmatAsm, ProgramsAssembleToTheDeviceEncoding) {
       {"vertex program",
        "vs_1_1\n"
        "dcl_position v0\n"
+       "dcl_color v5\n"
+       "dcl_texcoord v7\n"
        "# outputs\n"
        "mov oPos, v0\n"
        "frc r0.xy, v0.zz\n"
        "mov oT1.xy, r0\n",
        {0xFFFE0101,
         0x0000001F, 0x80000000, 0x900F0000,  // dcl_position v0
+        0x0000001F, 0x8000000A, 0x900F0005,  // dcl_color v5
+        0x0000001F, 0x80000005, 0x900F0007,  // dcl_texcoord v7
         0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos
         0x00000013, 0x80030000, 0x90AA0000,  // frc
         0x00000001, 0xE0030001, 0x80E40000,  // mov oT1.xy
@@ -231,6 +237,33 @@ TEST(GrmatSource, APixelOnlySourceLeavesTheVertexProgramToTheBackEnd) {
   EXPECT_EQ(grmt[8 + 3], 1) << "the opaque sort code when none is given";
 }
 
+TEST(GrmatSource, CoordLinesChooseTheGeneratedCoordinatesAndTheirTransforms) {
+  GrmatSource source;
+  std::string error;
+  ASSERT_TRUE(GrmatBuildSource("textures 2\npixel two.psh\nsampler 0 texture 0\n"
+                               "sampler 1 texture 1\ncoord 1 0x1012c transform 2\n",
+                               Read, &source, &error))
+      << error;
+  u32 bytes = 0;
+  const u8* dx9s =
+      GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_DX9S, &bytes);
+  ASSERT_NE(dx9s, nullptr);
+  const u8* end = dx9s + 8 + bytes;
+  const char tag[4] = {'P', 'A', 'S', 'S'};
+  const u8* pass = std::search(dx9s, end, tag, tag + 4);
+  ASSERT_NE(pass, end);
+  ASSERT_EQ(Word(pass + 32), 2u) << "one coordinate per sampler";
+  const u8* codes = pass + 36 + Word(pass + 36);
+  const u8* selectors = pass + 40 + Word(pass + 40);
+  // Sampler 0 keeps set 0 untransformed; sampler 1 reads the camera-space
+  // position through entry 2 of the material's transform list.
+  EXPECT_EQ(Word(codes), 0u);
+  EXPECT_EQ(Word(selectors), 0xFFFFFFFFu);
+  EXPECT_EQ(Word(codes + 4), 0x1012Cu);
+  EXPECT_EQ(Word(selectors + 4), 0x102u) << "entry 2, applied in 3-D";
+  EXPECT_EQ(Word(pass + 48), 0x800u) << "the pass asks for the model's texture transforms";
+}
+
 TEST(GrmatSource, MistakesAreRefused) {
   const std::string good =
       "textures 1\nvertex quad.vsh\npixel two.psh\nsampler 0 texture 0\n";
@@ -252,6 +285,12 @@ TEST(GrmatSource, MistakesAreRefused) {
       {"blend ONE\n", "line 1: unknown statement blend"},
       {"textures 1\n", "a material needs textures, a pixel program and a sampler"},
       {good + "sampler 1 texture 1\n", "a sampler reads texture 1 of 1"},
+      {"coord 0 12 transform\n", "line 1: coord <S> <code> [transform <T>]"},
+      {"coord 0 0xG\n", "line 1: coord <S> <code> [transform <T>]"},
+      {"coord 0 1\ncoord 0 2\n", "line 2: coord 0 named twice"},
+      {good + "coord 0 0x2c\n", "coordinates belong to the generated vertex program"},
+      {"textures 1\npixel two.psh\nsampler 0 texture 0\ncoord 1 0\n",
+       "coord 1 without its sampler"},
   };
   for (const Case& c : cases) {
     GrmatSource source;

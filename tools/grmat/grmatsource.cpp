@@ -29,6 +29,7 @@ constexpr Name SAMPLER_VALUES[] = {
     {"WRAP", 1}, {"CLAMP", 3}, {"NONE", 0}, {"POINT", 1}, {"LINEAR", 2},
 };
 constexpr u32 MAX_TEXTURES = 4;
+constexpr u32 PASS_TEXTURE_TRANSFORMS = 0x800;  // pass flag: upload the texture transforms
 constexpr u32 MAX_SAMPLERS = 7;
 
 template <size_t N>
@@ -86,6 +87,23 @@ bool Number(const std::string& word, u32 limit, u32* value) {
   return *value < limit;
 }
 
+// A texture-coordinate code: decimal or 0x hexadecimal, below 2^24.
+bool Code(const std::string& word, u32* value) {
+  const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  const std::string digits = hex ? word.substr(2) : word;
+  if (digits.empty() || digits.size() > 8 ||
+      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+    return false;
+  *value = u32(std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10));
+  return *value < (1u << 24);
+}
+
+struct Coord {
+  bool given = false;
+  u32 code = 0;
+  u32 transform = 0xFFFFFFFF;
+};
+
 }  // namespace
 
 bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatSource* out,
@@ -93,6 +111,8 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   u32 textures = 0, sortCode = 1;
   std::vector<GrmatSamplerSet> samplers;
   std::vector<u32> render;
+  Coord coords[MAX_SAMPLERS];
+  bool anyCoord = false;
   bool havePixel = false, haveVertex = false;
   std::istringstream in(text);
   std::string line;
@@ -137,6 +157,17 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
       set.layer = texture;
       if (!Block(w, 4, 1, SAMPLER_STATES, SAMPLER_VALUES, &set.block, &what)) return fail(what);
       samplers.push_back(set);
+    } else if (w[0] == "coord") {
+      u32 index = 0;
+      Coord c;
+      c.given = true;
+      const bool shape = (w.size() == 3 || (w.size() == 5 && w[3] == "transform"));
+      if (!shape || !Number(w[1], MAX_SAMPLERS, &index) || !Code(w[2], &c.code) ||
+          (w.size() == 5 && !Number(w[4], MAX_SAMPLERS, &c.transform)))
+        return fail("coord <S> <code> [transform <T>]");
+      if (coords[index].given) return fail("coord " + w[1] + " named twice");
+      coords[index] = c;
+      anyCoord = true;
     } else if (w[0] == "render") {
       if (!render.empty()) return fail("a second render line");
       if (!Block(w, 1, 2, RENDER_STATES, RENDER_VALUES, &render, &what)) return fail(what);
@@ -147,6 +178,16 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   if (!textures || !havePixel || samplers.empty()) {
     *error = "a material needs textures, a pixel program and a sampler";
     return false;
+  }
+  if (anyCoord && haveVertex) {
+    *error = "coordinates belong to the generated vertex program";
+    return false;
+  }
+  for (u32 i = samplers.size(); i < MAX_SAMPLERS; ++i) {
+    if (coords[i].given) {
+      *error = "coord " + std::to_string(i) + " without its sampler";
+      return false;
+    }
   }
   for (const GrmatSamplerSet& set : samplers) {
     if (set.layer >= textures) {
@@ -173,10 +214,17 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
     pass.vertexShader = 1;
   } else {
     // An index past the programs: the back end generates the vertex
-    // program, one texture-coordinate output per sampler, from set 0.
+    // program, one texture-coordinate output per sampler, from set 0 unless
+    // a coord line says otherwise.
     pass.vertexShader = 1;
-    pass.texGen.assign(samplers.size(), 0);
-    pass.transforms.assign(samplers.size(), 0xFFFFFFFF);
+    for (u32 i = 0; i < samplers.size(); ++i) {
+      pass.texGen.push_back(coords[i].code);
+      // Entries apply as full 3-D transforms (selector bit 0x100).
+      pass.transforms.push_back(coords[i].transform == 0xFFFFFFFF ? coords[i].transform
+                                                                  : coords[i].transform | 0x100);
+      // The pass reads the model's texture transforms.
+      if (coords[i].transform != 0xFFFFFFFF) pass.flags |= PASS_TEXTURE_TRANSFORMS;
+    }
   }
   GrmatTechnique technique;
   technique.name = "high";

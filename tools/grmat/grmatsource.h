@@ -11,6 +11,14 @@
 //   pixel <file>                    the ps_1_1 or ps_2_0 program
 //   sampler <S> texture <T> [<STATE> <VALUE>]...
 //   render <STATE> <VALUE> [<STATE> <VALUE>]...
+//   coord <S> <code> [transform <T>] the texture coordinate the generated
+//                                   vertex program makes for sampler S: the
+//                                   back end's coordinate code (decimal or
+//                                   0x hex), read through entry T of the
+//                                   texture-transform list the material is
+//                                   created with, as a full 3-D transform
+//                                   (set 0, untransformed, when absent); only
+//                                   without a vertex program
 //
 // Samplers are numbered from 0 in order. States and values are the names
 // below or numbers. Texture T is also layer T of the fallback layer set,

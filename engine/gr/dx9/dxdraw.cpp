@@ -516,8 +516,10 @@ u32 DrawOne(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r,
     for (u32 i = 0; i < count; ++i)
       flags3d[i] = setup.texTransforms[i] != -1 && (u32(setup.texTransforms[i]) & 0x100);
     u32 transforms[7];
+    // A stage without a transform asks for none (not index 0xFF).
     for (u32 i = 0; i < count; ++i)
-      transforms[i] = u32(setup.texTransforms[i]) & ~0x100u;
+      transforms[i] = setup.texTransforms[i] == -1 ? DDI_INVALID_ID
+                                                   : u32(setup.texTransforms[i]) & ~0x100u;
     const float* matrices = nullptr;
     Callbacks().modelGetTextureTransformsByIndex(r.item->modelId, count, transforms, flags3d,
                                                  &matrices);

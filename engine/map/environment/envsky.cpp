@@ -9,10 +9,12 @@
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmatconst.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/environment/envapi.h"
+#include "engine/map/shaders/mapshaders.h"
 
 namespace {
 
@@ -22,6 +24,17 @@ constexpr u32 SKY_MATERIAL_FLAGS = 448;
 constexpr u32 SKY_SORT = 3;
 constexpr u32 SUN_SORT = 4;
 constexpr float NO_HAZE_SCALE = 100000000.0f;
+constexpr u32 OUTER_SHADER_FLAGS = 192;
+constexpr u32 INNER_SHADER_FLAGS = 449;
+constexpr u32 INNER_SORT = 7;
+constexpr u32 SHADER_STAGE_VALUE = 0x300;
+constexpr u32 INNER_FRAME_BLEND = 11;
+
+// The constants the sky programs name, in their registration order.
+const char* const PROGRAM_CONSTANTS[] = {
+    "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "skyCloudScroll1",
+    "skyHazeScale",      "skyCloudScroll2",   "grFogColor",        "skyBlendWeights0",
+};
 
 struct IRing {
   float h, r, v;
@@ -89,6 +102,54 @@ ITexture ITextureFor(EnvSky* sky, const char16_t* name, bool fromTable) {
   return {HandleDuplicate(sky->placeholder), true};
 }
 
+// The outer dome's shader material for one or two layers: the built-in
+// material data, or the program material when the device takes programs;
+// null when the program material does not validate.
+HHandle IOuterShaderMaterial(const EnvSky& sky, u32 count, const ITexture* gradients,
+                             const ITexture* scrolls) {
+  HHandle textures[4];
+  for (u32 i = 0; i < count; ++i) {
+    textures[2 * i] = gradients[i].handle;
+    textures[2 * i + 1] = scrolls[i].handle;
+  }
+  const u32 n = 2 * count;
+  if (!(ICaps() & ENV_SKY_PROGRAM_CAPS)) {
+    const MapShaderData data =
+        MapShaderSkyMaterial(count == 1 ? MAP_SHADER_SKY_OUTER1 : MAP_SHADER_SKY_OUTER2);
+    return GrMaterialCreateFromData(data.size, data.bytes, n, textures, 0, nullptr,
+                                    OUTER_SHADER_FLAGS);
+  }
+  const u32 values[4] = {SHADER_STAGE_VALUE, SHADER_STAGE_VALUE, SHADER_STAGE_VALUE,
+                         SHADER_STAGE_VALUE};
+  const u32 blend = 0;
+  HHandle material = GrMaterialCreateProgram(1, &sky.pixelPrograms[count - 1],
+                                             &sky.vertexPrograms[0], &n, textures, values,
+                                             nullptr, nullptr, &blend, OUTER_SHADER_FLAGS,
+                                             SKY_SORT);
+  if (material && GrDeviceExists() && !GrDeviceValidateMaterial(nullptr, material)) {
+    HandleClose(material);
+    material = nullptr;
+  }
+  return material;
+}
+
+// The inner dome's material: built-in material data, or the program
+// material when the device takes programs.
+HHandle IInnerMaterial(const EnvSky& sky, u32 count, const ITexture* inner) {
+  HHandle textures[2] = {inner[0].handle, count == 2 ? inner[1].handle : nullptr};
+  if (!(ICaps() & ENV_SKY_PROGRAM_CAPS)) {
+    const MapShaderData data =
+        MapShaderSkyMaterial(count == 1 ? MAP_SHADER_SKY_INNER1 : MAP_SHADER_SKY_INNER2);
+    return GrMaterialCreateFromData(data.size, data.bytes, count, textures, 0, nullptr,
+                                    INNER_SHADER_FLAGS);
+  }
+  const u32 values[2] = {SHADER_STAGE_VALUE, SHADER_STAGE_VALUE};
+  const u32 blend = INNER_FRAME_BLEND;
+  return GrMaterialCreateProgram(1, &sky.pixelPrograms[1 + count], &sky.vertexPrograms[1], &count,
+                                 textures, values, nullptr, nullptr, &blend, INNER_SHADER_FLAGS,
+                                 INNER_SORT);
+}
+
 // The outer dome's fixed-stage material for one or two layers.
 HHandle IOuterMaterial(u32 count, const ITexture* gradients, const ITexture* scrolls) {
   ASSERTMSG(count && gradients[0].handle, "ramps[0]");
@@ -135,14 +196,19 @@ void IBuildMaterials(EnvSky* sky) {
     inner[i] = ITextureFor(sky, group.textures[2], false);
     sky->innerDome |= group.textures[2] != nullptr;
   }
-  HHandle outer = IOuterMaterial(count, gradients, scrolls);
+  HHandle outer = sky->useShaders ? IOuterShaderMaterial(*sky, count, gradients, scrolls) : nullptr;
+  if (!outer)
+    outer = IOuterMaterial(count, gradients, scrolls);
   if (outer)
     GrModelSetMaterial(sky->domes[0], outer);
   EnvCloseHandle(&outer);
-  // The inner dome draws only through its pixel programs, which the client
-  // does not carry yet: it stays hidden.
-  if (sky->domes[1])
-    sky->innerDome = false;
+  if (sky->domes[1]) {
+    ASSERTMSG(sky->useShaders, "m_useShaders");
+    HHandle innerMaterial = IInnerMaterial(*sky, count, inner);
+    if (innerMaterial)
+      GrModelSetMaterial(sky->domes[1], innerMaterial);
+    EnvCloseHandle(&innerMaterial);
+  }
   for (u32 i = 0; i < count; ++i) {
     HandleClose(gradients[i].handle);
     HandleClose(scrolls[i].handle);
@@ -199,6 +265,17 @@ void ISetup(EnvSky* sky, const EnvValues& now, const float lightDir[3]) {
     sky->domes[i] = IModel(vertices.data(), ENV_SKY_DOME_VERTICES, indices.data(),
                            ENV_SKY_DOME_INDICES, material);
     HandleClose(material);
+  }
+  if (sky->useShaders) {
+    const MapShaderProgram programs[6] = {MAP_SHADER_SKY_OUTER_VS,  MAP_SHADER_SKY_INNER_VS,
+                                          MAP_SHADER_SKY_OUTER1_PS, MAP_SHADER_SKY_OUTER2_PS,
+                                          MAP_SHADER_SKY_INNER1_PS, MAP_SHADER_SKY_INNER2_PS};
+    for (u32 i = 0; i < 6; ++i) {
+      const MapShaderData data = MapShaderProgramData(programs[i]);
+      HHandle* slot = i < 2 ? &sky->vertexPrograms[i] : &sky->pixelPrograms[i - 2];
+      *slot = GrMaterialProgramCreate(i < 2 ? GR_PROGRAM_VERTEX : GR_PROGRAM_PIXEL, data.size,
+                                      data.bytes, 8, PROGRAM_CONSTANTS);
+    }
   }
   if (sky->useShaders) {
     sky->hazeConst = GrMaterialConstRegister1("skyHazeScale");
@@ -288,6 +365,10 @@ void EnvSkyDestroy(EnvSky* sky) {
   EnvCloseHandle(&sky->domes[1]);
   EnvCloseHandle(&sky->sun);
   EnvCloseHandle(&sky->placeholder);
+  for (HHandle& program : sky->vertexPrograms)
+    EnvCloseHandle(&program);
+  for (HHandle& program : sky->pixelPrograms)
+    EnvCloseHandle(&program);
   sky->setUp = false;
 }
 

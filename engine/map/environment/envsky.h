@@ -7,7 +7,11 @@
 // changes; weights change a colour (fixed stages) or a shader constant
 // (shader devices, caps bits 0x8000 and 0x800000) per frame. A missing or
 // unreadable texture reads as the placeholder (colour 0). Set up on the
-// first update; everything runs on the map's frame thread.
+// first update; everything runs on the map's frame thread. Shader devices
+// draw the domes with the built-in sky programs: as program materials where
+// the device takes them (caps bit 0x200), else as the equivalent built-in
+// material data; an outer-dome program material that does not validate
+// falls back to the fixed stages.
 #pragma once
 
 #include <string>
@@ -50,6 +54,10 @@ struct EnvSky {
   EnvLayerList select;
   HHandle sun = nullptr;
   bool useShaders = false;
+  // With shaders: the vertex programs (outer, inner) and the pixel
+  // programs (outer one and two layers, inner one and two layers).
+  HHandle vertexPrograms[2] = {nullptr, nullptr};
+  HHandle pixelPrograms[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 // Geometry, exposed for its checks: the dome of radius R (264 vertices,

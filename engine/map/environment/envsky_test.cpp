@@ -9,6 +9,7 @@
 
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmatconst.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtest_util.h"
 #include "engine/map/environment/envapi.h"
@@ -168,6 +169,50 @@ TEST_F(EnvSkyTest, TiersFollowTheDeviceCapabilities) {
     const std::vector<HHandle> drawn = Render();
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn[0], sky->domes[0]);
+    EnvDestroy(env);
+    env = nullptr;
+  }
+}
+
+// How the domes are drawn on each tier: fixed stages without shaders; the
+// built-in sky material data on a shader device that takes no program
+// materials; the sky programs where it does. The inner dome shows only
+// when a layer names its texture.
+TEST_F(EnvSkyTest, ShaderDomesDrawWithTheSkyProgramsOrTheirMaterialData) {
+  struct Case {
+    const char* what;
+    u32 caps;
+    bool innerTexture;
+    u32 drawn;  // domes appended by the render
+    bool binary, program;
+  };
+  const Case cases[] = {
+      {"fixed stages", 0, true, 1, false, false},
+      {"material data", SHADERS & ~ENV_SKY_PROGRAM_CAPS, true, 2, true, false},
+      {"material data without an inner texture", SHADERS & ~ENV_SKY_PROGRAM_CAPS, false, 1, true,
+       false},
+      {"program materials", SHADERS, true, 2, false, true},
+  };
+  const auto shaderOf = [](HHandle model) {
+    u32 count = 0;
+    return IGrMaterialGetRenderInfo(IGrModelGetSubmodels(IGrModelFromHandle(model), &count)[0].material);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetCaps(c.caps);
+    EnvValues global = EnvDefaultValues();
+    global.sky.textures[0] = u"gradient.dds";
+    global.sky.textures[2] = c.innerTexture ? u"inner.dds" : nullptr;
+    Make({}, global);
+    Update(0.0f);
+    EXPECT_EQ(sky->innerDome, c.innerTexture);
+    const std::vector<HHandle> drawn = Render();
+    ASSERT_EQ(drawn.size(), c.drawn);
+    for (HHandle dome : drawn) {
+      const GrMaterialRenderInfo info = shaderOf(dome);
+      EXPECT_EQ(DdiShaderIsBinary(info.shaderId), c.binary);
+      EXPECT_EQ((info.shaderFlags & GR_SHADER_PROGRAM) != 0, c.program);
+    }
     EnvDestroy(env);
     env = nullptr;
   }

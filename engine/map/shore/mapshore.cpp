@@ -10,6 +10,7 @@
 #include "base/rtl/mathutil.h"
 #include "base/rtl/str.h"
 #include "engine/map/services/mschunk.h"
+#include "engine/map/shore/mapshoregr.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ ShoreCell& ICell(MapShore* s, s32 x, s32 y) {
 }
 
 void IRelease(ShoreCell* cell) {
+  MapShoreGrReleaseCell(cell);
   cell->strips.clear();
   cell->strips.shrink_to_fit();
 }
@@ -114,6 +116,7 @@ void IBuildCell(MapShore* s, s32 x, s32 y) {
     strip.chain = i;
     cell.strips.push_back(std::move(strip));
   }
+  MapShoreGrBuildCell(s, &cell);
 }
 
 // Calls fn(x, y) for every cell of `a` outside `keep`.
@@ -211,6 +214,7 @@ void IAnimate(MapShore* s, float dt, float waterLevel) {
       IAnimateStrip(&strip, 0, p == 0.0f ? 0.5f : IFrac(s->time / p), 0.0f);
       IAnimateStrip(&strip, 1, p == 0.0f ? 0.5f : IFrac((s->time + p / 2) / p), COPY_B_U_OFFSET);
     }
+    MapShoreGrAnimateCell(s, cell);
   }
 }
 
@@ -252,6 +256,8 @@ MapShore* MapShoreLoad(const float mapRect[4], u32 bytes, const u8* data, const 
 void MapShoreDestroy(MapShore* shore) {
   if (!shore)
     return;
+  for (ShoreCell& cell : shore->grid)
+    MapShoreGrReleaseCell(&cell);
   for (u32 i = 0; i < shore->chains.Count(); ++i)
     delete shore->chains[i];
   delete shore;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/types.h"
 
 constexpr u32 MAP_SHORE_SIGNATURE = 0x53484F52;  // "ROHS"
@@ -58,6 +59,9 @@ struct ShoreStrip {
 struct ShoreCell {
   std::vector<ShoreStrip> strips;
   float z = 0.0f;  // world z offset of both copies
+  // Both copies as graphics models (strip i is submodel i with texture
+  // transform i), or null without a graphics core to make them on.
+  HHandle model[2] = {nullptr, nullptr};
 };
 
 struct ShoreRect {
@@ -87,6 +91,9 @@ void MapShoreDestroy(MapShore* shore);
 void MapShoreUpdate(MapShore* shore, float dt, float waterLevel, const float eye[3]);
 void MapShoreSetLight(MapShore* shore, const float lightDir[3], const u8 colourA[3],
                       float intensityA, const u8 colourB[3], float intensityB);
+// Appends both copies of every active cell that the view's visibility
+// (level 4) sees from the camera's chunk.
+void MapShoreCollectModels(const MapShore* shore, TArray<HHandle>* list);
 // The cell record of map cell (x, y) while it is active, else null.
 const ShoreCell* MapShoreGetCell(const MapShore* shore, s32 x, s32 y);
 

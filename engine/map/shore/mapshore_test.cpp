@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/gr/grmodel.h"
 #include "engine/map/mapint.h"
+#include "engine/map/visibility/mapvis.h"
 #include "engine/map/maptest_util.h"
 #include "tools/mapwrite/shorewrite.h"
 
@@ -283,7 +287,14 @@ TEST(MapShoreGrid, UnreadableTextureIsLaidOutAt128) {
   MapShoreUpdate(s, 0.0f, 0.0f, eye);
   EXPECT_EQ(s->chains[0]->texWidth, 128u);
   EXPECT_EQ(s->chains[0]->texHeight, 128u);
-  EXPECT_EQ(log.Take().size(), 1u);
+  const std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("Could not get texture dimensions") !=
+                                   std::string::npos;
+                          }),
+            1)
+      << "beside the texture loader's own line about the missing file";
   MapShoreUpdate(s, 0.0f, 0.0f, eye);
   EXPECT_EQ(log.Take().size(), 0u) << "read once per chain";
   MapShoreDestroy(s);
@@ -314,6 +325,46 @@ TEST(MapShoreAnimation, SurfPhasesAlphaAndWaterLevel) {
   EXPECT_FLOAT_EQ(surf.offset[0][0], 0.0f);
   MapShoreUpdate(s, 0.0f, -20.0f, eye);
   EXPECT_EQ(cell->z, -20.0f);
+  MapShoreDestroy(s);
+  MapShoreSetTextureDimsReader(nullptr);
+}
+
+// Each cell with strips is two graphics models (one submodel per strip),
+// each copy lit by the shore's light colour with its own surf alpha; the
+// main pass gets both copies of the cells the view sees.
+TEST(MapShoreModels, EachCellDrawsBothCopiesLitAndFaded) {
+  MapShoreSetTextureDimsReader(DimsReader);
+  MapShore* s = Load(MapWriteShore({{false, 0, 1, 0, {{100, 100}, {300, 200}}, 0},
+                                    {false, 0, 1, 1, {{200, 100}, {400, 300}}, 0}}));
+  ASSERT_NE(s, nullptr);
+  const u8 light[3] = {0, 255, 255}, none[3] = {0, 0, 0};  // B, G, R: yellow
+  const float sun[3] = {0, 0, 1};
+  MapShoreSetLight(s, sun, light, 1.0f, none, 0.0f);
+  const float eye[3] = {0, 0, 0};
+  MapShoreUpdate(s, 0.25f, 0.0f, eye);
+  EXPECT_EQ(s->flags, MAP_SHORE_FLAG_TWO_STAGE) << "decided once, on the first strip";
+  const ShoreCell* cell = MapShoreGetCell(s, 0, 0);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->model[0], nullptr);
+  ASSERT_NE(cell->model[1], nullptr);
+  EXPECT_NE(cell->model[0], cell->model[1]);
+  for (u32 copy = 0; copy < 2; ++copy) {
+    u32 count = 0;
+    const GrSubmodel* sub = IGrModelGetSubmodels(IGrModelFromHandle(cell->model[copy]), &count);
+    ASSERT_EQ(count, 2u);
+    for (u32 i = 0; i < count; ++i) {
+      SCOPED_TRACE(copy * 10 + i);
+      EXPECT_EQ(sub[i].color, 0x00FFFF00u | u32(cell->strips[i].alpha[copy]) << 24);
+    }
+  }
+  EXPECT_EQ(MapShoreGetCell(s, 1, 1)->model[0], nullptr) << "a cell without strips draws nothing";
+
+  MapVisSetAllVisible();
+  TArray<HHandle> list(8);
+  MapShoreCollectModels(s, &list);
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list[0], cell->model[0]);
+  EXPECT_EQ(list[1], cell->model[1]);
   MapShoreDestroy(s);
   MapShoreSetTextureDimsReader(nullptr);
 }

@@ -11,7 +11,9 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/mathutil.h"
 #include "base/rtl/str.h"
+#include "base/rtl/propctx.h"
 #include "engine/gr/grdevice.h"
+#include "engine/map/water/mapwatergr.h"
 
 namespace {
 
@@ -42,10 +44,36 @@ void ISetName(TArray<char16_t>* array, const char16_t* name) {
 void IRelease(MapWater* water) {
   water->built = false;
   water->technique = MAP_WATER_TECHNIQUE_NONE;
+  MapWaterGrRelease(water);
 }
 
 u8 IClampAlpha(u8 a) {
   return std::clamp<u8>(a, 1, 254);
+}
+
+// Whether technique t's layer-0 material can be drawn; with resources the
+// material is built (and kept when it can).
+bool IValidate(MapWater* water, u32 t, const MapWaterDevice& device) {
+  if (!device.resources)
+    return !device.validate || device.validate(t, device.context);
+  const bool ok = MapWaterGrBuildMaterial(water, t, 0, device.caps) &&
+                  (device.validate ? device.validate(t, device.context)
+                                   : MapWaterGrValidate(water));
+  if (!ok && water->res.material[0]) {
+    HandleClose(water->res.material[0]);
+    water->res.material[0] = nullptr;
+  }
+  return ok;
+}
+
+// The current technique's materials (every noise layer for technique 1)
+// and the model over them.
+void IBuildMaterialsAndModel(MapWater* water, u32 caps) {
+  const u32 layers = water->technique == 1 ? MAP_WATER_LAYERS : 1;
+  for (u32 layer = 0; layer < layers; ++layer)
+    if (layer || !water->res.material[0])
+      MapWaterGrBuildMaterial(water, water->technique, layer, caps);
+  MapWaterGrBuildModel(water);
 }
 
 // Build: choose the technique when none is chosen and size the reflection
@@ -57,14 +85,27 @@ void IBuild(MapWater* water, const MapWaterParams& params, const MapWaterDevice&
     water->radius = params.size;
   }
   if (water->built) {
-    // Only the reflection target follows the screen once built.
-    if (MapWaterTechnique(water->technique).reflection)
+    // Only the reflection target follows the screen once built; a new
+    // target means new materials over it.
+    if (MapWaterTechnique(water->technique).reflection) {
       MapWaterReflectionDims(&water->reflectQuality, device, &water->reflectionWidth,
                              &water->reflectionHeight);
+      if (device.resources && water->res.model && MapWaterGrSizeTarget(water)) {
+        for (HHandle& m : water->res.material)
+          if (m)
+            HandleClose(m), m = nullptr;
+        IBuildMaterialsAndModel(water, device.caps);
+      }
+    }
     return;
   }
   MapWaterReflectionDims(&water->reflectQuality, device, &water->reflectionWidth,
                          &water->reflectionHeight);
+  if (device.resources) {
+    MapWaterGrCreateTextures(water);
+    MapWaterGrSizeTarget(water);
+    MapWaterGrCreateExtras(water);
+  }
   if (!(device.caps & MAP_WATER_CAP_LAYERS))
     for (u32 t = 1; t < MAP_WATER_TECHNIQUES; ++t)
       water->supported[t] = false;
@@ -74,7 +115,7 @@ void IBuild(MapWater* water, const MapWaterParams& params, const MapWaterDevice&
        --t) {
     if (!water->supported[t])
       continue;
-    if (!device.validate || device.validate(t, device.context))
+    if (IValidate(water, t, device))
       water->technique = t;
     else
       water->supported[t] = false;
@@ -85,14 +126,19 @@ void IBuild(MapWater* water, const MapWaterParams& params, const MapWaterDevice&
     water->reflectionWidth = water->reflectionHeight = 0;
   water->layer = 0;
   water->built = true;
+  if (device.resources) {
+    MapWaterGrReleaseUnused(water);
+    IBuildMaterialsAndModel(water, device.caps);
+  }
 }
 
 void IAnimate(MapWater* water, float dt, const float viewPoint[3], const float lightDir[3],
               const u8 lightColour[3], const MapWaterParams& params) {
-  (void)viewPoint, (void)lightDir;  // the highlight's texture transform reads them
   water->visible = params.absorption[3] > 0 || params.pattern[3] > 0;
-  if (!water->visible)
+  if (!water->visible) {
+    MapWaterGrAnimate(water, dt, viewPoint, lightDir, params, false);
     return;
+  }
   const MapWaterTechniqueInfo& info = MapWaterTechnique(water->technique);
   const float ps = params.patternSpeed * dt * 0.01f;
   s_anim.patternScroll[0] += ps * params.dirX;
@@ -104,7 +150,8 @@ void IAnimate(MapWater* water, float dt, const float viewPoint[3], const float l
   }
   const u8 absorption[4] = {params.absorption[0], params.absorption[1], params.absorption[2],
                             IClampAlpha(params.absorption[3])};
-  if (info.colour)
+  const bool colourChanged = info.colour && !std::equal(absorption, absorption + 4, water->colour);
+  if (colourChanged)
     std::copy(absorption, absorption + 4, water->colour);
   if (info.constants) {
     // Colours are stored B, G, R, A; constants are R, G, B, A.
@@ -126,6 +173,7 @@ void IAnimate(MapWater* water, float dt, const float viewPoint[3], const float l
     s_anim.layer = u32(std::floor(s_anim.layerClock)) & 31;
     water->layer = s_anim.layer;
   }
+  MapWaterGrAnimate(water, dt, viewPoint, lightDir, params, colourChanged);
 }
 
 }  // namespace
@@ -142,6 +190,7 @@ MapWaterDevice MapWaterDeviceNow() {
   device.videoMemory = GrDeviceGetMetric(nullptr, GR_METRIC_VIDEO_MEMORY);
   device.screenWidth = GrDeviceGetMetric(nullptr, GR_METRIC_WIDTH);
   device.screenHeight = GrDeviceGetMetric(nullptr, GR_METRIC_HEIGHT);
+  device.resources = PropIsInteractive();
   return device;
 }
 
@@ -171,6 +220,9 @@ MapWater* MapWaterCreateDefault() {
 }
 
 void MapWaterDestroy(MapWater* water) {
+  if (!water)
+    return;
+  MapWaterGrDestroy(water);
   delete water;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/types.h"
 
 constexpr u32 MAP_WATER_VERSION = 1;
@@ -57,12 +58,16 @@ static_assert(sizeof(MapWaterParams) == 60, "water parameters are a 60-byte reco
 // What the water reads of the device; `MapWaterDeviceNow` fills it from the
 // current device (all zero without one).
 struct MapWaterDevice {
+  // Make the textures, materials, programs, reflection target and model on
+  // the current graphics device (set by MapWaterDeviceNow when there is one).
+  bool resources = false;
   u32 caps = 0;
   u32 videoMemory = 0;
   u32 screenWidth = 0;
   u32 screenHeight = 0;
   // Asks the device to validate technique t's layer-0 material; null means
-  // every material validates.
+  // every material validates without resources and the device decides with
+  // them. With resources the material is built either way.
   bool (*validate)(u32 technique, void* context) = nullptr;
   void* context = nullptr;
 };
@@ -74,6 +79,24 @@ struct MapWaterTechniqueInfo {
   bool transformPattern, transformProjection, transformNoise, transformHighlight;
 };
 const MapWaterTechniqueInfo& MapWaterTechnique(u32 technique);
+
+// The water's objects on the graphics device (all null without one).
+struct MapWaterResources {
+  u32 constAbsorption = 0, constFresnel = 0, constPattern = 0, constSpecular = 0;
+  bool constantsRegistered = false;
+  HHandle material[MAP_WATER_LAYERS] = {};
+  HHandle model = nullptr;
+  HHandle vertexProgram[2] = {};  // pair 1, pair 2
+  HHandle pixelProgram[2] = {};
+  HHandle colour = nullptr;
+  HHandle fresnel = nullptr;
+  HHandle noise[MAP_WATER_LAYERS] = {};
+  HHandle pattern = nullptr;
+  HHandle perturbation = nullptr;
+  HHandle reflection = nullptr;  // the reflection render target
+  u32 reflectionDims[2] = {};    // of the target that exists
+  HHandle specular = nullptr;
+};
 
 struct MapWater {
   bool supported[MAP_WATER_TECHNIQUES] = {true, true, true, true, true};
@@ -98,6 +121,7 @@ struct MapWater {
   float constPattern[4] = {};
   float constFresnel[4] = {};
   float constSpecular[4] = {};
+  MapWaterResources res;
 };
 
 // The Water chunk's load: quality high for an empty chunk, from byte 4 for a
@@ -120,6 +144,12 @@ bool MapWaterUpdate(MapWater* water, float dt, const float viewPoint[3], const f
 bool MapWaterUpdateOn(MapWater* water, float dt, const float viewPoint[3],
                       const float lightDir[3], const u8 lightColour[3],
                       const MapWaterParams& params, const MapWaterDevice& device);
+
+// The surface model (layer 7) when the water is visible, else nothing.
+void MapWaterCollectModels(const MapWater* water, TArray<HHandle>* list);
+// Draws the models into the reflection target with the clip plane that
+// keeps what lies above the surface; nothing without a target.
+void MapWaterRenderReflection(const MapWater* water, u32 count, const HHandle* models);
 
 // The technique the parameters ask for (1..4).
 u32 MapWaterWantedTechnique(const MapWaterParams& params);

@@ -4,7 +4,8 @@
 // material, `static const u8 kMaterial_<name>[] = {...};`, into the output
 // file. A name given as <name>.psh is a bare pixel program (for materials
 // made of programs at run time): its token stream is written as
-// `static const u8 kProgram_<name>[]`. Every program must pass the graphics device's validator (the device
+// `static const u8 kProgram_<name>[]`; <name>.vsh a bare vertex program,
+// written as `kVertexProgram_<name>`. Every program must pass the graphics device's validator (the device
 // checks it again before use); any error stops the build with its file and
 // line.
 #include <cstdio>
@@ -62,11 +63,14 @@ bool Check(const std::string& name, const GrmatSource& source) {
   return true;
 }
 
-// The name of a bare pixel program without its ".psh", or empty when the
-// argument names a material.
-std::string ProgramName(const std::string& arg) {
+// The name of a bare program without its ".psh" (pixel) or ".vsh"
+// (vertex), or empty when the argument names a material.
+std::string ProgramName(const std::string& arg, bool* vertex) {
   constexpr size_t kSuffix = 4;
-  if (arg.size() <= kSuffix || arg.compare(arg.size() - kSuffix, kSuffix, ".psh") != 0) return {};
+  if (arg.size() <= kSuffix) return {};
+  const std::string suffix = arg.substr(arg.size() - kSuffix);
+  if (suffix != ".psh" && suffix != ".vsh") return {};
+  *vertex = suffix == ".vsh";
   return arg.substr(0, arg.size() - kSuffix);
 }
 
@@ -76,25 +80,43 @@ void WriteArray(std::ostringstream& out, const std::string& name, const u8* byte
   out << "\n};\n";
 }
 
-// A bare pixel program: assembled and validated like a material's.
-bool BuildProgram(const std::string& dir, const std::string& name, std::ostringstream& out) {
+// A bare program (for materials made of programs at run time): assembled
+// and validated like a material's. Pixel programs are written as
+// kProgram_<name>, vertex programs as kVertexProgram_<name>.
+bool BuildProgram(const std::string& dir, const std::string& name, bool vertex,
+                  std::ostringstream& out) {
+  const std::string file = name + (vertex ? ".vsh" : ".psh");
   std::string text, error;
-  if (!ReadFile(dir + "/" + name + ".psh", &text)) {
-    std::fprintf(stderr, "qvmatc: cannot read %s/%s.psh\n", dir.c_str(), name.c_str());
+  if (!ReadFile(dir + "/" + file, &text)) {
+    std::fprintf(stderr, "qvmatc: cannot read %s/%s\n", dir.c_str(), file.c_str());
     return false;
   }
   GrmatSource source;
-  if (!GrmatAssemble(text, &source.pixel, &error)) {
-    std::fprintf(stderr, "qvmatc: %s.psh: %s\n", name.c_str(), error.c_str());
+  GrmatShaderProgram& program = vertex ? source.vertex : source.pixel;
+  if (!GrmatAssemble(text, &program, &error)) {
+    std::fprintf(stderr, "qvmatc: %s: %s\n", file.c_str(), error.c_str());
     return false;
   }
-  if ((source.pixel.tokens[0] >> 16) != 0xFFFF) {
-    std::fprintf(stderr, "qvmatc: %s.psh is not a pixel program\n", name.c_str());
+  if (((program.tokens[0] >> 16) == 0xFFFF) == vertex) {
+    std::fprintf(stderr, "qvmatc: %s is not a %s program\n", file.c_str(),
+                 vertex ? "vertex" : "pixel");
     return false;
   }
-  if (!Check(name, source)) return false;
-  WriteArray(out, "kProgram_" + name, reinterpret_cast<const u8*>(source.pixel.tokens.data()),
-             4 * source.pixel.tokens.size());
+  if (vertex) {
+    std::string detail;
+    GpuVsProgram checked;
+    const GpuVsError vs = GpuVsValidate(program.tokens.data(), program.tokens.size(),
+                                        GPU_VS_MAX_CONSTS, &checked, &detail);
+    if (vs != GPU_VS_OK) {
+      std::fprintf(stderr, "qvmatc: %s: vertex program refused: %s (%s)\n", name.c_str(),
+                   GpuVsErrorName(vs), detail.c_str());
+      return false;
+    }
+  } else if (!Check(name, source)) {
+    return false;
+  }
+  WriteArray(out, (vertex ? "kVertexProgram_" : "kProgram_") + name,
+             reinterpret_cast<const u8*>(program.tokens.data()), 4 * program.tokens.size());
   return true;
 }
 
@@ -107,7 +129,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if ((arg == "--dir" || arg == "--out") && i + 1 < argc) {
       (arg == "--dir" ? dir : outPath) = argv[++i];
-    } else if (ValidName(arg) || ValidName(ProgramName(arg))) {
+    } else if (bool vertex = false; ValidName(arg) || ValidName(ProgramName(arg, &vertex))) {
       names.push_back(arg);
     } else {
       std::fprintf(stderr, "qvmatc: unexpected argument '%s'\n", arg.c_str());
@@ -121,8 +143,9 @@ int main(int argc, char** argv) {
   std::ostringstream out;
   out << "// Made by qvmatc from the material sources; do not edit.\n";
   for (const std::string& name : names) {
-    if (const std::string program = ProgramName(name); !program.empty()) {
-      if (!BuildProgram(dir, program, out)) return 1;
+    bool vertex = false;
+    if (const std::string program = ProgramName(name, &vertex); !program.empty()) {
+      if (!BuildProgram(dir, program, vertex, out)) return 1;
       continue;
     }
     std::string text, error;
