@@ -205,14 +205,7 @@ class TrnBlendTerrain : public ::testing::Test {
  protected:
   void SetUp() override {
     m_terrain = TrnTestHillyTerrain(64, 64);
-    CMapMgr& m = m_terrain->mapMgr;
-    const u8 types[2] = {0, 1};
-    const u32 flags[2] = {0, 0};
-    m.SetTileTypes(2, types);
-    m.SetTileFlags(2, flags);
-    for (u32 y = 0; y <= 64; ++y)
-      for (u32 x = 0; x <= 64; ++x)
-        m.tileIds.At(x, y) = static_cast<u8>((x / 3 + y / 5) % 2);
+    TrnTestPaintTiles(m_terrain, [](u32 x, u32 y) { return (x / 3 + y / 5) % 2; });
     TrnTexSetTileTextures(m_terrain, 0, nullptr);
     CTileCache& cache = m_terrain->tex.work->cache;
     // Tile 1 shows its slot number in its colours, so the slot a texel came
@@ -267,11 +260,8 @@ TEST_F(TrnBlendTerrain, TheSameChunkComposesIdenticallyTwice) {
 // corner show the slot of their mask; cells of tile 1 only show its base
 // variant slot, which the variant grid forces.
 TEST_F(TrnBlendTerrain, CellsShowTheirBaseVariantAndTransitionSlots) {
-  CMapMgr& m = m_terrain->mapMgr;
-  for (u32 y = 0; y <= 64; ++y)
-    for (u32 x = 0; x <= 64; ++x)
-      m.tileIds.At(x, y) = x >= 16 ? 1 : 0;
-  for (u8& v : m.variants)
+  TrnTestPaintTiles(m_terrain, [](u32 x, u32) { return x >= 16; });
+  for (u8& v : m_terrain->mapMgr.variants)
     v = 0xAA;  // variant 2 everywhere: slot 5
   const std::vector<u8> image = Compose(3);  // one block per cell, 32 x 32 blocks
   auto slotOf = [&](u32 cx, u32 cy) {

@@ -8,9 +8,11 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexture.h"
+#include "engine/map/terrain/shaders/trnshaders.h"
 #include "engine/map/terrain/trnblend.h"
 #include "engine/map/terrain/trnlightmap.h"
 #include "engine/map/terrain/trnupdate.h"
@@ -24,6 +26,10 @@ constexpr u32 LAYER_ARGS = 0x62;        // modulate by the diffuse colour and al
 constexpr u32 OVERLAY_LAYER = 0x980;
 constexpr u32 LORES_TEXTURE_FLAGS = 0x11;
 constexpr u32 MATERIAL_SORT = 1;
+constexpr u32 CAPS_PROGRAMS = 0x200, CAPS_PIXEL_SHADER = 0x8000, CAPS_ONE_PASS = 0x400000;
+constexpr u32 PROGRAM_FLAGS = 0x1000400;
+constexpr u32 PROGRAM_HI = 0, PROGRAM_LO = 1;
+const char* const LIGHT_CONSTANTS[2] = {"lightDiffusePlusAmbient", "lightAmbient"};
 
 u32 s_samplerFlags = 0x180;
 
@@ -71,6 +77,41 @@ HHandle MakeMaterial(const CTexWork& w, u32 mode, u32 layers, const HHandle* tex
   return GrMaterialCreate(count, tex, ops, flags, arrays, nullptr, 0, MATERIAL_SORT);
 }
 
+// The lit one-pass program material (full detail: the atlas three times
+// and the light texture; low resolution: the colour and light textures),
+// when the device has one-pass programs and takes this kind; a kind the
+// device refuses once is not tried again on this terrain.
+HHandle MakeProgramMaterial(CTexWork& w, u32 kind, u32 layers, const HHandle* textures) {
+  const u32 caps = GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
+  const u32 needed = CAPS_PROGRAMS | CAPS_PIXEL_SHADER | CAPS_ONE_PASS;
+  if ((caps & needed) != needed || w.programState[kind] == TRN_PROGRAM_UNUSABLE)
+    return nullptr;
+  if (!w.programs[kind]) {
+    const TrnProgramData data = kind == PROGRAM_HI ? TrnHiProgramData() : TrnLoProgramData();
+    w.programs[kind] =
+        GrMaterialProgramCreate(GR_PROGRAM_PIXEL, data.size, data.bytes, 2, LIGHT_CONSTANTS);
+  }
+  u32 flags[4];
+  s32 arrays[4];
+  for (u32 k = 0; k < layers; ++k) {
+    flags[k] = s_samplerFlags;
+    arrays[k] = static_cast<s32>(kind == PROGRAM_HI ? k : 0);
+  }
+  const u32 blend = 0;
+  HHandle material = GrMaterialCreateProgram(1, &w.programs[kind], nullptr, &layers, textures,
+                                             flags, arrays, nullptr, &blend, PROGRAM_FLAGS,
+                                             MATERIAL_SORT);
+  if (material && w.programState[kind] == TRN_PROGRAM_UNTRIED) {
+    const bool usable = GrDeviceValidateMaterial(nullptr, material);
+    w.programState[kind] = usable ? TRN_PROGRAM_USABLE : TRN_PROGRAM_UNUSABLE;
+    if (!usable) {
+      HandleClose(material);
+      material = nullptr;
+    }
+  }
+  return material;
+}
+
 }  // namespace
 
 void CTexWorkDeleter::operator()(CTexWork* work) const {
@@ -81,6 +122,8 @@ CTexWork::~CTexWork() {
   GrImageFree(lightMap);
   GrImageFree(loRes);
   HandleCloseSafe(overlayTexture);
+  for (HHandle program : programs)
+    HandleCloseSafe(program);
 }
 
 void TrnTexInit(CTerrain* terrain) {
@@ -139,8 +182,10 @@ void TrnTexSetTileTextures(CTerrain* terrain, u32 count, const char16_t* const* 
     if (found != cache.byName.end()) {
       entry = found->second.get();  // the same name earlier in the list
     } else {
+      // An archive file is reopened for writing, so the load can store its
+      // converted form; a disk file is only read.
       HHandle file = FileOpen(names[i], FILE_READ, nullptr);
-      if (file) {
+      if (file && ExtractArchiveFileId(names[i])) {
         if (HHandle writable = FileOpen(names[i], FILE_READ_WRITE, nullptr)) {
           HandleClose(file);
           file = writable;
@@ -234,10 +279,14 @@ bool TrnTexMaterial(CTerrain* terrain, TrnTask* task, s64* budget, HHandle* mate
                              GR_TEXTURE_TRANSFER_OWNERSHIP);
     w.lightMap = nullptr;
   }
+  const u32 mode = terrain->tex.displayMode;
   if (full) {
     const HHandle atlas = w.cache.atlas.texture;
-    const HHandle layers[3] = {atlas, atlas, atlas};
-    *material = atlas ? MakeMaterial(w, terrain->tex.displayMode, 3, layers) : nullptr;
+    const HHandle layers[4] = {atlas, atlas, atlas, *light};
+    if (mode == TRN_DISPLAY_NORMAL && atlas && *light)
+      *material = MakeProgramMaterial(w, PROGRAM_HI, 4, layers);
+    if (!*material && atlas)
+      *material = MakeMaterial(w, mode, 3, layers);
   } else {
     const u32 side = 1024u >> level;
     HHandle colour = nullptr;
@@ -246,7 +295,11 @@ bool TrnTexMaterial(CTerrain* terrain, TrnTask* task, s64* budget, HHandle* mate
                                GrImageCalcLevelCount({side, side}), LORES_TEXTURE_FLAGS);
       w.loRes = nullptr;
     }
-    *material = colour ? MakeMaterial(w, terrain->tex.displayMode, 1, &colour) : nullptr;
+    const HHandle layers[2] = {colour, *light};
+    if (mode == TRN_DISPLAY_NORMAL && colour && *light)
+      *material = MakeProgramMaterial(w, PROGRAM_LO, 2, layers);
+    if (!*material && colour)
+      *material = MakeMaterial(w, mode, 1, &colour);
     HandleCloseSafe(colour);
   }
   TrnTexFreeBuffers(terrain);

@@ -24,6 +24,9 @@ namespace ITerrain {
 constexpr u32 TRN_DISPLAY_NORMAL = 0;
 constexpr u32 TRN_DISPLAY_OVERLAY = 1;
 constexpr u32 TRN_LIGHT_BUFFER_BYTES = 65536;
+constexpr u32 TRN_PROGRAM_UNTRIED = 1;
+constexpr u32 TRN_PROGRAM_USABLE = 2;
+constexpr u32 TRN_PROGRAM_UNUSABLE = 0;
 
 struct CTexWork {
   CTileCache cache;
@@ -35,6 +38,11 @@ struct CTexWork {
   u8** lightMap = nullptr;         // DXT5 light image under construction
   u8** loRes = nullptr;            // DXT1 colour image under construction
   HHandle overlayTexture = nullptr;
+  // The lit program materials of full-detail and low-resolution chunks:
+  // their programs (made on first use) and whether the device takes them
+  // (TRN_PROGRAM_UNTRIED until the first one is validated).
+  HHandle programs[2] = {};
+  u32 programState[2] = {TRN_PROGRAM_UNTRIED, TRN_PROGRAM_UNTRIED};
   bool fullDetail = false;         // the running task makes a full-detail material
 
   ~CTexWork();

@@ -28,14 +28,7 @@ class TrnTextureTask : public ::testing::Test {
     Store(TILES[0], MapWriteTileTexture(sand));
     Store(TILES[1], MapWriteTileTexture(grass));
     m_terrain = TrnTestHillyTerrain(chunksX * 32, chunksY * 32);
-    CMapMgr& m = m_terrain->mapMgr;
-    const u8 types[2] = {0, 1};
-    const u32 flags[2] = {0, 0};
-    m.SetTileTypes(2, types);
-    m.SetTileFlags(2, flags);
-    for (u32 y = 0; y <= chunksY * 32; ++y)
-      for (u32 x = 0; x <= chunksX * 32; ++x)
-        m.tileIds.At(x, y) = static_cast<u8>((x / 4 + y / 6) % 3 == 0);
+    TrnTestPaintTiles(m_terrain, [](u32 x, u32 y) { return (x / 4 + y / 6) % 3 == 0; });
     TrnTexSetTileTextures(m_terrain, 2, TILES);
     TrnSetWorkLevel(m_terrain, 2);
   }
@@ -44,11 +37,7 @@ class TrnTextureTask : public ::testing::Test {
     m_io->RunAll();
   }
   void Store(const char16_t* path, const std::vector<u8>& data) {
-    HFile file = FileOpen(path, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(FileWrite(file, data.data(), u32(data.size())));
-    HandleClose(file);
-    m_io->RunAll();
+    TrnTestStoreFile(m_io.get(), FileOpen(path, FILE_OPEN_WRITE, nullptr), data);
   }
   void CameraOverCell(float x, float y, float out[3]) const {
     out[0] = m_terrain->mapRect.x0 + x * XY_DIST;

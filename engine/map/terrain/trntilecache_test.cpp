@@ -13,6 +13,7 @@
 #include "base/services/riff.h"
 #include "engine/gr/grimage.h"
 #include "engine/map/terrain/trnblend.h"
+#include "engine/map/terrain/trntest_util.h"
 #include "engine/map/terrain/trntexture.h"
 #include "engine/map/terrain/trntiletex.h"
 #include "tools/testing/qvlog.h"
@@ -92,12 +93,10 @@ class TrnTileCache : public ::testing::Test {
     m_io->RunAll();
   }
   void Store(const char16_t* path, u32 fileId, const std::vector<u8>& data) {
-    HFile file = path ? FileOpen(path, FILE_OPEN_WRITE, nullptr)
-                      : FileOpenArchiveId(m_archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(FileWrite(file, data.data(), u32(data.size())));
-    HandleClose(file);
-    m_io->RunAll();
+    TrnTestStoreFile(m_io.get(),
+                     path ? FileOpen(path, FILE_OPEN_WRITE, nullptr)
+                          : FileOpenArchiveId(m_archive, fileId, 0, FILE_OPEN_WRITE, nullptr),
+                     data);
   }
   std::vector<u8> Load(const char16_t* path) {
     HFile file = FileOpen(path, FILE_OPEN_READ, nullptr);
