@@ -50,6 +50,10 @@ void MapResumeUpdates();
 // `out` (optional) receives the Bloated image.
 bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,
               unsigned_ptr user);
+// Converts a downloaded terrain tile texture (a 256 x 256 DXT3 image) into
+// the converted tile file the terrain reads. False (out empty, logged) for
+// anything else. Needs no map; any thread.
+bool MapBloatTerrainTexture(u32 size, const u8* data, std::vector<u8>* out);
 
 // --- the frame ---------------------------------------------------------------
 

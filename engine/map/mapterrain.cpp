@@ -11,6 +11,7 @@
 #include "engine/map/services/mschunk.h"
 #include "engine/map/terrain/trnchunk.h"
 #include "engine/map/terrain/trncodec.h"
+#include "engine/map/terrain/trntexture.h"
 
 namespace ITerrain {
 namespace {
@@ -361,6 +362,10 @@ CTerrain* TrnDataImport(const TrnRectF& mapRect, u32 flags, u32 dataLength, cons
         return nullptr;
       }
   ImportNames(names, flags, &terrain->tex);
+  std::vector<const char16_t*> tileNames;
+  for (const std::u16string& name : terrain->tex.tileTextures)
+    tileNames.push_back(name.c_str());
+  TrnTexSetTileTextures(terrain, static_cast<u32>(tileNames.size()), tileNames.data());
   return terrain;
 }
 

@@ -86,7 +86,11 @@ TEST(MapTerrainChunk, GeneratedTerrainIsBloatedAndLoadedIntact) {
   CLogCapture log;
   MapContext* map = LoadImage(bloated, FILE_ID);
   ASSERT_NE(map, nullptr);
-  EXPECT_EQ(log.Take(), std::vector<std::string>{});
+  // The tile textures it names are not in the archive: they show white.
+  EXPECT_EQ(log.Take(),
+            (std::vector<std::string>{
+                "Terrain texture 'tiles/grass.tex' failed to load.Solid texture substituted.",
+                "Terrain texture 'tiles/rock.tex' failed to load.Solid texture substituted."}));
   const CTerrain* terrain = map->terrain;
   ASSERT_NE(terrain, nullptr);
   EXPECT_EQ(terrain->dims.x, 96u);

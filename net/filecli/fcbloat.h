@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/rtl/types.h"
+#include "engine/map/map.h"             // MapBloat, MapBloatTerrainTexture
 #include "engine/model/mdlbloat.h"  // ModelBloatFile
 
 enum EDownloadBloatType : u32 {
@@ -32,9 +33,8 @@ u32 DownloadBloatMapType(u32 size, const u8* data);
 void DownloadBloatFile(u32 fileId, u32 size, const u8* data, bool* failed,
                        std::vector<u8>* expanded, u32* workSlot);
 
-// The texture expansions (fcbloat_pending.cpp: textures complete their mip
-// chain through the image library; terrain textures are refused until their
-// expansion exists; models are expanded by ModelBloatFile, maps by
+// The texture expansion (fcbloat_pending.cpp: textures complete their mip
+// chain through the image library; terrain textures are converted by
+// MapBloatTerrainTexture, models expanded by ModelBloatFile, maps by
 // MapBloat). Each answers false when it refuses the data.
 bool GrImageReadAtex(u32 size, const u8* data, std::vector<u8>* expanded, u32* workSlot);
-bool MapBloatTerrainTexture(u32 size, const u8* data, std::vector<u8>* expanded);

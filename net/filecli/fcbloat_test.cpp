@@ -5,6 +5,8 @@
 
 #include "engine/gr/img/imgfile.h"
 #include "engine/gr/img/imgtestutil.h"
+#include "engine/map/terrain/trntiletex.h"
+#include "tools/mapwrite/tilewrite.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -70,6 +72,31 @@ TEST(FcBloat, TextureGetsItsMipChain) {
   ASSERT_TRUE(ImgAtexProbe(expanded.data(), static_cast<u32>(expanded.size()), &info));
   EXPECT_EQ(info.levels, ImgCalcLevelCount(dims));
   EXPECT_EQ(info.dims.x, dims.x);
+}
+
+// A terrain tile texture becomes the converted tile file: its image with
+// every level, then the derived slot image and average colour.
+TEST(FcBloat, TerrainTextureIsConverted) {
+  const u16 colours[4] = {0xF800, 0xF800, 0xF800, 0xF800};
+  const std::vector<u8> tile = MapWriteTileTexture(colours, 1);
+  bool failed = true;
+  std::vector<u8> expanded;
+  DownloadBloatFile(0x1234, u32(tile.size()), tile.data(), &failed, &expanded, nullptr);
+  EXPECT_FALSE(failed);
+  ASSERT_TRUE(ITerrain::TrnTileFileIsConverted(expanded.data(), u32(expanded.size())));
+  ITerrain::TrnTileFileParts parts;
+  ASSERT_TRUE(ITerrain::TrnTileFileRead(u"tile", expanded.data(), u32(expanded.size()), &parts));
+  EXPECT_TRUE(parts.hasColor);
+  EXPECT_EQ(parts.color, 0xF800);
+  ImgFileInfo info;
+  ASSERT_TRUE(ImgAtexProbe(expanded.data(), parts.imageBytes, &info));
+  EXPECT_EQ(info.levels, 9u);
+  EXPECT_EQ(info.format, GR_FORMAT_DXT3);
+  ImgFileInfo slots;
+  u32 surface = 0;
+  ASSERT_TRUE(ImgDdsProbe(parts.slots.Ptr(), parts.slots.Count(), &slots, &surface));
+  EXPECT_EQ(slots.dims.x, 128u);
+  EXPECT_EQ(slots.levels, 4u);
 }
 
 }  // namespace

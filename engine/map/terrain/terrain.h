@@ -139,7 +139,13 @@ class CChunkIter {
   u32 m_x, m_y;
 };
 
-// The light and texture settings the terrain's build and light steps read.
+struct CTexWork;
+struct CTexWorkDeleter {
+  void operator()(CTexWork* work) const;
+};
+
+// The light and texture settings the terrain's build and light steps read;
+// `work` holds the tile cache and the texture task's images (trntexture.h).
 struct CTexMgr {
   u32 displayMode = 0;
   u32 unclampedLight = 0;
@@ -156,6 +162,7 @@ struct CTexMgr {
   // The last light constants set (trntexstate.h).
   float lightAmbient[4] = {0, 0, 0, 1};
   float lightDiffusePlusAmbient[4] = {0, 0, 0, 1};
+  std::unique_ptr<CTexWork, CTexWorkDeleter> work;
 };
 
 struct TrnLodLists;

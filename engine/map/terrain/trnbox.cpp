@@ -7,6 +7,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/mathutil.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/trnblend.h"
 
 namespace ITerrain {
 
@@ -353,6 +354,7 @@ void BuildFullDetailMesh(CTerrain* terrain, CChunk* chunk) {
       }
     }
   }
+  TrnTexBlendHiChunk(terrain, {chunk->x, chunk->y}, update.fullDetail.get());
 }
 
 void BuildFullDetailIndices(u16* out) {

@@ -153,8 +153,8 @@ static_assert(sizeof(TrnLodVertex) == 32 && sizeof(TrnFullVertex) == 56);
 // in vertex-number order (nothing when it already holds this chunk).
 void BuildLodVertices(CTerrain* terrain, CChunk* chunk);
 // Positions, normals and chunk texture coordinates of the 4096 full-detail
-// vertices (four per cell, NW NE SW SE); the tile coordinates are the
-// texture blend's and are left zero here.
+// vertices (four per cell, NW NE SW SE), with the tile layer coordinates
+// of the texture blend.
 void BuildFullDetailMesh(CTerrain* terrain, CChunk* chunk);
 // The full-detail index list: 2048 triangles.
 void BuildFullDetailIndices(u16* out);

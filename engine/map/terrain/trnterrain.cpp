@@ -9,6 +9,7 @@
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/terrain/trnlod.h"
 #include "engine/map/terrain/trnquery.h"
+#include "engine/map/terrain/trntexture.h"
 
 namespace ITerrain {
 namespace {
@@ -64,6 +65,7 @@ CTerrain* NewTerrain(TrnDims dims, const TrnRectF& rect, u32 flags) {
   terrain->tex = CTexMgr{};
   terrain->tex.texQuality = static_cast<u32>(s_prefs.texQuality);
   terrain->update = std::make_unique<CUpdateMgr>();
+  TrnTexInit(terrain);
   TrnApplyPrefs(terrain);
   if (flags & 0x20)
     terrain->tex.unclampedLight = 1;
@@ -102,6 +104,7 @@ CTerrain* TrnCreate(const TrnRectF& mapRect, u32 flags) {
   store.intensity.FillFullTiles(static_cast<u8>(MathRoundToUnsigned(v * 255.0f)));
   store.intensity.FillBorder();
   terrain->tex.shadowColor = 0;
+  TrnTexSetTileTextures(terrain, 0, nullptr);
   return terrain;
 }
 
@@ -156,7 +159,7 @@ void TrnApplyPrefs(CTerrain* terrainPtr) {
   ASSERT(terrainPtr->type == TERRAIN_TYPE_CLIENT);
   if (static_cast<u32>(s_prefs.texQuality) == terrainPtr->tex.texQuality)
     return;
-  terrainPtr->tex.texQuality = static_cast<u32>(s_prefs.texQuality);
+  TrnTexSetQuality(terrainPtr, static_cast<u32>(s_prefs.texQuality));
 }
 
 void TrnToggleDebug(CTerrain* terrain) {

@@ -5,7 +5,10 @@
 #include <array>
 #include <cmath>
 
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/file.h"
 #include "engine/map/terrain/terrain.h"
+#include "tools/testing/qvtest.h"
 
 namespace ITerrain {
 
@@ -32,6 +35,29 @@ inline CTerrain* TrnTestHillyTerrain(u32 dimsX, u32 dimsY) {
       terrain->mapMgr.heights.At(x, y) = TrnTestHeight(x, y);
   terrain->mapMgr.ChunkRangesUpdateAll();
   return terrain;
+}
+
+// Two tile types (0 and 1) in the tile table and every vertex's tile id
+// from tileAt(x, y).
+template <class TileAt>
+void TrnTestPaintTiles(CTerrain* terrain, TileAt tileAt) {
+  CMapMgr& m = terrain->mapMgr;
+  const u8 types[2] = {0, 1};
+  const u32 flags[2] = {0, 0};
+  m.SetTileTypes(2, types);
+  m.SetTileFlags(2, flags);
+  for (u32 y = 0; y <= terrain->dims.y; ++y)
+    for (u32 x = 0; x <= terrain->dims.x; ++x)
+      m.tileIds.At(x, y) = static_cast<u8>(tileAt(x, y));
+}
+
+// Writes a file (a disk path, or an archive file opened by the caller)
+// and lets the test file system finish the write.
+inline void TrnTestStoreFile(ExeIoTest::CTestIo* io, HFile file, const std::vector<u8>& data) {
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(FileWrite(file, data.data(), u32(data.size())));
+  HandleClose(file);
+  io->RunAll();
 }
 
 }  // namespace ITerrain

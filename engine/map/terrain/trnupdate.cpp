@@ -11,7 +11,10 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grsolid.h"
 #include "engine/map/terrain/trnlod.h"
+#include "engine/map/terrain/trnblend.h"
+#include "engine/map/terrain/trnlightmap.h"
 #include "engine/map/terrain/trnshadow.h"
+#include "engine/map/terrain/trntexture.h"
 
 namespace ITerrain {
 namespace {
@@ -222,6 +225,7 @@ void ReleaseRect(CTerrain* terrain, TrnRect rect) {
   };
   if (inside(u.scratchChunk))
     u.scratchChunk = {0xFFFFFFFF, 0xFFFFFFFF};
+  TrnTexForgetOrder(terrain, rect);
   for (CChunkIter it(&terrain->chunks, rect); !it.Done(); it.Next()) {
     CChunk* chunk = it.Chunk();
     if (!chunk)
@@ -233,6 +237,7 @@ void ReleaseRect(CTerrain* terrain, TrnRect rect) {
     } else if (chunk->FlagTest(CHUNK_FLAG_TEXTURE_RUNNING)) {
       terrain->tasks.RemoveHead(TASK_TEXTURE);
       chunk->flags &= ~CHUNK_FLAG_TEXTURE_RUNNING;
+      TrnTexFreeBuffers(terrain);
     }
     static const struct {
       u32 flag, type;
@@ -578,13 +583,6 @@ bool LightStep(CTerrain* terrain) {
   return true;
 }
 
-// The chunk's material. Until the blended tile and light textures are made
-// it is one plain colour, lit by the geometry's normals.
-HHandle MakeChunkMaterial() {
-  static const u32 GROUND = 0xFF8C8C8C;
-  return GrMaterialCreateColor(&GROUND);
-}
-
 bool TextureStep(CTerrain* terrain) {
   CUpdateMgr& u = Update(terrain);
   TrnTask* task = HeadOf(terrain, TASK_TEXTURE);
@@ -597,29 +595,25 @@ bool TextureStep(CTerrain* terrain) {
       }
       chunk->builtTexLevel = chunk->targetTexLevel;
       chunk->flags = (chunk->flags & ~CHUNK_FLAG_TEXTURE_QUEUED) | CHUNK_FLAG_TEXTURE_RUNNING;
+      TrnTexBeginTask(terrain, chunk);
       task->phase = 1;
+      task->step = 0;
       return true;
     case 1:
+      return TrnTexShadowPhase(terrain, task, &u.allowance);
     case 2:
+      return TrnTexLightPhase(terrain, task, &u.allowance);
     case 3:
+      return TrnTexBlendLoPhase(terrain, task, &u.allowance);
     case 4:
-      // The shadow, light-map and blend phases have no images to make yet.
-      task->phase = 5;
-      return true;
+      return TrnTexBlendLoMips(terrain, task, &u.allowance);
     case 5: {
-      ASSERTMSG(chunk, "chunk");
-      const bool full = chunk->FlagTest(CHUNK_FLAG_FULL_DETAIL);
-      if (full) {
-        if (!Spend(u, 500))
-          return false;
-      } else {
-        static const s64 COST[4] = {1300, 900, 90, 50};
-        const s64 cost = COST[std::clamp(chunk->builtTexLevel, 0, 3)];
-        if (!Spend(u, cost, std::min<s64>(cost, 1000)))
-          return false;
-      }
-      if (PropIsInteractive()) {
-        HHandle material = MakeChunkMaterial();
+      HHandle material = nullptr, light = nullptr;
+      if (!TrnTexMaterial(terrain, task, &u.allowance, &material, &light))
+        return false;
+      HandleCloseSafe(chunk->aux);
+      chunk->aux = light;
+      if (material) {
         SetPendingMaterial(chunk, material);
         HandleCloseSafe(material);
       }

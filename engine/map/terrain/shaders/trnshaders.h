@@ -1,0 +1,20 @@
+// The terrain's pixel programs as ps_1_1 token streams, built during the
+// build by the material compiler (tools/grmat, program qvmatc) from the
+// readable sources beside this header, which checks them with the device's
+// validator. Both read the lit colour from c0 ("lightDiffusePlusAmbient")
+// and the shadowed colour from c1 ("lightAmbient"), and take the amount of
+// shadow from the light texture's alpha.
+#pragma once
+
+#include "base/rtl/types.h"
+
+struct TrnProgramData {
+  const u8* bytes;
+  u32 size;
+};
+
+// t0 the colour texture, t1 the light texture.
+TrnProgramData TrnLoProgramData();
+// t0, t1, t2 the three tile layers (each over the ones below by its alpha),
+// t3 the light texture.
+TrnProgramData TrnHiProgramData();
