@@ -152,8 +152,13 @@ void IMapPropsUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target)
 void IMapZonesUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
 void IMapOverlaysInvalidate(MapContext*) {}
 void IMapVisDebugRender(MapContext*) {}
-void IMapPropsRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*,
-                     TArray<HHandle>* /*extra*/) {}
+// The props' models; the map's frame counter is the render tick both
+// passes of a frame share.
+void IMapPropsRender(MapContext* map, bool reflection, float seconds, TArray<HHandle>* models,
+                     TArray<HHandle>* extra) {
+  if (map->props)
+    PropRender(map->props, reflection, seconds, map->frameCounter, models, extra);
+}
 void IMapZonesRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*) {}
 void IMapOverlaysRender(MapContext*, TArray<HHandle>*) {}
 // The terrain draws the chunks that level 4 of the pass's visibility family

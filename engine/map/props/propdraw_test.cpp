@@ -1,0 +1,203 @@
+// Prop drawing through the model system: what the two passes draw, props
+// past the draw distance, the animation rates, and the occlusion fade over
+// time and against where the camera looks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtest_util.h"
+#include "engine/gr/grtrans.h"
+#include "engine/map/map.h"
+#include "engine/map/maptest_util.h"
+#include "engine/map/props/props.h"
+#include "engine/map/visibility/mapvis.h"
+#include "engine/model/mdlinst.h"
+#include "engine/model/mdltest_util.h"
+#include "engine/model/mdlview.h"
+#include "tools/mapwrite/propwrite.h"
+#include "tools/model/mdlwrite.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+using namespace MapTest;
+
+const char16_t* const WALL = u"/game/wall.mdl";
+const float RECT[4] = {-12288.0f, -12288.0f, 12288.0f, 12288.0f};
+const PropVec3 FORWARD{0, 1, 0}, UP{0, 0, -1};
+
+// A wall 200 wide and 200 high across the model's y = 0 (up is -z), with
+// radius 100 and top height 200, playing one long sequence 0.
+std::vector<u8> WallFile() {
+  MdlGeosetOut s;
+  s.fvf = 0x3;  // position and group index
+  const float corners[4][3] = {{-100, 0, 0}, {100, 0, 0}, {100, 0, -200}, {-100, 0, -200}};
+  for (const auto& c : corners) {
+    const u8* p = reinterpret_cast<const u8*>(c);
+    s.vertices.insert(s.vertices.end(), p, p + 12);
+    s.vertices.insert(s.vertices.end(), {0, 0, 0, 0});
+    ++s.vertexCount;
+  }
+  s.indices[0] = {0, 1, 2, 0, 2, 3};
+  s.groupMatrixCounts = {1};
+  s.matrixIndices = {0};
+  MdlGeometryOut g;
+  g.layered.resize(1);
+  g.layered[0].stages.resize(1);
+  g.geosets.push_back(s);
+  MdlSkeletonOut k;
+  k.extents = {{0, 100, 200, 0}};
+  k.bones.assign(1, MdlBoneOut{});
+  k.stackDepth = 1;
+  MdlSequenceOut q;
+  q.id = 0;
+  q.start = 0;
+  q.end = 100000000;
+  k.sequences = {q};
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
+                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
+}
+
+class PropDrawTest : public GrArchiveTest {
+ protected:
+  void SetUp() override {
+    GrArchiveTest::SetUp();
+    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    const u64 fileTime = TimeGetFileTime();
+    const u32 ms = TimeGetMs();
+    TimeUseSimulated();
+    TimeSetSimulated(fileTime, ms);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
+    ModelSetView(0, -1000, -100, 0, 1, 0);
+    io.m_disk[WALL] = WallFile();
+    MapVisSetAllVisible();
+    props = PropCreate(RECT);
+  }
+  void TearDown() override {
+    PropDestroy(props);
+    ModelDestroyAll();
+    TimeUseReal();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+    GrArchiveTest::TearDown();
+  }
+  IProps::Prop* Add(const PropVec3& at, u32 flags = 0) {
+    return PropAdd(props, WALL, at, FORWARD, UP, 1.0f, 0.0f, flags);
+  }
+  // One frame: the lists for the camera, then the main pass.
+  void Frame(const PropVec3& eye, const PropVec3& target, float dt, float drawDistance = 20000) {
+    PropUpdate(props, eye, target, drawDistance);
+    models.SetCount(0);
+    PropRender(props, false, dt, ++tick, &models, nullptr);
+  }
+
+  PropContext* context = nullptr;
+  Props* props = nullptr;
+  TArray<HHandle> models{16};
+  u32 tick = 0;
+  MdlLogCapture modelLog;
+};
+
+std::vector<HHandle> ToVector(const TArray<HHandle>& a) {
+  return std::vector<HHandle>(a.begin(), a.end());
+}
+
+TEST_F(PropDrawTest, BothPassesDrawTwoPropsAndKeepTheirRanges) {
+  IProps::Prop* plain = Add({1000, 1000, 0});
+  IProps::Prop* shiny = Add({3000, 1000, 0}, PROP_FLAG_REFLECTION);
+  PropUpdate(props, {2000, -5000, -100}, {2000, 0, -100}, 20000);
+  ASSERT_EQ(props->mainList.Count(), 2u);
+  TArray<HHandle> extra(4);
+  EXPECT_EQ(PropRenderMain(props, 0.1f, 1, &models, &extra), 2u);
+  ASSERT_NE(plain->model, nullptr);
+  ASSERT_NE(shiny->model, nullptr);
+  // Every prop's graphics models, in list order, as ranges of the pass.
+  EXPECT_EQ(ToVector(models), props->grModels);
+  u32 next = 0;
+  for (const IProps::Prop* prop : props->mainList) {
+    EXPECT_EQ(prop->grIndex, next);
+    EXPECT_GE(prop->grCount, 1u);
+    EXPECT_EQ(prop->renderStamp, props->frameCounter);
+    EXPECT_EQ(prop->lastTick, 1u);
+    next += prop->grCount;
+    for (u32 i = 0; i < prop->grCount; ++i)
+      EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(props->grModels[prop->grIndex + i])), 3u)
+          << "props draw in render group 3";
+  }
+  // Only the prop that shows the reflection joins the second list.
+  EXPECT_EQ(ToVector(extra), std::vector<HHandle>(props->grModels.begin() + shiny->grIndex,
+                                                  props->grModels.begin() + shiny->grIndex +
+                                                      shiny->grCount));
+  // The shared model data hold the model's extents once a model exists.
+  EXPECT_EQ(plain->modelData, shiny->modelData);
+  EXPECT_EQ(plain->modelData->radius, 100.0f);
+  EXPECT_EQ(plain->modelData->topHeight, 200.0f);
+  EXPECT_TRUE(plain->modelData->flags & PROP_MODEL_EXTENTS_READ);
+
+  // The reflection pass draws the same models into its own list.
+  TArray<HHandle> reflected(4);
+  PropRender(props, true, 0.1f, 1, &reflected, nullptr);
+  EXPECT_EQ(reflected.Count(), models.Count());
+}
+
+TEST_F(PropDrawTest, PropsPastTheDrawDistanceAreNeitherCreatedNorDrawn) {
+  // From a camera at x = -11000: props 500, 11000 and 23000 away, the last
+  // past the props' own visibility distance of 21504.
+  IProps::Prop* placed[3] = {Add({-10500, 0, 0}), Add({0, 0, 0}), Add({12000, 0, 0})};
+  struct Case {
+    float drawDistance;
+    bool drawn[3];
+  } cases[] = {
+      {3000, {true, false, false}},
+      {15000, {true, true, false}},
+      {40000, {true, true, false}},
+  };
+  for (const Case& c : cases) {
+    Frame({-11000, 0, -100}, {-11000, 500, -100}, 0.1f, c.drawDistance);
+    for (u32 i = 0; i < 3; ++i) {
+      const bool drawn = placed[i]->renderStamp == props->frameCounter;
+      EXPECT_EQ(drawn, c.drawn[i]) << c.drawDistance << " prop " << i;
+    }
+  }
+  EXPECT_EQ(placed[2]->model, nullptr) << "a prop never drawn has no model";
+}
+
+// The model's sequence time, in model units.
+s32 SequenceTime(const IProps::Prop* prop) {
+  return ModelFromHandle(prop->model)->current.time;
+}
+
+TEST_F(PropDrawTest, SuccessivePropsTakeSuccessiveRatesAndAnimateOncePerTick) {
+  // Three props drawn always, far from the camera, so the main list holds
+  // them in order (and each only once).
+  IProps::Prop* placed[3] = {Add({10000, 10000, 0}, PROP_FLAG_ALWAYS),
+                             Add({10500, 10000, 0}, PROP_FLAG_ALWAYS),
+                             Add({11000, 10000, 0}, PROP_FLAG_ALWAYS)};
+  const PropVec3 eye{-11000, -11000, -100}, target{-11000, -10000, -100};
+  Frame(eye, target, 0.0f);  // creates the models
+  for (u32 startTick : {5u, 6u, 13u}) {
+    s32 before[3];
+    for (u32 i = 0; i < 3; ++i) before[i] = SequenceTime(placed[i]);
+    tick = startTick - 1;
+    Frame(eye, target, 1.0f);
+    for (u32 i = 0; i < 3; ++i) {
+      const float factor = PROP_RATE_FACTORS[(startTick + i) % PROP_RATE_COUNT];
+      EXPECT_EQ(SequenceTime(placed[i]) - before[i], s32(factor * float(MODEL_UNITS_PER_SECOND)))
+          << "tick " << startTick << " prop " << i;
+    }
+    // The reflection pass of the same frame does not animate them again.
+    for (u32 i = 0; i < 3; ++i) before[i] = SequenceTime(placed[i]);
+    TArray<HHandle> reflected(4);
+    PropRender(props, true, 1.0f, tick, &reflected, nullptr);
+    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(SequenceTime(placed[i]), before[i]);
+  }
+}
+
+}  // namespace
