@@ -151,7 +151,13 @@ u32 PropRenderMain(Props* props, float dt, u32 tick, TArray<HHandle>* models,
   props->grModels.clear();
   // Identical animated props next to each other do not move in step.
   u32 rate = tick % PROP_RATE_COUNT;
+  u32 drawn = 0;
   for (IProps::Prop* prop : props->mainList) {
+    // A prop drawn always joins the partition too once it has a model, so
+    // it can be listed twice: it is drawn, animated and faded once.
+    if (prop->renderStamp == props->frameCounter)
+      continue;
+    ++drawn;
     if (!prop->model)
       PropCreateModel(props, prop);
     prop->grIndex = u32(props->grModels.size());
@@ -167,14 +173,18 @@ u32 PropRenderMain(Props* props, float dt, u32 tick, TArray<HHandle>* models,
     if (extraModels && (prop->flags & PROP_FLAG_REFLECTION))
       IAppend(extraModels, props->grModels, prop->grIndex, prop->grCount);
   }
-  return props->mainList.Count();
+  return drawn;
 }
 
 void PropRenderReflection(Props* props, float dt, u32 tick, TArray<HHandle>* models) {
   ASSERTMSG(props, "props");
   ASSERTMSG(models, "models");
   ModelRenderList& drawn = props->reflectionModels;
+  ++props->reflectionCounter;
   for (IProps::Prop* prop : props->reflectionList) {
+    if (prop->reflectionRenderStamp == props->reflectionCounter)
+      continue;  // listed twice
+    prop->reflectionRenderStamp = props->reflectionCounter;
     if (!prop->model)
       PropCreateModel(props, prop);
     drawn.clear();

@@ -43,7 +43,7 @@ std::vector<u8> WallFile() {
     s.vertices.insert(s.vertices.end(), {0, 0, 0, 0});
     ++s.vertexCount;
   }
-  s.indices[0] = {0, 1, 2, 0, 2, 3};
+  s.indices[0] = {0, 2, 1, 0, 3, 2};  // facing south, towards the test camera
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
   MdlGeometryOut g;
@@ -198,6 +198,125 @@ TEST_F(PropDrawTest, SuccessivePropsTakeSuccessiveRatesAndAnimateOncePerTick) {
     PropRender(props, true, 1.0f, tick, &reflected, nullptr);
     for (u32 i = 0; i < 3; ++i) EXPECT_EQ(SequenceTime(placed[i]), before[i]);
   }
+}
+
+// The camera 1000 south of a wall at the origin, looking north through it,
+// or east past it.
+const PropVec3 EYE{0, -1000, -100};
+const PropVec3 THROUGH{0, 1000, -100};
+const PropVec3 PAST{2000, -1000, -100};
+
+struct FadeStep {
+  bool occluded;
+  u32 frames;
+  float dt;
+};
+struct FadeCase {
+  const char* what;
+  std::vector<FadeStep> steps;
+  float opacity, hold;
+  u8 modelOpacity;
+};
+
+TEST_F(PropDrawTest, OcclusionFadeFollowsItsHoldAndRates) {
+  const FadeCase cases[] = {
+      {"an occlusion shorter than the hold only delays",
+       {{true, 4, 0.25f}, {false, 1, 0.25f}}, 1.0f, 1.5f, 255},
+      {"long occlusion rests at a fifth", {{true, 12, 0.25f}}, 0.2f, 0.0f, 51},
+      {"clear again: the hold climbs to 0.5 before the opacity moves",
+       {{true, 12, 0.25f}, {false, 2, 0.25f}}, 0.2f, 0.5f, 51},
+      {"then it rises at 4 a second",
+       {{true, 12, 0.25f}, {false, 8, 0.0625f}, {false, 1, 0.0625f}}, 0.45f, 0.5f, 115},
+      {"and re-arms the hold when back at full",
+       {{true, 12, 0.25f}, {false, 2, 0.25f}, {false, 1, 0.25f}}, 1.0f, 1.5f, 255},
+      {"halfway down", {{true, 6, 0.25f}, {true, 1, 0.125f}}, 0.75f, 0.0f, 191},
+  };
+  for (const FadeCase& c : cases) {
+    IProps::Prop* wall = Add({0, 0, 0}, PROP_FLAG_ALWAYS);
+    for (const FadeStep& step : c.steps)
+      for (u32 f = 0; f < step.frames; ++f) Frame(EYE, step.occluded ? THROUGH : PAST, step.dt);
+    EXPECT_FLOAT_EQ(wall->opacity, c.opacity) << c.what;
+    EXPECT_FLOAT_EQ(wall->opacityHold, c.hold) << c.what;
+    EXPECT_EQ(ModelGetOpacity(wall->model), c.modelOpacity) << c.what;
+    PropDestroy(props);
+    props = PropCreate(RECT);
+  }
+}
+
+TEST_F(PropDrawTest, OnlyTallPropsInTheWayOfTheLookFade) {
+  // After 3 s looking at `target`: whether the wall (of the given top
+  // height) has faded.
+  struct Case {
+    const char* what;
+    PropVec3 target;
+    float topHeight;
+    u32 modelFlags;
+    bool faded;
+  } cases[] = {
+      {"the wall between eye and target", THROUGH, 200.0f, 0, true},
+      {"the look ends before the wall", {0, -50, -100}, 200.0f, 0, false},
+      {"the look's ground line misses the wall's circle", {300, 1000, -100}, 200.0f, 0, false},
+      {"the look turned away", PAST, 200.0f, 0, false},
+      {"exactly 36 high", THROUGH, 36.0f, 0, false},
+      {"36.5 high", THROUGH, 36.5f, 0, true},
+      {"a model exempt from fading", THROUGH, 200.0f, PROP_MODEL_NO_OCCLUSION_FADE, false},
+  };
+  for (const Case& c : cases) {
+    IProps::Prop* wall = Add({0, 0, 0}, PROP_FLAG_ALWAYS);
+    // The model data as the model would give them.
+    wall->modelData->radius = 100.0f;
+    wall->modelData->topHeight = c.topHeight;
+    wall->modelData->flags = PROP_MODEL_EXTENTS_READ | c.modelFlags;
+    for (u32 f = 0; f < 12; ++f) Frame(EYE, c.target, 0.25f);
+    EXPECT_EQ(wall->opacity < 1.0f, c.faded) << c.what;
+    PropDestroy(props);
+    props = PropCreate(RECT);
+  }
+}
+
+TEST_F(PropDrawTest, SuspendedUpdatesLetFadedPropsRecover) {
+  IProps::Prop* wall = Add({0, 0, 0}, PROP_FLAG_ALWAYS);
+  for (u32 f = 0; f < 12; ++f) Frame(EYE, THROUGH, 0.25f);
+  ASSERT_FLOAT_EQ(wall->opacity, 0.2f);
+  PropSetUpdatesEnabled(props, false);
+  for (u32 f = 0; f < 3; ++f) Frame(EYE, THROUGH, 0.25f);
+  EXPECT_FLOAT_EQ(wall->opacity, 1.0f);
+  EXPECT_EQ(ModelGetOpacity(wall->model), 255);
+}
+
+TEST_F(PropDrawTest, AnEyeOnItsTargetIsLoggedOnceAndFadesNothing) {
+  IProps::Prop* wall = Add({0, 0, 0}, PROP_FLAG_ALWAYS);
+  CLogCapture log;
+  const auto propLines = [&log] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Take())
+      if (line.rfind("Props:", 0) == 0)
+        lines.push_back(line);
+    return lines;
+  };
+  for (u32 f = 0; f < 3; ++f) Frame({5, 6, -7}, {5, 6, -7}, 0.25f);
+  EXPECT_EQ(propLines(), std::vector<std::string>{"Props: uVec=(0,0,0) pos=(5,6,-7) dist=0"});
+  EXPECT_EQ(wall->opacity, 1.0f);
+  // Once the camera has looked somewhere, an eye on its target keeps that
+  // look: nothing more is logged.
+  Frame(EYE, THROUGH, 0.25f);
+  for (u32 f = 0; f < 12; ++f) Frame(THROUGH, THROUGH, 0.25f);
+  EXPECT_EQ(propLines(), std::vector<std::string>{});
+}
+
+TEST_F(PropDrawTest, AnAlwaysPropListedTwiceIsDrawnOnce) {
+  IProps::Prop* wall = Add({0, 0, 0}, PROP_FLAG_ALWAYS);
+  Frame(EYE, THROUGH, 0.25f);  // its model puts it into the partition too
+  PropUpdate(props, EYE, THROUGH, 20000);
+  ASSERT_EQ(props->mainList.Count(), 2u);
+  ASSERT_EQ(props->reflectionList.Count(), 2u);
+  models.SetCount(0);
+  EXPECT_EQ(PropRenderMain(props, 0.25f, 2, &models, nullptr), 1u);
+  EXPECT_EQ(models.Count(), wall->grCount);
+  EXPECT_FLOAT_EQ(wall->opacityHold, 1.0f) << "faded once: 1.5 - 2 x 0.25";
+  TArray<HHandle> reflected(4);
+  PropRender(props, true, 0.25f, 2, &reflected, nullptr);
+  EXPECT_EQ(reflected.Count(), wall->grCount);
 }
 
 }  // namespace

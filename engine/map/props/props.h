@@ -118,6 +118,7 @@ struct Prop {
   HModel model = nullptr;  // created on the first draw
   u32 lastTick = 0;        // render tick of its last drawing
   u32 renderStamp = 0;     // frame counter of the main pass that last drew it
+  u32 reflectionRenderStamp = 0;  // reflection counter of the pass that last drew it
   u32 grIndex = 0;         // its graphics models in `grModels` of that pass
   u32 grCount = 0;
   u32 animationSequence = 0;  // the animation its model plays
@@ -154,6 +155,7 @@ struct MapProps {
   ModelRenderList grModels;  // graphics models of the last main pass
   ModelRenderList reflectionModels;  // scratch of the reflection pass
   u32 frameCounter = 1;
+  u32 reflectionCounter = 1;  // incremented by each reflection pass
   TArray<IProps::Prop*> mainList{64};
   std::vector<PropCollisionPoint> collisionPoints;
   std::vector<u16> groupTable;
