@@ -118,6 +118,7 @@ TEST_F(PropDrawTest, BothPassesDrawTwoPropsAndKeepTheirRanges) {
   EXPECT_EQ(PropRenderMain(props, 0.1f, 1, &models, &extra), 2u);
   ASSERT_NE(plain->model, nullptr);
   ASSERT_NE(shiny->model, nullptr);
+  EXPECT_TRUE(ModelIsReady(plain->model)) << "the real model, not its placeholder";
   // Every prop's graphics models, in list order, as ranges of the pass.
   EXPECT_EQ(ToVector(models), props->grModels);
   u32 next = 0;
