@@ -321,3 +321,49 @@ TEST_F(PropDrawTest, AnAlwaysPropListedTwiceIsDrawnOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr u32 MAP_FILE_ID = 0x10;
+
+TEST_F(PropDrawTest, AMapWithTwoPropsDrawsThemFirstInBothPasses) {
+  MapWritePropsStrippedValues stripped;
+  MapWritePropStripped a, b;
+  a.flags = PROP_FLAG_NO_OUTLINE;
+  b.x = 2000.0f;
+  b.flags = PROP_FLAG_NO_OUTLINE | PROP_FLAG_REFLECTION;
+  stripped.props = {a, b};
+  CMapFileWriter w;
+  CopyChunks(StrippedImage(SmallMap(), MAP_FILE_ID), &w);
+  w.AddChunk(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, MapWritePropsStripped(stripped));
+  w.AddDependencies(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, {WALL});
+  const MapBytes bloated = BloatImage(w.Image(), MAP_FILE_ID);
+  ASSERT_FALSE(bloated.empty());
+  MapContext* map = LoadImage(bloated, MAP_FILE_ID);
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(PropGetCount(map->props), 2u);
+  PropContextSetSlot(PROP_SLOT_MAP, map);
+
+  Coord3f dir;
+  MapUpdate(0.1f, {1000, -2500, -300}, {1000, 0, -100}, {0, 0, -1}, &dir);
+  MapRenderReflection(0.1f, 0, nullptr);
+  TArray<HHandle> drawn(16), extra(4);
+  bool clear = false;
+  u32 clearColor = 0;
+  MapRender(0.1f, &drawn, &extra, &clear, &clearColor);
+  const IProps::Prop* first = map->props->propArray[0];
+  const IProps::Prop* second = map->props->propArray[1];
+  ASSERT_NE(first->model, nullptr);
+  ASSERT_NE(second->model, nullptr);
+  // The props come first, each prop's graphics models together.
+  const std::vector<HHandle>& grModels = map->props->grModels;
+  ASSERT_EQ(grModels.size(), size_t(first->grCount + second->grCount));
+  ASSERT_GE(drawn.Count(), grModels.size());
+  EXPECT_EQ(std::vector<HHandle>(drawn.begin(), drawn.begin() + grModels.size()), grModels);
+  EXPECT_EQ(extra.Count(), second->grCount) << "only the prop showing the reflection";
+  // One tick for both passes of the frame.
+  EXPECT_EQ(first->lastTick, map->frameCounter);
+  MapDestroy();
+}
+
+}  // namespace
