@@ -7,61 +7,16 @@
 
 #include <string>
 
-#include "base/rtl/propctx.h"
 #include "engine/gr/grmodel.h"
-#include "engine/gr/grtest_util.h"
 #include "engine/model/mdleffects.h"
-#include "engine/model/mdltest_util.h"
-#include "tools/model/mdlwrite.h"
+#include "engine/model/mdltest_draw.h"
 
 namespace {
 
-std::vector<u8> TriangleFile() {
-  MdlGeosetOut s;
-  s.fvf = 0x3;  // position and group index
-  const float v[3][3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
-  for (const auto& p : v) {
-    const u8* b = reinterpret_cast<const u8*>(p);
-    s.vertices.insert(s.vertices.end(), b, b + 12);
-    s.vertices.insert(s.vertices.end(), {0, 0, 0, 0});
-    s.indices[0].push_back(u16(s.vertexCount++));
-  }
-  s.groupMatrixCounts = {1};
-  s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  g.geosets.push_back(s);
-  MdlSkeletonOut k;
-  k.extents = {{0, 10, 10, 0}};
-  k.bones.assign(1, MdlBoneOut{});
-  k.stackDepth = 1;
-  k.sequences.resize(1);
-  k.sequences[0].end = 1000;
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
-}
-
-class ModelWorldTest : public GrArchiveTest {
- protected:
-  void SetUp() override {
-    GrArchiveTest::SetUp();
-    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-  }
-  void TearDown() override {
-    ModelDestroyAll();
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
-    GrArchiveTest::TearDown();
-  }
-  PropContext* context = nullptr;
-  MdlLogCapture log;
-};
+using ModelWorldTest = ModelDrawTest;
 
 TEST_F(ModelWorldTest, RenderGroupReachesTheGraphicsModel) {
-  io.m_disk[u"/game/tri.mdl"] = TriangleFile();
+  io.m_disk[u"/game/tri.mdl"] = MdlTestMeshFile(MdlTestTriangle(), {36, 72, 0});
   struct Case {
     const char16_t* file;
     bool ready;

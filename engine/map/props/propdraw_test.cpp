@@ -7,21 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
 #include "engine/gr/grmodel.h"
-#include "engine/gr/grtest_util.h"
-#include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/props/props.h"
 #include "engine/map/visibility/mapvis.h"
 #include "engine/model/mdlinst.h"
-#include "engine/model/mdltest_util.h"
+#include "engine/model/mdltest_draw.h"
 #include "engine/model/mdlview.h"
 #include "tools/mapwrite/propwrite.h"
-#include "tools/model/mdlwrite.h"
-#include "tools/testing/qvtest.h"
 
 namespace {
 
@@ -31,8 +25,8 @@ const char16_t* const WALL = u"/game/wall.mdl";
 const float RECT[4] = {-12288.0f, -12288.0f, 12288.0f, 12288.0f};
 const PropVec3 FORWARD{0, 1, 0}, UP{0, 0, -1};
 
-// A wall 200 wide and 200 high across the model's y = 0 (up is -z), with
-// radius 100 and top height 200, playing one long sequence 0.
+// A wall 200 wide and 200 high across the model's y = 0 (up is -z), facing
+// south towards the test camera, with radius 100 and top height 200.
 std::vector<u8> WallFile() {
   MdlGeosetOut s;
   s.fvf = 0x3;  // position and group index
@@ -43,38 +37,16 @@ std::vector<u8> WallFile() {
     s.vertices.insert(s.vertices.end(), {0, 0, 0, 0});
     ++s.vertexCount;
   }
-  s.indices[0] = {0, 2, 1, 0, 3, 2};  // facing south, towards the test camera
+  s.indices[0] = {0, 2, 1, 0, 3, 2};
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  g.geosets.push_back(s);
-  MdlSkeletonOut k;
-  k.extents = {{0, 100, 200, 0}};
-  k.bones.assign(1, MdlBoneOut{});
-  k.stackDepth = 1;
-  MdlSequenceOut q;
-  q.id = 0;
-  q.start = 0;
-  q.end = 100000000;
-  k.sequences = {q};
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
+  return MdlTestMeshFile(s, {100, 200, 0});
 }
 
-class PropDrawTest : public GrArchiveTest {
+class PropDrawTest : public ModelDrawTest {
  protected:
   void SetUp() override {
-    GrArchiveTest::SetUp();
-    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
+    ModelDrawTest::SetUp();
     ModelSetView(0, -1000, -100, 0, 1, 0);
     io.m_disk[WALL] = WallFile();
     MapVisSetAllVisible();
@@ -82,11 +54,7 @@ class PropDrawTest : public GrArchiveTest {
   }
   void TearDown() override {
     PropDestroy(props);
-    ModelDestroyAll();
-    TimeUseReal();
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
-    GrArchiveTest::TearDown();
+    ModelDrawTest::TearDown();
   }
   IProps::Prop* Add(const PropVec3& at, u32 flags = 0) {
     return PropAdd(props, WALL, at, FORWARD, UP, 1.0f, 0.0f, flags);
@@ -98,11 +66,9 @@ class PropDrawTest : public GrArchiveTest {
     PropRender(props, false, dt, ++tick, &models, nullptr);
   }
 
-  PropContext* context = nullptr;
   Props* props = nullptr;
   TArray<HHandle> models{16};
   u32 tick = 0;
-  MdlLogCapture modelLog;
 };
 
 std::vector<HHandle> ToVector(const TArray<HHandle>& a) {

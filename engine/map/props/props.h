@@ -47,6 +47,7 @@ constexpr u32 PROP_POINT_PORTAL = 0x4;  // this point and the next form a portal
 constexpr float PROP_VIS_DISTANCE = 21504.0f;
 constexpr float PROP_VIS_DISTANCE_MAX = 36864.0f;
 constexpr float PROP_DEFAULT_RADIUS = 200.0f;
+constexpr float PROP_SCALE_LIMIT = 10000.0f;  // scales lie in (0, this)
 constexpr u32 PROP_PARTITION_TILES = 16;  // 1536 world units a cell
 constexpr float PROP_PARTITION_CELL = 1536.0f;
 constexpr u32 PROP_VIS_LEVEL = 3;
