@@ -119,6 +119,11 @@ float MapQueryObstacle(const MapPathPoint& from, const float velocity[2], float 
                        float centreOut[2], float* radiusOut);
 bool MapIsPointOnPath(const MapPathPoint& point);
 bool MapIsPointPathable(const MapPathPoint& point);
+// Opens (enable) or closes a walkable layer (0-based) of the prop the game
+// names by `propId` (a door, a gadget's deck): paths avoid a closed layer
+// at once. An id the map lacks, or a layer without a path plane, does
+// nothing.
+void MapSetPropPathing(u32 propId, u32 layer, bool enable);
 
 // Map preferences: process-wide, they outlive map changes.
 constexpr u32 MAP_PREF_VIS_DEBUG = 0;

@@ -156,8 +156,13 @@ void IMapOverlaysInvalidate(MapContext* map) {
   MapOverlayInvalidateAll(map->overlays);
 }
 void IMapVisDebugRender(MapContext*) {}
-void IMapPropsRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*,
-                     TArray<HHandle>* /*extra*/) {}
+// The props' models; the map's frame counter is the render tick both
+// passes of a frame share.
+void IMapPropsRender(MapContext* map, bool reflection, float seconds, TArray<HHandle>* models,
+                     TArray<HHandle>* extra) {
+  if (map->props)
+    PropRender(map->props, reflection, seconds, map->frameCounter, models, extra);
+}
 void IMapZonesRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*) {}
 void IMapOverlaysRender(MapContext* map, float seconds, TArray<HHandle>* models) {
   MapOverlayRenderAll(map->overlays, map, seconds, models);

@@ -54,6 +54,7 @@ float ModelStopEmitters(ModelInstance* inst, bool stop);
 float ModelStopEmission(HModel model, bool stop);
 // The process-wide force (wind) the clouds and cloths feel; zero at start.
 void ModelSetForceVector(const Coord3f& force);
+Coord3f ModelGetForceVector();
 // Binds the child's surface emitters (kind 2) to the parent's geosets, or
 // unbinds them; nothing when the parent has no geosets.
 void ModelBindCloudEmitters(ModelInstance* parent, ModelInstance* child, bool bind);

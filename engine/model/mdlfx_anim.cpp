@@ -308,6 +308,7 @@ float ModelStopEmission(HModel model, bool stop) {
 }
 
 void ModelSetForceVector(const Coord3f& force) { s_force = force; }
+Coord3f ModelGetForceVector() { return s_force; }
 
 void ModelBindCloudEmitters(ModelInstance* parent, ModelInstance* child, bool bind) {
   const MdlGeometry& pg = parent->geom->data;

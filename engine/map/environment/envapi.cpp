@@ -23,6 +23,7 @@
 #include "engine/map/environment/envlight.h"
 #include "engine/map/environment/envsky.h"
 #include "engine/map/services/msnames.h"
+#include "engine/model/mdlworld.h"
 
 struct MapEnvironment {
   EnvClouds clouds;
@@ -233,6 +234,8 @@ void IUpdateWind(MapEnvironment* env, const EnvWindGroup& wind, float seconds) {
   // A gust exactly opposite the base direction cancels it: no wind this frame.
   const float scale = len > 0.0f ? wind.speed / std::sqrt(len) : 0.0f;
   MathVec3Scale(env->windVector, v, scale);
+  // The models' clouds and cloths feel the wind.
+  ModelSetReferencePoint({env->windVector[0], env->windVector[1], env->windVector[2]});
 }
 
 void ILightValues(const EnvValues& v, float elevation, EnvLightValues* out) {

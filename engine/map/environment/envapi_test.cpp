@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/map/environment/envtest_util.h"
+#include "engine/model/mdlworld.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
@@ -137,6 +138,12 @@ TEST(EnvBlend, WindFollowsTheBlendedSettings) {
   EXPECT_NEAR(len, 400.0f, 1e-2f);
   EXPECT_NEAR(wind[0] / len, std::cos(1.0f) * std::cos(0.5f), 1e-4f);
   EXPECT_FLOAT_EQ(EnvGetWindStrength(f.env), 0.5f);
+  // The models' clouds and cloths feel the same wind.
+  const Coord3f felt = ModelGetReferencePoint();
+  EXPECT_EQ(felt.x, wind[0]);
+  EXPECT_EQ(felt.y, wind[1]);
+  EXPECT_EQ(felt.z, wind[2]);
+  ModelSetReferencePoint({0.0f, 0.0f, 0.0f});
 }
 
 TEST(EnvFade, CopiesGroupsAndKeepsTheShape) {

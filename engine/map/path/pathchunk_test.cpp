@@ -400,4 +400,43 @@ TEST_F(MapPathProps, PathsGoRoundAPropAndOverABridge) {
   MapDataDestroy(map);
 }
 
+TEST_F(MapPathProps, TheGameClosesAndOpensABridgeDeckByPropId) {
+  // The bridge map again; the game names the deck (prop 1) 77.
+  MapWritePropStripped box, deck;
+  box.name = 0;
+  box.x = -1500.0f;
+  box.points = {{-800, -800}, {800, -800}, {800, 800}, {-800, 800}};
+  deck.name = 1;
+  deck.x = 2000.0f;
+  PathMap bridge;
+  bridge.collision = {{{-3072, 0, 0}, {6144, 0, 0}}};
+  bridge.props.props = {box, deck};
+  bridge.props.ids = {{77, 1}, {5, 0}};
+  bridge.propNames = {Name(BARE_MODEL), Name(BRIDGE_MODEL)};
+  MapContext* map = BloatAndLoad(bridge);
+  ASSERT_NE(map, nullptr);
+  PropContextSetSlot(PROP_SLOT_MAP, map);
+  const MapPathPoint south{2000.0f, -1500.0f, 0, 0}, north{2000.0f, 1500.0f, 0, 0};
+  struct Step {
+    u32 id, layer;
+    bool enable;
+    bool pathAfter;
+  } steps[] = {
+      {77, 0, false, false},  // the deck closes: no way across
+      {78, 0, true, false},   // an id the map lacks does nothing
+      {77, 1, true, false},   // a layer the deck lacks does nothing
+      {5, 0, true, false},    // the bare prop has no walkable layer
+      {77, 0, true, true},    // opened again
+      {77, 0, true, true},    // opening an open deck changes nothing
+  };
+  for (const Step& step : steps) {
+    MapSetPropPathing(step.id, step.layer, step.enable);
+    MapPathPoint points[16];
+    u32 count = 0;
+    PathFind(map->path, south, north, 0.0f, 16, &count, points);
+    EXPECT_EQ(count > 0, step.pathAfter) << step.id << " layer " << step.layer;
+  }
+  MapDestroy();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathengine/navmesh.h"
+#include "engine/map/props/props.h"
 
 namespace {
 
@@ -116,4 +117,20 @@ bool MapIsPointOnPath(const MapPathPoint& point) {
 bool MapIsPointPathable(const MapPathPoint& point) {
   const MapContext* map = IGetMap();
   return map && map->path && PathIsPointPathable(map->path, point);
+}
+
+void MapSetPropPathing(u32 propId, u32 layer, bool enable) {
+  MapContext* map = IGetMap();
+  if (!map || !map->props || !map->path)
+    return;
+  const s32 index = PropFindById(map->props, propId);
+  if (index < 0)
+    return;
+  const u32 plane = PathGetPropPlane(map->path, u32(index), layer);
+  if (!plane)
+    return;
+  if (enable)
+    PathEnablePlane(map->path, plane);
+  else
+    PathDisablePlane(map->path, plane);
 }

@@ -4,6 +4,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/log.h"
 #include "engine/map/props/props.h"
 #include "engine/map/services/mschunk.h"
 
@@ -52,9 +53,15 @@ bool IImportProps(Props* props, const u8** cursor, const u8* end, const char16_t
     const u16 nameIndex = ByteGet16(record);
     if (nameIndex >= list.size())
       return false;
+    // The model takes scales in (0, 10000) only.
+    const float scale = IFloat(record + 38);
+    if (!(scale > 0.0f && scale < PROP_SCALE_LIMIT)) {
+      LogPrintfAnsi(2, "Props: prop %u has scale %g", i, double(scale));
+      return false;
+    }
     IProps::Prop* prop =
         PropAdd(props, list[nameIndex], IVec3(record + 2), IVec3(record + 26), IVec3(record + 14),
-                IFloat(record + 38), IFloat(record + 42), record[46]);
+                scale, IFloat(record + 42), record[46]);
     const u32 pointCount = record[47];
     if (!pointCount)
       continue;

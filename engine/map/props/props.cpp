@@ -8,6 +8,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "engine/gr/grpostproc.h"
 #include "engine/map/visibility/mapvis.h"
 
 namespace {
@@ -71,12 +72,15 @@ Props* PropCreate(const float mapRect[4]) {
   }
   props->partition.m_queryRadius = u32(std::ceil(props->visibilityDistance / PROP_PARTITION_CELL));
   props->partition.m_level = PROP_VIS_LEVEL;
+  props->reflectionTexture = PostProcGetRenderTarget(3);
   return props;
 }
 
 void PropDestroy(Props* props) {
   if (!props)
     return;
+  for (IProps::Prop* prop : props->propArray)
+    HandleCloseSafe(prop->model);
   props->partition.Destroy();
   delete props;
 }
@@ -166,6 +170,7 @@ u32 PropGetCount(const Props* props) {
 
 void PropCycleVisMode(Props* props) {
   ASSERTMSG(props, "props");
+  const u32 previous = props->visMode;
   switch (props->visMode) {
     case 6:
       props->visMode = 0;
@@ -180,8 +185,11 @@ void PropCycleVisMode(Props* props) {
       break;
     default:
       ASSERTMSG(false, "No valid case for switch variable 'props->visMode'");
-      break;
+      return;
   }
+  for (IProps::Prop* prop : props->propArray)
+    if (prop->model)
+      PropApplyVisMode(prop, previous, props->visMode);
 }
 
 const u16* PropGetGroupTable(const Props* props, u32* count) {

@@ -19,6 +19,7 @@
 #include "base/rtl/array.h"
 #include "base/rtl/types.h"
 #include "engine/map/services/msprogress.h"
+#include "engine/model/mdlapi.h"
 #include "engine/services/spatial/partition.h"
 
 constexpr u32 PROPS_CHUNK_MAGIC = 0x39583392;
@@ -46,6 +47,7 @@ constexpr u32 PROP_POINT_PORTAL = 0x4;  // this point and the next form a portal
 constexpr float PROP_VIS_DISTANCE = 21504.0f;
 constexpr float PROP_VIS_DISTANCE_MAX = 36864.0f;
 constexpr float PROP_DEFAULT_RADIUS = 200.0f;
+constexpr float PROP_SCALE_LIMIT = 10000.0f;  // scales lie in (0, this)
 constexpr u32 PROP_PARTITION_TILES = 16;  // 1536 world units a cell
 constexpr float PROP_PARTITION_CELL = 1536.0f;
 constexpr u32 PROP_VIS_LEVEL = 3;
@@ -60,8 +62,10 @@ struct PropModelData {
   float radius = 0.0f;
   float topHeight = 0.0f;
   float bottomHeight = 0.0f;
-  u32 flags = 0;  // 0x1 extents read, 0x2 exempt from occlusion fading
+  u32 flags = 0;  // PROP_MODEL_*
 };
+constexpr u32 PROP_MODEL_EXTENTS_READ = 0x1;
+constexpr u32 PROP_MODEL_NO_OCCLUSION_FADE = 0x2;  // the model's file flags have 0x40
 
 struct PropIdRecord {
   u32 id;
@@ -112,6 +116,14 @@ struct Prop {
   PropVec3 up{};
   float scale = 1.0f;
   PropModelData* modelData = nullptr;
+  HModel model = nullptr;  // created on the first draw
+  u32 lastTick = 0;        // render tick of its last drawing
+  u32 renderStamp = 0;     // frame counter of the main pass that last drew it
+  u32 reflectionRenderStamp = 0;  // reflection counter of the pass that last drew it
+  u32 grIndex = 0;         // its graphics models in `grModels` of that pass
+  u32 grCount = 0;
+  u32 animationSequence = 0;  // the animation its model plays
+  u32 animationFlags = 0;
   u32 flags = 0;
   float opacity = 1.0f;
   float opacityHold = 1.5f;
@@ -141,11 +153,16 @@ struct MapProps {
   TArray<IProps::Prop*> propArray{64};
   std::vector<std::unique_ptr<IProps::Prop>> pool;
   TArray<IProps::Prop*> reflectionList{64};
+  ModelRenderList grModels;  // graphics models of the last main pass
+  ModelRenderList reflectionModels;  // scratch of the reflection pass
   u32 frameCounter = 1;
+  u32 reflectionCounter = 1;  // incremented by each reflection pass
   TArray<IProps::Prop*> mainList{64};
   std::vector<PropCollisionPoint> collisionPoints;
   std::vector<u16> groupTable;
   std::vector<PropPoint2> portalPoints;
+  HHandle reflectionTexture = nullptr;  // render target 3 as last seen (not owned)
+  bool lookLogged = false;  // the invalid look vector was logged
 };
 
 using Props = MapProps;
@@ -174,8 +191,43 @@ void PropUpdate(Props* props, const PropVec3& cameraPosition, const PropVec3& lo
 // The prop index of an id, or -1.
 s32 PropFindById(const Props* props, u32 id);
 u32 PropGetCount(const Props* props);
-// Display modes cycle 6, 0, 1, ..., 5, 6.
+// Display modes cycle 6, 0, 1, ..., 5, 6; props with models take the new one.
 void PropCycleVisMode(Props* props);
+
+// --- drawing and fading (propdraw.cpp) -------------------------------------------
+
+// Gives a prop's model the display mode `mode`, leaving `previous` (7 for
+// a new model).
+void PropApplyVisMode(IProps::Prop* prop, u32 previous, u32 mode);
+
+// The render entry of the map's two passes: `tick` is the map's frame
+// counter (one value for both passes of a frame), `dt` the frame's seconds.
+// Models are created on a prop's first draw. The main pass appends every
+// listed prop's graphics models to `models` (and those of props with flag
+// 0x40 to `extraModels` when given) and fades props between the camera and
+// the point it looks at; the reflection pass only draws.
+void PropRender(Props* props, bool reflection, float dt, u32 tick, TArray<HHandle>* models,
+                TArray<HHandle>* extraModels);
+// The number of props drawn.
+u32 PropRenderMain(Props* props, float dt, u32 tick, TArray<HHandle>* models,
+                   TArray<HHandle>* extraModels);
+void PropRenderReflection(Props* props, float dt, u32 tick, TArray<HHandle>* models);
+// Creates the prop's model with its initial textures, animation, display
+// mode and placement, reads the model's extents into the shared model data
+// once, and puts the prop into the partition over its model's radius.
+void PropCreateModel(Props* props, IProps::Prop* prop);
+// The occlusion fade of a prop drawn by the main pass this frame: down to
+// 0.2 after 1.5 s in the way of the camera's look, back to 1.0 after 0.5 s
+// clear.
+void PropUpdateOpacity(Props* props, float dt, IProps::Prop* prop);
+// The animation rate of the main pass's props, one factor after another.
+constexpr u32 PROP_RATE_COUNT = 7;
+constexpr float PROP_RATE_FACTORS[PROP_RATE_COUNT] = {1.0f, 1.04f, 1.01f, 1.05f,
+                                                      1.02f, 1.06f, 1.03f};
+constexpr float PROP_FADE_MIN_TOP = 36.0f;  // props this high or lower never fade
+constexpr float PROP_OPACITY_MIN = 0.2f;
+constexpr float PROP_OPACITY_HOLD = 1.5f;
+constexpr float PROP_OPACITY_REARM = 0.5f;
 
 // Collision data kept by an import with `keep` (the bloat): the group table
 // (group number -> prop index) and the points for the path build.

@@ -273,6 +273,10 @@ TEST_F(PropsTest, DamagedChunksAreRefused) {
       {"texture lead byte", with([](auto* v) { v->texturesLeadByte = 1; })},
       {"texture of a missing prop", with([](auto* v) { v->textures->push_back({5, 0}); })},
       {"end tag", noEnd},
+      {"scale 0", with([](auto* v) { v->props[0].scale = 0.0f; })},
+      {"negative scale", with([](auto* v) { v->props[0].scale = -1.0f; })},
+      {"scale 10000", with([](auto* v) { v->props[0].scale = 10000.0f; })},
+      {"scale not a number", with([](auto* v) { v->props[0].scale = std::nanf(""); })},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Import(c.data, names), nullptr) << c.what;

@@ -1,0 +1,62 @@
+// Shared by tests that draw real models (here and in the map): a model file
+// of one geoset, and a fixture with a recording device, an archive and a
+// disk in memory, an interactive property context and simulated time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/gr/grtest_util.h"
+#include "engine/gr/grtrans.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdltest_util.h"
+#include "tools/model/mdlwrite.h"
+
+// A model file of one geoset (on one still bone) with extent 0 = {radius,
+// top, bottom} and sequence 0 playing for 1000 s.
+inline std::vector<u8> MdlTestMeshFile(const MdlGeosetOut& geoset,
+                                       const std::array<float, 3>& extent) {
+  MdlGeometryOut g;
+  g.layered.resize(1);
+  g.layered[0].stages.resize(1);
+  g.geosets.push_back(geoset);
+  MdlSkeletonOut k;
+  k.extents = {{0, extent[0], extent[1], extent[2]}};
+  k.bones.assign(1, MdlBoneOut{});
+  k.stackDepth = 1;
+  MdlSequenceOut seq;
+  seq.id = 0;
+  seq.end = 1000 * s32(MODEL_UNITS_PER_SECOND);
+  k.sequences = {seq};
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
+                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
+}
+
+class ModelDrawTest : public GrArchiveTest {
+ protected:
+  void SetUp() override {
+    GrArchiveTest::SetUp();
+    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    const u64 fileTime = TimeGetFileTime();
+    const u32 ms = TimeGetMs();
+    TimeUseSimulated();
+    TimeSetSimulated(fileTime, ms);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
+  }
+  void TearDown() override {
+    ModelDestroyAll();
+    TimeUseReal();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+    GrArchiveTest::TearDown();
+  }
+
+  PropContext* context = nullptr;
+  MdlLogCapture modelLog;
+};
