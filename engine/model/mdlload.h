@@ -248,6 +248,8 @@ struct MdlSkeleton {
 };
 
 // Geometry flags.
+constexpr u32 MDL_GEOMETRY_FLAG_RESERVE_IDENTITY = 0x4;    // texture transform after the animations
+constexpr u32 MDL_GEOMETRY_FLAG_RESERVE_PROJECTION = 0x8;  // the projection after that
 constexpr u32 MDL_GEOMETRY_FLAG_DISK_PATH = 0x40;
 
 // Skeleton flags.
