@@ -24,10 +24,14 @@ bool MdlCombineBonePopCounts(const u32* parents, u32 boneCount, u8* popCounts, u
 //
 // A file whose model or visibility signature differs from the skeleton's is
 // skipped (result 0). A file that breaks the rules a combined model needs
-// (lights, lightnings, streaks, clouds, cloths or binary materials;
-// geosets without group indices or normals; group tables, bones, seams or
-// material indices out of range) is skipped with the line "Model: cannot
-// combine '<name>' (<reason>)". Otherwise its result is its geometry class
+// (lights, lightnings, streaks, clouds or cloths; geosets without group
+// indices or normals; group tables, bones, seams, material, texture or
+// material file indices out of range; binary texture transform references
+// not one per texture) is skipped with the line "Model: cannot combine
+// '<name>' (<reason>)". Binary materials combine by material file (joined
+// to the file's folder), textures, constants and transform references;
+// the skeleton keeps only the texture transform animations a combined
+// stage or binary texture names. Otherwise its result is its geometry class
 // flags. With geometry flag 0x10 on the destination, a piece whose material
 // takes a blit slot that is empty is dropped.
 struct MdlGeometry;

@@ -63,9 +63,23 @@ struct CopyVertex {
   u32 seam = NONE;
 };
 
+// An animated constant of a binary material.
+struct Constant {
+  u32 flags, hash;
+  std::string name;
+  bool operator==(const Constant&) const = default;
+};
+
 struct ComboSet {
-  u8 record[8];
-  std::vector<Stage> stages;
+  bool binary = false;
+  u8 record[9] = {};  // the file's material record (8 bytes layered, 9 binary)
+  std::vector<Stage> stages;  // a binary material's textures: flags, path, type
+  // Binary only: its file in the combined material file table, its animated
+  // constants, and one texture transform reference {flags, hash} per
+  // texture (none when the file gives none).
+  u32 amatIndex = 0;
+  std::vector<Constant> constants;
+  std::vector<std::pair<u32, u32>> refs;
   u32 visibility;
   u32 outIndex = NONE;
   u32 modelFvf = 0, stride = 0;
@@ -130,12 +144,20 @@ class CCombine {
       return "lightnings or streaks";
     if (g.cloudCount || g.clothCount)
       return "clouds or cloths";
-    if (g.binaryMtlCount)
-      return "binary materials";
+    // Binary materials: files and textures within the file's names, one
+    // texture transform reference per texture when there are any.
+    for (u32 m = 0; m < g.binaryMtlCount; ++m)
+      if (g.binaryMtls[9 * m + 1] >= g.binaryPaths.size())
+        return "material file index";
+    for (u32 t = 0; t < g.binaryTexCount; ++t)
+      if ((g.binaryTexPaths[t] & 0x7F) >= g.texturePaths.size())
+        return "texture index";
+    if (g.binaryRefCount && g.binaryRefCount != g.binaryTexCount)
+      return "texture transform references";
     const u32 boneCount = m_skel->bones.Count();
     for (u32 i = 0; i < g.geosets.Count(); ++i) {
       const MdlGeosetHdr& h = g.geosets[i];
-      if (h.materialIndex >= g.layeredMtlCount)
+      if (h.materialIndex >= g.layeredMtlCount + g.binaryMtlCount)
         return "material index";
       if (!(h.modelFvf & MDL_FVF_POSITION) || !(h.modelFvf & MDL_FVF_GROUP) ||
           !(h.modelFvf & MDL_FVF_NORMAL) || (h.modelFvf & (MDL_FVF_DIFFUSE | MDL_FVF_TANGENT | MDL_FVF_BITANGENT)))
@@ -228,10 +250,11 @@ class CCombine {
       return false;
     Bytes chunk = WriteGeometry(visLists);
     const u32 geometryFlags = dest->geometryFlags;
-    if (MdlParseGeometry(chunk.data(), u32(chunk.size()), dest))
+    if (chunk.empty() || MdlParseGeometry(chunk.data(), u32(chunk.size()), dest))
       return false;
     dest->geometryFlags |= geometryFlags | 0x10;
     dest->texturePaths = m_names;
+    dest->binaryPaths = m_amatNames;
     return true;
   }
 
@@ -239,29 +262,84 @@ class CCombine {
   u32 FindTexturePath(const std::u16string& directory, const std::u16string& name, u32 type) {
     if (type < MDL_COMBINE_BLIT_SLOTS && m_blitPath[type] != NONE)
       return m_blitPath[type];
+    const u32 index = FindName(directory, name, &m_names, &m_nameIndex);
+    if (type < MDL_COMBINE_BLIT_SLOTS)
+      m_blitPath[type] = index;
+    return index;
+  }
+
+  // The file joined to the directory when it is relative (as names of a
+  // disk file are), folded into `index` of the combined table `names`.
+  static u32 FindName(const std::u16string& directory, const std::u16string& name,
+                      std::vector<std::u16string>* names, std::map<std::u16string, u32>* index) {
     std::u16string path = name;
     if (!directory.empty() && IsRelative(name)) {
       char16_t joined[FILE_MAX_PATH];
       PathCombine(joined, directory.c_str(), name.c_str(), FILE_MAX_PATH);
       path = joined;
     }
-    const std::u16string key = Folded(path);
-    auto it = m_nameIndex.find(key);
-    u32 index;
-    if (it != m_nameIndex.end()) {
-      index = it->second;
-    } else {
-      index = u32(m_names.size());
-      m_names.push_back(path);
-      m_nameIndex[key] = index;
+    const auto [it, added] = index->emplace(Folded(path), u32(names->size()));
+    if (added)
+      names->push_back(path);
+    return it->second;
+  }
+
+  // Adds the combo set unless an equal one exists; answers its index.
+  u32 AddComboSet(ComboSet&& c) {
+    for (u32 k = 0; k < m_combos.size(); ++k)
+      if (Equal(m_combos[k], c))
+        return k;
+    m_combos.push_back(std::move(c));
+    return u32(m_combos.size() - 1);
+  }
+
+  u32 FindBinaryComboSet(const std::u16string& directory, const MdlGeometry& g, u32 b,
+                         u32 visibility) {
+    u32 firstTex = 0, firstConst = 0;
+    for (u32 m = 0; m < b; ++m) {
+      firstTex += g.binaryMtls[9 * m + 7];
+      firstConst += g.binaryMtls[9 * m + 8];
     }
-    if (type < MDL_COMBINE_BLIT_SLOTS)
-      m_blitPath[type] = index;
-    return index;
+    const u8* record = g.binaryMtls + 9ull * b;
+    ComboSet c;
+    c.binary = true;
+    std::memcpy(c.record, record, 9);
+    c.visibility = visibility;
+    const u8* texFlags = g.binaryTexPaths - 2ull * g.binaryTexCount;
+    for (u32 t = firstTex; t < firstTex + record[7]; ++t) {
+      Stage s{};
+      s.flags = ByteGet16(texFlags + 2 * t);
+      s.pathByte = g.binaryTexPaths[t];
+      s.texType = g.binaryTexTypes ? g.binaryTexTypes[t] : 0;
+      const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
+      if ((m_flags & 0x10) && slot < MDL_COMBINE_BLIT_SLOTS && !m_blitSet[slot])
+        return NONE;  // the piece needs a blit texture the instance lacks
+      c.stages.push_back(s);
+      if (g.binaryRefCount)
+        c.refs.push_back({ByteGet32(g.binaryRefHashes - 4ull * g.binaryRefCount + 4 * t),
+                          ByteGet32(g.binaryRefHashes + 4 * t)});
+    }
+    for (Stage& s : c.stages) {
+      const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
+      s.texPathIndex = FindTexturePath(directory, g.texturePaths[s.pathByte & 0x7F],
+                                       slot < MDL_COMBINE_BLIT_SLOTS ? slot : PATH_LIST_TEXTURE);
+    }
+    c.amatIndex = FindName(directory, g.binaryPaths[record[1]], &m_amatNames, &m_amatIndex);
+    // The names follow one another, each ended by its NUL (checked by the parse).
+    const char* name = reinterpret_cast<const char*>(g.binaryConstNames);
+    for (u32 k = 0; k < firstConst; ++k) name += std::strlen(name) + 1;
+    for (u32 k = firstConst; k < firstConst + record[8]; ++k) {
+      c.constants.push_back(
+          {ByteGet32(g.binaryConstFlags + 4 * k), ByteGet32(g.binaryConstHashes + 4 * k), name});
+      name += std::strlen(name) + 1;
+    }
+    return AddComboSet(std::move(c));
   }
 
   u32 FindComboSet(const std::u16string& directory, const MdlGeometry& g, u32 material,
                    u32 visibility) {
+    if (material >= g.layeredMtlCount)
+      return FindBinaryComboSet(directory, g, material - g.layeredMtlCount, visibility);
     const u8* record = g.layeredMtls + 8ull * material;
     u32 first = 0;
     for (u32 m = 0; m < material; ++m)
@@ -288,16 +366,18 @@ class CCombine {
       s.texPathIndex = FindTexturePath(directory, g.texturePaths[s.pathByte & 0x7F],
                                        slot < MDL_COMBINE_BLIT_SLOTS ? slot : PATH_LIST_TEXTURE);
     }
-    for (u32 k = 0; k < m_combos.size(); ++k)
-      if (Equal(m_combos[k], c))
-        return k;
-    m_combos.push_back(std::move(c));
-    return u32(m_combos.size() - 1);
+    return AddComboSet(std::move(c));
   }
 
+  // Binary records are compared but for their file index, which the
+  // combined table replaces.
   static bool Equal(const ComboSet& a, const ComboSet& b) {
-    if (a.visibility != b.visibility || std::memcmp(a.record, b.record, 8) ||
-        a.stages.size() != b.stages.size())
+    if (a.binary != b.binary || a.visibility != b.visibility || a.stages.size() != b.stages.size())
+      return false;
+    if (a.binary ? a.amatIndex != b.amatIndex || a.record[0] != b.record[0] ||
+                       std::memcmp(a.record + 2, b.record + 2, 7) || a.constants != b.constants ||
+                       a.refs != b.refs
+                 : std::memcmp(a.record, b.record, 8) != 0)
       return false;
     for (size_t i = 0; i < a.stages.size(); ++i) {
       const Stage &x = a.stages[i], &y = b.stages[i];
@@ -620,6 +700,7 @@ class CCombine {
       }
       p += 16 + 4ull * count;
     }
+    FilterTextureAnimations(&out, rest, afterBones);
     MdlStringTable sounds = m_skel->soundPaths, lineage = m_skel->lineageNames,
                    spawns = m_skel->spawnNames;
     if (MdlParseSkeleton(out.data(), u32(out.size()), m_skel))
@@ -628,6 +709,47 @@ class CCombine {
     m_skel->lineageNames = std::move(lineage);
     m_skel->spawnNames = std::move(spawns);
     return true;
+  }
+
+  // The skeleton's texture transform animations reduced to those a combined
+  // stage or binary texture names by hash (the first of each hash), in their
+  // order. `out` holds the chunk being written, whose bytes from `rest` on
+  // are the old chunk's from `afterBones` on.
+  void FilterTextureAnimations(Bytes* out, size_t rest, const u8* afterBones) const {
+    const u32 count = m_skel->texAnims.Count();
+    if (!count)
+      return;
+    std::vector<u32> named;
+    for (const ComboSet& c : m_combos) {
+      for (const Stage& s : c.stages)
+        if (!c.binary && s.transformHash)
+          named.push_back(s.transformHash);
+      for (const auto& ref : c.refs)
+        if (ref.second)
+          named.push_back(ref.second);
+    }
+    auto blockBytes = [](const u8* keys) {
+      return 4 + 16ull * (ByteGet16(keys) + ByteGet16(keys + 2));
+    };
+    const u8* table = m_skel->texAnims[0].keys - 20ull * count;
+    const MdlTexAnim& last = m_skel->texAnims[count - 1];
+    const u8* end = last.keys + blockBytes(last.keys);
+    Bytes heads, blocks;
+    std::vector<u32> keptHashes;
+    for (u32 i = 0; i < count; ++i) {
+      const u32 hash = m_skel->texAnims[i].hash;
+      if (std::find(named.begin(), named.end(), hash) == named.end() ||
+          std::find(keptHashes.begin(), keptHashes.end(), hash) != keptHashes.end())
+        continue;
+      keptHashes.push_back(hash);
+      MdlAppend(&heads, table + 20ull * i, 20);
+      MdlAppend(&blocks, m_skel->texAnims[i].keys, blockBytes(m_skel->texAnims[i].keys));
+    }
+    heads.insert(heads.end(), blocks.begin(), blocks.end());
+    const size_t from = rest + (table - afterBones), to = rest + (end - afterBones);
+    out->erase(out->begin() + from, out->begin() + to);
+    out->insert(out->begin() + from, heads.begin(), heads.end());
+    BytePut32(out->data() + 72, u32(keptHashes.size()));
   }
 
   // Step 13: the combined vertices of a combo set and each geoset's map.
@@ -668,28 +790,78 @@ class CCombine {
   }
 
   Bytes WriteGeometry(const Bytes& visLists) {
-    u32 stageCount = 0, layered = 0;
-    bool texTypes = false;
-    for (ComboSet& c : m_combos) {
-      c.outIndex = layered++;
-      stageCount += u32(c.stages.size());
-      for (const Stage& s : c.stages)
-        texTypes |= s.texType != 0;
+    // Layered materials are numbered first, then binary ones.
+    u32 stageCount = 0, layered = 0, binary = 0, binaryTextures = 0, constants = 0;
+    bool texTypes = false, refs = false;
+    for (ComboSet& c : m_combos)
+      if (!c.binary) {
+        c.outIndex = layered++;
+        stageCount += u32(c.stages.size());
+      }
+    for (ComboSet& c : m_combos)
+      if (c.binary) {
+        c.outIndex = layered + binary++;
+        binaryTextures += u32(c.stages.size());
+        constants += u32(c.constants.size());
+        refs |= !c.refs.empty();
+      }
+    for (const ComboSet& c : m_combos)
+      for (const Stage& s : c.stages) texTypes |= s.texType != 0;
+    // The counts the layout keeps in bytes and 16 bits, and texture indices
+    // in 7 bits.
+    if (layered > 0xFF || stageCount > 0x7F || binary > 0xFF || binaryTextures > 0xFF ||
+        constants > 0xFFFF || m_names.size() > 0x80 || m_amatNames.size() > 0x100) {
+      LogPrintfAnsi(2, "Model: combined materials pass the file layout's counts");
+      return {};
     }
     Bytes body;
     for (const ComboSet& c : m_combos)
-      MdlAppend(&body, c.record, 8);
-    auto stages = [&](auto put) {
+      if (!c.binary)
+        MdlAppend(&body, c.record, 8);
+    auto stages = [&](bool ofBinary, auto put) {
       for (const ComboSet& c : m_combos)
-        for (const Stage& s : c.stages) put(s);
+        if (c.binary == ofBinary)
+          for (const Stage& s : c.stages) put(s);
     };
-    stages([&](const Stage& s) { MdlPut16(&body, s.flags); });
-    stages([&](const Stage& s) { body.push_back(s.source); });
-    stages([&](const Stage& s) { MdlPut32(&body, s.transformHash); });
-    stages([&](const Stage& s) { body.push_back(s.blend); });
-    stages([&](const Stage& s) { body.push_back(u8((s.pathByte & 0x80) | (s.texPathIndex & 0x7F))); });
+    auto path = [](const Stage& s) { return u8((s.pathByte & 0x80) | (s.texPathIndex & 0x7F)); };
+    stages(false, [&](const Stage& s) { MdlPut16(&body, s.flags); });
+    stages(false, [&](const Stage& s) { body.push_back(s.source); });
+    stages(false, [&](const Stage& s) { MdlPut32(&body, s.transformHash); });
+    stages(false, [&](const Stage& s) { body.push_back(s.blend); });
+    stages(false, [&](const Stage& s) { body.push_back(path(s)); });
     if (texTypes)
-      stages([&](const Stage& s) { body.push_back(s.texType); });
+      stages(false, [&](const Stage& s) { body.push_back(s.texType); });
+    // Binary materials: records, texture flags, paths and types, constants,
+    // texture transform references (a set without any gets {0, 0} each
+    // when another set has them).
+    for (const ComboSet& c : m_combos)
+      if (c.binary) {
+        u8 record[9];
+        std::memcpy(record, c.record, 9);
+        record[1] = u8(c.amatIndex);
+        MdlAppend(&body, record, 9);
+      }
+    stages(true, [&](const Stage& s) { MdlPut16(&body, s.flags); });
+    stages(true, [&](const Stage& s) { body.push_back(path(s)); });
+    if (texTypes)
+      stages(true, [&](const Stage& s) { body.push_back(s.texType); });
+    auto binaries = [&](auto put) {
+      for (const ComboSet& c : m_combos)
+        if (c.binary)
+          put(c);
+    };
+    binaries([&](const ComboSet& c) { for (const Constant& k : c.constants) MdlPut32(&body, k.flags); });
+    binaries([&](const ComboSet& c) { for (const Constant& k : c.constants) MdlPut32(&body, k.hash); });
+    binaries([&](const ComboSet& c) {
+      for (const Constant& k : c.constants) MdlAppend(&body, reinterpret_cast<const u8*>(k.name.c_str()), k.name.size() + 1);
+    });
+    if (refs) {
+      for (u32 word = 0; word < 2; ++word)
+        binaries([&](const ComboSet& c) {
+          for (u32 t = 0; t < c.stages.size(); ++t)
+            MdlPut32(&body, t < c.refs.size() ? (word ? c.refs[t].second : c.refs[t].first) : 0);
+        });
+    }
     u32 geosets = 0;
     for (ComboSet& c : m_combos) {
       if (!HasVertices(c))
@@ -742,7 +914,11 @@ class CCombine {
     BytePut32(out.data() + 12, m_skel->modelSignature);
     BytePut32(out.data() + 16, m_skel->visSignature);
     out[24] = u8(layered);
+    out[25] = u8(binary);
+    BytePut16(out.data() + 26, u16(constants));
     out[28] = u8(stageCount);
+    out[29] = u8(binaryTextures);
+    BytePut16(out.data() + 30, u16(refs ? binaryTextures : 0));
     BytePut32(out.data() + 32, texTypes ? 1 : 0);
     BytePut32(out.data() + 36, m_classFlags);
     BytePut32(out.data() + 68, geosets);
@@ -760,8 +936,8 @@ class CCombine {
   MdlSkeleton* m_skel;
   const bool* m_blitSet;
   std::vector<BoneRemap> m_bones;
-  std::vector<std::u16string> m_names;
-  std::map<std::u16string, u32> m_nameIndex;
+  std::vector<std::u16string> m_names, m_amatNames;
+  std::map<std::u16string, u32> m_nameIndex, m_amatIndex;
   u32 m_blitPath[MDL_COMBINE_BLIT_SLOTS] = {NONE, NONE, NONE, NONE, NONE, NONE};
   std::vector<SeamVertex> m_seams;
   std::map<u64, u32> m_seamIndex;

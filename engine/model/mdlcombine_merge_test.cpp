@@ -41,6 +41,11 @@ struct FileOut {
   std::vector<PieceOut> pieces;
   std::vector<std::vector<u32>> visGroups;
   u32 lightCount = 0;
+  // Binary materials (numbered after the layered ones), their files and
+  // their texture transform references.
+  std::vector<MdlBinaryMtlOut> binary;
+  std::vector<std::u16string> materialFiles;
+  std::vector<u32> refFlags, refHashes;
 };
 
 std::vector<u8> Image(const FileOut& f) {
@@ -50,6 +55,9 @@ std::vector<u8> Image(const FileOut& f) {
   g.classFlags = f.classFlags;
   g.lightCount = f.lightCount;
   g.visGroups = f.visGroups;
+  g.binary = f.binary;
+  g.binaryRefFlags = f.refFlags;
+  g.binaryRefHashes = f.refHashes;
   for (const auto& stages : f.materials) {
     MdlLayeredMtlOut m;
     m.stages = stages;
@@ -80,7 +88,8 @@ std::vector<u8> Image(const FileOut& f) {
   MdlBytes names;
   MdlWriteStringTable(&names, f.textures);
   return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_TEXTURE_PATHS, names}});
+                               {MDL_CHUNK_TEXTURE_PATHS, names},
+                               MdlStringTableChunk(MDL_CHUNK_BINARY_PATHS, f.materialFiles)});
 }
 
 // A skeleton of still bones; parents are 1-based, written as pop counts.
@@ -88,6 +97,7 @@ struct SkeletonSpec {
   std::vector<u32> parents;
   std::vector<std::pair<u32, u32>> keyPoints;  // bone, visibility track
   u32 visTracks = 0;
+  std::vector<u32> texAnimHashes;  // one still texture transform animation each
 };
 std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
   MdlSkeletonOut s;
@@ -111,6 +121,12 @@ std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
   for (u32 k = 0; k < spec.keyPoints.size(); ++k) s.keyPointKeys.push_back(0x100 + k);
   s.keyPointBones = spec.keyPoints;
   s.visTracks.assign(spec.visTracks, {0, 100});
+  for (u32 hash : spec.texAnimHashes) {
+    MdlSkeletonOut::TexAnim a;
+    a.hash = hash;
+    a.offset[0] = float(s.texAnims.size());  // tells the entries apart
+    s.texAnims.push_back(a);
+  }
   return MdlWriteContainer(2, {{MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)}});
 }
 
@@ -215,6 +231,12 @@ TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
   FileOut badMaterial = OnePiece(Triangle(0, 0, 4));
   FileOut badSeams = OnePiece(Triangle(0));
   badSeams.pieces[0].seams = {{2, 1, 1}, {1, 1, 2}};
+  FileOut badRefs = OnePiece(Triangle(0, 0, 1));  // the binary material
+  badRefs.binary.resize(1);
+  badRefs.binary[0].texPaths = {0};
+  badRefs.materialFiles = {u"glow.amat"};
+  badRefs.refFlags = {0, 0};
+  badRefs.refHashes = {0, 0};
   struct Case {
     const char* what;
     FileOut file;
@@ -225,6 +247,7 @@ TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
       {"a bone beyond the skeleton", badBone, "bone index"},
       {"a material beyond the file's", badMaterial, "material index"},
       {"seams out of order", badSeams, "seam records"},
+      {"two transform references for one binary texture", badRefs, "texture transform references"},
   };
   // A vertex of no group never reaches the combiner: reading the file
   // refuses it.
@@ -480,6 +503,51 @@ TEST(MdlCombineMerge, BonesAreCompacted) {
       EXPECT_EQ(m.skeleton.bones[i].flags & 0xF00000FF, c.flags[i]) << i;
     EXPECT_EQ(m.skeleton.finalPopCount, c.finalDepth);
   }
+}
+
+TEST(MdlCombineMerge, BinaryMaterialsCombineByFileTexturesAndConstants) {
+  // One binary material "glow.amat" on the texture, with an animated
+  // constant and a texture transform reference; numbered after layered 0.
+  auto file = [](float x) {
+    FileOut f;
+    MdlBinaryMtlOut b;
+    b.texPaths = {0};
+    b.constants = {{0x3, 0x51, "cGlow"}};
+    f.binary = {b};
+    f.materialFiles = {u"glow.amat"};
+    f.refFlags = {0};
+    f.refHashes = {0x77};
+    f.pieces = {Triangle(x, 0, 1)};
+    return f;
+  };
+  FileOut a = file(0), b = file(2), c = file(4);
+  a.pieces.push_back(Triangle(6, 0, 0));  // the layered material
+  MdlLogCapture log;
+  // a and b sit in one folder and share their material; c's file is another.
+  Combined m({a, b, c}, {{0}, {}, 0, {0x66, 0x77, 0x77}},
+             {u"/art/a/piece0.mdl", u"/art/a/piece1.mdl", u"/art/c/piece2.mdl"});
+  EXPECT_EQ(m.results, (std::vector<u32>{0, 0, 0}));
+  EXPECT_EQ(m.dest.layeredMtlCount, 1u);
+  ASSERT_EQ(m.dest.binaryMtlCount, 2u);
+  EXPECT_EQ(m.dest.binaryPaths, (MdlStringTable{u"/art/a/glow.amat", u"/art/c/glow.amat"}));
+  // Geosets in the order their materials were met: binary, layered, binary.
+  ASSERT_EQ(m.dest.geosets.Count(), 3u);
+  std::vector<u32> materials;
+  for (u32 i = 0; i < 3; ++i) materials.push_back(m.dest.geosets[i].materialIndex);
+  EXPECT_EQ(materials, (std::vector<u32>{1, 0, 2}));
+  EXPECT_EQ(m.dest.geosets[0].vertexCount, 6u);
+  // Each combined binary material keeps its texture, constant and reference.
+  EXPECT_EQ(m.dest.binaryTexCount, 2u);
+  EXPECT_EQ(m.dest.texturePaths[m.dest.binaryTexPaths[1] & 0x7F], u"/art/c/skin.tex");
+  ASSERT_EQ(m.dest.binaryConstCount, 2u);
+  EXPECT_EQ(ByteGet32(m.dest.binaryConstHashes + 4), 0x51u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.dest.binaryConstNames), "cGlow");
+  ASSERT_EQ(m.dest.binaryRefCount, 2u);
+  EXPECT_EQ(ByteGet32(m.dest.binaryRefHashes + 4), 0x77u);
+  // The texture transform animations keep the first one named.
+  ASSERT_EQ(m.skeleton.texAnims.Count(), 1u);
+  EXPECT_EQ(m.skeleton.texAnims[0].hash, 0x77u);
+  EXPECT_EQ(m.skeleton.texAnims[0].offset.x, 1.0f);
 }
 
 }  // namespace
