@@ -77,9 +77,13 @@ struct ModelSkeletonRecord : ModelFileRecord {
   // count, and every sequence's index names one of them (checked at load).
   std::vector<ModelSkeletonRecord*> lineage;
   bool IsValid() const { return data.sequences.Count() != 0; }
-  // The skeleton a sequence of this record takes its bones from.
+  // The skeleton a sequence of this record takes its bones from (its own
+  // when the lineage record no longer has its bone count).
   const MdlSkeleton& SequenceSkeleton(const MdlSequence* seq) const {
-    return seq && seq->subSkeleton ? lineage[seq->subSkeleton - 1u]->data : data;
+    if (!seq || !seq->subSkeleton)
+      return data;
+    const MdlSkeleton& l = lineage[seq->subSkeleton - 1u]->data;
+    return l.bones.Count() == data.bones.Count() ? l : data;
   }
 };
 

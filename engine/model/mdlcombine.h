@@ -47,7 +47,11 @@ struct MdlCombineFile {
 // dest is empty but for its geometryFlags; skeleton is the instance's own
 // copy and is rewritten (bones compacted, key points sorted by bone);
 // skeletonName names it in messages. blitSet tells which of the six blit
-// slots have a texture. results gets one word per file.
+// slots have a texture. results gets one word per file. The lineage records
+// (the instance's own copies too) get the same compacted bone table, each
+// keeping its key blocks; one whose bone count differs from the skeleton's
+// fails the combine (every result 0, dest empty).
 void MdlCombine(MdlGeometry* dest, u32 count, const MdlCombineFile* files,
                 const char16_t* skeletonName, MdlSkeleton* skeleton,
-                const bool blitSet[MDL_COMBINE_BLIT_SLOTS], u32* results);
+                const bool blitSet[MDL_COMBINE_BLIT_SLOTS], u32* results, u32 lineageCount = 0,
+                MdlSkeleton* const* lineage = nullptr);

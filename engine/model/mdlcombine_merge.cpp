@@ -131,8 +131,9 @@ bool IsRelative(const std::u16string& name) {
 
 class CCombine {
  public:
-  CCombine(MdlSkeleton* skeleton, const bool* blitSet, u32 mergedFlags)
-      : m_flags(mergedFlags), m_skel(skeleton), m_blitSet(blitSet) {
+  CCombine(MdlSkeleton* skeleton, std::vector<MdlSkeleton*> lineage, const bool* blitSet,
+           u32 mergedFlags)
+      : m_flags(mergedFlags), m_skel(skeleton), m_lineage(std::move(lineage)), m_blitSet(blitSet) {
     m_bones.resize(skeleton->bones.Count());
   }
 
@@ -654,32 +655,44 @@ class CCombine {
     m_kept = kept;
     m_finalDepth = depth;
     m_skinned = nextTransform;
-    // Nothing combined: the skeleton stays as it is.
-    return kept.empty() || RewriteSkeleton();
+    // Nothing combined: the skeleton stays as it is. The lineage is
+    // rewritten first: its bone tables copy the skeleton's old pivots.
+    if (kept.empty())
+      return true;
+    for (MdlSkeleton* l : m_lineage)
+      if (!RewriteSkeleton(l, false))
+        return false;
+    return RewriteSkeleton(m_skel, true);
   }
 
-  // The skeleton chunk with the compacted bone table and the sorted key
-  // points; deformer bone numbers follow their bones.
-  bool RewriteSkeleton() {
-    const u8* h = m_skel->data.Ptr();
-    const u8* end = h + m_skel->data.Count();
+  // A skeleton chunk with the compacted bone table (pivots and flags of the
+  // combined skeleton, key blocks of its own); deformer bone numbers follow
+  // their bones. The combined skeleton itself also gets the sorted key
+  // points and the filtered texture transform animations.
+  bool RewriteSkeleton(MdlSkeleton* target, bool own) {
+    const u8* h = target->data.Ptr();
+    const u8* end = h + target->data.Count();
     const u32 extents = ByteGet32(h + 20);
-    const u8* afterBones = m_skel->bones[m_skel->bones.Count() - 1].keys;
+    const u8* afterBones = target->bones[target->bones.Count() - 1].keys;
     afterBones += 6 + 16ull * (ByteGet16(afterBones) + ByteGet16(afterBones + 4)) +
                   20ull * ByteGet16(afterBones + 2);
     Bytes out(h, h + 88);
     BytePut32(out.data() + 44, u32(m_kept.size()));
     out[48] = u8(m_finalDepth);
-    BytePut32(out.data() + 52, u32(m_keyPoints.size() / 24));
     MdlAppend(&out, h + 88, 16ull * extents);
-    out.insert(out.end(), m_keyPoints.begin(), m_keyPoints.end());
+    if (own) {
+      BytePut32(out.data() + 52, u32(m_keyPoints.size() / 24));
+      out.insert(out.end(), m_keyPoints.begin(), m_keyPoints.end());
+    } else {
+      MdlAppend(&out, target->keyPoints, 24ull * target->keyPointCount);
+    }
     for (u32 i : m_kept) {
       const MdlBone& b = m_skel->bones[i];
       MdlAppend(&out, reinterpret_cast<const u8*>(&b.pivot), 12);
       MdlPut32(&out, m_bones[i].newFlags);
     }
     for (u32 i : m_kept) {
-      const u8* keys = m_skel->bones[i].keys;
+      const u8* keys = target->bones[i].keys;
       MdlAppend(&out, keys, 6 + 16ull * (ByteGet16(keys) + ByteGet16(keys + 4)) + 20ull * ByteGet16(keys + 2));
     }
     const size_t rest = out.size();
@@ -700,14 +713,15 @@ class CCombine {
       }
       p += 16 + 4ull * count;
     }
-    FilterTextureAnimations(&out, rest, afterBones);
-    MdlStringTable sounds = m_skel->soundPaths, lineage = m_skel->lineageNames,
-                   spawns = m_skel->spawnNames;
-    if (MdlParseSkeleton(out.data(), u32(out.size()), m_skel))
+    if (own)
+      FilterTextureAnimations(&out, rest, afterBones);
+    MdlStringTable sounds = target->soundPaths, lineage = target->lineageNames,
+                   spawns = target->spawnNames;
+    if (MdlParseSkeleton(out.data(), u32(out.size()), target))
       return false;
-    m_skel->soundPaths = std::move(sounds);
-    m_skel->lineageNames = std::move(lineage);
-    m_skel->spawnNames = std::move(spawns);
+    target->soundPaths = std::move(sounds);
+    target->lineageNames = std::move(lineage);
+    target->spawnNames = std::move(spawns);
     return true;
   }
 
@@ -934,6 +948,7 @@ class CCombine {
 
  private:
   MdlSkeleton* m_skel;
+  std::vector<MdlSkeleton*> m_lineage;
   const bool* m_blitSet;
   std::vector<BoneRemap> m_bones;
   std::vector<std::u16string> m_names, m_amatNames;
@@ -952,8 +967,20 @@ class CCombine {
 
 void MdlCombine(MdlGeometry* dest, u32 count, const MdlCombineFile* files,
                 const char16_t* skeletonName, MdlSkeleton* skeleton,
-                const bool blitSet[MDL_COMBINE_BLIT_SLOTS], u32* results) {
-  CCombine combine(skeleton, blitSet, dest->geometryFlags);
+                const bool blitSet[MDL_COMBINE_BLIT_SLOTS], u32* results, u32 lineageCount,
+                MdlSkeleton* const* lineage) {
+  // Every lineage record is compacted with the skeleton: its bones must
+  // match one for one.
+  for (u32 i = 0; i < lineageCount; ++i)
+    if (lineage[i]->bones.Count() != skeleton->bones.Count()) {
+      LogPrintfAnsi(2, "Model: cannot combine: lineage record %u has %u bones, the skeleton %u", i,
+                    lineage[i]->bones.Count(), skeleton->bones.Count());
+      std::fill(results, results + count, 0u);
+      MdlGeometryClear(dest);
+      return;
+    }
+  CCombine combine(skeleton, std::vector<MdlSkeleton*>(lineage, lineage + lineageCount), blitSet,
+                   dest->geometryFlags);
   for (u32 i = 0; i < count; ++i) {
     const MdlGeometry& g = *files[i].geometry;
     results[i] = 0;

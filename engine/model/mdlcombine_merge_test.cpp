@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/rtl/bytes.h"
+#include "engine/model/mdlanim.h"
 #include "engine/model/mdlcombine.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdltest_util.h"
@@ -98,6 +99,7 @@ struct SkeletonSpec {
   std::vector<std::pair<u32, u32>> keyPoints;  // bone, visibility track
   u32 visTracks = 0;
   std::vector<u32> texAnimHashes;  // one still texture transform animation each
+  float keyX = 0;  // bone i holds still at x = keyX + i
 };
 std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
   MdlSkeletonOut s;
@@ -110,6 +112,8 @@ std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
   for (u8 pop : pops) {
     MdlBoneOut b;
     b.flags = pop;
+    const float x = spec.keyX + float(s.bones.size());
+    b.positions = {{0, {x, 0, 0}}, {100, {x, 0, 0}}};
     s.bones.push_back(b);
   }
   s.stackDepth = depth;
@@ -133,12 +137,14 @@ std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
 struct Combined {
   std::vector<MdlGeometry> files;
   MdlSkeleton skeleton{};
+  std::vector<MdlSkeleton> lineage;
   MdlGeometry dest{};
   std::vector<u32> results;
 
   Combined(const std::vector<FileOut>& outs, const SkeletonSpec& skeletonSpec,
            std::vector<std::u16string> names = {}, u32 destFlags = 0,
-           std::array<bool, 6> blits = {true, true, true, true, true, true}) {
+           std::array<bool, 6> blits = {true, true, true, true, true, true},
+           const std::vector<SkeletonSpec>& lineageSpecs = {}) {
     files.resize(outs.size());
     std::vector<MdlCombineFile> in;
     for (size_t i = 0; i < outs.size(); ++i) {
@@ -150,10 +156,17 @@ struct Combined {
     for (size_t i = 0; i < outs.size(); ++i) in.push_back({names[i].c_str(), &files[i]});
     const std::vector<u8> skel = SkeletonImage(skeletonSpec);
     EXPECT_TRUE(MdlParseFile(u"/art/body.mdl", skel.data(), u32(skel.size()), nullptr, &skeleton));
+    lineage.resize(lineageSpecs.size());
+    std::vector<MdlSkeleton*> lineagePtrs;
+    for (size_t i = 0; i < lineageSpecs.size(); ++i) {
+      const std::vector<u8> image = SkeletonImage(lineageSpecs[i]);
+      EXPECT_TRUE(MdlParseFile(u"/art/walk.mdl", image.data(), u32(image.size()), nullptr, &lineage[i]));
+      lineagePtrs.push_back(&lineage[i]);
+    }
     dest.geometryFlags = destFlags;
     results.resize(outs.size());
     MdlCombine(&dest, u32(outs.size()), in.data(), u"/art/body.mdl", &skeleton, blits.data(),
-               results.data());
+               results.data(), u32(lineagePtrs.size()), lineagePtrs.data());
   }
   // The vertices of a combined geoset.
   std::vector<V> Vertices(u32 geoset) const {
@@ -548,6 +561,37 @@ TEST(MdlCombineMerge, BinaryMaterialsCombineByFileTexturesAndConstants) {
   ASSERT_EQ(m.skeleton.texAnims.Count(), 1u);
   EXPECT_EQ(m.skeleton.texAnims[0].hash, 0x77u);
   EXPECT_EQ(m.skeleton.texAnims[0].offset.x, 1.0f);
+}
+
+TEST(MdlCombineMerge, TheLineageIsCompactedWithTheSkeleton) {
+  // Bones A, B, C (B and C children of A); the pieces use A and C, so B goes.
+  std::vector<FileOut> files;
+  for (u32 bone : {0u, 2u}) {
+    PieceOut p = Triangle(float(bone) * 3);
+    p.groups = {{bone}};
+    files.push_back(OnePiece(p));
+  }
+  SkeletonSpec walk{{0, 1, 1}};
+  walk.keyX = 10;
+  Combined m(files, {{0, 1, 1}}, {}, 0, {true, true, true, true, true, true}, {walk});
+  ASSERT_EQ(m.skeleton.bones.Count(), 2u);
+  ASSERT_EQ(m.lineage[0].bones.Count(), 2u);
+  for (u32 i = 0; i < 2; ++i)
+    EXPECT_EQ(m.lineage[0].bones[i].flags, m.skeleton.bones[i].flags) << i;
+  EXPECT_EQ(m.lineage[0].finalPopCount, m.skeleton.finalPopCount);
+  // Each keeps its own keys: C was bone 2.
+  Coord3f at;
+  AnimVectorAt(m.lineage[0].bones[1].keys + 6, ByteGet16(m.lineage[0].bones[1].keys), 50, &at);
+  EXPECT_EQ(at.x, 12.0f);
+  AnimVectorAt(m.skeleton.bones[1].keys + 6, ByteGet16(m.skeleton.bones[1].keys), 50, &at);
+  EXPECT_EQ(at.x, 2.0f);
+
+  // A lineage record of another bone count fails the whole combine.
+  MdlLogCapture log;
+  Combined bad(files, {{0, 1, 1}}, {}, 0, {true, true, true, true, true, true}, {{{0, 1}}});
+  EXPECT_EQ(bad.results, (std::vector<u32>{0, 0}));
+  EXPECT_EQ(bad.dest.geosets.Count(), 0u);
+  EXPECT_TRUE(MdlHasLine(log.Take(), "lineage record 0 has 2 bones, the skeleton 3"));
 }
 
 }  // namespace
