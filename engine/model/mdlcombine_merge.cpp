@@ -70,6 +70,14 @@ struct Constant {
   bool operator==(const Constant&) const = default;
 };
 
+// A cloud of an input file with its run of emitters and obstacles.
+constexpr u32 CLOUD_BYTES = 88, EMITTER_BYTES = 80, OBSTACLE_PLANE_BYTES = 16;
+struct CloudPiece {
+  Bytes record;                // 88 bytes: word 1 its bone (negative: none), word 2 its material
+  Bytes emitters;              // 80 bytes each: word 0 the bone, words 1..3 the offset
+  Bytes planes, drags, kinds;  // per obstacle 16, 4 and 4 bytes
+};
+
 struct ComboSet {
   bool binary = false;
   u8 record[9] = {};  // the file's material record (8 bytes layered, 9 binary)
@@ -85,6 +93,7 @@ struct ComboSet {
   u32 modelFvf = 0, stride = 0;
   u32 vertexTotal = 0, indexTotals[3] = {0, 0, 0};
   std::vector<const MdlGeosetHdr*> geosets;
+  std::vector<CloudPiece> clouds;
   std::vector<std::vector<u32>> groupMaps;  // per geoset: its group number to a group
   std::vector<Group> groups;
   std::map<std::vector<u32>, u32> groupIndex;
@@ -143,8 +152,29 @@ class CCombine {
       return "lights";
     if (g.lightningCount || g.streakCount)
       return "lightnings or streaks";
-    if (g.cloudCount || g.clothCount)
-      return "clouds or cloths";
+    if (g.clothCount)
+      return "cloths";
+    const u32 boneCount = m_skel->bones.Count();
+    const u32 materialCount = g.layeredMtlCount + g.binaryMtlCount;
+    // Clouds: each takes the next run of emitters and obstacles.
+    u64 emitters = 0, obstacles = 0;
+    for (u32 c = 0; c < g.cloudCount; ++c) {
+      const u8* r = g.clouds + CLOUD_BYTES * c;
+      emitters += ByteGet32(r + 80);
+      obstacles += ByteGet32(r + 84);
+      if (emitters > g.emitterCount || obstacles > g.obstacleCount)
+        return "cloud emitters or obstacles";
+      if (!(ByteGetFloat(r + 16) >= 0))
+        return "cloud scale";
+      if (ByteGet32(r + 8) >= materialCount)
+        return "material index";
+      if (s32(ByteGet32(r + 4)) >= 0 && ByteGet32(r + 4) >= boneCount)
+        return "bone index";
+    }
+    const u8* emitterRecords = g.clouds + CLOUD_BYTES * g.cloudCount;
+    for (u32 e = 0; e < g.emitterCount; ++e)
+      if (ByteGet32(emitterRecords + EMITTER_BYTES * e) >= boneCount)
+        return "bone index";
     // Binary materials: files and textures within the file's names, one
     // texture transform reference per texture when there are any.
     for (u32 m = 0; m < g.binaryMtlCount; ++m)
@@ -155,7 +185,6 @@ class CCombine {
         return "texture index";
     if (g.binaryRefCount && g.binaryRefCount != g.binaryTexCount)
       return "texture transform references";
-    const u32 boneCount = m_skel->bones.Count();
     for (u32 i = 0; i < g.geosets.Count(); ++i) {
       const MdlGeosetHdr& h = g.geosets[i];
       if (h.materialIndex >= g.layeredMtlCount + g.binaryMtlCount)
@@ -203,7 +232,7 @@ class CCombine {
 
   // Step 2 for one file that passed the checks.
   void Gather(const char16_t* name, const MdlGeometry& g) {
-    std::vector<u32> visibility(g.geosets.Count(), 0);
+    std::vector<u32> visibility(g.geosets.Count(), 0), cloudVisibility(g.cloudCount, 0);
     const u8* p = g.visGroups;
     for (u32 group = 0; p && group < g.visGroupCount; ++group) {
       const u32 n = ByteGet32(p);
@@ -211,6 +240,8 @@ class CCombine {
         const u32 type = ByteGet32(p + 4 + 8 * k), index = ByteGet32(p + 8 + 8 * k);
         if (type == 0 && index < visibility.size())
           visibility[index] = u8(group + 1);
+        else if (type == 2 && index < cloudVisibility.size())
+          cloudVisibility[index] = u8(group + 1);
       }
       p += 4 + 8ull * n;
     }
@@ -219,6 +250,31 @@ class CCombine {
       char16_t dir[FILE_MAX_PATH];
       PathGetDirectory(dir, name, FILE_MAX_PATH);
       directory = dir;
+    }
+    // Clouds with their runs of emitters and obstacles (the cursors advance
+    // past dropped clouds too).
+    const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
+    const u8* planes = emitters + EMITTER_BYTES * g.emitterCount;
+    const u8* drags = planes + OBSTACLE_PLANE_BYTES * g.obstacleCount;
+    const u8* kinds = drags + 4ull * g.obstacleCount;
+    u32 emitter = 0, obstacle = 0;
+    for (u32 i = 0; i < g.cloudCount; ++i) {
+      const u8* r = g.clouds + CLOUD_BYTES * i;
+      const u32 e = ByteGet32(r + 80), o = ByteGet32(r + 84);
+      const u32 combo = FindComboSet(directory, g, ByteGet32(r + 8), cloudVisibility[i]);
+      if (combo != NONE) {
+        CloudPiece cloud;
+        cloud.record.assign(r, r + CLOUD_BYTES);
+        cloud.emitters.assign(emitters + EMITTER_BYTES * emitter,
+                              emitters + EMITTER_BYTES * (emitter + e));
+        cloud.planes.assign(planes + OBSTACLE_PLANE_BYTES * obstacle,
+                            planes + OBSTACLE_PLANE_BYTES * (obstacle + o));
+        cloud.drags.assign(drags + 4 * obstacle, drags + 4 * (obstacle + o));
+        cloud.kinds.assign(kinds + 4 * obstacle, kinds + 4 * (obstacle + o));
+        m_combos[combo].clouds.push_back(std::move(cloud));
+      }
+      emitter += e;
+      obstacle += o;
     }
     for (u32 i = 0; i < g.geosets.Count(); ++i) {
       const MdlGeosetHdr& h = g.geosets[i];
@@ -402,8 +458,13 @@ class CCombine {
     return u32(c->groups.size() - 1);
   }
 
-  // Step 3: every geoset's groups mapped to the combo set's groups.
+  // Step 3: every geoset's groups mapped to the combo set's groups; the
+  // bones the clouds hang on are used.
   void MapGroups() {
+    for (const ComboSet& c : m_combos)
+      for (const CloudPiece& cloud : c.clouds)
+        if (s32(ByteGet32(cloud.record.data() + 4)) >= 0)
+          m_bones[ByteGet32(cloud.record.data() + 4)].boneFlags = BONE_USED;
     for (ComboSet& c : m_combos)
       for (const MdlGeosetHdr* h : c.geosets) {
         std::vector<u32> map;
@@ -555,12 +616,16 @@ class CCombine {
         if (ByteGet32(kp) && track && track <= tracks)
           lists[track - 1].push_back({3, k});
       }
-    u32 geoset = 0;
+    u32 geoset = 0, cloud = 0;
     for (const ComboSet& c : m_combos) {
-      if (c.visibility && c.visibility <= tracks && HasVertices(c))
+      const bool listed = c.visibility && c.visibility <= tracks;
+      if (listed && HasVertices(c))
         lists[c.visibility - 1].push_back({0, geoset});
       if (HasVertices(c))
         ++geoset;
+      for (u32 k = 0; k < c.clouds.size(); ++k, ++cloud)
+        if (listed)
+          lists[c.visibility - 1].push_back({2, cloud});
     }
     Bytes out;
     for (const auto& list : lists) {
@@ -574,11 +639,13 @@ class CCombine {
     return out;
   }
 
-  // Step 8: the skeleton's key points sorted by bone; each keeps its bone.
+  // Step 8: the skeleton's key points and one action point per cloud
+  // emitter, sorted by bone; each emitter learns its action point.
   void KeyPoints() {
     struct Entry {
       u8 words[24];
       u32 bone;
+      u32 emitter = NONE;
     };
     std::vector<Entry> entries;
     if (!(m_flags & 0x10))
@@ -590,6 +657,18 @@ class CCombine {
           continue;  // a key point on no bone of this skeleton
         entries.push_back(e);
       }
+    u32 emitters = 0;
+    for (const ComboSet& c : m_combos)
+      for (const CloudPiece& cloud : c.clouds)
+        for (size_t at = 0; at < cloud.emitters.size(); at += EMITTER_BYTES, ++emitters) {
+          // Key 0, the emitter's offset, its bone, no visibility track.
+          Entry e{};
+          std::memcpy(e.words + 4, cloud.emitters.data() + at + 4, 12);
+          std::memcpy(e.words + 16, cloud.emitters.data() + at, 4);
+          e.bone = ByteGet32(e.words + 16);
+          e.emitter = emitters;
+          entries.push_back(e);
+        }
     for (const Entry& e : entries) {
       BoneRemap& b = m_bones[e.bone];
       if (b.boneFlags == BONE_UNUSED)
@@ -599,8 +678,47 @@ class CCombine {
     MdlBloatQuickSort(entries.data(), u32(entries.size()),
                       [](const Entry& a, const Entry& b) { return a.bone < b.bone; });
     m_keyPoints.clear();
-    for (const Entry& e : entries)
-      MdlAppend(&m_keyPoints, e.words, 24);
+    m_emitterPoints.assign(emitters, 0);
+    for (u32 k = 0; k < entries.size(); ++k) {
+      MdlAppend(&m_keyPoints, entries[k].words, 24);
+      if (entries[k].emitter != NONE)
+        m_emitterPoints[entries[k].emitter] = k;
+    }
+  }
+
+  // Step 14: the clouds' block (clouds, then their emitters cloud by cloud,
+  // then obstacle planes, drags and kinds), each cloud on its bone's skin
+  // matrix and its set's material, each emitter on its action point.
+  // Header words 52..64 get the block's size and counts.
+  Bytes CloudBlock(u8* header) const {
+    Bytes clouds, emitters, planes, drags, kinds;
+    u32 cloudCount = 0, emitter = 0;
+    for (const ComboSet& c : m_combos)
+      for (const CloudPiece& cloud : c.clouds) {
+        Bytes record = cloud.record;
+        const s32 bone = s32(ByteGet32(record.data() + 4));
+        if (bone >= 0)
+          BytePut32(record.data() + 4, m_bones[bone].transform);
+        BytePut32(record.data() + 8, c.outIndex);
+        clouds.insert(clouds.end(), record.begin(), record.end());
+        for (size_t at = 0; at < cloud.emitters.size(); at += EMITTER_BYTES, ++emitter) {
+          const size_t to = emitters.size();
+          emitters.insert(emitters.end(), cloud.emitters.begin() + at,
+                          cloud.emitters.begin() + at + EMITTER_BYTES);
+          BytePut32(emitters.data() + to + 16, m_emitterPoints[emitter]);
+        }
+        planes.insert(planes.end(), cloud.planes.begin(), cloud.planes.end());
+        drags.insert(drags.end(), cloud.drags.begin(), cloud.drags.end());
+        kinds.insert(kinds.end(), cloud.kinds.begin(), cloud.kinds.end());
+        ++cloudCount;
+      }
+    for (const Bytes* part : {&emitters, &planes, &drags, &kinds})
+      clouds.insert(clouds.end(), part->begin(), part->end());
+    BytePut32(header + 52, u32(clouds.size()));
+    BytePut32(header + 56, cloudCount);
+    BytePut32(header + 60, emitter);
+    BytePut32(header + 64, u32(drags.size() / 4));
+    return clouds;
   }
 
   // Step 9: unused bones dropped, ancestors kept without a skin matrix, pop
@@ -938,6 +1056,8 @@ class CCombine {
     BytePut32(out.data() + 68, geosets);
     BytePut32(out.data() + 72, m_visTracks);
     out.insert(out.end(), body.begin(), body.end());
+    const Bytes clouds = CloudBlock(out.data());
+    out.insert(out.end(), clouds.begin(), clouds.end());
     return out;
   }
 
@@ -957,6 +1077,7 @@ class CCombine {
   std::vector<SeamVertex> m_seams;
   std::map<u64, u32> m_seamIndex;
   Bytes m_keyPoints;
+  std::vector<u32> m_emitterPoints;  // per cloud emitter, its action point
   u32 m_visTracks = 0;
   std::vector<u32> m_kept;
   u32 m_finalDepth = 0;

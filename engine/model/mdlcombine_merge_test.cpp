@@ -47,6 +47,15 @@ struct FileOut {
   std::vector<MdlBinaryMtlOut> binary;
   std::vector<std::u16string> materialFiles;
   std::vector<u32> refFlags, refHashes;
+  // Clouds: the bone (negative: none), material, one emitter per bone
+  // given (its offset x = 10 + bone) and a count of obstacles.
+  struct Cloud {
+    s32 bone;
+    u32 material = 0;
+    std::vector<u32> emitterBones;
+    u32 obstacles = 0;
+  };
+  std::vector<Cloud> clouds;
 };
 
 std::vector<u8> Image(const FileOut& f) {
@@ -86,9 +95,35 @@ std::vector<u8> Image(const FileOut& f) {
     for (const auto& seam : p.seams) s.seams.insert(s.seams.end(), seam.begin(), seam.end());
     g.geosets.push_back(s);
   }
+  u32 emitters = 0, obstacles = 0;
+  for (const FileOut::Cloud& c : f.clouds) {
+    emitters += u32(c.emitterBones.size());
+    obstacles += c.obstacles;
+  }
+  g.cloudCount = u32(f.clouds.size());
+  g.cloudEmitterCount = emitters;
+  g.cloudObstacleCount = obstacles;
+  MdlBytes geometry = MdlWriteGeometry(g);
+  // The writer leaves the cloud records zero at the chunk's end: fill them.
+  u8* cloud = geometry.data.data() + geometry.data.size() - 88 * f.clouds.size() - 80 * emitters -
+              24 * obstacles;
+  u8* emitter = cloud + 88 * f.clouds.size();
+  for (const FileOut::Cloud& c : f.clouds) {
+    BytePut32(cloud + 4, u32(c.bone));
+    BytePut32(cloud + 8, c.material);
+    BytePut32(cloud + 80, u32(c.emitterBones.size()));
+    BytePut32(cloud + 84, c.obstacles);
+    cloud += 88;
+    for (u32 bone : c.emitterBones) {
+      BytePut32(emitter, bone);
+      const float x = 10.0f + float(bone);
+      std::memcpy(emitter + 4, &x, 4);
+      emitter += 80;
+    }
+  }
   MdlBytes names;
   MdlWriteStringTable(&names, f.textures);
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, geometry},
                                {MDL_CHUNK_TEXTURE_PATHS, names},
                                MdlStringTableChunk(MDL_CHUNK_BINARY_PATHS, f.materialFiles)});
 }
@@ -244,6 +279,8 @@ TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
   FileOut badMaterial = OnePiece(Triangle(0, 0, 4));
   FileOut badSeams = OnePiece(Triangle(0));
   badSeams.pieces[0].seams = {{2, 1, 1}, {1, 1, 2}};
+  FileOut badCloud = OnePiece(Triangle(0));
+  badCloud.clouds = {{7}};
   FileOut badRefs = OnePiece(Triangle(0, 0, 1));  // the binary material
   badRefs.binary.resize(1);
   badRefs.binary[0].texPaths = {0};
@@ -261,6 +298,7 @@ TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
       {"a material beyond the file's", badMaterial, "material index"},
       {"seams out of order", badSeams, "seam records"},
       {"two transform references for one binary texture", badRefs, "texture transform references"},
+      {"a cloud on a bone beyond the skeleton", badCloud, "bone index"},
   };
   // A vertex of no group never reaches the combiner: reading the file
   // refuses it.
@@ -592,6 +630,49 @@ TEST(MdlCombineMerge, TheLineageIsCompactedWithTheSkeleton) {
   EXPECT_EQ(bad.results, (std::vector<u32>{0, 0}));
   EXPECT_EQ(bad.dest.geosets.Count(), 0u);
   EXPECT_TRUE(MdlHasLine(log.Take(), "lineage record 0 has 2 bones, the skeleton 3"));
+}
+
+TEST(MdlCombineMerge, CloudsKeepTheirEmittersObstaclesAndBones) {
+  // File 0: a geoset on bone 0 and, in visibility group 0, a cloud on bone 2
+  // with an emitter on bone 1 and an obstacle; file 1: a cloud on no bone.
+  FileOut a = OnePiece(Triangle(0));
+  a.clouds = {{2, 0, {1}, 1}};
+  a.visGroups = {{2, 0}};
+  FileOut b;
+  b.clouds = {{-1, 0, {}, 0}};
+  SkeletonSpec body{{0, 1, 1}, {{2, 0}}, 1};
+  Combined m({a, b}, body);
+  ASSERT_EQ(m.dest.cloudCount, 2u);
+  EXPECT_EQ(m.dest.emitterCount, 1u);
+  EXPECT_EQ(m.dest.obstacleCount, 1u);
+  // Bone 0 (the geoset) and bone 2 (the cloud) get skin matrices 0 and 1;
+  // bone 1 carries only the emitter.
+  ASSERT_EQ(m.skeleton.bones.Count(), 3u);
+  EXPECT_EQ(m.skeleton.bones[1].flags & 0x10000000, 0x10000000u);
+  struct Case {
+    const char* what;
+    u32 cloud, bone, material;
+  };
+  // The cloud of visibility 1 made its own combo set, met first: material 0.
+  const Case cases[] = {{"on bone 2", 0, 1, 0}, {"on no bone", 1, 0xFFFFFFFF, 1}};
+  for (const Case& c : cases) {
+    const u8* r = m.dest.clouds + 88 * c.cloud;
+    EXPECT_EQ(ByteGet32(r + 4), c.bone) << c.what;
+    EXPECT_EQ(ByteGet32(r + 8), c.material) << c.what;
+  }
+  // The emitter became an action point of bone 1, first in bone order; the
+  // skeleton's key point on bone 2 follows.
+  ASSERT_EQ(m.skeleton.keyPointCount, 2u);
+  const u8* emitter = m.dest.clouds + 88 * 2;
+  EXPECT_EQ(ByteGet32(emitter + 16), 0u);
+  EXPECT_EQ(ByteGetFloat(m.skeleton.keyPoints + 4), 11.0f);
+  EXPECT_EQ(ByteGet32(m.skeleton.keyPoints + 24), 0x100u);
+  EXPECT_EQ((m.skeleton.bones[1].flags >> 8) & 0x1F, 1u);
+  // The visibility list names cloud 0.
+  ASSERT_NE(m.dest.visGroups, nullptr);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups), 1u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups + 4), 2u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups + 8), 0u);
 }
 
 }  // namespace
