@@ -24,18 +24,20 @@ bool MdlCombineBonePopCounts(const u32* parents, u32 boneCount, u8* popCounts, u
 //
 // A file whose model or visibility signature differs from the skeleton's is
 // skipped (result 0). A file that breaks the rules a combined model needs
-// (lights, lightnings, streaks or cloths; geosets without group indices or
+// (lights, lightnings or streaks; geosets without group indices or
 // normals; group tables, bones, seams, material, texture or material file
 // indices out of range; clouds whose emitter or obstacle runs pass the
-// file's or whose scale is negative; binary texture transform references
-// not one per texture) is skipped with the line "Model: cannot combine
+// file's or whose scale is negative; cloth records that run past their
+// section; binary texture transform references not one per texture) is
+// skipped with the line "Model: cannot combine
 // '<name>' (<reason>)". Binary materials combine by material file (joined
 // to the file's folder), textures, constants and transform references;
 // the skeleton keeps only the texture transform animations a combined
 // stage or binary texture names. Clouds join the combo set of their
 // material and visibility with their runs of emitters and obstacles; each
 // emitter becomes an action point of its bone, sorted in with the key
-// points. Otherwise its result is its geometry class
+// points. Cloths join theirs too, their group and collider bones turned
+// into skin matrices. Otherwise its result is its geometry class
 // flags. With geometry flag 0x10 on the destination, a piece whose material
 // takes a blit slot that is empty is dropped.
 struct MdlGeometry;

@@ -13,6 +13,7 @@
 #include "base/rtl/path.h"
 #include "engine/model/mdlbloat.h"
 #include "engine/model/mdlbytes.h"
+#include "engine/model/mdlcloth.h"
 #include "engine/model/mdlcombine.h"
 #include "engine/model/mdlconvert.h"
 #include "engine/model/mdlfvf.h"
@@ -94,6 +95,7 @@ struct ComboSet {
   u32 vertexTotal = 0, indexTotals[3] = {0, 0, 0};
   std::vector<const MdlGeosetHdr*> geosets;
   std::vector<CloudPiece> clouds;
+  std::vector<std::pair<Bytes, MdlClothLayout>> cloths;  // each record copied
   std::vector<std::vector<u32>> groupMaps;  // per geoset: its group number to a group
   std::vector<Group> groups;
   std::map<std::vector<u32>, u32> groupIndex;
@@ -152,10 +154,35 @@ class CCombine {
       return "lights";
     if (g.lightningCount || g.streakCount)
       return "lightnings or streaks";
-    if (g.clothCount)
-      return "cloths";
     const u32 boneCount = m_skel->bones.Count();
     const u32 materialCount = g.layeredMtlCount + g.binaryMtlCount;
+    // Cloths: records within the section, groups of one to four bones of
+    // this skeleton, colliders on its bones.
+    u64 clothAt = 0;
+    for (u32 c = 0; c < g.clothCount; ++c) {
+      const u8* r = g.cloths + clothAt;
+      MdlClothLayout l;
+      if (!MdlClothRecordLayout(r, g.clothBytes - clothAt, &l))
+        return "cloth record";
+      if (ByteGet32(r + 8) >= materialCount)
+        return "material index";
+      u64 sum = 0;
+      for (u32 k = 0; k < l.groupCount; ++k) {
+        const u32 n = ByteGet32(r + l.groupCounts + 4 * k);
+        if (!n || n > MAX_GROUP_BONES)
+          return "group table";
+        sum += n;
+      }
+      if (sum != l.transformTotal)
+        return "group table";
+      for (u32 k = 0; k < l.transformTotal; ++k)
+        if (ByteGet32(r + l.transforms + 4 * k) >= boneCount)
+          return "bone index";
+      for (u32 k = 0; k < l.colliderCount; ++k)
+        if (ByteGet32(r + l.colliders + 36 * k) >= boneCount)
+          return "bone index";
+      clothAt += l.bytes;
+    }
     // Clouds: each takes the next run of emitters and obstacles.
     u64 emitters = 0, obstacles = 0;
     for (u32 c = 0; c < g.cloudCount; ++c) {
@@ -232,7 +259,8 @@ class CCombine {
 
   // Step 2 for one file that passed the checks.
   void Gather(const char16_t* name, const MdlGeometry& g) {
-    std::vector<u32> visibility(g.geosets.Count(), 0), cloudVisibility(g.cloudCount, 0);
+    std::vector<u32> visibility(g.geosets.Count(), 0), cloudVisibility(g.cloudCount, 0),
+        clothVisibility(g.clothCount, 0);
     const u8* p = g.visGroups;
     for (u32 group = 0; p && group < g.visGroupCount; ++group) {
       const u32 n = ByteGet32(p);
@@ -242,6 +270,8 @@ class CCombine {
           visibility[index] = u8(group + 1);
         else if (type == 2 && index < cloudVisibility.size())
           cloudVisibility[index] = u8(group + 1);
+        else if (type == 4 && index < clothVisibility.size())
+          clothVisibility[index] = u8(group + 1);
       }
       p += 4 + 8ull * n;
     }
@@ -275,6 +305,16 @@ class CCombine {
       }
       emitter += e;
       obstacle += o;
+    }
+    u64 clothAt = 0;
+    for (u32 i = 0; i < g.clothCount; ++i) {
+      const u8* r = g.cloths + clothAt;
+      MdlClothLayout l;
+      MdlClothRecordLayout(r, g.clothBytes - clothAt, &l);  // checked before
+      const u32 combo = FindComboSet(directory, g, ByteGet32(r + 8), clothVisibility[i]);
+      if (combo != NONE)
+        m_combos[combo].cloths.push_back({Bytes(r, r + l.bytes), l});
+      clothAt += l.bytes;
     }
     for (u32 i = 0; i < g.geosets.Count(); ++i) {
       const MdlGeosetHdr& h = g.geosets[i];
@@ -461,10 +501,28 @@ class CCombine {
   // Step 3: every geoset's groups mapped to the combo set's groups; the
   // bones the clouds hang on are used.
   void MapGroups() {
-    for (const ComboSet& c : m_combos)
+    for (ComboSet& c : m_combos) {
       for (const CloudPiece& cloud : c.clouds)
         if (s32(ByteGet32(cloud.record.data() + 4)) >= 0)
           m_bones[ByteGet32(cloud.record.data() + 4)].boneFlags = BONE_USED;
+      // A cloth's groups and its colliders' bones are used; their groups
+      // join the set's table (flag 2).
+      for (const auto& [record, l] : c.cloths) {
+        u32 at = 0;
+        for (u32 k = 0; k < l.groupCount; ++k) {
+          std::vector<u32> bones;
+          for (u32 b = 0, n = ByteGet32(record.data() + l.groupCounts + 4 * k); b < n; ++b)
+            bones.push_back(ByteGet32(record.data() + l.transforms + 4 * at++));
+          for (u32 bone : bones) m_bones[bone].boneFlags = BONE_USED;
+          c.groups[FindGroup(&c, bones)].flags |= 2;
+        }
+        for (u32 k = 0; k < l.colliderCount; ++k) {
+          const u32 bone = ByteGet32(record.data() + l.colliders + 36 * k);
+          m_bones[bone].boneFlags = BONE_USED;
+          c.groups[FindGroup(&c, {bone})].flags |= 2;
+        }
+      }
+    }
     for (ComboSet& c : m_combos)
       for (const MdlGeosetHdr* h : c.geosets) {
         std::vector<u32> map;
@@ -616,13 +674,16 @@ class CCombine {
         if (ByteGet32(kp) && track && track <= tracks)
           lists[track - 1].push_back({3, k});
       }
-    u32 geoset = 0, cloud = 0;
+    u32 geoset = 0, cloth = 0, cloud = 0;
     for (const ComboSet& c : m_combos) {
       const bool listed = c.visibility && c.visibility <= tracks;
       if (listed && HasVertices(c))
         lists[c.visibility - 1].push_back({0, geoset});
       if (HasVertices(c))
         ++geoset;
+      for (u32 k = 0; k < c.cloths.size(); ++k, ++cloth)
+        if (listed)
+          lists[c.visibility - 1].push_back({4, cloth});
       for (u32 k = 0; k < c.clouds.size(); ++k, ++cloud)
         if (listed)
           lists[c.visibility - 1].push_back({2, cloud});
@@ -684,6 +745,36 @@ class CCombine {
       if (entries[k].emitter != NONE)
         m_emitterPoints[entries[k].emitter] = k;
     }
+  }
+
+  // Step 14: the cloth section ({u32 record bytes, u32 count}, then the
+  // records), each record's group bones and collider bones on their skin
+  // matrices and its material the set's.
+  Bytes ClothSection() const {
+    Bytes records;
+    u32 count = 0;
+    for (const ComboSet& c : m_combos)
+      for (const auto& [record, l] : c.cloths) {
+        Bytes copy = record;
+        BytePut32(copy.data() + 8, c.outIndex);
+        for (u32 k = 0; k < l.transformTotal; ++k) {
+          u8* bone = copy.data() + l.transforms + 4 * k;
+          BytePut32(bone, m_bones[ByteGet32(bone)].transform);
+        }
+        for (u32 k = 0; k < l.colliderCount; ++k) {
+          u8* bone = copy.data() + l.colliders + 36 * k;
+          BytePut32(bone, m_bones[ByteGet32(bone)].transform);
+        }
+        records.insert(records.end(), copy.begin(), copy.end());
+        ++count;
+      }
+    if (!count)
+      return {};
+    Bytes section;
+    MdlPut32(&section, u32(records.size()));
+    MdlPut32(&section, count);
+    section.insert(section.end(), records.begin(), records.end());
+    return section;
   }
 
   // Step 14: the clouds' block (clouds, then their emitters cloud by cloud,
@@ -994,6 +1085,8 @@ class CCombine {
             MdlPut32(&body, t < c.refs.size() ? (word ? c.refs[t].second : c.refs[t].first) : 0);
         });
     }
+    const Bytes cloths = ClothSection();
+    body.insert(body.end(), cloths.begin(), cloths.end());
     u32 geosets = 0;
     for (ComboSet& c : m_combos) {
       if (!HasVertices(c))
@@ -1043,6 +1136,8 @@ class CCombine {
     body.insert(body.end(), visLists.begin(), visLists.end());
     Bytes out(84, 0);
     BytePut32(out.data(), MDL_FILE_VERSION);
+    if (!cloths.empty())
+      out[8] |= 0x20;  // the cloth section
     BytePut32(out.data() + 12, m_skel->modelSignature);
     BytePut32(out.data() + 16, m_skel->visSignature);
     out[24] = u8(layered);

@@ -8,6 +8,7 @@
 
 #include "base/rtl/bytes.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlcloth.h"
 #include "engine/model/mdlcombine.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdltest_util.h"
@@ -56,7 +57,42 @@ struct FileOut {
     u32 obstacles = 0;
   };
   std::vector<Cloud> clouds;
+  // Cloths (after the one layered material of one stage): a triangle with
+  // vertex 0 locked to the group of `groupBones`, one collider on
+  // `colliderBone`, in the given visibility group (0 none).
+  struct Cloth {
+    std::vector<u32> groupBones;
+    u32 colliderBone = 0;
+  };
+  std::vector<Cloth> cloths;
 };
+
+// A bloated cloth record of one group, three vertices (one locked), one
+// triangle, one collider, no level 1.
+std::vector<u8> ClothRecord(const FileOut::Cloth& c) {
+  std::vector<u8> r(46, 0);
+  BytePut32(r.data(), 1);                          // groups
+  BytePut32(r.data() + 4, u32(c.groupBones.size()));  // bones in them
+  r[12] = 0x02;                                    // no level 1
+  r[17] = 4;                                       // rigidness
+  r[19] = 1;                                       // texture sets
+  BytePut16(r.data() + 20, 3);                     // vertices
+  BytePut32(r.data() + 22, 3);                     // indices
+  BytePut32(r.data() + 26, 1);                     // locked
+  BytePut32(r.data() + 30, 1);                     // colliders
+  MdlBytes b;
+  b.U32(u32(c.groupBones.size()));
+  for (u32 bone : c.groupBones) b.U32(bone);
+  b.U32(0);  // the locked vertex's group
+  for (float v : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                  0.0f, 1.0f})
+    b.F32(v);
+  for (u16 i : {0, 1, 2}) b.U16(i);
+  b.U32(c.colliderBone);
+  for (u32 k = 1; k < 9; ++k) b.U32(0);
+  r.insert(r.end(), b.data.begin(), b.data.end());
+  return r;
+}
 
 std::vector<u8> Image(const FileOut& f) {
   MdlGeometryOut g;
@@ -120,6 +156,23 @@ std::vector<u8> Image(const FileOut& f) {
       std::memcpy(emitter + 4, &x, 4);
       emitter += 80;
     }
+  }
+  if (!f.cloths.empty()) {
+    // The cloth section follows the materials: one layered material of one
+    // stage without texture types.
+    EXPECT_TRUE(f.materials.size() == 1 && f.materials[0].size() == 1 && f.binary.empty());
+    std::vector<u8> records;
+    for (const FileOut::Cloth& c : f.cloths) {
+      const std::vector<u8> r = ClothRecord(c);
+      records.insert(records.end(), r.begin(), r.end());
+    }
+    std::vector<u8> section(8);
+    BytePut32(section.data(), u32(records.size()));
+    BytePut32(section.data() + 4, u32(f.cloths.size()));
+    section.insert(section.end(), records.begin(), records.end());
+    geometry.data.insert(geometry.data.begin() + 84 + 28 * f.lightCount + 8 + 9, section.begin(),
+                         section.end());
+    geometry.data[8] |= 0x20;
   }
   MdlBytes names;
   MdlWriteStringTable(&names, f.textures);
@@ -672,6 +725,37 @@ TEST(MdlCombineMerge, CloudsKeepTheirEmittersObstaclesAndBones) {
   ASSERT_NE(m.dest.visGroups, nullptr);
   EXPECT_EQ(ByteGet32(m.dest.visGroups), 1u);
   EXPECT_EQ(ByteGet32(m.dest.visGroups + 4), 2u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups + 8), 0u);
+}
+
+TEST(MdlCombineMerge, ClothsKeepTheirRecordsOnSkinMatrices) {
+  // Bones 0..3 (a chain); a geoset on bone 3, a cloth of group {1, 2} with
+  // a collider on bone 2, shown by visibility track 1; bone 0 stays only
+  // as an ancestor.
+  FileOut a = OnePiece(Triangle(0));
+  a.pieces[0].groups = {{3}};
+  a.cloths = {{{1, 2}, 2}};
+  a.visGroups = {{4, 0}};
+  Combined m({a}, {{0, 1, 2, 3}, {}, 1});
+  ASSERT_EQ(m.results, (std::vector<u32>{0}));
+  ASSERT_EQ(m.dest.clothCount, 1u);
+  const u8* r = m.dest.cloths;
+  MdlClothLayout l;
+  ASSERT_TRUE(MdlClothRecordLayout(r, m.dest.clothBytes, &l));
+  EXPECT_EQ(l.bytes, m.dest.clothBytes);
+  // Skin matrices in bone order: bone 1 is 0, bone 2 is 1, bone 3 is 2.
+  EXPECT_EQ(ByteGet32(r + l.transforms), 0u);
+  EXPECT_EQ(ByteGet32(r + l.transforms + 4), 1u);
+  EXPECT_EQ(ByteGet32(r + l.colliders), 1u);
+  // The cloth's visibility made its own material (met first), the geoset's
+  // the second.
+  EXPECT_EQ(ByteGet32(r + 8), 0u);
+  ASSERT_EQ(m.dest.geosets.Count(), 1u);
+  EXPECT_EQ(m.dest.geosets[0].materialIndex, 1u);
+  ASSERT_EQ(m.skeleton.bones.Count(), 4u);
+  EXPECT_EQ(m.skeleton.bones[0].flags & 0x10000000, 0x10000000u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups), 1u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups + 4), 4u);
   EXPECT_EQ(ByteGet32(m.dest.visGroups + 8), 0u);
 }
 
