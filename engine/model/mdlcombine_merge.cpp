@@ -72,7 +72,8 @@ struct Constant {
 };
 
 // A cloud of an input file with its run of emitters and obstacles.
-constexpr u32 CLOUD_BYTES = 88, EMITTER_BYTES = 80, OBSTACLE_PLANE_BYTES = 16;
+constexpr u32 CLOUD_BYTES = MDL_CLOUD_BYTES, EMITTER_BYTES = MDL_EMITTER_BYTES,
+              OBSTACLE_PLANE_BYTES = MDL_OBSTACLE_PLANE_BYTES;
 struct CloudPiece {
   Bytes record;                // 88 bytes: word 1 its bone (negative: none), word 2 its material
   Bytes emitters;              // 80 bytes each: word 0 the bone, words 1..3 the offset
@@ -148,6 +149,26 @@ class CCombine {
     m_bones.resize(skeleton->bones.Count());
   }
 
+  // A group table (per group its bone count, then all the bones): one to
+  // four bones a group, counts adding up to the total, bones of the
+  // skeleton. The reason it cannot be combined, or null.
+  static const char* CheckGroups(const u8* counts, u32 groups, const u8* bones, u32 total,
+                                 u32 boneCount) {
+    u64 sum = 0;
+    for (u32 k = 0; k < groups; ++k) {
+      const u32 n = ByteGet32(counts + 4 * k);
+      if (!n || n > MAX_GROUP_BONES)
+        return "group table";
+      sum += n;
+    }
+    if (sum != total)
+      return "group table";
+    for (u32 k = 0; k < total; ++k)
+      if (ByteGet32(bones + 4 * k) >= boneCount)
+        return "bone index";
+    return nullptr;
+  }
+
   // The reason a file cannot be combined, or null.
   const char* Check(const MdlGeometry& g) const {
     if (g.lightCount || g.lightAnimCount)
@@ -166,18 +187,9 @@ class CCombine {
         return "cloth record";
       if (ByteGet32(r + 8) >= materialCount)
         return "material index";
-      u64 sum = 0;
-      for (u32 k = 0; k < l.groupCount; ++k) {
-        const u32 n = ByteGet32(r + l.groupCounts + 4 * k);
-        if (!n || n > MAX_GROUP_BONES)
-          return "group table";
-        sum += n;
-      }
-      if (sum != l.transformTotal)
-        return "group table";
-      for (u32 k = 0; k < l.transformTotal; ++k)
-        if (ByteGet32(r + l.transforms + 4 * k) >= boneCount)
-          return "bone index";
+      if (const char* why = CheckGroups(r + l.groupCounts, l.groupCount, r + l.transforms,
+                                        l.transformTotal, boneCount))
+        return why;
       for (u32 k = 0; k < l.colliderCount; ++k)
         if (ByteGet32(r + l.colliders + 36 * k) >= boneCount)
           return "bone index";
@@ -198,7 +210,7 @@ class CCombine {
       if (s32(ByteGet32(r + 4)) >= 0 && ByteGet32(r + 4) >= boneCount)
         return "bone index";
     }
-    const u8* emitterRecords = g.clouds + CLOUD_BYTES * g.cloudCount;
+    const u8* emitterRecords = MdlCloudSection(g).emitters;
     for (u32 e = 0; e < g.emitterCount; ++e)
       if (ByteGet32(emitterRecords + EMITTER_BYTES * e) >= boneCount)
         return "bone index";
@@ -219,18 +231,9 @@ class CCombine {
       if (!(h.modelFvf & MDL_FVF_POSITION) || !(h.modelFvf & MDL_FVF_GROUP) ||
           !(h.modelFvf & MDL_FVF_NORMAL) || (h.modelFvf & (MDL_FVF_DIFFUSE | MDL_FVF_TANGENT | MDL_FVF_BITANGENT)))
         return "vertex format";
-      u64 sum = 0;
-      for (u32 k = 0; k < h.groupCount; ++k) {
-        const u32 n = ByteGet32(h.groupMatrixCounts + 4 * k);
-        if (!n || n > MAX_GROUP_BONES)
-          return "group table";
-        sum += n;
-      }
-      if (sum != h.matrixCount)
-        return "group table";
-      for (u32 k = 0; k < h.matrixCount; ++k)
-        if (ByteGet32(h.matrixIndices + 4 * k) >= boneCount)
-          return "bone index";
+      if (const char* why = CheckGroups(h.groupMatrixCounts, h.groupCount, h.matrixIndices,
+                                        h.matrixCount, boneCount))
+        return why;
       for (u32 v = 0; v < h.vertexCount; ++v)
         if (ByteGet32(h.vertices + u64(h.stride) * v + VERTEX_GROUP) >= h.groupCount)
           return "vertex group";
@@ -283,10 +286,7 @@ class CCombine {
     }
     // Clouds with their runs of emitters and obstacles (the cursors advance
     // past dropped clouds too).
-    const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
-    const u8* planes = emitters + EMITTER_BYTES * g.emitterCount;
-    const u8* drags = planes + OBSTACLE_PLANE_BYTES * g.obstacleCount;
-    const u8* kinds = drags + 4ull * g.obstacleCount;
+    const auto [emitters, planes, drags, kinds] = MdlCloudSection(g);
     u32 emitter = 0, obstacle = 0;
     for (u32 i = 0; i < g.cloudCount; ++i) {
       const u8* r = g.clouds + CLOUD_BYTES * i;

@@ -12,6 +12,7 @@
 #include "base/rtl/bytes.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmatconst.h"
+#include "engine/gr/grmatdata.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtest_util.h"
@@ -1282,7 +1283,9 @@ MdlAmetTable BinaryEffects() {
   MdlAmetEffect eight;
   eight.id = 8;
   eight.flags = 2;
-  eight.layers = {MdlAmetLayer{}};
+  MdlAmetLayer projected;
+  projected.stageFlags = 0x40;  // the layer goes through its texture transform
+  eight.layers = {projected};
   eight.overrides = {o};
   t.effects = {five, six, seven, eight};
   return t;
@@ -1336,14 +1339,33 @@ TEST_F(ModelTest, BinaryMaterialsTakeTheirEffectOverrides) {
   EXPECT_NE(std::find(keys.begin(), keys.end(), GrMaterialConstRegister1("mdlB")), keys.end());
   EXPECT_EQ(std::find(keys.begin(), keys.end(), GrMaterialConstRegister1("mdlA")), keys.end());
 
-  // A projecting effect on a layered material sets texture transform 0 of
-  // the graphics model.
-  HModel layered =
-      Create(Put(u"/art/units/l.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"})));
-  ModelAddEffect(layered, 8);
-  EXPECT_TRUE(ModelFromHandle(layered)->flags & 0x800);
-  EXPECT_FALSE(
-      IGrModelFromHandle(ModelFromHandle(layered)->grModel)->m_textureTransforms.empty());
+  // A projecting effect on a layered material: its layer reads the texture
+  // transform that holds the projection, after a reserved identity.
+  struct Projection {
+    const char* what;
+    u32 classFlags;
+    u32 index;
+  };
+  for (const Projection& p : {Projection{"nothing reserved", 0, 0},
+                              Projection{"an identity reserved", 0x8000, 1},
+                              Projection{"the projection reserved", 0x10000, 0}}) {
+    MdlGeometryOut lg = MaterialGeometry(1, {Stage(0)});
+    lg.classFlags = p.classFlags;
+    const std::u16string file = u"/art/units/l" + std::u16string(1, char16_t(u'0' + p.index)) +
+                                (p.classFlags ? u"r.mdl" : u".mdl");
+    HModel layered = Create(Put(file, MaterialFile(lg, {u"a.blp"})));
+    ModelAddEffect(layered, 8);
+    EXPECT_TRUE(ModelFromHandle(layered)->flags & 0x800) << p.what;
+    // The effect layer loads its colour, so it is the top (and only) layer.
+    const CGrShader* shader = MaterialOf(layered)->m_shader;
+    ASSERT_FALSE(shader->m_texTransform.empty()) << p.what;
+    EXPECT_EQ(shader->m_texTransform.back(), s32(p.index)) << p.what;
+    const std::vector<GrMatrix>& transforms =
+        IGrModelFromHandle(ModelFromHandle(layered)->grModel)->m_textureTransforms;
+    ASSERT_GT(transforms.size(), p.index) << p.what;
+    EXPECT_EQ(transforms[p.index].m11, -0.5f) << p.what;
+    Close(layered);
+  }
 
   // An empty entry, and a key the table lacks, give the missing-effect
   // material with their lines.

@@ -550,9 +550,14 @@ void ApplySets(ModelInstance* inst) {
                                inst->materialSets[which][inst->componentMaterials[i]]);
 }
 
-// P: the first texture transform after the skeleton's texture transform
-// animations.
-u32 ProjectedIndex(const ModelInstance* inst) { return inst->skel->data.texAnims.Count(); }
+// P: the texture transform projecting effect layers use, the first after
+// the skeleton's texture transform animations and the reserved identity
+// (geometry flag 0x4), so the layers read the transform the projection is
+// stored in.
+u32 ProjectedIndex(const ModelInstance* inst) {
+  return inst->skel->data.texAnims.Count() +
+         ((inst->geom->data.geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_IDENTITY) ? 1 : 0);
+}
 
 s32 Set0Key(const ModelInstance* inst) {
   if (inst->materialState == 1)
@@ -601,17 +606,17 @@ void ApplyConstants(ModelInstance* inst) {
 }
 
 // An effect that projects its layers (instance flag 0x800) gets the
-// projection as texture transform P (P + 1 after the reserved identity),
-// unless the geometry reserves a projection transform of its own.
+// projection as texture transform P, unless the geometry reserves a
+// projection transform of its own (which sits there already).
 void ApplyProjection(ModelInstance* inst) {
   const u32 geometryFlags = inst->geom->data.geometryFlags;
-  if (!(inst->flags & 0x800) || (geometryFlags & 0x8) || !inst->grModel)
+  if (!(inst->flags & 0x800) || (geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_PROJECTION) ||
+      !inst->grModel)
     return;
   GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
   GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});
   GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
-  GrModelSetTextureTransform(inst->grModel,
-                             ProjectedIndex(inst) + ((geometryFlags & 0x4) ? 1 : 0));
+  GrModelSetTextureTransform(inst->grModel, ProjectedIndex(inst));
 }
 
 // Effects changed: set 0 for the new key, its constants, the tint and the
