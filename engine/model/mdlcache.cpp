@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "base/os/errdump/ederror.h"
-#include "base/rtl/log.h"
 #include "base/os/ospath.h"
+#include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"

@@ -78,9 +78,10 @@ struct ModelSkeletonRecord : ModelFileRecord {
   std::vector<ModelSkeletonRecord*> lineage;
   bool IsValid() const { return data.sequences.Count() != 0; }
   // The skeleton a sequence of this record takes its bones from (its own
-  // when the lineage record no longer has its bone count).
+  // when a copy of the record holds no lineage, or when the lineage record
+  // no longer has its bone count).
   const MdlSkeleton& SequenceSkeleton(const MdlSequence* seq) const {
-    if (!seq || !seq->subSkeleton)
+    if (!seq || !seq->subSkeleton || seq->subSkeleton > lineage.size())
       return data;
     const MdlSkeleton& l = lineage[seq->subSkeleton - 1u]->data;
     return l.bones.Count() == data.bones.Count() ? l : data;
