@@ -381,6 +381,23 @@ class CCombine {
     return it->second;
   }
 
+  // Under geometry flag 0x10, a stage whose blit slot the instance leaves
+  // empty drops its piece.
+  bool NeedsEmptyBlit(const Stage& s) const {
+    const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
+    return (m_flags & 0x10) && slot < MDL_COMBINE_BLIT_SLOTS && !m_blitSet[slot];
+  }
+
+  // Each stage's texture in the combined name table (blit slots share the
+  // name met first for them).
+  void ResolveTexturePaths(const std::u16string& directory, const MdlGeometry& g, ComboSet* c) {
+    for (Stage& s : c->stages) {
+      const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
+      s.texPathIndex = FindTexturePath(directory, g.texturePaths[s.pathByte & 0x7F],
+                                       slot < MDL_COMBINE_BLIT_SLOTS ? slot : PATH_LIST_TEXTURE);
+    }
+  }
+
   // Adds the combo set unless an equal one exists; answers its index.
   u32 AddComboSet(ComboSet&& c) {
     for (u32 k = 0; k < m_combos.size(); ++k)
@@ -408,19 +425,14 @@ class CCombine {
       s.flags = ByteGet16(texFlags + 2 * t);
       s.pathByte = g.binaryTexPaths[t];
       s.texType = g.binaryTexTypes ? g.binaryTexTypes[t] : 0;
-      const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
-      if ((m_flags & 0x10) && slot < MDL_COMBINE_BLIT_SLOTS && !m_blitSet[slot])
-        return NONE;  // the piece needs a blit texture the instance lacks
+      if (NeedsEmptyBlit(s))
+        return NONE;
       c.stages.push_back(s);
       if (g.binaryRefCount)
         c.refs.push_back({ByteGet32(g.binaryRefHashes - 4ull * g.binaryRefCount + 4 * t),
                           ByteGet32(g.binaryRefHashes + 4 * t)});
     }
-    for (Stage& s : c.stages) {
-      const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
-      s.texPathIndex = FindTexturePath(directory, g.texturePaths[s.pathByte & 0x7F],
-                                       slot < MDL_COMBINE_BLIT_SLOTS ? slot : PATH_LIST_TEXTURE);
-    }
+    ResolveTexturePaths(directory, g, &c);
     c.amatIndex = FindName(directory, g.binaryPaths[record[1]], &m_amatNames, &m_amatIndex);
     // The names follow one another, each ended by its NUL (checked by the parse).
     const char* name = reinterpret_cast<const char*>(g.binaryConstNames);
@@ -453,16 +465,11 @@ class CCombine {
       s.blend = g.stageBlends[i];
       s.pathByte = g.stagePaths[i];
       s.texType = g.stageTypes ? g.stageTypes[i] : 0;
-      const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
-      if ((m_flags & 0x10) && slot < MDL_COMBINE_BLIT_SLOTS && !m_blitSet[slot])
-        return NONE;  // the piece needs a blit texture the instance lacks
+      if (NeedsEmptyBlit(s))
+        return NONE;
       c.stages.push_back(s);
     }
-    for (Stage& s : c.stages) {
-      const u32 slot = MdlConvertTexType(s.texType, s.pathByte) & 0x1F;
-      s.texPathIndex = FindTexturePath(directory, g.texturePaths[s.pathByte & 0x7F],
-                                       slot < MDL_COMBINE_BLIT_SLOTS ? slot : PATH_LIST_TEXTURE);
-    }
+    ResolveTexturePaths(directory, g, &c);
     return AddComboSet(std::move(c));
   }
 
