@@ -145,6 +145,7 @@ void ModelBuild(ModelInstance* inst) {
   inst->grModel = GrModelCreate(u32(components.size()), components.data(), mtls.data(), nullptr,
                                 colours.data());
   ASSERT(inst->grModel);
+  ModelSetReservedTransforms(inst);
   ModelPlaceWorldSpaceEffects(inst);
   if (inst->appliedOpacity != 255) {
     const u8 applied = inst->appliedOpacity;

@@ -6,8 +6,10 @@
 #include <unordered_map>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/ospath.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "engine/model/mdlrebloat.h"
 
@@ -77,6 +79,73 @@ HFile OpenMain(const char16_t* name, u32* error) {
   return file;
 }
 
+void ReleaseLineage(ModelSkeletonRecord* skel) {
+  for (ModelSkeletonRecord* l : skel->lineage) ModelFileRelease(l, false);
+  skel->lineage.clear();
+}
+
+// Whether `target` is `from` or is reached from it through lineage links.
+bool ReachesThroughLineage(const ModelSkeletonRecord* from, const ModelSkeletonRecord* target) {
+  if (from == target)
+    return true;
+  for (const ModelSkeletonRecord* l : from->lineage)
+    if (ReachesThroughLineage(l, target))
+      return true;
+  return false;
+}
+
+// The skeleton records of a freshly parsed skeleton's merged animation
+// files, acquired into its lineage. A name that is an absolute path (or
+// too long once joined), a file that gives no sequences or another bone
+// count, a file already reaching back to this one, or a sequence naming a
+// lineage record past the list makes the lineage unusable: "Model: load
+// failed on '<name>' (2)", the skeleton is cleared and false returned (the
+// bloated data is stale).
+bool LoadLineage(const char16_t* name, ModelSkeletonRecord* skel) {
+  MdlSkeleton& k = skel->data;
+  char16_t folder[FILE_MAX_PATH] = {};
+  if (!ExtractArchiveFileId(name))
+    PathGetDirectory(folder, name, FILE_MAX_PATH);
+  bool ok = true;
+  for (const std::u16string& entry : k.lineageNames) {
+    // Archive names as they stand; relative paths joined to the model's folder.
+    char16_t path[FILE_MAX_PATH];
+    const bool archive = ExtractArchiveFileId(entry.c_str()) != 0;
+    ok = archive || PathIsRelative(entry.c_str());
+    if (ok && !archive && folder[0]) {
+      char16_t joined[FILE_MAX_PATH];
+      ok = StrLen(folder) + entry.size() + 2 < FILE_MAX_PATH;
+      if (ok)
+        PathCombine(joined, folder, entry.c_str(), FILE_MAX_PATH);
+      ok = ok && PathFromString(path, joined, FILE_MAX_PATH);
+    } else if (ok) {
+      ok = entry.size() < FILE_MAX_PATH;
+      if (ok)
+        StrCopy(path, entry.c_str(), FILE_MAX_PATH);
+    }
+    if (!ok)
+      break;
+    ModelSkeletonRecord* record = nullptr;
+    ModelFileLoad(path, nullptr, &record);
+    ok = record->IsValid() && record->data.bones.Count() == k.bones.Count() &&
+         !ReachesThroughLineage(record, skel);
+    if (!ok)
+      break;
+    ModelFileAcquire(record);
+    skel->lineage.push_back(record);
+  }
+  for (u32 i = 0; ok && i < k.sequences.Count(); ++i)
+    ok = k.sequences[i].subSkeleton <= skel->lineage.size();
+  if (ok)
+    return true;
+  CFileRefName ref;
+  FileRefName(&ref, name);
+  LogPrintf(2, u"Model: load failed on '%s' (%u)", ref.Get(), MDL_PARSE_LINEAGE);
+  ReleaseLineage(skel);
+  MdlSkeletonClear(&skel->data);
+  return false;
+}
+
 }  // namespace
 
 ModelGeometryRecord::~ModelGeometryRecord() {
@@ -90,6 +159,8 @@ ModelGeometryRecord::~ModelGeometryRecord() {
   for (std::vector<HGrGeoset>& level : geosetLevels)
     for (HGrGeoset geoset : level) HandleCloseSafe(geoset);
 }
+
+ModelSkeletonRecord::~ModelSkeletonRecord() { ReleaseLineage(this); }
 
 u32 ModelGeometryRecord::ComponentCount() const {
   return data.geosets.Count() + data.cloudCount + data.clothCount + data.lightningCount +
@@ -122,6 +193,8 @@ void ModelFileLoad(const char16_t* name, ModelGeometryRecord** geom, ModelSkelet
   u32 skeletonCode = 0;
   MdlParseFile(name, image, image ? bytes : 0, g, k, &skeletonCode);
   FileUnlockData(main, image);
+  if (k && !skeletonCode && !LoadLineage(name, *skel))
+    skeletonCode = MDL_PARSE_TRAILING;
   if (skeletonCode) {
     // Stale bloated data: expand the file again and parse its skeleton once more.
     LogRebloating(name);
@@ -131,8 +204,11 @@ void ModelFileLoad(const char16_t* name, ModelGeometryRecord** geom, ModelSkelet
       main = OpenMain(name, &error);
       if (main) {
         image = static_cast<const u8*>(FileLockData(main, &bytes));
-        MdlParseFile(name, image, image ? bytes : 0, nullptr, k);
+        u32 again = 0;
+        MdlParseFile(name, image, image ? bytes : 0, nullptr, k, &again);
         FileUnlockData(main, image);
+        if (!again)
+          LoadLineage(name, *skel);
       }
     }
   }
@@ -207,10 +283,21 @@ void ModelPurgeUnused(bool all) {
 }
 
 void ModelFileDestroyIdle() {
-  ModelPurgeUnused(true);
   CacheState& c = Cache();
-  for (auto it = c.records.begin(); it != c.records.end();)
-    it = it->second->instances ? std::next(it) : c.records.erase(it);
+  // A skeleton going releases its lineage, which may then join the unused
+  // list: such records wait for the next round's purge.
+  for (bool again = true; again;) {
+    ModelPurgeUnused(true);
+    again = false;
+    for (auto it = c.records.begin(); it != c.records.end();) {
+      if (it->second->instances || it->second->unused) {
+        ++it;
+        continue;
+      }
+      it = c.records.erase(it);
+      again = true;
+    }
+  }
 }
 
 void ModelKeepUnusedBuilds(bool keep) { Cache().keepUnused = keep; }

@@ -55,9 +55,10 @@ struct ModelGeometryRecord : ModelFileRecord {
   std::vector<struct ModelMaterialSet*> materialSets;
   // Resolved once against the skeleton by the first build (mdltracks.cpp):
   // per material its 1-based colour track (0 none) and second flags word,
-  // per layered stage its texture transform index.
+  // per layered stage and per binary texture reference its texture
+  // transform index.
   bool tracksResolved = false;
-  std::vector<u32> mtlColorTracks, mtlFlags2, stageTexTransforms;
+  std::vector<u32> mtlColorTracks, mtlFlags2, stageTexTransforms, binaryRefTransforms;
   // Per animated binary constant: its 1-based track in the table its flags
   // choose, and its constant id for the graphics model.
   std::vector<u32> constantTracks, constantKeys;
@@ -68,8 +69,23 @@ struct ModelGeometryRecord : ModelFileRecord {
 
 struct ModelSkeletonRecord : ModelFileRecord {
   ModelSkeletonRecord() { MdlSkeletonClear(&data); }
+  ~ModelSkeletonRecord() override;
   MdlSkeleton data;
+  // The skeleton records of the merged animation files (chunk 4008), each
+  // acquired: a sequence of sub-skeleton index k takes its bones and tracks
+  // from lineage[k - 1]. Every one has sequences and this skeleton's bone
+  // count, and every sequence's index names one of them (checked at load).
+  std::vector<ModelSkeletonRecord*> lineage;
   bool IsValid() const { return data.sequences.Count() != 0; }
+  // The skeleton a sequence of this record takes its bones from (its own
+  // when a copy of the record holds no lineage, or when the lineage record
+  // no longer has its bone count).
+  const MdlSkeleton& SequenceSkeleton(const MdlSequence* seq) const {
+    if (!seq || !seq->subSkeleton || seq->subSkeleton > lineage.size())
+      return data;
+    const MdlSkeleton& l = lineage[seq->subSkeleton - 1u]->data;
+    return l.bones.Count() == data.bones.Count() ? l : data;
+  }
 };
 
 // Fills the requested records (either may be null) from the cache or by

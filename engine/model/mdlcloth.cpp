@@ -417,3 +417,28 @@ bool IMdlDecompCloth(const u8* section, const u8* end, std::vector<u8>* out) {
   }
   return true;
 }
+
+bool MdlClothRecordLayout(const u8* at, u64 left, MdlClothLayout* out) {
+  constexpr u64 HEAD_BYTES = 46;
+  if (left < HEAD_BYTES)
+    return false;
+  const u32 flags = at[12], texSets = at[19];
+  const u64 vertices = ByteGet16(at + 20), indices = ByteGet32(at + 22), locks = ByteGet32(at + 26);
+  const u64 softLocks = ByteGet16(at + 34), edges0 = ByteGet16(at + 36), edges1 = ByteGet16(at + 38);
+  const u64 vertices1 = ByteGet16(at + 40), indices1 = ByteGet32(at + 42);
+  const bool level1 = !(flags & 0x02);
+  if (locks > vertices || (level1 && vertices1 > vertices))
+    return false;
+  const u64 transitions = level1 ? vertices - vertices1 : 0;
+  const u64 groupWords = (flags & 0x40) ? vertices : locks;
+  out->groupCount = ByteGet32(at);
+  out->transformTotal = ByteGet32(at + 4);
+  out->colliderCount = ByteGet32(at + 30);
+  out->groupCounts = HEAD_BYTES;
+  out->transforms = out->groupCounts + 4ull * out->groupCount;
+  out->colliders = out->transforms + 4ull * out->transformTotal + 4 * groupWords +
+                   vertices * (12 + 8ull * texSets) + 2 * indices;
+  out->bytes = out->colliders + 36ull * out->colliderCount + 4 * softLocks + 8 * edges0 +
+               8 * edges1 + 2 * indices1 + 18 * transitions;
+  return out->bytes <= left;
+}

@@ -19,6 +19,17 @@ bool IMdlDecompClothEdges(u32 vertexCount, u32 vertexSize, const void* vertices,
                           const u16* indices, u32 lockCount, const MeshReduceAdjacency& adjacency,
                           bool bend, std::vector<u16>* edges, std::vector<float>* restLengths);
 
+// Where the parts other steps rewrite lie in one bloated cloth record (its
+// 46-byte head, then its arrays), as byte offsets from the record's start.
+struct MdlClothLayout {
+  u32 groupCount, transformTotal, colliderCount;
+  u64 groupCounts, transforms, colliders;  // u32 each; u32 each; 36 bytes each (word 0 a bone)
+  u64 bytes;                               // the whole record
+};
+// False when the head's counts disagree (more locked or level 1 vertices
+// than vertices) or the arrays run past `left` bytes.
+bool MdlClothRecordLayout(const u8* at, u64 left, MdlClothLayout* out);
+
 // True when every locked vertex is used and every edge of the mesh can be
 // reached from a locked vertex; otherwise logs the first unreachable edge
 // ("Cloth edge (a, b) is not connected to a locked vertex.") and refuses.

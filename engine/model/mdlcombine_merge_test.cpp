@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/rtl/bytes.h"
+#include "engine/model/mdlanim.h"
+#include "engine/model/mdlcloth.h"
 #include "engine/model/mdlcombine.h"
 #include "engine/model/mdlload.h"
 #include "engine/model/mdltest_util.h"
@@ -41,7 +43,56 @@ struct FileOut {
   std::vector<PieceOut> pieces;
   std::vector<std::vector<u32>> visGroups;
   u32 lightCount = 0;
+  // Binary materials (numbered after the layered ones), their files and
+  // their texture transform references.
+  std::vector<MdlBinaryMtlOut> binary;
+  std::vector<std::u16string> materialFiles;
+  std::vector<u32> refFlags, refHashes;
+  // Clouds: the bone (negative: none), material, one emitter per bone
+  // given (its offset x = 10 + bone) and a count of obstacles.
+  struct Cloud {
+    s32 bone;
+    u32 material = 0;
+    std::vector<u32> emitterBones;
+    u32 obstacles = 0;
+  };
+  std::vector<Cloud> clouds;
+  // Cloths (after the one layered material of one stage): a triangle with
+  // vertex 0 locked to the group of `groupBones`, one collider on
+  // `colliderBone`, in the given visibility group (0 none).
+  struct Cloth {
+    std::vector<u32> groupBones;
+    u32 colliderBone = 0;
+  };
+  std::vector<Cloth> cloths;
 };
+
+// A bloated cloth record of one group, three vertices (one locked), one
+// triangle, one collider, no level 1.
+std::vector<u8> ClothRecord(const FileOut::Cloth& c) {
+  std::vector<u8> r(46, 0);
+  BytePut32(r.data(), 1);                          // groups
+  BytePut32(r.data() + 4, u32(c.groupBones.size()));  // bones in them
+  r[12] = 0x02;                                    // no level 1
+  r[17] = 4;                                       // rigidness
+  r[19] = 1;                                       // texture sets
+  BytePut16(r.data() + 20, 3);                     // vertices
+  BytePut32(r.data() + 22, 3);                     // indices
+  BytePut32(r.data() + 26, 1);                     // locked
+  BytePut32(r.data() + 30, 1);                     // colliders
+  MdlBytes b;
+  b.U32(u32(c.groupBones.size()));
+  for (u32 bone : c.groupBones) b.U32(bone);
+  b.U32(0);  // the locked vertex's group
+  for (float v : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                  0.0f, 1.0f})
+    b.F32(v);
+  for (u16 i : {0, 1, 2}) b.U16(i);
+  b.U32(c.colliderBone);
+  for (u32 k = 1; k < 9; ++k) b.U32(0);
+  r.insert(r.end(), b.data.begin(), b.data.end());
+  return r;
+}
 
 std::vector<u8> Image(const FileOut& f) {
   MdlGeometryOut g;
@@ -50,6 +101,9 @@ std::vector<u8> Image(const FileOut& f) {
   g.classFlags = f.classFlags;
   g.lightCount = f.lightCount;
   g.visGroups = f.visGroups;
+  g.binary = f.binary;
+  g.binaryRefFlags = f.refFlags;
+  g.binaryRefHashes = f.refHashes;
   for (const auto& stages : f.materials) {
     MdlLayeredMtlOut m;
     m.stages = stages;
@@ -77,10 +131,54 @@ std::vector<u8> Image(const FileOut& f) {
     for (const auto& seam : p.seams) s.seams.insert(s.seams.end(), seam.begin(), seam.end());
     g.geosets.push_back(s);
   }
+  u32 emitters = 0, obstacles = 0;
+  for (const FileOut::Cloud& c : f.clouds) {
+    emitters += u32(c.emitterBones.size());
+    obstacles += c.obstacles;
+  }
+  g.cloudCount = u32(f.clouds.size());
+  g.cloudEmitterCount = emitters;
+  g.cloudObstacleCount = obstacles;
+  MdlBytes geometry = MdlWriteGeometry(g);
+  // The writer leaves the cloud records zero at the chunk's end: fill them.
+  u8* cloud = geometry.data.data() + geometry.data.size() - 88 * f.clouds.size() - 80 * emitters -
+              24 * obstacles;
+  u8* emitter = cloud + 88 * f.clouds.size();
+  for (const FileOut::Cloud& c : f.clouds) {
+    BytePut32(cloud + 4, u32(c.bone));
+    BytePut32(cloud + 8, c.material);
+    BytePut32(cloud + 80, u32(c.emitterBones.size()));
+    BytePut32(cloud + 84, c.obstacles);
+    cloud += 88;
+    for (u32 bone : c.emitterBones) {
+      BytePut32(emitter, bone);
+      const float x = 10.0f + float(bone);
+      std::memcpy(emitter + 4, &x, 4);
+      emitter += 80;
+    }
+  }
+  if (!f.cloths.empty()) {
+    // The cloth section follows the materials: one layered material of one
+    // stage without texture types.
+    EXPECT_TRUE(f.materials.size() == 1 && f.materials[0].size() == 1 && f.binary.empty());
+    std::vector<u8> records;
+    for (const FileOut::Cloth& c : f.cloths) {
+      const std::vector<u8> r = ClothRecord(c);
+      records.insert(records.end(), r.begin(), r.end());
+    }
+    std::vector<u8> section(8);
+    BytePut32(section.data(), u32(records.size()));
+    BytePut32(section.data() + 4, u32(f.cloths.size()));
+    section.insert(section.end(), records.begin(), records.end());
+    geometry.data.insert(geometry.data.begin() + 84 + 28 * f.lightCount + 8 + 9, section.begin(),
+                         section.end());
+    geometry.data[8] |= 0x20;
+  }
   MdlBytes names;
   MdlWriteStringTable(&names, f.textures);
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_TEXTURE_PATHS, names}});
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, geometry},
+                               {MDL_CHUNK_TEXTURE_PATHS, names},
+                               MdlStringTableChunk(MDL_CHUNK_BINARY_PATHS, f.materialFiles)});
 }
 
 // A skeleton of still bones; parents are 1-based, written as pop counts.
@@ -88,6 +186,8 @@ struct SkeletonSpec {
   std::vector<u32> parents;
   std::vector<std::pair<u32, u32>> keyPoints;  // bone, visibility track
   u32 visTracks = 0;
+  std::vector<u32> texAnimHashes;  // one still texture transform animation each
+  float keyX = 0;  // bone i holds still at x = keyX + i
 };
 std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
   MdlSkeletonOut s;
@@ -100,6 +200,8 @@ std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
   for (u8 pop : pops) {
     MdlBoneOut b;
     b.flags = pop;
+    const float x = spec.keyX + float(s.bones.size());
+    b.positions = {{0, {x, 0, 0}}, {100, {x, 0, 0}}};
     s.bones.push_back(b);
   }
   s.stackDepth = depth;
@@ -111,18 +213,26 @@ std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
   for (u32 k = 0; k < spec.keyPoints.size(); ++k) s.keyPointKeys.push_back(0x100 + k);
   s.keyPointBones = spec.keyPoints;
   s.visTracks.assign(spec.visTracks, {0, 100});
+  for (u32 hash : spec.texAnimHashes) {
+    MdlSkeletonOut::TexAnim a;
+    a.hash = hash;
+    a.offset[0] = float(s.texAnims.size());  // tells the entries apart
+    s.texAnims.push_back(a);
+  }
   return MdlWriteContainer(2, {{MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)}});
 }
 
 struct Combined {
   std::vector<MdlGeometry> files;
   MdlSkeleton skeleton{};
+  std::vector<MdlSkeleton> lineage;
   MdlGeometry dest{};
   std::vector<u32> results;
 
   Combined(const std::vector<FileOut>& outs, const SkeletonSpec& skeletonSpec,
            std::vector<std::u16string> names = {}, u32 destFlags = 0,
-           std::array<bool, 6> blits = {true, true, true, true, true, true}) {
+           std::array<bool, 6> blits = {true, true, true, true, true, true},
+           const std::vector<SkeletonSpec>& lineageSpecs = {}) {
     files.resize(outs.size());
     std::vector<MdlCombineFile> in;
     for (size_t i = 0; i < outs.size(); ++i) {
@@ -134,10 +244,17 @@ struct Combined {
     for (size_t i = 0; i < outs.size(); ++i) in.push_back({names[i].c_str(), &files[i]});
     const std::vector<u8> skel = SkeletonImage(skeletonSpec);
     EXPECT_TRUE(MdlParseFile(u"/art/body.mdl", skel.data(), u32(skel.size()), nullptr, &skeleton));
+    lineage.resize(lineageSpecs.size());
+    std::vector<MdlSkeleton*> lineagePtrs;
+    for (size_t i = 0; i < lineageSpecs.size(); ++i) {
+      const std::vector<u8> image = SkeletonImage(lineageSpecs[i]);
+      EXPECT_TRUE(MdlParseFile(u"/art/walk.mdl", image.data(), u32(image.size()), nullptr, &lineage[i]));
+      lineagePtrs.push_back(&lineage[i]);
+    }
     dest.geometryFlags = destFlags;
     results.resize(outs.size());
     MdlCombine(&dest, u32(outs.size()), in.data(), u"/art/body.mdl", &skeleton, blits.data(),
-               results.data());
+               results.data(), u32(lineagePtrs.size()), lineagePtrs.data());
   }
   // The vertices of a combined geoset.
   std::vector<V> Vertices(u32 geoset) const {
@@ -215,6 +332,14 @@ TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
   FileOut badMaterial = OnePiece(Triangle(0, 0, 4));
   FileOut badSeams = OnePiece(Triangle(0));
   badSeams.pieces[0].seams = {{2, 1, 1}, {1, 1, 2}};
+  FileOut badCloud = OnePiece(Triangle(0));
+  badCloud.clouds = {{7}};
+  FileOut badRefs = OnePiece(Triangle(0, 0, 1));  // the binary material
+  badRefs.binary.resize(1);
+  badRefs.binary[0].texPaths = {0};
+  badRefs.materialFiles = {u"glow.amat"};
+  badRefs.refFlags = {0, 0};
+  badRefs.refHashes = {0, 0};
   struct Case {
     const char* what;
     FileOut file;
@@ -225,6 +350,8 @@ TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
       {"a bone beyond the skeleton", badBone, "bone index"},
       {"a material beyond the file's", badMaterial, "material index"},
       {"seams out of order", badSeams, "seam records"},
+      {"two transform references for one binary texture", badRefs, "texture transform references"},
+      {"a cloud on a bone beyond the skeleton", badCloud, "bone index"},
   };
   // A vertex of no group never reaches the combiner: reading the file
   // refuses it.
@@ -480,6 +607,156 @@ TEST(MdlCombineMerge, BonesAreCompacted) {
       EXPECT_EQ(m.skeleton.bones[i].flags & 0xF00000FF, c.flags[i]) << i;
     EXPECT_EQ(m.skeleton.finalPopCount, c.finalDepth);
   }
+}
+
+TEST(MdlCombineMerge, BinaryMaterialsCombineByFileTexturesAndConstants) {
+  // One binary material "glow.amat" on the texture, with an animated
+  // constant and a texture transform reference; numbered after layered 0.
+  auto file = [](float x) {
+    FileOut f;
+    MdlBinaryMtlOut b;
+    b.texPaths = {0};
+    b.constants = {{0x3, 0x51, "cGlow"}};
+    f.binary = {b};
+    f.materialFiles = {u"glow.amat"};
+    f.refFlags = {0};
+    f.refHashes = {0x77};
+    f.pieces = {Triangle(x, 0, 1)};
+    return f;
+  };
+  FileOut a = file(0), b = file(2), c = file(4);
+  a.pieces.push_back(Triangle(6, 0, 0));  // the layered material
+  MdlLogCapture log;
+  // a and b sit in one folder and share their material; c's file is another.
+  Combined m({a, b, c}, {{0}, {}, 0, {0x66, 0x77, 0x77}},
+             {u"/art/a/piece0.mdl", u"/art/a/piece1.mdl", u"/art/c/piece2.mdl"});
+  EXPECT_EQ(m.results, (std::vector<u32>{0, 0, 0}));
+  EXPECT_EQ(m.dest.layeredMtlCount, 1u);
+  ASSERT_EQ(m.dest.binaryMtlCount, 2u);
+  EXPECT_EQ(m.dest.binaryPaths, (MdlStringTable{u"/art/a/glow.amat", u"/art/c/glow.amat"}));
+  // Geosets in the order their materials were met: binary, layered, binary.
+  ASSERT_EQ(m.dest.geosets.Count(), 3u);
+  std::vector<u32> materials;
+  for (u32 i = 0; i < 3; ++i) materials.push_back(m.dest.geosets[i].materialIndex);
+  EXPECT_EQ(materials, (std::vector<u32>{1, 0, 2}));
+  EXPECT_EQ(m.dest.geosets[0].vertexCount, 6u);
+  // Each combined binary material keeps its texture, constant and reference.
+  EXPECT_EQ(m.dest.binaryTexCount, 2u);
+  EXPECT_EQ(m.dest.texturePaths[m.dest.binaryTexPaths[1] & 0x7F], u"/art/c/skin.tex");
+  ASSERT_EQ(m.dest.binaryConstCount, 2u);
+  EXPECT_EQ(ByteGet32(m.dest.binaryConstHashes + 4), 0x51u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.dest.binaryConstNames), "cGlow");
+  ASSERT_EQ(m.dest.binaryRefCount, 2u);
+  EXPECT_EQ(ByteGet32(m.dest.binaryRefHashes + 4), 0x77u);
+  // The texture transform animations keep the first one named.
+  ASSERT_EQ(m.skeleton.texAnims.Count(), 1u);
+  EXPECT_EQ(m.skeleton.texAnims[0].hash, 0x77u);
+  EXPECT_EQ(m.skeleton.texAnims[0].offset.x, 1.0f);
+}
+
+TEST(MdlCombineMerge, TheLineageIsCompactedWithTheSkeleton) {
+  // Bones A, B, C (B and C children of A); the pieces use A and C, so B goes.
+  std::vector<FileOut> files;
+  for (u32 bone : {0u, 2u}) {
+    PieceOut p = Triangle(float(bone) * 3);
+    p.groups = {{bone}};
+    files.push_back(OnePiece(p));
+  }
+  SkeletonSpec walk{{0, 1, 1}};
+  walk.keyX = 10;
+  Combined m(files, {{0, 1, 1}}, {}, 0, {true, true, true, true, true, true}, {walk});
+  ASSERT_EQ(m.skeleton.bones.Count(), 2u);
+  ASSERT_EQ(m.lineage[0].bones.Count(), 2u);
+  for (u32 i = 0; i < 2; ++i)
+    EXPECT_EQ(m.lineage[0].bones[i].flags, m.skeleton.bones[i].flags) << i;
+  EXPECT_EQ(m.lineage[0].finalPopCount, m.skeleton.finalPopCount);
+  // Each keeps its own keys: C was bone 2.
+  Coord3f at;
+  AnimVectorAt(m.lineage[0].bones[1].keys + 6, ByteGet16(m.lineage[0].bones[1].keys), 50, &at);
+  EXPECT_EQ(at.x, 12.0f);
+  AnimVectorAt(m.skeleton.bones[1].keys + 6, ByteGet16(m.skeleton.bones[1].keys), 50, &at);
+  EXPECT_EQ(at.x, 2.0f);
+
+  // A lineage record of another bone count fails the whole combine.
+  MdlLogCapture log;
+  Combined bad(files, {{0, 1, 1}}, {}, 0, {true, true, true, true, true, true}, {{{0, 1}}});
+  EXPECT_EQ(bad.results, (std::vector<u32>{0, 0}));
+  EXPECT_EQ(bad.dest.geosets.Count(), 0u);
+  EXPECT_TRUE(MdlHasLine(log.Take(), "lineage record 0 has 2 bones, the skeleton 3"));
+}
+
+TEST(MdlCombineMerge, CloudsKeepTheirEmittersObstaclesAndBones) {
+  // File 0: a geoset on bone 0 and, in visibility group 0, a cloud on bone 2
+  // with an emitter on bone 1 and an obstacle; file 1: a cloud on no bone.
+  FileOut a = OnePiece(Triangle(0));
+  a.clouds = {{2, 0, {1}, 1}};
+  a.visGroups = {{2, 0}};
+  FileOut b;
+  b.clouds = {{-1, 0, {}, 0}};
+  SkeletonSpec body{{0, 1, 1}, {{2, 0}}, 1};
+  Combined m({a, b}, body);
+  ASSERT_EQ(m.dest.cloudCount, 2u);
+  EXPECT_EQ(m.dest.emitterCount, 1u);
+  EXPECT_EQ(m.dest.obstacleCount, 1u);
+  // Bone 0 (the geoset) and bone 2 (the cloud) get skin matrices 0 and 1;
+  // bone 1 carries only the emitter.
+  ASSERT_EQ(m.skeleton.bones.Count(), 3u);
+  EXPECT_EQ(m.skeleton.bones[1].flags & 0x10000000, 0x10000000u);
+  struct Case {
+    const char* what;
+    u32 cloud, bone, material;
+  };
+  // The cloud of visibility 1 made its own combo set, met first: material 0.
+  const Case cases[] = {{"on bone 2", 0, 1, 0}, {"on no bone", 1, 0xFFFFFFFF, 1}};
+  for (const Case& c : cases) {
+    const u8* r = m.dest.clouds + 88 * c.cloud;
+    EXPECT_EQ(ByteGet32(r + 4), c.bone) << c.what;
+    EXPECT_EQ(ByteGet32(r + 8), c.material) << c.what;
+  }
+  // The emitter became an action point of bone 1, first in bone order; the
+  // skeleton's key point on bone 2 follows.
+  ASSERT_EQ(m.skeleton.keyPointCount, 2u);
+  const u8* emitter = m.dest.clouds + 88 * 2;
+  EXPECT_EQ(ByteGet32(emitter + 16), 0u);
+  EXPECT_EQ(ByteGetFloat(m.skeleton.keyPoints + 4), 11.0f);
+  EXPECT_EQ(ByteGet32(m.skeleton.keyPoints + 24), 0x100u);
+  EXPECT_EQ((m.skeleton.bones[1].flags >> 8) & 0x1F, 1u);
+  // The visibility list names cloud 0.
+  ASSERT_NE(m.dest.visGroups, nullptr);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups), 1u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups + 4), 2u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups + 8), 0u);
+}
+
+TEST(MdlCombineMerge, ClothsKeepTheirRecordsOnSkinMatrices) {
+  // Bones 0..3 (a chain); a geoset on bone 3, a cloth of group {1, 2} with
+  // a collider on bone 2, shown by visibility track 1; bone 0 stays only
+  // as an ancestor.
+  FileOut a = OnePiece(Triangle(0));
+  a.pieces[0].groups = {{3}};
+  a.cloths = {{{1, 2}, 2}};
+  a.visGroups = {{4, 0}};
+  Combined m({a}, {{0, 1, 2, 3}, {}, 1});
+  ASSERT_EQ(m.results, (std::vector<u32>{0}));
+  ASSERT_EQ(m.dest.clothCount, 1u);
+  const u8* r = m.dest.cloths;
+  MdlClothLayout l;
+  ASSERT_TRUE(MdlClothRecordLayout(r, m.dest.clothBytes, &l));
+  EXPECT_EQ(l.bytes, m.dest.clothBytes);
+  // Skin matrices in bone order: bone 1 is 0, bone 2 is 1, bone 3 is 2.
+  EXPECT_EQ(ByteGet32(r + l.transforms), 0u);
+  EXPECT_EQ(ByteGet32(r + l.transforms + 4), 1u);
+  EXPECT_EQ(ByteGet32(r + l.colliders), 1u);
+  // The cloth's visibility made its own material (met first), the geoset's
+  // the second.
+  EXPECT_EQ(ByteGet32(r + 8), 0u);
+  ASSERT_EQ(m.dest.geosets.Count(), 1u);
+  EXPECT_EQ(m.dest.geosets[0].materialIndex, 1u);
+  ASSERT_EQ(m.skeleton.bones.Count(), 4u);
+  EXPECT_EQ(m.skeleton.bones[0].flags & 0x10000000, 0x10000000u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups), 1u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups + 4), 4u);
+  EXPECT_EQ(ByteGet32(m.dest.visGroups + 8), 0u);
 }
 
 }  // namespace

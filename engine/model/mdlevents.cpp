@@ -117,7 +117,7 @@ const ModelSoundCalls* ModelSetSoundCalls(const ModelSoundCalls* calls) {
 
 void ModelFireSequenceEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to) {
   ModelFireSoundEvents(inst, seq, from - seq->start, to - seq->start);
-  ModelFireSpawnEvents(inst, from, to);
+  ModelFireSpawnEvents(inst, seq, from, to);
 }
 
 void ModelFireSoundEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to) {
@@ -136,17 +136,18 @@ void ModelFireSoundEvents(ModelInstance* inst, const MdlSequence* seq, s32 from,
   }
   const u32 flags =
       (inst->flags & MDLI_PRIORITY_SOUNDS) ? MODEL_SOUND_FLAGS_PRIORITY : MODEL_SOUND_FLAGS;
+  // Every event of the sequence is looked at: a file whose events are not in
+  // time order still plays each of them once its time is crossed.
   for (u32 e = lo; e < k.soundEventCount && ByteGet32(k.soundSequences + 4 * e) == d; ++e) {
     const s32 time = s32(ByteGet32(k.soundEvents + MDL_SOUND_EVENT_BYTES * e));
-    if (time >= to)
-      break;
-    if (time >= from)
+    if (time >= from && time < to)
       StartSound(inst, e, flags, &inst->eventSounds);
   }
 }
 
-void ModelFireSpawnEvents(ModelInstance* inst, s32 from, s32 to) {
-  const MdlSkeleton& k = inst->skel->data;
+void ModelFireSpawnEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to) {
+  // The spawn table of the sequence's skeleton; the names are the model's.
+  const MdlSkeleton& k = inst->skel->SequenceSkeleton(seq);
   for (u32 e = 0; e < k.spawnCount; ++e) {
     const s32 time = s32(ByteGet32(k.spawnTimes + 4 * e));
     if (time >= from && time < to)

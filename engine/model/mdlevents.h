@@ -42,7 +42,7 @@ void ModelFireSequenceEvents(ModelInstance* inst, const MdlSequence* seq, s32 fr
 // from, to relative to the sequence start.
 void ModelFireSoundEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to);
 // from, to absolute.
-void ModelFireSpawnEvents(ModelInstance* inst, s32 from, s32 to);
+void ModelFireSpawnEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to);
 void ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex);
 // Build: the ambient sounds and the permanent spawn.
 void ModelStartAmbientSounds(ModelInstance* inst);

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr u32 CLOUD_BYTES = 88;
-constexpr u32 EMITTER_BYTES = 80;
-constexpr u32 OBSTACLE_PLANE_BYTES = 16;
+constexpr u32 CLOUD_BYTES = MDL_CLOUD_BYTES;
+constexpr u32 EMITTER_BYTES = MDL_EMITTER_BYTES;
+constexpr u32 OBSTACLE_PLANE_BYTES = MDL_OBSTACLE_PLANE_BYTES;
 
 // File emitter kinds 0..4 to the graphics core's shapes; others a ball.
 u32 EmitterShape(u32 kind) {
@@ -131,10 +131,7 @@ void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
   inst->worldCount = MdlFxTransformCount(inst);
   if (!g.clouds)
     return;
-  const u8* emitters = g.clouds + CLOUD_BYTES * g.cloudCount;
-  const u8* planes = emitters + EMITTER_BYTES * g.emitterCount;
-  const u8* drags = planes + OBSTACLE_PLANE_BYTES * g.obstacleCount;
-  const u8* kinds = drags + 4ull * g.obstacleCount;
+  const auto [emitters, planes, drags, kinds] = MdlCloudSection(g);
   u32 emitter = 0, obstacle = 0;
   for (u32 i = 0; i < g.cloudCount; ++i) {
     const u8* c = g.clouds + CLOUD_BYTES * i;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/bytes.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/gr/grcloud.h"
@@ -73,6 +74,20 @@ std::vector<u8> BloatedCloth(u32 colliderType) {
   std::vector<u8> out;
   EXPECT_TRUE(IMdlDecompCloth(section.data.data(), section.data.data() + section.Size(), &out));
   return out;
+}
+
+// The layout the combine rewrites spans a decoded record exactly (level 1,
+// transitions and all) and finds its collider.
+TEST(ModelClothLayout, SpansADecodedRecordExactly) {
+  for (u32 type : {0u, 1u}) {
+    const std::vector<u8> cloth = BloatedCloth(type);
+    MdlClothLayout l;
+    ASSERT_TRUE(MdlClothRecordLayout(cloth.data(), cloth.size(), &l)) << type;
+    EXPECT_EQ(l.bytes, cloth.size()) << type;
+    EXPECT_EQ(l.colliderCount, 1u);
+    EXPECT_EQ(ByteGet32(cloth.data() + l.colliders + 4), type);
+    EXPECT_FALSE(MdlClothRecordLayout(cloth.data(), cloth.size() - 1, &l)) << type;
+  }
 }
 
 struct EffectsFileOptions {

@@ -152,7 +152,12 @@ struct ModelInstance : CRefObject {
   s32 cloudTime = 0;                     // elapsed units not yet given to the clouds
   std::vector<ModelPositionedSound> eventSounds, modelSounds;
   std::vector<std::pair<u32, s32>> soundParams;  // keyed parameters, by key
+  // Bit i set while visibility track i shows its objects (all set at
+  // creation). Tracks from 32 on keep their bits in the words of
+  // `visibilityMaskHigh` (track 32 + j at bit j % 32 of word j / 32), so no
+  // two tracks share a bit; controlling bit numbers still name tracks 0..31.
   u32 visibilityMask = 0xFFFFFFFF;
+  std::vector<u32> visibilityMaskHigh;
   u8 targetOpacity = 255;
   u8 appliedOpacity = 255;
   u32 flags = 0;

@@ -12,6 +12,7 @@
 #include "base/rtl/bytes.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmatconst.h"
+#include "engine/gr/grmatdata.h"
 #include "engine/gr/grstage.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtest_util.h"
@@ -593,6 +594,69 @@ TEST_F(ModelTest, InstancePosesMatchTheBonePose) {
   }
 }
 
+// ---- Sequences of merged animation files (the lineage) ---------------------
+
+// A one-bone model whose sequence 2 is borrowed from the lineage's first
+// file, and that file: the same bone moving 10 units along x over a second.
+std::vector<u8> LineageModel(std::vector<std::u16string> lineage, u8 subSkeleton = 1) {
+  MdlSequenceOut borrowed = Seq(2, 0, 100000);
+  borrowed.subSkeleton = subSkeleton;
+  return MdlWriteContainer(
+      2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(Geometry())},
+          {MDL_CHUNK_SKELETON, MdlWriteSkeleton(Skeleton({Seq(1, 0, 100000), borrowed}))},
+          MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"}),
+          MdlStringTableChunk(MDL_CHUNK_LINEAGE, lineage)});
+}
+std::vector<u8> WalkFile(u32 bones = 1) {
+  MdlSkeletonOut s = Skeleton({Seq(2, 0, 100000)}, bones);
+  s.bones[0].positions = {{0, {0, 0, 0}}, {100000, {10, 0, 0}}};
+  return File(Geometry(), s);
+}
+
+TEST_F(ModelTest, ASequenceOfTheLineagePlaysWithItsBones) {
+  Put(u"/game/anim/walk.mdl", WalkFile());
+  HModel m = Create(Put(u"/game/hero.mdl", LineageModel({u"anim/walk.mdl"})));
+  ASSERT_TRUE(ModelIsReady(m));
+  struct Case {
+    u32 id;
+    float x;  // of bone 0 half a second in
+  };
+  for (const Case& c : {Case{2, 5}, Case{1, 0}}) {
+    ModelPlayAnimation(m, c.id, SEQ_PLAY_CUT);
+    ModelRenderList list;
+    ModelRender(m, 0.5f, &list, 0);
+    const GrMatrix* w = IGrModelGetWorldTransform(IGrModelFromHandle(ModelGetGrModel(m)), 0);
+    EXPECT_NEAR(w->m03, c.x, 1e-5) << "sequence " << c.id;
+  }
+}
+
+TEST_F(ModelTest, AnUnusableLineageFailsTheSkeletonLoad) {
+  Put(u"/game/anim/walk.mdl", WalkFile());
+  Put(u"/game/anim/wide.mdl", WalkFile(2));
+  Put(u"/game/anim/still.mdl", File(Geometry(), Skeleton({})));
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> lineage;
+    u8 subSkeleton;
+  };
+  const Case cases[] = {
+      {"a file that is missing", {u"anim/gone.mdl"}, 1},
+      {"a file without sequences", {u"anim/still.mdl"}, 1},
+      {"another bone count", {u"anim/wide.mdl"}, 1},
+      {"an absolute path", {u"/game/anim/walk.mdl"}, 1},
+      {"a sequence naming a second file", {u"anim/walk.mdl"}, 2},
+      {"a sequence naming a lineage the file lacks", {}, 1},
+      {"the model itself", {u"hero.mdl"}, 1},
+  };
+  for (const Case& c : cases) {
+    HModel m = Create(Put(u"/game/hero.mdl", LineageModel(c.lineage, c.subSkeleton)));
+    EXPECT_FALSE(ModelIsReady(m)) << c.what;
+    EXPECT_TRUE(Contains(log.Take(), "Model: load failed on '/game/hero.mdl' (2)")) << c.what;
+    Close(m);
+    ModelDestroyAll();
+  }
+}
+
 // ---- Sequences -------------------------------------------------------------
 
 struct Interval {
@@ -965,6 +1029,29 @@ TEST(ModelTextures, NamesResolveAgainstTheModelFolder) {
   EXPECT_FALSE(ModelResolveName(u"/art/m.mdl", tooLong.c_str(), out));
 }
 
+TEST(ModelTextures, TheArtRootComesFromTheEnvironmentAsUtf8) {
+  struct Case {
+    const char* env;  // null: the variable is not set
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {"/art/", u"/art/"},
+      {"/home/j\xC3\xB6rn/kunst/", u"/home/j\u00F6rn/kunst/"},
+      {"/\xE8\x97\x9D/", u"/\u85DD/"},
+      {nullptr, u"C:\\art\\"},
+  };
+  for (const Case& c : cases) {
+    if (c.env)
+      setenv("ArtRoot", c.env, 1);
+    else
+      unsetenv("ArtRoot");
+    ModelArtRootRefresh();
+    EXPECT_EQ(std::u16string(ModelArtRoot()), std::u16string(c.expected)) << (c.env ? c.env : "unset");
+  }
+  unsetenv("ArtRoot");
+  ModelArtRootRefresh();
+}
+
 TEST(ModelTextures, TheChoiceTakesBlitTexturesThenBaseTextures) {
   HGrTexture base[2] = {HGrTexture(0x10), HGrTexture(0x11)};
   HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {};
@@ -1196,7 +1283,9 @@ MdlAmetTable BinaryEffects() {
   MdlAmetEffect eight;
   eight.id = 8;
   eight.flags = 2;
-  eight.layers = {MdlAmetLayer{}};
+  MdlAmetLayer projected;
+  projected.stageFlags = 0x40;  // the layer goes through its texture transform
+  eight.layers = {projected};
   eight.overrides = {o};
   t.effects = {five, six, seven, eight};
   return t;
@@ -1240,15 +1329,43 @@ TEST_F(ModelTest, BinaryMaterialsTakeTheirEffectOverrides) {
   EXPECT_EQ(sub.constants[0].key, GrMaterialConstRegister1("mdlGlowColor"));
   EXPECT_EQ(sub.constants[0].value[1], 0.5f);
   EXPECT_FALSE(Contains(log.Take(), "lacks effect entry"));
+  // Animated, the material takes the constants its entry names: parameter 1
+  // ("mdlB"), not its own first one.
+  ModelRenderList list;
+  ModelRender(m, 0, &list, 0);
+  const GrSubmodel& animated = Submodels(m, &count)[0];
+  std::vector<u32> keys;
+  for (u32 i = 0; i < animated.constantCount; ++i) keys.push_back(animated.constants[i].key);
+  EXPECT_NE(std::find(keys.begin(), keys.end(), GrMaterialConstRegister1("mdlB")), keys.end());
+  EXPECT_EQ(std::find(keys.begin(), keys.end(), GrMaterialConstRegister1("mdlA")), keys.end());
 
-  // A projecting effect on a layered material sets texture transform 0 of
-  // the graphics model.
-  HModel layered =
-      Create(Put(u"/art/units/l.mdl", MaterialFile(MaterialGeometry(1, {Stage(0)}), {u"a.blp"})));
-  ModelAddEffect(layered, 8);
-  EXPECT_TRUE(ModelFromHandle(layered)->flags & 0x800);
-  EXPECT_FALSE(
-      IGrModelFromHandle(ModelFromHandle(layered)->grModel)->m_textureTransforms.empty());
+  // A projecting effect on a layered material: its layer reads the texture
+  // transform that holds the projection, after a reserved identity.
+  struct Projection {
+    const char* what;
+    u32 classFlags;
+    u32 index;
+  };
+  for (const Projection& p : {Projection{"nothing reserved", 0, 0},
+                              Projection{"an identity reserved", 0x8000, 1},
+                              Projection{"the projection reserved", 0x10000, 0}}) {
+    MdlGeometryOut lg = MaterialGeometry(1, {Stage(0)});
+    lg.classFlags = p.classFlags;
+    const std::u16string file = u"/art/units/l" + std::u16string(1, char16_t(u'0' + p.index)) +
+                                (p.classFlags ? u"r.mdl" : u".mdl");
+    HModel layered = Create(Put(file, MaterialFile(lg, {u"a.blp"})));
+    ModelAddEffect(layered, 8);
+    EXPECT_TRUE(ModelFromHandle(layered)->flags & 0x800) << p.what;
+    // The effect layer loads its colour, so it is the top (and only) layer.
+    const CGrShader* shader = MaterialOf(layered)->m_shader;
+    ASSERT_FALSE(shader->m_texTransform.empty()) << p.what;
+    EXPECT_EQ(shader->m_texTransform.back(), s32(p.index)) << p.what;
+    const std::vector<GrMatrix>& transforms =
+        IGrModelFromHandle(ModelFromHandle(layered)->grModel)->m_textureTransforms;
+    ASSERT_GT(transforms.size(), p.index) << p.what;
+    EXPECT_EQ(transforms[p.index].m11, -0.5f) << p.what;
+    Close(layered);
+  }
 
   // An empty entry, and a key the table lacks, give the missing-effect
   // material with their lines.
@@ -1273,6 +1390,76 @@ TEST_F(ModelTest, BinaryMaterialsTakeTheirEffectOverrides) {
   EXPECT_EQ(MaterialOf(outside), MaterialOf(absent));
   HandleClose(plain);
   ModelEffectsSetFiles(0, nullptr);
+}
+
+TEST_F(ModelTest, StagesAndBinaryTexturesTakeTheirTextureTransforms) {
+  constexpr u32 H1 = 0x111, H2 = 0x222;
+  constexpr u32 RESERVE_BOTH = 0x8000 | 0x10000;  // class flags: identity and projection
+  // Geoset 0: a layered material of an animated stage, a projected stage and
+  // a projected stage naming an animation; geoset 1: a binary material of
+  // three textures referencing H2, the projection and the identity.
+  auto file = [&](u32 classFlags) {
+    MdlGeometryOut g = MaterialGeometry(2, {Stage(0), Stage(0), Stage(0)});
+    g.classFlags = classFlags;
+    g.layered[0].stages[0].texTransformHash = H2;
+    g.layered[0].stages[1].texCoordSource = -1;
+    g.layered[0].stages[2].texCoordSource = -2;
+    g.layered[0].stages[2].texTransformHash = H1;
+    MdlBinaryMtlOut b;
+    b.texPaths = {0, 0, 0};
+    b.texTypes = {0, 0, 0};
+    g.binary = {b};
+    g.binaryRefFlags = {0, 1, 0};
+    g.binaryRefHashes = {H2, 0, 0};
+    g.geosets[1].material = 1;
+    MdlSkeletonOut s = Skeleton({Seq(1, 0, 1000)});
+    s.texAnims.resize(2);
+    s.texAnims[0].hash = H1;
+    s.texAnims[1].hash = H2;
+    return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                                 {MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)},
+                                 MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"a.blp"}),
+                                 MdlStringTableChunk(MDL_CHUNK_BINARY_PATHS, {u"glow.amat"})});
+  };
+  struct Case {
+    const char* what;
+    u32 classFlags;
+    std::vector<u32> stages, binary;  // transform indices
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {"both reserved: the identity is 2, the projection 3", RESERVE_BOTH, {1, 3, 3}, {1, 3, 2},
+       {"projects a stage that names a texture animation"}},
+      {"none reserved: both fall on 2, logged", 0, {1, 2, 2}, {1, 2, 2},
+       {"without a reserved projection", "names a reserved identity transform it does not reserve"}},
+  };
+  for (const Case& c : cases) {
+    Put(u"/art/units/glow.amat", {0});
+    HModel m = Create(Put(u"/art/units/t.mdl", file(c.classFlags)));
+    const std::vector<std::string> lines = log.Take();
+    for (const char* line : c.lines) EXPECT_TRUE(Contains(lines, line)) << c.what << ": " << line;
+    ModelInstance* inst = ModelFromHandle(m);
+    EXPECT_EQ(inst->geom->stageTexTransforms, c.stages) << c.what;
+    EXPECT_EQ(inst->geom->binaryRefTransforms, c.binary) << c.what;
+    // The binary material file gets the list with its textures.
+    HGrTexture base = inst->geom->baseTexs.at(0);
+    const HGrTexture textures[3] = {base, base, base};
+    HGrMaterial expected =
+        GrMaterialCreateFromFile(u"/art/units/glow.amat", 3, textures, 3, c.binary.data(), 2);
+    EXPECT_EQ(MaterialOf(m, 1), IGrMaterialFromHandle(expected)) << c.what;
+    HandleClose(expected);
+    // The reserved transforms follow the skeleton's two animations.
+    const std::vector<GrMatrix>& transforms =
+        IGrModelFromHandle(inst->grModel)->m_textureTransforms;
+    if (c.classFlags == RESERVE_BOTH) {
+      ASSERT_EQ(transforms.size(), 4u);
+      EXPECT_EQ(transforms[2].m00, 1.0f);
+      EXPECT_EQ(transforms[3].m00, 0.5f);
+      EXPECT_EQ(transforms[3].m11, -0.5f);
+    }
+    Close(m);
+    ModelDestroyAll();
+  }
 }
 
 TEST_F(ModelTest, DamagedBinaryMaterialsAndTablesFallBackWithALogLine) {

@@ -247,7 +247,25 @@ struct MdlSkeleton {
   const u8* spawnRecords;
 };
 
+// The arrays of a geometry's cloud section: 88-byte clouds, 80-byte
+// emitters, 16-byte obstacle planes, then the obstacles' f32 drags and u32
+// kinds.
+constexpr u32 MDL_CLOUD_BYTES = 88, MDL_EMITTER_BYTES = 80, MDL_OBSTACLE_PLANE_BYTES = 16;
+struct MdlCloudArrays {
+  const u8 *emitters, *planes, *drags, *kinds;
+};
+inline MdlCloudArrays MdlCloudSection(const MdlGeometry& g) {
+  MdlCloudArrays a;
+  a.emitters = g.clouds + MDL_CLOUD_BYTES * g.cloudCount;
+  a.planes = a.emitters + MDL_EMITTER_BYTES * g.emitterCount;
+  a.drags = a.planes + MDL_OBSTACLE_PLANE_BYTES * g.obstacleCount;
+  a.kinds = a.drags + 4ull * g.obstacleCount;
+  return a;
+}
+
 // Geometry flags.
+constexpr u32 MDL_GEOMETRY_FLAG_RESERVE_IDENTITY = 0x4;    // texture transform after the animations
+constexpr u32 MDL_GEOMETRY_FLAG_RESERVE_PROJECTION = 0x8;  // the projection after that
 constexpr u32 MDL_GEOMETRY_FLAG_DISK_PATH = 0x40;
 
 // Skeleton flags.

@@ -216,10 +216,14 @@ HGrMaterial BuildLayered(const LayeredInputs& in, s32 key) {
   for (u32 s = 0; s < stageCount; ++s) {
     const u32 stage = in.firstStage + s;
     const std::vector<u32>& transforms = in.geom->stageTexTransforms;
+    // A projected stage (negative coordinate source) always goes through
+    // its texture transform.
+    const s8 source = s8(g.stageSources[stage]);
     layers.Add(ModelTextureChoose(g.stagePaths[stage], ModelStageAddressing(g, stage),
                                   bases.data(), u32(bases.size()), blits, s_shared.missing),
-               MdlConvertBlend(g.stageBlends[stage]), StageFlags(ByteGet16(g.stageFlags + 2 * stage)),
-               s8(g.stageSources[stage]), stage < transforms.size() ? s32(transforms[stage]) : 0);
+               MdlConvertBlend(g.stageBlends[stage]),
+               StageFlags(ByteGet16(g.stageFlags + 2 * stage)) | (source < 0 ? GR_TEXFLAG_TRANSFORM : 0),
+               source, stage < transforms.size() ? s32(transforms[stage]) : 0);
   }
   HGrMaterial m = nullptr;
   if (key == MDL_SET_KEY_PARTIAL) {
@@ -272,10 +276,20 @@ std::vector<HGrTexture> BinaryTextures(const ModelGeometryRecord* geom, u32 firs
   return textures;
 }
 
+// The texture transform list of a binary material: the transform of each of
+// its texture references, as far as the file gives references.
+std::vector<u32> BinaryTransforms(const ModelGeometryRecord* geom, u32 firstTex, u32 count) {
+  const std::vector<u32>& all = geom->binaryRefTransforms;
+  if (firstTex >= all.size())
+    return {};
+  return std::vector<u32>(all.begin() + firstTex,
+                          all.begin() + std::min<size_t>(all.size(), size_t(firstTex) + count));
+}
+
 HGrMaterial CreateFromFile(const char16_t* path, const std::vector<HGrTexture>& textures,
-                           u32 flags) {
-  HGrMaterial m =
-      GrMaterialCreateFromFile(path, u32(textures.size()), textures.data(), 0, nullptr, flags);
+                           const std::vector<u32>& transforms, u32 flags) {
+  HGrMaterial m = GrMaterialCreateFromFile(path, u32(textures.size()), textures.data(),
+                                           u32(transforms.size()), transforms.data(), flags);
   return m ? m : HandleDuplicate(s_shared.missingEffect);
 }
 
@@ -330,18 +344,19 @@ HGrMaterial BuildBinary(const BinaryInputs& in, s32 key, AmetOverride* entry, bo
               in.mtl, MdlPrintableName(in.geom->name.c_str()).c_str(), ownFlags);
     ownFlags &= ~GR_MATERIAL_BINARY_INVALID_FLAGS;
   }
+  const std::vector<u32> transforms = BinaryTransforms(in.geom, in.firstTex, textureCount);
   if (key == MDL_SET_KEY_MIP_VIEW) {
     const HGrTexture noBlits[MODEL_NUM_TEX_BLITIDS] = {};
     return CreateFromFile(
         file, BinaryTextures(in.geom, in.firstTex, textureCount, in.geom->mipViewTexs, noBlits),
-        ownFlags);
+        transforms, ownFlags);
   }
   const u32 flags = ownFlags | in.setFlags | (s_shaderQuality == 0 ? 0x4000 : 0);
   const std::vector<HGrTexture> own =
       BinaryTextures(in.geom, in.firstTex, textureCount, in.geom->baseTexs, in.blits);
   const EffectTable& table = TableOf(in.geom);
   if (key == 0 || !table.data)
-    return CreateFromFile(file, own, flags);
+    return CreateFromFile(file, own, transforms, flags);
   const u32 k = u32(key);
   const u32 bytes = table.bytes.Count();
   u32 effectFlags = 0, layerCount = 0;
@@ -394,7 +409,7 @@ HGrMaterial BuildBinary(const BinaryInputs& in, s32 key, AmetOverride* entry, bo
     PathCombine(replacement, ModelArtRoot(), found.path.c_str(), MODEL_MAX_PATH);
   *entry = std::move(found);
   *hasEntry = true;
-  return CreateFromFile(replacement, textures, flags);
+  return CreateFromFile(replacement, textures, transforms, flags);
 }
 
 // The parameter range of binary material `mtl` for key K into the set's
@@ -535,11 +550,13 @@ void ApplySets(ModelInstance* inst) {
                                inst->materialSets[which][inst->componentMaterials[i]]);
 }
 
-// P: the first texture transform after the skeleton's texture transform
-// animations (none are read yet, so 0).
+// P: the texture transform projecting effect layers use, the first after
+// the skeleton's texture transform animations and the reserved identity
+// (geometry flag 0x4), so the layers read the transform the projection is
+// stored in.
 u32 ProjectedIndex(const ModelInstance* inst) {
-  (void)inst;
-  return 0;
+  return inst->skel->data.texAnims.Count() +
+         ((inst->geom->data.geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_IDENTITY) ? 1 : 0);
 }
 
 s32 Set0Key(const ModelInstance* inst) {
@@ -589,17 +606,17 @@ void ApplyConstants(ModelInstance* inst) {
 }
 
 // An effect that projects its layers (instance flag 0x800) gets the
-// projection as texture transform P (P + 1 after the reserved identity),
-// unless the geometry reserves a projection transform of its own.
+// projection as texture transform P, unless the geometry reserves a
+// projection transform of its own (which sits there already).
 void ApplyProjection(ModelInstance* inst) {
   const u32 geometryFlags = inst->geom->data.geometryFlags;
-  if (!(inst->flags & 0x800) || (geometryFlags & 0x8) || !inst->grModel)
+  if (!(inst->flags & 0x800) || (geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_PROJECTION) ||
+      !inst->grModel)
     return;
   GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
   GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});
   GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
-  GrModelSetTextureTransform(inst->grModel,
-                             ProjectedIndex(inst) + ((geometryFlags & 0x4) ? 1 : 0));
+  GrModelSetTextureTransform(inst->grModel, ProjectedIndex(inst));
 }
 
 // Effects changed: set 0 for the new key, its constants, the tint and the

@@ -95,8 +95,13 @@ void ModelSubmitInstance(ModelInstance* inst, ModelRenderList* list) {
 void ModelAnimatePose(ModelInstance* inst, float w) {
   const MdlSkeleton& k = inst->skel->data;
   const u32 boneCount = k.bones.Count();
-  // Sequences of sub-skeletons are posed on this skeleton's bones.
+  // The keys and pivots come from the skeleton of each sequence (a lineage
+  // record has this skeleton's bone count); what a bone carries (lights,
+  // action points, its place in the stack) is the model's own.
   const MdlBone* bones = boneCount ? &k.bones[0] : nullptr;
+  const MdlBone* bonesA = boneCount ? &inst->skel->SequenceSkeleton(inst->current.seq).bones[0] : nullptr;
+  const MdlBone* bonesB =
+      boneCount && w != 0 ? &inst->skel->SequenceSkeleton(inst->blending.seq).bones[0] : bonesA;
   const s32 timeA = inst->current.time;
   const s32 timeB = w != 0 ? inst->blending.time : timeA;
   const bool effectBones = inst->effectModel && (inst->flags & MDLI_EFFECT_MODEL_BONES);
@@ -109,18 +114,20 @@ void ModelAnimatePose(ModelInstance* inst, float w) {
       // pose; sub-skeleton sequences use this skeleton's bones.
       for (; deformer < inst->deformers.size() && inst->deformers[deformer].bone == i; ++deformer) {
         const ModelDeformerEntry& d = inst->deformers[deformer];
-        BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, d.slot.time, d.weight, bone, bone);
+        const MdlBone& driver = inst->skel->SequenceSkeleton(d.slot.seq).bones[i];
+        BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, d.slot.time, d.weight, bonesA[i], driver);
       }
     } else if (w != 0) {
-      BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, timeB, w, bone, bone);
+      BoneApplyBlended(GR_TRANSFORM_WORLD, timeA, timeB, w, bonesA[i], bonesB[i]);
     } else {
-      BoneApplyKeys(GR_TRANSFORM_WORLD, timeA, bone);
+      BoneApplyKeys(GR_TRANSFORM_WORLD, timeA, bonesA[i]);
     }
     if (bone.flags & MDL_BONE_LIGHT)
       ModelPlaceLight(inst, light++);
     if (const u32 points = (bone.flags & MDL_BONE_ACTIONPOINT_MASK) >> MDL_BONE_ACTIONPOINT_SHIFT)
       ModelAnimateActionPoints(inst, points, &point, &cloudEmitter, &streakEmitter);
-    GrTransformTranslate(GR_TRANSFORM_WORLD, {-bone.pivot.x, -bone.pivot.y, -bone.pivot.z});
+    const Coord3f& pivot = bonesA[i].pivot;
+    GrTransformTranslate(GR_TRANSFORM_WORLD, {-pivot.x, -pivot.y, -pivot.z});
     // Bones beyond the transforms the geometry uses place nothing.
     if (!(bone.flags & MDL_BONE_ANCESTOR_ONLY) && worldIndex < inst->worldCount) {
       GrModelSetWorldTransform(inst->grModel, worldIndex);

@@ -294,7 +294,7 @@ void ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags) {
   inst->flags |= MDLI_DIRTY;
   if (running)
     return;
-  const TArray<MdlDeformer>& table = inst->skel->data.deformers;
+  const TArray<MdlDeformer>& table = inst->skel->SequenceSkeleton(seq).deformers;
   for (u32 d = 0; d < table.Count(); ++d) {
     const MdlDeformer& r = table[d];
     if (r.sequenceId != id || r.variant != 0)

@@ -71,10 +71,8 @@ void ModelArtRootRefresh() {
     CopyName(s_artRoot, u"C:\\art\\");
     return;
   }
-  u32 n = 0;
-  for (; env[n] && n + 1 < MODEL_MAX_PATH; ++n)
-    s_artRoot[n] = char16_t(u8(env[n]));
-  s_artRoot[n] = 0;
+  // The environment holds UTF-8 text: a folder named outside ASCII keeps its name.
+  StrFromUtf8(s_artRoot, env, MODEL_MAX_PATH);
 }
 
 const char16_t* ModelArtRoot() {

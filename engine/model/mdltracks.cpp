@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "base/rtl/bytes.h"
+#include "base/rtl/log.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlanim.h"
+#include "engine/model/mdlbytes.h"
 #include "engine/model/mdlconvert.h"
 #include "engine/model/mdlmaterials.h"
 
@@ -26,6 +28,20 @@ constexpr u32 VIS_CLOTH = 4;
 constexpr u32 VIS_SUBMODEL_TOO = 5;
 
 
+// 0-based index of the first texture animation with the hash, 0 for none.
+u32 FindTexAnim(const MdlSkeleton& k, u32 hash) {
+  for (u32 a = 0; hash && a < k.texAnims.Count(); ++a)
+    if (k.texAnims[a].hash == hash)
+      return a;
+  return 0;
+}
+
+// A texture transform reference the geometry cannot honour: logged, and the
+// stage or texture keeps the transform it was given.
+void LogTransformFault(const ModelInstance* inst, const char* what) {
+  LogPrintf(2, u"Model: '%s' %S", MdlPrintableName(inst->geom->name.c_str()).c_str(), what);
+}
+
 // 1-based number of the first track with the hash, 0 for hash 0 or none.
 u32 FindTrack(const TArray<MdlTrack>& tracks, u32 hash) {
   if (!hash)
@@ -36,9 +52,11 @@ u32 FindTrack(const TArray<MdlTrack>& tracks, u32 hash) {
   return 0;
 }
 
-// Sequences of merged animation files are posed on the model's own
-// skeleton, whose tracks they share.
-const MdlSkeleton& SequenceSkeleton(const ModelInstance* inst) { return inst->skel->data; }
+// The skeleton of the current sequence: the model's own, or the lineage
+// record of a sequence borrowed from a merged animation file.
+const MdlSkeleton& SequenceSkeleton(const ModelInstance* inst) {
+  return inst->skel->SequenceSkeleton(inst->current.seq);
+}
 
 // Interpolates `components` floats of a vector track.
 void VectorAt(const u8* times, u32 keyCount, u32 components, s32 time, float* out) {
@@ -194,17 +212,66 @@ void ModelResolveTracks(ModelInstance* inst) {
     rec->constantKeys[c] = GrMaterialConstRegister1(name);  // the parse found every name's end
     name += std::strlen(name) + 1;
   }
+  // Texture transforms: the skeleton's animations first, then the reserved
+  // identity (geometry flag 0x4) and projection (0x8) transforms.
+  const u32 animCount = k.texAnims.Count();
+  const u32 identity = animCount;
+  const u32 projection = animCount + ((g.geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_IDENTITY) ? 1 : 0);
   rec->stageTexTransforms.assign(g.layeredStageCount, 0);
   for (u32 s = 0; s < g.layeredStageCount; ++s) {
     const u32 hash = ByteGet32(g.stageTexAnims + 4 * s);
-    if (!hash || s8(g.stageSources[s]) < 0)
+    const u32 a = FindTexAnim(k, hash);
+    if (s8(g.stageSources[s]) >= 0) {
+      rec->stageTexTransforms[s] = a;
       continue;
-    for (u32 a = 0; a < k.texAnims.Count(); ++a) {
-      if (k.texAnims[a].hash == hash) {
-        rec->stageTexTransforms[s] = a;
-        break;
-      }
     }
+    // A projected stage: with its transform flag it projects through the
+    // animation it names, which is marked for the centre-and-flip step;
+    // otherwise it takes the transform after the animations.
+    if (MdlConvertStageFlags(ByteGet16(g.stageFlags + 2 * s)) & GR_TEXFLAG_TRANSFORM) {
+      if (a < animCount)
+        inst->skel->data.texAnims[a].flags |= MDL_TEXANIM_PROJECTED;
+      else
+        LogTransformFault(inst, "projects through a texture animation the skeleton lacks");
+      rec->stageTexTransforms[s] = a;
+    } else {
+      if (hash)
+        LogTransformFault(inst, "projects a stage that names a texture animation");
+      rec->stageTexTransforms[s] = projection;
+    }
+  }
+  // Binary texture references: the animation a hash names, else a reserved
+  // transform (the projection with flag bit 0, the identity without).
+  rec->binaryRefTransforms.assign(g.binaryRefCount, 0);
+  for (u32 r = 0; r < g.binaryRefCount; ++r) {
+    const u32 hash = ByteGet32(g.binaryRefHashes + 4 * r);
+    const bool projected = ByteGet32(g.binaryRefHashes - 4ull * g.binaryRefCount + 4 * r) & 1;
+    if (hash) {
+      rec->binaryRefTransforms[r] = FindTexAnim(k, hash);
+    } else if (projected) {
+      if (!(g.geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_PROJECTION))
+        LogTransformFault(inst, "projects a binary texture without a reserved projection");
+      rec->binaryRefTransforms[r] = projection;
+    } else {
+      if (!(g.geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_IDENTITY))
+        LogTransformFault(inst, "names a reserved identity transform it does not reserve");
+      rec->binaryRefTransforms[r] = identity;
+    }
+  }
+}
+
+void ModelSetReservedTransforms(ModelInstance* inst) {
+  const u32 geometryFlags = inst->geom->data.geometryFlags;
+  u32 n = inst->skel->data.texAnims.Count();
+  if (geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_IDENTITY) {
+    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+    GrModelSetTextureTransform(inst->grModel, n++);
+  }
+  if (geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_PROJECTION) {
+    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});
+    GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
+    GrModelSetTextureTransform(inst->grModel, n);
   }
 }
 
@@ -302,27 +369,26 @@ void ModelAnimateConstants(ModelInstance* inst) {
   const MdlGeometry& g = inst->geom->data;
   if (!g.binaryConstCount)
     return;
-  // The partial-opacity set carries constants only through override
-  // entries, and the clear-layer and complexity sets none; every other set
-  // gives each binary material its own constants.
+  // The set drawn: the partial-opacity set while the model is see-through.
+  // Each material's parameter range in it names the animated constants it
+  // takes: a binary material's own, or those its override entry names.
   const bool set1 = !(inst->flags & MDLI_PARTIAL_KEEPS_SET0) && inst->appliedOpacity < 255;
-  const s32 key = inst->sharedSets[0] ? inst->sharedSets[0]->key : 0;
-  if (set1 || key == MDL_SET_KEY_CLEAR_LAYER || key == MDL_SET_KEY_COMPLEXITY)
+  const ModelMaterialSet* set = inst->sharedSets[set1 ? 1 : 0];
+  if (!set)
     return;
   static std::vector<std::array<float, 4>> s_values;  // frame thread only
   s_values.resize(g.binaryConstCount);
   for (u32 c = 0; c < g.binaryConstCount; ++c) ConstantValue(inst, c, s_values[c].data());
-  // Each binary material's run of constants.
-  static std::vector<u32> s_first;
-  s_first.assign(g.binaryMtlCount + 1, 0);
-  for (u32 m = 0; m < g.binaryMtlCount; ++m) s_first[m + 1] = s_first[m] + g.binaryMtls[9 * m + 8];
   for (u32 i = 0; i < inst->componentMaterials.size(); ++i) {
     const u32 m = inst->componentMaterials[i];
-    if (m < g.layeredMtlCount)
+    if (m >= set->paramEnd.size())
       continue;
-    const u32 b = m - g.layeredMtlCount;
-    for (u32 c = s_first[b]; c < s_first[b + 1]; ++c)
-      GrModelSetSubmodelConstant(inst->grModel, i, inst->geom->constantKeys[c], s_values[c].data());
+    for (u32 p = set->paramBegin[m]; p < set->paramEnd[m]; ++p) {
+      const u32 c = set->params[p];
+      if (c < g.binaryConstCount)
+        GrModelSetSubmodelConstant(inst->grModel, i, inst->geom->constantKeys[c],
+                                   s_values[c].data());
+    }
   }
 }
 
@@ -378,16 +444,20 @@ void ModelAnimateTextures(ModelInstance* inst, float w) {
 void ModelAnimateVisibility(ModelInstance* inst) {
   const MdlSkeleton& k = SequenceSkeleton(inst);
   const s32 time = inst->current.time;
-  for (u32 i = 0; i < k.visTracks.Count(); ++i) {
+  const u32 count = k.visTracks.Count();
+  if (count > 32 && inst->visibilityMaskHigh.size() < (count - 1) / 32)
+    inst->visibilityMaskHigh.resize((count - 1) / 32, 0xFFFFFFFF);  // new tracks start shown
+  for (u32 i = 0; i < count; ++i) {
     const MdlVisTrack& v = k.visTracks[i];
+    u32& word = i < 32 ? inst->visibilityMask : inst->visibilityMaskHigh[(i - 32) / 32];
     const u32 b = 1u << (i & 31);
     const bool shown = (inst->visibilityMask & (1u << (v.bit & 31))) && v.keyCount &&
                        (AnimKeyIndex(v.times, v.keyCount, time) % 2) != v.state;
-    if (shown && !(inst->visibilityMask & b)) {
-      inst->visibilityMask |= b;
+    if (shown && !(word & b)) {
+      word |= b;
       SwitchObjects(inst, i, true);
-    } else if (!shown && (inst->visibilityMask & b)) {
-      inst->visibilityMask &= ~b;
+    } else if (!shown && (word & b)) {
+      word &= ~b;
       SwitchObjects(inst, i, false);
     }
   }

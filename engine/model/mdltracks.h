@@ -21,9 +21,14 @@ constexpr u32 MDL_MTL2_COLOR_ANIMATED = 0x1;  // clouds and lightnings: a ramp, 
 constexpr u32 MDL_MTL2_SEQUENCE_TIME = 0x4;   // the colour follows the sequence time
 
 // Resolves, once per geometry record, the material colour tracks and
-// second flags words and the stages' texture transforms against the
-// instance's skeleton (by hash; 0 or unknown hashes resolve to none, 0).
+// second flags words, the stages' and binary texture references' texture
+// transforms against the instance's skeleton (by hash; 0 or unknown hashes
+// resolve to none, 0; projected stages and unhashed binary references to
+// the reserved transforms after the skeleton's animations).
 void ModelResolveTracks(ModelInstance* inst);
+// At build: the reserved identity (geometry flag 0x4) and projection (0x8)
+// texture transforms, numbered after the skeleton's animations.
+void ModelSetReservedTransforms(ModelInstance* inst);
 
 // The time a track is evaluated at: the sequence time when it follows the
 // sequence, else the global model time modulo the track's length (0 for a

@@ -286,6 +286,35 @@ TEST_F(ModelTrackTest, VisibilityTracksSwitchTheirObjectsOnChanges) {
   EXPECT_NE(Submodel(m, 0)->enabled, 0u);
 }
 
+TEST_F(ModelTrackTest, TracksPastThirtyTwoSwitchOnBitsOfTheirOwn) {
+  // 34 tracks: tracks 1 and 33 switch geosets 0 and 1 and change together;
+  // the others are always shown and switch nothing. All are controlled by
+  // track 31, which stays shown.
+  MdlGeometryOut g = Geometry();
+  g.geosets.push_back(MdlTestTriangle());
+  g.visGroups.assign(34, {});
+  g.visGroups[1] = {0, 0};
+  g.visGroups[33] = {0, 1};
+  MdlSkeletonOut k = Skeleton();
+  k.visTracks.assign(34, {0, 200000});
+  k.visTrackBits.assign(34, {31, 1});
+  for (u32 t : {1u, 33u}) {
+    k.visTracks[t] = {0, 50000, 100000};
+    k.visTrackBits[t] = {31, 0};  // hidden on even key indices
+  }
+  HModel m = Create(u"/game/many_vis.mdl", File(g, k));
+  struct Step {
+    s32 time;
+    bool shown;
+  };
+  for (const Step& s : {Step{20000, false}, Step{20000, false}, Step{60000, true},
+                        Step{60000, true}, Step{20000, false}}) {
+    RenderAt(m, s.time);
+    EXPECT_EQ(Submodel(m, 0)->enabled != 0, s.shown) << "track 1 at " << s.time;
+    EXPECT_EQ(Submodel(m, 1)->enabled != 0, s.shown) << "track 33 at " << s.time;
+  }
+}
+
 // ---- Texture transform animations -------------------------------------------
 
 TEST_F(ModelTrackTest, TextureAnimationsSetTheModelsTextureTransforms) {
@@ -608,6 +637,32 @@ TEST_F(ModelEventTest, SoundEventsFireOverTheClocksIntervals) {
   EXPECT_NE(inst->flags & MDLI_SOUNDS, 0u);
 }
 
+TEST_F(ModelEventTest, SoundEventsOutOfTimeOrderEachFireOnce) {
+  MdlSkeletonOut k = Skeleton();
+  k.sequences[0].end = 1000;
+  // A file whose events are not sorted by time: the later one comes first.
+  k.soundEvents = {Sound(0, 600, 0), Sound(0, 100, 1)};
+  HModel m = Create(u"/game/snd/late.mdl", File(Geometry(), k, {u"late.wav", u"early.wav"}));
+  ModelInstance* inst = ModelFromHandle(m);
+  struct Case {
+    s32 from, to;
+    std::vector<std::u16string> names;
+  };
+  const Case cases[] = {
+      {0, 200, {u"/game/snd/early.wav"}},
+      {500, 700, {u"/game/snd/late.wav"}},
+      {0, 1000, {u"/game/snd/late.wav", u"/game/snd/early.wav"}},
+      {200, 500, {}},
+  };
+  for (const Case& c : cases) {
+    g_played.clear();
+    ModelFireSoundEvents(inst, inst->current.seq, c.from, c.to);
+    std::vector<std::u16string> names;
+    for (const PlayedSound& p : g_played) names.push_back(p.name);
+    EXPECT_EQ(names, c.names) << "[" << c.from << ", " << c.to << ")";
+  }
+}
+
 TEST_F(ModelEventTest, SoundFlagsAndSilence) {
   MdlSkeletonOut k = Skeleton();
   k.soundEvents = {Sound(0, 100, 0)};
@@ -666,7 +721,7 @@ TEST_F(ModelEventTest, SpawnEventsLinkOneShotEffectsAtTheirActionPoint) {
   HModel m = Create(u"/game/fx/caster.mdl", File(Geometry(), k, {}, {u"spark.mdl"}));
   ModelInstance* inst = ModelFromHandle(m);
   log.Take();
-  ModelFireSpawnEvents(inst, 0, 5000);
+  ModelFireSpawnEvents(inst, inst->current.seq, 0, 5000);
   EXPECT_EQ(ModelGetLinkedCount(m), 1u);
   EXPECT_TRUE(MdlHasLine(log.Take(), "names spawn 5 its name table lacks"));
   ASSERT_EQ(inst->actionPoints[0].children.size(), 1u);
