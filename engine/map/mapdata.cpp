@@ -388,7 +388,7 @@ bool SightBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t*,
                 MapBloatState* state, MsProgress*, TArray<u8>* out) {
   if (target != MAP_STAGE_BLOAT)
     return true;
-  return StBloat(state->params.rect, bytes, data, state->props, out);
+  return StBloat(state->params.rect, bytes, data, state->props, state->zones, out);
 }
 
 // The Water chunk has one form in every stage: only the loaded map reads it.
@@ -484,18 +484,7 @@ bool ZonesBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* name
   return state->zones != nullptr;
 }
 
-// Kinds whose modules are not part of this build yet: a map without them
-// loads as if they were empty; their chunks are accepted without being read
-// and copied unchanged by conversion.
-void PendingCreate(float, float, u32, u32, MsProgress*, MapContext*) {}
-void PendingDestroy(u32, MapContext*) {}
-bool PendingLoad(u32, const char16_t*, u32, unsigned_ptr, u32, const u8*, const char16_t*,
-                 MsProgress*, MapContext*) {
-  return true;
-}
-
 constexpr MapChunkHooks NO_HOOKS{nullptr, nullptr, nullptr, nullptr};
-constexpr MapChunkHooks PENDING{PendingCreate, PendingDestroy, PendingLoad, nullptr};
 
 const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     {nullptr, nullptr, HeaderLoad, nullptr},                          // Header
