@@ -159,6 +159,16 @@ TEST(ZnPopulate, PlacementsRepeatAfterTheViewMovesAwayAndBack) {
   EXPECT_TRUE(skipped.empty());
 }
 
+TEST(ZnPopulate, TwoImportsOfOneChunkGrowTheSameGround) {
+  const std::vector<MapWriteZoneLayer> layers = {Layer(5.0f, 0, 0.6f), Layer(40.0f, 2, 0.9f)};
+  Fixture a(layers), b(layers);
+  a.Look(-700.0f, 900.0f);
+  b.Look(-700.0f, 900.0f);
+  for (u32 level = 0; level < ZONE_LEVEL_COUNT; ++level)
+    EXPECT_EQ(a.Window(level), b.Window(level)) << level;
+  EXPECT_FALSE(a.Window(0).empty());
+}
+
 TEST(ZnPopulate, SiteFlagsKeepPlacementsOffUnsuitedGround) {
   struct Case {
     u32 flags;
