@@ -27,6 +27,7 @@
 #include "engine/map/occluders/mapoccluders.h"
 #include "engine/map/shore/mapshore.h"
 #include "engine/map/water/mapwater.h"
+#include "engine/map/zones/zones.h"
 
 namespace {
 
@@ -224,6 +225,7 @@ void TerrainCreate(float, float, u32, u32, MsProgress*, MapContext* map) {
   if (map->terrain)
     ITerrain::TrnDestroy(map->terrain);
   map->terrain = ITerrain::TrnCreate(ITerrainRect(map->params.rect), 0);
+  ZnSetTerrain(map->zones, map->terrain);
 }
 void TerrainDestroy(u32 stage, MapContext* map) {
   if (!IStageIsBloated(stage) || !map->terrain)
@@ -237,6 +239,7 @@ bool TerrainLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const
     return false;
   map->terrain =
       ITerrain::TrnImport(ITerrainRect(map->params.rect), 0, bytes, data, names, progress);
+  ZnSetTerrain(map->zones, map->terrain);
   return map->terrain != nullptr;
 }
 bool TerrainBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* names,
@@ -249,6 +252,7 @@ bool TerrainBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* na
   if (state->terrain)
     ITerrain::TrnDestroy(state->terrain);
   state->terrain = ITerrain::TrnImport(rect, 0, out->Count(), out->Ptr(), names, progress);
+  ZnSetTerrain(state->zones, state->terrain);
   return state->terrain != nullptr;
 }
 
@@ -384,7 +388,7 @@ bool SightBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t*,
                 MapBloatState* state, MsProgress*, TArray<u8>* out) {
   if (target != MAP_STAGE_BLOAT)
     return true;
-  return StBloat(state->params.rect, bytes, data, state->props, out);
+  return StBloat(state->params.rect, bytes, data, state->props, state->zones, out);
 }
 
 // The Water chunk has one form in every stage: only the loaded map reads it.
@@ -445,24 +449,48 @@ bool ShoreLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u
   return map->shore != nullptr;
 }
 
-// Kinds whose modules are not part of this build yet: a map without them
-// loads as if they were empty; their chunks are accepted without being read
-// and copied unchanged by conversion.
-void PendingCreate(float, float, u32, u32, MsProgress*, MapContext*) {}
-void PendingDestroy(u32, MapContext*) {}
-bool PendingLoad(u32, const char16_t*, u32, unsigned_ptr, u32, const u8*, const char16_t*,
-                 MsProgress*, MapContext*) {
-  return true;
+// Ground cover: an empty zones object when the map has no Zones chunk. The
+// bloat converts the chunk, then imports what it wrote for the terrain,
+// sight and path builds that follow.
+void ZonesCreate(float, float, u32, u32 stage, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return;
+  ASSERTMSG(!map->zones, "!map->zones");
+  map->zones = ZnCreate(map->params.rect, map->params.flags);
+}
+void ZonesDestroy(u32 stage, MapContext* map) {
+  if (!IStageIsBloated(stage) || !map->zones)
+    return;
+  ZnDestroy(map->zones);
+  map->zones = nullptr;
+}
+bool ZonesLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, const u8* data,
+               const char16_t* names, MsProgress*, MapContext* map) {
+  if (!IStageIsBloated(stage))
+    return false;
+  map->zones = ZnImport(map->params.rect, map->params.flags, bytes, data, names);
+  return map->zones != nullptr;
+}
+bool ZonesBloat(u32 target, u32, u32 bytes, const u8* data, const char16_t* names,
+                MapBloatState* state, MsProgress*, TArray<u8>* out) {
+  if (target != MAP_STAGE_BLOAT)
+    return true;
+  if (!ZnBloat(state->params.rect, state->params.flags, bytes, data, out))
+    return false;
+  if (state->zones)
+    ZnDestroy(state->zones);
+  state->zones = ZnImport(state->params.rect, state->params.flags, out->Count(), out->Ptr(), names);
+  ZnSetTerrain(state->zones, state->terrain);
+  return state->zones != nullptr;
 }
 
 constexpr MapChunkHooks NO_HOOKS{nullptr, nullptr, nullptr, nullptr};
-constexpr MapChunkHooks PENDING{PendingCreate, PendingDestroy, PendingLoad, nullptr};
 
 const MapChunkHooks s_hooks[MAP_CHUNKIDS] = {
     {nullptr, nullptr, HeaderLoad, nullptr},                          // Header
     NO_HOOKS,                                                         // Editor (old)
     {TerrainCreate, TerrainDestroy, TerrainLoad, TerrainBloat},       // Terrain
-    PENDING,                                                          // Zones
+    {ZonesCreate, ZonesDestroy, ZonesLoad, ZonesBloat},               // Zones
     {PropsCreate, PropsDestroy, PropsLoad, PropsBloat},               // Props
     NO_HOOKS,                                                         // Obsolete (1)
     {WaterCreate, WaterDestroy, WaterLoad, nullptr},                  // Water
@@ -817,6 +845,8 @@ bool MapDataConvert(const char16_t* fileName, u32 bytes, const void* data, u32 t
   // The objects the bloat hooks built for later kinds.
   CollDestroy(state.collision);
   PropDestroy(state.props);
+  if (state.zones)
+    ZnDestroy(state.zones);
   if (state.terrain)
     ITerrain::TrnDestroy(state.terrain);
   HandleClose(src);

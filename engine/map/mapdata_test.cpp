@@ -290,16 +290,13 @@ TEST(MapPipeline, ConversionRefusesDamagedStrippedChunks) {
   }
 }
 
-TEST(MapPipeline, PlaceholderKindsAreCopiedAndAccepted) {
-  const MapBytes zones = {1, 2, 3, 4, 5};
+TEST(MapPipeline, ADependenciesTwinAloneIsKeptAndLoaded) {
   CMapFileWriter w;
   w.AddChunk(MAP_CHUNKID_HEADER, MAP_STAGE_STRIP, MapWriteHeader());
-  w.AddChunk(MAP_CHUNKID_ZONES, MAP_STAGE_STRIP, zones);
   w.AddDependencies(MAP_CHUNKID_CUBEMAP, MAP_STAGE_STRIP, {u"cube/sky0.tex"});
   const MapBytes bloated = Bloat(w.Image());
-  EXPECT_EQ(ChunkIds(bloated),
-            (std::vector<u32>{0x20000000, 0x20000003, 0x21000013}))
-      << "the Zones chunk is copied; the empty CubeMap data chunk is not kept";
+  EXPECT_EQ(ChunkIds(bloated), (std::vector<u32>{0x20000000, 0x21000013}))
+      << "the empty CubeMap data chunk is not kept";
   MapContext* map = Load(bloated);
   ASSERT_NE(map, nullptr) << "a Dependencies twin alone still has its load hook called";
   MapDataDestroy(map);

@@ -8,6 +8,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mathutil.h"
+#include "engine/map/zones/zones.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/path/path.h"
@@ -289,6 +290,7 @@ void MapSetPref(u32 pref, u32 value) {
       // here with their modules; the counted model switches move once.
       ModelSetFullAnimationRate(on);
       ModelSetAlwaysAnimate(on);
+      ZnSetRangeFactor(on ? 2 : 1);
       break;
     }
     default:

@@ -29,6 +29,7 @@
 #include "engine/map/overlays/mapoverlay.h"
 #include "engine/map/shore/mapshore.h"
 #include "engine/map/water/mapwater.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlview.h"
 #include "engine/sound/mapseam.h"
@@ -151,7 +152,15 @@ void IMapPropsUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target)
       map->environment ? EnvGetPropViewDistance(map->environment) : PROP_VIS_DISTANCE_MAX;
   PropUpdate(map->props, {eye.x, eye.y, eye.z}, {target.x, target.y, target.z}, distance);
 }
-void IMapZonesUpdate(MapContext*, const Coord3f& /*eye*/, const Coord3f& /*target*/) {}
+// Ground cover around the camera, with the target as the focus of the
+// see-through fade.
+void IMapZonesUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target) {
+  if (!map->zones)
+    return;
+  const float camera[3] = {eye.x, eye.y, eye.z};
+  const float focus[3] = {target.x, target.y, target.z};
+  ZnUpdate(map->zones, camera, focus);
+}
 void IMapOverlaysInvalidate(MapContext* map) {
   MapOverlayInvalidateAll(map->overlays);
 }
@@ -163,7 +172,12 @@ void IMapPropsRender(MapContext* map, bool reflection, float seconds, TArray<HHa
   if (map->props)
     PropRender(map->props, reflection, seconds, map->frameCounter, models, extra);
 }
-void IMapZonesRender(MapContext*, bool /*reflection*/, float, TArray<HHandle>*) {}
+void IMapZonesRender(MapContext* map, bool reflection, float seconds, TArray<HHandle>* models) {
+  if (!map->zones)
+    return;
+  const float wind = map->environment ? EnvGetWindStrength(map->environment) : 0.0f;
+  ZnRender(map->zones, reflection ? 1 : 0, seconds, wind, map->frameCounter, models);
+}
 void IMapOverlaysRender(MapContext* map, float seconds, TArray<HHandle>* models) {
   MapOverlayRenderAll(map->overlays, map, seconds, models);
 }
@@ -400,6 +414,8 @@ void MapSuspendUpdates() {
     MapSoundSetEnabled(map->sound, false, true);
   if (map->props)
     PropSetUpdatesEnabled(map->props, false);
+  if (map->zones)
+    ZnEnableUpdates(map->zones, false);
 }
 
 void MapResumeUpdates() {
@@ -415,6 +431,8 @@ void MapResumeUpdates() {
     MapSoundSetEnabled(map->sound, true, true);
   if (map->props)
     PropSetUpdatesEnabled(map->props, true);
+  if (map->zones)
+    ZnEnableUpdates(map->zones, true);
 }
 
 bool MapBloat(u32 fileId, u32 bytes, const void* data, TArray<u8>* out, MsProgressProc callback,

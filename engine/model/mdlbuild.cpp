@@ -161,3 +161,7 @@ void ModelBuild(ModelInstance* inst) {
   ModelStartAmbientSounds(inst);
   ModelSpawnAtBuild(inst);
 }
+
+void ModelBuildGeosetLevels(ModelGeometryRecord* rec) {
+  BuildGeosets(rec);
+}

@@ -170,6 +170,8 @@ ModelInstance* ModelFromHandle(HModel model);
 // Graphics objects of the instance (mdlbuild.cpp); the placeholder ring when
 // the file gives nothing to draw.
 void ModelBuild(ModelInstance* inst);
+// The geosets of every detail level of a geometry, built once.
+void ModelBuildGeosetLevels(ModelGeometryRecord* rec);
 // The instance's world transform on the world slot; with `set` also world
 // transform 0 of its graphics models.
 void ModelLoadWorldTransform(ModelInstance* inst, bool set);

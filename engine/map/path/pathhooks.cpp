@@ -10,6 +10,7 @@
 #include "engine/map/pathengine/navmesh.h"
 #include "engine/map/props/props.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 
 void MapPathGatherInput(const MapBloatState& state, PathBloatInput* input) {
   for (u32 i = 0; i < 4; ++i)
@@ -30,8 +31,7 @@ void MapPathGatherInput(const MapBloatState& state, PathBloatInput* input) {
   // The props' outlines: obstacle footprints (group 0) and walkable layers,
   // whose portal points carry the portal flag and the group beyond, so the
   // outlines alone give the build its portals; the props' separate list of
-  // portal points repeats the ungrouped ones. Ground-cover placements join
-  // when the zones are built into the bloat state.
+  // portal points repeats the ungrouped ones.
   if (state.props) {
     u32 groupCount = 0;
     const u16* groups = PropGetGroupTable(state.props, &groupCount);
@@ -43,6 +43,15 @@ void MapPathGatherInput(const MapBloatState& state, PathBloatInput* input) {
     for (const PropCollisionPoint& p : points)
       input->collisionPoints.push_back(
           {p.x, p.y, p.z, p.group, p.flags, p.portal, p.portalGroup});
+  }
+  // Ground cover from level 2 up blocks the ground around it; placements
+  // without a collision radius are left out.
+  if (state.zones) {
+    std::vector<ZnPlacement> placements;
+    ZnGetPlacements(state.zones, 2, true, &placements);
+    input->placements.reserve(placements.size());
+    for (const ZnPlacement& p : placements)
+      input->placements.push_back({p.position[0], p.position[1], p.radius});
   }
 }
 

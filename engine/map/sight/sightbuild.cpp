@@ -252,7 +252,7 @@ void IInvert(const GrRow in[3], float out[3][4]) {
 
 }  // namespace
 
-void StBuild(const float mapRect[4], const Props* props, TArray<u8>* nodes,
+void StBuild(const float mapRect[4], const Props* props, MapZones* zones, TArray<u8>* nodes,
              TArray<u8>* placementsOut, TArray<u8>* models) {
   Node root;
   std::memcpy(root.rect, mapRect, sizeof(root.rect));
@@ -269,31 +269,41 @@ void StBuild(const float mapRect[4], const Props* props, TArray<u8>* nodes,
 
   std::unordered_map<std::u16string, std::unique_ptr<SolidModel>> solidModels;
   std::vector<std::unique_ptr<Placement>> placements;
+  // Every placed model with sight solids joins the tree.
+  auto add = [&](const char16_t* modelName, const Coord3f& position, const Coord3f& forward,
+                 const Coord3f& up, float scale, u32 id) {
+    std::unique_ptr<SolidModel>& model = solidModels[PropNameKey(modelName)];
+    if (!model) {
+      model = std::make_unique<SolidModel>();
+      ILoadSolids(modelName, model.get());
+      IModelVertices(model.get());
+    }
+    if (model->solids.empty())
+      return;
+    auto placement = std::make_unique<Placement>();
+    placement->model = model.get();
+    placement->id = id;
+    ModelBuildOrientation(position, forward, up, scale, placement->rows);
+    if (!IBounds(placement.get()))
+      return;
+    IInsert(&root, placement.get(), 0, 0);
+    placements.push_back(std::move(placement));
+  };
   std::vector<PropPlacement> propPlacements;
   if (props)
     PropGetPlacements(props, &propPlacements);
   for (const PropPlacement& p : propPlacements) {
-    if (p.flags & PROP_FLAG_SEE_THROUGH)
-      continue;
-    std::unique_ptr<SolidModel>& model = solidModels[PropNameKey(p.modelName)];
-    if (!model) {
-      model = std::make_unique<SolidModel>();
-      ILoadSolids(p.modelName, model.get());
-      IModelVertices(model.get());
-    }
-    if (model->solids.empty())
-      continue;
-    auto placement = std::make_unique<Placement>();
-    placement->model = model.get();
-    placement->id = p.id;
-    ModelBuildOrientation({p.position.x, p.position.y, p.position.z},
-                          {p.forward.x, p.forward.y, p.forward.z}, {p.up.x, p.up.y, p.up.z},
-                          p.scale, placement->rows);
-    if (!IBounds(placement.get()))
-      continue;
-    IInsert(&root, placement.get(), 0, 0);
-    placements.push_back(std::move(placement));
+    if (!(p.flags & PROP_FLAG_SEE_THROUGH))
+      add(p.modelName, {p.position.x, p.position.y, p.position.z},
+          {p.forward.x, p.forward.y, p.forward.z}, {p.up.x, p.up.y, p.up.z}, p.scale, p.id);
   }
+  // Ground cover from level 1 up, each facing north.
+  std::vector<ZnPlacement> zonePlacements;
+  if (zones)
+    ZnGetPlacements(zones, 1, false, &zonePlacements);
+  for (const ZnPlacement& z : zonePlacements)
+    add(z.modelName, {z.position[0], z.position[1], z.position[2]}, {0.0f, 1.0f, 0.0f},
+        {z.up[0], z.up[1], z.up[2]}, z.scale, SIGHT_ZONE_PLACEMENT_ID);
 
   IVisit(&root, [&](Node* node) {
     for (Placement* placement : node->placements) {
@@ -356,7 +366,7 @@ void StBuild(const float mapRect[4], const Props* props, TArray<u8>* nodes,
 }
 
 bool StBloat(const float mapRect[4], u32 bytes, const u8* data, const Props* props,
-             TArray<u8>* out) {
+             MapZones* zones, TArray<u8>* out) {
   ASSERTMSG(data || !bytes, "stripData || !stripDataLength");
   ASSERTMSG(out, "buffer");
   const u8* cursor = data;
@@ -365,7 +375,7 @@ bool StBloat(const float mapRect[4], u32 bytes, const u8* data, const Props* pro
   if (!header || ByteGet32(header) != SIGHT_CHUNK_MAGIC || ByteGet32(header + 4) != SIGHT_VERSION)
     return false;
   TArray<u8> blobs[3];
-  StBuild(mapRect, props, &blobs[0], &blobs[1], &blobs[2]);
+  StBuild(mapRect, props, zones, &blobs[0], &blobs[1], &blobs[2]);
   if (!MsChunkRead(MAP_STAGE_STRIP, &cursor, end, MS_CHUNK_END))
     return false;
   MsPut32(out, SIGHT_CHUNK_MAGIC);

@@ -8,6 +8,8 @@
 #include "engine/map/props/proptest_util.h"
 #include "tools/mapwrite/propwrite.h"
 #include "tools/mapwrite/sightwrite.h"
+#include "tools/mapwrite/zonewrite.h"
+#include "engine/map/terrain/terrain.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ struct Blobs {
 
 Blobs Build(const float rect[4], const Props* props) {
   TArray<u8> blobs[3];
-  StBuild(rect, props, &blobs[0], &blobs[1], &blobs[2]);
+  StBuild(rect, props, nullptr, &blobs[0], &blobs[1], &blobs[2]);
   return {Bytes(blobs[0]), Bytes(blobs[1]), Bytes(blobs[2])};
 }
 
@@ -145,6 +147,36 @@ TEST_F(SightBuildTest, ABloatedMapBlocksSightThroughItsProps) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(log.Take(),
             std::vector<std::string>{"Map '0x000010' corrupt chunk 'Sight Stripped Data'"});
+}
+
+// Ground cover of level 1 and up joins the props: the trees of a one-chunk
+// zone of the box model become placements with the ground-cover id. Pattern
+// 4 fills every square whose disc stays in the zone: three of the five (the
+// other two reach into the next chunks).
+TEST_F(SightBuildTest, GroundCoverPlacementsJoinTheTree) {
+  const std::u16string name = Name(BOX_MODEL);
+  MapWriteZoneValues v;
+  v.defs.push_back({1, u"", {{0, 100.0f, 0.0f, 1.0f, 0.0f, 4, {{1.0f, 0, name}}}}});
+  v.zones.push_back({1, 0, 32768, 0, {{0, 0}, {0, 1536}, {1536, 1536}, {1536, 0}}, 0, {}});
+  const MapBytes stripped = MapWriteZones(v);
+  TArray<u8> bloated;
+  ASSERT_TRUE(ZnBloat(RECT, 0, u32(stripped.size()), stripped.data(), &bloated));
+  const std::u16string names = name + u'\0' + u'\0';
+  MapZones* zones = ZnImport(RECT, 0, bloated.Count(), bloated.Ptr(), names.c_str());
+  ASSERT_NE(zones, nullptr);
+  ITerrain::CTerrain* terrain = ITerrain::TrnCreate({RECT[0], RECT[1], RECT[2], RECT[3]}, 0);
+  ZnSetTerrain(zones, terrain);
+  TArray<u8> blobs[3];
+  StBuild(RECT, nullptr, zones, &blobs[0], &blobs[1], &blobs[2]);
+  ASSERT_EQ(blobs[1].Count(), 3u * SIGHT_PLACEMENT_BYTES);
+  for (u32 i = 0; i < 3; ++i)
+    EXPECT_EQ(ByteGet32(blobs[1].Ptr() + i * SIGHT_PLACEMENT_BYTES + 52), SIGHT_ZONE_PLACEMENT_ID);
+  // The same map twice gives the same bytes.
+  TArray<u8> again[3];
+  StBuild(RECT, nullptr, zones, &again[0], &again[1], &again[2]);
+  EXPECT_EQ(Bytes(again[1]), Bytes(blobs[1]));
+  ZnDestroy(zones);
+  ITerrain::TrnDestroy(terrain);
 }
 
 }  // namespace

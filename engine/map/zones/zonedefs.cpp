@@ -7,6 +7,9 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "base/rtl/bytes.h"
+#include "engine/model/mdlcache.h"
+#include "engine/model/mdlload.h"
 
 namespace IZones {
 
@@ -88,6 +91,7 @@ ZoneDef* CZoneDefs::Create(u32 id, const ZoneDefColumns& c) {
   def->modelFlags.assign(c.modelFlags, c.modelFlags + c.modelCount);
   def->modelNames.assign(c.names, c.names + c.modelCount);
   def->modelInfos.assign(c.modelCount, nullptr);
+  def->clusterModels.assign(c.modelCount, nullptr);
   def->fadeDistances.assign(c.modelCount, 0.0f);
   def->layers.resize(c.layerCount);
   u32 nextModel = 0;
@@ -161,6 +165,26 @@ void ZoneModelInfoApply(ModelInfo* info, u32 headerFlags, const ZoneCollisionSha
   info->noSeeThrough = (headerFlags >> 6) & 1;
 }
 
+void ZoneModelInfoLoad(ModelInfo* info) {
+  HFile file = ModelLoadCollision(info->fileName.c_str(), nullptr);
+  if (!file)
+    return;
+  u32 bytes = 0;
+  const void* image = FileLockData(file, &bytes);
+  MdlCollisionInfo collision;
+  if (image && MdlParseCollisionInfo(info->fileName.c_str(), static_cast<const u8*>(image), bytes,
+                                     &collision)) {
+    std::vector<ZoneCollisionShape> shapes;
+    for (const std::array<u8, 16>& record : collision.cylinders)
+      shapes.push_back({ByteGet32(record.data()), ByteGetFloat(record.data() + 4),
+                        ByteGetFloat(record.data() + 8)});
+    ZoneModelInfoApply(info, collision.geometryClassFlags, shapes.data(), u32(shapes.size()));
+  }
+  if (image)
+    FileUnlockData(file, image);
+  HandleClose(file);
+}
+
 void CZoneModels::SetClusterModels(u32 count, const std::u16string* names,
                                    const u32 (*sizes)[2]) {
   m_clusterModels.clear();
@@ -196,6 +220,7 @@ ModelInfo* CZoneModels::GetModelInfo(const std::u16string& fileName) {
       return info.get();
   auto info = std::make_unique<ModelInfo>();
   info->fileName = fileName;
+  ZoneModelInfoLoad(info.get());
   m_modelInfos.push_back(std::move(info));
   return m_modelInfos.back().get();
 }

@@ -34,6 +34,7 @@ constexpr float ZONE_MAX_FADE = 16000.0f;
 constexpr u32 ZONE_MAX_DEF_ID = 1u << 20;
 
 struct ModelInfo;
+struct ClusterModel;
 
 struct ZoneLayer {
   u32 level;
@@ -56,7 +57,8 @@ struct ZoneDef {
   std::vector<float> probabilities;
   std::vector<u32> modelFlags;
   std::vector<std::u16string> modelNames;
-  std::vector<ModelInfo*> modelInfos;  // filled on first use
+  std::vector<ModelInfo*> modelInfos;  // filled on first use (levels 1 to 4)
+  std::vector<const ClusterModel*> clusterModels;  // filled on first use (level 0)
   std::vector<float> fadeDistances;    // filled on first use
 };
 
@@ -132,6 +134,9 @@ struct ZoneCollisionShape {
   float b;
 };
 
+// Reads a model's collision file (the first flags word and the collision
+// cylinders as shapes) into its information; nothing when it cannot be read.
+void ZoneModelInfoLoad(ModelInfo* info);
 // Applies a model file's header flags word and collision shapes to its information.
 void ZoneModelInfoApply(ModelInfo* info, u32 headerFlags, const ZoneCollisionShape* shapes,
                         u32 shapeCount);
@@ -143,8 +148,8 @@ class CZoneModels {
   const ClusterModel* FindClusterModel(const std::u16string& fileName) const;
   // False when a name is not in the table (its size is then 0 x 0).
   bool GetTextureSizes(u32 count, const std::u16string* names, u32 (*sizes)[2]) const;
-  // The model's information, created with the defaults on first request
-  // (ZoneModelInfoApply fills it from the model's collision shapes).
+  // The model's information, created on first request from the model
+  // file's collision data (the defaults when it cannot be read).
   ModelInfo* GetModelInfo(const std::u16string& fileName);
   u32 ClusterModelCount() const { return static_cast<u32>(m_clusterModels.size()); }
 

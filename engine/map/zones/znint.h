@@ -1,0 +1,219 @@
+// Inside the ground cover: the zones object, the placement map with its
+// level windows, slot rings and placement pools, the population and the
+// level-0 clusters. Code outside engine/map/zones uses zones.h.
+#pragma once
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "base/rtl/handle.h"
+#include "base/rtl/time.h"
+#include "base/rtl/types.h"
+#include "engine/map/zones/zonedefs.h"
+#include "engine/map/zones/zonegeom.h"
+#include "engine/map/zones/zones.h"
+
+namespace IZones {
+
+constexpr u32 SLOTS_PER_CHUNK = 5;
+// Window half-size in chunks: n(L) / Dv[L] + A[L], n(L) = f x M[L].
+constexpr u32 ZONE_LEVEL_DIVISORS[ZONE_LEVEL_COUNT] = {96, 192, 384, 768, 1536};
+constexpr u32 ZONE_LEVEL_ADDENDS[ZONE_LEVEL_COUNT] = {4, 1, 1, 1, 1};
+// Placement indices live in the low 24 bits of a slot word.
+constexpr u32 ZONE_POOL_LIMIT = 1u << 24;
+constexpr u32 ZONE_POOL_STEP = 8192;
+// Lower-left corners of a chunk's five squares, in fractions of its side.
+constexpr float ZONE_SLOT_OFFSETS[SLOTS_PER_CHUNK][2] = {
+    {0.6f, 0.8f}, {0.8f, 0.2f}, {0.4f, 0.4f}, {0.0f, 0.6f}, {0.2f, 0.0f}};
+constexpr float ZONE_SEE_THROUGH_RADIUS = 36.0f;
+constexpr float ZONE_FADE_TIMER = 1.5f;
+constexpr float ZONE_TWO_PI = 6.2831854820251465f;
+
+// Placement model flags.
+constexpr u32 ZONE_MODEL_NO_HEIGHT_TEST = 0x1;
+constexpr u32 ZONE_MODEL_NOT_REPORTED = 0x2;
+constexpr u32 ZONE_MODEL_FOLLOW_NORMAL = 0x4;
+constexpr u32 ZONE_MODEL_STEEP = 0x8;
+constexpr u32 ZONE_MODEL_FLAT = 0x10;
+constexpr u32 ZONE_MODEL_PARTLY_NORMAL = 0x20;
+constexpr u32 ZONE_MODEL_AT_ALTITUDE = 0x40;
+constexpr u32 ZONE_MODEL_ABOVE_ALTITUDE = 0x80;
+constexpr u32 ZONE_MODEL_ABOVE_ALTITUDE_120 = 0x100;
+constexpr u32 ZONE_MODEL_TILE_FLAG_2 = 0x200;
+constexpr u32 ZONE_MODEL_TILE_FLAG_40 = 0x400;
+constexpr u32 ZONE_MODEL_SCALE_DOWN = 0x800;
+
+// Site test results.
+constexpr u32 ZONE_SITE_LIT = 0;
+constexpr u32 ZONE_SITE_SHADOWED = 1;
+constexpr u32 ZONE_SITE_REJECTED = 2;
+
+struct Placement {
+  HHandle model = nullptr;  // levels 1-4: the model instance (none in collect mode)
+  u32 cluster = 0;          // level 0: the model's cluster model number
+  u8 mipLevel = 0;
+  u8 modelIndex = 0;  // within the layer
+  float position[3];
+  float forward[3];
+  float up[3];
+  float fadeTimer;
+  float opacity;
+  const ZoneDef* def;
+  const ZoneLayer* layer;
+  u32 renderStamp;
+};
+
+// One 4 x 4 cell of level-0 chunks drawn as one graphics model.
+constexpr u8 CLUSTER_FLAG_WIND = 1;
+constexpr u8 CLUSTER_FLAG_MULTITEXTURED = 2;
+struct Cluster {
+  float centre[2];
+  float height;
+  float texOffset[2];
+  HHandle model;
+  u8 opacity;
+  u8 flags;
+};
+
+// A rectangle of chunks {x0, y0, x1, y1}, upper bounds exclusive.
+struct ChunkRect {
+  s32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  bool operator==(const ChunkRect&) const = default;
+};
+ChunkRect ChunkRectIntersect(const ChunkRect& a, const ChunkRect& b);
+
+struct LevelWindow {
+  ChunkRect active;
+  ChunkRect mapRect;  // the level's map rectangle in chunks
+  std::vector<u32> ring;
+  s32 width = 0;  // 2d
+  s32 height = 0;
+  s32 half = 0;  // d
+  s32 origin[2] = {0, 0};
+  s32 position[2] = {0, 0};
+};
+
+// The window half-size d(L) in chunks and the visible radius R(L).
+s32 ZoneLevelHalfSize(u32 level, u32 rangeFactor);
+float ZoneLevelRadius(u32 level, u32 rangeFactor);
+// Rounds to the nearest integer, a half going to the even neighbour.
+float ZoneRoundEven(float value);
+// The value noise of the pattern layers.
+float ZoneValueNoise(s32 ix, s32 iy, float scale);
+
+// Where each texture of an atlas goes: sizes (w, h) in, atlas size and
+// offsets out. Logs and stacks everything at the corner when more than one
+// 2048 x 2048 atlas would be needed.
+void ZonePackTextures(u32 count, const u32 (*sizes)[2], u32 atlas[2], u32 (*offsets)[2]);
+// The cluster's opacity byte at squared distance distSq from the camera.
+u8 ZoneClusterOpacity(float distSq, u32 rangeFactor);
+
+class CPlacementMap;
+
+}  // namespace IZones
+
+struct MapZones {
+  MapZones(const float mapRect[4], u32 mapFlags, bool live);
+  ~MapZones();
+  MapZones(const MapZones&) = delete;
+  MapZones& operator=(const MapZones&) = delete;
+
+  IZones::CZoneDefs defs;
+  IZones::CZoneModels models;
+  std::unique_ptr<IZones::CPlacementMap> placement;  // null while bloating
+  IZones::CZoneSet set;
+};
+
+namespace IZones {
+
+class CPlacementMap {
+ public:
+  CPlacementMap(MapZones* zones, const float mapRect[4], u32 mapFlags);
+  ~CPlacementMap();
+  CPlacementMap(const CPlacementMap&) = delete;
+  CPlacementMap& operator=(const CPlacementMap&) = delete;
+
+  void SetTerrain(ITerrain::CTerrain* terrain) { m_terrain = terrain; }
+  void SetSuspended(bool suspended) { m_suspended = suspended; }
+  void Activate();
+  void Update(const float camera[3], const float focus[3]);
+  void Render(u32 pass, float dt, float wind, u32 frame, TArray<HHandle>* models);
+  void GetPlacements(u32 minMipLevel, bool skipZero, std::vector<ZnPlacement>* out);
+
+  // The placements of a chunk (count 0 when it holds none or lies outside
+  // the level's stored window).
+  u32 GetChunk(u32 level, s32 cx, s32 cy, const Placement** first, u32* filled) const;
+  const LevelWindow& Level(u32 level) const { return m_levels[level]; }
+  u32 RangeFactor() const { return m_rangeFactor; }
+  bool PropsInvalid() const { return m_propsInvalid; }
+  const std::vector<const Placement*>& VisiblePlacements(u32 pass) const {
+    return m_visible[pass];
+  }
+  const std::vector<const Cluster*>& VisibleClusters(u32 pass) const {
+    return m_visibleClusters[pass];
+  }
+  // Distance fade helpers (znrender.cpp).
+  float InitialOpacity(const Placement& p) const;
+  void UpdateOpacity(Placement* p, float dt, const HHandle* models, u32 count);
+  const float* Camera() const { return m_camera; }
+
+ private:
+  u32 SlotIndex(const LevelWindow& w, s32 cx, s32 cy) const;
+  void StoreChunk(u32 level, s32 cx, s32 cy, u32 count, u32 filled, const Placement* records);
+  void ClearRect(u32 level, const ChunkRect& rect);
+  void PopulateRect(u32 level, const ChunkRect& rect);
+  void Recentre(u32 level, s32 cx, s32 cy);
+  void ReleaseBlock(u32 count, u32 index);
+
+  // Population (znpopulate.cpp).
+  void PopulateChunk(u32 level, s32 cx, s32 cy);
+  u8 ChunkCoverage(const Zone* zone, u32 level, s32 cx, s32 cy) const;
+  bool ConflictsCoarser(float px, float py, float r, u32 level, s32 cx, s32 cy) const;
+  u32 CheckSite(float px, float py, float a, float altitude, u32 flags, float normal[3]) const;
+  void CreatePlacement(Placement* p, bool found, float px, float py, const float normal[3],
+                       const Zone* zone, const ZoneLayer* layer, u32 model, bool shadowed,
+                       MinStd* random);
+  void Orient(Placement* p, u32 flags, const float normal[3], float angle) const;
+
+  // Clusters and visibility (znrender.cpp).
+  void BuildCluster(s32 x0, s32 y0, Cluster* cluster);
+  void ReleaseCluster(Cluster* cluster);
+  Cluster* ClusterAt(s32 x0, s32 y0);
+  void RebuildVisibleLists();
+  void DistanceFade(const Placement& p, float* outer, float* inner, float* distance) const;
+
+  MapZones* m_zones;
+  ITerrain::CTerrain* m_terrain = nullptr;
+  float m_mapRect[4];
+  u32 m_mapFlags;
+  u32 m_rangeFactor;
+  LevelWindow m_levels[ZONE_LEVEL_COUNT];
+  std::vector<Placement> m_pools[SLOTS_PER_CHUNK + 1];
+  std::vector<u32> m_freeBlocks[SLOTS_PER_CHUNK + 1];
+  std::vector<Cluster> m_clusters;
+  float m_camera[3];
+  float m_focus[3] = {0, 0, 0};
+  float m_viewDir[3] = {0, 0, 0};
+  float m_viewDistance = 0;
+  bool m_propsInvalid = true;
+  bool m_suspended = false;
+  float m_windPhase = 0;
+  std::vector<const Placement*> m_visible[2];
+  std::vector<const Cluster*> m_visibleClusters[2];
+
+  // Population scratch and collect mode.
+  struct Entry {
+    const Zone* zone;
+    const ZoneLayer* layer;
+    u8 code;
+  };
+  std::vector<Zone*> m_reusableZones;
+  std::vector<Entry> m_reusableLayers;
+  std::vector<ZnPlacement>* m_collect = nullptr;
+  bool m_skipZero = false;
+  std::unordered_set<u64> m_collected;
+};
+
+}  // namespace IZones
