@@ -29,6 +29,10 @@ ISpanKernel SpanKernelAvx2(const IState& st);
 
 namespace {
 
+// The pixel program on the lanes of a span (gpu_raster_program.h).
+template <class P>
+struct IWideProgram;
+
 // Four lanes of SSE2.
 struct IPack4 {
   static constexpr int N = 4;
@@ -46,6 +50,11 @@ struct IPack4 {
   static F Lt(F a, F b) { return _mm_cmplt_ps(a, b); }
   static F NotGt(F a, F b) { return _mm_cmpngt_ps(a, b); }
   static F NotLt(F a, F b) { return _mm_cmpnlt_ps(a, b); }
+  static F Ge(F a, F b) { return _mm_cmpge_ps(a, b); }
+  static F Eq(F a, F b) { return _mm_cmpeq_ps(a, b); }
+  static F Neq(F a, F b) { return _mm_cmpneq_ps(a, b); }
+  static F Xor(F a, F b) { return _mm_xor_ps(a, b); }
+  static F Sqrt(F a) { return _mm_sqrt_ps(a); }
   static F And(F a, F b) { return _mm_and_ps(a, b); }
   static F AndNot(F a, F b) { return _mm_andnot_ps(a, b); }  // ~a & b
   static F Or(F a, F b) { return _mm_or_ps(a, b); }
@@ -134,6 +143,11 @@ struct IPack8 {
   static F Lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
   static F NotGt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NGT_US); }
   static F NotLt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NLT_US); }
+  static F Ge(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
+  static F Eq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+  static F Neq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
+  static F Xor(F a, F b) { return _mm256_xor_ps(a, b); }
+  static F Sqrt(F a) { return _mm256_sqrt_ps(a); }
   static F And(F a, F b) { return _mm256_and_ps(a, b); }
   static F AndNot(F a, F b) { return _mm256_andnot_ps(a, b); }
   static F Or(F a, F b) { return _mm256_or_ps(a, b); }
@@ -372,10 +386,10 @@ struct IWide {
     return mask;
   }
 
-  // ISampler::Sample2D in each lane whose bit is set in `alive`.
-  static Quad Sample(const IStage& stage, F u, F v, F dudx, F dvdx, F dudy, F dvdy,
-                     unsigned alive) {
-    const GpuSamplerView& view = stage.view;
+  // ISampler::Sample2D in each lane whose bit is set in `alive`; `wideTexels`
+  // as IStage's.
+  static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v, F dudx, F dvdx,
+                     F dudy, F dvdy, unsigned alive) {
     // Every level of detail reads the same without mip filtering and with one filter.
     const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
     F lambda = P::Zero();
@@ -390,7 +404,7 @@ struct IWide {
     const F absMask = P::AsFloat(P::SetI(0x7FFFFFFF));
     const unsigned bad = P::Mask(P::Or(P::NotLt(P::And(u, absMask), limit),
                                        P::NotLt(P::And(v, absMask), limit)));
-    if (stage.wideTexels && !(bad & alive)) {
+    if (wideTexels && !(bad & alive)) {
       // ISampler::ISampleFace's choice of levels.
       const F lam = P::Add(lambda, P::Set(view.lodBias));
       const F magnified = P::NotGt(lam, P::Zero());  // !(lam > 0)
@@ -590,11 +604,74 @@ struct IWide {
     return mask;
   }
 
+  // How a span kernel shades: the one plain stage of a draw that sets
+  // `oneStage` (it selects or multiplies), the stage loop of IShade, or the
+  // pixel program (IWideProgram, gpu_raster_program.h).
+  enum Shading { kPlainStage, kStages, kProgram };
+
+  // The stages, specular and clamping of IShade (IShadeOneStage for
+  // kPlainStage) on the lanes: `attr(i)` interpolates attribute i, `sample`
+  // reads a stage's texture; the colour goes to c.
+  template <Shading kShade, class Attr, class SampleFn>
+  static void Shade(const IState& st, const Attr& attr, const SampleFn& sample, F* c) {
+    Quad reg[IREG_COUNT];
+    for (int k = 0; k < 4; ++k) {
+      reg[IREG_DIFFUSE].v[k] = attr(k);
+      reg[IREG_TFACTOR].v[k] = P::Set(st.tfactor[k]);
+      reg[IREG_SPECULAR].v[k] = st.specularOffset >= 0 ? attr(st.specularOffset + k) : P::Zero();
+    }
+    reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
+    if (kShade == kPlainStage) {
+      const IStage& stage = st.stages[0];
+      reg[IREG_TEXTURE] = sample(stage);
+      const Quad& a1 = reg[stage.colorArg1];
+      const Quad& a2 = reg[stage.colorArg2];
+      for (int i = 0; i < 3; ++i) {
+        c[i] = stage.colorOp == GPU_TOP_MODULATE
+                   ? P::Mul(a1.v[i], a2.v[i])
+                   : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
+      }
+      c[3] = reg[IREG_DIFFUSE].v[3];
+      if (stage.alphaOp != GPU_TOP_DISABLE) {
+        const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
+        c[3] = stage.alphaOp == GPU_TOP_MODULATE
+                   ? P::Mul(ax, ay)
+                   : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+      }
+    } else {
+      Quad& current = reg[IREG_CURRENT];
+      Quad& texel = reg[IREG_TEXTURE];
+      for (int s = 0; s < st.stageCount; ++s) {
+        const IStage& stage = st.stages[s];
+        if (stage.sample && stage.hasTexture) {
+          texel = sample(stage);
+        } else {
+          for (int i = 0; i < 4; ++i)
+            texel.v[i] = P::Set(1.0f);
+        }
+        const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
+        for (int i = 0; i < 3; ++i)
+          current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
+        if (stage.alphaOp != GPU_TOP_DISABLE) {
+          const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
+          current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
+        }
+      }
+      for (int i = 0; i < 4; ++i)
+        c[i] = current.v[i];
+    }
+    for (int i = 0; i < 4; ++i)
+      c[i] = Clamp01(c[i]);
+    if (st.specularAdd) {
+      for (int i = 0; i < 3; ++i)
+        c[i] = Clamp01(P::Add(c[i], reg[IREG_SPECULAR].v[i]));
+    }
+  }
+
   // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
-  // this: kPlainStage when the draw sets `oneStage` (one stage that selects
-  // or multiplies), otherwise the stage loop of IShade; kAlphaTest shades
-  // before the depth test, as IPixel does.
-  template <bool kPlainStage, bool kAlphaTest>
+  // this. kLate shades before the depth test (alpha test, or a program that
+  // kills or writes depth), as IPixel and IPixelProgram do.
+  template <Shading kShade, bool kLate>
   static void Span(const IState& st, const ISpanRow& r, std::int64_t lo, std::int64_t hi) {
     const F x0 = P::Set(r.x0);
     const F zRow = P::Set(r.zRow), zDx = P::Set(r.pdx[0]);
@@ -608,7 +685,7 @@ struct IWide {
       const F fx = P::Sub(P::ToFloat(P::AddI(P::SetI(std::int32_t(x)), P::Iota())), x0);
       const F z = P::Add(zRow, P::Mul(zDx, fx));
       unsigned alive = (1u << n) - 1;
-      if (!kAlphaTest && st.depth) {
+      if (!kLate && st.depth) {
         // Depth and stencil do not depend on the colour: test them first.
         alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
         if (!alive)
@@ -625,61 +702,39 @@ struct IWide {
       auto sample = [&](const IStage& stage) {
         const int o = stage.coordOffset;
         const F u = attr(o), v = attr(o + 1);
-        return Sample(stage, u, v, derivative(r.pdx, wDx, o, u), derivative(r.pdx, wDx, o + 1, v),
-                      derivative(r.pdy, wDy, o, u), derivative(r.pdy, wDy, o + 1, v), alive);
+        return Sample(stage.view, stage.wideTexels, u, v, derivative(r.pdx, wDx, o, u),
+                      derivative(r.pdx, wDx, o + 1, v), derivative(r.pdy, wDy, o, u),
+                      derivative(r.pdy, wDy, o + 1, v), alive);
       };
-      Quad reg[IREG_COUNT];
-      for (int c = 0; c < 4; ++c) {
-        reg[IREG_DIFFUSE].v[c] = attr(c);
-        reg[IREG_TFACTOR].v[c] = P::Set(st.tfactor[c]);
-        reg[IREG_SPECULAR].v[c] = st.specularOffset >= 0 ? attr(st.specularOffset + c) : P::Zero();
-      }
-      reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
       F c[4];
-      if (kPlainStage) {
-        const IStage& stage = st.stages[0];
-        reg[IREG_TEXTURE] = sample(stage);
-        const Quad& a1 = reg[stage.colorArg1];
-        const Quad& a2 = reg[stage.colorArg2];
-        for (int i = 0; i < 3; ++i) {
-          c[i] = stage.colorOp == GPU_TOP_MODULATE
-                     ? P::Mul(a1.v[i], a2.v[i])
-                     : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
+      F zOut = z;  // the depth tested after shading: the program's when it writes one
+      if constexpr (kShade == kProgram) {
+        typename IWideProgram<P>::Input in;
+        for (int i = 0; i < 4; ++i) {
+          in.color[0].v[i] = attr(i);
+          in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
         }
-        c[3] = reg[IREG_DIFFUSE].v[3];
-        if (stage.alphaOp != GPU_TOP_DISABLE) {
-          const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
-          c[3] = stage.alphaOp == GPU_TOP_MODULATE
-                     ? P::Mul(ax, ay)
-                     : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
-        }
-      } else {
-        Quad& current = reg[IREG_CURRENT];
-        Quad& texel = reg[IREG_TEXTURE];
-        for (int s = 0; s < st.stageCount; ++s) {
-          const IStage& stage = st.stages[s];
-          if (stage.sample && stage.hasTexture) {
-            texel = sample(stage);
-          } else {
-            for (int i = 0; i < 4; ++i)
-              texel.v[i] = P::Set(1.0f);
-          }
-          const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
-          for (int i = 0; i < 3; ++i)
-            current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
-          if (stage.alphaOp != GPU_TOP_DISABLE) {
-            const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
-            current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
+        for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
+          const int o = st.setOffset[set];
+          for (int i = 0; i < 4; ++i) {
+            if (o < 0) {
+              in.texcoord[set].v[i] = in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
+              continue;
+            }
+            const F a = attr(o + i);
+            in.texcoord[set].v[i] = a;
+            in.ddx[set].v[i] = derivative(r.pdx, wDx, o + i, a);
+            in.ddy[set].v[i] = derivative(r.pdy, wDy, o + i, a);
           }
         }
+        in.depth = z;
+        alive = IWideProgram<P>::Run(st, in, alive, c, &zOut);
+        if (!alive)
+          continue;
         for (int i = 0; i < 4; ++i)
-          c[i] = current.v[i];
-      }
-      for (int i = 0; i < 4; ++i)
-        c[i] = Clamp01(c[i]);
-      if (st.specularAdd) {
-        for (int i = 0; i < 3; ++i)
-          c[i] = Clamp01(P::Add(c[i], reg[IREG_SPECULAR].v[i]));
+          c[i] = Clamp01(c[i]);
+      } else {
+        Shade<kShade>(st, attr, sample, c);
       }
       if (st.fog) {
         const F k = Clamp01(attr(st.fogOffset));
@@ -688,10 +743,11 @@ struct IWide {
           c[i] = P::Add(fog, P::Mul(P::Sub(c[i], fog), k));
         }
       }
-      if (kAlphaTest) {
-        alive &= P::Mask(P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+      if (kLate) {
+        if (st.alphaTest)
+          alive &= P::Mask(P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
         if (alive && st.depth)
-          alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
+          alive = DepthStencil(st, x, r.y, zOut, n, alive, vectorDepth, r.ownedEnd);
         if (!alive)
           continue;
       }
@@ -720,9 +776,11 @@ struct IWide {
   // table, keyed by the states that change the shape of the pixel loop.
   // (One plain stage never comes with the alpha test.)
   static ISpanKernel For(const IState& st) {
+    if (st.ps)
+      return st.psLate ? Span<kProgram, true> : Span<kProgram, false>;
     if (st.oneStage)
-      return Span<true, false>;
-    return st.alphaTest ? Span<false, true> : Span<false, false>;
+      return Span<kPlainStage, false>;
+    return st.alphaTest ? Span<kStages, true> : Span<kStages, false>;
   }
 };
 
