@@ -58,11 +58,13 @@ bool s_drawnByOpenGl = false;
 
 struct RasterFixture {
   RasterFixture(std::uint32_t threads = 1, std::uint32_t w = 32, std::uint32_t h = 32,
-                std::uint32_t depth = GPU_FMT_D24S8)
+                std::uint32_t depth = GPU_FMT_D24S8, std::uint32_t backBuffer = GPU_FMT_UNKNOWN)
       : capture(w, h) {
     s_drawnByOpenGl = threads == kOpenGl && gltest::GpuDeviceConfig();
     factory = GpuFactoryCreate(s_drawnByOpenGl ? gltest::GpuDeviceConfig() : nullptr);
     GpuPresentParams p = WindowedParams(depth);
+    if (backBuffer != GPU_FMT_UNKNOWN)
+      p.backBufferFormat = backBuffer;
     p.backBufferWidth = w;
     p.backBufferHeight = h;
     p.target = &capture;
@@ -1545,6 +1547,7 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
     std::uint32_t side = 64, otherSide = 64;
     std::uint32_t depth = GPU_FMT_D24S8;
     std::function<void(CGpuDevice*)> states;
+    std::uint32_t target = GPU_FMT_UNKNOWN;  // the back buffer's format: the desktop's
   };
   auto filters = [](std::uint32_t mag, std::uint32_t min, std::uint32_t mip) {
     return [=](CGpuDevice* d) {
@@ -1872,6 +1875,73 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
             })},
       {"no colour written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        [](CGpuDevice* d) { d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0); }},
+      // Stencil, 16-bit depth and 16-bit targets in the lanes.
+      {"stencil: every outcome, masks", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_LESSEQUAL);
+              d->SetRenderState(GPU_RS_STENCILREF, 0x1);
+              d->SetRenderState(GPU_RS_STENCILMASK, 0x7);
+              d->SetRenderState(GPU_RS_STENCILWRITEMASK, 0xFD);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCRSAT);
+              d->SetRenderState(GPU_RS_STENCILZFAIL, GPU_STENCILOP_INVERT);
+              d->SetRenderState(GPU_RS_STENCILFAIL, GPU_STENCILOP_DECR);
+            })},
+      {"stencil: replace, decrement, wrap; depth not written", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ZWRITEENABLE, 0);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_NOTEQUAL);
+              d->SetRenderState(GPU_RS_STENCILREF, 0x3);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_DECRSAT);
+              d->SetRenderState(GPU_RS_STENCILZFAIL, GPU_STENCILOP_REPLACE);
+              d->SetRenderState(GPU_RS_STENCILFAIL, GPU_STENCILOP_INCR);
+            })},
+      {"stencil without the depth test", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ZENABLE, 0);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_GREATER);
+              d->SetRenderState(GPU_RS_STENCILREF, 0x2);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCR);
+              d->SetRenderState(GPU_RS_STENCILFAIL, GPU_STENCILOP_ZERO);
+            })},
+      {"16-bit depth, less, biased", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
+       both(linear,
+            [](CGpuDevice* d) {
+              const float bias = 0.002f;
+              std::uint32_t bits;
+              std::memcpy(&bits, &bias, 4);
+              d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESS);
+              d->SetRenderState(GPU_RS_DEPTHBIAS, bits);
+            }),
+       GPU_FMT_R5G6B5},
+      {"R5G6B5 target, blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+            }),
+       GPU_FMT_R5G6B5},
+      {"X1R5G5B5 target, write mask", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) { d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0x5); }),
+       GPU_FMT_X1R5G5B5},
+      {"A1R5G5B5 target, destination alpha blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_INVDESTALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_SRCALPHA);
+            }),
+       GPU_FMT_A1R5G5B5},
+      {"A1R5G5B5 target, plain", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear, modulate), GPU_FMT_A1R5G5B5},
       {"depth equal", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_EQUAL); })},
       {"depth not equal, not written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
@@ -1896,7 +1966,9 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
     std::vector<std::uint8_t> depth[3];
     const std::uint32_t widths[3] = {1, 4, 8};
     for (int i = 0; i < 3; ++i) {
-      RasterFixture f(1, 96, 64, c.depth);
+      RasterFixture f(1, 96, 64, c.depth, c.target);
+      ASSERT_TRUE(c.target == GPU_FMT_UNKNOWN ||
+                  f.device->CurrentRenderTarget()->Image().format == c.target);
       CGpuRasterizer* raster = f.device->SoftwareRasterizer();
       raster->SetPixelWidth(widths[i]);
       // Eight lanes need AVX2; without it the rasteriser keeps four.

@@ -78,6 +78,7 @@ struct IPack4 {
   static I XorI(I a, I b) { return _mm_xor_si128(a, b); }
   static I LoadIU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static I Shl(I a, int count) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  static I Shr(I a, int count) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(count)); }
   // base[index] in each lane.
   static I Gather(const std::uint32_t* base, I index) {
     alignas(16) std::int32_t i[4];
@@ -95,6 +96,15 @@ struct IPack4 {
   static I LoadI(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
   static void StoreI(void* p, I v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
   static void StoreIU(void* p, I v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  // N 16-bit values at p, widened; and stored back from lanes below 65536.
+  static I LoadU16(const void* p) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(static_cast<const __m128i*>(p)), _mm_setzero_si128());
+  }
+  static void StoreU16(void* p, I v) {
+    // Signed saturation keeps v - 32768 exactly; the xor moves it back.
+    const I packed = _mm_packs_epi32(_mm_sub_epi32(v, _mm_set1_epi32(32768)), v);
+    _mm_storel_epi64(static_cast<__m128i*>(p), _mm_xor_si128(packed, _mm_set1_epi16(-32768)));
+  }
 
   // Per lane and channel c: top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom
   // likewise from c01 and c11, result (top * (256 - fv) + bottom * fv) >> 8,
@@ -171,6 +181,7 @@ struct IPack8 {
   static I XorI(I a, I b) { return _mm256_xor_si256(a, b); }
   static I LoadIU(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static I Shl(I a, int count) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  static I Shr(I a, int count) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Gather(const std::uint32_t* base, I index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
   }
@@ -182,6 +193,13 @@ struct IPack8 {
   static I LoadI(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
   static void StoreI(void* p, I v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
   static void StoreIU(void* p, I v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  static I LoadU16(const void* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+  }
+  static void StoreU16(void* p, I v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p),
+                     _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+  }
 
   static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
     const I zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
@@ -356,34 +374,80 @@ struct IWide {
     return P::EqI(P::AndI(P::SetI(std::int32_t(mask)), bits), bits);
   }
 
-  // IDepthOnly on the lanes of `mask` (within 0 .. n - 1), all inside a
-  // 24-bit depth surface without stencil test; returns the lanes that pass.
-  // A lane that passes writes its depth, the others write back what they read.
-  static unsigned Depth24(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
-                          unsigned mask) {
-    std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * 4;
+  // IStencilOp in each lane; values 0..255.
+  static I StencilOp(std::uint32_t op, I value, std::uint32_t ref) {
+    const I one = P::SetI(1), byte = P::SetI(0xFF);
+    switch (op) {
+      case GPU_STENCILOP_ZERO:
+        return P::SetI(0);
+      case GPU_STENCILOP_REPLACE:
+        return P::SetI(std::int32_t(ref & 0xFF));
+      case GPU_STENCILOP_INCRSAT:
+        return P::SelectI(P::GtI(byte, value), P::AddI(value, one), byte);
+      case GPU_STENCILOP_DECRSAT:
+        return P::SelectI(P::GtI(value, P::SetI(0)), P::SubI(value, one), P::SetI(0));
+      case GPU_STENCILOP_INVERT:
+        return P::XorI(value, byte);
+      case GPU_STENCILOP_INCR:
+        return P::AndI(P::AddI(value, one), byte);
+      case GPU_STENCILOP_DECR:
+        return P::AndI(P::SubI(value, one), byte);
+      default:
+        return value;
+    }
+  }
+
+  // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all inside the
+  // depth surface; returns the lanes that pass. Every lane of `mask` writes
+  // what the outcome says, the others write back what they read.
+  static unsigned DepthVector(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
+                              unsigned mask) {
+    const std::size_t bytes = st.depth24 ? 4 : 2;
+    std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * bytes;
     const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
     const I zq = P::Trunc(P::Add(P::Mul(clamped, P::Set(st.depthMax)), P::Set(0.5f)));
-    const I stored = P::LoadIU(p);
+    const I stored = st.depth24 ? P::LoadIU(p) : P::LoadU16(p);
+    const I depthStored = st.depth24 ? P::template Srl<8>(stored) : stored;
     mask &= (1u << n) - 1;
-    I pass = LaneMask(mask);
-    if (st.zEnable)
-      pass = P::AndI(pass, Compare(st.zFunc, zq, P::template Srl<8>(stored)));
-    mask = P::Mask(P::AsFloat(pass));
-    if (st.zWrite && mask) {
-      const I merged =
-          P::SelectI(pass, P::OrI(P::template Sll<8>(zq), P::AndI(stored, P::SetI(0xFF))), stored);
-      if (n == N) {
-        P::StoreIU(p, merged);
-      } else {
-        alignas(32) std::uint32_t v[N];
-        P::StoreI(v, merged);
-        for (int k = 0; k < n; ++k)
-          if (mask & (1u << k))
-            std::memcpy(p + std::size_t(k) * 4, &v[k], 4);
-      }
+    const I live = LaneMask(mask);
+    const I ones = P::SetI(-1);
+    const I zPass = st.zEnable ? Compare(st.zFunc, zq, depthStored) : ones;
+    I pass = P::AndI(live, zPass);
+    I newStencil = P::SetI(0);
+    if (st.stencil) {
+      const I stencil = P::AndI(stored, P::SetI(0xFF));
+      const I sMask = P::SetI(std::int32_t(st.stencilMask));
+      const I sPass = Compare(st.stencilFunc, P::SetI(std::int32_t(st.stencilRef & st.stencilMask)),
+                              P::AndI(stencil, sMask));
+      pass = P::AndI(pass, sPass);
+      const I v = P::SelectI(sPass,
+                             P::SelectI(zPass, StencilOp(st.stencilPass, stencil, st.stencilRef),
+                                        StencilOp(st.stencilZFail, stencil, st.stencilRef)),
+                             StencilOp(st.stencilFail, stencil, st.stencilRef));
+      const I wm = P::SetI(std::int32_t(st.stencilWriteMask));
+      newStencil = P::OrI(P::AndI(stencil, P::XorI(wm, ones)), P::AndI(v, wm));
+    } else if (st.depth24) {
+      newStencil = P::AndI(stored, P::SetI(0xFF));
     }
-    return mask;
+    const unsigned passed = P::Mask(P::AsFloat(pass));
+    if (!st.stencil && !(st.zWrite && passed))
+      return passed;  // nothing changes
+    const I newDepth = st.zWrite ? P::SelectI(pass, zq, depthStored) : depthStored;
+    const I value = st.depth24 ? P::OrI(P::template Sll<8>(newDepth), newStencil) : newDepth;
+    const I merged = P::SelectI(live, value, stored);
+    if (n == N) {
+      if (st.depth24)
+        P::StoreIU(p, merged);
+      else
+        P::StoreU16(p, merged);
+    } else {
+      alignas(32) std::uint32_t v[N];
+      P::StoreI(v, merged);
+      for (int k = 0; k < n; ++k)
+        if (mask & (1u << k))
+          std::memcpy(p + std::size_t(k) * bytes, &v[k], bytes);  // little-endian
+    }
+    return passed;
   }
 
   // ISampler::Sample2D in each lane whose bit is set in `alive`; `wideTexels`
@@ -552,12 +616,9 @@ struct IWide {
         std::memcpy(p + std::size_t(k) * 4, &px[k], 4);
   }
 
-  // IWritePixel on a 32-bit target with blending or a write mask, lanes of
-  // `mask`; all N pixels at p lie inside the target.
-  static void BlendPixels(const IState& st, std::uint8_t* p, const F* src, unsigned mask, int n) {
-    I old = P::LoadIU(p);
-    if (st.targetFormat == GPU_FMT_X8R8G8B8)
-      old = P::OrI(old, P::SetI(std::int32_t(0xFF000000u)));
+  // IWritePixel's colour over the pixels `old` (0xAARRGGBB): blended, then
+  // merged through the write mask.
+  static I Blended(const IState& st, const F* src, I old) {
     F result[4];
     if (st.blend) {
       // IArgb: each byte divided by 255.
@@ -583,7 +644,78 @@ struct IWide {
       const I k = P::SetI(std::int32_t(keep));
       argb = P::OrI(P::AndI(argb, P::XorI(k, P::SetI(-1))), P::AndI(old, k));
     }
-    StorePixels(p, argb, mask, n);
+    return argb;
+  }
+
+  // The 16-bit target formats whose pixels the lanes convert.
+  static bool Target16(std::uint32_t format) {
+    return format == GPU_FMT_R5G6B5 || format == GPU_FMT_X1R5G5B5 || format == GPU_FMT_A1R5G5B5;
+  }
+
+  // An n-bit channel at bit `shift` widened to 8 bits by replicating its top
+  // bits, as GpuFormatReadArgb.
+  template <int kBits>
+  static I Expand(I v, int shift) {
+    const I c = P::AndI(P::Shr(v, shift), P::SetI((1 << kBits) - 1));
+    return P::OrI(P::template Sll<8 - kBits>(c), P::template Srl<2 * kBits - 8>(c));
+  }
+
+  // GpuFormatReadArgb of 16-bit pixels.
+  static I ReadArgb16(std::uint32_t format, I v) {
+    const bool r565 = format == GPU_FMT_R5G6B5;
+    const I r = r565 ? Expand<5>(v, 11) : Expand<5>(v, 10);
+    const I g = r565 ? Expand<6>(v, 5) : Expand<5>(v, 5);
+    const I b = Expand<5>(v, 0);
+    I a = P::SetI(0xFF);
+    if (format == GPU_FMT_A1R5G5B5)
+      a = P::AndI(P::EqI(P::AndI(v, P::SetI(0x8000)), P::SetI(0x8000)), a);
+    return P::OrI(P::OrI(P::template Sll<24>(a), P::template Sll<16>(r)),
+                  P::OrI(P::template Sll<8>(g), b));
+  }
+
+  // GpuFormatWriteArgb's 16-bit pixels of 0xAARRGGBB lanes.
+  static I WriteArgb16(std::uint32_t format, I argb) {
+    const I byte = P::SetI(0xFF);
+    const I r = P::AndI(P::template Srl<16>(argb), byte), g = P::AndI(P::template Srl<8>(argb), byte),
+            b = P::AndI(argb, byte);
+    if (format == GPU_FMT_R5G6B5) {
+      return P::OrI(P::OrI(P::template Sll<11>(P::template Srl<3>(r)), P::template Sll<5>(P::template Srl<2>(g))),
+                    P::template Srl<3>(b));
+    }
+    const I a = P::template Srl<24>(argb);
+    return P::OrI(P::OrI(P::template Sll<15>(P::template Srl<7>(a)), P::template Sll<10>(P::template Srl<3>(r))),
+                  P::OrI(P::template Sll<5>(P::template Srl<3>(g)), P::template Srl<3>(b)));
+  }
+
+  // Stores the lanes of `mask` (within the first n) of 16-bit pixels at p.
+  static void StorePixels16(std::uint8_t* p, I v, unsigned mask, int n) {
+    if (mask == (1u << N) - 1) {
+      P::StoreU16(p, v);
+      return;
+    }
+    alignas(32) std::uint32_t px[N];
+    P::StoreI(px, v);
+    for (int k = 0; k < n; ++k)
+      if (mask & (1u << k))
+        std::memcpy(p + std::size_t(k) * 2, &px[k], 2);  // little-endian
+  }
+
+  // IWritePixel on the lanes of `mask` (within the first n) at (x, y), all N
+  // pixels inside the target and the task's own columns; 32-bit or Target16.
+  static void WritePixels(const IState& st, std::uint8_t* row, std::int64_t x, const F* src,
+                          unsigned mask, int n) {
+    if (st.target32) {
+      std::uint8_t* p = row + std::size_t(x) * 4;
+      I old = P::LoadIU(p);
+      if (st.targetFormat == GPU_FMT_X8R8G8B8)
+        old = P::OrI(old, P::SetI(std::int32_t(0xFF000000u)));
+      StorePixels(p, Blended(st, src, old), mask, n);
+      return;
+    }
+    std::uint8_t* p = row + std::size_t(x) * 2;
+    const bool needOld = st.blend || st.writeMask != 0xF;
+    const I argb = needOld ? Blended(st, src, ReadArgb16(st.targetFormat, P::LoadU16(p))) : PackArgb(src);
+    StorePixels16(p, WriteArgb16(st.targetFormat, argb), mask, n);
   }
 
   // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
@@ -591,7 +723,7 @@ struct IWide {
   static unsigned DepthStencil(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
                                unsigned mask, bool vectorDepth, std::int64_t ownedEnd) {
     if (vectorDepth && x + N <= ownedEnd && x + N <= std::int64_t(st.depth->width))
-      return Depth24(st, x, y, z, n, mask);
+      return DepthVector(st, x, y, z, n, mask);
     alignas(32) float zs[N];
     P::Store(zs, z);
     for (int k = 0; k < n; ++k) {
@@ -676,9 +808,9 @@ struct IWide {
     const F x0 = P::Set(r.x0);
     const F zRow = P::Set(r.zRow), zDx = P::Set(r.pdx[0]);
     const F wRow = P::Set(r.wRow), wDx = P::Set(r.pdx[1]), wDy = P::Set(r.pdy[1]);
-    const bool vectorDepth = st.depth && st.depth24 && !st.stencil &&
-                             std::uint32_t(r.y) < st.depth->height && lo >= 0;
+    const bool vectorDepth = st.depth && std::uint32_t(r.y) < st.depth->height && lo >= 0;
     const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
+    const bool wideWrite = st.target32 || Target16(st.targetFormat);
     const bool write = st.writeMask != 0;
     for (std::int64_t x = lo; x <= hi; x += N) {
       const int n = hi - x + 1 < N ? int(hi - x + 1) : N;
@@ -753,11 +885,10 @@ struct IWide {
       }
       if (!write)
         continue;
-      std::uint8_t* dst = r.row + std::size_t(x) * 4;
       if (plainWrite) {
-        StorePixels(dst, PackArgb(c), alive, n);
-      } else if (st.target32 && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
-        BlendPixels(st, dst, c, alive, n);
+        StorePixels(r.row + std::size_t(x) * 4, PackArgb(c), alive, n);
+      } else if (wideWrite && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
+        WritePixels(st, r.row, x, c, alive, n);
       } else {
         alignas(32) float colour[4][N];
         for (int i = 0; i < 4; ++i)
