@@ -366,16 +366,9 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
                  (s0.alphaOp == GPU_TOP_DISABLE ||
                   (plainOp(s0.alphaOp) && plainArg(s0.alphaArg1) && plainArg(s0.alphaArg2))) &&
                  !st->alphaTest;
-  // Several pixels at once: a pixel program, or every stage but bump
-  // mapping, with 2-D textures whose coordinates are used as they are.
-  st->wide = true;
   for (int s = 0; s < st->stageCount; ++s) {
     IStage& stage = st->stages[s];
-    const bool sampled = stage.sample && stage.hasTexture;
-    if (stage.colorOp == GPU_TOP_BUMPENVMAP || stage.alphaOp == GPU_TOP_BUMPENVMAP ||
-        (sampled && (stage.cube || stage.projected)))
-      st->wide = false;
-    stage.wideTexels = sampled && IWideTexels(stage.view);
+    stage.wideTexels = stage.sample && stage.hasTexture && IWideTexels(stage.view);
   }
   for (std::uint32_t s = 0; s < GPU_PS_SAMPLERS; ++s)
     st->psWideTexels[s] = st->psHasTexture[s] && IWideTexels(st->psViews[s]);
@@ -1163,8 +1156,6 @@ bool IHasAvx2() {
 // The span kernel for a draw's states and a pixel width; null for one
 // pixel at a time.
 IRaster::ISpanKernel ISpanKernelFor(const IRaster::IState& st, std::uint32_t width) {
-  if (!st.wide)
-    return nullptr;
   if (width == 8)
     return IRaster::SpanKernelAvx2(st);
   if (width == 4)

@@ -99,7 +99,6 @@ struct IState {
   std::uint32_t writeMask;
   bool needDerivatives;
   bool oneStage;  // the pixels can take IShadeOneStage
-  bool wide;         // the pixels can be shaded several at a time
   ISpanKernel span;  // spans of pixels several at a time; null: one at a time
 
   // Pixel program (instead of the stages) when one is bound.

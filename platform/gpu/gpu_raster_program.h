@@ -229,29 +229,8 @@ struct IWideProgram {
                          dx ? dx->v[0] : zero, dx ? dx->v[1] : zero, dy ? dy->v[0] : zero,
                          dy ? dy->v[1] : zero, m_alive);
       }
-      alignas(32) float c[4][N], gx[4][N] = {}, gy[4][N] = {}, out[4][N] = {};
-      for (int i = 0; i < 4; ++i) {
-        P::Store(c[i], coord.v[i]);
-        if (dx) {
-          P::Store(gx[i], dx->v[i]);
-          P::Store(gy[i], dy->v[i]);
-        }
-      }
-      for (int k = 0; k < N; ++k) {
-        if (!(m_alive & (1u << k)))
-          continue;
-        const float lc[4] = {c[0][k], c[1][k], c[2][k], c[3][k]};
-        const float lx[4] = {gx[0][k], gx[1][k], gx[2][k], gx[3][k]};
-        const float ly[4] = {gy[0][k], gy[1][k], gy[2][k], gy[3][k]};
-        float texel[4];
-        GpuSampleCube(view, lc, lx, ly, texel);
-        for (int i = 0; i < 4; ++i)
-          out[i][k] = texel[i];
-      }
-      Quad q;
-      for (int i = 0; i < 4; ++i)
-        q.v[i] = P::Load(out[i]);
-      return q;
+      const Quad none = Splat(P::Zero());
+      return W::SampleCube(view, coord, dx ? *dx : none, dy ? *dy : none, m_alive);
     }
 
     // Divides coordinates by their component `by` (none when negative) in

@@ -1942,6 +1942,31 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
        GPU_FMT_A1R5G5B5},
       {"A1R5G5B5 target, plain", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(linear, modulate), GPU_FMT_A1R5G5B5},
+      // Bump mapping, projected and cube coordinates through the stages.
+      {"bump mapping into the next stage", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_BUMPENVMAP);
+              d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT00, ps::Bits(0.5f));
+              d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT01, ps::Bits(-0.25f));
+              d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT10, ps::Bits(0.125f));
+              d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT11, ps::Bits(0.75f));
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+              d->SetTextureStageState(1, GPU_TSS_TEXCOORDINDEX, 1);
+            })},
+      {"projected coordinates, two stages", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(0, GPU_TSS_TEXTURETRANSFORMFLAGS, GPU_TTFF_PROJECTED);
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_ADD);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+              d->SetTextureStageState(1, GPU_TSS_TEXCOORDINDEX, 1);
+              d->SetTextureStageState(1, GPU_TSS_TEXTURETRANSFORMFLAGS, GPU_TTFF_PROJECTED);
+            })},
+      {"cube texture", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8, both(cubeOn(0), modulate)},
       {"depth equal", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_EQUAL); })},
       {"depth not equal, not written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,

@@ -1,15 +1,17 @@
-// Wide pixels: the one-stage pixel pipeline on several neighbouring pixels of
-// a row at once, one per vector lane: four with SSE2 (every x86-64 CPU),
-// eight with AVX2 (gpu_raster_avx2.cpp, compiled for it and called only on
-// CPUs that have it).
+// Wide pixels: the pixel pipeline on several neighbouring pixels of a row at
+// once, one per vector lane: four with SSE2 (every x86-64 CPU), eight with
+// AVX2 (gpu_raster_avx2.cpp, compiled for it and called only on CPUs that
+// have it).
 //
 // Each lane does exactly the operations of the pixel-at-a-time code in the
-// same order (IShadeOneStage in gpu_raster.cpp, ISampler::Sample2D), with no
-// fused multiply-adds, so the pictures are the same bit for bit whatever the
-// width. Lanes the depth test rejected or that lie past the span are
-// computed but never written. Texels of 32-bit levels that wrap with
-// power-of-two sides are filtered all lanes at once; every other texture
-// is sampled lane by lane through GpuSampleFace.
+// same order (IShade, IShadeOneStage and the pipeline around them in
+// gpu_raster.cpp, ISampler::Sample2D), with no fused multiply-adds, so the
+// pictures are the same bit for bit whatever the width. Lanes the depth test
+// rejected or that lie past the span are computed but never written. Texels
+// of 32-bit levels that wrap with power-of-two sides are filtered all lanes
+// at once; every other texture is sampled lane by lane through GpuSampleFace
+// or GpuSampleCube. Pixel programs run through IWideProgram
+// (gpu_raster_program.h).
 #pragma once
 
 #include <immintrin.h>
@@ -291,9 +293,7 @@ struct IWide {
       const I fv = P::Trunc(P::Mul(P::Sub(sv, P::ToFloat(y0)), P::Set(256.0f)));
       const I wm = P::SetI(std::int32_t(im.width) - 1), hm = P::SetI(std::int32_t(im.height) - 1);
       const I one = P::SetI(1);
-      int shift = 0;
-      while ((1u << shift) < im.width)
-        ++shift;
+      const int shift = __builtin_ctz(im.width);  // a power of two
       const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
       const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
       const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
@@ -523,6 +523,32 @@ struct IWide {
     return out;
   }
 
+  // GpuSampleCube lane by lane, in the lanes of `alive`.
+  static Quad SampleCube(const GpuSamplerView& view, const Quad& dir, const Quad& ddx,
+                         const Quad& ddy, unsigned alive) {
+    alignas(32) float c[3][N], gx[3][N], gy[3][N], out[4][N] = {};
+    for (int i = 0; i < 3; ++i) {
+      P::Store(c[i], dir.v[i]);
+      P::Store(gx[i], ddx.v[i]);
+      P::Store(gy[i], ddy.v[i]);
+    }
+    for (int k = 0; k < N; ++k) {
+      if (!(alive & (1u << k)))
+        continue;
+      const float lc[3] = {c[0][k], c[1][k], c[2][k]};
+      const float lx[3] = {gx[0][k], gx[1][k], gx[2][k]};
+      const float ly[3] = {gy[0][k], gy[1][k], gy[2][k]};
+      float texel[4];
+      GpuSampleCube(view, lc, lx, ly, texel);
+      for (int i = 0; i < 4; ++i)
+        out[i][k] = texel[i];
+    }
+    Quad q;
+    for (int i = 0; i < 4; ++i)
+      q.v[i] = P::Load(out[i]);
+    return q;
+  }
+
   // ITexOp on one channel in each lane.
   static F TexOp(std::uint32_t op, F a1, F a2, F a1Alpha, F texAlpha, F curAlpha) {
     const F one = P::Set(1.0f);
@@ -720,7 +746,7 @@ struct IWide {
 
   // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
   // within `mask`.
-  static unsigned DepthStencil(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
+  [[gnu::always_inline]] static unsigned DepthStencil(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
                                unsigned mask, bool vectorDepth, std::int64_t ownedEnd) {
     if (vectorDepth && x + N <= ownedEnd && x + N <= std::int64_t(st.depth->width))
       return DepthVector(st, x, y, z, n, mask);
@@ -755,7 +781,7 @@ struct IWide {
     reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
     if (kShade == kPlainStage) {
       const IStage& stage = st.stages[0];
-      reg[IREG_TEXTURE] = sample(stage);
+      reg[IREG_TEXTURE] = sample(stage, nullptr);
       const Quad& a1 = reg[stage.colorArg1];
       const Quad& a2 = reg[stage.colorArg2];
       for (int i = 0; i < 3; ++i) {
@@ -773,18 +799,31 @@ struct IWide {
     } else {
       Quad& current = reg[IREG_CURRENT];
       Quad& texel = reg[IREG_TEXTURE];
+      F bump[2];  // (du, dv) of a bump-mapping stage for the next one
+      bool bumped = false;
       for (int s = 0; s < st.stageCount; ++s) {
         const IStage& stage = st.stages[s];
         if (stage.sample && stage.hasTexture) {
-          texel = sample(stage);
+          texel = sample(stage, bumped ? bump : nullptr);
         } else {
           for (int i = 0; i < 4; ++i)
             texel.v[i] = P::Set(1.0f);
         }
-        const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
-        for (int i = 0; i < 3; ++i)
-          current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
-        if (stage.alphaOp != GPU_TOP_DISABLE) {
+        bumped = false;
+        if (stage.colorOp == GPU_TOP_BUMPENVMAP) {
+          // The texel's (du, dv) moves the next stage's coordinates; the
+          // colour passes through.
+          bump[0] = P::Add(P::Mul(P::Set(stage.bump[0]), texel.v[0]),
+                           P::Mul(P::Set(stage.bump[2]), texel.v[1]));
+          bump[1] = P::Add(P::Mul(P::Set(stage.bump[1]), texel.v[0]),
+                           P::Mul(P::Set(stage.bump[3]), texel.v[1]));
+          bumped = true;
+        } else {
+          const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
+          for (int i = 0; i < 3; ++i)
+            current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
+        }
+        if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
           const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
           current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
         }
@@ -831,12 +870,47 @@ struct IWide {
       auto derivative = [&](const float* steps, F wStep, int i, F a) {
         return P::Mul(P::Sub(P::Set(steps[2 + i]), P::Mul(a, wStep)), w);
       };
-      auto sample = [&](const IStage& stage) {
+      // A stage's texel, its (u, v) moved by `bump` (du, dv) when given.
+      auto sample = [&](const IStage& stage, const F* bump) {
         const int o = stage.coordOffset;
-        const F u = attr(o), v = attr(o + 1);
-        return Sample(stage.view, stage.wideTexels, u, v, derivative(r.pdx, wDx, o, u),
-                      derivative(r.pdx, wDx, o + 1, v), derivative(r.pdy, wDy, o, u),
-                      derivative(r.pdy, wDy, o + 1, v), alive);
+        if (!stage.cube && !stage.projected && !bump) {
+          const F u = attr(o), v = attr(o + 1);
+          return Sample(stage.view, stage.wideTexels, u, v, derivative(r.pdx, wDx, o, u),
+                        derivative(r.pdx, wDx, o + 1, v), derivative(r.pdy, wDy, o, u),
+                        derivative(r.pdy, wDy, o + 1, v), alive);
+        }
+        Quad c, cdx, cdy;
+        for (int i = 0; i < 3; ++i) {
+          if (i == 2 && stage.coordCount <= 2) {
+            c.v[2] = cdx.v[2] = cdy.v[2] = P::Zero();
+            break;
+          }
+          c.v[i] = attr(o + i);
+          cdx.v[i] = derivative(r.pdx, wDx, o + i, c.v[i]);
+          cdy.v[i] = derivative(r.pdy, wDy, o + i, c.v[i]);
+        }
+        if (stage.projected) {
+          // Divided by q where q is not 0, the derivatives with them.
+          const F q = attr(o + 3);
+          const F qdx = derivative(r.pdx, wDx, o + 3, q), qdy = derivative(r.pdy, wDy, o + 3, q);
+          const F ok = P::Neq(q, P::Zero());
+          const F iq = P::Div(P::Set(1.0f), q);
+          for (int i = 0; i < 3; ++i) {
+            const F p = P::Mul(c.v[i], iq);
+            cdx.v[i] = P::Select(ok, P::Mul(P::Sub(cdx.v[i], P::Mul(p, qdx)), iq), cdx.v[i]);
+            cdy.v[i] = P::Select(ok, P::Mul(P::Sub(cdy.v[i], P::Mul(p, qdy)), iq), cdy.v[i]);
+            c.v[i] = P::Select(ok, p, c.v[i]);
+          }
+        }
+        if (bump) {
+          c.v[0] = P::Add(c.v[0], bump[0]);
+          c.v[1] = P::Add(c.v[1], bump[1]);
+        }
+        if (!stage.cube) {
+          return Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
+                        cdy.v[1], alive);
+        }
+        return SampleCube(stage.view, c, cdx, cdy, alive);
       };
       F c[4];
       F zOut = z;  // the depth tested after shading: the program's when it writes one
