@@ -2,15 +2,16 @@
 // of a span, one fragment per lane. Every lane does the interpreter's
 // operations in its order, with the same single-precision roundings
 // (multiplies and adds never fused; exp2, log2, pow, floor, sin and cos
-// called lane by lane through the same library functions), so a picture
-// does not depend on the pixel width. Instructions are decoded once for all
+// called lane by lane through the same library functions, named directly so
+// that no inline copy compiled for AVX2 is shared), so a picture does not
+// depend on the pixel width. Instructions are decoded once for all
 // lanes; a killed lane runs on but is never written.
 //
 // Texture reads of 2-D textures go through IWide::Sample (ISampler::Sample2D
 // in each lane); cube textures are sampled lane by lane.
 #pragma once
 
-#include <cmath>
+#include <math.h>
 #include <cstring>
 #include <limits>
 
@@ -98,7 +99,7 @@ struct IWideProgram {
       }
       m_depth = in.depth;
       m_pad[0] = m_pad[1] = P::Zero();
-      m_v1 = m_p.IsVersion1();
+      m_v1 = m_p.version < GPU_PS_VERSION_2_0;
     }
 
     unsigned Execute(F colour[4], F* depth) {
@@ -450,7 +451,7 @@ void IWideProgram<P>::CRun::Texture20(const GpuPsInstruction& ins, Quad* out) {
   const bool derivatives = Coordinates(src, ins.variant == 1 ? 3 : -1, &c, &dx, &dy);
   if (ins.variant == 2 && derivatives) {
     // A bias of b levels scales the footprint by 2^b.
-    const F k = PerLane(c.v[3], [](float x) { return std::exp2(x); });
+    const F k = PerLane(c.v[3], [](float x) { return exp2f(x); });
     for (int i = 0; i < 4; ++i) {
       dx.v[i] = P::Mul(dx.v[i], k);
       dy.v[i] = P::Mul(dy.v[i], k);
@@ -534,12 +535,12 @@ void IWideProgram<P>::CRun::Compute(const GpuPsInstruction& ins, Quad* out) {
       o = Splat(Rsq(a.v[0]));
       break;
     case GPU_PSOP_EXP:
-      o = Splat(PerLane(a.v[0], [](float x) { return std::exp2(x); }));
+      o = Splat(PerLane(a.v[0], [](float x) { return exp2f(x); }));
       break;
     case GPU_PSOP_LOG:
       o = Splat(PerLane(a.v[0], [](float x) {
-        x = std::fabs(x);
-        return x == 0.0f ? -std::numeric_limits<float>::infinity() : std::log2(x);
+        x = fabsf(x);
+        return x == 0.0f ? -std::numeric_limits<float>::infinity() : log2f(x);
       }));
       break;
     case GPU_PSOP_POW: {
@@ -547,13 +548,13 @@ void IWideProgram<P>::CRun::Compute(const GpuPsInstruction& ins, Quad* out) {
       P::Store(x, a.v[0]);
       P::Store(y, b.v[0]);
       for (int k = 0; k < N; ++k)
-        x[k] = std::pow(std::fabs(x[k]), y[k]);
+        x[k] = powf(fabsf(x[k]), y[k]);
       o = Splat(P::Load(x));
       break;
     }
     case GPU_PSOP_FRC:
       for (int i = 0; i < 4; ++i)
-        o.v[i] = P::Sub(a.v[i], PerLane(a.v[i], [](float x) { return std::floor(x); }));
+        o.v[i] = P::Sub(a.v[i], PerLane(a.v[i], [](float x) { return floorf(x); }));
       break;
     case GPU_PSOP_ABS:
       for (int i = 0; i < 4; ++i)
@@ -572,8 +573,8 @@ void IWideProgram<P>::CRun::Compute(const GpuPsInstruction& ins, Quad* out) {
       o.v[3] = zero;
       break;
     case GPU_PSOP_SINCOS:
-      o.v[0] = PerLane(a.v[0], [](float x) { return std::cos(x); });
-      o.v[1] = PerLane(a.v[0], [](float x) { return std::sin(x); });
+      o.v[0] = PerLane(a.v[0], [](float x) { return cosf(x); });
+      o.v[1] = PerLane(a.v[0], [](float x) { return sinf(x); });
       o.v[2] = o.v[3] = zero;
       break;
     case GPU_PSOP_BEM: {
