@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 
 #include "platform/gpu/gpu_format.h"
+#include "platform/gpu/gpu_ps.h"
 #include "platform/gpu/gpu_raster_pixel.h"
 #include "platform/gpu/gpu_raster_program.h"
-#include "platform/gpu/gpu_ps.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_sampler_filter.h"
 

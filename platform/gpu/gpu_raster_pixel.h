@@ -98,7 +98,7 @@ struct IState {
   std::uint32_t srcBlend, destBlend;
   std::uint32_t writeMask;
   bool needDerivatives;
-  bool oneStage;  // the pixels can take IShadeOneStage
+  bool oneStage;     // the pixels can take IShadeOneStage
   ISpanKernel span;  // spans of pixels several at a time; null: one at a time
 
   // Pixel program (instead of the stages) when one is bound.

@@ -327,8 +327,10 @@ void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
     case GPU_PSOP_TEXBEM:
     case GPU_PSOP_TEXBEML: {
       const float* m = m_st.psSampling.bump[n];
-      coord.v[0] = P::Add(tc.v[0], P::Add(P::Mul(P::Set(m[0]), s.v[0]), P::Mul(P::Set(m[2]), s.v[1])));
-      coord.v[1] = P::Add(tc.v[1], P::Add(P::Mul(P::Set(m[1]), s.v[0]), P::Mul(P::Set(m[3]), s.v[1])));
+      coord.v[0] =
+          P::Add(tc.v[0], P::Add(P::Mul(P::Set(m[0]), s.v[0]), P::Mul(P::Set(m[2]), s.v[1])));
+      coord.v[1] =
+          P::Add(tc.v[1], P::Add(P::Mul(P::Set(m[1]), s.v[0]), P::Mul(P::Set(m[3]), s.v[1])));
       *out = Sample(n, coord, &m_in.ddx[n], &m_in.ddy[n]);
       if (ins.opcode == GPU_PSOP_TEXBEML) {
         const F l = P::Add(P::Mul(s.v[2], P::Set(m[4])), P::Set(m[5]));
@@ -391,7 +393,8 @@ void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
         eye = {{m_in.texcoord[n - 2].v[3], m_in.texcoord[n - 1].v[3], tc.v[3], zero}};
       }
       const F nn = Dot3(nrm, nrm);
-      const F k = P::Select(P::Eq(nn, zero), zero, P::Div(P::Mul(P::Set(2.0f), Dot3(nrm, eye)), nn));
+      const F k =
+          P::Select(P::Eq(nn, zero), zero, P::Div(P::Mul(P::Set(2.0f), Dot3(nrm, eye)), nn));
       for (int c = 0; c < 3; ++c)
         coord.v[c] = P::Sub(P::Mul(k, nrm.v[c]), eye.v[c]);
       break;
@@ -591,8 +594,8 @@ void IWideProgram<P>::CRun::Compute(const GpuPsInstruction& ins, Quad* out) {
     case GPU_PSOP_M3X2: {
       const bool four = ins.opcode == GPU_PSOP_M4X4 || ins.opcode == GPU_PSOP_M4X3;
       const std::uint32_t rows = ins.opcode == GPU_PSOP_M4X4 || ins.opcode == GPU_PSOP_M3X4 ? 4
-                                 : ins.opcode == GPU_PSOP_M3X2                             ? 2
-                                                                                           : 3;
+                                 : ins.opcode == GPU_PSOP_M3X2                              ? 2
+                                                                                            : 3;
       o = Splat(zero);
       for (std::uint32_t r = 0; r < rows; ++r) {
         const Quad row = Fetch(ins.src[1], r);

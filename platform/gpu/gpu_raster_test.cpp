@@ -1607,7 +1607,9 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
   const std::uint32_t V20 = ps::V20, V14 = ps::V14, V11 = ps::V11;
   const float c0[4] = {0.5f, 0.25f, -0.75f, 0.625f};
   const float c1[4] = {1.5f, -2.0f, 0.3f, 0.59f};
-  auto op20 = [](std::uint32_t opcode, std::uint32_t length) { return ps::Op(ps::V20, opcode, length); };
+  auto op20 = [](std::uint32_t opcode, std::uint32_t length) {
+    return ps::Op(ps::V20, opcode, length);
+  };
   // ps_2_0: texld, texldp and texldb, then every arithmetic instruction.
   const std::vector<std::uint32_t> ps20Arithmetic = ps::Join(
       {{V20}, ps::Def(V20, 0, c0), ps::Def(V20, 1, c1), ps::Dcl(T0), ps::Dcl(T1),
@@ -1619,16 +1621,20 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
         ps::Src(ps::SAMPLER | 1),
         op20(GPU_PSOP_MAD, 4), ps::Dst(ps::TEMP | 3), ps::Src(ps::TEMP), ps::Src(ps::INPUT),
         ps::Src(ps::TEMP | 1, ps::XYZW, GPU_PSMOD_NEG),
-        op20(GPU_PSOP_LRP, 4), ps::Dst(ps::TEMP | 4), ps::Src(ps::TEMP | 2, 0xFF), ps::Src(ps::TEMP | 3),
+        op20(GPU_PSOP_LRP, 4), ps::Dst(ps::TEMP | 4), ps::Src(ps::TEMP | 2, 0xFF),
+        ps::Src(ps::TEMP | 3),
         ps::Src(ps::INPUT | 1),
-        op20(GPU_PSOP_DP3, 3), ps::Dst(ps::TEMP | 5, 0x1), ps::Src(ps::TEMP | 4), ps::Src(ps::CONST | 1),
-        op20(GPU_PSOP_DP4, 3), ps::Dst(ps::TEMP | 5, 0x2), ps::Src(ps::TEMP | 4), ps::Src(ps::CONST),
+        op20(GPU_PSOP_DP3, 3), ps::Dst(ps::TEMP | 5, 0x1), ps::Src(ps::TEMP | 4),
+        ps::Src(ps::CONST | 1),
+        op20(GPU_PSOP_DP4, 3), ps::Dst(ps::TEMP | 5, 0x2), ps::Src(ps::TEMP | 4),
+        ps::Src(ps::CONST),
         op20(GPU_PSOP_DP2ADD, 4), ps::Dst(ps::TEMP | 5, 0x4), ps::Src(ps::TEMP), ps::Src(T0),
         ps::Src(ps::CONST, 0x00),
         op20(GPU_PSOP_CMP, 4), ps::Dst(ps::TEMP | 5, 0x8), ps::Src(ps::TEMP | 3), ps::Src(ps::TEMP),
         ps::Src(ps::TEMP | 1),
         op20(GPU_PSOP_MIN, 3), ps::Dst(ps::TEMP | 6), ps::Src(ps::TEMP | 5), ps::Src(ps::TEMP | 4),
-        op20(GPU_PSOP_MAX, 3), ps::Dst(ps::TEMP | 6, 0x3), ps::Src(ps::TEMP | 6), ps::Src(ps::TEMP | 3, 0x1B),
+        op20(GPU_PSOP_MAX, 3), ps::Dst(ps::TEMP | 6, 0x3), ps::Src(ps::TEMP | 6),
+        ps::Src(ps::TEMP | 3, 0x1B),
         op20(GPU_PSOP_RCP, 2), ps::Dst(ps::TEMP | 7, 0x1), ps::Src(ps::TEMP | 6, 0x00),
         op20(GPU_PSOP_RSQ, 2), ps::Dst(ps::TEMP | 7, 0x2), ps::Src(ps::TEMP | 6, 0x55),
         op20(GPU_PSOP_EXP, 2), ps::Dst(ps::TEMP | 7, 0x4), ps::Src(ps::TEMP | 5, 0xAA),
@@ -1640,9 +1646,12 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
         ps::Src(ps::CONST | 1),
         op20(GPU_PSOP_ABS, 2), ps::Dst(ps::TEMP | 8, 0xC), ps::Src(ps::TEMP | 9, 0x04),
         op20(GPU_PSOP_NRM, 2), ps::Dst(ps::TEMP | 10), ps::Src(ps::TEMP | 8),
-        op20(GPU_PSOP_CRS, 3), ps::Dst(ps::TEMP | 11, 0x7), ps::Src(ps::TEMP | 10), ps::Src(ps::TEMP | 7),
-        op20(GPU_PSOP_M3X3, 3), ps::Dst(ps::TEMP | 9, 0x7), ps::Src(ps::TEMP | 11), ps::Src(ps::TEMP | 5),
-        op20(GPU_PSOP_ADD, 3), ps::Dst(ps::TEMP | 9, 0x7, GPU_PSDST_SATURATE), ps::Src(ps::TEMP | 9),
+        op20(GPU_PSOP_CRS, 3), ps::Dst(ps::TEMP | 11, 0x7), ps::Src(ps::TEMP | 10),
+        ps::Src(ps::TEMP | 7),
+        op20(GPU_PSOP_M3X3, 3), ps::Dst(ps::TEMP | 9, 0x7), ps::Src(ps::TEMP | 11),
+        ps::Src(ps::TEMP | 5),
+        op20(GPU_PSOP_ADD, 3), ps::Dst(ps::TEMP | 9, 0x7, GPU_PSDST_SATURATE),
+        ps::Src(ps::TEMP | 9),
         ps::Src(ps::TEMP | 4),
         op20(GPU_PSOP_MOV, 2), ps::Dst(ps::TEMP | 9, 0x8), ps::Src(ps::TEMP | 2, 0xFF),
         op20(GPU_PSOP_MOV, 2), ps::Dst(ps::COLOROUT), ps::Src(ps::TEMP | 9), ps::END}});
@@ -1653,7 +1662,8 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
        ps::Dcl(ps::SAMPLER | 2, 0x80000000u | GPU_PS_SAMPLER_CUBE << 27),
        {op20(GPU_PSOP_TEX, 3), ps::Dst(ps::TEMP), ps::Src(T0), ps::Src(ps::SAMPLER),
         op20(GPU_PSOP_NRM, 2), ps::Dst(ps::TEMP | 1), ps::Src(T1),
-        op20(GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_PROJECT, ps::Dst(ps::TEMP | 2), ps::Src(ps::TEMP | 1),
+        op20(GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_PROJECT, ps::Dst(ps::TEMP | 2),
+        ps::Src(ps::TEMP | 1),
         ps::Src(ps::SAMPLER | 2),
         op20(GPU_PSOP_TEXKILL, 1), ps::Dst(ps::TEMP | 1),
         op20(GPU_PSOP_MOV, 2), ps::Dst(ps::DEPTHOUT, 0x1), ps::Src(ps::TEMP, 0x55),
@@ -1666,9 +1676,11 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
        {GPU_PSOP_TEXCOORD, ps::Dst(ps::TEMP | 1, 0x7), ps::Src(T0, 0xA4), GPU_PSOP_TEX,
         ps::Dst(ps::TEMP | 2), ps::Src(T1, 0xA4, GPU_PSMOD_DZ), GPU_PSOP_BEM,
         ps::Dst(ps::TEMP | 3, 0x3), ps::Src(ps::TEMP | 1), ps::Src(ps::TEMP | 2), GPU_PSTOK_PHASE,
-        GPU_PSOP_TEX, ps::Dst(ps::TEMP | 3), ps::Src(ps::TEMP | 3), GPU_PSOP_CND, ps::Dst(ps::TEMP | 4),
+        GPU_PSOP_TEX, ps::Dst(ps::TEMP | 3), ps::Src(ps::TEMP | 3), GPU_PSOP_CND,
+        ps::Dst(ps::TEMP | 4),
         ps::Src(ps::TEMP | 3), ps::Src(ps::INPUT), ps::Src(ps::CONST, ps::XYZW, GPU_PSMOD_BX2),
-        GPU_PSOP_CMP, ps::Dst(ps::TEMP | 4, 0x7, 0, 1), ps::Src(ps::TEMP | 4, ps::XYZW, GPU_PSMOD_BIAS),
+        GPU_PSOP_CMP, ps::Dst(ps::TEMP | 4, 0x7, 0, 1), ps::Src(ps::TEMP | 4, ps::XYZW,
+        GPU_PSMOD_BIAS),
         ps::Src(ps::TEMP | 4), ps::Src(ps::TEMP | 2, ps::XYZW, GPU_PSMOD_COMP),
         GPU_PSOP_MAD, ps::Dst(ps::TEMP, 0xF, GPU_PSDST_SATURATE, 1), ps::Src(ps::TEMP | 4),
         ps::Src(ps::INPUT | 1), ps::Src(ps::CONST, ps::XYZW, GPU_PSMOD_X2NEG), ps::END}});

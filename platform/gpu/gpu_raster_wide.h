@@ -452,8 +452,8 @@ struct IWide {
 
   // ISampler::Sample2D in each lane whose bit is set in `alive`; `wideTexels`
   // as IStage's.
-  static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v, F dudx, F dvdx,
-                     F dudy, F dvdy, unsigned alive) {
+  static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v, F dudx, F dvdx, F dudy,
+                     F dvdy, unsigned alive) {
     // Every level of detail reads the same without mip filtering and with one filter.
     const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
     F lambda = P::Zero();
@@ -702,14 +702,16 @@ struct IWide {
   // GpuFormatWriteArgb's 16-bit pixels of 0xAARRGGBB lanes.
   static I WriteArgb16(std::uint32_t format, I argb) {
     const I byte = P::SetI(0xFF);
-    const I r = P::AndI(P::template Srl<16>(argb), byte), g = P::AndI(P::template Srl<8>(argb), byte),
-            b = P::AndI(argb, byte);
+    const I r = P::AndI(P::template Srl<16>(argb), byte),
+            g = P::AndI(P::template Srl<8>(argb), byte), b = P::AndI(argb, byte);
     if (format == GPU_FMT_R5G6B5) {
-      return P::OrI(P::OrI(P::template Sll<11>(P::template Srl<3>(r)), P::template Sll<5>(P::template Srl<2>(g))),
+      return P::OrI(P::OrI(P::template Sll<11>(P::template Srl<3>(r)),
+                           P::template Sll<5>(P::template Srl<2>(g))),
                     P::template Srl<3>(b));
     }
     const I a = P::template Srl<24>(argb);
-    return P::OrI(P::OrI(P::template Sll<15>(P::template Srl<7>(a)), P::template Sll<10>(P::template Srl<3>(r))),
+    return P::OrI(P::OrI(P::template Sll<15>(P::template Srl<7>(a)),
+                         P::template Sll<10>(P::template Srl<3>(r))),
                   P::OrI(P::template Sll<5>(P::template Srl<3>(g)), P::template Srl<3>(b)));
   }
 
@@ -740,14 +742,16 @@ struct IWide {
     }
     std::uint8_t* p = row + std::size_t(x) * 2;
     const bool needOld = st.blend || st.writeMask != 0xF;
-    const I argb = needOld ? Blended(st, src, ReadArgb16(st.targetFormat, P::LoadU16(p))) : PackArgb(src);
+    const I argb =
+        needOld ? Blended(st, src, ReadArgb16(st.targetFormat, P::LoadU16(p))) : PackArgb(src);
     StorePixels16(p, WriteArgb16(st.targetFormat, argb), mask, n);
   }
 
   // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
   // within `mask`.
-  [[gnu::always_inline]] static unsigned DepthStencil(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
-                               unsigned mask, bool vectorDepth, std::int64_t ownedEnd) {
+  [[gnu::always_inline]] static unsigned DepthStencil(const IState& st, std::int64_t x,
+                                                      std::int32_t y, F z, int n, unsigned mask,
+                                                      bool vectorDepth, std::int64_t ownedEnd) {
     if (vectorDepth && x + N <= ownedEnd && x + N <= std::int64_t(st.depth->width))
       return DepthVector(st, x, y, z, n, mask);
     alignas(32) float zs[N];
@@ -792,9 +796,8 @@ struct IWide {
       c[3] = reg[IREG_DIFFUSE].v[3];
       if (stage.alphaOp != GPU_TOP_DISABLE) {
         const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
-        c[3] = stage.alphaOp == GPU_TOP_MODULATE
-                   ? P::Mul(ax, ay)
-                   : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+        c[3] = stage.alphaOp == GPU_TOP_MODULATE ? P::Mul(ax, ay)
+                                                 : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
       }
     } else {
       Quad& current = reg[IREG_CURRENT];
@@ -821,7 +824,8 @@ struct IWide {
         } else {
           const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
           for (int i = 0; i < 3; ++i)
-            current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
+            current.v[i] =
+                TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
         }
         if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
           const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
@@ -951,7 +955,8 @@ struct IWide {
       }
       if (kLate) {
         if (st.alphaTest)
-          alive &= P::Mask(P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+          alive &= P::Mask(
+              P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
         if (alive && st.depth)
           alive = DepthStencil(st, x, r.y, zOut, n, alive, vectorDepth, r.ownedEnd);
         if (!alive)
