@@ -242,6 +242,14 @@ void GpuPsPrepareConstants(const GpuPsProgram& program, const float (*device)[4]
 // Largest magnitude ps_1_x registers hold; results are clamped to it.
 constexpr float GPU_PS1_MAX_VALUE = 8.0f;
 
+// Whether an opcode is a texture instruction (ps_1_x keep the range of their
+// results; they run apart from the arithmetic). Internal to each file that
+// uses it, so that the copy compiled for AVX2 never stands in for another.
+static inline bool GpuPsIsTextureOp(std::uint32_t op) {
+  return op >= GPU_PSOP_TEXCOORD && op <= GPU_PSOP_TEXDEPTH && op != GPU_PSOP_CND &&
+         op != GPU_PSOP_DEF;
+}
+
 // Runs the program on one fragment. Returns false when the fragment is
 // killed; otherwise `colour` holds the output colour (unclamped) and
 // `fragment->depth` the depth.

@@ -47,11 +47,6 @@ inline float IRsq(float x) {
   return x == 1.0f ? 1.0f : 1.0f / std::sqrt(x);
 }
 
-inline bool IsTextureOp(std::uint32_t op) {
-  return op >= GPU_PSOP_TEXCOORD && op <= GPU_PSOP_TEXDEPTH && op != GPU_PSOP_CND &&
-         op != GPU_PSOP_DEF;
-}
-
 class CRun {
  public:
   CRun(const GpuPsProgram& program, const float (*constants)[4], const GpuPsSampling& sampling,
@@ -137,7 +132,7 @@ class CRun {
   // and write mask. Texture results of ps_1_x keep their range (texcrd
   // coordinates go well past the arithmetic range).
   void Store(const GpuPsInstruction& ins, const float value[4]) {
-    const bool clamp = m_v1 && !IsTextureOp(ins.opcode);
+    const bool clamp = m_v1 && !GpuPsIsTextureOp(ins.opcode);
     const GpuPsOperand& d = ins.dst;
     static const float kShift[7] = {0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
     const float scale = kShift[d.shift + 3];
@@ -391,7 +386,7 @@ bool CRun::Texture20(const GpuPsInstruction& ins, float out[4]) {
 // One instruction's result (before its destination modifiers). Returns
 // false when the fragment is killed.
 bool CRun::Compute(const GpuPsInstruction& ins, float out[4]) {
-  if (IsTextureOp(ins.opcode)) {
+  if (GpuPsIsTextureOp(ins.opcode)) {
     if (m_p.version < GPU_PS_VERSION_1_4)
       return Texture1x(ins, out);
     if (m_p.version == GPU_PS_VERSION_1_4)

@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 
 #include "platform/gpu/gpu_format.h"
-#include "platform/gpu/gpu_raster_pixel.h"
-#include "platform/gpu/gpu_raster_wide.h"
 #include "platform/gpu/gpu_ps.h"
+#include "platform/gpu/gpu_raster_pixel.h"
+#include "platform/gpu/gpu_raster_program.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_sampler_filter.h"
 
@@ -197,6 +197,21 @@ bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IStat
   return program.readsSpecular;
 }
 
+// Whether a sampler's texels can be filtered several lanes at once: 32-bit
+// levels, bilinear at every level and wrapping with power-of-two sides (the
+// addresses are masks).
+bool IWideTexels(const GpuSamplerView& view) {
+  bool wrapPow2 = view.faces == 1 && view.fastArgb && view.addressU == GPU_TADDRESS_WRAP &&
+                  view.addressV == GPU_TADDRESS_WRAP && view.magFilter >= GPU_TEXF_LINEAR &&
+                  view.minFilter >= GPU_TEXF_LINEAR;
+  for (std::uint32_t l = view.firstLevel; l <= view.lastLevel && wrapPow2; ++l) {
+    const GpuImage& image = *view.levels[0][l];
+    wrapPow2 = image.width && image.height && !(image.width & (image.width - 1)) &&
+               !(image.height & (image.height - 1)) && image.pitch == image.width * 4;
+  }
+  return wrapPow2;
+}
+
 // Reads every state a draw needs; false when nothing can be drawn.
 bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
   CGpuSurface* rt = device.CurrentRenderTarget();
@@ -351,30 +366,12 @@ bool IPrepare(CGpuDevice& device, const GpuPrimitiveBatch& batch, IState* st) {
                  (s0.alphaOp == GPU_TOP_DISABLE ||
                   (plainOp(s0.alphaOp) && plainArg(s0.alphaArg1) && plainArg(s0.alphaArg2))) &&
                  !st->alphaTest;
-  // Several pixels at once: every stage but bump mapping, 2-D textures
-  // with coordinates used as they are; no pixel program. Texels of 32-bit
-  // levels, bilinear at every level and wrapping with power-of-two sides
-  // (addresses are masks), are filtered all lanes at once.
-  st->wideStages = !ps;
   for (int s = 0; s < st->stageCount; ++s) {
     IStage& stage = st->stages[s];
-    const bool sampled = stage.sample && stage.hasTexture;
-    if (stage.colorOp == GPU_TOP_BUMPENVMAP || stage.alphaOp == GPU_TOP_BUMPENVMAP ||
-        (sampled && (stage.cube || stage.projected)))
-      st->wideStages = false;
-    if (!sampled)
-      continue;
-    const GpuSamplerView& view = stage.view;
-    bool wrapPow2 = view.faces == 1 && view.fastArgb && view.addressU == GPU_TADDRESS_WRAP &&
-                    view.addressV == GPU_TADDRESS_WRAP && view.magFilter >= GPU_TEXF_LINEAR &&
-                    view.minFilter >= GPU_TEXF_LINEAR;
-    for (std::uint32_t l = view.firstLevel; l <= view.lastLevel && wrapPow2; ++l) {
-      const GpuImage& image = *view.levels[0][l];
-      wrapPow2 = image.width && image.height && !(image.width & (image.width - 1)) &&
-                 !(image.height & (image.height - 1)) && image.pitch == image.width * 4;
-    }
-    stage.wideTexels = wrapPow2;
+    stage.wideTexels = stage.sample && stage.hasTexture && IWideTexels(stage.view);
   }
+  for (std::uint32_t s = 0; s < GPU_PS_SAMPLERS; ++s)
+    st->psWideTexels[s] = st->psHasTexture[s] && IWideTexels(st->psViews[s]);
   return true;
 }
 
@@ -1159,8 +1156,6 @@ bool IHasAvx2() {
 // The span kernel for a draw's states and a pixel width; null for one
 // pixel at a time.
 IRaster::ISpanKernel ISpanKernelFor(const IRaster::IState& st, std::uint32_t width) {
-  if (!st.wideStages)
-    return nullptr;
   if (width == 8)
     return IRaster::SpanKernelAvx2(st);
   if (width == 4)

@@ -98,8 +98,7 @@ struct IState {
   std::uint32_t srcBlend, destBlend;
   std::uint32_t writeMask;
   bool needDerivatives;
-  bool oneStage;  // the pixels can take IShadeOneStage
-  bool wideStages;   // the stages can be shaded several pixels at a time
+  bool oneStage;     // the pixels can take IShadeOneStage
   ISpanKernel span;  // spans of pixels several at a time; null: one at a time
 
   // Pixel program (instead of the stages) when one is bound.
@@ -109,6 +108,7 @@ struct IState {
   GpuPsSampling psSampling;
   bool psHasTexture[GPU_PS_SAMPLERS];
   GpuSamplerView psViews[GPU_PS_SAMPLERS];
+  bool psWideTexels[GPU_PS_SAMPLERS];  // as IStage::wideTexels
 };
 
 }  // namespace IRaster

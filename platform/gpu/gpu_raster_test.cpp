@@ -58,11 +58,13 @@ bool s_drawnByOpenGl = false;
 
 struct RasterFixture {
   RasterFixture(std::uint32_t threads = 1, std::uint32_t w = 32, std::uint32_t h = 32,
-                std::uint32_t depth = GPU_FMT_D24S8)
+                std::uint32_t depth = GPU_FMT_D24S8, std::uint32_t backBuffer = GPU_FMT_UNKNOWN)
       : capture(w, h) {
     s_drawnByOpenGl = threads == kOpenGl && gltest::GpuDeviceConfig();
     factory = GpuFactoryCreate(s_drawnByOpenGl ? gltest::GpuDeviceConfig() : nullptr);
     GpuPresentParams p = WindowedParams(depth);
+    if (backBuffer != GPU_FMT_UNKNOWN)
+      p.backBufferFormat = backBuffer;
     p.backBufferWidth = w;
     p.backBufferHeight = h;
     p.target = &capture;
@@ -1545,6 +1547,7 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
     std::uint32_t side = 64, otherSide = 64;
     std::uint32_t depth = GPU_FMT_D24S8;
     std::function<void(CGpuDevice*)> states;
+    std::uint32_t target = GPU_FMT_UNKNOWN;  // the back buffer's format: the desktop's
   };
   auto filters = [](std::uint32_t mag, std::uint32_t min, std::uint32_t mip) {
     return [=](CGpuDevice* d) {
@@ -1568,7 +1571,190 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
     };
   };
   const auto linear = filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_LINEAR);
+  // Pixel programs run on the lanes as the interpreter runs them on one
+  // fragment: every instruction kind, kills, depth output, projected and
+  // biased reads, bump matrices, and samplers with a cube, without a texture
+  // or with texels only the scalar sampler reads.
+  auto program = [](std::vector<std::uint32_t> tokens) {
+    return [tokens](CGpuDevice* d) {
+      for (std::uint32_t s = 0; s < 4; ++s) {
+        d->SetTextureStageState(s, GPU_TSS_BUMPENVMAT00, ps::Bits(0.5f));
+        d->SetTextureStageState(s, GPU_TSS_BUMPENVMAT01, ps::Bits(-0.25f));
+        d->SetTextureStageState(s, GPU_TSS_BUMPENVMAT10, ps::Bits(0.125f));
+        d->SetTextureStageState(s, GPU_TSS_BUMPENVMAT11, ps::Bits(0.75f));
+        d->SetTextureStageState(s, GPU_TSS_BUMPENVLSCALE, ps::Bits(1.5f));
+        d->SetTextureStageState(s, GPU_TSS_BUMPENVLOFFSET, ps::Bits(0.125f));
+      }
+      SetPixelProgram(d, tokens);
+    };
+  };
+  auto cubeOn = [](std::uint32_t sampler) {
+    return [=](CGpuDevice* d) {
+      CGpuCubeTexture* cube = nullptr;
+      ASSERT_EQ(d->CreateCubeTexture(8, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, &cube), GPU_OK);
+      for (std::uint32_t face = 0; face < 6; ++face)
+        for (std::uint32_t y = 0; y < 8; ++y)
+          for (std::uint32_t x = 0; x < 8; ++x) {
+            const std::uint32_t argb = GradientTexel(face, x * 5, y * 3);
+            std::memcpy(cube->Level(face, 0).Row(y) + x * 4, &argb, 4);
+          }
+      d->SetTexture(sampler, cube);
+      d->SetSamplerState(sampler, GPU_SAMP_MAGFILTER, GPU_TEXF_LINEAR);
+      cube->Release();  // the binding keeps it
+    };
+  };
+  const std::uint32_t T0 = ps::TEX, T1 = ps::TEX | 1, T2 = ps::TEX | 2, T3 = ps::TEX | 3;
+  const std::uint32_t V20 = ps::V20, V14 = ps::V14, V11 = ps::V11;
+  const float c0[4] = {0.5f, 0.25f, -0.75f, 0.625f};
+  const float c1[4] = {1.5f, -2.0f, 0.3f, 0.59f};
+  auto op20 = [](std::uint32_t opcode, std::uint32_t length) {
+    return ps::Op(ps::V20, opcode, length);
+  };
+  // ps_2_0: texld, texldp and texldb, then every arithmetic instruction.
+  const std::vector<std::uint32_t> ps20Arithmetic = ps::Join(
+      {{V20}, ps::Def(V20, 0, c0), ps::Def(V20, 1, c1), ps::Dcl(T0), ps::Dcl(T1),
+       ps::Dcl(ps::INPUT), ps::Dcl(ps::INPUT | 1), ps::Dcl2D(0), ps::Dcl2D(1),
+       {op20(GPU_PSOP_TEX, 3), ps::Dst(ps::TEMP), ps::Src(T0), ps::Src(ps::SAMPLER),
+        op20(GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_PROJECT, ps::Dst(ps::TEMP | 1), ps::Src(T1),
+        ps::Src(ps::SAMPLER | 1),
+        op20(GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_BIAS, ps::Dst(ps::TEMP | 2), ps::Src(T0),
+        ps::Src(ps::SAMPLER | 1),
+        op20(GPU_PSOP_MAD, 4), ps::Dst(ps::TEMP | 3), ps::Src(ps::TEMP), ps::Src(ps::INPUT),
+        ps::Src(ps::TEMP | 1, ps::XYZW, GPU_PSMOD_NEG),
+        op20(GPU_PSOP_LRP, 4), ps::Dst(ps::TEMP | 4), ps::Src(ps::TEMP | 2, 0xFF),
+        ps::Src(ps::TEMP | 3),
+        ps::Src(ps::INPUT | 1),
+        op20(GPU_PSOP_DP3, 3), ps::Dst(ps::TEMP | 5, 0x1), ps::Src(ps::TEMP | 4),
+        ps::Src(ps::CONST | 1),
+        op20(GPU_PSOP_DP4, 3), ps::Dst(ps::TEMP | 5, 0x2), ps::Src(ps::TEMP | 4),
+        ps::Src(ps::CONST),
+        op20(GPU_PSOP_DP2ADD, 4), ps::Dst(ps::TEMP | 5, 0x4), ps::Src(ps::TEMP), ps::Src(T0),
+        ps::Src(ps::CONST, 0x00),
+        op20(GPU_PSOP_CMP, 4), ps::Dst(ps::TEMP | 5, 0x8), ps::Src(ps::TEMP | 3), ps::Src(ps::TEMP),
+        ps::Src(ps::TEMP | 1),
+        op20(GPU_PSOP_MIN, 3), ps::Dst(ps::TEMP | 6), ps::Src(ps::TEMP | 5), ps::Src(ps::TEMP | 4),
+        op20(GPU_PSOP_MAX, 3), ps::Dst(ps::TEMP | 6, 0x3), ps::Src(ps::TEMP | 6),
+        ps::Src(ps::TEMP | 3, 0x1B),
+        op20(GPU_PSOP_RCP, 2), ps::Dst(ps::TEMP | 7, 0x1), ps::Src(ps::TEMP | 6, 0x00),
+        op20(GPU_PSOP_RSQ, 2), ps::Dst(ps::TEMP | 7, 0x2), ps::Src(ps::TEMP | 6, 0x55),
+        op20(GPU_PSOP_EXP, 2), ps::Dst(ps::TEMP | 7, 0x4), ps::Src(ps::TEMP | 5, 0xAA),
+        op20(GPU_PSOP_LOG, 2), ps::Dst(ps::TEMP | 7, 0x8), ps::Src(ps::TEMP | 3, 0xFF),
+        op20(GPU_PSOP_POW, 3), ps::Dst(ps::TEMP | 8, 0x1), ps::Src(ps::TEMP | 7, 0x00),
+        ps::Src(ps::CONST | 1, 0x00),
+        op20(GPU_PSOP_FRC, 2), ps::Dst(ps::TEMP | 8, 0x2), ps::Src(T1, 0x55),
+        op20(GPU_PSOP_SINCOS, 4), ps::Dst(ps::TEMP | 9, 0x3), ps::Src(T0, 0x00), ps::Src(ps::CONST),
+        ps::Src(ps::CONST | 1),
+        op20(GPU_PSOP_ABS, 2), ps::Dst(ps::TEMP | 8, 0xC), ps::Src(ps::TEMP | 9, 0x04),
+        op20(GPU_PSOP_NRM, 2), ps::Dst(ps::TEMP | 10), ps::Src(ps::TEMP | 8),
+        op20(GPU_PSOP_CRS, 3), ps::Dst(ps::TEMP | 11, 0x7), ps::Src(ps::TEMP | 10),
+        ps::Src(ps::TEMP | 7),
+        op20(GPU_PSOP_M3X3, 3), ps::Dst(ps::TEMP | 9, 0x7), ps::Src(ps::TEMP | 11),
+        ps::Src(ps::TEMP | 5),
+        op20(GPU_PSOP_ADD, 3), ps::Dst(ps::TEMP | 9, 0x7, GPU_PSDST_SATURATE),
+        ps::Src(ps::TEMP | 9),
+        ps::Src(ps::TEMP | 4),
+        op20(GPU_PSOP_MOV, 2), ps::Dst(ps::TEMP | 9, 0x8), ps::Src(ps::TEMP | 2, 0xFF),
+        op20(GPU_PSOP_MOV, 2), ps::Dst(ps::COLOROUT), ps::Src(ps::TEMP | 9), ps::END}});
+  // ps_2_0: a read through a cube sampler with computed coordinates,
+  // texkill on all four components and the program's own depth.
+  const std::vector<std::uint32_t> ps20KillAndDepth = ps::Join(
+      {{V20}, ps::Def(V20, 0, c0), ps::Dcl(T0), ps::Dcl(T1), ps::Dcl(ps::INPUT), ps::Dcl2D(0),
+       ps::Dcl(ps::SAMPLER | 2, 0x80000000u | GPU_PS_SAMPLER_CUBE << 27),
+       {op20(GPU_PSOP_TEX, 3), ps::Dst(ps::TEMP), ps::Src(T0), ps::Src(ps::SAMPLER),
+        op20(GPU_PSOP_NRM, 2), ps::Dst(ps::TEMP | 1), ps::Src(T1),
+        op20(GPU_PSOP_TEX, 3) | GPU_PSTOK_TEXLD_PROJECT, ps::Dst(ps::TEMP | 2),
+        ps::Src(ps::TEMP | 1),
+        ps::Src(ps::SAMPLER | 2),
+        op20(GPU_PSOP_TEXKILL, 1), ps::Dst(ps::TEMP | 1),
+        op20(GPU_PSOP_MOV, 2), ps::Dst(ps::DEPTHOUT, 0x1), ps::Src(ps::TEMP, 0x55),
+        op20(GPU_PSOP_LRP, 4), ps::Dst(ps::COLOROUT), ps::Src(ps::INPUT), ps::Src(ps::TEMP),
+        ps::Src(ps::TEMP | 2), ps::END}});
+  // ps_1_4: texcrd, texld with _dz, bem, a second phase with a dependent
+  // read, cnd and cmp per component, a shift and saturation.
+  const std::vector<std::uint32_t> ps14 = ps::Join(
+      {{V14}, ps::Def(V14, 0, c0),
+       {GPU_PSOP_TEXCOORD, ps::Dst(ps::TEMP | 1, 0x7), ps::Src(T0, 0xA4), GPU_PSOP_TEX,
+        ps::Dst(ps::TEMP | 2), ps::Src(T1, 0xA4, GPU_PSMOD_DZ), GPU_PSOP_BEM,
+        ps::Dst(ps::TEMP | 3, 0x3), ps::Src(ps::TEMP | 1), ps::Src(ps::TEMP | 2), GPU_PSTOK_PHASE,
+        GPU_PSOP_TEX, ps::Dst(ps::TEMP | 3), ps::Src(ps::TEMP | 3), GPU_PSOP_CND,
+        ps::Dst(ps::TEMP | 4),
+        ps::Src(ps::TEMP | 3), ps::Src(ps::INPUT), ps::Src(ps::CONST, ps::XYZW, GPU_PSMOD_BX2),
+        GPU_PSOP_CMP, ps::Dst(ps::TEMP | 4, 0x7, 0, 1), ps::Src(ps::TEMP | 4, ps::XYZW,
+        GPU_PSMOD_BIAS),
+        ps::Src(ps::TEMP | 4), ps::Src(ps::TEMP | 2, ps::XYZW, GPU_PSMOD_COMP),
+        GPU_PSOP_MAD, ps::Dst(ps::TEMP, 0xF, GPU_PSDST_SATURATE, 1), ps::Src(ps::TEMP | 4),
+        ps::Src(ps::INPUT | 1), ps::Src(ps::CONST, ps::XYZW, GPU_PSMOD_X2NEG), ps::END}});
+  // ps_1_4: texdepth and texkill of a temporary.
+  const std::vector<std::uint32_t> ps14Depth = ps::Join(
+      {{V14},
+       {GPU_PSOP_TEXCOORD, ps::Dst(ps::TEMP | 5, 0x7), ps::Src(T1, 0xA4), GPU_PSOP_TEXCOORD,
+        ps::Dst(ps::TEMP | 1, 0x7), ps::Src(T0, 0xA4), GPU_PSTOK_PHASE, GPU_PSOP_TEXDEPTH,
+        ps::Dst(ps::TEMP | 5), GPU_PSOP_TEXKILL, ps::Dst(ps::TEMP | 1), GPU_PSOP_TEX,
+        ps::Dst(ps::TEMP | 2), ps::Src(ps::TEMP | 1), GPU_PSOP_MUL, ps::Dst(ps::TEMP),
+        ps::Src(ps::TEMP | 2), ps::Src(ps::INPUT), ps::END}});
+  // ps_1_1: tex, texbem, texm3x2tex, a co-issued alpha and the ranges of
+  // ps_1_x registers.
+  const std::vector<std::uint32_t> ps11Bump = ps::Join(
+      {{V11}, ps::Def(V11, 0, c0),
+       {GPU_PSOP_TEX, ps::Dst(T0), GPU_PSOP_TEXBEML, ps::Dst(T1), ps::Src(T0), GPU_PSOP_TEXM3X2PAD,
+        ps::Dst(T2), ps::Src(T1), GPU_PSOP_TEXM3X2TEX, ps::Dst(T3), ps::Src(T1), GPU_PSOP_MUL,
+        ps::Dst(ps::TEMP, 0x7, 0, 2), ps::Src(T3), ps::Src(ps::INPUT, ps::XYZW, GPU_PSMOD_BX2),
+        GPU_PSOP_MOV | GPU_PSTOK_COISSUE, ps::Dst(ps::TEMP, 0x8), ps::Src(ps::CONST, 0xFF),
+        ps::END}});
+  // ps_1_1: texcoord and the texm3x3 reflection of the eye vector in the
+  // rows' q.
+  const std::vector<std::uint32_t> ps11Reflect = ps::Join(
+      {{V11},
+       {GPU_PSOP_TEXCOORD, ps::Dst(T0), GPU_PSOP_TEXM3X3PAD,
+        ps::Dst(T1), ps::Src(T0), GPU_PSOP_TEXM3X3PAD, ps::Dst(T2), ps::Src(T0),
+        GPU_PSOP_TEXM3X3VSPEC, ps::Dst(T3), ps::Src(T0), GPU_PSOP_ADD, ps::Dst(ps::TEMP),
+        ps::Src(T3), ps::Src(ps::INPUT | 1, ps::XYZW, GPU_PSMOD_BIASNEG), ps::END}});
+  // ps_1_1: texkill and a projected tex.
+  const std::vector<std::uint32_t> ps11Kill = ps::Join(
+      {{V11},
+       {GPU_PSOP_TEXKILL, ps::Dst(T1), GPU_PSOP_TEX, ps::Dst(T0), GPU_PSOP_MUL, ps::Dst(ps::TEMP),
+        ps::Src(T0), ps::Src(ps::INPUT), ps::END}});
   const Case cases[] = {
+      {"ps_1_1 texkill, projected tex", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(program(ps11Kill),
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(0, GPU_TSS_TEXTURETRANSFORMFLAGS, GPU_TTFF_PROJECTED);
+            })},
+      {"ps_2_0 arithmetic, fog", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, program(ps20Arithmetic)),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_FOGENABLE, 1);
+              d->SetRenderState(GPU_RS_FOGCOLOR, 0xFF406080u);
+            })},
+      {"ps_2_0 over 16-bit texels", GPU_FMT_R5G6B5, 64, 64, GPU_FMT_D24S8,
+       both(linear, program(ps20Arithmetic))},
+      {"ps_2_0 cube, texkill, depth output", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(cubeOn(2), program(ps20KillAndDepth))},
+      {"ps_1_4 phases, blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, program(ps14)),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+            })},
+      {"ps_1_4 texdepth, texkill, stencil", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(program(ps14Depth),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCR);
+            })},
+      {"ps_1_1 bump, alpha test", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, program(ps11Bump)),
+            [](CGpuDevice* d) {
+              d->SetTexture(2, d->Texture(0));
+              d->SetTexture(3, d->Texture(1));
+              d->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+              d->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_GREATER);
+              d->SetRenderState(GPU_RS_ALPHAREF, 0x30);
+            })},
+      {"ps_1_1 reflections, 16-bit depth", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
+       both(both(cubeOn(3), program(ps11Reflect)),
+            [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_GREATEREQUAL); })},
       {"linear mips, fog", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(both(linear, modulate),
             [](CGpuDevice* d) {
@@ -1701,6 +1887,98 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
             })},
       {"no colour written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        [](CGpuDevice* d) { d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0); }},
+      // Stencil, 16-bit depth and 16-bit targets in the lanes.
+      {"stencil: every outcome, masks", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_LESSEQUAL);
+              d->SetRenderState(GPU_RS_STENCILREF, 0x1);
+              d->SetRenderState(GPU_RS_STENCILMASK, 0x7);
+              d->SetRenderState(GPU_RS_STENCILWRITEMASK, 0xFD);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCRSAT);
+              d->SetRenderState(GPU_RS_STENCILZFAIL, GPU_STENCILOP_INVERT);
+              d->SetRenderState(GPU_RS_STENCILFAIL, GPU_STENCILOP_DECR);
+            })},
+      {"stencil: replace, decrement, wrap; depth not written", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ZWRITEENABLE, 0);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_NOTEQUAL);
+              d->SetRenderState(GPU_RS_STENCILREF, 0x3);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_DECRSAT);
+              d->SetRenderState(GPU_RS_STENCILZFAIL, GPU_STENCILOP_REPLACE);
+              d->SetRenderState(GPU_RS_STENCILFAIL, GPU_STENCILOP_INCR);
+            })},
+      {"stencil without the depth test", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ZENABLE, 0);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILFUNC, GPU_CMP_GREATER);
+              d->SetRenderState(GPU_RS_STENCILREF, 0x2);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCR);
+              d->SetRenderState(GPU_RS_STENCILFAIL, GPU_STENCILOP_ZERO);
+            })},
+      {"16-bit depth, less, biased", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
+       both(linear,
+            [](CGpuDevice* d) {
+              const float bias = 0.002f;
+              std::uint32_t bits;
+              std::memcpy(&bits, &bias, 4);
+              d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESS);
+              d->SetRenderState(GPU_RS_DEPTHBIAS, bits);
+            }),
+       GPU_FMT_R5G6B5},
+      {"R5G6B5 target, blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+            }),
+       GPU_FMT_R5G6B5},
+      {"X1R5G5B5 target, write mask", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) { d->SetRenderState(GPU_RS_COLORWRITEENABLE, 0x5); }),
+       GPU_FMT_X1R5G5B5},
+      {"A1R5G5B5 target, destination alpha blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_INVDESTALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_SRCALPHA);
+            }),
+       GPU_FMT_A1R5G5B5},
+      {"A1R5G5B5 target, plain", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear, modulate), GPU_FMT_A1R5G5B5},
+      // Bump mapping, projected and cube coordinates through the stages.
+      {"bump mapping into the next stage", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(linear,
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_BUMPENVMAP);
+              d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT00, ps::Bits(0.5f));
+              d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT01, ps::Bits(-0.25f));
+              d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT10, ps::Bits(0.125f));
+              d->SetTextureStageState(0, GPU_TSS_BUMPENVMAT11, ps::Bits(0.75f));
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+              d->SetTextureStageState(1, GPU_TSS_TEXCOORDINDEX, 1);
+            })},
+      {"projected coordinates, two stages", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetTextureStageState(0, GPU_TSS_TEXTURETRANSFORMFLAGS, GPU_TTFF_PROJECTED);
+              d->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_ADD);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+              d->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+              d->SetTextureStageState(1, GPU_TSS_TEXCOORDINDEX, 1);
+              d->SetTextureStageState(1, GPU_TSS_TEXTURETRANSFORMFLAGS, GPU_TTFF_PROJECTED);
+            })},
+      {"cube texture", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8, both(cubeOn(0), modulate)},
       {"depth equal", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(linear, [](CGpuDevice* d) { d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_EQUAL); })},
       {"depth not equal, not written", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
@@ -1725,7 +2003,9 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
     std::vector<std::uint8_t> depth[3];
     const std::uint32_t widths[3] = {1, 4, 8};
     for (int i = 0; i < 3; ++i) {
-      RasterFixture f(1, 96, 64, c.depth);
+      RasterFixture f(1, 96, 64, c.depth, c.target);
+      ASSERT_TRUE(c.target == GPU_FMT_UNKNOWN ||
+                  f.device->CurrentRenderTarget()->Image().format == c.target);
       CGpuRasterizer* raster = f.device->SoftwareRasterizer();
       raster->SetPixelWidth(widths[i]);
       // Eight lanes need AVX2; without it the rasteriser keeps four.

@@ -1,15 +1,17 @@
-// Wide pixels: the one-stage pixel pipeline on several neighbouring pixels of
-// a row at once, one per vector lane: four with SSE2 (every x86-64 CPU),
-// eight with AVX2 (gpu_raster_avx2.cpp, compiled for it and called only on
-// CPUs that have it).
+// Wide pixels: the pixel pipeline on several neighbouring pixels of a row at
+// once, one per vector lane: four with SSE2 (every x86-64 CPU), eight with
+// AVX2 (gpu_raster_avx2.cpp, compiled for it and called only on CPUs that
+// have it).
 //
 // Each lane does exactly the operations of the pixel-at-a-time code in the
-// same order (IShadeOneStage in gpu_raster.cpp, ISampler::Sample2D), with no
-// fused multiply-adds, so the pictures are the same bit for bit whatever the
-// width. Lanes the depth test rejected or that lie past the span are
-// computed but never written. Texels of 32-bit levels that wrap with
-// power-of-two sides are filtered all lanes at once; every other texture
-// is sampled lane by lane through GpuSampleFace.
+// same order (IShade, IShadeOneStage and the pipeline around them in
+// gpu_raster.cpp, ISampler::Sample2D), with no fused multiply-adds, so the
+// pictures are the same bit for bit whatever the width. Lanes the depth test
+// rejected or that lie past the span are computed but never written. Texels
+// of 32-bit levels that wrap with power-of-two sides are filtered all lanes
+// at once; every other texture is sampled lane by lane through GpuSampleFace
+// or GpuSampleCube. Pixel programs run through IWideProgram
+// (gpu_raster_program.h).
 #pragma once
 
 #include <immintrin.h>
@@ -29,6 +31,10 @@ ISpanKernel SpanKernelAvx2(const IState& st);
 
 namespace {
 
+// The pixel program on the lanes of a span (gpu_raster_program.h).
+template <class P>
+struct IWideProgram;
+
 // Four lanes of SSE2.
 struct IPack4 {
   static constexpr int N = 4;
@@ -46,6 +52,11 @@ struct IPack4 {
   static F Lt(F a, F b) { return _mm_cmplt_ps(a, b); }
   static F NotGt(F a, F b) { return _mm_cmpngt_ps(a, b); }
   static F NotLt(F a, F b) { return _mm_cmpnlt_ps(a, b); }
+  static F Ge(F a, F b) { return _mm_cmpge_ps(a, b); }
+  static F Eq(F a, F b) { return _mm_cmpeq_ps(a, b); }
+  static F Neq(F a, F b) { return _mm_cmpneq_ps(a, b); }
+  static F Xor(F a, F b) { return _mm_xor_ps(a, b); }
+  static F Sqrt(F a) { return _mm_sqrt_ps(a); }
   static F And(F a, F b) { return _mm_and_ps(a, b); }
   static F AndNot(F a, F b) { return _mm_andnot_ps(a, b); }  // ~a & b
   static F Or(F a, F b) { return _mm_or_ps(a, b); }
@@ -69,6 +80,7 @@ struct IPack4 {
   static I XorI(I a, I b) { return _mm_xor_si128(a, b); }
   static I LoadIU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static I Shl(I a, int count) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  static I Shr(I a, int count) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(count)); }
   // base[index] in each lane.
   static I Gather(const std::uint32_t* base, I index) {
     alignas(16) std::int32_t i[4];
@@ -86,6 +98,15 @@ struct IPack4 {
   static I LoadI(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
   static void StoreI(void* p, I v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
   static void StoreIU(void* p, I v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  // N 16-bit values at p, widened; and stored back from lanes below 65536.
+  static I LoadU16(const void* p) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(static_cast<const __m128i*>(p)), _mm_setzero_si128());
+  }
+  static void StoreU16(void* p, I v) {
+    // Signed saturation keeps v - 32768 exactly; the xor moves it back.
+    const I packed = _mm_packs_epi32(_mm_sub_epi32(v, _mm_set1_epi32(32768)), v);
+    _mm_storel_epi64(static_cast<__m128i*>(p), _mm_xor_si128(packed, _mm_set1_epi16(-32768)));
+  }
 
   // Per lane and channel c: top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom
   // likewise from c01 and c11, result (top * (256 - fv) + bottom * fv) >> 8,
@@ -134,6 +155,11 @@ struct IPack8 {
   static F Lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
   static F NotGt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NGT_US); }
   static F NotLt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NLT_US); }
+  static F Ge(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
+  static F Eq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+  static F Neq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
+  static F Xor(F a, F b) { return _mm256_xor_ps(a, b); }
+  static F Sqrt(F a) { return _mm256_sqrt_ps(a); }
   static F And(F a, F b) { return _mm256_and_ps(a, b); }
   static F AndNot(F a, F b) { return _mm256_andnot_ps(a, b); }
   static F Or(F a, F b) { return _mm256_or_ps(a, b); }
@@ -157,6 +183,7 @@ struct IPack8 {
   static I XorI(I a, I b) { return _mm256_xor_si256(a, b); }
   static I LoadIU(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static I Shl(I a, int count) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  static I Shr(I a, int count) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Gather(const std::uint32_t* base, I index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
   }
@@ -168,6 +195,13 @@ struct IPack8 {
   static I LoadI(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
   static void StoreI(void* p, I v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
   static void StoreIU(void* p, I v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+  static I LoadU16(const void* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+  }
+  static void StoreU16(void* p, I v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p),
+                     _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+  }
 
   static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
     const I zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
@@ -259,9 +293,7 @@ struct IWide {
       const I fv = P::Trunc(P::Mul(P::Sub(sv, P::ToFloat(y0)), P::Set(256.0f)));
       const I wm = P::SetI(std::int32_t(im.width) - 1), hm = P::SetI(std::int32_t(im.height) - 1);
       const I one = P::SetI(1);
-      int shift = 0;
-      while ((1u << shift) < im.width)
-        ++shift;
+      const int shift = __builtin_ctz(im.width);  // a power of two
       const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
       const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
       const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
@@ -342,40 +374,86 @@ struct IWide {
     return P::EqI(P::AndI(P::SetI(std::int32_t(mask)), bits), bits);
   }
 
-  // IDepthOnly on the lanes of `mask` (within 0 .. n - 1), all inside a
-  // 24-bit depth surface without stencil test; returns the lanes that pass.
-  // A lane that passes writes its depth, the others write back what they read.
-  static unsigned Depth24(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
-                          unsigned mask) {
-    std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * 4;
-    const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
-    const I zq = P::Trunc(P::Add(P::Mul(clamped, P::Set(st.depthMax)), P::Set(0.5f)));
-    const I stored = P::LoadIU(p);
-    mask &= (1u << n) - 1;
-    I pass = LaneMask(mask);
-    if (st.zEnable)
-      pass = P::AndI(pass, Compare(st.zFunc, zq, P::template Srl<8>(stored)));
-    mask = P::Mask(P::AsFloat(pass));
-    if (st.zWrite && mask) {
-      const I merged =
-          P::SelectI(pass, P::OrI(P::template Sll<8>(zq), P::AndI(stored, P::SetI(0xFF))), stored);
-      if (n == N) {
-        P::StoreIU(p, merged);
-      } else {
-        alignas(32) std::uint32_t v[N];
-        P::StoreI(v, merged);
-        for (int k = 0; k < n; ++k)
-          if (mask & (1u << k))
-            std::memcpy(p + std::size_t(k) * 4, &v[k], 4);
-      }
+  // IStencilOp in each lane; values 0..255.
+  static I StencilOp(std::uint32_t op, I value, std::uint32_t ref) {
+    const I one = P::SetI(1), byte = P::SetI(0xFF);
+    switch (op) {
+      case GPU_STENCILOP_ZERO:
+        return P::SetI(0);
+      case GPU_STENCILOP_REPLACE:
+        return P::SetI(std::int32_t(ref & 0xFF));
+      case GPU_STENCILOP_INCRSAT:
+        return P::SelectI(P::GtI(byte, value), P::AddI(value, one), byte);
+      case GPU_STENCILOP_DECRSAT:
+        return P::SelectI(P::GtI(value, P::SetI(0)), P::SubI(value, one), P::SetI(0));
+      case GPU_STENCILOP_INVERT:
+        return P::XorI(value, byte);
+      case GPU_STENCILOP_INCR:
+        return P::AndI(P::AddI(value, one), byte);
+      case GPU_STENCILOP_DECR:
+        return P::AndI(P::SubI(value, one), byte);
+      default:
+        return value;
     }
-    return mask;
   }
 
-  // ISampler::Sample2D in each lane whose bit is set in `alive`.
-  static Quad Sample(const IStage& stage, F u, F v, F dudx, F dvdx, F dudy, F dvdy,
-                     unsigned alive) {
-    const GpuSamplerView& view = stage.view;
+  // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all inside the
+  // depth surface; returns the lanes that pass. Every lane of `mask` writes
+  // what the outcome says, the others write back what they read.
+  static unsigned DepthVector(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
+                              unsigned mask) {
+    const std::size_t bytes = st.depth24 ? 4 : 2;
+    std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * bytes;
+    const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
+    const I zq = P::Trunc(P::Add(P::Mul(clamped, P::Set(st.depthMax)), P::Set(0.5f)));
+    const I stored = st.depth24 ? P::LoadIU(p) : P::LoadU16(p);
+    const I depthStored = st.depth24 ? P::template Srl<8>(stored) : stored;
+    mask &= (1u << n) - 1;
+    const I live = LaneMask(mask);
+    const I ones = P::SetI(-1);
+    const I zPass = st.zEnable ? Compare(st.zFunc, zq, depthStored) : ones;
+    I pass = P::AndI(live, zPass);
+    I newStencil = P::SetI(0);
+    if (st.stencil) {
+      const I stencil = P::AndI(stored, P::SetI(0xFF));
+      const I sMask = P::SetI(std::int32_t(st.stencilMask));
+      const I sPass = Compare(st.stencilFunc, P::SetI(std::int32_t(st.stencilRef & st.stencilMask)),
+                              P::AndI(stencil, sMask));
+      pass = P::AndI(pass, sPass);
+      const I v = P::SelectI(sPass,
+                             P::SelectI(zPass, StencilOp(st.stencilPass, stencil, st.stencilRef),
+                                        StencilOp(st.stencilZFail, stencil, st.stencilRef)),
+                             StencilOp(st.stencilFail, stencil, st.stencilRef));
+      const I wm = P::SetI(std::int32_t(st.stencilWriteMask));
+      newStencil = P::OrI(P::AndI(stencil, P::XorI(wm, ones)), P::AndI(v, wm));
+    } else if (st.depth24) {
+      newStencil = P::AndI(stored, P::SetI(0xFF));
+    }
+    const unsigned passed = P::Mask(P::AsFloat(pass));
+    if (!st.stencil && !(st.zWrite && passed))
+      return passed;  // nothing changes
+    const I newDepth = st.zWrite ? P::SelectI(pass, zq, depthStored) : depthStored;
+    const I value = st.depth24 ? P::OrI(P::template Sll<8>(newDepth), newStencil) : newDepth;
+    const I merged = P::SelectI(live, value, stored);
+    if (n == N) {
+      if (st.depth24)
+        P::StoreIU(p, merged);
+      else
+        P::StoreU16(p, merged);
+    } else {
+      alignas(32) std::uint32_t v[N];
+      P::StoreI(v, merged);
+      for (int k = 0; k < n; ++k)
+        if (mask & (1u << k))
+          std::memcpy(p + std::size_t(k) * bytes, &v[k], bytes);  // little-endian
+    }
+    return passed;
+  }
+
+  // ISampler::Sample2D in each lane whose bit is set in `alive`; `wideTexels`
+  // as IStage's.
+  static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v, F dudx, F dvdx, F dudy,
+                     F dvdy, unsigned alive) {
     // Every level of detail reads the same without mip filtering and with one filter.
     const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
     F lambda = P::Zero();
@@ -390,7 +468,7 @@ struct IWide {
     const F absMask = P::AsFloat(P::SetI(0x7FFFFFFF));
     const unsigned bad = P::Mask(P::Or(P::NotLt(P::And(u, absMask), limit),
                                        P::NotLt(P::And(v, absMask), limit)));
-    if (stage.wideTexels && !(bad & alive)) {
+    if (wideTexels && !(bad & alive)) {
       // ISampler::ISampleFace's choice of levels.
       const F lam = P::Add(lambda, P::Set(view.lodBias));
       const F magnified = P::NotGt(lam, P::Zero());  // !(lam > 0)
@@ -443,6 +521,32 @@ struct IWide {
     for (int c = 0; c < 4; ++c)
       out.v[c] = P::Load(texel[c]);
     return out;
+  }
+
+  // GpuSampleCube lane by lane, in the lanes of `alive`.
+  static Quad SampleCube(const GpuSamplerView& view, const Quad& dir, const Quad& ddx,
+                         const Quad& ddy, unsigned alive) {
+    alignas(32) float c[3][N], gx[3][N], gy[3][N], out[4][N] = {};
+    for (int i = 0; i < 3; ++i) {
+      P::Store(c[i], dir.v[i]);
+      P::Store(gx[i], ddx.v[i]);
+      P::Store(gy[i], ddy.v[i]);
+    }
+    for (int k = 0; k < N; ++k) {
+      if (!(alive & (1u << k)))
+        continue;
+      const float lc[3] = {c[0][k], c[1][k], c[2][k]};
+      const float lx[3] = {gx[0][k], gx[1][k], gx[2][k]};
+      const float ly[3] = {gy[0][k], gy[1][k], gy[2][k]};
+      float texel[4];
+      GpuSampleCube(view, lc, lx, ly, texel);
+      for (int i = 0; i < 4; ++i)
+        out[i][k] = texel[i];
+    }
+    Quad q;
+    for (int i = 0; i < 4; ++i)
+      q.v[i] = P::Load(out[i]);
+    return q;
   }
 
   // ITexOp on one channel in each lane.
@@ -538,12 +642,9 @@ struct IWide {
         std::memcpy(p + std::size_t(k) * 4, &px[k], 4);
   }
 
-  // IWritePixel on a 32-bit target with blending or a write mask, lanes of
-  // `mask`; all N pixels at p lie inside the target.
-  static void BlendPixels(const IState& st, std::uint8_t* p, const F* src, unsigned mask, int n) {
-    I old = P::LoadIU(p);
-    if (st.targetFormat == GPU_FMT_X8R8G8B8)
-      old = P::OrI(old, P::SetI(std::int32_t(0xFF000000u)));
+  // IWritePixel's colour over the pixels `old` (0xAARRGGBB): blended, then
+  // merged through the write mask.
+  static I Blended(const IState& st, const F* src, I old) {
     F result[4];
     if (st.blend) {
       // IArgb: each byte divided by 255.
@@ -569,15 +670,90 @@ struct IWide {
       const I k = P::SetI(std::int32_t(keep));
       argb = P::OrI(P::AndI(argb, P::XorI(k, P::SetI(-1))), P::AndI(old, k));
     }
-    StorePixels(p, argb, mask, n);
+    return argb;
+  }
+
+  // The 16-bit target formats whose pixels the lanes convert.
+  static bool Target16(std::uint32_t format) {
+    return format == GPU_FMT_R5G6B5 || format == GPU_FMT_X1R5G5B5 || format == GPU_FMT_A1R5G5B5;
+  }
+
+  // An n-bit channel at bit `shift` widened to 8 bits by replicating its top
+  // bits, as GpuFormatReadArgb.
+  template <int kBits>
+  static I Expand(I v, int shift) {
+    const I c = P::AndI(P::Shr(v, shift), P::SetI((1 << kBits) - 1));
+    return P::OrI(P::template Sll<8 - kBits>(c), P::template Srl<2 * kBits - 8>(c));
+  }
+
+  // GpuFormatReadArgb of 16-bit pixels.
+  static I ReadArgb16(std::uint32_t format, I v) {
+    const bool r565 = format == GPU_FMT_R5G6B5;
+    const I r = r565 ? Expand<5>(v, 11) : Expand<5>(v, 10);
+    const I g = r565 ? Expand<6>(v, 5) : Expand<5>(v, 5);
+    const I b = Expand<5>(v, 0);
+    I a = P::SetI(0xFF);
+    if (format == GPU_FMT_A1R5G5B5)
+      a = P::AndI(P::EqI(P::AndI(v, P::SetI(0x8000)), P::SetI(0x8000)), a);
+    return P::OrI(P::OrI(P::template Sll<24>(a), P::template Sll<16>(r)),
+                  P::OrI(P::template Sll<8>(g), b));
+  }
+
+  // GpuFormatWriteArgb's 16-bit pixels of 0xAARRGGBB lanes.
+  static I WriteArgb16(std::uint32_t format, I argb) {
+    const I byte = P::SetI(0xFF);
+    const I r = P::AndI(P::template Srl<16>(argb), byte),
+            g = P::AndI(P::template Srl<8>(argb), byte), b = P::AndI(argb, byte);
+    if (format == GPU_FMT_R5G6B5) {
+      return P::OrI(P::OrI(P::template Sll<11>(P::template Srl<3>(r)),
+                           P::template Sll<5>(P::template Srl<2>(g))),
+                    P::template Srl<3>(b));
+    }
+    const I a = P::template Srl<24>(argb);
+    return P::OrI(P::OrI(P::template Sll<15>(P::template Srl<7>(a)),
+                         P::template Sll<10>(P::template Srl<3>(r))),
+                  P::OrI(P::template Sll<5>(P::template Srl<3>(g)), P::template Srl<3>(b)));
+  }
+
+  // Stores the lanes of `mask` (within the first n) of 16-bit pixels at p.
+  static void StorePixels16(std::uint8_t* p, I v, unsigned mask, int n) {
+    if (mask == (1u << N) - 1) {
+      P::StoreU16(p, v);
+      return;
+    }
+    alignas(32) std::uint32_t px[N];
+    P::StoreI(px, v);
+    for (int k = 0; k < n; ++k)
+      if (mask & (1u << k))
+        std::memcpy(p + std::size_t(k) * 2, &px[k], 2);  // little-endian
+  }
+
+  // IWritePixel on the lanes of `mask` (within the first n) at (x, y), all N
+  // pixels inside the target and the task's own columns; 32-bit or Target16.
+  static void WritePixels(const IState& st, std::uint8_t* row, std::int64_t x, const F* src,
+                          unsigned mask, int n) {
+    if (st.target32) {
+      std::uint8_t* p = row + std::size_t(x) * 4;
+      I old = P::LoadIU(p);
+      if (st.targetFormat == GPU_FMT_X8R8G8B8)
+        old = P::OrI(old, P::SetI(std::int32_t(0xFF000000u)));
+      StorePixels(p, Blended(st, src, old), mask, n);
+      return;
+    }
+    std::uint8_t* p = row + std::size_t(x) * 2;
+    const bool needOld = st.blend || st.writeMask != 0xF;
+    const I argb =
+        needOld ? Blended(st, src, ReadArgb16(st.targetFormat, P::LoadU16(p))) : PackArgb(src);
+    StorePixels16(p, WriteArgb16(st.targetFormat, argb), mask, n);
   }
 
   // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
   // within `mask`.
-  static unsigned DepthStencil(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
-                               unsigned mask, bool vectorDepth, std::int64_t ownedEnd) {
+  [[gnu::always_inline]] static unsigned DepthStencil(const IState& st, std::int64_t x,
+                                                      std::int32_t y, F z, int n, unsigned mask,
+                                                      bool vectorDepth, std::int64_t ownedEnd) {
     if (vectorDepth && x + N <= ownedEnd && x + N <= std::int64_t(st.depth->width))
-      return Depth24(st, x, y, z, n, mask);
+      return DepthVector(st, x, y, z, n, mask);
     alignas(32) float zs[N];
     P::Store(zs, z);
     for (int k = 0; k < n; ++k) {
@@ -590,25 +766,101 @@ struct IWide {
     return mask;
   }
 
+  // How a span kernel shades: the one plain stage of a draw that sets
+  // `oneStage` (it selects or multiplies), the stage loop of IShade, or the
+  // pixel program (IWideProgram, gpu_raster_program.h).
+  enum Shading { kPlainStage, kStages, kProgram };
+
+  // The stages, specular and clamping of IShade (IShadeOneStage for
+  // kPlainStage) on the lanes: `attr(i)` interpolates attribute i, `sample`
+  // reads a stage's texture; the colour goes to c.
+  template <Shading kShade, class Attr, class SampleFn>
+  static void Shade(const IState& st, const Attr& attr, const SampleFn& sample, F* c) {
+    Quad reg[IREG_COUNT];
+    for (int k = 0; k < 4; ++k) {
+      reg[IREG_DIFFUSE].v[k] = attr(k);
+      reg[IREG_TFACTOR].v[k] = P::Set(st.tfactor[k]);
+      reg[IREG_SPECULAR].v[k] = st.specularOffset >= 0 ? attr(st.specularOffset + k) : P::Zero();
+    }
+    reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
+    if (kShade == kPlainStage) {
+      const IStage& stage = st.stages[0];
+      reg[IREG_TEXTURE] = sample(stage, nullptr);
+      const Quad& a1 = reg[stage.colorArg1];
+      const Quad& a2 = reg[stage.colorArg2];
+      for (int i = 0; i < 3; ++i) {
+        c[i] = stage.colorOp == GPU_TOP_MODULATE
+                   ? P::Mul(a1.v[i], a2.v[i])
+                   : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
+      }
+      c[3] = reg[IREG_DIFFUSE].v[3];
+      if (stage.alphaOp != GPU_TOP_DISABLE) {
+        const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
+        c[3] = stage.alphaOp == GPU_TOP_MODULATE ? P::Mul(ax, ay)
+                                                 : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+      }
+    } else {
+      Quad& current = reg[IREG_CURRENT];
+      Quad& texel = reg[IREG_TEXTURE];
+      F bump[2];  // (du, dv) of a bump-mapping stage for the next one
+      bool bumped = false;
+      for (int s = 0; s < st.stageCount; ++s) {
+        const IStage& stage = st.stages[s];
+        if (stage.sample && stage.hasTexture) {
+          texel = sample(stage, bumped ? bump : nullptr);
+        } else {
+          for (int i = 0; i < 4; ++i)
+            texel.v[i] = P::Set(1.0f);
+        }
+        bumped = false;
+        if (stage.colorOp == GPU_TOP_BUMPENVMAP) {
+          // The texel's (du, dv) moves the next stage's coordinates; the
+          // colour passes through.
+          bump[0] = P::Add(P::Mul(P::Set(stage.bump[0]), texel.v[0]),
+                           P::Mul(P::Set(stage.bump[2]), texel.v[1]));
+          bump[1] = P::Add(P::Mul(P::Set(stage.bump[1]), texel.v[0]),
+                           P::Mul(P::Set(stage.bump[3]), texel.v[1]));
+          bumped = true;
+        } else {
+          const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
+          for (int i = 0; i < 3; ++i)
+            current.v[i] =
+                TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
+        }
+        if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
+          const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
+          current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
+        }
+      }
+      for (int i = 0; i < 4; ++i)
+        c[i] = current.v[i];
+    }
+    for (int i = 0; i < 4; ++i)
+      c[i] = Clamp01(c[i]);
+    if (st.specularAdd) {
+      for (int i = 0; i < 3; ++i)
+        c[i] = Clamp01(P::Add(c[i], reg[IREG_SPECULAR].v[i]));
+    }
+  }
+
   // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
-  // this: kPlainStage when the draw sets `oneStage` (one stage that selects
-  // or multiplies), otherwise the stage loop of IShade; kAlphaTest shades
-  // before the depth test, as IPixel does.
-  template <bool kPlainStage, bool kAlphaTest>
+  // this. kLate shades before the depth test (alpha test, or a program that
+  // kills or writes depth), as IPixel and IPixelProgram do.
+  template <Shading kShade, bool kLate>
   static void Span(const IState& st, const ISpanRow& r, std::int64_t lo, std::int64_t hi) {
     const F x0 = P::Set(r.x0);
     const F zRow = P::Set(r.zRow), zDx = P::Set(r.pdx[0]);
     const F wRow = P::Set(r.wRow), wDx = P::Set(r.pdx[1]), wDy = P::Set(r.pdy[1]);
-    const bool vectorDepth = st.depth && st.depth24 && !st.stencil &&
-                             std::uint32_t(r.y) < st.depth->height && lo >= 0;
+    const bool vectorDepth = st.depth && std::uint32_t(r.y) < st.depth->height && lo >= 0;
     const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
+    const bool wideWrite = st.target32 || Target16(st.targetFormat);
     const bool write = st.writeMask != 0;
     for (std::int64_t x = lo; x <= hi; x += N) {
       const int n = hi - x + 1 < N ? int(hi - x + 1) : N;
       const F fx = P::Sub(P::ToFloat(P::AddI(P::SetI(std::int32_t(x)), P::Iota())), x0);
       const F z = P::Add(zRow, P::Mul(zDx, fx));
       unsigned alive = (1u << n) - 1;
-      if (!kAlphaTest && st.depth) {
+      if (!kLate && st.depth) {
         // Depth and stencil do not depend on the colour: test them first.
         alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
         if (!alive)
@@ -622,64 +874,77 @@ struct IWide {
       auto derivative = [&](const float* steps, F wStep, int i, F a) {
         return P::Mul(P::Sub(P::Set(steps[2 + i]), P::Mul(a, wStep)), w);
       };
-      auto sample = [&](const IStage& stage) {
+      // A stage's texel, its (u, v) moved by `bump` (du, dv) when given.
+      auto sample = [&](const IStage& stage, const F* bump) {
         const int o = stage.coordOffset;
-        const F u = attr(o), v = attr(o + 1);
-        return Sample(stage, u, v, derivative(r.pdx, wDx, o, u), derivative(r.pdx, wDx, o + 1, v),
-                      derivative(r.pdy, wDy, o, u), derivative(r.pdy, wDy, o + 1, v), alive);
-      };
-      Quad reg[IREG_COUNT];
-      for (int c = 0; c < 4; ++c) {
-        reg[IREG_DIFFUSE].v[c] = attr(c);
-        reg[IREG_TFACTOR].v[c] = P::Set(st.tfactor[c]);
-        reg[IREG_SPECULAR].v[c] = st.specularOffset >= 0 ? attr(st.specularOffset + c) : P::Zero();
-      }
-      reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
-      F c[4];
-      if (kPlainStage) {
-        const IStage& stage = st.stages[0];
-        reg[IREG_TEXTURE] = sample(stage);
-        const Quad& a1 = reg[stage.colorArg1];
-        const Quad& a2 = reg[stage.colorArg2];
+        if (!stage.cube && !stage.projected && !bump) {
+          const F u = attr(o), v = attr(o + 1);
+          return Sample(stage.view, stage.wideTexels, u, v, derivative(r.pdx, wDx, o, u),
+                        derivative(r.pdx, wDx, o + 1, v), derivative(r.pdy, wDy, o, u),
+                        derivative(r.pdy, wDy, o + 1, v), alive);
+        }
+        Quad c, cdx, cdy;
         for (int i = 0; i < 3; ++i) {
-          c[i] = stage.colorOp == GPU_TOP_MODULATE
-                     ? P::Mul(a1.v[i], a2.v[i])
-                     : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
-        }
-        c[3] = reg[IREG_DIFFUSE].v[3];
-        if (stage.alphaOp != GPU_TOP_DISABLE) {
-          const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
-          c[3] = stage.alphaOp == GPU_TOP_MODULATE
-                     ? P::Mul(ax, ay)
-                     : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
-        }
-      } else {
-        Quad& current = reg[IREG_CURRENT];
-        Quad& texel = reg[IREG_TEXTURE];
-        for (int s = 0; s < st.stageCount; ++s) {
-          const IStage& stage = st.stages[s];
-          if (stage.sample && stage.hasTexture) {
-            texel = sample(stage);
-          } else {
-            for (int i = 0; i < 4; ++i)
-              texel.v[i] = P::Set(1.0f);
+          if (i == 2 && stage.coordCount <= 2) {
+            c.v[2] = cdx.v[2] = cdy.v[2] = P::Zero();
+            break;
           }
-          const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
-          for (int i = 0; i < 3; ++i)
-            current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
-          if (stage.alphaOp != GPU_TOP_DISABLE) {
-            const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
-            current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
+          c.v[i] = attr(o + i);
+          cdx.v[i] = derivative(r.pdx, wDx, o + i, c.v[i]);
+          cdy.v[i] = derivative(r.pdy, wDy, o + i, c.v[i]);
+        }
+        if (stage.projected) {
+          // Divided by q where q is not 0, the derivatives with them.
+          const F q = attr(o + 3);
+          const F qdx = derivative(r.pdx, wDx, o + 3, q), qdy = derivative(r.pdy, wDy, o + 3, q);
+          const F ok = P::Neq(q, P::Zero());
+          const F iq = P::Div(P::Set(1.0f), q);
+          for (int i = 0; i < 3; ++i) {
+            const F p = P::Mul(c.v[i], iq);
+            cdx.v[i] = P::Select(ok, P::Mul(P::Sub(cdx.v[i], P::Mul(p, qdx)), iq), cdx.v[i]);
+            cdy.v[i] = P::Select(ok, P::Mul(P::Sub(cdy.v[i], P::Mul(p, qdy)), iq), cdy.v[i]);
+            c.v[i] = P::Select(ok, p, c.v[i]);
           }
         }
+        if (bump) {
+          c.v[0] = P::Add(c.v[0], bump[0]);
+          c.v[1] = P::Add(c.v[1], bump[1]);
+        }
+        if (!stage.cube) {
+          return Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
+                        cdy.v[1], alive);
+        }
+        return SampleCube(stage.view, c, cdx, cdy, alive);
+      };
+      F c[4];
+      F zOut = z;  // the depth tested after shading: the program's when it writes one
+      if constexpr (kShade == kProgram) {
+        typename IWideProgram<P>::Input in;
+        for (int i = 0; i < 4; ++i) {
+          in.color[0].v[i] = attr(i);
+          in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
+        }
+        for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
+          const int o = st.setOffset[set];
+          for (int i = 0; i < 4; ++i) {
+            if (o < 0) {
+              in.texcoord[set].v[i] = in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
+              continue;
+            }
+            const F a = attr(o + i);
+            in.texcoord[set].v[i] = a;
+            in.ddx[set].v[i] = derivative(r.pdx, wDx, o + i, a);
+            in.ddy[set].v[i] = derivative(r.pdy, wDy, o + i, a);
+          }
+        }
+        in.depth = z;
+        alive = IWideProgram<P>::Run(st, in, alive, c, &zOut);
+        if (!alive)
+          continue;
         for (int i = 0; i < 4; ++i)
-          c[i] = current.v[i];
-      }
-      for (int i = 0; i < 4; ++i)
-        c[i] = Clamp01(c[i]);
-      if (st.specularAdd) {
-        for (int i = 0; i < 3; ++i)
-          c[i] = Clamp01(P::Add(c[i], reg[IREG_SPECULAR].v[i]));
+          c[i] = Clamp01(c[i]);
+      } else {
+        Shade<kShade>(st, attr, sample, c);
       }
       if (st.fog) {
         const F k = Clamp01(attr(st.fogOffset));
@@ -688,20 +953,21 @@ struct IWide {
           c[i] = P::Add(fog, P::Mul(P::Sub(c[i], fog), k));
         }
       }
-      if (kAlphaTest) {
-        alive &= P::Mask(P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+      if (kLate) {
+        if (st.alphaTest)
+          alive &= P::Mask(
+              P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
         if (alive && st.depth)
-          alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
+          alive = DepthStencil(st, x, r.y, zOut, n, alive, vectorDepth, r.ownedEnd);
         if (!alive)
           continue;
       }
       if (!write)
         continue;
-      std::uint8_t* dst = r.row + std::size_t(x) * 4;
       if (plainWrite) {
-        StorePixels(dst, PackArgb(c), alive, n);
-      } else if (st.target32 && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
-        BlendPixels(st, dst, c, alive, n);
+        StorePixels(r.row + std::size_t(x) * 4, PackArgb(c), alive, n);
+      } else if (wideWrite && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
+        WritePixels(st, r.row, x, c, alive, n);
       } else {
         alignas(32) float colour[4][N];
         for (int i = 0; i < 4; ++i)
@@ -720,9 +986,11 @@ struct IWide {
   // table, keyed by the states that change the shape of the pixel loop.
   // (One plain stage never comes with the alpha test.)
   static ISpanKernel For(const IState& st) {
+    if (st.ps)
+      return st.psLate ? Span<kProgram, true> : Span<kProgram, false>;
     if (st.oneStage)
-      return Span<true, false>;
-    return st.alphaTest ? Span<false, true> : Span<false, false>;
+      return Span<kPlainStage, false>;
+    return st.alphaTest ? Span<kStages, true> : Span<kStages, false>;
   }
 };
 

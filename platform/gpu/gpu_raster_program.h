@@ -1,0 +1,612 @@
+// Wide pixel programs: the interpreter of gpu_psinterp.cpp run on the lanes
+// of a span, one fragment per lane. Every lane does the interpreter's
+// operations in its order, with the same single-precision roundings
+// (multiplies and adds never fused; exp2, log2, pow, floor, sin and cos
+// called lane by lane through the same library functions, named directly so
+// that no inline copy compiled for AVX2 is shared), so a picture does not
+// depend on the pixel width. Instructions are decoded once for all
+// lanes; a killed lane runs on but is never written.
+//
+// Texture reads of 2-D textures go through IWide::Sample (ISampler::Sample2D
+// in each lane); cube textures are sampled lane by lane.
+#pragma once
+
+#include <math.h>
+#include <cstring>
+#include <limits>
+
+#include "platform/gpu/gpu_raster_wide.h"
+
+namespace {
+
+template <class P>
+struct IWideProgram {
+  using W = IWide<P>;
+  using F = typename P::F;
+  using Quad = typename W::Quad;
+  static constexpr int N = P::N;
+
+  // A fragment's values in every lane, as GpuPsFragment holds them for one.
+  struct Input {
+    Quad color[2];  // diffuse, specular
+    Quad texcoord[GPU_PS_TEXCOORDS];
+    Quad ddx[GPU_PS_TEXCOORDS];
+    Quad ddy[GPU_PS_TEXCOORDS];
+    F depth;
+  };
+
+  // Runs the draw's program on the lanes of `alive`. Returns the lanes the
+  // program did not kill; `colour` holds their output colour (unclamped) and
+  // `depth` their depth.
+  static unsigned Run(const IState& st, const Input& in, unsigned alive, F colour[4], F* depth) {
+    CRun run(st, in, alive);
+    return run.Execute(colour, depth);
+  }
+
+ private:
+  static F Neg(F x) { return P::Xor(x, P::Set(-0.0f)); }
+
+  // ISat: max then min, NaN gives 0.
+  static F Sat(F x) { return W::Clamp01(x); }
+
+  // x > 8 ? 8 : (x < -8 ? -8 : x), NaN kept: min(8, x) is (8 < x ? 8 : x).
+  static F Clamp8(F x) {
+    return P::Max(P::Set(-GPU_PS1_MAX_VALUE), P::Min(P::Set(GPU_PS1_MAX_VALUE), x));
+  }
+
+  static F Dot3(const Quad& a, const Quad& b) {
+    return P::Add(P::Add(P::Mul(a.v[0], b.v[0]), P::Mul(a.v[1], b.v[1])), P::Mul(a.v[2], b.v[2]));
+  }
+  static F Dot4(const Quad& a, const Quad& b) { return P::Add(Dot3(a, b), P::Mul(a.v[3], b.v[3])); }
+
+  // IRcp: 1 / x with rcp(±0) = +inf (1 / 1 is 1 already).
+  static F Rcp(F x) {
+    const F inf = P::Set(std::numeric_limits<float>::infinity());
+    return P::Select(P::Eq(x, P::Zero()), inf, P::Div(P::Set(1.0f), x));
+  }
+  // IRsq: 1 / sqrt(|x|), +inf at 0.
+  static F Rsq(F x) {
+    x = P::AndNot(P::Set(-0.0f), x);
+    const F inf = P::Set(std::numeric_limits<float>::infinity());
+    return P::Select(P::Eq(x, P::Zero()), inf, P::Div(P::Set(1.0f), P::Sqrt(x)));
+  }
+
+  // fn(a) in each lane.
+  template <class Fn>
+  static F PerLane(F a, Fn fn) {
+    alignas(32) float v[N];
+    P::Store(v, a);
+    for (int k = 0; k < N; ++k)
+      v[k] = fn(v[k]);
+    return P::Load(v);
+  }
+
+  static Quad Splat(F x) { return {{x, x, x, x}}; }
+
+  class CRun {
+   public:
+    CRun(const IState& st, const Input& in, unsigned alive)
+        : m_st(st), m_p(*st.ps), m_in(in), m_alive(alive) {
+      const Quad zero = Splat(P::Zero());
+      for (Quad& q : m_r)
+        q = zero;
+      for (Quad& q : m_t)
+        q = zero;
+      m_oC = zero;
+      for (int i = 0; i < 2; ++i) {
+        for (int c = 0; c < 4; ++c)
+          m_v[i].v[c] = Sat(in.color[i].v[c]);
+      }
+      m_depth = in.depth;
+      m_pad[0] = m_pad[1] = P::Zero();
+      m_v1 = m_p.version < GPU_PS_VERSION_2_0;
+    }
+
+    unsigned Execute(F colour[4], F* depth) {
+      const std::size_t count = m_p.code.size();
+      for (std::size_t i = 0; i < count && m_alive; ++i) {
+        const GpuPsInstruction& ins = m_p.code[i];
+        Quad result;
+        Compute(ins, &result);
+        if (i + 1 < count && m_p.code[i + 1].coissue) {
+          // A co-issued pair reads its sources before either writes.
+          const GpuPsInstruction& next = m_p.code[i + 1];
+          Quad second;
+          Compute(next, &second);
+          Store(ins, result);
+          Store(next, second);
+          ++i;
+          continue;
+        }
+        if (ins.opcode != GPU_PSOP_NOP && ins.opcode != GPU_PSOP_TEXKILL)
+          Store(ins, result);
+      }
+      const Quad& out = m_v1 ? m_r[0] : m_oC;
+      for (int c = 0; c < 4; ++c)
+        colour[c] = out.v[c];
+      *depth = m_depth;
+      return m_alive;
+    }
+
+   private:
+    // The register an operand names, `row` registers further on; constants
+    // are the same in every lane.
+    Quad Register(const GpuPsOperand& o, std::uint32_t row = 0) const {
+      switch (o.file) {
+        case GPU_PSF_TEMP:
+          return m_r[o.index + row];
+        case GPU_PSF_TEXTURE:
+          // ps_1_1..1_3 read their t registers; later versions the coordinates.
+          return m_p.version < GPU_PS_VERSION_1_4 ? m_t[o.index + row]
+                                                  : m_in.texcoord[o.index + row];
+        case GPU_PSF_COLOR:
+          return m_v[o.index + row];
+        case GPU_PSF_CONST: {
+          const float* c = m_st.psConst[o.index + row];
+          return {{P::Set(c[0]), P::Set(c[1]), P::Set(c[2]), P::Set(c[3])}};
+        }
+        default:
+          return Splat(P::Zero());
+      }
+    }
+
+    // A source after its swizzle and modifier.
+    Quad Fetch(const GpuPsOperand& o, std::uint32_t row = 0) const {
+      const Quad r = Register(o, row);
+      const F half = P::Set(0.5f), two = P::Set(2.0f);
+      Quad out;
+      for (int c = 0; c < 4; ++c) {
+        const F x = r.v[(o.swizzle >> (2 * c)) & 3];
+        switch (o.modifier) {
+          case GPU_PSMOD_NEG:
+            out.v[c] = Neg(x);
+            break;
+          case GPU_PSMOD_BIAS:
+            out.v[c] = P::Sub(x, half);
+            break;
+          case GPU_PSMOD_BIASNEG:
+            out.v[c] = Neg(P::Sub(x, half));
+            break;
+          case GPU_PSMOD_BX2:
+            out.v[c] = P::Mul(two, P::Sub(x, half));
+            break;
+          case GPU_PSMOD_BX2NEG:
+            out.v[c] = Neg(P::Mul(two, P::Sub(x, half)));
+            break;
+          case GPU_PSMOD_COMP:
+            out.v[c] = P::Sub(P::Set(1.0f), x);
+            break;
+          case GPU_PSMOD_X2:
+            out.v[c] = P::Mul(two, x);
+            break;
+          case GPU_PSMOD_X2NEG:
+            out.v[c] = Neg(P::Mul(two, x));
+            break;
+          default:  // none, and the projection modifiers texld handles itself
+            out.v[c] = x;
+            break;
+        }
+      }
+      return out;
+    }
+
+    // Writes a result through the destination's shift, saturation, range
+    // and write mask, as the interpreter's Store.
+    void Store(const GpuPsInstruction& ins, const Quad& value) {
+      const bool clamp = m_v1 && !GpuPsIsTextureOp(ins.opcode);
+      const GpuPsOperand& d = ins.dst;
+      static const float kShift[7] = {0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
+      const F scale = P::Set(kShift[d.shift + 3]);
+      const bool saturate = (d.modifier & GPU_PSDST_SATURATE) != 0;
+      if (d.file == GPU_PSF_OUTDEPTH) {
+        const F x = P::Mul(value.v[0], scale);
+        m_depth = saturate ? Sat(x) : x;
+        return;
+      }
+      Quad* t = d.file == GPU_PSF_TEMP      ? &m_r[d.index]
+                : d.file == GPU_PSF_TEXTURE ? &m_t[d.index]
+                                            : &m_oC;
+      for (int c = 0; c < 4; ++c) {
+        if (!(d.swizzle & (1 << c)))
+          continue;
+        F x = P::Mul(value.v[c], scale);
+        if (saturate)
+          x = Sat(x);
+        else if (clamp)
+          x = Clamp8(x);
+        t->v[c] = x;
+      }
+    }
+
+    // The sampler's texel at `coord` in every live lane; `dx` and `dy` the
+    // coordinates' derivatives, or null for coordinates the program computed.
+    Quad Sample(std::uint32_t sampler, const Quad& coord, const Quad* dx, const Quad* dy) const {
+      if (!m_st.psHasTexture[sampler])
+        return Splat(P::Set(1.0f));  // opaque white, as a stage without a texture reads
+      const GpuSamplerView& view = m_st.psViews[sampler];
+      if (view.faces != 6) {
+        const F zero = P::Zero();
+        return W::Sample(view, m_st.psWideTexels[sampler], coord.v[0], coord.v[1],
+                         dx ? dx->v[0] : zero, dx ? dx->v[1] : zero, dy ? dy->v[0] : zero,
+                         dy ? dy->v[1] : zero, m_alive);
+      }
+      const Quad none = Splat(P::Zero());
+      return W::SampleCube(view, coord, dx ? *dx : none, dy ? *dy : none, m_alive);
+    }
+
+    // Divides coordinates by their component `by` (none when negative) in
+    // the lanes where that is not 0, and their derivatives with them when
+    // given; component `by` becomes 1.
+    static void Project(int by, Quad* c, Quad* dx, Quad* dy) {
+      if (by < 0)
+        return;
+      const F q = c->v[by];
+      const F ok = P::Neq(q, P::Zero());
+      const F iq = P::Div(P::Set(1.0f), q);
+      for (int i = 0; i < 3; ++i) {
+        if (i == by)
+          continue;
+        const F p = P::Mul(c->v[i], iq);
+        if (dx) {
+          dx->v[i] = P::Select(ok, P::Mul(P::Sub(dx->v[i], P::Mul(p, dx->v[by])), iq), dx->v[i]);
+          dy->v[i] = P::Select(ok, P::Mul(P::Sub(dy->v[i], P::Mul(p, dy->v[by])), iq), dy->v[i]);
+        }
+        c->v[i] = P::Select(ok, p, c->v[i]);
+      }
+      c->v[by] = P::Select(ok, P::Set(1.0f), q);
+    }
+
+    // The coordinates of texld / texcrd: a coordinate set with its
+    // derivatives (true) or a temporary without (false), projected by `by`.
+    bool Coordinates(const GpuPsOperand& src, int by, Quad* c, Quad* dx, Quad* dy) const {
+      if (src.file == GPU_PSF_TEXTURE) {
+        *c = m_in.texcoord[src.index];
+        *dx = m_in.ddx[src.index];
+        *dy = m_in.ddy[src.index];
+        Project(by, c, dx, dy);
+        return true;
+      }
+      *c = m_r[src.index];
+      Project(by, c, nullptr, nullptr);
+      return false;
+    }
+
+    // Lanes where any of the first `count` components is below 0 die.
+    void Kill(const Quad& v, int count) {
+      F below = P::Lt(v.v[0], P::Zero());
+      for (int i = 1; i < count; ++i)
+        below = P::Or(below, P::Lt(v.v[i], P::Zero()));
+      m_alive &= ~P::Mask(below);
+    }
+
+    void Texture1x(const GpuPsInstruction& ins, Quad* out);
+    void Texture14(const GpuPsInstruction& ins, Quad* out);
+    void Texture20(const GpuPsInstruction& ins, Quad* out);
+    void Compute(const GpuPsInstruction& ins, Quad* out);
+
+    const IState& m_st;
+    const GpuPsProgram& m_p;
+    const Input& m_in;
+    unsigned m_alive;
+    Quad m_r[GPU_PS_TEMPS];
+    Quad m_t[GPU_PS_TEXCOORDS];  // t registers of ps_1_1..1_3
+    Quad m_v[2];
+    Quad m_oC;
+    F m_depth;
+    F m_pad[2];  // the first row of a texm3x2 / the first two of a texm3x3
+    bool m_v1;
+    int m_padRows = 0;  // texm3x3pad rows seen of the matrix being read
+  };
+};
+
+// ps_1_1..1_3 texture instructions on the stage of the destination register
+// `n` with coordinate set n.
+template <class P>
+void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
+  const std::uint32_t n = ins.dst.index;
+  const Quad& tc = m_in.texcoord[n];
+  const F zero = P::Zero(), one = P::Set(1.0f);
+  const Quad s = ins.sourceCount ? Fetch(ins.src[0]) : Splat(zero);
+  Quad coord = {{zero, zero, zero, one}};
+  switch (ins.opcode) {
+    case GPU_PSOP_TEXKILL:
+      Kill(tc, 3);
+      return;
+    case GPU_PSOP_TEXCOORD:
+      for (int c = 0; c < 3; ++c)
+        out->v[c] = Sat(tc.v[c]);
+      out->v[3] = one;
+      return;
+    case GPU_PSOP_TEX: {
+      Quad dx = m_in.ddx[n], dy = m_in.ddy[n];
+      coord = tc;
+      Project((m_st.psSampling.projectedMask >> n) & 1 ? 3 : -1, &coord, &dx, &dy);
+      *out = Sample(n, coord, &dx, &dy);
+      return;
+    }
+    case GPU_PSOP_TEXBEM:
+    case GPU_PSOP_TEXBEML: {
+      const float* m = m_st.psSampling.bump[n];
+      coord.v[0] =
+          P::Add(tc.v[0], P::Add(P::Mul(P::Set(m[0]), s.v[0]), P::Mul(P::Set(m[2]), s.v[1])));
+      coord.v[1] =
+          P::Add(tc.v[1], P::Add(P::Mul(P::Set(m[1]), s.v[0]), P::Mul(P::Set(m[3]), s.v[1])));
+      *out = Sample(n, coord, &m_in.ddx[n], &m_in.ddy[n]);
+      if (ins.opcode == GPU_PSOP_TEXBEML) {
+        const F l = P::Add(P::Mul(s.v[2], P::Set(m[4])), P::Set(m[5]));
+        for (int c = 0; c < 4; ++c)
+          out->v[c] = Sat(P::Mul(out->v[c], l));
+      }
+      return;
+    }
+    case GPU_PSOP_TEXREG2AR:
+      coord.v[0] = s.v[3];
+      coord.v[1] = s.v[0];
+      break;
+    case GPU_PSOP_TEXREG2GB:
+      coord.v[0] = s.v[1];
+      coord.v[1] = s.v[2];
+      break;
+    case GPU_PSOP_TEXREG2RGB:
+      coord.v[0] = s.v[0];
+      coord.v[1] = s.v[1];
+      coord.v[2] = s.v[2];
+      break;
+    case GPU_PSOP_TEXM3X2PAD:
+    case GPU_PSOP_TEXM3X3PAD:
+      // The first rows are kept for the instruction that ends the matrix.
+      m_pad[ins.opcode == GPU_PSOP_TEXM3X3PAD && m_padRows == 1 ? 1 : 0] = Dot3(tc, s);
+      m_padRows = ins.opcode == GPU_PSOP_TEXM3X3PAD && m_padRows == 0 ? 1 : 0;
+      *out = Splat(zero);
+      return;
+    case GPU_PSOP_TEXM3X2TEX:
+      coord.v[0] = m_pad[0];
+      coord.v[1] = Dot3(tc, s);
+      break;
+    case GPU_PSOP_TEXM3X2DEPTH: {
+      const F w = Dot3(tc, s);
+      m_depth = P::Select(P::Eq(w, zero), one, P::Div(m_pad[0], w));
+      *out = Splat(zero);
+      return;
+    }
+    case GPU_PSOP_TEXM3X3:
+    case GPU_PSOP_TEXM3X3TEX:
+    case GPU_PSOP_TEXM3X3SPEC:
+    case GPU_PSOP_TEXM3X3VSPEC: {
+      const Quad nrm = {{m_pad[0], m_pad[1], Dot3(tc, s), zero}};
+      if (ins.opcode == GPU_PSOP_TEXM3X3) {
+        *out = nrm;
+        out->v[3] = one;
+        return;
+      }
+      if (ins.opcode == GPU_PSOP_TEXM3X3TEX) {
+        for (int c = 0; c < 3; ++c)
+          coord.v[c] = nrm.v[c];
+        break;
+      }
+      // Reflection of the eye vector about the normal: 2 N (N.E) / (N.N) - E.
+      Quad eye;
+      if (ins.opcode == GPU_PSOP_TEXM3X3SPEC) {
+        const float* e = m_st.psConst[ins.src[1].index];
+        eye = {{P::Set(e[0]), P::Set(e[1]), P::Set(e[2]), zero}};
+      } else {
+        eye = {{m_in.texcoord[n - 2].v[3], m_in.texcoord[n - 1].v[3], tc.v[3], zero}};
+      }
+      const F nn = Dot3(nrm, nrm);
+      const F k =
+          P::Select(P::Eq(nn, zero), zero, P::Div(P::Mul(P::Set(2.0f), Dot3(nrm, eye)), nn));
+      for (int c = 0; c < 3; ++c)
+        coord.v[c] = P::Sub(P::Mul(k, nrm.v[c]), eye.v[c]);
+      break;
+    }
+    case GPU_PSOP_TEXDP3TEX:
+      coord.v[0] = Dot3(tc, s);
+      break;
+    case GPU_PSOP_TEXDP3:
+      *out = Splat(Dot3(tc, s));
+      return;
+    default:
+      *out = Splat(zero);
+      return;
+  }
+  // Coordinates computed by the program: no derivatives.
+  *out = Sample(n, coord, nullptr, nullptr);
+}
+
+// ps_1_4 texture instructions: texld and texcrd read a coordinate set or
+// (texld in the second phase) a temporary, with _dz / _dw projection.
+template <class P>
+void IWideProgram<P>::CRun::Texture14(const GpuPsInstruction& ins, Quad* out) {
+  if (ins.opcode == GPU_PSOP_TEXKILL) {
+    Kill(Register(ins.dst), 3);
+    return;
+  }
+  if (ins.opcode == GPU_PSOP_TEXDEPTH) {
+    const Quad& r5 = m_r[5];
+    m_depth = P::Select(P::Eq(r5.v[1], P::Zero()), P::Set(1.0f), P::Div(r5.v[0], r5.v[1]));
+    *out = r5;
+    return;
+  }
+  const GpuPsOperand& src = ins.src[0];
+  const int by = src.modifier == GPU_PSMOD_DZ ? 2 : (src.modifier == GPU_PSMOD_DW ? 3 : -1);
+  Quad c, dx, dy;
+  const bool derivatives = Coordinates(src, by, &c, &dx, &dy);
+  if (src.swizzle == 0xA4)  // .xyz: the fourth component reads as 1
+    c.v[3] = P::Set(1.0f);
+  else if (src.swizzle == 0xF4)  // .xyw
+    c.v[2] = c.v[3];
+  if (ins.opcode == GPU_PSOP_TEXCOORD) {
+    *out = c;
+    return;
+  }
+  *out = Sample(ins.dst.index, c, derivatives ? &dx : nullptr, derivatives ? &dy : nullptr);
+}
+
+// ps_2_0 texld, texldp and texldb, and texkill.
+template <class P>
+void IWideProgram<P>::CRun::Texture20(const GpuPsInstruction& ins, Quad* out) {
+  if (ins.opcode == GPU_PSOP_TEXKILL) {
+    Kill(Register(ins.dst), 4);
+    return;
+  }
+  const GpuPsOperand& src = ins.src[0];
+  Quad c, dx, dy;
+  const bool derivatives = Coordinates(src, ins.variant == 1 ? 3 : -1, &c, &dx, &dy);
+  if (ins.variant == 2 && derivatives) {
+    // A bias of b levels scales the footprint by 2^b.
+    const F k = PerLane(c.v[3], [](float x) { return exp2f(x); });
+    for (int i = 0; i < 4; ++i) {
+      dx.v[i] = P::Mul(dx.v[i], k);
+      dy.v[i] = P::Mul(dy.v[i], k);
+    }
+  }
+  *out = Sample(ins.src[1].index, c, derivatives ? &dx : nullptr, derivatives ? &dy : nullptr);
+}
+
+// One instruction's result, before its destination modifiers; kills
+// clear lanes of m_alive.
+template <class P>
+void IWideProgram<P>::CRun::Compute(const GpuPsInstruction& ins, Quad* out) {
+  if (GpuPsIsTextureOp(ins.opcode)) {
+    if (m_p.version < GPU_PS_VERSION_1_4)
+      Texture1x(ins, out);
+    else if (m_p.version == GPU_PS_VERSION_1_4)
+      Texture14(ins, out);
+    else
+      Texture20(ins, out);
+    return;
+  }
+  const F zero = P::Zero();
+  const bool matrix = ins.opcode >= GPU_PSOP_M4X4 && ins.opcode <= GPU_PSOP_M3X2;
+  const Quad a = ins.sourceCount > 0 ? Fetch(ins.src[0]) : Splat(zero);
+  const Quad b = ins.sourceCount > 1 && !matrix ? Fetch(ins.src[1]) : Splat(zero);
+  const Quad c = ins.sourceCount > 2 ? Fetch(ins.src[2]) : Splat(zero);
+  Quad& o = *out;
+  switch (ins.opcode) {
+    case GPU_PSOP_MOV:
+      o = a;
+      break;
+    case GPU_PSOP_ADD:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Add(a.v[i], b.v[i]);
+      break;
+    case GPU_PSOP_SUB:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Sub(a.v[i], b.v[i]);
+      break;
+    case GPU_PSOP_MUL:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Mul(a.v[i], b.v[i]);
+      break;
+    case GPU_PSOP_MAD:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Add(P::Mul(a.v[i], b.v[i]), c.v[i]);
+      break;
+    case GPU_PSOP_LRP:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Add(c.v[i], P::Mul(a.v[i], P::Sub(b.v[i], c.v[i])));
+      break;
+    case GPU_PSOP_DP3:
+      o = Splat(Dot3(a, b));
+      break;
+    case GPU_PSOP_DP4:
+      o = Splat(Dot4(a, b));
+      break;
+    case GPU_PSOP_DP2ADD:
+      o = Splat(P::Add(P::Add(P::Mul(a.v[0], b.v[0]), P::Mul(a.v[1], b.v[1])), c.v[0]));
+      break;
+    case GPU_PSOP_CND:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Select(P::Gt(a.v[i], P::Set(0.5f)), b.v[i], c.v[i]);
+      break;
+    case GPU_PSOP_CMP:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Select(P::Ge(a.v[i], zero), b.v[i], c.v[i]);
+      break;
+    case GPU_PSOP_MIN:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Min(a.v[i], b.v[i]);  // a < b ? a : b
+      break;
+    case GPU_PSOP_MAX:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Select(P::Ge(a.v[i], b.v[i]), a.v[i], b.v[i]);
+      break;
+    case GPU_PSOP_RCP:
+      o = Splat(Rcp(a.v[0]));
+      break;
+    case GPU_PSOP_RSQ:
+      o = Splat(Rsq(a.v[0]));
+      break;
+    case GPU_PSOP_EXP:
+      o = Splat(PerLane(a.v[0], [](float x) { return exp2f(x); }));
+      break;
+    case GPU_PSOP_LOG:
+      o = Splat(PerLane(a.v[0], [](float x) {
+        x = fabsf(x);
+        return x == 0.0f ? -std::numeric_limits<float>::infinity() : log2f(x);
+      }));
+      break;
+    case GPU_PSOP_POW: {
+      alignas(32) float x[N], y[N];
+      P::Store(x, a.v[0]);
+      P::Store(y, b.v[0]);
+      for (int k = 0; k < N; ++k)
+        x[k] = powf(fabsf(x[k]), y[k]);
+      o = Splat(P::Load(x));
+      break;
+    }
+    case GPU_PSOP_FRC:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Sub(a.v[i], PerLane(a.v[i], [](float x) { return floorf(x); }));
+      break;
+    case GPU_PSOP_ABS:
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::AndNot(P::Set(-0.0f), a.v[i]);
+      break;
+    case GPU_PSOP_NRM: {
+      const F k = Rsq(Dot3(a, a));
+      for (int i = 0; i < 4; ++i)
+        o.v[i] = P::Mul(a.v[i], k);
+      break;
+    }
+    case GPU_PSOP_CRS:
+      o.v[0] = P::Sub(P::Mul(a.v[1], b.v[2]), P::Mul(a.v[2], b.v[1]));
+      o.v[1] = P::Sub(P::Mul(a.v[2], b.v[0]), P::Mul(a.v[0], b.v[2]));
+      o.v[2] = P::Sub(P::Mul(a.v[0], b.v[1]), P::Mul(a.v[1], b.v[0]));
+      o.v[3] = zero;
+      break;
+    case GPU_PSOP_SINCOS:
+      o.v[0] = PerLane(a.v[0], [](float x) { return cosf(x); });
+      o.v[1] = PerLane(a.v[0], [](float x) { return sinf(x); });
+      o.v[2] = o.v[3] = zero;
+      break;
+    case GPU_PSOP_BEM: {
+      const float* m = m_st.psSampling.bump[ins.dst.index];
+      o.v[0] = P::Add(a.v[0], P::Add(P::Mul(P::Set(m[0]), b.v[0]), P::Mul(P::Set(m[2]), b.v[1])));
+      o.v[1] = P::Add(a.v[1], P::Add(P::Mul(P::Set(m[1]), b.v[0]), P::Mul(P::Set(m[3]), b.v[1])));
+      o.v[2] = o.v[3] = zero;
+      break;
+    }
+    case GPU_PSOP_M4X4:
+    case GPU_PSOP_M4X3:
+    case GPU_PSOP_M3X4:
+    case GPU_PSOP_M3X3:
+    case GPU_PSOP_M3X2: {
+      const bool four = ins.opcode == GPU_PSOP_M4X4 || ins.opcode == GPU_PSOP_M4X3;
+      const std::uint32_t rows = ins.opcode == GPU_PSOP_M4X4 || ins.opcode == GPU_PSOP_M3X4 ? 4
+                                 : ins.opcode == GPU_PSOP_M3X2                              ? 2
+                                                                                            : 3;
+      o = Splat(zero);
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        const Quad row = Fetch(ins.src[1], r);
+        o.v[r] = four ? Dot4(a, row) : Dot3(a, row);
+      }
+      break;
+    }
+    default:  // nop
+      o = Splat(zero);
+      break;
+  }
+}
+
+}  // namespace
