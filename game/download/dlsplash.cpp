@@ -34,7 +34,6 @@ namespace {
 
 constexpr unsigned FOLDER_CHARS = 260;
 constexpr u32 MANIFEST_FULL = 0;
-constexpr u32 MANIFEST_FILES = 4711;
 constexpr u32 PROGRESS_TEXT_MS = 200;
 
 // Embedded texts.
@@ -410,7 +409,7 @@ EFileCliState ProgramIdState(u32 fileId) {
 // cannot and the program may not gain the rights.
 bool ProbeProgramFolder() {
   char16_t program[FILE_MAX_PATH], probe[FILE_MAX_PATH];
-  PathGetProgramFile(program, FILE_MAX_PATH);
+  OsPatchGetProgramFile(program);
   PathSetExtension(probe, program, u".tmp", FILE_MAX_PATH);
   for (u32 attempt = 0; attempt < 2; ++attempt) {
     u32 error = 0;
@@ -454,6 +453,16 @@ void StartClient(bool fqdn) {
 
 }  // namespace
 
+CDnDlg* DownloadNewFlowDialog(bool installMode) {
+  if (installMode)
+    return new CInstallDialog;
+  return new CUpdateDialog;
+}
+
+bool DownloadFlowDialogStep(CDnDlg* dlg, u32 state, const FileCliProgress& progress) {
+  return static_cast<CFlowDialog*>(dlg)->Step(state, progress);
+}
+
 u32 DownloadConnectingBar(u32 elapsed) {
   u32 value = 0;
   if (elapsed * 4096u >= 4000u) {
@@ -473,6 +482,14 @@ u32 DownloadConnectingBar(u32 elapsed) {
 void DownloadSplashRunWriter() {
   if (s_client.writer)
     s_client.writer->RunAll();
+  // The server table's periodic work: lookups and connection attempts,
+  // keep-alive and silence checks.
+  static u32 s_lastTick = 0;
+  const u32 now = TimeGetMs();
+  if (s_client.table && s32(now - s_lastTick) >= s32(FCSRV_TICK_MS)) {
+    s_lastTick = now;
+    s_client.table->Tick(now);
+  }
 }
 
 void DownloadSplashStopConnections() {
@@ -584,7 +601,6 @@ bool DownloadSplashRun(bool installMode, bool imageMode, bool discFirst, u32 sel
       if (!s_flow.pending) {
         u32 count = 0;
         const u32* ids = ConstManifestGetFiles(MANIFEST_FULL, &count);
-        ASSERT(count == MANIFEST_FILES);
         s_flow.pending = FileCliRequestFiles(
             ids, count, 2 | (imageMode ? FILECLI_REQUEST_ALL_FILES : 0));
       }
@@ -663,6 +679,10 @@ void DownloadSetFileHostForTest(const std::u16string& host) {
 
 void DownloadSetInstallFolderForTest(const std::u16string& folder) {
   s_installFolderForTest = folder;
+}
+
+CDnDlg* DownloadGetSplashDialogForTest() {
+  return s_flow.dlg;
 }
 
 u32 DownloadGetStepForTest() {
