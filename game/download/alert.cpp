@@ -63,14 +63,14 @@ void AlertShowMessage(const char* text, u32 linkKind) {
 
 bool AlertAsk(const char* text, const char* secondText, u32 linkKind) {
   CAlertDialog dlg(linkKind);
-  dlg.AddControls({DnCtlFill(0, {0, 0, 600, 200}, FACE),
-                   DnCtlText(0, {16, 16, 584, 96}, INK, DNTEXT_WRAP, text),
-                   DnCtlText(0, {16, 128, 584, 144}, INK, DNTEXT_WRAP, secondText),
-                   AlertCtlButton(2, {220, 167, 296, 190}, DNCTL_DEFAULT_STYLE, FACE, INK,
-                                  ConstTextEmbGetFormat(TEXT_YES)),
-                   AlertCtlButton(3, {304, 167, 380, 190}, 0, FACE, INK,
-                                  ConstTextEmbGetFormat(TEXT_NO)),
-                   AlertCtlLink(1, {16, 96, 584, 128}, 0xFF003399u, 0xFFFF3300u, 0, dlg.m_link)});
+  dlg.AddControls(
+      {DnCtlFill(0, {0, 0, 600, 200}, FACE),
+       DnCtlText(0, {16, 16, 584, 96}, INK, DNTEXT_WRAP, text),
+       DnCtlText(0, {16, 128, 584, 144}, INK, DNTEXT_WRAP, secondText),
+       AlertCtlButton(2, {220, 167, 296, 190}, DNCTL_DEFAULT_STYLE, FACE, INK,
+                      ConstTextEmbGetFormat(TEXT_YES)),
+       AlertCtlButton(3, {304, 167, 380, 190}, 0, FACE, INK, ConstTextEmbGetFormat(TEXT_NO)),
+       AlertCtlLink(1, {16, 96, 584, 128}, 0xFF003399u, 0xFFFF3300u, 0, dlg.m_link)});
   dlg.Run();
   return dlg.m_answer;
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/os/input/osinput.h"
-#include "game/download/alert.h"
 #include "base/services/url.h"
+#include "game/download/alert.h"
 #include "game/download/dndlg.h"
 #include "platform/sys/shell.h"
 #include "platform/window/window.h"
@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr u32 KEY_TAB = 22;
-constexpr u32 KEY_DOWN = 28;
 constexpr u32 CLOSE = ~0u;  // the script closes the window
 
 // What the player does, one step a pass of the dialog's loop: a key
@@ -79,9 +77,11 @@ TEST_F(ModalDialog, StartupChoice) {
   } cases[] = {
       {"Enter at once runs", false, false, {{KEY_ENTER}}, DOWNLOAD_CHOICE_RUN},
       {"Enter at once patches", false, true, {{KEY_ENTER}}, DOWNLOAD_CHOICE_RUN},
-      {"uninstall mode starts on reinstall", true, false, {{KEY_ENTER}},
-       DOWNLOAD_CHOICE_REINSTALL},
-      {"down twice to uninstall", false, false, {{KEY_DOWN}, {KEY_DOWN}, {KEY_ENTER}},
+      {"uninstall mode starts on reinstall", true, false, {{KEY_ENTER}}, DOWNLOAD_CHOICE_REINSTALL},
+      {"down twice to uninstall",
+       false,
+       false,
+       {{DN_KEY_DOWN}, {DN_KEY_DOWN}, {KEY_ENTER}},
        DOWNLOAD_CHOICE_UNINSTALL},
       {"a click on the reinstall line", false, false, {{0, 100, 300}}, DOWNLOAD_CHOICE_REINSTALL},
       {"the window closed", false, false, {{CLOSE}}, DOWNLOAD_CHOICE_CLOSED},
@@ -102,10 +102,13 @@ TEST_F(ModalDialog, AlertAnswersAndLink) {
     size_t opened;
   } cases[] = {
       {"Enter answers the default, Yes", {{KEY_ENTER}}, true, 0},
-      {"Tab then Enter answers No", {{KEY_TAB}, {KEY_ENTER}}, false, 0},
+      {"Tab then Enter answers No", {{DN_KEY_TAB}, {KEY_ENTER}}, false, 0},
       {"a click on No", {{0, 340, 180}}, false, 0},
       {"the link keeps the window open", {{0, 20, 100}, {KEY_ENTER}}, true, 1},
-      {"Tab from the link wraps to Yes", {{KEY_TAB}, {KEY_TAB}, {KEY_TAB}, {KEY_ENTER}}, true, 0},
+      {"Tab from the link wraps to Yes",
+       {{DN_KEY_TAB}, {DN_KEY_TAB}, {DN_KEY_TAB}, {KEY_ENTER}},
+       true,
+       0},
   };
   for (const Case& c : cases) {
     Script(c.script);

@@ -2,14 +2,14 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/io.h"
-#include "base/rtl/array.h"
-#include "base/rtl/time.h"
 #include "base/os/install/install.h"
+#include "base/rtl/array.h"
 #include "base/rtl/exe/exefile.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
+#include "base/rtl/time.h"
 #include "base/services/profile.h"
 #include "game/const/constemb.h"
 #include "game/download/dlarchive.h"
@@ -51,8 +51,8 @@ class CDiscDialog final : public CDnDlg {
     StrPrintfAnsi(text, sizeof(text), ConstTextEmbGetFormat(TEXT_INSERT_DISC), number);
     AddControls({DnCtlBackground({0, 230, 512, 360}),
                  DnCtlText(0, {28, 250, 484, 300}, 0xFFE0E0E0u, DNTEXT_WRAP | DNTEXT_CENTER, text),
-                 DnCtlButton(1, {350, 308, 484, 332}, DNCTL_DEFAULT_STYLE, 0xFF464646u,
-                             0xFFE0E0E0u, ConstTextEmbGetFormat(TEXT_OK))});
+                 DnCtlButton(1, {350, 308, 484, 332}, DNCTL_DEFAULT_STYLE, 0xFF464646u, 0xFFE0E0E0u,
+                             ConstTextEmbGetFormat(TEXT_OK))});
     m_okPressed = m_discArrived = false;
     bool answer = true;
     for (;;) {
@@ -80,8 +80,7 @@ bool CopyProgress(void* user, u64 copied, u64 total) {
   const u32 now = TimeGetMs();
   if (s32(now - dlg->m_lastUpdate) > s32(PROGRESS_INTERVAL_MS)) {
     dlg->SetControlValue(PERCENT_BAR, DownloadDiscPercent(copied, total, dlg->m_discBytes,
-                                                          dlg->m_sectionStart,
-                                                          dlg->m_seriesBytes));
+                                                          dlg->m_sectionStart, dlg->m_seriesBytes));
     OsWindowInvalidate(dlg);
     dlg->m_lastUpdate = now;
   }
@@ -143,7 +142,8 @@ u32 DownloadDiscPercent(u64 copied, u64 total, u64 discBytes, u64 sectionStart, 
   if (!total || !seriesBytes)
     return 0;
   const float part = float(copied) / float(total);
-  const float percent = (part * float(discBytes) + float(sectionStart)) / float(seriesBytes) * 100.0f;
+  const float percent =
+      (part * float(discBytes) + float(sectionStart)) / float(seriesBytes) * 100.0f;
   if (!(percent > 0.0f))
     return 0;
   return percent >= 100.0f ? 100u : u32(percent);
@@ -201,8 +201,8 @@ bool DownloadDiscInstall() {
     // A description whose bytes do not add up is refused rather than
     // shown as a bar past its end.
     if (dlg.m_sectionStart >= seriesBytes) {
-      LogPrintfAnsi(2, "disc %u: its description's bytes (%llu of %llu) do not fit the series",
-                    n, static_cast<unsigned long long>(dlg.m_sectionStart),
+      LogPrintfAnsi(2, "disc %u: its description's bytes (%llu of %llu) do not fit the series", n,
+                    static_cast<unsigned long long>(dlg.m_sectionStart),
                     static_cast<unsigned long long>(seriesBytes));
       HandleClose(disc);
       cancelled = true;

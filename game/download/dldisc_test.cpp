@@ -17,11 +17,21 @@
 
 namespace {
 
-const char* const STRINGS[INSTALL_STRINGS] = {
-    "Vardenholm", "Location:", "Folders:", "Choose a folder", "Invalid folder",
-    "Cannot create the folder:", "OK", "Cancel", "Games", "Web site", "Support",
-    "https://vardenholm.example/", "https://support.vardenholm.example/",
-    "Not enough space: %u MB needed, %u MB free.", "Vardenholm has been removed."};
+const char* const STRINGS[INSTALL_STRINGS] = {"Vardenholm",
+                                              "Location:",
+                                              "Folders:",
+                                              "Choose a folder",
+                                              "Invalid folder",
+                                              "Cannot create the folder:",
+                                              "OK",
+                                              "Cancel",
+                                              "Games",
+                                              "Web site",
+                                              "Support",
+                                              "https://vardenholm.example/",
+                                              "https://support.vardenholm.example/",
+                                              "Not enough space: %u MB needed, %u MB free.",
+                                              "Vardenholm has been removed."};
 const u8 GUID[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr char16_t FOLDER[] = u"Software\\Kestrava\\Vardenholm";
 
@@ -47,8 +57,8 @@ void InsertDisc(u32 number, u32 bytes, u32 seriesBytes, u32 disc, u32 lastDisc) 
   ASSERT_TRUE(ProfileSaveFile(profile, Wide(s_dir + "/cd/CDROM.ini").c_str()));
   HandleClose(profile);
   const std::string name = s_dir + "/cd/disc/" + (number == 1 ? "Qv.dat" : "Qv2.dat");
-  HArchive archive = FileOpenArchive(Wide(name).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                     nullptr, nullptr);
+  HArchive archive =
+      FileOpenArchive(Wide(name).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
   ASSERT_NE(archive, nullptr);
   HFile file = FileOpenArchiveId(archive, 0x5000 + number, 0, FILE_OPEN_WRITE, nullptr);
   ASSERT_NE(file, nullptr);
@@ -150,10 +160,10 @@ TEST(DiscPercent, SectionsOfTheSeries) {
     u64 copied, total, disc, start, series;
     u32 percent;
   } cases[] = {
-      {0, 50, 200, 100, 300, 33},   // disc 2 of 100 + 200 starts at a third
+      {0, 50, 200, 100, 300, 33},  // disc 2 of 100 + 200 starts at a third
       {50, 50, 200, 100, 300, 100},
       {25, 50, 100, 0, 300, 16},
-      {10, 0, 100, 0, 300, 0},      // nothing to copy
+      {10, 0, 100, 0, 300, 0},                       // nothing to copy
       {9, 10, 5000000000ull, 0, 5000000000ull, 90},  // past 32 bits
   };
   for (const Case& c : cases)

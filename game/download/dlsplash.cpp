@@ -7,8 +7,8 @@
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/io.h"
 #include "base/os/install/folder.h"
-#include "base/os/ospath.h"
 #include "base/os/install/install.h"
+#include "base/os/ospath.h"
 #include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospatch.h"
 #include "base/rtl/exe/exefile.h"
@@ -56,12 +56,9 @@ constexpr u32 TEXT_FILES_REMAINING = 23;
 // --- The file client's parts ------------------------------------------------
 
 // The archive writer, remembering the size and CRC each download named.
-class CRecordingWriter final : public IFileCliWriter {
+class CRecordingWriter final : public CFcArchiveWriterRelay {
  public:
-  explicit CRecordingWriter(HArchive archive) : m_inner(archive) {}
-  bool Query(u32 priority, u32 fileId, u32 baseId, u32* deltaBase, bool* pending) override {
-    return m_inner.Query(priority, fileId, baseId, deltaBase, pending);
-  }
+  explicit CRecordingWriter(HArchive archive) : CFcArchiveWriterRelay(archive) {}
   void OnFileReceived(u32 fileId, u32 deltaBase, u32 crc, u32 size,
                       std::vector<u8>&& data) override {
     {
@@ -69,19 +66,6 @@ class CRecordingWriter final : public IFileCliWriter {
       m_versions[fileId] = {size, crc};
     }
     m_inner.OnFileReceived(fileId, deltaBase, crc, size, std::move(data));
-  }
-  void ResetPriorities() override { m_inner.ResetPriorities(); }
-  void SetMode(u32 minimum, bool pause) override { m_inner.SetMode(minimum, pause); }
-  void Reconcile() override { m_inner.Reconcile(); }
-  bool ReadFile(u32 fileId, std::vector<u8>* data) override {
-    return m_inner.ReadFile(fileId, data);
-  }
-  void DeleteFile(u32 fileId, u32 baseId) override { m_inner.DeleteFile(fileId, baseId); }
-  bool RunClientList() override { return false; }
-
-  void RunAll() {
-    while (m_inner.RunOne()) {
-    }
   }
   bool GetVersion(u32 fileId, u32* bytes, u32* crc) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -94,7 +78,6 @@ class CRecordingWriter final : public IFileCliWriter {
   }
 
  private:
-  CFcArchiveWriter m_inner;
   std::mutex m_mutex;
   std::map<u32, std::pair<u32, u32>> m_versions;
 };
@@ -153,8 +136,7 @@ class CUpdateDialog final : public CFlowDialog {
     if (m_screen == 1) {
       UpdateTexts(state, progress);
       if (state >= FILECLI_STATE_CONNECT_FAILURE) {
-        ASSERTMSG(state == FILECLI_STATE_CONNECT_FAILURE,
-                  "state == FILECLI_STATE_CONNECT_FAILURE");
+        ASSERTMSG(state == FILECLI_STATE_CONNECT_FAILURE, "state == FILECLI_STATE_CONNECT_FAILURE");
         AddControls({DnCtlFill(0, {20, 180, 492, 340}, 0xC0C02040u),
                      DnCtlFrame(0, {20, 180, 492, 340}, 0xFFC02040u),
                      TextCtl(0, {24, 184, 470, 334}, 0xFFFFFFE0u, DNTEXT_WRAP | DNTEXT_BOLD,
@@ -196,8 +178,8 @@ class CUpdateDialog final : public CFlowDialog {
         break;
       case DOWNLOAD_PHASE_DOWNLOADING:
         if (bytes < 1024000)
-          StrPrintfAnsi(text, sizeof(text), ConstTextEmbGetFormat(TEXT_DOWNLOADING_KB),
-                        bytes >> 10, rateKb);
+          StrPrintfAnsi(text, sizeof(text), ConstTextEmbGetFormat(TEXT_DOWNLOADING_KB), bytes >> 10,
+                        rateKb);
         else
           StrPrintfAnsi(text, sizeof(text), ConstTextEmbGetFormat(TEXT_DOWNLOADING_MB),
                         bytes / 1024000, bytes / 102400 % 10, rateKb);
@@ -219,10 +201,10 @@ class CUpdateDialog final : public CFlowDialog {
       SetControlText(3, text);
     char files[64] = "";
     if (remaining != -1)
-      StrPrintfAnsi(files, sizeof(files),
-                    ConstTextEmbGetFormat(remaining == 1 ? TEXT_FILE_REMAINING
-                                                         : TEXT_FILES_REMAINING),
-                    u32(remaining));
+      StrPrintfAnsi(
+          files, sizeof(files),
+          ConstTextEmbGetFormat(remaining == 1 ? TEXT_FILE_REMAINING : TEXT_FILES_REMAINING),
+          u32(remaining));
     SetControlText(4, files);
   }
 
@@ -308,8 +290,7 @@ class CInstallDialog final : public CFlowDialog {
     m_connectStart = m_shineStart = 0;
     m_haveConnectStart = m_haveShineStart = false;
     AddControls({DnCtlBackground({0, 0, 512, 360}), DnCtlMainPicture(),
-                 TextCtl(0, {60, 298, 502, 326}, 0xFF464646u, DNTEXT_SIZE_22,
-                         TEXT_CONNECTING_DOTS),
+                 TextCtl(0, {60, 298, 502, 326}, 0xFF464646u, DNTEXT_SIZE_22, TEXT_CONNECTING_DOTS),
                  DnCtlBar(5, {80, 330, 404, 334}, 0xFF464646u, 0)});
     m_screen = 1;
   }
@@ -325,17 +306,17 @@ class CInstallDialog final : public CFlowDialog {
                  DnCtlText(0, {42, 234, 402, 252}, 0xFF000000u, 0, folder),
                  DnCtlButton(2, {417, 230, 496, 254}, 0, 0xFFD4D0C8u, 0xFF000000u,
                              ConstTextEmbGetFormat(TEXT_CHANGE)),
-                 DnCtlButton(3, {417, 258, 496, 282}, DNCTL_DEFAULT_STYLE, 0xFFD4D0C8u,
-                             0xFF000000u, ConstTextEmbGetFormat(TEXT_OK))});
+                 DnCtlButton(3, {417, 258, 496, 282}, DNCTL_DEFAULT_STYLE, 0xFFD4D0C8u, 0xFF000000u,
+                             ConstTextEmbGetFormat(TEXT_OK))});
     m_screen = 2;
   }
   void ShowDownloading() {
     ClearControls();
     m_bar = 0;
-    AddControls({DnCtlBackground({0, 0, 512, 360}), DnCtlMainPicture(), DnCtlLogo(),
-                 TextCtl(0, {60, 298, 502, 326}, 0xFF464646u, DNTEXT_SIZE_22,
-                         TEXT_DOWNLOADING_DOTS),
-                 DnCtlBar(5, {80, 330, 404, 334}, 0xFF464646u, 0)});
+    AddControls(
+        {DnCtlBackground({0, 0, 512, 360}), DnCtlMainPicture(), DnCtlLogo(),
+         TextCtl(0, {60, 298, 502, 326}, 0xFF464646u, DNTEXT_SIZE_22, TEXT_DOWNLOADING_DOTS),
+         DnCtlBar(5, {80, 330, 404, 334}, 0xFF464646u, 0)});
   }
   void ShowFailure(u32 text, bool withLogo) {
     ClearControls();
@@ -357,9 +338,9 @@ class CInstallDialog final : public CFlowDialog {
       if (!m_haveShineStart) {
         m_haveShineStart = true;
         m_shineStart = now;
-        AddControls({DnCtlImage(0, {415, 292, 495, 356}, DnPictureLogo()),
-                     DnCtlShine(1, {415, 292, 495, 356}, 0xFFE0E0E0u, 0xFF6A6A6Au, 0xFF404040u,
-                                0)});
+        AddControls(
+            {DnCtlImage(0, {415, 292, 495, 356}, DnPictureLogo()),
+             DnCtlShine(1, {415, 292, 495, 356}, 0xFFE0E0E0u, 0xFF6A6A6Au, 0xFF404040u, 0)});
       }
       SetControlValue(1, u32(now - m_shineStart) >> 1);
       value = 4096;
@@ -437,6 +418,19 @@ void SetStep(u32 step) {
   if (s_flow.step == DOWNLOAD_STEP_PROGRAM_FILE || s_flow.step == DOWNLOAD_STEP_MANIFEST)
     s_flow.pending = 0;
   s_flow.step = step;
+}
+
+// Drives the pending request of steps 1 and 4; the flow moves on to
+// `doneStep` once it is done, or fails with the file client.
+EFileCliState RunPending(u32 doneStep) {
+  FileCliUpdate();
+  DownloadSplashRunWriter();
+  const EFileCliState state = ReadState(FileCliGetState, s_flow.pending);
+  if (state >= FILECLI_STATE_CONNECT_FAILURE)
+    SetStep(DOWNLOAD_STEP_FAILED);
+  else if (state == FILECLI_STATE_DONE)
+    SetStep(doneStep);
+  return state;
 }
 
 void StartClient(bool fqdn) {
@@ -566,8 +560,7 @@ bool DownloadSplashRun(bool installMode, bool imageMode, bool discFirst, u32 sel
         const bool current = programId == ConstGetProgramFileId();
         if (!current && !ProbeProgramFolder())
           return false;
-        SetStep(!installMode && current ? DOWNLOAD_STEP_DISC_INSTALL
-                                        : DOWNLOAD_STEP_PROGRAM_FILE);
+        SetStep(!installMode && current ? DOWNLOAD_STEP_DISC_INSTALL : DOWNLOAD_STEP_PROGRAM_FILE);
       }
     }
     if (s_flow.step == DOWNLOAD_STEP_PROGRAM_FILE) {
@@ -582,12 +575,7 @@ bool DownloadSplashRun(bool installMode, bool imageMode, bool discFirst, u32 sel
         }
         s_flow.pending = FileCliRequestProgramFile();
       }
-      FileCliUpdate();
-      state = ReadState(FileCliGetState, s_flow.pending);
-      if (state >= FILECLI_STATE_CONNECT_FAILURE)
-        SetStep(DOWNLOAD_STEP_FAILED);
-      else if (state == FILECLI_STATE_DONE)
-        SetStep(DOWNLOAD_STEP_PROGRAM_READY);
+      state = RunPending(DOWNLOAD_STEP_PROGRAM_READY);
     }
     if (s_flow.step == DOWNLOAD_STEP_DISC_INSTALL) {
       if (discFirst || installMode) {
@@ -601,16 +589,10 @@ bool DownloadSplashRun(bool installMode, bool imageMode, bool discFirst, u32 sel
       if (!s_flow.pending) {
         u32 count = 0;
         const u32* ids = ConstManifestGetFiles(MANIFEST_FULL, &count);
-        s_flow.pending = FileCliRequestFiles(
-            ids, count, 2 | (imageMode ? FILECLI_REQUEST_ALL_FILES : 0));
+        s_flow.pending =
+            FileCliRequestFiles(ids, count, 2 | (imageMode ? FILECLI_REQUEST_ALL_FILES : 0));
       }
-      FileCliUpdate();
-      DownloadSplashRunWriter();
-      state = ReadState(FileCliGetState, s_flow.pending);
-      if (state >= FILECLI_STATE_CONNECT_FAILURE)
-        SetStep(DOWNLOAD_STEP_FAILED);
-      else if (state == FILECLI_STATE_DONE)
-        SetStep(DOWNLOAD_STEP_DONE);
+      state = RunPending(DOWNLOAD_STEP_DONE);
     }
     s_flow.lastState = s32(state);
     if (!s_flow.dlg) {

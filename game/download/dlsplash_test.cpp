@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/os/win32/osdialog.h"
+#include "base/os/win32/osdialog_testutil.h"
 #include "base/os/win32/ospatch.h"
 #include "base/rtl/crc.h"
 #include "game/const/constemb.h"
@@ -21,7 +22,6 @@
 #include "net/filecli/fcapi_testutil.h"
 #include "net/filecli/fcclient_testutil.h"
 #include "platform/sys/clock.h"
-#include "platform/gpu/gpu_png.h"
 #include "platform/sys/instance.h"
 #include "platform/sys/process.h"
 #include "platform/window/window.h"
@@ -31,38 +31,9 @@ namespace {
 
 using namespace FcClientTest;
 
-// Golden pictures of the dialogs in testdata/, compared with a per-channel
-// tolerance (font rasterisers differ slightly between releases);
-// QV_DIALOG_WRITE_GOLDEN=1 writes a missing one.
-constexpr int GOLDEN_TOLERANCE = 48;
-
+// The dialog's last frame against its golden picture in testdata/.
 void ExpectGolden(CDnDlg* dlg, const std::string& name) {
-  u32 width = 0, height = 0;
-  std::vector<u32> frame;
-  ASSERT_TRUE(WinHeadlessGetFrame(OsWindowGetHandle(dlg), &width, &height, &frame));
-  const std::string path = std::string(QV_TESTDATA_DIR) + "/" + name + ".png";
-  u32 goldenWidth = 0, goldenHeight = 0;
-  std::vector<u32> golden;
-  if (!GpuPngRead(path, &goldenWidth, &goldenHeight, &golden)) {
-    const char* write = std::getenv("QV_DIALOG_WRITE_GOLDEN");
-    if (write && std::string(write) == "1") {
-      ASSERT_TRUE(GpuPngWrite(path, width, height, frame.data())) << path;
-      return;
-    }
-    FAIL() << "missing golden " << path << " (set QV_DIALOG_WRITE_GOLDEN=1 to create it)";
-  }
-  ASSERT_EQ(width, goldenWidth);
-  ASSERT_EQ(height, goldenHeight);
-  int differing = 0;
-  for (size_t i = 0; i < frame.size(); ++i) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int got = int((frame[i] >> shift) & 0xFF), want = int((golden[i] >> shift) & 0xFF);
-      if (std::abs(got - want) > GOLDEN_TOLERANCE && ++differing <= 5)
-        ADD_FAILURE() << name << " pixel (" << i % width << ", " << i / width << "): got "
-                      << std::hex << frame[i] << " want " << golden[i];
-    }
-  }
-  EXPECT_EQ(differing, 0) << name;
+  OsDialogExpectGolden(OsWindowGetHandle(dlg), QV_TESTDATA_DIR, name);
 }
 
 std::u16string Wide(const std::string& text) {
@@ -179,22 +150,15 @@ class SplashFlow : public FileClient {
     return files;
   }
   std::string ServerSettings(u32 programFileId) const {
-    return "FileArchive = " + Path("content.dat") + "\nFileProgramId = " +
-           std::to_string(programFileId) + "\nFileDependencyId = " + std::to_string(DEP_FILE) +
-           "\n";
+    return "FileArchive = " + Path("content.dat") +
+           "\nFileProgramId = " + std::to_string(programFileId) +
+           "\nFileDependencyId = " + std::to_string(DEP_FILE) + "\n";
   }
   // Closes the data archive and runs qvarc verify on it.
   int ShutdownAndVerify() {
     DownloadShutdown();
     m_shutDown = true;
-    IoDestroy(IO_EXIT_TIMEOUT_MS);
-    const std::string path = Path("Qv.dat");
-    char* argv[] = {const_cast<char*>("qvarc"), const_cast<char*>("verify"),
-                    const_cast<char*>(path.c_str())};
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    const int result = QvarcMain(3, argv, sink, sink);
-    std::fclose(sink);
-    return result;
+    return VerifyClosedArchive();
   }
   static inline std::vector<std::string> s_launches;
   bool m_shutDown = false;

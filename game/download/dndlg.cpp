@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr u32 KEY_TAB = 22;
-constexpr u32 KEY_DOWN = 28;
-constexpr u32 KEY_LEFT = 29;
-constexpr u32 KEY_UP = 31;
-
 // The font heights, by the size index of a text style.
 constexpr s32 FONT_HEIGHTS[3] = {-15, -18, -22};
 
@@ -87,9 +82,8 @@ class CButton : public CDnCtl {
     for (s32 line = 0; line < r; ++line) {
       const u32 colour = r == 2 && line == 0 ? HalveChannels(dark) : dark;  // the outermost line
       dlg->BlendRect({face.left, face.bottom - 1 - line, face.right, face.bottom - line}, colour);
-      dlg->BlendRect({face.right - 1 - line, face.top + (t - 1), face.right - line,
-                      face.bottom - r},
-                     colour);
+      dlg->BlendRect(
+          {face.right - 1 - line, face.top + (t - 1), face.right - line, face.bottom - r}, colour);
     }
     if (isDefault)
       dlg->FrameRect(m_rect, 1, 0xFF000000u);
@@ -352,9 +346,9 @@ CDnCtl* DnCtlButton(u32 id, const DnRect& rect, u32 flags, u32 face, u32 textCol
 
 CDnCtl* DnCtlMenuItem(u32 id, const DnRect& rect, u32 flags, u32 normal, u32 focus, u32 style,
                       const char* text) {
-  CDnCtl* control = new CMenuItem(
-      id, rect, flags | DNCTL_PUSH_BUTTON | DNCTL_HOVER_FOCUS | DNCTL_TAB_STOP, normal, focus,
-      style);
+  CDnCtl* control =
+      new CMenuItem(id, rect, flags | DNCTL_PUSH_BUTTON | DNCTL_HOVER_FOCUS | DNCTL_TAB_STOP,
+                    normal, focus, style);
   SetText(control, text);
   return control;
 }
@@ -408,8 +402,7 @@ CDnCtl* DnCtlShine(u32 id, const DnRect& rect, u32 bright, u32 upper, u32 lower,
   return control;
 }
 
-CDnCtl* AlertCtlLink(u32 id, const DnRect& rect, u32 normal, u32 hot, u32 style,
-                     const char* text) {
+CDnCtl* AlertCtlLink(u32 id, const DnRect& rect, u32 normal, u32 hot, u32 style, const char* text) {
   CDnCtl* control = new CLink(id, rect, normal, hot, style);
   SetText(control, text);
   return control;
@@ -561,8 +554,8 @@ u32 CDnDlg::FontFor(u32 style) const {
 
 void CDnDlg::DrawText(const DnRect& rect, u32 colour, u32 style, const char* text) {
   const u32 font = FontFor(style);
-  const u32 flags = style & (DNTEXT_CENTER | DNTEXT_RIGHT | DNTEXT_VCENTER | DNTEXT_BOTTOM |
-                             DNTEXT_WRAP);
+  const u32 flags =
+      style & (DNTEXT_CENTER | DNTEXT_RIGHT | DNTEXT_VCENTER | DNTEXT_BOTTOM | DNTEXT_WRAP);
   const s32 advance =
       s32(OsWindowGetFontHeight(this, font)) + s32(OsWindowGetFontClass(this, font));
   OsRect line{rect.left, rect.top, rect.right, rect.bottom};
@@ -652,8 +645,8 @@ void CDnDlg::Input(const OsMsg& msg) {
       return;
     case OS_MSG_KEY_DOWN: {
       const u32 key = msg.value;
-      const bool navigation =
-          key == KEY_TAB || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT || key == KEY_UP;
+      const bool navigation = key == DN_KEY_TAB || key == DN_KEY_DOWN || key == DN_KEY_LEFT ||
+                              key == KEY_RIGHT || key == DN_KEY_UP;
       if (key != KEY_ENTER && key != KEY_SPACE && !navigation)
         return;
       OsWindowKillTimer(this);
@@ -663,8 +656,8 @@ void CDnDlg::Input(const OsMsg& msg) {
       } else if (key == KEY_SPACE) {
         Press(FirstWith(DNCTL_PUSH_BUTTON | DNCTL_FOCUSED));
       } else if (!FirstWith(DNCTL_PRESSED)) {
-        const bool back = (key == KEY_TAB && OsInputGetKeyState(KEY_SHIFT)) || key == KEY_LEFT ||
-                          key == KEY_UP;
+        const bool back = (key == DN_KEY_TAB && OsInputGetKeyState(KEY_SHIFT)) ||
+                          key == DN_KEY_LEFT || key == DN_KEY_UP;
         MoveFocus(back ? Move::BACKWARD : Move::FORWARD);
       }
       return;

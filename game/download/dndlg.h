@@ -45,6 +45,12 @@ constexpr u32 DNTEXT_SIZE_22 = 0x100;
 
 constexpr u32 DN_HOVER_FOCUS_MS = 500;
 
+// The keys that move the focus (input records' key codes).
+constexpr u32 DN_KEY_TAB = 22;
+constexpr u32 DN_KEY_DOWN = 28;
+constexpr u32 DN_KEY_LEFT = 29;
+constexpr u32 DN_KEY_UP = 31;
+
 struct DnRect {
   s32 left, top, right, bottom;
 };

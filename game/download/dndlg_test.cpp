@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr u32 KEY_TAB = 22;
-
 class CRecordingDlg final : public CDnDlg {
  public:
   CRecordingDlg() : CDnDlg("Vardenholm", 64, 32, true) {}
@@ -43,17 +41,17 @@ TEST_F(DrawnDialog, KeysAndMouseBecomeCommands) {
                    DnCtlButton(2, {20, 8, 40, 20}, DNCTL_DEFAULT_STYLE, 0xFFD4D0C8u, 0, "B"),
                    DnCtlButton(3, {40, 8, 60, 20}, 0, 0xFFD4D0C8u, 0xFF000000u, "C")});
   EXPECT_EQ(dlg.Focused(), 1u) << "the first tab stop";
-  dlg.Key(KEY_TAB);
-  dlg.Key(KEY_TAB);
+  dlg.Key(DN_KEY_TAB);
+  dlg.Key(DN_KEY_TAB);
   EXPECT_EQ(dlg.Focused(), 3u);
-  dlg.Key(KEY_TAB);
+  dlg.Key(DN_KEY_TAB);
   EXPECT_EQ(dlg.Focused(), 1u) << "Tab on the last tab stop wraps to the first";
 
   // Enter presses the focused button; only its release runs the command,
   // and while it is pressed Tab does nothing.
   dlg.Input(OsMsg{OS_MSG_KEY_DOWN, 0, 0, KEY_ENTER, 0, nullptr});
   EXPECT_TRUE(dlg.m_commands.empty());
-  dlg.Input(OsMsg{OS_MSG_KEY_DOWN, 0, 0, KEY_TAB, 0, nullptr});
+  dlg.Input(OsMsg{OS_MSG_KEY_DOWN, 0, 0, DN_KEY_TAB, 0, nullptr});
   EXPECT_EQ(dlg.Focused(), 1u);
   dlg.Input(OsMsg{OS_MSG_KEY_UP, 0, 0, KEY_ENTER, 0, nullptr});
   EXPECT_EQ(dlg.m_commands, std::vector<u32>{1});
@@ -109,8 +107,8 @@ TEST(DrawnDialogLayout, CentringKeepsTheRectangleInTheWindow) {
     DnRect expected;
   } cases[] = {
       {{28, 50, 488, 186}, 460, 136, {28, 50, 488, 186}},
-      {{400, 0, 512, 10}, 200, 10, {312, 0, 512, 10}},   // pushed back from the right edge
-      {{0, 0, 20, 20}, 100, 10, {0, 5, 100, 15}},        // pushed back from the left edge
+      {{400, 0, 512, 10}, 200, 10, {312, 0, 512, 10}},  // pushed back from the right edge
+      {{0, 0, 20, 20}, 100, 10, {0, 5, 100, 15}},       // pushed back from the left edge
   };
   for (const Case& c : cases) {
     const DnRect r = CDnDlg::CenterRect(c.container, c.w, c.h, 512, 360);
