@@ -85,6 +85,9 @@ bool Open() {
       SysSleep(OPEN_RETRY_MS);
     }
     archive = FileOpenArchive(path, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, RepairProgress);
+    // An open that failed during a repair never reports its end.
+    delete s_repairDialog;
+    s_repairDialog = nullptr;
     if (archive)
       break;
   }
