@@ -9,6 +9,9 @@
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
 #include "game/const/constemb.h"
+#include "game/download/dldialog.h"
+#include "game/download/dndlg.h"
+#include "game/download/dnpicture.h"
 #include "platform/sys/event.h"
 
 namespace {
@@ -34,15 +37,39 @@ void ArchivePath(char16_t* path, unsigned chars) {
   PathSetExtension(path, name, u".dat", chars);
 }
 
+constexpr u32 TEXT_REPAIRING = 7;
+constexpr u32 REPAIR_BAR = 1;
+
+// The repair dialog, while the archive manager validates or repairs the
+// archive (no close box).
+class CRepairDialog final : public CDnDlg {
+ public:
+  CRepairDialog() : CDnDlg(DN_SCREEN_TITLE, DN_SCREEN_WIDTH, DN_SCREEN_HEIGHT, false) {
+    AddControls({DnCtlBackground({0, 0, 512, 360}), DnCtlMainPicture(),
+                 DnCtlText(0, {80, 298, 404, 326}, 0xFF464646u, DNTEXT_SIZE_22,
+                           ConstTextEmbGetFormat(TEXT_REPAIRING)),
+                 DnCtlBar(REPAIR_BAR, {80, 330, 404, 334}, 0xFF464646u, 0)});
+  }
+};
+CRepairDialog* s_repairDialog = nullptr;
+
 // The archive manager reports validation or repair of a damaged archive
-// as (done, total); it is logged at its start and end.
+// as (done, total); the repair dialog shows it, and its start and end are
+// logged.
 void RepairProgress(u32 done, u32 total) {
-  static bool s_repairing = false;
-  if (done != total && !s_repairing) {
-    s_repairing = true;
-    LogPrintfAnsi(1, "%s", ConstTextEmbGetFormat(7));
-  } else if (done == total && s_repairing) {
-    s_repairing = false;
+  if (done != total && !s_repairDialog) {
+    LogPrintfAnsi(1, "%s", ConstTextEmbGetFormat(TEXT_REPAIRING));
+    s_repairDialog = new CRepairDialog;
+  }
+  if (!s_repairDialog)
+    return;
+  const u32 value = total ? u32(u64(done) * 4096 / total) : 4096;
+  s_repairDialog->SetControlValue(REPAIR_BAR, value > 4096 ? 4096 : value);
+  OsWindowInvalidate(s_repairDialog);
+  DnDlgPump(s_repairDialog, false);
+  if (done == total) {
+    delete s_repairDialog;
+    s_repairDialog = nullptr;
     LogPrintfAnsi(1, "data archive repair finished");
   }
 }
@@ -58,6 +85,9 @@ bool Open() {
       SysSleep(OPEN_RETRY_MS);
     }
     archive = FileOpenArchive(path, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, RepairProgress);
+    // An open that failed during a repair never reports its end.
+    delete s_repairDialog;
+    s_repairDialog = nullptr;
     if (archive)
       break;
   }
@@ -65,6 +95,7 @@ bool Open() {
     char text[ERROR_TEXT_CHARS];
     StrPrintfAnsi(text, ERROR_TEXT_CHARS, ConstTextEmbGetFormat(TEXT_CANNOT_OPEN_ARCHIVE), path);
     LogPrintfAnsi(2, "%s", text);
+    DownloadShowError(text);
     return false;
   }
   // The archive keeps the rights it was created with: it is data of this
@@ -94,6 +125,10 @@ void DownloadArchiveRelease() {
   HandleClose(s_archive);
   s_archive = nullptr;
   s_archiveInterface = nullptr;
+}
+
+HArchive DownloadArchiveGetHandle() {
+  return s_archive;
 }
 
 CExeArchive* DownloadArchiveGetInterface() {

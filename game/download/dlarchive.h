@@ -8,6 +8,7 @@
 // Called from the start-up or event thread only.
 #pragma once
 
+#include "base/rtl/file.h"
 #include "base/rtl/types.h"
 
 class CExeArchive;
@@ -18,6 +19,8 @@ class CExeArchive;
 bool DownloadArchiveOpen(bool open);
 // Drops a reference; the last one flushes and closes the archive.
 void DownloadArchiveRelease();
+// The open archive's handle; null when none is open.
+HArchive DownloadArchiveGetHandle();
 // The open archive's object; null when none is open.
 CExeArchive* DownloadArchiveGetInterface();
 // Sets the open archive's flush setting (no archive open: nothing to do).

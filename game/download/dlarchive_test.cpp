@@ -11,7 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "base/os/input/osinput.h"
 #include "base/rtl/file.h"
+#include "game/download/dndlg.h"
+#include "platform/window/window.h"
 #include "platform/sys/clock.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
@@ -77,6 +80,16 @@ TEST_F(DownloadArchiveTest, SharedByReferencesAndClosedByTheLast) {
 TEST_F(DownloadArchiveTest, RefusedArchiveIsRetriedThenReported) {
   ASSERT_EQ(::mkdir((m_dir + "/Qv.dat").c_str(), 0700), 0);  // a folder: never opens
   QvLogCapture log;
+  ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
+  // The player reads the error dialog and presses Enter (its only button
+  // has the focus).
+  static u32 s_shown = 0;
+  s_shown = 0;
+  DnDlgSetPumpHookForTest([](CDnDlg* dlg) {
+    ++s_shown;
+    dlg->Input(OsMsg{OS_MSG_KEY_DOWN, 0, 0, KEY_ENTER, 0, nullptr});
+    dlg->Input(OsMsg{OS_MSG_KEY_UP, 0, 0, KEY_ENTER, 0, nullptr});
+  });
   SysClockSimulate(1000);
   std::atomic<bool> done{false};
   bool opened = true;
@@ -93,6 +106,9 @@ TEST_F(DownloadArchiveTest, RefusedArchiveIsRetriedThenReported) {
   start.join();
   EXPECT_GE(SysClockMs(), 1000u + 9 * 500);
   SysClockUseReal();
+  DnDlgSetPumpHookForTest(nullptr);
+  WinShutdown();
+  EXPECT_EQ(s_shown, 1u) << "the error dialog closes with its OK";
   EXPECT_FALSE(opened);
   EXPECT_EQ(DownloadArchiveGetInterface(), nullptr);
   bool reported = false;

@@ -10,6 +10,7 @@
 #include "game/const/constemb.h"
 #include "game/download/dlarchive.h"
 #include "game/download/dlprogress.h"
+#include "game/download/dlsplash_internal.h"
 #include "net/filecli/fcapi.h"
 
 namespace {
@@ -262,10 +263,14 @@ void DownloadSetMode(u32 mode) {
 bool DownloadUpdate() {
   ASSERT(PropIsInteractive());
   FlushBatch();
+  DownloadSplashRunWriter();
   return FileCliUpdate();
 }
 
-bool DownloadPoll() { return FileCliUpdate(); }
+bool DownloadPoll() {
+  DownloadSplashRunWriter();
+  return FileCliUpdate();
+}
 
 void DownloadTrackSet(bool hold, bool loadingScreen) {
   FlushBatch();
@@ -387,7 +392,9 @@ u32 DownloadArchiveGetFlush() { return State().archiveFlush; }
 
 void DownloadShutdown() {
   DownloadState& s = State();
+  DownloadSplashStopConnections();
   FileCliShutdown();
+  DownloadSplashRelease();
   DeleteAllTracked();
   s.batch.clear();
   s.whenDownloaded.clear();

@@ -12,6 +12,9 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "engine/event/event.h"
+#include "game/download/dlsplash.h"
+#include "game/download/download.h"
+#include "net/cli/netcli.h"
 #include "game/param/param.h"
 #include "net/diag/diagwin.h"
 #include "platform/window/window.h"
@@ -38,6 +41,31 @@ void RunNetworkDiagnostics() {
   std::printf("Network diagnostics written to %s\n", PathToSystemText(logPath).c_str());
 }
 
+// The archived login library's file id, whose download names its version.
+constexpr u32 LOGIN_LIBRARY_FILE = 376457;
+
+// Downloading before the game: another copy or a pending self-update ends
+// this one; otherwise the update flow brings the data archive up to date
+// from the file servers (its dialog drawn on the desktop, or headless
+// without one). False when the program must end.
+bool RunDownloadStartup() {
+  std::string error;
+  if (!WinInitialize(WIN_BACKEND_DESKTOP, &error)) {
+    LogPrintfAnsi(1, "Update dialogs without a desktop: %s", error.c_str());
+    WinInitialize(WIN_BACKEND_HEADLESS);
+  }
+  if (!DownloadStartup())
+    return false;
+  DownloadEnable(true);
+  const bool ok = DownloadRunSplash(false, ParamGetFlag(PARAM_FLAG_IMAGE), false, 0,
+                                    ParamGetFlag(PARAM_FLAG_FQDN));
+  u32 bytes = 0, crc = 0;
+  if (ok && DownloadGetReceivedVersion(LOGIN_LIBRARY_FILE, &bytes, &crc))
+    NetCliSetLoginLibraryVersion(bytes, crc);
+  DownloadCloseSplash();
+  return ok;
+}
+
 // Stands in for the client start-up until the game's subsystems are joined.
 void ClientStartupEntry(int argc, char** argv) {
   // Every module reads the command line through the parameters.
@@ -45,7 +73,7 @@ void ClientStartupEntry(int argc, char** argv) {
   ParamHideSecrets(argc, argv);
   if (ParamGetFlag(PARAM_FLAG_DIAG)) {
     RunNetworkDiagnostics();
-  } else if (!ParamGetFlag(PARAM_FLAG_EXIT)) {
+  } else if (!ParamGetFlag(PARAM_FLAG_EXIT) && RunDownloadStartup()) {
     OsMemoryStatus status{};
     OsGetMemoryStatus(&status);
     std::printf("Vardenholm client\n");
@@ -57,7 +85,10 @@ void ClientStartupEntry(int argc, char** argv) {
   EventPumpStop();
 }
 
-void ClientShutdown() {}
+void ClientShutdown() {
+  DownloadShutdown();
+  WinShutdown();
+}
 
 // The timer resolution needs no raising on this system: its sleeps and
 // waits are already exact to the millisecond.

@@ -59,12 +59,9 @@ inline std::vector<ContentFile> ContentWithTable(u32 count) {
 }
 
 // The archive writer, telling the test when a file arrived.
-class CSignallingWriter : public IFileCliWriter {
+class CSignallingWriter : public CFcArchiveWriterRelay {
  public:
-  explicit CSignallingWriter(HArchive archive) : m_inner(archive) {}
-  bool Query(u32 priority, u32 fileId, u32 baseId, u32* deltaBase, bool* pending) override {
-    return m_inner.Query(priority, fileId, baseId, deltaBase, pending);
-  }
+  explicit CSignallingWriter(HArchive archive) : CFcArchiveWriterRelay(archive) {}
   void OnFileReceived(u32 fileId, u32 deltaBase, u32 crc, u32 size,
                       std::vector<u8>&& data) override {
     m_inner.OnFileReceived(fileId, deltaBase, crc, size, std::move(data));
@@ -73,14 +70,6 @@ class CSignallingWriter : public IFileCliWriter {
     m_fetched.push_back(fileId);
     m_changed.notify_all();
   }
-  void ResetPriorities() override { m_inner.ResetPriorities(); }
-  void SetMode(u32 minimum, bool pause) override { m_inner.SetMode(minimum, pause); }
-  void Reconcile() override { m_inner.Reconcile(); }
-  bool ReadFile(u32 fileId, std::vector<u8>* data) override {
-    return m_inner.ReadFile(fileId, data);
-  }
-  void DeleteFile(u32 fileId, u32 baseId) override { m_inner.DeleteFile(fileId, baseId); }
-  bool RunClientList() override { return false; }
 
   // Stores what arrived until `done` holds; false when nothing arrives for
   // a long time (the test fails instead of hanging). When nothing arrives
@@ -95,8 +84,7 @@ class CSignallingWriter : public IFileCliWriter {
         std::lock_guard<std::mutex> lock(m_mutex);
         seen = m_received;
       }
-      while (m_inner.RunOne()) {
-      }
+      RunAll();
       if (done())
         return true;
       std::unique_lock<std::mutex> lock(m_mutex);
@@ -117,7 +105,6 @@ class CSignallingWriter : public IFileCliWriter {
   }
 
  private:
-  CFcArchiveWriter m_inner;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   u32 m_received = 0;

@@ -70,6 +70,10 @@ class CClientArchiveTest : public ::testing::Test {
   // Closes the archive, lets the I/O layer finish, and runs qvarc verify.
   int CloseAndVerify(HArchive archive) {
     HandleClose(archive);
+    return VerifyClosedArchive();
+  }
+  // Lets the I/O layer finish and runs qvarc verify on "Qv.dat" (closed).
+  int VerifyClosedArchive() {
     IoDestroy(IO_EXIT_TIMEOUT_MS);
     const std::string path = Path("Qv.dat");
     char* argv[] = {const_cast<char*>("qvarc"), const_cast<char*>("verify"),

@@ -77,3 +77,36 @@ class CFcArchiveWriter final : public IFileCliWriter {
   u64 m_nextOrder = 0;
   u32 m_minimumPriority = 0;
 };
+
+// An archive writer that hands every call to a CFcArchiveWriter; owners
+// that watch the files arriving derive from it and override
+// OnFileReceived.
+class CFcArchiveWriterRelay : public IFileCliWriter {
+ public:
+  explicit CFcArchiveWriterRelay(HArchive archive) : m_inner(archive) {}
+  bool Query(u32 priority, u32 fileId, u32 baseId, u32* deltaBase, bool* pending) override {
+    return m_inner.Query(priority, fileId, baseId, deltaBase, pending);
+  }
+  void OnFileReceived(u32 fileId, u32 deltaBase, u32 crc, u32 uncompressedSize,
+                      std::vector<u8>&& compressed) override {
+    m_inner.OnFileReceived(fileId, deltaBase, crc, uncompressedSize, std::move(compressed));
+  }
+  void ResetPriorities() override { m_inner.ResetPriorities(); }
+  void SetMode(u32 minimumPriority, bool pauseIncremental) override {
+    m_inner.SetMode(minimumPriority, pauseIncremental);
+  }
+  void Reconcile() override { m_inner.Reconcile(); }
+  bool ReadFile(u32 fileId, std::vector<u8>* data) override {
+    return m_inner.ReadFile(fileId, data);
+  }
+  void DeleteFile(u32 fileId, u32 baseId) override { m_inner.DeleteFile(fileId, baseId); }
+  bool RunClientList() override { return false; }
+  // Stores every queued file whose data is there.
+  void RunAll() {
+    while (m_inner.RunOne()) {
+    }
+  }
+
+ protected:
+  CFcArchiveWriter m_inner;
+};

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/os/win32/osdialog_testutil.h"
 #include "base/os/win32/osinstance.h"
 #include "base/os/win32/osreg.h"
 #include "base/rtl/log.h"
 #include "platform/font/font.h"
-#include "platform/gpu/gpu_png.h"
 #include "platform/sys/clock.h"
 #include "platform/window/window.h"
 #include "platform/window/window_show.h"
@@ -37,40 +37,6 @@ class CTestOwner : public COsWindowOwner {
   void (*m_painter)(CTestOwner* owner, u8* pixels) = nullptr;
   std::vector<std::string> m_lines;  // the lines a wrapped draw produced
 };
-
-// Golden pictures: small PNG files in testdata/, compared with a
-// per-channel tolerance (font rasterisers differ slightly between
-// releases). QV_DIALOG_WRITE_GOLDEN=1 writes a missing golden; look at it.
-constexpr int GOLDEN_TOLERANCE = 48;
-
-void ExpectGolden(HWin window, const std::string& name) {
-  u32 width = 0, height = 0;
-  std::vector<u32> frame;
-  ASSERT_TRUE(WinHeadlessGetFrame(window, &width, &height, &frame));
-  const std::string path = std::string(QV_TESTDATA_DIR) + "/" + name + ".png";
-  u32 goldenWidth = 0, goldenHeight = 0;
-  std::vector<u32> golden;
-  if (!GpuPngRead(path, &goldenWidth, &goldenHeight, &golden)) {
-    const char* write = std::getenv("QV_DIALOG_WRITE_GOLDEN");
-    if (write && std::string(write) == "1") {
-      ASSERT_TRUE(GpuPngWrite(path, width, height, frame.data())) << path;
-      GTEST_SKIP() << "wrote new golden " << path;
-    }
-    FAIL() << "missing golden " << path << " (set QV_DIALOG_WRITE_GOLDEN=1 to create it)";
-  }
-  ASSERT_EQ(width, goldenWidth);
-  ASSERT_EQ(height, goldenHeight);
-  int differing = 0;
-  for (size_t i = 0; i < frame.size(); ++i) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int got = int((frame[i] >> shift) & 0xFF), want = int((golden[i] >> shift) & 0xFF);
-      if (std::abs(got - want) > GOLDEN_TOLERANCE && ++differing <= 5)
-        ADD_FAILURE() << name << " pixel (" << i % width << ", " << i / width << "): got "
-                      << std::hex << frame[i] << " want " << golden[i];
-    }
-  }
-  EXPECT_EQ(differing, 0) << name;
-}
 
 class Dialog : public ::testing::Test {
  protected:
@@ -216,7 +182,7 @@ TEST_F(Dialog, PaintedTextMatchesItsGolden) {
   OsWindowCreateFont(&m_owner, -11, false, true);
   m_owner.m_painter = PaintSample;
   OsWindowInvalidate(&m_owner);
-  ExpectGolden(OsWindowGetHandle(&m_owner), "dialog_text");
+  OsDialogExpectGolden(OsWindowGetHandle(&m_owner), QV_TESTDATA_DIR, "dialog_text");
 }
 
 void PaintWrapped(CTestOwner* owner, u8*) {

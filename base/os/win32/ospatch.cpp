@@ -248,6 +248,10 @@ void OsFileAllowAllAccess(const char16_t* path) {
 
 void OsMediaCenterLaunch() {}
 
+void OsPatchGetProgramFile(char16_t* dest) {
+  ProgramFile(dest);
+}
+
 void OsPatchSetProgramFile(const char16_t* path) {
   std::lock_guard<std::mutex> guard(s_lock);
   s_programFile = path ? path : u"";

@@ -37,6 +37,9 @@ bool OsPatchRunVerified(const char16_t* path, const void* data, u32 bytes, u32 f
 // 0 when this copy has written the program under its own name and started
 // it (this process should end); 1 when start-up may go on.
 u32 OsPatchApplySelfUpdate();
+// The program file the patch step replaces (its ".tmp" and ".%03u" names
+// are where it writes the new program).
+void OsPatchGetProgramFile(char16_t* dest);
 // Lets every user read and run the file; only its owner may change it.
 void OsFileAllowAllAccess(const char16_t* path);
 // Opens the media-centre shell after a start from it; no such shell here.

@@ -1,0 +1,215 @@
+// The start-up update flow: the update dialog's screens as golden pictures,
+// and the whole flow against the qvserver program over loopback, from an
+// empty data archive to the full install set (checked with qvarc verify)
+// and to a downloaded program handed to the patch step.
+#include "game/download/dlsplash.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/os/win32/osdialog.h"
+#include "base/os/win32/osdialog_testutil.h"
+#include "base/os/win32/ospatch.h"
+#include "base/rtl/crc.h"
+#include "game/const/constemb.h"
+#include "game/download/dlarchive.h"
+#include "game/download/dlsplash_internal.h"
+#include "game/download/dndlg.h"
+#include "game/download/download.h"
+#include "net/filecli/fcapi_testutil.h"
+#include "net/filecli/fcclient_testutil.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/instance.h"
+#include "platform/sys/process.h"
+#include "platform/window/window.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+using namespace FcClientTest;
+
+// The dialog's last frame against its golden picture in testdata/.
+void ExpectGolden(CDnDlg* dlg, const std::string& name) {
+  OsDialogExpectGolden(OsWindowGetHandle(dlg), QV_TESTDATA_DIR, name);
+}
+
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+// The update dialog driven step by step with file-client states.
+class UpdateDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
+    OsWindowSetLocaleForTest(1, 0);
+    SysClockSimulate(1000);
+    FileCliInitialize(&m_servers, &m_writer);
+  }
+  void TearDown() override {
+    delete m_dlg;
+    DownloadShutdown();
+    SysClockUseReal();
+    OsWindowSetLocaleForTest(-1, -1);
+    WinShutdown();
+  }
+  fctest::FakeServers m_servers;
+  fctest::FakeWriter m_writer;
+  CDnDlg* m_dlg = nullptr;
+};
+
+TEST_F(UpdateDialog, ScreensAndTheFailurePanel) {
+  m_dlg = DownloadNewFlowDialog(false);
+  const FileCliProgress none{};
+  ASSERT_TRUE(DownloadFlowDialogStep(m_dlg, FILECLI_STATE_CONNECTING, none));
+  ExpectGolden(m_dlg, "update_connecting");
+
+  // A connection failure adds the panel on top; its OK ends the flow.
+  ASSERT_TRUE(DownloadFlowDialogStep(m_dlg, FILECLI_STATE_CONNECT_FAILURE, none));
+  OsWindowInvalidate(m_dlg);
+  ExpectGolden(m_dlg, "update_failure");
+  m_dlg->Input(OsMsg{OS_MSG_KEY_DOWN, 0, 0, KEY_ENTER, 0, nullptr});
+  m_dlg->Input(OsMsg{OS_MSG_KEY_UP, 0, 0, KEY_ENTER, 0, nullptr});
+  EXPECT_FALSE(DownloadFlowDialogStep(m_dlg, FILECLI_STATE_CONNECT_FAILURE, none));
+}
+
+// The connecting bar grows ever more slowly and never reports full.
+TEST(ConnectingBar, GrowsEverMoreSlowly) {
+  u32 previous = 0, previousStep = ~0u;
+  for (u32 elapsed : {0u, 1u, 100u, 1000u, 2000u, 4000u, 8000u, 16000u}) {
+    const u32 value = DownloadConnectingBar(elapsed);
+    EXPECT_GE(value, previous) << elapsed;
+    EXPECT_LT(value, 4096u) << elapsed;
+    previous = value;
+  }
+  // Equal stretches of time add less and less.
+  for (u32 start : {2000u, 4000u, 6000u}) {
+    const u32 step = DownloadConnectingBar(start + 2000) - DownloadConnectingBar(start);
+    EXPECT_LE(step, previousStep) << start;
+    previousStep = step;
+  }
+}
+
+// ---- The whole flow against qvserver ------------------------------------------
+
+class SplashFlow : public FileClient {
+ protected:
+  void SetUp() override {
+    FileClient::SetUp();
+    std::filesystem::create_directories(Path("runtime"));
+    SysSetRuntimeFolder(Path("runtime").c_str());
+    ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
+    OsWindowSetLocaleForTest(1, 0);
+    DownloadArchiveSetFolderForTest(Wide(m_dir).c_str());
+    DownloadSetFileHostForTest(u"127.0.0.1");
+    DownloadSetInstallFolderForTest(Wide(m_dir).c_str());
+    OsPatchSetProgramFile(Wide(Path("Qv")).c_str());
+    s_launches.clear();
+    SysSetSpawnHook(RecordLaunch);
+  }
+  void TearDown() override {
+    if (!m_shutDown)
+      DownloadShutdown();
+    SysSetSpawnHook(nullptr);
+    OsPatchForgetLock();
+    OsPatchSetProgramFile(nullptr);
+    DownloadSetFileHostForTest(u"");
+    DownloadSetInstallFolderForTest(u"");
+    DownloadArchiveSetFolderForTest(nullptr);
+    OsWindowSetLocaleForTest(-1, -1);
+    WinShutdown();
+    FileClient::TearDown();
+  }
+  static bool RecordLaunch(const std::string& path, const std::vector<std::string>&) {
+    s_launches.push_back(path);
+    return true;
+  }
+  // The full install set: manifest 0's base ids (the dependency table and
+  // the program among them), each with a file version of its own.
+  static std::vector<ContentFile> InstallSet(u32 programFileId) {
+    u32 count = 0;
+    const u32* ids = ConstManifestGetFiles(0, &count);
+    std::vector<ContentFile> files;
+    Bytes table(4);  // the table starts with a word of its own
+    for (u32 k = 0; k < count; ++k) {
+      const u32 baseId = ids[k];
+      if (baseId == FILECLI_BASE_ID_DEPENDENCIES)
+        continue;
+      const u32 fileId = baseId == FILECLI_BASE_ID_PROGRAM ? programFileId : 0x40000 + baseId;
+      files.push_back({fileId, baseId, Generated(k, 3000 + 977 * k)});
+      for (u32 w : {fileId, baseId, 0u}) {
+        u8 b[4];
+        BytePut32(b, w);
+        table.insert(table.end(), b, b + 4);
+      }
+    }
+    files.push_back({DEP_FILE, FILECLI_BASE_ID_DEPENDENCIES, table});
+    return files;
+  }
+  std::string ServerSettings(u32 programFileId) const {
+    return "FileArchive = " + Path("content.dat") +
+           "\nFileProgramId = " + std::to_string(programFileId) +
+           "\nFileDependencyId = " + std::to_string(DEP_FILE) + "\n";
+  }
+  // Closes the data archive and runs qvarc verify on it.
+  int ShutdownAndVerify() {
+    DownloadShutdown();
+    m_shutDown = true;
+    return VerifyClosedArchive();
+  }
+  static inline std::vector<std::string> s_launches;
+  bool m_shutDown = false;
+};
+
+TEST_F(SplashFlow, EmptyArchiveIsBroughtUpToDate) {
+  const std::vector<ContentFile> files = InstallSet(ConstGetProgramFileId());
+  WriteContentArchive(Path("content.dat"), files, {});
+  CQvServerProcess server(ServerSettings(ConstGetProgramFileId()));
+  ASSERT_TRUE(server.Start());
+
+  ASSERT_TRUE(DownloadStartup());
+  EXPECT_TRUE(DownloadRunSplash(false, false, false, 0, false));
+  EXPECT_EQ(DownloadGetStepForTest(), u32(DOWNLOAD_STEP_DONE));
+  EXPECT_TRUE(s_launches.empty()) << "the current build starts no patch";
+  // The dialog stays on screen, drawn in its final state, until closed.
+  ASSERT_NE(DownloadGetSplashDialogForTest(), nullptr);
+  ExpectGolden(DownloadGetSplashDialogForTest(), "update_done");
+  for (const ContentFile& f : files) {
+    if (f.baseId != FILECLI_BASE_ID_DEPENDENCIES)
+      EXPECT_TRUE(FcArchiveIsPresent(DownloadArchiveGetHandle(), f.fileId, f.baseId)) << f.fileId;
+  }
+  DownloadCloseSplash();
+  EXPECT_EQ(ShutdownAndVerify(), QVARC_OK);
+}
+
+// A newer program on the servers is downloaded and handed to the patch
+// step, which writes it beside the program and starts it (recorded here,
+// never run); the flow then ends the program.
+TEST_F(SplashFlow, NewProgramGoesToThePatchStep) {
+  const u32 newProgram = ConstGetProgramFileId() + 1;
+  const std::vector<ContentFile> files = InstallSet(newProgram);
+  WriteContentArchive(Path("content.dat"), files, {});
+  CQvServerProcess server(ServerSettings(newProgram));
+  ASSERT_TRUE(server.Start());
+
+  ASSERT_TRUE(DownloadStartup());
+  EXPECT_FALSE(DownloadRunSplash(false, false, false, 0, false));
+  EXPECT_EQ(DownloadGetStepForTest(), u32(DOWNLOAD_STEP_PROGRAM_READY));
+  ASSERT_EQ(s_launches.size(), 1u);
+  EXPECT_EQ(s_launches[0], Path("Qv.tmp"));
+  std::ifstream written(Path("Qv.tmp"), std::ios::binary);
+  const Bytes data((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  for (const ContentFile& f : files) {
+    if (f.fileId == newProgram)
+      EXPECT_EQ(data, f.data);
+  }
+  u32 bytes = 0, crc = 0;
+  ASSERT_TRUE(DownloadGetReceivedVersion(newProgram, &bytes, &crc));
+  EXPECT_EQ(crc, Crc32FileVersion(data.data(), data.size(), newProgram));
+  EXPECT_EQ(ShutdownAndVerify(), QVARC_OK);
+}
+
+}  // namespace
