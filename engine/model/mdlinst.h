@@ -162,6 +162,10 @@ struct ModelInstance : CRefObject {
 };
 
 ModelInstance* ModelFromHandle(HModel model);
+// Constructs, builds and wraps an instance on the two records (which it
+// acquires).
+HModel ModelCreateOn(ModelGeometryRecord* geom, ModelSkeletonRecord* skel, const Coord3f& position,
+                     u32 flags, const HGrTexture* textures);
 // Graphics objects of the instance (mdlbuild.cpp); the placeholder ring when
 // the file gives nothing to draw.
 void ModelBuild(ModelInstance* inst);

@@ -120,6 +120,10 @@ struct MdlGeometry {
   u32 emitterCount;
   u32 obstacleCount;
   u32 collisionCount;
+  // The collision layers, one after another: {u32 index count, u32 vertex
+  // count, u16 indices (whole triangles, each below the vertex count), f32
+  // positions}; null when there are none.
+  const u8* collisionLayers;
   bool texTypes;              // the stages carry a texture type byte
   const u8* visGroups;        // {n, n x {type, index}} each; or null
   TArray<MdlGeosetHdr> geosets;
