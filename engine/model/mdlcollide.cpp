@@ -18,9 +18,10 @@ const Coord3f DOWN{0, 0, 1};
 // Corner points of the last collision-geoset query, kept between calls.
 std::vector<Coord3f> s_points;
 
-// The layers of a geometry as geosets, made once per geometry record (the
-// parse has checked their sizes and indices).
-const std::vector<HGrGeoset>& Layers(ModelGeometryRecord* rec) {
+}  // namespace
+
+// The parse has checked the layers' sizes and indices.
+const std::vector<HGrGeoset>& ModelCollisionLayers(ModelGeometryRecord* rec) {
   if (rec->collisionBuilt)
     return rec->collisionGeosets;
   rec->collisionBuilt = true;
@@ -38,10 +39,12 @@ const std::vector<HGrGeoset>& Layers(ModelGeometryRecord* rec) {
   return rec->collisionGeosets;
 }
 
+namespace {
+
 // The geoset of a 1-based layer with the instance's world transform on the
 // world slot; null for no layer.
 HGrGeoset PlacedLayer(ModelInstance* inst, u32 layer) {
-  const std::vector<HGrGeoset>& layers = Layers(inst->geom);
+  const std::vector<HGrGeoset>& layers = ModelCollisionLayers(inst->geom);
   if (layer == 0 || layer > layers.size())
     return nullptr;
   ModelLoadWorldTransform(inst, false);
@@ -59,7 +62,7 @@ u32 Bits(float v) {
 }  // namespace
 
 u32 ModelGetCollisionLayerCount(HModel model) {
-  return u32(Layers(ModelFromHandle(model)->geom).size());
+  return u32(ModelCollisionLayers(ModelFromHandle(model)->geom).size());
 }
 
 bool ModelQueryAltitude(HModel model, const Coord3f& position, u32 layer, float radius,
@@ -78,7 +81,7 @@ bool ModelIntersectSegment(HModel model, const Coord3f& origin, const Coord3f& d
   ASSERTMSG(dist, "dist");
   ASSERTMSG(layer, "layer");
   ModelInstance* inst = ModelFromHandle(model);
-  const u32 count = u32(Layers(inst->geom).size());
+  const u32 count = u32(ModelCollisionLayers(inst->geom).size());
   for (u32 l = 1; l <= count; ++l) {
     float d = *dist;
     if (GrGeosetIntersectRay(PlacedLayer(inst, l), origin, direction, radius, &d)) {

@@ -8,12 +8,18 @@
 // and leaves its outputs alone. Frame thread only.
 #pragma once
 
+#include <vector>
+
 #include "engine/gr/grgeoset.h"
 #include "engine/model/mdlapi.h"
 
 constexpr float MODEL_COLLISION_RAISE = 12000.0f;
 
 u32 ModelGetCollisionLayerCount(HModel model);
+// The layers of a geometry as position-only geosets (borrowed; made at the
+// first call and kept with the record).
+struct ModelGeometryRecord;
+const std::vector<HGrGeoset>& ModelCollisionLayers(ModelGeometryRecord* geom);
 // True, with the height of the first surface of the layer under the point
 // (the ray widened to a cylinder of the radius).
 bool ModelQueryAltitude(HModel model, const Coord3f& position, u32 layer, float radius,

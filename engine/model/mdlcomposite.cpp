@@ -9,6 +9,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "engine/model/mdlcombine.h"
+#include "engine/model/mdleffectmodel.h"
 #include "engine/model/mdleffects.h"
 #include "engine/model/mdlevents.h"
 #include "engine/model/mdlinst.h"
@@ -146,6 +147,7 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   for (ModelGeometryRecord* file : files) ModelFileRelease(file, false);
 
   ModelBuild(inst);
+  ModelRebuildEffectModel(inst);
   GrModelSetLayer(inst->grModel, RENDER_LAYER_COMPOSITE);
   if (inst->effectModel)
     GrModelSetLayer(inst->effectModel, RENDER_LAYER_COMPOSITE);

@@ -124,6 +124,7 @@ struct ModelInstance : CRefObject {
   HGrModel grModel = nullptr;
   u32 worldCount = 1;  // world transforms of the graphics model
   HGrModel effectModel = nullptr;
+  u32 effectModelKind = 0;  // mdleffectmodel.h
   float fadeDistanceSq = 0;
   u32 impostor = 0;  // impostor id (mdlimpostor.h), 0 for none
   ModelBlendTiming blend;
