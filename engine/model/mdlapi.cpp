@@ -365,16 +365,19 @@ void ModelChooseDetail(ModelInstance* inst, u32 renderFlags) {
   inst->flags |= MDLI_DIRTY;
 }
 
+bool ModelFadeTestRuns(const ModelInstance* inst) {
+  return (inst->flags & MDLI_FADES) && ModelImpostorsAreCreated() && !s_alwaysAnimate;
+}
+
 void ModelRender(HModel model, float seconds, ModelRenderList* list, u32 renderFlags) {
   ModelInstance* inst = ModelFromHandle(model);
   const s32 dt = Units(seconds);
-  if ((inst->flags & MDLI_FADES) && ModelImpostorsAreCreated()) {
-    if (!s_alwaysAnimate) {
-      if (ModelFadeTest(inst, list, renderFlags))
-        return;
-    } else if (inst->targetOpacity != inst->appliedOpacity) {
-      ModelApplyOpacity(inst, inst->targetOpacity);
-    }
+  if (ModelFadeTestRuns(inst)) {
+    if (ModelFadeTest(inst, list, renderFlags))
+      return;
+  } else if ((inst->flags & MDLI_FADES) && ModelImpostorsAreCreated() &&
+             inst->targetOpacity != inst->appliedOpacity) {
+    ModelApplyOpacity(inst, inst->targetOpacity);  // always animating
   }
   if (inst->flags & MDLI_VALID) {
     ModelChooseDetail(inst, renderFlags);

@@ -19,6 +19,7 @@
 #include "engine/model/mdlcache.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlseq.h"
+#include "engine/model/mdltest_fixture.h"
 #include "engine/model/mdlview.h"
 #include "tools/model/mdlwrite.h"
 
@@ -60,27 +61,13 @@ std::vector<u8> File(float radius, float b, float c, float fade = 1000) {
                                MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
 }
 
-class ImpostorTest : public GrArchiveTest {
+class ImpostorTest : public ModelFixture {
  protected:
-  void SetUp() override {
-    GrArchiveTest::SetUp();
-    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
-    ModelSetView(0, -100, 0, 0, 1, 0);
-  }
   void TearDown() override {
     for (auto it = models.rbegin(); it != models.rend(); ++it) HandleClose(*it);
+    models.clear();
     ModelImpostorsRelease();
-    ModelDestroyAll();
-    TimeUseReal();
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
-    GrArchiveTest::TearDown();
+    ModelFixture::TearDown();
   }
   void RenderTargets(bool on) {
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
@@ -88,17 +75,9 @@ class ImpostorTest : public GrArchiveTest {
                           on ? GR_CAPS_RENDER_TARGETS : 0);
   }
   HModel Create(const std::u16string& name, const Coord3f& at = {0, 0, 0}) {
-    HModel m = ModelCreateEx(name.c_str(), at, 0, nullptr);
-    models.push_back(m);
-    return m;
+    return Keep(ModelCreateEx(name.c_str(), at, 0, nullptr));
   }
   u32 Imp(HModel m) { return ModelFromHandle(m)->impostor; }
-  std::u16string Put(const std::u16string& path, const std::vector<u8>& bytes) {
-    io.m_disk[path] = bytes;
-    return path;
-  }
-  PropContext* context = nullptr;
-  std::vector<HModel> models;
 };
 
 TEST(ImpostorOctant, DirectionsMapToTheNearestView) {
@@ -328,6 +307,16 @@ TEST_F(ImpostorTest, RenderSwapsModelAndImpostorWithDistance) {
     EXPECT_EQ(d.applied, s.drawn.applied) << "step " << n;
     ++n;
   }
+  // Fading stopped in the middle of a cross-fade: the model gets its full
+  // opacity back.
+  ModelUpdateAll(0.75f);
+  ModelSetView(-5000, 0, 0, 1, 0, 0);
+  EXPECT_EQ(Render(m).applied, 127);
+  ModelSetFadeDistance(m, std::numeric_limits<float>::infinity());
+  const Drawn d = Render(m);
+  EXPECT_FALSE(d.quad);
+  EXPECT_TRUE(d.model);
+  EXPECT_EQ(d.applied, 255);
 }
 
 TEST_F(ImpostorTest, ModelsWithoutAnActiveImpostorAreDrawnInFullAtAnyDistance) {

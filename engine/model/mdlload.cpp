@@ -465,9 +465,10 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
   }
   if (!r->Take(4ull * soundCount, &skel->soundSequences) ||
       !r->Take(u64(MDL_SOUND_EVENT_BYTES) * soundCount, &skel->soundEvents) ||
-      !r->Take(12ull * dependencyCount))
+      !r->Take(12ull * dependencyCount, &skel->dependencies))
     return MDL_PARSE_SOUNDS;
   skel->soundEventCount = soundCount;
+  skel->dependencyCount = dependencyCount;
   if (texAnimCount) {
     const u8* heads;
     if (!r->Take(20ull * texAnimCount, &heads))
@@ -569,8 +570,9 @@ void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->scalarTracks.SetCount(0);
   skel->byteTracks.SetCount(0);
   skel->vectorTracks.SetCount(0);
-  skel->soundEventCount = skel->spawnCount = 0;
+  skel->soundEventCount = skel->spawnCount = skel->dependencyCount = 0;
   skel->soundSequences = skel->soundEvents = skel->spawnTimes = skel->spawnRecords = nullptr;
+  skel->dependencies = nullptr;
   for (auto& slot : skel->extents) {
     slot[0] = 36;
     slot[1] = 72;

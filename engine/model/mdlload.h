@@ -245,6 +245,9 @@ struct MdlSkeleton {
   u32 soundEventCount;
   const u8* soundSequences;
   const u8* soundEvents;
+  // Dependency records: {u32 sound path index, u32, u32 key}, by key.
+  u32 dependencyCount;
+  const u8* dependencies;
   // Spawn events: spawnCount i32 times, then {u32 kind, u32 name index}.
   u32 spawnCount;
   const u8* spawnTimes;

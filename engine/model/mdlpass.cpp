@@ -213,7 +213,7 @@ u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32
       inst->state &= ~MDLS_FADING_IN;
     ModelApplyOpacity(inst, u8(a * 255));
   } else if (inst->targetOpacity != inst->appliedOpacity &&
-             (!inst->impostor || ModelImpostorGetFade(inst->impostor) < 0)) {
+             (!ModelFadeTestRuns(inst) || ModelImpostorGetFade(inst->impostor) < 0)) {
     // While an impostor cross-fades, the fade test sets the opacity.
     ModelApplyOpacity(inst, inst->targetOpacity);
   }

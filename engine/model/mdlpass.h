@@ -16,6 +16,9 @@ constexpr s32 MODEL_FADE_IN_UNITS = 40000;  // 0.4 s
 // then not rendered at all; with MODEL_RENDER_KEEP_OPACITY the quad alone
 // is drawn as soon as it is wanted.
 bool ModelFadeTest(ModelInstance* inst, ModelRenderList* list, u32 renderFlags);
+// Whether ModelRender runs the fade test on the instance: it fades, the
+// impostor sheets exist and the always-animate switch is off.
+bool ModelFadeTestRuns(const ModelInstance* inst);
 // The instance's flags word after the pass.
 u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32 renderFlags);
 // Appends the graphics models without animating.
