@@ -222,6 +222,10 @@ void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child) {
   if (it == list.end())
     return;
   list.erase(it);
+  ModelDropLink(parent, child);
+}
+
+void ModelDropLink(ModelInstance* parent, ModelInstance* child) {
   ModelBindCloudEmitters(parent, child, false);
   child->flags &= ~(MDLI_LINKED | MDLI_ONE_SHOT | MDLI_FOLLOW_OPACITY | MDLI_FOLLOW_SEQUENCES |
                     MDLI_WORLD_SPACE_CHILD);

@@ -58,14 +58,7 @@ void MoveActionPoints(ModelInstance* inst, std::vector<ModelActionPoint>* old,
         break;
       }
     }
-    for (ModelInstance* child : from.children) {
-      child->flags &= ~(MDLI_LINKED | MDLI_ONE_SHOT | MDLI_FOLLOW_OPACITY | MDLI_FOLLOW_SEQUENCES |
-                        MDLI_WORLD_SPACE_CHILD);
-      child->flags |= MDLI_DIRTY;
-      --inst->linkedCount;
-      if (--child->m_refCount == 0)
-        delete child;
-    }
+    for (ModelInstance* child : from.children) ModelDropLink(inst, child);
   }
 }
 

@@ -154,14 +154,7 @@ TEST_F(CompositeTest, ASkeletonNotMadeForCombiningIsRefused) {
 
 TEST_F(CompositeTest, ArchiveFilesByTheirIds) {
   HModel m = FromSkeleton();
-  const std::vector<u8> arm = MdlTestFile(Piece(0, 0x100), Body());
-  char16_t stream[FILE_ID_MAX_PATH];
-  FileIdStreamToName(0x321, 2, stream);
-  HFile file = FileOpen(stream, FILE_OPEN_WRITE, nullptr);
-  ASSERT_NE(file, nullptr);
-  FileWrite(file, arm.data(), u32(arm.size()));
-  HandleClose(file);
-  io.RunAll();
+  StoreBloated(0x321, MdlTestFile(Piece(0, 0x100), Body()));
   const u32 ids[] = {0x321};
   u32 results[1] = {};
   ModelSetGeometryById(m, 1, ids, results);

@@ -12,6 +12,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "engine/gr/grbuild.h"
+#include "engine/gr/grmatrix.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlcollide.h"
@@ -30,16 +31,10 @@ constexpr u32 RED_SEE_THROUGH = 0x60FF0000, GREEN_SEE_THROUGH = 0x6000FF00,
               BLUE_SEE_THROUGH = 0x600000FF;
 constexpr u32 LAYER_LINES = 0x400000, LAYER_MISSING_EFFECT = 0x400062, LAYER_FLAT = 26;
 
-Coord3f Sub(const Coord3f& a, const Coord3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Coord3f Add(const Coord3f& a, const Coord3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Coord3f Scale(const Coord3f& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(const Coord3f& a, const Coord3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Coord3f Cross(const Coord3f& a, const Coord3f& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+// A unit vector; a zero vector stays zero.
 Coord3f Normalise(const Coord3f& v) {
-  const float len = std::sqrt(Dot(v, v));
-  return len > 0 ? Scale(v, 1 / len) : v;
+  const float len = std::sqrt(GrVecDot(v, v));
+  return len > 0 ? GrVecScale(v, 1 / len) : v;
 }
 
 // One-layer material on a solid texture.
@@ -156,7 +151,7 @@ std::vector<Coord3f> Clip(const std::vector<Coord3f>& poly, const std::array<flo
   std::vector<float> s(poly.size());
   bool cut = false, below = false;
   for (size_t i = 0; i < poly.size(); ++i) {
-    s[i] = Dot(n, poly[i]) + plane[3];
+    s[i] = GrVecDot(n, poly[i]) + plane[3];
     cut = cut || s[i] > CLIP_EPSILON;
     below = below || s[i] < -CLIP_EPSILON;
   }
@@ -172,7 +167,7 @@ std::vector<Coord3f> Clip(const std::vector<Coord3f>& poly, const std::array<flo
     if ((s[i] > CLIP_EPSILON) != (s[j] > CLIP_EPSILON) &&
         std::fabs(s[i] - s[j]) > 0) {
       const float t = s[i] / (s[i] - s[j]);
-      out.push_back(Add(poly[i], Scale(Sub(poly[j], poly[i]), t)));
+      out.push_back(GrVecAdd(poly[i], GrVecScale(GrVecSub(poly[j], poly[i]), t)));
     }
   }
   return out;
@@ -187,17 +182,17 @@ HGrGeoset GroupVolume(const std::array<float, 4>* planes, u32 count, const char1
   for (u32 i = 0; i < count; ++i) {
     const Coord3f n{planes[i][0], planes[i][1], planes[i][2]};
     const Coord3f r = std::fabs(n.z) > 0.95f ? Coord3f{1, 0, 0} : Coord3f{0, 0, -1};
-    const Coord3f t1 = Normalise(Cross(r, n)), t2 = Normalise(Cross(n, t1));
-    const Coord3f centre = Scale(n, -planes[i][3]);
-    if (!(std::fabs(Dot(n, centre) + planes[i][3]) < 1e-2f)) {
+    const Coord3f t1 = Normalise(GrVecCross(r, n)), t2 = Normalise(GrVecCross(n, t1));
+    const Coord3f centre = GrVecScale(n, -planes[i][3]);
+    if (!(std::fabs(GrVecDot(n, centre) + planes[i][3]) < 1e-2f)) {
       CFileRefName ref;
       FileRefName(&ref, name);
       LogPrintf(2, u"Model: collision plane of '%s' left out (normal not of unit length)", ref.Get());
       continue;
     }
-    const Coord3f a = Scale(t1, PLANE_HALF_SIZE), b = Scale(t2, PLANE_HALF_SIZE);
-    std::vector<Coord3f> poly = {Add(Add(centre, a), b), Add(Sub(centre, a), b),
-                                 Sub(Sub(centre, a), b), Sub(Add(centre, a), b)};
+    const Coord3f a = GrVecScale(t1, PLANE_HALF_SIZE), b = GrVecScale(t2, PLANE_HALF_SIZE);
+    std::vector<Coord3f> poly = {GrVecAdd(GrVecAdd(centre, a), b), GrVecAdd(GrVecSub(centre, a), b),
+                                 GrVecSub(GrVecSub(centre, a), b), GrVecSub(GrVecAdd(centre, a), b)};
     for (u32 j = 0; j < count && !poly.empty(); ++j)
       if (j != i)
         poly = Clip(poly, planes[j]);
@@ -280,9 +275,9 @@ void AddRibbons(const ModelInstance* inst, const CollisionData& data, Parts* par
       inst, data,
       [&](const PathPoint& p, const PathPoint& q) {
         const Coord3f along = Normalise({q.at.x - p.at.x, q.at.y - p.at.y, 0});
-        const Coord3f side = Scale({-along.y, along.x, 0}, p.kind ? 5.0f : 10.0f);
-        ribbons[p.kind ? 1 : 0].Add(Add(p.at, side), Add(q.at, side), Sub(q.at, side),
-                                    Sub(p.at, side));
+        const Coord3f side = GrVecScale({-along.y, along.x, 0}, p.kind ? 5.0f : 10.0f);
+        ribbons[p.kind ? 1 : 0].Add(GrVecAdd(p.at, side), GrVecAdd(q.at, side), GrVecSub(q.at, side),
+                                    GrVecSub(p.at, side));
       },
       [&](const PathPoint& p) {
         const float h = 20;
@@ -331,7 +326,7 @@ HGrGeoset NormalLines(const MdlGeosetHdr& s) {
         std::memcpy(&dir, src + Offset(fvf, bit), 12);
       Coord3f p;
       std::memcpy(&p, src, 12);
-      p = Add(p, Scale(dir, 4.0f));
+      p = GrVecAdd(p, GrVecScale(dir, 4.0f));
       vertices.insert(vertices.end(), src, src + s.stride);
       vertices.insert(vertices.end(), src, src + s.stride);
       std::memcpy(vertices.data() + vertices.size() - s.stride, &p, 12);
@@ -413,7 +408,7 @@ void AddSoundEvents(const ModelInstance* inst, Parts* parts) {
     const Coord3f at{float(s16(ByteGet16(r + 12))), float(s16(ByteGet16(r + 14))),
                      float(s16(ByteGet16(r + 16)))};
     const u32 boxColour = 0xA80000FF, ringColour = 0x7F00FF00;
-    parts->Add(GrBuildBoxGeoset(Sub(at, {5, 5, 5}), Add(at, {5, 5, 5})),
+    parts->Add(GrBuildBoxGeoset(GrVecSub(at, {5, 5, 5}), GrVecAdd(at, {5, 5, 5})),
                GrMaterialCreateColorEx(&boxColour, 0x180, 0));
     const float centre[2] = {at.x, at.y};
     const float z[2] = {at.z - 50, at.z};

@@ -176,6 +176,8 @@ void ModelLoadWorldTransform(ModelInstance* inst, bool set);
 void ModelApplyOpacity(ModelInstance* inst, u8 opacity);
 void ModelChooseDetail(ModelInstance* inst, u32 renderFlags);
 void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child);
+// The rest of an unlink once the child is out of its action point's list.
+void ModelDropLink(ModelInstance* parent, ModelInstance* child);
 // ModelLink on instances (the spawn events link without handles).
 void ModelLinkInstance(ModelInstance* parent, u32 key, ModelInstance* child, u32 linkFlags);
 u32 ModelKeyPointKey(const ModelInstance* inst, u32 point);

@@ -100,6 +100,18 @@ class ModelFixture : public GrArchiveTest {
     io.m_disk[path] = bytes;
     return path;
   }
+  // A model file's bloated stream in the archive; answers the file-id name.
+  std::u16string StoreBloated(u32 fileId, const std::vector<u8>& bytes) {
+    char16_t name[FILE_ID_MAX_PATH];
+    FileIdStreamToName(fileId, 2, name);
+    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    EXPECT_NE(file, nullptr);
+    FileWrite(file, bytes.data(), u32(bytes.size()));
+    HandleClose(file);
+    io.RunAll();
+    FileIdToName(fileId, name);
+    return name;
+  }
   HModel Keep(HModel m) {
     EXPECT_NE(m, nullptr);
     models.push_back(m);
