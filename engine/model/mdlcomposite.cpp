@@ -62,6 +62,43 @@ void MoveActionPoints(ModelInstance* inst, std::vector<ModelActionPoint>* old,
   }
 }
 
+// The sequence slots point into the skeleton's tables, which a rebuild
+// parses anew: they are kept by sequence id and found again afterwards (a
+// slot whose sequence is gone stops; the main slot falls back to the first).
+struct KeptSlots {
+  static constexpr u32 NONE = 0xFFFFFFFF;
+  u32 current = NONE, blending = NONE;
+  std::vector<u32> deformers;
+
+  static u32 Id(const ModelSeqSlot& slot) { return slot.seq ? slot.seq->id : NONE; }
+  static const MdlSequence* Find(const MdlSkeleton& k, u32 id) {
+    for (u32 i = 0; id != NONE && i < k.sequences.Count(); ++i)
+      if (k.sequences[i].id == id)
+        return &k.sequences[i];
+    return nullptr;
+  }
+  explicit KeptSlots(const ModelInstance& inst)
+      : current(Id(inst.current)), blending(Id(inst.blending)) {
+    for (const ModelDeformerEntry& d : inst.deformers) deformers.push_back(Id(d.slot));
+  }
+  void Restore(ModelInstance* inst, std::vector<ModelDeformerEntry> kept) const {
+    const MdlSkeleton& k = inst->skel->data;
+    inst->current.seq = Find(k, current);
+    if (!inst->current.seq)
+      inst->current = k.sequences.Count() ? ModelSeqSlot{0, k.sequences[0].start, &k.sequences[0]}
+                                          : ModelSeqSlot{};
+    inst->blending.seq = Find(k, blending);
+    if (!inst->blending.seq)
+      inst->blending = ModelSeqSlot{};
+    inst->deformers.clear();
+    for (size_t i = 0; i < kept.size(); ++i) {
+      kept[i].slot.seq = Find(k, deformers[i]);
+      if (kept[i].slot.seq && kept[i].bone < k.bones.Count())
+        inst->deformers.push_back(kept[i]);
+    }
+  }
+};
+
 }  // namespace
 
 HModel ModelCreateFromSkeleton(const char16_t* skeletonFile, const Coord3f& position, u32 flags,
@@ -106,6 +143,7 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   for (u32 p = 0; p < oldKeys.size(); ++p) oldKeys[p] = ModelKeyPointKey(inst, p);
   std::vector<ModelActionPoint> oldPoints = std::move(inst->actionPoints);
   inst->actionPoints.clear();
+  const KeptSlots slots(*inst);
   std::vector<ModelDeformerEntry> deformers = std::move(inst->deformers);
 
   CopySkeleton(static_cast<const ModelSkeletonRecord&>(*skel->parent), skel);
@@ -139,6 +177,8 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   }
   for (ModelGeometryRecord* file : files) ModelFileRelease(file, false);
 
+  slots.Restore(inst, std::move(deformers));
+
   ModelBuild(inst);
   ModelRebuildEffectModel(inst);
   GrModelSetLayer(inst->grModel, RENDER_LAYER_COMPOSITE);
@@ -153,7 +193,6 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   MoveActionPoints(inst, &oldPoints, oldKeys);
   for (ModelActionPoint& point : inst->actionPoints)
     for (ModelInstance* child : point.children) ModelBindCloudEmitters(inst, child, true);
-  inst->deformers = std::move(deformers);
   inst->visibilityMask = 0xFFFFFFFF;
   inst->flags |= MDLI_DIRTY;
   if (inst->appliedOpacity != 255)

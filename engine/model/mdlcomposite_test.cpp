@@ -138,6 +138,10 @@ TEST_F(CompositeTest, DressingAgainKeepsLinksAndReplacesTheGeometry) {
   ASSERT_EQ(inst->actionPoints[0].children.size(), 1u);
   EXPECT_EQ(inst->actionPoints[0].children[0], ModelFromHandle(sword));
   EXPECT_TRUE(inst->flags & MDLI_DIRTY);
+  // The sequence clock points into the rebuilt skeleton.
+  ASSERT_EQ(inst->skel->data.sequences.Count(), 1u);
+  EXPECT_EQ(inst->current.seq, &inst->skel->data.sequences[0]);
+  EXPECT_EQ(inst->blending.seq, nullptr);
 }
 
 TEST_F(CompositeTest, ASkeletonNotMadeForCombiningIsRefused) {
