@@ -126,8 +126,17 @@ HModel ModelCreate(const char16_t* fileName, const Coord3f& position) {
 
 HModel ModelCreateEx(const char16_t* fileName, const Coord3f& position, u32 flags,
                      const HGrTexture* textures) {
+  ModelGeometryRecord* geom = nullptr;
+  ModelSkeletonRecord* skel = nullptr;
+  ModelFileLoad(fileName, &geom, &skel);
+  return ModelCreateOn(geom, skel, position, flags, textures);
+}
+
+HModel ModelCreateOn(ModelGeometryRecord* geom, ModelSkeletonRecord* skel, const Coord3f& position,
+                     u32 flags, const HGrTexture* textures) {
   auto* inst = new ModelInstance();
-  ModelFileLoad(fileName, &inst->geom, &inst->skel);
+  inst->geom = geom;
+  inst->skel = skel;
   inst->position = position;
   inst->flags = flags | CREATE_FLAGS;
   ModelCountInstance(true);
@@ -145,6 +154,7 @@ HModel ModelCreateEx(const char16_t* fileName, const Coord3f& position, u32 flag
     inst->impostor = ModelImpostorCreate(inst->geom, inst->skel, position, inst->forward, inst->up,
                                          MODEL_IMPOSTOR_ANGLES, flags & 0x40);
     inst->fadeDistanceSq = k.fadeDistance * k.fadeDistance;
+    inst->flags |= MDLI_FADES;
   }
   if (textures)
     for (u32 i = 0; i < MODEL_NUM_TEX_BLITIDS; ++i)
@@ -212,6 +222,10 @@ void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child) {
   if (it == list.end())
     return;
   list.erase(it);
+  ModelDropLink(parent, child);
+}
+
+void ModelDropLink(ModelInstance* parent, ModelInstance* child) {
   ModelBindCloudEmitters(parent, child, false);
   child->flags &= ~(MDLI_LINKED | MDLI_ONE_SHOT | MDLI_FOLLOW_OPACITY | MDLI_FOLLOW_SEQUENCES |
                     MDLI_WORLD_SPACE_CHILD);
@@ -261,6 +275,20 @@ void ModelApplyOpacity(ModelInstance* inst, u8 opacity) {
     ASSERT(m);
     GrModelSetSubmodelMaterial(inst->grModel, i, m);
   }
+}
+
+void ModelSetFadeDistance(HModel model, float distance) {
+  ModelInstance* inst = ModelFromHandle(model);
+  const MdlSkeleton& k = inst->skel->data;
+  if (!(k.skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) || !(inst->flags & MDLI_VALID))
+    return;
+  if (distance == 0)
+    distance = k.fadeDistance;
+  inst->fadeDistanceSq = distance * std::fabs(distance);
+  if (distance == INF)
+    inst->flags = (inst->flags & ~MDLI_FADES) | MDLI_DIRTY;
+  else if (inst->impostor)
+    inst->flags |= MDLI_FADES;
 }
 
 void ModelSetPosition(HModel model, const Coord3f& position, const Coord3f& forward,
@@ -341,9 +369,20 @@ void ModelChooseDetail(ModelInstance* inst, u32 renderFlags) {
   inst->flags |= MDLI_DIRTY;
 }
 
+bool ModelFadeTestRuns(const ModelInstance* inst) {
+  return (inst->flags & MDLI_FADES) && ModelImpostorsAreCreated() && !s_alwaysAnimate;
+}
+
 void ModelRender(HModel model, float seconds, ModelRenderList* list, u32 renderFlags) {
   ModelInstance* inst = ModelFromHandle(model);
   const s32 dt = Units(seconds);
+  if (ModelFadeTestRuns(inst)) {
+    if (ModelFadeTest(inst, list, renderFlags))
+      return;
+  } else if ((inst->flags & MDLI_FADES) && ModelImpostorsAreCreated() &&
+             inst->targetOpacity != inst->appliedOpacity) {
+    ModelApplyOpacity(inst, inst->targetOpacity);  // always animating
+  }
   if (inst->flags & MDLI_VALID) {
     ModelChooseDetail(inst, renderFlags);
     const u32 geosets = inst->geom->data.geosets.Count();
@@ -386,6 +425,7 @@ void ModelSetFullDetail(bool on) { s_fullDetail += on ? 1 : -1; }
 void ModelSetFullAnimationRate(bool on) { s_fullAnimationRate += on ? 1 : -1; }
 
 void ModelDestroyAll() {
+  s_purgeUnits = 0;  // a new start counts its ten seconds afresh
   ModelPreloadDestroyAll();
   ModelFileDestroyIdle();
   ModelMaterialsShutdown();

@@ -68,6 +68,10 @@ u32 ModelGetFileFlags(HModel model);
 
 void ModelSetOpacity(HModel model, u8 opacity);
 u8 ModelGetOpacity(HModel model);
+// Only for a valid model whose file allows impostors: 0 restores the
+// file's fade distance, +infinity stops the fading; the square is kept
+// with the distance's sign.
+void ModelSetFadeDistance(HModel model, float distance);
 void ModelSetPosition(HModel model, const Coord3f& position, const Coord3f& forward,
                       const Coord3f& up);
 void ModelSetPositionFacing(HModel model, const Coord3f& position, const Coord3f& forward);

@@ -158,6 +158,7 @@ ModelGeometryRecord::~ModelGeometryRecord() {
   }
   for (std::vector<HGrGeoset>& level : geosetLevels)
     for (HGrGeoset geoset : level) HandleCloseSafe(geoset);
+  for (HGrGeoset geoset : collisionGeosets) HandleCloseSafe(geoset);
 }
 
 ModelSkeletonRecord::~ModelSkeletonRecord() { ReleaseLineage(this); }
@@ -259,6 +260,13 @@ void ModelFileRelease(ModelFileRecord* record, bool destroyNow) {
   ASSERT(record && record->instances && !record->unused);
   if (--record->instances)
     return;
+  if (record->isPrivate) {
+    ModelFileRecord* parent = record->parent;
+    delete record;
+    if (parent)
+      ModelFileRelease(parent, destroyNow);
+    return;
+  }
   if (destroyNow) {
     Destroy(record);
     return;

@@ -35,6 +35,11 @@ struct ModelFileRecord {
   bool unused = false;
   u32 stamp = 0;  // TimeGetMs when it became unused
   std::list<ModelFileRecord*>::iterator unusedPos;
+  // A private record belongs to one instance and is not cached: it is
+  // deleted with its last instance count. A private skeleton names the
+  // file's cached record it copies (and holds one count on it).
+  bool isPrivate = false;
+  ModelFileRecord* parent = nullptr;
 };
 
 struct ModelGeometryRecord : ModelFileRecord {
@@ -45,6 +50,9 @@ struct ModelGeometryRecord : ModelFileRecord {
   // and 3 may be duplicates of the level before).
   bool geosetsBuilt = false;
   std::vector<HGrGeoset> geosetLevels[3];
+  // The collision layers as position-only geosets, made at the first query.
+  bool collisionBuilt = false;
+  std::vector<HGrGeoset> collisionGeosets;
   // Textures, loaded on demand by the first instance that needs them: one
   // per texture path, and the default and paired texture of each blit slot.
   std::vector<HGrTexture> baseTexs;
@@ -100,7 +108,8 @@ HFile ModelLoadCollision(const char16_t* name, u32* error);
 bool ModelFileIsCached(u32 kind, const char16_t* name);
 void ModelFileAcquire(ModelFileRecord* record);
 // Drops one instance count; at 0 the record is destroyed at once
-// (destroyNow) or joins the unused list.
+// (destroyNow) or joins the unused list; a private record is deleted and
+// drops its count on its parent.
 void ModelFileRelease(ModelFileRecord* record, bool destroyNow);
 // Destroys the unused records whose grace time has passed (all of them
 // with `all`).

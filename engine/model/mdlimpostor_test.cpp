@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/model/mdlcache.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlseq.h"
+#include "engine/model/mdltest_fixture.h"
 #include "engine/model/mdlview.h"
 #include "tools/model/mdlwrite.h"
 
@@ -58,27 +61,13 @@ std::vector<u8> File(float radius, float b, float c, float fade = 1000) {
                                MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
 }
 
-class ImpostorTest : public GrArchiveTest {
+class ImpostorTest : public ModelFixture {
  protected:
-  void SetUp() override {
-    GrArchiveTest::SetUp();
-    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
-    ModelSetView(0, -100, 0, 0, 1, 0);
-  }
   void TearDown() override {
     for (auto it = models.rbegin(); it != models.rend(); ++it) HandleClose(*it);
+    models.clear();
     ModelImpostorsRelease();
-    ModelDestroyAll();
-    TimeUseReal();
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
-    GrArchiveTest::TearDown();
+    ModelFixture::TearDown();
   }
   void RenderTargets(bool on) {
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
@@ -86,17 +75,9 @@ class ImpostorTest : public GrArchiveTest {
                           on ? GR_CAPS_RENDER_TARGETS : 0);
   }
   HModel Create(const std::u16string& name, const Coord3f& at = {0, 0, 0}) {
-    HModel m = ModelCreateEx(name.c_str(), at, 0, nullptr);
-    models.push_back(m);
-    return m;
+    return Keep(ModelCreateEx(name.c_str(), at, 0, nullptr));
   }
   u32 Imp(HModel m) { return ModelFromHandle(m)->impostor; }
-  std::u16string Put(const std::u16string& path, const std::vector<u8>& bytes) {
-    io.m_disk[path] = bytes;
-    return path;
-  }
-  PropContext* context = nullptr;
-  std::vector<HModel> models;
 };
 
 TEST(ImpostorOctant, DirectionsMapToTheNearestView) {
@@ -277,6 +258,118 @@ TEST_F(ImpostorTest, FullSheetsWaitForThePassWhichFreesViewsUnusedLastFrame) {
   EXPECT_LT(ModelImpostorAssignedTargets(), 224u) << "views unused in the last frame let go";
   EXPECT_TRUE(prepare(last, 7, 200001));
   EXPECT_TRUE(ModelImpostorTargetHasPicture(ModelImpostorGetTargetSet(Imp(last.model)), 7));
+}
+
+
+// ---- The distance fade of ModelRender ---------------------------------------
+
+struct Drawn {
+  bool quad, model;
+  u8 applied;
+};
+
+Drawn Render(HModel m, u32 flags = 0) {
+  ModelRenderList list;
+  ModelRender(m, 0, &list, flags);
+  const ModelInstance* inst = ModelFromHandle(m);
+  auto has = [&](HGrModel g) { return g && std::find(list.begin(), list.end(), g) != list.end(); };
+  const HGrModel quad = inst->impostor ? ModelImpostorGetModel(inst->impostor) : nullptr;
+  return {has(quad), has(inst->grModel), inst->appliedOpacity};
+}
+
+TEST_F(ImpostorTest, RenderSwapsModelAndImpostorWithDistance) {
+  RenderTargets(true);
+  ModelImpostorsCreate();
+  HModel m = Create(Put(u"/m/walk.mdl", File(40, 0, 100)));  // fades at 1000
+  ASSERT_TRUE(ModelFromHandle(m)->flags & MDLI_FADES);
+  // One instance seen from a camera walking away and back; each step
+  // first lets model time pass.
+  struct Step {
+    float eyeX, seconds;
+    u32 flags;
+    Drawn drawn;
+  } steps[] = {
+      {-10, 0, 0, {false, true, 255}},                           // near: the model
+      {-5000, 0.75f, 0, {true, true, 127}},                      // half way: both, split alpha
+      {-5000, 0.75f, 0, {true, false, 127}},                     // faded: the quad alone
+      {-5000, 0, MODEL_RENDER_KEEP_OPACITY, {true, false, 127}},  // the quad, opacity untouched
+      {-10, 0.75f, 0, {true, true, 127}},                        // back half way
+      {-10, 0.75f, 0, {false, true, 255}},                       // near again: full opacity
+      {-10, 0, MODEL_RENDER_KEEP_OPACITY, {false, true, 255}},
+  };
+  u32 n = 0;
+  for (const Step& s : steps) {
+    ModelUpdateAll(s.seconds);
+    ModelSetView(s.eyeX, 0, 0, 1, 0, 0);
+    const Drawn d = Render(m, s.flags);
+    EXPECT_EQ(d.quad, s.drawn.quad) << "step " << n;
+    EXPECT_EQ(d.model, s.drawn.model) << "step " << n;
+    EXPECT_EQ(d.applied, s.drawn.applied) << "step " << n;
+    ++n;
+  }
+  // Fading stopped in the middle of a cross-fade: the model gets its full
+  // opacity back.
+  ModelUpdateAll(0.75f);
+  ModelSetView(-5000, 0, 0, 1, 0, 0);
+  EXPECT_EQ(Render(m).applied, 127);
+  ModelSetFadeDistance(m, std::numeric_limits<float>::infinity());
+  const Drawn d = Render(m);
+  EXPECT_FALSE(d.quad);
+  EXPECT_TRUE(d.model);
+  EXPECT_EQ(d.applied, 255);
+}
+
+TEST_F(ImpostorTest, ModelsWithoutAnActiveImpostorAreDrawnInFullAtAnyDistance) {
+  const std::u16string name = Put(u"/m/full.mdl", File(40, 0, 100));
+  struct Case {
+    const char* what;
+    bool targets;
+    u32 createFlags;
+    bool alwaysAnimate;
+  } cases[] = {
+      {"device without render targets", false, 0, false},
+      {"created without fading", true, MODEL_CREATE_NO_FADE, false},
+      {"always-animate switch on", true, 0, true},
+  };
+  for (const Case& c : cases) {
+    RenderTargets(c.targets);
+    ModelImpostorsCreate();
+    ModelSetAlwaysAnimate(c.alwaysAnimate);
+    HModel m = ModelCreateEx(name.c_str(), {0, 0, 0}, c.createFlags, nullptr);
+    models.push_back(m);
+    ModelSetOpacity(m, 200);
+    ModelSetView(-5000, 0, 0, 1, 0, 0);
+    const Drawn d = Render(m);
+    EXPECT_FALSE(d.quad) << c.what;
+    EXPECT_TRUE(d.model) << c.what;
+    EXPECT_EQ(d.applied, 200) << c.what;
+    if (c.alwaysAnimate)
+      ModelSetAlwaysAnimate(false);
+    ModelImpostorsRelease();
+  }
+}
+
+TEST_F(ImpostorTest, FadeDistanceFollowsTheCallerAndTheFile) {
+  HModel m = Create(Put(u"/m/dist.mdl", File(40, 0, 100, 300)));
+  ModelInstance* inst = ModelFromHandle(m);
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float distance;
+    float stored;
+    bool fades;
+  } cases[] = {{500, 250000, true}, {0, 90000, true}, {-20, -400, true}, {inf, inf, false},
+               {100, 10000, true}};
+  for (const Case& c : cases) {
+    ModelSetFadeDistance(m, c.distance);
+    EXPECT_EQ(inst->fadeDistanceSq, c.stored) << c.distance;
+    EXPECT_EQ(bool(inst->flags & MDLI_FADES), c.fades) << c.distance;
+  }
+  // Without an impostor the distance is kept but nothing fades.
+  HModel still = ModelCreateEx(u"/m/dist.mdl", {0, 0, 0}, MODEL_CREATE_NO_FADE, nullptr);
+  models.push_back(still);
+  ModelSetFadeDistance(still, 500);
+  EXPECT_EQ(ModelFromHandle(still)->fadeDistanceSq, 250000);
+  EXPECT_FALSE(ModelFromHandle(still)->flags & MDLI_FADES);
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ struct ModelInstance : CRefObject {
   HGrModel grModel = nullptr;
   u32 worldCount = 1;  // world transforms of the graphics model
   HGrModel effectModel = nullptr;
+  u32 effectModelKind = 0;  // mdleffectmodel.h
   float fadeDistanceSq = 0;
   u32 impostor = 0;  // impostor id (mdlimpostor.h), 0 for none
   ModelBlendTiming blend;
@@ -167,6 +168,10 @@ struct ModelInstance : CRefObject {
 };
 
 ModelInstance* ModelFromHandle(HModel model);
+// Constructs, builds and wraps an instance on the two records (which it
+// acquires).
+HModel ModelCreateOn(ModelGeometryRecord* geom, ModelSkeletonRecord* skel, const Coord3f& position,
+                     u32 flags, const HGrTexture* textures);
 // Graphics objects of the instance (mdlbuild.cpp); the placeholder ring when
 // the file gives nothing to draw.
 void ModelBuild(ModelInstance* inst);
@@ -178,6 +183,8 @@ void ModelLoadWorldTransform(ModelInstance* inst, bool set);
 void ModelApplyOpacity(ModelInstance* inst, u8 opacity);
 void ModelChooseDetail(ModelInstance* inst, u32 renderFlags);
 void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child);
+// The rest of an unlink once the child is out of its action point's list.
+void ModelDropLink(ModelInstance* parent, ModelInstance* child);
 // ModelLink on instances (the spawn events link without handles).
 void ModelLinkInstance(ModelInstance* parent, u32 key, ModelInstance* child, u32 linkFlags);
 u32 ModelKeyPointKey(const ModelInstance* inst, u32 point);

@@ -26,6 +26,7 @@
 #include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
 #include "engine/model/mdltex.h"
+#include "engine/model/mdltest_fixture.h"
 #include "engine/model/mdltest_util.h"
 #include "engine/model/mdlview.h"
 #include "tools/model/mdlwrite.h"
@@ -84,68 +85,19 @@ MdlSequenceOut Seq(u32 id, s32 start, s32 end, s32 loopOffset = 0) {
   return q;
 }
 
-std::vector<u8> File(const MdlGeometryOut& g, const MdlSkeletonOut& s) {
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
-}
+std::vector<u8> File(const MdlGeometryOut& g, const MdlSkeletonOut& s) { return MdlTestFile(g, s); }
 
-class ModelTest : public GrArchiveTest {
+class ModelTest : public ModelFixture {
  protected:
-  void SetUp() override {
-    GrArchiveTest::SetUp();
-    // A simulated clock of its own, going on from the real one.
-    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
-    ModelSetView(0, -100, 0, 0, 1, 0);
-  }
   void TearDown() override {
-    for (auto it = models.rbegin(); it != models.rend(); ++it) HandleClose(*it);
     ModelKeepUnusedBuilds(false);
-    ModelDestroyAll();
-    EXPECT_EQ(ModelCachedCount(), 0u);
-    EXPECT_EQ(ModelLiveInstances(), 0u);
     ModelClearSequenceFallbacks();
-    TimeUseReal();
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
-    GrArchiveTest::TearDown();
-  }
-  // A model file at a disk path.
-  std::u16string Put(const std::u16string& path, const std::vector<u8>& bytes) {
-    io.m_disk[path] = bytes;
-    return path;
-  }
-  // A model file's bloated stream in the archive; answers the file-id name.
-  std::u16string StoreBloated(u32 fileId, const std::vector<u8>& bytes) {
-    char16_t name[FILE_ID_MAX_PATH];
-    FileIdStreamToName(fileId, 2, name);
-    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-    EXPECT_NE(file, nullptr);
-    FileWrite(file, bytes.data(), u32(bytes.size()));
-    HandleClose(file);
-    io.RunAll();
-    FileIdToName(fileId, name);
-    return name;
-  }
-  HModel Create(const std::u16string& name, u32 flags = 0) {
-    HModel m = ModelCreateEx(name.c_str(), {0, 0, 0}, flags, nullptr);
-    EXPECT_NE(m, nullptr);
-    models.push_back(m);
-    return m;
+    ModelFixture::TearDown();
   }
   void Close(HModel m) {
     models.erase(std::find(models.begin(), models.end(), m));
     HandleClose(m);
   }
-  std::vector<HModel> models;
-  MdlLogCapture log;
-  PropContext* context = nullptr;
 };
 
 GrSubmodel* Submodels(HModel m, u32* count) {

@@ -273,9 +273,18 @@ u32 ParseGeometrySections(CReader* r, const u8* h, MdlGeometry* geom) {
     return code;
   for (u32 i = 0; i < geom->collisionCount; ++i) {
     u32 indexCount, vertexCount;
+    const u8* layer = nullptr;
     if (!r->U32(&indexCount) || !r->U32(&vertexCount) || !indexCount || !vertexCount ||
-        !r->Take(2ull * indexCount + 12ull * vertexCount))
+        !r->Take(2ull * indexCount + 12ull * vertexCount, &layer))
       return MDL_PARSE_GEOSETS;
+    // Whole triangles of vertices the layer holds.
+    if (indexCount % 3)
+      return MDL_PARSE_GEOSETS;
+    for (u32 k = 0; k < indexCount; ++k)
+      if (ByteGet16(layer + 2 * k) >= vertexCount)
+        return MDL_PARSE_GEOSETS;
+    if (!i)
+      geom->collisionLayers = layer - 8;
   }
   // The layers the bloat keeps after the collision layers (a lead word, then
   // the collision layer shape) are not used here, only stepped over.
@@ -456,9 +465,10 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
   }
   if (!r->Take(4ull * soundCount, &skel->soundSequences) ||
       !r->Take(u64(MDL_SOUND_EVENT_BYTES) * soundCount, &skel->soundEvents) ||
-      !r->Take(12ull * dependencyCount))
+      !r->Take(12ull * dependencyCount, &skel->dependencies))
     return MDL_PARSE_SOUNDS;
   skel->soundEventCount = soundCount;
+  skel->dependencyCount = dependencyCount;
   if (texAnimCount) {
     const u8* heads;
     if (!r->Take(20ull * texAnimCount, &heads))
@@ -525,6 +535,7 @@ void MdlGeometryClear(MdlGeometry* geom) {
   geom->binaryMtlCount = geom->clothCount = geom->lightningCount = geom->streakCount = 0;
   geom->streakEmitterCount = geom->visGroupCount = geom->cloudCount = geom->emitterCount = 0;
   geom->obstacleCount = geom->collisionCount = 0;
+  geom->collisionLayers = nullptr;
   geom->lights = geom->lightnings = geom->streaks = geom->clouds = geom->cloths = nullptr;
   geom->lightAnims.clear();
   geom->clothBytes = 0;
@@ -559,8 +570,9 @@ void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->scalarTracks.SetCount(0);
   skel->byteTracks.SetCount(0);
   skel->vectorTracks.SetCount(0);
-  skel->soundEventCount = skel->spawnCount = 0;
+  skel->soundEventCount = skel->spawnCount = skel->dependencyCount = 0;
   skel->soundSequences = skel->soundEvents = skel->spawnTimes = skel->spawnRecords = nullptr;
+  skel->dependencies = nullptr;
   for (auto& slot : skel->extents) {
     slot[0] = 36;
     slot[1] = 72;

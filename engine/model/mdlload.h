@@ -120,6 +120,10 @@ struct MdlGeometry {
   u32 emitterCount;
   u32 obstacleCount;
   u32 collisionCount;
+  // The collision layers, one after another: {u32 index count, u32 vertex
+  // count, u16 indices (whole triangles, each below the vertex count), f32
+  // positions}; null when there are none.
+  const u8* collisionLayers;
   bool texTypes;              // the stages carry a texture type byte
   const u8* visGroups;        // {n, n x {type, index}} each; or null
   TArray<MdlGeosetHdr> geosets;
@@ -241,6 +245,9 @@ struct MdlSkeleton {
   u32 soundEventCount;
   const u8* soundSequences;
   const u8* soundEvents;
+  // Dependency records: {u32 sound path index, u32, u32 key}, by key.
+  u32 dependencyCount;
+  const u8* dependencies;
   // Spawn events: spawnCount i32 times, then {u32 kind, u32 name index}.
   u32 spawnCount;
   const u8* spawnTimes;

@@ -4,14 +4,17 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/mathutil.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdleffects.h"
 #include "engine/model/mdlevents.h"
+#include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlmaterials.h"
 #include "engine/model/mdlseq.h"
 #include "engine/model/mdltracks.h"
+#include "engine/model/mdlview.h"
 
 namespace {
 
@@ -81,6 +84,42 @@ void ModelBuildOrientation(const Coord3f& p, const Coord3f& f, const Coord3f& u,
   rows[0] = {-r.x * s, r.y * s, -r.z * s, p.x};
   rows[1] = {-f.x * s, f.y * s, -f.z * s, p.y};
   rows[2] = {-u.x * s, u.y * s, -u.z * s, p.z};
+}
+
+bool ModelFadeTest(ModelInstance* inst, ModelRenderList* list, u32 renderFlags) {
+  const ModelView& view = ModelTopView();
+  float dir[2] = {inst->position.x - view.eye.x, inst->position.y - view.eye.y};
+  // A model straight below or above the eye has no horizontal direction.
+  float lengthSq = dir[0] * dir[0] + dir[1] * dir[1];
+  if (lengthSq > 0) {
+    MathFastRsqrt(&lengthSq);
+    dir[0] *= lengthSq;
+    dir[1] *= lengthSq;
+  }
+  bool decided = false;
+  const bool drawImpostor = ModelImpostorPrepare(inst->impostor, view.eye, inst->fadeDistanceSq,
+                                                 ModelTimeNow(), renderFlags, &decided);
+  const s32 fade = ModelImpostorGetFade(inst->impostor);
+  if (decided && fade == 0) {
+    if (inst->targetOpacity != inst->appliedOpacity)
+      ModelApplyOpacity(inst, inst->targetOpacity);
+    return false;
+  }
+  if (!drawImpostor || !((inst->state & MDLS_READY) || ModelMaterialsAreReady(inst)))
+    return false;
+  if (!list)
+    return true;
+  HGrModel quad = ModelImpostorGetModel(inst->impostor);
+  ASSERTMSG(quad, "impostor");
+  list->push_back(quad);
+  ModelImpostorSetTransform(inst->impostor, view.billboard, dir[0], dir[1], inst->scale);
+  if (renderFlags & MODEL_RENDER_KEEP_OPACITY)
+    return true;
+  u8 modelAlpha = 0;
+  if (ModelImpostorSplitAlpha(inst->impostor, inst->targetOpacity, &modelAlpha))
+    return true;
+  ModelApplyOpacity(inst, modelAlpha);
+  return false;
 }
 
 void ModelSubmitInstance(ModelInstance* inst, ModelRenderList* list) {
@@ -180,7 +219,9 @@ u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32
     else
       inst->state &= ~MDLS_FADING_IN;
     ModelApplyOpacity(inst, u8(a * 255));
-  } else if (inst->targetOpacity != inst->appliedOpacity) {
+  } else if (inst->targetOpacity != inst->appliedOpacity &&
+             (!ModelFadeTestRuns(inst) || ModelImpostorGetFade(inst->impostor) < 0)) {
+    // While an impostor cross-fades, the fade test sets the opacity.
     ModelApplyOpacity(inst, inst->targetOpacity);
   }
   if (!(renderFlags & MODEL_RENDER_NOT_LISTED) && (inst->state & MDLS_READY))

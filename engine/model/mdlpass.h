@@ -9,6 +9,16 @@
 
 constexpr s32 MODEL_FADE_IN_UNITS = 40000;  // 0.4 s
 
+// The distance fade of a model with an impostor: asks the impostor whether
+// it is drawn at this distance, appends its quad (placed facing the top
+// model view) and splits the opacity between quad and model while they
+// cross-fade. True when the quad is drawn in place of the model, which is
+// then not rendered at all; with MODEL_RENDER_KEEP_OPACITY the quad alone
+// is drawn as soon as it is wanted.
+bool ModelFadeTest(ModelInstance* inst, ModelRenderList* list, u32 renderFlags);
+// Whether ModelRender runs the fade test on the instance: it fades, the
+// impostor sheets exist and the always-animate switch is off.
+bool ModelFadeTestRuns(const ModelInstance* inst);
 // The instance's flags word after the pass.
 u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32 renderFlags);
 // Appends the graphics models without animating.

@@ -519,7 +519,7 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
   out.U16(u32(s.sequenceEvents.size()));
   out.U16(u32(s.spawns.size()));
   out.U32(u32(s.soundEvents.size()));
-  out.U32(0);  // dependency records
+  out.U32(u32(s.dependencies.size()));
   out.U32(u32(s.texAnims.size()));
   out.U32(0);
   out.U16(u32(s.colorTracks.size()));
@@ -590,6 +590,8 @@ MdlBytes MdlWriteSkeleton(const MdlSkeletonOut& s) {
     out.F32(e.distanceScale);
     for (s16 v : e.offset) out.U16(u16(v));
   }
+  for (const auto& d : s.dependencies)
+    for (u32 w : d) out.U32(w);
   for (const auto& a : s.texAnims) {
     for (float f : a.offset) out.F32(f);
     out.U32(a.flags);

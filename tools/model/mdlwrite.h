@@ -274,6 +274,8 @@ struct MdlSkeletonOut {
     s16 offset[3] = {0, 0, 0};
   };
   std::vector<SoundEvent> soundEvents;  // ascending sequence indices
+  // Dependency records {sound path index, carried word, key}, by key.
+  std::vector<std::array<u32, 3>> dependencies;
   struct TexAnim {
     float offset[3] = {0, 0, 0};
     u32 flags = 0;

@@ -1,0 +1,169 @@
+// Composite models: a private copy of a skeleton dressed in geometry files.
+#include "engine/model/mdlcomposite.h"
+
+#include "engine/gr/grmodel.h"
+#include "engine/model/mdlinst.h"
+#include "engine/model/mdltest_fixture.h"
+
+namespace {
+
+constexpr u32 KEY_HAND = 0x1234;
+constexpr u32 COMPOSITED = 0x1;  // skeleton header flag
+
+// Two bones: bone 2 hangs under bone 1 and holds the hand key point.
+MdlSkeletonOut Body(u32 flags = COMPOSITED) {
+  MdlSkeletonOut s = MdlTestSkeleton();
+  s.flags = flags;
+  s.modelSignature = 1;
+  s.visSignature = 2;
+  s.bones.resize(2);
+  s.bones[1].flags = 0;  // pop count 0: a child of bone 1
+  s.stackDepth = 2;
+  s.keyPointCount = 1;
+  s.keyPointKeys = {KEY_HAND};
+  s.keyPointBones = {{1, 0}};
+  return s;
+}
+
+// A piece: one triangle with normals in bone 1's group, at height z.
+MdlGeometryOut Piece(float z, u32 classFlags, u32 signature = 1) {
+  MdlGeometryOut g = MdlTestGeometry({MdlTestTriangles({{0, 0, z}, {1, 0, z}, {0, 1, z}}, true)});
+  g.modelSignature = signature;
+  g.visSignature = 2;
+  g.classFlags = classFlags;
+  return g;
+}
+
+class CompositeTest : public ModelFixture {
+ protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    Put(u"/m/body.mdl", MdlTestFile(MdlTestGeometry({}), Body()));
+    Put(u"/m/arm.mdl", MdlTestFile(Piece(0, 0x100), Body()));
+    Put(u"/m/leg.mdl", MdlTestFile(Piece(5, 0x200), Body()));
+    Put(u"/m/alien.mdl", MdlTestFile(Piece(5, 0x400, 99), Body()));
+  }
+  HModel FromSkeleton(const char16_t* name = u"/m/body.mdl") {
+    return Keep(ModelCreateFromSkeleton(name, {0, 0, 0}, 0, nullptr));
+  }
+  static ModelSkeletonRecord* Cached(const char16_t* name) {
+    ModelSkeletonRecord* k = nullptr;
+    ModelFileLoad(name, nullptr, &k);
+    return k;
+  }
+};
+
+TEST_F(CompositeTest, APrivateSkeletonCopiesTheFileAndGoesWithItsInstance) {
+  HModel m = FromSkeleton();
+  ModelInstance* inst = ModelFromHandle(m);
+  ModelSkeletonRecord* file = Cached(u"/m/body.mdl");
+  EXPECT_FALSE(ModelIsReady(m)) << "undressed: the placeholder";
+  ASSERT_NE(inst->skel, file);
+  EXPECT_TRUE(inst->skel->isPrivate);
+  EXPECT_EQ(inst->skel->parent, file);
+  EXPECT_EQ(file->instances, 1u) << "the private copy holds the file's record";
+  EXPECT_EQ(inst->skel->data.bones.Count(), 2u);
+  EXPECT_NE(inst->skel->data.data.Ptr(), file->data.data.Ptr()) << "its own bytes";
+  EXPECT_EQ(inst->geom->name, u"");
+  EXPECT_EQ(inst->actionPoints.size(), 1u);
+
+  // Dressing rewrites the copy, never the file's record.
+  const std::vector<u8> before(file->data.data.Ptr(), file->data.data.Ptr() + file->data.data.Count());
+  const char16_t* files[] = {u"/m/arm.mdl", u"/m/leg.mdl"};
+  ModelSetGeometry(m, 2, files, nullptr);
+  ASSERT_TRUE(ModelIsReady(m));
+  EXPECT_EQ(std::vector<u8>(file->data.data.Ptr(), file->data.data.Ptr() + file->data.data.Count()),
+            before);
+
+  // Closing frees the copies; the file's record (and the pieces') wait in
+  // the unused list.
+  ModelKeepUnusedBuilds(true);
+  const u32 cached = ModelCachedCount();
+  models.clear();
+  HandleClose(m);
+  EXPECT_EQ(file->instances, 0u);
+  EXPECT_EQ(ModelCachedCount(), cached);
+  EXPECT_EQ(ModelUnusedCount(), 3u) << "body skeleton, arm and leg geometry";
+  EXPECT_EQ(ModelLiveInstances(), 0u);
+  ModelKeepUnusedBuilds(false);
+}
+
+TEST_F(CompositeTest, GeometryFilesCombineIntoOneModel) {
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> files;
+    std::vector<u32> results;
+    bool ready;
+    u32 geosets;
+  } cases[] = {
+      {"two pieces of one material", {u"/m/arm.mdl", u"/m/leg.mdl"}, {0x100, 0x200}, true, 1},
+      {"a piece made for another skeleton is left out",
+       {u"/m/arm.mdl", u"/m/alien.mdl"}, {0x100, 0}, true, 1},
+      {"a missing file stops the combine", {u"/m/arm.mdl", u"/m/none.mdl"}, {0, 0}, false, 0},
+  };
+  for (const Case& c : cases) {
+    HModel m = FromSkeleton();
+    std::vector<u32> results(c.files.size(), 7);
+    ModelSetGeometry(m, u32(c.files.size()), c.files.data(), results.data());
+    EXPECT_EQ(results, c.results) << c.what;
+    EXPECT_EQ(ModelIsReady(m), c.ready) << c.what;
+    ModelInstance* inst = ModelFromHandle(m);
+    EXPECT_EQ(inst->geom->data.geosets.Count(), c.geosets) << c.what;
+    CGrModel* gr = IGrModelFromHandle(ModelGetGrModel(m));
+    EXPECT_EQ(IGrModelGetLayer(gr), 1u) << c.what;
+    if (c.ready) {
+      EXPECT_EQ(IGrModelGetTag(gr) & 0xF0000000, 0xE0000000) << c.what;
+      ModelRenderList list;
+      ModelRender(m, 0.01f, &list, 0);
+      EXPECT_FALSE(list.empty()) << c.what;
+    }
+  }
+}
+
+TEST_F(CompositeTest, DressingAgainKeepsLinksAndReplacesTheGeometry) {
+  HModel m = FromSkeleton();
+  HModel sword = Create(u"/m/arm.mdl");
+  ModelLink(m, KEY_HAND, sword, MODEL_LINK_OWN_SEQUENCES);
+  ASSERT_EQ(ModelGetLinkedCount(m), 1u);
+  const char16_t* arm[] = {u"/m/arm.mdl"};
+  const char16_t* both[] = {u"/m/arm.mdl", u"/m/leg.mdl"};
+  ModelSetGeometry(m, 1, arm, nullptr);
+  ModelGeometryRecord* first = ModelFromHandle(m)->geom;
+  ModelSetGeometry(m, 2, both, nullptr);
+  ModelInstance* inst = ModelFromHandle(m);
+  EXPECT_TRUE(ModelIsReady(m));
+  EXPECT_NE(inst->geom, first);
+  EXPECT_EQ(ModelGetLinkedCount(m), 1u);
+  ASSERT_EQ(inst->actionPoints.size(), 1u);
+  ASSERT_EQ(inst->actionPoints[0].children.size(), 1u);
+  EXPECT_EQ(inst->actionPoints[0].children[0], ModelFromHandle(sword));
+  EXPECT_TRUE(inst->flags & MDLI_DIRTY);
+  // The sequence clock points into the rebuilt skeleton.
+  ASSERT_EQ(inst->skel->data.sequences.Count(), 1u);
+  EXPECT_EQ(inst->current.seq, &inst->skel->data.sequences[0]);
+  EXPECT_EQ(inst->blending.seq, nullptr);
+}
+
+TEST_F(CompositeTest, ASkeletonNotMadeForCombiningIsRefused) {
+  Put(u"/m/statue.mdl", MdlTestFile(MdlTestGeometry({}), Body(0)));
+  HModel m = FromSkeleton(u"/m/statue.mdl");
+  const char16_t* arm[] = {u"/m/arm.mdl"};
+  log.Take();
+  u32 result = 7;
+  ModelSetGeometry(m, 1, arm, &result);
+  EXPECT_TRUE(MdlHasLine(log.Take(), "is not made for combining"));
+  EXPECT_FALSE(ModelIsReady(m));
+  EXPECT_EQ(result, 7u) << "nothing was tried";
+}
+
+TEST_F(CompositeTest, ArchiveFilesByTheirIds) {
+  HModel m = FromSkeleton();
+  StoreBloated(0x321, MdlTestFile(Piece(0, 0x100), Body()));
+  const u32 ids[] = {0x321};
+  u32 results[1] = {};
+  ModelSetGeometryById(m, 1, ids, results);
+  EXPECT_EQ(results[0], 0x100u);
+  EXPECT_TRUE(ModelIsReady(m));
+}
+
+}  // namespace
