@@ -1,10 +1,8 @@
 // The reference point is the effects' global force (mdlfx_anim.cpp keeps
-// it); the render group is the graphics core's model layer.
+// it).
 #include "engine/model/mdlworld.h"
 
-#include "engine/gr/grmodel.h"
 #include "engine/model/mdleffects.h"
-#include "engine/model/mdlinst.h"
 
 void ModelSetReferencePoint(const Coord3f& vector) {
   ModelSetForceVector(vector);
@@ -12,11 +10,4 @@ void ModelSetReferencePoint(const Coord3f& vector) {
 
 Coord3f ModelGetReferencePoint() {
   return ModelGetForceVector();
-}
-
-void ModelSetRenderGroup(HModel model, u32 group) {
-  ModelInstance* inst = ModelFromHandle(model);
-  GrModelSetLayer(inst->grModel, group);
-  if (inst->effectModel)
-    GrModelSetLayer(inst->effectModel, group);
 }

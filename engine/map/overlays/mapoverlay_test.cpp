@@ -245,6 +245,7 @@ TEST_F(MapOverlayTest, OverlaysOutliveTheirMapUntilTheLastHandleCloses) {
   overlays.clear();
   // A new map starts with an empty list and a zero clock.
   ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  Frame({100, 100, 100});
   Render();
   EXPECT_EQ(MapOverlayGetClock(MapGetContext()->overlays), 0.0);
 }
