@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/ospath.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
@@ -34,10 +35,6 @@ struct TextureEntry {
 
 bool IsSeparator(char16_t c) {
   return c == u'/' || c == u'\\';
-}
-
-bool IsAbsolute(const std::u16string& path) {
-  return (!path.empty() && IsSeparator(path[0])) || (path.size() > 1 && path[1] == u':');
 }
 
 // Characters before the file-name part of a path.
@@ -122,7 +119,10 @@ void ModelGetClusterInfo(u32 count, const char16_t* const* fileNames, HGrGeoset*
     geosets[i] = HandleDuplicate(rec->geosetLevels[0][0]);
     const MdlGeometry& g = rec->data;
     const std::u16string texture = g.texturePaths.empty() ? std::u16string() : g.texturePaths[0];
-    const std::u16string source = IsAbsolute(texture) ? texture : std::u16string(fileNames[i]);
+    // An absolute texture path is its own folder; a relative one lives in
+    // the model file's folder.
+    const bool absolute = !PathIsRelative(texture.c_str());
+    const std::u16string source = absolute ? texture : std::u16string(fileNames[i]);
     const size_t directory = DirectoryLength(source);
     size_t found = entries.size();
     for (size_t e = 0; e < entries.size(); ++e) {
@@ -137,7 +137,7 @@ void ModelGetClusterInfo(u32 count, const char16_t* const* fileNames, HGrGeoset*
       entries.push_back({source, directory, texture});
       HGrTexture created = nullptr;
       if (directory) {
-        const std::u16string path = source.substr(0, directory) + texture;
+        const std::u16string path = absolute ? texture : source.substr(0, directory) + texture;
         if (path.size() < CLUSTER_MAX_PATH)
           created = GrTextureCreateFromFile(path.c_str(), 2);
       } else if (!texture.empty()) {

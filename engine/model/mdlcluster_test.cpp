@@ -77,7 +77,12 @@ TEST_F(ModelClusterTest, TexturesAreSharedWithinAFolder) {
   MdlGeometryOut flagged = ClusterGeometry();
   flagged.classFlags = 0x1000;  // read as geometry flag 0x20
   io.m_disk[u"/g/b/moss.mdl"] = File(flagged, u"/g/a/blade.tex");
+  log.Take();
   const Result r = Query({u"/g/a/grass.mdl", u"/g/a/fern.mdl", u"/g/b/reed.mdl", u"/g/b/moss.mdl"});
+  // Each folder's texture is looked for once, an absolute path as given.
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"Texture '/g/a/blade.tex' file not found",
+                                                 "Texture '/g/b/blade.tex' file not found",
+                                                 "Texture '/g/a/blade.tex' file not found"}));
   for (HGrGeoset g : r.geosets)
     EXPECT_NE(g, nullptr);
   // Same folder and name: shared; another folder: its own; an absolute
