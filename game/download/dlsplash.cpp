@@ -11,6 +11,7 @@
 #include "base/os/ospath.h"
 #include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospatch.h"
+#include "base/rtl/crc.h"
 #include "base/rtl/exe/exefile.h"
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
@@ -649,8 +650,16 @@ bool DownloadSelfUpdate(u32 programFileId, u32 selfUpdateArg) {
                   programFileId);
     return false;
   }
-  if (s_flow.installMode)
+  // The install path writes and starts the program itself: it gets the
+  // same CRC check the patch step makes.
+  if (s_flow.installMode) {
+    if (Crc32FileVersion(data.data(), data.size(), programFileId) != expectedCrc) {
+      LogPrintfAnsi(2, "downloaded program file %u does not match its CRC: not installed",
+                    programFileId);
+      return false;
+    }
     return InstallSelfUpdate(data.data(), u32(data.size()), target, selfUpdateArg != 0);
+  }
   return OsPatchRunVerified(target, data.data(), u32(data.size()), programFileId, expectedCrc,
                             selfUpdateArg != 0);
 }
