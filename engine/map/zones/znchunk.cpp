@@ -113,6 +113,10 @@ bool ImportDefinitions(ImportContext* c) {
         LogPrintf(2, u"Zones: Zone id #%d has a layer of pattern %u", int(id), u32(cols.pattern[i]));
         return false;
       }
+      if (cols.layerModels[i] > ZONE_MAX_LAYER_MODELS) {
+        LogPrintf(2, u"Zones: Zone id #%d has a layer of %u models", int(id), cols.layerModels[i]);
+        return false;
+      }
     }
     ZoneDefColumns columns;
     columns.layerCount = layers;

@@ -178,6 +178,9 @@ TEST(ZnChunk, DamagedChunksAreRefused) {
   badCluster.clusters[0].nameIndex = 5;
   MapWriteZoneValues badPattern = good;
   badPattern.defs[1].layers[0].pattern = 5;
+  MapWriteZoneValues manyModels = good;
+  for (u32 i = 0; i < 256; ++i)  // one model past what a layer can name
+    manyModels.defs[1].layers[0].models.push_back({1.0f, 0, u"m"});
   MapWriteZoneValues badCoverage;
   badCoverage.zones.push_back({0, 1, 0, 0, {{0, 0}, {0, 100}, {100, 100}}, 2, {0, 0, 4, 4}});
   badCoverage.coverage = {0, 0, 0, 0};
@@ -194,6 +197,8 @@ TEST(ZnChunk, DamagedChunksAreRefused) {
        {"Zones: cluster model 0 names model 5 of 5"}},
       {"pattern", Bloat(MapWriteZones(badPattern)).bytes, names,
        {"Zones: Zone id #2 has a layer of pattern 5"}},
+      {"models in a layer", Bloat(MapWriteZones(manyModels)).bytes,
+       NameList(MapWriteZoneNames(manyModels)), {"Zones: Zone id #2 has a layer of 258 models"}},
       {"coverage", MapWriteZonesBloated(badCoverage), u"",
        {"Zones: zone coverage lies outside the coverage bytes"}},
   };

@@ -49,6 +49,9 @@ constexpr u32 ZONE_SITE_LIT = 0;
 constexpr u32 ZONE_SITE_SHADOWED = 1;
 constexpr u32 ZONE_SITE_REJECTED = 2;
 
+// A placement names its model within the layer by a byte.
+constexpr u32 ZONE_MAX_LAYER_MODELS = 256;
+
 struct Placement {
   HHandle model = nullptr;  // levels 1-4: the model instance (none in collect mode)
   u32 cluster = 0;          // level 0: the model's cluster model number

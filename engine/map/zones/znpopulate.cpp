@@ -262,7 +262,7 @@ void CPlacementMap::CreatePlacement(Placement* p, bool found, float px, float py
                                     const float normal[3], const Zone* zone,
                                     const ZoneLayer* layer, u32 model, bool shadowed,
                                     MinStd* random) {
-  ASSERTMSG(model < 256, "modelIndex < 256");
+  ASSERTMSG(model < ZONE_MAX_LAYER_MODELS, "modelIndex < 256");
   const ZoneDef* def = zone->def;
   const u32 index = layer->firstModel + model;
   const u32 flags = def->modelFlags[index];
