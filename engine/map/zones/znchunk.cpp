@@ -325,6 +325,12 @@ bool BloatZones(BloatContext* c, CZoneSet* set, CZoneDefs* defs) {
     const u8* data = Take(&c->cursor, c->end, u64(vertexCount) * 8);
     if (!data)
       return false;
+    // The import skips such a zone; building its tree here could take
+    // time and memory growing with the square of its vertex count.
+    if (vertexCount > ZONE_MAX_VERTICES) {
+      LogPrintf(2, u"Zone vertex count exceeded 100");
+      continue;
+    }
     vertices.resize(size_t(vertexCount) * 2);
     for (size_t k = 0; k < vertices.size(); ++k)
       vertices[k] = ByteGetFloat(data + 4 * k);
@@ -337,7 +343,7 @@ bool BloatZones(BloatContext* c, CZoneSet* set, CZoneDefs* defs) {
   set->Compact();
   u32 sizePos = 0;
   MsChunkWrite(MAP_STAGE_BLOAT, TAG_ZONES, 0, &sizePos, c->out);
-  MsPut32(c->out, count);
+  MsPut32(c->out, u32(kept.size()));
   const std::vector<float>& all = set->GetVertices();
   for (size_t i = 0; i < kept.size(); ++i) {
     const Zone& zone = *set->Zones()[i];

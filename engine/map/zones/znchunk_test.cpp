@@ -145,6 +145,18 @@ TEST(ZnChunk, AltitudesRoundToEvenAndOversizedZonesAreSkipped) {
   EXPECT_EQ(list[2]->altitude, 13.0f);
   ZnDestroy(zones);
 
+  // The Stripped form's oversized zone is left out at bloat already.
+  MapWriteZoneValues big;
+  big.zones = {square(0, 4), square(0, 101), square(0, 3)};
+  const Bloated skipped = Bloat(MapWriteZones(big));
+  ASSERT_TRUE(skipped.ok);
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"Zone vertex count exceeded 100"});
+  zones = Import(skipped.bytes, u"");
+  ASSERT_NE(zones, nullptr);
+  EXPECT_TRUE(log.Take().empty());
+  EXPECT_EQ(zones->set.Zones().size(), 2u);
+  ZnDestroy(zones);
+
   // Stripped altitude codes: the ends of the range.
   MapWriteZoneValues s;
   s.zones.push_back({0, 0, 65535, 0, {{0, 0}, {0, 100}, {100, 100}}, 0, {}});
