@@ -100,3 +100,25 @@ function(qv_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# qv_shader_data(TARGET <lib> DATA <file name> NAMES <sources...> COMMENT <text>)
+#
+# Compiles the readable material and program sources (*.pmat, *.psh, *.vsh)
+# of the calling folder with qvmatc into one generated include file under
+# build/generated/<folder>, added to the sources of <lib>; rebuilt when a
+# source or the compiler changes. No compiled bytes are kept in the tree.
+function(qv_shader_data)
+  cmake_parse_arguments(S "" "TARGET;DATA;COMMENT" "NAMES" ${ARGN})
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(dir "${PROJECT_BINARY_DIR}/generated/${folder}")
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.pmat"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.psh" "${CMAKE_CURRENT_SOURCE_DIR}/*.vsh")
+  add_custom_command(
+    OUTPUT "${dir}/${S_DATA}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
+    COMMAND qvmatc --dir "${CMAKE_CURRENT_SOURCE_DIR}" --out "${dir}/${S_DATA}" ${S_NAMES}
+    DEPENDS qvmatc ${sources}
+    COMMENT "${S_COMMENT}"
+    VERBATIM)
+  target_sources(${S_TARGET} PRIVATE "${dir}/${S_DATA}")
+endfunction()
