@@ -74,7 +74,9 @@ class CSignallingWriter : public CFcArchiveWriterRelay {
   // Stores what arrived until `done` holds; false when nothing arrives for
   // a long time (the test fails instead of hanging). When nothing arrives
   // for a second, `idle` runs: it stands in for the client's periodic timer,
-  // which a test on the simulated clock has to drive itself.
+  // which a test on the simulated clock has to drive itself. Sixty idle
+  // rounds of one tick each outlast the table's ten-second retry of a server
+  // whose first connection failed (as on a loaded machine).
   template <typename Done>
   bool RunUntil(Done done, const std::function<void()>& idle = {}) {
     u32 idleSeconds = 0;
@@ -93,7 +95,7 @@ class CSignallingWriter : public CFcArchiveWriterRelay {
         idleSeconds = 0;
         continue;
       }
-      if (!idle || ++idleSeconds == 30)
+      if (!idle || ++idleSeconds == 60)
         return false;
       lock.unlock();
       idle();
