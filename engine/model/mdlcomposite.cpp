@@ -34,6 +34,19 @@ void CopySkeleton(const ModelSkeletonRecord& from, ModelSkeletonRecord* to) {
   to->data.skeletonFlags = from.data.skeletonFlags;
 }
 
+// A private record copying a cached skeleton record, on which it holds one
+// count.
+ModelSkeletonRecord* PrivateCopy(ModelSkeletonRecord* source) {
+  auto* copy = new ModelSkeletonRecord();
+  copy->kind = MODEL_RECORD_SKELETON;
+  copy->name = source->name;
+  copy->isPrivate = true;
+  copy->parent = source;
+  ModelFileAcquire(source);
+  CopySkeleton(*source, copy);
+  return copy;
+}
+
 // The private skeleton's lineage: a private copy of each of the file's
 // lineage records (combining compacts their bone tables with the
 // skeleton's), each holding one count on the cached record it copies.
@@ -42,13 +55,7 @@ void CopyLineage(const ModelSkeletonRecord& from, ModelSkeletonRecord* to) {
   for (ModelSkeletonRecord* l : to->lineage) ModelFileRelease(l, false);
   to->lineage.clear();
   for (ModelSkeletonRecord* source : from.lineage) {
-    auto* copy = new ModelSkeletonRecord();
-    copy->kind = MODEL_RECORD_SKELETON;
-    copy->name = source->name;
-    copy->isPrivate = true;
-    copy->parent = source;
-    ModelFileAcquire(source);
-    CopySkeleton(*source, copy);
+    ModelSkeletonRecord* copy = PrivateCopy(source);
     ModelFileAcquire(copy);
     to->lineage.push_back(copy);
   }
@@ -127,13 +134,7 @@ HModel ModelCreateFromSkeleton(const char16_t* skeletonFile, const Coord3f& posi
   ModelSkeletonRecord* file = nullptr;
   ModelFileLoad(skeletonFile, nullptr, &file);
   ASSERTMSG(!file->parent, "!m_parent");
-  auto* skel = new ModelSkeletonRecord();
-  skel->kind = MODEL_RECORD_SKELETON;
-  skel->name = file->name;
-  skel->isPrivate = true;
-  skel->parent = file;
-  ModelFileAcquire(file);
-  CopySkeleton(*file, skel);
+  ModelSkeletonRecord* skel = PrivateCopy(file);
   CopyLineage(*file, skel);
   return ModelCreateOn(EmptyGeometry(), skel, position, flags | MODEL_CREATE_NO_FADE, textures);
 }
