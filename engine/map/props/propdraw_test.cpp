@@ -256,7 +256,8 @@ TEST_F(PropDrawTest, TheModelFileFlagExemptsAPropFromOcclusionFading) {
   };
   for (const Case& c : cases) {
     // A file of its own per case, so no cached file record carries over.
-    const std::u16string name = u"/game/wall" + std::u16string(1, char16_t(u'a' + (&c - cases))) + u".mdl";
+    const std::u16string name =
+        u"/game/wall" + std::u16string(1, char16_t(u'a' + (&c - cases))) + u".mdl";
     io.m_disk[name] = WallFile(c.classFlags);
     IProps::Prop* wall =
         PropAdd(props, name.c_str(), {0, 0, 0}, FORWARD, UP, 1.0f, 0.0f, PROP_FLAG_ALWAYS);
