@@ -34,6 +34,33 @@ void CopySkeleton(const ModelSkeletonRecord& from, ModelSkeletonRecord* to) {
   to->data.skeletonFlags = from.data.skeletonFlags;
 }
 
+// A private record copying a cached skeleton record, on which it holds one
+// count.
+ModelSkeletonRecord* PrivateCopy(ModelSkeletonRecord* source) {
+  auto* copy = new ModelSkeletonRecord();
+  copy->kind = MODEL_RECORD_SKELETON;
+  copy->name = source->name;
+  copy->isPrivate = true;
+  copy->parent = source;
+  ModelFileAcquire(source);
+  CopySkeleton(*source, copy);
+  return copy;
+}
+
+// The private skeleton's lineage: a private copy of each of the file's
+// lineage records (combining compacts their bone tables with the
+// skeleton's), each holding one count on the cached record it copies.
+// Copies from an earlier combine go first.
+void CopyLineage(const ModelSkeletonRecord& from, ModelSkeletonRecord* to) {
+  for (ModelSkeletonRecord* l : to->lineage) ModelFileRelease(l, false);
+  to->lineage.clear();
+  for (ModelSkeletonRecord* source : from.lineage) {
+    ModelSkeletonRecord* copy = PrivateCopy(source);
+    ModelFileAcquire(copy);
+    to->lineage.push_back(copy);
+  }
+}
+
 ModelGeometryRecord* EmptyGeometry() {
   auto* geom = new ModelGeometryRecord();
   geom->kind = MODEL_RECORD_GEOMETRY;
@@ -107,13 +134,8 @@ HModel ModelCreateFromSkeleton(const char16_t* skeletonFile, const Coord3f& posi
   ModelSkeletonRecord* file = nullptr;
   ModelFileLoad(skeletonFile, nullptr, &file);
   ASSERTMSG(!file->parent, "!m_parent");
-  auto* skel = new ModelSkeletonRecord();
-  skel->kind = MODEL_RECORD_SKELETON;
-  skel->name = file->name;
-  skel->isPrivate = true;
-  skel->parent = file;
-  ModelFileAcquire(file);
-  CopySkeleton(*file, skel);
+  ModelSkeletonRecord* skel = PrivateCopy(file);
+  CopyLineage(*file, skel);
   return ModelCreateOn(EmptyGeometry(), skel, position, flags | MODEL_CREATE_NO_FADE, textures);
 }
 
@@ -146,7 +168,9 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   const KeptSlots slots(*inst);
   std::vector<ModelDeformerEntry> deformers = std::move(inst->deformers);
 
-  CopySkeleton(static_cast<const ModelSkeletonRecord&>(*skel->parent), skel);
+  const auto& fileSkel = static_cast<const ModelSkeletonRecord&>(*skel->parent);
+  CopySkeleton(fileSkel, skel);
+  CopyLineage(fileSkel, skel);
   ModelGeometryRecord* geom = EmptyGeometry();
   ModelFileAcquire(geom);
   ModelFileRelease(inst->geom, false);
@@ -171,7 +195,10 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   if (allHaveComponents) {
     bool blitSet[MDL_COMBINE_BLIT_SLOTS];
     for (u32 b = 0; b < MDL_COMBINE_BLIT_SLOTS; ++b) blitSet[b] = inst->blitTextures[b] != nullptr;
-    MdlCombine(&geom->data, count, in.data(), skel->name.c_str(), &skel->data, blitSet, out);
+    std::vector<MdlSkeleton*> lineage;
+    for (ModelSkeletonRecord* l : skel->lineage) lineage.push_back(&l->data);
+    MdlCombine(&geom->data, count, in.data(), skel->name.c_str(), &skel->data, blitSet, out,
+               u32(lineage.size()), lineage.data());
   } else {
     for (u32 i = 0; i < count; ++i) out[i] = 0;
   }
@@ -194,6 +221,7 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   for (ModelActionPoint& point : inst->actionPoints)
     for (ModelInstance* child : point.children) ModelBindCloudEmitters(inst, child, true);
   inst->visibilityMask = 0xFFFFFFFF;
+  inst->visibilityMaskHigh.clear();  // the tracks past 32 start shown again too
   inst->flags |= MDLI_DIRTY;
   if (inst->appliedOpacity != 255)
     inst->flags |= MDLI_MATERIALS_DIRTY;

@@ -1,6 +1,8 @@
 // Composite models: a private copy of a skeleton dressed in geometry files.
 #include "engine/model/mdlcomposite.h"
 
+#include <utility>
+
 #include "engine/gr/grmodel.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_fixture.h"
@@ -154,6 +156,59 @@ TEST_F(CompositeTest, ASkeletonNotMadeForCombiningIsRefused) {
   EXPECT_TRUE(MdlHasLine(log.Take(), "is not made for combining"));
   EXPECT_FALSE(ModelIsReady(m));
   EXPECT_EQ(result, 7u) << "nothing was tried";
+}
+
+TEST_F(CompositeTest, SequencesOfMergedAnimationFilesPlayOnTheComposite) {
+  // The body's sequence 2 comes from its lineage file, where it moves bone
+  // 0 ten units along x over a second.
+  MdlSkeletonOut body = Body();
+  MdlSequenceOut borrowed;
+  borrowed.id = 2;
+  borrowed.end = 100000;
+  borrowed.subSkeleton = 1;
+  body.sequences.push_back(borrowed);
+  MdlSkeletonOut walk = Body(0);
+  borrowed.subSkeleton = 0;
+  walk.sequences = {borrowed};
+  walk.bones[0].positions = {{0, {0, 0, 0}}, {100000, {10, 0, 0}}};
+  Put(u"/m/anim/walk.mdl", MdlTestFile(MdlTestGeometry({}), walk));
+  Put(u"/m/hero.mdl", MdlTestFile(MdlTestGeometry({}), body,
+                                   {MdlStringTableChunk(MDL_CHUNK_LINEAGE, {u"anim/walk.mdl"})}));
+  HModel m = FromSkeleton(u"/m/hero.mdl");
+  ModelInstance* inst = ModelFromHandle(m);
+  ModelSkeletonRecord* file = Cached(u"/m/anim/walk.mdl");
+  ASSERT_EQ(inst->skel->lineage.size(), 1u);
+  ModelSkeletonRecord* copy = inst->skel->lineage[0];
+  EXPECT_TRUE(copy->isPrivate);
+  EXPECT_EQ(copy->parent, file);
+  EXPECT_EQ(file->instances, 2u) << "the hero's cached record and the private copy";
+
+  const char16_t* arm[] = {u"/m/arm.mdl"};
+  for (u32 dressing = 0; dressing < 2; ++dressing) {
+    ModelSetGeometry(m, 1, arm, nullptr);
+    ASSERT_TRUE(ModelIsReady(m));
+    ASSERT_EQ(inst->skel->lineage.size(), 1u);
+    EXPECT_NE(inst->skel->lineage[0], file) << "combining rewrites its own copy";
+    for (const auto& [id, x] : {std::pair<u32, float>{2, 5}, {1, 0}}) {
+      ModelPlayAnimation(m, id, SEQ_PLAY_CUT);
+      ModelRenderList list;
+      ModelRender(m, 0.5f, &list, 0);
+      const GrMatrix* w = IGrModelGetWorldTransform(IGrModelFromHandle(ModelGetGrModel(m)), 0);
+      EXPECT_NEAR(w->m03, x, 1e-5) << "sequence " << id << ", dressing " << dressing;
+    }
+  }
+  EXPECT_EQ(file->instances, 2u) << "a dressing lets the earlier copy go";
+}
+
+TEST_F(CompositeTest, DressingShowsEveryVisibilityTrackAgain) {
+  HModel m = FromSkeleton();
+  ModelInstance* inst = ModelFromHandle(m);
+  inst->visibilityMask = 0x5;
+  inst->visibilityMaskHigh = {0x0, 0x10};
+  const char16_t* arm[] = {u"/m/arm.mdl"};
+  ModelSetGeometry(m, 1, arm, nullptr);
+  EXPECT_EQ(inst->visibilityMask, 0xFFFFFFFFu);
+  for (u32 word : inst->visibilityMaskHigh) EXPECT_EQ(word, 0xFFFFFFFFu);
 }
 
 TEST_F(CompositeTest, ArchiveFilesByTheirIds) {

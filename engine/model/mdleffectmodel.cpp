@@ -469,6 +469,9 @@ void ModelRebuildEffectModel(ModelInstance* inst) {
   if (!inst->effectModel)
     return;
   inst->flags |= MDLI_DIRTY;
+  // Drawn in the render group the instance's model was given.
+  if (inst->grModel)
+    GrModelSetLayer(inst->effectModel, IGrModelGetLayer(IGrModelFromHandle(inst->grModel)));
   GrModelSetTag(inst->effectModel,
                 ExtractArchiveFileId(inst->skel->name.c_str()) | TAG_EFFECT_MODEL);
 }

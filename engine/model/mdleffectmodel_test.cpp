@@ -6,6 +6,7 @@
 #include "engine/gr/grbound.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grmodel.h"
+#include "engine/model/mdlinfo.h"
 #include "engine/model/mdltest_fixture.h"
 
 namespace {
@@ -87,6 +88,15 @@ TEST_F(EffectModelTest, KindsOutsideTheTableLeaveNoEffectModel) {
     EXPECT_EQ(ModelFromHandle(m)->effectModel, nullptr) << c.kind;
     EXPECT_EQ(ModelGetEffectModelKind(m), 0u) << c.kind;
   }
+}
+
+TEST_F(EffectModelTest, AnEffectModelMadeLaterDrawsInTheInstancesRenderGroup) {
+  HModel m = Make({}, MODEL_EFFECT_MODEL_NONE);
+  ModelSetRenderGroup(m, 3);
+  ModelSetEffectModel(m, MODEL_EFFECT_MODEL_EXTENT0);
+  const HGrModel fx = ModelFromHandle(m)->effectModel;
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(fx)), 3u);
 }
 
 TEST_F(EffectModelTest, PathChainsBecomeWallsAndRibbons) {

@@ -17,10 +17,12 @@
 #include "tools/model/mdlwrite.h"
 
 // A model file of one geoset (on one still bone) with extent 0 = {radius,
-// top, bottom} and sequence 0 playing for 1000 s.
+// top, bottom} and sequence 0 playing for 1000 s; classFlags is the
+// geometry record's class flags word.
 inline std::vector<u8> MdlTestMeshFile(const MdlGeosetOut& geoset,
-                                       const std::array<float, 3>& extent) {
+                                       const std::array<float, 3>& extent, u32 classFlags = 0) {
   MdlGeometryOut g;
+  g.classFlags = classFlags;
   g.layered.resize(1);
   g.layered[0].stages.resize(1);
   g.geosets.push_back(geoset);

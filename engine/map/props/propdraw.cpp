@@ -12,6 +12,8 @@
 #include "engine/gr/grtexture.h"
 #include "engine/map/cubemap/mapcube.h"
 #include "engine/map/props/props.h"
+#include "engine/model/mdlcluster.h"
+#include "engine/model/mdleffectmodel.h"
 #include "engine/model/mdlseq.h"
 #include "engine/model/mdlworld.h"
 
@@ -23,6 +25,7 @@ constexpr u32 BLIT_REFLECTION = 5;  // the water reflection target
 constexpr u32 REFLECTION_TARGET = 3;
 constexpr u32 PROP_RENDER_GROUP = 3;
 constexpr u32 MODEL_CREATE_PROP_40 = 0x40;
+constexpr u32 MODEL_FILE_NO_OCCLUSION_FADE = 0x40;  // model file flag: never fade when in the way
 constexpr u32 NO_MODE = 7;  // the previous mode of a new model
 
 Coord3f IVec(const PropVec3& v) {
@@ -69,16 +72,39 @@ void IAppend(TArray<HHandle>* list, const ModelRenderList& models, u32 first, u3
     list->AppendRun(models.data() + first, count);
 }
 
+// The effect model a display mode shows on a prop: modes 0 to 2 show its
+// collision data unless the prop's flags leave that data out, 3 and 4 the
+// lights and sound events of every prop, 5 and 6 nothing.
+u32 IVisModeEffectModel(u32 propFlags, u32 mode) {
+  switch (mode) {
+    case 0:
+      return (propFlags & PROP_FLAG_NO_OUTLINE) ? MODEL_EFFECT_MODEL_NONE
+                                                : MODEL_EFFECT_MODEL_WALLS;
+    case 1:
+      return (propFlags & PROP_FLAG_SEE_THROUGH) ? MODEL_EFFECT_MODEL_NONE
+                                                 : MODEL_EFFECT_MODEL_PLANES;
+    case 2:
+      return (propFlags & (PROP_FLAG_NO_OUTLINE | PROP_FLAG_SEE_THROUGH))
+                 ? MODEL_EFFECT_MODEL_NONE
+                 : MODEL_EFFECT_MODEL_COLLISION;
+    case 3:
+      return MODEL_EFFECT_MODEL_LIGHTS;
+    case 4:
+      return MODEL_EFFECT_MODEL_SOUNDS;
+    default:
+      return MODEL_EFFECT_MODEL_NONE;
+  }
+}
+
 }  // namespace
 
 void PropApplyVisMode(IProps::Prop* prop, u32 previous, u32 mode) {
   ASSERTMSG(prop && prop->model, "prop->model");
   if (previous == 5)
     ModelSetMaterialState(prop->model, 0);
-  // Modes 0 to 4 show collision and sight flags through the model's effect
-  // model, which the model system gives with its effect models.
   if (mode == 5)
     ModelSetMaterialState(prop->model, 2);
+  ModelSetEffectModel(prop->model, IVisModeEffectModel(prop->flags, mode));
 }
 
 void PropCreateModel(Props* props, IProps::Prop* prop) {
@@ -115,6 +141,8 @@ void PropCreateModel(Props* props, IProps::Prop* prop) {
     data->radius = extent[0];
     data->topHeight = extent[1];
     data->bottomHeight = extent[2];
+    if (ModelGetFileRecordFlags(prop->model) & MODEL_FILE_NO_OCCLUSION_FADE)
+      data->flags |= PROP_MODEL_NO_OCCLUSION_FADE;
     data->flags |= PROP_MODEL_EXTENTS_READ;
   }
   ModelSetPosition(prop->model, IVec(prop->position), IVec(prop->forward), IVec(prop->up));

@@ -12,6 +12,7 @@
 #include "engine/map/maptest_util.h"
 #include "engine/map/props/props.h"
 #include "engine/map/visibility/mapvis.h"
+#include "engine/model/mdleffectmodel.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_draw.h"
 #include "engine/model/mdlview.h"
@@ -27,7 +28,7 @@ const PropVec3 FORWARD{0, 1, 0}, UP{0, 0, -1};
 
 // A wall 200 wide and 200 high across the model's y = 0 (up is -z), facing
 // south towards the test camera, with radius 100 and top height 200.
-std::vector<u8> WallFile() {
+std::vector<u8> WallFile(u32 classFlags = 0) {
   MdlGeosetOut s;
   s.fvf = 0x3;  // position and group index
   const float corners[4][3] = {{-100, 0, 0}, {100, 0, 0}, {100, 0, -200}, {-100, 0, -200}};
@@ -40,7 +41,7 @@ std::vector<u8> WallFile() {
   s.indices[0] = {0, 2, 1, 0, 3, 2};
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  return MdlTestMeshFile(s, {100, 200, 0});
+  return MdlTestMeshFile(s, {100, 200, 0}, classFlags);
 }
 
 class PropDrawTest : public ModelDrawTest {
@@ -239,6 +240,61 @@ TEST_F(PropDrawTest, OnlyTallPropsInTheWayOfTheLookFade) {
     PropDestroy(props);
     props = PropCreate(RECT);
   }
+}
+
+TEST_F(PropDrawTest, TheModelFileFlagExemptsAPropFromOcclusionFading) {
+  // The wall's file with the given class flags, looked through for 3 s.
+  struct Case {
+    const char* what;
+    u32 classFlags;
+    bool exempt;
+  } cases[] = {
+      {"no file flags", 0, false},
+      {"flag 0x40", 0x40, true},
+      {"other flags only", 0x1000 | 0x80 | 0x10, false},
+      {"flag 0x40 among others", 0x1000 | 0x40, true},
+  };
+  for (const Case& c : cases) {
+    // A file of its own per case, so no cached file record carries over.
+    const std::u16string name =
+        u"/game/wall" + std::u16string(1, char16_t(u'a' + (&c - cases))) + u".mdl";
+    io.m_disk[name] = WallFile(c.classFlags);
+    IProps::Prop* wall =
+        PropAdd(props, name.c_str(), {0, 0, 0}, FORWARD, UP, 1.0f, 0.0f, PROP_FLAG_ALWAYS);
+    for (u32 f = 0; f < 12; ++f) Frame(EYE, THROUGH, 0.25f);
+    ASSERT_TRUE(ModelIsReady(wall->model)) << c.what;
+    EXPECT_TRUE(wall->modelData->flags & PROP_MODEL_EXTENTS_READ) << c.what;
+    EXPECT_EQ((wall->modelData->flags & PROP_MODEL_NO_OCCLUSION_FADE) != 0, c.exempt) << c.what;
+    EXPECT_EQ(wall->opacity < 1.0f, !c.exempt) << c.what;
+    PropDestroy(props);
+    props = PropCreate(RECT);
+  }
+}
+
+TEST_F(PropDrawTest, DisplayModesShowTheEffectModelOfEachProp) {
+  // Props with no flags, without outline, and see-through; the effect model
+  // kind each shows in modes 0 to 6, and in mode 0 again after the cycle.
+  IProps::Prop* placed[3] = {Add({0, 0, 0}, PROP_FLAG_ALWAYS),
+                             Add({300, 0, 0}, PROP_FLAG_ALWAYS | PROP_FLAG_NO_OUTLINE),
+                             Add({-300, 0, 0}, PROP_FLAG_ALWAYS | PROP_FLAG_SEE_THROUGH)};
+  Frame(EYE, PAST, 0.1f);
+  for (const IProps::Prop* prop : placed) {
+    ASSERT_NE(prop->model, nullptr);
+    EXPECT_EQ(ModelGetEffectModelKind(prop->model), 0u) << "a new model in mode 6";
+  }
+  const u32 kinds[][3] = {{2, 0, 2}, {1, 1, 0}, {3, 0, 0}, {9, 9, 9},
+                          {10, 10, 10}, {0, 0, 0}, {0, 0, 0}, {2, 0, 2}};
+  for (u32 step = 0; step < 8; ++step) {
+    PropCycleVisMode(props);
+    for (u32 i = 0; i < 3; ++i)
+      EXPECT_EQ(ModelGetEffectModelKind(placed[i]->model), kinds[step][i])
+          << "mode " << props->visMode << ", prop " << i;
+  }
+  // A model created while a mode is on shows it at once.
+  IProps::Prop* late = Add({0, 300, 0}, PROP_FLAG_ALWAYS);
+  Frame(EYE, PAST, 0.1f);
+  ASSERT_NE(late->model, nullptr);
+  EXPECT_EQ(ModelGetEffectModelKind(late->model), 2u);
 }
 
 TEST_F(PropDrawTest, SuspendedUpdatesLetFadedPropsRecover) {

@@ -29,6 +29,7 @@ constexpr float ZONE_SLOT_OFFSETS[SLOTS_PER_CHUNK][2] = {
 constexpr float ZONE_SEE_THROUGH_RADIUS = 36.0f;
 constexpr float ZONE_FADE_TIMER = 1.5f;
 constexpr float ZONE_TWO_PI = 6.2831854820251465f;
+constexpr u32 ZONE_RENDER_GROUP = 8;  // the render group of ground-cover models
 
 // Placement model flags.
 constexpr u32 ZONE_MODEL_NO_HEIGHT_TEST = 0x1;

@@ -10,6 +10,7 @@
 #include "engine/map/terrain/trnquery.h"
 #include "engine/map/zones/znint.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/mdlinfo.h"
 
 namespace IZones {
 
@@ -290,8 +291,10 @@ void CPlacementMap::CreatePlacement(Placement* p, bool found, float px, float py
     p->cluster = cluster ? cluster->number : 0;
   } else {
     const Coord3f at{px, py, z};
-    if (!m_collect)
+    if (!m_collect) {
       p->model = ModelCreateEx(name.c_str(), at, shadowed ? 0x40 : 0, nullptr);
+      ModelSetRenderGroup(p->model, ZONE_RENDER_GROUP);
+    }
     Orient(p, flags, normal, MinStdFloat(random) * ZONE_TWO_PI);
     if (layer->scale != 0.0f) {
       const float r = MinStdFloat(random);
@@ -303,6 +306,7 @@ void CPlacementMap::CreatePlacement(Placement* p, bool found, float px, float py
       ModelSetPosition(p->model, at, {p->forward[0], p->forward[1], p->forward[2]},
                        {p->up[0], p->up[1], p->up[2]});
       ModelSetScale(p->model, scale);
+      ModelSetFadeDistance(p->model, def->fadeDistances[index]);
       ModelSetOpacity(p->model, u8(ZoneRoundEven(p->opacity * 255.0f)));
     }
   }

@@ -7,8 +7,10 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/gr/grmodel.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/znint.h"
+#include "engine/model/mdlinst.h"
 #include "tools/mapwrite/zonewrite.h"
 
 namespace {
@@ -185,6 +187,35 @@ TEST(ZnPopulate, SiteFlagsKeepPlacementsOffUnsuitedGround) {
     EXPECT_EQ(!f.Window(2).empty(), c.placed) << std::hex << c.flags;
     if (c.flags == 0x41 && !f.Window(2).empty())
       EXPECT_EQ(f.Window(2)[0][7], 0.0f);  // stands at the zone altitude
+  }
+}
+
+TEST(ZnPopulate, ModelsOfTheFinerLevelsDrawInTheGroundCoverGroup) {
+  // A layer of the given spacing fills the given level; every model it
+  // creates draws in render group 8.
+  const struct {
+    float spacing;
+    u32 level;
+  } cases[] = {{12.0f, 1}, {30.0f, 2}, {90.0f, 4}};
+  for (const auto& c : cases) {
+    Fixture f({Layer(c.spacing, 4, 1.0f)});
+    f.Look(10.0f, 10.0f);
+    const CPlacementMap& map = *f.zones->placement;
+    const ChunkRect& w = map.Level(c.level).active;
+    u32 models = 0;
+    for (s32 y = w.y0; y < w.y1; ++y)
+      for (s32 x = w.x0; x < w.x1; ++x) {
+        const Placement* first;
+        u32 filled;
+        const u32 count = map.GetChunk(c.level, x, y, &first, &filled);
+        for (u32 i = 0; i < count; ++i) {
+          ASSERT_NE(first[i].model, nullptr) << c.level;
+          const ModelInstance* inst = ModelFromHandle(first[i].model);
+          EXPECT_EQ(IGrModelGetLayer(IGrModelFromHandle(inst->grModel)), 8u) << c.level;
+          ++models;
+        }
+      }
+    EXPECT_GT(models, 0u) << c.level;
   }
 }
 
