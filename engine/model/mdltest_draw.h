@@ -1,19 +1,12 @@
 // Shared by tests that draw real models (here and in the map): a model file
-// of one geoset, and a fixture with a recording device, an archive and a
-// disk in memory, an interactive property context and simulated time.
+// of one geoset with its extent, and the model tests' fixture.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
-#include "engine/gr/grtest_util.h"
-#include "engine/gr/grtrans.h"
 #include "engine/model/mdlapi.h"
-#include "engine/model/mdltest_util.h"
+#include "engine/model/mdltest_fixture.h"
 #include "tools/model/mdlwrite.h"
 
 // A model file of one geoset (on one still bone) with extent 0 = {radius,
@@ -38,27 +31,3 @@ inline std::vector<u8> MdlTestMeshFile(const MdlGeosetOut& geoset,
                                {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
                                MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})});
 }
-
-class ModelDrawTest : public GrArchiveTest {
- protected:
-  void SetUp() override {
-    GrArchiveTest::SetUp();
-    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
-  }
-  void TearDown() override {
-    ModelDestroyAll();
-    TimeUseReal();
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
-    GrArchiveTest::TearDown();
-  }
-
-  PropContext* context = nullptr;
-  MdlLogCapture modelLog;
-};

@@ -13,7 +13,7 @@
 
 namespace {
 
-using ModelWorldTest = ModelDrawTest;
+using ModelWorldTest = ModelFixture;
 
 TEST_F(ModelWorldTest, RenderGroupReachesTheGraphicsModel) {
   io.m_disk[u"/game/tri.mdl"] = MdlTestMeshFile(MdlTestTriangle(), {36, 72, 0});

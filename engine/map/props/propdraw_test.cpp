@@ -44,10 +44,10 @@ std::vector<u8> WallFile(u32 classFlags = 0) {
   return MdlTestMeshFile(s, {100, 200, 0}, classFlags);
 }
 
-class PropDrawTest : public ModelDrawTest {
+class PropDrawTest : public ModelFixture {
  protected:
   void SetUp() override {
-    ModelDrawTest::SetUp();
+    ModelFixture::SetUp();
     ModelSetView(0, -1000, -100, 0, 1, 0);
     io.m_disk[WALL] = WallFile();
     MapVisSetAllVisible();
@@ -55,7 +55,7 @@ class PropDrawTest : public ModelDrawTest {
   }
   void TearDown() override {
     PropDestroy(props);
-    ModelDrawTest::TearDown();
+    ModelFixture::TearDown();
   }
   IProps::Prop* Add(const PropVec3& at, u32 flags = 0) {
     return PropAdd(props, WALL, at, FORWARD, UP, 1.0f, 0.0f, flags);
