@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/os/install/install.h"
+#include "base/os/install/install_testutil.h"
 #include "base/os/win32/osreg.h"
 #include "base/rtl/file.h"
 #include "base/services/profile.h"
@@ -17,21 +18,7 @@
 
 namespace {
 
-const char* const STRINGS[INSTALL_STRINGS] = {"Vardenholm",
-                                              "Location:",
-                                              "Folders:",
-                                              "Choose a folder",
-                                              "Invalid folder",
-                                              "Cannot create the folder:",
-                                              "OK",
-                                              "Cancel",
-                                              "Games",
-                                              "Web site",
-                                              "Support",
-                                              "https://vardenholm.example/",
-                                              "https://support.vardenholm.example/",
-                                              "Not enough space: %u MB needed, %u MB free.",
-                                              "Vardenholm has been removed."};
+const char* const* const STRINGS = INSTALL_TEST_STRINGS;
 const u8 GUID[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr char16_t FOLDER[] = u"Software\\Kestrava\\Vardenholm";
 

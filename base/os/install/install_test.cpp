@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/os/install/folder.h"
+#include "base/os/install/install_testutil.h"
 #include "base/os/ospath.h"
 #include "base/os/win32/ospatch.h"
 #include "base/os/win32/osreg.h"
@@ -23,21 +24,7 @@
 
 namespace {
 
-const char* const STRINGS[INSTALL_STRINGS] = {"Vardenholm",
-                                              "Location:",
-                                              "Folders:",
-                                              "Choose a folder",
-                                              "Invalid folder",
-                                              "Cannot create the folder:",
-                                              "OK",
-                                              "Cancel",
-                                              "Games",
-                                              "Web site",
-                                              "Support",
-                                              "https://vardenholm.example/",
-                                              "https://support.vardenholm.example/",
-                                              "Not enough space: %u MB needed, %u MB free.",
-                                              "Vardenholm has been removed."};
+const char* const* const STRINGS = INSTALL_TEST_STRINGS;
 const u8 GUID[16] = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE,
                      0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 
