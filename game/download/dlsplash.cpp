@@ -460,14 +460,16 @@ bool DownloadFlowDialogStep(CDnDlg* dlg, u32 state, const FileCliProgress& progr
 
 u32 DownloadConnectingBar(u32 elapsed) {
   u32 value = 0;
-  if (elapsed * 4096u >= 4000u) {
+  // Products in 64 bits: an attempt of more than 17 minutes would wrap them
+  // and start the bar again from empty.
+  if (u64(elapsed) * 4096u >= 4000u) {
     u32 c = 4000;
     while (value < 4096) {
       const u32 next = elapsed - (c >> 12);
       c += c >> 10;
       ++value;
       elapsed = next;
-      if (next * 4096u / c == 0)
+      if (u64(next) * 4096u / c == 0)
         break;
     }
   }

@@ -91,6 +91,9 @@ TEST(ConnectingBar, GrowsEverMoreSlowly) {
     EXPECT_LE(step, previousStep) << start;
     previousStep = step;
   }
+  // A very long attempt keeps the bar where ten minutes took it.
+  for (u32 elapsed : {1048576u, 3600000u})
+    EXPECT_EQ(DownloadConnectingBar(elapsed), DownloadConnectingBar(600000u)) << elapsed;
 }
 
 // ---- The whole flow against qvserver ------------------------------------------
