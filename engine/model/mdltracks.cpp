@@ -279,7 +279,9 @@ bool ModelMaterialColorRamp(const ModelInstance* inst, u32 material, std::vector
                             std::vector<u32>* colours) {
   const ModelGeometryRecord& rec = *inst->geom;
   const u32 number = material < rec.mtlColorTracks.size() ? rec.mtlColorTracks[material] : 0;
-  if (!number)
+  // The numbers were resolved against the skeleton of the geometry's first
+  // instance; another skeleton may hold fewer tracks.
+  if (!number || number > inst->skel->data.colorTracks.Count())
     return false;
   const MdlTrack& t = inst->skel->data.colorTracks[number - 1];
   if (!t.keyCount)
