@@ -20,6 +20,10 @@ unsigned MathRoundToUnsigned(float val);
 unsigned MathCeilToUnsigned(float val);
 unsigned MathFloorToUnsigned(float val);
 
+// The circle constants in single precision.
+constexpr float MATH_PI = 3.14159265358979f;
+constexpr float MATH_TWO_PI = 6.28318530717959f;
+
 // Bits.
 unsigned MathHighBitPos(u32 value);  // 0 for 0 and 1
 unsigned MathLowBitPos(u32 value);   // value must not be 0

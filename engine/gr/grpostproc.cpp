@@ -57,7 +57,6 @@ constexpr u32 SLOT_MOTION_BLUR = 10;
 constexpr u32 SLOT_COUNT = 13;
 
 constexpr u32 GRID_SIDE = 40;
-constexpr float PI = 3.14159265358979f;
 
 // The shader-constant names, registered in this order.
 enum PostProcConstant : u32 {
@@ -424,7 +423,7 @@ void Composite(u32 flags) {
   if (s_pp.channels & POSTPROC_CHANNEL_DISTORTION) {
     setTint();
     const float* d = s_pp.distortion.value;
-    SetConstant(CONST_DISTORT_AFT, d[0] * s_pp.blend.value, d[1] * PI, s_pp.distortionPhase, 0);
+    SetConstant(CONST_DISTORT_AFT, d[0] * s_pp.blend.value, d[1] * MATH_PI, s_pp.distortionPhase, 0);
     DrawPass(SLOT_DISTORTION, POSTPROC_PASS_DISTORTION, 2, textures, true, nullptr);
   } else if (flags & POSTPROC_TINT) {
     ASSERTMSG(!s_pp.bloomAddSmooth, "!s_bloomAddSmooth");

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831853f;
 constexpr u32 CLOUD_LAYER = 4;
 constexpr u32 CLOUD_MATERIAL_FLAGS = 192;
 constexpr u32 CLOUD_SORT = 8;
@@ -159,7 +158,7 @@ void EnvCloudsBuildDisc(EnvVertex* vertices, u16* indices) {
     const float radius = t * ENV_CLOUD_DISC_RADIUS;
     const u32 alpha = u32((1.0f - t * t) * 255.0f);
     for (u32 k = 0; k < ENV_CLOUD_RING_VERTICES; ++k) {
-      const float angle = float(k) / float(ENV_CLOUD_RING_VERTICES - 1) * TWO_PI;
+      const float angle = float(k) / float(ENV_CLOUD_RING_VERTICES - 1) * MATH_TWO_PI;
       const float c = std::cos(angle), s = std::sin(angle);
       vertices[1 + ENV_CLOUD_RING_VERTICES * r + k] = {
           radius * c, radius * s, 0.0f, alpha << 24 | 0x00FFFFFFu, 0.5f * t * c, 0.5f * t * s};

@@ -12,13 +12,13 @@
 
 #include "base/rtl/array.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/mathutil.h"
 #include "engine/map/environment/envapi.h"
 #include "engine/map/services/mschunk.h"
 
 namespace {
 
 constexpr u16 NO_NAME = 0xFFFF;
-constexpr float TWO_PI = 6.2831855f;
 constexpr float HALF_PI = 1.5707964f;
 constexpr float ANGLE_STEP = 0.024543693f;  // 2 pi / 256
 constexpr u32 OVERRIDE_BITS[8] = {ENV_OVERRIDE_CLOUDS, ENV_OVERRIDE_BLOOM, ENV_OVERRIDE_FOG,
@@ -111,7 +111,7 @@ bool IDecode(const IImport& in, const u8* refs, EnvValues* v) {
   r = row[7];
   float elevation = float(r[1]) * ANGLE_STEP;
   if (elevation > HALF_PI)
-    elevation -= TWO_PI;
+    elevation -= MATH_TWO_PI;
   v->wind = {float(r[0]) * ANGLE_STEP, elevation, IFrac(r[2]), float(r[3]) * 3.90625f};
   v->flags = flags;
   return ok;

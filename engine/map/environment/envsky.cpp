@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/mathutil.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grgeoset.h"
 #include "engine/gr/grimage.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831853f;
 constexpr u32 SKY_LAYER = 4;
 constexpr u32 SKY_MATERIAL_FLAGS = 448;
 constexpr u32 SKY_SORT = 3;
@@ -289,7 +289,7 @@ void ISetup(EnvSky* sky, const EnvValues& now, const float lightDir[3]) {
 }
 
 float IScroll(float phase) {
-  return std::fmod(phase / TWO_PI, 1.0f);
+  return std::fmod(phase / MATH_TWO_PI, 1.0f);
 }
 
 }  // namespace
@@ -299,7 +299,7 @@ void EnvSkyBuildDome(float radius, EnvVertex* vertices, u16* indices) {
     const IRing& ring = RINGS[i];
     for (u32 k = 0; k < ENV_SKY_RING_VERTICES; ++k) {
       const float t = float(k) / float(ENV_SKY_RING_VERTICES - 1);
-      const float angle = t * TWO_PI;
+      const float angle = t * MATH_TWO_PI;
       vertices[i * ENV_SKY_RING_VERTICES + k] = {std::cos(angle) * ring.r * radius,
                                                  std::sin(angle) * ring.r * radius,
                                                  -(ring.h * radius),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/mathutil.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtrans.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831853071795864f;
 constexpr u32 LAYER_OP = 7;                // blend by the texture's alpha
 // Through texture transform i, clamped (0x980; 0x99A also modulated by the
 // constant colour), read in 3-D: the camera-space position has three
@@ -230,7 +230,7 @@ void IAnimate(CMapOverlay* o, double t) {
     const Layer& layer = o->layers[i];
     const float* p = layer.params;
     if (layer.flags & MAP_OVERLAY_LAYER_PULSE_ALPHA) {
-      const float a = 1.0f - (std::cos((time + p[1]) * p[2] * TWO_PI) + 1.0f) * p[0] * 0.5f;
+      const float a = 1.0f - (std::cos((time + p[1]) * p[2] * MATH_TWO_PI) + 1.0f) * p[0] * 0.5f;
       const u32 alpha = u32(std::lround(float(o->colour >> 24) * a));
       const u32 colour = (o->colour & 0x00FFFFFF) | std::min(alpha, 255u) << 24;
       GrModelSetSubmodelColor(o->model, 0, &colour);
@@ -242,7 +242,7 @@ void IAnimate(CMapOverlay* o, double t) {
     }
     float sx = o->scaleFactor * o->textureScale[0], sy = o->scaleFactor * o->textureScale[1];
     if (layer.flags & MAP_OVERLAY_LAYER_PULSE_SCALE) {
-      const float k = 2.0f / (2.0f - (std::cos((p[4] + time) * p[5] * TWO_PI) + 1.0f) * p[3]);
+      const float k = 2.0f / (2.0f - (std::cos((p[4] + time) * p[5] * MATH_TWO_PI) + 1.0f) * p[3]);
       sx *= k;
       sy *= k;
     }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265359f;
 constexpr u32 FALLBACK_TEXTURE_DIMS = 128;
 constexpr float COPY_B_U_OFFSET = -0.65f;
 constexpr size_t MAX_VERTICES = 0x10000;  // 16-bit indices
@@ -184,10 +183,10 @@ void IAnimateStrip(ShoreStrip* strip, u32 copy, float c, float uOffset) {
   float alpha, slide;
   if (c < 0.5f) {
     alpha = 0.4f * std::pow(2.0f * c, 8.0f) + 0.5f;
-    slide = std::sin(PI * c);
+    slide = std::sin(MATH_PI * c);
   } else {
-    alpha = 0.9f * std::cos(PI * (c - 0.5f));
-    slide = std::cos(0.5f * PI * (c - 0.5f));
+    alpha = 0.9f * std::cos(MATH_PI * (c - 0.5f));
+    slide = std::cos(0.5f * MATH_PI * (c - 0.5f));
   }
   strip->offset[copy][0] = uOffset;
   strip->offset[copy][1] = slide * 1.0625f - 1.0f;

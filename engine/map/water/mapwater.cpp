@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.28318530718f;
 // Wave speeds in radians per unit of dt, slowest first.
 constexpr float WAVE_SPEED[3] = {0.28611958f, 0.93360853f, 2.3271058f};
 constexpr float WAVE_WEIGHT[3] = {0.75f, 0.5f, 0.25f};
@@ -287,8 +286,8 @@ bool MapWaterUpdateOn(MapWater* water, float dt, const float viewPoint[3],
   float sum = 0.0f;
   for (u32 k = 0; k < 3; ++k) {
     s_anim.phase[k] += dt * WAVE_SPEED[k];
-    if (s_anim.phase[k] >= TWO_PI)
-      s_anim.phase[k] = std::fmod(s_anim.phase[k], TWO_PI);
+    if (s_anim.phase[k] >= MATH_TWO_PI)
+      s_anim.phase[k] = std::fmod(s_anim.phase[k], MATH_TWO_PI);
     sum += WAVE_WEIGHT[k] * std::sin(s_anim.phase[k]);
   }
   water->level = 2.0f * sum * params.waveAmplitude - params.height;
@@ -305,7 +304,7 @@ void MapWaterDisc(float radius, float (*positions)[3], u16 (*triangles)[3]) {
     const float f = float(k) / float(MAP_WATER_RINGS - 1);
     const float ring = f * f * radius;
     for (u32 j = 0; j < MAP_WATER_RING_VERTICES; ++j) {
-      const float a = TWO_PI * float(j) / float(MAP_WATER_RING_VERTICES - 1);
+      const float a = MATH_TWO_PI * float(j) / float(MAP_WATER_RING_VERTICES - 1);
       float* p = positions[1 + k * MAP_WATER_RING_VERTICES + j];
       p[0] = ring * std::cos(a);
       p[1] = ring * std::sin(a);

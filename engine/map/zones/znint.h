@@ -28,7 +28,6 @@ constexpr float ZONE_SLOT_OFFSETS[SLOTS_PER_CHUNK][2] = {
     {0.6f, 0.8f}, {0.8f, 0.2f}, {0.4f, 0.4f}, {0.0f, 0.6f}, {0.2f, 0.0f}};
 constexpr float ZONE_SEE_THROUGH_RADIUS = 36.0f;
 constexpr float ZONE_FADE_TIMER = 1.5f;
-constexpr float ZONE_TWO_PI = 6.2831854820251465f;
 constexpr u32 ZONE_RENDER_GROUP = 8;  // the render group of ground-cover models
 
 // Placement model flags.

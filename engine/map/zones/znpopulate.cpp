@@ -286,7 +286,7 @@ void CPlacementMap::CreatePlacement(Placement* p, bool found, float px, float py
   float scale = 1.0f;
   const std::u16string& name = def->modelNames[index];
   if (layer->level == 0) {
-    Orient(p, flags, normal, MinStdFloat(random) * ZONE_TWO_PI);
+    Orient(p, flags, normal, MinStdFloat(random) * MATH_TWO_PI);
     const ClusterModel* cluster = static_cast<const ClusterModel*>(def->clusterModels[index]);
     p->cluster = cluster ? cluster->number : 0;
   } else {
@@ -295,7 +295,7 @@ void CPlacementMap::CreatePlacement(Placement* p, bool found, float px, float py
       p->model = ModelCreateEx(name.c_str(), at, shadowed ? 0x40 : 0, nullptr);
       ModelSetRenderGroup(p->model, ZONE_RENDER_GROUP);
     }
-    Orient(p, flags, normal, MinStdFloat(random) * ZONE_TWO_PI);
+    Orient(p, flags, normal, MinStdFloat(random) * MATH_TWO_PI);
     if (layer->scale != 0.0f) {
       const float r = MinStdFloat(random);
       const float t = (flags & ZONE_MODEL_SCALE_DOWN) ? r - 1.0f : 2.0f * r - 1.0f;

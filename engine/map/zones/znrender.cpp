@@ -334,7 +334,7 @@ void CPlacementMap::Render(u32 pass, float dt, float wind, u32 frame, TArray<HHa
     if (cluster->opacity)
       models->Push(cluster->model);
   }
-  m_windPhase = std::fmod(dt * wind + m_windPhase, ZONE_TWO_PI);
+  m_windPhase = std::fmod(dt * wind + m_windPhase, MATH_TWO_PI);
 }
 
 }  // namespace IZones
