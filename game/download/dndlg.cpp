@@ -9,6 +9,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
+#include "engine/gr/img/imgdxt.h"
 
 namespace {
 
@@ -219,35 +220,6 @@ class CPattern : public CDnCtl {
   }
 };
 
-// One DXT1 block as 16 colours 0xAARRGGBB (alpha 0: transparent).
-void DecodeBlock(const u8* block, u32 out[16]) {
-  const u32 e[2] = {ByteGet16(block), ByteGet16(block + 2)};
-  u32 c[4][3];
-  for (u32 k = 0; k < 2; ++k) {
-    const u32 r = (e[k] >> 11) & 31, g = (e[k] >> 5) & 63, b = e[k] & 31;
-    c[k][0] = (r << 3) | (r >> 2);
-    c[k][1] = (g << 2) | (g >> 4);
-    c[k][2] = (b << 3) | (b >> 2);
-  }
-  bool transparent3 = false;
-  for (u32 ch = 0; ch < 3; ++ch) {
-    if (e[0] > e[1]) {
-      c[2][ch] = (2 * c[0][ch] + c[1][ch] + 1) / 3;
-      c[3][ch] = (c[0][ch] + 2 * c[1][ch] + 1) / 3;
-    } else {
-      c[2][ch] = (c[0][ch] + c[1][ch] + 1) / 2;
-      c[3][ch] = 0;
-      transparent3 = true;
-    }
-  }
-  const u32 indices = ByteGet32(block + 4);
-  for (u32 i = 0; i < 16; ++i) {
-    const u32 index = (indices >> (2 * i)) & 3;
-    const u32 alpha = transparent3 && index == 3 ? 0 : 0xFF000000u;
-    out[i] = alpha | (c[index][0] << 16) | (c[index][1] << 8) | c[index][2];
-  }
-}
-
 class CImage : public CDnCtl {
  public:
   CImage(u32 id, const DnRect& rect, const DnPicture& picture, bool mask)
@@ -263,7 +235,7 @@ class CImage : public CDnCtl {
       for (s32 bx = 0; bx < columns; ++bx) {
         const u8* block = &m_data[(u32(by) % m_blocksY * m_blocksX + u32(bx) % m_blocksX) * 8];
         u32 texels[16];
-        DecodeBlock(block, texels);
+        ImgDxtDecodeBlock(texels, block, IMG_DXT_ALPHA_ONE_BIT, IMG_DXT_COLOR_PLAIN);
         for (s32 i = 0; i < 16; ++i) {
           const s32 x = m_rect.left + bx * 4 + i % 4, y = m_rect.top + by * 4 + i / 4;
           if (!(texels[i] >> 24) || x < 0 || y < 0 || x >= dlg->BitmapWidth() ||
