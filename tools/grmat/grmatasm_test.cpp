@@ -264,6 +264,35 @@ TEST(GrmatSource, CoordLinesChooseTheGeneratedCoordinatesAndTheirTransforms) {
   EXPECT_EQ(Word(pass + 48), 0x800u) << "the pass asks for the model's texture transforms";
 }
 
+TEST(GrmatSource, AnOwnVertexProgramReadsTheTransformsItNamesInTheNamedTechnique) {
+  GrmatSource source;
+  std::string error;
+  ASSERT_TRUE(GrmatBuildSource("textures 1\ntechnique medium\nvertex quad.vsh\npixel two.psh\n"
+                               "sampler 0 texture 0\ntransform 1 2\n",
+                               Read, &source, &error))
+      << error;
+  u32 bytes = 0;
+  const u8* dx9s =
+      GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_DX9S, &bytes);
+  ASSERT_NE(dx9s, nullptr);
+  const u8* end = dx9s + 8 + bytes;
+  const char name[] = "medium";
+  EXPECT_NE(std::search(dx9s, end, name, name + 6), end) << "the technique's name";
+  const char tag[4] = {'P', 'A', 'S', 'S'};
+  const u8* pass = std::search(dx9s, end, tag, tag + 4);
+  ASSERT_NE(pass, end);
+  // grTexTrans0 reads nothing; grTexTrans1 entry 2 in the 2-D form (no
+  // 0x100), and no coordinate code of a generated program.
+  ASSERT_EQ(Word(pass + 32), 2u);
+  const u8* codes = pass + 36 + Word(pass + 36);
+  const u8* selectors = pass + 40 + Word(pass + 40);
+  EXPECT_EQ(Word(codes), 0u);
+  EXPECT_EQ(Word(codes + 4), 0u);
+  EXPECT_EQ(Word(selectors), 0xFFFFFFFFu);
+  EXPECT_EQ(Word(selectors + 4), 2u);
+  EXPECT_EQ(Word(pass + 48), 0x800u) << "the pass asks for the model's texture transforms";
+}
+
 TEST(GrmatSource, MistakesAreRefused) {
   const std::string good =
       "textures 1\nvertex quad.vsh\npixel two.psh\nsampler 0 texture 0\n";
@@ -291,6 +320,11 @@ TEST(GrmatSource, MistakesAreRefused) {
       {good + "coord 0 0x2c\n", "coordinates belong to the generated vertex program"},
       {"textures 1\npixel two.psh\nsampler 0 texture 0\ncoord 1 0\n",
        "coord 1 without its sampler"},
+      {"transform 0\n", "line 1: transform <S> <T>"},
+      {"transform 0 1\ntransform 0 2\n", "line 2: transform 0 named twice"},
+      {"textures 1\npixel two.psh\nsampler 0 texture 0\ntransform 0 0\n",
+       "transform lines belong to a material's own vertex program"},
+      {"technique ultra\n", "line 1: technique <high|medium|low>"},
   };
   for (const Case& c : cases) {
     GrmatSource source;

@@ -1,6 +1,8 @@
 #include "tools/grmat/grmatsource.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -113,6 +115,12 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   std::vector<u32> render;
   Coord coords[MAX_SAMPLERS];
   bool anyCoord = false;
+  // Texture transforms the material's own vertex program reads: entry T of
+  // the material's list as grTexTrans<S>, in the 2-D form.
+  u32 ownTransforms[MAX_SAMPLERS];
+  std::fill(std::begin(ownTransforms), std::end(ownTransforms), 0xFFFFFFFF);
+  u32 ownTransformCount = 0;
+  std::string techniqueName = "high";
   bool havePixel = false, haveVertex = false;
   std::istringstream in(text);
   std::string line;
@@ -168,6 +176,18 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
       if (coords[index].given) return fail("coord " + w[1] + " named twice");
       coords[index] = c;
       anyCoord = true;
+    } else if (w[0] == "transform") {
+      u32 index = 0, entry = 0;
+      if (w.size() != 3 || !Number(w[1], MAX_SAMPLERS, &index) ||
+          !Number(w[2], MAX_SAMPLERS, &entry))
+        return fail("transform <S> <T>");
+      if (ownTransforms[index] != 0xFFFFFFFF) return fail("transform " + w[1] + " named twice");
+      ownTransforms[index] = entry;
+      ownTransformCount = std::max(ownTransformCount, index + 1);
+    } else if (w[0] == "technique") {
+      if (w.size() != 2 || (w[1] != "high" && w[1] != "medium" && w[1] != "low"))
+        return fail("technique <high|medium|low>");
+      techniqueName = w[1];
     } else if (w[0] == "render") {
       if (!render.empty()) return fail("a second render line");
       if (!Block(w, 1, 2, RENDER_STATES, RENDER_VALUES, &render, &what)) return fail(what);
@@ -181,6 +201,10 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   }
   if (anyCoord && haveVertex) {
     *error = "coordinates belong to the generated vertex program";
+    return false;
+  }
+  if (ownTransformCount && !haveVertex) {
+    *error = "transform lines belong to a material's own vertex program";
     return false;
   }
   for (u32 i = samplers.size(); i < MAX_SAMPLERS; ++i) {
@@ -212,6 +236,14 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   if (haveVertex) {
     programs.push_back(out->vertex);
     pass.vertexShader = 1;
+    // Entries the program reads as grTexTrans<S>: no coordinate code (the
+    // program makes its own coordinates), the transform in the 2-D form
+    // (translation in the third row), which (u, v, 1) multiplies.
+    for (u32 i = 0; i < ownTransformCount; ++i) {
+      pass.texGen.push_back(0);
+      pass.transforms.push_back(ownTransforms[i]);
+      if (ownTransforms[i] != 0xFFFFFFFF) pass.flags |= PASS_TEXTURE_TRANSFORMS;
+    }
   } else {
     // An index past the programs: the back end generates the vertex
     // program, one texture-coordinate output per sampler, from set 0 unless
@@ -227,7 +259,7 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
     }
   }
   GrmatTechnique technique;
-  technique.name = "high";
+  technique.name = techniqueName;
   technique.minPs = u16(out->pixel.tokens[0] & 0xFFFF);
   technique.minVs = haveVertex ? 0x0101 : 0;
   technique.passes.push_back(pass);

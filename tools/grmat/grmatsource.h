@@ -1,6 +1,7 @@
 // Material sources: a readable text that describes a material with its own
 // programs, built into material data (description, fallback layers, DX9S
-// chunk of one technique "high" with one pass). One statement a line:
+// chunk of one technique, "high" unless named, with one pass). One
+// statement a line:
 //
 //   textures <N>                    the textures the material takes (1..4)
 //   sort <code>                     the file sort code (0..11; 1 when absent)
@@ -19,6 +20,13 @@
 //                                   created with, as a full 3-D transform
 //                                   (set 0, untransformed, when absent); only
 //                                   without a vertex program
+//   transform <S> <T>               with a vertex program: the program's
+//                                   grTexTrans<S> is entry T of the
+//                                   texture-transform list, in the 2-D form
+//                                   (translation in the third row, for
+//                                   (u, v, 1))
+//   technique <high|medium|low>     the technique's name (the lowest shader
+//                                   quality that prefers it)
 //
 // Samplers are numbered from 0 in order. States and values are the names
 // below or numbers. Texture T is also layer T of the fallback layer set,
