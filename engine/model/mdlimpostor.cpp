@@ -26,6 +26,7 @@
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlseq.h"
+#include "engine/model/shaders/mdlshaders.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr float INSET = 0.006f;
 constexpr u32 STATUS_NOT_AVAILABLE = 0;
 constexpr u32 STATUS_RENDERED = 1;
 constexpr u32 PICTURE_FLAGS = 0x36;       // no fade, full detail, ready
+// The picture's material makes its own haze (the back end adds none).
+constexpr u32 PICTURE_MATERIAL_FLAGS = 0x40;
 constexpr u32 PICTURE_KEY_FLAG = 0x40;
 constexpr u32 PICTURE_SEQUENCE = 0x8985FC36;
 constexpr u32 EFFECT_PICTURE = 2;
@@ -362,9 +365,12 @@ void RenderPicture(u32 setId, u32 k) {
   s_imp.models.clear();
   HandleClose(model);
 
-  // The picture is drawn with its alpha as coverage.
-  const u32 op = 0;
-  t.mtl = GrMaterialCreate(1, &t.renderTarget, &op, nullptr, nullptr, nullptr, 0, 0);
+  // The picture's material: hazed, alpha as coverage, texture transform 0
+  // placing the rectangle (the quad's own transform 0).
+  const ModelShaderData data = ModelImpostorMaterialData();
+  const u32 transform = 0;
+  t.mtl = GrMaterialCreateFromData(data.size, data.bytes, 1, &t.renderTarget, 1, &transform,
+                                   PICTURE_MATERIAL_FLAGS);
 }
 
 void MakeQuad(Impostor& imp) {

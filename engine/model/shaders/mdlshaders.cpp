@@ -26,6 +26,10 @@ ModelShaderData ModelShaderMaterialData(ModelShaderKind kind) {
   return MATERIALS[kind];
 }
 
+ModelShaderData ModelImpostorMaterialData() {
+  return Data(kMaterial_impostor);
+}
+
 ModelShaderData ModelGlowProgramData() {
   return Data(kProgram_glow);
 }

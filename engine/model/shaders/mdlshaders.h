@@ -26,6 +26,12 @@ struct ModelShaderData {
 };
 
 ModelShaderData ModelShaderMaterialData(ModelShaderKind kind);
+// The impostor quad's material: one texture (the picture's sheet), texture
+// transform 0 placing the picture's rectangle, hazed by the scene's haze,
+// its colours premultiplied by the picture's alpha and scaled by the model
+// colour's alpha (technique "medium", one pass of its own vertex and ps_1_1
+// programs).
+ModelShaderData ModelImpostorMaterialData();
 // The glow program's tokens: the two-layer blended program with t1 the
 // base and t0 the glow layer, reading the constant colour from c0.
 ModelShaderData ModelGlowProgramData();

@@ -1,0 +1,198 @@
+// A model and its impostor drawn by the software graphics device through
+// the Direct3D 9-class back end and compared with their golden pictures
+// (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): a two-coloured board
+// seen near, then far enough that its picture on an impostor sheet is drawn
+// instead, without and with haze.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/gr/dx9/dxtest_util.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grrender.h"
+#include "engine/gr/grtexture.h"
+#include "engine/gr/grtrans.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlimpostor.h"
+#include "engine/model/mdlinst.h"
+#include "engine/model/mdlview.h"
+#include "tools/model/mdlwrite.h"
+
+namespace {
+
+constexpr u32 kSide = 64;
+constexpr float kFade = 200;  // the skeleton's fade distance
+constexpr u32 kBackground = 0xFF304050;
+const char16_t* const kModel = u"/game/board.mdl";
+
+// An 8 x 8 picture: red on the left half, blue on the right.
+std::vector<u8> BoardTexture() {
+  const Coord2u dims = {8, 8};
+  u8** bits = ImgMemAlloc(GR_FORMAT_XRGB_8888, dims, 1, nullptr);
+  for (u32 y = 0; y < 8; ++y)
+    for (u32 x = 0; x < 8; ++x) {
+      const u32 texel = x < 4 ? 0xFFD03020 : 0xFF2040D0;
+      std::memcpy(bits[0] + 4 * (8 * y + x), &texel, 4);
+    }
+  TArray<u8> data;
+  EXPECT_NE(ImgFileWrite(data, "board.bmp", bits, nullptr, GR_FORMAT_XRGB_8888, dims, 1), 0u);
+  GrImageFree(bits);
+  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+}
+
+// A board 60 wide and 80 high standing on the ground at x = 0 (up is -z),
+// textured across its width, with an impostor allowed beyond kFade.
+std::vector<u8> BoardFile() {
+  MdlGeosetOut s;
+  s.fvf = 0x13;  // position, group index, texture coordinates
+  const float corners[4][5] = {
+      {0, -30, 0, 0, 1}, {0, 30, 0, 1, 1}, {0, 30, -80, 1, 0}, {0, -30, -80, 0, 0}};
+  MdlBytes v;
+  for (const auto& c : corners) {
+    v.F32(c[0]), v.F32(c[1]), v.F32(c[2]);
+    v.U32(0);
+    v.F32(c[3]), v.F32(c[4]);
+    ++s.vertexCount;
+  }
+  s.vertices = v.data;
+  // Both faces, so the board shows from either side.
+  s.indices[0] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+  s.groupMatrixCounts = {1};
+  s.matrixIndices = {0};
+  MdlGeometryOut g;
+  g.layered.resize(1);
+  g.layered[0].stages.resize(1);
+  // Two components: a single small one is never drawn as an impostor.
+  g.geosets = {s, s};
+  MdlSkeletonOut k;
+  k.flags = 0x2;  // impostor allowed
+  k.fadeDistance = kFade;
+  k.extents = {{0, 30, 80, 0}};
+  k.bones.resize(1);
+  k.stackDepth = 1;
+  MdlSequenceOut q;
+  q.id = 0x8985FC36;
+  q.end = 100000;
+  k.sequences = {q};
+  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
+                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
+                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"board.bmp"})});
+}
+
+class ImpostorDrawTest : public DxCoreTest {
+ protected:
+  void SetUp() override {
+    if (!SetUpDevice(kSide, kSide))
+      return;
+    context_ = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context_);
+    const u64 fileTime = TimeGetFileTime();
+    const u32 ms = TimeGetMs();
+    TimeUseSimulated();
+    TimeSetSimulated(fileTime, ms);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
+    io.m_disk[u"/game/board.bmp"] = BoardTexture();
+    io.m_disk[kModel] = BoardFile();
+  }
+  void TearDown() override {
+    if (context_) {
+      HandleCloseSafe(model);
+      ModelImpostorsRelease();
+      ModelDestroyAll();
+      TimeUseReal();
+      PropContextSet(nullptr);
+      PropContextDestroy(context_);
+    }
+    DxCoreTest::TearDown();
+    io.RunAll();
+  }
+  // The model with its texture loaded; false when the device cannot give
+  // impostors render targets (the test then has nothing to show).
+  bool CreateModel() {
+    ModelImpostorsCreate();
+    if (!ModelImpostorsAreCreated())
+      return false;
+    model = ModelCreateEx(kModel, {0, 0, 0}, 0, nullptr);
+    EXPECT_NE(model, nullptr);
+    io.RunAll();
+    for (u32 i = 0; i < GR_TEXTURE_RETRY_FRAMES; ++i) GrDeviceEndFrame(device);
+    EXPECT_TRUE(ModelIsReady(model));
+    return model != nullptr;
+  }
+  // One frame seen from `eye` on the -x side looking along +x, with a
+  // vertical field of view of `fov` radians; the back buffer afterwards.
+  std::vector<u32> Frame(float eyeX, float fov, const ModelRenderList& expected = {}) {
+    const Coord3f eye = {eyeX, 0, -40};
+    ModelSetView(eye.x, eye.y, eye.z, 1, 0, 0);
+    ModelRenderList list;
+    ModelRender(model, 0, &list, 0);
+    if (!expected.empty())
+      EXPECT_EQ(list, expected);
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, fov, 2000, GR_PERSPECTIVE_VERTICAL);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, {eye.x + 1, eye.y, eye.z}, {0, 0, -1});
+    GrModelSetTransforms(u32(list.size()), list.data());
+    std::vector<u32> pixels(kSide * kSide);
+    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, kBackground);
+    GrDeviceRenderModels(device, u32(list.size()), list.data(), 0);
+    EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
+    GrDeviceEndFrame(device);
+    return pixels;
+  }
+  // The board fills about the same part of the frame from either distance.
+  static float FieldOfView(float distance) { return 2 * std::atan(60 / distance); }
+
+  ExeIoTest::CTestIo io;
+  PropContext* context_ = nullptr;
+  HModel model = nullptr;
+};
+
+TEST_F(ImpostorDrawTest, TheModelNearAndItsPictureFar) {
+  if (IsSkipped() || HasFatalFailure() || !CreateModel())
+    return;
+  // Near: the model itself.
+  const std::vector<u32> near = Frame(-100, FieldOfView(100), {ModelGetGrModel(model)});
+  DxExpectGolden(near, kSide, kSide, "impostor_model_near");
+
+  // Far, once the cross-fade is over: the picture on its quad alone.
+  const u32 impostor = ModelFromHandle(model)->impostor;
+  ASSERT_NE(impostor, 0u);
+  Frame(-400, FieldOfView(400));
+  ModelUpdateAll(2.0f);
+  const std::vector<u32> far =
+      Frame(-400, FieldOfView(400), {ModelImpostorGetModel(impostor)});
+  EXPECT_EQ(ModelImpostorGetFade(impostor), 150000);
+  DxExpectGolden(far, kSide, kSide, "impostor_picture_far");
+  // The picture is not the empty background: the board's two colours show.
+  u32 reddish = 0, bluish = 0;
+  for (u32 p : far) {
+    const u32 r = (p >> 16) & 0xFF, b = p & 0xFF;
+    reddish += r > b + 0x40;
+    bluish += b > r + 0x40;
+  }
+  EXPECT_GT(reddish, 20u);
+  EXPECT_GT(bluish, 20u);
+
+  // With haze the picture takes the haze colour with distance.
+  GrDeviceSetFog(device, 0xFF80FF80, 100, 600);
+  GrDeviceSetHaze(device, 0, 1000);
+  const std::vector<u32> hazed =
+      Frame(-400, FieldOfView(400), {ModelImpostorGetModel(impostor)});
+  DxExpectGolden(hazed, kSide, kSide, "impostor_picture_hazed");
+  u32 greener = 0;
+  for (u32 i = 0; i < far.size(); ++i)
+    greener += ((hazed[i] >> 8) & 0xFF) > ((far[i] >> 8) & 0xFF) + 0x10;
+  EXPECT_GT(greener, 20u) << "the haze colour shows on the picture";
+}
+
+}  // namespace
