@@ -99,8 +99,7 @@ bool ReachesThroughLineage(const ModelSkeletonRecord* from, const ModelSkeletonR
 // too long once joined), a file that gives no sequences or another bone
 // count, a file already reaching back to this one, or a sequence naming a
 // lineage record past the list makes the lineage unusable: "Model: load
-// failed on '<name>' (2)", the skeleton is cleared and false returned (the
-// bloated data is stale).
+// failed on '<name>' (2)", the skeleton is cleared and false returned.
 bool LoadLineage(const char16_t* name, ModelSkeletonRecord* skel) {
   MdlSkeleton& k = skel->data;
   char16_t folder[FILE_MAX_PATH] = {};
@@ -194,8 +193,11 @@ void ModelFileLoad(const char16_t* name, ModelGeometryRecord** geom, ModelSkelet
   u32 skeletonCode = 0;
   MdlParseFile(name, image, image ? bytes : 0, g, k, &skeletonCode);
   FileUnlockData(main, image);
-  if (k && !skeletonCode && !LoadLineage(name, *skel))
-    skeletonCode = MDL_PARSE_TRAILING;
+  // A refused lineage is logged once by LoadLineage and leaves the skeleton
+  // cleared: the refusal lies in what the files name, which expanding the
+  // model again would not change.
+  if (k && !skeletonCode)
+    LoadLineage(name, *skel);
   if (skeletonCode) {
     // Stale bloated data: expand the file again and parse its skeleton once more.
     LogRebloating(name);

@@ -205,6 +205,14 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   for (ModelGeometryRecord* file : files) ModelFileRelease(file, false);
 
   slots.Restore(inst, std::move(deformers));
+  // The action points (with the children moved to them) are in place before
+  // the build, which links a first dressing's permanent spawn to them.
+  inst->actionPoints.resize(skel->data.keyPointCount);
+  for (ModelActionPoint& point : inst->actionPoints) {
+    const float inf = std::numeric_limits<float>::infinity();
+    point.position = {inf, inf, inf};
+  }
+  MoveActionPoints(inst, &oldPoints, oldKeys);
 
   ModelBuild(inst);
   ModelRebuildEffectModel(inst);
@@ -212,12 +220,6 @@ void ModelSetGeometry(HModel model, u32 count, const char16_t* const* fileNames,
   if (inst->effectModel)
     GrModelSetLayer(inst->effectModel, RENDER_LAYER_COMPOSITE);
 
-  inst->actionPoints.resize(skel->data.keyPointCount);
-  for (ModelActionPoint& point : inst->actionPoints) {
-    const float inf = std::numeric_limits<float>::infinity();
-    point.position = {inf, inf, inf};
-  }
-  MoveActionPoints(inst, &oldPoints, oldKeys);
   for (ModelActionPoint& point : inst->actionPoints)
     for (ModelInstance* child : point.children) ModelBindCloudEmitters(inst, child, true);
   inst->visibilityMask = 0xFFFFFFFF;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/gr/grmodel.h"
+#include "engine/model/mdlevents.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_fixture.h"
 
@@ -144,6 +145,30 @@ TEST_F(CompositeTest, DressingAgainKeepsLinksAndReplacesTheGeometry) {
   ASSERT_EQ(inst->skel->data.sequences.Count(), 1u);
   EXPECT_EQ(inst->current.seq, &inst->skel->data.sequences[0]);
   EXPECT_EQ(inst->blending.seq, nullptr);
+}
+
+TEST_F(CompositeTest, APermanentSpawnIsLinkedOnceAcrossDressings) {
+  MdlSkeletonOut glow = Body(0);
+  glow.kind = KEY_HAND;
+  Put(u"/m/glow.mdl", MdlTestFile(Piece(0, 0), glow));
+  MdlSkeletonOut body = Body();
+  body.spawns = {{MODEL_SPAWN_AT_BUILD, 0, 0}};
+  Put(u"/m/lamp.mdl", MdlTestFile(MdlTestGeometry({}), body,
+                                   {MdlStringTableChunk(MDL_CHUNK_SPAWN_NAMES, {u"glow.mdl"})}));
+  HModel m = FromSkeleton(u"/m/lamp.mdl");
+  ModelInstance* inst = ModelFromHandle(m);
+  const char16_t* arm[] = {u"/m/arm.mdl"};
+  ModelInstance* glowing = nullptr;
+  for (u32 dressing = 0; dressing < 3; ++dressing) {
+    ModelSetGeometry(m, 1, arm, nullptr);
+    ASSERT_TRUE(ModelIsReady(m));
+    ASSERT_EQ(inst->actionPoints.size(), 1u);
+    ASSERT_EQ(inst->actionPoints[0].children.size(), 1u) << "dressing " << dressing;
+    EXPECT_EQ(ModelGetLinkedCount(m), 1u) << "dressing " << dressing;
+    if (!glowing)
+      glowing = inst->actionPoints[0].children[0];
+    EXPECT_EQ(inst->actionPoints[0].children[0], glowing) << "the same child is kept";
+  }
 }
 
 TEST_F(CompositeTest, ASkeletonNotMadeForCombiningIsRefused) {

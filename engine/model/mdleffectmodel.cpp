@@ -173,12 +173,52 @@ std::vector<Coord3f> Clip(const std::vector<Coord3f>& poly, const std::array<flo
   return out;
 }
 
-// The volume a group of planes bounds: each plane's large square clipped by
-// the others, fanned into triangles. A plane whose normal is not of unit
-// length (its square would not lie on it) is left out with a line.
-HGrGeoset GroupVolume(const std::array<float, 4>* planes, u32 count, const char16_t* name) {
-  std::vector<Coord3f> corners;
-  std::vector<u16> indices;
+// A sphere around a polygon: the mean of its corners and the farthest
+// corner's distance from it, in double.
+struct Bound {
+  double centre[3] = {0, 0, 0};
+  double radius = 0;
+};
+
+Bound BoundOf(const std::vector<Coord3f>& poly) {
+  Bound b;
+  for (const Coord3f& p : poly) {
+    b.centre[0] += p.x, b.centre[1] += p.y, b.centre[2] += p.z;
+  }
+  for (double& c : b.centre) c /= double(poly.size());
+  for (const Coord3f& p : poly) {
+    const double d[3] = {p.x - b.centre[0], p.y - b.centre[1], p.z - b.centre[2]};
+    b.radius = std::max(b.radius, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+  }
+  return b;
+}
+
+// Whether the plane surely leaves every corner of the polygon inside the
+// bound at or below the clip tolerance, so that clipping would hand the
+// polygon back unchanged. The bound is the plane's value at the centre plus
+// the normal's length times the radius, widened by far more than the float
+// rounding of the corners' own values.
+bool SurelyBelow(const Bound& b, const std::array<float, 4>& plane, double normalLength) {
+  const double atCentre = plane[0] * b.centre[0] + plane[1] * b.centre[1] +
+                          plane[2] * b.centre[2] + double(plane[3]);
+  const double reach = normalLength * b.radius;
+  const double scale = normalLength * (std::fabs(b.centre[0]) + std::fabs(b.centre[1]) +
+                                       std::fabs(b.centre[2]) + b.radius) +
+                       std::fabs(double(plane[3]));
+  return atCentre + reach + 1e-5 * scale < -double(CLIP_EPSILON);
+}
+
+}  // namespace
+
+void ModelPlaneGroupPolygons(const std::array<float, 4>* planes, u32 count, const char16_t* name,
+                             std::vector<Coord3f>* corners, std::vector<u16>* indices) {
+  corners->clear();
+  indices->clear();
+  std::vector<double> lengths(count);
+  for (u32 j = 0; j < count; ++j)
+    lengths[j] = std::sqrt(double(planes[j][0]) * planes[j][0] +
+                           double(planes[j][1]) * planes[j][1] +
+                           double(planes[j][2]) * planes[j][2]);
   for (u32 i = 0; i < count; ++i) {
     const Coord3f n{planes[i][0], planes[i][1], planes[i][2]};
     const Coord3f r = std::fabs(n.z) > 0.95f ? Coord3f{1, 0, 0} : Coord3f{0, 0, -1};
@@ -193,16 +233,35 @@ HGrGeoset GroupVolume(const std::array<float, 4>* planes, u32 count, const char1
     const Coord3f a = GrVecScale(t1, PLANE_HALF_SIZE), b = GrVecScale(t2, PLANE_HALF_SIZE);
     std::vector<Coord3f> poly = {GrVecAdd(GrVecAdd(centre, a), b), GrVecAdd(GrVecSub(centre, a), b),
                                  GrVecSub(GrVecSub(centre, a), b), GrVecSub(GrVecAdd(centre, a), b)};
-    for (u32 j = 0; j < count && !poly.empty(); ++j)
-      if (j != i)
-        poly = Clip(poly, planes[j]);
-    if (poly.size() < 3 || corners.size() + poly.size() > 0x10000)
+    // Every other plane in turn. Once the polygon has shrunk to its face,
+    // most planes lie well clear of it: a test against its bound, a few
+    // operations, passes them without visiting the corners, and only the
+    // planes that may cut are clipped with (with the same result as
+    // clipping with all of them).
+    Bound bound = BoundOf(poly);
+    for (u32 j = 0; j < count && !poly.empty(); ++j) {
+      if (j == i || SurelyBelow(bound, planes[j], lengths[j]))
+        continue;
+      poly = Clip(poly, planes[j]);
+      if (!poly.empty())
+        bound = BoundOf(poly);
+    }
+    if (poly.size() < 3 || corners->size() + poly.size() > 0x10000)
       continue;
-    const u16 first = u16(corners.size());
-    corners.insert(corners.end(), poly.begin(), poly.end());
+    const u16 first = u16(corners->size());
+    corners->insert(corners->end(), poly.begin(), poly.end());
     for (u16 k = 1; k + 1 < poly.size(); ++k)
-      indices.insert(indices.end(), {first, u16(first + k), u16(first + k + 1)});
+      indices->insert(indices->end(), {first, u16(first + k), u16(first + k + 1)});
   }
+}
+
+namespace {
+
+// The volume a group of planes bounds, as one geoset.
+HGrGeoset GroupVolume(const std::array<float, 4>* planes, u32 count, const char16_t* name) {
+  std::vector<Coord3f> corners;
+  std::vector<u16> indices;
+  ModelPlaneGroupPolygons(planes, count, name, &corners, &indices);
   return Triangles(corners, indices);
 }
 

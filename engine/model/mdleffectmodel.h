@@ -8,6 +8,9 @@
 // lights, no sound events) give no effect model. Frame thread only.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "engine/model/mdlinst.h"
 
 constexpr u32 MODEL_EFFECT_MODEL_NONE = 0;
@@ -32,6 +35,14 @@ bool ModelSetEffectModel(HModel model, u32 kind);
 u32 ModelGetEffectModelKind(HModel model);
 // Makes the effect model of the stored kind again (after a rebuild).
 void ModelRebuildEffectModel(ModelInstance* inst);
+
+// The faces of the volume a group of planes (a, b, c, d: a point p with
+// (a, b, c) . p + d above 1e-8 is outside) bounds: each plane's square of
+// half side 100000 around its point nearest the origin, clipped by every
+// other plane of the group in turn, fanned into triangles. A plane whose
+// normal is not of unit length is left out with a line naming the file.
+void ModelPlaneGroupPolygons(const std::array<float, 4>* planes, u32 count, const char16_t* name,
+                             std::vector<Coord3f>* corners, std::vector<u16>* indices);
 
 // Collision path records (chunk 4004): byte 0 flags, byte 2 kind, the
 // point at byte 4.

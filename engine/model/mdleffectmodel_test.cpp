@@ -1,6 +1,7 @@
 // Effect models: what each kind shows of a small model file.
 #include "engine/model/mdleffectmodel.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/gr/grbound.h"
@@ -151,6 +152,81 @@ TEST_F(EffectModelTest, PlaneGroupsBoundTheirVolumes) {
   // Kind 3 shows the collision layers first, then walls and planes.
   c.layers = {{{0, 2, 1}, {0, 0, 0, 1, 0, 0, 0, 1, 0}}};
   EXPECT_EQ(Submodels(Make(c, MODEL_EFFECT_MODEL_COLLISION)).size(), 3u);
+}
+
+// The faces of a plane group as its definition gives them: each plane's
+// square clipped by every other plane in turn, with no shortcut.
+void EveryPlaneInTurn(const std::vector<std::array<float, 4>>& planes,
+                      std::vector<Coord3f>* corners, std::vector<u16>* indices) {
+  const auto clip = [](const std::vector<Coord3f>& poly, const std::array<float, 4>& p) {
+    const Coord3f n{p[0], p[1], p[2]};
+    std::vector<float> s(poly.size());
+    bool cut = false, below = false;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      s[i] = GrVecDot(n, poly[i]) + p[3];
+      cut = cut || s[i] > 1e-8f;
+      below = below || s[i] < -1e-8f;
+    }
+    if (!cut) return poly;
+    std::vector<Coord3f> out;
+    if (!below) return out;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const size_t j = (i + 1) % poly.size();
+      if (s[i] <= 1e-8f) out.push_back(poly[i]);
+      if ((s[i] > 1e-8f) != (s[j] > 1e-8f) && std::fabs(s[i] - s[j]) > 0)
+        out.push_back(GrVecAdd(poly[i], GrVecScale(GrVecSub(poly[j], poly[i]), s[i] / (s[i] - s[j]))));
+    }
+    return out;
+  };
+  const auto unit = [](const Coord3f& v) {
+    const float len = std::sqrt(GrVecDot(v, v));
+    return len > 0 ? GrVecScale(v, 1 / len) : v;
+  };
+  for (size_t i = 0; i < planes.size(); ++i) {
+    const Coord3f n{planes[i][0], planes[i][1], planes[i][2]};
+    const Coord3f r = std::fabs(n.z) > 0.95f ? Coord3f{1, 0, 0} : Coord3f{0, 0, -1};
+    const Coord3f t1 = unit(GrVecCross(r, n)), t2 = unit(GrVecCross(n, t1));
+    const Coord3f c = GrVecScale(n, -planes[i][3]);
+    const Coord3f a = GrVecScale(t1, 100000.0f), b = GrVecScale(t2, 100000.0f);
+    std::vector<Coord3f> poly = {GrVecAdd(GrVecAdd(c, a), b), GrVecAdd(GrVecSub(c, a), b),
+                                 GrVecSub(GrVecSub(c, a), b), GrVecSub(GrVecAdd(c, a), b)};
+    for (size_t j = 0; j < planes.size() && !poly.empty(); ++j)
+      if (j != i) poly = clip(poly, planes[j]);
+    if (poly.size() < 3) continue;
+    const u16 first = u16(corners->size());
+    corners->insert(corners->end(), poly.begin(), poly.end());
+    for (u16 k = 1; k + 1 < poly.size(); ++k)
+      indices->insert(indices->end(), {first, u16(first + k), u16(first + k + 1)});
+  }
+}
+
+TEST(EffectModelPlanes, ALargeGroupGivesTheFacesOfEveryPlaneInTurn) {
+  // Planes tangent to a ball of radius 50 around (5, -3, 40), spread over
+  // the sphere, every seventh pushed out so that it touches nothing, every
+  // eleventh pushed in so that it cuts a corner off, and one repeated.
+  std::vector<std::array<float, 4>> planes;
+  const u32 count = 300;
+  const Coord3f centre{5, -3, 40};
+  for (u32 k = 0; k < count; ++k) {
+    const float z = 1 - 2 * (k + 0.5f) / count;
+    const float rho = std::sqrt(1 - z * z), phi = 2.39996323f * float(k);
+    const Coord3f n{rho * std::cos(phi), rho * std::sin(phi), z};
+    const float reach = k % 7 == 0 ? 60.0f : k % 11 == 0 ? 47.0f : 50.0f;
+    planes.push_back({n.x, n.y, n.z, -(GrVecDot(n, centre) + reach)});
+  }
+  planes.push_back(planes[5]);
+  std::vector<Coord3f> expectedCorners, corners;
+  std::vector<u16> expectedIndices, indices;
+  EveryPlaneInTurn(planes, &expectedCorners, &expectedIndices);
+  ModelPlaneGroupPolygons(planes.data(), u32(planes.size()), u"/m/ball.mdl", &corners, &indices);
+  ASSERT_GT(expectedIndices.size(), 3 * count);
+  EXPECT_EQ(indices, expectedIndices);
+  ASSERT_EQ(corners.size(), expectedCorners.size());
+  for (size_t i = 0; i < corners.size(); ++i) {
+    EXPECT_EQ(Bits(corners[i].x), Bits(expectedCorners[i].x)) << i;
+    EXPECT_EQ(Bits(corners[i].y), Bits(expectedCorners[i].y)) << i;
+    EXPECT_EQ(Bits(corners[i].z), Bits(expectedCorners[i].z)) << i;
+  }
 }
 
 TEST_F(EffectModelTest, GeosetViewsShowNormalsAndSkinWeights) {

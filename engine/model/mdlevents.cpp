@@ -177,7 +177,7 @@ void ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex) {
 
 void ModelSpawnAtBuild(ModelInstance* inst) {
   const MdlSkeleton& k = inst->skel->data;
-  if (!k.spawnCount)
+  if (!k.spawnCount || (inst->state & MDLS_SPAWNED))
     return;
   const u32 last = k.spawnCount - 1;
   if (s32(ByteGet32(k.spawnTimes + 4 * last)) != MODEL_SPAWN_AT_BUILD)
@@ -189,6 +189,7 @@ void ModelSpawnAtBuild(ModelInstance* inst) {
               s_buildSpawnDepth);
     return;
   }
+  inst->state |= MDLS_SPAWNED;
   ++s_buildSpawnDepth;
   ModelSpawnModel(inst, MODEL_SPAWN_AT_BUILD, ByteGet32(k.spawnRecords + 8 * last),
                   ByteGet32(k.spawnRecords + 8 * last + 4));

@@ -4,7 +4,11 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/log.h"
+#include "engine/gr/grtexdata.h"
+#include "engine/gr/grtexmod.h"
 #include "engine/model/mdlinst.h"
+#include "engine/model/mdlbytes.h"
 
 namespace {
 
@@ -83,6 +87,27 @@ void ModelGetTexture(HModel model, u32 blitId, HGrTexture* instanceTexture,
     HGrTexture t = inst->geom->defaultBlits[blitId];
     *fileTexture = t ? HandleDuplicate(t) : nullptr;
   }
+}
+
+void ModelResetTexture(HModel model, u32 blitId) {
+  ASSERTMSG(blitId < MODEL_NUM_TEX_BLITIDS, "blitTexId < MODEL_NUM_TEX_BLITIDS");
+  const ModelInstance* inst = ModelFromHandle(model);
+  const HGrTexture dest = inst->blitTextures[blitId];
+  const HGrTexture source = inst->geom->defaultBlits[blitId];
+  if (!dest || !source)
+    return;
+  // Only a 2-D picture open to modification takes a copy of another 2-D
+  // picture; a cube slot of the file, or a texture handed in without
+  // modification, is left as it is.
+  CIGrTexture* d = IGrTextureFromHandle(dest);
+  CIGrTexture* s = IGrTextureFromHandle(source);
+  if (d == s || IGrTextureGetType(d) != DDI_TEXTURE_2D || IGrTextureGetType(s) != DDI_TEXTURE_2D ||
+      !(d->m_data->GetFlags() & GR_TEXTURE_ENABLE_MODIFICATION)) {
+    LogPrintf(2, u"Model: '%s' cannot reset blit texture %u",
+              MdlPrintableName(inst->geom->name.c_str()).c_str(), blitId);
+    return;
+  }
+  GrTextureCopy(dest, {0, 0}, source, 0);
 }
 
 void ModelSetRenderGroup(HModel model, u32 group) {

@@ -31,6 +31,11 @@ void ModelGetDependentFiles(HModel model, u32 key, std::vector<std::u16string>* 
 // Duplicated handles (null where there is none) of the instance's blit
 // texture and the geometry's default texture of the slot (< 6).
 void ModelGetTexture(HModel model, u32 blitId, HGrTexture* instanceTexture, HGrTexture* fileTexture);
+// Copies the geometry's default texture of the slot (< 6) over the
+// instance's blit texture, at 0, 0, when the instance has one and the file a
+// default; a texture that cannot take the copy (a cube, or one not open to
+// modification) is left alone with a log line.
+void ModelResetTexture(HModel model, u32 blitId);
 // The graphics layer of the model and of its effect model.
 void ModelSetRenderGroup(HModel model, u32 group);
 void ModelToggleDebug();

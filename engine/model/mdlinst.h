@@ -44,6 +44,9 @@ constexpr u32 MDLS_FADING_IN = 0x10;
 constexpr u32 MDLS_READY = 0x20;
 constexpr u32 MDLS_CLOUDS_OFF = 0x40;
 constexpr u32 MDLS_GEOSETS_OFF = 0x80;
+// The permanent spawn has been made: a rebuild (a composite dressed again)
+// keeps the child it linked rather than linking another.
+constexpr u32 MDLS_SPAWNED = 0x100;
 
 // Sequence play flags.
 constexpr u32 SEQ_PLAY_FROM_END = 0x1;

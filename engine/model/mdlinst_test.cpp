@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,9 +17,13 @@
 #include "engine/gr/grstage.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtest_util.h"
+#include "engine/gr/grtexdata.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlcache.h"
+#include "engine/model/mdlinfo.h"
 #include "engine/model/amet/amet.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlmaterials.h"
@@ -600,13 +605,23 @@ TEST_F(ModelTest, AnUnusableLineageFailsTheSkeletonLoad) {
       {"a sequence naming a lineage the file lacks", {}, 1},
       {"the model itself", {u"hero.mdl"}, 1},
   };
-  for (const Case& c : cases) {
-    HModel m = Create(Put(u"/game/hero.mdl", LineageModel(c.lineage, c.subSkeleton)));
-    EXPECT_FALSE(ModelIsReady(m)) << c.what;
-    EXPECT_TRUE(Contains(log.Take(), "Model: load failed on '/game/hero.mdl' (2)")) << c.what;
+  const auto check = [&](HModel m, const char* what, const std::string& shown) {
+    EXPECT_FALSE(ModelIsReady(m)) << what;
+    // Refused once: the refusal is not stale data, so the model is not
+    // expanded and parsed again.
+    const std::vector<std::string> lines = log.Take();
+    const std::string line = "Model: load failed on '" + shown + "' (2)";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << what;
+    EXPECT_FALSE(Contains(lines, "Model: rebloating '" + shown + "'")) << what;
     Close(m);
     ModelDestroyAll();
-  }
+  };
+  for (const Case& c : cases)
+    check(Create(Put(u"/game/hero.mdl", LineageModel(c.lineage, c.subSkeleton))), c.what,
+          "/game/hero.mdl");
+  log.Take();
+  check(Create(StoreBloated(0x779, LineageModel({u"anim/gone.mdl"}))), "an archive model",
+        "0x000779");
 }
 
 // ---- Sequences -------------------------------------------------------------
@@ -954,6 +969,67 @@ TEST_F(ModelTest, BlitTexturesGiveInstancesTheirOwnSets) {
   ASSERT_NE(ia->blitTextures[2], nullptr) << "the geometry's default again";
   EXPECT_NE(IGrTextureFromHandle(ia->blitTextures[2]), IGrTextureFromHandle(texture));
   HandleClose(texture);
+}
+
+// The first texel of a 32-bit texture, without alpha.
+u32 FirstTexel(HGrTexture texture) {
+  const auto* data = static_cast<CIGrTexture2dData*>(IGrTextureFromHandle(texture)->m_data);
+  u32 value = 0;
+  std::memcpy(&value, data->m_bits[0], 4);
+  return value & 0xFFFFFF;
+}
+
+TEST_F(ModelTest, ResettingABlitTextureCopiesTheFileDefaultOverIt) {
+  // Stage 0 takes blit slot 2 (texture type 3) from an 8 x 8 grey picture.
+  TArray<u8> picture;
+  u8** bits = ImgMemAlloc(GR_FORMAT_XRGB_8888, {8, 8}, 1, nullptr);
+  std::memset(bits[0], 0x30, ImgCalcFormatLevelSize(GR_FORMAT_XRGB_8888, {8, 8}, 0));
+  ASSERT_NE(ImgFileWrite(picture, "skin.bmp", bits, nullptr, GR_FORMAT_XRGB_8888, {8, 8}, 1), 0u);
+  GrImageFree(bits);
+  Put(u"/art/units/skin.bmp", std::vector<u8>(picture.Ptr(), picture.Ptr() + picture.Count()));
+  const std::u16string name =
+      Put(u"/art/units/b.mdl", MaterialFile(MaterialGeometry(1, {Stage(0, 3)}), {u"skin.bmp"}));
+  const u32 red = 0xFFFF0000;
+  struct Case {
+    const char* what;
+    u32 slot;
+    bool modifiable;  // the texture set on the slot
+    u32 texel;        // of the instance's texture afterwards; 0: none there
+    bool logged;
+  };
+  const Case cases[] = {
+      {"a picture open to modification takes the default", 2, true, 0x303030, false},
+      {"a picture closed to modification is left alone", 2, false, 0xFF0000, true},
+      {"a slot the file gives no default keeps its texture", 1, true, 0xFF0000, false},
+      {"a slot without a texture does nothing", 4, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    HModel m = Create(name);
+    if (c.texel) {
+      u8** own = ImgMemAlloc(GR_FORMAT_ARGB_8888, {8, 8}, 1, nullptr);
+      for (u32 i = 0; i < 64; ++i) std::memcpy(own[0] + 4 * i, &red, 4);
+      HGrTexture texture = GrTextureCreate(own, GR_FORMAT_ARGB_8888, {8, 8}, 1,
+                                           c.modifiable ? GR_TEXTURE_ENABLE_MODIFICATION : 0);
+      GrImageFree(own);
+      ModelSetTexture(m, c.slot, texture);
+      HandleClose(texture);
+    }
+    log.Take();
+    ModelResetTexture(m, c.slot);
+    io.RunAll();
+    EndFrames(GR_TEXTURE_RETRY_FRAMES);
+    EXPECT_EQ(Contains(log.Take(), "cannot reset blit texture"), c.logged) << c.what;
+    HGrTexture own = nullptr;
+    ModelGetTexture(m, c.slot, &own, nullptr);
+    if (c.texel) {
+      ASSERT_NE(own, nullptr) << c.what;
+      EXPECT_EQ(FirstTexel(own), c.texel) << c.what;
+    } else {
+      EXPECT_EQ(own, nullptr) << c.what;
+    }
+    HandleCloseSafe(own);
+    Close(m);
+  }
 }
 
 TEST(ModelTextures, NamesResolveAgainstTheModelFolder) {
@@ -1409,6 +1485,45 @@ TEST_F(ModelTest, StagesAndBinaryTexturesTakeTheirTextureTransforms) {
       EXPECT_EQ(transforms[3].m00, 0.5f);
       EXPECT_EQ(transforms[3].m11, -0.5f);
     }
+    Close(m);
+    ModelDestroyAll();
+  }
+}
+
+TEST_F(ModelTest, AProjectedStageMarksOnlyTheAnimationItNames) {
+  constexpr u32 H0 = 0x100, H1 = 0x111;
+  constexpr u16 STAGE_TRANSFORM = 0x40;  // content stage flag: projects through an animation
+  struct Case {
+    const char* what;
+    u32 hash;
+    u32 projectedAnims;  // bit a: animation a marked projected
+    u32 stage;           // the stage's transform index
+    bool logged;
+  };
+  const Case cases[] = {
+      {"a named animation is marked", H1, 0x2, 1, false},
+      {"a name the skeleton lacks marks none and is logged", 0x999, 0x0, 0, true},
+  };
+  for (const Case& c : cases) {
+    MdlGeometryOut g = MaterialGeometry(1, {Stage(0)});
+    g.layered[0].stages[0].flags = STAGE_TRANSFORM;
+    g.layered[0].stages[0].texCoordSource = -1;
+    g.layered[0].stages[0].texTransformHash = c.hash;
+    MdlSkeletonOut k = Skeleton({Seq(1, 0, 1000)});
+    k.texAnims.resize(2);
+    k.texAnims[0].hash = H0;
+    k.texAnims[1].hash = H1;
+    HModel m = Create(Put(u"/art/units/p.mdl", File(g, k)));
+    EXPECT_EQ(Contains(log.Take(), "projects through a texture animation the skeleton lacks"),
+              c.logged)
+        << c.what;
+    ModelInstance* inst = ModelFromHandle(m);
+    u32 projected = 0;
+    for (u32 a = 0; a < inst->skel->data.texAnims.Count(); ++a)
+      if (inst->skel->data.texAnims[a].flags & MDL_TEXANIM_PROJECTED)
+        projected |= 1u << a;
+    EXPECT_EQ(projected, c.projectedAnims) << c.what;
+    EXPECT_EQ(inst->geom->stageTexTransforms, std::vector<u32>{c.stage}) << c.what;
     Close(m);
     ModelDestroyAll();
   }

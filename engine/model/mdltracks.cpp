@@ -28,12 +28,15 @@ constexpr u32 VIS_CLOTH = 4;
 constexpr u32 VIS_SUBMODEL_TOO = 5;
 
 
-// 0-based index of the first texture animation with the hash, 0 for none.
+constexpr u32 NO_TEX_ANIM = 0xFFFFFFFF;
+
+// 0-based index of the first texture animation with the hash, NO_TEX_ANIM
+// for hash 0 or none (a reference that finds nothing takes transform 0).
 u32 FindTexAnim(const MdlSkeleton& k, u32 hash) {
   for (u32 a = 0; hash && a < k.texAnims.Count(); ++a)
     if (k.texAnims[a].hash == hash)
       return a;
-  return 0;
+  return NO_TEX_ANIM;
 }
 
 // A texture transform reference the geometry cannot honour: logged, and the
@@ -222,18 +225,21 @@ void ModelResolveTracks(ModelInstance* inst) {
     const u32 hash = ByteGet32(g.stageTexAnims + 4 * s);
     const u32 a = FindTexAnim(k, hash);
     if (s8(g.stageSources[s]) >= 0) {
-      rec->stageTexTransforms[s] = a;
+      rec->stageTexTransforms[s] = a == NO_TEX_ANIM ? 0 : a;
       continue;
     }
     // A projected stage: with its transform flag it projects through the
     // animation it names, which is marked for the centre-and-flip step;
-    // otherwise it takes the transform after the animations.
+    // otherwise it takes the transform after the animations. A name the
+    // skeleton lacks marks nothing (the skeleton is shared by every user of
+    // the file) and leaves the stage on transform 0.
     if (MdlConvertStageFlags(ByteGet16(g.stageFlags + 2 * s)) & GR_TEXFLAG_TRANSFORM) {
-      if (a < animCount)
+      if (a != NO_TEX_ANIM) {
         inst->skel->data.texAnims[a].flags |= MDL_TEXANIM_PROJECTED;
-      else
+        rec->stageTexTransforms[s] = a;
+      } else {
         LogTransformFault(inst, "projects through a texture animation the skeleton lacks");
-      rec->stageTexTransforms[s] = a;
+      }
     } else {
       if (hash)
         LogTransformFault(inst, "projects a stage that names a texture animation");
@@ -247,7 +253,8 @@ void ModelResolveTracks(ModelInstance* inst) {
     const u32 hash = ByteGet32(g.binaryRefHashes + 4 * r);
     const bool projected = ByteGet32(g.binaryRefHashes - 4ull * g.binaryRefCount + 4 * r) & 1;
     if (hash) {
-      rec->binaryRefTransforms[r] = FindTexAnim(k, hash);
+      const u32 a = FindTexAnim(k, hash);
+      rec->binaryRefTransforms[r] = a == NO_TEX_ANIM ? 0 : a;
     } else if (projected) {
       if (!(g.geometryFlags & MDL_GEOMETRY_FLAG_RESERVE_PROJECTION))
         LogTransformFault(inst, "projects a binary texture without a reserved projection");
