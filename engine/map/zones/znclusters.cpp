@@ -333,13 +333,13 @@ HHandle CPlacementMap::CreateClusterMaterial(HHandle lightTexture, Cluster* clus
 void CPlacementMap::SetClusterTextureTransform(const Cluster* cluster) const {
   ASSERTMSG(cluster->flags & CLUSTER_FLAG_MULTITEXTURED,
             "cluster->flags & CLUSTER_FLAG_MULTITEXTURED");
-  // World x, y over the terrain chunk to (u, v), v counted from its north
-  // edge: scale by (1/3072, -1/3072, 1) about (0, 1, 0).
+  // World x, y over the terrain chunk to (u, v) = (x / 3072, 1 - y / 3072)
+  // from its south-west corner, so that v counts rows from the north edge
+  // as the light texture does.
   constexpr float k = 1.0f / ZONE_TERRAIN_CHUNK_SIDE;
   GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
   GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.0f, 1.0f, 0.0f});
   GrTransformScale(GR_TRANSFORM_TEXTURE, {k, -k, 1.0f});
-  GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.0f, -1.0f, 0.0f});
   GrTransformTranslate(GR_TRANSFORM_TEXTURE, {cluster->texOffset[0], cluster->texOffset[1], 0.0f});
   GrTransformMultiplyViewInverse(GR_TRANSFORM_TEXTURE);
   GrModelSetTextureTransform(cluster->model, 0);

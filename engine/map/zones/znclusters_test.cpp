@@ -297,8 +297,9 @@ TEST_F(ZnClusterDeviceTest, MaterialFollowsTheDeviceAndTheFirstValidation) {
     }
     EXPECT_GT(built, 0u);
     EXPECT_EQ(f.Map().ShaderState(), c.shaderState);
-    if (c.shaderState == ZONE_SHADER_VALID)
+    if (c.shaderState == ZONE_SHADER_VALID) {
       EXPECT_EQ(Constant("znConst1"), (std::vector<float>{6.2831855f, -3.1415927f, 1.0f, -0.5f}));
+    }
   }
 }
 
