@@ -133,6 +133,8 @@ void CPlacementMap::BuildClusterResources() {
       continue;
     geosets[i] = PlaceholderGeoset();
     texIndex[i] = texCount;
+    if (texCount == textures.size())
+      textures.push_back(nullptr);
     textures[texCount++] = PlaceholderTexture(&blocks[2 * i]);
     wind[i] = 0;
   }
