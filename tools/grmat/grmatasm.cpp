@@ -211,7 +211,7 @@ bool CAssembler::Line(std::string line) {
   }
   std::vector<std::string> words = Split(line);
   if (words.empty()) return true;
-  const std::string& word = words[0];
+  std::string word = words[0];
   if (word == "ps_1_1" || word == "ps_2_0" || word == "vs_1_1") {
     if (m_version) return Fail("a second version line");
     if (words.size() != 1) return Fail("text after the version");
@@ -253,7 +253,13 @@ bool CAssembler::Line(std::string line) {
     return true;
   }
   // Vertex inputs by usage: position 0, texture coordinates 5, colour 10
-  // (usage index 0).
+  // (usage index 0; dcl_texcoord1 to dcl_texcoord7 name the other sets).
+  u32 usageIndex = 0;
+  if (word.size() == 13 && word.compare(0, 12, "dcl_texcoord") == 0 && word[12] >= '1' &&
+      word[12] <= '7') {
+    usageIndex = u32(word[12] - '0');
+    word.resize(12);
+  }
   const bool vertexUsage =
       word == "dcl_position" || word == "dcl_texcoord" || word == "dcl_color";
   if (word == "dcl" || word == "dcl_2d" || vertexUsage) {
@@ -267,7 +273,7 @@ bool CAssembler::Line(std::string line) {
     } else if (vertexUsage == pixel) {
       return Fail(word + (pixel ? " in a pixel program" : " needs a usage in a vertex program"));
     } else if (word == "dcl_texcoord") {
-      usage |= 5;
+      usage |= 5 | usageIndex << 16;
     } else if (word == "dcl_color") {
       usage |= 10;
     }

@@ -52,6 +52,7 @@ TEST(GrmatAsm, ProgramsAssembleToTheDeviceEncoding) {
        "dcl_position v0\n"
        "dcl_color v5\n"
        "dcl_texcoord v7\n"
+       "dcl_texcoord2 v8\n"
        "# outputs\n"
        "mov oPos, v0\n"
        "frc r0.xy, v0.zz\n"
@@ -60,6 +61,7 @@ TEST(GrmatAsm, ProgramsAssembleToTheDeviceEncoding) {
         0x0000001F, 0x80000000, 0x900F0000,  // dcl_position v0
         0x0000001F, 0x8000000A, 0x900F0005,  // dcl_color v5
         0x0000001F, 0x80000005, 0x900F0007,  // dcl_texcoord v7
+        0x0000001F, 0x80020005, 0x900F0008,  // dcl_texcoord2 v8: usage index 2
         0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos
         0x00000013, 0x80030000, 0x90AA0000,  // frc
         0x00000001, 0xE0030001, 0x80E40000,  // mov oT1.xy
@@ -141,6 +143,8 @@ TEST(GrmatAsm, MistakesAreReportedWithTheirLine) {
       {"vs_1_1\nlrp r0, r1, r2, r3\n", "line 2: lrp in a vertex program"},
       {"vs_1_1\nmov_sat r0, r1\n", "line 2: _sat in a vertex program"},
       {"vs_1_1\ndcl v0\n", "line 2: dcl needs a usage in a vertex program"},
+      {"vs_1_1\ndcl_texcoord8 v1\n", "line 2: unknown instruction: dcl_texcoord8"},
+      {"ps_2_0\ndcl_texcoord1 t0\n", "line 2: dcl_texcoord in a pixel program"},
       {"ps_2_0\ndef c0, 1, 2, x, 4\n", "line 2: bad number: x"},
       {"ps_2_0\nconst Name r0\n", "line 2: const names a constant register: r0"},
       {"ps_2_0\nconst Name c0 0\n", "line 2: a constant of no registers"},

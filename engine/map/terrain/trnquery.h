@@ -97,4 +97,12 @@ bool TrnWorldToVertexRect(const CTerrain* terrain, const TrnRectF& worldRect, u3
 // Every vertex: {0, 0, dims.x + 1, dims.y + 1}.
 void TrnGetVertexRect(TrnRect* rect, const CTerrain* terrainPtr);
 
+// ---- shadow ----
+
+// True when the point lies in full shadow: the alpha of its chunk's light
+// texture there is 255 (no light at all), sampled at the level matching the
+// chunk's level of detail. False outside the map rectangle and for a chunk
+// without a light texture. May wait for the texture's data.
+bool TrnIsPointInShadow(CTerrain* terrainPtr, float x, float y);
+
 }  // namespace ITerrain

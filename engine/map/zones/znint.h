@@ -3,6 +3,7 @@
 // level-0 clusters. Code outside engine/map/zones uses zones.h.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -79,6 +80,27 @@ struct Cluster {
   u8 flags;
 };
 
+// What a cluster model number draws: its geoset and the rows that map its
+// texture coordinates into the atlas.
+constexpr u32 CLUSTER_ENTRY_WIND = 1;  // the model sways in the wind
+struct ClusterEntry {
+  HHandle geoset = nullptr;
+  float rowX[3] = {0, 0, 0};
+  float rowY[3] = {0, 0, 0};
+  u32 flags = 0;
+};
+
+// Device capability bits the cluster materials depend on.
+constexpr u32 ZONE_CAPS_PROGRAM_MATERIALS = 0x200;
+constexpr u32 ZONE_CAPS_SHADERS = 0x8000 | 0x800000;
+constexpr u32 ZONE_CAPS_VERTEX_PROGRAMS = 0x800000;
+// The cluster shader state: bit 0 the program path may be tried, bit 1 it
+// validated.
+constexpr u32 ZONE_SHADER_TRY = 0x1;
+constexpr u32 ZONE_SHADER_VALID = 0x2;
+// The side of a terrain chunk, which the light texture covers.
+constexpr float ZONE_TERRAIN_CHUNK_SIDE = 3072.0f;
+
 // A rectangle of chunks {x0, y0, x1, y1}, upper bounds exclusive.
 struct ChunkRect {
   s32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -106,6 +128,10 @@ float ZoneRoundEven(float value);
 // The value noise of the pattern layers.
 float ZoneValueNoise(s32 ix, s32 iy, float scale);
 
+// The atlas block a texture of this size takes: the size itself when it is
+// a power of two from 8 x 8 to 512 x 512, as wide as high or twice as wide,
+// else 8 x 8.
+void ZoneTextureBlockSize(const u32 size[2], u32 block[2]);
 // Where each texture of an atlas goes: sizes (w, h) in, atlas size and
 // offsets out. Logs and stacks everything at the corner when more than one
 // 2048 x 2048 atlas would be needed.
@@ -157,6 +183,20 @@ class CPlacementMap {
   const std::vector<const Cluster*>& VisibleClusters(u32 pass) const {
     return m_visibleClusters[pass];
   }
+  // Cluster resources (znclusters.cpp): the entries by cluster model
+  // number (0 unused), the atlas, the shader state.
+  const std::vector<ClusterEntry>& ClusterEntries() const { return m_entries; }
+  HHandle ClusterAtlas() const { return m_atlas; }
+  u32 ShaderState() const { return m_shaderState; }
+  // The cluster record of the 4 x 4 cell whose first chunk is (x0, y0),
+  // which must lie in level 0's window.
+  const Cluster& ClusterRecord(s32 x0, s32 y0) const {
+    return const_cast<CPlacementMap*>(this)->ClusterAt(x0, y0)[0];
+  }
+  // Loads the light-texture transform of a multitextured cluster into the
+  // texture slot and sets it on its model.
+  void SetClusterTextureTransform(const Cluster* cluster) const;
+  float WindPhase() const { return m_windPhase; }
   // Distance fade helpers (znrender.cpp).
   float InitialOpacity(const Placement& p) const;
   void UpdateOpacity(Placement* p, float dt, const HHandle* models, u32 count);
@@ -180,9 +220,15 @@ class CPlacementMap {
                        MinStd* random);
   void Orient(Placement* p, u32 flags, const float normal[3], float angle) const;
 
-  // Clusters and visibility (znrender.cpp).
+  // Clusters (znclusters.cpp).
+  void BuildClusterResources();
+  void ReleaseClusterResources();
   void BuildCluster(s32 x0, s32 y0, Cluster* cluster);
   void ReleaseCluster(Cluster* cluster);
+  HHandle CreateClusterMaterial(HHandle lightTexture, Cluster* cluster, bool wind);
+  void UpdateWind(float dt, float wind);
+
+  // Visibility (znrender.cpp).
   Cluster* ClusterAt(s32 x0, s32 y0);
   void RebuildVisibleLists();
   void DistanceFade(const Placement& p, float* outer, float* inner, float* distance) const;
@@ -203,6 +249,15 @@ class CPlacementMap {
   bool m_propsInvalid = true;
   bool m_suspended = false;
   float m_windPhase = 0;
+  std::vector<ClusterEntry> m_entries;
+  HHandle m_atlas = nullptr;
+  bool m_clusterResources = false;
+  u32 m_shaderState = ZONE_SHADER_TRY;
+  u32 m_windConstant = 0;  // the id of "znAfs", 0 until first use
+  // Reusable arrays of a cluster build.
+  std::vector<HHandle> m_clusterGeosets;
+  std::vector<std::array<float, 4>> m_clusterRows[3];
+  std::vector<std::array<float, 3>> m_clusterTexRows[2];
   std::vector<const Placement*> m_visible[2];
   std::vector<const Cluster*> m_visibleClusters[2];
 

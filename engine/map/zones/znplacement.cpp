@@ -83,8 +83,7 @@ CPlacementMap::CPlacementMap(MapZones* zones, const float mapRect[4], u32 mapFla
 CPlacementMap::~CPlacementMap() {
   for (u32 level = ZONE_LEVEL_COUNT; level-- > 0;)
     ClearRect(level, m_levels[level].active);
-  for (Cluster& cluster : m_clusters)
-    ReleaseCluster(&cluster);
+  ReleaseClusterResources();
 }
 
 u32 CPlacementMap::SlotIndex(const LevelWindow& w, s32 cx, s32 cy) const {
@@ -214,6 +213,7 @@ void CPlacementMap::Recentre(u32 level, s32 cx, s32 cy) {
 }
 
 void CPlacementMap::Activate() {
+  BuildClusterResources();
   for (u32 level = ZONE_LEVEL_COUNT; level-- > 0;) {
     ClearRect(level, m_levels[level].active);
     PopulateRect(level, m_levels[level].active);

@@ -197,8 +197,9 @@ u32 CPlacementMap::CheckSite(float px, float py, float a, float altitude, u32 fl
       return ZONE_SITE_REJECTED;
     }
   }
-  // Full shadow is read from the terrain chunks' light textures; without
-  // them every site counts as lit.
+  // Small models in full shadow are made dark.
+  if (a <= 76.8f && ITerrain::TrnIsPointInShadow(m_terrain, px, py))
+    return ZONE_SITE_SHADOWED;
   return ZONE_SITE_LIT;
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grtexture.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/znint.h"
 #include "engine/model/mdlinst.h"
@@ -216,6 +219,45 @@ TEST(ZnPopulate, ModelsOfTheFinerLevelsDrawInTheGroundCoverGroup) {
         }
       }
     EXPECT_GT(models, 0u) << c.level;
+  }
+}
+
+TEST(ZnPopulate, ModelsOnGroundInFullShadowAreMadeDark) {
+  // Every terrain chunk gets a light texture of one alpha: 255 is no light
+  // at all, 254 a little. Only full shadow gives the dark creation flag.
+  const struct {
+    u8 alpha;
+    bool dark;
+  } cases[] = {{255, true}, {254, false}};
+  for (const auto& c : cases) {
+    Fixture f({Layer(12.0f, 4, 1.0f)});
+    ITerrain::CTerrain* t = f.terrain;
+    for (u32 cy = 0; cy < t->dims.y / 32; ++cy)
+      for (u32 cx = 0; cx < t->dims.x / 32; ++cx) {
+        const Coord2u dims{4, 4};
+        u8** bits = GrImageAlloc(GR_FORMAT_DXT5, dims, 1, nullptr);
+        std::memset(bits[0], 0, 16);
+        bits[0][0] = bits[0][1] = c.alpha;
+        ITerrain::CChunk* chunk = t->chunks.GetOrCreateChunk({cx, cy});
+        chunk->aux = GrTextureCreate(bits, GR_FORMAT_DXT5, dims, 1, GR_TEXTURE_TRANSFER_OWNERSHIP);
+        chunk->builtTexLevel = 0;
+      }
+    f.Look(10.0f, 10.0f);
+    const CPlacementMap& map = *f.zones->placement;
+    const ChunkRect& w = map.Level(1).active;
+    u32 models = 0, dark = 0;
+    for (s32 y = w.y0; y < w.y1; ++y)
+      for (s32 x = w.x0; x < w.x1; ++x) {
+        const Placement* first;
+        u32 filled;
+        const u32 count = map.GetChunk(1, x, y, &first, &filled);
+        for (u32 i = 0; i < count; ++i) {
+          ++models;
+          dark += (ModelFromHandle(first[i].model)->flags & 0x40) != 0;
+        }
+      }
+    EXPECT_GT(models, 0u);
+    EXPECT_EQ(dark, c.dark ? models : 0u) << int(c.alpha);
   }
 }
 

@@ -1,7 +1,7 @@
 // Ground-cover visibility, fading and rendering: the visible lists built
 // from the visibility bitmaps, the distance and see-through fades, the
-// render of levels 1 to 4 as model instances, the level-0 cluster records
-// with their distance opacity, and the atlas packing of cluster textures.
+// render of levels 1 to 4 as model instances, the level-0 clusters with
+// their distance opacity, and the atlas packing of cluster textures.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -43,6 +43,14 @@ s64 BitmapIndex(s64 k, u32 s, s64 block) {
 
 }  // namespace
 
+void ZoneTextureBlockSize(const u32 size[2], u32 block[2]) {
+  const u32 w = size[0], h = size[1];
+  const bool accepted =
+      8 <= h && h <= w && w <= 2 * h && w <= 512 && MathIsPow2(w) && MathIsPow2(h);
+  block[0] = accepted ? w : 8;
+  block[1] = accepted ? h : 8;
+}
+
 void ZonePackTextures(u32 count, const u32 (*sizes)[2], u32 atlas[2], u32 (*offsets)[2]) {
   atlas[0] = atlas[1] = 0;
   if (!count)
@@ -50,10 +58,9 @@ void ZonePackTextures(u32 count, const u32 (*sizes)[2], u32 atlas[2], u32 (*offs
   std::vector<u32> classes(count);
   u32 counts[ZONE_TEXTURE_CLASSES] = {};
   for (u32 i = 0; i < count; ++i) {
-    u32 w = sizes[i][0], h = sizes[i][1];
-    if (!(8 <= h && h <= w && w <= 2 * h && w <= 512 && MathIsPow2(w) && MathIsPow2(h)))
-      w = h = 8;
-    classes[i] = Log2(w * h) - 6;
+    u32 block[2];
+    ZoneTextureBlockSize(sizes[i], block);
+    classes[i] = Log2(block[0] * block[1]) - 6;
     ++counts[classes[i]];
   }
   u32 carried[ZONE_TEXTURE_CLASSES];
@@ -123,42 +130,6 @@ Cluster* CPlacementMap::ClusterAt(s32 x0, s32 y0) {
   const size_t index = rx / 4 + size_t(w.width / 4) * (ry / 4);
   ASSERT(index < m_clusters.size());
   return &m_clusters[index];
-}
-
-void CPlacementMap::ReleaseCluster(Cluster* cluster) {
-  if (cluster->model)
-    HandleClose(cluster->model);
-  *cluster = Cluster{};
-}
-
-// The cluster record of a 4 x 4 cell: centre, mean height and the offset
-// of the terrain chunk holding it. Drawing the cell as one model waits for
-// the cluster geosets of the model files.
-void CPlacementMap::BuildCluster(s32 x0, s32 y0, Cluster* cluster) {
-  float sum = 0;
-  u32 listed = 0;
-  for (s32 y = y0; y < y0 + 4; ++y) {
-    for (s32 x = x0; x < x0 + 4; ++x) {
-      const Placement* first;
-      u32 filled;
-      const u32 count = GetChunk(0, x, y, &first, &filled);
-      for (u32 i = 0; i < count; ++i) {
-        sum += first[i].position[2];
-        listed += first[i].cluster != 0;
-      }
-    }
-  }
-  if (!listed)
-    return;
-  const ChunkRect& map = m_levels[0].mapRect;
-  cluster->centre[0] = 96.0f * float(x0) + 192.0f;
-  cluster->centre[1] = 96.0f * float(y0) + 192.0f;
-  cluster->height = sum / float(listed);
-  const s32 bx = map.x0 + ((x0 - map.x0) & ~31);
-  const s32 by = map.y1 - ((map.y1 - (y0 + 4)) & ~31) - 32;
-  cluster->texOffset[0] = -96.0f * float(bx);
-  cluster->texOffset[1] = -96.0f * float(by);
-  cluster->opacity = 255;
 }
 
 void CPlacementMap::RebuildVisibleLists() {
@@ -331,10 +302,12 @@ void CPlacementMap::Render(u32 pass, float dt, float wind, u32 frame, TArray<HHa
       const u32 colour = 0x00FFFFFFu | u32(opacity) << 24;
       GrModelSetSubmodelColor(cluster->model, 0, &colour);
     }
+    if (cluster->flags & CLUSTER_FLAG_MULTITEXTURED)
+      SetClusterTextureTransform(cluster);
     if (cluster->opacity)
       models->Push(cluster->model);
   }
-  m_windPhase = std::fmod(dt * wind + m_windPhase, MATH_TWO_PI);
+  UpdateWind(dt, wind);
 }
 
 }  // namespace IZones
