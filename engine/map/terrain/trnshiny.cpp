@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/os/errdump/ederror.h"
+#include "base/rtl/propctx.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grtexture.h"
@@ -52,7 +52,8 @@ void TrnTexSetShiny(CTerrain* terrain, const char16_t* textureName, float streng
   tex.shine[1] = height;
   tex.shine[2] = scale;
   tex.shine[3] = strength;
-  if (textureName)
+  // Without an interactive context (the bloat) no graphics object is made.
+  if (textureName && PropIsInteractive())
     w.shinyTexture = GrTextureCreateFromFile(textureName, 0);
   if (!GrDeviceExists())
     return;

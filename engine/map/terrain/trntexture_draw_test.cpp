@@ -83,6 +83,26 @@ class TrnTextureDraw : public DxCoreTest {
     HandleClose(sun);
     return pixels;
   }
+  // The painted chunk drawn with its west half in shadow.
+  std::vector<u32> DrawHalfShadowed() {
+    CTerrain* t = PaintedChunk();
+    for (u32 y = 0; y <= 32; ++y)
+      for (u32 x = 0; x <= 32; ++x)
+        t->mapMgr.intensity.At(x, y) = x < 16 ? 20 : 255;
+    std::vector<u32> pixels = Draw(t);
+    TrnDestroy(t);
+    return pixels;
+  }
+  // Mean of red + green + blue over the columns x0 .. x1 - 1.
+  static double MeanBrightness(const std::vector<u32>& pixels, u32 x0, u32 x1) {
+    u64 sum = 0, n = 0;
+    for (u32 y = 0; y < kSide; ++y)
+      for (u32 x = x0; x < x1; ++x, ++n) {
+        const u32 p = pixels[y * kSide + x];
+        sum += (p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF);
+      }
+    return double(sum) / double(n);
+  }
   std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
 };
 
@@ -97,30 +117,31 @@ TEST_F(TrnTextureDraw, TwoTilesBlendOnAChunk) {
 
 // The same chunk with its west half in shadow (low vertex intensity): the
 // light texture darkens it towards the ambient colour through the chunk's
-// lit program, and leaves the east half lit.
+// lit material data, and leaves the east half lit.
 TEST_F(TrnTextureDraw, TheShadowedHalfIsDarker) {
   if (!SetUpDevice(kSide, kSide))
     return;
-  CTerrain* t = PaintedChunk();
-  for (u32 y = 0; y <= 32; ++y)
-    for (u32 x = 0; x <= 32; ++x)
-      t->mapMgr.intensity.At(x, y) = x < 16 ? 20 : 255;
-  const std::vector<u32> pixels = Draw(t);
-  TrnDestroy(t);
-  // Mean brightness of each half, away from the middle where the light
-  // texture's filtering mixes the two.
-  const auto mean = [&](u32 x0, u32 x1) {
-    u64 sum = 0, n = 0;
-    for (u32 y = 0; y < kSide; ++y)
-      for (u32 x = x0; x < x1; ++x, ++n)
-        sum += (pixels[y * kSide + x] & 0xFF) + (pixels[y * kSide + x] >> 8 & 0xFF) +
-               (pixels[y * kSide + x] >> 16 & 0xFF);
-    return double(sum) / double(n);
-  };
-  const double shadowed = mean(8, kSide / 2 - 16), lit = mean(kSide / 2 + 16, kSide - 8);
+  const std::vector<u32> pixels = DrawHalfShadowed();
+  const double shadowed = MeanBrightness(pixels, 8, kSide / 2 - 16);
+  const double lit = MeanBrightness(pixels, kSide / 2 + 16, kSide - 8);
   EXPECT_GT(lit, 0.0);
   EXPECT_LT(shadowed, lit * 0.6) << "shadowed " << shadowed << ", lit " << lit;
   DxExpectGolden(pixels, kSide, kSide, "terrain_lit_half_shadow");
+}
+
+// A device without pixel programs cannot run the lit material data: the
+// chunk draws its colour texture alone, both halves alike.
+TEST_F(TrnTextureDraw, WithoutPixelProgramsTheColourTextureStandsAlone) {
+  if (DxTestOnGpu())
+    GTEST_SKIP() << "the software device's fixed-function tier";
+  config.adapters[0].tier = 1;
+  if (!SetUpDevice(kSide, kSide))
+    return;
+  const std::vector<u32> pixels = DrawHalfShadowed();
+  const double shadowed = MeanBrightness(pixels, 8, kSide / 2 - 16);
+  const double lit = MeanBrightness(pixels, kSide / 2 + 16, kSide - 8);
+  EXPECT_GT(lit, 0.0);
+  EXPECT_NEAR(shadowed, lit, lit * 0.1);
 }
 
 }  // namespace
