@@ -2,24 +2,16 @@
 #include "engine/map/terrain/trnshiny.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/rtl/propctx.h"
-#include "engine/gr/grdevice.h"
-#include "engine/gr/grmatconst.h"
 #include "engine/gr/grtexture.h"
+#include "engine/map/terrain/trntexstate.h"
 #include "engine/map/terrain/trntexture.h"
 
 namespace ITerrain {
 namespace {
 
 constexpr float STEP[4] = {-0.472f, 17.857141f, -2.0f, 3.0f};
-
-void SetConstant(const char* name, const float value[4]) {
-  u32 bits[4];
-  std::memcpy(bits, value, sizeof(bits));
-  GrDeviceSetShaderConstant(nullptr, GrMaterialConstRegister1(name), bits);
-}
 
 void Fill(float out[4], float x, float rest) {
   out[0] = x;
@@ -55,15 +47,13 @@ void TrnTexSetShiny(CTerrain* terrain, const char16_t* textureName, float streng
   // Without an interactive context (the bloat) no graphics object is made.
   if (textureName && PropIsInteractive())
     w.shinyTexture = GrTextureCreateFromFile(textureName, 0);
-  if (!GrDeviceExists())
-    return;
   const TrnShinyConstants c = TrnShinyConstantsFor(strength, scale, normalScale, height);
-  SetConstant("trnShinyScale", c.scale);
-  SetConstant("trnShinyStrength", c.strength);
-  SetConstant("trnShinyHeight", c.height);
-  SetConstant("trnNScale", c.normalScale);
-  SetConstant("trnConst0", c.one);
-  SetConstant("trnShinyStep", c.step);
+  TrnSetShaderConstant("trnShinyScale", c.scale);
+  TrnSetShaderConstant("trnShinyStrength", c.strength);
+  TrnSetShaderConstant("trnShinyHeight", c.height);
+  TrnSetShaderConstant("trnNScale", c.normalScale);
+  TrnSetShaderConstant("trnConst0", c.one);
+  TrnSetShaderConstant("trnShinyStep", c.step);
 }
 
 bool TrnTexChunkIsShiny(const CTerrain* terrain, TrnChunkCoord chunk) {
