@@ -11,6 +11,7 @@
 #include "engine/map/services/mschunk.h"
 #include "engine/map/terrain/trnchunk.h"
 #include "engine/map/terrain/trncodec.h"
+#include "engine/map/terrain/trnshiny.h"
 #include "engine/map/terrain/trntexture.h"
 
 namespace ITerrain {
@@ -114,8 +115,13 @@ bool ImportShine(Reader* r, CTexMgr* tex) {
   if (!TakeSized(r, TRN_TAG_VARIANTS, SHINE_BYTES, &payload))
     return false;
   const u8* at = payload + 1;  // the first byte is not read
-  for (float& value : tex->shine)
+  for (float& value : tex->shine) {
     MsCursorGetFloat(&at, payload + SHINE_BYTES, &value);
+    if (!std::isfinite(value)) {
+      LogPrintfAnsi(2, "Terrain: a shine setting is not a finite number");
+      return false;
+    }
+  }
   tex->hasShine = true;
   return true;
 }
@@ -362,6 +368,14 @@ CTerrain* TrnDataImport(const TrnRectF& mapRect, u32 flags, u32 dataLength, cons
         return nullptr;
       }
   ImportNames(names, flags, &terrain->tex);
+  CTexMgr& tex = terrain->tex;
+  if (tex.hasShine) {
+    const float nscale = tex.shine[0], height = tex.shine[1], scale = tex.shine[2],
+                strength = tex.shine[3];
+    TrnTexSetShiny(terrain, nullptr, strength, scale, nscale, height);
+    if (!tex.shineTexture.empty())
+      TrnTexSetShiny(terrain, tex.shineTexture.c_str(), strength, scale, nscale, height);
+  }
   std::vector<const char16_t*> tileNames;
   for (const std::u16string& name : terrain->tex.tileTextures)
     tileNames.push_back(name.c_str());

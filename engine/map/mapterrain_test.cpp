@@ -299,6 +299,16 @@ TEST(MapTerrainChunk, BloatedChunkChecks) {
       {"tile id past the table", [](BloatedTerrain* t) { t->values.tileIds.assign(1024, 1); }, false},
       {"shadow record short", [](BloatedTerrain* t) { t->values.shadowRecords = {0, 0, 0, 0, 1}; }, false},
       {"shine short", [](BloatedTerrain* t) { t->values.shine = {1, 2, 3}; }, false},
+      {"shine normal scale not a number",
+       [](BloatedTerrain* t) {
+         t->values.shine = {9, 0, 0, 0xC0, 0x7F, 0, 0, 0, 0x40, 0, 0, 0x80, 0x40, 0, 0, 0, 0x3F};
+       },
+       false},
+      {"shine height infinite",
+       [](BloatedTerrain* t) {
+         t->values.shine = {9, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x7F, 0, 0, 0x80, 0x40, 0, 0, 0, 0x3F};
+       },
+       false},
   };
   const TrnRectF rect{0, 0, 3072, 3072};
   for (const Case& c : cases) {

@@ -49,6 +49,10 @@ bool IReadChain(const u8** cursor, const u8* end, const char16_t* names, ShoreCh
     return false;
   if (!(c->opacity >= 0.0f && c->opacity <= 1.0f))
     return false;
+  // The surf's period is 1 / frequency: a value that is not finite would
+  // carry NaN into every strip's texture coordinates.
+  if (!std::isfinite(c->frequency))
+    return false;
   // A strip needs a segment; the whole record must fit.
   if (count < 2 || size_t(end - *cursor) < size_t(count) * 8 + 4)
     return false;

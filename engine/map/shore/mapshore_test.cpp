@@ -102,6 +102,8 @@ TEST(MapShoreLoad, DamagedChunksAreRefused) {
       {"opacity above 1", chain([](auto& c) { c.opacity = 1.5f; })},
       {"opacity below 0", chain([](auto& c) { c.opacity = -0.1f; })},
       {"opacity not a number", chain([](auto& c) { c.opacity = std::nanf(""); })},
+      {"frequency not a number", chain([](auto& c) { c.frequency = std::nanf(""); })},
+      {"frequency infinite", chain([](auto& c) { c.frequency = INFINITY; })},
       {"a single point", chain([](auto& c) { c.points.resize(1); })},
       {"texture past the names", chain([](auto& c) { c.texture = 1; })},
       {"no end tag", MapBytes(bytes.begin(), bytes.end() - 5)},
@@ -117,10 +119,18 @@ TEST(MapShoreLoad, DamagedChunksAreRefused) {
 
 TEST(MapShoreLoad, ThroughThePipeline) {
   constexpr u32 FILE_ID = 0x10;
-  for (const bool damaged : {false, true}) {
-    SCOPED_TRACE(damaged ? "damaged" : "good");
+  struct Case {
+    const char* what;
+    float frequency;
+    u32 texture;
+  };
+  const Case cases[] = {
+      {"good", 1, 0}, {"texture past the names", 1, 3}, {"frequency not a number", NAN, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool damaged = c.texture != 0 || std::isnan(c.frequency);
     SmallMap m;
-    m.shore = MapWriteShore({{false, 5, 0.5f, 1, {{0, 0}, {500, 300}}, damaged ? 3u : 0u}});
+    m.shore = MapWriteShore({{false, 5, 0.5f, c.frequency, {{0, 0}, {500, 300}}, c.texture}});
     m.shoreNames = {u"shore/a.tex"};
     const MapBytes stripped = StrippedImage(m, FILE_ID);
     const MapBytes bloated = BloatImage(stripped, FILE_ID);

@@ -22,15 +22,15 @@ void Relight(CTerrain* terrain) {
   RequeueRect(terrain, terrain->update->active, 2);
 }
 
-void SetConstant(const char* name, const float value[4]) {
+}  // namespace
+
+void TrnSetShaderConstant(const char* name, const float value[4]) {
   if (!GrDeviceExists())
     return;
   u32 bits[4];
   std::memcpy(bits, value, sizeof(bits));
   GrDeviceSetShaderConstant(nullptr, GrMaterialConstRegister1(name), bits);
 }
-
-}  // namespace
 
 void TrnTexSetAmbient(CTerrain* terrain, float level) {
   terrain->tex.ambient = level;
@@ -84,8 +84,8 @@ void TrnSetLightConstants(CTerrain* terrainPtr, const u8 mainColor[3], float mai
     lit[c] = std::min(1.0f, ambient[c] + w * static_cast<float>(mainColor[2 - c]) / 255.0f);
   }
   ambient[3] = lit[3] = 1.0f;
-  SetConstant("lightAmbient", ambient);
-  SetConstant("lightDiffusePlusAmbient", lit);
+  TrnSetShaderConstant("lightAmbient", ambient);
+  TrnSetShaderConstant("lightDiffusePlusAmbient", lit);
 }
 
 }  // namespace ITerrain

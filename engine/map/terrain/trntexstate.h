@@ -23,6 +23,10 @@ void TrnTexSetShadowColor(CTerrain* terrain, u16 rgb565);
 void TrnTexSetShadowColorRgb(CTerrain* terrain, u8 blue, u8 green, u8 red);
 u16 TrnShadowColorFromRgb(u8 blue, u8 green, u8 red);
 
+// Sets the global shader constant of that name (four floats) when a
+// graphics device exists.
+void TrnSetShaderConstant(const char* name, const float value[4]);
+
 void TrnSetLightConstants(CTerrain* terrainPtr, const u8 mainColor[3], float mainIntensity,
                           const u8 secondaryColor[3], float secondaryIntensity,
                           const float direction[3]);

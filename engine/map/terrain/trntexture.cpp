@@ -112,6 +112,19 @@ HHandle MakeProgramMaterial(CTexWork& w, u32 kind, u32 layers, const HHandle* te
   return material;
 }
 
+// The lit material data (the same shading as the program materials) on a
+// device that runs pixel programs but takes no program materials; null
+// elsewhere, where the fixed-function layers stand in.
+HHandle MakeDataMaterial(const CTerrain* terrain, u32 kind, u32 layers, const HHandle* textures) {
+  const u32 caps = GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
+  if ((caps & CAPS_PROGRAMS) || !(caps & CAPS_PIXEL_SHADER))
+    return nullptr;
+  const bool unclamped = terrain->tex.unclampedLight != 0;
+  const TrnProgramData data =
+      kind == PROGRAM_HI ? TrnHiMaterialData(unclamped) : TrnLoMaterialData(unclamped);
+  return GrMaterialCreateFromData(data.size, data.bytes, layers, textures, 0, nullptr, 0);
+}
+
 }  // namespace
 
 void CTexWorkDeleter::operator()(CTexWork* work) const {
@@ -122,6 +135,7 @@ CTexWork::~CTexWork() {
   GrImageFree(lightMap);
   GrImageFree(loRes);
   HandleCloseSafe(overlayTexture);
+  HandleCloseSafe(shinyTexture);
   for (HHandle program : programs)
     HandleCloseSafe(program);
 }
@@ -285,6 +299,8 @@ bool TrnTexMaterial(CTerrain* terrain, TrnTask* task, s64* budget, HHandle* mate
     const HHandle layers[4] = {atlas, atlas, atlas, *light};
     if (mode == TRN_DISPLAY_NORMAL && atlas && *light)
       *material = MakeProgramMaterial(w, PROGRAM_HI, 4, layers);
+    if (!*material && mode == TRN_DISPLAY_NORMAL && atlas && *light)
+      *material = MakeDataMaterial(terrain, PROGRAM_HI, 4, layers);
     if (!*material && atlas)
       *material = MakeMaterial(w, mode, 3, layers);
   } else {
@@ -298,6 +314,8 @@ bool TrnTexMaterial(CTerrain* terrain, TrnTask* task, s64* budget, HHandle* mate
     const HHandle layers[2] = {colour, *light};
     if (mode == TRN_DISPLAY_NORMAL && colour && *light)
       *material = MakeProgramMaterial(w, PROGRAM_LO, 2, layers);
+    if (!*material && mode == TRN_DISPLAY_NORMAL && colour && *light)
+      *material = MakeDataMaterial(terrain, PROGRAM_LO, 2, layers);
     if (!*material && colour)
       *material = MakeMaterial(w, mode, 1, &colour);
     HandleCloseSafe(colour);

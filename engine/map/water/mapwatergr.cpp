@@ -141,9 +141,11 @@ struct IStage {
 };
 
 // Stage arguments: the texture's colour and alpha against what is below;
-// against the diffuse (the submodel colour) instead.
+// against the constant colour (the submodel colour) instead. The diffuse
+// would be the lighting of the disc's normals, opaque and black without
+// lights.
 constexpr u32 ARGS_TEXTURE = 0x3;
-constexpr u32 ARGS_TEXTURE_DIFFUSE = 0x3 | 0x400 | 0x800;
+constexpr u32 ARGS_TEXTURE_CONSTANT = 0x3 | 0x100 | 0x200;
 constexpr u32 OP_SELECT = 0, OP_MODULATE = 13, OP_KEEP_ALPHA = 16;
 constexpr u32 FRAME_REPLACE = 0, FRAME_BLEND = 7;
 
@@ -154,7 +156,7 @@ constexpr u32 FRAME_REPLACE = 0, FRAME_BLEND = 7;
 HHandle IPasses(HHandle pattern, std::initializer_list<IStage> surface) {
   std::vector<IStage> stages(surface);
   stages.push_back(
-      {pattern, OP_MODULATE, OP_MODULATE, ARGS_TEXTURE_DIFFUSE, TRANSFORMED, TT_PATTERN});
+      {pattern, OP_MODULATE, OP_MODULATE, ARGS_TEXTURE_CONSTANT, TRANSFORMED, TT_PATTERN});
   const u32 n = u32(stages.size());
   std::vector<HHandle> textures(n);
   std::vector<u32> colorOps(n), alphaOps(n), args(n), flags(n);

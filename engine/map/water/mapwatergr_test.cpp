@@ -149,51 +149,59 @@ HHandle Wall(float y, float x0, float x1, float z0, float z1, u32 colour) {
   return model;
 }
 
-// The water with a wall mirrored in it, drawn with the programmable
-// technique: the wall drawn into the reflection target from the mirrored
-// camera, then the wall and the water from the camera. The picture is in
-// testdata/ (see the map README for rewriting it).
-TEST_F(WaterDeviceTest, TheSurfaceShowsTheMirroredWorld) {
+// The water with a wall mirrored in it, drawn with the noise-layer and the
+// programmable techniques: the wall drawn into the reflection target from
+// the mirrored camera, then the wall and the water from the camera. The
+// pictures are in testdata/ (see the map README for rewriting them). Each
+// technique on a device of its own.
+class WaterMirrorTest : public WaterDeviceTest, public testing::WithParamInterface<u32> {};
+
+TEST_P(WaterMirrorTest, TheSurfaceShowsTheMirroredWorld) {
   if (IsSkipped())
     return;
   const Coord3f eye{0, -2000, -500}, target{0, 1000, -100};
-  for (u32 technique : {3u}) {
-    SCOPED_TRACE(technique);
-    MapWaterResetAnimation();
-    MapWater* water = MapWaterCreate(0, nullptr, nullptr);
-    // A red wall standing on the water, and a far backdrop that fills the
-    // rest of both views (the sky's place).
-    const HHandle scene[2] = {Wall(1000, -500, 500, 0, -800, 0xFFE02020),
-                              Wall(30000, -60000, 60000, 30000, -30000, 0xFF6080A0)};
-    MapWaterParams params = Params(technique);
-    params.noiseScale = 0.0f;  // one noise layer: the picture does not depend on time
-    std::vector<u32> pixels(kWidth * kHeight);
-    for (int frame = 0; frame < 2; ++frame) {
-      LookAt(eye, target);
-      ASSERT_TRUE(Update(water, params));
-      ASSERT_EQ(water->technique, technique);
-      // The reflection: the camera mirrored in the surface, upright.
-      const float level = MapWaterGetLevel(water);
-      LookAt({eye.x, eye.y, 2 * level - eye.z}, {target.x, target.y, 2 * level - target.z});
-      GrModelSetTransforms(2, scene);
-      MapWaterRenderReflection(water, 2, scene);
-      LookAt(eye, target);
-      TArray<HHandle> models(4);
-      models.AppendRun(scene, 2);
-      MapWaterCollectModels(water, &models);
-      ASSERT_EQ(models.Count(), 3u);
-      GrModelSetTransforms(models.Count(), models.Ptr());
-      GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF6080A0);
-      GrDeviceRenderModels(device, models.Count(), models.Ptr(), 0);
-      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight},
-                                         pixels.data()));
-      GrDeviceEndFrame(device);
-    }
-    DxExpectGolden(pixels, kWidth, kHeight, "water_technique" + std::to_string(technique));
-    for (HHandle model : scene)
-      HandleClose(model);
-    MapWaterDestroy(water);
+  const u32 technique = GetParam();
+  MapWaterResetAnimation();
+  MapWater* water = MapWaterCreate(0, nullptr, nullptr);
+  // A red wall standing on the water, and a far backdrop that fills the
+  // rest of both views (the sky's place).
+  const HHandle scene[2] = {Wall(1000, -500, 500, 0, -800, 0xFFE02020),
+                            Wall(30000, -60000, 60000, 30000, -30000, 0xFF6080A0)};
+  MapWaterParams params = Params(technique);
+  params.noiseScale = 0.0f;  // one noise layer: the picture does not depend on time
+  std::vector<u32> pixels(kWidth * kHeight);
+  for (int frame = 0; frame < 2; ++frame) {
+    LookAt(eye, target);
+    ASSERT_TRUE(Update(water, params));
+    ASSERT_EQ(water->technique, technique);
+    // The reflection: the camera mirrored in the surface, upright.
+    const float level = MapWaterGetLevel(water);
+    LookAt({eye.x, eye.y, 2 * level - eye.z}, {target.x, target.y, 2 * level - target.z});
+    GrModelSetTransforms(2, scene);
+    MapWaterRenderReflection(water, 2, scene);
+    LookAt(eye, target);
+    TArray<HHandle> models(4);
+    models.AppendRun(scene, 2);
+    MapWaterCollectModels(water, &models);
+    ASSERT_EQ(models.Count(), 3u);
+    GrModelSetTransforms(models.Count(), models.Ptr());
+    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF6080A0);
+    GrDeviceRenderModels(device, models.Count(), models.Ptr(), 0);
+    EXPECT_TRUE(
+        GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight}, pixels.data()));
+    GrDeviceEndFrame(device);
   }
+  // Near the bottom the surface shows the blue absorption colour: neither
+  // black nor the backdrop.
+  const u32 surface = pixels[(kHeight - 4) * kWidth + kWidth / 2];
+  EXPECT_GT(surface & 0xFF, 0x40u) << std::hex << surface;
+  EXPECT_NE(surface & 0xFFFFFF, 0x6080A0u) << std::hex << surface;
+  DxExpectGolden(pixels, kWidth, kHeight, "water_technique" + std::to_string(technique));
+  for (HHandle model : scene)
+    HandleClose(model);
+  MapWaterDestroy(water);
 }
+
+INSTANTIATE_TEST_SUITE_P(Water, WaterMirrorTest, testing::Values(1u, 3u));
 
 }  // namespace

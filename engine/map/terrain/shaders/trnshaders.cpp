@@ -1,7 +1,7 @@
 #include "engine/map/terrain/shaders/trnshaders.h"
 
-// kProgram_lo and kProgram_hi, made by qvmatc from the sources in this
-// folder.
+// kProgram_lo, kProgram_hi and kMaterial_<kind>_<clamped or unclamped>,
+// made by qvmatc from the sources in this folder.
 #include "engine/map/terrain/shaders/trnshader_data.inc"
 
 TrnProgramData TrnLoProgramData() {
@@ -10,4 +10,14 @@ TrnProgramData TrnLoProgramData() {
 
 TrnProgramData TrnHiProgramData() {
   return {kProgram_hi, u32(sizeof(kProgram_hi))};
+}
+
+TrnProgramData TrnLoMaterialData(bool unclamped) {
+  return unclamped ? TrnProgramData{kMaterial_lo_unclamped, u32(sizeof(kMaterial_lo_unclamped))}
+                   : TrnProgramData{kMaterial_lo_clamped, u32(sizeof(kMaterial_lo_clamped))};
+}
+
+TrnProgramData TrnHiMaterialData(bool unclamped) {
+  return unclamped ? TrnProgramData{kMaterial_hi_unclamped, u32(sizeof(kMaterial_hi_unclamped))}
+                   : TrnProgramData{kMaterial_hi_clamped, u32(sizeof(kMaterial_hi_clamped))};
 }

@@ -1,9 +1,11 @@
-// The terrain's pixel programs as ps_1_1 token streams, built during the
-// build by the material compiler (tools/grmat, program qvmatc) from the
-// readable sources beside this header, which checks them with the device's
-// validator. Both read the lit colour from c0 ("lightDiffusePlusAmbient")
-// and the shadowed colour from c1 ("lightAmbient"), and take the amount of
-// shadow from the light texture's alpha.
+// The terrain's pixel programs as ps_1_1 token streams, and the material
+// data that carries the same shading for devices without program
+// materials, built during the build by the material compiler (tools/grmat,
+// program qvmatc) from the readable sources beside this header, which
+// checks every program with the device's validator. All read the lit
+// colour from c0 ("lightDiffusePlusAmbient") and the shadowed colour from
+// c1 ("lightAmbient"), and take the amount of shadow from the light
+// texture's alpha.
 #pragma once
 
 #include "base/rtl/types.h"
@@ -18,3 +20,8 @@ TrnProgramData TrnLoProgramData();
 // t0, t1, t2 the three tile layers (each over the ones below by its alpha),
 // t3 the light texture.
 TrnProgramData TrnHiProgramData();
+// Material data of the same two kinds (textures in the order above), with
+// the light term clamped to [0, 1] or, for terrains with the unclamped-light
+// flag, not clamped.
+TrnProgramData TrnLoMaterialData(bool unclamped);
+TrnProgramData TrnHiMaterialData(bool unclamped);
