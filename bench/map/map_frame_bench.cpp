@@ -13,6 +13,7 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/gr/dx9/dxbind.h"
+#include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
@@ -66,7 +67,7 @@ struct Scene {
     io.RunAll();
     char16_t name[3];
     FileIdToName(MapFull::FILE_ID, name);
-    return MapCreate(std::u16string(name, 2).c_str(), 0, nullptr, 0) && MapGetContext();
+    return MapCreate(std::u16string(name, 2).c_str(), 0, nullptr, 0);
   }
 
   // One frame of the path: view, update, both passes, the draw and the
@@ -132,7 +133,8 @@ void BM_FullMapCameraPath(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["models/frame"] = double(scene.drawnModels) / double(state.iterations());
 }
-BENCHMARK(BM_FullMapCameraPath)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+// Wall time: the device rasterises on threads of its own.
+BENCHMARK(BM_FullMapCameraPath)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 }  // namespace
 
