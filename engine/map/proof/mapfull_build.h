@@ -36,6 +36,7 @@
 #include "tools/mapwrite/tilewrite.h"
 #include "tools/mapwrite/waterwrite.h"
 #include "tools/mapwrite/zonewrite.h"
+#include "engine/model/mdltest_draw.h"
 #include "tools/model/mdlwrite.h"
 
 namespace MapFull {
@@ -58,10 +59,6 @@ const char16_t* const NOISE_NAME = u"/game/full/noise.tga";
 const char16_t* const TREE_NAME = u"/game/full/tree.mdl";
 const char16_t* const ROCK_NAME = u"/game/full/rock.mdl";
 const char16_t* const SHRUB_NAME = u"/game/full/shrub.mdl";
-// The models' texture names (relative to the model's folder). No files
-// are given for them: the models draw untextured, as dark shapes.
-const char16_t* const TREE_SKIN = u"tree.blp";
-const char16_t* const ROCK_SKIN = u"rock.blp";
 
 // The ground's altitude (up is positive; the terrain's z is its negative):
 // rolling hills from about -150 to 1400.
@@ -214,12 +211,21 @@ std::vector<u8> Picture(u32 side, Colour colour) {
   return std::vector<u8>(file.Ptr(), file.Ptr() + file.Count());
 }
 
-// A model file of triangles (corner positions, three per triangle) on one
-// still bone, with normals pointing up, extent {radius, top, bottom}.
-inline std::vector<u8> ModelFile(const std::vector<std::array<float, 3>>& corners,
-                                 const std::array<float, 3>& extent, const char16_t* texture) {
+// A pyramid of `sides` faces, base radius r and height h (up is -z), both
+// windings so it shows from any side. Its texture ("skin.blp" beside it) is
+// left out on purpose: the models draw untextured, as dark shapes.
+inline std::vector<u8> PyramidFile(u32 sides, float r, float h) {
+  std::vector<std::array<float, 3>> corners;
+  for (u32 i = 0; i < sides; ++i) {
+    const float a0 = 6.2831853f * float(i) / float(sides);
+    const float a1 = 6.2831853f * float(i + 1) / float(sides);
+    const std::array<float, 3> p0{r * std::cos(a0), r * std::sin(a0), 0.0f};
+    const std::array<float, 3> p1{r * std::cos(a1), r * std::sin(a1), 0.0f};
+    const std::array<float, 3> top{0.0f, 0.0f, -h};
+    corners.insert(corners.end(), {p0, p1, top, p1, p0, top});
+  }
   MdlGeosetOut s;
-  s.fvf = 0x7;  // position, group index, normal
+  s.fvf = 0x7;  // position, group index, normal (up)
   MdlBytes v;
   for (const auto& c : corners) {
     v.F32(c[0]), v.F32(c[1]), v.F32(c[2]);
@@ -230,36 +236,7 @@ inline std::vector<u8> ModelFile(const std::vector<std::array<float, 3>>& corner
   s.vertices = v.data;
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  g.geosets.push_back(s);
-  MdlSkeletonOut k;
-  k.extents = {{0, extent[0], extent[1], extent[2]}};
-  k.bones.assign(1, MdlBoneOut{});
-  k.stackDepth = 1;
-  MdlSequenceOut seq;
-  seq.id = 0;
-  seq.end = 1000 * s32(MODEL_UNITS_PER_SECOND);
-  k.sequences = {seq};
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {texture})});
-}
-
-// A pyramid of `sides` faces, base radius r and height h (up is -z), both
-// windings so it shows from any side.
-inline std::vector<u8> PyramidFile(u32 sides, float r, float h, const char16_t* texture) {
-  std::vector<std::array<float, 3>> corners;
-  for (u32 i = 0; i < sides; ++i) {
-    const float a0 = 6.2831853f * float(i) / float(sides);
-    const float a1 = 6.2831853f * float(i + 1) / float(sides);
-    const std::array<float, 3> p0{r * std::cos(a0), r * std::sin(a0), 0.0f};
-    const std::array<float, 3> p1{r * std::cos(a1), r * std::sin(a1), 0.0f};
-    const std::array<float, 3> top{0.0f, 0.0f, -h};
-    corners.insert(corners.end(), {p0, p1, top, p1, p0, top});
-  }
-  return ModelFile(corners, {r, h, 0.0f}, texture);
+  return MdlTestMeshFile(s, {r, h, 0.0f});
 }
 
 // Every file the map names, by disk path.
@@ -280,9 +257,9 @@ inline std::map<std::u16string, std::vector<u8>> Files() {
   files[NOISE_NAME] = Picture(32, [](u32 x, u32 y) {
     return 0xFF000000u | ((x * 37 + y * 91) % 64 + 96) * 0x010101u;
   });
-  files[TREE_NAME] = PyramidFile(6, 120.0f, 520.0f, TREE_SKIN);
-  files[ROCK_NAME] = PyramidFile(4, 160.0f, 140.0f, ROCK_SKIN);
-  files[SHRUB_NAME] = PyramidFile(3, 14.0f, 30.0f, TREE_SKIN);
+  files[TREE_NAME] = PyramidFile(6, 120.0f, 520.0f);
+  files[ROCK_NAME] = PyramidFile(4, 160.0f, 140.0f);
+  files[SHRUB_NAME] = PyramidFile(3, 14.0f, 30.0f);
   return files;
 }
 
