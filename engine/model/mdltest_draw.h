@@ -1,12 +1,11 @@
-// Shared by tests that draw real models (here and in the map): a model file
-// of one geoset with its extent, and the model tests' fixture.
+// Shared by tests and benchmarks that draw real models (here and in the
+// map): a model file of one geoset with its extent. Needs no test framework.
 #pragma once
 
 #include <array>
 #include <vector>
 
 #include "engine/model/mdlapi.h"
-#include "engine/model/mdltest_fixture.h"
 #include "tools/model/mdlwrite.h"
 
 // A model file of one geoset (on one still bone) with extent 0 = {radius,

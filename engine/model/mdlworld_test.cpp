@@ -10,6 +10,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/model/mdleffects.h"
 #include "engine/model/mdltest_draw.h"
+#include "engine/model/mdltest_fixture.h"
 
 namespace {
 

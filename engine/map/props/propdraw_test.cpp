@@ -15,6 +15,7 @@
 #include "engine/model/mdleffectmodel.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_draw.h"
+#include "engine/model/mdltest_fixture.h"
 #include "engine/model/mdlview.h"
 #include "tools/mapwrite/propwrite.h"
 

@@ -1,0 +1,141 @@
+// The full generated map (engine/map/proof/mapfull_build.h) along its camera
+// path at 1024 x 768 on the software graphics device through the Direct3D
+// 9-class back end: each frame the map's update, its reflection and main
+// passes (terrain, props, ground cover, sky and water) and the drawing of
+// what they collected, in frames per second.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "base/os/input/osinput.h"
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/gr/dx9/dxbind.h"
+#include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grrender.h"
+#include "engine/gr/grtrans.h"
+#include "engine/map/map.h"
+#include "engine/map/proof/mapfull_build.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlview.h"
+#include "platform/window/window.h"
+
+namespace {
+
+constexpr u32 kWidth = 1024, kHeight = 768;
+constexpr u32 kPathFrames = 1000;
+
+// The device, the in-memory archive and disk with the map's files, and the
+// map created from its bloated stream.
+struct Scene {
+  ExeIoTest::CTestIo io;
+  HGrDevice device = nullptr;
+  HArchive archive = nullptr;
+  PropContext* context = nullptr;
+
+  bool Build() {
+    if (!WinInitialize(WIN_BACKEND_HEADLESS))
+      return false;
+    OsInputReset();
+    DxBackendInstall();
+    device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+    if (!device)
+      return false;
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    if (!GrDeviceValidate(device))
+      return false;
+    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
+      GrTransformLoadIdentity(slot);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 40000.0f, GR_PERSPECTIVE_HORIZONTAL);
+    archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    if (!archive)
+      return false;
+    FileSetDefaultArchive(archive);
+    for (const auto& [path, bytes] : MapFull::Files())
+      io.m_disk[path] = bytes;
+    const MapBytes stripped = MapFull::StrippedImage();
+    if (!MapBloat(MapFull::FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0))
+      return false;
+    io.RunAll();
+    char16_t name[3];
+    FileIdToName(MapFull::FILE_ID, name);
+    return MapCreate(std::u16string(name, 2).c_str(), 0, nullptr, 0);
+  }
+
+  // One frame of the path: view, update, both passes, the draw and the
+  // end of the frame.
+  void Frame(u32 frame) {
+    float eye[3], target[3];
+    MapFull::CameraAt(frame % kPathFrames, kPathFrames, eye, target);
+    const Coord3f e{eye[0], eye[1], eye[2]}, t{target[0], target[1], target[2]}, up{0, 0, -1};
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, e, t, up);
+    ModelSetView(e.x, e.y, e.z, t.x - e.x, t.y - e.y, t.z - e.z);
+    Coord3f dir;
+    MapUpdate(1.0f / 30, e, t, up, &dir);
+    io.RunAll();
+    MapRenderReflection(1.0f / 30, 0, nullptr);
+    TArray<HHandle> models(256);
+    bool clear = false;
+    u32 clearColor = 0;
+    MapRender(1.0f / 30, &models, nullptr, &clear, &clearColor);
+    if (models.Count())
+      GrModelSetTransforms(models.Count(), models.Ptr());
+    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, clear ? clearColor : 0xFF000000u);
+    GrDeviceRenderModels(device, models.Count(), models.Ptr(), 0);
+    GrDeviceEndFrame(device);
+    drawnModels += models.Count();
+  }
+
+  ~Scene() {
+    if (MapIsCreated())
+      MapDestroy();
+    ModelDestroyAll();
+    io.RunAll();
+    if (archive)
+      HandleClose(archive);
+    io.RunAll();
+    if (context) {
+      PropContextSet(nullptr);
+      PropContextDestroy(context);
+    }
+    if (device)
+      HandleClose(device);
+    WinShutdown();
+  }
+
+  u64 drawnModels = 0;
+};
+
+void BM_FullMapCameraPath(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Build()) {
+    state.SkipWithError("the map or the device could not be set up");
+    return;
+  }
+  // A first lap outside the timing: the terrain's work and the models' loads
+  // around the path are done.
+  u32 frame = 0;
+  for (; frame < 60; ++frame)
+    scene.Frame(frame);
+  scene.drawnModels = 0;
+  for (auto _ : state)
+    scene.Frame(frame++);
+  state.counters["frames/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["models/frame"] = double(scene.drawnModels) / double(state.iterations());
+}
+// Wall time: the device rasterises on threads of its own.
+BENCHMARK(BM_FullMapCameraPath)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,56 @@
+// The full generated map drawn at 1024 x 768 by the software graphics device
+// through the Direct3D 9-class back end and compared with its golden
+// pictures (testdata/; QV_GPU_WRITE_GOLDEN=1 rewrites a missing or
+// differing one): a terrain patch by the water under the sky and the fog,
+// and the whole map from above.
+#include <gtest/gtest.h>
+
+#include "engine/map/proof/mapfull_test_util.h"
+
+namespace MapFull {
+namespace {
+
+constexpr u32 kWidth = 1024, kHeight = 768;
+
+class FullMapPicture : public CFullMapTest {
+ protected:
+  std::vector<u32> Settle(const float eye[3], const float target[3], FrameCounts* counts) {
+    for (u32 f = 0; f < 4; ++f)
+      *counts = Frame(eye, target, 0.05f);
+    return Draw(kWidth, kHeight);
+  }
+};
+
+// Low over the shore of a valley, looking across the water at the hills:
+// the sky fills the top, the far hills fade into the fog, the near ground
+// shows its three tiles and the props on the slopes.
+TEST_F(FullMapPicture, TerrainPatchWithSkyFogAndWater) {
+  if (!SetUpFullMap(kWidth, kHeight))
+    return;
+  // From over the north-west valley's water south-east across the map.
+  const float eye[3] = {2500.0f, 8500.0f, -(WATER_ALTITUDE + 200.0f)};
+  const float target[3] = {9000.0f, 3000.0f, -(WATER_ALTITUDE + 350.0f)};
+  FrameCounts counts;
+  const std::vector<u32> pixels = Settle(eye, target, &counts);
+  EXPECT_TRUE(counts.reflection) << "the water is in view";
+  DxExpectGolden(pixels, kWidth, kHeight, "fullmap_patch");
+}
+
+// High over the middle of the map looking straight down (north up): every
+// terrain chunk, the ring of props and the water in the valleys.
+TEST_F(FullMapPicture, WholeMapFromAbove) {
+  if (!SetUpFullMap(kWidth, kHeight))
+    return;
+  const float eye[3] = {SIDE / 2, SIDE / 2 - 1.0f, -9500.0f};
+  const float target[3] = {SIDE / 2, SIDE / 2, 0.0f};
+  // A wide lens, so the whole map fits from below the props' view distance.
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+  GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.8f, 40000.0f, GR_PERSPECTIVE_HORIZONTAL);
+  FrameCounts counts;
+  const std::vector<u32> pixels = Settle(eye, target, &counts);
+  EXPECT_GT(counts.byGroup[3], 0u) << "props are drawn";
+  DxExpectGolden(pixels, kWidth, kHeight, "fullmap_above");
+}
+
+}  // namespace
+}  // namespace MapFull
