@@ -141,7 +141,8 @@ void Collect(unsigned_ptr, const char16_t* text) { g_decoded = text; }
 
 TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
   ASSERT_GT(m_manifest.stringsPerFile, 0u);
-  TextSetDownloadFunc(nullptr, m_manifest.stringsPerFile);
+  // The files are in the archive already: nothing to download.
+  TextSetDownloadFunc([](u32) {}, m_manifest.stringsPerFile);
   std::map<u32, std::u16string> names;
   std::vector<const char16_t*> pointers;
   for (const auto& [language, baseId] : m_manifest.strings) {
@@ -169,12 +170,25 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
   }
   TextSetLanguage(0);
   g_decoded = u"<none>";
-  TextDecode(TextEncodeParams(23, 3u), Collect, 0);
-  for (int i = 0; i < 4; ++i) {
-    io.RunAll();
-    TextUpdate(0);
+  // Parameters and fix-ups: a number (kind 1) with the plural it takes, a
+  // text (kind 7) with its article.
+  const struct {
+    const char16_t* coded;
+    const char16_t* expected;
+  } PARAMS[] = {
+      {TextEncodeParams(23, 1, 3), u"3 gold coins"},
+      {TextEncodeParams(23, 1, 1), u"1 gold coin"},
+      {TextEncodeParams(22, 7, u"apple"), u"You found an apple."},
+  };
+  for (const auto& p : PARAMS) {
+    g_decoded = u"<none>";
+    TextDecode(p.coded, Collect, 0);
+    for (int i = 0; i < 4; ++i) {
+      io.RunAll();
+      TextUpdate(0);
+    }
+    EXPECT_EQ(g_decoded, p.expected);
   }
-  EXPECT_EQ(g_decoded, u"3 gold coins");
   EXPECT_TRUE(log.Lines().empty());
 }
 
@@ -215,10 +229,9 @@ TEST_F(ContentLoad, TexturesLoadThroughTheGraphicsCore) {
     HGrTexture texture = GrTextureCreateFromFile(NameOf(f->baseId).c_str(), 0);
     ASSERT_NE(texture, nullptr);
     auto* data = static_cast<CIGrTexture2dData*>(IGrTextureFromHandle(texture)->m_data);
-    for (int i = 0; i < 3; ++i) {
-      io.RunAll();
-      EndFrames(1);
-    }
+    EndFrames(10);
+    io.RunAll();
+    EndFrames(10);
     EXPECT_TRUE(data->m_ready);
     EXPECT_TRUE(data->m_valid);
     EXPECT_EQ(data->m_dims.x, info.dims.x);

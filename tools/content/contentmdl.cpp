@@ -3,7 +3,10 @@
 // 3001, texture paths 3003), which the game's bloat step expands.
 //
 //   material <texture base id>            a one-stage material; solids after it use it
-//   bones <n>                             1..64 bones (1 when absent)
+//   bones <n>                             1..64 bones (1 when absent): bone 0 is the
+//                                         root, every other bone hangs from it
+//   pivot <bone> <x> <y> <z>              the point a bone turns about (the origin
+//                                         when absent)
 //   box <bone> <x0> <y0> <z0> <x1> <y1> <z1>
 //   cylinder <bone> <x> <y> <z0> <z1> <radius> <sides 3..32>
 //   sequence <id> <start ms> <end ms>     sequences in increasing time
@@ -38,7 +41,8 @@ struct Face {
   float corners[4][3];  // counter-clockwise seen from outside
 };
 
-void AddQuad(MdlStrippedGeosetOut* g, const Face& f) {
+// Adds a face with its flat normal; a triangle uses the first three corners.
+void AddQuad(MdlStrippedGeosetOut* g, const Face& f, bool triangle = false) {
   const float* a = f.corners[0];
   const float* b = f.corners[1];
   const float* c = f.corners[2];
@@ -51,13 +55,15 @@ void AddQuad(MdlStrippedGeosetOut* g, const Face& f) {
     n[2] = 1;
   const u16 base = u16(g->positions.size() / 3);
   static const float UV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-  for (u32 i = 0; i < 4; ++i) {
+  const u32 corners = triangle ? 3 : 4;
+  for (u32 i = 0; i < corners; ++i) {
     g->positions.insert(g->positions.end(), f.corners[i], f.corners[i] + 3);
     g->normals.insert(g->normals.end(), n, n + 3);
     g->uv.insert(g->uv.end(), UV[i], UV[i] + 2);
   }
-  g->indices.insert(g->indices.end(),
-                    {base, u16(base + 1), u16(base + 2), base, u16(base + 2), u16(base + 3)});
+  g->indices.insert(g->indices.end(), {base, u16(base + 1), u16(base + 2)});
+  if (!triangle)
+    g->indices.insert(g->indices.end(), {base, u16(base + 2), u16(base + 3)});
 }
 
 MdlStrippedGeosetOut Box(u16 material, u32 bone, const float lo[3], const float hi[3]) {
@@ -89,9 +95,9 @@ MdlStrippedGeosetOut Cylinder(u16 material, u32 bone, float cx, float cy, float 
     const float xa = cx + r * float(std::cos(a0)), ya = cy + r * float(std::sin(a0));
     const float xb = cx + r * float(std::cos(a1)), yb = cy + r * float(std::sin(a1));
     AddQuad(&g, {{{xa, ya, z0}, {xb, yb, z0}, {xb, yb, z1}, {xa, ya, z1}}});
-    // The caps as thin quads from the centre (two corners on the axis).
-    AddQuad(&g, {{{cx, cy, z1}, {xa, ya, z1}, {xb, yb, z1}, {cx, cy, z1}}});
-    AddQuad(&g, {{{cx, cy, z0}, {xb, yb, z0}, {xa, ya, z0}, {cx, cy, z0}}});
+    // The caps: one triangle from the centre per side.
+    AddQuad(&g, {{{cx, cy, z1}, {xa, ya, z1}, {xb, yb, z1}, {cx, cy, z1}}}, true);
+    AddQuad(&g, {{{cx, cy, z0}, {xb, yb, z0}, {xa, ya, z0}, {cx, cy, z0}}}, true);
   }
   g.texSetCount = 1;
   g.groupVertexCounts = {u16(g.positions.size() / 3)};
@@ -110,6 +116,7 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
   std::vector<std::u16string> paths;
   u32 boneCount = 0;
   std::map<u32, std::vector<Key>> positions, rotations;
+  std::map<u32, std::array<float, 3>> pivots;
   float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
   bool any = false;
   for (const ContentLine& line : ContentSplitLines(text)) {
@@ -158,6 +165,12 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
         return fail("bones must come once, before the solids and keys");
       if (args != 1 || !ContentParseU32(line.words[1], 1, MAX_BONES, &boneCount))
         return fail("bones needs a count from 1 to 64");
+    } else if (op == "pivot") {
+      u32 b = 0;
+      float v[3];
+      if (args != 4 || !bone(&b) || !floats(2, 3, v))
+        return fail("pivot needs a bone and a point (x y z)");
+      pivots[b] = {v[0], v[1], v[2]};
     } else if (op == "box" || op == "cylinder") {
       if (geometry.layered.empty())
         return fail("a solid needs a material before it");
@@ -224,6 +237,12 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       return fail(0, "a solid has too many vertices");
   boneCount = std::max(boneCount, 1u);
   skeleton.bones.resize(boneCount);
+  // The root stays open on the transform stack; each child closes its own
+  // level, so children move with the root and never with each other.
+  for (u32 b = 1; b < boneCount; ++b) skeleton.bones[b].flags = 1;
+  skeleton.stackDepth = 1;
+  for (const auto& [b, p] : pivots)
+    for (u32 i = 0; i < 3; ++i) skeleton.bones[b].pivot[i] = p[i];
   for (auto* tracks : {&positions, &rotations})
     for (auto& [b, keys] : *tracks) {
       std::stable_sort(keys.begin(), keys.end(),
