@@ -193,7 +193,15 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set, Entry* e,
   }
   struct stat st;
   std::string text;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadText(path, &text)) {
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = ContentErrorAt("content/content.txt", e->line, "cannot read " + name);
+    return false;
+  }
+  if (st.st_size > MAX_SOURCE_BYTES) {
+    *error = ContentErrorAt(name, 0, "larger than 1 MiB");
+    return false;
+  }
+  if (!ReadText(path, &text)) {
     *error = ContentErrorAt("content/content.txt", e->line, "cannot read " + name);
     return false;
   }

@@ -57,6 +57,9 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
   };
   const Case CASES[] = {
       {"unknown kind", HEAD + "picture 300 a.png\n", nullptr, "", "content/content.txt:3: unknown kind"},
+      {"a map before its source form exists", HEAD + "map 32769 maps/demo.map\n", nullptr, "",
+       "content/content.txt:3: maps are not built from sources yet"},
+      {"source over 1 MiB", HEAD + TEX, nullptr, "", "content/t.tex: larger than 1 MiB"},
       {"no program", "strings-per-file 16\n", nullptr, "", "content/content.txt: no program line"},
       {"base id used twice", HEAD + TEX + "texture 300 t.tex\n", "size 4 4\n", "t.tex",
        "content/content.txt:4: base id 300 is already used on line 3"},
@@ -105,7 +108,10 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
       {"model without sequence", HEAD + "model 400 m.mdl\n", "material 9\nbox 0 0 0 0 1 1 1\n",
        "m.mdl", "content/m.mdl: the model has no sequence"},
       {"material bad statement", HEAD + "material 500 m.pmat\n", "textures 1\nshine 3\n", "m.pmat",
-       "content/m.pmat"},
+       "content/m.pmat:2: unknown statement shine"},
+      {"material program that does not assemble", HEAD + "material 500 m.pmat\n",
+       "textures 1\npixel p.psh\n", "m.pmat",
+       "content/m.pmat:2: p.psh, line 3: unknown instruction: foo"},
       {"sound amplitude too loud", HEAD + "sound 600 s.syn\n", "rate 22050\ntone sine 440 0 1 2\n",
        "s.syn", "content/s.syn:2: bad time, length"},
       {"sound frequency past half the rate", HEAD + "sound 600 s.syn\n",
@@ -123,6 +129,14 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
     Put("content.txt", c.listing);
     if (c.source)
       Put(c.sourceName, c.source);
+    // Sources a row cannot hold: one too large to keep in a table, and a
+    // program the material source names.
+    const std::map<std::string, std::pair<std::string, std::string>> EXTRA = {
+        {"source over 1 MiB", {"t.tex", "size 4 4\n" + std::string(size_t(1) << 20, '#')}},
+        {"material program that does not assemble", {"p.psh", "ps_1_1\ntex t0\nfoo r0, t0\n"}},
+    };
+    if (auto it = EXTRA.find(c.what); it != EXTRA.end())
+      Put(it->second.first, it->second.second);
     ContentSet set;
     std::string error;
     EXPECT_FALSE(ContentBuildSet(Options(), &set, &error));
