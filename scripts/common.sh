@@ -18,13 +18,13 @@ QV_PACKAGES=(
   libx11-dev           # desktop present test reads frames back from X
   xvfb xdotool         # desktop input test on a private X server
   libjpeg62-turbo-dev  # JPEG screenshots
-  libmpg123-dev lame   # reference MP3 decoder and fixture encoder
+  libmpg123-dev lame   # reference MP3 decoder; the encoder of test fixtures and content sounds
   libsquish-dev        # reference DXT codec in the benchmarks
   libstb-dev           # reference image file reader in the benchmarks
   libssl-dev           # reference SHA-1, SHA-256 and RC4 in the benchmarks
   libgmp-dev           # reference modular powers in the benchmarks
   libfreetype-dev      # text of the program's dialog windows; the font builder
-  fonts-dejavu-core    # the font those dialogs draw with; the face of the built-in font
+  fonts-dejavu-core    # the font those dialogs draw with; the face of the built-in and content fonts
   libegl-dev libgles-dev libgl1-mesa-dri  # llvmpipe, the software OpenGL peer of bench/gpu
   libgl-dev libopengl-dev  # the GPU device: OpenGL 3.3 core headers and entry points
   librecast-dev        # navigation meshes: built by the map writer, queried by the map

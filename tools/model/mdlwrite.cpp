@@ -778,7 +778,10 @@ MdlBytes MdlWriteStrippedSkeleton(const MdlStrippedSkeletonOut& s) {
   out.U32(u32(s.bones.size()));
   out.U32(s.stackDepth);
   for (const MdlStrippedBoneOut& b : s.bones) {
-    out.Zeros(16);
+    out.F32(b.pivot[0]);
+    out.F32(b.pivot[1]);
+    out.F32(b.pivot[2]);
+    out.U32(b.flags);
     out.U16(u32(b.positionTimes.size()));
     out.U16(u32(b.rotationTimes.size()));
     out.U16(u32(b.scaleTimes.size()));

@@ -343,6 +343,8 @@ MdlBytes MdlWriteStrippedGeometry(const MdlStrippedGeometryOut& g);
 // A skeleton chunk (3001): header, extents, bone tracks (times in the
 // delta-delta code, rotations as quantised Euler angles) and sequences.
 struct MdlStrippedBoneOut {
+  float pivot[3] = {0, 0, 0};
+  u32 flags = 0;  // the low byte: stack levels closed after this bone
   std::vector<u32> positionTimes;
   std::vector<float> positions;  // 3 per key
   std::vector<u32> rotationTimes;

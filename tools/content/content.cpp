@@ -1,0 +1,481 @@
+#include "tools/content/content.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "base/rtl/crc.h"
+#include "base/rtl/exe/archsync.h"
+#include "engine/text/strfile.h"
+#include "engine/text/text.h"
+#include "tools/content/contentsrc.h"
+#include "tools/font/fontbuild.h"
+#include "tools/grmat/grmatsource.h"
+
+namespace {
+
+constexpr const char* LISTING = "content.txt";
+constexpr u32 MAX_BASE_ID = CONTENT_VERSION_BIT - 1;
+constexpr u32 BASE_ID_RESERVED = 4096;  // a special file of the file client
+constexpr u32 MAX_SOURCE_BYTES = 1u << 20;
+
+bool ReadText(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (!in.good() && !in.eof())
+    return false;
+  *text = s.str();
+  return true;
+}
+
+// Turns "line N: what" of the string-file reader into "name:N: what".
+std::string WithName(const std::string& name, const std::string& message) {
+  if (message.rfind("line ", 0) == 0) {
+    const size_t colon = message.find(':');
+    if (colon != std::string::npos)
+      return name + ":" + message.substr(5, colon - 5) + message.substr(colon);
+  }
+  return name + ": " + message;
+}
+
+// One file of the listing before it is built.
+struct Entry {
+  ContentFile file;
+  u32 line = 0;
+  u32 kbps = 0;
+};
+
+const char* const KINDS[] = {"strings", "font", "texture", "material", "model", "sound", "music"};
+
+bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
+                  std::string* error) {
+  std::set<u32> languages;
+  for (const ContentLine& line : ContentSplitLines(text)) {
+    const std::vector<std::string>& w = line.words;
+    auto fail = [&](const std::string& what) {
+      *error = ContentErrorAt(std::string("content/") + LISTING, line.number, what);
+      return false;
+    };
+    if (w[0] == "program") {
+      if (w.size() != 2 || !ContentParseU32(w[1], 1, 0x7FFFFFFF, &set->programId))
+        return fail("program needs the program's file id");
+      continue;
+    }
+    if (w[0] == "strings-per-file") {
+      if (w.size() != 2 || !ContentParseU32(w[1], 1, 65536, &set->stringsPerFile))
+        return fail("strings-per-file needs a count from 1 to 65536");
+      continue;
+    }
+    if (w[0] == "map")
+      return fail("maps are not built from sources yet");
+    if (std::find(std::begin(KINDS), std::end(KINDS), w[0]) == std::end(KINDS))
+      return fail("unknown kind \"" + w[0] + "\"");
+    Entry e;
+    e.line = line.number;
+    e.file.kind = w[0];
+    if (w.size() < 3 || !ContentParseU32(w[1], 1, MAX_BASE_ID, &e.file.baseId))
+      return fail(w[0] + " needs a base id (1.." + std::to_string(MAX_BASE_ID) + ") and a source");
+    if (e.file.baseId == CONTENT_BASE_ID_DEPENDENCIES || e.file.baseId == CONTENT_BASE_ID_PROGRAM ||
+        e.file.baseId == BASE_ID_RESERVED)
+      return fail("base id " + w[1] + " is reserved");
+    for (const Entry& other : *entries)
+      if (other.file.baseId == e.file.baseId)
+        return fail("base id " + w[1] + " is already used on line " + std::to_string(other.line));
+    e.file.source = w[2];
+    if (e.file.source.find("..") != std::string::npos || e.file.source[0] == '/')
+      return fail("a source must be a path inside the content folder");
+    std::map<std::string, std::string> options;
+    for (size_t i = 3; i < w.size(); ++i) {
+      const size_t eq = w[i].find('=');
+      if (eq == std::string::npos || eq == 0)
+        return fail("options are key=value, not \"" + w[i] + "\"");
+      if (!options.emplace(w[i].substr(0, eq), w[i].substr(eq + 1)).second)
+        return fail("option " + w[i].substr(0, eq) + " given twice");
+    }
+    auto take = [&](const char* key, std::string* value) {
+      auto it = options.find(key);
+      if (it == options.end())
+        return false;
+      *value = it->second;
+      options.erase(it);
+      return true;
+    };
+    std::string value;
+    if (take("sets", &value)) {
+      for (char c : value) {
+        if (c < '0' || c > '2')
+          return fail("sets are digits 0, 1 and 2");
+        e.file.sets |= 1u << (c - '0');
+      }
+    }
+    if (take("needs", &value)) {
+      std::stringstream list(value);
+      std::string id;
+      while (std::getline(list, id, ',')) {
+        u32 need;
+        if (!ContentParseU32(id, 1, MAX_BASE_ID, &need))
+          return fail("needs is a list of base ids separated by commas");
+        e.file.needs.push_back(need);
+      }
+    }
+    auto number = [&](const char* key, u32 min, u32 max, u32* out) {
+      std::string v;
+      return take(key, &v) && ContentParseU32(v, min, max, out);
+    };
+    if (e.file.kind == "strings") {
+      if (!number("lang", 0, LANGUAGES - 1, &e.file.language))
+        return fail("strings need lang=<0.." + std::to_string(LANGUAGES - 1) + ">");
+      if (!languages.insert(e.file.language).second)
+        return fail("language " + std::to_string(e.file.language) + " has a string file already");
+    } else if (e.file.kind == "font") {
+      if (!number("first", 1, 65535, &e.file.first) || !number("term", 2, 65536, &e.file.term) ||
+          !number("height", 1, 128, &e.file.height) || e.file.term <= e.file.first)
+        return fail("font needs first=, term= (above first) and height= (1..128)");
+    } else if (e.file.kind == "sound" || e.file.kind == "music") {
+      e.kbps = e.file.kind == "music" ? 96 : 64;
+      if (options.count("kbps") && !number("kbps", 8, 320, &e.kbps))
+        return fail("kbps is a bit rate from 8 to 320");
+    }
+    if (!options.empty())
+      return fail("unknown option " + options.begin()->first + " for " + e.file.kind);
+    entries->push_back(std::move(e));
+  }
+  if (!set->programId) {
+    *error = ContentErrorAt(std::string("content/") + LISTING, 0, "no program line");
+    return false;
+  }
+  if (!set->stringsPerFile && !languages.empty()) {
+    *error = ContentErrorAt(std::string("content/") + LISTING, 0,
+                            "string files need a strings-per-file line");
+    return false;
+  }
+  return true;
+}
+
+// Builds one entry's bytes from its source.
+bool BuildEntry(const ContentOptions& options, const ContentSet& set, Entry* e,
+                std::string* error) {
+  ContentFile& f = e->file;
+  const std::string name = "content/" + f.source;
+  const std::string path = options.root + "/" + f.source;
+  if (f.kind == "font") {
+    FontBuildOptions font;
+    font.fontPath = f.source == "default"
+                        ? (options.fontPath.empty() ? FontBuildDefaultFace() : options.fontPath)
+                        : path;
+    if (font.fontPath.empty()) {
+      *error = ContentErrorAt("content/content.txt", e->line,
+                              "no default font face is installed (fonts-dejavu-core)");
+      return false;
+    }
+    font.cellHeight = f.height;
+    font.first = f.first;
+    font.term = f.term;
+    FontBuildResult result;
+    if (!FontBuildRange(font, &result)) {
+      *error = ContentErrorAt("content/content.txt", e->line, font.fontPath + ": " + result.error);
+      return false;
+    }
+    f.data = std::move(result.data);
+    return true;
+  }
+  struct stat st;
+  std::string text;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = ContentErrorAt("content/content.txt", e->line, "cannot read " + name);
+    return false;
+  }
+  if (st.st_size > MAX_SOURCE_BYTES) {
+    *error = ContentErrorAt(name, 0, "larger than 1 MiB");
+    return false;
+  }
+  if (!ReadText(path, &text)) {
+    *error = ContentErrorAt("content/content.txt", e->line, "cannot read " + name);
+    return false;
+  }
+  if (text.size() > MAX_SOURCE_BYTES) {
+    *error = ContentErrorAt(name, 0, "larger than 1 MiB");
+    return false;
+  }
+  if (f.kind == "strings") {
+    TextStrFileStrings strings;
+    std::string message;
+    if (!TextStrFileParseSource(text, &strings, &message, set.stringsPerFile - 1)) {
+      *error = WithName(name, message);
+      return false;
+    }
+    f.data = TextStrFileBuild(strings, 0, set.stringsPerFile);
+    return true;
+  }
+  if (f.kind == "texture")
+    return ContentBuildTexture(text, name, &f.data, error);
+  if (f.kind == "model") {
+    std::vector<u32> textures;
+    if (!ContentBuildModel(text, name, &f.data, &textures, error))
+      return false;
+    for (u32 id : textures)
+      if (std::find(f.needs.begin(), f.needs.end(), id) == f.needs.end())
+        f.needs.push_back(id);
+    return true;
+  }
+  if (f.kind == "material") {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    GrmatSource material;
+    std::string message;
+    auto read = [&](const std::string& file, std::string* out) {
+      return file.find("..") == std::string::npos && file[0] != '/' &&
+             ReadText(folder + "/" + file, out);
+    };
+    if (!GrmatBuildSource(text, read, &material, &message)) {
+      *error = WithName(name, message);
+      return false;
+    }
+    f.data = std::move(material.bytes);
+    return true;
+  }
+  // sound, music
+  ContentWave wave;
+  if (!ContentSynthesize(text, name, &wave, error))
+    return false;
+  std::string message;
+  if (!ContentEncodeMp3(wave, options.lame, e->kbps, &f.data, &message)) {
+    *error = ContentErrorAt(name, 0, message);
+    return false;
+  }
+  return true;
+}
+
+u32 VersionId(u32 baseId, const std::vector<u8>& data, const std::set<u32>& taken) {
+  u8 id[4] = {u8(baseId), u8(baseId >> 8), u8(baseId >> 16), u8(baseId >> 24)};
+  u32 hash = Crc32(Crc32(0, id, 4), data.data(), data.size()) & (CONTENT_VERSION_BIT - 1);
+  while (!hash || taken.count(CONTENT_VERSION_BIT | hash))
+    hash = (hash + 1) & (CONTENT_VERSION_BIT - 1);
+  return CONTENT_VERSION_BIT | hash;
+}
+
+void PutWord(std::vector<u8>* out, u32 w) {
+  for (u32 i = 0; i < 4; ++i) out->push_back(u8(w >> (8 * i)));
+}
+
+}  // namespace
+
+bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string* error) {
+  *set = ContentSet();
+  std::string listing;
+  if (!ReadText(options.root + "/" + LISTING, &listing)) {
+    *error = "content/" + std::string(LISTING) + ": cannot read it in " + options.root;
+    return false;
+  }
+  std::vector<Entry> entries;
+  if (!ParseListing(listing, set, &entries, error))
+    return false;
+
+  // Sounds spend their time in the encoder program: they run side by side,
+  // everything else in order. The first error in listing order is reported.
+  std::vector<std::string> errors(entries.size());
+  std::vector<char> ok(entries.size(), 0);
+  std::vector<std::thread> encodes;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& kind = entries[i].file.kind;
+    if (kind == "sound" || kind == "music")
+      encodes.emplace_back([&, i] { ok[i] = BuildEntry(options, *set, &entries[i], &errors[i]); });
+    else
+      ok[i] = BuildEntry(options, *set, &entries[i], &errors[i]);
+  }
+  for (std::thread& t : encodes) t.join();
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!ok[i]) {
+      *error = errors[i];
+      return false;
+    }
+
+  std::set<u32> baseIds;
+  for (const Entry& e : entries) baseIds.insert(e.file.baseId);
+  for (const Entry& e : entries)
+    for (u32 need : e.file.needs)
+      if (!baseIds.count(need) || need == e.file.baseId) {
+        *error = ContentErrorAt("content/content.txt", e.line,
+                                need == e.file.baseId
+                                    ? "a file cannot need itself"
+                                    : "needs base id " + std::to_string(need) +
+                                          ", which the listing does not have");
+        return false;
+      }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.file.baseId < b.file.baseId; });
+  std::set<u32> taken;
+  for (Entry& e : entries) {
+    e.file.fileId = VersionId(e.file.baseId, e.file.data, taken);
+    taken.insert(e.file.fileId);
+  }
+  // The dependency table: word 0, then {file id, base id, needs..., 0}.
+  ContentFile table;
+  table.kind = "dependencies";
+  table.baseId = CONTENT_BASE_ID_DEPENDENCIES;
+  table.sets = 7;
+  PutWord(&table.data, 0);
+  for (const Entry& e : entries) {
+    PutWord(&table.data, e.file.fileId);
+    PutWord(&table.data, e.file.baseId);
+    for (u32 need : e.file.needs) PutWord(&table.data, need);
+    PutWord(&table.data, 0);
+  }
+  table.fileId = VersionId(table.baseId, table.data, taken);
+  for (Entry& e : entries) set->files.push_back(std::move(e.file));
+  set->files.push_back(std::move(table));
+  std::sort(set->files.begin(), set->files.end(),
+            [](const ContentFile& a, const ContentFile& b) { return a.baseId < b.baseId; });
+  return true;
+}
+
+namespace {
+
+// Writes bytes to path through a temporary file beside it, flushed and
+// renamed over it.
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error) {
+  const std::string temp = path + ".tmp-" + std::to_string(getpid());
+  unlink(temp.c_str());
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    ok = put > 0;
+    done += ok ? size_t(put) : 0;
+  }
+  ok = ok && fsync(fd) == 0;
+  if (fd >= 0 && close(fd) != 0)
+    ok = false;
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    *error = path + ": cannot write: " + std::strerror(errno);
+    unlink(temp.c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool ContentWriteArchive(const ContentSet& set, const std::string& path, std::string* error) {
+  const std::string temp = path + ".tmp-" + std::to_string(getpid());
+  unlink(temp.c_str());
+  bool ok;
+  {
+    CArchiveFileDevice device;
+    if (const int code = device.Open(temp.c_str(), true, SYS_CREATE_NEW)) {
+      *error = temp + ": cannot create: " +
+               (code == SYS_ERROR_SHARING_VIOLATION ? "in use" : std::strerror(code));
+      return false;
+    }
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    ok = sync.Open(&device, true, nullptr, &status);
+    for (size_t i = 0; ok && i < set.files.size(); ++i) {
+      const ContentFile& f = set.files[i];
+      sync.WriteData(f.fileId, 0, f.data.data(), u32(f.data.size()), false);
+      sync.Pump();
+      ok = ArchiveLink(sync.Archive(), f.baseId, f.fileId);
+    }
+    if (sync.Archive())
+      sync.Close();
+    ok = ok && !sync.IoFailed() && device.Sync();
+  }
+  if (ok && rename(temp.c_str(), path.c_str()) != 0)
+    ok = false;
+  if (!ok) {
+    *error = path + ": cannot write the archive (an I/O error, or no room on the disk)";
+    unlink(temp.c_str());
+  }
+  return ok;
+}
+
+std::string ContentManifestText(const ContentSet& set) {
+  std::ostringstream s;
+  s << "# The content set, written by qvcontent from content/content.txt; do not edit.\n"
+       "# Base ids are what the program asks for; each is linked to its version id.\n";
+  s << "program = " << set.programId << "\n";
+  for (u32 m = 0; m < 3; ++m) {
+    s << "manifest " << m << " =";
+    for (const ContentFile& f : set.files)
+      if (f.sets & (1u << m))
+        s << " " << f.baseId;
+    s << "\n";
+  }
+  s << "strings-per-file = " << set.stringsPerFile << "\n";
+  for (const ContentFile& f : set.files) {
+    if (f.kind == "strings")
+      s << "strings " << f.language << " = " << f.baseId << "\n";
+    else if (f.kind == "font")
+      s << "font " << f.first << " " << f.term << " " << f.height << " = " << f.baseId << "\n";
+  }
+  // The map comes with its own source form; until then the set has none.
+  s << "map = none\n";
+  for (const ContentFile& f : set.files)
+    s << "file " << f.baseId << " " << f.fileId << " " << f.kind << " "
+      << (f.kind == "dependencies" ? "-" : f.source) << "\n";
+  return s.str();
+}
+
+int ContentMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  ContentOptions options;
+  std::string archive, manifest;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(err, "qvcontent: %s needs a value\n", arg.c_str());
+      return 2;
+    }
+    const std::string value = argv[++i];
+    if (arg == "--content")
+      options.root = value;
+    else if (arg == "--out")
+      archive = value;
+    else if (arg == "--manifest")
+      manifest = value;
+    else if (arg == "--font")
+      options.fontPath = value;
+    else if (arg == "--lame")
+      options.lame = value;
+    else {
+      std::fprintf(err, "qvcontent: unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (options.root.empty() || archive.empty()) {
+    std::fprintf(err,
+                 "usage: qvcontent --content DIR --out ARCHIVE [--manifest FILE] [--font PATH] "
+                 "[--lame PATH]\n");
+    return 2;
+  }
+  if (manifest.empty()) {
+    const size_t slash = archive.rfind('/');
+    manifest = (slash == std::string::npos ? std::string() : archive.substr(0, slash + 1)) +
+               "Qv.manifest";
+  }
+  ContentSet set;
+  std::string error;
+  if (!ContentBuildSet(options, &set, &error) || !ContentWriteArchive(set, archive, &error) ||
+      !ReplaceFile(manifest, ContentManifestText(set), &error)) {
+    std::fprintf(err, "qvcontent: %s\n", error.c_str());
+    return 1;
+  }
+  size_t bytes = 0;
+  for (const ContentFile& f : set.files) bytes += f.data.size();
+  std::fprintf(out, "qvcontent: %zu files (%zu bytes) into %s\n", set.files.size(), bytes,
+               archive.c_str());
+  return 0;
+}

@@ -1,0 +1,77 @@
+// The content builder: turns the readable sources under content/ into the
+// data archive `Qv.dat` and its manifest.
+//
+// content/content.txt lists the set, one file a line:
+//
+//   program <file id>                 the program's file id, carried into the manifest
+//   strings-per-file <n>              string ids one string file holds (1..65536)
+//   <kind> <base id> <source> [sets=<digits>] [<key>=<value>]...
+//
+// Kinds: strings (lang=<0..17>), font (first=, term=, height=; the source is
+// "default" for the build machine's DejaVu face, or a font path), texture,
+// material, model, sound, music. `sets` names the manifests (0, 1, 2) the
+// file belongs to; every file is in manifest 0, the full install set.
+//
+// Every file gets a version id made from its base id and bytes (so a
+// changed file gets a new id and an unchanged one keeps it), is stored under
+// that id and linked from its base id, and is named in the dependency table
+// (base id 4097) with the files it needs (a model needs its textures, a
+// material the textures it names). Files are written in base id order, so
+// two builds of the same sources give the same bytes.
+//
+// Errors name the source and the line: "content/models/crate.mdl:4: ...".
+// Nothing here asserts on a source; the builder is single-threaded except
+// for the sound encodes it runs side by side.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/rtl/types.h"
+
+constexpr u32 CONTENT_BASE_ID_DEPENDENCIES = 4097;
+constexpr u32 CONTENT_BASE_ID_PROGRAM = 4102;
+// Version ids: this bit set, the rest from a hash of the base id and bytes.
+constexpr u32 CONTENT_VERSION_BIT = 0x40000000;
+
+struct ContentFile {
+  std::string kind;    // "strings", "font", ..., "dependencies"
+  u32 baseId = 0;
+  u32 fileId = 0;      // the version id
+  std::string source;  // relative to the content root
+  u32 sets = 1;        // bit m: listed in manifest m
+  u32 language = 0;    // strings
+  u32 first = 0, term = 0, height = 0;  // font
+  std::vector<u32> needs;  // base ids this file needs
+  std::vector<u8> data;
+};
+
+struct ContentSet {
+  u32 programId = 0;
+  u32 stringsPerFile = 0;
+  std::vector<ContentFile> files;  // in base id order, the dependency table among them
+};
+
+// Where the builder finds what is not in the content folder.
+struct ContentOptions {
+  std::string root;      // the content folder
+  std::string fontPath;  // the face of "default" fonts; empty: FontBuildDefaultFace()
+  std::string lame = "lame";  // the MP3 encoder program
+};
+
+// Reads the listing and builds every file; false with "file:line: what" in
+// *error on the first source that cannot be read.
+bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string* error);
+
+// Writes the set as a new archive at `path` (replacing a file there through a
+// temporary file renamed over it); false with *error on an I/O failure.
+bool ContentWriteArchive(const ContentSet& set, const std::string& path, std::string* error);
+
+// The manifest text: the program id, the dependency table's id, the three
+// manifests' base ids, the string files per language, the font ranges, one
+// line per file, and the map (none yet).
+std::string ContentManifestText(const ContentSet& set);
+
+// qvcontent --content DIR --out ARCHIVE [--manifest FILE] [--font PATH] [--lame PATH]
+int ContentMain(int argc, char** argv, std::FILE* out, std::FILE* err);

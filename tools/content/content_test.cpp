@@ -1,0 +1,309 @@
+#include "tools/content/content.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "base/rtl/exe/archsync.h"
+#include "tools/content/contentsrc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A content folder of its own for each test, removed afterwards.
+class ContentFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/qvcontent-testXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_root = dir;
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+  void Put(const std::string& name, const std::string& text) {
+    fs::create_directories(fs::path(m_root + "/" + name).parent_path());
+    std::ofstream(m_root + "/" + name, std::ios::binary) << text;
+  }
+  ContentOptions Options() const {
+    ContentOptions o;
+    o.root = m_root;
+    o.fontPath = QV_FONT_FACE;
+    o.lame = QV_LAME;
+    return o;
+  }
+  std::string m_root;
+};
+
+std::vector<u8> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- Sources that cannot be read name their file and line ------------------------
+
+TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
+  const std::string HEAD = "program 7\nstrings-per-file 16\n";  // lines 1 and 2
+  const std::string TEX = "texture 300 t.tex\n";                 // line 3 when first
+  struct Case {
+    const char* what;
+    std::string listing;
+    const char* source;  // written as the file the listing names, when set
+    const char* sourceName;
+    const char* expected;
+  };
+  const Case CASES[] = {
+      {"unknown kind", HEAD + "picture 300 a.png\n", nullptr, "", "content/content.txt:3: unknown kind"},
+      {"a map before its source form exists", HEAD + "map 32769 maps/demo.map\n", nullptr, "",
+       "content/content.txt:3: maps are not built from sources yet"},
+      {"source over 1 MiB", HEAD + TEX, nullptr, "", "content/t.tex: larger than 1 MiB"},
+      {"no program", "strings-per-file 16\n", nullptr, "", "content/content.txt: no program line"},
+      {"base id used twice", HEAD + TEX + "texture 300 t.tex\n", "size 4 4\n", "t.tex",
+       "content/content.txt:4: base id 300 is already used on line 3"},
+      {"reserved base id", HEAD + "texture 4097 t.tex\n", "size 4 4\n", "t.tex",
+       "content/content.txt:3: base id 4097 is reserved"},
+      {"source outside the folder", HEAD + "texture 300 ../t.tex\n", nullptr, "",
+       "content/content.txt:3: a source must be a path inside the content folder"},
+      {"missing source", HEAD + TEX, nullptr, "", "content/content.txt:3: cannot read content/t.tex"},
+      {"unknown option", HEAD + "texture 300 t.tex colour=red\n", "size 4 4\n", "t.tex",
+       "content/content.txt:3: unknown option colour for texture"},
+      {"need not listed", HEAD + "texture 300 t.tex needs=301\n", "size 4 4\n", "t.tex",
+       "content/content.txt:3: needs base id 301, which the listing does not have"},
+      {"strings without language", HEAD + "strings 200 en.txt\n", "1 = a\n", "en.txt",
+       "content/content.txt:3: strings need lang="},
+      {"string id past the file", HEAD + "strings 200 en.txt lang=0\n", "1 = a\n\n16 = b\n",
+       "en.txt", "content/en.txt:3: "},
+      {"string line without id", HEAD + "strings 200 en.txt lang=0\n", "1 = a\nhello\n", "en.txt",
+       "content/en.txt:2: "},
+      {"font range backwards", HEAD + "font 200 default first=100 term=50 height=16\n", nullptr,
+       "", "content/content.txt:3: font needs first="},
+      {"texture without size", HEAD + TEX, "# grass\nfill 00ff00\n", "t.tex",
+       "content/t.tex:2: the recipe must start with size"},
+      {"texture size not a power of two", HEAD + TEX, "size 12 16\n", "t.tex",
+       "content/t.tex:1: size needs a width and a height, powers of two from 4 to 512"},
+      {"texture bad colour", HEAD + TEX, "size 4 4\n\nfill green\n", "t.tex",
+       "content/t.tex:3: fill needs one colour"},
+      {"texture unknown statement", HEAD + TEX, "size 4 4\nblur 3\n", "t.tex",
+       "content/t.tex:2: unknown statement \"blur\""},
+      {"model solid before material", HEAD + "model 400 m.mdl\n", "box 0 0 0 0 1 1 1\n", "m.mdl",
+       "content/m.mdl:1: a solid needs a material before it"},
+      {"model bone past the count", HEAD + "model 400 m.mdl\n",
+       "bones 2\nmaterial 9\nbox 2 0 0 0 1 1 1\n", "m.mdl",
+       "content/m.mdl:3: box needs a bone and two corners"},
+      {"model corners swapped", HEAD + "model 400 m.mdl\n", "material 9\nbox 0 1 0 0 0 1 1\n",
+       "m.mdl", "content/m.mdl:2: box corners must be the lower and the upper one"},
+      {"model track of one key", HEAD + "model 400 m.mdl\n",
+       "material 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\nposition 0 50 0 0 1\n", "m.mdl",
+       "content/m.mdl:4: a bone's track needs at least two keys"},
+      {"model keys at one time", HEAD + "model 400 m.mdl\n",
+       "material 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\nrotation 0 0 0 0 0\n"
+       "rotation 0 50 0 0 9\nrotation 0 50 0 0 0\n",
+       "m.mdl", "content/m.mdl:6: two keys of one track at the same time"},
+      {"model sequences overlapping", HEAD + "model 400 m.mdl\n",
+       "material 9\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\nsequence 2 50 200\n", "m.mdl",
+       "content/m.mdl:4: sequences must follow each other in time"},
+      {"model without sequence", HEAD + "model 400 m.mdl\n", "material 9\nbox 0 0 0 0 1 1 1\n",
+       "m.mdl", "content/m.mdl: the model has no sequence"},
+      {"material bad statement", HEAD + "material 500 m.pmat\n", "textures 1\nshine 3\n", "m.pmat",
+       "content/m.pmat:2: unknown statement shine"},
+      {"material program that does not assemble", HEAD + "material 500 m.pmat\n",
+       "textures 1\npixel p.psh\n", "m.pmat",
+       "content/m.pmat:2: p.psh, line 3: unknown instruction: foo"},
+      {"sound amplitude too loud", HEAD + "sound 600 s.syn\n", "rate 22050\ntone sine 440 0 1 2\n",
+       "s.syn", "content/s.syn:2: bad time, length"},
+      {"sound frequency past half the rate", HEAD + "sound 600 s.syn\n",
+       "rate 8000\ntone sine 4400 0 1 0.5\n", "s.syn",
+       "content/s.syn:2: frequencies must be above 0 and at most half the rate"},
+      {"music bad note", HEAD + "music 601 m.syn\n", "tempo 90\nnote sine H4 0 1 0.5\n", "m.syn",
+       "content/m.syn:2: note needs a wave, a note"},
+      {"sound without voice", HEAD + "sound 600 s.syn\n", "rate 22050\n", "s.syn",
+       "content/s.syn: the sound has no voice"},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_root);
+    fs::create_directories(m_root);
+    Put("content.txt", c.listing);
+    if (c.source)
+      Put(c.sourceName, c.source);
+    // Sources a row cannot hold: one too large to keep in a table, and a
+    // program the material source names.
+    const std::map<std::string, std::pair<std::string, std::string>> EXTRA = {
+        {"source over 1 MiB", {"t.tex", "size 4 4\n" + std::string(size_t(1) << 20, '#')}},
+        {"material program that does not assemble", {"p.psh", "ps_1_1\ntex t0\nfoo r0, t0\n"}},
+    };
+    if (auto it = EXTRA.find(c.what); it != EXTRA.end())
+      Put(it->second.first, it->second.second);
+    ContentSet set;
+    std::string error;
+    EXPECT_FALSE(ContentBuildSet(Options(), &set, &error));
+    EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+  }
+}
+
+// ---- Recipes paint what they say --------------------------------------------------
+
+TEST(ContentTexture, RecipesPaintTheirPixels) {
+  struct Case {
+    const char* what;
+    const char* recipe;
+    u32 x, y, expected;
+  };
+  const Case CASES[] = {
+      {"fill", "size 4 4\nfill 102030\n", 3, 3, 0xFF102030},
+      {"fill with alpha", "size 4 4\nfill 80102030\n", 0, 0, 0x80102030},
+      {"checker, even cell", "size 8 8\nfill 000000\nchecker 2 ffffff\n", 1, 1, 0xFF000000},
+      {"checker, odd cell", "size 8 8\nfill 000000\nchecker 2 ffffff\n", 2, 1, 0xFFFFFFFF},
+      {"rect inside", "size 8 8\nrect 2 2 2 2 ff0000\n", 3, 3, 0xFFFF0000},
+      {"rect cut to the image", "size 8 8\nrect 6 6 100 100 ff0000\n", 7, 7, 0xFFFF0000},
+      {"rect outside it", "size 8 8\nrect 2 2 2 2 ff0000\n", 4, 4, 0xFF000000},
+      {"half-transparent blend", "size 4 4\nfill 000000\nrect 0 0 4 4 80ffffff\n", 0, 0,
+       0xFF808080},
+      {"gradient top", "size 4 4\ngradient ff0000 0000ff\n", 0, 0, 0xFFFF0000},
+      {"gradient bottom", "size 4 4\ngradient ff0000 0000ff\n", 0, 3, 0xFF0000FF},
+      {"circle centre", "size 8 8\ncircle 4 4 1 00ff00\n", 4, 4, 0xFF00FF00},
+      {"circle outside", "size 8 8\ncircle 4 4 1 00ff00\n", 0, 0, 0xFF000000},
+      {"brick mortar row", "size 8 8\nfill ffffff\nbricks 4 4 1 000000\n", 2, 0, 0xFF000000},
+      {"brick face", "size 8 8\nfill ffffff\nbricks 4 4 1 000000\n", 2, 2, 0xFFFFFFFF},
+      {"noise of 0 changes nothing", "size 4 4\nfill 404040\nnoise 0 3\n", 1, 2, 0xFF404040},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.what);
+    u32 w = 0, h = 0;
+    std::vector<u32> pixels;
+    std::string error;
+    ASSERT_TRUE(ContentPaintTexture(c.recipe, "t.tex", &w, &h, &pixels, &error)) << error;
+    EXPECT_EQ(pixels[size_t(c.y) * w + c.x], c.expected);
+  }
+}
+
+TEST(ContentSound, VoicesLastTheirLengthAndStayInRange) {
+  struct Case {
+    const char* what;
+    const char* source;
+    size_t samples;
+    s16 maxAbove;  // the loudest sample is at least this
+  };
+  const Case CASES[] = {
+      {"one tone", "rate 8000\ntone square 100 0 0.5 0.5\n", 4000, 16000},
+      {"a late start sets the length", "rate 8000\nnoise 0.25 0.25 0.1\n", 4000, 1},
+      {"beats follow the tempo", "rate 8000\ntempo 60\nnote sine A4 1 1 0.5\n", 16000, 15000},
+      {"an overloaded mix is clipped", "rate 8000\ntone square 50 0 1 1\ntone square 50 0 1 1\n",
+       8000, 32767},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.what);
+    ContentWave wave;
+    std::string error;
+    ASSERT_TRUE(ContentSynthesize(c.source, "s.syn", &wave, &error)) << error;
+    EXPECT_EQ(wave.samples.size(), c.samples);
+    s16 loudest = 0;
+    for (s16 s : wave.samples) loudest = std::max<s16>(loudest, s16(std::abs(s + 0) > 32767 ? 32767 : std::abs(s + 0)));
+    EXPECT_GE(loudest, c.maxAbove);
+  }
+}
+
+// ---- The archive --------------------------------------------------------------------
+
+// A small set: a changed source changes its own version id and the
+// dependency table's, nothing else.
+TEST_F(ContentFolder, VersionIdsFollowTheBytes) {
+  Put("content.txt",
+      "program 7\nstrings-per-file 16\ntexture 300 a.tex\ntexture 301 b.tex\n"
+      "model 400 m.mdl\n");
+  Put("a.tex", "size 4 4\nfill ff0000\n");
+  Put("b.tex", "size 4 4\nfill 00ff00\n");
+  Put("m.mdl", "material 300\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n");
+  auto ids = [&] {
+    ContentSet set;
+    std::string error;
+    EXPECT_TRUE(ContentBuildSet(Options(), &set, &error)) << error;
+    std::map<u32, u32> out;
+    for (const ContentFile& f : set.files) out[f.baseId] = f.fileId;
+    return out;
+  };
+  const std::map<u32, u32> before = ids();
+  ASSERT_EQ(before.size(), 4u);  // three files and the dependency table
+  for (const auto& [base, file] : before) {
+    EXPECT_NE(base, file);
+    EXPECT_TRUE(file & CONTENT_VERSION_BIT);
+  }
+  Put("b.tex", "size 4 4\nfill 0000ff\n");
+  const std::map<u32, u32> after = ids();
+  EXPECT_EQ(after.at(300), before.at(300));
+  EXPECT_EQ(after.at(400), before.at(400));
+  EXPECT_NE(after.at(301), before.at(301));
+  EXPECT_NE(after.at(CONTENT_BASE_ID_DEPENDENCIES), before.at(CONTENT_BASE_ID_DEPENDENCIES));
+}
+
+// The model's texture goes into its dependency entry without being listed.
+TEST_F(ContentFolder, DependencyTableNamesWhatModelsNeed) {
+  Put("content.txt", "program 7\ntexture 300 a.tex\nmodel 400 m.mdl\nsound 500 s.syn needs=300\n");
+  Put("a.tex", "size 4 4\nfill ff0000\n");
+  Put("m.mdl", "material 300\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n");
+  Put("s.syn", "rate 8000\ntone sine 200 0 0.1 0.5\n");
+  ContentSet set;
+  std::string error;
+  ASSERT_TRUE(ContentBuildSet(Options(), &set, &error)) << error;
+  std::map<u32, const ContentFile*> byBase;
+  for (const ContentFile& f : set.files) byBase[f.baseId] = &f;
+  const std::vector<u8>& table = byBase.at(CONTENT_BASE_ID_DEPENDENCIES)->data;
+  std::vector<u32> words;
+  for (size_t i = 0; i + 4 <= table.size(); i += 4)
+    words.push_back(u32(table[i]) | u32(table[i + 1]) << 8 | u32(table[i + 2]) << 16 |
+                    u32(table[i + 3]) << 24);
+  const std::vector<u32> expected = {0,
+                                     byBase.at(300)->fileId, 300, 0,
+                                     byBase.at(400)->fileId, 400, 300, 0,
+                                     byBase.at(500)->fileId, 500, 300, 0};
+  EXPECT_EQ(words, expected);
+}
+
+// The real content: two builds give the same bytes, every listed file is
+// stored under its version id and reachable by its base id, and the
+// manifest names them all.
+TEST(ContentSetBuild, TwoBuildsGiveIdenticalArchives) {
+  char dir[] = "/tmp/qvcontent-buildXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ContentOptions options;
+  options.root = QV_CONTENT_DIR;
+  options.fontPath = QV_FONT_FACE;
+  options.lame = QV_LAME;
+  const std::string a = std::string(dir) + "/a.dat", b = std::string(dir) + "/b.dat";
+  ContentSet set;
+  std::string error;
+  ASSERT_TRUE(ContentBuildSet(options, &set, &error)) << error;
+  ASSERT_TRUE(ContentWriteArchive(set, a, &error)) << error;
+  ContentSet again;
+  ASSERT_TRUE(ContentBuildSet(options, &again, &error)) << error;
+  ASSERT_TRUE(ContentWriteArchive(again, b, &error)) << error;
+  const std::vector<u8> first = ReadFile(a);
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == ReadFile(b));
+
+  CArchiveFileDevice device;
+  ASSERT_EQ(device.Open(a.c_str(), false, SYS_OPEN_EXISTING), 0);
+  CArchiveSync sync;
+  ArchiveOpenStatus status;
+  ASSERT_TRUE(sync.Open(&device, false, nullptr, &status));
+  const std::string manifest = ContentManifestText(set);
+  for (const ContentFile& f : set.files) {
+    SCOPED_TRACE(f.source);
+    TArray<u8> byBase, byVersion;
+    ASSERT_TRUE(sync.ReadData(f.baseId, 0, &byBase));
+    ASSERT_TRUE(sync.ReadData(f.fileId, 0, &byVersion));
+    EXPECT_TRUE(std::equal(f.data.begin(), f.data.end(), byBase.Ptr(), byBase.Ptr() + byBase.Count()) &&
+                f.data.size() == byBase.Count());
+    EXPECT_EQ(byVersion.Count(), byBase.Count());
+    EXPECT_NE(manifest.find("file " + std::to_string(f.baseId) + " " + std::to_string(f.fileId) +
+                            " " + f.kind),
+              std::string::npos);
+  }
+  sync.Close();
+  fs::remove_all(dir);
+}
+
+}  // namespace

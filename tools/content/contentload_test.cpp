@@ -1,0 +1,310 @@
+// Every file the built content archive lists, through the game's own
+// loaders: string files through the text engine, font ranges through the
+// graphics core's fonts, textures and materials through the graphics core,
+// models through the model cache (which bloats their stripped form), sounds
+// through the MP3 decoder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/rtl/exe/archsync.h"
+#include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
+#include "engine/gr/grfont.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grtest_util.h"
+#include "engine/gr/grtexdata.h"
+#include "engine/gr/grtexture.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/model/mdlcache.h"
+#include "engine/sound/mp3/mp3api.h"
+#include "engine/text/text.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+struct ListedFile {
+  u32 baseId = 0, fileId = 0;
+  std::string kind, source;
+};
+
+struct Manifest {
+  u32 stringsPerFile = 0;
+  std::map<u32, u32> strings;  // language to base id
+  struct Font {
+    u32 first, term, height, baseId;
+  };
+  std::vector<Font> fonts;
+  std::vector<ListedFile> files;
+  u32 sets[3] = {};
+};
+
+Manifest ReadManifest() {
+  Manifest m;
+  std::ifstream in(QV_CONTENT_MANIFEST);
+  EXPECT_TRUE(in.good()) << QV_CONTENT_MANIFEST;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string word, eq;
+    s >> word;
+    if (word == "file") {
+      ListedFile f;
+      s >> f.baseId >> f.fileId >> f.kind >> f.source;
+      m.files.push_back(f);
+    } else if (word == "strings-per-file") {
+      s >> eq >> m.stringsPerFile;
+    } else if (word == "strings") {
+      u32 language = 0, id = 0;
+      s >> language >> eq >> id;
+      m.strings[language] = id;
+    } else if (word == "font") {
+      Manifest::Font f{};
+      s >> f.first >> f.term >> f.height >> eq >> f.baseId;
+      m.fonts.push_back(f);
+    } else if (word == "manifest") {
+      u32 n = 0, id = 0;
+      s >> n >> eq;
+      while (n < 3 && s >> id) ++m.sets[n];
+    }
+  }
+  return m;
+}
+
+std::u16string NameOf(u32 fileId) {
+  char16_t name[FILE_ID_MAX_PATH];
+  FileIdToName(fileId, name);
+  return name;
+}
+
+// The built archive's files, copied into the test's in-memory archive under
+// the same ids (base and version), so the loaders open them as the game does.
+class ContentLoad : public GrArchiveTest {
+ protected:
+  void SetUp() override {
+    GrArchiveTest::SetUp();
+    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(m_context);
+    m_manifest = ReadManifest();
+    ASSERT_FALSE(m_manifest.files.empty());
+    CArchiveFileDevice device;
+    ASSERT_EQ(device.Open(QV_CONTENT_ARCHIVE, false, SYS_OPEN_EXISTING), 0) << QV_CONTENT_ARCHIVE;
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    ASSERT_TRUE(sync.Open(&device, false, nullptr, &status));
+    ASSERT_EQ(status, ARCHIVE_OPEN_LOADED);
+    for (const ListedFile& f : m_manifest.files) {
+      TArray<u8> data;
+      ASSERT_TRUE(sync.ReadData(f.baseId, 0, &data)) << f.source;
+      u32 lowest = 0, highest = 0;
+      ASSERT_TRUE(ArchiveGetLinkRange(sync.Archive(), f.baseId, &lowest, &highest));
+      EXPECT_TRUE(lowest == f.fileId || highest == f.fileId) << f.source << " is not its version";
+      m_data[f.baseId].assign(data.Ptr(), data.Ptr() + data.Count());
+      Store(f.baseId, m_data[f.baseId]);
+    }
+    sync.Close();
+  }
+  void TearDown() override {
+    ModelFileDestroyIdle();
+    PropContextSet(nullptr);
+    PropContextDestroy(m_context);
+    GrArchiveTest::TearDown();
+  }
+  std::vector<const ListedFile*> OfKind(const char* kind) const {
+    std::vector<const ListedFile*> out;
+    for (const ListedFile& f : m_manifest.files)
+      if (f.kind == kind)
+        out.push_back(&f);
+    return out;
+  }
+  PropContext* m_context = nullptr;
+  Manifest m_manifest;
+  std::map<u32, std::vector<u8>> m_data;
+};
+
+TEST_F(ContentLoad, TheManifestListsEveryKind) {
+  for (const char* kind :
+       {"strings", "font", "texture", "material", "model", "sound", "music", "dependencies"})
+    EXPECT_FALSE(OfKind(kind).empty()) << kind;
+  EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size());
+  EXPECT_GT(m_manifest.sets[1], 0u);
+  EXPECT_GT(m_manifest.sets[2], 0u);
+}
+
+std::u16string g_decoded;
+void Collect(unsigned_ptr, const char16_t* text) { g_decoded = text; }
+
+TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
+  ASSERT_GT(m_manifest.stringsPerFile, 0u);
+  // The files are in the archive already: nothing to download.
+  TextSetDownloadFunc([](u32) {}, m_manifest.stringsPerFile);
+  std::map<u32, std::u16string> names;
+  std::vector<const char16_t*> pointers;
+  for (const auto& [language, baseId] : m_manifest.strings) {
+    names[language] = NameOf(baseId);
+    const char16_t* name = names[language].c_str();
+    TextSetLanguageFiles(language, 1, &name);
+  }
+  LogCapture log;
+  // String 1 is the log-in button's word in every language; string 0 (the
+  // game's name) only in English.
+  const std::map<u32, std::u16string> LOG_IN = {{0, u"Log In"}, {1, u"로그인"}, {2, u"Connexion"},
+                                               {3, u"Anmelden"}, {4, u"Accedi"},
+                                               {5, u"Iniciar sesión"}};
+  for (const auto& [language, expected] : LOG_IN) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(m_manifest.strings.count(language));
+    TextSetLanguage(language);
+    g_decoded = u"<none>";
+    TextDecode(TextEncode(1), Collect, 0);
+    for (int i = 0; i < 4; ++i) {
+      io.RunAll();
+      TextUpdate(0);
+    }
+    EXPECT_EQ(g_decoded, expected);
+  }
+  TextSetLanguage(0);
+  g_decoded = u"<none>";
+  // Parameters and fix-ups: a number (kind 1) with the plural it takes, a
+  // text (kind 7) with its article.
+  const struct {
+    const char16_t* coded;
+    const char16_t* expected;
+  } PARAMS[] = {
+      {TextEncodeParams(23, 1, 3), u"3 gold coins"},
+      {TextEncodeParams(23, 1, 1), u"1 gold coin"},
+      {TextEncodeParams(22, 7, u"apple"), u"You found an apple."},
+  };
+  for (const auto& p : PARAMS) {
+    g_decoded = u"<none>";
+    TextDecode(p.coded, Collect, 0);
+    for (int i = 0; i < 4; ++i) {
+      io.RunAll();
+      TextUpdate(0);
+    }
+    EXPECT_EQ(g_decoded, p.expected);
+  }
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(ContentLoad, FontRangesLoadAndLayOutText) {
+  ASSERT_FALSE(m_manifest.fonts.empty());
+  HGrFont font = GrFontCreate(true, {16, m_manifest.fonts[0].height});
+  std::vector<std::u16string> names;
+  for (const Manifest::Font& f : m_manifest.fonts) {
+    names.push_back(NameOf(f.baseId));
+    GrFontAddRange(font, f.first, f.term, names.back().c_str());
+  }
+  LogCapture log;
+  for (const char16_t* text : {u"Vardenholm", u"Créer un personnage"}) {
+    float width = 0;
+    u32 count = 0;
+    for (int i = 0; i < 3; ++i) {
+      GrFontMeasureText(font, text, 64, 10000, 16, 0, &count, &width);
+      io.RunAll();
+      EndFrames(1);
+    }
+    EXPECT_GT(width, 0.0f);
+  }
+  CIGrFont* inner = IGrFontFromHandle(font);
+  for (u32 range = 0; range < m_manifest.fonts.size(); ++range)
+    EXPECT_EQ(IGrFontGetRangeKind(inner, range), GR_FONT_RANGE_LOADED) << range;
+  EXPECT_TRUE(log.Lines().empty());
+  HandleClose(font);
+}
+
+TEST_F(ContentLoad, TexturesLoadThroughTheGraphicsCore) {
+  for (const ListedFile* f : OfKind("texture")) {
+    SCOPED_TRACE(f->source);
+    const std::vector<u8>& bytes = m_data.at(f->baseId);
+    ImgFileInfo info;
+    ASSERT_TRUE(ImgFileProbe(bytes.data(), u32(bytes.size()), &info));
+    EXPECT_EQ(info.levels, ImgCalcLevelCount(info.dims));
+    LogCapture log;
+    HGrTexture texture = GrTextureCreateFromFile(NameOf(f->baseId).c_str(), 0);
+    ASSERT_NE(texture, nullptr);
+    auto* data = static_cast<CIGrTexture2dData*>(IGrTextureFromHandle(texture)->m_data);
+    EndFrames(10);
+    io.RunAll();
+    EndFrames(10);
+    EXPECT_TRUE(data->m_ready);
+    EXPECT_TRUE(data->m_valid);
+    EXPECT_EQ(data->m_dims.x, info.dims.x);
+    EXPECT_TRUE(log.Lines().empty());
+    HandleClose(texture);
+  }
+}
+
+TEST_F(ContentLoad, MaterialsLoadThroughTheGraphicsCore) {
+  for (const ListedFile* f : OfKind("material")) {
+    SCOPED_TRACE(f->source);
+    LogCapture log;
+    HGrTexture texture = GrTextureCreateBlank(GR_FORMAT_DXT1, {4, 4}, 0, 0);
+    HGrMaterial material =
+        GrMaterialCreateFromFile(NameOf(f->baseId).c_str(), 1, &texture, 0, nullptr, 0);
+    ASSERT_NE(material, nullptr);
+    io.RunAll();
+    EndFrames(1);
+    EXPECT_TRUE(IGrMaterialIsValid(IGrMaterialFromHandle(material)));
+    EXPECT_TRUE(log.Lines().empty());
+    HandleClose(material);
+    HandleClose(texture);
+  }
+}
+
+TEST_F(ContentLoad, ModelsAreBloatedAndLoadWithTheirSequences) {
+  for (const ListedFile* f : OfKind("model")) {
+    SCOPED_TRACE(f->source);
+    LogCapture log;
+    ModelGeometryRecord* geometry = nullptr;
+    ModelSkeletonRecord* skeleton = nullptr;
+    ModelFileLoad(NameOf(f->baseId).c_str(), &geometry, &skeleton);
+    io.RunAll();
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_TRUE(FileIdExists(nullptr, f->baseId, 2)) << "the bloated stream";
+    EXPECT_GT(geometry->data.geosets.Count(), 0u);
+    EXPECT_GT(skeleton->data.sequences.Count(), 0u);
+    for (const std::string& line : log.Lines())
+      EXPECT_EQ(line.find("failed"), std::string::npos) << line;
+  }
+  // The character has its three sequences.
+  ModelSkeletonRecord* hero = nullptr;
+  for (const ListedFile* f : OfKind("model"))
+    if (f->source == "models/hero.mdl")
+      ModelFileLoad(NameOf(f->baseId).c_str(), nullptr, &hero);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->data.sequences.Count(), 3u);
+}
+
+TEST_F(ContentLoad, SoundsDecodeThroughTheMp3Decoder) {
+  std::vector<const ListedFile*> sounds = OfKind("sound");
+  for (const ListedFile* f : OfKind("music")) sounds.push_back(f);
+  Mp3Startup();
+  for (const ListedFile* f : sounds) {
+    SCOPED_TRACE(f->source);
+    const std::vector<u8>& bytes = m_data.at(f->baseId);
+    auto decoder = std::make_unique<Mp3Decoder>();
+    Mp3WaveFormat format{};
+    ASSERT_EQ(Mp3Open(decoder.get(), bytes.data(), s32(bytes.size()), &format), 1);
+    EXPECT_EQ(format.channels, 1u);
+    u64 decoded = 0;
+    std::vector<u8> buffer(Mp3GetFrameBytes(format.samplesPerSec, format.channels, 2) * 4);
+    for (;;) {
+      u8* out = buffer.data();
+      u32 room = u32(buffer.size());
+      if (Mp3Decode(decoder.get(), &out, &room) != MP3_DECODE_OK)
+        break;
+      decoded += buffer.size() - room;
+    }
+    EXPECT_GT(decoded, 0u);
+  }
+  Mp3Shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// Model sources: materials, solids on bones, and the sequences and keys that
+// move the bones. Written as a stripped model file (geometry 3000, skeleton
+// 3001, texture paths 3003), which the game's bloat step expands.
+//
+//   material <texture base id>            a one-stage material; solids after it use it
+//   bones <n>                             1..64 bones (1 when absent): bone 0 is the
+//                                         root, every other bone hangs from it
+//   pivot <bone> <x> <y> <z>              the point a bone turns about (the origin
+//                                         when absent)
+//   box <bone> <x0> <y0> <z0> <x1> <y1> <z1>
+//   cylinder <bone> <x> <y> <z0> <z1> <radius> <sides 3..32>
+//   sequence <id> <start ms> <end ms>     sequences in increasing time
+//   position <bone> <ms> <x> <y> <z>      a key of the bone's offset
+//   rotation <bone> <ms> <x> <y> <z>      a key of its Euler angles, degrees
+//
+// A bone's keys of one kind are sorted by time; a track needs two keys at
+// different times or none. Each solid is one geoset of one vertex group on
+// its bone, with flat normals and texture coordinates across each face.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "base/rtl/file.h"
+#include "tools/content/contentsrc.h"
+#include "tools/model/mdlwrite.h"
+
+namespace {
+
+constexpr u32 MAX_BONES = 64;
+constexpr u32 MAX_GEOSET_VERTICES = 65535;
+constexpr double PI = 3.14159265358979323846;
+
+struct Key {
+  u32 time;
+  float v[3];
+  u32 line;
+};
+
+struct Face {
+  float corners[4][3];  // counter-clockwise seen from outside
+};
+
+// Adds a face with its flat normal; a triangle uses the first three corners.
+void AddQuad(MdlStrippedGeosetOut* g, const Face& f, bool triangle = false) {
+  const float* a = f.corners[0];
+  const float* b = f.corners[1];
+  const float* c = f.corners[2];
+  const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (float& x : n) x = len > 0 ? x / len : 0;
+  if (len == 0)
+    n[2] = 1;
+  const u16 base = u16(g->positions.size() / 3);
+  static const float UV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  const u32 corners = triangle ? 3 : 4;
+  for (u32 i = 0; i < corners; ++i) {
+    g->positions.insert(g->positions.end(), f.corners[i], f.corners[i] + 3);
+    g->normals.insert(g->normals.end(), n, n + 3);
+    g->uv.insert(g->uv.end(), UV[i], UV[i] + 2);
+  }
+  g->indices.insert(g->indices.end(), {base, u16(base + 1), u16(base + 2)});
+  if (!triangle)
+    g->indices.insert(g->indices.end(), {base, u16(base + 2), u16(base + 3)});
+}
+
+MdlStrippedGeosetOut Box(u16 material, u32 bone, const float lo[3], const float hi[3]) {
+  MdlStrippedGeosetOut g;
+  g.material = material;
+  const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+  const Face faces[6] = {
+      {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}},  // -y
+      {{{x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}}},  // +y
+      {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}},  // +x
+      {{{x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}}},  // -x
+      {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}},  // +z
+      {{{x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {x0, y0, z0}}},  // -z
+  };
+  for (const Face& f : faces) AddQuad(&g, f);
+  g.texSetCount = 1;
+  g.groupVertexCounts = {u16(g.positions.size() / 3)};
+  g.groupTransformCounts = {1};
+  g.transformIndices = {u8(bone)};
+  return g;
+}
+
+MdlStrippedGeosetOut Cylinder(u16 material, u32 bone, float cx, float cy, float z0, float z1,
+                              float r, u32 sides) {
+  MdlStrippedGeosetOut g;
+  g.material = material;
+  for (u32 i = 0; i < sides; ++i) {
+    const double a0 = 2 * PI * i / sides, a1 = 2 * PI * (i + 1) / sides;
+    const float xa = cx + r * float(std::cos(a0)), ya = cy + r * float(std::sin(a0));
+    const float xb = cx + r * float(std::cos(a1)), yb = cy + r * float(std::sin(a1));
+    AddQuad(&g, {{{xa, ya, z0}, {xb, yb, z0}, {xb, yb, z1}, {xa, ya, z1}}});
+    // The caps: one triangle from the centre per side.
+    AddQuad(&g, {{{cx, cy, z1}, {xa, ya, z1}, {xb, yb, z1}, {cx, cy, z1}}}, true);
+    AddQuad(&g, {{{cx, cy, z0}, {xb, yb, z0}, {xa, ya, z0}, {cx, cy, z0}}}, true);
+  }
+  g.texSetCount = 1;
+  g.groupVertexCounts = {u16(g.positions.size() / 3)};
+  g.groupTransformCounts = {1};
+  g.transformIndices = {u8(bone)};
+  return g;
+}
+
+}  // namespace
+
+bool ContentBuildModel(const std::string& text, const std::string& name, std::vector<u8>* out,
+                       std::vector<u32>* textures, std::string* error) {
+  textures->clear();
+  MdlStrippedGeometryOut geometry;
+  MdlStrippedSkeletonOut skeleton;
+  std::vector<std::u16string> paths;
+  u32 boneCount = 0;
+  std::map<u32, std::vector<Key>> positions, rotations;
+  std::map<u32, std::array<float, 3>> pivots;
+  float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool any = false;
+  for (const ContentLine& line : ContentSplitLines(text)) {
+    const std::string& op = line.words[0];
+    const size_t args = line.words.size() - 1;
+    auto fail = [&](const std::string& what) {
+      *error = ContentErrorAt(name, line.number, what);
+      return false;
+    };
+    auto floats = [&](size_t first, size_t count, float* v) {
+      for (size_t i = 0; i < count; ++i)
+        if (!ContentParseFloat(line.words[first + i], &v[i]))
+          return false;
+      return true;
+    };
+    auto bone = [&](u32* b) {
+      return ContentParseU32(line.words[1], 0, std::max(boneCount, 1u) - 1, b);
+    };
+    auto grow = [&](const MdlStrippedGeosetOut& g) {
+      for (size_t i = 0; i < g.positions.size(); ++i) {
+        const float p = g.positions[i];
+        if (!any || p < lo[i % 3])
+          lo[i % 3] = p;
+        if (!any || p > hi[i % 3])
+          hi[i % 3] = p;
+        if (i % 3 == 2)
+          any = true;
+      }
+    };
+    if (op == "material") {
+      u32 id;
+      if (args != 1 || !ContentParseU32(line.words[1], 1, 0x3FFFFFFF, &id))
+        return fail("material needs the base id of its texture");
+      if (geometry.layered.size() >= 255)
+        return fail("too many materials (at most 255)");
+      char16_t path[3];
+      FileIdToName(id, path);
+      paths.emplace_back(path);
+      textures->push_back(id);
+      MdlLayeredMtlOut m;
+      m.stages.resize(1);
+      m.stages[0].pathIndex = u8(paths.size() - 1);
+      geometry.layered.push_back(m);
+    } else if (op == "bones") {
+      if (boneCount || !geometry.geosets.empty() || !positions.empty() || !rotations.empty())
+        return fail("bones must come once, before the solids and keys");
+      if (args != 1 || !ContentParseU32(line.words[1], 1, MAX_BONES, &boneCount))
+        return fail("bones needs a count from 1 to 64");
+    } else if (op == "pivot") {
+      u32 b = 0;
+      float v[3];
+      if (args != 4 || !bone(&b) || !floats(2, 3, v))
+        return fail("pivot needs a bone and a point (x y z)");
+      pivots[b] = {v[0], v[1], v[2]};
+    } else if (op == "box" || op == "cylinder") {
+      if (geometry.layered.empty())
+        return fail("a solid needs a material before it");
+      const u16 material = u16(geometry.layered.size() - 1);
+      u32 b = 0;
+      MdlStrippedGeosetOut g;
+      if (op == "box") {
+        float v[6];
+        if (args != 7 || !bone(&b) || !floats(2, 6, v))
+          return fail("box needs a bone and two corners (x y z x y z)");
+        if (!(v[0] < v[3] && v[1] < v[4] && v[2] < v[5]))
+          return fail("box corners must be the lower and the upper one");
+        g = Box(material, b, v, v + 3);
+      } else {
+        float v[5];
+        u32 sides = 0;
+        if (args != 7 || !bone(&b) || !floats(2, 5, v) ||
+            !ContentParseU32(line.words[7], 3, 32, &sides))
+          return fail("cylinder needs a bone, x, y, bottom, top, radius and 3..32 sides");
+        if (!(v[2] < v[3]) || !(v[4] > 0))
+          return fail("cylinder needs its bottom below its top and a radius above 0");
+        g = Cylinder(material, b, v[0], v[1], v[2], v[3], v[4], sides);
+      }
+      if (geometry.geosets.size() >= 255)
+        return fail("too many solids (at most 255)");
+      grow(g);
+      geometry.geosets.push_back(std::move(g));
+    } else if (op == "sequence") {
+      MdlStrippedSequenceOut q;
+      u32 start, end;
+      if (args != 3 || !ContentParseU32(line.words[1], 1, 0xFFFFFFFF, &q.id) ||
+          !ContentParseU32(line.words[2], 0, 0x7FFFFFFF, &start) ||
+          !ContentParseU32(line.words[3], 0, 0x7FFFFFFF, &end))
+        return fail("sequence needs an id, a start and an end in milliseconds");
+      if (end <= start)
+        return fail("a sequence must end after it starts");
+      if (!skeleton.sequences.empty() && s32(start) < skeleton.sequences.back().end)
+        return fail("sequences must follow each other in time");
+      q.start = s32(start);
+      q.end = s32(end);
+      skeleton.sequences.push_back(q);
+    } else if (op == "position" || op == "rotation") {
+      Key k;
+      u32 b = 0;
+      if (args != 5 || !bone(&b) || !ContentParseU32(line.words[2], 0, 0x7FFFFFFF, &k.time) ||
+          !floats(3, 3, k.v))
+        return fail(op + " needs a bone, a time in milliseconds and three values");
+      k.line = line.number;
+      (op == "position" ? positions : rotations)[b].push_back(k);
+    } else {
+      return fail("unknown statement \"" + op + "\"");
+    }
+  }
+  auto fail = [&](u32 line, const std::string& what) {
+    *error = ContentErrorAt(name, line, what);
+    return false;
+  };
+  if (geometry.geosets.empty())
+    return fail(0, "the model has no solids");
+  if (skeleton.sequences.empty())
+    return fail(0, "the model has no sequence");
+  for (const MdlStrippedGeosetOut& g : geometry.geosets)
+    if (g.positions.size() / 3 > MAX_GEOSET_VERTICES)
+      return fail(0, "a solid has too many vertices");
+  boneCount = std::max(boneCount, 1u);
+  skeleton.bones.resize(boneCount);
+  // The root stays open on the transform stack; each child closes its own
+  // level, so children move with the root and never with each other.
+  for (u32 b = 1; b < boneCount; ++b) skeleton.bones[b].flags = 1;
+  skeleton.stackDepth = 1;
+  for (const auto& [b, p] : pivots)
+    for (u32 i = 0; i < 3; ++i) skeleton.bones[b].pivot[i] = p[i];
+  for (auto* tracks : {&positions, &rotations})
+    for (auto& [b, keys] : *tracks) {
+      std::stable_sort(keys.begin(), keys.end(),
+                       [](const Key& x, const Key& y) { return x.time < y.time; });
+      if (keys.size() < 2)
+        return fail(keys[0].line, "a bone's track needs at least two keys");
+      for (size_t i = 1; i < keys.size(); ++i)
+        if (keys[i].time == keys[i - 1].time)
+          return fail(keys[i].line, "two keys of one track at the same time");
+      MdlStrippedBoneOut& out = skeleton.bones[b];
+      for (const Key& k : keys) {
+        if (tracks == &positions) {
+          out.positionTimes.push_back(k.time);
+          out.positions.insert(out.positions.end(), k.v, k.v + 3);
+        } else {
+          std::array<u16, 3> q;
+          for (u32 i = 0; i < 3; ++i) {
+            double a = std::remainder(double(k.v[i]) * PI / 180, 2 * PI);
+            q[i] = MdlQuantizeAngle(a);
+          }
+          out.rotationTimes.push_back(k.time);
+          out.rotations.push_back(q);
+        }
+      }
+    }
+  const float radius = std::max({std::fabs(lo[0]), std::fabs(hi[0]), std::fabs(lo[1]),
+                                 std::fabs(hi[1])});
+  skeleton.extents = {{0, radius, hi[2], 0}};
+  out->clear();
+  *out = MdlWriteContainer(2, {{3000, MdlWriteStrippedGeometry(geometry)},
+                               {3001, MdlWriteStrippedSkeleton(skeleton)},
+                               {3003, MdlWriteStrippedStrings(paths)}});
+  return true;
+}
