@@ -16,6 +16,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
+#include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "game/const/constemb.h"
@@ -64,24 +65,41 @@ class CRecordingWriter final : public CFcArchiveWriterRelay {
                       std::vector<u8>&& data) override {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_versions[fileId] = {size, crc};
+      Version& version = m_versions[fileId];
+      version.bytes = size;
+      version.crc = crc;
+      ++version.copies;
     }
-    m_inner.OnFileReceived(fileId, deltaBase, crc, size, std::move(data));
+    CFcArchiveWriterRelay::OnFileReceived(fileId, deltaBase, crc, size, std::move(data));
   }
-  bool GetVersion(u32 fileId, u32* bytes, u32* crc) {
+  // The last copy's size and CRC; `copies` counts the copies received.
+  bool GetVersion(u32 fileId, u32* bytes, u32* crc, u32* copies = nullptr) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_versions.find(fileId);
     if (found == m_versions.end())
       return false;
-    *bytes = found->second.first;
-    *crc = found->second.second;
+    *bytes = found->second.bytes;
+    *crc = found->second.crc;
+    if (copies)
+      *copies = found->second.copies;
     return true;
   }
 
  private:
+  struct Version {
+    u32 bytes = 0, crc = 0, copies = 0;
+  };
   std::mutex m_mutex;
-  std::map<u32, std::pair<u32, u32>> m_versions;
+  std::map<u32, Version> m_versions;
 };
+
+// The files whose received versions are handed on, with the copies handed
+// on so far.
+struct Watch {
+  DownloadReceivedProc proc = nullptr;
+  u32 delivered = 0;
+};
+std::map<u32, Watch> s_watches;
 
 struct Client {
   CFcSocketTransport* transport = nullptr;
@@ -440,10 +458,15 @@ void StartClient(bool fqdn) {
   HArchive archive = DownloadArchiveGetHandle();
   ASSERTMSG(archive, "s_archive");
   s_client.writer = new CRecordingWriter(archive);
+  for (auto& entry : s_watches)
+    entry.second.delivered = 0;
   s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHostForTest);
   s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetMs());
   s_client.transport->Attach(s_client.table);
   FileCliInitialize(s_client.table, s_client.writer);
+  // Received files are stored as they arrive; maps wait for the flow's
+  // (or the frame's) own pass.
+  s_client.writer->StartBackground();
 }
 
 }  // namespace
@@ -477,8 +500,17 @@ u32 DownloadConnectingBar(u32 elapsed) {
 }
 
 void DownloadSplashRunWriter() {
-  if (s_client.writer)
+  if (s_client.writer) {
+    for (auto& [fileId, watch] : s_watches) {
+      u32 bytes = 0, crc = 0, copies = 0;
+      if (s_client.writer->GetVersion(fileId, &bytes, &crc, &copies) &&
+          copies != watch.delivered) {
+        watch.delivered = copies;
+        watch.proc(bytes, crc);
+      }
+    }
     s_client.writer->RunAll();
+  }
   // The server table's periodic work: lookups and connection attempts,
   // keep-alive and silence checks.
   static u32 s_lastTick = 0;
@@ -491,6 +523,8 @@ void DownloadSplashRunWriter() {
 
 void DownloadSplashStopConnections() {
   DownloadCloseSplash();
+  if (s_client.writer)
+    s_client.writer->StopBackground();
   delete s_client.transport;
   delete s_client.table;
   s_client.transport = nullptr;
@@ -511,6 +545,7 @@ bool DownloadGetReceivedVersion(u32 fileId, u32* bytes, u32* crc) {
 }
 
 bool DownloadStartup() {
+  ASSERTMSG(PropIsDefault(), "PropIsDefault()");
   s_startupReference = true;
   if (OsPatchApplySelfUpdate() == 0) {
     DownloadArchiveOpen(false);
@@ -528,6 +563,10 @@ bool DownloadStartup() {
 
 bool DownloadRunSplash(bool installMode, bool imageMode, bool discFirst, u32 selfUpdateArg,
                        bool fqdn) {
+  // The flow runs in the interactive context of the start event: the file
+  // client's requests belong to it.
+  ASSERTMSG(!PropIsDefault(), "!PropIsDefault()");
+  ASSERTMSG(PropIsInteractive(), "PropIsInteractive()");
   if (!DownloadIsEnabled())
     return true;
   StartClient(fqdn);
@@ -664,6 +703,13 @@ bool DownloadSelfUpdate(u32 programFileId, u32 selfUpdateArg) {
   }
   return OsPatchRunVerified(target, data.data(), u32(data.size()), programFileId, expectedCrc,
                             selfUpdateArg != 0);
+}
+
+void DownloadWatchFile(u32 fileId, DownloadReceivedProc proc) {
+  if (proc)
+    s_watches[fileId] = Watch{proc, 0};
+  else
+    s_watches.erase(fileId);
 }
 
 void DownloadSetFileHostForTest(const std::u16string& host) {
