@@ -57,6 +57,10 @@ constexpr u32 TEXT_FILES_REMAINING = 23;
 
 // --- The file client's parts ------------------------------------------------
 
+// The files whose named versions are handed on as they arrive.
+std::mutex s_watchMutex;
+std::map<u32, DownloadReceivedProc> s_watches;
+
 // The archive writer, remembering the size and CRC each download named.
 class CRecordingWriter final : public CFcArchiveWriterRelay {
  public:
@@ -65,41 +69,36 @@ class CRecordingWriter final : public CFcArchiveWriterRelay {
                       std::vector<u8>&& data) override {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      Version& version = m_versions[fileId];
-      version.bytes = size;
-      version.crc = crc;
-      ++version.copies;
+      m_versions[fileId] = {size, crc};
     }
+    // Handed on before the file can be stored: a run that ends in between
+    // leaves a version recorded for a file that is fetched again, never a
+    // stored file without its version.
+    DownloadReceivedProc proc = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(s_watchMutex);
+      const auto watched = s_watches.find(fileId);
+      if (watched != s_watches.end())
+        proc = watched->second;
+    }
+    if (proc)
+      proc(size, crc);
     CFcArchiveWriterRelay::OnFileReceived(fileId, deltaBase, crc, size, std::move(data));
   }
-  // The last copy's size and CRC; `copies` counts the copies received.
-  bool GetVersion(u32 fileId, u32* bytes, u32* crc, u32* copies = nullptr) {
+  bool GetVersion(u32 fileId, u32* bytes, u32* crc) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_versions.find(fileId);
     if (found == m_versions.end())
       return false;
-    *bytes = found->second.bytes;
-    *crc = found->second.crc;
-    if (copies)
-      *copies = found->second.copies;
+    *bytes = found->second.first;
+    *crc = found->second.second;
     return true;
   }
 
  private:
-  struct Version {
-    u32 bytes = 0, crc = 0, copies = 0;
-  };
   std::mutex m_mutex;
-  std::map<u32, Version> m_versions;
+  std::map<u32, std::pair<u32, u32>> m_versions;
 };
-
-// The files whose received versions are handed on, with the copies handed
-// on so far.
-struct Watch {
-  DownloadReceivedProc proc = nullptr;
-  u32 delivered = 0;
-};
-std::map<u32, Watch> s_watches;
 
 struct Client {
   CFcSocketTransport* transport = nullptr;
@@ -458,8 +457,6 @@ void StartClient(bool fqdn) {
   HArchive archive = DownloadArchiveGetHandle();
   ASSERTMSG(archive, "s_archive");
   s_client.writer = new CRecordingWriter(archive);
-  for (auto& entry : s_watches)
-    entry.second.delivered = 0;
   s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHostForTest);
   s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetMs());
   s_client.transport->Attach(s_client.table);
@@ -500,17 +497,8 @@ u32 DownloadConnectingBar(u32 elapsed) {
 }
 
 void DownloadSplashRunWriter() {
-  if (s_client.writer) {
-    for (auto& [fileId, watch] : s_watches) {
-      u32 bytes = 0, crc = 0, copies = 0;
-      if (s_client.writer->GetVersion(fileId, &bytes, &crc, &copies) &&
-          copies != watch.delivered) {
-        watch.delivered = copies;
-        watch.proc(bytes, crc);
-      }
-    }
+  if (s_client.writer)
     s_client.writer->RunAll();
-  }
   // The server table's periodic work: lookups and connection attempts,
   // keep-alive and silence checks.
   static u32 s_lastTick = 0;
@@ -706,8 +694,9 @@ bool DownloadSelfUpdate(u32 programFileId, u32 selfUpdateArg) {
 }
 
 void DownloadWatchFile(u32 fileId, DownloadReceivedProc proc) {
+  std::lock_guard<std::mutex> lock(s_watchMutex);
   if (proc)
-    s_watches[fileId] = Watch{proc, 0};
+    s_watches[fileId] = proc;
   else
     s_watches.erase(fileId);
 }

@@ -44,10 +44,10 @@ bool DownloadSelfUpdate(u32 programFileId, u32 selfUpdateArg);
 // when the file was not downloaded in this run.
 bool DownloadGetReceivedVersion(u32 fileId, u32* bytes, u32* crc);
 
-// Calls `proc` with the size and CRC that a download of `fileId` names, on
-// the thread that pumps the download layer, once for each copy received
-// (before it is stored). The start-up hands the login library's to the
-// network client, which records it for the starts that follow. Null stops
+// Calls `proc` with the size and CRC that a download of `fileId` names, as
+// each copy arrives (before it can be stored), on the thread that receives
+// it. The start-up hands the login library's to the network client, which
+// records it in the data archive for the starts that follow. Null stops
 // watching.
 using DownloadReceivedProc = void (*)(u32 bytes, u32 crc);
 void DownloadWatchFile(u32 fileId, DownloadReceivedProc proc);

@@ -36,9 +36,12 @@ PropContext* s_startContext = nullptr;
 bool s_downloadStarted = false;
 bool s_windows = false;
 
-// The user-data folder (made when missing) holds the logs and crash files.
+// The user-data folder (made when missing) holds the logs and crash files;
+// without a documents folder they stay where they are.
 void SetLogFolder(char16_t* userData) {
   InstallGetUserDataPath(userData, MAX_PATH);
+  if (!userData[0])
+    return;
   PathCreateDirectory(userData, PATH_CREATE_PARENTS);
   OsSetLogFolder(userData);
 }
