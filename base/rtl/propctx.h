@@ -51,6 +51,11 @@ void PropContextDestroy(PropContext* context);
 void* PropGetSlot(u32 slot);
 void PropContextSetSlot(u32 slot, void* value);
 bool PropIsInteractive();
+// True on a thread that runs in the static default context (no context of
+// its own), as start-up and shutdown do.
+inline bool PropIsDefault() {
+  return !PropContextGet();
+}
 // The static context used by threads without one.
 PropContext* PropDefaultContext();
 // Exit-time teardown of the default context: runs (once) the destroy

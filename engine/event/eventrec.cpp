@@ -334,7 +334,7 @@ bool IEventFeedSource(EventContext* context) {
 
 EventContext* EventContextCreatePlayback(EventHandler createHandler,
                                          const char16_t* recordFileName) {
-  ASSERTMSG(!PropContextGet(), "PropIsDefault()");
+  ASSERTMSG(PropIsDefault(), "PropIsDefault()");
   ASSERTMSG(createHandler, "createHandler");
   ASSERTMSG(recordFileName, "recordFilename");
   if (PropContextGet() || !createHandler || !recordFileName)

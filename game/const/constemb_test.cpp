@@ -17,6 +17,8 @@ TEST(ConstEmb, TextsAsShownByTheDialogs) {
       {13, "OK"},
       {17, "Downloading %u.%uMB (%uKB/sec)"},
       {22, "%u file remaining"},
+      {27, "Vardenholm"},  // the installer's texts, 27 to 41
+      {40, "Not enough space: %u MB needed, %u MB free."},
       {52, "Vardenholm"},
       {56, "Do you want to continue?"},
       {71, ""},  // no text

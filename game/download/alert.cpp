@@ -40,8 +40,7 @@ class CAlertDialog final : public CDnDlg {
     }
   }
   void Run() {
-    while (!m_done && DnDlgPump(this, true)) {
-    }
+    DnDlgRunModal(this, true, [this] { return m_done; });
   }
   u32 m_linkKind;
   char m_link[LINK_CHARS];

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/os/exe/io.h"
 #include "base/os/ospath.h"
 #include "base/rtl/str.h"
 #include "game/const/constemb.h"
@@ -61,8 +60,7 @@ void DownloadShowError(const char* text) {
                    DnCtlText(0, {36, 162, 476, 290}, 0xFFFFFFFFu, DNTEXT_WRAP | DNTEXT_BOLD, text),
                    DnCtlButton(1, {388, 258, 468, 282}, 0, 0xFFD4D0C8u, 0xFF000000u,
                                ConstTextEmbGetFormat(TEXT_OK))});
-  while (!dlg.m_done && DnDlgPump(&dlg, false))
-    IoSleep(10);
+  DnDlgRunModal(&dlg, false, [&dlg] { return dlg.m_done; });
 }
 
 s32 DownloadRunSplashDialog(const char16_t* installedFolder, bool uninstallMode, bool patchMode) {
@@ -90,11 +88,7 @@ s32 DownloadRunSplashDialog(const char16_t* installedFolder, bool uninstallMode,
                                  DNTEXT_SIZE_18, ConstTextEmbGetFormat(TEXT_REINSTALL)),
                    DnCtlMenuItem(3, {54, 312, 502, 336}, 0, 0xFF464646u, 0xFFE0E0E0u,
                                  DNTEXT_SIZE_18, ConstTextEmbGetFormat(TEXT_UNINSTALL))});
-  while (dlg.m_result == -1) {
-    if (!DnDlgPump(&dlg, true)) {
-      dlg.m_result = DOWNLOAD_CHOICE_CLOSED;
-      break;
-    }
-  }
+  if (!DnDlgRunModal(&dlg, true, [&dlg] { return dlg.m_result != -1; }))
+    return DOWNLOAD_CHOICE_CLOSED;
   return dlg.m_result;
 }

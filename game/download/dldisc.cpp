@@ -1,7 +1,6 @@
 #include "game/download/dldisc.h"
 
 #include "base/os/errdump/ederror.h"
-#include "base/os/exe/io.h"
 #include "base/os/install/install.h"
 #include "base/rtl/array.h"
 #include "base/rtl/exe/exefile.h"
@@ -54,16 +53,7 @@ class CDiscDialog final : public CDnDlg {
                  DnCtlButton(1, {350, 308, 484, 332}, DNCTL_DEFAULT_STYLE, 0xFF464646u, 0xFFE0E0E0u,
                              ConstTextEmbGetFormat(TEXT_OK))});
     m_okPressed = m_discArrived = false;
-    bool answer = true;
-    for (;;) {
-      if (!DnDlgPump(this, false)) {
-        answer = false;
-        break;
-      }
-      if (m_okPressed || m_discArrived)
-        break;
-      IoSleep(10);
-    }
+    const bool answer = DnDlgRunModal(this, false, [this] { return m_okPressed || m_discArrived; });
     m_discArrived = false;
     ClearControls();
     BuildInstallScreen();

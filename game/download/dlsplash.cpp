@@ -16,6 +16,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
+#include "base/rtl/propctx.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "game/const/constemb.h"
@@ -56,6 +57,10 @@ constexpr u32 TEXT_FILES_REMAINING = 23;
 
 // --- The file client's parts ------------------------------------------------
 
+// The files whose named versions are handed on as they arrive.
+std::mutex s_watchMutex;
+std::map<u32, DownloadReceivedProc> s_watches;
+
 // The archive writer, remembering the size and CRC each download named.
 class CRecordingWriter final : public CFcArchiveWriterRelay {
  public:
@@ -66,7 +71,19 @@ class CRecordingWriter final : public CFcArchiveWriterRelay {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_versions[fileId] = {size, crc};
     }
-    m_inner.OnFileReceived(fileId, deltaBase, crc, size, std::move(data));
+    // Handed on before the file can be stored: a run that ends in between
+    // leaves a version recorded for a file that is fetched again, never a
+    // stored file without its version.
+    DownloadReceivedProc proc = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(s_watchMutex);
+      const auto watched = s_watches.find(fileId);
+      if (watched != s_watches.end())
+        proc = watched->second;
+    }
+    if (proc)
+      proc(size, crc);
+    CFcArchiveWriterRelay::OnFileReceived(fileId, deltaBase, crc, size, std::move(data));
   }
   bool GetVersion(u32 fileId, u32* bytes, u32* crc) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -444,6 +461,9 @@ void StartClient(bool fqdn) {
   s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetMs());
   s_client.transport->Attach(s_client.table);
   FileCliInitialize(s_client.table, s_client.writer);
+  // Received files are stored as they arrive; maps wait for the flow's
+  // (or the frame's) own pass.
+  s_client.writer->StartBackground();
 }
 
 }  // namespace
@@ -491,6 +511,8 @@ void DownloadSplashRunWriter() {
 
 void DownloadSplashStopConnections() {
   DownloadCloseSplash();
+  if (s_client.writer)
+    s_client.writer->StopBackground();
   delete s_client.transport;
   delete s_client.table;
   s_client.transport = nullptr;
@@ -511,6 +533,7 @@ bool DownloadGetReceivedVersion(u32 fileId, u32* bytes, u32* crc) {
 }
 
 bool DownloadStartup() {
+  ASSERTMSG(PropIsDefault(), "PropIsDefault()");
   s_startupReference = true;
   if (OsPatchApplySelfUpdate() == 0) {
     DownloadArchiveOpen(false);
@@ -528,6 +551,10 @@ bool DownloadStartup() {
 
 bool DownloadRunSplash(bool installMode, bool imageMode, bool discFirst, u32 selfUpdateArg,
                        bool fqdn) {
+  // The flow runs in the interactive context of the start event: the file
+  // client's requests belong to it.
+  ASSERTMSG(!PropIsDefault(), "!PropIsDefault()");
+  ASSERTMSG(PropIsInteractive(), "PropIsInteractive()");
   if (!DownloadIsEnabled())
     return true;
   StartClient(fqdn);
@@ -664,6 +691,14 @@ bool DownloadSelfUpdate(u32 programFileId, u32 selfUpdateArg) {
   }
   return OsPatchRunVerified(target, data.data(), u32(data.size()), programFileId, expectedCrc,
                             selfUpdateArg != 0);
+}
+
+void DownloadWatchFile(u32 fileId, DownloadReceivedProc proc) {
+  std::lock_guard<std::mutex> lock(s_watchMutex);
+  if (proc)
+    s_watches[fileId] = proc;
+  else
+    s_watches.erase(fileId);
 }
 
 void DownloadSetFileHostForTest(const std::u16string& host) {

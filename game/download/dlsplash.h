@@ -44,6 +44,14 @@ bool DownloadSelfUpdate(u32 programFileId, u32 selfUpdateArg);
 // when the file was not downloaded in this run.
 bool DownloadGetReceivedVersion(u32 fileId, u32* bytes, u32* crc);
 
+// Calls `proc` with the size and CRC that a download of `fileId` names, as
+// each copy arrives (before it can be stored), on the thread that receives
+// it. The start-up hands the login library's to the network client, which
+// records it in the data archive for the starts that follow. Null stops
+// watching.
+using DownloadReceivedProc = void (*)(u32 bytes, u32 crc);
+void DownloadWatchFile(u32 fileId, DownloadReceivedProc proc);
+
 // Tests: a fixed file-server host ("name" or "name:port") standing for
 // every host name (empty: the real lookups); the install folder the flow
 // starts from (empty: the install layer's default); the step the flow

@@ -14,10 +14,12 @@
 #include "base/os/win32/osdialog_testutil.h"
 #include "base/os/win32/ospatch.h"
 #include "base/rtl/crc.h"
+#include "base/rtl/propctx.h"
 #include "game/const/constemb.h"
 #include "game/download/dlarchive.h"
 #include "game/download/dlsplash_internal.h"
 #include "game/download/dndlg.h"
+#include "game/download/dnpicture.h"
 #include "game/download/download.h"
 #include "net/filecli/fcapi_testutil.h"
 #include "net/filecli/fcclient_testutil.h"
@@ -76,6 +78,24 @@ TEST_F(UpdateDialog, ScreensAndTheFailurePanel) {
   EXPECT_FALSE(DownloadFlowDialogStep(m_dlg, FILECLI_STATE_CONNECT_FAILURE, none));
 }
 
+// On a system with code page 950 and a Traditional Chinese user language
+// the screens show the main picture's variant, which fills the window;
+// any other pairing keeps the usual picture.
+TEST_F(UpdateDialog, TraditionalChineseMainPicture) {
+  struct Case {
+    int codePageKind, language;
+    bool traditional;
+  } cases[] = {{3, 6, true}, {3, 7, false}, {1, 6, false}, {4, 6, false}, {0, 0, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(DnPictureIsTraditional(c.codePageKind, c.language), c.traditional)
+        << c.codePageKind << ", " << c.language;
+
+  OsWindowSetLocaleForTest(3, 6);
+  m_dlg = DownloadNewFlowDialog(false);
+  ASSERT_TRUE(DownloadFlowDialogStep(m_dlg, FILECLI_STATE_CONNECTING, FileCliProgress{}));
+  ExpectGolden(m_dlg, "update_connecting_tc");
+}
+
 // The connecting bar grows ever more slowly and never reports full.
 TEST(ConnectingBar, GrowsEverMoreSlowly) {
   u32 previous = 0, previousStep = ~0u;
@@ -94,6 +114,37 @@ TEST(ConnectingBar, GrowsEverMoreSlowly) {
   // A very long attempt keeps the bar where ten minutes took it.
   for (u32 elapsed : {1048576u, 3600000u})
     EXPECT_EQ(DownloadConnectingBar(elapsed), DownloadConnectingBar(600000u)) << elapsed;
+}
+
+// Start-up and shutdown run in the default context of the program's main
+// thread; the flow and the per-frame pump in the interactive context of
+// the game's events. A call from the wrong one is a contract breach.
+TEST(DownloadContexts, EachCallChecksItsContext) {
+  PropContext* interactive = PropContextCreate(PROP_FLAG_INTERACTIVE);
+  PropContext* background = PropContextCreate(0);
+  struct Case {
+    const char* what;
+    PropContext* context;
+    void (*call)();
+    const char* expected;
+  } cases[] = {
+      {"start-up inside a context", interactive, [] { DownloadStartup(); }, "PropIsDefault()"},
+      {"shutdown inside a context", interactive, [] { DownloadShutdown(); }, "PropIsDefault()"},
+      {"flow in the default context", nullptr,
+       [] { DownloadRunSplash(false, false, false, 0, false); }, "!PropIsDefault()"},
+      {"flow in a background context", background,
+       [] { DownloadRunSplash(false, false, false, 0, false); }, "PropIsInteractive()"},
+      {"pump in a background context", background, [] { DownloadUpdate(); },
+       "PropIsInteractive()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PropContextSet(c.context);
+    EXPECT_ASSERT(c.call(), c.expected);
+    PropContextSet(nullptr);
+  }
+  PropContextDestroy(background);
+  PropContextDestroy(interactive);
 }
 
 // ---- The whole flow against qvserver ------------------------------------------
@@ -116,6 +167,8 @@ class SplashFlow : public FileClient {
   void TearDown() override {
     if (!m_shutDown)
       DownloadShutdown();
+    if (m_startContext)
+      PropContextDestroy(m_startContext);
     SysSetSpawnHook(nullptr);
     OsPatchForgetLock();
     OsPatchSetProgramFile(nullptr);
@@ -125,6 +178,16 @@ class SplashFlow : public FileClient {
     OsWindowSetLocaleForTest(-1, -1);
     WinShutdown();
     FileClient::TearDown();
+  }
+  // The flow as the start event runs it: in the interactive context the
+  // program's start creates, which outlives the flow until shutdown.
+  bool RunSplash(bool installMode, bool imageMode, bool discFirst) {
+    if (!m_startContext)
+      m_startContext = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(m_startContext);
+    const bool ok = DownloadRunSplash(installMode, imageMode, discFirst, 0, false);
+    PropContextSet(nullptr);
+    return ok;
   }
   static bool RecordLaunch(const std::string& path, const std::vector<std::string>&) {
     s_launches.push_back(path);
@@ -165,6 +228,7 @@ class SplashFlow : public FileClient {
   }
   static inline std::vector<std::string> s_launches;
   bool m_shutDown = false;
+  PropContext* m_startContext = nullptr;
 };
 
 TEST_F(SplashFlow, EmptyArchiveIsBroughtUpToDate) {
@@ -173,9 +237,20 @@ TEST_F(SplashFlow, EmptyArchiveIsBroughtUpToDate) {
   CQvServerProcess server(ServerSettings(ConstGetProgramFileId()));
   ASSERT_TRUE(server.Start());
 
+  // A watched file's named version is handed on as it arrives.
+  static std::vector<std::pair<u32, u32>> s_named;
+  s_named.clear();
+  const ContentFile& watched = files[files.size() / 2];
+  DownloadWatchFile(watched.fileId, [](u32 bytes, u32 crc) { s_named.push_back({bytes, crc}); });
+
   ASSERT_TRUE(DownloadStartup());
-  EXPECT_TRUE(DownloadRunSplash(false, false, false, 0, false));
+  EXPECT_TRUE(RunSplash(false, false, false));
+  DownloadWatchFile(watched.fileId, nullptr);
   EXPECT_EQ(DownloadGetStepForTest(), u32(DOWNLOAD_STEP_DONE));
+  ASSERT_EQ(s_named.size(), 1u);
+  EXPECT_EQ(s_named[0].first, watched.data.size());
+  EXPECT_EQ(s_named[0].second,
+            Crc32FileVersion(watched.data.data(), watched.data.size(), watched.fileId));
   EXPECT_TRUE(s_launches.empty()) << "the current build starts no patch";
   // The dialog stays on screen, drawn in its final state, until closed.
   ASSERT_NE(DownloadGetSplashDialogForTest(), nullptr);
@@ -199,7 +274,7 @@ TEST_F(SplashFlow, NewProgramGoesToThePatchStep) {
   ASSERT_TRUE(server.Start());
 
   ASSERT_TRUE(DownloadStartup());
-  EXPECT_FALSE(DownloadRunSplash(false, false, false, 0, false));
+  EXPECT_FALSE(RunSplash(false, false, false));
   EXPECT_EQ(DownloadGetStepForTest(), u32(DOWNLOAD_STEP_PROGRAM_READY));
   ASSERT_EQ(s_launches.size(), 1u);
   EXPECT_EQ(s_launches[0], Path("Qv.tmp"));

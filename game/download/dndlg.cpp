@@ -5,6 +5,7 @@
 
 #include "base/compress/compress.h"
 #include "base/os/errdump/ederror.h"
+#include "base/os/exe/io.h"
 #include "base/os/input/osinput.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
@@ -681,6 +682,16 @@ bool DnDlgPump(CDnDlg* dlg, bool wait) {
   if (s_pumpHook)
     s_pumpHook(dlg);
   return OsWindowPumpMessages(wait);
+}
+
+bool DnDlgRunModal(CDnDlg* dlg, bool wait, const std::function<bool()>& done) {
+  while (!done()) {
+    if (!DnDlgPump(dlg, wait))
+      return false;
+    if (!wait && !done())
+      IoSleep(10);
+  }
+  return true;
 }
 
 void DnDlgSetPumpHookForTest(DnPumpHook hook) {

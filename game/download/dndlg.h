@@ -16,6 +16,7 @@
 // dialog's window.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -169,6 +170,10 @@ class CDnDlg : public COsWindowOwner {
 // when no dialog window is left. Every modal loop of the drawn dialogs pumps
 // through it.
 bool DnDlgPump(CDnDlg* dlg, bool wait);
+// A modal loop: pumps until `done` answers true (true) or no dialog window
+// is left (false). Without waiting for messages, a pass that is not done
+// sleeps 10 ms.
+bool DnDlgRunModal(CDnDlg* dlg, bool wait, const std::function<bool()>& done);
 // Tests: a procedure called with the dialog before each pass, standing in
 // for the user (null removes it).
 using DnPumpHook = void (*)(CDnDlg* dlg);

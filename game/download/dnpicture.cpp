@@ -4,9 +4,16 @@
 #include <vector>
 
 #include "base/compress/compress.h"
+#include "base/os/win32/osdialog.h"
 #include "base/rtl/bytes.h"
+#include "engine/gr/img/imgdxt.h"
 
 namespace {
+
+// OsGetCodePageKind's kind of code page 950 and OsGetDefaultLanguage's
+// Traditional Chinese.
+constexpr int CODE_PAGE_KIND_950 = 3;
+constexpr int LANGUAGE_TRADITIONAL_CHINESE = 6;
 
 // A texel colour 0xAARRGGBB; alpha 0 is transparent.
 using TexelProc = u32 (*)(s32 x, s32 y);
@@ -15,15 +22,11 @@ u32 To565(u32 argb) {
   return (((argb >> 19) & 31) << 11) | (((argb >> 10) & 63) << 5) | ((argb >> 3) & 31);
 }
 
-u32 Expand565(u32 c, u32 shift, u32 bits) {
-  const u32 v = (c >> shift) & ((1u << bits) - 1);
-  return bits == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4);
-}
-
-s32 Distance(u32 argb, const s32 palette[3]) {
+// Squared distance of the RGB channels of two ARGB colours.
+s32 Distance(u32 a, u32 b) {
   s32 sum = 0;
-  for (u32 ch = 0; ch < 3; ++ch) {
-    const s32 d = s32((argb >> (16 - 8 * ch)) & 0xFF) - palette[ch];
+  for (u32 shift = 0; shift < 24; shift += 8) {
+    const s32 d = s32((a >> shift) & 0xFF) - s32((b >> shift) & 0xFF);
     sum += d * d;
   }
   return sum;
@@ -50,23 +53,9 @@ void EncodeBlock(const u32 texels[16], u8 out[8]) {
     c0 = low;
     c1 = high;
   }
-  s32 palette[4][3];
-  for (u32 k = 0; k < 2; ++k) {
-    const u32 c = k ? c1 : c0;
-    palette[k][0] = s32(Expand565(c, 11, 5));
-    palette[k][1] = s32(Expand565(c, 5, 6));
-    palette[k][2] = s32(Expand565(c, 0, 5));
-  }
+  u32 palette[4];
+  ImgDxtColorPalette(palette, c0, c1, false);
   const bool four = c0 > c1;
-  for (u32 ch = 0; ch < 3; ++ch) {
-    if (four) {
-      palette[2][ch] = (2 * palette[0][ch] + palette[1][ch] + 1) / 3;
-      palette[3][ch] = (palette[0][ch] + 2 * palette[1][ch] + 1) / 3;
-    } else {
-      palette[2][ch] = (palette[0][ch] + palette[1][ch] + 1) / 2;
-      palette[3][ch] = 0;
-    }
-  }
   u32 indices = 0;
   for (u32 i = 0; i < 16; ++i) {
     u32 best = 0;
@@ -130,6 +119,24 @@ u32 MainTexel(s32 x, s32 y) {
   return Grey(0x58 + y / 3);
 }
 
+// The Traditional Chinese variant fills the whole window: the same hills
+// under a taller sky, with an upright title plate (its title reads top to
+// bottom) at the right.
+u32 MainTraditionalTexel(s32 x, s32 y) {
+  const s32 wave = std::abs((x % 92) - 46);
+  const s32 ridge = 250 + wave / 2 + std::abs((x % 28) - 14) / 2;
+  if (y > ridge)
+    return 0xFF2E3A40u + u32((y - ridge) / 4) * 0x010101u;
+  if (x >= 404 && x < 464 && y >= 32 && y < 236) {
+    if (x == 404 || x == 463 || y == 32 || y == 235)
+      return Grey(0x50);
+    // Five title marks down the plate's middle.
+    const bool mark = x >= 420 && x < 448 && (y - 44) % 38 < 26 && y >= 44 && y < 224;
+    return mark ? Grey(0x40) : Grey(0xC8);
+  }
+  return Grey(0x58 + y / 8);
+}
+
 // A shading mask: white (no change) in the middle, darker to the edges.
 u32 BannerTexel(s32, s32 y) {
   return Grey(255 - 120 * std::abs(y - 42) / 42);
@@ -166,6 +173,16 @@ DnPicture DnPictureMain() {
   return Of(s_record);
 }
 
+DnPicture DnPictureMainTraditional() {
+  static const std::vector<u8> s_record =
+      BuildRecord(DN_MAIN_TC_WIDTH, DN_MAIN_TC_HEIGHT, MainTraditionalTexel);
+  return Of(s_record);
+}
+
+bool DnPictureIsTraditional(int codePageKind, int language) {
+  return codePageKind == CODE_PAGE_KIND_950 && language == LANGUAGE_TRADITIONAL_CHINESE;
+}
+
 DnPicture DnPictureBanner() {
   static const std::vector<u8> s_record =
       BuildRecord(DN_BANNER_WIDTH, DN_BANNER_HEIGHT, BannerTexel);
@@ -188,9 +205,12 @@ CDnCtl* DnCtlBackground(const DnRect& rect) {
 }
 
 CDnCtl* DnCtlMainPicture() {
-  const DnRect place = CDnDlg::CenterRect({28, 50, 488, 186}, DN_MAIN_WIDTH, DN_MAIN_HEIGHT,
+  const bool traditional = DnPictureIsTraditional(OsWindowGetCodePageKind(), OsWindowGetLanguage());
+  const s32 width = traditional ? DN_MAIN_TC_WIDTH : DN_MAIN_WIDTH;
+  const s32 height = traditional ? DN_MAIN_TC_HEIGHT : DN_MAIN_HEIGHT;
+  const DnRect place = CDnDlg::CenterRect({28, 50, 488, 186}, width, height,
                                           s32(DN_SCREEN_WIDTH), s32(DN_SCREEN_HEIGHT));
-  return DnCtlImage(0, place, DnPictureMain());
+  return DnCtlImage(0, place, traditional ? DnPictureMainTraditional() : DnPictureMain());
 }
 
 CDnCtl* DnCtlLogo() {

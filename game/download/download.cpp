@@ -261,7 +261,7 @@ void DownloadSetMode(u32 mode) {
 }
 
 bool DownloadUpdate() {
-  ASSERT(PropIsInteractive());
+  ASSERTMSG(PropIsInteractive(), "PropIsInteractive()");
   FlushBatch();
   DownloadSplashRunWriter();
   return FileCliUpdate();
@@ -391,6 +391,7 @@ void DownloadArchiveSetFlush(u32 flush) {
 u32 DownloadArchiveGetFlush() { return State().archiveFlush; }
 
 void DownloadShutdown() {
+  ASSERTMSG(PropIsDefault(), "PropIsDefault()");
   DownloadState& s = State();
   DownloadSplashStopConnections();
   FileCliShutdown();

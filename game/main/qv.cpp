@@ -1,35 +1,69 @@
 // The client program: the process's main sequence. The client start-up
-// brings up what is built so far (the base runtime and the command-line
-// parameters) and, with no game event context to run yet, stops the event
-// pump at once; the main thread's wait for shutdown then returns and the
-// program ends. The sequence grows with the subsystems behind it.
+// brings up what is built so far (the base runtime, the command-line
+// parameters, the install layer's texts, the install check and the update
+// flow) and, with no game event context to run yet, stops the event pump;
+// the main thread's wait for shutdown then returns and the program ends.
+// The sequence grows with the subsystems behind it.
 #include <cstdio>
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/io.h"
 #include "base/os/exe/memory.h"
+#include "base/os/install/install.h"
 #include "base/os/ospath.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
+#include "base/rtl/propctx.h"
 #include "engine/event/event.h"
+#include "game/client/clientstart.h"
 #include "game/download/dlsplash.h"
 #include "game/download/download.h"
-#include "net/cli/netcli.h"
 #include "game/param/param.h"
+#include "net/cli/netcli.h"
 #include "net/diag/diagwin.h"
 #include "platform/window/window.h"
 
 namespace {
 
-// The diag option: the network diagnostics in their dialog, with the log
-// (and the program's own logs) in the user-data folder; then the program
-// ends.
-void RunNetworkDiagnostics() {
-  char16_t documents[MAX_PATH], userData[MAX_PATH], logPath[MAX_PATH];
-  PathGetPersonalDir(documents, MAX_PATH);
-  PathCombine(userData, documents, AppGetName(), MAX_PATH);
+// The archived login library's file id: its download names the version the
+// network client checks before loading it, at this and every later start.
+constexpr u32 LOGIN_LIBRARY_FILE = 376457;
+
+// Stands in for the game's first event context until it exists: the update
+// flow runs in an interactive context of its own, which lives until
+// shutdown (the file client's requests belong to it).
+PropContext* s_startContext = nullptr;
+bool s_downloadStarted = false;
+bool s_windows = false;
+
+// The user-data folder (made when missing) holds the logs and crash files;
+// without a documents folder they stay where they are.
+void SetLogFolder(char16_t* userData) {
+  InstallGetUserDataPath(userData, MAX_PATH);
+  if (!userData[0])
+    return;
   PathCreateDirectory(userData, PATH_CREATE_PARENTS);
   OsSetLogFolder(userData);
+}
+
+// The dialog windows: on the desktop, or headless without one. False when
+// neither can be started.
+bool StartWindows(const char* what) {
+  std::string error;
+  if (WinInitialize(WIN_BACKEND_DESKTOP, &error))
+    return s_windows = true;
+  LogPrintfAnsi(1, "%s without a desktop: %s", what, error.c_str());
+  if (WinInitialize(WIN_BACKEND_HEADLESS, &error))
+    return s_windows = true;
+  LogPrintfAnsi(2, "%s: no window system could be started: %s", what, error.c_str());
+  std::fprintf(stderr, "Vardenholm cannot start its windows: %s\n", error.c_str());
+  return false;
+}
+
+// The diag option: the network diagnostics in their dialog, with the log
+// in the user-data folder; then the program ends.
+void RunNetworkDiagnostics(const char16_t* userData) {
+  char16_t logPath[MAX_PATH];
   PathCombine(logPath, userData, DiagGetLogFileName(), MAX_PATH);
   std::string error;
   const bool windows = WinInitialize(WIN_BACKEND_DESKTOP, &error);
@@ -41,28 +75,31 @@ void RunNetworkDiagnostics() {
   std::printf("Network diagnostics written to %s\n", PathToSystemText(logPath).c_str());
 }
 
-// The archived login library's file id, whose download names its version.
-constexpr u32 LOGIN_LIBRARY_FILE = 376457;
-
-// Downloading before the game: another copy or a pending self-update ends
-// this one; otherwise the update flow brings the data archive up to date
-// from the file servers (its dialog drawn on the desktop, or headless
-// without one). False when the program must end.
+// Downloading before the game: the install check (a copy started away from
+// the installed one asks what to do), then another copy or a pending
+// self-update ends this one; otherwise the update flow brings the data
+// archive up to date from the file servers, in install mode when this is
+// not the installed copy. False when the program must end.
 bool RunDownloadStartup() {
-  std::string error;
-  if (!WinInitialize(WIN_BACKEND_DESKTOP, &error)) {
-    LogPrintfAnsi(1, "Update dialogs without a desktop: %s", error.c_str());
-    WinInitialize(WIN_BACKEND_HEADLESS);
-  }
+  if (!StartWindows("Update dialogs") || !ClientCheckInstall(false))
+    return false;
+  if (*ParamGetString(PARAM_STRING_AUTHSRV))
+    NetCliSetAuthServer(ParamGetString(PARAM_STRING_AUTHSRV));
+  s_downloadStarted = true;
+  DownloadEnable(true);
   if (!DownloadStartup())
     return false;
-  DownloadEnable(true);
-  const bool ok = DownloadRunSplash(false, ParamGetFlag(PARAM_FLAG_IMAGE), false, 0,
-                                    ParamGetFlag(PARAM_FLAG_FQDN));
-  u32 bytes = 0, crc = 0;
-  if (ok && DownloadGetReceivedVersion(LOGIN_LIBRARY_FILE, &bytes, &crc))
-    NetCliSetLoginLibraryVersion(bytes, crc);
+  // The login library's version is recorded as soon as a copy arrives, so
+  // a start after an interrupted run still knows it.
+  DownloadWatchFile(LOGIN_LIBRARY_FILE, NetCliSetLoginLibraryVersion);
+  s_startContext = PropContextCreate(PROP_FLAG_INTERACTIVE);
+  PropContextSet(s_startContext);
+  const bool ok = DownloadRunSplash(
+      !ClientIsInstalledCopy(), ParamGetFlag(PARAM_FLAG_IMAGE),
+      ParamGetFlag(PARAM_FLAG_UPDATE) || ParamGetFlag(PARAM_FLAG_REPAIR), 0,
+      ParamGetFlag(PARAM_FLAG_FQDN));
   DownloadCloseSplash();
+  PropContextSet(nullptr);
   return ok;
 }
 
@@ -71,23 +108,38 @@ void ClientStartupEntry(int argc, char** argv) {
   // Every module reads the command line through the parameters.
   ParamParseCommandLine();
   ParamHideSecrets(argc, argv);
-  if (ParamGetFlag(PARAM_FLAG_DIAG)) {
-    RunNetworkDiagnostics();
-  } else if (!ParamGetFlag(PARAM_FLAG_EXIT) && RunDownloadStartup()) {
-    OsMemoryStatus status{};
-    OsGetMemoryStatus(&status);
-    std::printf("Vardenholm client\n");
-    std::printf("Base runtime ready: %u MiB of memory, %u MiB free.\n", status.totalPhysical,
-                status.availPhysical);
-    std::printf("The game itself is not built yet; nothing more to do.\n");
+  if (!ParamGetFlag(PARAM_FLAG_EXIT)) {
+    ClientSetInstallTexts();
+    char16_t userData[MAX_PATH];
+    SetLogFolder(userData);
+    if (ParamGetFlag(PARAM_FLAG_DIAG)) {
+      RunNetworkDiagnostics(userData);
+    } else if (RunDownloadStartup()) {
+      OsMemoryStatus status{};
+      OsGetMemoryStatus(&status);
+      std::printf("Vardenholm client\n");
+      std::printf("Base runtime ready: %u MiB of memory, %u MiB free.\n", status.totalPhysical,
+                  status.availPhysical);
+      std::printf("The game itself is not built yet; nothing more to do.\n");
+    }
   }
   // No event context runs: stopping the pump signals shutdown at once.
   EventPumpStop();
 }
 
 void ClientShutdown() {
-  DownloadShutdown();
-  WinShutdown();
+  if (s_downloadStarted) {
+    s_downloadStarted = false;
+    DownloadWatchFile(LOGIN_LIBRARY_FILE, nullptr);
+    DownloadShutdown();
+  }
+  if (s_startContext) {
+    PropContextDestroy(s_startContext);
+    s_startContext = nullptr;
+  }
+  if (s_windows)
+    WinShutdown();
+  InstallRunElevated();
 }
 
 // The timer resolution needs no raising on this system: its sleeps and

@@ -54,6 +54,7 @@ using GcConnEventProc = int (*)(int code, CSocket* socket, u32 bytes, const void
 constexpr u32 GC_FILE_CLIENT_RECORDS = 2;
 constexpr u8 GC_STREAM_MACHINE_ID = 1;
 constexpr u8 GC_STREAM_AUTH_ADDRESS = 2;
+constexpr u8 GC_STREAM_LOGIN_LIBRARY = 3;  // the login library's version: u32 bytes, u32 CRC
 constexpr u32 GC_FILE_SERVER_DATA = 10;
 constexpr u32 GC_FILE_LOGIN_LIBRARY = 376457;
 constexpr u32 GC_MACHINE_ID_RECORD_BYTES = 24;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/os/ospath.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
@@ -36,11 +37,10 @@ PortalApi s_loaded{};
 void* s_module = nullptr;
 std::string s_path;
 bool s_temporary = false;
-// The version of the archived library that its download named: bytes and
-// Crc32FileVersion over its data and file id; unset, none is loaded.
-bool s_haveVersion = false;
-u32 s_versionBytes = 0;
-u32 s_versionCrc = 0;
+// The version of the archived library that its download named (bytes and
+// Crc32FileVersion over its data and file id), kept in the archive's
+// client records so the starts after the download can check it too.
+constexpr u32 VERSION_RECORD_BYTES = 8;
 std::string s_folderOverride;
 
 constexpr const char* LIBRARY_NAME = "libQvLoginClient.so";
@@ -159,10 +159,21 @@ std::string WriteLibrary(const std::vector<u8>& data) {
   return temp;
 }
 
-// The version check of the library's bytes.
+// The version check of the library's bytes against the recorded version;
+// without a record (or with a damaged one) nothing matches.
 bool MatchesVersion(const std::vector<u8>& data) {
-  return s_haveVersion && data.size() == s_versionBytes &&
-         Crc32FileVersion(data.data(), data.size(), GC_FILE_LOGIN_LIBRARY) == s_versionCrc;
+  std::vector<u8> record;
+  if (!GcArchiveRead(GC_FILE_CLIENT_RECORDS, GC_STREAM_LOGIN_LIBRARY, &record) ||
+      record.empty())
+    return false;
+  if (record.size() != VERSION_RECORD_BYTES) {
+    LogPrintfAnsi(2, "Portal library version record of %u bytes ignored",
+                  static_cast<u32>(record.size()));
+    return false;
+  }
+  return data.size() == ByteGet32(record.data()) &&
+         Crc32FileVersion(data.data(), data.size(), GC_FILE_LOGIN_LIBRARY) ==
+             ByteGet32(record.data() + 4);
 }
 
 // Loads the library at the path after checking the bytes it holds now, and
@@ -301,9 +312,12 @@ void GcPortalSetMissingForTests(bool missing) {
 }
 
 void NetCliSetLoginLibraryVersion(u32 bytes, u32 crc) {
-  s_haveVersion = bytes != 0;
-  s_versionBytes = bytes;
-  s_versionCrc = crc;
+  u8 record[VERSION_RECORD_BYTES];
+  BytePut32(record, bytes);
+  BytePut32(record + 4, crc);
+  // An empty record forgets the version.
+  GcArchiveWrite(GC_FILE_CLIENT_RECORDS, GC_STREAM_LOGIN_LIBRARY, record,
+                 bytes ? VERSION_RECORD_BYTES : 0);
 }
 
 void GcPortalSetLibraryFolder(const char* folder) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "net/cli/gcinternal.h"
 #include "net/cli/netcli_eventtest.h"
@@ -122,6 +123,32 @@ TEST_F(GcPortalArchiveTest, ALibraryIsLoadedOnlyWhenItIsTheVersionItsDownloadNam
       struct stat now {};
       ::stat(beside.c_str(), &now);
       EXPECT_EQ(now.st_ino == old.st_ino, c.before == SAME_COPY) << "rewritten only when it differs";
+    }
+  }
+
+  // The start after the download finds the version in the archive's client
+  // records; a damaged record loads nothing.
+  u8 named[8];
+  BytePut32(named, wholeBytes);
+  BytePut32(named + 4, crcOf(whole));
+  struct Earlier {
+    const char* name;
+    std::vector<u8> record;
+    s32 loginResult;
+    const char* logged;
+  } earlier[] = {
+      {"recorded by an earlier start", std::vector<u8>(named, named + 8), 77, nullptr},
+      {"a damaged record", {1, 2, 3}, 248, "version record of 3 bytes ignored"},
+  };
+  GcPortalSetLibraryFolder(m_dir.c_str());
+  for (const Earlier& e : earlier) {
+    SCOPED_TRACE(e.name);
+    m_archive->Put(GC_FILE_LOGIN_LIBRARY, 0, whole);
+    m_archive->Put(GC_FILE_CLIENT_RECORDS, GC_STREAM_LOGIN_LIBRARY, e.record);
+    CLogLines log;
+    EXPECT_EQ(ReloadAndLogIn(), e.loginResult);
+    if (e.logged) {
+      EXPECT_TRUE(log.Has(e.logged));
     }
   }
   Within([] { GcPortalUnload(); });

@@ -74,10 +74,11 @@ enum : s32 {
 // lookup; call before NetCliInitialize.
 void NetCliSetAuthServer(const char16_t* text);
 // The size and CRC (Crc32FileVersion over the data and file id 376457) that
-// the download of the login library in the data archive named; call before
-// NetCliInitialize. An archived library that does not match is never
-// loaded (log-ins then fail with 248); without one in the archive the
-// built-in library serves.
+// the download of the login library in the data archive named, recorded in
+// the data archive (the default archive) for this and every later start;
+// 0 bytes forgets it. An archived library that does not match the record
+// is never loaded (log-ins then fail with 248); without one in the archive
+// the built-in library serves.
 void NetCliSetLoginLibraryVersion(u32 bytes, u32 crc);
 // False when the login library could not be written and start-up must end.
 bool NetCliInitialize(u32 port, const char16_t* portalText = nullptr);

@@ -71,7 +71,8 @@ EFcStoreResult Write(HArchive archive, u32 fileId, u32 baseId, u32 oldLowest, u3
 }  // namespace
 
 EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 deltaBase, u32 crc,
-                              u32 uncompressedSize, const u8* compressed, u32 compressedSize) {
+                              u32 uncompressedSize, const u8* compressed, u32 compressedSize,
+                              bool clientThread) {
   TArray<u8> data;
   if (!Expand(archive, deltaBase, uncompressedSize, compressed, compressedSize, &data)) {
     LogPrintfAnsi(1, "downloaded file %u does not expand", fileId);
@@ -81,6 +82,8 @@ EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 delt
     LogPrintfAnsi(1, "downloaded file %u fails its CRC check", fileId);
     return FC_STORE_CORRUPT;
   }
+  if (!clientThread && (DownloadBloatMapType(data.Count(), data.Ptr()) & 1))
+    return FC_STORE_NEEDS_CLIENT;
   bool failed = false;
   std::vector<u8> expanded;
   DownloadBloatFile(fileId, data.Count(), data.Ptr(), &failed, &expanded, nullptr);

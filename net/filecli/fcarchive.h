@@ -20,6 +20,7 @@ enum EFcStoreResult : u32 {
   FC_STORE_WRITTEN = 0,
   FC_STORE_CORRUPT = 1,       // does not expand, or the CRC differs: fetch it again
   FC_STORE_WRITE_FAILED = 2,  // the archive refused the write
+  FC_STORE_NEEDS_CLIENT = 3,  // its expansion runs on the client thread: nothing written
 };
 
 bool FcArchiveIsPresent(HArchive archive, u32 fileId, u32 baseId);
@@ -27,6 +28,8 @@ bool FcArchiveIsPresent(HArchive archive, u32 fileId, u32 baseId);
 // refer to, or 0.
 u32 FcArchiveDeltaBase(HArchive archive, u32 fileId, u32 baseId);
 // Expands, checks and writes a received file. `deltaBase` is the id named
-// in the request (0 for a plain file).
+// in the request (0 for a plain file). Away from the client thread a file
+// whose expansion needs it (a map) is checked but not written.
 EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 deltaBase, u32 crc,
-                              u32 uncompressedSize, const u8* compressed, u32 compressedSize);
+                              u32 uncompressedSize, const u8* compressed, u32 compressedSize,
+                              bool clientThread = true);

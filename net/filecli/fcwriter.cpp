@@ -141,7 +141,15 @@ CFcArchiveWriter::Record* CFcArchiveWriter::First() {
   return first;
 }
 
-bool CFcArchiveWriter::RunOne() {
+bool CFcArchiveWriter::RunOne(bool clientThread) {
+  if (m_storing.exchange(true))
+    return false;
+  const bool stored = StoreFirst(clientThread);
+  m_storing = false;
+  return stored;
+}
+
+bool CFcArchiveWriter::StoreFirst(bool clientThread) {
   Record work;
   {
     CritSectScope lock(&m_lock);
@@ -165,9 +173,23 @@ bool CFcArchiveWriter::RunOne() {
       FileDeleteId(m_archive, work.fileId);
     result = FcArchiveStore(m_archive, work.fileId, work.baseId, work.deltaBase, work.crc,
                             work.uncompressedSize, work.data.data(),
-                            static_cast<u32>(work.data.size()));
+                            static_cast<u32>(work.data.size()), clientThread);
   } else {
     FileDeleteId(m_archive, work.fileId);
+  }
+  if (result == FC_STORE_NEEDS_CLIENT) {
+    // Left for the client thread, its payload in memory (a saved stream is
+    // gone with the id).
+    CritSectScope lock(&m_lock);
+    const auto found = m_records.find(work.fileId);
+    if (found != m_records.end()) {
+      Record& record = found->second;
+      record.busy = false;
+      record.saved = false;
+      record.hasData = true;
+      record.data = std::move(work.data);
+    }
+    return false;
   }
   {
     CritSectScope lock(&m_lock);
@@ -225,4 +247,63 @@ bool CFcArchiveWriter::ReadFile(u32 fileId, std::vector<u8>* data) {
 void CFcArchiveWriter::DeleteFile(u32 fileId, u32 baseId) {
   FileDeleteId(m_archive, fileId);
   FileDeleteId(m_archive, baseId);
+}
+
+void CFcArchiveWriterRelay::StartBackground() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_running)
+    return;
+  m_running = true;
+  m_stop = false;
+  m_wake = true;  // files already queued
+  m_idle = false;
+  m_thread = std::thread([this] { BackgroundLoop(); });
+}
+
+void CFcArchiveWriterRelay::StopBackground() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_running)
+      return;
+    m_stop = true;
+  }
+  m_changed.notify_all();
+  m_thread.join();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_running = false;
+  m_changed.notify_all();
+}
+
+void CFcArchiveWriterRelay::WaitBackgroundIdle() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_changed.wait(lock, [this] { return !m_running || (m_idle && !m_wake); });
+}
+
+void CFcArchiveWriterRelay::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_running)
+      return;
+    m_wake = true;
+    m_idle = false;
+  }
+  m_changed.notify_all();
+}
+
+void CFcArchiveWriterRelay::BackgroundLoop() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_idle = !m_wake;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_wake || m_stop; });
+    if (m_stop)
+      break;
+    m_wake = false;
+    lock.unlock();
+    while (m_inner.RunOne(false)) {
+    }
+    lock.lock();
+  }
+  m_idle = true;
+  m_changed.notify_all();
 }

@@ -19,7 +19,11 @@
 // calls the request layer or the archive.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/os/critsect.h"
@@ -45,9 +49,12 @@ class CFcArchiveWriter final : public IFileCliWriter {
   bool RunClientList() override { return false; }
 
   // Stores the first queued file when its data is there; false when there
-  // is nothing to do yet. The owner calls it from a worker thread until it
-  // answers false, and again after each received file.
-  bool RunOne();
+  // is nothing to do yet, when another call is storing (one file at a time,
+  // so files reach the archive in queue order), or, away from the client
+  // thread, when the first file's expansion needs the client thread. The
+  // owner calls it until it answers false, and again after each received
+  // file.
+  bool RunOne(bool clientThread = true);
   // Saves every payload held in memory into the archive.
   void SaveAll();
   u32 RecordCount();
@@ -68,6 +75,7 @@ class CFcArchiveWriter final : public IFileCliWriter {
   };
 
   Record* First();
+  bool StoreFirst(bool clientThread);
   bool Save(Record* record);
   bool LoadSaved(Record* record);
 
@@ -76,24 +84,34 @@ class CFcArchiveWriter final : public IFileCliWriter {
   std::map<u32, Record> m_records;  // by file id
   u64 m_nextOrder = 0;
   u32 m_minimumPriority = 0;
+  std::atomic<bool> m_storing{false};
 };
 
 // An archive writer that hands every call to a CFcArchiveWriter; owners
 // that watch the files arriving derive from it and override
-// OnFileReceived.
+// OnFileReceived (calling this one's). It may run a background thread that
+// stores files as they arrive; the owner's RunAll, on the client thread,
+// stores what the thread leaves (files whose expansion needs the client
+// thread) and anything still queued.
 class CFcArchiveWriterRelay : public IFileCliWriter {
  public:
   explicit CFcArchiveWriterRelay(HArchive archive) : m_inner(archive) {}
+  ~CFcArchiveWriterRelay() override { StopBackground(); }
   bool Query(u32 priority, u32 fileId, u32 baseId, u32* deltaBase, bool* pending) override {
-    return m_inner.Query(priority, fileId, baseId, deltaBase, pending);
+    const bool present = m_inner.Query(priority, fileId, baseId, deltaBase, pending);
+    if (*pending)
+      Wake();  // a payload saved by an earlier run can be stored now
+    return present;
   }
   void OnFileReceived(u32 fileId, u32 deltaBase, u32 crc, u32 uncompressedSize,
                       std::vector<u8>&& compressed) override {
     m_inner.OnFileReceived(fileId, deltaBase, crc, uncompressedSize, std::move(compressed));
+    Wake();
   }
   void ResetPriorities() override { m_inner.ResetPriorities(); }
   void SetMode(u32 minimumPriority, bool pauseIncremental) override {
     m_inner.SetMode(minimumPriority, pauseIncremental);
+    Wake();
   }
   void Reconcile() override { m_inner.Reconcile(); }
   bool ReadFile(u32 fileId, std::vector<u8>* data) override {
@@ -101,12 +119,34 @@ class CFcArchiveWriterRelay : public IFileCliWriter {
   }
   void DeleteFile(u32 fileId, u32 baseId) override { m_inner.DeleteFile(fileId, baseId); }
   bool RunClientList() override { return false; }
-  // Stores every queued file whose data is there.
+  // Stores every queued file whose data is there (on the client thread).
   void RunAll() {
     while (m_inner.RunOne()) {
     }
   }
 
+  // The background thread; StopBackground waits for the file being stored
+  // and must come before the file client stops (and before a derived
+  // owner is destroyed: the thread's calls reach the file client, which
+  // calls this writer). Without the thread the owner's RunAll stores
+  // everything.
+  void StartBackground();
+  void StopBackground();
+  // Tests: waits until the background thread has stored all it can.
+  void WaitBackgroundIdle();
+
  protected:
   CFcArchiveWriter m_inner;
+
+ private:
+  void Wake();
+  void BackgroundLoop();
+
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_running = false;  // the thread was started and not yet stopped
+  bool m_wake = false;
+  bool m_stop = false;
+  bool m_idle = true;
 };

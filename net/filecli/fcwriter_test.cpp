@@ -31,6 +31,16 @@ struct Version {
   Bytes data;
 };
 
+// A file's payload as the server sends it.
+Bytes Compress(const Bytes& data) {
+  Bytes compressed(data.size());
+  u32 bytes = 0;
+  CmpCompress(compressed.data(), &bytes, data.data(), static_cast<u32>(data.size()), nullptr, 0,
+              0);
+  compressed.resize(bytes);
+  return compressed;
+}
+
 // Answers requests from a content set. A file listed in `damage` is sent
 // with a wrong CRC that many times.
 class CContentServer : public IFileCliServers {
@@ -62,11 +72,7 @@ class CContentServer : public IFileCliServers {
     const FcRequestEntry entry = queue.front();
     queue.erase(queue.begin());
     const Version& v = files.at(entry.fileId);
-    Bytes compressed(v.data.size());
-    u32 bytes = 0;
-    CmpCompress(compressed.data(), &bytes, v.data.data(), static_cast<u32>(v.data.size()),
-                nullptr, 0, 0);
-    compressed.resize(bytes);
+    Bytes compressed = Compress(v.data);
     u32 crc = Crc32FileVersion(v.data.data(), v.data.size(), v.fileId);
     if (damage[v.fileId]) {
       --damage[v.fileId];
@@ -161,6 +167,81 @@ TEST_F(FcWriterTest, DownloadsEveryFileAfterItsDependencies) {
   EXPECT_EQ(m_server.sent[1], 0x10000u + 29);
   EXPECT_EQ(m_server.sent.back(), 0x10000u);
   EXPECT_EQ(m_writer->RecordCount(), 0u);
+}
+
+// The relay's background thread stores files as they arrive, still in
+// dependency order, without the owner's pass.
+TEST_F(FcWriterTest, BackgroundThreadStoresFilesAsTheyArrive) {
+  m_archive = OpenClientArchive();
+  ASSERT_NE(m_archive, nullptr);
+  auto* relay = new CFcArchiveWriterRelay(m_archive);
+  FileCliInitialize(&m_server, relay);
+  FileCliOnServer(PROGRAM_FILE, DEP_FILE, 1);
+  relay->StartBackground();
+  const std::vector<u32> ids = AllBaseIds();
+  const u32 sequence = FileCliRequestFiles(ids.data(), 1, 0);
+  do
+    relay->WaitBackgroundIdle();
+  while (m_server.SendOne());
+  relay->WaitBackgroundIdle();
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+  for (const auto& [fileId, v] : m_server.files) {
+    EXPECT_TRUE(FcArchiveIsPresent(m_archive, fileId, v.baseId)) << fileId;
+  }
+  EXPECT_EQ(m_server.sent.size(), 31u);
+  relay->StopBackground();
+  FileCliShutdown();
+  delete relay;
+  HandleClose(m_archive);
+  m_archive = nullptr;
+  IoDestroy(IO_EXIT_TIMEOUT_MS);
+}
+
+// Away from the client thread a map (whose expansion needs the client
+// thread) is checked but neither written nor dropped: the writer keeps it
+// for the client thread's pass.
+TEST_F(FcWriterTest, MapsWaitForTheClientThread) {
+  const Bytes map = {'f', 'f', 'v', 'k', 3, 1, 2, 3};
+  const Bytes plain = Generated(7, 500);
+  struct Case {
+    const char* what;
+    const Bytes* data;
+    bool clientThread;
+    EFcStoreResult result;
+  } cases[] = {
+      {"map away from the client thread", &map, false, FC_STORE_NEEDS_CLIENT},
+      {"plain file away from the client thread", &plain, false, FC_STORE_WRITTEN},
+      {"map on the client thread is expanded (and refused)", &map, true, FC_STORE_CORRUPT},
+  };
+  m_archive = OpenClientArchive();
+  ASSERT_NE(m_archive, nullptr);
+  u32 fileId = 0x7000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++fileId;
+    const u32 crc = Crc32FileVersion(c.data->data(), c.data->size(), fileId);
+    const Bytes payload = Compress(*c.data);
+    EXPECT_EQ(FcArchiveStore(m_archive, fileId, fileId, 0, crc, u32(c.data->size()),
+                             payload.data(), u32(payload.size()), c.clientThread),
+              c.result);
+    EXPECT_EQ(FcArchiveIsPresent(m_archive, fileId, fileId), c.result == FC_STORE_WRITTEN);
+  }
+
+  {
+    CFcArchiveWriter writer(m_archive);
+    u32 deltaBase = 0;
+    bool pending = false;
+    ++fileId;
+    ASSERT_FALSE(writer.Query(2, fileId, fileId, &deltaBase, &pending));
+    writer.OnFileReceived(fileId, 0, Crc32FileVersion(map.data(), map.size(), fileId),
+                          u32(map.size()), Compress(map));
+    EXPECT_FALSE(writer.RunOne(false));
+    EXPECT_EQ(writer.RecordCount(), 1u) << "kept for the client thread";
+    EXPECT_FALSE(FcArchiveIsPresent(m_archive, fileId, fileId));
+  }
+  HandleClose(m_archive);
+  m_archive = nullptr;
+  IoDestroy(IO_EXIT_TIMEOUT_MS);
 }
 
 TEST_F(FcWriterTest, BadCrcIsFetchedWholeAndNeverStored) {

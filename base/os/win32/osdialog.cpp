@@ -417,6 +417,14 @@ void OsWindowShow(HWin window) {
     WinShow(window, WIN_SHOW_NORMAL);
 }
 
+int OsWindowGetCodePageKind() {
+  return CodePageKind();
+}
+
+int OsWindowGetLanguage() {
+  return Language();
+}
+
 void OsWindowSetLocaleForTest(int codePageKind, int language) {
   s_testCodePageKind = codePageKind;
   s_testLanguage = language;

@@ -72,6 +72,10 @@ void OsWindowCenter(HWin window);
 void OsWindowMinimize(HWin window);
 void OsWindowShow(HWin window);
 
+// The system's code-page kind (OsGetCodePageKind) and language
+// (OsGetDefaultLanguage) that the dialog windows draw for.
+int OsWindowGetCodePageKind();
+int OsWindowGetLanguage();
 // Tests: the system's code-page kind and language as the text functions see
 // them; -1 for either restores the system's own.
 void OsWindowSetLocaleForTest(int codePageKind, int language);
