@@ -89,7 +89,7 @@ struct Client {
   CRecordingWriter* writer = nullptr;
 };
 Client s_client;
-std::u16string s_fileHostForTest;
+std::u16string s_fileHost;
 std::u16string s_installFolderForTest;
 bool s_startupReference = false;
 
@@ -440,7 +440,7 @@ void StartClient(bool fqdn) {
   HArchive archive = DownloadArchiveGetHandle();
   ASSERTMSG(archive, "s_archive");
   s_client.writer = new CRecordingWriter(archive);
-  s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHostForTest);
+  s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHost);
   s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetMs());
   s_client.transport->Attach(s_client.table);
   FileCliInitialize(s_client.table, s_client.writer);
@@ -666,8 +666,8 @@ bool DownloadSelfUpdate(u32 programFileId, u32 selfUpdateArg) {
                             selfUpdateArg != 0);
 }
 
-void DownloadSetFileHostForTest(const std::u16string& host) {
-  s_fileHostForTest = host;
+void DownloadSetFileHost(const std::u16string& host) {
+  s_fileHost = host;
 }
 
 void DownloadSetInstallFolderForTest(const std::u16string& folder) {
