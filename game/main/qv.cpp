@@ -82,8 +82,10 @@ void ApplyServerSettings() {
   constexpr unsigned HOST_CHARS = 256;
   if (const char* host = std::getenv("QV_FILE_SERVER"); host && *host) {
     char16_t wide[HOST_CHARS];
-    if (std::strlen(host) >= HOST_CHARS || std::strpbrk(host, " \t/\\"))
-      RefuseSetting("QV_FILE_SERVER", host, "a host name or IPv4 address");
+    // The server table connects to its own ports (6112, else 80) whatever
+    // a lookup answers: a port here would be ignored, so it is refused.
+    if (std::strlen(host) >= HOST_CHARS || std::strpbrk(host, " \t/\\:"))
+      RefuseSetting("QV_FILE_SERVER", host, "a host name or IPv4 address without a port");
     else if (StrFromUtf8(wide, host, HOST_CHARS))
       DownloadSetFileHost(wide);
   }

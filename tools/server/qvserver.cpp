@@ -1100,7 +1100,7 @@ bool SrvEnsureDemoAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* ou
                           std::string* error) {
   if (settings.demoEmail.empty() || db->HasAccounts())
     return true;
-  // 16 letters and digits (about 94 bits), none that read alike.
+  // 16 of 56 letters and digits (about 93 bits), none that read alike.
   static constexpr char ALPHABET[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
   char16_t password[17] = {};
   for (std::size_t i = 0; i < 16; ++i)
