@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds the client and starts it.
+# Installs what the build needs, builds the client, the servers and the
+# content, then starts the local servers and the client against them (see
+# scripts/road.sh); the servers stop when the client exits.
 # Extra arguments go to the client.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 qv_install_packages
 qv_build
-exec "$QV_BUILD/game/main/Qv" "$@"
+exec "$QV_ROOT/scripts/road.sh" "$QV_BUILD" "$QV_BUILD/content/Qv.dat" "$@"

@@ -106,7 +106,7 @@ struct Client {
   CRecordingWriter* writer = nullptr;
 };
 Client s_client;
-std::u16string s_fileHostForTest;
+std::u16string s_fileHost;
 std::u16string s_installFolderForTest;
 bool s_startupReference = false;
 
@@ -457,7 +457,7 @@ void StartClient(bool fqdn) {
   HArchive archive = DownloadArchiveGetHandle();
   ASSERTMSG(archive, "s_archive");
   s_client.writer = new CRecordingWriter(archive);
-  s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHostForTest);
+  s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHost);
   s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetMs());
   s_client.transport->Attach(s_client.table);
   FileCliInitialize(s_client.table, s_client.writer);
@@ -701,8 +701,8 @@ void DownloadWatchFile(u32 fileId, DownloadReceivedProc proc) {
     s_watches.erase(fileId);
 }
 
-void DownloadSetFileHostForTest(const std::u16string& host) {
-  s_fileHostForTest = host;
+void DownloadSetFileHost(const std::u16string& host) {
+  s_fileHost = host;
 }
 
 void DownloadSetInstallFolderForTest(const std::u16string& folder) {

@@ -52,10 +52,12 @@ bool DownloadGetReceivedVersion(u32 fileId, u32* bytes, u32* crc);
 using DownloadReceivedProc = void (*)(u32 bytes, u32 crc);
 void DownloadWatchFile(u32 fileId, DownloadReceivedProc proc);
 
-// Tests: a fixed file-server host ("name" or "name:port") standing for
-// every host name (empty: the real lookups); the install folder the flow
-// starts from (empty: the install layer's default); the step the flow
-// ended in.
-void DownloadSetFileHostForTest(const std::u16string& host);
+// A fixed file-server host standing for every file server's host name
+// (empty: the names under the game's base domain are looked up); private
+// servers and tests. Set before DownloadRunSplash.
+void DownloadSetFileHost(const std::u16string& host);
+
+// Tests: the install folder the flow starts from (empty: the install
+// layer's default); the step the flow ended in.
 void DownloadSetInstallFolderForTest(const std::u16string& folder);
 u32 DownloadGetStepForTest();

@@ -158,7 +158,7 @@ class SplashFlow : public FileClient {
     ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
     OsWindowSetLocaleForTest(1, 0);
     DownloadArchiveSetFolderForTest(Wide(m_dir).c_str());
-    DownloadSetFileHostForTest(u"127.0.0.1");
+    DownloadSetFileHost(u"127.0.0.1");
     DownloadSetInstallFolderForTest(Wide(m_dir).c_str());
     OsPatchSetProgramFile(Wide(Path("Qv")).c_str());
     s_launches.clear();
@@ -172,7 +172,7 @@ class SplashFlow : public FileClient {
     SysSetSpawnHook(nullptr);
     OsPatchForgetLock();
     OsPatchSetProgramFile(nullptr);
-    DownloadSetFileHostForTest(u"");
+    DownloadSetFileHost(u"");
     DownloadSetInstallFolderForTest(u"");
     DownloadArchiveSetFolderForTest(nullptr);
     OsWindowSetLocaleForTest(-1, -1);

@@ -5,6 +5,8 @@
 // the main thread's wait for shutdown then returns and the program ends.
 // The sequence grows with the subsystems behind it.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/io.h"
@@ -14,12 +16,14 @@
 #include "base/rtl/log.h"
 #include "base/rtl/path.h"
 #include "base/rtl/propctx.h"
+#include "base/rtl/str.h"
 #include "engine/event/event.h"
 #include "game/client/clientstart.h"
 #include "game/download/dlsplash.h"
 #include "game/download/download.h"
 #include "game/param/param.h"
 #include "net/cli/netcli.h"
+#include "net/cli/netportmap.h"
 #include "net/diag/diagwin.h"
 #include "platform/window/window.h"
 
@@ -75,6 +79,34 @@ void RunNetworkDiagnostics(const char16_t* userData) {
   std::printf("Network diagnostics written to %s\n", PathToSystemText(logPath).c_str());
 }
 
+// Reports a server setting that is refused, in the log and on the terminal.
+void RefuseSetting(const char* name, const char* value, const char* expected) {
+  LogPrintfAnsi(1, "%s \"%s\" refused: expected %s", name, value, expected);
+  std::fprintf(stderr, "Qv: %s \"%s\" refused: expected %s\n", name, value, expected);
+}
+
+// Private servers, such as the local ones the run script starts, from the
+// environment: QV_FILE_SERVER names the one host that stands for every file
+// server (instead of the names under the game's base domain), QV_PORT_MAP
+// maps the client's fixed ports to the ones the servers listen on
+// ("6112=16112, 80=16080"). The login server's address is the command
+// line's authsrv option. A value that does not read is refused and the
+// default kept.
+void ApplyServerSettings() {
+  constexpr unsigned HOST_CHARS = 256;
+  if (const char* host = std::getenv("QV_FILE_SERVER"); host && *host) {
+    char16_t wide[HOST_CHARS];
+    // The server table connects to its own ports (6112, else 80) whatever
+    // a lookup answers: a port here would be ignored, so it is refused.
+    if (std::strlen(host) >= HOST_CHARS || std::strpbrk(host, " \t/\\:"))
+      RefuseSetting("QV_FILE_SERVER", host, "a host name or IPv4 address without a port");
+    else if (StrFromUtf8(wide, host, HOST_CHARS))
+      DownloadSetFileHost(wide);
+  }
+  if (const char* map = std::getenv("QV_PORT_MAP"); map && *map && !NetCliApplyPortMap(map))
+    RefuseSetting("QV_PORT_MAP", map, "ports like 6112=16112, 80=16080");
+}
+
 // Downloading before the game: the install check (a copy started away from
 // the installed one asks what to do), then another copy or a pending
 // self-update ends this one; otherwise the update flow brings the data
@@ -89,6 +121,7 @@ bool RunDownloadStartup() {
   DownloadEnable(true);
   if (!DownloadStartup())
     return false;
+  ApplyServerSettings();
   // The login library's version is recorded as soon as a copy arrives, so
   // a start after an interrupted run still knows it.
   DownloadWatchFile(LOGIN_LIBRARY_FILE, NetCliSetLoginLibraryVersion);

@@ -23,6 +23,7 @@ const char USAGE[] =
     "  create ARCHIVE          make a new, empty archive (the file must not exist)\n"
     "  put ARCHIVE ID FILE     store FILE as file ID (stream 0), compressed\n"
     "  get ARCHIVE ID FILE     write file ID (stream 0) to FILE\n"
+    "  link ARCHIVE BASE ID    make BASE another id of file ID (its current version)\n"
     "  list ARCHIVE            list every stream: ids, stream, stored bytes, offset\n"
     "  verify ARCHIVE          check every stream; changes nothing\n"
     "  repair ARCHIVE          drop damaged streams and rewrite the file table\n"
@@ -77,6 +78,7 @@ class CTool {
         {"get", 3, &CTool::Get},           {"list", 1, &CTool::List},
         {"verify", 1, &CTool::Verify},     {"repair", 1, &CTool::Repair},
         {"compress", 2, &CTool::Compress}, {"decompress", 2, &CTool::Decompress},
+        {"link", 3, &CTool::Link},
     };
     for (const Command& c : commands) {
       if (command != c.name)
@@ -347,6 +349,27 @@ class CTool {
     if (!WriteFile(arg[2], data.Ptr(), data.Count(), arg[0]))
       return QVARC_FAILED;
     std::fprintf(m_out, "wrote file %u to %s (%u bytes)\n", id, arg[2], data.Count());
+    return QVARC_OK;
+  }
+
+  int Link(char** arg) {
+    u32 base = 0, id = 0;
+    if (!ParseId(arg[1], &base))
+      return Usage(("bad file id \"" + std::string(arg[1]) + "\"").c_str());
+    if (!ParseId(arg[2], &id))
+      return Usage(("bad file id \"" + std::string(arg[2]) + "\"").c_str());
+    CArchiveFileDevice file;
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    if (!OpenArchive(arg[0], true, &file, &sync, &status))
+      return QVARC_FAILED;
+    if (!ArchiveLink(sync.Archive(), base, id)) {
+      sync.Close();
+      return Fail(std::string(arg[0]) + ": no file " + std::to_string(id));
+    }
+    if (!CloseArchive(arg[0], &sync))
+      return QVARC_FAILED;
+    std::fprintf(m_out, "linked %u to file %u\n", base, id);
     return QVARC_OK;
   }
 

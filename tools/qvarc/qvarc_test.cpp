@@ -109,6 +109,8 @@ TEST_F(Qvarc, BadArgumentsAreUsageErrors) {
       {"octal digits are no octal", {"get", a, "09z", a}, "bad file id \"09z\""},
       {"blank before the id", {"get", a, " 5", a}, "bad file id \" 5\""},
       {"plus sign", {"get", a, "+5", a}, "bad file id \"+5\""},
+      {"link base id 0", {"link", a, "0", "5"}, "bad file id \"0\""},
+      {"link to id 0", {"link", a, "5", "0"}, "bad file id \"0\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +153,31 @@ TEST_F(Qvarc, StoresListsAndReadsFiles) {
   EXPECT_EQ(Run({"verify", archive}), QVARC_OK) << m_out;
   EXPECT_EQ(Run({"get", archive, "8", Path("out")}), QVARC_FAILED);
   EXPECT_NE(m_err.find("no file 8"), std::string::npos) << m_err;
+}
+
+// A base id linked to a file reads that file; linking it again moves it to
+// the newer version, and a link to a missing file changes nothing.
+TEST_F(Qvarc, LinksABaseIdToAVersion) {
+  const std::string archive = Path("Qv.dat");
+  ASSERT_EQ(Run({"create", archive}), QVARC_OK) << m_err;
+  Save(Path("old"), Text(100));
+  Save(Path("new"), Noise(200, 3));
+  ASSERT_EQ(Run({"put", archive, "90001", Path("old")}), QVARC_OK) << m_err;
+  ASSERT_EQ(Run({"put", archive, "90002", Path("new")}), QVARC_OK) << m_err;
+
+  ASSERT_EQ(Run({"link", archive, "8193", "90001"}), QVARC_OK) << m_err;
+  ASSERT_EQ(Run({"get", archive, "8193", Path("out")}), QVARC_OK) << m_err;
+  EXPECT_EQ(Load(Path("out")), Text(100));
+  ASSERT_EQ(Run({"link", archive, "8193", "90002"}), QVARC_OK) << m_err;
+  ASSERT_EQ(Run({"get", archive, "8193", Path("out")}), QVARC_OK) << m_err;
+  EXPECT_EQ(Load(Path("out")), Noise(200, 3));
+  ASSERT_EQ(Run({"get", archive, "90001", Path("out")}), QVARC_OK) << m_err;
+  EXPECT_EQ(Load(Path("out")), Text(100)) << "the older version stays";
+
+  EXPECT_EQ(Run({"link", archive, "8194", "90003"}), QVARC_FAILED);
+  EXPECT_NE(m_err.find("no file 90003"), std::string::npos) << m_err;
+  EXPECT_EQ(Run({"get", archive, "8194", Path("out")}), QVARC_FAILED);
+  EXPECT_EQ(Run({"verify", archive}), QVARC_OK) << m_out;
 }
 
 TEST_F(Qvarc, NeverOverwritesWhatIsNotAnArchive) {

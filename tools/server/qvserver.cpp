@@ -25,6 +25,7 @@
 #include "base/rtl/bytes.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/netportmap.h"
+#include "net/filecli/fcapi.h"
 #include "net/gamelib/gmlogin.h"
 #include "net/msg/peer/msgpeer.h"
 #include "platform/login/portal_wire.h"
@@ -142,6 +143,7 @@ class CServer {
   void GameAddress(std::uint8_t address[24]) const;
 
   const SrvSettings& m_settings;
+  SrvFileSettings m_fileSettings;  // the settings' ids, else the archive's current ones
   CSrvDb m_db;
   std::uint8_t m_accountPublic[crypto_sign_PUBLICKEYBYTES] = {};
   std::uint8_t m_accountSecret[crypto_sign_SECRETKEYBYTES] = {};
@@ -216,7 +218,7 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   }
   const bool opened = m_db.Open(m_settings.dataDir + "/qvserver.db", key, error);
   sodium_memzero(key, sizeof(key));
-  if (!opened)
+  if (!opened || !SrvEnsureDemoAccount(&m_db, m_settings, out, error))
     return false;
   std::uint8_t seed[crypto_sign_SEEDBYTES];
   std::size_t seedBytes = 0;
@@ -235,6 +237,13 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   std::fflush(out);
   if (!m_settings.fileArchive.empty() && !m_files.Load(m_settings.fileArchive, error))
     return false;
+  // Without ids in the settings, the file service announces the versions
+  // the archive links the dependency table's and the program's base ids to.
+  m_fileSettings = m_settings.file;
+  if (!m_fileSettings.dependencyFileId)
+    m_fileSettings.dependencyFileId = m_files.LinkedFileId(FILECLI_BASE_ID_DEPENDENCIES);
+  if (!m_fileSettings.programFileId)
+    m_fileSettings.programFileId = m_files.LinkedFileId(FILECLI_BASE_ID_PROGRAM);
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   if (!m_hashes.Start(threads)) {
@@ -359,7 +368,7 @@ bool CServer::OnHello(SrvConn* c) {
     // client's delayed acknowledgement.
     const int on = 1;
     ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-    c->file = std::make_unique<CSrvFileConn>(&m_files, m_settings.file);
+    c->file = std::make_unique<CSrvFileConn>(&m_files, m_fileSettings);
     c->file->Start(&c->out);
     c->in = std::move(rest);
     Touch(c, false);
@@ -1043,6 +1052,8 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->maxPendingBytes = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "PwhashOpsLimit") {
       s->pwhashOps = number_value;
+    } else if (key == "DemoAccountEmail") {
+      s->demoEmail = value;
     } else if (key == "FileArchive") {
       s->fileArchive = value;
     } else if (isNumber && key == "FileProgramId") {
@@ -1083,6 +1094,32 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
     SrvLog("made a new %s in %s", k.name, path.c_str());
   }
   return true;
+}
+
+bool SrvEnsureDemoAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* out,
+                          std::string* error) {
+  if (settings.demoEmail.empty() || db->HasAccounts())
+    return true;
+  // 16 of 56 letters and digits (about 93 bits), none that read alike.
+  static constexpr char ALPHABET[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  char16_t password[17] = {};
+  for (std::size_t i = 0; i < 16; ++i)
+    password[i] = static_cast<char16_t>(ALPHABET[randombytes_uniform(sizeof(ALPHABET) - 1)]);
+  const bool added = db->AddAccount(SrvFromUtf8(settings.demoEmail), password, 0, 1,
+                                    settings.pwhashOps, settings.pwhashMem, error);
+  if (added) {
+    char text[17] = {};
+    for (std::size_t i = 0; i < 16; ++i)
+      text[i] = static_cast<char>(password[i]);
+    std::fprintf(out, "qvserver: demo account %s password %s\n", settings.demoEmail.c_str(),
+                 text);
+    std::fflush(out);
+    sodium_memzero(text, sizeof(text));
+  } else {
+    *error = "cannot make the demo account " + settings.demoEmail + ": " + *error;
+  }
+  sodium_memzero(password, sizeof(password));
+  return added;
 }
 
 int SrvRun(const SrvSettings& settings, std::FILE* out) {

@@ -29,6 +29,7 @@ struct SrvSettings {
   std::string serverKeyHex;                        // ServerKey: 64 hex digits
   std::string accountKeyHex;  // AccountKey: 64 hex digits, the seed of the account service's signing key
   std::string fileArchive;  // FileArchive: the content archive the file service serves
+  std::string demoEmail = "demo@vardenholm.example";  // DemoAccountEmail (empty: none)
   SrvFileSettings file;     // FileProgramId, FileDependencyId
 };
 
@@ -37,6 +38,17 @@ struct SrvSettings {
 // written back with owner-only access. False with a message on a malformed
 // file.
 bool SrvLoadSettings(const std::string& dataDir, SrvSettings* settings, std::string* error);
+
+class CSrvDb;
+
+// The demo account: when the store holds no account at all, one account
+// with the e-mail `settings.demoEmail` and a fresh random password is made,
+// and the password is printed to `out` this once ("qvserver: demo account
+// EMAIL password PASSWORD"). It is never logged and the store keeps only its
+// hashes; a later start finds an account and prints nothing. An empty e-mail
+// makes no account. False with a message when the account cannot be made.
+bool SrvEnsureDemoAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* out,
+                          std::string* error);
 
 // Runs the services until SIGINT or SIGTERM; prints the account service's
 // public key ("qvserver: account service key HEX", the login library's

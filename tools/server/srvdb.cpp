@@ -209,6 +209,11 @@ bool CSrvDb::FindAccount(const std::u16string& email, SrvAccount* account) {
   return IReadAccount(s, account);
 }
 
+bool CSrvDb::HasAccounts() {
+  CStmt s(m_db, "SELECT 1 FROM accounts LIMIT 1");
+  return s.Row();
+}
+
 bool CSrvDb::FindAccountById(std::int64_t id, SrvAccount* account) {
   CStmt s(m_db,
           "SELECT id, email, user_id, flags, email_status, account_data FROM accounts WHERE id=?");

@@ -60,6 +60,8 @@ class CSrvDb {
                   unsigned gameAccounts, unsigned long long opsLimit, std::size_t memLimit,
                   std::string* error);
   bool FindAccount(const std::u16string& email, SrvAccount* account);
+  // True when the store holds at least one account.
+  bool HasAccounts();
   bool FindAccountById(std::int64_t id, SrvAccount* account);
   // Checks the password against the slow hash. After a change of the login
   // digest the slow hash is stale (the change carries no password): the

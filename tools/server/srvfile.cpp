@@ -32,6 +32,8 @@ bool CSrvFileStore::Load(const std::string& path, std::string* error) {
       return false;
     }
     std::vector<std::uint8_t> bytes(data.Ptr(), data.Ptr() + data.Count());
+    if (r.lowestId != r.highestId)
+      m_links[r.lowestId] = r.highestId;
     m_files[r.lowestId] = bytes;
     m_files[r.highestId] = std::move(bytes);
   }
@@ -42,6 +44,11 @@ bool CSrvFileStore::Load(const std::string& path, std::string* error) {
 const std::vector<std::uint8_t>* CSrvFileStore::Find(std::uint32_t fileId) const {
   auto it = m_files.find(fileId);
   return it == m_files.end() ? nullptr : &it->second;
+}
+
+std::uint32_t CSrvFileStore::LinkedFileId(std::uint32_t baseId) const {
+  auto it = m_links.find(baseId);
+  return it == m_links.end() ? 0 : it->second;
 }
 
 const std::vector<std::uint8_t>& CSrvFileStore::Payload(std::uint32_t fileId,

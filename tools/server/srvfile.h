@@ -22,6 +22,9 @@ class CSrvFileStore {
   // cannot be read.
   bool Load(const std::string& path, std::string* error);
   const std::vector<std::uint8_t>* Find(std::uint32_t fileId) const;
+  // The file id the archive links a base id to (its current version), 0
+  // when the base id has no link of its own.
+  std::uint32_t LinkedFileId(std::uint32_t baseId) const;
   // The file compressed against `base` (plain when null); plain payloads are
   // made once and kept.
   const std::vector<std::uint8_t>& Payload(std::uint32_t fileId,
@@ -32,6 +35,7 @@ class CSrvFileStore {
 
  private:
   std::map<std::uint32_t, std::vector<std::uint8_t>> m_files;
+  std::map<std::uint32_t, std::uint32_t> m_links;  // base id -> file id
   mutable std::map<std::uint32_t, std::vector<std::uint8_t>> m_plain;
 };
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "base/rtl/bytes.h"
+#include "base/rtl/exe/archsync.h"
 #include "net/filecli/fcwire.h"
 
 namespace {
@@ -74,6 +79,45 @@ TEST(SrvFileConn, KeepAliveAndCancelAnswerTheirCycle) {
   EXPECT_EQ(out[0], 0xF3);
   EXPECT_EQ(out[1], FC_TYPE_CANCEL);
   EXPECT_EQ(ByteGet32(out.data() + 4), 0u) << "no file sent yet";
+}
+
+// The store finds every version by its file id and knows which version a
+// base id is linked to; a file stored under its own id only has no link.
+TEST(SrvFileStore, LoadsFilesAndTheirLinks) {
+  char dir[] = "/tmp/qvsrvfileXXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/content.dat";
+  {
+    CArchiveFileDevice device;
+    ASSERT_EQ(device.Open(path.c_str(), true, SYS_CREATE_NEW), 0);
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    ASSERT_TRUE(sync.Open(&device, true, nullptr, &status));
+    const std::uint8_t table[] = {0, 0, 0, 0}, program[] = {7, 7}, loose[] = {9};
+    sync.WriteData(0x9002, 0, table, sizeof(table), false);
+    sync.WriteData(381372, 0, program, sizeof(program), false);
+    sync.WriteData(8193, 0, loose, sizeof(loose), false);
+    sync.Pump();
+    ASSERT_TRUE(ArchiveLink(sync.Archive(), 4097, 0x9002));
+    ASSERT_TRUE(ArchiveLink(sync.Archive(), 4102, 381372));
+    sync.Close();
+  }
+  CSrvFileStore store;
+  std::string error;
+  ASSERT_TRUE(store.Load(path, &error)) << error;
+  EXPECT_EQ(store.LinkedFileId(4097), 0x9002u);
+  EXPECT_EQ(store.LinkedFileId(4102), 381372u);
+  EXPECT_EQ(store.LinkedFileId(8193), 0u);
+  EXPECT_EQ(store.LinkedFileId(4), 0u);
+  ASSERT_NE(store.Find(381372), nullptr);
+  EXPECT_EQ(*store.Find(381372), (Bytes{7, 7}));
+  ASSERT_NE(store.Find(8193), nullptr);
+  EXPECT_EQ(store.Find(5), nullptr);
+
+  // A file that is not an archive is refused with a message.
+  EXPECT_FALSE(store.Load(std::string(dir) + "/missing.dat", &error));
+  EXPECT_NE(error.find("missing.dat"), std::string::npos) << error;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

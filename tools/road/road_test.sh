@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The road test: scripts/road.sh without a desktop, twice, in a folder of
+# its own. The first run starts the servers on an empty store (the demo
+# account's password is shown once) and the client on an empty data
+# archive, which the update flow brings up to date; the archive must then
+# pass qvarc verify and hold every file of manifest 0 as served. The second
+# run finds the account (no password shown) and an archive that is current.
+#
+#   road_test.sh SOURCE_ROOT BUILD_DIR CONTENT_ARCHIVE QVARC MANIFEST_TXT WORK_DIR
+set -uo pipefail
+root="$1" build="$2" archive="$3" qvarc="$4" manifest="$5" work="$6"
+
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+mkdir -m 700 "$work/runtime"
+
+# One run of the road: no desktop (the client draws its dialogs headless),
+# every per-user folder inside the work folder, a time limit for the whole
+# process group. Prints the run's output; returns its status.
+road() {
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY QV_RUN_DIR="$work/run" XDG_RUNTIME_DIR="$work/runtime" \
+    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work" \
+    timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" > "$work/$1.out" 2>&1 ||
+    status=$?
+  sed "s/^/  $1: /" "$work/$1.out"
+  return "$status"
+}
+expect_line() {  # RUN PATTERN WHAT
+  grep -Eq "$2" "$work/$1.out" || fail "$1: $3"
+}
+
+road first || fail "first run ended with status $?"
+expect_line first '^road: demo account demo@vardenholm\.example password [A-Za-z0-9]{16}$' \
+  "the demo account's password is not shown"
+expect_line first '^Vardenholm client$' "the client did not get past the update"
+expect_line first '^road: servers stopped$' "the servers were not stopped"
+
+# The password is shown, never stored or logged.
+password="$(sed -n 's/^road: demo account .* password \([A-Za-z0-9]*\)$/\1/p' "$work/first.out")"
+if [ -n "$password" ] && grep -rqF "$password" "$work/run"; then
+  fail "the demo account's password is written in $(grep -rlF "$password" "$work/run")"
+fi
+
+client="$work/run/client/Qv.dat"
+"$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive"
+
+# Every file of manifest 0 (base ids) is the version the servers hold, with
+# the same bytes.
+list() {  # ARCHIVE -> "base highest" lines of stream 0
+  "$qvarc" list "$1" | awk 'NR > 1 && $3 == 0 { print $1, $2 }'
+}
+bases="$(sed -n 's/^manifest 0[[:space:]]*=//p' "$manifest")"
+[ -n "$bases" ] || fail "$manifest names no manifest 0"
+served_list="$(list "$archive")"
+client_list="$(list "$client")"
+for base in $bases; do
+  served_id="$(awk -v b="$base" '$1 == b { print $2 }' <<< "$served_list")"
+  client_id="$(awk -v b="$base" '$1 == b { print $2 }' <<< "$client_list")"
+  if [ -z "$served_id" ]; then
+    fail "the served archive has no file $base"
+  elif [ "$client_id" != "$served_id" ]; then
+    fail "file $base: the client holds version '${client_id}', the servers $served_id"
+  elif ! "$qvarc" get "$archive" "$base" "$work/served.$base" > /dev/null ||
+       ! "$qvarc" get "$client" "$base" "$work/client.$base" > /dev/null ||
+       ! cmp -s "$work/served.$base" "$work/client.$base"; then
+    fail "file $base: the client's bytes differ from the served ones"
+  fi
+done
+
+road second || fail "second run ended with status $?"
+if grep -q 'demo account' "$work/second.out"; then
+  fail "second run: the demo account was made or shown again"
+fi
+expect_line second '^Vardenholm client$' "the client did not get past the update"
+"$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive after the second run"
+
+if [ "$failures" -ne 0 ]; then
+  echo "road test: $failures checks failed"
+  exit 1
+fi
+echo "road: the update completed and the archive matches the served one"
