@@ -108,37 +108,18 @@ struct IPack4 {
     _mm_storel_epi64(static_cast<__m128i*>(p), _mm_xor_si128(packed, _mm_set1_epi16(-32768)));
   }
 
-  // Per lane and channel c: top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom
-  // likewise from c01 and c11, result (top * (256 - fv) + bottom * fv) >> 8,
-  // in 16-bit lanes (every sum stays below 65536). fu, fv: 0..255 per lane.
-  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
-    const I zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-    // Each lane's weight repeated over its four channels, for the low or
-    // high two lanes.
-    auto spread = [](I w, bool high) {
-      const I w16 = _mm_packs_epi32(w, w);
-      const I pairs = _mm_unpacklo_epi16(w16, w16);
-      return high ? _mm_unpackhi_epi32(pairs, pairs) : _mm_unpacklo_epi32(pairs, pairs);
-    };
-    I half[2];
-    for (int h = 0; h < 2; ++h) {
-      auto widen = [&](I t) { return h ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero); };
-      const I wu = spread(fu, h != 0), wv = spread(fv, h != 0);
-      const I iu = _mm_sub_epi16(full, wu), iv = _mm_sub_epi16(full, wv);
-      const I top = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(widen(t00), iu), _mm_mullo_epi16(widen(t10), wu)), 8);
-      const I bottom = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(widen(t01), iu), _mm_mullo_epi16(widen(t11), wu)), 8);
-      half[h] =
-          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bottom, wv)), 8);
-    }
-    return _mm_packus_epi16(half[0], half[1]);
-  }
+  // 16-bit lanes.
+  static I Add16(I a, I b) { return _mm_add_epi16(a, b); }
+  static I Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
+  static I Mul16(I a, I b) { return _mm_mullo_epi16(a, b); }
+  template <int n>
+  static I Srl16(I a) { return _mm_srli_epi16(a, n); }
+  template <int n>
+  static I Sll16(I a) { return _mm_slli_epi16(a, n); }
 };
 
 #ifdef __AVX2__
-// Eight lanes of AVX2. The 16-bit and byte operations work within each
-// 128-bit half, so Bilinear is IPack4's on both halves at once.
+// Eight lanes of AVX2.
 struct IPack8 {
   static constexpr int N = 8;
   using F = __m256;
@@ -203,31 +184,13 @@ struct IPack8 {
                      _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
   }
 
-  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
-    const I zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
-    auto spread = [](I w, bool high) {
-      const I w16 = _mm256_packs_epi32(w, w);
-      const I pairs = _mm256_unpacklo_epi16(w16, w16);
-      return high ? _mm256_unpackhi_epi32(pairs, pairs) : _mm256_unpacklo_epi32(pairs, pairs);
-    };
-    I half[2];
-    for (int h = 0; h < 2; ++h) {
-      auto widen = [&](I t) {
-        return h ? _mm256_unpackhi_epi8(t, zero) : _mm256_unpacklo_epi8(t, zero);
-      };
-      const I wu = spread(fu, h != 0), wv = spread(fv, h != 0);
-      const I iu = _mm256_sub_epi16(full, wu), iv = _mm256_sub_epi16(full, wv);
-      const I top = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(widen(t00), iu), _mm256_mullo_epi16(widen(t10), wu)),
-          8);
-      const I bottom = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(widen(t01), iu), _mm256_mullo_epi16(widen(t11), wu)),
-          8);
-      half[h] = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(top, iv), _mm256_mullo_epi16(bottom, wv)), 8);
-    }
-    return _mm256_packus_epi16(half[0], half[1]);
-  }
+  static I Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+  static I Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+  static I Mul16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+  template <int n>
+  static I Srl16(I a) { return _mm256_srli_epi16(a, n); }
+  template <int n>
+  static I Sll16(I a) { return _mm256_slli_epi16(a, n); }
 };
 #endif
 
@@ -274,6 +237,32 @@ struct IWide {
     return P::AddI(i, P::AsInt(P::Gt(P::ToFloat(i), f)));
   }
 
+  // IBilinear32 in each lane on 0xAARRGGBB texels: per channel c,
+  // top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom likewise from c01 and
+  // c11, result (top * (256 - fv) + bottom * fv) >> 8; fu, fv: 0..255 per
+  // lane. Each weighted sum is taken as c0 * 256 + (c1 - c0) * f, one
+  // multiply instead of two: modulo 65536 in 16-bit lanes it is still exact,
+  // the true sum lying in 0 .. 65280. Blue and red (the even bytes) and
+  // green and alpha (the odd ones) each fill the 16-bit halves of a lane,
+  // so no widening or packing is needed.
+  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
+    const I even = P::SetI(0x00FF00FF);
+    const I wu = P::OrI(fu, P::template Sll<16>(fu)), wv = P::OrI(fv, P::template Sll<16>(fv));
+    // c0 * 256 + (c1 - c0) * w, for c0 and c1 in 0..255.
+    auto weigh = [](I c0, I c1, I w) {
+      return P::Add16(P::template Sll16<8>(c0), P::Mul16(P::Sub16(c1, c0), w));
+    };
+    auto lerp = [&](I c0, I c1, I w) { return P::template Srl16<8>(weigh(c0, c1, w)); };
+    auto lo = [&](I t) { return P::AndI(t, even); };
+    auto hi = [](I t) { return P::template Srl16<8>(t); };
+    const I blueRed =
+        lerp(lerp(lo(t00), lo(t10), wu), lerp(lo(t01), lo(t11), wu), wv);
+    // The odd bytes' result stays in the high byte of its 16-bit half.
+    const I greenAlpha = P::AndI(
+        weigh(lerp(hi(t00), hi(t10), wu), lerp(hi(t01), hi(t11), wu), wv), P::SetI(std::int32_t(0xFF00FF00u)));
+    return P::OrI(blueRed, greenAlpha);
+  }
+
   // ISampler::IFilter's bilinear integer path on 32-bit levels that wrap
   // with power-of-two sides, each lane at its own level. Returns the texels
   // as 0xAARRGGBB.
@@ -297,7 +286,7 @@ struct IWide {
       const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
       const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
       const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
-      return P::Bilinear(P::OrI(P::Gather(base, P::AddI(row0, ax0)), force),
+      return Bilinear(P::OrI(P::Gather(base, P::AddI(row0, ax0)), force),
                          P::OrI(P::Gather(base, P::AddI(row0, ax1)), force),
                          P::OrI(P::Gather(base, P::AddI(row1, ax0)), force),
                          P::OrI(P::Gather(base, P::AddI(row1, ax1)), force), fu, fv);
@@ -329,7 +318,7 @@ struct IWide {
       std::memcpy(&p01[k], r1 + a0, 4);
       std::memcpy(&p11[k], r1 + a1, 4);
     }
-    return P::Bilinear(P::OrI(P::LoadI(p00), force), P::OrI(P::LoadI(p10), force),
+    return Bilinear(P::OrI(P::LoadI(p00), force), P::OrI(P::LoadI(p10), force),
                        P::OrI(P::LoadI(p01), force), P::OrI(P::LoadI(p11), force), fu, fv);
   }
 
