@@ -23,9 +23,9 @@
 
 namespace IRaster {
 
-// The span kernel for a draw's states, compiled for AVX2; call only when
+// The wide kernels for a draw's states, compiled for AVX2; call only when
 // the CPU has it.
-ISpanKernel SpanKernelAvx2(const IState& st);
+IKernels KernelsAvx2(const IState& st);
 
 }  // namespace IRaster
 
@@ -832,6 +832,97 @@ struct IWide {
     }
   }
 
+  // The colour of the lanes of `alive`, as IShade or IShadeProgram and
+  // the fog after them: `attr(i)` interpolates attribute i, `dx(i, a)` and
+  // `dy(i, a)` are the screen derivatives of attribute i whose value is a,
+  // z the interpolated depth. Returns the lanes alive after a program's
+  // kills, the colour in c and in *zOut the depth to test after shading
+  // (the program's when it writes one).
+  template <Shading kShade, class Attr, class DerivX, class DerivY>
+  [[gnu::always_inline]] static unsigned ShadeLanes(const IState& st, const Attr& attr,
+                                                    const DerivX& dx, const DerivY& dy, F z,
+                                                    unsigned alive, F* c, F* zOut) {
+    // A stage's texel, its (u, v) moved by `bump` (du, dv) when given.
+    auto sample = [&](const IStage& stage, const F* bump) {
+      const int o = stage.coordOffset;
+      if (!stage.cube && !stage.projected && !bump) {
+        const F u = attr(o), v = attr(o + 1);
+        return Sample(stage.view, stage.wideTexels, u, v, dx(o, u),
+                      dx(o + 1, v), dy(o, u),
+                      dy(o + 1, v), alive);
+      }
+      Quad c, cdx, cdy;
+      for (int i = 0; i < 3; ++i) {
+        if (i == 2 && stage.coordCount <= 2) {
+          c.v[2] = cdx.v[2] = cdy.v[2] = P::Zero();
+          break;
+        }
+        c.v[i] = attr(o + i);
+        cdx.v[i] = dx(o + i, c.v[i]);
+        cdy.v[i] = dy(o + i, c.v[i]);
+      }
+      if (stage.projected) {
+        // Divided by q where q is not 0, the derivatives with them.
+        const F q = attr(o + 3);
+        const F qdx = dx(o + 3, q), qdy = dy(o + 3, q);
+        const F ok = P::Neq(q, P::Zero());
+        const F iq = P::Div(P::Set(1.0f), q);
+        for (int i = 0; i < 3; ++i) {
+          const F p = P::Mul(c.v[i], iq);
+          cdx.v[i] = P::Select(ok, P::Mul(P::Sub(cdx.v[i], P::Mul(p, qdx)), iq), cdx.v[i]);
+          cdy.v[i] = P::Select(ok, P::Mul(P::Sub(cdy.v[i], P::Mul(p, qdy)), iq), cdy.v[i]);
+          c.v[i] = P::Select(ok, p, c.v[i]);
+        }
+      }
+      if (bump) {
+        c.v[0] = P::Add(c.v[0], bump[0]);
+        c.v[1] = P::Add(c.v[1], bump[1]);
+      }
+      if (!stage.cube) {
+        return Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
+                      cdy.v[1], alive);
+      }
+      return SampleCube(stage.view, c, cdx, cdy, alive);
+    };
+    *zOut = z;
+    if constexpr (kShade == kProgram) {
+      typename IWideProgram<P>::Input in;
+      for (int i = 0; i < 4; ++i) {
+        in.color[0].v[i] = attr(i);
+        in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
+      }
+      for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
+        const int o = st.setOffset[set];
+        for (int i = 0; i < 4; ++i) {
+          if (o < 0) {
+            in.texcoord[set].v[i] = in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
+            continue;
+          }
+          const F a = attr(o + i);
+          in.texcoord[set].v[i] = a;
+          in.ddx[set].v[i] = dx(o + i, a);
+          in.ddy[set].v[i] = dy(o + i, a);
+        }
+      }
+      in.depth = z;
+      alive = IWideProgram<P>::Run(st, in, alive, c, zOut);
+      if (!alive)
+        return 0;
+      for (int i = 0; i < 4; ++i)
+        c[i] = Clamp01(c[i]);
+    } else {
+      Shade<kShade>(st, attr, sample, c);
+    }
+    if (st.fog) {
+      const F k = Clamp01(attr(st.fogOffset));
+      for (int i = 0; i < 3; ++i) {
+        const F fog = P::Set(st.fogColor[i]);
+        c[i] = P::Add(fog, P::Mul(P::Sub(c[i], fog), k));
+      }
+    }
+    return alive;
+  }
+
   // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
   // this. kLate shades before the depth test (alpha test, or a program that
   // kills or writes depth), as IPixel and IPixelProgram do.
@@ -860,88 +951,13 @@ struct IWide {
         return P::Mul(P::Add(P::Set(r.aRow[i]), P::Mul(P::Set(r.aDx[i]), fx)), w);
       };
       // d(a / oow) = (da - a * doow) / oow
-      auto derivative = [&](const float* steps, F wStep, int i, F a) {
-        return P::Mul(P::Sub(P::Set(steps[2 + i]), P::Mul(a, wStep)), w);
-      };
-      // A stage's texel, its (u, v) moved by `bump` (du, dv) when given.
-      auto sample = [&](const IStage& stage, const F* bump) {
-        const int o = stage.coordOffset;
-        if (!stage.cube && !stage.projected && !bump) {
-          const F u = attr(o), v = attr(o + 1);
-          return Sample(stage.view, stage.wideTexels, u, v, derivative(r.pdx, wDx, o, u),
-                        derivative(r.pdx, wDx, o + 1, v), derivative(r.pdy, wDy, o, u),
-                        derivative(r.pdy, wDy, o + 1, v), alive);
-        }
-        Quad c, cdx, cdy;
-        for (int i = 0; i < 3; ++i) {
-          if (i == 2 && stage.coordCount <= 2) {
-            c.v[2] = cdx.v[2] = cdy.v[2] = P::Zero();
-            break;
-          }
-          c.v[i] = attr(o + i);
-          cdx.v[i] = derivative(r.pdx, wDx, o + i, c.v[i]);
-          cdy.v[i] = derivative(r.pdy, wDy, o + i, c.v[i]);
-        }
-        if (stage.projected) {
-          // Divided by q where q is not 0, the derivatives with them.
-          const F q = attr(o + 3);
-          const F qdx = derivative(r.pdx, wDx, o + 3, q), qdy = derivative(r.pdy, wDy, o + 3, q);
-          const F ok = P::Neq(q, P::Zero());
-          const F iq = P::Div(P::Set(1.0f), q);
-          for (int i = 0; i < 3; ++i) {
-            const F p = P::Mul(c.v[i], iq);
-            cdx.v[i] = P::Select(ok, P::Mul(P::Sub(cdx.v[i], P::Mul(p, qdx)), iq), cdx.v[i]);
-            cdy.v[i] = P::Select(ok, P::Mul(P::Sub(cdy.v[i], P::Mul(p, qdy)), iq), cdy.v[i]);
-            c.v[i] = P::Select(ok, p, c.v[i]);
-          }
-        }
-        if (bump) {
-          c.v[0] = P::Add(c.v[0], bump[0]);
-          c.v[1] = P::Add(c.v[1], bump[1]);
-        }
-        if (!stage.cube) {
-          return Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
-                        cdy.v[1], alive);
-        }
-        return SampleCube(stage.view, c, cdx, cdy, alive);
-      };
+      auto dx = [&](int i, F a) { return P::Mul(P::Sub(P::Set(r.pdx[2 + i]), P::Mul(a, wDx)), w); };
+      auto dy = [&](int i, F a) { return P::Mul(P::Sub(P::Set(r.pdy[2 + i]), P::Mul(a, wDy)), w); };
       F c[4];
-      F zOut = z;  // the depth tested after shading: the program's when it writes one
-      if constexpr (kShade == kProgram) {
-        typename IWideProgram<P>::Input in;
-        for (int i = 0; i < 4; ++i) {
-          in.color[0].v[i] = attr(i);
-          in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
-        }
-        for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
-          const int o = st.setOffset[set];
-          for (int i = 0; i < 4; ++i) {
-            if (o < 0) {
-              in.texcoord[set].v[i] = in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
-              continue;
-            }
-            const F a = attr(o + i);
-            in.texcoord[set].v[i] = a;
-            in.ddx[set].v[i] = derivative(r.pdx, wDx, o + i, a);
-            in.ddy[set].v[i] = derivative(r.pdy, wDy, o + i, a);
-          }
-        }
-        in.depth = z;
-        alive = IWideProgram<P>::Run(st, in, alive, c, &zOut);
-        if (!alive)
-          continue;
-        for (int i = 0; i < 4; ++i)
-          c[i] = Clamp01(c[i]);
-      } else {
-        Shade<kShade>(st, attr, sample, c);
-      }
-      if (st.fog) {
-        const F k = Clamp01(attr(st.fogOffset));
-        for (int i = 0; i < 3; ++i) {
-          const F fog = P::Set(st.fogColor[i]);
-          c[i] = P::Add(fog, P::Mul(P::Sub(c[i], fog), k));
-        }
-      }
+      F zOut;
+      alive = ShadeLanes<kShade>(st, attr, dx, dy, z, alive, c, &zOut);
+      if (!alive)
+        continue;
       if (kLate) {
         if (st.alphaTest)
           alive &= P::Mask(
@@ -971,15 +987,84 @@ struct IWide {
     }
   }
 
-  // The span kernel for the draw's states: the cache of pipelines is this
+  // The pixels of a line in the lanes, for draws whose `line` is this: the
+  // values IRasterLine interpolates, no screen derivatives; depth, stencil
+  // and the write lane by lane, as the pixels lie anywhere.
+  template <Shading kShade, bool kLate>
+  static void Line(const IState& st, const ILineLanes& l) {
+    const IScreenVertex& a = *l.a;
+    const IScreenVertex& b = *l.b;
+    const F za = P::Set(a.z), zStep = P::Set(b.z - a.z);
+    const F wa = P::Set(a.oow), wStep = P::Set(b.oow - a.oow);
+    for (int first = 0; first < l.n; first += N) {
+      const int n = l.n - first < N ? l.n - first : N;
+      const std::int32_t* xs = l.x + first;
+      const std::int32_t* ys = l.y + first;
+      alignas(32) float ts[N] = {};
+      std::memcpy(ts, l.t + first, sizeof(float) * std::size_t(n));
+      const F t = P::Load(ts);
+      const F z = P::Add(za, P::Mul(zStep, t));
+      unsigned alive = (1u << n) - 1;
+      alignas(32) float zs[N];
+      if (!kLate && st.depth) {
+        P::Store(zs, z);
+        for (int k = 0; k < n; ++k)
+          if (!IDepthStencil(st, xs[k], ys[k], zs[k]))
+            alive &= ~(1u << k);
+        if (!alive)
+          continue;
+      }
+      const F w = P::Div(P::Set(1.0f), P::Add(wa, P::Mul(wStep, t)));
+      auto attr = [&](int i) {
+        return P::Mul(P::Add(P::Set(a.attr[i]), P::Mul(P::Set(b.attr[i] - a.attr[i]), t)), w);
+      };
+      auto flat = [](int, F) { return P::Zero(); };
+      F c[4];
+      F zOut;
+      alive = ShadeLanes<kShade>(st, attr, flat, flat, z, alive, c, &zOut);
+      if (!alive)
+        continue;
+      if (kLate) {
+        if (st.alphaTest)
+          alive &= P::Mask(
+              P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+        if (alive && st.depth) {
+          P::Store(zs, zOut);
+          for (int k = 0; k < n; ++k)
+            if ((alive & (1u << k)) && !IDepthStencil(st, xs[k], ys[k], zs[k]))
+              alive &= ~(1u << k);
+        }
+        if (!alive)
+          continue;
+      }
+      if (st.writeMask == 0)
+        continue;
+      alignas(32) float colour[4][N];
+      for (int i = 0; i < 4; ++i)
+        P::Store(colour[i], c[i]);
+      for (int k = 0; k < n; ++k) {
+        if (!(alive & (1u << k)))
+          continue;
+        const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
+        IWritePixel(st, xs[k], ys[k], px);
+      }
+    }
+  }
+
+  template <Shading kShade, bool kLate>
+  static IKernels Kernels() {
+    return {Span<kShade, kLate>, Line<kShade, kLate>};
+  }
+
+  // The kernels for the draw's states: the cache of pipelines is this
   // table, keyed by the states that change the shape of the pixel loop.
   // (One plain stage never comes with the alpha test.)
-  static ISpanKernel For(const IState& st) {
+  static IKernels For(const IState& st) {
     if (st.ps)
-      return st.psLate ? Span<kProgram, true> : Span<kProgram, false>;
+      return st.psLate ? Kernels<kProgram, true>() : Kernels<kProgram, false>();
     if (st.oneStage)
-      return Span<kPlainStage, false>;
-    return st.alphaTest ? Span<kStages, true> : Span<kStages, false>;
+      return Kernels<kPlainStage, false>();
+    return st.alphaTest ? Kernels<kStages, true>() : Kernels<kStages, false>();
   }
 };
 
