@@ -765,6 +765,46 @@ struct IWide {
   // reads a stage's texture; the colour goes to c.
   template <Shading kShade, class Attr, class SampleFn>
   static void Shade(const IState& st, const Attr& attr, const SampleFn& sample, F* c) {
+    if constexpr (kShade == kPlainStage) {
+      const IStage& stage = st.stages[0];
+      const Quad texel = sample(stage, nullptr);
+      Quad diffuse;
+      for (int k = 0; k < 4; ++k)
+        diffuse.v[k] = attr(k);
+      // Channel k of a register, chosen by a switch rather than an index
+      // into an array, so that the values stay in vector registers.
+      auto reg = [&](std::uint32_t r, int k) {
+        switch (r) {
+          case IREG_TEXTURE:
+            return texel.v[k];
+          case IREG_TFACTOR:
+            return P::Set(st.tfactor[k]);
+          case IREG_SPECULAR:
+            return st.specularOffset >= 0 ? attr(st.specularOffset + k) : P::Zero();
+          default:
+            return diffuse.v[k];  // diffuse, and current, which starts as diffuse
+        }
+      };
+      for (int i = 0; i < 3; ++i) {
+        const F a1 = reg(stage.colorArg1, i), a2 = reg(stage.colorArg2, i);
+        c[i] = stage.colorOp == GPU_TOP_MODULATE
+                   ? P::Mul(a1, a2)
+                   : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1 : a2);
+      }
+      c[3] = diffuse.v[3];
+      if (stage.alphaOp != GPU_TOP_DISABLE) {
+        const F ax = reg(stage.alphaArg1, 3), ay = reg(stage.alphaArg2, 3);
+        c[3] = stage.alphaOp == GPU_TOP_MODULATE ? P::Mul(ax, ay)
+                                                 : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+      }
+      for (int i = 0; i < 4; ++i)
+        c[i] = Clamp01(c[i]);
+      if (st.specularAdd) {
+        for (int i = 0; i < 3; ++i)
+          c[i] = Clamp01(P::Add(c[i], reg(IREG_SPECULAR, i)));
+      }
+      return;
+    }
     Quad reg[IREG_COUNT];
     for (int k = 0; k < 4; ++k) {
       reg[IREG_DIFFUSE].v[k] = attr(k);
@@ -772,58 +812,40 @@ struct IWide {
       reg[IREG_SPECULAR].v[k] = st.specularOffset >= 0 ? attr(st.specularOffset + k) : P::Zero();
     }
     reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
-    if (kShade == kPlainStage) {
-      const IStage& stage = st.stages[0];
-      reg[IREG_TEXTURE] = sample(stage, nullptr);
-      const Quad& a1 = reg[stage.colorArg1];
-      const Quad& a2 = reg[stage.colorArg2];
-      for (int i = 0; i < 3; ++i) {
-        c[i] = stage.colorOp == GPU_TOP_MODULATE
-                   ? P::Mul(a1.v[i], a2.v[i])
-                   : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
+    Quad& current = reg[IREG_CURRENT];
+    Quad& texel = reg[IREG_TEXTURE];
+    F bump[2];  // (du, dv) of a bump-mapping stage for the next one
+    bool bumped = false;
+    for (int s = 0; s < st.stageCount; ++s) {
+      const IStage& stage = st.stages[s];
+      if (stage.sample && stage.hasTexture) {
+        texel = sample(stage, bumped ? bump : nullptr);
+      } else {
+        for (int i = 0; i < 4; ++i)
+          texel.v[i] = P::Set(1.0f);
       }
-      c[3] = reg[IREG_DIFFUSE].v[3];
-      if (stage.alphaOp != GPU_TOP_DISABLE) {
-        const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
-        c[3] = stage.alphaOp == GPU_TOP_MODULATE ? P::Mul(ax, ay)
-                                                 : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+      bumped = false;
+      if (stage.colorOp == GPU_TOP_BUMPENVMAP) {
+        // The texel's (du, dv) moves the next stage's coordinates; the
+        // colour passes through.
+        bump[0] = P::Add(P::Mul(P::Set(stage.bump[0]), texel.v[0]),
+                         P::Mul(P::Set(stage.bump[2]), texel.v[1]));
+        bump[1] = P::Add(P::Mul(P::Set(stage.bump[1]), texel.v[0]),
+                         P::Mul(P::Set(stage.bump[3]), texel.v[1]));
+        bumped = true;
+      } else {
+        const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
+        for (int i = 0; i < 3; ++i)
+          current.v[i] =
+              TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
       }
-    } else {
-      Quad& current = reg[IREG_CURRENT];
-      Quad& texel = reg[IREG_TEXTURE];
-      F bump[2];  // (du, dv) of a bump-mapping stage for the next one
-      bool bumped = false;
-      for (int s = 0; s < st.stageCount; ++s) {
-        const IStage& stage = st.stages[s];
-        if (stage.sample && stage.hasTexture) {
-          texel = sample(stage, bumped ? bump : nullptr);
-        } else {
-          for (int i = 0; i < 4; ++i)
-            texel.v[i] = P::Set(1.0f);
-        }
-        bumped = false;
-        if (stage.colorOp == GPU_TOP_BUMPENVMAP) {
-          // The texel's (du, dv) moves the next stage's coordinates; the
-          // colour passes through.
-          bump[0] = P::Add(P::Mul(P::Set(stage.bump[0]), texel.v[0]),
-                           P::Mul(P::Set(stage.bump[2]), texel.v[1]));
-          bump[1] = P::Add(P::Mul(P::Set(stage.bump[1]), texel.v[0]),
-                           P::Mul(P::Set(stage.bump[3]), texel.v[1]));
-          bumped = true;
-        } else {
-          const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
-          for (int i = 0; i < 3; ++i)
-            current.v[i] =
-                TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
-        }
-        if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
-          const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
-          current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
-        }
+      if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
+        const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
+        current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
       }
-      for (int i = 0; i < 4; ++i)
-        c[i] = current.v[i];
     }
+    for (int i = 0; i < 4; ++i)
+      c[i] = current.v[i];
     for (int i = 0; i < 4; ++i)
       c[i] = Clamp01(c[i]);
     if (st.specularAdd) {
