@@ -69,6 +69,7 @@ struct IPack4 {
   static F Load(const float* p) { return _mm_load_ps(p); }
   static void Store(float* p, F v) { _mm_store_ps(p, v); }
   static I SetI(std::int32_t v) { return _mm_set1_epi32(v); }
+  static std::int32_t First(I v) { return _mm_cvtsi128_si32(v); }  // lane 0
   static I Iota() { return _mm_setr_epi32(0, 1, 2, 3); }
   static I LaneBits() { return _mm_setr_epi32(1, 2, 4, 8); }
   static I AddI(I a, I b) { return _mm_add_epi32(a, b); }
@@ -153,6 +154,7 @@ struct IPack8 {
   static F Load(const float* p) { return _mm256_load_ps(p); }
   static void Store(float* p, F v) { _mm256_store_ps(p, v); }
   static I SetI(std::int32_t v) { return _mm256_set1_epi32(v); }
+  static std::int32_t First(I v) { return _mm_cvtsi128_si32(_mm256_castsi256_si128(v)); }
   static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
   static I LaneBits() { return _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128); }
   static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
@@ -266,15 +268,16 @@ struct IWide {
   // ISampler::IFilter's bilinear integer path on 32-bit levels that wrap
   // with power-of-two sides, each lane at its own level. Returns the texels
   // as 0xAARRGGBB.
-  static I BilinearWrap(const GpuSamplerView& view, const std::int32_t* level, F u, F v) {
-    bool same = true;
-    for (int k = 1; k < N; ++k)
-      same = same && level[k] == level[0];
+  [[gnu::always_inline]] static I BilinearWrap(const GpuSamplerView& view, I level, F u, F v) {
+    // Compared in the vector: a level read back from memory just after a
+    // vector store of it would wait for the store.
+    const std::int32_t level0 = P::First(level);
+    const bool same = P::Mask(P::AsFloat(P::EqI(level, P::SetI(level0)))) == (1u << N) - 1;
     const I force = P::SetI(view.format == GPU_FMT_X8R8G8B8 ? std::int32_t(0xFF000000u) : 0);
     if (same) {
       // One level for every lane: texel addresses as vectors. Rows are
       // exactly `width` texels long there, a power of two.
-      const GpuImage& im = *view.levels[0][level[0]];
+      const GpuImage& im = *view.levels[0][level0];
       const F su = P::Sub(P::Mul(u, P::Set(float(im.width))), P::Set(0.5f));
       const F sv = P::Sub(P::Mul(v, P::Set(float(im.height))), P::Set(0.5f));
       const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
@@ -291,10 +294,12 @@ struct IWide {
                          P::OrI(P::Gather(base, P::AddI(row1, ax0)), force),
                          P::OrI(P::Gather(base, P::AddI(row1, ax1)), force), fu, fv);
     }
+    alignas(32) std::int32_t levels[N];
+    P::StoreI(levels, level);
     alignas(32) float width[N], height[N];
     const GpuImage* image[N];
     for (int k = 0; k < N; ++k) {
-      image[k] = view.levels[0][level[k]];
+      image[k] = view.levels[0][levels[k]];
       width[k] = float(image[k]->width);
       height[k] = float(image[k]->height);
     }
@@ -463,12 +468,9 @@ struct IWide {
       const F magnified = P::NotGt(lam, P::Zero());  // !(lam > 0)
       const F first = P::Set(float(view.firstLevel));
       const F last = P::Set(float(view.lastLevel));
-      alignas(32) std::int32_t l0[N], l1[N];
+      I l0 = P::SetI(std::int32_t(view.firstLevel)), l1 = l0;
       F blend = P::Zero(), frac = P::Zero();
-      if (view.mipFilter == GPU_TEXF_NONE) {
-        for (int k = 0; k < N; ++k)
-          l0[k] = std::int32_t(view.firstLevel);
-      } else {
+      if (view.mipFilter != GPU_TEXF_NONE) {
         // min(max(lam, first), last), as std::min and std::max compare.
         const F clamped = P::Min(last, P::Max(first, lam));
         I level;
@@ -480,10 +482,9 @@ struct IWide {
           level = P::Trunc(clamped);
           frac = P::Sub(clamped, P::ToFloat(level));
           blend = P::AndNot(magnified, P::And(P::Gt(frac, P::Zero()), P::Lt(P::ToFloat(level), last)));
-          P::StoreI(l1, P::SubI(level, P::AsInt(blend)));  // the next level where blended
+          l1 = P::SubI(level, P::AsInt(blend));  // the next level where blended
         }
-        level = P::SelectI(P::AsInt(magnified), P::SetI(std::int32_t(view.firstLevel)), level);
-        P::StoreI(l0, level);
+        l0 = P::SelectI(P::AsInt(magnified), l0, level);
       }
       out = TexelFloats(BilinearWrap(view, l0, u, v));
       if (P::Mask(blend) & alive) {
