@@ -91,6 +91,18 @@ struct IPack4 {
       v[k] = base[i[k]];
     return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
   }
+  // base[index] and base[index + 1] in each lane, into `left` and `right`.
+  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+    alignas(16) std::int32_t i[4];
+    alignas(16) std::uint32_t l[4], r[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    for (int k = 0; k < 4; ++k) {
+      l[k] = base[i[k]];
+      r[k] = base[i[k] + 1];
+    }
+    *left = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
+    *right = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
+  }
   static I SelectI(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
   template <int n>
   static I Srl(I a) { return _mm_srli_epi32(a, n); }
@@ -169,6 +181,19 @@ struct IPack8 {
   static I Shr(I a, int count) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Gather(const std::uint32_t* base, I index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+  }
+  // Each pair is one 64-bit read: half as many elements as two gathers.
+  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+    const long long* q = reinterpret_cast<const long long*>(base);
+    // Lanes 0-3 and 4-7 as (left, right) pairs, then each half's lefts
+    // before its rights.
+    const I order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const I low = _mm256_permutevar8x32_epi32(
+        _mm256_i32gather_epi64(q, _mm256_castsi256_si128(index), 4), order);
+    const I high = _mm256_permutevar8x32_epi32(
+        _mm256_i32gather_epi64(q, _mm256_extracti128_si256(index, 1), 4), order);
+    *left = _mm256_permute2x128_si256(low, high, 0x20);
+    *right = _mm256_permute2x128_si256(low, high, 0x31);
   }
   static I SelectI(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
   template <int n>
@@ -289,10 +314,19 @@ struct IWide {
       const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
       const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
       const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
-      return Bilinear(P::OrI(P::Gather(base, P::AddI(row0, ax0)), force),
-                         P::OrI(P::Gather(base, P::AddI(row0, ax1)), force),
-                         P::OrI(P::Gather(base, P::AddI(row1, ax0)), force),
-                         P::OrI(P::Gather(base, P::AddI(row1, ax1)), force), fu, fv);
+      I t00, t10, t01, t11;
+      if (!P::Mask(P::AsFloat(P::EqI(ax0, wm)))) {
+        // No right texel wraps to column 0: each row's two are neighbours.
+        P::GatherPairs(base, P::AddI(row0, ax0), &t00, &t10);
+        P::GatherPairs(base, P::AddI(row1, ax0), &t01, &t11);
+      } else {
+        t00 = P::Gather(base, P::AddI(row0, ax0));
+        t10 = P::Gather(base, P::AddI(row0, ax1));
+        t01 = P::Gather(base, P::AddI(row1, ax0));
+        t11 = P::Gather(base, P::AddI(row1, ax1));
+      }
+      return Bilinear(P::OrI(t00, force), P::OrI(t10, force), P::OrI(t01, force),
+                      P::OrI(t11, force), fu, fv);
     }
     alignas(32) std::int32_t levels[N];
     P::StoreI(levels, level);
