@@ -428,7 +428,7 @@ struct IWide {
   // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all inside the
   // depth surface; returns the lanes that pass. Every lane of `mask` writes
   // what the outcome says, the others write back what they read.
-  static unsigned DepthVector(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
+  [[gnu::always_inline]] static unsigned DepthVector(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
                               unsigned mask) {
     const std::size_t bytes = st.depth24 ? 4 : 2;
     std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * bytes;
