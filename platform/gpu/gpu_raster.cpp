@@ -35,7 +35,6 @@ struct IClipVertex {
   float attr[kMaxAttrs];
 };
 
-
 // A triangle after setup: fixed-point edge functions, the pixel rectangle it
 // may cover and the planes of its interpolated values.
 struct ITriangle {

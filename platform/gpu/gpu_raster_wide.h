@@ -282,11 +282,10 @@ struct IWide {
     auto lerp = [&](I c0, I c1, I w) { return P::template Srl16<8>(weigh(c0, c1, w)); };
     auto lo = [&](I t) { return P::AndI(t, even); };
     auto hi = [](I t) { return P::template Srl16<8>(t); };
-    const I blueRed =
-        lerp(lerp(lo(t00), lo(t10), wu), lerp(lo(t01), lo(t11), wu), wv);
+    const I blueRed = lerp(lerp(lo(t00), lo(t10), wu), lerp(lo(t01), lo(t11), wu), wv);
     // The odd bytes' result stays in the high byte of its 16-bit half.
-    const I greenAlpha = P::AndI(
-        weigh(lerp(hi(t00), hi(t10), wu), lerp(hi(t01), hi(t11), wu), wv), P::SetI(std::int32_t(0xFF00FF00u)));
+    const I greenAlpha = P::AndI(weigh(lerp(hi(t00), hi(t10), wu), lerp(hi(t01), hi(t11), wu), wv),
+                                 P::SetI(std::int32_t(0xFF00FF00u)));
     return P::OrI(blueRed, greenAlpha);
   }
 
@@ -358,7 +357,7 @@ struct IWide {
       std::memcpy(&p11[k], r1 + a1, 4);
     }
     return Bilinear(P::OrI(P::LoadI(p00), force), P::OrI(P::LoadI(p10), force),
-                       P::OrI(P::LoadI(p01), force), P::OrI(P::LoadI(p11), force), fu, fv);
+                    P::OrI(P::LoadI(p01), force), P::OrI(P::LoadI(p11), force), fu, fv);
   }
 
   // 0xAARRGGBB texels as (r, g, b, a) floats, as ISampler::IArgbToFloat.
@@ -428,8 +427,8 @@ struct IWide {
   // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all inside the
   // depth surface; returns the lanes that pass. Every lane of `mask` writes
   // what the outcome says, the others write back what they read.
-  [[gnu::always_inline]] static unsigned DepthVector(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
-                              unsigned mask) {
+  [[gnu::always_inline]] static unsigned DepthVector(const IState& st, std::int64_t x,
+                                                     std::int32_t y, F z, int n, unsigned mask) {
     const std::size_t bytes = st.depth24 ? 4 : 2;
     std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * bytes;
     const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
@@ -822,9 +821,8 @@ struct IWide {
       };
       for (int i = 0; i < 3; ++i) {
         const F a1 = reg(stage.colorArg1, i), a2 = reg(stage.colorArg2, i);
-        c[i] = stage.colorOp == GPU_TOP_MODULATE
-                   ? P::Mul(a1, a2)
-                   : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1 : a2);
+        c[i] = stage.colorOp == GPU_TOP_MODULATE ? P::Mul(a1, a2)
+                                                 : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1 : a2);
       }
       c[3] = diffuse.v[3];
       if (stage.alphaOp != GPU_TOP_DISABLE) {
@@ -871,8 +869,7 @@ struct IWide {
       } else {
         const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
         for (int i = 0; i < 3; ++i)
-          current.v[i] =
-              TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
+          current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
       }
       if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
         const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
@@ -904,8 +901,7 @@ struct IWide {
       const int o = stage.coordOffset;
       if (!stage.cube && !stage.projected && !bump) {
         const F u = attr(o), v = attr(o + 1);
-        return Sample(stage.view, stage.wideTexels, u, v, dx(o, u),
-                      dx(o + 1, v), dy(o, u),
+        return Sample(stage.view, stage.wideTexels, u, v, dx(o, u), dx(o + 1, v), dy(o, u),
                       dy(o + 1, v), alive);
       }
       Quad c, cdx, cdy;
