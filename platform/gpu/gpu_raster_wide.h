@@ -11,7 +11,8 @@
 // of 32-bit levels that wrap with power-of-two sides are filtered all lanes
 // at once; every other texture is sampled lane by lane through GpuSampleFace
 // or GpuSampleCube. Pixel programs run through IWideProgram
-// (gpu_raster_program.h).
+// (gpu_raster_program.h). The pixels of a line, which lie on different
+// rows, share the shading code with one lane per pixel (Line).
 #pragma once
 
 #include <immintrin.h>
