@@ -267,7 +267,7 @@ struct IWide {
 
   // IBilinear32 in each lane on 0xAARRGGBB texels: per channel c,
   // top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom likewise from c01 and
-  // c11, result (top * (256 - fv) + bottom * fv) >> 8; fu, fv: 0..255 per
+  // c11, result (top * (256 - fv) + bottom * fv) >> 8; fu, fv: 0..256 per
   // lane. Each weighted sum is taken as c0 * 256 + (c1 - c0) * f, one
   // multiply instead of two: modulo 65536 in 16-bit lanes it is still exact,
   // the true sum lying in 0 .. 65280. Blue and red (the even bytes) and
