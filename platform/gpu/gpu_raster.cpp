@@ -35,13 +35,6 @@ struct IClipVertex {
   float attr[kMaxAttrs];
 };
 
-// A vertex after projection: screen x, y, depth, 1/w and attributes
-// multiplied by 1/w (the values that are linear in screen space).
-struct IScreenVertex {
-  float x, y, z, oow;
-  float attr[kMaxAttrs];
-};
-
 // A triangle after setup: fixed-point edge functions, the pixel rectangle it
 // may cover and the planes of its interpolated values.
 struct ITriangle {
@@ -825,9 +818,9 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     }
     for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
       aRow[i] = aDx[i] = 0.0f;
-    if (st.span) {
+    if (st.wide.span) {
       const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy, x1};
-      st.span(st, span, lo, hi);
+      st.wide.span(st, span, lo, hi);
       continue;
     }
     for (std::int64_t x = lo; x <= hi; ++x) {
@@ -900,6 +893,10 @@ void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& 
     m0 = std::int32_t(std::floor(std::max(lo, -limit))) + 1;
     m1 = std::int32_t(std::floor(std::min(hi, limit)));
   }
+  ILineLanes lanes;
+  lanes.a = &a;
+  lanes.b = &b;
+  lanes.n = 0;
   for (std::int32_t m = m0; m <= m1; ++m) {
     const float t = (float(m) - start) / length;
     const float minor = xMajor ? a.y + dy * t : a.x + dx * t;
@@ -907,6 +904,16 @@ void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& 
     const std::int32_t x = xMajor ? m : n, y = xMajor ? n : m;
     if (x < st.rectX0 || x >= st.rectX1 || y < st.rectY0 || y >= st.rectY1)
       continue;
+    if (st.wide.line) {
+      lanes.x[lanes.n] = x;
+      lanes.y[lanes.n] = y;
+      lanes.t[lanes.n] = t;
+      if (++lanes.n == kLineLanes) {
+        st.wide.line(st, lanes);
+        lanes.n = 0;
+      }
+      continue;
+    }
     f.z = a.z + (b.z - a.z) * t;
     const float oow = a.oow + (b.oow - a.oow) * t;
     const float w = 1.0f / oow;
@@ -914,6 +921,8 @@ void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& 
       f.attr[i] = (a.attr[i] + (b.attr[i] - a.attr[i]) * t) * w;
     IPixel(st, x, y, f);
   }
+  if (lanes.n)
+    st.wide.line(st, lanes);
 }
 
 // ---------------------------------------------------------------- clipping
@@ -1153,14 +1162,14 @@ bool IHasAvx2() {
   return avx2;
 }
 
-// The span kernel for a draw's states and a pixel width; null for one
+// The wide kernels for a draw's states and a pixel width; null for one
 // pixel at a time.
-IRaster::ISpanKernel ISpanKernelFor(const IRaster::IState& st, std::uint32_t width) {
+IRaster::IKernels IKernelsFor(const IRaster::IState& st, std::uint32_t width) {
   if (width == 8)
-    return IRaster::SpanKernelAvx2(st);
+    return IRaster::KernelsAvx2(st);
   if (width == 4)
     return IWide<IPack4>::For(st);
-  return nullptr;
+  return {nullptr, nullptr};
 }
 
 }  // namespace
@@ -1202,7 +1211,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   Impl& im = *m_impl;
   if (!IPrepare(device, batch, &im.st))
     return;
-  im.st.span = ISpanKernelFor(im.st, m_pixelWidth);
+  im.st.wide = IKernelsFor(im.st, m_pixelWidth);
   const IState& st = im.st;
   const std::uint32_t slots = m_threadCount;
   while (im.fragments.size() < slots)

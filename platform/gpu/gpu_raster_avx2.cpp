@@ -4,6 +4,6 @@
 // plain x86-64, so no AVX2 copy of a shared inline function can replace theirs.
 #include "platform/gpu/gpu_raster_program.h"
 
-IRaster::ISpanKernel IRaster::SpanKernelAvx2(const IState& st) {
+IRaster::IKernels IRaster::KernelsAvx2(const IState& st) {
   return IWide<IPack8>::For(st);
 }

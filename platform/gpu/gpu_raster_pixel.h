@@ -37,9 +37,35 @@ struct ISpanRow {
   std::int64_t ownedEnd;
 };
 
+// A vertex after projection: screen x, y, depth, 1/w and attributes
+// multiplied by 1/w (the values that are linear in screen space).
+struct IScreenVertex {
+  float x, y, z, oow;
+  float attr[kMaxAttrs];
+};
+
+// Pixels of one line, shaded several at a time: lane k is pixel
+// (x[k], y[k]), t[k] of the way from a to b. A line never covers a pixel
+// twice, so its pixels' order does not matter.
+constexpr int kLineLanes = 8;
+struct ILineLanes {
+  const IScreenVertex* a;
+  const IScreenVertex* b;
+  int n;  // lanes in use, 1 .. kLineLanes
+  std::int32_t x[kLineLanes], y[kLineLanes];
+  float t[kLineLanes];
+};
+
 struct IState;
 using ISpanKernel = void (*)(const IState& st, const ISpanRow& r, std::int64_t lo,
                              std::int64_t hi);
+using ILineKernel = void (*)(const IState& st, const ILineLanes& lanes);
+
+// The kernels of a draw's states; null: one pixel at a time.
+struct IKernels {
+  ISpanKernel span;
+  ILineKernel line;
+};
 
 struct IStage {
   std::uint32_t colorOp, colorArg1, colorArg2;
@@ -99,7 +125,7 @@ struct IState {
   std::uint32_t writeMask;
   bool needDerivatives;
   bool oneStage;     // the pixels can take IShadeOneStage
-  ISpanKernel span;  // spans of pixels several at a time; null: one at a time
+  IKernels wide;     // pixels several at a time
 
   // Pixel program (instead of the stages) when one is bound.
   const GpuPsProgram* ps;

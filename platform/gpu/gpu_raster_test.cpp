@@ -1539,7 +1539,7 @@ std::uint32_t GradientTexel(std::uint32_t level, std::uint32_t x, std::uint32_t 
 
 // The pixels shaded several at a time are the same, bit for bit, as the
 // pixels shaded one at a time, under every state the wide path takes or
-// hands back.
+// hands back: of triangles, of lines, and of wireframe edges.
 TEST(GpuRasterWide, SameAsOnePixelAtATime) {
   struct Case {
     const char* name;
@@ -2027,6 +2027,9 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
       const std::vector<TVertex> v = RandomTriangles(777, 400, 96, 64);
       f.Draw(GPU_PT_TRIANGLELIST, v);
       f.Draw(GPU_PT_TRIANGLELIST, v);
+      f.Draw(GPU_PT_LINESTRIP, v);
+      d->SetRenderState(GPU_RS_FILLMODE, GPU_FILL_WIREFRAME);
+      f.Draw(GPU_PT_TRIANGLELIST, std::vector<TVertex>(v.begin(), v.begin() + 60));
       f.End();
       hash[i] = f.capture.Hash();
       depth[i] = d->CurrentDepthStencil()->Image().bits;

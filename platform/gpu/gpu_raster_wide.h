@@ -11,7 +11,8 @@
 // of 32-bit levels that wrap with power-of-two sides are filtered all lanes
 // at once; every other texture is sampled lane by lane through GpuSampleFace
 // or GpuSampleCube. Pixel programs run through IWideProgram
-// (gpu_raster_program.h).
+// (gpu_raster_program.h). The pixels of a line, which lie on different
+// rows, share the shading code with one lane per pixel (Line).
 #pragma once
 
 #include <immintrin.h>
@@ -23,9 +24,9 @@
 
 namespace IRaster {
 
-// The span kernel for a draw's states, compiled for AVX2; call only when
+// The wide kernels for a draw's states, compiled for AVX2; call only when
 // the CPU has it.
-ISpanKernel SpanKernelAvx2(const IState& st);
+IKernels KernelsAvx2(const IState& st);
 
 }  // namespace IRaster
 
@@ -69,6 +70,7 @@ struct IPack4 {
   static F Load(const float* p) { return _mm_load_ps(p); }
   static void Store(float* p, F v) { _mm_store_ps(p, v); }
   static I SetI(std::int32_t v) { return _mm_set1_epi32(v); }
+  static std::int32_t First(I v) { return _mm_cvtsi128_si32(v); }  // lane 0
   static I Iota() { return _mm_setr_epi32(0, 1, 2, 3); }
   static I LaneBits() { return _mm_setr_epi32(1, 2, 4, 8); }
   static I AddI(I a, I b) { return _mm_add_epi32(a, b); }
@@ -90,6 +92,18 @@ struct IPack4 {
       v[k] = base[i[k]];
     return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
   }
+  // base[index] and base[index + 1] in each lane, into `left` and `right`.
+  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+    alignas(16) std::int32_t i[4];
+    alignas(16) std::uint32_t l[4], r[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    for (int k = 0; k < 4; ++k) {
+      l[k] = base[i[k]];
+      r[k] = base[i[k] + 1];
+    }
+    *left = _mm_load_si128(reinterpret_cast<const __m128i*>(l));
+    *right = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
+  }
   static I SelectI(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
   template <int n>
   static I Srl(I a) { return _mm_srli_epi32(a, n); }
@@ -108,37 +122,18 @@ struct IPack4 {
     _mm_storel_epi64(static_cast<__m128i*>(p), _mm_xor_si128(packed, _mm_set1_epi16(-32768)));
   }
 
-  // Per lane and channel c: top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom
-  // likewise from c01 and c11, result (top * (256 - fv) + bottom * fv) >> 8,
-  // in 16-bit lanes (every sum stays below 65536). fu, fv: 0..255 per lane.
-  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
-    const I zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-    // Each lane's weight repeated over its four channels, for the low or
-    // high two lanes.
-    auto spread = [](I w, bool high) {
-      const I w16 = _mm_packs_epi32(w, w);
-      const I pairs = _mm_unpacklo_epi16(w16, w16);
-      return high ? _mm_unpackhi_epi32(pairs, pairs) : _mm_unpacklo_epi32(pairs, pairs);
-    };
-    I half[2];
-    for (int h = 0; h < 2; ++h) {
-      auto widen = [&](I t) { return h ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero); };
-      const I wu = spread(fu, h != 0), wv = spread(fv, h != 0);
-      const I iu = _mm_sub_epi16(full, wu), iv = _mm_sub_epi16(full, wv);
-      const I top = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(widen(t00), iu), _mm_mullo_epi16(widen(t10), wu)), 8);
-      const I bottom = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(widen(t01), iu), _mm_mullo_epi16(widen(t11), wu)), 8);
-      half[h] =
-          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iv), _mm_mullo_epi16(bottom, wv)), 8);
-    }
-    return _mm_packus_epi16(half[0], half[1]);
-  }
+  // 16-bit lanes.
+  static I Add16(I a, I b) { return _mm_add_epi16(a, b); }
+  static I Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
+  static I Mul16(I a, I b) { return _mm_mullo_epi16(a, b); }
+  template <int n>
+  static I Srl16(I a) { return _mm_srli_epi16(a, n); }
+  template <int n>
+  static I Sll16(I a) { return _mm_slli_epi16(a, n); }
 };
 
 #ifdef __AVX2__
-// Eight lanes of AVX2. The 16-bit and byte operations work within each
-// 128-bit half, so Bilinear is IPack4's on both halves at once.
+// Eight lanes of AVX2.
 struct IPack8 {
   static constexpr int N = 8;
   using F = __m256;
@@ -172,6 +167,7 @@ struct IPack8 {
   static F Load(const float* p) { return _mm256_load_ps(p); }
   static void Store(float* p, F v) { _mm256_store_ps(p, v); }
   static I SetI(std::int32_t v) { return _mm256_set1_epi32(v); }
+  static std::int32_t First(I v) { return _mm_cvtsi128_si32(_mm256_castsi256_si128(v)); }
   static I Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
   static I LaneBits() { return _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128); }
   static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
@@ -186,6 +182,19 @@ struct IPack8 {
   static I Shr(I a, int count) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Gather(const std::uint32_t* base, I index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
+  }
+  // Each pair is one 64-bit read: half as many elements as two gathers.
+  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+    const long long* q = reinterpret_cast<const long long*>(base);
+    // Lanes 0-3 and 4-7 as (left, right) pairs, then each half's lefts
+    // before its rights.
+    const I order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const I low = _mm256_permutevar8x32_epi32(
+        _mm256_i32gather_epi64(q, _mm256_castsi256_si128(index), 4), order);
+    const I high = _mm256_permutevar8x32_epi32(
+        _mm256_i32gather_epi64(q, _mm256_extracti128_si256(index, 1), 4), order);
+    *left = _mm256_permute2x128_si256(low, high, 0x20);
+    *right = _mm256_permute2x128_si256(low, high, 0x31);
   }
   static I SelectI(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
   template <int n>
@@ -203,31 +212,13 @@ struct IPack8 {
                      _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
   }
 
-  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
-    const I zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
-    auto spread = [](I w, bool high) {
-      const I w16 = _mm256_packs_epi32(w, w);
-      const I pairs = _mm256_unpacklo_epi16(w16, w16);
-      return high ? _mm256_unpackhi_epi32(pairs, pairs) : _mm256_unpacklo_epi32(pairs, pairs);
-    };
-    I half[2];
-    for (int h = 0; h < 2; ++h) {
-      auto widen = [&](I t) {
-        return h ? _mm256_unpackhi_epi8(t, zero) : _mm256_unpacklo_epi8(t, zero);
-      };
-      const I wu = spread(fu, h != 0), wv = spread(fv, h != 0);
-      const I iu = _mm256_sub_epi16(full, wu), iv = _mm256_sub_epi16(full, wv);
-      const I top = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(widen(t00), iu), _mm256_mullo_epi16(widen(t10), wu)),
-          8);
-      const I bottom = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(widen(t01), iu), _mm256_mullo_epi16(widen(t11), wu)),
-          8);
-      half[h] = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_mullo_epi16(top, iv), _mm256_mullo_epi16(bottom, wv)), 8);
-    }
-    return _mm256_packus_epi16(half[0], half[1]);
-  }
+  static I Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+  static I Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+  static I Mul16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+  template <int n>
+  static I Srl16(I a) { return _mm256_srli_epi16(a, n); }
+  template <int n>
+  static I Sll16(I a) { return _mm256_slli_epi16(a, n); }
 };
 #endif
 
@@ -274,18 +265,44 @@ struct IWide {
     return P::AddI(i, P::AsInt(P::Gt(P::ToFloat(i), f)));
   }
 
+  // IBilinear32 in each lane on 0xAARRGGBB texels: per channel c,
+  // top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom likewise from c01 and
+  // c11, result (top * (256 - fv) + bottom * fv) >> 8; fu, fv: 0..256 per
+  // lane. Each weighted sum is taken as c0 * 256 + (c1 - c0) * f, one
+  // multiply instead of two: modulo 65536 in 16-bit lanes it is still exact,
+  // the true sum lying in 0 .. 65280. Blue and red (the even bytes) and
+  // green and alpha (the odd ones) each fill the 16-bit halves of a lane,
+  // so no widening or packing is needed.
+  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
+    const I even = P::SetI(0x00FF00FF);
+    const I wu = P::OrI(fu, P::template Sll<16>(fu)), wv = P::OrI(fv, P::template Sll<16>(fv));
+    // c0 * 256 + (c1 - c0) * w, for c0 and c1 in 0..255.
+    auto weigh = [](I c0, I c1, I w) {
+      return P::Add16(P::template Sll16<8>(c0), P::Mul16(P::Sub16(c1, c0), w));
+    };
+    auto lerp = [&](I c0, I c1, I w) { return P::template Srl16<8>(weigh(c0, c1, w)); };
+    auto lo = [&](I t) { return P::AndI(t, even); };
+    auto hi = [](I t) { return P::template Srl16<8>(t); };
+    const I blueRed = lerp(lerp(lo(t00), lo(t10), wu), lerp(lo(t01), lo(t11), wu), wv);
+    // The odd bytes' result stays in the high byte of its 16-bit half.
+    const I greenAlpha = P::AndI(weigh(lerp(hi(t00), hi(t10), wu), lerp(hi(t01), hi(t11), wu), wv),
+                                 P::SetI(std::int32_t(0xFF00FF00u)));
+    return P::OrI(blueRed, greenAlpha);
+  }
+
   // ISampler::IFilter's bilinear integer path on 32-bit levels that wrap
   // with power-of-two sides, each lane at its own level. Returns the texels
   // as 0xAARRGGBB.
-  static I BilinearWrap(const GpuSamplerView& view, const std::int32_t* level, F u, F v) {
-    bool same = true;
-    for (int k = 1; k < N; ++k)
-      same = same && level[k] == level[0];
+  [[gnu::always_inline]] static I BilinearWrap(const GpuSamplerView& view, I level, F u, F v) {
+    // Compared in the vector: a level read back from memory just after a
+    // vector store of it would wait for the store.
+    const std::int32_t level0 = P::First(level);
+    const bool same = P::Mask(P::AsFloat(P::EqI(level, P::SetI(level0)))) == (1u << N) - 1;
     const I force = P::SetI(view.format == GPU_FMT_X8R8G8B8 ? std::int32_t(0xFF000000u) : 0);
     if (same) {
       // One level for every lane: texel addresses as vectors. Rows are
       // exactly `width` texels long there, a power of two.
-      const GpuImage& im = *view.levels[0][level[0]];
+      const GpuImage& im = *view.levels[0][level0];
       const F su = P::Sub(P::Mul(u, P::Set(float(im.width))), P::Set(0.5f));
       const F sv = P::Sub(P::Mul(v, P::Set(float(im.height))), P::Set(0.5f));
       const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
@@ -297,15 +314,26 @@ struct IWide {
       const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
       const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
       const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
-      return P::Bilinear(P::OrI(P::Gather(base, P::AddI(row0, ax0)), force),
-                         P::OrI(P::Gather(base, P::AddI(row0, ax1)), force),
-                         P::OrI(P::Gather(base, P::AddI(row1, ax0)), force),
-                         P::OrI(P::Gather(base, P::AddI(row1, ax1)), force), fu, fv);
+      I t00, t10, t01, t11;
+      if (!P::Mask(P::AsFloat(P::EqI(ax0, wm)))) {
+        // No right texel wraps to column 0: each row's two are neighbours.
+        P::GatherPairs(base, P::AddI(row0, ax0), &t00, &t10);
+        P::GatherPairs(base, P::AddI(row1, ax0), &t01, &t11);
+      } else {
+        t00 = P::Gather(base, P::AddI(row0, ax0));
+        t10 = P::Gather(base, P::AddI(row0, ax1));
+        t01 = P::Gather(base, P::AddI(row1, ax0));
+        t11 = P::Gather(base, P::AddI(row1, ax1));
+      }
+      return Bilinear(P::OrI(t00, force), P::OrI(t10, force), P::OrI(t01, force),
+                      P::OrI(t11, force), fu, fv);
     }
+    alignas(32) std::int32_t levels[N];
+    P::StoreI(levels, level);
     alignas(32) float width[N], height[N];
     const GpuImage* image[N];
     for (int k = 0; k < N; ++k) {
-      image[k] = view.levels[0][level[k]];
+      image[k] = view.levels[0][levels[k]];
       width[k] = float(image[k]->width);
       height[k] = float(image[k]->height);
     }
@@ -329,8 +357,8 @@ struct IWide {
       std::memcpy(&p01[k], r1 + a0, 4);
       std::memcpy(&p11[k], r1 + a1, 4);
     }
-    return P::Bilinear(P::OrI(P::LoadI(p00), force), P::OrI(P::LoadI(p10), force),
-                       P::OrI(P::LoadI(p01), force), P::OrI(P::LoadI(p11), force), fu, fv);
+    return Bilinear(P::OrI(P::LoadI(p00), force), P::OrI(P::LoadI(p10), force),
+                    P::OrI(P::LoadI(p01), force), P::OrI(P::LoadI(p11), force), fu, fv);
   }
 
   // 0xAARRGGBB texels as (r, g, b, a) floats, as ISampler::IArgbToFloat.
@@ -400,8 +428,8 @@ struct IWide {
   // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all inside the
   // depth surface; returns the lanes that pass. Every lane of `mask` writes
   // what the outcome says, the others write back what they read.
-  static unsigned DepthVector(const IState& st, std::int64_t x, std::int32_t y, F z, int n,
-                              unsigned mask) {
+  [[gnu::always_inline]] static unsigned DepthVector(const IState& st, std::int64_t x,
+                                                     std::int32_t y, F z, int n, unsigned mask) {
     const std::size_t bytes = st.depth24 ? 4 : 2;
     std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * bytes;
     const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
@@ -474,12 +502,9 @@ struct IWide {
       const F magnified = P::NotGt(lam, P::Zero());  // !(lam > 0)
       const F first = P::Set(float(view.firstLevel));
       const F last = P::Set(float(view.lastLevel));
-      alignas(32) std::int32_t l0[N], l1[N];
+      I l0 = P::SetI(std::int32_t(view.firstLevel)), l1 = l0;
       F blend = P::Zero(), frac = P::Zero();
-      if (view.mipFilter == GPU_TEXF_NONE) {
-        for (int k = 0; k < N; ++k)
-          l0[k] = std::int32_t(view.firstLevel);
-      } else {
+      if (view.mipFilter != GPU_TEXF_NONE) {
         // min(max(lam, first), last), as std::min and std::max compare.
         const F clamped = P::Min(last, P::Max(first, lam));
         I level;
@@ -491,10 +516,9 @@ struct IWide {
           level = P::Trunc(clamped);
           frac = P::Sub(clamped, P::ToFloat(level));
           blend = P::AndNot(magnified, P::And(P::Gt(frac, P::Zero()), P::Lt(P::ToFloat(level), last)));
-          P::StoreI(l1, P::SubI(level, P::AsInt(blend)));  // the next level where blended
+          l1 = P::SubI(level, P::AsInt(blend));  // the next level where blended
         }
-        level = P::SelectI(P::AsInt(magnified), P::SetI(std::int32_t(view.firstLevel)), level);
-        P::StoreI(l0, level);
+        l0 = P::SelectI(P::AsInt(magnified), l0, level);
       }
       out = TexelFloats(BilinearWrap(view, l0, u, v));
       if (P::Mask(blend) & alive) {
@@ -776,6 +800,45 @@ struct IWide {
   // reads a stage's texture; the colour goes to c.
   template <Shading kShade, class Attr, class SampleFn>
   static void Shade(const IState& st, const Attr& attr, const SampleFn& sample, F* c) {
+    if constexpr (kShade == kPlainStage) {
+      const IStage& stage = st.stages[0];
+      const Quad texel = sample(stage, nullptr);
+      Quad diffuse;
+      for (int k = 0; k < 4; ++k)
+        diffuse.v[k] = attr(k);
+      // Channel k of a register, chosen by a switch rather than an index
+      // into an array, so that the values stay in vector registers.
+      auto reg = [&](std::uint32_t r, int k) {
+        switch (r) {
+          case IREG_TEXTURE:
+            return texel.v[k];
+          case IREG_TFACTOR:
+            return P::Set(st.tfactor[k]);
+          case IREG_SPECULAR:
+            return st.specularOffset >= 0 ? attr(st.specularOffset + k) : P::Zero();
+          default:
+            return diffuse.v[k];  // diffuse, and current, which starts as diffuse
+        }
+      };
+      for (int i = 0; i < 3; ++i) {
+        const F a1 = reg(stage.colorArg1, i), a2 = reg(stage.colorArg2, i);
+        c[i] = stage.colorOp == GPU_TOP_MODULATE ? P::Mul(a1, a2)
+                                                 : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1 : a2);
+      }
+      c[3] = diffuse.v[3];
+      if (stage.alphaOp != GPU_TOP_DISABLE) {
+        const F ax = reg(stage.alphaArg1, 3), ay = reg(stage.alphaArg2, 3);
+        c[3] = stage.alphaOp == GPU_TOP_MODULATE ? P::Mul(ax, ay)
+                                                 : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+      }
+      for (int i = 0; i < 4; ++i)
+        c[i] = Clamp01(c[i]);
+      if (st.specularAdd) {
+        for (int i = 0; i < 3; ++i)
+          c[i] = Clamp01(P::Add(c[i], reg(IREG_SPECULAR, i)));
+      }
+      return;
+    }
     Quad reg[IREG_COUNT];
     for (int k = 0; k < 4; ++k) {
       reg[IREG_DIFFUSE].v[k] = attr(k);
@@ -783,64 +846,135 @@ struct IWide {
       reg[IREG_SPECULAR].v[k] = st.specularOffset >= 0 ? attr(st.specularOffset + k) : P::Zero();
     }
     reg[IREG_CURRENT] = reg[IREG_DIFFUSE];
-    if (kShade == kPlainStage) {
-      const IStage& stage = st.stages[0];
-      reg[IREG_TEXTURE] = sample(stage, nullptr);
-      const Quad& a1 = reg[stage.colorArg1];
-      const Quad& a2 = reg[stage.colorArg2];
-      for (int i = 0; i < 3; ++i) {
-        c[i] = stage.colorOp == GPU_TOP_MODULATE
-                   ? P::Mul(a1.v[i], a2.v[i])
-                   : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1.v[i] : a2.v[i]);
+    Quad& current = reg[IREG_CURRENT];
+    Quad& texel = reg[IREG_TEXTURE];
+    F bump[2];  // (du, dv) of a bump-mapping stage for the next one
+    bool bumped = false;
+    for (int s = 0; s < st.stageCount; ++s) {
+      const IStage& stage = st.stages[s];
+      if (stage.sample && stage.hasTexture) {
+        texel = sample(stage, bumped ? bump : nullptr);
+      } else {
+        for (int i = 0; i < 4; ++i)
+          texel.v[i] = P::Set(1.0f);
       }
-      c[3] = reg[IREG_DIFFUSE].v[3];
-      if (stage.alphaOp != GPU_TOP_DISABLE) {
-        const F ax = reg[stage.alphaArg1].v[3], ay = reg[stage.alphaArg2].v[3];
-        c[3] = stage.alphaOp == GPU_TOP_MODULATE ? P::Mul(ax, ay)
-                                                 : (stage.alphaOp == GPU_TOP_SELECTARG1 ? ax : ay);
+      bumped = false;
+      if (stage.colorOp == GPU_TOP_BUMPENVMAP) {
+        // The texel's (du, dv) moves the next stage's coordinates; the
+        // colour passes through.
+        bump[0] = P::Add(P::Mul(P::Set(stage.bump[0]), texel.v[0]),
+                         P::Mul(P::Set(stage.bump[2]), texel.v[1]));
+        bump[1] = P::Add(P::Mul(P::Set(stage.bump[1]), texel.v[0]),
+                         P::Mul(P::Set(stage.bump[3]), texel.v[1]));
+        bumped = true;
+      } else {
+        const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
+        for (int i = 0; i < 3; ++i)
+          current.v[i] = TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
       }
-    } else {
-      Quad& current = reg[IREG_CURRENT];
-      Quad& texel = reg[IREG_TEXTURE];
-      F bump[2];  // (du, dv) of a bump-mapping stage for the next one
-      bool bumped = false;
-      for (int s = 0; s < st.stageCount; ++s) {
-        const IStage& stage = st.stages[s];
-        if (stage.sample && stage.hasTexture) {
-          texel = sample(stage, bumped ? bump : nullptr);
-        } else {
-          for (int i = 0; i < 4; ++i)
-            texel.v[i] = P::Set(1.0f);
-        }
-        bumped = false;
-        if (stage.colorOp == GPU_TOP_BUMPENVMAP) {
-          // The texel's (du, dv) moves the next stage's coordinates; the
-          // colour passes through.
-          bump[0] = P::Add(P::Mul(P::Set(stage.bump[0]), texel.v[0]),
-                           P::Mul(P::Set(stage.bump[2]), texel.v[1]));
-          bump[1] = P::Add(P::Mul(P::Set(stage.bump[1]), texel.v[0]),
-                           P::Mul(P::Set(stage.bump[3]), texel.v[1]));
-          bumped = true;
-        } else {
-          const Quad a1 = Arg(stage.colorArg1, reg), a2 = Arg(stage.colorArg2, reg);
-          for (int i = 0; i < 3; ++i)
-            current.v[i] =
-                TexOp(stage.colorOp, a1.v[i], a2.v[i], a1.v[3], texel.v[3], current.v[3]);
-        }
-        if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
-          const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
-          current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
-        }
+      if (stage.alphaOp != GPU_TOP_DISABLE && stage.alphaOp != GPU_TOP_BUMPENVMAP) {
+        const F x = Arg(stage.alphaArg1, reg).v[3], y = Arg(stage.alphaArg2, reg).v[3];
+        current.v[3] = TexOp(stage.alphaOp, x, y, x, texel.v[3], current.v[3]);
       }
-      for (int i = 0; i < 4; ++i)
-        c[i] = current.v[i];
     }
+    for (int i = 0; i < 4; ++i)
+      c[i] = current.v[i];
     for (int i = 0; i < 4; ++i)
       c[i] = Clamp01(c[i]);
     if (st.specularAdd) {
       for (int i = 0; i < 3; ++i)
         c[i] = Clamp01(P::Add(c[i], reg[IREG_SPECULAR].v[i]));
     }
+  }
+
+  // The colour of the lanes of `alive`, as IShade or IShadeProgram and
+  // the fog after them: `attr(i)` interpolates attribute i, `dx(i, a)` and
+  // `dy(i, a)` are the screen derivatives of attribute i whose value is a,
+  // z the interpolated depth. Returns the lanes alive after a program's
+  // kills, the colour in c and in *zOut the depth to test after shading
+  // (the program's when it writes one).
+  template <Shading kShade, class Attr, class DerivX, class DerivY>
+  [[gnu::always_inline]] static unsigned ShadeLanes(const IState& st, const Attr& attr,
+                                                    const DerivX& dx, const DerivY& dy, F z,
+                                                    unsigned alive, F* c, F* zOut) {
+    // A stage's texel, its (u, v) moved by `bump` (du, dv) when given.
+    auto sample = [&](const IStage& stage, const F* bump) {
+      const int o = stage.coordOffset;
+      if (!stage.cube && !stage.projected && !bump) {
+        const F u = attr(o), v = attr(o + 1);
+        return Sample(stage.view, stage.wideTexels, u, v, dx(o, u), dx(o + 1, v), dy(o, u),
+                      dy(o + 1, v), alive);
+      }
+      Quad c, cdx, cdy;
+      for (int i = 0; i < 3; ++i) {
+        if (i == 2 && stage.coordCount <= 2) {
+          c.v[2] = cdx.v[2] = cdy.v[2] = P::Zero();
+          break;
+        }
+        c.v[i] = attr(o + i);
+        cdx.v[i] = dx(o + i, c.v[i]);
+        cdy.v[i] = dy(o + i, c.v[i]);
+      }
+      if (stage.projected) {
+        // Divided by q where q is not 0, the derivatives with them.
+        const F q = attr(o + 3);
+        const F qdx = dx(o + 3, q), qdy = dy(o + 3, q);
+        const F ok = P::Neq(q, P::Zero());
+        const F iq = P::Div(P::Set(1.0f), q);
+        for (int i = 0; i < 3; ++i) {
+          const F p = P::Mul(c.v[i], iq);
+          cdx.v[i] = P::Select(ok, P::Mul(P::Sub(cdx.v[i], P::Mul(p, qdx)), iq), cdx.v[i]);
+          cdy.v[i] = P::Select(ok, P::Mul(P::Sub(cdy.v[i], P::Mul(p, qdy)), iq), cdy.v[i]);
+          c.v[i] = P::Select(ok, p, c.v[i]);
+        }
+      }
+      if (bump) {
+        c.v[0] = P::Add(c.v[0], bump[0]);
+        c.v[1] = P::Add(c.v[1], bump[1]);
+      }
+      if (!stage.cube) {
+        return Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
+                      cdy.v[1], alive);
+      }
+      return SampleCube(stage.view, c, cdx, cdy, alive);
+    };
+    *zOut = z;
+    if constexpr (kShade == kProgram) {
+      typename IWideProgram<P>::Input in;
+      for (int i = 0; i < 4; ++i) {
+        in.color[0].v[i] = attr(i);
+        in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
+      }
+      for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
+        const int o = st.setOffset[set];
+        for (int i = 0; i < 4; ++i) {
+          if (o < 0) {
+            in.texcoord[set].v[i] = in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
+            continue;
+          }
+          const F a = attr(o + i);
+          in.texcoord[set].v[i] = a;
+          in.ddx[set].v[i] = dx(o + i, a);
+          in.ddy[set].v[i] = dy(o + i, a);
+        }
+      }
+      in.depth = z;
+      alive = IWideProgram<P>::Run(st, in, alive, c, zOut);
+      if (!alive)
+        return 0;
+      for (int i = 0; i < 4; ++i)
+        c[i] = Clamp01(c[i]);
+    } else {
+      Shade<kShade>(st, attr, sample, c);
+    }
+    if (st.fog) {
+      const F k = Clamp01(attr(st.fogOffset));
+      for (int i = 0; i < 3; ++i) {
+        const F fog = P::Set(st.fogColor[i]);
+        c[i] = P::Add(fog, P::Mul(P::Sub(c[i], fog), k));
+      }
+    }
+    return alive;
   }
 
   // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
@@ -871,88 +1005,13 @@ struct IWide {
         return P::Mul(P::Add(P::Set(r.aRow[i]), P::Mul(P::Set(r.aDx[i]), fx)), w);
       };
       // d(a / oow) = (da - a * doow) / oow
-      auto derivative = [&](const float* steps, F wStep, int i, F a) {
-        return P::Mul(P::Sub(P::Set(steps[2 + i]), P::Mul(a, wStep)), w);
-      };
-      // A stage's texel, its (u, v) moved by `bump` (du, dv) when given.
-      auto sample = [&](const IStage& stage, const F* bump) {
-        const int o = stage.coordOffset;
-        if (!stage.cube && !stage.projected && !bump) {
-          const F u = attr(o), v = attr(o + 1);
-          return Sample(stage.view, stage.wideTexels, u, v, derivative(r.pdx, wDx, o, u),
-                        derivative(r.pdx, wDx, o + 1, v), derivative(r.pdy, wDy, o, u),
-                        derivative(r.pdy, wDy, o + 1, v), alive);
-        }
-        Quad c, cdx, cdy;
-        for (int i = 0; i < 3; ++i) {
-          if (i == 2 && stage.coordCount <= 2) {
-            c.v[2] = cdx.v[2] = cdy.v[2] = P::Zero();
-            break;
-          }
-          c.v[i] = attr(o + i);
-          cdx.v[i] = derivative(r.pdx, wDx, o + i, c.v[i]);
-          cdy.v[i] = derivative(r.pdy, wDy, o + i, c.v[i]);
-        }
-        if (stage.projected) {
-          // Divided by q where q is not 0, the derivatives with them.
-          const F q = attr(o + 3);
-          const F qdx = derivative(r.pdx, wDx, o + 3, q), qdy = derivative(r.pdy, wDy, o + 3, q);
-          const F ok = P::Neq(q, P::Zero());
-          const F iq = P::Div(P::Set(1.0f), q);
-          for (int i = 0; i < 3; ++i) {
-            const F p = P::Mul(c.v[i], iq);
-            cdx.v[i] = P::Select(ok, P::Mul(P::Sub(cdx.v[i], P::Mul(p, qdx)), iq), cdx.v[i]);
-            cdy.v[i] = P::Select(ok, P::Mul(P::Sub(cdy.v[i], P::Mul(p, qdy)), iq), cdy.v[i]);
-            c.v[i] = P::Select(ok, p, c.v[i]);
-          }
-        }
-        if (bump) {
-          c.v[0] = P::Add(c.v[0], bump[0]);
-          c.v[1] = P::Add(c.v[1], bump[1]);
-        }
-        if (!stage.cube) {
-          return Sample(stage.view, stage.wideTexels, c.v[0], c.v[1], cdx.v[0], cdx.v[1], cdy.v[0],
-                        cdy.v[1], alive);
-        }
-        return SampleCube(stage.view, c, cdx, cdy, alive);
-      };
+      auto dx = [&](int i, F a) { return P::Mul(P::Sub(P::Set(r.pdx[2 + i]), P::Mul(a, wDx)), w); };
+      auto dy = [&](int i, F a) { return P::Mul(P::Sub(P::Set(r.pdy[2 + i]), P::Mul(a, wDy)), w); };
       F c[4];
-      F zOut = z;  // the depth tested after shading: the program's when it writes one
-      if constexpr (kShade == kProgram) {
-        typename IWideProgram<P>::Input in;
-        for (int i = 0; i < 4; ++i) {
-          in.color[0].v[i] = attr(i);
-          in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
-        }
-        for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
-          const int o = st.setOffset[set];
-          for (int i = 0; i < 4; ++i) {
-            if (o < 0) {
-              in.texcoord[set].v[i] = in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
-              continue;
-            }
-            const F a = attr(o + i);
-            in.texcoord[set].v[i] = a;
-            in.ddx[set].v[i] = derivative(r.pdx, wDx, o + i, a);
-            in.ddy[set].v[i] = derivative(r.pdy, wDy, o + i, a);
-          }
-        }
-        in.depth = z;
-        alive = IWideProgram<P>::Run(st, in, alive, c, &zOut);
-        if (!alive)
-          continue;
-        for (int i = 0; i < 4; ++i)
-          c[i] = Clamp01(c[i]);
-      } else {
-        Shade<kShade>(st, attr, sample, c);
-      }
-      if (st.fog) {
-        const F k = Clamp01(attr(st.fogOffset));
-        for (int i = 0; i < 3; ++i) {
-          const F fog = P::Set(st.fogColor[i]);
-          c[i] = P::Add(fog, P::Mul(P::Sub(c[i], fog), k));
-        }
-      }
+      F zOut;
+      alive = ShadeLanes<kShade>(st, attr, dx, dy, z, alive, c, &zOut);
+      if (!alive)
+        continue;
       if (kLate) {
         if (st.alphaTest)
           alive &= P::Mask(
@@ -982,15 +1041,84 @@ struct IWide {
     }
   }
 
-  // The span kernel for the draw's states: the cache of pipelines is this
+  // The pixels of a line in the lanes, for draws whose `line` is this: the
+  // values IRasterLine interpolates, no screen derivatives; depth, stencil
+  // and the write lane by lane, as the pixels lie anywhere.
+  template <Shading kShade, bool kLate>
+  static void Line(const IState& st, const ILineLanes& l) {
+    const IScreenVertex& a = *l.a;
+    const IScreenVertex& b = *l.b;
+    const F za = P::Set(a.z), zStep = P::Set(b.z - a.z);
+    const F wa = P::Set(a.oow), wStep = P::Set(b.oow - a.oow);
+    for (int first = 0; first < l.n; first += N) {
+      const int n = l.n - first < N ? l.n - first : N;
+      const std::int32_t* xs = l.x + first;
+      const std::int32_t* ys = l.y + first;
+      alignas(32) float ts[N] = {};
+      std::memcpy(ts, l.t + first, sizeof(float) * std::size_t(n));
+      const F t = P::Load(ts);
+      const F z = P::Add(za, P::Mul(zStep, t));
+      unsigned alive = (1u << n) - 1;
+      alignas(32) float zs[N];
+      if (!kLate && st.depth) {
+        P::Store(zs, z);
+        for (int k = 0; k < n; ++k)
+          if (!IDepthStencil(st, xs[k], ys[k], zs[k]))
+            alive &= ~(1u << k);
+        if (!alive)
+          continue;
+      }
+      const F w = P::Div(P::Set(1.0f), P::Add(wa, P::Mul(wStep, t)));
+      auto attr = [&](int i) {
+        return P::Mul(P::Add(P::Set(a.attr[i]), P::Mul(P::Set(b.attr[i] - a.attr[i]), t)), w);
+      };
+      auto flat = [](int, F) { return P::Zero(); };
+      F c[4];
+      F zOut;
+      alive = ShadeLanes<kShade>(st, attr, flat, flat, z, alive, c, &zOut);
+      if (!alive)
+        continue;
+      if (kLate) {
+        if (st.alphaTest)
+          alive &= P::Mask(
+              P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+        if (alive && st.depth) {
+          P::Store(zs, zOut);
+          for (int k = 0; k < n; ++k)
+            if ((alive & (1u << k)) && !IDepthStencil(st, xs[k], ys[k], zs[k]))
+              alive &= ~(1u << k);
+        }
+        if (!alive)
+          continue;
+      }
+      if (st.writeMask == 0)
+        continue;
+      alignas(32) float colour[4][N];
+      for (int i = 0; i < 4; ++i)
+        P::Store(colour[i], c[i]);
+      for (int k = 0; k < n; ++k) {
+        if (!(alive & (1u << k)))
+          continue;
+        const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
+        IWritePixel(st, xs[k], ys[k], px);
+      }
+    }
+  }
+
+  template <Shading kShade, bool kLate>
+  static IKernels Kernels() {
+    return {Span<kShade, kLate>, Line<kShade, kLate>};
+  }
+
+  // The kernels for the draw's states: the cache of pipelines is this
   // table, keyed by the states that change the shape of the pixel loop.
   // (One plain stage never comes with the alpha test.)
-  static ISpanKernel For(const IState& st) {
+  static IKernels For(const IState& st) {
     if (st.ps)
-      return st.psLate ? Span<kProgram, true> : Span<kProgram, false>;
+      return st.psLate ? Kernels<kProgram, true>() : Kernels<kProgram, false>();
     if (st.oneStage)
-      return Span<kPlainStage, false>;
-    return st.alphaTest ? Span<kStages, true> : Span<kStages, false>;
+      return Kernels<kPlainStage, false>();
+    return st.alphaTest ? Kernels<kStages, true>() : Kernels<kStages, false>();
   }
 };
 
