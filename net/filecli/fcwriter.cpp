@@ -154,7 +154,8 @@ bool CFcArchiveWriter::StoreFirst(bool clientThread) {
   {
     CritSectScope lock(&m_lock);
     Record* first = First();
-    if (!first || (!first->hasData && !first->saved))
+    // A file left for the client thread is not expanded again away from it.
+    if (!first || (!first->hasData && !first->saved) || (!clientThread && first->clientOnly))
       return false;
     first->busy = true;
     work = *first;
@@ -179,7 +180,7 @@ bool CFcArchiveWriter::StoreFirst(bool clientThread) {
   }
   if (result == FC_STORE_NEEDS_CLIENT) {
     // Left for the client thread, its payload in memory (a saved stream is
-    // gone with the id).
+    // gone with the id) with the CRC and size its trailer held.
     CritSectScope lock(&m_lock);
     const auto found = m_records.find(work.fileId);
     if (found != m_records.end()) {
@@ -187,6 +188,9 @@ bool CFcArchiveWriter::StoreFirst(bool clientThread) {
       record.busy = false;
       record.saved = false;
       record.hasData = true;
+      record.clientOnly = true;
+      record.crc = work.crc;
+      record.uncompressedSize = work.uncompressedSize;
       record.data = std::move(work.data);
     }
     return false;

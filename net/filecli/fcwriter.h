@@ -69,6 +69,7 @@ class CFcArchiveWriter final : public IFileCliWriter {
     bool hasData = false;
     bool saved = false;   // the payload is in stream 255
     bool busy = false;    // being stored by RunOne
+    bool clientOnly = false;  // its expansion needs the client thread
     u32 crc = 0;
     u32 uncompressedSize = 0;
     std::vector<u8> data;  // the payload as it arrived

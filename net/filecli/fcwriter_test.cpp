@@ -227,17 +227,39 @@ TEST_F(FcWriterTest, MapsWaitForTheClientThread) {
     EXPECT_EQ(FcArchiveIsPresent(m_archive, fileId, fileId), c.result == FC_STORE_WRITTEN);
   }
 
-  {
-    CFcArchiveWriter writer(m_archive);
-    u32 deltaBase = 0;
-    bool pending = false;
-    ++fileId;
-    ASSERT_FALSE(writer.Query(2, fileId, fileId, &deltaBase, &pending));
-    writer.OnFileReceived(fileId, 0, Crc32FileVersion(map.data(), map.size(), fileId),
-                          u32(map.size()), Compress(map));
-    EXPECT_FALSE(writer.RunOne(false));
-    EXPECT_EQ(writer.RecordCount(), 1u) << "kept for the client thread";
-    EXPECT_FALSE(FcArchiveIsPresent(m_archive, fileId, fileId));
+  // The map kept for the client thread is saved at the end of each run
+  // with the CRC and size that it arrived with, also when the run took it
+  // from the payload saved by the run before.
+  ++fileId;
+  const u32 mapCrc = Crc32FileVersion(map.data(), map.size(), fileId);
+  struct Run {
+    const char* what;
+    bool received;
+  } runs[] = {{"received in this run", true}, {"saved by the run before", false}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.what);
+    {
+      CFcArchiveWriter writer(m_archive);
+      u32 deltaBase = 0;
+      bool pending = false;
+      ASSERT_FALSE(writer.Query(2, fileId, fileId, &deltaBase, &pending));
+      EXPECT_EQ(pending, !r.received);
+      if (r.received)
+        writer.OnFileReceived(fileId, 0, mapCrc, u32(map.size()), Compress(map));
+      EXPECT_FALSE(writer.RunOne(false));
+      EXPECT_EQ(writer.RecordCount(), 1u) << "kept for the client thread";
+      EXPECT_FALSE(FcArchiveIsPresent(m_archive, fileId, fileId));
+    }
+    HFile saved = FileOpenArchiveId(m_archive, fileId, FC_SAVED_STREAM, FILE_OPEN_READ, nullptr);
+    ASSERT_NE(saved, nullptr);
+    u32 bytes = 0;
+    const u8* data = static_cast<const u8*>(FileLockData(saved, &bytes));
+    ASSERT_NE(data, nullptr);
+    ASSERT_GE(bytes, 12u);
+    EXPECT_EQ(ByteGet32(data + bytes - 12), mapCrc);
+    EXPECT_EQ(ByteGet32(data + bytes - 8), map.size());
+    FileUnlockData(saved, data);
+    HandleClose(saved);
   }
   HandleClose(m_archive);
   m_archive = nullptr;
