@@ -977,6 +977,27 @@ struct IWide {
     return alive;
   }
 
+  // The lanes whose colour c passes the alpha test.
+  static unsigned AlphaPasses(const IState& st, const F* c) {
+    return P::Mask(
+        P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+  }
+
+  // write(k, rgba) for each lane k of `alive` (within the first n), rgba its
+  // colour from c, for the pixels written one at a time.
+  template <class Write>
+  static void EachColour(const F* c, unsigned alive, int n, const Write& write) {
+    alignas(32) float colour[4][N];
+    for (int i = 0; i < 4; ++i)
+      P::Store(colour[i], c[i]);
+    for (int k = 0; k < n; ++k) {
+      if (!(alive & (1u << k)))
+        continue;
+      const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
+      write(k, px);
+    }
+  }
+
   // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
   // this. kLate shades before the depth test (alpha test, or a program that
   // kills or writes depth), as IPixel and IPixelProgram do.
@@ -1014,8 +1035,7 @@ struct IWide {
         continue;
       if (kLate) {
         if (st.alphaTest)
-          alive &= P::Mask(
-              P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+          alive &= AlphaPasses(st, c);
         if (alive && st.depth)
           alive = DepthStencil(st, x, r.y, zOut, n, alive, vectorDepth, r.ownedEnd);
         if (!alive)
@@ -1028,15 +1048,9 @@ struct IWide {
       } else if (wideWrite && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
         WritePixels(st, r.row, x, c, alive, n);
       } else {
-        alignas(32) float colour[4][N];
-        for (int i = 0; i < 4; ++i)
-          P::Store(colour[i], c[i]);
-        for (int k = 0; k < n; ++k) {
-          if (!(alive & (1u << k)))
-            continue;
-          const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
+        EachColour(c, alive, n, [&](int k, const float* px) {
           IWritePixel(st, std::int32_t(x) + k, r.y, px);
-        }
+        });
       }
     }
   }
@@ -1080,8 +1094,7 @@ struct IWide {
         continue;
       if (kLate) {
         if (st.alphaTest)
-          alive &= P::Mask(
-              P::AsFloat(Compare(st.alphaFunc, Byte(c[3]), P::SetI(std::int32_t(st.alphaRef)))));
+          alive &= AlphaPasses(st, c);
         if (alive && st.depth) {
           P::Store(zs, zOut);
           for (int k = 0; k < n; ++k)
@@ -1093,15 +1106,7 @@ struct IWide {
       }
       if (st.writeMask == 0)
         continue;
-      alignas(32) float colour[4][N];
-      for (int i = 0; i < 4; ++i)
-        P::Store(colour[i], c[i]);
-      for (int k = 0; k < n; ++k) {
-        if (!(alive & (1u << k)))
-          continue;
-        const float px[4] = {colour[0][k], colour[1][k], colour[2][k], colour[3][k]};
-        IWritePixel(st, xs[k], ys[k], px);
-      }
+      EachColour(c, alive, n, [&](int k, const float* px) { IWritePixel(st, xs[k], ys[k], px); });
     }
   }
 
