@@ -40,6 +40,21 @@ bool ReadText(const std::string& path, std::string* text) {
   return true;
 }
 
+enum class SourceRead { OK, UNREADABLE, TOO_LARGE };
+
+// Reads a source: only a regular file (a pipe or a device could block the
+// build or never end) of at most 1 MiB.
+SourceRead ReadSource(const std::string& path, std::string* text) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return SourceRead::UNREADABLE;
+  if (st.st_size > MAX_SOURCE_BYTES)
+    return SourceRead::TOO_LARGE;
+  if (!ReadText(path, text))
+    return SourceRead::UNREADABLE;
+  return text->size() > MAX_SOURCE_BYTES ? SourceRead::TOO_LARGE : SourceRead::OK;
+}
+
 // Turns "line N: what" of the string-file reader into "name:N: what".
 std::string WithName(const std::string& name, const std::string& message) {
   if (message.rfind("line ", 0) == 0) {
@@ -191,23 +206,16 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set, Entry* e,
     f.data = std::move(result.data);
     return true;
   }
-  struct stat st;
   std::string text;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = ContentErrorAt("content/content.txt", e->line, "cannot read " + name);
-    return false;
-  }
-  if (st.st_size > MAX_SOURCE_BYTES) {
-    *error = ContentErrorAt(name, 0, "larger than 1 MiB");
-    return false;
-  }
-  if (!ReadText(path, &text)) {
-    *error = ContentErrorAt("content/content.txt", e->line, "cannot read " + name);
-    return false;
-  }
-  if (text.size() > MAX_SOURCE_BYTES) {
-    *error = ContentErrorAt(name, 0, "larger than 1 MiB");
-    return false;
+  switch (ReadSource(path, &text)) {
+    case SourceRead::OK:
+      break;
+    case SourceRead::UNREADABLE:
+      *error = ContentErrorAt("content/content.txt", e->line, "cannot read " + name);
+      return false;
+    case SourceRead::TOO_LARGE:
+      *error = ContentErrorAt(name, 0, "larger than 1 MiB");
+      return false;
   }
   if (f.kind == "strings") {
     TextStrFileStrings strings;
@@ -236,7 +244,7 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set, Entry* e,
     std::string message;
     auto read = [&](const std::string& file, std::string* out) {
       return file.find("..") == std::string::npos && file[0] != '/' &&
-             ReadText(folder + "/" + file, out);
+             ReadSource(folder + "/" + file, out) == SourceRead::OK;
     };
     if (!GrmatBuildSource(text, read, &material, &message)) {
       *error = WithName(name, message);
@@ -274,7 +282,7 @@ void PutWord(std::vector<u8>* out, u32 w) {
 bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string* error) {
   *set = ContentSet();
   std::string listing;
-  if (!ReadText(options.root + "/" + LISTING, &listing)) {
+  if (ReadSource(options.root + "/" + LISTING, &listing) != SourceRead::OK) {
     *error = "content/" + std::string(LISTING) + ": cannot read it in " + options.root;
     return false;
   }

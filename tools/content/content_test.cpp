@@ -112,6 +112,9 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
       {"material program that does not assemble", HEAD + "material 500 m.pmat\n",
        "textures 1\npixel p.psh\n", "m.pmat",
        "content/m.pmat:2: p.psh, line 3: unknown instruction: foo"},
+      {"material program over 1 MiB", HEAD + "material 500 m.pmat\n",
+       "textures 1\npixel p.psh\nsampler 0 texture 0\n", "m.pmat",
+       "content/m.pmat:2: cannot read p.psh"},
       {"sound amplitude too loud", HEAD + "sound 600 s.syn\n", "rate 22050\ntone sine 440 0 1 2\n",
        "s.syn", "content/s.syn:2: bad time, length"},
       {"sound frequency past half the rate", HEAD + "sound 600 s.syn\n",
@@ -129,11 +132,13 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
     Put("content.txt", c.listing);
     if (c.source)
       Put(c.sourceName, c.source);
-    // Sources a row cannot hold: one too large to keep in a table, and a
-    // program the material source names.
+    // Sources a row cannot hold: ones too large to keep in a table, and the
+    // programs the material sources name.
     const std::map<std::string, std::pair<std::string, std::string>> EXTRA = {
         {"source over 1 MiB", {"t.tex", "size 4 4\n" + std::string(size_t(1) << 20, '#')}},
         {"material program that does not assemble", {"p.psh", "ps_1_1\ntex t0\nfoo r0, t0\n"}},
+        {"material program over 1 MiB",
+         {"p.psh", "; " + std::string(size_t(1) << 20, 'x') + "\nps_1_1\ntex t0\nmov r0, t0\n"}},
     };
     if (auto it = EXTRA.find(c.what); it != EXTRA.end())
       Put(it->second.first, it->second.second);
