@@ -208,14 +208,24 @@ float IFrac(float v) {
   return v - std::floor(v);
 }
 
+// The surf phase in [0, 1) at `time` for a strip of period p; 0.5 (still)
+// for period 0, and also for a period or a time / p outside the float range
+// (from an extreme frequency), which would otherwise give NaN.
+float IPhase(float time, float p) {
+  if (p == 0.0f || !std::isfinite(p))
+    return 0.5f;
+  const float phase = IFrac(time / p);
+  return std::isfinite(phase) ? phase : 0.5f;
+}
+
 void IAnimate(MapShore* s, float dt, float waterLevel) {
   s->time += dt;
   for (ShoreCell& cell : s->grid) {
     cell.z = std::min(waterLevel, 0.0f);
     for (ShoreStrip& strip : cell.strips) {
       const float p = strip.period;
-      IAnimateStrip(&strip, 0, p == 0.0f ? 0.5f : IFrac(s->time / p), 0.0f);
-      IAnimateStrip(&strip, 1, p == 0.0f ? 0.5f : IFrac((s->time + p / 2) / p), COPY_B_U_OFFSET);
+      IAnimateStrip(&strip, 0, IPhase(s->time, p), 0.0f);
+      IAnimateStrip(&strip, 1, IPhase(s->time + p / 2, p), COPY_B_U_OFFSET);
     }
     MapShoreGrAnimateCell(s, cell);
   }

@@ -339,6 +339,29 @@ TEST(MapShoreAnimation, SurfPhasesAlphaAndWaterLevel) {
   MapShoreSetTextureDimsReader(nullptr);
 }
 
+// A frequency so small that its period overflows, or so large that time
+// over the period does, leaves the surf still instead of carrying NaN into
+// the alpha and offsets.
+TEST(MapShoreAnimation, ExtremeFrequenciesStandStill) {
+  MapShoreSetTextureDimsReader(DimsReader);
+  const float eye[3] = {0, 0, 0};
+  for (const float frequency : {1e-40f, 1e38f, -1e38f}) {
+    SCOPED_TRACE(frequency);
+    MapShore* s = Load(MapWriteShore({{false, 0, 1, frequency, {{100, 100}, {300, 200}}, 0}}));
+    ASSERT_NE(s, nullptr);
+    MapShoreUpdate(s, 4.0f, 0.0f, eye);
+    const ShoreCell* cell = MapShoreGetCell(s, 0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->strips.size(), 1u);
+    for (u32 copy = 0; copy < 2; ++copy) {
+      EXPECT_EQ(cell->strips[0].alpha[copy], 229) << copy;
+      EXPECT_FLOAT_EQ(cell->strips[0].offset[copy][1], 0.0625f) << copy;
+    }
+    MapShoreDestroy(s);
+  }
+  MapShoreSetTextureDimsReader(nullptr);
+}
+
 // Each cell with strips is two graphics models (one submodel per strip),
 // each copy lit by the shore's light colour with its own surf alpha; the
 // main pass gets both copies of the cells the view sees.

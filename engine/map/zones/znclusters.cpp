@@ -200,6 +200,9 @@ void CPlacementMap::ReleaseCluster(Cluster* cluster) {
 }
 
 void CPlacementMap::BuildCluster(s32 x0, s32 y0, Cluster* cluster) {
+  // Near a map edge that is not a multiple of four chunks, the cell may
+  // still hold the model of an earlier, differently aligned build.
+  ReleaseCluster(cluster);
   float sum = 0;
   m_clusterGeosets.clear();
   for (auto& rows : m_clusterRows)

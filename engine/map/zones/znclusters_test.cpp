@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdevice.h"
@@ -35,7 +36,7 @@ const float MAP_RECT[4] = {-6144.0f, -6144.0f, 6144.0f, 6144.0f};
 // texture (size code 6) and "b.mdl" with 32 x 32 (code 4). Neither file
 // exists, so both are drawn as white cards.
 struct Fixture {
-  explicit Fixture(float half = 3000.0f, float density = 1.0f) {
+  explicit Fixture(float half = 3000.0f, float density = 1.0f, const float* rect = MAP_RECT) {
     MapWriteZoneValues v;
     MapWriteZoneLayer layer{0, 5.0f, 30.0f, density, 0.0f, 4,
                             {{0.5f, 0, u"a.mdl"}, {1.0f, 0, u"b.mdl"}}};
@@ -45,12 +46,12 @@ struct Fixture {
                        0, {}});
     TArray<u8> bloated;
     const MapBytes stripped = MapWriteZones(v);
-    EXPECT_TRUE(ZnBloat(MAP_RECT, 0, u32(stripped.size()), stripped.data(), &bloated));
+    EXPECT_TRUE(ZnBloat(rect, 0, u32(stripped.size()), stripped.data(), &bloated));
     for (const std::u16string& name : MapWriteZoneNames(v))
       names += name + u'\0';
     names += u'\0';
-    zones = ZnImport(MAP_RECT, 0, bloated.Count(), bloated.Ptr(), names.c_str());
-    terrain = ITerrain::TrnCreate({MAP_RECT[0], MAP_RECT[1], MAP_RECT[2], MAP_RECT[3]}, 0);
+    zones = ZnImport(rect, 0, bloated.Count(), bloated.Ptr(), names.c_str());
+    terrain = ITerrain::TrnCreate({rect[0], rect[1], rect[2], rect[3]}, 0);
     ZnSetTerrain(zones, terrain);
   }
   ~Fixture() {
@@ -242,6 +243,23 @@ TEST(ZnClusters, ClustersAreTheSameAfterTheViewMovesAwayAndBack) {
   f.Look(5000.0f, -4000.0f);
   f.Look(10.0f, 10.0f);
   EXPECT_EQ(summary(), before);
+}
+
+// Walking east from the map's west edge rebuilds cells that the window's
+// clipped edge had already built: on a map whose edge is not a multiple of
+// four level-0 chunks every rebuild must release the model it replaces.
+TEST(ZnClusters, RebuildingACellNearTheMapEdgeKeepsNoOldModel) {
+  const float uneven[4] = {-6000.0f, -6000.0f, 6000.0f, 6000.0f};
+  for (const float* rect : {MAP_RECT, uneven}) {
+    SCOPED_TRACE(rect[0]);
+    const u32 before = HandleGetAllocCount();
+    {
+      Fixture f(6000.0f, 1.0f, rect);
+      for (const float x : {-5800.0f, -5400.0f, -5000.0f, -4600.0f})
+        f.Look(x, 10.0f);
+    }
+    EXPECT_EQ(HandleGetAllocCount(), before);
+  }
 }
 
 class ZnClusterDeviceTest : public GrDeviceTest {
