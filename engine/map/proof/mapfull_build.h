@@ -59,6 +59,8 @@ const char16_t* const NOISE_NAME = u"/game/full/noise.tga";
 const char16_t* const TREE_NAME = u"/game/full/tree.mdl";
 const char16_t* const ROCK_NAME = u"/game/full/rock.mdl";
 const char16_t* const SHRUB_NAME = u"/game/full/shrub.mdl";
+// The texture every model file names, found beside the models.
+const char16_t* const SKIN_NAME = u"/game/full/skin.blp";
 
 // The ground's altitude (up is positive; the terrain's z is its negative):
 // rolling hills from about -150 to 1400.
@@ -212,8 +214,9 @@ std::vector<u8> Picture(u32 side, Colour colour) {
 }
 
 // A pyramid of `sides` faces, base radius r and height h (up is -z), both
-// windings so it shows from any side. Its texture ("skin.blp" beside it) is
-// left out on purpose: the models draw untextured, as dark shapes.
+// windings so it shows from any side, textured with "skin.blp" beside it
+// (SKIN_NAME; its vertices carry no texture coordinates, so the model takes
+// the texture's first texel's colour).
 inline std::vector<u8> PyramidFile(u32 sides, float r, float h) {
   std::vector<std::array<float, 3>> corners;
   for (u32 i = 0; i < sides; ++i) {
@@ -260,6 +263,11 @@ inline std::map<std::u16string, std::vector<u8>> Files() {
   files[TREE_NAME] = PyramidFile(6, 120.0f, 520.0f);
   files[ROCK_NAME] = PyramidFile(4, 160.0f, 140.0f);
   files[SHRUB_NAME] = PyramidFile(3, 14.0f, 30.0f);
+  // A reddish bark brown, a colour the ground, water and sky never take
+  // (the file's contents name its format, whatever its extension).
+  files[SKIN_NAME] = Picture(8, [](u32 x, u32 y) {
+    return 0xFF000000u | (150 + (x + y) % 3 * 8) << 16 | (70 + (x * y) % 5 * 4) << 8 | 35u;
+  });
   return files;
 }
 

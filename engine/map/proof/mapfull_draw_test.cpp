@@ -12,14 +12,7 @@ namespace {
 
 constexpr u32 kWidth = 1024, kHeight = 768;
 
-class FullMapPicture : public CFullMapTest {
- protected:
-  std::vector<u32> Settle(const float eye[3], const float target[3], FrameCounts* counts) {
-    for (u32 f = 0; f < 4; ++f)
-      *counts = Frame(eye, target, 0.05f);
-    return Draw(kWidth, kHeight);
-  }
-};
+class FullMapPicture : public CFullMapTest {};
 
 // Low over the shore of a valley, looking across the water at the hills:
 // the sky fills the top, the far hills fade into the fog, the near ground
@@ -31,8 +24,13 @@ TEST_F(FullMapPicture, TerrainPatchWithSkyFogAndWater) {
   const float eye[3] = {2500.0f, 8500.0f, -(WATER_ALTITUDE + 200.0f)};
   const float target[3] = {9000.0f, 3000.0f, -(WATER_ALTITUDE + 350.0f)};
   FrameCounts counts;
-  const std::vector<u32> pixels = Settle(eye, target, &counts);
+  const std::vector<u32> pixels = Settle(eye, target, kWidth, kHeight, &counts);
   EXPECT_TRUE(counts.reflection) << "the water is in view";
+  // The near tree at the right, in the bark brown of the texture beside its
+  // model (a model waits, undrawn, until its textures have loaded).
+  const u32 tree = pixels[700 * kWidth + 816];
+  const u32 r = (tree >> 16) & 0xFF, g = (tree >> 8) & 0xFF, b = tree & 0xFF;
+  EXPECT_TRUE(r > 60 && r > g + 30 && g > b) << "the tree's brown, not " << std::hex << tree;
   DxExpectGolden(pixels, kWidth, kHeight, "fullmap_patch");
 }
 
@@ -47,7 +45,7 @@ TEST_F(FullMapPicture, WholeMapFromAbove) {
   GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
   GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.8f, 40000.0f, GR_PERSPECTIVE_HORIZONTAL);
   FrameCounts counts;
-  const std::vector<u32> pixels = Settle(eye, target, &counts);
+  const std::vector<u32> pixels = Settle(eye, target, kWidth, kHeight, &counts);
   EXPECT_GT(counts.byGroup[3], 0u) << "props are drawn";
   DxExpectGolden(pixels, kWidth, kHeight, "fullmap_above");
 }

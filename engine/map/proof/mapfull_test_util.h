@@ -19,6 +19,7 @@
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
+#include "engine/gr/grtexdata.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "engine/map/proof/mapfull_build.h"
@@ -123,7 +124,29 @@ class CFullMapTest : public DxCoreTest {
       ++counts.byGroup[IGrModelGetLayer(IGrModelFromHandle(drawn[i])) & 15];
     return counts;
   }
-  // Draws the last frame's models; the back buffer's pixels.
+  // Frames from one camera until the texture files they asked for have
+  // loaded, then `after` more (a model whose textures are ready takes its
+  // ready state and joins the props in the following frames). The device's
+  // end of frame decodes a waiting file at most once every
+  // GR_TEXTURE_RETRY_FRAMES frames and a model waits, undrawn, for its
+  // textures. The last frame's pixels; fails when files still wait after
+  // 200 frames.
+  std::vector<u32> Settle(const float eye[3], const float target[3], u32 width, u32 height,
+                          FrameCounts* counts, u32 after = 4) {
+    std::vector<u32> pixels;
+    u32 settled = 0;
+    for (u32 f = 0; f < 200; ++f) {
+      *counts = Frame(eye, target, 0.05f);
+      pixels = Draw(width, height);
+      if (IGrTextureFileGetPendingCount(GR_TEXTURE_FILE_2D) == 0 && settled++ == after)
+        return pixels;
+    }
+    ADD_FAILURE() << IGrTextureFileGetPendingCount(GR_TEXTURE_FILE_2D)
+                  << " texture files still wait after 200 frames";
+    return pixels;
+  }
+  // Draws the last frame's models and ends the device's frame (which runs
+  // its texture loading); the back buffer's pixels.
   std::vector<u32> Draw(u32 width, u32 height) {
     std::vector<u32> pixels(size_t(width) * height);
     if (drawn.Count())

@@ -229,14 +229,15 @@ void IWorldMapping(float tx, float ty, float scale) {
 }
 
 // The screen's view rectangle (x / z, y / z) onto the texture's unit square,
-// upside down: the reflection was drawn by an upright camera below the
+// upside down: the bottom of the view (y / z = -t) onto the target's top
+// row (v = 0). The reflection was drawn by an upright camera below the
 // surface, which sees a point of the surface mirrored about the screen's
 // middle. z is the homogeneous term of the projective map.
 void IScreenMapping(const float offset[2], const float scale[2]) {
   float t[2];
   GrTransformGetFieldOfViewTangents(t);
   GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
-  GrTransformMapRect(GR_TRANSFORM_TEXTURE, {-t[0], -t[1], t[0], t[1]}, {0.0f, 1.0f, 1.0f, 0.0f},
+  GrTransformMapRect(GR_TRANSFORM_TEXTURE, {-t[0], -t[1], t[0], t[1]}, {0.0f, 0.0f, 1.0f, 1.0f},
                      offset, scale, true);
 }
 

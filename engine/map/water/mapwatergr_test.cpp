@@ -196,6 +196,13 @@ TEST_P(WaterMirrorTest, TheSurfaceShowsTheMirroredWorld) {
   const u32 surface = pixels[(kHeight - 4) * kWidth + kWidth / 2];
   EXPECT_GT(surface & 0xFF, 0x40u) << std::hex << surface;
   EXPECT_NE(surface & 0xFFFFFF, 0x6080A0u) << std::hex << surface;
+  // Just under the wall's foot (row 25) the surface mirrors the red wall;
+  // beside it, on the same row, only the backdrop.
+  constexpr u32 kMirrorRow = 28;
+  const u32 mirrored = pixels[kMirrorRow * kWidth + kWidth / 2];
+  const u32 beside = pixels[kMirrorRow * kWidth + kWidth / 6];
+  EXPECT_GT((mirrored >> 16) & 0xFF, ((beside >> 16) & 0xFF) + 0x10)
+      << std::hex << mirrored << " beside " << beside;
   DxExpectGolden(pixels, kWidth, kHeight, "water_technique" + std::to_string(technique));
   for (HHandle model : scene)
     HandleClose(model);
