@@ -145,7 +145,7 @@ bool RunDownloadStartup() {
       ParamGetFlag(PARAM_FLAG_FQDN));
   DownloadCloseSplash();
   PropContextSet(nullptr);
-  if (!DownloadCompleted()) {
+  if (!ok && !DownloadCompleted()) {
     LogPrintfAnsi(1, "The update did not complete");
     std::fprintf(stderr, "Vardenholm: the update did not complete\n");
     s_exitStatus = 1;
