@@ -112,7 +112,7 @@ stopped_run() {  # NAME HOW
   # hold the pipe open, so the read's own limit ends the wait.
   while :; do
     got=0
-    IFS= read -r -t 60 line <&4 || got=$?
+    IFS= read -r -t 30 line <&4 || got=$?
     [ "$got" -eq 0 ] || break
     echo "$line" >> "$work/$name.out"
     case "$line" in
