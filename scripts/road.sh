@@ -9,10 +9,16 @@
 # Folders (QV_RUN_DIR, by default BUILD_DIR/run):
 #   server/  qvserver.ini (settings), qvserver.db (accounts and characters),
 #            qvserver.log (the servers' log)
-#   client/  a copy of the program with its data archive Qv.dat
+#   client/  a copy of the program with its data archive Qv.dat, and
+#            config/, the client's own settings folder (XDG_CONFIG_HOME)
+#            holding its install record
 # Deleting server/qvserver.db resets the accounts (the next start makes a
 # new demo account); deleting client/Qv.dat makes the client download
 # everything again; deleting the whole folder resets both.
+#
+# The servers are stopped however this script ends: the client's exit, an
+# interrupt, or a TERM sent to this script alone or to its process group (a
+# time limit such as timeout's).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -20,6 +26,7 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 build="$(cd "$1" && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 archive="$2"
 shift 2
 run_dir="${QV_RUN_DIR:-$build/run}"
@@ -39,17 +46,28 @@ if [ ! -f "$archive" ]; then
 fi
 archive="$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")"
 
+# The program file id the client was built with: the file servers answer
+# it as the current program, so the client does not try to update itself
+# from an archive that carries no program file.
+manifest="$root/data/const/manifest.txt"
+program_id="$(sed -n 's/^program[[:space:]]*=[[:space:]]*\([0-9][0-9]*\)[[:space:]]*$/\1/p' "$manifest")"
+if [ -z "$program_id" ]; then
+  echo "road: $manifest names no program file id" >&2
+  exit 1
+fi
+
 umask 077
 mkdir -p "$server_dir" "$client_dir"
 
-# The settings: the served archive and free ports are written on every
-# start; every other line (the keys the server made on its first start,
-# settings added by hand) is kept.
+# The settings: the served archive, the program file id and free ports are
+# written on every start; every other line (the keys the server made on
+# its first start, settings added by hand) is kept.
 ini="$server_dir/qvserver.ini"
 touch "$ini"
 {
-  grep -Ev '^[[:space:]]*(FileArchive|PortMap)[[:space:]]*=' "$ini" || true
+  grep -Ev '^[[:space:]]*(FileArchive|FileProgramId|PortMap)[[:space:]]*=' "$ini" || true
   echo "FileArchive = $archive"
+  echo "FileProgramId = $program_id"
   echo "PortMap = 6112=0, 80=0"
 } > "$ini.new"
 mv "$ini.new" "$ini"
@@ -57,17 +75,66 @@ mv "$ini.new" "$ini"
 # The client runs from its own folder: its data archive lies beside it.
 install -m 755 "$build/game/main/Qv" "$client_dir/Qv"
 
+# The install record, as the installer leaves it: the "Path" of the
+# program's settings key names the installed program file, so the client
+# knows itself as the installed copy and goes straight to the update. It
+# lives in the client's own settings folder; the store's other values are
+# kept. Store texts escape '%', '=' and control characters as %XX.
+client_config="$client_dir/config"
+store_dir="$client_config/vardenholm/registry"
+store="$store_dir/user.reg"
+case "$client_dir" in
+  *[[:cntrl:]]*)
+    echo "road: the client folder $client_dir holds a control character" >&2
+    exit 1 ;;
+esac
+program_path="$(printf '%s' "$client_dir/Qv" | sed -e 's/%/%25/g' -e 's/=/%3D/g')"
+mkdir -p "$store_dir"
+if [ ! -s "$store" ]; then
+  echo "vardenholm-registry 1" > "$store"
+fi
+RECORD_PATH="$program_path" awk '
+  BEGIN { key = "[software\\kestrava\\vardenholm]"; path = ENVIRON["RECORD_PATH"] }
+  function record() { print "s Path=" path; done = 1 }
+  tolower($0) == key { print; inside = !done; if (inside) record(); next }
+  /^\[/ { inside = 0 }
+  inside && tolower($0) ~ /^s path=/ { next }
+  { print }
+  END { if (!done) { print "[Software\\Kestrava\\Vardenholm]"; record() } }
+' "$store" > "$store.new"
+mv "$store.new" "$store"
+
 server_pid=""
 fifo_dir="$(mktemp -d)"
-stop_servers() {
+# Ends one child: TERM, then KILL when it is still there after five
+# seconds; reaps it either way (it may have had the signal already, sent to
+# the whole group).
+stop_child() {  # PID
+  local tries=0
+  kill -TERM "$1" 2>/dev/null || true
+  while kill -0 "$1" 2>/dev/null && [ "$tries" -lt 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+# Ends the children, the newest first: the client, then the servers. They
+# are taken from the shell's own list of children, not only from the
+# variables: a signal may come between a start and the line that notes its
+# process id.
+stop_all() {
+  local pids i
   rm -rf "$fifo_dir"
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+  pids=($(jobs -p))
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    stop_child "${pids[i]}"
+  done
+  if [ -n "$server_pid" ] || [ "${#pids[@]}" -gt 0 ]; then
     echo "road: servers stopped"
   fi
 }
-trap stop_servers EXIT
+trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -98,8 +165,13 @@ exec 3<&-
 echo "road: servers listening on 127.0.0.1:$services_port (web page on port $web_port)"
 
 # The client: every file server and the login server are this machine, its
-# fixed ports mapped to the ones the servers listen on.
+# fixed ports mapped to the ones the servers listen on. It runs as a child
+# this script waits for, so a signal reaches the traps at once (a
+# foreground child would hold them back until it ends); it keeps the
+# terminal's input.
 status=0
-QV_FILE_SERVER=127.0.0.1 QV_PORT_MAP="6112=$services_port, 80=$web_port" \
-  "$client_dir/Qv" -authsrv 127.0.0.1 "$@" || status=$?
+XDG_CONFIG_HOME="$client_config" QV_FILE_SERVER=127.0.0.1 \
+  QV_PORT_MAP="6112=$services_port, 80=$web_port" \
+  "$client_dir/Qv" -authsrv 127.0.0.1 "$@" <&0 &
+wait "$!" || status=$?
 exit "$status"

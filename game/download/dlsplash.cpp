@@ -133,6 +133,9 @@ struct FlowState {
   s32 lastState = -1;
 };
 FlowState s_flow;
+// Whether the last start-up or update flow did its job (see
+// DownloadCompleted).
+bool s_completed = false;
 
 CDnCtl* TextCtl(u32 id, const DnRect& rect, u32 colour, u32 style, u32 text) {
   return DnCtlText(id, rect, colour, style, ConstTextEmbGetFormat(text));
@@ -535,7 +538,10 @@ bool DownloadGetReceivedVersion(u32 fileId, u32* bytes, u32* crc) {
 bool DownloadStartup() {
   ASSERTMSG(PropIsDefault(), "PropIsDefault()");
   s_startupReference = true;
+  s_completed = false;
   if (OsPatchApplySelfUpdate() == 0) {
+    // The patched copy took over.
+    s_completed = true;
     DownloadArchiveOpen(false);
     return false;
   }
@@ -568,6 +574,7 @@ bool DownloadSplashRun(bool installMode, bool imageMode, bool discFirst, u32 sel
   s_flow.step = DOWNLOAD_STEP_PROGRAM_ID;
   s_flow.pending = 0;
   s_flow.lastState = -1;
+  s_completed = false;
   if (installMode && !InstallCheckAdmin())
     return false;
   if (!s_installFolderForTest.empty())
@@ -640,16 +647,25 @@ bool DownloadSplashRun(bool installMode, bool imageMode, bool discFirst, u32 sel
       return false;
     }
     if (s_flow.step == DOWNLOAD_STEP_PROGRAM_READY && s_flow.dlg->WantsUpdate()) {
-      if (DownloadSelfUpdate(programId, selfUpdateArg) || !installMode)
+      if (DownloadSelfUpdate(programId, selfUpdateArg)) {
+        s_completed = true;
+        return false;
+      }
+      if (!installMode)
         return false;
       s_flow.dlg->ShowInstallFailed();
       SetStep(DOWNLOAD_STEP_FAILED);
     }
     if (s_flow.step == DOWNLOAD_STEP_DONE) {
       OsWindowInvalidate(s_flow.dlg);
+      s_completed = true;
       return !imageMode;
     }
   }
+}
+
+bool DownloadCompleted() {
+  return s_completed;
 }
 
 void DownloadCloseSplash() {

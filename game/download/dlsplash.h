@@ -38,6 +38,12 @@ bool DownloadRunSplash(bool installMode, bool imageMode, bool discFirst, u32 sel
                        bool fqdn);
 bool DownloadSplashRun(bool installMode, bool imageMode, bool discFirst, u32 selfUpdateArg);
 void DownloadCloseSplash();
+// Whether the last DownloadStartup or DownloadSplashRun did its job: the
+// data archive brought up to date, or another process took over (a
+// patched copy applied, the new program handed to the patcher). False after
+// a failed step, a refused folder or right, or a dialog closed before the
+// end: the program then ends with a failure status.
+bool DownloadCompleted();
 bool DownloadSelfUpdate(u32 programFileId, u32 selfUpdateArg);
 
 // The size and CRC that the download of `fileId` named in this run; false

@@ -247,6 +247,7 @@ TEST_F(SplashFlow, EmptyArchiveIsBroughtUpToDate) {
   EXPECT_TRUE(RunSplash(false, false, false));
   DownloadWatchFile(watched.fileId, nullptr);
   EXPECT_EQ(DownloadGetStepForTest(), u32(DOWNLOAD_STEP_DONE));
+  EXPECT_TRUE(DownloadCompleted()) << "an archive brought up to date is a success";
   ASSERT_EQ(s_named.size(), 1u);
   EXPECT_EQ(s_named[0].first, watched.data.size());
   EXPECT_EQ(s_named[0].second,
@@ -276,6 +277,7 @@ TEST_F(SplashFlow, NewProgramGoesToThePatchStep) {
   ASSERT_TRUE(DownloadStartup());
   EXPECT_FALSE(RunSplash(false, false, false));
   EXPECT_EQ(DownloadGetStepForTest(), u32(DOWNLOAD_STEP_PROGRAM_READY));
+  EXPECT_TRUE(DownloadCompleted()) << "handing over to the patch step is no failure";
   ASSERT_EQ(s_launches.size(), 1u);
   EXPECT_EQ(s_launches[0], Path("Qv.tmp"));
   std::ifstream written(Path("Qv.tmp"), std::ios::binary);

@@ -39,6 +39,9 @@ constexpr u32 LOGIN_LIBRARY_FILE = 376457;
 PropContext* s_startContext = nullptr;
 bool s_downloadStarted = false;
 bool s_windows = false;
+// The process's exit status: non-zero when the update flow failed (see
+// RunDownloadStartup), so scripts and tests can tell.
+int s_exitStatus = 0;
 
 // The user-data folder (made when missing) holds the logs and crash files;
 // without a documents folder they stay where they are.
@@ -111,16 +114,25 @@ void ApplyServerSettings() {
 // the installed one asks what to do), then another copy or a pending
 // self-update ends this one; otherwise the update flow brings the data
 // archive up to date from the file servers, in install mode when this is
-// not the installed copy. False when the program must end.
+// not the installed copy. False when the program must end; the exit status
+// then says whether it ends on a failure (no windows, the archive not
+// opened, the update not finished) or as it should (the player's choice at
+// the install check, another process taking over).
 bool RunDownloadStartup() {
-  if (!StartWindows("Update dialogs") || !ClientCheckInstall(false))
+  if (!StartWindows("Update dialogs")) {
+    s_exitStatus = 1;
+    return false;
+  }
+  if (!ClientCheckInstall(false))
     return false;
   if (*ParamGetString(PARAM_STRING_AUTHSRV))
     NetCliSetAuthServer(ParamGetString(PARAM_STRING_AUTHSRV));
   s_downloadStarted = true;
   DownloadEnable(true);
-  if (!DownloadStartup())
+  if (!DownloadStartup()) {
+    s_exitStatus = DownloadCompleted() ? 0 : 1;
     return false;
+  }
   ApplyServerSettings();
   // The login library's version is recorded as soon as a copy arrives, so
   // a start after an interrupted run still knows it.
@@ -133,6 +145,11 @@ bool RunDownloadStartup() {
       ParamGetFlag(PARAM_FLAG_FQDN));
   DownloadCloseSplash();
   PropContextSet(nullptr);
+  if (!ok && !DownloadCompleted()) {
+    LogPrintfAnsi(1, "The update did not complete");
+    std::fprintf(stderr, "Vardenholm: the update did not complete\n");
+    s_exitStatus = 1;
+  }
   return ok;
 }
 
@@ -181,7 +198,7 @@ int ProgramMain(int argc, char** argv) {
   ClientStartupEntry(argc, argv);
   IoWaitForShutdown();
   ClientShutdown();
-  return 0;
+  return s_exitStatus;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 # archive, which the update flow brings up to date; the archive must then
 # pass qvarc verify and hold every file of manifest 0 as served. The second
 # run finds the account (no password shown) and an archive that is current.
+# Last, runs ended by a signal while the client waits (its uninstall
+# question, which no key answers here) must leave no servers behind.
 #
 #   road_test.sh SOURCE_ROOT BUILD_DIR CONTENT_ARCHIVE QVARC MANIFEST_TXT WORK_DIR
 set -uo pipefail
@@ -16,18 +18,24 @@ fail() {
   failures=$((failures + 1))
 }
 
+readonly PROGRAM_BASE=4102
+
 rm -rf "$work"
 mkdir -p "$work"
 mkdir -m 700 "$work/runtime"
 
-# One run of the road: no desktop (the client draws its dialogs headless),
-# every per-user folder inside the work folder, a time limit for the whole
-# process group. Prints the run's output; returns its status.
+# The environment of every run: no desktop (the client draws its dialogs
+# headless), every per-user folder inside the work folder.
+# A command, not a function, so that a run started in the background is the
+# process itself ($! names it, and a signal sent there reaches it).
+quiet_env=(env -u DISPLAY -u WAYLAND_DISPLAY QV_RUN_DIR="$work/run" XDG_RUNTIME_DIR="$work/runtime"
+           XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work")
+
+# One run of the road with a time limit for the whole process group. Prints
+# the run's output; returns its status.
 road() {
   local status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY QV_RUN_DIR="$work/run" XDG_RUNTIME_DIR="$work/runtime" \
-    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work" \
-    timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" > "$work/$1.out" 2>&1 ||
+  "${quiet_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" > "$work/$1.out" 2>&1 ||
     status=$?
   sed "s/^/  $1: /" "$work/$1.out"
   return "$status"
@@ -52,7 +60,8 @@ client="$work/run/client/Qv.dat"
 "$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive"
 
 # Every file of manifest 0 (base ids) is the version the servers hold, with
-# the same bytes.
+# the same bytes; but for the program file, which the served archive does
+# not carry (the servers answer the build's own program file id).
 list() {  # ARCHIVE -> "base highest" lines of stream 0
   "$qvarc" list "$1" | awk 'NR > 1 && $3 == 0 { print $1, $2 }'
 }
@@ -61,6 +70,7 @@ bases="$(sed -n 's/^manifest 0[[:space:]]*=//p' "$manifest")"
 served_list="$(list "$archive")"
 client_list="$(list "$client")"
 for base in $bases; do
+  [ "$base" = "$PROGRAM_BASE" ] && continue
   served_id="$(awk -v b="$base" '$1 == b { print $2 }' <<< "$served_list")"
   client_id="$(awk -v b="$base" '$1 == b { print $2 }' <<< "$client_list")"
   if [ -z "$served_id" ]; then
@@ -80,6 +90,52 @@ if grep -q 'demo account' "$work/second.out"; then
 fi
 expect_line second '^Vardenholm client$' "the client did not get past the update"
 "$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive after the second run"
+
+# A run ended while the client waits: HOW names who gets the TERM, the
+# whole process group through timeout (a time limit) or the script alone.
+# The run must end, say its servers stopped, and the servers' port must be
+# closed.
+stopped_run() {  # NAME HOW
+  local name="$1" how="$2" pid port="" line status=0 got
+  rm -f "$work/$name.fifo"
+  mkfifo "$work/$name.fifo"
+  if [ "$how" = group ]; then
+    "${quiet_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" -uninstall \
+      > "$work/$name.fifo" 2>&1 &
+  else
+    "${quiet_env[@]}" "$root/scripts/road.sh" "$build" "$archive" -uninstall > "$work/$name.fifo" 2>&1 &
+  fi
+  pid=$!
+  exec 4< "$work/$name.fifo"
+  : > "$work/$name.out"
+  # Reads until every writer is gone: a client or server left running would
+  # hold the pipe open, so the read's own limit ends the wait.
+  while :; do
+    got=0
+    IFS= read -r -t 30 line <&4 || got=$?
+    [ "$got" -eq 0 ] || break
+    echo "$line" >> "$work/$name.out"
+    case "$line" in
+      "road: servers listening on 127.0.0.1:"*)
+        port="${line#road: servers listening on 127.0.0.1:}"
+        port="${port%% *}"
+        kill -TERM "$pid" ;;
+    esac
+  done
+  [ "$got" -gt 128 ] && fail "$name: the run's output stayed open (a process was left running)"
+  exec 4<&-
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" || status=$?
+  sed "s/^/  $name: /" "$work/$name.out"
+  [ -n "$port" ] || fail "$name: the servers did not start"
+  [ "$status" -ne 0 ] || fail "$name: a run ended by a signal reported success"
+  expect_line "$name" '^road: servers stopped$' "the servers were not stopped"
+  if [ -n "$port" ] && (exec 5<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then
+    fail "$name: the servers still listen on port $port"
+  fi
+}
+stopped_run limit group
+stopped_run term script
 
 if [ "$failures" -ne 0 ]; then
   echo "road test: $failures checks failed"
