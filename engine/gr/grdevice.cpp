@@ -511,6 +511,14 @@ void GrDeviceSetShaderConstant(HGrDevice device, u32 constantId, const u32 value
   std::memcpy(&ptr->m_shaderConstants[4 * size_t(constantId)], values, 16);
 }
 
+void GrDeviceSetShaderConstantFloats(u32 constantId, const float values[4]) {
+  if (!GrDeviceExists())
+    return;
+  u32 bits[4];
+  std::memcpy(bits, values, sizeof(bits));
+  GrDeviceSetShaderConstant(nullptr, constantId, bits);
+}
+
 void GrDeviceClear(HGrDevice device, u32 flags, u32 color) {
   CGrDevice* ptr = Resolve(device);
   ptr->BeginSubFrame();

@@ -99,6 +99,9 @@ bool GrDeviceDisableCaps(HGrDevice device, u32 caps);
 void GrDeviceSetDebugMode(HGrDevice device, u32 mode);
 u32 GrDeviceGetDebugMode(HGrDevice device);
 void GrDeviceSetShaderConstant(HGrDevice device, u32 constantId, const u32 values[4]);
+// The same four floats on the current device; nothing while no device
+// exists (the map sets its constants whether or not one is made yet).
+void GrDeviceSetShaderConstantFloats(u32 constantId, const float values[4]);
 void GrDeviceClear(HGrDevice device, u32 flags, u32 color);
 void GrDeviceSetClipPlanes(HGrDevice device, u32 count, const float (*planes)[4]);
 void GrDeviceSetViewport(HGrDevice device, float x0, float y0, float x1, float y1);

@@ -69,12 +69,8 @@ HHandle IModel(const EnvVertex* vertices, u32 vertexCount, u16* indices, u32 ind
 }
 
 void ISetConstant(u32 id, float x, float y, float z, float w) {
-  if (!GrDeviceExists())
-    return;
   const float f[4] = {x, y, z, w};
-  u32 bits[4];
-  std::memcpy(bits, f, sizeof(bits));
-  GrDeviceSetShaderConstant(nullptr, id, bits);
+  GrDeviceSetShaderConstantFloats(id, f);
 }
 
 const EnvSkyGroup& IGroupOf(const EnvSky& sky, s32 index) {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/mathutil.h"
@@ -25,11 +24,8 @@ void Relight(CTerrain* terrain) {
 }  // namespace
 
 void TrnSetShaderConstant(const char* name, const float value[4]) {
-  if (!GrDeviceExists())
-    return;
-  u32 bits[4];
-  std::memcpy(bits, value, sizeof(bits));
-  GrDeviceSetShaderConstant(nullptr, GrMaterialConstRegister1(name), bits);
+  if (GrDeviceExists())
+    GrDeviceSetShaderConstantFloats(GrMaterialConstRegister1(name), value);
 }
 
 void TrnTexSetAmbient(CTerrain* terrain, float level) {

@@ -109,11 +109,6 @@ HHandle IPerturbationTexture() {
                     });
 }
 
-void ISetConstant(u32 id, const float value[4]) {
-  u32 bits[4];
-  std::memcpy(bits, value, sizeof(bits));
-  GrDeviceSetShaderConstant(nullptr, id, bits);
-}
 
 void IRegisterConstants(MapWaterResources* res) {
   if (res->constantsRegistered)
@@ -472,11 +467,11 @@ void MapWaterGrAnimate(MapWater* water, float dt, const float viewPoint[3], cons
     }
   }
   if (info.constants) {
-    ISetConstant(r.constAbsorption, water->constAbsorption);
-    ISetConstant(r.constPattern, water->constPattern);
-    ISetConstant(r.constFresnel, water->constFresnel);
+    GrDeviceSetShaderConstantFloats(r.constAbsorption, water->constAbsorption);
+    GrDeviceSetShaderConstantFloats(r.constPattern, water->constPattern);
+    GrDeviceSetShaderConstantFloats(r.constFresnel, water->constFresnel);
     if (info.specular)
-      ISetConstant(r.constSpecular, water->constSpecular);
+      GrDeviceSetShaderConstantFloats(r.constSpecular, water->constSpecular);
   }
   if (water->technique == 1 && params.noiseScale != 0.0f) {
     ASSERTMSG(r.material[water->layer], "m_material[layer]");

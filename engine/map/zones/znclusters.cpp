@@ -60,12 +60,8 @@ constexpr float WIND_RATE = 0.2f;
 constexpr double WIND_PERIOD = 6.2831854820251465;
 
 void SetConstant(u32 id, float x, float y, float z, float w) {
-  if (!GrDeviceExists())
-    return;
   const float f[4] = {x, y, z, w};
-  u32 bits[4];
-  std::memcpy(bits, f, sizeof(bits));
-  GrDeviceSetShaderConstant(nullptr, id, bits);
+  GrDeviceSetShaderConstantFloats(id, f);
 }
 
 u32 DeviceCaps() {
