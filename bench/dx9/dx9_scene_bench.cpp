@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "base/os/input/osinput.h"
 #include "bench/benchreport.h"
 #include "bench/gpu/device_scene.h"
 #include "bench/gpu/reference_scene.h"
+#include "bench/benchdevice.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
@@ -57,17 +57,8 @@ struct CoreScene {
   u32 snapshot = 0;
 
   bool Build(std::uint32_t threads) {
-    if (!WinInitialize(WIN_BACKEND_HEADLESS))
-      return false;
-    OsInputReset();
-    DxBackendInstall();
-    device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+    device = BenchCreateDevice(kWidth, kHeight);
     if (!device)
-      return false;
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    if (!GrDeviceValidate(device))
       return false;
     deviceId = u32(IGrDeviceGetDefaultId());
     IDxContext(deviceId)->device->SetRasterThreads(threads);

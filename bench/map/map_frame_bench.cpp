@@ -7,13 +7,11 @@
 
 #include <string>
 
-#include "base/os/input/osinput.h"
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
-#include "engine/gr/dx9/dxbind.h"
-#include "engine/gr/dx9/dxexec.h"
+#include "bench/benchdevice.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
@@ -38,17 +36,8 @@ struct Scene {
   PropContext* context = nullptr;
 
   bool Build() {
-    if (!WinInitialize(WIN_BACKEND_HEADLESS))
-      return false;
-    OsInputReset();
-    DxBackendInstall();
-    device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+    device = BenchCreateDevice(kWidth, kHeight);
     if (!device)
-      return false;
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kWidth);
-    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kHeight);
-    GrDeviceSetMode(device, GR_MODE_WINDOWED);
-    if (!GrDeviceValidate(device))
       return false;
     context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(context);
