@@ -58,6 +58,7 @@ const char* const CLUSTER_PROGRAM_CONSTANTS[17] = {
 constexpr float WIND_AMPLITUDE = 16.0f;
 constexpr float WIND_RATE = 0.2f;
 constexpr double WIND_PERIOD = 6.2831854820251465;
+constexpr u32 CLUSTER_MAX_VERTICES = 0x10000;
 
 void SetConstant(u32 id, float x, float y, float z, float w) {
   const float f[4] = {x, y, z, w};
@@ -206,6 +207,7 @@ void CPlacementMap::BuildCluster(s32 x0, s32 y0, Cluster* cluster) {
   for (auto& rows : m_clusterTexRows)
     rows.clear();
   bool wind = false;
+  u32 vertices = 0;
   for (s32 y = y0; y < y0 + 4; ++y) {
     for (s32 x = x0; x < x0 + 4; ++x) {
       const Placement* first;
@@ -216,6 +218,12 @@ void CPlacementMap::BuildCluster(s32 x0, s32 y0, Cluster* cluster) {
         if (!p.cluster || p.cluster >= m_entries.size() || !m_entries[p.cluster].geoset)
           continue;
         const ClusterEntry& e = m_entries[p.cluster];
+        // One model indexes its vertices with 16 bits: placements that
+        // would pass that (large cluster models) stay out of the cell.
+        const u32 added = IGrGeosetGetVertexCount(IGrGeosetFromHandle(e.geoset));
+        if (vertices + added > CLUSTER_MAX_VERTICES)
+          continue;
+        vertices += added;
         sum += p.position[2];
         const float* f = p.forward;
         const float* u = p.up;

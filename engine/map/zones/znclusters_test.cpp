@@ -14,6 +14,7 @@
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmatconst.h"
 #include "engine/gr/grmodel.h"
@@ -403,3 +404,43 @@ TEST_F(ZnClusterDrawTest, APatchOfWhiteCards) {
 }
 
 }  // namespace
+
+namespace {
+
+// A geoset of `count` vertices in one group (a strip of degenerate
+// triangles): what a large cluster model file gives.
+HHandle LargeGeoset(u32 count) {
+  struct Vertex {
+    float position[3], normal[3], uv[2];
+  };
+  std::vector<Vertex> vertices(count, Vertex{{0, 0, 0}, {0, 0, -1}, {0, 0}});
+  std::vector<u16> indices;
+  for (u32 i = 0; i + 2 < count; i += 3)
+    indices.insert(indices.end(), {u16(i), u16(i + 1), u16(i + 2)});
+  return GrGeosetCreate(count, GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORD0,
+                        vertices.data(), u32(indices.size()), indices.data(), 0);
+}
+
+}  // namespace
+
+TEST(ZnClusters, ACellOfLargeModelsKeepsWithinSixteenBitIndices) {
+  // 80 placements of a 1,000-vertex model would need 80,000 vertices in one
+  // model: the cell takes what fits.
+  Fixture f;
+  auto& entries = const_cast<std::vector<ClusterEntry>&>(f.Map().ClusterEntries());
+  for (ClusterEntry& e : entries) {
+    if (!e.geoset)
+      continue;
+    HandleClose(e.geoset);
+    e.geoset = LargeGeoset(1000);
+  }
+  f.Look(10.0f, 10.0f);
+  u32 built = 0;
+  for (const Fixture::Cell& c : f.Cells()) {
+    if (!f.Listed(c.x0, c.y0))
+      continue;
+    EXPECT_NE(c.cluster->model, nullptr) << c.x0 << ", " << c.y0;
+    ++built;
+  }
+  EXPECT_GT(built, 0u);
+}
