@@ -32,8 +32,12 @@ bool CSrvFileStore::Load(const std::string& path, std::string* error) {
       return false;
     }
     std::vector<std::uint8_t> bytes(data.Ptr(), data.Ptr() + data.Count());
-    if (r.lowestId != r.highestId)
+    // A link joins two ids in either order (a base id may be linked by hand
+    // to a version id below it): each names the other.
+    if (r.lowestId != r.highestId) {
       m_links[r.lowestId] = r.highestId;
+      m_links[r.highestId] = r.lowestId;
+    }
     m_files[r.lowestId] = bytes;
     m_files[r.highestId] = std::move(bytes);
   }

@@ -22,8 +22,9 @@ class CSrvFileStore {
   // cannot be read.
   bool Load(const std::string& path, std::string* error);
   const std::vector<std::uint8_t>* Find(std::uint32_t fileId) const;
-  // The file id the archive links a base id to (its current version), 0
-  // when the base id has no link of its own.
+  // The file id the archive links a base id to (its current version),
+  // whichever of the two is lower; 0 when the base id has no link of its
+  // own.
   std::uint32_t LinkedFileId(std::uint32_t baseId) const;
   // The file compressed against `base` (plain when null); plain payloads are
   // made once and kept.

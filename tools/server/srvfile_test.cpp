@@ -82,7 +82,8 @@ TEST(SrvFileConn, KeepAliveAndCancelAnswerTheirCycle) {
 }
 
 // The store finds every version by its file id and knows which version a
-// base id is linked to; a file stored under its own id only has no link.
+// base id is linked to, also when the link was made by hand to a version id
+// below the base id; a file stored under its own id only has no link.
 TEST(SrvFileStore, LoadsFilesAndTheirLinks) {
   char dir[] = "/tmp/qvsrvfileXXXXXX";
   ASSERT_NE(::mkdtemp(dir), nullptr);
@@ -94,21 +95,30 @@ TEST(SrvFileStore, LoadsFilesAndTheirLinks) {
     ArchiveOpenStatus status;
     ASSERT_TRUE(sync.Open(&device, true, nullptr, &status));
     const std::uint8_t table[] = {0, 0, 0, 0}, program[] = {7, 7}, loose[] = {9};
-    sync.WriteData(0x9002, 0, table, sizeof(table), false);
+    sync.WriteData(100, 0, table, sizeof(table), false);
     sync.WriteData(381372, 0, program, sizeof(program), false);
     sync.WriteData(8193, 0, loose, sizeof(loose), false);
     sync.Pump();
-    ASSERT_TRUE(ArchiveLink(sync.Archive(), 4097, 0x9002));
+    ASSERT_TRUE(ArchiveLink(sync.Archive(), 4097, 100));
     ASSERT_TRUE(ArchiveLink(sync.Archive(), 4102, 381372));
     sync.Close();
   }
   CSrvFileStore store;
   std::string error;
   ASSERT_TRUE(store.Load(path, &error)) << error;
-  EXPECT_EQ(store.LinkedFileId(4097), 0x9002u);
-  EXPECT_EQ(store.LinkedFileId(4102), 381372u);
-  EXPECT_EQ(store.LinkedFileId(8193), 0u);
-  EXPECT_EQ(store.LinkedFileId(4), 0u);
+  const struct {
+    std::uint32_t baseId;
+    std::uint32_t fileId;
+  } links[] = {
+      {4097, 100},     // a version id below its base id
+      {4102, 381372},  // a version id above its base id
+      {8193, 0},       // stored under its own id only
+      {4, 0},          // not in the archive
+  };
+  for (const auto& link : links)
+    EXPECT_EQ(store.LinkedFileId(link.baseId), link.fileId) << "base id " << link.baseId;
+  ASSERT_NE(store.Find(4097), nullptr);
+  EXPECT_EQ(*store.Find(4097), (Bytes{0, 0, 0, 0}));
   ASSERT_NE(store.Find(381372), nullptr);
   EXPECT_EQ(*store.Find(381372), (Bytes{7, 7}));
   ASSERT_NE(store.Find(8193), nullptr);
