@@ -226,6 +226,8 @@ void ModelUnlinkChild(ModelInstance* parent, u32 point, ModelInstance* child) {
 }
 
 void ModelDropLink(ModelInstance* parent, ModelInstance* child) {
+  if (parent->permanentSpawn == child)
+    parent->permanentSpawn = nullptr;
   ModelBindCloudEmitters(parent, child, false);
   child->flags &= ~(MDLI_LINKED | MDLI_ONE_SHOT | MDLI_FOLLOW_OPACITY | MDLI_FOLLOW_SEQUENCES |
                     MDLI_WORLD_SPACE_CHILD);

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/rtl/bytes.h"
 #include "engine/gr/grmodel.h"
 #include "engine/model/mdlevents.h"
 #include "engine/model/mdlinst.h"
@@ -48,6 +49,18 @@ class CompositeTest : public ModelFixture {
   }
   HModel FromSkeleton(const char16_t* name = u"/m/body.mdl") {
     return Keep(ModelCreateFromSkeleton(name, {0, 0, 0}, 0, nullptr));
+  }
+  // A composite whose skeleton spawns "glow.mdl" at its hand for good.
+  HModel Lamp() {
+    MdlSkeletonOut glow = Body(0);
+    glow.kind = KEY_HAND;
+    Put(u"/m/glow.mdl", MdlTestFile(Piece(0, 0), glow));
+    MdlSkeletonOut body = Body();
+    body.spawns = {{MODEL_SPAWN_AT_BUILD, 0, 0}};
+    Put(u"/m/lamp.mdl",
+        MdlTestFile(MdlTestGeometry({}), body,
+                    {MdlStringTableChunk(MDL_CHUNK_SPAWN_NAMES, {u"glow.mdl"})}));
+    return FromSkeleton(u"/m/lamp.mdl");
   }
   static ModelSkeletonRecord* Cached(const char16_t* name) {
     ModelSkeletonRecord* k = nullptr;
@@ -148,14 +161,7 @@ TEST_F(CompositeTest, DressingAgainKeepsLinksAndReplacesTheGeometry) {
 }
 
 TEST_F(CompositeTest, APermanentSpawnIsLinkedOnceAcrossDressings) {
-  MdlSkeletonOut glow = Body(0);
-  glow.kind = KEY_HAND;
-  Put(u"/m/glow.mdl", MdlTestFile(Piece(0, 0), glow));
-  MdlSkeletonOut body = Body();
-  body.spawns = {{MODEL_SPAWN_AT_BUILD, 0, 0}};
-  Put(u"/m/lamp.mdl", MdlTestFile(MdlTestGeometry({}), body,
-                                   {MdlStringTableChunk(MDL_CHUNK_SPAWN_NAMES, {u"glow.mdl"})}));
-  HModel m = FromSkeleton(u"/m/lamp.mdl");
+  HModel m = Lamp();
   ModelInstance* inst = ModelFromHandle(m);
   const char16_t* arm[] = {u"/m/arm.mdl"};
   ModelInstance* glowing = nullptr;
@@ -168,6 +174,48 @@ TEST_F(CompositeTest, APermanentSpawnIsLinkedOnceAcrossDressings) {
     if (!glowing)
       glowing = inst->actionPoints[0].children[0];
     EXPECT_EQ(inst->actionPoints[0].children[0], glowing) << "the same child is kept";
+  }
+}
+
+// A permanent spawn that is gone (a dressing whose skeleton lacks its key
+// point let it go, or it was unlinked) is spawned again by the next
+// dressing that has the key point.
+TEST_F(CompositeTest, APermanentSpawnLostBetweenDressingsComesBack) {
+  const char16_t* arm[] = {u"/m/arm.mdl"};
+  struct Case {
+    const char* what;
+    void (*lose)(HModel m, ModelSkeletonRecord* file);
+  } cases[] = {
+      {"unlinked",
+       [](HModel m, ModelSkeletonRecord*) {
+         ModelInstance* inst = ModelFromHandle(m);
+         ModelUnlinkChild(inst, 0, inst->actionPoints[0].children[0]);
+       }},
+      {"dressed once with a skeleton lacking its key point",
+       [](HModel m, ModelSkeletonRecord* file) {
+         // The skeleton file's key point names another key for one dressing.
+         u8* key = const_cast<u8*>(file->data.keyPoints);
+         BytePut32(key, KEY_HAND + 1);
+         const char16_t* piece[] = {u"/m/arm.mdl"};
+         ModelSetGeometry(m, 1, piece, nullptr);
+         BytePut32(key, KEY_HAND);
+         EXPECT_EQ(ModelGetLinkedCount(m), 0u) << "no point to hold it";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HModel m = Lamp();
+    ModelInstance* inst = ModelFromHandle(m);
+    ModelSetGeometry(m, 1, arm, nullptr);
+    ASSERT_EQ(ModelGetLinkedCount(m), 1u);
+    c.lose(m, Cached(u"/m/lamp.mdl"));
+    ASSERT_EQ(inst->actionPoints[0].children.size(), 0u);
+    ModelSetGeometry(m, 1, arm, nullptr);
+    ASSERT_EQ(inst->actionPoints.size(), 1u);
+    ASSERT_EQ(inst->actionPoints[0].children.size(), 1u) << "spawned again";
+    EXPECT_EQ(ModelGetLinkedCount(m), 1u);
+    ModelSetGeometry(m, 1, arm, nullptr);
+    EXPECT_EQ(ModelGetLinkedCount(m), 1u) << "and kept, not spawned twice";
   }
 }
 

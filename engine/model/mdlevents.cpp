@@ -156,28 +156,30 @@ void ModelFireSpawnEvents(ModelInstance* inst, const MdlSequence* seq, s32 from,
   }
 }
 
-void ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex) {
+ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex) {
   if (kind != SPAWN_MODEL)
-    return;
+    return nullptr;
   const MdlSkeleton& k = inst->skel->data;
   if (nameIndex >= k.spawnNames.size()) {
     LogMissingName(inst, "spawn", nameIndex);
-    return;
+    return nullptr;
   }
   const std::u16string path = Resolve(inst, k.spawnNames[nameIndex]);
   if (path.empty())
-    return;
+    return nullptr;
   const HModel h = ModelCreate(path.c_str(), {0, 0, 0});
   ModelInstance* child = ModelFromHandle(h);
   if (const u32 key = child->skel->data.kind)
     ModelLinkInstance(inst, key, child,
                       time == MODEL_SPAWN_AT_BUILD ? 0 : MODEL_LINK_ONE_SHOT);
-  HandleClose(h);
+  const bool linked = child->flags & MDLI_LINKED;
+  HandleClose(h);  // a child left unlinked goes here
+  return linked ? child : nullptr;
 }
 
 void ModelSpawnAtBuild(ModelInstance* inst) {
   const MdlSkeleton& k = inst->skel->data;
-  if (!k.spawnCount || (inst->state & MDLS_SPAWNED))
+  if (!k.spawnCount || inst->permanentSpawn)
     return;
   const u32 last = k.spawnCount - 1;
   if (s32(ByteGet32(k.spawnTimes + 4 * last)) != MODEL_SPAWN_AT_BUILD)
@@ -189,10 +191,10 @@ void ModelSpawnAtBuild(ModelInstance* inst) {
               s_buildSpawnDepth);
     return;
   }
-  inst->state |= MDLS_SPAWNED;
   ++s_buildSpawnDepth;
-  ModelSpawnModel(inst, MODEL_SPAWN_AT_BUILD, ByteGet32(k.spawnRecords + 8 * last),
-                  ByteGet32(k.spawnRecords + 8 * last + 4));
+  inst->permanentSpawn =
+      ModelSpawnModel(inst, MODEL_SPAWN_AT_BUILD, ByteGet32(k.spawnRecords + 8 * last),
+                      ByteGet32(k.spawnRecords + 8 * last + 4));
   --s_buildSpawnDepth;
 }
 

@@ -43,8 +43,10 @@ void ModelFireSequenceEvents(ModelInstance* inst, const MdlSequence* seq, s32 fr
 void ModelFireSoundEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to);
 // from, to absolute.
 void ModelFireSpawnEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to);
-void ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex);
-// Build: the ambient sounds and the permanent spawn.
+// The spawned child when it was linked (the link holds it), else null.
+ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex);
+// Build: the ambient sounds and the permanent spawn (made again by a
+// rebuild that finds it no longer linked).
 void ModelStartAmbientSounds(ModelInstance* inst);
 void ModelSpawnAtBuild(ModelInstance* inst);
 // Each frame while sounds follow the model: moves them, drops finished ones.

@@ -44,9 +44,6 @@ constexpr u32 MDLS_FADING_IN = 0x10;
 constexpr u32 MDLS_READY = 0x20;
 constexpr u32 MDLS_CLOUDS_OFF = 0x40;
 constexpr u32 MDLS_GEOSETS_OFF = 0x80;
-// The permanent spawn has been made: a rebuild (a composite dressed again)
-// keeps the child it linked rather than linking another.
-constexpr u32 MDLS_SPAWNED = 0x100;
 
 // Sequence play flags.
 constexpr u32 SEQ_PLAY_FROM_END = 0x1;
@@ -133,6 +130,11 @@ struct ModelInstance : CRefObject {
   ModelBlendTiming blend;
   s32 fadeStart = 0;
   u32 linkedCount = 0;
+  // The child the build's permanent spawn linked, while it stays linked: a
+  // rebuild (a composite dressed again) keeps it rather than linking
+  // another, and spawns again once it is gone (its key point dropped by a
+  // dressing, or unlinked).
+  ModelInstance* permanentSpawn = nullptr;
   ModelSeqSlot current;
   ModelSeqSlot blending;
   std::vector<ModelDeformerEntry> deformers;  // sorted by bone
