@@ -2,7 +2,8 @@
 // the Direct3D 9-class back end and compared with their golden pictures
 // (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): a two-coloured board
 // seen near, then far enough that its picture on an impostor sheet is drawn
-// instead, without and with haze.
+// instead, without and with haze, and halfway through the cross-fade
+// between the two.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,6 +194,42 @@ TEST_F(ImpostorDrawTest, TheModelNearAndItsPictureFar) {
   for (u32 i = 0; i < far.size(); ++i)
     greener += ((hazed[i] >> 8) & 0xFF) > ((far[i] >> 8) & 0xFF) + 0x10;
   EXPECT_GT(greener, 20u) << "the haze colour shows on the picture";
+}
+
+// Halfway through the cross-fade both are drawn, the picture's quad and then
+// the model, each at about half strength: the board shows blended with the
+// background, weaker than the picture alone once the fade is over.
+TEST_F(ImpostorDrawTest, HalfwayThroughTheCrossFadeBothAreBlended) {
+  if (IsSkipped() || HasFatalFailure() || !CreateModel())
+    return;
+  Frame(-100, FieldOfView(100), {ModelGetGrModel(model)});
+  const u32 impostor = ModelFromHandle(model)->impostor;
+  ASSERT_NE(impostor, 0u);
+  Frame(-400, FieldOfView(400));
+  ModelUpdateAll(0.75f);
+  const std::vector<u32> blended = Frame(
+      -400, FieldOfView(400), {ModelImpostorGetModel(impostor), ModelGetGrModel(model)});
+  EXPECT_EQ(ModelImpostorGetFade(impostor), 75000);
+  DxExpectGolden(blended, kSide, kSide, "impostor_crossfade");
+
+  ModelUpdateAll(2.0f);
+  const std::vector<u32> far =
+      Frame(-400, FieldOfView(400), {ModelImpostorGetModel(impostor)});
+  // Where the picture shows the board's red or blue, the blend lies between
+  // the background and the picture, away from both.
+  const auto between = [](u32 blend, u32 picture, u32 shift) {
+    const s32 b = s32((blend >> shift) & 0xFF), p = s32((picture >> shift) & 0xFF),
+              g = s32((kBackground >> shift) & 0xFF);
+    return std::abs(p - g) > 0x40 && std::abs(b - g) > 8 && std::abs(b - p) > 8 &&
+           (b - g) * (p - g) > 0 && std::abs(b - g) < std::abs(p - g);
+  };
+  u32 red = 0, blue = 0;
+  for (u32 i = 0; i < far.size(); ++i) {
+    red += between(blended[i], far[i], 16);
+    blue += between(blended[i], far[i], 0);
+  }
+  EXPECT_GT(red, 20u) << "the red half shows blended";
+  EXPECT_GT(blue, 20u) << "the blue half shows blended";
 }
 
 }  // namespace
