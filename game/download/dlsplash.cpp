@@ -62,7 +62,7 @@ std::mutex s_watchMutex;
 std::map<u32, DownloadReceivedProc> s_watches;
 
 // The archive writer, remembering the size and CRC each download named.
-class CRecordingWriter final : public CFcArchiveWriterRelay {
+class CRecordingWriter : public CFcArchiveWriterRelay {
  public:
   explicit CRecordingWriter(HArchive archive) : CFcArchiveWriterRelay(archive) {}
   void OnFileReceived(u32 fileId, u32 deltaBase, u32 crc, u32 size,
@@ -103,7 +103,7 @@ class CRecordingWriter final : public CFcArchiveWriterRelay {
 struct Client {
   CFcSocketTransport* transport = nullptr;
   CFcServerTable* table = nullptr;
-  CRecordingWriter* writer = nullptr;
+  CFcBackgroundWriter<CRecordingWriter>* writer = nullptr;
 };
 Client s_client;
 std::u16string s_fileHost;
@@ -459,7 +459,7 @@ void StartClient(bool fqdn) {
     return;
   HArchive archive = DownloadArchiveGetHandle();
   ASSERTMSG(archive, "s_archive");
-  s_client.writer = new CRecordingWriter(archive);
+  s_client.writer = new CFcBackgroundWriter<CRecordingWriter>(archive);
   s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHost);
   s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetMs());
   s_client.transport->Attach(s_client.table);

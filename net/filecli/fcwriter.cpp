@@ -1,5 +1,6 @@
 #include "net/filecli/fcwriter.h"
 
+#include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "net/filecli/fcarchive.h"
@@ -253,7 +254,12 @@ void CFcArchiveWriter::DeleteFile(u32 fileId, u32 baseId) {
   FileDeleteId(m_archive, baseId);
 }
 
-void CFcArchiveWriterRelay::StartBackground() {
+CFcArchiveWriterRelay::~CFcArchiveWriterRelay() {
+  // Only CFcBackgroundWriter starts the thread, and its destructor ends it.
+  ASSERT(!m_running);
+}
+
+void CFcArchiveWriterRelay::StartThread() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_running)
     return;
@@ -264,7 +270,7 @@ void CFcArchiveWriterRelay::StartBackground() {
   m_thread = std::thread([this] { BackgroundLoop(); });
 }
 
-void CFcArchiveWriterRelay::StopBackground() {
+void CFcArchiveWriterRelay::StopThread() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_running)
@@ -304,7 +310,8 @@ void CFcArchiveWriterRelay::BackgroundLoop() {
       break;
     m_wake = false;
     lock.unlock();
-    while (m_inner.RunOne(false)) {
+    // One file at a time, so a stop waits for the file being stored only.
+    while (!m_stop && m_inner.RunOne(false)) {
     }
     lock.lock();
   }

@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/os/critsect.h"
@@ -90,14 +91,14 @@ class CFcArchiveWriter final : public IFileCliWriter {
 
 // An archive writer that hands every call to a CFcArchiveWriter; owners
 // that watch the files arriving derive from it and override
-// OnFileReceived (calling this one's). It may run a background thread that
-// stores files as they arrive; the owner's RunAll, on the client thread,
-// stores what the thread leaves (files whose expansion needs the client
-// thread) and anything still queued.
+// OnFileReceived (calling this one's). The owner's RunAll, on the client
+// thread, stores what is queued. The background thread that stores files as
+// they arrive comes with CFcBackgroundWriter below, the only class that can
+// start it.
 class CFcArchiveWriterRelay : public IFileCliWriter {
  public:
   explicit CFcArchiveWriterRelay(HArchive archive) : m_inner(archive) {}
-  ~CFcArchiveWriterRelay() override { StopBackground(); }
+  ~CFcArchiveWriterRelay() override;
   bool Query(u32 priority, u32 fileId, u32 baseId, u32* deltaBase, bool* pending) override {
     const bool present = m_inner.Query(priority, fileId, baseId, deltaBase, pending);
     if (*pending)
@@ -125,21 +126,25 @@ class CFcArchiveWriterRelay : public IFileCliWriter {
     while (m_inner.RunOne()) {
     }
   }
-
-  // The background thread; StopBackground waits for the file being stored
-  // and must come before the file client stops (and before a derived
-  // owner is destroyed: the thread's calls reach the file client, which
-  // calls this writer). Without the thread the owner's RunAll stores
-  // everything.
-  void StartBackground();
-  void StopBackground();
   // Tests: waits until the background thread has stored all it can.
   void WaitBackgroundIdle();
 
  protected:
+  // True once the background thread was asked to stop: work a derived
+  // writer does on that thread may end early.
+  bool StopRequested() const { return m_stop; }
+
   CFcArchiveWriter m_inner;
 
  private:
+  template <class>
+  friend class CFcBackgroundWriter;
+
+  // The thread stores files until it is asked to stop; StopThread lets it
+  // finish the file it is storing and leaves the rest queued (the writer
+  // saves their payloads when it goes, and the next run stores them).
+  void StartThread();
+  void StopThread();
   void Wake();
   void BackgroundLoop();
 
@@ -148,6 +153,27 @@ class CFcArchiveWriterRelay : public IFileCliWriter {
   std::condition_variable m_changed;
   bool m_running = false;  // the thread was started and not yet stopped
   bool m_wake = false;
-  bool m_stop = false;
+  std::atomic<bool> m_stop{false};
   bool m_idle = true;
+};
+
+// A relay (or a writer derived from one) with the background thread that
+// stores files as they arrive. Being the most derived class, it stops the
+// thread before any member of the writer it wraps goes: the thread's calls
+// reach the file client, which calls the writer back, so a derived writer
+// must stay whole until the thread has ended.
+//
+// StopBackground (also run by the destructor) must come before the file
+// client stops; the owner's RunAll stores whatever the thread leaves (files
+// whose expansion needs the client thread).
+template <class Writer>
+class CFcBackgroundWriter final : public Writer {
+  static_assert(std::is_base_of_v<CFcArchiveWriterRelay, Writer>);
+
+ public:
+  using Writer::Writer;
+  ~CFcBackgroundWriter() override { this->StopThread(); }
+  void StartBackground() { this->StartThread(); }
+  // Waits for the file being stored; the rest stay queued.
+  void StopBackground() { this->StopThread(); }
 };

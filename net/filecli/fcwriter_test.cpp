@@ -1,12 +1,17 @@
 // The request layer and the archive writer together over a data archive on
 // disk, with an in-process server that answers requests from a content set:
 // dependency order, CRC checks with whole-file re-requests, saved payloads
-// that survive a restart, and damaged saved payloads.
+// that survive a restart, damaged saved payloads, and the background thread
+// stopped while it stores.
 #include "net/filecli/fcwriter.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/compress/compress.h"
@@ -174,7 +179,7 @@ TEST_F(FcWriterTest, DownloadsEveryFileAfterItsDependencies) {
 TEST_F(FcWriterTest, BackgroundThreadStoresFilesAsTheyArrive) {
   m_archive = OpenClientArchive();
   ASSERT_NE(m_archive, nullptr);
-  auto* relay = new CFcArchiveWriterRelay(m_archive);
+  auto* relay = new CFcBackgroundWriter<CFcArchiveWriterRelay>(m_archive);
   FileCliInitialize(&m_server, relay);
   FileCliOnServer(PROGRAM_FILE, DEP_FILE, 1);
   relay->StartBackground();
@@ -195,6 +200,96 @@ TEST_F(FcWriterTest, BackgroundThreadStoresFilesAsTheyArrive) {
   HandleClose(m_archive);
   m_archive = nullptr;
   IoDestroy(IO_EXIT_TIMEOUT_MS);
+}
+
+// A relay whose background thread, once armed, waits inside its first call
+// back from the file client (the pruning after the file it stored) until it
+// is asked to stop.
+class CGatedRelay : public CFcArchiveWriterRelay {
+ public:
+  using CFcArchiveWriterRelay::CFcArchiveWriterRelay;
+  bool Query(u32 priority, u32 fileId, u32 baseId, u32* deltaBase, bool* pending) override {
+    if (std::this_thread::get_id() != m_testThread && m_armed.exchange(false)) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entered = true;
+      }
+      m_changed.notify_all();
+      while (!StopRequested())
+        std::this_thread::yield();
+    }
+    return CFcArchiveWriterRelay::Query(priority, fileId, baseId, deltaBase, pending);
+  }
+  void Arm() { m_armed = true; }
+  void WaitEntered() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_entered; });
+  }
+
+ private:
+  const std::thread::id m_testThread = std::this_thread::get_id();
+  std::atomic<bool> m_armed{false};
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_entered = false;
+};
+
+// Stopping the background thread, or dropping the writer while it runs
+// (its destructor stops the thread before the derived writer goes), waits
+// for the file being stored only: the files still queued are saved and the
+// next run stores them without fetching any again.
+TEST_F(FcWriterTest, StoppingTheThreadLeavesTheQueueForTheNextRun) {
+  using Writer = CFcBackgroundWriter<CGatedRelay>;
+  struct Case {
+    const char* what;
+    void (*stop)(Writer*);
+  } cases[] = {
+      {"stopped, then dropped", [](Writer* w) {
+         w->StopBackground();
+         delete w;
+       }},
+      {"dropped while running", [](Writer* w) { delete w; }},
+  };
+  const std::vector<u32> ids = AllBaseIds();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("Qv.dat"));
+    m_server.sent.clear();
+    m_archive = OpenClientArchive();
+    ASSERT_NE(m_archive, nullptr);
+    auto* writer = new Writer(m_archive);
+    FileCliInitialize(&m_server, writer);
+    FileCliOnServer(PROGRAM_FILE, DEP_FILE, 1);
+    FileCliRequestFiles(ids.data(), 1, 0);
+    // The table is stored by the owner's pass; the 30 files then arrive
+    // before the thread starts.
+    ASSERT_TRUE(m_server.SendOne());
+    writer->RunAll();
+    while (m_server.SendOne()) {
+    }
+    ASSERT_EQ(m_server.sent.size(), 31u);
+    writer->Arm();
+    writer->StartBackground();
+    writer->WaitEntered();
+    c.stop(writer);
+    FileCliShutdown();
+    u32 present = 0;
+    for (u32 k = 0; k < 30; ++k)
+      present += FcArchiveIsPresent(m_archive, 0x10000 + k, 0x3000 + k);
+    EXPECT_EQ(present, 1u) << "the file being stored, and no other";
+    EXPECT_TRUE(FcArchiveIsPresent(m_archive, 0x10000 + 29, 0x3000 + 29)) << "the first in order";
+    EXPECT_TRUE(FileIdExists(m_archive, 0x10000, FC_SAVED_STREAM)) << "a queued file was saved";
+    HandleClose(m_archive);
+    m_archive = nullptr;
+    IoDestroy(IO_EXIT_TIMEOUT_MS);
+
+    Start();
+    FileCliRequestFiles(ids.data(), 1, 0);
+    Run();
+    ExpectAllPresent();
+    EXPECT_EQ(m_server.sent.size(), 31u) << "no file fetched again";
+    Stop();
+  }
 }
 
 // Away from the client thread a map (whose expansion needs the client
