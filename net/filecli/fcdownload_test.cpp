@@ -2,11 +2,14 @@
 // data archive on disk: generated content sets with base files and deltas,
 // the server killed mid-transfer, and the archive checked with qvarc.
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -40,18 +43,31 @@ std::vector<ContentFile> ContentSet(u32 count, u32 updated, u32 version) {
   return files;
 }
 
-// Waits until this process runs on one thread. A child forked while another
-// thread holds a lock (an I/O worker inside its event wait, say) would wait on
-// that lock forever; the I/O layer's workers may still be on their way out
-// for a moment after it has been shut down.
-bool WaitForSingleThread() {
-  for (int tries = 0; tries < 1000; ++tries) {
-    if (std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                      std::filesystem::directory_iterator()) == 1)
-      return true;
-    ::usleep(10000);
-  }
-  return false;
+// The client killed mid-transfer runs as a child process: the test program
+// started again with this variable set to "PORT KILL_AFTER FOLDER" runs only
+// FileDownloadChild.DownloadsUntilKilled, which downloads into FOLDER/Qv.dat
+// from the server at PORT and kills itself after KILL_AFTER stored files. A
+// fresh program, not a fork: a copy of this threaded process could inherit a
+// lock another thread holds.
+constexpr char CHILD_VARIABLE[] = "QV_FILECLI_KILLED_CHILD";
+constexpr char CHILD_TEST[] = "FileDownloadChild.DownloadsUntilKilled";
+constexpr u32 KILLED_SET_COUNT = 90;
+
+// The child's process id, or -1 when it could not be started.
+pid_t SpawnKilledChild(const std::string& folder, std::uint16_t port, u32 killAfter) {
+  const std::string filter = std::string("--gtest_filter=") + CHILD_TEST;
+  const std::string setting = std::string(CHILD_VARIABLE) + "=" + std::to_string(port) + " " +
+                              std::to_string(killAfter) + " " + folder;
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, CHILD_VARIABLE, sizeof(CHILD_VARIABLE) - 1) != 0)
+      env.push_back(*e);
+  env.push_back(const_cast<char*>(setting.c_str()));
+  env.push_back(nullptr);
+  char exe[] = "/proc/self/exe";
+  char* argv[] = {exe, const_cast<char*>(filter.c_str()), nullptr};
+  pid_t pid = -1;
+  return ::posix_spawn(&pid, exe, nullptr, nullptr, argv, env.data()) == 0 ? pid : -1;
 }
 
 class FileDownload : public FcTest::CClientArchiveTest {
@@ -145,27 +161,13 @@ TEST_F(FileDownload, ServerKilledMidTransferFetchesNoFinishedFileTwice) {
 // The kill points add up to fewer than the 90 files, so every child is still
 // downloading when it dies.
 TEST_F(FileDownload, ClientKilledMidTransferLeavesASoundArchive) {
-  const std::vector<ContentFile> files = ContentSet(90, 0, 1);
+  const std::vector<ContentFile> files = ContentSet(KILLED_SET_COUNT, 0, 1);
   WriteContentArchive(Path("content.dat"), files, {});
   CQvServerProcess server("FileArchive = " + Path("content.dat") + "\n");
   ASSERT_TRUE(server.Start());
   for (const u32 killAfter : {1u, 15u, 25u, 35u}) {
-    IoDestroy(IO_EXIT_TIMEOUT_MS);
-    ASSERT_TRUE(WaitForSingleThread()) << "fork only from a single-threaded test";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      HArchive archive = OpenClientArchive();
-      if (!archive)
-        ::_exit(2);
-      CDownload download(archive, files);
-      u32 stored = 0;
-      download.Run(server.ServicesPort(), [&] {
-        if (++stored == killAfter)
-          ::raise(SIGKILL);
-      });
-      ::_exit(3);
-    }
+    const pid_t child = SpawnKilledChild(m_dir, server.ServicesPort(), killAfter);
+    ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << killAfter;
@@ -189,6 +191,33 @@ TEST_F(FileDownload, ClientKilledMidTransferLeavesASoundArchive) {
   EXPECT_EQ(download.m_fetched.size(), missing) << "only what was missing is fetched";
   EXPECT_EQ(CloseAndVerify(archive), QVARC_OK);
   ExpectContent(files);
+}
+
+// The child of ClientKilledMidTransferLeavesASoundArchive; skipped when the
+// test program runs on its own.
+TEST(FileDownloadChild, DownloadsUntilKilled) {
+  const char* setting = std::getenv(CHILD_VARIABLE);
+  if (!setting)
+    GTEST_SKIP() << "runs only as the child process of ClientKilledMidTransferLeavesASoundArchive";
+  unsigned port = 0, killAfter = 0;
+  int folderAt = 0;
+  if (std::sscanf(setting, "%u %u %n", &port, &killAfter, &folderAt) != 2 || !setting[folderAt])
+    ::_exit(4);
+  const std::string path = std::string(setting + folderAt) + "/Qv.dat";
+  const std::u16string wide(path.begin(), path.end());
+  u32 error = 0;
+  HArchive archive =
+      FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+  if (!archive)
+    ::_exit(2);
+  const std::vector<ContentFile> files = ContentSet(KILLED_SET_COUNT, 0, 1);
+  CDownload download(archive, files);
+  u32 stored = 0;
+  download.Run(static_cast<std::uint16_t>(port), [&] {
+    if (++stored == killAfter)
+      ::raise(SIGKILL);
+  });
+  ::_exit(3);
 }
 
 }  // namespace
