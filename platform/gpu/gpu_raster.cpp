@@ -769,8 +769,7 @@ bool ITriangleHidden(const IState& st, const ITriangle& t, const float* plane, s
     return false;
   // The fragments' depths quantise as IDepthOnly does, which keeps order:
   // none is below zq. LESSEQUAL fails where stored < zq, LESS where stored <= zq.
-  const float z = IClamp01(float(low) + st.depthBias);
-  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
+  const std::uint32_t zq = IQuantizeDepth(st, IClamp01(float(low) + st.depthBias));
   return tile->AllBelow(st.zFunc == GPU_CMP_LESS ? zq + 1 : zq);
 }
 

@@ -247,14 +247,22 @@ enum IRegister {
 };
 
 
+// The stored depth of a biased depth z in 0 .. 1: the format's nearest
+// step. The sum is rounded in float, where z = 1 of a D24 surface
+// (16777215.5) rounds to 2^24, one past the largest depth (which a write
+// would wrap to 0 and a LESSEQUAL test against the cleared far plane
+// refuses): it is held at the largest depth, so the far plane is drawn.
+inline std::uint32_t IQuantizeDepth(const IState& st, float z) {
+  return std::uint32_t(std::min(z * st.depthMax + 0.5f, st.depthMax));
+}
+
 // Depth and stencil for one pixel; false when the fragment is rejected.
 // Updates the stored depth and stencil as the outcome says.
 bool IDepthStencil(const IState& st, std::int32_t x, std::int32_t y, float z) {
   GpuImage& d = *st.depth;
   if (std::uint32_t(x) >= d.width || std::uint32_t(y) >= d.height)
     return true;
-  z = IClamp01(z + st.depthBias);
-  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
+  const std::uint32_t zq = IQuantizeDepth(st, IClamp01(z + st.depthBias));
   std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * (st.depth24 ? 4 : 2);
   std::uint32_t stored;
   std::uint32_t depthStored, stencil = 0;
@@ -303,8 +311,7 @@ inline bool IDepthOnly(const IState& st, std::int32_t x, std::int32_t y, float z
   GpuImage& d = *st.depth;
   if (std::uint32_t(x) >= d.width || std::uint32_t(y) >= d.height)
     return true;
-  z = IClamp01(z + st.depthBias);
-  const std::uint32_t zq = std::uint32_t(z * st.depthMax + 0.5f);
+  const std::uint32_t zq = IQuantizeDepth(st, IClamp01(z + st.depthBias));
   if (st.depth24) {
     std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * 4;
     std::uint32_t stored;

@@ -416,6 +416,19 @@ TEST(GpuRasterCoverage, HomogeneousClipping) {
       {"through eye",
        {{-0.5f, -0.5f, 0.5f, 1, ~0u}, {0.5f, -0.5f, 0.5f, 1, ~0u}, {0, 2, -2, -1, ~0u}},
        -1},
+      // Depth forced to the far plane (z = w), as a sky is: on the plane is
+      // inside, at any distance.
+      {"on far plane", {{-40, -40, 1, 1, ~0u}, {40, -40, 1, 1, ~0u}, {0, 80, 1, 1, ~0u}}, 1024},
+      {"on far plane, far away",
+       {{-1.2e6f, -1.2e6f, 30000, 30000, ~0u},
+        {1.2e6f, -1.2e6f, 30000, 30000, ~0u},
+        {0, 2.4e6f, 30000, 30000, ~0u}},
+       1024},
+      // The same forced depth on a triangle reaching round behind the eye:
+      // its part in front is drawn.
+      {"on far plane through eye",
+       {{-0.5f, -0.5f, 1, 1, ~0u}, {0.5f, -0.5f, 1, 1, ~0u}, {0, 2, -1, -1, ~0u}},
+       -1},
   };
   for (const Case& c : cases) {
     RasterFixture f;
@@ -584,6 +597,48 @@ TEST(GpuRasterPixel, DepthCompareFunctions) {
         f.End();
         EXPECT_EQ(f.Pixel(4, 4) == 0xFFFFFFFFu, want[i])
             << "func " << c.func << " z " << zs[i] << " format " << depthFormat;
+      }
+    }
+  }
+}
+
+// A depth forced to the far plane (z = w, as a sky is drawn) lands on the
+// largest depth of the format: it passes LESSEQUAL against a cleared far
+// plane and is stored as that largest depth, so a nearer quad still passes
+// over it. Through one pixel at a time, the lanes and the early tile test.
+TEST(GpuRasterPixel, FarPlaneDepthIsTheLargestStoredDepth) {
+  for (std::uint32_t depthFormat : {GPU_FMT_D24S8, GPU_FMT_D16}) {
+    for (std::uint32_t width : {1u, 4u, 8u}) {
+      SCOPED_TRACE(testing::Message() << "format " << depthFormat << " width " << width);
+      RasterFixture f(1, 32, 32, depthFormat);
+      f.device->SoftwareRasterizer()->SetPixelWidth(width);
+      f.device->SetRenderState(GPU_RS_ZENABLE, 1);
+      f.device->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESSEQUAL);
+      const std::uint32_t stencil = depthFormat == GPU_FMT_D24S8 ? GPU_CLEAR_STENCIL : 0;
+      f.device->Clear(0, nullptr, GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | stencil, 0xFF000000u, 1.0f,
+                      0x5A);
+      f.device->BeginScene();
+      DrawClipSpace(f,
+                    {{-40, -40, 1, 1, 0xFFFFFFFFu},
+                     {40, -40, 1, 1, 0xFFFFFFFFu},
+                     {0, 80, 1, 1, 0xFFFFFFFFu}},
+                    GPU_PT_TRIANGLELIST);
+      int lit = 0;
+      f.End();
+      for (std::uint32_t p : f.capture.Pixels())
+        lit += p == 0xFFFFFFFFu;
+      EXPECT_EQ(lit, 1024) << "the far plane is drawn";
+      f.device->BeginScene();
+      f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 16, 16, 0xFF00FF00u, 0xFF00FF00u, 0, 0, 1, 1, 0.5f));
+      f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 0, 32, 16, 0xFFFF0000u, 0xFFFF0000u, 0, 0, 1, 1, 1.0f));
+      f.End();
+      EXPECT_EQ(f.Pixel(8, 8), 0xFF00FF00u) << "nearer than the stored far plane";
+      EXPECT_EQ(f.Pixel(24, 8), 0xFFFF0000u) << "on the stored far plane";
+      EXPECT_EQ(f.Pixel(8, 24), 0xFFFFFFFFu);
+      if (depthFormat == GPU_FMT_D24S8) {
+        std::uint32_t stored;
+        std::memcpy(&stored, f.device->CurrentDepthStencil()->Image().Row(24) + 24 * 4, 4);
+        EXPECT_EQ(stored, 0xFFFFFF5Au) << "the largest depth beside the stencil";
       }
     }
   }

@@ -433,7 +433,9 @@ struct IWide {
     const std::size_t bytes = st.depth24 ? 4 : 2;
     std::uint8_t* p = st.depth->Row(std::uint32_t(y)) + std::size_t(x) * bytes;
     const F clamped = Clamp01(P::Add(z, P::Set(st.depthBias)));
-    const I zq = P::Trunc(P::Add(P::Mul(clamped, P::Set(st.depthMax)), P::Set(0.5f)));
+    // As IQuantizeDepth: held at the largest depth.
+    const I zq = P::Trunc(
+        P::Min(P::Add(P::Mul(clamped, P::Set(st.depthMax)), P::Set(0.5f)), P::Set(st.depthMax)));
     const I stored = st.depth24 ? P::LoadIU(p) : P::LoadU16(p);
     const I depthStored = st.depth24 ? P::template Srl<8>(stored) : stored;
     mask &= (1u << n) - 1;

@@ -31,6 +31,16 @@ TEST_F(FullMapPicture, TerrainPatchWithSkyFogAndWater) {
   const u32 tree = pixels[700 * kWidth + 816];
   const u32 r = (tree >> 16) & 0xFF, g = (tree >> 8) & 0xFF, b = tree & 0xFF;
   EXPECT_TRUE(r > 60 && r > g + 30 && g > b) << "the tree's brown, not " << std::hex << tree;
+  // The sky's dome, drawn on the far plane, covers the whole top of the
+  // view in its blue, bluer than the fog colour (red 160, blue 200) the
+  // frame is cleared to.
+  u32 fogged = 0;
+  for (u32 y = 0; y < 8; ++y)
+    for (u32 x = 0; x < kWidth; ++x) {
+      const u32 sky = pixels[y * kWidth + x];
+      fogged += (sky & 0xFF) < ((sky >> 16) & 0xFF) + 50;
+    }
+  EXPECT_EQ(fogged, 0u) << "pixels of the top rows without the sky";
   DxExpectGolden(pixels, kWidth, kHeight, "fullmap_patch");
 }
 

@@ -135,12 +135,11 @@ void CPlacementMap::BuildClusterResources() {
     textures[texCount++] = PlaceholderTexture(&blocks[2 * i]);
     wind[i] = 0;
   }
-  // Each texture is packed by the size of the models that use it.
+  // Each texture is packed at the largest size its models list; a model
+  // listing a smaller one reads the corner of that block.
   std::vector<u32> texSizes(2 * texCount, 8), offsets(2 * texCount, 0);
-  for (u32 i = 0; i < count; ++i) {
-    ASSERTMSG(texIndex[i] < texCount, "texIndex[index] < texCount");
-    std::copy(&blocks[2 * i], &blocks[2 * i + 2], &texSizes[2 * texIndex[i]]);
-  }
+  ZoneSharedTextureBlocks(count, reinterpret_cast<const u32(*)[2]>(blocks.data()), texIndex.data(),
+                          texCount, reinterpret_cast<u32(*)[2]>(texSizes.data()));
   u32 atlas[2];
   ZonePackTextures(texCount, reinterpret_cast<const u32(*)[2]>(texSizes.data()), atlas,
                    reinterpret_cast<u32(*)[2]>(offsets.data()));
@@ -197,8 +196,7 @@ void CPlacementMap::ReleaseCluster(Cluster* cluster) {
 }
 
 void CPlacementMap::BuildCluster(s32 x0, s32 y0, Cluster* cluster) {
-  // Near a map edge that is not a multiple of four chunks, the cell may
-  // still hold the model of an earlier, differently aligned build.
+  // A cell rebuilt (its record reused) drops the model it held.
   ReleaseCluster(cluster);
   float sum = 0;
   m_clusterGeosets.clear();
@@ -247,16 +245,19 @@ void CPlacementMap::BuildCluster(s32 x0, s32 y0, Cluster* cluster) {
   cluster->centre[1] = 96.0f * float(y0) + 192.0f;
   // The mean height of the placements drawn.
   cluster->height = sum / float(listed);
+  // The cell's upper-left corner kept inside the map: a cell over a map
+  // edge that is not a multiple of four chunks starts outside it.
+  const s32 left = std::max(x0, map.x0), top = std::min(y0 + 4, map.y1);
   // The lower-left corner, in level-0 chunks, of the terrain chunk (32 x 32
   // chunks) holding the cluster.
-  const s32 bx = map.x0 + ((x0 - map.x0) & ~31);
-  const s32 by = map.y1 - ((map.y1 - (y0 + 4)) & ~31) - 32;
+  const s32 bx = map.x0 + ((left - map.x0) & ~31);
+  const s32 by = map.y1 - ((map.y1 - top) & ~31) - 32;
   cluster->texOffset[0] = -96.0f * float(bx);
   cluster->texOffset[1] = -96.0f * float(by);
-  // The light texture of the terrain chunk holding cell (x0 - X0,
-  // Y1 - (y0 + 4)), counted from the map's west and north edges.
+  // The light texture of the terrain chunk holding cell (left - X0,
+  // Y1 - top), counted from the map's west and north edges.
   HHandle light = nullptr;
-  const s64 cellX = s64(x0) - map.x0, cellY = s64(map.y1) - (s64(y0) + 4);
+  const s64 cellX = s64(left) - map.x0, cellY = s64(map.y1) - top;
   if (m_terrain && m_terrain->type == ITerrain::TERRAIN_TYPE_CLIENT && cellX >= 0 &&
       cellY >= 0 && cellX < m_terrain->dims.x && cellY < m_terrain->dims.y)
     light = ITerrain::TrnGetLightTexture(m_terrain, {u32(cellX), u32(cellY)}, nullptr);

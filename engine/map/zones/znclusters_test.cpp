@@ -65,17 +65,24 @@ struct Fixture {
     const float focus[3] = {x, y + 100.0f, -100.0f};
     ZnUpdate(zones, camera, focus);
   }
-  // Every 4 x 4 cell of level 0's window: its first chunk and its record.
+  // Every 4 x 4 cell meeting level 0's window: its first chunk and its record.
   struct Cell {
     s32 x0, y0;
     const Cluster* cluster;
   };
   std::vector<Cell> Cells() const {
     std::vector<Cell> out;
-    const ChunkRect& w = Map().Level(0).active;
-    for (s32 y = w.y0; y < w.y1; y += 4)
-      for (s32 x = w.x0; x < w.x1; x += 4)
-        out.push_back({x, y, &Map().ClusterRecord(x, y)});
+    ForEachClusterCell(Map().Level(0).active,
+                       [&](s32 x, s32 y) { out.push_back({x, y, &Map().ClusterRecord(x, y)}); });
+    return out;
+  }
+  // What the cells hold, for comparing two moments.
+  std::vector<std::vector<float>> Summary() const {
+    std::vector<std::vector<float>> out;
+    for (const Cell& c : Cells())
+      out.push_back({float(c.x0), float(c.y0), c.cluster->model ? 1.0f : 0.0f,
+                     c.cluster->centre[0], c.cluster->centre[1], c.cluster->height,
+                     c.cluster->texOffset[0], c.cluster->texOffset[1], float(c.cluster->flags)});
     return out;
   }
   // Whether any placement of the cell has a cluster model number.
@@ -231,19 +238,56 @@ TEST(ZnClusters, CellsWithoutClusterModelsStayEmpty) {
 
 TEST(ZnClusters, ClustersAreTheSameAfterTheViewMovesAwayAndBack) {
   Fixture f;
-  auto summary = [&f] {
-    std::vector<std::vector<float>> out;
-    for (const Fixture::Cell& c : f.Cells())
-      out.push_back({float(c.x0), float(c.y0), c.cluster->model ? 1.0f : 0.0f,
-                     c.cluster->centre[0], c.cluster->centre[1], c.cluster->height,
-                     c.cluster->texOffset[0], c.cluster->texOffset[1], float(c.cluster->flags)});
-    return out;
-  };
   f.Look(10.0f, 10.0f);
-  const auto before = summary();
+  const auto before = f.Summary();
   f.Look(5000.0f, -4000.0f);
   f.Look(10.0f, 10.0f);
-  EXPECT_EQ(summary(), before);
+  EXPECT_EQ(f.Summary(), before);
+}
+
+// Near a map edge that is not a multiple of four chunks (level-0 columns
+// from -62, rows up to 62) the window is clipped by the edge: the cells
+// there are grouped as everywhere else, whether the window was built there
+// at once or walked there chunk strip by chunk strip from far away.
+TEST(ZnClusters, CellsAtAnUnevenMapEdgeAreGroupedAlikeHoweverTheViewArrives) {
+  const float uneven[4] = {-6000.0f, -6000.0f, 6000.0f, 6000.0f};
+  struct Case {
+    float x, y;    // the place near the edge
+    float dx, dy;  // the walk back towards it, from 20 steps away
+  };
+  const Case cases[] = {
+      {-4600.0f, 10.0f, -384.0f, 0.0f},   // the west edge, walked from the east
+      {10.0f, 4600.0f, 0.0f, 384.0f},     // the north edge, walked from the south
+      {-5900.0f, 5900.0f, -200.0f, 200.0f},  // the corner, diagonally
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    Fixture fresh(6000.0f, 1.0f, uneven);
+    fresh.Look(c.x, c.y);
+    const auto expected = fresh.Summary();
+    u32 built = 0;
+    for (const Fixture::Cell& cell : fresh.Cells()) {
+      if (!cell.cluster->model)
+        continue;
+      ++built;
+      EXPECT_EQ(cell.cluster->centre[0], 96.0f * float(cell.x0) + 192.0f);
+      EXPECT_EQ(cell.cluster->centre[1], 96.0f * float(cell.y0) + 192.0f);
+      // A cell over the edge takes the light texture of the terrain chunk
+      // inside it: the one whose west edge is column -62, or whose lower
+      // edge is row 30 (its upper edge the map's, row 62).
+      if (cell.x0 < -62)
+        EXPECT_EQ(cell.cluster->texOffset[0], 96.0f * 62.0f) << cell.x0 << ", " << cell.y0;
+      if (cell.y0 + 4 > 62)
+        EXPECT_EQ(cell.cluster->texOffset[1], -96.0f * 30.0f) << cell.x0 << ", " << cell.y0;
+    }
+    EXPECT_GT(built, 10u);
+
+    Fixture walked(6000.0f, 1.0f, uneven);
+    walked.Look(c.x, c.y);
+    for (int step = 20; step >= 0; --step)
+      walked.Look(c.x - c.dx * float(step), c.y - c.dy * float(step));
+    EXPECT_EQ(walked.Summary(), expected);
+  }
 }
 
 // Walking east from the map's west edge rebuilds cells that the window's

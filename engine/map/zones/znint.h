@@ -109,6 +109,19 @@ struct ChunkRect {
 };
 ChunkRect ChunkRectIntersect(const ChunkRect& a, const ChunkRect& b);
 
+// Calls f(x0, y0) with the first chunk of every 4 x 4 cluster cell of
+// level 0 that meets `rect`. Cells lie on multiples of four chunks, as the
+// level-0 window does, so a cell is grouped alike whichever window or strip
+// reaches it, also where a map edge clips the window between them.
+template <typename F>
+void ForEachClusterCell(const ChunkRect& rect, F&& f) {
+  if (rect.Empty())
+    return;
+  for (s32 y = rect.y0 & ~3; y < rect.y1; y += 4)
+    for (s32 x = rect.x0 & ~3; x < rect.x1; x += 4)
+      f(x, y);
+}
+
 struct LevelWindow {
   ChunkRect active;
   ChunkRect mapRect;  // the level's map rectangle in chunks
@@ -132,6 +145,11 @@ float ZoneValueNoise(s32 ix, s32 iy, float scale);
 // a power of two from 8 x 8 to 512 x 512, as wide as high or twice as wide,
 // else 8 x 8.
 void ZoneTextureBlockSize(const u32 size[2], u32 block[2]);
+// The atlas block of each of texCount textures shared by models: the
+// largest of the blocks its models take (8 x 8 for a texture no model
+// uses), so that no model's rows reach past its texture's block.
+void ZoneSharedTextureBlocks(u32 modelCount, const u32 (*modelBlocks)[2], const u32* texIndex,
+                             u32 texCount, u32 (*texBlocks)[2]);
 // Where each texture of an atlas goes: sizes (w, h) in, atlas size and
 // offsets out. Logs and stacks everything at the corner when more than one
 // 2048 x 2048 atlas would be needed.
@@ -188,8 +206,8 @@ class CPlacementMap {
   const std::vector<ClusterEntry>& ClusterEntries() const { return m_entries; }
   HHandle ClusterAtlas() const { return m_atlas; }
   u32 ShaderState() const { return m_shaderState; }
-  // The cluster record of the 4 x 4 cell whose first chunk is (x0, y0),
-  // which must lie in level 0's window.
+  // The cluster record of the 4 x 4 cell whose first chunk is (x0, y0), a
+  // cell that meets level 0's window.
   const Cluster& ClusterRecord(s32 x0, s32 y0) const {
     return const_cast<CPlacementMap*>(this)->ClusterAt(x0, y0)[0];
   }

@@ -152,22 +152,16 @@ void CPlacementMap::ClearRect(u32 level, const ChunkRect& rect) {
       word = 0;
     }
   }
-  if (level == 0 && !rect.Empty()) {
-    for (s32 y = rect.y0; y < rect.y1; y += 4)
-      for (s32 x = rect.x0; x < rect.x1; x += 4)
-        ReleaseCluster(ClusterAt(x, y));
-  }
+  if (level == 0)
+    ForEachClusterCell(rect, [this](s32 x, s32 y) { ReleaseCluster(ClusterAt(x, y)); });
 }
 
 void CPlacementMap::PopulateRect(u32 level, const ChunkRect& rect) {
   for (s32 y = rect.y0; y < rect.y1; ++y)
     for (s32 x = rect.x0; x < rect.x1; ++x)
       PopulateChunk(level, x, y);
-  if (level == 0 && !rect.Empty()) {
-    for (s32 y = rect.y0; y < rect.y1; y += 4)
-      for (s32 x = rect.x0; x < rect.x1; x += 4)
-        BuildCluster(x, y, ClusterAt(x, y));
-  }
+  if (level == 0)
+    ForEachClusterCell(rect, [this](s32 x, s32 y) { BuildCluster(x, y, ClusterAt(x, y)); });
 }
 
 // The parts of `outer` outside `inner` (which lies within it): the column

@@ -51,6 +51,22 @@ void ZoneTextureBlockSize(const u32 size[2], u32 block[2]) {
   block[1] = accepted ? h : 8;
 }
 
+void ZoneSharedTextureBlocks(u32 modelCount, const u32 (*modelBlocks)[2], const u32* texIndex,
+                             u32 texCount, u32 (*texBlocks)[2]) {
+  for (u32 t = 0; t < texCount; ++t)
+    texBlocks[t][0] = texBlocks[t][1] = 8;
+  for (u32 i = 0; i < modelCount; ++i) {
+    ASSERTMSG(texIndex[i] < texCount, "texIndex[index] < texCount");
+    u32* block = texBlocks[texIndex[i]];
+    // Block sizes grow in both sides with their class, so the larger area
+    // is the larger block.
+    if (modelBlocks[i][0] * modelBlocks[i][1] > block[0] * block[1]) {
+      block[0] = modelBlocks[i][0];
+      block[1] = modelBlocks[i][1];
+    }
+  }
+}
+
 void ZonePackTextures(u32 count, const u32 (*sizes)[2], u32 atlas[2], u32 (*offsets)[2]) {
   atlas[0] = atlas[1] = 0;
   if (!count)
@@ -123,11 +139,15 @@ u8 ZoneClusterOpacity(float distSq, u32 rangeFactor) {
   return u8(ZoneRoundEven(o * 255.0f));
 }
 
+// Records are addressed by the cell alone (its coordinates modulo the
+// window's cells), never by the ring, so a cell keeps its record however
+// the window reached it.
 Cluster* CPlacementMap::ClusterAt(s32 x0, s32 y0) {
   const LevelWindow& w = m_levels[0];
-  const u32 slot = SlotIndex(w, x0, y0);
-  const u32 rx = slot % u32(w.width), ry = slot / u32(w.width);
-  const size_t index = rx / 4 + size_t(w.width / 4) * (ry / 4);
+  const s64 cellsX = w.width / 4, cellsY = w.height / 4;
+  const s64 cx = ((s64(x0) >> 2) % cellsX + cellsX) % cellsX;
+  const s64 cy = ((s64(y0) >> 2) % cellsY + cellsY) % cellsY;
+  const size_t index = size_t(cx + cellsX * cy);
   ASSERT(index < m_clusters.size());
   return &m_clusters[index];
 }
@@ -176,22 +196,19 @@ void CPlacementMap::RebuildVisibleLists() {
       }
     }
   }
-  const LevelWindow& w0 = m_levels[0];
-  for (s32 y = w0.active.y0; y < w0.active.y1; y += 4) {
-    for (s32 x = w0.active.x0; x < w0.active.x1; x += 4) {
-      const Cluster* cluster = ClusterAt(x, y);
-      if (!cluster->model)
-        continue;
-      const s64 col = BitmapIndex(s64(std::floor((cluster->centre[0] - m_mapRect[0]) / 384.0f)),
-                                  3, blockX);
-      const s64 row = BitmapIndex(s64(std::floor((m_mapRect[3] - cluster->centre[1]) / 384.0f)),
-                                  3, blockY);
-      if (bit(VIS_TYPE_VIEW, 1, col, row))
-        m_visibleClusters[0].push_back(cluster);
-      if (bit(VIS_TYPE_REFLECT, 1, col, row))
-        m_visibleClusters[1].push_back(cluster);
-    }
-  }
+  ForEachClusterCell(m_levels[0].active, [&](s32 x, s32 y) {
+    const Cluster* cluster = ClusterAt(x, y);
+    if (!cluster->model)
+      return;
+    const s64 col =
+        BitmapIndex(s64(std::floor((cluster->centre[0] - m_mapRect[0]) / 384.0f)), 3, blockX);
+    const s64 row =
+        BitmapIndex(s64(std::floor((m_mapRect[3] - cluster->centre[1]) / 384.0f)), 3, blockY);
+    if (bit(VIS_TYPE_VIEW, 1, col, row))
+      m_visibleClusters[0].push_back(cluster);
+    if (bit(VIS_TYPE_REFLECT, 1, col, row))
+      m_visibleClusters[1].push_back(cluster);
+  });
 }
 
 void CPlacementMap::DistanceFade(const Placement& p, float* outer, float* inner,

@@ -55,6 +55,37 @@ TEST(ZnRender, PackTexturesPlacesEachTextureInABlockOfItsClass) {
   EXPECT_EQ(offsets, std::vector<u32>(sizes.size(), 0));
 }
 
+// Models sharing one texture may list it at different sizes: the texture
+// takes the largest, so the model listing it largest stays in its block
+// whichever model comes last.
+TEST(ZnRender, SharedTextureTakesTheLargestBlockItsModelsList) {
+  struct Case {
+    std::vector<std::vector<u32>> modelBlocks;
+    std::vector<u32> texIndex;
+    std::vector<std::vector<u32>> texBlocks;
+  };
+  const Case cases[] = {
+      {{{64, 64}, {32, 32}}, {0, 0}, {{64, 64}}},
+      {{{32, 32}, {64, 64}}, {0, 0}, {{64, 64}}},
+      {{{32, 16}, {64, 32}, {16, 16}}, {0, 0, 0}, {{64, 32}}},
+      {{{64, 64}, {32, 32}}, {0, 1}, {{64, 64}, {32, 32}}},
+      // A texture no model uses keeps the smallest block.
+      {{{32, 32}}, {1}, {{8, 8}, {32, 32}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<u32> flat;
+    for (const auto& b : c.modelBlocks)
+      flat.insert(flat.end(), b.begin(), b.end());
+    std::vector<u32> blocks(2 * c.texBlocks.size(), 99);
+    ZoneSharedTextureBlocks(u32(c.modelBlocks.size()), reinterpret_cast<const u32(*)[2]>(flat.data()),
+                            c.texIndex.data(), u32(c.texBlocks.size()),
+                            reinterpret_cast<u32(*)[2]>(blocks.data()));
+    for (size_t t = 0; t < c.texBlocks.size(); ++t)
+      EXPECT_EQ(std::vector<u32>(&blocks[2 * t], &blocks[2 * t + 2]), c.texBlocks[t])
+          << c.modelBlocks.size() << " models, texture " << t;
+  }
+}
+
 TEST(ZnRender, ClusterOpacityFadesOverTheLastTilesOfTheRange) {
   EXPECT_EQ(ZoneClusterOpacity(2000.0f * 2000.0f, 1), 69);
   EXPECT_EQ(ZoneClusterOpacity(1000.0f * 1000.0f, 1), 255);
