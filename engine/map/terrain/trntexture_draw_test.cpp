@@ -225,5 +225,22 @@ TEST_F(TrnTextureDraw, AShinyChunkBesideAPlainOne) {
   }
 }
 
+// Without a cube map to reflect (no map names one) a shiny chunk draws as
+// a plain one: both chunks of the pair above look alike.
+TEST_F(TrnTextureDraw, WithoutACubeMapAShinyChunkDrawsPlain) {
+  constexpr u32 side = 64;
+  if (!SetUpDevice(2 * side, side))
+    return;
+  CTerrain* t = PaintedChunks(2, [](u32 x) { return x < 32 ? 10.0f : -15.0f; });
+  TrnTexSetShiny(t, nullptr, 0.5f, 512.0f, 1.0f, 12.0f);
+  ASSERT_TRUE(TrnTexChunkIsShiny(t, {0, 0}));
+  const std::vector<u32> pixels = Draw(t, false, side);
+  TrnDestroy(t);
+  const double west = MeanBrightness(pixels, 4, side - 8, 2 * side);
+  const double east = MeanBrightness(pixels, side + 8, 2 * side - 4, 2 * side);
+  EXPECT_GT(east, 0.0);
+  EXPECT_NEAR(west, east, east * 0.05);
+}
+
 }  // namespace
 }  // namespace ITerrain
