@@ -8,6 +8,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
+#include "engine/map/cubemap/mapcube.h"
 #include "engine/map/services/mschunk.h"
 #include "engine/map/terrain/trnchunk.h"
 #include "engine/map/terrain/trncodec.h"
@@ -380,6 +381,8 @@ CTerrain* TrnDataImport(const TrnRectF& mapRect, u32 flags, u32 dataLength, cons
   for (const std::u16string& name : terrain->tex.tileTextures)
     tileNames.push_back(name.c_str());
   TrnTexSetTileTextures(terrain, static_cast<u32>(tileNames.size()), tileNames.data());
+  // Shiny chunks reflect the map's nearest cube map.
+  TrnTexSetCubeMapSource(terrain, MapGetNearestCubeMap);
   return terrain;
 }
 

@@ -28,6 +28,10 @@ constexpr OpInfo OPS[] = {
     {"dp4", 9, 2, false},  {"min", 10, 2, false},  {"max", 11, 2, false}, {"slt", 12, 2, false},
     {"sge", 13, 2, false}, {"frc", 19, 1, false},  {"lrp", 18, 3, true}, {"abs", 35, 1, true},
     {"cmp", 88, 3, true},  {"texld", 66, 2, true}, {"tex", 66, 0, true},
+    // ps_1_1 texture addressing: the rows of a 3 x 3 matrix (texture
+    // coordinates times the source) and the reflection of the eye vector
+    // (the rows' fourth components) about the normal they make.
+    {"texm3x3pad", 73, 1, true}, {"texm3x3vspec", 77, 1, true},
 };
 
 // Result shifts of ps_1_x instructions, written as suffixes (mul_x2).
@@ -252,8 +256,9 @@ bool CAssembler::Line(std::string line) {
     Emit(tokens);
     return true;
   }
-  // Vertex inputs by usage: position 0, texture coordinates 5, colour 10
-  // (usage index 0; dcl_texcoord1 to dcl_texcoord7 name the other sets).
+  // Vertex inputs by usage: position 0, normal 3, texture coordinates 5,
+  // colour 10 (usage index 0; dcl_texcoord1 to dcl_texcoord7 name the other
+  // sets).
   u32 usageIndex = 0;
   if (word.size() == 13 && word.compare(0, 12, "dcl_texcoord") == 0 && word[12] >= '1' &&
       word[12] <= '7') {
@@ -261,7 +266,8 @@ bool CAssembler::Line(std::string line) {
     word.resize(12);
   }
   const bool vertexUsage =
-      word == "dcl_position" || word == "dcl_texcoord" || word == "dcl_color";
+      word == "dcl_position" || word == "dcl_normal" || word == "dcl_texcoord" ||
+      word == "dcl_color";
   if (word == "dcl" || word == "dcl_2d" || vertexUsage) {
     if (words.size() != 2) return Fail(word + " takes one register");
     u32 dst = 0;
@@ -276,6 +282,8 @@ bool CAssembler::Line(std::string line) {
       usage |= 5 | usageIndex << 16;
     } else if (word == "dcl_color") {
       usage |= 10;
+    } else if (word == "dcl_normal") {
+      usage |= 3;
     }
     Emit({InstructionToken(OP_DCL, 2), usage, dst});
     return true;
@@ -299,8 +307,9 @@ bool CAssembler::Line(std::string line) {
   for (const OpInfo& op : OPS) {
     if (name != op.name) continue;
     if (op.pixelOnly && !pixel) return Fail(name + " in a vertex program");
-    if ((name == "tex") != (m_version == PS_1_1) && (name == "tex" || name == "texld"))
-      return Fail(name + (name == "tex" ? " needs ps_1_1" : " needs ps_2_0"));
+    const bool ps11Only = name == "tex" || name.compare(0, 6, "texm3x") == 0;
+    if (ps11Only != (m_version == PS_1_1) && (ps11Only || name == "texld"))
+      return Fail(name + (ps11Only ? " needs ps_1_1" : " needs ps_2_0"));
     if (words.size() != 2 + op.sources)
       return Fail(name + " takes " + std::to_string(op.sources + 1) + " operands");
     std::vector<u32> tokens = {InstructionToken(op.opcode, 1 + op.sources), 0};

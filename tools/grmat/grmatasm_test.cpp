@@ -84,6 +84,32 @@ TEST(GrmatAsm, ProgramsAssembleToTheDeviceEncoding) {
         0x00000004, 0x80070000, 0xB0E40001, 0x80FF0001, 0xA1E40001,  // mad
         0x00000001, 0x80080000, 0xA0E40001,                          // mov r0.a
         0x0000FFFF}},
+      {"ps_1_1 bump reflection: the matrix rows and the reflected eye vector",
+       "ps_1_1\n"
+       "tex t0\n"
+       "texm3x3pad t1, t0_bx2\n"
+       "texm3x3pad t2, t0_bx2\n"
+       "texm3x3vspec t3, t0_bx2\n"
+       "mul r0, t3, v0\n",
+       {0xFFFF0101,
+        0x00000042, 0xB00F0000,                          // tex t0
+        0x00000049, 0xB00F0001, 0xB4E40000,              // texm3x3pad t1
+        0x00000049, 0xB00F0002, 0xB4E40000,              // texm3x3pad t2
+        0x0000004D, 0xB00F0003, 0xB4E40000,              // texm3x3vspec t3
+        0x00000005, 0x800F0000, 0xB0E40003, 0x90E40000,  // mul
+        0x0000FFFF}},
+      {"vertex program reading the normal",
+       "vs_1_1\n"
+       "dcl_position v0\n"
+       "dcl_normal v3\n"
+       "mov oPos, v0\n"
+       "mov oT0.xyz, v3\n",
+       {0xFFFE0101,
+        0x0000001F, 0x80000000, 0x900F0000,  // dcl_position v0
+        0x0000001F, 0x80000003, 0x900F0003,  // dcl_normal v3: usage 3
+        0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos
+        0x00000001, 0xE0070000, 0x90E40003,  // mov oT0.xyz
+        0x0000FFFF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +155,7 @@ TEST(GrmatAsm, MistakesAreReportedWithTheirLine) {
       {"mov r0, r1\n", "line 1: the version line must come first"},
       {"", "line 0: no version line (ps_1_1, ps_2_0 or vs_1_1)"},
       {"ps_2_0\ntex t0\n", "line 2: tex needs ps_1_1"},
+      {"ps_2_0\ntexm3x3pad t1, t0\n", "line 2: texm3x3pad needs ps_1_1"},
       {"ps_1_1\ntexld r0, t0, s0\n", "line 2: texld needs ps_2_0"},
       {"ps_2_0\nmul_x2 r0, r1, r2\n", "line 2: _x2 needs ps_1_1"},
       {"ps_2_0\nmov r0, r1_bx2\n", "line 2: _bx2 needs a ps_1_1 register: r1_bx2"},
@@ -167,6 +194,9 @@ const std::map<std::string, std::string> kFiles = {
                  "mov r0, c8\nadd oT0.xy, v0, r0\n"},
     {"two.psh", "ps_2_0\ndcl t0.xy\ndcl_2d s0\ndcl_2d s1\nconst BloomAmount c0\n"
                 "texld r0, t0, s0\ntexld r1, t0, s1\nmad r0, r1, c0, r0\nmov oC0, r0\n"},
+    {"added.psh", "ps_1_1\ntex t0\ntex t1\nmul r0, t0, t1\n"},
+    {"normal.vsh", "vs_1_1\ndcl_position v0\ndcl_normal v3\nmov oPos, v0\n"
+                   "mov oT0.xy, v3\nmov oT1.xyz, v3\n"},
 };
 
 bool Read(const std::string& name, std::string* text) {
@@ -218,8 +248,8 @@ TEST(GrmatSource, BuildsDescriptionLayersAndPrograms) {
   EXPECT_EQ(Word(dx9s + block), (1u << 1) | (1u << 6));
   EXPECT_EQ(Word(dx9s + block + 4), 3u);
   EXPECT_EQ(Word(dx9s + block + 8), 2u);
-  EXPECT_EQ(source.pixel.constants.at(0).name, "BloomAmount");
-  EXPECT_EQ(source.vertex.constants.at(0).name, "ScreenDimsInv");
+  EXPECT_EQ(source.passes.at(0).pixel.constants.at(0).name, "BloomAmount");
+  EXPECT_EQ(source.passes.at(0).vertex.constants.at(0).name, "ScreenDimsInv");
 }
 
 TEST(GrmatSource, APixelOnlySourceLeavesTheVertexProgramToTheBackEnd) {
@@ -234,7 +264,7 @@ TEST(GrmatSource, APixelOnlySourceLeavesTheVertexProgramToTheBackEnd) {
       GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_DX9S, &bytes);
   ASSERT_NE(dx9s, nullptr);
   EXPECT_EQ(Word(dx9s + 16), 1u) << "the pixel program alone";
-  EXPECT_TRUE(source.vertex.tokens.empty());
+  EXPECT_TRUE(source.passes.at(0).vertex.tokens.empty());
   const u8* grmt =
       GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_GRMT, &bytes);
   ASSERT_NE(grmt, nullptr);
@@ -297,6 +327,62 @@ TEST(GrmatSource, AnOwnVertexProgramReadsTheTransformsItNamesInTheNamedTechnique
   EXPECT_EQ(Word(pass + 48), 0x800u) << "the pass asks for the model's texture transforms";
 }
 
+// A pass over four of six textures and an added pass of its own vertex
+// program over the fifth and the cube map: the programs, sampler sets and
+// passes land where the back end reads them.
+TEST(GrmatSource, PassesShareTheSamplerSetsAndProgramsInOrder) {
+  GrmatSource source;
+  std::string error;
+  ASSERT_TRUE(GrmatBuildSource("textures 6\ncube 5\n"
+                               "pixel two.psh\nsampler 0 texture 0\nsampler 1 texture 3\n"
+                               "pass\nflags 0x80\nvertex normal.vsh\npixel added.psh\n"
+                               "sampler 0 texture 4\nsampler 1 texture 5\n"
+                               "render ALPHABLENDENABLE TRUE SRCBLEND ONE DESTBLEND ONE\n",
+                               Read, &source, &error))
+      << error;
+  ASSERT_EQ(source.passes.size(), 2u);
+  EXPECT_TRUE(source.passes[0].vertex.tokens.empty());
+  EXPECT_FALSE(source.passes[1].vertex.tokens.empty());
+  const u8* data = source.bytes.data();
+  const u32 size = u32(source.bytes.size());
+  u32 bytes = 0;
+  const u8* grmt = GrMatFindChunk(data, size, GRMAT_TAG_GRMT, &bytes);
+  ASSERT_NE(grmt, nullptr);
+  EXPECT_EQ(grmt[8 + 1], 6) << "texture count";
+  EXPECT_EQ(grmt[8 + 6] | grmt[8 + 7] << 8, 0x20) << "texture 5 is a cube texture";
+  const u8* grsn = GrMatFindChunk(data, size, GRMAT_TAG_GRSN, &bytes);
+  ASSERT_NE(grsn, nullptr);
+  ASSERT_EQ(Word(grsn + 8), 2u) << "fallback layers: what the first pass reads";
+  const u8* textures = grsn + 28 + Word(grsn + 28);
+  EXPECT_EQ(Word(textures), 0u);
+  EXPECT_EQ(Word(textures + 4), 3u);
+  const u8* dx9s = GrMatFindChunk(data, size, GRMAT_TAG_DX9S, &bytes);
+  ASSERT_NE(dx9s, nullptr);
+  EXPECT_EQ(Word(dx9s + 8), 4u) << "sampler sets of both passes";
+  EXPECT_EQ(Word(dx9s + 16), 3u) << "programs: two.psh, added.psh, normal.vsh";
+  const u32 techTable = 28 + Word(dx9s + 28);
+  const u32 tech = techTable + Word(dx9s + techTable);
+  EXPECT_EQ(Word(dx9s + tech + 16), 2u) << "passes";
+  EXPECT_EQ(Word(dx9s + tech + 24), 0x01010200u) << "ps_2_0 and vs_1_1 at least";
+  const u32 passTable = tech + 20 + Word(dx9s + tech + 20);
+  struct Expected {
+    u32 pixel, vertex, firstSet, flags;
+  };
+  const Expected expected[2] = {{0, 3, 0, 0}, {1, 2, 2, 0x80}};
+  for (u32 p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    const u32 pass = passTable + 4 * p + Word(dx9s + passTable + 4 * p);
+    EXPECT_EQ(Word(dx9s + pass + 24), expected[p].pixel);
+    EXPECT_EQ(Word(dx9s + pass + 28), expected[p].vertex) << "3: generated";
+    EXPECT_EQ(Word(dx9s + pass + 48), expected[p].flags);
+    ASSERT_EQ(Word(dx9s + pass + 16), 2u);
+    const u32 list = pass + 20 + Word(dx9s + pass + 20);
+    EXPECT_EQ(Word(dx9s + list), expected[p].firstSet);
+    EXPECT_EQ(Word(dx9s + list + 4), expected[p].firstSet + 1);
+    EXPECT_EQ(Word(dx9s + pass + 8) != 0, p == 1) << "render states of the added pass only";
+  }
+}
+
 TEST(GrmatSource, MistakesAreRefused) {
   const std::string good =
       "textures 1\nvertex quad.vsh\npixel two.psh\nsampler 0 texture 0\n";
@@ -305,7 +391,14 @@ TEST(GrmatSource, MistakesAreRefused) {
     const char* error;
   };
   const Case cases[] = {
-      {"textures 5\n", "line 1: textures <1..4>"},
+      {"textures 9\n", "line 1: textures <1..8>"},
+      {"cube 8\n", "line 1: cube <T>"},
+      {good + "cube 1\n", "a cube line names a texture past the material's 1"},
+      {"pass 2\n", "line 1: pass takes nothing"},
+      {"flags 0xG\n", "line 1: flags <code>"},
+      {good + "pass\n", "the pass of line 5: a pass needs a pixel program and a sampler"},
+      {good + "pass\npixel two.psh\nsampler 0 texture 0\nsampler 1 texture 1\n",
+       "the pass of line 5: a sampler reads texture 1 of 1"},
       {"sort 12\n", "line 1: sort <0..11>"},
       {"vertex none.vsh\n", "line 1: cannot read none.vsh"},
       {"vertex two.psh\n", "line 1: two.psh is not a vertex program"},
@@ -316,7 +409,8 @@ TEST(GrmatSource, MistakesAreRefused) {
       {"render SRCBLEND SOMETIMES\n", "line 1: unknown value SOMETIMES"},
       {"render SRCBLEND ONE SRCBLEND ZERO\n", "line 1: state SRCBLEND named twice"},
       {"blend ONE\n", "line 1: unknown statement blend"},
-      {"textures 1\n", "a material needs textures, a pixel program and a sampler"},
+      {"pixel two.psh\nsampler 0 texture 0\n", "a material needs textures"},
+      {"textures 1\n", "a pass needs a pixel program and a sampler"},
       {good + "sampler 1 texture 1\n", "a sampler reads texture 1 of 1"},
       {"coord 0 12 transform\n", "line 1: coord <S> <code> [transform <T>]"},
       {"coord 0 0xG\n", "line 1: coord <S> <code> [transform <T>]"},

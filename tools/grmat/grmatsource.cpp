@@ -30,7 +30,7 @@ constexpr Name SAMPLER_STATES[] = {
 constexpr Name SAMPLER_VALUES[] = {
     {"WRAP", 1}, {"CLAMP", 3}, {"NONE", 0}, {"POINT", 1}, {"LINEAR", 2},
 };
-constexpr u32 MAX_TEXTURES = 4;
+constexpr u32 MAX_TEXTURES = 8;  // over all passes; one pass samples at most MAX_SAMPLERS
 constexpr u32 PASS_TEXTURE_TRANSFORMS = 0x800;  // pass flag: upload the texture transforms
 constexpr u32 MAX_SAMPLERS = 7;
 
@@ -106,22 +106,100 @@ struct Coord {
   u32 transform = 0xFFFFFFFF;
 };
 
-}  // namespace
-
-bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatSource* out,
-                      std::string* error) {
-  u32 textures = 0, sortCode = 1;
+// What one pass of a source names: its programs, samplers, render states and
+// coordinates.
+struct PassSource {
+  u32 firstLine = 0;
   std::vector<GrmatSamplerSet> samplers;
   std::vector<u32> render;
   Coord coords[MAX_SAMPLERS];
   bool anyCoord = false;
-  // Texture transforms the material's own vertex program reads: entry T of
-  // the material's list as grTexTrans<S>, in the 2-D form.
+  // Texture transforms the pass's own vertex program reads: entry T of the
+  // material's list as grTexTrans<S>, in the 2-D form.
   u32 ownTransforms[MAX_SAMPLERS];
-  std::fill(std::begin(ownTransforms), std::end(ownTransforms), 0xFFFFFFFF);
   u32 ownTransformCount = 0;
-  std::string techniqueName = "high";
+  u32 flags = 0;
   bool havePixel = false, haveVertex = false;
+  GrmatShaderProgram pixel, vertex;
+
+  PassSource() { std::fill(std::begin(ownTransforms), std::end(ownTransforms), 0xFFFFFFFF); }
+};
+
+// The checks that need the whole pass; "what" without a line number.
+bool CheckPass(const PassSource& p, u32 textures, std::string* what) {
+  if (!p.havePixel || p.samplers.empty()) {
+    *what = "a pass needs a pixel program and a sampler";
+    return false;
+  }
+  if (p.anyCoord && p.haveVertex) {
+    *what = "coordinates belong to the generated vertex program";
+    return false;
+  }
+  if (p.ownTransformCount && !p.haveVertex) {
+    *what = "transform lines belong to a material's own vertex program";
+    return false;
+  }
+  for (u32 i = u32(p.samplers.size()); i < MAX_SAMPLERS; ++i) {
+    if (p.coords[i].given) {
+      *what = "coord " + std::to_string(i) + " without its sampler";
+      return false;
+    }
+  }
+  for (const GrmatSamplerSet& set : p.samplers) {
+    if (set.layer >= textures) {
+      *what = "a sampler reads texture " + std::to_string(set.layer) + " of " +
+              std::to_string(textures);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The pass record of a checked pass whose programs sit at `pixelIndex` (and
+// the one after it for its own vertex program), with its samplers from
+// sampler set `firstSet` on; `generated` is the program index that asks the
+// back end to generate the vertex program.
+GrmatPass MakePass(const PassSource& p, u32 firstSet, u32 pixelIndex, u32 generated) {
+  GrmatPass pass;
+  pass.renderBlock = p.render;
+  pass.flags = p.flags;
+  for (u32 i = 0; i < p.samplers.size(); ++i) pass.samplers.push_back(firstSet + i);
+  pass.pixelShader = pixelIndex;
+  if (p.haveVertex) {
+    pass.vertexShader = pixelIndex + 1;
+    // Entries the program reads as grTexTrans<S>: no coordinate code (the
+    // program makes its own coordinates), the transform in the 2-D form
+    // (translation in the third row), which (u, v, 1) multiplies.
+    for (u32 i = 0; i < p.ownTransformCount; ++i) {
+      pass.texGen.push_back(0);
+      pass.transforms.push_back(p.ownTransforms[i]);
+      if (p.ownTransforms[i] != 0xFFFFFFFF) pass.flags |= PASS_TEXTURE_TRANSFORMS;
+    }
+  } else {
+    // An index past the programs: the back end generates the vertex
+    // program, one texture-coordinate output per sampler, from set 0 unless
+    // a coord line says otherwise.
+    pass.vertexShader = generated;
+    for (u32 i = 0; i < p.samplers.size(); ++i) {
+      pass.texGen.push_back(p.coords[i].code);
+      // Entries apply as full 3-D transforms (selector bit 0x100).
+      pass.transforms.push_back(p.coords[i].transform == 0xFFFFFFFF
+                                    ? p.coords[i].transform
+                                    : p.coords[i].transform | 0x100);
+      // The pass reads the model's texture transforms.
+      if (p.coords[i].transform != 0xFFFFFFFF) pass.flags |= PASS_TEXTURE_TRANSFORMS;
+    }
+  }
+  return pass;
+}
+
+}  // namespace
+
+bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatSource* out,
+                      std::string* error) {
+  u32 textures = 0, sortCode = 1, cubes = 0;
+  std::vector<PassSource> passes(1);
+  std::string techniqueName = "high";
   std::istringstream in(text);
   std::string line;
   u32 lineNumber = 0;
@@ -137,34 +215,44 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
     std::vector<std::string> w;
     for (std::string word; words >> word;) w.push_back(word);
     if (w.empty()) continue;
+    PassSource& p = passes.back();
     std::string what;
     if (w[0] == "textures") {
       if (w.size() != 2 || !Number(w[1], MAX_TEXTURES + 1, &textures) || !textures)
         return fail("textures <1.." + std::to_string(MAX_TEXTURES) + ">");
+    } else if (w[0] == "cube") {
+      u32 texture = 0;
+      if (w.size() != 2 || !Number(w[1], MAX_TEXTURES, &texture)) return fail("cube <T>");
+      cubes |= 1u << texture;
+    } else if (w[0] == "pass") {
+      if (w.size() != 1) return fail("pass takes nothing");
+      passes.emplace_back().firstLine = lineNumber;
+    } else if (w[0] == "flags") {
+      if (w.size() != 2 || !Code(w[1], &p.flags)) return fail("flags <code>");
     } else if (w[0] == "sort") {
       if (w.size() != 2 || !Number(w[1], 12, &sortCode)) return fail("sort <0..11>");
     } else if (w[0] == "vertex" || w[0] == "pixel") {
       const bool pixel = w[0] == "pixel";
       if (w.size() != 2) return fail(w[0] + " <file>");
-      if (pixel ? havePixel : haveVertex) return fail("a second " + w[0] + " program");
+      if (pixel ? p.havePixel : p.haveVertex) return fail("a second " + w[0] + " program");
       std::string program;
       if (!read(w[1], &program)) return fail("cannot read " + w[1]);
-      GrmatShaderProgram& assembled = pixel ? out->pixel : out->vertex;
+      GrmatShaderProgram& assembled = pixel ? p.pixel : p.vertex;
       if (!GrmatAssemble(program, &assembled, &what)) return fail(w[1] + ", " + what);
       const u32 version = assembled.tokens[0];
       if (((version >> 16) == 0xFFFF) != pixel)
         return fail(w[1] + " is not a " + w[0] + " program");
-      (pixel ? havePixel : haveVertex) = true;
+      (pixel ? p.havePixel : p.haveVertex) = true;
     } else if (w[0] == "sampler") {
       u32 index = 0, texture = 0;
       if (w.size() < 4 || w[2] != "texture" || !Number(w[1], MAX_SAMPLERS, &index) ||
           !Number(w[3], MAX_TEXTURES, &texture))
         return fail("sampler <S> texture <T> [<STATE> <VALUE>]...");
-      if (index != samplers.size()) return fail("samplers are numbered from 0 in order");
+      if (index != p.samplers.size()) return fail("samplers are numbered from 0 in order");
       GrmatSamplerSet set;
       set.layer = texture;
       if (!Block(w, 4, 1, SAMPLER_STATES, SAMPLER_VALUES, &set.block, &what)) return fail(what);
-      samplers.push_back(set);
+      p.samplers.push_back(set);
     } else if (w[0] == "coord") {
       u32 index = 0;
       Coord c;
@@ -173,97 +261,89 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
       if (!shape || !Number(w[1], MAX_SAMPLERS, &index) || !Code(w[2], &c.code) ||
           (w.size() == 5 && !Number(w[4], MAX_SAMPLERS, &c.transform)))
         return fail("coord <S> <code> [transform <T>]");
-      if (coords[index].given) return fail("coord " + w[1] + " named twice");
-      coords[index] = c;
-      anyCoord = true;
+      if (p.coords[index].given) return fail("coord " + w[1] + " named twice");
+      p.coords[index] = c;
+      p.anyCoord = true;
     } else if (w[0] == "transform") {
       u32 index = 0, entry = 0;
       if (w.size() != 3 || !Number(w[1], MAX_SAMPLERS, &index) ||
           !Number(w[2], MAX_SAMPLERS, &entry))
         return fail("transform <S> <T>");
-      if (ownTransforms[index] != 0xFFFFFFFF) return fail("transform " + w[1] + " named twice");
-      ownTransforms[index] = entry;
-      ownTransformCount = std::max(ownTransformCount, index + 1);
+      if (p.ownTransforms[index] != 0xFFFFFFFF) return fail("transform " + w[1] + " named twice");
+      p.ownTransforms[index] = entry;
+      p.ownTransformCount = std::max(p.ownTransformCount, index + 1);
     } else if (w[0] == "technique") {
       if (w.size() != 2 || (w[1] != "high" && w[1] != "medium" && w[1] != "low"))
         return fail("technique <high|medium|low>");
       techniqueName = w[1];
     } else if (w[0] == "render") {
-      if (!render.empty()) return fail("a second render line");
-      if (!Block(w, 1, 2, RENDER_STATES, RENDER_VALUES, &render, &what)) return fail(what);
+      if (!p.render.empty()) return fail("a second render line");
+      if (!Block(w, 1, 2, RENDER_STATES, RENDER_VALUES, &p.render, &what)) return fail(what);
     } else {
       return fail("unknown statement " + w[0]);
     }
   }
-  if (!textures || !havePixel || samplers.empty()) {
-    *error = "a material needs textures, a pixel program and a sampler";
+  if (!textures) {
+    *error = "a material needs textures";
     return false;
   }
-  if (anyCoord && haveVertex) {
-    *error = "coordinates belong to the generated vertex program";
-    return false;
-  }
-  if (ownTransformCount && !haveVertex) {
-    *error = "transform lines belong to a material's own vertex program";
-    return false;
-  }
-  for (u32 i = samplers.size(); i < MAX_SAMPLERS; ++i) {
-    if (coords[i].given) {
-      *error = "coord " + std::to_string(i) + " without its sampler";
+  for (const PassSource& p : passes) {
+    std::string what;
+    if (!CheckPass(p, textures, &what)) {
+      *error = p.firstLine ? "the pass of line " + std::to_string(p.firstLine) + ": " + what
+                           : what;
       return false;
     }
   }
-  for (const GrmatSamplerSet& set : samplers) {
-    if (set.layer >= textures) {
-      *error = "a sampler reads texture " + std::to_string(set.layer) + " of " +
-               std::to_string(textures);
-      return false;
-    }
+  if (cubes >> textures) {
+    *error = "a cube line names a texture past the material's " + std::to_string(textures);
+    return false;
   }
   GrmatDescription description;
   description.textureCount = u8(textures);
   description.sortCode = u8(sortCode);
+  description.textureTypes = u16(cubes);
   CGrmatWriter writer;
   writer.AddDescription(description);
-  std::vector<GrmatLayer> layers(textures);
-  for (u32 i = 0; i < textures; ++i) layers[i].texture = i;
-  writer.AddLayers(layers);
-  GrmatPass pass;
-  pass.renderBlock = render;
-  for (u32 i = 0; i < samplers.size(); ++i) pass.samplers.push_back(i);
-  pass.pixelShader = 0;
-  std::vector<GrmatShaderProgram> programs = {out->pixel};
-  if (haveVertex) {
-    programs.push_back(out->vertex);
-    pass.vertexShader = 1;
-    // Entries the program reads as grTexTrans<S>: no coordinate code (the
-    // program makes its own coordinates), the transform in the 2-D form
-    // (translation in the third row), which (u, v, 1) multiplies.
-    for (u32 i = 0; i < ownTransformCount; ++i) {
-      pass.texGen.push_back(0);
-      pass.transforms.push_back(ownTransforms[i]);
-      if (ownTransforms[i] != 0xFFFFFFFF) pass.flags |= PASS_TEXTURE_TRANSFORMS;
-    }
-  } else {
-    // An index past the programs: the back end generates the vertex
-    // program, one texture-coordinate output per sampler, from set 0 unless
-    // a coord line says otherwise.
-    pass.vertexShader = 1;
-    for (u32 i = 0; i < samplers.size(); ++i) {
-      pass.texGen.push_back(coords[i].code);
-      // Entries apply as full 3-D transforms (selector bit 0x100).
-      pass.transforms.push_back(coords[i].transform == 0xFFFFFFFF ? coords[i].transform
-                                                                  : coords[i].transform | 0x100);
-      // The pass reads the model's texture transforms.
-      if (coords[i].transform != 0xFFFFFFFF) pass.flags |= PASS_TEXTURE_TRANSFORMS;
+  // The fallback layers, drawn when a device refuses the programs: every
+  // texture but cube textures and those only later passes read, in order.
+  std::vector<bool> firstPassReads(textures, passes.size() == 1);
+  for (const GrmatSamplerSet& set : passes[0].samplers) firstPassReads[set.layer] = true;
+  std::vector<GrmatLayer> layers;
+  for (u32 i = 0; i < textures; ++i) {
+    if (firstPassReads[i] && !(cubes & (1u << i))) {
+      GrmatLayer layer;
+      layer.texture = i;
+      layers.push_back(layer);
     }
   }
+  writer.AddLayers(layers);
+  // Programs in pass order (pixel, then the pass's own vertex program); an
+  // index past them all asks for a generated vertex program.
+  std::vector<GrmatShaderProgram> programs;
+  std::vector<GrmatSamplerSet> sets;
+  std::vector<std::pair<u32, u32>> placed;  // first sampler set, pixel program index
   GrmatTechnique technique;
   technique.name = techniqueName;
-  technique.minPs = u16(out->pixel.tokens[0] & 0xFFFF);
-  technique.minVs = haveVertex ? 0x0101 : 0;
-  technique.passes.push_back(pass);
-  const std::vector<u8> chunk = GrmatWriteShaderChunk(samplers, programs, {technique});
+  technique.minPs = 0;
+  technique.minVs = 0;
+  for (const PassSource& p : passes) {
+    placed.emplace_back(u32(sets.size()), u32(programs.size()));
+    sets.insert(sets.end(), p.samplers.begin(), p.samplers.end());
+    programs.push_back(p.pixel);
+    technique.minPs = std::max(technique.minPs, u16(p.pixel.tokens[0] & 0xFFFF));
+    if (p.haveVertex) {
+      programs.push_back(p.vertex);
+      technique.minVs = std::max(technique.minVs, u16(0x0101));
+    }
+  }
+  out->passes.clear();
+  for (u32 i = 0; i < passes.size(); ++i) {
+    technique.passes.push_back(
+        MakePass(passes[i], placed[i].first, placed[i].second, u32(programs.size())));
+    out->passes.push_back({passes[i].pixel, passes[i].vertex});
+  }
+  const std::vector<u8> chunk = GrmatWriteShaderChunk(sets, programs, {technique});
   writer.AddShaders(chunk.data() + 8, u32(chunk.size() - 8));
   out->bytes = writer.Bytes();
   return true;

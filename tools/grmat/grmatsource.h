@@ -1,9 +1,17 @@
 // Material sources: a readable text that describes a material with its own
 // programs, built into material data (description, fallback layers, DX9S
-// chunk of one technique, "high" unless named, with one pass). One
+// chunk of one technique, "high" unless named, of one pass or more). One
 // statement a line:
 //
-//   textures <N>                    the textures the material takes (1..4)
+//   textures <N>                    the textures the material takes (1..8)
+//   cube <T>                        texture T must be a cube texture
+//   pass                            ends a pass and starts the next; the
+//                                   statements from vertex to transform (and
+//                                   flags) belong to the pass they follow
+//   flags <code>                    the pass flags (decimal or 0x hex; the
+//                                   back end's pass flags: 0x80 draws the
+//                                   pass under black fog, as an added pass
+//                                   needs)
 //   sort <code>                     the file sort code (0..11; 1 when absent)
 //   vertex <file>                   the vs_1_1 program (grmatasm.h); without
 //                                   one the back end generates the vertex
@@ -28,9 +36,11 @@
 //   technique <high|medium|low>     the technique's name (the lowest shader
 //                                   quality that prefers it)
 //
-// Samplers are numbered from 0 in order. States and values are the names
-// below or numbers. Texture T is also layer T of the fallback layer set,
-// which draws when a device refuses the programs. Comments start with '#'.
+// Samplers are numbered from 0 in order within each pass; one pass samples
+// at most 7 textures. States and values are the names below or numbers. The
+// fallback layer set, which draws when a device refuses the programs, has
+// one layer per texture in order (with several passes, per texture the
+// first pass reads), cube textures left out. Comments start with '#'.
 #pragma once
 
 #include <functional>
@@ -39,10 +49,13 @@
 
 #include "tools/grmat/grmatshader.h"
 
+struct GrmatSourcePass {
+  GrmatShaderProgram pixel, vertex;  // as assembled, for checking (vertex: empty when generated)
+};
+
 struct GrmatSource {
-  std::vector<u8> bytes;                    // the material data
-  GrmatShaderProgram pixel, vertex;         // as assembled, for checking (vertex: empty
-                                            // when generated)
+  std::vector<u8> bytes;                // the material data
+  std::vector<GrmatSourcePass> passes;  // in drawing order
 };
 
 // Reads a file the source names; false when it cannot.

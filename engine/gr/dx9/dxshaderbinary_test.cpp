@@ -9,12 +9,15 @@
 
 #include "base/rtl/log.h"
 #include "engine/gr/dx9/dxshader.h"
+#include "engine/gr/dx9/dxshadercache.h"
 #include "engine/gr/dx9/dxstate.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grmaterial.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/img/imgmem.h"
 #include "tools/grmat/grmatshader.h"
+#include "tools/grmat/grmatsource.h"
 #include "tools/grmat/grmatwrite.h"
 
 namespace {
@@ -220,6 +223,68 @@ TEST_F(DxBinaryTest, TechniqueByQualityAndVersion) {
   context->device->GetRenderState(GPU_RS_ALPHAREF, &ref);
   EXPECT_EQ(ref, 20u);
   EXPECT_TRUE(Logged("Invalid shader technique name for "));
+}
+
+// A material source of two passes over six textures, the last a cube map:
+// the core takes the textures with no complaint about their types, and the
+// back end builds both passes, the second with its own vertex program that
+// reads the vertex normal and samples textures 4 and 5.
+TEST_F(DxBinaryTest, ASourceOfTwoPassesAndSixTexturesDrawsBoth) {
+  const auto read = [](const std::string& name, std::string* text) {
+    if (name == "base.psh")
+      *text = "ps_1_1\ntex t0\ntex t1\nmul r0, t0, t1\n";
+    else if (name == "shine.vsh")
+      *text = "vs_1_1\ndcl_position v0\ndcl_normal v3\nconst grWorldViewProj c0 4\n"
+              "dp4 oPos.x, v0, c0\ndp4 oPos.y, v0, c1\ndp4 oPos.z, v0, c2\n"
+              "dp4 oPos.w, v0, c3\nmov oT0.xy, v3\nmov oT1.xyz, v3\nmov oD0, v3\n";
+    else
+      return false;
+    return true;
+  };
+  GrmatSource source;
+  std::string error;
+  ASSERT_TRUE(GrmatBuildSource("textures 6\ncube 5\npixel base.psh\n"
+                               "sampler 0 texture 0\nsampler 1 texture 3\n"
+                               "pass\nflags 0x80\nvertex shine.vsh\npixel base.psh\n"
+                               "sampler 0 texture 4\nsampler 1 texture 5\n"
+                               "render ALPHABLENDENABLE TRUE SRCBLEND ONE DESTBLEND ONE\n",
+                               read, &source, &error))
+      << error;
+  HGrTexture textures[6];
+  for (u32 i = 0; i < 5; ++i) {
+    u8** bits = ImgMemAlloc(GR_FORMAT_ARGB_8888, {8, 8}, 1, nullptr);
+    textures[i] =
+        GrTextureCreate(bits, GR_FORMAT_ARGB_8888, {8, 8}, 1, GR_TEXTURE_TRANSFER_OWNERSHIP);
+  }
+  const u32 grey = 0xFF808080;
+  textures[5] = GrTextureCubeCreateColor(&grey, 0);
+  handles.insert(handles.end(), textures, textures + 6);
+  Lines();
+  const HGrMaterial material = GrMaterialCreateFromData(
+      u32(source.bytes.size()), source.bytes.data(), 6, textures, 0, nullptr, 0);
+  ASSERT_NE(material, nullptr);
+  handles.push_back(material);
+  EXPECT_FALSE(Logged("texture types")) << "texture 5 is declared a cube texture";
+  const u32 id = IGrMaterialGetRenderInfo(IGrMaterialFromHandle(material)).shaderId;
+  CDxShader* shader = IDxShaderGet(context, id);
+  ASSERT_EQ(shader->GetPassCount(), 2u);
+  u32 vertexShaderId = 0, keyBits = 0, stages = 0;
+  const u32* texGen = nullptr;
+  shader->GetPassInfo(0, &vertexShaderId, &keyBits, &stages, &texGen);
+  EXPECT_EQ(vertexShaderId, DX_SHADER_ID_NONE) << "the first pass's is generated";
+  shader->GetPassInfo(1, &vertexShaderId, &keyBits, &stages, &texGen);
+  EXPECT_NE(vertexShaderId, DX_SHADER_ID_NONE) << "the added pass runs its own";
+  DxPassSetup setup;
+  bool last = false;
+  ASSERT_TRUE(IDxShaderBeginPass(context, id, 1, &setup, &last));
+  EXPECT_TRUE(last);
+  ASSERT_EQ(setup.samplerCount, 2u);
+  EXPECT_EQ(setup.samplerLayers[0], 4);
+  EXPECT_EQ(setup.samplerLayers[1], 5);
+  EXPECT_EQ(setup.passFlags, 0x80u);
+  u32 blend = 0;
+  context->device->GetRenderState(GPU_RS_DESTBLEND, &blend);
+  EXPECT_EQ(blend, 2u) << "added";
 }
 
 TEST_F(DxBinaryTest, SamplersUpgradedToAnisotropicUntilOneWantsItsOwn) {

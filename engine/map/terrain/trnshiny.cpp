@@ -4,7 +4,12 @@
 #include <algorithm>
 
 #include "base/rtl/propctx.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grmaterial.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/grtexture.h"
+#include "engine/map/terrain/shaders/trnshaders.h"
+#include "engine/map/terrain/trntables.h"
 #include "engine/map/terrain/trntexstate.h"
 #include "engine/map/terrain/trntexture.h"
 
@@ -12,6 +17,11 @@ namespace ITerrain {
 namespace {
 
 constexpr float STEP[4] = {-0.472f, 17.857141f, -2.0f, 3.0f};
+constexpr u32 CAPS_PROGRAMS = 0x200, CAPS_PIXEL_SHADER = 0x8000, CAPS_VERTEX_SHADER = 0x800000;
+constexpr u32 BUMP_QUALITY = 3;  // the texture quality from which the shiny texture's normals count
+// The one colour of the shiny texture made when none is named, by the kind
+// of chunk that first needs it (bytes blue, green, red, alpha).
+constexpr u32 FULL_DETAIL_SHINY_COLOUR = 0xFF0000FF, LORES_SHINY_COLOUR = 0xFF8080FF;
 
 void Fill(float out[4], float x, float rest) {
   out[0] = x;
@@ -63,6 +73,54 @@ bool TrnTexChunkIsShiny(const CTerrain* terrain, TrnChunkCoord chunk) {
   const TrnHeightRange& range =
       terrain->mapMgr.chunkRanges[static_cast<size_t>(chunk.y) * terrain->gridDims.x + chunk.x];
   return height >= -range.maximum;
+}
+
+void TrnTexSetCubeMapSource(CTerrain* terrain, TrnCubeMapSource source) {
+  terrain->tex.work->cubeMapSource = source;
+}
+
+HHandle TrnTexMakeShinyMaterial(CTerrain* terrain, TrnChunkCoord chunk, bool fullDetail,
+                                const HHandle* textures) {
+  const u32 caps = GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
+  CTexWork& w = *terrain->tex.work;
+  // Devices that take program materials draw the terrain with its pixel
+  // programs; the shiny kinds here are material data.
+  if ((caps & CAPS_PROGRAMS) || !(caps & CAPS_PIXEL_SHADER) || !(caps & CAPS_VERTEX_SHADER) ||
+      !w.cubeMapSource || chunk.x >= terrain->gridDims.x || chunk.y >= terrain->gridDims.y)
+    return nullptr;
+  // The cube map nearest to the chunk's north-west corner at its lowest
+  // ground (the largest height value).
+  const float span = static_cast<float>(CHUNK_SIZE) * XY_DIST;
+  const float point[3] = {
+      terrain->mapRect.x0 + span * static_cast<float>(chunk.x),
+      terrain->mapRect.y1 - span * static_cast<float>(chunk.y),
+      terrain->mapMgr.chunkRanges[static_cast<size_t>(chunk.y) * terrain->gridDims.x + chunk.x]
+          .maximum};
+  const HHandle cube = w.cubeMapSource(point);
+  if (!cube)
+    return nullptr;
+  const u32 plain = fullDetail ? 4 : 2;
+  HHandle all[6];
+  std::copy(textures, textures + plain, all);
+  HHandle material = nullptr;
+  if (terrain->tex.texQuality >= BUMP_QUALITY) {
+    if (!w.shinyTexture) {
+      const u32 colour = fullDetail ? FULL_DETAIL_SHINY_COLOUR : LORES_SHINY_COLOUR;
+      w.shinyTexture = GrTextureCreateColor(&colour);
+    }
+    if (w.shinyTexture) {
+      all[plain] = w.shinyTexture;
+      all[plain + 1] = cube;
+      const TrnProgramData data = TrnShinyMaterialData(fullDetail, true);
+      material = GrMaterialCreateFromData(data.size, data.bytes, plain + 2, all, 0, nullptr, 0);
+    }
+  }
+  if (!material) {
+    all[plain] = cube;
+    const TrnProgramData data = TrnShinyMaterialData(fullDetail, false);
+    material = GrMaterialCreateFromData(data.size, data.bytes, plain + 1, all, 0, nullptr, 0);
+  }
+  return material;
 }
 
 float TrnShinyWeight(float strength, float height, float z) {

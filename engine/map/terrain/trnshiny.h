@@ -12,7 +12,20 @@
 // (-0.472, 17.857141, -2, 3). The reflection weight at world height z is
 // strength * (1 - s^2 (3 - 2 s)) with s = clamp((z * trnShinyHeight.x -
 // 0.472) * 17.857141, 0, 1): full on ground lower than the shiny height,
-// fading out around it and none above it. Everything runs on the map's thread.
+// fading out around it and none above it.
+//
+// Shiny materials (TrnTexMakeShinyMaterial) draw the plain lit chunk, then
+// add the nearest cube map of the map reflected in the ground, weighted by
+// that height: through the normals of the shiny texture when the texture
+// quality is 3 or more, else through the vertex normal alone (the lighter
+// form, also taken when the first cannot be made). They are material data:
+// they need a device with vertex and pixel programs (capability bits
+// 0x800000 and 0x8000) that takes no program materials (0x200; such a
+// device draws shiny chunks with the plain program materials), and a cube
+// map; the terrain library does not link the map, so the map names
+// where cube maps come from (TrnTexSetCubeMapSource). A shiny material
+// without a shiny texture gets a 4 x 4 texture of one colour, made once and
+// kept as the shiny texture. Everything runs on the map's thread.
 #pragma once
 
 #include "engine/map/terrain/terrain.h"
@@ -37,5 +50,17 @@ bool TrnTexChunkIsShiny(const CTerrain* terrain, TrnChunkCoord chunk);
 // The reflection weight at world height z (what the shiny materials'
 // vertex programs compute).
 float TrnShinyWeight(float strength, float height, float z);
+
+// The texture of the cube map nearest to a world point; the source keeps
+// the handle. Null: none.
+using TrnCubeMapSource = HHandle (*)(const float point[3]);
+void TrnTexSetCubeMapSource(CTerrain* terrain, TrnCubeMapSource source);
+
+// The shiny material of a chunk whose plain material would take `textures`
+// (full detail: atlas three times and the light texture; low resolution:
+// colour and light textures), or null when none can be made on this device
+// (the caller then makes the plain one). A new reference for the caller.
+HHandle TrnTexMakeShinyMaterial(CTerrain* terrain, TrnChunkCoord chunk, bool fullDetail,
+                                const HHandle* textures);
 
 }  // namespace ITerrain

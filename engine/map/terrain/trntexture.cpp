@@ -15,6 +15,7 @@
 #include "engine/map/terrain/shaders/trnshaders.h"
 #include "engine/map/terrain/trnblend.h"
 #include "engine/map/terrain/trnlightmap.h"
+#include "engine/map/terrain/trnshiny.h"
 #include "engine/map/terrain/trnupdate.h"
 
 namespace ITerrain {
@@ -297,9 +298,12 @@ bool TrnTexMaterial(CTerrain* terrain, TrnTask* task, s64* budget, HHandle* mate
   if (full) {
     const HHandle atlas = w.cache.atlas.texture;
     const HHandle layers[4] = {atlas, atlas, atlas, *light};
-    if (mode == TRN_DISPLAY_NORMAL && atlas && *light)
+    const bool lit = mode == TRN_DISPLAY_NORMAL && atlas && *light;
+    if (lit && TrnTexChunkIsShiny(terrain, task->coord))
+      *material = TrnTexMakeShinyMaterial(terrain, task->coord, true, layers);
+    if (!*material && lit)
       *material = MakeProgramMaterial(w, PROGRAM_HI, 4, layers);
-    if (!*material && mode == TRN_DISPLAY_NORMAL && atlas && *light)
+    if (!*material && lit)
       *material = MakeDataMaterial(terrain, PROGRAM_HI, 4, layers);
     if (!*material && atlas)
       *material = MakeMaterial(w, mode, 3, layers);
@@ -312,9 +316,12 @@ bool TrnTexMaterial(CTerrain* terrain, TrnTask* task, s64* budget, HHandle* mate
       w.loRes = nullptr;
     }
     const HHandle layers[2] = {colour, *light};
-    if (mode == TRN_DISPLAY_NORMAL && colour && *light)
+    const bool lit = mode == TRN_DISPLAY_NORMAL && colour && *light;
+    if (lit && TrnTexChunkIsShiny(terrain, task->coord))
+      *material = TrnTexMakeShinyMaterial(terrain, task->coord, false, layers);
+    if (!*material && lit)
       *material = MakeProgramMaterial(w, PROGRAM_LO, 2, layers);
-    if (!*material && mode == TRN_DISPLAY_NORMAL && colour && *light)
+    if (!*material && lit)
       *material = MakeDataMaterial(terrain, PROGRAM_LO, 2, layers);
     if (!*material && colour)
       *material = MakeMaterial(w, mode, 1, &colour);

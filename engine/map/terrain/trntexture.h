@@ -38,7 +38,8 @@ struct CTexWork {
   u8** lightMap = nullptr;         // DXT5 light image under construction
   u8** loRes = nullptr;            // DXT1 colour image under construction
   HHandle overlayTexture = nullptr;
-  HHandle shinyTexture = nullptr;  // trnshiny.h; null: none named
+  HHandle shinyTexture = nullptr;  // trnshiny.h; null: none named or made yet
+  HHandle (*cubeMapSource)(const float point[3]) = nullptr;  // trnshiny.h; null: no cube maps
   // The lit program materials of full-detail and low-resolution chunks:
   // their programs (made on first use) and whether the device takes them
   // (TRN_PROGRAM_UNTRIED until the first one is validated).

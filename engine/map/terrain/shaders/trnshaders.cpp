@@ -1,7 +1,8 @@
 #include "engine/map/terrain/shaders/trnshaders.h"
 
-// kProgram_lo, kProgram_hi and kMaterial_<kind>_<clamped or unclamped>,
-// made by qvmatc from the sources in this folder.
+// kProgram_lo, kProgram_hi, kMaterial_<kind>_<clamped or unclamped> and
+// kMaterial_<kind>_<shiny or reflect>, made by qvmatc from the sources in
+// this folder.
 #include "engine/map/terrain/shaders/trnshader_data.inc"
 
 TrnProgramData TrnLoProgramData() {
@@ -20,4 +21,12 @@ TrnProgramData TrnLoMaterialData(bool unclamped) {
 TrnProgramData TrnHiMaterialData(bool unclamped) {
   return unclamped ? TrnProgramData{kMaterial_hi_unclamped, u32(sizeof(kMaterial_hi_unclamped))}
                    : TrnProgramData{kMaterial_hi_clamped, u32(sizeof(kMaterial_hi_clamped))};
+}
+
+TrnProgramData TrnShinyMaterialData(bool fullDetail, bool bump) {
+  if (fullDetail)
+    return bump ? TrnProgramData{kMaterial_hi_shiny, u32(sizeof(kMaterial_hi_shiny))}
+                : TrnProgramData{kMaterial_hi_reflect, u32(sizeof(kMaterial_hi_reflect))};
+  return bump ? TrnProgramData{kMaterial_lo_shiny, u32(sizeof(kMaterial_lo_shiny))}
+              : TrnProgramData{kMaterial_lo_reflect, u32(sizeof(kMaterial_lo_reflect))};
 }

@@ -25,3 +25,11 @@ TrnProgramData TrnHiProgramData();
 // flag, not clamped.
 TrnProgramData TrnLoMaterialData(bool unclamped);
 TrnProgramData TrnHiMaterialData(bool unclamped);
+// Material data of shiny chunks: the lit first pass of the clamped kind
+// above, then the reflection of the cube map added over it, weighted by
+// height from the shiny constants ("trnShinyHeight", "trnShinyStep",
+// "trnShinyStrength"). With `bump` the reflection is read through the
+// normals of the shiny texture (tiled by "trnShinyScale", tilted by
+// "trnNScale"); without it through the vertex normal alone. Textures: those
+// of the plain kind, then (bump) the shiny texture, then the cube map.
+TrnProgramData TrnShinyMaterialData(bool fullDetail, bool bump);
