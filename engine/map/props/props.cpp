@@ -168,6 +168,14 @@ u32 PropGetCount(const Props* props) {
   return props->propArray.Count();
 }
 
+const char16_t* PropGetName(const Props* props, u32 index) {
+  ASSERTMSG(index < props->propArray.Count(), "propIndex < props->propArray.Count()");
+  if (index >= props->propArray.Count())
+    return nullptr;
+  const IProps::Prop* prop = props->propArray[index];
+  return prop->model && prop->modelData ? prop->modelData->name.c_str() : nullptr;
+}
+
 void PropCycleVisMode(Props* props) {
   ASSERTMSG(props, "props");
   const u32 previous = props->visMode;

@@ -191,6 +191,9 @@ void PropUpdate(Props* props, const PropVec3& cameraPosition, const PropVec3& lo
 // The prop index of an id, or -1.
 s32 PropFindById(const Props* props, u32 id);
 u32 PropGetCount(const Props* props);
+// The model file name of a prop whose model has been created (drawn once),
+// else null.
+const char16_t* PropGetName(const Props* props, u32 index);
 // Display modes cycle 6, 0, 1, ..., 5, 6; props with models take the new one.
 void PropCycleVisMode(Props* props);
 
