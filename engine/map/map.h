@@ -102,7 +102,9 @@ void MapGetTerrainVertexRect(u32 rect[4]);
 // The ground normal under a circle; (0, 0, -1) on a prop plane.
 void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* normalOut);
 // The footstep surface kind: the tile flags 0x3C of the nearest terrain
-// vertex, 4 when none is set, 0 off the terrain.
+// vertex, 4 when none is set, 0 off the terrain; on a prop plane, from the
+// flags of the prop's model file (28, 40, 12 or 0; 0 before its model is
+// made).
 u32 MapGetSurfaceType(const MapPathPoint& point);
 // Non-zero when the segment is blocked; *fraction says where (0..1).
 s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction,
@@ -203,5 +205,9 @@ float MapGetWaterLevel();
 void MapCyclePropDisplayMode();
 // The model file name of a prop (by index) once it has been drawn, else null.
 const char16_t* MapGetPropName(u32 index);
+// The prop the game names by `propId` plays an animation (kept for a model
+// made later) or has a blit texture reset; an id the map lacks does nothing.
+void MapPlayPropAnimation(u32 propId, u32 sequence, u32 flags);
+void MapResetPropTexture(u32 propId, u32 blitId);
 void MapToggleVisData();
 void MapToggleOccluderRendering();

@@ -24,6 +24,7 @@
 #include "engine/map/water/mapwater.h"
 #include "engine/map/zones/zones.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/mdlcluster.h"
 
 namespace {
 
@@ -194,8 +195,22 @@ void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* nor
 
 u32 MapGetSurfaceType(const MapPathPoint& point) {
   const MapContext* map = IGetMap();
-  // Prop planes answer from their models when the props land.
-  if (!map || !map->terrain || point.plane > 0)
+  if (!map)
+    return 0;
+  if (point.plane > 0) {
+    // On a prop: the surface its model file names; none before the model
+    // is made.
+    u32 index = 0, layer = 0;
+    if (!map->path || !map->props || !PathGetProp(map->path, point.plane, &index, &layer))
+      return 0;
+    HModel model = PropGetModel(map->props, index);
+    if (!model)
+      return 0;
+    const u32 flags = ModelGetFileRecordFlags(model);
+    HandleClose(model);
+    return flags & 0x100 ? 28 : flags & 0x10 ? 40 : flags & 0x80 ? 12 : 0;
+  }
+  if (!map->terrain)
     return 0;
   ITerrain::TrnChunkCoord vertex;
   if (!ITerrain::TrnWorldToVertex(map->terrain, point.x, point.y, &vertex))
@@ -404,6 +419,20 @@ float MapGetWaterLevel() {
 void MapCyclePropDisplayMode() {
   if (MapContext* map = IGetMap(); map && map->props)
     PropCycleVisMode(map->props);
+}
+
+void MapPlayPropAnimation(u32 propId, u32 sequence, u32 flags) {
+  MapContext* map = IGetMap();
+  const s32 index = map && map->props ? PropFindById(map->props, propId) : -1;
+  if (index >= 0)
+    PropPlayAnimation(map->props, u32(index), sequence, flags);
+}
+
+void MapResetPropTexture(u32 propId, u32 blitId) {
+  MapContext* map = IGetMap();
+  const s32 index = map && map->props ? PropFindById(map->props, propId) : -1;
+  if (index >= 0)
+    PropResetTexture(map->props, u32(index), blitId);
 }
 
 const char16_t* MapGetPropName(u32 index) {

@@ -18,6 +18,7 @@
 #include "engine/map/pathengine/navmesh.h"
 #include "engine/map/props/proptest_util.h"
 #include "engine/map/terrain/terrain.h"
+#include "engine/model/mdltest_draw.h"
 #include "tools/mapwrite/pathwrite.h"
 #include "tools/mapwrite/propwrite.h"
 #include "tools/mapwrite/terrainwrite.h"
@@ -497,6 +498,70 @@ TEST_F(MapPathProps, PathsGoRoundAPropAndOverABridge) {
   PathFind(map->path, south, north, 0.0f, 16, &count, points);
   EXPECT_EQ(count, 0u);
   MapDataDestroy(map);
+}
+
+// A deck's model file: one triangle, with the given class flags.
+std::vector<u8> DeckFile(u32 classFlags) {
+  MdlGeosetOut s;
+  s.fvf = 0x3;  // position and group index
+  MdlBytes v;
+  const float corners[3][3] = {{-100, -600, -200}, {100, -600, -200}, {100, 600, -200}};
+  for (const auto& c : corners) {
+    v.F32(c[0]), v.F32(c[1]), v.F32(c[2]);
+    v.U32(0);
+    s.indices[0].push_back(u16(s.vertexCount++));
+  }
+  s.vertices = v.data;
+  s.groupMatrixCounts = {1};
+  s.matrixIndices = {0};
+  return MdlTestMeshFile(s, {600.0f, 200.0f, 0.0f}, classFlags);
+}
+
+// Footsteps on a deck sound as its model file says, once the model is made;
+// the game's animation for the deck waits for its model.
+TEST_F(MapPathProps, SurfaceOnADeckComesFromItsModelFile) {
+  struct Case {
+    u32 classFlags;
+    u32 surface;
+  } cases[] = {{0x100, 28}, {0x110, 28}, {0x10, 40}, {0x90, 40}, {0x80, 12}, {0x40, 0}};
+  u32 model = BRIDGE_MODEL + 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.classFlags);
+    // A model file of its own for each case: models are cached by name.
+    StoreModel(++model, {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(c.classFlags, 0)},
+                         {MDL_CHUNK_COLLISION_RECORDS,
+                          MdlWriteCollisionRecords({Outline(1, 0, 1, 0, -100, -600, -200),
+                                                    Outline(1, 0, 0, 0, 100, -600, -200),
+                                                    Outline(1, 0, 2, 0, 100, 600, -200),
+                                                    Outline(1, 2, 0, 0, -100, 600, -200)})}});
+    Store(model, 2, DeckFile(c.classFlags));  // the model system reads stream 2
+    MapWritePropStripped deck;
+    deck.name = 0;
+    deck.x = 2000.0f;
+    PathMap bridge;
+    bridge.props.props = {deck};
+    bridge.props.ids = {{77, 0}};
+    bridge.propNames = {Name(model)};
+    MapContext* map = BloatAndLoad(bridge);
+    ASSERT_NE(map, nullptr);
+    PropContextSetSlot(PROP_SLOT_MAP, map);
+    const u32 plane = PathGetPropPlane(map->path, 0, 0);
+    ASSERT_NE(plane, 0u);
+    const MapPathPoint onDeck{2000.0f, 0.0f, plane, 0};
+    EXPECT_EQ(MapGetSurfaceType(onDeck), 0u) << "no model yet";
+    MapPlayPropAnimation(77, 5, 1);
+    MapPlayPropAnimation(78, 6, 0);  // an id the map lacks
+    IProps::Prop* prop = map->props->propArray[0];
+    EXPECT_EQ(prop->animationSequence, 5u);
+    EXPECT_EQ(prop->animationFlags, 1u);
+    PropCreateModel(map->props, prop);
+    ASSERT_NE(prop->model, nullptr);
+    m_io->RunAll();
+    ASSERT_TRUE(ModelIsReady(prop->model));
+    EXPECT_EQ(MapGetSurfaceType(onDeck), c.surface);
+    EXPECT_EQ(MapGetSurfaceType({2000.0f, 0.0f, plane + 1, 0}), 0u) << "a plane the map lacks";
+    MapDestroy();
+  }
 }
 
 TEST_F(MapPathProps, TheGameClosesAndOpensABridgeDeckByPropId) {
