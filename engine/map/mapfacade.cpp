@@ -201,7 +201,9 @@ u32 MapGetSurfaceType(const MapPathPoint& point) {
     // On a prop: the surface its model file names; none before the model
     // is made.
     u32 index = 0, layer = 0;
-    if (!map->path || !map->props || !PathGetProp(map->path, point.plane, &index, &layer))
+    // The path map comes from a file: a prop index past the props is none.
+    if (!map->path || !map->props || !PathGetProp(map->path, point.plane, &index, &layer) ||
+        index >= PropGetCount(map->props))
       return 0;
     HModel model = PropGetModel(map->props, index);
     if (!model)
@@ -340,8 +342,8 @@ void MapGetElementDims(u32 element, float dims[2]) {
 float MapQueryTerrainAltitude(float x, float y, float radius) {
   const MapContext* map = IGetMap();
   float altitude = 0.0f;
-  const bool found =
-      map && map->terrain && ITerrain::TrnQueryAltitude(map->terrain, {x, y, radius}, &altitude, nullptr);
+  const bool found = map && map->terrain &&
+                     ITerrain::TrnQueryAltitude(map->terrain, {x, y, radius}, &altitude, nullptr);
   ASSERTMSG(found, "found");
   return altitude;
 }

@@ -429,6 +429,8 @@ TEST(MapFacade, PathLengthWithoutAPathMap) {
 }
 
 TEST(MapFacade, PreferencesOutliveMaps) {
+  const s32 terrainReflections = ITerrain::TrnGetPref(MAP_PREF_REFLECTIONS);
+  const s32 terrainQuality = ITerrain::TrnGetPref(MAP_PREF_TEX_QUALITY);
   EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), 0u);
   EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), 2u);
   MapSetPref(MAP_PREF_REFLECTIONS, 3);
@@ -443,6 +445,9 @@ TEST(MapFacade, PreferencesOutliveMaps) {
   EXPECT_EQ(ITerrain::TrnGetPref(MAP_PREF_TEX_QUALITY), 4);
   MapSetPref(MAP_PREF_REFLECTIONS, 2);
   MapSetPref(MAP_PREF_TEX_QUALITY, 3);
+  // The terrain's own values return for the tests that follow.
+  ITerrain::TrnSetPref(MAP_PREF_REFLECTIONS, terrainReflections);
+  ITerrain::TrnSetPref(MAP_PREF_TEX_QUALITY, terrainQuality);
   MapSetPref(9, 1);
   EXPECT_ASSERT(MapGetPref(MAP_PREF_HIGH_DETAIL), "No valid case for switch variable 'pref'");
   float dims[2];

@@ -15,6 +15,7 @@
 #include "engine/map/map.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/path/path.h"
+#include "engine/map/path/pathint.h"
 #include "engine/map/pathengine/navmesh.h"
 #include "engine/map/props/proptest_util.h"
 #include "engine/map/terrain/terrain.h"
@@ -560,6 +561,8 @@ TEST_F(MapPathProps, SurfaceOnADeckComesFromItsModelFile) {
     ASSERT_TRUE(ModelIsReady(prop->model));
     EXPECT_EQ(MapGetSurfaceType(onDeck), c.surface);
     EXPECT_EQ(MapGetSurfaceType({2000.0f, 0.0f, plane + 1, 0}), 0u) << "a plane the map lacks";
+    map->path->data.planes[plane].propIndex = 7;  // as a damaged path map could name it
+    EXPECT_EQ(MapGetSurfaceType(onDeck), 0u) << "a prop the map lacks";
     MapDestroy();
   }
 }

@@ -183,7 +183,8 @@ void MapRenderPathDebug() {
   }
   u32 src[2] = {0, 0};
   std::vector<u8> tiles;
-  PathGetTileMap(map->path, src, &tiles);
+  if (map->path)
+    PathGetTileMap(map->path, src, &tiles);
   u32 dst[2] = {std::max(1u, MathRoundUpPow2(src[0])), std::max(1u, MathRoundUpPow2(src[1]))};
   dst[0] = std::max(dst[0], dst[1]);
   std::vector<u16> pixels(size_t(dst[0]) * dst[1], 0);

@@ -170,7 +170,6 @@ u32 PropGetCount(const Props* props) {
   return props->propArray.Count();
 }
 
-
 namespace {
 
 // The prop of an index; asserts (and gives null) past the last.
