@@ -20,6 +20,13 @@
 #include "engine/map/services/msprogress.h"
 
 struct MapContext;
+namespace ITerrain {
+template <typename T>
+class CTiledGridIter;
+struct TrnRect;
+struct TrnRectF;
+struct TrnChunkCoord;
+}  // namespace ITerrain
 
 // A point on the walkable surface: x, y, and the path plane (0 = terrain).
 struct MapPathPoint {
@@ -95,7 +102,9 @@ void MapGetTerrainVertexRect(u32 rect[4]);
 // The ground normal under a circle; (0, 0, -1) on a prop plane.
 void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* normalOut);
 // The footstep surface kind: the tile flags 0x3C of the nearest terrain
-// vertex, 4 when none is set, 0 off the terrain.
+// vertex, 4 when none is set, 0 off the terrain; on a prop plane, from the
+// flags of the prop's model file (28, 40, 12 or 0; 0 before its model is
+// made).
 u32 MapGetSurfaceType(const MapPathPoint& point);
 // Non-zero when the segment is blocked; *fraction says where (0..1).
 s32 MapIsLineOfSight(const float from[3], const float to[3], u32 flags, float* fraction,
@@ -119,6 +128,13 @@ float MapQueryObstacle(const MapPathPoint& from, const float velocity[2], float 
                        float centreOut[2], float* radiusOut);
 bool MapIsPointOnPath(const MapPathPoint& point);
 bool MapIsPointPathable(const MapPathPoint& point);
+// Toggles a terrain overlay that paints the walkable tiles of the path map
+// red.
+void MapRenderPathDebug();
+// The overlay's RGB 565 pixels: each pixel of the power-of-two image
+// (dstDims, at least srcDims) red in proportion to the walkable tiles it
+// covers; full red (0x7800) over walkable tiles only.
+void MapPathDebugImage(const u32 srcDims[2], const u8* tiles, const u32 dstDims[2], u16* pixels);
 // Opens (enable) or closes a walkable layer (0-based) of the prop the game
 // names by `propId` (a door, a gadget's deck): paths avoid a closed layer
 // at once. An id the map lacks, or a layer without a path plane, does
@@ -152,3 +168,46 @@ void MapFireworksStop();
 bool MapGetEnvironmentValues(u32 set, EnvLightValues* out);
 // 0 the global light zone, 1 the camera light's (agents), 2 the world's.
 void MapSelectLightZone(u32 zone);
+
+// --- the terrain, water and display controls -----------------------------------
+
+// The ground height under a circle that must lie on the terrain (asserts
+// otherwise).
+float MapQueryTerrainAltitude(float x, float y, float radius);
+void MapSetTerrainVisible(bool visible);
+// Budget index below 3: work levels 3000, 5000 and 5000000 units.
+void MapSetTerrainWorkLevel(u32 budget);
+// Hands the current preferences to the terrain; nothing without a map.
+void MapApplyTerrainPrefs();
+void MapToggleTerrainDebug();
+// The terrain's tile table (tile id -> type and flags) and its tile
+// textures' mean colours (RGB 565), with their counts.
+const u32* MapGetTerrainTileTable(u32* count);
+const u16* MapGetTerrainTileTextures(u32* count);
+// A new handle on the light texture of the terrain chunk holding the cell
+// (close it), or null.
+HHandle MapGetTerrainLightTexture(ITerrain::TrnChunkCoord cell);
+// Iterators over the terrain's vertex heights and cell tile ids.
+void MapGetTerrainHeightIter(ITerrain::CTiledGridIter<float>* iter,
+                             const ITerrain::TrnRect& vertexRect);
+void MapGetTerrainTileIter(ITerrain::CTiledGridIter<u8>* iter, const ITerrain::TrnRect& rect);
+// The terrain vertices that cover a world rectangle (see
+// TrnWorldToVertexRect); false when none.
+bool MapGetTerrainVertices(const ITerrain::TrnRectF& worldRect, u32 alignment,
+                           ITerrain::TrnRect* vertexRect, ITerrain::TrnChunkCoord* centre,
+                           ITerrain::TrnChunkCoord* counts);
+// The environment's water kind (0..3) and the water surface's height.
+u32 MapGetWaterKind();
+float MapGetWaterLevel();
+// Display controls for development: the props' display mode (6, 0..5), the
+// visibility heights' refinement (the visibility module restarts), and
+// occluder drawing (only logged in this program).
+void MapCyclePropDisplayMode();
+// The model file name of a prop (by index) once it has been drawn, else null.
+const char16_t* MapGetPropName(u32 index);
+// The prop the game names by `propId` plays an animation (kept for a model
+// made later) or has a blit texture reset; an id the map lacks does nothing.
+void MapPlayPropAnimation(u32 propId, u32 sequence, u32 flags);
+void MapResetPropTexture(u32 propId, u32 blitId);
+void MapToggleVisData();
+void MapToggleOccluderRendering();

@@ -8,14 +8,23 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mathutil.h"
-#include "engine/map/zones/zones.h"
+#include "engine/map/environment/envapi.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
+#include "engine/map/occluders/mapoccluders.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathengine/navmesh.h"
+#include "engine/map/props/props.h"
 #include "engine/map/sight/mapsight.h"
+#include "engine/map/terrain/trnlightmap.h"
 #include "engine/map/terrain/trnquery.h"
+#include "engine/map/terrain/trntexture.h"
+#include "engine/map/terrain/trnupdate.h"
+#include "engine/map/visibility/mapvis.h"
+#include "engine/map/water/mapwater.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/mdlapi.h"
+#include "engine/model/mdlcluster.h"
 
 namespace {
 
@@ -186,8 +195,24 @@ void MapQueryTerrainNormal(const MapPathPoint& point, float radius, Coord3f* nor
 
 u32 MapGetSurfaceType(const MapPathPoint& point) {
   const MapContext* map = IGetMap();
-  // Prop planes answer from their models when the props land.
-  if (!map || !map->terrain || point.plane > 0)
+  if (!map)
+    return 0;
+  if (point.plane > 0) {
+    // On a prop: the surface its model file names; none before the model
+    // is made.
+    u32 index = 0, layer = 0;
+    // The path map comes from a file: a prop index past the props is none.
+    if (!map->path || !map->props || !PathGetProp(map->path, point.plane, &index, &layer) ||
+        index >= PropGetCount(map->props))
+      return 0;
+    HModel model = PropGetModel(map->props, index);
+    if (!model)
+      return 0;
+    const u32 flags = ModelGetFileRecordFlags(model);
+    HandleClose(model);
+    return flags & 0x100 ? 28 : flags & 0x10 ? 40 : flags & 0x80 ? 12 : 0;
+  }
+  if (!map->terrain)
     return 0;
   ITerrain::TrnChunkCoord vertex;
   if (!ITerrain::TrnWorldToVertex(map->terrain, point.x, point.y, &vertex))
@@ -263,10 +288,10 @@ u32 MapGetPref(u32 pref) {
     case MAP_PREF_REFLECTIONS:
       return s_prefReflections;
     case MAP_PREF_TEX_QUALITY:
-      return s_prefTexQuality;
+      return u32(ITerrain::TrnGetPref(MAP_PREF_TEX_QUALITY));
     default:
       ASSERTMSG(false, "No valid case for switch variable 'pref'");
-      return s_prefTexQuality;
+      return u32(ITerrain::TrnGetPref(MAP_PREF_TEX_QUALITY));
   }
 }
 
@@ -277,20 +302,27 @@ void MapSetPref(u32 pref, u32 value) {
       break;
     case MAP_PREF_REFLECTIONS:
       s_prefReflections = value;
+      ITerrain::TrnSetPref(pref, s32(value));
       break;
     case MAP_PREF_TEX_QUALITY:
       s_prefTexQuality = value;
+      ITerrain::TrnSetPref(pref, s32(value));
       break;
     case MAP_PREF_HIGH_DETAIL: {
       const bool on = value != 0;
       if (on == s_highDetail)
         break;
       s_highDetail = on;
-      // The scale factors of the environment, zones, props and terrain join
-      // here with their modules; the counted model switches move once.
+      // Everything reaches further: fog, ground cover, props and terrain
+      // detail; the counted model switches move once each way.
+      const MapContext* map = MapGetContext();
+      EnvSetFogScale(on ? 1.55f : 1.0f);
+      ZnSetRangeFactor(on ? 2 : 1);
+      PropSetDistanceScale(on ? 2.0f : 1.0f);
+      ITerrain::TrnSetRadiusFactor(on ? 2 : 1);
+      ITerrain::TrnSetLodScale(map ? map->terrain : nullptr, on ? 10.0f : 1.0f);
       ModelSetFullAnimationRate(on);
       ModelSetAlwaysAnimate(on);
-      ZnSetRangeFactor(on ? 2 : 1);
       break;
     }
     default:
@@ -305,4 +337,117 @@ void MapGetElementDims(u32 element, float dims[2]) {
     return;
   }
   ITerrain::TrnGetElementDims(element, dims);
+}
+
+float MapQueryTerrainAltitude(float x, float y, float radius) {
+  const MapContext* map = IGetMap();
+  float altitude = 0.0f;
+  const bool found = map && map->terrain &&
+                     ITerrain::TrnQueryAltitude(map->terrain, {x, y, radius}, &altitude, nullptr);
+  ASSERTMSG(found, "found");
+  return altitude;
+}
+
+void MapSetTerrainVisible(bool visible) {
+  if (MapContext* map = IGetMap(); map && map->terrain)
+    ITerrain::TrnSetVisible(map->terrain, visible ? 1 : 0);
+}
+
+void MapSetTerrainWorkLevel(u32 budget) {
+  if (MapContext* map = IGetMap(); map && map->terrain)
+    ITerrain::TrnSetWorkLevel(map->terrain, budget);
+}
+
+void MapApplyTerrainPrefs() {
+  // Needs no map: without one there is nothing to apply.
+  if (MapContext* map = MapGetContext(); map && map->terrain)
+    ITerrain::TrnApplyPrefs(map->terrain);
+}
+
+void MapToggleTerrainDebug() {
+  if (MapContext* map = IGetMap(); map && map->terrain)
+    ITerrain::TrnToggleDebug(map->terrain);
+}
+
+const u32* MapGetTerrainTileTable(u32* count) {
+  const MapContext* map = IGetMap();
+  *count = 0;
+  return map && map->terrain ? ITerrain::TrnGetTileTable(map->terrain, count) : nullptr;
+}
+
+const u16* MapGetTerrainTileTextures(u32* count) {
+  const MapContext* map = IGetMap();
+  *count = 0;
+  return map && map->terrain ? ITerrain::TrnGetTileColors(map->terrain, count) : nullptr;
+}
+
+HHandle MapGetTerrainLightTexture(ITerrain::TrnChunkCoord cell) {
+  MapContext* map = IGetMap();
+  return map && map->terrain ? ITerrain::TrnGetLightTexture(map->terrain, cell, nullptr) : nullptr;
+}
+
+void MapGetTerrainHeightIter(ITerrain::CTiledGridIter<float>* iter,
+                             const ITerrain::TrnRect& vertexRect) {
+  if (const MapContext* map = IGetMap(); map && map->terrain)
+    ITerrain::TrnHeightIterInit(iter, map->terrain, vertexRect);
+}
+
+void MapGetTerrainTileIter(ITerrain::CTiledGridIter<u8>* iter, const ITerrain::TrnRect& rect) {
+  if (const MapContext* map = IGetMap(); map && map->terrain)
+    ITerrain::TrnTileIterInit(iter, map->terrain, rect);
+}
+
+bool MapGetTerrainVertices(const ITerrain::TrnRectF& worldRect, u32 alignment,
+                           ITerrain::TrnRect* vertexRect, ITerrain::TrnChunkCoord* centre,
+                           ITerrain::TrnChunkCoord* counts) {
+  ASSERTMSG(vertexRect, "vertexRect");
+  const MapContext* map = IGetMap();
+  if (!vertexRect || !map || !map->terrain)
+    return false;
+  return ITerrain::TrnWorldToVertexRect(map->terrain, worldRect, alignment, vertexRect, centre,
+                                        counts);
+}
+
+u32 MapGetWaterKind() {
+  const MapContext* map = IGetMap();
+  return map && map->environment ? EnvGetWaterKind(map->environment) : 0;
+}
+
+float MapGetWaterLevel() {
+  const MapContext* map = IGetMap();
+  return map && map->water ? MapWaterGetLevel(map->water) : 0.0f;
+}
+
+void MapCyclePropDisplayMode() {
+  if (MapContext* map = IGetMap(); map && map->props)
+    PropCycleVisMode(map->props);
+}
+
+void MapPlayPropAnimation(u32 propId, u32 sequence, u32 flags) {
+  MapContext* map = IGetMap();
+  const s32 index = map && map->props ? PropFindById(map->props, propId) : -1;
+  if (index >= 0)
+    PropPlayAnimation(map->props, u32(index), sequence, flags);
+}
+
+void MapResetPropTexture(u32 propId, u32 blitId) {
+  MapContext* map = IGetMap();
+  const s32 index = map && map->props ? PropFindById(map->props, propId) : -1;
+  if (index >= 0)
+    PropResetTexture(map->props, u32(index), blitId);
+}
+
+const char16_t* MapGetPropName(u32 index) {
+  const MapContext* map = IGetMap();
+  return map && map->props ? PropGetName(map->props, index) : nullptr;
+}
+
+void MapToggleVisData() {
+  MapVisSetRefinement(!MapVisGetRefinement());
+  MapVisReset();
+}
+
+void MapToggleOccluderRendering() {
+  if (MapContext* map = IGetMap())
+    MapOccludersToggleRendering(map->occluders);
 }

@@ -12,6 +12,10 @@
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_util.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/terrain/trngrid.h"
+#include "engine/map/visibility/mapvis.h"
+#include "engine/map/water/mapwater.h"
 #include "engine/sound/sndmain.h"
 #include "tools/testing/qvtest.h"
 
@@ -187,53 +191,74 @@ TEST_F(MapLife, DamagedMapsFallBackToTheDefaultMap) {
   }
 }
 
+// The maps the bloat tests write: the small map, and the small map with a
+// terrain, a path map and a navigation mesh.
+struct BloatCase {
+  const char* what;
+  MapBytes stripped;
+};
+std::vector<BloatCase> BloatCases() {
+  return {{"small map", StrippedImage(SmallMap(), FILE_ID)},
+          {"with a path map and a mesh", StrippedImageWithPaths(SmallMap(), FILE_ID)}};
+}
+
 // A kill while stream 1 is being written: whatever reached the disk, the
 // next start loads the map (from the cache or after one more re-bloat).
 TEST_F(MapLife, BloatCutShortByAKillStillLoadsNextTime) {
-  const MapBytes stripped = StrippedImage(SmallMap(), FILE_ID);
-  Store(0, stripped);
   CloseArchive();
-  const auto before = m_io->m_disk;
-  const MapBytes expected = BloatedOf(stripped);
+  const auto empty = m_io->m_disk;
+  for (const BloatCase& c : BloatCases()) {
+    SCOPED_TRACE(c.what);
+    const MapBytes& stripped = c.stripped;
+    m_io.reset();
+    m_io = std::make_unique<CTestIo>();
+    m_io->m_disk = empty;
+    OpenArchive();
+    FileDeleteId(m_archive, FILE_ID);
+    Store(0, stripped);
+    CloseArchive();
+    const auto before = m_io->m_disk;
+    const MapBytes expected = BloatedOf(stripped);
 
-  // Count the writes and flushes one whole bloat makes.
-  u32 total = 0;
-  m_io.reset();
-  m_io = std::make_unique<CTestIo>();
-  m_io->m_disk = before;
-  m_io->m_fail = [&total](const CTestIo::Task&) {
-    ++total;
-    return false;
-  };
-  OpenArchive();
-  ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0));
-  CloseArchive();
-  ASSERT_GT(total, 0u);
-
-  for (u32 kill = 0; kill <= total; ++kill) {
-    // Everything from the kill on never reaches the disk.
-    u32 seen = 0;
+    // Count the writes and flushes one whole bloat makes.
+    u32 total = 0;
     m_io.reset();
     m_io = std::make_unique<CTestIo>();
     m_io->m_disk = before;
-    m_io->m_fail = [&seen, kill](const CTestIo::Task&) { return seen++ >= kill; };
+    m_io->m_fail = [&total](const CTestIo::Task&) {
+      ++total;
+      return false;
+    };
     OpenArchive();
-    MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0);
+    ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0));
     CloseArchive();
-    const auto afterKill = m_io->m_disk;
+    ASSERT_GT(total, 0u);
 
-    m_io.reset();
-    m_io = std::make_unique<CTestIo>();
-    m_io->m_disk = afterKill;
-    OpenArchive();
-    CLogCapture log;
-    ASSERT_TRUE(MapCreate(IdName(FILE_ID).c_str(), 0, nullptr, 0)) << "kill at " << kill;
-    EXPECT_EQ(Rect(), SMALL_RECT) << "kill at " << kill;
-    EXPECT_EQ(Read(0), stripped) << "kill at " << kill;
-    MapDestroy();
-    m_io->RunAll();
-    EXPECT_EQ(Read(1), expected) << "kill at " << kill;
-    CloseArchive();
+    for (u32 kill = 0; kill <= total; ++kill) {
+      // Everything from the kill on never reaches the disk.
+      u32 seen = 0;
+      m_io.reset();
+      m_io = std::make_unique<CTestIo>();
+      m_io->m_disk = before;
+      m_io->m_fail = [&seen, kill](const CTestIo::Task&) { return seen++ >= kill; };
+      OpenArchive();
+      MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0);
+      CloseArchive();
+      const auto afterKill = m_io->m_disk;
+
+      m_io.reset();
+      m_io = std::make_unique<CTestIo>();
+      m_io->m_disk = afterKill;
+      OpenArchive();
+      CLogCapture log;
+      ASSERT_TRUE(MapCreate(IdName(FILE_ID).c_str(), 0, nullptr, 0)) << "kill at " << kill;
+      EXPECT_EQ(Rect(), SMALL_RECT) << "kill at " << kill;
+      EXPECT_EQ(Read(0), stripped) << "kill at " << kill;
+      MapDestroy();
+      m_io->RunAll();
+      EXPECT_EQ(Read(1), expected) << "kill at " << kill;
+      CloseArchive();
+    }
   }
   m_io.reset();
   m_io = std::make_unique<CTestIo>();
@@ -241,17 +266,20 @@ TEST_F(MapLife, BloatCutShortByAKillStillLoadsNextTime) {
 }
 
 TEST_F(MapLife, BloatThroughTheArchiveGivesIdenticalBytes) {
-  const MapBytes stripped = StrippedImage(SmallMap(), FILE_ID);
-  TArray<u8> first;
-  TArray<u8> second;
-  ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), &first, nullptr, 0));
-  m_io->RunAll();
-  const MapBytes stored = Read(1);
-  ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), &second, nullptr, 0));
-  m_io->RunAll();
-  EXPECT_EQ(Bytes(first), Bytes(second));
-  EXPECT_EQ(Read(1), stored);
-  EXPECT_EQ(stored, Bytes(first));
+  for (const BloatCase& c : BloatCases()) {
+    SCOPED_TRACE(c.what);
+    const MapBytes& stripped = c.stripped;
+    TArray<u8> first;
+    TArray<u8> second;
+    ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), &first, nullptr, 0));
+    m_io->RunAll();
+    const MapBytes stored = Read(1);
+    ASSERT_TRUE(MapBloat(FILE_ID, u32(stripped.size()), stripped.data(), &second, nullptr, 0));
+    m_io->RunAll();
+    EXPECT_EQ(Bytes(first), Bytes(second));
+    EXPECT_EQ(Read(1), stored);
+    EXPECT_EQ(stored, Bytes(first));
+  }
 }
 
 TEST_F(MapLife, EmptyDownloadIsRefused) {
@@ -401,14 +429,25 @@ TEST(MapFacade, PathLengthWithoutAPathMap) {
 }
 
 TEST(MapFacade, PreferencesOutliveMaps) {
+  const s32 terrainReflections = ITerrain::TrnGetPref(MAP_PREF_REFLECTIONS);
+  const s32 terrainQuality = ITerrain::TrnGetPref(MAP_PREF_TEX_QUALITY);
   EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), 0u);
   EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), 2u);
-  EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 3u);
   MapSetPref(MAP_PREF_REFLECTIONS, 3);
+  MapSetPref(MAP_PREF_TEX_QUALITY, 4);
   ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
   MapDestroy();
   EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), 3u);
+  // Reflections and texture quality reach the terrain; texture quality is
+  // read back from it.
+  EXPECT_EQ(ITerrain::TrnGetPref(MAP_PREF_REFLECTIONS), 3);
+  EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 4u);
+  EXPECT_EQ(ITerrain::TrnGetPref(MAP_PREF_TEX_QUALITY), 4);
   MapSetPref(MAP_PREF_REFLECTIONS, 2);
+  MapSetPref(MAP_PREF_TEX_QUALITY, 3);
+  // The terrain's own values return for the tests that follow.
+  ITerrain::TrnSetPref(MAP_PREF_REFLECTIONS, terrainReflections);
+  ITerrain::TrnSetPref(MAP_PREF_TEX_QUALITY, terrainQuality);
   MapSetPref(9, 1);
   EXPECT_ASSERT(MapGetPref(MAP_PREF_HIGH_DETAIL), "No valid case for switch variable 'pref'");
   float dims[2];
@@ -417,6 +456,74 @@ TEST(MapFacade, PreferencesOutliveMaps) {
   MapGetElementDims(1, dims);
   EXPECT_EQ(dims[1], 96.0f);
   EXPECT_ASSERT(MapGetElementDims(2, dims), "element < MAP_ELEMENTS");
+}
+
+// The high-detail mode scales fog, props, ground cover and terrain reach
+// once on entering and once on leaving, however often it is asked.
+TEST(MapFacade, HighDetailModeSwitchesTheScalesOnce) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  // Before each step the fog scale is set to a value of neither mode, so a
+  // step that switches nothing leaves it there.
+  struct Step {
+    u32 value;
+    float fogScale;
+  } steps[] = {{1, 1.55f}, {1, 1.2f}, {0, 1.0f}, {0, 1.2f}};
+  for (const Step& s : steps) {
+    EnvSetFogScale(1.2f);
+    MapSetPref(MAP_PREF_HIGH_DETAIL, s.value);
+    EXPECT_FLOAT_EQ(EnvGetFogScale(), s.fogScale) << s.value;
+  }
+  EnvSetFogScale(1.0f);
+  MapDestroy();
+}
+
+// The forwarding controls reach the terrain, water, visibility and
+// occluders of the map in slot 5.
+TEST(MapFacade, TerrainWaterAndDisplayControls) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  ITerrain::CTerrain* terrain = CurrentMap()->terrain;
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_EQ(MapQueryTerrainAltitude(100.0f, 200.0f, 10.0f), -100.0f);
+  EXPECT_ASSERT(MapQueryTerrainAltitude(99999.0f, 0.0f, 0.0f), "found");
+
+  MapSetTerrainVisible(false);
+  EXPECT_NE(terrain->update->flags & ITerrain::UPDATE_FLAG_HIDDEN, 0u);
+  MapSetTerrainVisible(true);
+  EXPECT_EQ(terrain->update->flags & ITerrain::UPDATE_FLAG_HIDDEN, 0u);
+  const u32 debug = terrain->debug;
+  MapToggleTerrainDebug();
+  EXPECT_NE(terrain->debug, debug);
+  MapToggleTerrainDebug();
+  EXPECT_EQ(terrain->debug, debug);
+
+  u32 count = 0;
+  EXPECT_NE(MapGetTerrainTileTable(&count), nullptr);
+  EXPECT_GE(count, 1u);
+  ITerrain::CTiledGridIter<float> heights;
+  MapGetTerrainHeightIter(&heights, {0, 0, 2, 2});
+  EXPECT_EQ(heights.Value(), -100.0f);
+  ITerrain::TrnRect vertices{};
+  ITerrain::TrnChunkCoord centre{};
+  EXPECT_TRUE(MapGetTerrainVertices({-96.0f, -96.0f, 96.0f, 96.0f}, 1, &vertices, &centre, nullptr));
+  EXPECT_EQ(centre.x, 32u);  // the default map's centre: 3072 units from its edge
+  EXPECT_EQ(centre.y, 32u);
+  EXPECT_ASSERT(MapGetTerrainVertices({0, 0, 96, 96}, 1, nullptr, nullptr, nullptr), "vertexRect");
+
+  EXPECT_EQ(MapGetWaterKind(), EnvGetWaterKind(CurrentMap()->environment));
+  EXPECT_EQ(MapGetWaterLevel(), MapWaterGetLevel(CurrentMap()->water));
+
+  const bool refine = MapVisGetRefinement();
+  MapToggleVisData();
+  EXPECT_NE(MapVisGetRefinement(), refine);
+  MapToggleVisData();
+  EXPECT_EQ(MapVisGetRefinement(), refine);
+
+  CLogCapture log;
+  MapToggleOccluderRendering();
+  EXPECT_EQ(log.Take(), std::vector<std::string>{
+                            "Occlusion plane rendering is only enabled for Dev. build versions."});
+  MapDestroy();
+  MapApplyTerrainPrefs();  // without a map: nothing to do
 }
 
 }  // namespace

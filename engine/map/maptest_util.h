@@ -12,7 +12,10 @@
 #include "engine/map/mapint.h"
 #include "tools/mapwrite/envwrite.h"
 #include "tools/mapwrite/mapwrite.h"
+#include "tools/mapwrite/pathwrite.h"
+#include "tools/mapwrite/propwrite.h"
 #include "tools/mapwrite/soundwrite.h"
+#include "tools/mapwrite/terrainwrite.h"
 #include "tools/testing/qvlog.h"
 
 namespace MapTest {
@@ -131,6 +134,38 @@ inline void CopyChunks(const MapBytes& image, CMapFileWriter* w) {
     w->AddRaw(id, MapBytes(image.begin() + at + 8, image.begin() + at + 8 + size));
     at += 8 + size;
   }
+}
+
+// Flat ground over the small map's 3 x 2 terrain chunks (Stripped).
+inline MapBytes SmallMapFlatTerrain() {
+  ITerrain::TrnWriteChunkValues values;
+  values.dimsX = 96;
+  values.dimsY = 64;
+  values.tileIds.assign(96 * 64, 0);
+  values.variants.assign(96 * 64 / 4, 0);
+  std::vector<ITerrain::TrnHeightChunkCode> codes(6);
+  for (ITerrain::TrnHeightChunkCode& c : codes)
+    std::memset(c.blocks, 0, sizeof(c.blocks));
+  return ITerrain::TrnWriteStrippedChunk({}, codes, values);
+}
+
+// A navigation-mesh chunk: a 1000-unit square floor at z -50.
+inline MapBytes SmallMapMesh() {
+  MapWriteNavTriangle a{{{0.0f, 0.0f, -50.0f}, {1000.0f, 0.0f, -50.0f}, {1000.0f, 1000.0f, -50.0f}}};
+  MapWriteNavTriangle b{{{0.0f, 0.0f, -50.0f}, {1000.0f, 1000.0f, -50.0f}, {0.0f, 1000.0f, -50.0f}}};
+  return MapWriteNavMesh({a, b}, MapWriteNavSettings{});
+}
+
+// The small map with the kinds its path map is built from (flat terrain, an
+// empty Props chunk, path source data) and a navigation mesh.
+inline MapBytes StrippedImageWithPaths(const SmallMap& m, u32 fileId) {
+  CMapFileWriter w;
+  CopyChunks(StrippedImage(m, fileId), &w);
+  w.AddChunk(MAP_CHUNKID_TERRAIN, MAP_STAGE_STRIP, SmallMapFlatTerrain());
+  w.AddChunk(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, MapWritePropsStripped({}));
+  w.AddChunk(MAP_CHUNKID_PATH, MAP_STAGE_STRIP, MapWritePathSource({}));
+  w.AddChunk(MAP_CHUNKID_PATHENGINE, MAP_STAGE_STRIP, SmallMapMesh());
+  return w.Image();
 }
 
 // A Stripped client image bloated as the map of file `fileId`; the image

@@ -15,8 +15,11 @@
 #include "engine/map/map.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/path/path.h"
+#include "engine/map/path/pathint.h"
 #include "engine/map/pathengine/navmesh.h"
 #include "engine/map/props/proptest_util.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/model/mdltest_draw.h"
 #include "tools/mapwrite/pathwrite.h"
 #include "tools/mapwrite/propwrite.h"
 #include "tools/mapwrite/terrainwrite.h"
@@ -28,19 +31,6 @@ using namespace MapTest;
 constexpr u32 FILE_ID = 0x10;
 const u32 PATH_BLOATED = MapChunkId(MAP_CHUNKID_PATH, MAP_CHUNK_TYPE_DATA, MAP_STAGE_BLOAT);
 const u32 MESH_BLOATED = MapChunkId(MAP_CHUNKID_PATHENGINE, MAP_CHUNK_TYPE_DATA, MAP_STAGE_BLOAT);
-
-// Flat ground over the small map's 3 x 2 terrain chunks.
-MapBytes FlatTerrain() {
-  ITerrain::TrnWriteChunkValues values;
-  values.dimsX = 96;
-  values.dimsY = 64;
-  values.tileIds.assign(96 * 64, 0);
-  values.variants.assign(96 * 64 / 4, 0);
-  std::vector<ITerrain::TrnHeightChunkCode> codes(6);
-  for (ITerrain::TrnHeightChunkCode& c : codes)
-    std::memset(c.blocks, 0, sizeof(c.blocks));
-  return ITerrain::TrnWriteStrippedChunk({}, codes, values);
-}
 
 struct PathMap {
   bool terrain = true;
@@ -62,7 +52,7 @@ MapBytes Stripped(const PathMap& p) {
   w.AddChunk(MAP_CHUNKID_MAP_PARAMETERS, MAP_STAGE_STRIP, MapWriteParams(m.params, IdName(FILE_ID)));
   w.AddChunk(MAP_CHUNKID_COLLISION, MAP_STAGE_STRIP, MapWriteCollision(p.collision));
   if (p.terrain)
-    w.AddChunk(MAP_CHUNKID_TERRAIN, MAP_STAGE_STRIP, FlatTerrain());
+    w.AddChunk(MAP_CHUNKID_TERRAIN, MAP_STAGE_STRIP, SmallMapFlatTerrain());
   if (p.withProps) {
     w.AddChunk(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, MapWritePropsStripped(p.props));
     if (!p.propNames.empty())
@@ -76,9 +66,7 @@ MapBytes Stripped(const PathMap& p) {
 }
 
 MapBytes Mesh() {
-  MapWriteNavTriangle a{{{0.0f, 0.0f, -50.0f}, {1000.0f, 0.0f, -50.0f}, {1000.0f, 1000.0f, -50.0f}}};
-  MapWriteNavTriangle b{{{0.0f, 0.0f, -50.0f}, {1000.0f, 1000.0f, -50.0f}, {0.0f, 1000.0f, -50.0f}}};
-  return MapWriteNavMesh({a, b}, MapWriteNavSettings{});
+  return SmallMapMesh();
 }
 
 // The bytes of one chunk of a container image.
@@ -199,28 +187,50 @@ TEST(MapPathChunk, DamagedChunksFailTheBloatOrTheLoad) {
   }
 }
 
+// A data archive in memory holding the map's two streams.
+class MapArchive {
+ public:
+  MapArchive() {
+    u32 error = 0;
+    m_archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    EXPECT_NE(m_archive, nullptr);
+    FileSetDefaultArchive(m_archive);
+  }
+  ~MapArchive() {
+    HandleClose(m_archive);
+    m_io->RunAll();
+  }
+  // Replaces the map file by the given streams (an empty one is left out).
+  void Store(const MapBytes& stripped, const MapBytes& bloated) {
+    FileDeleteId(m_archive, FILE_ID);
+    m_io->RunAll();
+    for (u8 stream : {0, 1}) {
+      const MapBytes& data = stream ? bloated : stripped;
+      if (data.empty())
+        continue;
+      HFile file = FileOpenArchiveId(m_archive, FILE_ID, stream, FILE_OPEN_WRITE, nullptr);
+      ASSERT_NE(file, nullptr);
+      EXPECT_TRUE(FileWrite(file, data.data(), u32(data.size())));
+      HandleClose(file);
+      m_io->RunAll();
+    }
+  }
+
+ private:
+  std::unique_ptr<ExeIoTest::CTestIo> m_io = std::make_unique<ExeIoTest::CTestIo>();
+  HArchive m_archive = nullptr;
+};
+
 // A damaged path map in the cache: the map is bloated again from the
 // original and loads.
 TEST(MapPathChunk, DamagedCacheIsReBloatedFromTheOriginal) {
-  auto io = std::make_unique<ExeIoTest::CTestIo>();
-  u32 error = 0;
-  HArchive archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, &error,
-                                     nullptr);
-  ASSERT_NE(archive, nullptr);
-  FileSetDefaultArchive(archive);
+  MapArchive archive;
   const MapBytes stripped = Stripped(PathMap{});
   MapBytes cache = BloatImage(stripped, FILE_ID);
   size_t pathAt = 0;
   ChunkOf(cache, PATH_BLOATED, &pathAt);
   cache[pathAt + 4] = 9;  // version
-  for (u8 stream : {0, 1}) {
-    HFile file = FileOpenArchiveId(archive, FILE_ID, stream, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr);
-    const MapBytes& data = stream ? cache : stripped;
-    EXPECT_TRUE(FileWrite(file, data.data(), u32(data.size())));
-    HandleClose(file);
-    io->RunAll();
-  }
+  archive.Store(stripped, cache);
   CLogCapture log;
   MsProgress progress;
   MapContext* map = MapLoadFile(IdName(FILE_ID).c_str(), MAP_TYPE_CLIENT, 0, &progress);
@@ -231,8 +241,61 @@ TEST(MapPathChunk, DamagedCacheIsReBloatedFromTheOriginal) {
                             "Map file '0x000010' failed to load.  Attempting to re-bloat."}));
   EXPECT_GT(PathGetTrapCount(map->path), 0u);
   MapDataDestroy(map);
-  HandleClose(archive);
-  io->RunAll();
+}
+
+// A map whose path data are damaged in the cache and in the original does
+// not load at all: MapLoadFile says so and MapCreate builds the default map.
+TEST(MapPathChunk, DamagedPathDataInBothStreamsGiveTheDefaultMap) {
+  MapArchive archive;
+  PathMap badSource;
+  badSource.pathSource[8] = 0;  // no subdivision
+  PathMap badMesh;
+  badMesh.mesh = Mesh();
+  badMesh.mesh[0] ^= 0x5A;  // magic
+  PathMap good;
+  good.mesh = Mesh();
+  MapBytes badPathCache = BloatImage(Stripped(good), FILE_ID);
+  size_t pathAt = 0;
+  ChunkOf(badPathCache, PATH_BLOATED, &pathAt);
+  badPathCache[pathAt] ^= 0x5A;  // magic
+  const std::string reBloat = "Map file '0x000010' failed to load.  Attempting to re-bloat.";
+  const std::string sourceLines[2] = {"Path: source data do not read (subdivision)",
+                                      "Map '0x000010' corrupt chunk 'Path Stripped Data'"};
+  const std::string meshLines[2] = {"PathEngine: corrupt chunk (header)",
+                                    "Map '0x000010' corrupt chunk 'PathEngine Bloated Data'"};
+  struct Case {
+    const char* what;
+    MapBytes stripped, bloated;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"path source data, no cache", Stripped(badSource), {},
+       {reBloat, sourceLines[0], sourceLines[1]}},
+      {"path map in the cache and source data in the original", Stripped(badSource), badPathCache,
+       {"Path: corrupt chunk (magic)", "Map '0x000010' corrupt chunk 'Path Bloated Data'", reBloat,
+        sourceLines[0], sourceLines[1]}},
+      {"mesh, no cache", Stripped(badMesh), {}, {reBloat, meshLines[0], meshLines[1]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    archive.Store(c.stripped, c.bloated);
+    CLogCapture log;
+    MsProgress progress;
+    EXPECT_EQ(MapLoadFile(IdName(FILE_ID).c_str(), MAP_TYPE_CLIENT, 0, &progress), nullptr);
+    std::vector<std::string> lines = c.lines;
+    lines.push_back("Map '0x000010' failed to load");
+    EXPECT_EQ(log.Take(), lines);
+
+    archive.Store(c.stripped, c.bloated);
+    ASSERT_TRUE(MapCreate(IdName(FILE_ID).c_str(), 0, nullptr, 0));
+    lines.push_back("Creating default map");
+    EXPECT_EQ(log.Take(), lines);
+    float rect[4];
+    MapGetRect(rect);
+    EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{-3072, -3072, 3072, 3072}));
+    EXPECT_EQ(PathGetTrapCount(MapGetContext()->path), 0u);
+    EXPECT_FALSE(PeIsLoaded(MapGetContext()->pathEngine));
+    MapDestroy();
+  }
 }
 
 }  // namespace
@@ -284,6 +347,44 @@ TEST(MapPathFacade, PathsWalksAndPointsOverThePathMap) {
   float centre[2], radius = 1.0f;
   EXPECT_FLOAT_EQ(MapQueryObstacle({0.0f, 0.0f, 0, 0}, velocity, 10.0f, centre, &radius), 61.44f);
   EXPECT_EQ(radius, 0.0f);
+  MapDestroy();
+}
+
+// The walkable tiles painted red into a power-of-two image: in proportion
+// to the walkable area each pixel covers.
+TEST(MapPathFacade, PathDebugImage) {
+  constexpr u16 R = 0x7800, H = 0x3800;  // full red; 4/9 of a pixel walkable
+  struct Case {
+    const char* what;
+    u32 src[2];
+    std::vector<u8> tiles;
+    u32 dst[2];
+    std::vector<u16> pixels;
+  } cases[] = {
+      {"same size", {2, 2}, {1, 0, 0, 1}, {2, 2}, {R, 0, 0, R}},
+      {"one tile over four pixels", {1, 1}, {1}, {2, 2}, {R, R, R, R}},
+      {"all walkable", {3, 3}, std::vector<u8>(9, 1), {4, 4}, std::vector<u16>(16, R)},
+      {"the centre tile alone", {3, 3}, {0, 0, 0, 0, 1, 0, 0, 0, 0}, {4, 4},
+       {0, 0, 0, 0, 0, H, H, 0, 0, H, H, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<u16> pixels(c.pixels.size(), 0xFFFF);
+    MapPathDebugImage(c.src, c.tiles.data(), c.dst, pixels.data());
+    EXPECT_EQ(pixels, c.pixels) << c.what;
+  }
+}
+
+TEST(MapPathFacade, PathDebugOverlayTogglesTheTerrainDisplay) {
+  Install(PathMap{});
+  const ITerrain::CTerrain* terrain = MapGetContext()->terrain;
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_EQ(terrain->tex.displayMode, 0u);
+  MapRenderPathDebug();
+  EXPECT_EQ(terrain->tex.displayMode, 1u);
+  EXPECT_TRUE(MapGetContext()->pathDebugShown);
+  MapRenderPathDebug();
+  EXPECT_EQ(terrain->tex.displayMode, 0u);
+  EXPECT_FALSE(MapGetContext()->pathDebugShown);
   MapDestroy();
 }
 
@@ -398,6 +499,72 @@ TEST_F(MapPathProps, PathsGoRoundAPropAndOverABridge) {
   PathFind(map->path, south, north, 0.0f, 16, &count, points);
   EXPECT_EQ(count, 0u);
   MapDataDestroy(map);
+}
+
+// A deck's model file: one triangle, with the given class flags.
+std::vector<u8> DeckFile(u32 classFlags) {
+  MdlGeosetOut s;
+  s.fvf = 0x3;  // position and group index
+  MdlBytes v;
+  const float corners[3][3] = {{-100, -600, -200}, {100, -600, -200}, {100, 600, -200}};
+  for (const auto& c : corners) {
+    v.F32(c[0]), v.F32(c[1]), v.F32(c[2]);
+    v.U32(0);
+    s.indices[0].push_back(u16(s.vertexCount++));
+  }
+  s.vertices = v.data;
+  s.groupMatrixCounts = {1};
+  s.matrixIndices = {0};
+  return MdlTestMeshFile(s, {600.0f, 200.0f, 0.0f}, classFlags);
+}
+
+// Footsteps on a deck sound as its model file says, once the model is made;
+// the game's animation for the deck waits for its model.
+TEST_F(MapPathProps, SurfaceOnADeckComesFromItsModelFile) {
+  struct Case {
+    u32 classFlags;
+    u32 surface;
+  } cases[] = {{0x100, 28}, {0x110, 28}, {0x10, 40}, {0x90, 40}, {0x80, 12}, {0x40, 0}};
+  u32 model = BRIDGE_MODEL + 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.classFlags);
+    // A model file of its own for each case: models are cached by name.
+    StoreModel(++model, {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(c.classFlags, 0)},
+                         {MDL_CHUNK_COLLISION_RECORDS,
+                          MdlWriteCollisionRecords({Outline(1, 0, 1, 0, -100, -600, -200),
+                                                    Outline(1, 0, 0, 0, 100, -600, -200),
+                                                    Outline(1, 0, 2, 0, 100, 600, -200),
+                                                    Outline(1, 2, 0, 0, -100, 600, -200)})}});
+    Store(model, 2, DeckFile(c.classFlags));  // the model system reads stream 2
+    MapWritePropStripped deck;
+    deck.name = 0;
+    deck.x = 2000.0f;
+    PathMap bridge;
+    bridge.props.props = {deck};
+    bridge.props.ids = {{77, 0}};
+    bridge.propNames = {Name(model)};
+    MapContext* map = BloatAndLoad(bridge);
+    ASSERT_NE(map, nullptr);
+    PropContextSetSlot(PROP_SLOT_MAP, map);
+    const u32 plane = PathGetPropPlane(map->path, 0, 0);
+    ASSERT_NE(plane, 0u);
+    const MapPathPoint onDeck{2000.0f, 0.0f, plane, 0};
+    EXPECT_EQ(MapGetSurfaceType(onDeck), 0u) << "no model yet";
+    MapPlayPropAnimation(77, 5, 1);
+    MapPlayPropAnimation(78, 6, 0);  // an id the map lacks
+    IProps::Prop* prop = map->props->propArray[0];
+    EXPECT_EQ(prop->animationSequence, 5u);
+    EXPECT_EQ(prop->animationFlags, 1u);
+    PropCreateModel(map->props, prop);
+    ASSERT_NE(prop->model, nullptr);
+    m_io->RunAll();
+    ASSERT_TRUE(ModelIsReady(prop->model));
+    EXPECT_EQ(MapGetSurfaceType(onDeck), c.surface);
+    EXPECT_EQ(MapGetSurfaceType({2000.0f, 0.0f, plane + 1, 0}), 0u) << "a plane the map lacks";
+    map->path->data.planes[plane].propIndex = 7;  // as a damaged path map could name it
+    EXPECT_EQ(MapGetSurfaceType(onDeck), 0u) << "a prop the map lacks";
+    MapDestroy();
+  }
 }
 
 TEST_F(MapPathProps, TheGameClosesAndOpensABridgeDeckByPropId) {

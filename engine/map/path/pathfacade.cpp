@@ -1,13 +1,18 @@
 // The facade's path functions: they take the map in slot 5 and forward to
 // its navigation mesh or path map.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/mathutil.h"
+#include "engine/gr/grtexture.h"
 #include "engine/map/map.h"
 #include "engine/map/mapint.h"
 #include "engine/map/path/path.h"
 #include "engine/map/pathengine/navmesh.h"
 #include "engine/map/props/props.h"
+#include "engine/map/terrain/trntexture.h"
 
 namespace {
 
@@ -133,4 +138,62 @@ void MapSetPropPathing(u32 propId, u32 layer, bool enable) {
     PathEnablePlane(map->path, plane);
   else
     PathDisablePlane(map->path, plane);
+}
+
+void MapPathDebugImage(const u32 srcDims[2], const u8* tiles, const u32 dstDims[2], u16* pixels) {
+  const u32 sx = srcDims[0], sy = srcDims[1], dx = dstDims[0], dy = dstDims[1];
+  ASSERTMSG(dx >= sx && dy >= sy, "dstDims.x >= srcDims.x && dstDims.y >= srcDims.y");
+  ASSERTMSG(MathIsPow2(dx) && MathIsPow2(dy), "MathIsPow2(dstDims.x) && MathIsPow2(dstDims.y)");
+  if (dx == sx && dy == sy) {
+    for (u32 i = 0; i < sx * sy; ++i)
+      pixels[i] = tiles[i] ? 0x7800 : 0;
+    return;
+  }
+  // Measured in units where a tile is dx (dy) long, a pixel is sx (sy)
+  // long: pixel i spans [i sx, (i + 1) sx) and meets at most two tiles.
+  const auto overlap = [](u32 pixel, u32 pixelLength, u32 tile, u32 tileLength) -> u64 {
+    const u64 a0 = u64(pixel) * pixelLength, a1 = a0 + pixelLength;
+    const u64 b0 = u64(tile) * tileLength, b1 = b0 + tileLength;
+    return std::min(a1, b1) > std::max(a0, b0) ? std::min(a1, b1) - std::max(a0, b0) : 0;
+  };
+  const u64 area = u64(sx) * sy;
+  for (u32 py = 0; py < dy; ++py) {
+    const u32 ty = u32(u64(py) * sy / dy);
+    for (u32 px = 0; px < dx; ++px) {
+      const u32 tx = u32(u64(px) * sx / dx);
+      u64 covered = 0;
+      for (u32 j = ty; j < std::min(ty + 2, sy); ++j)
+        for (u32 i = tx; i < std::min(tx + 2, sx); ++i)
+          if (tiles[j * sx + i])
+            covered += overlap(px, sx, i, dx) * overlap(py, sy, j, dy);
+      const u64 v = area ? (256 * covered + area / 2) / area : 0;
+      pixels[py * dx + px] = u16(((v * 15 + 128) >> 8) << 11);
+    }
+  }
+}
+
+void MapRenderPathDebug() {
+  MapContext* map = IGetMap();
+  if (!map || !map->terrain)
+    return;
+  if (map->pathDebugShown) {
+    map->pathDebugShown = false;
+    ITerrain::TrnSetDisplayMode(map->terrain, 0);
+    return;
+  }
+  u32 src[2] = {0, 0};
+  std::vector<u8> tiles;
+  if (map->path)
+    PathGetTileMap(map->path, src, &tiles);
+  u32 dst[2] = {std::max(1u, MathRoundUpPow2(src[0])), std::max(1u, MathRoundUpPow2(src[1]))};
+  dst[0] = std::max(dst[0], dst[1]);
+  std::vector<u16> pixels(size_t(dst[0]) * dst[1], 0);
+  if (tiles.size() == size_t(src[0]) * src[1])
+    MapPathDebugImage(src, tiles.data(), dst, pixels.data());
+  u8* bits = reinterpret_cast<u8*>(pixels.data());
+  HGrTexture texture = GrTextureCreate(&bits, GR_FORMAT_RGB_565, Coord2u{dst[0], dst[1]}, 1, 0);
+  ITerrain::TrnSetOverlayTexture(map->terrain, texture);
+  HandleCloseSafe(texture);
+  map->pathDebugShown = true;
+  ITerrain::TrnSetDisplayMode(map->terrain, 1);
 }

@@ -18,6 +18,7 @@
 #include "engine/model/mdltest_fixture.h"
 #include "engine/model/mdlview.h"
 #include "tools/mapwrite/propwrite.h"
+#include "tools/testing/qvtest.h"
 
 namespace {
 
@@ -82,10 +83,14 @@ TEST_F(PropDrawTest, BothPassesDrawTwoPropsAndKeepTheirRanges) {
   IProps::Prop* shiny = Add({3000, 1000, 0}, PROP_FLAG_REFLECTION);
   PropUpdate(props, {2000, -5000, -100}, {2000, 0, -100}, 20000);
   ASSERT_EQ(props->mainList.Count(), 2u);
+  EXPECT_EQ(PropGetName(props, plain->index), nullptr) << "no name before the first draw";
   TArray<HHandle> extra(4);
   EXPECT_EQ(PropRenderMain(props, 0.1f, 1, &models, &extra), 2u);
   ASSERT_NE(plain->model, nullptr);
   ASSERT_NE(shiny->model, nullptr);
+  ASSERT_NE(PropGetName(props, plain->index), nullptr);
+  EXPECT_EQ(std::u16string(PropGetName(props, plain->index)), plain->modelData->name);
+  EXPECT_ASSERT(PropGetName(props, 2), "propIndex < props->propArray.Count()");
   EXPECT_TRUE(ModelIsReady(plain->model)) << "the real model, not its placeholder";
   // Every prop's graphics models, in list order, as ranges of the pass.
   EXPECT_EQ(ToVector(models), props->grModels);

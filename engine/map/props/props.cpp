@@ -10,6 +10,8 @@
 #include "base/rtl/str.h"
 #include "engine/gr/grpostproc.h"
 #include "engine/map/visibility/mapvis.h"
+#include "engine/model/mdlinfo.h"
+#include "engine/model/mdlseq.h"
 
 namespace {
 
@@ -166,6 +168,42 @@ s32 PropFindById(const Props* props, u32 id) {
 u32 PropGetCount(const Props* props) {
   ASSERTMSG(props, "props");
   return props->propArray.Count();
+}
+
+namespace {
+
+// The prop of an index; asserts (and gives null) past the last.
+IProps::Prop* IPropAt(const Props* props, u32 index) {
+  ASSERTMSG(index < props->propArray.Count(), "propIndex < props->propArray.Count()");
+  return index < props->propArray.Count() ? props->propArray[index] : nullptr;
+}
+
+}  // namespace
+
+const char16_t* PropGetName(const Props* props, u32 index) {
+  const IProps::Prop* prop = IPropAt(props, index);
+  return prop && prop->model && prop->modelData ? prop->modelData->name.c_str() : nullptr;
+}
+
+HModel PropGetModel(const Props* props, u32 index) {
+  const IProps::Prop* prop = IPropAt(props, index);
+  return prop && prop->model ? HandleDuplicate(prop->model) : nullptr;
+}
+
+void PropPlayAnimation(Props* props, u32 index, u32 sequence, u32 flags) {
+  IProps::Prop* prop = IPropAt(props, index);
+  if (!prop)
+    return;
+  prop->animationSequence = sequence;
+  prop->animationFlags = flags;
+  if (prop->model)
+    ModelPlayAnimation(prop->model, sequence, flags);
+}
+
+void PropResetTexture(Props* props, u32 index, u32 blitId) {
+  const IProps::Prop* prop = IPropAt(props, index);
+  if (prop && prop->model)
+    ModelResetTexture(prop->model, blitId);
 }
 
 void PropCycleVisMode(Props* props) {

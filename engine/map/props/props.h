@@ -191,6 +191,17 @@ void PropUpdate(Props* props, const PropVec3& cameraPosition, const PropVec3& lo
 // The prop index of an id, or -1.
 s32 PropFindById(const Props* props, u32 id);
 u32 PropGetCount(const Props* props);
+// The model file name of a prop whose model has been created (drawn once),
+// else null.
+const char16_t* PropGetName(const Props* props, u32 index);
+// A second handle on a prop's model (close it), or null before its first
+// draw.
+HModel PropGetModel(const Props* props, u32 index);
+// Keeps the animation for the model's creation and plays it at once on a
+// model that exists.
+void PropPlayAnimation(Props* props, u32 index, u32 sequence, u32 flags);
+// Returns blit texture `blitId` of an existing model to the file's default.
+void PropResetTexture(Props* props, u32 index, u32 blitId);
 // Display modes cycle 6, 0, 1, ..., 5, 6; props with models take the new one.
 void PropCycleVisMode(Props* props);
 
