@@ -882,9 +882,12 @@ void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& 
   if (length == 0.0f || !std::isfinite(length) ||
       !std::isfinite(a.x + a.y + b.x + b.y + a.z + b.z + a.oow + b.oow))
     return;
+  // The fragment of the one-pixel path; the line kernel interpolates its own.
   IFragment f;
-  std::memset(f.ddx, 0, sizeof(f.ddx));
-  std::memset(f.ddy, 0, sizeof(f.ddy));
+  if (!st.wide.line) {
+    std::memset(f.ddx, 0, sizeof(f.ddx));
+    std::memset(f.ddy, 0, sizeof(f.ddy));
+  }
   const float lo = std::min(start, end), hi = std::max(start, end);
   const float limit = kCoordLimit;
   std::int32_t m0 = std::int32_t(std::ceil(std::max(lo, -limit)));

@@ -425,9 +425,10 @@ struct IWide {
     }
   }
 
-  // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all inside the
-  // depth surface; returns the lanes that pass. Every lane of `mask` writes
-  // what the outcome says, the others write back what they read.
+  // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all N inside
+  // the depth surface and the task's own columns; returns the lanes that
+  // pass. Every lane of `mask` writes what the outcome says, the others
+  // write back what they read.
   [[gnu::always_inline]] static unsigned DepthVector(const IState& st, std::int64_t x,
                                                      std::int32_t y, F z, int n, unsigned mask) {
     const std::size_t bytes = st.depth24 ? 4 : 2;
@@ -462,26 +463,20 @@ struct IWide {
       return passed;  // nothing changes
     const I newDepth = st.zWrite ? P::SelectI(pass, zq, depthStored) : depthStored;
     const I value = st.depth24 ? P::OrI(P::template Sll<8>(newDepth), newStencil) : newDepth;
+    // The whole vector lies in the task's own columns: lanes outside `mask`
+    // write back what they read.
     const I merged = P::SelectI(live, value, stored);
-    if (n == N) {
-      if (st.depth24)
-        P::StoreIU(p, merged);
-      else
-        P::StoreU16(p, merged);
-    } else {
-      alignas(32) std::uint32_t v[N];
-      P::StoreI(v, merged);
-      for (int k = 0; k < n; ++k)
-        if (mask & (1u << k))
-          std::memcpy(p + std::size_t(k) * bytes, &v[k], bytes);  // little-endian
-    }
+    if (st.depth24)
+      P::StoreIU(p, merged);
+    else
+      P::StoreU16(p, merged);
     return passed;
   }
 
   // ISampler::Sample2D in each lane whose bit is set in `alive`; `wideTexels`
   // as IStage's.
-  static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v, F dudx, F dvdx, F dudy,
-                     F dvdy, unsigned alive) {
+  [[gnu::always_inline]] static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v,
+                                            F dudx, F dvdx, F dudy, F dvdy, unsigned alive) {
     // Every level of detail reads the same without mip filtering and with one filter.
     const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
     F lambda = P::Zero();
@@ -666,6 +661,13 @@ struct IWide {
         std::memcpy(p + std::size_t(k) * 4, &px[k], 4);
   }
 
+  // Stores the lanes of `mask` of 32-bit pixels at p, the others keeping
+  // what they hold, as one whole vector: all N pixels lie in the target and
+  // the task's own columns.
+  static void StorePixelsOver(std::uint8_t* p, I v, unsigned mask) {
+    P::StoreIU(p, mask == (1u << N) - 1 ? v : P::SelectI(LaneMask(mask), v, P::LoadIU(p)));
+  }
+
   // IWritePixel's colour over the pixels `old` (0xAARRGGBB): blended, then
   // merged through the write mask.
   static I Blended(const IState& st, const F* src, I old) {
@@ -739,36 +741,24 @@ struct IWide {
                   P::OrI(P::template Sll<5>(P::template Srl<3>(g)), P::template Srl<3>(b)));
   }
 
-  // Stores the lanes of `mask` (within the first n) of 16-bit pixels at p.
-  static void StorePixels16(std::uint8_t* p, I v, unsigned mask, int n) {
-    if (mask == (1u << N) - 1) {
-      P::StoreU16(p, v);
-      return;
-    }
-    alignas(32) std::uint32_t px[N];
-    P::StoreI(px, v);
-    for (int k = 0; k < n; ++k)
-      if (mask & (1u << k))
-        std::memcpy(p + std::size_t(k) * 2, &px[k], 2);  // little-endian
-  }
-
-  // IWritePixel on the lanes of `mask` (within the first n) at (x, y), all N
-  // pixels inside the target and the task's own columns; 32-bit or Target16.
+  // IWritePixel on the lanes of `mask` at (x, y), all N pixels inside the
+  // target and the task's own columns; 32-bit or Target16.
   static void WritePixels(const IState& st, std::uint8_t* row, std::int64_t x, const F* src,
-                          unsigned mask, int n) {
+                          unsigned mask) {
     if (st.target32) {
       std::uint8_t* p = row + std::size_t(x) * 4;
       I old = P::LoadIU(p);
       if (st.targetFormat == GPU_FMT_X8R8G8B8)
         old = P::OrI(old, P::SetI(std::int32_t(0xFF000000u)));
-      StorePixels(p, Blended(st, src, old), mask, n);
+      StorePixelsOver(p, Blended(st, src, old), mask);
       return;
     }
     std::uint8_t* p = row + std::size_t(x) * 2;
+    const I stored = P::LoadU16(p);
     const bool needOld = st.blend || st.writeMask != 0xF;
-    const I argb =
-        needOld ? Blended(st, src, ReadArgb16(st.targetFormat, P::LoadU16(p))) : PackArgb(src);
-    StorePixels16(p, WriteArgb16(st.targetFormat, argb), mask, n);
+    const I argb = needOld ? Blended(st, src, ReadArgb16(st.targetFormat, stored)) : PackArgb(src);
+    const I packed = WriteArgb16(st.targetFormat, argb);
+    P::StoreU16(p, mask == (1u << N) - 1 ? packed : P::SelectI(LaneMask(mask), packed, stored));
   }
 
   // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
@@ -1043,10 +1033,15 @@ struct IWide {
       }
       if (!write)
         continue;
+      const bool inside = x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width);
       if (plainWrite) {
-        StorePixels(r.row + std::size_t(x) * 4, PackArgb(c), alive, n);
-      } else if (wideWrite && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
-        WritePixels(st, r.row, x, c, alive, n);
+        std::uint8_t* p = r.row + std::size_t(x) * 4;
+        if (inside)
+          StorePixelsOver(p, PackArgb(c), alive);
+        else
+          StorePixels(p, PackArgb(c), alive, n);
+      } else if (wideWrite && inside) {
+        WritePixels(st, r.row, x, c, alive);
       } else {
         EachColour(c, alive, n, [&](int k, const float* px) {
           IWritePixel(st, std::int32_t(x) + k, r.y, px);
