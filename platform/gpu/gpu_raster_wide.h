@@ -988,65 +988,127 @@ struct IWide {
     }
   }
 
+  // DepthStencil of the lanes of `mask` at columns base + lane of row r.
+  [[gnu::always_inline]] static unsigned RowDepth(const IState& st, const ISpanRow& r,
+                                                  std::int64_t base, F z, unsigned mask) {
+    const bool vectorDepth = st.depth && std::uint32_t(r.y) < st.depth->height &&
+                             base >= r.ownedBegin;
+    return DepthStencil(st, base, r.y, z, N, mask, vectorDepth, r.ownedEnd);
+  }
+
+  // IWritePixel of the lanes of `mask` at columns base + lane of row r.
+  [[gnu::always_inline]] static void RowWrite(const IState& st, const ISpanRow& r,
+                                              std::int64_t base, const F* c, unsigned mask) {
+    const bool inside = base >= r.ownedBegin && base + N <= r.ownedEnd &&
+                        base + N <= std::int64_t(st.target->width);
+    if (st.target32 && !st.blend && st.writeMask == 0xF) {
+      std::uint8_t* p = r.row + std::size_t(base) * 4;
+      if (inside)
+        StorePixelsOver(p, PackArgb(c), mask);
+      else
+        StorePixels(p, PackArgb(c), mask, N);
+    } else if (inside && (st.target32 || Target16(st.targetFormat))) {
+      WritePixels(st, r.row, base, c, mask);
+    } else {
+      EachColour(c, mask, N, [&](int k, const float* px) {
+        IWritePixel(st, std::int32_t(base) + k, r.y, px);
+      });
+    }
+  }
+
+  // One vector of a triangle's pixels: lanes of `maskA` at columns
+  // baseA + lane of row a and, for kTwo, lanes of `maskB` at columns
+  // baseB + lane of row b, each lane doing what it would in a vector of
+  // its own row (row b's tail and row a's head share a vector that would
+  // otherwise run two part-empty ones).
+  template <Shading kShade, bool kLate, bool kTwo>
+  [[gnu::always_inline]] static void Lanes(const IState& st, const ISpanRow& a,
+                                           std::int64_t baseA, unsigned maskA, const ISpanRow& b,
+                                           std::int64_t baseB, unsigned maskB) {
+    const F inB = kTwo ? P::AsFloat(LaneMask(maskB)) : P::Zero();
+    auto rowValue = [&](float va, float vb) {
+      return kTwo ? P::Select(inB, P::Set(vb), P::Set(va)) : P::Set(va);
+    };
+    I xi = P::AddI(P::SetI(std::int32_t(baseA)), P::Iota());
+    if (kTwo)
+      xi = P::SelectI(P::AsInt(inB), P::AddI(P::SetI(std::int32_t(baseB)), P::Iota()), xi);
+    const F fx = P::Sub(P::ToFloat(xi), P::Set(a.x0));
+    const F z = P::Add(rowValue(a.zRow, b.zRow), P::Mul(P::Set(a.pdx[0]), fx));
+    unsigned alive = kTwo ? maskA | maskB : maskA;
+    auto depth = [&](F zv, unsigned lanes) {
+      unsigned pass = RowDepth(st, a, baseA, zv, lanes & maskA);
+      if (kTwo)
+        pass |= RowDepth(st, b, baseB, zv, lanes & maskB);
+      return pass;
+    };
+    if (!kLate && st.depth) {
+      // Depth and stencil do not depend on the colour: test them first.
+      alive = depth(z, alive);
+      if (!alive)
+        return;
+    }
+    const F wDx = P::Set(a.pdx[1]), wDy = P::Set(a.pdy[1]);
+    const F w = P::Div(P::Set(1.0f), P::Add(rowValue(a.wRow, b.wRow), P::Mul(wDx, fx)));
+    auto attr = [&](int i) {
+      return P::Mul(P::Add(rowValue(a.aRow[i], b.aRow[i]), P::Mul(P::Set(a.aDx[i]), fx)), w);
+    };
+    // d(a / oow) = (da - a * doow) / oow
+    auto dx = [&](int i, F v) { return P::Mul(P::Sub(P::Set(a.pdx[2 + i]), P::Mul(v, wDx)), w); };
+    auto dy = [&](int i, F v) { return P::Mul(P::Sub(P::Set(a.pdy[2 + i]), P::Mul(v, wDy)), w); };
+    F c[4];
+    F zOut;
+    alive = ShadeLanes<kShade>(st, attr, dx, dy, z, alive, c, &zOut);
+    if (!alive)
+      return;
+    if (kLate) {
+      if (st.alphaTest)
+        alive &= AlphaPasses(st, c);
+      if (alive && st.depth)
+        alive = depth(zOut, alive);
+      if (!alive)
+        return;
+    }
+    if (st.writeMask == 0)
+      return;
+    if (alive & maskA)
+      RowWrite(st, a, baseA, c, alive & maskA);
+    if (kTwo && (alive & maskB))
+      RowWrite(st, b, baseB, c, alive & maskB);
+  }
+
   // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
   // this. kLate shades before the depth test (alpha test, or a program that
-  // kills or writes depth), as IPixel and IPixelProgram do.
+  // kills or writes depth), as IPixel and IPixelProgram do. A row's last
+  // vector, when part-empty, waits in `carry` for the head of the
+  // triangle's next row; a null row draws what waits.
   template <Shading kShade, bool kLate>
-  static void Span(const IState& st, const ISpanRow& r, std::int64_t lo, std::int64_t hi) {
-    const F x0 = P::Set(r.x0);
-    const F zRow = P::Set(r.zRow), zDx = P::Set(r.pdx[0]);
-    const F wRow = P::Set(r.wRow), wDx = P::Set(r.pdx[1]), wDy = P::Set(r.pdy[1]);
-    const bool vectorDepth = st.depth && std::uint32_t(r.y) < st.depth->height && lo >= 0;
-    const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
-    const bool wideWrite = st.target32 || Target16(st.targetFormat);
-    const bool write = st.writeMask != 0;
+  static void Span(const IState& st, const ISpanRow* r, std::int64_t lo, std::int64_t hi,
+                   ISpanCarry* carry) {
+    if (carry->count) {
+      const int k = carry->count;
+      const std::int64_t baseB = r ? lo - k : 0;
+      const unsigned maskA = (1u << k) - 1;
+      carry->count = 0;
+      if (r && baseB >= r->ownedBegin) {
+        const int m = hi - lo + 1 < N - k ? int(hi - lo + 1) : N - k;
+        Lanes<kShade, kLate, true>(st, carry->row, carry->x, maskA, *r, baseB,
+                                   ((1u << m) - 1) << k);
+        lo += m;
+      } else {
+        Lanes<kShade, kLate, false>(st, carry->row, carry->x, maskA, carry->row, 0, 0);
+      }
+    }
+    if (!r)
+      return;
     for (std::int64_t x = lo; x <= hi; x += N) {
       const int n = hi - x + 1 < N ? int(hi - x + 1) : N;
-      const F fx = P::Sub(P::ToFloat(P::AddI(P::SetI(std::int32_t(x)), P::Iota())), x0);
-      const F z = P::Add(zRow, P::Mul(zDx, fx));
-      unsigned alive = (1u << n) - 1;
-      if (!kLate && st.depth) {
-        // Depth and stencil do not depend on the colour: test them first.
-        alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
-        if (!alive)
-          continue;
+      if (n < N) {
+        carry->row = *r;
+        carry->x = x;
+        carry->count = n;
+        return;
       }
-      const F w = P::Div(P::Set(1.0f), P::Add(wRow, P::Mul(wDx, fx)));
-      auto attr = [&](int i) {
-        return P::Mul(P::Add(P::Set(r.aRow[i]), P::Mul(P::Set(r.aDx[i]), fx)), w);
-      };
-      // d(a / oow) = (da - a * doow) / oow
-      auto dx = [&](int i, F a) { return P::Mul(P::Sub(P::Set(r.pdx[2 + i]), P::Mul(a, wDx)), w); };
-      auto dy = [&](int i, F a) { return P::Mul(P::Sub(P::Set(r.pdy[2 + i]), P::Mul(a, wDy)), w); };
-      F c[4];
-      F zOut;
-      alive = ShadeLanes<kShade>(st, attr, dx, dy, z, alive, c, &zOut);
-      if (!alive)
-        continue;
-      if (kLate) {
-        if (st.alphaTest)
-          alive &= AlphaPasses(st, c);
-        if (alive && st.depth)
-          alive = DepthStencil(st, x, r.y, zOut, n, alive, vectorDepth, r.ownedEnd);
-        if (!alive)
-          continue;
-      }
-      if (!write)
-        continue;
-      const bool inside = x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width);
-      if (plainWrite) {
-        std::uint8_t* p = r.row + std::size_t(x) * 4;
-        if (inside)
-          StorePixelsOver(p, PackArgb(c), alive);
-        else
-          StorePixels(p, PackArgb(c), alive, n);
-      } else if (wideWrite && inside) {
-        WritePixels(st, r.row, x, c, alive);
-      } else {
-        EachColour(c, alive, n, [&](int k, const float* px) {
-          IWritePixel(st, std::int32_t(x) + k, r.y, px);
-        });
-      }
+      Lanes<kShade, kLate, false>(st, *r, x, (1u << N) - 1, *r, 0, 0);
     }
   }
 
