@@ -782,6 +782,20 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
   y1 = std::min(y1, t.maxY + 1);
   const int attrs = st.attrCount;
   const std::int64_t one = 1 << kSubBits;
+  const int count = 2 + attrs;
+  const float* pc = plane;
+  const float* pdx = plane + count;
+  const float* pdy = plane + 2 * count;
+  // Row start values (two sets, as the span kernel may keep the previous
+  // row's until this one's call) and x steps, padded with zeros to groups
+  // of four.
+  alignas(16) float aRows[2][kPadAttrs], aDx[kPadAttrs];
+  for (int i = 0; i < attrs; ++i)
+    aDx[i] = pdx[2 + i];
+  for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
+    aRows[0][i] = aRows[1][i] = aDx[i] = 0.0f;
+  int rowSet = 0;
+  ISpanCarry carry;
   for (std::int32_t y = y0; y < y1; ++y) {
     std::int64_t lo = std::max(t.minX, x0), hi = std::min(t.maxX, x1 - 1);
     const std::int64_t py = std::int64_t(y) * one;
@@ -803,23 +817,15 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
     std::uint8_t* row = st.target->Row(std::uint32_t(y));
     const float fy = float(y) - t.y0;
-    const int count = 2 + attrs;
-    const float* pc = plane;
-    const float* pdx = plane + count;
-    const float* pdy = plane + 2 * count;
     const float zRow = pc[0] + pdy[0] * fy;
     const float wRow = pc[1] + pdy[1] * fy;
-    // Row start values and x steps, padded with zeros to groups of four.
-    alignas(16) float aRow[kPadAttrs], aDx[kPadAttrs];
-    for (int i = 0; i < attrs; ++i) {
+    float* aRow = aRows[rowSet];
+    for (int i = 0; i < attrs; ++i)
       aRow[i] = pc[2 + i] + pdy[2 + i] * fy;
-      aDx[i] = pdx[2 + i];
-    }
-    for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
-      aRow[i] = aDx[i] = 0.0f;
     if (st.wide.span) {
-      const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy, x1};
-      st.wide.span(st, span, lo, hi);
+      const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy, x0, x1};
+      st.wide.span(st, &span, lo, hi, &carry);
+      rowSet ^= 1;
       continue;
     }
     for (std::int64_t x = lo; x <= hi; ++x) {
@@ -867,6 +873,8 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
       }
     }
   }
+  if (carry.count)
+    st.wide.span(st, nullptr, 0, -1, &carry);
 }
 
 // ---------------------------------------------------------------- lines
@@ -881,9 +889,12 @@ void IRasterLine(const IState& st, const IScreenVertex& a, const IScreenVertex& 
   if (length == 0.0f || !std::isfinite(length) ||
       !std::isfinite(a.x + a.y + b.x + b.y + a.z + b.z + a.oow + b.oow))
     return;
+  // The fragment of the one-pixel path; the line kernel interpolates its own.
   IFragment f;
-  std::memset(f.ddx, 0, sizeof(f.ddx));
-  std::memset(f.ddy, 0, sizeof(f.ddy));
+  if (!st.wide.line) {
+    std::memset(f.ddx, 0, sizeof(f.ddx));
+    std::memset(f.ddy, 0, sizeof(f.ddy));
+  }
   const float lo = std::min(start, end), hi = std::max(start, end);
   const float limit = kCoordLimit;
   std::int32_t m0 = std::int32_t(std::ceil(std::max(lo, -limit)));

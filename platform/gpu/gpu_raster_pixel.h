@@ -32,9 +32,19 @@ struct ISpanRow {
   const float* aDx;   // and their x steps
   const float* pdx;   // the triangle's x and y steps of z, 1/w and attributes
   const float* pdy;
-  // Columns before this are the task's own (its tile's): whole vectors may
-  // be read and written back there, never past it.
-  std::int64_t ownedEnd;
+  // Columns from ownedBegin to before ownedEnd are the task's own (its
+  // tile's): whole vectors may be read and written back there, never
+  // outside them.
+  std::int64_t ownedBegin, ownedEnd;
+};
+
+// A row's last, part-filled vector of pixels, kept by a span kernel for the
+// head of the triangle's next row: `count` pixels from column x of `row`
+// (whose arrays stay valid until the next row's call returns).
+struct ISpanCarry {
+  ISpanRow row;
+  std::int64_t x;
+  int count = 0;
 };
 
 // A vertex after projection: screen x, y, depth, 1/w and attributes
@@ -57,8 +67,9 @@ struct ILineLanes {
 };
 
 struct IState;
-using ISpanKernel = void (*)(const IState& st, const ISpanRow& r, std::int64_t lo,
-                             std::int64_t hi);
+// Draws pixels lo .. hi of row r, or with r null the pixels `carry` keeps.
+using ISpanKernel = void (*)(const IState& st, const ISpanRow* r, std::int64_t lo,
+                             std::int64_t hi, ISpanCarry* carry);
 using ILineKernel = void (*)(const IState& st, const ILineLanes& lanes);
 
 // The kernels of a draw's states; null: one pixel at a time.

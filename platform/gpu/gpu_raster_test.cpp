@@ -1603,6 +1603,10 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
     std::uint32_t depth = GPU_FMT_D24S8;
     std::function<void(CGpuDevice*)> states;
     std::uint32_t target = GPU_FMT_UNKNOWN;  // the back buffer's format: the desktop's
+    // Wider than a tile's 256 columns: vectors meet the tiles' edges, and a
+    // row's last pixels share a vector with the next row's first only inside
+    // one tile.
+    std::uint32_t screenWidth = 96;
   };
   auto filters = [](std::uint32_t mag, std::uint32_t min, std::uint32_t mip) {
     return [=](CGpuDevice* d) {
@@ -1987,6 +1991,26 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
               d->SetRenderState(GPU_RS_DEPTHBIAS, bits);
             }),
        GPU_FMT_R5G6B5},
+      {"across tiles", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8, both(linear, modulate),
+       GPU_FMT_UNKNOWN, 600},
+      {"across tiles, alpha test with stencil", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+              d->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_GREATEREQUAL);
+              d->SetRenderState(GPU_RS_ALPHAREF, 0x70);
+              d->SetRenderState(GPU_RS_STENCILENABLE, 1);
+              d->SetRenderState(GPU_RS_STENCILPASS, GPU_STENCILOP_INCR);
+            }),
+       GPU_FMT_UNKNOWN, 600},
+      {"across tiles, 16-bit depth and target, blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D16,
+       both(both(linear, modulate),
+            [](CGpuDevice* d) {
+              d->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+              d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
+              d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
+            }),
+       GPU_FMT_R5G6B5, 600},
       {"R5G6B5 target, blend", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(both(linear, modulate),
             [](CGpuDevice* d) {
@@ -2058,7 +2082,7 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
     std::vector<std::uint8_t> depth[3];
     const std::uint32_t widths[3] = {1, 4, 8};
     for (int i = 0; i < 3; ++i) {
-      RasterFixture f(1, 96, 64, c.depth, c.target);
+      RasterFixture f(1, c.screenWidth, 64, c.depth, c.target);
       ASSERT_TRUE(c.target == GPU_FMT_UNKNOWN ||
                   f.device->CurrentRenderTarget()->Image().format == c.target);
       CGpuRasterizer* raster = f.device->SoftwareRasterizer();
@@ -2079,7 +2103,7 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
       d->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESSEQUAL);
       c.states(d);
       f.Begin(0xFF203040u);
-      const std::vector<TVertex> v = RandomTriangles(777, 400, 96, 64);
+      const std::vector<TVertex> v = RandomTriangles(777, 400, float(c.screenWidth), 64);
       f.Draw(GPU_PT_TRIANGLELIST, v);
       f.Draw(GPU_PT_TRIANGLELIST, v);
       f.Draw(GPU_PT_LINESTRIP, v);

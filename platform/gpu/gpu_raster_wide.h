@@ -425,9 +425,10 @@ struct IWide {
     }
   }
 
-  // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all inside the
-  // depth surface; returns the lanes that pass. Every lane of `mask` writes
-  // what the outcome says, the others write back what they read.
+  // IDepthStencil on the lanes of `mask` (within 0 .. n - 1), all N inside
+  // the depth surface and the task's own columns; returns the lanes that
+  // pass. Every lane of `mask` writes what the outcome says, the others
+  // write back what they read.
   [[gnu::always_inline]] static unsigned DepthVector(const IState& st, std::int64_t x,
                                                      std::int32_t y, F z, int n, unsigned mask) {
     const std::size_t bytes = st.depth24 ? 4 : 2;
@@ -464,26 +465,20 @@ struct IWide {
       return passed;  // nothing changes
     const I newDepth = st.zWrite ? P::SelectI(pass, zq, depthStored) : depthStored;
     const I value = st.depth24 ? P::OrI(P::template Sll<8>(newDepth), newStencil) : newDepth;
+    // The whole vector lies in the task's own columns: lanes outside `mask`
+    // write back what they read.
     const I merged = P::SelectI(live, value, stored);
-    if (n == N) {
-      if (st.depth24)
-        P::StoreIU(p, merged);
-      else
-        P::StoreU16(p, merged);
-    } else {
-      alignas(32) std::uint32_t v[N];
-      P::StoreI(v, merged);
-      for (int k = 0; k < n; ++k)
-        if (mask & (1u << k))
-          std::memcpy(p + std::size_t(k) * bytes, &v[k], bytes);  // little-endian
-    }
+    if (st.depth24)
+      P::StoreIU(p, merged);
+    else
+      P::StoreU16(p, merged);
     return passed;
   }
 
   // ISampler::Sample2D in each lane whose bit is set in `alive`; `wideTexels`
   // as IStage's.
-  static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v, F dudx, F dvdx, F dudy,
-                     F dvdy, unsigned alive) {
+  [[gnu::always_inline]] static Quad Sample(const GpuSamplerView& view, bool wideTexels, F u, F v,
+                                            F dudx, F dvdx, F dudy, F dvdy, unsigned alive) {
     // Every level of detail reads the same without mip filtering and with one filter.
     const bool oneFilter = view.mipFilter == GPU_TEXF_NONE && view.magFilter == view.minFilter;
     F lambda = P::Zero();
@@ -668,6 +663,13 @@ struct IWide {
         std::memcpy(p + std::size_t(k) * 4, &px[k], 4);
   }
 
+  // Stores the lanes of `mask` of 32-bit pixels at p, the others keeping
+  // what they hold, as one whole vector: all N pixels lie in the target and
+  // the task's own columns.
+  static void StorePixelsOver(std::uint8_t* p, I v, unsigned mask) {
+    P::StoreIU(p, mask == (1u << N) - 1 ? v : P::SelectI(LaneMask(mask), v, P::LoadIU(p)));
+  }
+
   // IWritePixel's colour over the pixels `old` (0xAARRGGBB): blended, then
   // merged through the write mask.
   static I Blended(const IState& st, const F* src, I old) {
@@ -741,36 +743,24 @@ struct IWide {
                   P::OrI(P::template Sll<5>(P::template Srl<3>(g)), P::template Srl<3>(b)));
   }
 
-  // Stores the lanes of `mask` (within the first n) of 16-bit pixels at p.
-  static void StorePixels16(std::uint8_t* p, I v, unsigned mask, int n) {
-    if (mask == (1u << N) - 1) {
-      P::StoreU16(p, v);
-      return;
-    }
-    alignas(32) std::uint32_t px[N];
-    P::StoreI(px, v);
-    for (int k = 0; k < n; ++k)
-      if (mask & (1u << k))
-        std::memcpy(p + std::size_t(k) * 2, &px[k], 2);  // little-endian
-  }
-
-  // IWritePixel on the lanes of `mask` (within the first n) at (x, y), all N
-  // pixels inside the target and the task's own columns; 32-bit or Target16.
+  // IWritePixel on the lanes of `mask` at (x, y), all N pixels inside the
+  // target and the task's own columns; 32-bit or Target16.
   static void WritePixels(const IState& st, std::uint8_t* row, std::int64_t x, const F* src,
-                          unsigned mask, int n) {
+                          unsigned mask) {
     if (st.target32) {
       std::uint8_t* p = row + std::size_t(x) * 4;
       I old = P::LoadIU(p);
       if (st.targetFormat == GPU_FMT_X8R8G8B8)
         old = P::OrI(old, P::SetI(std::int32_t(0xFF000000u)));
-      StorePixels(p, Blended(st, src, old), mask, n);
+      StorePixelsOver(p, Blended(st, src, old), mask);
       return;
     }
     std::uint8_t* p = row + std::size_t(x) * 2;
+    const I stored = P::LoadU16(p);
     const bool needOld = st.blend || st.writeMask != 0xF;
-    const I argb =
-        needOld ? Blended(st, src, ReadArgb16(st.targetFormat, P::LoadU16(p))) : PackArgb(src);
-    StorePixels16(p, WriteArgb16(st.targetFormat, argb), mask, n);
+    const I argb = needOld ? Blended(st, src, ReadArgb16(st.targetFormat, stored)) : PackArgb(src);
+    const I packed = WriteArgb16(st.targetFormat, argb);
+    P::StoreU16(p, mask == (1u << N) - 1 ? packed : P::SelectI(LaneMask(mask), packed, stored));
   }
 
   // Depth and stencil of lanes 0 .. n - 1 at (x, y): the lanes that pass,
@@ -1000,60 +990,127 @@ struct IWide {
     }
   }
 
+  // DepthStencil of the lanes of `mask` at columns base + lane of row r.
+  [[gnu::always_inline]] static unsigned RowDepth(const IState& st, const ISpanRow& r,
+                                                  std::int64_t base, F z, unsigned mask) {
+    const bool vectorDepth = st.depth && std::uint32_t(r.y) < st.depth->height &&
+                             base >= r.ownedBegin;
+    return DepthStencil(st, base, r.y, z, N, mask, vectorDepth, r.ownedEnd);
+  }
+
+  // IWritePixel of the lanes of `mask` at columns base + lane of row r.
+  [[gnu::always_inline]] static void RowWrite(const IState& st, const ISpanRow& r,
+                                              std::int64_t base, const F* c, unsigned mask) {
+    const bool inside = base >= r.ownedBegin && base + N <= r.ownedEnd &&
+                        base + N <= std::int64_t(st.target->width);
+    if (st.target32 && !st.blend && st.writeMask == 0xF) {
+      std::uint8_t* p = r.row + std::size_t(base) * 4;
+      if (inside)
+        StorePixelsOver(p, PackArgb(c), mask);
+      else
+        StorePixels(p, PackArgb(c), mask, N);
+    } else if (inside && (st.target32 || Target16(st.targetFormat))) {
+      WritePixels(st, r.row, base, c, mask);
+    } else {
+      EachColour(c, mask, N, [&](int k, const float* px) {
+        IWritePixel(st, std::int32_t(base) + k, r.y, px);
+      });
+    }
+  }
+
+  // One vector of a triangle's pixels: lanes of `maskA` at columns
+  // baseA + lane of row a and, for kTwo, lanes of `maskB` at columns
+  // baseB + lane of row b, each lane doing what it would in a vector of
+  // its own row (row b's tail and row a's head share a vector that would
+  // otherwise run two part-empty ones).
+  template <Shading kShade, bool kLate, bool kTwo>
+  [[gnu::always_inline]] static void Lanes(const IState& st, const ISpanRow& a,
+                                           std::int64_t baseA, unsigned maskA, const ISpanRow& b,
+                                           std::int64_t baseB, unsigned maskB) {
+    const F inB = kTwo ? P::AsFloat(LaneMask(maskB)) : P::Zero();
+    auto rowValue = [&](float va, float vb) {
+      return kTwo ? P::Select(inB, P::Set(vb), P::Set(va)) : P::Set(va);
+    };
+    I xi = P::AddI(P::SetI(std::int32_t(baseA)), P::Iota());
+    if (kTwo)
+      xi = P::SelectI(P::AsInt(inB), P::AddI(P::SetI(std::int32_t(baseB)), P::Iota()), xi);
+    const F fx = P::Sub(P::ToFloat(xi), P::Set(a.x0));
+    const F z = P::Add(rowValue(a.zRow, b.zRow), P::Mul(P::Set(a.pdx[0]), fx));
+    unsigned alive = kTwo ? maskA | maskB : maskA;
+    auto depth = [&](F zv, unsigned lanes) {
+      unsigned pass = RowDepth(st, a, baseA, zv, lanes & maskA);
+      if (kTwo)
+        pass |= RowDepth(st, b, baseB, zv, lanes & maskB);
+      return pass;
+    };
+    if (!kLate && st.depth) {
+      // Depth and stencil do not depend on the colour: test them first.
+      alive = depth(z, alive);
+      if (!alive)
+        return;
+    }
+    const F wDx = P::Set(a.pdx[1]), wDy = P::Set(a.pdy[1]);
+    const F w = P::Div(P::Set(1.0f), P::Add(rowValue(a.wRow, b.wRow), P::Mul(wDx, fx)));
+    auto attr = [&](int i) {
+      return P::Mul(P::Add(rowValue(a.aRow[i], b.aRow[i]), P::Mul(P::Set(a.aDx[i]), fx)), w);
+    };
+    // d(a / oow) = (da - a * doow) / oow
+    auto dx = [&](int i, F v) { return P::Mul(P::Sub(P::Set(a.pdx[2 + i]), P::Mul(v, wDx)), w); };
+    auto dy = [&](int i, F v) { return P::Mul(P::Sub(P::Set(a.pdy[2 + i]), P::Mul(v, wDy)), w); };
+    F c[4];
+    F zOut;
+    alive = ShadeLanes<kShade>(st, attr, dx, dy, z, alive, c, &zOut);
+    if (!alive)
+      return;
+    if (kLate) {
+      if (st.alphaTest)
+        alive &= AlphaPasses(st, c);
+      if (alive && st.depth)
+        alive = depth(zOut, alive);
+      if (!alive)
+        return;
+    }
+    if (st.writeMask == 0)
+      return;
+    if (alive & maskA)
+      RowWrite(st, a, baseA, c, alive & maskA);
+    if (kTwo && (alive & maskB))
+      RowWrite(st, b, baseB, c, alive & maskB);
+  }
+
   // The pixels lo .. hi of a row of a triangle, for draws whose `span` is
   // this. kLate shades before the depth test (alpha test, or a program that
-  // kills or writes depth), as IPixel and IPixelProgram do.
+  // kills or writes depth), as IPixel and IPixelProgram do. A row's last
+  // vector, when part-empty, waits in `carry` for the head of the
+  // triangle's next row; a null row draws what waits.
   template <Shading kShade, bool kLate>
-  static void Span(const IState& st, const ISpanRow& r, std::int64_t lo, std::int64_t hi) {
-    const F x0 = P::Set(r.x0);
-    const F zRow = P::Set(r.zRow), zDx = P::Set(r.pdx[0]);
-    const F wRow = P::Set(r.wRow), wDx = P::Set(r.pdx[1]), wDy = P::Set(r.pdy[1]);
-    const bool vectorDepth = st.depth && std::uint32_t(r.y) < st.depth->height && lo >= 0;
-    const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
-    const bool wideWrite = st.target32 || Target16(st.targetFormat);
-    const bool write = st.writeMask != 0;
+  static void Span(const IState& st, const ISpanRow* r, std::int64_t lo, std::int64_t hi,
+                   ISpanCarry* carry) {
+    if (carry->count) {
+      const int k = carry->count;
+      const std::int64_t baseB = r ? lo - k : 0;
+      const unsigned maskA = (1u << k) - 1;
+      carry->count = 0;
+      if (r && baseB >= r->ownedBegin) {
+        const int m = hi - lo + 1 < N - k ? int(hi - lo + 1) : N - k;
+        Lanes<kShade, kLate, true>(st, carry->row, carry->x, maskA, *r, baseB,
+                                   ((1u << m) - 1) << k);
+        lo += m;
+      } else {
+        Lanes<kShade, kLate, false>(st, carry->row, carry->x, maskA, carry->row, 0, 0);
+      }
+    }
+    if (!r)
+      return;
     for (std::int64_t x = lo; x <= hi; x += N) {
       const int n = hi - x + 1 < N ? int(hi - x + 1) : N;
-      const F fx = P::Sub(P::ToFloat(P::AddI(P::SetI(std::int32_t(x)), P::Iota())), x0);
-      const F z = P::Add(zRow, P::Mul(zDx, fx));
-      unsigned alive = (1u << n) - 1;
-      if (!kLate && st.depth) {
-        // Depth and stencil do not depend on the colour: test them first.
-        alive = DepthStencil(st, x, r.y, z, n, alive, vectorDepth, r.ownedEnd);
-        if (!alive)
-          continue;
+      if (n < N) {
+        carry->row = *r;
+        carry->x = x;
+        carry->count = n;
+        return;
       }
-      const F w = P::Div(P::Set(1.0f), P::Add(wRow, P::Mul(wDx, fx)));
-      auto attr = [&](int i) {
-        return P::Mul(P::Add(P::Set(r.aRow[i]), P::Mul(P::Set(r.aDx[i]), fx)), w);
-      };
-      // d(a / oow) = (da - a * doow) / oow
-      auto dx = [&](int i, F a) { return P::Mul(P::Sub(P::Set(r.pdx[2 + i]), P::Mul(a, wDx)), w); };
-      auto dy = [&](int i, F a) { return P::Mul(P::Sub(P::Set(r.pdy[2 + i]), P::Mul(a, wDy)), w); };
-      F c[4];
-      F zOut;
-      alive = ShadeLanes<kShade>(st, attr, dx, dy, z, alive, c, &zOut);
-      if (!alive)
-        continue;
-      if (kLate) {
-        if (st.alphaTest)
-          alive &= AlphaPasses(st, c);
-        if (alive && st.depth)
-          alive = DepthStencil(st, x, r.y, zOut, n, alive, vectorDepth, r.ownedEnd);
-        if (!alive)
-          continue;
-      }
-      if (!write)
-        continue;
-      if (plainWrite) {
-        StorePixels(r.row + std::size_t(x) * 4, PackArgb(c), alive, n);
-      } else if (wideWrite && x + N <= r.ownedEnd && x + N <= std::int64_t(st.target->width)) {
-        WritePixels(st, r.row, x, c, alive, n);
-      } else {
-        EachColour(c, alive, n, [&](int k, const float* px) {
-          IWritePixel(st, std::int32_t(x) + k, r.y, px);
-        });
-      }
+      Lanes<kShade, kLate, false>(st, *r, x, (1u << N) - 1, *r, 0, 0);
     }
   }
 
