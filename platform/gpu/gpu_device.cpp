@@ -698,27 +698,31 @@ GpuResult CGpuDevice::Present() {
   std::vector<std::uint32_t>& pixels = m_presentPixels;
   pixels.resize(std::size_t(image.width) * image.height);
   const GpuFormatInfo* info = GpuFormatGetInfo(image.format);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = image.Row(y);
-    std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
-    if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
-      std::memcpy(out, row, std::size_t(image.width) * 4);
-      if (image.format == GPU_FMT_X8R8G8B8) {
-        for (std::uint32_t x = 0; x < image.width; ++x)
-          out[x] |= 0xFF000000u;
-      }
-      continue;
-    }
-    for (std::uint32_t x = 0; x < image.width; ++x)
-      GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
-  }
-  if (!m_gammaIdentity) {
-    for (std::uint32_t& p : pixels) {
-      p = (p & 0xFF000000u) | std::uint32_t(m_gamma.red[(p >> 16) & 0xFF] >> 8) << 16 |
-          std::uint32_t(m_gamma.green[(p >> 8) & 0xFF] >> 8) << 8 |
-          std::uint32_t(m_gamma.blue[p & 0xFF] >> 8);
-    }
-  }
+  ForRowBands(
+      0, std::int32_t(image.height), image.width, [&](std::int32_t top, std::int32_t bottom) {
+        for (std::uint32_t y = std::uint32_t(top); y < std::uint32_t(bottom); ++y) {
+          const std::uint8_t* row = image.Row(y);
+          std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
+          if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
+            std::memcpy(out, row, std::size_t(image.width) * 4);
+            if (image.format == GPU_FMT_X8R8G8B8) {
+              for (std::uint32_t x = 0; x < image.width; ++x)
+                out[x] |= 0xFF000000u;
+            }
+          } else {
+            for (std::uint32_t x = 0; x < image.width; ++x)
+              GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
+          }
+          if (m_gammaIdentity)
+            continue;
+          for (std::uint32_t x = 0; x < image.width; ++x) {
+            const std::uint32_t p = out[x];
+            out[x] = (p & 0xFF000000u) | std::uint32_t(m_gamma.red[(p >> 16) & 0xFF] >> 8) << 16 |
+                     std::uint32_t(m_gamma.green[(p >> 8) & 0xFF] >> 8) << 8 |
+                     std::uint32_t(m_gamma.blue[p & 0xFF] >> 8);
+          }
+        }
+      });
   return m_params.target->PresentFrame(
       {image.width, image.height, pixels.data(), m_params.presentationInterval});
 }
@@ -1175,8 +1179,12 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       std::uint8_t* first = image.Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
       for (std::int32_t x = r.left; x < r.right; ++x)
         std::memcpy(first + std::size_t(x - r.left) * bpp, pixel, bpp);
-      for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
-        std::memcpy(image.Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
+      ForRowBands(r.top + 1, r.bottom, std::uint64_t(r.right - r.left),
+                  [&](std::int32_t top, std::int32_t bottom) {
+                    for (std::int32_t y = top; y < bottom; ++y)
+                      std::memcpy(image.Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first,
+                                  bytes);
+                  });
     }
     if (flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL)) {
       GpuImage& depth = m_depthStencil->Image();
@@ -1184,7 +1192,10 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       depth.Touch();
       GpuRect d;
       if (Intersect(r, {0, 0, std::int32_t(depth.width), std::int32_t(depth.height)}, &d))
-        FillDepth(depth, d, flags, z, stencil);
+        ForRowBands(d.top, d.bottom, std::uint64_t(d.right - d.left),
+                    [&](std::int32_t top, std::int32_t bottom) {
+                      FillDepth(depth, {d.left, top, d.right, bottom}, flags, z, stencil);
+                    });
     }
   };
   if (count == 0) {
@@ -1506,6 +1517,42 @@ GpuVertexInput CGpuDevice::BoundInput() const {
   return input;
 }
 
+CGpuWorkers* CGpuDevice::VertexWorkers() {
+  if (m_workerContexts.size() != m_vertexThreads) {
+    m_workerContexts.clear();
+    for (std::uint32_t i = 0; i < m_vertexThreads; ++i)
+      m_workerContexts.emplace_back(new GpuVsContext());
+  }
+  // The rasteriser's threads when there are as many: threads that have just
+  // drawn are awake for the next draw's vertices.
+  if (m_ownRasterizer->Threads() == m_vertexThreads + 1) {
+    m_workers.reset();
+    return m_ownRasterizer->Workers();
+  }
+  if (!m_workers || m_workers->Threads() != m_vertexThreads)
+    m_workers.reset(new CGpuWorkers(m_vertexThreads));
+  return m_workers.get();
+}
+
+void CGpuDevice::ForRowBands(std::int32_t top, std::int32_t bottom, std::uint64_t rowPixels,
+                             const std::function<void(std::int32_t, std::int32_t)>& rows) {
+  constexpr std::int32_t kBand = 32;
+  constexpr std::uint64_t kSharePixels = 65536;
+  CGpuWorkers* workers = nullptr;
+  if (m_rasterizer == m_ownRasterizer.get() && bottom - top > kBand &&
+      std::uint64_t(bottom - top) * rowPixels >= kSharePixels)
+    workers = m_ownRasterizer->Workers();
+  if (!workers) {
+    rows(top, bottom);
+    return;
+  }
+  const std::uint32_t bands = std::uint32_t((bottom - top + kBand - 1) / kBand);
+  workers->Run(bands, [&](std::uint32_t band, std::uint32_t) {
+    const std::int32_t y0 = top + std::int32_t(band) * kBand;
+    rows(y0, std::min(bottom, y0 + kBand));
+  });
+}
+
 GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
                            const GpuVertexInput& input, std::uint32_t firstVertex,
                            const std::uint32_t* indices, std::uint32_t indexCount,
@@ -1537,17 +1584,12 @@ GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
   m_transformed.resize(vertexCount);
   const std::uint32_t constCount = m_factory->Adapter(m_adapter)->maxVertexShaderConst;
   if (input.program && m_vertexThreads && vertexCount >= kParallelVertices) {
-    if (!m_workers || m_workers->Threads() != m_vertexThreads) {
-      m_workers.reset(new CGpuWorkers(m_vertexThreads));
-      m_workerContexts.clear();
-      for (std::uint32_t i = 0; i < m_vertexThreads; ++i)
-        m_workerContexts.emplace_back(new GpuVsContext());
-    }
+    CGpuWorkers* workers = VertexWorkers();
     GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, m_vsContext.get());
     for (auto& context : m_workerContexts)
       GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, context.get());
-    m_workers->Run((vertexCount + kVertexChunk - 1) / kVertexChunk, [&](std::uint32_t task,
-                                                                        std::uint32_t slot) {
+    workers->Run((vertexCount + kVertexChunk - 1) / kVertexChunk, [&](std::uint32_t task,
+                                                                      std::uint32_t slot) {
       const std::uint32_t start = task * kVertexChunk;
       const std::uint32_t n = std::min(kVertexChunk, vertexCount - start);
       GpuVsContext* context = slot ? m_workerContexts[slot - 1].get() : m_vsContext.get();

@@ -39,11 +39,14 @@ class CGpuRasterizer : public IGpuRasterizer {
 
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
 
+  // The pool of Threads() - 1 workers the draws share (made on first use);
+  // null on one thread. The device runs its vertex stage, clears and
+  // presents on it too, so that one set of threads stays busy all frame.
+  CGpuWorkers* Workers();
+
   struct Impl;
 
  private:
-  CGpuWorkers* Workers();
-
   std::uint32_t m_threadCount = 0;
   std::uint64_t m_sharePixels = 16384;
   std::uint32_t m_pixelWidth = 1;

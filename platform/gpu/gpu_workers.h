@@ -1,8 +1,17 @@
 // A small pool of worker threads for the device's own use: a job of n tasks
 // is spread over the workers and the calling thread, and Run returns when
 // every task is done. The device stays single-threaded to its caller.
+//
+// A frame runs many short jobs one after another (each draw's vertices,
+// set-up and tiles, the clear, the present), so the pool is built for
+// quick hand-overs: tasks are handed out by an atomic counter, and a
+// thread that runs out of work keeps watching for the next job for a
+// short while (`kSpinMicroseconds`, yielding its core between looks)
+// before it sleeps. Only then does waking it cost a system call and a
+// trip through the scheduler.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -12,6 +21,9 @@
 
 class CGpuWorkers {
  public:
+  // How long an idle thread watches for the next job before it sleeps.
+  static constexpr std::uint32_t kSpinMicroseconds = 200;
+
   // `threads` workers besides the calling thread.
   explicit CGpuWorkers(std::uint32_t threads);
   ~CGpuWorkers();
@@ -21,22 +33,29 @@ class CGpuWorkers {
   std::uint32_t Threads() const { return std::uint32_t(m_threads.size()); }
   // Runs job(task, slot) for every task in [0, count). `slot` is 0 for the
   // calling thread and 1..Threads() for the workers, so that per-thread
-  // scratch can be indexed by it.
+  // scratch can be indexed by it. Tasks are handed out in increasing order.
   void Run(std::uint32_t count, const std::function<void(std::uint32_t, std::uint32_t)>& job);
 
  private:
   void Loop(std::uint32_t slot);
-  void Work(std::uint32_t slot, const std::function<void(std::uint32_t, std::uint32_t)>& job);
+  // Takes tasks of the current job until none is left.
+  void Work(std::uint32_t slot);
+  // Called by a thread that has left the job; wakes the caller when it was last.
+  void Leave();
 
   std::vector<std::thread> m_threads;
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_done;
+  // Set under the mutex before the generation moves on.
   const std::function<void(std::uint32_t, std::uint32_t)>* m_job = nullptr;
   std::uint32_t m_count = 0;
-  std::uint32_t m_next = 0;     // next task to hand out
-  std::uint32_t m_pending = 0;  // tasks not finished
-  std::uint32_t m_active = 0;   // workers inside the current job
-  std::uint64_t m_generation = 0;
+  std::uint32_t m_sleepers = 0;  // workers waiting on m_wake (under the mutex)
+  bool m_callerWaits = false;    // the caller waits on m_done (under the mutex)
   bool m_stop = false;
+  std::atomic<std::uint64_t> m_generation{0};
+  // Each on its own cache line: every thread writes them.
+  alignas(64) std::atomic<std::uint32_t> m_next{0};     // next task to hand out
+  alignas(64) std::atomic<std::uint32_t> m_pending{0};  // tasks not finished
+  alignas(64) std::atomic<std::uint32_t> m_active{0};   // threads inside the current job
 };
