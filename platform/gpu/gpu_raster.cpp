@@ -1,6 +1,7 @@
 #include "platform/gpu/gpu_raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -684,6 +685,18 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   return true;
 }
 
+// Waits until ready() answers true: another thread is finishing what it
+// waits for, so it watches closely first, then gives its core away between looks.
+template <class Ready>
+void IAwait(Ready ready) {
+  for (int i = 0; !ready(); ++i) {
+    if (i < 256)
+      _mm_pause();
+    else
+      std::this_thread::yield();
+  }
+}
+
 // ---------------------------------------------------------------- early depth
 
 // Whether a draw may skip triangles hidden in a whole tile: a depth test
@@ -999,6 +1012,15 @@ int IClipPolygon(IClipVertex* poly, int count, std::uint32_t planes, int attrs,
 struct CGpuRasterizer::Impl {
   IState st;
   std::vector<IChunk> chunks;
+  // When a draw sets up and draws in one job: chunk c is ready for the
+  // tiles once chunkReady[c] holds the draw's number. One cache line each,
+  // as they are written by different threads.
+  struct alignas(64) IReady {
+    std::atomic<std::uint64_t> draw{0};
+  };
+  std::unique_ptr<IReady[]> chunkReady;
+  std::uint32_t chunkReadyCount = 0;
+  std::uint64_t drawNumber = 0;
   std::vector<IScreenVertex> lineVerts;               // pairs
   std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
   int tilesX = 0, tilesY = 0;
@@ -1273,6 +1295,58 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
         im.Triangle(batch, idx, &chunk, &edges[c]);
     }
   };
+  const bool earlyDepth = IEarlyDepth(st);
+  auto raster = [&](std::uint32_t tile, std::uint32_t slot, const Impl::IReady* ready) {
+    IFragment* f = im.fragments[slot].get();
+    const std::int32_t y0 = std::int32_t(tile / std::uint32_t(im.tilesX)) * kBandRows;
+    const std::int32_t x0 = std::int32_t(tile % std::uint32_t(im.tilesX)) * kTileColumns;
+    const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
+    // Hidden triangles are skipped where the tile's depths are known: its
+    // part of the target lies inside the depth surface.
+    const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
+    const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
+    const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
+                       std::uint32_t(cx1) <= st.depth->width &&
+                       std::uint32_t(cy1) <= st.depth->height;
+    ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
+    for (std::uint32_t c = 0; c < chunkCount; ++c) {
+      if (ready)
+        IAwait([&] { return ready[c].draw.load(std::memory_order_acquire) == im.drawNumber; });
+      const IChunk& chunk = im.chunks[c];
+      for (std::uint32_t t : chunk.bins[tile]) {
+        const ITriangle& tri = chunk.triangles[t];
+        const float* plane = chunk.planes.data() + tri.planeOffset;
+        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
+          continue;
+        if (st.oneStage)
+          IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
+        else
+          IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
+      }
+    }
+  };
+  // A filled draw of several chunks sets up and draws in one job: the
+  // chunks are handed out first, then the tiles, each drawing the chunks in
+  // order as they become ready. No thread waits for the slowest set-up
+  // before drawing, and the threads are woken once.
+  if (m_threadCount > 1 && chunkCount > 1 && st.fillMode != GPU_FILL_WIREFRAME &&
+      st.fillMode != GPU_FILL_POINT) {
+    if (im.chunkReadyCount < chunkCount) {
+      im.chunkReady.reset(new Impl::IReady[chunkCount]);
+      im.chunkReadyCount = chunkCount;
+    }
+    const std::uint64_t draw = ++im.drawNumber;
+    Impl::IReady* ready = im.chunkReady.get();
+    Workers()->Run(chunkCount + tiles, [&](std::uint32_t task, std::uint32_t slot) {
+      if (task < chunkCount) {
+        setup(task, slot);
+        ready[task].draw.store(draw, std::memory_order_release);
+      } else {
+        raster(task - chunkCount, slot, ready);
+      }
+    });
+    return;
+  }
   const bool parallelSetup = m_threadCount > 1 && chunkCount > 1;
   if (parallelSetup)
     Workers()->Run(chunkCount, setup);
@@ -1296,37 +1370,9 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     pixels += im.chunks[c].pixels;
   if (pixels == 0)
     return;
-  const bool earlyDepth = IEarlyDepth(st);
-  auto raster = [&](std::uint32_t tile, std::uint32_t slot) {
-    IFragment* f = im.fragments[slot].get();
-    const std::int32_t y0 = std::int32_t(tile / std::uint32_t(im.tilesX)) * kBandRows;
-    const std::int32_t x0 = std::int32_t(tile % std::uint32_t(im.tilesX)) * kTileColumns;
-    const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
-    // Hidden triangles are skipped where the tile's depths are known: its
-    // part of the target lies inside the depth surface.
-    const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
-    const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
-    const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
-                       std::uint32_t(cx1) <= st.depth->width &&
-                       std::uint32_t(cy1) <= st.depth->height;
-    ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
-    for (std::uint32_t c = 0; c < chunkCount; ++c) {
-      const IChunk& chunk = im.chunks[c];
-      for (std::uint32_t t : chunk.bins[tile]) {
-        const ITriangle& tri = chunk.triangles[t];
-        const float* plane = chunk.planes.data() + tri.planeOffset;
-        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
-          continue;
-        if (st.oneStage)
-          IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
-        else
-          IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
-      }
-    }
-  };
   if (m_threadCount > 1 && pixels >= m_sharePixels)
-    Workers()->Run(tiles, raster);
+    Workers()->Run(tiles, [&](std::uint32_t tile, std::uint32_t slot) { raster(tile, slot, nullptr); });
   else
     for (std::uint32_t tile = 0; tile < tiles; ++tile)
-      raster(tile, 0);
+      raster(tile, 0, nullptr);
 }
