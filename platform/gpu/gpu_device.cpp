@@ -1583,20 +1583,30 @@ GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
   batch.primitiveCount = primitiveCount;
   m_transformed.resize(vertexCount);
   const std::uint32_t constCount = m_factory->Adapter(m_adapter)->maxVertexShaderConst;
+  // Vertices left to the rasteriser's draw, when `deferred` is set.
+  std::function<void(std::uint32_t, std::uint32_t)> process;
+  GpuVertexStage stage = {};
+  const GpuVertexStage* deferred = nullptr;
   if (input.program && m_vertexThreads && vertexCount >= kParallelVertices) {
     CGpuWorkers* workers = VertexWorkers();
     GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, m_vsContext.get());
     for (auto& context : m_workerContexts)
       GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, context.get());
-    workers->Run((vertexCount + kVertexChunk - 1) / kVertexChunk, [&](std::uint32_t task,
-                                                                      std::uint32_t slot) {
+    process = [&](std::uint32_t task, std::uint32_t slot) {
       const std::uint32_t start = task * kVertexChunk;
       const std::uint32_t n = std::min(kVertexChunk, vertexCount - start);
       GpuVsContext* context = slot ? m_workerContexts[slot - 1].get() : m_vsContext.get();
       GpuPrimitiveBatch described;
       GpuVertexProcess(input, firstVertex + start, n, context, m_transformed.data() + start,
                        &described);
-    });
+    };
+    stage = {(vertexCount + kVertexChunk - 1) / kVertexChunk, kVertexChunk, &process};
+    // The software rasteriser on the same threads runs the vertices in the
+    // draw's own job, setting up triangles as their vertices come.
+    if (m_rasterizer == m_ownRasterizer.get() && workers == m_ownRasterizer->Workers())
+      deferred = &stage;
+    else
+      workers->Run(stage.tasks, process);
     batch.pretransformed = false;
     batch.outputsWritten = input.program->outputsWritten;
     std::memcpy(batch.outputMask, input.program->outputMask, sizeof(batch.outputMask));
@@ -1610,7 +1620,9 @@ GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
   batch.vertexCount = vertexCount;
   batch.indices = indices;
   batch.indexCount = indices ? indexCount : 0;
-  if (m_rasterizer)
+  if (deferred)
+    m_ownRasterizer->DrawBatch(*this, batch, deferred);
+  else if (m_rasterizer)
     m_rasterizer->DrawBatch(*this, batch);
   return GPU_OK;
 }

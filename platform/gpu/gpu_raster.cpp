@@ -1012,14 +1012,13 @@ int IClipPolygon(IClipVertex* poly, int count, std::uint32_t planes, int attrs,
 struct CGpuRasterizer::Impl {
   IState st;
   std::vector<IChunk> chunks;
-  // When a draw sets up and draws in one job: chunk c is ready for the
-  // tiles once chunkReady[c] holds the draw's number. One cache line each,
-  // as they are written by different threads.
+  // A draw's tasks that others wait for, when they run as one job (see
+  // DrawBatch). One cache line each, as different threads write them.
   struct alignas(64) IReady {
     std::atomic<std::uint64_t> draw{0};
   };
-  std::unique_ptr<IReady[]> chunkReady;
-  std::uint32_t chunkReadyCount = 0;
+  std::unique_ptr<IReady[]> ready;
+  std::uint32_t readyCount = 0;
   std::uint64_t drawNumber = 0;
   std::vector<IScreenVertex> lineVerts;               // pairs
   std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
@@ -1230,6 +1229,11 @@ CGpuWorkers* CGpuRasterizer::Workers() {
 }
 
 void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) {
+  DrawBatch(device, batch, nullptr);
+}
+
+void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch,
+                               const GpuVertexStage* vertices) {
   Impl& im = *m_impl;
   if (!IPrepare(device, batch, &im.st))
     return;
@@ -1244,6 +1248,27 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   };
   auto valid = [&](std::uint32_t i) { return i < batch.vertexCount; };
 
+  // A filled draw of several chunks of triangles runs as one job: its
+  // vertices (when they are still to be processed), then the set-up of each
+  // chunk, then the tiles, each task waiting only for what it reads. No
+  // thread waits for the slowest task of one stage before starting on the
+  // next, and the threads are woken once.
+  const bool trianglePrimitives = batch.type == GPU_PT_TRIANGLELIST ||
+                                  batch.type == GPU_PT_TRIANGLESTRIP ||
+                                  batch.type == GPU_PT_TRIANGLEFAN;
+  const std::uint32_t triangles = batch.primitiveCount;
+  const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
+  const bool oneJob = m_threadCount > 1 && trianglePrimitives && chunkCount > 1 &&
+                      st.fillMode != GPU_FILL_WIREFRAME && st.fillMode != GPU_FILL_POINT;
+  const std::uint32_t vertexTasks = vertices ? vertices->tasks : 0;
+  if (vertexTasks && !oneJob) {
+    if (CGpuWorkers* workers = Workers())
+      workers->Run(vertexTasks, *vertices->job);
+    else
+      for (std::uint32_t t = 0; t < vertexTasks; ++t)
+        (*vertices->job)(t, 0);
+  }
+
   im.lineVerts.clear();
   if (batch.type == GPU_PT_LINELIST || batch.type == GPU_PT_LINESTRIP) {
     for (std::uint32_t p = 0; p < batch.primitiveCount; ++p) {
@@ -1256,19 +1281,29 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
       IRasterLine(st, im.lineVerts[i], im.lineVerts[i + 1]);
     return;
   }
-  if (batch.type != GPU_PT_TRIANGLELIST && batch.type != GPU_PT_TRIANGLESTRIP &&
-      batch.type != GPU_PT_TRIANGLEFAN)
+  if (!trianglePrimitives)
     return;
 
   // Setup, in chunks of triangles that may run in parallel.
-  const std::uint32_t triangles = batch.primitiveCount;
-  const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
   im.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
   im.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
   const std::uint32_t tiles = std::uint32_t(im.tilesX * im.tilesY);
   if (im.chunks.size() < chunkCount)
     im.chunks.resize(chunkCount);
   std::vector<std::vector<IScreenVertex>> edges(chunkCount);
+  // The vertices of triangle p.
+  auto corners = [&](std::uint32_t p, std::uint32_t idx[3]) {
+    if (batch.type == GPU_PT_TRIANGLELIST) {
+      idx[0] = index(p * 3), idx[1] = index(p * 3 + 1), idx[2] = index(p * 3 + 2);
+    } else if (batch.type == GPU_PT_TRIANGLESTRIP) {
+      // Odd triangles of a strip swap two vertices to keep the winding.
+      idx[0] = index(p);
+      idx[1] = index(p + 1 + (p & 1));
+      idx[2] = index(p + 2 - (p & 1));
+    } else {
+      idx[0] = index(0), idx[1] = index(p + 1), idx[2] = index(p + 2);
+    }
+  };
   auto setup = [&](std::uint32_t c, std::uint32_t) {
     IChunk& chunk = im.chunks[c];
     chunk.triangles.clear();
@@ -1281,16 +1316,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
     for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
       std::uint32_t idx[3];
-      if (batch.type == GPU_PT_TRIANGLELIST) {
-        idx[0] = index(p * 3), idx[1] = index(p * 3 + 1), idx[2] = index(p * 3 + 2);
-      } else if (batch.type == GPU_PT_TRIANGLESTRIP) {
-        // Odd triangles of a strip swap two vertices to keep the winding.
-        idx[0] = index(p);
-        idx[1] = index(p + 1 + (p & 1));
-        idx[2] = index(p + 2 - (p & 1));
-      } else {
-        idx[0] = index(0), idx[1] = index(p + 1), idx[2] = index(p + 2);
-      }
+      corners(p, idx);
       if (valid(idx[0]) && valid(idx[1]) && valid(idx[2]))
         im.Triangle(batch, idx, &chunk, &edges[c]);
     }
@@ -1310,7 +1336,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
                        std::uint32_t(cy1) <= st.depth->height;
     ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
     for (std::uint32_t c = 0; c < chunkCount; ++c) {
-      if (ready)
+      if (ready)  // the set-up of each chunk
         IAwait([&] { return ready[c].draw.load(std::memory_order_acquire) == im.drawNumber; });
       const IChunk& chunk = im.chunks[c];
       for (std::uint32_t t : chunk.bins[tile]) {
@@ -1325,25 +1351,48 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
       }
     }
   };
-  // A filled draw of several chunks sets up and draws in one job: the
-  // chunks are handed out first, then the tiles, each drawing the chunks in
-  // order as they become ready. No thread waits for the slowest set-up
-  // before drawing, and the threads are woken once.
-  if (m_threadCount > 1 && chunkCount > 1 && st.fillMode != GPU_FILL_WIREFRAME &&
-      st.fillMode != GPU_FILL_POINT) {
-    if (im.chunkReadyCount < chunkCount) {
-      im.chunkReady.reset(new Impl::IReady[chunkCount]);
-      im.chunkReadyCount = chunkCount;
+  if (oneJob) {
+    // Tasks in the order they are handed out: vertex tasks, set-up chunks,
+    // tiles. Task t is done once ready[t] holds the draw's number; each
+    // waits only for tasks handed out before it, so the job always finishes.
+    const std::uint32_t stages = vertexTasks + chunkCount;
+    if (im.readyCount < stages) {
+      im.ready.reset(new Impl::IReady[stages]);
+      im.readyCount = stages;
     }
     const std::uint64_t draw = ++im.drawNumber;
-    Impl::IReady* ready = im.chunkReady.get();
-    Workers()->Run(chunkCount + tiles, [&](std::uint32_t task, std::uint32_t slot) {
-      if (task < chunkCount) {
-        setup(task, slot);
-        ready[task].draw.store(draw, std::memory_order_release);
+    Impl::IReady* ready = im.ready.get();
+    auto await = [&](std::uint32_t task) {
+      IAwait([&] { return ready[task].draw.load(std::memory_order_acquire) == draw; });
+    };
+    Workers()->Run(stages + tiles, [&](std::uint32_t task, std::uint32_t slot) {
+      if (task < vertexTasks) {
+        (*vertices->job)(task, slot);
+      } else if (task < stages) {
+        const std::uint32_t c = task - vertexTasks;
+        if (vertexTasks) {
+          // The vertex tasks that wrote the vertices this chunk reads.
+          std::uint32_t lo = ~0u, hi = 0;
+          const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
+          for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
+            std::uint32_t idx[3];
+            corners(p, idx);
+            for (std::uint32_t i : idx) {
+              if (valid(i)) {
+                lo = std::min(lo, i);
+                hi = std::max(hi, i);
+              }
+            }
+          }
+          for (std::uint32_t t = lo / vertices->chunk; lo <= hi && t <= hi / vertices->chunk; ++t)
+            await(t);
+        }
+        setup(c, slot);
       } else {
-        raster(task - chunkCount, slot, ready);
+        raster(task - stages, slot, ready + vertexTasks);
+        return;
       }
+      ready[task].draw.store(draw, std::memory_order_release);
     });
     return;
   }

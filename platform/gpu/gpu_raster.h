@@ -12,11 +12,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_workers.h"
+
+// The vertex processing of a draw handed to the rasteriser to run: task t
+// (of `tasks`, run as job(t, slot) with the slots of CGpuRasterizer::Workers)
+// writes the batch's vertices [t * chunk, (t + 1) * chunk).
+struct GpuVertexStage {
+  std::uint32_t tasks;
+  std::uint32_t chunk;
+  const std::function<void(std::uint32_t, std::uint32_t)>* job;
+};
 
 class CGpuRasterizer : public IGpuRasterizer {
  public:
@@ -38,6 +48,12 @@ class CGpuRasterizer : public IGpuRasterizer {
   std::uint32_t PixelWidth() const { return m_pixelWidth; }
 
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
+  // The same for a batch whose vertices are still to be processed: the
+  // draw runs `vertices` on its threads first (or, for a large filled draw,
+  // in the same job as its set-up and tiles, each chunk of triangles set up
+  // as soon as the vertices it reads are there).
+  void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch,
+                 const GpuVertexStage* vertices);
 
   // The pool of Threads() - 1 workers the draws share (made on first use);
   // null on one thread. The device runs its vertex stage, clears and
