@@ -162,23 +162,35 @@ GpuResult CompleteParams(const GpuAdapterConfig& adapter, IGpuPresentTarget* foc
 void FillDepth(GpuImage& image, const GpuRect& r, std::uint32_t flags, float z,
                std::uint32_t stencil) {
   const float clamped = std::min(1.0f, std::max(0.0f, z));
-  for (std::int32_t y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = image.Row(std::uint32_t(y));
-    for (std::int32_t x = r.left; x < r.right; ++x) {
-      if (image.format == GPU_FMT_D16) {
-        if (!(flags & GPU_CLEAR_ZBUFFER))
-          continue;
-        const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
+  const std::size_t width = std::size_t(r.right - r.left);
+  if (image.format == GPU_FMT_D16) {
+    if (!(flags & GPU_CLEAR_ZBUFFER))
+      return;
+    const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+      std::uint8_t* row = image.Row(std::uint32_t(y)) + std::size_t(r.left) * 2;
+      for (std::size_t x = 0; x < width; ++x)
         std::memcpy(row + x * 2, &v, 2);
-      } else {
-        std::uint32_t v;
-        std::memcpy(&v, row + x * 4, 4);
-        if (flags & GPU_CLEAR_ZBUFFER)
-          v = (v & 0xFF) | std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
-        if (flags & GPU_CLEAR_STENCIL)
-          v = (v & ~0xFFu) | (stencil & 0xFF);
-        std::memcpy(row + x * 4, &v, 4);
-      }
+    }
+    return;
+  }
+  // Depth in the high 24 bits, stencil in the low 8: the bits kept and set.
+  std::uint32_t keep = 0xFFFFFFFFu, set = 0;
+  if (flags & GPU_CLEAR_ZBUFFER) {
+    keep &= 0xFFu;
+    set |= std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
+  }
+  if (flags & GPU_CLEAR_STENCIL) {
+    keep &= ~0xFFu;
+    set |= stencil & 0xFF;
+  }
+  for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = image.Row(std::uint32_t(y)) + std::size_t(r.left) * 4;
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, row + x * 4, 4);
+      v = (v & keep) | set;
+      std::memcpy(row + x * 4, &v, 4);
     }
   }
 }
@@ -698,31 +710,30 @@ GpuResult CGpuDevice::Present() {
   std::vector<std::uint32_t>& pixels = m_presentPixels;
   pixels.resize(std::size_t(image.width) * image.height);
   const GpuFormatInfo* info = GpuFormatGetInfo(image.format);
-  ForRowBands(
-      0, std::int32_t(image.height), image.width, [&](std::int32_t top, std::int32_t bottom) {
-        for (std::uint32_t y = std::uint32_t(top); y < std::uint32_t(bottom); ++y) {
-          const std::uint8_t* row = image.Row(y);
-          std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
-          if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
-            std::memcpy(out, row, std::size_t(image.width) * 4);
-            if (image.format == GPU_FMT_X8R8G8B8) {
-              for (std::uint32_t x = 0; x < image.width; ++x)
-                out[x] |= 0xFF000000u;
-            }
-          } else {
-            for (std::uint32_t x = 0; x < image.width; ++x)
-              GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
-          }
-          if (m_gammaIdentity)
-            continue;
-          for (std::uint32_t x = 0; x < image.width; ++x) {
-            const std::uint32_t p = out[x];
-            out[x] = (p & 0xFF000000u) | std::uint32_t(m_gamma.red[(p >> 16) & 0xFF] >> 8) << 16 |
-                     std::uint32_t(m_gamma.green[(p >> 8) & 0xFF] >> 8) << 8 |
-                     std::uint32_t(m_gamma.blue[p & 0xFF] >> 8);
-          }
+  ForRowBands(0, std::int32_t(image.height), image.width, [&](std::int32_t top, std::int32_t bottom) {
+    for (std::uint32_t y = std::uint32_t(top); y < std::uint32_t(bottom); ++y) {
+      const std::uint8_t* row = image.Row(y);
+      std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
+      if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
+        std::memcpy(out, row, std::size_t(image.width) * 4);
+        if (image.format == GPU_FMT_X8R8G8B8) {
+          for (std::uint32_t x = 0; x < image.width; ++x)
+            out[x] |= 0xFF000000u;
         }
-      });
+      } else {
+        for (std::uint32_t x = 0; x < image.width; ++x)
+          GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
+      }
+      if (m_gammaIdentity)
+        continue;
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        const std::uint32_t p = out[x];
+        out[x] = (p & 0xFF000000u) | std::uint32_t(m_gamma.red[(p >> 16) & 0xFF] >> 8) << 16 |
+                 std::uint32_t(m_gamma.green[(p >> 8) & 0xFF] >> 8) << 8 |
+                 std::uint32_t(m_gamma.blue[p & 0xFF] >> 8);
+      }
+    }
+  });
   return m_params.target->PresentFrame(
       {image.width, image.height, pixels.data(), m_params.presentationInterval});
 }
@@ -1167,36 +1178,43 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       return;
     if (m_rasterizer && m_rasterizer->Clear(*this, r, flags, color, z, stencil))
       return;
+    GpuImage* image = nullptr;
+    const std::uint8_t* first = nullptr;  // the target's first row, copied to the others
+    std::size_t bpp = 0;
     if (flags & GPU_CLEAR_TARGET) {
-      GpuImage& image = m_renderTarget->Image();
-      ResolveDrawing(&image);
-      image.Touch();
-      const std::uint32_t bpp = GpuFormatGetInfo(image.format)->bytesPerPixel;
+      image = &m_renderTarget->Image();
+      ResolveDrawing(image);
+      image->Touch();
+      bpp = GpuFormatGetInfo(image->format)->bytesPerPixel;
       std::uint8_t pixel[4];
-      GpuFormatWriteArgb(image.format, color, pixel);
-      // Fill the first row of the rectangle, then copy it to the others.
-      const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
-      std::uint8_t* first = image.Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
+      GpuFormatWriteArgb(image->format, color, pixel);
+      std::uint8_t* row = image->Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
       for (std::int32_t x = r.left; x < r.right; ++x)
-        std::memcpy(first + std::size_t(x - r.left) * bpp, pixel, bpp);
-      ForRowBands(r.top + 1, r.bottom, std::uint64_t(r.right - r.left),
-                  [&](std::int32_t top, std::int32_t bottom) {
-                    for (std::int32_t y = top; y < bottom; ++y)
-                      std::memcpy(image.Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first,
-                                  bytes);
-                  });
+        std::memcpy(row + std::size_t(x - r.left) * bpp, pixel, bpp);
+      first = row;
     }
+    GpuImage* depth = nullptr;
+    GpuRect d = {};
     if (flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL)) {
-      GpuImage& depth = m_depthStencil->Image();
-      ResolveDrawing(&depth);
-      depth.Touch();
-      GpuRect d;
-      if (Intersect(r, {0, 0, std::int32_t(depth.width), std::int32_t(depth.height)}, &d))
-        ForRowBands(d.top, d.bottom, std::uint64_t(d.right - d.left),
-                    [&](std::int32_t top, std::int32_t bottom) {
-                      FillDepth(depth, {d.left, top, d.right, bottom}, flags, z, stencil);
-                    });
+      depth = &m_depthStencil->Image();
+      ResolveDrawing(depth);
+      depth->Touch();
+      if (!Intersect(r, {0, 0, std::int32_t(depth->width), std::int32_t(depth->height)}, &d))
+        depth = nullptr;
     }
+    // Both in one pass over bands of rows.
+    const std::uint64_t rowPixels =
+        (image ? std::uint64_t(r.right - r.left) : 0) + (depth ? std::uint64_t(d.right - d.left) : 0);
+    ForRowBands(r.top, r.bottom, rowPixels, [&](std::int32_t top, std::int32_t bottom) {
+      if (image) {
+        const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
+        for (std::int32_t y = std::max(top, r.top + 1); y < bottom; ++y)
+          std::memcpy(image->Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
+      }
+      const std::int32_t y0 = std::max(top, d.top), y1 = std::min(bottom, d.bottom);
+      if (depth && y0 < y1)
+        FillDepth(*depth, {d.left, y0, d.right, y1}, flags, z, stencil);
+    });
   };
   if (count == 0) {
     clearRect(view);
