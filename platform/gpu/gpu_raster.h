@@ -6,7 +6,7 @@
 // pixels on their top and left edges; texture coordinates, colours and fog
 // are interpolated perspective-correct and depth linearly in screen space.
 //
-// Large draws are shared among worker threads by bands of rows; every pixel
+// Large draws are shared among worker threads by screen tiles; every pixel
 // is computed the same way whatever the number of threads, so the pictures
 // are identical bit for bit.
 #pragma once
