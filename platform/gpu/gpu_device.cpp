@@ -1202,19 +1202,16 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       if (!Intersect(r, {0, 0, std::int32_t(depth->width), std::int32_t(depth->height)}, &d))
         depth = nullptr;
     }
-    // Both in one pass over bands of rows.
-    const std::uint64_t rowPixels =
-        (image ? std::uint64_t(r.right - r.left) : 0) + (depth ? std::uint64_t(d.right - d.left) : 0);
-    ForRowBands(r.top, r.bottom, rowPixels, [&](std::int32_t top, std::int32_t bottom) {
-      if (image) {
-        const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
-        for (std::int32_t y = std::max(top, r.top + 1); y < bottom; ++y)
-          std::memcpy(image->Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
-      }
-      const std::int32_t y0 = std::max(top, d.top), y1 = std::min(bottom, d.bottom);
-      if (depth && y0 < y1)
-        FillDepth(*depth, {d.left, y0, d.right, y1}, flags, z, stencil);
-    });
+    // On this thread: a clear usually opens a frame, when the rasteriser's
+    // threads have gone to sleep, and waking them costs more than the
+    // clear itself on a busy machine.
+    if (image) {
+      const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
+      for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(image->Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
+    }
+    if (depth)
+      FillDepth(*depth, d, flags, z, stencil);
   };
   if (count == 0) {
     clearRect(view);

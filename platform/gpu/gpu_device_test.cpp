@@ -575,11 +575,11 @@ TEST(GpuDevice, GammaRampShapesPresentedFramesOnlyWhereTheAdapterHasOne) {
   }
 }
 
-// Clears and presents large enough to be shared among the rasteriser's
-// threads give the same back buffer, depth surface and frame as on one
-// thread, for every kind of row: 32-bit and 16-bit targets, both depth
-// formats, depth or stencil alone, rectangles that start and end inside a
-// band of rows, and the gamma ramp.
+// Large clears, and presents large enough to be shared among the
+// rasteriser's threads, give the same back buffer, depth surface and frame
+// as on one thread, for every kind of row: 32-bit and 16-bit targets, both
+// depth formats, depth or stencil alone, rectangles that start and end
+// inside a band of rows, and the gamma ramp.
 TEST(GpuDevice, LargeClearsAndPresentsMatchOneThread) {
   struct Case {
     const char* what;
