@@ -36,8 +36,9 @@ class CGpuRasterizer : public IGpuRasterizer {
 
   void SetThreads(std::uint32_t threads);
   std::uint32_t Threads() const { return m_threadCount; }
-  // Draws whose triangles' bounding boxes add up to fewer pixels stay on the
-  // calling thread (tests set 0 to share every draw).
+  // Draws of one chunk of triangles (256 at most) whose bounding boxes add
+  // up to fewer pixels stay on the calling thread; larger filled draws are
+  // always shared (tests set 0 to share every draw).
   void SetShareThreshold(std::uint64_t pixels) { m_sharePixels = pixels; }
 
   // How many neighbouring pixels are shaded at once where the states allow:
@@ -56,8 +57,8 @@ class CGpuRasterizer : public IGpuRasterizer {
                  const GpuVertexStage* vertices);
 
   // The pool of Threads() - 1 workers the draws share (made on first use);
-  // null on one thread. The device runs its vertex stage, clears and
-  // presents on it too, so that one set of threads stays busy all frame.
+  // null on one thread. The device runs its vertex stage and presents on it
+  // too, so that one set of threads stays awake through a frame.
   CGpuWorkers* Workers();
 
   struct Impl;
