@@ -685,16 +685,16 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   return true;
 }
 
-// Waits until ready() answers true: another thread is finishing what it
-// waits for, so it watches closely first, then gives its core away between looks.
-template <class Ready>
-void IAwait(Ready ready) {
-  for (int i = 0; !ready(); ++i) {
-    if (i < 256)
-      _mm_pause();
-    else
-      std::this_thread::yield();
+// Waits until `done` is set: another thread is finishing what it waits
+// for, so it looks a few times, then sleeps until that thread sets it.
+inline void IAwait(const std::atomic<std::uint32_t>& done) {
+  for (int i = 0; i < 256; ++i) {
+    if (done.load(std::memory_order_acquire))
+      return;
+    _mm_pause();
   }
+  while (!done.load(std::memory_order_acquire))
+    done.wait(0, std::memory_order_acquire);
 }
 
 // ---------------------------------------------------------------- early depth
@@ -1012,14 +1012,14 @@ int IClipPolygon(IClipVertex* poly, int count, std::uint32_t planes, int attrs,
 struct CGpuRasterizer::Impl {
   IState st;
   std::vector<IChunk> chunks;
-  // A draw's tasks that others wait for, when they run as one job (see
-  // DrawBatch). One cache line each, as different threads write them.
+  // Whether each of a draw's tasks that others wait for is done, when they
+  // run as one job (see DrawBatch). One cache line each, as different
+  // threads write them.
   struct alignas(64) IReady {
-    std::atomic<std::uint64_t> draw{0};
+    std::atomic<std::uint32_t> done{0};
   };
   std::unique_ptr<IReady[]> ready;
   std::uint32_t readyCount = 0;
-  std::uint64_t drawNumber = 0;
   std::vector<IScreenVertex> lineVerts;               // pairs
   std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
   int tilesX = 0, tilesY = 0;
@@ -1337,7 +1337,7 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
     for (std::uint32_t c = 0; c < chunkCount; ++c) {
       if (ready)  // the set-up of each chunk
-        IAwait([&] { return ready[c].draw.load(std::memory_order_acquire) == im.drawNumber; });
+        IAwait(ready[c].done);
       const IChunk& chunk = im.chunks[c];
       for (std::uint32_t t : chunk.bins[tile]) {
         const ITriangle& tri = chunk.triangles[t];
@@ -1353,18 +1353,17 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   };
   if (oneJob) {
     // Tasks in the order they are handed out: vertex tasks, set-up chunks,
-    // tiles. Task t is done once ready[t] holds the draw's number; each
-    // waits only for tasks handed out before it, so the job always finishes.
+    // tiles. Each waits only for tasks handed out before it, so the job
+    // always finishes.
     const std::uint32_t stages = vertexTasks + chunkCount;
     if (im.readyCount < stages) {
       im.ready.reset(new Impl::IReady[stages]);
       im.readyCount = stages;
     }
-    const std::uint64_t draw = ++im.drawNumber;
     Impl::IReady* ready = im.ready.get();
-    auto await = [&](std::uint32_t task) {
-      IAwait([&] { return ready[task].draw.load(std::memory_order_acquire) == draw; });
-    };
+    for (std::uint32_t t = 0; t < stages; ++t)
+      ready[t].done.store(0, std::memory_order_relaxed);  // published by Run
+    auto await = [&](std::uint32_t task) { IAwait(ready[task].done); };
     Workers()->Run(stages + tiles, [&](std::uint32_t task, std::uint32_t slot) {
       if (task < vertexTasks) {
         (*vertices->job)(task, slot);
@@ -1392,7 +1391,8 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
         raster(task - stages, slot, ready + vertexTasks);
         return;
       }
-      ready[task].draw.store(draw, std::memory_order_release);
+      ready[task].done.store(1, std::memory_order_release);
+      ready[task].done.notify_all();
     });
     return;
   }

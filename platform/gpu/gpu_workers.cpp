@@ -1,26 +1,19 @@
 #include "platform/gpu/gpu_workers.h"
 
-#include <chrono>
-
 namespace {
 
-// Calls `ready` until it answers true or kSpinMicroseconds have passed,
-// pausing between looks and giving the core away now and then; returns
-// its last answer.
+// Looks at `ready` a few times, pausing in between, before the caller goes
+// to sleep; returns its last answer. The look is kept short: on a machine
+// whose cores are all taken, every microsecond spent watching is taken from
+// the threads that do the work (ours among them).
 template <class Ready>
 bool ISpinUntil(Ready ready) {
-  const auto limit =
-      std::chrono::steady_clock::now() + std::chrono::microseconds(CGpuWorkers::kSpinMicroseconds);
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (ready())
-        return true;
-      __builtin_ia32_pause();
-    }
-    if (std::chrono::steady_clock::now() >= limit)
-      return ready();
-    std::this_thread::yield();
+  for (int i = 0; i < CGpuWorkers::kSpinLooks; ++i) {
+    if (ready())
+      return true;
+    __builtin_ia32_pause();
   }
+  return ready();
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 // is spread over the workers and the calling thread, and Run returns when
 // every task is done. The device stays single-threaded to its caller.
 //
-// A frame runs many short jobs one after another (each draw's vertices,
-// set-up and tiles, the clear, the present), so the pool is built for
-// quick hand-overs: tasks are handed out by an atomic counter, and a
-// thread that runs out of work keeps watching for the next job for a
-// short while (`kSpinMicroseconds`, yielding its core between looks)
-// before it sleeps. Only then does waking it cost a system call and a
-// trip through the scheduler.
+// A frame runs many short jobs one after another (each draw, the
+// present), so hand-overs are cheap: tasks are handed out by an atomic
+// counter, and a thread out of work looks for the next job a few times
+// (`kSpinLooks`) before it sleeps. The watch is kept that short on purpose:
+// on a shared machine, spinning threads take the time of working ones (it
+// measured slower with watches of 20 and 200 microseconds).
 #pragma once
 
 #include <atomic>
@@ -21,8 +20,8 @@
 
 class CGpuWorkers {
  public:
-  // How long an idle thread watches for the next job before it sleeps.
-  static constexpr std::uint32_t kSpinMicroseconds = 200;
+  // How many times an idle thread looks for the next job before it sleeps.
+  static constexpr int kSpinLooks = 64;
 
   // `threads` workers besides the calling thread.
   explicit CGpuWorkers(std::uint32_t threads);
