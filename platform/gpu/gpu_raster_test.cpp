@@ -1515,6 +1515,10 @@ TEST(GpuRasterThreads, VertexProgramDrawsMatchOneThread) {
     std::uint32_t type, fill;
   } cases[] = {
       {"filled triangles", GPU_PT_TRIANGLELIST, GPU_FILL_SOLID},
+      // The same indices read as a strip and as a fan: other vertices per
+      // chunk of triangles (a fan's all include the first).
+      {"strip", GPU_PT_TRIANGLESTRIP, GPU_FILL_SOLID},
+      {"fan", GPU_PT_TRIANGLEFAN, GPU_FILL_SOLID},
       {"wireframe", GPU_PT_TRIANGLELIST, GPU_FILL_WIREFRAME},
       {"lines", GPU_PT_LINELIST, GPU_FILL_SOLID},
   };
