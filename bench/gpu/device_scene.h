@@ -36,7 +36,11 @@ struct DeviceScene {
     if (factory->CreateDevice(0, GPU_DEVTYPE_HAL, &capture, GPU_CREATE_HARDWARE_VERTEXPROCESSING,
                               &p, &device) != GPU_OK)
       return false;
+    // `threads` in all, the caller's included, for the pixels and the
+    // vertices alike (0: the device's defaults, every core).
     device->SetRasterThreads(threads);
+    if (threads)
+      device->SetVertexThreads(threads - 1);
     const auto tokens = gputest::GeneratedLitShader();
     if (device->CreateVertexShader(tokens.data(), tokens.size(), &shader) != GPU_OK)
       return false;

@@ -74,6 +74,12 @@ void RunScene(benchmark::State& state, std::uint32_t mipFilter, std::uint32_t th
     state.SkipWithError("scene setup failed");
     return;
   }
+  // The first frame starts the threads and touches every buffer for the
+  // first time: it is drawn before the timing starts.
+  if (!scene.Frame()) {
+    state.SkipWithError("frame failed");
+    return;
+  }
   for (auto _ : state) {
     if (!scene.Frame()) {
       state.SkipWithError("frame failed");
@@ -94,6 +100,13 @@ void RunLlvmpipe(benchmark::State& state, bool linearMips, std::uint32_t threads
   CLlvmpipeScene scene;
   if (!scene.Build(threads, linearMips, &s_llvmpipeError)) {
     state.SkipWithError(("llvmpipe: " + s_llvmpipeError).c_str());
+    return;
+  }
+  // As for ours: the first frame (where llvmpipe compiles its shaders) is
+  // not timed.
+  if (!scene.Frame()) {
+    s_llvmpipeError = "a frame failed";
+    state.SkipWithError("llvmpipe: frame failed");
     return;
   }
   for (auto _ : state) {

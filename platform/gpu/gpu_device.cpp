@@ -162,23 +162,35 @@ GpuResult CompleteParams(const GpuAdapterConfig& adapter, IGpuPresentTarget* foc
 void FillDepth(GpuImage& image, const GpuRect& r, std::uint32_t flags, float z,
                std::uint32_t stencil) {
   const float clamped = std::min(1.0f, std::max(0.0f, z));
-  for (std::int32_t y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = image.Row(std::uint32_t(y));
-    for (std::int32_t x = r.left; x < r.right; ++x) {
-      if (image.format == GPU_FMT_D16) {
-        if (!(flags & GPU_CLEAR_ZBUFFER))
-          continue;
-        const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
+  const std::size_t width = std::size_t(r.right - r.left);
+  if (image.format == GPU_FMT_D16) {
+    if (!(flags & GPU_CLEAR_ZBUFFER))
+      return;
+    const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+      std::uint8_t* row = image.Row(std::uint32_t(y)) + std::size_t(r.left) * 2;
+      for (std::size_t x = 0; x < width; ++x)
         std::memcpy(row + x * 2, &v, 2);
-      } else {
-        std::uint32_t v;
-        std::memcpy(&v, row + x * 4, 4);
-        if (flags & GPU_CLEAR_ZBUFFER)
-          v = (v & 0xFF) | std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
-        if (flags & GPU_CLEAR_STENCIL)
-          v = (v & ~0xFFu) | (stencil & 0xFF);
-        std::memcpy(row + x * 4, &v, 4);
-      }
+    }
+    return;
+  }
+  // Depth in the high 24 bits, stencil in the low 8: the bits kept and set.
+  std::uint32_t keep = 0xFFFFFFFFu, set = 0;
+  if (flags & GPU_CLEAR_ZBUFFER) {
+    keep &= 0xFFu;
+    set |= std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
+  }
+  if (flags & GPU_CLEAR_STENCIL) {
+    keep &= ~0xFFu;
+    set |= stencil & 0xFF;
+  }
+  for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = image.Row(std::uint32_t(y)) + std::size_t(r.left) * 4;
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, row + x * 4, 4);
+      v = (v & keep) | set;
+      std::memcpy(row + x * 4, &v, 4);
     }
   }
 }
@@ -698,27 +710,30 @@ GpuResult CGpuDevice::Present() {
   std::vector<std::uint32_t>& pixels = m_presentPixels;
   pixels.resize(std::size_t(image.width) * image.height);
   const GpuFormatInfo* info = GpuFormatGetInfo(image.format);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = image.Row(y);
-    std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
-    if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
-      std::memcpy(out, row, std::size_t(image.width) * 4);
-      if (image.format == GPU_FMT_X8R8G8B8) {
+  ForRowBands(0, std::int32_t(image.height), image.width, [&](std::int32_t top, std::int32_t bottom) {
+    for (std::uint32_t y = std::uint32_t(top); y < std::uint32_t(bottom); ++y) {
+      const std::uint8_t* row = image.Row(y);
+      std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
+      if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
+        std::memcpy(out, row, std::size_t(image.width) * 4);
+        if (image.format == GPU_FMT_X8R8G8B8) {
+          for (std::uint32_t x = 0; x < image.width; ++x)
+            out[x] |= 0xFF000000u;
+        }
+      } else {
         for (std::uint32_t x = 0; x < image.width; ++x)
-          out[x] |= 0xFF000000u;
+          GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
       }
-      continue;
+      if (m_gammaIdentity)
+        continue;
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        const std::uint32_t p = out[x];
+        out[x] = (p & 0xFF000000u) | std::uint32_t(m_gamma.red[(p >> 16) & 0xFF] >> 8) << 16 |
+                 std::uint32_t(m_gamma.green[(p >> 8) & 0xFF] >> 8) << 8 |
+                 std::uint32_t(m_gamma.blue[p & 0xFF] >> 8);
+      }
     }
-    for (std::uint32_t x = 0; x < image.width; ++x)
-      GpuFormatReadArgb(image.format, row + x * info->bytesPerPixel, &out[x]);
-  }
-  if (!m_gammaIdentity) {
-    for (std::uint32_t& p : pixels) {
-      p = (p & 0xFF000000u) | std::uint32_t(m_gamma.red[(p >> 16) & 0xFF] >> 8) << 16 |
-          std::uint32_t(m_gamma.green[(p >> 8) & 0xFF] >> 8) << 8 |
-          std::uint32_t(m_gamma.blue[p & 0xFF] >> 8);
-    }
-  }
+  });
   return m_params.target->PresentFrame(
       {image.width, image.height, pixels.data(), m_params.presentationInterval});
 }
@@ -1163,29 +1178,40 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       return;
     if (m_rasterizer && m_rasterizer->Clear(*this, r, flags, color, z, stencil))
       return;
+    GpuImage* image = nullptr;
+    const std::uint8_t* first = nullptr;  // the target's first row, copied to the others
+    std::size_t bpp = 0;
     if (flags & GPU_CLEAR_TARGET) {
-      GpuImage& image = m_renderTarget->Image();
-      ResolveDrawing(&image);
-      image.Touch();
-      const std::uint32_t bpp = GpuFormatGetInfo(image.format)->bytesPerPixel;
+      image = &m_renderTarget->Image();
+      ResolveDrawing(image);
+      image->Touch();
+      bpp = GpuFormatGetInfo(image->format)->bytesPerPixel;
       std::uint8_t pixel[4];
-      GpuFormatWriteArgb(image.format, color, pixel);
-      // Fill the first row of the rectangle, then copy it to the others.
-      const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
-      std::uint8_t* first = image.Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
+      GpuFormatWriteArgb(image->format, color, pixel);
+      std::uint8_t* row = image->Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
       for (std::int32_t x = r.left; x < r.right; ++x)
-        std::memcpy(first + std::size_t(x - r.left) * bpp, pixel, bpp);
-      for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
-        std::memcpy(image.Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
+        std::memcpy(row + std::size_t(x - r.left) * bpp, pixel, bpp);
+      first = row;
     }
+    GpuImage* depth = nullptr;
+    GpuRect d = {};
     if (flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL)) {
-      GpuImage& depth = m_depthStencil->Image();
-      ResolveDrawing(&depth);
-      depth.Touch();
-      GpuRect d;
-      if (Intersect(r, {0, 0, std::int32_t(depth.width), std::int32_t(depth.height)}, &d))
-        FillDepth(depth, d, flags, z, stencil);
+      depth = &m_depthStencil->Image();
+      ResolveDrawing(depth);
+      depth->Touch();
+      if (!Intersect(r, {0, 0, std::int32_t(depth->width), std::int32_t(depth->height)}, &d))
+        depth = nullptr;
     }
+    // On this thread: a clear usually opens a frame, when the rasteriser's
+    // threads have gone to sleep, and waking them costs more than the
+    // clear itself on a busy machine.
+    if (image) {
+      const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
+      for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(image->Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
+    }
+    if (depth)
+      FillDepth(*depth, d, flags, z, stencil);
   };
   if (count == 0) {
     clearRect(view);
@@ -1506,6 +1532,42 @@ GpuVertexInput CGpuDevice::BoundInput() const {
   return input;
 }
 
+CGpuWorkers* CGpuDevice::VertexWorkers() {
+  if (m_workerContexts.size() != m_vertexThreads) {
+    m_workerContexts.clear();
+    for (std::uint32_t i = 0; i < m_vertexThreads; ++i)
+      m_workerContexts.emplace_back(new GpuVsContext());
+  }
+  // The rasteriser's threads when there are as many: threads that have just
+  // drawn are awake for the next draw's vertices.
+  if (m_ownRasterizer->Threads() == m_vertexThreads + 1) {
+    m_workers.reset();
+    return m_ownRasterizer->Workers();
+  }
+  if (!m_workers || m_workers->Threads() != m_vertexThreads)
+    m_workers.reset(new CGpuWorkers(m_vertexThreads));
+  return m_workers.get();
+}
+
+void CGpuDevice::ForRowBands(std::int32_t top, std::int32_t bottom, std::uint64_t rowPixels,
+                             const std::function<void(std::int32_t, std::int32_t)>& rows) {
+  constexpr std::int32_t kBand = 32;
+  constexpr std::uint64_t kSharePixels = 65536;
+  CGpuWorkers* workers = nullptr;
+  if (m_rasterizer == m_ownRasterizer.get() && bottom - top > kBand &&
+      std::uint64_t(bottom - top) * rowPixels >= kSharePixels)
+    workers = m_ownRasterizer->Workers();
+  if (!workers) {
+    rows(top, bottom);
+    return;
+  }
+  const std::uint32_t bands = std::uint32_t((bottom - top + kBand - 1) / kBand);
+  workers->Run(bands, [&](std::uint32_t band, std::uint32_t) {
+    const std::int32_t y0 = top + std::int32_t(band) * kBand;
+    rows(y0, std::min(bottom, y0 + kBand));
+  });
+}
+
 GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
                            const GpuVertexInput& input, std::uint32_t firstVertex,
                            const std::uint32_t* indices, std::uint32_t indexCount,
@@ -1536,25 +1598,30 @@ GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
   batch.primitiveCount = primitiveCount;
   m_transformed.resize(vertexCount);
   const std::uint32_t constCount = m_factory->Adapter(m_adapter)->maxVertexShaderConst;
+  // Vertices left to the rasteriser's draw, when `deferred` is set.
+  std::function<void(std::uint32_t, std::uint32_t)> process;
+  GpuVertexStage stage = {};
+  const GpuVertexStage* deferred = nullptr;
   if (input.program && m_vertexThreads && vertexCount >= kParallelVertices) {
-    if (!m_workers || m_workers->Threads() != m_vertexThreads) {
-      m_workers.reset(new CGpuWorkers(m_vertexThreads));
-      m_workerContexts.clear();
-      for (std::uint32_t i = 0; i < m_vertexThreads; ++i)
-        m_workerContexts.emplace_back(new GpuVsContext());
-    }
+    CGpuWorkers* workers = VertexWorkers();
     GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, m_vsContext.get());
     for (auto& context : m_workerContexts)
       GpuVsPrepareConstants(*input.program, m_vsConstants, constCount, context.get());
-    m_workers->Run((vertexCount + kVertexChunk - 1) / kVertexChunk, [&](std::uint32_t task,
-                                                                        std::uint32_t slot) {
+    process = [&](std::uint32_t task, std::uint32_t slot) {
       const std::uint32_t start = task * kVertexChunk;
       const std::uint32_t n = std::min(kVertexChunk, vertexCount - start);
       GpuVsContext* context = slot ? m_workerContexts[slot - 1].get() : m_vsContext.get();
       GpuPrimitiveBatch described;
       GpuVertexProcess(input, firstVertex + start, n, context, m_transformed.data() + start,
                        &described);
-    });
+    };
+    stage = {(vertexCount + kVertexChunk - 1) / kVertexChunk, kVertexChunk, &process};
+    // The software rasteriser on the same threads runs the vertices in the
+    // draw's own job, setting up triangles as their vertices come.
+    if (m_rasterizer == m_ownRasterizer.get() && workers == m_ownRasterizer->Workers())
+      deferred = &stage;
+    else
+      workers->Run(stage.tasks, process);
     batch.pretransformed = false;
     batch.outputsWritten = input.program->outputsWritten;
     std::memcpy(batch.outputMask, input.program->outputMask, sizeof(batch.outputMask));
@@ -1568,7 +1635,9 @@ GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
   batch.vertexCount = vertexCount;
   batch.indices = indices;
   batch.indexCount = indices ? indexCount : 0;
-  if (m_rasterizer)
+  if (deferred)
+    m_ownRasterizer->DrawBatch(*this, batch, deferred);
+  else if (m_rasterizer)
     m_rasterizer->DrawBatch(*this, batch);
   return GPU_OK;
 }

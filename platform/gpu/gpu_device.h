@@ -377,6 +377,14 @@ class CGpuDevice {
                         bool lockable, CGpuSurface** surface);
   // The vertex input of the current bindings.
   GpuVertexInput BoundInput() const;
+  // The threads of the parallel vertex stage (m_vertexThreads workers),
+  // with a vertex context for each.
+  CGpuWorkers* VertexWorkers();
+  // Runs rows(top, bottom) over bands of the rows [top, bottom), shared by
+  // the software rasteriser's threads when it draws and the rows hold
+  // enough pixels (`rowPixels` each) to be worth waking them.
+  void ForRowBands(std::int32_t top, std::int32_t bottom, std::uint64_t rowPixels,
+                   const std::function<void(std::int32_t, std::int32_t)>& rows);
 
   CGpuFactory* m_factory;
   std::uint32_t m_adapter;
@@ -424,7 +432,7 @@ class CGpuDevice {
   IGpuRasterizer* m_rasterizer = nullptr;
   std::unique_ptr<GpuVsContext> m_vsContext;
   std::uint32_t m_vertexThreads;
-  std::unique_ptr<CGpuWorkers> m_workers;
+  std::unique_ptr<CGpuWorkers> m_workers;  // when the vertex stage cannot share the rasteriser's
   std::vector<std::unique_ptr<GpuVsContext>> m_workerContexts;
   std::vector<GpuTransformedVertex> m_transformed;
   std::vector<std::uint32_t> m_batchIndices;

@@ -575,6 +575,89 @@ TEST(GpuDevice, GammaRampShapesPresentedFramesOnlyWhereTheAdapterHasOne) {
   }
 }
 
+// Large clears, and presents large enough to be shared among the
+// rasteriser's threads, give the same back buffer, depth surface and frame
+// as on one thread, for every kind of row: 32-bit and 16-bit targets, both
+// depth formats, depth or stencil alone, rectangles that start and end
+// inside a band of rows, and the gamma ramp.
+TEST(GpuDevice, LargeClearsAndPresentsMatchOneThread) {
+  struct Case {
+    const char* what;
+    std::uint32_t backBuffer, depth;
+    bool gamma;
+  } cases[] = {
+      {"X8R8G8B8, D24S8", GPU_FMT_X8R8G8B8, GPU_FMT_D24S8, false},
+      {"A8R8G8B8, D24S8, gamma", GPU_FMT_A8R8G8B8, GPU_FMT_D24S8, true},
+      {"R5G6B5, D16", GPU_FMT_R5G6B5, GPU_FMT_D16, false},
+      {"X1R5G5B5, D16, gamma", GPU_FMT_X1R5G5B5, GPU_FMT_D16, true},
+  };
+  constexpr std::uint32_t kW = 320, kH = 240;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Result {
+      std::vector<std::uint32_t> frame;
+      std::vector<std::uint8_t> depth;
+    } results[2];
+    const std::uint32_t threadCounts[2] = {1, 8};
+    for (int i = 0; i < 2; ++i) {
+      GpuFactoryConfig config;
+      config.adapters[0].gammaRamp = true;
+      CGpuFactory* factory = GpuFactoryCreate(&config);
+      CGpuCaptureTarget target;
+      GpuPresentParams p = WindowedParams(c.depth);
+      p.backBufferWidth = kW;
+      p.backBufferHeight = kH;
+      p.backBufferFormat = c.backBuffer;
+      CGpuDevice* device = nullptr;
+      ASSERT_EQ(factory->CreateDevice(0, GPU_DEVTYPE_HAL, &target,
+                                      GPU_CREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
+                GPU_OK);
+      device->SetRasterThreads(threadCounts[i]);
+      if (c.gamma) {
+        GpuGammaRamp ramp = {};
+        for (std::uint32_t k = 0; k < 256; ++k) {
+          ramp.red[k] = std::uint16_t((255 - k) * 257);
+          ramp.green[k] = std::uint16_t(k / 2 * 257);
+          ramp.blue[k] = std::uint16_t(k * 257);
+        }
+        device->SetGammaRamp(0, GPU_SGR_NO_CALIBRATION, &ramp);
+      }
+      const bool stencil = c.depth == GPU_FMT_D24S8;
+      const std::uint32_t all =
+          GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | (stencil ? GPU_CLEAR_STENCIL : 0);
+      ASSERT_EQ(device->Clear(0, nullptr, all, 0xFF102030, 0.75f, 0x5A), GPU_OK);
+      const GpuRect rects[] = {{7, 33, 301, 229}, {0, 1, 320, 97}};
+      ASSERT_EQ(
+          device->Clear(1, &rects[0], GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFFC08040, 0.25f, 0),
+          GPU_OK);
+      ASSERT_EQ(device->Clear(1, &rects[1], stencil ? GPU_CLEAR_STENCIL : GPU_CLEAR_ZBUFFER, 0,
+                              0.5f, 0xC3),
+                GPU_OK);
+      ASSERT_EQ(device->Present(), GPU_OK);
+      results[i].frame = target.Pixels();
+      const GpuImage& depth = device->CurrentDepthStencil()->Image();
+      for (std::uint32_t y = 0; y < depth.height; ++y)
+        results[i].depth.insert(results[i].depth.end(), depth.Row(y),
+                                depth.Row(y) + depth.width * (stencil ? 4 : 2));
+      if (!c.gamma && c.backBuffer == GPU_FMT_X8R8G8B8) {
+        EXPECT_EQ(target.Pixel(6, 33), 0xFF102030u);
+        EXPECT_EQ(target.Pixel(7, 33), 0xFFC08040u);
+        EXPECT_EQ(target.Pixel(300, 228), 0xFFC08040u);
+        EXPECT_EQ(target.Pixel(300, 229), 0xFF102030u);
+        std::uint32_t stored;
+        std::memcpy(&stored, depth.Row(96) + 4 * 8, 4);
+        EXPECT_EQ(stored, std::uint32_t(0.25 * 16777215.0 + 0.5) << 8 | 0xC3);
+        std::memcpy(&stored, depth.Row(97) + 4 * 8, 4);
+        EXPECT_EQ(stored, std::uint32_t(0.25 * 16777215.0 + 0.5) << 8 | 0x5A);
+      }
+      device->Release();
+      factory->Release();
+    }
+    EXPECT_TRUE(results[0].frame == results[1].frame);
+    EXPECT_TRUE(results[0].depth == results[1].depth);
+  }
+}
+
 // ---------------------------------------------------------------- states
 
 TEST(GpuDevice, StatesStartAtTheirDefaults) {

@@ -1,6 +1,7 @@
 #include "platform/gpu/gpu_raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -684,6 +685,18 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   return true;
 }
 
+// Waits until `done` is set: another thread is finishing what it waits
+// for, so it looks a few times, then sleeps until that thread sets it.
+inline void IAwait(const std::atomic<std::uint32_t>& done) {
+  for (int i = 0; i < 256; ++i) {
+    if (done.load(std::memory_order_acquire))
+      return;
+    _mm_pause();
+  }
+  while (!done.load(std::memory_order_acquire))
+    done.wait(0, std::memory_order_acquire);
+}
+
 // ---------------------------------------------------------------- early depth
 
 // Whether a draw may skip triangles hidden in a whole tile: a depth test
@@ -1009,6 +1022,14 @@ int IClipPolygon(IClipVertex* poly, int count, std::uint32_t planes, int attrs,
 struct CGpuRasterizer::Impl {
   IState st;
   std::vector<IChunk> chunks;
+  // Whether each of a draw's tasks that others wait for is done, when they
+  // run as one job (see DrawBatch). One cache line each, as different
+  // threads write them.
+  struct alignas(64) IReady {
+    std::atomic<std::uint32_t> done{0};
+  };
+  std::unique_ptr<IReady[]> ready;
+  std::uint32_t readyCount = 0;
   std::vector<IScreenVertex> lineVerts;               // pairs
   std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
   int tilesX = 0, tilesY = 0;
@@ -1218,6 +1239,11 @@ CGpuWorkers* CGpuRasterizer::Workers() {
 }
 
 void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) {
+  DrawBatch(device, batch, nullptr);
+}
+
+void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch,
+                               const GpuVertexStage* vertices) {
   Impl& im = *m_impl;
   if (!IPrepare(device, batch, &im.st))
     return;
@@ -1232,6 +1258,27 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   };
   auto valid = [&](std::uint32_t i) { return i < batch.vertexCount; };
 
+  // A filled draw of several chunks of triangles runs as one job: its
+  // vertices (when they are still to be processed), then the set-up of each
+  // chunk, then the tiles, each task waiting only for what it reads. No
+  // thread waits for the slowest task of one stage before starting on the
+  // next, and the threads are woken once.
+  const bool trianglePrimitives = batch.type == GPU_PT_TRIANGLELIST ||
+                                  batch.type == GPU_PT_TRIANGLESTRIP ||
+                                  batch.type == GPU_PT_TRIANGLEFAN;
+  const std::uint32_t triangles = batch.primitiveCount;
+  const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
+  const bool oneJob = m_threadCount > 1 && trianglePrimitives && chunkCount > 1 &&
+                      st.fillMode != GPU_FILL_WIREFRAME && st.fillMode != GPU_FILL_POINT;
+  const std::uint32_t vertexTasks = vertices ? vertices->tasks : 0;
+  if (vertexTasks && !oneJob) {
+    if (CGpuWorkers* workers = Workers())
+      workers->Run(vertexTasks, *vertices->job);
+    else
+      for (std::uint32_t t = 0; t < vertexTasks; ++t)
+        (*vertices->job)(t, 0);
+  }
+
   im.lineVerts.clear();
   if (batch.type == GPU_PT_LINELIST || batch.type == GPU_PT_LINESTRIP) {
     for (std::uint32_t p = 0; p < batch.primitiveCount; ++p) {
@@ -1244,19 +1291,29 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
       IRasterLine(st, im.lineVerts[i], im.lineVerts[i + 1]);
     return;
   }
-  if (batch.type != GPU_PT_TRIANGLELIST && batch.type != GPU_PT_TRIANGLESTRIP &&
-      batch.type != GPU_PT_TRIANGLEFAN)
+  if (!trianglePrimitives)
     return;
 
   // Setup, in chunks of triangles that may run in parallel.
-  const std::uint32_t triangles = batch.primitiveCount;
-  const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
   im.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
   im.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
   const std::uint32_t tiles = std::uint32_t(im.tilesX * im.tilesY);
   if (im.chunks.size() < chunkCount)
     im.chunks.resize(chunkCount);
   std::vector<std::vector<IScreenVertex>> edges(chunkCount);
+  // The vertices of triangle p.
+  auto corners = [&](std::uint32_t p, std::uint32_t idx[3]) {
+    if (batch.type == GPU_PT_TRIANGLELIST) {
+      idx[0] = index(p * 3), idx[1] = index(p * 3 + 1), idx[2] = index(p * 3 + 2);
+    } else if (batch.type == GPU_PT_TRIANGLESTRIP) {
+      // Odd triangles of a strip swap two vertices to keep the winding.
+      idx[0] = index(p);
+      idx[1] = index(p + 1 + (p & 1));
+      idx[2] = index(p + 2 - (p & 1));
+    } else {
+      idx[0] = index(0), idx[1] = index(p + 1), idx[2] = index(p + 2);
+    }
+  };
   auto setup = [&](std::uint32_t c, std::uint32_t) {
     IChunk& chunk = im.chunks[c];
     chunk.triangles.clear();
@@ -1269,20 +1326,86 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
     for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
       std::uint32_t idx[3];
-      if (batch.type == GPU_PT_TRIANGLELIST) {
-        idx[0] = index(p * 3), idx[1] = index(p * 3 + 1), idx[2] = index(p * 3 + 2);
-      } else if (batch.type == GPU_PT_TRIANGLESTRIP) {
-        // Odd triangles of a strip swap two vertices to keep the winding.
-        idx[0] = index(p);
-        idx[1] = index(p + 1 + (p & 1));
-        idx[2] = index(p + 2 - (p & 1));
-      } else {
-        idx[0] = index(0), idx[1] = index(p + 1), idx[2] = index(p + 2);
-      }
+      corners(p, idx);
       if (valid(idx[0]) && valid(idx[1]) && valid(idx[2]))
         im.Triangle(batch, idx, &chunk, &edges[c]);
     }
   };
+  const bool earlyDepth = IEarlyDepth(st);
+  auto raster = [&](std::uint32_t tile, std::uint32_t slot, const Impl::IReady* ready) {
+    IFragment* f = im.fragments[slot].get();
+    const std::int32_t y0 = std::int32_t(tile / std::uint32_t(im.tilesX)) * kBandRows;
+    const std::int32_t x0 = std::int32_t(tile % std::uint32_t(im.tilesX)) * kTileColumns;
+    const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
+    // Hidden triangles are skipped where the tile's depths are known: its
+    // part of the target lies inside the depth surface.
+    const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
+    const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
+    const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
+                       std::uint32_t(cx1) <= st.depth->width &&
+                       std::uint32_t(cy1) <= st.depth->height;
+    ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
+    for (std::uint32_t c = 0; c < chunkCount; ++c) {
+      if (ready)  // the set-up of each chunk
+        IAwait(ready[c].done);
+      const IChunk& chunk = im.chunks[c];
+      for (std::uint32_t t : chunk.bins[tile]) {
+        const ITriangle& tri = chunk.triangles[t];
+        const float* plane = chunk.planes.data() + tri.planeOffset;
+        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
+          continue;
+        if (st.oneStage)
+          IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
+        else
+          IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
+      }
+    }
+  };
+  if (oneJob) {
+    // Tasks in the order they are handed out: vertex tasks, set-up chunks,
+    // tiles. Each waits only for tasks handed out before it, so the job
+    // always finishes.
+    const std::uint32_t stages = vertexTasks + chunkCount;
+    if (im.readyCount < stages) {
+      im.ready.reset(new Impl::IReady[stages]);
+      im.readyCount = stages;
+    }
+    Impl::IReady* ready = im.ready.get();
+    for (std::uint32_t t = 0; t < stages; ++t)
+      ready[t].done.store(0, std::memory_order_relaxed);  // published by Run
+    auto await = [&](std::uint32_t task) { IAwait(ready[task].done); };
+    Workers()->Run(stages + tiles, [&](std::uint32_t task, std::uint32_t slot) {
+      if (task < vertexTasks) {
+        (*vertices->job)(task, slot);
+      } else if (task < stages) {
+        const std::uint32_t c = task - vertexTasks;
+        if (vertexTasks) {
+          // The vertex tasks that wrote the vertices this chunk reads.
+          std::uint32_t lo = ~0u, hi = 0;
+          const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
+          for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
+            std::uint32_t idx[3];
+            corners(p, idx);
+            for (std::uint32_t i : idx) {
+              if (valid(i)) {
+                lo = std::min(lo, i);
+                hi = std::max(hi, i);
+              }
+            }
+          }
+          for (std::uint32_t t = lo / vertices->chunk; lo <= hi && t <= hi / vertices->chunk; ++t)
+            await(t);
+        }
+        setup(c, slot);
+      } else {
+        raster(task - stages, slot, ready + vertexTasks);
+        return;
+      }
+      ready[task].done.store(1, std::memory_order_release);
+      ready[task].done.notify_all();
+    });
+    return;
+  }
   const bool parallelSetup = m_threadCount > 1 && chunkCount > 1;
   if (parallelSetup)
     Workers()->Run(chunkCount, setup);
@@ -1306,37 +1429,9 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     pixels += im.chunks[c].pixels;
   if (pixels == 0)
     return;
-  const bool earlyDepth = IEarlyDepth(st);
-  auto raster = [&](std::uint32_t tile, std::uint32_t slot) {
-    IFragment* f = im.fragments[slot].get();
-    const std::int32_t y0 = std::int32_t(tile / std::uint32_t(im.tilesX)) * kBandRows;
-    const std::int32_t x0 = std::int32_t(tile % std::uint32_t(im.tilesX)) * kTileColumns;
-    const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
-    // Hidden triangles are skipped where the tile's depths are known: its
-    // part of the target lies inside the depth surface.
-    const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
-    const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
-    const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
-                       std::uint32_t(cx1) <= st.depth->width &&
-                       std::uint32_t(cy1) <= st.depth->height;
-    ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
-    for (std::uint32_t c = 0; c < chunkCount; ++c) {
-      const IChunk& chunk = im.chunks[c];
-      for (std::uint32_t t : chunk.bins[tile]) {
-        const ITriangle& tri = chunk.triangles[t];
-        const float* plane = chunk.planes.data() + tri.planeOffset;
-        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
-          continue;
-        if (st.oneStage)
-          IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
-        else
-          IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
-      }
-    }
-  };
   if (m_threadCount > 1 && pixels >= m_sharePixels)
-    Workers()->Run(tiles, raster);
+    Workers()->Run(tiles, [&](std::uint32_t tile, std::uint32_t slot) { raster(tile, slot, nullptr); });
   else
     for (std::uint32_t tile = 0; tile < tiles; ++tile)
-      raster(tile, 0);
+      raster(tile, 0, nullptr);
 }

@@ -6,17 +6,27 @@
 // pixels on their top and left edges; texture coordinates, colours and fog
 // are interpolated perspective-correct and depth linearly in screen space.
 //
-// Large draws are shared among worker threads by bands of rows; every pixel
+// Large draws are shared among worker threads by screen tiles; every pixel
 // is computed the same way whatever the number of threads, so the pictures
 // are identical bit for bit.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_workers.h"
+
+// The vertex processing of a draw handed to the rasteriser to run: task t
+// (of `tasks`, run as job(t, slot) with the slots of CGpuRasterizer::Workers)
+// writes the batch's vertices [t * chunk, (t + 1) * chunk).
+struct GpuVertexStage {
+  std::uint32_t tasks;
+  std::uint32_t chunk;
+  const std::function<void(std::uint32_t, std::uint32_t)>* job;
+};
 
 class CGpuRasterizer : public IGpuRasterizer {
  public:
@@ -26,8 +36,9 @@ class CGpuRasterizer : public IGpuRasterizer {
 
   void SetThreads(std::uint32_t threads);
   std::uint32_t Threads() const { return m_threadCount; }
-  // Draws whose triangles' bounding boxes add up to fewer pixels stay on the
-  // calling thread (tests set 0 to share every draw).
+  // Draws of one chunk of triangles (256 at most) whose bounding boxes add
+  // up to fewer pixels stay on the calling thread; larger filled draws are
+  // always shared (tests set 0 to share every draw).
   void SetShareThreshold(std::uint64_t pixels) { m_sharePixels = pixels; }
 
   // How many neighbouring pixels are shaded at once where the states allow:
@@ -38,12 +49,21 @@ class CGpuRasterizer : public IGpuRasterizer {
   std::uint32_t PixelWidth() const { return m_pixelWidth; }
 
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
+  // The same for a batch whose vertices are still to be processed: the
+  // draw runs `vertices` on its threads first (or, for a large filled draw,
+  // in the same job as its set-up and tiles, each chunk of triangles set up
+  // as soon as the vertices it reads are there).
+  void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch,
+                 const GpuVertexStage* vertices);
+
+  // The pool of Threads() - 1 workers the draws share (made on first use);
+  // null on one thread. The device runs its vertex stage and presents on it
+  // too, so that one set of threads stays awake through a frame.
+  CGpuWorkers* Workers();
 
   struct Impl;
 
  private:
-  CGpuWorkers* Workers();
-
   std::uint32_t m_threadCount = 0;
   std::uint64_t m_sharePixels = 16384;
   std::uint32_t m_pixelWidth = 1;

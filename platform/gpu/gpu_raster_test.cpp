@@ -1342,8 +1342,10 @@ TEST_P(GpuRasterGolden, CubeMapAndProjectedCoordinates) {
   ExpectGolden(f.capture, "cube_projected");
 }
 
-// A sphere through the generated lit, textured, fogged vs_1_1 shader.
-void DrawLitSphere(RasterFixture& f) {
+// A sphere through the generated lit, textured, fogged vs_1_1 shader; its
+// indices drawn as triangles, or as lines with `type` GPU_PT_LINELIST.
+void DrawLitSphere(RasterFixture& f, int rings = 10, int segments = 14,
+                   std::uint32_t type = GPU_PT_TRIANGLELIST) {
   CGpuDevice* d = f.device;
   const std::vector<std::uint32_t> tokens = GeneratedLitShader();
   CGpuVertexShader* shader = nullptr;
@@ -1353,7 +1355,6 @@ void DrawLitSphere(RasterFixture& f) {
   };
   std::vector<MeshVertex> verts;
   std::vector<std::uint16_t> indices;
-  const int rings = 10, segments = 14;
   for (int r = 0; r <= rings; ++r) {
     for (int s = 0; s <= segments; ++s) {
       const float th = float(M_PI) * r / rings, ph = 2 * float(M_PI) * s / segments;
@@ -1401,8 +1402,8 @@ void DrawLitSphere(RasterFixture& f) {
   d->SetRenderState(GPU_RS_ZENABLE, 1);
   d->SetRenderState(GPU_RS_FOGENABLE, 1);
   d->SetRenderState(GPU_RS_FOGCOLOR, 0xFF406080u);
-  d->DrawIndexedPrimitive(GPU_PT_TRIANGLELIST, 0, 0, std::uint32_t(verts.size()), 0,
-                          std::uint32_t(indices.size() / 3));
+  d->DrawIndexedPrimitive(type, 0, 0, std::uint32_t(verts.size()), 0,
+                          std::uint32_t(indices.size() / (type == GPU_PT_LINELIST ? 2 : 3)));
   d->SetVertexShader(nullptr);
   d->SetStreamSource(0, nullptr, 0, 0);
   d->SetIndices(nullptr);
@@ -1557,6 +1558,45 @@ TEST(GpuRasterThreads, LargeDrawsMatchOneThread) {
   }
   EXPECT_EQ(hashes[0], hashes[1]);
   EXPECT_EQ(hashes[0], hashes[2]);
+}
+
+// Draws through a vertex program large enough for the parallel vertex
+// stage give the same picture whatever the threads: vertices processed in
+// the draw's own job with its set-up and tiles (the rasteriser's threads
+// doing both), before the draw (lines, wireframe) or by a pool of their own.
+TEST(GpuRasterThreads, VertexProgramDrawsMatchOneThread) {
+  struct Case {
+    const char* what;
+    std::uint32_t type, fill;
+  } cases[] = {
+      {"filled triangles", GPU_PT_TRIANGLELIST, GPU_FILL_SOLID},
+      // The same indices read as a strip and as a fan: other vertices per
+      // chunk of triangles (a fan's all include the first).
+      {"strip", GPU_PT_TRIANGLESTRIP, GPU_FILL_SOLID},
+      {"fan", GPU_PT_TRIANGLEFAN, GPU_FILL_SOLID},
+      {"wireframe", GPU_PT_TRIANGLELIST, GPU_FILL_WIREFRAME},
+      {"lines", GPU_PT_LINELIST, GPU_FILL_SOLID},
+  };
+  // Raster threads (the caller's included) and vertex workers.
+  const std::uint32_t threads[][2] = {{1, 0}, {8, 7}, {3, 2}, {4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t hashes[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      RasterFixture f(threads[i][0], 160, 120);
+      f.device->SetVertexThreads(threads[i][1]);
+      f.device->SetRenderState(GPU_RS_FILLMODE, c.fill);
+      f.Begin();
+      // 2,501 vertices and 4,800 triangles: several vertex tasks and
+      // set-up chunks.
+      DrawLitSphere(f, 40, 60, c.type);
+      f.End();
+      hashes[i] = f.capture.Hash();
+    }
+    for (int i = 1; i < 4; ++i)
+      EXPECT_EQ(hashes[i], hashes[0])
+          << threads[i][0] << " threads, " << threads[i][1] << " vertex workers";
+  }
 }
 
 // ---------------------------------------------------------------- wide pixels

@@ -1,5 +1,23 @@
 #include "platform/gpu/gpu_workers.h"
 
+namespace {
+
+// Looks at `ready` a few times, pausing in between, before the caller goes
+// to sleep; returns its last answer. The look is kept short: on a machine
+// whose cores are all taken, every microsecond spent watching is taken from
+// the threads that do the work (ours among them).
+template <class Ready>
+bool ISpinUntil(Ready ready) {
+  for (int i = 0; i < CGpuWorkers::kSpinLooks; ++i) {
+    if (ready())
+      return true;
+    __builtin_ia32_pause();
+  }
+  return ready();
+}
+
+}  // namespace
+
 CGpuWorkers::CGpuWorkers(std::uint32_t threads) {
   for (std::uint32_t i = 0; i < threads; ++i)
     m_threads.emplace_back(&CGpuWorkers::Loop, this, i + 1);
@@ -9,43 +27,55 @@ CGpuWorkers::~CGpuWorkers() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stop = true;
+    // Spinning workers look at the generation: moving it makes them take the lock.
+    m_generation.fetch_add(1);
   }
   m_wake.notify_all();
   for (std::thread& t : m_threads)
     t.join();
 }
 
-void CGpuWorkers::Work(std::uint32_t slot,
-                       const std::function<void(std::uint32_t, std::uint32_t)>& job) {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  while (m_next < m_count) {
-    const std::uint32_t task = m_next++;
-    lock.unlock();
+void CGpuWorkers::Work(std::uint32_t slot) {
+  // The job and count stay put while this thread counts in m_active.
+  const auto& job = *m_job;
+  const std::uint32_t count = m_count;
+  for (;;) {
+    const std::uint32_t task = m_next.fetch_add(1);
+    if (task >= count)
+      return;
     job(task, slot);
-    lock.lock();
-    if (--m_pending == 0)
-      m_done.notify_all();
   }
+}
+
+void CGpuWorkers::Leave() {
+  if (m_active.fetch_sub(1) != 1)
+    return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_callerWaits)
+    m_done.notify_all();
 }
 
 void CGpuWorkers::Loop(std::uint32_t slot) {
   std::uint64_t seen = 0;
-  std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+    ISpinUntil([&] { return m_generation.load() != seen; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_generation.load() == seen) {
+      ++m_sleepers;
+      m_wake.wait(lock, [&] { return m_generation.load() != seen; });
+      --m_sleepers;
+    }
     if (m_stop)
       return;
-    seen = m_generation;
-    // A worker that wakes after the last task was handed out has nothing to do.
-    if (m_next >= m_count)
+    seen = m_generation.load();
+    // A worker that comes after the last task was handed out has nothing to
+    // do. One that counts itself in holds the job in place (Run waits for it).
+    if (m_next.load() >= m_count)
       continue;
-    const auto* job = m_job;
-    ++m_active;
+    m_active.fetch_add(1);
     lock.unlock();
-    Work(slot, *job);
-    lock.lock();
-    if (--m_active == 0)
-      m_done.notify_all();
+    Work(slot);
+    Leave();
   }
 }
 
@@ -53,19 +83,39 @@ void CGpuWorkers::Run(std::uint32_t count,
                       const std::function<void(std::uint32_t, std::uint32_t)>& job) {
   if (count == 0)
     return;
+  auto awaitIdle = [&](std::unique_lock<std::mutex>& lock) {
+    if (m_active.load() == 0)
+      return;
+    lock.unlock();
+    if (!ISpinUntil([&] { return m_active.load() == 0; })) {
+      lock.lock();
+      m_callerWaits = true;
+      m_done.wait(lock, [&] { return m_active.load() == 0; });
+      m_callerWaits = false;
+      return;
+    }
+    lock.lock();
+  };
+  bool wake = false;
   {
     std::unique_lock<std::mutex> lock(m_mutex);
-    // Workers still leaving the previous job must be out before it is replaced.
-    m_done.wait(lock, [&] { return m_active == 0; });
+    // A worker that counted itself in at the very end of the previous job
+    // must be out before the job is replaced.
+    while (m_active.load() != 0)
+      awaitIdle(lock);
     m_job = &job;
     m_count = count;
-    m_next = 0;
-    m_pending = count;
-    ++m_generation;
+    m_next.store(0);
+    m_active.store(1);  // the caller
+    m_generation.fetch_add(1);
+    wake = m_sleepers != 0;
   }
-  m_wake.notify_all();
-  Work(0, job);
+  if (wake)
+    m_wake.notify_all();
+  Work(0);
+  Leave();
+  // Every task is handed out; the job is done when every thread that took
+  // one has left.
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_done.wait(lock, [&] { return m_pending == 0 && m_active == 0; });
-  m_job = nullptr;
+  awaitIdle(lock);
 }

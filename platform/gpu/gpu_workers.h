@@ -1,8 +1,16 @@
 // A small pool of worker threads for the device's own use: a job of n tasks
 // is spread over the workers and the calling thread, and Run returns when
 // every task is done. The device stays single-threaded to its caller.
+//
+// A frame runs many short jobs one after another (each draw, the
+// present), so hand-overs are cheap: tasks are handed out by an atomic
+// counter, and a thread out of work looks for the next job a few times
+// (`kSpinLooks`) before it sleeps. The watch is kept that short on purpose:
+// on a shared machine, spinning threads take the time of working ones (it
+// measured slower with watches of 20 and 200 microseconds).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -12,6 +20,9 @@
 
 class CGpuWorkers {
  public:
+  // How many times an idle thread looks for the next job before it sleeps.
+  static constexpr int kSpinLooks = 64;
+
   // `threads` workers besides the calling thread.
   explicit CGpuWorkers(std::uint32_t threads);
   ~CGpuWorkers();
@@ -21,22 +32,29 @@ class CGpuWorkers {
   std::uint32_t Threads() const { return std::uint32_t(m_threads.size()); }
   // Runs job(task, slot) for every task in [0, count). `slot` is 0 for the
   // calling thread and 1..Threads() for the workers, so that per-thread
-  // scratch can be indexed by it.
+  // scratch can be indexed by it. Tasks are handed out in increasing order.
   void Run(std::uint32_t count, const std::function<void(std::uint32_t, std::uint32_t)>& job);
 
  private:
   void Loop(std::uint32_t slot);
-  void Work(std::uint32_t slot, const std::function<void(std::uint32_t, std::uint32_t)>& job);
+  // Takes tasks of the current job until none is left.
+  void Work(std::uint32_t slot);
+  // Called by a thread that has left the job; wakes the caller when it was last.
+  void Leave();
 
   std::vector<std::thread> m_threads;
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_done;
+  // Set under the mutex before the generation moves on.
   const std::function<void(std::uint32_t, std::uint32_t)>* m_job = nullptr;
   std::uint32_t m_count = 0;
-  std::uint32_t m_next = 0;     // next task to hand out
-  std::uint32_t m_pending = 0;  // tasks not finished
-  std::uint32_t m_active = 0;   // workers inside the current job
-  std::uint64_t m_generation = 0;
+  std::uint32_t m_sleepers = 0;  // workers waiting on m_wake (under the mutex)
+  bool m_callerWaits = false;    // the caller waits on m_done (under the mutex)
   bool m_stop = false;
+  std::atomic<std::uint64_t> m_generation{0};
+  // Each on its own cache line: every thread writes them.
+  alignas(64) std::atomic<std::uint32_t> m_next{0};     // next task to hand out
+  alignas(64) std::atomic<std::uint32_t> m_pending{0};  // tasks not finished
+  alignas(64) std::atomic<std::uint32_t> m_active{0};   // threads inside the current job
 };
