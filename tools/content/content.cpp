@@ -311,12 +311,15 @@ bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string
   std::vector<std::string> errors(entries.size());
   std::vector<char> ok(entries.size(), 0);
   std::vector<std::thread> encodes;
+  auto build = [&](size_t i) {
+    ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
+  };
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& kind = entries[i].file.kind;
     if (kind == "sound" || kind == "music")
-      encodes.emplace_back([&, i] { ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]); });
+      encodes.emplace_back(build, i);
     else
-      ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
+      build(i);
   }
   for (std::thread& t : encodes) t.join();
   for (size_t i = 0; i < entries.size(); ++i)

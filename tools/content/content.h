@@ -18,8 +18,9 @@
 // changed file gets a new id and an unchanged one keeps it), is stored under
 // that id and linked from its base id, and is named in the dependency table
 // (base id 4097) with the files it needs (a model needs its textures, a
-// material the textures it names, the map its tiles, textures and models). Files are written in base id order, so
-// two builds of the same sources give the same bytes.
+// material the textures it names, the map its tiles, textures and models).
+// Files are written in base id order, so two builds of the same sources give
+// the same bytes.
 //
 // Errors name the source and the line: "content/models/crate.mdl:4: ...".
 // Nothing here asserts on a source; the builder is single-threaded except

@@ -384,6 +384,11 @@ class ContentMap : public ContentLoad {
       std::vector<u8> converted;
       const std::vector<u8>& plain = m_data.at(f->baseId);
       ASSERT_TRUE(MapBloatTerrainTexture(u32(plain.size()), plain.data(), &converted)) << f->source;
+      // The download keeps the received bytes at the front of the converted
+      // file (and logs a mismatch otherwise).
+      EXPECT_TRUE(converted.size() > plain.size() &&
+                  std::equal(plain.begin(), plain.end(), converted.begin()))
+          << f->source;
       Store(f->baseId, converted);
     }
     const std::vector<u8>& stripped = m_data.at(m_manifest.map);

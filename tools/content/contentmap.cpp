@@ -324,7 +324,9 @@ std::vector<u8> ContentWriteMap(const ContentMapSource& map, u32 baseId) {
     out.x = p.x, out.y = p.y, out.z = -map.Altitude(p.x, p.y);
     const double turn = std::fmod(std::fmod(double(p.turn), 360.0) + 360.0, 360.0);
     out.angles[2] = u8(u32(std::lround(turn * 256.0 / 360.0)) & 255);
-    out.scaleCode = u8(std::clamp(std::lround((p.scale - 0.0078125) * 256.0 / 1.9921875), 0l, 255l));
+    // scale = code x 1.9921875 / 256 + 0.0078125
+    const long code = std::lround((p.scale - 0.0078125) * 256.0 / 1.9921875);
+    out.scaleCode = u8(std::clamp(code, 0l, 255l));
     out.flags = PROP_FLAG_NO_OUTLINE;
     props.props.push_back(out);
   }
