@@ -8,7 +8,10 @@
 #include <map>
 #include <sstream>
 
+#include "base/os/exe/memory.h"
 #include "base/rtl/exe/archsync.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
 #include "tools/content/contentsrc.h"
 
 namespace {
@@ -218,6 +221,40 @@ TEST(ContentTexture, RecipesPaintTheirPixels) {
     ASSERT_TRUE(ContentPaintTexture(c.recipe, "t.tex", &w, &h, &pixels, &error)) << error;
     EXPECT_EQ(pixels[size_t(c.y) * w + c.x], c.expected);
   }
+}
+
+// A tile repeats its painting over four quadrants, each opaque only in its
+// transition shape: 0 its lower half, 1 its upper right, 2 its left half,
+// 3 its lower right (DXT3: 4-bit alpha per texel, 16 bytes a block).
+TEST(ContentTexture, TilesCarryTheQuadrantShapesInTheirAlpha) {
+  std::vector<u8> file;
+  std::string error;
+  ASSERT_TRUE(ContentBuildTile("size 4 4\nfill ff0000\n", "t.tex", &file, &error)) << error;
+  ImgFileInfo info;
+  ASSERT_TRUE(ImgFileProbe(file.data(), u32(file.size()), &info));
+  EXPECT_EQ(info.format, GR_FORMAT_DXT3);
+  EXPECT_EQ(info.dims.x, 256u);
+  EXPECT_EQ(info.dims.y, 256u);
+  EXPECT_EQ(info.levels, 9u);
+  u8** levels = ImgMemAlloc(info.format, info.dims, info.levels, nullptr);
+  ASSERT_TRUE(ImgAtexRead(file.data(), u32(file.size()), info, levels, nullptr));
+  auto alpha = [&](u32 x, u32 y) {
+    const u8* block = levels[0] + ((y / 4) * 64 + x / 4) * 16;
+    const u32 i = (y % 4) * 4 + x % 4;
+    return (block[i / 2] >> (4 * (i % 2))) & 15;
+  };
+  const struct {
+    u32 x, y, alpha;
+  } CASES[] = {
+      {10, 10, 0},    {10, 100, 15},  // quadrant 0: upper, lower half
+      {140, 10, 0},   {200, 10, 15},  // quadrant 1: left, right of its upper half
+      {200, 100, 0},                  // quadrant 1: its lower half
+      {10, 140, 15},  {100, 200, 0},  // quadrant 2: left, right half
+      {140, 240, 0},  {240, 240, 15}, // quadrant 3: lower left, lower right
+      {240, 140, 0},
+  };
+  for (const auto& c : CASES) EXPECT_EQ(alpha(c.x, c.y), c.alpha) << c.x << ", " << c.y;
+  FREE(levels);
 }
 
 TEST(ContentSound, VoicesLastTheirLengthAndStayInRange) {
