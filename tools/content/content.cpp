@@ -72,7 +72,8 @@ struct Entry {
   u32 kbps = 0;
 };
 
-const char* const KINDS[] = {"strings", "font", "texture", "material", "model", "sound", "music"};
+const char* const KINDS[] = {"strings", "font",  "texture", "tile", "material",
+                             "model",   "sound", "music",   "map"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -93,8 +94,6 @@ bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* 
         return fail("strings-per-file needs a count from 1 to 65536");
       continue;
     }
-    if (w[0] == "map")
-      return fail("maps are not built from sources yet");
     if (std::find(std::begin(KINDS), std::end(KINDS), w[0]) == std::end(KINDS))
       return fail("unknown kind \"" + w[0] + "\"");
     Entry e;
@@ -105,9 +104,12 @@ bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* 
     if (e.file.baseId == CONTENT_BASE_ID_DEPENDENCIES || e.file.baseId == CONTENT_BASE_ID_PROGRAM ||
         e.file.baseId == BASE_ID_RESERVED)
       return fail("base id " + w[1] + " is reserved");
-    for (const Entry& other : *entries)
+    for (const Entry& other : *entries) {
       if (other.file.baseId == e.file.baseId)
         return fail("base id " + w[1] + " is already used on line " + std::to_string(other.line));
+      if (e.file.kind == "map" && other.file.kind == "map")
+        return fail("the set has one map, on line " + std::to_string(other.line));
+    }
     e.file.source = w[2];
     if (e.file.source.find("..") != std::string::npos || e.file.source[0] == '/')
       return fail("a source must be a path inside the content folder");
@@ -180,8 +182,8 @@ bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* 
 }
 
 // Builds one entry's bytes from its source.
-bool BuildEntry(const ContentOptions& options, const ContentSet& set, Entry* e,
-                std::string* error) {
+bool BuildEntry(const ContentOptions& options, const ContentSet& set,
+                const std::map<u32, std::string>& kinds, Entry* e, std::string* error) {
   ContentFile& f = e->file;
   const std::string name = "content/" + f.source;
   const std::string path = options.root + "/" + f.source;
@@ -229,6 +231,18 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set, Entry* e,
   }
   if (f.kind == "texture")
     return ContentBuildTexture(text, name, &f.data, error);
+  if (f.kind == "tile")
+    return ContentBuildTile(text, name, &f.data, error);
+  if (f.kind == "map") {
+    ContentMapSource map;
+    if (!ContentParseMap(text, name, kinds, &map, error))
+      return false;
+    f.data = ContentWriteMap(map, f.baseId);
+    for (u32 id : map.Needs())
+      if (std::find(f.needs.begin(), f.needs.end(), id) == f.needs.end())
+        f.needs.push_back(id);
+    return true;
+  }
   if (f.kind == "model") {
     std::vector<u32> textures;
     if (!ContentBuildModel(text, name, &f.data, &textures, error))
@@ -292,15 +306,20 @@ bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string
 
   // Sounds spend their time in the encoder program: they run side by side,
   // everything else in order. The first error in listing order is reported.
+  std::map<u32, std::string> kinds;
+  for (const Entry& e : entries) kinds[e.file.baseId] = e.file.kind;
   std::vector<std::string> errors(entries.size());
   std::vector<char> ok(entries.size(), 0);
   std::vector<std::thread> encodes;
+  auto build = [&](size_t i) {
+    ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
+  };
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& kind = entries[i].file.kind;
     if (kind == "sound" || kind == "music")
-      encodes.emplace_back([&, i] { ok[i] = BuildEntry(options, *set, &entries[i], &errors[i]); });
+      encodes.emplace_back(build, i);
     else
-      ok[i] = BuildEntry(options, *set, &entries[i], &errors[i]);
+      build(i);
   }
   for (std::thread& t : encodes) t.join();
   for (size_t i = 0; i < entries.size(); ++i)
@@ -430,8 +449,11 @@ std::string ContentManifestText(const ContentSet& set) {
     else if (f.kind == "font")
       s << "font " << f.first << " " << f.term << " " << f.height << " = " << f.baseId << "\n";
   }
-  // The map comes with its own source form; until then the set has none.
-  s << "map = none\n";
+  // The map the game enters (none when the set has no map).
+  const auto map = std::find_if(set.files.begin(), set.files.end(),
+                                [](const ContentFile& f) { return f.kind == "map"; });
+  s << "map = " << (map == set.files.end() ? std::string("none") : std::to_string(map->baseId))
+    << "\n";
   for (const ContentFile& f : set.files)
     s << "file " << f.baseId << " " << f.fileId << " " << f.kind << " "
       << (f.kind == "dependencies" ? "-" : f.source) << "\n";

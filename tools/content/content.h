@@ -9,15 +9,18 @@
 //
 // Kinds: strings (lang=<0..17>), font (first=, term=, height=; the source is
 // "default" for the build machine's DejaVu face, or a font path), texture,
-// material, model, sound, music. `sets` names the manifests (0, 1, 2) the
+// tile (a terrain tile texture from a texture recipe), material, model,
+// sound, music, and at most one map (a map source naming tiles, textures
+// and models of the listing by base id). `sets` names the manifests (0, 1, 2) the
 // file belongs to; every file is in manifest 0, the full install set.
 //
 // Every file gets a version id made from its base id and bytes (so a
 // changed file gets a new id and an unchanged one keeps it), is stored under
 // that id and linked from its base id, and is named in the dependency table
 // (base id 4097) with the files it needs (a model needs its textures, a
-// material the textures it names). Files are written in base id order, so
-// two builds of the same sources give the same bytes.
+// material the textures it names, the map its tiles, textures and models).
+// Files are written in base id order, so two builds of the same sources give
+// the same bytes.
 //
 // Errors name the source and the line: "content/models/crate.mdl:4: ...".
 // Nothing here asserts on a source; the builder is single-threaded except
@@ -69,8 +72,8 @@ bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string
 bool ContentWriteArchive(const ContentSet& set, const std::string& path, std::string* error);
 
 // The manifest text: the program id, the dependency table's id, the three
-// manifests' base ids, the string files per language, the font ranges, one
-// line per file, and the map (none yet).
+// manifests' base ids, the string files per language, the font ranges, the
+// map's base id ("map = none" without one), and one line per file.
 std::string ContentManifestText(const ContentSet& set);
 
 // qvcontent --content DIR --out ARCHIVE [--manifest FILE] [--font PATH] [--lame PATH]

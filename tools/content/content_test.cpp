@@ -8,7 +8,10 @@
 #include <map>
 #include <sstream>
 
+#include "base/os/exe/memory.h"
 #include "base/rtl/exe/archsync.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
 #include "tools/content/contentsrc.h"
 
 namespace {
@@ -48,6 +51,9 @@ std::vector<u8> ReadFile(const std::string& path) {
 TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
   const std::string HEAD = "program 7\nstrings-per-file 16\n";  // lines 1 and 2
   const std::string TEX = "texture 300 t.tex\n";                 // line 3 when first
+  // A tile, a model and a texture for the map rows to name; the map is line 6.
+  const std::string MAP = HEAD + "tile 300 ground.tex\nmodel 400 prop.mdl\ntexture 301 ground.tex\n"
+                                 "map 32769 v.map\n";
   struct Case {
     const char* what;
     std::string listing;
@@ -57,8 +63,38 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
   };
   const Case CASES[] = {
       {"unknown kind", HEAD + "picture 300 a.png\n", nullptr, "", "content/content.txt:3: unknown kind"},
-      {"a map before its source form exists", HEAD + "map 32769 maps/demo.map\n", nullptr, "",
-       "content/content.txt:3: maps are not built from sources yet"},
+      {"two maps", MAP + "map 32770 v.map\n", "size 1\ntile 300 10\n", "v.map",
+       "content/content.txt:7: the set has one map, on line 6"},
+      {"map without size first", MAP, "tile 300 10\n", "v.map",
+       "content/v.map:1: the map starts with its size"},
+      {"map too large", MAP, "size 17\n", "v.map",
+       "content/v.map:1: size needs the chunks per side, 1 to 16"},
+      {"map without tiles", MAP, "size 1\nground 100\n", "v.map",
+       "content/v.map: the map has no tile"},
+      {"map tile not listed", MAP, "size 1\ntile 999 10\n", "v.map",
+       "content/v.map:2: base id 999 is not in the listing"},
+      {"map tile that is a model", MAP, "size 1\ntile 400 10\n", "v.map",
+       "content/v.map:2: base id 400 is a model, not a tile"},
+      {"map tile bounds falling", MAP, "size 1\ntile 300 10\n# rock\ntile 300 5\n", "v.map",
+       "content/v.map:4: tile bounds rise from one tile to the next"},
+      {"map prop outside", MAP, "size 1\ntile 300 10\nprop 400 5000 10 0 1\n", "v.map",
+       "content/v.map:3: the prop lies outside the map (0..3072)"},
+      {"map prop scale", MAP, "size 1\ntile 300 10\nprop 400 10 10 0 3\n", "v.map",
+       "content/v.map:3: prop needs x, y, a turn in degrees and a scale"},
+      {"map fog ending before it starts", MAP, "size 1\ntile 300 10\nfog 808080 100 50\n", "v.map",
+       "content/v.map:3: fog needs a colour, a start and an end beyond it"},
+      {"map sky twice", MAP, "size 1\ntile 300 10\nsky 301\nsky 301\n", "v.map",
+       "content/v.map:4: sky given twice"},
+      {"map water picture that is a model", MAP, "size 1\ntile 300 10\nwater 10 ff000000 400\n",
+       "v.map", "content/v.map:3: base id 400 is a model, not a texture"},
+      {"map wall of one point and a half", MAP, "size 1\ntile 300 10\nwall 1 2 3\n", "v.map",
+       "content/v.map:3: wall needs two or more points x y"},
+      {"map cover rectangle inverted", MAP, "size 1\ntile 300 10\ncover 400 30 10 10 5 5\n",
+       "v.map", "content/v.map:3: cover needs a spacing of at least 1 and a rectangle"},
+      {"map path cells", MAP, "size 1\ntile 300 10\npath 9 24 64\n", "v.map",
+       "content/v.map:3: path needs path cells per terrain cell (1..8)"},
+      {"map unknown keyword", MAP, "size 1\ntile 300 10\nriver 1 2\n", "v.map",
+       "content/v.map:3: unknown keyword \"river\""},
       {"source over 1 MiB", HEAD + TEX, nullptr, "", "content/t.tex: larger than 1 MiB"},
       {"no program", "strings-per-file 16\n", nullptr, "", "content/content.txt: no program line"},
       {"base id used twice", HEAD + TEX + "texture 300 t.tex\n", "size 4 4\n", "t.tex",
@@ -142,6 +178,8 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
     };
     if (auto it = EXTRA.find(c.what); it != EXTRA.end())
       Put(it->second.first, it->second.second);
+    Put("ground.tex", "size 4 4\nfill 808080\n");
+    Put("prop.mdl", "material 301\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n");
     ContentSet set;
     std::string error;
     EXPECT_FALSE(ContentBuildSet(Options(), &set, &error));
@@ -183,6 +221,40 @@ TEST(ContentTexture, RecipesPaintTheirPixels) {
     ASSERT_TRUE(ContentPaintTexture(c.recipe, "t.tex", &w, &h, &pixels, &error)) << error;
     EXPECT_EQ(pixels[size_t(c.y) * w + c.x], c.expected);
   }
+}
+
+// A tile repeats its painting over four quadrants, each opaque only in its
+// transition shape: 0 its lower half, 1 its upper right, 2 its left half,
+// 3 its lower right (DXT3: 4-bit alpha per texel, 16 bytes a block).
+TEST(ContentTexture, TilesCarryTheQuadrantShapesInTheirAlpha) {
+  std::vector<u8> file;
+  std::string error;
+  ASSERT_TRUE(ContentBuildTile("size 4 4\nfill ff0000\n", "t.tex", &file, &error)) << error;
+  ImgFileInfo info;
+  ASSERT_TRUE(ImgFileProbe(file.data(), u32(file.size()), &info));
+  EXPECT_EQ(info.format, GR_FORMAT_DXT3);
+  EXPECT_EQ(info.dims.x, 256u);
+  EXPECT_EQ(info.dims.y, 256u);
+  EXPECT_EQ(info.levels, 9u);
+  u8** levels = ImgMemAlloc(info.format, info.dims, info.levels, nullptr);
+  ASSERT_TRUE(ImgAtexRead(file.data(), u32(file.size()), info, levels, nullptr));
+  auto alpha = [&](u32 x, u32 y) {
+    const u8* block = levels[0] + ((y / 4) * 64 + x / 4) * 16;
+    const u32 i = (y % 4) * 4 + x % 4;
+    return (block[i / 2] >> (4 * (i % 2))) & 15;
+  };
+  const struct {
+    u32 x, y, alpha;
+  } CASES[] = {
+      {10, 10, 0},    {10, 100, 15},  // quadrant 0: upper, lower half
+      {140, 10, 0},   {200, 10, 15},  // quadrant 1: left, right of its upper half
+      {200, 100, 0},                  // quadrant 1: its lower half
+      {10, 140, 15},  {100, 200, 0},  // quadrant 2: left, right half
+      {140, 240, 0},  {240, 240, 15}, // quadrant 3: lower left, lower right
+      {240, 140, 0},
+  };
+  for (const auto& c : CASES) EXPECT_EQ(alpha(c.x, c.y), c.alpha) << c.x << ", " << c.y;
+  FREE(levels);
 }
 
 TEST(ContentSound, VoicesLastTheirLengthAndStayInRange) {
@@ -265,6 +337,30 @@ TEST_F(ContentFolder, DependencyTableNamesWhatModelsNeed) {
                                      byBase.at(400)->fileId, 400, 300, 0,
                                      byBase.at(500)->fileId, 500, 300, 0};
   EXPECT_EQ(words, expected);
+}
+
+// The map's entry lists its tiles, pictures and models, each once, and the
+// manifest names the map.
+TEST_F(ContentFolder, TheMapNeedsWhatItNames) {
+  Put("content.txt",
+      "program 7\ntile 300 a.tex\ntexture 301 a.tex\ntexture 302 a.tex\nmodel 400 m.mdl\n"
+      "map 32769 v.map\n");
+  Put("a.tex", "size 4 4\nfill ff0000\n");
+  Put("m.mdl", "material 301\nbox 0 0 0 0 1 1 1\nsequence 1 0 100\n");
+  Put("v.map",
+      "size 1\nground 100\nwave 50 300 400\nhill 1500 1500 600 -80\ntile 300 1000\n"
+      "sky 301\nwater 80 c02070b0 302\nprop 400 100 100 0 1\nprop 400 900 900 90 1.5\n"
+      "cover 400 30 0 0 500 500\nwall 0 2000 1000 2000\npath 2 24 64\n");
+  ContentSet set;
+  std::string error;
+  ASSERT_TRUE(ContentBuildSet(Options(), &set, &error)) << error;
+  const ContentFile* map = nullptr;
+  for (const ContentFile& f : set.files)
+    if (f.kind == "map")
+      map = &f;
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->needs, (std::vector<u32>{300, 301, 302, 400}));
+  EXPECT_NE(ContentManifestText(set).find("\nmap = 32769\n"), std::string::npos);
 }
 
 // The real content: two builds give the same bytes, every listed file is

@@ -2,10 +2,13 @@
 // loaders: string files through the text engine, font ranges through the
 // graphics core's fonts, textures and materials through the graphics core,
 // models through the model cache (which bloats their stripped form), sounds
-// through the MP3 decoder.
+// through the MP3 decoder, and the map through MapBloat and MapCreate.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -21,9 +24,17 @@
 #include "engine/gr/grtexdata.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/img/imgfile.h"
+#include "engine/map/map.h"
+#include "engine/map/mapchunk.h"
+#include "engine/map/mapint.h"
+#include "engine/map/environment/envapi.h"
+#include "engine/map/props/props.h"
+#include "engine/map/terrain/terrain.h"
+#include "engine/map/zones/zones.h"
 #include "engine/model/mdlcache.h"
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/text/text.h"
+#include "tools/content/contentsrc.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -42,6 +53,7 @@ struct Manifest {
   std::vector<Font> fonts;
   std::vector<ListedFile> files;
   u32 sets[3] = {};
+  u32 map = 0;  // the map's base id
 };
 
 Manifest ReadManifest() {
@@ -67,6 +79,8 @@ Manifest ReadManifest() {
       Manifest::Font f{};
       s >> f.first >> f.term >> f.height >> eq >> f.baseId;
       m.fonts.push_back(f);
+    } else if (word == "map") {
+      s >> eq >> m.map;
     } else if (word == "manifest") {
       u32 n = 0, id = 0;
       s >> n >> eq;
@@ -128,8 +142,8 @@ class ContentLoad : public GrArchiveTest {
 };
 
 TEST_F(ContentLoad, TheManifestListsEveryKind) {
-  for (const char* kind :
-       {"strings", "font", "texture", "material", "model", "sound", "music", "dependencies"})
+  for (const char* kind : {"strings", "font", "texture", "tile", "material", "model", "sound",
+                           "music", "map", "dependencies"})
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
   EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size());
   EXPECT_GT(m_manifest.sets[1], 0u);
@@ -305,6 +319,198 @@ TEST_F(ContentLoad, SoundsDecodeThroughTheMp3Decoder) {
     EXPECT_GT(decoded, 0u);
   }
   Mp3Shutdown();
+}
+
+// The names every Dependencies chunk of a map image lists that the default
+// archive does not hold (a disk path is never in it), each once.
+std::set<std::string> MissingFiles(const std::vector<u8>& image) {
+  std::set<std::string> missing;
+  size_t at = 5;  // past the container's signature and type
+  while (at + 8 <= image.size()) {
+    u32 id = 0, size = 0;
+    std::memcpy(&id, &image[at], 4);
+    std::memcpy(&size, &image[at + 4], 4);
+    const size_t end = std::min(image.size(), at + 8 + size_t(size));
+    if ((id >> 24 & 15) == MAP_CHUNK_TYPE_DEPENDENCIES) {
+      std::u16string name;
+      for (size_t i = at + 8 + 5; i + 1 < end; i += 2) {
+        const char16_t c = char16_t(image[i] | image[i + 1] << 8);
+        if (c) {
+          name += c;
+          continue;
+        }
+        const u32 fileId = ExtractArchiveFileId(name.c_str());
+        if (!fileId || !FileIdExists(nullptr, fileId, 0))
+          missing.insert(fileId ? std::to_string(fileId) : std::string(name.begin(), name.end()));
+        name.clear();
+      }
+    }
+    at = end;
+  }
+  return missing;
+}
+
+std::string Joined(const std::set<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// The map of the content through the game's own path: its Stripped file
+// bloated by MapBloat into stream 1 (the tile textures converted as the
+// download converts them), then created by MapCreate over the archive.
+class ContentMap : public ContentLoad {
+ protected:
+  void SetUp() override {
+    ContentLoad::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(m_manifest.map, 0u) << "the manifest names no map";
+    const ListedFile* listed = nullptr;
+    std::map<u32, std::string> kinds;
+    for (const ListedFile& f : m_manifest.files) {
+      kinds[f.baseId] = f.kind;
+      if (f.baseId == m_manifest.map)
+        listed = &f;
+    }
+    ASSERT_NE(listed, nullptr);
+    ASSERT_EQ(listed->kind, "map");
+    std::ifstream in(std::string(QV_CONTENT_DIR) + "/" + listed->source);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    ASSERT_TRUE(ContentParseMap(text.str(), listed->source, kinds, &m_source, &error)) << error;
+    for (const ListedFile* f : OfKind("tile")) {
+      std::vector<u8> converted;
+      const std::vector<u8>& plain = m_data.at(f->baseId);
+      ASSERT_TRUE(MapBloatTerrainTexture(u32(plain.size()), plain.data(), &converted)) << f->source;
+      // The download keeps the received bytes at the front of the converted
+      // file (and logs a mismatch otherwise).
+      EXPECT_TRUE(converted.size() > plain.size() &&
+                  std::equal(plain.begin(), plain.end(), converted.begin()))
+          << f->source;
+      Store(f->baseId, converted);
+    }
+    const std::vector<u8>& stripped = m_data.at(m_manifest.map);
+    LogCapture log;
+    TArray<u8> out;
+    ASSERT_TRUE(MapBloat(m_manifest.map, u32(stripped.size()), stripped.data(), &out, nullptr, 0));
+    io.RunAll();
+    m_bloated.assign(out.Ptr(), out.Ptr() + out.Count());
+    ASSERT_TRUE(MapCreate(NameOf(m_manifest.map).c_str(), 0, nullptr, 0));
+    io.RunAll();
+    m_loadLog = log.Lines();
+  }
+  void TearDown() override {
+    if (MapIsCreated())
+      MapDestroy();
+    ContentLoad::TearDown();
+  }
+  ContentMapSource m_source;
+  std::vector<u8> m_bloated;
+  std::vector<std::string> m_loadLog;
+};
+
+TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
+  EXPECT_TRUE(m_loadLog.empty()) << m_loadLog[0];
+  EXPECT_EQ(Joined(MissingFiles(m_data.at(m_manifest.map))), "")
+      << "the map names files the archive does not hold";
+  const MapContext* map = MapGetContext();
+  ASSERT_NE(map, nullptr);
+  float rect[4];
+  MapGetRect(rect);
+  EXPECT_EQ(std::vector<float>(rect, rect + 4),
+            std::vector<float>({0.0f, 0.0f, m_source.Side(), m_source.Side()}));
+  ASSERT_NE(map->terrain, nullptr);
+  EXPECT_EQ(map->terrain->dims.x, m_source.chunks * 32);
+
+  // The ground follows the recipe (within the height codes' rounding).
+  const float side = m_source.Side();
+  for (const auto& at : {std::array<float, 2>{side * 0.25f, side * 0.25f},
+                         {side * 0.5f, side * 0.5f},
+                         {side * 0.7f, side * 0.2f},
+                         {side * 0.3f, side * 0.8f}}) {
+    const float altitude = -MapGetAltitude({at[0], at[1], 0, 0}, 0.0f);
+    EXPECT_NEAR(altitude, m_source.Altitude(at[0], at[1]), 12.0f) << at[0] << ", " << at[1];
+  }
+
+  // Every prop stands where the source puts it, on the ground, with its model.
+  ASSERT_NE(map->props, nullptr);
+  std::vector<PropPlacement> placed;
+  PropGetPlacements(map->props, &placed);
+  ASSERT_EQ(placed.size(), m_source.props.size());
+  for (size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ContentMapSource::Prop& p = m_source.props[i];
+    EXPECT_NEAR(placed[i].position.x, p.x, 0.5f);
+    EXPECT_NEAR(placed[i].position.y, p.y, 0.5f);
+    EXPECT_NEAR(-placed[i].position.z, m_source.Altitude(p.x, p.y), 1.0f);
+    EXPECT_EQ(std::u16string(placed[i].modelName), NameOf(p.model));
+    EXPECT_NEAR(placed[i].scale, p.scale, 0.01f);
+  }
+
+  // The environment holds the source's sky, fog, light and water.
+  ASSERT_NE(map->environment, nullptr);
+  const EnvValues& env = EnvGetGlobalValues(map->environment);
+  ASSERT_TRUE(m_source.fog && m_source.light && m_source.water && m_source.sky);
+  const u32 fog = m_source.fog->colour, sun = m_source.light->sun;
+  EXPECT_EQ(std::vector<u8>(env.fog.color, env.fog.color + 3),
+            std::vector<u8>({u8(fog), u8(fog >> 8), u8(fog >> 16)}));
+  EXPECT_EQ(env.fog.fogStart, m_source.fog->start);
+  EXPECT_EQ(env.fog.fogEnd, m_source.fog->end);
+  EXPECT_EQ(std::vector<u8>(env.light.mainColor, env.light.mainColor + 3),
+            std::vector<u8>({u8(sun), u8(sun >> 8), u8(sun >> 16)}));
+  ASSERT_NE(env.sky.textures[0], nullptr);
+  EXPECT_EQ(std::u16string(env.sky.textures[0]), NameOf(m_source.sky));
+  EXPECT_EQ(EnvGetWaterLevel(map->environment), m_source.water->altitude);
+  EXPECT_NE(map->water, nullptr);
+
+  // Ground cover grows in the meadow's rectangle, above the water line.
+  ASSERT_NE(map->zones, nullptr);
+  ASSERT_FALSE(m_source.covers.empty());
+  std::vector<ZnPlacement> cover;
+  ZnGetPlacements(map->zones, 0, false, &cover);
+  ASSERT_FALSE(cover.empty());
+  const float* r = m_source.covers[0].rect;
+  for (const ZnPlacement& c : cover) {
+    EXPECT_TRUE(c.position[0] >= r[0] && c.position[0] <= r[2] && c.position[1] >= r[1] &&
+                c.position[1] <= r[3])
+        << c.position[0] << ", " << c.position[1];
+    EXPECT_EQ(std::u16string(c.modelName), NameOf(m_source.covers[0].model));
+  }
+
+  // The path map is in step with the terrain and goes round the wall.
+  ASSERT_NE(map->path, nullptr);
+  EXPECT_TRUE(MapIsPathInSync());
+  ASSERT_FALSE(m_source.walls.empty());
+  const auto& wall = m_source.walls[0];
+  const float mid = (wall[0][0] + wall[1][0]) / 2, y = wall[0][1];
+  MapPathPoint points[64];
+  u32 count = 0;
+  MapFindPathPoints({mid, y - 1000.0f, 0, 0}, {mid, y + 1000.0f, 0, 0}, 0.0f, 64, &count, points);
+  ASSERT_GE(count, 2u);
+  EXPECT_NEAR(points[count - 1].x, mid, 1.0f);
+  EXPECT_NEAR(points[count - 1].y, y + 1000.0f, 1.0f);
+  bool round = false;
+  for (u32 i = 0; i < count; ++i)
+    round = round || points[i].x < wall[0][0] || points[i].x > wall[1][0];
+  EXPECT_TRUE(round) << "the path passes an end of the wall";
+}
+
+// The check above names what a map asks for and the archive lacks: a map
+// whose tile and prop model are not stored.
+TEST_F(ContentLoad, MissingFilesOfAMapAreNamed) {
+  ContentMapSource source;
+  source.chunks = 1;
+  source.tiles = {{12299, 1e6f}};
+  for (const ListedFile& f : m_manifest.files)
+    if (f.kind == "tile") {
+      source.tiles[0].id = f.baseId;
+      break;
+    }
+  source.tiles.push_back({777001, 2e6f});
+  source.props = {{777002, 100, 100, 0, 1}};
+  EXPECT_EQ(Joined(MissingFiles(ContentWriteMap(source, 777000))), "777001, 777002");
 }
 
 }  // namespace

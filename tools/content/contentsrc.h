@@ -3,6 +3,9 @@
 // content builder.
 #pragma once
 
+#include <array>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,3 +54,76 @@ bool ContentSynthesize(const std::string& text, const std::string& name, Content
 // when it cannot be run or fails.
 bool ContentEncodeMp3(const ContentWave& wave, const std::string& lame, u32 kbps,
                       std::vector<u8>* out, std::string* error);
+
+// A terrain tile texture from a texture recipe: the painting repeated over
+// the four quadrants of a 256 x 256 DXT3 tile, each opaque in its
+// transition shape, with its whole mip chain.
+bool ContentBuildTile(const std::string& text, const std::string& name, std::vector<u8>* out,
+                      std::string* error);
+
+// A map source as read (the format is described in contentmap.cpp).
+// Altitudes are up-positive; the map spans 0..Side() on x and y.
+struct ContentMapSource {
+  struct Wave {
+    float height, lengthX, lengthY;
+  };
+  struct Hill {
+    float x, y, radius, height;
+  };
+  struct Tile {
+    u32 id;
+    float below;
+  };
+  struct Fog {
+    u32 colour;
+    float start, end;
+  };
+  struct Light {
+    u32 sun, sunIntensity, ambient, ambientIntensity;
+  };
+  struct Water {
+    float altitude;
+    u32 colour, texture;
+  };
+  struct Prop {
+    u32 model;
+    float x, y, turn, scale;
+  };
+  struct Cover {
+    u32 model;
+    float spacing, rect[4];  // x0, y0, x1, y1
+  };
+  struct Path {
+    u32 cells;
+    float radius, step;
+  };
+  u32 chunks = 0;
+  float ground = 0;
+  std::vector<Wave> waves;
+  std::vector<Hill> hills;
+  std::vector<Tile> tiles;
+  u32 sky = 0;
+  std::optional<Fog> fog;
+  std::optional<Light> light;
+  std::optional<Water> water;
+  std::vector<Prop> props;
+  std::vector<Cover> covers;
+  std::vector<std::vector<std::array<float, 2>>> walls;
+  std::optional<Path> path;
+
+  float Side() const { return float(chunks) * 3072.0f; }
+  // The recipe's ground altitude at (x, y).
+  float Altitude(float x, float y) const;
+  // The index of the tile of ground at (x, y).
+  u32 TileAt(float x, float y) const;
+  // The base ids the map names, each once.
+  std::vector<u32> Needs() const;
+};
+// Reads a map source; `kinds` gives the kind of every base id of the
+// listing, so ids of the wrong kind or not listed are errors of their line.
+bool ContentParseMap(const std::string& text, const std::string& name,
+                     const std::map<u32, std::string>& kinds, ContentMapSource* map,
+                     std::string* error);
+// The map's Stripped file, as the archive file `baseId` (its parameters
+// are masked with that id's name, the name the game opens it by).
+std::vector<u8> ContentWriteMap(const ContentMapSource& map, u32 baseId);

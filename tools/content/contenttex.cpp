@@ -18,6 +18,7 @@
 #include "engine/gr/img/imgdxt.h"
 #include "engine/gr/img/imgfile.h"
 #include "tools/content/contentsrc.h"
+#include "tools/mapwrite/tilewrite.h"
 
 namespace {
 
@@ -156,17 +157,17 @@ bool ContentPaintTexture(const std::string& text, const std::string& name, u32* 
   return true;
 }
 
-bool ContentBuildTexture(const std::string& text, const std::string& name, std::vector<u8>* out,
-                         std::string* error) {
-  u32 w = 0, h = 0;
-  std::vector<u32> level;
-  if (!ContentPaintTexture(text, name, &w, &h, &level, error))
-    return false;
-  const bool alpha = std::any_of(level.begin(), level.end(), [](u32 p) { return p >> 24 != 255; });
-  const GrPixelFormat format = alpha ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1;
-  // Every level down to 1 x 1, each a box filter of the one above, then
-  // encoded block by block (levels under 4 pixels fill their one block by
-  // repeating their pixels).
+namespace {
+
+// Every level of a w x h picture down to 1 x 1, each a box filter of the
+// one above, encoded block by block (levels under 4 pixels fill their one
+// block by repeating their pixels) and written as a texture file with the
+// given signature.
+bool EncodeWithMips(std::vector<u32> level, u32 w, u32 h, GrPixelFormat format, u32 signature,
+                    const std::string& name, std::vector<u8>* out, std::string* error) {
+  const u32 alphaEncoding = format == GR_FORMAT_DXT5   ? IMG_DXT_ALPHA_INTERP
+                            : format == GR_FORMAT_DXT3 ? IMG_DXT_ALPHA_EXPLICIT
+                                                       : IMG_DXT_ALPHA_NONE;
   std::vector<std::vector<u8>> encoded;
   u32 lw = w, lh = h;
   for (;;) {
@@ -177,8 +178,7 @@ bool ContentBuildTexture(const std::string& text, const std::string& name, std::
         for (u32 i = 0; i < 16; ++i)
           pixels[i] = level[size_t((by + i / 4) % lh) * lw + (bx + i % 4) % lw];
         u32 words[4], count = 0;
-        ImgDxtEncodeBlock(words, &count, pixels,
-                          alpha ? IMG_DXT_ALPHA_INTERP : IMG_DXT_ALPHA_NONE, IMG_DXT_COLOR_PLAIN);
+        ImgDxtEncodeBlock(words, &count, pixels, alphaEncoding, IMG_DXT_COLOR_PLAIN);
         for (u32 k = 0; k < count; ++k)
           for (u32 b = 0; b < 4; ++b) blocks.push_back(u8(words[k] >> (8 * b)));
       }
@@ -208,10 +208,44 @@ bool ContentBuildTexture(const std::string& text, const std::string& name, std::
   std::vector<const u8*> levels;
   for (const std::vector<u8>& l : encoded) levels.push_back(l.data());
   ImgFileData file;
-  if (!ImgAtexWrite(levels.data(), format, {w, h}, u32(levels.size()), IMG_ATEX_SIGNATURE, file)) {
+  if (!ImgAtexWrite(levels.data(), format, {w, h}, u32(levels.size()), signature, file)) {
     *error = ContentErrorAt(name, 0, "the texture writer refused the image");
     return false;
   }
   out->assign(file.Ptr(), file.Ptr() + file.Count());
   return true;
+}
+
+}  // namespace
+
+bool ContentBuildTexture(const std::string& text, const std::string& name, std::vector<u8>* out,
+                         std::string* error) {
+  u32 w = 0, h = 0;
+  std::vector<u32> level;
+  if (!ContentPaintTexture(text, name, &w, &h, &level, error))
+    return false;
+  const bool alpha = std::any_of(level.begin(), level.end(), [](u32 p) { return p >> 24 != 255; });
+  return EncodeWithMips(std::move(level), w, h, alpha ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1,
+                        IMG_ATEX_SIGNATURE, name, out, error);
+}
+
+bool ContentBuildTile(const std::string& text, const std::string& name, std::vector<u8>* out,
+                      std::string* error) {
+  u32 w = 0, h = 0;
+  std::vector<u32> painted;
+  if (!ContentPaintTexture(text, name, &w, &h, &painted, error))
+    return false;
+  // The painting repeats over the four 128 x 128 quadrants, each opaque
+  // inside its transition shape and clear outside it.
+  constexpr u32 SIDE = 256, QUADRANT = SIDE / 2;
+  std::vector<u32> tile(size_t(SIDE) * SIDE);
+  for (u32 y = 0; y < SIDE; ++y)
+    for (u32 x = 0; x < SIDE; ++x) {
+      const u32 q = (x >= QUADRANT) | (y >= QUADRANT) << 1;
+      const bool inside = MapWriteTileShapeHas(q, x % QUADRANT, y % QUADRANT, QUADRANT);
+      tile[size_t(y) * SIDE + x] =
+          (painted[size_t(y % h) * w + x % w] & 0xFFFFFFu) | (inside ? 0xFF000000u : 0u);
+    }
+  return EncodeWithMips(std::move(tile), SIDE, SIDE, GR_FORMAT_DXT3, IMG_ATTX_SIGNATURE, name,
+                        out, error);
 }

@@ -5,10 +5,7 @@
 
 #include "engine/gr/grimage.h"
 
-namespace {
-
-// The shape of quadrant q at texel (x, y) of a side x side quadrant.
-bool InShape(u32 q, u32 x, u32 y, u32 side) {
+bool MapWriteTileShapeHas(u32 q, u32 x, u32 y, u32 side) {
   const u32 half = side / 2;
   switch (q) {
     case 0:
@@ -22,8 +19,6 @@ bool InShape(u32 q, u32 x, u32 y, u32 side) {
   }
 }
 
-}  // namespace
-
 MapBytes MapWriteTileTexture(const u16 colours[4], u32 levels) {
   constexpr u32 SIDE = 256;
   levels = std::clamp(levels, 1u, 9u);
@@ -35,7 +30,7 @@ MapBytes MapWriteTileTexture(const u16 colours[4], u32 levels) {
         // Blocks of the smallest levels take quadrant 0 throughout.
         const u32 x = bx * 4, y = by * 4, quad = side >= 8 ? (x >= side / 2) | (y >= side / 2) << 1 : 0;
         const u32 qside = std::max(1u, side / 2);
-        const bool inside = InShape(quad, x % qside, y % qside, qside);
+        const bool inside = MapWriteTileShapeHas(quad, x % qside, y % qside, qside);
         u8* b = image[l] + (by * blocks + bx) * 16;
         std::memset(b, inside ? 0xFF : 0x00, 8);
         b[8] = b[10] = static_cast<u8>(colours[quad]);

@@ -11,3 +11,6 @@
 // quarter, 2 its left half, 3 its bottom-right quarter (alpha 15 inside, 0
 // outside). `levels` levels are written (1 to 9).
 MapBytes MapWriteTileTexture(const u16 colours[4], u32 levels = 9);
+// Whether texel (x, y) of a side x side quadrant q lies inside the
+// quadrant's transition shape (the opaque part of its alpha).
+bool MapWriteTileShapeHas(u32 quadrant, u32 x, u32 y, u32 side);

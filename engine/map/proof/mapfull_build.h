@@ -69,27 +69,9 @@ inline float Altitude(float x, float y) {
          300.0f * std::sin((x + y) / 3100.0f);
 }
 
-// One chunk's height codes: per 4 x 4 block the mean height and a ramp of
-// the local slope along each axis (coefficients 1..3 shape the columns
-// -3k, -k, k, 3k; 4, 8 and 12 the rows likewise), so the ground follows
-// Altitude within a few units and without steps.
+// One chunk's height codes, following Altitude within a few units.
 inline ITerrain::TrnHeightChunkCode ReliefChunk(u32 cx, u32 cy) {
-  ITerrain::TrnHeightChunkCode code{};
-  for (u32 b = 0; b < 64; ++b) {
-    const float col = float(cx * 32 + (b % 8) * 4) + 1.5f;
-    const float row = float(cy * 32 + (b / 8) * 4) + 1.5f;
-    const float x = RECT[0] + col * 96.0f, y = RECT[3] - row * 96.0f;
-    const float z = -Altitude(x, y);
-    // Height change per cell east (x) and per row south (-y).
-    const float dCol = -(Altitude(x + 48.0f, y) - Altitude(x - 48.0f, y));
-    const float dRow = -(Altitude(x, y - 48.0f) - Altitude(x, y + 48.0f));
-    const s32 k = s32(std::lround(dCol / 2.0f)), m = s32(std::lround(dRow / 2.0f));
-    s32* c = code.blocks[b];
-    c[0] = s32(std::lround(z));
-    c[1] = 2 * k, c[2] = k, c[3] = k;
-    c[4] = 2 * m, c[8] = m, c[12] = m;
-  }
-  return code;
+  return ITerrain::TrnFollowAltitude(cx, cy, RECT[0], RECT[3], Altitude);
 }
 
 // The tile of a cell: sand by the water, grass on the slopes, rock on the
