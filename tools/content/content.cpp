@@ -312,9 +312,9 @@ bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string
     if (kind == "sound" || kind == "music")
       sounds.push_back(i);
   }
-  const size_t workers =
-      std::min<size_t>(sounds.size(), options.encoders ? options.encoders
-                                                       : std::max(1u, std::thread::hardware_concurrency()));
+  const u32 bound =
+      options.encoders ? options.encoders : std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers = std::min<size_t>(sounds.size(), bound);
   std::atomic<size_t> nextSound{0};
   std::vector<std::thread> encoders;
   for (size_t w = 0; w < workers; ++w)

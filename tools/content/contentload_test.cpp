@@ -215,8 +215,8 @@ TEST_F(ContentLoad, EveryTextCharacterHasAGlyph) {
             break;
           }
         if (!range) {
-          ADD_FAILURE() << "no font range holds U+" << std::hex << u32(ch) << " (string " << std::dec
-                        << id << ")";
+          ADD_FAILURE() << "no font range holds U+" << std::hex << u32(ch) << " (string "
+                        << std::dec << id << ")";
           continue;
         }
         const std::vector<u8> record = GlyphRecord(m_data.at(range->baseId), range->first, ch);

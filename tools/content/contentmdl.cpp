@@ -119,7 +119,8 @@ MdlStrippedGeosetOut Cylinder(u16 material, u32 bone, float cx, float cy, float 
 void ToWorldAxes(MdlStrippedGeosetOut* g) {
   for (size_t i = 2; i < g->positions.size(); i += 3) g->positions[i] = -g->positions[i];
   for (size_t i = 2; i < g->normals.size(); i += 3) g->normals[i] = -g->normals[i];
-  for (size_t i = 0; i + 2 < g->indices.size(); i += 3) std::swap(g->indices[i + 1], g->indices[i + 2]);
+  for (size_t i = 0; i + 2 < g->indices.size(); i += 3)
+    std::swap(g->indices[i + 1], g->indices[i + 2]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,7 +64,8 @@ inline ContentManifest ContentReadManifest(const char* path) {
     } else if (word == "manifest") {
       u32 n = 0, id = 0;
       s >> n >> eq;
-      while (n < 3 && s >> id) ++m.sets[n];
+      while (n < 3 && s >> id)
+        ++m.sets[n];
     }
   }
   return m;
@@ -79,9 +81,9 @@ inline std::u16string ContentNameOf(u32 fileId) {
 // Reads every file the manifest lists from the archive at `path` (each must
 // be linked from its base id to its version id) and hands its bytes to
 // `take`. Fails the test when the archive or a file cannot be read.
-inline void ContentReadArchive(const char* path, const ContentManifest& manifest,
-                               const std::function<void(const ContentListedFile&,
-                                                        std::vector<u8>)>& take) {
+inline void ContentReadArchive(
+    const char* path, const ContentManifest& manifest,
+    const std::function<void(const ContentListedFile&, std::vector<u8>)>& take) {
   CArchiveFileDevice device;
   ASSERT_EQ(device.Open(path, false, SYS_OPEN_EXISTING), 0) << path;
   CArchiveSync sync;
