@@ -32,6 +32,7 @@ class ContentFolder : public ::testing::Test {
     ContentOptions o;
     o.root = m_root;
     o.fontPath = QV_FONT_FACE;
+    o.hangulFontPath = QV_HANGUL_FONT_FACE;
     o.lame = QV_LAME;
     return o;
   }
@@ -318,6 +319,7 @@ TEST(ContentSetBuild, TwoBuildsGiveIdenticalArchives) {
   ContentOptions options;
   options.root = QV_CONTENT_DIR;
   options.fontPath = QV_FONT_FACE;
+  options.hangulFontPath = QV_HANGUL_FONT_FACE;
   options.lame = QV_LAME;
   const std::string a = std::string(dir) + "/a.dat", b = std::string(dir) + "/b.dat";
   ContentSet set;
