@@ -25,6 +25,7 @@ QV_PACKAGES=(
   libgmp-dev           # reference modular powers in the benchmarks
   libfreetype-dev      # text of the program's dialog windows; the font builder
   fonts-dejavu-core    # the font those dialogs draw with; the face of the built-in and content fonts
+  fonts-nanum          # Nanum Gothic: the Hangul glyphs of the content's Korean font range
   libegl-dev libgles-dev libgl1-mesa-dri  # llvmpipe, the software OpenGL peer of bench/gpu
   libgl-dev libopengl-dev  # the GPU device: OpenGL 3.3 core headers and entry points
   librecast-dev        # navigation meshes: built by the map writer, queried by the map

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -188,13 +189,21 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
   const std::string name = "content/" + f.source;
   const std::string path = options.root + "/" + f.source;
   if (f.kind == "font") {
+    // "default" and "hangul" name the build machine's faces; anything else
+    // is a font file in the content folder.
     FontBuildOptions font;
-    font.fontPath = f.source == "default"
-                        ? (options.fontPath.empty() ? FontBuildDefaultFace() : options.fontPath)
-                        : path;
+    if (f.source == "default")
+      font.fontPath = options.fontPath.empty() ? FontBuildDefaultFace() : options.fontPath;
+    else if (f.source == "hangul")
+      font.fontPath =
+          options.hangulFontPath.empty() ? FontBuildHangulFace() : options.hangulFontPath;
+    else
+      font.fontPath = path;
     if (font.fontPath.empty()) {
       *error = ContentErrorAt("content/content.txt", e->line,
-                              "no default font face is installed (fonts-dejavu-core)");
+                              "no " + f.source + " font face is installed (" +
+                                  (f.source == "hangul" ? "fonts-nanum" : "fonts-dejavu-core") +
+                                  ")");
       return false;
     }
     font.cellHeight = f.height;
@@ -304,24 +313,39 @@ bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string
   if (!ParseListing(listing, set, &entries, error))
     return false;
 
-  // Sounds spend their time in the encoder program: they run side by side,
-  // everything else in order. The first error in listing order is reported.
+  // Sounds spend their time in the encoder program: a few workers (one a
+  // core unless told otherwise) take them in turn, while everything else is
+  // built in order here. Each sound's bytes depend on its source alone, so
+  // the order they finish in changes nothing. The first error in listing
+  // order is reported.
   std::map<u32, std::string> kinds;
   for (const Entry& e : entries) kinds[e.file.baseId] = e.file.kind;
   std::vector<std::string> errors(entries.size());
   std::vector<char> ok(entries.size(), 0);
-  std::vector<std::thread> encodes;
-  auto build = [&](size_t i) {
-    ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
-  };
+  std::vector<size_t> sounds;
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& kind = entries[i].file.kind;
     if (kind == "sound" || kind == "music")
-      encodes.emplace_back(build, i);
-    else
-      build(i);
+      sounds.push_back(i);
   }
-  for (std::thread& t : encodes) t.join();
+  const u32 bound =
+      options.encoders ? options.encoders : std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers = std::min<size_t>(sounds.size(), bound);
+  std::atomic<size_t> nextSound{0};
+  std::vector<std::thread> encoders;
+  for (size_t w = 0; w < workers; ++w)
+    encoders.emplace_back([&] {
+      for (size_t n; (n = nextSound++) < sounds.size();) {
+        const size_t i = sounds[n];
+        ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
+      }
+    });
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& kind = entries[i].file.kind;
+    if (kind != "sound" && kind != "music")
+      ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
+  }
+  for (std::thread& t : encoders) t.join();
   for (size_t i = 0; i < entries.size(); ++i)
     if (!ok[i]) {
       *error = errors[i];
@@ -478,6 +502,8 @@ int ContentMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
       manifest = value;
     else if (arg == "--font")
       options.fontPath = value;
+    else if (arg == "--hangul-font")
+      options.hangulFontPath = value;
     else if (arg == "--lame")
       options.lame = value;
     else {
@@ -488,7 +514,7 @@ int ContentMain(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (options.root.empty() || archive.empty()) {
     std::fprintf(err,
                  "usage: qvcontent --content DIR --out ARCHIVE [--manifest FILE] [--font PATH] "
-                 "[--lame PATH]\n");
+                 "[--hangul-font PATH] [--lame PATH]\n");
     return 2;
   }
   if (manifest.empty()) {

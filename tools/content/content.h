@@ -8,10 +8,11 @@
 //   <kind> <base id> <source> [sets=<digits>] [<key>=<value>]...
 //
 // Kinds: strings (lang=<0..17>), font (first=, term=, height=; the source is
-// "default" for the build machine's DejaVu face, or a font path), texture,
-// tile (a terrain tile texture from a texture recipe), material, model,
-// sound, music, and at most one map (a map source naming tiles, textures
-// and models of the listing by base id). `sets` names the manifests (0, 1, 2) the
+// "default" for the build machine's DejaVu face, "hangul" for its Nanum
+// Gothic face, or a font path), texture, tile (a terrain tile texture from a
+// texture recipe), material, model, sound, music, and at most one map (a map
+// source naming tiles, textures and models of the listing by base id). `sets`
+// names the manifests (0, 1, 2) the
 // file belongs to; every file is in manifest 0, the full install set.
 //
 // Every file gets a version id made from its base id and bytes (so a
@@ -24,7 +25,7 @@
 //
 // Errors name the source and the line: "content/models/crate.mdl:4: ...".
 // Nothing here asserts on a source; the builder is single-threaded except
-// for the sound encodes it runs side by side.
+// for the sound encodes it runs side by side (at most `encoders` at once).
 #pragma once
 
 #include <cstdio>
@@ -60,7 +61,9 @@ struct ContentSet {
 struct ContentOptions {
   std::string root;      // the content folder
   std::string fontPath;  // the face of "default" fonts; empty: FontBuildDefaultFace()
+  std::string hangulFontPath;  // the face of "hangul" fonts; empty: FontBuildHangulFace()
   std::string lame = "lame";  // the MP3 encoder program
+  u32 encoders = 0;           // encoder programs running at once; 0: one a core
 };
 
 // Reads the listing and builds every file; false with "file:line: what" in
@@ -76,5 +79,6 @@ bool ContentWriteArchive(const ContentSet& set, const std::string& path, std::st
 // map's base id ("map = none" without one), and one line per file.
 std::string ContentManifestText(const ContentSet& set);
 
-// qvcontent --content DIR --out ARCHIVE [--manifest FILE] [--font PATH] [--lame PATH]
+// qvcontent --content DIR --out ARCHIVE [--manifest FILE] [--font PATH] [--hangul-font PATH]
+//           [--lame PATH]
 int ContentMain(int argc, char** argv, std::FILE* out, std::FILE* err);

@@ -35,6 +35,7 @@ class ContentFolder : public ::testing::Test {
     ContentOptions o;
     o.root = m_root;
     o.fontPath = QV_FONT_FACE;
+    o.hangulFontPath = QV_HANGUL_FONT_FACE;
     o.lame = QV_LAME;
     return o;
   }
@@ -54,6 +55,10 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
   // A tile, a model and a texture for the map rows to name; the map is line 6.
   const std::string MAP = HEAD + "tile 300 ground.tex\nmodel 400 prop.mdl\ntexture 301 ground.tex\n"
                                  "map 32769 v.map\n";
+  // Eleven voices of 110 s each, after the rate line: the last one passes
+  // 1200 s of voice time though the sound ends by 110 s.
+  std::string LONG_VOICES = "rate 8000\n";
+  for (int i = 0; i < 11; ++i) LONG_VOICES += "tone sine 200 0 110 0.01\n";
   struct Case {
     const char* what;
     std::string listing;
@@ -160,6 +165,11 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
        "content/m.syn:2: note needs a wave, a note"},
       {"sound without voice", HEAD + "sound 600 s.syn\n", "rate 22050\n", "s.syn",
        "content/s.syn: the sound has no voice"},
+      {"sound rate lowered after a voice", HEAD + "sound 600 s.syn\n",
+       "rate 44100\ntone sine 10000 0 1 0.5\nrate 8000\n", "s.syn",
+       "content/s.syn:3: rate must come before the first voice"},
+      {"sound voices past the voice time", HEAD + "sound 600 s.syn\n", LONG_VOICES.c_str(),
+       "s.syn", "content/s.syn:12: the voices last more than 1200 s together"},
   };
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);
@@ -285,6 +295,39 @@ TEST(ContentSound, VoicesLastTheirLengthAndStayInRange) {
 
 // ---- The archive --------------------------------------------------------------------
 
+// Sounds are encoded by a bounded number of encoder programs at once, and
+// the bound changes no byte. The encoder here is a wrapper around the real
+// one that notes when it finds another copy running (mkdir is atomic).
+TEST_F(ContentFolder, EncodersRunAtMostTheBoundAtOnce) {
+  std::string listing = "program 7\n";
+  for (int i = 0; i < 6; ++i) {
+    listing += "sound " + std::to_string(600 + i) + " s" + std::to_string(i) + ".syn\n";
+    Put("s" + std::to_string(i) + ".syn",
+        "rate 8000\ntone sine " + std::to_string(200 + 50 * i) + " 0 0.5 0.5\n");
+  }
+  Put("content.txt", listing);
+  const std::string wrapper = m_root + "/lame.sh", overlap = m_root + "/overlap";
+  Put("lame.sh", "#!/bin/sh\n"
+                 "mkdir '" + m_root + "/running' 2>/dev/null || touch '" + overlap + "'\n"
+                 "'" + QV_LAME + "' \"$@\"\nstatus=$?\n"
+                 "rmdir '" + m_root + "/running'\nexit $status\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+
+  ContentOptions one = Options();
+  one.lame = wrapper;
+  one.encoders = 1;
+  ContentSet serial, parallel;
+  std::string error;
+  ASSERT_TRUE(ContentBuildSet(one, &serial, &error)) << error;
+  EXPECT_FALSE(fs::exists(overlap)) << "two encoders ran at once";
+  ASSERT_TRUE(ContentBuildSet(Options(), &parallel, &error)) << error;
+  ASSERT_EQ(serial.files.size(), parallel.files.size());
+  for (size_t i = 0; i < serial.files.size(); ++i) {
+    EXPECT_EQ(serial.files[i].fileId, parallel.files[i].fileId);
+    EXPECT_TRUE(serial.files[i].data == parallel.files[i].data) << serial.files[i].source;
+  }
+}
+
 // A small set: a changed source changes its own version id and the
 // dependency table's, nothing else.
 TEST_F(ContentFolder, VersionIdsFollowTheBytes) {
@@ -372,6 +415,7 @@ TEST(ContentSetBuild, TwoBuildsGiveIdenticalArchives) {
   ContentOptions options;
   options.root = QV_CONTENT_DIR;
   options.fontPath = QV_FONT_FACE;
+  options.hangulFontPath = QV_HANGUL_FONT_FACE;
   options.lame = QV_LAME;
   const std::string a = std::string(dir) + "/a.dat", b = std::string(dir) + "/b.dat";
   ContentSet set;

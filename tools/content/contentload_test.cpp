@@ -8,9 +8,9 @@
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <set>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +23,7 @@
 #include "engine/gr/grtest_util.h"
 #include "engine/gr/grtexdata.h"
 #include "engine/gr/grtexture.h"
+#include "engine/gr/fnt/fntrle.h"
 #include "engine/gr/img/imgfile.h"
 #include "engine/map/map.h"
 #include "engine/map/mapchunk.h"
@@ -33,68 +34,17 @@
 #include "engine/map/zones/zones.h"
 #include "engine/model/mdlcache.h"
 #include "engine/sound/mp3/mp3api.h"
+#include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "tools/content/contentsrc.h"
+#include "tools/content/contenttest_util.h"
+#include "tools/font/fontbuild.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
 
-struct ListedFile {
-  u32 baseId = 0, fileId = 0;
-  std::string kind, source;
-};
-
-struct Manifest {
-  u32 stringsPerFile = 0;
-  std::map<u32, u32> strings;  // language to base id
-  struct Font {
-    u32 first, term, height, baseId;
-  };
-  std::vector<Font> fonts;
-  std::vector<ListedFile> files;
-  u32 sets[3] = {};
-  u32 map = 0;  // the map's base id
-};
-
-Manifest ReadManifest() {
-  Manifest m;
-  std::ifstream in(QV_CONTENT_MANIFEST);
-  EXPECT_TRUE(in.good()) << QV_CONTENT_MANIFEST;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::string word, eq;
-    s >> word;
-    if (word == "file") {
-      ListedFile f;
-      s >> f.baseId >> f.fileId >> f.kind >> f.source;
-      m.files.push_back(f);
-    } else if (word == "strings-per-file") {
-      s >> eq >> m.stringsPerFile;
-    } else if (word == "strings") {
-      u32 language = 0, id = 0;
-      s >> language >> eq >> id;
-      m.strings[language] = id;
-    } else if (word == "font") {
-      Manifest::Font f{};
-      s >> f.first >> f.term >> f.height >> eq >> f.baseId;
-      m.fonts.push_back(f);
-    } else if (word == "map") {
-      s >> eq >> m.map;
-    } else if (word == "manifest") {
-      u32 n = 0, id = 0;
-      s >> n >> eq;
-      while (n < 3 && s >> id) ++m.sets[n];
-    }
-  }
-  return m;
-}
-
-std::u16string NameOf(u32 fileId) {
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdToName(fileId, name);
-  return name;
-}
+using ListedFile = ContentListedFile;
+using Manifest = ContentManifest;
 
 // The built archive's files, copied into the test's in-memory archive under
 // the same ids (base and version), so the loaders open them as the game does.
@@ -104,24 +54,13 @@ class ContentLoad : public GrArchiveTest {
     GrArchiveTest::SetUp();
     m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
     PropContextSet(m_context);
-    m_manifest = ReadManifest();
+    m_manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
     ASSERT_FALSE(m_manifest.files.empty());
-    CArchiveFileDevice device;
-    ASSERT_EQ(device.Open(QV_CONTENT_ARCHIVE, false, SYS_OPEN_EXISTING), 0) << QV_CONTENT_ARCHIVE;
-    CArchiveSync sync;
-    ArchiveOpenStatus status;
-    ASSERT_TRUE(sync.Open(&device, false, nullptr, &status));
-    ASSERT_EQ(status, ARCHIVE_OPEN_LOADED);
-    for (const ListedFile& f : m_manifest.files) {
-      TArray<u8> data;
-      ASSERT_TRUE(sync.ReadData(f.baseId, 0, &data)) << f.source;
-      u32 lowest = 0, highest = 0;
-      ASSERT_TRUE(ArchiveGetLinkRange(sync.Archive(), f.baseId, &lowest, &highest));
-      EXPECT_TRUE(lowest == f.fileId || highest == f.fileId) << f.source << " is not its version";
-      m_data[f.baseId].assign(data.Ptr(), data.Ptr() + data.Count());
-      Store(f.baseId, m_data[f.baseId]);
-    }
-    sync.Close();
+    ContentReadArchive(QV_CONTENT_ARCHIVE, m_manifest,
+                       [&](const ListedFile& f, std::vector<u8> data) {
+                         m_data[f.baseId] = std::move(data);
+                         Store(f.baseId, m_data[f.baseId]);
+                       });
   }
   void TearDown() override {
     ModelFileDestroyIdle();
@@ -160,7 +99,7 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
   std::map<u32, std::u16string> names;
   std::vector<const char16_t*> pointers;
   for (const auto& [language, baseId] : m_manifest.strings) {
-    names[language] = NameOf(baseId);
+    names[language] = ContentNameOf(baseId);
     const char16_t* name = names[language].c_str();
     TextSetLanguageFiles(language, 1, &name);
   }
@@ -211,11 +150,11 @@ TEST_F(ContentLoad, FontRangesLoadAndLayOutText) {
   HGrFont font = GrFontCreate(true, {16, m_manifest.fonts[0].height});
   std::vector<std::u16string> names;
   for (const Manifest::Font& f : m_manifest.fonts) {
-    names.push_back(NameOf(f.baseId));
+    names.push_back(ContentNameOf(f.baseId));
     GrFontAddRange(font, f.first, f.term, names.back().c_str());
   }
   LogCapture log;
-  for (const char16_t* text : {u"Vardenholm", u"Créer un personnage"}) {
+  for (const char16_t* text : {u"Vardenholm", u"Créer un personnage", u"로그인"}) {
     float width = 0;
     u32 count = 0;
     for (int i = 0; i < 3; ++i) {
@@ -232,6 +171,72 @@ TEST_F(ContentLoad, FontRangesLoadAndLayOutText) {
   HandleClose(font);
 }
 
+// The record of character ch in a range's glyph data, empty when the data
+// ends or breaks before it.
+std::vector<u8> GlyphRecord(const std::vector<u8>& data, u32 first, u32 ch) {
+  u32 offset = 0;
+  for (u32 c = first; c <= ch; ++c) {
+    const u32 size = FontRleRecordSize(data.data(), u32(data.size()), offset);
+    if (!size)
+      return {};
+    if (c == ch)
+      return std::vector<u8>(data.begin() + offset, data.begin() + offset + size);
+    offset += size;
+  }
+  return {};
+}
+
+// Every character of every text source has a glyph of its own in the font
+// ranges: a range holds it, and its record is not the missing-glyph shape
+// of a face the fonts are built from (a face gives that shape to U+FFFF,
+// which no face has).
+TEST_F(ContentLoad, EveryTextCharacterHasAGlyph) {
+  std::map<u32, std::vector<std::vector<u8>>> missing;  // by cell height
+  for (const Manifest::Font& f : m_manifest.fonts)
+    for (const char* face : {QV_FONT_FACE, QV_HANGUL_FONT_FACE}) {
+      FontBuildOptions options;
+      options.fontPath = face;
+      options.cellHeight = f.height;
+      options.first = 0xFFFF;
+      options.term = 0x10000;
+      FontBuildResult result;
+      ASSERT_TRUE(FontBuildRange(options, &result)) << face << ": " << result.error;
+      missing[f.height].push_back(result.data);
+    }
+  for (const ListedFile* file : OfKind("strings")) {
+    SCOPED_TRACE(file->source);
+    std::ifstream in(std::string(QV_CONTENT_DIR) + "/" + file->source, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    TextStrFileStrings strings;
+    std::string error;
+    ASSERT_TRUE(TextStrFileParseSource(text.str(), &strings, &error)) << error;
+    ASSERT_FALSE(strings.empty());
+    std::set<char16_t> checked;
+    for (const auto& [id, string] : strings)
+      for (char16_t ch : string.text) {
+        // The space and line breaks take room without a glyph.
+        if (ch == u' ' || ch == u'\n' || !checked.insert(ch).second)
+          continue;
+        const Manifest::Font* range = nullptr;
+        for (const Manifest::Font& f : m_manifest.fonts)
+          if (f.first <= ch && ch < f.term) {
+            range = &f;
+            break;
+          }
+        if (!range) {
+          ADD_FAILURE() << "no font range holds U+" << std::hex << u32(ch) << " (string "
+                        << std::dec << id << ")";
+          continue;
+        }
+        const std::vector<u8> record = GlyphRecord(m_data.at(range->baseId), range->first, ch);
+        EXPECT_FALSE(record.empty()) << "U+" << std::hex << u32(ch);
+        for (const std::vector<u8>& shape : missing.at(range->height))
+          EXPECT_NE(record, shape) << "U+" << std::hex << u32(ch) << " has the missing-glyph shape";
+      }
+  }
+}
+
 TEST_F(ContentLoad, TexturesLoadThroughTheGraphicsCore) {
   for (const ListedFile* f : OfKind("texture")) {
     SCOPED_TRACE(f->source);
@@ -240,7 +245,7 @@ TEST_F(ContentLoad, TexturesLoadThroughTheGraphicsCore) {
     ASSERT_TRUE(ImgFileProbe(bytes.data(), u32(bytes.size()), &info));
     EXPECT_EQ(info.levels, ImgCalcLevelCount(info.dims));
     LogCapture log;
-    HGrTexture texture = GrTextureCreateFromFile(NameOf(f->baseId).c_str(), 0);
+    HGrTexture texture = GrTextureCreateFromFile(ContentNameOf(f->baseId).c_str(), 0);
     ASSERT_NE(texture, nullptr);
     auto* data = static_cast<CIGrTexture2dData*>(IGrTextureFromHandle(texture)->m_data);
     EndFrames(10);
@@ -260,7 +265,7 @@ TEST_F(ContentLoad, MaterialsLoadThroughTheGraphicsCore) {
     LogCapture log;
     HGrTexture texture = GrTextureCreateBlank(GR_FORMAT_DXT1, {4, 4}, 0, 0);
     HGrMaterial material =
-        GrMaterialCreateFromFile(NameOf(f->baseId).c_str(), 1, &texture, 0, nullptr, 0);
+        GrMaterialCreateFromFile(ContentNameOf(f->baseId).c_str(), 1, &texture, 0, nullptr, 0);
     ASSERT_NE(material, nullptr);
     io.RunAll();
     EndFrames(1);
@@ -277,7 +282,7 @@ TEST_F(ContentLoad, ModelsAreBloatedAndLoadWithTheirSequences) {
     LogCapture log;
     ModelGeometryRecord* geometry = nullptr;
     ModelSkeletonRecord* skeleton = nullptr;
-    ModelFileLoad(NameOf(f->baseId).c_str(), &geometry, &skeleton);
+    ModelFileLoad(ContentNameOf(f->baseId).c_str(), &geometry, &skeleton);
     io.RunAll();
     ASSERT_NE(geometry, nullptr);
     ASSERT_NE(skeleton, nullptr);
@@ -291,7 +296,7 @@ TEST_F(ContentLoad, ModelsAreBloatedAndLoadWithTheirSequences) {
   ModelSkeletonRecord* hero = nullptr;
   for (const ListedFile* f : OfKind("model"))
     if (f->source == "models/hero.mdl")
-      ModelFileLoad(NameOf(f->baseId).c_str(), nullptr, &hero);
+      ModelFileLoad(ContentNameOf(f->baseId).c_str(), nullptr, &hero);
   ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->data.sequences.Count(), 3u);
 }
@@ -397,7 +402,7 @@ class ContentMap : public ContentLoad {
     ASSERT_TRUE(MapBloat(m_manifest.map, u32(stripped.size()), stripped.data(), &out, nullptr, 0));
     io.RunAll();
     m_bloated.assign(out.Ptr(), out.Ptr() + out.Count());
-    ASSERT_TRUE(MapCreate(NameOf(m_manifest.map).c_str(), 0, nullptr, 0));
+    ASSERT_TRUE(MapCreate(ContentNameOf(m_manifest.map).c_str(), 0, nullptr, 0));
     io.RunAll();
     m_loadLog = log.Lines();
   }
@@ -445,7 +450,7 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
     EXPECT_NEAR(placed[i].position.x, p.x, 0.5f);
     EXPECT_NEAR(placed[i].position.y, p.y, 0.5f);
     EXPECT_NEAR(-placed[i].position.z, m_source.Altitude(p.x, p.y), 1.0f);
-    EXPECT_EQ(std::u16string(placed[i].modelName), NameOf(p.model));
+    EXPECT_EQ(std::u16string(placed[i].modelName), ContentNameOf(p.model));
     EXPECT_NEAR(placed[i].scale, p.scale, 0.01f);
   }
 
@@ -461,7 +466,7 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
   EXPECT_EQ(std::vector<u8>(env.light.mainColor, env.light.mainColor + 3),
             std::vector<u8>({u8(sun), u8(sun >> 8), u8(sun >> 16)}));
   ASSERT_NE(env.sky.textures[0], nullptr);
-  EXPECT_EQ(std::u16string(env.sky.textures[0]), NameOf(m_source.sky));
+  EXPECT_EQ(std::u16string(env.sky.textures[0]), ContentNameOf(m_source.sky));
   EXPECT_EQ(EnvGetWaterLevel(map->environment), m_source.water->altitude);
   EXPECT_NE(map->water, nullptr);
 
@@ -476,7 +481,7 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
     EXPECT_TRUE(c.position[0] >= r[0] && c.position[0] <= r[2] && c.position[1] >= r[1] &&
                 c.position[1] <= r[3])
         << c.position[0] << ", " << c.position[1];
-    EXPECT_EQ(std::u16string(c.modelName), NameOf(m_source.covers[0].model));
+    EXPECT_EQ(std::u16string(c.modelName), ContentNameOf(m_source.covers[0].model));
   }
 
   // The path map is in step with the terrain and goes round the wall.

@@ -2,7 +2,7 @@
 // move the bones. Written as a stripped model file (geometry 3000, skeleton
 // 3001, texture paths 3003), which the game's bloat step expands.
 //
-//   material <texture base id>            a one-stage material; solids after it use it
+//   material <texture base id>            a one-stage lit material; solids after it use it
 //   bones <n>                             1..64 bones (1 when absent): bone 0 is the
 //                                         root, every other bone hangs from it
 //   pivot <bone> <x> <y> <z>              the point a bone turns about (the origin
@@ -16,6 +16,9 @@
 // A bone's keys of one kind are sorted by time; a track needs two keys at
 // different times or none. Each solid is one geoset of one vertex group on
 // its bone, with flat normals and texture coordinates across each face.
+//
+// Sources give height as +z; the world's up is -z, so the model is written
+// mirrored in z (see ToWorldAxes).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,6 +31,10 @@
 namespace {
 
 constexpr u32 MAX_BONES = 64;
+// Stage flags of the model file: modulate by an argument, which is the
+// diffuse (lit) colour.
+constexpr u16 STAGE_MODULATE = 0x2;
+constexpr u16 STAGE_DIFFUSE_COLOR = 0x8;
 constexpr u32 MAX_GEOSET_VERTICES = 65535;
 constexpr double PI = 3.14159265358979323846;
 
@@ -106,6 +113,16 @@ MdlStrippedGeosetOut Cylinder(u16 material, u32 bone, float cx, float cy, float 
   return g;
 }
 
+// Mirrors a geoset from the source's axes (up is +z) into the world's (up
+// is -z): z changes sign in positions and normals, and each triangle
+// reverses its winding so that its front still faces outwards.
+void ToWorldAxes(MdlStrippedGeosetOut* g) {
+  for (size_t i = 2; i < g->positions.size(); i += 3) g->positions[i] = -g->positions[i];
+  for (size_t i = 2; i < g->normals.size(); i += 3) g->normals[i] = -g->normals[i];
+  for (size_t i = 0; i + 2 < g->indices.size(); i += 3)
+    std::swap(g->indices[i + 1], g->indices[i + 2]);
+}
+
 }  // namespace
 
 bool ContentBuildModel(const std::string& text, const std::string& name, std::vector<u8>* out,
@@ -159,6 +176,9 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       MdlLayeredMtlOut m;
       m.stages.resize(1);
       m.stages[0].pathIndex = u8(paths.size() - 1);
+      // The texture modulated by the diffuse colour, so the scene's lights
+      // shade the faces.
+      m.stages[0].flags = STAGE_MODULATE | STAGE_DIFFUSE_COLOR;
       geometry.layered.push_back(m);
     } else if (op == "bones") {
       if (boneCount || !geometry.geosets.empty() || !positions.empty() || !rotations.empty())
@@ -197,6 +217,7 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       if (geometry.geosets.size() >= 255)
         return fail("too many solids (at most 255)");
       grow(g);
+      ToWorldAxes(&g);
       geometry.geosets.push_back(std::move(g));
     } else if (op == "sequence") {
       MdlStrippedSequenceOut q;
@@ -241,8 +262,11 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
   // level, so children move with the root and never with each other.
   for (u32 b = 1; b < boneCount; ++b) skeleton.bones[b].flags = 1;
   skeleton.stackDepth = 1;
+  // Pivots and keys go into the world's axes as the solids do: z changes
+  // sign, and so do the turns about x and y (a mirror in z keeps turns about
+  // z and reverses the others).
   for (const auto& [b, p] : pivots)
-    for (u32 i = 0; i < 3; ++i) skeleton.bones[b].pivot[i] = p[i];
+    for (u32 i = 0; i < 3; ++i) skeleton.bones[b].pivot[i] = i == 2 ? -p[i] : p[i];
   for (auto* tracks : {&positions, &rotations})
     for (auto& [b, keys] : *tracks) {
       std::stable_sort(keys.begin(), keys.end(),
@@ -256,11 +280,12 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       for (const Key& k : keys) {
         if (tracks == &positions) {
           out.positionTimes.push_back(k.time);
-          out.positions.insert(out.positions.end(), k.v, k.v + 3);
+          out.positions.insert(out.positions.end(), {k.v[0], k.v[1], -k.v[2]});
         } else {
           std::array<u16, 3> q;
           for (u32 i = 0; i < 3; ++i) {
-            double a = std::remainder(double(k.v[i]) * PI / 180, 2 * PI);
+            const double degrees = i == 2 ? k.v[i] : -k.v[i];
+            double a = std::remainder(degrees * PI / 180, 2 * PI);
             q[i] = MdlQuantizeAngle(a);
           }
           out.rotationTimes.push_back(k.time);

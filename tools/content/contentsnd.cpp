@@ -11,6 +11,10 @@
 // Waves: sine, square, saw, triangle. Notes: C4, F#3, Bb5 (A4 = 440 Hz).
 // Every voice fades in and out over 5 ms so that it starts and ends without
 // a click; the mix is clipped to the sample range.
+//
+// Bounds, so that a source cannot ask for hours of work: a sound ends by
+// 120 s, and the lengths of all its voices add up to at most 1200 s. The
+// rate comes before the first voice (frequencies are checked against it).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -31,6 +35,7 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 constexpr float MAX_SECONDS = 120;
+constexpr double MAX_VOICE_SECONDS = 1200;  // the sum of every voice's length
 
 bool WaveOf(const std::string& word, u32* wave) {
   static const char* const NAMES[] = {"sine", "square", "saw", "triangle"};
@@ -89,6 +94,7 @@ bool ContentSynthesize(const std::string& text, const std::string& name, Content
   u32 rate = 22050;
   float tempo = 120;
   std::vector<Voice> voices;
+  double voiceSeconds = 0;
   for (const ContentLine& line : ContentSplitLines(text)) {
     const std::string& op = line.words[0];
     const size_t args = line.words.size() - 1;
@@ -108,7 +114,17 @@ bool ContentSynthesize(const std::string& text, const std::string& name, Content
       return voice.start >= 0 && voice.length > 0 && voice.start + voice.length <= MAX_SECONDS &&
              voice.amp >= 0 && voice.amp <= 1 && voice.decay >= 0;
     };
+    // Every voice counts towards the bound on voice time.
+    auto addVoice = [&](const Voice& voice) {
+      voiceSeconds += voice.length;
+      if (voiceSeconds > MAX_VOICE_SECONDS)
+        return fail("the voices last more than 1200 s together");
+      voices.push_back(voice);
+      return true;
+    };
     if (op == "rate") {
+      if (!voices.empty())
+        return fail("rate must come before the first voice");
       if (args != 1 || !ContentParseU32(line.words[1], 8000, 44100, &rate) ||
           (rate != 8000 && rate != 11025 && rate != 16000 && rate != 22050 && rate != 32000 &&
            rate != 44100))
@@ -132,14 +148,16 @@ bool ContentSynthesize(const std::string& text, const std::string& name, Content
         return fail("frequencies must be above 0 and at most half the rate");
       if (!checkVoice(voice))
         return fail("bad time, length (the sound ends by 120 s), amplitude (0..1) or decay");
-      voices.push_back(voice);
+      if (!addVoice(voice))
+        return false;
     } else if (op == "noise") {
       if ((args != 3 && args != 4) || !floats(1, args))
         return fail("noise needs start, length, amplitude [and decay]");
       Voice voice{-1, 0, 0, v[0], v[1], v[2], args == 4 ? v[3] : 0};
       if (!checkVoice(voice))
         return fail("bad time, length (the sound ends by 120 s), amplitude (0..1) or decay");
-      voices.push_back(voice);
+      if (!addVoice(voice))
+        return false;
     } else if (op == "note") {
       u32 w = 0;
       double hz = 0;
@@ -149,7 +167,8 @@ bool ContentSynthesize(const std::string& text, const std::string& name, Content
       Voice voice{s32(w), hz, hz, v[0] * beat, v[1] * beat, v[2], 0};
       if (!checkVoice(voice))
         return fail("bad start, length (the sound ends by 120 s) or amplitude (0..1)");
-      voices.push_back(voice);
+      if (!addVoice(voice))
+        return false;
     } else {
       return fail("unknown statement \"" + op + "\"");
     }

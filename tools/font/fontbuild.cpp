@@ -146,6 +146,11 @@ std::string FontBuildDefaultFace() {
   return access(path, R_OK) == 0 ? path : std::string();
 }
 
+std::string FontBuildHangulFace() {
+  const char* path = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+  return access(path, R_OK) == 0 ? path : std::string();
+}
+
 bool FontBuildRange(const FontBuildOptions& options, FontBuildResult* result) {
   *result = FontBuildResult();
   if (options.cellHeight < 1 || options.cellHeight > MAX_SIDE) {

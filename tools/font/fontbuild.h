@@ -40,6 +40,9 @@ struct FontBuildResult {
 // The face the content and the built-in font are made from, or empty when
 // it is not installed.
 std::string FontBuildDefaultFace();
+// The face with Hangul the content's Korean glyphs are made from (Nanum
+// Gothic, Debian `fonts-nanum`), or empty when it is not installed.
+std::string FontBuildHangulFace();
 
 // Builds the records of a range; false with result->error set on failure.
 bool FontBuildRange(const FontBuildOptions& options, FontBuildResult* result);
