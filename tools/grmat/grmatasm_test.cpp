@@ -394,6 +394,11 @@ TEST(GrmatSource, MistakesAreRefused) {
       {"textures 9\n", "line 1: textures <1..8>"},
       {"cube 8\n", "line 1: cube <T>"},
       {good + "cube 1\n", "a cube line names a texture past the material's 1"},
+      {good + "cube 0\n",
+       "the fallback layers need a texture the first pass reads that is not a cube texture"},
+      {"textures 2\ncube 0\npixel two.psh\nsampler 0 texture 0\n"
+       "pass\npixel two.psh\nsampler 0 texture 1\n",
+       "the fallback layers need a texture the first pass reads that is not a cube texture"},
       {"pass 2\n", "line 1: pass takes nothing"},
       {"flags 0xG\n", "line 1: flags <code>"},
       {good + "pass\n", "the pass of line 5: a pass needs a pixel program and a sampler"},

@@ -317,6 +317,12 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
       layers.push_back(layer);
     }
   }
+  // The back end refuses an empty layer set, so such a material would not
+  // draw at all on a device without programs.
+  if (layers.empty()) {
+    *error = "the fallback layers need a texture the first pass reads that is not a cube texture";
+    return false;
+  }
   writer.AddLayers(layers);
   // Programs in pass order (pixel, then the pass's own vertex program); an
   // index past them all asks for a generated vertex program.

@@ -40,7 +40,8 @@
 // at most 7 textures. States and values are the names below or numbers. The
 // fallback layer set, which draws when a device refuses the programs, has
 // one layer per texture in order (with several passes, per texture the
-// first pass reads), cube textures left out. Comments start with '#'.
+// first pass reads), cube textures left out; a source that leaves it empty
+// is refused. Comments start with '#'.
 #pragma once
 
 #include <functional>
