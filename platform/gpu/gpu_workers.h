@@ -55,6 +55,5 @@ class CGpuWorkers {
   std::atomic<std::uint64_t> m_generation{0};
   // Each on its own cache line: every thread writes them.
   alignas(64) std::atomic<std::uint32_t> m_next{0};     // next task to hand out
-  alignas(64) std::atomic<std::uint32_t> m_pending{0};  // tasks not finished
   alignas(64) std::atomic<std::uint32_t> m_active{0};   // threads inside the current job
 };
