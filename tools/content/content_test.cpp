@@ -59,6 +59,17 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
   // 1200 s of voice time though the sound ends by 110 s.
   std::string LONG_VOICES = "rate 8000\n";
   for (int i = 0; i < 11; ++i) LONG_VOICES += "tone sine 200 0 110 0.01\n";
+  // A wall of 256 points, past the 255 a wall can count.
+  std::string LONG_WALL = "size 1\ntile 300 10\nwall";
+  for (int i = 0; i < 256; ++i) LONG_WALL += " " + std::to_string(i) + " 5";
+  LONG_WALL += "\n";
+  // 259 walls of 254 points: the last passes 65535 points together.
+  std::string MANY_WALLS = "size 1\ntile 300 10\n";
+  for (int w = 0; w < 259; ++w) {
+    MANY_WALLS += "wall";
+    for (int i = 0; i < 254; ++i) MANY_WALLS += " " + std::to_string(i) + " " + std::to_string(w);
+    MANY_WALLS += "\n";
+  }
   struct Case {
     const char* what;
     std::string listing;
@@ -98,6 +109,18 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
        "v.map", "content/v.map:3: cover needs a spacing of at least 1 and a rectangle"},
       {"map path cells", MAP, "size 1\ntile 300 10\npath 9 24 64\n", "v.map",
        "content/v.map:3: path needs path cells per terrain cell (1..8)"},
+      {"map ground too high", MAP, "size 1\nground 40000\ntile 300 10\n", "v.map",
+       "content/v.map: the ground at 0 0 lies beyond the altitudes -32000..32000"},
+      {"map hollows adding up too deep", MAP,
+       "size 1\ntile 300 10\nhill 1536 1536 500 -20000\nhill 1536 1536 500 -20000\n", "v.map",
+       "content/v.map: the ground at 1536 1392 lies beyond the altitudes"},
+      {"map ground too steep", MAP,
+       "size 1\nground -10000\ntile 300 10\nhill 1728 1776 100 40000\n", "v.map",
+       "content/v.map: the ground at 1728 1776 rises more than 32000 within 96 units"},
+      {"map wall of too many points", MAP, LONG_WALL.c_str(), "v.map",
+       "content/v.map:3: a wall has at most 255 points"},
+      {"map walls of too many points together", MAP, MANY_WALLS.c_str(), "v.map",
+       "content/v.map:261: the walls have at most 65535 points together"},
       {"map unknown keyword", MAP, "size 1\ntile 300 10\nriver 1 2\n", "v.map",
        "content/v.map:3: unknown keyword \"river\""},
       {"source over 1 MiB", HEAD + TEX, nullptr, "", "content/t.tex: larger than 1 MiB"},

@@ -46,6 +46,12 @@ namespace {
 
 constexpr u32 MAX_CHUNKS = 16;
 constexpr u32 MAX_TILES = 63;
+// The collision chunk counts a wall's points in 8 bits, all walls' in 16.
+constexpr size_t MAX_WALL_POINTS = 255;
+constexpr size_t MAX_WALLS_POINTS = 65535;
+// The terrain keeps each block's height, and its rise across a cell, in 16
+// signed bits: the ground's altitudes and rises stay within this.
+constexpr float MAX_HEIGHT = 32000;
 constexpr double PI = 3.14159265358979323846;
 
 std::u16string IdName(u32 baseId) {
@@ -109,6 +115,7 @@ bool ContentParseMap(const std::string& text, const std::string& name,
                      std::string* error) {
   *map = ContentMapSource();
   std::set<std::string> once;
+  size_t wallPoints = 0;
   for (const ContentLine& line : ContentSplitLines(text)) {
     const std::vector<std::string>& w = line.words;
     const std::string& op = w[0];
@@ -220,6 +227,12 @@ bool ContentParseMap(const std::string& text, const std::string& name,
     } else if (op == "wall") {
       if (args < 4 || args % 2)
         return fail("wall needs two or more points x y");
+      if (args / 2 > MAX_WALL_POINTS)
+        return fail("a wall has at most " + std::to_string(MAX_WALL_POINTS) + " points");
+      wallPoints += args / 2;
+      if (wallPoints > MAX_WALLS_POINTS)
+        return fail("the walls have at most " + std::to_string(MAX_WALLS_POINTS) +
+                    " points together");
       std::vector<std::array<float, 2>> points;
       for (size_t i = 1; i < w.size(); i += 2) {
         std::array<float, 2> p;
@@ -246,6 +259,28 @@ bool ContentParseMap(const std::string& text, const std::string& name,
     *error = ContentErrorAt(name, 0, "the map has no tile");
     return false;
   }
+  // The terrain samples the ground every half cell (48 units) from the
+  // map's corner, and the rise between samples a cell (96 units) apart.
+  const u32 n = map->chunks * 64 + 1;
+  std::vector<float> grid(size_t(n) * n);
+  for (u32 j = 0; j < n; ++j)
+    for (u32 i = 0; i < n; ++i)
+      grid[size_t(j) * n + i] = map->Altitude(i * 48.0f, j * 48.0f);
+  for (u32 j = 0; j < n; ++j)
+    for (u32 i = 0; i < n; ++i) {
+      const float a = grid[size_t(j) * n + i];
+      const bool high = std::fabs(a) > MAX_HEIGHT;
+      const bool steep = (i >= 2 && std::fabs(a - grid[size_t(j) * n + i - 2]) > MAX_HEIGHT) ||
+                         (j >= 2 && std::fabs(a - grid[size_t(j - 2) * n + i]) > MAX_HEIGHT);
+      if (high || steep) {
+        const std::string at = std::to_string(i * 48) + " " + std::to_string(j * 48);
+        *error =
+            ContentErrorAt(name, 0,
+                           high ? "the ground at " + at + " lies beyond the altitudes -32000..32000"
+                                : "the ground at " + at + " rises more than 32000 within 96 units");
+        return false;
+      }
+    }
   return true;
 }
 
