@@ -23,8 +23,8 @@ class CSrvFileStore {
   bool Load(const std::string& path, std::string* error);
   const std::vector<std::uint8_t>* Find(std::uint32_t fileId) const;
   // The file id the archive links a base id to (its current version),
-  // whichever of the two is lower; 0 when the base id has no link of its
-  // own.
+  // whether that id lies below or above the base id; 0 when the base id has
+  // no link of its own.
   std::uint32_t LinkedFileId(std::uint32_t baseId) const;
   // The file compressed against `base` (plain when null); plain payloads are
   // made once and kept.
@@ -36,7 +36,7 @@ class CSrvFileStore {
 
  private:
   std::map<std::uint32_t, std::vector<std::uint8_t>> m_files;
-  std::map<std::uint32_t, std::uint32_t> m_links;  // base id -> file id
+  std::map<std::uint32_t, std::uint32_t> m_links;  // either id of a link -> the other
   mutable std::map<std::uint32_t, std::vector<std::uint8_t>> m_plain;
 };
 
