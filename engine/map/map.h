@@ -89,8 +89,15 @@ u32 MapGetMissionCount(u32 startType);
 bool MapQueryAltitude(const MapPathPoint& point, float radius, float* altitudeOut,
                       Coord3f* normalOut);
 float MapGetAltitude(const MapPathPoint& point, float radius);
+// The first thing the segment start .. start + direction * 25000 hits: a
+// prop's collision layer (planeOut its path plane, 0 when the layer has
+// none) or the terrain (planeOut 0).
 bool MapIntersectSegment(const Coord3f& start, const Coord3f& direction, Coord3f* hitOut,
                          u32* planeOut);
+// Picking: the nearest prop drawn this frame whose graphics models the ray
+// hits within *distance, which the hit lowers; indexOut its prop index.
+bool MapIntersectProps(const Coord3f& start, const Coord3f& direction, float* distance,
+                       u32* indexOut);
 // The terrain alone: start + direction * min(*distance, 40000); on a hit
 // *distance becomes the hit's distance in direction lengths.
 bool MapIntersectTerrain(const Coord3f& start, const Coord3f& direction, float* distance);

@@ -99,17 +99,31 @@ bool MapQueryAltitude(const MapPathPoint& point, float radius, float* altitudeOu
   float x = point.x;
   float y = point.y;
   MapClampToRect(map->params.rect, point.plane, &x, &y);
-  // Plane 0 is the terrain; the prop planes join when props land.
-  if (!map->terrain)
-    return false;
-  ITerrain::TrnVec3 normal{};
+  ITerrain::TrnVec3 normal{0.0f, 0.0f, -1.0f};
   float altitude = 0.0f;
-  if (!ITerrain::TrnQueryAltitude(map->terrain, {x, y, radius}, &altitude, &normal))
-    return false;
+  const bool found = map->terrain && ITerrain::TrnQueryAltitude(map->terrain, {x, y, radius},
+                                                                &altitude, &normal);
+  if (!found)
+    altitude = 0.0f;
   if (altitudeOut)
     *altitudeOut = altitude;
-  if (normalOut)
-    *normalOut = {normal.x, normal.y, normal.z};
+  if (point.plane == 0) {
+    if (normalOut && found)
+      *normalOut = {normal.x, normal.y, normal.z};
+    return found;
+  }
+  // A prop plane: the higher (smaller z) of the terrain and the prop's
+  // walkable layer, whose normal is taken as straight up.
+  if (!altitudeOut)
+    return found;
+  u32 propIndex = 0;
+  u32 layer = 0;
+  if (!map->path || !map->props || !PathGetProp(map->path, point.plane, &propIndex, &layer))
+    return false;
+  float propAltitude = 0.0f;
+  if (!PropQueryAltitude(map->props, propIndex, layer, {x, y, altitude}, radius, &propAltitude))
+    return false;
+  *altitudeOut = std::min(altitude, propAltitude);
   return true;
 }
 
@@ -138,16 +152,51 @@ bool MapIntersectSegment(const Coord3f& start, const Coord3f& direction, Coord3f
   *hitOut = {0.0f, 0.0f, 0.0f};
   if (planeOut)
     *planeOut = 0;
-  if (!map || !map->terrain)
+  if (!map)
     return false;
-  // Range along the direction, in direction lengths. The props shorten it
-  // first when they land.
+  // Range along the direction, in direction lengths; each hit shortens it,
+  // so the terrain only wins when it is nearer than the prop.
   float t = 25000.0f;
-  if (!ITerrain::TrnIntersectSegment(map->terrain, {start.x, start.y, start.z},
-                                     {direction.x, direction.y, direction.z}, &t))
+  bool hit = false;
+  u32 propIndex = 0;
+  u32 propLayer = 0;
+  if (map->props &&
+      PropIntersectSegment(map->props, start, direction, &t, &propIndex, &propLayer)) {
+    hit = true;
+    if (planeOut)
+      *planeOut = map->path ? PathGetPropPlane(map->path, propIndex, propLayer - 1) : 0;
+  }
+  if (map->terrain && ITerrain::TrnIntersectSegment(map->terrain, {start.x, start.y, start.z},
+                                                     {direction.x, direction.y, direction.z},
+                                                     &t)) {
+    hit = true;
+    if (planeOut)
+      *planeOut = 0;
+  }
+  if (hit)
+    *hitOut = {start.x + direction.x * t, start.y + direction.y * t, start.z + direction.z * t};
+  return hit;
+}
+
+bool MapIntersectProps(const Coord3f& start, const Coord3f& direction, float* distance,
+                       u32* indexOut) {
+  const MapContext* map = IGetMap();
+  *indexOut = 0;
+  if (!map || !map->props)
     return false;
-  *hitOut = {start.x + direction.x * t, start.y + direction.y * t, start.z + direction.z * t};
-  return true;
+  bool hit = false;
+  const u32 count = PropGetCount(map->props);
+  for (u32 i = 0; i < count; ++i) {
+    // The cheap cylinder first, with a copy so only model hits lower the
+    // distance; the last model hit is the nearest.
+    float bound = *distance;
+    if (PropIntersectBounds(map->props, i, start, direction, &bound) &&
+        PropIntersectModel(map->props, i, start, direction, distance)) {
+      *indexOut = i;
+      hit = true;
+    }
+  }
+  return hit;
 }
 
 bool MapIntersectTerrain(const Coord3f& start, const Coord3f& direction, float* distance) {

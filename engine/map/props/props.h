@@ -260,6 +260,30 @@ struct PropPlacement {
 };
 void PropGetPlacements(const Props* props, std::vector<PropPlacement>* placements);
 
+// --- intersection queries (propintersect.cpp) -----------------------------------
+
+// Whether the segment start .. start + direction * *distance passes through
+// the prop's vertical bounding cylinder (scale x the model's radius, between
+// its top and bottom heights; z grows downward). On a hit *distance becomes
+// the ground-plane distance from start to where the segment enters. False at
+// once when *distance is below 0.1.
+bool PropIntersectBounds(const Props* props, u32 index, const Coord3f& start,
+                         const Coord3f& direction, float* distance);
+// The ray against the graphics models the prop drew in this frame's main
+// pass; each hit lowers *distance. False for a prop not drawn this frame.
+bool PropIntersectModel(const Props* props, u32 index, const Coord3f& start,
+                        const Coord3f& direction, float* distance);
+// The segment against the collision layers of the main list's props, within
+// *distance (direction lengths), which each hit lowers. True with the prop
+// index and the 1-based layer of the nearest hit; else both 0.
+bool PropIntersectSegment(const Props* props, const Coord3f& start, const Coord3f& direction,
+                          float* distance, u32* propIndex, u32* layer);
+// The height of the prop's 0-based collision layer `layer` under the point
+// (within `limit`). False with *altitude 0 for a prop that is not there or
+// has no model yet.
+bool PropQueryAltitude(const Props* props, u32 index, u32 layer, const Coord3f& point,
+                       float limit, float* altitude);
+
 // --- the Props chunk -----------------------------------------------------------
 
 // Loads a Bloated chunk; null when any step fails. `names` is the chunk's
