@@ -216,5 +216,11 @@ const char16_t* MapGetPropName(u32 index);
 // made later) or has a blit texture reset; an id the map lacks does nothing.
 void MapPlayPropAnimation(u32 propId, u32 sequence, u32 flags);
 void MapResetPropTexture(u32 propId, u32 blitId);
+// The prop's texture takes a colour {brightness, contrast, hue, saturation,
+// value}, or a callback named by `userValue` (0: none) that edits it; both
+// apply at once to a drawn prop, else when its model is made.
+void MapSetPropColor(u32 propId, const float colour[5]);
+void MapSetPropTextureCallback(u32 propId, u32 userValue,
+                               void (*function)(HHandle texture, u32 userValue, bool blit2));
 void MapToggleVisData();
 void MapToggleOccluderRendering();

@@ -279,9 +279,12 @@ bool EnvironmentLoad(u32 stage, const char16_t*, u32, unsigned_ptr, u32 bytes, c
   if (!IStageIsBloated(stage))
     return true;
   map->environment = EnvLoad(map->params.rect, bytes, data, names);
-  if (map->environment)
-    EnvSetTerrain(map->environment, map->terrain);
-  return map->environment != nullptr;
+  if (!map->environment)
+    return false;
+  EnvSetTerrain(map->environment, map->terrain);
+  ASSERTMSG(map->zones, "map->zones");
+  ZnSetEnvironment(map->zones, map->environment);
+  return true;
 }
 
 // The ambient sound: an empty object when the map has none. The chunk has

@@ -486,6 +486,20 @@ void MapResetPropTexture(u32 propId, u32 blitId) {
     PropResetTexture(map->props, u32(index), blitId);
 }
 
+void MapSetPropColor(u32 propId, const float colour[5]) {
+  MapContext* map = IGetMap();
+  const s32 index = map && map->props ? PropFindById(map->props, propId) : -1;
+  if (index >= 0)
+    PropSetColor(map->props, u32(index), colour);
+}
+
+void MapSetPropTextureCallback(u32 propId, u32 userValue, PropTextureCallback function) {
+  MapContext* map = IGetMap();
+  const s32 index = map && map->props ? PropFindById(map->props, propId) : -1;
+  if (index >= 0)
+    PropSetTextureCallback(map->props, u32(index), userValue, function);
+}
+
 const char16_t* MapGetPropName(u32 index) {
   const MapContext* map = IGetMap();
   return map && map->props ? PropGetName(map->props, index) : nullptr;

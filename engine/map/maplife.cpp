@@ -91,7 +91,8 @@ void IMapEnvUpdate(MapContext* map, float seconds, const Coord3f& target, const 
   u8 sun[3];
   for (u32 i = 0; i < 3; ++i)
     sun[i] = u8(std::clamp(v.light.mainColor[i] * v.light.mainIntensity, 0.0f, 255.0f));
-  MapWaterUpdate(map->water, seconds, focus, lightDir, sun, params);
+  EnvSetWaterReflect(map->environment,
+                     MapWaterUpdate(map->water, seconds, focus, lightDir, sun, params));
 }
 // The surf follows the camera and the water level, lit by the environment.
 void IMapShoreUpdate(MapContext* map, float seconds, const Coord3f& eye) {
@@ -198,6 +199,8 @@ void IMapShoreRender(MapContext* map, TArray<HHandle>* models) {
 void IMapDebugRender(MapContext* map, TArray<HHandle>* models) {
   if (map->path)
     PathCollectDebugModel(map->path, models);
+  if (map->occluders)
+    MapOccludersCollectModels(map->occluders, models);
 }
 // The sky and water pass: the environment's models (and the water's, when
 // the reflection can be seen) seen from above the map's origin at the eye's
@@ -528,7 +531,7 @@ void MapRenderReflection(float seconds, u32 extraCount, const HHandle* extraMode
   if (!map || !(map->renderFlags & MAP_RENDER_REFLECTION))
     return;
   // Only a water whose look reflects asks for the pass.
-  if (!map->water || !map->water->reflectionNeeded)
+  if (!map->water || !map->environment || !EnvGetWaterReflect(map->environment))
     return;
   ASSERTMSG(!map->renderModels.Count(), "!map->renderModels.Count()");
   const bool device = GrDeviceExists();

@@ -115,6 +115,9 @@ TEST_F(MapLife, MapsWithoutEnvironmentChunkGetTheBuiltInOne) {
     EXPECT_EQ((std::vector<int>{v.fog.color[0], v.fog.color[1], v.fog.color[2]}),
               (std::vector<int>{128, 128, 96}));
     EXPECT_EQ(v.fog.hazeStart, -1000.0f);
+    // The water's answer of the frame is kept with the environment.
+    const MapContext* map = MapGetContext();
+    EXPECT_EQ(EnvGetWaterReflect(env), map->water && map->water->reflectionNeeded);
     MapDestroy();
   }
 }

@@ -32,6 +32,7 @@ struct MapEnvironment {
   EnvSky sky;
   EnvValues current;
   float fogScaleInEffect = 1.0f;
+  bool waterReflect = false;  // the water's answer of its last update
   float windBase[3] = {1.0f, 0.0f, 0.0f};
   float windVector[3] = {0.0f, 0.0f, 0.0f};
   EnvRecord global;
@@ -648,6 +649,12 @@ float EnvGetWaterLevel(const MapEnvironment* env) {
 }
 u32 EnvGetWaterKind(const MapEnvironment* env) {
   return env->current.water.kind;
+}
+bool EnvGetWaterReflect(const MapEnvironment* env) {
+  return env->waterReflect;
+}
+void EnvSetWaterReflect(MapEnvironment* env, bool reflect) {
+  env->waterReflect = reflect;
 }
 u32 EnvGetWaterFlags(const MapEnvironment* env) {
   return env->current.water.flags;

@@ -181,6 +181,10 @@ void EnvSelectLightZone(const MapEnvironment* env, u32 zone);
 float EnvGetWaterLevel(const MapEnvironment* env);
 u32 EnvGetWaterKind(const MapEnvironment* env);
 u32 EnvGetWaterFlags(const MapEnvironment* env);
+// Whether the water asked for its reflection pass in its last update (the
+// map's water update writes it; false until then).
+bool EnvGetWaterReflect(const MapEnvironment* env);
+void EnvSetWaterReflect(MapEnvironment* env, bool reflect);
 float EnvGetWindStrength(const MapEnvironment* env);
 // The wind vector of the last update that computed one (zero before).
 void EnvGetWindVector(const MapEnvironment* env, float out[3]);

@@ -12,6 +12,7 @@
 #include "engine/map/mapint.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/services/msprogress.h"
+#include "engine/map/zones/znint.h"
 #include "tools/mapwrite/envwrite.h"
 
 namespace {
@@ -175,6 +176,8 @@ TEST(EnvImport, RoundTripThroughTheMapPipeline) {
   EXPECT_EQ(log.Take(), std::vector<std::string>{});
   ASSERT_TRUE(map->environment);
   EXPECT_EQ(EnvGetGlobalValues(map->environment).cloud.altitude, 1600.0f);
+  ASSERT_TRUE(map->zones);
+  EXPECT_EQ(map->zones->environment, map->environment) << "the ground cover keeps it";
   MapDataDestroy(map);
 
   // A damaged chunk fails the load with the pipeline's line.

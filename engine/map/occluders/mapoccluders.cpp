@@ -155,6 +155,8 @@ u32 MapOccludersCollect(MapOccluders* set, const Coord3f& eye, TArray<Coord3f>* 
   return IQuery(set->root, eye, points);
 }
 
+void MapOccludersCollectModels(const MapOccluders*, TArray<HHandle>*) {}
+
 void MapOccludersToggleRendering(MapOccluders*) {
   LogPrintf(0, u"Occlusion plane rendering is only enabled for Dev. build versions.");
 }

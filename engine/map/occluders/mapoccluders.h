@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/rtl/array.h"
+#include "base/rtl/handle.h"
 #include "base/rtl/types.h"
 #include "engine/gr/grmatrix.h"
 
@@ -41,3 +42,6 @@ void MapOccludersDestroy(MapOccluders* set);
 u32 MapOccludersCollect(MapOccluders* set, const Coord3f& eye, TArray<Coord3f>* points);
 // Logs that occluder rendering is for development builds; changes nothing.
 void MapOccludersToggleRendering(MapOccluders* set);
+// Appends the occluders' own models while their rendering is on; this
+// client never turns it on and builds no such models, so nothing is added.
+void MapOccludersCollectModels(const MapOccluders* set, TArray<HHandle>* models);

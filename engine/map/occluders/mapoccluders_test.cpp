@@ -157,6 +157,13 @@ TEST(MapOccludersLoad, ThroughThePipeline) {
   MapOccludersToggleRendering(nullptr);
   EXPECT_EQ(log.Take(), std::vector<std::string>{
                             "Occlusion plane rendering is only enabled for Dev. build versions."});
+  // The toggle turns nothing on, so the occluders add no models.
+  MapOccluders* set = MapOccludersCreate();
+  TArray<HHandle> models(4);
+  MapOccludersCollectModels(set, &models);
+  EXPECT_FALSE(set->rendering);
+  EXPECT_EQ(models.Count(), 0u);
+  MapOccludersDestroy(set);
 }
 
 }  // namespace

@@ -130,6 +130,11 @@ void PropCreateModel(Props* props, IProps::Prop* prop) {
   prop->model =
       ModelCreateEx(prop->modelData->name.c_str(), IVec(prop->position), flags, textures);
   ModelPlayAnimation(prop->model, prop->animationSequence, prop->animationFlags);
+  // A callback takes the texture over; the colour applies only without one.
+  if (prop->callbackIndex != 0)
+    PropApplyTexture(props, prop, true);
+  else if (prop->colorIndex != 0)
+    PropApplyTexture(props, prop, false);
   PropApplyVisMode(prop, NO_MODE, props->visMode);
   for (HGrTexture texture : textures)
     HandleCloseSafe(texture);

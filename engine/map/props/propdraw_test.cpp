@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/gr/grmodel.h"
+#include "engine/gr/grsolid.h"
+#include "engine/gr/grtexmod.h"
+#include "engine/gr/grtexture.h"
 #include "engine/map/map.h"
 #include "engine/map/maptest_util.h"
 #include "engine/map/props/props.h"
@@ -392,6 +395,93 @@ TEST_F(PropDrawTest, AMapWithTwoPropsDrawsThemFirstInBothPasses) {
   // One tick for both passes of the frame.
   EXPECT_EQ(first->lastTick, map->frameCounter);
   MapDestroy();
+}
+
+}  // namespace
+
+namespace {
+
+// What the texture callbacks received, in order.
+struct CallbackCall {
+  int function;
+  CIGrTexture* texture;  // handles differ, the texture is the same
+  u32 userValue;
+  bool blit2;
+  bool operator==(const CallbackCall&) const = default;
+};
+std::vector<CallbackCall> s_calls;
+void FirstCallback(HGrTexture texture, u32 userValue, bool blit2) {
+  s_calls.push_back({1, IGrTextureFromHandle(texture), userValue, blit2});
+}
+void SecondCallback(HGrTexture texture, u32 userValue, bool blit2) {
+  s_calls.push_back({2, IGrTextureFromHandle(texture), userValue, blit2});
+}
+
+TEST_F(PropDrawTest, TheCallbackEditsBlitTexture2Or1AndKeepsItsFirstFunction) {
+  const u32 white = 0xFFFFFFFF;
+  HGrTexture one = GrTextureCreateColor(&white);
+  HGrTexture two = GrTextureCreateColor(&white);
+  struct Case {
+    bool hasOne, hasTwo;
+    HGrTexture expected;  // null: the callback is not run
+  } cases[] = {{true, true, two}, {true, false, one}, {false, true, two}, {false, false, nullptr}};
+  for (const Case& c : cases) {
+    IProps::Prop* prop = Add({0, 0, 0}, PROP_FLAG_ALWAYS);
+    Frame(EYE, PAST, 0.1f);
+    ASSERT_NE(prop->model, nullptr);
+    if (c.hasOne) ModelSetTexture(prop->model, 1, one);
+    if (c.hasTwo) ModelSetTexture(prop->model, 2, two);
+    s_calls.clear();
+    PropSetTextureCallback(props, prop->index, 7, FirstCallback);
+    std::vector<CallbackCall> expected;
+    if (c.expected)
+      expected.push_back({1, IGrTextureFromHandle(c.expected), 7, c.expected == two});
+    EXPECT_EQ(s_calls, expected) << c.hasOne << c.hasTwo;
+  }
+  HandleClose(one);
+  HandleClose(two);
+
+  // A prop without a model keeps the callback for its creation; a known
+  // user value keeps its first function; user value 0 clears it.
+  IProps::Prop* late = Add({0, 300, 0}, PROP_FLAG_ALWAYS);
+  s_calls.clear();
+  PropSetTextureCallback(props, late->index, 7, SecondCallback);
+  PropSetTextureCallback(props, late->index, 9, SecondCallback);
+  EXPECT_TRUE(s_calls.empty());
+  EXPECT_EQ(props->callbacks.size(), 3u) << "the zero entry, 7 and 9";
+  PropSetTextureCallback(props, late->index, 7, SecondCallback);
+  EXPECT_EQ(props->callbacks[late->callbackIndex].function, &FirstCallback);
+  PropSetTextureCallback(props, late->index, 0, SecondCallback);
+  EXPECT_EQ(late->callbackIndex, 0u);
+  EXPECT_EQ(props->callbacks.size(), 3u);
+}
+
+TEST_F(PropDrawTest, AColourAppliesOncePerChangeAndWaitsForTheModel) {
+  const float red[5] = {0.25f, 1, 0, 1, 1};
+  const float blue[5] = {0.5f, 1, 0, 1, 1};
+  IProps::Prop* prop = Add({0, 0, 0}, PROP_FLAG_ALWAYS);
+  IProps::Prop* other = Add({0, 300, 0}, PROP_FLAG_ALWAYS);
+  PropSetColor(props, prop->index, red);
+  PropSetColor(props, other->index, red);
+  EXPECT_EQ(prop->colorIndex, other->colorIndex) << "equal values share one entry";
+  EXPECT_EQ(props->colors.size(), 2u);
+  Frame(EYE, PAST, 0.1f);
+  ASSERT_NE(prop->model, nullptr);
+
+  const u32 grey = 0xFF202020;
+  HGrTexture texture = GrTextureCreateColorEx(&grey, GR_TEXTURE_ENABLE_MODIFICATION);
+  ModelSetTexture(prop->model, 1, texture);
+  struct Step {
+    const float* colour;
+    u32 modifications;  // colour adjustments counted by the texture
+  } steps[] = {{red, 0}, {blue, 1}, {blue, 0}, {red, 1}};
+  for (const Step& s : steps) {
+    IGrTextureResetModCount();
+    PropSetColor(props, prop->index, s.colour);
+    EXPECT_EQ(IGrTextureGetModCount(), s.modifications) << s.colour[0];
+  }
+  EXPECT_EQ(props->colors.size(), 3u);
+  HandleClose(texture);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "engine/gr/grpostproc.h"
+#include "engine/gr/grtexmod.h"
 #include "engine/map/visibility/mapvis.h"
 #include "engine/model/mdlinfo.h"
 #include "engine/model/mdlseq.h"
@@ -204,6 +205,87 @@ void PropResetTexture(Props* props, u32 index, u32 blitId) {
   const IProps::Prop* prop = IPropAt(props, index);
   if (prop && prop->model)
     ModelResetTexture(prop->model, blitId);
+}
+
+void PropApplyTexture(const Props* props, const IProps::Prop* prop, bool callback) {
+  ASSERTMSG(prop && prop->model, "prop->model");
+  u32 blitId = 2;
+  HGrTexture texture = nullptr;
+  ModelGetTexture(prop->model, blitId, &texture, nullptr);
+  if (!texture) {
+    blitId = 1;
+    ModelGetTexture(prop->model, blitId, &texture, nullptr);
+  }
+  if (!texture)
+    return;
+  ModelResetTexture(prop->model, blitId);
+  if (callback) {
+    const PropCallbackEntry& entry = props->callbacks[prop->callbackIndex];
+    if (prop->callbackIndex != 0 && entry.function)
+      entry.function(texture, entry.userValue, blitId == 2);
+  } else if (prop->colorIndex != 0) {
+    const PropColor& c = props->colors[prop->colorIndex];
+    GrTextureAdjustColor(texture, c.brightness, c.contrast, c.hue, c.saturation, c.value);
+  }
+  HandleClose(texture);
+}
+
+void PropSetColor(Props* props, u32 index, const float colour[5]) {
+  IProps::Prop* prop = IPropAt(props, index);
+  if (!prop)
+    return;
+  PropColor entry;
+  entry.brightness = colour[0];
+  entry.contrast = colour[1];
+  entry.hue = colour[2];
+  entry.saturation = colour[3];
+  entry.value = colour[4];
+  for (u32 i = 0; i < 5; ++i) {
+    u32 bits;
+    std::memcpy(&bits, &colour[i], 4);
+    entry.hash ^= bits;
+  }
+  // Equal means equal bit patterns, so a NaN value still finds its entry.
+  auto it = std::find_if(props->colors.begin(), props->colors.end(), [&](const PropColor& c) {
+    return std::memcmp(&c, &entry, sizeof(PropColor)) == 0;
+  });
+  if (it == props->colors.end()) {
+    if (props->colors.size() >= PROP_TABLE_LIMIT) {
+      LogPrintfAnsi(2, "Props colour table full: colour of prop %u ignored", index);
+      return;
+    }
+    props->colors.push_back(entry);
+    it = props->colors.end() - 1;
+  }
+  const u16 colorIndex = u16(it - props->colors.begin());
+  if (colorIndex == prop->colorIndex)
+    return;
+  prop->colorIndex = colorIndex;
+  if (prop->model)
+    PropApplyTexture(props, prop, false);
+}
+
+void PropSetTextureCallback(Props* props, u32 index, u32 userValue, PropTextureCallback function) {
+  IProps::Prop* prop = IPropAt(props, index);
+  if (!prop)
+    return;
+  u32 callbackIndex = 0;
+  if (userValue != 0) {
+    auto it = std::find_if(props->callbacks.begin() + 1, props->callbacks.end(),
+                           [&](const PropCallbackEntry& e) { return e.userValue == userValue; });
+    if (it == props->callbacks.end()) {
+      if (props->callbacks.size() >= PROP_TABLE_LIMIT) {
+        LogPrintfAnsi(2, "Props callback table full: callback of prop %u ignored", index);
+        return;
+      }
+      props->callbacks.push_back({userValue, function});
+      it = props->callbacks.end() - 1;
+    }
+    callbackIndex = u32(it - props->callbacks.begin());
+  }
+  prop->callbackIndex = u16(callbackIndex);
+  if (prop->model)
+    PropApplyTexture(props, prop, true);
 }
 
 void PropCycleVisMode(Props* props) {

@@ -67,6 +67,24 @@ struct PropModelData {
 constexpr u32 PROP_MODEL_EXTENTS_READ = 0x1;
 constexpr u32 PROP_MODEL_NO_OCCLUSION_FADE = 0x2;  // the model's file flags have 0x40
 
+// A colour given to a prop's texture: the five arguments of
+// GrTextureAdjustColor and the exclusive-or of their bit patterns. Entry 0
+// of a map's table is the zero entry, meaning no colour.
+struct PropColor {
+  u32 hash = 0;
+  float brightness = 0.0f, contrast = 0.0f, hue = 0.0f, saturation = 0.0f, value = 0.0f;
+};
+// Receives a prop's texture, the user value it was set with, and whether the
+// texture is blit texture 2 (else 1).
+using PropTextureCallback = void (*)(HGrTexture texture, u32 userValue, bool blit2);
+// Entry 0 of a map's table is the zero entry, meaning no callback.
+struct PropCallbackEntry {
+  u32 userValue = 0;
+  PropTextureCallback function = nullptr;
+};
+// Tables are indexed by a prop's u16 index: commands past this are refused.
+constexpr u32 PROP_TABLE_LIMIT = 0x10000;
+
 struct PropIdRecord {
   u32 id;
   u32 index;
@@ -158,6 +176,8 @@ struct MapProps {
   u32 frameCounter = 1;
   u32 reflectionCounter = 1;  // incremented by each reflection pass
   TArray<IProps::Prop*> mainList{64};
+  std::vector<PropColor> colors{PropColor{}};
+  std::vector<PropCallbackEntry> callbacks{PropCallbackEntry{}};
   std::vector<PropCollisionPoint> collisionPoints;
   std::vector<u16> groupTable;
   std::vector<PropPoint2> portalPoints;
@@ -202,6 +222,18 @@ HModel PropGetModel(const Props* props, u32 index);
 void PropPlayAnimation(Props* props, u32 index, u32 sequence, u32 flags);
 // Returns blit texture `blitId` of an existing model to the file's default.
 void PropResetTexture(Props* props, u32 index, u32 blitId);
+// Gives the prop the colour {brightness, contrast, hue, saturation, value}
+// (an entry of the colour table, appended when new). A changed colour is
+// applied at once to an existing model, else at the model's creation.
+void PropSetColor(Props* props, u32 index, const float colour[5]);
+// Gives the prop the texture callback of `userValue` (0: none). A new user
+// value is appended with `function`; a known one keeps its first function.
+// On an existing model the texture is reset, then the callback runs.
+void PropSetTextureCallback(Props* props, u32 index, u32 userValue, PropTextureCallback function);
+// Resets the model's blit texture 2 (or 1 when it has no 2; neither: does
+// nothing) to the file's default, then applies the prop's callback
+// (`callback`) or its colour, when it has one.
+void PropApplyTexture(const Props* props, const IProps::Prop* prop, bool callback);
 // Display modes cycle 6, 0, 1, ..., 5, 6; props with models take the new one.
 void PropCycleVisMode(Props* props);
 

@@ -168,6 +168,7 @@ struct MapZones {
   MapZones& operator=(const MapZones&) = delete;
 
   IZones::CZoneDefs defs;
+  const MapEnvironment* environment = nullptr;  // the map's, kept; the wind comes from ZnRender
   IZones::CZoneModels models;
   std::unique_ptr<IZones::CPlacementMap> placement;  // null while bloating
   IZones::CZoneSet set;

@@ -317,6 +317,11 @@ MapZones* ZnCreate(const float mapRect[4], u32 mapFlags) {
   return new MapZones(mapRect, mapFlags, true);
 }
 
+void ZnSetEnvironment(MapZones* zones, const MapEnvironment* environment) {
+  ASSERTMSG(zones, "zones");
+  zones->environment = environment;
+}
+
 void ZnDestroy(MapZones* zones) {
   ASSERTMSG(zones, "zones");
   delete zones;

@@ -23,6 +23,7 @@ namespace ITerrain {
 class CTerrain;
 }
 struct MapZones;
+struct MapEnvironment;
 
 constexpr u32 ZONES_CHUNK_MAGIC = 0x59220320;
 constexpr u32 ZONES_CHUNK_VERSION = 10;
@@ -40,6 +41,8 @@ struct ZnPlacement {
 
 // An empty zones object for a live map over mapRect {x0, y0, x1, y1}.
 MapZones* ZnCreate(const float mapRect[4], u32 mapFlags);
+// Keeps the map's environment with the zones (not owned).
+void ZnSetEnvironment(MapZones* zones, const MapEnvironment* environment);
 // The zones of a Bloated Zones chunk; fileNames are the chunk's dependency
 // names (consecutive strings ending with an empty one, or null). Null when
 // the chunk does not read.
