@@ -33,6 +33,7 @@
 
 #include "base/rtl/file.h"
 #include "engine/map/mapchunk.h"
+#include "engine/map/path/path.h"
 #include "tools/content/contentsrc.h"
 #include "tools/mapwrite/envwrite.h"
 #include "tools/mapwrite/mapwrite.h"
@@ -223,6 +224,10 @@ bool ContentParseMap(const std::string& text, const std::string& name,
       if (!floats(2, 1, &c.spacing) || !floats(3, 4, c.rect) || c.spacing < 1 ||
           c.rect[2] <= c.rect[0] || c.rect[3] <= c.rect[1])
         return fail("cover needs a spacing of at least 1 and a rectangle with x1 > x0, y1 > y0");
+      // The client places cover over the whole rectangle: keep it on the map.
+      const float side = map->Side();
+      if (c.rect[0] < 0 || c.rect[1] < 0 || c.rect[2] > side || c.rect[3] > side)
+        return fail("the cover lies outside the map (0.." + std::to_string(u32(side)) + ")");
       map->covers.push_back(c);
     } else if (op == "wall") {
       if (args < 4 || args % 2)
@@ -246,6 +251,9 @@ bool ContentParseMap(const std::string& text, const std::string& name,
       if (args != 3 || !ContentParseU32(w[1], 1, 8, &v.cells) || !floats(2, 1, &v.radius) ||
           !floats(3, 1, &v.step) || v.radius < 0 || v.step < 0)
         return fail("path needs path cells per terrain cell (1..8), an agent radius and a step");
+      // The client's path build refuses a wider agent, and with it the map.
+      if (v.radius > PATH_TILE * 16.0f)
+        return fail("the agent radius is at most " + std::to_string(u32(PATH_TILE * 16.0f)));
       map->path = v;
     } else {
       return fail("unknown keyword \"" + op + "\"");
