@@ -148,7 +148,10 @@ void MapPathDebugImage(const u32 srcDims[2], const u8* tiles, const u32 dstDims[
 // nothing.
 void MapSetPropPathing(u32 propId, u32 layer, bool enable);
 
-// Map preferences: process-wide, they outlive map changes.
+// Map preferences: process-wide, they outlive map changes. Reflections
+// (0..3) and texture quality (0..4) go on to the terrain, which keeps the
+// texture quality MapGetPref reads; a value past those ranges (saved
+// options are a file) is refused with a log line and changes nothing.
 constexpr u32 MAP_PREF_VIS_DEBUG = 0;
 constexpr u32 MAP_PREF_REFLECTIONS = 1;
 constexpr u32 MAP_PREF_TEX_QUALITY = 2;
@@ -192,14 +195,17 @@ void MapToggleTerrainDebug();
 const u32* MapGetTerrainTileTable(u32* count);
 const u16* MapGetTerrainTileTextures(u32* count);
 // A new handle on the light texture of the terrain chunk holding the cell
-// (close it), or null.
+// (close it), or null (also for a cell off the terrain's grid).
 HHandle MapGetTerrainLightTexture(ITerrain::TrnChunkCoord cell);
-// Iterators over the terrain's vertex heights and cell tile ids.
-void MapGetTerrainHeightIter(ITerrain::CTiledGridIter<float>* iter,
+// Iterators over the terrain's vertex heights and cell tile ids; false,
+// the iterator untouched, without a terrain or for a rectangle inside out
+// or past the grid's vertices (0..dims).
+bool MapGetTerrainHeightIter(ITerrain::CTiledGridIter<float>* iter,
                              const ITerrain::TrnRect& vertexRect);
-void MapGetTerrainTileIter(ITerrain::CTiledGridIter<u8>* iter, const ITerrain::TrnRect& rect);
+bool MapGetTerrainTileIter(ITerrain::CTiledGridIter<u8>* iter, const ITerrain::TrnRect& rect);
 // The terrain vertices that cover a world rectangle (see
-// TrnWorldToVertexRect); false when none.
+// TrnWorldToVertexRect); false when none, and for an inside-out or
+// unbounded one.
 bool MapGetTerrainVertices(const ITerrain::TrnRectF& worldRect, u32 alignment,
                            ITerrain::TrnRect* vertexRect, ITerrain::TrnChunkCoord* centre,
                            ITerrain::TrnChunkCoord* counts);

@@ -32,7 +32,6 @@ namespace {
 // Process-wide preferences: they outlive map changes.
 u32 s_prefVisDebug = 0;
 u32 s_prefReflections = 2;
-u32 s_prefTexQuality = 3;
 bool s_highDetail = false;
 
 // The facade's functions need a map.
@@ -40,6 +39,23 @@ MapContext* IGetMap() {
   MapContext* map = MapGetContext();
   ASSERTMSG(map, "map");
   return map;
+}
+
+// The preferences come from the game's saved options, a file: a value the
+// terrain does not take is refused here, as the terrain asserts on it.
+bool IPrefInRange(u32 pref, u32 value, u32 term) {
+  if (value < term)
+    return true;
+  LogPrintf(2, u"MapSetPref() refused value %u for preference %u (it takes 0..%u)", value, pref,
+            term - 1);
+  return false;
+}
+
+// A vertex rectangle inside the terrain's grid (vertices 0..dims), not
+// inside out; the terrain asserts on any other.
+bool IVertexRectInGrid(const ITerrain::CTerrain* terrain, const ITerrain::TrnRect& rect) {
+  return rect.x0 <= rect.x1 && rect.y0 <= rect.y1 && rect.x1 <= terrain->dims.x + 1 &&
+         rect.y1 <= terrain->dims.y + 1;
 }
 
 }  // namespace
@@ -350,12 +366,15 @@ void MapSetPref(u32 pref, u32 value) {
       s_prefVisDebug = value;
       break;
     case MAP_PREF_REFLECTIONS:
+      if (!IPrefInRange(pref, value, ITerrain::MAP_PREF_REFLECTIONS_TERM))
+        break;
       s_prefReflections = value;
       ITerrain::TrnSetPref(pref, s32(value));
       break;
     case MAP_PREF_TEX_QUALITY:
-      s_prefTexQuality = value;
-      ITerrain::TrnSetPref(pref, s32(value));
+      // Kept by the terrain alone: MapGetPref reads it back from there.
+      if (IPrefInRange(pref, value, ITerrain::MAP_PREF_TEX_QUALITY_TERM))
+        ITerrain::TrnSetPref(pref, s32(value));
       break;
     case MAP_PREF_HIGH_DETAIL: {
       const bool on = value != 0;
@@ -432,18 +451,28 @@ const u16* MapGetTerrainTileTextures(u32* count) {
 
 HHandle MapGetTerrainLightTexture(ITerrain::TrnChunkCoord cell) {
   MapContext* map = IGetMap();
-  return map && map->terrain ? ITerrain::TrnGetLightTexture(map->terrain, cell, nullptr) : nullptr;
+  // Cells come from positions the game was handed: one off the grid has
+  // no texture.
+  if (!map || !map->terrain || cell.x >= map->terrain->dims.x || cell.y >= map->terrain->dims.y)
+    return nullptr;
+  return ITerrain::TrnGetLightTexture(map->terrain, cell, nullptr);
 }
 
-void MapGetTerrainHeightIter(ITerrain::CTiledGridIter<float>* iter,
+bool MapGetTerrainHeightIter(ITerrain::CTiledGridIter<float>* iter,
                              const ITerrain::TrnRect& vertexRect) {
-  if (const MapContext* map = IGetMap(); map && map->terrain)
-    ITerrain::TrnHeightIterInit(iter, map->terrain, vertexRect);
+  const MapContext* map = IGetMap();
+  if (!map || !map->terrain || !IVertexRectInGrid(map->terrain, vertexRect))
+    return false;
+  ITerrain::TrnHeightIterInit(iter, map->terrain, vertexRect);
+  return true;
 }
 
-void MapGetTerrainTileIter(ITerrain::CTiledGridIter<u8>* iter, const ITerrain::TrnRect& rect) {
-  if (const MapContext* map = IGetMap(); map && map->terrain)
-    ITerrain::TrnTileIterInit(iter, map->terrain, rect);
+bool MapGetTerrainTileIter(ITerrain::CTiledGridIter<u8>* iter, const ITerrain::TrnRect& rect) {
+  const MapContext* map = IGetMap();
+  if (!map || !map->terrain || !IVertexRectInGrid(map->terrain, rect))
+    return false;
+  ITerrain::TrnTileIterInit(iter, map->terrain, rect);
+  return true;
 }
 
 bool MapGetTerrainVertices(const ITerrain::TrnRectF& worldRect, u32 alignment,
@@ -453,6 +482,13 @@ bool MapGetTerrainVertices(const ITerrain::TrnRectF& worldRect, u32 alignment,
   const MapContext* map = IGetMap();
   if (!vertexRect || !map || !map->terrain)
     return false;
+  // An inside-out or unbounded rectangle covers no vertex.
+  const bool finite = std::isfinite(worldRect.x0) && std::isfinite(worldRect.y0) &&
+                      std::isfinite(worldRect.x1) && std::isfinite(worldRect.y1);
+  if (!finite || worldRect.x1 < worldRect.x0 || worldRect.y1 < worldRect.y0) {
+    *vertexRect = {0, 0, 0, 0};
+    return false;
+  }
   return ITerrain::TrnWorldToVertexRect(map->terrain, worldRect, alignment, vertexRect, centre,
                                         counts);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
@@ -459,6 +460,108 @@ TEST(MapFacade, PreferencesOutliveMaps) {
   MapGetElementDims(1, dims);
   EXPECT_EQ(dims[1], 96.0f);
   EXPECT_ASSERT(MapGetElementDims(2, dims), "element < MAP_ELEMENTS");
+}
+
+// Saved options are a file: a reflection level or texture quality the
+// terrain does not take is refused with a log line, the preference kept.
+TEST(MapFacade, OutOfRangePreferencesAreRefused) {
+  struct Case {
+    u32 pref, value;
+    const char* line;  // null: taken
+  } cases[] = {
+      {MAP_PREF_REFLECTIONS, 3, nullptr},
+      {MAP_PREF_REFLECTIONS, 4, "MapSetPref() refused value 4 for preference 1 (it takes 0..3)"},
+      {MAP_PREF_REFLECTIONS, 0xFFFFFFFF,
+       "MapSetPref() refused value 4294967295 for preference 1 (it takes 0..3)"},
+      {MAP_PREF_TEX_QUALITY, 4, nullptr},
+      {MAP_PREF_TEX_QUALITY, 5, "MapSetPref() refused value 5 for preference 2 (it takes 0..4)"},
+      {MAP_PREF_TEX_QUALITY, 0x80000000,
+       "MapSetPref() refused value 2147483648 for preference 2 (it takes 0..4)"},
+  };
+  const u32 reflections = MapGetPref(MAP_PREF_REFLECTIONS);
+  const s32 terrainReflections = ITerrain::TrnGetPref(MAP_PREF_REFLECTIONS);
+  const s32 terrainQuality = ITerrain::TrnGetPref(MAP_PREF_TEX_QUALITY);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    MapSetPref(c.pref, 1);
+    CLogCapture log;
+    MapSetPref(c.pref, c.value);
+    const u32 expected = c.line ? 1 : c.value;
+    EXPECT_EQ(MapGetPref(c.pref), expected);
+    EXPECT_EQ(ITerrain::TrnGetPref(c.pref), s32(expected));
+    EXPECT_EQ(log.Take(), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+  }
+  MapSetPref(MAP_PREF_REFLECTIONS, reflections);
+  ITerrain::TrnSetPref(MAP_PREF_REFLECTIONS, terrainReflections);
+  ITerrain::TrnSetPref(MAP_PREF_TEX_QUALITY, terrainQuality);
+}
+
+// Cells and rectangles the game hands the terrain lookups (worked out from
+// positions it was sent) are checked against the terrain's grid: off it
+// they answer none rather than read past it.
+TEST(MapFacade, TerrainLookupsOffTheGridAnswerNone) {
+  ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
+  const ITerrain::TrnDims dims = CurrentMap()->terrain->dims;  // 64 x 64 cells
+  struct CellCase {
+    ITerrain::TrnChunkCoord cell;
+    bool inside;
+  } cells[] = {
+      {{0, 0}, true},
+      {{dims.x - 1, dims.y - 1}, true},
+      {{dims.x, 0}, false},
+      {{0, dims.y}, false},
+      {{0xFFFFFFFF, 3}, false},
+      {{3, 0x80000000}, false},
+  };
+  for (const CellCase& c : cells) {
+    SCOPED_TRACE(testing::Message() << c.cell.x << " " << c.cell.y);
+    HHandle texture = MapGetTerrainLightTexture(c.cell);
+    // No lit chunk is built before the first frames: inside the grid is
+    // asked of the terrain and answers none as well, without an assertion.
+    EXPECT_EQ(texture, nullptr);
+    HandleCloseSafe(texture);
+  }
+  struct RectCase {
+    ITerrain::TrnRect rect;
+    bool taken;
+  } rects[] = {
+      {{0, 0, 2, 2}, true},
+      {{0, 0, dims.x + 1, dims.y + 1}, true},  // every vertex
+      {{0, 0, dims.x + 2, 1}, false},
+      {{0, 0, 1, dims.y + 2}, false},
+      {{5, 0, 4, 1}, false},  // inside out
+      {{0, 5, 1, 4}, false},
+      {{0xFFFFFFF0, 0, 0xFFFFFFFF, 1}, false},
+  };
+  for (const RectCase& c : rects) {
+    SCOPED_TRACE(testing::Message() << c.rect.x0 << " " << c.rect.y0 << " " << c.rect.x1 << " "
+                                    << c.rect.y1);
+    ITerrain::CTiledGridIter<float> heights;
+    ITerrain::CTiledGridIter<u8> tiles;
+    EXPECT_EQ(MapGetTerrainHeightIter(&heights, c.rect), c.taken);
+    EXPECT_EQ(MapGetTerrainTileIter(&tiles, c.rect), c.taken);
+    if (c.taken)
+      EXPECT_EQ(heights.Value(), -100.0f);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct WorldCase {
+    ITerrain::TrnRectF rect;
+    bool covered;
+  } worlds[] = {
+      {{-96.0f, -96.0f, 96.0f, 96.0f}, true},
+      {{96.0f, -96.0f, -96.0f, 96.0f}, false},  // inside out
+      {{-96.0f, 96.0f, 96.0f, -96.0f}, false},
+      {{nan, -96.0f, 96.0f, 96.0f}, false},
+      {{-96.0f, -96.0f, std::numeric_limits<float>::infinity(), 96.0f}, false},
+      {{50000.0f, 50000.0f, 60000.0f, 60000.0f}, false},  // beside the map
+  };
+  for (const WorldCase& c : worlds) {
+    ITerrain::TrnRect vertices{1, 1, 1, 1};
+    EXPECT_EQ(MapGetTerrainVertices(c.rect, 1, &vertices, nullptr, nullptr), c.covered);
+    if (!c.covered)
+      EXPECT_EQ(vertices.x1, vertices.x0);
+  }
+  MapDestroy();
 }
 
 // The high-detail mode scales fog, props, ground cover and terrain reach

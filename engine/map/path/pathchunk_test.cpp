@@ -20,6 +20,7 @@
 #include "engine/map/props/proptest_util.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/model/mdltest_draw.h"
+#include "engine/model/mdltest_fixture.h"
 #include "tools/mapwrite/pathwrite.h"
 #include "tools/mapwrite/propwrite.h"
 #include "tools/mapwrite/terrainwrite.h"
@@ -565,6 +566,79 @@ TEST_F(MapPathProps, SurfaceOnADeckComesFromItsModelFile) {
     EXPECT_EQ(MapGetSurfaceType(onDeck), 0u) << "a prop the map lacks";
     MapDestroy();
   }
+}
+
+// The deck's model file with its walking surface as collision layer 1: a
+// 200 x 1200 rectangle at height 200, drawn as two triangles facing up.
+std::vector<u8> WalkableDeckFile() {
+  const Coord3f a{-100, -600, -200}, b{100, -600, -200}, c{100, 600, -200}, d{-100, 600, -200};
+  MdlGeometryOut g = MdlTestGeometry({MdlTestTriangles({a, c, b, a, d, c})});
+  g.collision = {{{0, 2, 1, 0, 3, 2},
+                  {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, d.x, d.y, d.z}}};
+  MdlSkeletonOut k = MdlTestSkeleton();
+  k.extents = {{0, 610, 200, 0}};
+  return MdlTestFile(g, k);
+}
+
+// The altitude on a deck's plane as the bloat builds it from the map file:
+// the plane names the prop and layer whose model answers, once it is made.
+TEST_F(MapPathProps, AltitudeOnADeckPlaneBuiltByTheBloat) {
+  const u32 model = BRIDGE_MODEL + 0x20;
+  StoreModel(model, {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(0, 0)},
+                     {MDL_CHUNK_COLLISION_RECORDS,
+                      MdlWriteCollisionRecords({Outline(1, 0, 1, 0, -100, -600, -200),
+                                                Outline(1, 0, 0, 0, 100, -600, -200),
+                                                Outline(1, 0, 2, 0, 100, 600, -200),
+                                                Outline(1, 2, 0, 0, -100, 600, -200)})}});
+  Store(model, 2, WalkableDeckFile());  // the model system reads stream 2
+  // A bare prop first, so the deck is prop 1 and its plane names it.
+  MapWritePropStripped box, deck;
+  box.name = 0;
+  box.x = -1500.0f;
+  box.points = {{-800, -800}, {800, -800}, {800, 800}, {-800, 800}};
+  deck.name = 1;
+  deck.x = 2000.0f;
+  PathMap p;
+  p.props.props = {box, deck};
+  p.propNames = {Name(BARE_MODEL), Name(model)};
+  MapContext* map = BloatAndLoad(p);
+  ASSERT_NE(map, nullptr);
+  PropContextSetSlot(PROP_SLOT_MAP, map);
+  const u32 plane = PathGetPropPlane(map->path, 1, 0);
+  ASSERT_NE(plane, 0u);
+  float ground = 0.0f;
+  ASSERT_TRUE(MapQueryAltitude({2000.0f, 0.0f, 0, 0}, 10.0f, &ground, nullptr));
+  ASSERT_GT(ground, -200.0f) << "the deck stands above the ground";
+  struct Case {
+    const char* what;
+    MapPathPoint point;
+    bool found;
+    float altitude;
+  } cases[] = {
+      {"on the deck", {2000.0f, 0.0f, plane, 0}, true, -200.0f},
+      {"on the deck near its north end", {2050.0f, 550.0f, plane, 0}, true, -200.0f},
+      {"on the deck's plane beside it", {2500.0f, 0.0f, plane, 0}, false, ground},
+      {"on the ground under the deck", {2000.0f, 0.0f, 0, 0}, true, ground},
+  };
+  auto query = [&](const Case& c) {
+    SCOPED_TRACE(c.what);
+    float altitude = 5.0f;
+    Coord3f normal{};
+    EXPECT_EQ(MapQueryAltitude(c.point, 10.0f, &altitude, &normal), c.found);
+    EXPECT_NEAR(altitude, c.altitude, 1.0f);
+    if (c.point.plane)
+      EXPECT_EQ(normal.z, -1.0f);
+  };
+  // Before its model is made the deck has no altitude.
+  query({"on the deck, no model yet", {2000.0f, 0.0f, plane, 0}, false, ground});
+  IProps::Prop* prop = map->props->propArray[1];
+  PropCreateModel(map->props, prop);
+  ASSERT_NE(prop->model, nullptr);
+  m_io->RunAll();
+  ASSERT_TRUE(ModelIsReady(prop->model));
+  for (const Case& c : cases)
+    query(c);
+  MapDestroy();
 }
 
 TEST_F(MapPathProps, TheGameClosesAndOpensABridgeDeckByPropId) {
