@@ -31,6 +31,7 @@
 #include <map>
 #include <set>
 
+#include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "engine/map/mapchunk.h"
 #include "engine/map/path/path.h"
@@ -50,8 +51,8 @@ constexpr u32 MAX_TILES = 63;
 // The collision chunk counts a wall's points in 8 bits, all walls' in 16.
 constexpr size_t MAX_WALL_POINTS = 255;
 constexpr size_t MAX_WALLS_POINTS = 65535;
-// The terrain keeps each block's height, and its rise across a cell, in 16
-// signed bits: the ground's altitudes and rises stay within this.
+// The terrain keeps each block's height in 16 signed bits: the ground's
+// altitudes stay within this (its rises are the terrain writer's to refuse).
 constexpr float MAX_HEIGHT = 32000;
 constexpr double PI = 3.14159265358979323846;
 
@@ -76,20 +77,53 @@ std::vector<std::u16string> Names(const std::vector<u32>& ids) {
   return names;
 }
 
+// A point of the map in whole units, as errors name it.
+std::string At(float x, float y) {
+  return std::to_string(s64(std::lround(x))) + " " + std::to_string(s64(std::lround(y)));
+}
+
 // Environment colours are blue, green, red.
 std::array<u8, 3> Bgr(u32 argb) { return {u8(argb), u8(argb >> 8), u8(argb >> 16)}; }
+
+double WaveAt(const ContentMapSource::Wave& w, float x, float y) {
+  return w.height * std::sin(x / w.lengthX) * std::cos(y / w.lengthY);
+}
+
+double HillAt(const ContentMapSource::Hill& h, float x, float y) {
+  const double d = std::hypot(double(x) - h.x, double(y) - h.y);
+  return d < h.radius ? h.height * (1.0 + std::cos(PI * d / h.radius)) / 2.0 : 0.0;
+}
+
+// How much a term weighs at (x, y): its height there or its rise across a
+// cell along either axis, whichever is larger.
+template <class Term>
+double Weight(const Term& term, float x, float y) {
+  return std::max({std::fabs(term(x, y)), std::fabs(term(x + 48.0f, y) - term(x - 48.0f, y)),
+                   std::fabs(term(x, y + 48.0f) - term(x, y - 48.0f))});
+}
 
 }  // namespace
 
 float ContentMapSource::Altitude(float x, float y) const {
   double a = ground;
-  for (const Wave& w : waves) a += w.height * std::sin(x / w.lengthX) * std::cos(y / w.lengthY);
-  for (const Hill& h : hills) {
-    const double d = std::hypot(double(x) - h.x, double(y) - h.y);
-    if (d < h.radius)
-      a += h.height * (1.0 + std::cos(PI * d / h.radius)) / 2.0;
-  }
+  for (const Wave& w : waves) a += WaveAt(w, x, y);
+  for (const Hill& h : hills) a += HillAt(h, x, y);
   return float(a);
+}
+
+u32 ContentMapSource::RecipeLineAt(float x, float y) const {
+  u32 line = groundLine;
+  double most = std::fabs(ground);
+  // Not-a-number weighs most.
+  auto weigh = [&](double weight, u32 termLine) {
+    if (!(weight <= most))
+      most = weight, line = termLine;
+  };
+  for (const Wave& w : waves)
+    weigh(Weight([&](float u, float v) { return WaveAt(w, u, v); }, x, y), w.line);
+  for (const Hill& h : hills)
+    weigh(Weight([&](float u, float v) { return HillAt(h, u, v); }, x, y), h.line);
+  return line;
 }
 
 u32 ContentMapSource::TileAt(float x, float y) const {
@@ -155,16 +189,17 @@ bool ContentParseMap(const std::string& text, const std::string& name,
     } else if (op == "ground") {
       if (args != 1 || !floats(1, 1, &map->ground))
         return fail("ground needs an altitude");
+      map->groundLine = line.number;
     } else if (op == "wave") {
       float v[3];
       if (args != 3 || !floats(1, 3, v) || v[1] == 0 || v[2] == 0)
         return fail("wave needs a height and two lengths other than 0");
-      map->waves.push_back({v[0], v[1], v[2]});
+      map->waves.push_back({v[0], v[1], v[2], line.number});
     } else if (op == "hill") {
       float v[4];
       if (args != 4 || !floats(1, 4, v) || v[2] <= 0)
         return fail("hill needs x, y, a radius above 0 and a height");
-      map->hills.push_back({v[0], v[1], v[2], v[3]});
+      map->hills.push_back({v[0], v[1], v[2], v[3], line.number});
     } else if (op == "tile") {
       ContentMapSource::Tile t;
       if (args != 2)
@@ -268,24 +303,28 @@ bool ContentParseMap(const std::string& text, const std::string& name,
     return false;
   }
   // The terrain samples the ground every half cell (48 units) from the
-  // map's corner, and the rise between samples a cell (96 units) apart.
+  // map's corner: its altitudes stay in what the height codes hold.
   const u32 n = map->chunks * 64 + 1;
-  std::vector<float> grid(size_t(n) * n);
-  for (u32 j = 0; j < n; ++j)
-    for (u32 i = 0; i < n; ++i)
-      grid[size_t(j) * n + i] = map->Altitude(i * 48.0f, j * 48.0f);
   for (u32 j = 0; j < n; ++j)
     for (u32 i = 0; i < n; ++i) {
-      const float a = grid[size_t(j) * n + i];
-      const bool high = std::fabs(a) > MAX_HEIGHT;
-      const bool steep = (i >= 2 && std::fabs(a - grid[size_t(j) * n + i - 2]) > MAX_HEIGHT) ||
-                         (j >= 2 && std::fabs(a - grid[size_t(j - 2) * n + i]) > MAX_HEIGHT);
-      if (high || steep) {
-        const std::string at = std::to_string(i * 48) + " " + std::to_string(j * 48);
-        *error =
-            ContentErrorAt(name, 0,
-                           high ? "the ground at " + at + " lies beyond the altitudes -32000..32000"
-                                : "the ground at " + at + " rises more than 32000 within 96 units");
+      const float x = float(i) * 48.0f, y = float(j) * 48.0f;
+      if (!(std::fabs(map->Altitude(x, y)) <= MAX_HEIGHT)) {
+        *error = ContentErrorAt(name, map->RecipeLineAt(x, y),
+                                "the ground at " + At(x, y) + " lies beyond the altitudes -32000..32000");
+        return false;
+      }
+    }
+  // The terrain writer refuses a rise across a cell its codes cannot hold.
+  const float side = map->Side();
+  auto altitude = [&](float x, float y) { return map->Altitude(x, y); };
+  for (u32 cy = 0; cy < map->chunks; ++cy)
+    for (u32 cx = 0; cx < map->chunks; ++cx) {
+      ITerrain::TrnHeightChunkCode code;
+      float at[2];
+      if (!ITerrain::TrnFollowAltitude(cx, cy, 0.0f, side, altitude, &code, at)) {
+        *error = ContentErrorAt(name, map->RecipeLineAt(at[0], at[1]),
+                                "the ground at " + At(at[0], at[1]) +
+                                    " rises more than about 32766 within 96 units");
         return false;
       }
     }
@@ -304,7 +343,9 @@ std::vector<u8> ContentWriteMap(const ContentMapSource& map, u32 baseId) {
   std::vector<ITerrain::TrnHeightChunkCode> codes;
   for (u32 cy = 0; cy < map.chunks; ++cy)
     for (u32 cx = 0; cx < map.chunks; ++cx) {
-      codes.push_back(ITerrain::TrnFollowAltitude(cx, cy, 0.0f, side, altitude));
+      codes.emplace_back();
+      const bool held = ITerrain::TrnFollowAltitude(cx, cy, 0.0f, side, altitude, &codes.back());
+      ASSERTMSG(held, "ContentParseMap keeps the ground within the height codes");
       for (u32 r = 0; r < 32; ++r)
         for (u32 c = 0; c < 32; ++c)
           values.tileIds.push_back(u8(map.TileAt((float(cx * 32 + c) + 0.5f) * 96.0f,

@@ -64,11 +64,15 @@ bool ContentBuildTile(const std::string& text, const std::string& name, std::vec
 // A map source as read (the format is described in contentmap.cpp).
 // Altitudes are up-positive; the map spans 0..Side() on x and y.
 struct ContentMapSource {
+  // The altitude recipe's terms carry their source lines, so a ground the
+  // terrain cannot hold names the line to mend.
   struct Wave {
     float height, lengthX, lengthY;
+    u32 line;
   };
   struct Hill {
     float x, y, radius, height;
+    u32 line;
   };
   struct Tile {
     u32 id;
@@ -99,6 +103,7 @@ struct ContentMapSource {
   };
   u32 chunks = 0;
   float ground = 0;
+  u32 groundLine = 0;  // 0: no ground line
   std::vector<Wave> waves;
   std::vector<Hill> hills;
   std::vector<Tile> tiles;
@@ -114,6 +119,9 @@ struct ContentMapSource {
   float Side() const { return float(chunks) * 3072.0f; }
   // The recipe's ground altitude at (x, y).
   float Altitude(float x, float y) const;
+  // The line of the recipe term that weighs most at (x, y): the largest
+  // in height or in rise across a cell there.
+  u32 RecipeLineAt(float x, float y) const;
   // The index of the tile of ground at (x, y).
   u32 TileAt(float x, float y) const;
   // The base ids the map names, each once.

@@ -45,31 +45,46 @@ std::vector<float> TrnHeightsOfChunk(const TrnHeightChunkCode& chunk);
 // Coefficients of a rolling relief from a few coefficients per block,
 // different for every seed (the fixtures and benchmarks of generated maps).
 TrnHeightChunkCode TrnReliefChunk(u32 seed);
+// Whether a block value fits the 16 signed bits the chunk writer codes
+// base values and escaped coefficients in (false for not-a-number).
+inline bool TrnHeightCodeFits(float value) {
+  return value >= -32768.0f && value <= 32767.0f;
+}
+
 // The height codes of chunk (cx, cy) of a terrain whose north-west corner
 // is (west, north), following a ground altitude(x, y) (up is positive; the
 // terrain's z is its negative): per 4 x 4 block the height at its middle
 // and a ramp of the local slope along each axis (coefficients 1..3 shape
 // the columns -3k, -k, k, 3k; 4, 8 and 12 the rows likewise), so the
 // ground follows a smooth altitude within a few units and without steps.
+// Refuses (false) a ground the codes cannot hold: an altitude that is not
+// a number or lies beyond -32768..32767, or a rise across a cell (96
+// units) of more than about 32767, its ramp's doubled step past 16 bits;
+// `where` (when given) then gets the (x, y) of the block's middle.
 template <class Altitude>
-TrnHeightChunkCode TrnFollowAltitude(u32 cx, u32 cy, float west, float north,
-                                     const Altitude& altitude) {
-  TrnHeightChunkCode code{};
+bool TrnFollowAltitude(u32 cx, u32 cy, float west, float north, const Altitude& altitude,
+                       TrnHeightChunkCode* code, float where[2] = nullptr) {
+  *code = {};
   for (u32 b = 0; b < 64; ++b) {
     const float col = float(cx * 32 + (b % 8) * 4) + 1.5f;
     const float row = float(cy * 32 + (b / 8) * 4) + 1.5f;
     const float x = west + col * 96.0f, y = north - row * 96.0f;
-    const float z = -altitude(x, y);
+    const float z = std::round(-altitude(x, y));
     // Height change per cell east (x) and per row south (-y).
     const float dCol = -(altitude(x + 48.0f, y) - altitude(x - 48.0f, y));
     const float dRow = -(altitude(x, y - 48.0f) - altitude(x, y + 48.0f));
-    const s32 k = s32(std::lround(dCol / 2.0f)), m = s32(std::lround(dRow / 2.0f));
-    s32* c = code.blocks[b];
-    c[0] = s32(std::lround(z));
-    c[1] = 2 * k, c[2] = k, c[3] = k;
-    c[4] = 2 * m, c[8] = m, c[12] = m;
+    const float k = std::round(dCol / 2.0f), m = std::round(dRow / 2.0f);
+    if (!TrnHeightCodeFits(z) || !TrnHeightCodeFits(2.0f * k) || !TrnHeightCodeFits(2.0f * m)) {
+      if (where)
+        where[0] = x, where[1] = y;
+      return false;
+    }
+    s32* c = code->blocks[b];
+    c[0] = s32(z);
+    c[1] = 2 * s32(k), c[2] = s32(k), c[3] = s32(k);
+    c[4] = 2 * s32(m), c[8] = s32(m), c[12] = s32(m);
   }
-  return code;
+  return true;
 }
 
 // Count (8 bits), then when non-zero a 3-bit width (the narrowest that

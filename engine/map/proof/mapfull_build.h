@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/os/errdump/ederror.h"
 #include "base/os/exe/memory.h"
 #include "base/rtl/array.h"
 #include "base/rtl/file.h"
@@ -71,7 +72,10 @@ inline float Altitude(float x, float y) {
 
 // One chunk's height codes, following Altitude within a few units.
 inline ITerrain::TrnHeightChunkCode ReliefChunk(u32 cx, u32 cy) {
-  return ITerrain::TrnFollowAltitude(cx, cy, RECT[0], RECT[3], Altitude);
+  ITerrain::TrnHeightChunkCode code;
+  const bool held = ITerrain::TrnFollowAltitude(cx, cy, RECT[0], RECT[3], Altitude, &code);
+  ASSERTMSG(held, "the hills stay within the height codes");
+  return code;
 }
 
 // The tile of a cell: sand by the water, grass on the slopes, rock on the

@@ -1,6 +1,9 @@
 #include "engine/map/terrain/trncodec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "tools/mapwrite/terrainwrite.h"
@@ -114,6 +117,67 @@ TEST(TrnHeightCodec, LongCodesAndEscapes) {
   const u8* cursor = stream.data();
   ASSERT_TRUE(TrnDecodeHeights(32, 32, &cursor, stream.data() + stream.size(), &out));
   EXPECT_EQ(Floats(out), TrnHeightsOfChunk(chunk));
+}
+
+// The altitude encoder follows a smooth ground, and refuses a ground its
+// 16-bit codes cannot hold (naming the block) rather than wrapping a value
+// round. Block 0's middle is at (144, -144) from the corner (0, 0).
+TEST(TrnHeightCodec, FollowingAnAltitudeRefusesWhatTheCodesCannotHold) {
+  // A ramp rising `perCell` across a cell through block 0's middle, flat
+  // 20000 units away (so only block 0 is steep).
+  auto ramp = [](float perCell) {
+    return [perCell](float x, float) {
+      return std::clamp((x - 144.0f) * perCell / 96.0f, -20000.0f, 20000.0f);
+    };
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<float(float, float)> altitude;
+    bool held;
+  } cases[] = {
+      {"a gentle slope", [](float x, float y) { return 100.0f + x / 4.0f - y / 8.0f; }, true},
+      {"as low as the codes go", [](float, float) { return -32767.0f; }, true},
+      {"as high", [](float, float) { return 32768.0f; }, true},
+      {"higher", [](float, float) { return 32768.6f; }, false},
+      {"lower", [](float, float) { return -32767.6f; }, false},
+      {"not a number", [nan](float, float) { return nan; }, false},
+      {"rising 32766 a cell: the doubled step just fits", ramp(32766.0f), true},
+      {"falling 32766 a cell", ramp(-32766.0f), true},
+      {"rising 32770 a cell", ramp(32770.0f), false},
+      {"rising north 32770 a cell",
+       [](float, float y) { return std::clamp((y + 144.0f) * 32770.0f / 96.0f, -2e4f, 2e4f); },
+       false},
+      {"an absurd slope", [](float x, float) { return (x - 144.0f) * 1e30f; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrnHeightChunkCode code;
+    float where[2] = {-1.0f, -1.0f};
+    EXPECT_EQ(TrnFollowAltitude(0, 0, 0.0f, 0.0f, c.altitude, &code, where), c.held);
+    if (!c.held) {
+      EXPECT_EQ(where[0], 144.0f);
+      EXPECT_EQ(where[1], -144.0f);
+      continue;
+    }
+    // What is held is written and decoded as it was coded.
+    std::vector<u8> stream = TrnEncodeHeights({code});
+    std::vector<u8> out;
+    const u8* cursor = stream.data();
+    ASSERT_TRUE(TrnDecodeHeights(32, 32, &cursor, stream.data() + stream.size(), &out));
+    EXPECT_EQ(Floats(out), TrnHeightsOfChunk(code));
+  }
+  // The gentle slope is followed within a few units (z is the altitude's
+  // negative).
+  TrnHeightChunkCode code;
+  const auto gentle = [](float x, float y) { return 100.0f + x / 4.0f - y / 8.0f; };
+  ASSERT_TRUE(TrnFollowAltitude(1, 2, -3072.0f, 6144.0f, gentle, &code));
+  const std::vector<float> heights = TrnHeightsOfChunk(code);
+  for (u32 row = 0; row < 32; row += 5)
+    for (u32 col = 0; col < 32; col += 3) {
+      const float x = -3072.0f + float(32 + col) * 96.0f, y = 6144.0f - float(64 + row) * 96.0f;
+      EXPECT_NEAR(heights[row * 32 + col], -gentle(x, y), 4.0f) << col << " " << row;
+    }
 }
 
 // Streams from downloaded maps: damage fails the decode and leaves the
