@@ -55,14 +55,6 @@ void SetOpacityTree(ModelInstance* inst, u8 opacity) {
   });
 }
 
-// The action point of the first key point with the key, or -1.
-s32 FindPoint(const ModelInstance* inst, u32 key) {
-  for (u32 p = 0; p < inst->actionPoints.size(); ++p)
-    if (ModelKeyPointKey(inst, p) == key)
-      return s32(p);
-  return -1;
-}
-
 bool IsUnit(const Coord3f& v, float* lengthSq) {
   *lengthSq = v.x * v.x + v.y * v.y + v.z * v.z;
   return std::fabs(*lengthSq - 1.0f) <= 0.01f;
@@ -115,6 +107,13 @@ ModelInstance* ModelFromHandle(HModel model) {
 
 u32 ModelKeyPointKey(const ModelInstance* inst, u32 point) {
   return ByteGet32(inst->skel->data.keyPoints + 24 * point);
+}
+
+s32 ModelFindKeyPoint(const ModelInstance* inst, u32 key) {
+  for (u32 p = 0; p < inst->actionPoints.size(); ++p)
+    if (ModelKeyPointKey(inst, p) == key)
+      return s32(p);
+  return -1;
 }
 
 s32 ModelTimeNow() { return s_modelTime; }
@@ -186,7 +185,7 @@ void ModelLinkInstance(ModelInstance* parent, u32 key, ModelInstance* child, u32
     LogPrintf(2, u"Model %s: invalid model file cannot be linked", ref.Get());
     return;
   }
-  const s32 p = FindPoint(parent, key);
+  const s32 p = ModelFindKeyPoint(parent, key);
   if (p < 0)
     return;
   parent->actionPoints[p].children.push_back(child);
@@ -240,7 +239,7 @@ void ModelDropLink(ModelInstance* parent, ModelInstance* child) {
 void ModelUnlink(HModel parentHandle, u32 key, HModel childHandle) {
   ModelInstance* parent = ModelFromHandle(parentHandle);
   ModelInstance* child = ModelFromHandle(childHandle);
-  const s32 p = FindPoint(parent, key);
+  const s32 p = ModelFindKeyPoint(parent, key);
   if (p >= 0 && (child->flags & MDLI_LINKED))
     ModelUnlinkChild(parent, u32(p), child);
 }

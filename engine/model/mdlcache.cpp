@@ -28,6 +28,7 @@ struct CacheState {
   std::list<ModelFileRecord*> unused;
   bool keepUnused = false;
   u32 liveInstances = 0;
+  u32 createdInstances = 0;
 };
 
 CacheState& Cache() {
@@ -319,6 +320,7 @@ void ModelCountInstance(bool created) {
   CacheState& c = Cache();
   if (created) {
     ++c.liveInstances;
+    ++c.createdInstances;
     return;
   }
   ASSERT(c.liveInstances);
@@ -327,3 +329,4 @@ void ModelCountInstance(bool created) {
 }
 
 u32 ModelLiveInstances() { return Cache().liveInstances; }
+u32 ModelCreatedInstances() { return Cache().createdInstances; }

@@ -126,3 +126,5 @@ u32 ModelCachedCount();
 // unused builds are kept.
 void ModelCountInstance(bool created);
 u32 ModelLiveInstances();
+// Instances made since the start (a count that only grows).
+u32 ModelCreatedInstances();

@@ -5,6 +5,7 @@
 
 #include "base/rtl/bytes.h"
 #include "engine/gr/grmodel.h"
+#include "engine/model/mdlcache.h"
 #include "engine/model/mdlevents.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdltest_fixture.h"
@@ -217,6 +218,41 @@ TEST_F(CompositeTest, APermanentSpawnLostBetweenDressingsComesBack) {
     ModelSetGeometry(m, 1, arm, nullptr);
     EXPECT_EQ(ModelGetLinkedCount(m), 1u) << "and kept, not spawned twice";
   }
+}
+
+// A permanent spawn whose key point the dressing lacks is made once and
+// let go; dressings that still lack the point leave it out instead of
+// making and freeing the child each time, and one with the point links it.
+TEST_F(CompositeTest, APermanentSpawnWithoutItsKeyPointIsNotMadeOnEveryDressing) {
+  HModel m = Lamp();
+  const char16_t* arm[] = {u"/m/arm.mdl"};
+  ModelSetGeometry(m, 1, arm, nullptr);
+  ASSERT_EQ(ModelGetLinkedCount(m), 1u);
+  u8* key = const_cast<u8*>(Cached(u"/m/lamp.mdl")->data.keyPoints);
+  struct Step {
+    const char* what;
+    u32 key;      // the skeleton file's key point for the dressing
+    u32 made;     // instances made by the dressing
+    u32 linked;
+  } steps[] = {
+      {"the point gone: made once, left unlinked", KEY_HAND + 1, 1, 0},
+      {"dressed again without it: not made", KEY_HAND + 1, 0, 0},
+      {"and again", KEY_HAND + 1, 0, 0},
+      {"the point back: made and linked", KEY_HAND, 1, 1},
+      {"kept", KEY_HAND, 0, 1},
+      {"gone again: made once more", KEY_HAND + 1, 1, 0},
+      {"not made", KEY_HAND + 1, 0, 0},
+      {"back", KEY_HAND, 1, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    BytePut32(key, step.key);
+    const u32 before = ModelCreatedInstances();
+    ModelSetGeometry(m, 1, arm, nullptr);
+    EXPECT_EQ(ModelCreatedInstances() - before, step.made);
+    EXPECT_EQ(ModelGetLinkedCount(m), step.linked);
+  }
+  BytePut32(key, KEY_HAND);
 }
 
 TEST_F(CompositeTest, ASkeletonNotMadeForCombiningIsRefused) {

@@ -156,7 +156,8 @@ void ModelFireSpawnEvents(ModelInstance* inst, const MdlSequence* seq, s32 from,
   }
 }
 
-ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex) {
+ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex,
+                               std::optional<u32>* unlinkedKey) {
   if (kind != SPAWN_MODEL)
     return nullptr;
   const MdlSkeleton& k = inst->skel->data;
@@ -173,6 +174,8 @@ ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 name
     ModelLinkInstance(inst, key, child,
                       time == MODEL_SPAWN_AT_BUILD ? 0 : MODEL_LINK_ONE_SHOT);
   const bool linked = child->flags & MDLI_LINKED;
+  if (!linked && unlinkedKey)
+    *unlinkedKey = child->skel->data.kind;
   HandleClose(h);  // a child left unlinked goes here
   return linked ? child : nullptr;
 }
@@ -184,6 +187,11 @@ void ModelSpawnAtBuild(ModelInstance* inst) {
   const u32 last = k.spawnCount - 1;
   if (s32(ByteGet32(k.spawnTimes + 4 * last)) != MODEL_SPAWN_AT_BUILD)
     return;
+  if (inst->spawnUnlinkable) {
+    if (!inst->spawnKey || ModelFindKeyPoint(inst, inst->spawnKey) < 0)
+      return;
+    inst->spawnUnlinkable = false;
+  }
   if (s_buildSpawnDepth >= MODEL_MAX_BUILD_SPAWN_DEPTH) {
     CFileRefName ref;
     FileRefName(&ref, inst->skel->name.c_str());
@@ -192,10 +200,15 @@ void ModelSpawnAtBuild(ModelInstance* inst) {
     return;
   }
   ++s_buildSpawnDepth;
+  std::optional<u32> unlinkedKey;
   inst->permanentSpawn =
       ModelSpawnModel(inst, MODEL_SPAWN_AT_BUILD, ByteGet32(k.spawnRecords + 8 * last),
-                      ByteGet32(k.spawnRecords + 8 * last + 4));
+                      ByteGet32(k.spawnRecords + 8 * last + 4), &unlinkedKey);
   --s_buildSpawnDepth;
+  if (unlinkedKey) {
+    inst->spawnUnlinkable = true;
+    inst->spawnKey = *unlinkedKey;
+  }
 }
 
 void ModelStartAmbientSounds(ModelInstance* inst) {

@@ -14,6 +14,8 @@
 // Frame thread only.
 #pragma once
 
+#include <optional>
+
 #include "engine/model/mdlinst.h"
 #include "engine/sound/sndtypes.h"
 
@@ -43,10 +45,14 @@ void ModelFireSequenceEvents(ModelInstance* inst, const MdlSequence* seq, s32 fr
 void ModelFireSoundEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to);
 // from, to absolute.
 void ModelFireSpawnEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to);
-// The spawned child when it was linked (the link holds it), else null.
-ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex);
+// The spawned child when it was linked (the link holds it), else null; a
+// child made but left unlinked puts the key point it wanted (0: none) in
+// `unlinkedKey` when given.
+ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex,
+                               std::optional<u32>* unlinkedKey = nullptr);
 // Build: the ambient sounds and the permanent spawn (made again by a
-// rebuild that finds it no longer linked).
+// rebuild that finds it no longer linked, unless it found no key point
+// and the dressing still lacks it).
 void ModelStartAmbientSounds(ModelInstance* inst);
 void ModelSpawnAtBuild(ModelInstance* inst);
 // Each frame while sounds follow the model: moves them, drops finished ones.

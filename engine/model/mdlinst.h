@@ -135,6 +135,12 @@ struct ModelInstance : CRefObject {
   // another, and spawns again once it is gone (its key point dropped by a
   // dressing, or unlinked).
   ModelInstance* permanentSpawn = nullptr;
+  // Set when the permanent spawn was made but found no key point
+  // `spawnKey` to link to (0: its file names none): rebuilds leave it out
+  // while the dressing lacks that point, rather than make and free the
+  // child each time; a dressing with the point spawns it again.
+  bool spawnUnlinkable = false;
+  u32 spawnKey = 0;
   ModelSeqSlot current;
   ModelSeqSlot blending;
   std::vector<ModelDeformerEntry> deformers;  // sorted by bone
@@ -193,5 +199,7 @@ void ModelDropLink(ModelInstance* parent, ModelInstance* child);
 // ModelLink on instances (the spawn events link without handles).
 void ModelLinkInstance(ModelInstance* parent, u32 key, ModelInstance* child, u32 linkFlags);
 u32 ModelKeyPointKey(const ModelInstance* inst, u32 point);
+// The action point of the first key point with the key, or -1.
+s32 ModelFindKeyPoint(const ModelInstance* inst, u32 key);
 // Model time since start-up.
 s32 ModelTimeNow();
