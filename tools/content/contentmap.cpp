@@ -310,7 +310,8 @@ bool ContentParseMap(const std::string& text, const std::string& name,
       const float x = float(i) * 48.0f, y = float(j) * 48.0f;
       if (!(std::fabs(map->Altitude(x, y)) <= MAX_HEIGHT)) {
         *error = ContentErrorAt(name, map->RecipeLineAt(x, y),
-                                "the ground at " + At(x, y) + " lies beyond the altitudes -32000..32000");
+                                "the ground at " + At(x, y) +
+                                    " lies beyond the altitudes -32000..32000");
         return false;
       }
     }
