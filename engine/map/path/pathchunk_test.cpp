@@ -437,6 +437,21 @@ class MapPathProps : public PropArchiveTest {
                                            Outline(1, 2, 0, 0, -100, 600, -200)})}});
   }
 
+  // A bare prop at (-1500, 0) with a square footprint of 1600, then a deck
+  // of the given model at (2000, 0): prop 1, whose plane names it.
+  static PathMap BoxAndDeck(u32 deckModel) {
+    MapWritePropStripped box, deck;
+    box.name = 0;
+    box.x = -1500.0f;
+    box.points = {{-800, -800}, {800, -800}, {800, 800}, {-800, 800}};
+    deck.name = 1;
+    deck.x = 2000.0f;
+    PathMap p;
+    p.props.props = {box, deck};
+    p.propNames = {Name(BARE_MODEL), Name(deckModel)};
+    return p;
+  }
+
   // The map bloated twice (identically) and loaded.
   MapContext* BloatAndLoad(const PathMap& p) {
     bool ok = false;
@@ -591,16 +606,7 @@ TEST_F(MapPathProps, AltitudeOnADeckPlaneBuiltByTheBloat) {
                                                 Outline(1, 0, 2, 0, 100, 600, -200),
                                                 Outline(1, 2, 0, 0, -100, 600, -200)})}});
   Store(model, 2, WalkableDeckFile());  // the model system reads stream 2
-  // A bare prop first, so the deck is prop 1 and its plane names it.
-  MapWritePropStripped box, deck;
-  box.name = 0;
-  box.x = -1500.0f;
-  box.points = {{-800, -800}, {800, -800}, {800, 800}, {-800, 800}};
-  deck.name = 1;
-  deck.x = 2000.0f;
-  PathMap p;
-  p.props.props = {box, deck};
-  p.propNames = {Name(BARE_MODEL), Name(model)};
+  PathMap p = BoxAndDeck(model);
   MapContext* map = BloatAndLoad(p);
   ASSERT_NE(map, nullptr);
   PropContextSetSlot(PROP_SLOT_MAP, map);
@@ -643,17 +649,9 @@ TEST_F(MapPathProps, AltitudeOnADeckPlaneBuiltByTheBloat) {
 
 TEST_F(MapPathProps, TheGameClosesAndOpensABridgeDeckByPropId) {
   // The bridge map again; the game names the deck (prop 1) 77.
-  MapWritePropStripped box, deck;
-  box.name = 0;
-  box.x = -1500.0f;
-  box.points = {{-800, -800}, {800, -800}, {800, 800}, {-800, 800}};
-  deck.name = 1;
-  deck.x = 2000.0f;
-  PathMap bridge;
+  PathMap bridge = BoxAndDeck(BRIDGE_MODEL);
   bridge.collision = {{{-3072, 0, 0}, {6144, 0, 0}}};
-  bridge.props.props = {box, deck};
   bridge.props.ids = {{77, 1}, {5, 0}};
-  bridge.propNames = {Name(BARE_MODEL), Name(BRIDGE_MODEL)};
   MapContext* map = BloatAndLoad(bridge);
   ASSERT_NE(map, nullptr);
   PropContextSetSlot(PROP_SLOT_MAP, map);
