@@ -43,8 +43,8 @@ ProgramInfo Info(const CGrMaterialProgram* program) {
   const void* code = nullptr;
   const char* const* names = nullptr;
   const u32 id = IGrMaterialProgramGetId(program);
-  (IGrMaterialProgramIsVertex(program) ? DdiMaterialAuxBGetInfo
-                                       : DdiMaterialAuxAGetInfo)(id, &bytes, &code, &count, &names);
+  (IGrMaterialProgramIsVertex(program) ? DdiMaterialAuxBGetInfo : DdiMaterialAuxAGetInfo)(
+      id, &bytes, &code, &count, &names);
   ProgramInfo info;
   info.code.assign(static_cast<const u8*>(code), static_cast<const u8*>(code) + bytes);
   for (u32 i = 0; i < count; ++i)
@@ -109,8 +109,8 @@ class TrnMaterialTest : public GrDeviceTest {
     u8*** faces = ImgMemAllocCube(GR_FORMAT_ARGB_8888, {4, 4}, 1);
     for (u32 f = 0; f < 6; ++f)
       std::memset(faces[f][0], 0x80, 4 * 16);
-    s_cube = GrTextureCubeCreate(faces, GR_FORMAT_ARGB_8888, {4, 4}, 1,
-                                 GR_TEXTURE_TRANSFER_OWNERSHIP);
+    s_cube =
+        GrTextureCubeCreate(faces, GR_FORMAT_ARGB_8888, {4, 4}, 1, GR_TEXTURE_TRANSFER_OWNERSHIP);
     ASSERT_NE(s_cube, nullptr);
   }
   void TearDown() override {
@@ -189,8 +189,7 @@ TEST_F(TrnMaterialTest, EachConditionPicksItsMaterial) {
       {"lighter reflection at low resolution", ALL, 1, 0.5f, 12, false, "program P2+P4/V2 3",
        "program P2 2"},
       {"strength 0 is never shiny", ALL, 3, 0.0f, 1000, true, "program P1 4", "program P1 4"},
-      {"a shiny height below every chunk", ALL, 3, 0.5f, -20, true, "program P1 4",
-       "program P1 4"},
+      {"a shiny height below every chunk", ALL, 3, 0.5f, -20, true, "program P1 4", "program P1 4"},
       {"a shiny height above every chunk", ALL, 3, 0.5f, 20, false, "program P2+P3/V1 6",
        "program P2+P3/V1 6"},
       {"no vertex programs: no shiny kind", PROGRAMS | PIXEL | ONE_PASS, 3, 0.5f, 12, true,
@@ -228,18 +227,18 @@ TEST_F(TrnMaterialTest, ShinyProgramMaterialPasses) {
   const HHandle atlas = w.cache.atlas.texture;
   const std::vector<CIGrTexture*>& tex = m->m_collage->m_texture;
   ASSERT_EQ(tex.size(), 8u);
-  const HHandle want[8] = {atlas, atlas, atlas, nullptr, w.shinyTexture, w.shinyTexture,
-                           w.shinyTexture, s_cube};
+  const HHandle want[8] = {atlas,          atlas,          atlas,          nullptr,
+                           w.shinyTexture, w.shinyTexture, w.shinyTexture, s_cube};
   for (u32 k = 0; k < 8; ++k)
     if (want[k])
       EXPECT_EQ(tex[k], HandleGet<CIGrTexture>(want[k], GR_TEXTURE_ACCESS_KEY)) << k;
   const std::vector<std::string> names(TRN_SHINY_CONSTANTS,
                                        TRN_SHINY_CONSTANTS + TRN_SHINY_CONSTANT_COUNT);
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2",
-                       "grWorldViewProjT3", "grWorldT0", "grWorldT1", "grWorldT2",
-                       "trnShinyHeight", "trnShinyStep", "grZhot", "trnShinyStrength",
-                       "grCamera", "trnShinyScale", "trnConst0", "trnNScale"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3",
+                "grWorldT0", "grWorldT1", "grWorldT2", "trnShinyHeight", "trnShinyStep", "grZhot",
+                "trnShinyStrength", "grCamera", "trnShinyScale", "trnConst0", "trnNScale"}));
   const CGrShader& s = *m->m_shader;
   ASSERT_EQ(s.m_pixelPrograms.size(), 2u);
   EXPECT_EQ(Info(s.m_pixelPrograms[1]).constants, names);
@@ -305,9 +304,7 @@ TEST_F(TrnMaterialTest, OneColourShinyTexture) {
 // The kinds validated once: a refused kind falls back to the next row and
 // is never tried again on this terrain; a usable one is not checked again.
 TEST_F(TrnMaterialTest, ValidatedKindsFallBack) {
-  const auto validations = [&] {
-    return recorder.OfType(DDI_CMD_VALIDATE_SHADER).size();
-  };
+  const auto validations = [&] { return recorder.OfType(DDI_CMD_VALIDATE_SHADER).size(); };
   SetCaps(ALL);
   MakeTerrain(3, 0.5f, 12);
   const CTexWork& w = *m_terrain->tex.work;

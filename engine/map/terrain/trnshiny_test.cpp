@@ -129,8 +129,8 @@ class TrnShinyVertexProgram : public ::testing::Test {
 TEST_F(TrnShinyVertexProgram, ReflectionWeightByHeight) {
   const struct {
     float z, weight;
-  } cases[] = {{50.0f, 0.5f},     {0.0f, 0.5f},     {-94.0f, 0.5f},  {-97.2f, 0.421875f},
-               {-100.0f, 0.25f},  {-102.8f, 0.078125f}, {-105.6f, 0.0f}, {-300.0f, 0.0f}};
+  } cases[] = {{50.0f, 0.5f},    {0.0f, 0.5f},         {-94.0f, 0.5f},  {-97.2f, 0.421875f},
+               {-100.0f, 0.25f}, {-102.8f, 0.078125f}, {-105.6f, 0.0f}, {-300.0f, 0.0f}};
   const float up[4] = {0, 0, -1, 0};
   for (const bool bump : {true, false})
     for (const auto& c : cases) {

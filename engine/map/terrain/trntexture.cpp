@@ -128,7 +128,8 @@ HHandle MakeProgramMaterial(CTexWork& w, bool fullDetail, u32 layers, const HHan
 // that modulates them by the lit vertex colour (material flag 0x1000000).
 // The light texture is not read.
 HHandle MakePassMaterial(CTexWork& w, HHandle atlas) {
-  if (!(DeviceCaps() & CAPS_PROGRAMS) || w.programState[TRN_KIND_HI_PASSES] == TRN_PROGRAM_UNUSABLE)
+  if (!(DeviceCaps() & CAPS_PROGRAMS) ||
+      w.programState[TRN_KIND_HI_PASSES] == TRN_PROGRAM_UNUSABLE)
     return nullptr;
   constexpr u32 STAGES = 4;
   const HHandle textures[STAGES] = {atlas, atlas, atlas, nullptr};
@@ -174,9 +175,9 @@ CTexWork::~CTexWork() {
   HandleCloseSafe(shinyTexture);
   for (HHandle program : programs)
     HandleCloseSafe(program);
-  for (HHandle* pair : shinyPrograms)
-    for (u32 k = 0; k < 2; ++k)
-      HandleCloseSafe(pair[k]);
+  for (auto& pair : shinyPrograms)
+    for (HHandle program : pair)
+      HandleCloseSafe(program);
 }
 
 HHandle TrnTexLitProgram(CTexWork& w, bool fullDetail) {
