@@ -227,11 +227,13 @@ TEST_F(TrnMaterialTest, ShinyProgramMaterialPasses) {
   const HHandle atlas = w.cache.atlas.texture;
   const std::vector<CIGrTexture*>& tex = m->m_collage->m_texture;
   ASSERT_EQ(tex.size(), 8u);
+  // The light texture (index 3) is the chunk's own; the others are shared.
   const HHandle want[8] = {atlas,          atlas,          atlas,          nullptr,
                            w.shinyTexture, w.shinyTexture, w.shinyTexture, s_cube};
   for (u32 k = 0; k < 8; ++k)
-    if (want[k])
+    if (want[k]) {
       EXPECT_EQ(tex[k], HandleGet<CIGrTexture>(want[k], GR_TEXTURE_ACCESS_KEY)) << k;
+    }
   const std::vector<std::string> names(TRN_SHINY_CONSTANTS,
                                        TRN_SHINY_CONSTANTS + TRN_SHINY_CONSTANT_COUNT);
   EXPECT_EQ(names,
