@@ -52,7 +52,9 @@ ProgramInfo Info(const CGrMaterialProgram* program) {
   return info;
 }
 
-// Which of the terrain's programs the code is.
+// Which of the terrain's programs the code is: P1 and P2 the lit programs
+// of full-detail and low-resolution chunks, P3 and P4 the bump and lighter
+// reflection pixel programs, V1 and V2 their vertex programs.
 std::string ProgramName(const std::vector<u8>& code) {
   const struct {
     const char* name;
