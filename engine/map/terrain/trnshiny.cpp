@@ -18,6 +18,9 @@ namespace {
 
 constexpr float STEP[4] = {-0.472f, 17.857141f, -2.0f, 3.0f};
 constexpr u32 CAPS_PROGRAMS = 0x200, CAPS_PIXEL_SHADER = 0x8000, CAPS_VERTEX_SHADER = 0x800000;
+constexpr u32 PROGRAM_FLAGS = 0x1000400, MATERIAL_SORT = 1;
+constexpr u32 FRAME_REPLACE = 0, FRAME_ADD = 3;  // frame blends: replace; one, one
+constexpr u32 CUBE_SAMPLER_FLAGS = 0x180;        // clamped in u and v
 constexpr u32 BUMP_QUALITY = 3;  // the texture quality from which the shiny texture's normals count
 // The one colour of the shiny texture made when none is named, by the kind
 // of chunk that first needs it (bytes blue, green, red, alpha).
@@ -79,14 +82,75 @@ void TrnTexSetCubeMapSource(CTerrain* terrain, TrnCubeMapSource source) {
   terrain->tex.work->cubeMapSource = source;
 }
 
+namespace {
+
+// A reflection pass's program of shiny program materials, kept by the
+// texturing state.
+HHandle ShinyProgram(CTexWork& w, bool bump, bool vertex) {
+  HHandle& program = w.shinyPrograms[bump][vertex];
+  if (!program) {
+    const TrnProgramData data =
+        vertex ? TrnShinyVertexProgramData(bump) : TrnShinyPixelProgramData(bump);
+    program = GrMaterialProgramCreate(vertex ? GR_PROGRAM_VERTEX : GR_PROGRAM_PIXEL, data.size,
+                                      data.bytes, TRN_SHINY_CONSTANT_COUNT, TRN_SHINY_CONSTANTS);
+  }
+  return program;
+}
+
+// The shiny program material: the lit program over the plain kind's
+// textures, then the reflection pass added over it (blend one, one). The
+// bump pass reads the shiny texture at stage 0, carries the frame's rows
+// through stages 1 and 2 (which read nothing) and reads the cube map at
+// stage 3; the lighter pass reads the cube map alone.
+HHandle MakeProgramKind(CTexWork& w, bool fullDetail, bool bump, const HHandle* plainTextures,
+                        HHandle cube) {
+  const HHandle pixel[2] = {TrnTexLitProgram(w, fullDetail), ShinyProgram(w, bump, false)};
+  const HHandle vertex[2] = {nullptr, ShinyProgram(w, bump, true)};
+  if (!pixel[0] || !pixel[1] || !vertex[1])
+    return nullptr;
+  const u32 counts[2] = {fullDetail ? 4u : 2u, bump ? 4u : 1u};
+  HHandle textures[8];
+  u32 flags[8];
+  s32 arrays[8];
+  u32 n = 0;
+  for (u32 k = 0; k < counts[0]; ++k, ++n) {
+    textures[n] = plainTextures[k];
+    flags[n] = TrnTexSamplerFlags();
+    arrays[n] = static_cast<s32>(fullDetail ? k : 0);
+  }
+  for (u32 k = 0; k < counts[1]; ++k, ++n) {
+    const bool cubeStage = k + 1 == counts[1];
+    textures[n] = cubeStage ? cube : w.shinyTexture;
+    flags[n] = cubeStage ? CUBE_SAMPLER_FLAGS : 0;  // the shiny texture tiles
+    arrays[n] = static_cast<s32>(k);
+  }
+  const u32 blend[2] = {FRAME_REPLACE, FRAME_ADD};
+  return GrMaterialCreateProgram(2, pixel, vertex, counts, textures, flags, arrays, nullptr, blend,
+                                 PROGRAM_FLAGS, MATERIAL_SORT);
+}
+
+// The shiny material data of a device without program materials.
+HHandle MakeDataKind(CTexWork& w, bool fullDetail, bool bump, const HHandle* plainTextures,
+                     HHandle cube) {
+  const u32 plain = fullDetail ? 4 : 2;
+  HHandle all[6];
+  std::copy(plainTextures, plainTextures + plain, all);
+  u32 count = plain;
+  if (bump)
+    all[count++] = w.shinyTexture;
+  all[count++] = cube;
+  const TrnProgramData data = TrnShinyMaterialData(fullDetail, bump);
+  return GrMaterialCreateFromData(data.size, data.bytes, count, all, 0, nullptr, 0);
+}
+
+}  // namespace
+
 HHandle TrnTexMakeShinyMaterial(CTerrain* terrain, TrnChunkCoord chunk, bool fullDetail,
                                 const HHandle* textures) {
   const u32 caps = GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
   CTexWork& w = *terrain->tex.work;
-  // Devices that take program materials draw the terrain with its pixel
-  // programs; the shiny kinds here are material data.
-  if ((caps & CAPS_PROGRAMS) || !(caps & CAPS_PIXEL_SHADER) || !(caps & CAPS_VERTEX_SHADER) ||
-      !w.cubeMapSource || chunk.x >= terrain->gridDims.x || chunk.y >= terrain->gridDims.y)
+  if (!(caps & CAPS_PIXEL_SHADER) || !(caps & CAPS_VERTEX_SHADER) || !w.cubeMapSource ||
+      chunk.x >= terrain->gridDims.x || chunk.y >= terrain->gridDims.y)
     return nullptr;
   // The cube map nearest to the chunk's north-west corner at its lowest
   // ground (the largest height value).
@@ -99,27 +163,18 @@ HHandle TrnTexMakeShinyMaterial(CTerrain* terrain, TrnChunkCoord chunk, bool ful
   const HHandle cube = w.cubeMapSource(point);
   if (!cube)
     return nullptr;
-  const u32 plain = fullDetail ? 4 : 2;
-  HHandle all[6];
-  std::copy(textures, textures + plain, all);
+  const auto make = (caps & CAPS_PROGRAMS) ? MakeProgramKind : MakeDataKind;
   HHandle material = nullptr;
   if (terrain->tex.texQuality >= BUMP_QUALITY) {
     if (!w.shinyTexture) {
       const u32 colour = fullDetail ? FULL_DETAIL_SHINY_COLOUR : LORES_SHINY_COLOUR;
       w.shinyTexture = GrTextureCreateColor(&colour);
     }
-    if (w.shinyTexture) {
-      all[plain] = w.shinyTexture;
-      all[plain + 1] = cube;
-      const TrnProgramData data = TrnShinyMaterialData(fullDetail, true);
-      material = GrMaterialCreateFromData(data.size, data.bytes, plain + 2, all, 0, nullptr, 0);
-    }
+    if (w.shinyTexture)
+      material = make(w, fullDetail, true, textures, cube);
   }
-  if (!material) {
-    all[plain] = cube;
-    const TrnProgramData data = TrnShinyMaterialData(fullDetail, false);
-    material = GrMaterialCreateFromData(data.size, data.bytes, plain + 1, all, 0, nullptr, 0);
-  }
+  if (!material)
+    material = make(w, fullDetail, false, textures, cube);
   return material;
 }
 

@@ -18,14 +18,16 @@
 // add the nearest cube map of the map reflected in the ground, weighted by
 // that height: through the normals of the shiny texture when the texture
 // quality is 3 or more, else through the vertex normal alone (the lighter
-// form, also taken when the first cannot be made). They are material data:
-// they need a device with vertex and pixel programs (capability bits
-// 0x800000 and 0x8000) that takes no program materials (0x200; such a
-// device draws shiny chunks with the plain program materials), and a cube
-// map; the terrain library does not link the map, so the map names
-// where cube maps come from (TrnTexSetCubeMapSource). A shiny material
-// without a shiny texture gets a 4 x 4 texture of one colour, made once and
-// kept as the shiny texture. Everything runs on the map's thread.
+// form, also taken when the first cannot be made). They need a device with
+// vertex and pixel programs (capability bits 0x800000 and 0x8000) and a
+// cube map. On a device that takes program materials (0x200) they are
+// program materials of two passes (flags 0x1000400, sort 1): the plain
+// kind's lit pixel program, then the reflection programs of trnshaders.h
+// added over it; elsewhere material data. The terrain library does not
+// link the map, so the map names where cube maps come from
+// (TrnTexSetCubeMapSource). A shiny material without a shiny texture gets
+// a 4 x 4 texture of one colour, made once and kept as the shiny texture.
+// Everything runs on the map's thread.
 #pragma once
 
 #include "engine/map/terrain/terrain.h"

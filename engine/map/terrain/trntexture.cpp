@@ -22,14 +22,16 @@ namespace ITerrain {
 namespace {
 
 constexpr u32 FILE_READ = FILE_OPEN_READ, FILE_READ_WRITE = FILE_OPEN_READ | FILE_OPEN_WRITE;
-constexpr u32 TEX_OP_LOAD = 0, TEX_OP_BLEND_TEXTURE_ALPHA = 7;
+constexpr u32 TEX_OP_LOAD = 0, TEX_OP_BLEND_TEXTURE_ALPHA = 7, TEX_OP_MODULATE = 13;
+// Stage arguments of the pass material: the texture's colour and alpha, or
+// the diffuse colour, against what the stages above made.
+constexpr u32 STAGE_ARGS_TEXTURE = 0x3, STAGE_ARGS_DIFFUSE = 0x10;
 constexpr u32 LAYER_ARGS = 0x62;        // modulate by the diffuse colour and alpha
 constexpr u32 OVERLAY_LAYER = 0x980;
 constexpr u32 LORES_TEXTURE_FLAGS = 0x11;
 constexpr u32 MATERIAL_SORT = 1;
 constexpr u32 CAPS_PROGRAMS = 0x200, CAPS_PIXEL_SHADER = 0x8000, CAPS_ONE_PASS = 0x400000;
-constexpr u32 PROGRAM_FLAGS = 0x1000400;
-constexpr u32 PROGRAM_HI = 0, PROGRAM_LO = 1;
+constexpr u32 PROGRAM_FLAGS = 0x1000400, PASS_FLAGS = 0x1000000;
 const char* const LIGHT_CONSTANTS[2] = {"lightDiffusePlusAmbient", "lightAmbient"};
 
 u32 s_samplerFlags = 0x180;
@@ -78,30 +80,9 @@ HHandle MakeMaterial(const CTexWork& w, u32 mode, u32 layers, const HHandle* tex
   return GrMaterialCreate(count, tex, ops, flags, arrays, nullptr, 0, MATERIAL_SORT);
 }
 
-// The lit one-pass program material (full detail: the atlas three times
-// and the light texture; low resolution: the colour and light textures),
-// when the device has one-pass programs and takes this kind; a kind the
-// device refuses once is not tried again on this terrain.
-HHandle MakeProgramMaterial(CTexWork& w, u32 kind, u32 layers, const HHandle* textures) {
-  const u32 caps = GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
-  const u32 needed = CAPS_PROGRAMS | CAPS_PIXEL_SHADER | CAPS_ONE_PASS;
-  if ((caps & needed) != needed || w.programState[kind] == TRN_PROGRAM_UNUSABLE)
-    return nullptr;
-  if (!w.programs[kind]) {
-    const TrnProgramData data = kind == PROGRAM_HI ? TrnHiProgramData() : TrnLoProgramData();
-    w.programs[kind] =
-        GrMaterialProgramCreate(GR_PROGRAM_PIXEL, data.size, data.bytes, 2, LIGHT_CONSTANTS);
-  }
-  u32 flags[4];
-  s32 arrays[4];
-  for (u32 k = 0; k < layers; ++k) {
-    flags[k] = s_samplerFlags;
-    arrays[k] = static_cast<s32>(kind == PROGRAM_HI ? k : 0);
-  }
-  const u32 blend = 0;
-  HHandle material = GrMaterialCreateProgram(1, &w.programs[kind], nullptr, &layers, textures,
-                                             flags, arrays, nullptr, &blend, PROGRAM_FLAGS,
-                                             MATERIAL_SORT);
+// Validates a kind the first time it is made: a kind the device refuses
+// is closed and never tried again on this terrain.
+HHandle ValidatedOnce(CTexWork& w, u32 kind, HHandle material) {
   if (material && w.programState[kind] == TRN_PROGRAM_UNTRIED) {
     const bool usable = GrDeviceValidateMaterial(nullptr, material);
     w.programState[kind] = usable ? TRN_PROGRAM_USABLE : TRN_PROGRAM_UNUSABLE;
@@ -113,16 +94,71 @@ HHandle MakeProgramMaterial(CTexWork& w, u32 kind, u32 layers, const HHandle* te
   return material;
 }
 
+u32 DeviceCaps() {
+  return GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
+}
+
+// The lit one-pass program material (full detail: the atlas three times
+// and the light texture; low resolution: the colour and light textures),
+// when the device has one-pass programs and takes this kind.
+HHandle MakeProgramMaterial(CTexWork& w, bool fullDetail, u32 layers, const HHandle* textures) {
+  const u32 needed = CAPS_PROGRAMS | CAPS_PIXEL_SHADER | CAPS_ONE_PASS;
+  const u32 kind = fullDetail ? TRN_KIND_HI_PROGRAM : TRN_KIND_LO_PROGRAM;
+  if ((DeviceCaps() & needed) != needed || w.programState[kind] == TRN_PROGRAM_UNUSABLE)
+    return nullptr;
+  HHandle program = TrnTexLitProgram(w, fullDetail);
+  if (!program)
+    return nullptr;
+  u32 flags[4];
+  s32 arrays[4];
+  for (u32 k = 0; k < layers; ++k) {
+    flags[k] = s_samplerFlags;
+    arrays[k] = static_cast<s32>(fullDetail ? k : 0);
+  }
+  const u32 blend = 0;
+  return ValidatedOnce(w, kind,
+                       GrMaterialCreateProgram(1, &program, nullptr, &layers, textures, flags,
+                                               arrays, nullptr, &blend, PROGRAM_FLAGS,
+                                               MATERIAL_SORT));
+}
+
+// The full-detail pass material of a device that takes program materials
+// but not the one-pass program: the three tile layers as the
+// fixed-function material blends them, then a stage without a texture
+// that modulates them by the lit vertex colour (material flag 0x1000000).
+// The light texture is not read.
+HHandle MakePassMaterial(CTexWork& w, HHandle atlas) {
+  if (!(DeviceCaps() & CAPS_PROGRAMS) ||
+      w.programState[TRN_KIND_HI_PASSES] == TRN_PROGRAM_UNUSABLE)
+    return nullptr;
+  constexpr u32 STAGES = 4;
+  const HHandle textures[STAGES] = {atlas, atlas, atlas, nullptr};
+  const u32 colourOps[STAGES] = {TEX_OP_LOAD, TEX_OP_BLEND_TEXTURE_ALPHA,
+                                 TEX_OP_BLEND_TEXTURE_ALPHA, TEX_OP_MODULATE};
+  const u32 alphaOps[STAGES] = {TEX_OP_LOAD, GR_TEXOP_KEEP_ALPHA, GR_TEXOP_KEEP_ALPHA,
+                                GR_TEXOP_KEEP_ALPHA};
+  const u32 args[STAGES] = {STAGE_ARGS_TEXTURE, STAGE_ARGS_TEXTURE, STAGE_ARGS_TEXTURE,
+                            STAGE_ARGS_DIFFUSE};
+  const u32 flags[STAGES] = {s_samplerFlags, s_samplerFlags, s_samplerFlags, 0};
+  const s32 arrays[STAGES] = {0, 1, 2, 0};
+  const u32 frame = 0, stages = STAGES;
+  return ValidatedOnce(w, TRN_KIND_HI_PASSES,
+                       GrMaterialCreatePasses(1, &frame, &stages, STAGES, args, textures,
+                                              colourOps, alphaOps, flags, arrays, nullptr,
+                                              PASS_FLAGS, MATERIAL_SORT));
+}
+
 // The lit material data (the same shading as the program materials) on a
 // device that runs pixel programs but takes no program materials; null
 // elsewhere, where the fixed-function layers stand in.
-HHandle MakeDataMaterial(const CTerrain* terrain, u32 kind, u32 layers, const HHandle* textures) {
-  const u32 caps = GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
+HHandle MakeDataMaterial(const CTerrain* terrain, bool fullDetail, u32 layers,
+                         const HHandle* textures) {
+  const u32 caps = DeviceCaps();
   if ((caps & CAPS_PROGRAMS) || !(caps & CAPS_PIXEL_SHADER))
     return nullptr;
   const bool unclamped = terrain->tex.unclampedLight != 0;
   const TrnProgramData data =
-      kind == PROGRAM_HI ? TrnHiMaterialData(unclamped) : TrnLoMaterialData(unclamped);
+      fullDetail ? TrnHiMaterialData(unclamped) : TrnLoMaterialData(unclamped);
   return GrMaterialCreateFromData(data.size, data.bytes, layers, textures, 0, nullptr, 0);
 }
 
@@ -139,6 +175,18 @@ CTexWork::~CTexWork() {
   HandleCloseSafe(shinyTexture);
   for (HHandle program : programs)
     HandleCloseSafe(program);
+  for (auto& pair : shinyPrograms)
+    for (HHandle program : pair)
+      HandleCloseSafe(program);
+}
+
+HHandle TrnTexLitProgram(CTexWork& w, bool fullDetail) {
+  HHandle& program = w.programs[fullDetail ? 0 : 1];
+  if (!program) {
+    const TrnProgramData data = fullDetail ? TrnHiProgramData() : TrnLoProgramData();
+    program = GrMaterialProgramCreate(GR_PROGRAM_PIXEL, data.size, data.bytes, 2, LIGHT_CONSTANTS);
+  }
+  return program;
 }
 
 void TrnTexInit(CTerrain* terrain) {
@@ -229,6 +277,10 @@ const CTileCache& TrnTexCache(const CTerrain* terrain) {
   return terrain->tex.work->cache;
 }
 
+u32 TrnTexSamplerFlags() {
+  return s_samplerFlags;
+}
+
 void TrnTexSetQuality(CTerrain* terrain, u32 quality) {
   terrain->tex.texQuality = quality;
   s_samplerFlags = SamplerFlagsFor(quality);
@@ -302,9 +354,11 @@ bool TrnTexMaterial(CTerrain* terrain, TrnTask* task, s64* budget, HHandle* mate
     if (lit && TrnTexChunkIsShiny(terrain, task->coord))
       *material = TrnTexMakeShinyMaterial(terrain, task->coord, true, layers);
     if (!*material && lit)
-      *material = MakeProgramMaterial(w, PROGRAM_HI, 4, layers);
+      *material = MakeProgramMaterial(w, true, 4, layers);
+    if (!*material && mode == TRN_DISPLAY_NORMAL && atlas)
+      *material = MakePassMaterial(w, atlas);
     if (!*material && lit)
-      *material = MakeDataMaterial(terrain, PROGRAM_HI, 4, layers);
+      *material = MakeDataMaterial(terrain, true, 4, layers);
     if (!*material && atlas)
       *material = MakeMaterial(w, mode, 3, layers);
   } else {
@@ -320,9 +374,9 @@ bool TrnTexMaterial(CTerrain* terrain, TrnTask* task, s64* budget, HHandle* mate
     if (lit && TrnTexChunkIsShiny(terrain, task->coord))
       *material = TrnTexMakeShinyMaterial(terrain, task->coord, false, layers);
     if (!*material && lit)
-      *material = MakeProgramMaterial(w, PROGRAM_LO, 2, layers);
+      *material = MakeProgramMaterial(w, false, 2, layers);
     if (!*material && lit)
-      *material = MakeDataMaterial(terrain, PROGRAM_LO, 2, layers);
+      *material = MakeDataMaterial(terrain, false, 2, layers);
     if (!*material && colour)
       *material = MakeMaterial(w, mode, 1, &colour);
     HandleCloseSafe(colour);

@@ -27,6 +27,13 @@ constexpr u32 TRN_LIGHT_BUFFER_BYTES = 65536;
 constexpr u32 TRN_PROGRAM_UNTRIED = 1;
 constexpr u32 TRN_PROGRAM_USABLE = 2;
 constexpr u32 TRN_PROGRAM_UNUSABLE = 0;
+// The material kinds validated once per terrain: the full-detail one-pass
+// program material, the full-detail pass material and the low-resolution
+// program material.
+constexpr u32 TRN_KIND_HI_PROGRAM = 0;
+constexpr u32 TRN_KIND_HI_PASSES = 1;
+constexpr u32 TRN_KIND_LO_PROGRAM = 2;
+constexpr u32 TRN_VALIDATED_KINDS = 3;
 
 struct CTexWork {
   CTileCache cache;
@@ -40,11 +47,15 @@ struct CTexWork {
   HHandle overlayTexture = nullptr;
   HHandle shinyTexture = nullptr;  // trnshiny.h; null: none named or made yet
   HHandle (*cubeMapSource)(const float point[3]) = nullptr;  // trnshiny.h; null: no cube maps
-  // The lit program materials of full-detail and low-resolution chunks:
-  // their programs (made on first use) and whether the device takes them
-  // (TRN_PROGRAM_UNTRIED until the first one is validated).
+  // The lit pixel programs of full-detail and low-resolution chunks (made
+  // on first use), and whether the device takes the kinds it validates
+  // (TRN_KIND_*): TRN_PROGRAM_UNTRIED until the first one is validated.
   HHandle programs[2] = {};
-  u32 programState[2] = {TRN_PROGRAM_UNTRIED, TRN_PROGRAM_UNTRIED};
+  u32 programState[TRN_VALIDATED_KINDS] = {TRN_PROGRAM_UNTRIED, TRN_PROGRAM_UNTRIED,
+                                           TRN_PROGRAM_UNTRIED};
+  // The reflection passes' programs of shiny program materials (trnshiny.h),
+  // made on first use: [bump][pixel, vertex].
+  HHandle shinyPrograms[2][2] = {};
   bool fullDetail = false;         // the running task makes a full-detail material
 
   ~CTexWork();
@@ -68,9 +79,17 @@ const u16* TrnGetTileColors(const CTerrain* terrainPtr, u32* count);
 const CTileCache& TrnTexCache(const CTerrain* terrain);
 
 void TrnTexSetQuality(CTerrain* terrain, u32 quality);
+// The sampler flag word every terrain material passes for its tile and
+// colour layers: 0x180 below texture quality 3, 0x2180 from 3 on.
+u32 TrnTexSamplerFlags();
 void TrnSetDisplayMode(CTerrain* terrainPtr, u32 mode);
 void TrnSetOverlayTexture(CTerrain* terrainPtr, HHandle texture);
 void TrnTexSetFlag20(CTerrain* terrain, bool on);
+
+// The lit pixel program of full-detail or low-resolution chunks (kept by
+// the texturing state; null when it cannot be made). Shiny program
+// materials draw it as their first pass.
+HHandle TrnTexLitProgram(CTexWork& w, bool fullDetail);
 
 // Texture phase 5: the chunk's light texture and material (new references
 // for the caller, null without an interactive context); false when the

@@ -33,3 +33,13 @@ TrnProgramData TrnHiMaterialData(bool unclamped);
 // "trnNScale"); without it through the vertex normal alone. Textures: those
 // of the plain kind, then (bump) the shiny texture, then the cube map.
 TrnProgramData TrnShinyMaterialData(bool fullDetail, bool bump);
+// The reflection passes of shiny program materials (devices that take
+// program materials): the pixel program of the bump reflection (the shiny
+// texture's normals, its frame in t1..t3, the cube map in t3) or of the
+// lighter one (the cube map t0), times the weight v0; and the vertex
+// program that feeds it. Every one of them is made with the constant list
+// TRN_SHINY_CONSTANTS, whose order is their register order.
+constexpr u32 TRN_SHINY_CONSTANT_COUNT = 15;
+extern const char* const TRN_SHINY_CONSTANTS[TRN_SHINY_CONSTANT_COUNT];
+TrnProgramData TrnShinyPixelProgramData(bool bump);
+TrnProgramData TrnShinyVertexProgramData(bool bump);
