@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
@@ -62,8 +63,13 @@ TEST_F(MapVisDebugDrawTest, ItsModelsJoinTheMainPassOnlyWhileShown) {
   EXPECT_EQ(Frame(&models), plain + 2);
   MapSetPref(MAP_PREF_VIS_DEBUG, 0);
   EXPECT_EQ(Frame(&models), plain);
+  // Every frame's new picture replaces the last one's objects.
   MapSetPref(MAP_PREF_VIS_DEBUG, 1);
   Frame(&models);
+  const u32 handles = HandleGetAllocCount();
+  for (int frame = 0; frame < 3; ++frame)
+    Frame(&models);
+  EXPECT_EQ(HandleGetAllocCount(), handles);
   EXPECT_FALSE(MapVisDebugGetImage().empty());
   MapDestroy();
   // The map's end closes them: a new map shows nothing until its first
