@@ -168,7 +168,9 @@ HGrModel ICreateLineModel(HGrDynaset sets[LINE_SETS]) {
   const u32 white = 0xFFFFFFFF;
   HGrTexture texture = GrTextureCreateColor(&white);
   const u32 op = GR_TEXOP_LOAD;
-  // The vertex colour over white, each triangle's edges only.
+  // The vertex colour over white, each triangle's edges only, over
+  // whatever the scene drew there (no depth test: the boxes' bottoms lie on
+  // the ground).
   const u32 layerFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG |
                          GR_TEXFLAG_DIFFUSE_ALPHA_ARG | GR_TEXFLAG_PASS_BREAK;
   HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr,
@@ -177,8 +179,11 @@ HGrModel ICreateLineModel(HGrDynaset sets[LINE_SETS]) {
   HGrModel model = GrModelCreate(LINE_SETS, sets, materials, nullptr, nullptr);
   ICloseHandle(&material);
   ICloseHandle(&texture);
-  if (!model)
+  if (!model) {
+    for (u32 k = 0; k < LINE_SETS; ++k)
+      ICloseHandle(&sets[k]);
     return nullptr;
+  }
   GrTransformPush(GR_TRANSFORM_WORLD);
   GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
   GrModelSetWorldTransform(model, 0);
