@@ -25,6 +25,7 @@
 #include "engine/map/sound/mapsound.h"
 #include "engine/map/props/props.h"
 #include "engine/map/visibility/mapvis.h"
+#include "engine/map/visibility/mapvisdebug.h"
 #include "engine/map/occluders/mapoccluders.h"
 #include "engine/map/overlays/mapoverlay.h"
 #include "engine/map/shore/mapshore.h"
@@ -165,7 +166,12 @@ void IMapZonesUpdate(MapContext* map, const Coord3f& eye, const Coord3f& target)
 void IMapOverlaysInvalidate(MapContext* map) {
   MapOverlayInvalidateAll(map->overlays);
 }
-void IMapVisDebugRender(MapContext*) {}
+bool IMapVisDebugOn() {
+  return MapGetPref(MAP_PREF_VIS_DEBUG) == 1;
+}
+void IMapVisDebugRender(MapContext* map) {
+  MapVisDebugRender(map->terrain);
+}
 // The props' models; the map's frame counter is the render tick both
 // passes of a frame share.
 void IMapPropsRender(MapContext* map, bool reflection, float seconds, TArray<HHandle>* models,
@@ -197,6 +203,8 @@ void IMapShoreRender(MapContext* map, TArray<HHandle>* models) {
   MapShoreCollectModels(map->shore, models);
 }
 void IMapDebugRender(MapContext* map, TArray<HHandle>* models) {
+  if (IMapVisDebugOn())
+    MapVisDebugCollectLineModel(models);
   if (map->path)
     PathCollectDebugModel(map->path, models);
   if (map->occluders)
@@ -395,6 +403,7 @@ bool MapCreate(const char16_t* fileName, unsigned_ptr loadParam, MsProgressProc 
 }
 
 void MapDestroy() {
+  MapVisDebugRelease();
   SndFadeOutAll(500);
   if (MapContext* map = MapGetContext())
     MapDataDestroy(map);
@@ -521,7 +530,7 @@ void MapUpdate(float seconds, const Coord3f& eye, const Coord3f& target, const C
     map->view[2] = up;
   }
   map->updateFlags |= MAP_UPDATE_VIEW_CACHED;
-  if (MapGetPref(MAP_PREF_VIS_DEBUG) == 1)
+  if (IMapVisDebugOn())
     IMapVisDebugRender(map);
 }
 
@@ -581,7 +590,15 @@ bool MapRender(float seconds, TArray<HHandle>* models, TArray<HHandle>* extra, b
   if (reflection)
     IMapShoreRender(map, models);
   IMapDebugRender(map, models);
+  // Every model collected so far takes the caller's view.
+  if (GrDeviceExists()) {
+    for (TArray<HHandle>* list : {models, extra})
+      if (list && list->Count())
+        GrModelSetTransforms(list->Count(), list->Ptr());
+  }
   IMapSkyRender(map, reflection, models);
+  if (IMapVisDebugOn())
+    MapVisDebugCollectModels(models);
   if (reflection)
     IMapWaterClear(map, clearOut, clearColorOut);
   else if (clearOut)

@@ -513,6 +513,31 @@ void MapVisGetWindow(s32* originX, s32* originY, u32* cameraCellX, u32* cameraCe
   *cameraCellY = u32(s.cameraBlock.y);
 }
 
+void MapVisGetWindowState(MapVisWindowState* out) {
+  const State& s = S();
+  out->originX = s.originX;
+  out->originY = s.originY;
+  out->originWorldX = s.originWorldX;
+  out->originWorldY = s.originWorldY;
+  std::copy(s.intersection, s.intersection + 4, out->intersection);
+  out->cameraCellX = u32(s.cameraBlock.x);
+  out->cameraCellY = u32(s.cameraBlock.y);
+  out->reflectZ = s.reflectZ;
+}
+
+void MapVisGetCellHeights(u32 c, u32 r, float* top, float* bottom) {
+  ASSERTMSG(c < MAP_CX && r < MAP_CY, "c < MAP_CX && r < MAP_CY");
+  const VisCell& cell = S().grid[size_t(r) * MAP_CX + c];
+  *top = cell.top;
+  *bottom = cell.bottom;
+}
+
+bool MapVisGetRayBit(u32 visType, u32 c, u32 r) {
+  ASSERTMSG(visType < VIS_TYPES, "visType < VIS_TYPES");
+  ASSERTMSG(c < MAP_CX && r < MAP_CY, "c < MAP_CX && r < MAP_CY");
+  return (S().rays[visType][size_t(r) * MAP_CX_DWORDS + c / 32] >> (c % 32)) & 1;
+}
+
 void MapVisGetChunkRows(u32 visType, s64 chunkX, s64 chunkY, u32 rows[VIS_CHUNK_ROWS]) {
   ASSERTMSG(visType < VIS_TYPES, "visType < VIS_TYPES");
   const State& s = S();

@@ -72,6 +72,23 @@ void MapVisSetAllVisible();
 // camera's cell in it, as of the last update.
 void MapVisGetWindow(s32* originX, s32* originY, u32* cameraCellX, u32* cameraCellY);
 
+// What the debug view reads of the last update: the window, the part of it
+// on the map (vertex units, x0, y0, x1, y1), the camera cell and the water
+// line the rays used.
+struct MapVisWindowState {
+  s32 originX, originY;
+  float originWorldX, originWorldY;
+  s32 intersection[4];
+  u32 cameraCellX, cameraCellY;
+  float reflectZ;
+};
+void MapVisGetWindowState(MapVisWindowState* out);
+// Cell (c, r) of the height grid (c, r < 400): its raised top and its bottom.
+void MapVisGetCellHeights(u32 c, u32 r, float* top, float* bottom);
+// Whether the last cast's rays of a family reached cell (c, r), before the
+// footprint clip.
+bool MapVisGetRayBit(u32 visType, u32 c, u32 r);
+
 // Level 4 of a family as 25 rows around chunk (chunkX, chunkY), counted in
 // chunks from the map rectangle's north-west corner: row r is chunk row
 // chunkY - 12 + r, bit (dx + 12) chunk column chunkX + dx. The terrain
