@@ -461,8 +461,8 @@ void StartClient(bool fqdn) {
   ASSERTMSG(archive, "s_archive");
   s_client.writer = new CFcBackgroundWriter<CRecordingWriter>(archive);
   s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHost);
-  s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetMs());
-  s_client.transport->Attach(s_client.table);
+  // The table's times are the real clock's, as its socket events carry.
+  s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetRealMs());
   FileCliInitialize(s_client.table, s_client.writer);
   // Received files are stored as they arrive; maps wait for the flow's
   // (or the frame's) own pass.
@@ -504,12 +504,8 @@ void DownloadSplashRunWriter() {
     s_client.writer->RunAll();
   // The server table's periodic work: lookups and connection attempts,
   // keep-alive and silence checks.
-  static u32 s_lastTick = 0;
-  const u32 now = TimeGetMs();
-  if (s_client.table && s32(now - s_lastTick) >= s32(FCSRV_TICK_MS)) {
-    s_lastTick = now;
-    s_client.table->Tick(now);
-  }
+  if (s_client.table)
+    s_client.table->TickIfDue(TimeGetRealMs());
 }
 
 void DownloadSplashStopConnections() {

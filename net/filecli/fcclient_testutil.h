@@ -125,7 +125,6 @@ class FileClient : public FcTest::CClientArchiveTest {
   void StartClient(IFileCliWriter* writer) {
     m_transport = new CFcSocketTransport(0, u"127.0.0.1");
     m_table = new CFcServerTable(m_transport, FCSRV_PORT_DEFAULT, ExeTimeGetMs());
-    m_transport->Attach(m_table);
     FileCliInitialize(m_table, writer);
   }
   void StopClient() {

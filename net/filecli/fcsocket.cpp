@@ -52,6 +52,12 @@ void CFcSocketTransport::Attach(CFcServerTable* table) {
 }
 
 void CFcSocketTransport::Lookup(u32 hostIndex, u16 defaultPort) {
+  {
+    // An answer with no table to take it would be lost, and its host never
+    // looked up again.
+    CritSectScope lock(&m_lock);
+    ASSERT(m_table);
+  }
   char16_t name[256];
   if (m_fixedHost.empty())
     DnsNameBuild(DNS_BASE_GAME, u"File", hostIndex + 1, 1, 256, name, m_hostNameFlags);

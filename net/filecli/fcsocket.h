@@ -22,8 +22,7 @@ class CFcSocketTransport final : public IFcTransport {
   CFcSocketTransport(u32 hostNameFlags, std::u16string fixedHost);
   // Cancels lookups and attempts and closes every connection.
   ~CFcSocketTransport() override;
-  // The table that receives the events; set before the first call.
-  void Attach(CFcServerTable* table);
+  void Attach(CFcServerTable* table) override;
 
   void Lookup(u32 hostIndex, u16 defaultPort) override;
   void Connect(u32 ip, u16 port, const u8* firstBytes, u32 bytes) override;

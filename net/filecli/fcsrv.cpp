@@ -35,9 +35,12 @@ bool Older(u32 nowMs, u32 thenMs, u32 ms) {
 }  // namespace
 
 CFcServerTable::CFcServerTable(IFcTransport* transport, u16 port, u32 nowMs)
-    : m_transport(transport), m_port(port), m_now(nowMs), m_random(nowMs | 1) {
+    : m_transport(transport), m_port(port), m_now(nowMs), m_lastTick(nowMs), m_random(nowMs | 1) {
   std::copy(std::begin(HOST_DATA_CENTRE), std::end(HOST_DATA_CENTRE), m_hostState);
   CritSectScope lock(&m_lock);
+  // An answer may come back on the lookup thread before this returns: it
+  // waits for the lock, and finds the table whole.
+  m_transport->Attach(this);
   Lookup(true, nowMs);
 }
 
@@ -294,6 +297,16 @@ void CFcServerTable::Tick(u32 nowMs) {
     Drop(server, nowMs);
     Select(nowMs);
   }
+}
+
+void CFcServerTable::TickIfDue(u32 nowMs) {
+  {
+    CritSectScope lock(&m_lock);
+    if (!Older(nowMs, m_lastTick, FCSRV_TICK_MS))
+      return;
+    m_lastTick = nowMs;
+  }
+  Tick(nowMs);
 }
 
 void CFcServerTable::RequestFiles(const FcRequestEntry* entries, u32 count) {

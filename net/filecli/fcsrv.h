@@ -7,7 +7,9 @@
 //
 // The table owns no sockets: it asks a transport to look names up, connect,
 // send and disconnect, and the transport reports back through the On*
-// entries. The transport is destroyed first (it closes the connections and
+// entries. The table attaches itself to its transport before it starts its
+// first lookups, so that no answer can come back before the transport knows
+// where to deliver it. The transport is destroyed first (it closes the connections and
 // stops its events), then the table. Servers are known by IPv4 address; a record lives until
 // shutdown. One lock guards the table; it is released around every call
 // into the request layer (which calls in while holding its own).
@@ -27,9 +29,14 @@ constexpr u16 FCSRV_PORT_DEFAULT = 6112;
 constexpr u16 FCSRV_PORT_ALTERNATE = 80;
 constexpr u32 FCSRV_TICK_MS = 300;
 
+class CFcServerTable;
+
 class IFcTransport {
  public:
   virtual ~IFcTransport() = default;
+  // The table that receives the answers; the table's constructor sets it
+  // before it makes its first call.
+  virtual void Attach(CFcServerTable* table) = 0;
   // Looks up file host number hostIndex + 1; the answer comes through
   // CFcServerTable::OnLookup.
   virtual void Lookup(u32 hostIndex, u16 defaultPort) = 0;
@@ -67,6 +74,10 @@ class CFcServerTable final : public IFileCliServers {
   // Every FCSRV_TICK_MS: lookups and connections while no server is
   // current, keep-alive and silence checks while one is.
   void Tick(u32 nowMs);
+  // Runs Tick once FCSRV_TICK_MS have passed since the last one, or since
+  // the table was made; an owner without a timer calls it as often as it
+  // likes.
+  void TickIfDue(u32 nowMs);
 
   // For tests and diagnostics.
   u32 CurrentIp();
@@ -117,5 +128,6 @@ class CFcServerTable final : public IFileCliServers {
   u32 m_mode = 0;
   u16 m_port;
   u32 m_now = 0;  // the time of the call being handled, for the connection's callbacks
+  u32 m_lastTick;  // of TickIfDue
   u32 m_random;
 };

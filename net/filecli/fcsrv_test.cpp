@@ -19,12 +19,20 @@ constexpr u32 HOST_DC0 = 0, HOST_DC1 = 1, HOST_DC2 = 2;
 constexpr u32 IP_A = 0x0A000001, IP_B = 0x0A000002, IP_C = 0x0A000003;
 
 struct FakeTransport : IFcTransport {
+  CFcServerTable* table = nullptr;
   std::set<u32> lookups;
   std::vector<std::pair<u32, u16>> connects;
   std::map<u32, Bytes> sent;
   std::vector<u32> disconnects;
 
-  void Lookup(u32 hostIndex, u16) override { lookups.insert(hostIndex); }
+  void Attach(CFcServerTable* t) override { table = t; }
+  // A lookup started before the table is attached could be answered into
+  // the void (the answer comes on another thread), leaving its host pending
+  // for good.
+  void Lookup(u32 hostIndex, u16) override {
+    EXPECT_NE(table, nullptr) << "lookup of host " << hostIndex << " before the table attached";
+    lookups.insert(hostIndex);
+  }
   void Connect(u32 ip, u16 port, const u8*, u32) override { connects.push_back({ip, port}); }
   bool Send(u32 ip, const void* data, u32 bytes) override {
     const u8* p = static_cast<const u8*>(data);
@@ -92,6 +100,24 @@ class FcSrvTest : public ::testing::Test {
   CFcServerTable* m_table = nullptr;
 };
 
+// A lookup thread may answer before the table's constructor has returned to
+// its owner. A transport that answers every lookup at once, from inside the
+// call, stands for the fastest such thread: every answer must reach the
+// table, or its host stays pending for good and the client never connects.
+TEST(FcSrvLookups, AnswersBeforeTheConstructorReturnsReachTheTable) {
+  struct InstantTransport : FakeTransport {
+    void Lookup(u32 hostIndex, u16 port) override {
+      FakeTransport::Lookup(hostIndex, port);
+      if (table)
+        table->OnLookup(hostIndex, {IP_A}, 0);
+    }
+  } transport;
+  CFcServerTable table(&transport, FCSRV_PORT_DEFAULT, 0);
+  EXPECT_EQ(transport.lookups.size(), FCSRV_HOSTS);
+  EXPECT_EQ(table.GetState(), FILECLI_STATE_CONNECTING);
+  EXPECT_EQ(transport.connects, (std::vector<std::pair<u32, u16>>{{IP_A, FCSRV_PORT_DEFAULT}}));
+}
+
 TEST_F(FcSrvTest, StateFollowsLookupsAndConnections) {
   EXPECT_EQ(m_transport.lookups.size(), FCSRV_HOSTS);  // every host looked up at start
   EXPECT_EQ(m_table->GetState(), FILECLI_STATE_RESOLVING);
@@ -156,6 +182,28 @@ TEST_F(FcSrvTest, FailedAttemptSwitchesPort) {
   EXPECT_EQ(m_transport.connects[1].second, FCSRV_PORT_ALTERNATE);
   Answer(IP_A, 10300);
   EXPECT_EQ(m_table->GetPort(), FCSRV_PORT_ALTERNATE);  // kept for the next start
+}
+
+// An owner without a timer calls TickIfDue on every pass: a tick runs once
+// FCSRV_TICK_MS have passed since the table's start or its last tick. Each
+// table keeps its own time, so a table made after another one (or on a
+// clock that reads lower, or across the clock's wrap) still ticks; here a
+// failed first attempt is tried again only by a tick.
+TEST(FcSrvTicks, EachTableTimesItsOwnTicks) {
+  for (const u32 start : {0x7FFFFF00u, 1000u, 0xFFFFFF00u}) {
+    SCOPED_TRACE(start);
+    FakeTransport transport;
+    CFcServerTable table(&transport, FCSRV_PORT_DEFAULT, start);
+    table.OnLookup(HOST_DC0, {IP_A}, start);
+    table.OnDisconnected(IP_A, start + 5);  // refused
+    table.TickIfDue(start + 9800);  // a tick, before the server's retry time
+    EXPECT_EQ(transport.connects.size(), 1u);
+    table.TickIfDue(start + 10001);  // past the retry time, but no tick due yet
+    EXPECT_EQ(transport.connects.size(), 1u);
+    table.TickIfDue(start + 10100);
+    ASSERT_EQ(transport.connects.size(), 2u);
+    EXPECT_EQ(transport.connects[1].second, FCSRV_PORT_ALTERNATE);
+  }
 }
 
 TEST_F(FcSrvTest, FaultsAndSilenceDropTheServer) {
