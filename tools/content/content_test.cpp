@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "base/os/exe/memory.h"
 #include "base/rtl/exe/archsync.h"
@@ -70,6 +73,9 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
     for (int i = 0; i < 254; ++i) MANY_WALLS += " " + std::to_string(i) + " " + std::to_string(w);
     MANY_WALLS += "\n";
   }
+  // 257 covers, one past the placement seeds a map's zones can tell apart.
+  std::string MANY_COVERS = "size 1\ntile 300 10\n";
+  for (int i = 0; i < 257; ++i) MANY_COVERS += "cover 400 30 0 0 500 500\n";
   struct Case {
     const char* what;
     std::string listing;
@@ -109,6 +115,8 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
        "v.map", "content/v.map:3: cover needs a spacing of at least 1 and a rectangle"},
       {"map cover beyond the map", MAP, "size 1\ntile 300 10\ncover 400 30 10 10 5000 50\n",
        "v.map", "content/v.map:3: the cover lies outside the map (0..3072)"},
+      {"map of too many covers", MAP, MANY_COVERS.c_str(), "v.map",
+       "content/v.map:259: a map has at most 256 covers, each with a placement seed of its own"},
       {"map agent wider than the path build takes", MAP, "size 1\ntile 300 10\npath 2 2000 64\n",
        "v.map", "content/v.map:3: the agent radius is at most 1536"},
       {"map path cells", MAP, "size 1\ntile 300 10\npath 9 24 64\n", "v.map",
@@ -355,6 +363,43 @@ TEST_F(ContentFolder, EncodersRunAtMostTheBoundAtOnce) {
   }
 }
 
+// Encoder threads the system refuses (none at all, or all but the first)
+// leave their sounds to the threads that started and the calling one: the
+// build ends with the same bytes instead of ending the program.
+TEST_F(ContentFolder, RefusedEncoderThreadsLeaveTheirSoundsToTheOthers) {
+  std::string listing = "program 7\ntexture 300 a.tex\n";
+  for (int i = 0; i < 4; ++i) {
+    listing += "sound " + std::to_string(600 + i) + " s" + std::to_string(i) + ".syn\n";
+    Put("s" + std::to_string(i) + ".syn",
+        "rate 8000\ntone sine " + std::to_string(200 + 50 * i) + " 0 0.2 0.5\n");
+  }
+  Put("content.txt", listing);
+  Put("a.tex", "size 4 4\nfill ff0000\n");
+  ContentOptions plain = Options();
+  plain.encoders = 3;
+  ContentSet expected;
+  std::string error;
+  ASSERT_TRUE(ContentBuildSet(plain, &expected, &error)) << error;
+  for (const int started : {0, 1}) {
+    SCOPED_TRACE(started);
+    ContentOptions refusing = plain;
+    int asked = 0;
+    refusing.startWorker = [&](std::function<void()> work) {
+      if (asked++ >= started)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(work));
+    };
+    ContentSet set;
+    ASSERT_TRUE(ContentBuildSet(refusing, &set, &error)) << error;
+    EXPECT_EQ(asked, started + 1) << "no thread asked for after a refusal";
+    ASSERT_EQ(set.files.size(), expected.files.size());
+    for (size_t i = 0; i < set.files.size(); ++i) {
+      EXPECT_EQ(set.files[i].fileId, expected.files[i].fileId);
+      EXPECT_TRUE(set.files[i].data == expected.files[i].data) << set.files[i].source;
+    }
+  }
+}
+
 // A small set: a changed source changes its own version id and the
 // dependency table's, nothing else.
 TEST_F(ContentFolder, VersionIdsFollowTheBytes) {
@@ -431,6 +476,27 @@ TEST_F(ContentFolder, TheMapNeedsWhatItNames) {
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->needs, (std::vector<u32>{300, 301, 302, 400}));
   EXPECT_NE(ContentManifestText(set).find("\nmap = 32769\n"), std::string::npos);
+}
+
+// As many covers as a map may have: each gets a placement seed and a
+// definition name of its own, so no two covers grow the same pattern or
+// stand for each other.
+TEST(ContentMap, EveryCoverHasItsOwnSeedAndName) {
+  std::string source = "size 1\ntile 300 10\n";
+  for (int i = 0; i < 256; ++i) source += "cover 400 30 0 0 500 500\n";
+  ContentMapSource map;
+  std::string error;
+  ASSERT_TRUE(ContentParseMap(source, "content/v.map", {{300, "tile"}, {400, "model"}}, &map,
+                              &error))
+      << error;
+  const MapWriteZoneValues zones = ContentCoverZones(map);
+  ASSERT_EQ(zones.zones.size(), 256u);
+  std::set<u8> seeds;
+  std::set<std::u16string> names;
+  for (const MapWriteZone& z : zones.zones) seeds.insert(z.seed);
+  for (const MapWriteZoneDef& d : zones.defs) names.insert(d.name);
+  EXPECT_EQ(seeds.size(), 256u) << "two covers share a placement seed";
+  EXPECT_EQ(names.size(), 256u) << "two cover definitions share a name";
 }
 
 // The real content: two builds give the same bytes, every listed file is
