@@ -42,8 +42,29 @@ class ContentFolder : public ::testing::Test {
     o.lame = QV_LAME;
     return o;
   }
+  // Sound sources s0.syn, s1.syn, ... of `seconds` each at rising pitches;
+  // gives their listing lines (base ids from 600).
+  std::string PutSounds(int count, const std::string& seconds) {
+    std::string listing;
+    for (int i = 0; i < count; ++i) {
+      listing += "sound " + std::to_string(600 + i) + " s" + std::to_string(i) + ".syn\n";
+      Put("s" + std::to_string(i) + ".syn", "rate 8000\ntone sine " +
+                                                std::to_string(200 + 50 * i) + " 0 " + seconds +
+                                                " 0.5\n");
+    }
+    return listing;
+  }
   std::string m_root;
 };
+
+// Two builds hold the same files, with the same ids and bytes.
+void ExpectSameFiles(const ContentSet& a, const ContentSet& b) {
+  ASSERT_EQ(a.files.size(), b.files.size());
+  for (size_t i = 0; i < a.files.size(); ++i) {
+    EXPECT_EQ(a.files[i].fileId, b.files[i].fileId);
+    EXPECT_TRUE(a.files[i].data == b.files[i].data) << a.files[i].source;
+  }
+}
 
 std::vector<u8> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -334,13 +355,7 @@ TEST(ContentSound, VoicesLastTheirLengthAndStayInRange) {
 // the bound changes no byte. The encoder here is a wrapper around the real
 // one that notes when it finds another copy running (mkdir is atomic).
 TEST_F(ContentFolder, EncodersRunAtMostTheBoundAtOnce) {
-  std::string listing = "program 7\n";
-  for (int i = 0; i < 6; ++i) {
-    listing += "sound " + std::to_string(600 + i) + " s" + std::to_string(i) + ".syn\n";
-    Put("s" + std::to_string(i) + ".syn",
-        "rate 8000\ntone sine " + std::to_string(200 + 50 * i) + " 0 0.5 0.5\n");
-  }
-  Put("content.txt", listing);
+  Put("content.txt", "program 7\n" + PutSounds(6, "0.5"));
   const std::string wrapper = m_root + "/lame.sh", overlap = m_root + "/overlap";
   Put("lame.sh", "#!/bin/sh\n"
                  "mkdir '" + m_root + "/running' 2>/dev/null || touch '" + overlap + "'\n"
@@ -356,24 +371,14 @@ TEST_F(ContentFolder, EncodersRunAtMostTheBoundAtOnce) {
   ASSERT_TRUE(ContentBuildSet(one, &serial, &error)) << error;
   EXPECT_FALSE(fs::exists(overlap)) << "two encoders ran at once";
   ASSERT_TRUE(ContentBuildSet(Options(), &parallel, &error)) << error;
-  ASSERT_EQ(serial.files.size(), parallel.files.size());
-  for (size_t i = 0; i < serial.files.size(); ++i) {
-    EXPECT_EQ(serial.files[i].fileId, parallel.files[i].fileId);
-    EXPECT_TRUE(serial.files[i].data == parallel.files[i].data) << serial.files[i].source;
-  }
+  ExpectSameFiles(serial, parallel);
 }
 
 // Encoder threads the system refuses (none at all, or all but the first)
 // leave their sounds to the threads that started and the calling one: the
 // build ends with the same bytes instead of ending the program.
 TEST_F(ContentFolder, RefusedEncoderThreadsLeaveTheirSoundsToTheOthers) {
-  std::string listing = "program 7\ntexture 300 a.tex\n";
-  for (int i = 0; i < 4; ++i) {
-    listing += "sound " + std::to_string(600 + i) + " s" + std::to_string(i) + ".syn\n";
-    Put("s" + std::to_string(i) + ".syn",
-        "rate 8000\ntone sine " + std::to_string(200 + 50 * i) + " 0 0.2 0.5\n");
-  }
-  Put("content.txt", listing);
+  Put("content.txt", "program 7\ntexture 300 a.tex\n" + PutSounds(4, "0.2"));
   Put("a.tex", "size 4 4\nfill ff0000\n");
   ContentOptions plain = Options();
   plain.encoders = 3;
@@ -392,11 +397,7 @@ TEST_F(ContentFolder, RefusedEncoderThreadsLeaveTheirSoundsToTheOthers) {
     ContentSet set;
     ASSERT_TRUE(ContentBuildSet(refusing, &set, &error)) << error;
     EXPECT_EQ(asked, started + 1) << "no thread asked for after a refusal";
-    ASSERT_EQ(set.files.size(), expected.files.size());
-    for (size_t i = 0; i < set.files.size(); ++i) {
-      EXPECT_EQ(set.files[i].fileId, expected.files[i].fileId);
-      EXPECT_TRUE(set.files[i].data == expected.files[i].data) << set.files[i].source;
-    }
+    ExpectSameFiles(set, expected);
   }
 }
 
