@@ -1,11 +1,19 @@
 // Downloads from the qvserver program's file service over loopback into a
 // data archive on disk: generated content sets with base files and deltas,
 // the server killed mid-transfer, and the archive checked with qvarc.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +76,43 @@ pid_t SpawnKilledChild(const std::string& folder, std::uint16_t port, u32 killAf
   char* argv[] = {exe, const_cast<char*>(filter.c_str()), nullptr};
   pid_t pid = -1;
   return ::posix_spawn(&pid, exe, nullptr, nullptr, argv, env.data()) == 0 ? pid : -1;
+}
+
+// How long a child may take before it counts as hung: far beyond the
+// second or so its downloads take, well within the test's time limit.
+constexpr int CHILD_BOUND_MS = 60000;
+
+// Waits up to `boundMs` of real time for the child to end, watching its
+// process descriptor (readable once it has ended). A child still running
+// then is killed and reaped, and false comes back with *why set: a hung
+// child fails its test at once and leaves no process behind.
+bool WaitChildBounded(pid_t child, int boundMs, int* status, std::string* why) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  bool ended = false;
+  if (pidfd < 0) {
+    *why = "cannot watch child " + std::to_string(child) + ": " + std::strerror(errno);
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd pfd = {pidfd, POLLIN, 0};
+      const int ready = ::poll(&pfd, 1, static_cast<int>(std::max<long long>(0, left.count())));
+      if (ready < 0 && errno == EINTR)
+        continue;
+      ended = ready == 1;
+      break;
+    }
+    ::close(pidfd);
+    if (!ended)
+      *why = "child " + std::to_string(child) + " did not end within " +
+             std::to_string(boundMs) + " ms: killed";
+  }
+  if (!ended)
+    ::kill(child, SIGKILL);
+  while (::waitpid(child, status, 0) < 0 && errno == EINTR) {
+  }
+  return ended;
 }
 
 class FileDownload : public FcTest::CClientArchiveTest {
@@ -169,7 +214,9 @@ TEST_F(FileDownload, ClientKilledMidTransferLeavesASoundArchive) {
     const pid_t child = SpawnKilledChild(m_dir, server.ServicesPort(), killAfter);
     ASSERT_GT(child, 0);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string why;
+    ASSERT_TRUE(WaitChildBounded(child, CHILD_BOUND_MS, &status, &why))
+        << why << " (to kill itself after " << killAfter << " files)";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << killAfter;
 
     HArchive archive = OpenClientArchive();
@@ -191,6 +238,32 @@ TEST_F(FileDownload, ClientKilledMidTransferLeavesASoundArchive) {
   EXPECT_EQ(download.m_fetched.size(), missing) << "only what was missing is fetched";
   EXPECT_EQ(CloseAndVerify(archive), QVARC_OK);
   ExpectContent(files);
+}
+
+// A child that hangs (its server takes the connection and never answers)
+// is killed at the bound and reaped: the wait fails with a message instead
+// of blocking until the test's time limit.
+TEST_F(FileDownload, HungChildIsKilledAtTheBound) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(addr);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+
+  const pid_t child = SpawnKilledChild(m_dir, ntohs(addr.sin_port), 1);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  std::string why;
+  EXPECT_FALSE(WaitChildBounded(child, 300, &status, &why));
+  EXPECT_NE(why.find("did not end within 300 ms"), std::string::npos) << why;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(::kill(child, 0), -1) << "the child is left behind";
+  EXPECT_EQ(errno, ESRCH);
+  ::close(silent);
 }
 
 // The child of ClientKilledMidTransferLeavesASoundArchive; skipped when the

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "base/rtl/crc.h"
@@ -332,19 +333,28 @@ bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string
       options.encoders ? options.encoders : std::max(1u, std::thread::hardware_concurrency());
   const size_t workers = std::min<size_t>(sounds.size(), bound);
   std::atomic<size_t> nextSound{0};
+  const std::function<void()> encode = [&] {
+    for (size_t n; (n = nextSound++) < sounds.size();) {
+      const size_t i = sounds[n];
+      ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
+    }
+  };
   std::vector<std::thread> encoders;
-  for (size_t w = 0; w < workers; ++w)
-    encoders.emplace_back([&] {
-      for (size_t n; (n = nextSound++) < sounds.size();) {
-        const size_t i = sounds[n];
-        ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
-      }
-    });
+  encoders.reserve(workers);
+  try {
+    while (encoders.size() < workers)
+      encoders.push_back(options.startWorker ? options.startWorker(encode) : std::thread(encode));
+  } catch (const std::system_error&) {
+    // No more threads to be had: the workers that started share the sounds
+    // with this thread below, which keeps within the bound.
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& kind = entries[i].file.kind;
     if (kind != "sound" && kind != "music")
       ok[i] = BuildEntry(options, *set, kinds, &entries[i], &errors[i]);
   }
+  if (encoders.size() < workers)
+    encode();
   for (std::thread& t : encoders) t.join();
   for (size_t i = 0; i < entries.size(); ++i)
     if (!ok[i]) {

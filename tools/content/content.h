@@ -29,7 +29,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/rtl/types.h"
@@ -64,6 +66,10 @@ struct ContentOptions {
   std::string hangulFontPath;  // the face of "hangul" fonts; empty: FontBuildHangulFace()
   std::string lame = "lame";  // the MP3 encoder program
   u32 encoders = 0;           // encoder programs running at once; 0: one a core
+  // Starts an encoder worker; empty: a std::thread. A worker the system
+  // refuses (std::system_error) leaves its sounds to the others and to the
+  // calling thread. Tests hand in one that refuses.
+  std::function<std::thread(std::function<void()>)> startWorker;
 };
 
 // Reads the listing and builds every file; false with "file:line: what" in

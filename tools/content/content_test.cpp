@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "base/os/exe/memory.h"
 #include "base/rtl/exe/archsync.h"
@@ -39,8 +42,29 @@ class ContentFolder : public ::testing::Test {
     o.lame = QV_LAME;
     return o;
   }
+  // Sound sources s0.syn, s1.syn, ... of `seconds` each at rising pitches;
+  // gives their listing lines (base ids from 600).
+  std::string PutSounds(int count, const std::string& seconds) {
+    std::string listing;
+    for (int i = 0; i < count; ++i) {
+      listing += "sound " + std::to_string(600 + i) + " s" + std::to_string(i) + ".syn\n";
+      Put("s" + std::to_string(i) + ".syn", "rate 8000\ntone sine " +
+                                                std::to_string(200 + 50 * i) + " 0 " + seconds +
+                                                " 0.5\n");
+    }
+    return listing;
+  }
   std::string m_root;
 };
+
+// Two builds hold the same files, with the same ids and bytes.
+void ExpectSameFiles(const ContentSet& a, const ContentSet& b) {
+  ASSERT_EQ(a.files.size(), b.files.size());
+  for (size_t i = 0; i < a.files.size(); ++i) {
+    EXPECT_EQ(a.files[i].fileId, b.files[i].fileId);
+    EXPECT_TRUE(a.files[i].data == b.files[i].data) << a.files[i].source;
+  }
+}
 
 std::vector<u8> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,6 +94,9 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
     for (int i = 0; i < 254; ++i) MANY_WALLS += " " + std::to_string(i) + " " + std::to_string(w);
     MANY_WALLS += "\n";
   }
+  // 257 covers, one past the placement seeds a map's zones can tell apart.
+  std::string MANY_COVERS = "size 1\ntile 300 10\n";
+  for (int i = 0; i < 257; ++i) MANY_COVERS += "cover 400 30 0 0 500 500\n";
   struct Case {
     const char* what;
     std::string listing;
@@ -109,6 +136,8 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
        "v.map", "content/v.map:3: cover needs a spacing of at least 1 and a rectangle"},
       {"map cover beyond the map", MAP, "size 1\ntile 300 10\ncover 400 30 10 10 5000 50\n",
        "v.map", "content/v.map:3: the cover lies outside the map (0..3072)"},
+      {"map of too many covers", MAP, MANY_COVERS.c_str(), "v.map",
+       "content/v.map:259: a map has at most 256 covers, each with a placement seed of its own"},
       {"map agent wider than the path build takes", MAP, "size 1\ntile 300 10\npath 2 2000 64\n",
        "v.map", "content/v.map:3: the agent radius is at most 1536"},
       {"map path cells", MAP, "size 1\ntile 300 10\npath 9 24 64\n", "v.map",
@@ -330,13 +359,7 @@ TEST(ContentSound, VoicesLastTheirLengthAndStayInRange) {
 // the bound changes no byte. The encoder here is a wrapper around the real
 // one that notes when it finds another copy running (mkdir is atomic).
 TEST_F(ContentFolder, EncodersRunAtMostTheBoundAtOnce) {
-  std::string listing = "program 7\n";
-  for (int i = 0; i < 6; ++i) {
-    listing += "sound " + std::to_string(600 + i) + " s" + std::to_string(i) + ".syn\n";
-    Put("s" + std::to_string(i) + ".syn",
-        "rate 8000\ntone sine " + std::to_string(200 + 50 * i) + " 0 0.5 0.5\n");
-  }
-  Put("content.txt", listing);
+  Put("content.txt", "program 7\n" + PutSounds(6, "0.5"));
   const std::string wrapper = m_root + "/lame.sh", overlap = m_root + "/overlap";
   Put("lame.sh", "#!/bin/sh\n"
                  "mkdir '" + m_root + "/running' 2>/dev/null || touch '" + overlap + "'\n"
@@ -352,10 +375,33 @@ TEST_F(ContentFolder, EncodersRunAtMostTheBoundAtOnce) {
   ASSERT_TRUE(ContentBuildSet(one, &serial, &error)) << error;
   EXPECT_FALSE(fs::exists(overlap)) << "two encoders ran at once";
   ASSERT_TRUE(ContentBuildSet(Options(), &parallel, &error)) << error;
-  ASSERT_EQ(serial.files.size(), parallel.files.size());
-  for (size_t i = 0; i < serial.files.size(); ++i) {
-    EXPECT_EQ(serial.files[i].fileId, parallel.files[i].fileId);
-    EXPECT_TRUE(serial.files[i].data == parallel.files[i].data) << serial.files[i].source;
+  ExpectSameFiles(serial, parallel);
+}
+
+// Encoder threads the system refuses (none at all, or all but the first)
+// leave their sounds to the threads that started and the calling one: the
+// build ends with the same bytes instead of ending the program.
+TEST_F(ContentFolder, RefusedEncoderThreadsLeaveTheirSoundsToTheOthers) {
+  Put("content.txt", "program 7\ntexture 300 a.tex\n" + PutSounds(4, "0.2"));
+  Put("a.tex", "size 4 4\nfill ff0000\n");
+  ContentOptions plain = Options();
+  plain.encoders = 3;
+  ContentSet expected;
+  std::string error;
+  ASSERT_TRUE(ContentBuildSet(plain, &expected, &error)) << error;
+  for (const int started : {0, 1}) {
+    SCOPED_TRACE(started);
+    ContentOptions refusing = plain;
+    int asked = 0;
+    refusing.startWorker = [&](std::function<void()> work) {
+      if (asked++ >= started)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(work));
+    };
+    ContentSet set;
+    ASSERT_TRUE(ContentBuildSet(refusing, &set, &error)) << error;
+    EXPECT_EQ(asked, started + 1) << "no thread asked for after a refusal";
+    ExpectSameFiles(set, expected);
   }
 }
 
@@ -435,6 +481,27 @@ TEST_F(ContentFolder, TheMapNeedsWhatItNames) {
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->needs, (std::vector<u32>{300, 301, 302, 400}));
   EXPECT_NE(ContentManifestText(set).find("\nmap = 32769\n"), std::string::npos);
+}
+
+// As many covers as a map may have: each gets a placement seed and a
+// definition name of its own, so no two covers grow the same pattern or
+// stand for each other.
+TEST(ContentMap, EveryCoverHasItsOwnSeedAndName) {
+  std::string source = "size 1\ntile 300 10\n";
+  for (int i = 0; i < 256; ++i) source += "cover 400 30 0 0 500 500\n";
+  ContentMapSource map;
+  std::string error;
+  ASSERT_TRUE(ContentParseMap(source, "content/v.map", {{300, "tile"}, {400, "model"}}, &map,
+                              &error))
+      << error;
+  const MapWriteZoneValues zones = ContentCoverZones(map);
+  ASSERT_EQ(zones.zones.size(), 256u);
+  std::set<u8> seeds;
+  std::set<std::u16string> names;
+  for (const MapWriteZone& z : zones.zones) seeds.insert(z.seed);
+  for (const MapWriteZoneDef& d : zones.defs) names.insert(d.name);
+  EXPECT_EQ(seeds.size(), 256u) << "two covers share a placement seed";
+  EXPECT_EQ(names.size(), 256u) << "two cover definitions share a name";
 }
 
 // The real content: two builds give the same bytes, every listed file is

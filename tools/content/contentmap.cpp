@@ -19,6 +19,7 @@
 //   prop <model id> <x> <y> <turn> <scale>  a prop on the ground, turned in
 //                                        degrees, scale 0.01..1.99
 //   cover <model id> <spacing> <x0> <y0> <x1> <y1>  ground cover over a rectangle
+//                                        (at most 256 covers)
 //   wall <x> <y> <x> <y> [<x> <y>]...    a collision line
 //   path <cells> <radius> <step>         the path map: path cells per terrain
 //                                        cell (1..8), agent radius, highest step
@@ -48,6 +49,8 @@ namespace {
 
 constexpr u32 MAX_CHUNKS = 16;
 constexpr u32 MAX_TILES = 63;
+// A zone's placement seed is one byte: covers beyond 256 would share one.
+constexpr size_t MAX_COVERS = 256;
 // The collision chunk counts a wall's points in 8 bits, all walls' in 16.
 constexpr size_t MAX_WALL_POINTS = 255;
 constexpr size_t MAX_WALLS_POINTS = 65535;
@@ -252,6 +255,9 @@ bool ContentParseMap(const std::string& text, const std::string& name,
       map->props.push_back(p);
     } else if (op == "cover") {
       ContentMapSource::Cover c;
+      if (map->covers.size() == MAX_COVERS)
+        return fail("a map has at most " + std::to_string(MAX_COVERS) +
+                    " covers, each with a placement seed of its own");
       if (args != 6)
         return fail("cover needs a model id, a spacing and a rectangle x0 y0 x1 y1");
       if (!id(1, "model", &c.model))
@@ -332,6 +338,28 @@ bool ContentParseMap(const std::string& text, const std::string& name,
   return true;
 }
 
+MapWriteZoneValues ContentCoverZones(const ContentMapSource& map) {
+  // One definition per cover line, a single layer of its model; the zone's
+  // altitude is the water line, so nothing grows under water (altitude
+  // codes are steps of 50000 / 65536 from z = -25000). Seeds run on from 5
+  // and wrap within the byte: distinct for the 256 covers a map may have.
+  MapWriteZoneValues zones;
+  const double floor = map.water ? map.water->altitude : -25000.0;
+  const u16 altitudeCode =
+      u16(std::clamp(std::lround((25000.0 - floor) * 65536.0 / 50000.0), 0l, 65535l));
+  for (u32 i = 0; i < map.covers.size(); ++i) {
+    const ContentMapSource::Cover& c = map.covers[i];
+    const MapWriteZoneLayer layer{0, c.spacing, c.spacing * 2.0f / 3.0f, 0.6f, 0.25f, 4,
+                                  {{1.0f, 0, IdName(c.model)}}};
+    const std::string number = std::to_string(i + 1);
+    zones.defs.push_back({i + 1, u"cover" + std::u16string(number.begin(), number.end()), {layer}});
+    const float x0 = c.rect[0], y0 = c.rect[1], x1 = c.rect[2], y1 = c.rect[3];
+    zones.zones.push_back(
+        {i + 1, u8(5 + i), altitudeCode, 0, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}, 0, {}});
+  }
+  return zones;
+}
+
 std::vector<u8> ContentWriteMap(const ContentMapSource& map, u32 baseId) {
   const float side = map.Side();
   const u32 cells = map.chunks * 32;
@@ -380,22 +408,7 @@ std::vector<u8> ContentWriteMap(const ContentMapSource& map, u32 baseId) {
                   ITerrain::TrnWriteStrippedChunk(header, codes, values));
   writer.AddDependencies(MAP_CHUNKID_TERRAIN, MAP_STAGE_STRIP, tileNames);
   if (!map.covers.empty()) {
-    // One definition per cover line, a single layer of its model; the
-    // zone's altitude is the water line, so nothing grows under water
-    // (altitude codes are steps of 50000 / 65536 from z = -25000).
-    MapWriteZoneValues zones;
-    const double floor = map.water ? map.water->altitude : -25000.0;
-    const u16 altitudeCode =
-        u16(std::clamp(std::lround((25000.0 - floor) * 65536.0 / 50000.0), 0l, 65535l));
-    for (u32 i = 0; i < map.covers.size(); ++i) {
-      const ContentMapSource::Cover& c = map.covers[i];
-      const MapWriteZoneLayer layer{0, c.spacing, c.spacing * 2.0f / 3.0f, 0.6f, 0.25f, 4,
-                                    {{1.0f, 0, IdName(c.model)}}};
-      zones.defs.push_back({i + 1, u"cover" + std::u16string(1, char16_t(u'1' + i % 9)), {layer}});
-      const float x0 = c.rect[0], y0 = c.rect[1], x1 = c.rect[2], y1 = c.rect[3];
-      zones.zones.push_back(
-          {i + 1, u8(5 + i), altitudeCode, 0, {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}, 0, {}});
-    }
+    const MapWriteZoneValues zones = ContentCoverZones(map);
     writer.AddChunk(MAP_CHUNKID_ZONES, MAP_STAGE_STRIP, MapWriteZones(zones));
     writer.AddDependencies(MAP_CHUNKID_ZONES, MAP_STAGE_STRIP, MapWriteZoneNames(zones));
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/rtl/types.h"
+#include "tools/mapwrite/zonewrite.h"
 
 // One line of a source: its number (from 1) and its words; '#' starts a
 // comment, blank lines are skipped.
@@ -132,6 +133,10 @@ struct ContentMapSource {
 bool ContentParseMap(const std::string& text, const std::string& name,
                      const std::map<u32, std::string>& kinds, ContentMapSource* map,
                      std::string* error);
+// The ground cover of the map's cover lines: one definition and one zone a
+// line, each definition named "cover<line number among the covers>" and
+// each zone with a placement seed of its own.
+MapWriteZoneValues ContentCoverZones(const ContentMapSource& map);
 // The map's Stripped file, as the archive file `baseId` (its parameters
 // are masked with that id's name, the name the game opens it by).
 std::vector<u8> ContentWriteMap(const ContentMapSource& map, u32 baseId);

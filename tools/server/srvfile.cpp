@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "base/compress/compress.h"
 #include "base/rtl/bytes.h"
@@ -9,50 +10,65 @@
 #include "base/rtl/exe/archsync.h"
 #include "net/filecli/fcwire.h"
 
+CSrvFileStore::CSrvFileStore() = default;
+
+// The archive closes before the device it reads.
+CSrvFileStore::~CSrvFileStore() = default;
+
 bool CSrvFileStore::Load(const std::string& path, std::string* error) {
-  CArchiveFileDevice device;
-  if (const int e = device.Open(path.c_str(), false, SYS_OPEN_EXISTING)) {
+  m_archive.reset();
+  m_device.reset();
+  m_files.clear();
+  m_plain.clear();
+  auto device = std::make_unique<CArchiveFileDevice>();
+  if (const int e = device->Open(path.c_str(), false, SYS_OPEN_EXISTING)) {
     *error = "cannot open the content archive " + path + " (error " + std::to_string(e) + ")";
     return false;
   }
-  CArchiveSync sync;
+  auto sync = std::make_unique<CArchiveSync>();
   ArchiveOpenStatus status;
-  if (!sync.Open(&device, false, nullptr, &status)) {
+  if (!sync->Open(device.get(), false, nullptr, &status)) {
     *error = path + " is not a data archive";
     return false;
   }
+  // One record per group of ids sharing data; any id of a group finds the
+  // group's lowest through the archive, so the data are kept once, there.
   TArray<ArchiveFileRecord> records;
-  ArchiveListFiles(sync.Archive(), &records);
+  ArchiveListFiles(sync->Archive(), &records);
   for (const ArchiveFileRecord& r : records) {
     if (r.stream != 0)
       continue;
     TArray<u8> data;
-    if (!sync.ReadData(r.highestId, 0, &data)) {
+    if (!sync->ReadData(r.highestId, 0, &data)) {
       *error = path + ": file " + std::to_string(r.highestId) + " is damaged";
+      m_files.clear();
       return false;
     }
-    std::vector<std::uint8_t> bytes(data.Ptr(), data.Ptr() + data.Count());
-    // A link joins two ids in either order (a base id may be linked by hand
-    // to a version id below it): each names the other.
-    if (r.lowestId != r.highestId) {
-      m_links[r.lowestId] = r.highestId;
-      m_links[r.highestId] = r.lowestId;
-    }
-    m_files[r.lowestId] = bytes;
-    m_files[r.highestId] = std::move(bytes);
+    m_files[r.lowestId].assign(data.Ptr(), data.Ptr() + data.Count());
   }
-  sync.Close();
+  m_device = std::move(device);
+  m_archive = std::move(sync);
   return true;
 }
 
+bool CSrvFileStore::Group(std::uint32_t fileId, std::uint32_t* lowest,
+                          std::uint32_t* highest) const {
+  return fileId && m_archive && ArchiveGetLinkRange(m_archive->Archive(), fileId, lowest, highest);
+}
+
 const std::vector<std::uint8_t>* CSrvFileStore::Find(std::uint32_t fileId) const {
-  auto it = m_files.find(fileId);
+  std::uint32_t lowest = 0, highest = 0;
+  if (!Group(fileId, &lowest, &highest))
+    return nullptr;
+  auto it = m_files.find(lowest);
   return it == m_files.end() ? nullptr : &it->second;
 }
 
 std::uint32_t CSrvFileStore::LinkedFileId(std::uint32_t baseId) const {
-  auto it = m_links.find(baseId);
-  return it == m_links.end() ? 0 : it->second;
+  std::uint32_t lowest = 0, highest = 0;
+  if (!Group(baseId, &lowest, &highest) || lowest == highest)
+    return 0;
+  return baseId == highest ? lowest : highest;
 }
 
 const std::vector<std::uint8_t>& CSrvFileStore::Payload(std::uint32_t fileId,

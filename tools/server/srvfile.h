@@ -12,18 +12,29 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-// Every file of a content archive, kept in memory.
+class CArchiveFileDevice;
+class CArchiveSync;
+
+// Every file of a content archive, kept in memory. A file linked under
+// several ids (two, or a group of any size) is kept once; the archive stays
+// open for reading so that every id of a group is found: its listing names
+// only a group's lowest and highest ids.
 class CSrvFileStore {
  public:
-  // Reads stream 0 of every file id; false with a message when the archive
-  // cannot be read.
+  CSrvFileStore();
+  ~CSrvFileStore();
+  // Reads stream 0 of every file; false with a message when the archive
+  // cannot be read (the store is then empty).
   bool Load(const std::string& path, std::string* error);
+  // The data of any id of a file; null for an id the archive lacks.
   const std::vector<std::uint8_t>* Find(std::uint32_t fileId) const;
-  // The file id the archive links a base id to (its current version),
-  // whether that id lies below or above the base id; 0 when the base id has
+  // The file id the archive links a base id to (its current version): the
+  // highest id of its group, or the lowest when the base id is the highest
+  // (a link made by hand to a version id below it); 0 when the base id has
   // no link of its own.
   std::uint32_t LinkedFileId(std::uint32_t baseId) const;
   // The file compressed against `base` (plain when null); plain payloads are
@@ -35,8 +46,13 @@ class CSrvFileStore {
   std::size_t Count() const { return m_files.size(); }
 
  private:
-  std::map<std::uint32_t, std::vector<std::uint8_t>> m_files;
-  std::map<std::uint32_t, std::uint32_t> m_links;  // either id of a link -> the other
+  // The lowest and highest id of the group `fileId` belongs to; false when
+  // the archive lacks it.
+  bool Group(std::uint32_t fileId, std::uint32_t* lowest, std::uint32_t* highest) const;
+
+  std::unique_ptr<CArchiveFileDevice> m_device;
+  std::unique_ptr<CArchiveSync> m_archive;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> m_files;  // by a group's lowest id
   mutable std::map<std::uint32_t, std::vector<std::uint8_t>> m_plain;
 };
 

@@ -124,9 +124,71 @@ TEST(SrvFileStore, LoadsFilesAndTheirLinks) {
   ASSERT_NE(store.Find(8193), nullptr);
   EXPECT_EQ(store.Find(5), nullptr);
 
-  // A file that is not an archive is refused with a message.
+  // A file that is not an archive is refused with a message, and the store
+  // is then empty.
   EXPECT_FALSE(store.Load(std::string(dir) + "/missing.dat", &error));
   EXPECT_NE(error.find("missing.dat"), std::string::npos) << error;
+  EXPECT_EQ(store.Find(4097), nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// Groups of three and four ids linked to one file (made one link at a
+// time): every id of a group finds the data, not only the group's lowest and
+// highest, and a client asking for an id in the middle is sent the file
+// under that id.
+TEST(SrvFileStore, EveryIdOfALinkGroupIsFound) {
+  char dir[] = "/tmp/qvsrvfileXXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/content.dat";
+  const struct {
+    std::uint32_t stored;                // the id the data are written under
+    std::vector<std::uint32_t> linked;   // linked to it in this order
+    Bytes data;
+    std::uint32_t linkedFromBase;  // LinkedFileId of the first linked id
+  } groups[] = {
+      {0x40000100, {4200, 300}, {1, 2, 3}, 0x40000100},
+      {0x40000200, {4300, 310, 4301}, {4, 5}, 0x40000200},
+      {320, {4400, 4401, 0x40000300}, {6}, 0x40000300},
+  };
+  {
+    CArchiveFileDevice device;
+    ASSERT_EQ(device.Open(path.c_str(), true, SYS_CREATE_NEW), 0);
+    CArchiveSync sync;
+    ArchiveOpenStatus status;
+    ASSERT_TRUE(sync.Open(&device, true, nullptr, &status));
+    for (const auto& g : groups) {
+      sync.WriteData(g.stored, 0, g.data.data(), static_cast<std::uint32_t>(g.data.size()),
+                     false);
+      sync.Pump();
+      for (std::uint32_t id : g.linked) ASSERT_TRUE(ArchiveLink(sync.Archive(), id, g.stored));
+    }
+    sync.Close();
+  }
+  CSrvFileStore store;
+  std::string error;
+  ASSERT_TRUE(store.Load(path, &error)) << error;
+  for (const auto& g : groups) {
+    std::vector<std::uint32_t> ids = g.linked;
+    ids.push_back(g.stored);
+    for (std::uint32_t id : ids) {
+      SCOPED_TRACE(id);
+      const Bytes* found = store.Find(id);
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(*found, g.data);
+    }
+    EXPECT_EQ(store.LinkedFileId(g.linked.front()), g.linkedFromBase);
+  }
+
+  // An id in the middle of the group of four: 310 < 4300 < 4301 < 0x40000200.
+  CSrvFileConn conn(&store, {});
+  Bytes out, in = Packet(0xF2, FC_TYPE_REQUEST, {4301, 0});
+  const char* reason = nullptr;
+  ASSERT_TRUE(conn.OnBytes(&in, &out, &reason)) << reason;
+  conn.Pump(&out, 1 << 20);
+  ASSERT_GE(out.size(), FC_HEADER_BYTES + 16u);
+  EXPECT_EQ(out[1], FC_TYPE_FILE_HEADER);
+  EXPECT_EQ(ByteGet32(out.data() + FC_HEADER_BYTES), 4301u);
+  EXPECT_EQ(ByteGet32(out.data() + FC_HEADER_BYTES + 4), 2u) << "the file's size";
   std::filesystem::remove_all(dir);
 }
 
