@@ -255,6 +255,23 @@ TEST_F(CompositeTest, APermanentSpawnWithoutItsKeyPointIsNotMadeOnEveryDressing)
   BytePut32(key, KEY_HAND);
 }
 
+// A permanent spawn whose file did not load is not taken for one without
+// a key point: a later dressing, once the file is there, links it.
+TEST_F(CompositeTest, APermanentSpawnWhoseFileDidNotLoadIsTriedAgain) {
+  HModel m = Lamp();
+  Put(u"/m/glow.mdl", {});
+  ModelPurgeUnused(true);
+  const char16_t* arm[] = {u"/m/arm.mdl"};
+  ModelSetGeometry(m, 1, arm, nullptr);
+  ASSERT_EQ(ModelGetLinkedCount(m), 0u) << "the spawn's file is empty";
+  MdlSkeletonOut glow = Body(0);
+  glow.kind = KEY_HAND;
+  Put(u"/m/glow.mdl", MdlTestFile(Piece(0, 0), glow));
+  ModelPurgeUnused(true);
+  ModelSetGeometry(m, 1, arm, nullptr);
+  EXPECT_EQ(ModelGetLinkedCount(m), 1u) << "linked once its file loads";
+}
+
 TEST_F(CompositeTest, ASkeletonNotMadeForCombiningIsRefused) {
   Put(u"/m/statue.mdl", MdlTestFile(MdlTestGeometry({}), Body(0)));
   HModel m = FromSkeleton(u"/m/statue.mdl");

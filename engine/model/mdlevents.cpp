@@ -174,7 +174,8 @@ ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 name
     ModelLinkInstance(inst, key, child,
                       time == MODEL_SPAWN_AT_BUILD ? 0 : MODEL_LINK_ONE_SHOT);
   const bool linked = child->flags & MDLI_LINKED;
-  if (!linked && unlinkedKey)
+  // A file that did not load names no key: it may load at a later build.
+  if (!linked && unlinkedKey && (child->flags & MDLI_VALID))
     *unlinkedKey = child->skel->data.kind;
   HandleClose(h);  // a child left unlinked goes here
   return linked ? child : nullptr;

@@ -46,8 +46,8 @@ void ModelFireSoundEvents(ModelInstance* inst, const MdlSequence* seq, s32 from,
 // from, to absolute.
 void ModelFireSpawnEvents(ModelInstance* inst, const MdlSequence* seq, s32 from, s32 to);
 // The spawned child when it was linked (the link holds it), else null; a
-// child made but left unlinked puts the key point it wanted (0: none) in
-// `unlinkedKey` when given.
+// child made from a valid file but left unlinked puts the key point it
+// wanted (0: none) in `unlinkedKey` when given.
 ModelInstance* ModelSpawnModel(ModelInstance* inst, s32 time, u32 kind, u32 nameIndex,
                                std::optional<u32>* unlinkedKey = nullptr);
 // Build: the ambient sounds and the permanent spawn (made again by a
