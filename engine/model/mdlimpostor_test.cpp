@@ -247,16 +247,19 @@ TEST_F(ImpostorTest, FullSheetsWaitForThePassWhichFreesViewsUnusedLastFrame) {
     bool decided = false;
     return ModelImpostorPrepare(Imp(p.model), camera, 1e6f, time, 0, &decided);
   };
+  // Times run on from the model clock: the last pass of earlier work in this
+  // process (model time only grows) lies before them.
+  const s32 t0 = ModelTimeNow() + 100000;
   u32 shown = 0;
   for (const Placed& p : crowd)
-    for (u32 k = 0; k < 8; ++k) shown += prepare(p, k, 100000);
+    for (u32 k = 0; k < 8; ++k) shown += prepare(p, k, t0);
   EXPECT_EQ(shown, 224u);
   EXPECT_EQ(ModelImpostorAssignedTargets(), 224u);
   const Placed& last = crowd.back();
-  EXPECT_FALSE(prepare(last, 7, 200000)) << "no room until the next pass";
-  ModelImpostorsUpdate(200000);
+  EXPECT_FALSE(prepare(last, 7, t0 + 100000)) << "no room until the next pass";
+  ModelImpostorsUpdate(t0 + 100000);
   EXPECT_LT(ModelImpostorAssignedTargets(), 224u) << "views unused in the last frame let go";
-  EXPECT_TRUE(prepare(last, 7, 200001));
+  EXPECT_TRUE(prepare(last, 7, t0 + 100001));
   EXPECT_TRUE(ModelImpostorTargetHasPicture(ModelImpostorGetTargetSet(Imp(last.model)), 7));
 }
 
