@@ -204,8 +204,8 @@ bool MapGetTerrainHeightIter(ITerrain::CTiledGridIter<float>* iter,
                              const ITerrain::TrnRect& vertexRect);
 bool MapGetTerrainTileIter(ITerrain::CTiledGridIter<u8>* iter, const ITerrain::TrnRect& rect);
 // The terrain vertices that cover a world rectangle (see
-// TrnWorldToVertexRect); false when none, and for an inside-out or
-// unbounded one.
+// TrnWorldToVertexRect); false when none, and for an inside-out one or one
+// reaching past any map (or not a number).
 bool MapGetTerrainVertices(const ITerrain::TrnRectF& worldRect, u32 alignment,
                            ITerrain::TrnRect* vertexRect, ITerrain::TrnChunkCoord* centre,
                            ITerrain::TrnChunkCoord* counts);

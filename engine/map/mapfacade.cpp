@@ -482,10 +482,14 @@ bool MapGetTerrainVertices(const ITerrain::TrnRectF& worldRect, u32 alignment,
   const MapContext* map = IGetMap();
   if (!vertexRect || !map || !map->terrain)
     return false;
-  // An inside-out or unbounded rectangle covers no vertex.
-  const bool finite = std::isfinite(worldRect.x0) && std::isfinite(worldRect.y0) &&
-                      std::isfinite(worldRect.x1) && std::isfinite(worldRect.y1);
-  if (!finite || worldRect.x1 < worldRect.x0 || worldRect.y1 < worldRect.y0) {
+  // An inside-out rectangle, or one reaching past any map (or not a
+  // number), covers no vertex: the terrain rounds its centre and sides to
+  // whole cells, which holds up to a quarter of its range each way.
+  constexpr float WORLD_REACH = float(0x1FFFFF) * ITerrain::XY_DIST / 4;
+  auto near = [](float v) { return std::fabs(v) <= WORLD_REACH; };  // false for NaN
+  const bool inRange =
+      near(worldRect.x0) && near(worldRect.y0) && near(worldRect.x1) && near(worldRect.y1);
+  if (!inRange || worldRect.x1 < worldRect.x0 || worldRect.y1 < worldRect.y0) {
     *vertexRect = {0, 0, 0, 0};
     return false;
   }

@@ -554,6 +554,10 @@ TEST(MapFacade, TerrainLookupsOffTheGridAnswerNone) {
       {{nan, -96.0f, 96.0f, 96.0f}, false},
       {{-96.0f, -96.0f, std::numeric_limits<float>::infinity(), 96.0f}, false},
       {{50000.0f, 50000.0f, 60000.0f, 60000.0f}, false},  // beside the map
+      // Finite but farther than any map reaches.
+      {{-96.0f, -96.0f, 1.0e30f, 96.0f}, false},
+      {{-3.0e38f, -96.0f, 96.0f, 96.0f}, false},
+      {{1.0e9f, 1.0e9f, 2.0e9f, 2.0e9f}, false},
   };
   for (const WorldCase& c : worlds) {
     ITerrain::TrnRect vertices{1, 1, 1, 1};

@@ -499,6 +499,13 @@ const u32* MapGetVisLevel(u32 visType, u32 level, const u32** term) {
   return bits.data();
 }
 
+bool MapVisGetLevelBit(u32 visType, u32 level, u32 c, u32 r) {
+  const u32* bits = MapGetVisLevel(visType, level, nullptr);
+  const u32 words = LevelWords(level);
+  ASSERTMSG(c < words * 32 && r < (MAP_CY >> level), "c < words * 32 && r < rows");
+  return (bits[size_t(r) * words + c / 32] >> (c % 32)) & 1;
+}
+
 void MapVisSetAllVisible() {
   for (auto& type : S().level)
     for (std::vector<u32>& bits : type)

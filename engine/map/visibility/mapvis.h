@@ -65,6 +65,10 @@ void MapVisUpdateWithFootprint(const MapVisSource& source, float camX, float cam
 
 // The first word of a level array and, when asked, its end.
 const u32* MapGetVisLevel(u32 visType, u32 level, const u32** term);
+// Bit (c, r) of a level array: cell c of row r, counted in that level's
+// cells (r < 400 >> level; c < 400 >> level, or up to the row's last word,
+// whose bits past the cells are 0).
+bool MapVisGetLevelBit(u32 visType, u32 level, u32 c, u32 r);
 // Sets every bit of every level, so that a frame culls nothing.
 void MapVisSetAllVisible();
 

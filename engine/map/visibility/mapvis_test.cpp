@@ -54,9 +54,7 @@ struct VisMap {
 };
 
 bool Bit(u32 type, u32 level, u32 c, u32 r) {
-  const u32 words = ((MAP_CX >> level) + 31) / 32;
-  const u32* bits = MapGetVisLevel(type, level, nullptr);
-  return (bits[r * words + c / 32] >> (c % 32)) & 1;
+  return MapVisGetLevelBit(type, level, c, r);
 }
 
 // The window cell of terrain vertex (x, y).

@@ -107,12 +107,10 @@ void IPaintGround(const ITerrain::CTerrain* terrain, const MapVisWindowState& w,
 void IShadeHidden(u32 level, std::vector<u16>* image) {
   const u32 side = 1u << level;
   ASSERTMSG(!(DEBUG_CY & (side - 1)), "!(DEBUG_CY & levelMask)");
-  const u32 words = ((MAP_CX >> level) + 31) / 32;
-  const u32* bits = MapGetVisLevel(VIS_TYPE_VIEW, level, nullptr);
   const std::array<u16, 65536>& shade = ShadeTable();
   for (u32 r = 0; r < DEBUG_CY / side; ++r) {
     for (u32 c = 0; c < DEBUG_CX / side; ++c) {
-      if ((bits[r * words + c / 32] >> (c % 32)) & 1)
+      if (MapVisGetLevelBit(VIS_TYPE_VIEW, level, c, r))
         continue;
       for (u32 y = r * side; y < (r + 1) * side; ++y) {
         u16* pixel = image->data() + size_t(y) * DEBUG_CX + c * side;

@@ -68,8 +68,7 @@ struct DebugMap {
 };
 
 bool LevelBit(u32 level, u32 c, u32 r) {
-  const u32 words = ((MAP_CX >> level) + 31) / 32;
-  return (MapGetVisLevel(VIS_TYPE_VIEW, level, nullptr)[r * words + c / 32] >> (c % 32)) & 1;
+  return MapVisGetLevelBit(VIS_TYPE_VIEW, level, c, r);
 }
 
 u16 Pixel(u32 x, u32 y) {
