@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/rtl/propctx.h"
-#include "engine/gr/grdevice.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtexture.h"
@@ -17,8 +16,6 @@ namespace ITerrain {
 namespace {
 
 constexpr float STEP[4] = {-0.472f, 17.857141f, -2.0f, 3.0f};
-constexpr u32 CAPS_PROGRAMS = 0x200, CAPS_PIXEL_SHADER = 0x8000, CAPS_VERTEX_SHADER = 0x800000;
-constexpr u32 PROGRAM_FLAGS = 0x1000400, MATERIAL_SORT = 1;
 constexpr u32 FRAME_REPLACE = 0, FRAME_ADD = 3;  // frame blends: replace; one, one
 constexpr u32 CUBE_SAMPLER_FLAGS = 0x180;        // clamped in u and v
 constexpr u32 BUMP_QUALITY = 3;  // the texture quality from which the shiny texture's normals count
@@ -126,7 +123,7 @@ HHandle MakeProgramKind(CTexWork& w, bool fullDetail, bool bump, const HHandle* 
   }
   const u32 blend[2] = {FRAME_REPLACE, FRAME_ADD};
   return GrMaterialCreateProgram(2, pixel, vertex, counts, textures, flags, arrays, nullptr, blend,
-                                 PROGRAM_FLAGS, MATERIAL_SORT);
+                                 TRN_PROGRAM_FLAGS, TRN_MATERIAL_SORT);
 }
 
 // The shiny material data of a device without program materials.
@@ -147,9 +144,9 @@ HHandle MakeDataKind(CTexWork& w, bool fullDetail, bool bump, const HHandle* pla
 
 HHandle TrnTexMakeShinyMaterial(CTerrain* terrain, TrnChunkCoord chunk, bool fullDetail,
                                 const HHandle* textures) {
-  const u32 caps = GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
+  const u32 caps = TrnTexDeviceCaps();
   CTexWork& w = *terrain->tex.work;
-  if (!(caps & CAPS_PIXEL_SHADER) || !(caps & CAPS_VERTEX_SHADER) || !w.cubeMapSource ||
+  if (!(caps & TRN_CAPS_PIXEL_SHADER) || !(caps & TRN_CAPS_VERTEX_SHADER) || !w.cubeMapSource ||
       chunk.x >= terrain->gridDims.x || chunk.y >= terrain->gridDims.y)
     return nullptr;
   // The cube map nearest to the chunk's north-west corner at its lowest
@@ -163,7 +160,7 @@ HHandle TrnTexMakeShinyMaterial(CTerrain* terrain, TrnChunkCoord chunk, bool ful
   const HHandle cube = w.cubeMapSource(point);
   if (!cube)
     return nullptr;
-  const auto make = (caps & CAPS_PROGRAMS) ? MakeProgramKind : MakeDataKind;
+  const auto make = (caps & TRN_CAPS_PROGRAMS) ? MakeProgramKind : MakeDataKind;
   HHandle material = nullptr;
   if (terrain->tex.texQuality >= BUMP_QUALITY) {
     if (!w.shinyTexture) {

@@ -29,9 +29,7 @@ constexpr u32 STAGE_ARGS_TEXTURE = 0x3, STAGE_ARGS_DIFFUSE = 0x10;
 constexpr u32 LAYER_ARGS = 0x62;        // modulate by the diffuse colour and alpha
 constexpr u32 OVERLAY_LAYER = 0x980;
 constexpr u32 LORES_TEXTURE_FLAGS = 0x11;
-constexpr u32 MATERIAL_SORT = 1;
-constexpr u32 CAPS_PROGRAMS = 0x200, CAPS_PIXEL_SHADER = 0x8000, CAPS_ONE_PASS = 0x400000;
-constexpr u32 PROGRAM_FLAGS = 0x1000400, PASS_FLAGS = 0x1000000;
+constexpr u32 PASS_FLAGS = 0x1000000;
 const char* const LIGHT_CONSTANTS[2] = {"lightDiffusePlusAmbient", "lightAmbient"};
 
 u32 s_samplerFlags = 0x180;
@@ -77,7 +75,7 @@ HHandle MakeMaterial(const CTexWork& w, u32 mode, u32 layers, const HHandle* tex
   } else {
     ASSERTMSG(mode == TRN_DISPLAY_NORMAL, "No valid case for switch variable 'm_displayMode'");
   }
-  return GrMaterialCreate(count, tex, ops, flags, arrays, nullptr, 0, MATERIAL_SORT);
+  return GrMaterialCreate(count, tex, ops, flags, arrays, nullptr, 0, TRN_MATERIAL_SORT);
 }
 
 // Validates a kind the first time it is made: a kind the device refuses
@@ -94,17 +92,13 @@ HHandle ValidatedOnce(CTexWork& w, u32 kind, HHandle material) {
   return material;
 }
 
-u32 DeviceCaps() {
-  return GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
-}
-
 // The lit one-pass program material (full detail: the atlas three times
 // and the light texture; low resolution: the colour and light textures),
 // when the device has one-pass programs and takes this kind.
 HHandle MakeProgramMaterial(CTexWork& w, bool fullDetail, u32 layers, const HHandle* textures) {
-  const u32 needed = CAPS_PROGRAMS | CAPS_PIXEL_SHADER | CAPS_ONE_PASS;
+  const u32 needed = TRN_CAPS_PROGRAMS | TRN_CAPS_PIXEL_SHADER | TRN_CAPS_ONE_PASS;
   const u32 kind = fullDetail ? TRN_KIND_HI_PROGRAM : TRN_KIND_LO_PROGRAM;
-  if ((DeviceCaps() & needed) != needed || w.programState[kind] == TRN_PROGRAM_UNUSABLE)
+  if ((TrnTexDeviceCaps() & needed) != needed || w.programState[kind] == TRN_PROGRAM_UNUSABLE)
     return nullptr;
   HHandle program = TrnTexLitProgram(w, fullDetail);
   if (!program)
@@ -116,10 +110,10 @@ HHandle MakeProgramMaterial(CTexWork& w, bool fullDetail, u32 layers, const HHan
     arrays[k] = static_cast<s32>(fullDetail ? k : 0);
   }
   const u32 blend = 0;
-  return ValidatedOnce(w, kind,
-                       GrMaterialCreateProgram(1, &program, nullptr, &layers, textures, flags,
-                                               arrays, nullptr, &blend, PROGRAM_FLAGS,
-                                               MATERIAL_SORT));
+  return ValidatedOnce(
+      w, kind,
+      GrMaterialCreateProgram(1, &program, nullptr, &layers, textures, flags, arrays, nullptr,
+                              &blend, TRN_PROGRAM_FLAGS, TRN_MATERIAL_SORT));
 }
 
 // The full-detail pass material of a device that takes program materials
@@ -128,7 +122,7 @@ HHandle MakeProgramMaterial(CTexWork& w, bool fullDetail, u32 layers, const HHan
 // that modulates them by the lit vertex colour (material flag 0x1000000).
 // The light texture is not read.
 HHandle MakePassMaterial(CTexWork& w, HHandle atlas) {
-  if (!(DeviceCaps() & CAPS_PROGRAMS) ||
+  if (!(TrnTexDeviceCaps() & TRN_CAPS_PROGRAMS) ||
       w.programState[TRN_KIND_HI_PASSES] == TRN_PROGRAM_UNUSABLE)
     return nullptr;
   constexpr u32 STAGES = 4;
@@ -142,10 +136,10 @@ HHandle MakePassMaterial(CTexWork& w, HHandle atlas) {
   const u32 flags[STAGES] = {s_samplerFlags, s_samplerFlags, s_samplerFlags, 0};
   const s32 arrays[STAGES] = {0, 1, 2, 0};
   const u32 frame = 0, stages = STAGES;
-  return ValidatedOnce(w, TRN_KIND_HI_PASSES,
-                       GrMaterialCreatePasses(1, &frame, &stages, STAGES, args, textures,
-                                              colourOps, alphaOps, flags, arrays, nullptr,
-                                              PASS_FLAGS, MATERIAL_SORT));
+  return ValidatedOnce(
+      w, TRN_KIND_HI_PASSES,
+      GrMaterialCreatePasses(1, &frame, &stages, STAGES, args, textures, colourOps, alphaOps, flags,
+                             arrays, nullptr, PASS_FLAGS, TRN_MATERIAL_SORT));
 }
 
 // The lit material data (the same shading as the program materials) on a
@@ -153,8 +147,8 @@ HHandle MakePassMaterial(CTexWork& w, HHandle atlas) {
 // elsewhere, where the fixed-function layers stand in.
 HHandle MakeDataMaterial(const CTerrain* terrain, bool fullDetail, u32 layers,
                          const HHandle* textures) {
-  const u32 caps = DeviceCaps();
-  if ((caps & CAPS_PROGRAMS) || !(caps & CAPS_PIXEL_SHADER))
+  const u32 caps = TrnTexDeviceCaps();
+  if ((caps & TRN_CAPS_PROGRAMS) || !(caps & TRN_CAPS_PIXEL_SHADER))
     return nullptr;
   const bool unclamped = terrain->tex.unclampedLight != 0;
   const TrnProgramData data =
@@ -279,6 +273,10 @@ const CTileCache& TrnTexCache(const CTerrain* terrain) {
 
 u32 TrnTexSamplerFlags() {
   return s_samplerFlags;
+}
+
+u32 TrnTexDeviceCaps() {
+  return GrDeviceExists() ? GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) : 0;
 }
 
 void TrnTexSetQuality(CTerrain* terrain, u32 quality) {

@@ -27,6 +27,15 @@ constexpr u32 TRN_LIGHT_BUFFER_BYTES = 65536;
 constexpr u32 TRN_PROGRAM_UNTRIED = 1;
 constexpr u32 TRN_PROGRAM_USABLE = 2;
 constexpr u32 TRN_PROGRAM_UNUSABLE = 0;
+// Device capability bits the chunk materials depend on: program materials,
+// pixel programs, one-pass programs and vertex programs.
+constexpr u32 TRN_CAPS_PROGRAMS = 0x200;
+constexpr u32 TRN_CAPS_PIXEL_SHADER = 0x8000;
+constexpr u32 TRN_CAPS_ONE_PASS = 0x400000;
+constexpr u32 TRN_CAPS_VERTEX_SHADER = 0x800000;
+// The material flags and sort group of the lit program materials.
+constexpr u32 TRN_PROGRAM_FLAGS = 0x1000400;
+constexpr u32 TRN_MATERIAL_SORT = 1;
 // The material kinds validated once per terrain: the full-detail one-pass
 // program material, the full-detail pass material and the low-resolution
 // program material.
@@ -82,6 +91,8 @@ void TrnTexSetQuality(CTerrain* terrain, u32 quality);
 // The sampler flag word every terrain material passes for its tile and
 // colour layers: 0x180 below texture quality 3, 0x2180 from 3 on.
 u32 TrnTexSamplerFlags();
+// The device's capability word; 0 without a device.
+u32 TrnTexDeviceCaps();
 void TrnSetDisplayMode(CTerrain* terrainPtr, u32 mode);
 void TrnSetOverlayTexture(CTerrain* terrainPtr, HHandle texture);
 void TrnTexSetFlag20(CTerrain* terrain, bool on);
