@@ -467,6 +467,7 @@ CGpuDevice::CGpuDevice(CGpuFactory* factory, std::uint32_t adapter, std::uint32_
 }
 
 CGpuDevice::~CGpuDevice() {
+  FinishSoftwareDrawing();
   ResetStates();
   Bind(m_renderTarget, static_cast<CGpuSurface*>(nullptr));
   Bind(m_depthStencil, static_cast<CGpuSurface*>(nullptr));
@@ -482,6 +483,11 @@ CGpuDevice::~CGpuDevice() {
   }
   m_objects.clear();
   m_factory->Release();
+}
+
+void CGpuDevice::FinishSoftwareDrawing() {
+  if (m_ownRasterizer)
+    m_ownRasterizer->Flush();
 }
 
 std::uint32_t CGpuDevice::Release() {
@@ -662,6 +668,8 @@ GpuResult CGpuDevice::Reset(GpuPresentParams* params) {
       return GPU_ERR_INVALIDCALL;
     }
   }
+  // The swap chain's images are rebuilt in place: what is drawn into them goes first.
+  FinishSoftwareDrawing();
   // A rasteriser whose GPU was lost must be drawing again first.
   if (m_rasterizer && !m_rasterizer->Restore(*this)) {
     m_lost = true;
@@ -755,6 +763,8 @@ GpuResult CGpuDevice::EndScene() {
   if (!m_inScene)
     return GPU_ERR_INVALIDCALL;
   m_inScene = false;
+  // A scene's pixels are in memory once it ends.
+  FinishSoftwareDrawing();
   return GPU_OK;
 }
 
@@ -1635,7 +1645,7 @@ GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
   batch.vertexCount = vertexCount;
   batch.indices = indices;
   batch.indexCount = indices ? indexCount : 0;
-  if (deferred)
+  if (deferred || (m_rasterizer && m_rasterizer == m_ownRasterizer.get()))
     m_ownRasterizer->DrawBatch(*this, batch, deferred);
   else if (m_rasterizer)
     m_rasterizer->DrawBatch(*this, batch);

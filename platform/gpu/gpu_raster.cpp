@@ -28,6 +28,8 @@ constexpr float kCoordLimit = 16384.0f;
 constexpr int kBandRows = 16;
 constexpr int kTileColumns = 256;
 constexpr std::uint32_t kChunkTriangles = 256;
+// Draws kept waiting for their pixels at most; the next one draws them.
+constexpr std::uint32_t kMaxPendingDraws = 256;
 
 constexpr int kMaxClipVerts = 12;
 
@@ -890,6 +892,52 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     st.wide.span(st, nullptr, 0, -1, &carry);
 }
 
+// ---------------------------------------------------------------- waiting draws
+
+// A filled draw set up and binned into tiles, waiting for its pixels. The
+// rasteriser keeps a frame's draws until something needs their pixels (a
+// present, a clear, a lock, a draw of another kind or into another target)
+// and then draws them as one job of tiles, each tile running the draws in
+// order: the threads meet once for all of them instead of once a draw.
+struct IPendingDraw {
+  IState st;
+  std::vector<IChunk> chunks;  // the first chunkCount hold the draw
+  std::uint32_t chunkCount = 0;
+  int tilesX = 0, tilesY = 0;
+  bool earlyDepth = false;
+};
+
+// Draws the triangles of `d` binned in the tile of row `band` and column
+// `column` of the tile grid.
+void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
+  if (band >= d.tilesY || column >= d.tilesX)
+    return;
+  const IState& st = d.st;
+  const std::size_t tile = std::size_t(band * d.tilesX + column);
+  const std::int32_t y0 = band * kBandRows, x0 = column * kTileColumns;
+  const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
+  // Hidden triangles are skipped where the tile's depths are known: its
+  // part of the target lies inside the depth surface.
+  const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
+  const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
+  const bool early = d.earlyDepth && cx0 < cx1 && cy0 < cy1 &&
+                     std::uint32_t(cx1) <= st.depth->width && std::uint32_t(cy1) <= st.depth->height;
+  ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
+  for (std::uint32_t c = 0; c < d.chunkCount; ++c) {
+    const IChunk& chunk = d.chunks[c];
+    for (std::uint32_t t : chunk.bins[tile]) {
+      const ITriangle& tri = chunk.triangles[t];
+      const float* plane = chunk.planes.data() + tri.planeOffset;
+      if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
+        continue;
+      if (st.oneStage)
+        IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
+      else
+        IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- lines
 
 // Draws a line between two screen vertices; the last pixel is left out so
@@ -1021,10 +1069,16 @@ int IClipPolygon(IClipVertex* poly, int count, std::uint32_t planes, int attrs,
 
 struct CGpuRasterizer::Impl {
   IState st;
-  std::vector<IChunk> chunks;
-  // Whether each of a draw's tasks that others wait for is done, when they
-  // run as one job (see DrawBatch). One cache line each, as different
-  // threads write them.
+  // The draws waiting for their pixels are the first `pending`; the rest
+  // are kept with their memory for the next ones.
+  std::vector<std::unique_ptr<IPendingDraw>> draws;
+  std::uint32_t pending = 0;
+  std::uint64_t pendingPixels = 0;  // their bounding boxes' pixels
+  std::vector<std::uint32_t> tileOrder;
+  std::vector<std::uint64_t> tileCost;
+  // Whether each vertex task of a draw is done, when the vertices and the
+  // set-up run as one job (see DrawBatch). One cache line each, as
+  // different threads write them.
   struct alignas(64) IReady {
     std::atomic<std::uint32_t> done{0};
   };
@@ -1032,7 +1086,13 @@ struct CGpuRasterizer::Impl {
   std::uint32_t readyCount = 0;
   std::vector<IScreenVertex> lineVerts;               // pairs
   std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
-  int tilesX = 0, tilesY = 0;
+
+  // The record of the next draw to wait.
+  IPendingDraw& Next() {
+    if (draws.size() <= pending)
+      draws.emplace_back(new IPendingDraw());
+    return *draws[pending];
+  }
 
   void Project(const IClipVertex& c, IScreenVertex* s) const {
     const float oow = 1.0f / c.pos[3];
@@ -1226,6 +1286,7 @@ void CGpuRasterizer::SetThreads(std::uint32_t threads) {
   threads = std::min(threads, 64u);
   if (threads == m_threadCount)
     return;
+  Flush();  // on the threads the waiting draws were set up for
   m_threadCount = threads;
   m_workers.reset();  // made again by the first draw large enough to share
 }
@@ -1240,6 +1301,12 @@ CGpuWorkers* CGpuRasterizer::Workers() {
 
 void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) {
   DrawBatch(device, batch, nullptr);
+  Flush();
+}
+
+void CGpuRasterizer::Resolve(CGpuDevice& device, const GpuImage* image) {
+  (void)device, (void)image;
+  Flush();
 }
 
 void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch,
@@ -1258,18 +1325,27 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   };
   auto valid = [&](std::uint32_t i) { return i < batch.vertexCount; };
 
-  // A filled draw of several chunks of triangles runs as one job: its
-  // vertices (when they are still to be processed), then the set-up of each
-  // chunk, then the tiles, each task waiting only for what it reads. No
-  // thread waits for the slowest task of one stage before starting on the
-  // next, and the threads are woken once.
   const bool trianglePrimitives = batch.type == GPU_PT_TRIANGLELIST ||
                                   batch.type == GPU_PT_TRIANGLESTRIP ||
                                   batch.type == GPU_PT_TRIANGLEFAN;
+  const bool filled = trianglePrimitives && st.fillMode != GPU_FILL_WIREFRAME &&
+                      st.fillMode != GPU_FILL_POINT;
+  // The waiting draws go first where this one cannot join them: lines and
+  // wireframe are drawn at once, and the waiting draws share a target and
+  // a depth surface (one drawn into may be read as a texture next).
+  if (im.pending) {
+    const IState& first = im.draws[0]->st;
+    if (!filled || first.target != st.target ||
+        (first.depth && st.depth && first.depth != st.depth) || im.pending >= kMaxPendingDraws)
+      Flush();
+  }
+
+  // A filled draw of several chunks of triangles runs its vertices (when
+  // they are still to be processed) and the set-up of each chunk as one
+  // job, each chunk waiting only for the vertex tasks it reads.
   const std::uint32_t triangles = batch.primitiveCount;
   const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
-  const bool oneJob = m_threadCount > 1 && trianglePrimitives && chunkCount > 1 &&
-                      st.fillMode != GPU_FILL_WIREFRAME && st.fillMode != GPU_FILL_POINT;
+  const bool oneJob = m_threadCount > 1 && filled && chunkCount > 1;
   const std::uint32_t vertexTasks = vertices ? vertices->tasks : 0;
   if (vertexTasks && !oneJob) {
     if (CGpuWorkers* workers = Workers())
@@ -1294,13 +1370,16 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   if (!trianglePrimitives)
     return;
 
-  // Setup, in chunks of triangles that may run in parallel.
-  im.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
-  im.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
-  const std::uint32_t tiles = std::uint32_t(im.tilesX * im.tilesY);
-  if (im.chunks.size() < chunkCount)
-    im.chunks.resize(chunkCount);
-  std::vector<std::vector<IScreenVertex>> edges(chunkCount);
+  // Setup, in chunks of triangles that may run in parallel, into the
+  // record of the next waiting draw.
+  IPendingDraw& draw = im.Next();
+  draw.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
+  draw.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
+  draw.chunkCount = chunkCount;
+  const std::uint32_t tiles = std::uint32_t(draw.tilesX * draw.tilesY);
+  if (draw.chunks.size() < chunkCount)
+    draw.chunks.resize(chunkCount);
+  std::vector<std::vector<IScreenVertex>> edges(filled ? 0 : chunkCount);
   // The vertices of triangle p.
   auto corners = [&](std::uint32_t p, std::uint32_t idx[3]) {
     if (batch.type == GPU_PT_TRIANGLELIST) {
@@ -1315,123 +1394,132 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     }
   };
   auto setup = [&](std::uint32_t c, std::uint32_t) {
-    IChunk& chunk = im.chunks[c];
+    IChunk& chunk = draw.chunks[c];
     chunk.triangles.clear();
     chunk.planes.clear();
     chunk.pixels = 0;
-    chunk.tilesX = im.tilesX;
+    chunk.tilesX = draw.tilesX;
     chunk.bins.resize(tiles);
     for (auto& bin : chunk.bins)
       bin.clear();
+    std::vector<IScreenVertex>* chunkEdges = filled ? nullptr : &edges[c];
     const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
     for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
       std::uint32_t idx[3];
       corners(p, idx);
       if (valid(idx[0]) && valid(idx[1]) && valid(idx[2]))
-        im.Triangle(batch, idx, &chunk, &edges[c]);
+        im.Triangle(batch, idx, &chunk, chunkEdges);
     }
   };
-  const bool earlyDepth = IEarlyDepth(st);
-  auto raster = [&](std::uint32_t tile, std::uint32_t slot, const Impl::IReady* ready) {
-    IFragment* f = im.fragments[slot].get();
-    const std::int32_t y0 = std::int32_t(tile / std::uint32_t(im.tilesX)) * kBandRows;
-    const std::int32_t x0 = std::int32_t(tile % std::uint32_t(im.tilesX)) * kTileColumns;
-    const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
-    // Hidden triangles are skipped where the tile's depths are known: its
-    // part of the target lies inside the depth surface.
-    const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
-    const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
-    const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
-                       std::uint32_t(cx1) <= st.depth->width &&
-                       std::uint32_t(cy1) <= st.depth->height;
-    ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
-    for (std::uint32_t c = 0; c < chunkCount; ++c) {
-      if (ready)  // the set-up of each chunk
-        IAwait(ready[c].done);
-      const IChunk& chunk = im.chunks[c];
-      for (std::uint32_t t : chunk.bins[tile]) {
-        const ITriangle& tri = chunk.triangles[t];
-        const float* plane = chunk.planes.data() + tri.planeOffset;
-        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
-          continue;
-        if (st.oneStage)
-          IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
-        else
-          IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
-      }
-    }
-  };
-  if (oneJob) {
-    // Tasks in the order they are handed out: vertex tasks, set-up chunks,
-    // tiles. Each waits only for tasks handed out before it, so the job
-    // always finishes.
-    const std::uint32_t stages = vertexTasks + chunkCount;
-    if (im.readyCount < stages) {
-      im.ready.reset(new Impl::IReady[stages]);
-      im.readyCount = stages;
+  if (oneJob && vertexTasks) {
+    // Tasks in the order they are handed out: vertex tasks, then set-up
+    // chunks, each waiting only for vertex tasks handed out before it, so
+    // the job always finishes.
+    if (im.readyCount < vertexTasks) {
+      im.ready.reset(new Impl::IReady[vertexTasks]);
+      im.readyCount = vertexTasks;
     }
     Impl::IReady* ready = im.ready.get();
-    for (std::uint32_t t = 0; t < stages; ++t)
+    for (std::uint32_t t = 0; t < vertexTasks; ++t)
       ready[t].done.store(0, std::memory_order_relaxed);  // published by Run
-    auto await = [&](std::uint32_t task) { IAwait(ready[task].done); };
-    Workers()->Run(stages + tiles, [&](std::uint32_t task, std::uint32_t slot) {
+    Workers()->Run(vertexTasks + chunkCount, [&](std::uint32_t task, std::uint32_t slot) {
       if (task < vertexTasks) {
         (*vertices->job)(task, slot);
-      } else if (task < stages) {
-        const std::uint32_t c = task - vertexTasks;
-        if (vertexTasks) {
-          // The vertex tasks that wrote the vertices this chunk reads.
-          std::uint32_t lo = ~0u, hi = 0;
-          const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
-          for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
-            std::uint32_t idx[3];
-            corners(p, idx);
-            for (std::uint32_t i : idx) {
-              if (valid(i)) {
-                lo = std::min(lo, i);
-                hi = std::max(hi, i);
-              }
-            }
-          }
-          for (std::uint32_t t = lo / vertices->chunk; lo <= hi && t <= hi / vertices->chunk; ++t)
-            await(t);
-        }
-        setup(c, slot);
-      } else {
-        raster(task - stages, slot, ready + vertexTasks);
+        ready[task].done.store(1, std::memory_order_release);
+        ready[task].done.notify_all();
         return;
       }
-      ready[task].done.store(1, std::memory_order_release);
-      ready[task].done.notify_all();
+      const std::uint32_t c = task - vertexTasks;
+      // The vertex tasks that wrote the vertices this chunk reads.
+      std::uint32_t lo = ~0u, hi = 0;
+      const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
+      for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
+        std::uint32_t idx[3];
+        corners(p, idx);
+        for (std::uint32_t i : idx) {
+          if (valid(i)) {
+            lo = std::min(lo, i);
+            hi = std::max(hi, i);
+          }
+        }
+      }
+      for (std::uint32_t t = lo / vertices->chunk; lo <= hi && t <= hi / vertices->chunk; ++t)
+        IAwait(ready[t].done);
+      setup(c, slot);
     });
-    return;
-  }
-  const bool parallelSetup = m_threadCount > 1 && chunkCount > 1;
-  if (parallelSetup)
+  } else if (m_threadCount > 1 && chunkCount > 1) {
     Workers()->Run(chunkCount, setup);
-  else
+  } else {
     for (std::uint32_t c = 0; c < chunkCount; ++c)
       setup(c, 0);
-
-  // Wireframe edges, in primitive order.
-  bool anyEdges = false;
-  for (const auto& list : edges) {
-    for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
-      IRasterLine(st, list[i], list[i + 1]);
-      anyEdges = true;
-    }
   }
-  if (anyEdges)
+
+  if (!filled) {
+    // Wireframe edges, in primitive order.
+    for (const auto& list : edges) {
+      for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        IRasterLine(st, list[i], list[i + 1]);
+    }
     return;
+  }
 
   std::uint64_t pixels = 0;
   for (std::uint32_t c = 0; c < chunkCount; ++c)
-    pixels += im.chunks[c].pixels;
+    pixels += draw.chunks[c].pixels;
   if (pixels == 0)
     return;
-  if (m_threadCount > 1 && pixels >= m_sharePixels)
-    Workers()->Run(tiles, [&](std::uint32_t tile, std::uint32_t slot) { raster(tile, slot, nullptr); });
+  draw.st = st;
+  if (draw.st.psSampling.user == &im.st)
+    draw.st.psSampling.user = &draw.st;
+  draw.earlyDepth = IEarlyDepth(st);
+  ++im.pending;
+  im.pendingPixels += pixels;
+}
+
+void CGpuRasterizer::Flush() {
+  Impl& im = *m_impl;
+  if (!im.pending)
+    return;
+  int tilesX = 0, tilesY = 0;
+  for (std::uint32_t d = 0; d < im.pending; ++d) {
+    tilesX = std::max(tilesX, im.draws[d]->tilesX);
+    tilesY = std::max(tilesY, im.draws[d]->tilesY);
+  }
+  // The tiles with triangles, those with the most first, so that the last
+  // tasks handed out are short and the threads finish together.
+  const std::uint32_t tiles = std::uint32_t(tilesX * tilesY);
+  im.tileCost.assign(tiles, 0);
+  for (std::uint32_t d = 0; d < im.pending; ++d) {
+    const IPendingDraw& draw = *im.draws[d];
+    for (std::uint32_t c = 0; c < draw.chunkCount; ++c) {
+      const IChunk& chunk = draw.chunks[c];
+      for (int band = 0; band < draw.tilesY; ++band)
+        for (int column = 0; column < draw.tilesX; ++column)
+          im.tileCost[std::size_t(band * tilesX + column)] +=
+              chunk.bins[std::size_t(band * draw.tilesX + column)].size();
+    }
+  }
+  im.tileOrder.clear();
+  for (std::uint32_t t = 0; t < tiles; ++t)
+    if (im.tileCost[t])
+      im.tileOrder.push_back(t);
+  std::stable_sort(im.tileOrder.begin(), im.tileOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return im.tileCost[a] > im.tileCost[b];
+  });
+  while (im.fragments.size() < m_threadCount)
+    im.fragments.emplace_back(new IFragment());
+  auto raster = [&](std::uint32_t task, std::uint32_t slot) {
+    const std::uint32_t tile = im.tileOrder[task];
+    const int band = int(tile / std::uint32_t(tilesX)), column = int(tile % std::uint32_t(tilesX));
+    for (std::uint32_t d = 0; d < im.pending; ++d)
+      IRasterTile(*im.draws[d], band, column, im.fragments[slot].get());
+  };
+  const std::uint32_t tasks = std::uint32_t(im.tileOrder.size());
+  if (m_threadCount > 1 && im.pendingPixels >= m_sharePixels)
+    Workers()->Run(tasks, raster);
   else
-    for (std::uint32_t tile = 0; tile < tiles; ++tile)
-      raster(tile, 0, nullptr);
+    for (std::uint32_t task = 0; task < tasks; ++task)
+      raster(task, 0);
+  im.pending = 0;
+  im.pendingPixels = 0;
 }

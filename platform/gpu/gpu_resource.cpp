@@ -75,13 +75,20 @@ std::uint32_t CGpuObject::Release() {
     return 0;  // a release too many: nothing left to drop
   const std::uint32_t left = --m_refs;
   if (left == 0 && m_bindRefs == 0)
-    delete this;
+    Destroy();
   return left;
 }
 
 void CGpuObject::BindRelease() {
   if (m_bindRefs && --m_bindRefs == 0 && m_refs == 0)
-    delete this;
+    Destroy();
+}
+
+void CGpuObject::Destroy() {
+  // Draws the software rasteriser keeps waiting may read or write it.
+  if (m_device)
+    m_device->FinishSoftwareDrawing();
+  delete this;
 }
 
 CGpuResource::CGpuResource(CGpuDevice* device, std::uint32_t type, std::uint32_t pool,

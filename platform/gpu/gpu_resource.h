@@ -31,6 +31,8 @@ class CGpuObject {
   // A reference held by the device's bindings.
   void BindAddRef() { ++m_bindRefs; }
   void BindRelease();
+  // Deletes the object once no reference is left.
+  void Destroy();
   friend class CGpuDevice;
 
   CGpuDevice* m_device;
