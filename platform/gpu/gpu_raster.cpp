@@ -601,9 +601,14 @@ inline std::int64_t IFloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
   return q;
 }
 
+// The position in sub-pixels, rounded half away from zero (as llround, but
+// inline: the product is exact and far inside the integers).
 inline std::int64_t ISnap(float v) {
   v = std::min(std::max(v, -kCoordLimit), kCoordLimit);
-  return std::int64_t(std::llround(double(v) * kSubScale));
+  const double x = double(v) * kSubScale;
+  const std::int64_t i = std::int64_t(x);  // toward zero
+  const double f = x - double(i);          // exact
+  return f >= 0.5 ? i + 1 : (f <= -0.5 ? i - 1 : i);
 }
 
 // Sets up a screen-space triangle; false when it covers no pixel centre
@@ -811,21 +816,51 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     aRows[0][i] = aRows[1][i] = aDx[i] = 0.0f;
   int rowSet = 0;
   ISpanCarry carry;
+  // Edge e covers x where E(x) = base + step * x >= 0, with
+  // E(x) = ex * (py - vy) - ey * (px - vx) - bias, px = x * one, py = y * one:
+  // step = -ey * one, and base grows by ex * one a row. A sloped edge bounds
+  // the row at floor(base / |step|) (from the left where step > 0:
+  // ceil(-base / step) is minus that), carried from row to row as a
+  // quotient q and a remainder r in [0, |step|), so that no row divides.
+  // A flat edge (step 0) keeps its base in q: the row is empty below 0.
+  std::int64_t q[3], r[3], dq[3], dr[3], div[3];
+  int side[3];  // 1: bounds from the left, -1: from the right, 0: flat
+  for (int e = 0; e < 3; ++e) {
+    const std::int64_t base =
+        t.ex[e] * (std::int64_t(y0) * one - t.vy[e]) + t.ey[e] * t.vx[e] - t.bias[e];
+    const std::int64_t step = -t.ey[e] * one, rowStep = t.ex[e] * one;
+    side[e] = step > 0 ? 1 : (step < 0 ? -1 : 0);
+    div[e] = step > 0 ? step : -step;
+    if (!side[e]) {
+      q[e] = base;
+      dq[e] = rowStep;
+      r[e] = dr[e] = 0;
+      continue;
+    }
+    q[e] = IFloorDiv(base, div[e]);
+    r[e] = base - q[e] * div[e];
+    dq[e] = IFloorDiv(rowStep, div[e]);
+    dr[e] = rowStep - dq[e] * div[e];
+  }
   for (std::int32_t y = y0; y < y1; ++y) {
-    std::int64_t lo = std::max(t.minX, x0), hi = std::min(t.maxX, x1 - 1);
-    const std::int64_t py = std::int64_t(y) * one;
-    for (int e = 0; e < 3 && lo <= hi; ++e) {
-      // E(x) = ex * (py - vy) - ey * (px - vx) - bias >= 0, with px = x * one.
-      const std::int64_t base = t.ex[e] * (py - t.vy[e]) + t.ey[e] * t.vx[e] - t.bias[e];
-      const std::int64_t step = -t.ey[e] * one;  // per pixel in x
-      // E(x) = base + step * x
-      if (step > 0) {
-        lo = std::max(lo, -IFloorDiv(base, step));  // ceil(-base / step)
-      } else if (step < 0) {
-        hi = std::min(hi, IFloorDiv(base, -step));
-      } else if (base < 0) {
-        hi = lo - 1;
+    if (y != y0) {
+      for (int e = 0; e < 3; ++e) {
+        q[e] += dq[e];
+        r[e] += dr[e];
+        if (side[e] && r[e] >= div[e]) {
+          r[e] -= div[e];
+          ++q[e];
+        }
       }
+    }
+    std::int64_t lo = std::max(t.minX, x0), hi = std::min(t.maxX, x1 - 1);
+    for (int e = 0; e < 3; ++e) {
+      if (side[e] > 0)
+        lo = std::max(lo, -q[e]);
+      else if (side[e] < 0)
+        hi = std::min(hi, q[e]);
+      else if (q[e] < 0)
+        hi = lo - 1;
     }
     if (lo > hi)
       continue;
@@ -1474,6 +1509,10 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   draw.earlyDepth = IEarlyDepth(st);
   ++im.pending;
   im.pendingPixels += pixels;
+  // One thread has no meeting to save, and its pixels are drawn faster
+  // while the set-up it reads is still in its caches.
+  if (m_threadCount == 1)
+    Flush();
 }
 
 void CGpuRasterizer::Flush() {
