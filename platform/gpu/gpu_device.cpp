@@ -159,42 +159,6 @@ GpuResult CompleteParams(const GpuAdapterConfig& adapter, IGpuPresentTarget* foc
   return GPU_OK;
 }
 
-void FillDepth(GpuImage& image, const GpuRect& r, std::uint32_t flags, float z,
-               std::uint32_t stencil) {
-  const float clamped = std::min(1.0f, std::max(0.0f, z));
-  const std::size_t width = std::size_t(r.right - r.left);
-  if (image.format == GPU_FMT_D16) {
-    if (!(flags & GPU_CLEAR_ZBUFFER))
-      return;
-    const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      std::uint8_t* row = image.Row(std::uint32_t(y)) + std::size_t(r.left) * 2;
-      for (std::size_t x = 0; x < width; ++x)
-        std::memcpy(row + x * 2, &v, 2);
-    }
-    return;
-  }
-  // Depth in the high 24 bits, stencil in the low 8: the bits kept and set.
-  std::uint32_t keep = 0xFFFFFFFFu, set = 0;
-  if (flags & GPU_CLEAR_ZBUFFER) {
-    keep &= 0xFFu;
-    set |= std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
-  }
-  if (flags & GPU_CLEAR_STENCIL) {
-    keep &= ~0xFFu;
-    set |= stencil & 0xFF;
-  }
-  for (std::int32_t y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = image.Row(std::uint32_t(y)) + std::size_t(r.left) * 4;
-    for (std::size_t x = 0; x < width; ++x) {
-      std::uint32_t v;
-      std::memcpy(&v, row + x * 4, 4);
-      v = (v & keep) | set;
-      std::memcpy(row + x * 4, &v, 4);
-    }
-  }
-}
-
 bool Intersect(const GpuRect& a, const GpuRect& b, GpuRect* out) {
   out->left = std::max(a.left, b.left);
   out->top = std::max(a.top, b.top);
@@ -1189,19 +1153,10 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
     if (m_rasterizer && m_rasterizer->Clear(*this, r, flags, color, z, stencil))
       return;
     GpuImage* image = nullptr;
-    const std::uint8_t* first = nullptr;  // the target's first row, copied to the others
-    std::size_t bpp = 0;
     if (flags & GPU_CLEAR_TARGET) {
       image = &m_renderTarget->Image();
       ResolveDrawing(image);
       image->Touch();
-      bpp = GpuFormatGetInfo(image->format)->bytesPerPixel;
-      std::uint8_t pixel[4];
-      GpuFormatWriteArgb(image->format, color, pixel);
-      std::uint8_t* row = image->Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
-      for (std::int32_t x = r.left; x < r.right; ++x)
-        std::memcpy(row + std::size_t(x - r.left) * bpp, pixel, bpp);
-      first = row;
     }
     GpuImage* depth = nullptr;
     GpuRect d = {};
@@ -1215,13 +1170,10 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
     // On this thread: a clear usually opens a frame, when the rasteriser's
     // threads have gone to sleep, and waking them costs more than the
     // clear itself on a busy machine.
-    if (image) {
-      const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
-      for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
-        std::memcpy(image->Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
-    }
+    if (image)
+      image->FillColor(r, color);
     if (depth)
-      FillDepth(*depth, d, flags, z, stencil);
+      depth->FillDepth(d, flags, z, stencil);
   };
   if (count == 0) {
     clearRect(view);

@@ -940,10 +940,29 @@ struct IPendingDraw {
   std::uint32_t chunkCount = 0;
   int tilesX = 0, tilesY = 0;
   bool earlyDepth = false;
+  // A clear waits among the draws too (chunkCount 0): the target's
+  // rectangle `targetRect` to `colour`, the depth surface's `depthRect` as
+  // GpuImage::FillDepth says; null images are not cleared.
+  bool clear = false;
+  GpuImage* clearTarget = nullptr;
+  GpuImage* clearDepth = nullptr;
+  GpuRect targetRect = {}, depthRect = {};
+  std::uint32_t colour = 0, flags = 0, stencil = 0;
+  float z = 0;
 };
 
+// The part of rectangle r in columns x0 .. x1 - 1 of rows y0 .. y1 - 1.
+GpuRect IClip(const GpuRect& r, std::int32_t x0, std::int32_t x1, std::int32_t y0,
+              std::int32_t y1) {
+  GpuRect c = {std::max(r.left, x0), std::max(r.top, y0), std::min(r.right, x1),
+               std::min(r.bottom, y1)};
+  if (c.left >= c.right || c.top >= c.bottom)
+    c = {0, 0, 0, 0};
+  return c;
+}
+
 // Draws the triangles of `d` binned in the tile of row `band` and column
-// `column` of the tile grid.
+// `column` of the tile grid, or its clear's part of that tile.
 void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
   if (band >= d.tilesY || column >= d.tilesX)
     return;
@@ -951,6 +970,13 @@ void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
   const std::size_t tile = std::size_t(band * d.tilesX + column);
   const std::int32_t y0 = band * kBandRows, x0 = column * kTileColumns;
   const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
+  if (d.clear) {
+    if (d.clearTarget)
+      d.clearTarget->FillColor(IClip(d.targetRect, x0, x1, y0, y1), d.colour);
+    if (d.clearDepth)
+      d.clearDepth->FillDepth(IClip(d.depthRect, x0, x1, y0, y1), d.flags, d.z, d.stencil);
+    return;
+  }
   // Hidden triangles are skipped where the tile's depths are known: its
   // part of the target lies inside the depth surface.
   const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
@@ -1109,6 +1135,9 @@ struct CGpuRasterizer::Impl {
   std::vector<std::unique_ptr<IPendingDraw>> draws;
   std::uint32_t pending = 0;
   std::uint64_t pendingPixels = 0;  // their bounding boxes' pixels
+  // The target and depth surface they write (null until one does).
+  const GpuImage* pendingTarget = nullptr;
+  const GpuImage* pendingDepth = nullptr;
   std::vector<std::uint32_t> tileOrder;
   std::vector<std::uint64_t> tileCost;
   // Whether each vertex task of a draw is done, when the vertices and the
@@ -1127,6 +1156,24 @@ struct CGpuRasterizer::Impl {
     if (draws.size() <= pending)
       draws.emplace_back(new IPendingDraw());
     return *draws[pending];
+  }
+
+  // Whether a draw or clear writing `target` and `depth` (null: not
+  // written) may wait with those waiting: they share one target and one
+  // depth surface, so that nothing waiting writes what a later draw reads
+  // as a texture.
+  bool Joins(const GpuImage* target, const GpuImage* depth) const {
+    return pending < kMaxPendingDraws && !(target && pendingTarget && target != pendingTarget) &&
+           !(depth && pendingDepth && depth != pendingDepth);
+  }
+  // Counts the record Next() returned as waiting.
+  void Wait(const GpuImage* target, const GpuImage* depth, std::uint64_t pixels) {
+    ++pending;
+    pendingPixels += pixels;
+    if (target)
+      pendingTarget = target;
+    if (depth)
+      pendingDepth = depth;
   }
 
   void Project(const IClipVertex& c, IScreenVertex* s) const {
@@ -1368,12 +1415,8 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   // The waiting draws go first where this one cannot join them: lines and
   // wireframe are drawn at once, and the waiting draws share a target and
   // a depth surface (one drawn into may be read as a texture next).
-  if (im.pending) {
-    const IState& first = im.draws[0]->st;
-    if (!filled || first.target != st.target ||
-        (first.depth && st.depth && first.depth != st.depth) || im.pending >= kMaxPendingDraws)
-      Flush();
-  }
+  if (im.pending && (!filled || !im.Joins(st.target, st.depth)))
+    Flush();
 
   // A filled draw of several chunks of triangles runs its vertices (when
   // they are still to be processed) and the set-up of each chunk as one
@@ -1507,8 +1550,8 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   if (draw.st.psSampling.user == &im.st)
     draw.st.psSampling.user = &draw.st;
   draw.earlyDepth = IEarlyDepth(st);
-  ++im.pending;
-  im.pendingPixels += pixels;
+  draw.clear = false;
+  im.Wait(st.target, st.depth, pixels);
   // One thread has no meeting to save, and its pixels are drawn faster
   // while the set-up it reads is still in its caches.
   if (m_threadCount == 1)
@@ -1530,6 +1573,12 @@ void CGpuRasterizer::Flush() {
   im.tileCost.assign(tiles, 0);
   for (std::uint32_t d = 0; d < im.pending; ++d) {
     const IPendingDraw& draw = *im.draws[d];
+    if (draw.clear) {
+      // A clear's tiles count as one triangle each.
+      for (int band = 0; band < draw.tilesY; ++band)
+        for (int column = 0; column < draw.tilesX; ++column)
+          ++im.tileCost[std::size_t(band * tilesX + column)];
+    }
     for (std::uint32_t c = 0; c < draw.chunkCount; ++c) {
       const IChunk& chunk = draw.chunks[c];
       for (int band = 0; band < draw.tilesY; ++band)
@@ -1561,4 +1610,50 @@ void CGpuRasterizer::Flush() {
       raster(task, 0);
   im.pending = 0;
   im.pendingPixels = 0;
+  im.pendingTarget = im.pendingDepth = nullptr;
+}
+
+bool CGpuRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_t flags,
+                           std::uint32_t color, float z, std::uint32_t stencil) {
+  // On one thread the device clears at once.
+  if (m_threadCount == 1)
+    return false;
+  Impl& im = *m_impl;
+  GpuImage* target = (flags & GPU_CLEAR_TARGET) ? &device.CurrentRenderTarget()->Image() : nullptr;
+  GpuImage* depth = (flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL))
+                        ? &device.CurrentDepthStencil()->Image()
+                        : nullptr;
+  GpuRect depthRect = {};
+  if (depth) {
+    depthRect = IClip(rect, 0, std::int32_t(depth->width), 0, std::int32_t(depth->height));
+    if (depthRect.right == 0)
+      depth = nullptr;
+  }
+  if (!target && !depth)
+    return true;
+  if (im.pending && !im.Joins(target, depth))
+    Flush();
+  IPendingDraw& clear = im.Next();
+  clear.clear = true;
+  clear.chunkCount = 0;
+  clear.clearTarget = target;
+  clear.clearDepth = depth;
+  clear.targetRect = rect;
+  clear.depthRect = depthRect;
+  clear.colour = color;
+  clear.flags = flags;
+  clear.z = z;
+  clear.stencil = stencil;
+  // The tiles it touches.
+  const std::int32_t right = std::max(target ? rect.right : 0, depth ? depthRect.right : 0);
+  const std::int32_t bottom = std::max(target ? rect.bottom : 0, depth ? depthRect.bottom : 0);
+  clear.tilesX = (right + kTileColumns - 1) / kTileColumns;
+  clear.tilesY = (bottom + kBandRows - 1) / kBandRows;
+  // Touched now: the pixels change before anyone can read them.
+  for (GpuImage* image : {target, depth})
+    if (image)
+      image->Touch();
+  im.Wait(target, depth,
+          std::uint64_t(rect.right - rect.left) * std::uint64_t(rect.bottom - rect.top));
+  return true;
 }

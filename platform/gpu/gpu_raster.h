@@ -68,6 +68,10 @@ class CGpuRasterizer : public IGpuRasterizer {
                  const GpuVertexStage* vertices);
   // Draws every waiting draw (whatever the image).
   void Resolve(CGpuDevice& device, const GpuImage* image) override;
+  // On several threads a clear waits with the draws, each tile cleared by
+  // the task that draws it; on one the device clears at once.
+  bool Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_t flags, std::uint32_t color,
+             float z, std::uint32_t stencil) override;
   // The same without a device.
   void Flush();
 

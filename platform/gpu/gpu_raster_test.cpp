@@ -1560,10 +1560,11 @@ TEST(GpuRasterThreads, LargeDrawsMatchOneThread) {
   EXPECT_EQ(hashes[0], hashes[2]);
 }
 
-// Filled draws wait for their pixels until the scene ends; whatever comes
-// between two draws of a scene (a lock, another target, a texture rewritten
-// or released, a line, a clear) sees the earlier draw done and leaves the
-// later one drawn after it, on one thread and on several.
+// Filled draws (and, on several threads, clears) wait for their pixels
+// until the scene ends; whatever comes between two draws of a scene (a
+// lock, another target, a texture rewritten or released, a line, a clear)
+// sees the earlier draw done and leaves the later one drawn after it, on
+// one thread and on several.
 TEST(GpuRasterThreads, WaitingDrawsMeetWhatComesBetween) {
   constexpr std::uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
   auto solid = [](std::uint32_t colour) {
@@ -1665,6 +1666,16 @@ TEST(GpuRasterThreads, WaitingDrawsMeetWhatComesBetween) {
          f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 16, 32, 32, kGreen, kGreen));
        },
        {{4, 4, kBlue}, {20, 20, kGreen}}},
+      {"a depth clear between two depth-tested draws",
+       [&](RasterFixture& f) {
+         f.device->SetRenderState(GPU_RS_ZENABLE, 1);
+         f.device->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESSEQUAL);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, kRed, kRed, 0, 0, 1, 1, 0.2f));
+         const GpuRect rect = {0, 0, 16, 32};
+         f.device->Clear(1, &rect, GPU_CLEAR_ZBUFFER, 0, 1.0f, 0);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, kGreen, kGreen, 0, 0, 1, 1, 0.5f));
+       },
+       {{4, 4, kGreen}, {20, 4, kRed}}},
   };
   for (const Case& c : cases) {
     for (std::uint32_t threads : {1u, 3u}) {

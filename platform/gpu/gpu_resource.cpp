@@ -115,6 +115,57 @@ void GpuImage::Allocate(std::uint32_t fmt, std::uint32_t w, std::uint32_t h) {
   Touch();
 }
 
+void GpuImage::FillColor(const GpuRect& r, std::uint32_t argb) {
+  if (r.left >= r.right || r.top >= r.bottom)
+    return;
+  const std::size_t bpp = GpuFormatGetInfo(format)->bytesPerPixel;
+  std::uint8_t pixel[4];
+  GpuFormatWriteArgb(format, argb, pixel);
+  // The first row pixel by pixel, copied to the others.
+  const std::uint8_t* first = Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
+  std::uint8_t* row = Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
+  for (std::int32_t x = r.left; x < r.right; ++x)
+    std::memcpy(row + std::size_t(x - r.left) * bpp, pixel, bpp);
+  const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
+  for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
+    std::memcpy(Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
+}
+
+void GpuImage::FillDepth(const GpuRect& r, std::uint32_t flags, float z, std::uint32_t stencil) {
+  const float clamped = std::min(1.0f, std::max(0.0f, z));
+  const std::size_t width = std::size_t(r.right - r.left);
+  if (format == GPU_FMT_D16) {
+    if (!(flags & GPU_CLEAR_ZBUFFER))
+      return;
+    const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+      std::uint8_t* row = Row(std::uint32_t(y)) + std::size_t(r.left) * 2;
+      for (std::size_t x = 0; x < width; ++x)
+        std::memcpy(row + x * 2, &v, 2);
+    }
+    return;
+  }
+  // Depth in the high 24 bits, stencil in the low 8: the bits kept and set.
+  std::uint32_t keep = 0xFFFFFFFFu, set = 0;
+  if (flags & GPU_CLEAR_ZBUFFER) {
+    keep &= 0xFFu;
+    set |= std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
+  }
+  if (flags & GPU_CLEAR_STENCIL) {
+    keep &= ~0xFFu;
+    set |= stencil & 0xFF;
+  }
+  for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = Row(std::uint32_t(y)) + std::size_t(r.left) * 4;
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, row + x * 4, 4);
+      v = (v & keep) | set;
+      std::memcpy(row + x * 4, &v, 4);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- buffers
 
 CGpuBuffer::CGpuBuffer(CGpuDevice* device, std::uint32_t type, std::uint32_t size,
