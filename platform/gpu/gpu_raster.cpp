@@ -812,8 +812,13 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
   alignas(16) float aRows[2][kPadAttrs], aDx[kPadAttrs];
   for (int i = 0; i < attrs; ++i)
     aDx[i] = pdx[2 + i];
-  for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
-    aRows[0][i] = aRows[1][i] = aDx[i] = 0.0f;
+  // Three zeros after the last value cover the padding (stored one by one:
+  // a loop of at most three would become calls to memset).
+  static_assert(kMaxAttrs + 2 < kPadAttrs, "room for three zeros after the values");
+  for (float* pad : {aRows[0] + attrs, aRows[1] + attrs, aDx + attrs})
+    pad[0] = pad[1] = pad[2] = 0.0f;
+  const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
+  ISpanRow span = {nullptr, 0, t.x0, 0, 0, nullptr, aDx, pdx, pdy, x0, x1};
   int rowSet = 0;
   ISpanCarry carry;
   // Edge e covers x where E(x) = base + step * x >= 0, with
@@ -864,16 +869,26 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
     }
     if (lo > hi)
       continue;
-    const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
     std::uint8_t* row = st.target->Row(std::uint32_t(y));
     const float fy = float(y) - t.y0;
     const float zRow = pc[0] + pdy[0] * fy;
     const float wRow = pc[1] + pdy[1] * fy;
     float* aRow = aRows[rowSet];
-    for (int i = 0; i < attrs; ++i)
+    // pc + pdy * fy, four at a time where four values remain: the same
+    // operations as one at a time.
+    int i = 0;
+    const __m128 vfy = _mm_set1_ps(fy);
+    for (; i + 4 <= attrs; i += 4)
+      _mm_store_ps(aRow + i, _mm_add_ps(_mm_loadu_ps(pc + 2 + i),
+                                        _mm_mul_ps(_mm_loadu_ps(pdy + 2 + i), vfy)));
+    for (; i < attrs; ++i)
       aRow[i] = pc[2 + i] + pdy[2 + i] * fy;
     if (st.wide.span) {
-      const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy, x0, x1};
+      span.row = row;
+      span.y = y;
+      span.zRow = zRow;
+      span.wRow = wRow;
+      span.aRow = aRow;
       st.wide.span(st, &span, lo, hi, &carry);
       rowSet ^= 1;
       continue;
