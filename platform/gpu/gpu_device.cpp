@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_raster.h"
@@ -686,11 +688,19 @@ GpuResult CGpuDevice::Present() {
     for (std::uint32_t y = std::uint32_t(top); y < std::uint32_t(bottom); ++y) {
       const std::uint8_t* row = image.Row(y);
       std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
-      if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
+      if (image.format == GPU_FMT_A8R8G8B8) {
         std::memcpy(out, row, std::size_t(image.width) * 4);
-        if (image.format == GPU_FMT_X8R8G8B8) {
-          for (std::uint32_t x = 0; x < image.width; ++x)
-            out[x] |= 0xFF000000u;
+      } else if (image.format == GPU_FMT_X8R8G8B8) {
+        // Copied with the alpha set in one pass, four pixels at a time.
+        const __m128i alpha = _mm_set1_epi32(std::int32_t(0xFF000000u));
+        std::uint32_t x = 0;
+        for (; x + 4 <= image.width; x += 4) {
+          const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(p, alpha));
+        }
+        for (; x < image.width; ++x) {
+          std::memcpy(&out[x], row + x * 4, 4);
+          out[x] |= 0xFF000000u;
         }
       } else {
         for (std::uint32_t x = 0; x < image.width; ++x)

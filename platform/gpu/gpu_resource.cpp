@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_format.h"
 
@@ -155,9 +157,15 @@ void GpuImage::FillDepth(const GpuRect& r, std::uint32_t flags, float z, std::ui
     keep &= ~0xFFu;
     set |= stencil & 0xFF;
   }
+  const __m128i keep4 = _mm_set1_epi32(std::int32_t(keep)), set4 = _mm_set1_epi32(std::int32_t(set));
   for (std::int32_t y = r.top; y < r.bottom; ++y) {
     std::uint8_t* row = Row(std::uint32_t(y)) + std::size_t(r.left) * 4;
-    for (std::size_t x = 0; x < width; ++x) {
+    std::size_t x = 0;
+    for (; x + 4 <= width; x += 4) {  // four at a time, the same bits
+      __m128i* p = reinterpret_cast<__m128i*>(row + x * 4);
+      _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep4), set4));
+    }
+    for (; x < width; ++x) {
       std::uint32_t v;
       std::memcpy(&v, row + x * 4, 4);
       v = (v & keep) | set;
