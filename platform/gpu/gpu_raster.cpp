@@ -945,10 +945,11 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
 // ---------------------------------------------------------------- waiting draws
 
 // A filled draw set up and binned into tiles, waiting for its pixels. The
-// rasteriser keeps a frame's draws until something needs their pixels (a
-// present, a clear, a lock, a draw of another kind or into another target)
-// and then draws them as one job of tiles, each tile running the draws in
-// order: the threads meet once for all of them instead of once a draw.
+// rasteriser keeps a scene's draws (and, on several threads, its clears)
+// until the scene ends or something needs their pixels sooner (a lock, a
+// draw of another kind or into another target, ...) and then draws them as
+// one job of tiles, each tile running them in order: the threads meet once
+// for all of them instead of once a draw.
 struct IPendingDraw {
   IState st;
   std::vector<IChunk> chunks;  // the first chunkCount hold the draw
