@@ -1177,9 +1177,8 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       if (!Intersect(r, {0, 0, std::int32_t(depth->width), std::int32_t(depth->height)}, &d))
         depth = nullptr;
     }
-    // On this thread: a clear usually opens a frame, when the rasteriser's
-    // threads have gone to sleep, and waking them costs more than the
-    // clear itself on a busy machine.
+    // On this thread (the software rasteriser on several threads took the
+    // clear above, to run it in the scene's job of tiles).
     if (image)
       image->FillColor(r, color);
     if (depth)
