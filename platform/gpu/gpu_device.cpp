@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_raster.h"
@@ -157,42 +159,6 @@ GpuResult CompleteParams(const GpuAdapterConfig& adapter, IGpuPresentTarget* foc
       p->presentationInterval != GPU_PRESENT_INTERVAL_IMMEDIATE)
     return GPU_ERR_INVALIDCALL;
   return GPU_OK;
-}
-
-void FillDepth(GpuImage& image, const GpuRect& r, std::uint32_t flags, float z,
-               std::uint32_t stencil) {
-  const float clamped = std::min(1.0f, std::max(0.0f, z));
-  const std::size_t width = std::size_t(r.right - r.left);
-  if (image.format == GPU_FMT_D16) {
-    if (!(flags & GPU_CLEAR_ZBUFFER))
-      return;
-    const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
-    for (std::int32_t y = r.top; y < r.bottom; ++y) {
-      std::uint8_t* row = image.Row(std::uint32_t(y)) + std::size_t(r.left) * 2;
-      for (std::size_t x = 0; x < width; ++x)
-        std::memcpy(row + x * 2, &v, 2);
-    }
-    return;
-  }
-  // Depth in the high 24 bits, stencil in the low 8: the bits kept and set.
-  std::uint32_t keep = 0xFFFFFFFFu, set = 0;
-  if (flags & GPU_CLEAR_ZBUFFER) {
-    keep &= 0xFFu;
-    set |= std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
-  }
-  if (flags & GPU_CLEAR_STENCIL) {
-    keep &= ~0xFFu;
-    set |= stencil & 0xFF;
-  }
-  for (std::int32_t y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = image.Row(std::uint32_t(y)) + std::size_t(r.left) * 4;
-    for (std::size_t x = 0; x < width; ++x) {
-      std::uint32_t v;
-      std::memcpy(&v, row + x * 4, 4);
-      v = (v & keep) | set;
-      std::memcpy(row + x * 4, &v, 4);
-    }
-  }
 }
 
 bool Intersect(const GpuRect& a, const GpuRect& b, GpuRect* out) {
@@ -467,6 +433,7 @@ CGpuDevice::CGpuDevice(CGpuFactory* factory, std::uint32_t adapter, std::uint32_
 }
 
 CGpuDevice::~CGpuDevice() {
+  FinishSoftwareDrawing();
   ResetStates();
   Bind(m_renderTarget, static_cast<CGpuSurface*>(nullptr));
   Bind(m_depthStencil, static_cast<CGpuSurface*>(nullptr));
@@ -482,6 +449,11 @@ CGpuDevice::~CGpuDevice() {
   }
   m_objects.clear();
   m_factory->Release();
+}
+
+void CGpuDevice::FinishSoftwareDrawing() {
+  if (m_ownRasterizer)
+    m_ownRasterizer->Flush();
 }
 
 std::uint32_t CGpuDevice::Release() {
@@ -662,6 +634,8 @@ GpuResult CGpuDevice::Reset(GpuPresentParams* params) {
       return GPU_ERR_INVALIDCALL;
     }
   }
+  // The swap chain's images are rebuilt in place: what is drawn into them goes first.
+  FinishSoftwareDrawing();
   // A rasteriser whose GPU was lost must be drawing again first.
   if (m_rasterizer && !m_rasterizer->Restore(*this)) {
     m_lost = true;
@@ -714,11 +688,19 @@ GpuResult CGpuDevice::Present() {
     for (std::uint32_t y = std::uint32_t(top); y < std::uint32_t(bottom); ++y) {
       const std::uint8_t* row = image.Row(y);
       std::uint32_t* out = pixels.data() + std::size_t(y) * image.width;
-      if (image.format == GPU_FMT_A8R8G8B8 || image.format == GPU_FMT_X8R8G8B8) {
+      if (image.format == GPU_FMT_A8R8G8B8) {
         std::memcpy(out, row, std::size_t(image.width) * 4);
-        if (image.format == GPU_FMT_X8R8G8B8) {
-          for (std::uint32_t x = 0; x < image.width; ++x)
-            out[x] |= 0xFF000000u;
+      } else if (image.format == GPU_FMT_X8R8G8B8) {
+        // Copied with the alpha set in one pass, four pixels at a time.
+        const __m128i alpha = _mm_set1_epi32(std::int32_t(0xFF000000u));
+        std::uint32_t x = 0;
+        for (; x + 4 <= image.width; x += 4) {
+          const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(p, alpha));
+        }
+        for (; x < image.width; ++x) {
+          std::memcpy(&out[x], row + x * 4, 4);
+          out[x] |= 0xFF000000u;
         }
       } else {
         for (std::uint32_t x = 0; x < image.width; ++x)
@@ -755,6 +737,8 @@ GpuResult CGpuDevice::EndScene() {
   if (!m_inScene)
     return GPU_ERR_INVALIDCALL;
   m_inScene = false;
+  // A scene's pixels are in memory once it ends.
+  FinishSoftwareDrawing();
   return GPU_OK;
 }
 
@@ -1179,19 +1163,10 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
     if (m_rasterizer && m_rasterizer->Clear(*this, r, flags, color, z, stencil))
       return;
     GpuImage* image = nullptr;
-    const std::uint8_t* first = nullptr;  // the target's first row, copied to the others
-    std::size_t bpp = 0;
     if (flags & GPU_CLEAR_TARGET) {
       image = &m_renderTarget->Image();
       ResolveDrawing(image);
       image->Touch();
-      bpp = GpuFormatGetInfo(image->format)->bytesPerPixel;
-      std::uint8_t pixel[4];
-      GpuFormatWriteArgb(image->format, color, pixel);
-      std::uint8_t* row = image->Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
-      for (std::int32_t x = r.left; x < r.right; ++x)
-        std::memcpy(row + std::size_t(x - r.left) * bpp, pixel, bpp);
-      first = row;
     }
     GpuImage* depth = nullptr;
     GpuRect d = {};
@@ -1202,16 +1177,12 @@ GpuResult CGpuDevice::Clear(std::uint32_t count, const GpuRect* rects, std::uint
       if (!Intersect(r, {0, 0, std::int32_t(depth->width), std::int32_t(depth->height)}, &d))
         depth = nullptr;
     }
-    // On this thread: a clear usually opens a frame, when the rasteriser's
-    // threads have gone to sleep, and waking them costs more than the
-    // clear itself on a busy machine.
-    if (image) {
-      const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
-      for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
-        std::memcpy(image->Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
-    }
+    // On this thread (the software rasteriser on several threads took the
+    // clear above, to run it in the scene's job of tiles).
+    if (image)
+      image->FillColor(r, color);
     if (depth)
-      FillDepth(*depth, d, flags, z, stencil);
+      depth->FillDepth(d, flags, z, stencil);
   };
   if (count == 0) {
     clearRect(view);
@@ -1635,7 +1606,7 @@ GpuResult CGpuDevice::Draw(std::uint32_t type, std::uint32_t primitiveCount,
   batch.vertexCount = vertexCount;
   batch.indices = indices;
   batch.indexCount = indices ? indexCount : 0;
-  if (deferred)
+  if (deferred || (m_rasterizer && m_rasterizer == m_ownRasterizer.get()))
     m_ownRasterizer->DrawBatch(*this, batch, deferred);
   else if (m_rasterizer)
     m_rasterizer->DrawBatch(*this, batch);

@@ -286,7 +286,11 @@ class CGpuDevice {
 
   // ------------------------------------------------------------ for the rasteriser
   // Replaces the rasteriser draws go to; null draws nothing.
-  void SetRasterizer(IGpuRasterizer* rasterizer) { m_rasterizer = rasterizer; }
+  void SetRasterizer(IGpuRasterizer* rasterizer) {
+    if (rasterizer != m_rasterizer)
+      FinishSoftwareDrawing();
+    m_rasterizer = rasterizer;
+  }
   // The device's own rasteriser (installed at creation).
   CGpuRasterizer* SoftwareRasterizer() const { return m_ownRasterizer.get(); }
   // The rasteriser draws go to (null when none).
@@ -297,6 +301,9 @@ class CGpuDevice {
     if (m_rasterizer)
       m_rasterizer->Resolve(*this, image);
   }
+  // Has the software rasteriser draw what it keeps waiting, before anything
+  // those draws read or write goes away or changes in place.
+  void FinishSoftwareDrawing();
   // Threads (the caller's included) that share the pixels of large draws;
   // 0 picks the machine's cores, the default. Pictures do not depend on it.
   void SetRasterThreads(std::uint32_t threads);

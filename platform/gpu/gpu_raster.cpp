@@ -28,6 +28,8 @@ constexpr float kCoordLimit = 16384.0f;
 constexpr int kBandRows = 16;
 constexpr int kTileColumns = 256;
 constexpr std::uint32_t kChunkTriangles = 256;
+// Draws kept waiting for their pixels at most; the next one draws them.
+constexpr std::uint32_t kMaxPendingDraws = 256;
 
 constexpr int kMaxClipVerts = 12;
 
@@ -599,9 +601,14 @@ inline std::int64_t IFloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
   return q;
 }
 
+// The position in sub-pixels, rounded half away from zero (as llround, but
+// inline: the product is exact and far inside the integers).
 inline std::int64_t ISnap(float v) {
   v = std::min(std::max(v, -kCoordLimit), kCoordLimit);
-  return std::int64_t(std::llround(double(v) * kSubScale));
+  const double x = double(v) * kSubScale;
+  const std::int64_t i = std::int64_t(x);  // toward zero
+  const double f = x - double(i);          // exact
+  return f >= 0.5 ? i + 1 : (f <= -0.5 ? i - 1 : i);
 }
 
 // Sets up a screen-space triangle; false when it covers no pixel centre
@@ -805,38 +812,83 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
   alignas(16) float aRows[2][kPadAttrs], aDx[kPadAttrs];
   for (int i = 0; i < attrs; ++i)
     aDx[i] = pdx[2 + i];
-  for (int i = attrs; i < ((attrs + 3) & ~3); ++i)
-    aRows[0][i] = aRows[1][i] = aDx[i] = 0.0f;
+  // Three zeros after the last value cover the padding (stored one by one:
+  // a loop of at most three would become calls to memset).
+  static_assert(kMaxAttrs + 2 < kPadAttrs, "room for three zeros after the values");
+  for (float* pad : {aRows[0] + attrs, aRows[1] + attrs, aDx + attrs})
+    pad[0] = pad[1] = pad[2] = 0.0f;
+  const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
+  ISpanRow span = {nullptr, 0, t.x0, 0, 0, nullptr, aDx, pdx, pdy, x0, x1};
   int rowSet = 0;
   ISpanCarry carry;
+  // Edge e covers x where E(x) = base + step * x >= 0, with
+  // E(x) = ex * (py - vy) - ey * (px - vx) - bias, px = x * one, py = y * one:
+  // step = -ey * one, and base grows by ex * one a row. A sloped edge bounds
+  // the row at floor(base / |step|) (from the left where step > 0:
+  // ceil(-base / step) is minus that), carried from row to row as a
+  // quotient q and a remainder r in [0, |step|), so that no row divides.
+  // A flat edge (step 0) keeps its base in q: the row is empty below 0.
+  std::int64_t q[3], r[3], dq[3], dr[3], div[3];
+  int side[3];  // 1: bounds from the left, -1: from the right, 0: flat
+  for (int e = 0; e < 3; ++e) {
+    const std::int64_t base =
+        t.ex[e] * (std::int64_t(y0) * one - t.vy[e]) + t.ey[e] * t.vx[e] - t.bias[e];
+    const std::int64_t step = -t.ey[e] * one, rowStep = t.ex[e] * one;
+    side[e] = step > 0 ? 1 : (step < 0 ? -1 : 0);
+    div[e] = step > 0 ? step : -step;
+    if (!side[e]) {
+      q[e] = base;
+      dq[e] = rowStep;
+      r[e] = dr[e] = 0;
+      continue;
+    }
+    q[e] = IFloorDiv(base, div[e]);
+    r[e] = base - q[e] * div[e];
+    dq[e] = IFloorDiv(rowStep, div[e]);
+    dr[e] = rowStep - dq[e] * div[e];
+  }
   for (std::int32_t y = y0; y < y1; ++y) {
-    std::int64_t lo = std::max(t.minX, x0), hi = std::min(t.maxX, x1 - 1);
-    const std::int64_t py = std::int64_t(y) * one;
-    for (int e = 0; e < 3 && lo <= hi; ++e) {
-      // E(x) = ex * (py - vy) - ey * (px - vx) - bias >= 0, with px = x * one.
-      const std::int64_t base = t.ex[e] * (py - t.vy[e]) + t.ey[e] * t.vx[e] - t.bias[e];
-      const std::int64_t step = -t.ey[e] * one;  // per pixel in x
-      // E(x) = base + step * x
-      if (step > 0) {
-        lo = std::max(lo, -IFloorDiv(base, step));  // ceil(-base / step)
-      } else if (step < 0) {
-        hi = std::min(hi, IFloorDiv(base, -step));
-      } else if (base < 0) {
-        hi = lo - 1;
+    if (y != y0) {
+      for (int e = 0; e < 3; ++e) {
+        q[e] += dq[e];
+        r[e] += dr[e];
+        if (side[e] && r[e] >= div[e]) {
+          r[e] -= div[e];
+          ++q[e];
+        }
       }
+    }
+    std::int64_t lo = std::max(t.minX, x0), hi = std::min(t.maxX, x1 - 1);
+    for (int e = 0; e < 3; ++e) {
+      if (side[e] > 0)
+        lo = std::max(lo, -q[e]);
+      else if (side[e] < 0)
+        hi = std::min(hi, q[e]);
+      else if (q[e] < 0)
+        hi = lo - 1;
     }
     if (lo > hi)
       continue;
-    const bool plainWrite = st.target32 && !st.blend && st.writeMask == 0xF;
     std::uint8_t* row = st.target->Row(std::uint32_t(y));
     const float fy = float(y) - t.y0;
     const float zRow = pc[0] + pdy[0] * fy;
     const float wRow = pc[1] + pdy[1] * fy;
     float* aRow = aRows[rowSet];
-    for (int i = 0; i < attrs; ++i)
+    // pc + pdy * fy, four at a time where four values remain: the same
+    // operations as one at a time.
+    int i = 0;
+    const __m128 vfy = _mm_set1_ps(fy);
+    for (; i + 4 <= attrs; i += 4)
+      _mm_store_ps(aRow + i, _mm_add_ps(_mm_loadu_ps(pc + 2 + i),
+                                        _mm_mul_ps(_mm_loadu_ps(pdy + 2 + i), vfy)));
+    for (; i < attrs; ++i)
       aRow[i] = pc[2 + i] + pdy[2 + i] * fy;
     if (st.wide.span) {
-      const ISpanRow span = {row, y, t.x0, zRow, wRow, aRow, aDx, pdx, pdy, x0, x1};
+      span.row = row;
+      span.y = y;
+      span.zRow = zRow;
+      span.wRow = wRow;
+      span.aRow = aRow;
       st.wide.span(st, &span, lo, hi, &carry);
       rowSet ^= 1;
       continue;
@@ -888,6 +940,79 @@ void IRasterTriangle(const IState& st, const ITriangle& t, const float* plane, s
   }
   if (carry.count)
     st.wide.span(st, nullptr, 0, -1, &carry);
+}
+
+// ---------------------------------------------------------------- waiting draws
+
+// A filled draw set up and binned into tiles, waiting for its pixels. The
+// rasteriser keeps a scene's draws (and, on several threads, its clears)
+// until the scene ends or something needs their pixels sooner (a lock, a
+// draw of another kind or into another target, ...) and then draws them as
+// one job of tiles, each tile running them in order: the threads meet once
+// for all of them instead of once a draw.
+struct IPendingDraw {
+  IState st;
+  std::vector<IChunk> chunks;  // the first chunkCount hold the draw
+  std::uint32_t chunkCount = 0;
+  int tilesX = 0, tilesY = 0;
+  bool earlyDepth = false;
+  // A clear waits among the draws too (chunkCount 0): the target's
+  // rectangle `targetRect` to `colour`, the depth surface's `depthRect` as
+  // GpuImage::FillDepth says; null images are not cleared.
+  bool clear = false;
+  GpuImage* clearTarget = nullptr;
+  GpuImage* clearDepth = nullptr;
+  GpuRect targetRect = {}, depthRect = {};
+  std::uint32_t colour = 0, flags = 0, stencil = 0;
+  float z = 0;
+};
+
+// The part of rectangle r in columns x0 .. x1 - 1 of rows y0 .. y1 - 1.
+GpuRect IClip(const GpuRect& r, std::int32_t x0, std::int32_t x1, std::int32_t y0,
+              std::int32_t y1) {
+  GpuRect c = {std::max(r.left, x0), std::max(r.top, y0), std::min(r.right, x1),
+               std::min(r.bottom, y1)};
+  if (c.left >= c.right || c.top >= c.bottom)
+    c = {0, 0, 0, 0};
+  return c;
+}
+
+// Draws the triangles of `d` binned in the tile of row `band` and column
+// `column` of the tile grid, or its clear's part of that tile.
+void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
+  if (band >= d.tilesY || column >= d.tilesX)
+    return;
+  const IState& st = d.st;
+  const std::size_t tile = std::size_t(band * d.tilesX + column);
+  const std::int32_t y0 = band * kBandRows, x0 = column * kTileColumns;
+  const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
+  if (d.clear) {
+    if (d.clearTarget)
+      d.clearTarget->FillColor(IClip(d.targetRect, x0, x1, y0, y1), d.colour);
+    if (d.clearDepth)
+      d.clearDepth->FillDepth(IClip(d.depthRect, x0, x1, y0, y1), d.flags, d.z, d.stencil);
+    return;
+  }
+  // Hidden triangles are skipped where the tile's depths are known: its
+  // part of the target lies inside the depth surface.
+  const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
+  const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
+  const bool early = d.earlyDepth && cx0 < cx1 && cy0 < cy1 &&
+                     std::uint32_t(cx1) <= st.depth->width && std::uint32_t(cy1) <= st.depth->height;
+  ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
+  for (std::uint32_t c = 0; c < d.chunkCount; ++c) {
+    const IChunk& chunk = d.chunks[c];
+    for (std::uint32_t t : chunk.bins[tile]) {
+      const ITriangle& tri = chunk.triangles[t];
+      const float* plane = chunk.planes.data() + tri.planeOffset;
+      if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
+        continue;
+      if (st.oneStage)
+        IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
+      else
+        IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- lines
@@ -1021,10 +1146,19 @@ int IClipPolygon(IClipVertex* poly, int count, std::uint32_t planes, int attrs,
 
 struct CGpuRasterizer::Impl {
   IState st;
-  std::vector<IChunk> chunks;
-  // Whether each of a draw's tasks that others wait for is done, when they
-  // run as one job (see DrawBatch). One cache line each, as different
-  // threads write them.
+  // The draws waiting for their pixels are the first `pending`; the rest
+  // are kept with their memory for the next ones.
+  std::vector<std::unique_ptr<IPendingDraw>> draws;
+  std::uint32_t pending = 0;
+  std::uint64_t pendingPixels = 0;  // their bounding boxes' pixels
+  // The target and depth surface they write (null until one does).
+  const GpuImage* pendingTarget = nullptr;
+  const GpuImage* pendingDepth = nullptr;
+  std::vector<std::uint32_t> tileOrder;
+  std::vector<std::uint64_t> tileCost;
+  // Whether each vertex task of a draw is done, when the vertices and the
+  // set-up run as one job (see DrawBatch). One cache line each, as
+  // different threads write them.
   struct alignas(64) IReady {
     std::atomic<std::uint32_t> done{0};
   };
@@ -1032,7 +1166,31 @@ struct CGpuRasterizer::Impl {
   std::uint32_t readyCount = 0;
   std::vector<IScreenVertex> lineVerts;               // pairs
   std::vector<std::unique_ptr<IFragment>> fragments;  // per thread slot
-  int tilesX = 0, tilesY = 0;
+
+  // The record of the next draw to wait.
+  IPendingDraw& Next() {
+    if (draws.size() <= pending)
+      draws.emplace_back(new IPendingDraw());
+    return *draws[pending];
+  }
+
+  // Whether a draw or clear writing `target` and `depth` (null: not
+  // written) may wait with those waiting: they share one target and one
+  // depth surface, so that nothing waiting writes what a later draw reads
+  // as a texture.
+  bool Joins(const GpuImage* target, const GpuImage* depth) const {
+    return pending < kMaxPendingDraws && !(target && pendingTarget && target != pendingTarget) &&
+           !(depth && pendingDepth && depth != pendingDepth);
+  }
+  // Counts the record Next() returned as waiting.
+  void Wait(const GpuImage* target, const GpuImage* depth, std::uint64_t pixels) {
+    ++pending;
+    pendingPixels += pixels;
+    if (target)
+      pendingTarget = target;
+    if (depth)
+      pendingDepth = depth;
+  }
 
   void Project(const IClipVertex& c, IScreenVertex* s) const {
     const float oow = 1.0f / c.pos[3];
@@ -1226,6 +1384,7 @@ void CGpuRasterizer::SetThreads(std::uint32_t threads) {
   threads = std::min(threads, 64u);
   if (threads == m_threadCount)
     return;
+  Flush();  // on the threads the waiting draws were set up for
   m_threadCount = threads;
   m_workers.reset();  // made again by the first draw large enough to share
 }
@@ -1240,6 +1399,12 @@ CGpuWorkers* CGpuRasterizer::Workers() {
 
 void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) {
   DrawBatch(device, batch, nullptr);
+  Flush();
+}
+
+void CGpuRasterizer::Resolve(CGpuDevice& device, const GpuImage* image) {
+  (void)device, (void)image;
+  Flush();
 }
 
 void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch,
@@ -1258,18 +1423,23 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   };
   auto valid = [&](std::uint32_t i) { return i < batch.vertexCount; };
 
-  // A filled draw of several chunks of triangles runs as one job: its
-  // vertices (when they are still to be processed), then the set-up of each
-  // chunk, then the tiles, each task waiting only for what it reads. No
-  // thread waits for the slowest task of one stage before starting on the
-  // next, and the threads are woken once.
   const bool trianglePrimitives = batch.type == GPU_PT_TRIANGLELIST ||
                                   batch.type == GPU_PT_TRIANGLESTRIP ||
                                   batch.type == GPU_PT_TRIANGLEFAN;
+  const bool filled = trianglePrimitives && st.fillMode != GPU_FILL_WIREFRAME &&
+                      st.fillMode != GPU_FILL_POINT;
+  // The waiting draws go first where this one cannot join them: lines and
+  // wireframe are drawn at once, and the waiting draws share a target and
+  // a depth surface (one drawn into may be read as a texture next).
+  if (im.pending && (!filled || !im.Joins(st.target, st.depth)))
+    Flush();
+
+  // A filled draw of several chunks of triangles runs its vertices (when
+  // they are still to be processed) and the set-up of each chunk as one
+  // job, each chunk waiting only for the vertex tasks it reads.
   const std::uint32_t triangles = batch.primitiveCount;
   const std::uint32_t chunkCount = (triangles + kChunkTriangles - 1) / kChunkTriangles;
-  const bool oneJob = m_threadCount > 1 && trianglePrimitives && chunkCount > 1 &&
-                      st.fillMode != GPU_FILL_WIREFRAME && st.fillMode != GPU_FILL_POINT;
+  const bool oneJob = m_threadCount > 1 && filled && chunkCount > 1;
   const std::uint32_t vertexTasks = vertices ? vertices->tasks : 0;
   if (vertexTasks && !oneJob) {
     if (CGpuWorkers* workers = Workers())
@@ -1294,13 +1464,16 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
   if (!trianglePrimitives)
     return;
 
-  // Setup, in chunks of triangles that may run in parallel.
-  im.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
-  im.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
-  const std::uint32_t tiles = std::uint32_t(im.tilesX * im.tilesY);
-  if (im.chunks.size() < chunkCount)
-    im.chunks.resize(chunkCount);
-  std::vector<std::vector<IScreenVertex>> edges(chunkCount);
+  // Setup, in chunks of triangles that may run in parallel, into the
+  // record of the next waiting draw.
+  IPendingDraw& draw = im.Next();
+  draw.tilesY = (st.rectY1 + kBandRows - 1) / kBandRows;
+  draw.tilesX = (st.rectX1 + kTileColumns - 1) / kTileColumns;
+  draw.chunkCount = chunkCount;
+  const std::uint32_t tiles = std::uint32_t(draw.tilesX * draw.tilesY);
+  if (draw.chunks.size() < chunkCount)
+    draw.chunks.resize(chunkCount);
+  std::vector<std::vector<IScreenVertex>> edges(filled ? 0 : chunkCount);
   // The vertices of triangle p.
   auto corners = [&](std::uint32_t p, std::uint32_t idx[3]) {
     if (batch.type == GPU_PT_TRIANGLELIST) {
@@ -1315,123 +1488,188 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     }
   };
   auto setup = [&](std::uint32_t c, std::uint32_t) {
-    IChunk& chunk = im.chunks[c];
+    IChunk& chunk = draw.chunks[c];
     chunk.triangles.clear();
     chunk.planes.clear();
     chunk.pixels = 0;
-    chunk.tilesX = im.tilesX;
+    chunk.tilesX = draw.tilesX;
     chunk.bins.resize(tiles);
     for (auto& bin : chunk.bins)
       bin.clear();
+    std::vector<IScreenVertex>* chunkEdges = filled ? nullptr : &edges[c];
     const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
     for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
       std::uint32_t idx[3];
       corners(p, idx);
       if (valid(idx[0]) && valid(idx[1]) && valid(idx[2]))
-        im.Triangle(batch, idx, &chunk, &edges[c]);
+        im.Triangle(batch, idx, &chunk, chunkEdges);
     }
   };
-  const bool earlyDepth = IEarlyDepth(st);
-  auto raster = [&](std::uint32_t tile, std::uint32_t slot, const Impl::IReady* ready) {
-    IFragment* f = im.fragments[slot].get();
-    const std::int32_t y0 = std::int32_t(tile / std::uint32_t(im.tilesX)) * kBandRows;
-    const std::int32_t x0 = std::int32_t(tile % std::uint32_t(im.tilesX)) * kTileColumns;
-    const std::int32_t y1 = y0 + kBandRows, x1 = x0 + kTileColumns;
-    // Hidden triangles are skipped where the tile's depths are known: its
-    // part of the target lies inside the depth surface.
-    const std::int32_t cx0 = std::max(x0, st.rectX0), cx1 = std::min(x1, st.rectX1);
-    const std::int32_t cy0 = std::max(y0, st.rectY0), cy1 = std::min(y1, st.rectY1);
-    const bool early = earlyDepth && cx0 < cx1 && cy0 < cy1 &&
-                       std::uint32_t(cx1) <= st.depth->width &&
-                       std::uint32_t(cy1) <= st.depth->height;
-    ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
-    for (std::uint32_t c = 0; c < chunkCount; ++c) {
-      if (ready)  // the set-up of each chunk
-        IAwait(ready[c].done);
-      const IChunk& chunk = im.chunks[c];
-      for (std::uint32_t t : chunk.bins[tile]) {
-        const ITriangle& tri = chunk.triangles[t];
-        const float* plane = chunk.planes.data() + tri.planeOffset;
-        if (early && ITriangleHidden(st, tri, plane, cx0, cx1, cy0, cy1, &tileDepth))
-          continue;
-        if (st.oneStage)
-          IRasterTriangle<true>(st, tri, plane, x0, x1, y0, y1, f);
-        else
-          IRasterTriangle<false>(st, tri, plane, x0, x1, y0, y1, f);
-      }
-    }
-  };
-  if (oneJob) {
-    // Tasks in the order they are handed out: vertex tasks, set-up chunks,
-    // tiles. Each waits only for tasks handed out before it, so the job
-    // always finishes.
-    const std::uint32_t stages = vertexTasks + chunkCount;
-    if (im.readyCount < stages) {
-      im.ready.reset(new Impl::IReady[stages]);
-      im.readyCount = stages;
+  if (oneJob && vertexTasks) {
+    // Tasks in the order they are handed out: vertex tasks, then set-up
+    // chunks, each waiting only for vertex tasks handed out before it, so
+    // the job always finishes.
+    if (im.readyCount < vertexTasks) {
+      im.ready.reset(new Impl::IReady[vertexTasks]);
+      im.readyCount = vertexTasks;
     }
     Impl::IReady* ready = im.ready.get();
-    for (std::uint32_t t = 0; t < stages; ++t)
+    for (std::uint32_t t = 0; t < vertexTasks; ++t)
       ready[t].done.store(0, std::memory_order_relaxed);  // published by Run
-    auto await = [&](std::uint32_t task) { IAwait(ready[task].done); };
-    Workers()->Run(stages + tiles, [&](std::uint32_t task, std::uint32_t slot) {
+    Workers()->Run(vertexTasks + chunkCount, [&](std::uint32_t task, std::uint32_t slot) {
       if (task < vertexTasks) {
         (*vertices->job)(task, slot);
-      } else if (task < stages) {
-        const std::uint32_t c = task - vertexTasks;
-        if (vertexTasks) {
-          // The vertex tasks that wrote the vertices this chunk reads.
-          std::uint32_t lo = ~0u, hi = 0;
-          const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
-          for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
-            std::uint32_t idx[3];
-            corners(p, idx);
-            for (std::uint32_t i : idx) {
-              if (valid(i)) {
-                lo = std::min(lo, i);
-                hi = std::max(hi, i);
-              }
-            }
-          }
-          for (std::uint32_t t = lo / vertices->chunk; lo <= hi && t <= hi / vertices->chunk; ++t)
-            await(t);
-        }
-        setup(c, slot);
-      } else {
-        raster(task - stages, slot, ready + vertexTasks);
+        ready[task].done.store(1, std::memory_order_release);
+        ready[task].done.notify_all();
         return;
       }
-      ready[task].done.store(1, std::memory_order_release);
-      ready[task].done.notify_all();
+      const std::uint32_t c = task - vertexTasks;
+      // The vertex tasks that wrote the vertices this chunk reads.
+      std::uint32_t lo = ~0u, hi = 0;
+      const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
+      for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
+        std::uint32_t idx[3];
+        corners(p, idx);
+        for (std::uint32_t i : idx) {
+          if (valid(i)) {
+            lo = std::min(lo, i);
+            hi = std::max(hi, i);
+          }
+        }
+      }
+      for (std::uint32_t t = lo / vertices->chunk; lo <= hi && t <= hi / vertices->chunk; ++t)
+        IAwait(ready[t].done);
+      setup(c, slot);
     });
-    return;
-  }
-  const bool parallelSetup = m_threadCount > 1 && chunkCount > 1;
-  if (parallelSetup)
+  } else if (m_threadCount > 1 && chunkCount > 1) {
     Workers()->Run(chunkCount, setup);
-  else
+  } else {
     for (std::uint32_t c = 0; c < chunkCount; ++c)
       setup(c, 0);
-
-  // Wireframe edges, in primitive order.
-  bool anyEdges = false;
-  for (const auto& list : edges) {
-    for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
-      IRasterLine(st, list[i], list[i + 1]);
-      anyEdges = true;
-    }
   }
-  if (anyEdges)
+
+  if (!filled) {
+    // Wireframe edges, in primitive order.
+    for (const auto& list : edges) {
+      for (std::size_t i = 0; i + 1 < list.size(); i += 2)
+        IRasterLine(st, list[i], list[i + 1]);
+    }
     return;
+  }
 
   std::uint64_t pixels = 0;
   for (std::uint32_t c = 0; c < chunkCount; ++c)
-    pixels += im.chunks[c].pixels;
+    pixels += draw.chunks[c].pixels;
   if (pixels == 0)
     return;
-  if (m_threadCount > 1 && pixels >= m_sharePixels)
-    Workers()->Run(tiles, [&](std::uint32_t tile, std::uint32_t slot) { raster(tile, slot, nullptr); });
+  draw.st = st;
+  if (draw.st.psSampling.user == &im.st)
+    draw.st.psSampling.user = &draw.st;
+  draw.earlyDepth = IEarlyDepth(st);
+  draw.clear = false;
+  im.Wait(st.target, st.depth, pixels);
+  // One thread has no meeting to save, and its pixels are drawn faster
+  // while the set-up it reads is still in its caches.
+  if (m_threadCount == 1)
+    Flush();
+}
+
+void CGpuRasterizer::Flush() {
+  Impl& im = *m_impl;
+  if (!im.pending)
+    return;
+  int tilesX = 0, tilesY = 0;
+  for (std::uint32_t d = 0; d < im.pending; ++d) {
+    tilesX = std::max(tilesX, im.draws[d]->tilesX);
+    tilesY = std::max(tilesY, im.draws[d]->tilesY);
+  }
+  // The tiles with triangles, those with the most first, so that the last
+  // tasks handed out are short and the threads finish together.
+  const std::uint32_t tiles = std::uint32_t(tilesX * tilesY);
+  im.tileCost.assign(tiles, 0);
+  for (std::uint32_t d = 0; d < im.pending; ++d) {
+    const IPendingDraw& draw = *im.draws[d];
+    if (draw.clear) {
+      // A clear's tiles count as one triangle each.
+      for (int band = 0; band < draw.tilesY; ++band)
+        for (int column = 0; column < draw.tilesX; ++column)
+          ++im.tileCost[std::size_t(band * tilesX + column)];
+    }
+    for (std::uint32_t c = 0; c < draw.chunkCount; ++c) {
+      const IChunk& chunk = draw.chunks[c];
+      for (int band = 0; band < draw.tilesY; ++band)
+        for (int column = 0; column < draw.tilesX; ++column)
+          im.tileCost[std::size_t(band * tilesX + column)] +=
+              chunk.bins[std::size_t(band * draw.tilesX + column)].size();
+    }
+  }
+  im.tileOrder.clear();
+  for (std::uint32_t t = 0; t < tiles; ++t)
+    if (im.tileCost[t])
+      im.tileOrder.push_back(t);
+  std::stable_sort(im.tileOrder.begin(), im.tileOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return im.tileCost[a] > im.tileCost[b];
+  });
+  while (im.fragments.size() < m_threadCount)
+    im.fragments.emplace_back(new IFragment());
+  auto raster = [&](std::uint32_t task, std::uint32_t slot) {
+    const std::uint32_t tile = im.tileOrder[task];
+    const int band = int(tile / std::uint32_t(tilesX)), column = int(tile % std::uint32_t(tilesX));
+    for (std::uint32_t d = 0; d < im.pending; ++d)
+      IRasterTile(*im.draws[d], band, column, im.fragments[slot].get());
+  };
+  const std::uint32_t tasks = std::uint32_t(im.tileOrder.size());
+  if (m_threadCount > 1 && im.pendingPixels >= m_sharePixels)
+    Workers()->Run(tasks, raster);
   else
-    for (std::uint32_t tile = 0; tile < tiles; ++tile)
-      raster(tile, 0, nullptr);
+    for (std::uint32_t task = 0; task < tasks; ++task)
+      raster(task, 0);
+  im.pending = 0;
+  im.pendingPixels = 0;
+  im.pendingTarget = im.pendingDepth = nullptr;
+}
+
+bool CGpuRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_t flags,
+                           std::uint32_t color, float z, std::uint32_t stencil) {
+  // On one thread the device clears at once.
+  if (m_threadCount == 1)
+    return false;
+  Impl& im = *m_impl;
+  GpuImage* target = (flags & GPU_CLEAR_TARGET) ? &device.CurrentRenderTarget()->Image() : nullptr;
+  GpuImage* depth = (flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL))
+                        ? &device.CurrentDepthStencil()->Image()
+                        : nullptr;
+  GpuRect depthRect = {};
+  if (depth) {
+    depthRect = IClip(rect, 0, std::int32_t(depth->width), 0, std::int32_t(depth->height));
+    if (depthRect.right == 0)
+      depth = nullptr;
+  }
+  if (!target && !depth)
+    return true;
+  if (im.pending && !im.Joins(target, depth))
+    Flush();
+  IPendingDraw& clear = im.Next();
+  clear.clear = true;
+  clear.chunkCount = 0;
+  clear.clearTarget = target;
+  clear.clearDepth = depth;
+  clear.targetRect = rect;
+  clear.depthRect = depthRect;
+  clear.colour = color;
+  clear.flags = flags;
+  clear.z = z;
+  clear.stencil = stencil;
+  // The tiles it touches.
+  const std::int32_t right = std::max(target ? rect.right : 0, depth ? depthRect.right : 0);
+  const std::int32_t bottom = std::max(target ? rect.bottom : 0, depth ? depthRect.bottom : 0);
+  clear.tilesX = (right + kTileColumns - 1) / kTileColumns;
+  clear.tilesY = (bottom + kBandRows - 1) / kBandRows;
+  // Touched now: the pixels change before anyone can read them.
+  for (GpuImage* image : {target, depth})
+    if (image)
+      image->Touch();
+  im.Wait(target, depth,
+          std::uint64_t(rect.right - rect.left) * std::uint64_t(rect.bottom - rect.top));
+  return true;
 }

@@ -9,6 +9,14 @@
 // Large draws are shared among worker threads by screen tiles; every pixel
 // is computed the same way whatever the number of threads, so the pictures
 // are identical bit for bit.
+//
+// Filled triangles drawn through the device are set up at once but their
+// pixels wait: a scene's draws are drawn together, tile by tile, when the
+// scene ends or something needs their pixels sooner. The device asks for
+// them (`Resolve`, `Flush`) at EndScene, before it or a caller reads or
+// writes an image in memory (clear, lock, copies), before any object goes
+// away and before a reset; a draw of lines or wireframe, or into another
+// target or depth surface, draws the waiting ones first.
 #pragma once
 
 #include <cstdint>
@@ -48,13 +56,24 @@ class CGpuRasterizer : public IGpuRasterizer {
   void SetPixelWidth(std::uint32_t lanes);
   std::uint32_t PixelWidth() const { return m_pixelWidth; }
 
+  // Draws the batch and every draw still waiting: the pixels are in memory
+  // when it returns.
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch) override;
-  // The same for a batch whose vertices are still to be processed: the
-  // draw runs `vertices` on its threads first (or, for a large filled draw,
-  // in the same job as its set-up and tiles, each chunk of triangles set up
-  // as soon as the vertices it reads are there).
+  // The device's draw: a batch whose vertices may still be processed. The
+  // draw runs `vertices` on its threads first (or, for a filled draw of
+  // several chunks, in the same job as its set-up, each chunk of triangles
+  // set up as soon as the vertices it reads are there); filled triangles
+  // then wait for their pixels until Resolve.
   void DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batch,
                  const GpuVertexStage* vertices);
+  // Draws every waiting draw (whatever the image).
+  void Resolve(CGpuDevice& device, const GpuImage* image) override;
+  // On several threads a clear waits with the draws, each tile cleared by
+  // the task that draws it; on one the device clears at once.
+  bool Clear(CGpuDevice& device, const GpuRect& rect, std::uint32_t flags, std::uint32_t color,
+             float z, std::uint32_t stencil) override;
+  // The same without a device.
+  void Flush();
 
   // The pool of Threads() - 1 workers the draws share (made on first use);
   // null on one thread. The device runs its vertex stage and presents on it

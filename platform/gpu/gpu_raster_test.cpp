@@ -1560,6 +1560,138 @@ TEST(GpuRasterThreads, LargeDrawsMatchOneThread) {
   EXPECT_EQ(hashes[0], hashes[2]);
 }
 
+// Filled draws (and, on several threads, clears) wait for their pixels
+// until the scene ends; whatever comes between two draws of a scene (a
+// lock, another target, a texture rewritten or released, a line, a clear)
+// sees the earlier draw done and leaves the later one drawn after it, on
+// one thread and on several.
+TEST(GpuRasterThreads, WaitingDrawsMeetWhatComesBetween) {
+  constexpr std::uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
+  auto solid = [](std::uint32_t colour) {
+    return [colour](std::uint32_t, std::uint32_t, std::uint32_t) { return colour; };
+  };
+  struct Case {
+    const char* what;
+    // Draws, with what comes between, inside one scene of `f`.
+    std::function<void(RasterFixture& f)> scene;
+    struct {
+      std::uint32_t x, y, colour;
+    } expect[2];
+  };
+  const Case cases[] = {
+      {"a lock of the target reads the draw before it",
+       [&](RasterFixture& f) {
+         CGpuSurface* rt = nullptr;
+         ASSERT_EQ(f.device->CreateRenderTarget(32, 32, GPU_FMT_A8R8G8B8, 0, 0, 1, &rt), GPU_OK);
+         CGpuSurface* back = nullptr;
+         f.device->GetBackBuffer(0, 0, 0, &back);
+         f.device->SetRenderTarget(0, rt);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, kRed, kRed));
+         GpuLockedRect locked;
+         ASSERT_EQ(rt->LockRect(&locked, nullptr, GPU_LOCK_READONLY), GPU_OK);
+         std::uint32_t read;
+         std::memcpy(&read, static_cast<const std::uint8_t*>(locked.bits) + 4 * locked.pitch + 16, 4);
+         rt->UnlockRect();
+         EXPECT_EQ(read, kRed);
+         f.device->SetRenderTarget(0, back);
+         back->Release();
+         rt->Release();
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 16, 32, read, read));
+       },
+       {{4, 4, kRed}, {20, 4, 0xFF000000u}}},
+      {"a texture drawn into is read by the next target's draw",
+       [&](RasterFixture& f) {
+         CGpuTexture* texture = nullptr;
+         ASSERT_EQ(f.device->CreateTexture(32, 32, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8,
+                                           GPU_POOL_DEFAULT, &texture),
+                   GPU_OK);
+         CGpuSurface* surface = nullptr;
+         CGpuSurface* back = nullptr;
+         texture->GetSurfaceLevel(0, &surface);
+         f.device->GetBackBuffer(0, 0, 0, &back);
+         f.device->SetRenderTarget(0, surface);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, kGreen, kGreen));
+         f.device->SetRenderTarget(0, back);
+         f.device->SetTexture(0, texture);
+         // Upside down: each row reads texels drawn into another band of rows.
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 16, 32, ~0u, ~0u, 0, 1, 1, 0));
+         f.device->SetTexture(0, nullptr);
+         back->Release();
+         surface->Release();
+         texture->Release();
+       },
+       {{4, 4, kGreen}, {20, 4, 0xFF000000u}}},
+      {"a texture rewritten between two draws",
+       [&](RasterFixture& f) {
+         CGpuTexture* texture = f.Texture(8, 8, 1, solid(kRed));
+         f.device->SetTexture(0, texture);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 16, 32));
+         GpuLockedRect locked;
+         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), GPU_OK);
+         for (std::uint32_t y = 0; y < 8; ++y)
+           for (std::uint32_t x = 0; x < 8; ++x)
+             std::memcpy(static_cast<std::uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &kBlue, 4);
+         texture->UnlockRect(0);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 0, 32, 32));
+       },
+       {{4, 4, kRed}, {20, 4, kBlue}}},
+      {"a texture released between two draws",
+       [&](RasterFixture& f) {
+         CGpuTexture* red = nullptr;
+         f.device->CreateTexture(64, 64, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, &red);
+         for (std::uint32_t y = 0; y < 64; ++y)
+           for (std::uint32_t x = 0; x < 64; ++x)
+             std::memcpy(red->Level(0, 0).Row(y) + x * 4, &kRed, 4);
+         f.device->SetTexture(0, red);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 16, 32));
+         f.device->SetTexture(0, nullptr);
+         red->Release();
+         // Likely to take the released texture's memory.
+         f.device->SetTexture(0, f.Texture(64, 64, 1, solid(kGreen)));
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 0, 32, 32));
+       },
+       {{4, 4, kRed}, {20, 4, kGreen}}},
+      {"a line between two draws",
+       [&](RasterFixture& f) {
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, kRed, kRed));
+         f.Draw(GPU_PT_LINELIST, {V(0, 4, kGreen), V(32, 4, kGreen)});
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 8, 32, 32, kBlue, kBlue));
+       },
+       {{4, 4, kGreen}, {4, 20, kBlue}}},
+      {"a clear between two draws",
+       [&](RasterFixture& f) {
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, kRed, kRed));
+         const GpuRect rect = {0, 0, 8, 8};
+         f.device->Clear(1, &rect, GPU_CLEAR_TARGET, kBlue, 1.0f, 0);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(16, 16, 32, 32, kGreen, kGreen));
+       },
+       {{4, 4, kBlue}, {20, 20, kGreen}}},
+      {"a depth clear between two depth-tested draws",
+       [&](RasterFixture& f) {
+         f.device->SetRenderState(GPU_RS_ZENABLE, 1);
+         f.device->SetRenderState(GPU_RS_ZFUNC, GPU_CMP_LESSEQUAL);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, kRed, kRed, 0, 0, 1, 1, 0.2f));
+         const GpuRect rect = {0, 0, 16, 32};
+         f.device->Clear(1, &rect, GPU_CLEAR_ZBUFFER, 0, 1.0f, 0);
+         f.Draw(GPU_PT_TRIANGLELIST, Quad(0, 0, 32, 32, kGreen, kGreen, 0, 0, 1, 1, 0.5f));
+       },
+       {{4, 4, kGreen}, {20, 4, kRed}}},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t threads : {1u, 3u}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      RasterFixture f(threads);
+      f.device->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+      f.device->SetTextureStageState(0, GPU_TSS_ALPHAARG1, GPU_TA_DIFFUSE);
+      f.Begin();
+      c.scene(f);
+      f.End();
+      for (const auto& e : c.expect)
+        EXPECT_EQ(f.Pixel(e.x, e.y), e.colour) << e.x << ", " << e.y;
+    }
+  }
+}
+
 // Draws through a vertex program large enough for the parallel vertex
 // stage give the same picture whatever the threads: vertices processed in
 // the draw's own job with its set-up and tiles (the rasteriser's threads

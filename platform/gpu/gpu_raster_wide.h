@@ -785,14 +785,25 @@ struct IWide {
   // How a span kernel shades: the one plain stage of a draw that sets
   // `oneStage` (it selects or multiplies), the stage loop of IShade, or the
   // pixel program (IWideProgram, gpu_raster_program.h).
-  enum Shading { kPlainStage, kStages, kProgram };
+  // kModulate is the plain stage whose colour is its texture times the
+  // diffuse colour, the most drawn: no choice of registers per pixel.
+  enum Shading { kPlainStage, kModulate, kStages, kProgram };
+
+  // Whether a plain stage's colour is its texture times the diffuse colour
+  // (the current colour is the diffuse one at the first stage).
+  static bool Modulates(const IStage& stage) {
+    auto diffuse = [](std::uint32_t r) { return r == IREG_DIFFUSE || r == IREG_CURRENT; };
+    return stage.colorOp == GPU_TOP_MODULATE &&
+           ((stage.colorArg1 == IREG_TEXTURE && diffuse(stage.colorArg2)) ||
+            (stage.colorArg2 == IREG_TEXTURE && diffuse(stage.colorArg1)));
+  }
 
   // The stages, specular and clamping of IShade (IShadeOneStage for
   // kPlainStage) on the lanes: `attr(i)` interpolates attribute i, `sample`
   // reads a stage's texture; the colour goes to c.
   template <Shading kShade, class Attr, class SampleFn>
   static void Shade(const IState& st, const Attr& attr, const SampleFn& sample, F* c) {
-    if constexpr (kShade == kPlainStage) {
+    if constexpr (kShade == kPlainStage || kShade == kModulate) {
       const IStage& stage = st.stages[0];
       const Quad texel = sample(stage, nullptr);
       Quad diffuse;
@@ -813,9 +824,15 @@ struct IWide {
         }
       };
       for (int i = 0; i < 3; ++i) {
-        const F a1 = reg(stage.colorArg1, i), a2 = reg(stage.colorArg2, i);
-        c[i] = stage.colorOp == GPU_TOP_MODULATE ? P::Mul(a1, a2)
-                                                 : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1 : a2);
+        if constexpr (kShade == kModulate) {
+          // A product does not depend on the order of its arguments.
+          c[i] = P::Mul(texel.v[i], diffuse.v[i]);
+        } else {
+          const F a1 = reg(stage.colorArg1, i), a2 = reg(stage.colorArg2, i);
+          c[i] = stage.colorOp == GPU_TOP_MODULATE
+                     ? P::Mul(a1, a2)
+                     : (stage.colorOp == GPU_TOP_SELECTARG1 ? a1 : a2);
+        }
       }
       c[3] = diffuse.v[3];
       if (stage.alphaOp != GPU_TOP_DISABLE) {
@@ -1181,7 +1198,7 @@ struct IWide {
     if (st.ps)
       return st.psLate ? Kernels<kProgram, true>() : Kernels<kProgram, false>();
     if (st.oneStage)
-      return Kernels<kPlainStage, false>();
+      return Modulates(st.stages[0]) ? Kernels<kModulate, false>() : Kernels<kPlainStage, false>();
     return st.alphaTest ? Kernels<kStages, true>() : Kernels<kStages, false>();
   }
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_format.h"
 
@@ -75,13 +77,20 @@ std::uint32_t CGpuObject::Release() {
     return 0;  // a release too many: nothing left to drop
   const std::uint32_t left = --m_refs;
   if (left == 0 && m_bindRefs == 0)
-    delete this;
+    Destroy();
   return left;
 }
 
 void CGpuObject::BindRelease() {
   if (m_bindRefs && --m_bindRefs == 0 && m_refs == 0)
-    delete this;
+    Destroy();
+}
+
+void CGpuObject::Destroy() {
+  // Draws the software rasteriser keeps waiting may read or write it.
+  if (m_device)
+    m_device->FinishSoftwareDrawing();
+  delete this;
 }
 
 CGpuResource::CGpuResource(CGpuDevice* device, std::uint32_t type, std::uint32_t pool,
@@ -106,6 +115,63 @@ void GpuImage::Allocate(std::uint32_t fmt, std::uint32_t w, std::uint32_t h) {
   pitch = GpuFormatPitch(fmt, w);
   bits.assign(GpuFormatImageBytes(fmt, w, h), 0);
   Touch();
+}
+
+void GpuImage::FillColor(const GpuRect& r, std::uint32_t argb) {
+  if (r.left >= r.right || r.top >= r.bottom)
+    return;
+  const std::size_t bpp = GpuFormatGetInfo(format)->bytesPerPixel;
+  std::uint8_t pixel[4];
+  GpuFormatWriteArgb(format, argb, pixel);
+  // The first row pixel by pixel, copied to the others.
+  const std::uint8_t* first = Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
+  std::uint8_t* row = Row(std::uint32_t(r.top)) + std::size_t(r.left) * bpp;
+  for (std::int32_t x = r.left; x < r.right; ++x)
+    std::memcpy(row + std::size_t(x - r.left) * bpp, pixel, bpp);
+  const std::size_t bytes = std::size_t(r.right - r.left) * bpp;
+  for (std::int32_t y = r.top + 1; y < r.bottom; ++y)
+    std::memcpy(Row(std::uint32_t(y)) + std::size_t(r.left) * bpp, first, bytes);
+}
+
+void GpuImage::FillDepth(const GpuRect& r, std::uint32_t flags, float z, std::uint32_t stencil) {
+  const float clamped = std::min(1.0f, std::max(0.0f, z));
+  const std::size_t width = std::size_t(r.right - r.left);
+  if (format == GPU_FMT_D16) {
+    if (!(flags & GPU_CLEAR_ZBUFFER))
+      return;
+    const std::uint16_t v = std::uint16_t(clamped * 65535.0f + 0.5f);
+    for (std::int32_t y = r.top; y < r.bottom; ++y) {
+      std::uint8_t* row = Row(std::uint32_t(y)) + std::size_t(r.left) * 2;
+      for (std::size_t x = 0; x < width; ++x)
+        std::memcpy(row + x * 2, &v, 2);
+    }
+    return;
+  }
+  // Depth in the high 24 bits, stencil in the low 8: the bits kept and set.
+  std::uint32_t keep = 0xFFFFFFFFu, set = 0;
+  if (flags & GPU_CLEAR_ZBUFFER) {
+    keep &= 0xFFu;
+    set |= std::uint32_t(double(clamped) * 16777215.0 + 0.5) << 8;
+  }
+  if (flags & GPU_CLEAR_STENCIL) {
+    keep &= ~0xFFu;
+    set |= stencil & 0xFF;
+  }
+  const __m128i keep4 = _mm_set1_epi32(std::int32_t(keep)), set4 = _mm_set1_epi32(std::int32_t(set));
+  for (std::int32_t y = r.top; y < r.bottom; ++y) {
+    std::uint8_t* row = Row(std::uint32_t(y)) + std::size_t(r.left) * 4;
+    std::size_t x = 0;
+    for (; x + 4 <= width; x += 4) {  // four at a time, the same bits
+      __m128i* p = reinterpret_cast<__m128i*>(row + x * 4);
+      _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep4), set4));
+    }
+    for (; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, row + x * 4, 4);
+      v = (v & keep) | set;
+      std::memcpy(row + x * 4, &v, 4);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- buffers

@@ -31,6 +31,8 @@ class CGpuObject {
   // A reference held by the device's bindings.
   void BindAddRef() { ++m_bindRefs; }
   void BindRelease();
+  // Deletes the object once no reference is left.
+  void Destroy();
   friend class CGpuDevice;
 
   CGpuDevice* m_device;
@@ -79,6 +81,13 @@ struct GpuImage {
   void Touch() { ++generation; }
 
   void Allocate(std::uint32_t fmt, std::uint32_t w, std::uint32_t h);
+  // Clears rectangle r (inside the image) of a colour image to `argb`, in
+  // the image's format.
+  void FillColor(const GpuRect& r, std::uint32_t argb);
+  // Clears rectangle r (inside the image) of a depth image: the depth to z
+  // (clamped to 0..1, rounded to the format's nearest step) with
+  // GPU_CLEAR_ZBUFFER, the stencil to `stencil` with GPU_CLEAR_STENCIL.
+  void FillDepth(const GpuRect& r, std::uint32_t flags, float z, std::uint32_t stencil);
   std::uint8_t* Row(std::uint32_t y) { return bits.data() + std::size_t(y) * pitch; }
   const std::uint8_t* Row(std::uint32_t y) const { return bits.data() + std::size_t(y) * pitch; }
 };

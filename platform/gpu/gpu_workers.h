@@ -52,7 +52,9 @@ class CGpuWorkers {
   std::uint32_t m_sleepers = 0;  // workers waiting on m_wake (under the mutex)
   bool m_callerWaits = false;    // the caller waits on m_done (under the mutex)
   bool m_stop = false;
-  std::atomic<std::uint64_t> m_generation{0};
+  // On its own cache line: idle threads watch it while the caller takes the
+  // mutex and sets the job beside it.
+  alignas(64) std::atomic<std::uint64_t> m_generation{0};
   // Each on its own cache line: every thread writes them.
   alignas(64) std::atomic<std::uint32_t> m_next{0};     // next task to hand out
   alignas(64) std::atomic<std::uint32_t> m_active{0};   // threads inside the current job
