@@ -75,12 +75,17 @@ const std::vector<std::uint8_t>& CSrvFileStore::Payload(std::uint32_t fileId,
                                                        const std::vector<std::uint8_t>& data,
                                                        const std::vector<std::uint8_t>* base,
                                                        std::vector<std::uint8_t>* scratch) const {
+  // Every id of a linked group shares one compressed copy, kept under the
+  // group's lowest id as the file itself is.
+  std::uint32_t key = fileId, highest = 0;
+  if (!Group(fileId, &key, &highest))
+    key = fileId;
   if (!base) {
-    auto it = m_plain.find(fileId);
+    auto it = m_plain.find(key);
     if (it != m_plain.end())
       return it->second;
   }
-  std::vector<std::uint8_t>& out = base ? *scratch : m_plain[fileId];
+  std::vector<std::uint8_t>& out = base ? *scratch : m_plain[key];
   const u32 size = static_cast<u32>(data.size());
   out.resize(size);
   u32 compressed = 0;

@@ -170,11 +170,17 @@ TEST(SrvFileStore, EveryIdOfALinkGroupIsFound) {
   for (const auto& g : groups) {
     std::vector<std::uint32_t> ids = g.linked;
     ids.push_back(g.stored);
+    const Bytes* plain = nullptr;  // one compressed copy serves the whole group
     for (std::uint32_t id : ids) {
       SCOPED_TRACE(id);
       const Bytes* found = store.Find(id);
       ASSERT_NE(found, nullptr);
       EXPECT_EQ(*found, g.data);
+      Bytes scratch;
+      const Bytes* payload = &store.Payload(id, *found, nullptr, &scratch);
+      if (plain)
+        EXPECT_EQ(payload, plain);
+      plain = payload;
     }
     EXPECT_EQ(store.LinkedFileId(g.linked.front()), g.linkedFromBase);
   }
