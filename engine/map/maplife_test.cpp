@@ -568,9 +568,26 @@ TEST(MapFacade, TerrainLookupsOffTheGridAnswerNone) {
   MapDestroy();
 }
 
+// The high-detail mode is process-wide and outlives the map. Leaving it
+// sets the terrain's LOD factor to an approximate reciprocal of 1, not the
+// exact 1 a fresh process starts with, so the fixture puts the factor back:
+// later tests in the same process would otherwise draw the terrain with
+// other levels of detail.
+class MapHighDetail : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    MapSetPref(MAP_PREF_HIGH_DETAIL, 0);
+    EnvSetFogScale(1.0f);
+    ITerrain::TrnSetLodFactorForTest(lodFactor_);
+    if (MapIsCreated())
+      MapDestroy();
+  }
+  const float lodFactor_ = ITerrain::TrnGetLodFactor();
+};
+
 // The high-detail mode scales fog, props, ground cover and terrain reach
 // once on entering and once on leaving, however often it is asked.
-TEST(MapFacade, HighDetailModeSwitchesTheScalesOnce) {
+TEST_F(MapHighDetail, SwitchesTheScalesOnce) {
   ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
   // Before each step the fog scale is set to a value of neither mode, so a
   // step that switches nothing leaves it there.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/rtl/bytes.h"
+#include "base/rtl/handle.h"
 #include "engine/map/path/pathint.h"
 #include "tools/mapwrite/pathwrite.h"
 #include "tools/testing/qvlog.h"
@@ -551,15 +552,24 @@ TEST(PathDebug, TheDebugModelComesOnlyWhenSwitchedOn) {
   EXPECT_EQ(models.Count(), 0u);
   PathToggleDebug(path, true);
   PathCollectDebugModel(path, &models);
-  PathCollectDebugModel(path, &models);
-  ASSERT_EQ(models.Count(), 2u) << "one model, handed out each frame";
+  ASSERT_EQ(models.Count(), 1u);
   EXPECT_NE(models[0], HHandle(0));
+  // Later frames hand out the same borrowed model: the list's holder never
+  // closes it, so nothing may be opened for it frame after frame.
+  const u32 handles = HandleGetAllocCount();
+  for (int frame = 0; frame < 3; ++frame) {
+    models.SetCount(0);
+    PathCollectDebugModel(path, &models);
+    ASSERT_EQ(models.Count(), 1u);
+  }
+  EXPECT_EQ(HandleGetAllocCount(), handles);
   PathToggleDebug(path, false);
+  models.SetCount(0);
   PathCollectDebugModel(path, &models);
-  EXPECT_EQ(models.Count(), 2u);
-  for (u32 i = 0; i < models.Count(); ++i)
-    HandleClose(models[i]);
+  EXPECT_EQ(models.Count(), 0u);
+  // The path map's end closes the model.
   PathDestroy(path);
+  EXPECT_LT(HandleGetAllocCount(), handles);
 }
 
 }  // namespace

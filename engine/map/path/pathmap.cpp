@@ -426,7 +426,9 @@ void PathToggleDebug(MapPath* path, bool value) {
 }
 
 // Two translucent triangles per trapezoid at its plane's height, lifted a
-// little above it; 16-bit indices hold the first 16384 trapezoids.
+// little above it; 16-bit indices hold the first 16384 trapezoids. The model
+// is built once and kept by the path map; the list borrows it, as it does
+// every collector's models.
 void PathCollectDebugModel(MapPath* path, TArray<HHandle>* models) {
   ASSERT(path);
   if (!path->debug)
@@ -462,5 +464,5 @@ void PathCollectDebugModel(MapPath* path, TArray<HHandle>* models) {
     if (!path->debugModel)
       return;
   }
-  models->Push(HandleDuplicate(path->debugModel));
+  models->Push(path->debugModel);
 }

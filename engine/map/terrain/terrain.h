@@ -237,6 +237,10 @@ void SetPosition(CTerrain* terrain, CChunk* chunk, TrnChunkCoord coord);
 u32 ChunkUpdateLevel(CChunk* chunk, const CTerrain* terrain, float cameraX, float cameraY);
 float TrnGetLodFactor();
 void TrnSetLodScale(CTerrain* terrainPtr, float scale);
+// For tests: puts back a factor read with TrnGetLodFactor. The scale's
+// reciprocal is approximate, so switching the scale to 10 and back to 1
+// does not give the starting factor of exactly 1.
+void TrnSetLodFactorForTest(float factor);
 
 // Map store access through the terrain.
 void TrnHeightIterInit(CTiledGridIter<float>* iter, const CTerrain* terrain, TrnRect rect);

@@ -333,6 +333,10 @@ float TrnGetLodFactor() {
   return s_lodFactor;
 }
 
+void TrnSetLodFactorForTest(float factor) {
+  s_lodFactor = factor;
+}
+
 void TrnSetLodScale(CTerrain* terrainPtr, float scale) {
   if (scale < 0.1f)
     scale = 0.1f;
