@@ -342,8 +342,12 @@ void TrnSetLodScale(CTerrain* terrainPtr, float scale) {
     scale = 0.1f;
   MathFastRecip(&scale);
   s_lodFactor = scale;
-  if (terrainPtr)
+  // The chunks' levels depend on the factor: look at them again at the
+  // next update even if the camera stays.
+  if (terrainPtr) {
     ASSERT(terrainPtr->type == TERRAIN_TYPE_CLIENT);
+    terrainPtr->update->flags |= UPDATE_FLAG_DIRTY;
+  }
 }
 
 // ---- map store access ----

@@ -101,6 +101,26 @@ TEST(TrnTerrain, PreferencesAndTheirBounds) {
   TrnDestroy(t);
 }
 
+// A new detail scale changes every chunk's level, so a given terrain must
+// look at its chunks again even when the camera has not moved.
+TEST(TrnTerrain, LodScaleMarksTheTerrainForReevaluation) {
+  const float saved = TrnGetLodFactor();
+  CTerrain* t = TrnCreate({0, 0, 3072 * 2, 3072}, 0);
+  const struct {
+    bool passTerrain;
+    float scale, factor;
+  } cases[] = {{false, 10.0f, 0.1f}, {true, 10.0f, 0.1f}, {true, 0.01f, 10.0f}, {true, 1.0f, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    t->update->flags &= ~UPDATE_FLAG_DIRTY;
+    TrnSetLodScale(c.passTerrain ? t : nullptr, c.scale);
+    EXPECT_EQ((t->update->flags & UPDATE_FLAG_DIRTY) != 0, c.passTerrain);
+    EXPECT_NEAR(TrnGetLodFactor(), c.factor, c.factor * 0.01f);
+  }
+  TrnDestroy(t);
+  TrnSetLodFactorForTest(saved);
+}
+
 TEST(TrnTerrain, ReleasedChunksAreReusedWithTheirBlocks) {
   CTerrain* t = TrnCreate({0, 0, 3072 * 3, 3072 * 3}, 0);
   CChunk* c = t->chunks.GetOrCreateChunk({2, 1});
