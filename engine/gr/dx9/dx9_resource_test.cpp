@@ -5,6 +5,7 @@
 
 #include "engine/gr/dx9/dxbuffer.h"
 #include "engine/gr/dx9/dxdecl.h"
+#include "engine/gr/dx9/dxshader.h"
 #include "engine/gr/dx9/dxstate.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grfvf.h"
@@ -22,6 +23,7 @@ class DxResourceTest : public ::testing::Test {
   void TearDown() override {
     IDxBufferReleaseAll(&context);
     IDxReleaseVertexDeclarations(&context);
+    IDxShaderDestroyAll(&context);  // the shader cache a state reset makes
     delete context.stateCache;
   }
   CGpuCallLog& Calls() { return gpu.Calls(); }
