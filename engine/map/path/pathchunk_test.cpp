@@ -428,13 +428,18 @@ class MapPathProps : public PropArchiveTest {
     PropArchiveTest::SetUp();
     // A deck 200 wide running from y = -600 to 600 at height 200, its south
     // and north ends portals down to the ground (group 0).
-    StoreModel(BRIDGE_MODEL,
-               {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(0, 0)},
-                {MDL_CHUNK_COLLISION_RECORDS,
-                 MdlWriteCollisionRecords({Outline(1, 0, 1, 0, -100, -600, -200),
-                                           Outline(1, 0, 0, 0, 100, -600, -200),
-                                           Outline(1, 0, 2, 0, 100, 600, -200),
-                                           Outline(1, 2, 0, 0, -100, 600, -200)})}});
+    StoreDeckOutline(BRIDGE_MODEL, 0);
+  }
+
+  // The deck's collision outline as model `model`'s collision chunks, with
+  // class flags `classFlags`.
+  void StoreDeckOutline(u32 model, u32 classFlags) {
+    StoreModel(model, {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(classFlags, 0)},
+                       {MDL_CHUNK_COLLISION_RECORDS,
+                        MdlWriteCollisionRecords({Outline(1, 0, 1, 0, -100, -600, -200),
+                                                  Outline(1, 0, 0, 0, 100, -600, -200),
+                                                  Outline(1, 0, 2, 0, 100, 600, -200),
+                                                  Outline(1, 2, 0, 0, -100, 600, -200)})}});
   }
 
   // A bare prop at (-1500, 0) with a square footprint of 1600, then a deck
@@ -545,12 +550,7 @@ TEST_F(MapPathProps, SurfaceOnADeckComesFromItsModelFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.classFlags);
     // A model file of its own for each case: models are cached by name.
-    StoreModel(++model, {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(c.classFlags, 0)},
-                         {MDL_CHUNK_COLLISION_RECORDS,
-                          MdlWriteCollisionRecords({Outline(1, 0, 1, 0, -100, -600, -200),
-                                                    Outline(1, 0, 0, 0, 100, -600, -200),
-                                                    Outline(1, 0, 2, 0, 100, 600, -200),
-                                                    Outline(1, 2, 0, 0, -100, 600, -200)})}});
+    StoreDeckOutline(++model, c.classFlags);
     Store(model, 2, DeckFile(c.classFlags));  // the model system reads stream 2
     MapWritePropStripped deck;
     deck.name = 0;
@@ -599,12 +599,7 @@ std::vector<u8> WalkableDeckFile() {
 // the plane names the prop and layer whose model answers, once it is made.
 TEST_F(MapPathProps, AltitudeOnADeckPlaneBuiltByTheBloat) {
   const u32 model = BRIDGE_MODEL + 0x20;
-  StoreModel(model, {{MDL_CHUNK_COLLISION_FLAGS, MdlWriteCollisionFlags(0, 0)},
-                     {MDL_CHUNK_COLLISION_RECORDS,
-                      MdlWriteCollisionRecords({Outline(1, 0, 1, 0, -100, -600, -200),
-                                                Outline(1, 0, 0, 0, 100, -600, -200),
-                                                Outline(1, 0, 2, 0, 100, 600, -200),
-                                                Outline(1, 2, 0, 0, -100, 600, -200)})}});
+  StoreDeckOutline(model, 0);
   Store(model, 2, WalkableDeckFile());  // the model system reads stream 2
   PathMap p = BoxAndDeck(model);
   MapContext* map = BloatAndLoad(p);
