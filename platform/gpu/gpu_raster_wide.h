@@ -650,15 +650,17 @@ struct IWide {
                   P::OrI(P::template Sll<8>(Byte(c[1])), Byte(c[2])));
   }
 
-  // Stores the lanes of `mask` (within the first n) of 32-bit pixels at p.
-  static void StorePixels(std::uint8_t* p, I v, unsigned mask, int n) {
+  // Stores the lanes of `mask` of 32-bit pixels at p, one by one unless
+  // every lane is set: the others may lie outside the target or the task's
+  // own columns.
+  static void StorePixels(std::uint8_t* p, I v, unsigned mask) {
     if (mask == (1u << N) - 1) {
       P::StoreIU(p, v);
       return;
     }
     alignas(32) std::uint32_t px[N];
     P::StoreI(px, v);
-    for (int k = 0; k < n; ++k)
+    for (int k = 0; k < N; ++k)
       if (mask & (1u << k))
         std::memcpy(p + std::size_t(k) * 4, &px[k], 4);
   }
@@ -1025,7 +1027,7 @@ struct IWide {
       if (inside)
         StorePixelsOver(p, PackArgb(c), mask);
       else
-        StorePixels(p, PackArgb(c), mask, N);
+        StorePixels(p, PackArgb(c), mask);
     } else if (inside && (st.target32 || Target16(st.targetFormat))) {
       WritePixels(st, r.row, base, c, mask);
     } else {
