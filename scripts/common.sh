@@ -49,6 +49,11 @@ qv_install_packages() {
 
 qv_build() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  # Paths below the repository are hashed relative to it and the working
+  # directory is left out of the hash, so a fresh clone elsewhere (as CI
+  # makes one) reuses what an earlier build of the same sources compiled.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$QV_ROOT}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   cmake -S "$QV_ROOT" -B "$QV_BUILD" -G Ninja "$@"
   cmake --build "$QV_BUILD"
 }
