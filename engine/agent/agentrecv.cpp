@@ -205,15 +205,11 @@ MsgDispatchProc IDispatchFor(u32) {
   return &IAgentMsgDispatch;
 }
 
-void ITrackHook(MsgConn* conn) {
-  AgentTrackSetConnection(conn);
-}
-
 }  // namespace
 
 void AgentInitialize() {
   GameMsgRegister(AgentMsgRows(), &IDispatchFor);
-  NetCliSetAgentTrackHook(&ITrackHook);
+  NetCliSetAgentTrackHook(&AgentTrackSetConnection);
 }
 
 void AgentShutdown() {
