@@ -21,7 +21,7 @@ constexpr u32 AGENT_CORRECTION_DECAY_MS = 200;
 // A direction walk looks this far ahead, again every resample period.
 constexpr float AGENT_DIR_REACH = 1024.0f;
 constexpr u32 AGENT_DIR_RESAMPLE_MS = 1000;
-// The tracker's report period and the turn that counts as turning.
+// The tracker's report period; the most timers one update fires.
 constexpr u32 AGENT_TRACK_PERIOD_MS = 250;
 constexpr u32 AGENT_TIMER_FIRINGS_MAX = 10000;
 

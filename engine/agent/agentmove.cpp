@@ -19,6 +19,9 @@
 namespace {
 
 constexpr u32 ROUTE_CAPACITY = AGENT_PATH_POINTS + 1;
+// New looks one update may take along an open way (a huge step or speed
+// from the server ends there instead of looping).
+constexpr u32 DIR_LOOKS_PER_UPDATE = 8;
 
 MapPathPoint IMapPoint(const AgentPoint& p) {
   return MapPathPoint{p.x, p.y, p.plane, 0};
@@ -114,7 +117,7 @@ void IAdvance(AgentMotion* m, double distance, u32 ms) {
   m->sampleMs += ms;
   m->travelled += distance;
   for (u32 looks = 0; !IRoutePlace(m); ++looks) {
-    if (m->blocked || looks == 8) {
+    if (m->blocked || looks == DIR_LOOKS_PER_UPDATE) {
       IStand(m);
       return;
     }
