@@ -104,11 +104,6 @@ bool GcGameIsConnecting();
 void GcGameClose();
 MsgConn* GcGameGetConn();
 int GcGameOnConnEvent(int code, CSocket* socket, u32 bytes, const void* data, void** slot);
-// Where the agent movement tracker learns of the game connection (null: none).
-// The tracker comes with the character and mission clients; until then the
-// hook is empty.
-using GcAgentTrackProc = void (*)(MsgConn* conn);
-void GcGameSetAgentTrackHook(GcAgentTrackProc proc);
 
 // ---- gcauth: login connection ----
 void GcAuthRegisterMessages();

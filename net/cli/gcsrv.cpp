@@ -9,6 +9,7 @@
 #include "engine/gr/grperf.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/gcinternal.h"
+#include "net/cli/netcli.h"
 #include "net/msg/msgconn.h"
 
 namespace {
@@ -31,7 +32,7 @@ u32 s_transId = 0;
 bool s_connected = false;
 bool s_goodbyePending = false;
 bool s_closeTimer = false;
-GcAgentTrackProc s_agentTrack = nullptr;
+NetCliAgentTrackProc s_agentTrack = nullptr;
 
 void AgentTrackSetConnection(MsgConn* conn) {
   if (s_agentTrack)
@@ -232,7 +233,7 @@ MsgConn* GcGameGetConn() {
   return s_gameConn;
 }
 
-void GcGameSetAgentTrackHook(GcAgentTrackProc proc) {
+void NetCliSetAgentTrackHook(NetCliAgentTrackProc proc) {
   s_agentTrack = proc;
 }
 

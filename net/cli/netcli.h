@@ -155,6 +155,11 @@ void NetCliGetGameAccountList(void* record16);
 bool NetCliGetCharacterByName(const char16_t* name, u8 record[NET_CHARACTER_RECORD_BYTES]);
 
 MsgConn* NetCliGetGameConn();
+// Where the agent movement tracker learns of the game connection: called
+// with the connection when its key exchange completes and with null when
+// it is destroyed. AgentInitialize installs the tracker; null removes it.
+using NetCliAgentTrackProc = void (*)(MsgConn* conn);
+void NetCliSetAgentTrackHook(NetCliAgentTrackProc proc);
 u32 NetCliGetAccountFlags();
 u32 NetCliGetTerritory();
 // False and a zeroed record past the end.

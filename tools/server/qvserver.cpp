@@ -26,6 +26,7 @@
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/netportmap.h"
 #include "net/filecli/fcapi.h"
+#include "net/gamemsg/gamemsg.h"
 #include "net/gamelib/gmlogin.h"
 #include "net/msg/peer/msgpeer.h"
 #include "platform/login/portal_wire.h"
@@ -1135,6 +1136,7 @@ int SrvRun(const SrvSettings& settings, std::FILE* out) {
   send = GcGameMsgSendDescs(&count);
   recv = GcGameMsgRecvDescs(&recvCount);
   GcMsgRegister(GCGAME_CHANNEL, send, count, recv, recvCount, &AcceptAll);
+  GameMsgRegisterAll(&AcceptAll);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGINT, [](int) { s_stop = true; });
   std::signal(SIGTERM, [](int) { s_stop = true; });
