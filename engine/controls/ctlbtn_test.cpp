@@ -221,30 +221,38 @@ TEST_F(CtlBtnTest, StylesBindTheirKeys) {
   }
 }
 
+std::vector<u32>& LabelHides() {
+  static std::vector<u32> s_hides;
+  return s_hides;
+}
+
+// Stacked on a button: records the hide word of every label request.
+u32 LabelSpyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == CTLBTN_MSG_DRAW_LABEL)
+    LabelHides().push_back(static_cast<const FrameTextLayoutRecord*>(msg)->word3);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 TEST_F(CtlBtnTest, BlinkingHidesTheLabelEveryPeriod) {
   u32 b = MakeButton(0);
   CtlBtnSetText(b, u"Blink");
-  std::vector<u32> hides;
-  Handlers()[CTLBTN_MSG_DRAW_LABEL] = [&](const FrameMsgHeader*, void* msg, void*) {
-    hides.push_back(static_cast<const FrameTextLayoutRecord*>(msg)->word3);
-    return std::optional<u32>(0);
-  };
-  // The recorder sits below the button: a skin above would see it first.
-  FrameAddClass(b, &RebuildSpyProc, 0);
+  FrameAddClass(b, &LabelSpyProc, 0);
   Redraw();
+  LabelHides().clear();
   const float period = 0.5f;
   FrameSendMessage(b, CTLBTN_MSG_SET_BLINK, const_cast<float*>(&period), nullptr);
   Redraw();
-  FrameRunTimers(0.5f);
+  FrameRunTimers(0.4f);  // not yet
+  Redraw();
+  FrameRunTimers(0.1f);
   Redraw();
   FrameRunTimers(0.5f);
   Redraw();
   FrameSendMessage(b, CTLBTN_MSG_SET_BLINK, nullptr, nullptr);
   Redraw();
-  FrameRunTimers(0.5f);
+  FrameRunTimers(0.5f);  // the timer is gone
   Redraw();
-  (void)hides;
-  EXPECT_EQ(Rebuilds().size(), 5u);
+  EXPECT_EQ(LabelHides(), (std::vector<u32>{1, 0, 1, 0}));
 }
 
 TEST_F(CtlBtnTest, ASkinGivesTheBoxAndDrawsIt) {
