@@ -79,6 +79,8 @@ class CtlTextFixture : public TextTest::CTextTest {
     Handlers().clear();
     Rebuilds().clear();
     RecordNotifications();
+    LogStore().clear();
+    LogReader() = LogQueueCreate(0);
     m_recorder = std::make_unique<CGrRecorder>();
     device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
     ASSERT_NE(device, nullptr);
@@ -92,6 +94,8 @@ class CtlTextFixture : public TextTest::CTextTest {
     if (device)
       HandleClose(device);
     m_recorder.reset();
+    LogQueueDestroy(LogReader());
+    LogReader() = nullptr;
     CTextTest::TearDown();
   }
   virtual TextStrFileStrings Strings() { return {{1, {u"Hello"}}, {2, {u"Bye"}}}; }
