@@ -265,7 +265,6 @@ void Measure(CCand* c, const FrameMeasureMsg* m) {
     float size[2];
     FrameMeasure(size, child, avail);
     width += side.gap + size[0];
-    height = std::max(height, size[1]);
   }
   m->outDims[0] = width;
   m->outDims[1] = height;
