@@ -337,3 +337,105 @@ TEST_F(CtlEditGoldenTest, ACompositionWithItsClausesAndCandidates) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ctltest;
+
+u32& SkinCandidatesMade() {
+  static u32 s_made = 0;
+  return s_made;
+}
+
+// A candidate window class of the skin's own, over the standard one.
+u32 SkinCandProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlImeCandProc;
+      return 0;
+    case FRAME_MSG_CREATE:
+      ++SkinCandidatesMade();
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The skin's answer to the edit's question for its child classes.
+u32 EditSkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == CTL_EDIT_MSG_CHILD_CLASSES) {
+    static_cast<CtlEditChildClasses*>(param)->candidates = &SkinCandProc;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+class CtlEditSkinTest : public CtlTextFixture {};
+
+TEST_F(CtlEditSkinTest, ASkinChoosesTheCandidateWindowClass) {
+  u32 f = FrameCreate(parent, CTL_EDIT_STYLE_ENABLE_IME, 1, &CtlEditProc, nullptr, nullptr);
+  Place(f, 0, 0, 200, 24);
+  FrameAddClass(f, &EditSkinProc, 0);
+  FrameSetFocus(f);
+  SkinCandidatesMade() = 0;
+  FrameImeCandidateMsg cand = {{0, 2, 0, 0xFFFFFFFF, 0, 2, 2, 1}, u"a\0b\0"};
+  IFrame::Send(IFrame::FromId(f), FRAME_MSG_IME_CAND_CHANGE, &cand, nullptr);
+  const u32 child = FrameGetChild(f, CTL_EDIT_CHILD_CANDIDATES);
+  ASSERT_NE(child, 0u);
+  EXPECT_TRUE(FrameHasClass(child, &SkinCandProc));
+  EXPECT_TRUE(FrameHasClass(child, &CtlImeCandProc));
+  EXPECT_EQ(SkinCandidatesMade(), 1u);
+  // An open message without a window does not make one; a close destroys it.
+  IFrame::Send(IFrame::FromId(f), FRAME_MSG_IME_CAND_CLOSE, nullptr, nullptr);
+  EXPECT_EQ(FrameGetChild(f, CTL_EDIT_CHILD_CANDIDATES), 0u);
+  IFrame::Send(IFrame::FromId(f), FRAME_MSG_IME_CAND_OPEN, &cand, nullptr);
+  EXPECT_EQ(FrameGetChild(f, CTL_EDIT_CHILD_CANDIDATES), 0u);
+}
+
+// Records the paint requests an edit sends itself on layer 4.
+std::vector<u32>& LayerFourPaints() {
+  static std::vector<u32> s_paints;
+  return s_paints;
+}
+
+u32 MarkSpyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_PAINT && static_cast<const FramePaintRecord*>(msg)->layer == 4)
+    LayerFourPaints().push_back(static_cast<const FramePaintRecord*>(msg)->word1);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(CtlEditSkinTest, MarksDrawOneRequestPerRunAndReadOnlyRefusesTyping) {
+  u32 f = FrameCreate(parent, 0, 1, &CtlEditProc, nullptr, nullptr);
+  Place(f, 0, 0, 200, 24);
+  CtlEditSetText(f, u"abcdef");
+  FrameAddClass(f, &MarkSpyProc, 0);
+  const u32 marks[6] = {1, 1, 0, 3, 3, 4};
+  CtlEditMarks record = {6, marks};
+  FrameSendMessage(f, CTL_EDIT_MSG_SET_MARKS, &record, nullptr);
+  LayerFourPaints().clear();
+  Redraw();
+  EXPECT_EQ(LayerFourPaints(), (std::vector<u32>{3, 5, 6}));
+  // The same marks again change nothing.
+  FrameSendMessage(f, CTL_EDIT_MSG_SET_MARKS, &record, nullptr);
+  LayerFourPaints().clear();
+  Redraw();
+  EXPECT_TRUE(LayerFourPaints().empty());
+
+  FrameSendMessage(f, CTL_EDIT_MSG_SET_READ_ONLY, FrameMsgValue(1), nullptr);
+  EXPECT_TRUE(CtlEditIsReadOnly(f));
+  FrameSetFocus(f);
+  const u32 key[3] = {100, 0, 0};
+  const u32 ch[3] = {u'x', 0, 0};
+  IFrame::KeyDown(key);
+  IFrame::KeyChar(ch);
+  IFrame::KeyUp(key);
+  const u32 back[3] = {18, 0, 0};
+  IFrame::KeyDown(back);
+  IFrame::KeyUp(back);
+  char16_t buffer[16];
+  CtlEditGetText(f, 16, buffer);
+  EXPECT_EQ(std::u16string(buffer), u"abcdef");
+  CtlEditGetText(f, 4, buffer);  // at most the buffer's size with its terminator
+  EXPECT_EQ(std::u16string(buffer), u"abc");
+}
+
+}  // namespace
