@@ -1,0 +1,38 @@
+// Window objects in the class's instance word.
+#include "engine/controls/ctlinstance.h"
+
+CtlInstance* CtlInstanceGet(const FrameMsgHeader* hdr) {
+  ASSERTMSG(hdr->param, "hdr.param");
+  if (!hdr->param)
+    return nullptr;
+  ASSERTMSG(*hdr->param, "*hdr.param");
+  return reinterpret_cast<CtlInstance*>(*hdr->param);
+}
+
+namespace ICtl {
+
+bool InstanceCreateBegin(const FrameMsgHeader* hdr) {
+  ASSERTMSG(hdr->param && !*hdr->param, "!*hdr.param");
+  return hdr->param && !*hdr->param;
+}
+
+void InstanceCreateEnd(const FrameMsgHeader* hdr, CtlInstance* object) {
+  *hdr->param = reinterpret_cast<unsigned_ptr>(object);
+  ASSERTMSG(CtlInstanceGet(hdr) == object, "Ptr(hdr) == ptr");
+  object->m_frameId = hdr->frameId;
+  CLayoutSetFrame(&object->m_layout, hdr->frameId);
+}
+
+void InstanceDestroy(const FrameMsgHeader* hdr) {
+  if (!hdr->param || !*hdr->param)
+    return;
+  delete reinterpret_cast<CtlInstance*>(*hdr->param);
+  *hdr->param = 0;
+}
+
+bool InstanceCheck(const FrameMsgHeader* hdr) {
+  ASSERTMSG(hdr->param == nullptr || *hdr->param != 0, "hdr.param == NULL || *hdr.param != NULL");
+  return hdr->param && *hdr->param;
+}
+
+}  // namespace ICtl

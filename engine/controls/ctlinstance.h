@@ -1,0 +1,76 @@
+// Window objects: most game windows keep one object per frame in their
+// class's instance word and reach it with CtlInstanceGet. A CtlInstance holds
+// the frame id and a Ui::CLayout bound to that frame; a window's own class
+// extends it. CtlInstanceProc<T> is the one procedure template such windows
+// follow: the object is made on FRAME_MSG_CREATE (the window makes its
+// children in T's constructor step OnCreate, then the layout hook runs),
+// deleted on FRAME_MSG_DESTROY, and every other message of a live frame goes
+// to T::OnMessage with the object. The procedure owns the object; nothing
+// else frees it.
+#pragma once
+
+#include "base/os/errdump/ederror.h"
+#include "engine/controls/ctllayout.h"
+#include "engine/frame/frame.h"
+
+class CtlInstance {
+ public:
+  CtlInstance() { CLayoutInit(&m_layout); }
+  virtual ~CtlInstance() { CLayoutFree(&m_layout); }
+  CtlInstance(const CtlInstance&) = delete;
+  CtlInstance& operator=(const CtlInstance&) = delete;
+
+  // Called last on creation, with the layout bound to the frame.
+  virtual void OnLayoutReady(Ui::CLayout* layout) { (void)layout; }
+
+  u32 m_frameId = 0;
+  Ui::CLayout m_layout;
+};
+
+// The object stored in the class's instance word.
+CtlInstance* CtlInstanceGet(const FrameMsgHeader* hdr);
+
+template <class T>
+T* CtlInstanceGetAs(const FrameMsgHeader* hdr) {
+  return static_cast<T*>(CtlInstanceGet(hdr));
+}
+
+namespace ICtl {
+// The steps of the template that do not depend on the window's type.
+bool InstanceCreateBegin(const FrameMsgHeader* hdr);
+void InstanceCreateEnd(const FrameMsgHeader* hdr, CtlInstance* object);
+void InstanceDestroy(const FrameMsgHeader* hdr);
+bool InstanceCheck(const FrameMsgHeader* hdr);
+}  // namespace ICtl
+
+// T derives from CtlInstance and offers:
+//   void OnCreate(void* createParam);  // makes the children
+//   u32 OnMessage(const FrameMsgHeader* hdr, void* msg, void* param);
+// and a static BaseInfo(FrameClassInfo*) when the window names a base class.
+template <class T>
+u32 CtlInstanceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      T::BaseInfo(static_cast<FrameClassInfo*>(msg));
+      return 0;
+    case FRAME_MSG_CLASS_INIT:
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      return 0;
+    case FRAME_MSG_CREATE: {
+      if (!ICtl::InstanceCreateBegin(hdr))
+        return 0;
+      T* object = new T();
+      ICtl::InstanceCreateEnd(hdr, object);
+      object->OnCreate(*static_cast<void**>(msg));
+      if (FrameIsValid(hdr->frameId) && *hdr->param)
+        object->OnLayoutReady(&object->m_layout);
+      return 0;
+    }
+    case FRAME_MSG_DESTROY:
+      ICtl::InstanceDestroy(hdr);
+      return 0;
+  }
+  if (!ICtl::InstanceCheck(hdr))
+    return FrameCallBaseProc(hdr, msg, param);
+  return CtlInstanceGetAs<T>(hdr)->OnMessage(hdr, msg, param);
+}

@@ -1,0 +1,229 @@
+// Shared fixtures of the control tests: the frame system with the text
+// engine (string files in the in-memory disk) over a recording graphics
+// device, whose built-in glyphs give every text the same fixed font; a
+// parent frame that records the notifications of its children; and the
+// golden-picture fixture that draws controls through the software device.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/controls/ctl.h"
+#include "engine/frame/framecontent.h"
+#include "engine/frame/framepriv.h"
+#include "engine/frame/frametest.h"
+#include "engine/frame/frametext.h"
+#include "engine/gr/dx9/dxtest_util.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grrecord.h"
+#include "engine/text/text_testutil.h"
+
+namespace ctltest {
+
+using namespace frametest;
+
+struct Notified {
+  u32 frameId;
+  u32 notifyId;
+  u32 value;
+  bool operator==(const Notified& o) const {
+    return frameId == o.frameId && notifyId == o.notifyId && value == o.value;
+  }
+};
+
+inline void PrintTo(const Notified& n, std::ostream* out) {
+  *out << "{frame " << n.frameId << ", notify " << n.notifyId << ", " << n.value << "}";
+}
+
+inline std::vector<Notified>& NotifyLog() {
+  static std::vector<Notified> s_log;
+  return s_log;
+}
+
+// Records the control notifications (6 and up) that reach a test frame as
+// their parent.
+inline void RecordNotifications() {
+  NotifyLog().clear();
+  Handlers()[FRAME_MSG_NOTIFY] = [](const FrameMsgHeader*, void* msg, void*) {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    if (n->notifyId >= FRAME_NOTIFY_EX)
+      NotifyLog().push_back({n->frameId, n->notifyId, n->value});
+    return std::optional<u32>(0);
+  };
+}
+
+// A class stacked on top of a control that counts the layers each rebuild
+// asks for.
+inline std::vector<u32>& Rebuilds() {
+  static std::vector<u32> s_rebuilds;
+  return s_rebuilds;
+}
+
+inline u32 RebuildSpyProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_PAINT_DONE)
+    Rebuilds().push_back(static_cast<const FramePaintDoneMsg*>(msg)->invalidLayers);
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The frame system on the interactive text context with string files of
+// language 0, and a recording graphics device for the fonts.
+class CtlTextFixture : public TextTest::CTextTest {
+ protected:
+  void SetUp() override {
+    CTextTest::SetUp();
+    m_context->notInteractive = 0;
+    UseLanguage(0);
+    Put(0, Strings());
+    Messages().clear();
+    Handlers().clear();
+    Rebuilds().clear();
+    RecordNotifications();
+    LogStore().clear();
+    LogReader() = LogQueueCreate(0);
+    m_recorder = std::make_unique<CGrRecorder>();
+    device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+    FrameInitialize(1024, 768);
+    parent = FrameCreate(0, 0, 0, &TestProc, nullptr, nullptr);
+    Place(parent, 0, 0, 400, 300);
+  }
+  void TearDown() override {
+    Handlers().clear();
+    FrameShutdown();
+    if (device)
+      HandleClose(device);
+    m_recorder.reset();
+    LogQueueDestroy(LogReader());
+    LogReader() = nullptr;
+    CTextTest::TearDown();
+  }
+  virtual TextStrFileStrings Strings() { return {{1, {u"Hello"}}, {2, {u"Bye"}}}; }
+  // Lets the string files load and the decodes arrive.
+  void Finish() {
+    for (int i = 0; i < 4; ++i)
+      Settle(200);
+  }
+  static std::u16string Coded(u32 stringId) {
+    const char16_t* coded = TextEncode(stringId);
+    return coded ? std::u16string(coded) : std::u16string();
+  }
+  static void Place(u32 frameId, float x, float y, float w, float h) {
+    const float pos[2] = {x, y};
+    const float size[2] = {w, h};
+    FrameSetRect(frameId, pos, size);
+  }
+  // Lays out and rebuilds the content that waits.
+  static void Redraw() {
+    FrameLayoutPass();
+    FrameContentTick(0);
+  }
+  std::unique_ptr<CGrRecorder> m_recorder;
+  HHandle device = nullptr;
+  u32 parent = 0;
+};
+
+// Draws frames through the software device and compares the bottom-left
+// corner of the screen (PICTURE_W x PICTURE_H pixels, where frames placed
+// near the origin show) with testdata/<name>.png. The screen is the
+// smallest on which one frame unit is one pixel.
+class CtlGoldenTest : public DxCoreTest {
+ protected:
+  static constexpr u32 WIDTH = 792;
+  static constexpr u32 HEIGHT = 536;
+  static constexpr u32 PICTURE_W = 160;
+  static constexpr u32 PICTURE_H = 96;
+  void SetUp() override {
+    DxCoreTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    CreateDevice(WIDTH, HEIGHT);
+    Handlers().clear();
+    RecordNotifications();
+    LogReader() = LogQueueCreate(0);
+    FrameInitialize(WIDTH, HEIGHT);
+    float screen[2];
+    FrameGetScreenDims(screen);
+    desk = FrameCreate(0, 0, 0, &PaintedProc, nullptr, nullptr);
+    const float pos[2] = {0, 0};
+    FrameSetRect(desk, pos, screen);
+  }
+  void TearDown() override {
+    if (started) {
+      Handlers().clear();
+      FrameShutdown();
+      LogQueueDestroy(LogReader());
+      LogReader() = nullptr;
+    }
+    DxCoreTest::TearDown();
+  }
+  static void Place(u32 frameId, float x, float y, float w, float h) {
+    const float pos[2] = {x, y};
+    const float size[2] = {w, h};
+    FrameSetRect(frameId, pos, size);
+  }
+  void ExpectPicture(const char* name) {
+    for (int i = 0; i < 2; ++i) {
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.016f);
+    }
+    std::vector<u32> pixels(WIDTH * HEIGHT);
+    ASSERT_TRUE(
+        GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {WIDTH, HEIGHT}, pixels.data()));
+    std::vector<u32> corner;
+    corner.reserve(PICTURE_W * PICTURE_H);
+    for (u32 y = HEIGHT - PICTURE_H; y < HEIGHT; ++y)
+      corner.insert(corner.end(), pixels.begin() + y * WIDTH, pixels.begin() + y * WIDTH + PICTURE_W);
+    DxExpectGolden(corner, PICTURE_W, PICTURE_H, name);
+  }
+  u32 desk = 0;
+};
+
+}  // namespace ctltest
+
+namespace ctltest {
+
+// The test skin: a procedure stacked on a control (FrameAddClass) that
+// answers the skin queries and draws the requests it knows in its own
+// colours, so the stacked path is tested as well as the defaults.
+struct SkinAnswers {
+  float boxHeight = 12;  // button box (message 80)
+  float boxWidth = 12;
+  float boxGap = 4;
+  u32 boxColour = 0xFF20C040;  // paint requests with first word 1
+};
+
+inline SkinAnswers& Skin() {
+  static SkinAnswers s_skin;
+  return s_skin;
+}
+
+// Paint requests the skin drew: {first word, layer}.
+inline std::vector<std::pair<u32, u32>>& SkinPaints() {
+  static std::vector<std::pair<u32, u32>> s_paints;
+  return s_paints;
+}
+
+inline u32 TestSkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case 80:
+      if (param) {
+        float* box = static_cast<float*>(param);
+        box[0] = Skin().boxHeight;
+        box[1] = Skin().boxWidth;
+        box[2] = Skin().boxGap;
+      }
+      return 0;
+    case FRAME_MSG_PAINT: {
+      const auto* paint = static_cast<const FramePaintRecord*>(msg);
+      if (paint->word1 != 1)
+        break;
+      SkinPaints().push_back({paint->word1, paint->layer});
+      CtlAddFlatQuad(hdr->frameId, paint->rect, Skin().boxColour, paint->layer, paint->outModel);
+      return 0;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+}  // namespace ctltest
