@@ -4,6 +4,7 @@
 // and to a downloaded program handed to the patch step.
 #include "game/download/dlsplash.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,14 +194,17 @@ class SplashFlow : public FileClient {
     s_launches.push_back(path);
     return true;
   }
-  // The full install set: manifest 0's base ids (the dependency table and
-  // the program among them), each with a file version of its own.
+  // The full install set: manifest 0's base ids (the dependency table among
+  // them) and the program, each with a file version of its own.
   static std::vector<ContentFile> InstallSet(u32 programFileId) {
     u32 count = 0;
-    const u32* ids = ConstManifestGetFiles(0, &count);
+    const u32* manifest = ConstManifestGetFiles(0, &count);
+    std::vector<u32> ids(manifest, manifest + count);
+    if (std::find(ids.begin(), ids.end(), FILECLI_BASE_ID_PROGRAM) == ids.end())
+      ids.push_back(FILECLI_BASE_ID_PROGRAM);
     std::vector<ContentFile> files;
     Bytes table(4);  // the table starts with a word of its own
-    for (u32 k = 0; k < count; ++k) {
+    for (u32 k = 0; k < ids.size(); ++k) {
       const u32 baseId = ids[k];
       if (baseId == FILECLI_BASE_ID_DEPENDENCIES)
         continue;
@@ -256,8 +260,10 @@ TEST_F(SplashFlow, EmptyArchiveIsBroughtUpToDate) {
   // The dialog stays on screen, drawn in its final state, until closed.
   ASSERT_NE(DownloadGetSplashDialogForTest(), nullptr);
   ExpectGolden(DownloadGetSplashDialogForTest(), "update_done");
+  // Every file of manifest 0; the program is asked for by the self-update
+  // alone.
   for (const ContentFile& f : files) {
-    if (f.baseId != FILECLI_BASE_ID_DEPENDENCIES)
+    if (f.baseId != FILECLI_BASE_ID_DEPENDENCIES && f.baseId != FILECLI_BASE_ID_PROGRAM)
       EXPECT_TRUE(FcArchiveIsPresent(DownloadArchiveGetHandle(), f.fileId, f.baseId)) << f.fileId;
   }
   DownloadCloseSplash();
