@@ -1,10 +1,14 @@
 // The start-up update flow: the update dialog's screens as golden pictures,
 // and the whole flow against the qvserver program over loopback, from an
 // empty data archive to the full install set (checked with qvarc verify)
-// and to a downloaded program handed to the patch step.
+// to a downloaded program handed to the patch step, and to a disk that
+// fills up on the way.
 #include "game/download/dlsplash.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +299,55 @@ TEST_F(SplashFlow, NewProgramGoesToThePatchStep) {
   u32 bytes = 0, crc = 0;
   ASSERT_TRUE(DownloadGetReceivedVersion(newProgram, &bytes, &crc));
   EXPECT_EQ(crc, Crc32FileVersion(data.data(), data.size(), newProgram));
+  EXPECT_EQ(ShutdownAndVerify(), QVARC_OK);
+}
+
+// The disk fills up during the update (the process's file-size limit stands
+// in for a small full file system: writes past it fail as they would with
+// no space left). The flow stops fetching, tells the player in the error
+// dialog that the disk is full or failing, and ends unsuccessful; what was
+// stored stays, in an archive that still verifies.
+TEST_F(SplashFlow, FullDiskEndsTheUpdateAndSaysWhy) {
+  const std::vector<ContentFile> files = InstallSet(ConstGetProgramFileId());
+  WriteContentArchive(Path("content.dat"), files, {});
+  CQvServerProcess server(ServerSettings(ConstGetProgramFileId()));
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(DownloadStartup());
+
+  static std::vector<std::string> s_errors;
+  s_errors.clear();
+  // The player reads the error dialog and presses its OK.
+  DnDlgSetPumpHookForTest([](CDnDlg* dlg) {
+    for (const CDnCtl* control : dlg->Controls()) {
+      const std::string text(control->m_data.begin(), control->m_data.end());
+      if (text.find("Unable To Save Files") != std::string::npos) {
+        s_errors.push_back(text.c_str());
+        dlg->Command(1);
+        return;
+      }
+    }
+  });
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = before;
+  full.rlim_cur = std::filesystem::file_size(Path("Qv.dat")) + 96 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  const bool ok = RunSplash(false, false, false);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousSignal);
+  DnDlgSetPumpHookForTest(nullptr);
+
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(DownloadCompleted()) << "an update the disk refused is no success";
+  EXPECT_EQ(DownloadGetStepForTest(), u32(DOWNLOAD_STEP_FAILED));
+  ASSERT_EQ(s_errors.size(), 1u) << "the player is told once why the update stopped";
+  EXPECT_NE(s_errors[0].find("the disk is full or failing"), std::string::npos) << s_errors[0];
+  u32 stored = 0;
+  for (const ContentFile& f : files)
+    stored += FcArchiveIsPresent(DownloadArchiveGetHandle(), f.fileId, f.baseId);
+  EXPECT_GT(stored, 0u) << "what was stored before the disk filled up is kept";
+  EXPECT_LT(stored, files.size());
   EXPECT_EQ(ShutdownAndVerify(), QVARC_OK);
 }
 
