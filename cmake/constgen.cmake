@@ -1,5 +1,5 @@
-# Turns the readable sources of the embedded texts and the manifests
-# (data/const) into C++ tables. Run as
+# Turns the embedded texts (data/const/textemb-en.txt) and the manifests the
+# content build wrote (build/content/Qv.manifest) into C++ tables. Run as
 #   cmake -DTEXTS=<texts file> -DMANIFEST=<manifest file> -DOUT=<file.inc> -P constgen.cmake
 # A malformed line stops the build with its file and line: "FILE:LINE: what".
 set(TEXT_IDS 72)
@@ -53,7 +53,7 @@ foreach(n IN LISTS text_line_numbers)
   set(text_${id} "${value}")
 endforeach()
 
-set(out "// Generated from data/const by cmake/constgen.cmake; do not edit.\n")
+set(out "// Generated from data/const and the content build's manifest by cmake/constgen.cmake; do not edit.\n")
 string(APPEND out "static const char* const kTextEmbEnglish[${TEXT_IDS}] = {\n")
 foreach(i RANGE 0 71)
   string(APPEND out "    \"${text_${i}}\",\n")
@@ -72,8 +72,8 @@ foreach(n IN LISTS manifest_line_numbers)
   elseif(line MATCHES "^program = ([0-9]+)$")
     set(program "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^(strings-per-file|strings|font|map|file) ")
-    # What else the content build's manifest (build/content/Qv.manifest)
-    # lists: string files, font ranges, the map and each file's ids.
+    # What else the content build's manifest lists: string files, font
+    # ranges, the map and each file's ids.
     continue()
   elseif(line MATCHES "^manifest ([012]) = ([0-9 ]+)$")
     set(m "${CMAKE_MATCH_1}")

@@ -46,10 +46,16 @@ if [ ! -f "$archive" ]; then
 fi
 archive="$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")"
 
-# The program file id the client was built with: the file servers answer
-# it as the current program, so the client does not try to update itself
-# from an archive that carries no program file.
-manifest="$root/data/const/manifest.txt"
+# The program file id the client was built with, from the manifest the
+# content build wrote beside the archive (the client's tables are made from
+# it): the file servers answer it as the current program, so the client
+# does not try to update itself from an archive that carries no program file.
+manifest="$(dirname "$archive")/Qv.manifest"
+if [ ! -f "$manifest" ]; then
+  echo "road: the content manifest $manifest is missing." >&2
+  echo "road: build it with: cmake --build $build --target qv_content" >&2
+  exit 1
+fi
 program_id="$(sed -n 's/^program[[:space:]]*=[[:space:]]*\([0-9][0-9]*\)[[:space:]]*$/\1/p' "$manifest")"
 if [ -z "$program_id" ]; then
   echo "road: $manifest names no program file id" >&2

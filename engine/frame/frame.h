@@ -633,6 +633,18 @@ void FrameNcGetElements(u32 frameId, u32* clickElement, u32* trackElement);
 // Chooses the shared system cursor (0 to 5) shown when no frame under the
 // mouse has its own; the non-client area picks resize cursors this way.
 void FrameSetSystemCursor(u32 cursor);
+// A frame's title and hotkey texts, given coded (the text engine decodes
+// them; the frame's content is rebuilt when a decoded text arrives). The
+// getters answer the decoded text, or an empty text while none is there;
+// the texts live until replaced, re-decoded or the frame is destroyed.
+// Asking a frame with texts for a title it never got is an assertion.
+void FrameSetTitle(u32 frameId, const char16_t* encodedTitle);
+void FrameSetHotkey(u32 frameId, const char16_t* encodedHotkey);
+const char16_t* FrameGetTitle(u32 frameId);
+const char16_t* FrameGetHotkeyText(u32 frameId);
+// Decodes every title again (hotkey texts stay as they are), so titles
+// follow a language change; FrameSetLanguage runs it.
+void FrameNcRedecodeAll();
 
 // ---------------------------------------------------------------------------
 // Forms

@@ -1,6 +1,7 @@
 // A small form drawn by the software graphics device through the Direct3D
 // 9-class back end and compared with its golden picture: a caption, a text,
 // a nine-part border, an image-list cell and the cursor, at 800 x 600.
+#include <algorithm>
 #include <vector>
 
 #include "base/rtl/exe/exeio_testutil.h"
@@ -147,6 +148,52 @@ TEST_F(FrameGoldenTest, ASmallFormMatchesItsPicture) {
   Handlers().clear();
   FrameDestroy(desk);
   HandleClose(list);
+}
+
+// A hot spot of (0, 0) puts the centre of the cursor image's first pixel
+// (first row, first column) on the mouse: with the mouse on a window
+// pixel's centre, that pixel shows the image's only opaque pixel, the first
+// one, whole, and none of its neighbours shows it. (One opaque pixel in a transparent
+// image stays exact through the cursor's block compression.)
+TEST_F(FrameGoldenTest, HotSpotZeroPutsTheFirstPixelsCentreOnTheMouse) {
+  const char16_t* const CURSOR = u"/art/corner.tga";
+  const u32 white = 0xFFFFFFFF;
+  {
+    u8** bits = GrImageAlloc(GR_FORMAT_ARGB_8888, Coord2u{32, 32}, 1, nullptr);
+    u32* p = reinterpret_cast<u32*>(bits[0]);
+    std::fill(p, p + 32 * 32, 0u);
+    p[0] = white;  // first row, first column
+    TArray<u8> data;
+    GrImageWrite(data, CURSOR, bits, nullptr, GR_FORMAT_ARGB_8888, Coord2u{32, 32}, 1);
+    GrImageFree(bits);
+    io.m_disk[CURSOR] = std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+  }
+  float screen[2];
+  FrameGetScreenDims(screen);
+  ASSERT_FLOAT_EQ(FrameGetUnitScale() * WIDTH / screen[0], 1.0f)
+      << "one cursor pixel is one window pixel";
+  const u32 hot[2] = {0, 0};
+  FrameLoadCursor(0, CURSOR, hot);
+  // The mouse on the centre of window pixel (column 400, row 300 from the
+  // top): the device puts pixel centres on whole coordinates, as the
+  // platform it imitates does.
+  const float mouse[2] = {400.0f / WIDTH, (HEIGHT - 300.0f) / HEIGHT};
+  IFrame::CursorMouseMove(mouse);
+  std::vector<u32> pixels(WIDTH * HEIGHT);
+  auto at = [&](u32 column, u32 row) { return pixels[row * WIDTH + column] & 0xFFFFFF; };
+  for (int i = 0; i < 64; ++i) {
+    io.RunAll();
+    FrameLayoutPass();
+    IFrame::SysDrawFrame(0.016f);
+    ASSERT_TRUE(
+        GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {WIDTH, HEIGHT}, pixels.data()));
+    if (at(400, 300) == 0xFFFFFF)
+      break;
+  }
+  EXPECT_EQ(at(400, 300), 0xFFFFFFu) << "the first pixel is on the mouse";
+  const u32 neighbours[][2] = {{399, 300}, {401, 300}, {400, 299}, {400, 301}};
+  for (const auto& n : neighbours)
+    EXPECT_NE(at(n[0], n[1]), 0xFFFFFFu) << "window pixel " << n[0] << ", " << n[1];
 }
 
 }  // namespace

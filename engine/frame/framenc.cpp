@@ -1,11 +1,16 @@
 // The non-client area: the element under the mouse and the element pressed
 // for the frame that has the non-client focus, turned into closing, moving
 // and resizing the frame, the matching system cursor, and FRAME_MSG_NC_ZONE
-// so that the frame can draw pressed and highlighted states.
+// so that the frame can draw pressed and highlighted states. It also keeps
+// each frame's coded title and hotkey texts with their decoded forms.
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "engine/frame/frame.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
+#include "engine/text/text.h"
 
 namespace IFrame {
 
@@ -25,6 +30,69 @@ struct NcState {
 NcState s_nc;
 
 u32 s_systemCursor = 0;
+
+// A coded text as set and, once it arrived, its decoded form.
+struct NcText {
+  bool set = false;
+  std::u16string coded;
+  std::u16string decoded;  // empty while the decode is pending
+};
+struct NcTexts {
+  NcText hotkey;
+  NcText title;
+};
+// By frame id; the decode requests name the frame and which text.
+std::map<u32, NcTexts> s_texts;
+
+constexpr unsigned_ptr NC_TEXT_TITLE = 0;
+constexpr unsigned_ptr NC_TEXT_HOTKEY = 1;
+
+unsigned_ptr TextParam(u32 frameId, unsigned_ptr which) {
+  return (unsigned_ptr(frameId) << 1) | which;
+}
+
+NcText& TextOf(NcTexts& texts, unsigned_ptr which) {
+  return which == NC_TEXT_HOTKEY ? texts.hotkey : texts.title;
+}
+
+// A decoded text arrived: kept, and the frame redraws with it.
+void OnNcText(unsigned_ptr param, const char16_t* text) {
+  const u32 frameId = u32(param >> 1);
+  auto it = s_texts.find(frameId);
+  if (it == s_texts.end())
+    return;
+  TextOf(it->second, param & 1).decoded = text;
+  if (IsLive(frameId))
+    FrameClearContent(frameId);
+}
+
+// Drops the decoded form and decodes the coded text again; a decode of the
+// same text still pending is cancelled first. A cached text arrives before
+// TextDecode returns.
+void StartDecode(u32 frameId, unsigned_ptr which, NcText* text) {
+  TextCancelDecode(&OnNcText, TextParam(frameId, which));
+  text->decoded.clear();
+  TextDecode(text->coded.c_str(), &OnNcText, TextParam(frameId, which));
+}
+
+void SetText(u32 frameId, const char16_t* encoded, unsigned_ptr which) {
+  ASSERTMSG(frameId, "frameId");
+  ASSERTMSG(encoded, "text");
+  if (!encoded || !Checked(frameId))
+    return;
+  NcText& text = TextOf(s_texts[frameId], which);
+  text.set = true;
+  text.coded = encoded;
+  StartDecode(frameId, which, &text);
+}
+
+void DropTexts(u32 frameId) {
+  if (!s_texts.count(frameId))
+    return;
+  TextCancelDecode(&OnNcText, TextParam(frameId, NC_TEXT_TITLE));
+  TextCancelDecode(&OnNcText, TextParam(frameId, NC_TEXT_HOTKEY));
+  s_texts.erase(frameId);
+}
 
 bool IsResizeZone(u32 element) {
   return element >= FRAME_NC_SIZE_UPPER_LEFT && element <= FRAME_NC_SIZE_LEFT;
@@ -181,11 +249,14 @@ void NcDestroyHook(FrameRecord* frame) {
     s_nc.focus = nullptr;
     s_nc.clickElement = s_nc.trackElement = 0;
   }
+  DropTexts(frame->id);
 }
 
 void NcReset() {
   s_nc = NcState();
   s_systemCursor = 0;
+  while (!s_texts.empty())
+    DropTexts(s_texts.begin()->first);
 }
 
 u32 SystemCursor() {
@@ -211,4 +282,31 @@ void FrameSetSystemCursor(u32 cursor) {
   ASSERTMSG(cursor < SYSTEM_CURSORS, "cursor < arrsize(s_sysArt)");
   if (cursor < SYSTEM_CURSORS)
     s_systemCursor = cursor;
+}
+
+void FrameSetTitle(u32 frameId, const char16_t* encodedTitle) {
+  SetText(frameId, encodedTitle, NC_TEXT_TITLE);
+}
+
+void FrameSetHotkey(u32 frameId, const char16_t* encodedHotkey) {
+  SetText(frameId, encodedHotkey, NC_TEXT_HOTKEY);
+}
+
+const char16_t* FrameGetTitle(u32 frameId) {
+  auto it = s_texts.find(frameId);
+  if (it == s_texts.end())
+    return u"";
+  ASSERTMSG(it->second.title.set, "ptr->title.Count()");
+  return it->second.title.decoded.c_str();
+}
+
+const char16_t* FrameGetHotkeyText(u32 frameId) {
+  auto it = s_texts.find(frameId);
+  return it == s_texts.end() ? u"" : it->second.hotkey.decoded.c_str();
+}
+
+void FrameNcRedecodeAll() {
+  for (auto& [frameId, texts] : s_texts)
+    if (texts.title.set)
+      StartDecode(frameId, NC_TEXT_TITLE, &texts.title);
 }

@@ -626,6 +626,7 @@ bool FrameIsUiSizeAuto() {
 
 void FrameSetLanguage(u32 language, u32 flags) {
   S().language = language;
+  FrameNcRedecodeAll();
   if (!(flags & 1)) {
     FrameFontFlush();
     FrameSetScreenPixels(S().windowPixels[0], S().windowPixels[1]);

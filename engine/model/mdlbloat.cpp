@@ -369,25 +369,38 @@ HFile OpenStream(u32 fileId, u8 stream) {
   return file;
 }
 
-bool WriteStream(HFile file, u32 fileId, u8 stream, const TArray<u8>& bytes) {
-  if (FileWrite(file, bytes.Ptr(), bytes.Count()))
+bool WriteStream(HFile file, u32 fileId, u8 stream, const void* data, u32 bytes) {
+  if (FileWrite(file, data, bytes))
     return true;
   LogPrintfAnsi(2, "MdlBloat: stream %u of %#x could not be written", stream, fileId);
   return false;
 }
 
-void WriteRaw(u32 fileId, u8 stream, HRiff source, u32 chunkId) {
+bool WriteStream(HFile file, u32 fileId, u8 stream, const TArray<u8>& bytes) {
+  return WriteStream(file, fileId, stream, bytes.Ptr(), bytes.Count());
+}
+
+// Writes a chunk of the source as a stream of its own; false (logged) when
+// the stream cannot be opened or written. A chunk the source lacks writes
+// nothing and is no failure.
+bool WriteRaw(u32 fileId, u8 stream, HRiff source, u32 chunkId) {
   CChunk chunk(source, chunkId);
   if (!chunk.data)
-    return;
-  char16_t name[FILE_ID_MAX_PATH];
-  FileIdStreamToName(fileId, stream, name);
-  HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    return true;
+  HFile file = OpenStream(fileId, stream);
   if (!file)
-    return;
-  if (!FileWrite(file, chunk.data, chunk.bytes))
-    LogPrintfAnsi(2, "MdlBloat: stream %u of %#x could not be written", stream, fileId);
+    return false;
+  const bool written = WriteStream(file, fileId, stream, chunk.data, chunk.bytes);
   HandleClose(file);
+  return written;
+}
+
+// The two user-interface pictures of a type-5 container (streams 1 and 12);
+// false when either could not be written.
+bool WritePictures(u32 fileId, HRiff source) {
+  const bool picture = WriteRaw(fileId, 1, source, 4003);
+  const bool mask = WriteRaw(fileId, 12, source, 4010);
+  return picture && mask;
 }
 
 // Converts and writes streams 2 and 11; false when a chunk was malformed or
@@ -539,9 +552,7 @@ bool IMdlDecompWriteUiImpostor(u32 fileId, HRiff source) {
     if (!chunk.data)
       return false;
   }
-  WriteRaw(fileId, 1, source, 4003);
-  WriteRaw(fileId, 12, source, 4010);
-  return true;
+  return WritePictures(fileId, source);
 }
 
 bool IMdlDecompUnpackUiImpostor(u32 fileId) {
@@ -618,8 +629,8 @@ bool ModelBloatFile(u32 fileId, u32 bytes, const u8* data, u32* stateSlot) {
       return !state->failed;
     }
   }
-  if (state->type == 5)
-    IMdlDecompWriteUiImpostor(state->fileId, source);
+  if (state->type == 5 && !WritePictures(state->fileId, source))
+    state->failed = true;
   HandleClose(source);
   ok = !state->failed;
   if (stateSlot && *stateSlot) {

@@ -29,13 +29,15 @@ using HRiff = HHandle;
 // the first call writes streams 2 and 11; a type-5 model then keeps its
 // state (the slot stays non-zero) until a second call with the same slot
 // writes streams 1 and 12; the slot is 0 when the bloat is finished. True
-// unless a chunk was malformed; a container that is not a model (type other
-// than 2 or 5) or a stream that cannot be opened for writing writes nothing
-// and answers true.
+// when every chunk converted and every stream was written; false (logged)
+// when a chunk was malformed or a stream could not be opened or written (a
+// full or failing disk). A container that is not a model (type other than
+// 2 or 5) writes nothing and answers true.
 bool ModelBloatFile(u32 fileId, u32 bytes, const u8* data, u32* stateSlot);
 
 // Writes chunk 4003 of a type-5 stripped container to stream 1 and chunk
-// 4010 to stream 12. False when chunk 4003 is absent.
+// 4010 to stream 12. False when chunk 4003 is absent or a stream could not
+// be written.
 bool IMdlDecompWriteUiImpostor(u32 fileId, HRiff source);
 // The same from the stored stream 0 of fileId; false when it cannot be read.
 bool IMdlDecompUnpackUiImpostor(u32 fileId);

@@ -592,4 +592,26 @@ TEST_F(MdlBloatTest, PicturesOfAType5ModelAreWrittenApart) {
   EXPECT_FALSE(IMdlDecompUnpackUiImpostor(stored + 2));
 }
 
+// A picture stream the archive refuses (a full or failing disk) is a
+// failed bloat, reported to the caller and logged, not a success.
+TEST_F(MdlBloatTest, PicturesTheArchiveRefusesFailTheBloat) {
+  MdlBytes picture, second;
+  picture.U32(0xABCDEF01);
+  second.U32(0x12345678);
+  const Bytes image = MdlWriteContainer(
+      5, {Chunk(3000, MdlWriteStrippedGeometry({Grid(1, 0)}, 0, 0)), Chunk(4003, picture),
+          Chunk(4010, second)});
+  u32 slot = 0;
+  ASSERT_TRUE(Bloat(kModel, image, &slot));
+  ASSERT_NE(slot, 0u);
+  // A write fails: the archive refuses writes until a flush completes again.
+  io.m_fail = [](const ExeIoTest::CTestIo::Task& t) { return t.code == ExeIoTest::CTestIo::WRITE; };
+  StoreStream(kModel + 1, 0, WordBytes({1, 2, 3}));
+  log.Take();
+  EXPECT_FALSE(Bloat(kModel, image, &slot));
+  EXPECT_EQ(slot, 0u) << "a failed bloat is finished";
+  EXPECT_TRUE(MdlHasLine(log.Take(), "MdlBloat: stream 1 of 0x1234")) << "the refused stream is logged";
+  io.m_fail = nullptr;
+}
+
 }  // namespace

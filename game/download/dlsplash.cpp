@@ -54,6 +54,7 @@ constexpr u32 TEXT_LOADING = 20;
 constexpr u32 TEXT_FAILED = 21;
 constexpr u32 TEXT_FILE_REMAINING = 22;
 constexpr u32 TEXT_FILES_REMAINING = 23;
+constexpr u32 TEXT_DISK_FAILED = 61;
 
 // --- The file client's parts ------------------------------------------------
 
@@ -446,7 +447,14 @@ void SetStep(u32 step) {
 EFileCliState RunPending(u32 doneStep) {
   FileCliUpdate();
   DownloadSplashRunWriter();
-  const EFileCliState state = ReadState(FileCliGetState, s_flow.pending);
+  EFileCliState state = ReadState(FileCliGetState, s_flow.pending);
+  // Every file is in, but the archive may have failed a write or flush
+  // since the last one was stored: that is no success.
+  if (state == FILECLI_STATE_DONE &&
+      FileArchiveTakeWriteError(DownloadArchiveGetHandle()) != FILE_SUCCESS) {
+    LogPrintfAnsi(2, "the data archive reports a failed write: the update is not complete");
+    state = FILECLI_STATE_WRITE_FAILURE;
+  }
   if (state >= FILECLI_STATE_CONNECT_FAILURE)
     SetStep(DOWNLOAD_STEP_FAILED);
   else if (state == FILECLI_STATE_DONE)
@@ -628,6 +636,13 @@ bool DownloadSplashRun(bool installMode, bool imageMode, bool discFirst, u32 sel
       state = RunPending(DOWNLOAD_STEP_DONE);
     }
     s_flow.lastState = s32(state);
+    if (state == FILECLI_STATE_WRITE_FAILURE) {
+      // The disk is full or failing: what is stored stays, the player is
+      // told why, and the update ends unsuccessful.
+      DestroyDialog();
+      DownloadShowError(ConstTextEmbGetFormat(TEXT_DISK_FAILED));
+      return false;
+    }
     if (!s_flow.dlg) {
       if (installMode)
         s_flow.dlg = new CInstallDialog;

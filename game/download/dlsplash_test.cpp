@@ -1,9 +1,14 @@
 // The start-up update flow: the update dialog's screens as golden pictures,
 // and the whole flow against the qvserver program over loopback, from an
 // empty data archive to the full install set (checked with qvarc verify)
-// and to a downloaded program handed to the patch step.
+// to a downloaded program handed to the patch step, and to a disk that
+// fills up on the way.
 #include "game/download/dlsplash.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,14 +198,17 @@ class SplashFlow : public FileClient {
     s_launches.push_back(path);
     return true;
   }
-  // The full install set: manifest 0's base ids (the dependency table and
-  // the program among them), each with a file version of its own.
+  // The full install set: manifest 0's base ids (the dependency table among
+  // them) and the program, each with a file version of its own.
   static std::vector<ContentFile> InstallSet(u32 programFileId) {
     u32 count = 0;
-    const u32* ids = ConstManifestGetFiles(0, &count);
+    const u32* manifest = ConstManifestGetFiles(0, &count);
+    std::vector<u32> ids(manifest, manifest + count);
+    if (std::find(ids.begin(), ids.end(), FILECLI_BASE_ID_PROGRAM) == ids.end())
+      ids.push_back(FILECLI_BASE_ID_PROGRAM);
     std::vector<ContentFile> files;
     Bytes table(4);  // the table starts with a word of its own
-    for (u32 k = 0; k < count; ++k) {
+    for (u32 k = 0; k < ids.size(); ++k) {
       const u32 baseId = ids[k];
       if (baseId == FILECLI_BASE_ID_DEPENDENCIES)
         continue;
@@ -256,8 +264,10 @@ TEST_F(SplashFlow, EmptyArchiveIsBroughtUpToDate) {
   // The dialog stays on screen, drawn in its final state, until closed.
   ASSERT_NE(DownloadGetSplashDialogForTest(), nullptr);
   ExpectGolden(DownloadGetSplashDialogForTest(), "update_done");
+  // Every file of manifest 0; the program is asked for by the self-update
+  // alone.
   for (const ContentFile& f : files) {
-    if (f.baseId != FILECLI_BASE_ID_DEPENDENCIES)
+    if (f.baseId != FILECLI_BASE_ID_DEPENDENCIES && f.baseId != FILECLI_BASE_ID_PROGRAM)
       EXPECT_TRUE(FcArchiveIsPresent(DownloadArchiveGetHandle(), f.fileId, f.baseId)) << f.fileId;
   }
   DownloadCloseSplash();
@@ -289,6 +299,55 @@ TEST_F(SplashFlow, NewProgramGoesToThePatchStep) {
   u32 bytes = 0, crc = 0;
   ASSERT_TRUE(DownloadGetReceivedVersion(newProgram, &bytes, &crc));
   EXPECT_EQ(crc, Crc32FileVersion(data.data(), data.size(), newProgram));
+  EXPECT_EQ(ShutdownAndVerify(), QVARC_OK);
+}
+
+// The disk fills up during the update (the process's file-size limit stands
+// in for a small full file system: writes past it fail as they would with
+// no space left). The flow stops fetching, tells the player in the error
+// dialog that the disk is full or failing, and ends unsuccessful; what was
+// stored stays, in an archive that still verifies.
+TEST_F(SplashFlow, FullDiskEndsTheUpdateAndSaysWhy) {
+  const std::vector<ContentFile> files = InstallSet(ConstGetProgramFileId());
+  WriteContentArchive(Path("content.dat"), files, {});
+  CQvServerProcess server(ServerSettings(ConstGetProgramFileId()));
+  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(DownloadStartup());
+
+  static std::vector<std::string> s_errors;
+  s_errors.clear();
+  // The player reads the error dialog and presses its OK.
+  DnDlgSetPumpHookForTest([](CDnDlg* dlg) {
+    for (const CDnCtl* control : dlg->Controls()) {
+      const std::string text(control->m_data.begin(), control->m_data.end());
+      if (text.find("Unable To Save Files") != std::string::npos) {
+        s_errors.push_back(text.c_str());
+        dlg->Command(1);
+        return;
+      }
+    }
+  });
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = before;
+  full.rlim_cur = std::filesystem::file_size(Path("Qv.dat")) + 96 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  const bool ok = RunSplash(false, false, false);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousSignal);
+  DnDlgSetPumpHookForTest(nullptr);
+
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(DownloadCompleted()) << "an update the disk refused is no success";
+  EXPECT_EQ(DownloadGetStepForTest(), u32(DOWNLOAD_STEP_FAILED));
+  ASSERT_EQ(s_errors.size(), 1u) << "the player is told once why the update stopped";
+  EXPECT_NE(s_errors[0].find("the disk is full or failing"), std::string::npos) << s_errors[0];
+  u32 stored = 0;
+  for (const ContentFile& f : files)
+    stored += FcArchiveIsPresent(DownloadArchiveGetHandle(), f.fileId, f.baseId);
+  EXPECT_GT(stored, 0u) << "what was stored before the disk filled up is kept";
+  EXPECT_LT(stored, files.size());
   EXPECT_EQ(ShutdownAndVerify(), QVARC_OK);
 }
 

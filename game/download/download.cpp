@@ -350,6 +350,7 @@ void DownloadTrackGetProgress(u32 state, const FileCliProgress& p, u32* stamp, u
       *remaining = (hold || p.notFinal) ? -1 : s32(p.indexTotal - p.bloatIndex);
       break;
     case FILECLI_STATE_CONNECT_FAILURE:
+    case FILECLI_STATE_WRITE_FAILURE:
       *phase = DOWNLOAD_PHASE_FAILED;
       *bytes = 0;
       *rate = 0;

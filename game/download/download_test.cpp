@@ -253,7 +253,7 @@ TEST_F(DownloadTest, ContractBreachesAreAssertions) {
   FileCliProgress p{};
   u32 stamp, phase, bytes, rate;
   s32 remaining;
-  EXPECT_ASSERT(DownloadTrackGetProgress(5, p, &stamp, nullptr, nullptr, &phase, &bytes, &rate,
+  EXPECT_ASSERT(DownloadTrackGetProgress(6, p, &stamp, nullptr, nullptr, &phase, &bytes, &rate,
                                          &remaining),
                 "No valid case for switch variable 'state'");
   DownloadTrackEnd();

@@ -61,6 +61,7 @@ bool s_requestMade = false;
 bool s_loadingStarted = false;
 bool s_dependenciesLoaded = false;
 bool s_updating = false;
+bool s_writeFailed = false;  // the archive refused a write: nothing more is fetched
 u32 s_indexTotal = 0;
 u32 s_downloadIndex = 0;
 u32 s_skipped = 0;
@@ -98,7 +99,7 @@ void LinkInFlight(FileCliFile* file) {
 void UnlinkInFlightAt(size_t index) {
   FileCliFile* file = s_inFlight[index];
   s_inFlight.erase(s_inFlight.begin() + static_cast<ptrdiff_t>(index));
-  if (file->fileId && --s_inFlightCount == 0)
+  if (file->fileId && --s_inFlightCount == 0 && s_servers)
     s_servers->SetBusy(false);
   Release(file);
 }
@@ -212,7 +213,7 @@ bool TaskExpand(FileCliTask* task) {
 }
 
 void Schedule() {
-  if (!s_connected)
+  if (!s_connected || s_writeFailed)
     return;
   FcRequestEntry batch[FC_REQUEST_MAX];
   u32 batchCount = 0;
@@ -342,6 +343,9 @@ void FileCliInitialize(IFileCliServers* servers, IFileCliWriter* writer) {
 
 void FileCliShutdown() {
   CritSectScope lock(&s_lock);
+  // The server table may be gone already (the download layer ends its
+  // connections first): files still in flight are dropped without it.
+  s_servers = nullptr;
   while (!s_inFlight.empty())
     UnlinkInFlightAt(s_inFlight.size() - 1);
   while (!s_tasks.empty())
@@ -349,10 +353,10 @@ void FileCliShutdown() {
   ASSERT(s_files.empty());
   FcDepFreeSortContext(s_sort);
   s_sort = nullptr;
-  s_servers = nullptr;
   s_writer = nullptr;
   s_programFileId = s_dependencyFileId = s_infoValue = 0;
   s_connected = s_infoReceived = s_requestMade = s_loadingStarted = s_dependenciesLoaded = false;
+  s_writeFailed = false;
   s_indexTotal = s_downloadIndex = s_skipped = s_bloatIndex = 0;
   s_defaultCaller = FileCliCaller();
   FcDepClear();
@@ -394,7 +398,9 @@ void FileCliCancel(u32 sequence) {
 EFileCliState FileCliGetState(u32 sequence) {
   CritSectScope lock(&s_lock);
   const bool none = sequence ? !TaskFind(CallerState(), sequence) : s_tasks.empty();
-  return none ? FILECLI_STATE_DONE : s_servers->GetState();
+  if (none)
+    return FILECLI_STATE_DONE;
+  return s_writeFailed ? FILECLI_STATE_WRITE_FAILURE : s_servers->GetState();
 }
 
 EFileCliState FileCliGetProgress(FileCliProgress* progress) {
@@ -412,7 +418,7 @@ EFileCliState FileCliGetProgress(FileCliProgress* progress) {
   progress->notFinal = unresolved;
   if (s_programFileId && s_tasks.empty() && s_files.empty())
     return FILECLI_STATE_DONE;
-  return s_servers->GetState();
+  return s_writeFailed ? FILECLI_STATE_WRITE_FAILURE : s_servers->GetState();
 }
 
 bool FileCliUpdate() {
@@ -525,6 +531,17 @@ void FileCliOnFileCorrupt(u32 fileId, u32 baseId) {
   }
   RequestInternal(fileId, baseId);
   ScheduleAndPrune();
+}
+
+void FileCliOnWriteFailed(u32 fileId) {
+  CritSectScope lock(&s_lock);
+  if (s_writeFailed)
+    return;
+  s_writeFailed = true;
+  LogPrintfAnsi(2,
+                "file %#x could not be stored in the data archive: the disk is full or failing; "
+                "the download stops",
+                fileId);
 }
 
 u32 FileCliOnSpecialFile(u32 baseId, u32 bytes, const void* data) {

@@ -41,6 +41,9 @@ enum EFileCliState : u32 {
   FILECLI_STATE_CONNECTED = 2,
   FILECLI_STATE_DONE = 3,
   FILECLI_STATE_CONNECT_FAILURE = 4,
+  // The data archive refused a write (the disk is full or failing): nothing
+  // more is fetched, and every task not done reports this state.
+  FILECLI_STATE_WRITE_FAILURE = 5,
 };
 
 // FileCliGetProgress's record, in this order.
@@ -123,6 +126,9 @@ void FileCliOnCancelReply(u32 fileId);
 // From the archive writer.
 // A file failed to decompress, its CRC or its expansion: fetched again.
 void FileCliOnFileCorrupt(u32 fileId, u32 baseId);
+// The data archive refused to store a file: the disk's fault, not the
+// server's. Nothing more is requested; what is stored stays.
+void FileCliOnWriteFailed(u32 fileId);
 // A dependency table was written; 0 or the EFcDepError of loading it.
 u32 FileCliOnSpecialFile(u32 baseId, u32 bytes, const void* data);
 // A stored file that failed to load (error nonzero) is deleted and fetched again.

@@ -88,6 +88,12 @@ EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 delt
   std::vector<u8> expanded;
   DownloadBloatFile(fileId, data.Count(), data.Ptr(), &failed, &expanded, nullptr);
   if (failed) {
+    // An expansion writes streams of its own: when the archive failed
+    // meanwhile, the disk refused them, not the data.
+    if (FileArchiveTakeWriteError(archive) != FILE_SUCCESS) {
+      LogPrintfAnsi(1, "downloaded file %u: its expansion could not be written", fileId);
+      return FC_STORE_WRITE_FAILED;
+    }
     LogPrintfAnsi(1, "downloaded file %u refused by its expansion", fileId);
     return FC_STORE_CORRUPT;
   }
@@ -101,7 +107,13 @@ EFcStoreResult FcArchiveStore(HArchive archive, u32 fileId, u32 baseId, u32 delt
   // The write, the link and the removal of the old version reach the
   // archive's file table in one flush: all of them or none after a crash.
   FileArchiveSetFlush(archive, false);
-  const EFcStoreResult result = Write(archive, fileId, baseId, oldLowest, oldHighest, stored, storedBytes);
+  EFcStoreResult result = Write(archive, fileId, baseId, oldLowest, oldHighest, stored, storedBytes);
   FileArchiveSetFlush(archive, true);
+  // A write or flush that failed since the last store (they complete in
+  // the background) means the disk no longer keeps what is stored.
+  if (result == FC_STORE_WRITTEN && FileArchiveTakeWriteError(archive) != FILE_SUCCESS) {
+    LogPrintfAnsi(1, "downloaded file %u: the data archive reports a failed write", fileId);
+    result = FC_STORE_WRITE_FAILED;
+  }
   return result;
 }

@@ -19,7 +19,9 @@
 enum EFcStoreResult : u32 {
   FC_STORE_WRITTEN = 0,
   FC_STORE_CORRUPT = 1,       // does not expand, or the CRC differs: fetch it again
-  FC_STORE_WRITE_FAILED = 2,  // the archive refused the write
+  // The archive refused the write, its expansion's streams, or reports a
+  // failed write since the last store: the disk is full or failing.
+  FC_STORE_WRITE_FAILED = 2,
   FC_STORE_NEEDS_CLIENT = 3,  // its expansion runs on the client thread: nothing written
 };
 

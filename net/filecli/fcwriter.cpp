@@ -154,7 +154,7 @@ bool CFcArchiveWriter::StoreFirst(bool clientThread) {
   Record work;
   {
     CritSectScope lock(&m_lock);
-    Record* first = First();
+    Record* first = m_writeFailed ? nullptr : First();
     // A file left for the client thread is not expanded again away from it.
     if (!first || (!first->hasData && !first->saved) || (!clientThread && first->clientOnly))
       return false;
@@ -179,21 +179,28 @@ bool CFcArchiveWriter::StoreFirst(bool clientThread) {
   } else {
     FileDeleteId(m_archive, work.fileId);
   }
-  if (result == FC_STORE_NEEDS_CLIENT) {
-    // Left for the client thread, its payload in memory (a saved stream is
-    // gone with the id) with the CRC and size its trailer held.
-    CritSectScope lock(&m_lock);
-    const auto found = m_records.find(work.fileId);
-    if (found != m_records.end()) {
-      Record& record = found->second;
-      record.busy = false;
-      record.saved = false;
-      record.hasData = true;
-      record.clientOnly = true;
-      record.crc = work.crc;
-      record.uncompressedSize = work.uncompressedSize;
-      record.data = std::move(work.data);
+  if (result == FC_STORE_NEEDS_CLIENT || result == FC_STORE_WRITE_FAILED) {
+    // Left for the client thread, or kept after the archive refused it: its
+    // payload in memory (a saved stream is gone with the id) with the CRC
+    // and size its trailer held.
+    {
+      CritSectScope lock(&m_lock);
+      const auto found = m_records.find(work.fileId);
+      if (found != m_records.end()) {
+        Record& record = found->second;
+        record.busy = false;
+        record.saved = false;
+        record.hasData = true;
+        record.clientOnly = result == FC_STORE_NEEDS_CLIENT;
+        record.crc = work.crc;
+        record.uncompressedSize = work.uncompressedSize;
+        record.data = std::move(work.data);
+      }
+      if (result == FC_STORE_WRITE_FAILED)
+        m_writeFailed = true;
     }
+    if (result == FC_STORE_WRITE_FAILED)
+      FileCliOnWriteFailed(work.fileId);
     return false;
   }
   {

@@ -15,8 +15,11 @@
 //
 // Every file is checked by its CRC (continued over its file id) before it
 // is written; a failed one goes back to the request layer, which fetches it
-// whole (FileCliOnFileCorrupt). The writer's lock is never held while it
-// calls the request layer or the archive.
+// whole (FileCliOnFileCorrupt). A file the archive refuses to store is the
+// disk's fault: the writer stores nothing more, keeps that file's payload
+// (saved when the writer goes, if the disk takes it then) and tells the
+// request layer (FileCliOnWriteFailed), which stops fetching. The writer's
+// lock is never held while it calls the request layer or the archive.
 #pragma once
 
 #include <atomic>
@@ -51,8 +54,9 @@ class CFcArchiveWriter final : public IFileCliWriter {
 
   // Stores the first queued file when its data is there; false when there
   // is nothing to do yet, when another call is storing (one file at a time,
-  // so files reach the archive in queue order), or, away from the client
-  // thread, when the first file's expansion needs the client thread. The
+  // so files reach the archive in queue order), after the archive refused a
+  // write, or, away from the client thread, when the first file's expansion
+  // needs the client thread. The
   // owner calls it until it answers false, and again after each received
   // file.
   bool RunOne(bool clientThread = true);
@@ -86,6 +90,7 @@ class CFcArchiveWriter final : public IFileCliWriter {
   std::map<u32, Record> m_records;  // by file id
   u64 m_nextOrder = 0;
   u32 m_minimumPriority = 0;
+  bool m_writeFailed = false;  // the archive refused a write: nothing more is stored
   std::atomic<bool> m_storing{false};
 };
 

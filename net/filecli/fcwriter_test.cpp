@@ -1,13 +1,14 @@
 // The request layer and the archive writer together over a data archive on
 // disk, with an in-process server that answers requests from a content set:
 // dependency order, CRC checks with whole-file re-requests, saved payloads
-// that survive a restart, damaged saved payloads, and the background thread
-// stopped while it stores.
+// that survive a restart, damaged saved payloads, the background thread
+// stopped while it stores, and a disk that stops taking writes.
 #include "net/filecli/fcwriter.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "base/os/exe/io.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
+#include "base/rtl/exe/exeio_testutil.h"
 #include "net/filecli/fcarchive.h"
 #include "net/filecli/fcdownload_testutil.h"
 #include "tools/testing/qvtest.h"
@@ -112,8 +114,9 @@ class FcWriterTest : public FcTest::CClientArchiveTest {
     CClientArchiveTest::TearDown();
   }
 
-  void Start(u32 minimumPriority = 0) {
-    m_archive = OpenClientArchive();
+  void Start(u32 minimumPriority = 0, const char16_t* path = nullptr) {
+    m_archive = path ? FileOpenArchive(path, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr)
+                     : OpenClientArchive();
     ASSERT_NE(m_archive, nullptr);
     m_writer = new CFcArchiveWriter(m_archive);
     m_writer->SetMode(minimumPriority, false);
@@ -441,6 +444,82 @@ TEST_F(FcWriterTest, DamagedSavedPayloadIsFetchedAgain) {
     EXPECT_TRUE(FcArchiveIsPresent(m_archive, 0x10000 + 29, baseId));
     EXPECT_EQ(std::count(m_server.sent.begin(), m_server.sent.end(), 0x10000u + 29), 1);
     Stop();
+  }
+}
+
+// The archive's I/O fails every write (or every flush) once ten files have
+// been sent, as a full or failing disk does. That is no fault of the
+// server's: the download stops at once (no file fetched again, no server
+// dropped), every task reports the write failure, and the files stored
+// before it stay, so the next run fetches only the rest.
+TEST_F(FcWriterTest, FullDiskStopsTheDownloadAndKeepsWhatIsStored) {
+  using Task = ExeIoTest::CTestIo::Task;
+  struct Case {
+    const char* what;
+    std::function<bool(const Task&)> fail;
+  };
+  const Case cases[] = {
+      {"writes fail", [](const Task& t) { return t.code == ExeIoTest::CTestIo::WRITE; }},
+      {"flushes fail", [](const Task& t) { return t.code == ExeIoTest::CTestIo::FLUSH; }},
+  };
+  constexpr char16_t ARCHIVE[] = u"/fulldisk/Qv.dat";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExeIoTest::CTestIo io;
+    m_server.sent.clear();
+    m_server.queue.clear();
+    m_server.disconnects = 0;
+    Start(0, ARCHIVE);
+    const std::vector<u32> ids = AllBaseIds();
+    const u32 sequence = FileCliRequestFiles(ids.data(), 1, 0);
+    // Bounded: a writer that takes the disk's failure for a bad file
+    // fetches the file again for ever.
+    bool busy = true;
+    for (u32 pass = 0; busy && pass < 200; ++pass) {
+      if (m_server.sent.size() == 10)
+        io.m_fail = c.fail;
+      busy = m_server.SendOne();
+      while (m_writer->RunOne())
+        busy = true;
+      io.RunAll();
+    }
+    EXPECT_FALSE(busy) << "the download did not stop";
+    EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_WRITE_FAILURE);
+    FileCliProgress progress{};
+    EXPECT_EQ(FileCliGetProgress(&progress), FILECLI_STATE_WRITE_FAILURE);
+    EXPECT_EQ(m_server.disconnects, 0u) << "the disk's fault is not the server's";
+    std::vector<u32> sorted = m_server.sent;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+        << "a file was fetched again";
+    FileCliUpdate();
+    EXPECT_FALSE(m_server.SendOne()) << "nothing more is requested";
+    Stop();
+    io.m_fail = nullptr;
+    io.RunAll();
+
+    // The disk takes writes again: the next run keeps what was stored and
+    // fetches only the rest.
+    m_server.sent.clear();
+    Start(0, ARCHIVE);
+    std::vector<u32> kept;
+    for (const auto& [fileId, v] : m_server.files)
+      if (FcArchiveIsPresent(m_archive, fileId, v.baseId))
+        kept.push_back(fileId);
+    EXPECT_GE(kept.size(), 5u) << "the files stored before the failure are lost";
+    const u32 again = FileCliRequestFiles(ids.data(), 1, 0);
+    for (bool busy = true; busy;) {
+      busy = m_server.SendOne();
+      while (m_writer->RunOne())
+        busy = true;
+      io.RunAll();
+    }
+    EXPECT_EQ(FileCliGetState(again), FILECLI_STATE_DONE);
+    ExpectAllPresent();
+    for (const u32 fileId : kept)
+      EXPECT_EQ(std::count(m_server.sent.begin(), m_server.sent.end(), fileId), 0) << fileId;
+    Stop();
+    io.RunAll();
   }
 }
 

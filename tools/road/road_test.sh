@@ -3,12 +3,13 @@
 # its own. The first run starts the servers on an empty store (the demo
 # account's password is shown once) and the client on an empty data
 # archive, which the update flow brings up to date; the archive must then
-# pass qvarc verify and hold every file of manifest 0 as served. The second
+# pass qvarc verify, hold every file of the content build's manifests as
+# served, and the map bloated. The second
 # run finds the account (no password shown) and an archive that is current.
 # Last, runs ended by a signal while the client waits (its uninstall
 # question, which no key answers here) must leave no servers behind.
 #
-#   road_test.sh SOURCE_ROOT BUILD_DIR CONTENT_ARCHIVE QVARC MANIFEST_TXT WORK_DIR
+#   road_test.sh SOURCE_ROOT BUILD_DIR CONTENT_ARCHIVE QVARC CONTENT_MANIFEST WORK_DIR
 set -uo pipefail
 root="$1" build="$2" archive="$3" qvarc="$4" manifest="$5" work="$6"
 
@@ -17,8 +18,6 @@ fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
 }
-
-readonly PROGRAM_BASE=4102
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -59,30 +58,64 @@ fi
 client="$work/run/client/Qv.dat"
 "$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive"
 
-# Every file of manifest 0 (base ids) is the version the servers hold, with
-# the same bytes; but for the program file, which the served archive does
-# not carry (the servers answer the build's own program file id).
+# Every file of every manifest the content build wrote is the version the
+# content build made (its "file BASE VERSION" line) and the servers hold,
+# with the same stream-0 bytes (or, for a file the client expands, those
+# bytes followed by the expansion); and the map the game enters was bloated
+# by the client (stream 1 of its version holds the expanded map).
 list() {  # ARCHIVE -> "base highest" lines of stream 0
   "$qvarc" list "$1" | awk 'NR > 1 && $3 == 0 { print $1, $2 }'
 }
-bases="$(sed -n 's/^manifest 0[[:space:]]*=//p' "$manifest")"
-[ -n "$bases" ] || fail "$manifest names no manifest 0"
+bases="$(sed -n 's/^manifest [012][[:space:]]*=//p' "$manifest" | tr ' ' '\n' | sort -un)"
+[ "$(grep -c '^manifest [012][[:space:]]*=' "$manifest")" -eq 3 ] ||
+  fail "$manifest does not name manifests 0, 1 and 2"
+[ -n "$bases" ] || fail "$manifest names no files"
 served_list="$(list "$archive")"
 client_list="$(list "$client")"
+# Textures and terrain textures ("ATEX", "ATTX") are expanded by the client:
+# their expansion follows the downloaded bytes in the same file.
+expands() {  # FILE
+  case "$(head -c 4 "$1")" in
+    ATEX | ATTX) return 0 ;;
+  esac
+  return 1
+}
+checked=0 expanded=0
 for base in $bases; do
-  [ "$base" = "$PROGRAM_BASE" ] && continue
+  built_id="$(awk -v b="$base" '$1 == "file" && $2 == b { print $3 }' "$manifest")"
   served_id="$(awk -v b="$base" '$1 == b { print $2 }' <<< "$served_list")"
   client_id="$(awk -v b="$base" '$1 == b { print $2 }' <<< "$client_list")"
-  if [ -z "$served_id" ]; then
-    fail "the served archive has no file $base"
-  elif [ "$client_id" != "$served_id" ]; then
-    fail "file $base: the client holds version '${client_id}', the servers $served_id"
+  if [ -z "$built_id" ]; then
+    fail "$manifest lists file $base in a manifest but has no file line for it"
+  elif [ "$served_id" != "$built_id" ]; then
+    fail "file $base: the servers hold version '${served_id}', the content build made $built_id"
+  elif [ "$client_id" != "$built_id" ]; then
+    fail "file $base: the client holds version '${client_id}', the content build made $built_id"
   elif ! "$qvarc" get "$archive" "$base" "$work/served.$base" > /dev/null ||
-       ! "$qvarc" get "$client" "$base" "$work/client.$base" > /dev/null ||
-       ! cmp -s "$work/served.$base" "$work/client.$base"; then
+       ! "$qvarc" get "$client" "$base" "$work/client.$base" > /dev/null; then
+    fail "file $base: qvarc cannot read it"
+  elif cmp -s "$work/served.$base" "$work/client.$base"; then
+    checked=$((checked + 1))
+  elif expands "$work/served.$base" &&
+       [ "$(stat -c %s "$work/client.$base")" -gt "$(stat -c %s "$work/served.$base")" ] &&
+       cmp -s -n "$(stat -c %s "$work/served.$base")" "$work/served.$base" "$work/client.$base"; then
+    expanded=$((expanded + 1))
+  else
     fail "file $base: the client's bytes differ from the served ones"
   fi
 done
+echo "road: $checked files of the content build's manifests match the served ones," \
+     "$expanded more were expanded by the client after the served bytes"
+
+map_base="$(sed -n 's/^map[[:space:]]*=[[:space:]]*\([0-9][0-9]*\)[[:space:]]*$/\1/p' "$manifest")"
+if [ -z "$map_base" ]; then
+  fail "$manifest names no map"
+else
+  map_id="$(awk -v b="$map_base" '$1 == "file" && $2 == b { print $3 }' "$manifest")"
+  "$qvarc" list "$client" | awk -v id="$map_id" 'NR > 1 && $2 == id && $3 == 1 { found = 1 }
+                                                 END { exit !found }' ||
+    fail "the map $map_base (version $map_id) was not bloated by the client"
+fi
 
 road second || fail "second run ended with status $?"
 if grep -q 'demo account' "$work/second.out"; then
