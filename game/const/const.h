@@ -161,6 +161,19 @@ u32 ConstCharGetAppearanceRange(u32 field, u32 chapter, u32 profession, u32 sex)
 const u8* ConstColorHairGetInfo(u32 race, u32 sex, u32 profession, u32* count);
 const u8* ConstColorSkinGetInfo(u32 race, u32 sex, u32 profession, u32* count);
 
+// A flat choice of hair colour (Model), hair style (File, per sex) or skin
+// colour (Component) over the races' lists, as its race and the index in
+// that race's list; false past the last choice.
+bool ConstCharGetAppearanceModel(u32 choice, u32 profession, u32* race, u32* index);
+bool ConstCharGetAppearanceFile(u32 choice, u32 profession, u32 sex, u32* race, u32* index);
+bool ConstCharGetAppearanceComponent(u32 choice, u32 profession, u32* race, u32* index);
+// The flat value of the index-th hair style (Defaults), hair colour
+// (Choices) or skin colour (Order) a chapter index adds: the index itself
+// for chapter index 0, after the earlier chapters' choices otherwise.
+u32 ConstCharGetCreationDefaults(u32 index, u32 chapter, u32 profession, u32 sex);
+u32 ConstCharGetCreationChoices(u32 index, u32 chapter, u32 profession);
+u32 ConstCharGetCreationOrder(u32 index, u32 chapter, u32 profession);
+
 u32 ConstAttribGetName(u32 attribute);
 u32 ConstAttribGetValueA(u32 attribute);  // the description text
 u32 ConstAttribGetFlags(u32 attribute);   // 1 for the ten primary attributes
@@ -265,6 +278,44 @@ const u32* ConstGuildGetTabardPattern(u32 pattern);
 const u32* ConstGuildGetTabardShape(u32 shape);
 // A guild service's gold price; *second gets 0.
 void ConstGuildGetService(u32 service, u32* price, u32* second);
+
+// ---- Composites and costumes ---------------------------------------------------
+
+// The component (0 to 7) an item class dresses; 8 for none.
+u32 ConstCompositeGetComponent(u32 itemClass);
+struct ConstBlitDims {
+  u32 width, height;
+};
+struct ConstBlitRect {
+  u32 x0, y0, x1, y1;
+};
+const ConstBlitDims* ConstCompositeGetBlitDims(u32 blit);
+u32 ConstCompositeGetBlitFormat(u32 blit);  // the blit's pixel format (21: ARGB 8888)
+// The rectangles of a component in a blit of a profession and sex.
+const ConstBlitRect* ConstCompositeGetBlit(u32 profession, u32 sex, u32 blit, u32 component,
+                                           u32* count);
+// The costume set (0 none) holding a composite as a body piece or a hat,
+// for a profession (1 to 10; 0: any).
+u32 ConstCostumeFindBody(u32 composite, u32 profession);
+u32 ConstCostumeFindHat(u32 composite, u32 profession);
+// A set's body piece (0 to 3) or hat for profession - 1 (0 to 9).
+u32 ConstCostumeGetBody(u32 set, u32 piece, u32 profession);
+u32 ConstCostumeGetHat(u32 set, u32 profession);
+
+// ---- Key bindings and agreements --------------------------------------------------
+
+constexpr u32 CONST_KEYS = 117;
+// The default key bindings, one per key code: an action code (128 and up)
+// or the key's own code when unbound; 116 is reserved.
+const u32* ConstPrefGetDefaults();
+
+constexpr u32 CONST_TERRITORIES = 7;
+struct ConstEula {
+  u32 territory;
+  u32 version;  // 0: no agreement
+  u32 files[11];  // the agreement text file per language 0 to 10
+};
+const ConstEula* ConstEulaGet(u32 territory);
 
 // ---- Effects and visuals -----------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "base/rtl/file.h"
 #include "game/const/consttest_util.h"
+#include "game/const/conststartup.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -352,6 +353,85 @@ TEST_F(ConstValues, AttributesFromTheCompiledTable) {
   for (u32 a = 0; a < CHAR_ATTRIBS; ++a)
     primaries += ConstAttribGetFlags(a);
   EXPECT_EQ(primaries, 10u);
+}
+
+// Profession 1 adds 3 hair styles (sex 0) in race 0 and 2 in race 1; hair
+// colours 4 and 1.
+TEST_F(ConstValues, AppearanceChoicesSpanTheRaces) {
+  ConstTestLoad("appearance",
+                "row\thairColors\thairStyles\tskinColors\n"
+                "2\t4\t3\t2\n3\t4\t5\t2\n24\t1\t2\t0\n");
+  struct Case {
+    u32 choice;
+    bool found;
+    u32 race, index;
+  };
+  const Case STYLES[] = {{0, true, 0, 0}, {2, true, 0, 2}, {3, true, 1, 0}, {4, true, 1, 1},
+                         {5, false, 0, 0}};
+  for (const Case& c : STYLES) {
+    u32 race = 9, index = 9;
+    EXPECT_EQ(ConstCharGetAppearanceFile(c.choice, 1, 0, &race, &index), c.found) << c.choice;
+    EXPECT_EQ(race, c.race) << c.choice;
+    EXPECT_EQ(index, c.index) << c.choice;
+  }
+  u32 race = 0, index = 0;
+  EXPECT_TRUE(ConstCharGetAppearanceModel(4, 1, &race, &index));
+  EXPECT_EQ(race, 1u);
+  EXPECT_FALSE(ConstCharGetAppearanceComponent(2, 1, &race, &index));
+  EXPECT_EQ(ConstCharGetCreationDefaults(1, 0, 1, 0), 1u);
+  EXPECT_EQ(ConstCharGetCreationDefaults(1, 1, 1, 0), 4u);
+  EXPECT_EQ(ConstCharGetCreationDefaults(1, 1, 1, 1), 6u);
+  EXPECT_EQ(ConstCharGetCreationChoices(0, 1, 1), 4u);
+  EXPECT_EQ(ConstCharGetCreationOrder(1, 0, 1), 1u);
+}
+
+TEST_F(ConstValues, CompositeBlitsAndCostumes) {
+  // Item class 3 dresses component 2; profession 1, sex 0, blit 2,
+  // component 2 is row ((1 x 2 + 0) x 6 + 2) x 8 + 2 = 114. Costume set 1:
+  // bodies of professions 1 and 2 for piece 0, a hat for profession 3.
+  std::string bodies = "500;501";
+  for (u32 i = 2; i < 40; ++i)
+    bodies += ";0";
+  ConstTestLoad("composite",
+                "row\tcomponent\trectangles\tcostumeBody\tcostumeHat\n"
+                "1\t8\t-\t" + bodies + "\t0;0;600;0;0;0;0;0;0;0\n"
+                "3\t2\t-\t-\t-\n"
+                "114\t8\t0;0;128;64;128;0;256;64\t-\t-\n");
+  EXPECT_EQ(ConstCompositeGetComponent(3), 2u);
+  EXPECT_EQ(ConstCompositeGetComponent(0), 8u);  // a default row: none
+  EXPECT_EQ(ConstCompositeGetComponent(1), 8u);
+  u32 count = 0;
+  const ConstBlitRect* rects = ConstCompositeGetBlit(1, 0, 2, 2, &count);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(rects[1].x0, 128u);
+  EXPECT_EQ(rects[1].x1, 256u);
+  EXPECT_EQ(ConstCompositeGetBlit(1, 0, 2, 3, &count), nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(ConstCompositeGetBlitDims(2)->width, CONST_COMPOSITE_SCRATCH_WIDTH);
+  EXPECT_EQ(ConstCompositeGetBlitDims(2)->height, CONST_COMPOSITE_SCRATCH_HEIGHT);
+  struct Case {
+    u32 composite, profession, body, hat;
+  };
+  for (const Case& c : {Case{501, 2, 1, 0}, Case{501, 1, 0, 0}, Case{501, 0, 1, 0},
+                        Case{600, 3, 0, 1}, Case{600, 0, 0, 1}, Case{999, 0, 0, 0},
+                        Case{0, 0, 0, 0}}) {
+    EXPECT_EQ(ConstCostumeFindBody(c.composite, c.profession), c.body) << c.composite;
+    EXPECT_EQ(ConstCostumeFindHat(c.composite, c.profession), c.hat) << c.composite;
+  }
+  EXPECT_EQ(ConstCostumeGetBody(1, 0, 1), 501u);
+  EXPECT_EQ(ConstCostumeGetBody(1, 3, 9), 0u);
+  EXPECT_EQ(ConstCostumeGetHat(1, 2), 600u);
+  EXPECT_EQ(ConstCostumeGetHat(2, 2), 0u);
+}
+
+TEST_F(ConstValues, KeyDefaultsAndAgreements) {
+  const u32* keys = ConstPrefGetDefaults();
+  for (u32 k = 0; k < CONST_KEYS; ++k)
+    EXPECT_TRUE(keys[k] == k || keys[k] >= 128) << k;
+  EXPECT_EQ(keys[116], 116u);
+  for (u32 territory = 0; territory < CONST_TERRITORIES; ++territory)
+    EXPECT_EQ(ConstEulaGet(territory)->territory, territory);
+  EXPECT_ASSERT(ConstEulaGet(CONST_TERRITORIES), "index < arrsize(s_eula)");
 }
 
 }  // namespace

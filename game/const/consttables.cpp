@@ -320,11 +320,11 @@ constexpr ConstField CREDITS_FIELDS[] = {
     {"creditColumns", 8, TEXT},
 };
 
-// Row = item class (component, 8 none); the rectangles of a blit per
-// profession, sex and blit (row (profession x 2 + sex) x 6 + blit, four
-// words a rectangle per component: {component, x0, y0, x1, y1}); costume
-// sets (row = set: body pieces 0 to 3 and hat per profession 1 to 10 as
-// lists of 10 composite ids).
+// Parallel lists: by item class, its component (8 none); by ((profession x
+// 2 + sex) x 6 + blit) x 8 + component, the rectangles of that component
+// in that blit ({x0, y0, x1, y1} each); by costume set, its body pieces 0
+// to 3 for professions 1 to 10 (40 composite ids, piece-major) and its hat
+// per profession (10).
 constexpr ConstField COMPOSITE[] = {
     {"component", 0, NUM, 0, 32, 8},
     {"rectangles", 1, LIST},
@@ -362,7 +362,7 @@ constexpr ConstTableSchema SCHEMAS[] = {
     QV_SCHEMA(CONST_TABLE_GUILD, "guild", GUILD_EMBLEMS, 4, GUILD),
     QV_SCHEMA(CONST_TABLE_TOURNAMENT, "tournament", 103, 3, TOURNAMENT),
     QV_SCHEMA(CONST_TABLE_CREDITS, "credits", CREDITS, 9, CREDITS_FIELDS),
-    QV_SCHEMA(CONST_TABLE_COMPOSITE, "composite", 256, 7, COMPOSITE),
+    QV_SCHEMA(CONST_TABLE_COMPOSITE, "composite", CHAR_PROFESSIONS * 2 * 6 * 8, 7, COMPOSITE),
 };
 #undef QV_SCHEMA
 
