@@ -355,6 +355,33 @@ u32 ConstGetWeeklyRotationB();
 u32 ConstGetWeeklyRotationAAt(u64 fileTime);
 u32 ConstGetWeeklyRotationBAt(u64 fileTime);
 
+// ---- Times as coded text -------------------------------------------------------
+
+// ConstTimeFormatClock flags.
+constexpr u32 CONST_TIME_24H = 0x1;
+constexpr u32 CONST_TIME_AMPM = 0x2;  // not with CONST_TIME_24H
+constexpr u32 CONST_TIME_LEADING_ZERO = 0x4;
+constexpr u32 CONST_TIME_UTC = 0x8;  // else the machine's local time
+// The content's time texts: a literal ("%str1%"), the same with AM and PM,
+// and "%num1% second[s]" .. "%num1% year[s]" for the units of
+// TimeSplitSeconds.
+constexpr u32 CONST_TEXT_TIME_LITERAL = 2700;
+constexpr u32 CONST_TEXT_TIME_AM = 2701;
+constexpr u32 CONST_TEXT_TIME_PM = 2702;
+constexpr u32 CONST_TEXT_TIME_UNITS = 2703;  // + unit 0 to 6
+struct ConstTimeSplit {
+  u32 unit, count;
+};
+// Scratch coded texts (valid until TextFreeScratchBuffers) on the calling
+// thread's text context. The clock of a file time; a date (form 0
+// "2026-12-15", form 1 "15/12/2026", local time); a duration as [h:]mm:ss;
+// an elapsed time in its largest unit; a count of a unit.
+const char16_t* ConstTimeFormatClock(u64 fileTime, u32 flags);
+const char16_t* ConstTimeFormatDate(u64 fileTime, u32 form);
+const char16_t* ConstTimeFormatDuration(u32 seconds);
+const char16_t* ConstTimeFormatElapsed(u32 seconds);
+const char16_t* ConstTimeFormatElapsedDesc(ConstTimeSplit split);
+
 // ---- String files --------------------------------------------------------------
 
 constexpr u32 CONST_TEXT_LANGUAGES = 18;

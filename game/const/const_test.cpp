@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
+#include "engine/text/text.h"
 #include "game/const/consttest_util.h"
 #include "game/const/conststartup.h"
 #include "tools/testing/qvtest.h"
@@ -432,6 +434,65 @@ TEST_F(ConstValues, KeyDefaultsAndAgreements) {
   for (u32 territory = 0; territory < CONST_TERRITORIES; ++territory)
     EXPECT_EQ(ConstEulaGet(territory)->territory, territory);
   EXPECT_ASSERT(ConstEulaGet(CONST_TERRITORIES), "index < arrsize(s_eula)");
+}
+
+// The digits and the unit each time format chooses, as the coded text of
+// the content's time texts.
+TEST_F(ConstValues, TimesAsCodedText) {
+  PropContext* previous = PropContextGet();
+  PropContext* context = PropContextCreate(0);
+  PropContextSet(context);
+  auto literal = [](u32 id, const char16_t* text) {
+    return std::u16string(TextEncodeParams(id, 7, text));
+  };
+  auto units = [](u32 unit, u32 count) {
+    return std::u16string(TextEncodeParams(CONST_TEXT_TIME_UNITS + unit, 1, count));
+  };
+  // 2026-12-15 09:05 and 21:40 UTC.
+  constexpr u64 SECOND = 10000000ull;
+  constexpr u64 MORNING = 134417991000000000ull;  // 2026-12-15 09:05:00
+  constexpr u64 EVENING = MORNING + (12 * 3600 + 35 * 60) * SECOND;
+  struct Clock {
+    u64 time;
+    u32 flags;
+    u32 id;
+    const char16_t* text;
+  };
+  const Clock CLOCKS[] = {
+      {MORNING, CONST_TIME_UTC | CONST_TIME_24H, CONST_TEXT_TIME_LITERAL, u"9:05"},
+      {MORNING, CONST_TIME_UTC | CONST_TIME_24H | CONST_TIME_LEADING_ZERO, CONST_TEXT_TIME_LITERAL,
+       u"09:05"},
+      {EVENING, CONST_TIME_UTC | CONST_TIME_24H, CONST_TEXT_TIME_LITERAL, u"21:40"},
+      {EVENING, CONST_TIME_UTC, CONST_TEXT_TIME_LITERAL, u"9:40"},
+      {EVENING, CONST_TIME_UTC | CONST_TIME_AMPM, CONST_TEXT_TIME_PM, u"9:40"},
+      {MORNING, CONST_TIME_UTC | CONST_TIME_AMPM, CONST_TEXT_TIME_AM, u"9:05"},
+      {MORNING, CONST_TIME_UTC | CONST_TIME_AMPM | CONST_TIME_24H, CONST_TEXT_TIME_LITERAL,
+       u"9:05"},
+      {MORNING - 9 * 3600 * SECOND, CONST_TIME_UTC | CONST_TIME_AMPM, CONST_TEXT_TIME_AM,
+       u"12:05"},
+  };
+  for (const Clock& c : CLOCKS) {
+    EXPECT_EQ(std::u16string(ConstTimeFormatClock(c.time, c.flags)), literal(c.id, c.text))
+        << c.flags;
+    TextFreeScratchBuffers();
+  }
+  struct Elapsed {
+    u32 seconds;
+    std::u16string expected;
+  };
+  const Elapsed ELAPSED[] = {{59, units(0, 59)}, {60, units(1, 1)}, {7199, units(2, 1)},
+                             {86400 * 3, units(3, 3)}, {31556926, units(6, 1)}};
+  for (const Elapsed& e : ELAPSED) {
+    EXPECT_EQ(std::u16string(ConstTimeFormatElapsed(e.seconds)), e.expected) << e.seconds;
+    TextFreeScratchBuffers();
+  }
+  EXPECT_EQ(std::u16string(ConstTimeFormatElapsedDesc({4, 2})), units(4, 2));
+  EXPECT_EQ(std::u16string(ConstTimeFormatDuration(65)), literal(CONST_TEXT_TIME_LITERAL, u"01:05"));
+  EXPECT_EQ(std::u16string(ConstTimeFormatDuration(3600 + 61)),
+            literal(CONST_TEXT_TIME_LITERAL, u"1:01:01"));
+  TextFreeScratchBuffers();
+  PropContextSet(previous);
+  PropContextDestroy(context);
 }
 
 }  // namespace

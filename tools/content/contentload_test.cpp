@@ -230,6 +230,8 @@ TEST_F(ContentLoad, ConstantTablesLoadAndTheirTextsExist) {
   }
   for (u32 element = 0; element < ITEM_ELEMENTS; ++element)
     expectText(ConstItemGetElementDescription(element), "element descriptions");
+  for (u32 id = CONST_TEXT_TIME_LITERAL; id <= CONST_TEXT_TIME_UNITS + 6; ++id)
+    expectText(id, "time texts");
 
   // The demo's missions 0 to 2 on the built map, and skills 1 to 16: two for
   // each of professions 1 to 8, one elite, instant and cast skills, effects.
