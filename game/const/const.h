@@ -382,6 +382,15 @@ const char16_t* ConstTimeFormatDuration(u32 seconds);
 const char16_t* ConstTimeFormatElapsed(u32 seconds);
 const char16_t* ConstTimeFormatElapsedDesc(ConstTimeSplit split);
 
+// ---- Countries ----------------------------------------------------------------
+
+constexpr u32 CONST_COUNTRIES = 196;
+constexpr u32 CONST_TEXT_COUNTRY_FIRST = 3100;  // the name of country i: 3100 + i
+// A country's two-letter ISO 3166 code, and its name as a scratch coded
+// text; null past the last country.
+const char* ConstCountryGetCode(u32 country);
+const char16_t* ConstCountryGetName(u32 country);
+
 // ---- String files --------------------------------------------------------------
 
 constexpr u32 CONST_TEXT_LANGUAGES = 18;

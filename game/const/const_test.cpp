@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "base/rtl/file.h"
@@ -493,6 +494,17 @@ TEST_F(ConstValues, TimesAsCodedText) {
   TextFreeScratchBuffers();
   PropContextSet(previous);
   PropContextDestroy(context);
+}
+
+TEST_F(ConstValues, CountriesInCodeOrder) {
+  EXPECT_STREQ(ConstCountryGetCode(0), "AD");
+  EXPECT_STREQ(ConstCountryGetCode(CONST_COUNTRIES - 1), "ZW");
+  EXPECT_EQ(ConstCountryGetCode(CONST_COUNTRIES), nullptr);
+  EXPECT_EQ(ConstCountryGetName(CONST_COUNTRIES), nullptr);
+  for (u32 i = 1; i < CONST_COUNTRIES; ++i) {
+    ASSERT_EQ(std::strlen(ConstCountryGetCode(i)), 2u);
+    EXPECT_LT(std::strcmp(ConstCountryGetCode(i - 1), ConstCountryGetCode(i)), 0) << i;
+  }
 }
 
 }  // namespace

@@ -232,6 +232,8 @@ TEST_F(ContentLoad, ConstantTablesLoadAndTheirTextsExist) {
     expectText(ConstItemGetElementDescription(element), "element descriptions");
   for (u32 id = CONST_TEXT_TIME_LITERAL; id <= CONST_TEXT_TIME_UNITS + 6; ++id)
     expectText(id, "time texts");
+  for (u32 country = 0; country < CONST_COUNTRIES; ++country)
+    expectText(CONST_TEXT_COUNTRY_FIRST + country, "country names");
 
   // The demo's missions 0 to 2 on the built map, and skills 1 to 16: two for
   // each of professions 1 to 8, one elite, instant and cast skills, effects.
