@@ -309,6 +309,17 @@ constexpr u32 CONST_KEYS = 117;
 // or the key's own code when unbound; 116 is reserved.
 const u32* ConstPrefGetDefaults();
 
+// Display texts (scratch coded texts): a key code 0 to 116 by name, an
+// action 128 to 297 by number; an action's description.
+constexpr u32 CONST_KEY_FIRST = 128;
+constexpr u32 CONST_KEY_TERM = 298;
+constexpr u32 CONST_TEXT_KEY_FIRST = 2800;    // + key code
+constexpr u32 CONST_TEXT_KEY_UNNAMED = 2920;  // "Key %num1%"
+constexpr u32 CONST_TEXT_ACTION_NAME = 2921;  // "Action %num1%"
+constexpr u32 CONST_TEXT_ACTION_INFO = 2922;
+const char16_t* ConstKeyGetText(u32 key);
+const char16_t* ConstKeyGetInfo(u32 key);
+
 constexpr u32 CONST_TERRITORIES = 7;
 struct ConstEula {
   u32 territory;

@@ -507,4 +507,32 @@ TEST_F(ConstValues, CountriesInCodeOrder) {
   }
 }
 
+TEST_F(ConstValues, KeyTextsByNameOrNumber) {
+  PropContext* previous = PropContextGet();
+  PropContext* context = PropContextCreate(0);
+  PropContextSet(context);
+  struct Case {
+    u32 key;
+    std::u16string expected;
+  };
+  const Case CASES[] = {
+      {0, TextEncode(CONST_TEXT_KEY_FIRST + 0)},                    // Alt
+      {65, TextEncode(CONST_TEXT_KEY_FIRST + 65)},                  // A
+      {115, TextEncode(CONST_TEXT_KEY_FIRST + 115)},                // right Ctrl
+      {16, TextEncodeParams(CONST_TEXT_KEY_UNNAMED, 1, 16)},       // no name
+      {116, TextEncodeParams(CONST_TEXT_KEY_UNNAMED, 1, 116)},     // reserved
+      {141, TextEncodeParams(CONST_TEXT_ACTION_NAME, 1, 141)},     // an action
+      {297, TextEncodeParams(CONST_TEXT_ACTION_NAME, 1, 297)},
+  };
+  for (const Case& c : CASES)
+    EXPECT_EQ(std::u16string(ConstKeyGetText(c.key)), c.expected) << c.key;
+  EXPECT_EQ(std::u16string(ConstKeyGetInfo(128)),
+            std::u16string(TextEncodeParams(CONST_TEXT_ACTION_INFO, 1, 128)));
+  EXPECT_ASSERT(ConstKeyGetInfo(127), "key >= CONST_KEY_FIRST");
+  EXPECT_ASSERT(ConstKeyGetInfo(298), "key < CONST_KEY_TERM");
+  TextFreeScratchBuffers();
+  PropContextSet(previous);
+  PropContextDestroy(context);
+}
+
 }  // namespace

@@ -232,6 +232,10 @@ TEST_F(ContentLoad, ConstantTablesLoadAndTheirTextsExist) {
     expectText(ConstItemGetElementDescription(element), "element descriptions");
   for (u32 id = CONST_TEXT_TIME_LITERAL; id <= CONST_TEXT_TIME_UNITS + 6; ++id)
     expectText(id, "time texts");
+  for (u32 id = CONST_TEXT_KEY_UNNAMED; id <= CONST_TEXT_ACTION_INFO; ++id)
+    expectText(id, "key texts");
+  for (u32 key : {0u, 9u, 21u, 43u, 57u, 90u, 106u, 115u})
+    expectText(CONST_TEXT_KEY_FIRST + key, "key names");
   for (u32 country = 0; country < CONST_COUNTRIES; ++country)
     expectText(CONST_TEXT_COUNTRY_FIRST + country, "country names");
 
