@@ -27,9 +27,9 @@ struct ConstSkillData {
   u8 targetType, targetRequirements, weaponRequirements, exhaustion;
   u8 energy, healthSacrifice, playerSkill, unused6;
   u16 adrenaline, unused7;
-  float activation;  // seconds
-  u32 recharge;      // seconds, 0x7FFFFFFF never
-  u32 upkeep;        // 0x20000: energy upkeep
+  float activation;                     // seconds
+  u32 recharge;                         // seconds, 0x7FFFFFFF never
+  u32 upkeep;                           // 0x20000: energy upkeep
   s32 valueA[2], valueB[2], valueC[2];  // at attribute level 0 and 15
   u32 substitute;                       // SKILLS: none
   u32 pvpVariant;                       // SKILLS: none
@@ -323,16 +323,16 @@ const char16_t* ConstKeyGetInfo(u32 key);
 constexpr u32 CONST_TERRITORIES = 7;
 struct ConstEula {
   u32 territory;
-  u32 version;  // 0: no agreement
+  u32 version;    // 0: no agreement
   u32 files[11];  // the agreement text file per language 0 to 10
 };
 const ConstEula* ConstEulaGet(u32 territory);
 
 // ---- Effects and visuals -----------------------------------------------------
 
-const u32* ConstEffectGet(u32 effect);  // model, alternative model
-const u32* ConstAuraGet(u32 aura);      // model file
-const u8* ConstGlowGet(u32 glow);       // red, green, blue
+const u32* ConstEffectGet(u32 effect);   // model, alternative model
+const u32* ConstAuraGet(u32 aura);       // model file
+const u8* ConstGlowGet(u32 glow);        // red, green, blue
 const u32* ConstNpcBangGet(u32 marker);  // four model files
 struct ConstStreakClass {
   u32 segments;

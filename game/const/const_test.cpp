@@ -11,8 +11,8 @@
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "engine/text/text.h"
-#include "game/const/consttest_util.h"
 #include "game/const/conststartup.h"
+#include "game/const/consttest_util.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -24,10 +24,9 @@ TEST_F(ConstValues, FixedPerProfession) {
     u32 profession, hair, skin, chapter, name;
   };
   const Case CASES[] = {
-      {1, 24, 22, 0, 2041},  {2, 27, 21, 0, 2042},  {3, 24, 20, 0, 2043},
-      {4, 28, 20, 0, 2044},  {5, 30, 18, 0, 2045},  {6, 30, 22, 0, 2046},
-      {7, 7, 6, 2, 2047},    {8, 7, 7, 2, 2048},    {9, 16, 8, 3, 31548},
-      {10, 16, 8, 3, 31549},
+      {1, 24, 22, 0, 2041}, {2, 27, 21, 0, 2042},  {3, 24, 20, 0, 2043}, {4, 28, 20, 0, 2044},
+      {5, 30, 18, 0, 2045}, {6, 30, 22, 0, 2046},  {7, 7, 6, 2, 2047},   {8, 7, 7, 2, 2048},
+      {9, 16, 8, 3, 31548}, {10, 16, 8, 3, 31549},
   };
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.profession);
@@ -49,16 +48,14 @@ TEST_F(ConstValues, FixedPricesTextsAndCounts) {
     EXPECT_EQ(price, s.price) << s.service;
     EXPECT_EQ(second, 0u);
   }
-  EXPECT_ASSERT(ConstGuildGetService(GUILD_SERVICES, nullptr, nullptr),
-                "service < GUILD_SERVICES");
+  EXPECT_ASSERT(ConstGuildGetService(GUILD_SERVICES, nullptr, nullptr), "service < GUILD_SERVICES");
 
   struct Feature {
     u32 feature, text;
   };
-  for (const Feature& f : {Feature{1, 2073}, Feature{2, 2074}, Feature{44, 2074},
-                           Feature{3, 2075}, Feature{45, 2075}, Feature{4, 2077},
-                           Feature{5, 2076}, Feature{36, 78987}, Feature{0, TEXTSTRS},
-                           Feature{131, TEXTSTRS}})
+  for (const Feature& f : {Feature{1, 2073}, Feature{2, 2074}, Feature{44, 2074}, Feature{3, 2075},
+                           Feature{45, 2075}, Feature{4, 2077}, Feature{5, 2076},
+                           Feature{36, 78987}, Feature{0, TEXTSTRS}, Feature{131, TEXTSTRS}})
     EXPECT_EQ(ConstAccountGetFeatureText(f.feature), f.text) << f.feature;
 
   EXPECT_EQ(ConstGuildGetEmblemCount(), 174u);
@@ -239,10 +236,10 @@ TEST_F(ConstValues, SealedDecksDrawFromTheirPools) {
     u32 skill, deck, profession, elite;
     bool allowed;
   };
-  for (const Allowed& a : {Allowed{6, 0, 1, 0, true}, Allowed{1, 1, 1, 0, true},
-                           Allowed{6, 1, 1, 0, false}, Allowed{6, 1, 2, 0, true},
-                           Allowed{9, 1, 2, 0, true}, Allowed{4, 1, 1, 0, false},
-                           Allowed{4, 1, 1, 1, true}, Allowed{SKILLS, 1, 1, 1, false}})
+  for (const Allowed& a :
+       {Allowed{6, 0, 1, 0, true}, Allowed{1, 1, 1, 0, true}, Allowed{6, 1, 1, 0, false},
+        Allowed{6, 1, 2, 0, true}, Allowed{9, 1, 2, 0, true}, Allowed{4, 1, 1, 0, false},
+        Allowed{4, 1, 1, 1, true}, Allowed{SKILLS, 1, 1, 1, false}})
     EXPECT_EQ(ConstSealedDeckIsSkillAllowed(a.skill, a.deck, a.profession, a.elite), a.allowed)
         << a.skill << " deck " << a.deck << " profession " << a.profession;
 }
@@ -369,8 +366,8 @@ TEST_F(ConstValues, AppearanceChoicesSpanTheRaces) {
     bool found;
     u32 race, index;
   };
-  const Case STYLES[] = {{0, true, 0, 0}, {2, true, 0, 2}, {3, true, 1, 0}, {4, true, 1, 1},
-                         {5, false, 0, 0}};
+  const Case STYLES[] = {
+      {0, true, 0, 0}, {2, true, 0, 2}, {3, true, 1, 0}, {4, true, 1, 1}, {5, false, 0, 0}};
   for (const Case& c : STYLES) {
     u32 race = 9, index = 9;
     EXPECT_EQ(ConstCharGetAppearanceFile(c.choice, 1, 0, &race, &index), c.found) << c.choice;
@@ -397,9 +394,11 @@ TEST_F(ConstValues, CompositeBlitsAndCostumes) {
     bodies += ";0";
   ConstTestLoad("composite",
                 "row\tcomponent\trectangles\tcostumeBody\tcostumeHat\n"
-                "1\t8\t-\t" + bodies + "\t0;0;600;0;0;0;0;0;0;0\n"
-                "3\t2\t-\t-\t-\n"
-                "114\t8\t0;0;128;64;128;0;256;64\t-\t-\n");
+                "1\t8\t-\t" +
+                    bodies +
+                    "\t0;0;600;0;0;0;0;0;0;0\n"
+                    "3\t2\t-\t-\t-\n"
+                    "114\t8\t0;0;128;64;128;0;256;64\t-\t-\n");
   EXPECT_EQ(ConstCompositeGetComponent(3), 2u);
   EXPECT_EQ(ConstCompositeGetComponent(0), 8u);  // a default row: none
   EXPECT_EQ(ConstCompositeGetComponent(1), 8u);
@@ -415,9 +414,9 @@ TEST_F(ConstValues, CompositeBlitsAndCostumes) {
   struct Case {
     u32 composite, profession, body, hat;
   };
-  for (const Case& c : {Case{501, 2, 1, 0}, Case{501, 1, 0, 0}, Case{501, 0, 1, 0},
-                        Case{600, 3, 0, 1}, Case{600, 0, 0, 1}, Case{999, 0, 0, 0},
-                        Case{0, 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{501, 2, 1, 0}, Case{501, 1, 0, 0}, Case{501, 0, 1, 0}, Case{600, 3, 0, 1},
+        Case{600, 0, 0, 1}, Case{999, 0, 0, 0}, Case{0, 0, 0, 0}}) {
     EXPECT_EQ(ConstCostumeFindBody(c.composite, c.profession), c.body) << c.composite;
     EXPECT_EQ(ConstCostumeFindHat(c.composite, c.profession), c.hat) << c.composite;
   }
@@ -469,8 +468,7 @@ TEST_F(ConstValues, TimesAsCodedText) {
       {MORNING, CONST_TIME_UTC | CONST_TIME_AMPM, CONST_TEXT_TIME_AM, u"9:05"},
       {MORNING, CONST_TIME_UTC | CONST_TIME_AMPM | CONST_TIME_24H, CONST_TEXT_TIME_LITERAL,
        u"9:05"},
-      {MORNING - 9 * 3600 * SECOND, CONST_TIME_UTC | CONST_TIME_AMPM, CONST_TEXT_TIME_AM,
-       u"12:05"},
+      {MORNING - 9 * 3600 * SECOND, CONST_TIME_UTC | CONST_TIME_AMPM, CONST_TEXT_TIME_AM, u"12:05"},
   };
   for (const Clock& c : CLOCKS) {
     EXPECT_EQ(std::u16string(ConstTimeFormatClock(c.time, c.flags)), literal(c.id, c.text))
@@ -481,14 +479,18 @@ TEST_F(ConstValues, TimesAsCodedText) {
     u32 seconds;
     std::u16string expected;
   };
-  const Elapsed ELAPSED[] = {{59, units(0, 59)}, {60, units(1, 1)}, {7199, units(2, 1)},
-                             {86400 * 3, units(3, 3)}, {31556926, units(6, 1)}};
+  const Elapsed ELAPSED[] = {{59, units(0, 59)},
+                             {60, units(1, 1)},
+                             {7199, units(2, 1)},
+                             {86400 * 3, units(3, 3)},
+                             {31556926, units(6, 1)}};
   for (const Elapsed& e : ELAPSED) {
     EXPECT_EQ(std::u16string(ConstTimeFormatElapsed(e.seconds)), e.expected) << e.seconds;
     TextFreeScratchBuffers();
   }
   EXPECT_EQ(std::u16string(ConstTimeFormatElapsedDesc({4, 2})), units(4, 2));
-  EXPECT_EQ(std::u16string(ConstTimeFormatDuration(65)), literal(CONST_TEXT_TIME_LITERAL, u"01:05"));
+  EXPECT_EQ(std::u16string(ConstTimeFormatDuration(65)),
+            literal(CONST_TEXT_TIME_LITERAL, u"01:05"));
   EXPECT_EQ(std::u16string(ConstTimeFormatDuration(3600 + 61)),
             literal(CONST_TEXT_TIME_LITERAL, u"1:01:01"));
   TextFreeScratchBuffers();
@@ -516,12 +518,12 @@ TEST_F(ConstValues, KeyTextsByNameOrNumber) {
     std::u16string expected;
   };
   const Case CASES[] = {
-      {0, TextEncode(CONST_TEXT_KEY_FIRST + 0)},                    // Alt
-      {65, TextEncode(CONST_TEXT_KEY_FIRST + 65)},                  // A
-      {115, TextEncode(CONST_TEXT_KEY_FIRST + 115)},                // right Ctrl
-      {16, TextEncodeParams(CONST_TEXT_KEY_UNNAMED, 1, 16)},       // no name
-      {116, TextEncodeParams(CONST_TEXT_KEY_UNNAMED, 1, 116)},     // reserved
-      {141, TextEncodeParams(CONST_TEXT_ACTION_NAME, 1, 141)},     // an action
+      {0, TextEncode(CONST_TEXT_KEY_FIRST + 0)},                // Alt
+      {65, TextEncode(CONST_TEXT_KEY_FIRST + 65)},              // A
+      {115, TextEncode(CONST_TEXT_KEY_FIRST + 115)},            // right Ctrl
+      {16, TextEncodeParams(CONST_TEXT_KEY_UNNAMED, 1, 16)},    // no name
+      {116, TextEncodeParams(CONST_TEXT_KEY_UNNAMED, 1, 116)},  // reserved
+      {141, TextEncodeParams(CONST_TEXT_ACTION_NAME, 1, 141)},  // an action
       {297, TextEncodeParams(CONST_TEXT_ACTION_NAME, 1, 297)},
   };
   for (const Case& c : CASES)
@@ -533,6 +535,34 @@ TEST_F(ConstValues, KeyTextsByNameOrNumber) {
   TextFreeScratchBuffers();
   PropContextSet(previous);
   PropContextDestroy(context);
+}
+
+// Book pages are four words each, numbered from the pool's start; a book
+// whose list does not start on a page boundary still yields only whole
+// pages inside its list.
+TEST_F(ConstValues, BookPagesStayInsideTheirLists) {
+  ConstTestLoad("book",
+                "row\tbook\ttitle\tpages\n"
+                "0\t0\t2610\t1;0;0;12296;2;1;0;12297\n");
+  const ConstBookData* book = ConstItemGetBook(0);
+  EXPECT_EQ(book->pageStart, 0u);
+  EXPECT_EQ(book->pageTerm, 2u);
+  ASSERT_TRUE(ConstItemGetBookPage(1));
+  EXPECT_EQ(ConstItemGetBookPage(1)->fileId, 12297u);
+  EXPECT_EQ(ConstItemGetBookPage(2), nullptr);
+
+  // A list placed at word 1 of the pool: page 0 would start before it.
+  const ConstTableSchema& schema = *ConstTableGetSchema(CONST_TABLE_BOOK);
+  ConstWriteTable table = ConstWriteEmpty(schema);
+  std::string error;
+  ASSERT_TRUE(ConstWriteAddRow(schema, &table, 0, {{"pages", {9, 1, 2, 3, 4, 5, 6, 7}}}, &error))
+      << error;
+  table.records[0].words[5] = 1;  // offset 1, count 4: one page at words 1..4
+  table.records[0].words[6] = 4;
+  const std::vector<u8> bytes = ConstWriteBytes(table);
+  ASSERT_TRUE(ConstTableLoad(CONST_TABLE_BOOK, bytes.data(), u32(bytes.size())));
+  EXPECT_EQ(ConstItemGetBookPage(0), nullptr);
+  EXPECT_EQ(ConstItemGetBookPage(1), nullptr);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace IConstChar {
 
 // Fixed by the game: per profession 1 to 10.
 constexpr u32 PROFESSION_CHAPTER[CHAR_PROFESSIONS] = {0, 0, 0, 0, 0, 0, 0, 2, 2, 3, 3};
-constexpr u32 PROFESSION_NAME[CHAR_PROFESSIONS] = {
-    TEXTSTRS, 2041, 2042, 2043, 2044, 2045, 2046, 2047, 2048, 31548, 31549};
+constexpr u32 PROFESSION_NAME[CHAR_PROFESSIONS] = {TEXTSTRS, 2041, 2042, 2043,  2044, 2045,
+                                                   2046,     2047, 2048, 31548, 31549};
 constexpr u32 HAIR_COLORS[CHAR_PROFESSIONS] = {0, 24, 27, 24, 28, 30, 30, 7, 7, 16, 16};
 constexpr u32 SKIN_COLORS[CHAR_PROFESSIONS] = {0, 22, 21, 20, 20, 18, 22, 6, 7, 8, 8};
 

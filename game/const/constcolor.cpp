@@ -53,7 +53,8 @@ SItemColors& ItemColors() {
 }
 
 const u32* TeamRow(u32 index) {
-  return ConstTableGetRow(CONST_TABLE_TEAM_COLOR, index > TEAM_COLOR_LAST ? TEAM_COLOR_LAST : index);
+  return ConstTableGetRow(CONST_TABLE_TEAM_COLOR,
+                          index > TEAM_COLOR_LAST ? TEAM_COLOR_LAST : index);
 }
 
 }  // namespace IConstColor
@@ -120,7 +121,7 @@ void ConstColorDecodeBlend(const u8 record[5], float out[5]) {
   float hue = 0, saturation = 0, value = 0;
   ConstColorDecodeRotation(record, &hue, &saturation, &value);
   out[0] = (float(record[4]) - 128.0f) / 256.0f;  // brightness
-  out[1] = float(record[3]) / 128.0f;            // contrast
+  out[1] = float(record[3]) / 128.0f;             // contrast
   out[2] = hue;
   out[3] = saturation;
   out[4] = value;

@@ -14,8 +14,8 @@ constexpr u32 GUILD_INVALID_EMBLEMS = 2;
 
 // Gold prices of the guild services 0 to 14.
 constexpr u32 GUILD_SERVICE_PRICE[GUILD_SERVICES] = {
-    1000,  10000, 100000, 50000, 100000, 100000, 25000, 50000,
-    100000, 10000, 25000, 10000, 10000, 10000, 10000,
+    1000,   10000, 100000, 50000, 100000, 100000, 25000, 50000,
+    100000, 10000, 25000,  10000, 10000,  10000,  10000,
 };
 
 const u32* Row(u32 table, u32 index, u32 count, const char* what) {
@@ -33,7 +33,7 @@ const u32* ConstItemGetElement(u32 element) {
 
 u32 ConstItemGetElementDescription(u32 element) {
   return (ConstItemGetElement(element)[1] & 1) ? ELEMENT_DESCRIPTION_OTHER
-                                                : ELEMENT_DESCRIPTION_PLAIN;
+                                               : ELEMENT_DESCRIPTION_PLAIN;
 }
 
 u32 ConstItemGetAttribute(u32 index) {
@@ -62,8 +62,11 @@ const ConstBookPage* ConstItemGetBookPage(u32 page) {
     const u32* row = ConstTableGetRow(CONST_TABLE_BOOK, book);
     u32 count = 0;
     const u32* list = ConstTableGetList(CONST_TABLE_BOOK, row, 5, &count);
-    if (list && page >= row[5] / 4 && page < (row[5] + count) / 4)
-      return reinterpret_cast<const ConstBookPage*>(list + (page * 4 - row[5]));
+    // A page lies wholly inside the book's list (a file may place a list
+    // at any word).
+    const u64 at = u64(page) * 4;
+    if (list && at >= row[5] && at - row[5] + 4 <= count)
+      return reinterpret_cast<const ConstBookPage*>(list + (at - row[5]));
   }
   return nullptr;
 }
@@ -89,8 +92,8 @@ u32 ConstItemGetStarterItems(u32 chapter, u32 profession, u32 type, u32* flags) 
     *flags = 0;
   if (chapter >= CHAPTERS || profession >= CHAR_PROFESSIONS || type >= STARTER_TYPES)
     return 0;
-  const u32* row = ConstTableGetRow(CONST_TABLE_STARTER,
-                                    (chapter * CHAR_PROFESSIONS + profession) * STARTER_TYPES + type);
+  const u32* row = ConstTableGetRow(
+      CONST_TABLE_STARTER, (chapter * CHAR_PROFESSIONS + profession) * STARTER_TYPES + type);
   if (flags)
     *flags = row[1];
   return row[0];

@@ -21,8 +21,8 @@ constexpr u32 TOURNAMENT_STATUSES = 103;
 constexpr u32 TOURNAMENT_TICKETS = 32;
 constexpr u32 ACCOUNT_FEATURES = 132;
 
-constexpr u32 OBSERVE_CATEGORY_NAME[] = {2663, 2664, 2665, 2666, 2667,
-                                          2668, 2669, 65454, 69103, 69104};
+constexpr u32 OBSERVE_CATEGORY_NAME[] = {2663, 2664, 2665,  2666,  2667,
+                                         2668, 2669, 65454, 69103, 69104};
 
 constexpr u32 ROTATION_A[] = {12, 130, 25, 24, 131, 129, 23, 132, 128};
 constexpr u32 ROTATION_B[] = {28, 9, 14, 92, 6, 30};
@@ -40,12 +40,13 @@ const u32* Row(u32 table, u32 index, u32 count, const char* what) {
 
 // Whole weeks since the first rotation week (negative before it).
 s64 RotationWeek(u64 fileTime) {
-  const s64 minutes = fileTime >= FILETIME_2001
-                          ? s64((fileTime - FILETIME_2001) / FILETIME_PER_MINUTE)
-                          : -s64((FILETIME_2001 - fileTime + FILETIME_PER_MINUTE - 1) /
-                                 FILETIME_PER_MINUTE);
+  const s64 minutes =
+      fileTime >= FILETIME_2001
+          ? s64((fileTime - FILETIME_2001) / FILETIME_PER_MINUTE)
+          : -s64((FILETIME_2001 - fileTime + FILETIME_PER_MINUTE - 1) / FILETIME_PER_MINUTE);
   const s64 since = minutes - ROTATION_START_MINUTES;
-  return since >= 0 ? since / MINUTES_PER_WEEK : -((-since + MINUTES_PER_WEEK - 1) / MINUTES_PER_WEEK);
+  return since >= 0 ? since / MINUTES_PER_WEEK
+                    : -((-since + MINUTES_PER_WEEK - 1) / MINUTES_PER_WEEK);
 }
 
 u32 Modulo(s64 value, u32 count) {

@@ -58,9 +58,8 @@ TEST_F(ConstFile, DamagedFilesKeepDefaultRowsWithOneLogLine) {
        "size does not match the header"},
       {"a word too few", nullptr, [](std::vector<u8>* b) { b->resize(b->size() - 4); },
        "size does not match the header"},
-      {"indices out of order",
-       [](ConstWriteTable* t) { std::swap(t->records[0], t->records[1]); }, nullptr,
-       "row indices out of order"},
+      {"indices out of order", [](ConstWriteTable* t) { std::swap(t->records[0], t->records[1]); },
+       nullptr, "row indices out of order"},
       {"an index twice", [](ConstWriteTable* t) { t->records[1].index = t->records[0].index; },
        nullptr, "row indices out of order"},
       {"an index at N", [](ConstWriteTable* t) { t->records[1].index = TITLES; }, nullptr,
@@ -68,18 +67,15 @@ TEST_F(ConstFile, DamagedFilesKeepDefaultRowsWithOneLogLine) {
       {"a list past the pool",
        [](ConstWriteTable* t) { t->records[0].words[2] = u32(t->pool.size()) - 3; }, nullptr,
        "list reaches past the pool"},
-      {"a list count past the pool", [](ConstWriteTable* t) { t->records[1].words[3] = 0xFFFFFFFF; },
-       nullptr, "list reaches past the pool"},
-      {"a list of part entries",
-       [](ConstWriteTable* t) {
-         t->records[0].words[3] = 3;
-       },
-       nullptr, "list length is not a whole number of entries"},
+      {"a list count past the pool",
+       [](ConstWriteTable* t) { t->records[1].words[3] = 0xFFFFFFFF; }, nullptr,
+       "list reaches past the pool"},
+      {"a list of part entries", [](ConstWriteTable* t) { t->records[0].words[3] = 3; }, nullptr,
+       "list length is not a whole number of entries"},
       {"bad CRC", nullptr, [](std::vector<u8>* b) { b->back() ^= 1; }, "bad CRC"},
       {"reserved word set", nullptr, [](std::vector<u8>* b) { (*b)[28] = 1; },
        "reserved header word is not 0"},
-      {"truncated header", nullptr, [](std::vector<u8>* b) { b->resize(31); },
-       "truncated header"},
+      {"truncated header", nullptr, [](std::vector<u8>* b) { b->resize(31); }, "truncated header"},
       {"empty file", nullptr, [](std::vector<u8>* b) { b->clear(); }, "truncated header"},
   };
   for (const Case& c : CASES) {
@@ -95,8 +91,8 @@ TEST_F(ConstFile, DamagedFilesKeepDefaultRowsWithOneLogLine) {
       c.damageBytes(&bytes);
     QvLogCapture log;
     EXPECT_FALSE(ConstTableLoad(CONST_TABLE_TITLE, bytes.data(), u32(bytes.size())));
-    EXPECT_EQ(log.Take(), std::vector<std::string>{std::string("const table title rejected: ") +
-                                                   c.reason});
+    EXPECT_EQ(log.Take(),
+              std::vector<std::string>{std::string("const table title rejected: ") + c.reason});
     EXPECT_FALSE(ConstTableIsLoaded(CONST_TABLE_TITLE));
     EXPECT_EQ(ConstTitleGetData(3)[0], 0u);
     EXPECT_EQ(ConstTitleGetData(3)[1], TEXTSTRS);
@@ -189,7 +185,8 @@ TEST_F(ConstFile, WriterRefusesBadSourcesNamingTheLine) {
       {"title", "row\ttiers\n1\t1;b;3;4\n", "t:2: tiers: \"b\" is not a number"},
       {"skill", "row\tprofession\n1\t256\n", "t:2: profession: 256 does not fit in 8 bits"},
       {"skill", "row\tid\n1\t-1\n", "t:2: id: -1 does not fit in 32 bits"},
-      {"skill", "row\tvalueA0\n1\t2147483648\n", "t:2: valueA0: 2147483648 is out of the signed range"},
+      {"skill", "row\tvalueA0\n1\t2147483648\n",
+       "t:2: valueA0: 2147483648 is out of the signed range"},
       {"skill", "row\tactivation\n1\tsoon\n", "t:2: activation: \"soon\" is not a number"},
       {"skill", "row\trecharge\n1\t1.5\n", "t:2: recharge: \"1.5\" is not a whole number"},
   };

@@ -38,7 +38,8 @@ struct SAttribTables {
     // index's order.
     for (u32 i = 0; i < CONST_ATTRIBUTES; ++i)
       if (ATTRIBUTE_PROFESSION[INDEX_ORDER[i]] <= 10 &&
-          (i == 0 || ATTRIBUTE_PROFESSION[INDEX_ORDER[i - 1]] != ATTRIBUTE_PROFESSION[INDEX_ORDER[i]]))
+          (i == 0 ||
+           ATTRIBUTE_PROFESSION[INDEX_ORDER[i - 1]] != ATTRIBUTE_PROFESSION[INDEX_ORDER[i]]))
         rows[INDEX_ORDER[i]].flags = CONST_ATTRIB_PRIMARY;
     for (u32 i = 0; i < CONST_ATTRIBUTES; ++i)
       index[i] = &rows[INDEX_ORDER[i]];

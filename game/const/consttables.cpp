@@ -144,22 +144,13 @@ constexpr ConstField PROFESSION[] = {
 // then its fifth byte with its flags above it (bit 8: may be chosen at
 // random).
 constexpr ConstField APPEARANCE[] = {
-    {"faces", 0, NUM},
-    {"hairColors", 1, NUM},
-    {"hairStyles", 2, NUM},
-    {"skinColors", 3, NUM},
-    {"hairColorRecords", 4, LIST},
-    {"skinColorRecords", 6, LIST},
+    {"faces", 0, NUM},      {"hairColors", 1, NUM},        {"hairStyles", 2, NUM},
+    {"skinColors", 3, NUM}, {"hairColorRecords", 4, LIST}, {"skinColorRecords", 6, LIST},
 };
 
 constexpr ConstField HERO[] = {
-    {"id", 0, NUM},
-    {"price", 1, NUM},
-    {"profession", 2, NUM},
-    {"name", 3, TEXT},
-    {"model", 4, NUM},
-    {"description", 5, TEXT},
-    {"skin", 6, NUM},
+    {"id", 0, NUM},    {"price", 1, NUM},        {"profession", 2, NUM}, {"name", 3, TEXT},
+    {"model", 4, NUM}, {"description", 5, TEXT}, {"skin", 6, NUM},
 };
 
 // Tiers: {rank, threshold, male name, female name} per tier.
@@ -174,14 +165,9 @@ constexpr ConstField XP[] = {{"experience", 0, NUM}};
 // Parallel lists: conditions, damage types (14), kinds (12), factions (4),
 // medals (1 to 3), and the non-combat team tokens (0 ends the list).
 constexpr ConstField TEXTS[] = {
-    {"condition", 0, TEXT},
-    {"damageName", 1, TEXT},
-    {"damageDescription", 2, TEXT},
-    {"kindName", 3, TEXT},
-    {"kindSlaying", 4, TEXT},
-    {"faction", 5, TEXT},
-    {"medal", 6, TEXT},
-    {"nonCombatTeam", 7, NUM},
+    {"condition", 0, TEXT}, {"damageName", 1, TEXT},   {"damageDescription", 2, TEXT},
+    {"kindName", 3, TEXT},  {"kindSlaying", 4, TEXT},  {"faction", 5, TEXT},
+    {"medal", 6, TEXT},     {"nonCombatTeam", 7, NUM},
 };
 
 constexpr ConstField EFFECT[] = {
@@ -193,45 +179,25 @@ constexpr ConstField EFFECT[] = {
 // overhead markers (four model files), streak classes (12) and the music
 // pairs (23).
 constexpr ConstField VISUAL[] = {
-    {"auraModel", 0, NUM},
-    {"glowRed", 1, NUM, 0, 8},
-    {"glowGreen", 1, NUM, 8, 8},
-    {"glowBlue", 1, NUM, 16, 8},
-    {"bangModel0", 2, NUM},
-    {"bangModel1", 3, NUM},
-    {"bangModel2", 4, NUM},
-    {"bangModel3", 5, NUM},
-    {"streakSegments", 6, NUM},
-    {"streakFade", 7, FLOAT},
-    {"streakTexture", 8, NUM},
-    {"streakRed", 9, NUM, 0, 8},
-    {"streakGreen", 9, NUM, 8, 8},
-    {"streakBlue", 9, NUM, 16, 8},
-    {"streakAlpha", 9, NUM, 24, 8},
-    {"music0", 10, NUM},
-    {"music1", 11, NUM},
+    {"auraModel", 0, NUM},         {"glowRed", 1, NUM, 0, 8},     {"glowGreen", 1, NUM, 8, 8},
+    {"glowBlue", 1, NUM, 16, 8},   {"bangModel0", 2, NUM},        {"bangModel1", 3, NUM},
+    {"bangModel2", 4, NUM},        {"bangModel3", 5, NUM},        {"streakSegments", 6, NUM},
+    {"streakFade", 7, FLOAT},      {"streakTexture", 8, NUM},     {"streakRed", 9, NUM, 0, 8},
+    {"streakGreen", 9, NUM, 8, 8}, {"streakBlue", 9, NUM, 16, 8}, {"streakAlpha", 9, NUM, 24, 8},
+    {"music0", 10, NUM},           {"music1", 11, NUM},
 };
 
 constexpr ConstField TEAM_COLOR[] = {
-    {"argb", 0, NUM},
-    {"dark", 1, NUM},
-    {"brightness", 2, FLOAT},
-    {"contrast", 3, FLOAT},
-    {"hue", 4, FLOAT},
-    {"saturation", 5, FLOAT},
-    {"value", 6, FLOAT},
+    {"argb", 0, NUM},  {"dark", 1, NUM},         {"brightness", 2, FLOAT}, {"contrast", 3, FLOAT},
+    {"hue", 4, FLOAT}, {"saturation", 5, FLOAT}, {"value", 6, FLOAT},
 };
 
 // Parallel lists: the 14 item colour names; the material colours (row
 // colour x 50 + material) and the dye choices, as 5-byte records in two
 // words (bytes 0-3, then byte 4).
 constexpr ConstField ITEM_COLOR[] = {
-    {"name", 0, TEXT},
-    {"material0", 1, NUM},
-    {"material1", 2, NUM, 0, 8},
-    {"dye0", 3, NUM},
-    {"dye1", 4, NUM, 0, 8},
-    {"dyeUsed", 4, NUM, 8, 1},
+    {"name", 0, TEXT}, {"material0", 1, NUM},  {"material1", 2, NUM, 0, 8},
+    {"dye0", 3, NUM},  {"dye1", 4, NUM, 0, 8}, {"dyeUsed", 4, NUM, 8, 1},
 };
 
 constexpr ConstField ELEMENT[] = {
@@ -247,12 +213,8 @@ constexpr ConstField ITEM_WORDS[] = {
 
 // Pages: {item key, position, flags, file id} per page.
 constexpr ConstField BOOK[] = {
-    {"book", 0, NUM},
-    {"bookType", 1, NUM},
-    {"flags", 2, NUM},
-    {"title", 3, TEXT},
-    {"illustration", 4, NUM},
-    {"pages", 5, LIST},
+    {"book", 0, NUM},   {"bookType", 1, NUM},     {"flags", 2, NUM},
+    {"title", 3, TEXT}, {"illustration", 4, NUM}, {"pages", 5, LIST},
 };
 
 // Requirements: {element, cost per craft} pairs... kept as plain word
@@ -265,14 +227,10 @@ constexpr ConstField FORMULA[] = {
 };
 
 constexpr ConstField PVP_ITEM[] = {
-    {"enabled", 0, NUM},
-    {"name", 1, TEXT},
-    {"itemType", 2, NUM},
-    {"profession", 3, NUM, 0, 32, CHAR_PROFESSIONS},
-    {"professionMask", 4, NUM},
-    {"flags", 5, NUM},
-    {"file", 6, NUM},
-    {"codes", 7, LIST},
+    {"enabled", 0, NUM},        {"name", 1, TEXT},
+    {"itemType", 2, NUM},       {"profession", 3, NUM, 0, 32, CHAR_PROFESSIONS},
+    {"professionMask", 4, NUM}, {"flags", 5, NUM},
+    {"file", 6, NUM},           {"codes", 7, LIST},
 };
 
 constexpr ConstField PVP_UNLOCK[] = {
@@ -309,15 +267,9 @@ constexpr ConstField TOURNAMENT[] = {
 
 // Parallel lists: feats (13) and credits (209, sorted by chapter).
 constexpr ConstField CREDITS_FIELDS[] = {
-    {"feat", 0, NUM},
-    {"featNumber", 1, NUM},
-    {"featDescription", 2, TEXT},
-    {"featCount", 3, NUM},
-    {"creditChapter", 4, NUM},
-    {"creditHeading", 5, TEXT},
-    {"creditName", 6, TEXT},
-    {"creditCentred", 7, TEXT},
-    {"creditColumns", 8, TEXT},
+    {"feat", 0, NUM},        {"featNumber", 1, NUM},     {"featDescription", 2, TEXT},
+    {"featCount", 3, NUM},   {"creditChapter", 4, NUM},  {"creditHeading", 5, TEXT},
+    {"creditName", 6, TEXT}, {"creditCentred", 7, TEXT}, {"creditColumns", 8, TEXT},
 };
 
 // Parallel lists: by item class, its component (8 none); by ((profession x
@@ -332,8 +284,10 @@ constexpr ConstField COMPOSITE[] = {
     {"costumeHat", 5, LIST},
 };
 
-#define QV_SCHEMA(id, name, rows, words, fields, ...) \
-  ConstTableSchema { id, name, rows, words, fields, u32(std::size(fields)), ##__VA_ARGS__ }
+#define QV_SCHEMA(id, name, rows, words, fields, ...)                    \
+  ConstTableSchema {                                                     \
+    id, name, rows, words, fields, u32(std::size(fields)), ##__VA_ARGS__ \
+  }
 
 constexpr ConstTableSchema SCHEMAS[] = {
     QV_SCHEMA(CONST_TABLE_SKILL, "skill", SKILLS, 40, SKILL),
@@ -351,14 +305,14 @@ constexpr ConstTableSchema SCHEMAS[] = {
     QV_SCHEMA(CONST_TABLE_EFFECT, "effect", EFFECTS, 2, EFFECT),
     QV_SCHEMA(CONST_TABLE_VISUAL, "visual", 256, 12, VISUAL),
     QV_SCHEMA(CONST_TABLE_TEAM_COLOR, "teamcolor", TEAM_COLORS, 7, TEAM_COLOR),
-    QV_SCHEMA(CONST_TABLE_ITEM_COLOR, "itemcolor", ITEM_COLORS * ITEM_MATERIALS, 5, ITEM_COLOR),
+    QV_SCHEMA(CONST_TABLE_ITEM_COLOR, "itemcolor", ITEM_COLORS* ITEM_MATERIALS, 5, ITEM_COLOR),
     QV_SCHEMA(CONST_TABLE_ELEMENT, "element", ITEM_ELEMENTS, 3, ELEMENT),
     QV_SCHEMA(CONST_TABLE_ITEM_WORDS, "itemwords", 1024, 2, ITEM_WORDS),
     QV_SCHEMA(CONST_TABLE_BOOK, "book", ITEM_BOOKS, 7, BOOK, 4),
     QV_SCHEMA(CONST_TABLE_FORMULA, "formula", ITEM_FORMULAS, 5, FORMULA, 2),
     QV_SCHEMA(CONST_TABLE_PVP_ITEM, "pvpitem", ITEM_PVP_ITEM_COUNT, 9, PVP_ITEM),
     QV_SCHEMA(CONST_TABLE_PVP_UNLOCK, "pvpunlock", ITEM_PVP_UNLOCKS, 8, PVP_UNLOCK),
-    QV_SCHEMA(CONST_TABLE_STARTER, "starter", CHAPTERS * CHAR_PROFESSIONS * 6, 2, STARTER),
+    QV_SCHEMA(CONST_TABLE_STARTER, "starter", CHAPTERS* CHAR_PROFESSIONS * 6, 2, STARTER),
     QV_SCHEMA(CONST_TABLE_GUILD, "guild", GUILD_EMBLEMS, 4, GUILD),
     QV_SCHEMA(CONST_TABLE_TOURNAMENT, "tournament", 103, 3, TOURNAMENT),
     QV_SCHEMA(CONST_TABLE_CREDITS, "credits", CREDITS, 9, CREDITS_FIELDS),
