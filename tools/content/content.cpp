@@ -235,8 +235,8 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
   if (f.kind == "strings") {
     // Every id the language's string files can hold; the files are made
     // once every language is read (SplitStringFiles).
-    const u32 maxId = u32(std::min<u64>(u64(set.stringsPerFile) * CONST_TEXT_FILES - 1,
-                                        TEXT_STRFILE_MAX_ID));
+    const u32 maxId =
+        u32(std::min<u64>(u64(set.stringsPerFile) * CONST_TEXT_FILES - 1, TEXT_STRFILE_MAX_ID));
     std::string message;
     if (!TextStrFileParseSource(text, &e->strings, &message, maxId)) {
       *error = WithName(name, message);
@@ -256,13 +256,14 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
     table.resize(dot);
     const ConstTableSchema* schema = ConstTableFindSchema(table.c_str());
     if (!schema) {
-      *error = ContentErrorAt("content/content.txt", e->line, "no constant table \"" + table + "\"");
+      *error =
+          ContentErrorAt("content/content.txt", e->line, "no constant table \"" + table + "\"");
       return false;
     }
     if (f.baseId != ConstTableFileId(schema->id)) {
-      *error = ContentErrorAt("content/content.txt", e->line,
-                              "table " + table + " is base id " +
-                                  std::to_string(ConstTableFileId(schema->id)));
+      *error = ContentErrorAt(
+          "content/content.txt", e->line,
+          "table " + table + " is base id " + std::to_string(ConstTableFileId(schema->id)));
       return false;
     }
     ConstWriteTable rows;
