@@ -2,7 +2,7 @@
 // missions, chapters and worlds, professions and appearance, colours,
 // items, guilds, heroes and titles, tournaments, feats and credits, effects
 // and the small text tables. Each accessor answers one row of a table of
-// consttables.h, loaded from the data archive (constqct.h) or, before that
+// schema/consttables.h, loaded from the data archive (constqct.h) or, before that
 // and for a table that failed its checks, the table's default row: never
 // null below the table's count. An index at or above a table's count is a
 // programming error and asserts. Values the game fixes outright (hair and
@@ -13,7 +13,7 @@
 #pragma once
 
 #include "base/rtl/types.h"
-#include "game/const/consttables.h"
+#include "game/const/schema/consttables.h"
 
 // ---- Skills ----------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // The constant tables of the data archive in memory, and their file format.
 //
-// Every table of consttables.h starts as its default rows; the client loads
+// Every table of schema/consttables.h starts as its default rows; the client loads
 // the archive's tables once the archive is open (ConstTablesLoadFromArchive)
 // and then rebuilds the derived skill tables. A table file is outside data:
 // every check below is made before a word of it is used, and a file that
@@ -19,7 +19,7 @@
 #pragma once
 
 #include "base/rtl/types.h"
-#include "game/const/consttables.h"
+#include "game/const/schema/consttables.h"
 
 constexpr u32 CONST_QCT_MAGIC = 0x31544351;  // "QCT1"
 constexpr u16 CONST_QCT_VERSION = 1;

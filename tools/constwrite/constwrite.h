@@ -1,6 +1,6 @@
 // The constant-table writer: a table's readable source (content/const/
 // <table>.tsv) to the QCT1 file the client reads (game/const/constqct.h),
-// with the fields of the table's schema (game/const/consttables.h).
+// with the fields of the table's schema (game/const/schema/consttables.h).
 //
 // A source is tab-separated UTF-8: '#' lines and blank lines are skipped;
 // the first other line names the columns, "row" first and then any of the
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/rtl/types.h"
-#include "game/const/consttables.h"
+#include "game/const/schema/consttables.h"
 
 struct ConstWriteRecord {
   u32 index = 0;

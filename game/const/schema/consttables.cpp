@@ -1,4 +1,4 @@
-#include "game/const/consttables.h"
+#include "game/const/schema/consttables.h"
 
 #include <cstring>
 #include <iterator>
