@@ -87,8 +87,8 @@ class CFcServerTable final : public IFileCliServers {
   // Every FCSRV_TICK_MS: lookups and connections while no server is
   // current, keep-alive and silence checks while one is. A server that
   // becomes current on another port than the table's makes its port the
-  // table's, saved FCSRV_PORT_SAVE_TICKS ticks later (a change while a save
-  // is pending saves at the pending time).
+  // table's, saved FCSRV_PORT_SAVE_TICKS ticks later (another change while
+  // a save is pending does not put it off: the save writes the port then).
   void Tick(u32 nowMs);
   // Runs Tick once FCSRV_TICK_MS have passed since the last one, or since
   // the table was made; an owner without a timer calls it as often as it
