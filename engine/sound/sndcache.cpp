@@ -157,6 +157,12 @@ void AdvanceLoading(CSndCacheImp* entry) {
     HandleClose(entry->decodeTask);
     entry->decodeTask = nullptr;
   }
+  if (!sound && bytes) {
+    // Refused by the decode: it stopped at the budget.
+    LogPrintf(2, u"Sound '%s' decodes to more than the cache budget of %u bytes: not played",
+              SndFileRefName(entry->name.c_str()).c_str(), s_budget);
+    bytes = 0;
+  }
   entry->prototype = sound;
   entry->bufferBytes = bytes;
   entry->state = sound ? CSndCacheImp::LOADED : CSndCacheImp::FAILED;

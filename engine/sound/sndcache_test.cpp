@@ -2,6 +2,7 @@
 
 #include "engine/sound/sndcache.h"
 
+#include "base/rtl/bytes.h"
 #include "engine/sound/sndinternal.h"
 #include "engine/sound/sndsound.h"
 #include "engine/sound/sound_testutil.h"
@@ -112,10 +113,15 @@ TEST_F(SndCacheTest, TrimForgetsOnlyEntriesWithoutSounds) {
   AddFile(u"/snd/a.mp3", SoundFixture("blip_m44.mp3"));
   AddFile(u"/snd/b.mp3", SoundFixture("blip_m44.mp3"));
   Start(SND_DEVICE_MUTE);
-  SndSetCacheBudgetBytes(1);
   HSound a = SndPlay(u"/snd/a.mp3", SND_TYPE_EFFECT | SND_FLAG_LOOPING);
   HSound b = SndPlay(u"/snd/b.mp3", SND_TYPE_EFFECT | SND_FLAG_LOOPING);
   Run(100);
+  ASSERT_TRUE(SndIsPlaying(a));
+  ASSERT_TRUE(SndIsPlaying(b));
+  // A sound larger than the budget is never decoded; a smaller budget
+  // afterwards leaves the cache over it.
+  SndSetCacheBudgetBytes(1);
+  Run(10);
   EXPECT_EQ(SndCacheEntryCount(), 2u) << "over budget, but every entry has a sound";
   HandleClose(a);
   Run(10);
@@ -138,6 +144,69 @@ TEST_F(SndCacheTest, QuietTypeIsNotDecoded) {
   Run(50);
   EXPECT_TRUE(SndIsPlaying(dialog)) << "dialog is always decoded";
   HandleClose(dialog);
+}
+
+// Sound files that would take more memory than the cache allows, or give
+// nothing: each is refused with a log line naming it, plays nothing and is
+// charged nothing; a sound within the budget is charged its PCM. The long
+// sound is above the stream threshold, but its trims make a looping or
+// timed play decode it whole.
+TEST_F(SndCacheTest, SoundsPastTheBudgetAreRefused) {
+  auto withTrims = [](std::vector<u8> data, u32 lead, u32 trail) {
+    std::vector<u8> out = {'A', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0};
+    BytePut32(&out[3], lead);
+    BytePut32(&out[7], trail);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+  };
+  const std::vector<u8> tone = SoundFixture("tone1k_m44.mp3");  // 1 s, mono
+  std::vector<u8> long16;  // 16 s: about 1.4 MB of PCM
+  for (int i = 0; i < 16; ++i)
+    long16.insert(long16.end(), tone.begin(), tone.end());
+  const std::vector<u8> longTrimmed = withTrims(long16, 1105, 100);
+  ASSERT_GT(longTrimmed.size(), SND_STREAM_THRESHOLD);
+  const std::vector<u8> blip = SoundFixture("blip_m44.mp3");
+  struct Case {
+    const char16_t* name;
+    const std::vector<u8> data;
+    u32 flags;
+    u32 budget;
+    bool plays;
+    bool refused;  // logged as past the budget
+  };
+  const Case cases[] = {
+      {u"/snd/long_loop.mp3", longTrimmed, SND_FLAG_LOOPING, 1u << 20, false, true},
+      {u"/snd/long_timed.mp3", longTrimmed, SND_FLAG_TIMED, 1u << 20, false, true},
+      {u"/snd/short.mp3", blip, 0, 1000, false, true},
+      {u"/snd/long_fits.mp3", longTrimmed, SND_FLAG_LOOPING, 4u << 20, true, false},
+      {u"/snd/trims_past_end.mp3", withTrims(blip, 0xFFFFFFF0u, 0), 0, 1u << 20, false, false},
+  };
+  for (const Case& c : cases)
+    AddFile(c.name, c.data);
+  Start(SND_DEVICE_MUTE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    SndSetCacheBudgetBytes(c.budget);
+    Log();
+    HSound h = SndPlay(c.name, SND_TYPE_EFFECT | c.flags);
+    Run(3000);  // the whole decode takes well under a second
+    EXPECT_EQ(SndIsPlaying(h), c.plays);
+    const std::u16string log = Log();
+    EXPECT_EQ(Contains(log, u"Sound '" + std::u16string(c.name) +
+                                u"' decodes to more than the cache budget"),
+              c.refused)
+        << std::string(log.begin(), log.end());
+    if (c.plays) {
+      EXPECT_GT(SndCacheBytes(), 1u << 20) << "charged its PCM";
+      EXPECT_LE(SndCacheBytes(), c.budget);
+    } else {
+      EXPECT_EQ(SndCacheBytes(), 0u);
+    }
+    HandleClose(h);
+    SndSetCacheBudgetBytes(0);
+    Run(20);  // forgets the entry
+    EXPECT_EQ(SndCacheEntryCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "engine/sound/musicgen/musicgen.h"
+#include "engine/sound/sndinternal.h"
 #include "engine/sound/sndmain.h"
 #include "engine/sound/mp3/mp3api.h"
 #include "platform/sys/event.h"
@@ -124,7 +125,7 @@ class CDecodeMp3BufferTask final : public CDecodeTask {
     m_mp3 = std::make_unique<Mp3Decoder>();
     m_ok = Mp3Open(m_mp3.get(), data, static_cast<s32>(size), &format) != 0;
     if (m_ok)
-      m_pcm.reserve(static_cast<size_t>(size) * 16);
+      m_pcm.reserve(ReserveBytes());
     ReadPrefix(m_data, size, &m_lead, &m_trail);
     if (filter && m_ok)
       filter->InitLevel(&format, size);
@@ -139,6 +140,12 @@ class CDecodeMp3BufferTask final : public CDecodeTask {
       more = DecodeStep();
     if (more)
       return true;
+    if (m_overLimit) {
+      // Refused whole: the caller sees no sound and the bytes reached.
+      bytes = m_reached;
+      done = true;
+      return false;
+    }
     bytes = static_cast<u32>(m_pcm.size());
     if (bytes) {
       sound = SndGetDevice()->CreateSound(flags, &format, bytes, m_pcm.data());
@@ -158,6 +165,12 @@ class CDecodeMp3BufferTask final : public CDecodeTask {
     u32 room = MP3_MAX_FRAME_BYTES;
     const int result = Mp3Decode(m_mp3.get(), &dst, &room);
     m_pcm.resize(before + MP3_MAX_FRAME_BYTES - room);
+    if (m_pcm.size() > m_limit) {
+      m_overLimit = true;
+      m_reached = static_cast<u32>(m_pcm.size());
+      std::vector<u8>().swap(m_pcm);
+      return false;
+    }
     if (result > 0)
       return true;
     const u32 bytesPerSample = format.bitsPerSample / 8;
@@ -174,6 +187,16 @@ class CDecodeMp3BufferTask final : public CDecodeTask {
     }
     return false;
   }
+  // What the decode can produce: the data in frames of the first frame's
+  // length, each giving a frame of PCM, but never more than the limit.
+  size_t ReserveBytes() const {
+    const Mp3Decoder& mp = *m_mp3;
+    const u64 frameBytes = static_cast<u64>(mp.channels) * mp.granules * 1152;
+    const u64 frames = mp.frameLength > 0 ? m_size / static_cast<u64>(mp.frameLength) + 1 : 1;
+    return static_cast<size_t>(
+        std::min<u64>(frames * frameBytes, static_cast<u64>(m_limit) + MP3_MAX_FRAME_BYTES));
+  }
+
   const u8* m_data;
   u32 m_size;
   HFile m_file;
@@ -181,6 +204,10 @@ class CDecodeMp3BufferTask final : public CDecodeTask {
   bool m_ok = false;
   std::vector<u8> m_pcm;
   u32 m_lead = 0, m_trail = 0;
+  // The cache budget when the task was made: PCM beyond it is never held.
+  u32 m_limit = SndGetCacheBudget();
+  bool m_overLimit = false;
+  u32 m_reached = 0;
 };
 
 class CDecodeStreamTask : public CDecodeTask {
@@ -503,6 +530,8 @@ bool SndDecodeTaskGetResult(HDecodeTask* task, SndDeviceSound** sound, u32* byte
     *sound = t->sound;
     *bytes = t->bytes;
     *format = t->format;
+  } else if (!t->IsStream()) {
+    *bytes = t->bytes;  // what a refused decode reached, else 0
   }
   if (!t->IsStream() || !t->sound) {
     HandleClose(*task);

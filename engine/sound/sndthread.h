@@ -33,7 +33,10 @@ HDecodeTask SndDecodeTaskCreate(HFile file, const void* data, u32 bytes, u32 fla
 HDecodeTask SndDecodeTaskCreatePlugin(u32 instance);
 // Polls a task: false while it runs; true when done, with the device sound
 // (one reference for the caller, or null), its bytes and format. A finished
-// buffer task's handle is closed and *task cleared.
+// buffer task's handle is closed and *task cleared. A buffer task never holds
+// more PCM than the cache budget as it was when the task was made: one that
+// passes it stops and gives no sound, with *bytes the PCM it had reached
+// (above the budget); one that decoded nothing gives no sound and 0 bytes.
 bool SndDecodeTaskGetResult(HDecodeTask* task, SndDeviceSound** sound, u32* bytes,
                             SndWaveFormat* format);
 void SndDecodeTaskSetCallback(HDecodeTask task, SndDecodeCallback callback, void* user);

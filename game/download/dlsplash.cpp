@@ -469,8 +469,10 @@ void StartClient(bool fqdn) {
   ASSERTMSG(archive, "s_archive");
   s_client.writer = new CFcBackgroundWriter<CRecordingWriter>(archive);
   s_client.transport = new CFcSocketTransport(fqdn ? 1 : 0, s_fileHost);
-  // The table's times are the real clock's, as its socket events carry.
-  s_client.table = new CFcServerTable(s_client.transport, FCSRV_PORT_DEFAULT, TimeGetRealMs());
+  // The table's times are the real clock's, as its socket events carry. It
+  // starts on the port of the server that last became current.
+  s_client.table =
+      new CFcServerTable(s_client.transport, FcSrvReadSavedPort(), TimeGetRealMs());
   FileCliInitialize(s_client.table, s_client.writer);
   // Received files are stored as they arrive; maps wait for the flow's
   // (or the frame's) own pass.

@@ -1359,20 +1359,37 @@ void NetCliDeleteCharacter(const char16_t* name) {
   GcApiPump();
 }
 
-void NetCliRequestMapTransfer(u32 gameType, u32 map, u32 language, s32 territory,
-                              const char16_t* characterName, const u8 characterId[16],
-                              const u8 targetId[16], u32 district) {
+namespace {
+
+// Queues a map transfer in place of any waiting one; the caller pumps.
+Trans* QueueMapTransfer(u32 gameType, u32 map, u32 language, u32 territory, u32 district) {
   GcApiCancel(0x40000000);
   Trans* t = Create(KIND_MAP_TRANSFER);
   t->gameType = gameType;
   t->map = map;
   t->language = language;
-  t->territory = territory == -3 ? s_territory : static_cast<u32>(territory);
+  t->territory = territory;
   t->district = district;
+  return t;
+}
+
+}  // namespace
+
+void NetCliRequestMapTransfer(u32 gameType, u32 map, u32 language, s32 territory,
+                              const char16_t* characterName, const u8 characterId[16],
+                              const u8 targetId[16], u32 district) {
+  Trans* t = QueueMapTransfer(gameType, map, language,
+                              territory == -3 ? s_territory : static_cast<u32>(territory),
+                              district);
   CopyName(s_currentName, characterName, NET_NAME_CHARS);
   std::memcpy(s_currentId, characterId, 16);
   std::memcpy(t->characterId, characterId, 16);
   std::memcpy(t->targetId, targetId, 16);
+  GcApiPump();
+}
+
+void NetCliRequestDefaultMapTransfer() {
+  QueueMapTransfer(NET_DEFAULT_MAP_GAME_TYPE, 0, 0, s_territory, 0);
   GcApiPump();
 }
 

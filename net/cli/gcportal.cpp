@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,8 @@ std::string s_folderOverride;
 
 constexpr const char* LIBRARY_NAME = "libQvLoginClient.so";
 constexpr const char* TEMP_PREFIX = "QvA";
+// This user's folder of temporary copies: the prefix and the user id.
+constexpr const char* TEMP_FOLDER_PREFIX = "QvLogin-";
 
 const char* const ENTRY_NAMES[] = {
     "PortalInitialize",   "PortalInitializeWithParams", "PortalStartCleanup",
@@ -74,10 +77,42 @@ std::string TempFolder() {
   return text.empty() ? "/tmp" : text;
 }
 
+// The folder of this user's temporary copies, inside the temporary folder.
+// It is used only when it is a folder (not a link) of this user that nobody
+// else may enter, so no other user's file is ever touched and no other user
+// can swap a copy.
+std::string TempCopyFolder() {
+  return TempFolder() + "/" + TEMP_FOLDER_PREFIX + std::to_string(::getuid());
+}
+
+bool IsOwnFolder(const std::string& folder) {
+  struct stat info {};
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::getuid() && !(info.st_mode & 077);
+}
+
+// The folder made when missing; empty when it cannot be used (logged).
+std::string MakeTempCopyFolder() {
+  const std::string folder = TempCopyFolder();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    LogPrintfAnsi(2, "Portal library folder '%s' not made: %s", folder.c_str(),
+                  std::strerror(errno));
+    return {};
+  }
+  if (!IsOwnFolder(folder)) {
+    LogPrintfAnsi(2, "Portal library folder '%s' is not this user's own: not used",
+                  folder.c_str());
+    return {};
+  }
+  return folder;
+}
+
 // Temporary copies an earlier run left behind (one that ended before it
-// could remove its own).
+// could remove its own), in this user's folder only.
 void DeleteOldTemporaryCopies() {
-  const std::string folder = TempFolder();
+  const std::string folder = TempCopyFolder();
+  if (!IsOwnFolder(folder))
+    return;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir)
     return;
@@ -85,7 +120,7 @@ void DeleteOldTemporaryCopies() {
   while (const dirent* entry = ::readdir(dir))
     if (std::strlen(entry->d_name) == std::strlen(TEMP_PREFIX) + 6 &&
         std::strncmp(entry->d_name, TEMP_PREFIX, std::strlen(TEMP_PREFIX)) == 0)
-      ::unlink((folder + "/" + entry->d_name).c_str());
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
   ::closedir(dir);
 }
 
@@ -145,7 +180,10 @@ std::string WriteLibrary(const std::vector<u8>& data) {
   }
   LogPrintfAnsi(1, "Portal library not written beside the program (%s): a temporary copy is used",
                 std::strerror(errno));
-  std::string temp = TempFolder() + "/" + TEMP_PREFIX + "XXXXXX";
+  const std::string folder = MakeTempCopyFolder();
+  if (folder.empty())
+    return {};
+  std::string temp = folder + "/" + TEMP_PREFIX + "XXXXXX";
   fd = ::mkstemp(temp.data());
   if (fd < 0)
     return {};

@@ -2,11 +2,15 @@
 // is written beside the program (or to a temporary file), checked against
 // the version its download named, and only then loaded.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
@@ -14,6 +18,11 @@
 #include "net/cli/netcli_eventtest.h"
 
 namespace {
+
+bool IsRealDirectory(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 std::vector<u8> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,11 +38,21 @@ class GcPortalArchiveTest : public NetCliEventTest {
     char dir[] = "/tmp/gcportalXXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     m_dir = dir;
+    // Temporary copies go to a temporary folder of the test's own.
+    if (const char* temp = std::getenv("TMPDIR"))
+      m_savedTemp = temp;
+    m_temp = m_dir + "/tmp";
+    std::filesystem::create_directories(m_temp);
+    ::setenv("TMPDIR", m_temp.c_str(), 1);
   }
   void TearDown() override {
     NetCliEventTest::TearDown();
     GcPortalSetLibraryFolder(nullptr);
     NetCliSetLoginLibraryVersion(0, 0);
+    if (m_savedTemp)
+      ::setenv("TMPDIR", m_savedTemp->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     std::filesystem::remove_all(m_dir);
   }
   // Loads the library again as start-up does; the result of a log-in.
@@ -56,6 +75,8 @@ class GcPortalArchiveTest : public NetCliEventTest {
 
   std::unique_ptr<CClientArchive> m_archive;
   std::string m_dir;
+  std::string m_temp;
+  std::optional<std::string> m_savedTemp;
 };
 
 TEST_F(GcPortalArchiveTest, ALibraryIsLoadedOnlyWhenItIsTheVersionItsDownloadNamed) {
@@ -152,6 +173,79 @@ TEST_F(GcPortalArchiveTest, ALibraryIsLoadedOnlyWhenItIsTheVersionItsDownloadNam
     }
   }
   Within([] { GcPortalUnload(); });
+}
+
+// A program folder that cannot be written sends the library to a temporary
+// copy in a folder of this user's own inside the temporary folder. Only
+// that folder is cleaned of earlier copies; files of the same pattern in the
+// shared temporary folder (other users', other programs') stay. A folder of
+// that name that others may enter, or a link, is not used.
+TEST_F(GcPortalArchiveTest, TemporaryCopiesLiveInAFolderOfThisUsersOwn) {
+  const std::vector<u8> whole = ReadFile(QV_TEST_PORTAL_WHOLE);
+  ASSERT_FALSE(whole.empty());
+  const std::string temp = m_temp;
+  const std::string own = temp + "/QvLogin-" + std::to_string(::getuid());
+  const std::string elsewhere = m_dir + "/elsewhere";
+  StartClient(u"127.0.0.1");
+  m_archive->Put(GC_FILE_LOGIN_LIBRARY, 0, whole);
+  NetCliSetLoginLibraryVersion(static_cast<u32>(whole.size()),
+                               Crc32FileVersion(whole.data(), whole.size(), GC_FILE_LOGIN_LIBRARY));
+  const std::string unwritable = m_dir + "/missing";
+  GcPortalSetLibraryFolder(unwritable.c_str());
+
+  enum Folder { NONE, OWN, OPEN_TO_OTHERS, LINK };
+  struct Case {
+    const char* name;
+    Folder folder;
+    s32 loginResult;  // 77 from the test library; 248 when none is loaded
+    bool leftoverRemoved;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"no folder yet", NONE, 77, false, "a temporary copy is used"},
+      {"this user's folder", OWN, 77, true, "a temporary copy is used"},
+      {"a folder others may enter", OPEN_TO_OTHERS, 248, false, "is not this user's own"},
+      {"a link to another folder", LINK, 248, false, "is not this user's own"},
+  };
+  auto touch = [](const std::string& path) { std::ofstream(path) << "x"; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(temp);
+    std::filesystem::remove_all(elsewhere);
+    ASSERT_TRUE(std::filesystem::create_directories(temp));
+    ASSERT_TRUE(std::filesystem::create_directories(elsewhere));
+    touch(temp + "/QvA123456");  // someone else's, in the shared folder
+    std::string leftover;
+    if (c.folder == OWN || c.folder == OPEN_TO_OTHERS) {
+      ASSERT_EQ(::mkdir(own.c_str(), c.folder == OWN ? 0700 : 0777), 0);
+      ::chmod(own.c_str(), c.folder == OWN ? 0700 : 0777);
+      leftover = own + "/QvA654321";
+    } else if (c.folder == LINK) {
+      ASSERT_EQ(::symlink(elsewhere.c_str(), own.c_str()), 0);
+      leftover = elsewhere + "/QvA654321";
+    }
+    if (!leftover.empty()) {
+      touch(leftover);
+      touch(own + "/notes.txt");
+    }
+    CLogLines log;
+    EXPECT_EQ(ReloadAndLogIn(), c.loginResult);
+    EXPECT_TRUE(log.Has(c.logged));
+    EXPECT_TRUE(std::filesystem::exists(temp + "/QvA123456")) << "another user's file";
+    if (!leftover.empty()) {
+      EXPECT_EQ(std::filesystem::exists(leftover), !c.leftoverRemoved);
+      EXPECT_TRUE(std::filesystem::exists(own + "/notes.txt")) << "not a copy's name";
+    }
+    // The loaded copy is gone from the disk once it is open.
+    size_t copies = 0;
+    if (IsRealDirectory(own))
+      for (const auto& entry : std::filesystem::directory_iterator(own)) {
+        const std::string name = entry.path().filename().string();
+        copies += name.rfind("QvA", 0) == 0 && name != "QvA654321";
+      }
+    EXPECT_EQ(copies, 0u);
+    Within([] { GcPortalUnload(); });
+  }
 }
 
 }  // namespace

@@ -116,6 +116,11 @@ void NetCliDeleteCharacter(const char16_t* name);
 void NetCliRequestMapTransfer(u32 gameType, u32 map, u32 language, s32 territory,
                               const char16_t* characterName, const u8 characterId[16],
                               const u8 targetId[16], u32 district);
+// The same request for the default map: game type 11, map 0, language 0,
+// the current territory, district 0 and zero ids; the current character
+// stays as it is.
+constexpr u32 NET_DEFAULT_MAP_GAME_TYPE = 11;
+void NetCliRequestDefaultMapTransfer();
 void NetCliConnectGameServer(u32 gameType, u32 map, const SockAddr& address, u32 value1,
                              u32 value2, u32 value3);
 void NetCliSetLanguage(u32 language);

@@ -130,6 +130,55 @@ TEST_F(NetCliTest, LogsInCreatesListsPlaysAndConnectsToTheGameService) {
   EXPECT_TRUE(NetCliIsLoggedIn());
 }
 
+// The mission client's request for the default map: the fixed fields, the
+// current territory, and the character the player plays stays the current
+// one, so the game connection that follows still names it.
+TEST_F(NetCliTest, DefaultMapTransferKeepsTheCurrentCharacter) {
+  CQvServerProcess server;
+  ASSERT_TRUE(server.AddAccount("brin@example.org", "staple gun ledger"));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  EXPECT_EQ(LoginError(u"brin@example.org", u"staple gun ledger"), 0);
+  const u8 zero[16] = {};
+  const u8 id[16] = {5, 6, 7};
+  Within([&] { NetCliCreateCharacter(u"Brin Vale", id, 0, nullptr); });
+  const Posted* created = Await(NET_EVENT_CREATE_CHARACTER);
+  ASSERT_NE(created, nullptr);
+  ASSERT_EQ(created->Error(), 0);
+  Within([&] { NetCliRequestMapTransfer(11, 7, 2, 4, u"Brin Vale", id, zero, 3); });
+  const Posted* first = Await(NET_EVENT_MAP_TRANSFER);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Error(), 0);
+  EXPECT_EQ(NetCliGetTerritory(), 4u) << "the transfer's territory";
+  Within([] {
+    NetCliSetTerritory(6);
+    NetCliRequestDefaultMapTransfer();
+  });
+  const Posted* transfer = Await(NET_EVENT_MAP_TRANSFER);
+  ASSERT_NE(transfer, nullptr);
+  const u8* r = transfer->data.data();
+  EXPECT_EQ(ByteGet32(r), 0u);
+  struct Field {
+    const char* name;
+    u32 offset;
+    u32 value;
+  } fields[] = {{"game type", 4, 11}, {"map", 8, 0},      {"language", 12, 0},
+                {"territory", 16, 6}, {"district", 20, 0}};
+  for (const Field& f : fields)
+    EXPECT_EQ(ByteGet32(r + f.offset), f.value) << f.name;
+  EXPECT_EQ(0, std::memcmp(r + 24, zero, 16)) << "character id";
+  EXPECT_EQ(0, std::memcmp(r + 40, zero, 16)) << "target id";
+  SockAddr address;
+  std::memcpy(&address, r + 56, 24);
+  EXPECT_EQ(AddrGetIpv4(&address), 0x7F000001u);
+  EXPECT_EQ(NetCliGetTerritory(), 6u);
+  EXPECT_TRUE(NetCliIsLoggedIn()) << "the current character is still set";
+  u8 current[NET_CHARACTER_RECORD_BYTES];
+  ASSERT_TRUE(NetCliGetCharacterByName(nullptr, current));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(current + 24)), u"Brin Vale");
+}
+
 TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
   CQvServerProcess server;
   struct Case {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
+#include "base/services/profile.h"
 
 namespace {
 
@@ -32,7 +34,38 @@ bool Older(u32 nowMs, u32 thenMs, u32 ms) {
   return static_cast<s32>(nowMs - thenMs) >= static_cast<s32>(ms);
 }
 
+constexpr const char16_t* PORT_SECTION = u"File";
+constexpr const char16_t* PORT_KEY = u"ClientPort";
+
 }  // namespace
+
+u16 FcSrvReadSavedPort() {
+  char16_t name[3];
+  FileIdToName(FCSRV_PORT_FILE_ID, name);
+  HProfile profile = ProfileCreate();
+  u32 port = FCSRV_PORT_DEFAULT;
+  if (ProfileAddFile(profile, name))
+    port = ProfileGetUnsigned(profile, PORT_SECTION, PORT_KEY, FCSRV_PORT_DEFAULT);
+  HandleClose(profile);
+  if (!port || port > 0xFFFF) {
+    LogPrintfAnsi(2, "file server port %u in the saved settings is no port: %u used", port,
+                  FCSRV_PORT_DEFAULT);
+    port = FCSRV_PORT_DEFAULT;
+  }
+  return static_cast<u16>(port);
+}
+
+bool FcSrvSavePort(u16 port) {
+  char16_t name[3];
+  FileIdToName(FCSRV_PORT_FILE_ID, name);
+  HProfile profile = ProfileCreate();
+  ProfileSetUnsigned(profile, PORT_SECTION, PORT_KEY, port);
+  const bool saved = ProfileSaveFile(profile, name);
+  HandleClose(profile);
+  if (!saved)
+    LogPrintfAnsi(2, "file server port %u not saved", static_cast<u32>(port));
+  return saved;
+}
 
 CFcServerTable::CFcServerTable(IFcTransport* transport, u16 port, u32 nowMs)
     : m_transport(transport), m_port(port), m_now(nowMs), m_lastTick(nowMs), m_random(nowMs | 1) {
@@ -255,7 +288,11 @@ void CFcServerTable::Select(u32 nowMs) {
   m_current = candidate;
   candidate->conn->SetCurrent(true, nowMs);
   candidate->conn->SetBusy(m_busy, nowMs);
-  m_port = candidate->port;
+  if (candidate->port != m_port) {
+    m_port = candidate->port;
+    if (!m_saveCountdown)
+      m_saveCountdown = FCSRV_PORT_SAVE_TICKS;
+  }
   NotifyServer(candidate->conn->ProgramFileId(), candidate->conn->DependencyFileId(),
                candidate->conn->InfoValue());
 }
@@ -277,7 +314,19 @@ void CFcServerTable::NotifyServer(u32 programFileId, u32 dependencyFileId, u32 i
 }
 
 void CFcServerTable::Tick(u32 nowMs) {
-  CritSectScope lock(&m_lock);
+  u16 savePort = 0;
+  {
+    CritSectScope lock(&m_lock);
+    if (m_saveCountdown && !--m_saveCountdown)
+      savePort = m_port;
+    TickLocked(nowMs);
+  }
+  // Written with the lock released: the archive has locks of its own.
+  if (savePort)
+    FcSrvSavePort(savePort);
+}
+
+void CFcServerTable::TickLocked(u32 nowMs) {
   m_now = nowMs;
   if (m_shutdown)
     return;

@@ -28,6 +28,19 @@ constexpr u32 FCSRV_DATA_CENTRES = 3;
 constexpr u16 FCSRV_PORT_DEFAULT = 6112;
 constexpr u16 FCSRV_PORT_ALTERNATE = 80;
 constexpr u32 FCSRV_TICK_MS = 300;
+// Ticks between a new port of the current server and its save (about 5 s).
+constexpr u32 FCSRV_PORT_SAVE_TICKS = 17;
+// The archive file that keeps the port, a profile: [File] ClientPort=...
+constexpr u32 FCSRV_PORT_FILE_ID = 1;
+
+// The port of the last server that became current in an earlier run, as
+// saved in the default archive; FCSRV_PORT_DEFAULT when none was saved or
+// the saved value is no port (logged). The table is made with it, and the
+// login and game servers use it too (FileCliGetPort).
+u16 FcSrvReadSavedPort();
+// Replaces the port file with one that holds the port; false when it cannot
+// be written (logged).
+bool FcSrvSavePort(u16 port);
 
 class CFcServerTable;
 
@@ -72,7 +85,10 @@ class CFcServerTable final : public IFileCliServers {
   // dropped for a protocol fault (the transport closes the socket).
   bool OnData(u32 ip, const u8* bytes, u32 count, u32* consumed, u32 nowMs);
   // Every FCSRV_TICK_MS: lookups and connections while no server is
-  // current, keep-alive and silence checks while one is.
+  // current, keep-alive and silence checks while one is. A server that
+  // becomes current on another port than the table's makes its port the
+  // table's, saved FCSRV_PORT_SAVE_TICKS ticks later (another change while
+  // a save is pending does not put it off: the save writes the port then).
   void Tick(u32 nowMs);
   // Runs Tick once FCSRV_TICK_MS have passed since the last one, or since
   // the table was made; an owner without a timer calls it as often as it
@@ -98,6 +114,7 @@ class CFcServerTable final : public IFileCliServers {
     std::unique_ptr<CFcConnection> conn;
   };
 
+  void TickLocked(u32 nowMs);
   void Lookup(bool force, u32 nowMs);
   void Connect(u32 dataCentre, u32 nowMs);
   void Select(u32 nowMs);
@@ -127,6 +144,7 @@ class CFcServerTable final : public IFileCliServers {
   bool m_shutdown = false;
   u32 m_mode = 0;
   u16 m_port;
+  u32 m_saveCountdown = 0;  // ticks until m_port is saved; 0: no save pending
   u32 m_now = 0;  // the time of the call being handled, for the connection's callbacks
   u32 m_lastTick;  // of TickIfDue
   u32 m_random;

@@ -7,7 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "base/os/exe/time.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/file.h"
+#include "base/services/profile.h"
+#include "net/filecli/fcdownload_testutil.h"
+#include "platform/sys/clock.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -255,6 +260,130 @@ TEST_F(FcSrvTest, RequestsGoToTheCurrentServerOnly) {
   ASSERT_EQ(m_transport.sent[IP_A].size(), 12u);
   EXPECT_EQ(m_transport.sent[IP_A][1], FC_TYPE_REQUEST);
   EXPECT_EQ(ByteGet32(m_transport.sent[IP_A].data() + 4), 0x10000u);
+}
+
+// The port of the server that became current is kept in the default
+// archive's file 1 ("File", "ClientPort") for the next start, saved
+// FCSRV_PORT_SAVE_TICKS ticks after the change, on the simulated clock.
+class FcSrvPortTest : public FcTest::CClientArchiveTest {
+ protected:
+  void SetUp() override {
+    CClientArchiveTest::SetUp();
+    SysClockSimulate(1000);
+    m_archive = OpenClientArchive();
+    ASSERT_NE(m_archive, nullptr);
+    FileSetDefaultArchive(m_archive);
+  }
+  void TearDown() override {
+    // Closing the default archive leaves none.
+    if (m_archive)
+      HandleClose(m_archive);
+    SysClockUseReal();
+    CClientArchiveTest::TearDown();
+  }
+  static u32 Now() { return ExeTimeGetMs(); }
+  // The saved port, 0 when none is saved.
+  static u32 Saved() {
+    char16_t name[3];
+    FileIdToName(FCSRV_PORT_FILE_ID, name);
+    HProfile profile = ProfileCreate();
+    const u32 port =
+        ProfileAddFile(profile, name) ? ProfileGetUnsigned(profile, u"File", u"ClientPort", 0) : 0;
+    HandleClose(profile);
+    return port;
+  }
+  // Runs ticks until the condition holds; false after `ticks` ticks.
+  template <typename F>
+  static bool TickUntil(CFcServerTable* table, F done, u32 ticks) {
+    for (u32 i = 0; i < ticks && !done(); ++i) {
+      SysClockAdvance(FCSRV_TICK_MS);
+      table->TickIfDue(Now());
+    }
+    return done();
+  }
+
+  HArchive m_archive = nullptr;
+};
+
+TEST_F(FcSrvPortTest, APortThatWorkedIsSavedAfterTheCountdownAndUsedAtTheNextStart) {
+  EXPECT_EQ(FcSrvReadSavedPort(), FCSRV_PORT_DEFAULT) << "nothing saved yet";
+  EmptyWriter writer;
+  {
+    FakeTransport transport;
+    CFcServerTable table(&transport, FcSrvReadSavedPort(), Now());
+    FileCliInitialize(&table, &writer);
+    // A server current on the table's own port changes nothing.
+    table.OnLookup(HOST_DC1, {IP_B}, Now());
+    table.OnConnected(IP_B, Now());
+    u32 consumed = 0;
+    const Bytes info = Info();
+    ASSERT_TRUE(table.OnData(IP_B, info.data(), static_cast<u32>(info.size()), &consumed, Now()));
+    ASSERT_EQ(table.CurrentIp(), IP_B);
+    TickUntil(&table, [] { return false; }, FCSRV_PORT_SAVE_TICKS + 3);
+    EXPECT_EQ(Saved(), 0u);
+    FileCliShutdown();
+  }
+  {
+    FakeTransport transport;
+    CFcServerTable table(&transport, FcSrvReadSavedPort(), Now());
+    FileCliInitialize(&table, &writer);
+    // Refused on 6112, the server is tried again on 80 and answers there.
+    table.OnLookup(HOST_DC0, {IP_A}, Now());
+    table.OnDisconnected(IP_A, Now());
+    ASSERT_TRUE(TickUntil(&table, [&] { return transport.connects.size() == 2; }, 100));
+    ASSERT_EQ(transport.connects[1].second, FCSRV_PORT_ALTERNATE);
+    table.OnConnected(IP_A, Now());
+    u32 consumed = 0;
+    const Bytes info = Info();
+    ASSERT_TRUE(table.OnData(IP_A, info.data(), static_cast<u32>(info.size()), &consumed, Now()));
+    ASSERT_EQ(table.CurrentIp(), IP_A);
+    EXPECT_EQ(FileCliGetPort(), FCSRV_PORT_ALTERNATE);
+    for (u32 tick = 1; tick < FCSRV_PORT_SAVE_TICKS; ++tick) {
+      SysClockAdvance(FCSRV_TICK_MS);
+      table.TickIfDue(Now());
+      ASSERT_EQ(Saved(), 0u) << "tick " << tick;
+    }
+    SysClockAdvance(FCSRV_TICK_MS);
+    table.TickIfDue(Now());
+    EXPECT_EQ(Saved(), FCSRV_PORT_ALTERNATE) << "tick " << FCSRV_PORT_SAVE_TICKS;
+    FileCliShutdown();
+  }
+  // The next start looks up and connects on the saved port, and gives it to
+  // the login and game servers.
+  FakeTransport transport;
+  CFcServerTable table(&transport, FcSrvReadSavedPort(), Now());
+  FileCliInitialize(&table, &writer);
+  EXPECT_EQ(FileCliGetPort(), FCSRV_PORT_ALTERNATE);
+  table.OnLookup(HOST_DC0, {IP_A}, Now());
+  EXPECT_EQ(transport.connects, (std::vector<std::pair<u32, u16>>{{IP_A, FCSRV_PORT_ALTERNATE}}));
+  FileCliShutdown();
+}
+
+// A saved value that is no port, or a file without it, gives the default.
+TEST_F(FcSrvPortTest, ASavedValueThatIsNoPortGivesTheDefault) {
+  struct Case {
+    const char16_t* section;
+    const char16_t* value;
+    u16 port;
+  } cases[] = {
+      {u"File", u"80", 80},
+      {u"File", u"65535", 65535},
+      {u"File", u"0", FCSRV_PORT_DEFAULT},
+      {u"File", u"65536", FCSRV_PORT_DEFAULT},
+      {u"File", u"-80", FCSRV_PORT_DEFAULT},
+      {u"File", u"port", FCSRV_PORT_DEFAULT},
+      {u"Other", u"80", FCSRV_PORT_DEFAULT},
+  };
+  char16_t name[3];
+  FileIdToName(FCSRV_PORT_FILE_ID, name);
+  for (const Case& c : cases) {
+    HProfile profile = ProfileCreate();
+    ProfileSetString(profile, c.section, u"ClientPort", c.value);
+    ASSERT_TRUE(ProfileSaveFile(profile, name));
+    HandleClose(profile);
+    EXPECT_EQ(FcSrvReadSavedPort(), c.port)
+        << std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value));
+  }
 }
 
 }  // namespace

@@ -141,6 +141,11 @@ bool CSrvFileConn::OnBytes(std::vector<std::uint8_t>* in, std::vector<std::uint8
           ok = false;
           break;
         }
+        if (m_queue.size() + count > QUEUE_MAX) {
+          *reason = "too many queued file requests";
+          ok = false;
+          break;
+        }
         for (std::uint32_t i = 0; i < count; ++i)
           m_queue.push_back({ByteGet32(p + 4 + 8 * i), ByteGet32(p + 8 + 8 * i)});
         break;

@@ -6,7 +6,8 @@
 // version the content archive holds). At most the announced chunk size of
 // file data is sent beyond the client's last acknowledgement. Keep-alives
 // are answered; a cancel drops every queued file and is answered with the id
-// of the last file sent.
+// of the last file sent. A connection that queues more than QUEUE_MAX files
+// is closed.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,10 @@ class CSrvFileConn {
 
   // Bytes of the hello a connection starts with, checked by Start.
   static constexpr std::uint32_t HELLO_BYTES = 21;
+  // Files a connection may have queued and not yet sent. The client keeps
+  // at most 32 in flight; a connection that asks for more than this without
+  // taking what it asked for is refused, so it cannot grow the server.
+  static constexpr std::size_t QUEUE_MAX = 256;
   static bool IsHello(const std::uint8_t* hello);
   // Queues the server info.
   void Start(std::vector<std::uint8_t>* out);

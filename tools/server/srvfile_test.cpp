@@ -36,6 +36,20 @@ TEST(SrvFileConn, MalformedPacketsCloseTheConnection) {
   std::initializer_list<std::uint32_t> seventeen = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0,
                                                     1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0,
                                                     1, 0, 1, 0, 1, 0, 1, 0, 1, 0};
+  // Requests of 16 files each, never taken: one more than the queue holds.
+  Bytes flood;
+  std::vector<std::uint32_t> sixteen;
+  for (std::uint32_t i = 0; i < FC_REQUEST_MAX; ++i) {
+    sixteen.push_back(100 + i);
+    sixteen.push_back(0);
+  }
+  for (std::size_t n = 0; n * FC_REQUEST_MAX <= CSrvFileConn::QUEUE_MAX; ++n) {
+    Bytes request(4 + 4 * sixteen.size());
+    FcPutHeader(request.data(), 0xF2, FC_TYPE_REQUEST, static_cast<std::uint32_t>(request.size()));
+    for (std::size_t i = 0; i < sixteen.size(); ++i)
+      BytePut32(request.data() + 4 + 4 * i, sixteen[i]);
+    flood.insert(flood.end(), request.begin(), request.end());
+  }
   const Case cases[] = {
       {"length 3", Packet(0xF2, FC_TYPE_KEEP_ALIVE, {}, 3)},
       {"length 32773", Packet(0xF2, FC_TYPE_KEEP_ALIVE, {}, 32773)},
@@ -44,6 +58,7 @@ TEST(SrvFileConn, MalformedPacketsCloseTheConnection) {
       {"odd request", Packet(0xF2, FC_TYPE_REQUEST, {1, 0, 1})},
       {"short ack", Packet(0xF2, FC_TYPE_ACK, {})},
       {"unknown type", Packet(0xF2, 2, {1, 2})},
+      {"more files queued than a connection may hold", flood},
   };
   CSrvFileStore store;
   for (const Case& c : cases) {
@@ -53,6 +68,12 @@ TEST(SrvFileConn, MalformedPacketsCloseTheConnection) {
     EXPECT_FALSE(conn.OnBytes(&in, &out, &reason)) << c.what;
     EXPECT_NE(reason, nullptr) << c.what;
   }
+
+  // A full queue is still a client's: it is served.
+  CSrvFileConn conn(&store, {});
+  Bytes in(flood.begin(), flood.end() - static_cast<std::ptrdiff_t>(4 + 8 * FC_REQUEST_MAX)), out;
+  const char* reason = nullptr;
+  EXPECT_TRUE(conn.OnBytes(&in, &out, &reason)) << reason;
 }
 
 // Keep-alives and cancels are answered in the cycle they came in.
