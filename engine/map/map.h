@@ -6,9 +6,9 @@
 // MapRenderReflection, then MapRender; the two render passes only collect
 // graphics models. Map files come from file servers and a local cache, so a
 // damaged file is refused with a log line and replaced by the default map;
-// nothing asserts on file data. Most facade functions need a map; the ones
-// whose sub-objects this build does not yet hold answer "no map data"
-// (false, zero outputs).
+// nothing asserts on file data. Most facade functions need a map (asking
+// without one is asserted); without one they answer "no map data" (false,
+// zero outputs).
 #pragma once
 
 #include <vector>

@@ -1,6 +1,8 @@
-// The facade other subsystems use to ask the map. Queries whose sub-objects
-// (props, sight solids) this build does not yet hold
-// answer "no map data": false, zero outputs, no path.
+// The facade other subsystems use to ask the map: each query takes the map
+// from slot 5 and forwards to the sub-object that answers it (terrain,
+// props, sight solids, path map or navigation mesh). Asking without a map
+// is asserted; the answer is then "no map data": false, zero outputs, no
+// path.
 #include <algorithm>
 #include <cmath>
 #include <vector>

@@ -26,6 +26,11 @@ constexpr int MAX_NODES = 4096;
 constexpr int MAX_POLYS = 512;
 // The vertical reach of a point query: the whole height of any map.
 constexpr float VERTICAL_REACH = 100000.0f;
+// The largest coordinate a tile may hold: far beyond any map, and small
+// enough that Detour's squared distances stay finite.
+constexpr float COORD_LIMIT = 1.0e7f;
+// Detour quantises bounding-volume boxes to 16 bits.
+constexpr float QUANT_LIMIT = 65535.0f;
 
 bool IRefuse(const char16_t* what) {
   LogPrintf(2, u"PathEngine: corrupt chunk (%s)", what);
@@ -36,9 +41,10 @@ u64 IAlign4(u64 v) {
   return (v + 3) & ~u64(3);
 }
 
+// Finite and within the coordinate limit.
 bool IFinite(const float* v, u64 count) {
   for (u64 i = 0; i < count; ++i)
-    if (!std::isfinite(v[i]))
+    if (!(std::fabs(v[i]) <= COORD_LIMIT))
       return false;
   return true;
 }
@@ -63,9 +69,13 @@ bool ICheckTile(const u8* tile, u32 bytes) {
       h->polyCount > 0xFFFF || h->vertCount > 0xFFFF)
     return IRefuse(u"tile counts");
   if (!IFinite(h->bmin, 3) || !IFinite(h->bmax, 3) || !IFinite(&h->walkableHeight, 3) ||
-      !std::isfinite(h->bvQuantFactor) || !(h->bmax[0] > h->bmin[0]) ||
-      !(h->bmax[2] > h->bmin[2]))
+      !(h->bmax[0] > h->bmin[0]) || !(h->bmax[1] >= h->bmin[1]) || !(h->bmax[2] > h->bmin[2]))
     return IRefuse(u"tile bounds");
+  // A query box inside the tile's bounds must quantise to 16 bits.
+  for (int axis = 0; axis < 3; ++axis)
+    if (!(h->bvQuantFactor >= 0.0f) ||
+        !(h->bvQuantFactor * (h->bmax[axis] - h->bmin[axis]) <= QUANT_LIMIT))
+      return IRefuse(u"tile bounds");
 
   const u64 headerSize = IAlign4(sizeof(dtMeshHeader));
   const u64 vertsSize = IAlign4(u64(sizeof(float)) * 3 * u64(h->vertCount));
@@ -95,6 +105,15 @@ bool ICheckTile(const u8* tile, u32 bytes) {
 
   if (!IFinite(verts, 3 * u64(h->vertCount)) || !IFinite(detailVerts, 3 * u64(h->detailVertCount)))
     return IRefuse(u"tile vertices");
+  // Detour builds its free list of links at links[maxLinkCount - 1] and then
+  // writes one link for every edge between two polygons of the tile: the
+  // section must hold a link for every polygon edge, as the library's own
+  // builder allots.
+  u64 edges = 0;
+  for (int i = 0; i < h->polyCount; ++i)
+    edges += polys[i].vertCount;
+  if (h->maxLinkCount == 0 || u64(h->maxLinkCount) < edges)
+    return IRefuse(u"links");
   for (int i = 0; i < h->polyCount; ++i) {
     const dtPoly& p = polys[i];
     if (p.getType() != DT_POLYTYPE_GROUND || p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON)
@@ -110,12 +129,21 @@ bool ICheckTile(const u8* tile, u32 bytes) {
     if (u64(d.vertBase) + d.vertCount > u64(h->detailVertCount) ||
         u64(d.triBase) + d.triCount > u64(h->detailTriCount))
       return IRefuse(u"detail mesh");
+    // A point beside the polygon is moved onto its detail mesh's boundary
+    // edges; Detour takes at least one of them for granted.
+    if (d.triCount == 0)
+      return IRefuse(u"detail mesh");
+    bool boundary = false;
     for (u32 t = 0; t < d.triCount; ++t) {
       const u8* tri = detailTris + 4 * (u64(d.triBase) + t);
       for (int k = 0; k < 3; ++k)
         if (tri[k] >= p.vertCount + d.vertCount)
           return IRefuse(u"detail triangle");
+      for (int edge = 0; edge < 3; ++edge)
+        boundary |= (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
     }
+    if (!boundary)
+      return IRefuse(u"detail edges");
   }
   for (int i = 0; i < h->bvNodeCount; ++i) {
     const int index = nodes[i].i;

@@ -7,6 +7,7 @@
 #include <recastnavigation/DetourNavMesh.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -169,8 +170,23 @@ TEST(PeAdapter, DamagedChunksAreRefusedBeforeTheLibraryReadsThem) {
   const u32 detailTris = details + Align4(sizeof(dtPolyDetail) * u32(h.detailMeshCount)) +
                          Align4(12 * u32(h.detailVertCount));
   const u32 nodes = detailTris + Align4(4 * u32(h.detailTriCount));
+  const u32 links = polys + Align4(sizeof(dtPoly) * u32(h.polyCount));
   ASSERT_GT(h.bvNodeCount, 0);
   const auto put32 = [](MapBytes* b, u32 at, u32 v) { BytePut32(b->data() + at, v); };
+  const auto putFloat = [](MapBytes* b, u32 at, float v) { std::memcpy(b->data() + at, &v, 4); };
+  u32 edges = 0;
+  for (int i = 0; i < h.polyCount; ++i)
+    edges += good[polys + sizeof(dtPoly) * i + offsetof(dtPoly, vertCount)];
+  ASSERT_GE(u32(h.maxLinkCount), edges);
+  // A link section of `count` links, the tile's sizes kept true.
+  const auto setLinks = [&](MapBytes* b, u32 count) {
+    const u32 cut = Align4(sizeof(dtLink) * u32(h.maxLinkCount)) - Align4(sizeof(dtLink) * count);
+    b->erase(b->begin() + links, b->begin() + links + cut);
+    put32(b, TILE + offsetof(dtMeshHeader, maxLinkCount), count);
+    put32(b, 8, u32(b->size()) - TILE);
+  };
+  dtPolyDetail detail0;
+  std::memcpy(&detail0, good.data() + details, sizeof(detail0));
   struct Case {
     const char* what;
     std::function<void(MapBytes*)> damage;
@@ -202,6 +218,28 @@ TEST(PeAdapter, DamagedChunksAreRefusedBeforeTheLibraryReadsThem) {
        "PathEngine: corrupt chunk (detail triangle)"},
       {"bounding volume", [&](MapBytes* b) { put32(b, nodes + 12, u32(h.polyCount)); },
        "PathEngine: corrupt chunk (bounding volume)"},
+      // What Detour reads without checking: no link section (its free list
+      // and first link land on the detail meshes), fewer links than edges,
+      // a polygon without detail triangles, detail triangles without a
+      // boundary edge (a point beside the polygon has nowhere to go), far
+      // coordinates and a quantisation past 16 bits.
+      {"no links", [&](MapBytes* b) { setLinks(b, 0); }, "PathEngine: corrupt chunk (links)"},
+      {"fewer links than polygon edges", [&](MapBytes* b) { setLinks(b, edges - 1); },
+       "PathEngine: corrupt chunk (links)"},
+      {"polygon without detail triangles",
+       [&](MapBytes* b) { (*b)[details + offsetof(dtPolyDetail, triCount)] = 0; },
+       "PathEngine: corrupt chunk (detail mesh)"},
+      {"detail triangles without a boundary edge",
+       [&](MapBytes* b) {
+         for (u32 t = 0; t < detail0.triCount; ++t)
+           (*b)[detailTris + 4 * (detail0.triBase + t) + 3] = 0;
+       },
+       "PathEngine: corrupt chunk (detail edges)"},
+      {"vertex far away", [&](MapBytes* b) { putFloat(b, verts, 1.0e30f); },
+       "PathEngine: corrupt chunk (tile vertices)"},
+      {"quantisation past 16 bits",
+       [&](MapBytes* b) { putFloat(b, TILE + offsetof(dtMeshHeader, bvQuantFactor), 1.0e6f); },
+       "PathEngine: corrupt chunk (tile bounds)"},
   };
   QvLogCapture log;
   for (const Case& c : cases) {

@@ -259,6 +259,17 @@ constexpr u32 TRN_STACK_BYTES = 16376;
 void* TrnStackAcquire(u32 index);
 void* TrnStackGet(u32 index);
 void TrnStackRelease(u32 index);
+// Holds a walk stack for a scope.
+class TrnStackHold {
+ public:
+  explicit TrnStackHold(u32 index) : m_index(index) { TrnStackAcquire(index); }
+  ~TrnStackHold() { TrnStackRelease(m_index); }
+  TrnStackHold(const TrnStackHold&) = delete;
+  TrnStackHold& operator=(const TrnStackHold&) = delete;
+
+ private:
+  u32 m_index;
+};
 // Releases the module's scratch stores (TrnDestroy does this too).
 void TrnReleaseScratch();
 

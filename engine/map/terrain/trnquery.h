@@ -30,6 +30,11 @@ struct TrnVec3 {
 // altitude 0 and normal (0, 0, -1).
 bool TrnQueryAltitude(const CTerrain* terrain, const TrnCircle& circle, float* altitude,
                       TrnVec3* normal);
+// The same highest ground over the triangles the level of detail currently
+// shows (a box inside the circle answers its peak), full resolution where a
+// chunk has no record; the chunks' pending triangulation is run first. Takes
+// walk stacks 0 and 1 while it runs. Altitude only (may be null).
+bool TrnQueryAltitudeLod(CTerrain* terrainPtr, const TrnCircle& circle, float* altitude);
 
 // ---- segments ----
 

@@ -4,6 +4,7 @@
 
 #include "engine/map/terrain/trnquery.h"
 #include "engine/map/terrain/trntest_util.h"
+#include "engine/map/terrain/trnupdate.h"
 #include "tools/testing/qvtest.h"
 
 namespace ITerrain {
@@ -145,6 +146,96 @@ TEST(TrnAltitude, WaterPlaneCoversLowGround) {
   EXPECT_TRUE(TrnQueryAltitude(t, {500, 500, 10}, &altitude, &n));
   EXPECT_EQ(altitude, 0);
   EXPECT_EQ(n.z, -1);
+  TrnDestroy(t);
+}
+
+// Random circles over and around a terrain of the given cells.
+std::vector<TrnCircle> RandomCircles(const CTerrain* t, u32 count, u32 seed) {
+  std::vector<TrnCircle> circles;
+  u32 state = seed;
+  auto next = [&]() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<float>((state >> 8) % 100000) / 100000.0f;
+  };
+  const float w = t->mapRect.x1 - t->mapRect.x0, h = t->mapRect.y1 - t->mapRect.y0;
+  for (u32 k = 0; k < count; ++k) {
+    float radius = k % 5 == 0 ? 0.0f : (k % 5 == 1 ? 20.0f : 30.0f + next() * 1200.0f);
+    circles.push_back({t->mapRect.x0 - 200 + next() * (w + 400),
+                       t->mapRect.y0 - 200 + next() * (h + 400), radius});
+  }
+  return circles;
+}
+
+// Where the grid holds no chunk record the level-of-detail form walks the
+// full-resolution cells: the same answers, the flat-cell, corner, outside
+// and water-plane cases included.
+TEST(TrnAltitudeLod, WithoutChunkRecordsItAnswersAsTheFullResolution) {
+  CTerrain* t = TrnTestHillyTerrain(64, 64);
+  for (const TrnCircle& c : RandomCircles(t, 100, 7)) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " r " << c.radius);
+    float full = 1, lod = 2;
+    EXPECT_EQ(TrnQueryAltitudeLod(t, c, &lod), TrnQueryAltitude(t, c, &full, nullptr));
+    EXPECT_EQ(lod, full);
+  }
+  TrnDestroy(t);
+
+  struct Case {
+    const char* what;
+    float height;
+    u32 flags;
+    TrnCircle circle;
+    bool found;
+    float altitude;
+  } cases[] = {
+      {"middle of a flat cell", -100, 0, {48, 3072 - 48, 0}, true, -100},
+      {"radius 0 acts as 1", -100, 0, {500, 500, 0}, true, -100},
+      {"top-left corner of the map", -100, 0, {0, 3072, 0}, true, -100},
+      {"more than a unit outside", -100, 0, {-1.5f, 500, 0}, false, 0},
+      {"ground below the water plane", 25, 0x1, {500, 500, 10}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTerrain* level = LevelChunk(c.height, c.flags);
+    float altitude = 55;
+    EXPECT_EQ(TrnQueryAltitudeLod(level, c.circle, &altitude), c.found);
+    EXPECT_EQ(altitude, c.altitude);
+    EXPECT_ASSERT(TrnQueryAltitudeLod(level, {0, 0, -1}, nullptr), "circle.radius >= 0");
+    TrnDestroy(level);
+  }
+}
+
+// A chunk split into its cells shows the full-resolution triangles, and a
+// box the circle covers answers its peak, the highest of its vertices: the
+// answers of the full-resolution form over that chunk.
+TEST(TrnAltitudeLod, AChunkSplitIntoCellsAnswersAsTheFullResolution) {
+  TrnSetPref(2, 1);
+  CTerrain* t = TrnTestHillyTerrain(96, 96);
+  TrnSetPref(2, 2);
+  t->update->viewRadius = 8;
+  TrnSetWorkLevel(t, 2);
+  const float camera[3] = {t->mapRect.x0 + 4608, t->mapRect.y1 - 4608, -800};
+  TrnUpdate(t, camera, camera, 1);
+  const CChunk* middle = t->chunks.GetChunk({1, 1});
+  ASSERT_TRUE(middle->FlagTest(CHUNK_FLAG_FULLY_SPLIT));
+  u32 state = 3;
+  auto next = [&]() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<float>((state >> 8) % 100000) / 100000.0f;
+  };
+  for (u32 k = 0; k < 60; ++k) {
+    // Inside the middle chunk, up to a radius that covers boxes of 8 cells.
+    const float radius = k % 4 == 0 ? 0.0f : next() * 700.0f;
+    const float margin = radius + 2;
+    const TrnCircle c{middle->west + margin + next() * (3072 - 2 * margin),
+                      middle->north - margin - next() * (3072 - 2 * margin), radius};
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " r " << c.radius);
+    float full = 1, lod = 2;
+    ASSERT_TRUE(TrnQueryAltitude(t, c, &full, nullptr));
+    ASSERT_TRUE(TrnQueryAltitudeLod(t, c, &lod));
+    // The tables list a triangle's corners in their own order: the plane's
+    // last bits may differ.
+    EXPECT_NEAR(lod, full, 1e-4f * std::max(1.0f, std::fabs(full)));
+  }
   TrnDestroy(t);
 }
 

@@ -1,7 +1,7 @@
 // Terrain triangles under a shape, as the level of detail draws them: the
 // overlay circle and quad (collected into a position-only geoset that is
 // rebuilt only when its vertices change) and the ground profile under a
-// segment.
+// segment, walked from triangle to triangle.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -21,9 +21,8 @@ namespace {
 // The module's overlay vertices; three make a triangle.
 std::vector<TrnVec3> s_overlay;
 
-// The line query's profile and the triangles of one chunk it reads.
+// The line query's profile.
 std::vector<TrnVec3> s_line;
-std::vector<TrnVec3> s_tris;
 
 // At most this many vertices fit one 16-bit index list.
 constexpr u32 MAX_OVERLAY_VERTICES = 16383;
@@ -127,43 +126,6 @@ struct Quad final : Shape {
       }
     }
     return InsideTriangle(p, q[0]) || Inside({p[0].x, p[0].y});
-  }
-};
-
-// A 2-D segment from a to a + d.
-struct Segment final : Shape {
-  Pt2 a, d;
-  bool TouchesBox(float left, float bottom, float right, float top) const override {
-    float t0 = 0, t1 = 1;
-    const float o[2] = {a.x, a.y}, dd[2] = {d.x, d.y};
-    const float lo[2] = {left, bottom}, hi[2] = {right, top};
-    for (u32 axis = 0; axis < 2; ++axis) {
-      if (dd[axis] == 0) {
-        if (o[axis] < lo[axis] || o[axis] > hi[axis])
-          return false;
-        continue;
-      }
-      float ta = (lo[axis] - o[axis]) / dd[axis], tb = (hi[axis] - o[axis]) / dd[axis];
-      if (ta > tb)
-        std::swap(ta, tb);
-      t0 = std::max(t0, ta);
-      t1 = std::min(t1, tb);
-      if (t0 > t1)
-        return false;
-    }
-    return true;
-  }
-  bool TouchesTriangle(const TrnVec3 p[3]) const override {
-    if (InsideTriangle(p, a) || InsideTriangle(p, {a.x + d.x, a.y + d.y}))
-      return true;
-    const float sa[2] = {a.x, a.y}, sd[2] = {d.x, d.y};
-    for (u32 e = 0; e < 3; ++e) {
-      const float ta[2] = {p[e].x, p[e].y};
-      const float td[2] = {p[(e + 1) % 3].x - p[e].x, p[(e + 1) % 3].y - p[e].y};
-      if (MathSegmentsIntersect2(sa, sd, ta, td))
-        return true;
-    }
-    return false;
   }
 };
 
@@ -390,55 +352,256 @@ void TrnOverlayReleaseScratch() {
   s_overlay.shrink_to_fit();
   s_line.clear();
   s_line.shrink_to_fit();
-  s_tris.clear();
-  s_tris.shrink_to_fit();
 }
 
 namespace {
 
-// The height at (x, y) on the plane of a triangle (its x, y not collinear).
-float PlaneHeight(const TrnVec3 p[3], float x, float y) {
-  const double ax = p[1].x - p[0].x, ay = p[1].y - p[0].y, az = p[1].z - p[0].z;
-  const double bx = p[2].x - p[0].x, by = p[2].y - p[0].y, bz = p[2].z - p[0].z;
-  const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-  if (nz == 0)
-    return p[0].z;
-  return static_cast<float>(p[0].z - (nx * (x - p[0].x) + ny * (y - p[0].y)) / nz);
-}
+// ---- the line query: a walk from triangle to triangle ----
 
-struct LinePoint {
-  float t;
-  TrnVec3 p;
+constexpr u32 LINE_STEPS = 1000;          // steps in one chunk before the walk is a fault
+constexpr float LINE_MIN_REMAINING = 10;  // squared length left below which a chunk's walk ends
+constexpr float COLLINEAR = 0.0001f;
+
+struct LineTriangle {
+  u32 box, node;
+  bool operator==(const LineTriangle&) const = default;
 };
 
-// The drawn triangles of a chunk under a shape: the level of detail's when
-// the chunk is built, whole cells otherwise.
-void ChunkTriangles(CTerrain* terrain, u32 cx, u32 cy, const Shape& shape,
-                    std::vector<TrnVec3>* out) {
-  out->clear();
-  CChunk* chunk = terrain->chunks.GetChunk({cx, cy});
-  if (chunk) {
-    RunUntilTriangulated(terrain, chunk, 3);
-    if (chunk->IsBuilt()) {
-      CollectCurrent(terrain, chunk, shape, out);
-      return;
-    }
-  }
-  CollectCells(terrain, cx, cy, shape, out);
+// Corner k of triangle `node` of leaf box `box`, in cells of the chunk.
+TrnXY TriangleCorner(u32 box, u32 node, u32 k) {
+  const TrnTableSet& t = TrnTables();
+  const u32 shift = CHUNK_SIZE_LOG2 - static_cast<u32>(__builtin_ctz(t.boxSize[box]));
+  const TrnXY v = t.vertCoord[t.triVerts[node][k]];
+  return {static_cast<u8>(t.boxOrigin[box].x + (v.x >> shift)),
+          static_cast<u8>(t.boxOrigin[box].y + (v.y >> shift))};
 }
 
-// The drawn ground height at a point of the chunk.
-bool DrawnHeight(CTerrain* terrain, u32 cx, u32 cy, float x, float y, float* z) {
-  Segment point;
-  point.a = {x, y};
-  point.d = {0, 0};
-  ChunkTriangles(terrain, cx, cy, point, &s_tris);
-  for (size_t i = 0; i + 2 < s_tris.size(); i += 3)
-    if (InsideTriangle(&s_tris[i], {x, y})) {
-      *z = PlaneHeight(&s_tris[i], x, y);
-      return true;
+// A local position (x east, y south, from the chunk's north-west corner)
+// lies inside or on the triangle.
+bool TriangleHolds(u32 box, u32 node, float lx, float ly) {
+  double cross[3];
+  for (u32 k = 0; k < 3; ++k) {
+    const TrnXY a = TriangleCorner(box, node, k), b = TriangleCorner(box, node, (k + 1) % 3);
+    const double ax = XY_DIST * a.x, ay = XY_DIST * a.y;
+    const double bx = XY_DIST * b.x, by = XY_DIST * b.y;
+    cross[k] = (bx - ax) * (ly - ay) - (by - ay) * (lx - ax);
+  }
+  return (cross[0] >= 0 && cross[1] >= 0 && cross[2] >= 0) ||
+         (cross[0] <= 0 && cross[1] <= 0 && cross[2] <= 0);
+}
+
+// The leaf box and the current triangle of the chunk's split map under a
+// local position (bounds inclusive).
+LineTriangle LineLeaf(const CBoxMap& map, float lx, float ly) {
+  const TrnTableSet& t = TrnTables();
+  u16* stack = static_cast<u16*>(TrnStackGet(0));
+  u32 depth = 0;
+  u32 box = 0;
+  if (map.IsBoxSplit(0)) {
+    bool found = false;
+    for (u32 c = 1; c <= 4; ++c)
+      stack[depth++] = static_cast<u16>(c);
+    while (depth) {
+      box = stack[--depth];
+      const float x0 = XY_DIST * t.boxOrigin[box].x, y0 = XY_DIST * t.boxOrigin[box].y;
+      const float side = XY_DIST * t.boxSize[box];
+      if (lx < x0 || lx > x0 + side || ly < y0 || ly > y0 + side)
+        continue;
+      found = true;
+      if (box >= SPLITTABLE_BOXES || !map.IsBoxSplit(box))
+        break;
+      depth = 0;
+      for (u32 c = 1; c <= 4; ++c)
+        stack[depth++] = static_cast<u16>(4 * box + c);
     }
-  return false;
+    ASSERTMSG(found, "found");
+  }
+  u32 nodes[2 * TRI_LEVELS + 2];
+  u32 nd = 0;
+  nodes[nd++] = 0;
+  nodes[nd++] = 1;
+  while (nd) {
+    const u32 node = nodes[--nd];
+    if (!TriangleHolds(box, node, lx, ly))
+      continue;
+    if (!map.IsTriSplit(box, node))
+      return {box, node};
+    nodes[nd++] = 2 * node + 3;
+    nodes[nd++] = 2 * node + 2;
+  }
+  return {box, 0};
+}
+
+// Where a segment P -> P + V meets an edge A -> A + E (x and y): the
+// parameters t along the segment and s along the edge, both within [0, 1].
+// A parallel edge counts only when it lies on the segment's line; it then
+// spans an interval, entered at its least t and left at its greatest.
+struct EdgeCrossing {
+  bool counted = false;
+  float tIn = 0, sIn = 0, tOut = 0, sOut = 0;
+};
+
+EdgeCrossing CrossEdge(double px, double py, double vx, double vy, double ax, double ay,
+                       double ex, double ey) {
+  EdgeCrossing c;
+  const double wx = ax - px, wy = ay - py;
+  const double denom = vx * ey - vy * ex;
+  if (denom != 0) {
+    const double t = (wx * ey - wy * ex) / denom;
+    const double s = (wx * vy - wy * vx) / denom;
+    if (s >= 0 && s <= 1 && t >= 0 && t <= 1) {
+      c.counted = true;
+      c.tIn = c.tOut = static_cast<float>(t);
+      c.sIn = c.sOut = static_cast<float>(s);
+    }
+    return c;
+  }
+  if ((ex == 0 && ey == 0) || (vx == 0 && vy == 0))
+    return c;
+  // Collinear within the tolerance, measured across the edge's main axis.
+  const bool edgeAlongX = std::fabs(ex) >= std::fabs(ey);
+  const double across = edgeAlongX ? ay + (px - ax) * ey / ex - py : ax + (py - ay) * ex / ey - px;
+  if (std::fabs(across) > COLLINEAR)
+    return c;
+  const auto alongEdge = [&](double x, double y) {
+    return edgeAlongX ? (x - ax) / ex : (y - ay) / ey;
+  };
+  const bool segmentAlongX = std::fabs(vx) >= std::fabs(vy);
+  const auto alongSegment = [&](double x, double y) {
+    return segmentAlongX ? (x - px) / vx : (y - py) / vy;
+  };
+  const double s0 = alongEdge(px, py), s1 = alongEdge(px + vx, py + vy);
+  if (std::max(s0, s1) < 0 || std::min(s0, s1) > 1)
+    return c;
+  double t0 = alongSegment(ax, ay), t1 = alongSegment(ax + ex, ay + ey);
+  if (t0 > t1)
+    std::swap(t0, t1);
+  t0 = std::clamp(t0, 0.0, 1.0);
+  t1 = std::clamp(t1, 0.0, 1.0);
+  c.counted = true;
+  c.tIn = static_cast<float>(t0);
+  c.tOut = static_cast<float>(t1);
+  c.sIn = static_cast<float>(std::clamp(alongEdge(px + t0 * vx, py + t0 * vy), 0.0, 1.0));
+  c.sOut = static_cast<float>(std::clamp(alongEdge(px + t1 * vx, py + t1 * vy), 0.0, 1.0));
+  return c;
+}
+
+// The segment's walk over one chunk: from P (where it enters) along V,
+// triangle by triangle, appending where it crosses into each triangle and
+// where it ends inside one.
+void LineChunk(const CTerrain* terrain, const CChunk* chunk, TrnVec3 p, TrnVec3 v) {
+  const CBoxMap& map = chunk->boxMaps[chunk->current];
+  const float west = chunk->west, north = chunk->north;
+  const auto local = [&](const TrnVec3& at, float* lx, float* ly) {
+    *lx = std::clamp(at.x - west, 0.0f, CHUNK_WORLD_SIZE);
+    *ly = std::clamp(north - at.y, 0.0f, CHUNK_WORLD_SIZE);
+  };
+  const auto corner = [&](const LineTriangle& tri, u32 k) {
+    const TrnXY c = TriangleCorner(tri.box, tri.node, k);
+    return TrnVec3{west + XY_DIST * c.x, north - XY_DIST * c.y,
+                   terrain->Height(chunk->x * CHUNK_SIZE + c.x, chunk->y * CHUNK_SIZE + c.y)};
+  };
+  float lx, ly;
+  local(p, &lx, &ly);
+  LineTriangle tri = LineLeaf(map, lx, ly);
+  for (u32 loop = 0; v.x * v.x + v.y * v.y >= LINE_MIN_REMAINING; ++loop) {
+    if (loop >= LINE_STEPS) {
+      ASSERTMSG(loop < LINE_STEPS, "loop < 1000");
+      return;
+    }
+    const TrnVec3 c[3] = {corner(tri, 0), corner(tri, 1), corner(tri, 2)};
+    // Edge e runs from corner e to corner e + 1; the entry has the least t,
+    // the exit the greatest, edges taken in the order 2, 1, 0.
+    EdgeCrossing cross[3];
+    int entry = -1, exit = -1;
+    for (int e = 2; e >= 0; --e) {
+      const TrnVec3& a = c[e];
+      const TrnVec3& b = c[(e + 1) % 3];
+      cross[e] = CrossEdge(p.x, p.y, v.x, v.y, a.x, a.y, b.x - a.x, b.y - a.y);
+      if (!cross[e].counted)
+        continue;
+      if (entry < 0 || cross[e].tIn < cross[entry].tIn)
+        entry = e;
+      if (exit < 0 || cross[e].tOut > cross[exit].tOut)
+        exit = e;
+    }
+    if (entry < 0) {
+      // The segment ends inside the triangle: its end on the triangle's plane.
+      const TrnVec3 e0 = {c[1].x - c[0].x, c[1].y - c[0].y, c[1].z - c[0].z};
+      const TrnVec3 e1 = {c[2].x - c[1].x, c[2].y - c[1].y, c[2].z - c[1].z};
+      const double nx = double(e0.y) * e1.z - double(e0.z) * e1.y;
+      const double ny = double(e0.z) * e1.x - double(e0.x) * e1.z;
+      const double nz = double(e0.x) * e1.y - double(e0.y) * e1.x;
+      const float x = p.x + v.x, y = p.y + v.y;
+      const float z = nz != 0 ? static_cast<float>(c[0].z - (nx * (x - c[0].x) +
+                                                              ny * (y - c[0].y)) / nz)
+                              : c[0].z;
+      s_line.push_back({x, y, z});
+      return;
+    }
+    const auto onEdge = [&](int e, float s) {
+      const TrnVec3& a = c[e];
+      const TrnVec3& b = c[(e + 1) % 3];
+      return TrnVec3{a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
+    };
+    s_line.push_back(onEdge(entry, cross[entry].sIn));
+    const float exitT = cross[exit].tOut;
+    const TrnVec3 out = onEdge(exit, cross[exit].sOut);
+    // Only a walk that starts on an edge (where it enters the chunk) meets
+    // two edges here; every later triangle is entered one unit on and adds
+    // its exit as its only crossing, so this exit is kept now.
+    if (exitT > cross[entry].tIn)
+      s_line.push_back(out);
+    p = {out.x, out.y, 0};
+    v = {v.x * (1 - exitT), v.y * (1 - exitT), 0};
+    // One unit on, into the next triangle.
+    float length2 = v.x * v.x + v.y * v.y;
+    if (!(length2 > 0))
+      return;
+    MathFastRsqrt(&length2);
+    const float ux = v.x * length2, uy = v.y * length2;
+    p = {p.x + ux, p.y + uy, 0};
+    v = {v.x - ux, v.y - uy, 0};
+    if (p.x < west || p.x > west + CHUNK_WORLD_SIZE || p.y > north ||
+        p.y < north - CHUNK_WORLD_SIZE)
+      return;
+    local(p, &lx, &ly);
+    const LineTriangle next = LineLeaf(map, lx, ly);
+    if (exitT >= 0 && !(next == tri)) {
+      tri = next;
+    } else if (exitT > 0) {
+      p = {p.x + v.x, p.y + v.y, 0};
+      v = {0, 0, 0};
+    }
+    // Else the segment entered the chunk on this triangle's edge and ends
+    // inside it: the next step appends its end.
+  }
+}
+
+// Where the segment p0 -> p1 enters a chunk's rectangle (x and y); false
+// when it does not cross it.
+bool ChunkEntry(const CChunk* chunk, const TrnVec3& p0, const TrnVec3& p1, TrnVec3* entry) {
+  const double d[2] = {double(p1.x) - p0.x, double(p1.y) - p0.y};
+  const double o[2] = {p0.x, p0.y};
+  const double lo[2] = {chunk->west, double(chunk->north) - CHUNK_WORLD_SIZE};
+  const double hi[2] = {double(chunk->west) + CHUNK_WORLD_SIZE, chunk->north};
+  double t0 = 0, t1 = 1;
+  for (u32 axis = 0; axis < 2; ++axis) {
+    if (d[axis] == 0) {
+      if (o[axis] < lo[axis] || o[axis] > hi[axis])
+        return false;
+      continue;
+    }
+    double ta = (lo[axis] - o[axis]) / d[axis], tb = (hi[axis] - o[axis]) / d[axis];
+    if (ta > tb)
+      std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    if (t0 > t1)
+      return false;
+  }
+  *entry = {static_cast<float>(o[0] + t0 * d[0]), static_cast<float>(o[1] + t0 * d[1]), 0};
+  return true;
 }
 
 }  // namespace
@@ -447,56 +610,27 @@ bool TrnQueryLine(CTerrain* terrainPtr, const TrnVec3& p0, const TrnVec3& p1,
                   std::vector<TrnVec3>* lineVertices) {
   CheckTerrain(terrainPtr);
   ASSERTMSG(lineVertices, "lineVertices");
-  const TrnRectF& m = terrainPtr->mapRect;
   CGridWalker walker;
-  const bool walked = TrnChunkWalkStart(terrainPtr, p0, p1, &walker);
+  const bool walked = std::isfinite(p0.x) && std::isfinite(p0.y) && std::isfinite(p1.x) &&
+                      std::isfinite(p1.y) && TrnChunkWalkStart(terrainPtr, p0, p1, &walker);
   s_line.clear();
   if (walked) {
-    // Where the segment enters the terrain, on the drawn ground.
-    const Pt2 start{walker.m_position.x, walker.m_position.y};
+    // Where the segment enters the terrain, on the highest ground there.
+    const TrnVec3 start{walker.m_position.x, walker.m_position.y, 0};
     float z = 0;
-    DrawnHeight(terrainPtr, walker.m_cell[0], walker.m_cell[1], start.x, start.y, &z);
+    TrnQueryAltitudeLod(terrainPtr, {start.x, start.y, 0}, &z);
     s_line.push_back({start.x, start.y, z});
-    Segment seg;
-    seg.a = {p0.x, p0.y};
-    seg.d = {p1.x - p0.x, p1.y - p0.y};
-    std::vector<LinePoint> crossings;
+    const TrnStackHold boxes(0);
     do {
-      const u32 cx = walker.m_cell[0], cy = walker.m_cell[1];
-      if (!terrainPtr->chunks.GetChunk({cx, cy}))
+      CChunk* chunk = terrainPtr->chunks.GetChunk({walker.m_cell[0], walker.m_cell[1]});
+      if (!chunk)
         continue;
-      ChunkTriangles(terrainPtr, cx, cy, seg, &s_tris);
-      // Every crossing of the segment with a triangle edge, in order along
-      // the segment; the heights run along the edges.
-      crossings.clear();
-      const float sa[2] = {seg.a.x, seg.a.y}, sd[2] = {seg.d.x, seg.d.y};
-      for (size_t i = 0; i + 2 < s_tris.size(); i += 3)
-        for (u32 e = 0; e < 3; ++e) {
-          const TrnVec3& a = s_tris[i + e];
-          const TrnVec3& b = s_tris[i + (e + 1) % 3];
-          const float ea[2] = {a.x, a.y}, ed[2] = {b.x - a.x, b.y - a.y};
-          float te, ts;
-          if (!MathIntersectLines2(ea, ed, sa, sd, &te, &ts) || te < 0 || te > 1 || ts < 0 ||
-              ts > 1)
-            continue;
-          crossings.push_back({ts, {a.x + te * ed[0], a.y + te * ed[1], a.z + te * (b.z - a.z)}});
-        }
-      std::sort(crossings.begin(), crossings.end(),
-                [](const LinePoint& l, const LinePoint& r) { return l.t < r.t; });
-      for (const LinePoint& c : crossings)
-        s_line.push_back(c.p);
+      RunUntilTriangulated(terrainPtr, chunk, 3);
+      TrnVec3 p;
+      if (!ChunkEntry(chunk, p0, p1, &p))
+        continue;
+      LineChunk(terrainPtr, chunk, p, {p1.x - p.x, p1.y - p.y, 0});
     } while (walker.Step());
-    // The end point, when it lies on a chunk that has a record.
-    if (p1.x >= m.x0 && p1.x < m.x1 && p1.y > m.y0 && p1.y <= m.y1) {
-      const u32 cx = std::min(MathFloorToUnsigned((p1.x - m.x0) / CHUNK_WORLD_SIZE),
-                              terrainPtr->gridDims.x - 1);
-      const u32 cy = std::min(MathFloorToUnsigned((m.y1 - p1.y) / CHUNK_WORLD_SIZE),
-                              terrainPtr->gridDims.y - 1);
-      float z = 0;
-      if (terrainPtr->chunks.GetChunk({cx, cy}) &&
-          DrawnHeight(terrainPtr, cx, cy, p1.x, p1.y, &z))
-        s_line.push_back({p1.x, p1.y, z});
-    }
   }
   // Near-duplicates (shared edges, corners) are dropped; the last stays.
   if (s_line.size() <= 2) {

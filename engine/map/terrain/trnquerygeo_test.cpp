@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/gr/grgeoset.h"
@@ -249,8 +250,33 @@ double DrawnHeightAt(const std::vector<Tri>& drawn, double x, double y) {
   return std::nan("");
 }
 
-// The profile follows the drawn surface: every point lies on it, and so
-// does the middle of every pair of neighbours (no crossing was skipped).
+// A drawn triangle edge that the segment a -> b crosses more than a unit
+// after a and more than 0.1 before b, or "".
+std::string SkippedCrossing(const std::vector<Tri>& drawn, const TrnVec3& a, const TrnVec3& b) {
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+  const double length = std::hypot(dx, dy);
+  for (const Tri& t : drawn) {
+    if (std::max({t[0][0], t[1][0], t[2][0]}) < std::min(a.x, b.x) ||
+        std::min({t[0][0], t[1][0], t[2][0]}) > std::max(a.x, b.x) ||
+        std::max({t[0][1], t[1][1], t[2][1]}) < std::min(a.y, b.y) ||
+        std::min({t[0][1], t[1][1], t[2][1]}) > std::max(a.y, b.y))
+      continue;
+    for (u32 k = 0; k < 3; ++k) {
+      const double ex = double(t[(k + 1) % 3][0]) - t[k][0], ey = double(t[(k + 1) % 3][1]) - t[k][1];
+      const double denom = dx * ey - dy * ex;
+      if (denom == 0)
+        continue;
+      const double wx = t[k][0] - double(a.x), wy = t[k][1] - double(a.y);
+      const double s = (wx * ey - wy * ex) / denom, e = (wx * dy - wy * dx) / denom;
+      if (e >= 0 && e <= 1 && s * length > 1.01 && (1 - s) * length > 0.1)
+        return "an edge at " + std::to_string(s * length) + " of " + std::to_string(length);
+    }
+  }
+  return "";
+}
+
+// The profile follows the drawn surface: every point after the start lies
+// on it, and the walk skips no crossing more than a unit after the last.
 TEST(TrnQueryLine, ProfileFollowsTheDrawnSurface) {
   OverlayWorld w;
   const std::vector<Tri> drawn = DrawnTriangles(w.terrain);
@@ -269,21 +295,116 @@ TEST(TrnQueryLine, ProfileFollowsTheDrawnSurface) {
       continue;
     }
     ++walked;
-    for (size_t i = 0; i < line.size(); ++i) {
+    // It starts where the segment enters the map, on the highest ground
+    // within a unit of there, unless a crossing within 0.1 follows (at the
+    // map's edge): that one takes its place.
+    const TrnRectF& r = w.terrain->mapRect;
+    float highest = 0;
+    TrnQueryAltitudeLod(w.terrain, {line[0].x, line[0].y, 0}, &highest);
+    const bool start = line[0].z == highest;
+    if (p0.x >= r.x0 && p0.x < r.x1 && p0.y >= r.y0 && p0.y < r.y1) {
+      EXPECT_TRUE(start);
+      EXPECT_EQ(line[0].x, p0.x);
+      EXPECT_EQ(line[0].y, p0.y);
+    }
+    for (size_t i = start ? 1 : 0; i < line.size(); ++i) {
       const double z = DrawnHeightAt(drawn, line[i].x, line[i].y);
       ASSERT_FALSE(std::isnan(z)) << i;
       EXPECT_NEAR(line[i].z, z, 0.05) << i;
-      if (i + 1 < line.size()) {
-        const TrnVec3 &a = line[i], &b = line[i + 1];
-        EXPECT_TRUE(std::fabs(a.x - b.x) > 0.1f || std::fabs(a.y - b.y) > 0.1f ||
-                    std::fabs(a.z - b.z) > 0.1f)
-            << i;
-        const double mz = DrawnHeightAt(drawn, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
-        EXPECT_NEAR((a.z + b.z) / 2.0, mz, 0.1) << "between " << i << " and " << i + 1;
-      }
+    }
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      const TrnVec3 &a = line[i], &b = line[i + 1];
+      EXPECT_TRUE(std::fabs(a.x - b.x) > 0.1f || std::fabs(a.y - b.y) > 0.1f ||
+                  std::fabs(a.z - b.z) > 0.1f)
+          << i;
+      EXPECT_EQ(SkippedCrossing(drawn, a, b), "") << "between " << i << " and " << i + 1;
     }
   }
   EXPECT_GT(walked, 10u);
+}
+
+// Ground rising eastward by one unit a cell (z = -x / 96) over two chunks,
+// texture quality 1 and the camera on their shared edge so that both are
+// split into their cells: the profile along cell row 1 meets each cell's
+// diagonal (6 units from its north edge, 90 east of its west edge) and each
+// cell edge.
+TEST(TrnQueryLine, CrossingsTheStartAndTheEnd) {
+  TrnSetPref(2, 1);
+  CTerrain* t = TrnCreate({0, 0, 6144, 3072}, 0);
+  TrnSetPref(2, 2);
+  for (u32 y = 0; y <= t->dims.y; ++y)
+    for (u32 x = 0; x <= t->dims.x; ++x)
+      t->mapMgr.heights.At(x, y) = -float(x);
+  t->mapMgr.ChunkRangesUpdateAll();
+  t->update->viewRadius = 8;
+  TrnSetWorkLevel(t, 2);
+  const float camera[3] = {3072, 2950, -500};
+  TrnUpdate(t, camera, camera, 1);
+  ASSERT_TRUE(t->chunks.GetChunk({0, 0})->FlagTest(CHUNK_FLAG_FULLY_SPLIT));
+  ASSERT_TRUE(t->chunks.GetChunk({1, 0})->FlagTest(CHUNK_FLAG_FULLY_SPLIT));
+  const auto at = [](float x) { return TrnVec3{x, 2970, -x / 96}; };
+  struct Case {
+    const char* what;
+    float x0, x1;
+    std::vector<TrnVec3> line;
+  } cases[] = {
+      // The start is the highest ground within a unit: one unit east.
+      {"inside one triangle", 100, 150, {{100, 2970, -101.0f / 96}, at(150)}},
+      {"ends 2 units past the diagonal", 100, 188, {{100, 2970, -101.0f / 96}, at(186)}},
+      {"ends 5 units past the diagonal", 100, 191, {{100, 2970, -101.0f / 96}, at(186), at(191)}},
+      {"two cells",
+       100,
+       300,
+       {{100, 2970, -101.0f / 96}, at(186), at(192), at(282), at(288), at(300)}},
+      // Entering at the map's west edge: the start a unit inside the map is
+      // within 0.1 of the edge's crossing and gives way to it.
+      {"from beside the map", -50, 150, {at(0), at(90), at(96), at(150)}},
+      // Into the second chunk, ending inside its first triangle.
+      {"into the next chunk",
+       3000,
+       3090,
+       {{3000, 2970, -3001.0f / 96}, at(3066), at(3072), at(3090)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TrnVec3> line;
+    EXPECT_TRUE(TrnQueryLine(t, {c.x0, 2970, 0}, {c.x1, 2970, 0}, &line));
+    ASSERT_EQ(line.size(), c.line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+      EXPECT_NEAR(line[i].x, c.line[i].x, 1e-3) << i;
+      EXPECT_NEAR(line[i].y, c.line[i].y, 1e-3) << i;
+      EXPECT_NEAR(line[i].z, c.line[i].z, 1e-4) << i;
+    }
+  }
+  TrnDestroy(t);
+}
+
+// Circles too small to cover a whole cell rest on the triangles the chunks
+// draw: the least z of the drawn surface over the disk.
+TEST(TrnAltitudeLod, SmallCirclesRestOnTheDrawnSurface) {
+  OverlayWorld w;
+  const std::vector<Tri> drawn = DrawnTriangles(w.terrain);
+  const TrnRectF& m = w.terrain->mapRect;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> ux(m.x0 + 100, m.x1 - 100), uy(m.y0 + 100, m.y1 - 100);
+  for (u32 k = 0; k < 40; ++k) {
+    const TrnCircle c{ux(rng), uy(rng), k % 3 == 0 ? 0.0f : (k % 3 == 1 ? 20.0f : 60.0f)};
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " r " << c.radius);
+    const double r = std::max(1.0f, c.radius);
+    double expected = 1e300;
+    for (const Tri& t : drawn)
+      for (const auto& v : t)
+        if (std::hypot(v[0] - c.x, v[1] - c.y) < r)
+          expected = std::min<double>(expected, v[2]);
+    for (u32 s = 0; s < 4000; ++s) {
+      const double a = 6.283185307179586 * s / 4000;
+      expected = std::min(expected, DrawnHeightAt(drawn, c.x + r * std::cos(a), c.y + r * std::sin(a)));
+    }
+    float altitude = 0;
+    ASSERT_TRUE(TrnQueryAltitudeLod(w.terrain, c, &altitude));
+    EXPECT_LE(altitude, expected + 0.01);
+    EXPECT_GE(altitude, expected - 0.2);
+  }
 }
 
 TEST(TrnQueryLine, FlatGroundAndSegmentsOffTheMap) {
@@ -296,7 +417,8 @@ TEST(TrnQueryLine, FlatGroundAndSegmentsOffTheMap) {
   ASSERT_TRUE(TrnQueryLine(t, {100, 200, 0}, {5000, 1300, 0}, &line));
   ASSERT_GE(line.size(), 3u);
   EXPECT_EQ(line.front().x, 100.0f);
-  EXPECT_EQ(line.back().x, 5000.0f);
+  EXPECT_NEAR(line.back().x, 5000.0f, 0.01f);
+  EXPECT_NEAR(line.back().y, 1300.0f, 0.01f);
   for (const TrnVec3& v : line)
     EXPECT_NEAR(v.z, -100.0f, 1e-3f);
   // Entirely beside the map: false and the two ends at height 0.

@@ -2,8 +2,9 @@
 // through the Direct3D 9-class back end and compared with its golden
 // pictures (testdata/, QV_GPU_WRITE_GOLDEN=1 rewrites them): one chunk of
 // flat ground painted with two tiles, seen from above, fully lit and with
-// half of it in shadow; and a shiny chunk beside a plain one, at low
-// resolution and at full detail, in both reflection forms.
+// half of it in shadow; a shiny chunk beside a plain one, at low
+// resolution and at full detail, in both reflection forms; and the debug
+// display's ribbons over a corner of a chunk.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,12 +45,17 @@ class TrnTextureDraw : public DxCoreTest {
   }
   // Chunks of flat ground at full light (heights given per vertex), each
   // with a round patch of grass on sand.
-  CTerrain* PaintedChunks(u32 chunks = 1, float (*height)(u32 x) = nullptr) {
+  // Stores the two tile files, sand and grass, and gives them to the
+  // terrain.
+  void SetTiles(CTerrain* t) {
     const char16_t* const tiles[2] = {u"/game/tiles/sand.attx", u"/game/tiles/grass.attx"};
     const u16 sand[4] = {0xE6AB, 0xDE8A, 0xE68B, 0xE6AC};
     const u16 grass[4] = {0x2C65, 0x3C47, 0x3466, 0x3C68};
     Store(tiles[0], MapWriteTileTexture(sand));
     Store(tiles[1], MapWriteTileTexture(grass));
+    TrnTexSetTileTextures(t, 2, tiles);
+  }
+  CTerrain* PaintedChunks(u32 chunks = 1, float (*height)(u32 x) = nullptr) {
     CTerrain* t = TrnCreate({0, 0, 3072.0f * float(chunks), 3072}, 0);
     TrnTestPaintTiles(t, [](u32 x, u32 y) {
       const s32 dx = s32(x % 32) - 16, dy = s32(y) - 16;
@@ -62,7 +68,7 @@ class TrnTextureDraw : public DxCoreTest {
         for (u32 x = 0; x <= t->dims.x; ++x)
           t->mapMgr.heights.At(x, y) = height(x);
     t->mapMgr.ChunkRangesUpdateAll();
-    TrnTexSetTileTextures(t, 2, tiles);
+    SetTiles(t);
     return t;
   }
   CTerrain* PaintedChunk() { return PaintedChunks(); }
@@ -79,13 +85,19 @@ class TrnTextureDraw : public DxCoreTest {
     TArray<HHandle> models;
     TrnRender(t, nullptr, &models);
     EXPECT_EQ(models.Count(), t->gridDims.x);
-    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
     // Ground from 20 units above zero down to 20 below lies inside the
     // projection's depth.
-    GrTransformTranslate(GR_TRANSFORM_VIEW, {0, 0, 20});
+    return Picture(t, models, {0, 0, width, 3072}, side * t->gridDims.x, side, 20);
+  }
+  // The models seen straight down over the world rectangle `view`, heights
+  // from -reach to +reach inside the projection's depth, lit as above.
+  std::vector<u32> Picture(CTerrain* t, const TArray<HHandle>& models, const GrRect& view, u32 w,
+                           u32 side, float reach) {
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformTranslate(GR_TRANSFORM_VIEW, {0, 0, reach});
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
     GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, width, 3072}, 40);
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, view, 2 * reach);
     for (u32 i = 0; i < models.Count(); ++i)
       GrModelSetTransform(models[i]);
     const u8 white[3] = {255, 255, 255};
@@ -94,7 +106,6 @@ class TrnTextureDraw : public DxCoreTest {
     HGrLight sun = GrLightCreateGlobal(GR_LIGHT_DIRECTIONAL, white, 1.0f);
     GrLightSetDirection(sun, {0, 0, 1}, true);
     GrLightEnable(sun);
-    const u32 w = side * t->gridDims.x;
     std::vector<u32> pixels(w * side);
     for (int frame = 0; frame < 2; ++frame) {
       GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF000000);
@@ -240,6 +251,31 @@ TEST_F(TrnTextureDraw, WithoutACubeMapAShinyChunkDrawsPlain) {
   const double east = MeanBrightness(pixels, side + 8, 2 * side - 4, 2 * side);
   EXPECT_GT(east, 0.0);
   EXPECT_NEAR(west, east, east * 0.05);
+}
+
+// The debug display over the ground: the corner of chunk (1, 1) of a 3 x 3
+// terrain, where its green north and west edge ribbons meet and its blue
+// middle row and column cross.
+TEST_F(TrnTextureDraw, DebugRibbonsOverTheGround) {
+  constexpr u32 side = 128;
+  if (!SetUpDevice(side, side))
+    return;
+  // Flat sand at -100.
+  CTerrain* t = TrnCreate({0, 0, 3 * 3072.0f, 3 * 3072.0f}, 0);
+  TrnTestPaintTiles(t, [](u32, u32) { return 0; });
+  SetTiles(t);
+  TrnToggleDebug(t);
+  TrnSetWorkLevel(t, 2);
+  const float camera[3] = {4608, 4608, -3000};
+  TrnUpdate(t, camera, camera, 1);
+  Flush(t);
+  TArray<HHandle> models;
+  TrnRender(t, nullptr, &models);
+  EXPECT_EQ(models.Count(), 18u);
+  // Chunk (1, 1) spans x 3072 to 6144 and y 3072 to 6144 (north).
+  const std::vector<u32> pixels = Picture(t, models, {2688, 4224, 4992, 6528}, side, side, 200);
+  TrnDestroy(t);
+  DxExpectGolden(pixels, side, side, "terrain_debug_ribbons");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ bool TrnTileFileIsConverted(const u8* data, u32 size);
 
 struct TrnTileFileParts {
   u32 imageBytes = 0;       // N: the tile image is data[0, N)
-  TArray<u8> slots;         // chunk 1
+  TArray<u8> slots{};       // chunk 1
   bool hasColor = false;    // chunk 2 is exactly 2 bytes
   u16 color = 0;
 };

@@ -749,8 +749,10 @@ void TrnRender(CTerrain* terrainPtr, const u32* visRows, TArray<HHandle>* models
           !((visRows[row] >> bit) & 1))
         continue;
     }
-    if (!terrainPtr->debug && chunk->debugModel)
+    if (!terrainPtr->debug)
       CloseHandle(&chunk->debugModel);
+    else if (!chunk->debugModel)
+      chunk->debugModel = TrnDebugModelCreate(terrainPtr, chunk);
     if (chunk->model)
       models->Push(chunk->model);
     if (chunk->debugModel)

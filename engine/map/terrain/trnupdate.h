@@ -29,8 +29,15 @@ void TrnUpdate(CTerrain* terrainPtr, const float cameraPos[3], const float camer
 // Appends the model and debug model of every built chunk of the active
 // rectangle that the visibility rows allow: row r covers chunk row
 // cy - 12 + r around the camera chunk, bit (dx + 12) chunk column cx + dx.
-// Null rows show every chunk.
+// Null rows show every chunk. A drawn chunk gets its debug model while the
+// terrain's debug flag is set and loses it when the flag is cleared.
 void TrnRender(CTerrain* terrainPtr, const u32* visRows, TArray<HHandle>* models);
+// The debug model of a chunk (trndebug.cpp), in world units: translucent
+// green ribbons along its north and west edges, and blue ones along the
+// middle row (column) of the chunks in the second or second-to-last row
+// (column) of the grid that are not on its border. Null when the graphics
+// core makes no model.
+HHandle TrnDebugModelCreate(const CTerrain* terrain, const CChunk* chunk);
 // Budget 0, 1, 2: work levels 3000, 5000, 5000000 (thousands of units).
 void TrnSetWorkLevel(CTerrain* terrainPtr, u32 budget);
 void TrnSetVisible(CTerrain* terrainPtr, u32 visible);

@@ -1,9 +1,11 @@
 #include "engine/map/terrain/trnupdate.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/gr/grgeoset.h"
+#include "engine/gr/grmodel.h"
 #include "engine/map/terrain/trncrack_test_util.h"
 #include "engine/map/terrain/trnlod.h"
 #include "tools/testing/qvtest.h"
@@ -339,6 +341,67 @@ TEST(TrnUpdate, RenderAppendsVisibleChunkModels) {
   EXPECT_EQ(models.Count(), 2u);
   EXPECT_EQ(models[0], world.terrain->chunks.GetChunk({0, 1})->model);
   EXPECT_EQ(models[1], world.terrain->chunks.GetChunk({1, 1})->model);
+}
+
+// The debug display: while the flag is set every drawn chunk carries a
+// model of ribbons along its north and west edges, and the chunks one in
+// from the grid's border add one along their middle row or column; clearing
+// the flag removes them at the next render.
+TEST(TrnUpdate, DebugRibbonsFollowTheDebugFlag) {
+  // Flat ground at -100 over 5 x 5 chunks.
+  CTerrain* t = TrnCreate({0, 0, 5 * 3072.0f, 5 * 3072.0f}, 0);
+  t->update->viewRadius = 8;
+  TrnSetWorkLevel(t, 2);
+  const float camera[3] = {7680, 7680, -500};
+  TrnUpdate(t, camera, camera, 1);
+  Flush(t);
+  TArray<HHandle> models;
+  TrnRender(t, nullptr, &models);
+  ASSERT_EQ(models.Count(), 25u);
+
+  TrnToggleDebug(t);
+  models.SetCount(0);
+  TrnRender(t, nullptr, &models);
+  EXPECT_EQ(models.Count(), 50u);
+  // A ray straight down 6 units beside a ribbon's line meets the tent's
+  // side halfway between its base (50 above the ground) and its ridge.
+  const auto hits = [](HHandle model, float x, float y) {
+    float nearest = 1e9f;
+    const bool hit = GrModelIntersectRay(model, {x, y, -5000}, {0, 0, 1}, 0, &nearest, 0);
+    return hit && std::fabs(nearest - 4875.0f) < 0.5f;
+  };
+  struct Case {
+    u32 x, y, submodels;
+    bool middleRow, middleColumn;
+  } cases[] = {
+      {1, 1, 3, true, true},   {3, 3, 3, true, true},    {2, 1, 2, true, false},
+      {1, 2, 2, false, true},  {2, 2, 1, false, false},  {0, 1, 1, false, false},
+      {1, 0, 1, false, false}, {4, 3, 1, false, false},  {3, 4, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "chunk " << c.x << "," << c.y);
+    const CChunk* chunk = t->chunks.GetChunk({c.x, c.y});
+    ASSERT_NE(chunk->debugModel, nullptr);
+    u32 count = 0;
+    IGrModelGetSubmodels(IGrModelFromHandle(chunk->debugModel), &count);
+    EXPECT_EQ(count, c.submodels);
+    EXPECT_TRUE(hits(chunk->debugModel, chunk->west + 1000, chunk->north - 6));
+    EXPECT_TRUE(hits(chunk->debugModel, chunk->west + 6, chunk->north - 1000));
+    EXPECT_EQ(hits(chunk->debugModel, chunk->west + 1000, chunk->north - 1536 - 6), c.middleRow);
+    EXPECT_EQ(hits(chunk->debugModel, chunk->west + 1536 + 6, chunk->north - 1000),
+              c.middleColumn);
+  }
+  // Kept from frame to frame, gone after the flag is cleared.
+  const HHandle kept = t->chunks.GetChunk({1, 1})->debugModel;
+  models.SetCount(0);
+  TrnRender(t, nullptr, &models);
+  EXPECT_EQ(t->chunks.GetChunk({1, 1})->debugModel, kept);
+  TrnToggleDebug(t);
+  models.SetCount(0);
+  TrnRender(t, nullptr, &models);
+  EXPECT_EQ(models.Count(), 25u);
+  EXPECT_EQ(t->chunks.GetChunk({1, 1})->debugModel, nullptr);
+  TrnDestroy(t);
 }
 
 }  // namespace
