@@ -258,7 +258,7 @@ void ReportGameContext(EventContext* stepping) {
   u32 seconds = (context->lastStepMs - context->createMs) / 1000;
   char text[128];
   std::snprintf(text, sizeof(text), "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n",
-                context->value, context->flags, seconds / 3600, seconds / 60 % 60, seconds % 60);
+                context->value, context->flags.load(), seconds / 3600, seconds / 60 % 60, seconds % 60);
   ErrorReportSection("Game Context", text);
 }
 

@@ -1,6 +1,7 @@
 // The event context record and the parts of the event system that share it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,9 @@ class CEventPlaybackSource;
 struct EventContext {
   EventContext* parent = nullptr;
   std::vector<EventContext*> children;
-  u32 flags = 0;
+  // Atomic: the pump changes its state bits while other threads post to
+  // the context, and EventPost reads the kind bits (interactive, capture).
+  std::atomic<u32> flags = 0;
   PropContext* prop = nullptr;
   EventHandlerList handlers[EVENTS];
   CEventQueue queue;

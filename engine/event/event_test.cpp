@@ -1,9 +1,11 @@
 #include "engine/event/event.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "base/os/errdump/errreport.h"
 #include "base/rtl/handle.h"
@@ -118,6 +120,32 @@ TEST_F(EventContextTest, EventsPostedDuringAPassArriveInTheNextPassAfterTheOther
   FakeClock::Advance(16);
   ASSERT_TRUE(Step(context));
   EXPECT_EQ(s_order, (std::vector<int>{100, 101, 110, 111}));
+}
+
+// The network client posts from its socket and lookup threads while the
+// pump dispatches: every post arrives, in the order it was made.
+TEST_F(EventContextTest, PostsFromAnotherThreadArriveInOrderWhileThePumpRuns) {
+  EventContext* context = Start([] { RegisterRecorderForAll(); });
+  constexpr u32 POSTS = 300;
+  std::atomic<bool> posted{false};
+  std::thread poster([&] {
+    for (u32 i = 0; i < POSTS; ++i)
+      EXPECT_TRUE(EventPost(context, 1, i, nullptr, 0));
+    posted = true;
+  });
+  bool running = true;
+  while (running && !posted) {
+    FakeClock::Advance(16);
+    running = Step(context);
+  }
+  poster.join();
+  ASSERT_TRUE(running);
+  FakeClock::Advance(16);
+  ASSERT_TRUE(Step(context));
+  auto posts = Seen(EVENT_POST);
+  ASSERT_EQ(posts.size(), POSTS);
+  for (u32 i = 0; i < POSTS; ++i)
+    EXPECT_EQ(Word(posts[i], 1), i) << "post " << i;
 }
 
 TEST_F(EventContextTest, PostCarriesItsHeaderAndDataAndFailsAfterQuit) {

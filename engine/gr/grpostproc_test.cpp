@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rtl/bytes.h"
 #include "engine/gr/grbuild.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grid.h"
@@ -285,11 +286,13 @@ class PostProcPassTest : public PostProcTest {
     const auto* chunk = static_cast<const u8*>(recorder.callbacks.shaderGetBinary(
         shaderId, GRMAT_TAG_DX9S, &flags, &transforms, &list));
     if (!chunk) return "shader ?";
+    // A chunk is its tag, its body size and its body.
+    const u32 chunkBytes = ByteGet32(chunk + 4) + 8;
     for (u32 k = 0; k < POSTPROC_PASS_KINDS; ++k) {
       const PostProcMaterialData data = PostProcGetMaterialData(PostProcPassKind(k));
       u32 bytes = 0;
       const u8* own = GrMatFindChunk(data.bytes, data.size, GRMAT_TAG_DX9S, &bytes);
-      if (own && std::memcmp(own, chunk, bytes) == 0) return names[k];
+      if (own && bytes == chunkBytes && std::memcmp(own, chunk, bytes) == 0) return names[k];
     }
     return "shader ?";
   }

@@ -104,7 +104,8 @@ TEST_F(MapLife, NullNameBuildsTheDefaultMapWithoutTheArchive) {
 // built-in environment, and the frame keeps it current.
 TEST_F(MapLife, MapsWithoutEnvironmentChunkGetTheBuiltInOne) {
   Store(1, BloatedOf(StrippedImage(SmallMap(), FILE_ID)));
-  for (const char16_t* name : {u"(null)", IdName(FILE_ID).c_str()}) {
+  const std::u16string fileName = IdName(FILE_ID);  // outlives the list of names
+  for (const char16_t* name : {u"(null)", fileName.c_str()}) {
     ASSERT_TRUE(MapCreate(name, 0, nullptr, 0));
     MapEnvironment* env = MapGetContext()->environment;
     ASSERT_TRUE(env);

@@ -106,7 +106,8 @@ struct BloatedCloth {
 template <typename T>
 std::vector<T> Read(const u8** p, size_t n) {
   std::vector<T> v(n);
-  std::memcpy(v.data(), *p, n * sizeof(T));
+  if (n)  // an empty vector has no data to copy to
+    std::memcpy(v.data(), *p, n * sizeof(T));
   *p += n * sizeof(T);
   return v;
 }

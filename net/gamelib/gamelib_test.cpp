@@ -1,5 +1,8 @@
+#include <array>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/crypt/sha.h"
@@ -73,6 +76,28 @@ TEST_F(GmRandomTest, PoolOutputNeverRepeats) {
   u32 word2 = 0;
   GmRandomFillDword(&word2);
   EXPECT_NE(word, word2);
+}
+
+// The network client's socket and game threads draw at the same time: the
+// pool is never torn between them, and no two draws are alike.
+TEST_F(GmRandomTest, ThreadsDrawingAtOnceGetDistinctValues) {
+  constexpr int DRAWS = 500;
+  using Draw = std::array<u8, 20>;
+  std::vector<Draw> draws[2];
+  const auto drawMany = [](std::vector<Draw>* out) {
+    for (int i = 0; i < DRAWS; ++i) {
+      Draw d{};
+      GmRandomFill(u32(d.size()), d.data());
+      out->push_back(d);
+    }
+  };
+  std::thread first(drawMany, &draws[0]);
+  std::thread second(drawMany, &draws[1]);
+  first.join();
+  second.join();
+  std::set<Draw> all(draws[0].begin(), draws[0].end());
+  all.insert(draws[1].begin(), draws[1].end());
+  EXPECT_EQ(all.size(), 2u * DRAWS);
 }
 
 TEST(GmTerritory, Rules) {

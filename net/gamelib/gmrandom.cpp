@@ -1,6 +1,7 @@
 #include "net/gamelib/gmrandom.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "base/crypt/sha.h"
 #include "base/os/errdump/ederror.h"
@@ -13,6 +14,8 @@ constexpr u32 POOL_BYTES = 20;
 constexpr u32 IOPERF_MIX_A = 5;
 constexpr u32 IOPERF_MIX_B = 4;
 
+// The socket, lookup and game threads all draw from the one pool.
+std::mutex s_poolLock;
 u8 s_pool[POOL_BYTES];
 
 inline u32 IRol1(u32 v) {
@@ -25,6 +28,7 @@ void GmRandomFill(u32 bytes, void* buffer) {
   ASSERT(bytes);
   u8* buf = static_cast<u8*>(buffer);
   const u32 n = bytes <= POOL_BYTES ? POOL_BYTES : bytes;
+  std::lock_guard<std::mutex> lock(s_poolLock);
   for (u32 k = 0; k < n; ++k)
     s_pool[k % POOL_BYTES] ^= buf[k % bytes];
 

@@ -1,5 +1,6 @@
 // The process's entropy pool: 20 bytes that absorb every caller's buffer,
-// the clocks and I/O counters, and give out digests of themselves.
+// the clocks and I/O counters, and give out digests of themselves. Any
+// thread may draw from it.
 #pragma once
 
 #include "base/rtl/types.h"

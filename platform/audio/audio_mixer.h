@@ -110,7 +110,10 @@ class CAudioMixer {
   static std::int32_t ReleaseSamples(CAudioSamples* samples);
 
   // Write access to `bytes` bytes from `offset`, in one region or two when
-  // the range wraps; false when the range is larger than the buffer.
+  // the range wraps; false when the range is larger than the buffer. The
+  // regions are the voice's sample memory itself, written outside the
+  // mixer's lock: as on the platform, the caller writes only where the play
+  // cursor will not read meanwhile (the part already played).
   bool Lock(CAudioVoice* voice, std::uint32_t offset, std::uint32_t bytes, void** region1,
             std::uint32_t* size1, void** region2, std::uint32_t* size2);
   void Play(CAudioVoice* voice, bool looping);

@@ -211,9 +211,14 @@ TEST_F(AudioTest, DeferredSettingsWaitForTheCommit) {
   mixer.Release(v);
 }
 
+// The decode thread and the update thread on one voice. Locked memory is
+// the voice's own, as on the platform: the writer keeps clear of the play
+// cursor. Here the main thread plays at most two of the buffer's ten
+// seconds, and the writer fills the second half, which is never played.
 TEST_F(AudioTest, TwoThreadsOnOneVoice) {
   CAudioMixer mixer(&m_capture);
-  CAudioVoice* v = mixer.CreateVoice(AudioPcmFormat(2, 44100), 44100, false);
+  constexpr std::uint32_t BYTES = 10 * 44100 * 4;
+  CAudioVoice* v = mixer.CreateVoice(AudioPcmFormat(2, 44100), BYTES, false);
   mixer.Play(v, true);
   mixer.AddRef(v);
   std::thread other([&] {
@@ -221,7 +226,7 @@ TEST_F(AudioTest, TwoThreadsOnOneVoice) {
       void *p1, *p2;
       std::uint32_t s1, s2;
       const std::uint32_t pos = mixer.GetPosition(v);
-      if (mixer.Lock(v, (pos + 4000) % 44100 / 4 * 4, 400, &p1, &s1, &p2, &s2)) {
+      if (mixer.Lock(v, BYTES / 2 + pos % (BYTES / 4) / 4 * 4, 400, &p1, &s1, &p2, &s2)) {
         std::memset(p1, 1, s1);
         if (p2)
           std::memset(p2, 1, s2);

@@ -33,7 +33,10 @@ struct SPoint {
 };
 
 std::mutex s_lock;
-std::vector<SysNamedLock*> s_instanceLocks;  // one per title checked
+// The locks taken, one per title checked. They are held to the end of the
+// process, so the list is too: it is never destroyed, and destroying
+// statics at exit does not leave the held locks unreferenced.
+std::vector<SysNamedLock*>& s_instanceLocks = *new std::vector<SysNamedLock*>;
 std::vector<SWindow> s_windows;
 std::vector<SPoint> s_points;
 

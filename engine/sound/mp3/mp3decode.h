@@ -57,6 +57,11 @@ struct Mp3HuffTable {
 // Windows the columns of one synthesis half into 32 samples.
 using Mp3WindowKernel = void (*)(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst,
                                  s32 step, s32 h);
+// The long-block IMDCTs of the first 4 x `groups` subbands.
+using Mp3ImdctGroupsKernel = void (*)(const float* lines, int groups, float (*overlap)[32],
+                                      float* out, const float* window);
+// The matrixing of one granule's 18 time slots (Mp3Dct32Baseline).
+using Mp3Dct32Kernel = void (*)(const float* imdct, float (*toHalf)[16], float (*toOther)[20]);
 
 struct Mp3Tables {
   alignas(16) float imdctWindow[4][36];  // by block type; type 2 unused
@@ -78,6 +83,8 @@ struct Mp3Tables {
   double aliasCa[8];
   u32 cpuFeatures;
   Mp3WindowKernel windowOutput;
+  Mp3ImdctGroupsKernel imdctLongGroups;
+  Mp3Dct32Kernel dct32;
 };
 
 extern Mp3Tables s_mp3;
@@ -119,7 +126,15 @@ void Mp3ImdctShort(float* in, int subband, float* out, float* overlap);
 // outputs by subband, then slot (plus 4 spare values). With X the 32-point
 // DCT-II of slot t, toHalf[t][r] = 2 X[16 + r] (r = 0..15) and
 // toOther[t][r] = -2 X[16 - r] (r = 0..16); slots 18 and 19 are spare.
-void Mp3Dct32(const float* imdct, float (*toHalf)[16], float (*toOther)[20]);
+// The AVX2 build of each transform gives the same bits as the baseline one.
+void Mp3Dct32Baseline(const float* imdct, float (*toHalf)[16], float (*toOther)[20]);
+void Mp3Dct32Avx2(const float* imdct, float (*toHalf)[16], float (*toOther)[20]);
+// Long-block IMDCTs of subbands 0 .. 4 groups - 1: lines and output by
+// subband, then sample; the overlap by sample, then subband.
+void Mp3ImdctLongGroupsBaseline(const float* lines, int groups, float (*overlap)[32], float* out,
+                                const float* window);
+void Mp3ImdctLongGroupsAvx2(const float* lines, int groups, float (*overlap)[32], float* out,
+                            const float* window);
 void Mp3WindowOutputPortable(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,
                              s32 h);
 void Mp3WindowOutputSse(const float (*columns)[MP3_SYNTH_ROWS], s32 column, u8* dst, s32 step,

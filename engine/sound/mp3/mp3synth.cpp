@@ -429,21 +429,34 @@ u32 Mp3GetCpuFeatures() {
 
 void Mp3SelectKernels(u32 features) {
   s_mp3.windowOutput = Mp3WindowOutputPortable;
+  s_mp3.imdctLongGroups = Mp3ImdctLongGroupsBaseline;
+  s_mp3.dct32 = Mp3Dct32Baseline;
 #if MP3_HAVE_SSE
   if (features & MP3_CPU_SSE)
     s_mp3.windowOutput = Mp3WindowOutputSse;
   if ((features & MP3_CPU_SSE) && (features & MP3_CPU_AVX2))
     s_mp3.windowOutput = Mp3WindowOutputAvx;
+  if (features & MP3_CPU_AVX2) {
+    s_mp3.imdctLongGroups = Mp3ImdctLongGroupsAvx2;
+    s_mp3.dct32 = Mp3Dct32Avx2;
+  }
 #endif
 }
 
 namespace {
 
+// The long-block IMDCT and the matrixing below are compiled twice, for AVX2
+// and for the baseline processor, and Mp3SelectKernels chooses one as it
+// chooses the windowing kernel. They are not target clones: a clone's
+// resolver runs while the program is being loaded, before a sanitizer's
+// runtime is ready, and ends the instrumented program there.
+
 // Long-block IMDCTs of subbands 0 .. 4 groups - 1, four at a time. Lines
 // and output are by subband, then sample; the overlap is by sample, then
 // subband.
-__attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
-    const float* lines, int groups, float (*overlap)[32], float* out, const float* window) {
+[[gnu::always_inline]] inline void IMp3ImdctLongGroups(const float* lines, int groups,
+                                                       float (*overlap)[32], float* out,
+                                                       const float* window) {
   const IMp3V oddSign = {1.0, -1.0, 1.0, -1.0};
   for (int g = 0; g < groups; ++g) {
     const int sb = 4 * g;
@@ -486,13 +499,10 @@ __attribute__((target_clones("avx2", "default"))) void IMp3ImdctLongGroups(
   }
 }
 
-}  // namespace
-
 // The matrixing of all 18 time slots, four slots at a time: X[m][t] of the
 // 32-point DCT-II of slot t's subband samples (slots 18 and 19 are padding).
-__attribute__((target_clones("avx2", "default"))) void Mp3Dct32(const float* imdct,
-                                                                float (*toHalf)[16],
-                                                                float (*toOther)[20]) {
+[[gnu::always_inline]] inline void IMp3Dct32(const float* imdct, float (*toHalf)[16],
+                                             float (*toOther)[20]) {
   for (int t = 0; t < 20; t += 4) {
     IMp3V s[32], out[32];
     for (int k = 0; k < 32; ++k)
@@ -521,6 +531,30 @@ __attribute__((target_clones("avx2", "default"))) void Mp3Dct32(const float* imd
   }
 }
 
+}  // namespace
+
+void Mp3ImdctLongGroupsBaseline(const float* lines, int groups, float (*overlap)[32], float* out,
+                                const float* window) {
+  IMp3ImdctLongGroups(lines, groups, overlap, out, window);
+}
+
+void Mp3Dct32Baseline(const float* imdct, float (*toHalf)[16], float (*toOther)[20]) {
+  IMp3Dct32(imdct, toHalf, toOther);
+}
+
+#if MP3_HAVE_SSE
+__attribute__((target("avx2"))) void Mp3ImdctLongGroupsAvx2(const float* lines, int groups,
+                                                            float (*overlap)[32], float* out,
+                                                            const float* window) {
+  IMp3ImdctLongGroups(lines, groups, overlap, out, window);
+}
+
+__attribute__((target("avx2"))) void Mp3Dct32Avx2(const float* imdct, float (*toHalf)[16],
+                                                  float (*toOther)[20]) {
+  IMp3Dct32(imdct, toHalf, toOther);
+}
+#endif
+
 void Mp3Interleave(const s16* left, const s16* right, u8* dst) {
 #if MP3_HAVE_SSE
   for (int i = 0; i < MP3_LINES; i += 8) {
@@ -548,7 +582,7 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
   if (!isShort) {
     const int groups = (limit + 3) / 4;
     const float* window = s_mp3.imdctWindow[gi.windowSwitching ? gi.blockType : 0];
-    IMp3ImdctLongGroups(lines, groups, overlap, bySubband, window);
+    s_mp3.imdctLongGroups(lines, groups, overlap, bySubband, window);
     done = 4 * groups;
   } else {
     // Short blocks, and the two long subbands of a mixed block, one subband
@@ -578,7 +612,7 @@ void Mp3Synthesize(Mp3Decoder* mp, int ch, float* lines, int limit, const Mp3Gra
 
   alignas(32) float toHalf[20][16];
   alignas(32) float toOther[20][20];
-  Mp3Dct32(bySubband, toHalf, toOther);
+  s_mp3.dct32(bySubband, toHalf, toOther);
 
   for (int t = 0; t < 18; ++t) {
     const int column = mp->synthOffset[ch];

@@ -204,4 +204,33 @@ TEST_F(Mp3SynthTest, EveryWindowKernelSaturatesAsThePortableOne) {
   }
 }
 
+// The transforms chosen by processor: the AVX2 build of the long-block IMDCT
+// and of the matrixing gives the baseline build's bits exactly, so a stream
+// decodes the same on every machine.
+TEST_F(Mp3SynthTest, Avx2TransformsGiveTheBaselineBits) {
+  if (!(s_mp3.cpuFeatures & MP3_CPU_AVX2))
+    GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  alignas(32) float lines[32 * 18 + 4];
+  for (float& line : lines)
+    line = 1000.0f * unit(rng);
+  alignas(32) float overlap[2][18][32];
+  for (int i = 0; i < 18; ++i)
+    for (int sb = 0; sb < 32; ++sb)
+      overlap[0][i][sb] = overlap[1][i][sb] = 100.0f * unit(rng);
+  alignas(32) float imdct[2][32 * 18 + 4] = {};
+  Mp3ImdctLongGroupsBaseline(lines, 8, overlap[0], imdct[0], s_mp3.imdctWindow[0]);
+  Mp3ImdctLongGroupsAvx2(lines, 8, overlap[1], imdct[1], s_mp3.imdctWindow[0]);
+  EXPECT_EQ(std::memcmp(imdct[0], imdct[1], sizeof(imdct[0])), 0) << "IMDCT output";
+  EXPECT_EQ(std::memcmp(overlap[0], overlap[1], sizeof(overlap[0])), 0) << "IMDCT overlap";
+
+  alignas(32) float toHalf[2][20][16];
+  alignas(32) float toOther[2][20][20];
+  Mp3Dct32Baseline(imdct[0], toHalf[0], toOther[0]);
+  Mp3Dct32Avx2(imdct[0], toHalf[1], toOther[1]);
+  EXPECT_EQ(std::memcmp(toHalf[0], toHalf[1], sizeof(toHalf[0])), 0) << "matrixing, this half";
+  EXPECT_EQ(std::memcmp(toOther[0], toOther[1], sizeof(toOther[0])), 0) << "matrixing, other half";
+}
+
 }  // namespace
