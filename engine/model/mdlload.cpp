@@ -430,8 +430,14 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
       return MDL_PARSE_VIS_TRACKS;
     skel->visTracks[i] = {ByteGet32(head), ByteGet32(head + 4), ByteGet32(head + 8), times};
   }
-  if (!r->Take(5ull * eventCount))
+  // Sequence events: the times, then one code byte each.
+  const u8* events;
+  if (!r->Take(5ull * eventCount, &events))
     return MDL_PARSE_SEQ_EVENTS;
+  skel->sequenceEvents.resize(eventCount);
+  for (u32 i = 0; i < eventCount; ++i)
+    skel->sequenceEvents[i] = {events[4 * eventCount + i],
+                               float(s32(ByteGet32(events + 4 * i))) * 0.00001f};
   const u8* seqs;
   if (!sequenceCount || !r->Take(23ull * sequenceCount, &seqs))
     return MDL_PARSE_SEQUENCES;
@@ -560,6 +566,7 @@ void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->scale = 0;
   skel->fadeDistance = 0;
   skel->finalPopCount = skel->keyPointCount = skel->sequenceEventCount = 0;
+  skel->sequenceEvents.clear();
   skel->keyPoints = nullptr;
   skel->scaleTracks = nullptr;
   skel->scaleTrackCount = 0;

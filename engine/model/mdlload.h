@@ -166,6 +166,13 @@ struct MdlGeometry {
   const u8* binaryConstNames;
 };
 
+// A sequence event: a code and its time, the stored time (model units) in
+// seconds.
+struct MdlSequenceEvent {
+  u32 code;
+  float time;
+};
+
 struct MdlSequence {
   u32 id;
   u8 subSkeleton;
@@ -229,6 +236,9 @@ struct MdlSkeleton {
   TArray<MdlBone> bones;
   TArray<MdlSequence> sequences;
   u32 sequenceEventCount;
+  // The sequence events; a sequence owns those from its first event up to
+  // its end event.
+  std::vector<MdlSequenceEvent> sequenceEvents;
   // The scale tracks inside `data` (checked by the parse): each an 8-byte
   // head {hash, key count}, the i32 key times and the f32 scales.
   const u8* scaleTracks;
