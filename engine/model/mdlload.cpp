@@ -196,6 +196,11 @@ u32 ParseGeosets(CReader* r, u32 count, MdlGeometry* geom) {
     g.stride = GrFvfGetVertexSize(g.grFvf);
     if (!g.indexCount[0] || !g.vertexCount || !g.groupCount || !g.matrixCount || !g.stride)
       return MDL_PARSE_GEOSETS;
+    // Texture sets run from set 0 without gaps: the graphics core sizes a
+    // vertex by its highest set, the stride above by the sets present.
+    const u32 sets = (g.grFvf & GR_FVF_TEXCOORDS(8)) >> 8;
+    if (sets & (sets + 1))
+      return MDL_PARSE_GEOSETS;
     for (u32 l = 0; l < 3; ++l) {
       if (l > 0 && g.indexCount[l] == g.indexCount[l - 1]) {
         g.indices[l] = g.indices[l - 1];

@@ -6,8 +6,9 @@
 // "Model: load failed on '<name>' (<code>)", and the record stays empty;
 // nothing is read outside the chunk. Content the format forbids (a pixel
 // shader id of 8, a texture coordinate source below -3, one-key or
-// non-increasing key tracks, plane kinds above 4) fails the load in the
-// same way instead of stopping the program.
+// non-increasing key tracks, plane kinds above 4, a vertex format whose
+// texture sets are not 0 to n - 1) fails the load in the same way instead
+// of stopping the program.
 //
 // The records keep one copy of their chunk; the views below point into it.
 // The graphics objects (geosets, materials, textures) are made from these
