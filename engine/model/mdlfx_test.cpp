@@ -106,6 +106,8 @@ struct EffectsFileOptions {
   u32 cloudFrames = 0;  // a flip-book of 4 x 4 cells when not 0
   float streakPeriod = 0.1f;
   u32 lightningSegments = 0;  // a lightning of one bolt when not 0
+  u32 emitterTransform = 0;
+  u32 bones = 1;
 };
 
 // One geoset, one light, one cloud (one emitter, one obstacle), one cloth
@@ -148,7 +150,7 @@ std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
       .U32(21, 1);
   if (options.cloudFrames)
     Record(cloud).U32(15, 4).U32(16, 4).U32(18, options.cloudFrames).F32(19, {10});
-  Record(cloud + 88).U32(5, 3).F32(6, {0.1f, 0, 1, 0, 0, 5, 0, 0, 0, 0, 0, 0, 1, 1});
+  Record(cloud + 88).U32(0, options.emitterTransform).U32(5, 3).F32(6, {0.1f, 0, 1, 0, 0, 5, 0, 0, 0, 0, 0, 0, 1, 1});
   u8* obstacle = cloud + 88 + 80;
   Record(obstacle).F32(0, {0, 0, 1, 0, 0.5f}).U32(5, 7);
   u8* streak = cloud - 16 - 2 * 84;
@@ -166,8 +168,8 @@ std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
   chunk[8] |= 0x20;
   MdlSkeletonOut k;
   k.extents = {{0, 36, 72, 0}};
-  k.bones.assign(1, MdlBoneOut{});
-  k.stackDepth = 1;
+  k.bones.assign(options.bones, MdlBoneOut{});
+  k.stackDepth = options.bones;
   MdlSequenceOut seq;
   seq.id = 1;
   seq.end = 1000;
@@ -316,6 +318,9 @@ TEST_F(ModelEffectsTest, HostileEffectRecordsAreRefused) {
       {"a streak emitter whose trail needs more than 16-bit indices reach",
        {.streakPeriod = 1.0f / 40000},
        "Model: streak emitter 0 of '/game/fx.mdl' refused"},
+      {"a cloud emitter naming a transform no component holds, posed by three bones",
+       {.cloudTransform = 0, .emitterTransform = 5, .bones = 3},
+       "Model: streak emitter 1 of '/game/fx.mdl' refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
