@@ -56,6 +56,15 @@ struct TextureAnimation {
   std::vector<float> frames;  // frameCount x four (u, v) pairs
 };
 
+// The frame a particle of this age shows: the frames shown since its birth
+// (a rate and a life from model data may make more than the fast rounding
+// takes; so many frames start again from the first cell) after the first.
+u32 AnimationFrame(const TextureAnimation& a, float age) {
+  float shown = std::nearbyint(a.fps * age);
+  if (!(shown >= 0 && shown < 4294967296.0f)) shown = 0;
+  return (u32(shown) + a.firstCell) % a.frameCount;
+}
+
 // Position and normal, the layout the model-surface emitter reads.
 struct SurfaceVertex {
   Coord3f position, normal;
@@ -271,11 +280,20 @@ void CGrCloud::EmitterUpdate(CloudEmitter* e, float dt) {
   const float maxLife = MaxLife();
   e->timeSinceEmission += dt;
   if (e->timeSinceEmission > maxLife) {
-    u32 skipped = MathRoundToUnsigned((e->timeSinceEmission - maxLife) / e->period);
-    e->timeSinceEmission -= e->period * float(skipped);
+    // Periods and lives come from model data: the count of skipped
+    // emissions may pass what the fast rounding takes.
+    const float skipped = std::nearbyint((e->timeSinceEmission - maxLife) / e->period);
+    e->timeSinceEmission -= e->period * skipped;
   }
   const Coord3f row0 = Row(e->matrix, 0), row1 = Row(e->matrix, 1);
+  u32 emitted = 0;
   while (e->timeSinceEmission >= e->period) {
+    if (m_particles.size() >= GR_CLOUD_MAX_PARTICLES || emitted++ == GR_CLOUD_MAX_PARTICLES) {
+      // The cloud is full, or the period is too short for this update to
+      // count down (or for the cloud to hold): the rest goes unborn.
+      e->timeSinceEmission = std::fmod(e->timeSinceEmission, e->period);
+      break;
+    }
     e->timeSinceEmission -= e->period;
     const float time = e->timeSinceEmission;
     const float f = (dt - time) / dt;
@@ -413,11 +431,7 @@ void CGrCloud::Output(u32 vertexCount, void* destVertices, GR_FVF destFvf, u32 i
     if (drawFlags & GR_OUTPUT_HALF_COLOR) color = IGrHalveColor(color);
     if (quads) {
       const float* uv = QUAD_UV;
-      if (m_animation) {
-        u32 frame = (MathRoundToUnsigned(m_animation->fps * p.age) + m_animation->firstCell) %
-                    m_animation->frameCount;
-        uv = &m_animation->frames[frame * 8];
-      }
+      if (m_animation) uv = &m_animation->frames[AnimationFrame(*m_animation, p.age) * 8];
       for (u32 k = 0; k < 4; ++k) {
         Coord3f offset = facing[k];
         if (m_flags & GR_CLOUD_PLANAR_QUADS) {
@@ -581,9 +595,12 @@ void GrCloudSetScaleRamp(HGrCloud handle, u32 keyCount, const float* keyTimes,
 void GrCloudSetTextureAnimation(HGrCloud handle, u32 columns, u32 rows, u32 firstCell,
                                 u32 frameCount, float framesPerSecond) {
   CGrCloud* cloud = Resolve(handle);
-  if (!columns || !rows || !frameCount) {
-    LogPrintfAnsi(2, "Cloud texture animation of %u x %u cells and %u frames refused.\n", columns,
-                  rows, frameCount);
+  if (!columns || !rows || !frameCount || frameCount > GR_CLOUD_MAX_FRAMES ||
+      !(framesPerSecond >= 0)) {
+    LogPrintfAnsi(2,
+                  "Cloud texture animation of %u x %u cells and %u frames at %g a second "
+                  "refused.\n",
+                  columns, rows, frameCount, double(framesPerSecond));
     return;
   }
   auto* anim = new TextureAnimation{columns, rows, firstCell, frameCount, framesPerSecond, {}};

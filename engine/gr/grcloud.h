@@ -12,6 +12,9 @@
 // Arguments that come from model data (periods, masses, lifetimes,
 // animation sizes) are checked: a bad one is logged and the call answers
 // null or -1. Indices and pointers from the program itself are asserted.
+// A cloud holds at most GR_CLOUD_MAX_PARTICLES particles, so its vertices
+// stay within reach of 16-bit indices: a full cloud, or an emitter due more
+// particles in one update than a cloud holds, lets the surplus go unborn.
 #pragma once
 
 #include "base/rtl/handle.h"
@@ -38,6 +41,11 @@ constexpr u32 GR_CLOUD_OBSTACLE_SLIDE = 1;
 constexpr u32 GR_CLOUD_OBSTACLE_STOP = 2;
 constexpr u32 GR_CLOUD_OBSTACLE_KILL = 3;
 
+// Particles of one cloud: four vertices each (quads) fill 16-bit indices.
+constexpr u32 GR_CLOUD_MAX_PARTICLES = 0x10000 / 4;
+// Frames of a texture-sheet animation (a sheet of 64 x 64 cells).
+constexpr u32 GR_CLOUD_MAX_FRAMES = 4096;
+
 // Output flags that ask for particles sorted back to front.
 constexpr u32 GR_CLOUD_OUTPUT_SORT = 0x20000 | 0x40000 | 0x80000;
 
@@ -55,6 +63,8 @@ void GrCloudSetColorRamp(HGrCloud cloud, u32 keyCount, const float* keyTimes,
                          const u32* keyColors);
 void GrCloudSetScaleRamp(HGrCloud cloud, u32 keyCount, const float* keyTimes,
                          const float* keyScales);
+// Refused (logged) without cells, without frames or with more than
+// GR_CLOUD_MAX_FRAMES, or at a rate below 0.
 void GrCloudSetTextureAnimation(HGrCloud cloud, u32 columns, u32 rows, u32 firstCell,
                                 u32 frameCount, float framesPerSecond);
 // planes: count x {nx, ny, nz, d}.

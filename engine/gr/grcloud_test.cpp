@@ -406,4 +406,45 @@ TEST_F(GrCloudTest, RemovingEmittersLetsParticlesFlyOut) {
   EXPECT_EQ(GrCloudClear(c), 0.0f);
 }
 
+// Periods, lives and rates come from model data: a cloud never holds more
+// particles than 16-bit indices reach, an update ends however short the
+// period, and counts beyond the fast rounding's range assert nowhere.
+TEST_F(GrCloudTest, ExtremeModelDataStaysWithinSixteenBitIndices) {
+  struct Case {
+    const char* name;
+    GrRange lifetime;
+    float period;
+    float framesPerSecond;  // a texture animation when above 0
+    bool kill;              // particles fly through an obstacle that kills them at birth
+    float dt;
+  };
+  const Case cases[] = {
+      {"more particles due than a cloud holds", {100, 100}, 1e-4f, 0, false, 1},
+      {"a period too short to count down", {1, 1}, 1e-30f, 0, false, 0.5f},
+      {"a period too short, every particle killed at birth", {1, 1}, 1e-30f, 0, true, 0.5f},
+      {"more skipped emissions than the rounding takes", {0.001f, 0.001f}, 1e-7f, 0, false, 1},
+      {"more frames shown than the rounding takes", {2, 2}, 0.5f, 1e7f, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HGrCloud cloud = Cloud(c.lifetime, GR_CLOUD_QUAD_GEOMETRY);
+    Emitter(cloud, GR_CLOUD_EMITTER_DISC, c.period, NONE, c.kill ? Coord3f{0, 0, 1000} : ZERO);
+    if (c.framesPerSecond > 0) GrCloudSetTextureAnimation(cloud, 4, 4, 0, 16, c.framesPerSecond);
+    if (c.kill) {
+      const float plane[1][4] = {{0, 0, -1, 1e-6f}};
+      const u32 kill = GR_CLOUD_OBSTACLE_KILL;
+      const float drag = 0;
+      GrCloudSetObstacles(cloud, 1, plane, &kill, &drag);
+    }
+    for (u32 frame = 0; frame < 3; ++frame) Update(cloud, c.dt);
+    const u32 count = GrCloudGetParticleCount(cloud);
+    EXPECT_LE(count, GR_CLOUD_MAX_PARTICLES);
+    EffectOutput out = DrawEffect(IGrCloudGetGeometry(cloud), IdentityMatrix());
+    ASSERT_EQ(out.vertices.size(), 4u * count);
+    ASSERT_EQ(out.indices.size(), 6u * count);
+    // Each quad names its own four vertices.
+    for (u32 n = 0; n < count; ++n) ASSERT_EQ(out.indices[6 * n + 5], 4 * n + 2) << n;
+  }
+}
+
 }  // namespace

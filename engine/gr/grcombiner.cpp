@@ -258,6 +258,10 @@ GrMatrix* IGrCombinerWorld(CGrModel* model, u32 index) {
   return &c.m_combined[c.m_worldToCombined[index]];
 }
 
+u32 IGrCombinerWorldCount(const CGrModel* model) {
+  return u32(model->m_combiner.m_worldToCombined.size());
+}
+
 std::vector<GrMatrix> IGrCombinerSaveWorld(CGrModel* model) {
   const GrCombiner& c = model->m_combiner;
   std::vector<GrMatrix> saved;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr u32 RAMP_SAMPLES = 16;
+constexpr u32 MAX_VERTICES = 0x10000;  // 16-bit indices
 
 struct Endpoint {
   Coord3f position;
@@ -144,6 +145,7 @@ void CGrLightning::SpawnBolt(u32 sourceIndex, u32 targetBits) {
   const Source& source = m_sources[sourceIndex];
   u32 bits = targetBits & source.targetMask;
   if (!bits) return;
+  if ((m_bolts.size() + 1) * (2 * m_numSegments + 2) > MAX_VERTICES) return;
   for (u32 k = CRand() % MathBitCount(bits); k; --k) bits &= bits - 1;
   const u32 targetIndex = MathLowBitPos(bits);
   const Endpoint& target = m_targets[targetIndex];
@@ -240,7 +242,8 @@ CGrLightning* Resolve(HGrLightning handle) {
 
 HGrLightning GrLightningCreate(u32 transformIndex, const GrLightningParams& params) {
   ASSERT(PropIsInteractive());
-  if (!(params.lifetime.min <= params.lifetime.max) || !params.numSegments) {
+  if (!(params.lifetime.min <= params.lifetime.max) || !params.numSegments ||
+      params.numSegments > GR_LIGHTNING_MAX_SEGMENTS) {
     LogPrintfAnsi(2, "Lightning refused: lifetime (%g, %g), %u segments.\n",
                   double(params.lifetime.min), double(params.lifetime.max), params.numSegments);
     return nullptr;

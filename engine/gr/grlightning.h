@@ -13,7 +13,10 @@
 // Masks are 32 bits wide: at most 32 targets (asserted), and sources past
 // the 32nd never fire. Shapes and periods come from model data and are
 // checked: an unknown shape becomes a disc and a period below 0.01 s
-// becomes 0.01 s, both with a log line.
+// becomes 0.01 s, both with a log line. A bolt has at most
+// GR_LIGHTNING_MAX_SEGMENTS segments, and a lightning holds no more bolts
+// than 16-bit indices reach: a source due to fire at a full lightning
+// skips that bolt.
 #pragma once
 
 #include "base/rtl/handle.h"
@@ -32,6 +35,7 @@ constexpr u32 GR_LIGHTNING_RANDOM_PHASE = 0x1;
 
 constexpr u32 GR_LIGHTNING_MAX_TARGETS = 32;
 constexpr float GR_LIGHTNING_MIN_PERIOD = 0.01f;
+constexpr u32 GR_LIGHTNING_MAX_SEGMENTS = 256;
 
 struct GrLightningParams {
   GrRange lifetime;
@@ -44,7 +48,8 @@ struct GrLightningParams {
   float jitter;
 };
 
-// Null (with a log line) for reversed lifetimes or no segments.
+// Null (with a log line) for reversed lifetimes, no segments or more than
+// GR_LIGHTNING_MAX_SEGMENTS.
 HGrLightning GrLightningCreate(u32 transformIndex, const GrLightningParams& params);
 u32 GrLightningAddSource(HGrLightning lightning, u32 shape, float period, const GrRange& spread,
                          const Coord3f& position, u32 targetMask);

@@ -36,13 +36,36 @@ class GrLightningTest : public GrDeviceTest {
   std::vector<HGrLightning> effects;
 };
 
-TEST_F(GrLightningTest, CreationRefusesReversedLifetimesAndNoSegments) {
+TEST_F(GrLightningTest, CreationRefusesReversedLifetimesAndSegmentCountsOutOfRange) {
   LogCapture log;
-  GrLightningParams p = {{2, 1}, 0, 0, 1, 0, 1, 1, 0};
-  EXPECT_EQ(GrLightningCreate(0, p), nullptr);
-  p = {{1, 2}, 0, 0, 0, 0, 1, 1, 0};
-  EXPECT_EQ(GrLightningCreate(0, p), nullptr);
-  EXPECT_EQ(log.Lines().size(), 2u);
+  struct Case {
+    GrRange lifetime;
+    u32 segments;
+  } const cases[] = {{{2, 1}, 1},
+                     {{1, 2}, 0},
+                     {{1, 2}, GR_LIGHTNING_MAX_SEGMENTS + 1},
+                     {{1, 2}, 0xFFFFFFFF}};
+  for (const Case& c : cases) {
+    const GrLightningParams p = {c.lifetime, 0, 0, c.segments, 0, 1, 1, 0};
+    EXPECT_EQ(GrLightningCreate(0, p), nullptr) << c.segments;
+  }
+  EXPECT_EQ(log.Lines().size(), 4u);
+}
+
+// A lightning holds no more bolts than 16-bit indices reach: a source due
+// to fire at a full lightning skips its bolt.
+TEST_F(GrLightningTest, BoltsStayWithinSixteenBitIndices) {
+  HGrLightning l = Lightning(GR_LIGHTNING_MAX_SEGMENTS);
+  GrLightningAddSource(l, GR_LIGHTNING_DISC, 0.01f, NONE, {0, 0, 0}, 1);
+  GrLightningAddTarget(l, GR_LIGHTNING_DISC, NONE, {0, 0, 10});
+  for (u32 frame = 0; frame < 3; ++frame) GrLightningUpdate(l, 1, 1, 1);
+  const u32 perBolt = 2 * GR_LIGHTNING_MAX_SEGMENTS + 2;
+  EXPECT_EQ(GrLightningGetBoltCount(l), 0x10000 / perBolt);
+  EffectOutput out = Draw(l);
+  ASSERT_LE(out.vertices.size(), 0x10000u);
+  // The last bolt's last triangle names its last vertex.
+  ASSERT_FALSE(out.indices.empty());
+  EXPECT_EQ(out.indices.back(), out.vertices.size() - 1);
 }
 
 TEST_F(GrLightningTest, SourcesFireAtTheirPeriodWithinOneSecondAFrame) {

@@ -26,6 +26,8 @@ class CGrMaterialFileData {
   std::vector<u8> m_bytes;  // the whole file; empty until loaded
   CGrMaterialFile* m_file = nullptr;
   u32 m_layerMasks[4] = {};
+  // Whether the stage builder can combine the layer set: -1 until checked.
+  s32 m_layersUsable = -1;
   bool m_inMemoryTable = false;
   u32 m_hash = 0;
 };
@@ -433,7 +435,7 @@ bool IGrBinaryShaderGetPass(CGrShader* shader, u32 pass, u32* capacity, GrStageD
   const u8* grsn = GrMatFindChunk(bytes.data(), u32(bytes.size()), GRMAT_TAG_GRSN, &chunkBytes);
   if (!grsn || chunkBytes < 8 + GRMAT_GRSN_HEADER_BYTES) return false;
   const u32 layerCount = ByteGet32(grsn + 8);
-  if (!layerCount || layerCount > 32) {
+  if (!layerCount || layerCount > GR_STAGE_MAX_LAYERS) {
     LogPrintfOnceAnsi(2, __FILE__, __LINE__, "Material layer set of %u layers refused.",
                       layerCount);
     return false;
@@ -472,6 +474,15 @@ bool IGrBinaryShaderGetPass(CGrShader* shader, u32 pass, u32* capacity, GrStageD
     flags[i] = GrMatTranslateLayerFlags(word[3]);
     texture[i] = s32(word[4]);
   }
+  CGrMaterialFileData* data = shader->m_fileData;
+  if (data->m_layersUsable < 0) {
+    data->m_layersUsable = GrStageCheckLayers(layerCount, ops.data(), flags.data());
+    if (!data->m_layersUsable) {
+      LogPrintfAnsi(2, "Material '%s': layer operations the stage builder cannot combine; refused.",
+                    PrintableName(data).c_str());
+    }
+  }
+  if (!data->m_layersUsable) return false;
   GrStageBuildPass(layerCount, ops.data(), flags.data(), pass, capacity, stages, lastPass);
   IGrShaderCompleteStages(stages, capacity[pass], flags.data(), texArray.data(),
                           texTransform.data(), texture.data(), layerCount);

@@ -266,4 +266,31 @@ TEST_F(GrMatFileTest, TheLayerSetGivesTheFixedFunctionPasses) {
   HandleClose(material);
 }
 
+// A layer set the stage builder cannot combine (here under a budget of two
+// stages: its second pass would reverse onto an additive layer) is refused
+// with its line when first read; the back end gets the fallback pass.
+TEST_F(GrMatFileTest, LayersTheStageBuilderCannotCombineAreRefused) {
+  GrmatDescription d;
+  d.textureCount = 1;
+  // File op 3 is texture op 3 (add); flags 0x12 modulate and 0x11 add the
+  // diffuse colour.
+  const std::vector<GrmatLayer> layers = {
+      {0, 0, -1, 0, 0}, {3, 0, -1, 0x12, 0}, {3, 0, -1, 0x11, 0}, {3, 0, -1, 0, 0}};
+  LogCapture log;
+  HGrMaterial material = FromData(File(d, layers), 1);
+  const GrMaterialRenderInfo info = IGrMaterialGetRenderInfo(M(material));
+  GrStageDef stages[GR_STAGES_MAX];
+  u32 flags = 0;
+  bool last = false;
+  for (u32 room : {3u, 7u}) {
+    u32 capacity[2] = {room};
+    EXPECT_FALSE(DdiShaderGetStage(info.shaderId, 0, capacity, stages, &flags, &last)) << room;
+  }
+  EXPECT_EQ(log.Lines(),
+            std::vector<std::string>{
+                "Material 'embedded data': layer operations the stage builder cannot combine; "
+                "refused."});
+  HandleClose(material);
+}
+
 }  // namespace

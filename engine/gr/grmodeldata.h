@@ -67,6 +67,8 @@ inline bool IGrCombinerNeedsUpdate(const CGrModel* model) {
 }
 // The slot of world transform `index` (asserted in range).
 GrMatrix* IGrCombinerWorld(CGrModel* model, u32 index);
+// The world transforms the model's submodels name (the largest index plus one).
+u32 IGrCombinerWorldCount(const CGrModel* model);
 // Copies of all world transforms, and their return after a rebuild.
 std::vector<GrMatrix> IGrCombinerSaveWorld(CGrModel* model);
 void IGrCombinerRestoreWorld(CGrModel* model, const std::vector<GrMatrix>& saved);

@@ -48,6 +48,17 @@ struct Combiner {
   u32 untextured = 0;
   u32 argument = 0;
   u32 nonCommutative = 0;
+  // A check of layers from outside (GrStageCheckLayers): a condition the
+  // builder asserts on marks the layers broken instead, and the run stops.
+  bool checking = false;
+  bool broken = false;
+
+  // False (the layers marked broken) where a check finds the condition
+  // failing; otherwise the assertion holds it.
+  bool Holds(bool condition) {
+    if (checking && !condition) broken = true;
+    return condition || !checking;
+  }
 
   void GroupLayers() {
     texture = untextured = argument = nonCommutative = 0;
@@ -117,6 +128,7 @@ struct Combiner {
     const u32 argOp = GrStageArgumentOp(flags[layer]);
     if (layer != base && CheckLoadOp(ops[base])) {
       const u32 reversed = Reverse(ops[layer]);
+      if (!Holds(reversed != GR_TEXOPS)) return false;
       ASSERTMSG(reversed != GR_TEXOPS, "loadReversedOp != GR_TEXOPS");
       if (reversed >= GR_TEXOP_FIRST_EFFECT && budget[currentPass] < 2) return false;
       loadReversedOp = reversed;
@@ -138,10 +150,15 @@ struct Combiner {
       colorOp = GR_TEXOP_LOAD;
       alphaOp = CheckAlphaOp(passOp) ? GR_TEXOP_LOAD : GR_TEXOP_KEEP_ALPHA;
     } else {
-      colorOp = ops[layer] ? ops[layer] : loadReversedOp;
+      // Right after a reversed first stage the layer's own op must be a
+      // load op; op 0 stands for the reversed op.
+      colorOp = ops[layer];
+      if (!Holds(CheckLoadOp(colorOp) || currentStage != 1 || loadReversedOp == GR_TEXOP_LOAD))
+        return false;
       ASSERTMSG(CheckLoadOp(colorOp) || currentStage != 1 || loadReversedOp == GR_TEXOP_LOAD,
                 "CheckLoadOp(colorOp) || state->currentStage != 1 || "
                 "state->loadReversedOp == GR_TEXOP_LOAD");
+      if (!colorOp) colorOp = loadReversedOp;
       alphaOp = GR_TEXOP_KEEP_ALPHA;
     }
     const bool textured = texture & bit;
@@ -162,6 +179,7 @@ struct Combiner {
     u32 colorOp;
     if (!currentStage) {
       if (argOp == GR_TEXOPS) {
+        if (!Holds(flags[layer] & GR_TEXFLAG_MODULATE_2X_ARG)) return false;
         ASSERTMSG(flags[layer] & GR_TEXFLAG_MODULATE_2X_ARG,
                   "layerFlags & GR_TEXFLAG_MODULATE_2X_ARG");
         argOp = 14;
@@ -196,6 +214,7 @@ struct Combiner {
     if (currentPass == pass) {
       budget[pass] = currentStage + 1;
     } else {
+      if (!Holds(currentStage + 1 <= budget[currentPass])) return true;
       ASSERTMSG(currentStage + 1 <= budget[currentPass],
                 "state.currentStage <= stageCount[state.currentPass]");
     }
@@ -226,8 +245,9 @@ struct Combiner {
       loadReversedOp = GR_TEXOP_LOAD;
       while (texture | untextured | argument | nonCommutative) {
         bool emitted = EmitFirst();
-        emitted |= EmitTextured();
-        emitted |= EmitArgument();
+        emitted |= !broken && EmitTextured();
+        emitted |= !broken && EmitArgument();
+        if (broken) return;
         if (!emitted && !currentStage) {
           // Layers no stage can take (a budget below two records): skipped,
           // so the walk always moves on.
@@ -268,4 +288,26 @@ void GrStageBuildPass(u32 layerCount, const u32* ops, const u32* flags, u32 pass
   ASSERTMSG(layerCount, "layerCount");
   Combiner combiner{layerCount, ops, flags, pass, stageCounts, records};
   combiner.Run(isLast);
+}
+
+bool GrStageCheckLayers(u32 layerCount, const u32* ops, const u32* flags) {
+  if (!layerCount || layerCount > GR_STAGE_MAX_LAYERS) return false;
+  for (u32 i = 0; i < layerCount; ++i)
+    if (ops[i] >= GR_TEXOPS) return false;
+  // Every budget a back end may offer, every pass in turn; each pass takes
+  // at least one layer, so a walk that outlasts them is broken too.
+  for (u32 budget = 1; budget <= GR_STAGES_MAX + 1; ++budget) {
+    u32 counts[GR_STAGE_MAX_LAYERS + 2] = {};
+    bool last = false;
+    for (u32 pass = 0; !last; ++pass) {
+      if (pass == GR_STAGE_MAX_LAYERS + 2) return false;
+      counts[pass] = budget;
+      GrStageDef records[GR_STAGES_MAX];
+      Combiner combiner{layerCount, ops, flags, pass, counts, records};
+      combiner.checking = true;
+      combiner.Run(&last);
+      if (combiner.broken) return false;
+    }
+  }
+  return true;
 }

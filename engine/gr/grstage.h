@@ -75,6 +75,13 @@ u32 GrStageArgumentOp(u32 layerFlags);
 void GrStageBuildPass(u32 layerCount, const u32* ops, const u32* flags, u32 pass,
                       u32* stageCounts, GrStageDef* records, bool* isLast);
 
+// Layers of a material (at most GR_STAGE_MAX_LAYERS).
+constexpr u32 GR_STAGE_MAX_LAYERS = 32;
+// Whether GrStageBuildPass can spread these layers over passes under every
+// stage budget without meeting a condition it asserts on: the check for
+// layers read from outside data before they reach the builder.
+bool GrStageCheckLayers(u32 layerCount, const u32* ops, const u32* flags);
+
 // Unlinks the list link (at linkOffset) of each of count consecutive
 // records, for arrays of nodes that sat in lists while a build ran.
 template <class T>

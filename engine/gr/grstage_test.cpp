@@ -92,6 +92,11 @@ TEST(GrStage, LayersAreSpreadOverPassesUnderTheStageBudget) {
        {GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG},
        7,
        {{{{13, K, 0, 0}, {0, C, -1, 0}}, true}}},
+      {"after a textured argument layer, the load base follows in its reversed op",
+       {0, 13},
+       {0, GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG},
+       7,
+       {{{{13, K, 1, 0}, {13, K, 0, 0}, {0, C, -1, 0}}, true}}},
       {"an untextured layer naming no argument, as a damaged file may, is drawn textured",
        {0, 13},
        {0, GR_TEXFLAG_TEXTURE_IDENTITY},
@@ -107,6 +112,40 @@ TEST(GrStage, LayersAreSpreadOverPassesUnderTheStageBudget) {
       EXPECT_EQ(passes[p].last, c.expected[p].last) << "pass " << p;
     }
   }
+}
+
+// Layers from outside data are checked before they reach the builder:
+// under some stage budget these would meet a condition it asserts on.
+TEST(GrStage, LayersTheBuilderCannotCombineAreFound) {
+  constexpr u32 MODULATE = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG;
+  constexpr u32 ADD = GR_TEXFLAG_ADD_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG;
+  struct Case {
+    const char* name;
+    std::vector<u32> ops;
+    std::vector<u32> flags;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"one load layer", {0}, {0}, true},
+      {"load, then modulated by the diffuse colour", {0, 13}, {0, MODULATE}, true},
+      {"load, then additive", {0, 3}, {0, 0}, true},
+      {"a run split over passes whose second pass reverses onto an additive layer",
+       {0, 3, 3, 3},
+       {0, MODULATE, ADD, 0},
+       false},
+      {"an op past the known ones", {0, GR_TEXOPS}, {0, 0}, false},
+      {"no layers", {}, {}, false},
+      {"more layers than a material holds", std::vector<u32>(33, 0), std::vector<u32>(33, 0),
+       false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GrStageCheckLayers(u32(c.ops.size()), c.ops.data(), c.flags.data()), c.usable)
+        << c.name;
+  }
+  // What the check refuses is what the builder asserts on.
+  EXPECT_ASSERT(BuildAll({0, 3, 3, 3}, {0, MODULATE, ADD, 0}, 3),
+                "CheckLoadOp(colorOp) || state->currentStage != 1 || "
+                "state->loadReversedOp == GR_TEXOP_LOAD");
 }
 
 TEST(GrStage, OperationProperties) {

@@ -124,7 +124,8 @@ void CGrStreak::UpdateEmitter(StreakEmitter* e, float dt, const Coord3f& a, cons
 
   e->time += s;
   if (e->time > e->lifeTime) {
-    e->time -= e->dropPeriod * float(MathRoundToUnsigned((e->time - e->lifeTime) / e->dropPeriod));
+    // A long way travelled may skip more drops than the fast rounding takes.
+    e->time -= e->dropPeriod * std::nearbyint((e->time - e->lifeTime) / e->dropPeriod);
   }
   while (e->dropPeriod <= e->time) {
     e->accumulator += e->dropPeriod;
@@ -214,8 +215,13 @@ HGrStreak GrStreakCreate(u32 transformIndex) {
 u32 GrStreakAddEmitter(HGrStreak handle, float lifeTime, float period, float textureScale,
                        u32 flags) {
   CGrStreak* streak = Resolve(handle);
-  // The ring holds life / period points: refuse periods too short for it.
-  if (!(period > 0) || !(lifeTime > 0) || !(lifeTime / period < 65536.0f)) {
+  // The ring holds life / period points: refuse periods too short for the
+  // room the streak has left.
+  u32 used = 0;
+  for (const auto& other : streak->m_emitters) used += other->capacity;
+  const float points = lifeTime / period;
+  if (!(period > 0) || !(lifeTime > 0) || !(points < float(GR_STREAK_MAX_POINTS)) ||
+      used + MathCeilToUnsigned(points) + 3 > GR_STREAK_MAX_POINTS) {
     LogPrintfAnsi(2, "Streak emitter refused: lifetime %g, period %g.\n", double(lifeTime),
                   double(period));
     return u32(-1);
@@ -224,7 +230,7 @@ u32 GrStreakAddEmitter(HGrStreak handle, float lifeTime, float period, float tex
   e->dropPeriod = period;
   e->flags = flags;
   e->lifeTime = lifeTime;
-  e->capacity = MathCeilToUnsigned(lifeTime / period) + 3;
+  e->capacity = MathCeilToUnsigned(points) + 3;
   e->ring = std::make_unique<StreakPoint[]>(e->capacity);
   e->textureScale = textureScale;
   streak->m_emitters.push_back(std::move(e));

@@ -6,7 +6,9 @@
 // fade and drift until their life runs out, and the ribbon joins
 // consecutive pairs, the newest pair (the head) at the edge points
 // themselves. Updated on the graphics thread; the back end reads the output
-// in the flush that follows.
+// in the flush that follows. The rings of one streak hold at most
+// GR_STREAK_MAX_POINTS pairs together, so its vertices stay within reach of
+// 16-bit indices.
 #pragma once
 
 #include "base/rtl/handle.h"
@@ -20,8 +22,13 @@ constexpr u32 GR_STREAK_FULL_ALPHA = 0x1;     // points do not fade
 constexpr u32 GR_STREAK_FIXED_TEXTURE = 0x2;  // texture stays on the trail
 constexpr u32 GR_STREAK_BY_DISTANCE = 0x4;    // periods and lives in units A travels
 
+// Point pairs of one streak's rings together: two vertices each.
+constexpr u32 GR_STREAK_MAX_POINTS = 0x10000 / 2;
+
 HGrStreak GrStreakCreate(u32 transformIndex);
-// -1 (with a log line) unless lifeTime and period are above 0.
+// -1 (with a log line) unless lifeTime and period are above 0 and the
+// emitter's ring (life / period + 3 pairs) fits beside the streak's others
+// within GR_STREAK_MAX_POINTS.
 u32 GrStreakAddEmitter(HGrStreak streak, float lifeTime, float period, float textureScale,
                        u32 flags);
 // Bytes 0 to 2 the colour, byte 3 the alpha.

@@ -48,6 +48,36 @@ TEST_F(GrStreakTest, EmittersSizeTheirRingFromLifeAndPeriod) {
   EXPECT_ASSERT(GrStreakSetEmitterColor(s, 2, 0u), "emitter < m_emitters.Count()");
 }
 
+// Lives and periods come from model data: the rings of one streak hold no
+// more pairs together than 16-bit indices reach, and a long way travelled
+// skips its drops without asserting.
+TEST_F(GrStreakTest, RingsStayWithinSixteenBitIndices) {
+  HGrStreak s = Streak();
+  LogCapture log;
+  EXPECT_EQ(GrStreakAddEmitter(s, 1, 1.0f / 20000, 1, 0), 0u);
+  EXPECT_EQ(GrStreakAddEmitter(s, 1, 1.0f / 20000, 1, 0), u32(-1)) << "no room left beside the first";
+  EXPECT_EQ(GrStreakAddEmitter(s, 1, 1.0f / 12000, 1, 0), 1u);
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_LE(GrStreakGetEmitterInfo(s, 0).capacity + GrStreakGetEmitterInfo(s, 1).capacity,
+            GR_STREAK_MAX_POINTS);
+  for (u32 frame = 0; frame < 3; ++frame) {
+    Move(s, 0, 0.5f, float(frame));
+    Move(s, 1, 0.5f, float(frame));
+  }
+  EffectOutput out = Draw(s);
+  ASSERT_GT(out.vertices.size(), 60000u);
+  ASSERT_LE(out.vertices.size(), 0x10000u);
+  // The last quad names the last pair.
+  ASSERT_FALSE(out.indices.empty());
+  EXPECT_EQ(out.indices[out.indices.size() - 2], out.vertices.size() - 1);
+
+  HGrStreak far = Streak();
+  GrStreakAddEmitter(far, 1e-3f, 1e-4f, 1, GR_STREAK_BY_DISTANCE);
+  Move(far, 0, 0.1f, 0);
+  Move(far, 0, 0.1f, 1000);
+  EXPECT_LE(Count(far), GrStreakGetEmitterInfo(far, 0).capacity);
+}
+
 TEST_F(GrStreakTest, DropsFollowThePeriodAndTheHeadFollowsTheEdge) {
   HGrStreak s = Streak();
   GrStreakAddEmitter(s, 1, 0.1f, 1, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,30 @@
 
 namespace {
 
+// Adds texture coordinate sets (model format bits `sets`, zero
+// coordinates) to a geoset of positions only.
+void AddTexSets(MdlGeosetOut* s, u32 sets) {
+  const u32 count = u32(std::popcount(sets));
+  std::vector<u8> vertices;
+  for (u32 v = 0; v < s->vertexCount; ++v) {
+    vertices.insert(vertices.end(), s->vertices.begin() + 12 * v, s->vertices.begin() + 12 * v + 12);
+    vertices.insert(vertices.end(), 8 * count, 0);
+  }
+  s->vertices = vertices;
+  s->fvf |= sets;
+}
+
 // One geoset of one triangle with one layered material: a single stage of
-// blend 7 (content 4), culling disabled (flags byte 1).
-MdlGeometryOut ClusterGeometry(u32 fvf = 0) {
+// blend 7 (content 4), culling disabled (flags byte 1); `sets` adds texture
+// coordinate sets (model format bits).
+MdlGeometryOut ClusterGeometry(u32 sets = 0) {
   MdlGeometryOut g;
   g.layered.resize(1);
   g.layered[0].flags = 1;
   g.layered[0].stages.resize(1);
   g.layered[0].stages[0].blend = 4;
   g.geosets.push_back(MdlTestTriangle());
-  g.geosets[0].fvf |= fvf;
+  AddTexSets(&g.geosets[0], sets);
   return g;
 }
 
@@ -72,7 +87,8 @@ class ModelClusterTest : public GrArchiveTest {
 
 TEST_F(ModelClusterTest, TexturesAreSharedWithinAFolder) {
   io.m_disk[u"/g/a/grass.mdl"] = File(ClusterGeometry(), u"blade.tex");
-  io.m_disk[u"/g/a/fern.mdl"] = File(ClusterGeometry(0x100), u"BLADE.tex");
+  // Five texture sets: set 4 (model format bit 0x100) marks a swaying model.
+  io.m_disk[u"/g/a/fern.mdl"] = File(ClusterGeometry(0x1F0), u"BLADE.tex");
   io.m_disk[u"/g/b/reed.mdl"] = File(ClusterGeometry(), u"blade.tex");
   MdlGeometryOut flagged = ClusterGeometry();
   flagged.classFlags = 0x1000;  // read as geometry flag 0x20
@@ -104,19 +120,25 @@ TEST_F(ModelClusterTest, MissingAndRefusedFilesLeaveHoles) {
   io.m_disk[u"/g/two.mdl"] = File(twoGeosets, u"t.tex");
   io.m_disk[u"/g/culled.mdl"] = File(culled, u"t.tex");
   io.m_disk[u"/g/flags.mdl"] = File(twoStages, u"t.tex");
+  // Texture set 4 without sets 0 to 3: the graphics core would size its
+  // vertices by five sets where the file holds one.
+  io.m_disk[u"/g/sparse.mdl"] = File(ClusterGeometry(0x100), u"t.tex");
   log.Take();
-  const Result r = Query({u"/g/two.mdl", u"/g/none.mdl", u"/g/culled.mdl", u"/g/flags.mdl"});
+  const Result r = Query({u"/g/two.mdl", u"/g/none.mdl", u"/g/culled.mdl", u"/g/flags.mdl",
+                          u"/g/sparse.mdl"});
   const std::vector<std::string> lines = log.Take();
   EXPECT_TRUE(MdlHasLine(lines, "Model: GetClusterInfo failed on '/g/two.mdl' (undefined)"));
   EXPECT_TRUE(MdlHasLine(lines, "Model: GetClusterInfo failed on '/g/flags.mdl' (undefined)"));
+  EXPECT_TRUE(MdlHasLine(lines, "Model: load failed on '/g/sparse.mdl' (14)"));
   // Culling left on: warned, accepted.
   EXPECT_TRUE(MdlHasLine(lines, "ClusterModel '/g/culled.mdl' doesn't use GR_MATERIAL_DISABLE_CULLING"));
   EXPECT_EQ(r.geosets[0], nullptr);
   EXPECT_EQ(r.geosets[1], nullptr);
   EXPECT_NE(r.geosets[2], nullptr);
   EXPECT_EQ(r.geosets[3], nullptr);
+  EXPECT_EQ(r.geosets[4], nullptr);
   EXPECT_EQ(r.textureCount, 1u);
-  EXPECT_EQ(r.indices, (std::vector<u32>{0, 0, 0, 0}));
+  EXPECT_EQ(r.indices, (std::vector<u32>{0, 0, 0, 0, 0}));
 
   const Result none = Query({u"/g/x.mdl", u"/g/y.mdl"});
   EXPECT_EQ(none.textureCount, 0u);

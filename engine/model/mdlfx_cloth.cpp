@@ -4,6 +4,7 @@
 // graphics model. The records come from the file: one that breaks a rule
 // the graphics core relies on is refused with a log line, and one that
 // does not fit its section takes the records after it with it.
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "base/rtl/path.h"
 
 #include "engine/gr/grcloth.h"
+#include "engine/gr/grcloud.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grgeom.h"
+#include "engine/gr/grgeoset.h"
 #include "engine/gr/grvwriter.h"
 #include "engine/model/mdleffects.h"
 #include "engine/model/mdlfx_util.h"
@@ -24,6 +28,8 @@ constexpr u32 COLLIDER_BYTES = 36;
 constexpr u32 FLAG_TWO_SIDED = 0x01;
 constexpr u32 FLAG_NO_LEVEL1 = 0x02;
 constexpr u32 FLAG_GROUP_PER_VERTEX = 0x40;
+// A group blends at most this many transforms.
+constexpr u32 GROUP_MAX_TRANSFORMS = 4;
 // Device capability bit: normals need not be renormalised.
 constexpr u32 CAPS_NORMALIZED = 0x80;
 
@@ -104,11 +110,32 @@ bool Below(const std::vector<u16>& values, u32 limit) {
   return true;
 }
 
+// The world transforms the cloth's groups name: the largest index plus one.
+u32 ClothTransformCount(const ClothRecord& r) {
+  u32 count = 0;
+  for (u32 index : r.transforms) count = std::max(count, index + 1);
+  return count;
+}
+
+// World transforms the instance's graphics model is sure to have once it is
+// made: those of the geosets, of the clouds made so far and of this cloth.
+// Later components can only add to them.
+u32 PlacedTransforms(const ModelInstance* inst, u32 clothTransforms) {
+  u32 count = clothTransforms;
+  for (HGrGeoset geoset : inst->geom->geosetLevels[0])
+    count = std::max(count, IGrGeosetGetTransformCount(IGrGeosetFromHandle(geoset)));
+  for (HGrCloud cloud : inst->clouds)
+    count = std::max(count, IGrCloudGetGeometry(cloud)->m_transformCount);
+  return count;
+}
+
 // What the graphics core asserts on, checked here since the record is
 // outside data: texture sets, indices, constraint pairs and sources inside
-// their levels, group words inside the group table, soft locks covering the
-// free vertices, known collider types.
-bool Valid(const ClothRecord& r) {
+// their levels, group words inside the group table, groups of one to four
+// transforms each within the transform numbers a model file may name, soft
+// locks covering the free vertices, known collider types on transforms the
+// model has. `placed`: the transforms the graphics model will have.
+bool Valid(const ClothRecord& r, u32 placed) {
   const bool level1 = !(r.flags & FLAG_NO_LEVEL1);
   const u32 v1 = level1 ? r.vertexCount1 : r.vertexCount;
   bool ok = r.texSets >= 1 && r.texSets <= GR_VERTEX_WRITER_MAX_SETS && r.vertexCount &&
@@ -116,13 +143,19 @@ bool Valid(const ClothRecord& r) {
             Below(r.pairs0, r.vertexCount) && Below(r.pairs1, v1) && Below(r.indices1, v1) &&
             Below(r.sources, v1) && (!level1 || v1 >= r.lockCount);
   u64 transforms = 0;
-  for (u32 n : r.groupCounts) transforms += n;
+  for (u32 n : r.groupCounts) {
+    ok = ok && n >= 1 && n <= GROUP_MAX_TRANSFORMS;
+    transforms += n;
+  }
   ok = ok && r.groupCount && transforms == r.transformTotal;
+  for (u32 index : r.transforms) ok = ok && index <= MDL_MAX_MATRIX_INDEX;
   for (u32 word : r.groupWords) ok = ok && word < r.groupCount;
   if ((r.flags & FLAG_GROUP_PER_VERTEX) && r.softLockCount)
     ok = ok && r.softLockCount == r.vertexCount - r.lockCount;
-  for (u32 c = 0; c < r.colliderCount; ++c)
-    ok = ok && ByteGet32(r.colliders.data() + COLLIDER_BYTES * c + 4) <= GR_CLOTH_COLLIDER_SPHERE;
+  for (u32 c = 0; c < r.colliderCount; ++c) {
+    const u8* k = r.colliders.data() + COLLIDER_BYTES * c;
+    ok = ok && ByteGet32(k) < placed && ByteGet32(k + 4) <= GR_CLOTH_COLLIDER_SPHERE;
+  }
   return ok;
 }
 
@@ -140,7 +173,7 @@ void ModelBuildCloths(ModelInstance* inst, std::vector<HHandle>* components,
     ClothRecord r;
     u64 used = 0;
     const bool fits = ReadRecord(at, left, &r, &used);
-    if (!fits || !Valid(r)) {
+    if (!fits || !Valid(r, PlacedTransforms(inst, ClothTransformCount(r)))) {
       MdlFxLogRefused(inst, u"cloth", i);
       if (!fits) return;
       at += used;

@@ -124,6 +124,14 @@ void MdlFxLogRefused(const ModelInstance* inst, const char16_t* kind, u32 index)
   LogPrintf(2, u"Model: %s %u of '%s' refused", kind, index, ref.Get());
 }
 
+void MdlFxLogOverLimit(const ModelInstance* inst, const char16_t* kind, u32 index,
+                       const char16_t* what, u32 count, u32 limit) {
+  CFileRefName ref;
+  FileRefName(&ref, inst->geom->name.c_str());
+  LogPrintf(2, u"Model: %s %u of '%s' refused: %u %s, at most %u", kind, index, ref.Get(), count,
+            what, limit);
+}
+
 void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
                       std::vector<u32>* materials) {
   const MdlGeometry& g = inst->geom->data;
@@ -142,9 +150,21 @@ void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
     // refuse the cloud.
     const bool runsFit = emitterCount <= g.emitterCount - emitter &&
                          obstacleCount <= g.obstacleCount - obstacle;
+    // A refused cloud's runs are passed over (all that is left, when they
+    // run past the section).
+    const auto skipRuns = [&] {
+      emitter = runsFit ? emitter + emitterCount : g.emitterCount;
+      obstacle = runsFit ? obstacle + obstacleCount : g.obstacleCount;
+    };
     const u32 cellsX = ByteGet32(c + 60);
     const bool flipbookOk = cellsX || (!ByteGet32(c + 64) && !ByteGet32(c + 68) &&
                                        !ByteGet32(c + 72) && !ByteGet32(c + 76));
+    const u32 frames = ByteGet32(c + 72);
+    if (cellsX && frames > GR_CLOUD_MAX_FRAMES) {
+      MdlFxLogOverLimit(inst, u"cloud", i, u"flip-book frames", frames, GR_CLOUD_MAX_FRAMES);
+      skipRuns();
+      continue;
+    }
     HGrCloud cloud = nullptr;
     if (runsFit && flipbookOk && ByteGetFloat(c + 16) >= 0) {
       cloud = GrCloudCreate(MdlFxTransform(inst, ByteGet32(c + 4)), ByteGetFloat(c + 16),
@@ -153,13 +173,7 @@ void ModelBuildClouds(ModelInstance* inst, std::vector<HHandle>* components,
     }
     if (!cloud) {
       MdlFxLogRefused(inst, u"cloud", i);
-      if (runsFit) {
-        emitter += emitterCount;
-        obstacle += obstacleCount;
-      } else {
-        emitter = g.emitterCount;
-        obstacle = g.obstacleCount;
-      }
+      skipRuns();
       continue;
     }
     if (const u32 hash = ByteGet32(c + 12))

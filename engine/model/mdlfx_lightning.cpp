@@ -56,9 +56,14 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
     params.textureLength = ByteGetFloat(r + 28);
     params.halfWidth = ByteGetFloat(r + 32);
     params.jitter = ByteGetFloat(r + 36);
-    // The graphics lightning holds at most GR_LIGHTNING_MAX_TARGETS targets.
-    const HGrLightning lightning =
-        simpleCount <= GR_LIGHTNING_MAX_TARGETS ? GrLightningCreate(transform, params) : nullptr;
+    // The graphics lightning holds at most GR_LIGHTNING_MAX_TARGETS targets
+    // and GR_LIGHTNING_MAX_SEGMENTS segments a bolt.
+    HGrLightning lightning = nullptr;
+    if (params.numSegments > GR_LIGHTNING_MAX_SEGMENTS)
+      MdlFxLogOverLimit(inst, u"lightning", i, u"segments", params.numSegments,
+                        GR_LIGHTNING_MAX_SEGMENTS);
+    else if (simpleCount <= GR_LIGHTNING_MAX_TARGETS)
+      lightning = GrLightningCreate(transform, params);
     if (lightning) {
       for (u32 b = 0; b < boltCount; ++b) {
         const u8* bolt = bolts + BOLT_BYTES * b;
@@ -76,7 +81,7 @@ void ModelBuildLightnings(ModelInstance* inst, std::vector<HHandle>* components,
       inst->lightningRecords.push_back(i);
       components->push_back(lightning);
       materials->push_back(ByteGet32(r + 4));
-    } else {
+    } else if (params.numSegments <= GR_LIGHTNING_MAX_SEGMENTS) {
       MdlFxLogRefused(inst, u"lightning", i);
     }
     bolts += BOLT_BYTES * u64(boltCount);

@@ -12,6 +12,7 @@
 #include "base/rtl/time.h"
 #include "engine/gr/grcloud.h"
 #include "engine/gr/grlight.h"
+#include "engine/gr/grlightning.h"
 #include "engine/gr/grmodeldata.h"
 #include "engine/gr/grstreak.h"
 #include "engine/gr/grtest_util.h"
@@ -43,10 +44,17 @@ class Record {
   u8* m_at;
 };
 
+// What a test varies in a cloth record.
+struct ClothOptions {
+  u32 colliderType = 2;
+  u32 colliderTransform = 0;
+  std::vector<u32> groupTransformCounts = {1};
+  std::vector<u32> transformIds = {0};
+};
+
 // A 2 x 2 grid of unit squares hanging from its locked first row, with a
-// sphere collider, as the bloat step writes it; the collider's type is
-// given.
-std::vector<u8> BloatedCloth(u32 colliderType) {
+// collider, as the bloat step writes it.
+std::vector<u8> BloatedCloth(const ClothOptions& options) {
   MdlStrippedClothOut c;
   c.texSets = 1;
   c.lockCount = 3;
@@ -63,13 +71,14 @@ std::vector<u8> BloatedCloth(u32 colliderType) {
                                          u16(k + 4)});
     }
   }
-  c.groupTransformCounts = {1};
-  c.transformIds = {0};
+  c.groupTransformCounts = options.groupTransformCounts;
+  c.transformIds = options.transformIds;
   c.groupWords = {0, 0, 0};
   const float radius = 0.5f;
   u32 radiusBits;
   std::memcpy(&radiusBits, &radius, 4);
-  c.colliders.push_back({0, colliderType, 0, 0, 0, 0, 0, 0x3F800000, radiusBits});
+  c.colliders.push_back({options.colliderTransform, options.colliderType, 0, 0, 0, 0, 0,
+                         0x3F800000, radiusBits});
   MdlBytes section = MdlWriteStrippedClothSection({c});
   std::vector<u8> out;
   EXPECT_TRUE(IMdlDecompCloth(section.data.data(), section.data.data() + section.Size(), &out));
@@ -80,7 +89,7 @@ std::vector<u8> BloatedCloth(u32 colliderType) {
 // transitions and all) and finds its collider.
 TEST(ModelClothLayout, SpansADecodedRecordExactly) {
   for (u32 type : {0u, 1u}) {
-    const std::vector<u8> cloth = BloatedCloth(type);
+    const std::vector<u8> cloth = BloatedCloth({.colliderType = type});
     MdlClothLayout l;
     ASSERT_TRUE(MdlClothRecordLayout(cloth.data(), cloth.size(), &l)) << type;
     EXPECT_EQ(l.bytes, cloth.size()) << type;
@@ -92,19 +101,32 @@ TEST(ModelClothLayout, SpansADecodedRecordExactly) {
 
 struct EffectsFileOptions {
   bool scaleHash = false;
-  u32 colliderType = 2;
+  ClothOptions cloth;
   u32 cloudTransform = 0xFFFFFFFF;
+  u32 cloudFrames = 0;  // a flip-book of 4 x 4 cells when not 0
+  float streakPeriod = 0.1f;
+  u32 lightningSegments = 0;  // a lightning of one bolt when not 0
+  u32 emitterTransform = 0;
+  u32 bones = 1;
 };
 
 // One geoset, one light, one cloud (one emitter, one obstacle), one cloth
-// and one streak of two emitters; the writer leaves the effect records
-// zero, the test fills them in place and splices the cloth section in.
+// and one streak of two emitters, and optionally a lightning; the writer
+// leaves the effect records zero, the test fills them in place and splices
+// the cloth section in.
 std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
   const bool scaleHash = options.scaleHash;
   MdlGeometryOut g;
   g.layered.resize(1);
   g.layered[0].stages.resize(1);
   g.geosets.push_back(MdlTestTriangle());
+  if (options.lightningSegments) {
+    MdlGeometryOut::Lightning l;
+    l.segments = options.lightningSegments;
+    l.bolts.resize(1);
+    l.simpleBolts.resize(1);
+    g.lightnings = {l};
+  }
   g.lightCount = 1;
   g.streakCount = 1;
   g.streakEmitterCount = 2;
@@ -126,16 +148,18 @@ std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
       .F32(6, {0.5f, 0, 0, -10, 0, 0, 0, 1, 2})
       .U32(20, 1)
       .U32(21, 1);
-  Record(cloud + 88).U32(5, 3).F32(6, {0.1f, 0, 1, 0, 0, 5, 0, 0, 0, 0, 0, 0, 1, 1});
+  if (options.cloudFrames)
+    Record(cloud).U32(15, 4).U32(16, 4).U32(18, options.cloudFrames).F32(19, {10});
+  Record(cloud + 88).U32(0, options.emitterTransform).U32(5, 3).F32(6, {0.1f, 0, 1, 0, 0, 5, 0, 0, 0, 0, 0, 0, 1, 1});
   u8* obstacle = cloud + 88 + 80;
   Record(obstacle).F32(0, {0, 0, 1, 0, 0.5f}).U32(5, 7);
   u8* streak = cloud - 16 - 2 * 84;
   Record(streak).U32(2, 0);
-  Record(streak + 16).U32(0, 0xF).U32(1, 0).F32(17, {1, 0.1f, 1});
+  Record(streak + 16).U32(0, 0xF).U32(1, 0).F32(17, {1, options.streakPeriod, 1});
   Record(streak + 16 + 84).U32(1, 5).F32(17, {1, 0.1f, 1});  // names a streak the file has not
   // The cloth section follows the materials (one layered material of one
   // stage: 8 + 9 bytes after the header and the light).
-  const std::vector<u8> cloth = BloatedCloth(options.colliderType);
+  const std::vector<u8> cloth = BloatedCloth(options.cloth);
   std::vector<u8> section(8);
   const u32 head[2] = {u32(cloth.size()), 1};
   std::memcpy(section.data(), head, 8);
@@ -144,8 +168,8 @@ std::vector<u8> EffectsFile(const EffectsFileOptions& options) {
   chunk[8] |= 0x20;
   MdlSkeletonOut k;
   k.extents = {{0, 36, 72, 0}};
-  k.bones.assign(1, MdlBoneOut{});
-  k.stackDepth = 1;
+  k.bones.assign(options.bones, MdlBoneOut{});
+  k.stackDepth = options.bones;
   MdlSequenceOut seq;
   seq.id = 1;
   seq.end = 1000;
@@ -248,15 +272,90 @@ TEST_F(ModelEffectsTest, AMissingScaleTrackIsLogged) {
 
 // Cloth records are outside data: one the graphics core would assert on
 // is refused with its line, and the rest of the model still builds.
-TEST_F(ModelEffectsTest, AClothWithAnUnknownColliderIsRefused) {
-  EffectsFileOptions options;
-  options.colliderType = 7;
-  ModelInstance* inst = Load(options);
-  EXPECT_TRUE(inst->cloths.empty());
-  EXPECT_TRUE(Contains(log.Take(), "Model: cloth 0 of '/game/fx.mdl' refused"));
-  u32 count = 0;
-  IGrModelGetSubmodels(IGrModelFromHandle(inst->grModel), &count);
-  EXPECT_EQ(count, 3u);
+// Effect records are outside data: one the graphics core would assert on,
+// size its tables by or overflow 16-bit indices with is refused with a line
+// naming the file, and the rest of the model still builds.
+TEST_F(ModelEffectsTest, HostileEffectRecordsAreRefused) {
+  struct Case {
+    const char* name;
+    EffectsFileOptions options;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a cloth collider of an unknown type",
+       {.cloth = {.colliderType = 7}},
+       "Model: cloth 0 of '/game/fx.mdl' refused"},
+      {"a cloth collider past the model's transforms (the geoset's and the world slot)",
+       {.cloth = {.colliderTransform = 2}},
+       "Model: cloth 0 of '/game/fx.mdl' refused"},
+      {"a cloth collider on the largest transform number",
+       {.cloth = {.colliderTransform = 0xFFFFFFFF}},
+       "Model: cloth 0 of '/game/fx.mdl' refused"},
+      {"a cloth group transform that would size the tables at 16 GB",
+       {.cloth = {.transformIds = {0x0FFFFFFF}}},
+       "Model: cloth 0 of '/game/fx.mdl' refused"},
+      {"a cloth group transform whose count wraps to 0",
+       {.cloth = {.transformIds = {0xFFFFFFFF}}},
+       "Model: cloth 0 of '/game/fx.mdl' refused"},
+      {"a cloth group of five transforms",
+       {.cloth = {.groupTransformCounts = {5}, .transformIds = {0, 0, 0, 0, 0}}},
+       "Model: cloth 0 of '/game/fx.mdl' refused"},
+      {"a cloth group of no transforms",
+       {.cloth = {.groupTransformCounts = {0, 1}, .transformIds = {0}}},
+       "Model: cloth 0 of '/game/fx.mdl' refused"},
+      {"a cloud flip-book of 2^32 - 1 frames",
+       {.cloudFrames = 0xFFFFFFFF},
+       "Model: cloud 0 of '/game/fx.mdl' refused: 4294967295 flip-book frames, at most 4096"},
+      {"a cloud flip-book just past the limit",
+       {.cloudFrames = GR_CLOUD_MAX_FRAMES + 1},
+       "Model: cloud 0 of '/game/fx.mdl' refused: 4097 flip-book frames, at most 4096"},
+      {"a lightning of 2^32 - 1 segments",
+       {.lightningSegments = 0xFFFFFFFF},
+       "Model: lightning 0 of '/game/fx.mdl' refused: 4294967295 segments, at most 256"},
+      {"a lightning just past the segment limit",
+       {.lightningSegments = GR_LIGHTNING_MAX_SEGMENTS + 1},
+       "Model: lightning 0 of '/game/fx.mdl' refused: 257 segments, at most 256"},
+      {"a streak emitter whose trail needs more than 16-bit indices reach",
+       {.streakPeriod = 1.0f / 40000},
+       "Model: streak emitter 0 of '/game/fx.mdl' refused"},
+      {"a cloud emitter naming a transform no component holds, posed by three bones",
+       {.cloudTransform = 0, .emitterTransform = 5, .bones = 3},
+       "Model: streak emitter 1 of '/game/fx.mdl' refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (model) HandleClose(model);
+    ModelDestroyAll();
+    log.Take();
+    ModelInstance* inst = Load(c.options);
+    ASSERT_NE(inst, nullptr);
+    const std::vector<std::string> lines = log.Take();
+    EXPECT_TRUE(Contains(lines, c.line));
+    // Only the refused record is missing: geoset, cloud, cloth and streak
+    // otherwise, and a lightning when the file has one.
+    const bool cloth = std::string(c.line).find("cloth") == std::string::npos;
+    const bool cloud = std::string(c.line).find("cloud") == std::string::npos;
+    EXPECT_EQ(inst->cloths.size(), cloth ? 1u : 0u);
+    EXPECT_EQ(inst->clouds.size(), cloud ? 1u : 0u);
+    EXPECT_TRUE(inst->lightnings.empty());
+    u32 count = 0;
+    IGrModelGetSubmodels(IGrModelFromHandle(inst->grModel), &count);
+    EXPECT_EQ(count, 2u + cloth + cloud);
+    // A frame of the animation pass steps what was made.
+    ModelRenderList list;
+    ModelRender(model, 0.5f, &list, 0);
+  }
+}
+
+// What stays inside the limits is made.
+TEST_F(ModelEffectsTest, EffectsAtTheLimitsAreMade) {
+  ModelInstance* inst = Load({.cloudFrames = GR_CLOUD_MAX_FRAMES,
+                              .streakPeriod = 1.0f / 30000,
+                              .lightningSegments = GR_LIGHTNING_MAX_SEGMENTS});
+  EXPECT_EQ(inst->clouds.size(), 1u);
+  EXPECT_EQ(inst->cloths.size(), 1u);
+  EXPECT_EQ(inst->lightnings.size(), 1u);
+  EXPECT_GT(GrStreakGetEmitterInfo(inst->streaks[0], 0).capacity, 30000u);
 }
 
 }  // namespace

@@ -36,3 +36,7 @@ inline u32 MdlFxTransform(const ModelInstance* inst, u32 stored) {
 
 // "Model: <kind> <index> of '<file>' refused" (severity 2).
 void MdlFxLogRefused(const ModelInstance* inst, const char16_t* kind, u32 index);
+// "Model: <kind> <index> of '<file>' refused: <count> <what>, at most
+// <limit>" (severity 2), for a count past what the graphics core takes.
+void MdlFxLogOverLimit(const ModelInstance* inst, const char16_t* kind, u32 index,
+                       const char16_t* what, u32 count, u32 limit);

@@ -705,6 +705,43 @@ TEST_F(ModelTest, SequencesAreFoundByIdWithFallbacks) {
   EXPECT_EQ(info.id, 3u);
 }
 
+// Each sequence lists its own run of the skeleton's events, times in
+// seconds; an index past the records, a sequence without events and a
+// model whose file did not load give none.
+TEST_F(ModelTest, SequenceEventsAreListedPerSequence) {
+  MdlSkeletonOut k = Skeleton({Seq(1, 0, 300000), Seq(2, 0, 100000), Seq(4, -50000, 50000)});
+  k.sequenceEvents = {{150000, 7}, {-1, 0xFF}, {25000, 7}, {0, 3}};
+  k.sequences[0].firstEvent = 0, k.sequences[0].endEvent = 2;
+  k.sequences[1].firstEvent = k.sequences[1].endEvent = 2;
+  k.sequences[2].firstEvent = 2, k.sequences[2].endEvent = 4;
+  HModel m = Create(Put(u"/game/events.mdl", File(Geometry(), k)));
+  HModel broken = Create(u"/game/missing.mdl");
+  struct Case {
+    HModel model;
+    u32 seqIndex;
+    std::vector<std::pair<u32, float>> events;
+  };
+  const Case cases[] = {
+      {m, 0, {{7, 1.5f}, {0xFF, -0.00001f}}},
+      {m, 1, {}},
+      {m, 2, {{7, 0.25f}, {3, 0.0f}}},
+      {m, 3, {}},
+      {m, 0xFFFFFFFF, {}},
+      {broken, 0, {}},
+  };
+  for (const Case& c : cases) {
+    u32 count = 99;
+    const MdlSequenceEvent* events = ModelGetSequenceEvents(c.model, c.seqIndex, &count);
+    ASSERT_EQ(count, c.events.size()) << c.seqIndex;
+    EXPECT_EQ(events == nullptr, c.events.empty()) << c.seqIndex;
+    for (u32 i = 0; i < count; ++i) {
+      EXPECT_EQ(events[i].code, c.events[i].first) << c.seqIndex << " event " << i;
+      EXPECT_FLOAT_EQ(events[i].time, c.events[i].second) << c.seqIndex << " event " << i;
+    }
+  }
+  EXPECT_ASSERT(ModelGetSequenceEvents(m, 0, nullptr), "count");
+}
+
 TEST_F(ModelTest, SwitchingCrossFadesAndOverlaysRamp) {
   HModel m = Create(Put(u"/game/blend.mdl",
                         File(Geometry(), Skeleton({Seq(1, 0, 100000), Seq(2, 0, 100000)}))));

@@ -196,6 +196,11 @@ u32 ParseGeosets(CReader* r, u32 count, MdlGeometry* geom) {
     g.stride = GrFvfGetVertexSize(g.grFvf);
     if (!g.indexCount[0] || !g.vertexCount || !g.groupCount || !g.matrixCount || !g.stride)
       return MDL_PARSE_GEOSETS;
+    // Texture sets run from set 0 without gaps: the graphics core sizes a
+    // vertex by its highest set, the stride above by the sets present.
+    const u32 sets = (g.grFvf & GR_FVF_TEXCOORDS(8)) >> 8;
+    if (sets & (sets + 1))
+      return MDL_PARSE_GEOSETS;
     for (u32 l = 0; l < 3; ++l) {
       if (l > 0 && g.indexCount[l] == g.indexCount[l - 1]) {
         g.indices[l] = g.indices[l - 1];
@@ -430,8 +435,14 @@ u32 ParseSkeletonSections(CReader* r, const u8* h, MdlSkeleton* skel) {
       return MDL_PARSE_VIS_TRACKS;
     skel->visTracks[i] = {ByteGet32(head), ByteGet32(head + 4), ByteGet32(head + 8), times};
   }
-  if (!r->Take(5ull * eventCount))
+  // Sequence events: the times, then one code byte each.
+  const u8* events;
+  if (!r->Take(5ull * eventCount, &events))
     return MDL_PARSE_SEQ_EVENTS;
+  skel->sequenceEvents.resize(eventCount);
+  for (u32 i = 0; i < eventCount; ++i)
+    skel->sequenceEvents[i] = {events[4 * eventCount + i],
+                               float(s32(ByteGet32(events + 4 * i))) * 0.00001f};
   const u8* seqs;
   if (!sequenceCount || !r->Take(23ull * sequenceCount, &seqs))
     return MDL_PARSE_SEQUENCES;
@@ -560,6 +571,7 @@ void MdlSkeletonClear(MdlSkeleton* skel) {
   skel->scale = 0;
   skel->fadeDistance = 0;
   skel->finalPopCount = skel->keyPointCount = skel->sequenceEventCount = 0;
+  skel->sequenceEvents.clear();
   skel->keyPoints = nullptr;
   skel->scaleTracks = nullptr;
   skel->scaleTrackCount = 0;

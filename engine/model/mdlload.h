@@ -6,8 +6,9 @@
 // "Model: load failed on '<name>' (<code>)", and the record stays empty;
 // nothing is read outside the chunk. Content the format forbids (a pixel
 // shader id of 8, a texture coordinate source below -3, one-key or
-// non-increasing key tracks, plane kinds above 4) fails the load in the
-// same way instead of stopping the program.
+// non-increasing key tracks, plane kinds above 4, a vertex format whose
+// texture sets are not 0 to n - 1) fails the load in the same way instead
+// of stopping the program.
 //
 // The records keep one copy of their chunk; the views below point into it.
 // The graphics objects (geosets, materials, textures) are made from these
@@ -166,6 +167,13 @@ struct MdlGeometry {
   const u8* binaryConstNames;
 };
 
+// A sequence event: a code and its time, the stored time (model units) in
+// seconds.
+struct MdlSequenceEvent {
+  u32 code;
+  float time;
+};
+
 struct MdlSequence {
   u32 id;
   u8 subSkeleton;
@@ -229,6 +237,9 @@ struct MdlSkeleton {
   TArray<MdlBone> bones;
   TArray<MdlSequence> sequences;
   u32 sequenceEventCount;
+  // The sequence events; a sequence owns those from its first event up to
+  // its end event.
+  std::vector<MdlSequenceEvent> sequenceEvents;
   // The scale tracks inside `data` (checked by the parse): each an 8-byte
   // head {hash, key count}, the i32 key times and the f32 scales.
   const u8* scaleTracks;

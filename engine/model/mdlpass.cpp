@@ -1,10 +1,13 @@
 #include "engine/model/mdlpass.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/mathutil.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grmodeldata.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlapi.h"
@@ -145,6 +148,10 @@ void ModelAnimatePose(ModelInstance* inst, float w) {
   const s32 timeB = w != 0 ? inst->blending.time : timeA;
   const bool effectBones = inst->effectModel && (inst->flags & MDLI_EFFECT_MODEL_BONES);
   u32 worldIndex = 0, point = 0, light = 0, cloudEmitter = 0, streakEmitter = 0, deformer = 0;
+  // An effect record the build refused (or a cloud emitter's transform)
+  // may have counted transforms the graphics model does not hold.
+  const u32 placed =
+      std::min(inst->worldCount, IGrCombinerWorldCount(IGrModelFromHandle(inst->grModel)));
   for (u32 i = 0; i < boneCount; ++i) {
     const MdlBone& bone = bones[i];
     GrTransformDiscardPushes(GR_TRANSFORM_WORLD, bone.flags & MDL_BONE_POPCOUNT_MASK);
@@ -168,7 +175,7 @@ void ModelAnimatePose(ModelInstance* inst, float w) {
     const Coord3f& pivot = bonesA[i].pivot;
     GrTransformTranslate(GR_TRANSFORM_WORLD, {-pivot.x, -pivot.y, -pivot.z});
     // Bones beyond the transforms the geometry uses place nothing.
-    if (!(bone.flags & MDL_BONE_ANCESTOR_ONLY) && worldIndex < inst->worldCount) {
+    if (!(bone.flags & MDL_BONE_ANCESTOR_ONLY) && worldIndex < placed) {
       GrModelSetWorldTransform(inst->grModel, worldIndex);
       if (effectBones)
         GrModelSetWorldTransform(inst->effectModel, worldIndex);

@@ -354,6 +354,23 @@ void ModelGetSequenceInfo(HModel model, u32 seqIndex, ModelSequenceInfo* info) {
   *info = {s.id, float(s.end - s.start) * 0.00001f, s.value};
 }
 
+const MdlSequenceEvent* ModelGetSequenceEvents(HModel model, u32 seqIndex, u32* count) {
+  ASSERTMSG(count, "count");
+  const ModelInstance* inst = ModelFromHandle(model);
+  const TArray<MdlSequence>& seqs = Sequences(inst);
+  *count = 0;
+  if (seqIndex >= seqs.Count())
+    return nullptr;
+  // The parse keeps every range inside the skeleton's event list.
+  const MdlSequence& s = seqs[seqIndex];
+  const std::vector<MdlSequenceEvent>& events = inst->skel->data.sequenceEvents;
+  ASSERT(s.firstEvent <= s.endEvent && s.endEvent <= events.size());
+  if (s.firstEvent == s.endEvent)
+    return nullptr;
+  *count = u32(s.endEvent - s.firstEvent);
+  return events.data() + s.firstEvent;
+}
+
 void ModelEnumSequences(HModel model, std::vector<u32>* ids) {
   ASSERT(ids);
   const TArray<MdlSequence>& seqs = Sequences(ModelFromHandle(model));

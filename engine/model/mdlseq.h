@@ -42,6 +42,12 @@ void ModelSetDeformerPosition(HModel model, u32 id, float position);
 void ModelStopSequence(HModel model, u32 id);
 u32 ModelFindSequence(HModel model, u32 id, u32* seqCount);
 void ModelGetSequenceInfo(HModel model, u32 seqIndex, ModelSequenceInfo* info);
+// The events of a sequence ({code, time in seconds}, in file order) and
+// their count: when in the sequence an event code occurs; nothing acts on
+// them here. Null and 0 for an index out of range (or a model without
+// sequences) and for a sequence without events. The list lives as long as
+// the model's skeleton.
+const MdlSequenceEvent* ModelGetSequenceEvents(HModel model, u32 seqIndex, u32* count);
 void ModelEnumSequences(HModel model, std::vector<u32>* ids);
 // Once per process.
 void ModelSetSequenceFallbacks(u32 count, const ModelSequenceFallback* fallbacks);
