@@ -560,8 +560,9 @@ void Layout(CList* l, const FrameLayoutMsg* m) {
     }
   }
   const u32 top = l->top;
-  l->top = u32(-1);  // forces the clamp to store and send
   ScrollTo(l, s32(top));
+  if (l->top == top)
+    SendPosition(l);
   if (sizeChanged)
     Redraw(l);
 }
