@@ -5,6 +5,7 @@
 // golden-picture fixture that draws controls through the software device.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,11 @@ struct SkinAnswers {
   float boxWidth = 12;
   float boxGap = 4;
   u32 boxColour = 0xFF20C040;  // paint requests with first word 1
+  // List metrics (message 78): borders left, bottom, right, top, row and
+  // column spacing.
+  float listMetrics[6] = {2, 2, 2, 2, 1, 2};
+  // List texts: normal (89), unselectable (90), selected row (91).
+  u32 listText[3] = {0xFFE0E0E0, 0xFF808080, 0xFF000000};
 };
 
 inline SkinAnswers& Skin() {
@@ -214,6 +220,23 @@ inline u32 TestSkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         box[2] = Skin().boxGap;
       }
       return 0;
+    case 78:  // list metrics: no message record, an answer record
+      if (!msg && param) {
+        float* m = reinterpret_cast<float*>(static_cast<u8*>(param) + sizeof(void*));
+        *static_cast<void**>(param) = nullptr;
+        std::copy(Skin().listMetrics, Skin().listMetrics + 6, m);
+        return 0;
+      }
+      break;
+    case 89:
+    case 90:
+    case 91: {
+      const auto* text = static_cast<const FrameTextLayoutRecord*>(msg);
+      FrameAddTextContent(hdr->frameId, text->text, u32(-1), text->rect, text->word1,
+                          FRAME_TEXT_STYLE_DEFAULT, 0, Skin().listText[hdr->msgId - 89], nullptr,
+                          nullptr, FRAME_LAYER_TEXT);
+      return 0;
+    }
     case FRAME_MSG_PAINT: {
       const auto* paint = static_cast<const FramePaintRecord*>(msg);
       if (paint->word1 != 1)
