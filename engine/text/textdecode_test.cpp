@@ -121,6 +121,37 @@ TEST_F(TextDecoding, ArchiveFilesAreRequestedOnce) {
   TextCancelDecode(Collect, 1);
 }
 
+// The client's layout: 99 files of 1024 strings a language, which hold
+// every string id below 100298. Ids on both sides of a file's end reach
+// their own files, and the last id the last used file.
+TEST_F(TextRecords, TheClientsLayoutOf99FilesOf1024Strings) {
+  constexpr u32 CLIENT_PER_FILE = 1024, CLIENT_FILES = 99;
+  std::vector<std::u16string> names(CLIENT_FILES);
+  std::vector<const char16_t*> pointers(CLIENT_FILES);
+  for (u32 n = 0; n < CLIENT_FILES; ++n) {
+    names[n] = u"/client/" + std::u16string(1, char16_t(u'A' + n / 26)) +
+               std::u16string(1, char16_t(u'a' + n % 26));
+    pointers[n] = names[n].c_str();
+  }
+  TextSetDownloadFunc(nullptr, CLIENT_PER_FILE);
+  TextSetLanguageFiles(0, CLIENT_FILES, pointers.data());
+  const TextStrFileStrings strings = {
+      {2047, {u"last of file 1"}}, {2048, {u"first of file 2"}}, {100297, {u"the last id"}}};
+  for (u32 n : {1u, 2u, 97u})
+    m_io.m_disk[names[n]] = TextStrFileBuild(strings, n * CLIENT_PER_FILE, CLIENT_PER_FILE);
+  struct Case {
+    u32 id;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{2047, u"last of file 1"}, Case{2048, u"first of file 2"},
+                        Case{100297, u"the last id"}})
+    EXPECT_EQ(Decode(TextEncode(c.id)), c.text) << c.id;
+  // The first id past the files is refused with a log line.
+  Logs();
+  EXPECT_EQ(Decode(TextEncode(CLIENT_PER_FILE * CLIENT_FILES)), u"");
+  EXPECT_TRUE(Logged("string 101376 is not in the files of language 0"));
+}
+
 TEST_F(TextDecoding, CancelledRequestsAreQuietAndReused) {
   TextDecodeRequest* first = TextDecode(TextEncode(20), Collect, 5);
   TextDecodeRequest* second = TextDecode(TextEncode(21), Collect, 5);

@@ -7,7 +7,10 @@
 #include "base/rtl/file.h"
 #include "base/rtl/path.h"
 #include "base/rtl/str.h"
+#include "base/rtl/log.h"
+#include "game/const/const.h"
 #include "game/const/constemb.h"
+#include "game/const/constqct.h"
 #include "game/download/dldialog.h"
 #include "game/param/param.h"
 
@@ -22,7 +25,17 @@ constexpr u8 PRODUCT_GUID[16] = {0x5A, 0x1C, 0x6E, 0x93, 0x2B, 0x47, 0x4D, 0x0F,
 
 bool s_installedCopy = false;
 
+// Prepared before main with the start-up tables: the derived skill indexes
+// over the constant tables' default rows, built again once the archive's
+// tables load (ClientLoadConstTables).
+const bool s_skillTables = (ConstSkillBuildTables(), true);
+
 }  // namespace
+
+void ClientLoadConstTables() {
+  const u32 loaded = ConstTablesLoadFromArchive();
+  LogPrintfAnsi(0, "Constant tables: %u of %u loaded from the archive", loaded, CONST_TABLES - 1);
+}
 
 void ClientSetInstallTexts() {
   const char* strings[INSTALL_STRINGS];

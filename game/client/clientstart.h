@@ -21,5 +21,10 @@ void ClientSetInstallTexts();
 bool ClientCheckInstall(bool imageOption);
 bool ClientIsInstalledCopy();
 
+// Loads the constant tables from the open data archive (a table it lacks,
+// or one that fails its checks, keeps its default rows) and rebuilds the
+// derived skill tables, which were first built before main.
+void ClientLoadConstTables();
+
 // Tests: forgets the installed-copy mark.
 void ClientResetForTest();

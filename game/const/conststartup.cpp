@@ -32,7 +32,14 @@ struct SAttribTables {
   u32 first[CONST_PROFESSIONS + 2];  // index position of each profession's first row
   SAttribTables() {
     for (u32 i = 0; i < CONST_ATTRIBUTES; ++i)
-      rows[i] = ConstAttribRow{ATTRIBUTE_PROFESSION[i], i, {}};
+      rows[i] = ConstAttribRow{ATTRIBUTE_PROFESSION[i], i, CONST_ATTRIB_NAME_FIRST + i,
+                               CONST_ATTRIB_DESCRIPTION_FIRST + i, 0};
+    // Each profession's primary attribute: the first of its rows in the
+    // index's order.
+    for (u32 i = 0; i < CONST_ATTRIBUTES; ++i)
+      if (ATTRIBUTE_PROFESSION[INDEX_ORDER[i]] <= 10 &&
+          (i == 0 || ATTRIBUTE_PROFESSION[INDEX_ORDER[i - 1]] != ATTRIBUTE_PROFESSION[INDEX_ORDER[i]]))
+        rows[INDEX_ORDER[i]].flags = CONST_ATTRIB_PRIMARY;
     for (u32 i = 0; i < CONST_ATTRIBUTES; ++i)
       index[i] = &rows[INDEX_ORDER[i]];
     u32 position = 0;
@@ -73,6 +80,11 @@ const ConstAttribRow* const* ConstAttribGetForProfession(u32 profession, u32* co
   }
   *count = s_attrib.first[profession + 1] - s_attrib.first[profession];
   return &s_attrib.index[s_attrib.first[profession]];
+}
+
+const ConstAttribRow* ConstAttribGetRow(u32 attribute) {
+  ASSERTMSG(attribute < CONST_ATTRIBUTES, "index < arrsize(s_attrib)");
+  return &s_attrib.rows[attribute < CONST_ATTRIBUTES ? attribute : 0];
 }
 
 const ConstItemColorField* ConstItemColorGetField(u32 field) {

@@ -12,13 +12,21 @@ constexpr u32 CONST_PROFESSIONS = 11;  // professions 1 to 11
 constexpr u32 CONST_ITEM_COLOR_FIELDS = 5;
 
 // A row of the attribute table: five words, the first the profession, the
-// second the attribute id (the row number); the others belong to the
-// skill tables.
+// second the attribute id (the row number), then the name and description
+// text ids and the flags (1: the profession's primary attribute).
 struct ConstAttribRow {
   u32 profession;
   u32 attribute;
-  u32 data[3];
+  u32 name;
+  u32 description;
+  u32 flags;
 };
+constexpr u32 CONST_ATTRIB_NAME_FIRST = 2100;         // text of attribute a: 2100 + a
+constexpr u32 CONST_ATTRIB_DESCRIPTION_FIRST = 2160;  // its description: 2160 + a
+constexpr u32 CONST_ATTRIB_PRIMARY = 1;
+
+// The row of an attribute below CONST_ATTRIBUTES.
+const ConstAttribRow* ConstAttribGetRow(u32 attribute);
 
 // The attributes of a profession, in the index's order; `*count` of them
 // (0 for a profession outside 1 to 11).

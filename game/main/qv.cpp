@@ -1,9 +1,10 @@
 // The client program: the process's main sequence. The client start-up
 // brings up what is built so far (the base runtime, the command-line
-// parameters, the install layer's texts, the install check and the update
-// flow) and, with no game event context to run yet, stops the event pump;
-// the main thread's wait for shutdown then returns and the program ends.
-// The sequence grows with the subsystems behind it.
+// parameters, the install layer's texts, the install check, the update
+// flow and the constant tables of the data archive) and, with no game event
+// context to run yet, stops the event pump; the main thread's wait for
+// shutdown then returns and the program ends. The sequence grows with the
+// subsystems behind it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +166,7 @@ void ClientStartupEntry(int argc, char** argv) {
     if (ParamGetFlag(PARAM_FLAG_DIAG)) {
       RunNetworkDiagnostics(userData);
     } else if (RunDownloadStartup()) {
+      ClientLoadConstTables();
       OsMemoryStatus status{};
       OsGetMemoryStatus(&status);
       std::printf("Vardenholm client\n");

@@ -19,6 +19,8 @@
 #include "base/rtl/exe/archsync.h"
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
+#include "game/const/const.h"
+#include "tools/constwrite/constwrite.h"
 #include "tools/content/contentsrc.h"
 #include "tools/font/fontbuild.h"
 #include "tools/grmat/grmatsource.h"
@@ -72,10 +74,11 @@ struct Entry {
   ContentFile file;
   u32 line = 0;
   u32 kbps = 0;
+  TextStrFileStrings strings;  // a strings entry's texts, split into files later
 };
 
 const char* const KINDS[] = {"strings", "font",  "texture", "tile", "material",
-                             "model",   "sound", "music",   "map"};
+                             "model",   "sound", "music",   "map",  "table"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -230,13 +233,42 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
       return false;
   }
   if (f.kind == "strings") {
-    TextStrFileStrings strings;
+    // Every id the language's string files can hold; the files are made
+    // once every language is read (SplitStringFiles).
+    const u32 maxId = u32(std::min<u64>(u64(set.stringsPerFile) * CONST_TEXT_FILES - 1,
+                                        TEXT_STRFILE_MAX_ID));
     std::string message;
-    if (!TextStrFileParseSource(text, &strings, &message, set.stringsPerFile - 1)) {
+    if (!TextStrFileParseSource(text, &e->strings, &message, maxId)) {
       *error = WithName(name, message);
       return false;
     }
-    f.data = TextStrFileBuild(strings, 0, set.stringsPerFile);
+    return true;
+  }
+  if (f.kind == "table") {
+    // content/const/<table>.tsv: the table's name is the file's.
+    const size_t slash = f.source.rfind('/');
+    std::string table = f.source.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = table.rfind(".tsv");
+    if (dot == std::string::npos || dot + 4 != table.size()) {
+      *error = ContentErrorAt("content/content.txt", e->line, "a table source is <table>.tsv");
+      return false;
+    }
+    table.resize(dot);
+    const ConstTableSchema* schema = ConstTableFindSchema(table.c_str());
+    if (!schema) {
+      *error = ContentErrorAt("content/content.txt", e->line, "no constant table \"" + table + "\"");
+      return false;
+    }
+    if (f.baseId != ConstTableFileId(schema->id)) {
+      *error = ContentErrorAt("content/content.txt", e->line,
+                              "table " + table + " is base id " +
+                                  std::to_string(ConstTableFileId(schema->id)));
+      return false;
+    }
+    ConstWriteTable rows;
+    if (!ConstWriteParse(*schema, text, name, &rows, error))
+      return false;
+    f.data = ConstWriteBytes(rows);
     return true;
   }
   if (f.kind == "texture")
@@ -286,6 +318,49 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
     *error = ContentErrorAt(name, 0, message);
     return false;
   }
+  return true;
+}
+
+// Each language's texts become one string file per slot that any language
+// uses (ids slot x strings-per-file and on), so a text has a file in every
+// language; slot s of a language is its listing line's base id + s.
+bool SplitStringFiles(const ContentSet& set, std::vector<Entry>* entries, std::string* error) {
+  std::set<u32> slots;
+  for (const Entry& e : *entries)
+    for (const auto& [id, text] : e.strings)
+      slots.insert(id / set.stringsPerFile);
+  std::map<u32, u32> lineOf;  // base id to listing line
+  for (const Entry& e : *entries)
+    lineOf[e.file.baseId] = e.line;
+  std::vector<Entry> split;
+  for (Entry& e : *entries) {
+    if (e.file.kind != "strings")
+      continue;
+    for (u32 slot : slots) {
+      Entry file;
+      file.file = e.file;
+      file.line = e.line;
+      file.file.baseId = e.file.baseId + slot;
+      file.file.slot = slot;
+      file.file.data = TextStrFileBuild(e.strings, slot * set.stringsPerFile, set.stringsPerFile);
+      if (slot) {
+        auto other = lineOf.find(file.file.baseId);
+        if (other != lineOf.end() || file.file.baseId > MAX_BASE_ID) {
+          *error = ContentErrorAt(
+              "content/content.txt", e.line,
+              "string file " + std::to_string(slot) + " would take base id " +
+                  std::to_string(file.file.baseId) +
+                  (other == lineOf.end() ? "" : ", used on line " + std::to_string(other->second)));
+          return false;
+        }
+        lineOf[file.file.baseId] = e.line;
+      }
+      split.push_back(std::move(file));
+    }
+  }
+  std::erase_if(*entries, [](const Entry& e) { return e.file.kind == "strings"; });
+  for (Entry& e : split)
+    entries->push_back(std::move(e));
   return true;
 }
 
@@ -361,6 +436,9 @@ bool ContentBuildSet(const ContentOptions& options, ContentSet* set, std::string
       *error = errors[i];
       return false;
     }
+
+  if (!SplitStringFiles(*set, &entries, error))
+    return false;
 
   std::set<u32> baseIds;
   for (const Entry& e : entries) baseIds.insert(e.file.baseId);
@@ -479,7 +557,7 @@ std::string ContentManifestText(const ContentSet& set) {
   s << "strings-per-file = " << set.stringsPerFile << "\n";
   for (const ContentFile& f : set.files) {
     if (f.kind == "strings")
-      s << "strings " << f.language << " = " << f.baseId << "\n";
+      s << "strings " << f.language << " " << f.slot << " = " << f.baseId << "\n";
     else if (f.kind == "font")
       s << "font " << f.first << " " << f.term << " " << f.height << " = " << f.baseId << "\n";
   }

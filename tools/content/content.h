@@ -7,7 +7,11 @@
 //   strings-per-file <n>              string ids one string file holds (1..65536)
 //   <kind> <base id> <source> [sets=<digits>] [<key>=<value>]...
 //
-// Kinds: strings (lang=<0..17>), font (first=, term=, height=; the source is
+// Kinds: strings (lang=<0..17>; the base id of the language's first string
+// file: one file is made per slot of strings-per-file ids that any
+// language's texts use, slot s at the base id + s), table (a constant table
+// from content/const/<table>.tsv at the table's file id, written by
+// tools/constwrite), font (first=, term=, height=; the source is
 // "default" for the build machine's DejaVu face, "hangul" for its Nanum
 // Gothic face, or a font path), texture, tile (a terrain tile texture from a
 // texture recipe), material, model, sound, music, and at most one map (a map
@@ -48,6 +52,7 @@ struct ContentFile {
   std::string source;  // relative to the content root
   u32 sets = 1;        // bit m: listed in manifest m
   u32 language = 0;    // strings
+  u32 slot = 0;        // strings: the file's place among the language's files
   u32 first = 0, term = 0, height = 0;  // font
   std::vector<u32> needs;  // base ids this file needs
   std::vector<u8> data;

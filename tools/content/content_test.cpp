@@ -15,6 +15,9 @@
 #include "base/rtl/exe/archsync.h"
 #include "engine/gr/img/imgfile.h"
 #include "engine/gr/img/imgmem.h"
+#include "engine/text/strfile.h"
+#include "game/const/const.h"
+#include "game/const/constqct.h"
 #include "tools/content/contentsrc.h"
 
 namespace {
@@ -175,8 +178,20 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
        "content/content.txt:3: needs base id 301, which the listing does not have"},
       {"strings without language", HEAD + "strings 200 en.txt\n", "1 = a\n", "en.txt",
        "content/content.txt:3: strings need lang="},
-      {"string id past the file", HEAD + "strings 200 en.txt lang=0\n", "1 = a\n\n16 = b\n",
-       "en.txt", "content/en.txt:3: "},
+      {"string id past the last file", HEAD + "strings 200 en.txt lang=0\n",
+       "1 = a\n\n1584 = b\n", "en.txt", "content/en.txt:3: "},
+      {"string file over another file's base id",
+       HEAD + "strings 200 en.txt lang=0\ntexture 202 ground.tex\n", "1 = a\n32 = b\n", "en.txt",
+       "content/content.txt:3: string file 2 would take base id 202, used on line 4"},
+      {"table of no name", HEAD + "table 12582913 const/skills.tsv\n", "row\n", "const/skills.tsv",
+       "content/content.txt:3: no constant table \"skills\""},
+      {"table source not tsv", HEAD + "table 12582913 const/skill.txt\n", "row\n",
+       "const/skill.txt", "content/content.txt:3: a table source is <table>.tsv"},
+      {"table at another base id", HEAD + "table 12582914 const/skill.tsv\n", "row\n",
+       "const/skill.tsv", "content/content.txt:3: table skill is base id 12582913"},
+      {"table row past the table", HEAD + "table 12582917 const/chapter.tsv\n",
+       "# chapters\nrow\tname\n6\t1\n", "const/chapter.tsv",
+       "content/const/chapter.tsv:3: row 6 is past the table's 6 rows"},
       {"string line without id", HEAD + "strings 200 en.txt lang=0\n", "1 = a\nhello\n", "en.txt",
        "content/en.txt:2: "},
       {"font range backwards", HEAD + "font 200 default first=100 term=50 height=16\n", nullptr,
@@ -434,6 +449,40 @@ TEST_F(ContentFolder, VersionIdsFollowTheBytes) {
   EXPECT_EQ(after.at(400), before.at(400));
   EXPECT_NE(after.at(301), before.at(301));
   EXPECT_NE(after.at(CONTENT_BASE_ID_DEPENDENCIES), before.at(CONTENT_BASE_ID_DEPENDENCIES));
+}
+
+// Each language gets a string file for every slot any language uses, at
+// its base id + the slot; a table line becomes the table's file.
+TEST_F(ContentFolder, StringFilesPerUsedSlotAndTables) {
+  Put("content.txt",
+      "program 7\nstrings-per-file 16\nstrings 200 en.txt lang=0\nstrings 300 fr.txt lang=2\n"
+      "table 12582917 const/chapter.tsv\n");
+  Put("en.txt", "1 = one\n33 = thirty-three\n");
+  Put("fr.txt", "1 = un\n70 = soixante-dix\n");
+  Put("const/chapter.tsv", "row\tportMission\tname\n0\t0\t33\n");
+  ContentSet set;
+  std::string error;
+  ASSERT_TRUE(ContentBuildSet(Options(), &set, &error)) << error;
+  std::map<u32, const ContentFile*> byBase;
+  for (const ContentFile& f : set.files) byBase[f.baseId] = &f;
+  // Slots 0, 2 and 4 in both languages.
+  for (u32 base : {200u, 202u, 204u, 300u, 302u, 304u}) {
+    ASSERT_TRUE(byBase.count(base)) << base;
+    EXPECT_EQ(byBase.at(base)->kind, "strings");
+    EXPECT_EQ(byBase.at(base)->slot, base % 100);
+  }
+  EXPECT_FALSE(byBase.count(201));
+  EXPECT_EQ(byBase.at(204)->data, TextStrFileBuild({}, 64, 16));  // English has none there
+  TextStrFileStrings french;
+  french[70].text = u"soixante-dix";
+  EXPECT_EQ(byBase.at(304)->data, TextStrFileBuild(french, 64, 16));
+  const std::string manifest = ContentManifestText(set);
+  EXPECT_NE(manifest.find("strings 2 4 = 304\n"), std::string::npos) << manifest;
+  ASSERT_TRUE(byBase.count(12582917));
+  const std::vector<u8>& table = byBase.at(12582917)->data;
+  EXPECT_TRUE(ConstTableLoad(CONST_TABLE_CHAPTER, table.data(), u32(table.size())));
+  EXPECT_EQ(ConstChapterGetName(0), 33u);
+  ConstTablesReset();
 }
 
 // The model's texture goes into its dependency entry without being listed.

@@ -36,9 +36,13 @@
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
+#include "game/const/const.h"
+#include "game/const/constqct.h"
+#include "game/const/conststartup.h"
 #include "tools/content/contentsrc.h"
 #include "tools/content/contenttest_util.h"
 #include "tools/font/fontbuild.h"
+#include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -82,7 +86,7 @@ class ContentLoad : public GrArchiveTest {
 
 TEST_F(ContentLoad, TheManifestListsEveryKind) {
   for (const char* kind : {"strings", "font", "texture", "tile", "material", "model", "sound",
-                           "music", "map", "dependencies"})
+                           "music", "map", "table", "dependencies"})
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
   EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size());
   EXPECT_GT(m_manifest.sets[1], 0u);
@@ -96,12 +100,21 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
   ASSERT_GT(m_manifest.stringsPerFile, 0u);
   // The files are in the archive already: nothing to download.
   TextSetDownloadFunc([](u32) {}, m_manifest.stringsPerFile);
-  std::map<u32, std::u16string> names;
-  std::vector<const char16_t*> pointers;
-  for (const auto& [language, baseId] : m_manifest.strings) {
-    names[language] = ContentNameOf(baseId);
-    const char16_t* name = names[language].c_str();
-    TextSetLanguageFiles(language, 1, &name);
+  // Every language has the same slots, at the file ids the client's
+  // string-file table names.
+  ASSERT_TRUE(m_manifest.strings.count(0));
+  const std::map<u32, u32>& englishSlots = m_manifest.strings.at(0);
+  for (const auto& [language, slots] : m_manifest.strings) {
+    SCOPED_TRACE(language);
+    EXPECT_EQ(slots.size(), englishSlots.size());
+    const char16_t* const* names = ConstTextGetFile(language);
+    ASSERT_TRUE(names);
+    for (const auto& [slot, baseId] : slots) {
+      EXPECT_TRUE(englishSlots.count(slot)) << slot;
+      EXPECT_EQ(baseId, ConstTextFileId(language, slot)) << slot;
+      EXPECT_EQ(ExtractArchiveFileId(names[slot]), baseId) << slot;
+    }
+    TextSetLanguageFiles(language, CONST_TEXT_FILES, names);
   }
   LogCapture log;
   // String 1 is the log-in button's word in every language; string 0 (the
@@ -143,6 +156,123 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
     EXPECT_EQ(g_decoded, p.expected);
   }
   EXPECT_TRUE(log.Lines().empty());
+}
+
+// The English texts of the content, by id.
+std::set<u32> EnglishTextIds() {
+  std::ifstream in(QV_CONTENT_DIR "/texts/en.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  TextStrFileStrings strings;
+  std::string error;
+  EXPECT_TRUE(TextStrFileParseSource(text.str(), &strings, &error)) << error;
+  std::set<u32> ids;
+  for (const auto& [id, string] : strings)
+    if (!string.text.empty())
+      ids.insert(id);
+  return ids;
+}
+
+// Every constant table of the archive loads without a refusal, and every
+// text id a table or the compiled-in tables name has an English text
+// (TEXTSTRS is "no text").
+TEST_F(ContentLoad, ConstantTablesLoadAndTheirTextsExist) {
+  std::set<u32> loaded;
+  {
+    QvLogCapture log;
+    for (const ListedFile* file : OfKind("table")) {
+      SCOPED_TRACE(file->source);
+      const u32 table = file->baseId - CONST_TABLE_FILE_BASE;
+      ASSERT_TRUE(ConstTableGetSchema(table));
+      const std::vector<u8>& bytes = m_data.at(file->baseId);
+      EXPECT_TRUE(ConstTableLoad(table, bytes.data(), u32(bytes.size())));
+      loaded.insert(table);
+    }
+    EXPECT_EQ(log.Take(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(loaded.size(), u32(CONST_TABLES - 1));
+  ConstSkillBuildTables();
+
+  const std::set<u32> texts = EnglishTextIds();
+  auto expectText = [&](u32 id, const std::string& where) {
+    if (id != TEXTSTRS) {
+      EXPECT_TRUE(texts.count(id)) << "text " << id << " of " << where << " has no English text";
+    }
+  };
+  for (u32 table = 1; table < CONST_TABLES; ++table) {
+    const ConstTableSchema& schema = *ConstTableGetSchema(table);
+    for (u32 row = 0; row < schema.rows; ++row)
+      for (u32 f = 0; f < schema.fieldCount; ++f)
+        if (schema.fields[f].kind == CONST_FIELD_TEXT)
+          expectText(ConstTableGetRow(table, row)[schema.fields[f].word],
+                     std::string(schema.name) + " row " + std::to_string(row) + " " +
+                         schema.fields[f].name);
+  }
+  // Texts inside lists: the title tiers' names.
+  for (u32 title = 0; title < TITLES; ++title) {
+    u32 count = 0;
+    const ConstTitleTier* tiers = ConstTitleGetTiers(title, &count);
+    for (u32 i = 0; i < count; ++i) {
+      expectText(tiers[i].maleName, "title tiers");
+      expectText(tiers[i].femaleName, "title tiers");
+    }
+  }
+  // The compiled-in tables' texts.
+  for (u32 profession = 1; profession < CHAR_PROFESSIONS; ++profession)
+    expectText(ConstCharGetProfessionName(profession), "profession names");
+  for (u32 feature = 0; feature < 132; ++feature)
+    expectText(ConstAccountGetFeatureText(feature), "account features");
+  for (u32 type = 0; type < 10; ++type)
+    expectText(ConstObserveGetCategoryName(type), "observer categories");
+  for (u32 attribute = 0; attribute < CHAR_ATTRIBS; ++attribute) {
+    expectText(ConstAttribGetName(attribute), "attribute names");
+    expectText(ConstAttribGetValueA(attribute), "attribute descriptions");
+  }
+  for (u32 element = 0; element < ITEM_ELEMENTS; ++element)
+    expectText(ConstItemGetElementDescription(element), "element descriptions");
+  for (u32 id = CONST_TEXT_TIME_LITERAL; id <= CONST_TEXT_TIME_UNITS + 6; ++id)
+    expectText(id, "time texts");
+
+  // The demo's missions 0 to 2 on the built map, and skills 1 to 16: two for
+  // each of professions 1 to 8, one elite, instant and cast skills, effects.
+  for (u32 mission = 0; mission < 3; ++mission) {
+    const ConstMissionData* data = ConstMissionGetData(mission);
+    EXPECT_EQ(data->mapFile, m_manifest.map) << mission;
+    EXPECT_NE(data->name, TEXTSTRS) << mission;
+  }
+  EXPECT_EQ(ConstMissionGetData(3)->name, TEXTSTRS);
+  u32 elites = 0, instant = 0, cast = 0, projectiles = 0;
+  for (u32 skill = 1; skill <= 16; ++skill) {
+    const ConstSkillData* data = ConstSkillGetData(skill);
+    EXPECT_EQ(data->id, skill);
+    EXPECT_EQ(data->profession, (skill + 1) / 2) << skill;
+    EXPECT_NE(data->name, TEXTSTRS) << skill;
+    elites += (data->flags & SKILLFLAG_ELITE) != 0;
+    (data->activation > 0 ? cast : instant) += 1;
+    if (data->projectile != EFFECTS) {
+      ++projectiles;
+      EXPECT_NE(ConstEffectGet(data->projectile)[0], 0u) << skill;
+    }
+  }
+  EXPECT_EQ(elites, 1u);
+  EXPECT_GT(instant, 0u);
+  EXPECT_GT(cast, 0u);
+  EXPECT_GT(projectiles, 0u);
+  for (u32 profession = 1; profession <= 8; ++profession) {
+    u32 count = 0;
+    ConstSkillGetByProfession(profession, &count);
+    EXPECT_EQ(count, 2u) << profession;
+  }
+  // The fixed colour counts agree with the appearance table's ranges.
+  for (u32 profession = 1; profession < CHAR_PROFESSIONS; ++profession) {
+    const u32 chapter = ConstCharGetProfessionChapter(profession);
+    const u32 race = chapter ? chapter - 1 : 0;
+    EXPECT_EQ(ConstCharGetAppearanceRange(1, race, profession, 0),
+              ConstCharGetHairColorCount(profession)) << profession;
+    EXPECT_EQ(ConstCharGetAppearanceRange(7, race, profession, 1),
+              ConstCharGetSkinColorCount(profession)) << profession;
+  }
+  ConstTablesReset();
 }
 
 TEST_F(ContentLoad, FontRangesLoadAndLayOutText) {

@@ -22,7 +22,7 @@ struct ContentListedFile {
 
 struct ContentManifest {
   u32 stringsPerFile = 0;
-  std::map<u32, u32> strings;  // language to base id
+  std::map<u32, std::map<u32, u32>> strings;  // language to slot to base id
   struct Font {
     u32 first, term, height, baseId;
   };
@@ -55,9 +55,9 @@ inline ContentManifest ContentReadManifest(const char* path) {
     } else if (word == "strings-per-file") {
       s >> eq >> m.stringsPerFile;
     } else if (word == "strings") {
-      u32 language = 0, id = 0;
-      s >> language >> eq >> id;
-      m.strings[language] = id;
+      u32 language = 0, slot = 0, id = 0;
+      s >> language >> slot >> eq >> id;
+      m.strings[language][slot] = id;
     } else if (word == "font") {
       ContentManifest::Font f{};
       s >> f.first >> f.term >> f.height >> eq >> f.baseId;
