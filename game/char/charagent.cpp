@@ -295,16 +295,22 @@ void IOnSpeech(const CharMsgSpeech& m) {
   if (!ICharLiteralName(m.id, m.sender, CHARMSG_NAME_CHARS, &sender) ||
       !ICharLiteralName(m.id, m.tag, CHARMSG_NAME_CHARS, &tag))
     return;
+  // Players the text names by id (parameters of kinds 13 to 15) become
+  // their names; the line lives in the text engine's scratch buffers until
+  // the frame ends.
+  const char16_t* line = text.empty() ? u""
+                                      : TextResolveParams(text.c_str(), TEXT_PARAM_ID1,
+                                                          TEXT_PARAM_LAST, &CharCliPlayerGetName);
   if (!tag.empty()) {
-    const UiMsgChatTagged msg{m.channel, text.c_str(), sender.c_str(), tag.c_str()};
+    const UiMsgChatTagged msg{m.channel, line, sender.c_str(), tag.c_str()};
     ICharBroadcast(UI_MSG_CHAT_MESSAGE_TAGGED, &msg);
   } else if (m.player) {
     if (!ICheckPlayer(m.id, m.player))
       return;
-    const UiMsgChatPlayer msg{m.kind, text.c_str(), m.player};
+    const UiMsgChatPlayer msg{m.kind, line, m.player};
     ICharBroadcast(UI_MSG_CHAT_PLAYER_MESSAGE, &msg);
   } else if (m.kind == 1 || m.kind == 11) {
-    const UiMsgChatSpeech msg{m.kind, text.c_str(), m.channel, m.agent, 0};
+    const UiMsgChatSpeech msg{m.kind, line, m.channel, m.agent, 0};
     ICharBroadcast(UI_MSG_CHAT_SPEECH, &msg);
   } else {
     LogPrintfAnsi(2, "Character message %u: speech kind %u, dropped", m.id, m.kind);

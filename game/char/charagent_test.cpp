@@ -360,6 +360,47 @@ TEST_F(CharClientTest, RefusedRowsLeaveTheStateAndTheConnection) {
   EXPECT_EQ(CharCliAgentGetControlled(), 0u);
 }
 
+TEST_F(CharClientTest, SpeechNamesPlayersByTheirNames) {
+  AddPlayer(7, 11, u"Aster");
+  TextBuffer line;
+  TextEncodeToBufferParams(&line, 9, TEXT_PARAM_ID1, 7u);
+  struct Case {
+    u32 kind;
+    u32 player;
+    std::u16string tag;
+    u32 raised;
+  };
+  const Case cases[] = {
+      {1, 0, u"", 0x1000007f},
+      {11, 0, u"", 0x1000007f},
+      {1, 7, u"", 0x10000081},
+      {1, 7, u"GLD", 0x10000080},
+      {4, 0, u"", 0},  // no speech of that kind
+  };
+  for (const Case& c : cases) {
+    CharMsgSpeech m{};
+    m.id = CHARMSG_SPEECH;
+    m.kind = c.kind;
+    m.channel = 2;
+    m.agent = 11;
+    m.player = c.player;
+    Put(m.sender, u"Aster");
+    Put(m.tag, c.tag);
+    std::memcpy(m.text, line.Ptr(), line.words.size() * 2);
+    ASSERT_EQ(Send(m), 1);
+    const std::vector<UiMsg> msgs = UiMsgs();
+    ASSERT_EQ(msgs.size(), c.raised ? 1u : 0u) << "kind " << c.kind;
+    if (!c.raised)
+      continue;
+    EXPECT_EQ(msgs[0].id, c.raised);
+    const char16_t* text = c.raised == 0x1000007f   ? msgs[0].As<UiMsgChatSpeech>().text
+                           : c.raised == 0x10000081 ? msgs[0].As<UiMsgChatPlayer>().text
+                                                    : msgs[0].As<UiMsgChatTagged>().text;
+    ASSERT_TRUE(TextValidateCoded(text));
+    EXPECT_NE(std::u16string(text).find(u"Aster"), std::u16string::npos);
+  }
+}
+
 TEST_F(CharClientTest, CompositesOfACharacter) {
   CharMsgCharAgent m{};
   m.id = CHARMSG_CHAR_AGENT;
