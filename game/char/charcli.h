@@ -1,5 +1,5 @@
 // The character client: players, character agents and their looks as the
-// game server tells them, the controlled agent and the character's values.
+// game server tells them, the controlled agent, the character's values, attributes and skills.
 // Its state lives in slot 11 of the property context (PROP_SLOT_CHAR) and
 // runs on the thread that pumps the client's event context (message
 // dispatch, UI calls, AgentUpdate); nothing here locks. Everything the
@@ -206,6 +206,33 @@ bool CharCliSkillTargetIsValid(u32 targetType, u32 agent);
 u32 CharCliSkillGetOwnedCopies(u32 skill);
 // Iterates the owned skills (iterator 0 starts); 0 when no more.
 u32 CharCliSkillEnumOwned(u32* iterator, u32* skill, u32* copies);
+
+// ---- attributes ----
+constexpr u32 CHAR_ATTRIBUTES = 51;
+
+// One attribute of an agent.
+struct CharAttribute {
+  u32 attribute;
+  u32 base;
+  s32 effective;  // may be negative
+  u32 refund;     // points back for lowering one level
+  s32 cost;       // points for raising one level, -1 at the maximum
+};
+
+// The agent's record of an attribute, null when the agent has none.
+const CharAttribute* CharCliAttribGet(u32 agent, u32 attribute);
+// The next attribute record of the agent (iterator 0 starts), null after
+// the last.
+const CharAttribute* CharCliAttribEnum(u32 agent, u32* iterator);
+u32 CharCliAttribGetPointsAvail(u32 agent);
+u32 CharCliAttribGetPointsTotal(u32 agent);
+// Raise (when the cost is neither 0 nor -1 and the unspent points reach it)
+// or lower (when the base is above 0) one level at once and ask the server;
+// its next attributes replace what was changed here.
+void CharCliAttribIncrease(u32 agent, u32 attribute);
+void CharCliAttribDecrease(u32 agent, u32 attribute);
+// The gold price of learning a skill by its index.
+u32 CharCliGetSkillPrice(u32 index);
 
 // ---- requests ----
 void CharCliSendMsg191(u32 shownTarget, u32 secondary);

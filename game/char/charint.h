@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
@@ -77,6 +78,12 @@ struct CharSkillbar {
   u32 active = CHAR_HOTKEY_NONE;
 };
 
+struct CharAttributes {
+  u32 avail = 0;
+  u32 total = 0;
+  std::vector<CharAttribute> rows;  // at most CHAR_ATTRIBUTES, in the server's order
+};
+
 struct CharState {
   std::unordered_map<u32, CharPlayer> players;
   std::unordered_map<u32, CharClassRecord> classes;  // monster classes
@@ -103,6 +110,7 @@ struct CharState {
   std::unordered_map<u32, CharSkillbar> skillbars;  // by agent
   std::unordered_map<u32, u32> ownedSkills;         // skill -> copies
   bool iconsPreloaded = false;
+  std::unordered_map<u32, CharAttributes> attributes;  // by agent
 };
 
 CharState* ICharGetState();
@@ -129,6 +137,7 @@ int ICharMsgDispatch(const void* msg, void* param);
 void ICharOnAgentRow(u32 id, const void* msg);
 void ICharOnAgentValue(const void* msg);
 void ICharOnSkillRow(u32 id, const void* msg);
+void ICharOnAttributes(const void* msg);
 // The kind-1 definition's events.
 void ICharAgentCreated(u32 agent, u32 classId);
 void ICharAgentDestroyed(u32 agent);

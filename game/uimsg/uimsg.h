@@ -11,6 +11,8 @@
 
 #include "base/rtl/types.h"
 
+struct CharAttribute;
+
 // ---- characters: agents, players, looks ----
 constexpr u32 UI_MSG_PLAYER_AGENT_SET = 0x10000013;       // no payload
 constexpr u32 UI_MSG_AGENT_NAME_CHANGED = 0x1000001e;     // UiMsgAgentWord {agent, 0}
@@ -201,6 +203,10 @@ struct UiMsgSkillCopies {
 struct UiMsgSkillIcons {
   u32 count;
   const u32* fileIds;
+};
+struct UiMsgAttrib {
+  u32 agent;
+  const CharAttribute* record;
 };
 struct UiMsgMorale {
   u32 morale;
