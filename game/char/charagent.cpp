@@ -380,6 +380,20 @@ void ICharOnAgentRow(u32 id, const void* msg) {
       }
       break;
     }
+    case CHARMSG_MORALE: {
+      const auto m = ICopy<GameMsgThreeWords>(msg);
+      if (!ICharCheckAgent(id, m.value1))
+        break;
+      state->morale[m.value1] = m.value2;
+      const UiMsgAgentWord agentMorale{m.value1, m.value2};
+      ICharBroadcast(UI_MSG_AGENT_MORALE, &agentMorale);
+      if (m.value1 == state->controlled) {
+        state->moraleBonus = m.value3;
+        const UiMsgMorale own{m.value2, m.value3};
+        ICharBroadcast(UI_MSG_MORALE, &own);
+      }
+      break;
+    }
     case CHARMSG_CHAR_VALUE: {
       const auto m = ICopy<GameMsgTwoWords>(msg);
       IOnValue(id, m.value1, m.value2);
@@ -825,4 +839,20 @@ void CharCliSendMsg42Pair(u32 item, u32 count) {
 void CharCliSendMsg45(u32 amount) {
   if (ICharGetState()->mapKind == CHAR_MAP_GAME)
     ISendWords(CHARMSG_SEND_DROP_GOLD, amount);
+}
+
+// ---- morale ----
+
+u32 CharCliEffectGetValue(u32 agent) {
+  const CharState* state = ICharGetState();
+  auto it = state->morale.find(agent);
+  return it == state->morale.end() ? CHAR_MORALE_NEUTRAL : it->second;
+}
+
+u32 CharCliGetMorale() {
+  return CharCliEffectGetValue(ICharGetState()->controlled);
+}
+
+u32 CharCliGetMoraleBonus() {
+  return ICharGetState()->moraleBonus;
 }

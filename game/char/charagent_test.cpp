@@ -401,6 +401,38 @@ TEST_F(CharClientTest, SpeechNamesPlayersByTheirNames) {
   }
 }
 
+TEST_F(CharClientTest, MoraleOfAgentsAndOfTheControlledCharacter) {
+  EXPECT_EQ(CharCliEffectGetValue(12), 100u);
+  ASSERT_EQ(Send(GameMsgWord{CHARMSG_CONTROLLED, 11}), 1);
+  UiMsgs();
+  struct Case {
+    u32 agent;
+    u32 morale;
+    u32 bonus;
+    std::vector<u32> raised;
+  };
+  const Case cases[] = {
+      {12, 90, 0, {0x10000047}},
+      {11, 110, 5, {0x10000047, 0x1000006c}},
+      {0, 50, 0, {}},  // no agent 0
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Send(GameMsgThreeWords{CHARMSG_MORALE, c.agent, c.morale, c.bonus}), 1);
+    const std::vector<UiMsg> msgs = UiMsgs();
+    std::vector<u32> ids;
+    for (const UiMsg& m : msgs)
+      ids.push_back(m.id);
+    EXPECT_EQ(ids, c.raised) << "agent " << c.agent;
+    if (ids.size() == 2) {
+      EXPECT_EQ(msgs[1].As<UiMsgMorale>().morale, c.morale);
+      EXPECT_EQ(msgs[1].As<UiMsgMorale>().bonus, c.bonus);
+    }
+  }
+  EXPECT_EQ(CharCliEffectGetValue(12), 90u);
+  EXPECT_EQ(CharCliGetMorale(), 110u);
+  EXPECT_EQ(CharCliGetMoraleBonus(), 5u);
+}
+
 TEST_F(CharClientTest, CompositesOfACharacter) {
   CharMsgCharAgent m{};
   m.id = CHARMSG_CHAR_AGENT;

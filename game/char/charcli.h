@@ -1,5 +1,5 @@
 // The character client: players, character agents and their looks as the
-// game server tells them, the controlled agent, the character's values, attributes and skills.
+// game server tells them, the controlled agent, the character's values, morale, attributes and skills.
 // Its state lives in slot 11 of the property context (PROP_SLOT_CHAR) and
 // runs on the thread that pumps the client's event context (message
 // dispatch, UI calls, AgentUpdate); nothing here locks. Everything the
@@ -206,6 +206,13 @@ bool CharCliSkillTargetIsValid(u32 targetType, u32 agent);
 u32 CharCliSkillGetOwnedCopies(u32 skill);
 // Iterates the owned skills (iterator 0 starts); 0 when no more.
 u32 CharCliSkillEnumOwned(u32* iterator, u32* skill, u32* copies);
+
+// ---- morale ----
+// The controlled character's morale (100 neutral) and its bonus.
+u32 CharCliGetMorale();
+u32 CharCliGetMoraleBonus();
+// An agent's morale (100 neutral, also for an agent without a report).
+u32 CharCliEffectGetValue(u32 agent);
 
 // ---- attributes ----
 constexpr u32 CHAR_ATTRIBUTES = 51;

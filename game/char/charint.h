@@ -111,7 +111,11 @@ struct CharState {
   std::unordered_map<u32, u32> ownedSkills;         // skill -> copies
   bool iconsPreloaded = false;
   std::unordered_map<u32, CharAttributes> attributes;  // by agent
+  std::unordered_map<u32, u32> morale;                 // by agent
+  u32 moraleBonus = 0;                                 // the controlled character's
 };
+
+constexpr u32 CHAR_MORALE_NEUTRAL = 100;
 
 CharState* ICharGetState();
 const AvDriver* ICharAv();

@@ -174,6 +174,8 @@ inline const std::map<u32, size_t>& PayloadSizes() {
       {UI_MSG_SKILL_CAPTURE_CLOSED, 0},
       {UI_MSG_PRELOAD_SKILL_ICONS, sizeof(UiMsgSkillIcons)},
       {UI_MSG_ATTRIB_REMOVED, sizeof(UiMsgAgentWord)},
+      {UI_MSG_AGENT_MORALE, sizeof(UiMsgAgentWord)},
+      {UI_MSG_MORALE, sizeof(UiMsgMorale)},
       {UI_MSG_ATTRIBS_CHANGED, sizeof(UiMsgAgentWord)},
       {UI_MSG_ATTRIB_TOTAL_CHANGED, sizeof(UiMsgAgentWord)},
       {UI_MSG_ATTRIB_CHANGED, sizeof(UiMsgAttrib)},
