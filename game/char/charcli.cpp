@@ -54,6 +54,8 @@ int ICharMsgDispatch(const void* msg, void*) {
   std::memcpy(&id, msg, sizeof(id));
   if (id == CHARMSG_AGENT_VALUE)
     ICharOnAgentValue(msg);
+  else if (id >= CHARMSG_EFFECT_ADD && id <= CHARMSG_UPKEEP)
+    ICharOnEffectRow(id, msg);
   else if (id == CHARMSG_ATTRIBUTES)
     ICharOnAttributes(msg);
   else if (id >= CHARMSG_SKILLBAR && id <= CHARMSG_SKILL_OFFER)

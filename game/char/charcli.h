@@ -1,5 +1,6 @@
 // The character client: players, character agents and their looks as the
-// game server tells them, the controlled agent, the character's values, morale, attributes and skills.
+// game server tells them, the controlled agent, the character's values,
+// effects, morale, attributes and skills.
 // Its state lives in slot 11 of the property context (PROP_SLOT_CHAR) and
 // runs on the thread that pumps the client's event context (message
 // dispatch, UI calls, AgentUpdate); nothing here locks. Everything the
@@ -206,6 +207,37 @@ bool CharCliSkillTargetIsValid(u32 targetType, u32 agent);
 u32 CharCliSkillGetOwnedCopies(u32 skill);
 // Iterates the owned skills (iterator 0 starts); 0 when no more.
 u32 CharCliSkillEnumOwned(u32* iterator, u32* skill, u32* copies);
+
+// ---- effects ----
+constexpr u32 CHAR_EFFECTS_PER_AGENT = 64;
+
+// An effect lying on an agent.
+struct CharBuffTarget {
+  u32 skill;
+  u32 level;
+  u32 buff;
+  u32 source;      // 0 for a timed effect
+  float duration;  // seconds, 0 untimed
+  u32 start;       // agent time in ms
+};
+// An effect an agent maintains.
+struct CharBuffSource {
+  u32 skill;
+  u32 word;
+  u32 buff;
+  u32 target;
+};
+using CharBuffTargetProc = void (*)(const CharBuffTarget* record);
+using CharBuffSourceProc = void (*)(const CharBuffSource* record);
+
+// The effects the agent maintains, and those lying on it, oldest first.
+void CharCliBuffEnum(u32 agent, CharBuffSourceProc callback);
+void CharCliBuffEnumTargets(u32 agent, CharBuffTargetProc callback);
+// Drops a maintained effect.
+void CharCliCancelBuff(u32 buff);
+// The agent's number (from 1) among the agents with timed effects, 0 when
+// it has none.
+u32 CharCliEffectFindTimer(u32 agent);
 
 // ---- morale ----
 // The controlled character's morale (100 neutral) and its bonus.

@@ -112,6 +112,9 @@ struct CharState {
   bool iconsPreloaded = false;
   std::unordered_map<u32, CharAttributes> attributes;  // by agent
   std::unordered_map<u32, u32> morale;                 // by agent
+  std::unordered_map<u32, std::vector<CharBuffTarget>> effects;  // by agent
+  std::unordered_map<u32, std::vector<CharBuffSource>> upkeeps;  // by agent
+  std::vector<u32> effectTimers;  // agents with timed effects, in order of arrival
   u32 moraleBonus = 0;                                 // the controlled character's
 };
 
@@ -142,6 +145,7 @@ void ICharOnAgentRow(u32 id, const void* msg);
 void ICharOnAgentValue(const void* msg);
 void ICharOnSkillRow(u32 id, const void* msg);
 void ICharOnAttributes(const void* msg);
+void ICharOnEffectRow(u32 id, const void* msg);
 // The kind-1 definition's events.
 void ICharAgentCreated(u32 agent, u32 classId);
 void ICharAgentDestroyed(u32 agent);

@@ -12,6 +12,8 @@
 #include "base/rtl/types.h"
 
 struct CharAttribute;
+struct CharBuffSource;
+struct CharBuffTarget;
 
 // ---- characters: agents, players, looks ----
 constexpr u32 UI_MSG_PLAYER_AGENT_SET = 0x10000013;       // no payload
@@ -207,6 +209,19 @@ struct UiMsgSkillIcons {
 struct UiMsgAttrib {
   u32 agent;
   const CharAttribute* record;
+};
+struct UiMsgEffectAdded {
+  u32 agent;
+  const CharBuffTarget* record;
+};
+struct UiMsgEffectExtended {
+  u32 buff;
+  u32 level;
+  float duration;
+};
+struct UiMsgUpkeepAdded {
+  u32 agent;
+  const CharBuffSource* record;
 };
 struct UiMsgMorale {
   u32 morale;
