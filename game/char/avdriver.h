@@ -1,0 +1,69 @@
+// The seam through which the character client calls the agent view. The
+// agent view sits above the game modules and includes them; they must not
+// include it, so it installs this table of entry points when it starts
+// (CharCliSetAvDriver) and removes it (null) when it shuts down. Until then,
+// and for an entry left null, a call does nothing and answers nothing. The
+// table is read on the client's one thread; the installer keeps it alive
+// while installed. Each entry is the agent-view function of the same name
+// without the "Av" being looked up: same arguments, same order.
+#pragma once
+
+#include "base/rtl/types.h"
+
+struct AvDriver {
+  // Views of character agents.
+  void (*AvCharCreate)(u32 agent, u32 classId);
+  void (*AvCharCreateEx)(u32 agent, u32 classId, u32 player);
+  void (*AvCharDestroy)(u32 agent);
+  void (*AvSetControlledAgent)(u32 agent);
+  void (*AvSetMapMarker)(u32 marker);
+
+  // The wrappers the agent values drive.
+  void (*AvCharRebuildComposite)(u32 agent, u32 value);
+  void (*AvCharQueueAction0)(u32 agent);
+  void (*AvCharQueueAction1)(u32 agent);
+  void (*AvCharQueueAction2)(u32 agent);
+  void (*AvCharQueueAction3)(u32 agent, u32 source, u32 value);
+  void (*AvCharQueueEffect0)(u32 agent, u32 value, u32 on);
+  void (*AvCharQueueEffect1)(u32 agent);
+  void (*AvCharSetOverheadMarker)(u32 agent, u32 marker);
+  void (*AvCharClearOverheadMarker)(u32 agent);
+  void (*AvCharQueueAction15)(u32 agent);
+  void (*AvCharMarkValueChanged)(u32 agent);
+  void (*AvCharQueueEffect9)(u32 agent, u32 source, u32 value);
+  void (*AvCharQueueAction5)(u32 agent, u32 value, u32 b, u32 c);
+  void (*AvCharQueueAction6)(u32 agent, u32 value, u32 modifier);
+  void (*AvCharQueueAction7)(u32 agent, u32 value, u32 modifier);
+  void (*AvCharQueueAction8)(u32 agent, u32 value, u32 modifier);
+  void (*AvCharSetGlow)(u32 agent, u32 glow);
+  void (*AvCharSetGuildId)(u32 agent, u32 guild);
+  void (*AvCharSetGuildIdQuiet)(u32 agent, u32 guild);
+  void (*AvCharSetStatDrain)(u32 agent, u32 stat, float rate);
+  void (*AvCharSetStatCurrent)(u32 agent, u32 stat, float value);
+  void (*AvCharSetStatMax)(u32 agent, u32 stat, u32 maximum);
+  void (*AvCharQueueEffect19)(u32 agent, float value);
+  void (*AvCharSetLevel)(u32 agent, u32 level);
+  void (*AvCharSetLevelEffect)(u32 agent, u32 level);
+  void (*AvCharQueueEffect7)(u32 agent, u32 source, u32 value);
+  void (*AvCharQueueAction13)(u32 agent, u32 value);
+  void (*AvCharFind)(u32 agent);
+  void (*AvCharQueueAction17)(u32 agent);
+  void (*AvCharQueueAction18)(u32 agent);
+  void (*AvCharQueueAction19)(u32 agent);
+  void (*AvCharQueueAction21)(u32 agent, u32 source, u32 value);
+  void (*AvCharQueueEffect13)(u32 agent, u32 value, u32 amount);
+  void (*AvCharQueueAction22)(u32 agent);
+  void (*AvCharQueueAction23)(u32 agent);
+  void (*AvCharQueueAction25)(u32 agent, u32 source, u32 value);
+  void (*AvCharSetTeam)(u32 agent, u32 team);
+  void (*AvCharSetPose)(u32 agent, u32 pose);
+
+  // Called directly by the character client's rows.
+  void (*AvCharQueueAction24)(u32 agent, float seconds);
+  void (*AvCharSetStatus)(u32 agent, u32 status);
+  void (*AvCharSetProfessions)(u32 agent, u32 primary, u32 secondary);
+};
+
+// Installs the agent view's table (null removes it). The pointer is kept.
+void CharCliSetAvDriver(const AvDriver* driver);
+const AvDriver* CharCliGetAvDriver();

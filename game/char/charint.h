@@ -1,0 +1,152 @@
+// Inside the character client: its state in the context slot, the records
+// it keeps and what its files tell each other.
+#pragma once
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "game/char/avdriver.h"
+#include "game/char/charcli.h"
+
+// Agent value types with a meaning of their own to the client.
+constexpr u32 CHAR_VALUE_TYPES = 67;  // types 0..66 reach the agent view
+constexpr u32 CHAR_VALUE_SOURCES = 5;
+constexpr u32 CHAR_MODIFIER_FIRST = 23;  // types 23..27 are pending modifiers
+constexpr u32 CHAR_MODIFIERS = 5;
+constexpr u32 CHAR_APPEARANCE_LEVEL = 11;
+constexpr u32 CHAR_RECENT_HIT_MS = 2500;
+
+// Keys of the character's values (received 66).
+constexpr u32 CHAR_KEY_FACTION_MAX_0 = 20;
+constexpr u32 CHAR_KEY_FACTION_ALLEGIANCE = 24;
+constexpr u32 CHAR_KEY_VISIBILITY = 30;
+constexpr u32 CHAR_KEY_VALUE_684 = 31;
+constexpr u32 CHAR_KEY_PET_VALUE = 32;
+constexpr u32 CHAR_KEY_SEALED_DECK = 33;
+constexpr u32 CHAR_KEY_CHAPTER = 35;
+
+struct CharPlayer {
+  u32 agent = 0;
+  CharPlayerSummary summary{};
+  std::u16string name;        // literal, as received
+  std::u16string secondName;  // literal, as received
+  std::u16string codedName;   // the name as coded text
+  std::u16string codedSecond;
+};
+
+struct CharCharacter {
+  u32 classId = 0;
+  u32 player = 0;
+  u32 allegiance = CHAR_ALLEGIANCE_UNKNOWN;
+  u32 level = 0;
+  u32 primary = CHAR_PROFESSION_UNKNOWN;
+  u32 secondary = CHAR_PROFESSION_UNKNOWN;
+  u32 professionBits = 0;
+  std::array<u32, CHAR_APPEARANCE_VALUES> values{};
+  CharDisplayData display{};
+  u32 state = 0;
+  u32 master = 0;
+  u32 guild = 0;
+  u32 compositeCount = 0;
+  std::array<u32, CHAR_COMPOSITES> composites{};
+  u32 bundleItem = 0;
+  u32 minionOwner = 0;
+  u32 minionFlags = 0;
+  std::array<u32, CHAR_MODIFIERS> modifiers{};
+  u32 modifierSet = 0;  // bit n: modifier of type 23 + n pending
+  std::u16string name;  // coded; empty: none
+  bool hasName = false;
+  bool alive = false;   // the agent world holds the agent
+  bool viewMade = false;
+};
+
+// One hot key of a skill bar; recharge times are on the agent clock.
+struct CharHotKey {
+  u32 skill = 0;
+  u32 copy = 0;
+  u32 rechargeStart = 0;
+  u32 rechargeMs = 0;  // CHAR_RECHARGE_DISABLED: the key is disabled
+  u32 adrenaline = 0;
+  u32 flag = 0;
+  u32 pending = 0;
+};
+
+struct CharSkillbar {
+  std::array<CharHotKey, CHAR_SKILLBAR_KEYS> keys{};
+  u32 active = CHAR_HOTKEY_NONE;
+};
+
+struct CharAttributes {
+  u32 avail = 0;
+  u32 total = 0;
+  std::vector<CharAttribute> rows;  // at most CHAR_ATTRIBUTES, in the server's order
+};
+
+struct CharState {
+  std::unordered_map<u32, CharPlayer> players;
+  std::unordered_map<u32, CharClassRecord> classes;  // monster classes
+  std::unordered_map<u32, CharCharacter> characters;
+  std::unordered_map<u32, bool> henchmen;  // agent -> available
+  CharClassRecord playerClass{};           // the last player class asked for
+  u32 controlled = 0;
+  bool controlledAnnounced = false;
+  u32 mapKind = CHAR_MAP_NONE;
+  bool mapLoaded = false;
+  u32 lastHitTime = 0;
+  bool hit = false;
+  CharAccountHead account{};
+  bool hasAccount = false;
+  std::array<u32, CHAR_STATS> stats{};
+  std::array<u32, CHAR_FACTIONS> factionMax{};
+  u32 factionAllegiance = 4;
+  u32 visibility = 0;
+  u32 value684 = 0;
+  u32 petValue = 0;
+  u32 chapter = 0;
+  u32 sealedDeckSeed = 0;
+  std::u16string textUnknown;  // coded text 3
+  std::unordered_map<u32, CharSkillbar> skillbars;  // by agent
+  std::unordered_map<u32, u32> ownedSkills;         // skill -> copies
+  bool iconsPreloaded = false;
+  std::unordered_map<u32, CharAttributes> attributes;  // by agent
+  std::unordered_map<u32, u32> morale;                 // by agent
+  std::unordered_map<u32, std::vector<CharBuffTarget>> effects;  // by agent
+  std::unordered_map<u32, std::vector<CharBuffSource>> upkeeps;  // by agent
+  std::vector<u32> effectTimers;  // agents with timed effects, in order of arrival
+  u32 moraleBonus = 0;                                 // the controlled character's
+};
+
+constexpr u32 CHAR_MORALE_NEUTRAL = 100;
+
+CharState* ICharGetState();
+const AvDriver* ICharAv();
+// The record of a character agent, null when the client knows none.
+CharCharacter* ICharFind(u32 agent);
+// The record of a character agent, made with defaults when missing.
+CharCharacter& ICharMake(u32 agent);
+// A received agent id: false (logged with the row's id) outside 1..0xFFFF.
+bool ICharCheckAgent(u32 msgId, u32 agent);
+// Copies a received coded text into `out`: the empty text (logged) when it
+// is not valid coded text.
+void ICharCodedText(u32 msgId, const char16_t* text, u32 chars, std::u16string* out);
+// Copies a received literal name: false (logged) when it holds characters
+// a name may not have.
+bool ICharLiteralName(u32 msgId, const char16_t* text, u32 chars, std::u16string* out);
+void ICharBroadcast(u32 msgId, const void* payload);
+// Sends a struct image on the game connection; nothing without one.
+void ICharSend(u32 bytes, const void* image);
+
+// The dispatch of every received character row; answers 1.
+int ICharMsgDispatch(const void* msg, void* param);
+// The rows of each part.
+void ICharOnAgentRow(u32 id, const void* msg);
+void ICharOnAgentValue(const void* msg);
+void ICharOnSkillRow(u32 id, const void* msg);
+void ICharOnAttributes(const void* msg);
+void ICharOnEffectRow(u32 id, const void* msg);
+// The kind-1 definition's events.
+void ICharAgentCreated(u32 agent, u32 classId);
+void ICharAgentDestroyed(u32 agent);
+void ICharMakeViews();

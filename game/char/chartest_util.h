@@ -1,0 +1,371 @@
+// Test support: the character client over a real channel-0 connection (a
+// client MsgConn with the game connection's, the agents' and the
+// characters' rows as the client registers them, wired to an in-memory
+// server peer that sends the real rows), a frame that records every UI
+// message with its payload, and an agent view that records every call the
+// client makes through the AvDriver table.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/rtl/propctx.h"
+#include "engine/agent/agent.h"
+#include "engine/agent/agentint.h"
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
+#include "game/const/const.h"
+#include "game/char/avdriver.h"
+#include "game/char/charcli.h"
+#include "game/uimsg/uimsg.h"
+#include "net/cli/gcauthmsg.h"
+#include "net/gamemsg/agentmsg.h"
+#include "net/gamemsg/charmsg.h"
+#include "net/msg/msgconn.h"
+#include "net/msg/msgutil.h"
+#include "net/msg/peer/msgpeer.h"
+
+namespace CharTest {
+
+// ---- the recording agent view ----
+
+inline std::vector<std::string> s_avCalls;
+
+inline std::string Call(const char* name, std::initializer_list<double> args) {
+  std::string line = name;
+  line += "(";
+  bool first = true;
+  for (double a : args) {
+    if (!first)
+      line += ", ";
+    first = false;
+    char text[32];
+    // Whole numbers exactly; fractions as the float the call carried.
+    if (a == double(s64(a)))
+      std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(a));
+    else
+      std::snprintf(text, sizeof(text), "%g", a);
+    line += text;
+  }
+  return line + ")";
+}
+
+#define CHARTEST_REC(name, ...) [](auto... a) { s_avCalls.push_back(Call(#name, {double(a)...})); }
+
+inline const AvDriver& RecordingDriver() {
+  static const AvDriver driver = [] {
+    AvDriver d{};
+    d.AvCharCreate = CHARTEST_REC(AvCharCreate);
+    d.AvCharCreateEx = CHARTEST_REC(AvCharCreateEx);
+    d.AvCharDestroy = CHARTEST_REC(AvCharDestroy);
+    d.AvSetControlledAgent = CHARTEST_REC(AvSetControlledAgent);
+    d.AvSetMapMarker = CHARTEST_REC(AvSetMapMarker);
+    d.AvCharRebuildComposite = CHARTEST_REC(AvCharRebuildComposite);
+    d.AvCharQueueAction0 = CHARTEST_REC(AvCharQueueAction0);
+    d.AvCharQueueAction1 = CHARTEST_REC(AvCharQueueAction1);
+    d.AvCharQueueAction2 = CHARTEST_REC(AvCharQueueAction2);
+    d.AvCharQueueAction3 = CHARTEST_REC(AvCharQueueAction3);
+    d.AvCharQueueEffect0 = CHARTEST_REC(AvCharQueueEffect0);
+    d.AvCharQueueEffect1 = CHARTEST_REC(AvCharQueueEffect1);
+    d.AvCharSetOverheadMarker = CHARTEST_REC(AvCharSetOverheadMarker);
+    d.AvCharClearOverheadMarker = CHARTEST_REC(AvCharClearOverheadMarker);
+    d.AvCharQueueAction15 = CHARTEST_REC(AvCharQueueAction15);
+    d.AvCharMarkValueChanged = CHARTEST_REC(AvCharMarkValueChanged);
+    d.AvCharQueueEffect9 = CHARTEST_REC(AvCharQueueEffect9);
+    d.AvCharQueueAction5 = CHARTEST_REC(AvCharQueueAction5);
+    d.AvCharQueueAction6 = CHARTEST_REC(AvCharQueueAction6);
+    d.AvCharQueueAction7 = CHARTEST_REC(AvCharQueueAction7);
+    d.AvCharQueueAction8 = CHARTEST_REC(AvCharQueueAction8);
+    d.AvCharSetGlow = CHARTEST_REC(AvCharSetGlow);
+    d.AvCharSetGuildId = CHARTEST_REC(AvCharSetGuildId);
+    d.AvCharSetGuildIdQuiet = CHARTEST_REC(AvCharSetGuildIdQuiet);
+    d.AvCharSetStatDrain = CHARTEST_REC(AvCharSetStatDrain);
+    d.AvCharSetStatCurrent = CHARTEST_REC(AvCharSetStatCurrent);
+    d.AvCharSetStatMax = CHARTEST_REC(AvCharSetStatMax);
+    d.AvCharQueueEffect19 = CHARTEST_REC(AvCharQueueEffect19);
+    d.AvCharSetLevel = CHARTEST_REC(AvCharSetLevel);
+    d.AvCharSetLevelEffect = CHARTEST_REC(AvCharSetLevelEffect);
+    d.AvCharQueueEffect7 = CHARTEST_REC(AvCharQueueEffect7);
+    d.AvCharQueueAction13 = CHARTEST_REC(AvCharQueueAction13);
+    d.AvCharFind = CHARTEST_REC(AvCharFind);
+    d.AvCharQueueAction17 = CHARTEST_REC(AvCharQueueAction17);
+    d.AvCharQueueAction18 = CHARTEST_REC(AvCharQueueAction18);
+    d.AvCharQueueAction19 = CHARTEST_REC(AvCharQueueAction19);
+    d.AvCharQueueAction21 = CHARTEST_REC(AvCharQueueAction21);
+    d.AvCharQueueEffect13 = CHARTEST_REC(AvCharQueueEffect13);
+    d.AvCharQueueAction22 = CHARTEST_REC(AvCharQueueAction22);
+    d.AvCharQueueAction23 = CHARTEST_REC(AvCharQueueAction23);
+    d.AvCharQueueAction25 = CHARTEST_REC(AvCharQueueAction25);
+    d.AvCharSetTeam = CHARTEST_REC(AvCharSetTeam);
+    d.AvCharSetPose = CHARTEST_REC(AvCharSetPose);
+    d.AvCharQueueAction24 = CHARTEST_REC(AvCharQueueAction24);
+    d.AvCharSetStatus = CHARTEST_REC(AvCharSetStatus);
+    d.AvCharSetProfessions = CHARTEST_REC(AvCharSetProfessions);
+    return d;
+  }();
+  return driver;
+}
+#undef CHARTEST_REC
+
+// The calls since the last look.
+inline std::vector<std::string> AvCalls() {
+  std::vector<std::string> calls;
+  calls.swap(s_avCalls);
+  return calls;
+}
+
+// ---- the recording frame ----
+
+struct UiMsg {
+  u32 id;
+  std::vector<u8> payload;
+  template <typename T>
+  T As() const {
+    T value{};
+    EXPECT_EQ(payload.size(), sizeof(T)) << "UI message 0x" << std::hex << id;
+    std::memcpy(&value, payload.data(), std::min(payload.size(), sizeof(T)));
+    return value;
+  }
+};
+
+inline std::vector<UiMsg> s_uiMsgs;
+
+// Payload sizes of the ids the tests listen to; 0 for none.
+inline const std::map<u32, size_t>& PayloadSizes() {
+  static const std::map<u32, size_t> sizes = {
+      {UI_MSG_PLAYER_AGENT_SET, 0},
+      {UI_MSG_AGENT_NAME_CHANGED, sizeof(UiMsgAgentWord)},
+      {UI_MSG_SKILL_USED, sizeof(UiMsgAgentWord)},
+      {UI_MSG_ACCOUNT_RECORD_SET, sizeof(CharAccountHead)},
+      {UI_MSG_ACCOUNT_RECORD_CHANGED, sizeof(CharAccountHead)},
+      {UI_MSG_AGENT_BUNDLE_TAKEN, sizeof(UiMsgAgentWord)},
+      {UI_MSG_AGENT_BUNDLE_DROPPED, sizeof(UiMsgAgent)},
+      {UI_MSG_CHAR_CONTROLLED_VALUE, sizeof(UiMsgValue)},
+      {UI_MSG_HENCHMAN_AVAILABLE, sizeof(UiMsgAgent)},
+      {UI_MSG_HENCHMAN_UNAVAILABLE, sizeof(UiMsgAgent)},
+      {UI_MSG_AGENT_MODEL_CHANGED, sizeof(UiMsgAgentModel)},
+      {UI_MSG_PROFESSION_BITS_CHANGED, sizeof(UiMsgAgentWord)},
+      {UI_MSG_AGENT_PROFESSIONS, sizeof(UiMsgAgentProfessions)},
+      {UI_MSG_TITLE_DISPLAY_CHANGED, sizeof(UiMsgValue)},
+      {UI_MSG_CHAR_STAT_CHANGED, sizeof(UiMsgValue)},
+      {UI_MSG_FACTION_CHANGED_0, sizeof(UiMsgFaction)},
+      {UI_MSG_FACTION_CHANGED_0 + 1, sizeof(UiMsgFaction)},
+      {UI_MSG_FACTION_CHANGED_0 + 2, sizeof(UiMsgFaction)},
+      {UI_MSG_FACTION_CHANGED_0 + 3, sizeof(UiMsgFaction)},
+      {UI_MSG_VISIBILITY_CHANGED, sizeof(UiMsgVisibility)},
+      {UI_MSG_SEALED_DECK_START, sizeof(UiMsgValue)},
+      {UI_MSG_CHAT_SPEECH, sizeof(UiMsgChatSpeech)},
+      {UI_MSG_CHAT_MESSAGE_TAGGED, sizeof(UiMsgChatTagged)},
+      {UI_MSG_CHAT_PLAYER_MESSAGE, sizeof(UiMsgChatPlayer)},
+      {UI_MSG_SKILLBAR_ADRENALINE_TIMER, sizeof(UiMsgAgentFloat)},
+      {UI_MSG_SKILLBAR_CHARGE_CHANGED, sizeof(UiMsgAgent)},
+      {UI_MSG_SKILLBAR_SLOT_FLAG_CHANGED, sizeof(UiMsgSlotFlag)},
+      {UI_MSG_SKILLBAR_PENDING_CHANGED, sizeof(UiMsgSkillbarKey)},
+      {UI_MSG_SKILLBAR_ACTIVE_CHANGED, sizeof(UiMsgSkillbarKey)},
+      {UI_MSG_SKILLBAR_RECHARGE_STARTED, sizeof(UiMsgSkillbarRecharge)},
+      {UI_MSG_SKILLBAR_CHANGED, sizeof(UiMsgAgent)},
+      {UI_MSG_SKILLS_OWNED_RESET, 0},
+      {UI_MSG_SKILL_OWNED_ADDED, sizeof(UiMsgSkillCopies)},
+      {UI_MSG_SKILL_OWNED_REMOVED, sizeof(UiMsgSkillCopies)},
+      {UI_MSG_SKILL_CAPTURE_CLOSED, 0},
+      {UI_MSG_PRELOAD_SKILL_ICONS, sizeof(UiMsgSkillIcons)},
+      {UI_MSG_ATTRIB_REMOVED, sizeof(UiMsgAgentWord)},
+      {UI_MSG_AGENT_MORALE, sizeof(UiMsgAgentWord)},
+      {UI_MSG_AGENT_EFFECT_ADDED, sizeof(UiMsgEffectAdded)},
+      {UI_MSG_AGENT_EFFECT_TIMER, sizeof(UiMsgAgent)},
+      {UI_MSG_EFFECT_EXTENDED, sizeof(UiMsgEffectExtended)},
+      {UI_MSG_EFFECT_REMOVED, sizeof(UiMsgValue)},
+      {UI_MSG_AGENT_UPKEEP_ADDED, sizeof(UiMsgUpkeepAdded)},
+      {UI_MSG_AGENT_UPKEEP_REMOVED, sizeof(UiMsgAgentWord)},
+      {UI_MSG_MORALE, sizeof(UiMsgMorale)},
+      {UI_MSG_ATTRIBS_CHANGED, sizeof(UiMsgAgentWord)},
+      {UI_MSG_ATTRIB_TOTAL_CHANGED, sizeof(UiMsgAgentWord)},
+      {UI_MSG_ATTRIB_CHANGED, sizeof(UiMsgAttrib)},
+  };
+  return sizes;
+}
+
+inline u32 RecordingFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  auto it = PayloadSizes().find(hdr->msgId);
+  if (it != PayloadSizes().end()) {
+    const u8* bytes = static_cast<const u8*>(msg);
+    s_uiMsgs.push_back({hdr->msgId, bytes ? std::vector<u8>(bytes, bytes + it->second)
+                                          : std::vector<u8>()});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The UI messages since the last look.
+inline std::vector<UiMsg> UiMsgs() {
+  std::vector<UiMsg> msgs;
+  msgs.swap(s_uiMsgs);
+  return msgs;
+}
+
+inline std::vector<u32> UiIds() {
+  std::vector<u32> ids;
+  for (const UiMsg& m : UiMsgs())
+    ids.push_back(m.id);
+  return ids;
+}
+
+// A coded text that shows a literal text, as names travel in coded text.
+inline std::u16string Literal(const std::u16string& text) {
+  TextBuffer buffer;
+  TextEncodeToBufferParams(&buffer, CONST_TEXT_TIME_LITERAL, TEXT_PARAM_STR1, text.c_str());
+  return std::u16string(buffer.Ptr(), buffer.words.size() - 1);
+}
+
+template <size_t N>
+void Put(char16_t (&dest)[N], const std::u16string& text) {
+  std::memset(dest, 0, sizeof(dest));
+  std::memcpy(dest, text.data(), std::min(N, text.size()) * sizeof(char16_t));
+}
+
+// ---- the connection ----
+
+struct Wire {
+  std::vector<u8> toPeer;
+  std::vector<u8> toClient;
+  static void ToPeer(void* ctx, const u8* data, u32 bytes) {
+    auto* v = &static_cast<Wire*>(ctx)->toPeer;
+    v->insert(v->end(), data, data + bytes);
+  }
+  static void ToClient(void* ctx, const u8* data, u32 bytes) {
+    auto* v = &static_cast<Wire*>(ctx)->toClient;
+    v->insert(v->end(), data, data + bytes);
+  }
+};
+
+class CharClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The client runs in an event context's property context.
+    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(m_context);
+    IAgentWorldReset();
+    FrameInitialize(1024, 768);
+    m_frame = FrameCreate(0, 0, 0, &RecordingFrameProc, nullptr, nullptr);
+    for (const auto& [id, size] : PayloadSizes())
+      FrameRegisterMessage(m_frame, id);
+    s_uiMsgs.clear();
+    s_avCalls.clear();
+
+    // Start-up order: the network client's game rows, the agents', then the
+    // characters'.
+    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
+    u32 sendCount = 0, recvCount = 0;
+    const GcMsgDesc* send = GcGameMsgSendDescs(&sendCount);
+    const GcMsgDesc* recv = GcGameMsgRecvDescs(&recvCount);
+    GcMsgRegister(GCGAME_CHANNEL, send, sendCount, recv, recvCount,
+                  [](u32) -> MsgDispatchProc { return [](const void*, void*) { return 1; }; });
+    AgentInitialize();
+    CharCliInitialize();
+    CharCliReset();
+    CharCliSetAvDriver(&RecordingDriver());
+
+    u8 seed[20];
+    for (u8 i = 0; i < 20; ++i)
+      seed[i] = static_cast<u8>(i * 7 + 1);
+    u32 blockBytes = 0;
+    const u8* block = MsgGetKeyBlock(&blockBytes);
+    m_conn = MsgConnCreate(nullptr, GAMEMSG_CHANNEL, [](void*, u32) { return 1; }, blockBytes,
+                           block, 20, seed);
+    ASSERT_NE(m_conn, nullptr);
+    m_peer = MsgPeerCreate(GAMEMSG_CHANNEL, Wire::ToClient, &m_wire,
+                           [](void*, const void*) { return 1; }, this);
+    ASSERT_NE(m_peer, nullptr);
+    u8 shared[64], pub[64];
+    u32 sharedBytes = 0, pubBytes = 0;
+    MsgKeyExchange(blockBytes, block, 20, seed, shared, &sharedBytes, pub, &pubBytes);
+    std::vector<u8> key(pubBytes + 2);
+    key[0] = MSGCONN_RECORD_KEY;
+    key[1] = static_cast<u8>(pubBytes + 2);
+    std::memcpy(key.data() + 2, pub, pubBytes);
+    ASSERT_EQ(MsgPeerReceive(m_peer, key.data(), u32(key.size())), 1);
+    ASSERT_EQ(MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()), nullptr),
+              1);
+    m_wire.toClient.clear();
+    m_conn->send.write = Wire::ToPeer;
+    m_conn->send.ctx = &m_wire;
+  }
+  void TearDown() override {
+    CharCliSetAvDriver(nullptr);
+    AgentDestroyAll(0);
+    CharCliShutdown();
+    AgentShutdown();
+    if (m_peer)
+      MsgPeerDestroy(m_peer);
+    if (m_conn)
+      MsgConnDestroy(m_conn, 0, 0);
+    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
+    FrameShutdown();
+    IAgentWorldReset();
+    PropContextSet(nullptr);
+    PropContextDestroy(m_context);
+  }
+
+  // The server sends a row; the client receives it. 1 while the
+  // connection stays up.
+  template <typename T>
+  int Send(const T& msg) {
+    MsgPeerSend(m_peer, sizeof(msg), &msg);
+    MsgPeerFlush(m_peer);
+    const int ok = MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()),
+                                  nullptr);
+    m_wire.toClient.clear();
+    return ok;
+  }
+
+  void Value(u32 type, u32 agent, u32 source, u32 value) {
+    ASSERT_EQ(Send(CharMsgAgentValue{CHARMSG_AGENT_VALUE, type, agent, source, value}), 1);
+  }
+
+  // A character agent as the server announces one: its record, then the
+  // agent.
+  void AddCharacter(u32 agent, u32 classId, u32 player = 0, u32 level = 1) {
+    CharMsgCharAgent m{};
+    m.id = CHARMSG_CHAR_AGENT;
+    m.agent = agent;
+    m.classId = classId;
+    m.player = player;
+    m.allegiance = 1;
+    m.level = level;
+    m.primary = 2;
+    m.secondary = 0;
+    ASSERT_EQ(Send(m), 1);
+    ASSERT_EQ(Send(AgentMsgAdd{AGENT_ADD, agent, AGENT_KIND_CHARACTER, classId, {0, 0, 0}, {1, 0},
+                               0.0f, 0}),
+              1);
+  }
+
+  void AddPlayer(u32 player, u32 agent, const std::u16string& name, u32 flags = 0,
+                 u32 tier = 0) {
+    CharMsgPlayer m{};
+    m.id = CHARMSG_PLAYER;
+    m.player = player;
+    m.agent = agent;
+    m.appearance = 0x00500000;
+    m.playerFlags = flags;
+    m.primary = 5;
+    m.secondary = 3;
+    m.titleTier = tier;
+    m.rank = 9;
+    Put(m.name, name);
+    Put(m.secondName, name + u" Second");
+    ASSERT_EQ(Send(m), 1);
+  }
+
+  PropContext* m_context = nullptr;
+  Wire m_wire;
+  MsgConn* m_conn = nullptr;
+  MsgPeer* m_peer = nullptr;
+  u32 m_frame = 0;
+};
+
+}  // namespace CharTest
