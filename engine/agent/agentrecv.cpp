@@ -71,13 +71,6 @@ bool IControlled(const AgentWorld* world, const AgentRecord* record) {
   return record->id == world->tracker.controlled;
 }
 
-template <typename T>
-T ICopy(const void* msg) {
-  T m;
-  std::memcpy(&m, msg, sizeof(m));
-  return m;
-}
-
 void IOnAdd(AgentWorld* world, const AgentMsgAdd& m) {
   if (!m.agent || m.agent > AGENT_ID_MAX) {
     LogPrintfAnsi(2, "Agent message %u: agent id %u out of range, dropped", m.id, m.agent);
@@ -146,32 +139,32 @@ int IAgentMsgDispatch(const void* msg, void*) {
   std::memcpy(&id, msg, sizeof(id));
   switch (id) {
     case AGENT_ADD:
-      IOnAdd(world, ICopy<AgentMsgAdd>(msg));
+      IOnAdd(world, GameMsgCopy<AgentMsgAdd>(msg));
       break;
     case AGENT_REMOVE: {
-      const auto m = ICopy<AgentMsgRemove>(msg);
+      const auto m = GameMsgCopy<AgentMsgRemove>(msg);
       if (ITarget(world, m.id, m.agent))
         IAgentDestroy(world, m.agent);
       break;
     }
     case AGENT_MOVE_TO:
-      IOnMoveTo(world, ICopy<AgentMsgMoveTo>(msg));
+      IOnMoveTo(world, GameMsgCopy<AgentMsgMoveTo>(msg));
       break;
     case AGENT_MOVE_DIR:
-      IOnMoveDir(world, ICopy<AgentMsgMoveDir>(msg));
+      IOnMoveDir(world, GameMsgCopy<AgentMsgMoveDir>(msg));
       break;
     case AGENT_PLACE:
-      IOnPlace(world, ICopy<AgentMsgPlace>(msg));
+      IOnPlace(world, GameMsgCopy<AgentMsgPlace>(msg));
       break;
     case AGENT_FACE: {
-      const auto m = ICopy<AgentMsgFace>(msg);
+      const auto m = GameMsgCopy<AgentMsgFace>(msg);
       AgentRecord* record = ITarget(world, m.id, m.agent);
       if (record && !IControlled(world, record))
         IAgentSetUnit(record->motion.facing, m.facing);
       break;
     }
     case AGENT_SPEED: {
-      const auto m = ICopy<AgentMsgSpeed>(msg);
+      const auto m = GameMsgCopy<AgentMsgSpeed>(msg);
       AgentRecord* record = ITarget(world, m.id, m.agent);
       if (record && ISpeed(m.id, m.agent, m.speed)) {
         record->motion.speed = m.speed;
@@ -183,13 +176,13 @@ int IAgentMsgDispatch(const void* msg, void*) {
       break;
     }
     case AGENT_TEAM: {
-      const auto m = ICopy<AgentMsgTeam>(msg);
+      const auto m = GameMsgCopy<AgentMsgTeam>(msg);
       if (AgentRecord* record = ITarget(world, m.id, m.agent))
         record->teamToken = m.token;
       break;
     }
     case AGENT_CLOCK: {
-      const auto m = ICopy<AgentMsgClock>(msg);
+      const auto m = GameMsgCopy<AgentMsgClock>(msg);
       world->clockOffset = m.serverTime - world->now;
       break;
     }

@@ -17,13 +17,6 @@
 
 namespace {
 
-template <typename T>
-T ICopy(const void* msg) {
-  T m;
-  std::memcpy(&m, msg, sizeof(T));
-  return m;
-}
-
 constexpr u32 PLAYER_ID_MAX = 0xFFFF;
 constexpr u32 PROFESSION_MAX = 10;
 
@@ -337,42 +330,42 @@ void ICharOnAgentRow(u32 id, const void* msg) {
   CharState* state = ICharGetState();
   switch (id) {
     case CHARMSG_PLAYER:
-      IOnPlayer(ICopy<CharMsgPlayer>(msg));
+      IOnPlayer(GameMsgCopy<CharMsgPlayer>(msg));
       break;
     case CHARMSG_PLAYER_REMOVE: {
-      const auto m = ICopy<GameMsgWord>(msg);
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
       if (ICheckPlayer(id, m.value))
         state->players.erase(m.value);
       break;
     }
     case CHARMSG_CLASS_DEF:
-      IOnClassDef(ICopy<CharMsgClassDef>(msg));
+      IOnClassDef(GameMsgCopy<CharMsgClassDef>(msg));
       break;
     case CHARMSG_CHAR_AGENT:
-      IOnCharAgent(ICopy<CharMsgCharAgent>(msg));
+      IOnCharAgent(GameMsgCopy<CharMsgCharAgent>(msg));
       break;
     case CHARMSG_AGENT_EQUIP:
-      IOnEquip(ICopy<CharMsgAgentEquip>(msg));
+      IOnEquip(GameMsgCopy<CharMsgAgentEquip>(msg));
       break;
     case CHARMSG_AGENT_NAME:
-      IOnName(ICopy<CharMsgAgentName>(msg));
+      IOnName(GameMsgCopy<CharMsgAgentName>(msg));
       break;
     case CHARMSG_CONTROLLED:
-      IOnControlled(id, ICopy<GameMsgWord>(msg).value);
+      IOnControlled(id, GameMsgCopy<GameMsgWord>(msg).value);
       break;
     case CHARMSG_AGENT_STAT:
-      IOnStat(ICopy<CharMsgAgentStat>(msg));
+      IOnStat(GameMsgCopy<CharMsgAgentStat>(msg));
       break;
     case CHARMSG_AGENT_STATUS: {
-      const auto m = ICopy<GameMsgTwoWords>(msg);
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       IOnStatus(id, m.value1, m.value2);
       break;
     }
     case CHARMSG_PROFESSIONS:
-      IOnProfessions(ICopy<CharMsgProfessions>(msg));
+      IOnProfessions(GameMsgCopy<CharMsgProfessions>(msg));
       break;
     case CHARMSG_MINION: {
-      const auto m = ICopy<GameMsgThreeWords>(msg);
+      const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
       if (ICharCheckAgent(id, m.value1) && (!m.value2 || ICharCheckAgent(id, m.value2))) {
         CharCharacter& record = ICharMake(m.value1);
         record.minionOwner = m.value2;
@@ -381,7 +374,7 @@ void ICharOnAgentRow(u32 id, const void* msg) {
       break;
     }
     case CHARMSG_MORALE: {
-      const auto m = ICopy<GameMsgThreeWords>(msg);
+      const auto m = GameMsgCopy<GameMsgThreeWords>(msg);
       if (!ICharCheckAgent(id, m.value1))
         break;
       state->morale[m.value1] = m.value2;
@@ -395,12 +388,12 @@ void ICharOnAgentRow(u32 id, const void* msg) {
       break;
     }
     case CHARMSG_CHAR_VALUE: {
-      const auto m = ICopy<GameMsgTwoWords>(msg);
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       IOnValue(id, m.value1, m.value2);
       break;
     }
     case CHARMSG_HENCHMAN: {
-      const auto m = ICopy<GameMsgTwoWords>(msg);
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       if (!ICharCheckAgent(id, m.value1))
         break;
       state->henchmen[m.value1] = m.value2 != 0;
@@ -409,7 +402,7 @@ void ICharOnAgentRow(u32 id, const void* msg) {
       break;
     }
     case CHARMSG_BUNDLE: {
-      const auto m = ICopy<GameMsgTwoWords>(msg);
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       if (!ICharCheckAgent(id, m.value1))
         break;
       ICharMake(m.value1).bundleItem = m.value2;
@@ -423,10 +416,10 @@ void ICharOnAgentRow(u32 id, const void* msg) {
       break;
     }
     case CHARMSG_SPEECH:
-      IOnSpeech(ICopy<CharMsgSpeech>(msg));
+      IOnSpeech(GameMsgCopy<CharMsgSpeech>(msg));
       break;
     case CHARMSG_ACCOUNT_HEAD:
-      IOnAccount(ICopy<CharMsgAccountHead>(msg));
+      IOnAccount(GameMsgCopy<CharMsgAccountHead>(msg));
       break;
     default:
       break;

@@ -13,13 +13,6 @@
 
 namespace {
 
-template <typename T>
-T ICopy(const void* msg) {
-  T m;
-  std::memcpy(&m, msg, sizeof(T));
-  return m;
-}
-
 bool IHasTimed(const std::vector<CharBuffTarget>& effects) {
   return std::any_of(effects.begin(), effects.end(),
                      [](const CharBuffTarget& e) { return e.duration > 0.0f; });
@@ -141,18 +134,18 @@ void IOnUpkeep(const CharMsgUpkeep& m) {
 void ICharOnEffectRow(u32 id, const void* msg) {
   switch (id) {
     case CHARMSG_EFFECT_ADD:
-      IOnAdd(ICopy<CharMsgEffectAdd>(msg));
+      IOnAdd(GameMsgCopy<CharMsgEffectAdd>(msg));
       break;
     case CHARMSG_EFFECT_REMOVE: {
-      const auto m = ICopy<GameMsgTwoWords>(msg);
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       IOnRemove(id, m.value1, m.value2);
       break;
     }
     case CHARMSG_EFFECT_EXTEND:
-      IOnExtend(ICopy<CharMsgEffectExtend>(msg));
+      IOnExtend(GameMsgCopy<CharMsgEffectExtend>(msg));
       break;
     case CHARMSG_UPKEEP:
-      IOnUpkeep(ICopy<CharMsgUpkeep>(msg));
+      IOnUpkeep(GameMsgCopy<CharMsgUpkeep>(msg));
       break;
     default:
       break;

@@ -13,13 +13,6 @@
 
 namespace {
 
-template <typename T>
-T ICopy(const void* msg) {
-  T m;
-  std::memcpy(&m, msg, sizeof(T));
-  return m;
-}
-
 constexpr float ADRENALINE_TIMER = 25.0f;
 
 bool ICheckKey(u32 msgId, u32 hotKey) {
@@ -179,22 +172,22 @@ void ISendCancel(u32 agent, u32 hotKey) {
 void ICharOnSkillRow(u32 id, const void* msg) {
   switch (id) {
     case CHARMSG_SKILLBAR:
-      IOnSkillbar(ICopy<CharMsgSkillbar>(msg));
+      IOnSkillbar(GameMsgCopy<CharMsgSkillbar>(msg));
       break;
     case CHARMSG_SKILLBAR_SLOT:
-      IOnSlot(ICopy<CharMsgSkillbarSlot>(msg));
+      IOnSlot(GameMsgCopy<CharMsgSkillbarSlot>(msg));
       break;
     case CHARMSG_SKILL_ACTIVE:
-      IOnActive(ICopy<CharMsgSkillActive>(msg));
+      IOnActive(GameMsgCopy<CharMsgSkillActive>(msg));
       break;
     case CHARMSG_SKILL_RECHARGE:
-      IOnRecharge(ICopy<CharMsgSkillActive>(msg));
+      IOnRecharge(GameMsgCopy<CharMsgSkillActive>(msg));
       break;
     case CHARMSG_SKILLS_OWNED:
-      IOnOwned(ICopy<CharMsgSkillsOwned>(msg));
+      IOnOwned(GameMsgCopy<CharMsgSkillsOwned>(msg));
       break;
     case CHARMSG_SKILL_OFFER:
-      if (ICopy<CharMsgSkillOffer>(msg).kind == 0)
+      if (GameMsgCopy<CharMsgSkillOffer>(msg).kind == 0)
         ICharBroadcast(UI_MSG_SKILL_CAPTURE_CLOSED, nullptr);
       break;
     default:

@@ -16,6 +16,8 @@
 // it; never cast the buffer.
 #pragma once
 
+#include <cstring>
+
 #include "base/rtl/types.h"
 #include "net/msg/msgchannel.h"
 
@@ -56,6 +58,15 @@ using GameMsgDispatchLookup = MsgDispatchProc (*)(u32 id);
 void GameMsgRegister(const GameMsgRows& rows, GameMsgDispatchLookup lookup);
 // Every module's rows at once, as the stand-in server registers them.
 void GameMsgRegisterAll(GameMsgDispatchLookup lookup);
+
+// A received message's struct image, copied out of the message buffer (the
+// buffer has no alignment to rely on).
+template <typename T>
+T GameMsgCopy(const void* msg) {
+  T m;
+  std::memcpy(&m, msg, sizeof(T));
+  return m;
+}
 
 #pragma pack(push, 1)
 // Shapes many rows share.
