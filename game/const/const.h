@@ -160,6 +160,11 @@ u32 ConstCharGetAppearanceRange(u32 field, u32 chapter, u32 profession, u32 sex)
 // and their count.
 const u8* ConstColorHairGetInfo(u32 race, u32 sex, u32 profession, u32* count);
 const u8* ConstColorSkinGetInfo(u32 race, u32 sex, u32 profession, u32* count);
+// The flags of the index-th record (bit 0: may be chosen at random) of the
+// list the last ConstColorHairGetInfo / ConstColorSkinGetInfo answered; the
+// index is below that call's count.
+u32 ConstColorHairGetFlags(u32 index);
+u32 ConstColorSkinGetFlags(u32 index);
 
 // A flat choice of hair colour (Model), hair style (File, per sex) or skin
 // colour (Component) over the races' lists, as its race and the index in
@@ -418,3 +423,40 @@ constexpr u32 ConstTextFileId(u32 language, u32 slot) {
 const char16_t* const* ConstTextGetFile(u32 language);
 // The bits of the enciphered string ids (TEXTSTRS bits, 3135 words).
 const u32* ConstTextGetEncryptedIds();
+
+// ---- Fonts and text styles --------------------------------------------------
+
+constexpr u32 CONST_FONTS = 120;
+constexpr u32 CONST_FONT_FILES = 13;
+constexpr u32 CONST_TEXT_STYLES = 15;
+
+// A font row: its set (language), UI size, number and font flags, its cell
+// extents, and one file id per character range (0: the range has no file).
+struct ConstFontData {
+  u32 set;
+  u32 size;
+  u32 number;
+  u32 fontFlags;
+  u32 extents[2];
+  u32 files[CONST_FONT_FILES];
+};
+// One character range of a font file, both ends included.
+struct ConstFontRange {
+  u32 first;
+  u32 last;
+};
+// A text style: font number, effect flags and colour bytes.
+struct ConstTextStyleData {
+  u32 font;
+  u32 effectFlags;
+  u8 red;
+  u8 green;
+  u8 blue;
+};
+
+// The font row (below CONST_FONTS).
+const ConstFontData* ConstFontGet(u32 row);
+// The CONST_FONT_FILES character ranges, one per file of a font row.
+const ConstFontRange* ConstFontGetDefaultStyle();
+// The text style (below CONST_TEXT_STYLES).
+const ConstTextStyleData* ConstTextStyleGet(u32 style);

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "engine/text/text.h"
+#include "game/const/constemb.h"
 #include "game/const/conststartup.h"
 #include "game/const/consttest_util.h"
 #include "tools/testing/qvtest.h"
@@ -313,6 +315,95 @@ TEST_F(ConstValues, AppearanceColourRecordsAreFiveBytes) {
             (std::vector<u8>{1, 2, 3, 4, 5, 7, 8, 9, 10, 11}));
   EXPECT_EQ(ConstColorSkinGetInfo(0, 1, 1, &count), nullptr);
   EXPECT_EQ(count, 0u);
+}
+
+TEST_F(ConstValues, ColourFlagsFollowTheListLastAsked) {
+  // Chapter 0, profession 1: sex 1 is row 3, sex 0 row 2. The flags are bit 8
+  // of each record's second word; hair and skin remember their own list.
+  ConstTestLoad("appearance",
+                "row\thairColors\thairColorRecords\tskinColorRecords\n"
+                "2\t1\t0x11;0x0\t0x22;0x100\n"
+                "3\t3\t0x01;0x100;0x02;0x0;0x03;0x101\t\n");
+  struct Case {
+    u32 sex;
+    std::vector<u32> hairFlags, skinFlags;
+  };
+  const Case CASES[] = {
+      {1, {1, 0, 1}, {}},
+      {0, {0}, {1}},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.sex);
+    u32 hairCount = 0, skinCount = 0;
+    ConstColorHairGetInfo(0, c.sex, 1, &hairCount);
+    ConstColorSkinGetInfo(0, c.sex, 1, &skinCount);
+    ASSERT_EQ(hairCount, c.hairFlags.size());
+    ASSERT_EQ(skinCount, c.skinFlags.size());
+    for (u32 i = 0; i < hairCount; ++i)
+      EXPECT_EQ(ConstColorHairGetFlags(i), c.hairFlags[i]) << i;
+    for (u32 i = 0; i < skinCount; ++i)
+      EXPECT_EQ(ConstColorSkinGetFlags(i), c.skinFlags[i]) << i;
+  }
+  // Past the list, and after a refused question, is the caller's fault.
+  u32 count = 0;
+  ConstColorHairGetInfo(0, 0, 1, &count);
+  EXPECT_ASSERT(ConstColorHairGetFlags(count), "index < count");
+  ConstColorSkinGetInfo(3, 0, 1, &count);
+  EXPECT_ASSERT(ConstColorSkinGetFlags(0), "index < count");
+}
+
+TEST_F(ConstValues, FontRowsNameTheContentsFontFiles) {
+  u32 manifestCount = 0;
+  const u32* manifest = ConstManifestGetFiles(0, &manifestCount);
+  const std::vector<u32> built(manifest, manifest + manifestCount);
+  const ConstFontRange* ranges = ConstFontGetDefaultStyle();
+  std::vector<bool> seen(2 * 6 * 10, false);
+  for (u32 row = 0; row < CONST_FONTS; ++row) {
+    SCOPED_TRACE(row);
+    const ConstFontData* font = ConstFontGet(row);
+    EXPECT_GT(font->extents[1], 0u);
+    ASSERT_LT(font->set, 2u);
+    ASSERT_LT(font->size, 6u);
+    ASSERT_LT(font->number, 10u);
+    u32 key = (font->set * 6 + font->size) * 10 + font->number;
+    EXPECT_FALSE(seen[key]) << "two rows register the same font";
+    seen[key] = true;
+    EXPECT_NE(font->files[0], 0u);
+    for (u32 file = 0; file < CONST_FONT_FILES; ++file) {
+      if (!font->files[file])
+        continue;
+      EXPECT_NE(std::find(built.begin(), built.end(), font->files[file]), built.end())
+          << "file " << font->files[file] << " is not built";
+      EXPECT_LE(ranges[file].first, ranges[file].last) << file;
+    }
+  }
+  // Korean gets the Hangul file; the other languages share set 0.
+  EXPECT_EQ(ConstFontGet(0)->files[2], 0u);
+  EXPECT_EQ(ConstFontGet(CONST_FONTS - 1)->files[2], 8202u);
+  EXPECT_ASSERT(ConstFontGet(CONST_FONTS), "row < CONST_FONTS");
+}
+
+TEST_F(ConstValues, TextStyleColoursAsStartUpReadsThem) {
+  // The start-up builds ARGB from the colour bytes third, second, first
+  // (low byte to high) under alpha 255.
+  auto argb = [](const ConstTextStyleData* style) {
+    return 0xFF000000u | u32(style->red) << 16 | u32(style->green) << 8 | u32(style->blue);
+  };
+  struct Case {
+    u32 style, font, colour;
+  };
+  const Case CASES[] = {
+      {0, 0, 0xFFFFFFFF}, {2, 2, 0xFFFFE080}, {9, 0, 0xFFFFD700}, {14, 6, 0xFFFF3030},
+  };
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.style);
+    const ConstTextStyleData* style = ConstTextStyleGet(c.style);
+    EXPECT_EQ(style->font, c.font);
+    EXPECT_EQ(argb(style), c.colour);
+  }
+  for (u32 style = 0; style < CONST_TEXT_STYLES; ++style)
+    EXPECT_LT(ConstTextStyleGet(style)->font, 10u) << style;
+  EXPECT_ASSERT(ConstTextStyleGet(CONST_TEXT_STYLES), "style < CONST_TEXT_STYLES");
 }
 
 TEST_F(ConstValues, StringFilesOfEveryLanguage) {

@@ -77,14 +77,28 @@ SColorRecords& ColorRecords() {
   return records;
 }
 
+// The appearance row each kind of list was last asked for; the flags
+// accessors index that row's list (NO_ROW: an empty answer).
+constexpr u32 NO_ROW = ~0u;
+u32 s_colorInfoRow[2] = {NO_ROW, NO_ROW};
+
 const u8* ColorInfo(u32 which, u32 race, u32 sex, u32 profession, u32* count) {
   ASSERT(count);
   *count = 0;
+  s_colorInfoRow[which] = NO_ROW;
   if (race >= APPEARANCE_RACES || sex > 1 || profession >= CHAR_PROFESSIONS)
     return nullptr;
+  s_colorInfoRow[which] = AppearanceRow(race, profession, sex);
   const std::vector<u8>& bytes = ColorRecords().bytes[AppearanceRow(race, profession, sex)][which];
   *count = u32(bytes.size() / COLOR_RECORD_BYTES);
   return bytes.empty() ? nullptr : bytes.data();
+}
+
+u32 ColorFlags(u32 which, u32 index) {
+  u32 row = s_colorInfoRow[which];
+  u32 count = row == NO_ROW ? 0 : u32(ColorRecords().flags[row][which].size());
+  ASSERTMSG(index < count, "index < count");
+  return index < count ? ColorRecords().flags[row][which][index] : 0;
 }
 
 }  // namespace IConstChar
@@ -151,6 +165,14 @@ const u8* ConstColorHairGetInfo(u32 race, u32 sex, u32 profession, u32* count) {
 
 const u8* ConstColorSkinGetInfo(u32 race, u32 sex, u32 profession, u32* count) {
   return ColorInfo(1, race, sex, profession, count);
+}
+
+u32 ConstColorHairGetFlags(u32 index) {
+  return ColorFlags(0, index);
+}
+
+u32 ConstColorSkinGetFlags(u32 index) {
+  return ColorFlags(1, index);
 }
 
 u32 ConstAttribGetName(u32 attribute) {

@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConstTitleGetTiers(size % TITLES, &count);
   ConstWorldGetMissions(size % WORLDS, &count);
   ConstColorHairGetInfo(0, 1, 1, &count);
+  for (u32 i = 0; i < count; ++i)
+    ConstColorHairGetFlags(i);
   ConstItemGetFormula(size % ITEM_FORMULAS);
   ConstItemGetBookPage(u32(size));
   u32 bar[CONST_SKILLBAR_KEYS] = {1, 2, 3, 4, 5, 6, 7, 8};
