@@ -520,8 +520,23 @@ TEST_F(ConstValues, CompositeBlitsAndCostumes) {
 TEST_F(ConstValues, KeyDefaultsAndAgreements) {
   const u32* keys = ConstPrefGetDefaults();
   for (u32 k = 0; k < CONST_KEYS; ++k)
-    EXPECT_TRUE(keys[k] == k || keys[k] >= 128) << k;
-  EXPECT_EQ(keys[116], 116u);
+    EXPECT_TRUE(keys[k] == k || keys[k] == 116 || keys[k] >= 128) << k;
+  // (key, what it holds by default): bound, unbound, reserved.
+  struct Case {
+    u32 key;
+    u32 value;
+  };
+  for (const Case& c : {Case{0, 137}, Case{20, 136}, Case{21, 128}, Case{22, 149}, Case{43, 135},
+                        Case{89, 253}, Case{105, 136}, Case{115, 187}, Case{5, 5}, Case{91, 91},
+                        Case{116, 116}, Case{44, 116}, Case{64, 116}, Case{114, 116}})
+    EXPECT_EQ(keys[c.key], c.value) << c.key;
+  u32 bound = 0, reserved = 0;
+  for (u32 k = 0; k < CONST_KEYS; ++k) {
+    bound += keys[k] >= 128;
+    reserved += k != 116 && keys[k] == 116;
+  }
+  EXPECT_EQ(bound, 69u);
+  EXPECT_EQ(reserved, 16u);
   for (u32 territory = 0; territory < CONST_TERRITORIES; ++territory)
     EXPECT_EQ(ConstEulaGet(territory)->territory, territory);
   EXPECT_ASSERT(ConstEulaGet(CONST_TERRITORIES), "index < arrsize(s_eula)");

@@ -62,13 +62,33 @@ u32 CostumeFind(u32 composite, u32 listWord, u32 stride, u32 profession) {
   return 0;
 }
 
-// The default key bindings: every key unbound (its own code), key 116
-// reserved.
+// The default key bindings: {key code, action}; every key not listed is
+// unbound (holds its own code), and the keys of KEY_RESERVED_DEFAULTS hold
+// the reserved value 116.
+constexpr u32 KEY_BINDING_DEFAULTS[][2] = {
+    {0, 137},   {1, 148},   {2, 208},   {3, 160},   {4, 147},   {9, 175},   {10, 158},
+    {13, 149},  {14, 195},  {15, 192},  {16, 174},  {17, 161},  {18, 190},  {20, 136},
+    {21, 128},  {22, 149},  {28, 172},  {29, 162},  {30, 163},  {31, 173},  {32, 129},
+    {33, 130},  {34, 131},  {35, 132},  {36, 178},  {37, 179},  {38, 180},  {39, 181},
+    {40, 184},  {41, 228},  {42, 141},  {43, 135},  {49, 164},  {50, 165},  {51, 166},
+    {52, 167},  {53, 168},  {54, 169},  {55, 170},  {56, 171},  {65, 162},  {66, 194},
+    {67, 147},  {68, 163},  {69, 146},  {70, 160},  {71, 186},  {72, 138},  {73, 139},
+    {74, 218},  {75, 143},  {76, 142},  {77, 140},  {78, 185},  {79, 189},  {80, 191},
+    {81, 145},  {82, 183},  {83, 172},  {84, 159},  {85, 182},  {86, 188},  {87, 173},
+    {88, 177},  {89, 253},  {90, 144},  {105, 136}, {113, 187}, {115, 187},
+};
+constexpr u32 KEY_RESERVED_DEFAULTS[] = {44, 45,  46,  47,  58,  59,  60,  61,
+                                         62, 63,  64,  107, 108, 109, 112, 114};
+
 struct SKeyDefaults {
   u32 keys[CONST_KEYS];
   SKeyDefaults() {
     for (u32 k = 0; k < CONST_KEYS; ++k)
       keys[k] = k;
+    for (const auto& binding : KEY_BINDING_DEFAULTS)
+      keys[binding[0]] = binding[1];
+    for (u32 key : KEY_RESERVED_DEFAULTS)
+      keys[key] = KEY_RESERVED;
     keys[KEY_RESERVED] = KEY_RESERVED;
   }
 };
