@@ -411,7 +411,7 @@ void ModelRender(HModel model, float seconds, ModelRenderList* list, u32 renderF
 void ModelUpdateAll(float seconds) {
   const s32 dt = Units(seconds);
   ModelImpostorsUpdate(s_modelTime);
-  s_modelTime += dt;
+  s_modelTime = ModelTimeAdd(s_modelTime, dt);
   ModelPreloadStep();
   ModelMaterialsPurge(dt);
   s_purgeUnits += dt;

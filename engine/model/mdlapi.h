@@ -86,6 +86,11 @@ void ModelRender(HModel model, float seconds, ModelRenderList* list, u32 renderF
 // ten seconds of it.
 void ModelUpdateAll(float seconds);
 s32 ModelGetTime();
+// Model time counts 100,000 units a second in 32 bits, so it wraps after
+// about six hours of play. Steps and spans are taken modulo 2^32: a span
+// across the wrap comes out as the time that really passed.
+inline s32 ModelTimeAdd(s32 time, s32 units) { return s32(u32(time) + u32(units)); }
+inline s32 ModelTimeSince(s32 now, s32 start) { return s32(u32(now) - u32(start)); }
 void ModelSetAlwaysAnimate(bool on);
 void ModelSetFullDetail(bool on);
 // The model shader quality (0 lowest, 1 shader materials where the device

@@ -554,7 +554,7 @@ void ModelImpostorsUpdate(s32 time) {
       }
     }
   }
-  if (time <= s_imp.lastPass + PASS_INTERVAL)
+  if (ModelTimeSince(time, s_imp.lastPass) <= PASS_INTERVAL)
     return;
   s_imp.lastPass = time;
   if (!s_imp.passNeeded)

@@ -247,20 +247,32 @@ TEST_F(ImpostorTest, FullSheetsWaitForThePassWhichFreesViewsUnusedLastFrame) {
     bool decided = false;
     return ModelImpostorPrepare(Imp(p.model), camera, 1e6f, time, 0, &decided);
   };
-  // Times run on from the model clock: the last pass of earlier work in this
-  // process (model time only grows) lies before them.
-  const s32 t0 = ModelTimeNow() + 100000;
-  u32 shown = 0;
-  for (const Placed& p : crowd)
-    for (u32 k = 0; k < 8; ++k) shown += prepare(p, k, t0);
-  EXPECT_EQ(shown, 224u);
-  EXPECT_EQ(ModelImpostorAssignedTargets(), 224u);
-  const Placed& last = crowd.back();
-  EXPECT_FALSE(prepare(last, 7, t0 + 100000)) << "no room until the next pass";
-  ModelImpostorsUpdate(t0 + 100000);
-  EXPECT_LT(ModelImpostorAssignedTargets(), 224u) << "views unused in the last frame let go";
-  EXPECT_TRUE(prepare(last, 7, t0 + 100001));
-  EXPECT_TRUE(ModelImpostorTargetHasPicture(ModelImpostorGetTargetSet(Imp(last.model)), 7));
+  // The first round runs on from the model clock: the last pass of earlier
+  // work in this process lies before it. The second starts 0.6 s before
+  // the clock wraps, with a pass just made there: the next pass still comes
+  // once the interval has passed on the far side of the wrap.
+  const s32 fromClock = ModelTimeNow() + 100000;
+  const s32 beforeWrap = std::numeric_limits<s32>::max() - 60000;
+  for (const s32 t0 : {fromClock, beforeWrap}) {
+    SCOPED_TRACE(t0);
+    if (t0 == beforeWrap) {
+      ModelImpostorsRelease();
+      ModelImpostorsCreate();
+      ModelImpostorsUpdate(t0);
+    }
+    u32 shown = 0;
+    for (const Placed& p : crowd)
+      for (u32 k = 0; k < 8; ++k) shown += prepare(p, k, t0);
+    EXPECT_EQ(shown, 224u);
+    EXPECT_EQ(ModelImpostorAssignedTargets(), 224u);
+    const Placed& last = crowd.back();
+    const s32 later = ModelTimeAdd(t0, 100000);
+    EXPECT_FALSE(prepare(last, 7, later)) << "no room until the next pass";
+    ModelImpostorsUpdate(later);
+    EXPECT_LT(ModelImpostorAssignedTargets(), 224u) << "views unused in the last frame let go";
+    EXPECT_TRUE(prepare(last, 7, ModelTimeAdd(later, 1)));
+    EXPECT_TRUE(ModelImpostorTargetHasPicture(ModelImpostorGetTargetSet(Imp(last.model)), 7));
+  }
 }
 
 

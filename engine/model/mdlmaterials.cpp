@@ -679,7 +679,7 @@ void ModelMaterialSetRelease(ModelGeometryRecord* geom, ModelMaterialSet* set) {
 }
 
 void ModelMaterialsPurge(s32 units) {
-  s_purgeClock += units;
+  s_purgeClock = ModelTimeAdd(s_purgeClock, units);
   if (s_purgeClock < 0) {
     s_purgeClock = 0;
     DestroyUnused();

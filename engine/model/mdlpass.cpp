@@ -220,7 +220,7 @@ u32 ModelAnimateInstance(ModelInstance* inst, s32 dt, ModelRenderList* list, u32
   }
   if (inst->fadeStart && (inst->state & MDLS_FADING_IN)) {
     float a = inst->targetOpacity / 255.0f;
-    const s32 since = ModelTimeNow() - inst->fadeStart;
+    const s32 since = ModelTimeSince(ModelTimeNow(), inst->fadeStart);
     if (since < MODEL_FADE_IN_UNITS)
       a = a * float(since) / float(MODEL_FADE_IN_UNITS);
     else

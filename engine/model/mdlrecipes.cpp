@@ -4,6 +4,7 @@
 
 #include "base/rtl/log.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grstage.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/shaders/mdlshaders.h"
 
@@ -118,6 +119,12 @@ HGrMaterial ModelMtlFixed(const ModelLayers& l, u32 flags, u32 sort) {
         flags |= 0x2000;
       }
     }
+  }
+  // The layers come from the model file: a set the stage builder cannot
+  // combine under some budget is refused here, before it reaches it.
+  if (!GrStageCheckLayers(adjusted.count, adjusted.op, adjusted.flags)) {
+    LogPrintfAnsi(2, "Model: material layers the stage builder cannot combine; refused");
+    return nullptr;
   }
   return GrMaterialCreate(adjusted.count, adjusted.texture, adjusted.op, adjusted.flags,
                           adjusted.source, adjusted.transform, flags, sort);

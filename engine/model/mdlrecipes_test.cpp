@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,24 @@ TEST_F(RecipeTest, ExtraLayerAndFixedQualityAdjustment) {
     d = Describe(ModelMtlFixed(Layers({0}, {0x22}), 0, 0));
     EXPECT_EQ((d.flags & 0x2000) != 0, quality == 1) << quality;
   }
+}
+
+// A model file's layers that the stage builder could not combine under some
+// device's stage budget are refused with a line in the log (the material is
+// then drawn white) instead of reaching the builder's assertions.
+TEST_F(RecipeTest, FixedLayersTheStageBuilderCannotCombineAreRefused) {
+  constexpr u32 MODULATE = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG;
+  constexpr u32 ADD = GR_TEXFLAG_ADD_ARG | GR_TEXFLAG_DIFFUSE_COLOR_ARG;
+  const ModelLayers broken = Layers({0, 3, 3, 3}, {0, MODULATE, ADD, 0});
+  LogCapture log;
+  EXPECT_EQ(Describe(ModelMtlFixed(broken, 0, 0)).kind, "none");
+  EXPECT_EQ(Describe(ModelMtlMipView(broken, 0, 0)).kind, "none");
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("cannot combine") != l.npos; }),
+            2);
+  Mark();
+  EXPECT_EQ(Describe(ModelMtlFixed(Layers({0, 3}), 0, 0)).kind, "fixed");
 }
 
 TEST_F(RecipeTest, AnUnknownPixelShaderIdIsLoggedAndDrawnWithout) {
