@@ -479,7 +479,7 @@ void CEdit::PlaceImeWindows() {
   }
   if (Served() && (m_styles & CTL_EDIT_STYLE_ENABLE_IME)) {
     float screen[2];
-    FrameClientToScreen(screen, m_frameId, m_caretPoint);
+    FrameConvertPoint(screen, m_frameId, m_caretPoint, 0);
     const float scale = FrameGetUnitScale();
     float dims[2];
     FrameGetScreenDims(dims);

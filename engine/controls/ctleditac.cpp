@@ -245,7 +245,7 @@ void PlaceList(CEditAc* a) {
   const float height = std::min(measured[1], p.maxHeight);
   float pos[2] = {p.xOffset, p.yOffset - height};
   float root[2];
-  FrameClientToScreen(root, a->frameId, pos);
+  FrameConvertPoint(root, a->frameId, pos, 0);
   if (root[1] < 0)
     pos[1] = editHeight + p.gapAbove;
   const float size[2] = {width, height};
