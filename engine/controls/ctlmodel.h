@@ -7,9 +7,9 @@
 // with its own camera and one directional light, and places its children
 // with its Ui::CLayout. A frame that draws itself gets FRAME_MSG_RENDER in
 // its client viewport when it has FRAME_STYLE_NORMALIZED_MOUSE; the view
-// also registers for the broadcast, whose record begins with the model
-// time in seconds. It is shown only after it has a model and a light:
-// rendering without either is an assertion.
+// also registers for the broadcast. The record begins with the seconds the
+// model's animation advances. It is shown only after it has a model and a
+// light: rendering without either is an assertion.
 #pragma once
 
 #include "base/rtl/types.h"
