@@ -22,7 +22,7 @@ constexpr u32 BACKSPACE = 18;
 class CtlEditAcTest : public CtlTextFixture {
  protected:
   TextStrFileStrings Strings() override {
-    return {{1, {u"Alpha"}}, {2, {u"alpine"}}, {3, {u"Beta"}}, {4, {u"Alps"}}};
+    return {{1, {u"Alpha"}}, {2, {u"alpine"}}, {3, {u"Beta"}}, {4, {u"Alps"}}, {5, {u"%str1%"}}};
   }
   u32 MakeEdit(u32 styles = 0, float y = 200) {
     edit = FrameCreate(parent, styles, 1, &CtlEditAutoCompleteProc, nullptr, nullptr);
@@ -184,6 +184,14 @@ TEST_F(CtlEditAcTest, ReplacingTheWordsKeepsTheSameAndDropsTheMissing) {
   Finish();
   EXPECT_EQ(Shown(), (Texts{u"Alpha", u"Alps"}));
   EXPECT_EQ(CtlFrameListGetItemFrameId(List(), 0), alpha);
+  // Words that differ only in case are one candidate, the first kept.
+  std::u16string words = TextEncodeParams(5, TEXT_PARAM_STR1, u"Bob");
+  words.push_back(u'\0');
+  words += TextEncodeParams(5, TEXT_PARAM_STR1, u"BOB");
+  words.push_back(u'\0');
+  CtlEditAcSetWords(edit, words.data(), u32(words.size()));
+  Finish();
+  EXPECT_EQ(Shown(), (Texts{u"Bob"}));
   // Empty words are skipped; an empty buffer removes everything.
   CtlEditAcSetWords(edit, u"\0\0", 2);
   EXPECT_TRUE(Shown().empty());
