@@ -64,8 +64,7 @@ std::u16string ItemText(u32 item) {
 
 // Whether a text begins with the prefix, ignoring ASCII case.
 bool BeginsWith(const std::u16string& text, const std::u16string& prefix) {
-  return text.size() >= prefix.size() &&
-         !StrCmpI(text.c_str(), prefix.c_str(), u32(prefix.size()));
+  return text.size() >= prefix.size() && !StrCmpI(text.c_str(), prefix.c_str(), u32(prefix.size()));
 }
 
 void AddItem(u32 list, const Word& word, FrameProc itemProc) {

@@ -107,7 +107,7 @@ TEST_F(CtlEditAcTest, TypingFiltersTheCandidatesAndCompletes) {
   EXPECT_EQ(Shown(), (Texts{u"Alpha", u"Alps", u"alpine"}));
   Type(u"l");
   EXPECT_EQ(Text(), u"Alpha");  // completed with the first, the completion selected
-  Type(u"pi");  // the selection is replaced by what is typed
+  Type(u"pi");                  // the selection is replaced by what is typed
   EXPECT_EQ(Shown(), (Texts{u"alpine"}));
   EXPECT_EQ(Text(), u"alpine");
   // Deleting never completes and drops the list's selection.
@@ -135,10 +135,10 @@ TEST_F(CtlEditAcTest, DownAndUpWalkTheCandidatesAndDownPastTheLastRestoresTheTex
     std::u16string selected;
   };
   const Step steps[] = {
-      {KEY_DOWN, u"Alpha", u"Alpha"},    {KEY_DOWN, u"Alps", u"Alps"},
-      {KEY_DOWN, u"alpine", u"alpine"},  {KEY_DOWN, u"Al", u"(none)"},
-      {KEY_UP, u"alpine", u"alpine"},    {KEY_UP, u"Alps", u"Alps"},
-      {KEY_UP, u"Alpha", u"Alpha"},      {KEY_UP, u"Al", u"(none)"},
+      {KEY_DOWN, u"Alpha", u"Alpha"},   {KEY_DOWN, u"Alps", u"Alps"},
+      {KEY_DOWN, u"alpine", u"alpine"}, {KEY_DOWN, u"Al", u"(none)"},
+      {KEY_UP, u"alpine", u"alpine"},   {KEY_UP, u"Alps", u"Alps"},
+      {KEY_UP, u"Alpha", u"Alpha"},     {KEY_UP, u"Al", u"(none)"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.key == KEY_DOWN ? "down to " : "up to ") +

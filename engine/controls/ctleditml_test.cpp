@@ -25,8 +25,8 @@ class CtlEditMlTest : public CtlTextFixture {
  protected:
   // A multi-line edit whose field holds `lines` lines.
   u32 MakeEdit(u32 lines, u32 styles = 0) {
-    edit = FrameCreate(parent, CTL_EDIT_STYLE_MULTILINE | styles, 1, &CtlEditProc, nullptr,
-                       nullptr);
+    edit =
+        FrameCreate(parent, CTL_EDIT_STYLE_MULTILINE | styles, 1, &CtlEditProc, nullptr, nullptr);
     Place(edit, 10, 10, 200, 200);
     Redraw();
     float client[4], frame[4];
@@ -129,7 +129,8 @@ TEST_F(CtlEditMlTest, UpAndDownMoveByLinesAimingAtOneColumn) {
        {KEY_DOWN, KEY_DOWN, KEY_DOWN},
        u"abcdef\nab\nabcdeXf"},
       {"end goes to the end of the line", {KEY_DOWN, KEY_END}, u"abcdef\nabX\nabcdef"},
-      {"home goes to the start of the line", {KEY_DOWN, KEY_DOWN, KEY_HOME},
+      {"home goes to the start of the line",
+       {KEY_DOWN, KEY_DOWN, KEY_HOME},
        u"abcdef\nab\nXabcdef"},
       {"after home, down aims at the start", {KEY_HOME, KEY_DOWN}, u"abcdef\nXab\nabcdef"},
   };
@@ -300,8 +301,7 @@ using CtlEditMlGoldenTest = CtlGoldenTest;
 TEST_F(CtlEditMlGoldenTest, AMultiLineEditWithItsScrollBar) {
   if (IsSkipped())
     return;
-  const u32 f =
-      FrameCreate(desk, CTL_EDIT_STYLE_MULTILINE, 1, &CtlEditProc, nullptr, nullptr);
+  const u32 f = FrameCreate(desk, CTL_EDIT_STYLE_MULTILINE, 1, &CtlEditProc, nullptr, nullptr);
   Place(f, 4, 20, 140, 60);
   CtlEditSetText(f, u"First line\nsecond line\nthird\nfourth\nfifth\nsixth\nseventh");
   FrameSetFocus(f);

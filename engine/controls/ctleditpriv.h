@@ -73,9 +73,7 @@ class CEdit {
   bool HintShown() const { return Len() == 0 && !m_composing && m_hintStart >= 0; }
   const char16_t* Hint() const { return m_hint.Ptr() + m_hintStart; }
 
-  s32 Room() const {
-    return s32(m_maxChars) + s32(SelHi() - SelLo()) - s32(m_text.Count());
-  }
+  s32 Room() const { return s32(m_maxChars) + s32(SelHi() - SelLo()) - s32(m_text.Count()); }
   void DeleteSelection() {
     const u32 lo = SelLo(), hi = SelHi();
     for (u32 i = lo; i < hi; ++i)

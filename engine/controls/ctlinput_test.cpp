@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/os/ime/imeinput.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltest_util.h"
-#include "base/os/ime/imeinput.h"
 #include "engine/frame/frameinputtest.h"
 #include "engine/gr/grddi.h"
 #include "platform/window/imm.h"

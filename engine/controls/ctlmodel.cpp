@@ -218,8 +218,8 @@ void Ctl3dModelSendMsg70(u32 frameId, const float eye[3]) {
 
 void Ctl3dModelSetLight(u32 frameId, u32 dualColor, float dualIntensity, const float direction[3],
                         u32 color, float intensity) {
-  Ctl3dModelLight light = {dualColor, dualIntensity, {direction[0], direction[1], direction[2]},
-                           color, intensity};
+  Ctl3dModelLight light = {
+      dualColor, dualIntensity, {direction[0], direction[1], direction[2]}, color, intensity};
   FrameSendMessage(frameId, CTL_3DMODEL_MSG_LIGHT, &light, nullptr);
 }
 

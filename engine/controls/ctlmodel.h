@@ -20,8 +20,8 @@
 constexpr u32 CTL_DRAG_MODEL_MSG_SET = 70;  // msg: const HGrModel* (the handle may be null)
 
 // 3D model view messages.
-constexpr u32 CTL_3DMODEL_MSG_EYE = 70;        // msg: const float[3]
-constexpr u32 CTL_3DMODEL_MSG_LIGHT = 71;      // msg: const Ctl3dModelLight*
+constexpr u32 CTL_3DMODEL_MSG_EYE = 70;    // msg: const float[3]
+constexpr u32 CTL_3DMODEL_MSG_LIGHT = 71;  // msg: const Ctl3dModelLight*
 constexpr u32 CTL_3DMODEL_MSG_NOTHING = 72;
 constexpr u32 CTL_3DMODEL_MSG_MODEL = 73;      // msg: const char16_t* const* {file name}
 constexpr u32 CTL_3DMODEL_MSG_ANIMATION = 74;  // msg: const u32[2] {b, a}

@@ -8,12 +8,12 @@
 
 #include "base/rtl/propctx.h"
 #include "engine/controls/ctltest_util.h"
-#include "engine/gr/grsolid.h"
-#include "engine/model/mdlapi.h"
-#include "engine/model/mdlcache.h"
 #include "engine/gr/grimage.h"
+#include "engine/gr/grsolid.h"
 #include "engine/gr/img/imgfile.h"
 #include "engine/gr/img/imgmem.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlcache.h"
 #include "engine/model/mdltest_fixture.h"
 
 namespace {
@@ -135,8 +135,8 @@ TEST_F(CtlModelTest, TheDragModelShowsADuplicateOfItsModel) {
 TEST_F(CtlModelTest, TheViewNeedsAModelAndALight) {
   m_io.m_disk[u"/m/pyramid.mdl"] = PyramidFile();
   m_io.m_disk[u"/m/second.mdl"] = PyramidFile();
-  const u32 view = FrameCreate(parent, FRAME_STYLE_NORMALIZED_MOUSE, 1, &Ctl3dModelProc, nullptr,
-                               nullptr);
+  const u32 view =
+      FrameCreate(parent, FRAME_STYLE_NORMALIZED_MOUSE, 1, &Ctl3dModelProc, nullptr, nullptr);
   Place(view, 0, 0, 80, 80);
   EXPECT_ASSERT(Render(view, 0), "m_model");
   Ctl3dModelSendMsg73(view, u"/m/pyramid.mdl");
@@ -190,8 +190,8 @@ class CtlModelGoldenTest : public CtlGoldenTest {
 TEST_F(CtlModelGoldenTest, AGeneratedModelInPerspective) {
   if (IsSkipped())
     return;
-  const u32 view = FrameCreate(desk, FRAME_STYLE_NORMALIZED_MOUSE, 1, &Ctl3dModelProc, nullptr,
-                               nullptr);
+  const u32 view =
+      FrameCreate(desk, FRAME_STYLE_NORMALIZED_MOUSE, 1, &Ctl3dModelProc, nullptr, nullptr);
   Place(view, 40, 8, 80, 80);
   Ctl3dModelSendMsg73(view, u"/m/pyramid.mdl");
   m_io.RunAll();

@@ -295,7 +295,8 @@ TEST_F(CtlScrollTest, ASkinStackedOnTheBarGivesItsMetrics) {
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
     u32 f = MakeBar(124, 0, 99, 10);
-    u32 arrows = MakeBar(124, 0, 99, 10, CTL_SCROLL_STYLE_ARROWS_ONLY | CTL_SCROLL_STYLE_HORIZONTAL);
+    u32 arrows =
+        MakeBar(124, 0, 99, 10, CTL_SCROLL_STYLE_ARROWS_ONLY | CTL_SCROLL_STYLE_HORIZONTAL);
     if (t.skin) {
       FrameAddClass(f, &TestSkinProc, 0);
       FrameAddClass(arrows, &TestSkinProc, 0);

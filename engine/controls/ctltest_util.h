@@ -222,7 +222,8 @@ inline std::vector<std::pair<u32, u32>>& SkinPaints() {
 // The skin queries whose ids other controls use for other things: answered
 // only on the control that asks them.
 inline bool TestSkinAnswersControl(const FrameMsgHeader* hdr, void* param) {
-  if (hdr->msgId == CTL_SCROLL_MSG_METRICS && param && FrameHasClass(hdr->frameId, &CtlScrollProc)) {
+  if (hdr->msgId == CTL_SCROLL_MSG_METRICS && param &&
+      FrameHasClass(hdr->frameId, &CtlScrollProc)) {
     auto* metrics = static_cast<CtlScrollMetrics*>(param);
     metrics->thickness = Skin().scrollMetrics[0];
     metrics->arrowLength = Skin().scrollMetrics[1];
