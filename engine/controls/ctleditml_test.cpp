@@ -296,6 +296,39 @@ TEST_F(CtlEditMlTest, StyleHidesTheScrollBarAndSetTextDoesNotNotify) {
   EXPECT_EQ(Text(), u"a\nb");
 }
 
+// A skin's scroll bar over the standard one, and an edit class of the skin
+// that answers the edit's question for its child classes.
+u32 SkinBarProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
+    *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlScrollProc;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+u32 SkinEditProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlEditProc;
+      return 0;
+    case CTL_EDIT_MSG_CHILD_CLASSES:
+      static_cast<CtlEditChildClasses*>(param)->scrollBar = &SkinBarProc;
+      return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(CtlEditMlTest, ASkinChoosesTheScrollBarClass) {
+  const u32 f = FrameCreate(parent, CTL_EDIT_STYLE_MULTILINE, 1, &SkinEditProc, nullptr, nullptr);
+  const u32 bar = FrameGetChild(f, CTL_EDIT_CHILD_SCROLL);
+  ASSERT_NE(bar, 0u);
+  EXPECT_TRUE(FrameHasClass(bar, &SkinBarProc));
+  EXPECT_TRUE(FrameHasClass(bar, &CtlScrollProc));
+  // A single-line edit makes no scroll bar.
+  const u32 single = FrameCreate(parent, 0, 2, &SkinEditProc, nullptr, nullptr);
+  EXPECT_EQ(FrameGetChild(single, CTL_EDIT_CHILD_SCROLL), 0u);
+}
+
 using CtlEditMlGoldenTest = CtlGoldenTest;
 
 TEST_F(CtlEditMlGoldenTest, AMultiLineEditWithItsScrollBar) {
