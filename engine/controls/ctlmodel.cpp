@@ -181,7 +181,7 @@ u32 CtlDragModelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameSetMouseFlags(hdr->frameId, 0, 0xFFFFFFFF);
       auto* held = new HGrModel(nullptr);
       *hdr->param = reinterpret_cast<unsigned_ptr>(held);
-      DragSet(held, *static_cast<const HGrModel* const*>(msg));
+      DragSet(held, msg ? *static_cast<const HGrModel* const*>(msg) : nullptr);
       return 0;
     }
     case FRAME_MSG_DESTROY:

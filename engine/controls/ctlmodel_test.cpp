@@ -132,6 +132,26 @@ TEST_F(CtlModelTest, TheDragModelShowsADuplicateOfItsModel) {
   FrameDestroy(empty);
 }
 
+TEST_F(CtlModelTest, TheDragModelPassesNothingOn) {
+  // Stacked over a class that records what reaches it.
+  HGrModel quad = Quad();
+  const u32 f = FrameCreate(parent, 0, 3, &TestProc, nullptr, nullptr);
+  Place(f, 0, 0, 32, 32);
+  FrameAddClass(f, &CtlDragModelProc, 0);
+  Messages().clear();
+  FrameSendMessage(f, CTL_DRAG_MODEL_MSG_SET, &quad, nullptr);
+  HandleClose(quad);
+  Redraw();
+  EXPECT_EQ(Layer(f, 4).size(), 1u);
+  HGrModel none = nullptr;
+  FrameSendMessage(f, CTL_DRAG_MODEL_MSG_SET, &none, nullptr);
+  FrameSendMessage(f, CTL_DRAG_MODEL_MSG_SET + 5, nullptr, nullptr);
+  Redraw();
+  for (const Received& r : Messages())
+    EXPECT_NE(r.frameId, f) << "message " << r.msgId << " went on";
+  FrameDestroy(f);
+}
+
 TEST_F(CtlModelTest, TheViewNeedsAModelAndALight) {
   m_io.m_disk[u"/m/pyramid.mdl"] = PyramidFile();
   m_io.m_disk[u"/m/second.mdl"] = PyramidFile();
