@@ -9,6 +9,7 @@
 #include "engine/controls/ctlime.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/gr/grddi.h"
+#include "engine/text/text_testutil.h"
 
 namespace {
 
@@ -317,6 +318,66 @@ TEST_F(CtlEditGoldenTest, ASelectionAndACaret) {
   FrameSetFocus(caret);
   CtlEditSetSelection(caret, 2, 2);
   ExpectPicture("edit_single_line");
+}
+
+// The golden fixture with the text engine's string files in an in-memory
+// disk, for the hint, a coded text.
+class CtlEditHintGoldenTest : public CtlGoldenTest {
+ protected:
+  static constexpr u32 PER_FILE = 16;
+  static constexpr u32 FILES = 2;
+  void SetUp() override {
+    m_previous = PropContextGet();
+    m_context = PropContextCreate(0);
+    PropContextSet(m_context);
+    m_context->notInteractive = 0;
+    TextSetDownloadFunc(nullptr, PER_FILE);
+    const TextStrFileStrings strings = {{1, {u"Your name"}}};
+    for (u32 n = 0; n < FILES; ++n) {
+      m_names[n] = u"/str/a/" + std::u16string(1, char16_t(u'0' + n));
+      m_namePtrs[n] = m_names[n].c_str();
+      m_io.m_disk[m_names[n]] = TextStrFileBuild(strings, n * PER_FILE, PER_FILE);
+    }
+    TextSetLanguageFiles(0, FILES, m_namePtrs);
+    CtlGoldenTest::SetUp();
+  }
+  void TearDown() override {
+    CtlGoldenTest::TearDown();
+    PropContextSet(m_previous);
+    PropContextDestroy(m_context);
+    m_io.RunAll();
+  }
+  // Lets the string files load and the decodes arrive.
+  void Settle() {
+    for (int i = 0; i < 4; ++i) {
+      m_io.RunAll();
+      TextUpdate(200);
+      m_io.RunAll();
+      TextUpdate(0);
+    }
+  }
+  ExeIoTest::CTestIo m_io;
+  PropContext* m_previous = nullptr;
+  PropContext* m_context = nullptr;
+  std::u16string m_names[FILES];
+  const char16_t* m_namePtrs[FILES] = {};
+};
+
+TEST_F(CtlEditHintGoldenTest, AHintUnfocusedAndFocused) {
+  if (IsSkipped())
+    return;
+  // While the text is empty the hint shows; in the focused edit it shows
+  // selected.
+  const std::u16string hint = TextEncode(1);
+  u32 idle = FrameCreate(desk, 0, 1, &CtlEditProc, nullptr, nullptr);
+  Place(idle, 4, 60, 150, 22);
+  FrameSendMessage(idle, CTL_EDIT_MSG_SET_HINT, const_cast<char16_t*>(hint.c_str()), nullptr);
+  u32 focused = FrameCreate(desk, 0, 2, &CtlEditProc, nullptr, nullptr);
+  Place(focused, 4, 30, 150, 22);
+  FrameSendMessage(focused, CTL_EDIT_MSG_SET_HINT, const_cast<char16_t*>(hint.c_str()), nullptr);
+  FrameSetFocus(focused);
+  Settle();
+  ExpectPicture("edit_hint");
 }
 
 TEST_F(CtlEditGoldenTest, ACompositionWithItsClausesAndCandidates) {

@@ -147,6 +147,31 @@ TEST_F(CtlImeTest, ChoicesGoBackThroughWindowOperations) {
   EXPECT_EQ(WindowOps(), (std::vector<std::pair<u32, u32>>{{4, 3}}));
 }
 
+TEST_F(CtlImeTest, ASkinStackedOnTheWindowSetsItsWidthsAndGaps) {
+  // The same vertical page, with the defaults and with the test skin.
+  u32 skinned = FrameCreate(parent, 0, 2, &CtlImeCandProc, nullptr, nullptr);
+  Place(skinned, 0, 50, 300, 40);
+  FrameAddClass(skinned, &TestSkinProc, 0);
+  CtlImeCandidates r = {1, 30, 0, 2, 0, 10, 10, 1, CANDIDATES};
+  FrameSendMessage(cand, CTL_IME_MSG_SHOW, &r, nullptr);
+  FrameSendMessage(skinned, CTL_IME_MSG_SHOW, &r, nullptr);
+  auto prefixWidth = [](u32 window) {
+    CtlTextSelPrefix prefix = {};
+    FrameSendMessage(FrameGetChild(window, CHILD_CANDIDATE_FIRST), CTL_TEXTSEL_MSG_GET_PREFIX,
+                     nullptr, &prefix);
+    return prefix.width;
+  };
+  EXPECT_EQ(prefixWidth(cand), 24);
+  EXPECT_EQ(prefixWidth(skinned), Skin().candVerticalPrefixWidth);
+  float plain[2], skin[2];
+  const float avail[2] = {400, 400};
+  FrameMeasure(plain, cand, avail);
+  FrameMeasure(skin, skinned, avail);
+  // The entries are narrower than either minimum width.
+  EXPECT_FLOAT_EQ(skin[0] - plain[0], Skin().candVerticalMinWidth - 60);
+  EXPECT_FLOAT_EQ(skin[1], plain[1]);
+}
+
 TEST_F(CtlImeTest, CountsAboveTheLimitsAreCut) {
   ShowPage(0, 40, -1, 0, 12, 12);
   EXPECT_TRUE(FrameIsShown(Child(CHILD_CANDIDATE_TERM - 1)));

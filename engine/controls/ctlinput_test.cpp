@@ -1,11 +1,16 @@
 // Controls driven through the window layer's headless input: keys typed
-// into an edit and a mouse click on a button, delivered by the event pump.
+// into an edit, a composition of the scripted input method and a mouse
+// click on a button, delivered by the event pump.
 #include <string>
+#include <vector>
 
+#include "base/os/ime/imeinput.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/frame/frameinputtest.h"
+#include "engine/gr/grddi.h"
+#include "platform/window/imm.h"
 
 namespace {
 
@@ -27,6 +32,22 @@ class CtlInputTest : public FrameInputTest {
     FrameLayoutPass();
     return f;
   }
+  // The window operations the device recorded since the last call.
+  std::vector<u32> WindowOps() {
+    GrDeviceFlush(nullptr);
+    std::vector<u32> ops;
+    for (const GrRecordedCommand& c : m_recorder->commands) {
+      if (c.type == DDI_CMD_WINDOW)
+        ops.push_back(c.As<DdiCmdWindow>().operation);
+    }
+    m_recorder->Clear();
+    return ops;
+  }
+  std::u16string Text(u32 edit) const {
+    char16_t buffer[32];
+    CtlEditGetText(edit, 32, buffer);
+    return buffer;
+  }
   u32 holder = 0;
 };
 
@@ -43,6 +64,55 @@ TEST_F(CtlInputTest, KeysTypedOnTheKeyboardReachTheFocusedEdit) {
   for (const ctltest::Notified& n : ctltest::NotifyLog())
     escaped |= n.notifyId == CTL_EDIT_NOTIFY_ESCAPE;
   EXPECT_TRUE(escaped);
+}
+
+TEST_F(CtlInputTest, ACompositionOfTheInputMethodReachesTheEditInOrder) {
+  // The scripted input method of a Japanese keyboard layout, mirroring the
+  // focused edit.
+  WinSetKeyboardLayout(0xE0010411);
+  ImeInitialize();
+  ImeSetWindow(m_window);
+  const u32 edit = MakeControl(&CtlEditProc, CTL_EDIT_STYLE_ENABLE_IME, 100, 100, 200, 24);
+  const u32 other = FrameCreate(holder, 0, 2, &CtlEditProc, nullptr, nullptr);
+  const float pos[2] = {100, 200}, size[2] = {200, 24};
+  FrameSetRect(other, pos, size);
+  FrameLayoutPass();
+  WindowOps();
+
+  // Clicking into the edit gives it the focus and switches the input method on.
+  Click(0, 150, 112);
+  ASSERT_TRUE(FrameHasFocus(edit));
+  EXPECT_EQ(WindowOps(), std::vector<u32>{1});
+  // The input method opens (its indicator shows) and composes two clauses.
+  WinImeSetOpen(m_window, true, WIN_IME_CMODE_NATIVE);
+  NextFrame();
+  WinImeCompose(m_window, u"\u304B\u306A", 2, {1, 0}, {0, 1, 2});
+  NextFrame();
+  EXPECT_EQ(Text(edit), u"\u304B\u306A");
+  EXPECT_TRUE(WindowOps().empty());
+  // A key typed during the composition completes it first.
+  Tap(SCAN_A);
+  EXPECT_EQ(WindowOps(), std::vector<u32>{6});
+  // So does a click into the edit during a composition.
+  WinImeCompose(m_window, u"\u304B", 1, {1}, {0, 1});
+  NextFrame();
+  Click(0, 150, 112);
+  EXPECT_EQ(WindowOps(), std::vector<u32>{6});
+  // Candidates open; the focus moving away cancels the composition, closes
+  // the candidate list and switches the input method off.
+  WinImeCandidateList candidates;
+  candidates.count = 2;
+  candidates.pageSize = 2;
+  candidates.strings = {u"\u706B", u"\u82B1"};
+  WinImeOpenCandidates(m_window, candidates);
+  WinImeChangeCandidates(m_window, candidates);
+  NextFrame();
+  EXPECT_NE(FrameGetChild(edit, CTL_EDIT_CHILD_CANDIDATES), 0u);
+  Click(0, 150, 212);
+  ASSERT_TRUE(FrameHasFocus(other));
+  EXPECT_EQ(WindowOps(), (std::vector<u32>{5, 2, 0}));
+  EXPECT_EQ(FrameGetChild(edit, CTL_EDIT_CHILD_CANDIDATES), 0u);
+  ImeShutdown(m_window);
 }
 
 TEST_F(CtlInputTest, AClickWithTheMouseClicksAButton) {

@@ -279,6 +279,42 @@ TEST_F(CtlScrollTest, MeasuresFromItsMetrics) {
   EXPECT_EQ(out[1], 12);
 }
 
+TEST_F(CtlScrollTest, ASkinStackedOnTheBarGivesItsMetrics) {
+  struct Case {
+    const char* name;
+    bool skin;
+    float pressY;  // 10 units from the increase end
+    u32 element;
+    float thickness;
+    float arrowsOnlyLength;
+  };
+  const Case cases[] = {
+      {"defaults: the arrow as long as the bar is thick", false, 10, CTL_SCROLL_ARROW_INC, 12, 24},
+      {"skin: arrows of 8, a bar 10 thick", true, 10, CTL_SCROLL_PAGE_INC, 10, 16},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    u32 f = MakeBar(124, 0, 99, 10);
+    u32 arrows =
+        MakeBar(124, 0, 99, 10, CTL_SCROLL_STYLE_ARROWS_ONLY | CTL_SCROLL_STYLE_HORIZONTAL);
+    if (t.skin) {
+      FrameAddClass(f, &TestSkinProc, 0);
+      FrameAddClass(arrows, &TestSkinProc, 0);
+    }
+    float out[2];
+    const float avail[2] = {300, 200};
+    FrameMeasure(out, f, avail);
+    EXPECT_EQ(out[0], t.thickness);
+    FrameMeasure(out, arrows, avail);
+    EXPECT_EQ(out[0], t.arrowsOnlyLength);
+    Mouse(f, FRAME_MSG_MOUSE_DOWN, t.pressY, 1);
+    EXPECT_EQ(CtlGetMsg71(f), t.element);
+    Mouse(f, FRAME_MSG_CLICK, t.pressY, 0);
+    FrameDestroy(f);
+    FrameDestroy(arrows);
+  }
+}
+
 TEST_F(CtlScrollTest, MisuseAsserts) {
   u32 f = MakeBar(124, 0, 99, 10);
   const s32 bad[2] = {5, 4};

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/controls/ctl.h"
+#include "engine/controls/ctlime.h"
+#include "engine/controls/ctlscroll.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "engine/frame/frametest.h"
@@ -185,7 +187,8 @@ class CtlGoldenTest : public DxCoreTest {
 namespace ctltest {
 
 // The test skin: a procedure stacked on a control (FrameAddClass) that
-// answers the skin queries and draws the requests it knows in its own
+// answers the skin queries (button box, list metrics and texts, scroll
+// metrics, candidate parameters) and draws the requests it knows in its own
 // colours, so the stacked path is tested as well as the defaults.
 struct SkinAnswers {
   float boxHeight = 12;  // button box (message 80)
@@ -197,6 +200,12 @@ struct SkinAnswers {
   float listMetrics[6] = {2, 2, 2, 2, 1, 2};
   // List texts: normal (89), unselectable (90), selected row (91).
   u32 listText[3] = {0xFFE0E0E0, 0xFF808080, 0xFF000000};
+  // Scroll metrics (message 70 of a scroll bar): thickness, arrow length.
+  float scrollMetrics[2] = {10, 8};
+  // Candidate parameters (message 71 of a candidate window): the width of a
+  // vertical list at least and its numbers'.
+  float candVerticalMinWidth = 90;
+  float candVerticalPrefixWidth = 12;
 };
 
 inline SkinAnswers& Skin() {
@@ -210,7 +219,28 @@ inline std::vector<std::pair<u32, u32>>& SkinPaints() {
   return s_paints;
 }
 
+// The skin queries whose ids other controls use for other things: answered
+// only on the control that asks them.
+inline bool TestSkinAnswersControl(const FrameMsgHeader* hdr, void* param) {
+  if (hdr->msgId == CTL_SCROLL_MSG_METRICS && param &&
+      FrameHasClass(hdr->frameId, &CtlScrollProc)) {
+    auto* metrics = static_cast<CtlScrollMetrics*>(param);
+    metrics->thickness = Skin().scrollMetrics[0];
+    metrics->arrowLength = Skin().scrollMetrics[1];
+    return true;
+  }
+  if (hdr->msgId == CTL_IME_MSG_PARAMS && param && FrameHasClass(hdr->frameId, &CtlImeCandProc)) {
+    auto* p = static_cast<CtlImeCandParams*>(param);
+    p->verticalMinWidth = Skin().candVerticalMinWidth;
+    p->verticalPrefixWidth = Skin().candVerticalPrefixWidth;
+    return true;
+  }
+  return false;
+}
+
 inline u32 TestSkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (TestSkinAnswersControl(hdr, param))
+    return 0;
   switch (hdr->msgId) {
     case 80:
       if (param) {

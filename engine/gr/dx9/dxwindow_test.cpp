@@ -1,5 +1,6 @@
-// The game window's hardware cursor, gamma ramp, monitor placement and
-// pointer confinement, through the headless window layer.
+// The game window's hardware cursor, gamma ramp, monitor placement,
+// pointer confinement and input-method operations, through the headless
+// window layer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "engine/gr/grid.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/img/imgmem.h"
+#include "platform/window/imm.h"
 #include "platform/window/window_cursor.h"
 #include "platform/window/window_monitor.h"
 #include "platform/window/window_show.h"
@@ -408,6 +410,58 @@ TEST_F(DxWindowTest, AnActiveFullScreenGameConfinesThePointer) {
   HandleClose(device);
   device = nullptr;
   EXPECT_FALSE(WinGetCursorClip(&clipped, &rect));
+}
+
+// ---- Input-method operations -----------------------------------------------
+
+// The window operations the edit controls rely on, carried out through the
+// input-method bridge: what the window's input method is asked, in order.
+TEST_F(DxWindowTest, WindowOperationsReachTheInputMethod) {
+  CreateDevice();
+  struct Step {
+    u32 operation;
+    u32 arg;
+    bool enabledAfter;
+    std::vector<WinImeNotification> asked;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"1 switches it on, 0 off", {{1, 0, true, {}}, {0, 0, false, {}}}},
+      {"2 follows the closing of the candidate list",
+       {{2, 0, false, {{WIN_NI_CLOSECANDIDATE, 0, 0}}}}},
+      {"3 picks a candidate", {{3, 7, false, {{WIN_NI_SELECTCANDIDATESTR, 0, 7}}}}},
+      {"4 shows the page of a candidate",
+       {{4, 12, false,
+         {{WIN_NI_SELECTCANDIDATESTR, 0, 12}, {WIN_NI_SETCANDIDATE_PAGESTART, 0, 12}}}}},
+      {"5 cancels the composition", {{5, 0, false, {{WIN_NI_COMPOSITIONSTR, WIN_CPS_CANCEL, 0}}}}},
+      {"6 completes it", {{6, 0, false, {{WIN_NI_COMPOSITIONSTR, WIN_CPS_COMPLETE, 0}}}}},
+      {"an edit losing the focus: 5, 2, 0",
+       {{1, 0, true, {}},
+        {6, 0, true, {{WIN_NI_COMPOSITIONSTR, WIN_CPS_COMPLETE, 0}}},
+        {5, 0, true, {{WIN_NI_COMPOSITIONSTR, WIN_CPS_CANCEL, 0}}},
+        {2, 0, true, {{WIN_NI_CLOSECANDIDATE, 0, 0}}},
+        {0, 0, false, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WinImeSetEnabled(false);
+    WinImeTakeNotifications();
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.operation);
+      EXPECT_TRUE(GrDeviceWindowCommand(device, step.operation, step.arg, 0));
+      EXPECT_EQ(WinImeIsEnabled(), step.enabledAfter);
+      const std::vector<WinImeNotification> asked = WinImeTakeNotifications();
+      ASSERT_EQ(asked.size(), step.asked.size());
+      for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].action, step.asked[i].action);
+        EXPECT_EQ(asked[i].index, step.asked[i].index);
+        EXPECT_EQ(asked[i].value, step.asked[i].value);
+      }
+    }
+  }
 }
 
 }  // namespace
