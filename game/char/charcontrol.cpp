@@ -99,6 +99,12 @@ void ICharControllerOnValue(u32 type) {
   CharController& c = IController();
   c.knockedDown = true;
   c.knockdownStart = AgentGetTime();
+  IAgentStop();  // a walk of the local prediction ends where it fell
+}
+
+void ICharControllerOnStatus(u32 status) {
+  if (status & CHAR_STATUS_DEAD)
+    IAgentStop();
 }
 
 void ICharControllerStop() {
