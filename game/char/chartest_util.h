@@ -314,6 +314,14 @@ class CharClientTest : public GameNetTest {
     s_avCalls.clear();
   }
 
+  // The ids of what the client sent since the last look.
+  std::vector<u32> SentIds() {
+    std::vector<u32> ids;
+    for (const GameSentMsg& m : Sent())
+      ids.push_back(m.id);
+    return ids;
+  }
+
   u32 m_frame = 0;
 };
 
