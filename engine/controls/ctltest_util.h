@@ -249,4 +249,27 @@ inline u32 TestSkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+// The test skin of dialogs: a dialog class that names DialogSkinBase() as
+// its base (as the game's dialog classes do) and answers the dialog's class
+// query (message 70: {button class, text class}) with the test skin for
+// both, so the classes a dialog pushes on its children are tested too.
+inline FrameProc& DialogSkinBase() {
+  static FrameProc s_base = nullptr;
+  return s_base;
+}
+
+inline u32 TestDialogSkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
+    *static_cast<FrameClassInfo*>(msg)->baseProc = DialogSkinBase();
+    return 0;
+  }
+  if (hdr->msgId == 70 && param) {
+    FrameProc* classes = static_cast<FrameProc*>(param);
+    classes[0] = &TestSkinProc;
+    classes[1] = &TestSkinProc;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 }  // namespace ctltest
