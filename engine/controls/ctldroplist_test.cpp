@@ -234,4 +234,41 @@ TEST_F(CtlDropListTest, ASortFunctionOrdersTheItems) {
   EXPECT_EQ(Text(f, 4), u"Apple");
 }
 
+class CtlDropListGoldenTest : public CtlGoldenTest {
+ protected:
+  struct Texts : TextTest::CTextTest {
+    void TestBody() override {}
+    void Start() {
+      SetUp();
+      m_context->notInteractive = 0;
+      UseLanguage(0);
+      Put(0, {{1, {u"Low"}}, {2, {u"Medium"}}, {3, {u"High"}}});
+    }
+    void Finish() {
+      for (int i = 0; i < 4; ++i)
+        Settle(200);
+    }
+    void Stop() { TearDown(); }
+  };
+};
+
+TEST_F(CtlDropListGoldenTest, AnOpenDropList) {
+  if (IsSkipped())
+    return;
+  Texts texts;
+  texts.Start();
+  u32 f = FrameCreate(desk, 0, 1, &CtlDropListProc, nullptr, nullptr);
+  Place(f, 4, 70, 100, 18);
+  for (u32 id = 1; id <= 3; ++id)
+    CtlDropListAddEntry(f, TextEncode(id), id);
+  CtlSendMsg81(f, 1);
+  CtlSendMsg79Void(f);
+  texts.Finish();
+  FrameLayoutPass();
+  texts.Finish();
+  ExpectPicture("droplist_open");
+  FrameDestroy(f);
+  texts.Stop();
+}
+
 }  // namespace

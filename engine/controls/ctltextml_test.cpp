@@ -10,6 +10,9 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltextbtn.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
 #include "engine/text/text.h"
 
 namespace {
@@ -22,6 +25,16 @@ constexpr u32 STRING_AS_IS = 1;
 // A coded text that decodes to the given text.
 std::u16string Literal(const std::u16string& text) {
   return TextEncodeParams(STRING_AS_IS, TEXT_PARAM_STR1, text.c_str());
+}
+
+// The children with a child id, in child order.
+std::vector<u32> Children(u32 f, u32 childId) {
+  std::vector<u32> out;
+  for (u32 c = FrameGetRelative(f, FRAME_RELATION_FIRST_CHILD, 0); c;
+       c = FrameGetRelative(f, FRAME_RELATION_NEXT_SIBLING, c))
+    if (FrameGetChildId(c) == childId)
+      out.push_back(c);
+  return out;
 }
 
 struct Box {
@@ -53,15 +66,6 @@ class CtlTextMlTest : public CtlTextFixture {
     Finish();
     Redraw();
     return f;
-  }
-  // The children with a child id, in child order.
-  static std::vector<u32> Children(u32 f, u32 childId) {
-    std::vector<u32> out;
-    for (u32 c = FrameGetRelative(f, FRAME_RELATION_FIRST_CHILD, 0); c;
-         c = FrameGetRelative(f, FRAME_RELATION_NEXT_SIBLING, c))
-      if (FrameGetChildId(c) == childId)
-        out.push_back(c);
-    return out;
   }
   static Box RectOf(u32 f) {
     float pos[2], size[2], parentDims[2];
@@ -357,6 +361,68 @@ TEST_F(CtlTextMlTest, MeasuresWhatItPlaces) {
   const float narrow[2] = {30, 2 * LineHeight() + 2};
   FrameMeasure(dims, f, narrow);
   EXPECT_EQ(dims[1], 2 * LineHeight() + 2);
+}
+
+// An 8 x 8 image file of one colour.
+std::vector<u8> SolidImageFile(u32 rgb) {
+  u8** bits = ImgMemAlloc(GR_FORMAT_RGB_888, Coord2u{8, 8}, 1, nullptr);
+  for (u32 i = 0; i < 64; ++i) {
+    bits[0][i * 3 + 0] = u8(rgb);
+    bits[0][i * 3 + 1] = u8(rgb >> 8);
+    bits[0][i * 3 + 2] = u8(rgb >> 16);
+  }
+  TArray<u8> data;
+  EXPECT_NE(ImgFileWrite(data, "solid.bmp", bits, nullptr, GR_FORMAT_RGB_888, Coord2u{8, 8}, 1),
+            0u);
+  GrImageFree(bits);
+  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+}
+
+class CtlTextMlGoldenTest : public CtlGoldenTest {
+ protected:
+  struct Texts : TextTest::CTextTest {
+    void TestBody() override {}
+    void Start() {
+      SetUp();
+      m_context->notInteractive = 0;
+      UseLanguage(0);
+      Put(0, {{STRING_AS_IS, {u"%str1%"}}});
+      m_io.m_disk[u"/art/float.bmp"] = SolidImageFile(0xE08020);
+      m_io.m_disk[u"/art/bullet.bmp"] = SolidImageFile(0xF0F0F0);
+    }
+    // Lets the texts decode and the image files load.
+    void Finish() {
+      for (int i = 0; i < 40; ++i) {
+        Settle(200);
+        FrameLayoutPass();
+        IFrame::SysDrawFrame(0.016f);
+      }
+    }
+    void Stop() { TearDown(); }
+  };
+};
+
+TEST_F(CtlTextMlGoldenTest, AnchorsABulletListAndAFloatingImage) {
+  if (IsSkipped())
+    return;
+  Texts texts;
+  texts.Start();
+  const float art[2] = {8, 8}, origin[2] = {0, 0}, bullet[2] = {6, 6};
+  CtlTextMlSetImageFile(u"/art/bullet.bmp", art, origin, bullet, origin);
+  const std::u16string coded = Literal(
+      u"<img=0 size=(24,32)>Read <a=1>the map</a> and <c=#40E040>go</c> north.<li>one</li>"
+      u"<li><a=2 color=@Quest>two</a></li>");
+  const char16_t* names[1] = {u"/art/float.bmp"};
+  u32 f = FrameCreate(desk, 0, 1, &CtlTextMlProc, nullptr, nullptr);
+  Place(f, 4, 4, 120, 84);
+  CtlTextMlImages images = {coded.c_str(), 1, names};
+  FrameSendMessage(f, CTL_TEXTML_MSG_SET_TEXT_IMAGES, &images, nullptr);
+  texts.Finish();
+  EXPECT_EQ(Children(f, CTL_TEXTML_CHILD_ANCHOR).size(), 2u);
+  ExpectPicture("markup_anchors_list_float");
+  FrameDestroy(f);
+  CtlTextMlSetImageFile(nullptr, nullptr, nullptr, nullptr, nullptr);
+  texts.Stop();
 }
 
 }  // namespace

@@ -351,6 +351,10 @@ void DlgMsgSetImageList(HFrameImageList imageList) {
   HFrameImageList previous = s_icons;
   s_icons = HandleDuplicate(imageList);
   HandleCloseSafe(previous);
+  // Without an event context (tools, tests) there is no quit to wait for:
+  // the list then lives until it is replaced.
+  if (!EventContextGetActive())
+    return;
   EventUnregisterHandler(EVENT_QUIT, &OnQuit);
   EventRegisterHandler(EVENT_QUIT, &OnQuit);
 }

@@ -9,6 +9,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltextml.h"
+#include "engine/gr/grimage.h"
 #include "engine/text/text.h"
 
 namespace {
@@ -246,6 +247,71 @@ TEST_F(DlgMsgTest, ASkinPushesItsClassesOnTheButtonsAndTheText) {
 
 TEST_F(DlgMsgTest, AnIconListIsRequired) {
   EXPECT_ASSERT(DlgMsgSetImageList(nullptr), "imageList");
+}
+
+class DlgMsgGoldenTest : public CtlGoldenTest {
+ protected:
+  struct Texts : TextTest::CTextTest {
+    void TestBody() override {}
+    void Start() {
+      SetUp();
+      m_context->notInteractive = 0;
+      UseLanguage(0);
+      Put(0, {{1, {u"Leave the party and return to town?"}},
+              {2, {u"OK"}},
+              {3, {u"Cancel"}},
+              {4, {u"Do not ask again"}}});
+    }
+    void Finish() {
+      for (int i = 0; i < 4; ++i)
+        Settle(200);
+    }
+    void Stop() { TearDown(); }
+  };
+};
+
+TEST_F(DlgMsgGoldenTest, IconCheckBoxAndTwoButtons) {
+  if (IsSkipped())
+    return;
+  Texts texts;
+  texts.Start();
+  // The icon list: cell 0 an amber square.
+  HFrameImageList icons = FrameImageListCreateBlank(GR_FORMAT_ARGB_8888, 0, 0, Coord2u{16, 16});
+  const u32 cell = FrameImageListAllocIndex(icons);
+  u8** bits = GrImageAlloc(GR_FORMAT_ARGB_8888, Coord2u{16, 16}, 1, nullptr);
+  std::fill_n(reinterpret_cast<u32*>(bits[0]), 256, 0xFFE0A020u);
+  HGrTexture amber = GrTextureCreate(bits, GR_FORMAT_ARGB_8888, Coord2u{16, 16}, 1, 0);
+  GrImageFree(bits);
+  FrameImageListBlitRect(icons, cell, amber, Coord2u{0, 0}, 0, 0);
+  HandleClose(amber);
+  DlgMsgSetImageList(icons);
+  HandleClose(icons);
+  const std::u16string text = TextEncode(1);
+  u32 f = FrameCreate(desk, DLG_MSG_STYLE_ICON_0 | DLG_MSG_STYLE_BTN_CHECK | 0x8000 | 0x1000, 1,
+                      &DlgMsgProc, const_cast<char16_t*>(text.c_str()), nullptr);
+  const std::u16string ok = TextEncode(2), cancel = TextEncode(3), keep = TextEncode(4);
+  FrameSendMessage(f, DLG_MSG_MSG_SET_BTN_5, const_cast<char16_t*>(ok.c_str()), nullptr);
+  FrameSendMessage(f, DLG_MSG_MSG_SET_BTN_2, const_cast<char16_t*>(cancel.c_str()), nullptr);
+  FrameSendMessage(f, DLG_MSG_MSG_SET_CHECK, const_cast<char16_t*>(keep.c_str()), nullptr);
+  CtlSendMsg74(f, 1);
+  texts.Finish();
+  float avail[2] = {600, 400}, dims[2];
+  FrameMeasure(dims, f, avail);
+  Place(f, 4, 4, dims[0], dims[1]);
+  FrameLayoutPass();
+  texts.Finish();
+  // A modal popup: centred on the screen.
+  float rect[4], screen[2];
+  FrameGetRect(rect, f);
+  FrameGetScreenDims(screen);
+  const auto Pixel = [&](float v, u32 axis) {
+    return u32(v / screen[axis] * float(axis ? HEIGHT : WIDTH));
+  };
+  const u32 left = Pixel(rect[0], 0) - 2, bottom = Pixel(rect[1], 1) - 2;
+  ExpectPicture("message_dialog", Pixel(rect[2], 0) + 2 - left, Pixel(rect[3], 1) + 2 - bottom,
+                left, bottom);
+  FrameDestroy(f);
+  texts.Stop();
 }
 
 }  // namespace
