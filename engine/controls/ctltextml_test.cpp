@@ -135,6 +135,55 @@ TEST_F(CtlTextMlTest, AnAnchorOverTwoLinePiecesMakesTwoButtonsThatNotifyItsId) {
   EXPECT_EQ(std::u16string(joined), u"");
 }
 
+TEST_F(CtlTextMlTest, BaseColoursRebuildTheAnchorsOnlyWhenTheyChange) {
+  u32 f = Make(u"<a=3 text=quest:7>first</a> and <a=4>second</a>", 200, 60);
+  char16_t coded[32] = {u'?'};
+  CtlTextMlGetAnchorCoded(f, 3, coded, 32);
+  EXPECT_EQ(std::u16string(coded), u"quest:7");
+  CtlTextMlGetAnchorCoded(f, 4, coded, 32);
+  EXPECT_EQ(std::u16string(coded), u"");
+  std::vector<u32> before = Children(f, CTL_TEXTML_CHILD_ANCHOR);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(Colour(before[0], CTL_TEXTBTN_MSG_GET_COLOR), CTL_TEXTML_ANCHOR_COLOR);
+  EXPECT_EQ(Colour(before[0], CTL_TEXTBTN_MSG_GET_HOVER_COLOR), CTL_TEXTML_HOVER_COLOR);
+  // The same colour again: nothing is laid out anew.
+  const u32 same = CTL_TEXTML_ANCHOR_COLOR;
+  FrameSendMessage(f, CTL_TEXTML_MSG_SET_ANCHOR_COLOR, const_cast<u32*>(&same), nullptr);
+  Redraw();
+  EXPECT_EQ(Children(f, CTL_TEXTML_CHILD_ANCHOR), before);
+  const u32 colours[3] = {0xFF102030, 0xFF405060, 0xFF708090};
+  const u32 messages[3] = {CTL_TEXTML_MSG_SET_ANCHOR_COLOR, CTL_TEXTML_MSG_SET_HOVER_COLOR,
+                           CTL_TEXTML_MSG_SET_TEXT_COLOR};
+  for (u32 i = 0; i < 3; ++i)
+    FrameSendMessage(f, messages[i], const_cast<u32*>(&colours[i]), nullptr);
+  Redraw();
+  const std::vector<u32> after = Children(f, CTL_TEXTML_CHILD_ANCHOR);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(Colour(after[1], CTL_TEXTBTN_MSG_GET_COLOR), 0xFF102030u);
+  EXPECT_EQ(Colour(after[1], CTL_TEXTBTN_MSG_GET_HOVER_COLOR), 0xFF405060u);
+  // An anchor's own colour wins over the base.
+  FrameDestroy(f);
+  f = Make(u"<a=1 color=#102030 hoverColor=#ABCDEF>x</a>", 200, 60);
+  const u32 b = Children(f, CTL_TEXTML_CHILD_ANCHOR).at(0);
+  EXPECT_EQ(Colour(b, CTL_TEXTBTN_MSG_GET_COLOR), 0xFF102030u);
+  EXPECT_EQ(Colour(b, CTL_TEXTBTN_MSG_GET_HOVER_COLOR), 0xFFABCDEFu);
+}
+
+TEST_F(CtlTextMlTest, ALanguageChangeDecodesTheTextAgain) {
+  u32 f = Make(u"<a=1>one</a>", 200, 60);
+  NotifyLog().clear();
+  FrameLanguageMsg language = {0, 5};
+  IFrame::Send(IFrame::FromId(f), FRAME_MSG_LANGUAGE, &language, nullptr);
+  Finish();
+  Redraw();
+  EXPECT_EQ(NotifyLog(), (std::vector<Notified>{{f, CTL_TEXTML_NOTIFY_DECODED, 5}}));
+  EXPECT_EQ(Children(f, CTL_TEXTML_CHILD_ANCHOR).size(), 1u);
+  TArray<char16_t> decoded;
+  CtlTextMlGetDecodedText(f, &decoded);
+  EXPECT_EQ(std::u16string(decoded.Ptr()), u"<a=1>one</a>");
+}
+
 TEST_F(CtlTextMlTest, ImageTagsReportWhatIsWrongAndPlaceNothing) {
   struct Case {
     const char16_t* markup;
@@ -392,7 +441,7 @@ class CtlTextMlGoldenTest : public CtlGoldenTest {
     }
     // Lets the texts decode and the image files load.
     void Finish() {
-      for (int i = 0; i < 40; ++i) {
+      for (int i = 0; i < 12; ++i) {
         Settle(200);
         FrameLayoutPass();
         IFrame::SysDrawFrame(0.016f);
