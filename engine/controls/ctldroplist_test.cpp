@@ -183,6 +183,41 @@ TEST_F(CtlDropListTest, ChoosingARowOfTheOpenList) {
   EXPECT_FALSE(CtlDropListIsOpen(f));
 }
 
+TEST_F(CtlDropListTest, ARowUnderThePointerIsChosenByTheRelease) {
+  u32 f = Make();
+  CtlSendMsg79Void(f);
+  Redraw();
+  const u32 list = FrameGetChild(f, CTL_DROPLIST_CHILD_LIST);
+  ASSERT_NE(list, 0u);
+  float listRect[4], field[4];
+  FrameGetRect(listRect, list);
+  FrameGetRect(field, f);
+  // A point of row 3 in the list, in the drop list's coordinates.
+  float y = -1;
+  for (float ly = listRect[3] - listRect[1] - 1; ly > 0 && y < 0; --ly) {
+    CtlListHit hit = {10, ly, -1, -1};
+    FrameSendMessage(list, CTL_LIST_MSG_HIT_TEST, &hit, nullptr);
+    if (hit.row == 3)
+      y = ly + listRect[1] - field[1];
+  }
+  ASSERT_LT(y, 0);
+  // Dragging over it with the button held marks it in the list only.
+  NotifyLog().clear();
+  FrameMouseMsg m = {0, 0, 10, y, 0, 1, 0};
+  IFrame::Send(IFrame::FromId(f), FRAME_MSG_MOUSE_MOVE, &m, nullptr);
+  u32 marked = 0;
+  FrameSendMessage(list, CTL_LIST_MSG_GET_SELECTION, nullptr, &marked);
+  EXPECT_EQ(marked, 3u);
+  EXPECT_EQ(Selection(f), 0);
+  EXPECT_TRUE(NotifyLog().empty());
+  m.buttonState = 0;
+  IFrame::Send(IFrame::FromId(f), FRAME_MSG_CLICK, &m, nullptr);
+  EXPECT_EQ(Selection(f), 3);
+  EXPECT_FALSE(CtlDropListIsOpen(f));
+  EXPECT_EQ(NotifyLog(), (std::vector<Notified>{{f, CTL_DROPLIST_NOTIFY_SELECTION, 3},
+                                                {f, CTL_DROPLIST_NOTIFY_CLOSED, 0}}));
+}
+
 TEST_F(CtlDropListTest, OpensAboveTheFieldAtTheScreensBottom) {
   struct Case {
     float y;
