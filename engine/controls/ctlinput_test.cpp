@@ -1,6 +1,6 @@
 // Controls driven through the window layer's headless input: keys typed
-// into an edit, a composition of the scripted input method and a mouse
-// click on a button, delivered by the event pump.
+// into an edit, a composition of the scripted input method, a mouse click on
+// a button and on a markup anchor, delivered by the event pump.
 #include <string>
 #include <vector>
 
@@ -8,8 +8,14 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltest_util.h"
+#include "engine/controls/ctltextbtn.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/event/event_internal.h"
 #include "engine/frame/frameinputtest.h"
 #include "engine/gr/grddi.h"
+#include "engine/text/strfile.h"
+#include "engine/text/text.h"
+#include "base/rtl/exe/exeio_testutil.h"
 #include "platform/window/imm.h"
 
 namespace {
@@ -129,6 +135,65 @@ TEST_F(CtlInputTest, AClickWithTheMouseClicksAButton) {
   MoveTo(400, 400);
   Button(0, true, 400, 400);
   EXPECT_EQ(ctltest::NotifyLog().size(), 1u);
+}
+
+// The text engine of the pump's context, with one string that shows its
+// literal parameter, read from the in-memory disk. Between Start and Stop
+// the test thread works in the pump's property context.
+struct LiteralTexts {
+  void Start(EventContext* context) {
+    PropContextSet(context->prop);
+    TextSetDownloadFunc(nullptr, 16);
+    for (u32 n = 0; n < 4; ++n) {
+      names[n] = u"/str/a/" + std::u16string(1, char16_t(u'0' + n));
+      pointers[n] = names[n].c_str();
+      io.m_disk[names[n]] = TextStrFileBuild({{1, {u"%str1%"}}}, n * 16, 16);
+    }
+    TextSetLanguageFiles(0, 4, pointers);
+  }
+  void Finish() {
+    for (int i = 0; i < 4; ++i) {
+      io.RunAll();
+      TextUpdate(200);
+      io.RunAll();
+      TextUpdate(0);
+    }
+  }
+  void Stop() {
+    io.RunAll();
+    PropContextSet(nullptr);
+  }
+  ExeIoTest::CTestIo io;
+  std::u16string names[4];
+  const char16_t* pointers[4] = {};
+};
+
+TEST_F(CtlInputTest, TheMouseHoversAndClicksAMarkupAnchor) {
+  LiteralTexts texts;
+  texts.Start(m_context);
+  const std::u16string coded =
+      TextEncodeParams(1, TEXT_PARAM_STR1, u"Read <a=42>the quest log</a> now");
+  u32 markup = MakeControl(&CtlTextMlProc, 0, 100, 100, 300, 40);
+  CtlTextMlSetCodedText(markup, coded.c_str());
+  texts.Finish();
+  NextFrame();
+  u32 anchor = FrameGetChild(markup, CTL_TEXTML_CHILD_ANCHOR);
+  ASSERT_NE(anchor, 0u);
+  float pos[2], size[2], dims[2];
+  u32 flags;
+  FrameGetGeometry(anchor, pos, size, dims, &flags);
+  const float x = 100 + pos[0] + size[0] / 2, y = 100 + pos[1] + size[1] / 2;
+  MoveTo(x, y);
+  EXPECT_TRUE(FrameIsMouseOver(anchor));
+  MoveTo(50, 50);
+  EXPECT_FALSE(FrameIsMouseOver(anchor));
+  ctltest::NotifyLog().clear();
+  MoveTo(x, y);
+  Click(0, x, y);
+  EXPECT_EQ(ctltest::NotifyLog(),
+            (std::vector<ctltest::Notified>{{markup, CTL_TEXTML_NOTIFY_ANCHOR, 42}}));
+  FrameDestroy(holder);
+  texts.Stop();
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ int HexDigit(char16_t c) {
 // to the end (and "%u" by the numbers given), cut to the log's length and
 // right after the first ">".
 void Report(const char16_t* format, const char16_t* context, const char16_t* end,
-            u32 first = 0, u32 second = 0) {
+            u32 first = 0, u32 second = 0, u32 third = 0) {
   std::u16string out;
-  const u32 numbers[2] = {first, second};
+  const u32 numbers[3] = {first, second, third};
   u32 number = 0;
   for (const char16_t* f = format; *f && out.size() < REPORT_CHARS; ++f) {
     if (f[0] == u'%' && f[1] == u's') {
@@ -44,7 +44,7 @@ void Report(const char16_t* format, const char16_t* context, const char16_t* end
         out.push_back(*c);
       ++f;
     } else if (f[0] == u'%' && f[1] == u'u') {
-      const std::string digits = std::to_string(numbers[std::min(number++, 1u)]);
+      const std::string digits = std::to_string(numbers[std::min(number++, 2u)]);
       out.append(digits.begin(), digits.end());
       ++f;
     } else {
@@ -151,6 +151,11 @@ bool ReadText(const char16_t** pos, const char16_t* end, char16_t* out) {
 }
 
 }  // namespace
+
+void CtlMarkupReport(const char16_t* format, const char16_t* context, const char16_t* end,
+                     u32 first, u32 second, u32 third) {
+  Report(format, context, end, first, second, third);
+}
 
 bool CtlMarkupNamedColor(const char16_t* name, u32 count, u32* out) {
   for (const NamedColor& c : NAMED_COLORS) {
@@ -382,6 +387,7 @@ CtlMarkupToken CtlMarkupReader::Next() {
       return CtlMarkupToken::TEXT;
     }
     const char16_t* const tagStart = m_pos;
+    m_tagStart = tagStart;
     const char16_t* p = m_pos + 1;
     const bool closing = p < m_end && *p == u'/';
     if (closing)

@@ -117,6 +117,9 @@ class CtlMarkupReader {
   u32 Count() const { return m_runCount; }
   u32 Tag() const { return m_tag; }
   const CtlMarkupParams& Params() const { return m_params; }
+  // Where the last tag read began (its "<"), and the end of the text.
+  const char16_t* TagStart() const { return m_tagStart; }
+  const char16_t* End() const { return m_end; }
 
   // The style of the current run: the base with the open tags applied.
   void Style(CtlMarkupStyle* out, const CtlMarkupStyle& base) const;
@@ -136,6 +139,7 @@ class CtlMarkupReader {
   const char16_t* m_run = nullptr;
   u32 m_runCount = 0;
   u32 m_tag = 0;
+  const char16_t* m_tagStart = nullptr;
   u32 m_quoteLeft = 0;  // characters of a quoted run still to come
   CtlMarkupParams m_params = {};
   std::vector<Open> m_stack;
@@ -149,5 +153,9 @@ bool CtlMarkupReadUnsigned(const char16_t** pos, const char16_t* end, bool separ
 bool CtlMarkupReadCoordinate(const char16_t** pos, const char16_t* end, float out[2]);
 // Reads a parameter series up to ">" (not consumed) or the end.
 void CtlMarkupReadParams(const char16_t** pos, const char16_t* end, CtlMarkupParams* params);
+// Writes a report as the reader does: "%s" is the text from context to end,
+// each "%u" the next number; cut to the log's length and after the first ">".
+void CtlMarkupReport(const char16_t* format, const char16_t* context, const char16_t* end,
+                     u32 first = 0, u32 second = 0, u32 third = 0);
 // The value of a named colour ("Quest"), or false.
 bool CtlMarkupNamedColor(const char16_t* name, u32 count, u32* out);

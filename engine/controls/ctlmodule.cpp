@@ -5,9 +5,16 @@ namespace ICtl {
 namespace {
 
 struct CModule {
-  CModule() { BlockPoolInit(&layoutNodes); }
-  ~CModule() { BlockPoolDestroy(&layoutNodes); }
+  CModule() {
+    BlockPoolInit(&layoutNodes);
+    BlockPoolInit(&anchorParams);
+  }
+  ~CModule() {
+    BlockPoolDestroy(&layoutNodes);
+    BlockPoolDestroy(&anchorParams);
+  }
   CBlockPool layoutNodes;
+  CBlockPool anchorParams;
 };
 
 CModule s_module;
@@ -16,6 +23,10 @@ CModule s_module;
 
 CBlockPool* LayoutNodePool() {
   return &s_module.layoutNodes;
+}
+
+CBlockPool* AnchorParamPool() {
+  return &s_module.anchorParams;
 }
 
 }  // namespace ICtl

@@ -8,5 +8,7 @@ namespace ICtl {
 
 // Size nodes of Ui::CLayout.
 CBlockPool* LayoutNodePool();
+// Anchor records of the markup text control's buttons.
+CBlockPool* AnchorParamPool();
 
 }  // namespace ICtl

@@ -165,7 +165,10 @@ class CtlGoldenTest : public DxCoreTest {
     const float size[2] = {w, h};
     FrameSetRect(frameId, pos, size);
   }
-  void ExpectPicture(const char* name) {
+  // Another size and place (pixels from the bottom-left) only for what
+  // cannot be smaller or sits elsewhere (a dialog centred on the screen).
+  void ExpectPicture(const char* name, u32 pictureW = PICTURE_W, u32 pictureH = PICTURE_H,
+                     u32 left = 0, u32 bottom = 0) {
     for (int i = 0; i < 2; ++i) {
       FrameLayoutPass();
       IFrame::SysDrawFrame(0.016f);
@@ -174,10 +177,11 @@ class CtlGoldenTest : public DxCoreTest {
     ASSERT_TRUE(
         GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {WIDTH, HEIGHT}, pixels.data()));
     std::vector<u32> corner;
-    corner.reserve(PICTURE_W * PICTURE_H);
-    for (u32 y = HEIGHT - PICTURE_H; y < HEIGHT; ++y)
-      corner.insert(corner.end(), pixels.begin() + y * WIDTH, pixels.begin() + y * WIDTH + PICTURE_W);
-    DxExpectGolden(corner, PICTURE_W, PICTURE_H, name);
+    corner.reserve(pictureW * pictureH);
+    for (u32 y = HEIGHT - bottom - pictureH; y < HEIGHT - bottom; ++y)
+      corner.insert(corner.end(), pixels.begin() + y * WIDTH + left,
+                    pixels.begin() + y * WIDTH + left + pictureW);
+    DxExpectGolden(corner, pictureW, pictureH, name);
   }
   u32 desk = 0;
 };
@@ -275,6 +279,29 @@ inline u32 TestSkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       CtlAddFlatQuad(hdr->frameId, paint->rect, Skin().boxColour, paint->layer, paint->outModel);
       return 0;
     }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The test skin of dialogs: a dialog class that names DialogSkinBase() as
+// its base (as the game's dialog classes do) and answers the dialog's class
+// query (message 70: {button class, text class}) with the test skin for
+// both, so the classes a dialog pushes on its children are tested too.
+inline FrameProc& DialogSkinBase() {
+  static FrameProc s_base = nullptr;
+  return s_base;
+}
+
+inline u32 TestDialogSkinProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_GET_CLASS_INFO) {
+    *static_cast<FrameClassInfo*>(msg)->baseProc = DialogSkinBase();
+    return 0;
+  }
+  if (hdr->msgId == 70 && param) {
+    FrameProc* classes = static_cast<FrameProc*>(param);
+    classes[0] = &TestSkinProc;
+    classes[1] = &TestSkinProc;
+    return 0;
   }
   return FrameCallBaseProc(hdr, msg, param);
 }
