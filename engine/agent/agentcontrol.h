@@ -18,3 +18,6 @@ void IAgentSetLocalPath(const AgentPoint& goal);
 void IAgentSetLocalDir(const float dir[2]);
 void IAgentStop();
 void IAgentSetFacing(const float facing[2]);
+// The map rectangle {x0, y0, x1, y1} the agent world clamps to; false while
+// none is set.
+bool IAgentGetWorldRect(float rect[4]);

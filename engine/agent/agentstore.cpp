@@ -245,3 +245,10 @@ void IAgentSetFacing(const float facing[2]) {
   if (AgentRecord* record = IControlled())
     IAgentSetUnit(record->motion.facing, facing);
 }
+
+bool IAgentGetWorldRect(float rect[4]) {
+  const AgentWorld* world = IAgentGetWorld();
+  for (u32 i = 0; i < 4; ++i)
+    rect[i] = world->rect[i];
+  return world->hasRect;
+}

@@ -2,6 +2,7 @@
 // agent, the character's values, the account record, speech. Each received
 // row is checked where it arrives; the getters answer defaults for what the
 // client does not know.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -159,6 +160,7 @@ void IOnControlled(u32 msgId, u32 agent) {
   state->controlled = agent;
   state->hit = false;
   IAgentSetControlled(agent);
+  ICharControllerReset(agent);
   if (ICharAv()->AvSetControlledAgent)
     ICharAv()->AvSetControlledAgent(agent);
   if (agent && state->mapLoaded && !state->controlledAnnounced) {
@@ -396,7 +398,16 @@ void ICharOnAgentRow(u32 id, const void* msg) {
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
       if (!ICharCheckAgent(id, m.value1))
         break;
-      state->henchmen[m.value1] = m.value2 != 0;
+      // Only changes are told: the roster adds a line for each available
+      // henchman and removes lines that must exist.
+      auto it = std::find(state->henchmen.begin(), state->henchmen.end(), m.value1);
+      const bool listed = it != state->henchmen.end();
+      if (listed == (m.value2 != 0))
+        break;
+      if (listed)
+        state->henchmen.erase(it);
+      else
+        state->henchmen.push_back(m.value1);
       const UiMsgAgent payload{m.value1};
       ICharBroadcast(m.value2 ? UI_MSG_HENCHMAN_AVAILABLE : UI_MSG_HENCHMAN_UNAVAILABLE, &payload);
       break;
@@ -421,6 +432,14 @@ void ICharOnAgentRow(u32 id, const void* msg) {
     case CHARMSG_ACCOUNT_HEAD:
       IOnAccount(GameMsgCopy<CharMsgAccountHead>(msg));
       break;
+    case CHARMSG_CHAR_PREFS: {
+      // The row's count never exceeds its data; the blob is the preference
+      // store's to read.
+      const auto m = GameMsgCopy<CharMsgPrefs>(msg);
+      state->charPrefs.assign(m.data, m.data + std::min(m.bytes, CHARMSG_PREFS_BYTES));
+      state->hasCharPrefs = true;
+      break;
+    }
     default:
       break;
   }
@@ -445,7 +464,7 @@ void ICharAgentDestroyed(u32 agent) {
     return;
   const bool viewMade = it->second.viewMade;
   state->characters.erase(it);
-  state->henchmen.erase(agent);
+  std::erase(state->henchmen, agent);
   if (state->controlled == agent)
     state->controlled = 0;
   if (viewMade && ICharAv()->AvCharDestroy)
@@ -481,8 +500,8 @@ u32 CharCliAgentGetAllegiance(u32 agent) {
 
 bool CharCliAgentIsInSet(u32 agent) {
   const CharState* state = ICharGetState();
-  auto it = state->henchmen.find(agent);
-  return it != state->henchmen.end() && it->second;
+  return std::find(state->henchmen.begin(), state->henchmen.end(), agent) !=
+         state->henchmen.end();
 }
 
 const CharDisplayData* CharCliAgentGetDisplayData(u32 agent) {
@@ -692,6 +711,27 @@ bool CharCliIsPvpCharacter() {
 const CharAccountHead* CharCliGetContextHead() {
   const CharState* state = ICharGetState();
   return state->hasAccount ? &state->account : nullptr;
+}
+
+const char16_t* CharCliGetOwnNameOverride() {
+  const CharCharacter* record = ICharFind(ICharGetState()->controlled);
+  return record && record->player && record->hasName ? record->name.c_str() : nullptr;
+}
+
+u32 CharCliEnumPartyMembers(u32* cursor) {
+  const CharState* state = ICharGetState();
+  if (*cursor >= state->henchmen.size())
+    return 0;
+  return state->henchmen[(*cursor)++];
+}
+
+const u8* CharCliGetCharPrefs(u32* bytes) {
+  const CharState* state = ICharGetState();
+  static const u8 kEmpty = 0;
+  *bytes = u32(state->charPrefs.size());
+  if (!state->hasCharPrefs)
+    return nullptr;
+  return state->charPrefs.empty() ? &kEmpty : state->charPrefs.data();
 }
 
 // ---- the character's values ----

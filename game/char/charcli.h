@@ -155,6 +155,15 @@ u32 CharCliPlayerGetTitleValue(u32 player);
 u32 CharCliPlayerGetLinkedRecord(u32 player);
 bool CharCliIsPvpCharacter();
 const CharAccountHead* CharCliGetContextHead();
+// The name the server gave the player's own character as an agent name
+// (coded text), which it shows instead of its player name; null when none.
+const char16_t* CharCliGetOwnNameOverride();
+// The henchmen available in this outpost in the order they came; cursor 0
+// starts. 0 after the last.
+u32 CharCliEnumPartyMembers(u32* cursor);
+// The character preference blob the server sent for the character in play,
+// for the preference store to read; null before one arrived.
+const u8* CharCliGetCharPrefs(u32* bytes);
 
 // ---- the character's values ----
 u32 CharCliGetStat(u32 stat);
@@ -173,6 +182,51 @@ u32 CharCliGetSealedDeckSeed();
 bool CharCliControlledIsFlagged();
 // True when the controlled character was hit less than 2.5 s ago.
 bool CharCliControlledRecentlyHit();
+
+// ---- the controlled character ----
+// Its movement controller moves the character in the agent world at once
+// and tells the server. Movement does nothing while no character is
+// controlled or the controller is locked (flag 0x10: the character is dead
+// or knocked down).
+
+// The controller's facing (unit x, y; zeros while no character is
+// controlled); the camera reads it as the character's heading. Both names
+// give the same vector.
+void CharCliGetControlledDirection(float out[2]);
+void CharCliGetControlledPosition(float out[2]);
+// Walks along a unit direction. The movement kind comes from the walking
+// keys' signs: forward 1, forward and minus side 2, forward and plus side
+// 3, back 4, 5, 6 likewise, minus side 7, plus side 8, none 1. The server
+// hears of it only with `send`.
+void CharCliMoveDirection(const float dir[2], float distance, s32 forwardSign, s32 sidewaysSign,
+                          u32 send);
+// Walks to a point of the map; nothing outside the map rectangle.
+void CharCliMoveToMapPoint(const AgentPoint& point);
+// Walks to a point {x, y, 0, 0} in world units.
+void CharCliMoveToPoint(const AgentPoint& point);
+// The keyboard's turn input, -1..1.
+void CharCliSetRotation(float turn);
+// The character turns to the camera's direction.
+void CharCliCameraFollow(const float dir[2]);
+// Sets (1) or clears (0) the controller's flag 4.
+void CharCliSetAutoRun(u32 flag);
+// Stops the current movement or action; nothing when the character stands
+// at the point the server last heard of.
+void CharCliCancelAction();
+// Actions on a target in the world; each stops the current action first.
+// Attacking only on a game map; the others not while the controller is
+// locked.
+void CharCliWorldActionAttack(u32 target, u32 call);
+void CharCliWorldActionInteract(u32 target);
+void CharCliWorldActionTalk(u32 target, u32 call);
+void CharCliWorldActionItem(u32 target, u32 call);
+void CharCliWorldActionGadget(u32 target, u32 call);
+// Part of the cancel command; only while the character is alive.
+void CharCliSendMsg38();
+// Stop, then a trade request to the agent.
+void CharCliSendMsg71(u32 agent);
+// Stop, then something dragged dropped onto the agent.
+void CharCliSendMsg80(u32 agent, u32 thing);
 
 // ---- skills ----
 constexpr u32 CHAR_SKILLBAR_KEYS = 8;

@@ -50,6 +50,8 @@ TEST_F(CharClientTest, RandomRowsNeitherAssertNorGrowWithoutBound) {
   for (const auto& [agent, attributes] : state->attributes)
     EXPECT_LE(attributes.rows.size(), size_t(CHAR_ATTRIBUTES));
   EXPECT_LE(state->ownedSkills.size(), size_t(SKILLS));
+  EXPECT_LE(state->henchmen.size(), size_t(AGENT_ID_MAX));
+  EXPECT_LE(state->charPrefs.size(), size_t(CHAR_PREFS_BYTES));
 }
 
 }  // namespace

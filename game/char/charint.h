@@ -174,11 +174,30 @@ struct CharVendor {
   std::vector<u32> stockItems, stockPrices;
 };
 
+// The controlled character's movement controller. The lock (flag 0x10) is
+// not stored: it holds while the character is dead or knocked down.
+constexpr u32 CHAR_CONTROL_AUTO_RUN = 0x4;
+constexpr u32 CHAR_CONTROL_LOCKED = 0x10;
+constexpr u32 CHAR_STATUS_DEAD = 0x10;
+constexpr u32 CHAR_VALUE_KNOCKDOWN = 35;    // agent value type of a knockdown
+constexpr u32 CHAR_KNOCKDOWN_MS = 400;      // how long it keeps the character down
+constexpr u32 CHAR_DRAG_KIND_AGENT = 15;    // a thing dropped onto an agent (sent 80)
+struct CharController {
+  u32 flags = 0;
+  float facing[2] = {};
+  float turn = 0.0f;
+  AgentPoint sent;  // the last point sent; x infinite: none
+  u32 moveKind = 1;
+  bool knockedDown = false;
+  u32 knockdownStart = 0;  // agent time
+  CharController();
+};
+
 struct CharState {
   std::unordered_map<u32, CharPlayer> players;
   std::unordered_map<u32, CharClassRecord> classes;  // monster classes
   std::unordered_map<u32, CharCharacter> characters;
-  std::unordered_map<u32, bool> henchmen;  // agent -> available
+  std::vector<u32> henchmen;  // available in this outpost, in order of arrival
   CharClassRecord playerClass{};           // the last player class asked for
   u32 controlled = 0;
   bool controlledAnnounced = false;
@@ -186,6 +205,9 @@ struct CharState {
   bool mapLoaded = false;
   u32 lastHitTime = 0;
   bool hit = false;
+  CharController controller;
+  std::vector<u8> charPrefs;  // the blob the server sent (received 67)
+  bool hasCharPrefs = false;
   CharAccountHead account{};
   bool hasAccount = false;
   std::array<u32, CHAR_STATS> stats{};
@@ -240,6 +262,13 @@ void ICharOnAgentValue(const void* msg);
 void ICharOnSkillRow(u32 id, const void* msg);
 void ICharOnAttributes(const void* msg);
 void ICharOnEffectRow(u32 id, const void* msg);
+// The controller: stops the current action (nothing at the point last
+// sent); true while it holds the lock.
+void ICharControllerStop();
+bool ICharControllerLocked();
+// A new controlled agent, and agent values that concern it.
+void ICharControllerReset(u32 agent);
+void ICharControllerOnValue(u32 type);
 // The kind-1 definition's events.
 void ICharAgentCreated(u32 agent, u32 classId);
 void ICharAgentDestroyed(u32 agent);
@@ -250,7 +279,7 @@ void ICharOnHeroRow(u32 id, const void* msg);
 void ICharOnQuestRow(u32 id, const void* msg);
 void ICharOnVendorRow(u32 id, const void* msg);
 // True while requests of a conversation may not go out: no controlled
-// character the client knows.
+// character the client knows, or a locked one.
 bool ICharRequestsBlocked();
 // A received point: false (logged) when a coordinate is not a number, or
 // only one is infinite.

@@ -174,6 +174,8 @@ void ICharOnAgentValue(const void* msg) {
     state->hit = true;
     state->lastHitTime = AgentGetTime();
   }
+  if (m.agent == state->controlled)
+    ICharControllerOnValue(m.type);
   if (m.type < CHAR_VALUE_TYPES)
     ICallView(m, record);
 }

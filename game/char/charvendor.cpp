@@ -188,7 +188,7 @@ void ICharOnVendorRow(u32 id, const void* msg) {
 
 bool ICharRequestsBlocked() {
   const CharState* state = ICharGetState();
-  return !state->controlled || !ICharFind(state->controlled);
+  return !state->controlled || !ICharFind(state->controlled) || ICharControllerLocked();
 }
 
 // ---- requests ----

@@ -1,0 +1,242 @@
+// The controlled character: its movement controller and the actions the
+// player takes with it. The controller moves the character in the agent
+// world at once (the agents' local calls) and tells the server with the
+// move, direction and stop requests; the tracker of the agent world reports
+// where the character goes. While the character is dead or knocked down the
+// controller is locked (flag 0x10) and moves nothing.
+#include <cmath>
+#include <cstring>
+
+#include "engine/agent/agent.h"
+#include "engine/agent/agentcontrol.h"
+#include "game/char/charint.h"
+#include "net/gamemsg/charmsg.h"
+
+CharController::CharController() : sent{INFINITY, INFINITY, 0, 0} {}
+
+namespace {
+
+CharController& IController() {
+  return ICharGetState()->controller;
+}
+
+// A finite vector of non-zero length as a unit vector; false otherwise.
+bool IUnit(const float v[2], float out[2]) {
+  if (!std::isfinite(v[0]) || !std::isfinite(v[1]))
+    return false;
+  const float length = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+  if (!(length > 0.0f) || !std::isfinite(length))
+    return false;
+  out[0] = v[0] / length;
+  out[1] = v[1] / length;
+  return true;
+}
+
+// The controlled character when the controller may move it.
+u32 IMovable() {
+  const u32 agent = ICharGetState()->controlled;
+  return agent && AgentExists(agent) && !ICharControllerLocked() ? agent : 0;
+}
+
+// The movement kind of the walking keys' signs: forward 1, 2, 3; back 4,
+// 5, 6 (plain, minus side, plus side); sideways only 7 and 8.
+u32 IMoveKind(s32 forward, s32 sideways) {
+  const u32 side = sideways < 0 ? 1 : sideways > 0 ? 2 : 0;
+  if (forward > 0)
+    return 1 + side;
+  if (forward < 0)
+    return 4 + side;
+  return side ? 6 + side : 1;
+}
+
+void IMoveTo(u32 agent, const AgentPoint& point) {
+  CharController& c = IController();
+  AgentPoint here;
+  AgentGetPoint(&here, agent);
+  const float toward[2] = {point.x - here.x, point.y - here.y};
+  float facing[2];
+  if (IUnit(toward, facing))
+    std::memcpy(c.facing, facing, sizeof(facing));
+  IAgentSetLocalPath(point);
+  c.sent = point;
+  const CharMsgPointWord msg{CHARMSG_SEND_MOVE_TO_POINT, {point.x, point.y, point.plane},
+                             point.word};
+  ICharSend(sizeof(msg), &msg);
+}
+
+bool IFinitePoint(const AgentPoint& point) {
+  return std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+void ISendTargetCall(u32 id, u32 target, u32 call) {
+  ICharControllerStop();
+  const GameMsgTwoWords msg{id, target, call};
+  ICharSend(sizeof(msg), &msg);
+}
+
+}  // namespace
+
+bool ICharControllerLocked() {
+  const CharState* state = ICharGetState();
+  const CharCharacter* record = ICharFind(state->controlled);
+  if (record && (record->state & CHAR_STATUS_DEAD))
+    return true;
+  const CharController& c = state->controller;
+  return c.knockedDown && s32(AgentGetTime() - c.knockdownStart) < s32(CHAR_KNOCKDOWN_MS);
+}
+
+void ICharControllerReset(u32 agent) {
+  CharController& c = IController();
+  c = CharController();
+  if (agent && AgentExists(agent))
+    AgentGetDirection(agent, c.facing);
+}
+
+void ICharControllerOnValue(u32 type) {
+  if (type != CHAR_VALUE_KNOCKDOWN)
+    return;
+  CharController& c = IController();
+  c.knockedDown = true;
+  c.knockdownStart = AgentGetTime();
+}
+
+void ICharControllerStop() {
+  const u32 agent = ICharGetState()->controlled;
+  if (!agent || !AgentExists(agent))
+    return;
+  CharController& c = IController();
+  AgentPoint here;
+  AgentGetPoint(&here, agent);
+  if (here.x == c.sent.x && here.y == c.sent.y && here.plane == c.sent.plane)
+    return;  // it stands where the server last heard it should
+  IAgentStop();
+  c.sent = AgentPoint{here.x, here.y, here.plane, 0};
+  const CharMsgStop msg{CHARMSG_SEND_STOP, {here.x, here.y, here.plane}};
+  ICharSend(sizeof(msg), &msg);
+}
+
+// ---- the controller ----
+
+void CharCliGetControlledDirection(float out[2]) {
+  const CharState* state = ICharGetState();
+  out[0] = out[1] = 0.0f;
+  if (state->controlled) {
+    out[0] = state->controller.facing[0];
+    out[1] = state->controller.facing[1];
+  }
+}
+
+void CharCliGetControlledPosition(float out[2]) {
+  CharCliGetControlledDirection(out);
+}
+
+void CharCliMoveDirection(const float dir[2], float distance, s32 forwardSign, s32 sidewaysSign,
+                          u32 send) {
+  const u32 agent = IMovable();
+  float unit[2];
+  if (!agent || !IUnit(dir, unit) || !std::isfinite(distance))
+    return;
+  CharController& c = IController();
+  c.moveKind = IMoveKind(forwardSign, sidewaysSign);
+  IAgentSetLocalDir(unit);
+  if (!send)
+    return;
+  // The character walks on: the point it stops at is not known yet.
+  c.sent = CharController().sent;
+  const CharMsgMoveDir msg{CHARMSG_SEND_MOVE_DIR, {unit[0], unit[1]}, distance, c.moveKind};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliMoveToMapPoint(const AgentPoint& point) {
+  const u32 agent = IMovable();
+  if (!agent || !IFinitePoint(point))
+    return;
+  float rect[4];
+  if (IAgentGetWorldRect(rect) &&
+      (point.x < rect[0] || point.y < rect[1] || point.x > rect[2] || point.y > rect[3]))
+    return;
+  IMoveTo(agent, point);
+}
+
+void CharCliMoveToPoint(const AgentPoint& point) {
+  const u32 agent = IMovable();
+  if (agent && IFinitePoint(point))
+    IMoveTo(agent, point);
+}
+
+void CharCliSetRotation(float turn) {
+  if (!IMovable() || !std::isfinite(turn))
+    return;
+  IController().turn = std::fmax(-1.0f, std::fmin(1.0f, turn));
+}
+
+void CharCliCameraFollow(const float dir[2]) {
+  float unit[2];
+  if (!IMovable() || !IUnit(dir, unit))
+    return;
+  std::memcpy(IController().facing, unit, sizeof(unit));
+  IAgentSetFacing(unit);
+}
+
+void CharCliSetAutoRun(u32 flag) {
+  CharController& c = IController();
+  if (flag)
+    c.flags |= CHAR_CONTROL_AUTO_RUN;
+  else
+    c.flags &= ~CHAR_CONTROL_AUTO_RUN;
+}
+
+void CharCliCancelAction() {
+  if (IMovable())
+    ICharControllerStop();
+}
+
+// ---- actions ----
+
+void CharCliWorldActionAttack(u32 target, u32 call) {
+  if (ICharGetState()->mapKind == CHAR_MAP_GAME)
+    ISendTargetCall(CHARMSG_SEND_ACT_ATTACK, target, call);
+}
+
+void CharCliWorldActionInteract(u32 target) {
+  if (ICharControllerLocked())
+    return;
+  ICharControllerStop();
+  const GameMsgWord msg{CHARMSG_SEND_ACT_INTERACT, target};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliWorldActionTalk(u32 target, u32 call) {
+  if (!ICharControllerLocked())
+    ISendTargetCall(CHARMSG_SEND_ACT_TALK, target, call);
+}
+
+void CharCliWorldActionItem(u32 target, u32 call) {
+  if (!ICharControllerLocked())
+    ISendTargetCall(CHARMSG_SEND_ACT_ITEM, target, call);
+}
+
+void CharCliWorldActionGadget(u32 target, u32 call) {
+  if (!ICharControllerLocked())
+    ISendTargetCall(CHARMSG_SEND_ACT_GADGET, target, call);
+}
+
+void CharCliSendMsg38() {
+  const CharCharacter* record = ICharFind(ICharGetState()->controlled);
+  if (!record || (record->state & CHAR_STATUS_DEAD))
+    return;
+  const GameMsgEmpty msg{CHARMSG_SEND_CANCEL_ACTION};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSendMsg71(u32 agent) {
+  ICharControllerStop();
+  const GameMsgWord msg{CHARMSG_SEND_TRADE_REQUEST, agent};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSendMsg80(u32 agent, u32 thing) {
+  ICharControllerStop();
+  const GameMsgThreeWords msg{CHARMSG_SEND_DROP_ON_AGENT, agent, CHAR_DRAG_KIND_AGENT, thing};
+  ICharSend(sizeof(msg), &msg);
+}

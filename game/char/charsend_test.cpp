@@ -1,0 +1,178 @@
+// What the character client's requests put on the game connection, read
+// back by the scripted game server as the struct images its rows decode
+// to: one table of requests with the bytes each must send (or that it must
+// send nothing), and the guards that keep a request at home.
+#include <functional>
+
+#include "game/char/chartest_net.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+using namespace CharTest;
+
+constexpr u32 AGENT = 21;
+constexpr u32 TARGET = 22;
+
+struct SendCase {
+  const char* name;
+  u32 mapKind;
+  std::function<void()> request;
+  std::vector<std::vector<u8>> expected;  // struct images in order; empty: nothing sent
+};
+
+class CharSendTest : public CharNetTest {
+ protected:
+  void SetUp() override {
+    CharNetTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    EnterAs(AGENT);
+    AddCharacter(TARGET, CHAR_CLASS_MONSTER + 1);
+    // Keys 0..7 hold skills 10..17; key 5 recharges for 3 s.
+    CharMsgSkillbar bar{};
+    bar.id = CHARMSG_SKILLBAR;
+    bar.agent = AGENT;
+    bar.count = 8;
+    for (u32 i = 0; i < 8; ++i)
+      bar.key[i] = {10 + i, i % 2};
+    ASSERT_EQ(Send(bar), 1);
+    ASSERT_EQ(Send(CharMsgSkillActive{CHARMSG_SKILL_RECHARGE, AGENT, 5, 15, 1, 3000}), 1);
+    CharMsgAttributes attributes{};
+    attributes.id = CHARMSG_ATTRIBUTES;
+    attributes.agent = AGENT;
+    attributes.avail = 5;
+    attributes.total = 30;
+    attributes.count = 2;
+    attributes.item[0] = {3, 4, 4, 3, 5};
+    attributes.item[1] = {8, 0, 0, 0, 1};
+    ASSERT_EQ(Send(attributes), 1);
+    Sent();
+  }
+
+  void Run(const std::vector<SendCase>& cases) {
+    for (const SendCase& c : cases) {
+      CharCliMapLoaded(c.mapKind);
+      c.request();
+      const std::vector<GameSentMsg> sent = Sent();
+      ASSERT_EQ(sent.size(), c.expected.size()) << c.name;
+      for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].bytes, c.expected[i]) << c.name << ", message " << i;
+    }
+  }
+};
+
+std::vector<u8> Words(u32 id, std::initializer_list<u32> words) {
+  std::vector<u8> image(4 * (words.size() + 1));
+  std::memcpy(image.data(), &id, 4);
+  size_t at = 4;
+  for (u32 w : words) {
+    std::memcpy(image.data() + at, &w, 4);
+    at += 4;
+  }
+  return image;
+}
+
+TEST_F(CharSendTest, PlainRequestsSendTheirWords) {
+  const u32 G = CHAR_MAP_GAME, O = CHAR_MAP_OUTPOST;
+  Run({
+      {"select", G, [] { CharCliSendMsg191(7, 9); }, {Words(191, {7, 9})}},
+      {"message 30", G, [] { CharCliSendMsg30(5); }, {Words(30, {5})}},
+      {"message 31", G, [] { CharCliSendMsg31(7, 0x1234); }, {Words(31, {7, 0x1234})}},
+      {"message 32", G, [] { CharCliSendMsg32(7, 12); }, {Words(32, {7, 12})}},
+      {"call target", G, [] { CharCliCallTarget(3, 7); }, {Words(33, {3, 7})}},
+      {"call skill", G, [] { CharCliSendMsg34(7, 12); }, {Words(34, {7, 12})}},
+      {"message 64", G, [] { CharCliSendMsg64(7); }, {Words(64, {7})}},
+      {"observe marker", G, [] { CharCliSendMsg65(4); }, {Words(65, {4})}},
+      {"message 66", G, [] { CharCliSendMsg66(2); }, {Words(66, {2})}},
+      {"drop item", G, [] { CharCliSendMsg42(0x00020011); }, {Words(42, {0x00020011, 1})}},
+      {"drop part of a stack", G, [] { CharCliSendMsg42Pair(0x11, 5); }, {Words(42, {0x11, 5})}},
+      {"drop gold", G, [] { CharCliSendMsg45(250); }, {Words(45, {250})}},
+      {"drop item in an outpost", O, [] { CharCliSendMsg42(0x11); }, {}},
+      {"drop stack in an outpost", O, [] { CharCliSendMsg42Pair(0x11, 2); }, {}},
+      {"drop gold in an outpost", O, [] { CharCliSendMsg45(250); }, {}},
+      {"cancel an effect", G, [] { CharCliCancelBuff(0x55); }, {Words(39, {0x55})}},
+  });
+}
+
+TEST_F(CharSendTest, ThePreferenceBlobTravelsWithItsLength) {
+  const u8 blob[5] = {5, 0, 'f', 1, 0xFF};
+  CharMsgPrefs prefs{};
+  prefs.id = CHARMSG_SEND_CHAR_PREFS;
+  prefs.bytes = 5;
+  std::memcpy(prefs.data, blob, 5);
+  std::vector<u8> full(CHAR_PREFS_BYTES);
+  for (size_t i = 0; i < full.size(); ++i)
+    full[i] = u8(i * 3 + 1);
+  CharMsgPrefs whole{};
+  whole.id = CHARMSG_SEND_CHAR_PREFS;
+  whole.bytes = CHAR_PREFS_BYTES;
+  std::memcpy(whole.data, full.data(), full.size());
+  Run({
+      {"five bytes", CHAR_MAP_GAME, [&] { CharCliUploadCharPrefs(5, blob); }, {Image(prefs)}},
+      {"the most it holds", CHAR_MAP_OUTPOST,
+       [&] { CharCliUploadCharPrefs(CHAR_PREFS_BYTES, full.data()); }, {Image(whole)}},
+  });
+  // No character in play: nothing.
+  CharCliReset();
+  CharCliUploadCharPrefs(5, blob);
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(CharSendTest, SkillRequestsAndTheirGuards) {
+  const u32 G = CHAR_MAP_GAME, O = CHAR_MAP_OUTPOST;
+  auto use = [](u32 key, u32 target, u32 flag) {
+    return Image(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, AGENT, key, target, flag});
+  };
+  CharMsgSkillbarLoad load{};
+  load.id = CHARMSG_SEND_SKILLBAR_LOAD;
+  load.agent = AGENT;
+  load.count = 8;
+  const u32 skills[8] = {1, 2, 3, 4, 5, 6, 7, 0};
+  std::memcpy(load.skill, skills, sizeof(skills));
+  Run({
+      {"set skill", G, [] { CharCliSkillBarSetSkill(AGENT, 3, TARGET); }, {use(3, TARGET, 0)}},
+      {"set skill in an outpost", O, [] { CharCliSkillBarSetSkill(AGENT, 3, 0); }, {use(3, 0, 0)}},
+      {"clear skill", G, [] { CharCliSkillBarClearSkill(AGENT, 3); }, {Words(27, {AGENT, 3})}},
+      {"order use", G, [] { CharCliSkillOrderUse(AGENT, 7, TARGET); }, {use(7, TARGET, 0)}},
+      {"order use in an outpost", O, [] { CharCliSkillOrderUse(AGENT, 7, TARGET); }, {}},
+      {"order cancel", G, [] { CharCliSkillOrderCancel(AGENT, 7); }, {Words(27, {AGENT, 7})}},
+      {"order cancel in an outpost", O, [] { CharCliSkillOrderCancel(AGENT, 7); }, {}},
+      {"use", G, [] { CharCliSkillUse(AGENT, 2, TARGET, 1); }, {use(2, TARGET, 1)}},
+      {"use while recharging", G, [] { CharCliSkillUse(AGENT, 5, TARGET, 1); }, {}},
+      {"use in an outpost", O, [] { CharCliSkillUse(AGENT, 2, TARGET, 1); }, {}},
+      {"use on an agent that is gone", G, [] { CharCliSkillUse(AGENT, 2, 999, 0); },
+       ConstSkillGetData(12)->targetType ? std::vector<std::vector<u8>>{}
+                                         : std::vector<std::vector<u8>>{use(2, 999, 0)}},
+      {"hero use", G, [] { CharCliHeroUseSkill(30, 4, TARGET); },
+       {Image(CharMsgHeroUseSkill{CHARMSG_SEND_HERO_USE_SKILL, 30, 4, TARGET})}},
+      {"set slot", O, [] { CharCliSkillBarSetSlot(AGENT, 6, 9, 2); },
+       {Image(CharMsgSkillbarSet{CHARMSG_SEND_SKILLBAR_SET, AGENT, 6, 9, 2})}},
+      {"swap", O, [] { CharCliSkillBarSwap(AGENT, 1, 6); }, {Words(37, {AGENT, 1, 6})}},
+      {"load", O, [&] { CharCliSkillBarLoad(AGENT, skills); }, {Image(load)}},
+      {"load on a game map", G, [&] { CharCliSkillBarLoad(AGENT, skills); }, {}},
+  });
+}
+
+TEST_F(CharSendTest, AttributeStepsSendOnlyWhenTheyAreTaken) {
+  const u32 G = CHAR_MAP_GAME;
+  Run({
+      {"raise", G, [] { CharCliAttribIncrease(AGENT, 3); }, {Words(23, {AGENT, 3, 1})}},
+      {"raise without the points", G, [] { CharCliAttribIncrease(AGENT, 3); }, {}},
+      {"lower", G, [] { CharCliAttribDecrease(AGENT, 3); }, {Words(23, {AGENT, 3, 0})}},
+      {"lower at base 0", G, [] { CharCliAttribDecrease(AGENT, 8); }, {}},
+      {"an attribute the agent has not", G, [] { CharCliAttribIncrease(AGENT, 9); }, {}},
+  });
+}
+
+TEST_F(CharSendTest, WithoutAGameConnectionRequestsSendNothing) {
+  m_server.CloseGame();
+  ASSERT_TRUE(Pump([this] { return Count(NET_EVENT_GAME_CLOSED) > 0; }));
+  EXPECT_EQ(NetCliGetGameConn(), nullptr);
+  CharCliSendMsg30(1);
+  CharCliSkillBarSetSkill(AGENT, 1, 0);
+  CharCliAttribIncrease(AGENT, 3);
+  EXPECT_EQ(CharCliAttribGet(AGENT, 3)->base, 5u) << "the local step is still taken";
+}
+
+}  // namespace
