@@ -15,6 +15,7 @@
 #include "game/char/charint.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
+#include "net/msg/msgchannel.h"
 
 namespace {
 
@@ -86,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)s_frames;
   IAgentWorldReset();
   CharCliReset();
+  // The rows go into channel 0 afresh for each input: registering them
+  // over rows already there is a programming error.
+  MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
   AgentRegisterDef(AGENT_KIND_CHARACTER, nullptr);
   CharCliInitialize();
   CharCliMapLoaded(CHAR_MAP_GAME);
