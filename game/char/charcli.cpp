@@ -66,7 +66,7 @@ int ICharMsgDispatch(const void* msg, void*) {
     ICharOnQuestRow(id, msg);
   else if (id >= CHARMSG_DIALOG && id <= CHARMSG_VENDOR_RESULT)
     ICharOnVendorRow(id, msg);
-  else if ((id >= CHARMSG_MARKER && id <= CHARMSG_TITLE) ||
+  else if ((id >= CHARMSG_MARKER && id <= CHARMSG_COMPASS) ||
            (id >= CHARMSG_COMPLETION && id <= CHARMSG_SCORE_BOX) || id == CHARMSG_BITS)
     ICharOnProgressRow(id, msg);
   else

@@ -1,5 +1,6 @@
 // Progress: titles (received 88), the mission bit sets (99), exploration
-// (86), map markers (85), notice lines (87), completions (92), score
+// (86), map markers (85), notice lines (87), compass strokes and pings of
+// the party (89), completions (92), score
 // history and score boxes (93, 94); experience ranges, the observed teams,
 // and the requests of attributes, professions, visibility and titles.
 #include <algorithm>
@@ -138,6 +139,32 @@ void IOnTitle(const CharMsgTitle& m) {
   ICharBroadcast(UI_MSG_TITLE_CHANGED, &msg);
 }
 
+// A knot on the wire: y in the high 16 bits, x in the low, both signed.
+void IKnot(u32 knot, s32 out[2]) {
+  out[0] = s16(u16(knot & 0xFFFF));
+  out[1] = s16(u16(knot >> 16));
+}
+
+void IOnCompass(const CharMsgCompass& m) {
+  if (m.count > CHARMSG_COMPASS_KNOTS || m.count == 0 || m.kind > 1) {
+    LogPrintfAnsi(2, "Character message %u: compass kind %u with %u knots, dropped", m.id,
+                  m.kind, m.count);
+    return;
+  }
+  if (m.kind == 1) {
+    s32 knot[2];
+    IKnot(m.knot[0], knot);
+    const UiMsgCompassPing msg{knot[0], knot[1], m.colour};
+    ICharBroadcast(UI_MSG_COMPASS_PING, &msg);
+    return;
+  }
+  s32 knots[CHARMSG_COMPASS_KNOTS][2];
+  for (u32 i = 0; i < m.count; ++i)
+    IKnot(m.knot[i], knots[i]);
+  const UiMsgCompassDrawing msg{m.sender, m.stroke, m.count, knots};
+  ICharBroadcast(UI_MSG_COMPASS_DRAWING, &msg);
+}
+
 void IOnCompletion(const CharMsgCompletion& m) {
   if (m.kind >= COMPLETION_KINDS || m.count > CHARMSG_COMPLETION_ROWS) {
     LogPrintfAnsi(2, "Character message %u: completion kind %u with %u rows, dropped", m.id,
@@ -266,6 +293,9 @@ void ICharOnProgressRow(u32 id, const void* msg) {
       break;
     case CHARMSG_TITLE:
       IOnTitle(GameMsgCopy<CharMsgTitle>(msg));
+      break;
+    case CHARMSG_COMPASS:
+      IOnCompass(GameMsgCopy<CharMsgCompass>(msg));
       break;
     case CHARMSG_COMPLETION:
       IOnCompletion(GameMsgCopy<CharMsgCompletion>(msg));

@@ -496,6 +496,45 @@ TEST_F(CharProgressTest, ObservedTeamsAreThePlayersTeams) {
   EXPECT_EQ(SeenTokens::tokens, (std::vector<u32>{10, 20}));
 }
 
+// The knots a compass stroke carries, read while the broadcast runs.
+struct SeenKnots {
+  static inline std::vector<std::pair<s32, s32>> knots;
+  static u32 Proc(const FrameMsgHeader* hdr, void* msg, void* param) {
+    if (hdr->msgId == UI_MSG_COMPASS_DRAWING) {
+      const auto* m = static_cast<const UiMsgCompassDrawing*>(msg);
+      for (u32 i = 0; i < m->count; ++i)
+        knots.emplace_back(m->knots[i][0], m->knots[i][1]);
+    }
+    return FrameCallBaseProc(hdr, msg, param);
+  }
+};
+
+TEST_F(CharProgressTest, CompassStrokesAndPings) {
+  const u32 frame = FrameCreate(0, 0, 0, &SeenKnots::Proc, nullptr, nullptr);
+  FrameRegisterMessage(frame, UI_MSG_COMPASS_DRAWING);
+  SeenKnots::knots.clear();
+  auto knot = [](s32 x, s32 y) { return (u32(y) << 16) | (u32(x) & 0xFFFF); };
+  CharMsgCompass stroke{CHARMSG_COMPASS, 0, 7, 3, 0, 3, {knot(1, 2), knot(-1, -2), knot(300, -300)}};
+  ASSERT_EQ(Send(stroke), 1);
+  CharMsgCompass ping{CHARMSG_COMPASS, 1, 7, 0, 0xFF00FF00, 1, {knot(-5, 6)}};
+  ASSERT_EQ(Send(ping), 1);
+  CharMsgCompass empty{CHARMSG_COMPASS, 0, 7, 4, 0, 0, {}};
+  CharMsgCompass kind{CHARMSG_COMPASS, 2, 7, 4, 0, 1, {1}};
+  ASSERT_EQ(Send(empty), 1);
+  ASSERT_EQ(Send(kind), 1);
+  const std::vector<UiMsg> msgs = UiMsgs();
+  ASSERT_EQ(Ids(msgs), (std::vector<u32>{0x1000009c, 0x1000009d}));
+  const UiMsgCompassDrawing drawing = msgs[0].As<UiMsgCompassDrawing>();
+  EXPECT_EQ(drawing.sender, 7u);
+  EXPECT_EQ(drawing.stroke, 3u);
+  EXPECT_EQ(drawing.count, 3u);
+  EXPECT_EQ(SeenKnots::knots, (std::vector<std::pair<s32, s32>>{{1, 2}, {-1, -2}, {300, -300}}));
+  const UiMsgCompassPing p = msgs[1].As<UiMsgCompassPing>();
+  EXPECT_EQ(p.x, -5);
+  EXPECT_EQ(p.y, 6);
+  EXPECT_EQ(p.color, 0xFF00FF00u);
+}
+
 TEST_F(CharProgressTest, ResetEmptiesProgress) {
   ASSERT_EQ(Send(Marker(1, 5, 1, 1)), 1);
   ASSERT_EQ(Send(Explore(32, 1, 0, {1})), 1);

@@ -187,6 +187,8 @@ inline const std::map<u32, size_t>& PayloadSizes() {
       {UI_MSG_ATTRIB_CHANGED, sizeof(UiMsgAttrib)},
       // Progress, heroes, quests, dialogues and vendors.
       {UI_MSG_MAP_EXPLORED, 0},
+      {UI_MSG_COMPASS_DRAWING, sizeof(UiMsgCompassDrawing)},
+      {UI_MSG_COMPASS_PING, sizeof(UiMsgCompassPing)},
       {UI_MSG_MAP_MARKER_CHANGED, sizeof(UiMsgValue)},
       {UI_MSG_BLURB_LINE_ADDED, sizeof(UiMsgBlurbLine)},
       {UI_MSG_BLURB_LINES_CLEARED, 0},

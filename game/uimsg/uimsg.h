@@ -262,6 +262,18 @@ struct UiMsgQuestObjective {
   const char16_t* text;  // coded
   u32 flags;
 };
+// A party member's compass stroke: knots as {x, y} pairs.
+struct UiMsgCompassDrawing {
+  u32 sender;
+  u32 stroke;
+  u32 count;
+  const s32 (*knots)[2];
+};
+struct UiMsgCompassPing {
+  s32 x;
+  s32 y;
+  u32 color;  // ARGB
+};
 struct UiMsgBlurbLine {
   const char16_t* text;  // coded
   u32 flags;
