@@ -192,6 +192,8 @@ void IOnStatus(u32 msgId, u32 agent, u32 status) {
   if (!ICharCheckAgent(msgId, agent))
     return;
   ICharMake(agent).state = status;
+  if (agent == ICharGetState()->controlled)
+    ICharControllerOnStatus(status);
   if (ICharAv()->AvCharSetStatus)
     ICharAv()->AvCharSetStatus(agent, status);
 }

@@ -227,6 +227,28 @@ void CharCliSendMsg38();
 void CharCliSendMsg71(u32 agent);
 // Stop, then something dragged dropped onto the agent.
 void CharCliSendMsg80(u32 agent, u32 thing);
+// The character's own requests; the server's rows tell what came of them.
+constexpr u32 CHAR_WEAPON_SETS = 4;
+constexpr u32 CHAR_VOTE_REASONS = 6;
+// Only while the character carries a bundle.
+void CharCliDropBundle();
+void CharCliSelectWeaponSet(u32 set);
+void CharCliSwapWeaponSet(u32 agent, u32 weapon, u32 offHand);
+void CharCliUseItemOnSelf(u32 item);
+void CharCliUseItemOnHero(u32 heroAgent, u32 item);
+// Takes off the item of an equipment slot into a bag's slot (255: any) of
+// the player's inventory, from the character or from a hero.
+void CharCliMoveItemToBag(u32 equipSlot, u32 bag, u32 bagSlot);
+void CharCliMoveItemToAgent(u32 heroAgent, u32 equipSlot, u32 bag, u32 bagSlot);
+// A stroke drawn on the compass: at most 16 knots {x, y}, each sent as
+// (y << 16) | (x & 0xFFFF).
+void CharCliSendCompassDrawing(u32 stroke, u32 count, const s32 knots[][2]);
+// A vote about a player by name; nothing for a name of 20 units or more.
+void CharCliVote(const char16_t* name, u32 reason);
+void CharCliSendHairstyle(u32 appearance);
+// Asks the server to make the preview character again (chapter 0 for a
+// PvP-only character).
+void CharCliSendCreateCharacter(u32 chapter, u32 profession);
 
 // ---- skills ----
 constexpr u32 CHAR_SKILLBAR_KEYS = 8;

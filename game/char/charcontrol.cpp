@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/os/errdump/ederror.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agentcontrol.h"
 #include "game/char/charint.h"
@@ -98,6 +99,12 @@ void ICharControllerOnValue(u32 type) {
   CharController& c = IController();
   c.knockedDown = true;
   c.knockdownStart = AgentGetTime();
+  IAgentStop();  // a walk of the local prediction ends where it fell
+}
+
+void ICharControllerOnStatus(u32 status) {
+  if (status & CHAR_STATUS_DEAD)
+    IAgentStop();
 }
 
 void ICharControllerStop() {
@@ -238,5 +245,87 @@ void CharCliSendMsg71(u32 agent) {
 void CharCliSendMsg80(u32 agent, u32 thing) {
   ICharControllerStop();
   const GameMsgThreeWords msg{CHARMSG_SEND_DROP_ON_AGENT, agent, CHAR_DRAG_KIND_AGENT, thing};
+  ICharSend(sizeof(msg), &msg);
+}
+
+// ---- the character's own requests ----
+
+void CharCliDropBundle() {
+  const CharCharacter* record = ICharFind(ICharGetState()->controlled);
+  if (!record || !record->bundleItem)
+    return;
+  const GameMsgEmpty msg{CHARMSG_SEND_DROP_BUNDLE};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSelectWeaponSet(u32 set) {
+  ASSERT(set < CHAR_WEAPON_SETS);
+  if (set >= CHAR_WEAPON_SETS)
+    return;
+  const GameMsgWord msg{CHARMSG_SEND_WEAPON_SET, set};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSwapWeaponSet(u32 agent, u32 weapon, u32 offHand) {
+  const GameMsgThreeWords msg{CHARMSG_SEND_WEAPON_SWAP, agent, weapon, offHand};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliUseItemOnSelf(u32 item) {
+  const GameMsgWord msg{CHARMSG_SEND_USE_ITEM, item};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliUseItemOnHero(u32 heroAgent, u32 item) {
+  const GameMsgTwoWords msg{CHARMSG_SEND_USE_ITEM_ON_HERO, heroAgent, item};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliMoveItemToBag(u32 equipSlot, u32 bag, u32 bagSlot) {
+  ASSERT(equipSlot <= 0xFF && bagSlot <= 0xFF);
+  const CharMsgUnequip msg{CHARMSG_SEND_UNEQUIP, equipSlot & 0xFF, bag, bagSlot & 0xFF};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliMoveItemToAgent(u32 heroAgent, u32 equipSlot, u32 bag, u32 bagSlot) {
+  ASSERT(equipSlot <= 0xFF && bagSlot <= 0xFF);
+  const CharMsgUnequipHero msg{CHARMSG_SEND_UNEQUIP_HERO, heroAgent, equipSlot & 0xFF, bag,
+                               bagSlot & 0xFF};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSendCompassDrawing(u32 stroke, u32 count, const s32 knots[][2]) {
+  ASSERT(count <= CHARMSG_COMPASS_KNOTS);
+  CharMsgCompassDraw msg{};
+  msg.id = CHARMSG_SEND_COMPASS_DRAW;
+  msg.stroke = stroke;
+  msg.count = count <= CHARMSG_COMPASS_KNOTS ? count : CHARMSG_COMPASS_KNOTS;
+  for (u32 i = 0; i < msg.count; ++i)
+    msg.knot[i] = (u32(knots[i][1]) << 16) | (u32(knots[i][0]) & 0xFFFF);
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliVote(const char16_t* name, u32 reason) {
+  ASSERT(reason < CHAR_VOTE_REASONS);
+  u32 length = 0;
+  while (name && name[length] && length < CHARMSG_NAME_CHARS)
+    ++length;
+  // A name the row cannot carry whole is not cut to another player's.
+  if (reason >= CHAR_VOTE_REASONS || length == 0 || length >= CHARMSG_NAME_CHARS)
+    return;
+  CharMsgVote msg{};
+  msg.id = CHARMSG_SEND_VOTE;
+  std::memcpy(msg.name, name, length * sizeof(char16_t));
+  msg.reason = reason;
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSendHairstyle(u32 appearance) {
+  const GameMsgWord msg{CHARMSG_SEND_HAIRSTYLE, appearance};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSendCreateCharacter(u32 chapter, u32 profession) {
+  const CharMsgCreatePreview msg{CHARMSG_SEND_CREATE_PREVIEW, chapter, profession};
   ICharSend(sizeof(msg), &msg);
 }

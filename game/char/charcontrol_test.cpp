@@ -210,6 +210,27 @@ TEST_F(CharControlTest, ADeadOrKnockedDownCharacterMovesNothing) {
   EXPECT_EQ(Requests(), std::vector<std::vector<u8>>{MoveTo(0, -500, 0, 0)});
 }
 
+TEST_F(CharControlTest, DyingOrFallingEndsTheLocalWalk) {
+  struct Case {
+    const char* name;
+    bool dead;  // else knocked down
+  };
+  const Case cases[] = {{"dead", true}, {"knocked down", false}};
+  for (const Case& c : cases) {
+    CharCliMoveToPoint({0, 900, 0, 0});
+    AgentUpdate(100);
+    if (c.dead)
+      Status(0x10);
+    else
+      Value(CHAR_VALUE_KNOCKDOWN, AGENT, 0, 0);
+    const float y = Where().y;
+    AgentUpdate(1000);
+    EXPECT_FLOAT_EQ(Where().y, y) << c.name;
+    Status(0);
+    AgentUpdate(1000);
+  }
+}
+
 TEST_F(CharControlTest, WorldActionsStopFirst) {
   struct Case {
     const char* name;

@@ -269,6 +269,7 @@ bool ICharControllerLocked();
 // A new controlled agent, and agent values that concern it.
 void ICharControllerReset(u32 agent);
 void ICharControllerOnValue(u32 type);
+void ICharControllerOnStatus(u32 status);
 // The kind-1 definition's events.
 void ICharAgentCreated(u32 agent, u32 classId);
 void ICharAgentDestroyed(u32 agent);

@@ -165,6 +165,52 @@ TEST_F(CharSendTest, AttributeStepsSendOnlyWhenTheyAreTaken) {
   });
 }
 
+TEST_F(CharSendTest, TheCharactersOwnRequests) {
+  const u32 G = CHAR_MAP_GAME, O = CHAR_MAP_OUTPOST;
+  CharMsgVote vote{};
+  vote.id = CHARMSG_SEND_VOTE;
+  Put(vote.name, u"Ayla Storm");
+  vote.reason = 3;
+  CharMsgVote longest = vote;
+  const std::u16string name19(19, u'n');
+  Put(longest.name, name19);
+  const s32 knots[2][2] = {{-1, 2}, {300, -4}};
+  CharMsgCompassDraw drawing{};
+  drawing.id = CHARMSG_SEND_COMPASS_DRAW;
+  drawing.stroke = 9;
+  drawing.count = 2;
+  drawing.knot[0] = 0x0002FFFF;
+  drawing.knot[1] = 0xFFFC012C;
+  Run({
+      {"drop no bundle", G, [] { CharCliDropBundle(); }, {}},
+      {"drop the bundle", G,
+       [this] {
+         ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_BUNDLE, AGENT, 0x77}), 1);
+         CharCliDropBundle();
+       },
+       {Words(44, {})}},
+      {"weapon set", O, [] { CharCliSelectWeaponSet(2); }, {Words(48, {2})}},
+      {"weapon swap", G, [] { CharCliSwapWeaponSet(AGENT, 0x10, 0x11); },
+       {Words(53, {AGENT, 0x10, 0x11})}},
+      {"use on self", G, [] { CharCliUseItemOnSelf(0x99); }, {Words(46, {0x99})}},
+      {"use on a hero", G, [] { CharCliUseItemOnHero(30, 0x99); }, {Words(47, {30, 0x99})}},
+      {"take off into a bag", O, [] { CharCliMoveItemToBag(3, 1, 255); },
+       {Image(CharMsgUnequip{CHARMSG_SEND_UNEQUIP, 3, 1, 255})}},
+      {"take off a hero's item", O, [] { CharCliMoveItemToAgent(30, 3, 1, 4); },
+       {Image(CharMsgUnequipHero{CHARMSG_SEND_UNEQUIP_HERO, 30, 3, 1, 4})}},
+      {"compass stroke", G, [&] { CharCliSendCompassDrawing(9, 2, knots); }, {Image(drawing)}},
+      {"vote", G, [] { CharCliVote(u"Ayla Storm", 3); }, {Image(vote)}},
+      {"vote, the longest name", G, [&] { CharCliVote(name19.c_str(), 3); }, {Image(longest)}},
+      {"vote, a name too long", G, [] { CharCliVote(u"nnnnnnnnnnnnnnnnnnnnn", 3); }, {}},
+      {"vote, no name", G, [] { CharCliVote(u"", 3); }, {}},
+      {"hairstyle", O, [] { CharCliSendHairstyle(0x12345678); }, {Words(68, {0x12345678})}},
+      {"preview character", O, [] { CharCliSendCreateCharacter(0, 5); }, {Words(94, {0, 5})}},
+  });
+  EXPECT_ASSERT(CharCliVote(u"Ayla Storm", CHAR_VOTE_REASONS), "reason < CHAR_VOTE_REASONS");
+  EXPECT_ASSERT(CharCliSelectWeaponSet(CHAR_WEAPON_SETS), "set < CHAR_WEAPON_SETS");
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(CharSendTest, WithoutAGameConnectionRequestsSendNothing) {
   m_server.CloseGame();
   ASSERT_TRUE(Pump([this] { return Count(NET_EVENT_GAME_CLOSED) > 0; }));

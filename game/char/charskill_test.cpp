@@ -53,6 +53,10 @@ TEST_F(CharSkillTest, UsingASkillActivatesItsKeyThenRechargesIt) {
   UiMsgs();
   AvCalls();
 
+  // The request goes out; the key becomes active only with the answer.
+  CharCliSkillUse(AGENT, 2, AGENT, 0);
+  EXPECT_EQ(SentIds(), std::vector<u32>{CHARMSG_SEND_SKILL_USE});
+  EXPECT_FALSE(CharCliSkillBarIsActiveSlot(AGENT, 2));
   Active(2, 1000);
   std::vector<UiMsg> msgs = UiMsgs();
   ASSERT_EQ(msgs.size(), 2u);

@@ -1,9 +1,8 @@
-// Test support: the character client over a real channel-0 connection (a
-// client MsgConn with the game connection's, the agents' and the
-// characters' rows as the client registers them, wired to an in-memory
-// server peer that sends the real rows), a frame that records every UI
-// message with its payload, and an agent view that records every call the
-// client makes through the AvDriver table.
+// Test support: the character client inside the real network client, its
+// rows sent by a scripted game server over loopback and its requests read
+// back there (CharClientTest), a frame that records every UI message with
+// its payload, and an agent view that records every call the client makes
+// through the AvDriver table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +27,7 @@
 #include "net/msg/msgconn.h"
 #include "net/msg/msgutil.h"
 #include "net/msg/peer/msgpeer.h"
+#include "net/cli/netcli_gametest.h"
 
 namespace CharTest {
 
@@ -282,97 +282,39 @@ void Put(char16_t (&dest)[N], const std::u16string& text) {
 
 // ---- the connection ----
 
-struct Wire {
-  std::vector<u8> toPeer;
-  std::vector<u8> toClient;
-  static void ToPeer(void* ctx, const u8* data, u32 bytes) {
-    auto* v = &static_cast<Wire*>(ctx)->toPeer;
-    v->insert(v->end(), data, data + bytes);
-  }
-  static void ToClient(void* ctx, const u8* data, u32 bytes) {
-    auto* v = &static_cast<Wire*>(ctx)->toClient;
-    v->insert(v->end(), data, data + bytes);
-  }
-};
-
-class CharClientTest : public ::testing::Test {
+// The client inside the real network client: its rows arrive over the game
+// connection from the scripted game server on loopback
+// (net/cli/netcli_gametest.h), which reads back what it sends as struct
+// images. The agent clock moves only by the test's AgentUpdate.
+class CharClientTest : public GameNetTest {
  protected:
-  void SetUp() override {
-    // The client runs in an event context's property context.
-    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(m_context);
-    IAgentWorldReset();
+  void InitializeModules() override {
     FrameInitialize(1024, 768);
     m_frame = FrameCreate(0, 0, 0, &RecordingFrameProc, nullptr, nullptr);
     for (const auto& [id, size] : PayloadSizes())
       FrameRegisterMessage(m_frame, id);
     s_uiMsgs.clear();
     s_avCalls.clear();
-
-    // Start-up order: the network client's game rows, the agents', then the
-    // characters'.
-    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
-    u32 sendCount = 0, recvCount = 0;
-    const GcMsgDesc* send = GcGameMsgSendDescs(&sendCount);
-    const GcMsgDesc* recv = GcGameMsgRecvDescs(&recvCount);
-    GcMsgRegister(GCGAME_CHANNEL, send, sendCount, recv, recvCount,
-                  [](u32) -> MsgDispatchProc { return [](const void*, void*) { return 1; }; });
+    // Start-up order: the network client made channel 0 with its game
+    // rows; the agents add theirs, then the characters.
     AgentInitialize();
     CharCliInitialize();
     CharCliReset();
     CharCliSetAvDriver(&RecordingDriver());
-
-    u8 seed[20];
-    for (u8 i = 0; i < 20; ++i)
-      seed[i] = static_cast<u8>(i * 7 + 1);
-    u32 blockBytes = 0;
-    const u8* block = MsgGetKeyBlock(&blockBytes);
-    m_conn = MsgConnCreate(nullptr, GAMEMSG_CHANNEL, [](void*, u32) { return 1; }, blockBytes,
-                           block, 20, seed);
-    ASSERT_NE(m_conn, nullptr);
-    m_peer = MsgPeerCreate(GAMEMSG_CHANNEL, Wire::ToClient, &m_wire,
-                           [](void*, const void*) { return 1; }, this);
-    ASSERT_NE(m_peer, nullptr);
-    u8 shared[64], pub[64];
-    u32 sharedBytes = 0, pubBytes = 0;
-    MsgKeyExchange(blockBytes, block, 20, seed, shared, &sharedBytes, pub, &pubBytes);
-    std::vector<u8> key(pubBytes + 2);
-    key[0] = MSGCONN_RECORD_KEY;
-    key[1] = static_cast<u8>(pubBytes + 2);
-    std::memcpy(key.data() + 2, pub, pubBytes);
-    ASSERT_EQ(MsgPeerReceive(m_peer, key.data(), u32(key.size())), 1);
-    ASSERT_EQ(MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()), nullptr),
-              1);
-    m_wire.toClient.clear();
-    m_conn->send.write = Wire::ToPeer;
-    m_conn->send.ctx = &m_wire;
   }
-  void TearDown() override {
+  void ShutdownModules() override {
     CharCliSetAvDriver(nullptr);
     AgentDestroyAll(0);
     CharCliShutdown();
     AgentShutdown();
-    if (m_peer)
-      MsgPeerDestroy(m_peer);
-    if (m_conn)
-      MsgConnDestroy(m_conn, 0, 0);
-    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
     FrameShutdown();
-    IAgentWorldReset();
-    PropContextSet(nullptr);
-    PropContextDestroy(m_context);
   }
 
-  // The server sends a row; the client receives it. 1 while the
-  // connection stays up.
+  // The server sends a row; 1 while the game connection stays up after the
+  // client dispatched it.
   template <typename T>
   int Send(const T& msg) {
-    MsgPeerSend(m_peer, sizeof(msg), &msg);
-    MsgPeerFlush(m_peer);
-    const int ok = MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()),
-                                  nullptr);
-    m_wire.toClient.clear();
-    return ok;
+    return ServerSend(msg) ? 1 : 0;
   }
 
   void Value(u32 type, u32 agent, u32 source, u32 value) {
@@ -414,11 +356,34 @@ class CharClientTest : public ::testing::Test {
     ASSERT_EQ(Send(m), 1);
   }
 
-  PropContext* m_context = nullptr;
-  Wire m_wire;
-  MsgConn* m_conn = nullptr;
-  MsgPeer* m_peer = nullptr;
+  // The controlled character on a loaded map of the kind: player 1's
+  // character agent at the origin, facing +x. Clears what it raised.
+  void EnterAs(u32 agent, u32 mapKind = CHAR_MAP_GAME) {
+    AddPlayer(1, agent, u"Ayla Storm");
+    AddCharacter(agent, CHAR_CLASS_PLAYER + 1, 1);
+    CharCliMapLoaded(mapKind);
+    ASSERT_EQ(Send(GameMsgWord{CHARMSG_CONTROLLED, agent}), 1);
+    s_uiMsgs.clear();
+    s_avCalls.clear();
+  }
+
+  // The ids of what the client sent since the last look.
+  std::vector<u32> SentIds() {
+    std::vector<u32> ids;
+    for (const GameSentMsg& m : Sent())
+      ids.push_back(m.id);
+    return ids;
+  }
+
   u32 m_frame = 0;
 };
+
+// The struct image a sent message must decode to: every byte zero but what
+// the test fills.
+template <typename T>
+std::vector<u8> Image(const T& msg) {
+  const u8* bytes = reinterpret_cast<const u8*>(&msg);
+  return std::vector<u8>(bytes, bytes + sizeof(T));
+}
 
 }  // namespace CharTest
