@@ -79,12 +79,15 @@ u32 IRowBytes(u32 id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool s_frames = [] {
-    PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+  // One context for every input, current only while an input runs: the
+  // process ends with the default context current.
+  static PropContext* const s_context = [] {
+    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
     FrameInitialize(1024, 768);
-    return true;
+    return context;
   }();
-  (void)s_frames;
+  PropContextSet(s_context);
   IAgentWorldReset();
   CharCliReset();
   // The rows go into channel 0 afresh for each input: registering them
@@ -121,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextFreeScratchBuffers();
   AgentDestroyAll(1);
   CharCliReset();
+  PropContextSet(nullptr);
   return 0;
 }
