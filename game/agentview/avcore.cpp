@@ -17,6 +17,7 @@
 #include "game/agentview/avtrigger.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
+#include "game/composite/composite.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ void AvUpdate(float seconds) {
 }
 
 int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count) {
+  CompositeUpdatePending();
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
   *count = static_cast<int>(list->Count()) - *first;
