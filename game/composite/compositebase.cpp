@@ -57,8 +57,10 @@ u32 LinksOfType(u32 type) {
 }
 
 void ApplyItemColor(HModel linked, const CompositeItemData& data) {
+  // The models module keeps no dye mask beside a blit texture: the whole
+  // texture takes the colour.
   HGrTexture texture = nullptr, mask = nullptr;
-  ModelGetTexture(linked, MODEL_TEX_BLITID_ARMOR, &texture, &mask);
+  ModelGetTexture(linked, MODEL_TEX_BLITID_ARMOR, &texture, nullptr);
   if (!texture) {
     LogPrintf(2,
               u"Linked item specifies a custom color but uses a model file %xthat does not define "

@@ -113,3 +113,13 @@ void ICompositeTextureBlit(HModel model, HGrTexture texture, u32 profession, u32
 // The work texture's size for a component box with a mask (tests).
 Coord2u ICompositeWorkSize(u32 width, u32 height);
 u32 ICompositeScaleDivisor(u32 resolution);
+
+// What a monster's composite mask asks for: bytes 0..2 signed hue,
+// saturation and value shifts, byte 3 the scale in percent.
+struct CompositeMonsterShift {
+  bool shift;     // any of bytes 0..2 non-zero
+  float hue, saturation, value;
+  bool setScale;  // byte 3 neither 100 nor 0
+  float scale;
+};
+CompositeMonsterShift ICompositeMonsterShift(u32 mask);

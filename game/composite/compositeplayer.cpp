@@ -563,19 +563,15 @@ void CICompositePlayer::SetTabard(u32 teamColor, const u32* tabard) {
     LogPrintf(2, u"Composite: no emblems found for profession %u", m_profession);
     return;
   }
-  HGrTexture texture = nullptr, mask = nullptr;
+  HGrTexture texture = nullptr;
   if (m_model)
-    ModelGetTexture(m_model, MODEL_TEX_BLITID_TEAM, &texture, &mask);
+    ModelGetTexture(m_model, MODEL_TEX_BLITID_TEAM, &texture, nullptr);
   if (!texture) {
     LogPrintf(2, u"Composite: emblem texture not found in model for profession %u", m_profession);
-    if (mask)
-      HandleClose(mask);
     return;
   }
   CompositeApplyTabard(texture, m_resolution, teamColor, tabard);
   HandleClose(texture);
-  if (mask)
-    HandleClose(mask);
   if (teamColor) {
     u32 argb = 0;
     ConstColorGetTeamColor(&argb, teamColor);

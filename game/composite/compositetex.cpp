@@ -62,10 +62,8 @@ Box BoundingBox(const ConstBlitRect* rects, u32 count, u32 blitId) {
 }
 
 HGrTexture ModelTexture(HModel model, u32 blitId) {
-  HGrTexture texture = nullptr, mask = nullptr;
-  ModelGetTexture(model, blitId, &texture, &mask);
-  if (mask)
-    HandleClose(mask);
+  HGrTexture texture = nullptr;
+  ModelGetTexture(model, blitId, &texture, nullptr);
   return texture;
 }
 
@@ -96,6 +94,21 @@ u32 ReadCompositeIds(u32 agent, u32 ids[MONSTER_COMPOSITE_IDS]) {
 }
 
 }  // namespace
+
+CompositeMonsterShift ICompositeMonsterShift(u32 mask) {
+  const s8 hue = static_cast<s8>(mask), sat = static_cast<s8>(mask >> 8),
+           val = static_cast<s8>(mask >> 16);
+  const u8 percent = static_cast<u8>(mask >> 24);
+  CompositeMonsterShift s{};
+  s.shift = hue || sat || val;
+  s.hue = hue * 0.0628f;
+  s.saturation = 1.0f + sat * 0.01f;
+  s.value = 1.0f + val * 0.01f;
+  // A scale of 0 from outside would be refused by the model: it stays 1.
+  s.setScale = percent != 100 && percent != 0;
+  s.scale = percent ? percent * 0.01f : 1.0f;
+  return s;
+}
 
 u32 ICompositeScaleDivisor(u32 resolution) {
   ASSERT(resolution < 2);
@@ -294,11 +307,8 @@ HComposite CompositeCreateMonster(u32 modelFile, u32 geometryFile, const Coord3f
 
 HComposite CompositeCreateMonsterForAgent(u32 agent, u32 classId, const Coord3f& position,
                                           HModel* model, float* scale) {
-  const u32 mask = CharCliCharacterGetCompositeMask(agent);
-  const s8 hue = static_cast<s8>(mask), sat = static_cast<s8>(mask >> 8),
-           val = static_cast<s8>(mask >> 16);
-  const u8 percent = static_cast<u8>(mask >> 24);
-  const bool shift = hue || sat || val;
+  const CompositeMonsterShift look = ICompositeMonsterShift(CharCliCharacterGetCompositeMask(agent));
+  const bool shift = look.shift;
   const CharClassRecord* cls = CharCliGetClassRecord(classId);
   const u32 modelFile = cls ? cls->modelFile : 0;
   const u32 skinFile = cls ? cls->skinFile : 0;
@@ -344,19 +354,16 @@ HComposite CompositeCreateMonsterForAgent(u32 agent, u32 classId, const Coord3f&
                   u"MODEL_TEX_BLITID_SKIN.  FileId=%x.",
                   classId, modelFile);
       else
-        GrTextureAdjustColor(texture, 0.0f, 1.0f, hue * 0.0628f, 1.0f + sat * 0.01f,
-                             1.0f + val * 0.01f);
+        GrTextureAdjustColor(texture, 0.0f, 1.0f, look.hue, look.saturation, look.value);
     }
     if (texture) {
       CompositeSkinCachePut(classId, texture);
       HandleClose(texture);
     }
   }
-  float s = percent * 0.01f;
-  if (m && percent != 100 && percent != 0)
+  const float s = look.scale;
+  if (m && look.setScale)
     ModelSetScale(m, s);
-  if (percent == 0)
-    s = 1.0f;
   auto* c = new CCompositeMonster();
   c->m_model = m;
   if (model)
