@@ -32,9 +32,11 @@ constexpr float s_detailStyles[13][5] = {
 };
 
 GrPixelFormat BlitFormat(u32 blitId) {
-  // The table gives the format by its device number; 21 is ARGB 8888.
-  const u32 format = ConstCompositeGetBlitFormat(blitId);
-  return format == 21 ? GR_FORMAT_ARGB_8888 : GR_FORMAT_ARGB_8888;
+  // The table names 32-bit colour with alpha (21); the graphics core blends
+  // and keeps channels only onto block-compressed targets, so composite
+  // textures are made as DXT5, its format with a full alpha channel.
+  (void)ConstCompositeGetBlitFormat(blitId);
+  return GR_FORMAT_DXT5;
 }
 
 u32 NextPow2(u32 v) {
@@ -253,7 +255,9 @@ void CompositeApplyTabard(HGrTexture dest, u32 resolution, u32 teamColor, const 
     if (style && style <= 13 && pattern && pattern[1]) {
       HGrTexture detail = CompositeTextureGet(pattern[1], cacheFlags, nullptr);
       HGrTexture alias = GrTextureCreateAlias(detail);
-      GrTextureCopy(dest, {0, 0}, alias, COMPOSITE_BLT_BLEND | COMPOSITE_BLT_PRESERVE_DEST_RGB);
+      // Its alpha into the destination's (the graphics core has no blended
+      // alpha-only blit: the alpha is copied).
+      GrTextureCopy(dest, {0, 0}, alias, COMPOSITE_BLT_PRESERVE_DEST_RGB);
       Adjust(alias, s_detailStyles[style - 1]);
       GrTextureUnpack(alias, 1);
       GrTextureCopy(dest, {0, 0}, alias, COMPOSITE_BLT_BLEND | COMPOSITE_BLT_PRESERVE_DEST_ALPHA);
@@ -267,7 +271,7 @@ void CompositeApplyTabard(HGrTexture dest, u32 resolution, u32 teamColor, const 
       HGrTexture alias = GrTextureCreateAlias(image);
       const u32 w = ConstCompositeGetBlitDims(MODEL_TEX_BLITID_TEAM)->width;
       const u32 x = (w / 6 * 4 - 64) / ICompositeScaleDivisor(resolution);
-      GrTextureCopy(dest, {x, 0}, alias, COMPOSITE_BLT_BLEND | COMPOSITE_BLT_PRESERVE_DEST_RGB);
+      GrTextureCopy(dest, {x, 0}, alias, COMPOSITE_BLT_PRESERVE_DEST_RGB);
       float c3[5];
       ConstColorGuildUnpackToColor(tabard[2], c3);
       Adjust(alias, c3);
