@@ -110,6 +110,11 @@ void ICompositeTextureBlitPlain(HModel model, HGrTexture texture, u32 profession
 void ICompositeTextureBlit(HModel model, HGrTexture texture, u32 profession, u32 sex, u32 blitId,
                            u32 component, u32 resolution, u32 flags, const CompositeColor& color,
                            HGrTexture mask);
+// Paints a component texture's rectangles into a texture: plainly without a
+// colour, dyed through the mask (or whole without one) with it.
+void ICompositePaintInto(HGrTexture dest, HGrTexture texture, u32 profession, u32 sex,
+                         u32 blitId, u32 component, u32 resolution, u32 flags,
+                         const CompositeColor* color, HGrTexture mask);
 // The work texture's size for a component box with a mask (tests).
 Coord2u ICompositeWorkSize(u32 width, u32 height);
 u32 ICompositeScaleDivisor(u32 resolution);

@@ -134,21 +134,52 @@ HGrTexture CompositeCreateTeamTexture(u32 resolution) {
   return ICompositeTextureCreate(MODEL_TEX_BLITID_TEAM, resolution, 64);
 }
 
-void ICompositeTextureBlitPlain(HModel model, HGrTexture texture, u32 profession, u32 sex,
-                                u32 blitId, u32 component, u32 resolution, u32 flags) {
-  HGrTexture dest = ModelTexture(model, blitId);
-  if (!dest)
-    return;
+void ICompositePaintInto(HGrTexture dest, HGrTexture texture, u32 profession, u32 sex,
+                         u32 blitId, u32 component, u32 resolution, u32 flags,
+                         const CompositeColor* color, HGrTexture mask) {
   u32 count = 0;
   const ConstBlitRect* rects = ConstCompositeGetBlit(profession, sex, blitId, component, &count);
   const u32 d = ICompositeScaleDivisor(resolution);
   const Box box = BoundingBox(rects, count, blitId);
   const u32 ox = box.x0 / d, oy = box.y0 / d;
+  HGrTexture work = nullptr;
+  if (color && mask) {
+    const u32 w = box.x1 / d > ox ? box.x1 / d - ox : 0;
+    const u32 h = box.y1 / d > oy ? box.y1 / d - oy : 0;
+    ASSERT(w && h);
+    work = GrTextureCreateBlank(GR_FORMAT_DXT5, ICompositeWorkSize(w, h), 0, 0);
+    GrTextureCopy(work, {0, 0}, texture, 0);
+    GrTextureCopy(work, {0, 0}, mask, COMPOSITE_BLT_PRESERVE_DEST_RGB);
+  } else if (color) {
+    work = GrTextureCreateAlias(texture);
+  }
+  if (work)
+    Adjust(work, color->p);
   for (u32 i = 0; i < count; ++i) {
     const Rect2u r{rects[i].x0 / d, rects[i].y0 / d, rects[i].x1 / d, rects[i].y1 / d};
-    GrTextureBlt(dest, {r.x0, r.y0}, texture, {r.x0 - ox, r.y0 - oy, r.x1 - ox, r.y1 - oy}, 0,
-                 flags);
+    const Rect2u src{r.x0 - ox, r.y0 - oy, r.x1 - ox, r.y1 - oy};
+    if (!color) {
+      GrTextureBlt(dest, {r.x0, r.y0}, texture, src, 0, flags);
+    } else if (mask) {
+      // The undyed piece, then the dyed one over it where the mask lets it.
+      GrTextureBlt(dest, {r.x0, r.y0}, texture, src, 0, flags);
+      GrTextureBlt(dest, {r.x0, r.y0}, work, src, 0,
+                   COMPOSITE_BLT_BLEND | COMPOSITE_BLT_PRESERVE_DEST_ALPHA);
+    } else {
+      GrTextureBlt(dest, {r.x0, r.y0}, work, src, 0, flags);
+    }
   }
+  if (work)
+    HandleClose(work);
+}
+
+void ICompositeTextureBlitPlain(HModel model, HGrTexture texture, u32 profession, u32 sex,
+                                u32 blitId, u32 component, u32 resolution, u32 flags) {
+  HGrTexture dest = ModelTexture(model, blitId);
+  if (!dest)
+    return;
+  ICompositePaintInto(dest, texture, profession, sex, blitId, component, resolution, flags,
+                      nullptr, nullptr);
   HandleClose(dest);
 }
 
@@ -160,35 +191,8 @@ void ICompositeTextureBlit(HModel model, HGrTexture texture, u32 profession, u32
     LogPrintf(2, u"Composite::ITextureBlit(): ModelGetTexture() with blit id %u failed", blitId);
     return;
   }
-  u32 count = 0;
-  const ConstBlitRect* rects = ConstCompositeGetBlit(profession, sex, blitId, component, &count);
-  const u32 d = ICompositeScaleDivisor(resolution);
-  const Box box = BoundingBox(rects, count, blitId);
-  const u32 ox = box.x0 / d, oy = box.y0 / d;
-  HGrTexture work = nullptr;
-  if (mask) {
-    const u32 w = box.x1 / d > ox ? box.x1 / d - ox : 0;
-    const u32 h = box.y1 / d > oy ? box.y1 / d - oy : 0;
-    ASSERT(w && h);
-    work = GrTextureCreateBlank(GR_FORMAT_DXT5, ICompositeWorkSize(w, h), 0, 0);
-    GrTextureCopy(work, {0, 0}, texture, 0);
-    GrTextureCopy(work, {0, 0}, mask, COMPOSITE_BLT_PRESERVE_DEST_RGB);
-  } else {
-    work = GrTextureCreateAlias(texture);
-  }
-  Adjust(work, color.p);
-  for (u32 i = 0; i < count; ++i) {
-    const Rect2u r{rects[i].x0 / d, rects[i].y0 / d, rects[i].x1 / d, rects[i].y1 / d};
-    const Rect2u src{r.x0 - ox, r.y0 - oy, r.x1 - ox, r.y1 - oy};
-    if (mask) {
-      GrTextureBlt(dest, {r.x0, r.y0}, texture, src, 0, flags);
-      GrTextureBlt(dest, {r.x0, r.y0}, work, src, 0,
-                   COMPOSITE_BLT_BLEND | COMPOSITE_BLT_PRESERVE_DEST_ALPHA);
-    } else {
-      GrTextureBlt(dest, {r.x0, r.y0}, work, src, 0, flags);
-    }
-  }
-  HandleClose(work);
+  ICompositePaintInto(dest, texture, profession, sex, blitId, component, resolution, flags, &color,
+                      mask);
   HandleClose(dest);
 }
 
