@@ -484,7 +484,7 @@ void LoadUiTextureFile(const char16_t* name, HGrTexture* texture, u32 textureFla
   if (data) {
     const u32 type = RiffGetType(bytes, data);
     if (type == 2 || type == 5) {
-      HRiff riff = RiffOpen(0, bytes, data);
+      HRiff riff = RiffOpen(RIFF_OPEN_NO_COPY, bytes, data);
       if (riff) {
         u32 chunkBytes = 0;
         const u8* chunk = static_cast<const u8*>(RiffLockChunk(riff, 4003, &chunkBytes));
@@ -499,8 +499,9 @@ void LoadUiTextureFile(const char16_t* name, HGrTexture* texture, u32 textureFla
             u32 levels = 0;
             if (GrImageRead(chunkBytes - w[3], chunk + w[3], &bits, nullptr, &format, &dims,
                             &levels)) {
-              *texture = GrTextureCreate(bits, format, dims, levels, textureFlags | 1);
-              GrImageFree(bits);
+              // The texture adopts the image.
+              *texture = GrTextureCreate(bits, format, dims, levels,
+                                         textureFlags | GR_TEXTURE_TRANSFER_OWNERSHIP);
             } else {
               *texture = ModelCreateSolidTexture(64);
             }
