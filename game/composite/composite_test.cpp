@@ -277,3 +277,35 @@ TEST_F(CompositeTest, MissingAssetsSubstituteOrStayEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompositeTest, MonsterOfAnUnknownClassIsEmpty) {
+  HModel model = nullptr;
+  float scale = 0;
+  HComposite c = Keep(CompositeCreateMonsterForAgent(5, 0x20000001, {0, 0, 0}, &model, &scale));
+  EXPECT_NE(ICompositeFromHandle(c), nullptr);
+  EXPECT_EQ(scale, 1.0f);
+  bool logged = false;
+  for (const std::string& line : log.Take())
+    logged |= line == "Monster class 536870913 has no model file";
+  EXPECT_TRUE(logged);
+  if (model)
+    HandleClose(model);
+  EXPECT_EQ(CompositeGetPendingCount(), 0u) << "monsters are complete when made";
+}
+
+TEST_F(CompositeTest, MonsterFromAModelFile) {
+  HModel model = nullptr;
+  float scale = 0;
+  HComposite c = Keep(CompositeCreateMonster(LINKED_MODEL, 0, {0, 0, 0}, &model, &scale));
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(scale, 1.0f);
+  EXPECT_EQ(CompositeGetPendingCount(), 0u);
+  AddItem(900, LINKED_MODEL, 12, 0);  // a link-0 item: a linked model on a monster
+  CompositeSetSlotItem(c, 0, 900, 0);
+  EXPECT_EQ(CompositeGetPendingCount(), 1u);
+  HandleClose(model);
+}
+
+}  // namespace

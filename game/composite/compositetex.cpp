@@ -319,6 +319,17 @@ HComposite CompositeCreateMonsterForAgent(u32 agent, u32 classId, const Coord3f&
   const bool shift = look.shift;
   const CharClassRecord* cls = CharCliGetClassRecord(classId);
   const u32 modelFile = cls ? cls->modelFile : 0;
+  if (!modelFile) {
+    // A class the character client does not know: an empty model.
+    LogPrintf(2, u"Monster class %u has no model file", classId);
+    auto* c = new CCompositeMonster();
+    c->m_model = ModelCreate(u"", position);
+    if (model)
+      *model = c->m_model ? HandleDuplicate(c->m_model) : nullptr;
+    if (scale)
+      *scale = 1.0f;
+    return MakeHandle(c, false);
+  }
   const u32 skinFile = cls ? cls->skinFile : 0;
   HGrTexture skin = CompositeSkinCacheGet(classId);
   const bool fromCache = skin != nullptr;
