@@ -78,7 +78,7 @@ struct Entry {
 };
 
 const char* const KINDS[] = {"strings", "font",  "texture", "tile", "material",
-                             "model",   "sound", "music",   "map",  "table"};
+                             "model",   "sound", "music",   "map",  "table", "composite"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -282,6 +282,15 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
       return false;
     f.data = ContentWriteMap(map, f.baseId);
     for (u32 id : map.Needs())
+      if (std::find(f.needs.begin(), f.needs.end(), id) == f.needs.end())
+        f.needs.push_back(id);
+    return true;
+  }
+  if (f.kind == "composite") {
+    std::vector<u32> files;
+    if (!ContentBuildComposite(text, name, &f.data, &files, error))
+      return false;
+    for (u32 id : files)
       if (std::find(f.needs.begin(), f.needs.end(), id) == f.needs.end())
         f.needs.push_back(id);
     return true;

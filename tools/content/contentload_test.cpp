@@ -33,9 +33,14 @@
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/zones.h"
 #include "engine/model/mdlcache.h"
+#include "engine/model/mdlinfo.h"
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
+#include "game/char/charcli.h"
+#include "game/composite/composite.h"
+#include "game/composite/compositeint.h"
+#include "game/composite/data/compositedata.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
 #include "game/const/conststartup.h"
@@ -44,6 +49,7 @@
 #include "tools/font/fontbuild.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
+#include "platform/gpu/gpu_png.h"
 
 namespace {
 
@@ -652,6 +658,87 @@ TEST_F(ContentLoad, MissingFilesOfAMapAreNamed) {
   source.tiles.push_back({777001, 2e6f});
   source.props = {{777002, 100, 100, 0, 1}};
   EXPECT_EQ(Joined(MissingFiles(ContentWriteMap(source, 777000))), "777001, 777002");
+}
+
+
+// The demo characters' composites: the client's composite data loads from
+// the archive, every demo combination finds its assets, and the demo
+// character (profession 1, sex 0) dressed in its dyed chest armour builds
+// completely; its painted armour texture is a golden picture.
+std::map<u32, CompositeItemData> s_demoItems;
+bool DemoItems(u32 itemId, CompositeItemData* out) {
+  auto it = s_demoItems.find(itemId);
+  if (it == s_demoItems.end())
+    return false;
+  *out = it->second;
+  return true;
+}
+
+TEST_F(ContentLoad, DemoCharactersAreComposited) {
+  for (const ListedFile* file : OfKind("table")) {
+    const std::vector<u8>& bytes = m_data.at(file->baseId);
+    ConstTableLoad(file->baseId - CONST_TABLE_FILE_BASE, bytes.data(), u32(bytes.size()));
+  }
+  ASSERT_TRUE(CompositeDataLoad());
+  CompositeSetItemDataSource(&DemoItems);
+  s_demoItems[1] = {9, 4, 1, 0x2345, 0, ITEM_FLAG_COMPOSITE | ITEM_FLAG_CUSTOM_COLOR};
+  QvLogCapture log;
+  std::vector<HComposite> handles;
+  for (u32 profession : {1u, 2u})
+    for (u32 sex : {0u, 1u}) {
+      const u32 look = CharCliAppearancePack(CHAR_LOOK_PROFESSION, s32(profession)) |
+                       CharCliAppearancePack(CHAR_LOOK_SEX, s32(sex));
+      HModel model = nullptr;
+      float scale = 0;
+      handles.push_back(CompositeCreatePlayer(0, 0, look, {0, 0, 0}, &model, &scale));
+      ASSERT_NE(model, nullptr);
+      HandleClose(model);
+    }
+  CompositeSetSlotItem(handles[0], 3, 1, 0);
+  for (int frame = 0; frame < 4 && CompositeGetPendingCount(); ++frame) {
+    io.RunAll();
+    CompositeUpdatePending();
+  }
+  EXPECT_EQ(CompositeGetPendingCount(), 0u);
+  for (const std::string& line : log.Take())
+    ADD_FAILURE() << line;
+  CICompositePlayer* demo = static_cast<CICompositePlayer*>(ICompositeFromHandle(handles[0]));
+  EXPECT_EQ(demo->m_componentItem[3].m_id, 9u) << "the chest armour";
+  HGrTexture armour = nullptr;
+  ModelGetTexture(demo->m_model, MODEL_TEX_BLITID_ARMOR, &armour, nullptr);
+  ASSERT_NE(armour, nullptr);
+  const u32 id = IGrTextureGetId(IGrTextureFromHandle(armour));
+  Coord2u dims{};
+  u32 levels = 0, flags = 0;
+  DdiTextureGetLevelInfo(id, &dims, &levels, &flags);
+  std::vector<u32> pixels(size_t(dims.x) * dims.y);
+  DdiTextureBlt(id, pixels.data(), GR_FORMAT_ARGB_8888, dims.x * 4, 0);
+  HandleClose(armour);
+  const std::string path = std::string(QV_TESTDATA_DIR) + "/demo_composite_armour.png";
+  const char* write = std::getenv("QV_GPU_WRITE_GOLDEN");
+  u32 gw = 0, gh = 0;
+  std::vector<u32> golden;
+  if (write && std::string(write) == "1") {
+    ASSERT_TRUE(GpuPngWrite(path, dims.x, dims.y, pixels.data()));
+  } else {
+    ASSERT_TRUE(GpuPngRead(path, &gw, &gh, &golden)) << "missing golden " << path;
+    ASSERT_EQ(gw, dims.x);
+    ASSERT_EQ(gh, dims.y);
+    int differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      for (u32 shift : {0u, 8u, 16u, 24u})
+        if (std::abs(int((pixels[i] >> shift) & 0xFF) - int((golden[i] >> shift) & 0xFF)) > 2) {
+          ++differing;
+          break;
+        }
+    EXPECT_EQ(differing, 0);
+  }
+  for (HComposite c : handles)
+    HandleClose(c);
+  CompositeShutdown();
+  CompositeSetItemDataSource(nullptr);
+  CompositeDataClear();
+  ConstTablesReset();
 }
 
 }  // namespace

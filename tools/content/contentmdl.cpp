@@ -12,6 +12,11 @@
 //   sequence <id> <start ms> <end ms>     sequences in increasing time
 //   position <bone> <ms> <x> <y> <z>      a key of the bone's offset
 //   rotation <bone> <ms> <x> <y> <z>      a key of its Euler angles, degrees
+//   combine <signature>                   a composite piece: the skeleton is made for
+//                                         combining and skeleton and geometry carry
+//                                         the signature (1..0x7FFFFFFF) pieces share
+//   keypoint <key>                        a key point (an action point other models
+//                                         hang on), at the root
 //
 // A bone's keys of one kind are sorted by time; a track needs two keys at
 // different times or none. Each solid is one geoset of one vertex group on
@@ -180,6 +185,19 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       // shade the faces.
       m.stages[0].flags = STAGE_MODULATE | STAGE_DIFFUSE_COLOR;
       geometry.layered.push_back(m);
+    } else if (op == "combine") {
+      u32 signature;
+      if (args != 1 || !ContentParseU32(line.words[1], 1, 0x7FFFFFFF, &signature))
+        return fail("combine needs a signature from 1 to 2147483647");
+      skeleton.headerFlags |= 0x1;
+      skeleton.modelSignature = skeleton.visSignature = signature;
+      geometry.modelSignature = geometry.visSignature = signature;
+      geometry.extraFlags |= 0x01;  // a group index in every vertex, as combining needs
+    } else if (op == "keypoint") {
+      u32 key;
+      if (args != 1 || !ContentParseU32(line.words[1], 1, 0xFFFFFFFF, &key))
+        return fail("keypoint needs a key");
+      skeleton.keyPointKeys.push_back(key);
     } else if (op == "bones") {
       if (boneCount || !geometry.geosets.empty() || !positions.empty() || !rotations.empty())
         return fail("bones must come once, before the solids and keys");
