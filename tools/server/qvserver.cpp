@@ -422,6 +422,10 @@ bool CServer::OnHello(SrvConn* c) {
     std::memcpy(&hello, c->in.data(), sizeof(hello));
     c->kind = KIND_GAME;
     c->peer = MsgPeerCreate(GCGAME_CHANNEL, &CServer::PeerWrite, c, &CServer::OnGameMsg, c);
+    // Game messages are small and answer what just happened: none waits
+    // for the client's acknowledgement of the one before.
+    const int on = 1;
+    ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     c->gameAccountId = hello.one == 1 ? m_db.FindTicket(hello.ticket, NowUnix()) : 0;
     if (!c->gameAccountId) {
       SrvLog("%s: game hello with an unknown ticket refused", c->peerText.c_str());

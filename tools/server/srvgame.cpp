@@ -10,6 +10,7 @@
 #include <set>
 
 #include "base/rtl/bytes.h"
+#include "base/rtl/propctx.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
@@ -297,9 +298,24 @@ CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
 // ---- the service ----
 
 CSrvGame::CSrvGame(CSrvDb* db, const CSrvFileStore* files, Clock clock)
-    : m_db(db), m_files(files), m_clock(std::move(clock)) {}
+    : m_db(db), m_files(files), m_clock(std::move(clock)) {
+  // The coded-text checks run in the text engine's state of this thread:
+  // the loop's thread gets a property context of its own.
+  if (!PropContextGet()) {
+    m_context = PropContextCreate(0);
+    PropContextSet(m_context);
+  }
+}
 
-CSrvGame::~CSrvGame() = default;
+CSrvGame::~CSrvGame() {
+  m_sessions.clear();
+  m_instances.clear();
+  if (m_context) {
+    if (PropContextGet() == m_context)
+      PropContextSet(nullptr);
+    PropContextDestroy(m_context);
+  }
+}
 
 std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;

@@ -29,6 +29,7 @@
 
 class CSrvDb;
 class CSrvFileStore;
+struct PropContext;
 
 // Refusal codes of a game hello (the ticket's own is 3).
 constexpr std::uint32_t SRV_GAME_REFUSE_CHARACTER = 4;  // not a character of the account
@@ -121,4 +122,5 @@ class CSrvGame {
   std::map<std::uint32_t, std::unique_ptr<SrvScene>> m_scenes;
   std::uint64_t m_nextSerial = 0;
   std::uint32_t m_nextPlayer = 0;
+  PropContext* m_context = nullptr;  // made when the thread had none
 };
