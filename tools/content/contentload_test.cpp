@@ -41,6 +41,7 @@
 #include "game/const/conststartup.h"
 #include "tools/content/contentsrc.h"
 #include "tools/content/contenttest_util.h"
+#include "tools/server/srvscene.h"
 #include "tools/font/fontbuild.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
@@ -86,9 +87,10 @@ class ContentLoad : public GrArchiveTest {
 
 TEST_F(ContentLoad, TheManifestListsEveryKind) {
   for (const char* kind : {"strings", "font", "texture", "tile", "material", "model", "sound",
-                           "music", "map", "table", "dependencies"})
+                           "music", "map", "table", "dependencies", "scene"})
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
-  EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size());
+  // Manifest 0 holds every file but the servers' scenes.
+  EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size() - OfKind("scene").size());
   EXPECT_GT(m_manifest.sets[1], 0u);
   EXPECT_GT(m_manifest.sets[2], 0u);
 }
@@ -171,6 +173,44 @@ std::set<u32> EnglishTextIds() {
     if (!string.text.empty())
       ids.insert(id);
   return ids;
+}
+
+// The game service's scenes: one for each of missions 0 and 1, each read by
+// the service's own reader, every text it names has an English text and
+// every portal leads to a mission that has a scene.
+TEST_F(ContentLoad, ScenesReadAndNameTextsThatExist) {
+  const std::set<u32> texts = EnglishTextIds();
+  std::set<u32> missions;
+  std::vector<u32> portals;
+  for (const ListedFile* file : OfKind("scene")) {
+    SCOPED_TRACE(file->source);
+    const std::vector<u8>& bytes = m_data.at(file->baseId);
+    SrvScene scene;
+    std::string error;
+    ASSERT_TRUE(SrvSceneParse(std::string(bytes.begin(), bytes.end()), &scene, &error)) << error;
+    EXPECT_EQ(file->baseId, SRV_SCENE_BASE_ID + scene.mission);
+    missions.insert(scene.mission);
+    if (scene.hasPortal)
+      portals.push_back(scene.portalMission);
+    std::vector<u32> ids = {scene.clockText, scene.progressText, scene.quest.name,
+                            scene.quest.location, scene.quest.description, scene.quest.objective,
+                            scene.quest.accept, scene.quest.decline};
+    for (const SrvSceneNpc& n : scene.npcs) {
+      ids.push_back(n.name);
+      ids.push_back(n.speech);
+      ids.insert(ids.end(), n.dialogue.begin(), n.dialogue.end());
+    }
+    for (const SrvSceneGadget& g : scene.gadgets)
+      ids.insert(ids.end(), {g.name, g.text, g.button});
+    for (const auto& [reason, id] : scene.notices)
+      ids.push_back(id);
+    EXPECT_EQ(scene.notices.size(), 6u) << "every notice the service sends has a text";
+    for (u32 id : ids)
+      EXPECT_TRUE(!id || texts.count(id)) << "text " << id << " has no English text";
+  }
+  EXPECT_EQ(missions, (std::set<u32>{0, 1}));
+  for (u32 mission : portals)
+    EXPECT_TRUE(missions.count(mission)) << "a portal to mission " << mission;
 }
 
 // Every constant table of the archive loads without a refusal, and every
