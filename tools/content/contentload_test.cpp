@@ -192,7 +192,7 @@ TEST_F(ContentLoad, ScenesReadAndNameTextsThatExist) {
     missions.insert(scene.mission);
     if (scene.hasPortal)
       portals.push_back(scene.portalMission);
-    std::vector<u32> ids = {scene.clockText, scene.progressText, scene.quest.name,
+    std::vector<u32> ids = {scene.clockText, scene.progressText, scene.petName, scene.quest.name,
                             scene.quest.location, scene.quest.description, scene.quest.objective,
                             scene.quest.accept, scene.quest.decline};
     for (const SrvSceneNpc& n : scene.npcs) {
@@ -660,14 +660,25 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
     EXPECT_EQ(std::u16string(c.modelName), ContentNameOf(m_source.covers[0].model));
   }
 
-  // The path map is in step with the terrain and goes round the wall.
+  // The path map is in step with the terrain and goes round the wall while
+  // the gate in its middle (the prop the game names, id 1) has its walkable
+  // layer closed, as the game service's door closes it; open, the path goes
+  // through the gate on the layer's plane.
   ASSERT_NE(map->path, nullptr);
   EXPECT_TRUE(MapIsPathInSync());
   ASSERT_FALSE(m_source.walls.empty());
   const auto& wall = m_source.walls[0];
   const float mid = (wall[0][0] + wall[1][0]) / 2, y = wall[0][1];
+  const ContentMapSource::Prop* gate = nullptr;
+  for (const ContentMapSource::Prop& p : m_source.props)
+    if (p.id == 1)
+      gate = &p;
+  ASSERT_NE(gate, nullptr) << "the map has no prop of id 1";
+  EXPECT_NEAR(gate->x, mid, 1.0f);
+  EXPECT_NEAR(gate->y, y, 1.0f);
   MapPathPoint points[64];
   u32 count = 0;
+  MapSetPropPathing(gate->id, 0, false);
   MapFindPathPoints({mid, y - 1000.0f, 0, 0}, {mid, y + 1000.0f, 0, 0}, 0.0f, 64, &count, points);
   ASSERT_GE(count, 2u);
   EXPECT_NEAR(points[count - 1].x, mid, 1.0f);
@@ -676,6 +687,16 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
   for (u32 i = 0; i < count; ++i)
     round = round || points[i].x < wall[0][0] || points[i].x > wall[1][0];
   EXPECT_TRUE(round) << "the path passes an end of the wall";
+  MapSetPropPathing(gate->id, 0, true);
+  MapFindPathPoints({mid, y - 1000.0f, 0, 0}, {mid, y + 1000.0f, 0, 0}, 0.0f, 64, &count, points);
+  ASSERT_GE(count, 2u);
+  EXPECT_NEAR(points[count - 1].y, y + 1000.0f, 1.0f);
+  bool onGate = false;
+  for (u32 i = 0; i < count; ++i) {
+    EXPECT_NEAR(points[i].x, mid, 400.0f) << "through the gate, not round the wall";
+    onGate = onGate || points[i].plane != 0;
+  }
+  EXPECT_TRUE(onGate) << "the path crosses the gate's walkable layer";
 }
 
 // The check above names what a map asks for and the archive lacks: a map

@@ -32,6 +32,10 @@ constexpr std::uint32_t MAP_GAME = 1;
 constexpr std::uint32_t AGENT_MAX = 0xFFFF;
 constexpr std::uint32_t PLAYER_CLASS = 0x30000000;
 constexpr std::uint32_t MONSTER_CLASS = 0x20000000;
+constexpr std::uint32_t PET_CLASS = MONSTER_CLASS + 0x100;  // after the scenes' NPC keys
+constexpr std::uint32_t CHARACTER_MODEL = 20481;            // the content's one character model
+constexpr std::uint32_t PET_HEALTH = 200;
+constexpr std::uint32_t BEHAVIOUR_MODES = 3;
 constexpr std::uint32_t KIND_CHARACTER = 1;
 constexpr std::uint32_t KIND_GADGET = 2;
 constexpr std::uint32_t ALLEGIANCE_ALLY = 1;
@@ -121,10 +125,11 @@ float Distance(float ax, float ay, float bx, float by) {
 // ---- state ----
 
 struct SrvGameAgent {
-  enum EKind { PLAYER, NPC, GADGET };
+  enum EKind { PLAYER, NPC, GADGET, PET };
   std::uint32_t id = 0;
   EKind kind = PLAYER;
-  std::uint64_t session = 0;  // players: the session's serial
+  std::uint64_t session = 0;  // players and pets: the (owner's) session's serial
+  std::uint32_t master = 0;   // pets: the owner's agent
   const SrvSceneNpc* npc = nullptr;
   const SrvSceneGadget* gadget = nullptr;
   std::uint32_t gadgetIndex = 0;
@@ -153,6 +158,8 @@ struct SrvGameSession {
   SrvGameInstance* inst = nullptr;
   std::uint32_t agent = 0;
   std::uint32_t player = 0;
+  std::uint32_t pet = 0;  // the pet's agent, 0 without one
+  std::uint32_t petMode = 0;
   bool spawned = false;
   // The last accepted position, its time and the placement serial.
   float x = 0, y = 0, fx = 1, fy = 0;
@@ -501,6 +508,7 @@ void SendCharacter(SrvGameSession* to, const SrvGameAgent& a, float x, float y) 
   c.level = a.level;
   c.primary = a.primary;
   c.appearance = a.primary << 20;
+  c.master = a.master;
   Send(to, c);
   AgentMsgAdd add{AGENT_ADD, a.id, KIND_CHARACTER, a.classId, {x, y, 0}, {a.fx, a.fy},
                   SRV_GAME_SPEED, a.team};
@@ -597,6 +605,11 @@ void Kill(SrvGameInstance* inst, SrvGameAgent* a, SrvGameSession* by) {
     if (b->kind == SrvGameAgent::NPC) {
       x = b->x = b->npc->at.x;
       y = b->y = b->npc->at.y;
+    } else if (b->kind == SrvGameAgent::PET) {
+      if (const SrvGameSession* owner = inst->BySerial(b->session)) {
+        x = b->x = owner->x;
+        y = b->y = owner->y;
+      }
     } else if (SrvGameSession* s = inst->BySerial(b->session)) {
       x = s->x = inst->scene->spawn.x;
       y = s->y = inst->scene->spawn.y;
@@ -605,7 +618,7 @@ void Kill(SrvGameInstance* inst, SrvGameAgent* a, SrvGameSession* by) {
     }
     inst->Broadcast(GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, 0});
     std::uint32_t serial = 0;
-    if (SrvGameSession* s = inst->BySerial(b->session))
+    if (SrvGameSession* s = inst->BySerial(b->session); s && b->kind == SrvGameAgent::PLAYER)
       serial = s->placeSerial;
     inst->Broadcast(AgentMsgPlace{AGENT_PLACE, id, {x, y, 0}, {b->fx, b->fy}, serial});
     SendStat(inst, *b);
@@ -736,11 +749,20 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     CharMsgClassDef def{};
     def.id = CHARMSG_CLASS_DEF;
     def.classId = a.classId;
-    def.modelFile = 20481;
+    def.modelFile = CHARACTER_MODEL;
     def.profession = a.primary;
     def.level = a.level;
     def.appearance = a.primary << 20;
     Coded(def.name, CHARMSG_SHORT_TEXT_CHARS, a.npc->name);
+    Send(s, def);
+  }
+  if (inst->scene->petName) {
+    CharMsgClassDef def{};
+    def.id = CHARMSG_CLASS_DEF;
+    def.classId = PET_CLASS;
+    def.modelFile = CHARACTER_MODEL;
+    def.level = 1;
+    Coded(def.name, CHARMSG_SHORT_TEXT_CHARS, inst->scene->petName);
     Send(s, def);
   }
   // Character agents, the newcomer first.
@@ -750,8 +772,9 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   for (const auto& [id, a] : inst->agents) {
     if (a.kind == SrvGameAgent::GADGET || id == s->agent)
       continue;
-    if (a.kind == SrvGameAgent::PLAYER && !(inst->BySerial(a.session) &&
-                                            inst->BySerial(a.session)->spawned))
+    const SrvGameSession* owner = inst->BySerial(a.session);
+    if ((a.kind == SrvGameAgent::PLAYER || a.kind == SrvGameAgent::PET) &&
+        owner != s && !(owner && owner->spawned))
       continue;
     float x, y;
     inst->Position(a, &x, &y);
@@ -801,14 +824,26 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, bar);
   Send(s, GameMsgThreeWords{CHARMSG_MORALE, s->agent, 100, 0});
   Send(s, GameMsgWord{CHARMSG_CONTROLLED, s->agent});
+  if (s->pet) {
+    CharMsgPet pet{};
+    pet.id = CHARMSG_PET;
+    pet.agent = s->pet;
+    pet.owner = s->agent;
+    pet.mode = s->petMode;
+    pet.model1 = CHARACTER_MODEL;
+    Coded(pet.name, CHARMSG_NAME_CHARS, inst->scene->petName);
+    Send(s, pet);
+  }
   s->spawned = true;
-  // The others see the newcomer.
+  // The others see the newcomer (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
   for (SrvGameSession* p : inst->players) {
     if (!p->spawned || p == s)
       continue;
     Send(p, player);
     SendCharacter(p, own, s->x, s->y);
+    if (const SrvGameAgent* pet = inst->Agent(s->pet))
+      SendCharacter(p, *pet, pet->x, pet->y);
   }
   if (inst->scene->cinematicFile && inst->mapKind == MAP_GAME)
     JoinCinematic(inst, s);
@@ -861,6 +896,26 @@ void CSrvGame::Start(ISrvGameLink* link) {
   a.team = TEAM_PLAYERS;
   inst->agents[agent] = a;
   inst->players.push_back(s);
+  // A pet beside the player, when the scene gives players one.
+  if (scene.petName) {
+    SrvGameAgent pet;
+    pet.id = inst->NewAgent();
+    if (pet.id) {
+      pet.kind = SrvGameAgent::PET;
+      pet.session = s->serial;
+      pet.master = agent;
+      pet.x = s->x + 60.0f;
+      pet.y = s->y;
+      pet.fx = s->fx;
+      pet.fy = s->fy;
+      pet.health = pet.healthMax = PET_HEALTH;
+      pet.classId = PET_CLASS;
+      pet.allegiance = ALLEGIANCE_ALLY;
+      pet.team = TEAM_PLAYERS;
+      inst->agents[pet.id] = pet;
+      s->pet = pet.id;
+    }
+  }
   MissionMsgMapEnter enter{};
   enter.id = MISSIONMSG_MAP_ENTER;
   enter.proto = QV_GAME_PROTO;
@@ -885,8 +940,12 @@ void CSrvGame::Leave(ISrvGameLink* link) {
     return;
   std::erase(inst->players, s.get());
   inst->agents.erase(s->agent);
+  if (s->pet)
+    inst->agents.erase(s->pet);
   if (s->spawned) {
     inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, s->agent});
+    if (s->pet)
+      inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, s->pet});
     inst->Broadcast(GameMsgWord{CHARMSG_PLAYER_REMOVE, s->player});
   }
   std::erase(inst->cineMembers, s->serial);
@@ -1397,10 +1456,22 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       return;
     }
     case CHARMSG_SEND_PET_MODE: {
+      // The sender's own pet only (players of this service have no heroes).
       const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
-      // Players of this service have neither pets nor heroes of their own.
-      (void)m;
-      return Ignore(s, id, "not a pet or hero of the sender");
+      if (!s->pet || m.value1 != s->pet)
+        return Ignore(s, id, "not a pet or hero of the sender");
+      if (m.value2 >= BEHAVIOUR_MODES)
+        return Ignore(s, id, "no such behaviour mode");
+      s->petMode = m.value2;
+      CharMsgPet pet{};
+      pet.id = CHARMSG_PET;
+      pet.agent = s->pet;
+      pet.owner = s->agent;
+      pet.mode = s->petMode;
+      pet.model1 = CHARACTER_MODEL;
+      Coded(pet.name, CHARMSG_NAME_CHARS, scene.petName);
+      Send(s, pet);
+      return;
     }
     case CINEMSG_SEND_SKIP: {
       if (!inst->cineRunning ||

@@ -57,7 +57,8 @@ const std::string SCENE_0 = std::string(
                                 "gadget 1 chest 5000 5200 model=20482 name=3407 text=3408 button=3409\n"
                                 "gadget 2 door 5200 5200 model=20488 prop=7 layer=0 name=3410\n"
                                 "quest 9 giver=1 name=3411 location=3412 description=3413 "
-                                "objective=3414 goal=8000:8000:100 accept=3417 decline=3418\n") +
+                                "objective=3414 goal=8000:8000:100 accept=3417 decline=3418\n"
+                                "pet 3430\n") +
                             NOTICES;
 const std::string SCENE_1 = std::string(
                                 "scene 1\n"
@@ -70,8 +71,9 @@ const std::string SCENE_1 = std::string(
                                 "patrol=5300:5000,5300:5800\n") +
                             NOTICES;
 
-// Agent ids in the instances: NPCs first, then gadgets, then players.
-constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5;
+// Agent ids in the instances: NPCs first, then gadgets, then players (on
+// mission 0 each followed by the pet).
+constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5, FIRST_PET_0 = 6;
 constexpr u32 HOSTILE = 1, FIRST_PLAYER_1 = 2;
 
 const char16_t CHAT_LINE[] = {char16_t(0x100 + 3401), 0};
@@ -218,6 +220,14 @@ class SrvGame : public ::testing::Test {
     return c;
   }
   u32 Agent(const CSrvTestClient& c) { return m_agents[&c]; }
+  // The agents of the messages of an id (AGENT_ADD, AGENT_REMOVE) in order.
+  static std::vector<u32> AgentsOf(const CSrvTestClient& c, u32 id) {
+    std::vector<u32> agents;
+    for (const SrvTestMsg& m : c.Msgs())
+      if (m.id == id)
+        agents.push_back(m.As<AgentMsgRemove>().agent);  // the agent follows the id
+    return agents;
+  }
   // A tracked report at a point (moving, the last placement serial).
   void Track(CSrvTestClient& c, float x, float y, u32 serial, u32 moving = 1) {
     c.Send(AgentMsgTrack{AGENT_TRACK, Agent(c), {x, y, 0}, {1, 0}, 0, moving, serial});
@@ -296,9 +306,13 @@ TEST_F(SrvGame, ASecondHelloForTheCharacterEndsTheOlderSession) {
   EXPECT_EQ(m_loop->Game().SessionCount(), 2u);
   // The watcher saw the first agent go and the second come.
   Probe(watcher);
-  ASSERT_NE(watcher.Last(AGENT_REMOVE), nullptr);
-  EXPECT_EQ(watcher.Last(AGENT_REMOVE)->As<AgentMsgRemove>().agent, Agent(first));
-  EXPECT_EQ(watcher.Last(AGENT_ADD)->As<AgentMsgAdd>().agent, Agent(second));
+  const std::vector<u32> removed = AgentsOf(watcher, AGENT_REMOVE);
+  const std::vector<u32> added = AgentsOf(watcher, AGENT_ADD);
+  EXPECT_EQ(std::vector<u32>(removed.end() - 2, removed.end()),
+            (std::vector<u32>{Agent(first), Agent(first) + 1}))
+      << "the first agent and its pet";
+  EXPECT_EQ(std::vector<u32>(added.end() - 2, added.end()),
+            (std::vector<u32>{Agent(second), Agent(second) + 1}));
 }
 
 TEST_F(SrvGame, AnotherRevisionOfTheRowsEndsTheSessionWith9001) {
@@ -317,13 +331,15 @@ TEST_F(SrvGame, AnotherRevisionOfTheRowsEndsTheSessionWith9001) {
 TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   const std::vector<u32> spawn = {
-      AGENT_CLOCK,     CHARMSG_PLAYER,                                    // the players
-      CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF,                               // NPC classes
-      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_EQUIP,                 // the newcomer
-      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_CHAR_AGENT, AGENT_ADD,       // the NPCs
+      AGENT_CLOCK,     CHARMSG_PLAYER,                                             // the players
+      CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF,                     // NPCs, pets
+      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_EQUIP,                          // the newcomer
+      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_CHAR_AGENT, AGENT_ADD,                // the NPCs
+      CHARMSG_CHAR_AGENT, AGENT_ADD,                                               // its pet
       GADGETMSG_DEF, AGENT_ADD, GADGETMSG_DEF, AGENT_ADD, GADGETMSG_PROP_PATHING,  // gadgets
       CHARMSG_PROFESSIONS, CHARMSG_ATTRIBUTES, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
-      CHARMSG_SKILLS_OWNED, CHARMSG_SKILLBAR, CHARMSG_MORALE, CHARMSG_CONTROLLED};
+      CHARMSG_SKILLS_OWNED, CHARMSG_SKILLBAR, CHARMSG_MORALE, CHARMSG_CONTROLLED,
+      CHARMSG_PET};
   std::vector<u32> ids = ada.Ids();
   ids.erase(ids.begin(), ids.begin() + 2);  // MAP_ENTER, MAP_LOAD
   EXPECT_EQ(ids, spawn);
@@ -341,8 +357,12 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   Probe(ada);
   std::vector<u32> seen = ada.Ids();
   std::erase(seen, u32(COMMMSG_FORWARD));
-  EXPECT_EQ(seen, (std::vector<u32>{CHARMSG_PLAYER, CHARMSG_CHAR_AGENT, AGENT_ADD}));
+  EXPECT_EQ(seen, (std::vector<u32>{CHARMSG_PLAYER, CHARMSG_CHAR_AGENT, AGENT_ADD,
+                                     CHARMSG_CHAR_AGENT, AGENT_ADD}));
   EXPECT_EQ(ada.Msgs()[2].As<AgentMsgAdd>().agent, Agent(bo));
+  const auto pet = ada.Msgs()[3].As<CharMsgCharAgent>();
+  EXPECT_EQ(pet.agent, Agent(bo) + 1);
+  EXPECT_EQ(pet.master, Agent(bo)) << "Bo's pet";
   // Bo's spawn names Ada after himself.
   std::vector<u32> players;
   for (const SrvTestMsg& m : bo.Msgs())
@@ -587,6 +607,37 @@ TEST_F(SrvGame, TheHostilePatrolsEveryEightSeconds) {
   EXPECT_EQ(bo.Last(AGENT_MOVE_TO)->As<AgentMsgMoveTo>().startTime, move.startTime);
 }
 
+// tx 19 sets the behaviour mode of the sender's own pet, and of nothing else.
+TEST_F(SrvGame, BehaviourModesAreSetForTheSendersOwnPetOnly) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  const auto pet = ada.Last(CHARMSG_PET)->As<CharMsgPet>();
+  EXPECT_EQ(pet.agent, FIRST_PET_0);
+  EXPECT_EQ(pet.owner, Agent(ada));
+  EXPECT_EQ(pet.mode, 0u);
+  const u32 bosPet = bo.Last(CHARMSG_PET)->As<CharMsgPet>().agent;
+  ada.Take();
+  for (const GameMsgTwoWords& m : {GameMsgTwoWords{CHARMSG_SEND_PET_MODE, bosPet, 1},
+                                   GameMsgTwoWords{CHARMSG_SEND_PET_MODE, Agent(ada), 1},
+                                   GameMsgTwoWords{CHARMSG_SEND_PET_MODE, FIRST_PET_0, 3},
+                                   GameMsgTwoWords{CHARMSG_SEND_PET_MODE, FIRST_PET_0, 2}})
+    ada.Send(m);
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_PET), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_PET)->As<CharMsgPet>().agent, FIRST_PET_0);
+  EXPECT_EQ(ada.Last(CHARMSG_PET)->As<CharMsgPet>().mode, 2u);
+  // The pet goes with its owner.
+  bo.Take();
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  Probe(bo);
+  std::vector<u32> removed;
+  for (const SrvTestMsg& m : bo.Msgs())
+    if (m.id == AGENT_REMOVE)
+      removed.push_back(m.As<AgentMsgRemove>().agent);
+  EXPECT_EQ(removed, (std::vector<u32>{FIRST_PLAYER_0, FIRST_PET_0}));
+}
+
 // ---- NPCs, vendor, gadgets ----
 
 TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
@@ -762,7 +813,7 @@ TEST_F(SrvGame, LeavingRemovesTheAgentAndPlayerAndDropsTheEmptyMap) {
   ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
   ASSERT_TRUE(Until([&] { return ada.Closed(); }));
   Probe(bo);
-  EXPECT_EQ(bo.Last(AGENT_REMOVE)->As<AgentMsgRemove>().agent, FIRST_PLAYER_0);
+  EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{FIRST_PLAYER_0, FIRST_PET_0}));
   ASSERT_NE(bo.Last(CHARMSG_PLAYER_REMOVE), nullptr);
   EXPECT_EQ(m_loop->Game().InstanceCount(), 1u);
   bo.Close();  // a closed socket leaves too
@@ -785,7 +836,7 @@ TEST_F(SrvGame, AFloodClosesOnlyTheFloodingConnection) {
   ASSERT_TRUE(Until([&] { return ada.Closed(); }));
   Probe(bo);
   EXPECT_FALSE(bo.Closed());
-  EXPECT_EQ(bo.Last(AGENT_REMOVE)->As<AgentMsgRemove>().agent, FIRST_PLAYER_0);
+  EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{FIRST_PLAYER_0, FIRST_PET_0}));
 }
 
 // Messages with fields out of range or of another agent change nothing and

@@ -157,6 +157,9 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
     } else if (key == "progress") {
       if (w.size() != 2 || !Text(w[1], &scene->progressText))
         return fail("progress needs a text id");
+    } else if (key == "pet") {
+      if (w.size() != 2 || !Text(w[1], &scene->petName))
+        return fail("pet needs the pets' name, a text id");
     } else if (key == "notice") {
       std::uint32_t id = 0;
       static const std::set<std::string> reasons = {"recharge", "energy", "range",

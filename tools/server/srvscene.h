@@ -26,6 +26,7 @@
 //       prop=<prop id> layer=<0..15> (door only)
 //   quest <id> giver=<npc key> name= location= description= objective=
 //       goal=<x>:<y>:<radius> defeat=<npc key> accept=<text> decline=<text>
+//   pet <text id>                            every player arrives with a pet of this name
 //   notice <reason> <text id>                texts of the service's notices:
 //       recharge, energy, range, map, target, opened
 //
@@ -113,6 +114,7 @@ struct SrvScene {
   std::uint32_t clockMs = 0;  // 0: no clock
   std::uint32_t clockText = 0;
   std::uint32_t progressText = 0;
+  std::uint32_t petName = 0;  // 0: players come without a pet
   std::vector<SrvSceneNpc> npcs;
   std::vector<SrvSceneGadget> gadgets;
   SrvSceneQuest quest;
