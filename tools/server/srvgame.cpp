@@ -1133,7 +1133,7 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         s->fy = own->fy = m.facing[1] / len;
       }
       s->reportAt = now;
-      if (!m.moving)
+      if (!m.moving && m_relayMovement)
         inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
                         s);
       if (scene.hasPortal && !s->travelSent &&
@@ -1151,7 +1151,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       const auto m = GameMsgCopy<CharMsgPointWord>(msg);
       if (!Finite(m.point.x) || !Finite(m.point.y) || !scene.InBounds(m.point.x, m.point.y))
         return Ignore(s, id, "a goal outside the map");
-      inst->Broadcast(AgentMsgMoveTo{AGENT_MOVE_TO, s->agent, {m.point.x, m.point.y, 0},
+      if (m_relayMovement)
+        inst->Broadcast(AgentMsgMoveTo{AGENT_MOVE_TO, s->agent, {m.point.x, m.point.y, 0},
                                      SRV_GAME_SPEED, std::uint32_t(now)},
                       s);
       return;
@@ -1162,7 +1163,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (!Finite(m.dir[0]) || !Finite(m.dir[1]) || len < 0.5f || len > 1.5f || m.kind < 1 ||
           m.kind > 8)
         return Ignore(s, id, "not a unit direction");
-      inst->Broadcast(AgentMsgMoveDir{AGENT_MOVE_DIR, s->agent, {m.dir[0] / len, m.dir[1] / len},
+      if (m_relayMovement)
+        inst->Broadcast(AgentMsgMoveDir{AGENT_MOVE_DIR, s->agent, {m.dir[0] / len, m.dir[1] / len},
                                       SRV_GAME_SPEED, std::uint32_t(now)},
                       s);
       return;
@@ -1177,7 +1179,9 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       s->x = m.point.x;
       s->y = m.point.y;
       s->reportAt = now;
-      inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0}, s);
+      if (m_relayMovement)
+        inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
+                        s);
       return;
     }
     case COMMMSG_SEND_CHAT: {

@@ -101,6 +101,10 @@ class CSrvGame {
   // Milliseconds until the next timer, at most `cap`.
   std::uint32_t WaitMs(std::uint32_t cap) const;
 
+  // For measuring what relaying costs: when false, movement is still checked
+  // and kept but not sent on to the other players. True unless changed.
+  void SetRelayMovement(bool relay) { m_relayMovement = relay; }
+
   // For tests: the sessions and instances alive.
   std::size_t SessionCount() const { return m_sessions.size(); }
   std::size_t InstanceCount() const { return m_instances.size(); }
@@ -123,4 +127,5 @@ class CSrvGame {
   std::uint64_t m_nextSerial = 0;
   std::uint32_t m_nextPlayer = 0;
   PropContext* m_context = nullptr;  // made when the thread had none
+  bool m_relayMovement = true;
 };
