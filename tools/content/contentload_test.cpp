@@ -46,6 +46,7 @@
 #include "game/const/conststartup.h"
 #include "tools/content/contentsrc.h"
 #include "tools/content/contenttest_util.h"
+#include "tools/server/srvscene.h"
 #include "tools/font/fontbuild.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
@@ -92,9 +93,10 @@ class ContentLoad : public GrArchiveTest {
 
 TEST_F(ContentLoad, TheManifestListsEveryKind) {
   for (const char* kind : {"strings", "font", "texture", "tile", "material", "model", "sound",
-                           "music", "map", "table", "dependencies"})
+                           "music", "map", "table", "dependencies", "scene"})
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
-  EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size());
+  // Manifest 0 holds every file but the servers' scenes.
+  EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size() - OfKind("scene").size());
   EXPECT_GT(m_manifest.sets[1], 0u);
   EXPECT_GT(m_manifest.sets[2], 0u);
 }
@@ -177,6 +179,44 @@ std::set<u32> EnglishTextIds() {
     if (!string.text.empty())
       ids.insert(id);
   return ids;
+}
+
+// The game service's scenes: one for each of missions 0 and 1, each read by
+// the service's own reader, every text it names has an English text and
+// every portal leads to a mission that has a scene.
+TEST_F(ContentLoad, ScenesReadAndNameTextsThatExist) {
+  const std::set<u32> texts = EnglishTextIds();
+  std::set<u32> missions;
+  std::vector<u32> portals;
+  for (const ListedFile* file : OfKind("scene")) {
+    SCOPED_TRACE(file->source);
+    const std::vector<u8>& bytes = m_data.at(file->baseId);
+    SrvScene scene;
+    std::string error;
+    ASSERT_TRUE(SrvSceneParse(std::string(bytes.begin(), bytes.end()), &scene, &error)) << error;
+    EXPECT_EQ(file->baseId, SRV_SCENE_BASE_ID + scene.mission);
+    missions.insert(scene.mission);
+    if (scene.hasPortal)
+      portals.push_back(scene.portalMission);
+    std::vector<u32> ids = {scene.clockText, scene.progressText, scene.petName, scene.quest.name,
+                            scene.quest.location, scene.quest.description, scene.quest.objective,
+                            scene.quest.accept, scene.quest.decline};
+    for (const SrvSceneNpc& n : scene.npcs) {
+      ids.push_back(n.name);
+      ids.push_back(n.speech);
+      ids.insert(ids.end(), n.dialogue.begin(), n.dialogue.end());
+    }
+    for (const SrvSceneGadget& g : scene.gadgets)
+      ids.insert(ids.end(), {g.name, g.text, g.button});
+    for (const auto& [reason, id] : scene.notices)
+      ids.push_back(id);
+    EXPECT_EQ(scene.notices.size(), 6u) << "every notice the service sends has a text";
+    for (u32 id : ids)
+      EXPECT_TRUE(!id || texts.count(id)) << "text " << id << " has no English text";
+  }
+  EXPECT_EQ(missions, (std::set<u32>{0, 1}));
+  for (u32 mission : portals)
+    EXPECT_TRUE(missions.count(mission)) << "a portal to mission " << mission;
 }
 
 // Every constant table of the archive loads without a refusal, and every
@@ -626,14 +666,25 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
     EXPECT_EQ(std::u16string(c.modelName), ContentNameOf(m_source.covers[0].model));
   }
 
-  // The path map is in step with the terrain and goes round the wall.
+  // The path map is in step with the terrain and goes round the wall while
+  // the gate in its middle (the prop the game names, id 1) has its walkable
+  // layer closed, as the game service's door closes it; open, the path goes
+  // through the gate on the layer's plane.
   ASSERT_NE(map->path, nullptr);
   EXPECT_TRUE(MapIsPathInSync());
   ASSERT_FALSE(m_source.walls.empty());
   const auto& wall = m_source.walls[0];
   const float mid = (wall[0][0] + wall[1][0]) / 2, y = wall[0][1];
+  const ContentMapSource::Prop* gate = nullptr;
+  for (const ContentMapSource::Prop& p : m_source.props)
+    if (p.id == 1)
+      gate = &p;
+  ASSERT_NE(gate, nullptr) << "the map has no prop of id 1";
+  EXPECT_NEAR(gate->x, mid, 1.0f);
+  EXPECT_NEAR(gate->y, y, 1.0f);
   MapPathPoint points[64];
   u32 count = 0;
+  MapSetPropPathing(gate->id, 0, false);
   MapFindPathPoints({mid, y - 1000.0f, 0, 0}, {mid, y + 1000.0f, 0, 0}, 0.0f, 64, &count, points);
   ASSERT_GE(count, 2u);
   EXPECT_NEAR(points[count - 1].x, mid, 1.0f);
@@ -642,6 +693,16 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
   for (u32 i = 0; i < count; ++i)
     round = round || points[i].x < wall[0][0] || points[i].x > wall[1][0];
   EXPECT_TRUE(round) << "the path passes an end of the wall";
+  MapSetPropPathing(gate->id, 0, true);
+  MapFindPathPoints({mid, y - 1000.0f, 0, 0}, {mid, y + 1000.0f, 0, 0}, 0.0f, 64, &count, points);
+  ASSERT_GE(count, 2u);
+  EXPECT_NEAR(points[count - 1].y, y + 1000.0f, 1.0f);
+  bool onGate = false;
+  for (u32 i = 0; i < count; ++i) {
+    EXPECT_NEAR(points[i].x, mid, 400.0f) << "through the gate, not round the wall";
+    onGate = onGate || points[i].plane != 0;
+  }
+  EXPECT_TRUE(onGate) << "the path crosses the gate's walkable layer";
 }
 
 // The check above names what a map asks for and the archive lacks: a map

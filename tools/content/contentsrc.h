@@ -96,6 +96,7 @@ struct ContentMapSource {
   struct Prop {
     u32 model;
     float x, y, turn, scale;
+    u32 id = 0;  // the game's name for the prop (a door), 0 for none
   };
   struct Cover {
     u32 model;
