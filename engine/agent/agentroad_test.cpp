@@ -13,6 +13,7 @@
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
 #include "net/gamemsg/agentmsg.h"
+#include "net/gamemsg/missionmsg.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ TEST_F(AgentRoadTest, TrackerReportsReachTheGameService) {
   Within([] {
     AgentInitialize();
     AgentRegisterDef(AGENT_KIND_CHARACTER, &NoEvents);
+    // The game service speaks first on a character-creation connection
+    // (CREATE_START): the mission rows are there, as in the client, taken
+    // and let be.
+    GameMsgRegister(MissionMsgRows(), [](u32) -> MsgDispatchProc {
+      return [](const void*, void*) { return 1; };
+    });
   });
   ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   Within([] { NetCliLogin(u"ayla@example.org", u"correct horse battery", u""); });

@@ -60,6 +60,15 @@ int ICharMsgDispatch(const void* msg, void*) {
     ICharOnAttributes(msg);
   else if (id >= CHARMSG_SKILLBAR && id <= CHARMSG_SKILL_OFFER)
     ICharOnSkillRow(id, msg);
+  else if (id >= CHARMSG_HERO_DATA && id <= CHARMSG_PET)
+    ICharOnHeroRow(id, msg);
+  else if (id == CHARMSG_QUEST_OBJECTIVE || (id >= CHARMSG_QUEST && id <= CHARMSG_QUEST_ACTIVE))
+    ICharOnQuestRow(id, msg);
+  else if (id >= CHARMSG_DIALOG && id <= CHARMSG_VENDOR_RESULT)
+    ICharOnVendorRow(id, msg);
+  else if ((id >= CHARMSG_MARKER && id <= CHARMSG_COMPASS) ||
+           (id >= CHARMSG_COMPLETION && id <= CHARMSG_SCORE_BOX) || id == CHARMSG_BITS)
+    ICharOnProgressRow(id, msg);
   else
     ICharOnAgentRow(id, msg);
   return 1;

@@ -14,6 +14,8 @@
 // client's game connection; without one they send nothing.
 #pragma once
 
+#include <vector>
+
 #include "base/rtl/types.h"
 
 struct AgentPoint;
@@ -368,3 +370,303 @@ void CharCliSendMsg45(u32 amount);
 // Sends the character preference blob; nothing while no character is in
 // play.
 void CharCliUploadCharPrefs(u32 bytes, const void* data);
+
+// ---- skill offers ----
+// Answers a skill capture with the chosen skill, or declines it.
+void CharCliSkillCaptureSelect(u32 skill);
+void CharCliSkillCaptureCancel();
+// Answers a skill placing offer with a hot key, CHAR_SKILL_PLACE_NONE for
+// none.
+constexpr u32 CHAR_SKILL_PLACE_NONE = 0xFFFFFFFF;
+void CharCliSkillPlaceSelect(u32 hotKey);
+
+// ---- progress: attributes, professions, visibility, experience ----
+constexpr u32 CHAR_ATTRIB_SET_MAX = 64;
+// Asks the server to set the agent's attributes to the listed values.
+void CharCliAttribSetAll(u32 agent, u32 count, const u32* attributes, const u32* values);
+void CharCliChangeSecondaryProfession(u32 agent, u32 profession);
+// Sets the visibility bits under the mask at once and asks the server to.
+void CharCliSetVisibilityFlag(u32 bits, u32 mask);
+// The experience at which the level of `experience` starts and the next one
+// starts; end CHAR_EXPERIENCE_LAST at the last level.
+constexpr u32 CHAR_EXPERIENCE_LAST = 0xFFFFFFFF;
+void CharCliExperienceGetSkillRange(u32 experience, u32* start, u32* end);
+
+// ---- progress: titles ----
+constexpr u32 CHAR_TITLE_NONE = 0xFFFFFFFF;
+constexpr u32 CHAR_TITLE_POINTS_TENTHS = 0x1;  // title flags: points in tenths
+constexpr u32 CHAR_TIER_UNRANKED = 0x1;        // tier flags
+
+// A title the character holds, as the server tells it.
+struct CharTitle {
+  u32 flags;
+  u32 points;
+  u32 tier;  // tier numbers count through every title's tiers, title 0's first
+  u32 tierStart;
+  u32 nextTier;
+  u32 nextPoints;  // CHAR_TITLE_NONE: no next tier
+  u32 word;
+  u32 lowestTier;  // the lowest tier that may be displayed
+};
+// A tier of the title table.
+struct CharTitleTier {
+  u32 flags;  // CHAR_TIER_UNRANKED for rank 0
+  u32 value;  // the points at which the tier starts
+  u32 rank;
+  u32 title;
+  u32 maleName;
+  u32 femaleName;
+};
+
+// The next title the character holds (iterator 0 starts), CHAR_TITLE_NONE
+// after the last.
+u32 CharCliTitleEnum(u32* iterator);
+const CharTitle* CharCliTitleGet(u32 title);  // null when not held
+u32 CharCliTitleGetValue(u32 title);           // non-zero when held
+const CharTitleTier* CharCliTitleTierGet(u32 tier);  // null outside the table
+// Coded names; null when there is no such tier. Sex is appearance field 6
+// (1 female); form 1 is the plain name, the only form there is.
+const char16_t* CharCliTitleTierGetName(u32 tier, u32 sex, u32 form = 1);
+const char16_t* CharCliTitleGetCurrentName(u32 title);
+const char16_t* CharCliTitleGetNextName(u32 title);
+// A title's points as coded text: tenths with CHAR_TITLE_POINTS_TENTHS,
+// whole numbers otherwise. Valid until the next call.
+const char16_t* CharCliFormatTitleRank(u32 flags, u32 points);
+void CharCliSetDisplayTitle(u32 title);
+void CharCliClearDisplayTitle();
+
+// ---- progress: mission bit sets, exploration ----
+constexpr u32 CHAR_BITS_WORDS = 256;  // every bit set holds 8192 bits
+// Bit sets indexed by mission id (sets A, B, 2A, 2B, 83C, unlocked
+// outposts) or by a mission's progress bit (518); CHAR_BITS_WORDS words.
+const u32* CharCliGetMissionSetA();
+const u32* CharCliGetMissionSetB();
+const u32* CharCliGetMissionSet2A();
+const u32* CharCliGetMissionSet2B();
+const u32* CharCliGetMapBits83C();
+const u32* CharCliGetMapBits518();
+const u32* CharCliGetUnlockedOutposts();
+// Bit of set A (2A) x 2 + bit of set B (2B).
+u32 CharCliGetMissionStatus(u32 mission);
+u32 CharCliGetMissionStatus2(u32 mission);
+// The exploration grid {blocks across, blocks down} (blocks of 32 map
+// pixels, 0 across: no grid) and its bits, row by row, across / 32 words a
+// row.
+const u32* CharCliGetMapDims();
+const u32* CharCliGetMapBits();
+
+// ---- progress: markers ----
+constexpr u32 CHAR_MARKERS = 256;  // marker ids are below this
+constexpr u32 CHAR_MARKER_SHOWN = 0x1;
+struct MapMarker {
+  u32 id;
+  float x;
+  float y;
+  u32 flags;  // CHAR_MARKER_SHOWN: always shown
+  u32 word4;
+  u32 teamColor;  // 0 none
+  u32 word6;
+  u32 imageFile;
+  const char16_t* tooltip;  // coded, null when none
+};
+// Copies the marker; false (and a zeroed record) when there is none.
+bool CharCliMarkerGet(u32 id, MapMarker* out);
+// The next marker from *index on, skipping free ids; false after the last.
+bool CharCliMarkerEnum(u32* index, MapMarker* out);
+
+// ---- progress: notices, scores, observing ----
+constexpr u32 CHAR_NOTICE_LINES = 64;
+constexpr u32 CHAR_NOTICE_HEADING = 0x1;
+constexpr u32 CHAR_NOTICE_NEW = 0x2;
+struct CharNoticeLine {
+  const char16_t* text;  // coded
+  u32 flags;
+};
+// The next notice line, oldest first; false (and a zeroed record) after the
+// last.
+bool CharCliEnumNoticeLines(u32* index, CharNoticeLine* out);
+
+constexpr u32 CHAR_SCORE_SAMPLES = 1800;  // one per 2 s: an hour
+constexpr u32 CHAR_SCORE_TEAMS = 16;
+// The next team with score history (iterator 0 starts), 0 after the last.
+u32 CharCliScoreEnumTeams(u32* iterator);
+// The team's samples of a score type (below CHAR_SCORES_TEAM), oldest
+// first, one value on a 0..255 scale per 2 s.
+void CharCliScoreEnumSeries(u32 team, u32 type, std::vector<u8>* out);
+struct CharScoreSlice {
+  u32 team;
+  u32 type;
+  u32 value;
+  u32 time;  // agent time of its arrival
+};
+// The newest sample; 0 (and a zeroed record) without history.
+u32 CharCliScoreGetTimeSlice(CharScoreSlice* out);
+// Broadcasts the team tokens of the players' characters on the map
+// (UI_MSG_OBSERVED_TEAMS).
+void CharCliObserverUpdate();
+
+// ---- heroes, pets, flags ----
+constexpr u32 CHAR_HERO_FIRST = 1;
+constexpr u32 CHAR_HERO_LAST = 37;
+constexpr u32 CHAR_HERO_ALL = 38;  // HeroKickFromParty: every hero
+constexpr u32 CHAR_HERO_FLAG = 0x1;           // hero data flags bit 0
+constexpr u32 CHAR_HERO_REMOVED = 0x80000000;  // on the wire only
+constexpr u32 CHAR_PET_MODES = 3;
+
+// A hero in the party, 36 bytes; callers read it by word.
+struct CharActiveHero {
+  u32 hero;       // word 0
+  u32 agent;      // word 1
+  u32 inventory;  // word 2
+  u32 mode;       // word 3: behaviour mode
+  float flagX;    // words 4..7: the flag point, flagX +infinity when none
+  float flagY;
+  u32 flagPlane;
+  u32 flagWord;
+  u32 target;     // word 8: the locked target, 0 none
+};
+// A hero of the player's pool.
+struct CharHeroData {
+  u32 hero;   // word 0
+  u32 agent;  // word 1: 0 while the hero is not in the party
+  u32 level;
+  u32 primary;
+  u32 secondary;
+  u32 flags;  // CHAR_HERO_FLAG
+  u32 appearance;
+  u32 equipItem[CHAR_EQUIP_SLOTS];   // of the hero's agent while it has one
+  u32 equipColor[CHAR_EQUIP_SLOTS];
+  u32 modelFile;  // the two model files of the agent's class
+  u32 skinFile;
+  char16_t name[CHAR_NAME_CHARS];  // literal, empty without a name of its own
+};
+// A pet: an agent with an owner.
+struct CharPetInfo {
+  u32 owner;
+  u32 mode;
+  u32 target;
+  u32 modelFile;
+  u32 skinFile;
+  const char16_t* name;  // coded, empty when none
+};
+
+// The next active hero in the order they joined (iterator 0 starts), null
+// after the last.
+const CharActiveHero* CharCliHeroEnumActive(u32* iterator);
+const CharActiveHero* CharCliHeroFindByAgent(u32 agent);
+u32 CharCliHeroGetActiveCount();
+// A hero data record, null for a hero the pool has not.
+const CharHeroData* CharCliHeroGetData(u32 hero);
+const CharHeroData* CharCliHeroEnumData(u32* iterator);
+u32 CharCliHeroGetDataCount();
+bool CharCliHeroIsFlagSet(u32 hero);
+// In an outpost: adds the hero (1..37) to the party, or removes one (1..38,
+// CHAR_HERO_ALL every hero). AddToParty answers the map kind (0 when it
+// asked the server).
+u32 CharCliHeroAddToParty(u32 hero);
+void CharCliHeroKickFromParty(u32 hero);
+// Dismisses the hero; it leaves the pool when the server says so.
+void CharCliHeroRemove(u32 hero);
+void CharCliHeroReplace(u32 hero, u32 chatter);
+void CharCliHeroSetTarget(u32 heroAgent, u32 target);
+void CharCliHeroClearTarget(u32 heroAgent);
+// On a game map: places a hero's flag or the party's; x +infinity removes it.
+void CharCliHeroFlagPosition(u32 heroAgent, const AgentPoint& point);
+void CharCliPartyFlagPosition(const AgentPoint& point);
+// The party flag {x, y, plane, word}; x +infinity when none is placed.
+void CharCliGetPartyFlag(u32 out[4]);
+// The next pet's agent (iterator 0 starts), 0 after the last.
+u32 CharCliPetFind(u32* iterator);
+// Copies the pet record; false (and a zeroed record) when the agent is no pet.
+bool CharCliPetGetInfo(u32 agent, CharPetInfo* out);
+// Sets the behaviour mode (below CHAR_PET_MODES) of any agent it is given:
+// pets, and active heroes.
+void CharCliPetSetAiMode(u32 agent, u32 mode);
+
+// ---- quests ----
+constexpr u32 CHAR_QUESTS = 128;
+constexpr u32 CHAR_QUEST_NONE = 0xFFFFFFFF;
+constexpr u32 CHAR_QUEST_MARKED = 0x02;  // quest flags: marker set
+constexpr u32 CHAR_OBJECTIVES = 64;
+constexpr u32 CHAR_OBJECTIVE_MAIN = 0x1;
+constexpr u32 CHAR_OBJECTIVE_DONE = 0x2;
+
+// Texts are coded; an empty text is the empty string.
+struct CharQuestText {
+  const char16_t* location;
+  const char16_t* name;
+  u32 flags;
+};
+struct CharQuestDescription {
+  const char16_t* description;
+  const char16_t* objective;
+  const char16_t* place;
+  u32 mission;  // MISSIONS: none
+};
+struct CharQuestObjective {
+  const char16_t* name;
+  u32 flags;  // CHAR_OBJECTIVE_MAIN, CHAR_OBJECTIVE_DONE
+};
+
+// The next quest of the log in stored order (iterator 0 starts),
+// CHAR_QUEST_NONE after the last.
+u32 CharCliChallengeEnum(u32* iterator);
+bool CharCliChallengeGetText(u32 quest, CharQuestText* out);
+// False until the quest's description arrived.
+bool CharCliChallengeGetDescription(u32 quest, CharQuestDescription* out);
+// The active quest, its marker (x +infinity when none) and the marker's
+// mission; false when no quest is active.
+bool CharCliChallengeGetActive(u32* quest, AgentPoint* marker, u32* mission);
+void CharCliChallengeRequestDescription(u32 quest);
+void CharCliChallengeSetActive(u32 quest);
+void CharCliChallengeClearActive();
+void CharCliChallengeAbandon(u32 quest);
+// The current mission's objective entries.
+u32 CharCliQuestMissionEnum(u32* iterator);  // CHAR_QUEST_NONE after the last
+bool CharCliQuestMissionGet(u32 entry, CharQuestObjective* out);
+
+// ---- dialogues and vendors ----
+constexpr u32 CHAR_DIALOG_CHARS = 1024;  // the joined text, with its end
+constexpr u32 CHAR_VENDOR_SERVICES = 32;
+constexpr u32 CHAR_VENDOR_WORDS = 64;
+constexpr u32 CHAR_ITEM_LIST = 16;
+constexpr u32 CHAR_SERVICE_HEROES = 14;
+constexpr u32 CHAR_SERVICE_ITEMS = 15;
+constexpr u32 CHAR_SERVICE_SKILLS = 16;
+
+// One service a service character offers.
+struct VnTransaction {
+  u32 service;
+  u32 agent;
+  u32 price;  // gold
+  u32 isNew;  // the first announcement of a new conversation
+  u32 a;      // the service's own words
+  u32 b;
+  const char16_t* text;  // coded
+  u32 count;
+  const u32* words;
+};
+// A guild's tabard.
+struct GuildTabard {
+  u32 words[7];
+};
+
+// Requests of a conversation; nothing is sent without a controlled
+// character.
+void CharCliDialogSelect(u32 code);
+// The answer of a gadget dialogue.
+void CharCliSendMsg81(u32 value);
+// Quantities null when every stack goes whole.
+void CharCliTransactItems(u32 service, u32 goldPaid, u32 giveCount, const u32* giveItems,
+                          const u32* giveQuantities, u32 goldReceived, u32 receiveCount,
+                          const u32* receiveItems, const u32* receiveQuantities);
+// A quote for one item (price list 0) or the prices of up to 16 (1).
+void CharCliRequestQuote(u32 service, u32 priceList, u32 zero1, u32 giveCount,
+                         const u32* giveItems, u32 zero2, u32 receiveCount,
+                         const u32* receiveItems);
+void CharCliCancelQuote(u32 service);
+void CharCliGuildBuyService(u32 service, u32 gold, u32 count, const u32* items);
+void CharCliGuildAdjustFaction(u32 zero, u32 faction, u32 amount);
+void CharCliGuildRegister(u32 price, const char16_t* name, const char16_t* tag);
+void CharCliGuildSetTabard(u32 price, const GuildTabard& tabard);
+void CharCliSetAccountDisplayName(u32 zero, const char16_t* name);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "engine/agent/agent.h"
+#include "engine/text/text.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
+#include "game/const/schema/consttables.h"
 
 // Agent value types with a meaning of their own to the client.
 constexpr u32 CHAR_VALUE_TYPES = 67;  // types 0..66 reach the agent view
@@ -85,6 +87,93 @@ struct CharAttributes {
   std::vector<CharAttribute> rows;  // at most CHAR_ATTRIBUTES, in the server's order
 };
 
+// ---- progress, heroes, quests, vendors ----
+
+struct CharMarker {
+  bool used = false;
+  MapMarker record{};
+  std::u16string tooltip;
+};
+
+struct CharNotice {
+  std::u16string text;
+  u32 flags = 0;
+};
+
+struct CharScoreTeam {
+  u32 team = 0;
+  std::array<std::vector<u8>, CHAR_SCORES_TEAM> samples;  // each at most CHAR_SCORE_SAMPLES
+};
+
+struct CharProgress {
+  std::unordered_map<u32, CharTitle> titles;  // by title
+  std::array<std::array<u32, CHAR_BITS_WORDS>, 7> bits{};
+  u32 dims[2] = {0, 0};
+  std::vector<u32> explored;  // dims[0] / 32 x dims[1] words
+  std::array<CharMarker, CHAR_MARKERS> markers;
+  bool markerFocused = false;  // the agent view watches a marker
+  std::vector<CharNotice> notices;  // at most CHAR_NOTICE_LINES
+  std::vector<CharScoreTeam> scores;  // at most CHAR_SCORE_TEAMS
+  CharScoreSlice lastSample{};
+  bool hasSample = false;
+  CharTitleTier tier{};  // the record CharCliTitleTierGet answered last
+};
+
+struct CharPet {
+  u32 agent = 0;
+  u32 owner = 0;
+  u32 mode = 0;
+  u32 target = 0;
+  u32 model1 = 0;
+  u32 model2 = 0;
+  std::u16string name;
+};
+
+struct CharHeroes {
+  std::vector<CharHeroData> data;      // in order of arrival, one per hero
+  std::vector<CharActiveHero> active;  // in order of joining, one per hero
+  float partyFlag[2];
+  u32 partyFlagWords[2] = {0, 0};
+  std::vector<CharPet> pets;  // in order of arrival; agents are unique
+  CharHeroes();
+};
+
+struct CharQuest {
+  u32 id = 0;
+  u32 flags = 0;
+  AgentPoint marker{};
+  u32 markerMission = 0;
+  std::u16string name, location;
+  bool hasDescription = false;
+  std::u16string description, objective, place;
+  u32 mission = 0;
+};
+
+struct CharObjective {
+  u32 entry = 0;
+  u32 flags = 0;
+  std::u16string name;
+};
+
+struct CharQuests {
+  std::vector<CharQuest> log;  // stored order, at most CHAR_QUESTS
+  u32 active = CHAR_QUEST_NONE;
+  std::vector<CharObjective> objectives;  // at most CHAR_OBJECTIVES
+};
+
+struct CharOffer {
+  VnTransaction record{};
+  std::u16string text;
+  std::vector<u32> words;
+};
+
+struct CharVendor {
+  TextBuffer dialog;  // the pieces received since the last show
+  u32 agent = 0;      // the open conversation
+  std::vector<CharOffer> offers;  // at most CHAR_VENDOR_SERVICES, one per service
+  std::vector<u32> stockItems, stockPrices;
+};
+
 // The controlled character's movement controller. The lock (flag 0x10) is
 // not stored: it holds while the character is dead or knocked down.
 constexpr u32 CHAR_CONTROL_AUTO_RUN = 0x4;
@@ -139,6 +228,10 @@ struct CharState {
   std::unordered_map<u32, std::vector<CharBuffSource>> upkeeps;  // by agent
   std::vector<u32> effectTimers;  // agents with timed effects, in order of arrival
   u32 moraleBonus = 0;                                 // the controlled character's
+  CharProgress progress;
+  CharHeroes heroes;
+  CharQuests quests;
+  CharVendor vendor;
 };
 
 constexpr u32 CHAR_MORALE_NEUTRAL = 100;
@@ -181,3 +274,14 @@ void ICharControllerOnStatus(u32 status);
 void ICharAgentCreated(u32 agent, u32 classId);
 void ICharAgentDestroyed(u32 agent);
 void ICharMakeViews();
+// The rows of progress, heroes and pets, quests, dialogues and vendors.
+void ICharOnProgressRow(u32 id, const void* msg);
+void ICharOnHeroRow(u32 id, const void* msg);
+void ICharOnQuestRow(u32 id, const void* msg);
+void ICharOnVendorRow(u32 id, const void* msg);
+// True while requests of a conversation may not go out: no controlled
+// character the client knows, or a locked one.
+bool ICharRequestsBlocked();
+// A received point: false (logged) when a coordinate is not a number, or
+// only one is infinite.
+bool ICharCheckPoint(u32 msgId, float x, float y);

@@ -2,7 +2,8 @@
 // each a byte choosing the row (48..99), then its struct image, with the
 // agent clock moving between them. Character agents are created through the
 // agent world so views, names and skill bars have records to change, and
-// the map is built so every view path runs.
+// the map is built so every view path runs; at the end the getters read
+// back what the rows left.
 #include <cstring>
 #include <vector>
 
@@ -10,11 +11,62 @@
 #include "engine/agent/agent.h"
 #include "engine/agent/agentint.h"
 #include "engine/frame/frame.h"
+#include "engine/text/text.h"
 #include "game/char/charint.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
+#include "net/msg/msgchannel.h"
 
 namespace {
+
+// Reads back what the rows of progress, heroes, pets, quests, dialogues and
+// vendors left, through the getters the windows use.
+void IWalkGetters() {
+  u32 iterator = 0;
+  while (const CharHeroData* data = CharCliHeroEnumData(&iterator))
+    CharCliHeroIsFlagSet(data->hero);
+  iterator = 0;
+  while (const CharActiveHero* hero = CharCliHeroEnumActive(&iterator))
+    CharCliHeroFindByAgent(hero->agent);
+  iterator = 0;
+  CharPetInfo pet;
+  for (u32 agent; (agent = CharCliPetFind(&iterator)) != 0;)
+    CharCliPetGetInfo(agent, &pet);
+  iterator = 0;
+  CharQuestText text;
+  CharQuestDescription description;
+  for (u32 quest; (quest = CharCliChallengeEnum(&iterator)) != CHAR_QUEST_NONE;) {
+    CharCliChallengeGetText(quest, &text);
+    CharCliChallengeGetDescription(quest, &description);
+  }
+  u32 quest;
+  AgentPoint marker;
+  u32 mission;
+  CharCliChallengeGetActive(&quest, &marker, &mission);
+  iterator = 0;
+  CharQuestObjective objective;
+  for (u32 entry; (entry = CharCliQuestMissionEnum(&iterator)) != CHAR_QUEST_NONE;)
+    CharCliQuestMissionGet(entry, &objective);
+  u32 index = 0;
+  MapMarker record;
+  while (CharCliMarkerEnum(&index, &record)) {
+  }
+  index = 0;
+  CharNoticeLine line;
+  while (CharCliEnumNoticeLines(&index, &line)) {
+  }
+  iterator = 0;
+  for (u32 title; (title = CharCliTitleEnum(&iterator)) != CHAR_TITLE_NONE;) {
+    CharCliTitleGetCurrentName(title);
+    CharCliTitleGetNextName(title);
+  }
+  iterator = 0;
+  std::vector<u8> series;
+  for (u32 team; (team = CharCliScoreEnumTeams(&iterator)) != 0;)
+    CharCliScoreEnumSeries(team, 0, &series);
+  CharCliGetMissionStatus(MISSIONS - 1);
+  CharCliObserverUpdate();
+}
 
 u32 IRowBytes(u32 id) {
   const GameMsgRows rows = CharMsgRows();
@@ -27,14 +79,20 @@ u32 IRowBytes(u32 id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool s_frames = [] {
-    PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+  // One context for every input, current only while an input runs: the
+  // process ends with the default context current.
+  static PropContext* const s_context = [] {
+    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
     FrameInitialize(1024, 768);
-    return true;
+    return context;
   }();
-  (void)s_frames;
+  PropContextSet(s_context);
   IAgentWorldReset();
   CharCliReset();
+  // The rows go into channel 0 afresh for each input: registering them
+  // over rows already there is a programming error.
+  MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
   AgentRegisterDef(AGENT_KIND_CHARACTER, nullptr);
   CharCliInitialize();
   CharCliMapLoaded(CHAR_MAP_GAME);
@@ -62,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     AgentUpdate(at % 700);
   }
+  IWalkGetters();
+  TextFreeScratchBuffers();
   AgentDestroyAll(1);
   CharCliReset();
+  PropContextSet(nullptr);
   return 0;
 }

@@ -338,3 +338,22 @@ void CharCliHeroUseSkill(u32 heroAgent, u32 hotKey, u32 target) {
   const CharMsgHeroUseSkill msg{CHARMSG_SEND_HERO_USE_SKILL, heroAgent, hotKey, target};
   ICharSend(sizeof(msg), &msg);
 }
+
+// ---- skill offers ----
+
+void CharCliSkillCaptureSelect(u32 skill) {
+  ASSERT(skill < SKILLS);
+  const GameMsgWord msg{CHARMSG_SEND_CAPTURE_SELECT, skill};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSkillCaptureCancel() {
+  const GameMsgEmpty msg{CHARMSG_SEND_CAPTURE_CANCEL};
+  ICharSend(sizeof(msg), &msg);
+}
+
+void CharCliSkillPlaceSelect(u32 hotKey) {
+  ASSERT(hotKey < CHAR_SKILLBAR_KEYS || hotKey == CHAR_SKILL_PLACE_NONE);
+  const GameMsgWord msg{CHARMSG_SEND_SKILL_PLACE, hotKey};
+  ICharSend(sizeof(msg), &msg);
+}

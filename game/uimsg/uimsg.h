@@ -116,6 +116,7 @@ constexpr u32 UI_MSG_SCORE_BOX_SET = 0x100000af;      // UiMsgScoreBox
 constexpr u32 UI_MSG_SCORE_BOX_REMOVED = 0x100000b0;  // UiMsgValue {box}
 constexpr u32 UI_MSG_SCORE_TEAMS_CHANGED = 0x10000159;  // no payload
 constexpr u32 UI_MSG_SCORE_SAMPLES = 0x1000015a;        // UiMsgValue {sample count}
+constexpr u32 UI_MSG_OBSERVED_TEAMS = 0x1000010c;       // UiMsgObservedTeams
 
 // ---- dialogues and vendors ----
 constexpr u32 UI_MSG_NPC_DIALOG_BUTTON = 0x100000a1;  // UiMsgDialogButton
@@ -226,5 +227,100 @@ struct UiMsgUpkeepAdded {
 struct UiMsgMorale {
   u32 morale;
   u32 bonus;
+};
+
+// ---- heroes, pets, flags; quests; progress; dialogues and vendors ----
+struct UiMsgPet {
+  u32 agent;
+  u32 owner;
+  u32 mode;
+  u32 target;
+};
+// A flag point: {x, y, plane, word}, x +infinity when the flag was removed.
+struct UiMsgPoint {
+  float x;
+  float y;
+  u32 plane;
+  u32 word;
+};
+struct UiMsgHeroFlag {
+  u32 agent;
+  UiMsgPoint point;
+};
+// A quest and its marker (x, y +infinity when it has none).
+struct QuestMarkerMsg {
+  u32 quest;
+  float x;
+  float y;
+  u32 plane;
+  u32 word;
+  u32 mission;  // MISSIONS: none
+  u32 flags;
+};
+struct UiMsgQuestObjective {
+  u32 entry;
+  const char16_t* text;  // coded
+  u32 flags;
+};
+// A party member's compass stroke: knots as {x, y} pairs.
+struct UiMsgCompassDrawing {
+  u32 sender;
+  u32 stroke;
+  u32 count;
+  const s32 (*knots)[2];
+};
+struct UiMsgCompassPing {
+  s32 x;
+  s32 y;
+  u32 color;  // ARGB
+};
+struct UiMsgBlurbLine {
+  const char16_t* text;  // coded
+  u32 flags;
+};
+struct UiMsgCompletionRow {
+  u32 kind;
+  u32 v1;
+  u32 v2;
+  u32 v3;
+};
+struct UiMsgCompletion {
+  const char16_t* notes;  // coded
+  u32 count;
+  const UiMsgCompletionRow* rows;
+  u32 medal;
+  u32 flags1;
+  u32 flags2;
+};
+struct UiMsgScoreBox {
+  u32 box;
+  u32 words[8];
+};
+struct UiMsgObservedTeams {
+  u32 count;
+  const u32* tokens;
+};
+struct UiMsgDialogButton {
+  u32 type;
+  const char16_t* label;  // coded
+  u32 value;
+  u32 extra;
+};
+struct UiMsgDialog {
+  u32 kind;  // 1 a character's, 0 a gadget's
+  u32 agent;
+  const char16_t* text;  // coded, the pieces joined
+};
+// The records of a hero, item or skill offer.
+struct UiMsgVendorList {
+  u32 word;
+  u32 count;
+  const u32* records;
+};
+struct UiMsgVendorStock {
+  u32 service;
+  u32 count;
+  const u32* items;
+  const u32* prices;
 };
 #pragma pack(pop)

@@ -12,6 +12,7 @@
 #include "net/cli/gcauthmsg.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/gadgetmsg.h"
 #include "net/gamemsg/missionmsg.h"
@@ -65,6 +66,7 @@ std::vector<Registrant> Registrants() {
   const std::map<std::string, GameMsgRows> modules = {
       {"agents", AgentMsgRows()},  {"characters", CharMsgRows()}, {"cut-scenes", CineMsgRows()},
       {"gadgets", GadgetMsgRows()}, {"missions", MissionMsgRows()},
+      {"chat", CommMsgRows()},
   };
   for (Registrant& reg : r) {
     auto it = modules.find(reg.name);

@@ -24,6 +24,7 @@
 #include "tools/content/contentsrc.h"
 #include "tools/font/fontbuild.h"
 #include "tools/grmat/grmatsource.h"
+#include "tools/server/srvscene.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ struct Entry {
   TextStrFileStrings strings;  // a strings entry's texts, split into files later
 };
 
-const char* const KINDS[] = {"strings", "font",  "texture", "tile", "material",
-                             "model",   "sound", "music",   "map",  "table"};
+const char* const KINDS[] = {"strings", "font",  "texture", "tile",  "material", "model",
+                             "sound",   "music", "map",     "table", "composite", "scene"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -135,7 +136,9 @@ bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* 
       return true;
     };
     std::string value;
-    if (take("sets", &value)) {
+    if (take("sets", &value) && value == "none") {
+      e.file.sets = 0;  // a file of the servers' own: no client fetches it
+    } else if (!value.empty()) {
       for (char c : value) {
         if (c < '0' || c > '2')
           return fail("sets are digits 0, 1 and 2");
@@ -172,6 +175,9 @@ bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* 
     }
     if (!options.empty())
       return fail("unknown option " + options.begin()->first + " for " + e.file.kind);
+    if ((e.file.kind == "scene") != (e.file.sets == 0))
+      return fail(e.file.kind == "scene" ? "a scene belongs to no manifest: add sets=none"
+                                         : "only a scene belongs to no manifest");
     entries->push_back(std::move(e));
   }
   if (!set->programId) {
@@ -272,6 +278,24 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
     f.data = ConstWriteBytes(rows);
     return true;
   }
+  if (f.kind == "scene") {
+    // A mission's scene for the game service, checked by its own reader;
+    // it lies at the scene base id + its mission.
+    SrvScene scene;
+    std::string message;
+    if (!SrvSceneParse(text, &scene, &message)) {
+      *error = WithName(name, message);
+      return false;
+    }
+    if (f.baseId != SRV_SCENE_BASE_ID + scene.mission) {
+      *error = ContentErrorAt("content/content.txt", e->line,
+                              "the scene of mission " + std::to_string(scene.mission) +
+                                  " is base id " + std::to_string(SRV_SCENE_BASE_ID + scene.mission));
+      return false;
+    }
+    f.data.assign(text.begin(), text.end());
+    return true;
+  }
   if (f.kind == "texture")
     return ContentBuildTexture(text, name, &f.data, error);
   if (f.kind == "tile")
@@ -282,6 +306,15 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
       return false;
     f.data = ContentWriteMap(map, f.baseId);
     for (u32 id : map.Needs())
+      if (std::find(f.needs.begin(), f.needs.end(), id) == f.needs.end())
+        f.needs.push_back(id);
+    return true;
+  }
+  if (f.kind == "composite") {
+    std::vector<u32> files;
+    if (!ContentBuildComposite(text, name, &f.data, &files, error))
+      return false;
+    for (u32 id : files)
       if (std::find(f.needs.begin(), f.needs.end(), id) == f.needs.end())
         f.needs.push_back(id);
     return true;

@@ -15,9 +15,12 @@
 // "default" for the build machine's DejaVu face, "hangul" for its Nanum
 // Gothic face, or a font path), texture, tile (a terrain tile texture from a
 // texture recipe), material, model, sound, music, and at most one map (a map
-// source naming tiles, textures and models of the listing by base id). `sets`
-// names the manifests (0, 1, 2) the
-// file belongs to; every file is in manifest 0, the full install set.
+// source naming tiles, textures and models of the listing by base id), scene
+// (a mission's scene for the game service, tools/server/srvscene.h, at
+// SRV_SCENE_BASE_ID + its mission). `sets` names the manifests (0, 1, 2) the
+// file belongs to; every file is in manifest 0, the full install set, except
+// a scene, which says sets=none: it is in the archive for the servers and
+// in no manifest, so no client fetches it.
 //
 // Every file gets a version id made from its base id and bytes (so a
 // changed file gets a new id and an unchanged one keeps it), is stored under
@@ -50,7 +53,7 @@ struct ContentFile {
   u32 baseId = 0;
   u32 fileId = 0;      // the version id
   std::string source;  // relative to the content root
-  u32 sets = 1;        // bit m: listed in manifest m
+  u32 sets = 1;        // bit m: listed in manifest m (0: in none, a server's file)
   u32 language = 0;    // strings
   u32 slot = 0;        // strings: the file's place among the language's files
   u32 first = 0, term = 0, height = 0;  // font

@@ -245,6 +245,24 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
        "content/s.syn:3: rate must come before the first voice"},
       {"sound voices past the voice time", HEAD + "sound 600 s.syn\n", LONG_VOICES.c_str(),
        "s.syn", "content/s.syn:12: the voices last more than 1200 s together"},
+      {"model walkable layer backwards", HEAD + "model 400 m.mdl\n",
+       "material 9\nbox 0 0 0 0 1 1 1\nwalk 10 0 0 10 4\nsequence 1 0 100\n", "m.mdl",
+       "content/m.mdl:3: walk needs a rectangle x0 y0 x1 y1 (lower corner first) and a height"},
+      {"map prop of an unknown option", MAP, "size 1\ntile 300 10\nprop 400 10 10 0 1 name=gate\n",
+       "v.map", "content/v.map:3: a prop's option is id=<1..65535>"},
+      {"map prop id given twice", MAP,
+       "size 1\ntile 300 10\nprop 400 10 10 0 1 id=4\nprop 400 20 10 0 1 id=4\n", "v.map",
+       "content/v.map:4: prop id 4 is given twice"},
+      {"scene in a manifest", HEAD + "scene 40961 a.scene\n", "scene 0\n", "a.scene",
+       "content/content.txt:3: a scene belongs to no manifest: add sets=none"},
+      {"texture in no manifest", HEAD + "texture 300 t.tex sets=none\n", "size 4 4\n", "t.tex",
+       "content/content.txt:3: only a scene belongs to no manifest"},
+      {"scene of another mission", HEAD + "scene 40961 a.scene sets=none\n",
+       "scene 1\nbounds 0 0 9 9\nspawn 1 1 0\n", "a.scene",
+       "content/content.txt:3: the scene of mission 1 is base id 40962"},
+      {"scene line unknown", HEAD + "scene 40961 a.scene sets=none\n",
+       "scene 0\nbounds 0 0 9 9\nspawn 1 1 0\nnpc 1 dragon 1 1\n", "a.scene",
+       "content/a.scene:4: unknown NPC role \"dragon\""},
   };
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);
@@ -483,6 +501,32 @@ TEST_F(ContentFolder, StringFilesPerUsedSlotAndTables) {
   EXPECT_TRUE(ConstTableLoad(CONST_TABLE_CHAPTER, table.data(), u32(table.size())));
   EXPECT_EQ(ConstChapterGetName(0), 33u);
   ConstTablesReset();
+}
+
+// A scene is kept as its text, at its mission's base id, in no manifest:
+// the servers read it from the archive and no client fetches it.
+TEST_F(ContentFolder, ScenesAreInTheArchiveAndInNoManifest) {
+  Put("content.txt",
+      "program 7\ntexture 300 t.tex sets=1\nscene 40962 server/m1.scene sets=none\n");
+  Put("t.tex", "size 4 4\nfill 808080\n");
+  const std::string scene = "scene 1\nbounds 0 0 100 100\nspawn 50 50 0\n";
+  Put("server/m1.scene", scene);
+  ContentSet set;
+  std::string error;
+  ASSERT_TRUE(ContentBuildSet(Options(), &set, &error)) << error;
+  const ContentFile* found = nullptr;
+  for (const ContentFile& f : set.files)
+    if (f.baseId == 40962)
+      found = &f;
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->kind, "scene");
+  EXPECT_EQ(found->sets, 0u);
+  EXPECT_EQ(std::string(found->data.begin(), found->data.end()), scene);
+  const std::string manifest = ContentManifestText(set);
+  for (const char* line : {"manifest 0 = 300 4097\n", "manifest 1 = 300 4097\n",
+                           "manifest 2 = 4097\n"})
+    EXPECT_NE(manifest.find(line), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(" scene server/m1.scene\n"), std::string::npos) << manifest;
 }
 
 // The model's texture goes into its dependency entry without being listed.

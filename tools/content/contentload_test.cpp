@@ -33,17 +33,24 @@
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/zones.h"
 #include "engine/model/mdlcache.h"
+#include "engine/model/mdlinfo.h"
 #include "engine/sound/mp3/mp3api.h"
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
+#include "game/char/charcli.h"
+#include "game/composite/composite.h"
+#include "game/composite/compositeint.h"
+#include "game/composite/data/compositedata.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
 #include "game/const/conststartup.h"
 #include "tools/content/contentsrc.h"
 #include "tools/content/contenttest_util.h"
+#include "tools/server/srvscene.h"
 #include "tools/font/fontbuild.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
+#include "platform/gpu/gpu_png.h"
 
 namespace {
 
@@ -86,9 +93,10 @@ class ContentLoad : public GrArchiveTest {
 
 TEST_F(ContentLoad, TheManifestListsEveryKind) {
   for (const char* kind : {"strings", "font", "texture", "tile", "material", "model", "sound",
-                           "music", "map", "table", "dependencies"})
+                           "music", "map", "table", "dependencies", "scene"})
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
-  EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size());
+  // Manifest 0 holds every file but the servers' scenes.
+  EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size() - OfKind("scene").size());
   EXPECT_GT(m_manifest.sets[1], 0u);
   EXPECT_GT(m_manifest.sets[2], 0u);
 }
@@ -171,6 +179,44 @@ std::set<u32> EnglishTextIds() {
     if (!string.text.empty())
       ids.insert(id);
   return ids;
+}
+
+// The game service's scenes: one for each of missions 0 and 1, each read by
+// the service's own reader, every text it names has an English text and
+// every portal leads to a mission that has a scene.
+TEST_F(ContentLoad, ScenesReadAndNameTextsThatExist) {
+  const std::set<u32> texts = EnglishTextIds();
+  std::set<u32> missions;
+  std::vector<u32> portals;
+  for (const ListedFile* file : OfKind("scene")) {
+    SCOPED_TRACE(file->source);
+    const std::vector<u8>& bytes = m_data.at(file->baseId);
+    SrvScene scene;
+    std::string error;
+    ASSERT_TRUE(SrvSceneParse(std::string(bytes.begin(), bytes.end()), &scene, &error)) << error;
+    EXPECT_EQ(file->baseId, SRV_SCENE_BASE_ID + scene.mission);
+    missions.insert(scene.mission);
+    if (scene.hasPortal)
+      portals.push_back(scene.portalMission);
+    std::vector<u32> ids = {scene.clockText, scene.progressText, scene.petName, scene.quest.name,
+                            scene.quest.location, scene.quest.description, scene.quest.objective,
+                            scene.quest.accept, scene.quest.decline};
+    for (const SrvSceneNpc& n : scene.npcs) {
+      ids.push_back(n.name);
+      ids.push_back(n.speech);
+      ids.insert(ids.end(), n.dialogue.begin(), n.dialogue.end());
+    }
+    for (const SrvSceneGadget& g : scene.gadgets)
+      ids.insert(ids.end(), {g.name, g.text, g.button});
+    for (const auto& [reason, id] : scene.notices)
+      ids.push_back(id);
+    EXPECT_EQ(scene.notices.size(), 6u) << "every notice the service sends has a text";
+    for (u32 id : ids)
+      EXPECT_TRUE(!id || texts.count(id)) << "text " << id << " has no English text";
+  }
+  EXPECT_EQ(missions, (std::set<u32>{0, 1}));
+  for (u32 mission : portals)
+    EXPECT_TRUE(missions.count(mission)) << "a portal to mission " << mission;
 }
 
 // Every constant table of the archive loads without a refusal, and every
@@ -620,14 +666,25 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
     EXPECT_EQ(std::u16string(c.modelName), ContentNameOf(m_source.covers[0].model));
   }
 
-  // The path map is in step with the terrain and goes round the wall.
+  // The path map is in step with the terrain and goes round the wall while
+  // the gate in its middle (the prop the game names, id 1) has its walkable
+  // layer closed, as the game service's door closes it; open, the path goes
+  // through the gate on the layer's plane.
   ASSERT_NE(map->path, nullptr);
   EXPECT_TRUE(MapIsPathInSync());
   ASSERT_FALSE(m_source.walls.empty());
   const auto& wall = m_source.walls[0];
   const float mid = (wall[0][0] + wall[1][0]) / 2, y = wall[0][1];
+  const ContentMapSource::Prop* gate = nullptr;
+  for (const ContentMapSource::Prop& p : m_source.props)
+    if (p.id == 1)
+      gate = &p;
+  ASSERT_NE(gate, nullptr) << "the map has no prop of id 1";
+  EXPECT_NEAR(gate->x, mid, 1.0f);
+  EXPECT_NEAR(gate->y, y, 1.0f);
   MapPathPoint points[64];
   u32 count = 0;
+  MapSetPropPathing(gate->id, 0, false);
   MapFindPathPoints({mid, y - 1000.0f, 0, 0}, {mid, y + 1000.0f, 0, 0}, 0.0f, 64, &count, points);
   ASSERT_GE(count, 2u);
   EXPECT_NEAR(points[count - 1].x, mid, 1.0f);
@@ -636,6 +693,16 @@ TEST_F(ContentMap, LoadsWithEveryKindTheSourceDescribes) {
   for (u32 i = 0; i < count; ++i)
     round = round || points[i].x < wall[0][0] || points[i].x > wall[1][0];
   EXPECT_TRUE(round) << "the path passes an end of the wall";
+  MapSetPropPathing(gate->id, 0, true);
+  MapFindPathPoints({mid, y - 1000.0f, 0, 0}, {mid, y + 1000.0f, 0, 0}, 0.0f, 64, &count, points);
+  ASSERT_GE(count, 2u);
+  EXPECT_NEAR(points[count - 1].y, y + 1000.0f, 1.0f);
+  bool onGate = false;
+  for (u32 i = 0; i < count; ++i) {
+    EXPECT_NEAR(points[i].x, mid, 400.0f) << "through the gate, not round the wall";
+    onGate = onGate || points[i].plane != 0;
+  }
+  EXPECT_TRUE(onGate) << "the path crosses the gate's walkable layer";
 }
 
 // The check above names what a map asks for and the archive lacks: a map
@@ -652,6 +719,87 @@ TEST_F(ContentLoad, MissingFilesOfAMapAreNamed) {
   source.tiles.push_back({777001, 2e6f});
   source.props = {{777002, 100, 100, 0, 1}};
   EXPECT_EQ(Joined(MissingFiles(ContentWriteMap(source, 777000))), "777001, 777002");
+}
+
+
+// The demo characters' composites: the client's composite data loads from
+// the archive, every demo combination finds its assets, and the demo
+// character (profession 1, sex 0) dressed in its dyed chest armour builds
+// completely; its painted armour texture is a golden picture.
+std::map<u32, CompositeItemData> s_demoItems;
+bool DemoItems(u32 itemId, CompositeItemData* out) {
+  auto it = s_demoItems.find(itemId);
+  if (it == s_demoItems.end())
+    return false;
+  *out = it->second;
+  return true;
+}
+
+TEST_F(ContentLoad, DemoCharactersAreComposited) {
+  for (const ListedFile* file : OfKind("table")) {
+    const std::vector<u8>& bytes = m_data.at(file->baseId);
+    ConstTableLoad(file->baseId - CONST_TABLE_FILE_BASE, bytes.data(), u32(bytes.size()));
+  }
+  ASSERT_TRUE(CompositeDataLoad());
+  CompositeSetItemDataSource(&DemoItems);
+  s_demoItems[1] = {9, 4, 1, 0x2345, 0, ITEM_FLAG_COMPOSITE | ITEM_FLAG_CUSTOM_COLOR};
+  QvLogCapture log;
+  std::vector<HComposite> handles;
+  for (u32 profession : {1u, 2u})
+    for (u32 sex : {0u, 1u}) {
+      const u32 look = CharCliAppearancePack(CHAR_LOOK_PROFESSION, s32(profession)) |
+                       CharCliAppearancePack(CHAR_LOOK_SEX, s32(sex));
+      HModel model = nullptr;
+      float scale = 0;
+      handles.push_back(CompositeCreatePlayer(0, 0, look, {0, 0, 0}, &model, &scale));
+      ASSERT_NE(model, nullptr);
+      HandleClose(model);
+    }
+  CompositeSetSlotItem(handles[0], 3, 1, 0);
+  for (int frame = 0; frame < 4 && CompositeGetPendingCount(); ++frame) {
+    io.RunAll();
+    CompositeUpdatePending();
+  }
+  EXPECT_EQ(CompositeGetPendingCount(), 0u);
+  for (const std::string& line : log.Take())
+    ADD_FAILURE() << line;
+  CICompositePlayer* demo = static_cast<CICompositePlayer*>(ICompositeFromHandle(handles[0]));
+  EXPECT_EQ(demo->m_componentItem[3].m_id, 9u) << "the chest armour";
+  HGrTexture armour = nullptr;
+  ModelGetTexture(demo->m_model, MODEL_TEX_BLITID_ARMOR, &armour, nullptr);
+  ASSERT_NE(armour, nullptr);
+  const u32 id = IGrTextureGetId(IGrTextureFromHandle(armour));
+  Coord2u dims{};
+  u32 levels = 0, flags = 0;
+  DdiTextureGetLevelInfo(id, &dims, &levels, &flags);
+  std::vector<u32> pixels(size_t(dims.x) * dims.y);
+  DdiTextureBlt(id, pixels.data(), GR_FORMAT_ARGB_8888, dims.x * 4, 0);
+  HandleClose(armour);
+  const std::string path = std::string(QV_TESTDATA_DIR) + "/demo_composite_armour.png";
+  const char* write = std::getenv("QV_GPU_WRITE_GOLDEN");
+  u32 gw = 0, gh = 0;
+  std::vector<u32> golden;
+  if (write && std::string(write) == "1") {
+    ASSERT_TRUE(GpuPngWrite(path, dims.x, dims.y, pixels.data()));
+  } else {
+    ASSERT_TRUE(GpuPngRead(path, &gw, &gh, &golden)) << "missing golden " << path;
+    ASSERT_EQ(gw, dims.x);
+    ASSERT_EQ(gh, dims.y);
+    int differing = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      for (u32 shift : {0u, 8u, 16u, 24u})
+        if (std::abs(int((pixels[i] >> shift) & 0xFF) - int((golden[i] >> shift) & 0xFF)) > 2) {
+          ++differing;
+          break;
+        }
+    EXPECT_EQ(differing, 0);
+  }
+  for (HComposite c : handles)
+    HandleClose(c);
+  CompositeShutdown();
+  CompositeSetItemDataSource(nullptr);
+  CompositeDataClear();
+  ConstTablesReset();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 //                                        the sun, then the ambient light (0..255)
 //   water <altitude> <colour> <texture id>  the water line, its colour (alpha:
 //                                        how much it absorbs) and its noise picture
-//   prop <model id> <x> <y> <turn> <scale>  a prop on the ground, turned in
+//   prop <model id> <x> <y> <turn> <scale> [id=<n>]  a prop on the ground, turned in
 //                                        degrees, scale 0.01..1.99
 //   cover <model id> <spacing> <x0> <y0> <x1> <y1>  ground cover over a rectangle
 //                                        (at most 256 covers)
@@ -241,8 +241,19 @@ bool ContentParseMap(const std::string& text, const std::string& name,
       map->water = v;
     } else if (op == "prop") {
       ContentMapSource::Prop p;
-      if (args != 5)
+      // An optional id=<n> names the prop for the game (a door the game
+      // service opens and closes); such a prop's collision outline (its
+      // walkable layers) is used.
+      if (args == 6) {
+        const std::string& option = w[6];
+        if (option.rfind("id=", 0) != 0 || !ContentParseU32(option.substr(3), 1, 65535, &p.id))
+          return fail("a prop's option is id=<1..65535>");
+        for (const ContentMapSource::Prop& other : map->props)
+          if (other.id == p.id)
+            return fail("prop id " + std::to_string(p.id) + " is given twice");
+      } else if (args != 5) {
         return fail("prop needs a model id, x, y, a turn and a scale");
+      }
       if (!id(1, "model", &p.model))
         return false;
       float v[4];
@@ -425,7 +436,9 @@ std::vector<u8> ContentWriteMap(const ContentMapSource& map, u32 baseId) {
     // scale = code x 1.9921875 / 256 + 0.0078125
     const long code = std::lround((p.scale - 0.0078125) * 256.0 / 1.9921875);
     out.scaleCode = u8(std::clamp(code, 0l, 255l));
-    out.flags = PROP_FLAG_NO_OUTLINE;
+    out.flags = p.id ? 0 : PROP_FLAG_NO_OUTLINE;
+    if (p.id)
+      props.ids.push_back({u16(p.id), u16(props.props.size())});
     props.props.push_back(out);
   }
   writer.AddChunk(MAP_CHUNKID_PROPS, MAP_STAGE_STRIP, MapWritePropsStripped(props));

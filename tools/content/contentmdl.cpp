@@ -12,6 +12,16 @@
 //   sequence <id> <start ms> <end ms>     sequences in increasing time
 //   position <bone> <ms> <x> <y> <z>      a key of the bone's offset
 //   rotation <bone> <ms> <x> <y> <z>      a key of its Euler angles, degrees
+//   combine <signature>                   a composite piece: the skeleton is made for
+//                                         combining and skeleton and geometry carry
+//                                         the signature (1..0x7FFFFFFF) pieces share
+//   keypoint <key>                        a key point (an action point other models
+//                                         hang on), at the root
+//   walk <x0> <y0> <x1> <y1> <height>     a walkable layer: a rectangle at the height
+//                                         whose two ends (at y0 and y1) join the
+//                                         ground, the collision outline (chunk 3002)
+//                                         the map's path build makes a plane of; the
+//                                         layers are numbered 0.. in their order
 //
 // A bone's keys of one kind are sorted by time; a track needs two keys at
 // different times or none. Each solid is one geoset of one vertex group on
@@ -22,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "base/rtl/file.h"
@@ -131,6 +142,7 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
   MdlStrippedGeometryOut geometry;
   MdlStrippedSkeletonOut skeleton;
   std::vector<std::u16string> paths;
+  std::vector<std::array<u32, 4>> outline;  // walkable layers' collision records
   u32 boneCount = 0;
   std::map<u32, std::vector<Key>> positions, rotations;
   std::map<u32, std::array<float, 3>> pivots;
@@ -180,6 +192,19 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       // shade the faces.
       m.stages[0].flags = STAGE_MODULATE | STAGE_DIFFUSE_COLOR;
       geometry.layered.push_back(m);
+    } else if (op == "combine") {
+      u32 signature;
+      if (args != 1 || !ContentParseU32(line.words[1], 1, 0x7FFFFFFF, &signature))
+        return fail("combine needs a signature from 1 to 2147483647");
+      skeleton.headerFlags |= 0x1;
+      skeleton.modelSignature = skeleton.visSignature = signature;
+      geometry.modelSignature = geometry.visSignature = signature;
+      geometry.extraFlags |= 0x01;  // a group index in every vertex, as combining needs
+    } else if (op == "keypoint") {
+      u32 key;
+      if (args != 1 || !ContentParseU32(line.words[1], 1, 0xFFFFFFFF, &key))
+        return fail("keypoint needs a key");
+      skeleton.keyPointKeys.push_back(key);
     } else if (op == "bones") {
       if (boneCount || !geometry.geosets.empty() || !positions.empty() || !rotations.empty())
         return fail("bones must come once, before the solids and keys");
@@ -241,6 +266,29 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
         return fail(op + " needs a bone, a time in milliseconds and three values");
       k.line = line.number;
       (op == "position" ? positions : rotations)[b].push_back(k);
+    } else if (op == "walk") {
+      float v[5];
+      if (args != 5 || !floats(1, 5, v) || !(v[0] < v[2]) || !(v[1] < v[3]) || v[4] < 0)
+        return fail("walk needs a rectangle x0 y0 x1 y1 (lower corner first) and a height");
+      if (outline.size() >= 4 * 16)
+        return fail("too many walkable layers (at most 16)");
+      // The deck's outline in the world's axes (z changes sign): its first
+      // and third edges (the ends at y0 and y1) are the portals to the
+      // ground; the last point closes the loop.
+      const u8 group = u8(outline.size() / 4 + 1);
+      auto record = [&](u8 flags, u8 portal, float x, float y) {
+        std::array<u32, 4> r{};
+        r[0] = u32(group) | u32(flags) << 8 | u32(portal) << 16;
+        const float z = -v[4];
+        std::memcpy(&r[1], &x, 4);
+        std::memcpy(&r[2], &y, 4);
+        std::memcpy(&r[3], &z, 4);
+        return r;
+      };
+      outline.push_back(record(0, 1, v[0], v[1]));
+      outline.push_back(record(0, 0, v[2], v[1]));
+      outline.push_back(record(0, 2, v[2], v[3]));
+      outline.push_back(record(2, 0, v[0], v[3]));
     } else {
       return fail("unknown statement \"" + op + "\"");
     }
@@ -297,8 +345,11 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
                                  std::fabs(hi[1])});
   skeleton.extents = {{0, radius, hi[2], 0}};
   out->clear();
-  *out = MdlWriteContainer(2, {{3000, MdlWriteStrippedGeometry(geometry)},
-                               {3001, MdlWriteStrippedSkeleton(skeleton)},
-                               {3003, MdlWriteStrippedStrings(paths)}});
+  std::vector<MdlChunk> chunks = {{3000, MdlWriteStrippedGeometry(geometry)},
+                                                  {3001, MdlWriteStrippedSkeleton(skeleton)}};
+  if (!outline.empty())
+    chunks.push_back({3002, MdlWriteCollisionRecords(outline)});
+  chunks.push_back({3003, MdlWriteStrippedStrings(paths)});
+  *out = MdlWriteContainer(2, chunks);
   return true;
 }

@@ -41,6 +41,9 @@ bool ContentPaintTexture(const std::string& text, const std::string& name, u32* 
 
 // A model source to a stripped model file; *textures gets the base ids of
 // the textures it names, in order.
+// Composite data (archive file 13290); `needs` gets the files it names.
+bool ContentBuildComposite(const std::string& text, const std::string& name, std::vector<u8>* out,
+                           std::vector<u32>* needs, std::string* error);
 bool ContentBuildModel(const std::string& text, const std::string& name, std::vector<u8>* out,
                        std::vector<u32>* textures, std::string* error);
 
@@ -93,6 +96,7 @@ struct ContentMapSource {
   struct Prop {
     u32 model;
     float x, y, turn, scale;
+    u32 id = 0;  // the game's name for the prop (a door), 0 for none
   };
   struct Cover {
     u32 model;

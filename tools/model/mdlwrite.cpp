@@ -742,7 +742,7 @@ MdlBytes MdlWriteStrippedSkeleton(u32 extentCount, const std::vector<MdlStripped
 }
 
 MdlBytes MdlWriteStrippedSkeleton(const MdlStrippedSkeletonOut& s) {
-  u32 flags = 0x10;
+  u32 flags = 0x10 | s.headerFlags;
   if (!s.keyPointKeys.empty()) flags |= 0x08;
   if (!s.events.empty()) flags |= 0x100;
   if (!s.deformers.empty()) flags |= 0x4000;

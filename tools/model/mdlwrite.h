@@ -373,6 +373,7 @@ struct MdlStrippedSoundOut {
 };
 struct MdlStrippedSkeletonOut {
   u32 modelSignature = 0, visSignature = 0, classFlags = 0;
+  u32 headerFlags = 0;  // added to the section flags (0x1: made for combining)
   std::vector<std::array<float, 4>> extents;  // slot (as a number), a, b, c
   std::vector<u32> keyPointKeys;              // one 24-byte key point each
   std::vector<MdlStrippedBoneOut> bones;

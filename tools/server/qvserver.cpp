@@ -32,6 +32,7 @@
 #include "platform/login/portal_wire.h"
 #include "tools/server/srvdb.h"
 #include "tools/server/srvfile.h"
+#include "tools/server/srvgame.h"
 #include "tools/server/srvhash.h"
 
 namespace {
@@ -80,6 +81,16 @@ constexpr std::uint32_t FILE_HELLO_WORD = 1;
 // File data queued ahead of the socket per connection.
 constexpr std::size_t FILE_OUT_LIMIT = 256u << 10;
 
+struct SrvConn;
+
+// A game connection as the game service sees it.
+struct SrvGameConnLink : ISrvGameLink {
+  SrvConn* conn = nullptr;
+  void Send(std::uint32_t bytes, const void* msg) override;
+  void Close(const char* reason) override;
+  const char* Name() const override;
+};
+
 struct SrvConn {
   int fd = -1;
   EConnKind kind = KIND_HELLO;
@@ -110,21 +121,33 @@ struct SrvConn {
   // later frames wait in `in` until the result has been sent.
   bool hashPending = false;
   std::uint64_t serial = 0;  // finds the connection again when its check ends
+  // Game service: the link it knows the connection by, and whether the
+  // session has started (after the key exchange).
+  std::unique_ptr<SrvGameConnLink> game;
+  bool gameStarted = false;
 };
 
 class CServer {
  public:
-  explicit CServer(const SrvSettings& settings) : m_settings(settings) {}
+  explicit CServer(const SrvSettings& settings)
+      : m_settings(settings),
+        m_game(&m_db, &m_files, settings.gameClock ? settings.gameClock : GameClock()) {}
   ~CServer();
   bool Start(std::FILE* out, std::string* error);
   void Run();
+  // One turn of the loop: waits at most `maxWaitMs` (less when a game timer
+  // is due sooner) and serves what came.
+  void Turn(int maxWaitMs);
+  void Close(SrvConn* c, const char* reason);
+  std::uint16_t ServicesPort() const { return m_servicesPort; }
+  CSrvGame& Game() { return m_game; }
 
  private:
   int Listen(std::uint16_t fixedPort, std::FILE* out, std::string* error);
   void Accept(int listenFd, bool web);
   void OnReadable(SrvConn* c);
   void Flush(SrvConn* c);
-  void Close(SrvConn* c, const char* reason);
+  void StartGame(SrvConn* c);
   void Touch(SrvConn* c, bool handshake);
   bool OnHello(SrvConn* c);
   bool OnAccountBytes(SrvConn* c);
@@ -156,6 +179,12 @@ class CServer {
   CSrvFileStore m_files;
   CSrvHashPool m_hashes;
   std::uint64_t m_nextSerial = 0;
+  std::uint16_t m_servicesPort = 0;
+  CSrvGame m_game;
+
+  static CSrvGame::Clock GameClock() {
+    return [] { return NowMs(); };
+  }
 };
 
 CServer* s_server = nullptr;
@@ -205,8 +234,10 @@ int CServer::Listen(std::uint16_t fixedPort, std::FILE* out, std::string* error)
   ev.events = EPOLLIN;
   ev.data.ptr = fixedPort == PORT_SERVICES ? &m_servicesFd : &m_webFd;
   ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
-  if (fixedPort == PORT_SERVICES)
+  if (fixedPort == PORT_SERVICES) {
     m_servicesAddress = ntohl(addr.sin_addr.s_addr);
+    m_servicesPort = ntohs(addr.sin_port);
+  }
   return fd;
 }
 
@@ -245,6 +276,9 @@ bool CServer::Start(std::FILE* out, std::string* error) {
     m_fileSettings.dependencyFileId = m_files.LinkedFileId(FILECLI_BASE_ID_DEPENDENCIES);
   if (!m_fileSettings.programFileId)
     m_fileSettings.programFileId = m_files.LinkedFileId(FILECLI_BASE_ID_PROGRAM);
+  // The game service's tables (missions, skills) come from the same archive.
+  if (!m_settings.fileArchive.empty())
+    m_game.LoadTables();
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   if (!m_hashes.Start(threads)) {
@@ -388,10 +422,26 @@ bool CServer::OnHello(SrvConn* c) {
     std::memcpy(&hello, c->in.data(), sizeof(hello));
     c->kind = KIND_GAME;
     c->peer = MsgPeerCreate(GCGAME_CHANNEL, &CServer::PeerWrite, c, &CServer::OnGameMsg, c);
+    // Game messages are small and answer what just happened: none waits
+    // for the client's acknowledgement of the one before.
+    const int on = 1;
+    ::setsockopt(c->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     c->gameAccountId = hello.one == 1 ? m_db.FindTicket(hello.ticket, NowUnix()) : 0;
     if (!c->gameAccountId) {
       SrvLog("%s: game hello with an unknown ticket refused", c->peerText.c_str());
       MsgPeerRefuse(c->peer, SRV_REFUSE_TICKET);
+    } else {
+      c->game = std::make_unique<SrvGameConnLink>();
+      c->game->conn = c;
+      SrvGameHello h;
+      h.gameType = hello.gameType;
+      h.mission = hello.map;
+      std::memcpy(h.characterId, hello.characterId, sizeof(h.characterId));
+      h.gameAccountId = c->gameAccountId;
+      if (const std::uint32_t refused = m_game.Admit(c->game.get(), h)) {
+        c->game.reset();
+        MsgPeerRefuse(c->peer, refused);
+      }
     }
   } else {
     if (ByteGet32(c->in.data() + 4) != PORTAL_WIRE_VERSION) {
@@ -428,8 +478,29 @@ bool CServer::OnHello(SrvConn* c) {
       Close(c, "refused by the message layer");
       return false;
     }
+    StartGame(c);
   }
   return true;
+}
+
+void CServer::StartGame(SrvConn* c) {
+  if (c->game && !c->gameStarted && !c->closing && MsgPeerIsEncrypted(c->peer)) {
+    c->gameStarted = true;
+    m_game.Start(c->game.get());
+  }
+}
+
+void SrvGameConnLink::Send(std::uint32_t bytes, const void* msg) {
+  if (!conn->closing)
+    MsgPeerSend(conn->peer, bytes, msg);
+}
+
+void SrvGameConnLink::Close(const char* reason) {
+  s_server->Close(conn, reason);
+}
+
+const char* SrvGameConnLink::Name() const {
+  return conn->peerText.c_str();
 }
 
 void CServer::OnReadable(SrvConn* c) {
@@ -458,6 +529,8 @@ void CServer::OnReadable(SrvConn* c) {
           Close(c, "refused by the message layer");
         else if (MsgPeerIsEncrypted(c->peer))
           Touch(c, false);
+        if (ok && c->kind == KIND_GAME)
+          StartGame(c);
         break;
       case KIND_ACCOUNT:
         c->in.insert(c->in.end(), buffer, buffer + n);
@@ -696,11 +769,15 @@ int CServer::OnLoginMsg(void* param, const void* msg) {
 int CServer::OnGameMsg(void* param, const void* msg) {
   auto* c = static_cast<SrvConn*>(param);
   const std::uint32_t id = ByteGet32(static_cast<const std::uint8_t*>(msg));
-  if (id == GCGAME_SEND_GOODBYE) {
-    s_server->Close(c, nullptr);
-    return 0;
+  if (!c->game) {
+    if (id == GCGAME_SEND_GOODBYE) {
+      s_server->Close(c, nullptr);
+      return 0;
+    }
+    return 1;
   }
-  return 1;  // frame periods are taken as they come
+  s_server->m_game.OnMessage(c->game.get(), msg);
+  return c->closing ? 0 : 1;
 }
 
 void CServer::SendResult(SrvConn* c, std::uint32_t transId, std::uint32_t error) {
@@ -957,9 +1034,15 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
 // ---- loop ----
 
 void CServer::Run() {
+  while (!s_stop)
+    Turn(200);
+}
+
+void CServer::Turn(int maxWaitMs) {
   epoll_event events[64];
-  while (!s_stop) {
-    const int n = ::epoll_wait(m_epoll, events, 64, 200);
+  {
+    const int wait = static_cast<int>(m_game.WaitMs(static_cast<std::uint32_t>(maxWaitMs)));
+    const int n = ::epoll_wait(m_epoll, events, 64, wait);
     for (int i = 0; i < n; ++i) {
       void* data = events[i].data.ptr;
       if (data == &m_servicesFd || data == &m_webFd) {
@@ -979,12 +1062,19 @@ void CServer::Run() {
       if (!c->closing)
         Flush(c);
     }
+    // The game service's timers, then what it queued for any connection.
+    m_game.Tick();
+    for (auto& conn : m_conns)
+      if (conn->game && !conn->closing)
+        Flush(conn.get());
     const std::uint64_t now = NowMs();
     for (auto it = m_conns.begin(); it != m_conns.end();) {
       SrvConn* c = it->get();
       if (!c->closing && static_cast<std::int64_t>(now - c->deadlineMs) >= 0)
         Close(c, c->kind == KIND_HELLO ? "no hello in time" : "timed out");
       if (c->closing) {
+        if (c->game)
+          m_game.Leave(c->game.get());  // the others hear of it before this turn ends
         Flush(c);
         ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, c->fd, nullptr);
         ::close(c->fd);
@@ -995,6 +1085,10 @@ void CServer::Run() {
         ++it;
       }
     }
+    // What the others heard of the connections that went.
+    for (auto& conn : m_conns)
+      if (conn->game && !conn->closing)
+        Flush(conn.get());
   }
 }
 
@@ -1123,20 +1217,31 @@ bool SrvEnsureDemoAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* ou
   return added;
 }
 
+void SrvRegisterRows(MsgDispatchProc (*lookup)(std::uint32_t id)) {
+  if (!lookup)
+    lookup = &AcceptAll;
+  u32 count = 0;
+  const GcMsgDesc* send = GcAuthMsgSendDescs(&count);
+  u32 recvCount = 0;
+  const GcMsgDesc* recv = GcAuthMsgRecvDescs(&recvCount);
+  GcMsgRegister(GCAUTH_CHANNEL, send, count, recv, recvCount, lookup);
+  send = GcGameMsgSendDescs(&count);
+  recv = GcGameMsgRecvDescs(&recvCount);
+  GcMsgRegister(GCGAME_CHANNEL, send, count, recv, recvCount, lookup);
+  GameMsgRegisterAll(lookup);
+}
+
+void SrvUnregisterRows() {
+  MsgChannelUnregister(GCAUTH_CHANNEL, 0);
+  MsgChannelUnregister(GCGAME_CHANNEL, 0);
+}
+
 int SrvRun(const SrvSettings& settings, std::FILE* out) {
   if (sodium_init() < 0) {
     SrvLog("libsodium does not start");
     return 1;
   }
-  u32 count = 0;
-  const GcMsgDesc* send = GcAuthMsgSendDescs(&count);
-  u32 recvCount = 0;
-  const GcMsgDesc* recv = GcAuthMsgRecvDescs(&recvCount);
-  GcMsgRegister(GCAUTH_CHANNEL, send, count, recv, recvCount, &AcceptAll);
-  send = GcGameMsgSendDescs(&count);
-  recv = GcGameMsgRecvDescs(&recvCount);
-  GcMsgRegister(GCGAME_CHANNEL, send, count, recv, recvCount, &AcceptAll);
-  GameMsgRegisterAll(&AcceptAll);
+  SrvRegisterRows(nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGINT, [](int) { s_stop = true; });
   std::signal(SIGTERM, [](int) { s_stop = true; });
@@ -1145,13 +1250,47 @@ int SrvRun(const SrvSettings& settings, std::FILE* out) {
   std::string error;
   if (!server.Start(out, &error)) {
     SrvLog("%s", error.c_str());
+    s_server = nullptr;
+    SrvUnregisterRows();
     return 1;
   }
   server.Run();
   s_server = nullptr;
-  MsgChannelUnregister(GCAUTH_CHANNEL, 0);
-  MsgChannelUnregister(GCGAME_CHANNEL, 0);
+  SrvUnregisterRows();
   return 0;
+}
+
+// ---- the services in the caller's thread ----
+
+struct CSrvLoop::Impl {
+  explicit Impl(const SrvSettings& settings) : server(settings) {}
+  CServer server;
+};
+
+CSrvLoop::CSrvLoop(const SrvSettings& settings) : m_impl(std::make_unique<Impl>(settings)) {}
+
+CSrvLoop::~CSrvLoop() {
+  if (s_server == &m_impl->server)
+    s_server = nullptr;
+}
+
+bool CSrvLoop::Start(std::FILE* out, std::string* error) {
+  std::signal(SIGPIPE, SIG_IGN);
+  s_server = &m_impl->server;
+  return m_impl->server.Start(out, error);
+}
+
+void CSrvLoop::Turn(int maxWaitMs) {
+  s_server = &m_impl->server;
+  m_impl->server.Turn(maxWaitMs);
+}
+
+std::uint16_t CSrvLoop::Port() const {
+  return m_impl->server.ServicesPort();
+}
+
+CSrvGame& CSrvLoop::Game() {
+  return m_impl->server.Game();
 }
 
 namespace {

@@ -11,8 +11,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "net/msg/msgchannel.h"
 
 #include "tools/server/srvfile.h"
 
@@ -31,6 +35,9 @@ struct SrvSettings {
   std::string fileArchive;  // FileArchive: the content archive the file service serves
   std::string demoEmail = "demo@vardenholm.example";  // DemoAccountEmail (empty: none)
   SrvFileSettings file;     // FileProgramId, FileDependencyId
+  // The game service's clock in milliseconds (empty: the monotonic clock);
+  // tests drive the service's timers with their own.
+  std::function<std::uint64_t()> gameClock;
 };
 
 // Reads DIR/qvserver.ini (Key = Value lines, '#' comments). A missing
@@ -55,6 +62,40 @@ bool SrvEnsureDemoAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* ou
 // AccountServiceKey) and one line per listening socket ("qvserver:
 // listening PORT -> ADDRESS:ACTUAL") to `out`.
 int SrvRun(const SrvSettings& settings, std::FILE* out);
+
+// Registers the rows of channel 3 (login) and channel 0 (the game
+// connection's and every game module's) as the services decode and encode
+// them; each receive row gets the dispatch `lookup` gives (null: one that
+// accepts everything). SrvRun does this itself; a test that runs the
+// services in its own thread (CSrvLoop) does it once, with a dispatch of
+// its own for the rows its client receives.
+void SrvRegisterRows(MsgDispatchProc (*lookup)(std::uint32_t id));
+void SrvUnregisterRows();
+
+class CSrvGame;
+
+// The services in the caller's thread, one turn of the loop at a time: for
+// tests, which drive the game service's clock through
+// SrvSettings::gameClock and never wait for a timer.
+class CSrvLoop {
+ public:
+  explicit CSrvLoop(const SrvSettings& settings);
+  ~CSrvLoop();
+  CSrvLoop(const CSrvLoop&) = delete;
+  CSrvLoop& operator=(const CSrvLoop&) = delete;
+  // As SrvRun starts (the rows must be registered).
+  bool Start(std::FILE* out, std::string* error);
+  // Waits at most maxWaitMs for something to serve (less when a game timer
+  // is due), serves it and runs the due timers.
+  void Turn(int maxWaitMs);
+  // The port the services listen on.
+  std::uint16_t Port() const;
+  CSrvGame& Game();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
 
 // The program's command line: "serve" (default) and "account add EMAIL"
 // (password from the terminal or standard input), with "--data DIR".

@@ -1,0 +1,184 @@
+// The agent view's spine: start-up and shutdown, the per-frame update and
+// draw collection, the camera, the controlled agent, suspend and cinematic
+// mode, and the AvDriver table through which the character client calls.
+#include <cmath>
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
+#include "engine/agent/agent.h"
+#include "engine/frame/frame.h"
+#include "game/agentview/av.h"
+#include "game/agentview/avagent.h"
+#include "game/agentview/avcharanim.h"
+#include "game/agentview/avchardata.h"
+#include "game/agentview/avint.h"
+#include "game/agentview/avmanager.h"
+#include "game/agentview/avseq.h"
+#include "game/agentview/avtrigger.h"
+#include "game/char/avdriver.h"
+#include "game/char/charcli.h"
+#include "game/composite/composite.h"
+
+namespace {
+
+void* Param(u32 value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
+
+void SetSuspendedOnAll(bool on) {
+  for (u32 agent = 0; agent < ManagerGetArrayCount(); ++agent) {
+    if (CAgentData* view = ManagerFindAgent(agent))
+      view->SetFlag(AV_FLAG_SUSPENDED, on);
+  }
+}
+
+// What the character client reports for agents; without a character view
+// (none exists before the character view kind) the records take it.
+void DrvSetGuildId(u32 agent, u32 guild) { AvCharDataSetGuildId(agent, guild); }
+void DrvSetLevel(u32 agent, u32 level) { AvCharDataSetLevel(agent, level); }
+void DrvSetProfessions(u32 agent, u32 p, u32 s) { AvCharDataSetProfessions(agent, p, s); }
+void DrvSetTeam(u32 agent, u32 team) { AvCharDataSetTeam(agent, team); }
+void DrvSetPose(u32 agent, u32 pose) { AvCharDataSetPose(agent, pose); }
+void DrvSetStatDrain(u32 agent, u32 stat, float rate) { AvCharDataSetStatDrain(agent, stat, rate); }
+void DrvSetStatCurrent(u32 agent, u32 stat, float v) { AvCharDataSetStatCurrent(agent, stat, v); }
+void DrvSetStatMax(u32 agent, u32 stat, u32 maximum) {
+  AvCharDataSetStatMax(agent, stat, maximum, CharCliGetMapKind());
+}
+void DrvSetStatus(u32 agent, u32 status) { AvCharDataSetStatus(agent, status, true); }
+
+const AvDriver& Driver() {
+  static const AvDriver driver = [] {
+    AvDriver d{};
+    d.AvCharDestroy = &AvCharDestroy;
+    d.AvSetControlledAgent = &AvSetControlledAgent;
+    d.AvCharSetGuildId = &DrvSetGuildId;
+    d.AvCharSetGuildIdQuiet = &DrvSetGuildId;
+    d.AvCharSetLevel = &DrvSetLevel;
+    d.AvCharSetLevelEffect = &DrvSetLevel;
+    d.AvCharSetProfessions = &DrvSetProfessions;
+    d.AvCharSetTeam = &DrvSetTeam;
+    d.AvCharSetPose = &DrvSetPose;
+    d.AvCharSetStatDrain = &DrvSetStatDrain;
+    d.AvCharSetStatCurrent = &DrvSetStatCurrent;
+    d.AvCharSetStatMax = &DrvSetStatMax;
+    d.AvCharSetStatus = &DrvSetStatus;
+    return d;
+  }();
+  return driver;
+}
+
+}  // namespace
+
+AvState& IAvState() {
+  static AvState state;
+  return state;
+}
+
+bool IAvIsLocalAgent(u32 agent) { return agent == CharCliAgentGetControlled(); }
+
+void AvInit() {
+  AvState& s = IAvState();
+  ManagerInitialize();
+  IAvTriggerReset();
+  s.started = true;
+  CharCliSetAvDriver(&Driver());
+}
+
+void AvShutdown() {
+  AvState& s = IAvState();
+  if (!s.started)
+    return;
+  CharCliSetAvDriver(nullptr);
+  AgentDestroyAll();
+  AvKeyPointsFree();
+  IAvTriggerShutdown();
+  AvCharAnimSetReleaseAll();
+  AvCharDataShutdown();
+  IAvCharPoolsShutdown();
+  ManagerShutdown();
+  s.started = false;
+}
+
+bool AvIsStarted() { return IAvState().started; }
+
+void AvLogSave() { LogPrintf(2, u"AgentView log saved to disk"); }
+
+void AvUpdate(float seconds) {
+  if (seconds == 0)
+    return;
+  AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
+  IAvTriggerAdvance(seconds);
+  ManagerUpdate(seconds);
+}
+
+int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count) {
+  CompositeUpdatePending();
+  *first = static_cast<int>(list->Count());
+  ManagerCollectDraw(seconds, list);
+  *count = static_cast<int>(list->Count()) - *first;
+  return 0;
+}
+
+void AvSetCamera(const Coord3f& eye, const Coord3f& target) {
+  AvCamera& c = IAvState().camera;
+  c.eye = eye;
+  c.target = target;
+  Coord3f d{target.x - eye.x, target.y - eye.y, target.z - eye.z};
+  const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (len > 0)
+    c.dir = {d.x / len, d.y / len, d.z / len};
+  const float h = std::sqrt(d.x * d.x + d.y * d.y);
+  if (h > 0) {
+    c.horizontal[0] = d.x / h;
+    c.horizontal[1] = d.y / h;
+  }
+}
+
+const Coord3f& AvGetCameraEye() { return IAvState().camera.eye; }
+
+float AvCameraDistance(const Coord3f& p) {
+  const Coord3f& e = IAvState().camera.eye;
+  const float dx = p.x - e.x, dy = p.y - e.y, dz = p.z - e.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void AvSetControlledAgent(u32 agent) {
+  ManagerSetControlledAgent(agent);
+  FrameBroadcastMessage(UI_MSG_AGENT_CONTROLLED_CHANGED, nullptr, Param(agent));
+}
+
+u32 AvGetControlledAgent() { return ManagerGetControlledAgent(); }
+u32 AvGetMarkerId() { return ManagerGetMarker(); }
+void AvSetSkillTextOption(u32 value) { IAvState().skillTextOption = value; }
+u32 AvGetSkillTextOption() { return IAvState().skillTextOption; }
+
+void AvSuspend() {
+  if (IAvState().suspendCount == 0) {
+    SetSuspendedOnAll(true);
+    IAvState().suspendCount = -1;
+  } else {
+    --IAvState().suspendCount;
+  }
+}
+
+void AvResume() {
+  const s32 was = IAvState().suspendCount++;
+  if (was == -1)
+    SetSuspendedOnAll(false);
+}
+
+void AvCinematicBegin() {
+  ManagerSetMode(AV_MODE_CINEMATIC);
+  AvSuspend();
+}
+
+void AvCinematicEnd() {
+  ManagerClearMode(AV_MODE_CINEMATIC);
+  AvResume();
+}
+
+bool AvCinematicIsActive() { return ManagerTestMode(AV_MODE_CINEMATIC) != 0; }
+
+void AvCharDestroy(u32 agent) {
+  if (CAgentData* view = ManagerFindChar(agent))
+    ManagerDestroyAgent(view);
+  FrameBroadcastMessage(UI_MSG_AGENT_CHAR_DESTROYED, nullptr, Param(agent));
+}

@@ -1,0 +1,70 @@
+// Timed triggers of the agent view and the pools of character action and
+// effect records. A trigger fires at a time of the agent-view clock: one
+// addressed to an agent goes to that agent's view (OnAgentEvent), others
+// run their callback. They wait in a binary heap whose exact moves decide
+// the order of equal times (A, B, C, D queued with one time fire A, B, D,
+// C). A receiver may cancel the trigger it is called with; it is freed
+// once, after the delivery. Triggers and records come from block pools.
+#pragma once
+
+#include "base/rtl/list.h"
+#include "base/rtl/types.h"
+
+namespace IAgentView {
+
+class CTrigger;
+using TriggerCallback = void (*)(CTrigger* trigger);
+
+class CTrigger {
+ public:
+  u32 GetType() const { return m_type; }
+  u32 ParamA() const { return m_paramA; }
+  u32 ParamB() const { return m_paramB; }
+  u32 Agent() const { return m_agent; }
+  float FireTime() const { return m_fireTime; }
+  bool Fired() const { return m_fired != 0; }
+
+  s32 m_heapIndex = -1;  // -1 while not queued
+  float m_fireTime = 0;
+  TLink m_ownerLink;     // in an owner's list of triggers
+  u32 m_agent = 0;
+  u32 m_fired = 0;
+  u32 m_type = 0;
+  TriggerCallback m_callback = nullptr;
+  u32 m_paramA = 0;
+  u32 m_paramB = 0;
+  TList<CTrigger> m_attached{0};
+  bool m_delivering = false;
+  bool m_cancelled = false;
+};
+
+// Action and effect records of the character view; their content comes
+// with the character view.
+struct ActionChar {
+  TLink links[3];
+  TList<ActionChar> children{0};
+  u32 words[16];
+};
+struct EffectChar {
+  TLink links[2];
+  u32 words[16];
+};
+
+}  // namespace IAgentView
+
+IAgentView::CTrigger* AvTriggerCreate(u32 type, float delay, u32 paramA, u32 paramB, u32 agent);
+IAgentView::CTrigger* AvTriggerCreateCallback(u32 type, float delay, u32 paramA, u32 paramB,
+                                              IAgentView::TriggerCallback callback);
+void AvTriggerFire(IAgentView::CTrigger* trigger);
+void AvTriggerCancel(IAgentView::CTrigger* trigger);
+u32 AvTriggerQueued();
+
+void IAvTriggerAdvance(double seconds);
+void IAvTriggerReset();
+void IAvTriggerShutdown();
+
+IAgentView::ActionChar* AvActionCharAlloc();
+void AvActionCharFree(IAgentView::ActionChar* record);
+IAgentView::EffectChar* AvEffectCharAlloc();
+void AvEffectCharFree(IAgentView::EffectChar* record);
+void IAvCharPoolsShutdown();

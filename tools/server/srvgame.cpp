@@ -1,0 +1,1498 @@
+#include "tools/server/srvgame.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "base/rtl/bytes.h"
+#include "base/rtl/propctx.h"
+#include "engine/text/text.h"
+#include "game/const/const.h"
+#include "game/const/constqct.h"
+#include "net/cli/gcauthmsg.h"
+#include "net/gamelib/gmname.h"
+#include "net/gamemsg/agentmsg.h"
+#include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/cinemsg.h"
+#include "net/gamemsg/commmsg.h"
+#include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/missionmsg.h"
+#include "tools/server/srvdb.h"
+#include "tools/server/srvfile.h"
+
+namespace {
+
+constexpr std::uint32_t MAP_OUTPOST = 0;
+constexpr std::uint32_t MAP_GAME = 1;
+constexpr std::uint32_t AGENT_MAX = 0xFFFF;
+constexpr std::uint32_t PLAYER_CLASS = 0x30000000;
+constexpr std::uint32_t MONSTER_CLASS = 0x20000000;
+constexpr std::uint32_t PET_CLASS = MONSTER_CLASS + 0x100;  // after the scenes' NPC keys
+constexpr std::uint32_t CHARACTER_MODEL = 20481;            // the content's one character model
+constexpr std::uint32_t PET_HEALTH = 200;
+constexpr std::uint32_t BEHAVIOUR_MODES = 3;
+constexpr std::uint32_t KIND_CHARACTER = 1;
+constexpr std::uint32_t KIND_GADGET = 2;
+constexpr std::uint32_t ALLEGIANCE_ALLY = 1;
+constexpr std::uint32_t ALLEGIANCE_ENEMY = 3;
+constexpr std::uint32_t ALLEGIANCE_NPC = 6;
+constexpr std::uint32_t TEAM_PLAYERS = 1;
+constexpr std::uint32_t TEAM_HOSTILE = 2;
+constexpr std::uint32_t STATUS_DEAD = 1;
+constexpr std::uint32_t ENERGY_MAX = 30;
+constexpr std::uint32_t PLAYER_HEALTH = 480;
+// AGENT_VALUE types the service raises.
+constexpr std::uint32_t VALUE_HIT = 46;
+constexpr std::uint32_t VALUE_INSTANT = 48;
+constexpr std::uint32_t VALUE_EXECUTE = 58;
+constexpr std::uint32_t VALUE_INTERRUPT = 59;
+constexpr std::uint32_t VALUE_CAST = 60;
+// CHAR_VALUE keys.
+constexpr std::uint32_t KEY_EXPERIENCE = 0;
+constexpr std::uint32_t KEY_LEVEL = 9;
+constexpr std::uint32_t KEY_PET_VALUE = 32;
+// Character creation answers.
+constexpr std::uint32_t CREATE_BAD_NAME = 28;
+constexpr std::uint32_t CREATE_NAME_TAKEN = 29;
+constexpr std::uint32_t CREATE_START_MISSION = 0;
+constexpr std::uint32_t HOT_KEY_NONE = 255;
+constexpr std::uint32_t SERVICE_BUY = 1;
+constexpr std::uint32_t SERVICE_SELL = 11;
+constexpr std::uint32_t DIALOG_ACCEPT = 1;
+constexpr std::uint32_t DIALOG_DECLINE = 2;
+constexpr std::uint32_t GADGET_OPEN = 1;
+constexpr std::uint32_t PROP_ANIM_OPEN = 1;
+constexpr std::uint32_t PROP_ANIM_CLOSE = 2;
+constexpr std::uint32_t QUEST_MARKER = 1;
+
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::fputs("qvserver: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+}
+
+std::uint32_t FloatBits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+// A text id as coded text (one string, no parameters); 0 gives the empty
+// text.
+void Coded(char16_t* out, std::size_t units, std::uint32_t id) {
+  std::memset(out, 0, units * 2);
+  if (!id || units < 4)
+    return;
+  std::vector<char16_t> w;
+  if (id < WORD_DIGIT_RADIX) {
+    w.push_back(char16_t(id + WORD_VALUE_BASE));
+  } else {
+    std::uint64_t power = WORD_DIGIT_RADIX;
+    while (id / power >= WORD_DIGIT_RADIX)
+      power *= WORD_DIGIT_RADIX;
+    for (; power >= WORD_DIGIT_RADIX; power /= WORD_DIGIT_RADIX)
+      w.push_back(char16_t(WORD_BIT_MORE + WORD_VALUE_BASE + (id / power) % WORD_DIGIT_RADIX));
+    w.push_back(char16_t(id % WORD_DIGIT_RADIX + WORD_VALUE_BASE));
+  }
+  std::copy(w.begin(), w.end(), out);
+}
+
+void Literal(char16_t* out, std::size_t units, const std::u16string& text) {
+  std::memset(out, 0, units * 2);
+  const std::size_t n = std::min(text.size(), units - 1);
+  std::copy_n(text.data(), n, out);
+}
+
+bool Finite(float v) {
+  return std::isfinite(v) && std::fabs(v) < 1.0e7f;
+}
+
+float Distance(float ax, float ay, float bx, float by) {
+  return std::hypot(ax - bx, ay - by);
+}
+
+}  // namespace
+
+// ---- state ----
+
+struct SrvGameAgent {
+  enum EKind { PLAYER, NPC, GADGET, PET };
+  std::uint32_t id = 0;
+  EKind kind = PLAYER;
+  std::uint64_t session = 0;  // players and pets: the (owner's) session's serial
+  std::uint32_t master = 0;   // pets: the owner's agent
+  const SrvSceneNpc* npc = nullptr;
+  const SrvSceneGadget* gadget = nullptr;
+  std::uint32_t gadgetIndex = 0;
+  float x = 0, y = 0, fx = 1, fy = 0;
+  // A patrol walk: from, to and its start (server time).
+  bool moving = false;
+  float fromX = 0, fromY = 0, toX = 0, toY = 0;
+  std::uint64_t moveStart = 0;
+  std::uint32_t patrolNext = 0;
+  std::int32_t health = 1, healthMax = 1;
+  bool dead = false;
+  std::uint32_t classId = 0, player = 0, allegiance = 0, level = 1, primary = 0, team = 0;
+  std::vector<std::uint32_t> buffs;  // effects on the agent, oldest first
+  bool open = false;                 // gadgets
+};
+
+struct SrvGameSession {
+  ISrvGameLink* link = nullptr;
+  std::uint64_t serial = 0;
+  SrvGameHello hello;
+  std::u16string name;
+  std::uint32_t profession = 1;
+  bool creating = false;
+  std::uint32_t previewProfession = 0;
+  bool started = false;
+  SrvGameInstance* inst = nullptr;
+  std::uint32_t agent = 0;
+  std::uint32_t player = 0;
+  std::uint32_t pet = 0;  // the pet's agent, 0 without one
+  std::uint32_t petMode = 0;
+  bool spawned = false;
+  // The last accepted position, its time and the placement serial.
+  float x = 0, y = 0, fx = 1, fy = 0;
+  std::uint64_t reportAt = 0;
+  std::uint32_t placeSerial = 0;
+  float energy = ENERGY_MAX;
+  std::uint64_t energyAt = 0;
+  std::uint32_t bar[CHARMSG_SKILLBAR_KEYS] = {};
+  std::uint64_t rechargeUntil[CHARMSG_SKILLBAR_KEYS] = {};
+  bool casting = false;
+  std::uint32_t castKey = 0, castTarget = 0, castSkill = 0;
+  std::uint64_t castId = 0;
+  std::uint32_t chatCount = 0;
+  std::uint64_t floodStart = 0;
+  std::uint32_t floodCount = 0;
+  std::uint32_t talkAgent = 0;    // the NPC whose dialogue or offer is open
+  std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
+  std::uint32_t gold = SRV_GAME_START_GOLD;
+  bool questTaken = false;
+  bool questDone = false;
+  bool travelSent = false;
+};
+
+struct SrvGameInstance {
+  CSrvGame* game = nullptr;
+  std::uint32_t mission = 0;
+  const SrvScene* scene = nullptr;
+  std::uint32_t mapKind = MAP_OUTPOST;
+  std::uint64_t startMs = 0;
+  std::map<std::uint32_t, SrvGameAgent> agents;
+  std::uint32_t nextAgent = 1;
+  std::uint32_t nextBuff = 1;
+  std::vector<SrvGameSession*> players;
+  std::multimap<std::uint64_t, std::function<void()>> timers;  // by due server time
+  // The cut-scene now playing: its members (session serials) and who skipped.
+  bool cineRunning = false;
+  std::uint64_t cineRound = 0;
+  std::uint64_t cineStart = 0;
+  std::uint32_t cineMs = 0;
+  std::vector<std::uint64_t> cineMembers;
+  std::set<std::uint64_t> cineSkipped;
+
+  std::uint64_t Now() const { return game->m_clock() - startMs; }
+  void At(std::uint64_t delay, std::function<void()> fire) {
+    timers.emplace(Now() + delay, std::move(fire));
+  }
+  SrvGameSession* BySerial(std::uint64_t serial) const {
+    for (SrvGameSession* s : players)
+      if (s->serial == serial)
+        return s;
+    return nullptr;
+  }
+  SrvGameAgent* Agent(std::uint32_t id) {
+    auto it = agents.find(id);
+    return it == agents.end() ? nullptr : &it->second;
+  }
+  template <class T>
+  void Broadcast(const T& msg, const SrvGameSession* except = nullptr) const {
+    for (SrvGameSession* s : players)
+      if (s->spawned && s != except)
+        s->link->Send(sizeof(T), &msg);
+  }
+  // A free agent id (1..0xFFFF); 0 when the map is full.
+  std::uint32_t NewAgent() {
+    for (std::uint32_t tries = 0; tries < AGENT_MAX; ++tries) {
+      const std::uint32_t id = nextAgent;
+      nextAgent = nextAgent >= AGENT_MAX ? 1 : nextAgent + 1;
+      if (!agents.count(id))
+        return id;
+    }
+    return 0;
+  }
+  // Where an agent is now (patrols walk at the service's speed).
+  void Position(const SrvGameAgent& a, float* x, float* y) const {
+    if (a.kind == SrvGameAgent::PLAYER) {
+      const SrvGameSession* s = BySerial(a.session);
+      *x = s ? s->x : a.x;
+      *y = s ? s->y : a.y;
+      return;
+    }
+    if (!a.moving) {
+      *x = a.x;
+      *y = a.y;
+      return;
+    }
+    const float length = Distance(a.fromX, a.fromY, a.toX, a.toY);
+    const float walked = float(Now() - a.moveStart) * SRV_GAME_SPEED / 1000.0f;
+    const float t = length > 0 ? std::min(1.0f, walked / length) : 1.0f;
+    *x = a.fromX + (a.toX - a.fromX) * t;
+    *y = a.fromY + (a.toY - a.fromY) * t;
+  }
+};
+
+namespace {
+
+template <class T>
+void Send(SrvGameSession* s, const T& msg) {
+  s->link->Send(sizeof(T), &msg);
+}
+
+void SendNotice(SrvGameSession* s, std::uint32_t text) {
+  CharMsgNotice n{};
+  n.id = CHARMSG_NOTICE;
+  n.op = 1;
+  Coded(n.text, CHARMSG_TEXT_CHARS, text);
+  Send(s, n);
+}
+
+// The profession of a character summary (the appearance word's profession
+// field, bits 20..23); 1 when it names none.
+std::uint32_t SummaryProfession(const std::vector<std::uint8_t>& summary) {
+  if (summary.size() < 6)
+    return 1;
+  const std::uint32_t appearance = ByteGet32(summary.data() + 2);
+  const std::uint32_t p = (appearance >> 20) & 0xF;
+  return p >= 1 && p <= 10 ? p : 1;
+}
+
+// A character summary of version 6 (37 bytes, no items).
+std::vector<std::uint8_t> MakeSummary(std::uint32_t appearance, std::uint32_t mission) {
+  std::vector<std::uint8_t> b(37, 0);
+  BytePut16(b.data(), 6);
+  BytePut32(b.data() + 2, appearance);
+  b[22] = 0;                      // chapter
+  BytePut16(b.data() + 23, 1);    // level
+  BytePut32(b.data() + 25, mission);
+  return b;
+}
+
+CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
+  CharMsgPlayer m{};
+  m.id = CHARMSG_PLAYER;
+  m.player = s->player;
+  m.agent = s->agent;
+  m.appearance = s->profession << 20;
+  m.primary = s->profession;
+  Literal(m.name, CHARMSG_NAME_CHARS, s->name);
+  return m;
+}
+
+}  // namespace
+
+// ---- the service ----
+
+CSrvGame::CSrvGame(CSrvDb* db, const CSrvFileStore* files, Clock clock)
+    : m_db(db), m_files(files), m_clock(std::move(clock)) {
+  // The coded-text checks run in the text engine's state of this thread:
+  // the loop's thread gets a property context of its own.
+  if (!PropContextGet()) {
+    m_context = PropContextCreate(0);
+    PropContextSet(m_context);
+  }
+}
+
+CSrvGame::~CSrvGame() {
+  m_sessions.clear();
+  m_instances.clear();
+  if (m_context) {
+    if (PropContextGet() == m_context)
+      PropContextSet(nullptr);
+    PropContextDestroy(m_context);
+  }
+}
+
+std::uint32_t CSrvGame::LoadTables() {
+  std::uint32_t loaded = 0;
+  for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION}) {
+    const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
+    if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
+      ++loaded;
+  }
+  ConstSkillBuildTables();
+  return loaded;
+}
+
+SrvGameSession* CSrvGame::Find(ISrvGameLink* link) const {
+  auto it = m_sessions.find(link);
+  return it == m_sessions.end() ? nullptr : it->second.get();
+}
+
+const SrvScene* CSrvGame::Scene(std::uint32_t mission, std::string* error) {
+  auto it = m_scenes.find(mission);
+  if (it != m_scenes.end())
+    return it->second.get();
+  const std::vector<std::uint8_t>* data = m_files->Find(SRV_SCENE_BASE_ID + mission);
+  if (!data) {
+    *error = "the archive has no scene " + std::to_string(SRV_SCENE_BASE_ID + mission);
+    return nullptr;
+  }
+  auto scene = std::make_unique<SrvScene>();
+  std::string why;
+  if (!SrvSceneParse(std::string(data->begin(), data->end()), scene.get(), &why)) {
+    *error = "scene " + std::to_string(SRV_SCENE_BASE_ID + mission) + ": " + why;
+    return nullptr;
+  }
+  if (scene->mission != mission) {
+    *error = "scene " + std::to_string(SRV_SCENE_BASE_ID + mission) + " names mission " +
+             std::to_string(scene->mission);
+    return nullptr;
+  }
+  // The cut-scene's own length, when the archive holds its script.
+  if (scene->cinematicFile) {
+    const std::vector<std::uint8_t>* script = m_files->Find(scene->cinematicFile);
+    if (script && script->size() >= 12 && ByteGet32(script->data()) == 0x31534351 &&
+        ByteGet32(script->data() + 8) > 0 && ByteGet32(script->data() + 8) <= 600000)
+      scene->cinematicMs = ByteGet32(script->data() + 8);
+  }
+  const SrvScene* kept = scene.get();
+  m_scenes.emplace(mission, std::move(scene));
+  return kept;
+}
+
+std::uint32_t CSrvGame::Admit(ISrvGameLink* link, const SrvGameHello& hello) {
+  auto s = std::make_unique<SrvGameSession>();
+  s->link = link;
+  s->serial = ++m_nextSerial;
+  s->hello = hello;
+  s->creating = hello.gameType == SRV_GAME_TYPE_CREATE;
+  if (!s->creating) {
+    SrvCharacter found;
+    bool mine = false;
+    for (const SrvCharacter& ch : m_db->Characters(hello.gameAccountId)) {
+      if (std::memcmp(ch.id, hello.characterId, sizeof(ch.id)) == 0) {
+        found = ch;
+        mine = true;
+      }
+    }
+    if (!mine) {
+      Log("%s: game hello for a character of another account refused", link->Name());
+      return SRV_GAME_REFUSE_CHARACTER;
+    }
+    std::string error;
+    if (hello.mission >= SRV_SCENE_MISSIONS || !Scene(hello.mission, &error)) {
+      Log("%s: game hello for mission %u refused: %s", link->Name(), hello.mission,
+          hello.mission >= SRV_SCENE_MISSIONS ? "no such mission" : error.c_str());
+      return SRV_GAME_REFUSE_MISSION;
+    }
+    s->name = found.name;
+    s->profession = SummaryProfession(found.summary);
+    // One session per character: the older one ends.
+    for (auto& [otherLink, other] : m_sessions) {
+      if (!other->creating &&
+          std::memcmp(other->hello.characterId, hello.characterId, 16) == 0) {
+        ISrvGameLink* old = otherLink;
+        Leave(old);
+        old->Close("the character entered from another connection");
+        break;
+      }
+    }
+  }
+  m_sessions[link] = std::move(s);
+  return 0;
+}
+
+SrvGameInstance* CSrvGame::Instance(std::uint32_t mission) {
+  auto it = m_instances.find(mission);
+  if (it != m_instances.end())
+    return it->second.get();
+  std::string error;
+  const SrvScene* scene = Scene(mission, &error);
+  if (!scene)
+    return nullptr;
+  auto inst = std::make_unique<SrvGameInstance>();
+  inst->game = this;
+  inst->mission = mission;
+  inst->scene = scene;
+  inst->startMs = m_clock();
+  const ConstMissionData* record = ConstMissionGetData(mission);
+  inst->mapKind = record->gameRect[2] > record->gameRect[0] ? MAP_GAME : MAP_OUTPOST;
+  SrvGameInstance* in = inst.get();
+  for (const SrvSceneNpc& n : scene->npcs) {
+    SrvGameAgent a;
+    a.id = in->NewAgent();
+    a.kind = SrvGameAgent::NPC;
+    a.npc = &n;
+    a.x = n.at.x;
+    a.y = n.at.y;
+    a.health = a.healthMax = std::int32_t(n.health);
+    a.classId = MONSTER_CLASS + n.key;
+    a.level = n.level;
+    a.primary = n.profession;
+    a.allegiance = n.role == ESrvNpcRole::HOSTILE ? ALLEGIANCE_ENEMY : ALLEGIANCE_NPC;
+    a.team = n.role == ESrvNpcRole::HOSTILE ? TEAM_HOSTILE : 0;
+    in->agents[a.id] = a;
+  }
+  std::uint32_t index = 0;
+  for (const SrvSceneGadget& g : scene->gadgets) {
+    SrvGameAgent a;
+    a.id = in->NewAgent();
+    a.kind = SrvGameAgent::GADGET;
+    a.gadget = &g;
+    a.gadgetIndex = index++;
+    a.x = g.at.x;
+    a.y = g.at.y;
+    in->agents[a.id] = a;
+  }
+  // Hostile NPCs walk their patrol, one leg every SRV_GAME_PATROL_MS.
+  struct Patrol {
+    static void Step(SrvGameInstance* inst) {
+      for (auto& [id, a] : inst->agents) {
+        if (a.kind != SrvGameAgent::NPC || a.npc->patrol.empty() || a.dead)
+          continue;
+        float x, y;
+        inst->Position(a, &x, &y);
+        const SrvScenePoint& to = a.npc->patrol[a.patrolNext % a.npc->patrol.size()];
+        a.patrolNext = (a.patrolNext + 1) % std::uint32_t(a.npc->patrol.size());
+        a.fromX = a.x = x;
+        a.fromY = a.y = y;
+        a.toX = to.x;
+        a.toY = to.y;
+        a.moving = true;
+        a.moveStart = inst->Now();
+        const float len = Distance(x, y, to.x, to.y);
+        if (len > 0) {
+          a.fx = (to.x - x) / len;
+          a.fy = (to.y - y) / len;
+        }
+        AgentMsgMoveTo m{AGENT_MOVE_TO, id, {to.x, to.y, 0}, SRV_GAME_SPEED,
+                         std::uint32_t(a.moveStart)};
+        inst->Broadcast(m);
+      }
+      inst->At(SRV_GAME_PATROL_MS, [inst] { Step(inst); });
+    }
+  };
+  in->At(SRV_GAME_PATROL_MS, [in] { Patrol::Step(in); });
+  m_instances.emplace(mission, std::move(inst));
+  return in;
+}
+
+void CSrvGame::DropIfEmpty(SrvGameInstance* inst) {
+  if (inst && inst->players.empty())
+    m_instances.erase(inst->mission);
+}
+
+// ---- what a map shows ----
+
+namespace {
+
+void SendCharacter(SrvGameSession* to, const SrvGameAgent& a, float x, float y) {
+  CharMsgCharAgent c{};
+  c.id = CHARMSG_CHAR_AGENT;
+  c.agent = a.id;
+  c.classId = a.classId;
+  c.player = a.player;
+  c.allegiance = a.allegiance;
+  c.level = a.level;
+  c.primary = a.primary;
+  c.appearance = a.primary << 20;
+  c.master = a.master;
+  Send(to, c);
+  AgentMsgAdd add{AGENT_ADD, a.id, KIND_CHARACTER, a.classId, {x, y, 0}, {a.fx, a.fy},
+                  SRV_GAME_SPEED, a.team};
+  Send(to, add);
+}
+
+void SendGadget(SrvGameSession* to, const SrvGameAgent& a) {
+  const SrvSceneGadget& g = *a.gadget;
+  GadgetMsgDef def{};
+  def.id = GADGETMSG_DEF;
+  def.index = a.gadgetIndex;
+  def.modelFile = g.model;
+  def.scale = 100;
+  Coded(def.name, GADGETMSG_NAME_CHARS, g.name);
+  Send(to, def);
+  AgentMsgAdd add{AGENT_ADD, a.id, KIND_GADGET, a.gadgetIndex, {a.x, a.y, 0}, {1, 0}, 0, 0};
+  Send(to, add);
+  if (a.open)
+    Send(to, GadgetMsgState{GADGETMSG_STATE, a.id, GADGET_OPEN});
+  if (g.kind == ESrvGadgetKind::DOOR)
+    Send(to, GadgetMsgPropPathing{GADGETMSG_PROP_PATHING, g.prop, g.layer, a.open ? 1u : 0u});
+}
+
+void SendStat(SrvGameInstance* inst, const SrvGameAgent& a) {
+  const float fraction = a.healthMax > 0 ? float(std::max(0, a.health)) / float(a.healthMax) : 0;
+  inst->Broadcast(CharMsgAgentStat{CHARMSG_AGENT_STAT, a.id, 0, fraction,
+                                   std::uint32_t(a.healthMax), 0.0f});
+}
+
+void SendEnergy(SrvGameSession* s) {
+  Send(s, CharMsgAgentStat{CHARMSG_AGENT_STAT, s->agent, 1, s->energy / float(ENERGY_MAX),
+                           ENERGY_MAX, 1000.0f / float(SRV_GAME_ENERGY_MS)});
+}
+
+// Energy comes back one point every SRV_GAME_ENERGY_MS.
+void Regenerate(SrvGameSession* s, std::uint64_t now) {
+  const float gained = float(now - s->energyAt) / float(SRV_GAME_ENERGY_MS);
+  s->energy = std::min(float(ENERGY_MAX), s->energy + gained);
+  s->energyAt = now;
+}
+
+void RemoveEffect(SrvGameInstance* inst, std::uint32_t agent, std::uint32_t buff) {
+  SrvGameAgent* a = inst->Agent(agent);
+  if (!a)
+    return;
+  auto it = std::find(a->buffs.begin(), a->buffs.end(), buff);
+  if (it == a->buffs.end())
+    return;
+  a->buffs.erase(it);
+  inst->Broadcast(GameMsgTwoWords{CHARMSG_EFFECT_REMOVE, agent, buff});
+}
+
+void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
+  const SrvSceneQuest& q = inst->scene->quest;
+  if (!q.id || !s->questTaken || s->questDone)
+    return;
+  s->questDone = true;
+  CharMsgQuestObjective o{};
+  o.id = CHARMSG_QUEST_OBJECTIVE;
+  o.entry = 0;
+  o.flags = 1;  // done
+  Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
+  Send(s, o);
+  CharMsgCompletion c{};
+  c.id = CHARMSG_COMPLETION;
+  c.kind = 1;
+  Send(s, c);
+  Send(s, GameMsgWord{CHARMSG_QUEST_REMOVE, q.id});
+  CharMsgBits bits{};
+  bits.id = CHARMSG_BITS;
+  bits.set = 0;
+  const std::uint32_t bit = ConstMissionGetData(inst->mission)->progressBit;
+  bits.firstWord = bit / 32;
+  bits.count = 1;
+  bits.words[0] = 1u << (bit % 32);
+  Send(s, bits);
+}
+
+void Kill(SrvGameInstance* inst, SrvGameAgent* a, SrvGameSession* by) {
+  a->dead = true;
+  inst->Position(*a, &a->x, &a->y);
+  a->moving = false;
+  inst->Broadcast(GameMsgTwoWords{CHARMSG_AGENT_STATUS, a->id, STATUS_DEAD});
+  if (a->kind == SrvGameAgent::NPC && by && a->npc->key == inst->scene->quest.defeat)
+    CompleteQuest(inst, by);
+  const std::uint32_t id = a->id;
+  inst->At(SRV_GAME_RESPAWN_MS, [inst, id] {
+    SrvGameAgent* b = inst->Agent(id);
+    if (!b || !b->dead)
+      return;
+    b->dead = false;
+    b->health = b->healthMax;
+    float x = b->x, y = b->y;
+    if (b->kind == SrvGameAgent::NPC) {
+      x = b->x = b->npc->at.x;
+      y = b->y = b->npc->at.y;
+    } else if (b->kind == SrvGameAgent::PET) {
+      if (const SrvGameSession* owner = inst->BySerial(b->session)) {
+        x = b->x = owner->x;
+        y = b->y = owner->y;
+      }
+    } else if (SrvGameSession* s = inst->BySerial(b->session)) {
+      x = s->x = inst->scene->spawn.x;
+      y = s->y = inst->scene->spawn.y;
+      s->reportAt = inst->Now();
+      ++s->placeSerial;
+    }
+    inst->Broadcast(GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, 0});
+    std::uint32_t serial = 0;
+    if (SrvGameSession* s = inst->BySerial(b->session); s && b->kind == SrvGameAgent::PLAYER)
+      serial = s->placeSerial;
+    inst->Broadcast(AgentMsgPlace{AGENT_PLACE, id, {x, y, 0}, {b->fx, b->fy}, serial});
+    SendStat(inst, *b);
+  });
+}
+
+// The end of a skill's activation: executed, recharged, applied.
+void FinishSkill(SrvGameInstance* inst, SrvGameSession* s) {
+  s->casting = false;
+  const ConstSkillData* skill = ConstSkillGetData(s->castSkill);
+  const std::uint64_t now = inst->Now();
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_EXECUTE, s->agent, s->castTarget,
+                                    s->castSkill});
+  Send(s, CharMsgSkillActive{CHARMSG_SKILL_ACTIVE, s->agent, HOT_KEY_NONE, 0, 0, 0});
+  const std::uint32_t rechargeMs = skill->recharge >= 0x7FFFFFFF / 1000 ? 0x7FFFFFFF
+                                                                        : skill->recharge * 1000;
+  s->rechargeUntil[s->castKey] = now + rechargeMs;
+  Send(s, CharMsgSkillActive{CHARMSG_SKILL_RECHARGE, s->agent, s->castKey, s->castSkill, 0,
+                             rechargeMs});
+  Regenerate(s, now);
+  SendEnergy(s);
+  const std::uint64_t serial = s->serial;
+  const std::uint32_t key = s->castKey;
+  const std::uint64_t until = s->rechargeUntil[key];
+  inst->At(rechargeMs, [inst, serial, key, until] {
+    SrvGameSession* t = inst->BySerial(serial);
+    if (!t || t->rechargeUntil[key] != until)
+      return;
+    Send(t, CharMsgSkillbarSlot{CHARMSG_SKILLBAR_SLOT, t->agent, key, 0, 0, 0, 0});
+  });
+  SrvGameAgent* target = inst->Agent(s->castTarget);
+  if (!target || target->dead || target->kind == SrvGameAgent::GADGET)
+    return;
+  inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_HIT, target->id, s->agent,
+                                    s->castSkill});
+  const std::int32_t damage = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueA[0],
+                                                   skill->valueA[1]);
+  const bool ally = target->kind == SrvGameAgent::PLAYER;
+  if (!ally || target->id != s->agent) {
+    target->health = std::max(0, target->health - damage);
+    SendStat(inst, *target);
+  }
+  const std::int32_t seconds = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueB[0],
+                                                    skill->valueB[1]);
+  if (target->buffs.size() >= SRV_GAME_MAX_EFFECTS)
+    RemoveEffect(inst, target->id, target->buffs.front());
+  const std::uint32_t buff = inst->nextBuff++;
+  target->buffs.push_back(buff);
+  inst->Broadcast(CharMsgEffectAdd{CHARMSG_EFFECT_ADD, target->id, s->castSkill,
+                                   SRV_GAME_ATTRIBUTE_LEVEL, buff, s->agent, float(seconds),
+                                   std::uint32_t(now)});
+  const std::uint32_t targetId = target->id;
+  inst->At(std::uint64_t(seconds) * 1000, [inst, targetId, buff] {
+    RemoveEffect(inst, targetId, buff);
+  });
+  if (target->health <= 0)
+    Kill(inst, target, s);
+}
+
+void EndCinematic(SrvGameInstance* inst) {
+  if (!inst->cineRunning)
+    return;
+  inst->cineRunning = false;
+  const SrvScene& scene = *inst->scene;
+  for (std::uint64_t serial : inst->cineMembers) {
+    SrvGameSession* s = inst->BySerial(serial);
+    if (!s)
+      continue;
+    Send(s, GameMsgEmpty{CINEMSG_END});
+    MissionMsgProgress p{};
+    p.id = MISSIONMSG_PROGRESS;
+    p.entry = 0;
+    p.op = 1;
+    Coded(p.content, MISSIONMSG_PROGRESS_CHARS, scene.progressText);
+    Send(s, p);
+    if (scene.clockMs) {
+      MissionMsgClock c{};
+      c.id = MISSIONMSG_CLOCK;
+      c.kind = 1;
+      c.durationMs = scene.clockMs;
+      c.startTime = std::uint32_t(inst->Now());
+      Coded(c.text, MISSIONMSG_CLOCK_CHARS, scene.clockText);
+      Send(s, c);
+    }
+  }
+  inst->cineMembers.clear();
+  inst->cineSkipped.clear();
+}
+
+void JoinCinematic(SrvGameInstance* inst, SrvGameSession* s) {
+  if (!inst->cineRunning) {
+    inst->cineRunning = true;
+    inst->cineStart = inst->Now();
+    inst->cineMs = inst->scene->cinematicMs;
+    const std::uint64_t round = ++inst->cineRound;
+    inst->At(inst->cineMs, [inst, round] {
+      if (inst->cineRound == round)
+        EndCinematic(inst);
+    });
+  }
+  inst->cineMembers.push_back(s->serial);
+  Send(s, CineMsgStart{CINEMSG_START, inst->scene->cinematicFile, 1,
+                       std::uint32_t(inst->cineStart)});
+}
+
+// Ends the cut-scene when every member has skipped.
+void CheckSkips(SrvGameInstance* inst) {
+  if (!inst->cineRunning)
+    return;
+  if (inst->cineMembers.empty()) {
+    inst->cineRunning = false;
+    inst->cineSkipped.clear();
+    return;
+  }
+  if (inst->cineSkipped.size() >= inst->cineMembers.size())
+    EndCinematic(inst);
+}
+
+void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
+  Send(s, AgentMsgClock{AGENT_CLOCK, std::uint32_t(inst->Now())});
+  Send(s, PlayerMsg(s));
+  for (SrvGameSession* p : inst->players)
+    if (p->spawned && p != s)
+      Send(s, PlayerMsg(p));
+  for (const auto& [id, a] : inst->agents) {
+    if (a.kind != SrvGameAgent::NPC)
+      continue;
+    CharMsgClassDef def{};
+    def.id = CHARMSG_CLASS_DEF;
+    def.classId = a.classId;
+    def.modelFile = CHARACTER_MODEL;
+    def.profession = a.primary;
+    def.level = a.level;
+    def.appearance = a.primary << 20;
+    Coded(def.name, CHARMSG_SHORT_TEXT_CHARS, a.npc->name);
+    Send(s, def);
+  }
+  if (inst->scene->petName) {
+    CharMsgClassDef def{};
+    def.id = CHARMSG_CLASS_DEF;
+    def.classId = PET_CLASS;
+    def.modelFile = CHARACTER_MODEL;
+    def.level = 1;
+    Coded(def.name, CHARMSG_SHORT_TEXT_CHARS, inst->scene->petName);
+    Send(s, def);
+  }
+  // Character agents, the newcomer first.
+  const SrvGameAgent& own = inst->agents[s->agent];
+  SendCharacter(s, own, s->x, s->y);
+  Send(s, CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, s->agent, 0, 0, 0});
+  for (const auto& [id, a] : inst->agents) {
+    if (a.kind == SrvGameAgent::GADGET || id == s->agent)
+      continue;
+    const SrvGameSession* owner = inst->BySerial(a.session);
+    if ((a.kind == SrvGameAgent::PLAYER || a.kind == SrvGameAgent::PET) &&
+        owner != s && !(owner && owner->spawned))
+      continue;
+    float x, y;
+    inst->Position(a, &x, &y);
+    SendCharacter(s, a, x, y);
+    if (a.kind == SrvGameAgent::PLAYER)
+      Send(s, CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, id, 0, 0, 0});
+    if (a.dead)
+      Send(s, GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, STATUS_DEAD});
+    else if (a.moving)
+      Send(s, AgentMsgMoveTo{AGENT_MOVE_TO, id, {a.toX, a.toY, 0}, SRV_GAME_SPEED,
+                             std::uint32_t(a.moveStart)});
+  }
+  for (const auto& [id, a] : inst->agents)
+    if (a.kind == SrvGameAgent::GADGET)
+      SendGadget(s, a);
+  // The newcomer's own records.
+  Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, s->agent, s->profession, 0, 1u << s->profession});
+  CharMsgAttributes attributes{};
+  attributes.id = CHARMSG_ATTRIBUTES;
+  attributes.agent = s->agent;
+  std::set<std::uint32_t> used;
+  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key)
+    if (s->bar[key])
+      used.insert(ConstSkillGetData(s->bar[key])->attribute);
+  for (std::uint32_t attribute : used) {
+    if (attribute >= CHARMSG_ATTRIBUTE_COUNT || attributes.count >= CHARMSG_ATTRIBUTE_COUNT)
+      continue;
+    attributes.item[attributes.count++] = {attribute, SRV_GAME_ATTRIBUTE_LEVEL,
+                                           SRV_GAME_ATTRIBUTE_LEVEL, 0, 255};
+  }
+  Send(s, attributes);
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_EXPERIENCE, 0});
+  Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_LEVEL, own.level});
+  CharMsgSkillsOwned owned{};
+  owned.id = CHARMSG_SKILLS_OWNED;
+  owned.mode = 0;
+  CharMsgSkillbar bar{};
+  bar.id = CHARMSG_SKILLBAR;
+  bar.agent = s->agent;
+  bar.count = CHARMSG_SKILLBAR_KEYS;
+  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS; ++key) {
+    bar.key[key] = {s->bar[key], 0};
+    if (s->bar[key])
+      owned.item[owned.count++] = {s->bar[key], 1};
+  }
+  Send(s, owned);
+  Send(s, bar);
+  Send(s, GameMsgThreeWords{CHARMSG_MORALE, s->agent, 100, 0});
+  Send(s, GameMsgWord{CHARMSG_CONTROLLED, s->agent});
+  if (s->pet) {
+    CharMsgPet pet{};
+    pet.id = CHARMSG_PET;
+    pet.agent = s->pet;
+    pet.owner = s->agent;
+    pet.mode = s->petMode;
+    pet.model1 = CHARACTER_MODEL;
+    Coded(pet.name, CHARMSG_NAME_CHARS, inst->scene->petName);
+    Send(s, pet);
+  }
+  s->spawned = true;
+  // The others see the newcomer (and its pet).
+  const CharMsgPlayer player = PlayerMsg(s);
+  for (SrvGameSession* p : inst->players) {
+    if (!p->spawned || p == s)
+      continue;
+    Send(p, player);
+    SendCharacter(p, own, s->x, s->y);
+    if (const SrvGameAgent* pet = inst->Agent(s->pet))
+      SendCharacter(p, *pet, pet->x, pet->y);
+  }
+  if (inst->scene->cinematicFile && inst->mapKind == MAP_GAME)
+    JoinCinematic(inst, s);
+}
+
+}  // namespace
+
+void CSrvGame::Start(ISrvGameLink* link) {
+  SrvGameSession* s = Find(link);
+  if (!s || s->started)
+    return;
+  s->started = true;
+  if (s->creating) {
+    Send(s, GameMsgEmpty{MISSIONMSG_CREATE_START});
+    return;
+  }
+  SrvGameInstance* inst = Instance(s->hello.mission);
+  const std::uint32_t agent = inst ? inst->NewAgent() : 0;
+  if (!agent) {
+    Log("%s: mission %u has no room", link->Name(), s->hello.mission);
+    link->Close("no room on the map");
+    return;
+  }
+  s->inst = inst;
+  s->agent = agent;
+  m_nextPlayer = m_nextPlayer >= AGENT_MAX ? 1 : m_nextPlayer + 1;
+  s->player = m_nextPlayer;
+  const SrvScene& scene = *inst->scene;
+  s->x = scene.spawn.x;
+  s->y = scene.spawn.y;
+  const float radians = scene.spawnFacing * 3.14159265f / 180.0f;
+  s->fx = std::cos(radians);
+  s->fy = std::sin(radians);
+  s->reportAt = s->energyAt = inst->Now();
+  std::uint32_t count = 0;
+  const std::uint32_t* skills = ConstSkillGetByProfession(s->profession, &count);
+  for (std::uint32_t key = 0; key < CHARMSG_SKILLBAR_KEYS && key < count; ++key)
+    s->bar[key] = skills[key];
+  SrvGameAgent a;
+  a.id = agent;
+  a.kind = SrvGameAgent::PLAYER;
+  a.session = s->serial;
+  a.fx = s->fx;
+  a.fy = s->fy;
+  a.health = a.healthMax = PLAYER_HEALTH;
+  a.classId = PLAYER_CLASS + s->player;
+  a.player = s->player;
+  a.allegiance = ALLEGIANCE_ALLY;
+  a.primary = s->profession;
+  a.team = TEAM_PLAYERS;
+  inst->agents[agent] = a;
+  inst->players.push_back(s);
+  // A pet beside the player, when the scene gives players one.
+  if (scene.petName) {
+    SrvGameAgent pet;
+    pet.id = inst->NewAgent();
+    if (pet.id) {
+      pet.kind = SrvGameAgent::PET;
+      pet.session = s->serial;
+      pet.master = agent;
+      pet.x = s->x + 60.0f;
+      pet.y = s->y;
+      pet.fx = s->fx;
+      pet.fy = s->fy;
+      pet.health = pet.healthMax = PET_HEALTH;
+      pet.classId = PET_CLASS;
+      pet.allegiance = ALLEGIANCE_ALLY;
+      pet.team = TEAM_PLAYERS;
+      inst->agents[pet.id] = pet;
+      s->pet = pet.id;
+    }
+  }
+  MissionMsgMapEnter enter{};
+  enter.id = MISSIONMSG_MAP_ENTER;
+  enter.proto = QV_GAME_PROTO;
+  enter.mission = s->hello.mission;
+  enter.mapKind = inst->mapKind;
+  enter.player = s->player;
+  const std::uint64_t ms = m_clock();
+  enter.timeLo = std::uint32_t(ms);
+  enter.timeHi = std::uint32_t(ms >> 32);
+  Send(s, enter);
+  Send(s, MissionMsgMapLoad{MISSIONMSG_MAP_LOAD, {s->x, s->y}, radians, 0, 0});
+}
+
+void CSrvGame::Leave(ISrvGameLink* link) {
+  auto it = m_sessions.find(link);
+  if (it == m_sessions.end())
+    return;
+  std::unique_ptr<SrvGameSession> s = std::move(it->second);
+  m_sessions.erase(it);
+  SrvGameInstance* inst = s->inst;
+  if (!inst)
+    return;
+  std::erase(inst->players, s.get());
+  inst->agents.erase(s->agent);
+  if (s->pet)
+    inst->agents.erase(s->pet);
+  if (s->spawned) {
+    inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, s->agent});
+    if (s->pet)
+      inst->Broadcast(AgentMsgRemove{AGENT_REMOVE, s->pet});
+    inst->Broadcast(GameMsgWord{CHARMSG_PLAYER_REMOVE, s->player});
+  }
+  std::erase(inst->cineMembers, s->serial);
+  inst->cineSkipped.erase(s->serial);
+  CheckSkips(inst);
+  DropIfEmpty(inst);
+}
+
+void CSrvGame::Tick() {
+  // Timers may end sessions but never instances; collect the missions first.
+  std::vector<std::uint32_t> missions;
+  for (const auto& [mission, inst] : m_instances)
+    missions.push_back(mission);
+  for (std::uint32_t mission : missions) {
+    auto found = m_instances.find(mission);
+    if (found == m_instances.end())
+      continue;
+    SrvGameInstance* inst = found->second.get();
+    for (std::uint32_t fired = 0; fired < 10000 && !inst->timers.empty(); ++fired) {
+      auto first = inst->timers.begin();
+      if (first->first > inst->Now())
+        break;
+      std::function<void()> fire = std::move(first->second);
+      inst->timers.erase(first);
+      fire();
+    }
+  }
+}
+
+std::uint32_t CSrvGame::WaitMs(std::uint32_t cap) const {
+  std::uint64_t wait = cap;
+  for (const auto& [mission, inst] : m_instances) {
+    if (inst->timers.empty())
+      continue;
+    const std::uint64_t due = inst->timers.begin()->first;
+    const std::uint64_t now = inst->Now();
+    wait = std::min(wait, due > now ? due - now : 0);
+  }
+  return std::uint32_t(wait);
+}
+
+// ---- messages ----
+
+namespace {
+
+// A bad message: logged and ignored.
+void Ignore(SrvGameSession* s, std::uint32_t id, const char* why) {
+  Log("%s: game message %u ignored: %s", s->link->Name(), id, why);
+}
+
+bool InRange(SrvGameInstance* inst, SrvGameSession* s, const SrvGameAgent& a) {
+  float x, y;
+  inst->Position(a, &x, &y);
+  return Distance(s->x, s->y, x, y) <= SRV_GAME_RANGE;
+}
+
+}  // namespace
+
+void CSrvGame::OnMessage(ISrvGameLink* link, const void* data) {
+  SrvGameSession* s = Find(link);
+  const auto* msg = static_cast<const std::uint8_t*>(data);
+  const std::uint32_t id = ByteGet32(msg);
+  if (id == GCGAME_SEND_GOODBYE) {
+    Leave(link);
+    link->Close(nullptr);
+    return;
+  }
+  if (!s)
+    return;
+  // More than SRV_GAME_FLOOD_MESSAGES within a second closes the connection.
+  const std::uint64_t now = m_clock();
+  if (now - s->floodStart >= 1000) {
+    s->floodStart = now;
+    s->floodCount = 0;
+  }
+  if (++s->floodCount > SRV_GAME_FLOOD_MESSAGES) {
+    Log("%s: more than %u game messages in a second", link->Name(), SRV_GAME_FLOOD_MESSAGES);
+    Leave(link);
+    link->Close("message flood");
+    return;
+  }
+  if (id == GCGAME_SEND_FRAME_PERIOD)
+    return;
+  if (s->creating)
+    HandleCreate(s, id, msg);
+  else
+    Handle(s, id, msg);
+}
+
+void CSrvGame::HandleCreate(SrvGameSession* s, std::uint32_t id, const std::uint8_t* msg) {
+  if (id == CHARMSG_SEND_CREATE_PREVIEW) {
+    const auto m = GameMsgCopy<CharMsgCreatePreview>(msg);
+    if (m.profession < 1 || m.profession > 10 || m.chapter > 5)
+      return Ignore(s, id, "no such profession or chapter");
+    s->previewProfession = m.profession;
+    Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, 1, m.profession, 0, 1u << m.profession});
+    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_PET_VALUE, m.profession});
+    return;
+  }
+  if (id != MISSIONMSG_SEND_CREATE_CHARACTER)
+    return Ignore(s, id, "not while a character is made");
+  auto m = GameMsgCopy<MissionMsgCreateCharacter>(msg);
+  m.name[MISSIONMSG_NAME_CHARS - 1] = 0;
+  MissionMsgCreateResult r{};
+  r.id = MISSIONMSG_CREATE_RESULT;
+  std::u16string name;
+  for (std::size_t i = 0; i < MISSIONMSG_NAME_CHARS && m.name[i]; ++i)
+    name.push_back(m.name[i]);
+  char16_t checked[MISSIONMSG_NAME_CHARS] = {};
+  std::uint32_t failed = 0, vacant = 0;
+  GmNameValidateKind0(checked, m.name, MISSIONMSG_NAME_CHARS, NAME_MODE_ENGLISH, &failed,
+                      &vacant);
+  Literal(r.name, MISSIONMSG_NAME_CHARS, name);
+  if (name.empty() || failed) {
+    r.error = CREATE_BAD_NAME;
+    Send(s, r);
+    return;
+  }
+  const std::uint32_t profession = s->previewProfession ? s->previewProfession : 1;
+  const std::uint32_t appearance = (m.appearance & ~(0xFu << 20)) | (profession << 20);
+  SrvCharacter ch;
+  randombytes_buf(ch.id, sizeof(ch.id));
+  ch.name = name;
+  ch.summary = MakeSummary(appearance, CREATE_START_MISSION);
+  if (!m_db->AddCharacter(s->hello.gameAccountId, ch)) {
+    r.error = CREATE_NAME_TAKEN;
+    Send(s, r);
+    return;
+  }
+  std::memcpy(r.character, ch.id, sizeof(r.character));
+  r.startMission = CREATE_START_MISSION;
+  r.summaryBytes = std::uint32_t(ch.summary.size());
+  std::copy(ch.summary.begin(), ch.summary.end(), r.summary);
+  Send(s, r);
+}
+
+void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* msg) {
+  SrvGameInstance* inst = s->inst;
+  if (!inst)
+    return;
+  const SrvScene& scene = *inst->scene;
+  if (id == MISSIONMSG_SEND_MAP_READY) {
+    const auto m = GameMsgCopy<MissionMsgMapReady>(msg);
+    if (m.proto != QV_GAME_PROTO) {
+      Log("%s: game rows of revision %u, ours are %u", s->link->Name(), m.proto, QV_GAME_PROTO);
+      Send(s, GameMsgWord{GCGAME_RECV_DISCONNECT, QV_GAME_PROTO_MISMATCH});
+      ISrvGameLink* link = s->link;
+      Leave(link);
+      link->Close("another revision of the game rows");
+      return;
+    }
+    if (m.mission != inst->mission || s->spawned)
+      return Ignore(s, id, "not the mission entered, or already on the map");
+    Spawn(inst, s);
+    return;
+  }
+  if (!s->spawned)
+    return Ignore(s, id, "before the map is ready");
+  SrvGameAgent* own = inst->Agent(s->agent);
+  const std::uint64_t now = inst->Now();
+  switch (id) {
+    case AGENT_TRACK: {
+      const auto m = GameMsgCopy<AgentMsgTrack>(msg);
+      if (m.agent != s->agent)
+        return Ignore(s, id, "not the sender's agent");
+      if (std::int32_t(m.placeSerial - s->placeSerial) < 0)
+        return;  // sent before the client saw the last correction
+      if (!Finite(m.point.x) || !Finite(m.point.y) || !Finite(m.facing[0]) ||
+          !Finite(m.facing[1]))
+        return Ignore(s, id, "not a number");
+      const float allowed =
+          SRV_GAME_SPEED * float(now - s->reportAt) / 1000.0f * 1.25f + 32.0f;
+      if (!scene.InBounds(m.point.x, m.point.y) ||
+          Distance(s->x, s->y, m.point.x, m.point.y) > allowed) {
+        ++s->placeSerial;
+        Send(s, AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy},
+                              s->placeSerial});
+        return;
+      }
+      s->x = m.point.x;
+      s->y = m.point.y;
+      const float len = std::hypot(m.facing[0], m.facing[1]);
+      if (len > 0.001f) {
+        s->fx = own->fx = m.facing[0] / len;
+        s->fy = own->fy = m.facing[1] / len;
+      }
+      s->reportAt = now;
+      if (!m.moving && m_relayMovement)
+        inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
+                        s);
+      if (scene.hasPortal && !s->travelSent &&
+          Distance(s->x, s->y, scene.portal.x, scene.portal.y) <= scene.portalRadius) {
+        s->travelSent = true;
+        Send(s, MissionMsgTravel{MISSIONMSG_TRAVEL, 1, scene.portalMission, 0xFFFFFFFDu, 0,
+                                 0xFFFFFFFFu});
+      }
+      if (scene.quest.id && s->questTaken && !s->questDone &&
+          Distance(s->x, s->y, scene.quest.goal.x, scene.quest.goal.y) <= scene.quest.goalRadius)
+        CompleteQuest(inst, s);
+      return;
+    }
+    case CHARMSG_SEND_MOVE_TO_POINT: {
+      const auto m = GameMsgCopy<CharMsgPointWord>(msg);
+      if (!Finite(m.point.x) || !Finite(m.point.y) || !scene.InBounds(m.point.x, m.point.y))
+        return Ignore(s, id, "a goal outside the map");
+      if (m_relayMovement)
+        inst->Broadcast(AgentMsgMoveTo{AGENT_MOVE_TO, s->agent, {m.point.x, m.point.y, 0},
+                                     SRV_GAME_SPEED, std::uint32_t(now)},
+                      s);
+      return;
+    }
+    case CHARMSG_SEND_MOVE_DIR: {
+      const auto m = GameMsgCopy<CharMsgMoveDir>(msg);
+      const float len = std::hypot(m.dir[0], m.dir[1]);
+      if (!Finite(m.dir[0]) || !Finite(m.dir[1]) || len < 0.5f || len > 1.5f || m.kind < 1 ||
+          m.kind > 8)
+        return Ignore(s, id, "not a unit direction");
+      if (m_relayMovement)
+        inst->Broadcast(AgentMsgMoveDir{AGENT_MOVE_DIR, s->agent, {m.dir[0] / len, m.dir[1] / len},
+                                      SRV_GAME_SPEED, std::uint32_t(now)},
+                      s);
+      return;
+    }
+    case CHARMSG_SEND_STOP: {
+      const auto m = GameMsgCopy<CharMsgStop>(msg);
+      const float allowed =
+          SRV_GAME_SPEED * float(now - s->reportAt) / 1000.0f * 1.25f + 32.0f;
+      if (!Finite(m.point.x) || !Finite(m.point.y) || !scene.InBounds(m.point.x, m.point.y) ||
+          Distance(s->x, s->y, m.point.x, m.point.y) > allowed)
+        return Ignore(s, id, "a stop out of reach");
+      s->x = m.point.x;
+      s->y = m.point.y;
+      s->reportAt = now;
+      if (m_relayMovement)
+        inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
+                        s);
+      return;
+    }
+    case COMMMSG_SEND_CHAT: {
+      auto m = GameMsgCopy<CommMsgChat>(msg);
+      m.text[COMMMSG_CHAT_CHARS - 1] = 0;
+      if (!TextValidateCoded(m.text))
+        return Ignore(s, id, "the chat line is not valid coded text");
+      CharMsgSpeech speech{};
+      speech.id = CHARMSG_SPEECH;
+      speech.kind = 1;
+      speech.agent = s->agent;
+      speech.player = s->player;
+      Literal(speech.sender, CHARMSG_NAME_CHARS, s->name);
+      std::copy_n(m.text, COMMMSG_CHAT_CHARS, speech.text);
+      inst->Broadcast(speech, s);
+      Send(s, GameMsgWord{COMMMSG_FORWARD, s->chatCount++ % COMMMSG_RING_SLOTS});
+      return;
+    }
+    case CHARMSG_SEND_SKILL_USE: {
+      const auto m = GameMsgCopy<CharMsgSkillUse>(msg);
+      if (m.agent != s->agent || m.hotKey >= CHARMSG_SKILLBAR_KEYS || !s->bar[m.hotKey])
+        return Ignore(s, id, "not the sender's agent or no skill on the key");
+      const ConstSkillData* skill = ConstSkillGetData(s->bar[m.hotKey]);
+      if (inst->mapKind != MAP_GAME)
+        return SendNotice(s, scene.Notice("map"));
+      if (s->casting || own->dead)
+        return SendNotice(s, scene.Notice("target"));
+      if (now < s->rechargeUntil[m.hotKey])
+        return SendNotice(s, scene.Notice("recharge"));
+      const std::uint32_t target = m.target ? m.target : s->agent;
+      SrvGameAgent* t = inst->Agent(target);
+      if (!t || t->kind == SrvGameAgent::GADGET || t->dead)
+        return SendNotice(s, scene.Notice("target"));
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      Regenerate(s, now);
+      const float cost = float(ConstSkillGetEnergy(std::min<std::uint32_t>(skill->energy, 18)));
+      if (s->energy < cost)
+        return SendNotice(s, scene.Notice("energy"));
+      s->energy -= cost;
+      s->casting = true;
+      s->castKey = m.hotKey;
+      s->castSkill = s->bar[m.hotKey];
+      s->castTarget = target;
+      const std::uint64_t castId = ++s->castId;
+      const float seconds = Finite(skill->activation) ? std::clamp(skill->activation, 0.0f, 60.0f)
+                                                       : 0.0f;
+      const std::uint32_t activationMs = std::uint32_t(std::lround(seconds * 1000.0f));
+      Send(s, CharMsgSkillActive{CHARMSG_SKILL_ACTIVE, s->agent, m.hotKey, s->castSkill, 0,
+                                 activationMs});
+      inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE,
+                                        activationMs ? VALUE_CAST : VALUE_INSTANT, s->agent, target,
+                                        s->castSkill});
+      if (!activationMs)
+        return FinishSkill(inst, s);
+      const std::uint64_t serial = s->serial;
+      inst->At(activationMs, [inst, serial, castId] {
+        SrvGameSession* t = inst->BySerial(serial);
+        if (t && t->casting && t->castId == castId)
+          FinishSkill(inst, t);
+      });
+      return;
+    }
+    case CHARMSG_SEND_SKILL_CANCEL: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (m.value1 != s->agent || m.value2 >= CHARMSG_SKILLBAR_KEYS)
+        return Ignore(s, id, "not the sender's agent or hot key");
+      if (!s->casting || s->castKey != m.value2)
+        return;
+      s->casting = false;
+      inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_INTERRUPT, s->agent,
+                                        s->castTarget, s->castSkill});
+      Send(s, CharMsgSkillActive{CHARMSG_SKILL_ACTIVE, s->agent, HOT_KEY_NONE, 0, 0, 0});
+      return;
+    }
+    case CHARMSG_SEND_ACT_TALK: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      SrvGameAgent* t = inst->Agent(m.value1);
+      if (!t || t->kind != SrvGameAgent::NPC)
+        return Ignore(s, id, "not an NPC of the map");
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      const SrvSceneNpc& npc = *t->npc;
+      if (npc.speech) {
+        CharMsgSpeech speech{};
+        speech.id = CHARMSG_SPEECH;
+        speech.kind = 11;
+        speech.agent = t->id;
+        Coded(speech.text, CHARMSG_TEXT_CHARS, npc.speech);
+        Send(s, speech);
+      }
+      s->talkAgent = t->id;
+      if (npc.role == ESrvNpcRole::QUEST && scene.quest.id && scene.quest.giver == npc.key &&
+          !s->questTaken) {
+        CharMsgDialog d{};
+        d.id = CHARMSG_DIALOG;
+        d.agent = t->id;
+        for (std::uint32_t text : npc.dialogue) {
+          d.op = 0;
+          Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, text);
+          Send(s, d);
+        }
+        const std::uint32_t buttons[2][2] = {{DIALOG_ACCEPT, scene.quest.accept},
+                                             {DIALOG_DECLINE, scene.quest.decline}};
+        for (const auto& b : buttons) {
+          d.op = 1;
+          d.value = b[0];
+          Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, b[1]);
+          Send(s, d);
+        }
+        d.op = 2;
+        d.value = 0;
+        Coded(d.text, CHARMSG_MEDIUM_TEXT_CHARS, 0);
+        Send(s, d);
+      } else if (npc.role == ESrvNpcRole::VENDOR) {
+        for (std::uint32_t service : {SERVICE_BUY, SERVICE_SELL}) {
+          CharMsgVendorOffer o{};
+          o.id = CHARMSG_VENDOR_OFFER;
+          o.service = service;
+          o.agent = t->id;
+          Coded(o.text, CHARMSG_LINE_CHARS, npc.name);
+          if (service == SERVICE_BUY)
+            for (const SrvSceneStock& item : npc.stock)
+              o.word[o.count++] = item.item;
+          Send(s, o);
+        }
+      }
+      return;
+    }
+    case CHARMSG_SEND_DIALOG_SELECT: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      const SrvSceneQuest& q = scene.quest;
+      if (!t || t->kind != SrvGameAgent::NPC || !q.id || t->npc->key != q.giver)
+        return Ignore(s, id, "no dialogue is open");
+      s->talkAgent = 0;
+      if (m.value != DIALOG_ACCEPT || s->questTaken)
+        return;
+      s->questTaken = true;
+      CharMsgQuest quest{};
+      quest.id = CHARMSG_QUEST;
+      quest.quest = q.id;
+      quest.flags = 0x02;
+      quest.marker = {q.goal.x, q.goal.y, 0};
+      quest.markerMission = inst->mission;
+      Coded(quest.name, CHARMSG_LINE_CHARS, q.name);
+      Coded(quest.location, CHARMSG_LINE_CHARS, q.location);
+      Send(s, quest);
+      CharMsgQuestDesc desc{};
+      desc.id = CHARMSG_QUEST_DESC;
+      desc.quest = q.id;
+      desc.mission = inst->mission;
+      Coded(desc.description, CHARMSG_TEXT_CHARS, q.description);
+      Coded(desc.objective, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
+      Coded(desc.place, CHARMSG_LINE_CHARS, q.location);
+      Send(s, desc);
+      Send(s, GameMsgWord{CHARMSG_QUEST_ACTIVE, q.id});
+      CharMsgMarker marker{};
+      marker.id = CHARMSG_MARKER;
+      marker.op = 1;
+      marker.marker = QUEST_MARKER;
+      marker.pos[0] = q.goal.x;
+      marker.pos[1] = q.goal.y;
+      Coded(marker.tooltip, CHARMSG_LINE_CHARS, q.objective);
+      Send(s, marker);
+      CharMsgQuestObjective o{};
+      o.id = CHARMSG_QUEST_OBJECTIVE;
+      o.entry = 0;
+      o.flags = 0;  // main, open
+      Coded(o.name, CHARMSG_MEDIUM_TEXT_CHARS, q.objective);
+      Send(s, o);
+      return;
+    }
+    case CHARMSG_SEND_QUOTE:
+    case CHARMSG_SEND_TRANSACT: {
+      SrvGameAgent* t = inst->Agent(s->talkAgent);
+      if (!t || t->kind != SrvGameAgent::NPC || t->npc->role != ESrvNpcRole::VENDOR)
+        return Ignore(s, id, "no vendor's offer is open");
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      const std::vector<SrvSceneStock>& stock = t->npc->stock;
+      auto price = [&stock](std::uint32_t item, std::uint32_t* out) {
+        for (const SrvSceneStock& st : stock)
+          if (st.item == item) {
+            *out = st.price;
+            return true;
+          }
+        return false;
+      };
+      if (id == CHARMSG_SEND_QUOTE) {
+        const auto m = GameMsgCopy<CharMsgQuote>(msg);
+        if (m.service != SERVICE_BUY && m.service != SERVICE_SELL)
+          return Ignore(s, id, "no such service");
+        CharMsgVendorStock r{};
+        r.id = CHARMSG_VENDOR_STOCK;
+        r.service = m.service;
+        r.quote = m.priceList ? 0 : 1;
+        if (m.priceList) {
+          for (const SrvSceneStock& st : stock)
+            r.item[r.count++] = {st.item, st.price};
+        } else {
+          const std::uint32_t n = std::min<std::uint32_t>(m.receiveCount, CHARMSG_ITEM_LIST);
+          for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint32_t p = 0;
+            if (!price(m.receive[i], &p))
+              return Ignore(s, id, "an item the vendor does not sell");
+            r.item[r.count++] = {m.receive[i], p};
+          }
+        }
+        Send(s, r);
+        return;
+      }
+      const auto m = GameMsgCopy<CharMsgTransact>(msg);
+      if (m.service != SERVICE_BUY && m.service != SERVICE_SELL)
+        return Ignore(s, id, "no such service");
+      std::uint32_t reason = 0;
+      std::uint64_t total = 0;
+      const std::uint32_t n = std::min<std::uint32_t>(m.receiveCount, CHARMSG_ITEM_LIST);
+      for (std::uint32_t i = 0; m.service == SERVICE_BUY && i < n; ++i) {
+        std::uint32_t p = 0;
+        if (!price(m.receive[i], &p))
+          reason = SRV_VENDOR_UNKNOWN_ITEM;
+        total += p;
+      }
+      if (!reason && total > s->gold)
+        reason = SRV_VENDOR_NO_GOLD;
+      if (!reason)
+        s->gold -= std::uint32_t(total);
+      Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});
+      return;
+    }
+    case CHARMSG_SEND_ACT_GADGET:
+    case CHARMSG_SEND_ACT_INTERACT: {
+      const std::uint32_t target = ByteGet32(msg + 4);
+      SrvGameAgent* t = inst->Agent(target);
+      if (!t || t->kind != SrvGameAgent::GADGET)
+        return Ignore(s, id, "not a gadget of the map");
+      if (!InRange(inst, s, *t))
+        return SendNotice(s, scene.Notice("range"));
+      const SrvSceneGadget& g = *t->gadget;
+      if (g.kind == ESrvGadgetKind::CHEST) {
+        t->open = true;
+        inst->Broadcast(GadgetMsgState{GADGETMSG_STATE, t->id, GADGET_OPEN});
+        s->gadgetAgent = t->id;
+        GadgetMsgDialog d{};
+        d.id = GADGETMSG_DIALOG;
+        d.agent = t->id;
+        d.op = 0;
+        Coded(d.text, GADGETMSG_DIALOG_CHARS, g.text);
+        Send(s, d);
+        d.op = 1;
+        d.value = 1;
+        Coded(d.text, GADGETMSG_DIALOG_CHARS, g.button);
+        Send(s, d);
+        d.op = 2;
+        d.value = 0;
+        Coded(d.text, GADGETMSG_DIALOG_CHARS, 0);
+        Send(s, d);
+      } else {
+        t->open = !t->open;
+        inst->Broadcast(GadgetMsgState{GADGETMSG_STATE, t->id, t->open ? GADGET_OPEN : 0u});
+        inst->Broadcast(
+            GadgetMsgPropPathing{GADGETMSG_PROP_PATHING, g.prop, g.layer, t->open ? 1u : 0u});
+        inst->Broadcast(GadgetMsgPropAnim{GADGETMSG_PROP_ANIM, g.prop,
+                                          t->open ? PROP_ANIM_OPEN : PROP_ANIM_CLOSE});
+      }
+      return;
+    }
+    case CHARMSG_SEND_GADGET_ANSWER: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      if (!s->gadgetAgent || !inst->Agent(s->gadgetAgent))
+        return Ignore(s, id, "no gadget dialogue is open");
+      s->gadgetAgent = 0;
+      if (m.value == 1)
+        SendNotice(s, scene.Notice("opened"));
+      return;
+    }
+    case CHARMSG_SEND_PET_MODE: {
+      // The sender's own pet only (players of this service have no heroes).
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (!s->pet || m.value1 != s->pet)
+        return Ignore(s, id, "not a pet or hero of the sender");
+      if (m.value2 >= BEHAVIOUR_MODES)
+        return Ignore(s, id, "no such behaviour mode");
+      s->petMode = m.value2;
+      CharMsgPet pet{};
+      pet.id = CHARMSG_PET;
+      pet.agent = s->pet;
+      pet.owner = s->agent;
+      pet.mode = s->petMode;
+      pet.model1 = CHARACTER_MODEL;
+      Coded(pet.name, CHARMSG_NAME_CHARS, scene.petName);
+      Send(s, pet);
+      return;
+    }
+    case CINEMSG_SEND_SKIP: {
+      if (!inst->cineRunning ||
+          std::find(inst->cineMembers.begin(), inst->cineMembers.end(), s->serial) ==
+              inst->cineMembers.end() ||
+          !inst->cineSkipped.insert(s->serial).second)
+        return;
+      for (std::uint64_t serial : inst->cineMembers)
+        if (SrvGameSession* p = inst->BySerial(serial))
+          Send(p, CineMsgSkips{CINEMSG_SKIPS, std::uint32_t(inst->cineSkipped.size()),
+                               std::uint32_t(inst->cineMembers.size())});
+      CheckSkips(inst);
+      return;
+    }
+    default:
+      // Rows without a purpose here (and the client's own housekeeping)
+      // are logged and answered with nothing.
+      return Ignore(s, id, "nothing to do");
+  }
+}

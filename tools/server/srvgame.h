@@ -1,0 +1,131 @@
+// The game service of qvserver: sessions and map instances over the game
+// rows of channel 0 (net/gamemsg). It runs on the server's epoll loop and
+// owns no socket and no thread: the loop hands it each game connection's
+// hello, decoded messages and closing through a link it implements, asks it
+// for the wait until its next timer and lets due timers run. Its clock is
+// injected, so tests drive every timer without waiting.
+//
+// The client is never trusted: a hello's character must belong to the
+// ticket's game account; every message's agent, hot key, position, id and
+// text is checked before anything changes; a bad message is logged and
+// ignored; more than SRV_GAME_FLOOD_MESSAGES messages within a second close
+// the connection. Nothing a client sends grows the service's state beyond
+// the scene's and the rows' own bounds.
+//
+// A mission's data come from the archive the file service serves: its
+// scene (srvscene.h) and the constant tables (missions, skills, skill
+// energy) read through game/const. A mission without a good scene refuses
+// its hello with a log line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/server/srvscene.h"
+
+class CSrvDb;
+class CSrvFileStore;
+struct PropContext;
+
+// Refusal codes of a game hello (the ticket's own is 3).
+constexpr std::uint32_t SRV_GAME_REFUSE_CHARACTER = 4;  // not a character of the account
+constexpr std::uint32_t SRV_GAME_REFUSE_MISSION = 5;    // no such mission, or no good scene
+
+constexpr std::uint32_t SRV_GAME_TYPE_CREATE = 11;
+constexpr std::uint32_t SRV_GAME_FLOOD_MESSAGES = 200;  // within one second
+constexpr float SRV_GAME_SPEED = 288.0f;                // units a second
+constexpr float SRV_GAME_RANGE = 1000.0f;               // skills, talk, gadgets
+constexpr std::uint32_t SRV_GAME_ATTRIBUTE_LEVEL = 8;   // every attribute of a player
+constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
+constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
+constexpr std::uint32_t SRV_GAME_RESPAWN_MS = 10000;
+constexpr std::uint32_t SRV_GAME_ENERGY_MS = 3000;  // one point of energy
+constexpr std::uint32_t SRV_GAME_MAX_EFFECTS = 16;  // on one agent
+
+// Vendor answers (VENDOR_RESULT reasons).
+constexpr std::uint32_t SRV_VENDOR_NO_GOLD = 1;
+constexpr std::uint32_t SRV_VENDOR_UNKNOWN_ITEM = 2;
+
+// A connection as the service sees it.
+class ISrvGameLink {
+ public:
+  virtual ~ISrvGameLink() = default;
+  // Sends a message (struct image, id first) by the channel's receive rows.
+  virtual void Send(std::uint32_t bytes, const void* msg) = 0;
+  // Closes the connection once the loop turns (a log line names the reason).
+  virtual void Close(const char* reason) = 0;
+  // For log lines.
+  virtual const char* Name() const = 0;
+};
+
+// What the hello said, as the loop read it.
+struct SrvGameHello {
+  std::uint32_t gameType = 0;
+  std::uint32_t mission = 0;
+  std::uint8_t characterId[16] = {};
+  std::int64_t gameAccountId = 0;
+};
+
+struct SrvGameSession;
+struct SrvGameInstance;
+
+class CSrvGame {
+ public:
+  using Clock = std::function<std::uint64_t()>;
+  CSrvGame(CSrvDb* db, const CSrvFileStore* files, Clock clock);
+  ~CSrvGame();
+  CSrvGame(const CSrvGame&) = delete;
+  CSrvGame& operator=(const CSrvGame&) = delete;
+
+  // Loads the missions, skills and skill energies from the archive (a
+  // table the archive lacks keeps its default rows); the number loaded.
+  std::uint32_t LoadTables();
+
+  // A hello whose ticket named `hello.gameAccountId`: 0 admits it (the
+  // session starts once the key exchange ends), else the refusal code. A
+  // second hello for a character in play ends the older session.
+  std::uint32_t Admit(ISrvGameLink* link, const SrvGameHello& hello);
+  // The key exchange ended: the service speaks first.
+  void Start(ISrvGameLink* link);
+  // A decoded message of the link (the game connection's goodbye included).
+  void OnMessage(ISrvGameLink* link, const void* msg);
+  // The link is gone (goodbye or a closed socket); unknown links do nothing.
+  void Leave(ISrvGameLink* link);
+
+  // Runs every timer that is due.
+  void Tick();
+  // Milliseconds until the next timer, at most `cap`.
+  std::uint32_t WaitMs(std::uint32_t cap) const;
+
+  // For measuring what relaying costs: when false, movement is still checked
+  // and kept but not sent on to the other players. True unless changed.
+  void SetRelayMovement(bool relay) { m_relayMovement = relay; }
+
+  // For tests: the sessions and instances alive.
+  std::size_t SessionCount() const { return m_sessions.size(); }
+  std::size_t InstanceCount() const { return m_instances.size(); }
+
+ private:
+  friend struct SrvGameInstance;
+  SrvGameSession* Find(ISrvGameLink* link) const;
+  const SrvScene* Scene(std::uint32_t mission, std::string* error);
+  SrvGameInstance* Instance(std::uint32_t mission);
+  void DropIfEmpty(SrvGameInstance* inst);
+  void Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* msg);
+  void HandleCreate(SrvGameSession* s, std::uint32_t id, const std::uint8_t* msg);
+
+  CSrvDb* m_db;
+  const CSrvFileStore* m_files;
+  Clock m_clock;
+  std::map<ISrvGameLink*, std::unique_ptr<SrvGameSession>> m_sessions;
+  std::map<std::uint32_t, std::unique_ptr<SrvGameInstance>> m_instances;
+  std::map<std::uint32_t, std::unique_ptr<SrvScene>> m_scenes;
+  std::uint64_t m_nextSerial = 0;
+  std::uint32_t m_nextPlayer = 0;
+  PropContext* m_context = nullptr;  // made when the thread had none
+  bool m_relayMovement = true;
+};

@@ -1,0 +1,958 @@
+// The game service over loopback: the services run in the test's thread
+// (CSrvLoop) on a small world, raw clients speak the shared rows, and the
+// service's clock is the test's, so every timer runs without waiting.
+#include "tools/server/srvgame.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "game/const/const.h"
+#include "game/const/constqct.h"
+#include "net/gamemsg/agentmsg.h"
+#include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/cinemsg.h"
+#include "net/gamemsg/commmsg.h"
+#include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/missionmsg.h"
+#include "tools/server/qvserver.h"
+#include "tools/server/srvgame_testutil.h"
+
+namespace {
+
+std::uint64_t s_clock = 5000000;
+
+// Missions 0 (an outpost), 1 (a game map) and 3 and 4 (game maps whose
+// scenes are damaged or missing).
+const char* const MISSIONS_TSV =
+    "row\ttype\tkind\tgameX0\tgameY0\tgameX1\tgameY1\tmapFile\tprogressBit\n"
+    "0\t1\t0\t0\t0\t0\t0\t32769\t0\n"
+    "1\t2\t5\t0\t0\t10000\t10000\t32769\t33\n"
+    "3\t2\t5\t0\t0\t10000\t10000\t32769\t3\n"
+    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\n";
+// Profession 1's skills: 1 takes a second to cast and four to recharge,
+// 2 acts at once; 3 belongs to another profession.
+const char* const SKILLS_TSV =
+    "row\tid\tprofession\tattribute\tenergy\tactivation\trecharge\tvalueA0\tvalueA15\tvalueB0"
+    "\tvalueB15\n"
+    "1\t1\t1\t17\t2\t1.0\t4\t10\t40\t2\t8\n"
+    "2\t2\t1\t20\t1\t0\t2\t5\t5\t1\t1\n"
+    "3\t3\t2\t22\t2\t0.5\t8\t8\t30\t0\t0\n";
+const char* const ENERGY_TSV = "row\tcost\n0\t0\n1\t1\n2\t5\n3\t10\n4\t15\n";
+
+const char* const NOTICES =
+    "notice map 3420\nnotice recharge 3421\nnotice energy 3422\nnotice range 3423\n"
+    "notice target 3424\nnotice opened 3425\n";
+const std::string SCENE_0 = std::string(
+                                "scene 0\n"
+                                "bounds 0 0 10000 10000\n"
+                                "spawn 5000 5000 90\n"
+                                "portal 5000 7000 200 1\n"
+                                "npc 1 quest 5100 5000 name=3401 dialogue=3402,3403 speech=3404\n"
+                                "npc 2 vendor 4900 5000 name=3405 stock=101:50,102:600\n"
+                                "gadget 1 chest 5000 5200 model=20482 name=3407 text=3408 button=3409\n"
+                                "gadget 2 door 5200 5200 model=20488 prop=7 layer=0 name=3410\n"
+                                "quest 9 giver=1 name=3411 location=3412 description=3413 "
+                                "objective=3414 goal=8000:8000:100 accept=3417 decline=3418\n"
+                                "pet 3430\n") +
+                            NOTICES;
+const std::string SCENE_1 = std::string(
+                                "scene 1\n"
+                                "bounds 0 0 10000 10000\n"
+                                "spawn 5000 5000 0\n"
+                                "cinematic 36865 5000\n"
+                                "clock 600000 3415\n"
+                                "progress 3416\n"
+                                "npc 3 hostile 5300 5000 name=3406 health=50 "
+                                "patrol=5300:5000,5300:5800\n") +
+                            NOTICES;
+
+// Agent ids in the instances: NPCs first, then gadgets, then players (on
+// mission 0 each followed by the pet).
+constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5, FIRST_PET_0 = 6;
+constexpr u32 HOSTILE = 1, FIRST_PLAYER_1 = 2;
+
+const char16_t CHAT_LINE[] = {char16_t(0x100 + 3401), 0};
+
+class SrvGame : public ::testing::Test {
+ protected:
+  struct Character {
+    std::int64_t gameAccount = 0;
+    std::uint8_t id[16] = {};
+  };
+
+  void SetUp() override {
+    ASSERT_GE(sodium_init(), 0);
+    char dir[] = "/tmp/qvsrvgameXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    m_dir = dir;
+    std::map<u32, std::vector<u8>> files = {
+        {ConstTableFileId(CONST_TABLE_MISSION), SrvTestTable("mission", MISSIONS_TSV)},
+        {ConstTableFileId(CONST_TABLE_SKILL), SrvTestTable("skill", SKILLS_TSV)},
+        {ConstTableFileId(CONST_TABLE_SKILL_ENERGY), SrvTestTable("skillenergy", ENERGY_TSV)},
+        {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
+        {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
+        {SRV_SCENE_BASE_ID + 3, SrvTestBytes("scene 3\nbounds 0 0 10\n")},
+    };
+    for (const auto& [id, bytes] : files)
+      ASSERT_FALSE(bytes.empty()) << id;
+    ASSERT_TRUE(SrvTestWriteArchive(m_dir + "/qv.dat", files));
+    std::ofstream(m_dir + "/qvserver.ini")
+        << "PortMap = 6112=0, 80=0\nPwhashOpsLimit = 1\nPwhashMemLimit = 8192\n"
+           "DemoAccountEmail =\nFileArchive = "
+        << m_dir << "/qv.dat\n";
+    std::string error;
+    ASSERT_TRUE(SrvLoadSettings(m_dir, &m_settings, &error)) << error;
+    m_settings.gameClock = [] { return s_clock; };
+    std::uint8_t key[SRVDB_KEY_BYTES];
+    sodium_hex2bin(key, sizeof(key), m_settings.serverKeyHex.c_str(),
+                   m_settings.serverKeyHex.size(), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(m_db.Open(m_dir + "/qvserver.db", key, &error)) << error;
+    m_ada = AddCharacter(u"ada@example.org", u"Ada One", 1);
+    m_bo = AddCharacter(u"bo@example.org", u"Bo Two", 1);
+    SrvRegisterRows(nullptr);
+    m_loop = std::make_unique<CSrvLoop>(m_settings);
+    std::FILE* out = std::tmpfile();
+    ASSERT_TRUE(m_loop->Start(out, &error)) << error;
+    std::fclose(out);
+  }
+
+  void TearDown() override {
+    m_clients.clear();
+    m_loop.reset();
+    SrvUnregisterRows();
+    ConstTablesReset();
+    m_db.Close();
+    std::filesystem::remove_all(m_dir);
+  }
+
+  Character AddCharacter(const std::u16string& email, const std::u16string& name,
+                         u32 profession) {
+    std::string error;
+    EXPECT_TRUE(m_db.AddAccount(email, u"secret words", 0, 1, crypto_pwhash_OPSLIMIT_MIN,
+                                crypto_pwhash_MEMLIMIT_MIN, &error))
+        << error;
+    SrvAccount account;
+    EXPECT_TRUE(m_db.FindAccount(email, &account));
+    Character c;
+    c.gameAccount = m_db.FindGameAccount(account.id, m_db.GameAccounts(account.id).at(0));
+    SrvCharacter ch;
+    randombytes_buf(ch.id, sizeof(ch.id));
+    ch.name = name;
+    ch.summary = SrvTestSummary(profession);
+    EXPECT_TRUE(m_db.AddCharacter(c.gameAccount, ch));
+    std::memcpy(c.id, ch.id, 16);
+    return c;
+  }
+
+  GcMsgGameHello Hello(const Character& c, u32 mission, u32 gameType = 1) {
+    GcMsgGameHello h{};
+    h.word = GCGAME_HELLO_WORD;
+    h.one = 1;
+    h.gameType = gameType;
+    h.map = mission;
+    randombytes_buf(h.ticket, sizeof(h.ticket));
+    m_db.AddTicket(h.ticket, c.gameAccount, std::time(nullptr) + 3600);
+    std::memcpy(h.characterId, c.id, 16);
+    return h;
+  }
+
+  // Turns the loop and reads every client until `done` holds (false after
+  // a bounded number of turns).
+  bool Until(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+      for (auto& c : m_clients)
+        c->Pump();
+      if (done())
+        return true;
+      m_loop->Turn(4);
+    }
+    return false;
+  }
+  // Everything the server would send for what came before reaches the
+  // clients: a chat line of `c` is answered after it.
+  void Probe(CSrvTestClient& c) {
+    const std::size_t before = c.Count(COMMMSG_FORWARD);
+    CommMsgChat chat{COMMMSG_SEND_CHAT, 0, {}};
+    std::copy_n(CHAT_LINE, 2, chat.text);
+    c.Send(chat);
+    ASSERT_TRUE(Until([&] { return c.Count(COMMMSG_FORWARD) > before || c.Closed(); }));
+    for (int i = 0; i < 3; ++i) {
+      m_loop->Turn(0);
+      for (auto& other : m_clients)
+        other->Pump();
+    }
+  }
+  void Advance(std::uint64_t ms) {
+    s_clock += ms;
+    m_loop->Turn(0);
+    Until([] { return true; });
+    for (int i = 0; i < 3; ++i) {
+      m_loop->Turn(1);
+      for (auto& c : m_clients)
+        c->Pump();
+    }
+  }
+
+  CSrvTestClient& Connect(const GcMsgGameHello& hello) {
+    m_clients.push_back(std::make_unique<CSrvTestClient>());
+    CSrvTestClient& c = *m_clients.back();
+    EXPECT_TRUE(c.Connect(m_loop->Port(), hello));
+    EXPECT_TRUE(Until([&] { return c.Ready() || c.Refused() || c.Closed(); }));
+    return c;
+  }
+  // Enters a mission as far as the controlled agent.
+  CSrvTestClient& Enter(const Character& ch, u32 mission) {
+    CSrvTestClient& c = Connect(Hello(ch, mission));
+    EXPECT_TRUE(Until([&] { return c.Last(MISSIONMSG_MAP_LOAD) != nullptr; }));
+    c.Send(MissionMsgMapReady{MISSIONMSG_SEND_MAP_READY, mission, QV_GAME_PROTO});
+    EXPECT_TRUE(Until([&] { return c.Last(CHARMSG_CONTROLLED) != nullptr; }));
+    if (const SrvTestMsg* controlled = c.Last(CHARMSG_CONTROLLED))
+      m_agents[&c] = controlled->As<GameMsgWord>().value;
+    // What the others heard of the newcomer has arrived too.
+    for (auto& other : m_clients)
+      if (other.get() != &c && m_agents.count(other.get()) && !other->Closed())
+        Probe(*other);
+    return c;
+  }
+  u32 Agent(const CSrvTestClient& c) { return m_agents[&c]; }
+  // The agents of the messages of an id (AGENT_ADD, AGENT_REMOVE) in order.
+  static std::vector<u32> AgentsOf(const CSrvTestClient& c, u32 id) {
+    std::vector<u32> agents;
+    for (const SrvTestMsg& m : c.Msgs())
+      if (m.id == id)
+        agents.push_back(m.As<AgentMsgRemove>().agent);  // the agent follows the id
+    return agents;
+  }
+  // A tracked report at a point (moving, the last placement serial).
+  void Track(CSrvTestClient& c, float x, float y, u32 serial, u32 moving = 1) {
+    c.Send(AgentMsgTrack{AGENT_TRACK, Agent(c), {x, y, 0}, {1, 0}, 0, moving, serial});
+  }
+  // Walks in legs the speed bound allows (the clock advances with it).
+  void WalkTo(CSrvTestClient& c, float x, float y) {
+    float px = m_x.count(&c) ? m_x[&c] : 5000.0f;  // the scenes' spawn
+    float py = m_y.count(&c) ? m_y[&c] : 5000.0f;
+    for (int i = 0; i < 100; ++i) {
+      const float dx = x - px, dy = y - py, d = std::hypot(dx, dy);
+      if (d < 1.0f)
+        break;
+      const float step = std::min(d, 250.0f);
+      px += dx / d * step;
+      py += dy / d * step;
+      s_clock += 1000;
+      Track(c, px, py, m_serial[&c]);
+      Probe(c);
+    }
+    m_x[&c] = px;
+    m_y[&c] = py;
+  }
+
+  std::string m_dir;
+  SrvSettings m_settings;
+  CSrvDb m_db;
+  Character m_ada, m_bo;
+  std::unique_ptr<CSrvLoop> m_loop;
+  std::vector<std::unique_ptr<CSrvTestClient>> m_clients;
+  std::map<const CSrvTestClient*, float> m_x, m_y;
+  std::map<const CSrvTestClient*, u32> m_serial;
+  std::map<const CSrvTestClient*, u32> m_agents;
+};
+
+// ---- hello and sessions ----
+
+TEST_F(SrvGame, HelloChecksTheCharacterAndTheMissionsScene) {
+  Character stranger = m_ada;
+  stranger.gameAccount = m_bo.gameAccount;  // Ada's character with Bo's ticket
+  struct Case {
+    const char* what;
+    GcMsgGameHello hello;
+    u32 refused;
+  } cases[] = {
+      {"a character of another account", Hello(stranger, 0), SRV_GAME_REFUSE_CHARACTER},
+      {"a damaged scene", Hello(m_ada, 3), SRV_GAME_REFUSE_MISSION},
+      {"no scene", Hello(m_ada, 4), SRV_GAME_REFUSE_MISSION},
+      {"no such mission", Hello(m_ada, 877), SRV_GAME_REFUSE_MISSION},
+      {"the character's own account", Hello(m_ada, 0), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSrvTestClient& client = Connect(c.hello);
+    EXPECT_EQ(client.Refused(), c.refused);
+    if (!c.refused) {
+      ASSERT_TRUE(Until([&] { return client.Last(MISSIONMSG_MAP_LOAD) != nullptr; }));
+      EXPECT_EQ(client.Ids(), (std::vector<u32>{MISSIONMSG_MAP_ENTER, MISSIONMSG_MAP_LOAD}));
+      const auto enter = client.Msgs()[0].As<MissionMsgMapEnter>();
+      EXPECT_EQ(enter.proto, QV_GAME_PROTO);
+      EXPECT_EQ(enter.mission, 0u);
+      EXPECT_EQ(enter.mapKind, 0u) << "mission 0 is an outpost";
+      const auto load = client.Msgs()[1].As<MissionMsgMapLoad>();
+      EXPECT_EQ(load.spawn[0], 5000.0f);
+      EXPECT_NEAR(load.facing, 3.14159265f / 2, 1e-5);
+    }
+  }
+  EXPECT_EQ(m_loop->Game().SessionCount(), 1u);
+}
+
+TEST_F(SrvGame, ASecondHelloForTheCharacterEndsTheOlderSession) {
+  CSrvTestClient& first = Enter(m_ada, 0);
+  CSrvTestClient& watcher = Enter(m_bo, 0);
+  CSrvTestClient& second = Enter(m_ada, 0);
+  EXPECT_TRUE(Until([&] { return first.Closed(); }));
+  EXPECT_FALSE(second.Closed());
+  EXPECT_EQ(m_loop->Game().SessionCount(), 2u);
+  // The watcher saw the first agent go and the second come.
+  Probe(watcher);
+  const std::vector<u32> removed = AgentsOf(watcher, AGENT_REMOVE);
+  const std::vector<u32> added = AgentsOf(watcher, AGENT_ADD);
+  EXPECT_EQ(std::vector<u32>(removed.end() - 2, removed.end()),
+            (std::vector<u32>{Agent(first), Agent(first) + 1}))
+      << "the first agent and its pet";
+  EXPECT_EQ(std::vector<u32>(added.end() - 2, added.end()),
+            (std::vector<u32>{Agent(second), Agent(second) + 1}));
+}
+
+TEST_F(SrvGame, AnotherRevisionOfTheRowsEndsTheSessionWith9001) {
+  CSrvTestClient& c = Connect(Hello(m_ada, 0));
+  ASSERT_TRUE(Until([&] { return c.Last(MISSIONMSG_MAP_LOAD) != nullptr; }));
+  c.Send(MissionMsgMapReady{MISSIONMSG_SEND_MAP_READY, 0, QV_GAME_PROTO + 1});
+  ASSERT_TRUE(Until([&] { return c.Closed(); }));
+  ASSERT_NE(c.Last(GCGAME_RECV_DISCONNECT), nullptr);
+  EXPECT_EQ(c.Last(GCGAME_RECV_DISCONNECT)->As<GameMsgWord>().value, QV_GAME_PROTO_MISMATCH);
+  EXPECT_EQ(m_loop->Game().SessionCount(), 0u);
+  EXPECT_EQ(m_loop->Game().InstanceCount(), 0u) << "the empty map is dropped";
+}
+
+// ---- spawning ----
+
+TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  const std::vector<u32> spawn = {
+      AGENT_CLOCK,     CHARMSG_PLAYER,                                             // the players
+      CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF,                     // NPCs, pets
+      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_EQUIP,                          // the newcomer
+      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_CHAR_AGENT, AGENT_ADD,                // the NPCs
+      CHARMSG_CHAR_AGENT, AGENT_ADD,                                               // its pet
+      GADGETMSG_DEF, AGENT_ADD, GADGETMSG_DEF, AGENT_ADD, GADGETMSG_PROP_PATHING,  // gadgets
+      CHARMSG_PROFESSIONS, CHARMSG_ATTRIBUTES, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
+      CHARMSG_SKILLS_OWNED, CHARMSG_SKILLBAR, CHARMSG_MORALE, CHARMSG_CONTROLLED,
+      CHARMSG_PET};
+  std::vector<u32> ids = ada.Ids();
+  ids.erase(ids.begin(), ids.begin() + 2);  // MAP_ENTER, MAP_LOAD
+  EXPECT_EQ(ids, spawn);
+  EXPECT_EQ(Agent(ada), FIRST_PLAYER_0);
+  const auto bar = ada.Last(CHARMSG_SKILLBAR)->As<CharMsgSkillbar>();
+  EXPECT_EQ(bar.key[0].skill, 1u);
+  EXPECT_EQ(bar.key[1].skill, 2u);
+  EXPECT_EQ(bar.key[2].skill, 0u) << "skill 3 is another profession's";
+  const auto door = ada.Last(GADGETMSG_PROP_PATHING)->As<GadgetMsgPropPathing>();
+  EXPECT_EQ(door.propId, 7u);
+  EXPECT_EQ(door.enable, 0u) << "the door starts closed";
+
+  ada.Take();
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  Probe(ada);
+  std::vector<u32> seen = ada.Ids();
+  std::erase(seen, u32(COMMMSG_FORWARD));
+  EXPECT_EQ(seen, (std::vector<u32>{CHARMSG_PLAYER, CHARMSG_CHAR_AGENT, AGENT_ADD,
+                                     CHARMSG_CHAR_AGENT, AGENT_ADD}));
+  EXPECT_EQ(ada.Msgs()[2].As<AgentMsgAdd>().agent, Agent(bo));
+  const auto pet = ada.Msgs()[3].As<CharMsgCharAgent>();
+  EXPECT_EQ(pet.agent, Agent(bo) + 1);
+  EXPECT_EQ(pet.master, Agent(bo)) << "Bo's pet";
+  // Bo's spawn names Ada after himself.
+  std::vector<u32> players;
+  for (const SrvTestMsg& m : bo.Msgs())
+    if (m.id == CHARMSG_PLAYER)
+      players.push_back(m.As<CharMsgPlayer>().agent);
+  EXPECT_EQ(players, (std::vector<u32>{Agent(bo), Agent(ada)}));
+}
+
+// ---- movement and chat ----
+
+TEST_F(SrvGame, MovementIsRelayedWithinTheSpeedBoundAndCorrectedBeyondIt) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  ada.Take();
+  bo.Take();
+  const u32 agent = Agent(ada);
+  ada.Send(CharMsgPointWord{CHARMSG_SEND_MOVE_TO_POINT, {5600, 5000, 0}, 0});
+  ada.Send(CharMsgMoveDir{CHARMSG_SEND_MOVE_DIR, {0, 2}, 100, 1});  // not a unit
+  ada.Send(CharMsgMoveDir{CHARMSG_SEND_MOVE_DIR, {0, 1}, 100, 1});
+  ada.Send(CharMsgPointWord{CHARMSG_SEND_MOVE_TO_POINT, {-5, 5000, 0}, 0});  // off the map
+  // One second allows 288 x 1.25 + 32 = 392 units.
+  s_clock += 1000;
+  Track(ada, 5390, 5000, 0);
+  Probe(ada);
+  EXPECT_EQ(ada.Count(AGENT_PLACE), 0u) << "within the bound";
+  ASSERT_EQ(bo.Count(AGENT_MOVE_TO), 1u);
+  const auto to = bo.Last(AGENT_MOVE_TO)->As<AgentMsgMoveTo>();
+  EXPECT_EQ(to.agent, agent);
+  EXPECT_EQ(to.goal.x, 5600.0f);
+  EXPECT_EQ(to.speed, SRV_GAME_SPEED);
+  ASSERT_EQ(bo.Count(AGENT_MOVE_DIR), 1u);
+  EXPECT_EQ(bo.Last(AGENT_MOVE_DIR)->As<AgentMsgMoveDir>().dir[1], 1.0f);
+
+  // A jump of 2,000 units is answered with the last accepted point and a
+  // new serial; reports with the old serial are ignored after it.
+  Track(ada, 7390, 5000, 0);
+  Probe(ada);
+  ASSERT_EQ(ada.Count(AGENT_PLACE), 1u);
+  const auto place = ada.Last(AGENT_PLACE)->As<AgentMsgPlace>();
+  EXPECT_EQ(place.point.x, 5390.0f);
+  EXPECT_EQ(place.serial, 1u);
+  s_clock += 1000;
+  Track(ada, 5700, 5000, 0);  // sent before the correction arrived
+  Track(ada, 5700, 5000, 1, 0);
+  Probe(ada);
+  EXPECT_EQ(ada.Count(AGENT_PLACE), 1u);
+  ASSERT_EQ(bo.Count(AGENT_PLACE), 1u) << "the stop goes to the others";
+  EXPECT_EQ(bo.Last(AGENT_PLACE)->As<AgentMsgPlace>().point.x, 5700.0f);
+  // A report off the map is corrected too.
+  s_clock += 60000;
+  Track(ada, 5700, -20, 1);
+  Probe(ada);
+  EXPECT_EQ(ada.Count(AGENT_PLACE), 2u);
+}
+
+TEST_F(SrvGame, ChatIsRelayedAsSpeechAndAnsweredWithTheRingSlot) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  bo.Take();
+  ada.Take();
+  for (int i = 0; i < 17; ++i)
+    Probe(ada);
+  ASSERT_EQ(ada.Count(COMMMSG_FORWARD), 17u);
+  // Slots follow the client's ring of 16, line by line.
+  const u32 first = ada.Msgs()[0].As<GameMsgWord>().value;
+  for (u32 i = 0; i < 17; ++i)
+    EXPECT_EQ(ada.Msgs()[i].As<GameMsgWord>().value, (first + i) % 16) << i;
+  EXPECT_EQ(ada.Count(CHARMSG_SPEECH), 0u) << "no echo";
+  ASSERT_EQ(bo.Count(CHARMSG_SPEECH), 17u);
+  const auto speech = bo.Last(CHARMSG_SPEECH)->As<CharMsgSpeech>();
+  EXPECT_EQ(speech.kind, 1u);
+  EXPECT_EQ(speech.agent, Agent(ada));
+  EXPECT_EQ(std::u16string(speech.sender), u"Ada One");
+  EXPECT_EQ(speech.text[0], CHAT_LINE[0]);
+  // A line that is not coded text goes nowhere.
+  CommMsgChat bad{COMMMSG_SEND_CHAT, 0, u"plain words"};
+  ada.Send(bad);
+  Probe(ada);
+  EXPECT_EQ(ada.Count(COMMMSG_FORWARD), 18u);
+  EXPECT_EQ(bo.Count(CHARMSG_SPEECH), 18u);
+}
+
+// ---- skills ----
+
+TEST_F(SrvGame, SkillsAreRefusedInAnOutpost) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Take();
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, Agent(ada), 0, 0, 0});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3420));
+  EXPECT_EQ(ada.Count(CHARMSG_SKILL_ACTIVE), 0u);
+}
+
+TEST_F(SrvGame, ASkillActivatesRechargesAndHitsByTheServersTimers) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  ada.Take();
+  const u32 agent = Agent(ada);
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, HOSTILE, 0});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILL_ACTIVE), 1u);
+  auto active = ada.Last(CHARMSG_SKILL_ACTIVE)->As<CharMsgSkillActive>();
+  EXPECT_EQ(active.hotKey, 0u);
+  EXPECT_EQ(active.skill, 1u);
+  EXPECT_EQ(active.ms, 1000u);
+  auto cast = ada.Last(CHARMSG_AGENT_VALUE)->As<CharMsgAgentValue>();
+  EXPECT_EQ(cast.type, 60u);
+  EXPECT_EQ(cast.source, HOSTILE);
+  ada.Take();
+
+  Advance(999);
+  EXPECT_EQ(ada.Count(CHARMSG_SKILL_RECHARGE), 0u) << "still activating";
+  Advance(1);
+  const std::vector<u32> end = {CHARMSG_AGENT_VALUE,   CHARMSG_SKILL_ACTIVE, CHARMSG_SKILL_RECHARGE,
+                                CHARMSG_AGENT_STAT,    CHARMSG_AGENT_VALUE,  CHARMSG_AGENT_STAT,
+                                CHARMSG_EFFECT_ADD};
+  ASSERT_EQ(ada.Ids(), end);
+  const std::vector<SrvTestMsg>& m = ada.Msgs();
+  EXPECT_EQ(m[0].As<CharMsgAgentValue>().type, 58u);
+  EXPECT_EQ(m[1].As<CharMsgSkillActive>().hotKey, 255u);
+  EXPECT_EQ(m[2].As<CharMsgSkillActive>().ms, 4000u);
+  const auto energy = m[3].As<CharMsgAgentStat>();
+  EXPECT_EQ(energy.agent, agent);
+  EXPECT_EQ(energy.stat, 1u);
+  EXPECT_NEAR(energy.fraction, (25.0f + 1.0f / 3.0f) / 30.0f, 1e-5)
+      << "five spent, a third of a point back";
+  EXPECT_EQ(m[4].As<CharMsgAgentValue>().type, 46u);
+  EXPECT_EQ(m[4].As<CharMsgAgentValue>().agent, HOSTILE);
+  const auto health = m[5].As<CharMsgAgentStat>();
+  EXPECT_EQ(health.agent, HOSTILE);
+  EXPECT_EQ(health.stat, 0u);
+  EXPECT_NEAR(health.fraction, 24.0f / 50.0f, 1e-5) << "26 damage at attribute level 8";
+  const auto effect = m[6].As<CharMsgEffectAdd>();
+  EXPECT_EQ(effect.agent, HOSTILE);
+  EXPECT_EQ(effect.source, agent);
+  EXPECT_EQ(effect.duration, 5.0f);
+  ada.Take();
+
+  // A second use within the recharge is refused with a notice.
+  Advance(3999);
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, HOSTILE, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_SKILL_ACTIVE), 0u);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3421));
+  EXPECT_EQ(ada.Count(CHARMSG_EFFECT_REMOVE), 0u);
+  Advance(1);
+  ASSERT_EQ(ada.Count(CHARMSG_SKILLBAR_SLOT), 1u) << "recharged";
+  EXPECT_EQ(ada.Last(CHARMSG_SKILLBAR_SLOT)->As<CharMsgSkillbarSlot>().rechargeMs, 0u);
+  Advance(1000);
+  ASSERT_EQ(ada.Count(CHARMSG_EFFECT_REMOVE), 1u) << "the effect ran five seconds";
+  EXPECT_EQ(ada.Last(CHARMSG_EFFECT_REMOVE)->As<GameMsgTwoWords>().value2, effect.buff);
+
+  // The second hit kills (24 - 26), the NPC comes back ten seconds later.
+  ada.Take();
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, HOSTILE, 0});
+  Probe(ada);
+  Advance(1000);
+  ASSERT_NE(ada.Last(CHARMSG_AGENT_STATUS), nullptr);
+  EXPECT_EQ(ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>().value2, 1u);
+  ada.Take();
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 1, HOSTILE, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_NOTICE), 1u) << "a dead target";
+  Advance(SRV_GAME_RESPAWN_MS);
+  ASSERT_NE(ada.Last(CHARMSG_AGENT_STATUS), nullptr);
+  EXPECT_EQ(ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>().value2, 0u);
+  EXPECT_EQ(ada.Last(CHARMSG_AGENT_STAT)->As<CharMsgAgentStat>().fraction, 1.0f);
+}
+
+TEST_F(SrvGame, ACancelInterruptsTheActivationAndAnInstantSkillEndsAtOnce) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  ada.Take();
+  const u32 agent = Agent(ada);
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, HOSTILE, 0});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_SKILL_CANCEL, agent, 0});
+  Probe(ada);
+  std::vector<u32> types;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_AGENT_VALUE)
+      types.push_back(m.As<CharMsgAgentValue>().type);
+  EXPECT_EQ(types, (std::vector<u32>{60, 59}));
+  EXPECT_EQ(ada.Last(CHARMSG_SKILL_ACTIVE)->As<CharMsgSkillActive>().hotKey, 255u);
+  Advance(2000);
+  EXPECT_EQ(ada.Count(CHARMSG_SKILL_RECHARGE), 0u) << "nothing was executed";
+  ada.Take();
+  // Skill 2 has no activation: type 48 and the end in the same turn.
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 1, 0, 0});
+  Probe(ada);
+  types.clear();
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_AGENT_VALUE)
+      types.push_back(m.As<CharMsgAgentValue>().type);
+  EXPECT_EQ(types, (std::vector<u32>{48, 58, 46})) << "on itself when no target is given";
+  EXPECT_EQ(ada.Last(CHARMSG_SKILL_RECHARGE)->As<CharMsgSkillActive>().ms, 2000u);
+}
+
+TEST_F(SrvGame, SkillTargetsOutOfRangeAndEnergyRunOutAreRefused) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  const u32 agent = Agent(ada);
+  // The hostile walks its patrol away: 8 s after the map began it leaves
+  // for (5300, 5800); Ada walks out of range meanwhile.
+  WalkTo(ada, 5000, 3800);
+  ada.Take();
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, HOSTILE, 0});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3423));
+  // Skill 1 on herself costs 5 of 30; a use every 5 s (activation and
+  // recharge) gives 1.67 back: the ninth use finds too little left.
+  u32 uses = 0;
+  for (int i = 0; i < 20; ++i) {
+    ada.Take();
+    ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, agent, 0});
+    Probe(ada);
+    if (ada.Count(CHARMSG_NOTICE)) {
+      EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3422));
+      break;
+    }
+    ++uses;
+    Advance(1000);
+    s_clock += 4000;
+  }
+  EXPECT_EQ(uses, 8u);
+}
+
+TEST_F(SrvGame, TheHostilePatrolsEveryEightSeconds) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  ada.Take();
+  Advance(SRV_GAME_PATROL_MS);
+  ASSERT_EQ(ada.Count(AGENT_MOVE_TO), 1u);
+  auto move = ada.Last(AGENT_MOVE_TO)->As<AgentMsgMoveTo>();
+  EXPECT_EQ(move.agent, HOSTILE);
+  EXPECT_EQ(move.goal.y, 5000.0f);
+  Advance(SRV_GAME_PATROL_MS);
+  ASSERT_EQ(ada.Count(AGENT_MOVE_TO), 2u);
+  move = ada.Last(AGENT_MOVE_TO)->As<AgentMsgMoveTo>();
+  EXPECT_EQ(move.goal.y, 5800.0f);
+  // A newcomer sees the walk under way.
+  CSrvTestClient& bo = Enter(m_bo, 1);
+  ASSERT_EQ(bo.Count(AGENT_MOVE_TO), 1u);
+  EXPECT_EQ(bo.Last(AGENT_MOVE_TO)->As<AgentMsgMoveTo>().startTime, move.startTime);
+}
+
+// tx 19 sets the behaviour mode of the sender's own pet, and of nothing else.
+TEST_F(SrvGame, BehaviourModesAreSetForTheSendersOwnPetOnly) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  const auto pet = ada.Last(CHARMSG_PET)->As<CharMsgPet>();
+  EXPECT_EQ(pet.agent, FIRST_PET_0);
+  EXPECT_EQ(pet.owner, Agent(ada));
+  EXPECT_EQ(pet.mode, 0u);
+  const u32 bosPet = bo.Last(CHARMSG_PET)->As<CharMsgPet>().agent;
+  ada.Take();
+  for (const GameMsgTwoWords& m : {GameMsgTwoWords{CHARMSG_SEND_PET_MODE, bosPet, 1},
+                                   GameMsgTwoWords{CHARMSG_SEND_PET_MODE, Agent(ada), 1},
+                                   GameMsgTwoWords{CHARMSG_SEND_PET_MODE, FIRST_PET_0, 3},
+                                   GameMsgTwoWords{CHARMSG_SEND_PET_MODE, FIRST_PET_0, 2}})
+    ada.Send(m);
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_PET), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_PET)->As<CharMsgPet>().agent, FIRST_PET_0);
+  EXPECT_EQ(ada.Last(CHARMSG_PET)->As<CharMsgPet>().mode, 2u);
+  // The pet goes with its owner.
+  bo.Take();
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  Probe(bo);
+  std::vector<u32> removed;
+  for (const SrvTestMsg& m : bo.Msgs())
+    if (m.id == AGENT_REMOVE)
+      removed.push_back(m.As<AgentMsgRemove>().agent);
+  EXPECT_EQ(removed, (std::vector<u32>{FIRST_PLAYER_0, FIRST_PET_0}));
+}
+
+// ---- NPCs, vendor, gadgets ----
+
+TEST_F(SrvGame, TheQuestGiversDialogueGivesTheQuestAndReachingTheGoalEndsIt) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, QUEST_GIVER, 0});
+  Probe(ada);
+  std::vector<std::pair<u32, u32>> dialog;  // op, value
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_DIALOG)
+      dialog.emplace_back(m.As<CharMsgDialog>().op, m.As<CharMsgDialog>().value);
+  EXPECT_EQ(dialog, (std::vector<std::pair<u32, u32>>{{0, 0}, {0, 0}, {1, 1}, {1, 2}, {2, 0}}));
+  ASSERT_NE(ada.Last(CHARMSG_SPEECH), nullptr);
+  EXPECT_EQ(ada.Last(CHARMSG_SPEECH)->As<CharMsgSpeech>().kind, 11u);
+  ada.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+  Probe(ada);
+  EXPECT_EQ(ada.Ids(), (std::vector<u32>{CHARMSG_QUEST, CHARMSG_QUEST_DESC, CHARMSG_QUEST_ACTIVE,
+                                         CHARMSG_MARKER, CHARMSG_QUEST_OBJECTIVE,
+                                         COMMMSG_FORWARD}));
+  const auto quest = ada.Msgs()[0].As<CharMsgQuest>();
+  EXPECT_EQ(quest.quest, 9u);
+  EXPECT_EQ(quest.marker.x, 8000.0f);
+  EXPECT_EQ(ada.Msgs()[2].As<GameMsgWord>().value, 9u);
+  // A second selection without a dialogue does nothing.
+  ada.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_QUEST), 0u);
+  // Reaching the goal: done, completion, removed, the mission's bit.
+  WalkTo(ada, 8000, 8000);
+  EXPECT_EQ(ada.Count(CHARMSG_COMPLETION), 1u);
+  ASSERT_NE(ada.Last(CHARMSG_QUEST_REMOVE), nullptr);
+  EXPECT_EQ(ada.Last(CHARMSG_QUEST_REMOVE)->As<GameMsgWord>().value, 9u);
+  EXPECT_EQ(ada.Last(CHARMSG_QUEST_OBJECTIVE)->As<CharMsgQuestObjective>().flags, 1u);
+  const auto bits = ada.Last(CHARMSG_BITS)->As<CharMsgBits>();
+  EXPECT_EQ(bits.set, 0u);
+  EXPECT_EQ(bits.words[0], 1u) << "mission 0's progress bit 0";
+}
+
+TEST_F(SrvGame, TheVendorOffersQuotesAndSellsWhileTheGoldLasts) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Take();
+  CharMsgTransact buy{};
+  buy.id = CHARMSG_SEND_TRANSACT;
+  buy.service = 1;
+  buy.receiveCount = 1;
+  buy.receive[0] = 102;
+  ada.Send(buy);  // no offer open
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, VENDOR, 0});
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_VENDOR_OFFER), 2u);
+  EXPECT_EQ(ada.Count(CHARMSG_VENDOR_RESULT), 0u);
+  EXPECT_EQ(ada.Msgs()[0].As<CharMsgVendorOffer>().service, 1u);
+  EXPECT_EQ(ada.Msgs()[0].As<CharMsgVendorOffer>().count, 2u);
+  EXPECT_EQ(ada.Msgs()[1].As<CharMsgVendorOffer>().service, 11u);
+  ada.Take();
+  CharMsgQuote quote{};
+  quote.id = CHARMSG_SEND_QUOTE;
+  quote.service = 1;
+  quote.receiveCount = 1;
+  quote.receive[0] = 102;
+  ada.Send(quote);
+  Probe(ada);
+  auto stock = ada.Last(CHARMSG_VENDOR_STOCK)->As<CharMsgVendorStock>();
+  EXPECT_EQ(stock.quote, 1u);
+  ASSERT_EQ(stock.count, 1u);
+  EXPECT_EQ(stock.item[0].price, 600u);
+  // 1000 gold buys one at 600, not a second.
+  ada.Take();
+  ada.Send(buy);
+  ada.Send(buy);
+  buy.receive[0] = 999;
+  ada.Send(buy);
+  Probe(ada);
+  std::vector<u32> reasons;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_VENDOR_RESULT)
+      reasons.push_back(m.As<GameMsgTwoWords>().value2);
+  EXPECT_EQ(reasons, (std::vector<u32>{0, SRV_VENDOR_NO_GOLD, SRV_VENDOR_UNKNOWN_ITEM}));
+}
+
+TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  ada.Take();
+  bo.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, CHEST, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Ids(), (std::vector<u32>{GADGETMSG_STATE, GADGETMSG_DIALOG, GADGETMSG_DIALOG,
+                                         GADGETMSG_DIALOG, COMMMSG_FORWARD}));
+  EXPECT_EQ(bo.Count(GADGETMSG_STATE), 1u) << "everyone sees the chest open";
+  EXPECT_EQ(bo.Count(GADGETMSG_DIALOG), 0u);
+  EXPECT_EQ(ada.Msgs()[2].As<GadgetMsgDialog>().op, 1u);
+  EXPECT_EQ(ada.Msgs()[2].As<GadgetMsgDialog>().value, 1u);
+  ada.Take();
+  ada.Send(GameMsgWord{CHARMSG_SEND_GADGET_ANSWER, 1});
+  ada.Send(GameMsgWord{CHARMSG_SEND_GADGET_ANSWER, 1});  // the dialogue is closed
+  Probe(ada);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3425));
+
+  bo.Take();
+  for (u32 open : {1u, 0u}) {
+    ada.Send(GameMsgWord{CHARMSG_SEND_ACT_INTERACT, DOOR});
+    Probe(ada);
+    const auto pathing = bo.Last(GADGETMSG_PROP_PATHING)->As<GadgetMsgPropPathing>();
+    EXPECT_EQ(pathing.propId, 7u);
+    EXPECT_EQ(pathing.layer, 0u);
+    EXPECT_EQ(pathing.enable, open);
+    EXPECT_EQ(bo.Last(GADGETMSG_PROP_ANIM)->As<GadgetMsgPropAnim>().animation, open ? 1u : 2u);
+  }
+}
+
+// ---- the portal and the cut-scene ----
+
+TEST_F(SrvGame, ThePortalSendsTravelAndTheGameMapPlaysItsCutScene) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  WalkTo(ada, 5000, 6850);
+  ASSERT_EQ(ada.Count(MISSIONMSG_TRAVEL), 1u);
+  const auto travel = ada.Last(MISSIONMSG_TRAVEL)->As<MissionMsgTravel>();
+  EXPECT_EQ(travel.mission, 1u);
+  WalkTo(ada, 5000, 6900);
+  EXPECT_EQ(ada.Count(MISSIONMSG_TRAVEL), 1u) << "once";
+
+  // The travel: a new connection names mission 1.
+  CSrvTestClient& ada1 = Enter(m_ada, 1);
+  EXPECT_TRUE(Until([&] { return ada.Closed(); })) << "the character's older session ends";
+  EXPECT_EQ(ada1.Msgs()[0].As<MissionMsgMapEnter>().mapKind, 1u);
+  ASSERT_TRUE(Until([&] { return ada1.Last(CINEMSG_START) != nullptr; }));
+  EXPECT_EQ(ada1.Ids().back(), CINEMSG_START) << "after CONTROLLED";
+  EXPECT_EQ(ada1.Last(CINEMSG_START)->As<CineMsgStart>().scriptFileId, 36865u);
+  CSrvTestClient& bo = Enter(m_bo, 1);
+  ASSERT_NE(bo.Last(CINEMSG_START), nullptr) << "joins the scene under way";
+  ada1.Take();
+  bo.Take();
+  ada1.Send(GameMsgEmpty{CINEMSG_SEND_SKIP});
+  ada1.Send(GameMsgEmpty{CINEMSG_SEND_SKIP});  // counted once
+  Probe(ada1);
+  ASSERT_EQ(bo.Count(CINEMSG_SKIPS), 1u);
+  EXPECT_EQ(bo.Last(CINEMSG_SKIPS)->As<CineMsgSkips>().count, 1u);
+  EXPECT_EQ(bo.Last(CINEMSG_SKIPS)->As<CineMsgSkips>().total, 2u);
+  EXPECT_EQ(bo.Count(CINEMSG_END), 0u);
+  bo.Send(GameMsgEmpty{CINEMSG_SEND_SKIP});
+  Probe(bo);
+  for (CSrvTestClient* c : {&ada1, &bo}) {
+    std::vector<u32> ids = c->Ids();
+    std::erase(ids, u32(COMMMSG_FORWARD));
+    std::erase(ids, u32(CHARMSG_SPEECH));
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(std::vector<u32>(ids.end() - 3, ids.end()),
+              (std::vector<u32>{CINEMSG_END, MISSIONMSG_PROGRESS, MISSIONMSG_CLOCK}));
+    const auto clock = c->Last(MISSIONMSG_CLOCK)->As<MissionMsgClock>();
+    EXPECT_EQ(clock.kind, 1u);
+    EXPECT_EQ(clock.durationMs, 600000u);
+  }
+  // A third player starts a scene of his own, which ends with its script.
+  Character cy = AddCharacter(u"cy@example.org", u"Cy Three", 2);
+  CSrvTestClient& c3 = Enter(cy, 1);
+  ASSERT_NE(c3.Last(CINEMSG_START), nullptr);
+  Advance(4999);
+  EXPECT_EQ(c3.Count(CINEMSG_END), 0u);
+  Advance(1);
+  EXPECT_EQ(c3.Count(CINEMSG_END), 1u);
+}
+
+// ---- leaving, floods and bad messages ----
+
+TEST_F(SrvGame, LeavingRemovesTheAgentAndPlayerAndDropsTheEmptyMap) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  bo.Take();
+  ada.Send(GameMsgEmpty{GCGAME_SEND_GOODBYE});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  Probe(bo);
+  EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{FIRST_PLAYER_0, FIRST_PET_0}));
+  ASSERT_NE(bo.Last(CHARMSG_PLAYER_REMOVE), nullptr);
+  EXPECT_EQ(m_loop->Game().InstanceCount(), 1u);
+  bo.Close();  // a closed socket leaves too
+  ASSERT_TRUE(Until([&] { return m_loop->Game().SessionCount() == 0; }));
+  EXPECT_EQ(m_loop->Game().InstanceCount(), 0u);
+}
+
+TEST_F(SrvGame, AFloodClosesOnlyTheFloodingConnection) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  // 200 within a second are served; the 201st closes.
+  s_clock += 1000;
+  for (u32 i = 0; i < SRV_GAME_FLOOD_MESSAGES; ++i)
+    ada.Send(GameMsgWord{CHARMSG_SEND_QUEST_DESC_REQ, i});
+  Probe(bo);
+  EXPECT_FALSE(ada.Closed());
+  s_clock += 1000;  // a new second
+  for (u32 i = 0; i <= SRV_GAME_FLOOD_MESSAGES; ++i)
+    ada.Send(GameMsgWord{CHARMSG_SEND_QUEST_DESC_REQ, i});
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  Probe(bo);
+  EXPECT_FALSE(bo.Closed());
+  EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{FIRST_PLAYER_0, FIRST_PET_0}));
+}
+
+// Messages with fields out of range or of another agent change nothing and
+// answer nothing; the connection stays.
+TEST_F(SrvGame, MalformedAndOutOfRangeFieldsAreIgnored) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  CSrvTestClient& bo = Enter(m_bo, 1);
+  const u32 agent = Agent(ada), other = Agent(bo);
+  const float nan = std::nanf("");
+  struct Case {
+    const char* what;
+    std::function<void()> send;
+  } cases[] = {
+      {"a skill of another agent",
+       [&] { ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, other, 0, HOSTILE, 0}); }},
+      {"hot key 8", [&] { ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 8, 0, 0}); }},
+      {"hot key 255",
+       [&] { ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 255, 0, 0}); }},
+      {"an empty hot key",
+       [&] { ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 5, 0, 0}); }},
+      {"a cancel of another agent",
+       [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_SKILL_CANCEL, other, 0}); }},
+      {"a track of another agent",
+       [&] { ada.Send(AgentMsgTrack{AGENT_TRACK, other, {1, 1, 0}, {1, 0}, 0, 1, 0}); }},
+      {"a track at no number",
+       [&] { ada.Send(AgentMsgTrack{AGENT_TRACK, agent, {nan, 1, 0}, {1, 0}, 0, 1, 0}); }},
+      {"a goal at no number",
+       [&] { ada.Send(CharMsgPointWord{CHARMSG_SEND_MOVE_TO_POINT, {nan, 0, 0}, 0}); }},
+      {"a direction of infinity",
+       [&] { ada.Send(CharMsgMoveDir{CHARMSG_SEND_MOVE_DIR, {INFINITY, 0}, 1, 1}); }},
+      {"movement kind 9", [&] { ada.Send(CharMsgMoveDir{CHARMSG_SEND_MOVE_DIR, {1, 0}, 1, 9}); }},
+      {"a stop far away",
+       [&] { ada.Send(CharMsgStop{CHARMSG_SEND_STOP, {9000, 9000, 0}}); }},
+      {"talking to a player",
+       [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, other, 0}); }},
+      {"talking to agent 0xFFFFFFFF",
+       [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, 0xFFFFFFFF, 0}); }},
+      {"a gadget that is an NPC",
+       [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, HOSTILE, 0}); }},
+      {"a dialogue choice with none open",
+       [&] { ada.Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1}); }},
+      {"a pet mode for a player", [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_PET_MODE, other, 1}); }},
+      {"a behaviour mode of 7", [&] { ada.Send(GameMsgTwoWords{CHARMSG_SEND_PET_MODE, agent, 7}); }},
+      {"a quote with no vendor", [&] {
+         CharMsgQuote q{};
+         q.id = CHARMSG_SEND_QUOTE;
+         q.service = 1;
+         ada.Send(q);
+       }},
+      {"a second map-ready",
+       [&] { ada.Send(MissionMsgMapReady{MISSIONMSG_SEND_MAP_READY, 1, QV_GAME_PROTO}); }},
+      {"a character preview outside character creation",
+       [&] { ada.Send(CharMsgCreatePreview{CHARMSG_SEND_CREATE_PREVIEW, 0, 3}); }},
+      {"a chat line of a string id beyond any file", [&] {
+         CommMsgChat chat{COMMMSG_SEND_CHAT, 0, {char16_t(0x8000), 0}};
+         ada.Send(chat);
+       }},
+  };
+  ada.Take();
+  bo.Take();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.send();
+    Probe(ada);
+    std::vector<u32> ids = ada.Ids();
+    EXPECT_EQ(ids, (std::vector<u32>{COMMMSG_FORWARD}));
+    std::vector<u32> seen = bo.Ids();
+    std::erase(seen, u32(CHARMSG_SPEECH));
+    std::erase(seen, u32(AGENT_MOVE_TO));  // the hostile's patrol
+    EXPECT_EQ(seen, std::vector<u32>{});
+    ada.Take();
+    bo.Take();
+  }
+  EXPECT_FALSE(ada.Closed());
+  // And the skill still works afterwards.
+  ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 0, HOSTILE, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(CHARMSG_SKILL_ACTIVE), 1u);
+}
+
+// ---- character creation ----
+
+TEST_F(SrvGame, CharacterCreationPreviewsChecksTheNameAndStoresTheCharacter) {
+  Character none = m_ada;
+  std::memset(none.id, 0, sizeof(none.id));
+  CSrvTestClient& c = Connect(Hello(none, 2, SRV_GAME_TYPE_CREATE));
+  ASSERT_TRUE(Until([&] { return c.Last(MISSIONMSG_CREATE_START) != nullptr; }));
+  c.Send(CharMsgCreatePreview{CHARMSG_SEND_CREATE_PREVIEW, 0, 11});  // no such profession
+  c.Send(CharMsgCreatePreview{CHARMSG_SEND_CREATE_PREVIEW, 0, 3});
+  ASSERT_TRUE(Until([&] { return c.Last(CHARMSG_CHAR_VALUE) != nullptr; }));
+  EXPECT_EQ(c.Ids(), (std::vector<u32>{MISSIONMSG_CREATE_START, CHARMSG_PROFESSIONS,
+                                       CHARMSG_CHAR_VALUE}));
+  EXPECT_EQ(c.Msgs()[1].As<CharMsgProfessions>().primary, 3u);
+  EXPECT_EQ(c.Msgs()[2].As<GameMsgTwoWords>().value1, 32u);
+  struct Case {
+    const char16_t* name;
+    u32 error;
+  } cases[] = {{u"Cy Three", 0}, {u"Cy Three", 29}, {u"Ada One", 29}, {u"", 28}, {u"C#y", 28}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name)));
+    c.Take();
+    MissionMsgCreateCharacter create{};
+    create.id = MISSIONMSG_SEND_CREATE_CHARACTER;
+    std::copy_n(k.name, std::char_traits<char16_t>::length(k.name), create.name);
+    c.Send(create);
+    ASSERT_TRUE(Until([&] { return c.Last(MISSIONMSG_CREATE_RESULT) != nullptr; }));
+    const auto r = c.Last(MISSIONMSG_CREATE_RESULT)->As<MissionMsgCreateResult>();
+    EXPECT_EQ(r.error, k.error);
+    if (!k.error) {
+      EXPECT_EQ(r.summaryBytes, 37u);
+      EXPECT_EQ((r.summary[4] >> 4) & 0xF, 3u) << "the previewed profession";
+    }
+  }
+  const std::vector<SrvCharacter> stored = m_db.Characters(m_ada.gameAccount);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].name, u"Cy Three");
+}
+
+}  // namespace

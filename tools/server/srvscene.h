@@ -1,0 +1,132 @@
+// A mission's scene: what the game service puts on that mission's map. One
+// readable text file per mission (content/server/*.scene), built into the
+// data archive at SRV_SCENE_BASE_ID + mission as a file of no manifest, so
+// the server reads it and clients never fetch it.
+//
+// A scene is outside data: SrvSceneParse checks every line and every limit
+// before anything is kept, and answers "line N: what" for the first fault;
+// it never asserts. Texts are string ids of the content's string files
+// (the service sends them as coded text).
+//
+//   scene <mission>                          the first line
+//   bounds <x0> <y0> <x1> <y1>               where tracked positions may lie
+//   spawn <x> <y> <facing degrees>
+//   portal <x> <y> <radius> <mission>        entering the circle travels there
+//   cinematic <file id> <duration ms>        played on entry (duration: the
+//                                            script's own when the archive has it)
+//   clock <ms> <text id>                     countdown after the cut-scene
+//   progress <text id>                       the progress entry after it
+//   npc <key> <role> <x> <y> [key=value]...  role: quest, vendor, hostile, plain;
+//       name=<text> profession=<1..10> level=<1..20> health=<1..100000>
+//       dialogue=<text>,<text>... (at most 8) speech=<text>
+//       patrol=<x>:<y>,<x>:<y>... (at most 16; hostile only)
+//       stock=<item>:<price>,... (at most 64; vendor only)
+//   gadget <key> <kind> <x> <y> [key=value]...  kind: chest, door;
+//       model=<file id> name=<text> text=<text> button=<text>
+//       prop=<prop id> layer=<0..15> (door only)
+//   quest <id> giver=<npc key> name= location= description= objective=
+//       goal=<x>:<y>:<radius> defeat=<npc key> accept=<text> decline=<text>
+//   pet <text id>                            every player arrives with a pet of this name
+//   notice <reason> <text id>                texts of the service's notices:
+//       recharge, energy, range, map, target, opened
+//
+// Keys are 1..255 and unique per kind; a quest's giver and defeat name NPCs
+// of the scene.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+constexpr std::uint32_t SRV_SCENE_BASE_ID = 40961;  // + mission
+constexpr std::uint32_t SRV_SCENE_NPCS = 64;
+constexpr std::uint32_t SRV_SCENE_GADGETS = 64;
+constexpr std::uint32_t SRV_SCENE_PATROL = 16;
+constexpr std::uint32_t SRV_SCENE_DIALOGUE = 8;
+constexpr std::uint32_t SRV_SCENE_STOCK = 64;
+constexpr std::uint32_t SRV_SCENE_MISSIONS = 877;
+
+enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN };
+enum class ESrvGadgetKind { CHEST, DOOR };
+
+struct SrvScenePoint {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+struct SrvSceneStock {
+  std::uint32_t item = 0;
+  std::uint32_t price = 0;
+};
+
+struct SrvSceneNpc {
+  std::uint32_t key = 0;
+  ESrvNpcRole role = ESrvNpcRole::PLAIN;
+  SrvScenePoint at;
+  std::uint32_t name = 0;
+  std::uint32_t profession = 1;
+  std::uint32_t level = 1;
+  std::uint32_t health = 100;
+  std::vector<std::uint32_t> dialogue;
+  std::uint32_t speech = 0;
+  std::vector<SrvScenePoint> patrol;
+  std::vector<SrvSceneStock> stock;
+};
+
+struct SrvSceneGadget {
+  std::uint32_t key = 0;
+  ESrvGadgetKind kind = ESrvGadgetKind::CHEST;
+  SrvScenePoint at;
+  std::uint32_t model = 0;
+  std::uint32_t name = 0;
+  std::uint32_t text = 0;
+  std::uint32_t button = 0;
+  std::uint32_t prop = 0;
+  std::uint32_t layer = 0;
+};
+
+struct SrvSceneQuest {
+  std::uint32_t id = 0;  // 0: the scene has none
+  std::uint32_t giver = 0;
+  std::uint32_t name = 0;
+  std::uint32_t location = 0;
+  std::uint32_t description = 0;
+  std::uint32_t objective = 0;
+  SrvScenePoint goal;
+  float goalRadius = 0.0f;
+  std::uint32_t defeat = 0;
+  std::uint32_t accept = 0;
+  std::uint32_t decline = 0;
+};
+
+struct SrvScene {
+  std::uint32_t mission = 0;
+  float bounds[4] = {};  // x0, y0, x1, y1
+  SrvScenePoint spawn;
+  float spawnFacing = 0.0f;  // degrees
+  bool hasPortal = false;
+  SrvScenePoint portal;
+  float portalRadius = 0.0f;
+  std::uint32_t portalMission = 0;
+  std::uint32_t cinematicFile = 0;  // 0: none
+  std::uint32_t cinematicMs = 0;
+  std::uint32_t clockMs = 0;  // 0: no clock
+  std::uint32_t clockText = 0;
+  std::uint32_t progressText = 0;
+  std::uint32_t petName = 0;  // 0: players come without a pet
+  std::vector<SrvSceneNpc> npcs;
+  std::vector<SrvSceneGadget> gadgets;
+  SrvSceneQuest quest;
+  std::map<std::string, std::uint32_t> notices;  // reason -> text id
+
+  bool InBounds(float x, float y) const {
+    return x >= bounds[0] && x <= bounds[2] && y >= bounds[1] && y <= bounds[3];
+  }
+  const SrvSceneNpc* FindNpc(std::uint32_t key) const;
+  // The text of a notice reason, 0 when the scene names none.
+  std::uint32_t Notice(const char* reason) const;
+};
+
+// Reads a scene; false with "line N: what" in *error at the first fault.
+bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error);

@@ -1,0 +1,113 @@
+#include "tools/server/srvscene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char* const GOOD =
+    "# a scene\n"
+    "scene 1\n"
+    "bounds 0 0 10000 9000\n"
+    "spawn 5000 5000 90\n"
+    "portal 5000 7000 200 0\n"
+    "cinematic 36865 8000\n"
+    "clock 600000 3415\n"
+    "progress 3416\n"
+    "npc 1 quest 5100 5000 name=3401 dialogue=3402,3403 speech=3404\n"
+    "npc 2 vendor 4900 5000 stock=101:50,102:600\n"
+    "npc 3 hostile 5300 5000 health=50 level=3 profession=2 patrol=5300:5000,5300:5800\n"
+    "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
+    "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
+    "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3\n"
+    "notice recharge 3421\n";
+
+TEST(SrvScene, ReadsEveryKindOfLine) {
+  SrvScene s;
+  std::string error;
+  ASSERT_TRUE(SrvSceneParse(GOOD, &s, &error)) << error;
+  EXPECT_EQ(s.mission, 1u);
+  EXPECT_EQ(s.bounds[3], 9000.0f);
+  EXPECT_EQ(s.spawnFacing, 90.0f);
+  EXPECT_TRUE(s.hasPortal);
+  EXPECT_EQ(s.portalMission, 0u);
+  EXPECT_EQ(s.cinematicFile, 36865u);
+  EXPECT_EQ(s.cinematicMs, 8000u);
+  EXPECT_EQ(s.clockMs, 600000u);
+  ASSERT_EQ(s.npcs.size(), 3u);
+  EXPECT_EQ(s.npcs[0].dialogue, (std::vector<std::uint32_t>{3402, 3403}));
+  ASSERT_EQ(s.npcs[1].stock.size(), 2u);
+  EXPECT_EQ(s.npcs[1].stock[1].price, 600u);
+  EXPECT_EQ(s.npcs[2].role, ESrvNpcRole::HOSTILE);
+  ASSERT_EQ(s.npcs[2].patrol.size(), 2u);
+  EXPECT_EQ(s.npcs[2].patrol[1].y, 5800.0f);
+  ASSERT_EQ(s.gadgets.size(), 2u);
+  EXPECT_EQ(s.gadgets[1].kind, ESrvGadgetKind::DOOR);
+  EXPECT_EQ(s.gadgets[1].prop, 7u);
+  EXPECT_EQ(s.gadgets[1].layer, 1u);
+  EXPECT_EQ(s.quest.id, 4u);
+  EXPECT_EQ(s.quest.goalRadius, 100.0f);
+  EXPECT_EQ(s.Notice("recharge"), 3421u);
+  EXPECT_EQ(s.Notice("energy"), 0u);
+}
+
+// Each fault is refused with the line it is on; nothing asserts.
+TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "line 0: no scene line"},
+      {"bounds 0 0 1 1\n", "line 1: a scene starts with \"scene <mission>\""},
+      {"scene 877\n", "line 1: a scene starts"},
+      {"scene 1\nspawn 1 1 0\n", "line 2: a scene needs bounds and spawn"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 20 1 0\n", "line 3: the spawn lies outside"},
+      {"scene 1\nbounds 10 0 5 10\n", "line 2: bounds needs"},
+      {"scene 1\nbounds 0 0 nan 10\n", "line 2: bounds needs"},
+      {"scene 1\nbounds 0 0 1e30 10\n", "line 2: bounds needs"},
+      {"scene 1\nteleport 1 2\n", "line 2: unknown line \"teleport\""},
+      {"scene 1\nportal 1 1 0 1\n", "line 2: portal needs"},
+      {"scene 1\ncinematic 5 0\n", "line 2: cinematic needs"},
+      {"scene 1\nnpc 0 quest 1 1\n", "line 2: npc needs a new key"},
+      {"scene 1\nnpc 1 quest 1 1\nnpc 1 plain 2 2\n", "line 3: npc needs a new key"},
+      {"scene 1\nnpc 1 dragon 1 1\n", "line 2: unknown NPC role"},
+      {"scene 1\nnpc 1 plain 1 1 name=0\n", "line 2: bad value of name"},
+      {"scene 1\nnpc 1 plain 1 1 name=5 name=6\n", "line 2: options are key=value"},
+      {"scene 1\nnpc 1 plain 1 1 patrol=1:1,2:2\n", "line 2: unknown option \"patrol\""},
+      {"scene 1\nnpc 1 hostile 1 1 patrol=1:1\n", "line 2: bad value of patrol"},
+      {"scene 1\nnpc 1 hostile 1 1 patrol=1:1,2\n", "line 2: bad value of patrol"},
+      {"scene 1\nnpc 1 vendor 1 1 stock=5:x\n", "line 2: bad value of stock"},
+      {"scene 1\nnpc 1 plain 1 1 dialogue=1,2,3,4,5,6,7,8,9\n", "line 2: bad value of dialogue"},
+      {"scene 1\ngadget 1 chest 1 1\n", "line 2: a gadget needs model="},
+      {"scene 1\ngadget 1 door 1 1 model=5\n", "line 2: a door needs prop="},
+      {"scene 1\ngadget 1 door 1 1 model=5 prop=1 layer=16\n", "line 2: bad value of layer"},
+      {"scene 1\ngadget 1 lever 1 1 model=5\n", "line 2: unknown gadget kind"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nquest 1 giver=2 goal=1:1:1\n",
+       "line 4: the quest's giver is not a quest NPC"},
+      {"scene 1\nbounds 0 0 10 10\nspawn 1 1 0\nnpc 2 quest 1 1\nquest 1 giver=2\n",
+       "line 5: the quest needs goal="},
+      {"scene 1\nnotice anger 5\n", "line 2: notice needs a reason"},
+  };
+  for (const Case& c : cases) {
+    SrvScene s;
+    std::string error;
+    EXPECT_FALSE(SrvSceneParse(c.text, &s, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
+  }
+}
+
+// A scene's lists stop at their bounds.
+TEST(SrvScene, ListsAreBounded) {
+  std::string text = "scene 1\nbounds 0 0 10 10\nspawn 1 1 0\n";
+  for (std::uint32_t i = 1; i <= SRV_SCENE_NPCS; ++i)
+    text += "npc " + std::to_string(i) + " plain 1 1\n";
+  SrvScene s;
+  std::string error;
+  ASSERT_TRUE(SrvSceneParse(text, &s, &error)) << error;
+  text += "npc 65 plain 1 1\n";
+  EXPECT_FALSE(SrvSceneParse(text, &s, &error));
+  EXPECT_EQ(error, "line 68: more than 64 NPCs");
+}
+
+}  // namespace
