@@ -4,6 +4,8 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "engine/frame/framecontent.h"
+#include "engine/frame/frame.h"
+#include "game/composite/composite.h"
 #include "game/const/const.h"
 
 namespace {
@@ -18,6 +20,11 @@ HGrTexture LoadSkillIcon(u32 skillId) {
   char16_t name[3];
   FileIdToName(data->icon, name);
   return GrTextureCreateFromFile(name, SKILL_TEXTURE_FLAGS);
+}
+
+UiIconCache& ItemIcons() {
+  static UiIconCache s_items(&CompositeLoadItemUiTexture, UI_ICON_ITEM_MAX);
+  return s_items;
 }
 
 UiIconCache& SkillIcons() {
@@ -70,6 +77,24 @@ void UiIconCache::Clear() {
   m_byKey.clear();
 }
 
+HGrTexture UiIconGetItemImage(u32 itemId) {
+  ASSERTMSG(itemId, "itemId");
+  if (!itemId)
+    return nullptr;
+  HGrTexture texture = ItemIcons().Get(itemId);
+  return texture ? HandleDuplicate(texture) : nullptr;
+}
+
+void UiIconInvalidate(u32 itemId) {
+  ItemIcons().Drop(itemId);
+  u32 word = itemId;
+  FrameBroadcastMessage(UI_MSG_ICON_CHANGED, &word, nullptr);
+}
+
+void UiIconDrop(u32 itemId) {
+  ItemIcons().Drop(itemId);
+}
+
 HGrTexture UiIconGetSkillImage(u32 skillId) {
   ASSERTMSG(skillId, "skillId");
   if (!skillId)
@@ -79,6 +104,7 @@ HGrTexture UiIconGetSkillImage(u32 skillId) {
 }
 
 void UiIconShutdown() {
+  ItemIcons().Clear();
   SkillIcons().Clear();
 }
 

@@ -49,6 +49,13 @@ constexpr u32 UI_ICON_SKILL_MAX = 64;
 constexpr u32 UI_ICON_PVP_VARIANTS = 340;
 constexpr u32 UI_MSG_ICON_CHANGED = 0x10000172;
 
+// The item icon cache (a new reference for the caller).
+HGrTexture UiIconGetItemImage(u32 itemId);
+// Drops the item's icon and tells the windows (UI_MSG_ICON_CHANGED).
+void UiIconInvalidate(u32 itemId);
+// Drops the item's icon without telling anyone.
+void UiIconDrop(u32 itemId);
+
 // The skill icon cache: the skill's icon file from its constant record.
 HGrTexture UiIconGetSkillImage(u32 skillId);
 void UiIconShutdown();
