@@ -78,17 +78,17 @@ void ICloseGame(bool cancelRequests) {
     state->expectClose = true;
   state->connected = false;
   if (cancelRequests || state->expectClose)
-    NetCliCancelGameRequests(true);
+    IMissionNet().CancelGameRequests(true);
 }
 
 void ISendRequest(MissionState* state) {
   const MissionRequest& r = state->request;
   state->requestState = MISSION_REQUEST_TRANSFER;
   if (r.defaultMap) {
-    NetCliRequestDefaultMapTransfer();
+    IMissionNet().RequestDefaultMapTransfer();
     return;
   }
-  NetCliRequestMapTransfer(r.gameType, r.map, r.language, r.territory, state->characterName,
+  IMissionNet().RequestMapTransfer(r.gameType, r.map, r.language, r.territory, state->characterName,
                            state->characterId, r.targetId, r.district);
 }
 
@@ -139,7 +139,7 @@ void IOnMapTransfer(const u8* r, u32 bytes) {
   if (state->connected)
     state->expectClose = true;  // the connection it replaces reports its end
   state->connected = false;
-  NetCliConnectGameServer(gameType, map, state->serverAddress, value, 0, 0);
+  IMissionNet().ConnectGameServer(gameType, map, state->serverAddress, value, 0, 0);
 }
 
 void IOnGameConnect(const u8* r, u32 bytes) {
@@ -375,6 +375,25 @@ MsgDispatchProc IDispatchFor(u32) {
 
 // ---- the module ----
 
+namespace {
+const MissionNet* s_net = nullptr;
+}  // namespace
+
+const MissionNet& IMissionNetReal() {
+  static const MissionNet s_real{&NetCliRequestMapTransfer, &NetCliRequestDefaultMapTransfer,
+                                 &NetCliConnectGameServer, &NetCliCancelGameRequests,
+                                 &NetCliGetGameConn};
+  return s_real;
+}
+
+const MissionNet& IMissionNet() {
+  return s_net ? *s_net : IMissionNetReal();
+}
+
+void IMissionSetNet(const MissionNet* net) {
+  s_net = net;
+}
+
 MissionState* IMissionGetState() {
   auto* state = static_cast<MissionState*>(PropGetSlot(PROP_SLOT_MISSION));
   if (!state) {
@@ -389,7 +408,7 @@ void IMissionBroadcast(u32 id, const void* payload) {
 }
 
 void IMissionSend(u32 bytes, const void* image) {
-  MsgConn* conn = NetCliGetGameConn();
+  MsgConn* conn = IMissionNet().GetGameConn();
   if (!conn) {
     u32 id;
     std::memcpy(&id, image, sizeof(id));
@@ -580,7 +599,7 @@ void MissionCliRetryMapRequest() {
     return;
   }
   if (state->requestState == MISSION_REQUEST_CONNECT)
-    NetCliCancelGameRequests(true);
+    IMissionNet().CancelGameRequests(true);
   ISendRequest(state);
 }
 
@@ -589,9 +608,9 @@ void MissionCliCancelMapRequest() {
   const u32 was = state->requestState;
   state->requestState = MISSION_REQUEST_NONE;
   if (was == MISSION_REQUEST_TRANSFER)
-    NetCliCancelGameRequests(false);
+    IMissionNet().CancelGameRequests(false);
   else if (was == MISSION_REQUEST_CONNECT)
-    NetCliCancelGameRequests(true);  // the connection it started, never answered
+    IMissionNet().CancelGameRequests(true);  // the connection it started, never answered
 }
 
 void MissionCliCloseMapRequest() {
@@ -801,7 +820,7 @@ u32 MissionCliReconnectFromRecord() {
   if (state->connected)
     state->expectClose = true;
   state->connected = false;
-  NetCliConnectGameServer(rec.block[0], rec.block[1], rec.address, rec.block[5], 0, 0);
+  IMissionNet().ConnectGameServer(rec.block[0], rec.block[1], rec.address, rec.block[5], 0, 0);
   return 1;
 }
 

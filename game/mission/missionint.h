@@ -11,6 +11,8 @@
 #include "base/os/net/addr.h"
 #include "game/mission/missioncli.h"
 
+struct MsgConn;
+
 // Where a map request stands.
 enum EMissionRequest : u32 {
   MISSION_REQUEST_NONE = 0,      // nothing pending
@@ -121,6 +123,24 @@ struct MissionState {
   std::map<u64, MissionFeatList> feats;            // by feat << 32 | category
   std::u16string textUnknown;                      // coded text 3
 };
+
+// The network client as the mission client calls it. The program always
+// uses the network client itself (IMissionNetReal); the tests install a
+// table that records the calls and answers with a connection of their own.
+struct MissionNet {
+  void (*RequestMapTransfer)(u32 gameType, u32 map, u32 language, s32 territory,
+                             const char16_t* characterName, const u8 characterId[16],
+                             const u8 targetId[16], u32 district);
+  void (*RequestDefaultMapTransfer)();
+  void (*ConnectGameServer)(u32 gameType, u32 map, const SockAddr& address, u32 value1,
+                            u32 value2, u32 value3);
+  void (*CancelGameRequests)(bool closeGame);
+  MsgConn* (*GetGameConn)();
+};
+const MissionNet& IMissionNetReal();
+const MissionNet& IMissionNet();
+// Null restores the network client.
+void IMissionSetNet(const MissionNet* net);
 
 MissionState* IMissionGetState();
 void IMissionBroadcast(u32 id, const void* payload);
