@@ -236,8 +236,12 @@ void IOnMapLoad(const MissionMsgMapLoad& m) {
     return;
   }
   const u32 mission = state->mission;
-  char16_t name[FILE_ID_MAX_PATH] = {};
-  FileIdToName(ConstMissionGetData(mission)->mapFile, name);
+  // A mission without a map file asks for the default map.
+  char16_t idName[FILE_ID_MAX_PATH] = {};
+  const u32 mapFile = ConstMissionGetData(mission)->mapFile;
+  if (mapFile)
+    FileIdToName(mapFile, idName);
+  const char16_t* name = mapFile ? idName : u"(null)";
   // The interface builds the map inside the broadcast and says so in `map`.
   UiMsgMapLoad load{name,     mission,        m.musicOff ? 1u : 0u, m.spawn[0], m.spawn[1],
                     m.facing, m.connectFlags, 0};
