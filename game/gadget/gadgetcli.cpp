@@ -208,11 +208,20 @@ int IDispatch(const void* msg, void*) {
       break;
     case GADGETMSG_PROP_PATHING: {
       const auto m = GameMsgCopy<GadgetMsgPropPathing>(msg);
+      if (!MapIsCreated()) {
+        LogPrintfAnsi(2, "Gadget message %u: no map for prop %u's layer, dropped", id, m.propId);
+        break;
+      }
       MapSetPropPathing(m.propId, m.layer, m.enable != 0);
       break;
     }
     case GADGETMSG_PROP_ANIM: {
       const auto m = GameMsgCopy<GadgetMsgPropAnim>(msg);
+      if (!MapIsCreated()) {
+        LogPrintfAnsi(2, "Gadget message %u: no map for prop %u's animation, dropped", id,
+                      m.propId);
+        break;
+      }
       MapPlayPropAnimation(m.propId, m.animation, 0);
       break;
     }
