@@ -61,11 +61,12 @@ void IEndSession(MissionState* state) {
 }
 
 // The connection is gone (or is being dropped): reset, keep the reconnect
-// record, tell the interface.
+// record, tell the interface. A map request under way goes on (the
+// interface asks whether one is pending): the connection that ended is the
+// map's being left.
 void IDisconnected(u32 reason) {
   MissionState* state = IMissionGetState();
   IEndSession(state);
-  state->requestState = MISSION_REQUEST_NONE;
   state->connected = false;
   const UiMsgValue payload{reason};
   IMissionBroadcast(UI_MSG_GAME_DISCONNECTED, &payload);
@@ -194,6 +195,9 @@ void IOnMapEnter(const MissionMsgMapEnter& m) {
   if (m.proto != QV_GAME_PROTO) {
     LogPrintfAnsi(2, "Mission: the server's game rows are revision %u, ours %u; leaving", m.proto,
                   QV_GAME_PROTO);
+    // This connection is the request's answer: the request ends with it.
+    state->connected = true;
+    state->requestState = MISSION_REQUEST_NONE;
     ICloseGame(true);
     IDisconnected(QV_GAME_PROTO_MISMATCH);
     return;
@@ -205,6 +209,9 @@ void IOnMapEnter(const MissionMsgMapEnter& m) {
     return;
   }
   IEndSession(state);
+  // The entry may come before the network client's answer to the connect
+  // is dispatched: the connection is up either way.
+  state->connected = true;
   state->inSession = true;
   state->mission = m.mission;
   state->mapKind = m.mapKind;

@@ -136,6 +136,28 @@ TEST_F(MissionClientTest, RetryCancelAndCloseWorkInEveryState) {
   EXPECT_EQ(NetCalls(), std::vector<std::string>{"RequestDefaultMapTransfer()"});
 }
 
+// The map being left may end before the next map's connection is asked for
+// (the server closes it after sending the party on): the request goes on.
+TEST_F(MissionClientTest, LostConnectionLeavesATravelPending) {
+  MissionCliRedirectMission(1, 0, -3, 0, -1);
+  MapTransfer(0, 1, 0);
+  GameConnect(0, 1, 0);
+  Enter(0, MISSION_MAP_OUTPOST);
+  ASSERT_EQ(Send(MissionMsgTravel{MISSIONMSG_TRAVEL, 1, 1, 2, 0, 0}), 1);
+  EXPECT_TRUE(MissionCliIsMapRequestPending());
+  UiMsgs();
+  NetCalls();
+  GameClosed(7);
+  EXPECT_EQ(UiIds(), std::vector<u32>{UI_MSG_GAME_DISCONNECTED});
+  EXPECT_TRUE(MissionCliIsMapRequestPending());
+  MapTransfer(0, 1, 1);
+  EXPECT_EQ(UiIds(), std::vector<u32>{UI_MSG_LOADING_START});
+  EXPECT_EQ(NetCalls(),
+            std::vector<std::string>{"ConnectGameServer(1, 1, 16777343:6112, 5, 0, 0)"});
+  GameConnect(0, 1, 1);
+  EXPECT_FALSE(MissionCliIsMapRequestPending());
+}
+
 TEST_F(MissionClientTest, EnteringAndLoadingAMap) {
   ConstTablesReset();
   ConstTestLoad("mission", "row\ttype\tmapFile\n1\t2\t32769\n");
