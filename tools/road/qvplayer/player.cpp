@@ -12,7 +12,6 @@
 #include "base/rtl/time.h"
 #include "engine/agent/agent.h"
 #include "engine/event/event.h"
-#include "engine/event/event_internal.h"
 #include "engine/frame/frame.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
@@ -45,6 +44,9 @@ struct Player {
   bool stepStarted = false;
   u32 seen = 0;  // the UI message a wait wants, once raised
   u8 characterId[16] = {};
+  bool started = false;
+  u32 start = 0;
+  bool quitting = false;
 };
 
 Player s_player;
@@ -55,13 +57,6 @@ void Finish(int status, const char* why) {
   s_player.phase = PHASE_DONE;
   s_player.status = status;
   std::fprintf(s_player.out, "end %d %s\n", status, why);
-}
-
-std::string Narrow(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text)
-    out += *text < 0x80 ? char(*text) : '?';
-  return out;
 }
 
 // ---- what the player prints ----
@@ -106,6 +101,7 @@ u32 WordsOf(u32 id) {
 }
 
 void OnCreated(const UiMsgCharCreated& created);
+void OnTick(const EventHeader& header, const void* record);
 
 u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const char* name = PlayerUiName(hdr->msgId);
@@ -263,6 +259,7 @@ void OnStart(const EventHeader&, const void*) {
   MissionCliInitialize();
   MissionCliRegisterEvents();
   CharCliSetAvDriver(&PrintingDriver());
+  EventRegisterHandler(EVENT_TICK, &OnTick);
 }
 
 // ---- the script ----
@@ -314,6 +311,44 @@ void RunScript(u32 now) {
   }
 }
 
+// Every step of the context: the agent clock, the cut-scene camera, the
+// script, the time limit; at the end the game modules go and the context
+// quits.
+void OnTick(const EventHeader&, const void* record) {
+  u32 elapsed = 0;
+  std::memcpy(&elapsed, record, sizeof(elapsed));
+  const u32 now = ExeTimeGetMs();
+  if (!s_player.started) {
+    s_player.started = true;
+    s_player.start = now;
+  }
+  if (s_player.phase != PHASE_DONE) {
+    NetCliSetMsgQueueFlushMs(0);
+    AgentUpdate(elapsed);
+    CineCamera camera;
+    CinematicCliUpdateCamera(&camera);
+    RunScript(now);
+    if (now - s_player.start >= s_player.options->timeLimitMs)
+      Finish(2, "time limit");
+  }
+  std::fflush(s_player.out);
+  if (s_player.phase == PHASE_DONE && !s_player.quitting) {
+    s_player.quitting = true;
+    MissionCliLeaveMap();
+    MissionCliUnregisterEvents();
+    CharCliSetAvDriver(nullptr);
+    AgentDestroyAll(0);
+    MissionCliShutdown();
+    GadgetCliShutdown();
+    CinematicCliShutdown();
+    CharCliShutdown();
+    AgentShutdown();
+    NetCliShutdown();
+    FrameShutdown();
+    EventContextQuit();
+  }
+}
+
 }  // namespace
 
 int PlayerRun(PlayerOptions* options, std::FILE* out) {
@@ -324,35 +359,14 @@ int PlayerRun(PlayerOptions* options, std::FILE* out) {
     std::fprintf(out, "end 1 no window system\n");
     return 1;
   }
-  EventContext* context = EventContextCreate(&OnStart, 0, nullptr, nullptr);
-  const u32 start = TimeGetRealMs();
-  u32 last = start;
-  while (s_player.phase != PHASE_DONE) {
-    const u32 now = TimeGetRealMs();
-    if (!EventPumpStep(context, now)) {
-      Finish(1, "the event context ended");
-      break;
-    }
-    PropContextSet(context->prop);
-    NetCliSetMsgQueueFlushMs(0);
-    AgentUpdate(now - last);
-    CineCamera camera;
-    CinematicCliUpdateCamera(&camera);
-    RunScript(now);
-    PropContextSet(nullptr);
-    last = now;
-    if (now - start >= options->timeLimitMs)
-      Finish(2, "time limit");
-    std::fflush(out);
-    IoSleep(5);
+  // The I/O workers pump the context, as in the client, until it quits.
+  if (!EventContextCreate(&OnStart, 0, nullptr, nullptr)) {
+    std::fprintf(out, "end 1 no event context\n");
+    WinShutdown();
+    return 1;
   }
-  PropContextSet(context->prop);
-  MissionCliLeaveMap();
-  NetCliShutdown();
-  PropContextSet(nullptr);
-  EventPumpStop();
-  for (int i = 0; i < 200 && EventContextCount(); ++i)
-    EventPumpIdleProc(TimeGetRealMs(), 1);
+  IoInitialize();
+  IoWaitForShutdown();
   WinShutdown();
   std::fflush(out);
   return s_player.status;
