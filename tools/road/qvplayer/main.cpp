@@ -2,9 +2,11 @@
 // first line of standard input, never from the command line.
 //
 //   qvplayer --email E --character NAME [--create] [--script FILE]
-//            [--authsrv ADDRESS] [--port-map MAP] [--account-key HEX]
-//            [--time-limit-ms MS]
+//            [--archive QV.DAT] [--authsrv ADDRESS] [--port-map MAP]
+//            [--account-key HEX] [--time-limit-ms MS]
 //
+// --archive is a data archive the player reads (the game's constant tables,
+// cut-scene scripts), as the client reads its own Qv.dat;
 // --port-map (or QV_PORT_MAP) maps the client's fixed ports to the servers'
 // ("6112=16112, 80=16080"); --account-key is the login service's key that
 // qvserver prints at its start ("account service key ...").
@@ -18,6 +20,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
+#include "game/const/constqct.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netportmap.h"
 #include "platform/login/portal.h"
@@ -32,8 +37,9 @@ std::u16string Wide(const std::string& text) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qvplayer --email E --character NAME [--create] [--script FILE]\n"
-               "                [--authsrv ADDRESS] [--port-map MAP] [--account-key HEX]\n"
-               "                [--time-limit-ms MS]   (the password on standard input)\n");
+               "                [--archive QV.DAT] [--authsrv ADDRESS] [--port-map MAP]\n"
+               "                [--account-key HEX] [--time-limit-ms MS]\n"
+               "                (the password on standard input)\n");
   return 2;
 }
 
@@ -41,7 +47,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   PlayerOptions options;
-  std::string authsrv = "127.0.0.1", portMap, accountKey, scriptPath;
+  std::string authsrv = "127.0.0.1", portMap, accountKey, scriptPath, archivePath;
   if (const char* env = std::getenv("QV_PORT_MAP"))
     portMap = env;
   for (int i = 1; i < argc; ++i) {
@@ -57,6 +63,8 @@ int main(int argc, char** argv) {
       options.character = Wide(argv[++i]);
     } else if (arg == "--script") {
       scriptPath = argv[++i];
+    } else if (arg == "--archive") {
+      archivePath = argv[++i];
     } else if (arg == "--authsrv") {
       authsrv = argv[++i];
     } else if (arg == "--port-map") {
@@ -100,10 +108,26 @@ int main(int argc, char** argv) {
     }
     PortalSetAccountServiceKey(key);
   }
+  HArchive archive = nullptr;
+  if (!archivePath.empty()) {
+    // The network client keeps records in its archive: the player's own
+    // copy, never the one a server serves.
+    archive = FileOpenArchive(Wide(archivePath).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
+                              nullptr);
+    if (!archive) {
+      std::fprintf(stderr, "qvplayer: cannot open the archive %s\n", archivePath.c_str());
+      return 2;
+    }
+    FileSetDefaultArchive(archive);
+    ConstTablesLoadFromArchive();
+  }
   std::string password;
   std::getline(std::cin, password);
   options.password = Wide(password);
   std::fill(password.begin(), password.end(), '\0');
   NetCliSetAuthServer(Wide(authsrv).c_str());
-  return PlayerRun(&options, stdout);
+  const int status = PlayerRun(&options, stdout);
+  if (archive)
+    HandleClose(archive);
+  return status;
 }

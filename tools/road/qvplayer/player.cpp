@@ -3,7 +3,9 @@
 // the printed lines.
 #include "tools/road/qvplayer/player.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/os/exe/io.h"
 #include "base/os/exe/time.h"
@@ -42,7 +44,9 @@ struct Player {
   size_t step = 0;
   u32 stepStart = 0;
   bool stepStarted = false;
-  u32 seen = 0;  // the UI message a wait wants, once raised
+  // The UI messages raised since the last wait was met: a wait is met by
+  // one raised before it began as well.
+  std::vector<u32> raised;
   u8 characterId[16] = {};
   bool started = false;
   u32 start = 0;
@@ -112,8 +116,8 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   for (u32 i = 0; i < words; ++i)
     std::fprintf(s_player.out, " %u", ByteGet32(static_cast<const u8*>(msg) + 4 * i));
   std::fprintf(s_player.out, "\n");
-  if (s_player.phase == PHASE_SCRIPT && hdr->msgId == s_player.seen)
-    s_player.seen = 0;
+  if (s_player.raised.size() < 65536)
+    s_player.raised.push_back(hdr->msgId);
   switch (hdr->msgId) {
     case UI_MSG_MAP_LOAD: {
       // No interface builds the map: the player takes it as built, so the
@@ -277,9 +281,6 @@ void RunScript(u32 now) {
       s_player.stepStart = now;
       std::fprintf(s_player.out, "step %u\n", step.line);
       switch (step.kind) {
-        case PLAYER_STEP_WAIT:
-          s_player.seen = step.value;
-          break;
         case PLAYER_STEP_SKIP:
           CinematicCliRequestSkip();
           break;
@@ -299,10 +300,15 @@ void RunScript(u32 now) {
       }
     }
     const u32 since = now - s_player.stepStart;
-    if (step.kind == PLAYER_STEP_WAIT && s_player.seen) {
-      if (since >= step.ms)
-        Finish(2, "a wait ran out");
-      return;
+    if (step.kind == PLAYER_STEP_WAIT) {
+      auto& raised = s_player.raised;
+      const auto met = std::find(raised.begin(), raised.end(), step.value);
+      if (met == raised.end()) {
+        if (since >= step.ms)
+          Finish(2, "a wait ran out");
+        return;
+      }
+      raised.erase(raised.begin(), met + 1);
     }
     if (step.kind == PLAYER_STEP_SLEEP && since < step.value)
       return;

@@ -1,9 +1,10 @@
 // The headless player's script: one action a line, run in order once the
 // player's character is on a map. '#' lines and blank lines are skipped.
 //
-//   wait <UI message> [ms]   until the game layer raises the message (its
-//                            name as the player prints it, or its id in hex);
-//                            the step fails after ms (default 10000)
+//   wait <UI message> [ms]   until the game layer has raised the message
+//                            since the last wait was met (its name as the
+//                            player prints it, or its id in hex); the step
+//                            fails after ms (default 10000)
 //   sleep <ms>               let the game run
 //   skip                     ask to skip the running cut-scene
 //   travel <mission>         ask for a mission's map (game type 1)
