@@ -92,7 +92,8 @@ class MissionRoadTest : public NetCliEventTest {
 };
 
 TEST_F(MissionRoadTest, MapRequestThroughTheNetworkClient) {
-  CQvServerProcess server;
+  // The server serves the demo content, whose scenes its game service plays.
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount("ayla@example.org", "correct horse battery"));
   ASSERT_TRUE(server.Start());
   StartClient(u"127.0.0.1");
