@@ -9,6 +9,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
 #include "engine/agent/agent.h"
+#include "engine/agent/agentint.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
 #include "game/char/avdriver.h"
@@ -167,7 +168,8 @@ void IOnStart(const CineMsgStart& m) {
   const bool loaded = ILoad(m.scriptFileId, &script);
   state->running = true;
   state->script = std::move(script);
-  state->startTime = m.startTime;
+  // The start is on the server's agent clock; the scene runs on ours.
+  state->startTime = m.startTime - IAgentGetWorld()->clockOffset;
   state->nextEvent = 0;
   MapSuspendUpdates();
   if (IAv()->AvCinematicBegin)

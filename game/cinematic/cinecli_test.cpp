@@ -10,6 +10,7 @@
 #include "game/cinematic/cinescript.h"
 #include "game/cinematic/gametest_util.h"
 #include "game/uimsg/uimsg.h"
+#include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/cinemsg.h"
 #include "tools/constwrite/cinewrite.h"
 #include "tools/testing/qvlog.h"
@@ -218,6 +219,21 @@ TEST_F(CineClientTest, EventsPassedInOneFrameFireOnceEachInOrder) {
   At(100 + 2600);
   EXPECT_TRUE(UiMsgs().empty());
   EXPECT_TRUE(AvCalls().empty());
+}
+
+// The server gives the start on its agent clock: the scene runs on ours.
+TEST_F(CineClientTest, StartOnTheServersClock) {
+  AgentUpdate(1000 - AgentGetTime());
+  ASSERT_EQ(Send(AgentMsgClock{AGENT_CLOCK, 51000}), 1);  // the server is 50 000 ahead
+  Start(CineWriteBytes(Script()), 51000 + 100);
+  UiMsgs();
+  At(1000 + 100 + 499);
+  EXPECT_TRUE(UiMsgs().empty());
+  At(1000 + 100 + 500);
+  EXPECT_EQ(UiIds(), std::vector<u32>{UI_MSG_CINE_BARS});
+  EXPECT_TRUE(CinematicCliIsRunning());
+  At(1000 + 100 + 4000);
+  EXPECT_FALSE(CinematicCliIsRunning());
 }
 
 TEST_F(CineClientTest, DamagedScriptEndsTheSceneAtOnceWithOneLogLine) {

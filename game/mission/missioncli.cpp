@@ -11,6 +11,7 @@
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
 #include "engine/agent/agent.h"
+#include "engine/agent/agentint.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/text/text.h"
@@ -364,7 +365,8 @@ void IOnClock(const MissionMsgClock& m) {
   }
   state->clockKind = m.kind;
   state->clockDuration = m.durationMs;
-  state->clockStart = m.startTime;
+  // The start is on the server's agent clock; the clock runs on ours.
+  state->clockStart = m.startTime - IAgentGetWorld()->clockOffset;
   if (m.kind == 0) {
     IMissionBroadcast(UI_MSG_MISSION_CLOCK_CLEARED, nullptr);
     return;

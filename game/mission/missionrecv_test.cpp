@@ -5,6 +5,7 @@
 
 #include "base/os/exe/time.h"
 #include "game/mission/missiontest_util.h"
+#include "net/gamemsg/agentmsg.h"
 #include "platform/sys/clock.h"
 #include "tools/testing/qvlog.h"
 
@@ -142,11 +143,12 @@ TEST_F(MissionClientTest, ProgressClockHintAndMessages) {
                                        UI_MSG_MISSION_PROGRESS_REMOVED}));
 
   AgentUpdate(1000 - AgentGetTime());
+  ASSERT_EQ(Send(AgentMsgClock{AGENT_CLOCK, 3000}), 1);  // the server's clock is 2000 ahead
   MissionMsgClock clock{};
   clock.id = MISSIONMSG_CLOCK;
   clock.kind = 1;
   clock.durationMs = 60000;
-  clock.startTime = 400;
+  clock.startTime = 2400;  // 400 on ours
   clock.tooltipFlag = 1;
   Put(clock.text, Literal(u"Time left"));
   ASSERT_EQ(Send(clock), 1);
