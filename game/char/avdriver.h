@@ -62,6 +62,18 @@ struct AvDriver {
   void (*AvCharQueueAction24)(u32 agent, float seconds);
   void (*AvCharSetStatus)(u32 agent, u32 status);
   void (*AvCharSetProfessions)(u32 agent, u32 primary, u32 secondary);
+
+  // Views of gadget agents (the gadget client).
+  void (*AvGadgetCreate)(u32 agent, u32 gadgetIndex);
+  void (*AvGadgetDestroy)(u32 agent);
+  void (*AvGadgetSetState)(u32 agent, u32 flags);
+  void (*AvGadgetSetAnimation)(u32 agent, u32 flags);
+
+  // Cut-scenes (the cut-scene client): the mode, and an agent's sequence a
+  // script plays.
+  void (*AvCinematicBegin)();
+  void (*AvCinematicEnd)();
+  void (*AvCharPlaySequence)(u32 agent, u32 sequence, u32 looped, u32 variant);
 };
 
 // Installs the agent view's table (null removes it). The pointer is kept.

@@ -307,7 +307,7 @@ struct UiMsgDialogButton {
   u32 extra;
 };
 struct UiMsgDialog {
-  u32 kind;  // 1 a character's, 0 a gadget's
+  u32 kind;  // 1 from the character client, 0 from the gadget client
   u32 agent;
   const char16_t* text;  // coded, the pieces joined
 };
@@ -322,5 +322,121 @@ struct UiMsgVendorStock {
   u32 count;
   const u32* items;
   const u32* prices;
+};
+#pragma pack(pop)
+
+// ---- missions: session, map entry, character creation ----
+constexpr u32 UI_MSG_CHAPTERS_CHANGED = 0x10000006;       // no payload
+constexpr u32 UI_MSG_PLAYER_FLAGS_CHANGED = 0x1000008a;   // no payload
+constexpr u32 UI_MSG_MISSION_CLOCK_CLEARED = 0x10000091;  // no payload
+constexpr u32 UI_MSG_MISSION_CLOCK_SET = 0x10000092;      // UiMsgMissionClock
+constexpr u32 UI_MSG_CHAR_CREATE_PREPARE = 0x10000093;    // no payload
+constexpr u32 UI_MSG_CHAR_CREATE_SUCCESS = 0x10000094;    // UiMsgCharCreated
+constexpr u32 UI_MSG_CHAR_CREATE_FAILED = 0x10000095;     // UiMsgValue {error}
+constexpr u32 UI_MSG_MAP_LOAD = 0x10000096;               // UiMsgMapLoad
+constexpr u32 UI_MSG_UPDATE_SUMMARY = 0x10000099;         // UiMsgUpdateSummary
+constexpr u32 UI_MSG_MESSAGE_BOX = 0x100000a8;            // UiMsgMessageBox
+constexpr u32 UI_MSG_MISSION_PROGRESS_ADDED = 0x100000ac;    // UiMsgValue {entry}
+constexpr u32 UI_MSG_MISSION_PROGRESS_REMOVED = 0x100000ad;  // UiMsgValue {entry}
+constexpr u32 UI_MSG_MISSION_PROGRESS_CHANGED = 0x100000ae;  // UiMsgValue {entry}
+constexpr u32 UI_MSG_HINT = 0x100000df;                   // UiMsgHint
+constexpr u32 UI_MSG_GAME_DISCONNECTED = 0x1000010e;      // UiMsgValue {reason}
+constexpr u32 UI_MSG_LOADING_START = 0x1000010f;          // UiMsgLoadingStart
+constexpr u32 UI_MSG_MAP_REQUEST_RESULT = 0x10000110;     // UiMsgMapRequestResult
+
+// ---- missions: observing, tournaments, feats ----
+constexpr u32 UI_MSG_FEATS_ARRIVED = 0x10000084;            // UiMsgAgentWord {feat, category}
+constexpr u32 UI_MSG_OBSERVE_REQUEST_ENDED = 0x1000010b;    // no payload
+constexpr u32 UI_MSG_OBSERVED_TEAMS = 0x1000010c;           // UiMsgObservedTeams
+constexpr u32 UI_MSG_OBSERVE_GAMES_CHANGED = 0x1000010d;    // no payload
+constexpr u32 UI_MSG_BATTLE_ENTRIES_CHANGED = 0x10000114;   // no payload
+constexpr u32 UI_MSG_TOURNAMENT_DATA_CHANGED = 0x1000015b;  // no payload
+constexpr u32 UI_MSG_TOURNAMENT_ROUND = 0x1000015c;         // UiMsgAgentWord {id, round}
+
+// ---- cut-scenes ----
+constexpr u32 UI_MSG_CINE_SKIP_COUNT = 0x10000074;    // UiMsgAgentWord {count, total}
+constexpr u32 UI_MSG_CINEMATIC = 0x10000075;          // UiMsgValue {1 start}
+constexpr u32 UI_MSG_CINE_SUBTITLE = 0x10000076;      // UiMsgCineSubtitle
+constexpr u32 UI_MSG_CINE_TITLE = 0x10000077;         // UiMsgCineTitle
+constexpr u32 UI_MSG_CINE_BARS = 0x10000078;          // UiMsgValue {on}
+constexpr u32 UI_MSG_CINE_ENDED = 0x10000079;         // no payload
+constexpr u32 UI_MSG_CINE_SKIP_DISABLED = 0x1000007a; // no payload
+constexpr u32 UI_MSG_CINE_FADE_IN = 0x1000007b;       // UiMsgCineFadeIn
+constexpr u32 UI_MSG_CINE_FADE_OUT = 0x1000007c;      // UiMsgCineFadeOut
+
+#pragma pack(push, 4)
+// The map the mission client asks the interface to build. The handler
+// builds it (MapCreate with the file name) and sets `map` non-zero when the
+// map exists; only then does the client tell the server it is ready.
+struct UiMsgMapLoad {
+  const char16_t* fileName;  // the map file's id name
+  u32 mission;
+  u32 musicOff;
+  float x;
+  float y;
+  float facing;
+  u32 connectFlags;
+  u32 map;  // out
+};
+struct UiMsgUpdateSummary {
+  u32 mission;
+  u32 unused;
+  u32 mapParam;
+};
+struct UiMsgMessageBox {
+  u32 unused;
+  const char16_t* text;  // coded
+};
+struct UiMsgLoadingStart {
+  u32 keepMap;
+  u32 mission;
+  u32 value;
+};
+// The answer to a map request: 0 or the error, then the request's game
+// type, map, language, territory and district, a zero word and the value.
+struct UiMsgMapRequestResult {
+  u32 code;
+  u32 details[6];
+  u32 value;
+};
+struct UiMsgCharCreated {
+  u32 id[4];             // the character's 16-byte id
+  const char16_t* name;  // literal
+  u32 startMission;
+  u32 summaryBytes;
+  const u8* summary;
+};
+struct UiMsgMissionClock {
+  u32 tooltip;
+  u32 noClock;
+  const char16_t* text;  // coded
+};
+struct UiMsgHint {
+  u32 hint;
+  const char16_t* text;  // coded
+  u32 pictureFile;
+  u32 ms;
+  u32 kind;
+};
+struct UiMsgObservedTeams {
+  u32 count;
+  const u32* tokens;
+};
+struct UiMsgCineSubtitle {
+  u32 text;  // string id
+  u32 ms;
+};
+struct UiMsgCineTitle {
+  u32 text;
+  u32 subtitle;
+  u32 ms;
+};
+struct UiMsgCineFadeIn {
+  float seconds;
+};
+struct UiMsgCineFadeOut {
+  float seconds;
+  u32 colour;  // ARGB
+  u32 op;
 };
 #pragma pack(pop)

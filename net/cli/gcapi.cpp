@@ -1406,6 +1406,11 @@ void NetCliConnectGameServer(u32 gameType, u32 map, const SockAddr& address, u32
   GcApiPump();
 }
 
+void NetCliCancelGameRequests(bool closeGame) {
+  GcApiCancel(0x40000000u | (closeGame ? 0x20000000u : 0u));
+  GcApiPump();
+}
+
 void NetCliSetLanguage(u32 language) {
   if (language > 10 || language == GcAuthGetLanguage())
     return;

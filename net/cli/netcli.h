@@ -124,6 +124,10 @@ void NetCliRequestDefaultMapTransfer();
 void NetCliConnectGameServer(u32 gameType, u32 map, const SockAddr& address, u32 value1,
                              u32 value2, u32 value3);
 void NetCliSetLanguage(u32 language);
+// Cancels waiting map transfers and game connections (their events report
+// NET_ERR_CANCELLED); with closeGame also closes the game connection, which
+// then reports event 31 as any closed connection does.
+void NetCliCancelGameRequests(bool closeGame);
 
 // Friends: the list comes from the login server after the log-in.
 struct NetFriendInfo {

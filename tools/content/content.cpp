@@ -21,6 +21,7 @@
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "tools/constwrite/constwrite.h"
+#include "tools/constwrite/cinewrite.h"
 #include "tools/content/contentsrc.h"
 #include "tools/font/fontbuild.h"
 #include "tools/grmat/grmatsource.h"
@@ -79,7 +80,7 @@ struct Entry {
 };
 
 const char* const KINDS[] = {"strings", "font",  "texture", "tile",  "material", "model",
-                             "sound",   "music", "map",     "table", "composite", "scene"};
+                             "sound",   "music", "map",     "table", "composite", "scene", "cine"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -294,6 +295,14 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
       return false;
     }
     f.data.assign(text.begin(), text.end());
+    return true;
+  }
+  if (f.kind == "cine") {
+    // content/cine/<scene>.txt: a cut-scene script (tools/constwrite/cinewrite.h).
+    CineWriteScript script;
+    if (!CineWriteParse(text, name, &script, error))
+      return false;
+    f.data = CineWriteBytes(script);
     return true;
   }
   if (f.kind == "texture")

@@ -44,6 +44,7 @@
 #include "game/const/const.h"
 #include "game/const/constqct.h"
 #include "game/const/conststartup.h"
+#include "game/cinematic/cinescript.h"
 #include "tools/content/contentsrc.h"
 #include "tools/content/contenttest_util.h"
 #include "tools/server/srvscene.h"
@@ -93,7 +94,7 @@ class ContentLoad : public GrArchiveTest {
 
 TEST_F(ContentLoad, TheManifestListsEveryKind) {
   for (const char* kind : {"strings", "font", "texture", "tile", "material", "model", "sound",
-                           "music", "map", "table", "dependencies", "scene"})
+                           "music", "map", "table", "cine", "dependencies", "scene"})
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
   // Manifest 0 holds every file but the servers' scenes.
   EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size() - OfKind("scene").size());
@@ -217,6 +218,25 @@ TEST_F(ContentLoad, ScenesReadAndNameTextsThatExist) {
   EXPECT_EQ(missions, (std::set<u32>{0, 1}));
   for (u32 mission : portals)
     EXPECT_TRUE(missions.count(mission)) << "a portal to mission " << mission;
+}
+
+// Every cut-scene of the archive reads through the cut-scene client's
+// reader, and every text its events show has an English text.
+TEST_F(ContentLoad, CutScenesReadAndTheirTextsExist) {
+  const std::set<u32> texts = EnglishTextIds();
+  for (const ListedFile* file : OfKind("cine")) {
+    SCOPED_TRACE(file->source);
+    const std::vector<u8>& bytes = m_data.at(file->baseId);
+    CineScript script;
+    const char* reason = nullptr;
+    ASSERT_TRUE(CineScriptRead(bytes.data(), u32(bytes.size()), &script, &reason)) << reason;
+    for (const CineEvent& e : script.events) {
+      if (e.type == CINE_EVENT_SUBTITLE || e.type == CINE_EVENT_TITLE)
+        EXPECT_TRUE(texts.count(e.p[0])) << "text " << e.p[0];
+      if (e.type == CINE_EVENT_TITLE)
+        EXPECT_TRUE(texts.count(e.p[1])) << "text " << e.p[1];
+    }
+  }
 }
 
 // Every constant table of the archive loads without a refusal, and every

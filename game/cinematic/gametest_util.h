@@ -1,0 +1,343 @@
+// Test support for the mission, cut-scene and gadget clients: the game
+// modules over a real channel-0 connection (a client MsgConn with the rows
+// the client registers, wired to an in-memory server peer that decodes what
+// the client sends and encodes what the test's server sends), a frame that
+// records the UI messages a test names (with the coded or literal text a
+// payload points at, copied while it is valid), a recording agent view, and
+// a data archive of the test's own for script files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/rtl/file.h"
+#include "base/rtl/handle.h"
+#include "base/rtl/log.h"
+#include "base/rtl/propctx.h"
+#include "engine/agent/agent.h"
+#include "engine/agent/agentint.h"
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
+#include "game/char/avdriver.h"
+#include "game/const/const.h"
+#include "game/char/charcli.h"
+#include "game/cinematic/cinecli.h"
+#include "game/gadget/gadgetcli.h"
+#include "net/cli/gcauthmsg.h"
+#include "net/gamemsg/gamemsg.h"
+#include "net/msg/msgconn.h"
+#include "net/msg/msgutil.h"
+#include "net/msg/peer/msgpeer.h"
+
+namespace GameTest {
+
+// ---- the recording agent view ----
+
+inline std::vector<std::string> s_avCalls;
+
+inline std::string Call(const char* name, std::initializer_list<u32> args) {
+  std::string line = std::string(name) + "(";
+  bool first = true;
+  for (u32 a : args) {
+    line += (first ? "" : ", ") + std::to_string(a);
+    first = false;
+  }
+  return line + ")";
+}
+
+#define GAMETEST_REC(name) [](auto... a) { s_avCalls.push_back(Call(#name, {u32(a)...})); }
+
+inline const AvDriver& RecordingDriver() {
+  static const AvDriver driver = [] {
+    AvDriver d{};
+    d.AvCharCreate = GAMETEST_REC(AvCharCreate);
+    d.AvCharCreateEx = GAMETEST_REC(AvCharCreateEx);
+    d.AvCharDestroy = GAMETEST_REC(AvCharDestroy);
+    d.AvSetControlledAgent = GAMETEST_REC(AvSetControlledAgent);
+    d.AvGadgetCreate = GAMETEST_REC(AvGadgetCreate);
+    d.AvGadgetDestroy = GAMETEST_REC(AvGadgetDestroy);
+    d.AvGadgetSetState = GAMETEST_REC(AvGadgetSetState);
+    d.AvGadgetSetAnimation = GAMETEST_REC(AvGadgetSetAnimation);
+    d.AvCinematicBegin = GAMETEST_REC(AvCinematicBegin);
+    d.AvCinematicEnd = GAMETEST_REC(AvCinematicEnd);
+    d.AvCharPlaySequence = GAMETEST_REC(AvCharPlaySequence);
+    return d;
+  }();
+  return driver;
+}
+#undef GAMETEST_REC
+
+inline std::vector<std::string> AvCalls() {
+  std::vector<std::string> calls;
+  calls.swap(s_avCalls);
+  return calls;
+}
+
+// ---- the recording frame ----
+
+struct UiMsg {
+  u32 id;
+  std::vector<u8> payload;
+  std::u16string text;  // the text the payload points at, when it has one
+  template <typename T>
+  T As() const {
+    T value{};
+    EXPECT_EQ(payload.size(), sizeof(T)) << "UI message 0x" << std::hex << id;
+    std::memcpy(&value, payload.data(), std::min(payload.size(), sizeof(T)));
+    return value;
+  }
+};
+
+// What the frame records of a message: its payload size and where in the
+// payload a text pointer lies (-1: none).
+struct UiMsgShape {
+  size_t bytes;
+  int textOffset;
+};
+
+inline std::map<u32, UiMsgShape> s_shapes;
+inline std::vector<UiMsg> s_uiMsgs;
+// Set by a test: what the handler of the map-load message answers.
+inline bool s_makeMap = true;
+
+inline u32 RecordingFrameProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+inline std::vector<UiMsg> UiMsgs() {
+  std::vector<UiMsg> msgs;
+  msgs.swap(s_uiMsgs);
+  return msgs;
+}
+
+inline std::vector<u32> UiIds() {
+  std::vector<u32> ids;
+  for (const UiMsg& m : UiMsgs())
+    ids.push_back(m.id);
+  return ids;
+}
+
+// A coded text that shows a literal text.
+inline std::u16string Literal(const std::u16string& text) {
+  TextBuffer buffer;
+  TextEncodeToBufferParams(&buffer, CONST_TEXT_TIME_LITERAL, TEXT_PARAM_STR1, text.c_str());
+  return std::u16string(buffer.Ptr(), buffer.words.size() - 1);
+}
+
+template <size_t N>
+void Put(char16_t (&dest)[N], const std::u16string& text) {
+  std::memset(dest, 0, sizeof(dest));
+  std::memcpy(dest, text.data(), std::min(N, text.size()) * sizeof(char16_t));
+}
+
+// ---- the connection ----
+
+struct Wire {
+  std::vector<u8> toPeer;
+  std::vector<u8> toClient;
+  static void ToPeer(void* ctx, const u8* data, u32 bytes) {
+    auto* v = &static_cast<Wire*>(ctx)->toPeer;
+    v->insert(v->end(), data, data + bytes);
+  }
+  static void ToClient(void* ctx, const u8* data, u32 bytes) {
+    auto* v = &static_cast<Wire*>(ctx)->toClient;
+    v->insert(v->end(), data, data + bytes);
+  }
+};
+
+// A message the client sent, as the server decoded it (its struct image).
+struct Sent {
+  u32 id;
+  std::vector<u8> image;
+  template <typename T>
+  T As() const {
+    T value{};
+    std::memcpy(&value, image.data(), std::min(image.size(), sizeof(T)));
+    return value;
+  }
+};
+
+class GameClientTest : public ::testing::Test {
+ public:
+  // The rows and definitions of the modules under test, after the game
+  // connection's and the agents'.
+  virtual void InitModules() {
+    CharCliInitialize();
+    CinematicCliInitialize();
+    GadgetCliInitialize();
+  }
+  virtual void ShutdownModules() {
+    GadgetCliShutdown();
+    CinematicCliShutdown();
+    CharCliShutdown();
+  }
+  // The UI messages the test records.
+  virtual std::map<u32, UiMsgShape> Shapes() = 0;
+
+  void SetUp() override {
+    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(m_context);
+    IAgentWorldReset();
+    FrameInitialize(1024, 768);
+    m_frame = FrameCreate(0, 0, 0, &RecordingFrameProc, nullptr, nullptr);
+    s_shapes = Shapes();
+    for (const auto& [id, shape] : s_shapes)
+      FrameRegisterMessage(m_frame, id);
+    s_uiMsgs.clear();
+    s_avCalls.clear();
+    s_makeMap = true;
+
+    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
+    u32 sendCount = 0, recvCount = 0;
+    const GcMsgDesc* send = GcGameMsgSendDescs(&sendCount);
+    const GcMsgDesc* recv = GcGameMsgRecvDescs(&recvCount);
+    GcMsgRegister(GCGAME_CHANNEL, send, sendCount, recv, recvCount,
+                  [](u32) -> MsgDispatchProc { return [](const void*, void*) { return 1; }; });
+    AgentInitialize();
+    InitModules();
+    CharCliSetAvDriver(&RecordingDriver());
+
+    u8 seed[20];
+    for (u8 i = 0; i < 20; ++i)
+      seed[i] = static_cast<u8>(i * 7 + 1);
+    u32 blockBytes = 0;
+    const u8* block = MsgGetKeyBlock(&blockBytes);
+    m_conn = MsgConnCreate(nullptr, GAMEMSG_CHANNEL, [](void*, u32) { return 1; }, blockBytes,
+                           block, 20, seed);
+    ASSERT_NE(m_conn, nullptr);
+    m_peer = MsgPeerCreate(GAMEMSG_CHANNEL, Wire::ToClient, &m_wire, &OnSent, this);
+    ASSERT_NE(m_peer, nullptr);
+    u8 shared[64], pub[64];
+    u32 sharedBytes = 0, pubBytes = 0;
+    MsgKeyExchange(blockBytes, block, 20, seed, shared, &sharedBytes, pub, &pubBytes);
+    std::vector<u8> key(pubBytes + 2);
+    key[0] = MSGCONN_RECORD_KEY;
+    key[1] = static_cast<u8>(pubBytes + 2);
+    std::memcpy(key.data() + 2, pub, pubBytes);
+    ASSERT_EQ(MsgPeerReceive(m_peer, key.data(), u32(key.size())), 1);
+    ASSERT_EQ(MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()), nullptr),
+              1);
+    m_wire.toClient.clear();
+    m_conn->send.write = Wire::ToPeer;
+    m_conn->send.ctx = &m_wire;
+  }
+  void TearDown() override {
+    CharCliSetAvDriver(nullptr);
+    AgentDestroyAll(0);
+    ShutdownModules();
+    AgentShutdown();
+    if (m_peer)
+      MsgPeerDestroy(m_peer);
+    if (m_conn)
+      MsgConnDestroy(m_conn, 0, 0);
+    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
+    FrameShutdown();
+    IAgentWorldReset();
+    PropContextSet(nullptr);
+    PropContextDestroy(m_context);
+    CloseArchive();
+  }
+
+  // The server sends a row; the client receives it. 1 while the
+  // connection stays up.
+  template <typename T>
+  int Send(const T& msg) {
+    MsgPeerSend(m_peer, sizeof(msg), &msg);
+    MsgPeerFlush(m_peer);
+    const int ok = MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()),
+                                  nullptr);
+    m_wire.toClient.clear();
+    return ok;
+  }
+
+  // What the client sent since the last look.
+  std::vector<Sent> Received() {
+    MsgConnFlush(m_conn);
+    if (!m_wire.toPeer.empty()) {
+      EXPECT_EQ(MsgPeerReceive(m_peer, m_wire.toPeer.data(), u32(m_wire.toPeer.size())), 1);
+      m_wire.toPeer.clear();
+    }
+    std::vector<Sent> out;
+    out.swap(m_sent);
+    return out;
+  }
+
+  // A data archive of the test's own as the default archive, for files the
+  // client opens by id.
+  void OpenArchive() {
+    char dir[] = "/tmp/gametestXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    m_dir = dir;
+    const std::string path = m_dir + "/Qv.dat";
+    const std::u16string wide(path.begin(), path.end());
+    m_archive = FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_NE(m_archive, nullptr);
+    FileSetDefaultArchive(m_archive);
+  }
+  void PutFile(u32 fileId, const std::vector<u8>& bytes) {
+    HFile file = FileOpenId(fileId, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(FileWrite(file, bytes.data(), u32(bytes.size())));
+    HandleClose(file);
+  }
+  void CloseArchive() {
+    if (m_archive) {
+      HandleClose(m_archive);
+      m_archive = nullptr;
+    }
+    if (!m_dir.empty())
+      std::filesystem::remove_all(m_dir);
+    m_dir.clear();
+  }
+
+  static int OnSent(void* param, const void* msg) {
+    auto* self = static_cast<GameClientTest*>(param);
+    u32 id;
+    std::memcpy(&id, msg, sizeof(id));
+    const GameMsgRows rows[] = {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows()};
+    u32 bytes = 4;
+    for (const GameMsgRows& r : rows)
+      for (u32 i = 0; i < r.sendCount; ++i)
+        if (r.send[i].id == id)
+          bytes = r.send[i].bytes;
+    const u8* p = static_cast<const u8*>(msg);
+    self->m_sent.push_back({id, std::vector<u8>(p, p + bytes)});
+    return 1;
+  }
+
+  PropContext* m_context = nullptr;
+  Wire m_wire;
+  MsgConn* m_conn = nullptr;
+  MsgPeer* m_peer = nullptr;
+  u32 m_frame = 0;
+  std::vector<Sent> m_sent;
+  std::string m_dir;
+  HArchive m_archive = nullptr;
+};
+
+inline u32 RecordingFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  auto it = s_shapes.find(hdr->msgId);
+  if (it == s_shapes.end())
+    return FrameCallBaseProc(hdr, msg, param);
+  const u8* bytes = static_cast<const u8*>(msg);
+  UiMsg m{hdr->msgId, bytes ? std::vector<u8>(bytes, bytes + it->second.bytes) : std::vector<u8>(),
+          {}};
+  if (bytes && it->second.textOffset >= 0) {
+    const char16_t* text = nullptr;
+    std::memcpy(&text, bytes + it->second.textOffset, sizeof(text));
+    if (text)
+      m.text = text;
+  }
+  // The interface builds the map inside the map-load message.
+  if (hdr->msgId == 0x10000096 && bytes && s_makeMap) {
+    const u32 made = 1;
+    std::memcpy(static_cast<u8*>(msg) + it->second.bytes - sizeof(u32), &made, sizeof(made));
+  }
+  s_uiMsgs.push_back(std::move(m));
+  return 0;
+}
+
+}  // namespace GameTest

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The headless player's road: qvserver serving the demo content, and
+# qvplayer creating its character on the creation map (game type 11),
+# entering the outpost (mission 0), travelling to the valley (mission 1),
+# seeing its cut-scene start, skipping it and seeing it end, then leaving.
+# Each line the player prints must come, in this order; the whole run has a
+# time limit of 50 seconds.
+#
+#   player_test.sh QVSERVER QVPLAYER CONTENT_ARCHIVE WORK_DIR
+set -uo pipefail
+qvserver="$1" qvplayer="$2" archive="$3" work="$4"
+
+rm -rf "$work"
+mkdir -p "$work/server"
+cat > "$work/server/qvserver.ini" <<INI
+PortMap = 6112=0, 80=0
+PwhashOpsLimit = 1
+PwhashMemLimit = 8192
+FileArchive = $archive
+INI
+echo "road player password" | "$qvserver" --data "$work/server" account add player@example.org \
+  > "$work/account.out" 2>&1 || { echo "FAILED: qvserver account add"; cat "$work/account.out"; exit 1; }
+
+"$qvserver" --data "$work/server" serve > "$work/serve.out" 2> "$work/serve.err" &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
+for _ in $(seq 100); do
+  grep -q 'listening 80 ->' "$work/serve.out" 2>/dev/null && break
+  sleep 0.1
+done
+key="$(sed -n 's/^qvserver: account service key //p' "$work/serve.out")"
+services="$(sed -n 's/^qvserver: listening 6112 -> .*:\([0-9]*\)$/\1/p' "$work/serve.out")"
+web="$(sed -n 's/^qvserver: listening 80 -> .*:\([0-9]*\)$/\1/p' "$work/serve.out")"
+if [ -z "$key" ] || [ -z "$services" ] || [ -z "$web" ]; then
+  echo "FAILED: qvserver did not start"
+  cat "$work/serve.out" "$work/serve.err"
+  exit 1
+fi
+
+# The player's own copy of the archive: the network client keeps records in it.
+cp "$archive" "$work/player.dat"
+cat > "$work/script.txt" <<SCRIPT
+wait PLAYER_AGENT_SET
+travel 1
+wait PLAYER_AGENT_SET
+wait CINEMATIC 5000
+skip
+wait CINE_ENDED 5000
+leave
+SCRIPT
+status=0
+echo "road player password" | timeout -k 5 50 "$qvplayer" --email player@example.org \
+  --character "Road Walker" --create --script "$work/script.txt" --archive "$work/player.dat" \
+  --port-map "6112=$services, 80=$web" --account-key "$key" --time-limit-ms 40000 \
+  > "$work/player.out" 2>&1 || status=$?
+sed 's/^/  player: /' "$work/player.out"
+failures=0
+[ "$status" -eq 0 ] || { echo "FAILED: the player ended with status $status"; failures=1; }
+
+# The lines, in order.
+expected=(
+  '^login 0$'
+  '^ui CHAR_CREATE_PREPARE$'
+  '^ui CHAR_CREATE_SUCCESS$'
+  '^ui MAP_LOAD$'
+  '^agent [0-9]+ controlled$'
+  '^ui PLAYER_AGENT_SET$'
+  '^ui MAP_REQUEST_RESULT 0 1 1 '
+  '^agent [0-9]+ gadget '
+  '^ui PLAYER_AGENT_SET$'
+  '^ui CINEMATIC 1$'
+  '^ui CINE_SKIP_COUNT 1 1$'
+  '^ui CINE_ENDED$'
+  '^end 0 left the map$'
+)
+line=0
+for pattern in "${expected[@]}"; do
+  found="$(tail -n +"$((line + 1))" "$work/player.out" | grep -nE -m1 "$pattern" | cut -d: -f1)"
+  if [ -z "$found" ]; then
+    echo "FAILED: no line matching '$pattern' after line $line"
+    failures=$((failures + 1))
+    continue
+  fi
+  line=$((line + found))
+done
+if grep -q 'FAILED\|Assertion' "$work/serve.err"; then
+  echo "FAILED: the server logged a fault"
+  cat "$work/serve.err"
+  failures=$((failures + 1))
+fi
+exit "$failures"

@@ -1,0 +1,379 @@
+// The headless player: start-up of the network client and the game layer
+// in an event context, the road from log-in to the map, the script, and
+// the printed lines.
+#include "tools/road/qvplayer/player.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/os/exe/io.h"
+#include "base/os/exe/time.h"
+#include "base/rtl/bytes.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/agent/agent.h"
+#include "engine/event/event.h"
+#include "engine/frame/frame.h"
+#include "game/char/avdriver.h"
+#include "game/char/charcli.h"
+#include "game/cinematic/cinecli.h"
+#include "game/gadget/gadgetcli.h"
+#include "game/mission/missioncli.h"
+#include "game/uimsg/uimsg.h"
+#include "net/cli/netcli.h"
+#include "platform/window/window.h"
+
+namespace {
+
+enum EPhase : u32 {
+  PHASE_HELLO,     // waiting for the login server
+  PHASE_LOGIN,     // waiting for the log-in
+  PHASE_CREATE,    // on the creation map
+  PHASE_PLAY,      // waiting for the character's record
+  PHASE_ENTER,     // on the way to the map
+  PHASE_SCRIPT,    // on the map
+  PHASE_DONE,
+};
+
+struct Player {
+  PlayerOptions* options = nullptr;
+  std::FILE* out = nullptr;
+  u32 phase = PHASE_HELLO;
+  int status = 0;
+  size_t step = 0;
+  u32 stepStart = 0;
+  bool stepStarted = false;
+  // The UI messages raised since the last wait was met: a wait is met by
+  // one raised before it began as well.
+  std::vector<u32> raised;
+  u8 characterId[16] = {};
+  bool started = false;
+  u32 start = 0;
+  bool quitting = false;
+};
+
+Player s_player;
+
+void Finish(int status, const char* why) {
+  if (s_player.phase == PHASE_DONE)
+    return;
+  s_player.phase = PHASE_DONE;
+  s_player.status = status;
+  std::fprintf(s_player.out, "end %d %s\n", status, why);
+}
+
+// ---- what the player prints ----
+
+// The leading words of a payload worth printing (its pointers are not).
+u32 WordsOf(u32 id) {
+  switch (id) {
+    case UI_MSG_MAP_REQUEST_RESULT:
+      return 8;
+    case UI_MSG_LOADING_START:
+    case UI_MSG_UPDATE_SUMMARY:
+    case UI_MSG_AGENT_PROFESSIONS:
+      return 3;
+    case UI_MSG_SKILL_USED:
+    case UI_MSG_AGENT_NAME_CHANGED:
+    case UI_MSG_ATTRIBS_CHANGED:
+    case UI_MSG_CINE_SKIP_COUNT:
+    case UI_MSG_MORALE:
+    case UI_MSG_VENDOR_TRANSACTION_FAILED:
+      return 2;
+    case UI_MSG_GAME_DISCONNECTED:
+    case UI_MSG_CHAR_CREATE_FAILED:
+    case UI_MSG_CHAR_STAT_CHANGED:
+    case UI_MSG_EFFECT_REMOVED:
+    case UI_MSG_MAP_MARKER_CHANGED:
+    case UI_MSG_QUEST_REMOVED:
+    case UI_MSG_QUEST_MISSION_COMPLETED:
+    case UI_MSG_VENDOR_TRANSACTION_DONE:
+    case UI_MSG_MISSION_PROGRESS_ADDED:
+    case UI_MSG_MISSION_PROGRESS_REMOVED:
+    case UI_MSG_MISSION_PROGRESS_CHANGED:
+    case UI_MSG_CINEMATIC:
+    case UI_MSG_CINE_BARS:
+    case UI_MSG_AGENT_EFFECT_ADDED:
+    case UI_MSG_SKILLBAR_ACTIVE_CHANGED:
+    case UI_MSG_SKILLBAR_RECHARGE_STARTED:
+    case UI_MSG_SKILLBAR_CHANGED:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void OnCreated(const UiMsgCharCreated& created);
+void OnTick(const EventHeader& header, const void* record);
+
+u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  const char* name = PlayerUiName(hdr->msgId);
+  if (!name)
+    return FrameCallBaseProc(hdr, msg, param);
+  std::fprintf(s_player.out, "ui %s", name);
+  const u32 words = msg ? WordsOf(hdr->msgId) : 0;
+  for (u32 i = 0; i < words; ++i)
+    std::fprintf(s_player.out, " %u", ByteGet32(static_cast<const u8*>(msg) + 4 * i));
+  std::fprintf(s_player.out, "\n");
+  if (s_player.raised.size() < 65536)
+    s_player.raised.push_back(hdr->msgId);
+  switch (hdr->msgId) {
+    case UI_MSG_MAP_LOAD: {
+      // No interface builds the map: the player takes it as built, so the
+      // server goes on; agents walk without the map's paths.
+      UiMsgMapLoad load;
+      std::memcpy(&load, msg, sizeof(load));
+      load.map = 1;
+      std::memcpy(msg, &load, sizeof(load));
+      break;
+    }
+    case UI_MSG_CHAR_CREATE_PREPARE:
+      if (s_player.phase == PHASE_CREATE) {
+        const u32 words2[2] = {CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1), 0};
+        MissionCliSendCharacterNameQuery(s_player.options->character.c_str(), words2);
+      }
+      break;
+    case UI_MSG_CHAR_CREATE_SUCCESS: {
+      UiMsgCharCreated created;
+      std::memcpy(&created, msg, sizeof(created));
+      OnCreated(created);
+      break;
+    }
+    case UI_MSG_CHAR_CREATE_FAILED:
+      Finish(1, "character creation refused");
+      break;
+    case UI_MSG_MAP_REQUEST_RESULT:
+      if (ByteGet32(static_cast<const u8*>(msg)) != 0)
+        Finish(1, "map request refused");
+      break;
+    case UI_MSG_PLAYER_AGENT_SET:
+      // On the first map the script starts; after a travel it goes on.
+      if (s_player.phase == PHASE_ENTER)
+        s_player.phase = PHASE_SCRIPT;
+      break;
+    case UI_MSG_GAME_DISCONNECTED:
+      if (s_player.phase != PHASE_CREATE)
+        Finish(1, "game connection lost");
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// The agent views the game layer asks for, as lines.
+const AvDriver& PrintingDriver() {
+  static const AvDriver driver = [] {
+    AvDriver d{};
+    d.AvCharCreate = [](u32 agent, u32 classId) {
+      std::fprintf(s_player.out, "agent %u character class 0x%x\n", agent, classId);
+    };
+    d.AvCharCreateEx = [](u32 agent, u32 classId, u32 player) {
+      std::fprintf(s_player.out, "agent %u player %u class 0x%x\n", agent, player, classId);
+    };
+    d.AvCharDestroy = [](u32 agent) { std::fprintf(s_player.out, "agent %u removed\n", agent); };
+    d.AvSetControlledAgent = [](u32 agent) {
+      std::fprintf(s_player.out, "agent %u controlled\n", agent);
+    };
+    d.AvGadgetCreate = [](u32 agent, u32 index) {
+      std::fprintf(s_player.out, "agent %u gadget %u\n", agent, index);
+    };
+    d.AvGadgetDestroy = [](u32 agent) { std::fprintf(s_player.out, "agent %u removed\n", agent); };
+    d.AvGadgetSetState = [](u32 agent, u32 flags) {
+      std::fprintf(s_player.out, "agent %u gadget state %u\n", agent, flags);
+    };
+    return d;
+  }();
+  return driver;
+}
+
+// ---- the road to the map ----
+
+void EnterMap(u32 mission) {
+  s_player.phase = PHASE_ENTER;
+  MissionCliSetCharacterId(s_player.characterId);
+  MissionCliSetCharacterName(s_player.options->character.c_str());
+  MissionCliRedirectMission(1, mission, -3, 0, -1);
+}
+
+void OnCreated(const UiMsgCharCreated& created) {
+  if (s_player.phase != PHASE_CREATE)
+    return;
+  std::memcpy(s_player.characterId, created.id, 16);
+  EnterMap(created.startMission < MISSION_NONE ? created.startMission : 0);
+}
+
+void OnPosted(const EventHeader& header, const void* record) {
+  if (header.bytes < 12)
+    return;
+  u32 words[3];
+  std::memcpy(words, record, sizeof(words));
+  const u8* data = static_cast<const u8*>(record) + 12;
+  const s32 error = words[2] >= 4 ? static_cast<s32>(ByteGet32(data)) : 0;
+  switch (words[1]) {
+    case NET_EVENT_SERVER_HELLO:
+      if (s_player.phase == PHASE_HELLO) {
+        s_player.phase = PHASE_LOGIN;
+        NetCliLogin(s_player.options->email.c_str(), s_player.options->password.c_str(), u"");
+        std::fill(s_player.options->password.begin(), s_player.options->password.end(), u'\0');
+      }
+      break;
+    case NET_EVENT_LOGIN:
+      if (s_player.phase != PHASE_LOGIN)
+        break;
+      std::fprintf(s_player.out, "login %d\n", error);
+      if (error) {
+        Finish(1, "log-in refused");
+      } else if (s_player.options->create) {
+        s_player.phase = PHASE_CREATE;
+        MissionCliRequestDefaultMap(0);
+      } else {
+        s_player.phase = PHASE_PLAY;
+        NetCliPlayCharacter(s_player.options->character.c_str());
+      }
+      break;
+    case NET_EVENT_PLAY_CHARACTER:
+      if (s_player.phase != PHASE_PLAY)
+        break;
+      std::fprintf(s_player.out, "play %d\n", error);
+      if (error || words[2] < 60) {
+        Finish(1, "no such character");
+        break;
+      }
+      std::memcpy(s_player.characterId, data + 44, 16);
+      EnterMap(0);
+      break;
+    default:
+      break;
+  }
+}
+
+void OnStart(const EventHeader&, const void*) {
+  EventRegisterHandler(EVENT_POST, &OnPosted);
+  NetCliInitialize(6112);
+  FrameInitialize(1024, 768);
+  const u32 frame = FrameCreate(0, 0, 0, &PlayerFrameProc, nullptr, nullptr);
+  for (u32 id : PlayerUiIds())
+    FrameRegisterMessage(frame, id);
+  AgentInitialize();
+  CharCliInitialize();
+  CinematicCliInitialize();
+  GadgetCliInitialize();
+  MissionCliInitialize();
+  MissionCliRegisterEvents();
+  CharCliSetAvDriver(&PrintingDriver());
+  EventRegisterHandler(EVENT_TICK, &OnTick);
+}
+
+// ---- the script ----
+
+void RunScript(u32 now) {
+  const std::vector<PlayerStep>& script = s_player.options->script;
+  while (s_player.phase == PHASE_SCRIPT) {
+    if (s_player.step >= script.size()) {
+      Finish(0, "script done");
+      return;
+    }
+    const PlayerStep& step = script[s_player.step];
+    if (!s_player.stepStarted) {
+      s_player.stepStarted = true;
+      s_player.stepStart = now;
+      std::fprintf(s_player.out, "step %u\n", step.line);
+      switch (step.kind) {
+        case PLAYER_STEP_SKIP:
+          CinematicCliRequestSkip();
+          break;
+        case PLAYER_STEP_TRAVEL:
+          // The next step runs once the new map's agent is announced.
+          ++s_player.step;
+          s_player.stepStarted = false;
+          s_player.phase = PHASE_ENTER;
+          MissionCliRedirectMission(1, step.value, -3, 0, -1);
+          return;
+        case PLAYER_STEP_LEAVE:
+          MissionCliLeaveMap();
+          Finish(0, "left the map");
+          return;
+        default:
+          break;
+      }
+    }
+    const u32 since = now - s_player.stepStart;
+    if (step.kind == PLAYER_STEP_WAIT) {
+      auto& raised = s_player.raised;
+      const auto met = std::find(raised.begin(), raised.end(), step.value);
+      if (met == raised.end()) {
+        if (since >= step.ms)
+          Finish(2, "a wait ran out");
+        return;
+      }
+      raised.erase(raised.begin(), met + 1);
+    }
+    if (step.kind == PLAYER_STEP_SLEEP && since < step.value)
+      return;
+    ++s_player.step;
+    s_player.stepStarted = false;
+  }
+}
+
+// Every step of the context: the agent clock, the cut-scene camera, the
+// script, the time limit; at the end the game modules go and the context
+// quits.
+void OnTick(const EventHeader&, const void* record) {
+  u32 elapsed = 0;
+  std::memcpy(&elapsed, record, sizeof(elapsed));
+  const u32 now = ExeTimeGetMs();
+  if (!s_player.started) {
+    s_player.started = true;
+    s_player.start = now;
+  }
+  if (s_player.phase != PHASE_DONE) {
+    NetCliSetMsgQueueFlushMs(0);
+    AgentUpdate(elapsed);
+    CineCamera camera;
+    CinematicCliUpdateCamera(&camera);
+    RunScript(now);
+    if (now - s_player.start >= s_player.options->timeLimitMs)
+      Finish(2, "time limit");
+  }
+  std::fflush(s_player.out);
+  if (s_player.phase == PHASE_DONE && !s_player.quitting) {
+    s_player.quitting = true;
+    MissionCliLeaveMap();
+    MissionCliUnregisterEvents();
+    CharCliSetAvDriver(nullptr);
+    AgentDestroyAll(0);
+    MissionCliShutdown();
+    GadgetCliShutdown();
+    CinematicCliShutdown();
+    CharCliShutdown();
+    AgentShutdown();
+    NetCliShutdown();
+    FrameShutdown();
+    EventContextQuit();
+  }
+}
+
+}  // namespace
+
+int PlayerRun(PlayerOptions* options, std::FILE* out) {
+  s_player = Player();
+  s_player.options = options;
+  s_player.out = out;
+  if (!WinInitialize(WIN_BACKEND_HEADLESS)) {
+    std::fprintf(out, "end 1 no window system\n");
+    return 1;
+  }
+  // The I/O workers pump the context, as in the client, until it quits.
+  if (!EventContextCreate(&OnStart, 0, nullptr, nullptr)) {
+    std::fprintf(out, "end 1 no event context\n");
+    WinShutdown();
+    return 1;
+  }
+  IoInitialize();
+  IoWaitForShutdown();
+  WinShutdown();
+  std::fflush(out);
+  return s_player.status;
+}

@@ -1,0 +1,113 @@
+#include "tools/road/qvplayer/playerscript.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "game/uimsg/uimsg.h"
+
+namespace {
+
+struct UiName {
+  u32 id;
+  const char* name;
+};
+
+#define UI(name) {UI_MSG_##name, #name}
+const UiName kNames[] = {
+    UI(PLAYER_AGENT_SET), UI(AGENT_NAME_CHANGED), UI(SKILL_USED), UI(AGENT_PROFESSIONS),
+    UI(CHAR_STAT_CHANGED), UI(CHAT_SPEECH), UI(CHAT_PLAYER_MESSAGE), UI(ATTRIBS_CHANGED),
+    UI(AGENT_EFFECT_ADDED), UI(EFFECT_REMOVED), UI(SKILLBAR_ACTIVE_CHANGED),
+    UI(SKILLBAR_RECHARGE_STARTED), UI(SKILLBAR_CHANGED), UI(MORALE), UI(MAP_MARKER_CHANGED),
+    UI(BLURB_LINE_ADDED), UI(QUEST_ADDED), UI(QUEST_REMOVED), UI(COMPLETION_REWARD),
+    UI(QUEST_MISSION_ADDED), UI(QUEST_MISSION_COMPLETED), UI(NPC_DIALOG_BUTTON), UI(NPC_DIALOG),
+    UI(VENDOR_TRANSACTION), UI(VENDOR_STOCK), UI(VENDOR_TRANSACTION_DONE),
+    UI(VENDOR_TRANSACTION_FAILED), UI(CHAPTERS_CHANGED), UI(PLAYER_FLAGS_CHANGED),
+    UI(MISSION_CLOCK_CLEARED), UI(MISSION_CLOCK_SET), UI(CHAR_CREATE_PREPARE),
+    UI(CHAR_CREATE_SUCCESS), UI(CHAR_CREATE_FAILED), UI(MAP_LOAD), UI(UPDATE_SUMMARY),
+    UI(MESSAGE_BOX), UI(MISSION_PROGRESS_ADDED), UI(MISSION_PROGRESS_REMOVED),
+    UI(MISSION_PROGRESS_CHANGED), UI(HINT), UI(GAME_DISCONNECTED), UI(LOADING_START),
+    UI(MAP_REQUEST_RESULT), UI(CINE_SKIP_COUNT), UI(CINEMATIC), UI(CINE_SUBTITLE),
+    UI(CINE_TITLE), UI(CINE_BARS), UI(CINE_ENDED), UI(CINE_SKIP_DISABLED), UI(CINE_FADE_IN),
+    UI(CINE_FADE_OUT),
+};
+#undef UI
+
+bool IWord(const std::string& word, u32* out) {
+  if (word.empty() || word[0] == '-')
+    return false;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(word.c_str(), &end, 0);
+  if (*end || v > 0xFFFFFFFFull)
+    return false;
+  *out = u32(v);
+  return true;
+}
+
+}  // namespace
+
+const char* PlayerUiName(u32 id) {
+  for (const UiName& n : kNames)
+    if (n.id == id)
+      return n.name;
+  return nullptr;
+}
+
+std::vector<u32> PlayerUiIds() {
+  std::vector<u32> ids;
+  for (const UiName& n : kNames)
+    ids.push_back(n.id);
+  return ids;
+}
+
+bool PlayerScriptParse(const std::string& text, const std::string& name,
+                       std::vector<PlayerStep>* steps, std::string* error) {
+  std::vector<PlayerStep> out;
+  std::istringstream lines(text);
+  std::string line;
+  u32 number = 0;
+  auto fail = [&](const std::string& what) {
+    *error = name + ":" + std::to_string(number) + ": " + what;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;)
+      w.push_back(word);
+    if (w.empty() || w[0][0] == '#')
+      continue;
+    PlayerStep step;
+    step.line = number;
+    if (w[0] == "wait") {
+      step.kind = PLAYER_STEP_WAIT;
+      step.ms = 10000;
+      if (w.size() < 2 || w.size() > 3)
+        return fail("expected 'wait <UI message> [ms]'");
+      bool found = false;
+      for (const UiName& n : kNames)
+        if (w[1] == n.name) {
+          step.value = n.id;
+          found = true;
+        }
+      if (!found && !(w[1].rfind("0x", 0) == 0 && IWord(w[1], &step.value)))
+        return fail("unknown UI message '" + w[1] + "'");
+      if (w.size() == 3 && !IWord(w[2], &step.ms))
+        return fail("a wait's limit is a number of ms");
+    } else if (w[0] == "sleep" || w[0] == "travel") {
+      step.kind = w[0] == "sleep" ? PLAYER_STEP_SLEEP : PLAYER_STEP_TRAVEL;
+      if (w.size() != 2 || !IWord(w[1], &step.value))
+        return fail("expected '" + w[0] + " <number>'");
+    } else if (w[0] == "skip" || w[0] == "leave") {
+      step.kind = w[0] == "skip" ? PLAYER_STEP_SKIP : PLAYER_STEP_LEAVE;
+      if (w.size() != 1)
+        return fail("'" + w[0] + "' takes nothing");
+    } else {
+      return fail("unknown action '" + w[0] + "'");
+    }
+    out.push_back(step);
+  }
+  *steps = std::move(out);
+  return true;
+}
