@@ -347,7 +347,6 @@ constexpr u32 UI_MSG_MAP_REQUEST_RESULT = 0x10000110;     // UiMsgMapRequestResu
 // ---- missions: observing, tournaments, feats ----
 constexpr u32 UI_MSG_FEATS_ARRIVED = 0x10000084;            // UiMsgAgentWord {feat, category}
 constexpr u32 UI_MSG_OBSERVE_REQUEST_ENDED = 0x1000010b;    // no payload
-constexpr u32 UI_MSG_OBSERVED_TEAMS = 0x1000010c;           // UiMsgObservedTeams
 constexpr u32 UI_MSG_OBSERVE_GAMES_CHANGED = 0x1000010d;    // no payload
 constexpr u32 UI_MSG_BATTLE_ENTRIES_CHANGED = 0x10000114;   // no payload
 constexpr u32 UI_MSG_TOURNAMENT_DATA_CHANGED = 0x1000015b;  // no payload
@@ -417,10 +416,6 @@ struct UiMsgHint {
   u32 pictureFile;
   u32 ms;
   u32 kind;
-};
-struct UiMsgObservedTeams {
-  u32 count;
-  const u32* tokens;
 };
 struct UiMsgCineSubtitle {
   u32 text;  // string id
