@@ -22,6 +22,7 @@
 #include "game/download/download.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uigame.h"
 
 namespace {
 
@@ -203,6 +204,8 @@ void OnCreate(u32 root) {
   FrameCreate(root, 0x20000, UI_ROOT_CHILD_EXIT, &UiWindowButtonProc, nullptr, u"BtnExit");
   FrameCreate(root, 0x1020000, UI_ROOT_CHILD_RESTORE, &UiWindowButtonProc, nullptr, u"BtnRestore");
   FrameCreate(root, 0x820000, UI_ROOT_CHILD_MINIMIZE, &UiWindowButtonProc, nullptr, u"BtnMin");
+  if (u32 game = FrameCreate(root, 0, UI_ROOT_CHILD_GAME, &UiStateFrameProc, nullptr, u"Game"))
+    FrameSetLayer(game, -1);
   FrameSetForm(root, u"UiRoot");
   FrameRegisterMessage(root, UI_MSG_LAUNCH_URL);
   FrameRegisterMessage(root, FRAME_MSG_SCREEN_SIZE);

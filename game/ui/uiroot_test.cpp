@@ -13,6 +13,7 @@
 #include "engine/dialog/dlgmsg.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uigame.h"
 #include "platform/sys/shell.h"
 
 namespace {
@@ -74,8 +75,10 @@ class UiRootTest : public CtlTextFixture {
   SysShellOpenHook m_previousHook = nullptr;
 };
 
-TEST_F(UiRootTest, StandsWithItsCaptionButtons) {
+TEST_F(UiRootTest, StandsWithItsCaptionButtonsAndTheStateFrame) {
   ASSERT_TRUE(FrameIsValid(root));
+  EXPECT_TRUE(FrameHasClass(FrameGetChild(root, UI_ROOT_CHILD_GAME), &UiStateFrameProc));
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME);
   for (u32 child : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE})
     EXPECT_TRUE(FrameHasClass(FrameGetChild(root, child), &UiWindowButtonProc)) << child;
 }
