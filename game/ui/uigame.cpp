@@ -26,7 +26,8 @@ u32 s_instance = 0;
 u32 s_flags = 0;
 u32 s_downloadMode = 0;
 u32 s_downloadModeFrameCount = 0;
-UiTravelRequest s_travel;
+// The last travel request, kept for a repeat: none until the first one.
+UiTravelRequest s_travel = {{0, 0, 0, 0}, 0, -1, 877, -3, 3};
 
 constexpr u32 FLAG_CREATING = 1;
 constexpr u32 FLAG_PVP = 2;
@@ -38,6 +39,10 @@ constexpr u32 TEXT_RECONNECT_REFUSED = 47343;
 constexpr u32 TEXT_RECONNECT_FAILED = 47358;
 constexpr u32 MISSION_START = 549;
 constexpr u32 MAP_REQUEST_REPLY_KIND = 29;
+constexpr u32 DISCONNECT_REPLY_KIND = 31;
+constexpr u32 TEXT_RECONNECT_LOST = 47342;
+constexpr u32 UI_MSG_QUERY_CREATION_PENDING = 0x10000167;
+constexpr u32 UI_MSG_QUERY_CREATION_PREVIEW = 0x10000168;
 
 // A screen whose own module is still to come: a bare frame over the whole
 // state frame.
@@ -149,6 +154,60 @@ void OnMapRequestResult(u32 frame, const UiMsgMapRequestResult* r) {
   }
 }
 
+void ReturnToPregame(u32 frame) {
+  const u32 session[2] = {0, 0};
+  FrameBroadcastMessage(UI_MSG_PLAY_SESSION, const_cast<u32*>(session), nullptr);
+  s_flags = 0;
+  SetDownloadMode(frame, 1);
+  DestroyAllChildren(frame);
+  FrameCreate(frame, 0x80, UI_STATE_CHILD_PREGAME, &BareScreenProc, nullptr, nullptr);
+}
+
+u32 Ask(u32 msgId) {
+  u32 answer = 0;
+  FrameBroadcastMessage(msgId, &answer, nullptr);
+  return answer;
+}
+
+void OnGameDisconnect(u32 frame, u32 reason) {
+  DestroyChild(frame, UI_STATE_CHILD_GAME_VIEW);
+  // Character creation handles its own preview map.
+  if (Ask(UI_MSG_QUERY_CREATION_PREVIEW))
+    return;
+  if (MissionCliIsMapRequestPending())
+    return;
+  if (Ask(UI_MSG_QUERY_CREATION_PENDING)) {
+    u32 create = FrameGetChild(frame, UI_STATE_CHILD_CHAR_CREATE);
+    ASSERTMSG(create, "createFrame");
+    if (create)
+      FrameDestroy(create);
+    u32 pregame = FrameGetChild(frame, UI_STATE_CHILD_PREGAME);
+    ASSERTMSG(pregame, "pregameFrame");
+    if (pregame)
+      FrameSendMessage(pregame, 70, nullptr, nullptr);
+    SetDownloadMode(frame, 1);
+  } else {
+    u8 character[16];
+    MissionCliGetCharacterId(character);
+    if (reason == 7 && MissionCliReconnectRecordMatches(character)) {
+      OpenReconnect(frame, UI_STATE_CHILD_RECONNECT, 0, TEXT_RECONNECT_LOST);
+      return;
+    }
+    if (s_flags & (FLAG_CREATING | FLAG_LOGOUT_ON_END)) {
+      s_flags &= ~(FLAG_CREATING | FLAG_LOGOUT_ON_END);
+      Logout(frame);
+    } else {
+      ReturnToPregame(frame);
+    }
+  }
+  if (reason != 0 && reason != 1) {
+    UiErrorReply reply;
+    reply.code = reason;
+    DestroyChild(frame, UI_STATE_CHILD_GAME_ERROR);
+    UiErrorDialogCreateForReply(frame, UI_STATE_CHILD_GAME_ERROR, DISCONNECT_REPLY_KIND, reply);
+  }
+}
+
 void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
   if (s_flags & FLAG_CREATING)
     return;
@@ -230,6 +289,10 @@ UiTravelRequest UiTravelRequestDefault() {
   return {{0, 0, 0, 0}, 0, -1, UI_MISSIONS, -3, UI_TRAVEL_NONE};
 }
 
+const UiTravelRequest& UiStateGetTravelRequest() {
+  return s_travel;
+}
+
 u32 UiStateGetFlags() {
   return s_flags;
 }
@@ -269,7 +332,6 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
     case FRAME_MSG_CREATE: {
       ASSERT(!s_instance++);
-      s_travel = UiTravelRequestDefault();
       // The mission client's event handlers belong to the event context the
       // frame runs in; a frame system without one has no events to hear.
       if (EventContextGetActive())
@@ -301,6 +363,9 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case UI_MSG_LEAVE_GAME:
       OnLeaveGame(static_cast<const u32*>(msg));
+      return 0;
+    case UI_MSG_GAME_DISCONNECTED:
+      OnGameDisconnect(frame, msg ? *static_cast<const u32*>(msg) : 0);
       return 0;
     case UI_MSG_LOADING_START:
       OnLoadingStart(frame, static_cast<const UiMsgLoadingStart*>(msg));

@@ -59,3 +59,5 @@ void UiStateEnableScreens(u32 frameId, bool enable);
 // The flags word (tests): 1 creating, 2 PvP creation, 4 log out when the
 // game connection ends, 8 leaving the game.
 u32 UiStateGetFlags();
+// The last travel request (none before the first).
+const UiTravelRequest& UiStateGetTravelRequest();

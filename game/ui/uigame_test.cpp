@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/controls/ctltest_util.h"
@@ -38,6 +39,18 @@ class UiStateTest : public CtlTextFixture {
   }
   u32 game = 0;
 };
+
+TEST(UiStateTravel, TheKeptRequestStartsAsNone) {
+  const UiTravelRequest& r = UiStateGetTravelRequest();
+  const u32 zero[4] = {0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(r.guildHall, zero, sizeof(zero)), 0);
+  EXPECT_EQ(r.district, 0u);
+  EXPECT_EQ(r.language, -1);
+  EXPECT_EQ(r.mission, 877u);
+  EXPECT_EQ(r.territory, -3);
+  EXPECT_EQ(r.kind, UI_TRAVEL_NONE);
+  static_assert(sizeof(UiTravelRequest) == 9 * 4, "nine words");
+}
 
 TEST_F(UiStateTest, StartsWithThePregameScreenAlone) {
   ASSERT_TRUE(FrameIsValid(game));
@@ -118,6 +131,25 @@ TEST_F(UiStateTest, MapRequestResults) {
   // 5 without a reconnect record: no reconnect dialog.
   Result(5);
   EXPECT_FALSE(Child(UI_STATE_CHILD_RECONNECT));
+}
+
+TEST_F(UiStateTest, GameDisconnectReturnsToThePregameScreenAndExplains) {
+  struct Case {
+    u32 reason;
+    bool error;
+  };
+  const Case cases[] = {{0, false}, {1, false}, {7, true}, {42, true}};
+  for (const Case& c : cases) {
+    FrameDestroyChildren(game);
+    Bare(UI_STATE_CHILD_GAME_VIEW);
+    EXPECT_EQ(UiGetState(), UI_STATE_GAME);
+    u32 reason = c.reason;
+    FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, &reason, nullptr);
+    EXPECT_FALSE(Child(UI_STATE_CHILD_GAME_VIEW)) << c.reason;
+    EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME)) << c.reason;
+    EXPECT_FALSE(Child(UI_STATE_CHILD_RECONNECT)) << c.reason;  // no reconnect record
+    EXPECT_EQ(Child(UI_STATE_CHILD_GAME_ERROR) != 0, c.error) << c.reason;
+  }
 }
 
 TEST_F(UiStateTest, TravelRequestsOfEachKind) {
