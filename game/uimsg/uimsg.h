@@ -228,3 +228,49 @@ struct UiMsgMorale {
   u32 bonus;
 };
 #pragma pack(pop)
+
+// ---- items (the item client) ----
+// Payloads are records of 32-bit words in the order the comment gives;
+// "agent" is the inventory's owner.
+constexpr u32 UI_MSG_ITEM_BAG_ATTACHED = 0x100000e1;     // {agent, bag slot, bag item or 0}
+constexpr u32 UI_MSG_ITEM_BAG_COMPACTED = 0x100000e2;    // {agent, bag slot}
+constexpr u32 UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000e3;  // {agent, bag slot 1, bag slot 2}
+constexpr u32 UI_MSG_ITEM_BAG_DETACHED = 0x100000e4;     // {agent, bag slot}
+constexpr u32 UI_MSG_ITEM_BAG_RESIZED = 0x100000e5;      // {agent, bag slot, size}
+constexpr u32 UI_MSG_ITEM_WEAPON_SET_SELECTED = 0x100000e7;  // {agent, set}
+constexpr u32 UI_MSG_ITEM_VALUE_NOTICE = 0x100000e8;     // {0, value} (received 315 kind 3)
+constexpr u32 UI_MSG_ITEM_WEAPON_SET_CHANGED = 0x100000e9;  // {agent, set}
+constexpr u32 UI_MSG_ITEM_GOLD_CARRIED = 0x100000ea;     // {agent, gold carried}
+constexpr u32 UI_MSG_ITEM_GOLD_STORED = 0x100000eb;      // {agent, gold stored}
+constexpr u32 UI_MSG_ITEM_PUT = 0x100000ec;              // {agent, item, bag slot, slot}
+constexpr u32 UI_MSG_ITEM_EQUIPPED = 0x100000ed;         // {agent, item, equip slot, visible}
+constexpr u32 UI_MSG_ITEM_SET_MASK = 0x100000ee;         // {agent, item, set mask}
+constexpr u32 UI_MSG_ITEM_TAKEN = 0x100000ef;            // {agent, item, bag slot, slot}
+constexpr u32 UI_MSG_ITEM_UNEQUIPPED = 0x100000f0;       // {agent, item, equip slot}
+constexpr u32 UI_MSG_ITEM_309 = 0x100000f1;              // {value}
+constexpr u32 UI_MSG_ITEM_310 = 0x100000f2;              // {a, b}
+constexpr u32 UI_MSG_ITEM_TRADER_LIST = 0x100000f3;      // {list}
+constexpr u32 UI_MSG_ITEM_346 = 0x100000f5;              // {item}
+constexpr u32 UI_MSG_ITEM_ADDED = 0x100000f6;            // {item}
+constexpr u32 UI_MSG_ITEM_REMOVED = 0x100000f7;          // {item}
+constexpr u32 UI_MSG_ITEM_PVP_TEMPLATE = 0x100000f8;     // {agent}
+constexpr u32 UI_MSG_ITEM_ADDED_REMOVED = 0x100000f9;    // {item}
+constexpr u32 UI_MSG_ITEM_354 = 0x100000fb;              // {a, b, e1, e2, e3}
+constexpr u32 UI_MSG_ITEM_355 = 0x100000fc;              // no payload
+constexpr u32 UI_MSG_ITEM_356 = 0x100000fd;              // no payload
+constexpr u32 UI_MSG_ITEM_357 = 0x100000fe;              // no payload
+constexpr u32 UI_MSG_ITEM_358 = 0x100000ff;              // {value}
+constexpr u32 UI_MSG_ITEM_339 = 0x10000101;              // {a, b, c}
+constexpr u32 UI_MSG_ITEM_CHANGED = 0x10000104;          // {item}
+constexpr u32 UI_MSG_ITEM_FILES_READY = 0x10000105;      // {item}
+constexpr u32 UI_MSG_ITEM_361 = 0x10000106;              // {a, b, e1, e2, e3}
+constexpr u32 UI_MSG_ITEM_360 = 0x10000107;              // {a, b}
+constexpr u32 UI_MSG_ITEM_362 = 0x10000108;              // no payload
+constexpr u32 UI_MSG_ITEM_363 = 0x10000109;              // no payload
+constexpr u32 UI_MSG_ITEM_364 = 0x1000010a;              // {value}
+
+// The item client's payloads: n words.
+template <u32 N>
+struct UiMsgWords {
+  u32 words[N];
+};

@@ -17,6 +17,7 @@ void GameMsgRegister(const GameMsgRows& rows, GameMsgDispatchLookup lookup) {
 
 void GameMsgRegisterAll(GameMsgDispatchLookup lookup) {
   for (const GameMsgRows& rows :
-       {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows(), GadgetMsgRows()})
+       {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows(), GadgetMsgRows(),
+        ItemMsgRows()})
     GameMsgRegister(rows, lookup);
 }

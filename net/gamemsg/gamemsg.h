@@ -50,6 +50,7 @@ GameMsgRows CharMsgRows();
 GameMsgRows MissionMsgRows();
 GameMsgRows CineMsgRows();
 GameMsgRows GadgetMsgRows();
+GameMsgRows ItemMsgRows();
 
 // Registers a module's rows into channel 0; every receive row gets the
 // dispatch procedure the lookup returns for its id. Registering while a

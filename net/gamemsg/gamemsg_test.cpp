@@ -14,6 +14,7 @@
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/itemmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -65,6 +66,7 @@ std::vector<Registrant> Registrants() {
   const std::map<std::string, GameMsgRows> modules = {
       {"agents", AgentMsgRows()},  {"characters", CharMsgRows()}, {"cut-scenes", CineMsgRows()},
       {"gadgets", GadgetMsgRows()}, {"missions", MissionMsgRows()},
+      {"items", ItemMsgRows()},
   };
   for (Registrant& reg : r) {
     auto it = modules.find(reg.name);
@@ -131,6 +133,8 @@ TEST(GameMsgRows, FixedImageSizes) {
       {MissionMsgRows(), false, MISSIONMSG_OBSERVE_LIST, 4 + 4 + 32 * 232},
       {CharMsgRows(), false, CHARMSG_EXPLORE, 4 + 3 * 4 + 4 + 4096},
       {AgentMsgRows(), true, AGENT_TRACK, 4 + 4 + 12 + 8 + 4 + 4 + 4},
+      {ItemMsgRows(), false, ITEMMSG_FULL, 4 + 11 * 4 + 128 + 4 + 64 * 4},
+      {ItemMsgRows(), true, ITEMMSG_SEND_CREATE_PVP_ITEM, 4 + 2 * 4 + 4 + 8 + 3 * 4},
   };
   for (const Case& c : cases) {
     const GameMsgDesc* rows = c.send ? c.rows.send : c.rows.recv;
