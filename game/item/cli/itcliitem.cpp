@@ -62,8 +62,16 @@ void IItemBroadcast(u32 id, std::initializer_list<u32> words) {
   FrameBroadcastMessage(id, n ? payload : nullptr, nullptr);
 }
 
+namespace {
+ItemConnProc s_connProc = &NetCliGetGameConn;
+}  // namespace
+
+void IItemSetConnProc(ItemConnProc proc) {
+  s_connProc = proc ? proc : &NetCliGetGameConn;
+}
+
 void IItemSend(u32 bytes, const void* image) {
-  MsgConn* conn = NetCliGetGameConn();
+  MsgConn* conn = s_connProc();
   if (!conn) {
     u32 id;
     std::memcpy(&id, image, sizeof(id));

@@ -13,6 +13,7 @@
 #include "game/item/cli/itemcli.h"
 
 struct ItemBag;
+struct MsgConn;
 struct ItemInventory;
 
 constexpr u32 ITEM_INTERNAL_ASSIGNED = 0x1;
@@ -111,6 +112,10 @@ ItemState* IItemState();
 const AvDriver* IItemAv();
 void IItemBroadcast(u32 id, std::initializer_list<u32> words);
 void IItemSend(u32 bytes, const void* image);
+// Where requests go: the network client's game connection unless a test
+// points it at a connection of its own.
+using ItemConnProc = MsgConn* (*)();
+void IItemSetConnProc(ItemConnProc proc);
 
 // Records.
 ItemRec* IItemFind(u32 item);  // null without a record or for an id at or above the limit
