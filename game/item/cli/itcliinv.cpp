@@ -299,6 +299,7 @@ void Detach(ItemInventory* inventory, ItemBag* bag, bool announce) {
 
 ItemBag* NewBag(u32 type, u32 bagSlot, u32 bagId, u32 size, ItemRec* bagItem) {
   ItemState* s = IItemState();
+  size = size < ITEM_BAG_SIZE_MAX ? size : ITEM_BAG_SIZE_MAX;  // 8 bits on the wire
   // A bag id sent again: the old bag leaves its inventory and the table.
   if (ItemBag* old = IItemFindBag(bagId))
     IItemReleaseBag(old);
@@ -570,6 +571,8 @@ void IItemBagResize(u32 msgId, u32 agent, u32 bagId, u32 size) {
   ItemBag* bag = BagFor(msgId, inventory, bagId);
   if (!bag)
     return;
+  if (size > ITEM_BAG_SIZE_MAX)
+    return Refuse(msgId, "bag size out of range:", size);
   // Items in the slots that go leave the bag first.
   for (u32 slot = size; slot < bag->slots.size(); ++slot)
     if (bag->slots[slot])
