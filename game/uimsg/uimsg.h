@@ -274,3 +274,10 @@ template <u32 N>
 struct UiMsgWords {
   u32 words[N];
 };
+
+// ---- chat lines (the comm client) ----
+constexpr u32 UI_MSG_CHAT_TEXT = 0x1000007e;  // UiMsgChatText
+struct UiMsgChatText {
+  u32 commType;  // 0..14
+  const char16_t* text;  // coded text
+};

@@ -51,6 +51,7 @@ GameMsgRows MissionMsgRows();
 GameMsgRows CineMsgRows();
 GameMsgRows GadgetMsgRows();
 GameMsgRows ItemMsgRows();
+GameMsgRows CommMsgRows();
 
 // Registers a module's rows into channel 0; every receive row gets the
 // dispatch procedure the lookup returns for its id. Registering while a

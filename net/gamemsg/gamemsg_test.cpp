@@ -15,6 +15,7 @@
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/gadgetmsg.h"
 #include "net/gamemsg/itemmsg.h"
+#include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -66,7 +67,7 @@ std::vector<Registrant> Registrants() {
   const std::map<std::string, GameMsgRows> modules = {
       {"agents", AgentMsgRows()},  {"characters", CharMsgRows()}, {"cut-scenes", CineMsgRows()},
       {"gadgets", GadgetMsgRows()}, {"missions", MissionMsgRows()},
-      {"items", ItemMsgRows()},
+      {"items", ItemMsgRows()}, {"chat", CommMsgRows()},
   };
   for (Registrant& reg : r) {
     auto it = modules.find(reg.name);
