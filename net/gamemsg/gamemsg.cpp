@@ -18,6 +18,6 @@ void GameMsgRegister(const GameMsgRows& rows, GameMsgDispatchLookup lookup) {
 void GameMsgRegisterAll(GameMsgDispatchLookup lookup) {
   for (const GameMsgRows& rows :
        {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows(), GadgetMsgRows(),
-        ItemMsgRows(), CommMsgRows()})
+        ItemMsgRows(), CommMsgRows(), PartyMsgRows()})
     GameMsgRegister(rows, lookup);
 }

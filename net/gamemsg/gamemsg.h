@@ -52,6 +52,7 @@ GameMsgRows CineMsgRows();
 GameMsgRows GadgetMsgRows();
 GameMsgRows ItemMsgRows();
 GameMsgRows CommMsgRows();
+GameMsgRows PartyMsgRows();
 
 // Registers a module's rows into channel 0; every receive row gets the
 // dispatch procedure the lookup returns for its id. Registering while a

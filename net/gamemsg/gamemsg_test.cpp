@@ -16,6 +16,7 @@
 #include "net/gamemsg/gadgetmsg.h"
 #include "net/gamemsg/itemmsg.h"
 #include "net/gamemsg/commmsg.h"
+#include "net/gamemsg/partymsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -68,6 +69,7 @@ std::vector<Registrant> Registrants() {
       {"agents", AgentMsgRows()},  {"characters", CharMsgRows()}, {"cut-scenes", CineMsgRows()},
       {"gadgets", GadgetMsgRows()}, {"missions", MissionMsgRows()},
       {"items", ItemMsgRows()}, {"chat", CommMsgRows()},
+      {"parties", PartyMsgRows()},
   };
   for (Registrant& reg : r) {
     auto it = modules.find(reg.name);
