@@ -281,3 +281,81 @@ struct UiMsgChatText {
   u32 commType;  // 0..14
   const char16_t* text;  // coded text
 };
+
+// ---- parties (the party client) ----
+// "party" in a payload is the party id with the own party's id replaced by 0.
+constexpr u32 UI_MSG_MESSAGE_BOX = 0x100000a8;             // UiMsgText
+constexpr u32 UI_MSG_PARTY_OWN_PARTY = 0x10000112;         // {party id as received, leader flag}
+constexpr u32 UI_MSG_PARTY_PLAYER_AGENT = 0x10000113;      // {player, agent, player that lost it}
+constexpr u32 UI_MSG_PARTY_BATTLE_ENTRIES = 0x10000114;    // no payload
+constexpr u32 UI_MSG_PARTY_BATTLE_REFUSED = 0x10000115;    // UiMsgPartyCode
+constexpr u32 UI_MSG_PARTY_LOCKED = 0x10000116;            // {1 locked, 0 unlocked}
+constexpr u32 UI_MSG_PARTY_ERROR = 0x10000117;             // UiMsgPartyCode
+constexpr u32 UI_MSG_PARTY_SEARCH_FLAG = 0x10000118;       // {flag}
+constexpr u32 UI_MSG_PARTY_HENCHMAN_ADD = 0x10000119;      // UiMsgPartyRecord (PartyHenchman)
+constexpr u32 UI_MSG_PARTY_HENCHMAN_REMOVE = 0x1000011a;   // {party, agent}
+constexpr u32 UI_MSG_PARTY_HENCHMEN_CLEAR = 0x1000011b;    // {party}
+constexpr u32 UI_MSG_PARTY_HERO_ADD = 0x1000011c;          // UiMsgPartyRecord (PartyHero)
+constexpr u32 UI_MSG_PARTY_HERO_REMOVE = 0x1000011d;       // {party, hero agent, owner, hero id}
+constexpr u32 UI_MSG_PARTY_INVITE_IN_ADD = 0x1000011e;     // {party}
+constexpr u32 UI_MSG_PARTY_INVITE_OUT_ADD = 0x1000011f;    // {party}
+constexpr u32 UI_MSG_PARTY_LEADER = 0x10000120;            // no payload
+constexpr u32 UI_MSG_PARTY_PLAYER_ADD = 0x10000121;        // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_FLAG1_SET = 0x10000122;  // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_FLAG4_CLEAR = 0x10000123;  // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_FLAG1_CLEAR = 0x10000124;  // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_FLAG4_SET = 0x10000125;  // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_REMOVE = 0x10000126;     // {party, player}
+constexpr u32 UI_MSG_PARTY_PLAYER_READY = 0x10000127;      // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_MEMBERSHIP_LOCK = 0x10000128;   // {1 taken, 0 released}
+constexpr u32 UI_MSG_PARTY_OBSERVED = 0x10000129;          // no payload
+constexpr u32 UI_MSG_PARTY_CANCEL_REFUSED = 0x1000012a;    // UiMsgPartyCode
+constexpr u32 UI_MSG_PARTY_NOTICE = 0x1000012b;            // UiMsgPartyNotice
+constexpr u32 UI_MSG_PARTY_FORMATION = 0x1000012c;         // UiMsgPartyFormation
+constexpr u32 UI_MSG_PARTY_REDIRECT = 0x1000012d;          // no payload
+constexpr u32 UI_MSG_PARTY_TRAVEL = 0x1000012e;            // {1 began, 0 ended}
+constexpr u32 UI_MSG_PARTY_INVITE_REMOVE = 0x1000012f;     // {party, reason}
+constexpr u32 UI_MSG_PARTY_EXTRA_MEMBERS = 0x10000130;     // {party, count}
+constexpr u32 UI_MSG_PARTY_SEARCH_ADD = 0x10000131;        // UiMsgRecord (PartySearchEntry)
+constexpr u32 UI_MSG_PARTY_SEARCH_OWN = 0x10000132;        // {entry}
+constexpr u32 UI_MSG_PARTY_SEARCH_REMOVE = 0x10000133;     // {entry}
+constexpr u32 UI_MSG_PARTY_SEARCH_CHANGE = 0x10000134;     // UiMsgPartySearchChange
+constexpr u32 UI_MSG_PARTY_SEARCH_INCOMING = 0x10000135;   // {entry}
+constexpr u32 UI_MSG_PARTY_SEARCH_REQUEST_END = 0x10000136;  // {entry}
+constexpr u32 UI_MSG_PARTY_SEARCH_OUTGOING = 0x10000137;   // {entry}
+constexpr u32 UI_MSG_PARTY_TRAVEL_REFUSED = 0x10000138;    // UiMsgPartyTravelRefused
+constexpr u32 UI_MSG_PARTY_MINION_ADD = 0x10000139;        // UiMsgPartyRecord (u32 agent)
+constexpr u32 UI_MSG_PARTY_MINION_REMOVE = 0x1000013a;     // {party, agent}
+constexpr u32 UI_MSG_PARTY_MESSAGE_BOX = 0x1000013c;       // UiMsgPartyCode {notice, text}
+
+struct UiMsgText {
+  const char16_t* text;
+};
+struct UiMsgRecord {
+  const void* record;
+};
+struct UiMsgPartyRecord {
+  u32 party;
+  const void* record;
+};
+struct UiMsgPartyCode {
+  u32 code;
+  const char16_t* text;  // coded; null when none
+};
+struct UiMsgPartyTravelRefused {
+  u32 code;
+  u32 notice;  // 8: none
+  const char16_t* text;
+};
+struct UiMsgPartyNotice {
+  const char16_t* text;
+  u32 flag;
+  u32 value;
+};
+struct UiMsgPartyFormation {
+  const void* summary;  // PartyFormation
+};
+struct UiMsgPartySearchChange {
+  const void* entry;  // PartySearchEntry
+  u32 changes;
+};
