@@ -359,3 +359,45 @@ struct UiMsgPartySearchChange {
   const void* entry;  // PartySearchEntry
   u32 changes;
 };
+
+// ---- guilds (the guild client) ----
+constexpr u32 UI_MSG_GUILD_ALLIANCE_ENTRY = 0x100000c6;   // UiMsgRecord (GuildAllianceEntry)
+constexpr u32 UI_MSG_GUILD_ALLIANCE_REMOVE = 0x100000c7;  // {guild}
+constexpr u32 UI_MSG_GUILD_ALLIANCE_CLEAR = 0x100000c8;   // no payload
+constexpr u32 UI_MSG_GUILD_OWN_GUILD = 0x100000c9;        // UiMsgGuildOwn
+constexpr u32 UI_MSG_GUILD_LEFT = 0x100000ca;             // no payload
+constexpr u32 UI_MSG_GUILD_HALL_LIST = 0x100000cb;        // no payload
+constexpr u32 UI_MSG_GUILD_ROSTER_LOADED = 0x100000cc;    // no payload
+constexpr u32 UI_MSG_GUILD_RANK = 0x100000cd;             // {rank}
+constexpr u32 UI_MSG_GUILD_INFO_FULL = 0x100000ce;        // UiMsgPartyRecord {guild, GuildRecord}
+constexpr u32 UI_MSG_GUILD_INFO = 0x100000cf;             // UiMsgPartyRecord {guild, GuildRecord}
+constexpr u32 UI_MSG_GUILD_STATUS = 0x100000d0;           // {status}
+constexpr u32 UI_MSG_GUILD_EVENT = 0x100000d1;            // UiMsgRecord (GuildEvent)
+constexpr u32 UI_MSG_GUILD_FACTION = 0x100000d2;          // {side, points}
+constexpr u32 UI_MSG_GUILD_INVITE_ADD = 0x100000d3;       // UiMsgRecord (GuildInvite)
+constexpr u32 UI_MSG_GUILD_INVITE_REMOVE = 0x100000d4;    // {slot}
+constexpr u32 UI_MSG_GUILD_FEATURES = 0x100000d5;         // {guild, feature level}
+constexpr u32 UI_MSG_GUILD_MEMBER_ADD = 0x100000d6;       // UiMsgRecord (GuildMember name)
+constexpr u32 UI_MSG_GUILD_MEMBER_REMOVE = 0x100000d7;    // {slot}
+constexpr u32 UI_MSG_GUILD_MEMBER_UPDATE = 0x100000d8;    // UiMsgGuildMemberUpdate
+constexpr u32 UI_MSG_GUILD_HALL_MAP = 0x100000d9;         // {map}
+constexpr u32 UI_MSG_GUILD_MOTD = 0x100000da;             // UiMsgGuildMotd
+constexpr u32 UI_MSG_GUILD_VALUE_A = 0x100000db;          // {value}
+constexpr u32 UI_MSG_GUILD_VALUE_B = 0x100000dc;          // {value}
+constexpr u32 UI_MSG_GUILD_TRANSACTION = 0x100000dd;      // {transaction, result}
+constexpr u32 UI_MSG_GUILD_REFRESH = 0x100000de;          // no payload
+
+struct UiMsgGuildOwn {
+  const char16_t* name;
+  const char16_t* tag;
+  u32 tabard[7];
+};
+struct UiMsgGuildMemberUpdate {
+  const char16_t* member;
+  u32 time;
+  u32 c;
+};
+struct UiMsgGuildMotd {
+  const char16_t* text;
+  const char16_t* author;
+};

@@ -18,6 +18,7 @@ void GameMsgRegister(const GameMsgRows& rows, GameMsgDispatchLookup lookup) {
 void GameMsgRegisterAll(GameMsgDispatchLookup lookup) {
   for (const GameMsgRows& rows :
        {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows(), GadgetMsgRows(),
-        ItemMsgRows(), CommMsgRows(), PartyMsgRows()})
+        ItemMsgRows(), CommMsgRows(), PartyMsgRows(),
+        GuildMsgRows()})
     GameMsgRegister(rows, lookup);
 }

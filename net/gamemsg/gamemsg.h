@@ -53,6 +53,7 @@ GameMsgRows GadgetMsgRows();
 GameMsgRows ItemMsgRows();
 GameMsgRows CommMsgRows();
 GameMsgRows PartyMsgRows();
+GameMsgRows GuildMsgRows();
 
 // Registers a module's rows into channel 0; every receive row gets the
 // dispatch procedure the lookup returns for its id. Registering while a

@@ -17,6 +17,7 @@
 #include "net/gamemsg/itemmsg.h"
 #include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/partymsg.h"
+#include "net/gamemsg/guildmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -69,7 +70,7 @@ std::vector<Registrant> Registrants() {
       {"agents", AgentMsgRows()},  {"characters", CharMsgRows()}, {"cut-scenes", CineMsgRows()},
       {"gadgets", GadgetMsgRows()}, {"missions", MissionMsgRows()},
       {"items", ItemMsgRows()}, {"chat", CommMsgRows()},
-      {"parties", PartyMsgRows()},
+      {"parties", PartyMsgRows()}, {"guilds", GuildMsgRows()},
   };
   for (Registrant& reg : r) {
     auto it = modules.find(reg.name);
