@@ -401,3 +401,17 @@ struct UiMsgGuildMotd {
   const char16_t* text;
   const char16_t* author;
 };
+
+// ---- trade (the trade client) ----
+constexpr u32 UI_MSG_TRADE_ITEM_ADDED = 0x10000102;       // {item, 0}
+constexpr u32 UI_MSG_TRADE_ITEM_REMOVED = 0x10000103;     // {item}
+constexpr u32 UI_MSG_TRADE_ENDED_BY_RESULT = 0x1000015d;  // no payload
+constexpr u32 UI_MSG_TRADE_PARTNER_GOLD = 0x1000015e;     // no payload
+constexpr u32 UI_MSG_TRADE_CLOSED = 0x1000015f;           // no payload
+constexpr u32 UI_MSG_TRADE_OPENED = 0x10000160;           // {1 by the partner / 0, value}
+constexpr u32 UI_MSG_TRADE_PARTNER_NOTICE = 0x10000161;   // no payload
+constexpr u32 UI_MSG_TRADE_PARTNER_RESET = 0x10000162;    // no payload
+constexpr u32 UI_MSG_TRADE_RESULT_NOTICE = 0x10000163;    // no payload
+constexpr u32 UI_MSG_TRADE_STATUS = 0x10000164;           // {value}
+constexpr u32 UI_MSG_TRADE_REFUSED = 0x10000165;          // no payload
+constexpr u32 UI_MSG_TRADE_DONE = 0x10000166;             // no payload

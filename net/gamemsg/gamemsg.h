@@ -54,6 +54,7 @@ GameMsgRows ItemMsgRows();
 GameMsgRows CommMsgRows();
 GameMsgRows PartyMsgRows();
 GameMsgRows GuildMsgRows();
+GameMsgRows TradeMsgRows();
 
 // Registers a module's rows into channel 0; every receive row gets the
 // dispatch procedure the lookup returns for its id. Registering while a

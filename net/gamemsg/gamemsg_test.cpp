@@ -18,6 +18,7 @@
 #include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/partymsg.h"
 #include "net/gamemsg/guildmsg.h"
+#include "net/gamemsg/trademsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -71,6 +72,7 @@ std::vector<Registrant> Registrants() {
       {"gadgets", GadgetMsgRows()}, {"missions", MissionMsgRows()},
       {"items", ItemMsgRows()}, {"chat", CommMsgRows()},
       {"parties", PartyMsgRows()}, {"guilds", GuildMsgRows()},
+      {"trade", TradeMsgRows()},
   };
   for (Registrant& reg : r) {
     auto it = modules.find(reg.name);
