@@ -415,3 +415,20 @@ constexpr u32 UI_MSG_TRADE_RESULT_NOTICE = 0x10000163;    // no payload
 constexpr u32 UI_MSG_TRADE_STATUS = 0x10000164;           // {value}
 constexpr u32 UI_MSG_TRADE_REFUSED = 0x10000165;          // no payload
 constexpr u32 UI_MSG_TRADE_DONE = 0x10000166;             // no payload
+
+// ---- friends (the friend client) ----
+constexpr u32 UI_MSG_FRIEND_ADDED = 0x10000085;          // UiMsgValue {friend id}
+constexpr u32 UI_MSG_FRIEND_ADD_FAILED = 0x10000086;     // no payload
+constexpr u32 UI_MSG_FRIEND_REMOVED = 0x10000087;        // UiMsgValue {friend id}
+constexpr u32 UI_MSG_FRIEND_RENAME_RESULT = 0x10000088;  // UiMsgFriendRename
+constexpr u32 UI_MSG_FRIEND_CHANGED = 0x10000089;        // UiMsgFriendChanged
+
+struct UiMsgFriendRename {
+  const char16_t* name;
+  u32 result;
+};
+struct UiMsgFriendChanged {
+  const void* record;  // FriendRecord
+  u32 category;        // before the change
+  u32 status;          // before the change
+};
