@@ -1,4 +1,5 @@
 #include "game/chat/chatlog.h"
+#include "game/chat/chatedit.h"
 
 #include <array>
 #include <filesystem>
@@ -67,10 +68,12 @@ void WriteDump(unsigned_ptr, const char16_t* text) {
 void ChatInitialize() {
   if (!s_log)
     s_log = std::make_unique<Log>();
+  ChatEditStart();
 }
 
 void ChatShutdown() {
   s_log.reset();
+  ChatEditStop();
 }
 
 void ChatLogEnable() {

@@ -432,3 +432,6 @@ struct UiMsgFriendChanged {
   u32 category;        // before the change
   u32 status;          // before the change
 };
+
+// ---- the chat edit line ----
+constexpr u32 UI_MSG_CHAT_NAME_SET_CHANGED = 0x1000007d;  // {words, word count}
