@@ -435,3 +435,9 @@ struct UiMsgFriendChanged {
 
 // ---- the chat edit line ----
 constexpr u32 UI_MSG_CHAT_NAME_SET_CHANGED = 0x1000007d;  // {words, word count}
+
+// ---- templates (the template store); the parameter is the value itself ----
+constexpr u32 UI_MSG_TEMPLATE_ADDED = 0x10000002;    // template id
+constexpr u32 UI_MSG_TEMPLATE_REMOVED = 0x10000003;  // template id
+constexpr u32 UI_MSG_TEMPLATES_LOADED = 0x10000004;  // type
+constexpr u32 UI_MSG_TEMPLATE_CHANGED = 0x10000005;  // template id
