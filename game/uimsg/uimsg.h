@@ -441,3 +441,16 @@ constexpr u32 UI_MSG_TEMPLATE_ADDED = 0x10000002;    // template id
 constexpr u32 UI_MSG_TEMPLATE_REMOVED = 0x10000003;  // template id
 constexpr u32 UI_MSG_TEMPLATES_LOADED = 0x10000004;  // type
 constexpr u32 UI_MSG_TEMPLATE_CHANGED = 0x10000005;  // template id
+
+// ---- the account (the account client) ----
+constexpr u32 UI_MSG_ACCOUNT_FEATURE_COUNT = 0x10000001;  // {key, total, used}
+constexpr u32 UI_MSG_HERO_LOCKED = 0x100000a5;            // {hero}
+constexpr u32 UI_MSG_PVP_UNLOCK_REMOVED = 0x100000a6;     // {unlock}
+constexpr u32 UI_MSG_SKILL_LOCKED = 0x100000a7;           // {skill}
+constexpr u32 UI_MSG_HERO_UNLOCKED = 0x100000bc;          // {hero, extra, look 1, look 2}
+constexpr u32 UI_MSG_HEROES_CHANGED = 0x100000bd;         // no payload
+constexpr u32 UI_MSG_PVP_UNLOCK_ADDED = 0x100000be;       // {unlock, name, description, image}
+constexpr u32 UI_MSG_SKILL_UNLOCKED = 0x100000c1;         // {skill}
+constexpr u32 UI_MSG_SKILLS_CHANGED = 0x100000c2;         // no payload
+constexpr u32 UI_MSG_ACCOUNT_TEXT = 0x100000c4;           // the text
+constexpr u32 UI_MSG_PVP_UNLOCKS_CHANGED = 0x100000fa;    // no payload

@@ -19,6 +19,6 @@ void GameMsgRegisterAll(GameMsgDispatchLookup lookup) {
   for (const GameMsgRows& rows :
        {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows(), GadgetMsgRows(),
         ItemMsgRows(), CommMsgRows(), PartyMsgRows(),
-        GuildMsgRows(), TradeMsgRows()})
+        GuildMsgRows(), TradeMsgRows(), AccountMsgRows()})
     GameMsgRegister(rows, lookup);
 }

@@ -55,6 +55,7 @@ GameMsgRows CommMsgRows();
 GameMsgRows PartyMsgRows();
 GameMsgRows GuildMsgRows();
 GameMsgRows TradeMsgRows();
+GameMsgRows AccountMsgRows();
 
 // Registers a module's rows into channel 0; every receive row gets the
 // dispatch procedure the lookup returns for its id. Registering while a

@@ -19,6 +19,7 @@
 #include "net/gamemsg/partymsg.h"
 #include "net/gamemsg/guildmsg.h"
 #include "net/gamemsg/trademsg.h"
+#include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -72,7 +73,7 @@ std::vector<Registrant> Registrants() {
       {"gadgets", GadgetMsgRows()}, {"missions", MissionMsgRows()},
       {"items", ItemMsgRows()}, {"chat", CommMsgRows()},
       {"parties", PartyMsgRows()}, {"guilds", GuildMsgRows()},
-      {"trade", TradeMsgRows()},
+      {"trade", TradeMsgRows()}, {"account", AccountMsgRows()},
   };
   for (Registrant& reg : r) {
     auto it = modules.find(reg.name);
@@ -170,7 +171,8 @@ TEST(GameMsgRows, AllRegistrantsShareOneChannel) {
   ASSERT_NE(channel, nullptr);
   EXPECT_NE(MsgChannelFindSendMsg(channel, AGENT_TRACK), nullptr);
   EXPECT_NE(MsgChannelGetRecvMsg(channel, MISSIONMSG_FEAT_LIST), nullptr);
-  EXPECT_EQ(MsgChannelGetRecvMsg(channel, 15), nullptr);
+  EXPECT_NE(MsgChannelGetRecvMsg(channel, ACCOUNTMSG_FEATURE_COUNT), nullptr);
+  EXPECT_EQ(MsgChannelGetRecvMsg(channel, 19), nullptr);  // a free id of the account span
   MsgChannelRelease(channel);
   EXPECT_ASSERT(GameMsgRegister(AgentMsgRows(), &AcceptAll), "!dst->count");
   MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
