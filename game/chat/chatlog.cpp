@@ -1,7 +1,9 @@
 #include "game/chat/chatlog.h"
 #include "game/chat/chatedit.h"
+#include "game/chat/chatwhisper.h"
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/path.h"
 #include "base/rtl/time.h"
+#include "engine/event/event.h"
 #include "engine/text/text.h"
 #include "game/comm/commcli.h"
 
@@ -65,25 +68,48 @@ void WriteDump(unsigned_ptr, const char16_t* text) {
 
 }  // namespace
 
+void IChatWhisperDeliveryEnable(bool on);
+void IChatWhisperReset();
+
+namespace {
+void OnPosted(const EventHeader&, const void* record) {
+  u32 words[3];
+  std::memcpy(words, record, sizeof(words));
+  ChatOnNetEvent(words[1], static_cast<const u8*>(record) + 12, words[2]);
+}
+bool s_handler = false;
+}  // namespace
+
 void ChatInitialize() {
-  if (!s_log)
+  if (!s_log) {
     s_log = std::make_unique<Log>();
+    if (EventContextGetActive())
+      s_handler = EventRegisterHandler(EVENT_POST, &OnPosted);
+  }
   ChatEditStart();
 }
 
 void ChatShutdown() {
+  IChatWhisperReset();
+  if (s_handler)
+    EventUnregisterHandler(EVENT_POST, &OnPosted);
+  s_handler = false;
   s_log.reset();
   ChatEditStop();
 }
 
 void ChatLogEnable() {
-  if (s_log)
-    s_log->enabled = true;
+  if (!s_log)
+    return;
+  s_log->enabled = true;
+  IChatWhisperDeliveryEnable(true);
 }
 
 void ChatLogDisable() {
-  if (s_log)
-    s_log->enabled = false;
+  if (!s_log)
+    return;
+  s_log->enabled = false;
+  IChatWhisperDeliveryEnable(false);
 }
 
 void ChatLogAdd(const char16_t* text, u32 commType) {
