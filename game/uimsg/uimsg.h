@@ -491,7 +491,6 @@ struct UiMsgChatText {
 
 // ---- parties (the party client) ----
 // "party" in a payload is the party id with the own party's id replaced by 0.
-constexpr u32 UI_MSG_MESSAGE_BOX = 0x100000a8;             // UiMsgText
 constexpr u32 UI_MSG_PARTY_OWN_PARTY = 0x10000112;         // {party id as received, leader flag}
 constexpr u32 UI_MSG_PARTY_PLAYER_AGENT = 0x10000113;      // {player, agent, player that lost it}
 constexpr u32 UI_MSG_PARTY_BATTLE_ENTRIES = 0x10000114;    // no payload

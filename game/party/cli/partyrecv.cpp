@@ -369,7 +369,7 @@ void OnRow(u32 id, const void* raw) {
     case PARTYMSG_MESSAGE_BOX: {
       const auto m = GameMsgCopy<PartyMsgTextOnly>(raw);
       const std::u16string text = Coded(m.text, PARTYMSG_TEXT_CHARS);
-      UiMsgText msg{text.c_str()};
+      UiMsgMessageBox msg{0, text.c_str()};
       return IPartyBroadcast(UI_MSG_MESSAGE_BOX, &msg);
     }
     case PARTYMSG_OBSERVED:
