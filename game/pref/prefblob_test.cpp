@@ -543,16 +543,53 @@ TEST_F(PrefBlobTest, TheLocalSectionIsSavedAndReadBack) {
     EXPECT_EQ(std::u16string(PrefGetString(STRING_SECURITY)), u"Kel Aran");
     EXPECT_EQ(IPref::DirtyLocationsForTests(), 0u) << "reading marks nothing";
   });
-  // With prefresetlocal every local preference keeps its default.
+}
+
+// Every local preference as the store holds it.
+std::vector<std::u16string> LocalState() {
+  std::vector<std::u16string> state;
+  auto number = [](u32 n) {
+    const std::string text = std::to_string(n);
+    return std::u16string(text.begin(), text.end());
+  };
+  for (u32 pref = 0; PrefFlagNextAt(PREF_LOCATION_LOCAL, &pref); ++pref)
+    state.push_back(u"flag " + number(pref) + u" " + number(PrefGetFlag(pref)));
+  for (u32 pref = 0; PrefEnumNextAt(PREF_LOCATION_LOCAL, &pref); ++pref)
+    state.push_back(u"enum " + number(pref) + u" " + number(PrefGetEnum(pref)));
+  for (u32 pref = 0; PrefValueNextAt(PREF_LOCATION_LOCAL, &pref); ++pref)
+    state.push_back(u"value " + number(pref) + u" " + number(PrefGetValue(pref)));
+  for (u32 pref = 0; PrefStringNextAt(PREF_LOCATION_LOCAL, &pref); ++pref)
+    state.push_back(u"string " + number(pref) + u" " + PrefGetString(pref));
+  return state;
+}
+
+TEST_F(PrefBlobTest, WithPrefResetLocalEveryLocalPreferenceKeepsItsDefault) {
+  std::vector<std::u16string> defaults, changed;
+  Within([&] { defaults = LocalState(); });
+  CPrefArchive archive;
+  ASSERT_TRUE(archive.Ok());
+  // Every local preference changed and saved.
+  Within([&] {
+    for (u32 pref = 0; PrefFlagNextAt(PREF_LOCATION_LOCAL, &pref); ++pref)
+      PrefSetFlag(pref, !PrefGetFlag(pref));
+    for (u32 pref = 0; const PrefEnumInfo* info = PrefEnumNextAt(PREF_LOCATION_LOCAL, &pref);
+         ++pref)
+      IPref::SetEnumIndex(pref, (IPref::GetEnumIndex(pref) + 1) % info->count, true);
+    for (u32 pref = 0; const PrefValueInfo* info = PrefValueNextAt(PREF_LOCATION_LOCAL, &pref);
+         ++pref) {
+      const u32 value = PrefGetValue(pref);
+      IPref::SetValue(pref, value < info->rangeMax ? value + 1 : value - 1, true);
+    }
+    for (u32 pref = 0; PrefStringNextAt(PREF_LOCATION_LOCAL, &pref); ++pref)
+      PrefSetString(pref, u"Kel Aran");
+    ASSERT_TRUE(PrefSaveLocal());
+    changed = LocalState();
+  });
+  Restart();
+  Within([&] { EXPECT_EQ(LocalState(), changed) << "read back"; });
   ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
   Restart();
-  Within([] {
-    EXPECT_EQ(PrefGetFlag(FLAG_LOCAL_AUTO_HIDE), 0u);
-    EXPECT_EQ(PrefGetFlag(FLAG_LOCAL_WINDOWED), 1u);
-    EXPECT_EQ(PrefGetEnum(ENUM_SHADER), 3u);
-    EXPECT_EQ(PrefGetValue(VALUE_VOL_MUSIC), 75u);
-    EXPECT_EQ(std::u16string(PrefGetString(STRING_EMAIL)), u"");
-  });
+  Within([&] { EXPECT_EQ(LocalState(), defaults); });
 }
 
 TEST_F(PrefBlobTest, LocalValuesFromTheFileAreChecked) {
