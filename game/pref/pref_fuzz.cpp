@@ -15,21 +15,25 @@
 
 namespace {
 
-bool Setup() {
-  PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+// The store lives in a context of its own, current only during a run, so
+// the program ends on the default context.
+PropContext* Setup() {
+  PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+  PropContextSet(context);
   FrameInitialize(1024, 768);
   ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
   PrefInitialize();
-  return true;
+  PropContextSet(nullptr);
+  return context;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool s_ready = Setup();
-  (void)s_ready;
+  static PropContext* const s_context = Setup();
   if (!size)
     return 0;
+  PropContextSet(s_context);
   const u32 location = (data[0] & 1) ? PREF_LOCATION_CHAR : PREF_LOCATION_ACCT;
   std::vector<u8> blob;
   if (!(data[0] & 0x80)) {
@@ -39,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   blob.insert(blob.end(), data + 1, data + size);
   PrefDecodeBlob(location, u32(blob.size()), blob.empty() ? nullptr : blob.data());
+  PropContextSet(nullptr);
   return 0;
 }
