@@ -140,6 +140,14 @@ constexpr u32 UI_MSG_PREF_WINDOW_CHANGED = 0x10000141;  // UiMsgPrefWindow
 struct UiMsgAgent {
   u32 agent;
 };
+struct UiMsgPref {
+  u32 pref;
+  u32 value;
+};
+struct UiMsgPrefWindow {
+  u32 pref;
+  const PrefWindow* record;  // the stored record
+};
 struct UiMsgValue {
   u32 value;
 };
@@ -233,13 +241,5 @@ struct UiMsgUpkeepAdded {
 struct UiMsgMorale {
   u32 morale;
   u32 bonus;
-};
-struct UiMsgPref {
-  u32 pref;
-  u32 value;
-};
-struct UiMsgPrefWindow {
-  u32 pref;
-  const PrefWindow* record;  // the stored record
 };
 #pragma pack(pop)
