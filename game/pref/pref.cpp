@@ -123,10 +123,8 @@ bool UploadBlob(u32 location) {
     return true;
   TArray<u8> blob(256);
   EncodeBlob(location, &blob);
-  if (s_uploadSink) {
-    s_uploadSink(location, blob.Count(), blob.Ptr());
-    return true;
-  }
+  if (s_uploadSink)
+    return s_uploadSink(location, blob.Count(), blob.Ptr());
   if (location == PREF_LOCATION_ACCT)
     return NetCliUploadAccountData(blob.Count(), blob.Ptr());
   CharCliUploadCharPrefs(blob.Count(), blob.Ptr());

@@ -242,6 +242,18 @@ TEST_F(PrefStoreTest, FlushTiming) {
   }
 }
 
+TEST_F(PrefStoreTest, AnAccountUploadRefusedWhileTheLastIsPendingIsTriedAgain) {
+  s_refuse = 1;
+  Within([] { PrefSetFlag(FLAG_ACCT, 1); });
+  Run(3000);
+  EXPECT_TRUE(s_uploads.empty());
+  EXPECT_EQ(IPref::DirtyLocationsForTests(), 1u << PREF_LOCATION_ACCT) << "still to be written";
+  Run(3000);
+  ASSERT_EQ(s_uploads.size(), 1u);
+  EXPECT_EQ(s_uploads[0].atMs, 6000u);
+  EXPECT_EQ(IPref::DirtyLocationsForTests(), 0u);
+}
+
 TEST_F(PrefStoreTest, ResetDirtyCancelsPendingWritesAndRestoresDefaults) {
   Within([] {
     PrefSetFlag(FLAG_ACCT, 1);

@@ -44,9 +44,10 @@ u32 VersionUpgradeRun(const u8* data, u32 bytes, u32 fromVersion, u32 toVersion,
                       TArray<u8>* out);
 
 // Tests: where written blobs go instead of the network and character
-// clients (null: the real ones), and a store back to its state before
-// PrefInitialize.
-using UploadSink = void (*)(u32 location, u32 bytes, const void* data);
+// clients (null: the real ones); false as the network client answers while
+// it still sends the previous account data. And a store back to its state
+// before PrefInitialize.
+using UploadSink = bool (*)(u32 location, u32 bytes, const void* data);
 void SetUploadSinkForTests(UploadSink sink);
 void ResetForTests();
 // Bit L set while location L has unwritten changes.

@@ -74,9 +74,18 @@ class PrefTest : public EventTest {
   static inline u32 s_startMs = 0;
   static inline const char16_t* s_recordFile = nullptr;
 
-  static void Sink(u32 location, u32 bytes, const void* data) {
+  // How many uploads the network client refuses next, as it does while it
+  // still sends the previous account data.
+  static inline u32 s_refuse = 0;
+
+  static bool Sink(u32 location, u32 bytes, const void* data) {
+    if (s_refuse) {
+      --s_refuse;
+      return false;
+    }
     const u8* b = static_cast<const u8*>(data);
     s_uploads.push_back({location, TimeGetMs() - s_startMs, std::vector<u8>(b, b + bytes)});
+    return true;
   }
 
   static u32 RecordingProc(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -106,6 +115,7 @@ class PrefTest : public EventTest {
     ParamReset();
     s_uploads.clear();
     s_msgs.clear();
+    s_refuse = 0;
     IPref::SetUploadSinkForTests(&Sink);
   }
   void TearDown() override {
