@@ -14,6 +14,7 @@
 struct CharAttribute;
 struct CharBuffSource;
 struct CharBuffTarget;
+struct PrefWindow;
 
 // ---- characters: agents, players, looks ----
 constexpr u32 UI_MSG_PLAYER_AGENT_SET = 0x10000013;       // no payload
@@ -130,9 +131,23 @@ constexpr u32 UI_MSG_VENDOR_OFFER_SKILLS = 0x100000b8;        // UiMsgVendorList
 constexpr u32 UI_MSG_VENDOR_TRANSACTION_DONE = 0x100000b9;    // UiMsgValue {service}
 constexpr u32 UI_MSG_VENDOR_QUOTE = 0x100000bb;               // UiMsgAgentWord {item, price}
 
+// ---- preferences ----
+constexpr u32 UI_MSG_PREF_ENUM_CHANGED = 0x1000013e;    // UiMsgPref {pref, index}
+constexpr u32 UI_MSG_PREF_FLAG_CHANGED = 0x1000013f;    // UiMsgPref {pref, value}
+constexpr u32 UI_MSG_PREF_VALUE_CHANGED = 0x10000140;   // UiMsgPref {pref, client value}
+constexpr u32 UI_MSG_PREF_WINDOW_CHANGED = 0x10000141;  // UiMsgPrefWindow
+
 #pragma pack(push, 4)
 struct UiMsgAgent {
   u32 agent;
+};
+struct UiMsgPref {
+  u32 pref;
+  u32 value;
+};
+struct UiMsgPrefWindow {
+  u32 pref;
+  const PrefWindow* record;  // the stored record
 };
 struct UiMsgValue {
   u32 value;
