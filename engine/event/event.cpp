@@ -386,6 +386,11 @@ bool EventContextIsCapture() {
   return context && (context->flags & EVENT_CONTEXT_CAPTURE);
 }
 
+bool EventContextIsRecording() {
+  EventContext* context = IEventActive();
+  return context && !context->recordFile.empty();
+}
+
 void EventContextSetValue(u32 value) {
   EventContext* context = IEventActive();
   ASSERTMSG(context, "context");

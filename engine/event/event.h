@@ -95,6 +95,8 @@ EventContext* EventContextCreate(EventHandler createHandler, u32 bytes, const vo
                                  const char16_t* recordFileName);
 EventContext* EventContextGetActive();
 bool EventContextIsCapture();
+// Whether the active context writes its events to a record file.
+bool EventContextIsRecording();
 void EventContextSetValue(u32 value);
 void EventContextQuit();
 void EventPumpStop();

@@ -8,6 +8,8 @@
 // without the "Av" being looked up: same arguments, same order.
 #pragma once
 
+#include <vector>
+
 #include "base/rtl/types.h"
 
 struct AvDriver {
@@ -74,6 +76,26 @@ struct AvDriver {
   void (*AvCinematicBegin)();
   void (*AvCinematicEnd)();
   void (*AvCharPlaySequence)(u32 agent, u32 sequence, u32 looped, u32 variant);
+
+  // The item client: views of items lying in the world, their owners and
+  // carriers.
+  void (*AvItemRefresh)(u32 agent);
+  void (*AvItemCreate)(u32 agent, u32 item);
+  void (*AvItemDestroy)(u32 agent);
+  void (*AvItemSetOwner)(u32 agent, u32 owner);
+  void (*AvItemLinkToChar)(u32 itemAgent, u32 agent);
+  void (*AvItemAssign)(u32 a, u32 b);
+
+  // The party client: the party links character views draw.
+  void (*AvCharRefreshPartyLink)(u32 agent);
+  void (*AvCharRefreshAllPartyLinks)();
+
+  // Composites (no "Av" prefix: the composite functions by their own
+  // names). An item's data changed, so composites wearing it rebuild; and
+  // the archive files that the composites of `count` composite file ids
+  // need are appended to `files`.
+  void (*CompositeOnItemChanged)(u32 item);
+  void (*CompositeCollectFiles)(u32 count, const u32* compositeIds, std::vector<u32>* files);
 };
 
 // Installs the agent view's table (null removes it). The pointer is kept.

@@ -14,6 +14,7 @@
 struct CharAttribute;
 struct CharBuffSource;
 struct CharBuffTarget;
+struct PrefWindow;
 
 // ---- characters: agents, players, looks ----
 constexpr u32 UI_MSG_PLAYER_AGENT_SET = 0x10000013;       // no payload
@@ -130,9 +131,23 @@ constexpr u32 UI_MSG_VENDOR_OFFER_SKILLS = 0x100000b8;        // UiMsgVendorList
 constexpr u32 UI_MSG_VENDOR_TRANSACTION_DONE = 0x100000b9;    // UiMsgValue {service}
 constexpr u32 UI_MSG_VENDOR_QUOTE = 0x100000bb;               // UiMsgAgentWord {item, price}
 
+// ---- preferences ----
+constexpr u32 UI_MSG_PREF_ENUM_CHANGED = 0x1000013e;    // UiMsgPref {pref, index}
+constexpr u32 UI_MSG_PREF_FLAG_CHANGED = 0x1000013f;    // UiMsgPref {pref, value}
+constexpr u32 UI_MSG_PREF_VALUE_CHANGED = 0x10000140;   // UiMsgPref {pref, client value}
+constexpr u32 UI_MSG_PREF_WINDOW_CHANGED = 0x10000141;  // UiMsgPrefWindow
+
 #pragma pack(push, 4)
 struct UiMsgAgent {
   u32 agent;
+};
+struct UiMsgPref {
+  u32 pref;
+  u32 value;
+};
+struct UiMsgPrefWindow {
+  u32 pref;
+  const PrefWindow* record;  // the stored record
 };
 struct UiMsgValue {
   u32 value;
@@ -435,3 +450,228 @@ struct UiMsgCineFadeOut {
   u32 op;
 };
 #pragma pack(pop)
+
+// ---- items (the item client) ----
+// Payloads are records of 32-bit words in the order the comment gives;
+// "agent" is the inventory's owner.
+constexpr u32 UI_MSG_ITEM_BAG_ATTACHED = 0x100000e1;     // {agent, bag slot, bag item or 0}
+constexpr u32 UI_MSG_ITEM_BAG_COMPACTED = 0x100000e2;    // {agent, bag slot}
+constexpr u32 UI_MSG_ITEM_BAG_SLOTS_SWAPPED = 0x100000e3;  // {agent, bag slot 1, bag slot 2}
+constexpr u32 UI_MSG_ITEM_BAG_DETACHED = 0x100000e4;     // {agent, bag slot}
+constexpr u32 UI_MSG_ITEM_BAG_RESIZED = 0x100000e5;      // {agent, bag slot, size}
+constexpr u32 UI_MSG_ITEM_WEAPON_SET_SELECTED = 0x100000e7;  // {agent, set}
+constexpr u32 UI_MSG_ITEM_VALUE_NOTICE = 0x100000e8;     // {0, value} (received 315 kind 3)
+constexpr u32 UI_MSG_ITEM_WEAPON_SET_CHANGED = 0x100000e9;  // {agent, set}
+constexpr u32 UI_MSG_ITEM_GOLD_CARRIED = 0x100000ea;     // {agent, gold carried}
+constexpr u32 UI_MSG_ITEM_GOLD_STORED = 0x100000eb;      // {agent, gold stored}
+constexpr u32 UI_MSG_ITEM_PUT = 0x100000ec;              // {agent, item, bag slot, slot}
+constexpr u32 UI_MSG_ITEM_EQUIPPED = 0x100000ed;         // {agent, item, equip slot, visible}
+constexpr u32 UI_MSG_ITEM_SET_MASK = 0x100000ee;         // {agent, item, set mask}
+constexpr u32 UI_MSG_ITEM_TAKEN = 0x100000ef;            // {agent, item, bag slot, slot}
+constexpr u32 UI_MSG_ITEM_UNEQUIPPED = 0x100000f0;       // {agent, item, equip slot}
+constexpr u32 UI_MSG_ITEM_309 = 0x100000f1;              // {value}
+constexpr u32 UI_MSG_ITEM_310 = 0x100000f2;              // {a, b}
+constexpr u32 UI_MSG_ITEM_TRADER_LIST = 0x100000f3;      // {list}
+constexpr u32 UI_MSG_ITEM_346 = 0x100000f5;              // {item}
+constexpr u32 UI_MSG_ITEM_ADDED = 0x100000f6;            // {item}
+constexpr u32 UI_MSG_ITEM_REMOVED = 0x100000f7;          // {item}
+constexpr u32 UI_MSG_ITEM_PVP_TEMPLATE = 0x100000f8;     // {agent}
+constexpr u32 UI_MSG_ITEM_ADDED_REMOVED = 0x100000f9;    // {item}
+constexpr u32 UI_MSG_ITEM_354 = 0x100000fb;              // {a, b, e1, e2, e3}
+constexpr u32 UI_MSG_ITEM_355 = 0x100000fc;              // no payload
+constexpr u32 UI_MSG_ITEM_356 = 0x100000fd;              // no payload
+constexpr u32 UI_MSG_ITEM_357 = 0x100000fe;              // no payload
+constexpr u32 UI_MSG_ITEM_358 = 0x100000ff;              // {value}
+constexpr u32 UI_MSG_ITEM_339 = 0x10000101;              // {a, b, c}
+constexpr u32 UI_MSG_ITEM_CHANGED = 0x10000104;          // {item}
+constexpr u32 UI_MSG_ITEM_FILES_READY = 0x10000105;      // {item}
+constexpr u32 UI_MSG_ITEM_361 = 0x10000106;              // {a, b, e1, e2, e3}
+constexpr u32 UI_MSG_ITEM_360 = 0x10000107;              // {a, b}
+constexpr u32 UI_MSG_ITEM_362 = 0x10000108;              // no payload
+constexpr u32 UI_MSG_ITEM_363 = 0x10000109;              // no payload
+constexpr u32 UI_MSG_ITEM_364 = 0x1000010a;              // {value}
+
+// The item client's payloads: n words.
+template <u32 N>
+struct UiMsgWords {
+  u32 words[N];
+};
+
+// ---- chat lines (the comm client) ----
+constexpr u32 UI_MSG_CHAT_TEXT = 0x1000007e;  // UiMsgChatText
+struct UiMsgChatText {
+  u32 commType;  // 0..14
+  const char16_t* text;  // coded text
+};
+
+// ---- parties (the party client) ----
+// "party" in a payload is the party id with the own party's id replaced by 0.
+constexpr u32 UI_MSG_PARTY_OWN_PARTY = 0x10000112;         // {party id as received, leader flag}
+constexpr u32 UI_MSG_PARTY_PLAYER_AGENT = 0x10000113;      // {player, agent, player that lost it}
+constexpr u32 UI_MSG_PARTY_BATTLE_ENTRIES = 0x10000114;    // no payload
+constexpr u32 UI_MSG_PARTY_BATTLE_REFUSED = 0x10000115;    // UiMsgPartyCode
+constexpr u32 UI_MSG_PARTY_LOCKED = 0x10000116;            // {1 locked, 0 unlocked}
+constexpr u32 UI_MSG_PARTY_ERROR = 0x10000117;             // UiMsgPartyCode
+constexpr u32 UI_MSG_PARTY_SEARCH_FLAG = 0x10000118;       // {flag}
+constexpr u32 UI_MSG_PARTY_HENCHMAN_ADD = 0x10000119;      // UiMsgPartyRecord (PartyHenchman)
+constexpr u32 UI_MSG_PARTY_HENCHMAN_REMOVE = 0x1000011a;   // {party, agent}
+constexpr u32 UI_MSG_PARTY_HENCHMEN_CLEAR = 0x1000011b;    // {party}
+constexpr u32 UI_MSG_PARTY_HERO_ADD = 0x1000011c;          // UiMsgPartyRecord (PartyHero)
+constexpr u32 UI_MSG_PARTY_HERO_REMOVE = 0x1000011d;       // {party, hero agent, owner, hero id}
+constexpr u32 UI_MSG_PARTY_INVITE_IN_ADD = 0x1000011e;     // {party}
+constexpr u32 UI_MSG_PARTY_INVITE_OUT_ADD = 0x1000011f;    // {party}
+constexpr u32 UI_MSG_PARTY_LEADER = 0x10000120;            // no payload
+constexpr u32 UI_MSG_PARTY_PLAYER_ADD = 0x10000121;        // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_FLAG1_SET = 0x10000122;  // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_FLAG4_CLEAR = 0x10000123;  // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_FLAG1_CLEAR = 0x10000124;  // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_FLAG4_SET = 0x10000125;  // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_PLAYER_REMOVE = 0x10000126;     // {party, player}
+constexpr u32 UI_MSG_PARTY_PLAYER_READY = 0x10000127;      // UiMsgPartyRecord (PartyPlayer)
+constexpr u32 UI_MSG_PARTY_MEMBERSHIP_LOCK = 0x10000128;   // {1 taken, 0 released}
+constexpr u32 UI_MSG_PARTY_OBSERVED = 0x10000129;          // no payload
+constexpr u32 UI_MSG_PARTY_CANCEL_REFUSED = 0x1000012a;    // UiMsgPartyCode
+constexpr u32 UI_MSG_PARTY_NOTICE = 0x1000012b;            // UiMsgPartyNotice
+constexpr u32 UI_MSG_PARTY_FORMATION = 0x1000012c;         // UiMsgPartyFormation
+constexpr u32 UI_MSG_PARTY_REDIRECT = 0x1000012d;          // no payload
+constexpr u32 UI_MSG_PARTY_TRAVEL = 0x1000012e;            // {1 began, 0 ended}
+constexpr u32 UI_MSG_PARTY_INVITE_REMOVE = 0x1000012f;     // {party, reason}
+constexpr u32 UI_MSG_PARTY_EXTRA_MEMBERS = 0x10000130;     // {party, count}
+constexpr u32 UI_MSG_PARTY_SEARCH_ADD = 0x10000131;        // UiMsgRecord (PartySearchEntry)
+constexpr u32 UI_MSG_PARTY_SEARCH_OWN = 0x10000132;        // {entry}
+constexpr u32 UI_MSG_PARTY_SEARCH_REMOVE = 0x10000133;     // {entry}
+constexpr u32 UI_MSG_PARTY_SEARCH_CHANGE = 0x10000134;     // UiMsgPartySearchChange
+constexpr u32 UI_MSG_PARTY_SEARCH_INCOMING = 0x10000135;   // {entry}
+constexpr u32 UI_MSG_PARTY_SEARCH_REQUEST_END = 0x10000136;  // {entry}
+constexpr u32 UI_MSG_PARTY_SEARCH_OUTGOING = 0x10000137;   // {entry}
+constexpr u32 UI_MSG_PARTY_TRAVEL_REFUSED = 0x10000138;    // UiMsgPartyTravelRefused
+constexpr u32 UI_MSG_PARTY_MINION_ADD = 0x10000139;        // UiMsgPartyRecord (u32 agent)
+constexpr u32 UI_MSG_PARTY_MINION_REMOVE = 0x1000013a;     // {party, agent}
+constexpr u32 UI_MSG_PARTY_MESSAGE_BOX = 0x1000013c;       // UiMsgPartyCode {notice, text}
+
+struct UiMsgText {
+  const char16_t* text;
+};
+struct UiMsgRecord {
+  const void* record;
+};
+struct UiMsgPartyRecord {
+  u32 party;
+  const void* record;
+};
+struct UiMsgPartyCode {
+  u32 code;
+  const char16_t* text;  // coded; null when none
+};
+struct UiMsgPartyTravelRefused {
+  u32 code;
+  u32 notice;  // 8: none
+  const char16_t* text;
+};
+struct UiMsgPartyNotice {
+  const char16_t* text;
+  u32 flag;
+  u32 value;
+};
+struct UiMsgPartyFormation {
+  const void* summary;  // PartyFormation
+};
+struct UiMsgPartySearchChange {
+  const void* entry;  // PartySearchEntry
+  u32 changes;
+};
+
+// ---- guilds (the guild client) ----
+constexpr u32 UI_MSG_GUILD_ALLIANCE_ENTRY = 0x100000c6;   // UiMsgRecord (GuildAllianceEntry)
+constexpr u32 UI_MSG_GUILD_ALLIANCE_REMOVE = 0x100000c7;  // {guild}
+constexpr u32 UI_MSG_GUILD_ALLIANCE_CLEAR = 0x100000c8;   // no payload
+constexpr u32 UI_MSG_GUILD_OWN_GUILD = 0x100000c9;        // UiMsgGuildOwn
+constexpr u32 UI_MSG_GUILD_LEFT = 0x100000ca;             // no payload
+constexpr u32 UI_MSG_GUILD_HALL_LIST = 0x100000cb;        // no payload
+constexpr u32 UI_MSG_GUILD_ROSTER_LOADED = 0x100000cc;    // no payload
+constexpr u32 UI_MSG_GUILD_RANK = 0x100000cd;             // {rank}
+constexpr u32 UI_MSG_GUILD_INFO_FULL = 0x100000ce;        // UiMsgPartyRecord {guild, GuildRecord}
+constexpr u32 UI_MSG_GUILD_INFO = 0x100000cf;             // UiMsgPartyRecord {guild, GuildRecord}
+constexpr u32 UI_MSG_GUILD_STATUS = 0x100000d0;           // {status}
+constexpr u32 UI_MSG_GUILD_EVENT = 0x100000d1;            // UiMsgRecord (GuildEvent)
+constexpr u32 UI_MSG_GUILD_FACTION = 0x100000d2;          // {side, points}
+constexpr u32 UI_MSG_GUILD_INVITE_ADD = 0x100000d3;       // UiMsgRecord (GuildInvite)
+constexpr u32 UI_MSG_GUILD_INVITE_REMOVE = 0x100000d4;    // {slot}
+constexpr u32 UI_MSG_GUILD_FEATURES = 0x100000d5;         // {guild, feature level}
+constexpr u32 UI_MSG_GUILD_MEMBER_ADD = 0x100000d6;       // UiMsgRecord (GuildMember name)
+constexpr u32 UI_MSG_GUILD_MEMBER_REMOVE = 0x100000d7;    // {slot}
+constexpr u32 UI_MSG_GUILD_MEMBER_UPDATE = 0x100000d8;    // UiMsgGuildMemberUpdate
+constexpr u32 UI_MSG_GUILD_HALL_MAP = 0x100000d9;         // {map}
+constexpr u32 UI_MSG_GUILD_MOTD = 0x100000da;             // UiMsgGuildMotd
+constexpr u32 UI_MSG_GUILD_VALUE_A = 0x100000db;          // {value}
+constexpr u32 UI_MSG_GUILD_VALUE_B = 0x100000dc;          // {value}
+constexpr u32 UI_MSG_GUILD_TRANSACTION = 0x100000dd;      // {transaction, result}
+constexpr u32 UI_MSG_GUILD_REFRESH = 0x100000de;          // no payload
+
+struct UiMsgGuildOwn {
+  const char16_t* name;
+  const char16_t* tag;
+  u32 tabard[7];
+};
+struct UiMsgGuildMemberUpdate {
+  const char16_t* member;
+  u32 time;
+  u32 c;
+};
+struct UiMsgGuildMotd {
+  const char16_t* text;
+  const char16_t* author;
+};
+
+// ---- trade (the trade client) ----
+constexpr u32 UI_MSG_TRADE_ITEM_ADDED = 0x10000102;       // {item, 0}
+constexpr u32 UI_MSG_TRADE_ITEM_REMOVED = 0x10000103;     // {item}
+constexpr u32 UI_MSG_TRADE_ENDED_BY_RESULT = 0x1000015d;  // no payload
+constexpr u32 UI_MSG_TRADE_PARTNER_GOLD = 0x1000015e;     // no payload
+constexpr u32 UI_MSG_TRADE_CLOSED = 0x1000015f;           // no payload
+constexpr u32 UI_MSG_TRADE_OPENED = 0x10000160;           // {1 by the partner / 0, value}
+constexpr u32 UI_MSG_TRADE_PARTNER_NOTICE = 0x10000161;   // no payload
+constexpr u32 UI_MSG_TRADE_PARTNER_RESET = 0x10000162;    // no payload
+constexpr u32 UI_MSG_TRADE_RESULT_NOTICE = 0x10000163;    // no payload
+constexpr u32 UI_MSG_TRADE_STATUS = 0x10000164;           // {value}
+constexpr u32 UI_MSG_TRADE_REFUSED = 0x10000165;          // no payload
+constexpr u32 UI_MSG_TRADE_DONE = 0x10000166;             // no payload
+
+// ---- friends (the friend client) ----
+constexpr u32 UI_MSG_FRIEND_ADDED = 0x10000085;          // UiMsgValue {friend id}
+constexpr u32 UI_MSG_FRIEND_ADD_FAILED = 0x10000086;     // no payload
+constexpr u32 UI_MSG_FRIEND_REMOVED = 0x10000087;        // UiMsgValue {friend id}
+constexpr u32 UI_MSG_FRIEND_RENAME_RESULT = 0x10000088;  // UiMsgFriendRename
+constexpr u32 UI_MSG_FRIEND_CHANGED = 0x10000089;        // UiMsgFriendChanged
+
+struct UiMsgFriendRename {
+  const char16_t* name;
+  u32 result;
+};
+struct UiMsgFriendChanged {
+  const void* record;  // FriendRecord
+  u32 category;        // before the change
+  u32 status;          // before the change
+};
+
+// ---- the chat edit line ----
+constexpr u32 UI_MSG_CHAT_NAME_SET_CHANGED = 0x1000007d;  // {words, word count}
+
+// ---- templates (the template store); the parameter is the value itself ----
+constexpr u32 UI_MSG_TEMPLATE_ADDED = 0x10000002;    // template id
+constexpr u32 UI_MSG_TEMPLATE_REMOVED = 0x10000003;  // template id
+constexpr u32 UI_MSG_TEMPLATES_LOADED = 0x10000004;  // type
+constexpr u32 UI_MSG_TEMPLATE_CHANGED = 0x10000005;  // template id
+
+// ---- the account (the account client) ----
+constexpr u32 UI_MSG_ACCOUNT_FEATURE_COUNT = 0x10000001;  // {key, total, used}
+constexpr u32 UI_MSG_HERO_LOCKED = 0x100000a5;            // {hero}
+constexpr u32 UI_MSG_PVP_UNLOCK_REMOVED = 0x100000a6;     // {unlock}
+constexpr u32 UI_MSG_SKILL_LOCKED = 0x100000a7;           // {skill}
+constexpr u32 UI_MSG_HERO_UNLOCKED = 0x100000bc;          // {hero, extra, look 1, look 2}
+constexpr u32 UI_MSG_HEROES_CHANGED = 0x100000bd;         // no payload
+constexpr u32 UI_MSG_PVP_UNLOCK_ADDED = 0x100000be;       // {unlock, name, description, image}
+constexpr u32 UI_MSG_SKILL_UNLOCKED = 0x100000c1;         // {skill}
+constexpr u32 UI_MSG_SKILLS_CHANGED = 0x100000c2;         // no payload
+constexpr u32 UI_MSG_ACCOUNT_TEXT = 0x100000c4;           // the text
+constexpr u32 UI_MSG_PVP_UNLOCKS_CHANGED = 0x100000fa;    // no payload

@@ -1272,6 +1272,10 @@ u32 NetCliGetAccountFeature(u16 id) {
   return it != s_features.end() && it->first == id ? it->second : 0;
 }
 
+void GcApiSetHomeTerritoryForTests(u32 territory) {
+  s_homeTerritory = territory;
+}
+
 u32 NetCliGetHomeTerritory() {
   return s_homeTerritory;
 }

@@ -146,6 +146,8 @@ void GcApiOnPortalNotify(u32 code, u32 unused, const void* notice);
 bool GcPortalLoad(const char16_t* portalText, bool* fatal);
 // Tests: the next loads find no library (as when the archive lacks it).
 void GcPortalSetMissingForTests(bool missing);
+// Tests: the home territory that the next login would report.
+void GcApiSetHomeTerritoryForTests(u32 territory);
 // Where the library is written (null: the program's folder).
 void GcPortalSetLibraryFolder(const char* folder);
 void GcPortalUnload();

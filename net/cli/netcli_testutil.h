@@ -89,6 +89,12 @@ class CQvServerProcess {
         sodium_hex2bin(m_accountServiceKey, sizeof(m_accountServiceKey), address, 64, nullptr,
                        &bytes, nullptr);
       }
+      char demoEmail[128], demoPassword[65];
+      if (std::sscanf(line, "qvserver: demo account %127s password %64s", demoEmail,
+                      demoPassword) == 2) {
+        m_demoEmail = demoEmail;
+        m_demoPassword = demoPassword;
+      }
       if (std::sscanf(line, "qvserver: listening %u -> %63[^:]:%u", &fixed, address, &actual) == 3)
         (fixed == 6112 ? m_servicesPort : m_webPort) = static_cast<std::uint16_t>(actual);
     }
@@ -133,6 +139,10 @@ class CQvServerProcess {
   std::uint16_t ServicesPort() const { return m_servicesPort; }
   std::uint16_t WebPort() const { return m_webPort; }
   const std::uint8_t* AccountServiceKey() const { return m_accountServiceKey; }
+  // The demo account a first start on an empty store makes (empty when
+  // accounts were added before the start).
+  const std::string& DemoEmail() const { return m_demoEmail; }
+  const std::string& DemoPassword() const { return m_demoPassword; }
   // What the server logged so far.
   std::string Log() const {
     std::ifstream in(m_dir + "/stderr.txt");
@@ -173,4 +183,6 @@ class CQvServerProcess {
   std::uint16_t m_servicesPort = 0;
   std::uint16_t m_webPort = 0;
   std::uint8_t m_accountServiceKey[32] = {};
+  std::string m_demoEmail;
+  std::string m_demoPassword;
 };

@@ -18,6 +18,7 @@ void GameMsgRegister(const GameMsgRows& rows, GameMsgDispatchLookup lookup) {
 void GameMsgRegisterAll(GameMsgDispatchLookup lookup) {
   for (const GameMsgRows& rows :
        {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows(), GadgetMsgRows(),
-        CommMsgRows()})
+        ItemMsgRows(), CommMsgRows(), PartyMsgRows(),
+        GuildMsgRows(), TradeMsgRows(), AccountMsgRows()})
     GameMsgRegister(rows, lookup);
 }

@@ -50,7 +50,12 @@ GameMsgRows CharMsgRows();
 GameMsgRows MissionMsgRows();
 GameMsgRows CineMsgRows();
 GameMsgRows GadgetMsgRows();
+GameMsgRows ItemMsgRows();
 GameMsgRows CommMsgRows();
+GameMsgRows PartyMsgRows();
+GameMsgRows GuildMsgRows();
+GameMsgRows TradeMsgRows();
+GameMsgRows AccountMsgRows();
 
 // Registers a module's rows into channel 0; every receive row gets the
 // dispatch procedure the lookup returns for its id. Registering while a

@@ -15,6 +15,12 @@
 #include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/itemmsg.h"
+#include "net/gamemsg/commmsg.h"
+#include "net/gamemsg/partymsg.h"
+#include "net/gamemsg/guildmsg.h"
+#include "net/gamemsg/trademsg.h"
+#include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -66,7 +72,9 @@ std::vector<Registrant> Registrants() {
   const std::map<std::string, GameMsgRows> modules = {
       {"agents", AgentMsgRows()},  {"characters", CharMsgRows()}, {"cut-scenes", CineMsgRows()},
       {"gadgets", GadgetMsgRows()}, {"missions", MissionMsgRows()},
-      {"chat", CommMsgRows()},
+      {"items", ItemMsgRows()}, {"chat", CommMsgRows()},
+      {"parties", PartyMsgRows()}, {"guilds", GuildMsgRows()},
+      {"trade", TradeMsgRows()}, {"account", AccountMsgRows()},
   };
   for (Registrant& reg : r) {
     auto it = modules.find(reg.name);
@@ -133,6 +141,8 @@ TEST(GameMsgRows, FixedImageSizes) {
       {MissionMsgRows(), false, MISSIONMSG_OBSERVE_LIST, 4 + 4 + 32 * 232},
       {CharMsgRows(), false, CHARMSG_EXPLORE, 4 + 3 * 4 + 4 + 4096},
       {AgentMsgRows(), true, AGENT_TRACK, 4 + 4 + 12 + 8 + 4 + 4 + 4},
+      {ItemMsgRows(), false, ITEMMSG_FULL, 4 + 11 * 4 + 128 + 4 + 64 * 4},
+      {ItemMsgRows(), true, ITEMMSG_SEND_CREATE_PVP_ITEM, 4 + 2 * 4 + 4 + 8 + 3 * 4},
   };
   for (const Case& c : cases) {
     const GameMsgDesc* rows = c.send ? c.rows.send : c.rows.recv;
@@ -162,7 +172,8 @@ TEST(GameMsgRows, AllRegistrantsShareOneChannel) {
   ASSERT_NE(channel, nullptr);
   EXPECT_NE(MsgChannelFindSendMsg(channel, AGENT_TRACK), nullptr);
   EXPECT_NE(MsgChannelGetRecvMsg(channel, MISSIONMSG_FEAT_LIST), nullptr);
-  EXPECT_EQ(MsgChannelGetRecvMsg(channel, 15), nullptr);
+  EXPECT_NE(MsgChannelGetRecvMsg(channel, ACCOUNTMSG_FEATURE_COUNT), nullptr);
+  EXPECT_EQ(MsgChannelGetRecvMsg(channel, 19), nullptr);  // a free id of the account span
   MsgChannelRelease(channel);
   EXPECT_ASSERT(GameMsgRegister(AgentMsgRows(), &AcceptAll), "!dst->count");
   MsgChannelUnregister(GAMEMSG_CHANNEL, 0);

@@ -1,0 +1,121 @@
+// Whispers from the login server's records: filtered, held while delivery
+// is off, the sound once per sender in three minutes on the simulated
+// clock, strangers kept out when the player asks so; friend notices.
+#include "game/chat/chatwhisper.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/frame/frame.h"
+#include "game/chat/chatlog.h"
+#include "game/chat/chatwhisperint.h"
+#include "game/comm/commcli.h"
+#include "game/friend/friend.h"
+#include "game/uimsg/uimsg.h"
+#include "net/cli/netcli.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+u32 s_sounds = 0;
+std::vector<u32> s_lines;  // comm types of posted lines
+bool s_friendsOnly = false;
+
+u32 Proc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_CHAT_TEXT) {
+    s_lines.push_back(static_cast<const UiMsgChatText*>(msg)->commType);
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+const ChatPrefHooks s_prefs{nullptr, [](u32 pref) { return pref == 85 && s_friendsOnly; }};
+
+std::vector<u8> WhisperRecord(const std::u16string& sender, const std::u16string& text) {
+  std::vector<u8> r(44 + (text.size() + 1) * 2, 0);
+  std::memcpy(r.data() + 4, sender.data(), sender.size() * 2);
+  std::memcpy(r.data() + 44, text.data(), text.size() * 2);
+  return r;
+}
+
+class ChatWhisperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(m_context);
+    TimeUseSimulated();
+    TimeSetSimulated(116444736000000000ull, 1000);
+    FrameInitialize(640, 480);
+    FrameRegisterMessage(FrameCreate(0, 0, 0, &Proc, nullptr, nullptr), UI_MSG_CHAT_TEXT);
+    IChatSetWhisperSoundProc([] { ++s_sounds; });
+    ChatSetPrefHooks(&s_prefs);
+    FriendShutdown();
+    ChatInitialize();
+    s_sounds = 0;
+    s_lines.clear();
+    s_friendsOnly = false;
+  }
+  void TearDown() override {
+    ChatShutdown();
+    FriendShutdown();
+    ChatSetPrefHooks(nullptr);
+    IChatSetWhisperSoundProc(nullptr);
+    FrameShutdown();
+    TimeUseReal();
+    PropContextSet(nullptr);
+    PropContextDestroy(m_context);
+  }
+  void Whisper(const std::u16string& sender, const std::u16string& text) {
+    const std::vector<u8> r = WhisperRecord(sender, text);
+    ChatOnNetEvent(NET_EVENT_WHISPER, r.data(), u32(r.size()));
+  }
+  PropContext* m_context = nullptr;
+};
+
+TEST_F(ChatWhisperTest, HeldUntilDeliveryThenOneSoundPerSender) {
+  Whisper(u"Ada", u"hello");
+  EXPECT_TRUE(s_lines.empty());  // delivery is off: held
+  ChatLogEnable();
+  EXPECT_EQ(s_lines, (std::vector<u32>{COMM_TYPE_WHISPER}));
+  EXPECT_EQ(s_sounds, 1u);
+  TimeAdvance(120000);
+  Whisper(u"Ada", u"again");
+  EXPECT_EQ(s_sounds, 1u);  // two minutes later: no sound
+  TimeAdvance(CHAT_WHISPER_QUIET_MS);
+  Whisper(u"Ada", u"later");
+  EXPECT_EQ(s_sounds, 2u);  // three minutes of silence: the sound again
+  Whisper(u"Bo", u"hi");
+  EXPECT_EQ(s_sounds, 3u);
+  Whisper(u"Cy", u"");  // an empty text is dropped
+  EXPECT_EQ(s_lines.size(), 4u);
+}
+
+TEST_F(ChatWhisperTest, FriendsOnlyKeepsStrangersOut) {
+  ChatLogEnable();
+  s_friendsOnly = true;
+  FriendAdd(u"Pal", u"Old Pal", 3);  // a local friend (category 3), character name Pal
+  std::vector<u8> ignored(104, 0);
+  BytePut32(ignored.data() + 4, 2);
+  std::memcpy(ignored.data() + 24, u"Foe", 6);
+  std::memcpy(ignored.data() + 64, u"Foe", 6);
+  FriendOnNetEvent(NET_EVENT_FRIEND, ignored.data(), u32(ignored.size()));
+  Whisper(u"Foe", u"psst");
+  Whisper(u"Stranger", u"psst");
+  EXPECT_TRUE(s_lines.empty());
+  Whisper(u"Pal", u"hi");
+  EXPECT_EQ(s_lines, (std::vector<u32>{COMM_TYPE_WHISPER}));
+}
+
+TEST_F(ChatWhisperTest, FriendListNotices) {
+  u32 count = 31;
+  ChatOnNetEvent(NET_EVENT_FRIEND_LIST, &count, 4);
+  u32 flag = 1;
+  ChatOnNetEvent(47, &flag, 4);
+  EXPECT_EQ(s_lines, (std::vector<u32>{COMM_TYPE_NOTICE, COMM_TYPE_NOTICE, 13}));
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The item client over a real channel-0 connection: received rows give
+// the state, the UI messages and the agent-view calls; requests give the
+// exact rows sent; hostile rows are logged and dropped.
+#include <cmath>
+#include <limits>
+
+#include "game/item/cli/itemtest_util.h"
+#include "tools/testing/qvtest.h"
+
+namespace {
+
+using namespace ItemTest;
+using W = std::vector<u32>;
+using Log = std::vector<W>;
+
+constexpr u32 AGENT = 5;
+
+class ItemCliTest : public ItemClientTest {
+ protected:
+  // The player's inventory with two basic bags (ids 10 and 11, slots 0 and
+  // 1, 4 slots each) and an equipment bag (id 12).
+  void Inventory() {
+    ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, AGENT, 0}), 1);
+    ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_BASIC, 0, 10, 4, 0}), 1);
+    ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_BASIC, 1, 11, 4, 0}), 1);
+    ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_EQUIP, 0, 12, 9, 0}), 1);
+    Ui();
+  }
+  void Item(u32 item, u32 type, u32 flags = 0, std::initializer_list<u32> codes = {}) {
+    ASSERT_EQ(Send(General(item, type, flags)), 1);
+    ASSERT_EQ(Send(Details(item, codes)), 1);
+  }
+  void Put(u32 item, u32 bagId, u32 slot) {
+    ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_PUT, AGENT, item, bagId, slot}), 1);
+  }
+};
+
+TEST_F(ItemCliTest, ScriptedSequenceGivesStateUiAndAgentViewCalls) {
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, AGENT, 0}), 1);
+  ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_BASIC, 0, 10, 4, 0}), 1);
+  ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_EQUIP, 0, 12, 9, 0}), 1);
+  ASSERT_EQ(Send(General(100, 2)), 1);
+  ASSERT_EQ(Send(Details(100, {(587u << 20) | (3u << 8)})), 1);
+  Put(100, 10, 2);
+  ASSERT_EQ(Send(ItemMsgWeaponSet{ITEMMSG_WEAPON_SET, AGENT, 1, 100, 0}), 1);
+  ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_MOVE, AGENT, 100, 12, 0}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 100}), 1);
+  EXPECT_EQ(Ui(), (Log{
+                      {UI_MSG_ITEM_BAG_ATTACHED, AGENT, 0, 0},
+                      {UI_MSG_ITEM_PUT, AGENT, 100, 0, 2},
+                      {UI_MSG_ITEM_SET_MASK, AGENT, 100, 2},
+                      {UI_MSG_ITEM_WEAPON_SET_CHANGED, AGENT, 1},
+                      {UI_MSG_ITEM_TAKEN, AGENT, 100, 0, 2},
+                      {UI_MSG_ITEM_EQUIPPED, AGENT, 100, 0, 1},
+                      {UI_MSG_ITEM_SET_MASK, AGENT, 100, 3},
+                      {UI_MSG_ITEM_WEAPON_SET_CHANGED, AGENT, 0},
+                      {UI_MSG_ITEM_UNEQUIPPED, AGENT, 100, 0},
+                      {UI_MSG_ITEM_TAKEN, AGENT, 100, 21, 0},
+                      {UI_MSG_ITEM_SET_MASK, AGENT, 100, 2},
+                      {UI_MSG_ITEM_WEAPON_SET_CHANGED, AGENT, 0},
+                      {UI_MSG_ITEM_REMOVED, 100},
+                  }));
+  EXPECT_FALSE(ItemCliValidate(100));
+  EXPECT_EQ(ItemCliGetBagItemCount(0), 0u);
+  u32 items[2];
+  ItemCliGetWeaponSetItems(1, items);  // the destroyed record left set 1
+  EXPECT_EQ(items[0], 0u);
+}
+
+TEST_F(ItemCliTest, GeneralDataKeepsBagAndPriceOnlyInsideAnInventory) {
+  Inventory();
+  Item(1, 2);
+  Put(1, 10, 0);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_PRICE, 1, 50}), 1);
+  ASSERT_EQ(Send(ItemMsgGeneral{ITEMMSG_GENERAL, 1, 5, 2, 0, 0, 3, 9, 0, 0}), 1);
+  EXPECT_EQ(ItemCliGetItemBagSlot(1), 0u);
+  EXPECT_EQ(ItemCliGetFormula(1), 2u);
+  EXPECT_EQ(ItemCliGetFormulaCount(1), 9u);
+  EXPECT_EQ(IItemFind(1)->price, 50u);
+  EXPECT_FALSE(IItemFind(1)->IsDetailed());
+  EXPECT_EQ(AvCalls(), (std::vector<std::string>{"CompositeOnItemChanged(1)",
+                                                  "CompositeOnItemChanged(1)"}));
+  u32 def = 9;
+  EXPECT_FALSE(ItemCliGetDefId(1, &def));
+  EXPECT_EQ(def, 0u);
+  EXPECT_FALSE(ItemCliGetDefId(0xFFFFFFFF, &def));
+}
+
+TEST_F(ItemCliTest, BagOperations) {
+  Inventory();
+  Item(1, 2);
+  Item(2, 2);
+  Item(3, 2);
+  Put(1, 10, 1);
+  Put(2, 10, 3);
+  Put(3, 10, 0);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_REMOVE, AGENT, 3}), 1);
+  Ui();
+  // Compacting slots 1 and 3 gives 0 and 1, in order.
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_BAG_COMPACT, AGENT, 10}), 1);
+  EXPECT_EQ(ItemCliGetSlotInBag(1), 0u);
+  EXPECT_EQ(ItemCliGetSlotInBag(2), 1u);
+  // Equal slots: nothing.
+  ASSERT_EQ(Send(GameMsgThreeWords{ITEMMSG_BAG_SLOTS_SWAP, AGENT, 1, 1}), 1);
+  // Swapping with an empty slot moves the bag.
+  ASSERT_EQ(Send(GameMsgThreeWords{ITEMMSG_BAG_SLOTS_SWAP, AGENT, 1, 4}), 1);
+  EXPECT_EQ(ItemCliGetBagId(4), 11u);
+  EXPECT_EQ(ItemCliGetBagId(1), 0u);
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_BAG_COMPACTED, AGENT, 0},
+                       {UI_MSG_ITEM_BAG_SLOTS_SWAPPED, AGENT, 1, 4}}));
+  // Resizing below an occupied slot takes that item out first.
+  ASSERT_EQ(Send(GameMsgThreeWords{ITEMMSG_BAG_RESIZE, AGENT, 10, 1}), 1);
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_TAKEN, AGENT, 2, 0, 1}, {UI_MSG_ITEM_BAG_RESIZED, AGENT, 0, 1}}));
+  EXPECT_FALSE(ItemCliIsInInventory(2));
+  EXPECT_EQ(ItemCliGetBagSize(0), 1u);
+  // Gold.
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, AGENT, 700}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, AGENT, 200}), 1);
+  EXPECT_EQ(ItemCliGetGold(), 500u);
+}
+
+TEST_F(ItemCliTest, EquipmentVisibilityFollowsTwoHandedAndHeldItems) {
+  Inventory();
+  Item(1, 2, ITEM_FLAG_TWO_HANDED);
+  Item(2, 12);
+  Put(2, 12, 1);
+  Ui();
+  Put(1, 12, 0);
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_EQUIPPED, AGENT, 1, 0, 1},
+                       {UI_MSG_ITEM_EQUIPPED, AGENT, 2, 1, 0},
+                       {UI_MSG_ITEM_SET_MASK, AGENT, 1, 1},
+                       {UI_MSG_ITEM_WEAPON_SET_CHANGED, AGENT, 0}}));
+  Item(3, 6);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_HELD, AGENT, 3}), 1);
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_EQUIPPED, AGENT, 1, 0, 0},
+                       {UI_MSG_ITEM_EQUIPPED, AGENT, 3, 0, 1},
+                       {UI_MSG_ITEM_EQUIPPED, AGENT, 2, 1, 0}}));
+  // The same set again announces only the set.
+  ASSERT_EQ(Send(ItemMsgWeaponSet{ITEMMSG_WEAPON_SET, AGENT, 0, 1, 2}), 1);
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_WEAPON_SET_CHANGED, AGENT, 0}}));
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_WEAPON_SET_SELECT, AGENT, 0}), 1);
+  EXPECT_TRUE(Ui().empty());
+}
+
+TEST_F(ItemCliTest, ReservationsRunOnTheAgentClock) {
+  Item(1, 2);
+  // 0.0004 s is 0 ms: expires at once.
+  ASSERT_EQ(Send(ItemMsgAssign{ITEMMSG_ASSIGN, 1, 9, 0.0004f}), 1);
+  EXPECT_FALSE(IItemFind(1)->IsAssigned());
+  ASSERT_EQ(Send(ItemMsgAssign{ITEMMSG_ASSIGN, 1, 9, 2.0f}), 1);
+  EXPECT_TRUE(IItemFind(1)->IsAssigned());
+  AgentUpdate(1999);
+  EXPECT_TRUE(IItemFind(1)->IsAssigned());
+  AgentUpdate(1);
+  EXPECT_FALSE(IItemFind(1)->IsAssigned());
+  EXPECT_TRUE(IItemState()->timers.empty());
+}
+
+TEST_F(ItemCliTest, RowsForwardedAsUiMessages) {
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_315, 2, 7}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_315, 3, 7}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_346, 4, 4}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 6, 6}), 1);
+  ASSERT_EQ(Send(ItemMsgValueList{ITEMMSG_354, 1, 2, 2, {3, 4, 99}}), 1);
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_VALUE_NOTICE, 0, 7},
+                       {UI_MSG_ITEM_346, 4},
+                       {UI_MSG_ITEM_ADDED_REMOVED, 6},
+                       {UI_MSG_ITEM_354, 1, 2, 3, 4, 0}}));
+}
+
+TEST_F(ItemCliTest, RequestsSendExactRows) {
+  Inventory();
+  Item(1, 2);
+  Item(2, ITEM_TYPE_BAG);
+  for (u32 slot = 0; slot < 4; ++slot) {
+    Item(10 + slot, 2);
+    Put(10 + slot, 10, slot);
+    Item(20 + slot, 2);
+    Put(20 + slot, 11, slot);
+  }
+  EXPECT_FALSE(ItemCliMoveItem(1, -1, 0));  // every basic bag is full
+  EXPECT_TRUE(ItemCliMoveItem(1, 1, 3));
+  ItemCliEquipBag(2, 2);
+  ItemCliMoveToBagSlot(1, 0, 21, 4);
+  ItemCliMoveToBagSlot(1, 0, 3, 4);  // empty bag slot: nothing
+  const u32 upgrades[2] = {7, 389};
+  ItemCliCreatePvpItem(AGENT, 5, 2, upgrades, 3, 1, 255);
+  EXPECT_EQ(Sent(), (Log{{ITEMMSG_SEND_MOVE, 1, 11, 3},
+                         {ITEMMSG_SEND_EQUIP_BAG, 2, 3},
+                         {ITEMMSG_SEND_MOVE_TO_BAG_SLOT, 1, 0, 0, 4},
+                         {ITEMMSG_SEND_CREATE_PVP_ITEM, AGENT, 5, 2, 7 | (389u << 16), 0, 3, 1,
+                          255}}));
+}
+
+TEST_F(ItemCliTest, PvpTemplateKeepsAtMostThreeUpgrades) {
+  Inventory();
+  ItemCliClearPvpEquipTemplate(AGENT);
+  ItemPvpTemplate t;
+  EXPECT_FALSE(ItemCliGetPvpEquipTemplate(AGENT, &t));
+  EXPECT_EQ(Sent(), (Log{{ITEMMSG_SEND_CLEAR_PVP_TEMPLATE, AGENT}}));
+  ItemMsgPvpTemplate m{};
+  m.id = ITEMMSG_PVP_TEMPLATE;
+  m.agent = AGENT;
+  m.count = 1;
+  m.entries[0] = {2, 9, 200, {1, 2, 3}, 4};
+  ASSERT_EQ(Send(m), 1);
+  ASSERT_TRUE(ItemCliGetPvpEquipTemplate(AGENT, &t));
+  EXPECT_EQ(t.entries[0][2], 3u);
+  EXPECT_EQ(t.entries[0][5], 3u);
+  EXPECT_EQ(t.entries[0][6], 4u);
+}
+
+TEST_F(ItemCliTest, CombiningChecksUpgradeKinds) {
+  Item(1, 2, 0x8000000);
+  Item(2, 8, 0x4000000, {(603u << 20) | (2u << 8)});
+  Item(3, 8, 0x4000000 | 0x10000, {(603u << 20) | (2u << 8)});
+  EXPECT_TRUE(ItemCliCanCombine(1, 2));
+  EXPECT_FALSE(ItemCliCanCombine(1, 3));
+  EXPECT_EQ(ItemCliGetCode603(2), 2u);
+  EXPECT_EQ(ItemCliGetCode603(1), ITEM_TYPES);
+}
+
+// Hostile rows: each is logged and dropped, the state stays consistent.
+TEST_F(ItemCliTest, MendedFaultsAreRefusedOrRepaired) {
+  Inventory();
+  // Item ids at or above the limit never grow the table.
+  ASSERT_EQ(Send(General(ITEM_ID_LIMIT, 2)), 1);
+  ASSERT_EQ(Send(General(0xFFFFFFFF, 2)), 1);
+  EXPECT_LE(IItemState()->items.size(), size_t(64));
+  // A book page of a book id at or above 33.
+  ItemMsgBookPage page{};
+  page.id = ITEMMSG_BOOK_PAGE;
+  page.book = 33;
+  ASSERT_EQ(Send(page), 1);
+  EXPECT_TRUE(IItemState()->bookPages.empty());
+  // A bag equipped into a slot above 4.
+  Item(1, ITEM_TYPE_BAG);
+  Put(1, 10, 0);
+  ASSERT_EQ(Send(ItemMsgBagEquip{ITEMMSG_BAG_EQUIP, AGENT, 9, 13, 4, 1}), 1);
+  EXPECT_EQ(ItemCliGetItemBagSlot(1), 0u);
+  // ... and into an occupied basic slot: the old bag is detached first.
+  Ui();
+  ASSERT_EQ(Send(ItemMsgBagEquip{ITEMMSG_BAG_EQUIP, AGENT, 1, 13, 4, 1}), 1);
+  EXPECT_EQ(ItemCliGetBagId(1), 13u);
+  EXPECT_EQ(Ui(), (Log{{UI_MSG_ITEM_TAKEN, AGENT, 1, 0, 0},
+                       {UI_MSG_ITEM_BAG_DETACHED, AGENT, 1},
+                       {UI_MSG_ITEM_BAG_ATTACHED, AGENT, 1, 1}}));
+  // Reservation seconds: NaN, negative, over a day.
+  Item(2, 2);
+  for (float seconds : {std::numeric_limits<float>::quiet_NaN(), -1.0f, 86401.0f}) {
+    ASSERT_EQ(Send(ItemMsgAssign{ITEMMSG_ASSIGN, 2, 9, seconds}), 1);
+    EXPECT_FALSE(IItemFind(2)->IsAssigned()) << seconds;
+  }
+  // Re-created (350) while in a bag: the bag slot lets go first.
+  Put(2, 10, 1);
+  ItemMsgGeneral again = General(2, 2);
+  again.id = ITEMMSG_GENERAL_NEW;
+  ASSERT_EQ(Send(again), 1);
+  EXPECT_EQ(ItemCliGetBagItemCount(0), 0u);
+  EXPECT_FALSE(ItemCliIsInInventory(2));
+  // Put (317) into another bag: the old slot lets go first.
+  Put(2, 10, 2);
+  Put(2, 13, 0);
+  EXPECT_EQ(ItemCliGetBagItemCount(0), 0u);
+  EXPECT_EQ(ItemCliGetBagItemCount(1), 1u);
+  // A bag id sent again while attached: the old bag leaves its slot.
+  ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, AGENT, ITEM_BAG_BASIC, 3, 13, 4, 0}), 1);
+  EXPECT_EQ(ItemCliGetBagId(1), 0u);
+  EXPECT_EQ(ItemCliGetBagId(3), 13u);
+  EXPECT_FALSE(ItemCliIsInInventory(2));
+  // Deleting the inventory releases its equipment bag too: no bag left in
+  // the table points at it.
+  ASSERT_EQ(Send(GameMsgWord{ITEMMSG_INVENTORY_DELETE, AGENT}), 1);
+  for (const auto& bag : IItemState()->bags)
+    if (bag)
+      EXPECT_EQ(bag->inventory, nullptr);
+  EXPECT_EQ(IItemFindBag(12), nullptr);
+  // Rows for inventories, bags and items that do not exist.
+  ASSERT_EQ(Send(GameMsgWord{ITEMMSG_INVENTORY_DELETE, AGENT}), 1);
+  ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_MOVE, AGENT, 2, 10, 0}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_PRICE, 77, 1}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, 77}), 1);
+  ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_TRADER_COMMIT, 6, 0}), 1);
+}
+
+}  // namespace

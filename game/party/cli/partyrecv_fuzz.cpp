@@ -1,0 +1,46 @@
+// Fuzz target of the received party rows: the input is a run of rows, each
+// a byte choosing the row (433..484), then its struct image.
+#include <cstring>
+#include <vector>
+
+#include "base/rtl/propctx.h"
+#include "engine/frame/frame.h"
+#include "game/party/cli/partyint.h"
+#include "net/gamemsg/partymsg.h"
+
+namespace {
+
+u32 IRowBytes(u32 id) {
+  const GameMsgRows rows = PartyMsgRows();
+  for (u32 i = 0; i < rows.recvCount; ++i)
+    if (rows.recv[i].id == id)
+      return rows.recv[i].bytes;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool s_frames = [] {
+    PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+    FrameInitialize(1024, 768);
+    return true;
+  }();
+  (void)s_frames;
+  PartyCliReset();
+  size_t at = 0;
+  while (at < size) {
+    const u32 id = PARTYMSG_OWN_PARTY + data[at++] % (PARTYMSG_NOTICE_BOX - PARTYMSG_OWN_PARTY + 1);
+    const u32 bytes = IRowBytes(id);
+    if (bytes < 4)
+      continue;
+    std::vector<u8> msg(bytes, 0);
+    const size_t take = size - at < bytes - 4 ? size - at : bytes - 4;
+    std::memcpy(msg.data(), &id, 4);
+    std::memcpy(msg.data() + 4, data + at, take);
+    at += take;
+    IPartyMsgDispatch(msg.data(), nullptr);
+  }
+  PartyCliReset();
+  return 0;
+}
