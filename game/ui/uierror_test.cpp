@@ -16,11 +16,20 @@ namespace {
 
 using namespace ctltest;
 
+// The close-key preference answered here instead of by the store.
+struct CloseKeyFlagOff {
+  CloseKeyFlagOff() { UiCtlSetPrefFlagProc([](u32) { return false; }); }
+  ~CloseKeyFlagOff() { UiCtlSetPrefFlagProc(nullptr); }
+};
+
+
 std::u16string Id(u32 id) {
   return TextEncode(id);
 }
 
-class UiErrorTest : public CtlTextFixture {};
+class UiErrorTest : public CtlTextFixture {
+  CloseKeyFlagOff m_closeKey;
+};
 
 TEST_F(UiErrorTest, TextsByCode) {
   const std::pair<u32, u32> cases[] = {

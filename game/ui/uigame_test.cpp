@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/controls/uictlskin.h"
+
 #include <cstring>
 #include <vector>
 
@@ -17,8 +19,16 @@ namespace {
 
 using namespace ctltest;
 
+// The close-key preference answered here instead of by the store.
+struct CloseKeyFlagOff {
+  CloseKeyFlagOff() { UiCtlSetPrefFlagProc([](u32) { return false; }); }
+  ~CloseKeyFlagOff() { UiCtlSetPrefFlagProc(nullptr); }
+};
+
+
 class UiStateTest : public CtlTextFixture {
  protected:
+  CloseKeyFlagOff m_closeKey;
   void SetUp() override {
     CtlTextFixture::SetUp();
     UiStartRecord record = {};

@@ -16,8 +16,16 @@ namespace {
 
 using namespace ctltest;
 
+// The close-key preference answered here instead of by the store.
+struct CloseKeyFlagOff {
+  CloseKeyFlagOff() { UiCtlSetPrefFlagProc([](u32) { return false; }); }
+  ~CloseKeyFlagOff() { UiCtlSetPrefFlagProc(nullptr); }
+};
+
+
 class UiReconnectTest : public CtlTextFixture {
  protected:
+  CloseKeyFlagOff m_closeKey;
   u32 Make(bool countdown) {
     const std::u16string question = TextEncode(1);
     UiReconnectParams params = {countdown ? 1u : 0u, question.c_str()};

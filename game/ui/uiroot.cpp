@@ -20,6 +20,7 @@
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
 #include "game/download/download.h"
+#include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uigame.h"
@@ -48,12 +49,14 @@ constexpr u32 NOTIFY_BEING_DESTROYED = 3;
 constexpr u32 NOTIFY_CLICK = 6;
 
 u32 GetFlag(u32 flag) {
-  return s_prefs.getFlag ? s_prefs.getFlag(flag) : 1;
+  return s_prefs.getFlag ? s_prefs.getFlag(flag) : PrefGetFlag(flag);
 }
 
 void SetFlag(u32 flag, u32 value) {
   if (s_prefs.setFlag)
     s_prefs.setFlag(flag, value);
+  else
+    PrefSetFlag(flag, value);
 }
 
 std::u16string Coded(u32 id) {

@@ -21,10 +21,8 @@ constexpr u32 UI_ROOT_CHILD_QUIT = 9;
 constexpr u32 UI_PREF_FLAG_WARN_URL_GENERIC = 67;
 constexpr u32 UI_PREF_FLAG_WARN_URL_WIKI = 68;
 
-// Where the root reads and clears its preference flags. Set by the start-up
-// once the preference store runs; until then every warning flag reads as
-// set (a page is opened only after the player confirms it) and clearing
-// does nothing.
+// The root reads and clears its warning flags in the preference store;
+// tests give their own access here (null members: the store).
 struct UiRootPrefAccess {
   u32 (*getFlag)(u32 flag);
   void (*setFlag)(u32 flag, u32 value);

@@ -20,6 +20,13 @@ namespace {
 
 using namespace ctltest;
 
+// The close-key preference answered here instead of by the store.
+struct CloseKeyFlagOff {
+  CloseKeyFlagOff() { UiCtlSetPrefFlagProc([](u32) { return false; }); }
+  ~CloseKeyFlagOff() { UiCtlSetPrefFlagProc(nullptr); }
+};
+
+
 std::map<u32, u32>& Flags() {
   static std::map<u32, u32> s_flags;
   return s_flags;
@@ -32,6 +39,7 @@ std::vector<std::string>& Opened() {
 
 class UiRootTest : public CtlTextFixture {
  protected:
+  CloseKeyFlagOff m_closeKey;
   void SetUp() override {
     CtlTextFixture::SetUp();
     Flags() = {{UI_PREF_FLAG_WARN_URL_GENERIC, 1}, {UI_PREF_FLAG_WARN_URL_WIKI, 1}};

@@ -13,6 +13,7 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grmodel.h"
+#include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 
 namespace {
@@ -189,7 +190,8 @@ void UiCtlSetPrefFlagProc(UiCtlPrefFlagProc proc) {
 }
 
 void UiCtlDlgUpdateCloseKey(u32 frameId, bool closable, bool keyAllowed) {
-  bool disabled = s_prefFlag && s_prefFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY);
+  const bool disabled = s_prefFlag ? s_prefFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY)
+                                  : PrefGetFlag(UI_PREF_FLAG_DISABLE_CLOSE_KEY) != 0;
   if (closable && keyAllowed && !disabled)
     FrameAddKeyBinding(frameId, UI_DLG_CLOSE_KEY, 0);
   else

@@ -7,6 +7,7 @@
 
 #include "base/rtl/types.h"
 #include "engine/frame/frame.h"
+#include "game/uimsg/uimsg.h"
 
 // Dialog flags: the low byte of the dialog class entry's flags
 // (FrameAddClass(frame, UiCtlDlgProc, flags)).
@@ -30,7 +31,6 @@ constexpr u32 UI_BTN_FLAG_MIN_100 = 0x2;
 constexpr u32 UI_BTN_FLAG_MIN_120 = 0x4;
 
 constexpr u32 UI_MSG_DIALOG_MOVED = 0x10000083;
-constexpr u32 UI_MSG_PREF_FLAG_CHANGED = 0x1000013F;
 // The preference flag that turns the dialogs' close key off.
 constexpr u32 UI_PREF_FLAG_DISABLE_CLOSE_KEY = 69;
 constexpr u32 UI_DLG_CLOSE_KEY = 9;
@@ -44,8 +44,8 @@ u32 UiCtlBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // Binds the close key when closable, allowed and not turned off by the
 // player's preference; removes it otherwise.
 void UiCtlDlgUpdateCloseKey(u32 frameId, bool closable, bool keyAllowed);
-// Where the preference store answers whether the close key is turned off;
-// until it is set, the key is on.
+// Tests answer the close-key preference themselves; null (the program)
+// asks the preference store.
 using UiCtlPrefFlagProc = bool (*)(u32 flag);
 void UiCtlSetPrefFlagProc(UiCtlPrefFlagProc proc);
 

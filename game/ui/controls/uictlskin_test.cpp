@@ -18,8 +18,16 @@ namespace {
 
 using namespace ctltest;
 
+// The close-key preference answered here instead of by the store.
+struct CloseKeyFlagOff {
+  CloseKeyFlagOff() { UiCtlSetPrefFlagProc([](u32) { return false; }); }
+  ~CloseKeyFlagOff() { UiCtlSetPrefFlagProc(nullptr); }
+};
+
+
 class UiSkinTest : public CtlTextFixture {
  protected:
+  CloseKeyFlagOff m_closeKey;
   // A frame of 200 x 100 with the dialog class on top, given flags.
   u32 Dialog(u32 flags) {
     u32 f = FrameCreate(parent, 0, 1, &TestProc, nullptr, nullptr);

@@ -13,8 +13,16 @@ namespace {
 
 using namespace ctltest;
 
+// The close-key preference answered here instead of by the store.
+struct CloseKeyFlagOff {
+  CloseKeyFlagOff() { UiCtlSetPrefFlagProc([](u32) { return false; }); }
+  ~CloseKeyFlagOff() { UiCtlSetPrefFlagProc(nullptr); }
+};
+
+
 class DlgNetCancelTest : public CtlTextFixture {
  protected:
+  CloseKeyFlagOff m_closeKey;
   u32 Make() { return FrameCreate(parent, 0, 13, &DlgNetCancelProc, nullptr, nullptr); }
 };
 
