@@ -12,9 +12,12 @@
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "base/services/url.h"
+#include "engine/event/event.h"
 #include "engine/frame/frame.h"
 #include "engine/gr/grdevice.h"
 #include "engine/sound/sndsound.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
 #include "platform/sys/crash.h"
 
 namespace {
@@ -250,4 +253,15 @@ u32 UiFrameRateFor(u32 rate, u32 fpsOption, u32 fpsLimit, bool hasDevice, u32 mo
   if (hasDevice && rate >= monitorRate && verticalSync)
     rate = 0;
   return rate;
+}
+
+void UiSetFrameRateLimit(u32 rate) {
+  constexpr u32 PREF_ENUM_FPS_LIMIT = 7;
+  constexpr u32 METRIC_VERTICAL_SYNC = 15;
+  constexpr u32 METRIC_MONITOR_RATE = 22;
+  const bool device = GrDeviceExists();
+  const u32 monitor = device ? GrDeviceGetMetric(nullptr, METRIC_MONITOR_RATE) : 0;
+  const bool vsync = device && GrDeviceGetMetric(nullptr, METRIC_VERTICAL_SYNC) != 0;
+  EventSetFrameRate(UiFrameRateFor(rate, ParamGetValue(PARAM_VALUE_FPS),
+                                   PrefGetEnum(PREF_ENUM_FPS_LIMIT), device, monitor, vsync));
 }

@@ -137,3 +137,7 @@ UiAdapterCheck UiAdapterCheckWarning(u32 vendorId, u32 deviceId, u32 lastDevice)
 // gives 0 (no pacing) when a device exists.
 u32 UiFrameRateFor(u32 rate, u32 fpsOption, u32 fpsLimit, bool hasDevice, u32 monitorRate,
                    bool verticalSync);
+// Paces the event pump: UiFrameRateFor with the command line's fps option,
+// the FpsLimit preference (enum 7) and the default device's monitor rate
+// (metric 22) and vertical sync (metric 15).
+void UiSetFrameRateLimit(u32 rate);
