@@ -2,6 +2,7 @@
 // draw collection, the camera, the controlled agent, suspend and cinematic
 // mode, and the AvDriver table through which the character client calls.
 #include <cmath>
+#include <vector>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
@@ -18,6 +19,8 @@
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
 #include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
+#include "game/item/cli/itemcli.h"
 
 namespace {
 
@@ -44,6 +47,23 @@ void DrvSetStatMax(u32 agent, u32 stat, u32 maximum) {
 }
 void DrvSetStatus(u32 agent, u32 status) { AvCharDataSetStatus(agent, status, true); }
 
+// Composites read the items they wear from the item client; an id it does
+// not hold (a row may name one before its item arrives) is unknown.
+bool ItemDataFromItemClient(u32 item, CompositeItemData* out) {
+  if (!ItemCliValidate(item))
+    return false;
+  const ItemCliData& d = *ItemCliGetData(item);
+  *out = {d.fileId, d.type, d.colorVariant, d.color, d.value, d.flags};
+  return true;
+}
+
+void DrvCollectFiles(u32 count, const u32* compositeIds, std::vector<u32>* files) {
+  TArray<u32> found;
+  CompositeCollectFiles(count, compositeIds, &found);
+  for (u32 i = 0; i < found.Count(); ++i)
+    files->push_back(found[i]);
+}
+
 const AvDriver& Driver() {
   static const AvDriver driver = [] {
     AvDriver d{};
@@ -60,6 +80,8 @@ const AvDriver& Driver() {
     d.AvCharSetStatCurrent = &DrvSetStatCurrent;
     d.AvCharSetStatMax = &DrvSetStatMax;
     d.AvCharSetStatus = &DrvSetStatus;
+    d.CompositeOnItemChanged = &CompositeOnItemChanged;
+    d.CompositeCollectFiles = &DrvCollectFiles;
     return d;
   }();
   return driver;
@@ -79,6 +101,7 @@ void AvInit() {
   ManagerInitialize();
   IAvTriggerReset();
   s.started = true;
+  CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
 }
 
@@ -87,6 +110,7 @@ void AvShutdown() {
   if (!s.started)
     return;
   CharCliSetAvDriver(nullptr);
+  CompositeSetItemDataSource(nullptr);
   AgentDestroyAll();
   AvKeyPointsFree();
   IAvTriggerShutdown();

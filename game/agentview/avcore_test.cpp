@@ -183,6 +183,17 @@ TEST_F(AgentViewTest, DriverIsInstalledWhileStarted) {
   ASSERT_NE(CharCliGetAvDriver(), nullptr);
   CharCliGetAvDriver()->AvCharSetLevel(12, 20);
   EXPECT_EQ(Msgs().size(), 1u);
+  // The item client reaches the composites through the same table: an item
+  // no composite wears changes nothing, and a composite id the data file
+  // does not hold needs no files.
+  const AvDriver& driver = *CharCliGetAvDriver();
+  ASSERT_NE(driver.CompositeOnItemChanged, nullptr);
+  ASSERT_NE(driver.CompositeCollectFiles, nullptr);
+  driver.CompositeOnItemChanged(77);
+  std::vector<u32> files;
+  const u32 unknown = 0xFFFFFF;
+  driver.CompositeCollectFiles(1, &unknown, &files);
+  EXPECT_TRUE(files.empty());
   AvShutdown();
   EXPECT_EQ(CharCliGetAvDriver(), nullptr);
   AvInit();

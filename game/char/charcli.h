@@ -187,7 +187,7 @@ bool CharCliControlledRecentlyHit();
 // Its movement controller moves the character in the agent world at once
 // and tells the server. Movement does nothing while no character is
 // controlled or the controller is locked (flag 0x10: the character is dead
-// or knocked down).
+// or knocked down, or a cut-scene plays).
 
 // The controller's facing (unit x, y; zeros while no character is
 // controlled); the camera reads it as the character's heading. Both names
@@ -210,6 +210,9 @@ void CharCliSetRotation(float turn);
 void CharCliCameraFollow(const float dir[2]);
 // Sets (1) or clears (0) the controller's flag 4.
 void CharCliSetAutoRun(u32 flag);
+// The cut-scene client locks the controller while a scene plays; a walk
+// under way stops where the character stands.
+void CharCliSetCinematicLock(bool on);
 // Stops the current movement or action; nothing when the character stands
 // at the point the server last heard of.
 void CharCliCancelAction();

@@ -79,6 +79,8 @@ void ISendTargetCall(u32 id, u32 target, u32 call) {
 
 bool ICharControllerLocked() {
   const CharState* state = ICharGetState();
+  if (state->cinematicLock)
+    return true;
   const CharCharacter* record = ICharFind(state->controlled);
   if (record && (record->state & CHAR_STATUS_DEAD))
     return true;
@@ -191,6 +193,12 @@ void CharCliSetAutoRun(u32 flag) {
     c.flags |= CHAR_CONTROL_AUTO_RUN;
   else
     c.flags &= ~CHAR_CONTROL_AUTO_RUN;
+}
+
+void CharCliSetCinematicLock(bool on) {
+  if (on && IMovable())
+    ICharControllerStop();
+  ICharGetState()->cinematicLock = on;
 }
 
 void CharCliCancelAction() {

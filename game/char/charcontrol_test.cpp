@@ -1,7 +1,8 @@
 // The controlled character over the real game connection: its movement
 // controller moves the character in the agent world at once and sends the
 // move, direction and stop requests; the lock of a dead or knocked-down
-// character; the world actions and the requests that stop first.
+// character and of a cut-scene; the world actions and the requests that
+// stop first.
 #include <cmath>
 
 #include "engine/agent/agentcontrol.h"
@@ -167,7 +168,7 @@ TEST_F(CharControlTest, TheCameraTurnsTheCharacter) {
   EXPECT_EQ(facing[1], 0.0f);
 }
 
-TEST_F(CharControlTest, ADeadOrKnockedDownCharacterMovesNothing) {
+TEST_F(CharControlTest, ADeadOrKnockedDownCharacterOrACutSceneMovesNothing) {
   auto tryEverything = [] {
     const float dir[2] = {1, 0};
     CharCliMoveToPoint({0, 500, 0, 0});
@@ -208,6 +209,22 @@ TEST_F(CharControlTest, ADeadOrKnockedDownCharacterMovesNothing) {
   Value(CHAR_VALUE_KNOCKDOWN, OTHER, 0, 0);
   CharCliMoveToPoint({0, -500, 0, 0});
   EXPECT_EQ(Requests(), std::vector<std::vector<u8>>{MoveTo(0, -500, 0, 0)});
+
+  // A cut-scene locks it too: the walk under way stops where the character
+  // stands, and nothing moves until the scene ends.
+  AgentUpdate(100);
+  Requests();
+  CharCliSetCinematicLock(true);
+  const float y = Where().y;
+  EXPECT_LT(y, 0.0f) << "walked part of the way";
+  EXPECT_EQ(Requests(), std::vector<std::vector<u8>>{Stop(Where().x, y)});
+  tryEverything();
+  AgentUpdate(1000);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_FLOAT_EQ(Where().y, y);
+  CharCliSetCinematicLock(false);
+  CharCliMoveToPoint({0, 500, 0, 0});
+  EXPECT_EQ(Requests(), std::vector<std::vector<u8>>{MoveTo(0, 500, 0, 0)});
 }
 
 TEST_F(CharControlTest, DyingOrFallingEndsTheLocalWalk) {

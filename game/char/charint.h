@@ -175,7 +175,8 @@ struct CharVendor {
 };
 
 // The controlled character's movement controller. The lock (flag 0x10) is
-// not stored: it holds while the character is dead or knocked down.
+// not stored: it holds while the character is dead or knocked down, or a
+// cut-scene plays.
 constexpr u32 CHAR_CONTROL_AUTO_RUN = 0x4;
 constexpr u32 CHAR_CONTROL_LOCKED = 0x10;
 constexpr u32 CHAR_STATUS_DEAD = 0x10;
@@ -208,6 +209,7 @@ struct CharState {
   CharController controller;
   std::vector<u8> charPrefs;  // the blob the server sent (received 67)
   bool hasCharPrefs = false;
+  bool cinematicLock = false;  // a cut-scene plays
   CharAccountHead account{};
   bool hasAccount = false;
   std::array<u32, CHAR_STATS> stats{};

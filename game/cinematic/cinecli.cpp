@@ -12,6 +12,7 @@
 #include "engine/agent/agentint.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
+#include "game/char/charcli.h"
 #include "game/char/avdriver.h"
 #include "game/cinematic/cineint.h"
 #include "game/cinematic/cinescript.h"
@@ -74,6 +75,7 @@ void IEnd() {
   state->script = CineScript();
   state->camera.flags = CINE_CAMERA_ENDED;
   IBroadcast(UI_MSG_CINE_ENDED, nullptr);
+  CharCliSetCinematicLock(false);
   if (IAv()->AvCinematicEnd)
     IAv()->AvCinematicEnd();
   MapResumeUpdates();
@@ -172,6 +174,7 @@ void IOnStart(const CineMsgStart& m) {
   state->startTime = m.startTime - IAgentGetWorld()->clockOffset;
   state->nextEvent = 0;
   MapSuspendUpdates();
+  CharCliSetCinematicLock(true);
   if (IAv()->AvCinematicBegin)
     IAv()->AvCinematicBegin();
   const UiMsgValue start{1};

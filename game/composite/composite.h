@@ -17,16 +17,15 @@
 #include "engine/gr/grmatrix.h"
 #include "engine/gr/grtexture.h"
 #include "engine/model/mdlapi.h"
+#include "game/item/cli/itemcli.h"
+#include "game/item/itemtype.h"
 
 using HComposite = HHandle;
 constexpr u32 COMPOSITE_ACCESS_KEY = HandleKey("comp");
 
-constexpr u32 ITEM_EQUIP_SLOTS = 9;
 constexpr u32 COMPOSITE_LINKS = 4;
 constexpr u32 COMPOSITE_COMPONENTS = 8;
 constexpr u32 COMPOSITE_SUMMARY_WORDS = 17;
-constexpr u32 ITEM_FLAG_COMPOSITE = 0x4;
-constexpr u32 ITEM_FLAG_CUSTOM_COLOR = 0x20000000;
 constexpr u32 COMPOSITE_NO_SLOT = 9;
 
 // Blit ids of the model's textures.

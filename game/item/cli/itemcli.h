@@ -42,6 +42,7 @@ constexpr u32 ITEM_FLAG_LOOT_DEF = 0x40;
 constexpr u32 ITEM_FLAG_NO_SALVAGE = 0x80;
 constexpr u32 ITEM_FLAG_TWO_HANDED = 0x200000;
 constexpr u32 ITEM_FLAG_PVP = 0x10000000;
+constexpr u32 ITEM_FLAG_CUSTOM_COLOR = 0x20000000;  // the item carries its own colour
 constexpr u32 ITEM_FLAG_MARKED = 0x40000000;
 constexpr u32 ITEM_FORMULA_NONE = 1498;
 constexpr u32 ITEM_PROFESSION_NONE = 11;
