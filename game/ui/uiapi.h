@@ -1,0 +1,143 @@
+// The interface's entry and the small services every window uses: the UI
+// state query, interface sounds, URL launch, the frame-rate limit, the
+// territory texts and the anchor of a placed window. The start record the
+// client hands over at start-up is kept here; its password is a secret.
+//
+// Event-pump thread only.
+#pragma once
+
+#include <vector>
+
+#include "base/rtl/types.h"
+#include "engine/sound/sndsound.h"
+
+// UI states (answers of UiGetState).
+constexpr u32 UI_STATE_ACCOUNT = 0;
+constexpr u32 UI_STATE_PREGAME_LOGIN = 1;
+constexpr u32 UI_STATE_PREGAME_CHAR_SELECT = 2;
+constexpr u32 UI_STATE_PREGAME_CHAR_CREATE_PREPARE = 3;
+constexpr u32 UI_STATE_CHAR_CREATE = 4;
+constexpr u32 UI_STATE_PREGAME = 5;
+constexpr u32 UI_STATE_LOADING = 7;
+constexpr u32 UI_STATE_GAME = 8;
+constexpr u32 UI_STATE_GAME_LEAVING = 9;
+constexpr u32 UI_STATE_NONE = 10;
+
+// UI messages of the interface core.
+constexpr u32 UI_MSG_PLAY_SESSION = 0x10000050;
+constexpr u32 UI_MSG_LEAVE_GAME = 0x1000009B;
+constexpr u32 UI_MSG_RATING_NOTICE_START = 0x10000142;
+constexpr u32 UI_MSG_RATING_NOTICE_STOP = 0x10000143;
+constexpr u32 UI_MSG_GET_UI_STATE = 0x10000170;
+constexpr u32 UI_MSG_TRAVEL_CANCELLED = 0x10000171;
+constexpr u32 UI_MSG_LAUNCH_URL = 0x1000017B;
+constexpr u32 UI_MSG_URL_LAUNCH_DECLINED = 0x1000017C;
+constexpr u32 UI_MSG_URL_LAUNCHED = 0x1000017D;
+constexpr u32 UI_MSG_CONFIRM_QUIT = 0x1000017E;
+
+constexpr u32 UI_TEXT_NONE = 100298;
+constexpr s32 TERRITORY_INTERNATIONAL = -2;
+
+// The client's start record as the interface keeps it: 1140 bytes, the
+// login block of the client start-up.
+struct UiStartRecord {
+  u32 leading;
+  u32 soundEax;
+  u32 soundOptimizeStereo;
+  char16_t email[256];
+  u32 safeDisplay;  // Alt, Ctrl and Shift were held at program start
+  u32 postProcess;
+  u32 soundGlobalFocus;
+  u32 soundHardware3d;
+  char16_t password[256];  // a secret: never logged, wiped once used
+  char16_t characterName[20];
+  u32 reflections;
+  u32 shadowQuality;
+  u32 terrainQuality;
+  u32 textureLod;
+  u32 noLod;
+  u32 volMaster;
+  u32 volMusic;
+  u32 volBackground;
+  u32 volDialog;
+  u32 volEffect;
+  u32 volUi;
+  u32 soundQuality;
+};
+static_assert(sizeof(UiStartRecord) == 1140, "the login block is 1140 bytes");
+
+// Copies the start record (the copy's password is registered as a secret).
+void UiSetStartRecord(const UiStartRecord& record);
+const UiStartRecord& UiGetStartRecord();
+// Wipes the password of the kept copy once the automatic login has taken it
+// or none will happen.
+void UiStartRecordWipePassword();
+// Wipes the whole copy and ends its secret registration (shutdown, tests).
+void UiStartRecordClear();
+
+// Broadcasts UI_MSG_GET_UI_STATE with the answer preset to UI_STATE_NONE.
+u32 UiGetState();
+
+// SndPlay with the interface's flags; `loud` picks the louder variant.
+HSound UiPlaySound(const char16_t* sound, bool loud);
+
+// URL launch: each broadcasts UI_MSG_LAUNCH_URL with the UTF-8 address for
+// the root frame to confirm or open. An address from outside that is empty
+// or missing is refused with a log line.
+void UiLaunchUrlId(u32 urlId);
+void UiLaunchUrl(const char* url);
+void UiLaunchUrlW(const char16_t* url);
+bool UiUrlIsWiki(const char* url);
+// Whether the system shell may be handed the address: http: and https:
+// addresses only (letters of the scheme in either case).
+bool UiUrlIsWebAddress(const char* url);
+
+u32 UiGetTerritoryTextId(s32 territory);
+
+// Anchor bits of a window at `pos` with `size` inside a container: 8 or 2
+// horizontally (right or left edge nearer), 16 or 4 vertically; 0 on an
+// axis when the window's centre is nearer the container's centre than
+// either edge, unless `force`.
+u32 UiPlacementGetAnchor(const float pos[2], const float size[2], const float container[2],
+                         bool force);
+
+// ---- decisions of the start-up, from the values they read ----
+
+// One display mode the adapter offers.
+struct UiDisplayMode {
+  u32 width;
+  u32 height;
+  u32 colorBits;
+  u32 refreshRate;
+};
+
+struct UiDisplayChoice {
+  u32 width;
+  u32 height;
+  u32 refreshRate;  // 0: the default rate
+};
+
+// The full-screen mode to start with: the stored size at 24 bits when the
+// adapter offers it and safe display is off (the stored rate only when that
+// size offers it), else 800 x 600 at the default rate.
+UiDisplayChoice UiDisplayChoose(const std::vector<UiDisplayMode>& modes, u32 storedWidth,
+                                u32 storedHeight, u32 storedRefresh, bool safeDisplay);
+// The modes of the default back end's adapter 0 (GrDeviceEnumMode).
+std::vector<UiDisplayMode> UiDisplayEnumModes(u32 interfaceId);
+
+struct UiAdapterCheck {
+  bool warn;
+  bool storeLastDevice;  // LastDevice := device id, before any question
+};
+UiAdapterCheck UiAdapterCheckWarning(u32 vendorId, u32 deviceId, u32 lastDevice);
+
+// The frame rate to pace at: `rate` 0 means 400; `fpsOption` the command
+// line's cap (0 none); `fpsLimit` the FpsLimit preference; `monitorRate` 0
+// when unknown (60 is then used); vertical sync at or above the monitor rate
+// gives 0 (no pacing) when a device exists.
+u32 UiFrameRateFor(u32 rate, u32 fpsOption, u32 fpsLimit, bool hasDevice, u32 monitorRate,
+                   bool verticalSync);
+// Paces the event pump: UiFrameRateFor with the command line's fps option,
+// the FpsLimit preference (enum 7) and the default device's monitor rate
+// (metric 22) and vertical sync (metric 15).
+void UiSetFrameRateLimit(u32 rate);

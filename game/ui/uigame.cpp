@@ -1,0 +1,432 @@
+// The UI state frame.
+#include "game/ui/uigame.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
+#include "engine/dialog/dlgmsg.h"
+#include "engine/event/event.h"
+#include "engine/frame/framecontent.h"
+#include "engine/text/text.h"
+#include "game/download/download.h"
+#include "game/mission/missioncli.h"
+#include "game/uimsg/uimsg.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/uiapi.h"
+#include "game/ui/uierror.h"
+#include "game/ui/uireconnect.h"
+#include "net/cli/netcli.h"
+
+namespace {
+
+u32 s_instance = 0;
+u32 s_flags = 0;
+u32 s_downloadMode = 0;
+u32 s_downloadModeFrameCount = 0;
+// The last travel request, kept for a repeat: none until the first one.
+UiTravelRequest s_travel = {{0, 0, 0, 0}, 0, -1, 877, -3, 3};
+
+constexpr u32 FLAG_CREATING = 1;
+constexpr u32 FLAG_PVP = 2;
+constexpr u32 FLAG_LOGOUT_ON_END = 4;
+constexpr u32 FLAG_LEAVING = 8;
+constexpr u32 NOTIFY_DESTROYED = 3;
+constexpr u32 TEXT_ACCOUNT = 1260;
+constexpr u32 TEXT_RECONNECT_REFUSED = 47343;
+constexpr u32 TEXT_RECONNECT_FAILED = 47358;
+constexpr u32 MISSION_START = 549;
+constexpr u32 MAP_REQUEST_REPLY_KIND = 29;
+constexpr u32 DISCONNECT_REPLY_KIND = 31;
+constexpr u32 TEXT_RECONNECT_LOST = 47342;
+constexpr u32 UI_MSG_QUERY_CREATION_PENDING = 0x10000167;
+constexpr u32 UI_MSG_QUERY_CREATION_PREVIEW = 0x10000168;
+
+// A screen whose own module is still to come: a bare frame over the whole
+// state frame.
+u32 BareScreenProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+void SetDownloadMode(u32 frame, u32 mode) {
+  s_downloadMode = mode;
+  s_downloadModeFrameCount = 0;
+  FrameRegisterMessage(frame, FRAME_MSG_TICK);
+}
+
+void DestroyAllChildren(u32 frame) {
+  FrameDestroyChildren(frame);
+}
+
+void DestroyChild(u32 frame, u32 childId) {
+  if (u32 child = FrameGetChild(frame, childId))
+    FrameDestroy(child);
+}
+
+void ShowPregame(u32 frame) {
+  s_flags = 0;
+  SetDownloadMode(frame, 1);
+  DestroyAllChildren(frame);
+  const char16_t* email = MissionCliGetAccountEmail();
+  u32 pregame = FrameCreate(frame, 0x80, UI_STATE_CHILD_PREGAME, &BareScreenProc,
+                            const_cast<char16_t*>(email), nullptr);
+  const UiStartRecord& start = UiGetStartRecord();
+  if (pregame && email && email[0] && start.password[0] && start.characterName[0]) {
+    const void* login[3] = {email, start.password, start.characterName};
+    FrameSendMessage(pregame, UI_PREGAME_MSG_AUTO_LOGIN, login, nullptr);
+  }
+  // The automatic login has taken the password, or none will happen.
+  UiStartRecordWipePassword();
+  FrameBroadcastMessage(UI_MSG_RATING_NOTICE_STOP, nullptr, nullptr);
+}
+
+void Logout(u32 frame) {
+  NetCliLogout();
+  const u32 session[2] = {0, 0};
+  FrameBroadcastMessage(UI_MSG_PLAY_SESSION, const_cast<u32*>(session), nullptr);
+  ShowPregame(frame);
+}
+
+void OpenAccountScreen(u32 frame, u32 styles) {
+  if (u32 pregame = FrameGetChild(frame, UI_STATE_CHILD_PREGAME))
+    FrameSendMessage(pregame, 83, FrameMsgValue(0), nullptr);
+  DestroyChild(frame, UI_STATE_CHILD_ACCOUNT);
+  FrameCreate(frame, styles, UI_STATE_CHILD_ACCOUNT, &BareScreenProc, nullptr, nullptr);
+}
+
+void OpenReconnect(u32 frame, u32 childId, u32 countdown, u32 textId) {
+  const std::u16string text = TextEncode(textId);
+  UiReconnectParams params = {countdown, text.c_str()};
+  DestroyChild(frame, childId);
+  FrameCreate(frame, 0x20, childId, &UiReconnectProc, &params, nullptr);
+}
+
+u32 GetState(u32 frame) {
+  auto live = [frame](u32 childId) -> u32 {
+    u32 child = FrameGetChild(frame, childId);
+    return child && !FrameIsDestroying(child) ? child : 0;
+  };
+  if (live(UI_STATE_CHILD_CHAR_CREATE))
+    return UI_STATE_CHAR_CREATE;
+  if (live(UI_STATE_CHILD_GAME_VIEW))
+    return (s_flags & FLAG_LEAVING) ? UI_STATE_GAME_LEAVING : UI_STATE_GAME;
+  if (live(UI_STATE_CHILD_LOADING))
+    return UI_STATE_LOADING;
+  if (live(UI_STATE_CHILD_ACCOUNT))
+    return UI_STATE_ACCOUNT;
+  if (u32 pregame = live(UI_STATE_CHILD_PREGAME)) {
+    u32 state = UI_STATE_PREGAME;
+    FrameSendMessage(pregame, UI_PREGAME_MSG_GET_STATE, nullptr, &state);
+    return state;
+  }
+  return UI_STATE_NONE;
+}
+
+void OnMapRequestResult(u32 frame, const UiMsgMapRequestResult* r) {
+  DestroyChild(frame, UI_STATE_CHILD_TRAVEL_WAIT);
+  if (r->code == 0)
+    return;
+  DestroyChild(frame, UI_STATE_CHILD_CREATE_WAIT);
+  if (r->code == 5 || r->code == 187) {
+    u8 character[16];
+    MissionCliGetCharacterId(character);
+    if (MissionCliReconnectRecordMatches(character)) {
+      OpenReconnect(frame, UI_STATE_CHILD_RECONNECT, 1, TEXT_RECONNECT_REFUSED);
+      return;
+    }
+  }
+  MissionCliDeleteReconnectRecord();
+  if (r->code == 1) {
+    if (!(s_flags & FLAG_CREATING))
+      Logout(frame);
+  } else if (r->code == 106 || r->code == 116) {
+    OpenAccountScreen(frame, 0x4000);
+    const std::u16string text = TextEncode(TEXT_ACCOUNT);
+    DestroyChild(frame, UI_STATE_CHILD_ACCOUNT_MESSAGE);
+    UiMessageDialogCreate(frame, UI_STATE_CHILD_ACCOUNT_MESSAGE, text.c_str(), false, false);
+  } else {
+    UiErrorReply reply;
+    reply.code = r->code;
+    DestroyChild(frame, UI_STATE_CHILD_MAP_ERROR);
+    UiErrorDialogCreateForReply(frame, UI_STATE_CHILD_MAP_ERROR, MAP_REQUEST_REPLY_KIND, reply);
+  }
+}
+
+void ReturnToPregame(u32 frame) {
+  const u32 session[2] = {0, 0};
+  FrameBroadcastMessage(UI_MSG_PLAY_SESSION, const_cast<u32*>(session), nullptr);
+  s_flags = 0;
+  SetDownloadMode(frame, 1);
+  DestroyAllChildren(frame);
+  FrameCreate(frame, 0x80, UI_STATE_CHILD_PREGAME, &BareScreenProc, nullptr, nullptr);
+}
+
+u32 Ask(u32 msgId) {
+  u32 answer = 0;
+  FrameBroadcastMessage(msgId, &answer, nullptr);
+  return answer;
+}
+
+void OnGameDisconnect(u32 frame, u32 reason) {
+  DestroyChild(frame, UI_STATE_CHILD_GAME_VIEW);
+  // Character creation handles its own preview map.
+  if (Ask(UI_MSG_QUERY_CREATION_PREVIEW))
+    return;
+  if (MissionCliIsMapRequestPending())
+    return;
+  if (Ask(UI_MSG_QUERY_CREATION_PENDING)) {
+    u32 create = FrameGetChild(frame, UI_STATE_CHILD_CHAR_CREATE);
+    ASSERTMSG(create, "createFrame");
+    if (create)
+      FrameDestroy(create);
+    u32 pregame = FrameGetChild(frame, UI_STATE_CHILD_PREGAME);
+    ASSERTMSG(pregame, "pregameFrame");
+    if (pregame)
+      FrameSendMessage(pregame, 70, nullptr, nullptr);
+    SetDownloadMode(frame, 1);
+  } else {
+    u8 character[16];
+    MissionCliGetCharacterId(character);
+    if (reason == 7 && MissionCliReconnectRecordMatches(character)) {
+      OpenReconnect(frame, UI_STATE_CHILD_RECONNECT, 0, TEXT_RECONNECT_LOST);
+      return;
+    }
+    if (s_flags & (FLAG_CREATING | FLAG_LOGOUT_ON_END)) {
+      s_flags &= ~(FLAG_CREATING | FLAG_LOGOUT_ON_END);
+      Logout(frame);
+    } else {
+      ReturnToPregame(frame);
+    }
+  }
+  if (reason != 0 && reason != 1) {
+    UiErrorReply reply;
+    reply.code = reason;
+    DestroyChild(frame, UI_STATE_CHILD_GAME_ERROR);
+    UiErrorDialogCreateForReply(frame, UI_STATE_CHILD_GAME_ERROR, DISCONNECT_REPLY_KIND, reply);
+  }
+}
+
+void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
+  if (s_flags & FLAG_CREATING)
+    return;
+  s_flags = 0;
+  DestroyAllChildren(frame);
+  UiMsgLoadingStart words = start ? *start : UiMsgLoadingStart{0, 0, 0};
+  FrameCreate(frame, 0x80, UI_STATE_CHILD_LOADING, &BareScreenProc, &words, nullptr);
+  SetDownloadMode(frame, 3);
+}
+
+void OnLeaveGame(const u32* words) {
+  if (!words || !words[0])
+    return;
+  if (words[1])
+    s_flags = (s_flags & ~FLAG_LOGOUT_ON_END) | FLAG_LEAVING;
+  else
+    s_flags |= FLAG_LOGOUT_ON_END | FLAG_LEAVING;
+}
+
+void OnTick(u32 frame) {
+  ASSERT(s_downloadModeFrameCount < 2);
+  if (++s_downloadModeFrameCount < 2)
+    return;
+  DownloadSetMode(s_downloadMode);
+  if (s_downloadMode == 1)
+    DownloadRequestManifests();
+  FrameUnregisterMessage(frame, FRAME_MSG_TICK);
+}
+
+void OnNotify(u32 frame, const FrameNotifyRecord* n) {
+  switch (n->childId) {
+    case UI_STATE_CHILD_CREATE_WAIT:
+      if (n->notifyId == 7) {
+        MissionCliCancelMapRequest();
+        UiStateEnableScreens(frame, true);
+        DestroyChild(frame, UI_STATE_CHILD_CREATE_WAIT);
+      } else if (n->notifyId == NOTIFY_DESTROYED) {
+        UiStateEnableScreens(frame, true);
+      }
+      break;
+    case UI_STATE_CHILD_TRAVEL_WAIT:
+      if (n->notifyId == 7) {
+        MissionCliCancelMapRequest();
+        UiStateEnableScreens(frame, true);
+        DestroyChild(frame, UI_STATE_CHILD_TRAVEL_WAIT);
+        FrameBroadcastMessage(UI_MSG_TRAVEL_CANCELLED, nullptr, nullptr);
+      } else if (n->notifyId == NOTIFY_DESTROYED) {
+        UiStateEnableScreens(frame, true);
+      }
+      break;
+    case UI_STATE_CHILD_RECONNECT:
+      if (n->notifyId == 7) {
+        MissionCliDeleteReconnectRecord();
+        Logout(frame);
+      } else if (n->notifyId == 6) {
+        DestroyChild(frame, UI_STATE_CHILD_RECONNECT);
+        if (!MissionCliReconnectFromRecord()) {
+          Logout(frame);
+          const std::u16string text = TextEncode(TEXT_RECONNECT_FAILED);
+          UiMessageDialogCreate(frame, UI_STATE_CHILD_GAME_ERROR, text.c_str(), false, false);
+        }
+      }
+      break;
+    case UI_STATE_CHILD_MAP_ERROR:
+      if (n->notifyId == 6) {
+        Logout(frame);
+        FrameBroadcastMessage(UI_MSG_TRAVEL_CANCELLED, nullptr, nullptr);
+      } else if (n->notifyId == 7) {
+        FrameCreate(frame, 0, UI_STATE_CHILD_TRAVEL_WAIT, &DlgNetCancelProc, nullptr, nullptr);
+        MissionCliRetryMapRequest();
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+UiTravelRequest UiTravelRequestDefault() {
+  return {{0, 0, 0, 0}, 0, -1, UI_MISSIONS, -3, UI_TRAVEL_NONE};
+}
+
+const UiTravelRequest& UiStateGetTravelRequest() {
+  return s_travel;
+}
+
+u32 UiStateGetFlags() {
+  return s_flags;
+}
+
+void UiStateEnableScreens(u32 frameId, bool enable) {
+  for (u32 childId : {UI_STATE_CHILD_CHAR_CREATE, UI_STATE_CHILD_PREGAME, UI_STATE_CHILD_GAME_VIEW})
+    if (u32 child = FrameGetChild(frameId, childId))
+      FrameEnable(child, enable);
+}
+
+void UiStateRequestTravel(u32 frameId, const UiTravelRequest& request, u32 follow) {
+  (void)follow;
+  if (FrameGetChild(frameId, UI_STATE_CHILD_PREGAME))
+    FrameFlushModels();
+  s_travel = request;
+  if (request.kind == UI_TRAVEL_NONE)
+    return;
+  DestroyChild(frameId, UI_STATE_CHILD_TRAVEL_WAIT);
+  FrameCreate(frameId, 0, UI_STATE_CHILD_TRAVEL_WAIT, &DlgNetCancelProc, nullptr, nullptr);
+  UiStateEnableScreens(frameId, false);
+  switch (request.kind) {
+    case UI_TRAVEL_MISSION:
+      MissionCliRedirectMission(MissionCliGetMissionGameType(request.mission), request.mission,
+                                request.territory, request.district, request.language);
+      break;
+    case UI_TRAVEL_GUILD_HALL:
+      MissionCliRequestMapByType(2, request.guildHall);
+      break;
+    case UI_TRAVEL_DEFAULT_MAP:
+      MissionCliRedirectMission(1, 0, -3, 0, -1);
+      break;
+  }
+}
+
+u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  const u32 frame = hdr->frameId;
+  switch (hdr->msgId) {
+    case FRAME_MSG_CREATE: {
+      ASSERT(!s_instance++);
+      // The mission client's event handlers belong to the event context the
+      // frame runs in; a frame system without one has no events to hear.
+      if (EventContextGetActive())
+        MissionCliRegisterEvents();
+      for (u32 id : {0x10000013u, 0x1000006Fu, 0x10000075u, 0x10000093u, 0x10000096u, 0x10000099u,
+                     0x1000009Bu, 0x1000010Eu, 0x10000110u, 0x1000010Fu, 0x10000111u, 0x1000013Cu,
+                     0x100000A8u, 0x10000170u, 0x10000176u, 0x10000177u, 0x10000178u,
+                     0x10000179u, 0x1000017Au})
+        FrameRegisterMessage(frame, id);
+      MissionCliSetAccountEmail(UiGetStartRecord().email);
+      ShowPregame(frame);
+      break;
+    }
+    case FRAME_MSG_DESTROY:
+      ASSERT(!--s_instance);
+      MissionCliLeaveMap();
+      break;
+    case FRAME_MSG_TICK:
+      OnTick(frame);
+      return 0;
+    case FRAME_MSG_NOTIFY:
+      if (msg)
+        OnNotify(frame, static_cast<const FrameNotifyRecord*>(msg));
+      return 0;
+    case UI_MSG_GET_UI_STATE:
+      ASSERTMSG(msg, "state");
+      if (msg)
+        *static_cast<u32*>(msg) = GetState(frame);
+      return 0;
+    case UI_MSG_LEAVE_GAME:
+      OnLeaveGame(static_cast<const u32*>(msg));
+      return 0;
+    case UI_MSG_GAME_DISCONNECTED:
+      OnGameDisconnect(frame, msg ? *static_cast<const u32*>(msg) : 0);
+      return 0;
+    case UI_MSG_LOADING_START:
+      OnLoadingStart(frame, static_cast<const UiMsgLoadingStart*>(msg));
+      return 0;
+    case UI_MSG_MAP_REQUEST_RESULT:
+      if (msg)
+        OnMapRequestResult(frame, static_cast<const UiMsgMapRequestResult*>(msg));
+      return 0;
+    case UI_MSG_MESSAGE_BOX: {
+      const auto* box = static_cast<const UiMsgMessageBox*>(msg);
+      if (box && box->text) {
+        DestroyChild(frame, UI_STATE_CHILD_MESSAGE_BOX);
+        UiMessageDialogCreate(frame, UI_STATE_CHILD_MESSAGE_BOX, box->text, false, false);
+      }
+      return 0;
+    }
+    case UI_MSG_TRAVEL_TO_START: {
+      UiTravelRequest r = UiTravelRequestDefault();
+      r.kind = UI_TRAVEL_MISSION;
+      r.mission = MISSION_START;
+      UiStateRequestTravel(frame, r, 1);
+      return 0;
+    }
+    case UI_MSG_TRAVEL_TO_GUILD_HALL: {
+      if (!msg)
+        return 0;
+      UiTravelRequest r = UiTravelRequestDefault();
+      r.kind = UI_TRAVEL_GUILD_HALL;
+      std::memcpy(r.guildHall, msg, sizeof(r.guildHall));
+      UiStateRequestTravel(frame, r, 1);
+      return 0;
+    }
+    case UI_MSG_TRAVEL_HOME: {
+      u32 mission = MissionCliGetHomeMissionId();
+      if (mission == UI_MISSIONS)
+        return 0;
+      UiTravelRequest r = UiTravelRequestDefault();
+      r.kind = UI_TRAVEL_MISSION;
+      r.mission = mission;
+      UiStateRequestTravel(frame, r, 0);
+      return 0;
+    }
+    case UI_MSG_TRAVEL_DEFAULT: {
+      UiTravelRequest r = UiTravelRequestDefault();
+      r.kind = UI_TRAVEL_DEFAULT_MAP;
+      UiStateRequestTravel(frame, r, 1);
+      return 0;
+    }
+    case UI_MSG_DISTRICT_TRAVEL: {
+      if (!msg)
+        return 0;
+      const u32* words = static_cast<const u32*>(msg);
+      UiTravelRequest r = UiTravelRequestDefault();
+      r.kind = UI_TRAVEL_MISSION;
+      r.mission = words[0];
+      r.territory = s32(words[1]);
+      r.language = s32(words[2]);
+      r.district = words[3];
+      UiStateRequestTravel(frame, r, 1);
+      return 0;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}

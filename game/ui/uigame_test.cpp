@@ -1,0 +1,189 @@
+// The UI state frame driven by the game layer's broadcasts: the state
+// query's order, leaving, loading, map-request results and travel requests.
+#include "game/ui/uigame.h"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/controls/uictlskin.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/controls/ctltest_util.h"
+#include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/uiapi.h"
+#include "game/ui/uireconnect.h"
+#include "game/uimsg/uimsg.h"
+
+namespace {
+
+using namespace ctltest;
+
+// The close-key preference answered here instead of by the store.
+struct CloseKeyFlagOff {
+  CloseKeyFlagOff() { UiCtlSetPrefFlagProc([](u32) { return false; }); }
+  ~CloseKeyFlagOff() { UiCtlSetPrefFlagProc(nullptr); }
+};
+
+
+class UiStateTest : public CtlTextFixture {
+ protected:
+  CloseKeyFlagOff m_closeKey;
+  void SetUp() override {
+    CtlTextFixture::SetUp();
+    UiStartRecord record = {};
+    UiSetStartRecord(record);
+    game = FrameCreate(parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
+  }
+  void TearDown() override {
+    if (FrameIsValid(game))
+      FrameDestroy(game);
+    UiStartRecordClear();
+    CtlTextFixture::TearDown();
+  }
+  u32 Child(u32 id) { return FrameGetChild(game, id); }
+  u32 Bare(u32 id) { return FrameCreate(game, 0x80, id, &TestProc, nullptr, nullptr); }
+  void Result(u32 code) {
+    UiMsgMapRequestResult r = {code, {0, 0, 0, 0, 0, 0}, 0};
+    FrameBroadcastMessage(UI_MSG_MAP_REQUEST_RESULT, &r, nullptr);
+  }
+  u32 game = 0;
+};
+
+TEST(UiStateTravel, TheKeptRequestStartsAsNone) {
+  const UiTravelRequest& r = UiStateGetTravelRequest();
+  const u32 zero[4] = {0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(r.guildHall, zero, sizeof(zero)), 0);
+  EXPECT_EQ(r.district, 0u);
+  EXPECT_EQ(r.language, -1);
+  EXPECT_EQ(r.mission, 877u);
+  EXPECT_EQ(r.territory, -3);
+  EXPECT_EQ(r.kind, UI_TRAVEL_NONE);
+  static_assert(sizeof(UiTravelRequest) == 9 * 4, "nine words");
+}
+
+TEST_F(UiStateTest, StartsWithThePregameScreenAlone) {
+  ASSERT_TRUE(FrameIsValid(game));
+  EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME));
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME);  // the bare screen does not answer
+}
+
+TEST_F(UiStateTest, TheChildrenDecideTheStateInTheirOrder) {
+  FrameDestroyChildren(game);
+  EXPECT_EQ(UiGetState(), UI_STATE_NONE);
+  Bare(UI_STATE_CHILD_PREGAME);
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME);
+  Bare(UI_STATE_CHILD_ACCOUNT);
+  EXPECT_EQ(UiGetState(), UI_STATE_ACCOUNT);  // the account screen is tested first
+  Bare(UI_STATE_CHILD_LOADING);
+  EXPECT_EQ(UiGetState(), UI_STATE_LOADING);
+  u32 view = Bare(UI_STATE_CHILD_GAME_VIEW);
+  EXPECT_EQ(UiGetState(), UI_STATE_GAME);
+  const u32 leave[2] = {1, 1};
+  FrameBroadcastMessage(UI_MSG_LEAVE_GAME, const_cast<u32*>(leave), nullptr);
+  EXPECT_EQ(UiGetState(), UI_STATE_GAME_LEAVING);
+  Bare(UI_STATE_CHILD_CHAR_CREATE);
+  EXPECT_EQ(UiGetState(), UI_STATE_CHAR_CREATE);
+  FrameDestroy(Child(UI_STATE_CHILD_CHAR_CREATE));
+  // A game view being destroyed does not count.
+  Handlers()[FRAME_MSG_DESTROY] = [view](const FrameMsgHeader* hdr, void*, void*) {
+    if (hdr->frameId == view)
+      EXPECT_EQ(UiGetState(), UI_STATE_LOADING);
+    return std::optional<u32>();
+  };
+  FrameDestroy(view);
+}
+
+TEST_F(UiStateTest, LeaveGameFlags) {
+  struct Case {
+    u32 leave, variant, flags;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 4 | 8}, {1, 1, 8}};
+  for (const Case& c : cases) {
+    FrameDestroy(game);
+    game = FrameCreate(parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
+    const u32 words[2] = {c.leave, c.variant};
+    FrameBroadcastMessage(UI_MSG_LEAVE_GAME, const_cast<u32*>(words), nullptr);
+    EXPECT_EQ(UiStateGetFlags(), c.flags) << c.leave << " " << c.variant;
+  }
+}
+
+TEST_F(UiStateTest, LoadingStartLeavesTheLoadingScreenAlone) {
+  UiMsgLoadingStart start = {0, 12, 0};
+  FrameBroadcastMessage(UI_MSG_LOADING_START, &start, nullptr);
+  EXPECT_TRUE(Child(UI_STATE_CHILD_LOADING));
+  EXPECT_FALSE(Child(UI_STATE_CHILD_PREGAME));
+  EXPECT_EQ(UiGetState(), UI_STATE_LOADING);
+}
+
+TEST_F(UiStateTest, MapRequestResults) {
+  // Success only removes the travel wait.
+  UiTravelRequest r = UiTravelRequestDefault();
+  r.kind = UI_TRAVEL_GUILD_HALL;
+  r.guildHall[0] = 7;
+  UiStateRequestTravel(game, r, 0);
+  ASSERT_TRUE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
+  EXPECT_TRUE(FrameHasClass(Child(UI_STATE_CHILD_TRAVEL_WAIT), &DlgNetCancelProc));
+  EXPECT_FALSE(FrameIsEnabled(Child(UI_STATE_CHILD_PREGAME)));
+  Result(0);
+  EXPECT_FALSE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
+  EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME));
+  EXPECT_TRUE(FrameIsEnabled(Child(UI_STATE_CHILD_PREGAME)));
+  // 106 and 116 open the account screen with text 1260.
+  for (u32 code : {106u, 116u}) {
+    Result(code);
+    EXPECT_TRUE(Child(UI_STATE_CHILD_ACCOUNT)) << code;
+    EXPECT_TRUE(Child(UI_STATE_CHILD_ACCOUNT_MESSAGE)) << code;
+  }
+  // Any other code: the error dialog for the reply.
+  Result(42);
+  EXPECT_TRUE(Child(UI_STATE_CHILD_MAP_ERROR));
+  // 5 without a reconnect record: no reconnect dialog.
+  Result(5);
+  EXPECT_FALSE(Child(UI_STATE_CHILD_RECONNECT));
+}
+
+TEST_F(UiStateTest, GameDisconnectReturnsToThePregameScreenAndExplains) {
+  struct Case {
+    u32 reason;
+    bool error;
+  };
+  const Case cases[] = {{0, false}, {1, false}, {7, true}, {42, true}};
+  for (const Case& c : cases) {
+    FrameDestroyChildren(game);
+    Bare(UI_STATE_CHILD_GAME_VIEW);
+    EXPECT_EQ(UiGetState(), UI_STATE_GAME);
+    u32 reason = c.reason;
+    FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, &reason, nullptr);
+    EXPECT_FALSE(Child(UI_STATE_CHILD_GAME_VIEW)) << c.reason;
+    EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME)) << c.reason;
+    EXPECT_FALSE(Child(UI_STATE_CHILD_RECONNECT)) << c.reason;  // no reconnect record
+    EXPECT_EQ(Child(UI_STATE_CHILD_GAME_ERROR) != 0, c.error) << c.reason;
+  }
+}
+
+TEST_F(UiStateTest, TravelRequestsOfEachKind) {
+  struct Case {
+    u32 msgId;
+    bool wait;
+  };
+  const u32 district[4] = {12, 2, 0, 1};
+  const u32 hall[4] = {1, 2, 3, 4};
+  const Case cases[] = {
+      {UI_MSG_TRAVEL_TO_START, true},
+      {UI_MSG_TRAVEL_TO_GUILD_HALL, true},
+      {UI_MSG_TRAVEL_DEFAULT, true},
+      {UI_MSG_DISTRICT_TRAVEL, true},
+      {UI_MSG_TRAVEL_HOME, false},  // no home map yet
+  };
+  for (const Case& c : cases) {
+    const void* payload = c.msgId == UI_MSG_DISTRICT_TRAVEL       ? district
+                          : c.msgId == UI_MSG_TRAVEL_TO_GUILD_HALL ? hall
+                                                                   : nullptr;
+    FrameBroadcastMessage(c.msgId, const_cast<void*>(payload), nullptr);
+    EXPECT_EQ(Child(UI_STATE_CHILD_TRAVEL_WAIT) != 0, c.wait) << std::hex << c.msgId;
+    Result(0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Icons many windows show, kept in small bounded caches so that a picture
+// is loaded once and shared: a map from a key to a texture with
+// least-recently-used eviction. Getters hand out their own reference, so a
+// texture stays valid for its holder after its entry goes.
+#pragma once
+
+#include <list>
+#include <unordered_map>
+
+#include "base/rtl/handle.h"
+#include "base/rtl/types.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grtexture.h"
+
+class UiIconCache {
+ public:
+  // Loads the texture of a key (a new reference, or null).
+  using Loader = HGrTexture (*)(u32 key);
+
+  UiIconCache(Loader loader, u32 maxCount);
+  ~UiIconCache();
+  UiIconCache(const UiIconCache&) = delete;
+  UiIconCache& operator=(const UiIconCache&) = delete;
+
+  // The cached texture of the key (the cache's reference), loading it when
+  // missing; the entry becomes the most recently used. A full cache
+  // destroys its least recently used entry first.
+  HGrTexture Get(u32 key);
+  // Drops the key's entry; false when there was none.
+  bool Drop(u32 key);
+  void Clear();
+  u32 Count() const { return u32(m_entries.size()); }
+  bool Contains(u32 key) const { return m_byKey.count(key) != 0; }
+
+ private:
+  struct Entry {
+    u32 key;
+    HGrTexture texture;
+  };
+  Loader m_loader;
+  u32 m_maxCount;
+  std::list<Entry> m_entries;  // least to most recently used
+  std::unordered_map<u32, std::list<Entry>::iterator> m_byKey;
+};
+
+constexpr u32 UI_ICON_ITEM_MAX = 54;
+constexpr u32 UI_ICON_SKILL_MAX = 64;
+// Key of a PvP item icon: index x 340 + variant.
+constexpr u32 UI_ICON_PVP_VARIANTS = 340;
+constexpr u32 UI_MSG_ICON_CHANGED = 0x10000172;
+
+// The item icon cache (a new reference for the caller).
+HGrTexture UiIconGetItemImage(u32 itemId);
+// Drops the item's icon and tells the windows (UI_MSG_ICON_CHANGED).
+void UiIconInvalidate(u32 itemId);
+// Drops the item's icon without telling anyone.
+void UiIconDrop(u32 itemId);
+
+// The skill icon cache: the skill's icon file from its constant record.
+HGrTexture UiIconGetSkillImage(u32 skillId);
+void UiIconShutdown();
+
+// The highlight border around a selected or highlighted slot: the
+// rectangle grown by 2 units, art by state; nothing (0) with neither.
+u32 UiArtAddHighlight(u32 frameId, const float rect[4], u32 layer, bool selected,
+                      bool highlighted, HGrModel* outModel);
+// The art a highlight uses, 0 for none.
+u32 UiArtHighlightArt(bool selected, bool highlighted);
+// The header strip of the pre-game pages: 64 units high across the width.
+void UiArtAddFrame(u32 frameId, float width, u32 layer);
