@@ -21,7 +21,9 @@
 //   leave                    leave the map; the run ends
 //
 // A target is the nearest agent of a class (`hostile`, `npc` or `gadget`)
-// or an agent's name as the player prints it (the rest of the line).
+// or the nearest agent of a name (the rest of the line). Names compare as
+// plain text: a player's name matches; NPCs and gadgets, whose names are
+// string ids the player does not look up, are named by class.
 #pragma once
 
 #include <string>
