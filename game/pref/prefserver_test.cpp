@@ -1,12 +1,22 @@
-// The account blob's round trip through the real qvserver on loopback: the
-// store writes it 3 s after the changes, the login service keeps it, and
-// the next login brings it back into a fresh store.
+// The blobs' round trips through the real qvserver on loopback: the store
+// writes the account blob 3 s after the changes, the login service keeps
+// it, and the next login brings it back into a fresh store; with a
+// character in play the store writes the character blob 3 s after a change
+// (character message 67), the game service keeps it, and the character's
+// next entry brings it back (receive 67) for PrefLoadCharacter.
+#include <cstring>
 #include <vector>
 
+#include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
+#include "game/char/charcli.h"
+#include "game/cinematic/cinecli.h"
+#include "game/gadget/gadgetcli.h"
+#include "game/mission/missioncli.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/uimsg/uimsg.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
 
@@ -121,6 +131,145 @@ TEST_F(PrefServerTest, TheAccountBlobIsUploadedOnceAndComesBackAtTheNextLogin) {
     u32 remap[KEYS];
     FrameGetKeyRemap(KEYS, remap);
     EXPECT_EQ(remap[KEY], BINDING);
+  });
+}
+
+// ---- the character blob ----
+
+constexpr u32 FLAG_CHAR = 48;  // a character-location flag, 1 by default
+
+u32 s_agentSets = 0;
+u32 s_charUploads = 0;
+
+u32 IMapFrame(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case UI_MSG_MAP_LOAD: {
+      // The map is made, as the interface would.
+      UiMsgMapLoad load;
+      std::memcpy(&load, msg, sizeof(load));
+      load.map = 1;
+      std::memcpy(msg, &load, sizeof(load));
+      return 0;
+    }
+    case UI_MSG_PLAYER_AGENT_SET:
+      ++s_agentSets;
+      return 0;
+    default:
+      return FrameCallBaseProc(hdr, msg, param);
+  }
+}
+
+// Counts the character blobs the store writes and hands every blob on to
+// the client that sends it, as the store itself does.
+bool ICountingSink(u32 location, u32 bytes, const void* data) {
+  if (location == PREF_LOCATION_ACCT)
+    return NetCliUploadAccountData(bytes, data);
+  ++s_charUploads;
+  CharCliUploadCharPrefs(bytes, data);
+  return true;
+}
+
+class PrefCharacterServerTest : public PrefServerTest {
+ protected:
+  void SetUp() override {
+    PrefServerTest::SetUp();
+    GcPortalSetMissingForTests(false);
+    NetUseMemoryNetwork(false);
+    s_agentSets = 0;
+    s_charUploads = 0;
+  }
+  void TearDown() override {
+    if (m_context)
+      Within([] {
+        MissionCliUnregisterEvents();
+        MissionCliShutdown();
+        GadgetCliShutdown();
+        CinematicCliShutdown();
+        CharCliShutdown();
+        AgentShutdown();
+      });
+    PrefServerTest::TearDown();
+  }
+
+  // Asks for the outpost's map and waits for the character's agent.
+  bool EnterMap() {
+    const u32 before = s_agentSets;
+    Within([&] {
+      MissionCliSetCharacterId(m_character);
+      MissionCliSetCharacterName(u"Ayla Storm");
+      MissionCliRedirectMission(1, 0, -3, 0, -1);
+    });
+    return PumpUntil([&] { return s_agentSets > before; });
+  }
+
+  u8 m_character[16] = {};
+};
+
+TEST_F(PrefCharacterServerTest, TheCharacterBlobIsUploadedOnceAndComesBackOnTheNextEntry) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount("ayla@example.org", "correct horse battery"));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  Within([] {
+    FrameInitialize(1024, 768);
+    const u32 frame = FrameCreate(0, 0, 0, &IMapFrame, nullptr, nullptr);
+    FrameRegisterMessage(frame, UI_MSG_MAP_LOAD);
+    FrameRegisterMessage(frame, UI_MSG_PLAYER_AGENT_SET);
+    AgentInitialize();
+    CharCliInitialize();
+    CinematicCliInitialize();
+    GadgetCliInitialize();
+    MissionCliInitialize();
+    MissionCliRegisterEvents();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    IPref::SetUploadSinkForTests(&ICountingSink);
+  });
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  ASSERT_EQ(Login("ayla@example.org", "correct horse battery"), 0);
+  LoadAccount();
+  const u8 zero[16] = {};
+  const u8 summary[3] = {1, 2, 3};
+  Within([&] { NetCliCreateCharacter(u"Ayla Storm", zero, 3, summary); });
+  ASSERT_NE(Await(NET_EVENT_CREATE_CHARACTER), nullptr);
+  Within([] { NetCliPlayCharacter(u"Ayla Storm"); });
+  const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  ASSERT_EQ(played->Error(), 0);
+  std::memcpy(m_character, played->data.data() + 44, 16);
+  ASSERT_TRUE(EnterMap()) << server.Log();
+  Within([] {
+    u32 bytes = 0;
+    EXPECT_EQ(CharCliGetCharPrefs(&bytes), nullptr) << "nothing stored for a new character";
+  });
+
+  // One change of the character location: one message 67, 3 s later.
+  Within([] { PrefSetFlag(FLAG_CHAR, 0); });
+  Run(2900);
+  EXPECT_EQ(s_charUploads, 0u) << "nothing before 3 s";
+  Run(100);
+  EXPECT_EQ(s_charUploads, 1u);
+  Run(40000);
+  EXPECT_EQ(s_charUploads, 1u) << "exactly one upload";
+
+  // The next entry, from a fresh store: the blob comes back before control.
+  Within([] { MissionCliLeaveMap(); });
+  ASSERT_NE(Await(NET_EVENT_GAME_CLOSED), nullptr);
+  Within([] {
+    u32 bytes = 0;
+    EXPECT_EQ(CharCliGetCharPrefs(&bytes), nullptr) << "leaving the map forgets it";
+    IPref::ResetForTests();
+    PrefInitialize();
+    EXPECT_EQ(PrefGetFlag(FLAG_CHAR), 1u);
+  });
+  ASSERT_TRUE(EnterMap()) << server.Log();
+  Within([] {
+    u32 bytes = 0;
+    const u8* blob = CharCliGetCharPrefs(&bytes);
+    ASSERT_NE(blob, nullptr) << "no receive 67 in the spawn";
+    EXPECT_GE(bytes, 2u);
+    PrefLoadCharacter(bytes, blob);
+    EXPECT_EQ(PrefGetFlag(FLAG_CHAR), 0u);
   });
 }
 

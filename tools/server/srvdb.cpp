@@ -63,7 +63,7 @@ constexpr const char* SCHEMA =
     " REFERENCES accounts(id), name TEXT NOT NULL);"
     "CREATE TABLE characters(id BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL"
     " REFERENCES game_accounts(id), name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-    " summary BLOB, value INTEGER NOT NULL DEFAULT 0);"
+    " summary BLOB, value INTEGER NOT NULL DEFAULT 0, prefs BLOB);"
     "CREATE TABLE tokens(token BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL,"
     " expires INTEGER NOT NULL);"
     "CREATE TABLE tickets(ticket BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL,"
@@ -132,6 +132,14 @@ bool CSrvDb::Open(const std::string& path, const std::uint8_t key[SRVDB_KEY_BYTE
     const std::string create = std::string("BEGIN;") + SCHEMA + "PRAGMA user_version=" +
                                std::to_string(SRVDB_SCHEMA_VERSION) + "; COMMIT;";
     if (!Exec(create.c_str(), error)) {
+      Close();
+      return false;
+    }
+  } else if (version == 1) {
+    // Version 1 kept no preference blobs for characters.
+    if (!Exec("BEGIN; ALTER TABLE characters ADD COLUMN prefs BLOB; PRAGMA user_version=2; COMMIT;",
+              error)) {
+      Exec("ROLLBACK", nullptr);
       Close();
       return false;
     }
@@ -418,6 +426,23 @@ bool CSrvDb::AddCharacter(std::int64_t gameAccountId, const SrvCharacter& c) {
   s.Bind(1, c.id, SRVDB_ID_BYTES).Bind(2, gameAccountId).Bind(3, SrvToUtf8(c.name));
   s.Bind(4, c.summary.data(), c.summary.size()).Bind(5, static_cast<std::int64_t>(c.value));
   return s.Done();
+}
+
+bool CSrvDb::CharacterPrefs(const std::uint8_t id[SRVDB_ID_BYTES],
+                            std::vector<std::uint8_t>* out) {
+  CStmt s(m_db, "SELECT prefs FROM characters WHERE id=?");
+  s.Bind(1, id, SRVDB_ID_BYTES);
+  if (!s.Row())
+    return false;
+  *out = s.Blob(0);
+  return true;
+}
+
+bool CSrvDb::SetCharacterPrefs(const std::uint8_t id[SRVDB_ID_BYTES],
+                               const std::vector<std::uint8_t>& prefs) {
+  CStmt s(m_db, "UPDATE characters SET prefs=? WHERE id=?");
+  s.Bind(1, prefs.data(), prefs.size()).Bind(2, id, SRVDB_ID_BYTES);
+  return s.Done() && sqlite3_changes(m_db) == 1;
 }
 
 bool CSrvDb::DeleteCharacter(std::int64_t gameAccountId, const std::u16string& name) {

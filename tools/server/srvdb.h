@@ -15,7 +15,7 @@
 
 struct sqlite3;
 
-constexpr int SRVDB_SCHEMA_VERSION = 1;
+constexpr int SRVDB_SCHEMA_VERSION = 2;  // 2: the characters' preference blobs
 constexpr std::size_t SRVDB_ID_BYTES = 16;
 constexpr std::size_t SRVDB_DIGEST_BYTES = 20;
 constexpr std::size_t SRVDB_KEY_BYTES = crypto_secretbox_KEYBYTES;
@@ -109,6 +109,11 @@ class CSrvDb {
   bool RenameCharacter(std::int64_t gameAccountId, const std::u16string& oldName,
                        const std::u16string& newName);
   std::int64_t GameAccountOwner(std::int64_t gameAccountId);
+  // A character's preference blob (empty when none was stored); false when
+  // no character has the id.
+  bool CharacterPrefs(const std::uint8_t id[SRVDB_ID_BYTES], std::vector<std::uint8_t>* out);
+  bool SetCharacterPrefs(const std::uint8_t id[SRVDB_ID_BYTES],
+                         const std::vector<std::uint8_t>& prefs);
 
  private:
   bool Exec(const char* sql, std::string* error);

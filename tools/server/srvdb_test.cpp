@@ -193,4 +193,44 @@ TEST_F(SrvDbTest, CharactersHaveUniqueNamesPerServer) {
   EXPECT_FALSE(db.DeleteCharacter(g1, u"Brin Vale"));
 }
 
+TEST_F(SrvDbTest, CharacterPrefsOutliveTheConnectionAndAVersion1FileGainsThem) {
+  // A file of the first schema, with one character and no preference column.
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE characters(id BLOB PRIMARY KEY, game_account_id INTEGER"
+                           " NOT NULL, name TEXT NOT NULL UNIQUE COLLATE NOCASE, summary BLOB,"
+                           " value INTEGER NOT NULL DEFAULT 0);"
+                           "INSERT INTO characters(id, game_account_id, name)"
+                           " VALUES(x'07000000000000000000000000000000', 1, 'Ayla Storm');"
+                           "PRAGMA user_version=1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  std::uint8_t ayla[SRVDB_ID_BYTES] = {7};
+  std::uint8_t nobody[SRVDB_ID_BYTES] = {9};
+  const std::vector<std::uint8_t> blob = {5, 0, 'f', 4, 0, 1, 2, 3, 4};
+  std::string error;
+  {
+    CSrvDb db;
+    ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+    std::vector<std::uint8_t> prefs = {1};
+    ASSERT_TRUE(db.CharacterPrefs(ayla, &prefs));
+    EXPECT_TRUE(prefs.empty()) << "none stored yet";
+    EXPECT_FALSE(db.CharacterPrefs(nobody, &prefs));
+    EXPECT_FALSE(db.SetCharacterPrefs(nobody, blob));
+    ASSERT_TRUE(db.SetCharacterPrefs(ayla, blob));
+  }
+  CSrvDb db;
+  ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+  std::vector<std::uint8_t> prefs;
+  ASSERT_TRUE(db.CharacterPrefs(ayla, &prefs));
+  EXPECT_EQ(prefs, blob);
+  ASSERT_TRUE(db.SetCharacterPrefs(ayla, {}));
+  ASSERT_TRUE(db.CharacterPrefs(ayla, &prefs));
+  EXPECT_TRUE(prefs.empty());
+}
+
 }  // namespace

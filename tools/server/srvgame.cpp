@@ -181,6 +181,8 @@ struct SrvGameSession {
   bool questTaken = false;
   bool questDone = false;
   bool travelSent = false;
+  // The character's preference blob, as stored (empty when none was).
+  std::vector<std::uint8_t> prefs;
 };
 
 struct SrvGameInstance {
@@ -823,6 +825,13 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, owned);
   Send(s, bar);
   Send(s, GameMsgThreeWords{CHARMSG_MORALE, s->agent, 100, 0});
+  if (!s->prefs.empty()) {
+    CharMsgPrefs prefs{};
+    prefs.id = CHARMSG_CHAR_PREFS;
+    prefs.bytes = std::uint32_t(s->prefs.size());
+    std::copy(s->prefs.begin(), s->prefs.end(), prefs.data);
+    Send(s, prefs);
+  }
   Send(s, GameMsgWord{CHARMSG_CONTROLLED, s->agent});
   if (s->pet) {
     CharMsgPet pet{};
@@ -869,6 +878,14 @@ void CSrvGame::Start(ISrvGameLink* link) {
   }
   s->inst = inst;
   s->agent = agent;
+  // The preference blob the character left last time; one the store holds
+  // beyond the row's bound (an edited file) is not sent.
+  if (m_db->CharacterPrefs(s->hello.characterId, &s->prefs) &&
+      s->prefs.size() > CHARMSG_PREFS_BYTES) {
+    Log("%s: the stored preferences of the character are %zu bytes; not sent", link->Name(),
+        s->prefs.size());
+    s->prefs.clear();
+  }
   m_nextPlayer = m_nextPlayer >= AGENT_MAX ? 1 : m_nextPlayer + 1;
   s->player = m_nextPlayer;
   const SrvScene& scene = *inst->scene;
@@ -1457,6 +1474,17 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       s->gadgetAgent = 0;
       if (m.value == 1)
         SendNotice(s, scene.Notice("opened"));
+      return;
+    }
+    case CHARMSG_SEND_CHAR_PREFS: {
+      const auto m = GameMsgCopy<CharMsgPrefs>(msg);
+      if (m.bytes > CHARMSG_PREFS_BYTES)
+        return Ignore(s, id, "preferences beyond 256 bytes");
+      std::vector<std::uint8_t> prefs(m.data, m.data + m.bytes);
+      if (!m_db->SetCharacterPrefs(s->hello.characterId, prefs))
+        Log("%s: the character's preferences were not stored", s->link->Name());
+      else
+        s->prefs = std::move(prefs);
       return;
     }
     case CHARMSG_SEND_PET_MODE: {

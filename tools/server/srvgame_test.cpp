@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/rtl/bytes.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
 #include "net/gamemsg/agentmsg.h"
@@ -20,6 +21,7 @@
 #include "net/gamemsg/gadgetmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/server/qvserver.h"
+#include "tools/server/srvfile.h"
 #include "tools/server/srvgame_testutil.h"
 
 namespace {
@@ -369,6 +371,94 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
     if (m.id == CHARMSG_PLAYER)
       players.push_back(m.As<CharMsgPlayer>().agent);
   EXPECT_EQ(players, (std::vector<u32>{Agent(bo), Agent(ada)}));
+}
+
+TEST_F(SrvGame, TheCharacterPrefsAreStoredAndSentBeforeControlOnTheNextEntry) {
+  struct Case {
+    const char* what;
+    std::vector<u8> blob;
+  };
+  std::vector<u8> full(CHARMSG_PREFS_BYTES);
+  for (std::size_t i = 0; i < full.size(); ++i)
+    full[i] = u8(i * 7 + 1);
+  const Case cases[] = {{"a small blob", {5, 0, 'f', 4, 0, 1, 0, 0, 0}},
+                        {"the largest blob", full},
+                        {"a blob emptied", {}}};
+  CSrvTestClient* ada = &Enter(m_ada, 0);
+  EXPECT_EQ(ada->Count(CHARMSG_CHAR_PREFS), 0u) << "nothing stored yet";
+  u32 mission = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CharMsgPrefs prefs{};
+    prefs.id = CHARMSG_SEND_CHAR_PREFS;
+    prefs.bytes = u32(c.blob.size());
+    std::copy(c.blob.begin(), c.blob.end(), prefs.data);
+    ada->Send(prefs);
+    Probe(*ada);
+    std::vector<u8> stored = {0xEE};
+    ASSERT_TRUE(m_db.CharacterPrefs(m_ada.id, &stored));
+    EXPECT_EQ(stored, c.blob) << "kept in the store, so a reconnect finds it";
+    // The next entry (a new connection, on the other map) gets it back
+    // after the character's own records and before control.
+    mission ^= 1;
+    CSrvTestClient& again = Enter(m_ada, mission);
+    ASSERT_TRUE(Until([&] { return ada->Closed(); }));
+    ada = &again;
+    std::vector<u32> ids = ada->Ids();
+    const auto controlled = std::find(ids.begin(), ids.end(), u32(CHARMSG_CONTROLLED));
+    ASSERT_NE(controlled, ids.end());
+    if (c.blob.empty()) {
+      EXPECT_EQ(ada->Count(CHARMSG_CHAR_PREFS), 0u);
+      EXPECT_EQ(*(controlled - 1), u32(CHARMSG_MORALE));
+      continue;
+    }
+    ASSERT_EQ(ada->Count(CHARMSG_CHAR_PREFS), 1u);
+    EXPECT_EQ(*(controlled - 1), u32(CHARMSG_CHAR_PREFS));
+    EXPECT_EQ(*(controlled - 2), u32(CHARMSG_MORALE));
+    const auto back = ada->Last(CHARMSG_CHAR_PREFS)->As<CharMsgPrefs>();
+    EXPECT_EQ(std::vector<u8>(back.data, back.data + std::min(back.bytes, CHARMSG_PREFS_BYTES)),
+              c.blob);
+  }
+}
+
+// A recording link for driving the service without the loop.
+class CSrvTestLink : public ISrvGameLink {
+ public:
+  void Send(std::uint32_t bytes, const void* msg) override {
+    const auto* p = static_cast<const u8*>(msg);
+    sent.push_back({ByteGet32(p), std::vector<u8>(p, p + bytes)});
+  }
+  void Close(const char*) override { closed = true; }
+  const char* Name() const override { return "test"; }
+  std::vector<SrvTestMsg> sent;
+  bool closed = false;
+};
+
+TEST_F(SrvGame, APrefsBlobBeyondTheRowsBoundIsRefusedAndNothingStored) {
+  CSrvFileStore files;
+  std::string error;
+  ASSERT_TRUE(files.Load(m_dir + "/qv.dat", &error)) << error;
+  CSrvGame game(&m_db, &files, [] { return s_clock; });
+  game.LoadTables();
+  CSrvTestLink link;
+  SrvGameHello hello;
+  hello.mission = 0;
+  hello.gameAccountId = m_ada.gameAccount;
+  std::memcpy(hello.characterId, m_ada.id, 16);
+  ASSERT_EQ(game.Admit(&link, hello), 0u);
+  game.Start(&link);
+  const MissionMsgMapReady ready{MISSIONMSG_SEND_MAP_READY, 0, QV_GAME_PROTO};
+  game.OnMessage(&link, &ready);
+  CharMsgPrefs prefs{};
+  prefs.id = CHARMSG_SEND_CHAR_PREFS;
+  prefs.bytes = CHARMSG_PREFS_BYTES + 1;
+  prefs.data[0] = 5;
+  game.OnMessage(&link, &prefs);
+  std::vector<u8> stored = {0xEE};
+  ASSERT_TRUE(m_db.CharacterPrefs(m_ada.id, &stored));
+  EXPECT_TRUE(stored.empty());
+  EXPECT_FALSE(link.closed);
+  game.Leave(&link);
 }
 
 // ---- movement and chat ----

@@ -4,7 +4,10 @@
 #include "tools/road/qvplayer/player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "base/os/exe/io.h"
@@ -51,9 +54,19 @@ struct Player {
   bool started = false;
   u32 start = 0;
   bool quitting = false;
+  // The agents the game layer made views for: true for gadgets.
+  std::map<u32, bool> agents;
+  // The gadgets whose state changed since an open step began.
+  std::vector<u32> gadgetChanged;
+  u32 dialogKind = 1;  // of the dialogue shown last: 1 an NPC's, 0 a gadget's
+  u32 stepTarget = 0;
 };
 
 Player s_player;
+
+// The allegiances of the character record the targets go by.
+constexpr u32 ALLEGIANCE_ENEMY = 3;
+constexpr u32 ALLEGIANCE_NPC = 6;
 
 void Finish(int status, const char* why) {
   if (s_player.phase == PHASE_DONE)
@@ -78,6 +91,7 @@ u32 WordsOf(u32 id) {
     case UI_MSG_AGENT_NAME_CHANGED:
     case UI_MSG_ATTRIBS_CHANGED:
     case UI_MSG_CINE_SKIP_COUNT:
+    case UI_MSG_NPC_DIALOG:
     case UI_MSG_MORALE:
     case UI_MSG_VENDOR_TRANSACTION_FAILED:
       return 2;
@@ -86,6 +100,7 @@ u32 WordsOf(u32 id) {
     case UI_MSG_CHAR_STAT_CHANGED:
     case UI_MSG_EFFECT_REMOVED:
     case UI_MSG_MAP_MARKER_CHANGED:
+    case UI_MSG_QUEST_ADDED:
     case UI_MSG_QUEST_REMOVED:
     case UI_MSG_QUEST_MISSION_COMPLETED:
     case UI_MSG_VENDOR_TRANSACTION_DONE:
@@ -147,6 +162,9 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (ByteGet32(static_cast<const u8*>(msg)) != 0)
         Finish(1, "map request refused");
       break;
+    case UI_MSG_NPC_DIALOG:
+      s_player.dialogKind = ByteGet32(static_cast<const u8*>(msg));
+      break;
     case UI_MSG_PLAYER_AGENT_SET:
       // On the first map the script starts; after a travel it goes on.
       if (s_player.phase == PHASE_ENTER)
@@ -167,20 +185,31 @@ const AvDriver& PrintingDriver() {
   static const AvDriver driver = [] {
     AvDriver d{};
     d.AvCharCreate = [](u32 agent, u32 classId) {
+      s_player.agents[agent] = false;
       std::fprintf(s_player.out, "agent %u character class 0x%x\n", agent, classId);
     };
     d.AvCharCreateEx = [](u32 agent, u32 classId, u32 player) {
+      s_player.agents[agent] = false;
       std::fprintf(s_player.out, "agent %u player %u class 0x%x\n", agent, player, classId);
     };
-    d.AvCharDestroy = [](u32 agent) { std::fprintf(s_player.out, "agent %u removed\n", agent); };
+    d.AvCharDestroy = [](u32 agent) {
+      s_player.agents.erase(agent);
+      std::fprintf(s_player.out, "agent %u removed\n", agent);
+    };
     d.AvSetControlledAgent = [](u32 agent) {
       std::fprintf(s_player.out, "agent %u controlled\n", agent);
     };
     d.AvGadgetCreate = [](u32 agent, u32 index) {
+      s_player.agents[agent] = true;
       std::fprintf(s_player.out, "agent %u gadget %u\n", agent, index);
     };
-    d.AvGadgetDestroy = [](u32 agent) { std::fprintf(s_player.out, "agent %u removed\n", agent); };
+    d.AvGadgetDestroy = [](u32 agent) {
+      s_player.agents.erase(agent);
+      std::fprintf(s_player.out, "agent %u removed\n", agent);
+    };
     d.AvGadgetSetState = [](u32 agent, u32 flags) {
+      if (s_player.gadgetChanged.size() < 4096)
+        s_player.gadgetChanged.push_back(agent);
       std::fprintf(s_player.out, "agent %u gadget state %u\n", agent, flags);
     };
     return d;
@@ -268,6 +297,93 @@ void OnStart(const EventHeader&, const void*) {
 
 // ---- the script ----
 
+std::string Narrow(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text)
+    out.push_back(*text < 0x80 ? char(*text) : '?');
+  return out;
+}
+
+// The agent a step names: the nearest of its class to the character, or
+// the nearest of its name; 0 when there is none.
+u32 FindTarget(const PlayerStep& step) {
+  const u32 self = CharCliAgentGetControlled();
+  float here[2] = {};
+  if (self)
+    AgentGetPosition(here, self);
+  u32 best = 0;
+  float bestDistance = 0;
+  for (const auto& [agent, gadget] : s_player.agents) {
+    if (agent == self || !AgentExists(agent))
+      continue;
+    bool match = false;
+    switch (step.target) {
+      case PLAYER_TARGET_HOSTILE:
+        match = !gadget && CharCliAgentGetAllegiance(agent) == ALLEGIANCE_ENEMY;
+        break;
+      case PLAYER_TARGET_NPC:
+        match = !gadget && CharCliAgentGetAllegiance(agent) == ALLEGIANCE_NPC;
+        break;
+      case PLAYER_TARGET_GADGET:
+        match = gadget;
+        break;
+      case PLAYER_TARGET_NAME:
+        match = Narrow(gadget ? GadgetCliAgentGetName(agent) : CharCliAgentGetName(agent)) ==
+                step.name;
+        break;
+      default:
+        break;
+    }
+    if (!match)
+      continue;
+    float there[2] = {};
+    AgentGetPosition(there, agent);
+    const float distance = std::hypot(there[0] - here[0], there[1] - here[1]);
+    if (!best || distance < bestDistance) {
+      best = agent;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// Starts a step that acts on the map; false when its target is missing.
+bool StartAction(const PlayerStep& step) {
+  const u32 self = CharCliAgentGetControlled();
+  if (step.kind == PLAYER_STEP_WALK) {
+    CharCliMoveToPoint(AgentPoint{step.x, step.y, 0, 0});
+    return true;
+  }
+  if (step.kind == PLAYER_STEP_CHOOSE) {
+    // The dialogue shown last decides who hears the choice.
+    if (s_player.dialogKind == 0)
+      CharCliSendMsg81(step.value);
+    else
+      CharCliDialogSelect(step.value);
+    return true;
+  }
+  const u32 target = FindTarget(step);
+  if (!target)
+    return false;
+  s_player.stepTarget = target;
+  std::fprintf(s_player.out, "target %u\n", target);
+  switch (step.kind) {
+    case PLAYER_STEP_USE:
+      CharCliSkillUse(self, step.value, target, 0);
+      break;
+    case PLAYER_STEP_TALK:
+      CharCliWorldActionTalk(target, 0);
+      break;
+    case PLAYER_STEP_OPEN:
+      s_player.gadgetChanged.clear();
+      CharCliWorldActionGadget(target, 0);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
 void RunScript(u32 now) {
   const std::vector<PlayerStep>& script = s_player.options->script;
   while (s_player.phase == PHASE_SCRIPT) {
@@ -295,6 +411,16 @@ void RunScript(u32 now) {
           MissionCliLeaveMap();
           Finish(0, "left the map");
           return;
+        case PLAYER_STEP_WALK:
+        case PLAYER_STEP_USE:
+        case PLAYER_STEP_TALK:
+        case PLAYER_STEP_CHOOSE:
+        case PLAYER_STEP_OPEN:
+          if (!StartAction(step)) {
+            Finish(1, "no agent for the step's target");
+            return;
+          }
+          break;
         default:
           break;
       }
@@ -312,6 +438,23 @@ void RunScript(u32 now) {
     }
     if (step.kind == PLAYER_STEP_SLEEP && since < step.value)
       return;
+    if (step.kind == PLAYER_STEP_WALK) {
+      float here[2] = {};
+      AgentGetPosition(here, CharCliAgentGetControlled());
+      if (std::hypot(here[0] - step.x, here[1] - step.y) > PLAYER_WALK_NEAR) {
+        if (since >= step.ms)
+          Finish(2, "a walk ran out");
+        return;
+      }
+    }
+    if (step.kind == PLAYER_STEP_OPEN) {
+      const auto& changed = s_player.gadgetChanged;
+      if (std::find(changed.begin(), changed.end(), s_player.stepTarget) == changed.end()) {
+        if (since >= step.ms)
+          Finish(2, "an opening ran out");
+        return;
+      }
+    }
     ++s_player.step;
     s_player.stepStarted = false;
   }

@@ -23,5 +23,6 @@ struct PlayerOptions {
 };
 
 // 0 when the script ran to its end; 1 on a refusal (log-in, creation, a
-// lost connection), 2 when a wait or the time limit ran out.
+// lost connection) or a step whose target no agent fits, 2 when a wait, a
+// walk, an opening or the time limit ran out.
 int PlayerRun(PlayerOptions* options, std::FILE* out);

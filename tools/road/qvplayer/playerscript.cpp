@@ -1,5 +1,6 @@
 #include "tools/road/qvplayer/playerscript.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -41,6 +42,33 @@ bool IWord(const std::string& word, u32* out) {
   if (*end || v > 0xFFFFFFFFull)
     return false;
   *out = u32(v);
+  return true;
+}
+
+bool IFloat(const std::string& word, float* out) {
+  char* end = nullptr;
+  const float v = std::strtof(word.c_str(), &end);
+  if (word.empty() || *end || !std::isfinite(v))
+    return false;
+  *out = v;
+  return true;
+}
+
+// The target named by the words from `first` on.
+bool ITarget(const std::vector<std::string>& w, size_t first, PlayerStep* step) {
+  if (w.size() <= first)
+    return false;
+  if (w.size() == first + 1) {
+    if (w[first] == "hostile")
+      return step->target = PLAYER_TARGET_HOSTILE, true;
+    if (w[first] == "npc")
+      return step->target = PLAYER_TARGET_NPC, true;
+    if (w[first] == "gadget")
+      return step->target = PLAYER_TARGET_GADGET, true;
+  }
+  step->target = PLAYER_TARGET_NAME;
+  for (size_t i = first; i < w.size(); ++i)
+    step->name += (i > first ? " " : "") + w[i];
   return true;
 }
 
@@ -103,6 +131,35 @@ bool PlayerScriptParse(const std::string& text, const std::string& name,
       step.kind = w[0] == "skip" ? PLAYER_STEP_SKIP : PLAYER_STEP_LEAVE;
       if (w.size() != 1)
         return fail("'" + w[0] + "' takes nothing");
+    } else if (w[0] == "walk") {
+      step.kind = PLAYER_STEP_WALK;
+      step.ms = 30000;
+      if (w.size() < 3 || w.size() > 4 || !IFloat(w[1], &step.x) || !IFloat(w[2], &step.y))
+        return fail("expected 'walk <x> <y> [ms]'");
+      if (w.size() == 4 && !IWord(w[3], &step.ms))
+        return fail("a walk's limit is a number of ms");
+    } else if (w[0] == "use") {
+      step.kind = PLAYER_STEP_USE;
+      if (w.size() < 3 || !IWord(w[1], &step.value) || step.value >= 8)
+        return fail("expected 'use <hot key 0..7> <target>'");
+      ITarget(w, 2, &step);
+    } else if (w[0] == "talk") {
+      step.kind = PLAYER_STEP_TALK;
+      if (!ITarget(w, 1, &step))
+        return fail("expected 'talk <target>'");
+    } else if (w[0] == "choose") {
+      step.kind = PLAYER_STEP_CHOOSE;
+      if (w.size() != 2 || !IWord(w[1], &step.value))
+        return fail("expected 'choose <number>'");
+    } else if (w[0] == "open") {
+      // A trailing number is the limit when a target comes before it.
+      step.kind = PLAYER_STEP_OPEN;
+      step.ms = 10000;
+      size_t end = w.size();
+      if (end > 2 && IWord(w.back(), &step.ms))
+        --end;
+      if (!ITarget(std::vector<std::string>(w.begin(), w.begin() + end), 1, &step))
+        return fail("expected 'open <target> [ms]'");
     } else {
       return fail("unknown action '" + w[0] + "'");
     }

@@ -8,7 +8,22 @@
 //   sleep <ms>               let the game run
 //   skip                     ask to skip the running cut-scene
 //   travel <mission>         ask for a mission's map (game type 1)
+//   walk <x> <y> [ms]        walk the character to the point; the step ends
+//                            when it stands within PLAYER_WALK_NEAR units of
+//                            it and fails after ms (default 30000)
+//   use <hot key> <target>   use the skill on the hot key (0..7) on an agent
+//   talk <target>            talk to an NPC
+//   choose <value>           choose the button of that value in the dialogue
+//                            shown last (an NPC's or a gadget's)
+//   open <target> [ms]       open a gadget (a chest or a door); the step ends
+//                            when its state changes and fails after ms
+//                            (default 10000)
 //   leave                    leave the map; the run ends
+//
+// A target is the nearest agent of a class (`hostile`, `npc` or `gadget`)
+// or the nearest agent of a name (the rest of the line). Names compare as
+// plain text: a player's name matches; NPCs and gadgets, whose names are
+// string ids the player does not look up, are named by class.
 #pragma once
 
 #include <string>
@@ -22,13 +37,33 @@ enum EPlayerStep : u32 {
   PLAYER_STEP_SKIP,
   PLAYER_STEP_TRAVEL,
   PLAYER_STEP_LEAVE,
+  PLAYER_STEP_WALK,
+  PLAYER_STEP_USE,
+  PLAYER_STEP_TALK,
+  PLAYER_STEP_CHOOSE,
+  PLAYER_STEP_OPEN,
 };
+
+// How a step names its target.
+enum EPlayerTarget : u32 {
+  PLAYER_TARGET_NONE,
+  PLAYER_TARGET_HOSTILE,  // the nearest character of enemy allegiance
+  PLAYER_TARGET_NPC,      // the nearest character of NPC allegiance
+  PLAYER_TARGET_GADGET,   // the nearest gadget
+  PLAYER_TARGET_NAME,     // an agent of that name
+};
+
+constexpr float PLAYER_WALK_NEAR = 16.0f;
 
 struct PlayerStep {
   u32 kind = PLAYER_STEP_WAIT;
-  u32 value = 0;  // the UI message id, the ms to sleep, the mission
-  u32 ms = 0;     // a wait's limit
+  u32 value = 0;  // the UI message id, the ms to sleep, the mission, the
+                  // hot key, the button's value
+  u32 ms = 0;     // the limit of a wait, a walk or an opening
   u32 line = 0;
+  float x = 0, y = 0;  // where a walk goes
+  u32 target = PLAYER_TARGET_NONE;
+  std::string name;  // PLAYER_TARGET_NAME
 };
 
 // The name the player prints for a UI message id, null for one it does not

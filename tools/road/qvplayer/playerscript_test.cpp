@@ -38,6 +38,43 @@ TEST(PlayerScript, ActionsAreRead) {
   EXPECT_EQ(PlayerUiName(0x12345), nullptr);
 }
 
+TEST(PlayerScript, GameActionsAndTargetsAreRead) {
+  struct Case {
+    const char* text;
+    u32 kind, value, ms, target;
+    float x, y;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"walk 7000 5600.5\n", PLAYER_STEP_WALK, 0, 30000, PLAYER_TARGET_NONE, 7000, 5600.5f, ""},
+      {"walk -20 8 500\n", PLAYER_STEP_WALK, 0, 500, PLAYER_TARGET_NONE, -20, 8, ""},
+      {"use 0 hostile\n", PLAYER_STEP_USE, 0, 0, PLAYER_TARGET_HOSTILE, 0, 0, ""},
+      {"use 7 Old Warden\n", PLAYER_STEP_USE, 7, 0, PLAYER_TARGET_NAME, 0, 0, "Old Warden"},
+      {"talk npc\n", PLAYER_STEP_TALK, 0, 0, PLAYER_TARGET_NPC, 0, 0, ""},
+      {"talk hostile npc\n", PLAYER_STEP_TALK, 0, 0, PLAYER_TARGET_NAME, 0, 0, "hostile npc"},
+      {"choose 2\n", PLAYER_STEP_CHOOSE, 2, 0, PLAYER_TARGET_NONE, 0, 0, ""},
+      {"open gadget\n", PLAYER_STEP_OPEN, 0, 10000, PLAYER_TARGET_GADGET, 0, 0, ""},
+      {"open gadget 2500\n", PLAYER_STEP_OPEN, 0, 2500, PLAYER_TARGET_GADGET, 0, 0, ""},
+      {"open North Gate\n", PLAYER_STEP_OPEN, 0, 10000, PLAYER_TARGET_NAME, 0, 0, "North Gate"},
+      // A lone number is the gadget's name, not a limit.
+      {"open 12\n", PLAYER_STEP_OPEN, 0, 10000, PLAYER_TARGET_NAME, 0, 0, "12"},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlayerStep> steps;
+    std::string error;
+    ASSERT_TRUE(PlayerScriptParse(c.text, "s.txt", &steps, &error)) << c.text << error;
+    ASSERT_EQ(steps.size(), 1u) << c.text;
+    const PlayerStep& s = steps[0];
+    EXPECT_EQ(s.kind, c.kind) << c.text;
+    EXPECT_EQ(s.value, c.value) << c.text;
+    EXPECT_EQ(s.ms, c.ms) << c.text;
+    EXPECT_EQ(s.target, c.target) << c.text;
+    EXPECT_EQ(s.x, c.x) << c.text;
+    EXPECT_EQ(s.y, c.y) << c.text;
+    EXPECT_EQ(s.name, c.name) << c.text;
+  }
+}
+
 TEST(PlayerScript, FaultsNameTheLine) {
   struct Case {
     const char* text;
@@ -50,6 +87,14 @@ TEST(PlayerScript, FaultsNameTheLine) {
       {"sleep -5\n", "s.txt:1: expected 'sleep <number>'"},
       {"leave now\n", "s.txt:1: 'leave' takes nothing"},
       {"dance\n", "s.txt:1: unknown action 'dance'"},
+      {"walk 10\n", "s.txt:1: expected 'walk <x> <y> [ms]'"},
+      {"walk 10 nan\n", "s.txt:1: expected 'walk <x> <y> [ms]'"},
+      {"walk 10 20 soon\n", "s.txt:1: a walk's limit is a number of ms"},
+      {"use 8 hostile\n", "s.txt:1: expected 'use <hot key 0..7> <target>'"},
+      {"use 1\n", "s.txt:1: expected 'use <hot key 0..7> <target>'"},
+      {"talk\n", "s.txt:1: expected 'talk <target>'"},
+      {"choose accept\n", "s.txt:1: expected 'choose <number>'"},
+      {"open\n", "s.txt:1: expected 'open <target> [ms]'"},
   };
   for (const Case& c : cases) {
     std::vector<PlayerStep> steps;
