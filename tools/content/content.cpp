@@ -80,7 +80,8 @@ struct Entry {
 };
 
 const char* const KINDS[] = {"strings", "font",  "texture", "tile",  "material", "model",
-                             "sound",   "music", "map",     "table", "composite", "scene", "cine"};
+                             "sound",   "music", "map",     "table", "composite", "scene", "cine",
+                             "serverdata"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -176,9 +177,10 @@ bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* 
     }
     if (!options.empty())
       return fail("unknown option " + options.begin()->first + " for " + e.file.kind);
-    if ((e.file.kind == "scene") != (e.file.sets == 0))
-      return fail(e.file.kind == "scene" ? "a scene belongs to no manifest: add sets=none"
-                                         : "only a scene belongs to no manifest");
+    const bool servers = e.file.kind == "scene" || e.file.kind == "serverdata";
+    if (servers != (e.file.sets == 0))
+      return fail(servers ? "a servers' file belongs to no manifest: add sets=none"
+                          : "only the servers' files belong to no manifest");
     entries->push_back(std::move(e));
   }
   if (!set->programId) {
@@ -292,6 +294,23 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
       *error = ContentErrorAt("content/content.txt", e->line,
                               "the scene of mission " + std::to_string(scene.mission) +
                                   " is base id " + std::to_string(SRV_SCENE_BASE_ID + scene.mission));
+      return false;
+    }
+    f.data.assign(text.begin(), text.end());
+    return true;
+  }
+  if (f.kind == "serverdata") {
+    // The login service's data file (the chat word list, a profile text):
+    // sent whole to each client whose copy differs, so it stays small.
+    if (f.baseId != CONTENT_SERVER_DATA_ID) {
+      *error = ContentErrorAt("content/content.txt", e->line,
+                              "the servers' data file is base id " +
+                                  std::to_string(CONTENT_SERVER_DATA_ID));
+      return false;
+    }
+    if (text.empty() || text.size() > CONTENT_SERVER_DATA_MAX_BYTES) {
+      *error = WithName(name, "the data file must hold 1 to " +
+                                  std::to_string(CONTENT_SERVER_DATA_MAX_BYTES) + " bytes");
       return false;
     }
     f.data.assign(text.begin(), text.end());
