@@ -17,6 +17,7 @@
 
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archsync.h"
+#include "base/rtl/str.h"
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
@@ -308,12 +309,20 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
                                   std::to_string(CONTENT_SERVER_DATA_ID));
       return false;
     }
-    if (text.empty() || text.size() > CONTENT_SERVER_DATA_MAX_BYTES) {
+    // The source is UTF-8; profiles are read as UTF-16 with a byte-order mark.
+    std::u16string wide(text.size() + 1, u'\0');
+    wide.resize(StrFromUtf8(wide.data(), text.c_str(), static_cast<unsigned>(wide.size())));
+    f.data = {0xFF, 0xFE};
+    for (char16_t c : wide) {
+      f.data.push_back(static_cast<u8>(c));
+      f.data.push_back(static_cast<u8>(c >> 8));
+    }
+    if (wide.empty() || f.data.size() > CONTENT_SERVER_DATA_MAX_BYTES) {
       *error = WithName(name, "the data file must hold 1 to " +
-                                  std::to_string(CONTENT_SERVER_DATA_MAX_BYTES) + " bytes");
+                                  std::to_string(CONTENT_SERVER_DATA_MAX_BYTES / 2 - 1) +
+                                  " characters");
       return false;
     }
-    f.data.assign(text.begin(), text.end());
     return true;
   }
   if (f.kind == "cine") {

@@ -263,7 +263,7 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
       {"servers' data file at another id", HEAD + "serverdata 11 d.ini sets=none\n",
        "[ChatFilter]\n", "d.ini", "content/content.txt:3: the servers' data file is base id 10"},
       {"servers' data file empty", HEAD + "serverdata 10 d.ini sets=none\n", "", "d.ini",
-       "content/d.ini: the data file must hold 1 to 32768 bytes"},
+       "content/d.ini: the data file must hold 1 to 16383 characters"},
       {"scene of another mission", HEAD + "scene 40961 a.scene sets=none\n",
        "scene 1\nbounds 0 0 9 9\nspawn 1 1 0\n", "a.scene",
        "content/content.txt:3: the scene of mission 1 is base id 40962"},

@@ -190,14 +190,12 @@ std::set<u32> EnglishTextIds() {
 // into both lists, and the lists work on a chat line.
 TEST_F(ContentLoad, TheServersChatWordListLoadsIntoTheChatFilter) {
   ASSERT_EQ(OfKind("serverdata").size(), 1u);
-  const std::vector<u8>& bytes = m_data.at(CHAT_FILTER_SERVER_FILE);
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("qvchatfilter" + std::to_string(::getpid()));
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_TRUE(m_data.count(CHAT_FILTER_SERVER_FILE));
+  // As the chat filter opens it: by the archive file's id name.
+  char16_t name[3];
+  FileIdToName(CHAT_FILTER_SERVER_FILE, name);
   ChatFilterList suppress, censor;
-  const bool loaded = ChatFilterLoadFile(path.u16string().c_str(), &suppress, &censor);
-  std::filesystem::remove(path);
+  const bool loaded = ChatFilterLoadFile(name, &suppress, &censor);
   ASSERT_TRUE(loaded);
   EXPECT_GT(suppress.size(), 1u);
   EXPECT_GT(censor.size(), 1u);

@@ -933,6 +933,7 @@ void CServer::AnnounceStatus(SrvConn* c) {
     for (const SrvFriend& row : m_db.Friends(o.owner))
       if (row.gameAccountId == c->gameAccountId)
         SendFriendStatus(to, row);
+    Flush(to);
   }
   if (!c->friendStatus || c->friendNoticesSent || c->closing)
     return;
@@ -1014,6 +1015,7 @@ int CServer::FriendMsg(SrvConn* c, std::uint32_t id, const std::uint8_t* msg) {
         PutName(e.name1, NET_NAME_CHARS, me);
         PutName(e.name2, NET_NAME_CHARS, me);
         MsgPeerSend(to->peer, sizeof(e), &e);
+        Flush(to);
       }
     }
     SendResult(c, transId, 0);

@@ -1,6 +1,6 @@
-// The login service's friend lists against a raw login client: requests
-// 26, 12 and 27 stored in the store and answered, the list at the log-in,
-// and the status friends see.
+// The login service against a raw login client: friend requests
+// 26, 12 and 27 stored and answered, the list at the log-in, the status
+// friends see, and the data file (archive file 10).
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -9,12 +9,17 @@
 #include <functional>
 #include <memory>
 
+#include "base/compress/compress.h"
+#include "base/rtl/bytes.h"
+#include "base/rtl/crc.h"
 #include "tools/server/qvserver.h"
 #include "tools/server/srvgame_testutil.h"
 
 namespace {
 
-class SrvFriendList : public ::testing::Test {
+const std::string WORD_LIST = "[ChatFilter]\nnoob = Censor, Word\nbuy gold = Suppress\n";
+
+class SrvLogin : public ::testing::Test {
  protected:
   struct Player {
     std::int64_t gameAccount = 0;
@@ -27,8 +32,11 @@ class SrvFriendList : public ::testing::Test {
     char dir[] = "/tmp/qvsrvfriendXXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     m_dir = dir;
+    ASSERT_TRUE(SrvTestWriteArchive(m_dir + "/qv.dat", {{10, SrvTestBytes(WORD_LIST)}}));
     std::ofstream(m_dir + "/qvserver.ini") << "PortMap = 6112=0, 80=0\nPwhashOpsLimit = 1\n"
-                                              "PwhashMemLimit = 8192\nDemoAccountEmail =\n";
+                                              "PwhashMemLimit = 8192\nDemoAccountEmail =\n"
+                                              "FileArchive = "
+                                           << m_dir << "/qv.dat\n";
     std::string error;
     ASSERT_TRUE(SrvLoadSettings(m_dir, &m_settings, &error)) << error;
     std::uint8_t key[SRVDB_KEY_BYTES];
@@ -153,7 +161,7 @@ class SrvFriendList : public ::testing::Test {
   Player m_ada, m_bo;
 };
 
-TEST_F(SrvFriendList, AnAddIsStoredAndAnsweredWithTheNameTheFriendAndItsStatus) {
+TEST_F(SrvLogin, AnAddIsStoredAndAnsweredWithTheNameTheFriendAndItsStatus) {
   LogIn(m_bo, u"Bo Two", 1);
   LogIn(m_ada, u"Ada One", 1);
   m_ada.client->Take();
@@ -193,7 +201,7 @@ TEST_F(SrvFriendList, AnAddIsStoredAndAnsweredWithTheNameTheFriendAndItsStatus) 
   EXPECT_EQ(m_db.Friends(m_ada.gameAccount).size(), 1u);
 }
 
-TEST_F(SrvFriendList, BadAddsAreRefusedAndStoreNothing) {
+TEST_F(SrvLogin, BadAddsAreRefusedAndStoreNothing) {
   LogIn(m_ada, u"Ada One", 1);
   struct Case {
     const char16_t* character;
@@ -215,7 +223,7 @@ TEST_F(SrvFriendList, BadAddsAreRefusedAndStoreNothing) {
   EXPECT_TRUE(m_db.Friends(m_ada.gameAccount).empty());
 }
 
-TEST_F(SrvFriendList, MovesRemovalsAndRenamesChangeTheStoredRow) {
+TEST_F(SrvLogin, MovesRemovalsAndRenamesChangeTheStoredRow) {
   LogIn(m_ada, u"Ada One", 1);
   ASSERT_EQ(AddFriend(m_ada, 2, u"Bo Two", 1), 0u);
   EXPECT_EQ(Rename(m_ada, 3, m_bo.gameAccount, u"Bobby"), 0u);
@@ -237,7 +245,7 @@ TEST_F(SrvFriendList, MovesRemovalsAndRenamesChangeTheStoredRow) {
   EXPECT_EQ(Move(m_ada, 10, m_bo.gameAccount, 0), 16u);  // already gone
 }
 
-TEST_F(SrvFriendList, TheLogInBringsTheListAndFriendsSeeTheStatus) {
+TEST_F(SrvLogin, TheLogInBringsTheListAndFriendsSeeTheStatus) {
   LogIn(m_ada, u"Ada One", 1);
   ASSERT_EQ(AddFriend(m_ada, 2, u"Bo Two", 1), 0u);
   m_ada.client.reset();
@@ -271,6 +279,40 @@ TEST_F(SrvFriendList, TheLogInBringsTheListAndFriendsSeeTheStatus) {
   m_bo.client.reset();
   ASSERT_TRUE(Until([&] { return m_ada.client->Count(GCAUTH_RECV_FRIEND_STATUS) == 2; }));
   EXPECT_EQ(m_ada.client->Last(GCAUTH_RECV_FRIEND_STATUS)->As<GcMsgFriendStatus>().status, 0u);
+}
+
+TEST_F(SrvLogin, TheDataFileGoesOutWhenTheClientsCopyDiffers) {
+  m_ada.client = std::make_unique<CSrvTestClient>();
+  ASSERT_TRUE(m_ada.client->ConnectLogin(m_loop->Port()));
+  ASSERT_TRUE(Until([&] { return m_ada.client->Ready(); }));
+  auto transfer = [&](u32 crc) {
+    m_ada.client->Take();
+    const GcMsgValue m{GCAUTH_SEND_DATA_FILE_CRC, crc};
+    m_ada.client->Send(m);
+    std::vector<u8> bytes;
+    EXPECT_TRUE(Until([&] {
+      const SrvTestMsg* last = m_ada.client->Last(GCAUTH_RECV_DATA_FILE);
+      return last && last->As<GcMsgDataFile>().bytes == 0;
+    }));
+    for (const SrvTestMsg& msg : m_ada.client->Msgs())
+      if (msg.id == GCAUTH_RECV_DATA_FILE) {
+        const auto chunk = msg.As<GcMsgDataFile>();
+        bytes.insert(bytes.end(), chunk.data, chunk.data + std::min<u32>(chunk.bytes, 4096));
+      }
+    return bytes;
+  };
+  // A client without the file gets it: size, CRC, the compressed list.
+  const std::vector<u8> sent = transfer(0);
+  ASSERT_GE(sent.size(), 8u);
+  const u32 size = ByteGet32(sent.data()), crc = ByteGet32(sent.data() + 4);
+  ASSERT_EQ(size, WORD_LIST.size());
+  std::vector<u8> plain(size);
+  ASSERT_TRUE(CmpDecompress(plain.data(), size, sent.data() + 8, u32(sent.size() - 8), nullptr, 0));
+  EXPECT_EQ(std::string(plain.begin(), plain.end()), WORD_LIST);
+  EXPECT_EQ(crc, Crc32(0, WORD_LIST.data(), WORD_LIST.size()));
+  // A client with the same copy gets only the closing chunk.
+  EXPECT_TRUE(transfer(crc).empty());
+  EXPECT_EQ(m_ada.client->Count(GCAUTH_RECV_DATA_FILE), 1u);
 }
 
 }  // namespace
