@@ -521,9 +521,9 @@ bool CSrvDb::RenameFriend(std::int64_t owner, std::int64_t friendAccount,
 
 std::vector<SrvFriendOf> CSrvDb::FriendOf(std::int64_t gameAccountId) {
   std::vector<SrvFriendOf> out;
-  CStmt s(m_db, "SELECT owner, name, added FROM friends WHERE friend=? AND category=1 ORDER BY rowid");
+  CStmt s(m_db, "SELECT owner, added FROM friends WHERE friend=? AND category=1 ORDER BY rowid");
   s.Bind(1, gameAccountId);
   while (s.Row())
-    out.push_back({s.Int(0), SrvFromUtf8(s.Text(1)), s.Int(2)});
+    out.push_back({s.Int(0), s.Int(1)});
   return out;
 }

@@ -53,10 +53,9 @@ struct SrvFriend {
   std::u16string characterName;
   std::int64_t added = 0;  // Unix seconds
 };
-// A game account listing another one as a friend, and the name it gave it.
+// A game account listing another one as a friend, and since when.
 struct SrvFriendOf {
   std::int64_t owner = 0;
-  std::u16string name;
   std::int64_t added = 0;
 };
 

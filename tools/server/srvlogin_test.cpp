@@ -123,8 +123,10 @@ class SrvLogin : public ::testing::Test {
   void SetStatus(Player& p, u32 status) {
     const GcMsgValue m{GCAUTH_SEND_FRIEND_STATUS, status};
     p.client->Send(m);
-    for (int i = 0; i < 4; ++i)
-      Until([] { return true; }), m_loop->Turn(1);
+    for (int i = 0; i < 4; ++i) {
+      Until([] { return true; });
+      m_loop->Turn(1);
+    }
   }
 
   u32 AddFriend(Player& p, u32 transId, const char16_t* character, u32 category) {
