@@ -437,8 +437,8 @@ TEST_F(ConstValues, AttributesFromTheCompiledTable) {
   for (const Case& c : CASES) {
     EXPECT_EQ(ConstAttribGetProfession(c.attribute), c.profession) << c.attribute;
     EXPECT_EQ(ConstAttribGetFlags(c.attribute), c.flags) << c.attribute;
-    EXPECT_EQ(ConstAttribGetName(c.attribute), 2100 + c.attribute);
-    EXPECT_EQ(ConstAttribGetValueA(c.attribute), 2160 + c.attribute);
+    EXPECT_EQ(ConstAttribGetName(c.attribute), CONST_ATTRIB_NAME_FIRST + c.attribute);
+    EXPECT_EQ(ConstAttribGetValueA(c.attribute), CONST_ATTRIB_DESCRIPTION_FIRST + c.attribute);
   }
   u32 primaries = 0;
   for (u32 a = 0; a < CHAR_ATTRIBS; ++a)

@@ -21,8 +21,8 @@ struct ConstAttribRow {
   u32 description;
   u32 flags;
 };
-constexpr u32 CONST_ATTRIB_NAME_FIRST = 2100;         // text of attribute a: 2100 + a
-constexpr u32 CONST_ATTRIB_DESCRIPTION_FIRST = 2160;  // its description: 2160 + a
+constexpr u32 CONST_ATTRIB_NAME_FIRST = 3500;         // text of attribute a: 3500 + a
+constexpr u32 CONST_ATTRIB_DESCRIPTION_FIRST = 3560;  // its description: 3560 + a
 constexpr u32 CONST_ATTRIB_PRIMARY = 1;
 
 // The row of an attribute below CONST_ATTRIBUTES.

@@ -17,6 +17,7 @@
 
 #include "base/rtl/crc.h"
 #include "base/rtl/exe/archsync.h"
+#include "base/rtl/str.h"
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "game/const/const.h"
@@ -80,7 +81,8 @@ struct Entry {
 };
 
 const char* const KINDS[] = {"strings", "font",  "texture", "tile",  "material", "model",
-                             "sound",   "music", "map",     "table", "composite", "scene", "cine"};
+                             "sound",   "music", "map",     "table", "composite", "scene", "cine",
+                             "serverdata"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -176,9 +178,10 @@ bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* 
     }
     if (!options.empty())
       return fail("unknown option " + options.begin()->first + " for " + e.file.kind);
-    if ((e.file.kind == "scene") != (e.file.sets == 0))
-      return fail(e.file.kind == "scene" ? "a scene belongs to no manifest: add sets=none"
-                                         : "only a scene belongs to no manifest");
+    const bool servers = e.file.kind == "scene" || e.file.kind == "serverdata";
+    if (servers != (e.file.sets == 0))
+      return fail(servers ? "a servers' file belongs to no manifest: add sets=none"
+                          : "only the servers' files belong to no manifest");
     entries->push_back(std::move(e));
   }
   if (!set->programId) {
@@ -295,6 +298,31 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
       return false;
     }
     f.data.assign(text.begin(), text.end());
+    return true;
+  }
+  if (f.kind == "serverdata") {
+    // The login service's data file (the chat word list, a profile text):
+    // sent whole to each client whose copy differs, so it stays small.
+    if (f.baseId != CONTENT_SERVER_DATA_ID) {
+      *error = ContentErrorAt("content/content.txt", e->line,
+                              "the servers' data file is base id " +
+                                  std::to_string(CONTENT_SERVER_DATA_ID));
+      return false;
+    }
+    // The source is UTF-8; profiles are read as UTF-16 with a byte-order mark.
+    std::u16string wide(text.size() + 1, u'\0');
+    wide.resize(StrFromUtf8(wide.data(), text.c_str(), static_cast<unsigned>(wide.size())));
+    f.data = {0xFF, 0xFE};
+    for (char16_t c : wide) {
+      f.data.push_back(static_cast<u8>(c));
+      f.data.push_back(static_cast<u8>(c >> 8));
+    }
+    if (wide.empty() || f.data.size() > CONTENT_SERVER_DATA_MAX_BYTES) {
+      *error = WithName(name, "the data file must hold 1 to " +
+                                  std::to_string(CONTENT_SERVER_DATA_MAX_BYTES / 2 - 1) +
+                                  " characters");
+      return false;
+    }
     return true;
   }
   if (f.kind == "cine") {

@@ -45,6 +45,9 @@
 
 constexpr u32 CONTENT_BASE_ID_DEPENDENCIES = 4097;
 constexpr u32 CONTENT_BASE_ID_PROGRAM = 4102;
+// The login service's data file (kind serverdata) and the most a client takes.
+constexpr u32 CONTENT_SERVER_DATA_ID = 10;
+constexpr u32 CONTENT_SERVER_DATA_MAX_BYTES = 32768;
 // Version ids: this bit set, the rest from a hash of the base id and bytes.
 constexpr u32 CONTENT_VERSION_BIT = 0x40000000;
 

@@ -4,9 +4,11 @@
 // models through the model cache (which bloats their stripped form), sounds
 // through the MP3 decoder, and the map through MapBloat and MapCreate.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "engine/gr/grfont.h"
+#include "game/chat/chatfilter.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grtest_util.h"
 #include "engine/gr/grtexdata.h"
@@ -96,8 +99,9 @@ TEST_F(ContentLoad, TheManifestListsEveryKind) {
   for (const char* kind : {"strings", "font", "texture", "tile", "material", "model", "sound",
                            "music", "map", "table", "cine", "dependencies", "scene"})
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
-  // Manifest 0 holds every file but the servers' scenes.
-  EXPECT_EQ(m_manifest.sets[0], m_manifest.files.size() - OfKind("scene").size());
+  // Manifest 0 holds every file but the servers' scenes and data file.
+  EXPECT_EQ(m_manifest.sets[0],
+            m_manifest.files.size() - OfKind("scene").size() - OfKind("serverdata").size());
   EXPECT_GT(m_manifest.sets[1], 0u);
   EXPECT_GT(m_manifest.sets[2], 0u);
 }
@@ -180,6 +184,27 @@ std::set<u32> EnglishTextIds() {
     if (!string.text.empty())
       ids.insert(id);
   return ids;
+}
+
+// The login service's data file loads through the chat filter's own reader
+// into both lists, and the lists work on a chat line.
+TEST_F(ContentLoad, TheServersChatWordListLoadsIntoTheChatFilter) {
+  ASSERT_EQ(OfKind("serverdata").size(), 1u);
+  ASSERT_TRUE(m_data.count(CHAT_FILTER_SERVER_FILE));
+  // As the chat filter opens it: by the archive file's id name.
+  char16_t name[3];
+  FileIdToName(CHAT_FILTER_SERVER_FILE, name);
+  ChatFilterList suppress, censor;
+  const bool loaded = ChatFilterLoadFile(name, &suppress, &censor);
+  ASSERT_TRUE(loaded);
+  EXPECT_GT(suppress.size(), 1u);
+  EXPECT_GT(censor.size(), 1u);
+  std::u16string line = u"what a noob, really";
+  EXPECT_TRUE(ChatFilterApplyList(censor, line.data(), true));
+  EXPECT_EQ(line, u"what a ----, really");
+  line = u"Buy gold here";
+  EXPECT_TRUE(ChatFilterApplyList(suppress, line.data(), false));
+  EXPECT_EQ(line.c_str()[0], 0);
 }
 
 // The game service's scenes: one for each of missions 0 and 1, each read by

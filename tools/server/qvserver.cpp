@@ -17,12 +17,16 @@
 #include <cstdarg>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <vector>
 
 #include "base/os/net/addr.h"
+#include "base/compress/compress.h"
 #include "base/rtl/bytes.h"
+#include "base/rtl/crc.h"
+#include "base/rtl/str.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/cli/netportmap.h"
 #include "net/filecli/fcapi.h"
@@ -49,6 +53,13 @@ constexpr std::uint32_t SRV_ERR_NO_CHARACTER = 12;
 constexpr std::uint32_t SRV_ERR_NAME_TAKEN = 13;
 constexpr std::uint32_t SRV_ERR_BAD_ANSWER = 15;
 constexpr std::uint32_t SRV_ERR_BAD_REQUEST = 16;
+constexpr std::uint32_t SRV_ERR_NO_PLAYER = 23;  // the client names the player it asked for
+// Friend lists the client keeps itself (3 and up) never reach the server.
+constexpr std::uint32_t SRV_FRIEND_CATEGORIES = 3;
+constexpr std::uint32_t SRV_FRIEND_STATUSES = 4;
+// The login service's data file: its archive id and the most a client takes.
+constexpr std::uint32_t SRV_DATA_FILE_ID = 10;
+constexpr std::uint32_t SRV_DATA_FILE_MAX_BYTES = 32768;
 // Refusal code of a game hello whose ticket is unknown.
 constexpr std::uint32_t SRV_REFUSE_TICKET = 3;
 
@@ -108,6 +119,9 @@ struct SrvConn {
   bool loggedIn = false;
   bool sysInfoSeen = false;
   std::uint32_t loginTransPending = 0;
+  std::uint32_t friendStatus = 0;      // what the player shows friends (0 offline)
+  std::u16string characterName;        // the character being played
+  bool friendNoticesSent = false;      // who added the player, once a log-in
   std::uint32_t accountDataTrans = 0;
   std::uint32_t accountDataTotal = 0;
   std::vector<std::uint8_t> accountData;
@@ -165,6 +179,14 @@ class CServer {
   void SendAccount(SrvConn* c, std::uint32_t transId, const std::uint8_t characterId[16],
                    const std::uint8_t ticket[16]);
   void GameAddress(std::uint8_t address[24]) const;
+  // The login service's data file (archive file 10: the chat word list).
+  void SendDataFile(SrvConn* c, std::uint32_t clientCrc);
+  // Friends: the list at log-in, the requests, and the status others see.
+  int FriendMsg(SrvConn* c, std::uint32_t id, const std::uint8_t* msg);
+  void SendFriendList(SrvConn* c, std::uint32_t transId);
+  void SendFriendStatus(SrvConn* to, const SrvFriend& row);
+  void AnnounceStatus(SrvConn* c);
+  SrvConn* OnlineConn(std::int64_t gameAccountId);
 
   const SrvSettings& m_settings;
   SrvFileSettings m_fileSettings;  // the settings' ids, else the archive's current ones
@@ -331,6 +353,10 @@ void CServer::Close(SrvConn* c, const char* reason) {
   if (reason)
     SrvLog("%s: connection closed: %s", c->peerText.c_str(), reason);
   c->closing = true;
+  if (c->kind == KIND_LOGIN && c->loggedIn && c->friendStatus) {
+    c->friendStatus = 0;
+    AnnounceStatus(c);
+  }
 }
 
 void CServer::PeerWrite(void* ctx, const std::uint8_t* data, std::uint32_t bytes) {
@@ -811,6 +837,222 @@ T Read(const std::uint8_t* msg) {
 }
 }  // namespace
 
+namespace {
+void PutName(char16_t* out, std::size_t chars, const std::u16string& name) {
+  std::copy_n(name.data(), std::min(name.size(), chars - 1), out);
+}
+// Days since 1900-01-01 in the low 16 bits and minutes of the day above.
+std::uint32_t FriendDate(std::int64_t unixSeconds) {
+  constexpr std::int64_t DAYS_1900_TO_1970 = 25567;
+  const std::int64_t days = unixSeconds / 86400 + DAYS_1900_TO_1970;
+  const std::int64_t minutes = unixSeconds % 86400 / 60;
+  return static_cast<std::uint32_t>(days & 0xFFFF) | static_cast<std::uint32_t>(minutes << 16);
+}
+}  // namespace
+
+// The data file goes out when the client's copy differs: chunks of the
+// expanded size, the CRC-32 of the expanded data and the compressed data,
+// then an empty chunk, which alone tells a client with the same file (or a
+// server without one) that nothing changes.
+void CServer::SendDataFile(SrvConn* c, std::uint32_t clientCrc) {
+  const std::uint32_t linked = m_files.LinkedFileId(SRV_DATA_FILE_ID);
+  const std::vector<std::uint8_t>* file = m_files.Find(linked ? linked : SRV_DATA_FILE_ID);
+  if (file && !file->empty() && file->size() <= SRV_DATA_FILE_MAX_BYTES) {
+    const auto size = static_cast<std::uint32_t>(file->size());
+    const std::uint32_t crc = Crc32(0, file->data(), size);
+    if (crc != clientCrc) {
+      std::vector<std::uint8_t> transfer(8 + size);
+      BytePut32(transfer.data(), size);
+      BytePut32(transfer.data() + 4, crc);
+      std::uint32_t packed = size;
+      CmpCompress(transfer.data() + 8, &packed, file->data(), size, nullptr, 0, 0);
+      transfer.resize(8 + packed);
+      for (std::size_t at = 0; at < transfer.size(); at += NET_TRANSFER_CHUNK_MAX) {
+        GcMsgDataFile m{};
+        m.id = GCAUTH_RECV_DATA_FILE;
+        m.bytes = static_cast<std::uint32_t>(
+            std::min<std::size_t>(NET_TRANSFER_CHUNK_MAX, transfer.size() - at));
+        std::memcpy(m.data, transfer.data() + at, m.bytes);
+        MsgPeerSend(c->peer, sizeof(m), &m);
+      }
+    }
+  } else if (file) {
+    SrvLog("archive file %u is empty or larger than %u bytes: not served", SRV_DATA_FILE_ID,
+           SRV_DATA_FILE_MAX_BYTES);
+  }
+  GcMsgDataFile end{};
+  end.id = GCAUTH_RECV_DATA_FILE;
+  MsgPeerSend(c->peer, sizeof(end), &end);
+}
+
+SrvConn* CServer::OnlineConn(std::int64_t gameAccountId) {
+  for (auto& o : m_conns)
+    if (o->kind == KIND_LOGIN && !o->closing && o->loggedIn && o->friendStatus &&
+        o->gameAccountId == gameAccountId)
+      return o.get();
+  return nullptr;
+}
+
+void CServer::SendFriendStatus(SrvConn* to, const SrvFriend& row) {
+  const SrvConn* on = OnlineConn(row.gameAccountId);
+  GcMsgFriendStatus m{};
+  m.id = GCAUTH_RECV_FRIEND_STATUS;
+  m.status = on ? on->friendStatus : 0;
+  SrvFriendId(row.gameAccountId, m.friendId);
+  PutName(m.name1, NET_NAME_CHARS, row.name);
+  PutName(m.name2, NET_NAME_CHARS,
+          on && !on->characterName.empty() ? on->characterName : row.characterName);
+  MsgPeerSend(to->peer, sizeof(m), &m);
+}
+
+// The rows of the log-in's account, each as message 10 of the log-in request
+// (the client files them) and, for friends, their status.
+void CServer::SendFriendList(SrvConn* c, std::uint32_t transId) {
+  for (const SrvFriend& row : m_db.Friends(c->gameAccountId)) {
+    GcMsgFriend m{};
+    m.id = GCAUTH_RECV_FRIEND;
+    m.transId = transId;
+    m.category = row.category;
+    SrvFriendId(row.gameAccountId, m.friendId);
+    PutName(m.name, NET_NAME_CHARS, row.name);
+    MsgPeerSend(c->peer, sizeof(m), &m);
+    if (row.category == 1)
+      SendFriendStatus(c, row);
+  }
+}
+
+// Tells every online player who lists this one as a friend how it shows now;
+// the first status after the log-in also brings the players who added this
+// one (messages 16, then 19).
+void CServer::AnnounceStatus(SrvConn* c) {
+  const std::vector<SrvFriendOf> owners = m_db.FriendOf(c->gameAccountId);
+  for (const SrvFriendOf& o : owners) {
+    SrvConn* to = OnlineConn(o.owner);
+    if (!to || to == c)
+      continue;
+    for (const SrvFriend& row : m_db.Friends(o.owner))
+      if (row.gameAccountId == c->gameAccountId)
+        SendFriendStatus(to, row);
+    Flush(to);
+  }
+  if (!c->friendStatus || c->friendNoticesSent || c->closing)
+    return;
+  c->friendNoticesSent = true;
+  for (const SrvFriendOf& o : owners) {
+    const std::vector<SrvCharacter> chars = m_db.Characters(o.owner);
+    GcMsgFriendEntry e{};
+    e.id = GCAUTH_RECV_FRIEND_ENTRY;
+    e.date = FriendDate(o.added);
+    SrvFriendId(o.owner, e.friendId);
+    if (!chars.empty()) {
+      PutName(e.name1, NET_NAME_CHARS, chars.front().name);
+      PutName(e.name2, NET_NAME_CHARS, chars.front().name);
+    }
+    MsgPeerSend(c->peer, sizeof(e), &e);
+  }
+  const GcMsgValue done{GCAUTH_RECV_FRIEND_LIST_DONE, 0};
+  MsgPeerSend(c->peer, sizeof(done), &done);
+}
+
+// Message 26 adds a player (found by character name) to a list or moves it;
+// 12 moves a listed player to another list, 0 removing it; 27 renames one.
+// Each ends with the request's result, which the client reports.
+int CServer::FriendMsg(SrvConn* c, std::uint32_t id, const std::uint8_t* msg) {
+  const std::uint32_t transId = ByteGet32(msg + 4);
+  if (id == GCAUTH_SEND_FRIEND_ADD) {
+    const GcMsgFriendAdd m = Read<GcMsgFriendAdd>(msg);
+    std::u16string wanted = Text(m.characterName, NET_NAME_CHARS);
+    if (wanted.empty())
+      wanted = Text(m.friendName, NET_NAME_CHARS);
+    const std::int64_t other = wanted.empty() ? 0 : m_db.CharacterAccount(wanted);
+    if (m.category == 0 || m.category >= SRV_FRIEND_CATEGORIES) {
+      SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+      return 1;
+    }
+    if (!other || other == c->gameAccountId) {
+      SendResult(c, transId, SRV_ERR_NO_PLAYER);
+      return 1;
+    }
+    SrvFriend row;
+    row.gameAccountId = other;
+    row.category = m.category;
+    for (const SrvCharacter& ch : m_db.Characters(other))
+      if (ch.name.size() == wanted.size() && StrCmpI(ch.name.c_str(), wanted.c_str()) == 0)
+        row.characterName = ch.name;  // as the player spelled it at creation
+    row.name = row.characterName;
+    for (const SrvFriend& old : m_db.Friends(c->gameAccountId))
+      if (old.gameAccountId == other)
+        row.name = old.name;  // a move keeps the name the player gave
+    row.added = NowUnix();
+    if (!m_db.SetFriend(c->gameAccountId, row)) {
+      SrvLog("%s: friend list full or not stored", c->peerText.c_str());
+      SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+      return 1;
+    }
+    GcMsgName name{};
+    name.id = GCAUTH_RECV_NAME;
+    name.transId = transId;
+    PutName(name.text, std::size(name.text), row.name);
+    MsgPeerSend(c->peer, sizeof(name), &name);
+    GcMsgFriend f{};
+    f.id = GCAUTH_RECV_FRIEND;
+    f.transId = transId;
+    f.category = row.category;
+    SrvFriendId(other, f.friendId);
+    PutName(f.name, NET_NAME_CHARS, row.name);
+    MsgPeerSend(c->peer, sizeof(f), &f);
+    if (row.category == 1) {
+      SendFriendStatus(c, row);
+      if (SrvConn* to = OnlineConn(other)) {
+        GcMsgFriendEntry e{};
+        e.id = GCAUTH_RECV_FRIEND_ADDED;
+        e.date = FriendDate(row.added);
+        SrvFriendId(c->gameAccountId, e.friendId);
+        const std::vector<SrvCharacter> mine = m_db.Characters(c->gameAccountId);
+        const std::u16string me = !c->characterName.empty() ? c->characterName
+                                  : mine.empty()            ? std::u16string()
+                                                            : mine.front().name;
+        PutName(e.name1, NET_NAME_CHARS, me);
+        PutName(e.name2, NET_NAME_CHARS, me);
+        MsgPeerSend(to->peer, sizeof(e), &e);
+        Flush(to);
+      }
+    }
+    SendResult(c, transId, 0);
+    return 1;
+  }
+  const std::int64_t other = SrvFriendAccount(msg + (id == GCAUTH_SEND_FRIEND_REMOVE ? 12 : 8));
+  const std::vector<SrvFriend> rows = m_db.Friends(c->gameAccountId);
+  const auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const SrvFriend& r) { return r.gameAccountId == other; });
+  if (!other || row == rows.end()) {
+    SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+    return 1;
+  }
+  if (id == GCAUTH_SEND_FRIEND_REMOVE) {
+    const std::uint32_t category = ByteGet32(msg + 8);
+    bool ok = false;
+    if (category == 0) {
+      ok = m_db.DropFriend(c->gameAccountId, other);
+    } else if (category < SRV_FRIEND_CATEGORIES) {
+      SrvFriend moved = *row;
+      moved.category = category;
+      ok = m_db.SetFriend(c->gameAccountId, moved);
+    }
+    SendResult(c, transId, ok ? 0 : SRV_ERR_BAD_REQUEST);
+    return 1;
+  }
+  const GcMsgFriendRename m = Read<GcMsgFriendRename>(msg);
+  const std::u16string name = Text(m.name, NET_NAME_CHARS);
+  bool taken = false;
+  for (const SrvFriend& r : rows)
+    taken |= r.gameAccountId != other && r.name.size() == name.size() &&
+             StrCmpI(r.name.c_str(), name.c_str()) == 0;
+  const bool ok = !name.empty() && !taken && m_db.RenameFriend(c->gameAccountId, other, name);
+  SendResult(c, transId, ok ? 0 : SRV_ERR_NAME_TAKEN);
+  return 1;
+}
+
 int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
   const std::uint32_t id = ByteGet32(msg);
   switch (id) {
@@ -827,13 +1069,9 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       MsgPeerSend(c->peer, sizeof(m), &m);
       return 1;
     }
-    case GCAUTH_SEND_DATA_FILE_CRC: {
-      // No server data file is kept: an empty transfer tells the client so.
-      GcMsgDataFile m{};
-      m.id = GCAUTH_RECV_DATA_FILE;
-      MsgPeerSend(c->peer, sizeof(m), &m);
+    case GCAUTH_SEND_DATA_FILE_CRC:
+      SendDataFile(c, ByteGet32(msg + 4));
       return 1;
-    }
     case GCAUTH_SEND_SYSINFO:
       c->sysInfoSeen = true;
       if (c->loginTransPending) {
@@ -841,12 +1079,23 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         c->loginTransPending = 0;
       }
       return 1;
+    case GCAUTH_SEND_FRIEND_STATUS: {
+      const std::uint32_t status = ByteGet32(msg + 4);
+      if (!c->loggedIn || status >= SRV_FRIEND_STATUSES || status == c->friendStatus)
+        return 1;
+      c->friendStatus = status;
+      AnnounceStatus(c);
+      return 1;
+    }
     case GCAUTH_SEND_LANGUAGE:
-    case GCAUTH_SEND_FRIEND_STATUS:
     case GCAUTH_SEND_COMM:
     case GCAUTH_SEND_MATRIX_ANSWER:
       return 1;
     case GCAUTH_SEND_LOGOUT:
+      if (c->loggedIn && c->friendStatus) {
+        c->friendStatus = 0;
+        AnnounceStatus(c);
+      }
       c->loggedIn = false;
       c->gameAccountId = 0;
       return 1;
@@ -893,6 +1142,8 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       for (const SrvCharacter& ch : chars)
         if (!wanted.empty() && ch.name == wanted)
           std::memcpy(characterId, ch.id, 16);
+      c->characterName = wanted;
+      SendFriendList(c, m.transId);
       SendAccount(c, m.transId, characterId, ticket);
       if (c->sysInfoSeen)
         SendResult(c, m.transId, 0);
@@ -909,6 +1160,9 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
     SendResult(c, transId, SRV_ERR_NOT_LOGGED_IN);
     return 1;
   }
+  if (id == GCAUTH_SEND_FRIEND_ADD || id == GCAUTH_SEND_FRIEND_REMOVE ||
+      id == GCAUTH_SEND_FRIEND_RENAME)
+    return FriendMsg(c, id, msg);
   switch (id) {
     case GCAUTH_SEND_PLAY_CHARACTER: {
       const GcMsgTransName m = Read<GcMsgTransName>(msg);
@@ -920,6 +1174,7 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       std::uint8_t ticket[16];
       randombytes_buf(ticket, sizeof(ticket));
       m_db.AddTicket(ticket, c->gameAccountId, NowUnix() + 24 * 3600);
+      c->characterName = ch.name;
       SendAccount(c, transId, ch.id, ticket);
       SendResult(c, transId, 0);
       return 1;

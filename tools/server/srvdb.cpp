@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "base/rtl/str.h"
 #include "net/gamelib/gmlogin.h"
@@ -67,7 +69,22 @@ constexpr const char* SCHEMA =
     "CREATE TABLE tokens(token BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL,"
     " expires INTEGER NOT NULL);"
     "CREATE TABLE tickets(ticket BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL,"
-    " expires INTEGER NOT NULL);";
+    " expires INTEGER NOT NULL);"
+    "CREATE TABLE friends(owner INTEGER NOT NULL, friend INTEGER NOT NULL,"
+    " category INTEGER NOT NULL, name TEXT NOT NULL, character TEXT NOT NULL,"
+    " added INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(owner, friend));";
+
+// What each older schema needs to become the next one: UPGRADES[v - 1]
+// turns version v into v + 1.
+constexpr const char* UPGRADES[] = {
+    // 2: the characters' preference blobs.
+    "ALTER TABLE characters ADD COLUMN prefs BLOB;",
+    // 3: the friend lists.
+    "CREATE TABLE friends(owner INTEGER NOT NULL, friend INTEGER NOT NULL,"
+    " category INTEGER NOT NULL, name TEXT NOT NULL, character TEXT NOT NULL,"
+    " added INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(owner, friend));",
+};
+static_assert(std::size(UPGRADES) == SRVDB_SCHEMA_VERSION - 1);
 
 std::string LowerAscii(std::string s) {
   for (char& c : s)
@@ -128,17 +145,16 @@ bool CSrvDb::Open(const std::string& path, const std::uint8_t key[SRVDB_KEY_BYTE
     Close();
     return false;
   }
-  if (version == 0) {
-    const std::string create = std::string("BEGIN;") + SCHEMA + "PRAGMA user_version=" +
-                               std::to_string(SRVDB_SCHEMA_VERSION) + "; COMMIT;";
-    if (!Exec(create.c_str(), error)) {
-      Close();
-      return false;
+  if (version < SRVDB_SCHEMA_VERSION) {
+    std::string change = "BEGIN;";
+    if (version == 0) {
+      change += SCHEMA;
+    } else {
+      for (int v = version; v < SRVDB_SCHEMA_VERSION; ++v)
+        change += UPGRADES[v - 1];
     }
-  } else if (version == 1) {
-    // Version 1 kept no preference blobs for characters.
-    if (!Exec("BEGIN; ALTER TABLE characters ADD COLUMN prefs BLOB; PRAGMA user_version=2; COMMIT;",
-              error)) {
+    change += "PRAGMA user_version=" + std::to_string(SRVDB_SCHEMA_VERSION) + "; COMMIT;";
+    if (!Exec(change.c_str(), error)) {
       Exec("ROLLBACK", nullptr);
       Close();
       return false;
@@ -456,4 +472,88 @@ bool CSrvDb::RenameCharacter(std::int64_t gameAccountId, const std::u16string& o
   CStmt s(m_db, "UPDATE characters SET name=? WHERE game_account_id=? AND name=?");
   s.Bind(1, SrvToUtf8(newName)).Bind(2, gameAccountId).Bind(3, SrvToUtf8(oldName));
   return s.Done() && sqlite3_changes(m_db) == 1;
+}
+
+void SrvFriendId(std::int64_t gameAccountId, std::uint8_t id[SRVDB_ID_BYTES]) {
+  std::memset(id, 0, SRVDB_ID_BYTES);
+  for (int i = 0; i < 8; ++i)
+    id[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(gameAccountId) >> (8 * i));
+}
+
+std::int64_t SrvFriendAccount(const std::uint8_t id[SRVDB_ID_BYTES]) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i)
+    v |= static_cast<std::uint64_t>(id[i]) << (8 * i);
+  for (std::size_t i = 8; i < SRVDB_ID_BYTES; ++i)
+    if (id[i])
+      return 0;
+  return v > static_cast<std::uint64_t>(INT64_MAX) ? 0 : static_cast<std::int64_t>(v);
+}
+
+std::int64_t CSrvDb::CharacterAccount(const std::u16string& name) {
+  CStmt s(m_db, "SELECT game_account_id FROM characters WHERE name=?");
+  s.Bind(1, SrvToUtf8(name));
+  return s.Row() ? s.Int(0) : 0;
+}
+
+std::vector<SrvFriend> CSrvDb::Friends(std::int64_t owner) {
+  std::vector<SrvFriend> out;
+  CStmt s(m_db,
+          "SELECT friend, category, name, character, added FROM friends WHERE owner=? ORDER BY rowid");
+  s.Bind(1, owner);
+  while (s.Row()) {
+    SrvFriend f;
+    f.gameAccountId = s.Int(0);
+    f.category = static_cast<std::uint32_t>(s.Int(1));
+    f.name = SrvFromUtf8(s.Text(2));
+    f.characterName = SrvFromUtf8(s.Text(3));
+    f.added = s.Int(4);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+bool CSrvDb::SetFriend(std::int64_t owner, const SrvFriend& row) {
+  {
+    CStmt s(m_db, "UPDATE friends SET category=?, name=?, character=? WHERE owner=? AND friend=?");
+    s.Bind(1, static_cast<std::int64_t>(row.category)).Bind(2, SrvToUtf8(row.name));
+    s.Bind(3, SrvToUtf8(row.characterName)).Bind(4, owner).Bind(5, row.gameAccountId);
+    if (!s.Done())
+      return false;
+    if (sqlite3_changes(m_db) == 1)
+      return true;
+  }
+  {
+    CStmt s(m_db, "SELECT COUNT(*) FROM friends WHERE owner=?");
+    s.Bind(1, owner);
+    if (!s.Row() || s.Int(0) >= static_cast<std::int64_t>(SRVDB_FRIENDS_MAX))
+      return false;
+  }
+  CStmt s(m_db,
+          "INSERT INTO friends(owner, friend, category, name, character, added) VALUES(?,?,?,?,?,?)");
+  s.Bind(1, owner).Bind(2, row.gameAccountId).Bind(3, static_cast<std::int64_t>(row.category));
+  s.Bind(4, SrvToUtf8(row.name)).Bind(5, SrvToUtf8(row.characterName)).Bind(6, row.added);
+  return s.Done();
+}
+
+bool CSrvDb::DropFriend(std::int64_t owner, std::int64_t friendAccount) {
+  CStmt s(m_db, "DELETE FROM friends WHERE owner=? AND friend=?");
+  s.Bind(1, owner).Bind(2, friendAccount);
+  return s.Done() && sqlite3_changes(m_db) == 1;
+}
+
+bool CSrvDb::RenameFriend(std::int64_t owner, std::int64_t friendAccount,
+                          const std::u16string& name) {
+  CStmt s(m_db, "UPDATE friends SET name=? WHERE owner=? AND friend=?");
+  s.Bind(1, SrvToUtf8(name)).Bind(2, owner).Bind(3, friendAccount);
+  return s.Done() && sqlite3_changes(m_db) == 1;
+}
+
+std::vector<SrvFriendOf> CSrvDb::FriendOf(std::int64_t gameAccountId) {
+  std::vector<SrvFriendOf> out;
+  CStmt s(m_db, "SELECT owner, added FROM friends WHERE friend=? AND category=1 ORDER BY rowid");
+  s.Bind(1, gameAccountId);
+  while (s.Row())
+    out.push_back({s.Int(0), s.Int(1)});
+  return out;
 }

@@ -15,8 +15,9 @@
 
 struct sqlite3;
 
-constexpr int SRVDB_SCHEMA_VERSION = 2;  // 2: the characters' preference blobs
+constexpr int SRVDB_SCHEMA_VERSION = 3;  // 2: characters' preference blobs; 3: friend lists
 constexpr std::size_t SRVDB_ID_BYTES = 16;
+constexpr std::size_t SRVDB_FRIENDS_MAX = 200;
 constexpr std::size_t SRVDB_DIGEST_BYTES = 20;
 constexpr std::size_t SRVDB_KEY_BYTES = crypto_secretbox_KEYBYTES;
 
@@ -41,6 +42,27 @@ struct SrvCharacter {
   std::vector<std::uint8_t> summary;
   std::uint32_t value = 0;
 };
+
+// A row of a game account's friend list: the other game account, the list
+// (1 friends, 2 ignored, 3 and up kept by the client), the name the owner
+// gave it and the character it was added by.
+struct SrvFriend {
+  std::int64_t gameAccountId = 0;
+  std::uint32_t category = 0;
+  std::u16string name;
+  std::u16string characterName;
+  std::int64_t added = 0;  // Unix seconds
+};
+// A game account listing another one as a friend, and since when.
+struct SrvFriendOf {
+  std::int64_t owner = 0;
+  std::int64_t added = 0;
+};
+
+// The 16-byte id a friend is known by on the wire: its game account id,
+// little-endian, in the first 8 bytes.
+void SrvFriendId(std::int64_t gameAccountId, std::uint8_t id[SRVDB_ID_BYTES]);
+std::int64_t SrvFriendAccount(const std::uint8_t id[SRVDB_ID_BYTES]);
 
 class CSrvDb {
  public:
@@ -114,6 +136,17 @@ class CSrvDb {
   bool CharacterPrefs(const std::uint8_t id[SRVDB_ID_BYTES], std::vector<std::uint8_t>* out);
   bool SetCharacterPrefs(const std::uint8_t id[SRVDB_ID_BYTES],
                          const std::vector<std::uint8_t>& prefs);
+  // The game account holding the character of this name (any case), 0 for none.
+  std::int64_t CharacterAccount(const std::u16string& name);
+
+  // Friend lists: at most SRVDB_FRIENDS_MAX rows per owner.
+  std::vector<SrvFriend> Friends(std::int64_t owner);
+  // Adds the row or changes its list; false when the list is full.
+  bool SetFriend(std::int64_t owner, const SrvFriend& row);
+  bool DropFriend(std::int64_t owner, std::int64_t friendAccount);
+  bool RenameFriend(std::int64_t owner, std::int64_t friendAccount, const std::u16string& name);
+  // The game accounts that list this one as a friend (category 1).
+  std::vector<SrvFriendOf> FriendOf(std::int64_t gameAccountId);
 
  private:
   bool Exec(const char* sql, std::string* error);

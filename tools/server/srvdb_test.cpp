@@ -56,6 +56,64 @@ TEST_F(SrvDbTest, NewFileGetsTheSchemaAndANewerSchemaIsRefused) {
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
+// A store of the first schema (no preference blobs, no friend table) is
+// brought up to date and keeps its rows.
+TEST_F(SrvDbTest, AFirstSchemaStoreGetsTheFriendTableAndKeepsItsAccounts) {
+  std::string error;
+  {
+    CSrvDb db;
+    ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+    ASSERT_TRUE(Add(&db, u"old@example.org"));
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "DROP TABLE friends; ALTER TABLE characters DROP COLUMN prefs;"
+                         " PRAGMA user_version=1",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  CSrvDb db;
+  ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+  SrvAccount a;
+  EXPECT_TRUE(db.FindAccount(u"old@example.org", &a));
+  SrvFriend row;
+  row.gameAccountId = 7;
+  row.category = 1;
+  row.name = u"Bo";
+  EXPECT_TRUE(db.SetFriend(1, row));
+  EXPECT_EQ(db.Friends(1).size(), 1u);
+}
+
+TEST_F(SrvDbTest, FriendListsAreBoundedAndTheirIdsRoundTrip) {
+  std::string error;
+  CSrvDb db;
+  ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+  SrvFriend row;
+  row.category = 1;
+  for (std::int64_t i = 1; i <= std::int64_t(SRVDB_FRIENDS_MAX); ++i) {
+    row.gameAccountId = 100 + i;
+    ASSERT_TRUE(db.SetFriend(1, row)) << i;
+  }
+  row.gameAccountId = 99;
+  EXPECT_FALSE(db.SetFriend(1, row));  // full
+  row.gameAccountId = 101;
+  row.category = 2;
+  EXPECT_TRUE(db.SetFriend(1, row));  // a move still works
+  EXPECT_EQ(db.Friends(1).size(), SRVDB_FRIENDS_MAX);
+  EXPECT_EQ(db.FriendOf(101).size(), 0u);  // ignored, not a friend
+  EXPECT_EQ(db.FriendOf(102).size(), 1u);
+
+  std::uint8_t id[SRVDB_ID_BYTES];
+  SrvFriendId(0x0102030405, id);
+  EXPECT_EQ(SrvFriendAccount(id), 0x0102030405);
+  id[12] = 1;  // ids this store never gives out
+  EXPECT_EQ(SrvFriendAccount(id), 0);
+  std::memset(id, 0xFF, 8);
+  std::memset(id + 8, 0, 8);
+  EXPECT_EQ(SrvFriendAccount(id), 0);
+}
+
 TEST_F(SrvDbTest, PasswordsAreCheckedAgainstTheSlowHashAndTheDigestIsSealed) {
   std::string error;
   CSrvDb db;

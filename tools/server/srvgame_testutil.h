@@ -64,6 +64,21 @@ inline const std::map<u32, SrvTestRow>& SrvTestRows(bool send) {
   return r;
 }
 
+// The login service's rows (channel 3) by id, as the client sees them.
+inline const std::map<u32, SrvTestRow>& SrvTestLoginRows(bool send) {
+  static std::map<u32, SrvTestRow> rows[2];
+  std::map<u32, SrvTestRow>& r = rows[send ? 1 : 0];
+  if (r.empty()) {
+    u32 n = 0;
+    const GcMsgDesc* d = send ? GcAuthMsgSendDescs(&n) : GcAuthMsgRecvDescs(&n);
+    for (u32 i = 0; i < n; ++i)
+      r[d[i].id] = {d[i].cmds, d[i].count,
+                    MsgDescGetBytes(d[i].cmds, d[i].count,
+                                    send ? MSG_FIELD_BYTES_SMALL : MSG_FIELD_BYTES_LARGE)};
+  }
+  return r;
+}
+
 // One received message: its id and struct image.
 struct SrvTestMsg {
   u32 id = 0;
@@ -86,6 +101,16 @@ class CSrvTestClient : public CMsgParseHost {
   // Connects and sends the hello and the key record; the key exchange ends
   // in a later Pump.
   bool Connect(std::uint16_t port, const GcMsgGameHello& hello) {
+    return ConnectWith(port, &hello, sizeof(hello));
+  }
+  // The same on the login service (channel 3 and its rows).
+  bool ConnectLogin(std::uint16_t port) {
+    u8 hello[GCAUTH_HELLO_BYTES];
+    GcAuthMsgBuildHello(1, hello);
+    m_login = true;
+    return ConnectWith(port, hello, sizeof(hello));
+  }
+  bool ConnectWith(std::uint16_t port, const void* hello, std::size_t helloBytes) {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -101,8 +126,8 @@ class CSrvTestClient : public CMsgParseHost {
     u8 pub[MSG_KEY_NUMBER_BYTES];
     u32 pubBytes = 0;
     MsgKeyExchange(blockBytes, block, sizeof(seed), seed, m_shared, &m_sharedBytes, pub, &pubBytes);
-    std::vector<u8> out(sizeof(hello));
-    std::memcpy(out.data(), &hello, sizeof(hello));
+    std::vector<u8> out(helloBytes);
+    std::memcpy(out.data(), hello, helloBytes);
     out.push_back(MSGCONN_RECORD_KEY);
     out.push_back(static_cast<u8>(pubBytes + 2));
     out.insert(out.end(), pub, pub + pubBytes);
@@ -124,7 +149,7 @@ class CSrvTestClient : public CMsgParseHost {
       return;
     u32 id;
     std::memcpy(&id, msg, 4);
-    const auto& rows = SrvTestRows(true);
+    const auto& rows = m_login ? SrvTestLoginRows(true) : SrvTestRows(true);
     auto it = rows.find(id);
     if (it == rows.end())
       return;
@@ -191,7 +216,7 @@ class CSrvTestClient : public CMsgParseHost {
 
   // CMsgParseHost
   bool Find(u32 wireId, const u32** cmds, u32* count, const void** row) override {
-    const auto& rows = SrvTestRows(false);
+    const auto& rows = m_login ? SrvTestLoginRows(false) : SrvTestRows(false);
     auto it = rows.find(wireId);
     if (it == rows.end())
       return false;
@@ -255,6 +280,7 @@ class CSrvTestClient : public CMsgParseHost {
 
   int m_fd = -1;
   bool m_ready = false;
+  bool m_login = false;  // talks to the login service
   bool m_closed = false;
   u32 m_refused = 0;
   u8 m_shared[MSG_KEY_NUMBER_BYTES] = {};
