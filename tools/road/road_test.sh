@@ -80,11 +80,19 @@ expands() {  # FILE
   esac
   return 1
 }
+# Versions by base id, read once (a lookup per file would start hundreds of
+# processes).
+declare -A built_ids=() served_ids=() client_ids=()
+while read -r word b id _; do
+  [ "$word" = file ] && built_ids[$b]="$id"
+done < "$manifest"
+while read -r b id; do served_ids[$b]="$id"; done <<< "$served_list"
+while read -r b id; do client_ids[$b]="$id"; done <<< "$client_list"
 checked=0 expanded=0
 for base in $bases; do
-  built_id="$(awk -v b="$base" '$1 == "file" && $2 == b { print $3 }' "$manifest")"
-  served_id="$(awk -v b="$base" '$1 == b { print $2 }' <<< "$served_list")"
-  client_id="$(awk -v b="$base" '$1 == b { print $2 }' <<< "$client_list")"
+  built_id="${built_ids[$base]:-}"
+  served_id="${served_ids[$base]:-}"
+  client_id="${client_ids[$base]:-}"
   if [ -z "$built_id" ]; then
     fail "$manifest lists file $base in a manifest but has no file line for it"
   elif [ "$served_id" != "$built_id" ]; then
