@@ -4,9 +4,11 @@
 // 262..267, or an agent of kind 2) or a network event (29, 30, 31), then its
 // struct image or record, with the clock moving and the camera updating
 // between them. The interface makes every map it is asked for.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/os/errdump/ederror.h"
 #include "base/rtl/propctx.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agentint.h"
@@ -57,15 +59,27 @@ const Row kRows[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // One context for every input, current only while an input runs: the
+  // process ends with the default context current.
+  static PropContext* const s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
   static const bool s_started = [] {
-    PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+    // A failed assertion aborts, so the fuzzer keeps the input that raised it.
+    ErrorSetAssertHook([](const char*, const char*, unsigned) { std::abort(); });
+    PropContextSet(s_context);
     FrameInitialize(1024, 768);
-    const u32 frame = FrameCreate(0, 0, 0, &IFrameProc, nullptr, nullptr);
-    FrameRegisterMessage(frame, UI_MSG_MAP_LOAD);
+    static u32 s_frame = FrameCreate(0, 0, 0, &IFrameProc, nullptr, nullptr);
+    FrameRegisterMessage(s_frame, UI_MSG_MAP_LOAD);
+    // The frame system checks at exit that no frame is left registered.
+    std::atexit([] {
+      PropContextSet(s_context);
+      FrameDestroy(s_frame);
+      PropContextSet(nullptr);
+    });
     IMissionSetNet(&kNet);
     return true;
   }();
   (void)s_started;
+  PropContextSet(s_context);
   // Every input starts from a fresh channel and agent world: the rows are
   // registered once per start, as the client does after NetCliInitialize.
   IAgentWorldReset();
@@ -116,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CinematicCliShutdown();
   GadgetCliShutdown();
   CharCliShutdown();
+  PropContextSet(nullptr);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "net/gamemsg/gamemsg.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -21,4 +22,19 @@ void GameMsgRegisterAll(GameMsgDispatchLookup lookup) {
         ItemMsgRows(), CommMsgRows(), PartyMsgRows(),
         GuildMsgRows(), TradeMsgRows(), AccountMsgRows()})
     GameMsgRegister(rows, lookup);
+}
+
+std::vector<u8> GameMsgWiden(const GameMsgRows& rows, const void* msg) {
+  u32 id;
+  std::memcpy(&id, msg, sizeof(id));
+  u32 longest = 16;
+  u32 bytes = sizeof(id);
+  for (u32 i = 0; i < rows.recvCount; ++i) {
+    longest = std::max(longest, rows.recv[i].bytes);
+    if (rows.recv[i].id == id)
+      bytes = std::max<u32>(rows.recv[i].bytes, sizeof(id));
+  }
+  std::vector<u8> row(longest, 0);
+  std::memcpy(row.data(), msg, bytes);
+  return row;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 #include "base/rtl/types.h"
 #include "net/msg/msgchannel.h"
@@ -73,6 +74,14 @@ T GameMsgCopy(const void* msg) {
   std::memcpy(&m, msg, sizeof(T));
   return m;
 }
+
+// A received row of `rows` copied over zeros into a buffer as long as the
+// longest receive row there and never shorter than three words. Handlers
+// that read one wide shape for several rows (three words for any short row,
+// the full record for its brief form) then never read past the message;
+// what the row does not carry reads as zero. An id not among the rows
+// keeps only its id.
+std::vector<u8> GameMsgWiden(const GameMsgRows& rows, const void* msg);
 
 #pragma pack(push, 1)
 // Shapes many rows share.

@@ -5,6 +5,8 @@
 // and all of them register into one channel.
 #include "net/gamemsg/gamemsg.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,3 +182,33 @@ TEST(GameMsgRows, AllRegistrantsShareOneChannel) {
 }
 
 }  // namespace
+
+// A received row widened for its handler: the row's own bytes, then zeros
+// where the message buffer goes on with other data, in a buffer as long as
+// the module's longest row and never shorter than three words. An id the
+// module does not receive keeps only its id.
+TEST(GameMsgRows, WidenedRowsCarryTheirOwnBytesOverZeros) {
+  for (const GameMsgRows& rows :
+       {ItemMsgRows(), PartyMsgRows(), GuildMsgRows(), TradeMsgRows(), AccountMsgRows()}) {
+    u32 longest = 16;
+    for (u32 i = 0; i < rows.recvCount; ++i)
+      longest = std::max(longest, rows.recv[i].bytes);
+    for (u32 i = 0; i < rows.recvCount; ++i) {
+      const GameMsgDesc& desc = rows.recv[i];
+      std::vector<u8> buffer(longest + 8, 0xAB);
+      std::memcpy(buffer.data(), &desc.id, 4);
+      const std::vector<u8> row = GameMsgWiden(rows, buffer.data());
+      ASSERT_EQ(row.size(), longest) << desc.id;
+      for (u32 at = 0; at < longest; ++at)
+        ASSERT_EQ(row[at], at < desc.bytes ? buffer[at] : 0) << desc.id << " byte " << at;
+    }
+    std::vector<u8> stranger(longest, 0xAB);
+    const u32 id = 0xFFFF;
+    std::memcpy(stranger.data(), &id, 4);
+    const std::vector<u8> row = GameMsgWiden(rows, stranger.data());
+    u32 back;
+    std::memcpy(&back, row.data(), 4);
+    EXPECT_EQ(back, id);
+    EXPECT_EQ(std::count(row.begin() + 4, row.end(), 0), std::ptrdiff_t(longest - 4));
+  }
+}

@@ -31,6 +31,8 @@ constexpr float VERTICAL_REACH = 100000.0f;
 constexpr float COORD_LIMIT = 1.0e7f;
 // Detour quantises bounding-volume boxes to 16 bits.
 constexpr float QUANT_LIMIT = 65535.0f;
+// The narrowest tile accepted, as wide as the box a point query searches.
+constexpr float MIN_TILE_EXTENT = 0.02f;
 
 bool IRefuse(const char16_t* what) {
   LogPrintf(2, u"PathEngine: corrupt chunk (%s)", what);
@@ -70,6 +72,11 @@ bool ICheckTile(const u8* tile, u32 bytes) {
     return IRefuse(u"tile counts");
   if (!IFinite(h->bmin, 3) || !IFinite(h->bmax, 3) || !IFinite(&h->walkableHeight, 3) ||
       !(h->bmax[0] > h->bmin[0]) || !(h->bmax[1] >= h->bmin[1]) || !(h->bmax[2] > h->bmin[2]))
+    return IRefuse(u"tile bounds");
+  // The tile's width is the mesh's tile size: a query box visits every tile
+  // place it covers, and a tile far narrower than the box made one query
+  // walk millions of places.
+  if (!(h->bmax[0] - h->bmin[0] >= MIN_TILE_EXTENT) || !(h->bmax[2] - h->bmin[2] >= MIN_TILE_EXTENT))
     return IRefuse(u"tile bounds");
   // A query box inside the tile's bounds must quantise to 16 bits.
   for (int axis = 0; axis < 3; ++axis)

@@ -240,6 +240,13 @@ TEST(PeAdapter, DamagedChunksAreRefusedBeforeTheLibraryReadsThem) {
       {"quantisation past 16 bits",
        [&](MapBytes* b) { putFloat(b, TILE + offsetof(dtMeshHeader, bvQuantFactor), 1.0e6f); },
        "PathEngine: corrupt chunk (tile bounds)"},
+      // The tile's width is the mesh's tile size; a point query over a
+      // tile a millionth wide walked millions of tile places.
+      {"tile narrower than a point query",
+       [&](MapBytes* b) {
+         putFloat(b, TILE + offsetof(dtMeshHeader, bmax), h.bmin[0] + 1.0e-6f);
+       },
+       "PathEngine: corrupt chunk (tile bounds)"},
   };
   QvLogCapture log;
   for (const Case& c : cases) {

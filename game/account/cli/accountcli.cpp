@@ -229,7 +229,9 @@ u32 IAccountLivePoolWords() {
 int IAccountMsgDispatch(const void* msg, void*) {
   u32 id;
   std::memcpy(&id, msg, 4);
-  OnRow(id, msg);
+  // Handlers read wide shapes for short rows: they get the row over zeros.
+  const std::vector<u8> row = GameMsgWiden(AccountMsgRows(), msg);
+  OnRow(id, row.data());
   return 1;
 }
 

@@ -35,11 +35,17 @@ const bool s_registered = [] {
 GuildConnProc s_connProc = &NetCliGetGameConn;
 const char16_t* (*s_characterName)() = nullptr;
 
+// Texts from the server end at their first zero or their field's end;
+// control words below the first text character are left out, since the
+// texts go into coded strings as literals, where such words would end or
+// split them.
 template <size_t N>
 void Copy(char16_t (&dst)[N], const char16_t* src, size_t srcChars = N) {
   std::memset(dst, 0, sizeof(dst));
-  for (size_t i = 0; src && i < srcChars && src[i] && i + 1 < N; ++i)
-    dst[i] = src[i];
+  size_t out = 0;
+  for (size_t i = 0; src && i < srcChars && src[i] && out + 1 < N; ++i)
+    if (src[i] >= STRING_CHAR_FIRST)
+      dst[out++] = src[i];
 }
 
 void Words(u32 id, std::initializer_list<u32> words) {
@@ -649,7 +655,9 @@ GuildState* IGuildState() {
 int IGuildMsgDispatch(const void* msg, void*) {
   u32 id;
   std::memcpy(&id, msg, 4);
-  OnRow(id, msg);
+  // Handlers read wide shapes for short rows: they get the row over zeros.
+  const std::vector<u8> row = GameMsgWiden(GuildMsgRows(), msg);
+  OnRow(id, row.data());
   return 1;
 }
 

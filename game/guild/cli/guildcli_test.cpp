@@ -243,4 +243,33 @@ TEST_F(GuildCliTest, HostileRowsAreRefused) {
   EXPECT_EQ(GuildCliGetEvent(1004)->value, 1004u);
 }
 
+// Server texts with control words below the first text character: the
+// announcement goes into the chat notice as a literal, where a word of 1
+// would end the coded string early and stopped the client on an assertion.
+// The words are left out.
+TEST_F(GuildCliTest, ControlWordsInServerTextsAreLeftOut) {
+  GuildMsgAnnouncement m{GUILDMSG_ANNOUNCEMENT, {}, {}};
+  const char16_t text[] = {1, u'H', 9, u'i', 2};
+  const char16_t author[] = {u'C', 3, u'y'};
+  std::memcpy(m.text, text, sizeof(text));
+  std::memcpy(m.author, author, sizeof(author));
+  Rx(m);
+  EXPECT_EQ(std::u16string(IGuildState()->announcement), u"Hi");
+  EXPECT_EQ(std::u16string(IGuildState()->author), u"Cy");
+}
+
+// Every row at exactly its own size, in a buffer of that size: handlers that
+// read a wide shape (the full record for the brief guild record, three
+// words for any short row) read nothing past the message.
+TEST_F(GuildCliTest, EveryRowAtItsOwnSize) {
+  const GameMsgRows rows = GuildMsgRows();
+  for (u32 i = 0; i < rows.recvCount; ++i) {
+    std::vector<u8> msg(rows.recv[i].bytes, 0);
+    std::memcpy(msg.data(), &rows.recv[i].id, 4);
+    if (msg.size() >= 8)
+      msg[4] = 1;  // the first guild, member or entry
+    EXPECT_EQ(IGuildMsgDispatch(msg.data(), nullptr), 1) << rows.recv[i].id;
+  }
+}
+
 }  // namespace

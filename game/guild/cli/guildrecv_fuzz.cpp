@@ -1,8 +1,10 @@
 // Fuzz target of the received guild rows: the input is a run of rows, each
 // a byte choosing the row (277..307), then its struct image.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/os/errdump/ederror.h"
 #include "base/rtl/propctx.h"
 #include "engine/frame/frame.h"
 #include "game/guild/cli/guildint.h"
@@ -21,12 +23,18 @@ u32 IRowBytes(u32 id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // One context for every input, current only while an input runs: the
+  // process ends with the default context current. A failed assertion
+  // aborts, so the fuzzer keeps the input that raised it.
+  static PropContext* const s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
   static const bool s_frames = [] {
-    PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+    ErrorSetAssertHook([](const char*, const char*, unsigned) { std::abort(); });
+    PropContextSet(s_context);
     FrameInitialize(1024, 768);
     return true;
   }();
   (void)s_frames;
+  PropContextSet(s_context);
   GuildCliClear();
   size_t at = 0;
   while (at < size) {
@@ -42,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IGuildMsgDispatch(msg.data(), nullptr);
   }
   GuildCliClear();
+  PropContextSet(nullptr);
   return 0;
 }

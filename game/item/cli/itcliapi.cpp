@@ -307,7 +307,9 @@ MsgDispatchProc IDispatchFor(u32) {
 int IItemMsgDispatch(const void* msg, void*) {
   u32 id;
   std::memcpy(&id, msg, sizeof(id));
-  OnRow(id, msg);
+  // Handlers read wide shapes for short rows: they get the row over zeros.
+  const std::vector<u8> row = GameMsgWiden(ItemMsgRows(), msg);
+  OnRow(id, row.data());
   return 1;
 }
 

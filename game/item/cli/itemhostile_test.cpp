@@ -54,4 +54,15 @@ TEST_F(ItemClientTest, RandomRowsNeitherAssertNorBreakLinks) {
   }
 }
 
+// Every row at exactly its own size, in a buffer of that size: the handlers
+// read three words for any short row and must read nothing past the message.
+TEST_F(ItemClientTest, EveryRowAtItsOwnSize) {
+  const GameMsgRows rows = ItemMsgRows();
+  for (u32 i = 0; i < rows.recvCount; ++i) {
+    std::vector<u8> msg(rows.recv[i].bytes, 0);
+    std::memcpy(msg.data(), &rows.recv[i].id, 4);
+    EXPECT_EQ(IItemMsgDispatch(msg.data(), nullptr), 1) << rows.recv[i].id;
+  }
+}
+
 }  // namespace

@@ -2,9 +2,11 @@
 // a byte choosing the row (308..364), then its struct image, with the agent
 // clock moving between them. An inventory with bags is made first so the
 // bag paths run.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/os/errdump/ederror.h"
 #include "base/rtl/propctx.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agentint.h"
@@ -31,13 +33,19 @@ void Row(const T& msg) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // One context for every input, current only while an input runs: the
+  // process ends with the default context current. A failed assertion
+  // aborts, so the fuzzer keeps the input that raised it.
+  static PropContext* const s_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
   static const bool s_frames = [] {
-    PropContextSet(PropContextCreate(PROP_FLAG_INTERACTIVE));
+    ErrorSetAssertHook([](const char*, const char*, unsigned) { std::abort(); });
+    PropContextSet(s_context);
     FrameInitialize(1024, 768);
     DownloadEnable(false);
     return true;
   }();
   (void)s_frames;
+  PropContextSet(s_context);
   IAgentWorldReset();
   ItemCliReset();
   Row(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, 1, 0});
@@ -58,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AgentUpdate(at % 700);
   }
   ItemCliReset();
+  PropContextSet(nullptr);
   return 0;
 }

@@ -47,4 +47,23 @@ TEST(PartyHostile, RandomRowsNeitherAssertNorGrowWithoutBound) {
   PropContextDestroy(context);
 }
 
+// Every row at exactly its own size, in a buffer of that size: the handlers
+// read three words for any short row and must read nothing past the message.
+TEST(PartyHostile, EveryRowAtItsOwnSize) {
+  PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+  PropContextSet(context);
+  FrameInitialize(640, 480);
+  PartyCliReset();
+  const GameMsgRows rows = PartyMsgRows();
+  for (u32 i = 0; i < rows.recvCount; ++i) {
+    std::vector<u8> msg(rows.recv[i].bytes, 0);
+    std::memcpy(msg.data(), &rows.recv[i].id, 4);
+    EXPECT_EQ(IPartyMsgDispatch(msg.data(), nullptr), 1) << rows.recv[i].id;
+  }
+  PartyCliReset();
+  FrameShutdown();
+  PropContextSet(nullptr);
+  PropContextDestroy(context);
+}
+
 }  // namespace

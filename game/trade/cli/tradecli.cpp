@@ -187,7 +187,9 @@ TradeState* ITradeState() {
 int ITradeMsgDispatch(const void* msg, void*) {
   u32 id;
   std::memcpy(&id, msg, 4);
-  OnRow(id, msg);
+  // Handlers read wide shapes for short rows: they get the row over zeros.
+  const std::vector<u8> row = GameMsgWiden(TradeMsgRows(), msg);
+  OnRow(id, row.data());
   return 1;
 }
 
