@@ -555,11 +555,7 @@ void Handle(const FrameMsgHeader* hdr, CDropList* d, void* msg, void* param, boo
       break;
     }
     case CTL_DROPLIST_MSG_DRAW_TEXT: {
-      const auto* r = static_cast<const FrameTextLayoutRecord*>(msg);
-      FrameTextContent content = {r->text, r->textStyle, {r->rect[0], r->rect[1], r->rect[2], r->rect[3]},
-                                  r->word1, r->word2, 0, reinterpret_cast<FrameTextParams*>(r->data),
-                                  static_cast<TArray<HGrModel>*>(r->outList)};
-      FrameAddTextContentEx(frameId, content);
+      FrameAddTextContentFromRecord(frameId, *static_cast<const FrameTextLayoutRecord*>(msg));
       break;
     }
   }

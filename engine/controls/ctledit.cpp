@@ -857,12 +857,7 @@ void Handle(const FrameMsgHeader* hdr, CEdit* e, void* msg, void* param) {
         e->SetText(static_cast<const char16_t*>(msg));
       break;
     case CTL_EDIT_MSG_DRAW_TEXT: {
-      const auto* r = static_cast<const FrameTextLayoutRecord*>(msg);
-      FrameTextContent content = {r->text, r->textStyle, {}, r->word1, r->word2, 0,
-                                  reinterpret_cast<FrameTextParams*>(r->data),
-                                  static_cast<TArray<HGrModel>*>(r->outList)};
-      std::copy(r->rect, r->rect + 4, content.rect);
-      FrameAddTextContentEx(frameId, content);
+      FrameAddTextContentFromRecord(frameId, *static_cast<const FrameTextLayoutRecord*>(msg));
       break;
     }
   }

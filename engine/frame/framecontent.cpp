@@ -7,6 +7,7 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/mathutil.h"
+#include "engine/frame/frame.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
 #include "engine/frame/framepriv.h"
@@ -629,6 +630,14 @@ void FrameAddTextContentEx(u32 frameId, const FrameTextContent& layout) {
   FrameAddTextContent(frameId, layout.text, layout.count, layout.rect, layout.layoutFlags,
                       FRAME_TEXT_STYLE_DEFAULT, layout.fontFlags, 0, layout.params,
                       layout.outModels, FRAME_LAYER_TEXT);
+}
+
+void FrameAddTextContentFromRecord(u32 frameId, const FrameTextLayoutRecord& record) {
+  FrameTextContent content = {record.text, record.textStyle, {}, record.word1, record.word2, 0,
+                              reinterpret_cast<FrameTextParams*>(record.data),
+                              static_cast<TArray<HGrModel>*>(record.outList)};
+  std::copy(record.rect, record.rect + 4, content.rect);
+  FrameAddTextContentEx(frameId, content);
 }
 
 // The frame system's own class paints a flat quad in the layer's colour.

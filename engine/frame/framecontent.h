@@ -117,6 +117,11 @@ struct FrameTextContent {
   TArray<HGrModel>* outModels;
 };
 void FrameAddTextContentEx(u32 frameId, const FrameTextContent& layout);
+// FrameAddTextContentEx with the fields of the text-layout record a control's
+// draw-text message carries: its second word as the count, its first and
+// second layout words as the layout and font flags.
+struct FrameTextLayoutRecord;
+void FrameAddTextContentFromRecord(u32 frameId, const FrameTextLayoutRecord& record);
 
 void FrameClearContent(u32 frameId);
 void FrameClearContentLayers(u32 frameId, u32 layerFlags);

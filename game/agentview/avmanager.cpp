@@ -523,22 +523,36 @@ CAgentData* ManagerCycleNearest(u32 filter) {
   return best;
 }
 
-CAgentData* ManagerCycleNext(u32 filter) {
+namespace {
+
+// One step of the cycle through the visited list. Forwards it walks towards
+// the list's tail, takes the lowest score (the last of equal ones) and adds
+// it at the tail; backwards the mirror image, with the highest score.
+CAgentData* CycleStep(u32 filter, bool forward) {
   Manager& m = M();
   if (filter != m.cycle.filter)
     ResetTo(filter);
   if (!CycleReference())
     return nullptr;
-  // 1: forward through the visited list.
-  CAgentData* v = m.cycle.current ? m.visited.Next(m.cycle.current) : nullptr;
+  auto onward = [&](CAgentData* view) {
+    return forward ? m.visited.Next(view) : m.visited.Prev(view);
+  };
+  auto linkAtEnd = [&](CAgentData* view) {
+    if (forward)
+      m.visited.LinkTail(view);
+    else
+      m.visited.LinkHead(view);
+  };
+  // 1: onwards through the visited list.
+  CAgentData* v = m.cycle.current ? onward(m.cycle.current) : nullptr;
   while (v) {
-    CAgentData* next = m.visited.Next(v);
+    CAgentData* after = onward(v);
     if (Qualifies(v)) {
       m.cycle.current = v;
       return v;
     }
     m.visited.Unlink(v);
-    v = next;
+    v = after;
   }
   // 2: the best unvisited view (the last of equal scores).
   CAgentData* best = nullptr;
@@ -547,81 +561,42 @@ CAgentData* ManagerCycleNext(u32 filter) {
     float s = 0;
     if (!view || view->m_selectLink.IsLinked() || !CycleScore(view, &s))
       continue;
-    if (!best || s <= bestScore) {
+    if (!best || (forward ? s <= bestScore : s >= bestScore)) {
       best = view;
       bestScore = s;
     }
   }
   if (best) {
-    m.visited.LinkTail(best);
+    linkAtEnd(best);
     m.cycle.current = best;
     return best;
   }
-  // 3: wrap to the start of the list.
+  // 3: wrap to the other end of the list.
   if (m.cycle.current && !m.visited.Empty()) {
-    for (v = m.visited.Head(); v;) {
-      CAgentData* next = m.visited.Next(v);
+    for (v = forward ? m.visited.Head() : m.visited.Tail(); v;) {
+      CAgentData* after = onward(v);
       if (Qualifies(v)) {
         m.visited.Unlink(v);
-        m.visited.LinkTail(v);
+        linkAtEnd(v);
         m.cycle.current = v;
         return v;
       }
       m.visited.Unlink(v);
-      v = next;
+      v = after;
     }
   }
   m.cycle.current = nullptr;
   return nullptr;
 }
 
+}  // namespace
+
+CAgentData* ManagerCycleNext(u32 filter) {
+  return CycleStep(filter, true);
+}
+
 CAgentData* ManagerCyclePrevious(u32 filter) {
-  Manager& m = M();
-  if (filter != m.cycle.filter)
-    ResetTo(filter);
-  if (!CycleReference())
-    return nullptr;
-  CAgentData* v = m.cycle.current ? m.visited.Prev(m.cycle.current) : nullptr;
-  while (v) {
-    CAgentData* prev = m.visited.Prev(v);
-    if (Qualifies(v)) {
-      m.cycle.current = v;
-      return v;
-    }
-    m.visited.Unlink(v);
-    v = prev;
-  }
-  CAgentData* best = nullptr;
-  float bestScore = 0;
-  for (CAgentData* view : m.byId) {
-    float s = 0;
-    if (!view || view->m_selectLink.IsLinked() || !CycleScore(view, &s))
-      continue;
-    if (!best || s >= bestScore) {
-      best = view;
-      bestScore = s;
-    }
-  }
-  if (best) {
-    m.visited.LinkHead(best);
-    m.cycle.current = best;
-    return best;
-  }
-  if (m.cycle.current && !m.visited.Empty()) {
-    for (v = m.visited.Tail(); v;) {
-      CAgentData* prev = m.visited.Prev(v);
-      if (Qualifies(v)) {
-        m.visited.Unlink(v);
-        m.visited.LinkHead(v);
-        m.cycle.current = v;
-        return v;
-      }
-      m.visited.Unlink(v);
-      v = prev;
-    }
-  }
-  m.cycle.current = nullptr;
-  return nullptr;
+  return CycleStep(filter, false);
 }
 
 CAgentData* ManagerCycleOnScreen(u32 filter, bool rightwards) {

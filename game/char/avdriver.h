@@ -101,3 +101,5 @@ struct AvDriver {
 // Installs the agent view's table (null removes it). The pointer is kept.
 void CharCliSetAvDriver(const AvDriver* driver);
 const AvDriver* CharCliGetAvDriver();
+// The installed table, or an empty one (every entry null) when none is.
+const AvDriver* CharCliAvDriverOrNone();

@@ -101,9 +101,13 @@ const AvDriver* CharCliGetAvDriver() {
   return s_avDriver;
 }
 
-const AvDriver* ICharAv() {
+const AvDriver* CharCliAvDriverOrNone() {
   static const AvDriver s_none{};
   return s_avDriver ? s_avDriver : &s_none;
+}
+
+const AvDriver* ICharAv() {
+  return CharCliAvDriverOrNone();
 }
 
 CharCharacter* ICharFind(u32 agent) {

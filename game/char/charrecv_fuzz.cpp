@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/rtl/propctx.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agentint.h"
 #include "engine/frame/frame.h"
@@ -15,6 +14,7 @@
 #include "game/char/charint.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
+#include "net/gamemsg/gamemsgfuzz.h"
 #include "net/msg/msgchannel.h"
 
 namespace {
@@ -68,26 +68,11 @@ void IWalkGetters() {
   CharCliObserverUpdate();
 }
 
-u32 IRowBytes(u32 id) {
-  const GameMsgRows rows = CharMsgRows();
-  for (u32 i = 0; i < rows.recvCount; ++i)
-    if (rows.recv[i].id == id)
-      return rows.recv[i].bytes;
-  return 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // One context for every input, current only while an input runs: the
-  // process ends with the default context current.
-  static PropContext* const s_context = [] {
-    PropContext* context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    FrameInitialize(1024, 768);
-    return context;
-  }();
-  PropContextSet(s_context);
+  // One context for every input, current only while an input runs.
+  GameFuzzEnter([] { FrameInitialize(1024, 768); });
   IAgentWorldReset();
   CharCliReset();
   // The rows go into channel 0 afresh for each input: registering them
@@ -96,34 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AgentRegisterDef(AGENT_KIND_CHARACTER, nullptr);
   CharCliInitialize();
   CharCliMapLoaded(CHAR_MAP_GAME);
-  size_t at = 0;
-  while (at < size) {
-    const u32 id = CHARMSG_PLAYER + data[at++] % (CHARMSG_BITS - CHARMSG_PLAYER + 1);
-    const u32 bytes = IRowBytes(id);
-    if (bytes < 4)
-      continue;
-    std::vector<u8> msg(bytes, 0);
-    const size_t take = size - at < bytes - 4 ? size - at : bytes - 4;
-    std::memcpy(msg.data(), &id, 4);
-    std::memcpy(msg.data() + 4, data + at, take);
-    at += take;
-    ICharMsgDispatch(msg.data(), nullptr);
-    if (id == CHARMSG_CHAR_AGENT) {
-      // The agent the record announces, as the server follows it.
-      u32 agent;
-      std::memcpy(&agent, msg.data() + 4, 4);
-      if (agent && agent <= AGENT_ID_MAX) {
-        AgentMsgAdd add{AGENT_ADD, agent, AGENT_KIND_CHARACTER, 0x20000001, {0, 0, 0}, {1, 0},
-                        0.0f, 0};
-        IAgentMsgDispatch(&add, nullptr);
-      }
-    }
-    AgentUpdate(at % 700);
-  }
+  GameFuzzRows(data, size, CharMsgRows(), CHARMSG_PLAYER, CHARMSG_BITS,
+               [&](const u8* msg, u32 id, size_t at) {
+                 ICharMsgDispatch(msg, nullptr);
+                 if (id == CHARMSG_CHAR_AGENT) {
+                   // The agent the record announces, as the server follows it.
+                   u32 agent;
+                   std::memcpy(&agent, msg + 4, 4);
+                   if (agent && agent <= AGENT_ID_MAX) {
+                     AgentMsgAdd add{AGENT_ADD,  agent,     AGENT_KIND_CHARACTER,
+                                     0x20000001, {0, 0, 0}, {1, 0},
+                                     0.0f,       0};
+                     IAgentMsgDispatch(&add, nullptr);
+                   }
+                 }
+                 AgentUpdate(at % 700);
+               });
   IWalkGetters();
   TextFreeScratchBuffers();
   AgentDestroyAll(1);
   CharCliReset();
-  PropContextSet(nullptr);
+  GameFuzzLeave();
   return 0;
 }

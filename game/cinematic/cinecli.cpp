@@ -8,6 +8,7 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
+#include "base/rtl/propslot.h"
 #include "engine/agent/agent.h"
 #include "engine/agent/agentint.h"
 #include "engine/frame/frame.h"
@@ -33,33 +34,14 @@ struct CineState {
   CineCamera camera{{0, 0, 0}, {0, 0, 0}, CINE_CAMERA_ENDED, 1.0f};
 };
 
-void* ICreateState() {
-  return new CineState;
-}
-
-void IDestroyState(void* state) {
-  delete static_cast<CineState*>(state);
-}
-
-const bool s_registered = [] {
-  PropRegisterCreateProc(PROP_SLOT_CINEMATIC, &ICreateState);
-  PropRegisterDestroyProc(PROP_SLOT_CINEMATIC, &IDestroyState);
-  return true;
-}();
+const bool s_registered = PropRegisterSlot<CineState>(PROP_SLOT_CINEMATIC);
 
 CineState* IState() {
-  auto* state = static_cast<CineState*>(PropGetSlot(PROP_SLOT_CINEMATIC));
-  if (!state) {
-    state = static_cast<CineState*>(ICreateState());
-    PropContextSetSlot(PROP_SLOT_CINEMATIC, state);
-  }
-  return state;
+  return PropSlotState<CineState>(PROP_SLOT_CINEMATIC);
 }
 
 const AvDriver* IAv() {
-  static const AvDriver s_none{};
-  const AvDriver* driver = CharCliGetAvDriver();
-  return driver ? driver : &s_none;
+  return CharCliAvDriverOrNone();
 }
 
 void IBroadcast(u32 id, const void* payload) {

@@ -8,6 +8,7 @@
 
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
+#include "base/rtl/propslot.h"
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
 #include "engine/map/map.h"
@@ -37,33 +38,14 @@ struct GadgetState {
   bool mapLoaded = false;
 };
 
-void* ICreateState() {
-  return new GadgetState;
-}
-
-void IDestroyState(void* state) {
-  delete static_cast<GadgetState*>(state);
-}
-
-const bool s_registered = [] {
-  PropRegisterCreateProc(PROP_SLOT_GADGET, &ICreateState);
-  PropRegisterDestroyProc(PROP_SLOT_GADGET, &IDestroyState);
-  return true;
-}();
+const bool s_registered = PropRegisterSlot<GadgetState>(PROP_SLOT_GADGET);
 
 GadgetState* IState() {
-  auto* state = static_cast<GadgetState*>(PropGetSlot(PROP_SLOT_GADGET));
-  if (!state) {
-    state = static_cast<GadgetState*>(ICreateState());
-    PropContextSetSlot(PROP_SLOT_GADGET, state);
-  }
-  return state;
+  return PropSlotState<GadgetState>(PROP_SLOT_GADGET);
 }
 
 const AvDriver* IAv() {
-  static const AvDriver s_none{};
-  const AvDriver* driver = CharCliGetAvDriver();
-  return driver ? driver : &s_none;
+  return CharCliAvDriverOrNone();
 }
 
 void IBroadcast(u32 id, const void* payload) {

@@ -468,20 +468,19 @@ bool CopyOldKeys(Reader* in, TArray<u8>* out, bool withLength) {
   return true;
 }
 
-bool Account1To2(u32 bytes, const u8* data, void*, TArray<u8>* out) {
+// A blob of flag and key sections only, as the early versions hold: the
+// keys are copied and `flags` rewrites the flag section (its tag read).
+bool ConvertFlagsAndKeys(u32 bytes, const u8* data, u32 fromVersion, TArray<u8>* out,
+                         bool (*flags)(Reader* in, TArray<u8>* out)) {
   Reader in;
-  if (!OpenVersion(bytes, data, 1, &in, out, 2))
+  if (!OpenVersion(bytes, data, fromVersion, &in, out, fromVersion + 1))
     return false;
   while (in.Left()) {
     u32 tag = 0;
     in.Get8(&tag);
     if (tag == 'f') {
-      u32 w = 0;
-      if (!in.Get16(&w))
+      if (!flags(&in, out))
         return false;
-      Put8(out, 'f');
-      Put16(out, 0x78);
-      Put16(out, (w & 0x38) | ((w & 0x40) ^ 0x40));
     } else if (tag == 'k') {
       if (!CopyOldKeys(&in, out, false))
         return false;
@@ -492,26 +491,26 @@ bool Account1To2(u32 bytes, const u8* data, void*, TArray<u8>* out) {
   return true;
 }
 
-bool Account2To3(u32 bytes, const u8* data, void*, TArray<u8>* out) {
-  Reader in;
-  if (!OpenVersion(bytes, data, 2, &in, out, 3))
-    return false;
-  while (in.Left()) {
-    u32 tag = 0;
-    in.Get8(&tag);
-    if (tag == 'f') {
-      Put8(out, 'f');
-      Put8(out, 2);
-      if (!Copy(&in, 4, out))
-        return false;
-    } else if (tag == 'k') {
-      if (!CopyOldKeys(&in, out, false))
-        return false;
-    } else {
+bool Account1To2(u32 bytes, const u8* data, void*, TArray<u8>* out) {
+  return ConvertFlagsAndKeys(bytes, data, 1, out, [](Reader* reader, TArray<u8>* out) {
+    Reader& in = *reader;
+    u32 w = 0;
+    if (!in.Get16(&w))
       return false;
-    }
-  }
-  return true;
+    Put8(out, 'f');
+    Put16(out, 0x78);
+    Put16(out, (w & 0x38) | ((w & 0x40) ^ 0x40));
+    return true;
+  });
+}
+
+bool Account2To3(u32 bytes, const u8* data, void*, TArray<u8>* out) {
+  return ConvertFlagsAndKeys(bytes, data, 2, out, [](Reader* reader, TArray<u8>* out) {
+    Reader& in = *reader;
+    Put8(out, 'f');
+    Put8(out, 2);
+    return Copy(&in, 4, out);
+  });
 }
 
 // Windows whose entries lose their visible bit on the way to version 4.
@@ -592,27 +591,16 @@ bool Character2To3(u32 bytes, const u8* data, void*, TArray<u8>* out) {
 }
 
 bool Character3To4(u32 bytes, const u8* data, void*, TArray<u8>* out) {
-  Reader in;
-  if (!OpenVersion(bytes, data, 3, &in, out, 4))
-    return false;
-  while (in.Left()) {
-    u32 tag = 0;
-    in.Get8(&tag);
-    if (tag == 'f') {
-      u32 w = 0;
-      if (!in.Get16(&w))
-        return false;
-      Put8(out, 'f');
-      Put16(out, w);
-      Put16(out, w);
-    } else if (tag == 'k') {
-      if (!CopyOldKeys(&in, out, false))
-        return false;
-    } else {
+  return ConvertFlagsAndKeys(bytes, data, 3, out, [](Reader* reader, TArray<u8>* out) {
+    Reader& in = *reader;
+    u32 w = 0;
+    if (!in.Get16(&w))
       return false;
-    }
-  }
-  return true;
+    Put8(out, 'f');
+    Put16(out, w);
+    Put16(out, w);
+    return true;
+  });
 }
 
 bool Character4To5(u32 bytes, const u8* data, void*, TArray<u8>* out) {

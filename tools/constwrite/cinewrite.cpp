@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/rtl/bytes.h"
+#include "tools/constwrite/constwrite.h"
 
 namespace {
 
@@ -54,17 +55,10 @@ bool CineWriteParse(const std::string& text, const std::string& name, CineWriteS
                     std::string* error) {
   CineWriteScript out;
   bool hasDuration = false;
-  std::istringstream lines(text);
+  ConstWriteLines lines(text, name, error);
   std::string line;
-  u32 number = 0;
-  auto fail = [&](const std::string& what) {
-    *error = name + ":" + std::to_string(number) + ": " + what;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
+  auto fail = [&](const std::string& what) { return lines.Fail(what); };
+  while (lines.Next(&line)) {
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string word; words >> word;)
@@ -126,7 +120,6 @@ bool CineWriteParse(const std::string& text, const std::string& name, CineWriteS
       return fail("unknown statement '" + w[0] + "'");
     }
   }
-  number = 0;
   if (!hasDuration)
     return fail("no duration");
   if (out.keys.empty())

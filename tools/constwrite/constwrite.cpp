@@ -198,22 +198,39 @@ bool ConstWriteAddRow(const ConstTableSchema& schema, ConstWriteTable* table, u3
   return true;
 }
 
+ConstWriteLines::ConstWriteLines(const std::string& text, const std::string& name,
+                                 std::string* error)
+    : text_(text), name_(name), error_(error) {}
+
+bool ConstWriteLines::Next(std::string* line) {
+  if (at_ >= text_.size()) {
+    number_ = 0;
+    return false;
+  }
+  const size_t end = text_.find('\n', at_);
+  const size_t stop = end == std::string::npos ? text_.size() : end;
+  line->assign(text_, at_, stop - at_);
+  at_ = end == std::string::npos ? text_.size() : end + 1;
+  ++number_;
+  if (!line->empty() && line->back() == '\r')
+    line->pop_back();
+  return true;
+}
+
+bool ConstWriteLines::Fail(const std::string& what) {
+  *error_ = name_ + ":" + std::to_string(number_) + ": " + what;
+  return false;
+}
+
 bool ConstWriteParse(const ConstTableSchema& schema, const std::string& text,
                      const std::string& name, ConstWriteTable* table, std::string* error) {
   *table = ConstWriteEmpty(schema);
   std::vector<const ConstField*> columns;
   bool haveHeader = false;
-  std::stringstream lines(text);
+  ConstWriteLines lines(text, name, error);
   std::string line;
-  u32 number = 0;
-  auto fail = [&](const std::string& what) {
-    *error = name + ":" + std::to_string(number) + ": " + what;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
+  auto fail = [&](const std::string& what) { return lines.Fail(what); };
+  while (lines.Next(&line)) {
     if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#')
       continue;
     std::vector<std::string> cells = SplitTabs(line);
@@ -256,7 +273,6 @@ bool ConstWriteParse(const ConstTableSchema& schema, const std::string& text,
     PutRecord(schema, table, u32(index), std::move(row));
   }
   if (!haveHeader) {
-    number = 0;
     *error = name + ": no column line";
     return false;
   }

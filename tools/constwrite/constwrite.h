@@ -22,6 +22,25 @@
 #include "base/rtl/types.h"
 #include "game/const/schema/consttables.h"
 
+// Reads a source text a line at a time, a trailing CR dropped, and names
+// the place of an error "name:line: what". Past the last line the line
+// number is 0: errors then speak of the whole text.
+class ConstWriteLines {
+ public:
+  ConstWriteLines(const std::string& text, const std::string& name, std::string* error);
+  // The next line; false past the last.
+  bool Next(std::string* line);
+  // Sets the error at the current line; always false.
+  bool Fail(const std::string& what);
+
+ private:
+  std::string text_;
+  std::string name_;
+  std::string* error_;
+  size_t at_ = 0;
+  u32 number_ = 0;
+};
+
 struct ConstWriteRecord {
   u32 index = 0;
   std::vector<u32> words;  // W words

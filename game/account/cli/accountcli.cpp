@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/rtl/bitvector.h"
 #include "base/rtl/log.h"
 #include "base/rtl/propctx.h"
 #include "engine/frame/frame.h"
@@ -25,21 +26,6 @@ const bool s_registered = [] {
   PropRegisterDestroyProc(PROP_SLOT_ACCOUNT, &IDestroyState);
   return true;
 }();
-
-void SetBit(std::vector<u32>* set, u32 n) {
-  if (set->size() <= n / 32)
-    set->resize(n / 32 + 1, 0);
-  (*set)[n / 32] |= 1u << (n % 32);
-}
-void ClearBit(std::vector<u32>* set, u32 n) {
-  if (n / 32 < set->size())
-    (*set)[n / 32] &= ~(1u << (n % 32));
-  while (!set->empty() && set->back() == 0)
-    set->pop_back();
-}
-bool TestBit(const std::vector<u32>& set, u32 n) {
-  return n / 32 < set.size() && (set[n / 32] & (1u << (n % 32)));
-}
 
 void Broadcast(u32 id, const void* payload) {
   FrameBroadcastMessage(id, const_cast<void*>(payload), nullptr);
@@ -91,14 +77,14 @@ void OnRow(u32 id, const void* raw) {
       const bool hero = id == ACCOUNTMSG_HERO_LOCK;
       if (w.value1 >= (hero ? HERO_IDS : SKILLS))
         return Drop(id, hero ? "hero id" : "skill id", w.value1);
-      ClearBit(hero ? &s->heroes : &s->skills, w.value1);
+      BitVectorClear(hero ? &s->heroes : &s->skills, w.value1);
       const u32 payload[1] = {w.value1};
       return Broadcast(hero ? UI_MSG_HERO_LOCKED : UI_MSG_SKILL_LOCKED, payload);
     }
     case ACCOUNTMSG_PVP_REMOVE: {
-      if (!TestBit(s->unlockSet, w.value1))
+      if (!BitVectorTest(s->unlockSet, w.value1))
         return;
-      ClearBit(&s->unlockSet, w.value1);
+      BitVectorClear(&s->unlockSet, w.value1);
       auto it = Find(&s->unlocks, w.value1);
       if (it != s->unlocks.end() && it->unlock == w.value1)
         s->unlocks.erase(it);
@@ -117,7 +103,7 @@ void OnRow(u32 id, const void* raw) {
       const auto m = GameMsgCopy<AccountMsgHeroUnlock>(raw);
       if (m.hero >= HERO_IDS)
         return Drop(id, "hero id", m.hero);
-      SetBit(&s->heroes, m.hero);
+      BitVectorSet(&s->heroes, m.hero);
       if (!m.quiet) {
         const u32 payload[4] = {m.hero, m.extra, m.look1, m.look2};
         Broadcast(UI_MSG_HERO_UNLOCKED, payload);
@@ -140,7 +126,7 @@ void OnRow(u32 id, const void* raw) {
       if (m.unlock >= ITEM_PVP_UNLOCKS)
         return Drop(id, "unlock index", m.unlock);
       const u32 count = std::min(m.count, ACCOUNTMSG_MODIFIERS);
-      SetBit(&s->unlockSet, m.unlock);
+      BitVectorSet(&s->unlockSet, m.unlock);
       auto it = Find(&s->unlocks, m.unlock);
       if (it != s->unlocks.end() && it->unlock == m.unlock) {
         if (it->count == count) {
@@ -170,10 +156,10 @@ void OnRow(u32 id, const void* raw) {
       const auto m = GameMsgCopy<AccountMsgPvpPending>(raw);
       if (m.unlock >= ITEM_PVP_UNLOCKS)
         return Drop(id, "unlock index", m.unlock);
-      if (TestBit(s->pendingSet, m.unlock))
+      if (BitVectorTest(s->pendingSet, m.unlock))
         return Drop(id, "unlock sent twice in one list:", m.unlock);
       const u32 count = std::min(m.count, ACCOUNTMSG_MODIFIERS);
-      SetBit(&s->pendingSet, m.unlock);
+      BitVectorSet(&s->pendingSet, m.unlock);
       s->pendingUnlocks.push_back({m.unlock, u32(s->pendingPool.size()), count});
       s->pendingPool.insert(s->pendingPool.end(), m.words, m.words + count);
       return;
@@ -193,7 +179,7 @@ void OnRow(u32 id, const void* raw) {
     case ACCOUNTMSG_SKILL_UNLOCK: {
       if (w.value1 >= SKILLS)
         return Drop(id, "skill id", w.value1);
-      SetBit(&s->skills, w.value1);
+      BitVectorSet(&s->skills, w.value1);
       if (!w.value2) {
         const u32 payload[1] = {w.value1};
         Broadcast(UI_MSG_SKILL_UNLOCKED, payload);
@@ -280,7 +266,7 @@ bool AccountCliGetUnlockWords(u32 unlock, std::vector<u32>* words) {
   if (unlock >= ITEM_PVP_UNLOCKS)
     return false;
   AccountState* s = IAccountState();
-  if (TestBit(s->unlockSet, unlock)) {
+  if (BitVectorTest(s->unlockSet, unlock)) {
     auto it = Find(&s->unlocks, unlock);
     if (it != s->unlocks.end() && it->unlock == unlock) {
       words->assign(s->pool.begin() + it->first, s->pool.begin() + it->first + it->count);

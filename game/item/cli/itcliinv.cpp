@@ -327,6 +327,15 @@ ItemBag* NewBag(u32 type, u32 bagSlot, u32 bagId, u32 size, ItemRec* bagItem) {
   return s->bags[index].get();
 }
 
+// Makes room in a basic bag slot: a bag still in it is detached.
+void DetachOccupant(u32 msgId, ItemInventory* inventory, u32 slot) {
+  if (ItemBag* old = inventory->bags[slot]) {
+    LogPrintfAnsi(2, "Item message %u: bag slot %u occupied; the old bag is detached", msgId,
+                  slot);
+    Detach(inventory, old, true);
+  }
+}
+
 void AnnounceBasic(ItemInventory* inventory, ItemBag* bag) {
   if (bag->type != ITEM_BAG_BASIC)
     return;
@@ -394,11 +403,7 @@ void IItemBagCreate(u32 msgId, u32 agent, u32 type, u32 bagSlot, u32 bagId, u32 
   } else if (slot >= ITEM_BAG_SLOTS) {
     return;  // created, not attached
   } else {
-    if (ItemBag* old = inventory->bags[slot]) {
-      LogPrintfAnsi(2, "Item message %u: bag slot %u occupied; the old bag is detached", msgId,
-                    slot);
-      Detach(inventory, old, true);
-    }
+    DetachOccupant(msgId, inventory, slot);
     inventory->bags[slot] = bag;
     if (type == ITEM_BAG_STORAGE)
       ++inventory->storageBagCount;
@@ -423,11 +428,7 @@ void IItemBagEquip(u32 msgId, u32 agent, u32 bagSlot, u32 bagId, u32 size, u32 b
     return;
   }
   IItemTakeOut(bagItem);
-  if (ItemBag* old = inventory->bags[bagSlot]) {
-    LogPrintfAnsi(2, "Item message %u: bag slot %u occupied; the old bag is detached", msgId,
-                  bagSlot);
-    Detach(inventory, old, true);
-  }
+  DetachOccupant(msgId, inventory, bagSlot);
   ItemBag* bag = NewBag(ITEM_BAG_BASIC, bagSlot, bagId, size, bagItem);
   bagItem->internalFlags |= ITEM_INTERNAL_INVENTORY;
   bagItem->parentBag = nullptr;

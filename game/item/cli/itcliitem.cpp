@@ -49,9 +49,7 @@ ItemState* IItemState() {
 }
 
 const AvDriver* IItemAv() {
-  static const AvDriver s_none{};
-  const AvDriver* driver = CharCliGetAvDriver();
-  return driver ? driver : &s_none;
+  return CharCliAvDriverOrNone();
 }
 
 void IItemBroadcast(u32 id, std::initializer_list<u32> words) {

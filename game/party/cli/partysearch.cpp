@@ -3,6 +3,7 @@
 // 474..480, sent 168..172).
 #include <cstring>
 
+#include "base/rtl/bitvector.h"
 #include "base/rtl/log.h"
 #include "game/party/cli/partyint.h"
 #include "game/uimsg/uimsg.h"
@@ -11,23 +12,6 @@
 namespace {
 
 constexpr u32 SEARCH_ENTRIES_MAX = 0x10000;  // indexes travel in 16 bits
-
-void SetBit(std::vector<u32>* set, u32 n) {
-  if (set->size() <= n / 32)
-    set->resize(n / 32 + 1, 0);
-  (*set)[n / 32] |= 1u << (n % 32);
-}
-
-void ClearBit(std::vector<u32>* set, u32 n) {
-  if (n / 32 < set->size())
-    (*set)[n / 32] &= ~(1u << (n % 32));
-  while (!set->empty() && set->back() == 0)
-    set->pop_back();
-}
-
-bool TestBit(const std::vector<u32>& set, u32 n) {
-  return n / 32 < set.size() && (set[n / 32] & (1u << (n % 32)));
-}
 
 PartySearchEntry* Entry(u32 index) {
   auto& v = IPartyState()->search;
@@ -52,10 +36,10 @@ bool IPartySearchRow(u32 id, const void* raw) {
         return true;
       const bool set = id == PARTYMSG_SEARCH_REQUEST;
       if (from == s->searchOwn) {
-        set ? SetBit(&s->searchOut, to) : ClearBit(&s->searchOut, to);
+        set ? BitVectorSet(&s->searchOut, to) : BitVectorClear(&s->searchOut, to);
         IPartyWords(set ? UI_MSG_PARTY_SEARCH_OUTGOING : UI_MSG_PARTY_SEARCH_REQUEST_END, {to});
       } else if (to == s->searchOwn) {
-        set ? SetBit(&s->searchIn, from) : ClearBit(&s->searchIn, from);
+        set ? BitVectorSet(&s->searchIn, from) : BitVectorClear(&s->searchIn, from);
         IPartyWords(set ? UI_MSG_PARTY_SEARCH_INCOMING : UI_MSG_PARTY_SEARCH_REQUEST_END, {from});
       }
       return true;
@@ -104,9 +88,9 @@ bool IPartySearchRow(u32 id, const void* raw) {
       return true;
     case PARTYMSG_SEARCH_REMOVE: {
       const u32 index = w.value1;
-      if (TestBit(s->searchOut, index) || TestBit(s->searchIn, index)) {
-        ClearBit(&s->searchOut, index);
-        ClearBit(&s->searchIn, index);
+      if (BitVectorTest(s->searchOut, index) || BitVectorTest(s->searchIn, index)) {
+        BitVectorClear(&s->searchOut, index);
+        BitVectorClear(&s->searchIn, index);
         IPartyWords(UI_MSG_PARTY_SEARCH_REQUEST_END, {index});
       }
       if (!Entry(index)) {
@@ -167,11 +151,11 @@ const PartySearchEntry* PartyCliSearchEnumEntries(u32* cursor) {
 }
 
 bool PartyCliSearchIsJoinPending(u32 index) {
-  return TestBit(IPartyState()->searchIn, index);
+  return BitVectorTest(IPartyState()->searchIn, index);
 }
 
 bool PartyCliSearchIsInvitePending(u32 index) {
-  return TestBit(IPartyState()->searchOut, index);
+  return BitVectorTest(IPartyState()->searchOut, index);
 }
 
 void PartyCliSearchPost(u32 kind, const char16_t* text, u32 index) {
