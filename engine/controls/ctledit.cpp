@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/ime/imeinput.h"
@@ -441,9 +442,14 @@ void CEdit::Composition(const FrameImeCompositionMsg* m) {
   m_selectionFromComposition = m->words[4] != 0;
   m_clauses.SetCount(0);
   if (m->clauses) {
-    const auto* clauses = static_cast<const u32*>(m->clauses);
-    for (u32 i = 0; i < m->clauseCount; ++i)
-      m_clauses.Push({clauses[i * 3], clauses[i * 3 + 1], clauses[i * 3 + 2]});
+    // The clause words come from the input method's record, which need not
+    // be aligned for 32-bit reads.
+    const auto* clauses = static_cast<const u8*>(m->clauses);
+    for (u32 i = 0; i < m->clauseCount; ++i) {
+      u32 words[3];
+      std::memcpy(words, clauses + 12ull * i, sizeof(words));
+      m_clauses.Push({words[0], words[1], words[2]});
+    }
   }
   CleanUp(true, false);
   Redraw();

@@ -24,7 +24,7 @@ class CtlListTest : public CtlTextFixture {
     u32 f = FrameCreate(parent, styles, 1, &CtlListProc, nullptr, nullptr);
     Place(f, 0, 0, 100, height);
     for (u32 r = 0; r < rows; ++r)
-      AddRow(f, r, (unselectable >> r) & 1);
+      AddRow(f, r, r < 32 && ((unselectable >> r) & 1));
     Redraw();
     NotifyLog().clear();
     return f;

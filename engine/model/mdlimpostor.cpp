@@ -632,8 +632,8 @@ bool ModelImpostorPrepare(u32 id, const Coord3f& camera, float fadeDistanceSq, s
   }
   const bool frozen = renderFlags & IMPOSTOR_RENDER_FROZEN;
   if (!frozen) {
-    const s32 step = time - imp.lastTime;
-    imp.fade = std::clamp(imp.fade + (wanted ? step : -step), 0, IMPOSTOR_FADE_FULL);
+    const s64 step = ModelTimeSince(time, imp.lastTime);
+    imp.fade = s32(std::clamp<s64>(imp.fade + (wanted ? step : -step), 0, IMPOSTOR_FADE_FULL));
     imp.lastTime = time;
   }
   const bool inside = dist2 < fadeDistanceSq;

@@ -67,7 +67,8 @@ TEST_F(CharAttribTest, StepsAreTakenOnlyWhenTheyAreAllowed) {
     if (c.taken) {
       EXPECT_EQ(msgs[0].id, 0x10000030u);
       EXPECT_EQ(msgs[0].As<UiMsgAttrib>().agent, AGENT);
-      EXPECT_EQ(msgs[0].As<UiMsgAttrib>().record, CharCliAttribGet(AGENT, c.attribute));
+      const CharAttribute* record = msgs[0].As<UiMsgAttrib>().record;  // packed: copied out
+      EXPECT_EQ(record, CharCliAttribGet(AGENT, c.attribute));
     }
     const CharAttribute* row = CharCliAttribGet(AGENT, c.attribute);
     EXPECT_EQ(row ? row->base : 0u, c.base) << "attribute " << c.attribute;

@@ -94,7 +94,8 @@ TEST_F(CharOwnTest, ThePreferenceBlobIsKeptAsItCame) {
     CharMsgPrefs m{};
     m.id = CHARMSG_CHAR_PREFS;
     m.bytes = u32(c.blob.size());
-    std::memcpy(m.data, c.blob.data(), c.blob.size());
+    if (!c.blob.empty())
+      std::memcpy(m.data, c.blob.data(), c.blob.size());
     ASSERT_EQ(Send(m), 1);
     const u8* data = CharCliGetCharPrefs(&bytes);
     ASSERT_NE(data, nullptr);

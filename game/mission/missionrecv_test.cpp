@@ -49,7 +49,8 @@ TEST(MissionSummary, DecodeRefusesWhatItCannotRead) {
     // The bytes sit at the end of a buffer of their own size, so a read
     // past them would be caught by the address sanitizer.
     std::unique_ptr<u8[]> exact(new u8[c.bytes.size() + 1]);
-    std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
+    if (!c.bytes.empty())
+      std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
     CharacterSummary out{};
     EXPECT_EQ(MissionCliDecodeCharacterSummary(u32(c.bytes.size()), exact.get(), &out), c.ok);
   }
