@@ -61,8 +61,11 @@ u32 CtlInstanceProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return 0;
       T* object = new T();
       ICtl::InstanceCreateEnd(hdr, object);
+      // OnCreate may stack more classes on the frame, which moves the class
+      // records hdr->param points into: only the frame id is read after it.
+      const u32 frame = hdr->frameId;
       object->OnCreate(*static_cast<void**>(msg));
-      if (FrameIsValid(hdr->frameId) && *hdr->param)
+      if (FrameIsValid(frame))
         object->OnLayoutReady(&object->m_layout);
       return 0;
     }
