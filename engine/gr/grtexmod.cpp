@@ -276,9 +276,14 @@ bool WaitFor(CIGrTextureMod* mod, CIGrTexture2dData* other) {
     return true;
   }
   if (other->m_modHead != mod) {
+    // Applying the other texture's records may apply this one too and drop
+    // the last reference to the other texture: hold one while looking.
     CIGrTextureMod* head = other->m_modHead;
+    IGrTextureDataAddRef(other);
     IGrTextureApplyMods(other, true);
-    return other->m_modHead != head;
+    const bool changed = other->m_modHead != head;
+    IGrTextureDataRelease(other);
+    return changed;
   }
   return false;
 }
