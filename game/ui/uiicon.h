@@ -11,6 +11,7 @@
 #include "base/rtl/types.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
+#include "game/ui/controls/uictlart.h"  // UiArtAddHighlight, UiArtHighlightArt
 
 class UiIconCache {
  public:
@@ -60,11 +61,5 @@ void UiIconDrop(u32 itemId);
 HGrTexture UiIconGetSkillImage(u32 skillId);
 void UiIconShutdown();
 
-// The highlight border around a selected or highlighted slot: the
-// rectangle grown by 2 units, art by state; nothing (0) with neither.
-u32 UiArtAddHighlight(u32 frameId, const float rect[4], u32 layer, bool selected,
-                      bool highlighted, HGrModel* outModel);
-// The art a highlight uses, 0 for none.
-u32 UiArtHighlightArt(bool selected, bool highlighted);
 // The header strip of the pre-game pages: 64 units high across the width.
 void UiArtAddFrame(u32 frameId, float width, u32 layer);
