@@ -5,6 +5,8 @@
 // art in the same disk.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,7 @@ inline std::vector<ArtPicture> SkinArt() {
       {134716, 32, 16, {0xFF8090A0}, {0xFF202830}},   // edit field
       {134717, 32, 16, {0xFFE0C060}, {0xFF303820}},   // empty focused edit field
       {134713, 128, 32, {0xFF6080C0}, {0xFF182030}},  // drop list
-      {134715, 128, 32, {0xFFC0A040}, {0xFF182030}},  // open drop list
+      {134715, 128, 32, {0xFFC0A040}, {0xFF302810}},  // open drop list
       {300838, 128, 32, {0xFF505050}, {0xFF202020}},  // disabled drop list
       {134714, 32, 32, {0xFF6080C0}, {0xFF101820}},   // drop list pop-up
       {122681, 16, 16, {0xFFFFD040}, {0x40FFD040}},   // selected row highlight
@@ -91,7 +93,6 @@ class ArtArchive {
   ~ArtArchive() {
     if (!m_archive)
       return;
-    FileSetDefaultArchive(nullptr);
     HandleClose(m_archive);
     m_io.RunAll();
   }
@@ -140,9 +141,34 @@ class SkinGoldenTest : public ctltest::CtlGoldenTest {
       FrameLayoutPass();
       IFrame::SysDrawFrame(0.016f);
     }
+    m_pixels.assign(size_t(WIDTH) * HEIGHT, 0);
+    GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {WIDTH, HEIGHT}, m_pixels.data());
+  }
+  // The pixel of the last Settle under the point (x, y) of the screen in
+  // frame units (a unit is 1 / FrameGetUnitScale() pixels).
+  u32 PixelAt(float x, float y) const {
+    const float scale = FrameGetUnitScale();
+    const u32 px = u32(x / scale), py = u32(y / scale);
+    if (m_pixels.empty() || px >= WIDTH || py >= HEIGHT)
+      return 0;
+    return m_pixels[size_t(HEIGHT - 1 - py) * WIDTH + px];
+  }
+  // The brightest colour channel of the pixels inside the rectangle
+  // {left, bottom, right, top} (frame units): how light a text drawn
+  // there is, since glyph edges blend into what is below.
+  u32 Brightest(const float rect[4]) const {
+    const float scale = FrameGetUnitScale();
+    u32 brightest = 0;
+    for (u32 y = u32(rect[1] / scale); y < u32(rect[3] / scale) && y < HEIGHT; ++y)
+      for (u32 x = u32(rect[0] / scale); x < u32(rect[2] / scale) && x < WIDTH; ++x) {
+        const u32 c = m_pixels.empty() ? 0 : m_pixels[size_t(HEIGHT - 1 - y) * WIDTH + x];
+        brightest = std::max({brightest, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF});
+      }
+    return brightest;
   }
   ExeIoTest::CTestIo m_io;
   std::unique_ptr<ArtArchive> m_art;
+  std::vector<u32> m_pixels;
   PropContext* m_previous = nullptr;
   PropContext* m_context = nullptr;
   std::u16string m_name;
