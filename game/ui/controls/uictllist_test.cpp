@@ -188,6 +188,7 @@ TEST_F(UiListGoldenTest, TheFaceShowsTheOpenArtAndADisabledLabelIsGrey) {
   Settle();
   float r[4];
   FrameGetRect(r, f);
+  ASSERT_GT(r[2], r[0]);
   // The face's fill at its right, where no label reaches, and the client
   // rectangle where the label is.
   const float fillX = r[2] - 20, midY = (r[1] + r[3]) / 2;
