@@ -9,6 +9,7 @@
 #include "engine/controls/ctltext.h"
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/controls/uictltest_util.h"
 
 namespace {
 
@@ -146,6 +147,24 @@ TEST_F(UiBoxTest, SharedArtListsAreMadeOnce) {
   u32 edit = FrameCreate(parent, 0, 3, &UiCtlEditProc, nullptr, nullptr);
   ASSERT_TRUE(FrameHasClass(edit, &UiCtlEditBoxProc));
   EXPECT_ASSERT(UiCtlEditBoxProc(&hdr, nullptr, nullptr), "!s_editCaretMaterial");
+}
+
+using UiBoxGoldenTest = uictltest::SkinGoldenTest;
+
+TEST_F(UiBoxGoldenTest, ATipBoxWithAColourHasItsOwnArt) {
+  if (IsSkipped())
+    return;
+  u32 tip = FrameCreate(desk, 0, 1, &TestProc, nullptr, nullptr);
+  FrameAddClass(tip, &UiCtlTipProc, 0);
+  Place(tip, 4, 4, 80, 60);
+  Settle();
+  EXPECT_EQ(PixelAt(44, 34), 0xFF204020u);  // no colour: art 143005
+  FrameSendMessage(tip, UI_TIP_MSG_SET_COLOR, FrameMsgValue(0xFF306090), nullptr);
+  Settle();
+  EXPECT_EQ(PixelAt(44, 34), 0xFF402020u);  // art 284000
+  FrameSendMessage(tip, UI_TIP_MSG_SET_COLOR, FrameMsgValue(0x00306090), nullptr);
+  Settle();
+  EXPECT_EQ(PixelAt(44, 34), 0xFF204020u);  // a colour without alpha is none
 }
 
 }  // namespace

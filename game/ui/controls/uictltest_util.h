@@ -48,8 +48,8 @@ inline std::vector<u8> ArtBytes(const ArtPicture& a) {
   return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
 }
 
-// The art of the lists, fields and the slider in colours that tell the
-// parts apart.
+// The art of the boxes, lists, fields and the slider in colours that tell
+// the parts apart.
 inline std::vector<ArtPicture> SkinArt() {
   return {
       {134716, 32, 16, {0xFF8090A0}, {0xFF202830}},   // edit field
@@ -65,6 +65,8 @@ inline std::vector<ArtPicture> SkinArt() {
       {134727, 16, 16, {0xFFA0A0C0}, {0xFF606080}},   // scroll thumb
       {205451, 32, 16, {0xFF907050}, {0xFF403020}},   // slider track
       {205452, 32, 32, {0xFFF0E0B0}, {0xFFB09060}},   // slider thumb
+      {143005, 32, 32, {0xFF80A080}, {0xFF204020}},   // tip box
+      {284000, 32, 32, {0xFFA08080}, {0xFF402020}},   // tip box with a colour
   };
 }
 
@@ -133,7 +135,7 @@ class SkinGoldenTest : public ctltest::CtlGoldenTest {
   // Lets the string files and the art load, the decodes arrive and the
   // frames rebuild with them.
   void Settle() {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 4; ++i) {
       m_io.RunAll();
       TextUpdate(200);
       m_io.RunAll();
