@@ -146,6 +146,40 @@ TEST_F(UiFieldTest, PagesGetTheGamePanelAndTabs) {
 
 using UiFieldGoldenTest = uictltest::SkinGoldenTest;
 
+TEST_F(UiFieldGoldenTest, TheAutoCompletePopUpShowsItsArtBelowAndAboveItsField) {
+  if (IsSkipped())
+    return;
+  std::u16string words;
+  for (u32 id : {1u, 2u, 3u}) {
+    words += TextEncode(id);
+    words.push_back(u'\0');
+  }
+  // Below a field high on the screen, and above one at its bottom.
+  for (float y : {300.0f, 0.0f}) {
+    u32 edit = FrameCreate(desk, 0, 1, &UiCtlAutoCompleteProc, nullptr, nullptr);
+    Place(edit, 4, y, 120, 24);
+    CtlEditAcSetWords(edit, words.data(), u32(words.size()));
+    FrameSetFocus(edit);
+    Settle();
+    const u32 key[3] = {100, 0, 0};
+    const u32 letter[3] = {u'L', 0, 0};
+    IFrame::KeyDown(key);
+    IFrame::KeyChar(letter);
+    IFrame::KeyUp(key);
+    Settle();
+    const u32 popup = FrameGetChild(edit, CHILD_CANDIDATE_LIST);
+    ASSERT_TRUE(popup) << y;
+    float r[4], field[4];
+    FrameGetRect(r, popup);
+    FrameGetRect(field, edit);
+    ASSERT_GT(r[3], r[1]) << y;
+    EXPECT_EQ(r[1] + r[3] > field[1] + field[3], y == 0) << "opens upward at " << y;
+    // The fill of art 142998 at the pop-up's right end, past the text.
+    EXPECT_EQ(PixelAt(r[2] - 12, (r[1] + r[3]) / 2), 0xFF283848u) << y;
+    FrameDestroy(edit);
+  }
+}
+
 TEST_F(UiFieldGoldenTest, ASliderAtThreeOfTen) {
   if (IsSkipped())
     return;

@@ -65,6 +65,7 @@ inline std::vector<ArtPicture> SkinArt() {
       {134727, 16, 16, {0xFFA0A0C0}, {0xFF606080}},   // scroll thumb
       {205451, 32, 16, {0xFF907050}, {0xFF403020}},   // slider track
       {205452, 32, 32, {0xFFF0E0B0}, {0xFFB09060}},   // slider thumb
+      {142998, 32, 32, {0xFF70A0C0}, {0xFF283848}},   // auto-complete pop-up
       {143005, 32, 32, {0xFF80A080}, {0xFF204020}},   // tip box
       {284000, 32, 32, {0xFFA08080}, {0xFF402020}},   // tip box with a colour
   };
