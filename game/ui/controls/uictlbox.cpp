@@ -1,10 +1,9 @@
 // The game's boxes: the tip box of tooltips and floating panels, the
 // caption strip, the framed panel and the heading text.
-#include <cstring>
-
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctltext.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
@@ -50,9 +49,8 @@ void TipPaintDone(const FrameMsgHeader* hdr, const FramePaintDoneMsg* done) {
   const bool coloured = (colour >> 24) != 0;
   const float* f = done->frameRect;
   if (coloured && (done->invalidLayers & 1u)) {
-    FrameColorContent solid = {frame, {f[0] + 2, f[1] + 2, f[2] - 2, f[3] - 2}, colour, 0, 0,
-                               nullptr};
-    FrameAddColorContent(solid);
+    const float backdrop[4] = {f[0] + 2, f[1] + 2, f[2] - 2, f[3] - 2};
+    CtlAddFlatQuad(frame, backdrop, colour, 0, nullptr);
   }
   if (done->invalidLayers & (1u << 1))
     AddBorderArt(frame, f, coloured ? ART_TIP_COLOURED : ART_TIP, Coord2u{32, 32}, 0, 1, nullptr);
