@@ -243,9 +243,14 @@ TEST_F(UiEditBoxGoldenTest, AnEmptyFocusedFieldUsesTheHighlightArtUntilTyping) {
   FrameSetFocus(edit);
   Settle();
   EXPECT_EQ(PixelAt(fillX, midY), 0xFF303820u);  // 134717: focused and empty
-  CtlEditSetText(edit, u"a");
+  const u32 key[3] = {100, 0, 0};
+  const u32 letter[3] = {u'a', 0, 0};
+  IFrame::KeyDown(key);
+  IFrame::KeyChar(letter);
+  IFrame::KeyUp(key);
+  ASSERT_EQ(CtlEditGetLength(edit), 1u);
   Settle();
-  EXPECT_EQ(PixelAt(fillX, midY), 0xFF202830u);
+  EXPECT_EQ(PixelAt(fillX, midY), 0xFF202830u);  // one letter typed: 134716
   // The text turns grey with the field disabled.
   const float text[4] = {r[0] + 6, r[1] + 3, r[0] + 30, r[3] - 3};
   CtlEditSetText(edit, u"Word");
