@@ -155,9 +155,9 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
     const char16_t* coded;
     const char16_t* expected;
   } PARAMS[] = {
-      {TextEncodeParams(23, 1, 3), u"3 gold coins"},
-      {TextEncodeParams(23, 1, 1), u"1 gold coin"},
-      {TextEncodeParams(22, 7, u"apple"), u"You found an apple."},
+      {TextEncodeParams(3954, 1, 3), u"3 gold coins"},
+      {TextEncodeParams(3954, 1, 1), u"1 gold coin"},
+      {TextEncodeParams(3953, 7, u"apple"), u"You found an apple."},
   };
   for (const auto& p : PARAMS) {
     g_decoded = u"<none>";
