@@ -23,6 +23,7 @@
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uierror.h"
+#include "game/ui/uiicon.h"
 #include "game/ui/uigame.h"
 #include "game/ui/uireconnect.h"
 #include "game/ui/uiroot.h"
@@ -256,6 +257,40 @@ TEST_F(UiGoldenTest, CaptionButtons) {
   FrameGetRect(right, exit);
   EXPECT_LT(left[0], right[0]);
   ExpectPicture("ui_caption_buttons", 76, 26, WIDTH - 76, HEIGHT - 26);
+}
+
+// Skill slots drawn into image-list cells with the content's overlay art:
+// an empty slot, the same greyed, the placeholder, the placeholder with
+// both caller marks.
+TEST_F(UiGoldenTest, SkillSlots) {
+  if (IsSkipped())
+    return;
+  UiIconInitSkillOverlays();
+  Settle();
+  HFrameImageList list = UiIconCreateItemImageList(4, UI_ICON_SMALL);
+  ASSERT_NE(list, nullptr);
+  UiIconAddOverlay(list, 0, 0, 0);
+  UiIconAddOverlay(list, 1, 0, UI_ICON_GREYED);
+  UiIconAddOverlay(list, 2, 0, UI_ICON_PLACEHOLDER);
+  Settle();
+  UiIconAddOverlay(list, 3, 0, UI_ICON_PLACEHOLDER | UI_ICON_MARK_A | UI_ICON_MARK_B);
+  Handlers()[FRAME_MSG_PAINT_DONE] = [list](const FrameMsgHeader* hdr, void* msg, void*) {
+    const auto* paint = static_cast<const FramePaintDoneMsg*>(msg);
+    if (paint->invalidLayers & 1)
+      for (u32 cell = 0; cell < 4; ++cell) {
+        const float rect[4] = {4 + 60.0f * cell, 4, 60 + 60.0f * cell, 60};
+        FrameAddImageListContent(hdr->frameId, rect, list, cell, 0, nullptr);
+      }
+    return std::optional<u32>(0);
+  };
+  const u32 slots = FrameCreate(desk, 0, 30, &TestProc, nullptr, nullptr);
+  Place(slots, 0, 0, 250, 64);
+  Settle();
+  ExpectPicture("ui_skill_slots", 248, 64);
+  FrameDestroy(slots);
+  Handlers().clear();
+  HandleClose(list);
+  UiIconShutdown();
 }
 
 }  // namespace
