@@ -78,15 +78,20 @@ class UiGoldenTest : public CtlGoldenTest {
                                 nullptr);
       ASSERT_NE(archive, nullptr);
       FileSetDefaultArchive(archive);
-      // The interface's art from its recipes, as the content builder writes it.
-      for (const ContentLine& line : ContentSplitLines(ReadContent("content.txt"))) {
-        if (line.words.size() < 3 || line.words[0] != "art")
-          continue;
-        std::vector<u8> bytes;
-        ASSERT_TRUE(ContentBuildArt(ReadContent(line.words[2]), line.words[2], &bytes, &error))
-            << error;
-        Store(u32(std::stoul(line.words[1])), bytes);
+      // The interface's art from its recipes, as the content builder writes
+      // it (painted once for all the tests).
+      static std::map<u32, std::vector<u8>> s_art;
+      if (s_art.empty()) {
+        for (const ContentLine& line : ContentSplitLines(ReadContent("content.txt"))) {
+          if (line.words.size() < 3 || line.words[0] != "art")
+            continue;
+          std::vector<u8>& bytes = s_art[u32(std::stoul(line.words[1]))];
+          ASSERT_TRUE(ContentBuildArt(ReadContent(line.words[2]), line.words[2], &bytes, &error))
+              << error;
+        }
       }
+      for (const auto& [fileId, bytes] : s_art)
+        Store(fileId, bytes);
       std::vector<FormWriteForm> forms;
       std::vector<u8> formFile;
       ASSERT_TRUE(FormWriteParse(ReadContent("forms/ui.forms"), "ui.forms", &forms, &error))
@@ -154,7 +159,7 @@ class UiGoldenTest : public CtlGoldenTest {
   }
   // Lets the files load, the texts decode and the art arrive.
   void Settle() {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 3; ++i) {
       content.Finish();
       FrameLayoutPass();
       IFrame::SysDrawFrame(0.016f);
