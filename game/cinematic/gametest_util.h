@@ -1,7 +1,7 @@
 // Test support for the mission, cut-scene and gadget clients: the game
-// modules over a real channel-0 connection (a client MsgConn with the rows
-// the client registers, wired to an in-memory server peer that decodes what
-// the client sends and encodes what the test's server sends), a frame that
+// modules over a real channel-0 connection (GameMsgTest::Link: a client
+// MsgConn with the rows the client registers, wired to an in-memory server
+// peer), a frame that
 // records the UI messages a test names (with the coded or literal text a
 // payload points at, copied while it is valid), a recording agent view, and
 // a data archive of the test's own for script files.
@@ -30,6 +30,7 @@
 #include "game/gadget/gadgetcli.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/gamemsg/gamemsg.h"
+#include "net/gamemsg/gamemsgtest_util.h"
 #include "net/msg/msgconn.h"
 #include "net/msg/msgutil.h"
 #include "net/msg/peer/msgpeer.h"
@@ -135,30 +136,8 @@ void Put(char16_t (&dest)[N], const std::u16string& text) {
 
 // ---- the connection ----
 
-struct Wire {
-  std::vector<u8> toPeer;
-  std::vector<u8> toClient;
-  static void ToPeer(void* ctx, const u8* data, u32 bytes) {
-    auto* v = &static_cast<Wire*>(ctx)->toPeer;
-    v->insert(v->end(), data, data + bytes);
-  }
-  static void ToClient(void* ctx, const u8* data, u32 bytes) {
-    auto* v = &static_cast<Wire*>(ctx)->toClient;
-    v->insert(v->end(), data, data + bytes);
-  }
-};
-
 // A message the client sent, as the server decoded it (its struct image).
-struct Sent {
-  u32 id;
-  std::vector<u8> image;
-  template <typename T>
-  T As() const {
-    T value{};
-    std::memcpy(&value, image.data(), std::min(image.size(), sizeof(T)));
-    return value;
-  }
-};
+using Sent = GameMsgTest::SentImage;
 
 class GameClientTest : public ::testing::Test {
  public:
@@ -190,49 +169,21 @@ class GameClientTest : public ::testing::Test {
     s_avCalls.clear();
     s_makeMap = true;
 
-    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
-    u32 sendCount = 0, recvCount = 0;
-    const GcMsgDesc* send = GcGameMsgSendDescs(&sendCount);
-    const GcMsgDesc* recv = GcGameMsgRecvDescs(&recvCount);
-    GcMsgRegister(GCGAME_CHANNEL, send, sendCount, recv, recvCount,
-                  [](u32) -> MsgDispatchProc { return [](const void*, void*) { return 1; }; });
+    GameMsgTest::RegisterGameConnRows();
     AgentInitialize();
     InitModules();
     CharCliSetAvDriver(&RecordingDriver());
 
-    u8 seed[20];
-    for (u8 i = 0; i < 20; ++i)
-      seed[i] = static_cast<u8>(i * 7 + 1);
-    u32 blockBytes = 0;
-    const u8* block = MsgGetKeyBlock(&blockBytes);
-    m_conn = MsgConnCreate(nullptr, GAMEMSG_CHANNEL, [](void*, u32) { return 1; }, blockBytes,
-                           block, 20, seed);
-    ASSERT_NE(m_conn, nullptr);
-    m_peer = MsgPeerCreate(GAMEMSG_CHANNEL, Wire::ToClient, &m_wire, &OnSent, this);
-    ASSERT_NE(m_peer, nullptr);
-    u8 shared[64], pub[64];
-    u32 sharedBytes = 0, pubBytes = 0;
-    MsgKeyExchange(blockBytes, block, 20, seed, shared, &sharedBytes, pub, &pubBytes);
-    std::vector<u8> key(pubBytes + 2);
-    key[0] = MSGCONN_RECORD_KEY;
-    key[1] = static_cast<u8>(pubBytes + 2);
-    std::memcpy(key.data() + 2, pub, pubBytes);
-    ASSERT_EQ(MsgPeerReceive(m_peer, key.data(), u32(key.size())), 1);
-    ASSERT_EQ(MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()), nullptr),
-              1);
-    m_wire.toClient.clear();
-    m_conn->send.write = Wire::ToPeer;
-    m_conn->send.ctx = &m_wire;
+    m_link.Open();
+    m_conn = m_link.Conn();
   }
   void TearDown() override {
     CharCliSetAvDriver(nullptr);
     AgentDestroyAll(0);
     ShutdownModules();
     AgentShutdown();
-    if (m_peer)
-      MsgPeerDestroy(m_peer);
-    if (m_conn)
-      MsgConnDestroy(m_conn, 0, 0);
+    m_link.Close();
+    m_conn = nullptr;
     MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
     FrameShutdown();
     IAgentWorldReset();
@@ -245,25 +196,11 @@ class GameClientTest : public ::testing::Test {
   // connection stays up.
   template <typename T>
   int Send(const T& msg) {
-    MsgPeerSend(m_peer, sizeof(msg), &msg);
-    MsgPeerFlush(m_peer);
-    const int ok = MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()),
-                                  nullptr);
-    m_wire.toClient.clear();
-    return ok;
+    return m_link.Send(msg);
   }
 
   // What the client sent since the last look.
-  std::vector<Sent> Received() {
-    MsgConnFlush(m_conn);
-    if (!m_wire.toPeer.empty()) {
-      EXPECT_EQ(MsgPeerReceive(m_peer, m_wire.toPeer.data(), u32(m_wire.toPeer.size())), 1);
-      m_wire.toPeer.clear();
-    }
-    std::vector<Sent> out;
-    out.swap(m_sent);
-    return out;
-  }
+  std::vector<Sent> Received() { return m_link.Images(); }
 
   // A data archive of the test's own as the default archive, for files the
   // client opens by id.
@@ -293,27 +230,11 @@ class GameClientTest : public ::testing::Test {
     m_dir.clear();
   }
 
-  static int OnSent(void* param, const void* msg) {
-    auto* self = static_cast<GameClientTest*>(param);
-    u32 id;
-    std::memcpy(&id, msg, sizeof(id));
-    const GameMsgRows rows[] = {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows()};
-    u32 bytes = 4;
-    for (const GameMsgRows& r : rows)
-      for (u32 i = 0; i < r.sendCount; ++i)
-        if (r.send[i].id == id)
-          bytes = r.send[i].bytes;
-    const u8* p = static_cast<const u8*>(msg);
-    self->m_sent.push_back({id, std::vector<u8>(p, p + bytes)});
-    return 1;
-  }
-
   PropContext* m_context = nullptr;
-  Wire m_wire;
-  MsgConn* m_conn = nullptr;
-  MsgPeer* m_peer = nullptr;
+  GameMsgTest::Link m_link{
+      {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows()}};
+  MsgConn* m_conn = nullptr;  // the link's client connection while it is open
   u32 m_frame = 0;
-  std::vector<Sent> m_sent;
   std::string m_dir;
   HArchive m_archive = nullptr;
 };

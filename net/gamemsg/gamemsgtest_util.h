@@ -2,12 +2,14 @@
 // to an in-memory server peer, both over the channel as registered at the
 // time of Open (the game connection's rows plus whatever the test's module
 // registered). The server sends rows with Send; what the client sent comes
-// back decoded, as struct words, from Sent.
+// back decoded, as struct words from Sent or as struct images from Images.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "net/cli/gcauthmsg.h"
@@ -28,10 +30,23 @@ inline void RegisterGameConnRows() {
                 [](u32) -> MsgDispatchProc { return [](const void*, void*) { return 1; }; });
 }
 
+// A message the client sent, as the server decoded it (its struct image).
+struct SentImage {
+  u32 id;
+  std::vector<u8> image;
+  template <typename T>
+  T As() const {
+    T value{};
+    std::memcpy(&value, image.data(), std::min(image.size(), sizeof(T)));
+    return value;
+  }
+};
+
 class Link {
  public:
-  // `rows` gives the sizes of the client's sent rows.
-  explicit Link(GameMsgRows rows) : m_rows(rows) {}
+  // `rows` give the sizes of the client's sent rows.
+  explicit Link(GameMsgRows rows) : m_rows{rows} {}
+  explicit Link(std::initializer_list<GameMsgRows> rows) : m_rows(rows) {}
   ~Link() { Close(); }
 
   void Open() {
@@ -80,13 +95,23 @@ class Link {
   }
 
   // The client's rows since the last look, as the server decoded them.
-  std::vector<std::vector<u32>> Sent() {
+  std::vector<SentImage> Images() {
     MsgConnFlush(m_conn);
     if (!m_toPeer.empty())
       EXPECT_EQ(MsgPeerReceive(m_peer, m_toPeer.data(), u32(m_toPeer.size())), 1);
     m_toPeer.clear();
-    std::vector<std::vector<u32>> out;
+    std::vector<SentImage> out;
     out.swap(m_sent);
+    return out;
+  }
+  // The same, as struct words (the image's whole words).
+  std::vector<std::vector<u32>> Sent() {
+    std::vector<std::vector<u32>> out;
+    for (const SentImage& sent : Images()) {
+      std::vector<u32> words(sent.image.size() / 4);
+      std::memcpy(words.data(), sent.image.data(), words.size() * 4);
+      out.push_back(std::move(words));
+    }
     return out;
   }
 
@@ -104,20 +129,20 @@ class Link {
     u32 id;
     std::memcpy(&id, msg, 4);
     u32 bytes = 4;
-    for (u32 i = 0; i < self->m_rows.sendCount; ++i)
-      if (self->m_rows.send[i].id == id)
-        bytes = self->m_rows.send[i].bytes;
-    std::vector<u32> words(bytes / 4);
-    std::memcpy(words.data(), msg, bytes / 4 * 4);
-    self->m_sent.push_back(words);
+    for (const GameMsgRows& rows : self->m_rows)
+      for (u32 i = 0; i < rows.sendCount; ++i)
+        if (rows.send[i].id == id)
+          bytes = rows.send[i].bytes;
+    const u8* p = static_cast<const u8*>(msg);
+    self->m_sent.push_back({id, std::vector<u8>(p, p + bytes)});
     return 1;
   }
 
-  GameMsgRows m_rows;
+  std::vector<GameMsgRows> m_rows;
   MsgConn* m_conn = nullptr;
   MsgPeer* m_peer = nullptr;
   std::vector<u8> m_toPeer, m_toClient;
-  std::vector<std::vector<u32>> m_sent;
+  std::vector<SentImage> m_sent;
 };
 
 }  // namespace GameMsgTest

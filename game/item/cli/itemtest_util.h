@@ -1,7 +1,5 @@
-// Test support: the item client over a real channel-0 connection (a client
-// MsgConn with the game connection's and the item rows, wired to an
-// in-memory server peer that sends the real rows and decodes what the
-// client sends), a frame that records every item UI message with its
+// Test support: the item client over a real channel-0 connection
+// (GameMsgTest::Link with the game connection's and the item rows), a frame that records every item UI message with its
 // words, and an agent view that records the calls the client makes.
 #pragma once
 
@@ -20,6 +18,7 @@
 #include "game/item/cli/itemint.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/gcauthmsg.h"
+#include "net/gamemsg/gamemsgtest_util.h"
 #include "net/gamemsg/itemmsg.h"
 #include "net/msg/msgconn.h"
 #include "net/msg/msgutil.h"
@@ -29,7 +28,6 @@ namespace ItemTest {
 
 inline std::vector<std::string> s_avCalls;
 inline std::vector<std::vector<u32>> s_ui;  // id, then the payload words
-inline std::vector<std::vector<u32>> s_sent;  // struct images the server decoded
 inline MsgConn* s_conn = nullptr;
 
 // Payload words of each item UI message.
@@ -102,26 +100,6 @@ inline const AvDriver& RecordingDriver() {
   return driver;
 }
 
-struct Wire {
-  std::vector<u8> toPeer, toClient;
-  static void ToPeer(void* ctx, const u8* data, u32 bytes) {
-    auto* v = &static_cast<Wire*>(ctx)->toPeer;
-    v->insert(v->end(), data, data + bytes);
-  }
-  static void ToClient(void* ctx, const u8* data, u32 bytes) {
-    auto* v = &static_cast<Wire*>(ctx)->toClient;
-    v->insert(v->end(), data, data + bytes);
-  }
-};
-
-inline u32 SendRowBytes(u32 id) {
-  const GameMsgRows rows = ItemMsgRows();
-  for (u32 i = 0; i < rows.sendCount; ++i)
-    if (rows.send[i].id == id)
-      return rows.send[i].bytes;
-  return 4;
-}
-
 inline u32 RecvRowBytes(u32 id) {
   const GameMsgRows rows = ItemMsgRows();
   for (u32 i = 0; i < rows.recvCount; ++i)
@@ -142,54 +120,17 @@ class ItemClientTest : public ::testing::Test {
       FrameRegisterMessage(m_frame, id);
     s_ui.clear();
     s_avCalls.clear();
-    s_sent.clear();
     DownloadEnable(false);
 
-    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
-    u32 sendCount = 0, recvCount = 0;
-    const GcMsgDesc* send = GcGameMsgSendDescs(&sendCount);
-    const GcMsgDesc* recv = GcGameMsgRecvDescs(&recvCount);
-    GcMsgRegister(GCGAME_CHANNEL, send, sendCount, recv, recvCount,
-                  [](u32) -> MsgDispatchProc { return [](const void*, void*) { return 1; }; });
+    GameMsgTest::RegisterGameConnRows();
     AgentInitialize();
     ItemCliInitialize();
     ItemCliReset();
     CharCliSetAvDriver(&RecordingDriver());
 
-    u8 seed[20];
-    for (u8 i = 0; i < 20; ++i)
-      seed[i] = static_cast<u8>(i * 7 + 1);
-    u32 blockBytes = 0;
-    const u8* block = MsgGetKeyBlock(&blockBytes);
-    m_conn = MsgConnCreate(nullptr, GAMEMSG_CHANNEL, [](void*, u32) { return 1; }, blockBytes,
-                           block, 20, seed);
+    m_link.Open();
+    m_conn = m_link.Conn();
     ASSERT_NE(m_conn, nullptr);
-    m_peer = MsgPeerCreate(
-        GAMEMSG_CHANNEL, Wire::ToClient, &m_wire,
-        [](void*, const void* msg) {
-          u32 id;
-          std::memcpy(&id, msg, 4);
-          const u32 bytes = SendRowBytes(id);
-          std::vector<u32> words(bytes / 4);
-          std::memcpy(words.data(), msg, bytes / 4 * 4);
-          s_sent.push_back(words);
-          return 1;
-        },
-        this);
-    ASSERT_NE(m_peer, nullptr);
-    u8 shared[64], pub[64];
-    u32 sharedBytes = 0, pubBytes = 0;
-    MsgKeyExchange(blockBytes, block, 20, seed, shared, &sharedBytes, pub, &pubBytes);
-    std::vector<u8> key(pubBytes + 2);
-    key[0] = MSGCONN_RECORD_KEY;
-    key[1] = static_cast<u8>(pubBytes + 2);
-    std::memcpy(key.data() + 2, pub, pubBytes);
-    ASSERT_EQ(MsgPeerReceive(m_peer, key.data(), u32(key.size())), 1);
-    ASSERT_EQ(MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()), nullptr),
-              1);
-    m_wire.toClient.clear();
-    m_conn->send.write = Wire::ToPeer;
-    m_conn->send.ctx = &m_wire;
     s_conn = m_conn;
     IItemSetConnProc([] { return s_conn; });
   }
@@ -199,10 +140,8 @@ class ItemClientTest : public ::testing::Test {
     AgentDestroyAll(0);
     ItemCliShutdown();
     AgentShutdown();
-    if (m_peer)
-      MsgPeerDestroy(m_peer);
-    if (m_conn)
-      MsgConnDestroy(m_conn, 0, 0);
+    m_link.Close();
+    m_conn = nullptr;
     MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
     FrameShutdown();
     IAgentWorldReset();
@@ -214,29 +153,15 @@ class ItemClientTest : public ::testing::Test {
   // The server sends a row; 1 while the connection stays up.
   template <typename T>
   int Send(const T& msg) {
-    MsgPeerSend(m_peer, sizeof(msg), &msg);
-    MsgPeerFlush(m_peer);
-    const int ok =
-        MsgConnReceive(m_conn, m_wire.toClient.data(), u32(m_wire.toClient.size()), nullptr);
-    m_wire.toClient.clear();
-    return ok;
+    return m_link.Send(msg);
   }
 
   // What the client sent since the last look, as decoded struct words.
-  std::vector<std::vector<u32>> Sent() {
-    MsgConnFlush(m_conn);
-    if (!m_wire.toPeer.empty())
-      EXPECT_EQ(MsgPeerReceive(m_peer, m_wire.toPeer.data(), u32(m_wire.toPeer.size())), 1);
-    m_wire.toPeer.clear();
-    std::vector<std::vector<u32>> out;
-    out.swap(s_sent);
-    return out;
-  }
+  std::vector<std::vector<u32>> Sent() { return m_link.Sent(); }
 
   PropContext* m_context = nullptr;
-  Wire m_wire;
-  MsgConn* m_conn = nullptr;
-  MsgPeer* m_peer = nullptr;
+  GameMsgTest::Link m_link{ItemMsgRows()};
+  MsgConn* m_conn = nullptr;  // the link's client connection while it is open
   u32 m_frame = 0;
 };
 
