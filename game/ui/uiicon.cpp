@@ -290,26 +290,6 @@ void UiIconLoadTexture(HFrameImageList list, u32 cell, const char16_t* filename)
   FrameImageListCopy(list, cell, s_overlaysSkills, 0, COPY_OVERLAY);
 }
 
-u32 UiArtHighlightArt(bool selected, bool highlighted) {
-  if (selected && highlighted)
-    return 122683;
-  if (selected)
-    return 122681;
-  return highlighted ? 122679 : 0;
-}
-
-u32 UiArtAddHighlight(u32 frameId, const float rect[4], u32 layer, bool selected,
-                      bool highlighted, HGrModel* outModel) {
-  const u32 art = UiArtHighlightArt(selected, highlighted);
-  if (!art)
-    return 0;
-  const float grown[4] = {rect[0] - 2, rect[1] - 2, rect[2] + 2, rect[3] + 2};
-  char16_t name[3];
-  FileIdToName(art, name);
-  FrameAddArtBorder(frameId, grown, name, Coord2u{16, 16}, 7, 0, layer, outModel);
-  return 1;
-}
-
 void UiArtAddFrame(u32 frameId, float width, u32 layer) {
   const float rect[4] = {0, 0, width, 64};
   const float pos[2] = {0, 0};

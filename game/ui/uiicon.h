@@ -13,6 +13,7 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
+#include "game/ui/controls/uictlart.h"  // UiArtAddHighlight, UiArtHighlightArt
 
 class UiIconCache {
  public:
@@ -95,12 +96,6 @@ void UiIconAddOverlay(HFrameImageList list, u32 cell, u32 skillId, u32 flags);
 // Draws a file's texture into the cell, framed.
 void UiIconLoadTexture(HFrameImageList list, u32 cell, const char16_t* filename);
 
-// The highlight border around a selected or highlighted slot: the
-// rectangle grown by 2 units, art by state; nothing (0) with neither.
-u32 UiArtAddHighlight(u32 frameId, const float rect[4], u32 layer, bool selected,
-                      bool highlighted, HGrModel* outModel);
-// The art a highlight uses, 0 for none.
-u32 UiArtHighlightArt(bool selected, bool highlighted);
 // The header strip of the pre-game pages: 64 units high across the width.
 void UiArtAddFrame(u32 frameId, float width, u32 layer);
 

@@ -7,6 +7,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "engine/controls/ctl.h"
 #include "engine/controls/ctlview.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/frame/framecontent.h"
@@ -140,9 +141,9 @@ void PaintDone(const FrameMsgHeader* hdr, const DlgShape& s, const FramePaintDon
     }
   }
   if (s.titled && tinted && (done->invalidLayers & 1u)) {
+    // A solid quad: the frame system's colour content is an outline.
     const float body[4] = {r[0] + 10, r[1] + 14, r[2] - 10, r[3] - 32};
-    FrameColorContent solid = {frame, {body[0], body[1], body[2], body[3]}, colour, 0, 0, nullptr};
-    FrameAddColorContent(solid);
+    CtlAddFlatQuad(frame, body, colour, 0, nullptr);
   }
   const float* f = done->frameRect;
   if (s.titled && (done->invalidLayers & (1u << 3))) {

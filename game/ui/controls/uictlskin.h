@@ -41,6 +41,59 @@ u32 UiCtlViewProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlScrollProc(const FrameMsgHeader* hdr, void* msg, void* param);
 u32 UiCtlBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
+// Boxes, lists and fields.
+// Tip box class flags: a close box in the top-right corner.
+constexpr u32 UI_TIP_FLAG_CLOSE = 0x01;
+// Panel class flags: an overlay (art on layer 9 only), the art variants
+// and a half-transparent tint.
+constexpr u32 UI_PANEL_FLAG_OVERLAY = 0x01;
+constexpr u32 UI_PANEL_FLAG_ART_2 = 0x02;
+constexpr u32 UI_PANEL_FLAG_ART_4 = 0x04;
+constexpr u32 UI_PANEL_FLAG_ART_8 = 0x08;
+constexpr u32 UI_PANEL_FLAG_ART_10 = 0x10;
+constexpr u32 UI_PANEL_FLAG_TINT = 0x20;
+// Sets the tip box's backdrop colour (ARGB; alpha 0 draws none).
+constexpr u32 UI_TIP_MSG_SET_COLOR = 0x7FFFFFFF;
+// A heading with this style has half a line above and below its text.
+constexpr u32 UI_HEADING_STYLE_SPACED = 0x20000;
+
+u32 UiCtlTipProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlTitleProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlPanelProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlHeadingProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlDropListProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlDropPopupProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlListProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlSelectableTextProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlEditProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlAutoCompleteProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlAutoPopupProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlSliderProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlPageProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlTabBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlPagePanelProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// The edit box and the input-method windows. UiCtlEditBoxProc is stacked
+// on every game edit field; the others are the classes it names for the
+// engine edit's candidate and reading windows.
+u32 UiCtlEditBoxProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlImeCandProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlImeReadingProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlSquareBtnProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlImePageNextProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlImePagePrevProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlSelectableTextCandProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiCtlImeIndexProc(const FrameMsgHeader* hdr, void* msg, void* param);
+
+// The input-method indicator: 24 cells of 17 x 17 in art 8959.
+constexpr u32 UI_IME_INDICATOR_CELLS = 24;
+// The indicator cell for the input method's language and status: the
+// language's own cell below status 0x10000, else the Chinese input
+// method's kind (status >> 16) after the Traditional (+ 4) or Simplified
+// (+ 15) cells. False when the pair names no cell: the values come from
+// the desktop's input method, so the caller draws nothing.
+bool UiCtlEditImeCell(u32 language, u32 status, u32* outCell);
+
 // Binds the close key when closable, allowed and not turned off by the
 // player's preference; removes it otherwise.
 void UiCtlDlgUpdateCloseKey(u32 frameId, bool closable, bool keyAllowed);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctlview.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/framepriv.h"
 #include "engine/text/text.h"
 
 namespace {
@@ -174,6 +176,94 @@ TEST_F(UiSkinTest, ButtonMinimumWidthsAndCheckBoxMetrics) {
     EXPECT_EQ(box.width, 18);
     EXPECT_EQ(box.height, 18);
     EXPECT_EQ(box.gap, 4);
+    FrameDestroy(b);
+  }
+}
+
+// Preference 69 as a test answers it.
+bool& CloseKeyTurnedOff() {
+  static bool s_off = false;
+  return s_off;
+}
+
+TEST_F(UiSkinTest, PreferenceSixtyNineRemovesAndRestoresTheCloseKey) {
+  UiCtlSetPrefFlagProc(
+      [](u32 flag) { return flag == UI_PREF_FLAG_DISABLE_CLOSE_KEY && CloseKeyTurnedOff(); });
+  CloseKeyTurnedOff() = false;
+  // Closing is refused, so a frame that heard the key stays to be asked again.
+  Handlers()[FRAME_MSG_CLOSE_QUERY] = [](const FrameMsgHeader*, void*, void* param) {
+    *static_cast<u32*>(param) = 1;
+    return std::optional<u32>(0);
+  };
+  auto closeKeyReaches = [](u32 f) {
+    Messages().clear();
+    const u32 escape[3] = {UI_DLG_CLOSE_KEY, 0, 0};
+    IFrame::KeyDown(escape);
+    IFrame::KeyUp(escape);
+    const std::vector<u32> asked = Receivers(FRAME_MSG_CLOSE_QUERY);
+    return std::find(asked.begin(), asked.end(), f) != asked.end();
+  };
+  auto flagChanged = [](u32 pref, bool off) {
+    CloseKeyTurnedOff() = off;
+    UiMsgPref change = {pref, off ? 1u : 0u};
+    FrameBroadcastMessage(UI_MSG_PREF_FLAG_CHANGED, &change, nullptr);
+  };
+  struct Case {
+    const char* name;
+    u32 flags;
+    bool keyAtStart;
+    bool keyWithFlagOn;
+  };
+  const Case cases[] = {
+      {"closable", UI_DLG_FLAG_CLOSE, true, false},
+      {"closable and titled", UI_DLG_FLAG_CLOSE | UI_DLG_FLAG_TITLE, true, false},
+      {"closable without the key", UI_DLG_FLAG_CLOSE | UI_DLG_FLAG_NO_CLOSE_KEY, false, false},
+      {"not closable", UI_DLG_FLAG_TITLE, false, false},
+  };
+  for (const Case& c : cases) {
+    u32 f = Dialog(c.flags);
+    EXPECT_EQ(closeKeyReaches(f), c.keyAtStart) << c.name;
+    flagChanged(UI_PREF_FLAG_DISABLE_CLOSE_KEY, true);
+    EXPECT_EQ(closeKeyReaches(f), c.keyWithFlagOn) << c.name;
+    // Another flag's change leaves the binding as it is.
+    flagChanged(UI_PREF_FLAG_DISABLE_CLOSE_KEY - 1, false);
+    EXPECT_EQ(closeKeyReaches(f), c.keyWithFlagOn) << c.name;
+    flagChanged(UI_PREF_FLAG_DISABLE_CLOSE_KEY, false);
+    EXPECT_EQ(closeKeyReaches(f), c.keyAtStart) << c.name;
+    FrameDestroy(f);
+  }
+  // A dialog made while the flag is on starts without the key.
+  CloseKeyTurnedOff() = true;
+  u32 f = Dialog(UI_DLG_FLAG_CLOSE);
+  EXPECT_FALSE(closeKeyReaches(f));
+  FrameDestroy(f);
+}
+
+TEST_F(UiSkinTest, AButtonWithoutTheGameStyleDrawsNoFaceButItsLabelAndCheckMark) {
+  struct Case {
+    u32 styles;
+    u32 faceModels;
+    u32 checkMarks;
+  };
+  // The game's face style is the engine's style of a button without a
+  // box: a faced button is a push button.
+  const Case cases[] = {
+      {CTLBTN_STYLE_CHECKBOX, 0, 1},
+      {CTLBTN_STYLE_CHECKBOX | UI_BTN_STYLE_SKIN, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const std::u16string label = TextEncode(1);
+    u32 b = FrameCreate(parent, c.styles, 3, &UiCtlBtnProc, const_cast<char16_t*>(label.c_str()),
+                        nullptr);
+    Place(b, 10, 10, 120, 30);
+    Finish();
+    Redraw();
+    const HGrModel* models = nullptr;
+    EXPECT_EQ(FrameGetContentModels(b, 0, &models), c.faceModels) << std::hex << c.styles;
+    EXPECT_EQ(FrameGetContentModels(b, 4, &models), c.checkMarks)
+        << "check mark " << std::hex << c.styles;
+    EXPECT_GE(FrameGetContentModels(b, FRAME_LAYER_TEXT, &models), 1u)
+        << "label " << std::hex << c.styles;
     FrameDestroy(b);
   }
 }
