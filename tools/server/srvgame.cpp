@@ -24,6 +24,7 @@
 #include "net/gamemsg/missionmsg.h"
 #include "tools/server/srvdb.h"
 #include "tools/server/srvfile.h"
+#include "tools/server/srvitem.h"
 
 namespace {
 
@@ -86,24 +87,8 @@ std::uint32_t FloatBits(float f) {
   return u;
 }
 
-// A text id as coded text (one string, no parameters); 0 gives the empty
-// text.
 void Coded(char16_t* out, std::size_t units, std::uint32_t id) {
-  std::memset(out, 0, units * 2);
-  if (!id || units < 4)
-    return;
-  std::vector<char16_t> w;
-  if (id < WORD_DIGIT_RADIX) {
-    w.push_back(char16_t(id + WORD_VALUE_BASE));
-  } else {
-    std::uint64_t power = WORD_DIGIT_RADIX;
-    while (id / power >= WORD_DIGIT_RADIX)
-      power *= WORD_DIGIT_RADIX;
-    for (; power >= WORD_DIGIT_RADIX; power /= WORD_DIGIT_RADIX)
-      w.push_back(char16_t(WORD_BIT_MORE + WORD_VALUE_BASE + (id / power) % WORD_DIGIT_RADIX));
-    w.push_back(char16_t(id % WORD_DIGIT_RADIX + WORD_VALUE_BASE));
-  }
-  std::copy(w.begin(), w.end(), out);
+  SrvCodedText(out, units, id);
 }
 
 void Literal(char16_t* out, std::size_t units, const std::u16string& text) {
@@ -177,7 +162,7 @@ struct SrvGameSession {
   std::uint32_t floodCount = 0;
   std::uint32_t talkAgent = 0;    // the NPC whose dialogue or offer is open
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
-  std::uint32_t gold = SRV_GAME_START_GOLD;
+  CSrvItems items;  // the inventory and the gold (srvitem.h)
   bool questTaken = false;
   bool questDone = false;
   bool travelSent = false;
@@ -260,6 +245,10 @@ namespace {
 template <class T>
 void Send(SrvGameSession* s, const T& msg) {
   s->link->Send(sizeof(T), &msg);
+}
+
+CSrvItems::Send ItemSender(SrvGameSession* s) {
+  return [link = s->link](std::uint32_t bytes, const void* msg) { link->Send(bytes, msg); };
 }
 
 void SendNotice(SrvGameSession* s, std::uint32_t text) {
@@ -843,6 +832,9 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Coded(pet.name, CHARMSG_NAME_CHARS, inst->scene->petName);
     Send(s, pet);
   }
+  // The inventory with the starter kit, and the account (srvitem.h).
+  s->items.SendEntry(ItemSender(s));
+  SrvSendAccountRows(s->profession, ItemSender(s));
   s->spawned = true;
   // The others see the newcomer (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
@@ -878,6 +870,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
   }
   s->inst = inst;
   s->agent = agent;
+  s->items.Start(agent, s->profession, SRV_GAME_START_GOLD);
   // The preference blob the character left last time; one the store holds
   // beyond the row's bound (an edited file) is not sent.
   if (m_db->CharacterPrefs(s->hello.characterId, &s->prefs) &&
@@ -1423,10 +1416,9 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           reason = SRV_VENDOR_UNKNOWN_ITEM;
         total += p;
       }
-      if (!reason && total > s->gold)
+      if (!reason && (total > s->items.GoldCarried() ||
+                      !s->items.Spend(std::uint32_t(total), ItemSender(s))))
         reason = SRV_VENDOR_NO_GOLD;
-      if (!reason)
-        s->gold -= std::uint32_t(total);
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});
       return;
     }
@@ -1519,6 +1511,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       return;
     }
     default:
+      if (s->items.Handle(id, msg, ItemSender(s), s->link->Name()))
+        return;
       // Rows without a purpose here (and the client's own housekeeping)
       // are logged and answered with nothing.
       return Ignore(s, id, "nothing to do");

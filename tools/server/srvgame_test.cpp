@@ -14,11 +14,14 @@
 #include "base/rtl/bytes.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
+#include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/itemmsg.h"
+#include "tools/server/srvitem.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/server/qvserver.h"
 #include "tools/server/srvfile.h"
@@ -344,6 +347,10 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
       CHARMSG_PET};
   std::vector<u32> ids = ada.Ids();
   ids.erase(ids.begin(), ids.begin() + 2);  // MAP_ENTER, MAP_LOAD
+  // The inventory and the account follow (srvitem_test.cpp).
+  ASSERT_GT(ids.size(), spawn.size());
+  EXPECT_EQ(ids[spawn.size()], u32(ITEMMSG_INVENTORY_CREATE));
+  ids.resize(spawn.size());
   EXPECT_EQ(ids, spawn);
   EXPECT_EQ(Agent(ada), FIRST_PLAYER_0);
   const auto bar = ada.Last(CHARMSG_SKILLBAR)->As<CharMsgSkillbar>();
@@ -808,6 +815,8 @@ TEST_F(SrvGame, TheVendorOffersQuotesAndSellsWhileTheGoldLasts) {
     if (m.id == CHARMSG_VENDOR_RESULT)
       reasons.push_back(m.As<GameMsgTwoWords>().value2);
   EXPECT_EQ(reasons, (std::vector<u32>{0, SRV_VENDOR_NO_GOLD, SRV_VENDOR_UNKNOWN_ITEM}));
+  ASSERT_EQ(ada.Count(ITEMMSG_GOLD_CARRIED_SUB), 1u) << "the item client hears of the price";
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 600u);
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
@@ -1043,6 +1052,149 @@ TEST_F(SrvGame, CharacterCreationPreviewsChecksTheNameAndStoresTheCharacter) {
   const std::vector<SrvCharacter> stored = m_db.Characters(m_ada.gameAccount);
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[1].name, u"Cy Three");
+}
+
+// ---- items and the account (srvitem.h) ----
+
+// The item rows of a client after `from`, as {id, words after the id}.
+std::vector<std::vector<u32>> ItemRows(const CSrvTestClient& c, std::size_t from = 0) {
+  std::vector<std::vector<u32>> rows;
+  for (std::size_t i = from; i < c.Msgs().size(); ++i) {
+    const SrvTestMsg& m = c.Msgs()[i];
+    if (m.id < ITEMMSG_ASSIGN || m.id > ITEMMSG_364 || m.id == ITEMMSG_FULL ||
+        m.id == ITEMMSG_FULL_NEW)
+      continue;
+    std::vector<u32> words(m.bytes.size() / 4);
+    std::memcpy(words.data(), m.bytes.data(), words.size() * 4);
+    rows.push_back(words);
+  }
+  return rows;
+}
+
+TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  std::vector<u32> ids;
+  for (u32 id : ada.Ids())
+    if ((id >= ITEMMSG_ASSIGN && id <= ITEMMSG_364) ||
+        (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
+      ids.push_back(id);
+  const u32 kit = SRV_ITEM_STARTER_END - 1;
+  std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
+                               ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE};
+  expected.insert(expected.end(), kit, ITEMMSG_FULL);
+  expected.insert(expected.end(), kit, ITEMMSG_PUT);
+  expected.insert(expected.end(), {ITEMMSG_WEAPON_SET, ITEMMSG_GOLD_CARRIED_ADD,
+                                   ACCOUNTMSG_FEATURE_COUNT, ACCOUNTMSG_HEROES,
+                                   ACCOUNTMSG_PVP_PENDING, ACCOUNTMSG_PVP_COMMIT,
+                                   ACCOUNTMSG_SKILLS});
+  EXPECT_EQ(ids, expected);
+  const std::vector<std::vector<u32>> rows = ItemRows(ada);
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[0], (std::vector<u32>{ITEMMSG_INVENTORY_CREATE, me, 0})) << "the player's own";
+  // Two basic bags in bag slots 0 and 1, the equipment bag, a storage bag.
+  EXPECT_EQ(rows[1], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 0, SRV_BAG_BACKPACK, 20, 0}));
+  EXPECT_EQ(rows[2], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 1, SRV_BAG_POUCH, 10, 0}));
+  EXPECT_EQ(rows[3][2], 2u);
+  EXPECT_EQ(rows[4][2], 4u);
+  // The kit wears the demo's dyed chest piece and legs of its profession,
+  // carries the costume, a stack of 5 and a book.
+  std::map<u32, ItemMsgFull> full;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_FULL)
+      full[m.As<ItemMsgFull>().item] = m.As<ItemMsgFull>();
+  ASSERT_EQ(full.size(), size_t(kit));
+  EXPECT_EQ(full[SRV_ITEM_CHEST].fileId, 9u) << "profession 1's chest piece";
+  EXPECT_EQ(full[SRV_ITEM_CHEST].flags, 0x20000004u) << "composite, with its own colour";
+  EXPECT_NE(full[SRV_ITEM_CHEST].color, 0u);
+  EXPECT_EQ(full[SRV_ITEM_LEGS].fileId, 11u);
+  EXPECT_EQ(full[SRV_ITEM_COSTUME].fileId, 2801u);
+  EXPECT_EQ(full[SRV_ITEM_STACK].quantity, 5u);
+  ASSERT_EQ(full[SRV_ITEM_BOOK].codeCount, 1u);
+  EXPECT_EQ(full[SRV_ITEM_BOOK].codes[0] >> 20, 647u) << "book 0";
+  for (const auto& [item, m] : full) {
+    EXPECT_NE(m.fileId, 0u) << item;
+    EXPECT_EQ(m.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + item)) << item;
+  }
+  const auto set = ada.Last(ITEMMSG_WEAPON_SET)->As<ItemMsgWeaponSet>();
+  EXPECT_EQ(set.weapon, u32(SRV_ITEM_WEAPON));
+  EXPECT_EQ(set.offhand, u32(SRV_ITEM_OFFHAND));
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2,
+            SRV_GAME_START_GOLD);
+  const auto skills = ada.Last(ACCOUNTMSG_SKILLS)->As<AccountMsgSkills>();
+  EXPECT_EQ(skills.words[0], 0x6u) << "skills 1 and 2 of profession 1";
+}
+
+TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+  } cases[] = {
+      {"a move between bags", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_POUCH, 3},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_STACK, SRV_BAG_POUCH, 3}}},
+      {"onto its own place", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_POUCH, 3}, {}},
+      {"onto an occupied slot", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_BACKPACK, 0}, {}},
+      {"outside the bag", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_POUCH, 10}, {}},
+      {"into no bag", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, 9, 0}, {}},
+      {"an item not the player's", {ITEMMSG_SEND_MOVE, 77, SRV_BAG_POUCH, 4}, {}},
+      {"into another equipment slot", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_EQUIPMENT, 4},
+       {}},
+      {"into storage", {ITEMMSG_SEND_MOVE, SRV_ITEM_BOOK, SRV_BAG_STORAGE, 19},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_BOOK, SRV_BAG_STORAGE, 19}}},
+      {"the weapon unequipped",
+       {ITEMMSG_SEND_UNEQUIP, SRV_ITEM_WEAPON},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_WEAPON, SRV_BAG_BACKPACK, 1},
+        {ITEMMSG_WEAPON_SET, me, 0, 0, SRV_ITEM_OFFHAND}}},
+      {"an item not worn unequipped", {ITEMMSG_SEND_UNEQUIP, SRV_ITEM_WEAPON}, {}},
+      {"the weapon equipped again",
+       {ITEMMSG_SEND_MOVE, SRV_ITEM_WEAPON, SRV_BAG_EQUIPMENT, 0},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_WEAPON, SRV_BAG_EQUIPMENT, 0},
+        {ITEMMSG_WEAPON_SET, me, 0, SRV_ITEM_WEAPON, SRV_ITEM_OFFHAND}}},
+      {"two of the stack split off",
+       {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 2, SRV_BAG_POUCH, 5},
+       {{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3},
+        {ITEMMSG_PUT, me, SRV_ITEM_STARTER_END, SRV_BAG_POUCH, 5}}},
+      {"more than the stack", {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 4, SRV_BAG_POUCH, 6},
+       {}},
+      {"none of it", {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 0, SRV_BAG_POUCH, 6}, {}},
+      {"the whole stack moves",
+       {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 3, SRV_BAG_POUCH, 6},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_STACK, SRV_BAG_POUCH, 6}}},
+      {"the split destroyed",
+       {ITEMMSG_SEND_DESTROY, SRV_ITEM_STARTER_END},
+       {{ITEMMSG_ADD_REMOVE, 0, SRV_ITEM_STARTER_END}}},
+      {"destroyed twice", {ITEMMSG_SEND_DESTROY, SRV_ITEM_STARTER_END}, {}},
+      {"gold into storage",
+       {ITEMMSG_SEND_MOVE_GOLD, 400, 600},
+       {{ITEMMSG_GOLD_CARRIED_SUB, me, 600}, {ITEMMSG_GOLD_STORED_ADD, me, 600}}},
+      {"gold back", {ITEMMSG_SEND_MOVE_GOLD, 900, 100},
+       {{ITEMMSG_GOLD_STORED_SUB, me, 500}, {ITEMMSG_GOLD_CARRIED_ADD, me, 500}}},
+      {"gold made from nothing", {ITEMMSG_SEND_MOVE_GOLD, 900, 900}, {}},
+      {"gold that wraps", {ITEMMSG_SEND_MOVE_GOLD, 0xFFFFFFFFu, 1001}, {}},
+      {"a request not served", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_FALSE(ada.Closed());
+    if (c.request[0] == ITEMMSG_SEND_MOVE_QUANTITY && c.answer.size() == 2) {
+      ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u) << "the part split off is a new item";
+      const auto part = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+      EXPECT_EQ(part.quantity, 2u);
+      EXPECT_EQ(part.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + SRV_ITEM_STACK));
+    }
+  }
 }
 
 }  // namespace
