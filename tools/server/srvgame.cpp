@@ -25,6 +25,7 @@
 #include "tools/server/srvdb.h"
 #include "tools/server/srvfile.h"
 #include "tools/server/srvitem.h"
+#include "tools/server/srvsocial.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ struct SrvGameInstance {
   std::uint32_t cineMs = 0;
   std::vector<std::uint64_t> cineMembers;
   std::set<std::uint64_t> cineSkipped;
+  CSrvSocial social;  // parties, trades and the companion (srvsocial.h)
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
   void At(std::uint64_t delay, std::function<void()> fire) {
@@ -434,6 +436,12 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission) {
     a.primary = n.profession;
     a.allegiance = n.role == ESrvNpcRole::HOSTILE ? ALLEGIANCE_ENEMY : ALLEGIANCE_NPC;
     a.team = n.role == ESrvNpcRole::HOSTILE ? TEAM_HOSTILE : 0;
+    if (n.role == ESrvNpcRole::COMPANION) {
+      a.player = SRV_COMPANION_PLAYER;
+      a.allegiance = ALLEGIANCE_ALLY;
+      a.team = TEAM_PLAYERS;
+      in->social.SetCompanion(a.id, std::u16string(n.player.begin(), n.player.end()));
+    }
     in->agents[a.id] = a;
   }
   std::uint32_t index = 0;
@@ -734,6 +742,17 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   for (SrvGameSession* p : inst->players)
     if (p->spawned && p != s)
       Send(s, PlayerMsg(p));
+  if (const SrvGameAgent* c = inst->Agent(inst->social.CompanionAgent())) {
+    CharMsgPlayer m{};
+    m.id = CHARMSG_PLAYER;
+    m.player = SRV_COMPANION_PLAYER;
+    m.agent = c->id;
+    m.appearance = c->primary << 20;
+    m.primary = c->primary;
+    const std::string& name = c->npc->player;
+    Literal(m.name, CHARMSG_NAME_CHARS, std::u16string(name.begin(), name.end()));
+    Send(s, m);
+  }
   for (const auto& [id, a] : inst->agents) {
     if (a.kind != SrvGameAgent::NPC)
       continue;
@@ -835,6 +854,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   // The inventory with the starter kit, and the account (srvitem.h).
   s->items.SendEntry(ItemSender(s));
   SrvSendAccountRows(s->profession, ItemSender(s));
+  inst->social.Join(s->player, ItemSender(s));
   s->spawned = true;
   // The others see the newcomer (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
@@ -880,6 +900,8 @@ void CSrvGame::Start(ISrvGameLink* link) {
     s->prefs.clear();
   }
   m_nextPlayer = m_nextPlayer >= AGENT_MAX ? 1 : m_nextPlayer + 1;
+  if (m_nextPlayer == SRV_COMPANION_PLAYER)  // the companion's own
+    m_nextPlayer = SRV_COMPANION_PLAYER + 1;
   s->player = m_nextPlayer;
   const SrvScene& scene = *inst->scene;
   s->x = scene.spawn.x;
@@ -949,6 +971,7 @@ void CSrvGame::Leave(ISrvGameLink* link) {
   if (!inst)
     return;
   std::erase(inst->players, s.get());
+  inst->social.Leave(s->player);
   inst->agents.erase(s->agent);
   if (s->pet)
     inst->agents.erase(s->pet);
@@ -1284,6 +1307,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         Send(s, speech);
       }
       s->talkAgent = t->id;
+      if (npc.role == ESrvNpcRole::COMPANION) {
+        inst->social.OpenTrade(s->player, &s->items, s->link->Name());
+        return;
+      }
       if (npc.role == ESrvNpcRole::QUEST && scene.quest.id && scene.quest.giver == npc.key &&
           !s->questTaken) {
         CharMsgDialog d{};
@@ -1511,7 +1538,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       return;
     }
     default:
-      if (s->items.Handle(id, msg, ItemSender(s), s->link->Name()))
+      if (s->items.Handle(id, msg, ItemSender(s), s->link->Name()) ||
+          inst->social.Handle(s->player, id, msg, &s->items, s->link->Name()))
         return;
       // Rows without a purpose here (and the client's own housekeeping)
       // are logged and answered with nothing.

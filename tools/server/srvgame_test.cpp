@@ -22,7 +22,10 @@
 #include "net/gamemsg/gadgetmsg.h"
 #include "net/gamemsg/itemmsg.h"
 #include "tools/server/srvitem.h"
+#include "tools/server/srvsocial.h"
 #include "net/gamemsg/missionmsg.h"
+#include "net/gamemsg/partymsg.h"
+#include "net/gamemsg/trademsg.h"
 #include "tools/server/qvserver.h"
 #include "tools/server/srvfile.h"
 #include "tools/server/srvgame_testutil.h"
@@ -38,7 +41,8 @@ const char* const MISSIONS_TSV =
     "0\t1\t0\t0\t0\t0\t0\t32769\t0\n"
     "1\t2\t5\t0\t0\t10000\t10000\t32769\t33\n"
     "3\t2\t5\t0\t0\t10000\t10000\t32769\t3\n"
-    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\n";
+    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\n"
+    "5\t1\t0\t0\t0\t0\t0\t32769\t0\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
 // 2 acts at once; 3 belongs to another profession.
 const char* const SKILLS_TSV =
@@ -76,6 +80,15 @@ const std::string SCENE_1 = std::string(
                                 "patrol=5300:5000,5300:5800\n") +
                             NOTICES;
 
+// Mission 5, an outpost with the companion (agent 1) beside the spawn.
+const std::string SCENE_5 = std::string(
+                                "scene 5\n"
+                                "bounds 0 0 10000 10000\n"
+                                "spawn 5000 5000 0\n"
+                                "npc 1 companion 5100 5000 name=3432 player=Wren profession=2\n") +
+                            NOTICES;
+constexpr u32 COMPANION = 1;
+
 // Agent ids in the instances: NPCs first, then gadgets, then players (on
 // mission 0 each followed by the pet).
 constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5, FIRST_PET_0 = 6;
@@ -102,6 +115,7 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
         {SRV_SCENE_BASE_ID + 3, SrvTestBytes("scene 3\nbounds 0 0 10\n")},
+        {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
     };
     for (const auto& [id, bytes] : files)
       ASSERT_FALSE(bytes.empty()) << id;
@@ -1195,6 +1209,164 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
       EXPECT_EQ(part.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + SRV_ITEM_STACK));
     }
   }
+}
+
+// ---- parties, trades and the companion (srvsocial.h) ----
+
+// The rows of a client in [first, last] after `from`, as {id, words}.
+std::vector<std::vector<u32>> RowsIn(const CSrvTestClient& c, u32 first, u32 last) {
+  std::vector<std::vector<u32>> rows;
+  for (const SrvTestMsg& m : c.Msgs()) {
+    if (m.id < first || m.id > last)
+      continue;
+    std::vector<u32> words(m.bytes.size() / 4);
+    std::memcpy(words.data(), m.bytes.data(), words.size() * 4);
+    rows.push_back(words);
+  }
+  return rows;
+}
+
+TEST_F(SrvGame, TheCompanionIsAPlayerOfTheMapInAPartyOfItsOwn) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  Probe(ada);
+  const SrvTestMsg* player = nullptr;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_PLAYER && m.As<CharMsgPlayer>().player == SRV_COMPANION_PLAYER)
+      player = &m;
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->As<CharMsgPlayer>().agent, COMPANION);
+  EXPECT_EQ(std::u16string(player->As<CharMsgPlayer>().name), u"Wren");
+  const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 C = SRV_COMPANION_PLAYER;
+  using Rows = std::vector<std::vector<u32>>;
+  EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
+            (Rows{{PARTYMSG_BUILD_BEGIN, C}, {PARTYMSG_PLAYER_ADD, C, C, 0},
+                  {PARTYMSG_BUILD_END, C}, {PARTYMSG_BUILD_BEGIN, me},
+                  {PARTYMSG_PLAYER_ADD, me, me, 0}, {PARTYMSG_BUILD_END, me},
+                  {PARTYMSG_OWN_PARTY, me, 1}}));
+}
+
+TEST_F(SrvGame, PartyRequestsAreCheckedAndTheCompanionAcceptsInvitations) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  Probe(ada);
+  const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 C = SRV_COMPANION_PLAYER;
+  using Rows = std::vector<std::vector<u32>>;
+  const Rows joined = {{PARTYMSG_INVITE_OUT_ADD, C},         {PARTYMSG_INVITE_OUT_REMOVE, C},
+                       {PARTYMSG_PLAYER_REMOVE, C, C},       {PARTYMSG_BUILD_BEGIN, me},
+                       {PARTYMSG_PLAYER_ADD, me, me, 0},     {PARTYMSG_PLAYER_ADD, me, C, 0},
+                       {PARTYMSG_BUILD_END, me},             {PARTYMSG_OWN_PARTY, me, 1}};
+  const Rows back = {{PARTYMSG_PLAYER_REMOVE, me, C}, {PARTYMSG_BUILD_BEGIN, C},
+                     {PARTYMSG_PLAYER_ADD, C, C, 0}, {PARTYMSG_BUILD_END, C}};
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+  } cases[] = {
+      {"a player not on the map invited", {PARTYMSG_SEND_INVITE_PLAYER, 77}, {}},
+      {"the companion invited by its agent", {PARTYMSG_SEND_INVITE_AGENT, COMPANION}, joined},
+      {"invited again", {PARTYMSG_SEND_INVITE_PLAYER, C}, {}},
+      {"ready", {PARTYMSG_SEND_READY, 1}, {{PARTYMSG_PLAYER_READY, me, me, 1}}},
+      {"a ready flag of 2", {PARTYMSG_SEND_READY, 2}, {}},
+      {"a stranger kicked", {PARTYMSG_SEND_KICK_PLAYER, 77}, {}},
+      {"the companion kicked", {PARTYMSG_SEND_KICK_PLAYER, C}, back},
+      {"kicked again", {PARTYMSG_SEND_KICK_AGENT, COMPANION}, {}},
+      {"leaving alone", {PARTYMSG_SEND_LEAVE}, {}},
+      {"a request not served", {PARTYMSG_SEND_SEARCH_REFRESH}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(32, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.answer);
+  }
+  // By name, in any case; leaving the company sends the companion home.
+  ada.Take();
+  PartyMsgSendName byName{PARTYMSG_SEND_INVITE_NAME, {}};
+  std::u16string name = u"wREN";
+  std::copy(name.begin(), name.end(), byName.name);
+  ada.Send(byName);
+  Probe(ada);
+  EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), joined);
+  ada.Take();
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_LEAVE});
+  Probe(ada);
+  EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), back);
+}
+
+TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  ada.Take();
+  ada.Send(GameMsgEmpty{TRADEMSG_SEND_SUBMIT});  // no trade open
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COMPANION, 0});
+  Probe(ada);
+  EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
+            (Rows{{TRADEMSG_OPENED_BY_PARTNER, COMPANION},
+                  {TRADEMSG_PARTNER_GOLD, SRV_COMPANION_GOLD},
+                  {TRADEMSG_PARTNER_ITEM, SRV_COMPANION_ITEM, 1}}));
+  ASSERT_NE(ada.Last(ITEMMSG_FULL), nullptr) << "the offered item is named";
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>().item, SRV_COMPANION_ITEM);
+  const std::vector<u32> done = {TRADEMSG_RESULT, SRV_TRADE_DONE};
+  const std::vector<u32> refused = {TRADEMSG_RESULT, SRV_TRADE_REFUSED};
+  struct Case {
+    const char* what;
+    std::vector<u32> request;
+    std::vector<u32> result;
+  } cases[] = {
+      {"an equipped item", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_WEAPON, 1}, refused},
+      {"an item not the player's", {TRADEMSG_SEND_ADD_ITEM, 77, 1}, refused},
+      {"more than the stack", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_STACK, 6}, refused},
+      {"two of the stack", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_STACK, 2}, done},
+      {"the stack again", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_STACK, 1}, refused},
+      {"the book", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_BOOK, 1}, done},
+      {"the book taken back", {TRADEMSG_SEND_REMOVE_ITEM, SRV_ITEM_BOOK, 1}, done},
+      {"taken back twice", {TRADEMSG_SEND_REMOVE_ITEM, SRV_ITEM_BOOK, 1}, refused},
+      {"more gold than carried", {TRADEMSG_SEND_GOLD, SRV_GAME_START_GOLD + 1}, refused},
+      {"100 gold", {TRADEMSG_SEND_GOLD, 100}, done},
+      {"gold twice", {TRADEMSG_SEND_GOLD, 50}, refused},
+      {"accepting before submitting", {TRADEMSG_SEND_ACCEPT}, refused},
+      {"submitting", {TRADEMSG_SEND_SUBMIT}, done},
+      {"adding after submitting", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_BOOK, 1}, refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(8, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED), Rows{c.result});
+  }
+  // Accepted: the stack shrinks, the gold changes hands, the companion's
+  // item joins the backpack in place of the offer's record, the trade ends.
+  ada.Take();
+  ada.Send(GameMsgEmpty{TRADEMSG_SEND_ACCEPT});
+  Probe(ada);
+  const u32 received = SRV_ITEM_STARTER_END;
+  EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
+            (Rows{done, {TRADEMSG_CLOSED}}));
+  EXPECT_EQ(ItemRows(ada), (Rows{{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3},
+                                 {ITEMMSG_GOLD_CARRIED_SUB, me, 100},
+                                 {ITEMMSG_GOLD_CARRIED_ADD, me, SRV_COMPANION_GOLD},
+                                 {ITEMMSG_PUT, me, received, SRV_BAG_BACKPACK, 3},
+                                 {ITEMMSG_ADD_REMOVE, received, SRV_COMPANION_ITEM}}));
+  ASSERT_NE(ada.Last(ITEMMSG_FULL_NEW), nullptr);
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>().item, received);
+  // A second trade ends by cancelling; nothing moves.
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COMPANION, 0});
+  ada.Send(GameMsgEmpty{TRADEMSG_SEND_CANCEL});
+  Probe(ada);
+  const Rows rows = RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(Rows(rows.end() - 2, rows.end()), (Rows{done, {TRADEMSG_CLOSED}}));
+  EXPECT_TRUE(ItemRows(ada).empty());
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ bool CSrvItems::FreeSlot(std::uint32_t* bag, std::uint32_t* slot) const {
   return false;
 }
 
-void CSrvItems::SendItem(const SrvItem& item, std::uint32_t row, const Send& send) const {
+void CSrvItems::SendFull(const SrvItem& item, std::uint32_t row, const Send& send) {
   ItemMsgFull m{};
   m.id = row;
   m.item = item.id;
@@ -194,7 +194,7 @@ void CSrvItems::SendEntry(const Send& send) const {
   SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_STORAGE, STORAGE_BAG_SLOT,
                                  SRV_BAG_STORAGE, SRV_BAG_STORAGE_SLOTS, 0});
   for (const auto& [id, item] : m_items)
-    SendItem(item, ITEMMSG_FULL, send);
+    SendFull(item, ITEMMSG_FULL, send);
   for (const auto& [id, item] : m_items)
     SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, item.id, item.bag, item.slot});
   SendWeaponSet(send);
@@ -210,6 +210,55 @@ bool CSrvItems::Spend(std::uint32_t amount, const Send& send) {
   m_carried -= amount;
   if (amount)
     SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, m_agent, amount});
+  return true;
+}
+
+// ---- trading ----
+
+bool CSrvItems::CanGive(std::uint32_t item, std::uint32_t quantity) const {
+  const SrvItem* it = Find(item);
+  return it && it->bag != SRV_BAG_EQUIPMENT && quantity >= 1 && quantity <= it->quantity;
+}
+
+void CSrvItems::Give(std::uint32_t item, std::uint32_t quantity, const Send& send) {
+  auto it = m_items.find(item);
+  if (it == m_items.end() || quantity == 0 || quantity > it->second.quantity)
+    return;
+  if (quantity < it->second.quantity) {
+    it->second.quantity -= quantity;
+    SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, item, it->second.quantity});
+    return;
+  }
+  m_items.erase(it);
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, item});
+}
+
+bool CSrvItems::HasRoom() const {
+  std::uint32_t bag = 0, slot = 0;
+  return FreeSlot(&bag, &slot);
+}
+
+bool CSrvItems::Take(const SrvItem& item, std::uint32_t replaces, const Send& send) {
+  std::uint32_t bag = 0, slot = 0;
+  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_ITEM_ID_LIMIT)
+    return false;
+  SrvItem taken = item;
+  taken.id = m_nextId++;
+  taken.bag = bag;
+  taken.slot = slot;
+  m_items[taken.id] = taken;
+  SendFull(taken, ITEMMSG_FULL_NEW, send);
+  SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, taken.id, bag, slot});
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, taken.id, replaces});
+  return true;
+}
+
+bool CSrvItems::Earn(std::uint32_t amount, const Send& send) {
+  if (std::uint64_t(m_carried) + amount > SRV_GOLD_CARRIED_MAX)
+    return false;
+  m_carried += amount;
+  if (amount)
+    SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, m_agent, amount});
   return true;
 }
 
@@ -293,7 +342,7 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       part.bag = m.bagId;
       part.slot = m.slot;
       m_items[part.id] = part;
-      SendItem(part, ITEMMSG_FULL_NEW, send);
+      SendFull(part, ITEMMSG_FULL_NEW, send);
       SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, part.id, part.bag, part.slot});
       return true;
     }

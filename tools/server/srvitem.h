@@ -83,11 +83,27 @@ class CSrvItems {
   const SrvItem* Find(std::uint32_t item) const;
   std::size_t Count() const { return m_items.size(); }
 
+  // Trading (srvsocial.h). An item the player may hand over: its own, not
+  // equipped, at least `quantity` (1 or more) in the stack.
+  bool CanGive(std::uint32_t item, std::uint32_t quantity) const;
+  // Hands it over: the stack shrinks (312) or the item goes (348).
+  void Give(std::uint32_t item, std::uint32_t quantity, const Send& send);
+  // Whether a basic bag has an empty slot.
+  bool HasRoom() const;
+  // Takes an item (its data; the id and place are the inventory's) into
+  // the first empty slot of the basic bags: 353, 317, then 348 naming the
+  // new id and `replaces` (a record the client held for the offer, or 0).
+  // False when there is no room or no item id left.
+  bool Take(const SrvItem& item, std::uint32_t replaces, const Send& send);
+  // Gold received: false (nothing changes) beyond SRV_GOLD_CARRIED_MAX.
+  bool Earn(std::uint32_t amount, const Send& send);
+  // A full item row of any item (the offers of others).
+  static void SendFull(const SrvItem& item, std::uint32_t row, const Send& send);
+
  private:
   std::uint32_t BagSize(std::uint32_t bag) const;
   const SrvItem* At(std::uint32_t bag, std::uint32_t slot) const;
   bool FreeSlot(std::uint32_t* bag, std::uint32_t* slot) const;
-  void SendItem(const SrvItem& item, std::uint32_t row, const Send& send) const;
   void SendMove(const SrvItem& item, const Send& send) const;
   void SendWeaponSet(const Send& send) const;
 
