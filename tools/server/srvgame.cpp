@@ -854,7 +854,6 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   // The inventory with the starter kit, and the account (srvitem.h).
   s->items.SendEntry(ItemSender(s));
   SrvSendAccountRows(s->profession, ItemSender(s));
-  inst->social.Join(s->player, ItemSender(s));
   s->spawned = true;
   // The others see the newcomer (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
@@ -866,6 +865,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     if (const SrvGameAgent* pet = inst->Agent(s->pet))
       SendCharacter(p, *pet, pet->x, pet->y);
   }
+  // Its party and guild, and the others' rosters (srvsocial.h).
+  inst->social.Join(s->player, s->name, ItemSender(s));
   if (inst->scene->cinematicFile && inst->mapKind == MAP_GAME)
     JoinCinematic(inst, s);
 }

@@ -20,6 +20,7 @@
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/guildmsg.h"
 #include "net/gamemsg/itemmsg.h"
 #include "tools/server/srvitem.h"
 #include "tools/server/srvsocial.h"
@@ -380,6 +381,9 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   Probe(ada);
   std::vector<u32> seen = ada.Ids();
   std::erase(seen, u32(COMMMSG_FORWARD));
+  ASSERT_EQ(ada.Count(GUILDMSG_MEMBER_ADD), 1u) << "Bo joins Ada's guild roster";
+  EXPECT_EQ(std::u16string(ada.Last(GUILDMSG_MEMBER_ADD)->As<GuildMsgMember>().name), u"Bo Two");
+  std::erase(seen, u32(GUILDMSG_MEMBER_ADD));
   EXPECT_EQ(seen, (std::vector<u32>{CHARMSG_PLAYER, CHARMSG_CHAR_AGENT, AGENT_ADD,
                                      CHARMSG_CHAR_AGENT, AGENT_ADD}));
   EXPECT_EQ(ada.Msgs()[2].As<AgentMsgAdd>().agent, Agent(bo));
@@ -1367,6 +1371,71 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(Rows(rows.end() - 2, rows.end()), (Rows{done, {TRADEMSG_CLOSED}}));
   EXPECT_TRUE(ItemRows(ada).empty());
+}
+
+TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  Probe(ada);
+  std::vector<u32> ids;
+  for (u32 id : ada.Ids())
+    if (id >= GUILDMSG_ALLIANCE_ADD && id <= GUILDMSG_REFRESH)
+      ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<u32>{GUILDMSG_INFO, GUILDMSG_OWN_GUILD, GUILDMSG_MEMBER_ADD,
+                                   GUILDMSG_MEMBER_ADD, GUILDMSG_ROSTER_LOADED}))
+      << "the companion and Ada; no announcement yet";
+  const auto info = ada.Last(GUILDMSG_INFO)->As<GuildMsgInfo>();
+  const auto own = ada.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>();
+  EXPECT_EQ(own.guild, info.guild);
+  EXPECT_EQ(std::memcmp(own.key, info.key, 16), 0);
+  EXPECT_LT(own.rank, 6u);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  struct Case {
+    const char* what;
+    std::u16string text;
+    u32 result;
+  } cases[] = {
+      {"an announcement", u"Meet at the gate", SRV_GUILD_DONE},
+      {"a control character", u"bell\a", SRV_GUILD_REFUSED},
+      {"two lines", u"first\nsecond", SRV_GUILD_DONE},
+  };
+  u32 transaction = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    GuildMsgSendAnnouncement a{GUILDMSG_SEND_ANNOUNCEMENT, ++transaction, {}};
+    std::copy(c.text.begin(), c.text.end(), a.text);
+    ada.Send(a);
+    Probe(ada);
+    Probe(bo);
+    ASSERT_NE(ada.Last(GUILDMSG_RESULT), nullptr);
+    EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value1, transaction);
+    EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, c.result);
+    EXPECT_EQ(bo.Count(GUILDMSG_RESULT), 0u);
+    for (CSrvTestClient* member : {&ada, &bo}) {
+      if (c.result != SRV_GUILD_DONE) {
+        EXPECT_EQ(member->Count(GUILDMSG_ANNOUNCEMENT), 0u);
+        continue;
+      }
+      ASSERT_EQ(member->Count(GUILDMSG_ANNOUNCEMENT), 1u);
+      const auto heard = member->Last(GUILDMSG_ANNOUNCEMENT)->As<GuildMsgAnnouncement>();
+      EXPECT_EQ(std::u16string(heard.text), c.text);
+      EXPECT_EQ(std::u16string(heard.author), u"Ada One");
+    }
+  }
+  // A request the demo guild does not serve is answered as refused.
+  ada.Take();
+  GuildMsgSendName kick{GUILDMSG_SEND_KICK, 7, {}};
+  ada.Send(kick);
+  Probe(ada);
+  ASSERT_NE(ada.Last(GUILDMSG_RESULT), nullptr);
+  EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, SRV_GUILD_REFUSED);
+  // The next member hears the announcement at entry.
+  ada.Take();
+  CSrvTestClient& again = Enter(m_bo, 5);
+  ASSERT_NE(again.Last(GUILDMSG_ANNOUNCEMENT), nullptr);
+  EXPECT_EQ(std::u16string(again.Last(GUILDMSG_ANNOUNCEMENT)->As<GuildMsgAnnouncement>().text),
+            u"first\nsecond");
 }
 
 }  // namespace

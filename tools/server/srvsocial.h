@@ -1,9 +1,13 @@
-// The game service's parties and trades on one map, with the companion: a
+// The game service's parties, trades and guild on one map, with the
+// companion: a
 // server-side player of the map (a scene NPC of role "companion", with a
 // player id and a name of its own) that accepts every party invitation and
 // trades with whoever talks to it. Rows: net/gamemsg/partymsg.h and
 // trademsg.h; items and gold of a trade move through the player's
-// inventory (srvitem.h) and its item rows.
+// inventory (srvitem.h) and its item rows. Everyone on the map belongs to
+// one demo guild with the companion (net/gamemsg/guildmsg.h): its info, the
+// player's rank, the roster and the announcement at entry; a new
+// announcement (send 188) reaches every member on the map.
 //
 // Every player starts in a party of its own (the party id is the player
 // id). Requests are checked before anything changes: the invited agent,
@@ -33,6 +37,14 @@ constexpr std::uint32_t SRV_COMPANION_ITEM_NAME = 30108;
 constexpr std::uint32_t SRV_TRADE_DONE = 0;
 constexpr std::uint32_t SRV_TRADE_REFUSED = 1;
 
+// The demo guild.
+constexpr std::uint32_t SRV_GUILD_INDEX = 1;
+constexpr std::uint32_t SRV_GUILD_RANK_MEMBER = 2;
+constexpr std::uint32_t SRV_GUILD_RANK_LEADER = 5;  // the companion leads it
+// Guild answers (305): done, or a request the demo guild does not serve.
+constexpr std::uint32_t SRV_GUILD_DONE = 0;
+constexpr std::uint32_t SRV_GUILD_REFUSED = 1;
+
 class CSrvSocial {
  public:
   using Send = CSrvItems::Send;
@@ -41,8 +53,9 @@ class CSrvSocial {
   void SetCompanion(std::uint32_t agent, const std::u16string& name);
   std::uint32_t CompanionAgent() const { return m_companion; }
 
-  // A player arrives: its own party (and the companion's) is sent.
-  void Join(std::uint32_t player, const Send& send);
+  // A player arrives: its own party (and the companion's) and the guild
+  // are sent.
+  void Join(std::uint32_t player, const std::u16string& name, const Send& send);
   // A player leaves the map: its party and trade end.
   void Leave(std::uint32_t player);
   // A party or trade request of a player: true when `id` is one of those
@@ -64,6 +77,7 @@ class CSrvSocial {
   };
   struct Member {
     Send send;
+    std::u16string name;
     std::uint32_t party = 0;  // the party id it belongs to
     bool ready = false;
     Trade trade;
@@ -76,9 +90,12 @@ class CSrvSocial {
   bool HandleTrade(Member& m, std::uint32_t id, const std::uint8_t* msg, CSrvItems* items,
                    const char* who);
   void EndTrade(Member& m, bool completed, CSrvItems* items);
+  bool HandleGuild(Member& m, std::uint32_t id, const std::uint8_t* msg, const char* who);
+  void SendGuild(const Send& send) const;
 
   std::uint32_t m_companion = 0;
   std::u16string m_companionName;
   std::uint32_t m_companionParty = SRV_COMPANION_PLAYER;
   std::map<std::uint32_t, Member> m_members;  // by player id
+  std::u16string m_announcement, m_announcer;
 };
