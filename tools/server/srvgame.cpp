@@ -437,7 +437,9 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission) {
     a.allegiance = n.role == ESrvNpcRole::HOSTILE ? ALLEGIANCE_ENEMY : ALLEGIANCE_NPC;
     a.team = n.role == ESrvNpcRole::HOSTILE ? TEAM_HOSTILE : 0;
     if (n.role == ESrvNpcRole::COMPANION) {
+      // A player to the clients: a player's class, no class definition.
       a.player = SRV_COMPANION_PLAYER;
+      a.classId = PLAYER_CLASS + SRV_COMPANION_PLAYER;
       a.allegiance = ALLEGIANCE_ALLY;
       a.team = TEAM_PLAYERS;
       in->social.SetCompanion(a.id, std::u16string(n.player.begin(), n.player.end()));
@@ -754,7 +756,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Send(s, m);
   }
   for (const auto& [id, a] : inst->agents) {
-    if (a.kind != SrvGameAgent::NPC)
+    if (a.kind != SrvGameAgent::NPC || a.player)
       continue;
     CharMsgClassDef def{};
     def.id = CHARMSG_CLASS_DEF;

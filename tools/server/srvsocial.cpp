@@ -140,7 +140,7 @@ void CSrvSocial::Join(std::uint32_t player, const std::u16string& name, const Se
   joined.id = GUILDMSG_MEMBER_ADD;
   Copy(joined.name, name);
   Copy(joined.displayName, name);
-  joined.rank = SRV_GUILD_RANK_MEMBER;
+  joined.rank = SRV_GUILD_RANK_OFFICER;
   for (const auto& [p, other] : m_members)
     if (p != player)
       SendRow(other.send, joined);
@@ -161,7 +161,7 @@ void CSrvSocial::SendGuild(const Send& send) const {
   own.id = GUILDMSG_OWN_GUILD;
   own.guild = SRV_GUILD_INDEX;
   std::memcpy(own.key, GUILD_KEY, sizeof(own.key));
-  own.rank = SRV_GUILD_RANK_MEMBER;
+  own.rank = SRV_GUILD_RANK_OFFICER;
   SendRow(send, own);
   auto member = [&](const std::u16string& name, std::uint32_t rank) {
     GuildMsgMember m{};
@@ -174,7 +174,7 @@ void CSrvSocial::SendGuild(const Send& send) const {
   if (m_companion)
     member(m_companionName, SRV_GUILD_RANK_LEADER);
   for (const auto& [p, other] : m_members)
-    member(other.name, SRV_GUILD_RANK_MEMBER);
+    member(other.name, SRV_GUILD_RANK_OFFICER);
   SendRow(send, GameMsgEmpty{GUILDMSG_ROSTER_LOADED});
   if (!m_announcement.empty()) {
     GuildMsgAnnouncement a{};

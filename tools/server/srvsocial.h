@@ -39,7 +39,7 @@ constexpr std::uint32_t SRV_TRADE_REFUSED = 1;
 
 // The demo guild.
 constexpr std::uint32_t SRV_GUILD_INDEX = 1;
-constexpr std::uint32_t SRV_GUILD_RANK_MEMBER = 2;
+constexpr std::uint32_t SRV_GUILD_RANK_OFFICER = 4;  // every player: officers set the announcement
 constexpr std::uint32_t SRV_GUILD_RANK_LEADER = 5;  // the companion leads it
 // Guild answers (305): done, or a request the demo guild does not serve.
 constexpr std::uint32_t SRV_GUILD_DONE = 0;
