@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The social road: qvserver serving the demo content, and qvplayer with the
-# item, account, comm, party, guild and trade clients creating its
+# item, account, comm, party, guild, trade and friend clients creating its
 # character and entering the outpost (mission 0), where it holds the game
 # service's starter kit (the chest piece worn and shown), the gold, the
 # demo guild and a party of its own; then it moves a stack between bags
@@ -9,8 +9,10 @@
 # trade (she offers 100 gold and an item; the player offers 100 gold and
 # the book, submits and accepts: the trade completes and closes, the gold
 # and items move), sets the guild's announcement (answered, and heard back),
-# says a line, and leaves. Each line must come in this order; the whole run
-# has a time limit of 50 seconds.
+# says a line, adds the player an earlier run made to its friends through
+# the login service (added, offline; a name nobody has is refused) and
+# leaves. Each line must come in this order; each run has a time limit of
+# 50 seconds.
 #
 #   social_test.sh QVSERVER QVPLAYER CONTENT_ARCHIVE WORK_DIR
 set -uo pipefail
@@ -45,6 +47,17 @@ fi
 
 # The player's own copy of the archive: the network client keeps records in it.
 cp "$archive" "$work/player.dat"
+
+# A first player, made to be found as a friend.
+echo "road friend password" | "$qvserver" --data "$work/server" account add friend@example.org \
+  > "$work/friend-account.out" 2>&1 || { echo "FAILED: qvserver account add"; exit 1; }
+printf 'wait PLAYER_AGENT_SET\nleave\n' > "$work/friend-script.txt"
+cp "$archive" "$work/friend.dat"
+echo "road friend password" | timeout -k 5 50 "$qvplayer" --email friend@example.org \
+  --character "Ada Friend" --create --script "$work/friend-script.txt" \
+  --archive "$work/friend.dat" --port-map "6112=$services, 80=$web" --account-key "$key" \
+  --time-limit-ms 20000 > "$work/friend.out" 2>&1 ||
+  { echo "FAILED: the friend's run"; cat "$work/friend.out"; exit 1; }
 cat > "$work/script.txt" <<SCRIPT
 wait PLAYER_AGENT_SET
 wait GUILD_ROSTER_LOADED 5000
@@ -74,7 +87,11 @@ announce Meet at the gate
 wait GUILD_TRANSACTION 5000
 wait GUILD_MOTD 5000
 say 3400
-sleep 300
+friend Ada Friend
+wait FRIEND_ADDED 5000
+friend Nobody Here
+wait FRIEND_ADD_FAILED 5000
+friends
 leave
 SCRIPT
 status=0
@@ -118,6 +135,9 @@ expected=(
   '^ui TRADE_CLOSED$'
   '^ui GUILD_TRANSACTION [0-9]+ 0$'
   '^ui GUILD_MOTD$'
+  '^ui FRIEND_ADDED [0-9]+$'
+  '^ui FRIEND_ADD_FAILED$'
+  '^friend Ada Friend category 1 status 0$'
   '^end 0 left the map$'
 )
 line=0

@@ -4,6 +4,7 @@
 
 #include "game/account/cli/accountcli.h"
 #include "game/comm/commcli.h"
+#include "game/friend/friend.h"
 #include "game/guild/cli/guildcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/party/cli/partycli.h"
@@ -23,6 +24,8 @@ enum ESocialAction : u32 {
   SOCIAL_ANNOUNCE,
   SOCIAL_SAY,
   SOCIAL_PARTY,
+  SOCIAL_FRIEND,
+  SOCIAL_FRIENDS,
 };
 
 struct Action {
@@ -37,6 +40,7 @@ const Action kActions[] = {
     {"offer-item", SOCIAL_OFFER_ITEM, 2, false}, {"submit", SOCIAL_SUBMIT, 0, false},
     {"accept", SOCIAL_ACCEPT, 0, false}, {"announce", SOCIAL_ANNOUNCE, 0, true},
     {"say", SOCIAL_SAY, 1, false},       {"party", SOCIAL_PARTY, 0, false},
+    {"friend", SOCIAL_FRIEND, 0, true},  {"friends", SOCIAL_FRIENDS, 0, false},
 };
 
 struct UiName {
@@ -51,7 +55,8 @@ const UiName kNames[] = {
     UI(PARTY_PLAYER_REMOVE, 2), UI(GUILD_OWN_GUILD, 0),   UI(GUILD_ROSTER_LOADED, 0),
     UI(GUILD_MOTD, 0),        UI(GUILD_TRANSACTION, 2),   UI(TRADE_OPENED, 2),
     UI(TRADE_DONE, 0),        UI(TRADE_REFUSED, 0),       UI(TRADE_CLOSED, 0),
-    UI(TRADE_PARTNER_GOLD, 0),
+    UI(TRADE_PARTNER_GOLD, 0), UI(FRIEND_ADDED, 1),       UI(FRIEND_ADD_FAILED, 0),
+    UI(FRIEND_CHANGED, 0),
 };
 #undef UI
 
@@ -159,6 +164,22 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out) {
       CommCliSendChat(line, 0);
       break;
     }
+    case SOCIAL_FRIEND: {
+      const std::u16string name = Widen(step.name);
+      FriendAdd(name.c_str(), name.c_str(), 1);
+      break;
+    }
+    case SOCIAL_FRIENDS: {
+      u32 index = 0;
+      while (const FriendRecord* f = FriendEnum(&index)) {
+        std::string name;
+        for (const char16_t* c = f->characterName; *c && name.size() < FRIEND_NAME_CHARS; ++c)
+          name.push_back(*c < 0x80 ? char(*c) : '?');
+        std::fprintf(out, "friend %s category %u status %u\n", name.c_str(), f->category,
+                     f->status);
+      }
+      break;
+    }
     case SOCIAL_PARTY:
       std::fprintf(out, "party %u\n", PartyCliGetPlayerCount(0));
       break;
@@ -174,9 +195,11 @@ void PlayerSocialInitialize() {
   PartyCliInitialize();
   GuildCliInitialize();
   TradeCliInitialize();
+  FriendInit();
 }
 
 void PlayerSocialShutdown() {
+  FriendDestroy();
   TradeCliReset();
   GuildCliReset();
   PartyCliReset();

@@ -1,5 +1,5 @@
 // The headless player's social actions: the item, account, comm, party,
-// guild and trade clients joined to the run, the script's actions that use
+// guild, trade and friend clients joined to the run, the script's actions that use
 // them and the UI messages of theirs the player prints.
 //
 //   move <item> <bag slot> <slot>   move an item (the item client's request)
@@ -12,6 +12,9 @@
 //   announce <text...>              set the guild's announcement
 //   say <text id>                   a chat line (one string of the texts)
 //   party                           print "party N": the own party's players
+//   friend <name...>                add a player to the friends (the login
+//                                   service answers)
+//   friends                         print "friend NAME status S" for each
 //
 // A trade opens when the companion is talked to (`talk Wren`).
 #pragma once
