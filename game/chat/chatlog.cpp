@@ -1,6 +1,7 @@
 #include "game/chat/chatlog.h"
 #include "game/chat/chatedit.h"
 #include "game/chat/chatwhisper.h"
+#include "game/chat/chatwhisperint.h"
 
 #include <array>
 #include <cstring>
@@ -154,24 +155,35 @@ u32 ChatChannelGetPrefId(u32 commType) {
   }
 }
 
-void ChatLogDump() {
-  if (!s_log)
-    return;
-  // Lines of channels the player hides by a preference would be left out
-  // here; the preference store is not part of this client yet.
+u32 ChatChannelGetPref(u32 commType) {
+  const u32 pref = ChatChannelGetPrefId(commType);
+  return pref != CHAT_PREF_NONE && IChatGetFlag(pref) ? 1 : 0;
+}
+
+std::u16string ChatLogDumpText() {
   TextBuffer buffer;
   u32 position = 0, type = 0;
   u64 time = 0;
   while (const char16_t* text = ChatLogGetEntry(&position, &type, &time)) {
-    if (!*text || !TextValidateCoded(text))
+    if (!*text || !TextValidateCoded(text) || ChatChannelGetPref(type))
       continue;
     TextConcatCoded(&buffer, text);
     TextAppendToBuffer(&buffer, 2);
     TextAppendToBuffer(&buffer, 2);
   }
-  if (buffer.words.empty())
+  std::u16string coded(buffer.words.begin(), buffer.words.end());
+  while (!coded.empty() && !coded.back())
+    coded.pop_back();
+  return coded;
+}
+
+void ChatLogDump() {
+  if (!s_log)
     return;
-  TextDecode(buffer.Ptr(), &WriteDump, 0);
+  const std::u16string coded = ChatLogDumpText();
+  if (coded.empty())
+    return;
+  TextDecode(coded.c_str(), &WriteDump, 0);
 }
 
 void ChatCopyText(char16_t* dest, const char16_t* source, u32 capacity) {

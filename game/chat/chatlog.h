@@ -27,8 +27,14 @@ void ChatLogAdd(const char16_t* text, u32 commType);
 const char16_t* ChatLogGetEntry(u32* position, u32* commType, u64* time);
 bool ChatChannelIsLogged(u32 commType);
 u32 ChatChannelGetPrefId(u32 commType);
-// Writes the log into a new dump file (the text is decoded first).
+// The governing flag preference's value (ChatSetPrefHooks), 0 without one.
+u32 ChatChannelGetPref(u32 commType);
+// Writes the log into a new dump file (the text is decoded first), leaving
+// out the lines of channels the player hides (their flag preference set).
 void ChatLogDump();
+// The coded text a dump decodes: the lines in age order, each followed by
+// two line breaks; empty when no line is left.
+std::u16string ChatLogDumpText();
 // Copies a name without its trailing bracketed part ("Name [TAG]").
 void ChatCopyText(char16_t* dest, const char16_t* source, u32 capacity);
 

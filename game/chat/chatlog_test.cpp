@@ -2,11 +2,13 @@
 // file number and its bytes, names copied without their bracketed part.
 #include "game/chat/chatlog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "base/rtl/propctx.h"
+#include "game/chat/chatwhisper.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -42,6 +44,45 @@ TEST_F(ChatLogTest, RingKeepsTheNewest512Lines) {
   EXPECT_FALSE(ChatChannelIsLogged(7));
   EXPECT_EQ(ChatChannelGetPrefId(11), 9u);
   EXPECT_EQ(ChatChannelGetPrefId(2), CHAT_PREF_NONE);
+}
+
+// A dump leaves out the lines of the channels whose flag preference hides
+// them; the others keep their age order.
+TEST_F(ChatLogTest, DumpLeavesOutHiddenChannels) {
+  static u32 s_hidden = CHAT_PREF_NONE;
+  static const ChatPrefHooks hooks{nullptr, [](u32 pref) { return pref == s_hidden; }};
+  ChatSetPrefHooks(&hooks);
+  const char16_t all[] = {0x105, 0, 0x106, 0, 0x107, 0};  // text ids 5, 6, 7
+  ChatLogAdd(all + 0, 0);   // all chat: preference 4
+  ChatLogAdd(all + 2, 2);   // no preference
+  ChatLogAdd(all + 4, 11);  // preference 9
+  // The lines the dump holds: its words without the separators and the
+  // line breaks (string 2) that follow each line.
+  auto lines = [] {
+    std::u16string words = ChatLogDumpText();
+    std::erase_if(words, [](char16_t w) { return w == 0x2 || w == 0x102; });
+    return words;
+  };
+  struct Case {
+    u32 hidden;
+    std::u16string want;
+  } cases[] = {
+      {CHAT_PREF_NONE, u"\u0105\u0106\u0107"},
+      {4, u"\u0106\u0107"},
+      {9, u"\u0105\u0106"},
+  };
+  for (const Case& c : cases) {
+    s_hidden = c.hidden;
+    EXPECT_EQ(ChatChannelGetPref(0), c.hidden == 4 ? 1u : 0u);
+    EXPECT_EQ(lines(), c.want) << "hidden preference " << c.hidden;
+  }
+  s_hidden = 4;
+  ChatLogAdd(all + 0, 0);
+  const std::u16string dump = ChatLogDumpText();
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), char16_t(0x102)), 4)
+      << "two line breaks after each of the two lines left";
+  EXPECT_EQ(ChatChannelGetPref(2), 0u) << "a channel without a preference is never hidden";
+  ChatSetPrefHooks(nullptr);
 }
 
 TEST(ChatDump, NextNumber) {

@@ -71,6 +71,10 @@ void Post(u32 commType, const std::u16string& coded) {
 
 }  // namespace
 
+bool IChatGetFlag(u32 flagPref) {
+  return Flag(flagPref);
+}
+
 void ChatSetPrefHooks(const ChatPrefHooks* hooks) {
   s_prefs = hooks;
 }

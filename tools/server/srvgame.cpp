@@ -24,6 +24,8 @@
 #include "net/gamemsg/missionmsg.h"
 #include "tools/server/srvdb.h"
 #include "tools/server/srvfile.h"
+#include "tools/server/srvitem.h"
+#include "tools/server/srvsocial.h"
 
 namespace {
 
@@ -86,24 +88,8 @@ std::uint32_t FloatBits(float f) {
   return u;
 }
 
-// A text id as coded text (one string, no parameters); 0 gives the empty
-// text.
 void Coded(char16_t* out, std::size_t units, std::uint32_t id) {
-  std::memset(out, 0, units * 2);
-  if (!id || units < 4)
-    return;
-  std::vector<char16_t> w;
-  if (id < WORD_DIGIT_RADIX) {
-    w.push_back(char16_t(id + WORD_VALUE_BASE));
-  } else {
-    std::uint64_t power = WORD_DIGIT_RADIX;
-    while (id / power >= WORD_DIGIT_RADIX)
-      power *= WORD_DIGIT_RADIX;
-    for (; power >= WORD_DIGIT_RADIX; power /= WORD_DIGIT_RADIX)
-      w.push_back(char16_t(WORD_BIT_MORE + WORD_VALUE_BASE + (id / power) % WORD_DIGIT_RADIX));
-    w.push_back(char16_t(id % WORD_DIGIT_RADIX + WORD_VALUE_BASE));
-  }
-  std::copy(w.begin(), w.end(), out);
+  SrvCodedText(out, units, id);
 }
 
 void Literal(char16_t* out, std::size_t units, const std::u16string& text) {
@@ -177,7 +163,7 @@ struct SrvGameSession {
   std::uint32_t floodCount = 0;
   std::uint32_t talkAgent = 0;    // the NPC whose dialogue or offer is open
   std::uint32_t gadgetAgent = 0;  // the gadget whose dialogue is open
-  std::uint32_t gold = SRV_GAME_START_GOLD;
+  CSrvItems items;  // the inventory and the gold (srvitem.h)
   bool questTaken = false;
   bool questDone = false;
   bool travelSent = false;
@@ -203,6 +189,7 @@ struct SrvGameInstance {
   std::uint32_t cineMs = 0;
   std::vector<std::uint64_t> cineMembers;
   std::set<std::uint64_t> cineSkipped;
+  CSrvSocial social;  // parties, trades and the companion (srvsocial.h)
 
   std::uint64_t Now() const { return game->m_clock() - startMs; }
   void At(std::uint64_t delay, std::function<void()> fire) {
@@ -260,6 +247,10 @@ namespace {
 template <class T>
 void Send(SrvGameSession* s, const T& msg) {
   s->link->Send(sizeof(T), &msg);
+}
+
+CSrvItems::Send ItemSender(SrvGameSession* s) {
+  return [link = s->link](std::uint32_t bytes, const void* msg) { link->Send(bytes, msg); };
 }
 
 void SendNotice(SrvGameSession* s, std::uint32_t text) {
@@ -445,6 +436,14 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission) {
     a.primary = n.profession;
     a.allegiance = n.role == ESrvNpcRole::HOSTILE ? ALLEGIANCE_ENEMY : ALLEGIANCE_NPC;
     a.team = n.role == ESrvNpcRole::HOSTILE ? TEAM_HOSTILE : 0;
+    if (n.role == ESrvNpcRole::COMPANION) {
+      // A player to the clients: a player's class, no class definition.
+      a.player = SRV_COMPANION_PLAYER;
+      a.classId = PLAYER_CLASS + SRV_COMPANION_PLAYER;
+      a.allegiance = ALLEGIANCE_ALLY;
+      a.team = TEAM_PLAYERS;
+      in->social.SetCompanion(a.id, std::u16string(n.player.begin(), n.player.end()));
+    }
     in->agents[a.id] = a;
   }
   std::uint32_t index = 0;
@@ -745,8 +744,19 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   for (SrvGameSession* p : inst->players)
     if (p->spawned && p != s)
       Send(s, PlayerMsg(p));
+  if (const SrvGameAgent* c = inst->Agent(inst->social.CompanionAgent())) {
+    CharMsgPlayer m{};
+    m.id = CHARMSG_PLAYER;
+    m.player = SRV_COMPANION_PLAYER;
+    m.agent = c->id;
+    m.appearance = c->primary << 20;
+    m.primary = c->primary;
+    const std::string& name = c->npc->player;
+    Literal(m.name, CHARMSG_NAME_CHARS, std::u16string(name.begin(), name.end()));
+    Send(s, m);
+  }
   for (const auto& [id, a] : inst->agents) {
-    if (a.kind != SrvGameAgent::NPC)
+    if (a.kind != SrvGameAgent::NPC || a.player)
       continue;
     CharMsgClassDef def{};
     def.id = CHARMSG_CLASS_DEF;
@@ -843,6 +853,9 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     Coded(pet.name, CHARMSG_NAME_CHARS, inst->scene->petName);
     Send(s, pet);
   }
+  // The inventory with the starter kit, and the account (srvitem.h).
+  s->items.SendEntry(ItemSender(s));
+  SrvSendAccountRows(s->profession, ItemSender(s));
   s->spawned = true;
   // The others see the newcomer (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
@@ -854,6 +867,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     if (const SrvGameAgent* pet = inst->Agent(s->pet))
       SendCharacter(p, *pet, pet->x, pet->y);
   }
+  // Its party and guild, and the others' rosters (srvsocial.h).
+  inst->social.Join(s->player, s->name, ItemSender(s));
   if (inst->scene->cinematicFile && inst->mapKind == MAP_GAME)
     JoinCinematic(inst, s);
 }
@@ -878,6 +893,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
   }
   s->inst = inst;
   s->agent = agent;
+  s->items.Start(agent, s->profession, SRV_GAME_START_GOLD);
   // The preference blob the character left last time; one the store holds
   // beyond the row's bound (an edited file) is not sent.
   if (m_db->CharacterPrefs(s->hello.characterId, &s->prefs) &&
@@ -887,6 +903,8 @@ void CSrvGame::Start(ISrvGameLink* link) {
     s->prefs.clear();
   }
   m_nextPlayer = m_nextPlayer >= AGENT_MAX ? 1 : m_nextPlayer + 1;
+  if (m_nextPlayer == SRV_COMPANION_PLAYER)  // the companion's own
+    m_nextPlayer = SRV_COMPANION_PLAYER + 1;
   s->player = m_nextPlayer;
   const SrvScene& scene = *inst->scene;
   s->x = scene.spawn.x;
@@ -956,6 +974,7 @@ void CSrvGame::Leave(ISrvGameLink* link) {
   if (!inst)
     return;
   std::erase(inst->players, s.get());
+  inst->social.Leave(s->player);
   inst->agents.erase(s->agent);
   if (s->pet)
     inst->agents.erase(s->pet);
@@ -1291,6 +1310,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         Send(s, speech);
       }
       s->talkAgent = t->id;
+      if (npc.role == ESrvNpcRole::COMPANION) {
+        inst->social.OpenTrade(s->player, &s->items, s->link->Name());
+        return;
+      }
       if (npc.role == ESrvNpcRole::QUEST && scene.quest.id && scene.quest.giver == npc.key &&
           !s->questTaken) {
         CharMsgDialog d{};
@@ -1423,10 +1446,9 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
           reason = SRV_VENDOR_UNKNOWN_ITEM;
         total += p;
       }
-      if (!reason && total > s->gold)
+      if (!reason && (total > s->items.GoldCarried() ||
+                      !s->items.Spend(std::uint32_t(total), ItemSender(s))))
         reason = SRV_VENDOR_NO_GOLD;
-      if (!reason)
-        s->gold -= std::uint32_t(total);
       Send(s, GameMsgTwoWords{CHARMSG_VENDOR_RESULT, m.service, reason});
       return;
     }
@@ -1519,6 +1541,9 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       return;
     }
     default:
+      if (s->items.Handle(id, msg, ItemSender(s), s->link->Name()) ||
+          inst->social.Handle(s->player, id, msg, &s->items, s->link->Name()))
+        return;
       // Rows without a purpose here (and the client's own housekeeping)
       // are logged and answered with nothing.
       return Ignore(s, id, "nothing to do");

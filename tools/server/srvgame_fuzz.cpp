@@ -58,6 +58,7 @@ World* MakeWorld() {
   const std::string scene0 =
       "scene 0\nbounds 0 0 10000 10000\nspawn 5000 5000 0\nportal 5000 6000 200 1\n"
       "npc 1 quest 5100 5000 dialogue=3402 speech=3404\nnpc 2 vendor 4900 5000 stock=1:5,2:600\n"
+      "npc 3 companion 5050 5050 player=Wren\n"
       "gadget 1 chest 5000 5100 model=1\ngadget 2 door 5100 5100 model=1 prop=3\n"
       "quest 1 giver=1 goal=5000:5500:100\n";
   const std::string scene1 =

@@ -14,12 +14,19 @@
 #include "base/rtl/bytes.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
+#include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/guildmsg.h"
+#include "net/gamemsg/itemmsg.h"
+#include "tools/server/srvitem.h"
+#include "tools/server/srvsocial.h"
 #include "net/gamemsg/missionmsg.h"
+#include "net/gamemsg/partymsg.h"
+#include "net/gamemsg/trademsg.h"
 #include "tools/server/qvserver.h"
 #include "tools/server/srvfile.h"
 #include "tools/server/srvgame_testutil.h"
@@ -35,7 +42,8 @@ const char* const MISSIONS_TSV =
     "0\t1\t0\t0\t0\t0\t0\t32769\t0\n"
     "1\t2\t5\t0\t0\t10000\t10000\t32769\t33\n"
     "3\t2\t5\t0\t0\t10000\t10000\t32769\t3\n"
-    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\n";
+    "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\n"
+    "5\t1\t0\t0\t0\t0\t0\t32769\t0\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
 // 2 acts at once; 3 belongs to another profession.
 const char* const SKILLS_TSV =
@@ -73,6 +81,15 @@ const std::string SCENE_1 = std::string(
                                 "patrol=5300:5000,5300:5800\n") +
                             NOTICES;
 
+// Mission 5, an outpost with the companion (agent 1) beside the spawn.
+const std::string SCENE_5 = std::string(
+                                "scene 5\n"
+                                "bounds 0 0 10000 10000\n"
+                                "spawn 5000 5000 0\n"
+                                "npc 1 companion 5100 5000 name=3432 player=Wren profession=2\n") +
+                            NOTICES;
+constexpr u32 COMPANION = 1;
+
 // Agent ids in the instances: NPCs first, then gadgets, then players (on
 // mission 0 each followed by the pet).
 constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5, FIRST_PET_0 = 6;
@@ -99,6 +116,7 @@ class SrvGame : public ::testing::Test {
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
         {SRV_SCENE_BASE_ID + 3, SrvTestBytes("scene 3\nbounds 0 0 10\n")},
+        {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
     };
     for (const auto& [id, bytes] : files)
       ASSERT_FALSE(bytes.empty()) << id;
@@ -344,6 +362,10 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
       CHARMSG_PET};
   std::vector<u32> ids = ada.Ids();
   ids.erase(ids.begin(), ids.begin() + 2);  // MAP_ENTER, MAP_LOAD
+  // The inventory and the account follow (srvitem_test.cpp).
+  ASSERT_GT(ids.size(), spawn.size());
+  EXPECT_EQ(ids[spawn.size()], u32(ITEMMSG_INVENTORY_CREATE));
+  ids.resize(spawn.size());
   EXPECT_EQ(ids, spawn);
   EXPECT_EQ(Agent(ada), FIRST_PLAYER_0);
   const auto bar = ada.Last(CHARMSG_SKILLBAR)->As<CharMsgSkillbar>();
@@ -359,6 +381,9 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   Probe(ada);
   std::vector<u32> seen = ada.Ids();
   std::erase(seen, u32(COMMMSG_FORWARD));
+  ASSERT_EQ(ada.Count(GUILDMSG_MEMBER_ADD), 1u) << "Bo joins Ada's guild roster";
+  EXPECT_EQ(std::u16string(ada.Last(GUILDMSG_MEMBER_ADD)->As<GuildMsgMember>().name), u"Bo Two");
+  std::erase(seen, u32(GUILDMSG_MEMBER_ADD));
   EXPECT_EQ(seen, (std::vector<u32>{CHARMSG_PLAYER, CHARMSG_CHAR_AGENT, AGENT_ADD,
                                      CHARMSG_CHAR_AGENT, AGENT_ADD}));
   EXPECT_EQ(ada.Msgs()[2].As<AgentMsgAdd>().agent, Agent(bo));
@@ -808,6 +833,8 @@ TEST_F(SrvGame, TheVendorOffersQuotesAndSellsWhileTheGoldLasts) {
     if (m.id == CHARMSG_VENDOR_RESULT)
       reasons.push_back(m.As<GameMsgTwoWords>().value2);
   EXPECT_EQ(reasons, (std::vector<u32>{0, SRV_VENDOR_NO_GOLD, SRV_VENDOR_UNKNOWN_ITEM}));
+  ASSERT_EQ(ada.Count(ITEMMSG_GOLD_CARRIED_SUB), 1u) << "the item client hears of the price";
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_SUB)->As<GameMsgTwoWords>().value2, 600u);
 }
 
 TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
@@ -1043,6 +1070,372 @@ TEST_F(SrvGame, CharacterCreationPreviewsChecksTheNameAndStoresTheCharacter) {
   const std::vector<SrvCharacter> stored = m_db.Characters(m_ada.gameAccount);
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[1].name, u"Cy Three");
+}
+
+// ---- items and the account (srvitem.h) ----
+
+// The item rows of a client after `from`, as {id, words after the id}.
+std::vector<std::vector<u32>> ItemRows(const CSrvTestClient& c, std::size_t from = 0) {
+  std::vector<std::vector<u32>> rows;
+  for (std::size_t i = from; i < c.Msgs().size(); ++i) {
+    const SrvTestMsg& m = c.Msgs()[i];
+    if (m.id < ITEMMSG_ASSIGN || m.id > ITEMMSG_364 || m.id == ITEMMSG_FULL ||
+        m.id == ITEMMSG_FULL_NEW)
+      continue;
+    std::vector<u32> words(m.bytes.size() / 4);
+    std::memcpy(words.data(), m.bytes.data(), words.size() * 4);
+    rows.push_back(words);
+  }
+  return rows;
+}
+
+TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  std::vector<u32> ids;
+  for (u32 id : ada.Ids())
+    if ((id >= ITEMMSG_ASSIGN && id <= ITEMMSG_364) ||
+        (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
+      ids.push_back(id);
+  const u32 kit = SRV_ITEM_STARTER_END - 1;
+  std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
+                               ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE};
+  expected.insert(expected.end(), kit, ITEMMSG_FULL);
+  expected.insert(expected.end(), kit, ITEMMSG_PUT);
+  expected.insert(expected.end(), {ITEMMSG_WEAPON_SET, ITEMMSG_GOLD_CARRIED_ADD,
+                                   ACCOUNTMSG_FEATURE_COUNT, ACCOUNTMSG_HEROES,
+                                   ACCOUNTMSG_PVP_PENDING, ACCOUNTMSG_PVP_COMMIT,
+                                   ACCOUNTMSG_SKILLS});
+  EXPECT_EQ(ids, expected);
+  const std::vector<std::vector<u32>> rows = ItemRows(ada);
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[0], (std::vector<u32>{ITEMMSG_INVENTORY_CREATE, me, 0})) << "the player's own";
+  // Two basic bags in bag slots 0 and 1, the equipment bag, a storage bag.
+  EXPECT_EQ(rows[1], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 0, SRV_BAG_BACKPACK, 20, 0}));
+  EXPECT_EQ(rows[2], (std::vector<u32>{ITEMMSG_BAG_CREATE, me, 1, 1, SRV_BAG_POUCH, 10, 0}));
+  EXPECT_EQ(rows[3][2], 2u);
+  EXPECT_EQ(rows[4][2], 4u);
+  // The kit wears the demo's dyed chest piece and legs of its profession,
+  // carries the costume, a stack of 5 and a book.
+  std::map<u32, ItemMsgFull> full;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == ITEMMSG_FULL)
+      full[m.As<ItemMsgFull>().item] = m.As<ItemMsgFull>();
+  ASSERT_EQ(full.size(), size_t(kit));
+  EXPECT_EQ(full[SRV_ITEM_CHEST].fileId, 9u) << "profession 1's chest piece";
+  EXPECT_EQ(full[SRV_ITEM_CHEST].flags, 0x20000004u) << "composite, with its own colour";
+  EXPECT_NE(full[SRV_ITEM_CHEST].color, 0u);
+  EXPECT_EQ(full[SRV_ITEM_LEGS].fileId, 11u);
+  EXPECT_EQ(full[SRV_ITEM_COSTUME].fileId, 2801u);
+  EXPECT_EQ(full[SRV_ITEM_STACK].quantity, 5u);
+  ASSERT_EQ(full[SRV_ITEM_BOOK].codeCount, 1u);
+  EXPECT_EQ(full[SRV_ITEM_BOOK].codes[0] >> 20, 647u) << "book 0";
+  for (const auto& [item, m] : full) {
+    EXPECT_NE(m.fileId, 0u) << item;
+    EXPECT_EQ(m.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + item)) << item;
+  }
+  const auto set = ada.Last(ITEMMSG_WEAPON_SET)->As<ItemMsgWeaponSet>();
+  EXPECT_EQ(set.weapon, u32(SRV_ITEM_WEAPON));
+  EXPECT_EQ(set.offhand, u32(SRV_ITEM_OFFHAND));
+  EXPECT_EQ(ada.Last(ITEMMSG_GOLD_CARRIED_ADD)->As<GameMsgTwoWords>().value2,
+            SRV_GAME_START_GOLD);
+  const auto skills = ada.Last(ACCOUNTMSG_SKILLS)->As<AccountMsgSkills>();
+  EXPECT_EQ(skills.words[0], 0x6u) << "skills 1 and 2 of profession 1";
+}
+
+TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+  } cases[] = {
+      {"a move between bags", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_POUCH, 3},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_STACK, SRV_BAG_POUCH, 3}}},
+      {"onto its own place", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_POUCH, 3}, {}},
+      {"onto an occupied slot", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_BACKPACK, 0}, {}},
+      {"outside the bag", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_POUCH, 10}, {}},
+      {"into no bag", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, 9, 0}, {}},
+      {"an item not the player's", {ITEMMSG_SEND_MOVE, 77, SRV_BAG_POUCH, 4}, {}},
+      {"into another equipment slot", {ITEMMSG_SEND_MOVE, SRV_ITEM_STACK, SRV_BAG_EQUIPMENT, 4},
+       {}},
+      {"into storage", {ITEMMSG_SEND_MOVE, SRV_ITEM_BOOK, SRV_BAG_STORAGE, 19},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_BOOK, SRV_BAG_STORAGE, 19}}},
+      {"the weapon unequipped",
+       {ITEMMSG_SEND_UNEQUIP, SRV_ITEM_WEAPON},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_WEAPON, SRV_BAG_BACKPACK, 1},
+        {ITEMMSG_WEAPON_SET, me, 0, 0, SRV_ITEM_OFFHAND}}},
+      {"an item not worn unequipped", {ITEMMSG_SEND_UNEQUIP, SRV_ITEM_WEAPON}, {}},
+      {"the weapon equipped again",
+       {ITEMMSG_SEND_MOVE, SRV_ITEM_WEAPON, SRV_BAG_EQUIPMENT, 0},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_WEAPON, SRV_BAG_EQUIPMENT, 0},
+        {ITEMMSG_WEAPON_SET, me, 0, SRV_ITEM_WEAPON, SRV_ITEM_OFFHAND}}},
+      {"two of the stack split off",
+       {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 2, SRV_BAG_POUCH, 5},
+       {{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3},
+        {ITEMMSG_PUT, me, SRV_ITEM_STARTER_END, SRV_BAG_POUCH, 5}}},
+      {"more than the stack", {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 4, SRV_BAG_POUCH, 6},
+       {}},
+      {"none of it", {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 0, SRV_BAG_POUCH, 6}, {}},
+      {"the whole stack moves",
+       {ITEMMSG_SEND_MOVE_QUANTITY, SRV_ITEM_STACK, 3, SRV_BAG_POUCH, 6},
+       {{ITEMMSG_MOVE, me, SRV_ITEM_STACK, SRV_BAG_POUCH, 6}}},
+      {"the split destroyed",
+       {ITEMMSG_SEND_DESTROY, SRV_ITEM_STARTER_END},
+       {{ITEMMSG_ADD_REMOVE, 0, SRV_ITEM_STARTER_END}}},
+      {"destroyed twice", {ITEMMSG_SEND_DESTROY, SRV_ITEM_STARTER_END}, {}},
+      {"gold into storage",
+       {ITEMMSG_SEND_MOVE_GOLD, 400, 600},
+       {{ITEMMSG_GOLD_CARRIED_SUB, me, 600}, {ITEMMSG_GOLD_STORED_ADD, me, 600}}},
+      {"gold back", {ITEMMSG_SEND_MOVE_GOLD, 900, 100},
+       {{ITEMMSG_GOLD_STORED_SUB, me, 500}, {ITEMMSG_GOLD_CARRIED_ADD, me, 500}}},
+      {"gold made from nothing", {ITEMMSG_SEND_MOVE_GOLD, 900, 900}, {}},
+      {"gold that wraps", {ITEMMSG_SEND_MOVE_GOLD, 0xFFFFFFFFu, 1001}, {}},
+      {"a request not served", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(16, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(ItemRows(ada), c.answer);
+    EXPECT_FALSE(ada.Closed());
+    if (c.request[0] == ITEMMSG_SEND_MOVE_QUANTITY && c.answer.size() == 2) {
+      ASSERT_EQ(ada.Count(ITEMMSG_FULL_NEW), 1u) << "the part split off is a new item";
+      const auto part = ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>();
+      EXPECT_EQ(part.quantity, 2u);
+      EXPECT_EQ(part.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + SRV_ITEM_STACK));
+    }
+  }
+}
+
+// ---- parties, trades and the companion (srvsocial.h) ----
+
+// The rows of a client in [first, last] after `from`, as {id, words}.
+std::vector<std::vector<u32>> RowsIn(const CSrvTestClient& c, u32 first, u32 last) {
+  std::vector<std::vector<u32>> rows;
+  for (const SrvTestMsg& m : c.Msgs()) {
+    if (m.id < first || m.id > last)
+      continue;
+    std::vector<u32> words(m.bytes.size() / 4);
+    std::memcpy(words.data(), m.bytes.data(), words.size() * 4);
+    rows.push_back(words);
+  }
+  return rows;
+}
+
+TEST_F(SrvGame, TheCompanionIsAPlayerOfTheMapInAPartyOfItsOwn) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  Probe(ada);
+  const SrvTestMsg* player = nullptr;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_PLAYER && m.As<CharMsgPlayer>().player == SRV_COMPANION_PLAYER)
+      player = &m;
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->As<CharMsgPlayer>().agent, COMPANION);
+  EXPECT_EQ(std::u16string(player->As<CharMsgPlayer>().name), u"Wren");
+  const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 C = SRV_COMPANION_PLAYER;
+  using Rows = std::vector<std::vector<u32>>;
+  EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX),
+            (Rows{{PARTYMSG_BUILD_BEGIN, C}, {PARTYMSG_PLAYER_ADD, C, C, 0},
+                  {PARTYMSG_BUILD_END, C}, {PARTYMSG_BUILD_BEGIN, me},
+                  {PARTYMSG_PLAYER_ADD, me, me, 0}, {PARTYMSG_BUILD_END, me},
+                  {PARTYMSG_OWN_PARTY, me, 1}}));
+}
+
+TEST_F(SrvGame, PartyRequestsAreCheckedAndTheCompanionAcceptsInvitations) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  Probe(ada);
+  const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
+  const u32 C = SRV_COMPANION_PLAYER;
+  using Rows = std::vector<std::vector<u32>>;
+  const Rows joined = {{PARTYMSG_INVITE_OUT_ADD, C},         {PARTYMSG_INVITE_OUT_REMOVE, C},
+                       {PARTYMSG_PLAYER_REMOVE, C, C},       {PARTYMSG_BUILD_BEGIN, me},
+                       {PARTYMSG_PLAYER_ADD, me, me, 0},     {PARTYMSG_PLAYER_ADD, me, C, 0},
+                       {PARTYMSG_BUILD_END, me},             {PARTYMSG_OWN_PARTY, me, 1}};
+  const Rows back = {{PARTYMSG_PLAYER_REMOVE, me, C}, {PARTYMSG_BUILD_BEGIN, C},
+                     {PARTYMSG_PLAYER_ADD, C, C, 0}, {PARTYMSG_BUILD_END, C}};
+  struct Case {
+    const char* what;
+    std::vector<u32> request;  // id and words
+    Rows answer;
+  } cases[] = {
+      {"a player not on the map invited", {PARTYMSG_SEND_INVITE_PLAYER, 77}, {}},
+      {"the companion invited by its agent", {PARTYMSG_SEND_INVITE_AGENT, COMPANION}, joined},
+      {"invited again", {PARTYMSG_SEND_INVITE_PLAYER, C}, {}},
+      {"ready", {PARTYMSG_SEND_READY, 1}, {{PARTYMSG_PLAYER_READY, me, me, 1}}},
+      {"a ready flag of 2", {PARTYMSG_SEND_READY, 2}, {}},
+      {"a stranger kicked", {PARTYMSG_SEND_KICK_PLAYER, 77}, {}},
+      {"the companion kicked", {PARTYMSG_SEND_KICK_PLAYER, C}, back},
+      {"kicked again", {PARTYMSG_SEND_KICK_AGENT, COMPANION}, {}},
+      {"leaving alone", {PARTYMSG_SEND_LEAVE}, {}},
+      {"a request not served", {PARTYMSG_SEND_SEARCH_REFRESH}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(32, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), c.answer);
+  }
+  // By name, in any case; leaving the company sends the companion home.
+  ada.Take();
+  PartyMsgSendName byName{PARTYMSG_SEND_INVITE_NAME, {}};
+  std::u16string name = u"wREN";
+  std::copy(name.begin(), name.end(), byName.name);
+  ada.Send(byName);
+  Probe(ada);
+  EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), joined);
+  ada.Take();
+  ada.Send(GameMsgEmpty{PARTYMSG_SEND_LEAVE});
+  Probe(ada);
+  EXPECT_EQ(RowsIn(ada, PARTYMSG_OWN_PARTY, PARTYMSG_NOTICE_BOX), back);
+}
+
+TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  Probe(ada);
+  const u32 me = Agent(ada);
+  using Rows = std::vector<std::vector<u32>>;
+  ada.Take();
+  ada.Send(GameMsgEmpty{TRADEMSG_SEND_SUBMIT});  // no trade open
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COMPANION, 0});
+  Probe(ada);
+  EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
+            (Rows{{TRADEMSG_OPENED_BY_PARTNER, COMPANION},
+                  {TRADEMSG_PARTNER_GOLD, SRV_COMPANION_GOLD},
+                  {TRADEMSG_PARTNER_ITEM, SRV_COMPANION_ITEM, 1}}));
+  ASSERT_NE(ada.Last(ITEMMSG_FULL), nullptr) << "the offered item is named";
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL)->As<ItemMsgFull>().item, SRV_COMPANION_ITEM);
+  const std::vector<u32> done = {TRADEMSG_RESULT, SRV_TRADE_DONE};
+  const std::vector<u32> refused = {TRADEMSG_RESULT, SRV_TRADE_REFUSED};
+  struct Case {
+    const char* what;
+    std::vector<u32> request;
+    std::vector<u32> result;
+  } cases[] = {
+      {"an equipped item", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_WEAPON, 1}, refused},
+      {"an item not the player's", {TRADEMSG_SEND_ADD_ITEM, 77, 1}, refused},
+      {"more than the stack", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_STACK, 6}, refused},
+      {"two of the stack", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_STACK, 2}, done},
+      {"the stack again", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_STACK, 1}, refused},
+      {"the book", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_BOOK, 1}, done},
+      {"the book taken back", {TRADEMSG_SEND_REMOVE_ITEM, SRV_ITEM_BOOK, 1}, done},
+      {"taken back twice", {TRADEMSG_SEND_REMOVE_ITEM, SRV_ITEM_BOOK, 1}, refused},
+      {"more gold than carried", {TRADEMSG_SEND_GOLD, SRV_GAME_START_GOLD + 1}, refused},
+      {"100 gold", {TRADEMSG_SEND_GOLD, 100}, done},
+      {"gold twice", {TRADEMSG_SEND_GOLD, 50}, refused},
+      {"accepting before submitting", {TRADEMSG_SEND_ACCEPT}, refused},
+      {"submitting", {TRADEMSG_SEND_SUBMIT}, done},
+      {"adding after submitting", {TRADEMSG_SEND_ADD_ITEM, SRV_ITEM_BOOK, 1}, refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    std::vector<u32> request = c.request;
+    request.resize(8, 0);
+    ada.SendBytes(request.data(), u32(SrvTestRows(true).at(c.request[0]).bytes));
+    Probe(ada);
+    EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED), Rows{c.result});
+  }
+  // Accepted: the stack shrinks, the gold changes hands, the companion's
+  // item joins the backpack in place of the offer's record, the trade ends.
+  ada.Take();
+  ada.Send(GameMsgEmpty{TRADEMSG_SEND_ACCEPT});
+  Probe(ada);
+  const u32 received = SRV_ITEM_STARTER_END;
+  EXPECT_EQ(RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED),
+            (Rows{done, {TRADEMSG_CLOSED}}));
+  EXPECT_EQ(ItemRows(ada), (Rows{{ITEMMSG_QUANTITY, SRV_ITEM_STACK, 3},
+                                 {ITEMMSG_GOLD_CARRIED_SUB, me, 100},
+                                 {ITEMMSG_GOLD_CARRIED_ADD, me, SRV_COMPANION_GOLD},
+                                 {ITEMMSG_PUT, me, received, SRV_BAG_BACKPACK, 3},
+                                 {ITEMMSG_ADD_REMOVE, received, SRV_COMPANION_ITEM}}));
+  ASSERT_NE(ada.Last(ITEMMSG_FULL_NEW), nullptr);
+  EXPECT_EQ(ada.Last(ITEMMSG_FULL_NEW)->As<ItemMsgFull>().item, received);
+  // A second trade ends by cancelling; nothing moves.
+  ada.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, COMPANION, 0});
+  ada.Send(GameMsgEmpty{TRADEMSG_SEND_CANCEL});
+  Probe(ada);
+  const Rows rows = RowsIn(ada, TRADEMSG_OPENED_BY_PARTNER, TRADEMSG_CLOSED);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(Rows(rows.end() - 2, rows.end()), (Rows{done, {TRADEMSG_CLOSED}}));
+  EXPECT_TRUE(ItemRows(ada).empty());
+}
+
+TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  Probe(ada);
+  std::vector<u32> ids;
+  for (u32 id : ada.Ids())
+    if (id >= GUILDMSG_ALLIANCE_ADD && id <= GUILDMSG_REFRESH)
+      ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<u32>{GUILDMSG_INFO, GUILDMSG_OWN_GUILD, GUILDMSG_MEMBER_ADD,
+                                   GUILDMSG_MEMBER_ADD, GUILDMSG_ROSTER_LOADED}))
+      << "the companion and Ada; no announcement yet";
+  const auto info = ada.Last(GUILDMSG_INFO)->As<GuildMsgInfo>();
+  const auto own = ada.Last(GUILDMSG_OWN_GUILD)->As<GuildMsgOwnGuild>();
+  EXPECT_EQ(own.guild, info.guild);
+  EXPECT_EQ(std::memcmp(own.key, info.key, 16), 0);
+  EXPECT_LT(own.rank, 6u);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  struct Case {
+    const char* what;
+    std::u16string text;
+    u32 result;
+  } cases[] = {
+      {"an announcement", u"Meet at the gate", SRV_GUILD_DONE},
+      {"a control character", u"bell\a", SRV_GUILD_REFUSED},
+      {"two lines", u"first\nsecond", SRV_GUILD_DONE},
+  };
+  u32 transaction = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    GuildMsgSendAnnouncement a{GUILDMSG_SEND_ANNOUNCEMENT, ++transaction, {}};
+    std::copy(c.text.begin(), c.text.end(), a.text);
+    ada.Send(a);
+    Probe(ada);
+    Probe(bo);
+    ASSERT_NE(ada.Last(GUILDMSG_RESULT), nullptr);
+    EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value1, transaction);
+    EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, c.result);
+    EXPECT_EQ(bo.Count(GUILDMSG_RESULT), 0u);
+    for (CSrvTestClient* member : {&ada, &bo}) {
+      if (c.result != SRV_GUILD_DONE) {
+        EXPECT_EQ(member->Count(GUILDMSG_ANNOUNCEMENT), 0u);
+        continue;
+      }
+      ASSERT_EQ(member->Count(GUILDMSG_ANNOUNCEMENT), 1u);
+      const auto heard = member->Last(GUILDMSG_ANNOUNCEMENT)->As<GuildMsgAnnouncement>();
+      EXPECT_EQ(std::u16string(heard.text), c.text);
+      EXPECT_EQ(std::u16string(heard.author), u"Ada One");
+    }
+  }
+  // A request the demo guild does not serve is answered as refused.
+  ada.Take();
+  GuildMsgSendName kick{GUILDMSG_SEND_KICK, 7, {}};
+  ada.Send(kick);
+  Probe(ada);
+  ASSERT_NE(ada.Last(GUILDMSG_RESULT), nullptr);
+  EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, SRV_GUILD_REFUSED);
+  // The next member hears the announcement at entry.
+  ada.Take();
+  CSrvTestClient& again = Enter(m_bo, 5);
+  ASSERT_NE(again.Last(GUILDMSG_ANNOUNCEMENT), nullptr);
+  EXPECT_EQ(std::u16string(again.Last(GUILDMSG_ANNOUNCEMENT)->As<GuildMsgAnnouncement>().text),
+            u"first\nsecond");
 }
 
 }  // namespace

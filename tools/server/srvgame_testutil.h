@@ -48,7 +48,8 @@ inline const std::map<u32, SrvTestRow>& SrvTestRows(bool send) {
   std::map<u32, SrvTestRow>& r = rows[send ? 1 : 0];
   if (r.empty()) {
     for (const GameMsgRows& m : {AgentMsgRows(), CharMsgRows(), MissionMsgRows(), CineMsgRows(),
-                                 GadgetMsgRows(), CommMsgRows()}) {
+                                 GadgetMsgRows(), CommMsgRows(), ItemMsgRows(), AccountMsgRows(),
+                                 PartyMsgRows(), TradeMsgRows(), GuildMsgRows()}) {
       const GameMsgDesc* d = send ? m.send : m.recv;
       const u32 n = send ? m.sendCount : m.recvCount;
       for (u32 i = 0; i < n; ++i)

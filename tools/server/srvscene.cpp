@@ -1,5 +1,7 @@
 #include "tools/server/srvscene.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -183,8 +185,15 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
         n.role = ESrvNpcRole::HOSTILE;
       else if (w[2] == "plain")
         n.role = ESrvNpcRole::PLAIN;
+      else if (w[2] == "companion")
+        n.role = ESrvNpcRole::COMPANION;
       else
         return fail("unknown NPC role \"" + w[2] + "\"");
+      if (n.role == ESrvNpcRole::COMPANION) {
+        for (const SrvSceneNpc& other : scene->npcs)
+          if (other.role == ESrvNpcRole::COMPANION)
+            return fail("a second companion");
+      }
       std::map<std::string, std::string> o;
       if (!Options(w, 5, &o))
         return fail("options are key=value, each once");
@@ -220,12 +229,21 @@ bool SrvSceneParse(const std::string& text, SrvScene* scene, std::string* error)
                  Number(pair[1], 0, 1000000, &s.price);
             n.stock.push_back(s);
           }
+        } else if (k == "player" && n.role == ESrvNpcRole::COMPANION) {
+          // A player's name: 3 to 19 letters (one word).
+          ok = v.size() >= 3 && v.size() < 20 &&
+               std::all_of(v.begin(), v.end(), [](char c) {
+                 return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+               });
+          n.player = v;
         } else {
           return fail("unknown option \"" + k + "\" for a " + w[2] + " NPC");
         }
         if (!ok)
           return fail("bad value of " + k + ": \"" + v + "\"");
       }
+      if (n.role == ESrvNpcRole::COMPANION && n.player.empty())
+        return fail("a companion needs its player name (player=)");
       scene->npcs.push_back(std::move(n));
     } else if (key == "gadget") {
       if (scene->gadgets.size() >= SRV_SCENE_GADGETS)

@@ -16,11 +16,14 @@
 //                                            script's own when the archive has it)
 //   clock <ms> <text id>                     countdown after the cut-scene
 //   progress <text id>                       the progress entry after it
-//   npc <key> <role> <x> <y> [key=value]...  role: quest, vendor, hostile, plain;
+//   npc <key> <role> <x> <y> [key=value]...  role: quest, vendor, hostile, plain,
+//                                            companion (at most one: a server-side
+//                                            player, srvsocial.h);
 //       name=<text> profession=<1..10> level=<1..20> health=<1..100000>
 //       dialogue=<text>,<text>... (at most 8) speech=<text>
 //       patrol=<x>:<y>,<x>:<y>... (at most 16; hostile only)
 //       stock=<item>:<price>,... (at most 64; vendor only)
+//       player=<name> (3..19 letters; companion only, and needed)
 //   gadget <key> <kind> <x> <y> [key=value]...  kind: chest, door;
 //       model=<file id> name=<text> text=<text> button=<text>
 //       prop=<prop id> layer=<0..15> (door only)
@@ -47,7 +50,7 @@ constexpr std::uint32_t SRV_SCENE_DIALOGUE = 8;
 constexpr std::uint32_t SRV_SCENE_STOCK = 64;
 constexpr std::uint32_t SRV_SCENE_MISSIONS = 877;
 
-enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN };
+enum class ESrvNpcRole { QUEST, VENDOR, HOSTILE, PLAIN, COMPANION };
 enum class ESrvGadgetKind { CHEST, DOOR };
 
 struct SrvScenePoint {
@@ -72,6 +75,7 @@ struct SrvSceneNpc {
   std::uint32_t speech = 0;
   std::vector<SrvScenePoint> patrol;
   std::vector<SrvSceneStock> stock;
+  std::string player;  // a companion's player name
 };
 
 struct SrvSceneGadget {

@@ -18,6 +18,7 @@ const char* const GOOD =
     "npc 1 quest 5100 5000 name=3401 dialogue=3402,3403 speech=3404\n"
     "npc 2 vendor 4900 5000 stock=101:50,102:600\n"
     "npc 3 hostile 5300 5000 health=50 level=3 profession=2 patrol=5300:5000,5300:5800\n"
+    "npc 4 companion 5000 5100 name=3405 player=Wren\n"
     "gadget 1 chest 5000 5200 model=20482 text=3408 button=3409\n"
     "gadget 2 door 5200 5200 model=20488 prop=7 layer=1\n"
     "quest 4 giver=1 name=3411 goal=8000:8000:100 defeat=3\n"
@@ -35,7 +36,9 @@ TEST(SrvScene, ReadsEveryKindOfLine) {
   EXPECT_EQ(s.cinematicFile, 36865u);
   EXPECT_EQ(s.cinematicMs, 8000u);
   EXPECT_EQ(s.clockMs, 600000u);
-  ASSERT_EQ(s.npcs.size(), 3u);
+  ASSERT_EQ(s.npcs.size(), 4u);
+  EXPECT_EQ(s.npcs[3].role, ESrvNpcRole::COMPANION);
+  EXPECT_EQ(s.npcs[3].player, "Wren");
   EXPECT_EQ(s.npcs[0].dialogue, (std::vector<std::uint32_t>{3402, 3403}));
   ASSERT_EQ(s.npcs[1].stock.size(), 2u);
   EXPECT_EQ(s.npcs[1].stock[1].price, 600u);
@@ -78,6 +81,12 @@ TEST(SrvScene, RefusesMalformedScenesNamingTheLine) {
       {"scene 1\nnpc 1 hostile 1 1 patrol=1:1\n", "line 2: bad value of patrol"},
       {"scene 1\nnpc 1 hostile 1 1 patrol=1:1,2\n", "line 2: bad value of patrol"},
       {"scene 1\nnpc 1 vendor 1 1 stock=5:x\n", "line 2: bad value of stock"},
+      {"scene 1\nnpc 1 companion 1 1\n", "line 2: a companion needs its player name"},
+      {"scene 1\nnpc 1 companion 1 1 player=Wr\n", "line 2: bad value of player"},
+      {"scene 1\nnpc 1 companion 1 1 player=Wren2\n", "line 2: bad value of player"},
+      {"scene 1\nnpc 1 plain 1 1 player=Wren\n", "line 2: unknown option \"player\""},
+      {"scene 1\nnpc 1 companion 1 1 player=Wren\nnpc 2 companion 2 2 player=Ash\n",
+       "line 3: a second companion"},
       {"scene 1\nnpc 1 plain 1 1 dialogue=1,2,3,4,5,6,7,8,9\n", "line 2: bad value of dialogue"},
       {"scene 1\ngadget 1 chest 1 1\n", "line 2: a gadget needs model="},
       {"scene 1\ngadget 1 door 1 1 model=5\n", "line 2: a door needs prop="},

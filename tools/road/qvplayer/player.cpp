@@ -26,6 +26,7 @@
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 #include "platform/window/window.h"
+#include "tools/road/qvplayer/playersocial.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ struct Player {
   bool quitting = false;
   // The agents the game layer made views for: true for gadgets.
   std::map<u32, bool> agents;
+  // The players of the agents that are players' characters.
+  std::map<u32, u32> players;
   // The gadgets whose state changed since an open step began.
   std::vector<u32> gadgetChanged;
   u32 dialogKind = 1;  // of the dialogue shown last: 1 an NPC's, 0 a gadget's
@@ -115,7 +118,7 @@ u32 WordsOf(u32 id) {
     case UI_MSG_SKILLBAR_CHANGED:
       return 1;
     default:
-      return 0;
+      return PlayerSocialUiWords(id);
   }
 }
 
@@ -190,10 +193,12 @@ const AvDriver& PrintingDriver() {
     };
     d.AvCharCreateEx = [](u32 agent, u32 classId, u32 player) {
       s_player.agents[agent] = false;
+      s_player.players[agent] = player;
       std::fprintf(s_player.out, "agent %u player %u class 0x%x\n", agent, player, classId);
     };
     d.AvCharDestroy = [](u32 agent) {
       s_player.agents.erase(agent);
+      s_player.players.erase(agent);
       std::fprintf(s_player.out, "agent %u removed\n", agent);
     };
     d.AvSetControlledAgent = [](u32 agent) {
@@ -289,6 +294,7 @@ void OnStart(const EventHeader&, const void*) {
   CharCliInitialize();
   CinematicCliInitialize();
   GadgetCliInitialize();
+  PlayerSocialInitialize();
   MissionCliInitialize();
   MissionCliRegisterEvents();
   CharCliSetAvDriver(&PrintingDriver());
@@ -301,6 +307,15 @@ std::string Narrow(const char16_t* text) {
   std::string out;
   for (; text && *text; ++text)
     out.push_back(*text < 0x80 ? char(*text) : '?');
+  return out;
+}
+
+// The printable characters of a text (a literal's letters in a coded text).
+std::string Letters(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text)
+    if (*text >= 0x20 && *text < 0x7F)
+      out.push_back(char(*text));
   return out;
 }
 
@@ -327,10 +342,18 @@ u32 FindTarget(const PlayerStep& step) {
       case PLAYER_TARGET_GADGET:
         match = gadget;
         break;
-      case PLAYER_TARGET_NAME:
-        match = Narrow(gadget ? GadgetCliAgentGetName(agent) : CharCliAgentGetName(agent)) ==
-                step.name;
+      case PLAYER_TARGET_NAME: {
+        // A player's character by the letters of the player's name (a
+        // literal within a coded text); others by the name the game layer
+        // keeps.
+        auto player = s_player.players.find(agent);
+        if (player != s_player.players.end())
+          match = Letters(CharCliPlayerGetName(player->second)) == step.name;
+        else
+          match = Narrow(gadget ? GadgetCliAgentGetName(agent) : CharCliAgentGetName(agent)) ==
+                  step.name;
         break;
+      }
       default:
         break;
     }
@@ -362,6 +385,10 @@ bool StartAction(const PlayerStep& step) {
       CharCliDialogSelect(step.value);
     return true;
   }
+  if (step.kind == PLAYER_STEP_SOCIAL && !PlayerSocialNeedsTarget(step)) {
+    PlayerSocialRun(step, 0, s_player.out);
+    return true;
+  }
   const u32 target = FindTarget(step);
   if (!target)
     return false;
@@ -377,6 +404,9 @@ bool StartAction(const PlayerStep& step) {
     case PLAYER_STEP_OPEN:
       s_player.gadgetChanged.clear();
       CharCliWorldActionGadget(target, 0);
+      break;
+    case PLAYER_STEP_SOCIAL:
+      PlayerSocialRun(step, target, s_player.out);
       break;
     default:
       break;
@@ -416,6 +446,7 @@ void RunScript(u32 now) {
         case PLAYER_STEP_TALK:
         case PLAYER_STEP_CHOOSE:
         case PLAYER_STEP_OPEN:
+        case PLAYER_STEP_SOCIAL:
           if (!StartAction(step)) {
             Finish(1, "no agent for the step's target");
             return;
@@ -489,6 +520,7 @@ void OnTick(const EventHeader&, const void* record) {
     AgentDestroyAll(0);
     MissionCliShutdown();
     GadgetCliShutdown();
+    PlayerSocialShutdown();
     CinematicCliShutdown();
     CharCliShutdown();
     AgentShutdown();

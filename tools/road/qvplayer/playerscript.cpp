@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "game/uimsg/uimsg.h"
+#include "tools/road/qvplayer/playersocial.h"
 
 namespace {
 
@@ -78,13 +79,14 @@ const char* PlayerUiName(u32 id) {
   for (const UiName& n : kNames)
     if (n.id == id)
       return n.name;
-  return nullptr;
+  return PlayerSocialUiName(id);
 }
 
 std::vector<u32> PlayerUiIds() {
   std::vector<u32> ids;
   for (const UiName& n : kNames)
     ids.push_back(n.id);
+  PlayerSocialUiIds(&ids);
   return ids;
 }
 
@@ -114,9 +116,9 @@ bool PlayerScriptParse(const std::string& text, const std::string& name,
       if (w.size() < 2 || w.size() > 3)
         return fail("expected 'wait <UI message> [ms]'");
       bool found = false;
-      for (const UiName& n : kNames)
-        if (w[1] == n.name) {
-          step.value = n.id;
+      for (u32 id : PlayerUiIds())
+        if (w[1] == PlayerUiName(id)) {
+          step.value = id;
           found = true;
         }
       if (!found && !(w[1].rfind("0x", 0) == 0 && IWord(w[1], &step.value)))
@@ -161,7 +163,9 @@ bool PlayerScriptParse(const std::string& text, const std::string& name,
       if (!ITarget(std::vector<std::string>(w.begin(), w.begin() + end), 1, &step))
         return fail("expected 'open <target> [ms]'");
     } else {
-      return fail("unknown action '" + w[0] + "'");
+      std::string why;
+      if (!PlayerSocialParse(w, &step, &why))
+        return fail(why.empty() ? "unknown action '" + w[0] + "'" : why);
     }
     out.push_back(step);
   }

@@ -19,6 +19,8 @@
 //                            when its state changes and fails after ms
 //                            (default 10000)
 //   leave                    leave the map; the run ends
+//   move, unequip, invite, offer-gold, offer-item, submit, accept, announce,
+//   say                      the social actions (playersocial.h)
 //
 // A target is the nearest agent of a class (`hostile`, `npc` or `gadget`)
 // or the nearest agent of a name (the rest of the line). Names compare as
@@ -42,6 +44,7 @@ enum EPlayerStep : u32 {
   PLAYER_STEP_TALK,
   PLAYER_STEP_CHOOSE,
   PLAYER_STEP_OPEN,
+  PLAYER_STEP_SOCIAL,  // playersocial.h: `value` names the action
 };
 
 // How a step names its target.
@@ -63,7 +66,8 @@ struct PlayerStep {
   u32 line = 0;
   float x = 0, y = 0;  // where a walk goes
   u32 target = PLAYER_TARGET_NONE;
-  std::string name;  // PLAYER_TARGET_NAME
+  std::string name;  // PLAYER_TARGET_NAME; a social action's text
+  std::vector<u32> words;  // a social action's numbers
 };
 
 // The name the player prints for a UI message id, null for one it does not

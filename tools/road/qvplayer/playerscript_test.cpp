@@ -75,6 +75,42 @@ TEST(PlayerScript, GameActionsAndTargetsAreRead) {
   }
 }
 
+// The social actions (playersocial.h): their numbers, target or text.
+TEST(PlayerScript, SocialActionsAreRead) {
+  struct Case {
+    const char* text;
+    std::vector<u32> words;
+    u32 target;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"move 6 1 0\n", {6, 1, 0}, PLAYER_TARGET_NONE, ""},
+      {"unequip 1\n", {1}, PLAYER_TARGET_NONE, ""},
+      {"invite Wren\n", {}, PLAYER_TARGET_NAME, "Wren"},
+      {"offer-item 7 1\n", {7, 1}, PLAYER_TARGET_NONE, ""},
+      {"announce Meet at the gate\n", {}, PLAYER_TARGET_NONE, "Meet at the gate"},
+      {"accept\n", {}, PLAYER_TARGET_NONE, ""},
+  };
+  u32 previous = ~0u;
+  for (const Case& c : cases) {
+    std::vector<PlayerStep> steps;
+    std::string error;
+    ASSERT_TRUE(PlayerScriptParse(c.text, "s.txt", &steps, &error)) << c.text << error;
+    ASSERT_EQ(steps.size(), 1u) << c.text;
+    EXPECT_EQ(steps[0].kind, u32(PLAYER_STEP_SOCIAL)) << c.text;
+    EXPECT_NE(steps[0].value, previous) << c.text << ": each action its own";
+    previous = steps[0].value;
+    EXPECT_EQ(steps[0].words, c.words) << c.text;
+    EXPECT_EQ(steps[0].target, c.target) << c.text;
+    EXPECT_EQ(steps[0].name, c.name) << c.text;
+  }
+  // The social UI messages are waited for by name as well.
+  std::vector<PlayerStep> steps;
+  std::string error;
+  ASSERT_TRUE(PlayerScriptParse("wait TRADE_CLOSED\n", "s.txt", &steps, &error)) << error;
+  EXPECT_EQ(steps[0].value, UI_MSG_TRADE_CLOSED);
+}
+
 TEST(PlayerScript, FaultsNameTheLine) {
   struct Case {
     const char* text;
@@ -95,6 +131,11 @@ TEST(PlayerScript, FaultsNameTheLine) {
       {"talk\n", "s.txt:1: expected 'talk <target>'"},
       {"choose accept\n", "s.txt:1: expected 'choose <number>'"},
       {"open\n", "s.txt:1: expected 'open <target> [ms]'"},
+      {"move 6 1\n", "s.txt:1: 'move' takes 3 number(s)"},
+      {"move 6 1 0 2\n", "s.txt:1: 'move' takes 3 number(s)"},
+      {"offer-gold lots\n", "s.txt:1: 'offer-gold' takes numbers, not 'lots'"},
+      {"invite\n", "s.txt:1: 'invite' takes 0 number(s) and a target or a text"},
+      {"submit now\n", "s.txt:1: 'submit' takes 0 number(s)"},
   };
   for (const Case& c : cases) {
     std::vector<PlayerStep> steps;

@@ -1,0 +1,49 @@
+// The headless player's social actions: the item, account, comm, party,
+// guild, trade and friend clients joined to the run, the script's actions that use
+// them and the UI messages of theirs the player prints.
+//
+//   move <item> <bag slot> <slot>   move an item (the item client's request)
+//   unequip <item>                  take an equipped item off
+//   invite <target>                 invite an agent into the party
+//   offer-gold <gold>               offer gold in the open trade
+//   offer-item <item> <quantity>    offer an item in the open trade
+//   submit                          submit the own offer
+//   accept                          accept the trade
+//   announce <text...>              set the guild's announcement
+//   say <text id>                   a chat line (one string of the texts)
+//   party                           print "party N": the own party's players
+//   friend <name...>                add a player to the friends (the login
+//                                   service answers)
+//   friends                         print "friend NAME status S" for each
+//
+// A trade opens when the companion is talked to (`talk Wren`).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <cstdio>
+
+#include "base/rtl/types.h"
+#include "tools/road/qvplayer/playerscript.h"
+
+// The social UI messages: a name for a printed line (null: not one), the
+// leading words worth printing, and every id.
+const char* PlayerSocialUiName(u32 id);
+u32 PlayerSocialUiWords(u32 id);
+void PlayerSocialUiIds(std::vector<u32>* ids);
+
+// Reads a social action into *step (kind PLAYER_STEP_SOCIAL): false with
+// *error empty when the words are no social action, false with the fault
+// in *error for a bad one.
+bool PlayerSocialParse(const std::vector<std::string>& words, PlayerStep* step,
+                       std::string* error);
+// Whether a social action names a target agent (the caller finds it).
+bool PlayerSocialNeedsTarget(const PlayerStep& step);
+// Runs it; `target` is the agent found for it (or 0); lines go to `out`.
+void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out);
+
+// Registers the clients' rows (after NetCliInitialize) and removes their
+// state at the end.
+void PlayerSocialInitialize();
+void PlayerSocialShutdown();

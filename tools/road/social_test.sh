@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The social road: qvserver serving the demo content, and qvplayer with the
+# item, account, comm, party, guild, trade and friend clients creating its
+# character and entering the outpost (mission 0), where it holds the game
+# service's starter kit (the chest piece worn and shown), the gold, the
+# demo guild and a party of its own; then it moves a stack between bags
+# and takes its weapon off (each taken out, then put in), invites Wren, the
+# companion, into its party (she joins: two players), talks to her to
+# trade (she offers 100 gold and an item; the player offers 100 gold and
+# the book, submits and accepts: the trade completes and closes, the gold
+# and items move), sets the guild's announcement (answered, and heard back),
+# says a line, adds the player an earlier run made to its friends through
+# the login service (added, offline; a name nobody has is refused) and
+# leaves. Each line must come in this order; each run has a time limit of
+# 50 seconds.
+#
+#   social_test.sh QVSERVER QVPLAYER CONTENT_ARCHIVE WORK_DIR
+set -uo pipefail
+qvserver="$1" qvplayer="$2" archive="$3" work="$4"
+
+rm -rf "$work"
+mkdir -p "$work/server"
+cat > "$work/server/qvserver.ini" <<INI
+PortMap = 6112=0, 80=0
+PwhashOpsLimit = 1
+PwhashMemLimit = 8192
+FileArchive = $archive
+INI
+echo "road player password" | "$qvserver" --data "$work/server" account add player@example.org \
+  > "$work/account.out" 2>&1 || { echo "FAILED: qvserver account add"; cat "$work/account.out"; exit 1; }
+
+"$qvserver" --data "$work/server" serve > "$work/serve.out" 2> "$work/serve.err" &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
+for _ in $(seq 100); do
+  grep -q 'listening 80 ->' "$work/serve.out" 2>/dev/null && break
+  sleep 0.1
+done
+key="$(sed -n 's/^qvserver: account service key //p' "$work/serve.out")"
+services="$(sed -n 's/^qvserver: listening 6112 -> .*:\([0-9]*\)$/\1/p' "$work/serve.out")"
+web="$(sed -n 's/^qvserver: listening 80 -> .*:\([0-9]*\)$/\1/p' "$work/serve.out")"
+if [ -z "$key" ] || [ -z "$services" ] || [ -z "$web" ]; then
+  echo "FAILED: qvserver did not start"
+  cat "$work/serve.out" "$work/serve.err"
+  exit 1
+fi
+
+# The player's own copy of the archive: the network client keeps records in it.
+cp "$archive" "$work/player.dat"
+
+# A first player, made to be found as a friend.
+echo "road friend password" | "$qvserver" --data "$work/server" account add friend@example.org \
+  > "$work/friend-account.out" 2>&1 || { echo "FAILED: qvserver account add"; exit 1; }
+printf 'wait PLAYER_AGENT_SET\nleave\n' > "$work/friend-script.txt"
+cp "$archive" "$work/friend.dat"
+echo "road friend password" | timeout -k 5 50 "$qvplayer" --email friend@example.org \
+  --character "Ada Friend" --create --script "$work/friend-script.txt" \
+  --archive "$work/friend.dat" --port-map "6112=$services, 80=$web" --account-key "$key" \
+  --time-limit-ms 20000 > "$work/friend.out" 2>&1 ||
+  { echo "FAILED: the friend's run"; cat "$work/friend.out"; exit 1; }
+cat > "$work/script.txt" <<SCRIPT
+wait PLAYER_AGENT_SET
+wait GUILD_ROSTER_LOADED 5000
+move 6 1 0
+wait ITEM_TAKEN 5000
+wait ITEM_PUT 5000
+unequip 1
+wait ITEM_TAKEN 5000
+wait ITEM_PUT 5000
+party
+invite Wren
+wait PARTY_PLAYER_REMOVE 5000
+wait PARTY_OWN_PARTY 5000
+party
+talk Wren
+wait TRADE_OPENED 5000
+offer-gold 100
+wait TRADE_DONE 5000
+offer-item 7 1
+wait TRADE_DONE 5000
+submit
+wait TRADE_DONE 5000
+accept
+wait TRADE_DONE 5000
+wait TRADE_CLOSED 5000
+announce Meet at the gate
+wait GUILD_TRANSACTION 5000
+wait GUILD_MOTD 5000
+say 3400
+friend Ada Friend
+wait FRIEND_ADDED 5000
+friend Nobody Here
+wait FRIEND_ADD_FAILED 5000
+friends
+leave
+SCRIPT
+status=0
+echo "road player password" | timeout -k 5 50 "$qvplayer" --email player@example.org \
+  --character "Road Trader" --create --script "$work/script.txt" --archive "$work/player.dat" \
+  --port-map "6112=$services, 80=$web" --account-key "$key" --time-limit-ms 40000 \
+  > "$work/player.out" 2>&1 || status=$?
+sed 's/^/  player: /' "$work/player.out"
+failures=0
+[ "$status" -eq 0 ] || { echo "FAILED: the player ended with status $status"; failures=1; }
+
+# The lines, in order (items: agent, item, bag slot or equipment slot, slot).
+expected=(
+  '^login 0$'
+  '^ui CHAR_CREATE_SUCCESS$'
+  '^agent [0-9]+ player 65534 class 0x3000fffe$'
+  '^ui PLAYER_AGENT_SET$'
+  '^ui ITEM_EQUIPPED [0-9]+ 3 2 1$'
+  '^ui ITEM_PUT [0-9]+ 6 0 1$'
+  '^ui ITEM_GOLD_CARRIED [0-9]+ 1000$'
+  '^ui PARTY_OWN_PARTY [0-9]+ 1$'
+  '^ui GUILD_OWN_GUILD$'
+  '^ui GUILD_ROSTER_LOADED$'
+  '^ui ITEM_TAKEN [0-9]+ 6 0 1$'
+  '^ui ITEM_PUT [0-9]+ 6 1 0$'
+  '^ui ITEM_TAKEN [0-9]+ 1 '
+  '^ui ITEM_PUT [0-9]+ 1 0 1$'
+  '^party 1$'
+  '^ui PARTY_PLAYER_REMOVE 65534 65534$'
+  '^ui PARTY_OWN_PARTY [0-9]+ 1$'
+  '^party 2$'
+  '^ui TRADE_OPENED 1 [0-9]+$'
+  '^ui TRADE_PARTNER_GOLD$'
+  '^ui TRADE_DONE$'
+  '^ui TRADE_DONE$'
+  '^ui TRADE_DONE$'
+  '^ui TRADE_DONE$'
+  '^ui ITEM_GOLD_CARRIED [0-9]+ 900$'
+  '^ui ITEM_GOLD_CARRIED [0-9]+ 1000$'
+  '^ui ITEM_PUT [0-9]+ [0-9]+ 0 2$'
+  '^ui TRADE_CLOSED$'
+  '^ui GUILD_TRANSACTION [0-9]+ 0$'
+  '^ui GUILD_MOTD$'
+  '^ui FRIEND_ADDED [0-9]+$'
+  '^ui FRIEND_ADD_FAILED$'
+  '^friend Ada Friend category 1 status 0$'
+  '^end 0 left the map$'
+)
+line=0
+for pattern in "${expected[@]}"; do
+  found="$(tail -n +"$((line + 1))" "$work/player.out" | grep -nE -m1 "$pattern" | cut -d: -f1)"
+  if [ -z "$found" ]; then
+    echo "FAILED: no line matching '$pattern' after line $line"
+    failures=$((failures + 1))
+    continue
+  fi
+  line=$((line + found))
+done
+# The companion is the agent the invitation and the trade named.
+target_of() { sed -n "/^step $1\$/{n;s/^target //p;q}" "$work/player.out"; }
+[ -n "$(target_of 10)" ] && [ "$(target_of 10)" = "$(target_of 14)" ] ||
+  { echo "FAILED: the invitation and the trade named different agents"; failures=$((failures + 1)); }
+if grep -q 'FAILED\|Assertion' "$work/serve.err"; then
+  echo "FAILED: the server logged a fault"
+  cat "$work/serve.err"
+  failures=$((failures + 1))
+fi
+exit "$failures"

@@ -1,0 +1,426 @@
+#include "tools/server/srvitem.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/text/text.h"
+#include "net/gamemsg/accountmsg.h"
+#include "net/gamemsg/itemmsg.h"
+
+namespace {
+
+constexpr std::uint32_t BAG_BASIC = 1, BAG_EQUIP = 2, BAG_STORAGE = 4;
+constexpr std::uint32_t STORAGE_BAG_SLOT = 7;
+constexpr std::uint32_t NO_EQUIP_SLOT = 9;
+constexpr std::uint32_t FLAG_COMPOSITE = 0x4;
+constexpr std::uint32_t FLAG_CUSTOM_COLOR = 0x20000000;
+constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
+// Item types of the kit and the equipment slot each goes into.
+constexpr std::uint32_t TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_LEGS = 19, TYPE_SHIELD = 24,
+                        TYPE_SWORD = 27, TYPE_BOOK = 43, TYPE_COSTUME = 44;
+// The demo's files: two stand-in models for the weapon and the shield (the
+// content has no weapon models), the composite ids of the armour pieces of
+// professions 1 and 2 (chest 9 and 10, legs 11 and 12) and the costume robe.
+constexpr std::uint32_t MODEL_WEAPON = 20482, MODEL_SHIELD = 20483, MODEL_STACK = 20484,
+                        MODEL_BOOK = 20482;
+constexpr std::uint32_t COMPOSITE_CHEST = 9, COMPOSITE_LEGS = 11, COMPOSITE_COSTUME = 2801;
+constexpr std::uint32_t CHEST_DYE = 0x2345;  // the chest piece's own colour
+// Account rows: feature key 0 (character slots), both heroes, skills.
+constexpr std::uint32_t FEATURE_SLOTS = 0, FEATURE_SLOTS_TOTAL = 4, FEATURE_SLOTS_USED = 1;
+constexpr std::uint32_t HEROES_UNLOCKED = 0x3;
+constexpr std::uint32_t PVP_UNLOCK = 1, PVP_MODIFIER = 0x24A00A00;  // modifier 586, A 10
+
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+}
+
+std::uint32_t EquipSlot(std::uint32_t type) {
+  switch (type) {
+    case TYPE_SWORD:
+      return 0;
+    case TYPE_SHIELD:
+      return 1;
+    case TYPE_CHEST:
+      return 2;
+    case TYPE_LEGS:
+      return 3;
+    case TYPE_COSTUME:
+      return 7;
+    default:
+      return NO_EQUIP_SLOT;
+  }
+}
+
+template <class T>
+void SendRow(const CSrvItems::Send& send, const T& msg) {
+  send(sizeof(T), &msg);
+}
+
+}  // namespace
+
+void SrvCodedText(char16_t* out, std::size_t units, std::uint32_t id) {
+  std::memset(out, 0, units * 2);
+  if (!id || units < 4)
+    return;
+  std::vector<char16_t> w;
+  if (id < WORD_DIGIT_RADIX) {
+    w.push_back(char16_t(id + WORD_VALUE_BASE));
+  } else {
+    std::uint64_t power = WORD_DIGIT_RADIX;
+    while (id / power >= WORD_DIGIT_RADIX)
+      power *= WORD_DIGIT_RADIX;
+    for (; power >= WORD_DIGIT_RADIX; power /= WORD_DIGIT_RADIX)
+      w.push_back(char16_t(WORD_BIT_MORE + WORD_VALUE_BASE + (id / power) % WORD_DIGIT_RADIX));
+    w.push_back(char16_t(id % WORD_DIGIT_RADIX + WORD_VALUE_BASE));
+  }
+  std::copy(w.begin(), w.end(), out);
+}
+
+// ---- the inventory ----
+
+void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold) {
+  m_agent = agent;
+  m_items.clear();
+  m_nextId = SRV_ITEM_STARTER_END;
+  m_carried = gold;
+  m_stored = 0;
+  // Profession 2 wears its own armour pieces; every other the first's.
+  const std::uint32_t own = profession == 2 ? 1 : 0;
+  auto add = [&](std::uint32_t id, std::uint32_t type, std::uint32_t file, std::uint32_t flags,
+                 std::uint32_t bag, std::uint32_t slot) -> SrvItem& {
+    SrvItem& it = m_items[id];
+    it.id = id;
+    it.type = type;
+    it.fileId = file;
+    it.flags = flags;
+    it.nameText = SRV_ITEM_NAME_TEXT + id;
+    it.bag = bag;
+    it.slot = slot;
+    it.value = 10;
+    return it;
+  };
+  add(SRV_ITEM_WEAPON, TYPE_SWORD, MODEL_WEAPON, 0, SRV_BAG_EQUIPMENT, 0);
+  add(SRV_ITEM_OFFHAND, TYPE_SHIELD, MODEL_SHIELD, 0, SRV_BAG_EQUIPMENT, 1);
+  SrvItem& chest = add(SRV_ITEM_CHEST, TYPE_CHEST, COMPOSITE_CHEST + own,
+                       FLAG_COMPOSITE | FLAG_CUSTOM_COLOR, SRV_BAG_EQUIPMENT, 2);
+  chest.color = CHEST_DYE;
+  add(SRV_ITEM_LEGS, TYPE_LEGS, COMPOSITE_LEGS + own, FLAG_COMPOSITE, SRV_BAG_EQUIPMENT, 3);
+  add(SRV_ITEM_COSTUME, TYPE_COSTUME, COMPOSITE_COSTUME, FLAG_COMPOSITE, SRV_BAG_BACKPACK, 0);
+  add(SRV_ITEM_STACK, TYPE_MATERIAL, MODEL_STACK, 0, SRV_BAG_BACKPACK, 1).quantity = 5;
+  add(SRV_ITEM_BOOK, TYPE_BOOK, MODEL_BOOK, 0, SRV_BAG_BACKPACK, 2).code = CODE_BOOK << 20;
+  m_weapon = SRV_ITEM_WEAPON;
+  m_offhand = SRV_ITEM_OFFHAND;
+}
+
+std::uint32_t CSrvItems::BagSize(std::uint32_t bag) const {
+  switch (bag) {
+    case SRV_BAG_BACKPACK:
+      return SRV_BAG_BACKPACK_SLOTS;
+    case SRV_BAG_POUCH:
+      return SRV_BAG_POUCH_SLOTS;
+    case SRV_BAG_EQUIPMENT:
+      return SRV_BAG_EQUIPMENT_SLOTS;
+    case SRV_BAG_STORAGE:
+      return SRV_BAG_STORAGE_SLOTS;
+    default:
+      return 0;
+  }
+}
+
+const SrvItem* CSrvItems::Find(std::uint32_t item) const {
+  auto it = m_items.find(item);
+  return it == m_items.end() ? nullptr : &it->second;
+}
+
+const SrvItem* CSrvItems::At(std::uint32_t bag, std::uint32_t slot) const {
+  for (const auto& [id, it] : m_items)
+    if (it.bag == bag && it.slot == slot)
+      return &it;
+  return nullptr;
+}
+
+// The first empty slot of the basic bags, in bag-slot order.
+bool CSrvItems::FreeSlot(std::uint32_t* bag, std::uint32_t* slot) const {
+  for (std::uint32_t b : {SRV_BAG_BACKPACK, SRV_BAG_POUCH})
+    for (std::uint32_t i = 0; i < BagSize(b); ++i)
+      if (!At(b, i)) {
+        *bag = b;
+        *slot = i;
+        return true;
+      }
+  return false;
+}
+
+void CSrvItems::SendFull(const SrvItem& item, std::uint32_t row, const Send& send) {
+  ItemMsgFull m{};
+  m.id = row;
+  m.item = item.id;
+  m.fileId = item.fileId;
+  m.type = item.type;
+  m.color = item.color;
+  m.flags = item.flags;
+  m.value = item.value;
+  m.defId = item.type * 100 + item.id;
+  m.quantity = item.quantity;
+  SrvCodedText(m.baseName, ITEMMSG_BASE_NAME_CHARS, item.nameText);
+  if (item.code)
+    m.codes[m.codeCount++] = item.code;
+  SendRow(send, m);
+}
+
+void CSrvItems::SendMove(const SrvItem& item, const Send& send) const {
+  SendRow(send, ItemMsgAgentItemBag{ITEMMSG_MOVE, m_agent, item.id, item.bag, item.slot});
+}
+
+void CSrvItems::SendWeaponSet(const Send& send) const {
+  SendRow(send, ItemMsgWeaponSet{ITEMMSG_WEAPON_SET, m_agent, 0, m_weapon, m_offhand});
+}
+
+void CSrvItems::SendEntry(const Send& send) const {
+  SendRow(send, GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, m_agent, 0});
+  SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, 0, SRV_BAG_BACKPACK,
+                                 SRV_BAG_BACKPACK_SLOTS, 0});
+  SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_BASIC, 1, SRV_BAG_POUCH,
+                                 SRV_BAG_POUCH_SLOTS, 0});
+  SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_EQUIP, 21, SRV_BAG_EQUIPMENT,
+                                 SRV_BAG_EQUIPMENT_SLOTS, 0});
+  SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_STORAGE, STORAGE_BAG_SLOT,
+                                 SRV_BAG_STORAGE, SRV_BAG_STORAGE_SLOTS, 0});
+  for (const auto& [id, item] : m_items)
+    SendFull(item, ITEMMSG_FULL, send);
+  for (const auto& [id, item] : m_items)
+    SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, item.id, item.bag, item.slot});
+  SendWeaponSet(send);
+  if (m_carried)
+    SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, m_agent, m_carried});
+  if (m_stored)
+    SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_STORED_ADD, m_agent, m_stored});
+}
+
+bool CSrvItems::Spend(std::uint32_t amount, const Send& send) {
+  if (amount > m_carried)
+    return false;
+  m_carried -= amount;
+  if (amount)
+    SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, m_agent, amount});
+  return true;
+}
+
+// ---- trading ----
+
+bool CSrvItems::CanGive(std::uint32_t item, std::uint32_t quantity) const {
+  const SrvItem* it = Find(item);
+  return it && it->bag != SRV_BAG_EQUIPMENT && quantity >= 1 && quantity <= it->quantity;
+}
+
+void CSrvItems::Give(std::uint32_t item, std::uint32_t quantity, const Send& send) {
+  auto it = m_items.find(item);
+  if (it == m_items.end() || quantity == 0 || quantity > it->second.quantity)
+    return;
+  if (quantity < it->second.quantity) {
+    it->second.quantity -= quantity;
+    SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, item, it->second.quantity});
+    return;
+  }
+  m_items.erase(it);
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, item});
+}
+
+bool CSrvItems::HasRoom() const {
+  std::uint32_t bag = 0, slot = 0;
+  return FreeSlot(&bag, &slot);
+}
+
+bool CSrvItems::Take(const SrvItem& item, std::uint32_t replaces, const Send& send) {
+  std::uint32_t bag = 0, slot = 0;
+  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_ITEM_ID_LIMIT)
+    return false;
+  SrvItem taken = item;
+  taken.id = m_nextId++;
+  taken.bag = bag;
+  taken.slot = slot;
+  m_items[taken.id] = taken;
+  SendFull(taken, ITEMMSG_FULL_NEW, send);
+  SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, taken.id, bag, slot});
+  SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, taken.id, replaces});
+  return true;
+}
+
+bool CSrvItems::Earn(std::uint32_t amount, const Send& send) {
+  if (std::uint64_t(m_carried) + amount > SRV_GOLD_CARRIED_MAX)
+    return false;
+  m_carried += amount;
+  if (amount)
+    SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, m_agent, amount});
+  return true;
+}
+
+// ---- requests ----
+
+bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& send,
+                       const char* who) {
+  auto refuse = [&](const char* why) {
+    Log("%s: item request %u ignored: %s", who, id, why);
+    return true;
+  };
+  // Where an item may go: a bag of ours, a slot inside it, empty (or the
+  // item's own place), and in the equipment bag only the item's own slot.
+  auto placeable = [&](const SrvItem& item, std::uint32_t bag, std::uint32_t slot,
+                       const char** why) {
+    if (slot >= BagSize(bag))
+      *why = "no such bag or slot";
+    else if (bag == SRV_BAG_EQUIPMENT && EquipSlot(item.type) != slot)
+      *why = "not the item's equipment slot";
+    else if (item.bag == bag && item.slot == slot)
+      *why = "the item lies there already";
+    else if (At(bag, slot))
+      *why = "the slot holds another item";
+    else
+      return true;
+    return false;
+  };
+  // An item that leaves or enters the equipment's hands changes weapon set 0.
+  auto placed = [&](SrvItem& item, std::uint32_t bag, std::uint32_t slot) {
+    const bool wasHand = item.bag == SRV_BAG_EQUIPMENT && item.slot < 2;
+    item.bag = bag;
+    item.slot = slot;
+    SendMove(item, send);
+    const bool isHand = bag == SRV_BAG_EQUIPMENT && slot < 2;
+    if (wasHand || isHand) {
+      m_weapon = m_offhand = 0;
+      if (const SrvItem* w = At(SRV_BAG_EQUIPMENT, 0))
+        m_weapon = w->id;
+      if (const SrvItem* o = At(SRV_BAG_EQUIPMENT, 1))
+        m_offhand = o->id;
+      SendWeaponSet(send);
+    }
+  };
+  switch (id) {
+    case ITEMMSG_SEND_MOVE: {
+      const auto m = GameMsgCopy<ItemMsgSendMove>(msg);
+      auto it = m_items.find(m.item);
+      if (it == m_items.end())
+        return refuse("not an item of the player");
+      const char* why = nullptr;
+      if (!placeable(it->second, m.bagId, m.slot, &why))
+        return refuse(why);
+      placed(it->second, m.bagId, m.slot);
+      return true;
+    }
+    case ITEMMSG_SEND_MOVE_QUANTITY: {
+      const auto m = GameMsgCopy<ItemMsgSendMoveQuantity>(msg);
+      auto it = m_items.find(m.item);
+      if (it == m_items.end())
+        return refuse("not an item of the player");
+      SrvItem& item = it->second;
+      if (m.quantity == 0 || m.quantity > item.quantity)
+        return refuse("a quantity the stack does not hold");
+      const char* why = nullptr;
+      if (!placeable(item, m.bagId, m.slot, &why))
+        return refuse(why);
+      if (m.quantity == item.quantity) {
+        placed(item, m.bagId, m.slot);
+        return true;
+      }
+      if (m.bagId == SRV_BAG_EQUIPMENT)
+        return refuse("part of a stack into the equipment");
+      if (m_nextId >= SRV_ITEM_ID_LIMIT)
+        return refuse("no item ids left");
+      // The rest stays; the part taken becomes an item of its own.
+      item.quantity -= m.quantity;
+      SendRow(send, GameMsgTwoWords{ITEMMSG_QUANTITY, item.id, item.quantity});
+      SrvItem part = item;
+      part.id = m_nextId++;
+      part.quantity = m.quantity;
+      part.bag = m.bagId;
+      part.slot = m.slot;
+      m_items[part.id] = part;
+      SendFull(part, ITEMMSG_FULL_NEW, send);
+      SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, part.id, part.bag, part.slot});
+      return true;
+    }
+    case ITEMMSG_SEND_UNEQUIP: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      auto it = m_items.find(m.value);
+      if (it == m_items.end())
+        return refuse("not an item of the player");
+      if (it->second.bag != SRV_BAG_EQUIPMENT)
+        return refuse("the item is not equipped");
+      std::uint32_t bag = 0, slot = 0;
+      if (!FreeSlot(&bag, &slot))
+        return refuse("no room in the bags");
+      placed(it->second, bag, slot);
+      return true;
+    }
+    case ITEMMSG_SEND_DESTROY: {
+      const auto m = GameMsgCopy<GameMsgWord>(msg);
+      auto it = m_items.find(m.value);
+      if (it == m_items.end())
+        return refuse("not an item of the player");
+      const bool hand = it->second.bag == SRV_BAG_EQUIPMENT && it->second.slot < 2;
+      m_items.erase(it);
+      SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, m.value});
+      if (hand) {
+        m_weapon = m_weapon == m.value ? 0 : m_weapon;
+        m_offhand = m_offhand == m.value ? 0 : m_offhand;
+        SendWeaponSet(send);
+      }
+      return true;
+    }
+    case ITEMMSG_SEND_MOVE_GOLD: {
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      const std::uint64_t total = std::uint64_t(m_carried) + m_stored;
+      if (std::uint64_t(m.value1) + m.value2 != total)
+        return refuse("the amounts do not add up to the player's gold");
+      if (m.value1 > SRV_GOLD_CARRIED_MAX || m.value2 > SRV_GOLD_STORED_MAX)
+        return refuse("more gold than a purse or the storage holds");
+      if (m.value1 < m_carried) {
+        const std::uint32_t moved = m_carried - m.value1;
+        SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_SUB, m_agent, moved});
+        SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_STORED_ADD, m_agent, moved});
+      } else if (m.value1 > m_carried) {
+        const std::uint32_t moved = m.value1 - m_carried;
+        SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_STORED_SUB, m_agent, moved});
+        SendRow(send, GameMsgTwoWords{ITEMMSG_GOLD_CARRIED_ADD, m_agent, moved});
+      }
+      m_carried = m.value1;
+      m_stored = m.value2;
+      return true;
+    }
+    default:
+      return id >= ITEMMSG_SEND_USE && id <= ITEMMSG_SEND_133 ? refuse("not served") : false;
+  }
+}
+
+// ---- account ----
+
+void SrvSendAccountRows(std::uint32_t profession, const CSrvItems::Send& send) {
+  SendRow(send, GameMsgThreeWords{ACCOUNTMSG_FEATURE_COUNT, FEATURE_SLOTS, FEATURE_SLOTS_TOTAL,
+                                  FEATURE_SLOTS_USED});
+  AccountMsgHeroes heroes{};
+  heroes.id = ACCOUNTMSG_HEROES;
+  heroes.count = 1;
+  heroes.words[0] = HEROES_UNLOCKED;
+  SendRow(send, heroes);
+  AccountMsgPvpPending pending{};
+  pending.id = ACCOUNTMSG_PVP_PENDING;
+  pending.unlock = PVP_UNLOCK;
+  pending.count = 1;
+  pending.words[0] = PVP_MODIFIER;
+  SendRow(send, pending);
+  SendRow(send, GameMsgEmpty{ACCOUNTMSG_PVP_COMMIT});
+  // Skill ids 1..16: two per profession for professions 1..8.
+  AccountMsgSkills skills{};
+  skills.id = ACCOUNTMSG_SKILLS;
+  skills.count = 1;
+  if (profession >= 1 && profession <= 8)
+    skills.words[0] = 0x3u << (1 + 2 * (profession - 1));
+  SendRow(send, skills);
+}

@@ -1,0 +1,124 @@
+// The game service's items and account rows: each player's inventory (two
+// basic bags, the equipment bag and a storage bag), the starter kit it
+// holds at entry, the gold carried and stored, and the answers to the item
+// client's requests (net/gamemsg/itemmsg.h). The account rows at entry
+// (net/gamemsg/accountmsg.h) come from here too.
+//
+// Requests are checked before anything changes: the item must be one of
+// the player's own, the bag one of its four, the slot inside the bag and
+// empty, an equipment slot the item's own, a quantity within the stack,
+// gold amounts that add up to what the player has. A bad request is logged
+// and answered with nothing. The inventory never grows past its bags'
+// slots: a split needs an empty slot, and item ids are handed out from a
+// counter bounded by the item client's limit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+// Bags of every inventory: ids, types, bag slots and sizes.
+constexpr std::uint32_t SRV_BAG_BACKPACK = 1;  // basic, bag slot 0
+constexpr std::uint32_t SRV_BAG_POUCH = 2;     // basic, bag slot 1
+constexpr std::uint32_t SRV_BAG_EQUIPMENT = 3;
+constexpr std::uint32_t SRV_BAG_STORAGE = 4;  // storage, bag slot 7
+constexpr std::uint32_t SRV_BAG_BACKPACK_SLOTS = 20;
+constexpr std::uint32_t SRV_BAG_POUCH_SLOTS = 10;
+constexpr std::uint32_t SRV_BAG_EQUIPMENT_SLOTS = 9;
+constexpr std::uint32_t SRV_BAG_STORAGE_SLOTS = 20;
+
+// Gold limits (ours).
+constexpr std::uint32_t SRV_GOLD_CARRIED_MAX = 100000;
+constexpr std::uint32_t SRV_GOLD_STORED_MAX = 1000000;
+
+// The starter kit's item ids (the same for every player: a client sees only
+// its own inventory) and their name texts.
+enum ESrvStarterItem : std::uint32_t {
+  SRV_ITEM_WEAPON = 1,
+  SRV_ITEM_OFFHAND,
+  SRV_ITEM_CHEST,    // composite armour, dyed
+  SRV_ITEM_LEGS,     // composite armour
+  SRV_ITEM_COSTUME,  // the costume robe, in the backpack
+  SRV_ITEM_STACK,    // a stack of 5
+  SRV_ITEM_BOOK,
+  SRV_ITEM_STARTER_END,
+};
+constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item: its name
+constexpr std::uint32_t SRV_ITEM_ID_LIMIT = 1u << 20;  // the item client's bound
+
+// One item of an inventory.
+struct SrvItem {
+  std::uint32_t id = 0;
+  std::uint32_t fileId = 0;  // a model file, or a composite id with flag 0x4
+  std::uint32_t type = 0;
+  std::uint32_t color = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t value = 0;
+  std::uint32_t quantity = 1;
+  std::uint32_t nameText = 0;
+  std::uint32_t code = 0;  // one code word, 0 for none
+  std::uint32_t bag = 0;
+  std::uint32_t slot = 0;
+};
+
+class CSrvItems {
+ public:
+  // Sends a message (a struct image, id first) to the player.
+  using Send = std::function<void(std::uint32_t bytes, const void* msg)>;
+
+  // The starter kit of a profession (its armour pieces are those of
+  // professions 1 or 2 of the demo's composite data) and the gold carried.
+  void Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold);
+  // The rows at entry: the inventory, its bags, every item in full, each
+  // put into its slot, the weapon set and the gold.
+  void SendEntry(const Send& send) const;
+  // An item request of the player: true when `id` is one (handled, or
+  // logged and ignored under `who`), false for any other row.
+  bool Handle(std::uint32_t id, const std::uint8_t* msg, const Send& send, const char* who);
+
+  std::uint32_t GoldCarried() const { return m_carried; }
+  std::uint32_t GoldStored() const { return m_stored; }
+  // Gold spent elsewhere (the vendor): false when the player has too little.
+  bool Spend(std::uint32_t amount, const Send& send);
+  const SrvItem* Find(std::uint32_t item) const;
+  std::size_t Count() const { return m_items.size(); }
+
+  // Trading (srvsocial.h). An item the player may hand over: its own, not
+  // equipped, at least `quantity` (1 or more) in the stack.
+  bool CanGive(std::uint32_t item, std::uint32_t quantity) const;
+  // Hands it over: the stack shrinks (312) or the item goes (348).
+  void Give(std::uint32_t item, std::uint32_t quantity, const Send& send);
+  // Whether a basic bag has an empty slot.
+  bool HasRoom() const;
+  // Takes an item (its data; the id and place are the inventory's) into
+  // the first empty slot of the basic bags: 353, 317, then 348 naming the
+  // new id and `replaces` (a record the client held for the offer, or 0).
+  // False when there is no room or no item id left.
+  bool Take(const SrvItem& item, std::uint32_t replaces, const Send& send);
+  // Gold received: false (nothing changes) beyond SRV_GOLD_CARRIED_MAX.
+  bool Earn(std::uint32_t amount, const Send& send);
+  // A full item row of any item (the offers of others).
+  static void SendFull(const SrvItem& item, std::uint32_t row, const Send& send);
+
+ private:
+  std::uint32_t BagSize(std::uint32_t bag) const;
+  const SrvItem* At(std::uint32_t bag, std::uint32_t slot) const;
+  bool FreeSlot(std::uint32_t* bag, std::uint32_t* slot) const;
+  void SendMove(const SrvItem& item, const Send& send) const;
+  void SendWeaponSet(const Send& send) const;
+
+  std::uint32_t m_agent = 0;
+  std::map<std::uint32_t, SrvItem> m_items;
+  std::uint32_t m_nextId = SRV_ITEM_STARTER_END;
+  std::uint32_t m_weapon = 0, m_offhand = 0;  // weapon set 0
+  std::uint32_t m_carried = 0, m_stored = 0;
+};
+
+// The account rows at entry: the feature count, the heroes unlocked, one
+// PvP unlock (pending, then committed) and the skills unlocked (those of
+// the profession).
+void SrvSendAccountRows(std::uint32_t profession, const CSrvItems::Send& send);
+
+// A text id as coded text (one string, no parameters); 0 gives the empty
+// text.
+void SrvCodedText(char16_t* out, std::size_t units, std::uint32_t id);

@@ -1,0 +1,457 @@
+#include "tools/server/srvsocial.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "net/gamemsg/guildmsg.h"
+#include "net/gamemsg/itemmsg.h"
+#include "net/gamemsg/partymsg.h"
+#include "net/gamemsg/trademsg.h"
+
+namespace {
+
+constexpr std::uint32_t MEMBER_FLAGS = 0;  // a party member's flags (458)
+constexpr std::uint32_t TYPE_MATERIAL = 11;
+constexpr std::uint32_t MODEL_BARREL = 20483;
+
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+}
+
+template <class T>
+void SendRow(const CSrvSocial::Send& send, const T& msg) {
+  send(sizeof(T), &msg);
+}
+
+char16_t Lower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+bool SameName(const char16_t* a, std::size_t units, const std::u16string& b) {
+  std::size_t n = 0;
+  while (n < units && a[n])
+    ++n;
+  if (n != b.size() || n == 0)
+    return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (Lower(a[i]) != Lower(b[i]))
+      return false;
+  return true;
+}
+
+// The item the companion offers.
+SrvItem CompanionItem() {
+  SrvItem it;
+  it.id = SRV_COMPANION_ITEM;
+  it.fileId = MODEL_BARREL;
+  it.type = TYPE_MATERIAL;
+  it.value = 25;
+  it.quantity = 1;
+  it.nameText = SRV_COMPANION_ITEM_NAME;
+  return it;
+}
+
+constexpr std::uint8_t GUILD_KEY[16] = {'Q', 'V', 'G', 'U', 'I', 'L', 'D', 1};
+constexpr char16_t GUILD_NAME[] = u"Wardens of the Vale";
+constexpr char16_t GUILD_TAG[] = u"WV";
+constexpr std::uint32_t GUILD_FEATURES = 1;
+
+template <std::size_t N>
+void Copy(char16_t (&out)[N], const std::u16string& text) {
+  const std::size_t n = std::min(text.size(), N - 1);
+  std::copy_n(text.data(), n, out);
+  out[n] = 0;
+}
+
+}  // namespace
+
+void CSrvSocial::SetCompanion(std::uint32_t agent, const std::u16string& name) {
+  m_companion = agent;
+  m_companionName = name;
+}
+
+std::vector<std::uint32_t> CSrvSocial::PartyOf(std::uint32_t player) const {
+  std::vector<std::uint32_t> members;
+  auto found = m_members.find(player);
+  if (found == m_members.end())
+    return members;
+  const std::uint32_t party = found->second.party;
+  if (m_members.count(party) && m_members.at(party).party == party)
+    members.push_back(party);
+  for (const auto& [p, m] : m_members)
+    if (m.party == party && p != party)
+      members.push_back(p);
+  if (m_companion && m_companionParty == party)
+    members.push_back(SRV_COMPANION_PLAYER);
+  return members;
+}
+
+// A party as the client builds it: begin, each member, end.
+void CSrvSocial::SendParty(std::uint32_t party, const Send& send) const {
+  SendRow(send, GameMsgWord{PARTYMSG_BUILD_BEGIN, party});
+  std::vector<std::uint32_t> members;
+  if (party == SRV_COMPANION_PLAYER) {
+    members.push_back(SRV_COMPANION_PLAYER);
+  } else {
+    auto found = m_members.find(party);
+    members = PartyOf(found != m_members.end() ? party : 0);
+  }
+  for (std::uint32_t p : members)
+    SendRow(send, GameMsgThreeWords{PARTYMSG_PLAYER_ADD, party, p, MEMBER_FLAGS});
+  SendRow(send, GameMsgWord{PARTYMSG_BUILD_END, party});
+}
+
+// Every member of a party hears it again, and which is theirs.
+void CSrvSocial::Rebuild(std::uint32_t party) {
+  for (auto& [p, m] : m_members) {
+    if (m.party != party)
+      continue;
+    SendParty(party, m.send);
+    SendRow(m.send, GameMsgTwoWords{PARTYMSG_OWN_PARTY, party, p == party ? 1u : 0u});
+  }
+}
+
+// The companion back in a party of its own, as everyone hears.
+void CSrvSocial::CompanionReturns() {
+  m_companionParty = SRV_COMPANION_PLAYER;
+  for (auto& [p, m] : m_members)
+    SendParty(SRV_COMPANION_PLAYER, m.send);
+}
+
+void CSrvSocial::Join(std::uint32_t player, const std::u16string& name, const Send& send) {
+  Member& m = m_members[player];
+  m.send = send;
+  m.name = name;
+  m.party = player;
+  if (m_companion)
+    SendParty(SRV_COMPANION_PLAYER, send);
+  SendParty(player, send);
+  SendRow(send, GameMsgTwoWords{PARTYMSG_OWN_PARTY, player, 1});
+  SendGuild(send);
+  // The others' rosters gain the newcomer.
+  GuildMsgMember joined{};
+  joined.id = GUILDMSG_MEMBER_ADD;
+  Copy(joined.name, name);
+  Copy(joined.displayName, name);
+  joined.rank = SRV_GUILD_RANK_OFFICER;
+  for (const auto& [p, other] : m_members)
+    if (p != player)
+      SendRow(other.send, joined);
+}
+
+// The guild as a member hears it at entry: the guild, the own rank in it,
+// the roster (the companion and everyone on the map), the announcement.
+void CSrvSocial::SendGuild(const Send& send) const {
+  GuildMsgInfo info{};
+  info.id = GUILDMSG_INFO;
+  info.guild = SRV_GUILD_INDEX;
+  std::memcpy(info.key, GUILD_KEY, sizeof(info.key));
+  Copy(info.name, GUILD_NAME);
+  Copy(info.tag, GUILD_TAG);
+  info.features = GUILD_FEATURES;
+  SendRow(send, info);
+  GuildMsgOwnGuild own{};
+  own.id = GUILDMSG_OWN_GUILD;
+  own.guild = SRV_GUILD_INDEX;
+  std::memcpy(own.key, GUILD_KEY, sizeof(own.key));
+  own.rank = SRV_GUILD_RANK_OFFICER;
+  SendRow(send, own);
+  auto member = [&](const std::u16string& name, std::uint32_t rank) {
+    GuildMsgMember m{};
+    m.id = GUILDMSG_MEMBER_ADD;
+    Copy(m.name, name);
+    Copy(m.displayName, name);
+    m.rank = rank;
+    SendRow(send, m);
+  };
+  if (m_companion)
+    member(m_companionName, SRV_GUILD_RANK_LEADER);
+  for (const auto& [p, other] : m_members)
+    member(other.name, SRV_GUILD_RANK_OFFICER);
+  SendRow(send, GameMsgEmpty{GUILDMSG_ROSTER_LOADED});
+  if (!m_announcement.empty()) {
+    GuildMsgAnnouncement a{};
+    a.id = GUILDMSG_ANNOUNCEMENT;
+    Copy(a.text, m_announcement);
+    Copy(a.author, m_announcer);
+    SendRow(send, a);
+  }
+}
+
+bool CSrvSocial::HandleGuild(Member& m, std::uint32_t id, const std::uint8_t* msg,
+                             const char* who) {
+  const std::uint32_t transaction = GameMsgCopy<GameMsgWord>(msg).value;
+  auto answer = [&](std::uint32_t result) {
+    SendRow(m.send, GameMsgTwoWords{GUILDMSG_RESULT, transaction, result});
+  };
+  if (id != GUILDMSG_SEND_ANNOUNCEMENT) {
+    Log("%s: guild request %u refused: not served by the demo guild", who, id);
+    answer(SRV_GUILD_REFUSED);
+    return true;
+  }
+  auto r = GameMsgCopy<GuildMsgSendAnnouncement>(msg);
+  r.text[GUILDMSG_ANNOUNCEMENT_CHARS - 1] = 0;
+  std::u16string text(r.text);
+  // Plain text: no control characters but line breaks.
+  for (char16_t c : text) {
+    if (c < 0x20 && c != u'\n') {
+      Log("%s: guild announcement refused: a control character", who);
+      answer(SRV_GUILD_REFUSED);
+      return true;
+    }
+  }
+  m_announcement = text;
+  m_announcer = text.empty() ? u"" : m.name;
+  answer(SRV_GUILD_DONE);
+  GuildMsgAnnouncement a{};
+  a.id = GUILDMSG_ANNOUNCEMENT;
+  Copy(a.text, m_announcement);
+  Copy(a.author, m_announcer);
+  for (const auto& [p, other] : m_members)
+    SendRow(other.send, a);
+  return true;
+}
+
+void CSrvSocial::Leave(std::uint32_t player) {
+  auto found = m_members.find(player);
+  if (found == m_members.end())
+    return;
+  const std::uint32_t party = found->second.party;
+  GuildMsgName left{};
+  left.id = GUILDMSG_MEMBER_REMOVE;
+  Copy(left.name, found->second.name);
+  m_members.erase(found);
+  for (const auto& [p, other] : m_members)
+    SendRow(other.send, left);
+  if (m_companionParty == party)
+    CompanionReturns();
+  // The others of a party it led keep one of their own each.
+  for (auto& [p, m] : m_members) {
+    if (m.party != party)
+      continue;
+    m.party = p;
+    SendParty(p, m.send);
+    SendRow(m.send, GameMsgTwoWords{PARTYMSG_OWN_PARTY, p, 1});
+  }
+}
+
+bool CSrvSocial::Handle(std::uint32_t player, std::uint32_t id, const std::uint8_t* msg,
+                        CSrvItems* items, const char* who) {
+  auto found = m_members.find(player);
+  if (found == m_members.end())
+    return false;
+  Member& m = found->second;
+  if (id <= TRADEMSG_SEND_SUBMIT)
+    return HandleTrade(m, id, msg, items, who);
+  if (id >= PARTYMSG_SEND_BATTLE_START && id <= PARTYMSG_SEND_TRANSFER_DEFAULT)
+    return HandleParty(player, m, id, msg, who);
+  if (id >= GUILDMSG_SEND_LEADER_ACTION && id <= GUILDMSG_SEND_ALLIANCE_CHANGE)
+    return HandleGuild(m, id, msg, who);
+  return false;
+}
+
+bool CSrvSocial::HandleParty(std::uint32_t player, Member& m, std::uint32_t id,
+                             const std::uint8_t* msg, const char* who) {
+  auto refuse = [&](const char* why) {
+    Log("%s: party request %u ignored: %s", who, id, why);
+    return true;
+  };
+  const bool leader = m.party == player;
+  switch (id) {
+    case PARTYMSG_SEND_INVITE_AGENT:
+    case PARTYMSG_SEND_INVITE_PLAYER:
+    case PARTYMSG_SEND_INVITE_NAME: {
+      bool companion = false;
+      if (id == PARTYMSG_SEND_INVITE_NAME) {
+        const auto r = GameMsgCopy<PartyMsgSendName>(msg);
+        companion = SameName(r.name, PARTYMSG_NAME_CHARS, m_companionName);
+      } else {
+        const auto r = GameMsgCopy<GameMsgWord>(msg);
+        companion = id == PARTYMSG_SEND_INVITE_AGENT ? r.value == m_companion
+                                                     : r.value == SRV_COMPANION_PLAYER;
+      }
+      if (!m_companion || !companion)
+        return refuse("only the companion answers invitations");
+      if (!leader)
+        return refuse("only a leader invites");
+      if (m_companionParty != SRV_COMPANION_PLAYER)
+        return refuse("the companion is in a party already");
+      // Invited, and at once accepted: the invitation goes, the companion
+      // joins the inviter's party.
+      SendRow(m.send, GameMsgWord{PARTYMSG_INVITE_OUT_ADD, SRV_COMPANION_PLAYER});
+      SendRow(m.send, GameMsgWord{PARTYMSG_INVITE_OUT_REMOVE, SRV_COMPANION_PLAYER});
+      m_companionParty = m.party;
+      for (auto& [p, other] : m_members)
+        SendRow(other.send, GameMsgTwoWords{PARTYMSG_PLAYER_REMOVE, SRV_COMPANION_PLAYER,
+                                            SRV_COMPANION_PLAYER});
+      Rebuild(m.party);
+      return true;
+    }
+    case PARTYMSG_SEND_LEAVE: {
+      if (PartyOf(player).size() < 2)
+        return refuse("alone in the party");
+      // Leaving the companion's company: it goes back to its own party.
+      if (m_companionParty == m.party)
+        SendRow(m.send,
+                GameMsgTwoWords{PARTYMSG_PLAYER_REMOVE, m.party, SRV_COMPANION_PLAYER});
+      CompanionReturns();
+      return true;
+    }
+    case PARTYMSG_SEND_KICK_AGENT:
+    case PARTYMSG_SEND_KICK_PLAYER: {
+      const auto r = GameMsgCopy<GameMsgWord>(msg);
+      const bool companion = id == PARTYMSG_SEND_KICK_AGENT ? r.value == m_companion && m_companion
+                                                            : r.value == SRV_COMPANION_PLAYER;
+      if (!leader)
+        return refuse("only a leader kicks");
+      if (!companion || m_companionParty != m.party)
+        return refuse("not a member of the party");
+      for (auto& [p, other] : m_members)
+        if (other.party == m.party)
+          SendRow(other.send,
+                  GameMsgTwoWords{PARTYMSG_PLAYER_REMOVE, m.party, SRV_COMPANION_PLAYER});
+      CompanionReturns();
+      return true;
+    }
+    case PARTYMSG_SEND_READY: {
+      const auto r = GameMsgCopy<GameMsgWord>(msg);
+      if (r.value > 1)
+        return refuse("a ready flag other than 0 or 1");
+      m.ready = r.value != 0;
+      for (auto& [p, other] : m_members)
+        if (other.party == m.party)
+          SendRow(other.send, GameMsgThreeWords{PARTYMSG_PLAYER_READY, m.party, player, r.value});
+      return true;
+    }
+    default:
+      return refuse("not served");
+  }
+}
+
+void CSrvSocial::OpenTrade(std::uint32_t player, CSrvItems* items, const char* who) {
+  auto found = m_members.find(player);
+  if (found == m_members.end() || !m_companion)
+    return;
+  Member& m = found->second;
+  if (m.trade.open) {
+    Log("%s: a trade with the companion is open already", who);
+    return;
+  }
+  (void)items;
+  m.trade = Trade{};
+  m.trade.open = true;
+  // The companion opens it and offers gold and an item (sent whole first,
+  // so the trade window can name it).
+  SendRow(m.send, GameMsgWord{TRADEMSG_OPENED_BY_PARTNER, m_companion});
+  SendRow(m.send, GameMsgWord{TRADEMSG_PARTNER_GOLD, SRV_COMPANION_GOLD});
+  CSrvItems::SendFull(CompanionItem(), ITEMMSG_FULL, m.send);
+  SendRow(m.send, GameMsgTwoWords{TRADEMSG_PARTNER_ITEM, SRV_COMPANION_ITEM, 1});
+}
+
+void CSrvSocial::EndTrade(Member& m, bool completed, CSrvItems* items) {
+  if (completed) {
+    for (const auto& [item, quantity] : m.trade.items)
+      items->Give(item, quantity, m.send);
+    items->Spend(m.trade.gold, m.send);
+    items->Earn(SRV_COMPANION_GOLD, m.send);
+    items->Take(CompanionItem(), SRV_COMPANION_ITEM, m.send);
+  }
+  m.trade = Trade{};
+  SendRow(m.send, GameMsgEmpty{TRADEMSG_CLOSED});
+}
+
+bool CSrvSocial::HandleTrade(Member& m, std::uint32_t id, const std::uint8_t* msg,
+                             CSrvItems* items, const char* who) {
+  Trade& t = m.trade;
+  auto answer = [&](std::uint32_t result) {
+    SendRow(m.send, GameMsgWord{TRADEMSG_RESULT, result});
+  };
+  auto refuse = [&](const char* why) {
+    Log("%s: trade request %u refused: %s", who, id, why);
+    if (t.open)
+      answer(SRV_TRADE_REFUSED);
+    return true;
+  };
+  if (!t.open)
+    return refuse("no trade is open");
+  switch (id) {
+    case TRADEMSG_SEND_ANSWER:
+      return true;  // the echo of the opening
+    case TRADEMSG_SEND_CANCEL:
+      answer(SRV_TRADE_DONE);
+      EndTrade(m, false, items);
+      return true;
+    case TRADEMSG_SEND_ADD_ITEM: {
+      const auto r = GameMsgCopy<GameMsgTwoWords>(msg);
+      if (t.submitted)
+        return refuse("the offer is submitted");
+      if (t.items.size() >= SRV_TRADE_ITEMS)
+        return refuse("the offer is full");
+      for (const auto& [item, quantity] : t.items)
+        if (item == r.value1)
+          return refuse("the item is offered already");
+      if (!items->CanGive(r.value1, r.value2))
+        return refuse("not an item the player may give");
+      t.items.emplace_back(r.value1, r.value2);
+      answer(SRV_TRADE_DONE);
+      return true;
+    }
+    case TRADEMSG_SEND_REMOVE_ITEM: {
+      const auto r = GameMsgCopy<GameMsgTwoWords>(msg);
+      auto it = std::find(t.items.begin(), t.items.end(), std::make_pair(r.value1, r.value2));
+      if (t.submitted || it == t.items.end())
+        return refuse("not in the offer, or the offer is submitted");
+      t.items.erase(it);
+      answer(SRV_TRADE_DONE);
+      return true;
+    }
+    case TRADEMSG_SEND_GOLD: {
+      const auto r = GameMsgCopy<GameMsgWord>(msg);
+      if (t.submitted || t.gold)
+        return refuse("gold is offered already, or the offer is submitted");
+      if (r.value == 0 || r.value > items->GoldCarried())
+        return refuse("more gold than the player carries");
+      t.gold = r.value;
+      answer(SRV_TRADE_DONE);
+      return true;
+    }
+    case TRADEMSG_SEND_RETRACT_GOLD:
+      if (t.submitted || !t.gold)
+        return refuse("no gold offered, or the offer is submitted");
+      t.gold = 0;
+      answer(SRV_TRADE_DONE);
+      return true;
+    case TRADEMSG_SEND_SUBMIT:
+      if (t.submitted)
+        return refuse("submitted already");
+      t.submitted = true;
+      answer(SRV_TRADE_DONE);
+      return true;
+    case TRADEMSG_SEND_ACCEPT:
+      if (!t.submitted)
+        return refuse("the offer is not submitted");
+      // The offer may have changed under it (a destroyed item, gold spent).
+      for (const auto& [item, quantity] : t.items)
+        if (!items->CanGive(item, quantity))
+          return refuse("an offered item is gone");
+      if (t.gold > items->GoldCarried() ||
+          std::uint64_t(items->GoldCarried()) - t.gold + SRV_COMPANION_GOLD >
+              SRV_GOLD_CARRIED_MAX)
+        return refuse("the gold does not fit");
+      if (!items->HasRoom())
+        return refuse("no room for the companion's item");
+      // The companion accepts whatever it is offered.
+      answer(SRV_TRADE_DONE);
+      EndTrade(m, true, items);
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,101 @@
+// The game service's parties, trades and guild on one map, with the
+// companion: a
+// server-side player of the map (a scene NPC of role "companion", with a
+// player id and a name of its own) that accepts every party invitation and
+// trades with whoever talks to it. Rows: net/gamemsg/partymsg.h and
+// trademsg.h; items and gold of a trade move through the player's
+// inventory (srvitem.h) and its item rows. Everyone on the map belongs to
+// one demo guild with the companion (net/gamemsg/guildmsg.h): its info, the
+// player's rank, the roster and the announcement at entry; a new
+// announcement (send 188) reaches every member on the map.
+//
+// Every player starts in a party of its own (the party id is the player
+// id). Requests are checked before anything changes: the invited agent,
+// player or name must be the companion, only a leader kicks, a ready flag
+// is 0 or 1, a trade request needs an open trade, items the player owns
+// and has not equipped, gold the player carries; at most one request of a
+// trade is answered at a time, and an offer holds at most
+// SRV_TRADE_ITEMS items. A bad request is logged and answered with nothing
+// (a trade request with a refusal, result 1).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/server/srvitem.h"
+
+constexpr std::uint32_t SRV_COMPANION_PLAYER = 0xFFFE;  // its player id and party id
+constexpr std::uint32_t SRV_TRADE_ITEMS = 7;             // items of one offer
+constexpr std::uint32_t SRV_COMPANION_GOLD = 100;        // what the companion offers
+constexpr std::uint32_t SRV_COMPANION_ITEM = 0x80000;    // its offered item's id
+constexpr std::uint32_t SRV_COMPANION_ITEM_NAME = 30108;
+
+// Trade results (message 1).
+constexpr std::uint32_t SRV_TRADE_DONE = 0;
+constexpr std::uint32_t SRV_TRADE_REFUSED = 1;
+
+// The demo guild.
+constexpr std::uint32_t SRV_GUILD_INDEX = 1;
+constexpr std::uint32_t SRV_GUILD_RANK_OFFICER = 4;  // every player: officers set the announcement
+constexpr std::uint32_t SRV_GUILD_RANK_LEADER = 5;  // the companion leads it
+// Guild answers (305): done, or a request the demo guild does not serve.
+constexpr std::uint32_t SRV_GUILD_DONE = 0;
+constexpr std::uint32_t SRV_GUILD_REFUSED = 1;
+
+class CSrvSocial {
+ public:
+  using Send = CSrvItems::Send;
+
+  // The map's companion (agent 0: the map has none).
+  void SetCompanion(std::uint32_t agent, const std::u16string& name);
+  std::uint32_t CompanionAgent() const { return m_companion; }
+
+  // A player arrives: its own party (and the companion's) and the guild
+  // are sent.
+  void Join(std::uint32_t player, const std::u16string& name, const Send& send);
+  // A player leaves the map: its party and trade end.
+  void Leave(std::uint32_t player);
+  // A party or trade request of a player: true when `id` is one of those
+  // rows (handled, or logged and ignored under `who`).
+  bool Handle(std::uint32_t player, std::uint32_t id, const std::uint8_t* msg, CSrvItems* items,
+              const char* who);
+  // The player talked to the companion: it opens a trade and offers.
+  void OpenTrade(std::uint32_t player, CSrvItems* items, const char* who);
+
+  // The members of a player's party in order (leader first).
+  std::vector<std::uint32_t> PartyOf(std::uint32_t player) const;
+
+ private:
+  struct Trade {
+    bool open = false;
+    bool submitted = false;
+    std::uint32_t gold = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> items;  // item, quantity
+  };
+  struct Member {
+    Send send;
+    std::u16string name;
+    std::uint32_t party = 0;  // the party id it belongs to
+    bool ready = false;
+    Trade trade;
+  };
+  void SendParty(std::uint32_t party, const Send& send) const;
+  void Rebuild(std::uint32_t party);
+  void CompanionReturns();
+  bool HandleParty(std::uint32_t player, Member& m, std::uint32_t id, const std::uint8_t* msg,
+                   const char* who);
+  bool HandleTrade(Member& m, std::uint32_t id, const std::uint8_t* msg, CSrvItems* items,
+                   const char* who);
+  void EndTrade(Member& m, bool completed, CSrvItems* items);
+  bool HandleGuild(Member& m, std::uint32_t id, const std::uint8_t* msg, const char* who);
+  void SendGuild(const Send& send) const;
+
+  std::uint32_t m_companion = 0;
+  std::u16string m_companionName;
+  std::uint32_t m_companionParty = SRV_COMPANION_PLAYER;
+  std::map<std::uint32_t, Member> m_members;  // by player id
+  std::u16string m_announcement, m_announcer;
+};
