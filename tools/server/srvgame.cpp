@@ -43,7 +43,6 @@ constexpr std::uint32_t ALLEGIANCE_ENEMY = 3;
 constexpr std::uint32_t ALLEGIANCE_NPC = 6;
 constexpr std::uint32_t TEAM_PLAYERS = 1;
 constexpr std::uint32_t TEAM_HOSTILE = 2;
-constexpr std::uint32_t STATUS_DEAD = 1;
 constexpr std::uint32_t ENERGY_MAX = 30;
 constexpr std::uint32_t PLAYER_HEALTH = 480;
 // AGENT_VALUE types the service raises.
@@ -534,10 +533,21 @@ void SendGadget(SrvGameSession* to, const SrvGameAgent& a) {
     Send(to, GadgetMsgPropPathing{GADGETMSG_PROP_PATHING, g.prop, g.layer, a.open ? 1u : 0u});
 }
 
-void SendStat(SrvGameInstance* inst, const SrvGameAgent& a) {
+CharMsgAgentStat HealthMsg(const SrvGameAgent& a) {
   const float fraction = a.healthMax > 0 ? float(std::max(0, a.health)) / float(a.healthMax) : 0;
-  inst->Broadcast(CharMsgAgentStat{CHARMSG_AGENT_STAT, a.id, 0, fraction,
-                                   std::uint32_t(a.healthMax), 0.0f});
+  return CharMsgAgentStat{CHARMSG_AGENT_STAT, a.id, 0, fraction, std::uint32_t(a.healthMax),
+                          0.0f};
+}
+
+void SendStat(SrvGameInstance* inst, const SrvGameAgent& a) {
+  inst->Broadcast(HealthMsg(a));
+}
+
+// Whether a player's skill hurts the agent: only the map's hostiles take
+// damage and die; the player, the other players and the pets get the
+// effect alone.
+bool Hostile(const SrvGameAgent& a) {
+  return a.kind == SrvGameAgent::NPC && a.allegiance == ALLEGIANCE_ENEMY;
 }
 
 void SendEnergy(SrvGameSession* s) {
@@ -589,13 +599,18 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, bits);
 }
 
-void Kill(SrvGameInstance* inst, SrvGameAgent* a, SrvGameSession* by) {
+// Health 0: the agent dies where it stands, its effects end, and the quest
+// to defeat it is done for every player on the map who holds it.
+void Kill(SrvGameInstance* inst, SrvGameAgent* a) {
   a->dead = true;
   inst->Position(*a, &a->x, &a->y);
   a->moving = false;
-  inst->Broadcast(GameMsgTwoWords{CHARMSG_AGENT_STATUS, a->id, STATUS_DEAD});
-  if (a->kind == SrvGameAgent::NPC && by && a->npc->key == inst->scene->quest.defeat)
-    CompleteQuest(inst, by);
+  while (!a->buffs.empty())
+    RemoveEffect(inst, a->id, a->buffs.front());
+  inst->Broadcast(GameMsgTwoWords{CHARMSG_AGENT_STATUS, a->id, CHARMSG_STATUS_DEAD});
+  if (a->kind == SrvGameAgent::NPC && a->npc->key == inst->scene->quest.defeat)
+    for (SrvGameSession* p : inst->players)
+      CompleteQuest(inst, p);
   const std::uint32_t id = a->id;
   inst->At(SRV_GAME_RESPAWN_MS, [inst, id] {
     SrvGameAgent* b = inst->Agent(id);
@@ -656,12 +671,15 @@ void FinishSkill(SrvGameInstance* inst, SrvGameSession* s) {
     return;
   inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_HIT, target->id, s->agent,
                                     s->castSkill});
-  const std::int32_t damage = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueA[0],
-                                                   skill->valueA[1]);
-  const bool ally = target->kind == SrvGameAgent::PLAYER;
-  if (!ally || target->id != s->agent) {
-    target->health = std::max(0, target->health - damage);
+  if (Hostile(*target)) {
+    // Damage never below 0 (the scaled value is not) nor beyond the health left.
+    const std::int32_t damage = std::min(
+        ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueA[0], skill->valueA[1]),
+        target->health);
+    target->health -= damage;
     SendStat(inst, *target);
+    if (target->health <= 0)
+      return Kill(inst, target);
   }
   const std::int32_t seconds = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueB[0],
                                                     skill->valueB[1]);
@@ -676,8 +694,6 @@ void FinishSkill(SrvGameInstance* inst, SrvGameSession* s) {
   inst->At(std::uint64_t(seconds) * 1000, [inst, targetId, buff] {
     RemoveEffect(inst, targetId, buff);
   });
-  if (target->health <= 0)
-    Kill(inst, target, s);
 }
 
 void EndCinematic(SrvGameInstance* inst) {
@@ -784,8 +800,10 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     if (a.kind == SrvGameAgent::PLAYER)
       Send(s, CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, id, 0, 0, 0});
     if (a.dead)
-      Send(s, GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, STATUS_DEAD});
-    else if (a.moving)
+      Send(s, GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, CHARMSG_STATUS_DEAD});
+    else if (a.health < a.healthMax)
+      Send(s, HealthMsg(a));  // hurt before the newcomer came
+    if (!a.dead && a.moving)
       Send(s, AgentMsgMoveTo{AGENT_MOVE_TO, id, {a.toX, a.toY, 0}, SRV_GAME_SPEED,
                              std::uint32_t(a.moveStart)});
   }
@@ -1230,7 +1248,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return SendNotice(s, scene.Notice("recharge"));
       const std::uint32_t target = m.target ? m.target : s->agent;
       SrvGameAgent* t = inst->Agent(target);
-      if (!t || t->kind == SrvGameAgent::GADGET || t->dead)
+      // Players, pets and hostiles; not gadgets, the dead, nor the map's
+      // peaceful NPCs (the quest giver, the vendor).
+      if (!t || t->kind == SrvGameAgent::GADGET || t->dead ||
+          (t->kind == SrvGameAgent::NPC && !Hostile(*t)))
         return SendNotice(s, scene.Notice("target"));
       if (!InRange(inst, s, *t))
         return SendNotice(s, scene.Notice("range"));
