@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "engine/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
+#include "engine/text/text.h"
+#include "game/const/const.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
@@ -25,6 +28,7 @@
 #include "game/mission/missioncli.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
+#include "net/gamemsg/charmsg.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -56,6 +60,16 @@ struct Player {
   bool quitting = false;
   // The agents the game layer made views for: true for gadgets.
   std::map<u32, bool> agents;
+  // Their names as the text engine gave them, the agents whose names are
+  // still being decoded, and the status words the server gave them.
+  std::map<u32, std::string> names;
+  std::set<u32> naming;
+  std::map<u32, u32> statuses;
+  // Map changes begun (a travel under way ends a walk).
+  u32 mapChanges = 0;
+  u32 stepMap = 0;
+  u32 lastUse = 0;     // when a repeated use last asked
+  bool acted = false;  // the acting step now running has acted
   // The gadgets whose state changed since an open step began.
   std::vector<u32> gadgetChanged;
   u32 dialogKind = 1;  // of the dialogue shown last: 1 an NPC's, 0 a gadget's
@@ -67,6 +81,8 @@ Player s_player;
 // The allegiances of the character record the targets go by.
 constexpr u32 ALLEGIANCE_ENEMY = 3;
 constexpr u32 ALLEGIANCE_NPC = 6;
+// How long an acting step waits for names still being decoded.
+constexpr u32 PLAYER_NAME_WAIT_MS = 10000;
 
 void Finish(int status, const char* why) {
   if (s_player.phase == PHASE_DONE)
@@ -121,6 +137,7 @@ u32 WordsOf(u32 id) {
 
 void OnCreated(const UiMsgCharCreated& created);
 void OnTick(const EventHeader& header, const void* record);
+void RequestName(u32 agent);
 
 u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const char* name = PlayerUiName(hdr->msgId);
@@ -165,6 +182,12 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_NPC_DIALOG:
       s_player.dialogKind = ByteGet32(static_cast<const u8*>(msg));
       break;
+    case UI_MSG_AGENT_NAME_CHANGED:
+      RequestName(ByteGet32(static_cast<const u8*>(msg)));
+      break;
+    case UI_MSG_LOADING_START:
+      ++s_player.mapChanges;
+      break;
     case UI_MSG_PLAYER_AGENT_SET:
       // On the first map the script starts; after a travel it goes on.
       if (s_player.phase == PHASE_ENTER)
@@ -180,6 +203,72 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return 0;
 }
 
+// ---- names ----
+
+std::string Utf8(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) {
+    u32 c = *text;
+    if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
+      ++text;
+    }
+    if (c < 0x20) {
+      out.push_back('?');  // one line each
+    } else if (c < 0x80) {
+      out.push_back(char(c));
+    } else if (c < 0x800) {
+      out.push_back(char(0xC0 | c >> 6));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(char(0xE0 | c >> 12));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | c >> 18));
+      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+void OnName(unsigned_ptr param, const char16_t* text) {
+  const u32 agent = u32(param);
+  s_player.naming.erase(agent);
+  if (!s_player.agents.count(agent))
+    return;
+  std::string& name = s_player.names[agent];
+  name = Utf8(text);
+  std::fprintf(s_player.out, "agent %u name %s\n", agent, name.c_str());
+}
+
+// Asks the text engine for the agent's name: its coded name (a string id
+// of the string files, or a player's literal name) as the client shows it.
+void RequestName(u32 agent) {
+  auto it = s_player.agents.find(agent);
+  if (it == s_player.agents.end())
+    return;
+  const char16_t* coded = it->second ? GadgetCliAgentGetName(agent) : CharCliAgentGetName(agent);
+  TextCancelDecode(&OnName, agent);
+  if (!coded || !*coded) {
+    s_player.naming.erase(agent);
+    return;
+  }
+  s_player.naming.insert(agent);
+  TextDecode(coded, &OnName, agent);
+}
+
+void ForgetAgent(u32 agent) {
+  TextCancelDecode(&OnName, agent);
+  s_player.agents.erase(agent);
+  s_player.names.erase(agent);
+  s_player.naming.erase(agent);
+  s_player.statuses.erase(agent);
+  std::fprintf(s_player.out, "agent %u removed\n", agent);
+}
+
 // The agent views the game layer asks for, as lines.
 const AvDriver& PrintingDriver() {
   static const AvDriver driver = [] {
@@ -187,14 +276,24 @@ const AvDriver& PrintingDriver() {
     d.AvCharCreate = [](u32 agent, u32 classId) {
       s_player.agents[agent] = false;
       std::fprintf(s_player.out, "agent %u character class 0x%x\n", agent, classId);
+      RequestName(agent);
     };
     d.AvCharCreateEx = [](u32 agent, u32 classId, u32 player) {
       s_player.agents[agent] = false;
       std::fprintf(s_player.out, "agent %u player %u class 0x%x\n", agent, player, classId);
+      RequestName(agent);
     };
-    d.AvCharDestroy = [](u32 agent) {
-      s_player.agents.erase(agent);
-      std::fprintf(s_player.out, "agent %u removed\n", agent);
+    d.AvCharDestroy = [](u32 agent) { ForgetAgent(agent); };
+    // The server's word on a character's state (dead or not) and health.
+    d.AvCharSetStatus = [](u32 agent, u32 status) {
+      s_player.statuses[agent] = status;
+      std::fprintf(s_player.out, "agent %u status 0x%x%s\n", agent, status,
+                   status & CHARMSG_STATUS_DEAD ? " dead" : "");
+    };
+    d.AvCharSetStatCurrent = [](u32 agent, u32 stat, float value) {
+      // The view's stat 1 is the health (0 the energy).
+      if (stat == 1)
+        std::fprintf(s_player.out, "agent %u health %.3f\n", agent, double(value));
     };
     d.AvSetControlledAgent = [](u32 agent) {
       std::fprintf(s_player.out, "agent %u controlled\n", agent);
@@ -202,11 +301,9 @@ const AvDriver& PrintingDriver() {
     d.AvGadgetCreate = [](u32 agent, u32 index) {
       s_player.agents[agent] = true;
       std::fprintf(s_player.out, "agent %u gadget %u\n", agent, index);
+      RequestName(agent);
     };
-    d.AvGadgetDestroy = [](u32 agent) {
-      s_player.agents.erase(agent);
-      std::fprintf(s_player.out, "agent %u removed\n", agent);
-    };
+    d.AvGadgetDestroy = [](u32 agent) { ForgetAgent(agent); };
     d.AvGadgetSetState = [](u32 agent, u32 flags) {
       if (s_player.gadgetChanged.size() < 4096)
         s_player.gadgetChanged.push_back(agent);
@@ -280,6 +377,12 @@ void OnPosted(const EventHeader& header, const void* record) {
 
 void OnStart(const EventHeader&, const void*) {
   EventRegisterHandler(EVENT_POST, &OnPosted);
+  // The texts in English from the string files of the player's archive, as
+  // the client reads them (nothing is fetched: without an archive only
+  // names that need no string file resolve).
+  TextSetDownloadFunc([](u32) {}, CONST_TEXT_STRINGS_PER_FILE);
+  TextSetLanguageFiles(TEXT_LANG_ENGLISH, CONST_TEXT_FILES, ConstTextGetFile(TEXT_LANG_ENGLISH));
+  TextSetLanguage(TEXT_LANG_ENGLISH);
   NetCliInitialize(6112);
   FrameInitialize(1024, 768);
   const u32 frame = FrameCreate(0, 0, 0, &PlayerFrameProc, nullptr, nullptr);
@@ -297,15 +400,9 @@ void OnStart(const EventHeader&, const void*) {
 
 // ---- the script ----
 
-std::string Narrow(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text)
-    out.push_back(*text < 0x80 ? char(*text) : '?');
-  return out;
-}
-
 // The agent a step names: the nearest of its class to the character, or
-// the nearest of its name; 0 when there is none.
+// the nearest of its name; 0 when there is none. A sighting with a point
+// takes only agents that stand within PLAYER_SEE_NEAR units of it.
 u32 FindTarget(const PlayerStep& step) {
   const u32 self = CharCliAgentGetControlled();
   float here[2] = {};
@@ -327,10 +424,11 @@ u32 FindTarget(const PlayerStep& step) {
       case PLAYER_TARGET_GADGET:
         match = gadget;
         break;
-      case PLAYER_TARGET_NAME:
-        match = Narrow(gadget ? GadgetCliAgentGetName(agent) : CharCliAgentGetName(agent)) ==
-                step.name;
+      case PLAYER_TARGET_NAME: {
+        auto name = s_player.names.find(agent);
+        match = name != s_player.names.end() && name->second == step.name;
         break;
+      }
       default:
         break;
     }
@@ -338,6 +436,9 @@ u32 FindTarget(const PlayerStep& step) {
       continue;
     float there[2] = {};
     AgentGetPosition(there, agent);
+    if (step.kind == PLAYER_STEP_SEE && step.at &&
+        std::hypot(there[0] - step.x, there[1] - step.y) > PLAYER_SEE_NEAR)
+      continue;
     const float distance = std::hypot(there[0] - here[0], there[1] - here[1]);
     if (!best || distance < bestDistance) {
       best = agent;
@@ -347,9 +448,26 @@ u32 FindTarget(const PlayerStep& step) {
   return best;
 }
 
-// Starts a step that acts on the map; false when its target is missing.
-bool StartAction(const PlayerStep& step) {
+// Uses the step's hot key on its target when the key is ready; a repeated
+// use asks at most every PLAYER_USE_RETRY_MS (a refusal costs nothing).
+constexpr u32 PLAYER_USE_RETRY_MS = 250;
+void UseSkill(const PlayerStep& step, u32 now) {
   const u32 self = CharCliAgentGetControlled();
+  if (step.untilDead && (now - s_player.lastUse < PLAYER_USE_RETRY_MS ||
+                         CharCliSkillBarGetRechargeMs(self, step.value) != 0 ||
+                         CharCliSkillBarIsActiveSlot(self, step.value)))
+    return;
+  s_player.lastUse = now;
+  CharCliSkillUse(self, step.value, s_player.stepTarget, 0);
+}
+
+bool Dead(u32 agent) {
+  auto it = s_player.statuses.find(agent);
+  return it != s_player.statuses.end() && (it->second & CHARMSG_STATUS_DEAD);
+}
+
+// Starts a step that acts on the map; false when its target is missing.
+bool StartAction(const PlayerStep& step, u32 now) {
   if (step.kind == PLAYER_STEP_WALK) {
     CharCliMoveToPoint(AgentPoint{step.x, step.y, 0, 0});
     return true;
@@ -369,7 +487,10 @@ bool StartAction(const PlayerStep& step) {
   std::fprintf(s_player.out, "target %u\n", target);
   switch (step.kind) {
     case PLAYER_STEP_USE:
-      CharCliSkillUse(self, step.value, target, 0);
+      if (!(step.untilDead && Dead(target))) {
+        s_player.lastUse = now - PLAYER_USE_RETRY_MS;
+        UseSkill(step, now);
+      }
       break;
     case PLAYER_STEP_TALK:
       CharCliWorldActionTalk(target, 0);
@@ -395,6 +516,7 @@ void RunScript(u32 now) {
     if (!s_player.stepStarted) {
       s_player.stepStarted = true;
       s_player.stepStart = now;
+      s_player.stepMap = s_player.mapChanges;
       std::fprintf(s_player.out, "step %u\n", step.line);
       switch (step.kind) {
         case PLAYER_STEP_SKIP:
@@ -416,16 +538,33 @@ void RunScript(u32 now) {
         case PLAYER_STEP_TALK:
         case PLAYER_STEP_CHOOSE:
         case PLAYER_STEP_OPEN:
-          if (!StartAction(step)) {
-            Finish(1, "no agent for the step's target");
-            return;
-          }
+          s_player.acted = false;
           break;
+        case PLAYER_STEP_QUESTS: {
+          u32 iterator = 0;
+          for (u32 quest; (quest = CharCliChallengeEnum(&iterator)) != CHAR_QUEST_NONE;)
+            std::fprintf(s_player.out, "quest %u\n", quest);
+          break;
+        }
         default:
           break;
       }
     }
     const u32 since = now - s_player.stepStart;
+    const bool acting = step.kind == PLAYER_STEP_WALK || step.kind == PLAYER_STEP_USE ||
+                        step.kind == PLAYER_STEP_TALK || step.kind == PLAYER_STEP_CHOOSE ||
+                        step.kind == PLAYER_STEP_OPEN;
+    if (acting && !s_player.acted) {
+      if (!StartAction(step, now)) {
+        // A name may still be on its way from the string files.
+        if (step.target == PLAYER_TARGET_NAME && !s_player.naming.empty() &&
+            since < PLAYER_NAME_WAIT_MS)
+          return;
+        Finish(1, "no agent for the step's target");
+        return;
+      }
+      s_player.acted = true;
+    }
     if (step.kind == PLAYER_STEP_WAIT) {
       auto& raised = s_player.raised;
       const auto met = std::find(raised.begin(), raised.end(), step.value);
@@ -438,7 +577,7 @@ void RunScript(u32 now) {
     }
     if (step.kind == PLAYER_STEP_SLEEP && since < step.value)
       return;
-    if (step.kind == PLAYER_STEP_WALK) {
+    if (step.kind == PLAYER_STEP_WALK && s_player.mapChanges == s_player.stepMap) {
       float here[2] = {};
       AgentGetPosition(here, CharCliAgentGetControlled());
       if (std::hypot(here[0] - step.x, here[1] - step.y) > PLAYER_WALK_NEAR) {
@@ -446,6 +585,34 @@ void RunScript(u32 now) {
           Finish(2, "a walk ran out");
         return;
       }
+    }
+    if (step.kind == PLAYER_STEP_USE && step.untilDead && !Dead(s_player.stepTarget)) {
+      if (!s_player.agents.count(s_player.stepTarget)) {
+        Finish(1, "the fight's target is gone");
+        return;
+      }
+      if (since >= step.ms) {
+        Finish(2, "a fight ran out");
+        return;
+      }
+      UseSkill(step, now);
+      return;
+    }
+    if (step.kind == PLAYER_STEP_SEE) {
+      const u32 seen = FindTarget(step);
+      if (!seen) {
+        if (since >= step.ms)
+          Finish(2, "a sighting ran out");
+        return;
+      }
+      std::fprintf(s_player.out, "target %u\n", seen);
+    }
+    // A name still being decoded may yet be the one the step waits on.
+    if (step.kind == PLAYER_STEP_GONE &&
+        (FindTarget(step) || (step.target == PLAYER_TARGET_NAME && !s_player.naming.empty()))) {
+      if (since >= step.ms)
+        Finish(2, "a departure ran out");
+      return;
     }
     if (step.kind == PLAYER_STEP_OPEN) {
       const auto& changed = s_player.gadgetChanged;
@@ -473,6 +640,7 @@ void OnTick(const EventHeader&, const void* record) {
   }
   if (s_player.phase != PHASE_DONE) {
     NetCliSetMsgQueueFlushMs(0);
+    TextUpdate(elapsed);
     AgentUpdate(elapsed);
     CineCamera camera;
     CinematicCliUpdateCamera(&camera);
