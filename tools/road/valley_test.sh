@@ -2,8 +2,8 @@
 # Two players in the valley at once: qvserver serving the demo content, and
 # two qvplayer runs on loopback, A on the demo account and B on an account
 # added with `qvserver account add`. Neither account has a character: each
-# creates one on the creation map (game type 11) and enters the outpost
-# (mission 0). B walks to a point; A sees B's agent appear and its point
+# creates one on the creation map (game type 11), plays it and enters the
+# outpost (mission 0). B walks to a point; A sees B's agent appear and its point
 # reach B's goal within 1 unit, then walks to a point of its own that B
 # waits to see. B walks through the portal first (A sees its agent removed
 # from the outpost), A follows; on the valley (mission 1) both see the
@@ -162,7 +162,7 @@ target_of() {
 has() { grep -qxE "$2" "$work/$1.out"; }
 
 in_order "$work/a.out" \
-  '^login 0$' '^ui CHAR_CREATE_PREPARE$' '^ui CHAR_CREATE_SUCCESS$' '^ui MAP_LOAD$' \
+  '^login 0$' '^ui CHAR_CREATE_PREPARE$' '^ui CHAR_CREATE_SUCCESS$' '^play 0$' '^ui MAP_LOAD$' \
   '^agent [0-9]+ controlled$' '^ui PLAYER_AGENT_SET$' \
   '^ui MAP_REQUEST_RESULT 0 1 1 ' '^ui PLAYER_AGENT_SET$' '^ui CINEMATIC 1$' \
   '^ui CINE_SKIP_COUNT [12] 2$' '^ui CINE_SKIP_COUNT 2 2$' '^ui CINE_ENDED$' \
@@ -173,7 +173,8 @@ in_order "$work/a.out" \
   '^ui COMPLETION_REWARD$' '^ui QUEST_REMOVED 1$' '^agent [0-9]+ gadget state 1$' \
   '^end 0 left the map$'
 in_order "$work/b.out" \
-  '^login 0$' '^ui CHAR_CREATE_PREPARE$' '^ui CHAR_CREATE_SUCCESS$' '^ui PLAYER_AGENT_SET$' \
+  '^login 0$' '^ui CHAR_CREATE_PREPARE$' '^ui CHAR_CREATE_SUCCESS$' '^play 0$' \
+  '^ui PLAYER_AGENT_SET$' \
   '^ui MAP_REQUEST_RESULT 0 1 1 ' '^ui PLAYER_AGENT_SET$' '^ui CINEMATIC 1$' \
   '^ui CINE_SKIP_COUNT [12] 2$' '^ui CINE_SKIP_COUNT 2 2$' '^ui CINE_ENDED$' \
   '^agent [0-9]+ status 0x10 dead$' '^end 0 left the map$'

@@ -55,6 +55,7 @@ struct Player {
   // one raised before it began as well.
   std::vector<u32> raised;
   u8 characterId[16] = {};
+  u32 startMission = 0;  // of a character just created
   bool started = false;
   u32 start = 0;
   bool quitting = false;
@@ -194,7 +195,8 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         s_player.phase = PHASE_SCRIPT;
       break;
     case UI_MSG_GAME_DISCONNECTED:
-      if (s_player.phase != PHASE_CREATE)
+      // The creation map's connection may end before a map is entered.
+      if (s_player.phase != PHASE_CREATE && s_player.phase != PHASE_PLAY)
         Finish(1, "game connection lost");
       break;
     default:
@@ -323,11 +325,14 @@ void EnterMap(u32 mission) {
   MissionCliRedirectMission(1, mission, -3, 0, -1);
 }
 
+// A new character is played as one the account had: the login service
+// names it and its record, then the map it starts on.
 void OnCreated(const UiMsgCharCreated& created) {
   if (s_player.phase != PHASE_CREATE)
     return;
-  std::memcpy(s_player.characterId, created.id, 16);
-  EnterMap(created.startMission < MISSION_NONE ? created.startMission : 0);
+  s_player.startMission = created.startMission < MISSION_NONE ? created.startMission : 0;
+  s_player.phase = PHASE_PLAY;
+  NetCliPlayCharacter(s_player.options->character.c_str());
 }
 
 void OnPosted(const EventHeader& header, const void* record) {
@@ -368,7 +373,7 @@ void OnPosted(const EventHeader& header, const void* record) {
         break;
       }
       std::memcpy(s_player.characterId, data + 44, 16);
-      EnterMap(0);
+      EnterMap(s_player.startMission);
       break;
     default:
       break;
