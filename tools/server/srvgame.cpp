@@ -599,14 +599,18 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, bits);
 }
 
-// Health 0: the agent dies where it stands, its effects end, and the quest
-// to defeat it is done for every player on the map who holds it.
+// Health 0: the agent dies where it stands (a walk under way stops there
+// for the clients too), its effects end, and the quest to defeat it is
+// done for every player on the map who holds it.
 void Kill(SrvGameInstance* inst, SrvGameAgent* a) {
   a->dead = true;
   inst->Position(*a, &a->x, &a->y);
+  const bool walking = a->moving;
   a->moving = false;
   while (!a->buffs.empty())
     RemoveEffect(inst, a->id, a->buffs.front());
+  if (walking)
+    inst->Broadcast(AgentMsgPlace{AGENT_PLACE, a->id, {a->x, a->y, 0}, {a->fx, a->fy}, 0});
   inst->Broadcast(GameMsgTwoWords{CHARMSG_AGENT_STATUS, a->id, CHARMSG_STATUS_DEAD});
   if (a->kind == SrvGameAgent::NPC && a->npc->key == inst->scene->quest.defeat)
     for (SrvGameSession* p : inst->players)

@@ -75,13 +75,14 @@ const std::string SCENE_1 = std::string(
                                 "patrol=5300:5000,5300:5800\n") +
                             NOTICES;
 // Mission 5, a game map to fight on: the quest to defeat a hostile of 30
-// health, and a peaceful NPC.
+// health (its patrol's first leg goes north, 900 units), and a peaceful NPC.
 const std::string SCENE_5 = std::string(
                                 "scene 5\n"
                                 "bounds 0 0 10000 10000\n"
                                 "spawn 5000 5000 0\n"
                                 "npc 1 quest 5100 5000 name=3401 dialogue=3402\n"
-                                "npc 2 hostile 5300 5000 name=3406 health=30\n"
+                                "npc 2 hostile 5300 5000 name=3406 health=30 "
+                                "patrol=5300:5900,5300:5000\n"
                                 "npc 3 plain 4900 5000 name=3405\n"
                                 "quest 9 giver=1 name=3411 location=3412 description=3413 "
                                 "objective=3414 goal=8000:8000:100 defeat=2 accept=3417 "
@@ -697,9 +698,9 @@ TEST_F(SrvGame, SkillTargetsOutOfRangeAndEnergyRunOutAreRefused) {
 }
 
 // Only hostiles are hurt; a killing blow leaves no effect behind, ends the
-// ones on the target, reports it dead once (the status row's dead bit) and
-// ends the quest to defeat it for every player on the map who holds it,
-// not only for the one who struck.
+// ones on the target, stops it where it fell, reports it dead once (the
+// status row's dead bit) and ends the quest to defeat it for every player
+// on the map who holds it, not only for the one who struck.
 TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   CSrvTestClient& ada = Enter(m_ada, 5);
   CSrvTestClient& bo = Enter(m_bo, 5);
@@ -737,7 +738,10 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   ada.Take();
   bo.Take();
 
-  // Ada's skill 1: 26 of 30, with its effect.
+  // Ada's skill 1 on the hostile walking its patrol: 26 of 30, with its
+  // effect.
+  Advance(SRV_GAME_PATROL_MS);
+  ASSERT_EQ(ada.Count(AGENT_MOVE_TO), 1u);
   use(ada, a, 0, HOSTILE_5);
   Advance(1000);
   EXPECT_EQ(healthOf(bo, HOSTILE_5), (std::vector<float>{4.0f / 30.0f}));
@@ -750,19 +754,24 @@ TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
   ada.Take();
   bo.Take();
 
-  // Bo strikes the last 4: health 0, no new effect, the old one ends, dead.
+  // Bo strikes the last 4 two seconds into the walk: health 0, no new
+  // effect, the old one ends, it stops at 576 units north, dead.
   use(bo, b, 0, HOSTILE_5);
   Advance(1000);
   Probe(ada);
   EXPECT_EQ(healthOf(ada, HOSTILE_5), (std::vector<float>{0.0f}));
   std::vector<u32> order;
   for (const SrvTestMsg& m : ada.Msgs())
-    if (m.id == CHARMSG_EFFECT_ADD || m.id == CHARMSG_EFFECT_REMOVE ||
+    if (m.id == CHARMSG_EFFECT_ADD || m.id == CHARMSG_EFFECT_REMOVE || m.id == AGENT_PLACE ||
         m.id == CHARMSG_AGENT_STATUS || m.id == CHARMSG_COMPLETION ||
         m.id == CHARMSG_QUEST_REMOVE)
       order.push_back(m.id);
-  EXPECT_EQ(order, (std::vector<u32>{CHARMSG_EFFECT_REMOVE, CHARMSG_AGENT_STATUS,
+  EXPECT_EQ(order, (std::vector<u32>{CHARMSG_EFFECT_REMOVE, AGENT_PLACE, CHARMSG_AGENT_STATUS,
                                      CHARMSG_COMPLETION, CHARMSG_QUEST_REMOVE}));
+  const auto fell = ada.Last(AGENT_PLACE)->As<AgentMsgPlace>();
+  EXPECT_EQ(fell.agent, HOSTILE_5);
+  EXPECT_EQ(fell.point.x, 5300.0f);
+  EXPECT_NEAR(fell.point.y, 5000.0f + 2 * 288.0f, 0.01f);
   EXPECT_EQ(ada.Last(CHARMSG_EFFECT_REMOVE)->As<GameMsgTwoWords>().value2, buff);
   const auto dead = ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>();
   EXPECT_EQ(dead.value1, HOSTILE_5);
