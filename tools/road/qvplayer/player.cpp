@@ -15,6 +15,7 @@
 #include "base/os/exe/time.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/propctx.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "engine/agent/agent.h"
 #include "engine/event/event.h"
@@ -207,32 +208,14 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 // ---- names ----
 
+// A decoded text as one line of UTF-8 (control characters become '?').
 std::string Utf8(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text) {
-    u32 c = *text;
-    if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
-      ++text;
-    }
-    if (c < 0x20) {
-      out.push_back('?');  // one line each
-    } else if (c < 0x80) {
-      out.push_back(char(c));
-    } else if (c < 0x800) {
-      out.push_back(char(0xC0 | c >> 6));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(char(0xE0 | c >> 12));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | c >> 18));
-      out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
+  std::u16string line(text ? text : u"");
+  for (char16_t& c : line)
+    if (c < u' ')
+      c = u'?';
+  std::string out(StrUtf8Bytes(line.c_str()), '\0');
+  out.resize(StrToUtf8(out.data(), line.c_str(), unsigned(out.size())));
   return out;
 }
 
