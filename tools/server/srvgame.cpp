@@ -160,7 +160,8 @@ struct SrvGameSession {
   std::uint32_t pet = 0;  // the pet's agent, 0 without one
   std::uint32_t petMode = 0;
   bool spawned = false;
-  // The last accepted position, its time and the placement serial.
+  // The last accepted position, the anchor of the speed bound (MoveReach)
+  // and the placement serial.
   float x = 0, y = 0, fx = 1, fy = 0;
   std::uint64_t reportAt = 0;
   std::uint32_t placeSerial = 0;
@@ -1030,6 +1031,32 @@ std::uint32_t CSrvGame::WaitMs(std::uint32_t cap) const {
 
 namespace {
 
+// The speed bound of reported positions. A report may lie speed x 1.25 x
+// (the time since the anchor) + 32 units from the last accepted point; each
+// accepted one moves the anchor on by the time its distance takes at that
+// pace. So a report the loop reads late leaves the time it did not use to
+// the next one (the reports of a steady walk pass however the loop's turns
+// fall), many reports close together share one allowance, and the anchor
+// never lags the clock by more than SRV_GAME_MOVE_CREDIT_MS: standing still
+// saves no more than that much walking.
+constexpr float MOVE_PACE = SRV_GAME_SPEED * 1.25f / 1000.0f;  // units a ms
+constexpr float MOVE_SLACK = 32.0f;
+
+std::uint64_t MoveAnchor(const SrvGameSession* s, std::uint64_t now) {
+  const std::uint64_t oldest = now > SRV_GAME_MOVE_CREDIT_MS ? now - SRV_GAME_MOVE_CREDIT_MS : 0;
+  return std::max(s->reportAt, oldest);
+}
+
+float MoveReach(const SrvGameSession* s, std::uint64_t now) {
+  // The anchor may run ahead of the clock by the slack's time.
+  const std::int64_t since = std::int64_t(now - MoveAnchor(s, now));
+  return MOVE_PACE * float(since) + MOVE_SLACK;
+}
+
+void MoveAccept(SrvGameSession* s, std::uint64_t now, float distance) {
+  s->reportAt = MoveAnchor(s, now) + std::uint64_t(distance / MOVE_PACE);
+}
+
 // A bad message: logged and ignored.
 void Ignore(SrvGameSession* s, std::uint32_t id, const char* why) {
   Log("%s: game message %u ignored: %s", s->link->Name(), id, why);
@@ -1155,15 +1182,14 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (!Finite(m.point.x) || !Finite(m.point.y) || !Finite(m.facing[0]) ||
           !Finite(m.facing[1]))
         return Ignore(s, id, "not a number");
-      const float allowed =
-          SRV_GAME_SPEED * float(now - s->reportAt) / 1000.0f * 1.25f + 32.0f;
-      if (!scene.InBounds(m.point.x, m.point.y) ||
-          Distance(s->x, s->y, m.point.x, m.point.y) > allowed) {
+      const float distance = Distance(s->x, s->y, m.point.x, m.point.y);
+      if (!scene.InBounds(m.point.x, m.point.y) || distance > MoveReach(s, now)) {
         ++s->placeSerial;
         Send(s, AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy},
                               s->placeSerial});
         return;
       }
+      MoveAccept(s, now, distance);
       s->x = m.point.x;
       s->y = m.point.y;
       const float len = std::hypot(m.facing[0], m.facing[1]);
@@ -1171,7 +1197,6 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         s->fx = own->fx = m.facing[0] / len;
         s->fy = own->fy = m.facing[1] / len;
       }
-      s->reportAt = now;
       if (!m.moving && m_relayMovement)
         inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
                         s);
@@ -1210,14 +1235,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     }
     case CHARMSG_SEND_STOP: {
       const auto m = GameMsgCopy<CharMsgStop>(msg);
-      const float allowed =
-          SRV_GAME_SPEED * float(now - s->reportAt) / 1000.0f * 1.25f + 32.0f;
       if (!Finite(m.point.x) || !Finite(m.point.y) || !scene.InBounds(m.point.x, m.point.y) ||
-          Distance(s->x, s->y, m.point.x, m.point.y) > allowed)
+          Distance(s->x, s->y, m.point.x, m.point.y) > MoveReach(s, now))
         return Ignore(s, id, "a stop out of reach");
+      MoveAccept(s, now, Distance(s->x, s->y, m.point.x, m.point.y));
       s->x = m.point.x;
       s->y = m.point.y;
-      s->reportAt = now;
       if (m_relayMovement)
         inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
                         s);

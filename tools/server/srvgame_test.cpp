@@ -526,6 +526,40 @@ TEST_F(SrvGame, MovementIsRelayedWithinTheSpeedBoundAndCorrectedBeyondIt) {
   EXPECT_EQ(ada.Count(AGENT_PLACE), 2u);
 }
 
+// The speed bound holds over a walk, not per report: reports the loop reads
+// together pass when the walk's pace allows them, many reports close
+// together share one allowance, and standing still saves no more than
+// SRV_GAME_MOVE_CREDIT_MS of walking.
+TEST_F(SrvGame, TheSpeedBoundHoldsOverTheWalkNotPerReport) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Take();
+  auto places = [&] { return ada.Count(AGENT_PLACE); };
+  // A steady walk (72 units each 250 ms, 1.25 x the speed is 360 a second)
+  // whose reports arrive two at once.
+  s_clock += 500;
+  Track(ada, 5072, 5000, 0);
+  Track(ada, 5144, 5000, 0);
+  Probe(ada);
+  EXPECT_EQ(places(), 0u) << "the second report uses the time the first left";
+  // 30-unit steps sent at once: 100 ms of pace and the 32-unit slack carry
+  // two of them, the third is corrected to the second.
+  for (float x = 5174; x < 5450; x += 30)
+    Track(ada, x, 5000, 0);
+  Probe(ada);
+  ASSERT_EQ(places(), 1u);
+  EXPECT_EQ(ada.Last(AGENT_PLACE)->As<AgentMsgPlace>().point.x, 5204.0f);
+  // A minute of standing still does not carry 1,500 units; two seconds'
+  // worth (720 and the slack) is all it saves.
+  s_clock += 60000;
+  Track(ada, 6704, 5000, 1);
+  Probe(ada);
+  ASSERT_EQ(places(), 2u);
+  EXPECT_EQ(ada.Last(AGENT_PLACE)->As<AgentMsgPlace>().point.x, 5204.0f);
+  Track(ada, 5904, 5000, 2);
+  Probe(ada);
+  EXPECT_EQ(places(), 2u);
+}
+
 TEST_F(SrvGame, ChatIsRelayedAsSpeechAndAnsweredWithTheRingSlot) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   CSrvTestClient& bo = Enter(m_bo, 0);
