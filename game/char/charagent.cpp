@@ -96,8 +96,17 @@ void IOnClassDef(const CharMsgClassDef& m) {
   }
   if (!ICheckProfession(m.id, m.profession, 0))
     return;
-  ICharGetState()->classes[m.classId] = CharClassRecord{
+  CharState* state = ICharGetState();
+  state->classes[m.classId] = CharClassRecord{
       m.modelFile, m.skinFile, m.flags, m.profession, m.appearance, m.level, m.modelId};
+  // The class's name is what a monster of it is called unless the server
+  // names the agent itself (received 54).
+  std::u16string name;
+  ICharCodedText(m.id, m.name, CHARMSG_SHORT_TEXT_CHARS, &name);
+  if (name.empty())
+    state->classNames.erase(m.classId);
+  else
+    state->classNames[m.classId] = std::move(name);
 }
 
 void IOnCharAgent(const CharMsgCharAgent& m) {
@@ -523,6 +532,9 @@ const char16_t* CharCliAgentGetName(u32 agent, u32) {
     if (it != state->players.end() && !it->second.codedName.empty())
       return it->second.codedName.c_str();
   }
+  auto named = state->classNames.find(record->classId);
+  if (named != state->classNames.end())
+    return named->second.c_str();
   return state->textUnknown.c_str();
 }
 

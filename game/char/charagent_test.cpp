@@ -154,6 +154,44 @@ TEST_F(CharClientTest, AgentNames) {
   }
 }
 
+// A monster without a name of its own is called by its class's name; a
+// class without one (or with a damaged one) leaves it unknown.
+TEST_F(CharClientTest, MonstersAreCalledByTheirClasssName) {
+  TextBuffer text3, prowler;
+  TextEncodeToBuffer(&text3, 3);
+  TextEncodeToBuffer(&prowler, 3410);
+  auto define = [&](u32 classId, const std::u16string& name) {
+    CharMsgClassDef def{};
+    def.id = CHARMSG_CLASS_DEF;
+    def.classId = classId;
+    def.profession = 4;
+    std::memcpy(def.name, name.data(), std::min<size_t>(name.size(), 32) * 2);
+    ASSERT_EQ(Send(def), 1);
+  };
+  define(CHAR_CLASS_MONSTER + 1, std::u16string(prowler.Ptr()));
+  define(CHAR_CLASS_MONSTER + 2, u"");
+  define(CHAR_CLASS_MONSTER + 3, u"\x3no end");
+  AddCharacter(12, CHAR_CLASS_MONSTER + 1);
+  AddCharacter(13, CHAR_CLASS_MONSTER + 2);
+  AddCharacter(14, CHAR_CLASS_MONSTER + 3);
+  EXPECT_EQ(Str(CharCliAgentGetName(12)), std::u16string(prowler.Ptr()));
+  EXPECT_EQ(Str(CharCliAgentGetName(13)), std::u16string(text3.Ptr()));
+  EXPECT_EQ(Str(CharCliAgentGetName(14)), std::u16string(text3.Ptr()));
+  // The agent's own name comes first; the class's is kept for the others.
+  CharMsgAgentName m{};
+  m.id = CHARMSG_AGENT_NAME;
+  m.agent = 12;
+  const std::u16string grawl = Literal(u"Grawl");
+  std::memcpy(m.name, grawl.data(), grawl.size() * 2);
+  ASSERT_EQ(Send(m), 1);
+  EXPECT_EQ(Str(CharCliAgentGetName(12)), grawl);
+  AddCharacter(15, CHAR_CLASS_MONSTER + 1);
+  EXPECT_EQ(Str(CharCliAgentGetName(15)), std::u16string(prowler.Ptr()));
+  // A class defined again without a name loses it.
+  define(CHAR_CLASS_MONSTER + 1, u"");
+  EXPECT_EQ(Str(CharCliAgentGetName(15)), std::u16string(text3.Ptr()));
+}
+
 TEST_F(CharClientTest, AppearanceFieldsPackAndUnpack) {
   struct Case {
     u32 field;

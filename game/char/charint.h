@@ -197,6 +197,7 @@ struct CharController {
 struct CharState {
   std::unordered_map<u32, CharPlayer> players;
   std::unordered_map<u32, CharClassRecord> classes;  // monster classes
+  std::unordered_map<u32, std::u16string> classNames;  // their coded names, when given
   std::unordered_map<u32, CharCharacter> characters;
   std::vector<u32> henchmen;  // available in this outpost, in order of arrival
   CharClassRecord playerClass{};           // the last player class asked for

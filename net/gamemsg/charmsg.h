@@ -156,6 +156,10 @@ constexpr u32 CHARMSG_ITEM_LIST = 16;
 constexpr u32 CHARMSG_GUILD_NAME_CHARS = 32;
 constexpr u32 CHARMSG_GUILD_TAG_CHARS = 6;
 
+// The AGENT_STATUS bit of a dead character (bit 0 is the flag
+// CharCliControlledIsFlagged reads).
+constexpr u32 CHARMSG_STATUS_DEAD = 0x10;
+
 #pragma pack(push, 1)
 // ---- received ----
 struct CharMsgPlayer {  // recv 48

@@ -45,7 +45,6 @@ constexpr std::uint32_t ALLEGIANCE_ENEMY = 3;
 constexpr std::uint32_t ALLEGIANCE_NPC = 6;
 constexpr std::uint32_t TEAM_PLAYERS = 1;
 constexpr std::uint32_t TEAM_HOSTILE = 2;
-constexpr std::uint32_t STATUS_DEAD = 1;
 constexpr std::uint32_t ENERGY_MAX = 30;
 constexpr std::uint32_t PLAYER_HEALTH = 480;
 // AGENT_VALUE types the service raises.
@@ -147,7 +146,8 @@ struct SrvGameSession {
   std::uint32_t pet = 0;  // the pet's agent, 0 without one
   std::uint32_t petMode = 0;
   bool spawned = false;
-  // The last accepted position, its time and the placement serial.
+  // The last accepted position, the anchor of the speed bound (MoveReach)
+  // and the placement serial.
   float x = 0, y = 0, fx = 1, fy = 0;
   std::uint64_t reportAt = 0;
   std::uint32_t placeSerial = 0;
@@ -533,10 +533,21 @@ void SendGadget(SrvGameSession* to, const SrvGameAgent& a) {
     Send(to, GadgetMsgPropPathing{GADGETMSG_PROP_PATHING, g.prop, g.layer, a.open ? 1u : 0u});
 }
 
-void SendStat(SrvGameInstance* inst, const SrvGameAgent& a) {
+CharMsgAgentStat HealthMsg(const SrvGameAgent& a) {
   const float fraction = a.healthMax > 0 ? float(std::max(0, a.health)) / float(a.healthMax) : 0;
-  inst->Broadcast(CharMsgAgentStat{CHARMSG_AGENT_STAT, a.id, 0, fraction,
-                                   std::uint32_t(a.healthMax), 0.0f});
+  return CharMsgAgentStat{CHARMSG_AGENT_STAT, a.id, 0, fraction, std::uint32_t(a.healthMax),
+                          0.0f};
+}
+
+void SendStat(SrvGameInstance* inst, const SrvGameAgent& a) {
+  inst->Broadcast(HealthMsg(a));
+}
+
+// Whether a player's skill hurts the agent: only the map's hostiles take
+// damage and die; the player, the other players and the pets get the
+// effect alone.
+bool Hostile(const SrvGameAgent& a) {
+  return a.kind == SrvGameAgent::NPC && a.allegiance == ALLEGIANCE_ENEMY;
 }
 
 void SendEnergy(SrvGameSession* s) {
@@ -588,13 +599,22 @@ void CompleteQuest(SrvGameInstance* inst, SrvGameSession* s) {
   Send(s, bits);
 }
 
-void Kill(SrvGameInstance* inst, SrvGameAgent* a, SrvGameSession* by) {
+// Health 0: the agent dies where it stands (a walk under way stops there
+// for the clients too), its effects end, and the quest to defeat it is
+// done for every player on the map who holds it.
+void Kill(SrvGameInstance* inst, SrvGameAgent* a) {
   a->dead = true;
   inst->Position(*a, &a->x, &a->y);
+  const bool walking = a->moving;
   a->moving = false;
-  inst->Broadcast(GameMsgTwoWords{CHARMSG_AGENT_STATUS, a->id, STATUS_DEAD});
-  if (a->kind == SrvGameAgent::NPC && by && a->npc->key == inst->scene->quest.defeat)
-    CompleteQuest(inst, by);
+  while (!a->buffs.empty())
+    RemoveEffect(inst, a->id, a->buffs.front());
+  if (walking)
+    inst->Broadcast(AgentMsgPlace{AGENT_PLACE, a->id, {a->x, a->y, 0}, {a->fx, a->fy}, 0});
+  inst->Broadcast(GameMsgTwoWords{CHARMSG_AGENT_STATUS, a->id, CHARMSG_STATUS_DEAD});
+  if (a->kind == SrvGameAgent::NPC && a->npc->key == inst->scene->quest.defeat)
+    for (SrvGameSession* p : inst->players)
+      CompleteQuest(inst, p);
   const std::uint32_t id = a->id;
   inst->At(SRV_GAME_RESPAWN_MS, [inst, id] {
     SrvGameAgent* b = inst->Agent(id);
@@ -655,12 +675,15 @@ void FinishSkill(SrvGameInstance* inst, SrvGameSession* s) {
     return;
   inst->Broadcast(CharMsgAgentValue{CHARMSG_AGENT_VALUE, VALUE_HIT, target->id, s->agent,
                                     s->castSkill});
-  const std::int32_t damage = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueA[0],
-                                                   skill->valueA[1]);
-  const bool ally = target->kind == SrvGameAgent::PLAYER;
-  if (!ally || target->id != s->agent) {
-    target->health = std::max(0, target->health - damage);
+  if (Hostile(*target)) {
+    // Damage never below 0 (the scaled value is not) nor beyond the health left.
+    const std::int32_t damage = std::min(
+        ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueA[0], skill->valueA[1]),
+        target->health);
+    target->health -= damage;
     SendStat(inst, *target);
+    if (target->health <= 0)
+      return Kill(inst, target);
   }
   const std::int32_t seconds = ConstSkillScaleValue(SRV_GAME_ATTRIBUTE_LEVEL, skill->valueB[0],
                                                     skill->valueB[1]);
@@ -675,8 +698,6 @@ void FinishSkill(SrvGameInstance* inst, SrvGameSession* s) {
   inst->At(std::uint64_t(seconds) * 1000, [inst, targetId, buff] {
     RemoveEffect(inst, targetId, buff);
   });
-  if (target->health <= 0)
-    Kill(inst, target, s);
 }
 
 void EndCinematic(SrvGameInstance* inst) {
@@ -794,8 +815,10 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     if (a.kind == SrvGameAgent::PLAYER)
       Send(s, CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, id, 0, 0, 0});
     if (a.dead)
-      Send(s, GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, STATUS_DEAD});
-    else if (a.moving)
+      Send(s, GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, CHARMSG_STATUS_DEAD});
+    else if (a.health < a.healthMax)
+      Send(s, HealthMsg(a));  // hurt before the newcomer came
+    if (!a.dead && a.moving)
       Send(s, AgentMsgMoveTo{AGENT_MOVE_TO, id, {a.toX, a.toY, 0}, SRV_GAME_SPEED,
                              std::uint32_t(a.moveStart)});
   }
@@ -1027,6 +1050,32 @@ std::uint32_t CSrvGame::WaitMs(std::uint32_t cap) const {
 
 namespace {
 
+// The speed bound of reported positions. A report may lie speed x 1.25 x
+// (the time since the anchor) + 32 units from the last accepted point; each
+// accepted one moves the anchor on by the time its distance takes at that
+// pace. So a report the loop reads late leaves the time it did not use to
+// the next one (the reports of a steady walk pass however the loop's turns
+// fall), many reports close together share one allowance, and the anchor
+// never lags the clock by more than SRV_GAME_MOVE_CREDIT_MS: standing still
+// saves no more than that much walking.
+constexpr float MOVE_PACE = SRV_GAME_SPEED * 1.25f / 1000.0f;  // units a ms
+constexpr float MOVE_SLACK = 32.0f;
+
+std::uint64_t MoveAnchor(const SrvGameSession* s, std::uint64_t now) {
+  const std::uint64_t oldest = now > SRV_GAME_MOVE_CREDIT_MS ? now - SRV_GAME_MOVE_CREDIT_MS : 0;
+  return std::max(s->reportAt, oldest);
+}
+
+float MoveReach(const SrvGameSession* s, std::uint64_t now) {
+  // The anchor may run ahead of the clock by the slack's time.
+  const std::int64_t since = std::int64_t(now - MoveAnchor(s, now));
+  return MOVE_PACE * float(since) + MOVE_SLACK;
+}
+
+void MoveAccept(SrvGameSession* s, std::uint64_t now, float distance) {
+  s->reportAt = MoveAnchor(s, now) + std::uint64_t(distance / MOVE_PACE);
+}
+
 // A bad message: logged and ignored.
 void Ignore(SrvGameSession* s, std::uint32_t id, const char* why) {
   Log("%s: game message %u ignored: %s", s->link->Name(), id, why);
@@ -1152,15 +1201,14 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
       if (!Finite(m.point.x) || !Finite(m.point.y) || !Finite(m.facing[0]) ||
           !Finite(m.facing[1]))
         return Ignore(s, id, "not a number");
-      const float allowed =
-          SRV_GAME_SPEED * float(now - s->reportAt) / 1000.0f * 1.25f + 32.0f;
-      if (!scene.InBounds(m.point.x, m.point.y) ||
-          Distance(s->x, s->y, m.point.x, m.point.y) > allowed) {
+      const float distance = Distance(s->x, s->y, m.point.x, m.point.y);
+      if (!scene.InBounds(m.point.x, m.point.y) || distance > MoveReach(s, now)) {
         ++s->placeSerial;
         Send(s, AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy},
                               s->placeSerial});
         return;
       }
+      MoveAccept(s, now, distance);
       s->x = m.point.x;
       s->y = m.point.y;
       const float len = std::hypot(m.facing[0], m.facing[1]);
@@ -1168,7 +1216,6 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         s->fx = own->fx = m.facing[0] / len;
         s->fy = own->fy = m.facing[1] / len;
       }
-      s->reportAt = now;
       if (!m.moving && m_relayMovement)
         inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
                         s);
@@ -1207,14 +1254,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     }
     case CHARMSG_SEND_STOP: {
       const auto m = GameMsgCopy<CharMsgStop>(msg);
-      const float allowed =
-          SRV_GAME_SPEED * float(now - s->reportAt) / 1000.0f * 1.25f + 32.0f;
       if (!Finite(m.point.x) || !Finite(m.point.y) || !scene.InBounds(m.point.x, m.point.y) ||
-          Distance(s->x, s->y, m.point.x, m.point.y) > allowed)
+          Distance(s->x, s->y, m.point.x, m.point.y) > MoveReach(s, now))
         return Ignore(s, id, "a stop out of reach");
+      MoveAccept(s, now, Distance(s->x, s->y, m.point.x, m.point.y));
       s->x = m.point.x;
       s->y = m.point.y;
-      s->reportAt = now;
       if (m_relayMovement)
         inst->Broadcast(AgentMsgPlace{AGENT_PLACE, s->agent, {s->x, s->y, 0}, {s->fx, s->fy}, 0},
                         s);
@@ -1249,7 +1294,10 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return SendNotice(s, scene.Notice("recharge"));
       const std::uint32_t target = m.target ? m.target : s->agent;
       SrvGameAgent* t = inst->Agent(target);
-      if (!t || t->kind == SrvGameAgent::GADGET || t->dead)
+      // Players, pets and hostiles; not gadgets, the dead, nor the map's
+      // peaceful NPCs (the quest giver, the vendor).
+      if (!t || t->kind == SrvGameAgent::GADGET || t->dead ||
+          (t->kind == SrvGameAgent::NPC && !Hostile(*t)))
         return SendNotice(s, scene.Notice("target"));
       if (!InRange(inst, s, *t))
         return SendNotice(s, scene.Notice("range"));

@@ -42,6 +42,7 @@ constexpr float SRV_GAME_RANGE = 1000.0f;               // skills, talk, gadgets
 constexpr std::uint32_t SRV_GAME_ATTRIBUTE_LEVEL = 8;   // every attribute of a player
 constexpr std::uint32_t SRV_GAME_START_GOLD = 1000;
 constexpr std::uint32_t SRV_GAME_PATROL_MS = 8000;
+constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by standing still
 constexpr std::uint32_t SRV_GAME_RESPAWN_MS = 10000;
 constexpr std::uint32_t SRV_GAME_ENERGY_MS = 3000;  // one point of energy
 constexpr std::uint32_t SRV_GAME_MAX_EFFECTS = 16;  // on one agent

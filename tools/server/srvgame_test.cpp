@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "base/rtl/bytes.h"
 #include "game/const/const.h"
@@ -43,7 +44,8 @@ const char* const MISSIONS_TSV =
     "1\t2\t5\t0\t0\t10000\t10000\t32769\t33\n"
     "3\t2\t5\t0\t0\t10000\t10000\t32769\t3\n"
     "4\t2\t5\t0\t0\t10000\t10000\t32769\t4\n"
-    "5\t1\t0\t0\t0\t0\t0\t32769\t0\n";
+    "5\t2\t5\t0\t0\t10000\t10000\t32769\t5\n"
+    "6\t1\t0\t0\t0\t0\t0\t32769\t0\n";
 // Profession 1's skills: 1 takes a second to cast and four to recharge,
 // 2 acts at once; 3 belongs to another profession.
 const char* const SKILLS_TSV =
@@ -80,10 +82,24 @@ const std::string SCENE_1 = std::string(
                                 "npc 3 hostile 5300 5000 name=3406 health=50 "
                                 "patrol=5300:5000,5300:5800\n") +
                             NOTICES;
-
-// Mission 5, an outpost with the companion (agent 1) beside the spawn.
+// Mission 5, a game map to fight on: the quest to defeat a hostile of 30
+// health (its patrol's first leg goes north, 900 units), and a peaceful NPC.
 const std::string SCENE_5 = std::string(
                                 "scene 5\n"
+                                "bounds 0 0 10000 10000\n"
+                                "spawn 5000 5000 0\n"
+                                "npc 1 quest 5100 5000 name=3401 dialogue=3402\n"
+                                "npc 2 hostile 5300 5000 name=3406 health=30 "
+                                "patrol=5300:5900,5300:5000\n"
+                                "npc 3 plain 4900 5000 name=3405\n"
+                                "quest 9 giver=1 name=3411 location=3412 description=3413 "
+                                "objective=3414 goal=8000:8000:100 defeat=2 accept=3417 "
+                                "decline=3418\n") +
+                            NOTICES;
+
+// Mission 6, an outpost with the companion (agent 1) beside the spawn.
+const std::string SCENE_6 = std::string(
+                                "scene 6\n"
                                 "bounds 0 0 10000 10000\n"
                                 "spawn 5000 5000 0\n"
                                 "npc 1 companion 5100 5000 name=3432 player=Wren profession=2\n") +
@@ -94,6 +110,7 @@ constexpr u32 COMPANION = 1;
 // mission 0 each followed by the pet).
 constexpr u32 QUEST_GIVER = 1, VENDOR = 2, CHEST = 3, DOOR = 4, FIRST_PLAYER_0 = 5, FIRST_PET_0 = 6;
 constexpr u32 HOSTILE = 1, FIRST_PLAYER_1 = 2;
+constexpr u32 GIVER_5 = 1, HOSTILE_5 = 2, PLAIN_5 = 3;
 
 const char16_t CHAT_LINE[] = {char16_t(0x100 + 3401), 0};
 
@@ -115,8 +132,9 @@ class SrvGame : public ::testing::Test {
         {ConstTableFileId(CONST_TABLE_SKILL_ENERGY), SrvTestTable("skillenergy", ENERGY_TSV)},
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
-        {SRV_SCENE_BASE_ID + 3, SrvTestBytes("scene 3\nbounds 0 0 10\n")},
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
+        {SRV_SCENE_BASE_ID + 3, SrvTestBytes("scene 3\nbounds 0 0 10\n")},
+        {SRV_SCENE_BASE_ID + 6, SrvTestBytes(SCENE_6)},
     };
     for (const auto& [id, bytes] : files)
       ASSERT_FALSE(bytes.empty()) << id;
@@ -533,6 +551,40 @@ TEST_F(SrvGame, MovementIsRelayedWithinTheSpeedBoundAndCorrectedBeyondIt) {
   EXPECT_EQ(ada.Count(AGENT_PLACE), 2u);
 }
 
+// The speed bound holds over a walk, not per report: reports the loop reads
+// together pass when the walk's pace allows them, many reports close
+// together share one allowance, and standing still saves no more than
+// SRV_GAME_MOVE_CREDIT_MS of walking.
+TEST_F(SrvGame, TheSpeedBoundHoldsOverTheWalkNotPerReport) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Take();
+  auto places = [&] { return ada.Count(AGENT_PLACE); };
+  // A steady walk (72 units each 250 ms, 1.25 x the speed is 360 a second)
+  // whose reports arrive two at once.
+  s_clock += 500;
+  Track(ada, 5072, 5000, 0);
+  Track(ada, 5144, 5000, 0);
+  Probe(ada);
+  EXPECT_EQ(places(), 0u) << "the second report uses the time the first left";
+  // 30-unit steps sent at once: 100 ms of pace and the 32-unit slack carry
+  // two of them, the third is corrected to the second.
+  for (float x = 5174; x < 5450; x += 30)
+    Track(ada, x, 5000, 0);
+  Probe(ada);
+  ASSERT_EQ(places(), 1u);
+  EXPECT_EQ(ada.Last(AGENT_PLACE)->As<AgentMsgPlace>().point.x, 5204.0f);
+  // A minute of standing still does not carry 1,500 units; two seconds'
+  // worth (720 and the slack) is all it saves.
+  s_clock += 60000;
+  Track(ada, 6704, 5000, 1);
+  Probe(ada);
+  ASSERT_EQ(places(), 2u);
+  EXPECT_EQ(ada.Last(AGENT_PLACE)->As<AgentMsgPlace>().point.x, 5204.0f);
+  Track(ada, 5904, 5000, 2);
+  Probe(ada);
+  EXPECT_EQ(places(), 2u);
+}
+
 TEST_F(SrvGame, ChatIsRelayedAsSpeechAndAnsweredWithTheRingSlot) {
   CSrvTestClient& ada = Enter(m_ada, 0);
   CSrvTestClient& bo = Enter(m_bo, 0);
@@ -637,7 +689,7 @@ TEST_F(SrvGame, ASkillActivatesRechargesAndHitsByTheServersTimers) {
   Probe(ada);
   Advance(1000);
   ASSERT_NE(ada.Last(CHARMSG_AGENT_STATUS), nullptr);
-  EXPECT_EQ(ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>().value2, 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>().value2, CHARMSG_STATUS_DEAD);
   ada.Take();
   ada.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, agent, 1, HOSTILE, 0});
   Probe(ada);
@@ -702,6 +754,99 @@ TEST_F(SrvGame, SkillTargetsOutOfRangeAndEnergyRunOutAreRefused) {
     s_clock += 4000;
   }
   EXPECT_EQ(uses, 8u);
+}
+
+// Only hostiles are hurt; a killing blow leaves no effect behind, ends the
+// ones on the target, stops it where it fell, reports it dead once (the
+// status row's dead bit) and ends the quest to defeat it for every player
+// on the map who holds it, not only for the one who struck.
+TEST_F(SrvGame, AHostileDiesOfItsWoundsAndEveryHolderOfTheQuestIsDone) {
+  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& bo = Enter(m_bo, 5);
+  const u32 a = Agent(ada), b = Agent(bo);
+  for (CSrvTestClient* c : {&ada, &bo}) {
+    c->Send(GameMsgTwoWords{CHARMSG_SEND_ACT_TALK, GIVER_5, 0});
+    c->Send(GameMsgWord{CHARMSG_SEND_DIALOG_SELECT, 1});
+    Probe(*c);
+    ASSERT_NE(c->Last(CHARMSG_QUEST), nullptr);
+  }
+  ada.Take();
+  bo.Take();
+  auto use = [&](CSrvTestClient& c, u32 user, u32 key, u32 target) {
+    c.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, user, key, target, 0});
+    Probe(c);
+  };
+  auto healthOf = [](const CSrvTestClient& c, u32 agent) {
+    std::vector<float> seen;
+    for (const SrvTestMsg& m : c.Msgs())
+      if (m.id == CHARMSG_AGENT_STAT && m.As<CharMsgAgentStat>().agent == agent &&
+          m.As<CharMsgAgentStat>().stat == 0)
+        seen.push_back(m.As<CharMsgAgentStat>().fraction);
+    return seen;
+  };
+
+  // A peaceful NPC is no target; another player takes the effect alone.
+  use(ada, a, 0, PLAIN_5);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3424));
+  EXPECT_EQ(ada.Count(CHARMSG_SKILL_ACTIVE), 0u);
+  use(ada, a, 1, b);
+  ASSERT_EQ(bo.Count(CHARMSG_EFFECT_ADD), 1u);
+  EXPECT_EQ(bo.Last(CHARMSG_EFFECT_ADD)->As<CharMsgEffectAdd>().agent, b);
+  EXPECT_TRUE(healthOf(bo, b).empty()) << "no player hurts another";
+  ada.Take();
+  bo.Take();
+
+  // Ada's skill 1 on the hostile walking its patrol: 26 of 30, with its
+  // effect.
+  Advance(SRV_GAME_PATROL_MS);
+  ASSERT_EQ(ada.Count(AGENT_MOVE_TO), 1u);
+  use(ada, a, 0, HOSTILE_5);
+  Advance(1000);
+  EXPECT_EQ(healthOf(bo, HOSTILE_5), (std::vector<float>{4.0f / 30.0f}));
+  ASSERT_EQ(bo.Count(CHARMSG_EFFECT_ADD), 1u);
+  const u32 buff = bo.Last(CHARMSG_EFFECT_ADD)->As<CharMsgEffectAdd>().buff;
+  // Someone arriving now sees the wound.
+  Character cy = AddCharacter(u"cy@example.org", u"Cy Three", 1);
+  CSrvTestClient& c3 = Enter(cy, 5);
+  EXPECT_EQ(healthOf(c3, HOSTILE_5), (std::vector<float>{4.0f / 30.0f}));
+  ada.Take();
+  bo.Take();
+
+  // Bo strikes the last 4 two seconds into the walk: health 0, no new
+  // effect, the old one ends, it stops at 576 units north, dead.
+  use(bo, b, 0, HOSTILE_5);
+  Advance(1000);
+  Probe(ada);
+  EXPECT_EQ(healthOf(ada, HOSTILE_5), (std::vector<float>{0.0f}));
+  std::vector<u32> order;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_EFFECT_ADD || m.id == CHARMSG_EFFECT_REMOVE || m.id == AGENT_PLACE ||
+        m.id == CHARMSG_AGENT_STATUS || m.id == CHARMSG_COMPLETION ||
+        m.id == CHARMSG_QUEST_REMOVE)
+      order.push_back(m.id);
+  EXPECT_EQ(order, (std::vector<u32>{CHARMSG_EFFECT_REMOVE, AGENT_PLACE, CHARMSG_AGENT_STATUS,
+                                     CHARMSG_COMPLETION, CHARMSG_QUEST_REMOVE}));
+  const auto fell = ada.Last(AGENT_PLACE)->As<AgentMsgPlace>();
+  EXPECT_EQ(fell.agent, HOSTILE_5);
+  EXPECT_EQ(fell.point.x, 5300.0f);
+  EXPECT_NEAR(fell.point.y, 5000.0f + 2 * 288.0f, 0.01f);
+  EXPECT_EQ(ada.Last(CHARMSG_EFFECT_REMOVE)->As<GameMsgTwoWords>().value2, buff);
+  const auto dead = ada.Last(CHARMSG_AGENT_STATUS)->As<GameMsgTwoWords>();
+  EXPECT_EQ(dead.value1, HOSTILE_5);
+  EXPECT_EQ(dead.value2, CHARMSG_STATUS_DEAD);
+  ASSERT_EQ(bo.Count(CHARMSG_QUEST_REMOVE), 1u) << "the striker's quest is done as well";
+  EXPECT_EQ(c3.Count(CHARMSG_QUEST_REMOVE), 0u) << "one who never took it has none to end";
+  EXPECT_EQ(bo.Count(CHARMSG_AGENT_STATUS), 1u);
+  // The dead are no target, and the effect's own end finds nothing to end.
+  ada.Take();
+  s_clock += 4000;
+  use(ada, a, 0, HOSTILE_5);
+  EXPECT_EQ(ada.Count(CHARMSG_SKILL_ACTIVE), 0u);
+  ASSERT_EQ(ada.Count(CHARMSG_NOTICE), 1u);
+  EXPECT_EQ(ada.Last(CHARMSG_NOTICE)->As<CharMsgNotice>().text[0], char16_t(0x100 + 3424));
+  Advance(5000);
+  EXPECT_EQ(ada.Count(CHARMSG_EFFECT_REMOVE), 0u);
 }
 
 TEST_F(SrvGame, TheHostilePatrolsEveryEightSeconds) {
@@ -954,6 +1099,106 @@ TEST_F(SrvGame, AFloodClosesOnlyTheFloodingConnection) {
   Probe(bo);
   EXPECT_FALSE(bo.Closed());
   EXPECT_EQ(AgentsOf(bo, AGENT_REMOVE), (std::vector<u32>{FIRST_PLAYER_0, FIRST_PET_0}));
+}
+
+// A send row's struct image with random values that the message layer can
+// still put on the wire: counts and strings within their fields.
+std::vector<u8> RandomImage(std::mt19937& rng, u32 id, const SrvTestRow& row) {
+  std::vector<u8> image(row.bytes);
+  for (u8& byte : image)
+    byte = u8(rng());
+  std::memcpy(image.data(), &id, 4);
+  u8* p = image.data() + 4;
+  u32 varMax = 0;
+  const u32* end = row.cmds + row.count;
+  for (const u32* cmd = row.cmds + 1; cmd < end; ++cmd) {
+    const u32 n = MSG_FIELD_COUNT_GET(*cmd);
+    switch (MSG_FIELD_TYPE_GET(*cmd)) {
+      case MSG_FIELD_DWORD2:
+        p += 8;
+        break;
+      case MSG_FIELD_DWORD3:
+        p += 12;
+        break;
+      case MSG_FIELD_DATA:
+      case MSG_FIELD_DATA_B:
+        p += n;
+        break;
+      case MSG_FIELD_COUNT: {
+        const u32 count = rng() % (n + 1);
+        std::memcpy(p, &count, 4);
+        p += 4;
+        varMax = n << MSG_FIELD_INDEX_GET(*cmd);
+        break;
+      }
+      case MSG_FIELD_VARDATA:
+      case MSG_FIELD_VARDATA_B:
+        p += varMax;
+        break;
+      case MSG_FIELD_STRING: {
+        const u32 length = rng() % n;
+        for (u32 i = 0; i < n; ++i) {
+          const char16_t unit = i < length ? char16_t(1 + rng() % 0xFFFE) : 0;
+          std::memcpy(p + 2 * i, &unit, 2);
+        }
+        p += 2 * n;
+        break;
+      }
+      case MSG_FIELD_STRUCT_ARRAY: {
+        // Always last; the items keep their random words (none of our
+        // rows nests strings or counts in them).
+        const u32 count = rng() % (n + 1);
+        std::memcpy(p, &count, 4);
+        cmd = end;
+        break;
+      }
+      default:  // DWORD, DWORD1, INT, INT_B
+        p += 4;
+        break;
+    }
+  }
+  return image;
+}
+
+// 1,000 messages of random rows with random fields, all within a second:
+// the sender is cut off at the flood limit; the other player, the map and
+// the service go on. (The goodbye and the map-ready of another revision end
+// a session by their meaning, so they are left out.)
+TEST_F(SrvGame, AThousandRandomMessagesCloseOnlyTheirOwnConnection) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  CSrvTestClient& bo = Enter(m_bo, 1);
+  const u32 a = Agent(ada);
+  std::vector<u32> ids;
+  for (const auto& [id, row] : SrvTestRows(true))
+    if (id != GCGAME_SEND_GOODBYE && id != MISSIONMSG_SEND_MAP_READY)
+      ids.push_back(id);
+  std::mt19937 rng(44);
+  s_clock += 1000;
+  for (int batch = 0; batch < 10 && !ada.Closed(); ++batch) {
+    for (int i = 0; i < 100; ++i) {
+      const u32 id = ids[rng() % ids.size()];
+      const std::vector<u8> image = RandomImage(rng, id, SrvTestRows(true).at(id));
+      ada.SendBytes(image.data(), u32(image.size()));
+    }
+    for (int turn = 0; turn < 20; ++turn) {
+      m_loop->Turn(0);
+      ada.Pump();
+    }
+  }
+  ASSERT_TRUE(Until([&] { return ada.Closed(); }));
+  Probe(bo);
+  EXPECT_FALSE(bo.Closed());
+  EXPECT_EQ(m_loop->Game().SessionCount(), 1u);
+  const std::vector<u32> removed = AgentsOf(bo, AGENT_REMOVE);
+  EXPECT_NE(std::find(removed.begin(), removed.end(), a), removed.end());
+  // The map still plays: Bo's skill works, a newcomer enters.
+  bo.Take();
+  bo.Send(CharMsgSkillUse{CHARMSG_SEND_SKILL_USE, Agent(bo), 1, 0, 0});
+  Probe(bo);
+  EXPECT_EQ(bo.Count(CHARMSG_SKILL_RECHARGE), 1u);
+  Character cy = AddCharacter(u"cy@example.org", u"Cy Three", 1);
+  CSrvTestClient& c3 = Enter(cy, 1);
+  EXPECT_NE(c3.Last(CHARMSG_CONTROLLED), nullptr);
 }
 
 // Messages with fields out of range or of another agent change nothing and
@@ -1231,7 +1476,7 @@ std::vector<std::vector<u32>> RowsIn(const CSrvTestClient& c, u32 first, u32 las
 }
 
 TEST_F(SrvGame, TheCompanionIsAPlayerOfTheMapInAPartyOfItsOwn) {
-  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& ada = Enter(m_ada, 6);
   Probe(ada);
   const SrvTestMsg* player = nullptr;
   for (const SrvTestMsg& m : ada.Msgs())
@@ -1251,7 +1496,7 @@ TEST_F(SrvGame, TheCompanionIsAPlayerOfTheMapInAPartyOfItsOwn) {
 }
 
 TEST_F(SrvGame, PartyRequestsAreCheckedAndTheCompanionAcceptsInvitations) {
-  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& ada = Enter(m_ada, 6);
   Probe(ada);
   const u32 me = ada.Msgs()[0].As<MissionMsgMapEnter>().player;
   const u32 C = SRV_COMPANION_PLAYER;
@@ -1302,7 +1547,7 @@ TEST_F(SrvGame, PartyRequestsAreCheckedAndTheCompanionAcceptsInvitations) {
 }
 
 TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
-  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& ada = Enter(m_ada, 6);
   Probe(ada);
   const u32 me = Agent(ada);
   using Rows = std::vector<std::vector<u32>>;
@@ -1374,7 +1619,7 @@ TEST_F(SrvGame, TheCompanionTradesGoldAndAnItemAfterEachRequestIsChecked) {
 }
 
 TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
-  CSrvTestClient& ada = Enter(m_ada, 5);
+  CSrvTestClient& ada = Enter(m_ada, 6);
   Probe(ada);
   std::vector<u32> ids;
   for (u32 id : ada.Ids())
@@ -1388,7 +1633,7 @@ TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
   EXPECT_EQ(own.guild, info.guild);
   EXPECT_EQ(std::memcmp(own.key, info.key, 16), 0);
   EXPECT_LT(own.rank, 6u);
-  CSrvTestClient& bo = Enter(m_bo, 5);
+  CSrvTestClient& bo = Enter(m_bo, 6);
   struct Case {
     const char* what;
     std::u16string text;
@@ -1432,7 +1677,7 @@ TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
   EXPECT_EQ(ada.Last(GUILDMSG_RESULT)->As<GameMsgTwoWords>().value2, SRV_GUILD_REFUSED);
   // The next member hears the announcement at entry.
   ada.Take();
-  CSrvTestClient& again = Enter(m_bo, 5);
+  CSrvTestClient& again = Enter(m_bo, 6);
   ASSERT_NE(again.Last(GUILDMSG_ANNOUNCEMENT), nullptr);
   EXPECT_EQ(std::u16string(again.Last(GUILDMSG_ANNOUNCEMENT)->As<GuildMsgAnnouncement>().text),
             u"first\nsecond");

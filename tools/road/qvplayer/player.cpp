@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,13 @@
 #include "base/os/exe/time.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/propctx.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "engine/agent/agent.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
+#include "engine/text/text.h"
+#include "game/const/const.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
@@ -25,6 +29,7 @@
 #include "game/mission/missioncli.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
+#include "net/gamemsg/charmsg.h"
 #include "platform/window/window.h"
 #include "tools/road/qvplayer/playersocial.h"
 
@@ -52,6 +57,7 @@ struct Player {
   // one raised before it began as well.
   std::vector<u32> raised;
   u8 characterId[16] = {};
+  u32 startMission = 0;  // of a character just created
   bool started = false;
   u32 start = 0;
   bool quitting = false;
@@ -59,6 +65,16 @@ struct Player {
   std::map<u32, bool> agents;
   // The players of the agents that are players' characters.
   std::map<u32, u32> players;
+  // Their names as the text engine gave them, the agents whose names are
+  // still being decoded, and the status words the server gave them.
+  std::map<u32, std::string> names;
+  std::set<u32> naming;
+  std::map<u32, u32> statuses;
+  // Map changes begun (a travel under way ends a walk).
+  u32 mapChanges = 0;
+  u32 stepMap = 0;
+  u32 lastUse = 0;     // when a repeated use last asked
+  bool acted = false;  // the acting step now running has acted
   // The gadgets whose state changed since an open step began.
   std::vector<u32> gadgetChanged;
   u32 dialogKind = 1;  // of the dialogue shown last: 1 an NPC's, 0 a gadget's
@@ -70,6 +86,8 @@ Player s_player;
 // The allegiances of the character record the targets go by.
 constexpr u32 ALLEGIANCE_ENEMY = 3;
 constexpr u32 ALLEGIANCE_NPC = 6;
+// How long an acting step waits for names still being decoded.
+constexpr u32 PLAYER_NAME_WAIT_MS = 10000;
 
 void Finish(int status, const char* why) {
   if (s_player.phase == PHASE_DONE)
@@ -124,6 +142,7 @@ u32 WordsOf(u32 id) {
 
 void OnCreated(const UiMsgCharCreated& created);
 void OnTick(const EventHeader& header, const void* record);
+void RequestName(u32 agent);
 
 u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   const char* name = PlayerUiName(hdr->msgId);
@@ -168,19 +187,75 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_NPC_DIALOG:
       s_player.dialogKind = ByteGet32(static_cast<const u8*>(msg));
       break;
+    case UI_MSG_AGENT_NAME_CHANGED:
+      RequestName(ByteGet32(static_cast<const u8*>(msg)));
+      break;
+    case UI_MSG_LOADING_START:
+      ++s_player.mapChanges;
+      break;
     case UI_MSG_PLAYER_AGENT_SET:
       // On the first map the script starts; after a travel it goes on.
       if (s_player.phase == PHASE_ENTER)
         s_player.phase = PHASE_SCRIPT;
       break;
     case UI_MSG_GAME_DISCONNECTED:
-      if (s_player.phase != PHASE_CREATE)
+      // The creation map's connection may end before a map is entered.
+      if (s_player.phase != PHASE_CREATE && s_player.phase != PHASE_PLAY)
         Finish(1, "game connection lost");
       break;
     default:
       break;
   }
   return 0;
+}
+
+// ---- names ----
+
+// A decoded text as one line of UTF-8 (control characters become '?').
+std::string Utf8(const char16_t* text) {
+  std::u16string line(text ? text : u"");
+  for (char16_t& c : line)
+    if (c < u' ')
+      c = u'?';
+  std::string out(StrUtf8Bytes(line.c_str()), '\0');
+  out.resize(StrToUtf8(out.data(), line.c_str(), unsigned(out.size())));
+  return out;
+}
+
+void OnName(unsigned_ptr param, const char16_t* text) {
+  const u32 agent = u32(param);
+  s_player.naming.erase(agent);
+  if (!s_player.agents.count(agent))
+    return;
+  std::string& name = s_player.names[agent];
+  name = Utf8(text);
+  std::fprintf(s_player.out, "agent %u name %s\n", agent, name.c_str());
+}
+
+// Asks the text engine for the agent's name: its coded name (a string id
+// of the string files, or a player's literal name) as the client shows it.
+void RequestName(u32 agent) {
+  auto it = s_player.agents.find(agent);
+  if (it == s_player.agents.end())
+    return;
+  const char16_t* coded = it->second ? GadgetCliAgentGetName(agent) : CharCliAgentGetName(agent);
+  TextCancelDecode(&OnName, agent);
+  if (!coded || !*coded) {
+    s_player.naming.erase(agent);
+    return;
+  }
+  s_player.naming.insert(agent);
+  TextDecode(coded, &OnName, agent);
+}
+
+void ForgetAgent(u32 agent) {
+  TextCancelDecode(&OnName, agent);
+  s_player.agents.erase(agent);
+  s_player.players.erase(agent);
+  s_player.names.erase(agent);
+  s_player.naming.erase(agent);
+  s_player.statuses.erase(agent);
+  std::fprintf(s_player.out, "agent %u removed\n", agent);
 }
 
 // The agent views the game layer asks for, as lines.
@@ -190,16 +265,25 @@ const AvDriver& PrintingDriver() {
     d.AvCharCreate = [](u32 agent, u32 classId) {
       s_player.agents[agent] = false;
       std::fprintf(s_player.out, "agent %u character class 0x%x\n", agent, classId);
+      RequestName(agent);
     };
     d.AvCharCreateEx = [](u32 agent, u32 classId, u32 player) {
       s_player.agents[agent] = false;
       s_player.players[agent] = player;
       std::fprintf(s_player.out, "agent %u player %u class 0x%x\n", agent, player, classId);
+      RequestName(agent);
     };
-    d.AvCharDestroy = [](u32 agent) {
-      s_player.agents.erase(agent);
-      s_player.players.erase(agent);
-      std::fprintf(s_player.out, "agent %u removed\n", agent);
+    d.AvCharDestroy = [](u32 agent) { ForgetAgent(agent); };
+    // The server's word on a character's state (dead or not) and health.
+    d.AvCharSetStatus = [](u32 agent, u32 status) {
+      s_player.statuses[agent] = status;
+      std::fprintf(s_player.out, "agent %u status 0x%x%s\n", agent, status,
+                   status & CHARMSG_STATUS_DEAD ? " dead" : "");
+    };
+    d.AvCharSetStatCurrent = [](u32 agent, u32 stat, float value) {
+      // The view's stat 1 is the health (0 the energy).
+      if (stat == 1)
+        std::fprintf(s_player.out, "agent %u health %.3f\n", agent, double(value));
     };
     d.AvSetControlledAgent = [](u32 agent) {
       std::fprintf(s_player.out, "agent %u controlled\n", agent);
@@ -207,11 +291,9 @@ const AvDriver& PrintingDriver() {
     d.AvGadgetCreate = [](u32 agent, u32 index) {
       s_player.agents[agent] = true;
       std::fprintf(s_player.out, "agent %u gadget %u\n", agent, index);
+      RequestName(agent);
     };
-    d.AvGadgetDestroy = [](u32 agent) {
-      s_player.agents.erase(agent);
-      std::fprintf(s_player.out, "agent %u removed\n", agent);
-    };
+    d.AvGadgetDestroy = [](u32 agent) { ForgetAgent(agent); };
     d.AvGadgetSetState = [](u32 agent, u32 flags) {
       if (s_player.gadgetChanged.size() < 4096)
         s_player.gadgetChanged.push_back(agent);
@@ -231,11 +313,14 @@ void EnterMap(u32 mission) {
   MissionCliRedirectMission(1, mission, -3, 0, -1);
 }
 
+// A new character is played as one the account had: the login service
+// names it and its record, then the map it starts on.
 void OnCreated(const UiMsgCharCreated& created) {
   if (s_player.phase != PHASE_CREATE)
     return;
-  std::memcpy(s_player.characterId, created.id, 16);
-  EnterMap(created.startMission < MISSION_NONE ? created.startMission : 0);
+  s_player.startMission = created.startMission < MISSION_NONE ? created.startMission : 0;
+  s_player.phase = PHASE_PLAY;
+  NetCliPlayCharacter(s_player.options->character.c_str());
 }
 
 void OnPosted(const EventHeader& header, const void* record) {
@@ -276,7 +361,7 @@ void OnPosted(const EventHeader& header, const void* record) {
         break;
       }
       std::memcpy(s_player.characterId, data + 44, 16);
-      EnterMap(0);
+      EnterMap(s_player.startMission);
       break;
     default:
       break;
@@ -285,6 +370,12 @@ void OnPosted(const EventHeader& header, const void* record) {
 
 void OnStart(const EventHeader&, const void*) {
   EventRegisterHandler(EVENT_POST, &OnPosted);
+  // The texts in English from the string files of the player's archive, as
+  // the client reads them (nothing is fetched: without an archive only
+  // names that need no string file resolve).
+  TextSetDownloadFunc([](u32) {}, CONST_TEXT_STRINGS_PER_FILE);
+  TextSetLanguageFiles(TEXT_LANG_ENGLISH, CONST_TEXT_FILES, ConstTextGetFile(TEXT_LANG_ENGLISH));
+  TextSetLanguage(TEXT_LANG_ENGLISH);
   NetCliInitialize(6112);
   FrameInitialize(1024, 768);
   const u32 frame = FrameCreate(0, 0, 0, &PlayerFrameProc, nullptr, nullptr);
@@ -303,24 +394,9 @@ void OnStart(const EventHeader&, const void*) {
 
 // ---- the script ----
 
-std::string Narrow(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text)
-    out.push_back(*text < 0x80 ? char(*text) : '?');
-  return out;
-}
-
-// The printable characters of a text (a literal's letters in a coded text).
-std::string Letters(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text)
-    if (*text >= 0x20 && *text < 0x7F)
-      out.push_back(char(*text));
-  return out;
-}
-
 // The agent a step names: the nearest of its class to the character, or
-// the nearest of its name; 0 when there is none.
+// the nearest of its name; 0 when there is none. A sighting with a point
+// takes only agents that stand within PLAYER_SEE_NEAR units of it.
 u32 FindTarget(const PlayerStep& step) {
   const u32 self = CharCliAgentGetControlled();
   float here[2] = {};
@@ -343,15 +419,8 @@ u32 FindTarget(const PlayerStep& step) {
         match = gadget;
         break;
       case PLAYER_TARGET_NAME: {
-        // A player's character by the letters of the player's name (a
-        // literal within a coded text); others by the name the game layer
-        // keeps.
-        auto player = s_player.players.find(agent);
-        if (player != s_player.players.end())
-          match = Letters(CharCliPlayerGetName(player->second)) == step.name;
-        else
-          match = Narrow(gadget ? GadgetCliAgentGetName(agent) : CharCliAgentGetName(agent)) ==
-                  step.name;
+        auto name = s_player.names.find(agent);
+        match = name != s_player.names.end() && name->second == step.name;
         break;
       }
       default:
@@ -361,6 +430,9 @@ u32 FindTarget(const PlayerStep& step) {
       continue;
     float there[2] = {};
     AgentGetPosition(there, agent);
+    if (step.kind == PLAYER_STEP_SEE && step.at &&
+        std::hypot(there[0] - step.x, there[1] - step.y) > PLAYER_SEE_NEAR)
+      continue;
     const float distance = std::hypot(there[0] - here[0], there[1] - here[1]);
     if (!best || distance < bestDistance) {
       best = agent;
@@ -370,9 +442,26 @@ u32 FindTarget(const PlayerStep& step) {
   return best;
 }
 
-// Starts a step that acts on the map; false when its target is missing.
-bool StartAction(const PlayerStep& step) {
+// Uses the step's hot key on its target when the key is ready; a repeated
+// use asks at most every PLAYER_USE_RETRY_MS (a refusal costs nothing).
+constexpr u32 PLAYER_USE_RETRY_MS = 250;
+void UseSkill(const PlayerStep& step, u32 now) {
   const u32 self = CharCliAgentGetControlled();
+  if (step.untilDead && (now - s_player.lastUse < PLAYER_USE_RETRY_MS ||
+                         CharCliSkillBarGetRechargeMs(self, step.value) != 0 ||
+                         CharCliSkillBarIsActiveSlot(self, step.value)))
+    return;
+  s_player.lastUse = now;
+  CharCliSkillUse(self, step.value, s_player.stepTarget, 0);
+}
+
+bool Dead(u32 agent) {
+  auto it = s_player.statuses.find(agent);
+  return it != s_player.statuses.end() && (it->second & CHARMSG_STATUS_DEAD);
+}
+
+// Starts a step that acts on the map; false when its target is missing.
+bool StartAction(const PlayerStep& step, u32 now) {
   if (step.kind == PLAYER_STEP_WALK) {
     CharCliMoveToPoint(AgentPoint{step.x, step.y, 0, 0});
     return true;
@@ -396,7 +485,10 @@ bool StartAction(const PlayerStep& step) {
   std::fprintf(s_player.out, "target %u\n", target);
   switch (step.kind) {
     case PLAYER_STEP_USE:
-      CharCliSkillUse(self, step.value, target, 0);
+      if (!(step.untilDead && Dead(target))) {
+        s_player.lastUse = now - PLAYER_USE_RETRY_MS;
+        UseSkill(step, now);
+      }
       break;
     case PLAYER_STEP_TALK:
       CharCliWorldActionTalk(target, 0);
@@ -425,6 +517,7 @@ void RunScript(u32 now) {
     if (!s_player.stepStarted) {
       s_player.stepStarted = true;
       s_player.stepStart = now;
+      s_player.stepMap = s_player.mapChanges;
       std::fprintf(s_player.out, "step %u\n", step.line);
       switch (step.kind) {
         case PLAYER_STEP_SKIP:
@@ -447,16 +540,33 @@ void RunScript(u32 now) {
         case PLAYER_STEP_CHOOSE:
         case PLAYER_STEP_OPEN:
         case PLAYER_STEP_SOCIAL:
-          if (!StartAction(step)) {
-            Finish(1, "no agent for the step's target");
-            return;
-          }
+          s_player.acted = false;
           break;
+        case PLAYER_STEP_QUESTS: {
+          u32 iterator = 0;
+          for (u32 quest; (quest = CharCliChallengeEnum(&iterator)) != CHAR_QUEST_NONE;)
+            std::fprintf(s_player.out, "quest %u\n", quest);
+          break;
+        }
         default:
           break;
       }
     }
     const u32 since = now - s_player.stepStart;
+    const bool acting = step.kind == PLAYER_STEP_WALK || step.kind == PLAYER_STEP_USE ||
+                        step.kind == PLAYER_STEP_TALK || step.kind == PLAYER_STEP_CHOOSE ||
+                        step.kind == PLAYER_STEP_OPEN;
+    if (acting && !s_player.acted) {
+      if (!StartAction(step, now)) {
+        // A name may still be on its way from the string files.
+        if (step.target == PLAYER_TARGET_NAME && !s_player.naming.empty() &&
+            since < PLAYER_NAME_WAIT_MS)
+          return;
+        Finish(1, "no agent for the step's target");
+        return;
+      }
+      s_player.acted = true;
+    }
     if (step.kind == PLAYER_STEP_WAIT) {
       auto& raised = s_player.raised;
       const auto met = std::find(raised.begin(), raised.end(), step.value);
@@ -469,7 +579,7 @@ void RunScript(u32 now) {
     }
     if (step.kind == PLAYER_STEP_SLEEP && since < step.value)
       return;
-    if (step.kind == PLAYER_STEP_WALK) {
+    if (step.kind == PLAYER_STEP_WALK && s_player.mapChanges == s_player.stepMap) {
       float here[2] = {};
       AgentGetPosition(here, CharCliAgentGetControlled());
       if (std::hypot(here[0] - step.x, here[1] - step.y) > PLAYER_WALK_NEAR) {
@@ -477,6 +587,34 @@ void RunScript(u32 now) {
           Finish(2, "a walk ran out");
         return;
       }
+    }
+    if (step.kind == PLAYER_STEP_USE && step.untilDead && !Dead(s_player.stepTarget)) {
+      if (!s_player.agents.count(s_player.stepTarget)) {
+        Finish(1, "the fight's target is gone");
+        return;
+      }
+      if (since >= step.ms) {
+        Finish(2, "a fight ran out");
+        return;
+      }
+      UseSkill(step, now);
+      return;
+    }
+    if (step.kind == PLAYER_STEP_SEE) {
+      const u32 seen = FindTarget(step);
+      if (!seen) {
+        if (since >= step.ms)
+          Finish(2, "a sighting ran out");
+        return;
+      }
+      std::fprintf(s_player.out, "target %u\n", seen);
+    }
+    // A name still being decoded may yet be the one the step waits on.
+    if (step.kind == PLAYER_STEP_GONE &&
+        (FindTarget(step) || (step.target == PLAYER_TARGET_NAME && !s_player.naming.empty()))) {
+      if (since >= step.ms)
+        Finish(2, "a departure ran out");
+      return;
     }
     if (step.kind == PLAYER_STEP_OPEN) {
       const auto& changed = s_player.gadgetChanged;
@@ -504,6 +642,7 @@ void OnTick(const EventHeader&, const void* record) {
   }
   if (s_player.phase != PHASE_DONE) {
     NetCliSetMsgQueueFlushMs(0);
+    TextUpdate(elapsed);
     AgentUpdate(elapsed);
     CineCamera camera;
     CinematicCliUpdateCamera(&camera);

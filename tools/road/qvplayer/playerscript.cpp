@@ -1,5 +1,6 @@
 #include "tools/road/qvplayer/playerscript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -141,10 +142,48 @@ bool PlayerScriptParse(const std::string& text, const std::string& name,
       if (w.size() == 4 && !IWord(w[3], &step.ms))
         return fail("a walk's limit is a number of ms");
     } else if (w[0] == "use") {
+      // "until dead [ms]" closes a repeated use.
       step.kind = PLAYER_STEP_USE;
-      if (w.size() < 3 || !IWord(w[1], &step.value) || step.value >= 8)
-        return fail("expected 'use <hot key 0..7> <target>'");
-      ITarget(w, 2, &step);
+      const char* usage = "expected 'use <hot key 0..7> <target> [until dead [ms]]'";
+      size_t end = w.size();
+      const auto until = std::find(w.begin() + std::min<size_t>(w.size(), 3), w.end(), "until");
+      if (until != w.end()) {
+        end = size_t(until - w.begin());
+        step.untilDead = true;
+        step.ms = 30000;
+        const size_t rest = w.size() - end;
+        if (rest < 2 || rest > 3 || w[end + 1] != "dead" ||
+            (rest == 3 && !IWord(w[end + 2], &step.ms)))
+          return fail(usage);
+      }
+      if (end < 3 || !IWord(w[1], &step.value) || step.value >= 8)
+        return fail(usage);
+      ITarget(std::vector<std::string>(w.begin(), w.begin() + end), 2, &step);
+    } else if (w[0] == "see" || w[0] == "gone") {
+      // A trailing number is the limit; "at <x> <y>" before it a point.
+      step.kind = w[0] == "see" ? PLAYER_STEP_SEE : PLAYER_STEP_GONE;
+      step.ms = 10000;
+      const std::string usage = step.kind == PLAYER_STEP_SEE
+                                    ? "expected 'see <target> [at <x> <y>] [ms]'"
+                                    : "expected 'gone <target> [ms]'";
+      size_t end = w.size();
+      const bool atLimit = end > 5 && w[end - 4] == "at";
+      if (step.kind == PLAYER_STEP_SEE && (atLimit || (end > 4 && w[end - 3] == "at"))) {
+        if (atLimit && !IWord(w[--end], &step.ms))
+          return fail(usage);
+        if (!IFloat(w[end - 2], &step.x) || !IFloat(w[end - 1], &step.y))
+          return fail(usage);
+        step.at = true;
+        end -= 3;
+      } else if (end > 2 && IWord(w.back(), &step.ms)) {
+        --end;
+      }
+      if (!ITarget(std::vector<std::string>(w.begin(), w.begin() + end), 1, &step))
+        return fail(usage);
+    } else if (w[0] == "quests") {
+      step.kind = PLAYER_STEP_QUESTS;
+      if (w.size() != 1)
+        return fail("'quests' takes nothing");
     } else if (w[0] == "talk") {
       step.kind = PLAYER_STEP_TALK;
       if (!ITarget(w, 1, &step))

@@ -11,21 +11,34 @@
 //   walk <x> <y> [ms]        walk the character to the point; the step ends
 //                            when it stands within PLAYER_WALK_NEAR units of
 //                            it and fails after ms (default 30000)
-//   use <hot key> <target>   use the skill on the hot key (0..7) on an agent
+//   use <hot key> <target> [until dead [ms]]
+//                            use the skill on the hot key (0..7) on an agent;
+//                            with "until dead", again each time the key is
+//                            ready, until the server reports the target dead
+//                            (the step fails after ms, default 30000)
 //   talk <target>            talk to an NPC
 //   choose <value>           choose the button of that value in the dialogue
 //                            shown last (an NPC's or a gadget's)
 //   open <target> [ms]       open a gadget (a chest or a door); the step ends
 //                            when its state changes and fails after ms
 //                            (default 10000)
+//   see <target> [at <x> <y>] [ms]
+//                            until an agent fits the target (and, with a
+//                            point, stands within PLAYER_SEE_NEAR units of
+//                            it); fails after ms (default 10000)
+//   gone <target> [ms]       until no agent fits the target; fails after ms
+//                            (default 10000)
+//   quests                   print the quest log, one line a quest
 //   leave                    leave the map; the run ends
 //   move, unequip, invite, offer-gold, offer-item, submit, accept, announce,
 //   say                      the social actions (playersocial.h)
 //
 // A target is the nearest agent of a class (`hostile`, `npc` or `gadget`)
-// or the nearest agent of a name (the rest of the line). Names compare as
-// plain text: a player's name matches; NPCs and gadgets, whose names are
-// string ids the player does not look up, are named by class.
+// or the nearest agent of a name (the rest of the line): the name the
+// client's text engine gives the agent's coded name (players', NPCs' and
+// gadgets' alike), compared as plain text.
+//
+// A walk also ends when the map changes under it (a portal's travel).
 #pragma once
 
 #include <string>
@@ -45,6 +58,9 @@ enum EPlayerStep : u32 {
   PLAYER_STEP_CHOOSE,
   PLAYER_STEP_OPEN,
   PLAYER_STEP_SOCIAL,  // playersocial.h: `value` names the action
+  PLAYER_STEP_SEE,
+  PLAYER_STEP_GONE,
+  PLAYER_STEP_QUESTS,
 };
 
 // How a step names its target.
@@ -57,14 +73,18 @@ enum EPlayerTarget : u32 {
 };
 
 constexpr float PLAYER_WALK_NEAR = 16.0f;
+constexpr float PLAYER_SEE_NEAR = 1.0f;
 
 struct PlayerStep {
   u32 kind = PLAYER_STEP_WAIT;
   u32 value = 0;  // the UI message id, the ms to sleep, the mission, the
                   // hot key, the button's value
-  u32 ms = 0;     // the limit of a wait, a walk or an opening
+  u32 ms = 0;     // the limit of a wait, a walk, an opening, a sighting or
+                  // a fight
   u32 line = 0;
-  float x = 0, y = 0;  // where a walk goes
+  float x = 0, y = 0;  // where a walk goes, where a sighting looks
+  bool at = false;     // a sighting with a point
+  bool untilDead = false;  // a use repeated until the target dies
   u32 target = PLAYER_TARGET_NONE;
   std::string name;  // PLAYER_TARGET_NAME; a social action's text
   std::vector<u32> words;  // a social action's numbers

@@ -111,6 +111,56 @@ TEST(PlayerScript, SocialActionsAreRead) {
   EXPECT_EQ(steps[0].value, UI_MSG_TRADE_CLOSED);
 }
 
+// The steps that wait on other agents: a fight until the target's death, a
+// sighting (at a point) and a departure; the quest log.
+TEST(PlayerScript, FightsSightingsAndDeparturesAreRead) {
+  struct Case {
+    const char* text;
+    u32 kind, value, ms, target;
+    const char* name;
+    bool untilDead, at;
+    float x, y;
+  };
+  const Case cases[] = {
+      {"use 0 Prowler until dead\n", PLAYER_STEP_USE, 0, 30000, PLAYER_TARGET_NAME, "Prowler",
+       true, false, 0, 0},
+      {"use 1 hostile until dead 9000\n", PLAYER_STEP_USE, 1, 9000, PLAYER_TARGET_HOSTILE, "",
+       true, false, 0, 0},
+      // "until" names the target when nothing comes before it.
+      {"use 2 until dead\n", PLAYER_STEP_USE, 2, 0, PLAYER_TARGET_NAME, "until dead", false,
+       false, 0, 0},
+      {"see Road Runner\n", PLAYER_STEP_SEE, 0, 10000, PLAYER_TARGET_NAME, "Road Runner", false,
+       false, 0, 0},
+      {"see Road Runner 20000\n", PLAYER_STEP_SEE, 0, 20000, PLAYER_TARGET_NAME, "Road Runner",
+       false, false, 0, 0},
+      {"see Road Runner at 6800 5700.5\n", PLAYER_STEP_SEE, 0, 10000, PLAYER_TARGET_NAME,
+       "Road Runner", false, true, 6800, 5700.5f},
+      {"see Road Runner at 6800 -5 20000\n", PLAYER_STEP_SEE, 0, 20000, PLAYER_TARGET_NAME,
+       "Road Runner", false, true, 6800, -5},
+      {"see npc at 1 2\n", PLAYER_STEP_SEE, 0, 10000, PLAYER_TARGET_NPC, "", false, true, 1, 2},
+      {"gone Road Walker 60000\n", PLAYER_STEP_GONE, 0, 60000, PLAYER_TARGET_NAME, "Road Walker",
+       false, false, 0, 0},
+      {"gone 12\n", PLAYER_STEP_GONE, 0, 10000, PLAYER_TARGET_NAME, "12", false, false, 0, 0},
+      {"quests\n", PLAYER_STEP_QUESTS, 0, 0, PLAYER_TARGET_NONE, "", false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlayerStep> steps;
+    std::string error;
+    ASSERT_TRUE(PlayerScriptParse(c.text, "s.txt", &steps, &error)) << c.text << error;
+    ASSERT_EQ(steps.size(), 1u) << c.text;
+    const PlayerStep& s = steps[0];
+    EXPECT_EQ(s.kind, c.kind) << c.text;
+    EXPECT_EQ(s.value, c.value) << c.text;
+    EXPECT_EQ(s.ms, c.ms) << c.text;
+    EXPECT_EQ(s.target, c.target) << c.text;
+    EXPECT_EQ(s.name, c.name) << c.text;
+    EXPECT_EQ(s.untilDead, c.untilDead) << c.text;
+    EXPECT_EQ(s.at, c.at) << c.text;
+    EXPECT_EQ(s.x, c.x) << c.text;
+    EXPECT_EQ(s.y, c.y) << c.text;
+  }
+}
+
 TEST(PlayerScript, FaultsNameTheLine) {
   struct Case {
     const char* text;
@@ -126,8 +176,21 @@ TEST(PlayerScript, FaultsNameTheLine) {
       {"walk 10\n", "s.txt:1: expected 'walk <x> <y> [ms]'"},
       {"walk 10 nan\n", "s.txt:1: expected 'walk <x> <y> [ms]'"},
       {"walk 10 20 soon\n", "s.txt:1: a walk's limit is a number of ms"},
-      {"use 8 hostile\n", "s.txt:1: expected 'use <hot key 0..7> <target>'"},
-      {"use 1\n", "s.txt:1: expected 'use <hot key 0..7> <target>'"},
+      {"use 8 hostile\n", "s.txt:1: expected 'use <hot key 0..7> <target> [until dead [ms]]'"},
+      {"use 1\n", "s.txt:1: expected 'use <hot key 0..7> <target> [until dead [ms]]'"},
+      {"use 1 hostile until\n",
+       "s.txt:1: expected 'use <hot key 0..7> <target> [until dead [ms]]'"},
+      {"use 1 hostile until alive\n",
+       "s.txt:1: expected 'use <hot key 0..7> <target> [until dead [ms]]'"},
+      {"use 1 hostile until dead soon\n",
+       "s.txt:1: expected 'use <hot key 0..7> <target> [until dead [ms]]'"},
+      {"use 1 hostile until dead 5 6\n",
+       "s.txt:1: expected 'use <hot key 0..7> <target> [until dead [ms]]'"},
+      {"see\n", "s.txt:1: expected 'see <target> [at <x> <y>] [ms]'"},
+      {"see Bob at x 2\n", "s.txt:1: expected 'see <target> [at <x> <y>] [ms]'"},
+      {"see Bob at 1 2 soon\n", "s.txt:1: expected 'see <target> [at <x> <y>] [ms]'"},
+      {"gone\n", "s.txt:1: expected 'gone <target> [ms]'"},
+      {"quests all\n", "s.txt:1: 'quests' takes nothing"},
       {"talk\n", "s.txt:1: expected 'talk <target>'"},
       {"choose accept\n", "s.txt:1: expected 'choose <number>'"},
       {"open\n", "s.txt:1: expected 'open <target> [ms]'"},
