@@ -555,7 +555,7 @@ void RunScript(u32 now) {
     const u32 since = now - s_player.stepStart;
     const bool acting = step.kind == PLAYER_STEP_WALK || step.kind == PLAYER_STEP_USE ||
                         step.kind == PLAYER_STEP_TALK || step.kind == PLAYER_STEP_CHOOSE ||
-                        step.kind == PLAYER_STEP_OPEN;
+                        step.kind == PLAYER_STEP_OPEN || step.kind == PLAYER_STEP_SOCIAL;
     if (acting && !s_player.acted) {
       if (!StartAction(step, now)) {
         // A name may still be on its way from the string files.
