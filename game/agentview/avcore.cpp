@@ -15,6 +15,7 @@
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avseq.h"
+#include "game/agentview/avsound.h"
 #include "game/agentview/avtrigger.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
@@ -100,6 +101,7 @@ void AvInit() {
   AvState& s = IAvState();
   ManagerInitialize();
   IAvTriggerReset();
+  AvSoundInit();
   s.started = true;
   CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
@@ -113,6 +115,7 @@ void AvShutdown() {
   CompositeSetItemDataSource(nullptr);
   AgentDestroyAll();
   AvKeyPointsFree();
+  AvSoundShutdown();
   IAvTriggerShutdown();
   AvCharAnimSetReleaseAll();
   AvCharDataShutdown();
