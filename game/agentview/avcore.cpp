@@ -16,6 +16,7 @@
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avseq.h"
 #include "game/agentview/avsound.h"
+#include "game/agentview/avstreak.h"
 #include "game/agentview/avtrigger.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
@@ -115,6 +116,8 @@ void AvShutdown() {
   CompositeSetItemDataSource(nullptr);
   AgentDestroyAll();
   AvKeyPointsFree();
+  IAvStreakShutdown();
+  IAvProjectileShutdown();
   AvSoundShutdown();
   IAvTriggerShutdown();
   AvCharAnimSetReleaseAll();
@@ -141,7 +144,8 @@ int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
   *count = static_cast<int>(list->Count()) - *first;
-  return 0;
+  IAvProjectileUpdateAll(seconds, list);
+  return IAvStreakUpdateAll(seconds, list) ? 1 : 0;
 }
 
 void AvSetCamera(const Coord3f& eye, const Coord3f& target) {
