@@ -22,6 +22,7 @@
 #include "engine/map/map.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlapi.h"
+#include "engine/gr/grtexture.h"
 #include "engine/model/mdlview.h"
 #include "game/agentview/avseq.h"
 #include "game/agentview/avsound.h"
@@ -135,7 +136,10 @@ class StreakDrawTest : public DxCoreTest {
 TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
   if (IsSkipped() || HasFatalFailure())
     return;
+  // The dart's file and texture loaded first, as the game's preload does.
+  HModel warm = ModelCreateEx(kDart, {0, 0, 0}, 0, nullptr);
   io.RunAll();
+  for (u32 i = 0; i < GR_TEXTURE_RETRY_FRAMES; ++i) GrDeviceEndFrame(device);
   AvProjectile* p = AvProjectileCreate(kDart, {0, 0, 0}, {300, 0, 0}, 1.0f, 0);
   ASSERT_NE(p, nullptr);
   AvProjectileSetStreak(p, 1);
@@ -150,6 +154,7 @@ TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
   TArray<HHandle> list;
   for (int frame = 0; frame < 7; ++frame) {
     io.RunAll();
+    ModelUpdateAll(0.05f);
     list.Clear();
     IAvProjectileUpdateAll(0.05f, &list);
     const u32 projectileModels = list.Count();
@@ -165,6 +170,7 @@ TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
         GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight}, pixels.data()));
     GrDeviceEndFrame(device);
   }
+  HandleClose(warm);
   EXPECT_EQ(AvStreakCount(), 1u);
   DxExpectGolden(pixels, kWidth, kHeight, "projectile_streak");
   // The ribbon shows: more than the dart's few yellow pixels differ from
