@@ -15,6 +15,7 @@
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avseq.h"
+#include "game/agentview/avshadow.h"
 #include "game/agentview/avsound.h"
 #include "game/agentview/avstreak.h"
 #include "game/agentview/avtrigger.h"
@@ -101,6 +102,7 @@ bool IAvIsLocalAgent(u32 agent) { return agent == CharCliAgentGetControlled(); }
 void AvInit() {
   AvState& s = IAvState();
   ManagerInitialize();
+  AvShadowsInit();
   IAvTriggerReset();
   AvSoundInit();
   s.started = true;
@@ -122,6 +124,7 @@ void AvShutdown() {
   IAvTriggerShutdown();
   AvCharAnimSetReleaseAll();
   AvCharDataShutdown();
+  AvShadowsShutdown();
   IAvCharPoolsShutdown();
   ManagerShutdown();
   s.started = false;
@@ -137,10 +140,12 @@ void AvUpdate(float seconds) {
   AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
   IAvTriggerAdvance(seconds);
   ManagerUpdate(seconds);
+  AvShadowsApply();
 }
 
 int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count) {
   CompositeUpdatePending();
+  AvShadowsSetCentre(AvGetControlledAgent());
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
   *count = static_cast<int>(list->Count()) - *first;
@@ -199,11 +204,14 @@ void AvResume() {
 void AvCinematicBegin() {
   ManagerSetMode(AV_MODE_CINEMATIC);
   AvSuspend();
+  IAvState().shadowsBeforeCinematic = AvShadowsGetPreference();
+  AvShadowsSetPreference(1);
 }
 
 void AvCinematicEnd() {
   ManagerClearMode(AV_MODE_CINEMATIC);
   AvResume();
+  AvShadowsSetPreference(IAvState().shadowsBeforeCinematic);
 }
 
 bool AvCinematicIsActive() { return ManagerTestMode(AV_MODE_CINEMATIC) != 0; }
