@@ -232,7 +232,8 @@ void RenderProjectedOnce(CShadow* sh, HModel model) {
   const MapOverlayRect rect{-sh->size, -sh->size, sh->size, sh->size};
   if (!sh->overlay) {
     HHandle texture = SlotTexture(sh->group, sh->slot);
-    sh->overlay = MapOverlayCreate(rect, 1, &texture, nullptr);
+    const u32 flags = BLOB_LAYER_FLAGS;  // one kind of overlay: a later swap keeps it
+    sh->overlay = MapOverlayCreate(rect, 1, &texture, &flags);
   } else {
     MapOverlaySetRect(sh->overlay, rect);
   }
