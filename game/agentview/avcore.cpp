@@ -14,6 +14,7 @@
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
+#include "game/agentview/avmusic.h"
 #include "game/agentview/avseq.h"
 #include "game/agentview/avshadow.h"
 #include "game/agentview/avsound.h"
@@ -105,6 +106,7 @@ void AvInit() {
   AvShadowsInit();
   IAvTriggerReset();
   AvSoundInit();
+  AvMusicInit();
   s.started = true;
   CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
@@ -120,6 +122,7 @@ void AvShutdown() {
   AvKeyPointsFree();
   IAvStreakShutdown();
   IAvProjectileShutdown();
+  AvMusicShutdown();
   AvSoundShutdown();
   IAvTriggerShutdown();
   AvCharAnimSetReleaseAll();
@@ -138,6 +141,7 @@ void AvUpdate(float seconds) {
   if (seconds == 0)
     return;
   AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
+  AvMusicUpdate(seconds);
   IAvTriggerAdvance(seconds);
   ManagerUpdate(seconds);
   AvShadowsApply();
