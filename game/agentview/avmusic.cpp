@@ -11,6 +11,7 @@
 #include "game/agentview/avagent.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avmanager.h"
+#include "game/agentview/avseq.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
 
@@ -239,8 +240,10 @@ void AvMusicNoteAnimation(u32 agent, const Coord3f& point, u32 key) {
 }
 
 void AvMusicPlay(u32 id) {
-  if (id >= AV_MUSIC_PAIRS)
+  if (id >= AV_MUSIC_PAIRS) {
+    AvLog(2, u"Unknown music id %u", id);
     return;
+  }
   const u32* pair = ConstStreakGetPair(id);
   SndSetMusicMood(s32(pair[0]), s32(pair[1]));
 }

@@ -10,6 +10,7 @@
 #include "engine/sound/sndmain.h"
 #include "game/agentview/avtest_util.h"
 #include "game/const/consttest_util.h"
+#include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
 using namespace AvTest;
@@ -228,8 +229,10 @@ TEST_F(MusicTest, MusicPairsSetTheMood) {
   EXPECT_EQ(SndGetValue(SND_KEY_MUSIC_VALUE), 7);
   AvMusicPlay(22);
   EXPECT_EQ(SndGetMusicMood(), 9);
+  QvLogCapture log;
   AvMusicPlay(23);
   EXPECT_EQ(SndGetMusicMood(), 9) << "past the table: nothing";
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"Unknown music id 23"});
   ConstTablesReset();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/model/mdlinfo.h"
 #include "engine/sound/sndmain.h"
 #include "game/agentview/av.h"
+#include "game/agentview/avseq.h"
 
 namespace {
 
@@ -192,7 +193,8 @@ void AvSoundPlayImpact(HModel model, u32 material, u32 hitBits, const Coord3f& p
     PlayName(IdName(crowd), FLAGS_HANDLELESS, point, scale);
 
   if (hitBits == 0) {
-    ASSERTMSG(false, "targets");
+    // The hit kinds come from the server's damage: none is logged, no sound.
+    AvLog(2, u"Impact sound without a hit kind (material %u)", material);
     return;
   }
   u32 bits = hitBits;
@@ -251,7 +253,7 @@ void AvSoundPlayFootstepLayer(u32 kind, u32 bodyFlags, const Coord3f& point, boo
 void AvSoundPlaySurface(HModel model, u32 foot, u32 step, u32 surface, const Coord3f& point,
                         bool loud) {
   if (surface == 0) {
-    ASSERTMSG(false, "tileType");
+    // Off the terrain or an unmarked prop (map data): no footstep.
     return;
   }
   const u32 key = AvSoundSurfaceKey(foot, step, surface);
@@ -296,7 +298,7 @@ void AvSoundPlayCue(s32 a, u32 b, s32 c, const Coord3f& point, bool loud) {
 
 void AvSoundPlayEffect(u32 effect, const Coord3f& point, bool loud) {
   if (effect >= SOUND_EFFECTS) {
-    ASSERTMSG(false, "effect < SOUND_EFFECTS");
+    AvLog(2, u"Unknown sound effect %u", effect);
     return;
   }
   AvSoundPlay(SOUND_EFFECT_FILES[effect], point, loud);

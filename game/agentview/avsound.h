@@ -6,10 +6,10 @@
 // a world point and named by an archive file id. Started by AvInit and
 // stopped by AvShutdown; frame thread only.
 //
-// Outside data (a model's dependent files, a material or an effect from a
-// server row) that names nothing plays nothing. Calls that break the
-// callers' own invariants (hit bits 0, surface 0, an effect past the table)
-// assert and then play nothing.
+// Outside data that names nothing plays nothing: a model without the
+// dependent files, a material past the table, surface 0 (off the terrain);
+// hit bits 0 and an effect past the table are logged as well. The one
+// invariant asserted is the empty scratch list of AvSoundPickModelFile.
 #pragma once
 
 #include "base/rtl/types.h"

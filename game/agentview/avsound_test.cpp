@@ -12,6 +12,7 @@
 #include "engine/sound/sndmain.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avtrigger.h"
+#include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -133,7 +134,11 @@ TEST_F(AgentSoundTest, SeveralHitBitsChooseOneEvenly) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_NEAR(seen[Id(79828)], 300, 60) << "bit 8";
   EXPECT_NEAR(seen[Id(89729)], 300, 60) << "bit 32";
-  EXPECT_ASSERT(AvSoundPlayImpact(nullptr, 1, 0, {0, 0, 0}, 1, false, false, false), "targets");
+  QvLogCapture log;
+  s_played.clear();
+  AvSoundPlayImpact(nullptr, 1, 0, {0, 0, 0}, 1, false, false, false);
+  EXPECT_TRUE(s_played.empty());
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"Impact sound without a hit kind (material 1)"});
 }
 
 TEST_F(AgentSoundTest, ModelImpactKeysInOrderThenMaterialThree) {
@@ -236,7 +241,8 @@ TEST_F(AgentSoundTest, SurfaceSoundsFromTheModel) {
   AvSoundPlaySurface(model, 0, 0, 3, {0, 0, 0}, true);
   AvSoundPlaySurface(model, 0, 11, 12, {0, 0, 0}, true);
   EXPECT_TRUE(s_played.empty()) << "no file for the key, and outside the table";
-  EXPECT_ASSERT(AvSoundPlaySurface(model, 0, 1, 0, {0, 0, 0}, true), "tileType");
+  AvSoundPlaySurface(model, 0, 1, 0, {0, 0, 0}, true);
+  EXPECT_TRUE(s_played.empty()) << "surface 0: off the terrain";
 }
 
 TEST_F(AgentSoundTest, ModelKeySoundReturnsThePlayingSound) {
@@ -280,7 +286,10 @@ TEST_F(AgentSoundTest, WhooshAndCueParameters) {
 TEST_F(AgentSoundTest, EffectsAndItemMaterials) {
   AvSoundPlayEffect(0, {0, 0, 0}, false);
   EXPECT_TRUE(s_played.empty()) << "the one effect has no sound";
-  EXPECT_ASSERT(AvSoundPlayEffect(1, {0, 0, 0}, false), "effect < SOUND_EFFECTS");
+  QvLogCapture log;
+  AvSoundPlayEffect(1, {0, 0, 0}, false);
+  EXPECT_TRUE(s_played.empty());
+  EXPECT_EQ(log.Take(), std::vector<std::string>{"Unknown sound effect 1"});
   const std::pair<u32, u32> materials[] = {{3, 9},   {4, 12}, {5, 13}, {6, 8},  {7, 10},
                                            {13, 10}, {8, 14}, {11, 11}, {0, 3}, {99, 3}};
   for (auto [type, material] : materials)

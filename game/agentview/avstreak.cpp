@@ -311,9 +311,17 @@ void FreeProjectile(AvProjectile* p) {
 // ---- streaks ----
 
 HStreak AvStreakCreate(u32 streakClass, HModel model, float duration, u32 flags) {
-  ASSERTMSG(streakClass < STREAK_CLASSES, "streakClass < STREAK_CLASSES");
-  ASSERTMSG(duration < 60.0f, "duration < 60.0f");
-  if (streakClass >= STREAK_CLASSES || !(duration < 60.0f) || !model || !(duration > 0))
+  // Classes and durations come from skill rows and the server's flight
+  // times: one out of range is logged and refused.
+  if (streakClass >= STREAK_CLASSES) {
+    AvLog(2, u"Unknown streak class %u", streakClass);
+    return nullptr;
+  }
+  if (!(duration < 60.0f)) {
+    AvLog(2, u"Streak of %g seconds refused", double(duration));
+    return nullptr;
+  }
+  if (!model || !(duration > 0))
     return nullptr;
   Coord3f points[2];
   if (!ReadPoints(model, points) || IsInf(points[1].x))
@@ -484,8 +492,11 @@ AvProjectile* AvProjectileCreate(const char16_t* file, const Coord3f& start, con
 }
 
 void AvProjectileSetStreak(AvProjectile* p, u32 streakClass) {
-  ASSERTMSG(streakClass < STREAK_CLASSES, "streakClass < STREAK_CLASSES");
-  if (p && streakClass < STREAK_CLASSES)
+  if (streakClass >= STREAK_CLASSES) {
+    AvLog(2, u"Unknown streak class %u", streakClass);
+    return;
+  }
+  if (p)
     p->streakClass = streakClass;
 }
 

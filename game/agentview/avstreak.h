@@ -10,7 +10,8 @@
 // "HStreak" handle another, so a handle may keep a streak that has left the
 // list. Requests that cannot be shown (no model, no streak points, a bad
 // duration, an unready model file, a target nearer than 12 or farther than
-// 5000 units, an arc that cannot be solved) are refused with null.
+// 5000 units, an arc that cannot be solved) are refused with null; an
+// unknown streak class or a streak of 60 seconds or more is logged too.
 #pragma once
 
 #include <vector>

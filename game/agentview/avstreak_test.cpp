@@ -118,8 +118,11 @@ TEST_F(StreakTest, RefusedStreaks) {
   for (const Case& c : cases)
     EXPECT_EQ(AvStreakCreate(1, c.model, c.duration, 0), nullptr) << c.what;
   EXPECT_EQ(AvStreakCount(), 0u);
-  EXPECT_ASSERT(AvStreakCreate(1, two, 60.0f, 0), "duration < 60.0f");
-  EXPECT_ASSERT(AvStreakCreate(STREAK_CLASSES, two, 1.0f, 0), "streakClass < STREAK_CLASSES");
+  QvLogCapture log;
+  EXPECT_EQ(AvStreakCreate(1, two, 60.0f, 0), nullptr);
+  EXPECT_EQ(AvStreakCreate(STREAK_CLASSES, two, 1.0f, 0), nullptr);
+  EXPECT_EQ(log.Take(), (std::vector<std::string>{"Streak of 60 seconds refused",
+                                                  "Unknown streak class 12"}));
   EXPECT_EQ(AvStreakCount(), 0u);
   EXPECT_EQ(AvStreakCreate(1, two, 0.5f, AV_STREAK_NO_HANDLE), nullptr) << "no handle asked";
   EXPECT_EQ(AvStreakCount(), 1u) << "but the streak lives in the list";
@@ -317,7 +320,10 @@ TEST_F(StreakTest, ProjectileStreakStartsOnTheFirstFrame) {
   const std::u16string arrow = Arrow();
   AvProjectile* p = AvProjectileCreate(arrow.c_str(), {0, 0, 0}, {300, 0, 0}, 1.0f, 0);
   ASSERT_NE(p, nullptr);
-  EXPECT_ASSERT(AvProjectileSetStreak(p, STREAK_CLASSES), "streakClass < STREAK_CLASSES");
+  AvProjectileSetStreak(p, STREAK_CLASSES);  // logged, ignored
+  AvProjectileInfo info{};
+  AvProjectileGetInfo(p, &info);
+  EXPECT_EQ(info.streakClass, 0u);
   AvProjectileSetStreak(p, 1);
   IAvProjectileUpdateAll(0.2f, nullptr);
   EXPECT_EQ(AvStreakCount(), 1u);
