@@ -104,9 +104,9 @@ void AvInit() {
   AvState& s = IAvState();
   ManagerInitialize();
   AvShadowsInit();
-  IAvTriggerReset();
   AvSoundInit();
   AvMusicInit();
+  IAvTriggerReset();
   s.started = true;
   CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
