@@ -14,7 +14,11 @@
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
+#include "game/agentview/avmusic.h"
 #include "game/agentview/avseq.h"
+#include "game/agentview/avshadow.h"
+#include "game/agentview/avsound.h"
+#include "game/agentview/avstreak.h"
 #include "game/agentview/avtrigger.h"
 #include "game/char/avdriver.h"
 #include "game/char/charcli.h"
@@ -99,6 +103,9 @@ bool IAvIsLocalAgent(u32 agent) { return agent == CharCliAgentGetControlled(); }
 void AvInit() {
   AvState& s = IAvState();
   ManagerInitialize();
+  AvShadowsInit();
+  AvSoundInit();
+  AvMusicInit();
   IAvTriggerReset();
   s.started = true;
   CompositeSetItemDataSource(&ItemDataFromItemClient);
@@ -113,9 +120,14 @@ void AvShutdown() {
   CompositeSetItemDataSource(nullptr);
   AgentDestroyAll();
   AvKeyPointsFree();
+  IAvStreakShutdown();
+  IAvProjectileShutdown();
+  AvMusicShutdown();
+  AvSoundShutdown();
   IAvTriggerShutdown();
   AvCharAnimSetReleaseAll();
   AvCharDataShutdown();
+  AvShadowsShutdown();
   IAvCharPoolsShutdown();
   ManagerShutdown();
   s.started = false;
@@ -129,16 +141,20 @@ void AvUpdate(float seconds) {
   if (seconds == 0)
     return;
   AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
+  AvMusicUpdate(seconds);
   IAvTriggerAdvance(seconds);
   ManagerUpdate(seconds);
+  AvShadowsApply();
 }
 
 int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count) {
   CompositeUpdatePending();
+  AvShadowsSetCentre(AvGetControlledAgent());
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
   *count = static_cast<int>(list->Count()) - *first;
-  return 0;
+  IAvProjectileUpdateAll(seconds, list);
+  return IAvStreakUpdateAll(seconds, list) ? 1 : 0;
 }
 
 void AvSetCamera(const Coord3f& eye, const Coord3f& target) {
@@ -192,11 +208,14 @@ void AvResume() {
 void AvCinematicBegin() {
   ManagerSetMode(AV_MODE_CINEMATIC);
   AvSuspend();
+  IAvState().shadowsBeforeCinematic = AvShadowsGetPreference();
+  AvShadowsSetPreference(1);
 }
 
 void AvCinematicEnd() {
   ManagerClearMode(AV_MODE_CINEMATIC);
   AvResume();
+  AvShadowsSetPreference(IAvState().shadowsBeforeCinematic);
 }
 
 bool AvCinematicIsActive() { return ManagerTestMode(AV_MODE_CINEMATIC) != 0; }

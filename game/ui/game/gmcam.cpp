@@ -14,3 +14,14 @@ void GmCamRotateVector(float out[3], const float vector[3], const float axis[3],
   for (u32 i = 0; i < 3; ++i)
     out[i] = v[i] * c + cross[i] * s + k[i] * dot;
 }
+
+void GmCamInterpolatePath(float out[3], const float older[3], const float previous[3],
+                          const float newest[3], float f) {
+  const float c = 0.75f * f * f - 0.25f * f * f * f;
+  const float a = c - 0.5f * f, b = 1.0f - 2.0f * c, n = c + 0.5f * f;
+  float result[3];
+  for (u32 i = 0; i < 3; ++i)
+    result[i] = a * older[i] + b * previous[i] + n * newest[i];
+  for (u32 i = 0; i < 3; ++i)
+    out[i] = result[i];
+}

@@ -39,4 +39,25 @@ TEST(GmCamRotateVector, KeepsLengthAndAllowsInPlace) {
   EXPECT_NEAR(v[2], -1, 1e-5f);
 }
 
+TEST(GmCamInterpolatePath, RunsFromTheMiddlePointToTheNewest) {
+  const float older[3] = {0, 0, 0}, previous[3] = {10, 0, 0}, newest[3] = {20, 10, 0};
+  struct Case {
+    float f, expected[3];
+  } cases[] = {
+      {0.0f, {10, 0, 0}},
+      {1.0f, {20, 10, 0}},
+      // c = 0.15625: -0.09375 * older + 0.6875 * previous + 0.40625 * newest
+      {0.5f, {15.0f, 4.0625f, 0}},
+  };
+  for (const Case& c : cases) {
+    float out[3];
+    GmCamInterpolatePath(out, older, previous, newest, c.f);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(out[i], c.expected[i], 1e-4f) << c.f << " " << i;
+  }
+  float inPlace[3] = {20, 10, 0};
+  GmCamInterpolatePath(inPlace, older, previous, inPlace, 1.0f);
+  EXPECT_EQ(inPlace[0], 20.0f) << "out may be an input";
+}
+
 }  // namespace
