@@ -11,6 +11,7 @@
 #include "base/rtl/types.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
+#include "game/uimsg/uimsg.h"
 
 class UiIconCache {
  public:
@@ -47,7 +48,6 @@ constexpr u32 UI_ICON_ITEM_MAX = 54;
 constexpr u32 UI_ICON_SKILL_MAX = 64;
 // Key of a PvP item icon: index x 340 + variant.
 constexpr u32 UI_ICON_PVP_VARIANTS = 340;
-constexpr u32 UI_MSG_ICON_CHANGED = 0x10000172;
 
 // The item icon cache (a new reference for the caller).
 HGrTexture UiIconGetItemImage(u32 itemId);
