@@ -9,6 +9,8 @@
 
 #include "base/rtl/handle.h"
 #include "base/rtl/types.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/frameimagelist.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
 #include "game/uimsg/uimsg.h"
@@ -49,8 +51,20 @@ constexpr u32 UI_ICON_SKILL_MAX = 64;
 // Key of a PvP item icon: index x 340 + variant.
 constexpr u32 UI_ICON_PVP_VARIANTS = 340;
 
+constexpr u32 UI_ICON_UNLOCK_MAX = 54;
+
 // The item icon cache (a new reference for the caller).
 HGrTexture UiIconGetItemImage(u32 itemId);
+// The PvP item icon of a variant: the PvP item record's file, tinted for
+// the variant (a new reference). Each variant is an entry of its own.
+HGrTexture UiIconGetPvpItemImage(u32 pvpIndex, u32 variant);
+// The unlock icon: the unlock record's file (a new reference).
+HGrTexture UiIconGetUnlockImage(u32 unlockIndex);
+// Entries the caches hold (for tests and diagnostics).
+u32 UiIconCountItems();
+u32 UiIconCountPvpItems();
+u32 UiIconCountUnlocks();
+u32 UiIconCountSkills();
 // Drops the item's icon and tells the windows (UI_MSG_ICON_CHANGED).
 void UiIconInvalidate(u32 itemId);
 // Drops the item's icon without telling anyone.
@@ -58,7 +72,28 @@ void UiIconDrop(u32 itemId);
 
 // The skill icon cache: the skill's icon file from its constant record.
 HGrTexture UiIconGetSkillImage(u32 skillId);
+// Closes the skill overlays and the placeholder and empties every cache.
 void UiIconShutdown();
+
+// Skill slots drawn into image-list cells of 56 x 56.
+constexpr u32 UI_ICON_CELL = 56;
+constexpr u32 UI_ICON_SMALL = 0x01;        // UiIconCreateItemImageList
+constexpr u32 UI_ICON_GREYED = 0x01;       // UiIconAddOverlay
+constexpr u32 UI_ICON_PLACEHOLDER = 0x04;
+constexpr u32 UI_ICON_MARK_A = 0x08;
+constexpr u32 UI_ICON_MARK_B = 0x10;
+// An image list of `count` blank cells of 56 x 56 with a second layer for
+// the overlays; UI_ICON_SMALL picks the small lists' formats.
+HFrameImageList UiIconCreateItemImageList(u32 count, u32 flags);
+// Creates the shared skill overlays (art 104946: the icon frame, the empty
+// slot, the mark of skills with flag 0x04 and the two caller marks).
+void UiIconInitSkillOverlays();
+// Draws a skill slot into the cell: the placeholder (UI_ICON_PLACEHOLDER),
+// the skill's icon in its frame, or the empty slot; then the marks; greyed
+// with UI_ICON_GREYED.
+void UiIconAddOverlay(HFrameImageList list, u32 cell, u32 skillId, u32 flags);
+// Draws a file's texture into the cell, framed.
+void UiIconLoadTexture(HFrameImageList list, u32 cell, const char16_t* filename);
 
 // The highlight border around a selected or highlighted slot: the
 // rectangle grown by 2 units, art by state; nothing (0) with neither.
@@ -68,3 +103,8 @@ u32 UiArtAddHighlight(u32 frameId, const float rect[4], u32 layer, bool selected
 u32 UiArtHighlightArt(bool selected, bool highlighted);
 // The header strip of the pre-game pages: 64 units high across the width.
 void UiArtAddFrame(u32 frameId, float width, u32 layer);
+
+// Art classes pushed on engine controls (both pass every message on):
+// a bullet left of a text's first line, and the small three-state button.
+u32 UiArtBulletProc(const FrameMsgHeader* hdr, void* msg, void* param);
+u32 UiArtSmallButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);

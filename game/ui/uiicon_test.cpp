@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/controls/ctlbtn.h"
+#include "game/const/schema/consttables.h"
+#include "engine/controls/ctltest_util.h"
+#include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -63,6 +67,62 @@ TEST(UiIconCache, PvpVariantsAreTwoEntriesAndDropForgetsOne) {
   EXPECT_FALSE(pvp.Drop(index * UI_ICON_PVP_VARIANTS + 1));
   EXPECT_EQ(pvp.Count(), 1u);
   EXPECT_ASSERT(pvp.Get(0), "id");
+}
+
+// The getters' own caches: a PvP item's variants are entries of their own
+// and keys that could name another item's variant are refused.
+TEST(UiIconGetters, PvpVariantsAndUnlocksKeepTheirOwnEntries) {
+  UiIconShutdown();
+  auto take = [](HGrTexture texture) {
+    if (texture)
+      HandleClose(texture);
+  };
+  take(UiIconGetPvpItemImage(12, 0));
+  take(UiIconGetPvpItemImage(12, 1));
+  take(UiIconGetPvpItemImage(12, 0));
+  take(UiIconGetPvpItemImage(13, 0));
+  EXPECT_EQ(UiIconCountPvpItems(), 3u);
+  {
+    QvLogCapture log;
+    // Variant 340 of item 12 would be variant 0 of item 13.
+    EXPECT_EQ(UiIconGetPvpItemImage(12, UI_ICON_PVP_VARIANTS), nullptr);
+    EXPECT_EQ(UiIconGetPvpItemImage(ITEM_PVP_ITEM_COUNT, 0), nullptr);
+    EXPECT_EQ(log.Take().size(), 2u);
+  }
+  EXPECT_EQ(UiIconCountPvpItems(), 3u);
+  EXPECT_ASSERT(UiIconGetPvpItemImage(0, 1), "pvpIndex");
+  take(UiIconGetUnlockImage(5));
+  take(UiIconGetUnlockImage(5));
+  EXPECT_EQ(UiIconCountUnlocks(), 1u);
+  EXPECT_ASSERT(UiIconGetUnlockImage(0), "unlockIndex");
+  // The unlock and PvP caches are apart from the item cache.
+  EXPECT_EQ(UiIconCountItems(), 0u);
+  UiIconShutdown();
+  EXPECT_EQ(UiIconCountPvpItems(), 0u);
+  EXPECT_EQ(UiIconCountUnlocks(), 0u);
+}
+
+// The small button: 32 x 16 whatever its label, no borders, and its cell
+// by state.
+class UiArtSmallButtonTest : public ctltest::CtlTextFixture {};
+
+TEST_F(UiArtSmallButtonTest, MeasuresThirtyTwoBySixteenWithoutBorders) {
+  const std::u16string label = TextEncode(1);
+  const u32 button =
+      FrameCreate(parent, 0, 1, &CtlBtnProc, const_cast<char16_t*>(label.c_str()), nullptr);
+  FrameAddClass(button, &UiArtSmallButtonProc, 0);
+  Finish();
+  float avail[2] = {400, 300}, dims[2];
+  FrameMeasure(dims, button, avail);
+  EXPECT_EQ(dims[0], 32.0f);
+  EXPECT_EQ(dims[1], 16.0f);
+  Place(button, 0, 0, 32, 16);
+  FrameLayoutPass();
+  float client[4], outer[4];
+  FrameGetClientRect(client, button);
+  FrameGetRect(outer, button);
+  EXPECT_EQ(client[2] - client[0], outer[2] - outer[0]);
+  EXPECT_EQ(client[3] - client[1], outer[3] - outer[1]);
 }
 
 TEST(UiArtHighlight, ArtByState) {

@@ -439,6 +439,9 @@ bool FileCliUpdate() {
 
 void FileCliSetMode(u32 mode) {
   CritSectScope lock(&s_lock);
+  // A program or test whose file client never started has no mode to set.
+  if (!s_writer || !s_servers)
+    return;
   s_writer->SetMode(mode & 3, mode & (1u << 30));
   s_servers->SetMode(mode & (1u << 31));
 }

@@ -25,6 +25,7 @@
 #include "tools/constwrite/cinewrite.h"
 #include "tools/content/contentsrc.h"
 #include "tools/font/fontbuild.h"
+#include "tools/formwrite/formwrite.h"
 #include "tools/grmat/grmatsource.h"
 #include "tools/server/srvscene.h"
 
@@ -82,7 +83,7 @@ struct Entry {
 
 const char* const KINDS[] = {"strings", "font",  "texture", "tile",  "material", "model",
                              "sound",   "music", "map",     "table", "composite", "scene", "cine",
-                             "serverdata"};
+                             "serverdata", "forms", "art"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -325,6 +326,13 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
     }
     return true;
   }
+  if (f.kind == "forms") {
+    // The interface's form file (tools/formwrite/formwrite.h): window sizes
+    // and the places of their named controls.
+    std::vector<FormWriteForm> forms;
+    return FormWriteParse(text, name, &forms, error) &&
+           FormWriteBuild(forms, name, &f.data, error);
+  }
   if (f.kind == "cine") {
     // content/cine/<scene>.txt: a cut-scene script (tools/constwrite/cinewrite.h).
     CineWriteScript script;
@@ -335,6 +343,8 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
   }
   if (f.kind == "texture")
     return ContentBuildTexture(text, name, &f.data, error);
+  if (f.kind == "art")
+    return ContentBuildArt(text, name, &f.data, error);
   if (f.kind == "tile")
     return ContentBuildTile(text, name, &f.data, error);
   if (f.kind == "map") {

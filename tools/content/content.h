@@ -17,7 +17,9 @@
 // texture recipe), material, model, sound, music, and at most one map (a map
 // source naming tiles, textures and models of the listing by base id), scene
 // (a mission's scene for the game service, tools/server/srvscene.h, at
-// SRV_SCENE_BASE_ID + its mission). `sets` names the manifests (0, 1, 2) the
+// SRV_SCENE_BASE_ID + its mission), forms (the interface's form file from a
+// form source, tools/formwrite/formwrite.h), art (interface art: a texture
+// recipe written uncompressed, one level). `sets` names the manifests (0, 1, 2) the
 // file belongs to; every file is in manifest 0, the full install set, except
 // a scene, which says sets=none: it is in the archive for the servers and
 // in no manifest, so no client fetches it.

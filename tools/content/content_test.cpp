@@ -109,6 +109,14 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
   };
   const Case CASES[] = {
       {"unknown kind", HEAD + "picture 300 a.png\n", nullptr, "", "content/content.txt:3: unknown kind"},
+      {"form with a control of the same key", HEAD + "forms 300 ui.forms\n",
+       "form Dlg 100 50\nOk 0 0 10 10\nOK 1 1 10 10\n", "ui.forms",
+       "content/ui.forms:3: control OK of form Dlg has the key of Ok"},
+      {"art with a polygon of two corners", HEAD + "art 300 a.tex\n",
+       "size 8 8\npoly ff0000 0 0 8 8\n", "a.tex",
+       "content/a.tex:2: poly needs a colour and 3 to 32 corners"},
+      {"art with a line of no width", HEAD + "art 300 a.tex\n", "size 8 8\nline 0 0 8 8 0 ff0000\n",
+       "a.tex", "content/a.tex:2: line needs x0, y0, x1, y1, a width above 0"},
       {"two maps", MAP + "map 32770 v.map\n", "size 1\ntile 300 10\n", "v.map",
        "content/content.txt:7: the set has one map, on line 6"},
       {"map without size first", MAP, "tile 300 10\n", "v.map",
@@ -322,6 +330,21 @@ TEST(ContentTexture, RecipesPaintTheirPixels) {
       {"brick mortar row", "size 8 8\nfill ffffff\nbricks 4 4 1 000000\n", 2, 0, 0xFF000000},
       {"brick face", "size 8 8\nfill ffffff\nbricks 4 4 1 000000\n", 2, 2, 0xFFFFFFFF},
       {"noise of 0 changes nothing", "size 4 4\nfill 404040\nnoise 0 3\n", 1, 2, 0xFF404040},
+      {"set replaces, alpha and all", "size 4 4\nfill ffffff\nset 1 1 2 2 00000000\n", 1, 1,
+       0x00000000},
+      {"set leaves the rest", "size 4 4\nfill ffffff\nset 1 1 2 2 00000000\n", 3, 3,
+       0xFFFFFFFF},
+      {"gradient over a rectangle: its top", "size 8 8\ngradient ff0000 0000ff 2 2 4 4\n", 3, 2,
+       0xFFFF0000},
+      {"gradient over a rectangle: its bottom", "size 8 8\ngradient ff0000 0000ff 2 2 4 4\n", 3,
+       5, 0xFF0000FF},
+      {"gradient over a rectangle: outside", "size 8 8\ngradient ff0000 0000ff 2 2 4 4\n", 6, 6,
+       0xFF000000},
+      {"line on its axis", "size 8 8\nline 0 4 8 4 2 ffffff\n", 5, 4, 0xFFFFFFFF},
+      {"line beyond its width", "size 8 8\nline 0 4 8 4 2 ffffff\n", 5, 1, 0xFF000000},
+      {"line edge half covered", "size 8 8\nline 0 4 8 4 1 ffffff\n", 2, 4, 0xFF808080},
+      {"poly inside", "size 8 8\npoly ff0000 0 0 8 0 0 8\n", 1, 1, 0xFFFF0000},
+      {"poly outside", "size 8 8\npoly ff0000 0 0 8 0 0 8\n", 6, 6, 0xFF000000},
   };
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);

@@ -20,6 +20,7 @@
 #include "base/rtl/exe/archsync.h"
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
+#include "engine/frame/frame.h"
 #include "engine/gr/grfont.h"
 #include "game/chat/chatfilter.h"
 #include "engine/gr/grmaterial.h"
@@ -97,7 +98,7 @@ class ContentLoad : public GrArchiveTest {
 
 TEST_F(ContentLoad, TheManifestListsEveryKind) {
   for (const char* kind : {"strings", "font", "texture", "tile", "material", "model", "sound",
-                           "music", "map", "table", "cine", "dependencies", "scene"})
+                           "music", "map", "table", "cine", "dependencies", "scene", "forms", "art"})
     EXPECT_FALSE(OfKind(kind).empty()) << kind;
   // Manifest 0 holds every file but the servers' scenes and data file.
   EXPECT_EQ(m_manifest.sets[0],
@@ -155,9 +156,9 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
     const char16_t* coded;
     const char16_t* expected;
   } PARAMS[] = {
-      {TextEncodeParams(23, 1, 3), u"3 gold coins"},
-      {TextEncodeParams(23, 1, 1), u"1 gold coin"},
-      {TextEncodeParams(22, 7, u"apple"), u"You found an apple."},
+      {TextEncodeParams(3954, 1, 3), u"3 gold coins"},
+      {TextEncodeParams(3954, 1, 1), u"1 gold coin"},
+      {TextEncodeParams(3953, 7, u"apple"), u"You found an apple."},
   };
   for (const auto& p : PARAMS) {
     g_decoded = u"<none>";
@@ -484,6 +485,122 @@ TEST_F(ContentLoad, TexturesLoadThroughTheGraphicsCore) {
     EXPECT_TRUE(log.Lines().empty());
     HandleClose(texture);
   }
+}
+
+// The interface's art, at the sizes the interface cuts it by, uncompressed
+// and ready through the graphics core.
+TEST_F(ContentLoad, InterfaceArtLoadsAtTheSizesTheInterfaceCutsItBy) {
+  struct Art {
+    u32 id, width, height;
+  };
+  const Art ART[] = {
+      {143762, 128, 32}, {144535, 256, 64}, {8957, 32, 32},    {134682, 32, 32},
+      {134688, 32, 32},  {134690, 32, 32},  {134692, 32, 32},  {134694, 32, 32},
+      {192402, 16, 16},  {106033, 256, 128}, {134733, 64, 16}, {134699, 128, 32},
+      {134723, 64, 16},  {134724, 64, 16},  {134725, 16, 16},  {134727, 16, 16},
+      {134731, 128, 32}, {134710, 128, 128}, {134712, 128, 128}, {158484, 128, 128},
+      {134711, 128, 128}, {293020, 128, 128}, {293021, 128, 128}, {134700, 32, 32},
+      {134702, 32, 32},  {134703, 32, 32},  {134704, 32, 32},  {134705, 32, 32},
+      {195338, 32, 32},  {134707, 32, 32},  {134708, 32, 32},  {134709, 32, 32},
+      {143005, 32, 32},  {284000, 32, 32},  {164469, 512, 32}, {134713, 128, 32},
+      {134715, 128, 32}, {300838, 128, 32}, {205451, 32, 16},  {205452, 32, 32},
+      {134716, 32, 16},  {134717, 32, 16},  {8959, 128, 128},  {157942, 64, 64},
+      {205455, 512, 128}, {164437, 128, 128}, {104946, 256, 128}, {122685, 64, 64},
+      {122679, 16, 16},  {122681, 16, 16},  {122683, 16, 16},  {164426, 256, 64},
+      {151338, 64, 32},
+  };
+  std::set<u32> art;
+  for (const ListedFile* f : OfKind("art"))
+    art.insert(f->baseId);
+  for (const Art& a : ART) {
+    SCOPED_TRACE(a.id);
+    ASSERT_TRUE(art.count(a.id));
+    const std::vector<u8>& bytes = m_data.at(a.id);
+    ImgFileInfo info;
+    ASSERT_TRUE(ImgFileProbe(bytes.data(), u32(bytes.size()), &info));
+    EXPECT_EQ(info.format, GR_FORMAT_ARGB_8888);
+    EXPECT_EQ(info.dims.x, a.width);
+    EXPECT_EQ(info.dims.y, a.height);
+  }
+  for (const ListedFile* f : OfKind("art")) {
+    SCOPED_TRACE(f->source);
+    LogCapture log;
+    HGrTexture texture = GrTextureCreateFromFile(ContentNameOf(f->baseId).c_str(), 0);
+    ASSERT_NE(texture, nullptr);
+    auto* data = static_cast<CIGrTexture2dData*>(IGrTextureFromHandle(texture)->m_data);
+    EndFrames(10);
+    io.RunAll();
+    EndFrames(10);
+    EXPECT_TRUE(data->m_ready);
+    EXPECT_TRUE(data->m_valid);
+    EXPECT_TRUE(log.Lines().empty());
+    HandleClose(texture);
+  }
+}
+
+// The form file (archive file 96337) loads whole through the frame system:
+// its forms bind, and the reader logs nothing.
+TEST_F(ContentLoad, TheFormFileLoadsThroughTheFrameSystem) {
+  ASSERT_EQ(OfKind("forms").size(), 1u);
+  ASSERT_TRUE(m_data.count(96337));
+  FrameInitialize(1024, 768);
+  LogCapture log;
+  FrameLoadFormFile(ContentNameOf(96337).c_str());
+  struct Form {
+    const char16_t* name;
+    float width, height;
+    std::vector<const char16_t*> controls;
+  };
+  const Form FORMS[] = {
+      {u"SCREEN", 800, 600, {u"Root"}},
+      {u"UiRoot", 800, 600, {u"Game", u"BtnExit", u"BtnRestore", u"BtnMin", u"RatingKorea"}},
+      {u"DlgReconnect", 400, 168, {u"ImgIcon", u"TxtMessage", u"TxtTimer", u"BtnYes", u"BtnNo"}},
+  };
+  for (const Form& form : FORMS) {
+    const u32 window = FrameCreate(0, 0, 0, &FrameBaseProc, nullptr, nullptr);
+    std::vector<u32> children;
+    for (const char16_t* name : form.controls)
+      children.push_back(FrameCreate(window, 0, u32(children.size() + 1), &FrameBaseProc,
+                                     nullptr, name));
+    FrameSetForm(window, form.name);
+    float def[2];
+    FrameGetDefSize(def, window);
+    EXPECT_EQ(def[0], form.width);
+    EXPECT_EQ(def[1], form.height);
+    FrameLayoutPass();
+    for (u32 child : children) {
+      float rect[4];
+      FrameGetRect(rect, child);
+      EXPECT_GT(rect[2] - rect[0], 0.0f);
+      EXPECT_GT(rect[3] - rect[1], 0.0f);
+    }
+    FrameDestroy(window);
+  }
+  EXPECT_TRUE(log.Lines().empty());
+  FrameShutdown();
+}
+
+// Every text the interface core shows has English words: buttons, the
+// confirmations, the reconnect, wait and countdown texts, territories, the
+// error dialogs by code and kind, suspensions.
+TEST_F(ContentLoad, TheInterfaceCoresTextsHaveEnglishWords) {
+  const std::set<u32> texts = EnglishTextIds();
+  std::vector<u32> ids = {7,     8,     17,    23,    24,    25,    26,    42,    342,
+                          1130,  1145,  1345,  1382,  1643,  1644,  2067,  1862,  1863,
+                          31476, 31477, 58772, 87737, 68604, 69099, 68605, 47342, 47343,
+                          47344, 47358, 1240,  1241,  38864, 1295,  1296,  31412, 31413,
+                          41983, 59815, 61773, 81475, 81862, 81864, 81870, 81871, 81872,
+                          81873, 81874, 81875, 81877, 82873, 85985, 87738, 88053, 88054,
+                          89055, 99707, 99708, 79423};
+  for (u32 id = 2575; id <= 2581; ++id)
+    ids.push_back(id);
+  // Error texts by code and kind, and the suspensions.
+  for (u32 id = 1243; id <= 1334; ++id)
+    if (id != 1276 && id != 1285 && id != 1286 && id != 1287 && id != 1292 && id != 1293 &&
+        id != 1294 && id != 1301 && id != 1303 && id != 1304 && id != 1332)
+      ids.push_back(id);
+  for (u32 id : ids)
+    EXPECT_TRUE(texts.count(id)) << "text " << id << " has no English words";
 }
 
 TEST_F(ContentLoad, MaterialsLoadThroughTheGraphicsCore) {

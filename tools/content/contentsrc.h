@@ -34,6 +34,10 @@ bool ContentParseColor(const std::string& word, u32* argb);
 // opaque, with its whole mip chain).
 bool ContentBuildTexture(const std::string& text, const std::string& name, std::vector<u8>* out,
                          std::string* error);
+// A texture recipe to interface art: the picture uncompressed (ARGB 8888,
+// one level), drawn pixel for pixel by the frame system.
+bool ContentBuildArt(const std::string& text, const std::string& name, std::vector<u8>* out,
+                     std::string* error);
 // The pixels a recipe paints, ARGB 8888, row by row (for tests and the
 // builder).
 bool ContentPaintTexture(const std::string& text, const std::string& name, u32* width, u32* height,

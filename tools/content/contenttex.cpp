@@ -2,16 +2,23 @@
 //
 //   size <w> <h>                    powers of two, 4..512; the first statement
 //   fill <colour>                   every pixel
-//   gradient <top> <bottom>         a vertical blend, row by row
+//   gradient <top> <bottom> [<x> <y> <w> <h>]  a vertical blend, row by row,
+//                                   over the picture or a rectangle
 //   noise <amount> <seed>           adds the same value in [-amount, amount] to
 //                                   red, green and blue of each pixel
 //   checker <cell> <colour>         every other cell of a cell x cell grid
 //   rect <x> <y> <w> <h> <colour>   a rectangle, cut to the image
+//   set <x> <y> <w> <h> <colour>    a rectangle that replaces what is there
 //   circle <x> <y> <r> <colour>     a disc
 //   bricks <w> <h> <mortar> <colour>  mortar lines of bricks, rows offset by half
+//   line <x0> <y0> <x1> <y1> <width> <colour>  a stroke with smoothed edges
+//   poly <colour> <x> <y> <x> <y> <x> <y> ...  a filled polygon (3 to 32 corners)
+//
+// Positions of line and poly are pixel edges (0 0 is the top-left corner of
+// the first pixel) and may have decimals.
 //
 // Colours are RRGGBB or AARRGGBB; a colour with alpha is blended over what
-// is there (fill and gradient replace).
+// is there (fill, gradient and set replace).
 #include <algorithm>
 #include <cmath>
 
@@ -88,11 +95,15 @@ bool ContentPaintTexture(const std::string& text, const std::string& name, u32* 
         return fail("fill needs one colour (RRGGBB or AARRGGBB)");
       std::fill(px.begin(), px.end(), c);
     } else if (op == "gradient") {
-      u32 top, bottom;
-      if (args != 2 || !colour(1, &top) || !colour(2, &bottom))
-        return fail("gradient needs a top and a bottom colour");
-      for (u32 y = 0; y < h; ++y)
-        for (u32 x = 0; x < w; ++x) at(x, y) = Lerp(top, bottom, y, h - 1);
+      u32 top, bottom, box[4] = {0, 0, w, h};
+      bool ok = (args == 2 || args == 6) && colour(1, &top) && colour(2, &bottom);
+      for (u32 i = 0; ok && args == 6 && i < 4; ++i)
+        ok = number(3 + i, 4096, &box[i]);
+      if (!ok || !box[2] || !box[3])
+        return fail("gradient needs a top and a bottom colour, then maybe x, y, width and height");
+      for (u32 y = box[1]; y < std::min(h, box[1] + box[3]); ++y)
+        for (u32 x = box[0]; x < std::min(w, box[0] + box[2]); ++x)
+          at(x, y) = Lerp(top, bottom, y - box[1], std::max(box[3] - 1, 1u));
     } else if (op == "noise") {
       u32 amount, seed;
       if (args != 2 || !number(1, 255, &amount) || !number(2, 0xFFFFFFFF, &seed))
@@ -114,13 +125,14 @@ bool ContentPaintTexture(const std::string& text, const std::string& name, u32* 
         for (u32 x = 0; x < w; ++x)
           if ((x / cell + y / cell) & 1)
             at(x, y) = Blend(at(x, y), c);
-    } else if (op == "rect") {
+    } else if (op == "rect" || op == "set") {
       u32 x0, y0, rw, rh, c;
       if (args != 5 || !number(1, 4096, &x0) || !number(2, 4096, &y0) || !number(3, 4096, &rw) ||
           !number(4, 4096, &rh) || !colour(5, &c))
-        return fail("rect needs x, y, width, height and a colour");
+        return fail(op + " needs x, y, width, height and a colour");
       for (u32 y = y0; y < std::min(h, y0 + rh); ++y)
-        for (u32 x = x0; x < std::min(w, x0 + rw); ++x) at(x, y) = Blend(at(x, y), c);
+        for (u32 x = x0; x < std::min(w, x0 + rw); ++x)
+          at(x, y) = op == "set" ? c : Blend(at(x, y), c);
     } else if (op == "circle") {
       u32 cx, cy, r, c;
       if (args != 4 || !number(1, 4096, &cx) || !number(2, 4096, &cy) || !number(3, 4096, &r) ||
@@ -142,6 +154,50 @@ bool ContentPaintTexture(const std::string& text, const std::string& name, u32* 
           const u32 row = y / bh;
           const u32 shifted = x + (row & 1) * (bw / 2);
           if (y % bh < mortar || shifted % bw < mortar)
+            at(x, y) = Blend(at(x, y), c);
+        }
+    } else if (op == "line") {
+      float f[5];
+      u32 c;
+      bool ok = args == 6 && colour(6, &c);
+      for (u32 i = 0; ok && i < 5; ++i)
+        ok = ContentParseFloat(line.words[i + 1], &f[i]) && std::fabs(f[i]) <= 4096;
+      if (!ok || f[4] <= 0)
+        return fail("line needs x0, y0, x1, y1, a width above 0 and a colour");
+      const float dx = f[2] - f[0], dy = f[3] - f[1];
+      const float length2 = dx * dx + dy * dy;
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+          // Distance of the pixel's centre from the segment; the edge is
+          // smoothed over one pixel.
+          const float px0 = x + 0.5f - f[0], py0 = y + 0.5f - f[1];
+          const float t = length2 > 0 ? std::clamp((px0 * dx + py0 * dy) / length2, 0.0f, 1.0f) : 0;
+          const float ex = px0 - t * dx, ey = py0 - t * dy;
+          const float cover = std::clamp(f[4] / 2 + 0.5f - std::sqrt(ex * ex + ey * ey), 0.0f, 1.0f);
+          if (cover > 0)
+            at(x, y) = Blend(at(x, y), (c & 0xFFFFFFu) | u32(std::lround((c >> 24) * cover)) << 24);
+        }
+    } else if (op == "poly") {
+      u32 c;
+      const size_t numbers = args > 0 ? args - 1 : 0;
+      std::vector<float> v(numbers);
+      bool ok = args >= 7 && numbers % 2 == 0 && numbers <= 64 && colour(1, &c);
+      for (size_t i = 0; ok && i < numbers; ++i)
+        ok = ContentParseFloat(line.words[i + 2], &v[i]) && std::fabs(v[i]) <= 4096;
+      if (!ok)
+        return fail("poly needs a colour and 3 to 32 corners (x y pairs)");
+      const size_t corners = numbers / 2;
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+          // Even-odd rule at the pixel's centre.
+          const float cx = x + 0.5f, cy = y + 0.5f;
+          bool inside = false;
+          for (size_t i = 0, j = corners - 1; i < corners; j = i++) {
+            const float xi = v[2 * i], yi = v[2 * i + 1], xj = v[2 * j], yj = v[2 * j + 1];
+            if ((yi > cy) != (yj > cy) && cx < (xj - xi) * (cy - yi) / (yj - yi) + xi)
+              inside = !inside;
+          }
+          if (inside)
             at(x, y) = Blend(at(x, y), c);
         }
     } else {
@@ -227,6 +283,23 @@ bool ContentBuildTexture(const std::string& text, const std::string& name, std::
   const bool alpha = std::any_of(level.begin(), level.end(), [](u32 p) { return p >> 24 != 255; });
   return EncodeWithMips(std::move(level), w, h, alpha ? GR_FORMAT_DXT5 : GR_FORMAT_DXT1,
                         IMG_ATEX_SIGNATURE, name, out, error);
+}
+
+bool ContentBuildArt(const std::string& text, const std::string& name, std::vector<u8>* out,
+                     std::string* error) {
+  u32 w = 0, h = 0;
+  std::vector<u32> level;
+  if (!ContentPaintTexture(text, name, &w, &h, &level, error))
+    return false;
+  // Interface art is drawn pixel for pixel: uncompressed, one level.
+  const u8* bits[1] = {reinterpret_cast<const u8*>(level.data())};
+  ImgFileData file;
+  if (!ImgFileWrite(file, "art.dds", bits, nullptr, GR_FORMAT_ARGB_8888, {w, h}, 1)) {
+    *error = ContentErrorAt(name, 0, "the image writer refused the picture");
+    return false;
+  }
+  out->assign(file.Ptr(), file.Ptr() + file.Count());
+  return true;
 }
 
 bool ContentBuildTile(const std::string& text, const std::string& name, std::vector<u8>* out,
