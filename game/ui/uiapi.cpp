@@ -59,6 +59,7 @@ const AdapterRange ALWAYS_WARNED[] = {
 };
 
 const u32 KNOWN_VENDORS[] = {0x1002, 0x10DE, 0x8086};
+constexpr u32 ADAPTER_NO_VENDOR = 0xFFFF;
 
 const AdapterRange WARNED_KNOWN[] = {
     {0x1002, 0x4337, 0x4337}, {0x1002, 0x4C59, 0x4C5A}, {0x1002, 0x4C57, 0x4C57},
@@ -242,6 +243,10 @@ UiAdapterCheck UiAdapterCheckWarning(u32 vendorId, u32 deviceId, u32 lastDevice)
   bool known = false;
   for (u32 vendor : KNOWN_VENDORS)
     known = known || vendor == vendorId;
+  // Vendor 0xFFFF is the bus's "no vendor": a device without hardware
+  // (our software device) has no driver to warn about.
+  if (vendorId == ADAPTER_NO_VENDOR)
+    return {false, true};
   if (!known)
     return {true, true};
   return {InTable(WARNED_KNOWN, vendorId, deviceId), true};
@@ -338,7 +343,7 @@ bool TrySwitch(HGrDevice device, u32 mode) {
 }
 
 void OnDriverError(const EventHeader&, const void*) {
-  AlertShowMessage(ConstTextEmbGetFormat(TEXT_EMB_DRIVER_ERROR), 6);
+  AlertShowMessage(ConstTextEmbGetFormat(TEXT_EMB_DRIVER_ERROR), URL_ID_GRAPHICS_DRIVER_FAILURE);
   LogPrintfAnsi(2, "Driver internal error encountered.");
   EventContextQuit();
 }
@@ -366,7 +371,7 @@ bool CheckAdapter(HGrDevice device) {
   HWin window = OsWindowGetCurrent();
   OsWindowMinimize(window);
   if (!AlertAsk(ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_WARNING),
-                ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_QUESTION), 0))
+                ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_QUESTION), URL_ID_UNSUPPORTED_HARDWARE))
     return false;
   OsWindowShow(window);
   return GrDeviceValidate(device);
@@ -524,7 +529,7 @@ bool UiInitialize(const UiStartRecord& record) {
   HGrDevice device = nullptr;
   if (!UiDisplayCreate(&device, record.safeDisplay != 0)) {
     LogPrintfAnsi(2, "UI: no graphics device or no usable display mode");
-    AlertShowMessage(ConstTextEmbGetFormat(TEXT_EMB_NO_DISPLAY), 1);
+    AlertShowMessage(ConstTextEmbGetFormat(TEXT_EMB_NO_DISPLAY), URL_ID_3D_INIT_FAILURE);
     return QuitStart(device);
   }
   if (!CheckAdapter(device))

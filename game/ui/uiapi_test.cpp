@@ -62,6 +62,7 @@ TEST(UiAdapterCheckWarning, TablesAndTheStoredLastDevice) {
       {0x1002, 0x4C5A, 0, true, true},
       {0x1234, 0x5678, 0, true, true},       // unknown vendor: asks once
       {0x1234, 0x5678, 0x5678, false, false},
+      {0xFFFF, 0x5678, 0, false, true},      // no vendor (the software device): never asks
   };
   for (const Case& c : cases) {
     UiAdapterCheck got = UiAdapterCheckWarning(c.vendor, c.device, c.last);
