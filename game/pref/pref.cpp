@@ -412,6 +412,10 @@ void ResetForTests() {
 
 using namespace IPref;
 
+bool PrefIsInitialized() {
+  return s_initialized;
+}
+
 void PrefInitialize() {
   if (s_initialized)
     return;

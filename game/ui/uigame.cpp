@@ -47,6 +47,8 @@ constexpr u32 FLAG_PVP = 2;
 constexpr u32 FLAG_LOGOUT_ON_END = 4;
 constexpr u32 FLAG_LEAVING = 8;
 constexpr u32 NOTIFY_DESTROYED = 3;
+constexpr u32 PREGAME_NOTIFY_EMAIL = 13;
+constexpr u32 PREGAME_NOTIFY_CREATE = 14;
 constexpr u32 TEXT_ACCOUNT = 1260;
 constexpr u32 TEXT_RECONNECT_REFUSED = 47343;
 constexpr u32 TEXT_RECONNECT_FAILED = 47358;
@@ -54,8 +56,6 @@ constexpr u32 MISSION_START = 549;
 constexpr u32 MAP_REQUEST_REPLY_KIND = 29;
 constexpr u32 DISCONNECT_REPLY_KIND = 31;
 constexpr u32 TEXT_RECONNECT_LOST = 47342;
-constexpr u32 UI_MSG_QUERY_CREATION_PENDING = 0x10000167;
-constexpr u32 UI_MSG_QUERY_CREATION_PREVIEW = 0x10000168;
 
 // A screen whose own module is still to come: a bare frame over the whole
 // state frame.
@@ -288,8 +288,37 @@ void OnTick(u32 frame) {
   FrameUnregisterMessage(frame, FRAME_MSG_TICK);
 }
 
+// The pre-game screen's requests.
+void OnPregameNotify(u32 frame, const FrameNotifyRecord* n) {
+  switch (n->notifyId) {
+    case PREGAME_NOTIFY_EMAIL: {
+      const auto* email = reinterpret_cast<const char16_t*>(n->param);
+      if (!email)
+        return;
+      MissionCliSetAccountEmail(email);
+      ErrorSetMailSender(email);
+      return;
+    }
+    case PREGAME_NOTIFY_CREATE: {
+      // Character creation starts on its own map: wait for it.
+      const u32 pvp = u32(n->param) != 0;
+      DestroyChild(frame, UI_STATE_CHILD_CREATE_WAIT);
+      FrameCreate(frame, 0, UI_STATE_CHILD_CREATE_WAIT, &DlgNetCancelProc, nullptr, nullptr);
+      if (pvp)
+        s_flags |= FLAG_CREATING | FLAG_PVP;
+      else
+        s_flags = (s_flags & ~(FLAG_CREATING | FLAG_PVP)) | FLAG_CREATING;
+      MissionCliRequestDefaultMap(pvp);
+      return;
+    }
+  }
+}
+
 void OnNotify(u32 frame, const FrameNotifyRecord* n) {
   switch (n->childId) {
+    case UI_STATE_CHILD_PREGAME:
+      OnPregameNotify(frame, n);
+      break;
     case UI_STATE_CHILD_CREATE_WAIT:
       if (n->notifyId == 7) {
         MissionCliCancelMapRequest();

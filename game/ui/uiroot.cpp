@@ -221,7 +221,7 @@ void OnUpdate(const FrameUpdateMsg* update) {
 
 // In a window, where the player moved it is kept for the next start.
 void OnWindowMoved(const EventHeader&, const void*) {
-  if (!GrDeviceExists() || GrDeviceGetMode(nullptr) != GR_MODE_WINDOWED)
+  if (!PrefIsInitialized() || !GrDeviceExists() || GrDeviceGetMode(nullptr) != GR_MODE_WINDOWED)
     return;
   PrefSetValue(PREF_VALUE_WINDOW_POS_X,
                GrDeviceGetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_X));
@@ -243,6 +243,8 @@ void OnLayout(u32 root) {
     if (u32 button = FrameGetChild(root, child))
       FrameShow(button, captions);
   }
+  if (!PrefIsInitialized())
+    return;
   PrefSetFlag(PREF_FLAG_WINDOWED, mode == GR_MODE_WINDOWED);
   PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, borderless);
   const u32 width = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH);
@@ -260,7 +262,8 @@ void OnScreenSize() {
   u32 size = u32(-1);
   if (GrDeviceExists()) {
     const u32 mode = GrDeviceGetMode(nullptr);
-    if (mode < GR_MODES && GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH) > 800 &&
+    if (PrefIsInitialized() && mode < GR_MODES &&
+        GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH) > 800 &&
         GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT) > 600)
       size = PrefGetEnum(PREF_ENUM_UI_SCALE);
   }
