@@ -92,6 +92,9 @@ constexpr u32 PREF_VALUE_VOL_MASTER = 39;
 
 LogQueue* s_logQueue = nullptr;
 bool s_downloadStarted = false;
+// What the first event brought up, for the quit to take down.
+bool s_modulesStarted = false;
+bool s_uiStarted = false;
 bool s_windows = false;
 u32 s_foreground = 0;
 int s_exitStatus = 0;
@@ -192,6 +195,7 @@ const ChatPrefHooks& ChatHooks() {
 // The game layer and the item, account and social clients: their rows on
 // the network client's channel, before the first game connection.
 void StartGameModules() {
+  s_modulesStarted = true;
   AgentInitialize();
   CharCliInitialize();
   MissionCliInitialize();
@@ -209,6 +213,9 @@ void StartGameModules() {
 }
 
 void StopGameModules() {
+  if (!s_modulesStarted)
+    return;
+  s_modulesStarted = false;
   ChatSetPrefHooks(nullptr);
   PartyCliSetMissionHooks(nullptr);
   ChatShutdown();
@@ -384,6 +391,7 @@ void ClientOnStart(const EventHeader& header, const void* data) {
   std::memset(&block, 0, sizeof(block));
   if (header.bytes >= START_HEADER_BYTES + sizeof(block))
     std::memcpy(&block, static_cast<const u8*>(data) + START_HEADER_BYTES, sizeof(block));
+  s_uiStarted = true;
   const bool ui = UiInitialize(block);
   volatile char16_t* password = block.password;
   for (size_t i = 0; i < sizeof(block.password) / sizeof(char16_t); ++i)
@@ -444,10 +452,15 @@ void ClientOnQuit(const EventHeader&, const void*) {
   s_gameWindow = 0;
   // The local preferences are written first: nothing after may lose them.
   PrefSaveLocalOnQuit();
-  UiShutdown();
-  AgentDestroyAll(1);
-  StopGameModules();
-  NetCliShutdown();
+  if (s_uiStarted) {
+    s_uiStarted = false;
+    UiShutdown();
+  }
+  if (s_modulesStarted) {
+    AgentDestroyAll(1);
+    StopGameModules();
+    NetCliShutdown();
+  }
   CompositeShutdown();
   ModelDestroyAll();
   SndShutdown();

@@ -331,6 +331,7 @@ const u32 BOTH_MODES[2] = {GR_MODE_FULLSCREEN, GR_MODE_WINDOWED};
 
 bool s_postProcess = false;
 bool s_driverErrorRegistered = false;
+bool s_framesStarted = false;
 
 void SetBoth(HGrDevice device, u32 metric, u32 value) {
   for (u32 mode : BOTH_MODES)
@@ -541,6 +542,7 @@ bool UiInitialize(const UiStartRecord& record) {
   if (ParamGetFlag(PARAM_FLAG_NOSHADERS))
     GrDeviceDisableCaps(device, DEVICE_CAPS_NO_SHADERS);
   FrameInitialize(device);
+  s_framesStarted = true;
   StartLanguages();
   FrameSetUiSize(PrefGetEnum(PREF_ENUM_UI_SCALE));
   SndSetWindow(GrDeviceGetWindow(device));
@@ -578,6 +580,13 @@ bool UiInitialize(const UiStartRecord& record) {
 }
 
 void UiShutdown() {
+  if (!s_framesStarted) {
+    // The start ended before the frame system: only the context was made.
+    UiContextDestroy();
+    UiStartRecordClear();
+    return;
+  }
+  s_framesStarted = false;
   CtlTextMlSetImageFile(nullptr, nullptr, nullptr, nullptr, nullptr);
   if (s_driverErrorRegistered) {
     EventUnregisterHandler(EVENT_APP_DRIVER_ERROR, &OnDriverError);
