@@ -29,9 +29,12 @@
 #include "game/const/const.h"
 #include "game/const/constemb.h"
 #include "game/download/alert.h"
+#include "game/mission/missioncli.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/ui/uicontext.h"
+#include "net/cli/netcli.h"
+#include "net/gamelib/gmterritory.h"
 #include "platform/sys/crash.h"
 
 namespace {
@@ -601,4 +604,59 @@ void UiShutdown() {
   FrameShutdown();
   UiContextDestroy();
   UiStartRecordClear();
+}
+
+// ---------------------------------------------------------------------------
+// Districts and skills
+
+namespace {
+constexpr u32 PREF_VALUE_DISTRICT_LANGUAGE = 3;
+constexpr u32 PREF_VALUE_DISTRICT_TERRITORY = 4;
+constexpr u32 MISSION_TYPE_INTERNATIONAL_ONLY = 19;
+constexpr s32 TERRITORY_LAST = 6;
+constexpr s32 LANGUAGE_LAST = 10;
+}  // namespace
+
+void UiPreferredDistrictFor(const UiDistrictInputs& in, s32* territory, s32* language) {
+  s32 t = in.lastTerritory;
+  s32 l = in.lastLanguage;
+  if (u32(t) > u32(TERRITORY_LAST)) {
+    t = in.sessionTerritory;
+    if (u32(t) > u32(TERRITORY_LAST))
+      t = in.homeTerritory;
+  }
+  if (u32(l) > u32(LANGUAGE_LAST) || l != GmTerritoryGetLanguage(t, l))
+    l = GmTerritoryGetLanguage(t, in.districtLanguage);
+  if (in.missionType == MISSION_TYPE_INTERNATIONAL_ONLY &&
+      GmTerritoryIsCompatible(in.homeTerritory, TERRITORY_INTERNATIONAL)) {
+    t = TERRITORY_INTERNATIONAL;
+    l = GmTerritoryGetLanguage(TERRITORY_INTERNATIONAL, l);
+  }
+  *territory = t;
+  *language = l;
+}
+
+void UiGetPreferredDistrict(u32 mission, s32* territory, s32* language) {
+  ASSERTMSG(mission != 877, "MISSIONS != mission");
+  ASSERTMSG(territory, "preferredTerritory");
+  ASSERTMSG(language, "preferredLanguage");
+  if (!territory || !language)
+    return;
+  const ConstMissionData* data = ConstMissionGetData(mission);
+  UiDistrictInputs in = {s32(PrefGetValue(PREF_VALUE_DISTRICT_TERRITORY)),
+                         s32(PrefGetValue(PREF_VALUE_DISTRICT_LANGUAGE)),
+                         s32(NetCliGetTerritory()),
+                         s32(NetCliGetHomeTerritory()),
+                         s32(MissionCliGetDistrictLanguage()),
+                         data ? data->type : 0};
+  UiPreferredDistrictFor(in, territory, language);
+}
+
+u32 UiGetSkillIconFileId(u32 skill) {
+  const ConstSkillData* data = ConstSkillGetData(skill);
+  if (!data)
+    return 0;
+  if (MissionCliIsAlternateContentTerritory() && data->alternateIcon)
+    return data->alternateIcon;
+  return data->icon;
 }

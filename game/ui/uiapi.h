@@ -12,6 +12,7 @@
 #include "base/rtl/types.h"
 #include "engine/sound/sndsound.h"
 #include "game/uimsg/uimsg.h"
+#include "net/gamelib/gmterritory.h"
 
 // UI states (answers of UiGetState).
 constexpr u32 UI_STATE_ACCOUNT = 0;
@@ -26,7 +27,6 @@ constexpr u32 UI_STATE_GAME_LEAVING = 9;
 constexpr u32 UI_STATE_NONE = 10;
 
 constexpr u32 UI_TEXT_NONE = 100298;
-constexpr s32 TERRITORY_INTERNATIONAL = -2;
 
 // The client's start record as the interface keeps it: 1140 bytes, the
 // login block of the client start-up.
@@ -147,3 +147,27 @@ void UiShutdown();
 // (with its fallback chain of full-screen modes). False, with the device
 // closed and null, when no mode validates.
 bool UiDisplayCreate(HHandle* device, bool safeDisplay);
+
+// ---- districts and skills ----
+
+// The district the player prefers for a mission: the last visited
+// territory and language (preference values 4 and 3), a territory above 6
+// replaced by the session's (or the account's home territory), a language
+// the territory does not offer replaced by the current district's; an
+// international-only mission (type 19) goes to the international district
+// when the home territory allows it.
+void UiGetPreferredDistrict(u32 mission, s32* territory, s32* language);
+// The same from given values (the caller reads the preferences and the
+// network client).
+struct UiDistrictInputs {
+  s32 lastTerritory;
+  s32 lastLanguage;
+  s32 sessionTerritory;
+  s32 homeTerritory;
+  s32 districtLanguage;
+  u32 missionType;
+};
+void UiPreferredDistrictFor(const UiDistrictInputs& in, s32* territory, s32* language);
+// The skill's icon file, its alternate one where the account's territory
+// selects alternate content and the skill has one.
+u32 UiGetSkillIconFileId(u32 skill);
