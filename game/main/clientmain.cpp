@@ -2,6 +2,7 @@
 #include "game/main/clientmain.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -389,8 +390,14 @@ void ClientOnStart(const EventHeader& header, const void* data) {
   constexpr u32 START_HEADER_BYTES = 16;
   ClientLoginBlock block;
   std::memset(&block, 0, sizeof(block));
-  if (header.bytes >= START_HEADER_BYTES + sizeof(block))
-    std::memcpy(&block, static_cast<const u8*>(data) + START_HEADER_BYTES, sizeof(block));
+  if (header.bytes >= START_HEADER_BYTES + sizeof(block)) {
+    u8* record = static_cast<u8*>(const_cast<void*>(data)) + START_HEADER_BYTES;
+    std::memcpy(&block, record, sizeof(block));
+    // The event's own copy of the password goes as soon as it is read.
+    volatile u8* password = record + offsetof(ClientLoginBlock, password);
+    for (size_t i = 0; i < sizeof(block.password); ++i)
+      password[i] = 0;
+  }
   s_uiStarted = true;
   const bool ui = UiInitialize(block);
   volatile char16_t* password = block.password;

@@ -93,6 +93,61 @@ const u32 CHAT_EDIT_RESETS[] = {0x100000C9, 0x100000CA, 0x100000D6, 0x100000D7,
                                 0x100000D8, 0x10000112, 0x10000121, 0x10000126};
 bool s_windowMoveRegistered = false;
 
+// The rating notice: shown once an hour where the home territory asks for
+// it (and the account wants it), for 3.5 s.
+constexpr u32 UI_ROOT_CHILD_RATING = 6;
+constexpr float RATING_FIRST_SECONDS = 1;
+constexpr float RATING_EVERY_SECONDS = 3600;
+constexpr float RATING_SHOWN_SECONDS = 3.5f;
+constexpr float RATING_FADE_SECONDS = 0.25f;
+constexpr u32 RATING_TERRITORY = 1;
+constexpr u32 PREF_FLAG_RATING_NOTICE = 18;
+constexpr u32 ART_RATING = 106033;
+
+u32 RatingNoticeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_CREATE:
+      FrameSetTimer(hdr->frameId, 0, RATING_SHOWN_SECONDS);
+      break;
+    case FRAME_MSG_TIMER:
+      FrameKillTimer(hdr->frameId, 0);
+      FrameFadeOpacity(hdr->frameId, 1, 0, RATING_FADE_SECONDS, FRAME_FADE_DESTROY);
+      return 0;
+    case FRAME_MSG_HIT_TEST:
+      return 0;  // the mouse goes through
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (done && (done->invalidLayers & (1u << FRAME_LAYER_CARET))) {
+        char16_t name[3];
+        FileIdToName(ART_RATING, name);
+        const float rect[4] = {0, 0, done->width, done->height};
+        const float pos[2] = {0, 0};
+        const float size[2] = {256, 128};
+        FrameAddArtContent(hdr->frameId, rect, name, Coord2u{256, 128}, pos, size, 4, 0,
+                           FRAME_LAYER_CARET, nullptr);
+      }
+      break;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+void OnRatingTimer(u32 root) {
+  FrameSetTimer(root, TIMER_RATING, RATING_EVERY_SECONDS);
+  if (NetCliGetHomeTerritory() != RATING_TERRITORY || !PrefIsInitialized() ||
+      !PrefGetFlag(PREF_FLAG_RATING_NOTICE))
+    return;
+  u32 notice = FrameGetChild(root, UI_ROOT_CHILD_RATING);
+  if (!notice)
+    notice = FrameCreate(root, 0x20, UI_ROOT_CHILD_RATING, &RatingNoticeProc, nullptr,
+                         u"RatingKorea");
+  if (!notice)
+    return;
+  FrameSetLayer(notice, 1);
+  FrameFadeOpacity(notice, 0, 1, RATING_FADE_SECONDS, FRAME_FADE_FROM_CURRENT);
+  FrameSetForm(root, u"UiRoot");
+}
+
 u32 GetFlag(u32 flag) {
   return s_prefs.getFlag ? s_prefs.getFlag(flag) : PrefGetFlag(flag);
 }
@@ -420,8 +475,16 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const auto* timer = static_cast<const FrameTimerMsg*>(msg);
       if (timer && timer->timerId == TIMER_REMINDER)
         OnReminder(root);
+      else if (timer && timer->timerId == TIMER_RATING)
+        OnRatingTimer(root);
       return 0;
     }
+    case UI_MSG_RATING_NOTICE_START:
+      FrameSetTimer(root, TIMER_RATING, RATING_FIRST_SECONDS);
+      return 0;
+    case UI_MSG_RATING_NOTICE_STOP:
+      FrameKillTimer(root, TIMER_RATING);
+      return 0;
     case UI_MSG_PLAY_SESSION:
       OnPlaySession(root, static_cast<const u32*>(msg));
       return 0;
