@@ -179,5 +179,9 @@ status=0
 XDG_CONFIG_HOME="$client_config" QV_FILE_SERVER=127.0.0.1 \
   QV_PORT_MAP="6112=$services_port, 80=$web_port" \
   "$client_dir/Qv" -authsrv 127.0.0.1 "$@" <&0 &
-wait "$!" || status=$?
+client_pid=$!
+# The client's process id, for a caller that ends it as a session would
+# (TERM closes its game window, as the close box does).
+echo "road: client started (process $client_pid)"
+wait "$client_pid" || status=$?
 exit "$status"

@@ -412,6 +412,10 @@ void ResetForTests() {
 
 using namespace IPref;
 
+bool PrefIsInitialized() {
+  return s_initialized;
+}
+
 void PrefInitialize() {
   if (s_initialized)
     return;
@@ -597,17 +601,22 @@ void PrefWindowToFrame(const PrefWindow& record, FramePlacement* placement) {
   ASSERTMSG(placement, "placement");
   if (!placement)
     return;
+  // The record names its vertical anchors the other way round from the
+  // frame system, whose y grows upward: a record anchored "bottom" keeps
+  // its distances from the parent's upper edge (FRAME_PLACE_TOP) and its
+  // "top" value is the placement's lower-edge value, so a placement read
+  // back (PrefWindowFromFrame) lands where it was.
   u32 anchors = 0;
   if (record.flags & PREF_WINDOW_FLAG_PLACEMENT)
-    anchors |= 0x1;
+    anchors |= FRAME_PLACE_FORM;
   if (record.flags & PREF_WINDOW_FLAG_LEFT)
-    anchors |= 0x2;
+    anchors |= FRAME_PLACE_LEFT;
   if (record.flags & PREF_WINDOW_FLAG_BOTTOM)
-    anchors |= 0x10;
+    anchors |= FRAME_PLACE_TOP;
   if (record.flags & PREF_WINDOW_FLAG_RIGHT)
-    anchors |= 0x8;
+    anchors |= FRAME_PLACE_RIGHT;
   if (record.flags & PREF_WINDOW_FLAG_TOP)
-    anchors |= 0x4;
+    anchors |= FRAME_PLACE_BOTTOM;
   placement->anchorFlags = anchors;
   placement->edges[0] = record.left;
   placement->edges[1] = record.top;
@@ -624,15 +633,15 @@ void PrefWindowFromFrame(u32 pref, const FramePlacement& placement, PrefWindow* 
     return;
   u32 flags = s_windows[pref].flags & PREF_WINDOW_FLAG_VISIBLE;
   const u32 anchors = placement.anchorFlags;
-  if (anchors & 0x1)
+  if (anchors & FRAME_PLACE_FORM)
     flags |= PREF_WINDOW_FLAG_PLACEMENT;
-  if (anchors & 0x2)
+  if (anchors & FRAME_PLACE_LEFT)
     flags |= PREF_WINDOW_FLAG_LEFT;
-  if (anchors & 0x10)
+  if (anchors & FRAME_PLACE_TOP)
     flags |= PREF_WINDOW_FLAG_BOTTOM;
-  if (anchors & 0x8)
+  if (anchors & FRAME_PLACE_RIGHT)
     flags |= PREF_WINDOW_FLAG_RIGHT;
-  if (anchors & 0x4)
+  if (anchors & FRAME_PLACE_BOTTOM)
     flags |= PREF_WINDOW_FLAG_TOP;
   *record = PrefWindow{flags, placement.edges[0], placement.edges[3], placement.edges[2],
                        placement.edges[1]};

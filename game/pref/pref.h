@@ -57,6 +57,9 @@ struct PrefGraphicsDefaults {
 // Once, at client start-up: defaults, then the local section unless the
 // command-line flag prefresetlocal is given. Later calls do nothing.
 void PrefInitialize();
+// Whether the store runs: a tool or test that never started it has no
+// preferences to keep.
+bool PrefIsInitialized();
 
 u32 PrefGetEnum(u32 pref);
 // A value that is not among the row's allowed values selects index 0.

@@ -366,3 +366,51 @@ TEST_F(PrefRecordingTest, NothingIsMarkedArmedOrWritten) {
 }
 
 }  // namespace
+
+// A window kept in its preference comes back where it was: the record's
+// vertical anchor names are the other way round from the frame system's
+// (y grows upward there), consistently both ways.
+TEST_F(PrefStoreTest, AWindowKeptInItsPreferenceComesBackWhereItWas) {
+  struct Case {
+    u32 anchors;
+    u32 recordFlags;  // besides visible and the placement bit
+  } cases[] = {
+      {FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM, PREF_WINDOW_FLAG_LEFT | PREF_WINDOW_FLAG_TOP},
+      {FRAME_PLACE_RIGHT | FRAME_PLACE_TOP, PREF_WINDOW_FLAG_RIGHT | PREF_WINDOW_FLAG_BOTTOM},
+      {FRAME_PLACE_LEFT | FRAME_PLACE_TOP, PREF_WINDOW_FLAG_LEFT | PREF_WINDOW_FLAG_BOTTOM},
+      {0, 0},
+  };
+  Within([&] {
+    for (const Case& c : cases) {
+      const u32 frame = FrameCreate(m_frame, 0, 1, &RecordingProc, nullptr, nullptr);
+      const float pos[2] = {100, 80};
+      const float size[2] = {200, 150};
+      FrameSetAnchoredRect(frame, pos, size, c.anchors);
+      FrameLayoutPass();
+      float placed[4];
+      FrameGetRect(placed, frame);
+      FramePlacement position{};
+      FrameGetPosition(frame, &position);
+      PrefWindow record{};
+      PrefWindowFromFrame(WINDOW_ACCT, position, &record);
+      EXPECT_EQ(record.flags & ~(PREF_WINDOW_FLAG_VISIBLE | PREF_WINDOW_FLAG_PLACEMENT),
+                c.recordFlags)
+          << c.anchors;
+      PrefSetWindow(WINDOW_ACCT, record);
+      FrameDestroy(frame);
+
+      const u32 again = FrameCreate(m_frame, 0, 1, &RecordingProc, nullptr, nullptr);
+      PrefWindow stored{};
+      PrefGetWindow(WINDOW_ACCT, &stored);
+      FramePlacement placement{};
+      PrefWindowToFrame(stored, &placement);
+      FrameSetPlacement(again, &placement);
+      FrameLayoutPass();
+      float back[4];
+      FrameGetRect(back, again);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(back[i], placed[i], 0.5f) << c.anchors << " edge " << i;
+      FrameDestroy(again);
+    }
+  });
+}

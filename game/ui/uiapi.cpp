@@ -9,15 +9,32 @@
 #include <tuple>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/win32/osdialog.h"
+#include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "base/services/url.h"
+#include "engine/controls/ctltextml.h"
 #include "engine/event/event.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grpostproc.h"
+#include "engine/map/map.h"
+#include "engine/model/mdlimpostor.h"
+#include "engine/model/mdlmaterials.h"
+#include "engine/sound/sndmain.h"
 #include "engine/sound/sndsound.h"
+#include "engine/text/text.h"
+#include "game/const/const.h"
+#include "game/const/constemb.h"
+#include "game/download/alert.h"
+#include "game/mission/missioncli.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
+#include "game/ui/uicontext.h"
+#include "net/cli/netcli.h"
+#include "net/gamelib/gmterritory.h"
 #include "platform/sys/crash.h"
 
 namespace {
@@ -45,6 +62,7 @@ const AdapterRange ALWAYS_WARNED[] = {
 };
 
 const u32 KNOWN_VENDORS[] = {0x1002, 0x10DE, 0x8086};
+constexpr u32 ADAPTER_NO_VENDOR = 0xFFFF;
 
 const AdapterRange WARNED_KNOWN[] = {
     {0x1002, 0x4337, 0x4337}, {0x1002, 0x4C59, 0x4C5A}, {0x1002, 0x4C57, 0x4C57},
@@ -228,6 +246,10 @@ UiAdapterCheck UiAdapterCheckWarning(u32 vendorId, u32 deviceId, u32 lastDevice)
   bool known = false;
   for (u32 vendor : KNOWN_VENDORS)
     known = known || vendor == vendorId;
+  // Vendor 0xFFFF is the bus's "no vendor": a device without hardware
+  // (our software device) has no driver to warn about.
+  if (vendorId == ADAPTER_NO_VENDOR)
+    return {false, true};
   if (!known)
     return {true, true};
   return {InTable(WARNED_KNOWN, vendorId, deviceId), true};
@@ -264,4 +286,377 @@ void UiSetFrameRateLimit(u32 rate) {
   const bool vsync = device && GrDeviceGetMetric(nullptr, METRIC_VERTICAL_SYNC) != 0;
   EventSetFrameRate(UiFrameRateFor(rate, ParamGetValue(PARAM_VALUE_FPS),
                                    PrefGetEnum(PREF_ENUM_FPS_LIMIT), device, monitor, vsync));
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shutdown
+
+namespace {
+
+// Preferences read at start-up (value, flag and enum ids).
+constexpr u32 PREF_VALUE_FULLSCREEN_GAMMA = 8;
+constexpr u32 PREF_VALUE_LANGUAGE = 10;
+constexpr u32 PREF_VALUE_LANGUAGE_AUDIO = 11;
+constexpr u32 PREF_VALUE_LAST_DEVICE = 12;
+constexpr u32 PREF_VALUE_REFRESH = 13;
+constexpr u32 PREF_VALUE_SCREEN_SIZE_X = 14;
+constexpr u32 PREF_VALUE_SCREEN_SIZE_Y = 15;
+constexpr u32 PREF_VALUE_TEX_FILTER_MODE = 23;
+constexpr u32 PREF_VALUE_WINDOW_POS_X = 30;
+constexpr u32 PREF_VALUE_WINDOW_POS_Y = 31;
+constexpr u32 PREF_VALUE_WINDOW_SIZE_X = 32;
+constexpr u32 PREF_VALUE_WINDOW_SIZE_Y = 33;
+constexpr u32 PREF_VALUE_SCREEN_BORDERLESS = 38;
+constexpr u32 PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19;
+constexpr u32 PREF_FLAG_WINDOWED = 46;
+constexpr u32 PREF_FLAG_VERTICAL_SYNC = 65;
+constexpr u32 PREF_FLAG_WINDOWED_FULLSCREEN = 83;
+constexpr u32 PREF_ENUM_MULTISAMPLE = 1;
+constexpr u32 PREF_ENUM_SHADER_QUALITY = 3;
+constexpr u32 PREF_ENUM_UI_SCALE = 6;
+
+// Embedded texts of the alerts.
+constexpr u32 TEXT_EMB_ADAPTER_QUESTION = 56;
+constexpr u32 TEXT_EMB_ADAPTER_WARNING = 57;
+constexpr u32 TEXT_EMB_DRIVER_ERROR = 58;
+constexpr u32 TEXT_EMB_NO_DISPLAY = 59;
+
+constexpr u32 LANGUAGES_WITH_TEXT = 11;
+constexpr u32 STRINGS_PER_FILE = 1024;
+constexpr u32 DEVICE_CAPS_NO_SHADERS = 0xC08000;
+constexpr u32 KEY_REMAP_COUNT = 117;
+
+constexpr u32 FILE_EFFECTS = 206255;
+constexpr u32 FILE_MARKUP_IMAGES = 192402;
+constexpr u32 FILE_FORMS = 96337;
+
+const u32 BOTH_MODES[2] = {GR_MODE_FULLSCREEN, GR_MODE_WINDOWED};
+
+bool s_postProcess = false;
+bool s_driverErrorRegistered = false;
+bool s_framesStarted = false;
+
+void SetBoth(HGrDevice device, u32 metric, u32 value) {
+  for (u32 mode : BOTH_MODES)
+    GrDeviceSetModeMetric(device, mode, metric, value);
+}
+
+bool TrySwitch(HGrDevice device, u32 mode) {
+  GrDeviceSetMode(device, mode);
+  return GrDeviceValidate(device);
+}
+
+void OnDriverError(const EventHeader&, const void*) {
+  AlertShowMessage(ConstTextEmbGetFormat(TEXT_EMB_DRIVER_ERROR), URL_ID_GRAPHICS_DRIVER_FAILURE);
+  LogPrintfAnsi(2, "Driver internal error encountered.");
+  EventContextQuit();
+}
+
+// Ends a failed start: the device goes, the first event context quits.
+bool QuitStart(HGrDevice device) {
+  if (device)
+    HandleClose(device);
+  EventContextQuit();
+  return false;
+}
+
+// The adapter warning: true to go on.
+bool CheckAdapter(HGrDevice device) {
+  const u32 deviceId = GrDeviceGetMetric(device, GR_METRIC_DEVICE_ID);
+  const u32 vendorId = GrDeviceGetMetric(device, GR_METRIC_VENDOR_ID);
+  const UiAdapterCheck check =
+      UiAdapterCheckWarning(vendorId, deviceId, PrefGetValue(PREF_VALUE_LAST_DEVICE));
+  if (check.storeLastDevice)
+    PrefSetValue(PREF_VALUE_LAST_DEVICE, deviceId);
+  if (!check.warn)
+    return true;
+  LogPrintfAnsi(1, "UI: graphics adapter 0x%04X:0x%04X is known to give trouble", vendorId,
+                deviceId);
+  HWin window = OsWindowGetCurrent();
+  OsWindowMinimize(window);
+  if (!AlertAsk(ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_WARNING),
+                ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_QUESTION), URL_ID_UNSUPPORTED_HARDWARE))
+    return false;
+  OsWindowShow(window);
+  return GrDeviceValidate(device);
+}
+
+// The text language and the audio language. The language module proper
+// (choice by territory and availability, previews) builds on this: here a
+// language is accepted when it has string files.
+u32 ChooseLanguage(u32 wanted) {
+  if (wanted < LANGUAGES_WITH_TEXT && ConstTextGetFile(wanted)[0])
+    return wanted;
+  for (u32 language = 0; language < LANGUAGES_WITH_TEXT; ++language) {
+    if (ConstTextGetFile(language)[0])
+      return language;
+  }
+  return 0;
+}
+
+void StartLanguages() {
+  const u32 text = ChooseLanguage(PrefGetValue(PREF_VALUE_LANGUAGE));
+  const u32 audioWanted = PrefGetFlag(PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT)
+                              ? PrefGetValue(PREF_VALUE_LANGUAGE)
+                              : PrefGetValue(PREF_VALUE_LANGUAGE_AUDIO);
+  const u32 audio = ChooseLanguage(audioWanted);
+  PrefSetValue(PREF_VALUE_LANGUAGE_AUDIO, audio);
+  TextSetDownloadFunc(nullptr, STRINGS_PER_FILE);
+  for (u32 language = 0; language < LANGUAGES_WITH_TEXT; ++language) {
+    const char16_t* const* names = ConstTextGetFile(language);
+    u32 count = 0;
+    while (count < CONST_TEXT_FILES && names[count])
+      ++count;
+    if (count)
+      TextSetLanguageFiles(language, count, names);
+  }
+  TextSetLanguage(text);
+  FrameSetLanguage(text, 0);
+}
+
+// The interface fonts and text styles. A row none of whose files the
+// archive holds is refused with a log line: its text would draw nothing.
+void RegisterFonts() {
+  const ConstFontRange* ranges = ConstFontGetDefaultStyle();
+  FrameFontRange frameRanges[CONST_FONT_FILES];
+  for (u32 i = 0; i < CONST_FONT_FILES; ++i)
+    frameRanges[i] = {ranges[i].first, ranges[i].last};
+  u32 refused = 0;
+  for (u32 row = 0; row < CONST_FONTS; ++row) {
+    const ConstFontData* font = ConstFontGet(row);
+    char16_t names[CONST_FONT_FILES][3];
+    const char16_t* pointers[CONST_FONT_FILES];
+    bool any = false;
+    for (u32 i = 0; i < CONST_FONT_FILES; ++i) {
+      names[i][0] = 0;
+      if (font->files[i]) {
+        FileIdToName(font->files[i], names[i]);
+        any = any || FileIdExists(nullptr, font->files[i], 0);
+      }
+      pointers[i] = names[i];
+    }
+    if (!any) {
+      ++refused;
+      continue;
+    }
+    FrameRegisterFont(font->set, font->size, font->number, font->fontFlags,
+                      Coord2u{font->extents[0], font->extents[1]}, CONST_FONT_FILES, pointers,
+                      frameRanges);
+  }
+  if (refused)
+    LogPrintfAnsi(2, "UI: %u of %u font rows refused: the data archive holds none of their files",
+                  refused, CONST_FONTS);
+  for (u32 style = 0; style < CONST_TEXT_STYLES; ++style) {
+    const ConstTextStyleData* row = ConstTextStyleGet(style);
+    const u32 colour = 0xFF000000u | (u32(row->blue) << 16) | (u32(row->green) << 8) | row->red;
+    FrameRegisterTextStyle(style, row->font, row->effectFlags, colour, nullptr);
+  }
+}
+
+void LoadForms() {
+  char16_t name[3];
+  FileIdToName(FILE_MARKUP_IMAGES, name);
+  const float art[2] = {16, 16};
+  const float origin[2] = {0, 0};
+  const float cell[2] = {16, 16};
+  const float offset[2] = {0, 3.0f};
+  CtlTextMlSetImageFile(name, art, origin, cell, offset);
+  if (!FileIdExists(nullptr, FILE_FORMS, 0)) {
+    LogPrintfAnsi(2, "UI: the form file %u is missing from the data archive; no forms loaded",
+                  FILE_FORMS);
+    return;
+  }
+  FileIdToName(FILE_FORMS, name);
+  FrameLoadFormFile(name);
+}
+
+}  // namespace
+
+bool UiDisplayCreate(HHandle* outDevice, bool safeDisplay) {
+  *outDevice = nullptr;
+  HGrDevice device = GrDeviceCreate(DDI_INTERFACE_DEFAULT, 0, nullptr);
+  if (!device)
+    return false;
+  const UiDisplayChoice choice = UiDisplayChoose(
+      UiDisplayEnumModes(GrDeviceGetInterface(device)), PrefGetValue(PREF_VALUE_SCREEN_SIZE_X),
+      PrefGetValue(PREF_VALUE_SCREEN_SIZE_Y), PrefGetValue(PREF_VALUE_REFRESH), safeDisplay);
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_X, PrefGetValue(PREF_VALUE_WINDOW_POS_X));
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_Y, PrefGetValue(PREF_VALUE_WINDOW_POS_Y));
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH,
+                        PrefGetValue(PREF_VALUE_WINDOW_SIZE_X));
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT,
+                        PrefGetValue(PREF_VALUE_WINDOW_SIZE_Y));
+  GrDeviceSetModeMetric(device, GR_MODE_FULLSCREEN, GR_METRIC_WIDTH, choice.width);
+  GrDeviceSetModeMetric(device, GR_MODE_FULLSCREEN, GR_METRIC_HEIGHT, choice.height);
+  GrDeviceSetModeMetric(device, GR_MODE_FULLSCREEN, GR_METRIC_REFRESH, choice.refreshRate);
+  GrDeviceSetModeMetric(device, GR_MODE_FULLSCREEN, GR_METRIC_COLOR_BITS, 24);
+  SetBoth(device, GR_METRIC_GAMMA, PrefGetValue(PREF_VALUE_FULLSCREEN_GAMMA));
+  SetBoth(device, GR_METRIC_VSYNC, PrefGetFlag(PREF_FLAG_VERTICAL_SYNC));
+  SetBoth(device, GR_METRIC_MULTISAMPLE, PrefGetEnum(PREF_ENUM_MULTISAMPLE));
+  SetBoth(device, GR_METRIC_SHADER_QUALITY, PrefGetEnum(PREF_ENUM_SHADER_QUALITY));
+  SetBoth(device, GR_METRIC_TEX_FILTER, PrefGetValue(PREF_VALUE_TEX_FILTER_MODE));
+  GrDeviceSetTitle(device, u"Vardenholm");
+  *outDevice = device;
+
+  const bool windowed =
+      PrefGetFlag(PREF_FLAG_WINDOWED) || ParamGetFlag(PARAM_FLAG_WINDOWED);
+  if ((ParamGetFlag(PARAM_FLAG_MCE) || !windowed) && TrySwitch(device, GR_MODE_FULLSCREEN))
+    return true;
+  if (PrefGetFlag(PREF_FLAG_WINDOWED_FULLSCREEN)) {
+    PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, 2);
+    PrefSetFlag(PREF_FLAG_WINDOWED_FULLSCREEN, 0);
+  }
+  GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_BORDERLESS,
+                        PrefGetValue(PREF_VALUE_SCREEN_BORDERLESS));
+  if (TrySwitch(device, GR_MODE_WINDOWED))
+    return true;
+  // The fallback chain of full-screen modes.
+  SetBoth(device, GR_METRIC_MULTISAMPLE, 0);
+  GrDeviceSetMode(device, GR_MODE_FULLSCREEN);
+  GrDeviceSetModeMetric(device, GR_MODE_FULLSCREEN, GR_METRIC_REFRESH, 0);
+  static const u32 FALLBACK[][3] = {
+      {1024, 768, 32}, {1024, 768, 16}, {800, 600, 32}, {800, 600, 16}, {640, 480, 16}};
+  for (const auto& mode : FALLBACK) {
+    GrDeviceSetModeMetric(device, GR_MODE_FULLSCREEN, GR_METRIC_WIDTH, mode[0]);
+    GrDeviceSetModeMetric(device, GR_MODE_FULLSCREEN, GR_METRIC_HEIGHT, mode[1]);
+    GrDeviceSetModeMetric(device, GR_MODE_FULLSCREEN, GR_METRIC_COLOR_BITS, mode[2]);
+    if (GrDeviceValidate(device))
+      return true;
+  }
+  return false;
+}
+
+bool UiInitialize(const UiStartRecord& record) {
+  UiContextCreate();
+  UiSetStartRecord(record);
+
+  HGrDevice device = nullptr;
+  if (!UiDisplayCreate(&device, record.safeDisplay != 0)) {
+    LogPrintfAnsi(2, "UI: no graphics device or no usable display mode");
+    AlertShowMessage(ConstTextEmbGetFormat(TEXT_EMB_NO_DISPLAY), URL_ID_3D_INIT_FAILURE);
+    return QuitStart(device);
+  }
+  if (!CheckAdapter(device))
+    return QuitStart(device);
+
+  EventRegisterHandler(EVENT_APP_DRIVER_ERROR, &OnDriverError);
+  s_driverErrorRegistered = true;
+  GrDeviceSetDefault(device);
+  if (ParamGetFlag(PARAM_FLAG_NOSHADERS))
+    GrDeviceDisableCaps(device, DEVICE_CAPS_NO_SHADERS);
+  FrameInitialize(device);
+  s_framesStarted = true;
+  StartLanguages();
+  FrameSetUiSize(PrefGetEnum(PREF_ENUM_UI_SCALE));
+  SndSetWindow(GrDeviceGetWindow(device));
+  HandleClose(device);  // the default device stays
+  if (ParamGetFlag(PARAM_FLAG_NOUI))
+    LogPrintfAnsi(1, "UI: the noui option is not supported by this build; the interface shows");
+  FrameSetKeyRemap(KEY_REMAP_COUNT, ConstPrefGetDefaults());
+  if (record.postProcess) {
+    PostProcInitialize();
+    s_postProcess = true;
+  }
+  MapSetPref(1, record.reflections);
+  MapSetPref(2, record.terrainQuality);
+  MapSetPref(3, record.noLod != 0);
+  MapApplyTerrainPrefs();
+
+  SndSetMasterVolume(float(record.volMaster) / 100);
+  SndSetTypeVolume(3, float(record.volMusic) / 100);
+  SndSetTypeVolume(0, float(record.volBackground) / 100);
+  SndSetTypeVolume(1, float(record.volEffect) / 100);
+  SndSetTypeVolume(4, float(record.volDialog) / 100);
+  SndSetTypeVolume(2, float(record.volUi) / 100);
+  SndSetQuality(s32(record.soundQuality));
+  SndSetOptimizeStereo(s32(record.soundOptimizeStereo));
+  SndSetHardware3d(s32(record.soundHardware3d));
+  SndSetEax(s32(record.soundEax));
+  SndSetGlobalFocus(s32(record.soundGlobalFocus));
+
+  SetBoth(nullptr, GR_METRIC_TEXTURE_LOD, record.textureLod);
+  ModelImpostorsCreate();
+  ModelEffectsSetFiles(FILE_EFFECTS, nullptr);
+  RegisterFonts();
+  LoadForms();
+  return true;
+}
+
+void UiShutdown() {
+  if (!s_framesStarted) {
+    // The start ended before the frame system: only the context was made.
+    UiContextDestroy();
+    UiStartRecordClear();
+    return;
+  }
+  s_framesStarted = false;
+  CtlTextMlSetImageFile(nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (s_driverErrorRegistered) {
+    EventUnregisterHandler(EVENT_APP_DRIVER_ERROR, &OnDriverError);
+    s_driverErrorRegistered = false;
+  }
+  SndSetWindow(nullptr);
+  if (s_postProcess) {
+    PostProcShutdown();
+    s_postProcess = false;
+  }
+  ModelImpostorsRelease();
+  FrameShutdown();
+  UiContextDestroy();
+  UiStartRecordClear();
+}
+
+// ---------------------------------------------------------------------------
+// Districts and skills
+
+namespace {
+constexpr u32 PREF_VALUE_DISTRICT_LANGUAGE = 3;
+constexpr u32 PREF_VALUE_DISTRICT_TERRITORY = 4;
+constexpr u32 MISSION_TYPE_INTERNATIONAL_ONLY = 19;
+constexpr s32 TERRITORY_LAST = 6;
+constexpr s32 LANGUAGE_LAST = 10;
+}  // namespace
+
+void UiPreferredDistrictFor(const UiDistrictInputs& in, s32* territory, s32* language) {
+  s32 t = in.lastTerritory;
+  s32 l = in.lastLanguage;
+  if (u32(t) > u32(TERRITORY_LAST)) {
+    t = in.sessionTerritory;
+    if (u32(t) > u32(TERRITORY_LAST))
+      t = in.homeTerritory;
+  }
+  if (u32(l) > u32(LANGUAGE_LAST) || l != GmTerritoryGetLanguage(t, l))
+    l = GmTerritoryGetLanguage(t, in.districtLanguage);
+  if (in.missionType == MISSION_TYPE_INTERNATIONAL_ONLY &&
+      GmTerritoryIsCompatible(in.homeTerritory, TERRITORY_INTERNATIONAL)) {
+    t = TERRITORY_INTERNATIONAL;
+    l = GmTerritoryGetLanguage(TERRITORY_INTERNATIONAL, l);
+  }
+  *territory = t;
+  *language = l;
+}
+
+void UiGetPreferredDistrict(u32 mission, s32* territory, s32* language) {
+  ASSERTMSG(mission != 877, "MISSIONS != mission");
+  ASSERTMSG(territory, "preferredTerritory");
+  ASSERTMSG(language, "preferredLanguage");
+  if (!territory || !language)
+    return;
+  const ConstMissionData* data = ConstMissionGetData(mission);
+  UiDistrictInputs in = {s32(PrefGetValue(PREF_VALUE_DISTRICT_TERRITORY)),
+                         s32(PrefGetValue(PREF_VALUE_DISTRICT_LANGUAGE)),
+                         s32(NetCliGetTerritory()),
+                         s32(NetCliGetHomeTerritory()),
+                         s32(MissionCliGetDistrictLanguage()),
+                         data ? data->type : 0};
+  UiPreferredDistrictFor(in, territory, language);
+}
+
+u32 UiGetSkillIconFileId(u32 skill) {
+  const ConstSkillData* data = ConstSkillGetData(skill);
+  if (!data)
+    return 0;
+  if (MissionCliIsAlternateContentTerritory() && data->alternateIcon)
+    return data->alternateIcon;
+  return data->icon;
 }

@@ -8,8 +8,11 @@
 
 #include <vector>
 
+#include "base/rtl/handle.h"
 #include "base/rtl/types.h"
 #include "engine/sound/sndsound.h"
+#include "game/uimsg/uimsg.h"
+#include "net/gamelib/gmterritory.h"
 
 // UI states (answers of UiGetState).
 constexpr u32 UI_STATE_ACCOUNT = 0;
@@ -23,20 +26,7 @@ constexpr u32 UI_STATE_GAME = 8;
 constexpr u32 UI_STATE_GAME_LEAVING = 9;
 constexpr u32 UI_STATE_NONE = 10;
 
-// UI messages of the interface core.
-constexpr u32 UI_MSG_PLAY_SESSION = 0x10000050;
-constexpr u32 UI_MSG_LEAVE_GAME = 0x1000009B;
-constexpr u32 UI_MSG_RATING_NOTICE_START = 0x10000142;
-constexpr u32 UI_MSG_RATING_NOTICE_STOP = 0x10000143;
-constexpr u32 UI_MSG_GET_UI_STATE = 0x10000170;
-constexpr u32 UI_MSG_TRAVEL_CANCELLED = 0x10000171;
-constexpr u32 UI_MSG_LAUNCH_URL = 0x1000017B;
-constexpr u32 UI_MSG_URL_LAUNCH_DECLINED = 0x1000017C;
-constexpr u32 UI_MSG_URL_LAUNCHED = 0x1000017D;
-constexpr u32 UI_MSG_CONFIRM_QUIT = 0x1000017E;
-
 constexpr u32 UI_TEXT_NONE = 100298;
-constexpr s32 TERRITORY_INTERNATIONAL = -2;
 
 // The client's start record as the interface keeps it: 1140 bytes, the
 // login block of the client start-up.
@@ -141,3 +131,43 @@ u32 UiFrameRateFor(u32 rate, u32 fpsOption, u32 fpsLimit, bool hasDevice, u32 mo
 // the FpsLimit preference (enum 7) and the default device's monitor rate
 // (metric 22) and vertical sync (metric 15).
 void UiSetFrameRateLimit(u32 rate);
+
+// ---- start-up and shutdown ----
+
+// Once, from the client's first event, with its start record: the graphics
+// device and display mode, the adapter warning, the frame system, the text
+// and audio languages, the stored settings of the map, sound and models,
+// the interface fonts, text styles and form file. False when the client
+// must quit (the player was told why, or refused the adapter warning).
+bool UiInitialize(const UiStartRecord& record);
+void UiShutdown();
+
+// The device and its display mode: creates the default back end's device,
+// sets its metrics from the preferences and picks full screen or a window
+// (with its fallback chain of full-screen modes). False, with the device
+// closed and null, when no mode validates.
+bool UiDisplayCreate(HHandle* device, bool safeDisplay);
+
+// ---- districts and skills ----
+
+// The district the player prefers for a mission: the last visited
+// territory and language (preference values 4 and 3), a territory above 6
+// replaced by the session's (or the account's home territory), a language
+// the territory does not offer replaced by the current district's; an
+// international-only mission (type 19) goes to the international district
+// when the home territory allows it.
+void UiGetPreferredDistrict(u32 mission, s32* territory, s32* language);
+// The same from given values (the caller reads the preferences and the
+// network client).
+struct UiDistrictInputs {
+  s32 lastTerritory;
+  s32 lastLanguage;
+  s32 sessionTerritory;
+  s32 homeTerritory;
+  s32 districtLanguage;
+  u32 missionType;
+};
+void UiPreferredDistrictFor(const UiDistrictInputs& in, s32* territory, s32* language);
+// The skill's icon file, its alternate one where the account's territory
+// selects alternate content and the skill has one.
+u32 UiGetSkillIconFileId(u32 skill);

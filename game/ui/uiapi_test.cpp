@@ -62,6 +62,7 @@ TEST(UiAdapterCheckWarning, TablesAndTheStoredLastDevice) {
       {0x1002, 0x4C5A, 0, true, true},
       {0x1234, 0x5678, 0, true, true},       // unknown vendor: asks once
       {0x1234, 0x5678, 0x5678, false, false},
+      {0xFFFF, 0x5678, 0, false, true},      // no vendor (the software device): never asks
   };
   for (const Case& c : cases) {
     UiAdapterCheck got = UiAdapterCheckWarning(c.vendor, c.device, c.last);
@@ -286,6 +287,34 @@ TEST_F(UiContextTest, SettingAnotherAccountRestartsTheSession) {
   UiContextDestroy();  // a second destroy does nothing
   EXPECT_ASSERT(UiContextGet(), "s_context");
   TimeUseReal();
+}
+
+
+// The preferred district: the last visited one where it still reads, else
+// the session's or home territory and a language the territory offers; an
+// international-only mission goes international where the home allows it.
+TEST(UiPreferredDistrictFor, LastVisitedOrWhatTheTerritoryOffers) {
+  struct Case {
+    UiDistrictInputs in;
+    s32 territory, language;
+  } cases[] = {
+      {{2, 3, 0, 0, 0, 0}, 2, 3},     // territory 2 offers language 3
+      {{2, 7, 0, 0, 4, 0}, 2, 4},     // 7 is not offered: the district's language
+      {{2, 12, 0, 0, 1, 0}, 2, 0},    // neither is 1: the territory's first
+      {{9, 3, 2, 0, 0, 0}, 2, 3},     // a stored territory above 6: the session's
+      {{9, 3, 8, 1, 0, 0}, 1, 0},     // and above 6 too: the home territory's
+      {{-1, 0, 0, 0, 0, 0}, 0, 0},    // nothing stored
+      {{2, 3, 0, 2, 0, 19}, TERRITORY_INTERNATIONAL, 0},  // international only
+      {{5, 0, 0, 5, 0, 19}, 5, 0},    // a home that may not go international
+  };
+  for (const Case& c : cases) {
+    s32 territory = 99, language = 99;
+    UiPreferredDistrictFor(c.in, &territory, &language);
+    EXPECT_EQ(territory, c.territory) << c.in.lastTerritory << " " << c.in.lastLanguage << " "
+                                      << c.in.missionType;
+    EXPECT_EQ(language, c.language) << c.in.lastTerritory << " " << c.in.lastLanguage << " "
+                                    << c.in.missionType;
+  }
 }
 
 }  // namespace

@@ -10,9 +10,15 @@
 #include "engine/event/event.h"
 #include "engine/frame/framecontent.h"
 #include "engine/text/text.h"
+#include "base/os/errdump/crashmail.h"
+#include "engine/gr/grfont.h"
+#include "engine/map/map.h"
+#include "game/composite/composite.h"
 #include "game/download/download.h"
+#include "game/friend/friend.h"
 #include "game/mission/missioncli.h"
 #include "game/uimsg/uimsg.h"
+#include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/uiapi.h"
@@ -28,12 +34,21 @@ u32 s_downloadMode = 0;
 u32 s_downloadModeFrameCount = 0;
 // The last travel request, kept for a repeat: none until the first one.
 UiTravelRequest s_travel = {{0, 0, 0, 0}, 0, -1, 877, -3, 3};
+// The summary last sent for the character in play, set to its defaults
+// before the program main.
+struct LastSummary {
+  UiChSummary record;
+  LastSummary() { UiChSummaryInit(&record); }
+};
+LastSummary s_lastSummary;
 
 constexpr u32 FLAG_CREATING = 1;
 constexpr u32 FLAG_PVP = 2;
 constexpr u32 FLAG_LOGOUT_ON_END = 4;
 constexpr u32 FLAG_LEAVING = 8;
 constexpr u32 NOTIFY_DESTROYED = 3;
+constexpr u32 PREGAME_NOTIFY_EMAIL = 13;
+constexpr u32 PREGAME_NOTIFY_CREATE = 14;
 constexpr u32 TEXT_ACCOUNT = 1260;
 constexpr u32 TEXT_RECONNECT_REFUSED = 47343;
 constexpr u32 TEXT_RECONNECT_FAILED = 47358;
@@ -41,8 +56,6 @@ constexpr u32 MISSION_START = 549;
 constexpr u32 MAP_REQUEST_REPLY_KIND = 29;
 constexpr u32 DISCONNECT_REPLY_KIND = 31;
 constexpr u32 TEXT_RECONNECT_LOST = 47342;
-constexpr u32 UI_MSG_QUERY_CREATION_PENDING = 0x10000167;
-constexpr u32 UI_MSG_QUERY_CREATION_PREVIEW = 0x10000168;
 
 // A screen whose own module is still to come: a bare frame over the whole
 // state frame.
@@ -82,7 +95,44 @@ void ShowPregame(u32 frame) {
   FrameBroadcastMessage(UI_MSG_RATING_NOTICE_STOP, nullptr, nullptr);
 }
 
+// The map goes with the controlled character's composite and the fonts
+// cached for it.
+void LeaveMap() {
+  CompositeSetControlled(nullptr);
+  if (MapIsCreated())
+    MapDestroy();
+  GrFontTrimCache();
+}
+
+// The party's travel question (child 12): button 4 declines (notify 9),
+// button 6 travels with the party (notify 11).
+u32 PartyTravelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO: {
+      auto* info = static_cast<FrameClassInfo*>(msg);
+      *info->baseProc = &UiCtlDlgMsgProc;
+      *info->styles |= 0x294000;
+      return 0;
+    }
+    case FRAME_MSG_CREATE: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      const std::u16string decline = TextEncode(26);
+      const std::u16string travel = TextEncode(25);
+      FrameSendMessage(hdr->frameId, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(decline.c_str()),
+                       nullptr);
+      FrameSendMessage(hdr->frameId, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(travel.c_str()),
+                       nullptr);
+      if (msg)
+        FrameSendMessage(hdr->frameId, DLG_MSG_MSG_SET_TEXT, msg, nullptr);
+      FrameAddClass(hdr->frameId, &UiCtlDlgProc, 0);
+      return result;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 void Logout(u32 frame) {
+  FriendSetStatus(0);
   NetCliLogout();
   const u32 session[2] = {0, 0};
   FrameBroadcastMessage(UI_MSG_PLAY_SESSION, const_cast<u32*>(session), nullptr);
@@ -155,6 +205,7 @@ void OnMapRequestResult(u32 frame, const UiMsgMapRequestResult* r) {
 }
 
 void ReturnToPregame(u32 frame) {
+  FriendSetStatus(0);
   const u32 session[2] = {0, 0};
   FrameBroadcastMessage(UI_MSG_PLAY_SESSION, const_cast<u32*>(session), nullptr);
   s_flags = 0;
@@ -237,8 +288,37 @@ void OnTick(u32 frame) {
   FrameUnregisterMessage(frame, FRAME_MSG_TICK);
 }
 
+// The pre-game screen's requests.
+void OnPregameNotify(u32 frame, const FrameNotifyRecord* n) {
+  switch (n->notifyId) {
+    case PREGAME_NOTIFY_EMAIL: {
+      const auto* email = reinterpret_cast<const char16_t*>(n->param);
+      if (!email)
+        return;
+      MissionCliSetAccountEmail(email);
+      ErrorSetMailSender(email);
+      return;
+    }
+    case PREGAME_NOTIFY_CREATE: {
+      // Character creation starts on its own map: wait for it.
+      const u32 pvp = u32(n->param) != 0;
+      DestroyChild(frame, UI_STATE_CHILD_CREATE_WAIT);
+      FrameCreate(frame, 0, UI_STATE_CHILD_CREATE_WAIT, &DlgNetCancelProc, nullptr, nullptr);
+      if (pvp)
+        s_flags |= FLAG_CREATING | FLAG_PVP;
+      else
+        s_flags = (s_flags & ~(FLAG_CREATING | FLAG_PVP)) | FLAG_CREATING;
+      MissionCliRequestDefaultMap(pvp);
+      return;
+    }
+  }
+}
+
 void OnNotify(u32 frame, const FrameNotifyRecord* n) {
   switch (n->childId) {
+    case UI_STATE_CHILD_PREGAME:
+      OnPregameNotify(frame, n);
+      break;
     case UI_STATE_CHILD_CREATE_WAIT:
       if (n->notifyId == 7) {
         MissionCliCancelMapRequest();
@@ -271,6 +351,12 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
         }
       }
       break;
+    case UI_STATE_CHILD_PARTY_TRAVEL:
+      if (n->notifyId == DLG_MSG_NOTIFY_BTN_6)
+        UiStateRequestTravel(frame, s_travel, 0);
+      else if (n->notifyId == DLG_MSG_NOTIFY_BTN_4)
+        FrameBroadcastMessage(UI_MSG_TRAVEL_CANCELLED, nullptr, nullptr);
+      break;
     case UI_STATE_CHILD_MAP_ERROR:
       if (n->notifyId == 6) {
         Logout(frame);
@@ -291,6 +377,10 @@ UiTravelRequest UiTravelRequestDefault() {
 
 const UiTravelRequest& UiStateGetTravelRequest() {
   return s_travel;
+}
+
+const UiChSummary& UiStateGetLastSummary() {
+  return s_lastSummary.record;
 }
 
 u32 UiStateGetFlags() {
@@ -334,20 +424,26 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       ASSERT(!s_instance++);
       // The mission client's event handlers belong to the event context the
       // frame runs in; a frame system without one has no events to hear.
-      if (EventContextGetActive())
+      if (EventContextGetActive()) {
+        FriendInit();
         MissionCliRegisterEvents();
+      }
       for (u32 id : {0x10000013u, 0x1000006Fu, 0x10000075u, 0x10000093u, 0x10000096u, 0x10000099u,
                      0x1000009Bu, 0x1000010Eu, 0x10000110u, 0x1000010Fu, 0x10000111u, 0x1000013Cu,
                      0x100000A8u, 0x10000170u, 0x10000176u, 0x10000177u, 0x10000178u,
                      0x10000179u, 0x1000017Au})
         FrameRegisterMessage(frame, id);
       MissionCliSetAccountEmail(UiGetStartRecord().email);
+      ErrorSetMailSender(UiGetStartRecord().email);
       ShowPregame(frame);
       break;
     }
     case FRAME_MSG_DESTROY:
       ASSERT(!--s_instance);
+      LeaveMap();
       MissionCliLeaveMap();
+      if (EventContextGetActive())
+        FriendDestroy();
       break;
     case FRAME_MSG_TICK:
       OnTick(frame);
@@ -379,6 +475,15 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (box && box->text) {
         DestroyChild(frame, UI_STATE_CHILD_MESSAGE_BOX);
         UiMessageDialogCreate(frame, UI_STATE_CHILD_MESSAGE_BOX, box->text, false, false);
+      }
+      return 0;
+    }
+    case UI_MSG_PARTY_MESSAGE_BOX: {
+      const auto* box = static_cast<const UiMsgPartyCode*>(msg);
+      if (box && box->text) {
+        DestroyChild(frame, UI_STATE_CHILD_PARTY_TRAVEL);
+        FrameCreate(frame, 0, UI_STATE_CHILD_PARTY_TRAVEL, &PartyTravelProc,
+                    const_cast<char16_t*>(box->text), nullptr);
       }
       return 0;
     }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "engine/frame/frame.h"
+#include "game/ui/char/uichsummary.h"
+#include "game/uimsg/uimsg.h"
 
 // Child ids.
 constexpr u32 UI_STATE_CHILD_LOADING = 0;
@@ -46,13 +48,6 @@ constexpr u32 UI_TRAVEL_DEFAULT_MAP = 2;
 constexpr u32 UI_TRAVEL_NONE = 3;
 UiTravelRequest UiTravelRequestDefault();
 
-// Travel messages.
-constexpr u32 UI_MSG_TRAVEL_TO_START = 0x10000176;
-constexpr u32 UI_MSG_TRAVEL_TO_GUILD_HALL = 0x10000177;
-constexpr u32 UI_MSG_TRAVEL_HOME = 0x10000178;
-constexpr u32 UI_MSG_TRAVEL_DEFAULT = 0x10000179;
-constexpr u32 UI_MSG_DISTRICT_TRAVEL = 0x1000017A;
-
 u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param);
 void UiStateRequestTravel(u32 frameId, const UiTravelRequest& request, u32 follow);
 void UiStateEnableScreens(u32 frameId, bool enable);
@@ -61,3 +56,5 @@ void UiStateEnableScreens(u32 frameId, bool enable);
 u32 UiStateGetFlags();
 // The last travel request (none before the first).
 const UiTravelRequest& UiStateGetTravelRequest();
+// The summary last sent for the character in play.
+const UiChSummary& UiStateGetLastSummary();

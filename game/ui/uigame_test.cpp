@@ -7,12 +7,14 @@
 #include "game/ui/controls/uictlskin.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/controls/ctltest_util.h"
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uireconnect.h"
+#include "engine/text/text.h"
 #include "game/uimsg/uimsg.h"
 
 namespace {
@@ -184,6 +186,69 @@ TEST_F(UiStateTest, TravelRequestsOfEachKind) {
     EXPECT_EQ(Child(UI_STATE_CHILD_TRAVEL_WAIT) != 0, c.wait) << std::hex << c.msgId;
     Result(0);
   }
+}
+
+// The pre-game screen asks for a character creation: the state frame waits
+// for the creation map, and a loading screen meanwhile is not for it.
+TEST_F(UiStateTest, CreationWaitsForItsMapAndIgnoresLoading) {
+  struct Case {
+    u32 pvp;
+    u32 flags;
+  };
+  const Case cases[] = {{0, 1}, {1, 1 | 2}};
+  for (const Case& c : cases) {
+    FrameDestroy(game);
+    game = FrameCreate(parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
+    FrameNotify(Child(UI_STATE_CHILD_PREGAME), 14, 0, c.pvp);
+    EXPECT_EQ(UiStateGetFlags(), c.flags) << c.pvp;
+    ASSERT_TRUE(Child(UI_STATE_CHILD_CREATE_WAIT)) << c.pvp;
+    EXPECT_TRUE(FrameHasClass(Child(UI_STATE_CHILD_CREATE_WAIT), &DlgNetCancelProc));
+    UiMsgLoadingStart start = {0, 12, 0};
+    FrameBroadcastMessage(UI_MSG_LOADING_START, &start, nullptr);
+    EXPECT_FALSE(Child(UI_STATE_CHILD_LOADING)) << c.pvp;
+    EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME)) << c.pvp;
+    // Cancelled: the wait goes, the screens take input again.
+    FrameNotify(Child(UI_STATE_CHILD_CREATE_WAIT), 7, 0, 0);
+    EXPECT_FALSE(Child(UI_STATE_CHILD_CREATE_WAIT)) << c.pvp;
+    EXPECT_TRUE(FrameIsEnabled(Child(UI_STATE_CHILD_PREGAME)));
+  }
+}
+
+// The party's travel question: travel repeats the kept request (with its
+// network wait), declining tells the windows the travel is off.
+TEST_F(UiStateTest, PartyTravelQuestion) {
+  std::vector<u32> cancelled;
+  const u32 listener = FrameCreate(parent, 0, 9, &TestProc, nullptr, nullptr);
+  FrameRegisterMessage(listener, UI_MSG_TRAVEL_CANCELLED);
+  Handlers()[UI_MSG_TRAVEL_CANCELLED] = [&](const FrameMsgHeader*, void*, void*) {
+    cancelled.push_back(1);
+    return std::optional<u32>(0);
+  };
+  UiTravelRequest r = UiTravelRequestDefault();
+  r.kind = UI_TRAVEL_MISSION;
+  r.mission = 12;
+  UiStateRequestTravel(game, r, 0);
+  Result(0);
+  ASSERT_FALSE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
+
+  UiMsgPartyCode none = {0, nullptr};
+  FrameBroadcastMessage(UI_MSG_PARTY_MESSAGE_BOX, &none, nullptr);
+  EXPECT_FALSE(Child(UI_STATE_CHILD_PARTY_TRAVEL)) << "a question without a text";
+
+  const std::u16string text = TextEncode(25);
+  UiMsgPartyCode ask = {0, text.c_str()};
+  FrameBroadcastMessage(UI_MSG_PARTY_MESSAGE_BOX, &ask, nullptr);
+  ASSERT_TRUE(Child(UI_STATE_CHILD_PARTY_TRAVEL));
+  FrameNotify(Child(UI_STATE_CHILD_PARTY_TRAVEL), 11, 0, 0);
+  EXPECT_TRUE(Child(UI_STATE_CHILD_TRAVEL_WAIT)) << "travel with the party";
+  EXPECT_EQ(UiStateGetTravelRequest().mission, 12u);
+  Result(0);
+
+  FrameBroadcastMessage(UI_MSG_PARTY_MESSAGE_BOX, &ask, nullptr);
+  FrameNotify(Child(UI_STATE_CHILD_PARTY_TRAVEL), 9, 0, 0);
+  EXPECT_FALSE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
+  EXPECT_EQ(cancelled.size(), 1u);
+  FrameDestroy(listener);
 }
 
 }  // namespace

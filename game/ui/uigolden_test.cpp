@@ -256,6 +256,13 @@ TEST_F(UiGoldenTest, CaptionButtons) {
   // The UiRoot form puts them in the top right corner: exit rightmost.
   const u32 minimise = FrameGetChild(root, UI_ROOT_CHILD_MINIMIZE);
   const u32 exit = FrameGetChild(root, UI_ROOT_CHILD_EXIT);
+  // The device here is a window with borders, which has the system's own
+  // buttons: the root hides its caption buttons. Over a full screen or a
+  // borderless window it shows them as drawn here.
+  Settle();
+  EXPECT_FALSE(FrameIsShown(exit));
+  for (u32 child : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE})
+    FrameShow(FrameGetChild(root, child), true);
   Settle();
   float left[4], right[4];
   FrameGetRect(left, minimise);

@@ -14,6 +14,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
 #include "game/ui/controls/uictlart.h"  // UiArtAddHighlight, UiArtHighlightArt
+#include "game/uimsg/uimsg.h"
 
 class UiIconCache {
  public:
@@ -50,7 +51,6 @@ constexpr u32 UI_ICON_ITEM_MAX = 54;
 constexpr u32 UI_ICON_SKILL_MAX = 64;
 // Key of a PvP item icon: index x 340 + variant.
 constexpr u32 UI_ICON_PVP_VARIANTS = 340;
-constexpr u32 UI_MSG_ICON_CHANGED = 0x10000172;
 
 constexpr u32 UI_ICON_UNLOCK_MAX = 54;
 

@@ -10,6 +10,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
+#include "base/rtl/time.h"
 #include "base/services/url.h"
 #include "engine/controls/ctl.h"
 #include "engine/controls/ctlbtn.h"
@@ -19,8 +20,17 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/gr/grdevice.h"
 #include "engine/text/text.h"
+#include "engine/sound/sndmain.h"
+#include "game/chat/chatedit.h"
+#include "game/chat/chatlog.h"
+#include "game/char/charcli.h"
+#include "game/comm/commcli.h"
+#include "game/const/const.h"
 #include "game/download/download.h"
+#include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
+#include "game/ui/uicontext.h"
+#include "net/cli/netcli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uigame.h"
@@ -47,6 +57,96 @@ constexpr u32 KEY_H = 72;
 constexpr u32 KEY_F10 = 41;
 constexpr u32 NOTIFY_BEING_DESTROYED = 3;
 constexpr u32 NOTIFY_CLICK = 6;
+constexpr u32 MOD_ALT = 1;
+constexpr u32 MOD_CTRL = 2;
+constexpr u32 MOD_SHIFT = 4;
+constexpr u32 TIMER_RATING = 0;
+constexpr u32 TIMER_REMINDER = 1;
+constexpr float REMINDER_SECONDS = 300;
+constexpr u32 REMINDER_MINUTES = 60;
+constexpr u32 REMINDER_LONG_MINUTES = 120;
+constexpr u32 TEXT_REMINDER = 31476;
+constexpr u32 TEXT_REMINDER_LONG = 31477;
+constexpr u32 TEXT_CHAT_LINE = 1643;
+constexpr u32 TEXT_CHAT_LINE_OBSERVER = 1644;
+constexpr u32 TEXT_CHAT_TAGGED_NAME = 2067;
+constexpr u32 CHAT_CHANNEL_REMINDER = 2;
+constexpr u32 CHAT_CHANNEL_OBSERVER = 11;
+constexpr u32 FILE_APP_MARK = 4;
+
+// Preferences of the window placement.
+constexpr u32 PREF_VALUE_SCREEN_SIZE_X = 14;
+constexpr u32 PREF_VALUE_SCREEN_SIZE_Y = 15;
+constexpr u32 PREF_VALUE_WINDOW_POS_X = 30;
+constexpr u32 PREF_VALUE_WINDOW_POS_Y = 31;
+constexpr u32 PREF_VALUE_WINDOW_SIZE_X = 32;
+constexpr u32 PREF_VALUE_WINDOW_SIZE_Y = 33;
+constexpr u32 PREF_VALUE_SCREEN_BORDERLESS = 38;
+constexpr u32 PREF_FLAG_WINDOWED = 46;
+constexpr u32 PREF_ENUM_UI_SCALE = 6;
+
+// Chat and interface messages the root hears.
+constexpr u32 UI_MSG_AGENT_INIT_REPORTING = 0x1000006F;
+const u32 CHAT_MESSAGES[] = {UI_MSG_CHAT_TEXT, UI_MSG_CHAT_SPEECH, UI_MSG_CHAT_MESSAGE_TAGGED,
+                             UI_MSG_CHAT_PLAYER_MESSAGE};
+const u32 CHAT_EDIT_RESETS[] = {0x100000C9, 0x100000CA, 0x100000D6, 0x100000D7,
+                                0x100000D8, 0x10000112, 0x10000121, 0x10000126};
+bool s_windowMoveRegistered = false;
+
+// The rating notice: shown once an hour where the home territory asks for
+// it (and the account wants it), for 3.5 s.
+constexpr u32 UI_ROOT_CHILD_RATING = 6;
+constexpr float RATING_FIRST_SECONDS = 1;
+constexpr float RATING_EVERY_SECONDS = 3600;
+constexpr float RATING_SHOWN_SECONDS = 3.5f;
+constexpr float RATING_FADE_SECONDS = 0.25f;
+constexpr u32 RATING_TERRITORY = 1;
+constexpr u32 PREF_FLAG_RATING_NOTICE = 18;
+constexpr u32 ART_RATING = 106033;
+
+u32 RatingNoticeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_CREATE:
+      FrameSetTimer(hdr->frameId, 0, RATING_SHOWN_SECONDS);
+      break;
+    case FRAME_MSG_TIMER:
+      FrameKillTimer(hdr->frameId, 0);
+      FrameFadeOpacity(hdr->frameId, 1, 0, RATING_FADE_SECONDS, FRAME_FADE_DESTROY);
+      return 0;
+    case FRAME_MSG_HIT_TEST:
+      return 0;  // the mouse goes through
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (done && (done->invalidLayers & (1u << FRAME_LAYER_CARET))) {
+        char16_t name[3];
+        FileIdToName(ART_RATING, name);
+        const float rect[4] = {0, 0, done->width, done->height};
+        const float pos[2] = {0, 0};
+        const float size[2] = {256, 128};
+        FrameAddArtContent(hdr->frameId, rect, name, Coord2u{256, 128}, pos, size, 4, 0,
+                           FRAME_LAYER_CARET, nullptr);
+      }
+      break;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+void OnRatingTimer(u32 root) {
+  FrameSetTimer(root, TIMER_RATING, RATING_EVERY_SECONDS);
+  if (NetCliGetHomeTerritory() != RATING_TERRITORY || !PrefIsInitialized() ||
+      !PrefGetFlag(PREF_FLAG_RATING_NOTICE))
+    return;
+  u32 notice = FrameGetChild(root, UI_ROOT_CHILD_RATING);
+  if (!notice)
+    notice = FrameCreate(root, 0x20, UI_ROOT_CHILD_RATING, &RatingNoticeProc, nullptr,
+                         u"RatingKorea");
+  if (!notice)
+    return;
+  FrameSetLayer(notice, 1);
+  FrameFadeOpacity(notice, 0, 1, RATING_FADE_SECONDS, FRAME_FADE_FROM_CURRENT);
+  FrameSetForm(root, u"UiRoot");
+}
 
 u32 GetFlag(u32 flag) {
   return s_prefs.getFlag ? s_prefs.getFlag(flag) : PrefGetFlag(flag);
@@ -157,6 +257,7 @@ void OnNotify(const FrameNotifyRecord* n) {
     }
     case UI_ROOT_CHILD_QUIT:
       if (n->notifyId == DLG_MSG_NOTIFY_BTN_5) {
+        MissionCliResetChapterMasks();
         const u32 leave[2] = {1, 1};
         FrameBroadcastMessage(UI_MSG_LEAVE_GAME, const_cast<u32*>(leave), nullptr);
       }
@@ -169,16 +270,119 @@ void OnUpdate(const FrameUpdateMsg* update) {
   DownloadUpdate();
   TextUpdate(update ? u32(std::lround(update->smoothed * 1000)) : 0);
   TextFreeScratchBuffers();
+  NetCliSetMsgQueueFlushMs(MissionCliConfigGetValue(u"MsgQueueFlushMs", 16));
+  SndFrameUpdate();
+}
+
+// In a window, where the player moved it is kept for the next start.
+void OnWindowMoved(const EventHeader&, const void*) {
+  if (!PrefIsInitialized() || !GrDeviceExists() || GrDeviceGetMode(nullptr) != GR_MODE_WINDOWED)
+    return;
+  PrefSetValue(PREF_VALUE_WINDOW_POS_X,
+               GrDeviceGetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_X));
+  PrefSetValue(PREF_VALUE_WINDOW_POS_Y,
+               GrDeviceGetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_Y));
+}
+
+// The caption buttons show over a full screen or a borderless window; the
+// mode and its size are kept for the next start.
+void OnLayout(u32 root) {
+  if (!GrDeviceExists())
+    return;
+  const u32 mode = GrDeviceGetMode(nullptr);
+  if (mode >= GR_MODES)
+    return;
+  const u32 borderless = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_BORDERLESS);
+  const bool captions = mode == GR_MODE_FULLSCREEN || borderless;
+  for (u32 child : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE}) {
+    if (u32 button = FrameGetChild(root, child))
+      FrameShow(button, captions);
+  }
+  if (!PrefIsInitialized())
+    return;
+  PrefSetFlag(PREF_FLAG_WINDOWED, mode == GR_MODE_WINDOWED);
+  PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, borderless);
+  const u32 width = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH);
+  const u32 height = GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT);
+  if (mode != GR_MODE_FULLSCREEN) {
+    PrefSetValue(PREF_VALUE_WINDOW_SIZE_X, width);
+    PrefSetValue(PREF_VALUE_WINDOW_SIZE_Y, height);
+  } else {
+    PrefSetValue(PREF_VALUE_SCREEN_SIZE_X, width);
+    PrefSetValue(PREF_VALUE_SCREEN_SIZE_Y, height);
+  }
+}
+
+void OnScreenSize() {
+  u32 size = u32(-1);
+  if (GrDeviceExists()) {
+    const u32 mode = GrDeviceGetMode(nullptr);
+    if (PrefIsInitialized() && mode < GR_MODES &&
+        GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH) > 800 &&
+        GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT) > 600)
+      size = PrefGetEnum(PREF_ENUM_UI_SCALE);
+  }
+  if (size != FrameGetUiSize())
+    FrameSetUiSize(size);
+}
+
+void OnKeyDown(u32 root, const FrameKeyMsg* key) {
+  const u32 mods = key->modifiers & (MOD_ALT | MOD_CTRL | MOD_SHIFT);
+  if (key->key == KEY_F10 && mods == MOD_SHIFT && GrDeviceExists()) {
+    // The back end's performance display.
+    GrDeviceSetDebugMode(nullptr, GrDeviceGetDebugMode(nullptr) == 1 ? 0 : 1);
+  }
+  (void)root;
+}
+
+// The play-time reminder: once an hour of play, in the chat.
+void OnReminder(u32 root) {
+  FrameSetTimer(root, TIMER_REMINDER, REMINDER_SECONDS);
+  UiContext* context = UiContextGet();
+  if (!context)
+    return;
+  const u32 now = TimeGetMinutes();
+  if (now - context->lastReminder < REMINDER_MINUTES)
+    return;
+  context->lastReminder = now;
+  const u32 played = now - context->sessionStart;
+  const std::u16string text =
+      TextEncodeParams(played > REMINDER_LONG_MINUTES ? TEXT_REMINDER_LONG : TEXT_REMINDER, 10u,
+                       ConstTimeFormatElapsed(played * 60));
+  CommCliPostText(CHAT_CHANNEL_REMINDER, text.c_str());
+}
+
+void OnPlaySession(u32 root, const u32* words) {
+  CommCliClear();
+  FrameKillTimer(root, TIMER_REMINDER);
+  if (!words || (!words[0] && !words[1]))
+    return;
+  for (u32 id : CHAT_MESSAGES)
+    FrameRegisterMessage(root, id);
+  FrameSetTimer(root, TIMER_REMINDER, REMINDER_SECONDS);
+}
+
+// A chat line "sender: text" in the chat log.
+void LogChatLine(u32 channel, const char16_t* sender, const char16_t* text, u32 textId = TEXT_CHAT_LINE) {
+  if (!text)
+    return;
+  const std::u16string line = TextEncodeParams(textId, 10u, sender ? sender : u"", 11u, text);
+  ChatLogAdd(line.c_str(), channel);
 }
 
 void RegisterUpdateDuties(u32 root) {
   FrameRegisterMessage(root, FRAME_MSG_UPDATE);
-  FrameRegisterMessage(root, 0x10000013);
-  FrameRegisterMessage(root, 0x1000006F);
+  FrameRegisterMessage(root, UI_MSG_PLAYER_AGENT_SET);
+  FrameRegisterMessage(root, UI_MSG_AGENT_INIT_REPORTING);
 }
 
 void OnCreate(u32 root) {
   ASSERT(!s_count++);
+  if (EventContextGetActive()) {
+    EventRegisterHandler(EVENT_WINDOW_MOVE, &OnWindowMoved);
+    s_windowMoveRegistered = true;
+  }
+  OsSetAppTitle("Vardenholm", FileIdExists(nullptr, FILE_APP_MARK, 0) ? 1 : 0);
   char16_t art[3];
   FileIdToName(ART_DIALOG_ICONS, art);
   if (HFrameImageList icons = FrameImageListCreate(GR_FORMAT_ARGB_8888, 7, 0, Coord2u{64, 64},
@@ -200,7 +404,7 @@ void OnCreate(u32 root) {
   FrameAddKeyBinding(root, KEY_ACTION_LANGUAGE_PREVIEW, 5);
   FrameAddKeyBinding(root, KEY_H, 41);
   FrameAddKeyBinding(root, KEY_F10, 33);
-  for (u32 id : {0x10000013u, 0x1000006Fu, UI_MSG_PLAY_SESSION, UI_MSG_LEAVE_GAME,
+  for (u32 id : {UI_MSG_PLAYER_AGENT_SET, UI_MSG_AGENT_INIT_REPORTING, UI_MSG_PLAY_SESSION, UI_MSG_LEAVE_GAME,
                  UI_MSG_RATING_NOTICE_START, UI_MSG_RATING_NOTICE_STOP, UI_MSG_CONFIRM_QUIT,
                  FRAME_MSG_UPDATE})
     FrameRegisterMessage(root, id);
@@ -210,6 +414,8 @@ void OnCreate(u32 root) {
   if (u32 game = FrameCreate(root, 0, UI_ROOT_CHILD_GAME, &UiStateFrameProc, nullptr, u"Game"))
     FrameSetLayer(game, -1);
   FrameSetForm(root, u"UiRoot");
+  for (u32 id : CHAT_EDIT_RESETS)
+    FrameRegisterMessage(root, id);
   FrameRegisterMessage(root, UI_MSG_LAUNCH_URL);
   FrameRegisterMessage(root, FRAME_MSG_SCREEN_SIZE);
 }
@@ -249,7 +455,72 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     case FRAME_MSG_DESTROY:
       ASSERT(!--s_count);
+      ChatLogDisable();
+      if (s_windowMoveRegistered) {
+        EventUnregisterHandler(EVENT_WINDOW_MOVE, &OnWindowMoved);
+        s_windowMoveRegistered = false;
+      }
       break;
+    case FRAME_MSG_KEY_DOWN:
+      if (msg)
+        OnKeyDown(root, static_cast<const FrameKeyMsg*>(msg));
+      break;
+    case FRAME_MSG_LAYOUT:
+      OnLayout(root);
+      break;
+    case FRAME_MSG_SCREEN_SIZE:
+      OnScreenSize();
+      return 0;
+    case FRAME_MSG_TIMER: {
+      const auto* timer = static_cast<const FrameTimerMsg*>(msg);
+      if (timer && timer->timerId == TIMER_REMINDER)
+        OnReminder(root);
+      else if (timer && timer->timerId == TIMER_RATING)
+        OnRatingTimer(root);
+      return 0;
+    }
+    case UI_MSG_RATING_NOTICE_START:
+      FrameSetTimer(root, TIMER_RATING, RATING_FIRST_SECONDS);
+      return 0;
+    case UI_MSG_RATING_NOTICE_STOP:
+      FrameKillTimer(root, TIMER_RATING);
+      return 0;
+    case UI_MSG_PLAY_SESSION:
+      OnPlaySession(root, static_cast<const u32*>(msg));
+      return 0;
+    case UI_MSG_CHAT_TEXT: {
+      const auto* chat = static_cast<const UiMsgChatText*>(msg);
+      if (chat && chat->text)
+        ChatLogAdd(chat->text, chat->commType);
+      return 0;
+    }
+    case UI_MSG_CHAT_MESSAGE_TAGGED: {
+      const auto* chat = static_cast<const UiMsgChatTagged*>(msg);
+      if (!chat || !chat->text)
+        return 0;
+      if (chat->tag && chat->tag[0]) {
+        const std::u16string name = TextEncodeParams(TEXT_CHAT_TAGGED_NAME, 7u,
+                                                     chat->sender ? chat->sender : u"", 8u,
+                                                     chat->tag);
+        const std::u16string line =
+            TextEncodeParams(TEXT_CHAT_LINE, 10u, name.c_str(), 11u, chat->text);
+        ChatLogAdd(line.c_str(), chat->channel);
+      } else {
+        const std::u16string line = TextEncodeParams(
+            TEXT_CHAT_LINE, 7u, chat->sender ? chat->sender : u"", 11u, chat->text);
+        ChatLogAdd(line.c_str(), chat->channel);
+      }
+      return 0;
+    }
+    case UI_MSG_CHAT_PLAYER_MESSAGE: {
+      const auto* chat = static_cast<const UiMsgChatPlayer*>(msg);
+      if (!chat)
+        return 0;
+      const bool observer = chat->kind == CHAT_CHANNEL_OBSERVER && MissionCliIsObserver();
+      LogChatLine(chat->kind, CharCliPlayerGetName(chat->player), chat->text,
+                  observer ? TEXT_CHAT_LINE_OBSERVER : TEXT_CHAT_LINE);
+      return 0;
+    }
     case FRAME_MSG_NOTIFY:
       if (msg)
         OnNotify(static_cast<const FrameNotifyRecord*>(msg));
@@ -257,15 +528,28 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_UPDATE:
       OnUpdate(static_cast<const FrameUpdateMsg*>(msg));
       return 0;
-    case 0x10000013:
-    case 0x1000006F:
+    case UI_MSG_PLAYER_AGENT_SET:
+    case UI_MSG_AGENT_INIT_REPORTING:
       // The game view takes the per-frame duties over.
       FrameUnregisterMessage(root, FRAME_MSG_UPDATE);
-      FrameUnregisterMessage(root, 0x10000013);
-      FrameUnregisterMessage(root, 0x1000006F);
+      FrameUnregisterMessage(root, UI_MSG_PLAYER_AGENT_SET);
+      FrameUnregisterMessage(root, UI_MSG_AGENT_INIT_REPORTING);
+      ChatLogEnable();
       return 0;
     case UI_MSG_LEAVE_GAME:
+      ChatLogDisable();
+      MissionCliCloseMapRequest();
       RegisterUpdateDuties(root);
+      return 0;
+    case 0x100000C9:
+    case 0x100000CA:
+    case 0x100000D6:
+    case 0x100000D7:
+    case 0x100000D8:
+    case 0x10000112:
+    case 0x10000121:
+    case 0x10000126:
+      ChatEditReset();
       return 0;
     case UI_MSG_CONFIRM_QUIT:
       OnConfirmQuit(root, msg ? *static_cast<const u32*>(msg) : 0);

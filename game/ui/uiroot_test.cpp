@@ -13,7 +13,9 @@
 #include "engine/dialog/dlgmsg.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
+#include "game/chat/chatlog.h"
 #include "game/ui/uigame.h"
+#include "engine/text/text.h"
 #include "platform/sys/shell.h"
 
 namespace {
@@ -164,6 +166,41 @@ TEST_F(UiRootTest, ANonWebAddressNeverReachesTheShell) {
                          {UI_MSG_URL_LAUNCH_DECLINED, "file:///etc/passwd"}}))
         << warn;
   }
+}
+
+// The chat reaches the chat log only during a play session; a speech line
+// carries its sender.
+TEST_F(UiRootTest, ChatIsLoggedDuringAPlaySession) {
+  ChatInitialize();
+  auto logged = [] {
+    std::vector<std::pair<u32, std::u16string>> lines;
+    u32 position = 0;
+    u32 channel = 0;
+    u64 time = 0;
+    while (const char16_t* text = ChatLogGetEntry(&position, &channel, &time))
+      lines.push_back({channel, text});
+    return lines;
+  };
+  const std::u16string before = TextEncode(23);
+  UiMsgChatText early = {3, before.c_str()};
+  FrameBroadcastMessage(UI_MSG_CHAT_TEXT, &early, nullptr);
+  EXPECT_TRUE(logged().empty()) << "a line before the session";
+
+  const u32 session[2] = {1, 0};
+  FrameBroadcastMessage(UI_MSG_PLAY_SESSION, const_cast<u32*>(session), nullptr);
+  const std::u16string text = TextEncode(24);
+  UiMsgChatText line = {3, text.c_str()};
+  FrameBroadcastMessage(UI_MSG_CHAT_TEXT, &line, nullptr);
+  UiMsgChatTagged tagged = {4, text.c_str(), u"Aldric", u""};
+  FrameBroadcastMessage(UI_MSG_CHAT_MESSAGE_TAGGED, &tagged, nullptr);
+  UiMsgChatTagged missing = {4, nullptr, u"Aldric", u""};
+  FrameBroadcastMessage(UI_MSG_CHAT_MESSAGE_TAGGED, &missing, nullptr);
+  const auto lines = logged();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (std::pair<u32, std::u16string>{3, text}));
+  EXPECT_EQ(lines[1].first, 4u);
+  EXPECT_NE(lines[1].second.find(u"Aldric"), std::u16string::npos);
+  ChatShutdown();
 }
 
 }  // namespace

@@ -675,3 +675,24 @@ constexpr u32 UI_MSG_SKILL_UNLOCKED = 0x100000c1;         // {skill}
 constexpr u32 UI_MSG_SKILLS_CHANGED = 0x100000c2;         // no payload
 constexpr u32 UI_MSG_ACCOUNT_TEXT = 0x100000c4;           // the text
 constexpr u32 UI_MSG_PVP_UNLOCKS_CHANGED = 0x100000fa;    // no payload
+
+// ---- the interface core (root frame, UI state frame, skins, icons) ----
+constexpr u32 UI_MSG_PLAY_SESSION = 0x10000050;         // {active, second word}
+constexpr u32 UI_MSG_DIALOG_MOVED = 0x10000083;         // u32* the dialog's frame id
+constexpr u32 UI_MSG_LEAVE_GAME = 0x1000009B;           // {leave, variant}
+constexpr u32 UI_MSG_RATING_NOTICE_START = 0x10000142;  // no payload
+constexpr u32 UI_MSG_RATING_NOTICE_STOP = 0x10000143;   // no payload
+constexpr u32 UI_MSG_QUERY_CREATION_PENDING = 0x10000167;  // u32* out, preset to 0
+constexpr u32 UI_MSG_QUERY_CREATION_PREVIEW = 0x10000168;  // u32* out, preset to 0
+constexpr u32 UI_MSG_GET_UI_STATE = 0x10000170;         // u32* out, preset to UI_STATE_NONE (10)
+constexpr u32 UI_MSG_TRAVEL_CANCELLED = 0x10000171;     // no payload
+constexpr u32 UI_MSG_ICON_CHANGED = 0x10000172;         // {item id}
+constexpr u32 UI_MSG_TRAVEL_TO_START = 0x10000176;      // no payload
+constexpr u32 UI_MSG_TRAVEL_TO_GUILD_HALL = 0x10000177; // 16-byte guild hall id
+constexpr u32 UI_MSG_TRAVEL_HOME = 0x10000178;          // no payload
+constexpr u32 UI_MSG_TRAVEL_DEFAULT = 0x10000179;       // no payload
+constexpr u32 UI_MSG_DISTRICT_TRAVEL = 0x1000017A;      // {mission, territory, language, district}
+constexpr u32 UI_MSG_LAUNCH_URL = 0x1000017B;           // UTF-8 address
+constexpr u32 UI_MSG_URL_LAUNCH_DECLINED = 0x1000017C;  // UTF-8 address
+constexpr u32 UI_MSG_URL_LAUNCHED = 0x1000017D;         // UTF-8 address
+constexpr u32 UI_MSG_CONFIRM_QUIT = 0x1000017E;         // u32 ask flag (pointer-sized value)

@@ -30,23 +30,59 @@ mkdir -m 700 "$work/runtime"
 quiet_env=(env -u DISPLAY -u WAYLAND_DISPLAY QV_RUN_DIR="$work/run" XDG_RUNTIME_DIR="$work/runtime"
            XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work")
 
-# One run of the road with a time limit for the whole process group. Prints
-# the run's output; returns its status.
-road() {
-  local status=0
-  "${quiet_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" > "$work/$1.out" 2>&1 ||
-    status=$?
-  sed "s/^/  $1: /" "$work/$1.out"
+# One run of the road with a time limit for the whole process group: once
+# the client's interface stands (root and UI state frame), the client is
+# sent TERM, which closes its game window as a session's end does; it must
+# then quit on its own. Prints the run's output; returns its status.
+road() {  # NAME [client arguments]
+  local name="$1" status=0 line client="" got
+  shift
+  rm -f "$work/$name.fifo"
+  mkfifo "$work/$name.fifo"
+  "${quiet_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" "$@" \
+    > "$work/$name.fifo" 2>&1 &
+  local pid=$!
+  exec 4< "$work/$name.fifo"
+  : > "$work/$name.out"
+  while :; do
+    got=0
+    IFS= read -r -t 55 line <&4 || got=$?
+    [ "$got" -eq 0 ] || break
+    echo "$line" >> "$work/$name.out"
+    case "$line" in
+      "road: client started (process "*)
+        client="${line#road: client started (process }"
+        client="${client%)}" ;;
+      "Vardenholm: the interface stands "*)
+        [ -n "$client" ] && kill -TERM "$client" 2>/dev/null ;;
+    esac
+  done
+  exec 4<&-
+  wait "$pid" || status=$?
+  sed "s/^/  $name: /" "$work/$name.out"
   return "$status"
+}
+# The preference values of the local section (archive file 3) as name=value
+# lines; the section is UTF-16 text.
+local_prefs() {  # ARCHIVE
+  "$qvarc" get "$1" 3 "$work/prefs.3" > /dev/null 2>&1 || return 1
+  tr -d '\000\r' < "$work/prefs.3"
 }
 expect_line() {  # RUN PATTERN WHAT
   grep -Eq "$2" "$work/$1.out" || fail "$1: $3"
 }
 
-road first || fail "first run ended with status $?"
+road first -windowed || fail "first run ended with status $?"
 expect_line first '^road: demo account demo@vardenholm\.example password [A-Za-z0-9]{16}$' \
   "the demo account's password is not shown"
 expect_line first '^Vardenholm client$' "the client did not get past the update"
+expect_line first '^Vardenholm: display [0-9]+ x [0-9]+ windowed$' "the client chose no display mode"
+expect_line first '^Vardenholm: the interface stands \(state [0-9]+\)$' \
+  "the interface did not stand (root and UI state frame)"
+if grep -q '^Vardenholm: the interface stands (state 10)$' "$work/first.out"; then
+  fail "first run: the UI state frame did not answer the state query"
+fi
+expect_line first '^Vardenholm: quit$' "the window's close did not end the game (quit handler)"
 expect_line first '^road: servers stopped$' "the servers were not stopped"
 
 # The password is shown, never stored or logged.
@@ -125,11 +161,22 @@ else
     fail "the map $map_base (version $map_id) was not bloated by the client"
 fi
 
+# The quit wrote the local preferences: the window's size for the next start.
+prefs="$(local_prefs "$client")" || fail "the client's archive holds no local preferences (file 3)"
+size_x="$(printf '%s\n' "$prefs" | sed -n 's/^WindowSizeX *= *\([0-9]*\)$/\1/p' | head -n 1)"
+size_y="$(printf '%s\n' "$prefs" | sed -n 's/^WindowSizeY *= *\([0-9]*\)$/\1/p' | head -n 1)"
+[ -n "$size_x" ] && [ -n "$size_y" ] ||
+  fail "the local preferences hold no WindowSizeX and WindowSizeY"
+
 road second || fail "second run ended with status $?"
 if grep -q 'demo account' "$work/second.out"; then
   fail "second run: the demo account was made or shown again"
 fi
 expect_line second '^Vardenholm client$' "the client did not get past the update"
+# Windowed was kept by the first run's quit; so was the window's size.
+expect_line second "^Vardenholm: display $size_x x $size_y windowed\$" \
+  "the second start did not take the stored window size ${size_x} x ${size_y}"
+expect_line second '^Vardenholm: quit$' "the window's close did not end the game (quit handler)"
 "$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive after the second run"
 
 # A run ended while the client waits: HOW names who gets the TERM, the

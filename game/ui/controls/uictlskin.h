@@ -30,7 +30,6 @@ constexpr u32 UI_BTN_FLAG_SMALL = 0x1;
 constexpr u32 UI_BTN_FLAG_MIN_100 = 0x2;
 constexpr u32 UI_BTN_FLAG_MIN_120 = 0x4;
 
-constexpr u32 UI_MSG_DIALOG_MOVED = 0x10000083;
 // The preference flag that turns the dialogs' close key off.
 constexpr u32 UI_PREF_FLAG_DISABLE_CLOSE_KEY = 69;
 constexpr u32 UI_DLG_CLOSE_KEY = 9;

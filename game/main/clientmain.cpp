@@ -1,0 +1,548 @@
+// The client's start-up sequence, its first event and its shutdown.
+#include "game/main/clientmain.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/os/errdump/ederror.h"
+#include "base/os/exe/thread.h"
+#include "base/os/install/install.h"
+#include "base/os/ospath.h"
+#include "base/os/sysinfo.h"
+#include "base/os/win32/ospatch.h"
+#include "base/rtl/crc.h"
+#include "base/rtl/file.h"
+#include "base/rtl/log.h"
+#include "base/rtl/path.h"
+#include "base/rtl/str.h"
+#include "base/rtl/time.h"
+#include "base/services/url.h"
+#include "engine/agent/agent.h"
+#include "engine/gr/dx9/dxexec.h"
+#include "engine/gr/grdevice.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlcache.h"
+#include "engine/sound/sndcache.h"
+#include "engine/sound/sndeax.h"
+#include "engine/sound/sndmain.h"
+#include "engine/text/text.h"
+#include "game/account/cli/accountcli.h"
+#include "game/char/charcli.h"
+#include "game/chat/chatlog.h"
+#include "game/chat/chatwhisper.h"
+#include "game/cinematic/cinecli.h"
+#include "game/client/clientstart.h"
+#include "game/comm/commcli.h"
+#include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
+#include "game/const/const.h"
+#include "game/const/constemb.h"
+#include "game/download/dlsplash.h"
+#include "game/download/download.h"
+#include "game/gadget/gadgetcli.h"
+#include "game/guild/cli/guildcli.h"
+#include "game/item/cli/itemcli.h"
+#include "game/mission/missioncli.h"
+#include "game/param/param.h"
+#include "game/party/cli/partycli.h"
+#include "game/pref/pref.h"
+#include "game/trade/cli/tradecli.h"
+#include "game/ui/uiroot.h"
+#include "net/cli/netcli.h"
+#include "net/cli/netportmap.h"
+#include "net/diag/diagwin.h"
+#include "net/filecli/fcapi.h"
+#include "platform/window/window.h"
+#include "platform/window/winmsg.h"
+
+namespace {
+
+// The archived login library's file id: its download names the version the
+// network client checks before loading it, at this and every later start.
+constexpr u32 LOGIN_LIBRARY_FILE = 376457;
+// The sound category and environment files.
+constexpr u32 FILE_SOUND_CATEGORIES = 175192;
+constexpr u32 FILE_SOUND_ENVIRONMENTS = 175191;
+constexpr u32 TEXT_NONE = 100298;
+
+// Preferences of the start record (string, flag, enum and value ids).
+constexpr u32 PREF_STRING_EMAIL = 0;
+constexpr u32 PREF_STRING_SECURITY_CHARACTER = 2;
+constexpr u32 PREF_FLAG_POST_PROCESS = 44;
+constexpr u32 PREF_FLAG_SOUND_EAX = 54;
+constexpr u32 PREF_FLAG_SOUND_GLOBAL_FOCUS = 55;
+constexpr u32 PREF_FLAG_SOUND_HARDWARE_3D = 56;
+constexpr u32 PREF_FLAG_SOUND_OPTIMIZE_STEREO = 78;
+constexpr u32 PREF_FLAG_NO_LOD = 84;
+constexpr u32 PREF_ENUM_REFLECTIONS = 2;
+constexpr u32 PREF_ENUM_SHADOW_QUALITY = 4;
+constexpr u32 PREF_ENUM_TERRAIN_QUALITY = 5;
+constexpr u32 PREF_VALUE_SOUND_QUALITY = 19;
+constexpr u32 PREF_VALUE_TERRITORY = 21;
+constexpr u32 PREF_VALUE_TEXTURE_LOD = 22;
+constexpr u32 PREF_VALUE_VOL_BACKGROUND = 24;
+constexpr u32 PREF_VALUE_VOL_DIALOG = 25;
+constexpr u32 PREF_VALUE_VOL_EFFECT = 26;
+constexpr u32 PREF_VALUE_VOL_MUSIC = 27;
+constexpr u32 PREF_VALUE_VOL_UI = 28;
+constexpr u32 PREF_VALUE_VOL_MASTER = 39;
+
+LogQueue* s_logQueue = nullptr;
+bool s_downloadStarted = false;
+// What the first event brought up, for the quit to take down.
+bool s_modulesStarted = false;
+bool s_uiStarted = false;
+bool s_windows = false;
+u32 s_foreground = 0;
+int s_exitStatus = 0;
+// The game window, for a close asked for from another thread.
+std::atomic<HWin> s_gameWindow{0};
+
+// The user-data folder (made when missing) holds the logs and crash files;
+// without a documents folder they stay where they are.
+void SetLogFolder(char16_t* userData) {
+  InstallGetUserDataPath(userData, MAX_PATH);
+  if (!userData[0])
+    return;
+  PathCreateDirectory(userData, PATH_CREATE_PARENTS);
+  OsSetLogFolder(userData);
+}
+
+// The dialog and game windows: on the desktop, or headless without one.
+// False when neither can be started.
+bool StartWindows() {
+  std::string error;
+  if (WinInitialize(WIN_BACKEND_DESKTOP, &error))
+    return s_windows = true;
+  LogPrintfAnsi(1, "Windows without a desktop: %s", error.c_str());
+  if (WinInitialize(WIN_BACKEND_HEADLESS, &error))
+    return s_windows = true;
+  LogPrintfAnsi(2, "No window system could be started: %s", error.c_str());
+  std::fprintf(stderr, "Vardenholm cannot start its windows: %s\n", error.c_str());
+  return false;
+}
+
+// The diag option: the network diagnostics in their dialog, with the log
+// in the user-data folder.
+void RunNetworkDiagnostics(const char16_t* userData) {
+  char16_t logPath[MAX_PATH];
+  PathCombine(logPath, userData, DiagGetLogFileName(), MAX_PATH);
+  std::string error;
+  const bool windows = WinInitialize(WIN_BACKEND_DESKTOP, &error);
+  if (!windows)
+    LogPrintfAnsi(1, "Network diagnostics without a desktop: %s", error.c_str());
+  DiagRun(PathToSystemText(logPath), DiagSettings{}, 0);
+  if (windows)
+    WinShutdown();
+  std::printf("Network diagnostics written to %s\n", PathToSystemText(logPath).c_str());
+}
+
+// Reports a server setting that is refused, in the log and on the terminal.
+void RefuseSetting(const char* name, const char* value, const char* expected) {
+  LogPrintfAnsi(1, "%s \"%s\" refused: expected %s", name, value, expected);
+  std::fprintf(stderr, "Qv: %s \"%s\" refused: expected %s\n", name, value, expected);
+}
+
+// Private servers, such as the local ones the run script starts, from the
+// environment: QV_FILE_SERVER names the one host that stands for every file
+// server (instead of the names under the game's base domain), QV_PORT_MAP
+// maps the client's fixed ports to the ones the servers listen on
+// ("6112=16112, 80=16080"). The login server's address is the command
+// line's authsrv option. A value that does not read is refused and the
+// default kept.
+void ApplyServerSettings() {
+  constexpr unsigned HOST_CHARS = 256;
+  if (const char* host = std::getenv("QV_FILE_SERVER"); host && *host) {
+    char16_t wide[HOST_CHARS];
+    // The server table connects to its own ports (6112, else 80) whatever
+    // a lookup answers: a port here would be ignored, so it is refused.
+    if (std::strlen(host) >= HOST_CHARS || std::strpbrk(host, " \t/\\:"))
+      RefuseSetting("QV_FILE_SERVER", host, "a host name or IPv4 address without a port");
+    else if (StrFromUtf8(wide, host, HOST_CHARS))
+      DownloadSetFileHost(wide);
+  }
+  if (const char* map = std::getenv("QV_PORT_MAP"); map && *map && !NetCliApplyPortMap(map))
+    RefuseSetting("QV_PORT_MAP", map, "ports like 6112=16112, 80=16080");
+}
+
+void CopyString(char16_t* dest, u32 capacity, const char16_t* source) {
+  StrCopy(dest, source ? source : u"", capacity);
+}
+
+// The hooks the item, account and social clients left for the modules
+// above them.
+const PartyMissionHooks& PartyHooks() {
+  static const PartyMissionHooks hooks = {
+      &MissionCliGetMissionId,
+      [](u32 key) { return MissionCliGetTournament(key) != nullptr; },
+      &MissionCliGetTournamentType,
+      &MissionCliRefreshTournamentNotice,
+  };
+  return hooks;
+}
+
+const ChatPrefHooks& ChatHooks() {
+  static const ChatPrefHooks hooks = {
+      &PrefGetChatFilter,
+      [](u32 flag) { return PrefGetFlag(flag) != 0; },
+  };
+  return hooks;
+}
+
+// The game layer and the item, account and social clients: their rows on
+// the network client's channel, before the first game connection.
+void StartGameModules() {
+  s_modulesStarted = true;
+  AgentInitialize();
+  CharCliInitialize();
+  MissionCliInitialize();
+  CinematicCliInitialize();
+  GadgetCliInitialize();
+  ItemCliInitialize();
+  AccountCliInitialize();
+  CommCliInitialize();
+  PartyCliInitialize();
+  GuildCliInitialize();
+  TradeCliInitialize();
+  ChatInitialize();
+  PartyCliSetMissionHooks(&PartyHooks());
+  ChatSetPrefHooks(&ChatHooks());
+}
+
+void StopGameModules() {
+  if (!s_modulesStarted)
+    return;
+  s_modulesStarted = false;
+  ChatSetPrefHooks(nullptr);
+  PartyCliSetMissionHooks(nullptr);
+  ChatShutdown();
+  ItemCliShutdown();
+  MissionCliShutdown();
+  GadgetCliShutdown();
+  CinematicCliShutdown();
+  CharCliShutdown();
+  AgentShutdown();
+}
+
+void SeedRandom() {
+  const u64 t = TimeGetFileTime();
+  const u32 low = u32(t);
+  const u32 high = u32(t >> 32);
+  const u32 a = ((low >> 10) | (high << 22)) ^ ~low;
+  const u32 b = ~high ^ low;
+  RandomSeed(HashData32(&a, sizeof(a)), HashData32(&b, sizeof(b)));
+}
+
+// The end of a start that cannot go on: the pump stops, the program ends.
+void StopStart(const char* why) {
+  LogPrintfAnsi(1, "Start-up ended: %s", why);
+  EventPumpStop();
+}
+
+}  // namespace
+
+int ClientGetExitStatus() {
+  return s_exitStatus;
+}
+
+void ClientBuildLoginBlock(ClientLoginBlock* block) {
+  std::memset(block, 0, sizeof(*block));
+  block->leading = 0;
+  block->soundEax = PrefGetFlag(PREF_FLAG_SOUND_EAX);
+  block->soundOptimizeStereo = PrefGetFlag(PREF_FLAG_SOUND_OPTIMIZE_STEREO);
+  const char16_t* email = ParamGetString(PARAM_STRING_EMAIL);
+  ASSERTMSG(email, "email");
+  if (!email || !email[0])
+    email = PrefGetString(PREF_STRING_EMAIL);
+  CopyString(block->email, 256, email);
+  // Alt, Control and Shift held at this moment ask for a safe display.
+  block->safeDisplay =
+      WinIsKeyDown(WIN_VK_MENU) && WinIsKeyDown(WIN_VK_CONTROL) && WinIsKeyDown(WIN_VK_SHIFT);
+  block->postProcess = PrefGetFlag(PREF_FLAG_POST_PROCESS);
+  block->soundGlobalFocus = PrefGetFlag(PREF_FLAG_SOUND_GLOBAL_FOCUS);
+  block->soundHardware3d = PrefGetFlag(PREF_FLAG_SOUND_HARDWARE_3D);
+  CopyString(block->password, 256, ParamGetString(PARAM_STRING_PASSWORD));
+  const char16_t* character = ParamGetString(PARAM_STRING_CHARACTER);
+  ASSERTMSG(character, "securityCharacterName");
+  if (!character || !character[0])
+    character = PrefGetString(PREF_STRING_SECURITY_CHARACTER);
+  CopyString(block->characterName, 20, character);
+  block->reflections = PrefGetEnum(PREF_ENUM_REFLECTIONS);
+  block->shadowQuality = PrefGetEnum(PREF_ENUM_SHADOW_QUALITY);
+  block->terrainQuality = PrefGetEnum(PREF_ENUM_TERRAIN_QUALITY);
+  block->textureLod = PrefGetValue(PREF_VALUE_TEXTURE_LOD);
+  block->noLod = PrefGetFlag(PREF_FLAG_NO_LOD);
+  block->volMaster = PrefGetValue(PREF_VALUE_VOL_MASTER);
+  block->volMusic = PrefGetValue(PREF_VALUE_VOL_MUSIC);
+  block->volBackground = PrefGetValue(PREF_VALUE_VOL_BACKGROUND);
+  block->volDialog = PrefGetValue(PREF_VALUE_VOL_DIALOG);
+  block->volEffect = PrefGetValue(PREF_VALUE_VOL_EFFECT);
+  block->volUi = PrefGetValue(PREF_VALUE_VOL_UI);
+  block->soundQuality = PrefGetValue(PREF_VALUE_SOUND_QUALITY);
+}
+
+void ClientStartup() {
+  PathSetCurrentDirToProgram();
+  UrlSetLanguage(OsGetDefaultLanguage());
+  for (u32 i = 0; i < 10; ++i)
+    ErrorSetDialogText(i, ConstTextEmbGetFormat(42 + i));
+  s_logQueue = LogQueueCreate(0);
+  ThreadDeadlockReportStart(1, 0);
+  ParamParseCommandLine();
+  if (ParamGetFlag(PARAM_FLAG_EXIT)) {
+    EventPumpStop();
+    return;
+  }
+  ClientSetInstallTexts();
+  char16_t userData[MAX_PATH];
+  SetLogFolder(userData);
+  if (ParamGetFlag(PARAM_FLAG_DIAG)) {
+    RunNetworkDiagnostics(userData);
+    EventPumpStop();
+    return;
+  }
+  // The install check may ask in a dialog: the windows start first.
+  if (!StartWindows()) {
+    s_exitStatus = 1;
+    EventPumpStop();
+    return;
+  }
+  if (!ClientCheckInstall(false)) {
+    EventPumpStop();
+    return;
+  }
+  if (*ParamGetString(PARAM_STRING_AUTHSRV))
+    NetCliSetAuthServer(ParamGetString(PARAM_STRING_AUTHSRV));
+  s_downloadStarted = true;
+  DownloadEnable(true);
+  if (!DownloadStartup()) {
+    s_exitStatus = DownloadCompleted() ? 0 : 1;
+    EventPumpStop();
+    return;
+  }
+  ApplyServerSettings();
+  // The login library's version is recorded as soon as a copy arrives, so
+  // a start after an interrupted run still knows it.
+  DownloadWatchFile(LOGIN_LIBRARY_FILE, NetCliSetLoginLibraryVersion);
+  // The graphics back end of the game window.
+  DxBackendInstall();
+  PrefInitialize();
+  ClientLoginBlock block;
+  ClientBuildLoginBlock(&block);
+  if (!EventContextCreate(&ClientOnStart, sizeof(block), &block, nullptr)) {
+    s_exitStatus = 1;
+    EventPumpStop();
+  }
+  // The copy in the context's start event is the one that lives on.
+  volatile char16_t* password = block.password;
+  for (size_t i = 0; i < sizeof(block.password) / sizeof(char16_t); ++i)
+    password[i] = 0;
+}
+
+void ClientOnStart(const EventHeader& header, const void* data) {
+  EventRegisterHandler(EVENT_QUIT, &ClientOnQuit, 0);
+  EventRegisterHandler(EVENT_ACTIVATE, &ClientOnActivate, 0);
+  EventRegisterHandler(EVENT_FOCUS_GAINED, &ClientOnFocusGained, 0);
+  EventRegisterHandler(EVENT_FOCUS_LOST, &ClientOnFocusLost, 0);
+  EventRegisterHandler(EVENT_TICK, &ClientOnTick, 0);
+  EventSetFrameRate(60);
+  SeedRandom();
+  TextSetEncryptedIds(TEXT_NONE, ConstTextGetEncryptedIds());
+  ModelKeepUnusedBuilds(true);
+  if (EventContextIsCapture())
+    ModelSetAlwaysAnimate(true);
+  const s32 territory = InstallGetTerritory();
+  if (territory < 0 || territory > 6)
+    InstallWriteTerritory(PrefGetValue(PREF_VALUE_TERRITORY));
+
+  const bool updated = DownloadRunSplash(
+      !ClientIsInstalledCopy(), ParamGetFlag(PARAM_FLAG_IMAGE),
+      ParamGetFlag(PARAM_FLAG_UPDATE) || ParamGetFlag(PARAM_FLAG_REPAIR), 0,
+      ParamGetFlag(PARAM_FLAG_FQDN));
+  if (!updated) {
+    DownloadCloseSplash();
+    if (!DownloadCompleted()) {
+      std::fprintf(stderr, "Vardenholm: the update did not complete\n");
+      s_exitStatus = 1;
+    }
+    StopStart("the update did not complete");
+    return;
+  }
+  // The archive is current: its constant tables replace the built-in rows.
+  ClientLoadConstTables();
+  std::printf("Vardenholm client\n");
+  std::fflush(stdout);
+
+  CompositeDataLoad();
+  if (!NetCliInitialize(FileCliGetPort())) {
+    DownloadCloseSplash();
+    s_exitStatus = 1;
+    StopStart("the network client did not start");
+    return;
+  }
+  StartGameModules();
+
+  // The start record follows the context's start header.
+  constexpr u32 START_HEADER_BYTES = 16;
+  ClientLoginBlock block;
+  std::memset(&block, 0, sizeof(block));
+  if (header.bytes >= START_HEADER_BYTES + sizeof(block)) {
+    u8* record = static_cast<u8*>(const_cast<void*>(data)) + START_HEADER_BYTES;
+    std::memcpy(&block, record, sizeof(block));
+    // The event's own copy of the password goes as soon as it is read.
+    volatile u8* password = record + offsetof(ClientLoginBlock, password);
+    for (size_t i = 0; i < sizeof(block.password); ++i)
+      password[i] = 0;
+  }
+  s_uiStarted = true;
+  const bool ui = UiInitialize(block);
+  volatile char16_t* password = block.password;
+  for (size_t i = 0; i < sizeof(block.password) / sizeof(char16_t); ++i)
+    password[i] = 0;
+  if (!ui) {
+    DownloadCloseSplash();
+    return;
+  }
+  const u32 mode = GrDeviceGetMode(nullptr);
+  if (mode < GR_MODES) {
+    std::printf("Vardenholm: display %u x %u %s\n", GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH),
+                GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT),
+                mode == GR_MODE_FULLSCREEN ? "full screen" : "windowed");
+    std::fflush(stdout);
+  }
+
+  ClientChooseSoundDevice();
+  char16_t name[3];
+  FileIdToName(FILE_SOUND_CATEGORIES, name);
+  SndLoadCategoryFile(name);
+  FileIdToName(FILE_SOUND_ENVIRONMENTS, name);
+  SndLoadEaxFile(name);
+  SndInitialize(0);
+  UiCreateRootFrame();
+  s_gameWindow = HWin(reinterpret_cast<std::uintptr_t>(GrDeviceGetWindow(nullptr)));
+  if (ParamGetFlag(PARAM_FLAG_LODFULL)) {
+    ModelSetFullAnimationRate(true);
+    ModelSetAlwaysAnimate(true);
+  }
+  DownloadCloseSplash();
+  std::printf("Vardenholm: the interface stands (state %u)\n", UiGetState());
+  std::fflush(stdout);
+}
+
+void ClientChooseSoundDevice() {
+  constexpr s32 SND_DEVICE_NULL = 4;
+  constexpr s32 SND_DEVICE_MUTE = 3;
+  constexpr s32 SND_DEVICE_DSOUND = 2;
+  constexpr s32 SND_DEVICE_MIXER = 1;
+  if (ParamGetFlag(PARAM_FLAG_NOSOUND)) {
+    SndSetDeviceType(SND_DEVICE_NULL);
+  } else if (ParamGetFlag(PARAM_FLAG_MUTE)) {
+    SndSetDeviceType(SND_DEVICE_MUTE);
+  } else if (ParamGetFlag(PARAM_FLAG_DSOUND)) {
+    SndSetDeviceType(SND_DEVICE_DSOUND);
+  } else if (ParamGetFlag(PARAM_FLAG_SNDASIO)) {
+    SndSetValue(0x30027BEA, 1);
+    SndSetDeviceType(SND_DEVICE_MIXER);
+  } else if (ParamGetFlag(PARAM_FLAG_SNDWINMM)) {
+    SndSetValue(0x30311CD0, 1);
+    SndSetDeviceType(SND_DEVICE_MIXER);
+  } else if (ParamGetFlag(PARAM_FLAG_SNDFASTBUF)) {
+    SndSetValue(0x636FFF0F, 1);
+  }
+}
+
+void ClientOnQuit(const EventHeader&, const void*) {
+  s_gameWindow = 0;
+  // The local preferences are written first: nothing after may lose them.
+  PrefSaveLocalOnQuit();
+  if (s_uiStarted) {
+    s_uiStarted = false;
+    UiShutdown();
+  }
+  if (s_modulesStarted) {
+    AgentDestroyAll(1);
+    StopGameModules();
+    NetCliShutdown();
+  }
+  CompositeShutdown();
+  ModelDestroyAll();
+  SndShutdown();
+  std::printf("Vardenholm: quit\n");
+  std::fflush(stdout);
+}
+
+void ClientSetForeground(u32 state) {
+  const u32 truth = state != 0;
+  if (s_foreground == truth)
+    return;
+  s_foreground = truth;
+  SndSetGlobalParam(s32(truth));
+  UiSetFrameRateLimit(truth ? 0 : 60);
+}
+
+u32 ClientGetForeground() {
+  return s_foreground;
+}
+
+void ClientOnActivate(const EventHeader&, const void* data) {
+  if (!GrDeviceExists() || GrDeviceGetMode(nullptr) != GR_MODE_FULLSCREEN)
+    return;
+  u32 active = 0;
+  if (data)
+    std::memcpy(&active, data, sizeof(active));
+  ClientSetForeground(active);
+}
+
+void ClientOnFocusGained(const EventHeader&, const void*) {
+  if (s_foreground == 1)
+    return;
+  s_foreground = 1;
+  SndSetGlobalParam(1);
+  UiSetFrameRateLimit(0);
+}
+
+void ClientOnFocusLost(const EventHeader&, const void*) {
+  if (s_foreground == 0)
+    return;
+  s_foreground = 0;
+  SndSetGlobalParam(0);
+  UiSetFrameRateLimit(60);
+}
+
+void ClientOnTick(const EventHeader&, const void*) {
+  UiSetFrameRateLimit(s_foreground ? 0 : 60);
+}
+
+bool ClientRequestClose() {
+  const HWin window = s_gameWindow;
+  return window && WinPostMessage(window, WINMSG_CLOSE, 0, 0);
+}
+
+void ClientShutdown() {
+  if (s_downloadStarted) {
+    s_downloadStarted = false;
+    DownloadWatchFile(LOGIN_LIBRARY_FILE, nullptr);
+    DownloadShutdown();
+  }
+  if (s_logQueue) {
+    LogQueueDestroy(s_logQueue);
+    s_logQueue = nullptr;
+  }
+  if (ParamGetFlag(PARAM_FLAG_MCE))
+    OsMediaCenterLaunch();
+  if (s_windows) {
+    WinShutdown();
+    s_windows = false;
+  }
+  InstallRunElevated();
+}
+
+void ClientMainResetForTest() {
+  s_foreground = 0;
+  s_exitStatus = 0;
+  s_gameWindow = 0;
+}

@@ -1,0 +1,48 @@
+// The client's start-up and shutdown: the sequence the program main runs
+// on its main thread before it waits (command line, install check,
+// downloads, preferences, the first event context), the first event that
+// brings up every game module and the interface, the quit, activation,
+// focus and tick handlers, and the shutdown after the wait. The special
+// modes (exit, network diagnostics, the install choices) end the program
+// without playing.
+//
+// ClientStartup and ClientShutdown run on the main thread; the handlers on
+// the thread that pumps the first event context.
+#pragma once
+
+#include "base/rtl/types.h"
+#include "engine/event/event.h"
+#include "game/ui/uiapi.h"
+
+// The start record of the first event: 1140 bytes, handed to the interface.
+using ClientLoginBlock = UiStartRecord;
+
+void ClientStartup();
+void ClientShutdown();
+// The process's exit status: non-zero when the program ends on a failure
+// (no windows, the data archive not opened, the update not finished).
+int ClientGetExitStatus();
+
+// Fills the start record from the command line and the preferences.
+void ClientBuildLoginBlock(ClientLoginBlock* block);
+
+void ClientOnStart(const EventHeader& header, const void* data);
+void ClientOnQuit(const EventHeader& header, const void* data);
+void ClientOnActivate(const EventHeader& header, const void* data);
+void ClientOnFocusGained(const EventHeader& header, const void* data);
+void ClientOnFocusLost(const EventHeader& header, const void* data);
+void ClientOnTick(const EventHeader& header, const void* data);
+void ClientSetForeground(u32 state);
+u32 ClientGetForeground();
+
+// The sound device the command line asks for (nosound, mute, dsound,
+// sndasio, sndwinmm, sndfastbuf; the first given wins).
+void ClientChooseSoundDevice();
+
+// A close asked for from outside the program (the session ending it): the
+// game window gets a close, which ends the first event context as the
+// window's close box does. False when no game window stands yet.
+bool ClientRequestClose();
+
+// Tests: forgets the foreground state, the exit status and the flags.
+void ClientMainResetForTest();
