@@ -11,6 +11,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avagent.h"
 #include "game/agentview/avcharanim.h"
+#include "game/agentview/avcharequip.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
@@ -117,6 +118,7 @@ void AvShutdown() {
   AvCharAnimSetReleaseAll();
   AvCharDataShutdown();
   IAvCharPoolsShutdown();
+  IAgentView::IAvLinkPoolShutdown();
   ManagerShutdown();
   s.started = false;
 }
