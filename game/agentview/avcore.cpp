@@ -12,6 +12,7 @@
 #include "game/agentview/avagent.h"
 #include "game/agentview/avcharanim.h"
 #include "game/agentview/avcharequip.h"
+#include "game/agentview/avfootprint.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
@@ -101,6 +102,9 @@ void AvInit() {
   AvState& s = IAvState();
   ManagerInitialize();
   IAvTriggerReset();
+  IAvMapInit();
+  IAvFootprintInit();
+  IAvDecalInit();
   s.started = true;
   CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
@@ -113,6 +117,9 @@ void AvShutdown() {
   CharCliSetAvDriver(nullptr);
   CompositeSetItemDataSource(nullptr);
   AgentDestroyAll();
+  IAvDecalShutdown();
+  IAvFootprintShutdown();
+  IAvMapShutdown();
   AvKeyPointsFree();
   IAvTriggerShutdown();
   AvCharAnimSetReleaseAll();
@@ -132,6 +139,7 @@ void AvUpdate(float seconds) {
     return;
   AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
   IAvTriggerAdvance(seconds);
+  IAvDecalUpdate(seconds);
   ManagerUpdate(seconds);
 }
 
@@ -139,6 +147,7 @@ int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count
   CompositeUpdatePending();
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
+  IAvFootprintCollect(list);
   *count = static_cast<int>(list->Count()) - *first;
   return 0;
 }
