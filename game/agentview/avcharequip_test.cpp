@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/model/mdltest_fixture.h"
+#include "game/agentview/av.h"
 #include "game/agentview/avtrigger.h"
 #include "game/composite/composite.h"
 #include "game/item/cli/itemcli.h"
@@ -279,8 +280,9 @@ TEST_F(CharEquipTest, HandModelsByMainHandType) {
     m_body.status = CHAR_STATUS_HAND_MODEL;
     m_equip.ShowHandModel(m_body, m_links);
     EXPECT_EQ(m_links.Count(), c.linkedKind ? 1u : 0u);
-    if (c.linkedKind)
+    if (c.linkedKind) {
       EXPECT_EQ(m_links.Count(c.linkedKind, 0), 1u);
+    }
     EXPECT_EQ(Slot(0), c.linkedKind ? 0u : 10 + c.type);
     m_links.RemoveAll(m_body, true, LINK_KINDS);
   }
@@ -317,7 +319,7 @@ TEST_F(CharEquipTest, LinkedObjectsFadeOutAndRespectTheirFlags) {
   EXPECT_EQ(t->ParamA(), 1u);
   EXPECT_EQ(t->ParamB(), 7u);
   EXPECT_EQ(t->Agent(), 5u);
-  EXPECT_FLOAT_EQ(t->FireTime(), 0.5f);
+  EXPECT_NEAR(t->FireTime() - AvGetClock(), 0.5, 1e-5) << "due after the fade-out time";
   // Added again during the fade: a second object.
   EXPECT_TRUE(m_links.Add(m_body, 1, 7, FADING_AURA, 1.0f, LINK_UNLOADED | LINK_ONCE));
   EXPECT_EQ(m_links.Count(), 2u);

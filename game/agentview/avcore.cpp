@@ -10,6 +10,7 @@
 #include "engine/frame/frame.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avagent.h"
+#include "game/agentview/avchar.h"
 #include "game/agentview/avcharanim.h"
 #include "game/agentview/avcharequip.h"
 #include "game/agentview/avfootprint.h"
@@ -69,6 +70,8 @@ void DrvCollectFiles(u32 count, const u32* compositeIds, std::vector<u32>* files
 const AvDriver& Driver() {
   static const AvDriver driver = [] {
     AvDriver d{};
+    d.AvCharCreate = &AvCharCreate;
+    d.AvCharCreateEx = &AvCharCreateEx;
     d.AvCharDestroy = &AvCharDestroy;
     d.AvSetControlledAgent = &AvSetControlledAgent;
     d.AvCharSetGuildId = &DrvSetGuildId;
@@ -106,6 +109,7 @@ void AvInit() {
   IAvFootprintInit();
   IAvDecalInit();
   s.started = true;
+  AvCharModuleInit();
   CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
 }
@@ -117,16 +121,19 @@ void AvShutdown() {
   CharCliSetAvDriver(nullptr);
   CompositeSetItemDataSource(nullptr);
   AgentDestroyAll();
+  // Views left without an agent go before what they hold (animation sets,
+  // linked objects, triggers).
+  ManagerShutdown();
   IAvDecalShutdown();
   IAvFootprintShutdown();
   IAvMapShutdown();
+  AvCharModuleShutdown();
   AvKeyPointsFree();
   IAvTriggerShutdown();
   AvCharAnimSetReleaseAll();
   AvCharDataShutdown();
   IAvCharPoolsShutdown();
   IAgentView::IAvLinkPoolShutdown();
-  ManagerShutdown();
   s.started = false;
 }
 

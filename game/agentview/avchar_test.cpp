@@ -1,0 +1,182 @@
+#include "game/agentview/avchar.h"
+
+#include <cmath>
+
+#include "game/agentview/avtest_util.h"
+#include "game/char/charcli.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "net/gamemsg/charmsg.h"
+#include "tools/testing/qvtest.h"
+
+// The character client's receive path (its own header repeats constants
+// of the agent view's).
+int ICharMsgDispatch(const void* msg, void* param);
+
+using namespace IAgentView;
+using namespace AvTest;
+
+namespace {
+
+TEST(CharViewRules, WaterDepth) {
+  struct Case {
+    float height, level;
+    bool in, deep;
+  };
+  const Case cases[] = {
+      {0, 0, false, false},      // feet exactly at the surface: dry
+      {24.5f, 0, true, true},    // 24.5 below the surface (down is positive)
+      {24, 0, true, false},      // deep only past 24
+      {-1, 0, false, false},     {110, 100, true, false}, {124.5f, 100, true, true},
+  };
+  for (const Case& c : cases) {
+    const CharWater w = CharWaterAt(c.height, c.level);
+    EXPECT_EQ(w.in, c.in) << c.height << " at " << c.level;
+    EXPECT_EQ(w.deep, c.deep) << c.height << " at " << c.level;
+  }
+}
+
+TEST(CharViewRules, HealthBarRebuilds) {
+  struct Case {
+    float from, to;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {0.5f, 0.504f, false}, {0.5f, 0.506f, true}, {0.5f, 0.494f, true},
+      {0.003f, 0.0f, true},  // to exactly 0
+      {0.0f, 0.0f, false},   {0.004f, 0.0f, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CharHealthBarChanged(c.from, c.to), c.rebuilt) << c.from << " -> " << c.to;
+  CharStat s;
+  s.value = 1.5f;
+  s.current = 1.2f;
+  EXPECT_EQ(CharHealthBarFraction(s), 1.0f);
+  s.value = -0.2f;
+  EXPECT_EQ(CharHealthBarFraction(s), 0.0f);
+}
+
+// Character views over the agent world, their classes and agents given to
+// the character client through its receive path.
+class CharViewTest : public AgentViewTest {
+ protected:
+  static constexpr u32 MONSTER = CHAR_CLASS_MONSTER + 4;
+
+  // The preferences the views read, from defaults.
+  void SetUp() override {
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    AgentViewTest::SetUp();
+  }
+  void TearDown() override {
+    AgentViewTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+
+  void Define(u32 classId, u32 flags, u32 level) {
+    CharMsgClassDef def{};
+    def.id = CHARMSG_CLASS_DEF;
+    def.classId = classId;
+    def.flags = flags;
+    def.level = level;
+    ICharMsgDispatch(&def, nullptr);
+  }
+  CCharData* Create(u32 agent, u32 classId, u32 player = 0) {
+    CharMsgCharAgent m{};
+    m.id = CHARMSG_CHAR_AGENT;
+    m.agent = agent;
+    m.classId = classId;
+    m.allegiance = 3;
+    ICharMsgDispatch(&m, nullptr);
+    if (!IAgentFind(IAgentGetWorld(), agent))
+      AgentTest::Add(agent, AGENT_KIND_CHARACTER, classId, {0, 0, 0});
+    AvCharCreateEx(agent, classId, player);
+    return AvCharFindView(agent);
+  }
+};
+
+TEST_F(CharViewTest, CreationTakesTheDataRecordAndTheClassLevel) {
+  Define(MONSTER, 0, 12);
+  CCharData* view = Create(5, MONSTER);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->m_kind, AV_KIND_CHAR);
+  EXPECT_EQ(view->m_allegiance, 3u);
+  EXPECT_EQ(AvCharDataGetLevel(5), 12u) << "unknown level from the class record";
+  EXPECT_EQ(view->m_dataVisible.level, 12u);
+  EXPECT_NE(view->m_composite, nullptr);
+  EXPECT_NE(view->m_bar.bar, nullptr);
+  EXPECT_EQ(view->m_bar.rebuilds, 1u);
+  // An agent without a class record gets no view.
+  AvCharCreate(6, MONSTER + 1);
+  EXPECT_EQ(AvCharFindView(6), nullptr);
+  EXPECT_NE(AvCharGlobalView(), nullptr);
+}
+
+TEST_F(CharViewTest, AHostileStartsAgainWhileAPartyMemberKeepsItsStats) {
+  Define(MONSTER, 0, 5);
+  Create(5, MONSTER);
+  Create(7, MONSTER, 42);  // a player character: in the party outside game maps
+  ASSERT_NE(AvCharFindView(7)->m_viewFlags & CHAR_VIEW_PARTY, 0u);
+  EXPECT_EQ(AvCharFindView(5)->m_viewFlags & CHAR_VIEW_PARTY, 0u);
+  for (u32 agent : {5u, 7u}) {
+    AvCharDataSetStatCurrent(agent, AV_CHAR_STAT_HEALTH, 0.3f);
+    AvCharDataSetStatus(agent, 0x4000, false);
+  }
+  AvCharDestroy(5);
+  AvCharDestroy(7);
+  EXPECT_FLOAT_EQ(AvCharDataGet(5)->stats[AV_CHAR_STAT_HEALTH].current, 1.0f);
+  EXPECT_EQ(AvCharDataGet(5)->status, 0u);
+  EXPECT_FLOAT_EQ(AvCharDataGet(7)->stats[AV_CHAR_STAT_HEALTH].current, 0.3f);
+  EXPECT_EQ(AvCharDataGet(7)->status, 0x4000u);
+  // Recreated: the hostile from defaults (its level from the class again),
+  // the party member with what it kept.
+  EXPECT_FLOAT_EQ(Create(5, MONSTER)->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, 1.0f);
+  EXPECT_EQ(AvCharFindView(5)->m_dataVisible.level, 5u);
+  EXPECT_FLOAT_EQ(Create(7, MONSTER, 42)->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, 0.3f);
+}
+
+TEST_F(CharViewTest, OpacityJumpsOrFades) {
+  Define(MONSTER, 0, 5);
+  CCharData* view = Create(5, MONSTER);
+  view->SetOpacity(0.5f, 0);
+  EXPECT_EQ(view->m_detailLimit, 127u);
+  EXPECT_NE(view->m_flags & AV_FLAG_KEEP_DETAIL, 0u);
+  view->SetOpacity(1.0f, 0);
+  EXPECT_EQ(view->m_detailLimit, 255u);
+  EXPECT_EQ(view->m_flags & AV_FLAG_KEEP_DETAIL, 0u);
+  view->SetOpacity(0.0f, 500);
+  for (u32 i = 0; i < 3; ++i)
+    AvUpdate(0.2f);
+  EXPECT_EQ(view->m_opacity, 0.0f) << "stops at exactly 0";
+  EXPECT_EQ(view->m_detailLimit, 0u);
+}
+
+TEST_F(CharViewTest, TheBarFollowsHealthButADeadViewStandsStill) {
+  Define(MONSTER, 0, 5);
+  CCharData* view = Create(5, MONSTER);
+  const u32 built = view->m_bar.rebuilds;
+  CharStat& health = view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH];
+  health.value = 0.996f;
+  AvUpdate(0.01f);
+  EXPECT_EQ(view->m_bar.rebuilds, built) << "a change of 0.004";
+  health.value = 0.0f;
+  AvUpdate(0.01f);
+  EXPECT_EQ(view->m_bar.rebuilds, built + 1);
+  EXPECT_EQ(view->m_bar.fraction, 0.0f);
+
+  // A character created dead starts dead and does not regenerate.
+  AvCharDataSetStatus(8, CHAR_STATUS_DEAD, false);
+  AvCharDataSetStatDrain(8, AV_CHAR_STAT_HEALTH, 0.5f);
+  AvCharDataSetStatCurrent(8, AV_CHAR_STAT_HEALTH, 0.2f);
+  CCharData* dead = Create(8, MONSTER);
+  ASSERT_NE(dead, nullptr);
+  EXPECT_TRUE(dead->IsDead());
+  const float before = dead->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current;
+  AvUpdate(1.0f);
+  EXPECT_EQ(dead->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, before);
+}
+
+}  // namespace
