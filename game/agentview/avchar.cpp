@@ -287,14 +287,10 @@ bool CCharData::CollectDraw(bool culled, float, TArray<HHandle>* drawList) {
   if (culled || !m_model || (m_viewFlags & CHAR_VIEW_HIDDEN))
     return false;
   UpdateDetail();
+  ApplySequenceStart();
   m_flags |= AV_FLAG_DRAWN;
   (void)drawList;
   return false;
-}
-
-void CCharData::OnAgentEvent(CTrigger* trigger) {
-  if (trigger->GetType() == TRIGGER_TYPE_LINK_FADE_END)
-    m_links.FadeEnd(Body(), trigger->ParamA(), trigger->ParamB());
 }
 
 void CCharData::SetOpacity(float target, u32 milliseconds) {
@@ -497,6 +493,7 @@ void CCharData::PlayAnimation(u32 animation) {
   if (!set || !m_model)
     return;
   const AnimResolution r = Resolve(set, m_equip.m_weaponKind, animation);
+  const s32 previousIndex = m_sequenceIndex;
   m_animState = AnimationStateUpdate(m_animState, m_animation, animation);
   m_animation = animation;
   if (!r.found)
@@ -505,7 +502,16 @@ void CCharData::PlayAnimation(u32 animation) {
   m_sequenceIndex = s32(r.index);
   m_sequenceDuration = AvSeqLength(m_model, m_sequenceIndex);
   m_animationSpeed = 1.0f;
-  ModelPlaySequence(m_model, r.index, CharAnimGetRow(animation).playFlags);
+  // A looping sequence already running is not restarted on the model; its
+  // triggers are scheduled anew all the same.
+  const bool running = (m_animState & 0x4) && s32(r.index) == previousIndex;
+  m_viewFlags |= CHAR_VIEW_SEQUENCE_DUE | (running ? 0 : CHAR_VIEW_REPLAY);
+}
+
+void CCharData::PlayIdleAnimation() {
+  const CharClassRecord* cls = CharCliGetClassRecord(m_classId);
+  PlayAnimation(ChooseIdleAnimation(IsDead(), m_dataVisible.status,
+                                    (m_viewFlags & CHAR_VIEW_STANCE) != 0, cls ? cls->flags : 0));
 }
 
 void CCharData::PlayStandingAnimation() {

@@ -41,6 +41,43 @@ constexpr u32 CHAR_VIEW_LOCAL = 0x400000;
 constexpr u32 CHAR_CLASS_FLAG_HENCHMAN = 0x10;
 constexpr u32 CHAR_CLASS_FLAG_HERO = 0x20;
 
+// The trigger types of the character view.
+constexpr u32 TRIGGER_TYPE_STANCE_END = 1;
+constexpr u32 TRIGGER_TYPE_ATTACH_AMMO = 2;
+constexpr u32 TRIGGER_TYPE_PLAYBACK_END = 3;
+constexpr u32 TRIGGER_TYPE_ATTACK_START = 4;
+constexpr u32 TRIGGER_TYPE_SKILL_START = 5;
+constexpr u32 TRIGGER_TYPE_EXECUTE = 6;
+constexpr u32 TRIGGER_TYPE_FOLLOW_THROUGH = 7;
+constexpr u32 TRIGGER_TYPE_IMPACT = 8;
+constexpr u32 TRIGGER_TYPE_FIDGET = 9;
+constexpr u32 TRIGGER_TYPE_FOOTSTEP = 10;
+constexpr u32 TRIGGER_TYPE_FLASH_END = 13;
+constexpr u32 TRIGGER_TYPE_PROJECTILE_LANDED = 14;
+constexpr u32 TRIGGER_TYPE_PICK_UP = 16;
+constexpr u32 TRIGGER_TYPE_SWING_SOUND = 18;
+constexpr u32 TRIGGER_TYPE_KNOCKDOWN_END = 19;
+constexpr u32 TRIGGER_TYPES = 22;
+
+// Per trigger type: the animation-state bits a pending trigger holds,
+// whether a flush fires it (else it is only cancelled), and its sequence
+// event id (22 none).
+struct TriggerKind {
+  u32 stateBits;
+  bool firesOnFlush;
+  u32 eventId;
+};
+const TriggerKind& TriggerKindOf(u32 type);
+// The animation that follows one that ended: CHAR_ANIMATION_NONE for
+// nothing, ANIM_END_STANDING / ANIM_END_IDLE / ANIM_END_SAME_SEQUENCE /
+// ANIM_END_RESTART / ANIM_END_STANCE for the rules that need the view.
+constexpr u32 ANIM_END_STANDING = 100, ANIM_END_IDLE = 101, ANIM_END_SAME_SEQUENCE = 102,
+              ANIM_END_RESTART = 103, ANIM_END_STANCE = 104, ANIM_END_DEATH_DONE = 105;
+u32 AnimationEndFollowUp(u32 animation, bool inStance, u32 randomBits);
+// The footstep surface: in water 36 deep and 32 shallow (not in mission
+// 677), else the map's, with 0 meaning 4 on the ground and 12 on a prop.
+u32 FootstepSurface(bool inWater, bool deep, u32 missionId, u32 mapSurface, u32 plane);
+
 // Water: in water when the height (down positive) is greater than the
 // level, deep when greater than the level + 24.
 struct CharWater {
@@ -96,6 +133,23 @@ class CCharData : public CAgentData {
   // Animation: the standing animation for the view's state.
   void PlayAnimation(u32 animation);
   void PlayStandingAnimation();
+  void PlayIdleAnimation();
+  // Starts the sequence on the model and schedules its triggers (from the
+  // draw collection when a sequence is due).
+  void ApplySequenceStart();
+
+  // Triggers.
+  CTrigger* AddTrigger(float delay, u32 type, u32 a, u32 b);
+  CTrigger* FindTrigger(u32 type) const;
+  CTrigger* FindPendingTrigger(u32 type) const;
+  void CancelTrigger(u32 type);
+  void CancelTriggers(u32 type);
+  // A flush: the triggers that fire when flushed fire now, the others are
+  // cancelled.
+  void FlushTriggers();
+  void OnAnimationEnd(u32 animation);
+  void ScheduleFidget();
+  void Footstep(u32 foot);
 
   bool IsDead() const { return (m_viewFlags & CHAR_VIEW_DEAD) != 0; }
   CharBody Body();

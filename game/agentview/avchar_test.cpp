@@ -179,4 +179,117 @@ TEST_F(CharViewTest, TheBarFollowsHealthButADeadViewStandsStill) {
   EXPECT_EQ(dead->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, before);
 }
 
+// ---- triggers ----
+
+TEST(CharTriggerRules, KindsFollowUpsAndFootstepSurfaces) {
+  EXPECT_EQ(TriggerKindOf(TRIGGER_TYPE_PLAYBACK_END).stateBits, 0x40u);
+  EXPECT_EQ(TriggerKindOf(TRIGGER_TYPE_FOOTSTEP).stateBits, 0x80u);
+  EXPECT_FALSE(TriggerKindOf(TRIGGER_TYPE_FOOTSTEP).firesOnFlush);
+  EXPECT_FALSE(TriggerKindOf(TRIGGER_TYPE_FIDGET).firesOnFlush);
+  EXPECT_TRUE(TriggerKindOf(TRIGGER_TYPE_IMPACT).firesOnFlush);
+  EXPECT_EQ(TriggerKindOf(TRIGGER_TYPE_STANCE_END).eventId, 19u);
+  EXPECT_EQ(TriggerKindOf(17).eventId, 18u);
+  EXPECT_EQ(TriggerKindOf(99).stateBits, 0u) << "no such type";
+
+  struct End {
+    u32 animation;
+    bool stance;
+    u32 random;
+    u32 next;
+  };
+  const End ends[] = {
+      {0, false, 0, 0},  {2, false, 0, 2},   {3, true, 4, 7},   {3, true, 5, 3},
+      {3, false, 0, ANIM_END_IDLE},           {5, false, 0, 1}, {12, false, 0, ANIM_END_IDLE},
+      {13, false, 0, ANIM_END_SAME_SEQUENCE}, {25, false, 0, ANIM_END_RESTART},
+      {37, false, 0, 37}, {44, false, 0, ANIM_END_STANCE},  {55, false, 0, ANIM_END_STANDING},
+      {56, false, 0, 57}, {62, false, 0, ANIM_END_DEATH_DONE}, {21, false, 0, CHAR_ANIMATION_NONE},
+  };
+  for (const End& e : ends)
+    EXPECT_EQ(AnimationEndFollowUp(e.animation, e.stance, e.random), e.next) << e.animation;
+
+  struct Surface {
+    bool water, deep;
+    u32 mission, map, plane, surface;
+  };
+  const Surface surfaces[] = {
+      {true, true, 1, 4, 0, 36}, {true, false, 1, 4, 0, 32}, {true, true, 677, 44, 0, 44},
+      {false, false, 1, 0, 0, 4}, {false, false, 1, 0, 2, 12},  // unknown on a prop: 12
+      {false, false, 1, 24, 0, 24},
+  };
+  for (const Surface& c : surfaces)
+    EXPECT_EQ(FootstepSurface(c.water, c.deep, c.mission, c.map, c.plane), c.surface);
+}
+
+TEST_F(CharViewTest, CancellingATypeKeepsItsBitsWhileOneRemains) {
+  Define(MONSTER, 0, 5);
+  CCharData* view = Create(5, MONSTER);
+  view->m_animState = 0;
+  CTrigger* first = view->AddTrigger(1.0f, TRIGGER_TYPE_ATTACK_START, 0, 0);
+  view->AddTrigger(2.0f, TRIGGER_TYPE_ATTACK_START, 0, 0);
+  EXPECT_EQ(view->m_animState & 0x100, 0x100u);
+  EXPECT_EQ(view->FindPendingTrigger(TRIGGER_TYPE_ATTACK_START), first);
+  view->CancelTrigger(TRIGGER_TYPE_ATTACK_START);
+  EXPECT_NE(view->FindPendingTrigger(TRIGGER_TYPE_ATTACK_START), first) << "the first went";
+  EXPECT_EQ(view->m_animState & 0x100, 0x100u) << "the other keeps the bits";
+  view->CancelTrigger(TRIGGER_TYPE_ATTACK_START);
+  EXPECT_EQ(view->FindPendingTrigger(TRIGGER_TYPE_ATTACK_START), nullptr);
+  EXPECT_EQ(view->m_animState & 0x100, 0u);
+
+  // Two impacts, the first holding a parked action: cancelling the type
+  // takes the free one and the parked one stays.
+  CTrigger* parked = view->AddTrigger(1.0f, TRIGGER_TYPE_IMPACT, 0, 0);
+  CTrigger* free = view->AddTrigger(1.0f, TRIGGER_TYPE_IMPACT, 0, 0);
+  // Parked records hang in the trigger's list by their first link.
+  ActionChar* action = AvActionCharAlloc();
+  auto* asNode = reinterpret_cast<CTrigger*>(action);
+  parked->m_attached.LinkTail(asNode);
+  view->CancelTriggers(TRIGGER_TYPE_IMPACT);
+  EXPECT_EQ(view->FindPendingTrigger(TRIGGER_TYPE_IMPACT), parked);
+  (void)free;
+  parked->m_attached.Unlink(asNode);
+  AvActionCharFree(action);
+}
+
+TEST_F(CharViewTest, AFlushFiresStrikesAndCancelsFidgetsAndFootsteps) {
+  Define(MONSTER, 0, 5);
+  CCharData* view = Create(5, MONSTER);
+  view->ScheduleFidget();
+  view->AddTrigger(0.5f, TRIGGER_TYPE_FOOTSTEP, 0, 0);
+  view->AddTrigger(0.5f, TRIGGER_TYPE_EXECUTE, 0, 0);
+  view->AddTrigger(0.5f, TRIGGER_TYPE_IMPACT, 0, 0);
+  view->m_animState |= 0x400;  // busy until the execute
+  view->FlushTriggers();
+  EXPECT_EQ(view->FindPendingTrigger(TRIGGER_TYPE_FIDGET), nullptr)
+      << "cancelled, not fired (a fired fidget schedules the next)";
+  EXPECT_EQ(view->FindPendingTrigger(TRIGGER_TYPE_FOOTSTEP), nullptr);
+  EXPECT_EQ(view->FindPendingTrigger(TRIGGER_TYPE_EXECUTE), nullptr);
+  EXPECT_EQ(view->m_animState & 0x480, 0u) << "the execute ran; no footstep pending";
+  EXPECT_EQ(view->m_triggerList.Head(), nullptr);
+}
+
+TEST_F(CharViewTest, FidgetDelaysByKindOfCharacter) {
+  Define(MONSTER, 0, 5);
+  Define(MONSTER + 1, 0x200, 5);
+  struct Case {
+    u32 agent, classId, player;
+    float low, high;
+  };
+  for (const Case& c : {Case{5, MONSTER, 0, 5, 15}, Case{6, MONSTER + 1, 0, 60, 400},
+                        Case{7, MONSTER, 9, 5, 20}}) {
+    CCharData* view = Create(c.agent, c.classId, c.player);
+    for (u32 i = 0; i < 20; ++i) {
+      view->ScheduleFidget();
+      const CTrigger* t = view->FindPendingTrigger(TRIGGER_TYPE_FIDGET);
+      ASSERT_NE(t, nullptr);
+      const double delay = t->FireTime() - AvGetClock();
+      EXPECT_GE(delay, c.low - 1e-3) << c.agent;
+      EXPECT_LE(delay, c.high + 1e-3) << c.agent;
+    }
+    u32 pending = 0;
+    for (CTrigger* t = view->m_triggerList.Head(); t; t = view->m_triggerList.Next(t))
+      pending += t->GetType() == TRIGGER_TYPE_FIDGET;
+    EXPECT_EQ(pending, 1u) << "one fidget at a time";
+  }
+}
+
 }  // namespace
