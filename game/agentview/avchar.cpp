@@ -20,6 +20,7 @@
 #include "game/agentview/avseq.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
+#include "game/guild/cli/guildcli.h"
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/pref/pref.h"
@@ -482,6 +483,135 @@ void CCharData::SetGlow(u32 index) {
   const float colour[4] = {glow ? glow[4] / 255.0f : 1.0f, glow ? glow[5] / 255.0f : 1.0f,
                            glow ? glow[6] / 255.0f : 1.0f, 1.0f};
   ModelSetMaterialParam(m_model, 0, colour);
+}
+
+void CCharData::RefreshTeamColour() {
+  if (!(m_flags & AV_FLAG_DRAWN))
+    return;
+  const bool teamOn = (AvMapGetMissionFlags() & 0x40000) != 0;
+  const u32 team = m_dataVisible.team;
+  const bool applies = (teamOn && team) || !(m_viewFlags & CHAR_VIEW_HIDDEN);
+  const u32 used = applies ? team : 0;
+  if (m_playerId) {
+    if (!m_composite)
+      return;
+    CompositeClearEmblem(m_composite);
+    if (applies) {
+      const u32 index = teamOn ? used : 0;
+      if (const u32* tabard = GuildCliGetTabard(m_dataVisible.guildId))
+        CompositeSetTabard(m_composite, tabard, index);
+      else if (index)
+        CompositeSetTeamColor(m_composite, index);
+    }
+  } else if (m_model) {
+    if (used && teamOn) {
+      if (!(m_viewFlags & CHAR_VIEW_TEAM_COLOUR)) {
+        ModelAddEffect(m_model, 10);
+        m_viewFlags |= CHAR_VIEW_TEAM_COLOUR;
+      }
+      u32 argb = 0;
+      ConstColorGetTeamColor(&argb, used);
+      const float colour[4] = {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                               float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
+      ModelSetMaterialParam(m_model, 0, colour);
+    } else if ((m_viewFlags & CHAR_VIEW_TEAM_COLOUR) && !(m_viewFlags & CHAR_VIEW_GLOW)) {
+      ModelRemoveEffect(m_model, 10);
+      m_viewFlags &= ~CHAR_VIEW_TEAM_COLOUR;
+    }
+  }
+  if (IsNameplateShown())
+    RefreshNameplate(m_flags, m_flags, true);
+}
+
+void CCharData::SetTransform(u32 modelId) {
+  m_transformModel = modelId;
+  m_links.RemoveAll(Body(), true, LINK_KINDS);
+  if (m_transformSet) {
+    AvCharAnimSetRelease(m_transformSet);
+    m_transformSet = nullptr;
+  }
+  if (m_transformComposite) {
+    HandleClose(m_transformComposite);
+    m_transformComposite = nullptr;
+  }
+  if (m_model && (m_viewFlags & CHAR_VIEW_HIT_FLASH)) {
+    ModelRemoveEffect(m_model, 8);
+    m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
+  }
+  HModel model = nullptr;
+  float scale = 1.0f;
+  m_transformComposite =
+      CompositeCreateMonsterForAgent(m_agent, modelId, m_position, &model, &scale);
+  if (model) {
+    SetModel(model);
+    HandleClose(model);
+  }
+  if (m_model)
+    m_transformSet = AvCharAnimSetGet(m_model, false);
+  ASSERTMSG(scale > 0.05f && scale < 20.0f, "scale > 0.05f && scale < 20.0f");
+  SetScale(std::clamp(scale, 0.05f, 20.0f), true);
+  if (m_transformComposite) {
+    if (m_equip.m_mainItem)
+      CompositeSetSlotItem(m_transformComposite, 0, m_equip.m_mainItem, 0);
+    if (m_equip.m_offItem)
+      CompositeSetSlotItem(m_transformComposite, 1, m_equip.m_offItem, 0);
+  }
+  if (m_transformSet && Resolve(m_transformSet, m_equip.m_weaponKind, 15).found)
+    PlayAnimation(15);
+  else
+    PlayStandingAnimation();
+  if (m_equip.ShowWeaponForm(Body(), m_links) && (m_animation == 2 || m_animation == 3))
+    PlayStandingAnimation();
+  m_equip.ShowHandModel(Body(), m_links);
+}
+
+void CCharData::ClearTransform() {
+  m_links.RemoveAll(Body(), true, LINK_KINDS);
+  if (m_transformSet) {
+    AvCharAnimSetRelease(m_transformSet);
+    m_transformSet = nullptr;
+  }
+  if (m_transformComposite) {
+    HandleClose(m_transformComposite);
+    m_transformComposite = nullptr;
+  }
+  ASSERTMSG(m_composite, "m_composite");
+  if (m_composite) {
+    HModel model = CompositeGetModel(m_composite);
+    if (model) {
+      SetModel(model);
+      SetScale(ModelGetScale(model), true);
+      HandleClose(model);
+    }
+  }
+  const u32 category = AvMapGetMissionCategory();
+  if (m_playerId && (category == 3 || category == 19))
+    LinkObjectAdd(2, 0, MAP_TYPE_PROP, 1.0f, LINK_ONCE | LINK_UNLOADED);
+  m_transformModel = 0;
+  PlayStandingAnimation();
+  m_equip.ShowWeaponForm(Body(), m_links);
+  m_equip.ShowHandModel(Body(), m_links);
+}
+
+void CCharData::CloneAppearance(HModel* model, HComposite* composite) {
+  *model = nullptr;
+  *composite = nullptr;
+  float scale = 1.0f;
+  const CharClassRecord* cls = CharCliGetClassRecord(m_classId);
+  if (m_transformModel) {
+    *composite = CompositeCreateMonsterForAgent(m_agent, m_transformModel, {0, 0, 0}, model, &scale);
+  } else if (m_playerId && cls) {
+    *composite = CompositeCreatePlayer(0, 0, cls->appearance, {0, 0, 0}, model, &scale);
+    for (u32 slot = 0; slot < 9 && m_composite; ++slot)
+      CompositeSetSlotItem(*composite, slot, CompositeGetSlotItemId(m_composite, slot), 0);
+  } else {
+    *composite = CompositeCreateMonsterForAgent(m_agent, m_classId, {0, 0, 0}, model, &scale);
+  }
+  if (*model) {
+    const s32 index = AvSeqChoose(*model, 0x8985FC38, 1);
+    if (index >= 0)
+      ModelPlaySequence(*model, u32(index), 0);
+  }
 }
 
 // ---- animation ----

@@ -129,6 +129,12 @@ class CCharData : public CAgentData {
   void SetOverheadMarker(u32 marker);
   void ClearOverheadMarker();
   void SetGlow(u32 index);
+  void RefreshTeamColour();
+  void SetTransform(u32 modelId);
+  void ClearTransform();
+  // A composite at the origin that looks like the character; the caller
+  // owns both handles.
+  void CloneAppearance(HModel* model, HComposite* composite);
 
   // Animation: the standing animation for the view's state.
   void PlayAnimation(u32 animation);

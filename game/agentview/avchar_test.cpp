@@ -179,6 +179,49 @@ TEST_F(CharViewTest, TheBarFollowsHealthButADeadViewStandsStill) {
   EXPECT_EQ(dead->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, before);
 }
 
+TEST_F(CharViewTest, TransformationsReplaceTheBodyAndGiveItBack) {
+  Define(MONSTER, 0, 5);
+  Define(MONSTER + 2, 0, 5);
+  CCharData* view = Create(5, MONSTER);
+  ASSERT_NE(view->m_composite, nullptr);
+  HModel body = CompositeGetModel(view->m_composite);
+  EXPECT_EQ(view->m_model != nullptr, body != nullptr);
+  view->SetTransform(MONSTER + 2);
+  EXPECT_EQ(view->m_transformModel, MONSTER + 2);
+  ASSERT_NE(view->m_transformComposite, nullptr);
+  view->ClearTransform();
+  EXPECT_EQ(view->m_transformModel, 0u);
+  EXPECT_EQ(view->m_transformComposite, nullptr);
+  EXPECT_EQ(view->m_transformSet, nullptr);
+  // A copy of the look for the interface: the caller owns both handles.
+  HModel model = nullptr;
+  HComposite copy = nullptr;
+  view->CloneAppearance(&model, &copy);
+  EXPECT_NE(copy, nullptr);
+  if (model)
+    HandleClose(model);
+  if (copy)
+    HandleClose(copy);
+  if (body)
+    HandleClose(body);
+}
+
+TEST_F(CharViewTest, TeamColourOnlyOnceDrawnAndOnTeamMaps) {
+  Define(MONSTER, 0, 5);
+  CCharData* view = Create(5, MONSTER);
+  view->m_dataVisible.team = 2;
+  view->RefreshTeamColour();
+  EXPECT_EQ(view->m_viewFlags & CHAR_VIEW_TEAM_COLOUR, 0u) << "not drawn yet";
+  view->m_flags |= AV_FLAG_DRAWN;
+  view->RefreshTeamColour();
+  EXPECT_EQ(view->m_viewFlags & CHAR_VIEW_TEAM_COLOUR, 0u) << "no team colours on this map";
+  view->SetGlow(1);
+  EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_TEAM_COLOUR | CHAR_VIEW_GLOW),
+            CHAR_VIEW_TEAM_COLOUR | CHAR_VIEW_GLOW);
+  view->RefreshTeamColour();
+  EXPECT_NE(view->m_viewFlags & CHAR_VIEW_TEAM_COLOUR, 0u) << "a glow keeps the effect";
+}
+
 // ---- triggers ----
 
 TEST(CharTriggerRules, KindsFollowUpsAndFootstepSurfaces) {
