@@ -14,6 +14,7 @@
 #include "game/agentview/avcharanim.h"
 #include "game/agentview/avcharequip.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avghost.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
@@ -124,6 +125,7 @@ void AvShutdown() {
   // Views left without an agent go before what they hold (animation sets,
   // linked objects, triggers).
   ManagerShutdown();
+  GhostShutdown();
   IAvDecalShutdown();
   IAvFootprintShutdown();
   IAvMapShutdown();
@@ -152,6 +154,7 @@ void AvUpdate(float seconds) {
 
 int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count) {
   CompositeUpdatePending();
+  GhostCollect(seconds, list);
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
   IAvFootprintCollect(list);
