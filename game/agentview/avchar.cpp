@@ -417,6 +417,7 @@ void CCharData::RebuildComposite() {
     if (slot < 2 && m_transformComposite)
       CompositeSetSlotItem(m_transformComposite, slot, items[slot], 0);
   }
+  RefreshTeamColour();
   PlayAnimation(ANIMATION_REBUILT);
 }
 
@@ -458,18 +459,14 @@ u32 CCharData::GetMaterialFlags(u32 slot) {
 void CCharData::SetOverheadMarker(u32 marker) {
   const CharClassRecord* cls = CharCliGetClassRecord(m_classId);
   const u32 file = CharOverheadMarkerFile(ConstNpcBangGet(marker), cls ? cls->flags : 0);
-  for (u32 key = 0; key < 256; ++key)
-    if (key != marker && m_links.Count(3, key))
-      LinkObjectRemove(3, key);
+  m_links.RemoveKind(Body(), 3, true, marker, &m_triggerList);
   LinkObjectAdd(3, marker, file, 1.0f, LINK_ONCE | LINK_UNLOADED);
   m_viewFlags |= CHAR_VIEW_MARKER;
   ManagerApplyNameFilters(this);
 }
 
 void CCharData::ClearOverheadMarker() {
-  for (u32 key = 0; key < 256; ++key)
-    if (m_links.Count(3, key))
-      LinkObjectRemove(3, key);
+  m_links.RemoveKind(Body(), 3, false, 0, &m_triggerList);
   m_viewFlags &= ~CHAR_VIEW_MARKER;
   ManagerApplyNameFilters(this);
 }

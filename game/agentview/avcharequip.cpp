@@ -251,6 +251,20 @@ void CLinkObjects::Remove(const CharBody& body, u32 kind, u32 key, TList<CTrigge
   }
 }
 
+void CLinkObjects::RemoveKind(const CharBody& body, u32 kind, bool keep, u32 keepKey,
+                              TList<CTrigger>* triggers) {
+  // Each key once: Remove takes every object of the kind and key.
+  for (bool found = true; found;) {
+    found = false;
+    for (LinkObject* o = m_list.Head(); o; o = m_list.Next(o))
+      if (o->kind == kind && !o->fading && !(keep && o->key == keepKey)) {
+        Remove(body, kind, o->key, triggers);
+        found = true;
+        break;
+      }
+  }
+}
+
 void CLinkObjects::RemoveAll(const CharBody& body, bool immediate, u32 exceptKind,
                              TList<CTrigger>* triggers) {
   for (LinkObject* o = m_list.Head(); o;) {

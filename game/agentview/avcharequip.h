@@ -104,6 +104,10 @@ class CLinkObjects {
   void Remove(const CharBody& body, u32 kind, u32 key, TList<CTrigger>* triggers = nullptr);
   void RemoveAll(const CharBody& body, bool immediate, u32 exceptKind,
                  TList<CTrigger>* triggers = nullptr);
+  // Removes (or fades) every object of the kind, but those keyed `keepKey`
+  // when `keep` is set.
+  void RemoveKind(const CharBody& body, u32 kind, bool keep, u32 keepKey,
+                  TList<CTrigger>* triggers = nullptr);
   // The fade-end trigger of (kind, key): the fading objects go.
   void FadeEnd(const CharBody& body, u32 kind, u32 key);
   // Objects of the kind and key that are not fading.

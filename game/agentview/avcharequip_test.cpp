@@ -335,6 +335,17 @@ TEST_F(CharEquipTest, LinkedObjectsFadeOutAndRespectTheirFlags) {
   EXPECT_EQ(m_links.Count(), 0u);
   EXPECT_EQ(ModelGetLinkedCount(m_body.model), 0u);
   triggers.UnlinkAll();
+
+  // Overhead markers: every other key of the kind goes, then all.
+  for (u32 key : {1u, 2u, 300u})
+    m_links.Add(m_body, 3, key, AURA, 1.0f, LINK_UNLOADED);
+  m_links.Add(m_body, 1, 2, AURA, 1.0f, LINK_UNLOADED);
+  m_links.RemoveKind(m_body, 3, true, 2);
+  EXPECT_EQ(m_links.Count(3, 2), 1u);
+  EXPECT_EQ(m_links.Count(3, 1) + m_links.Count(3, 300), 0u);
+  m_links.RemoveKind(m_body, 3, false, 0);
+  EXPECT_EQ(m_links.Count(3, 2), 0u);
+  EXPECT_EQ(m_links.Count(1, 2), 1u) << "other kinds stay";
 }
 
 }  // namespace
