@@ -253,6 +253,17 @@ void ModelGetExtent(HModel model, u32 index, float extent[3]) {
 }
 
 u32 ModelGetFileKind(HModel model) { return ModelFromHandle(model)->skel->data.kind; }
+float ModelGetAnimValue(HModel model, u32 index) {
+  if (index != MODEL_ANIM_VALUE_FADE_OUT)
+    return 0;
+  // A lightning record is 48 bytes; its lifetime range (low, high) is at 8.
+  const MdlGeometry& g = ModelFromHandle(model)->geom->data;
+  float longest = 0;
+  for (u32 i = 0; i < g.lightningCount; ++i)
+    longest = std::max(longest, ByteGetFloat(g.lightnings + 48 * size_t(i) + 12));
+  return longest;
+}
+
 u32 ModelGetFileFlags(HModel model) { return ModelFromHandle(model)->skel->data.skeletonFlags; }
 float ModelGetFileScale(HModel model) {
   const float s = ModelFromHandle(model)->skel->data.scale;

@@ -65,6 +65,12 @@ void ModelGetExtent(HModel model, u32 index, float extent[3]);
 u32 ModelGetFileKind(HModel model);
 float ModelGetFileScale(HModel model);
 u32 ModelGetFileFlags(HModel model);
+// Values of the model's animation state. Index 1 (MODEL_ANIM_VALUE_FADE_OUT)
+// is the time in seconds the model's effects take to die out once it is
+// let go: the longest lifetime of its lightnings, 0 without any. Other
+// indexes answer 0.
+constexpr u32 MODEL_ANIM_VALUE_FADE_OUT = 1;
+float ModelGetAnimValue(HModel model, u32 index);
 
 void ModelSetOpacity(HModel model, u8 opacity);
 u8 ModelGetOpacity(HModel model);

@@ -253,6 +253,19 @@ TEST_F(ModelEffectsTest, EffectsBecomeComponentsInOrder) {
   EXPECT_FALSE(Contains(lines, "missing cloud scale anim")) << "scale hash 0";
 }
 
+// The fade-out time of a model is the longest lifetime of its lightnings
+// (the writer's lightning lives 1 second); without one it is 0, and other
+// animation values are 0.
+TEST_F(ModelEffectsTest, FadeOutTimeIsTheLongestLightningLifetime) {
+  Load({});
+  EXPECT_EQ(ModelGetAnimValue(model, MODEL_ANIM_VALUE_FADE_OUT), 0.0f);
+  HandleClose(model);
+  Load({.lightningSegments = 2});
+  EXPECT_EQ(ModelGetAnimValue(model, MODEL_ANIM_VALUE_FADE_OUT), 1.0f);
+  EXPECT_EQ(ModelGetAnimValue(model, 0), 0.0f);
+  EXPECT_EQ(ModelGetAnimValue(model, 2), 0.0f);
+}
+
 // A transform number past any a model file may name places the cloud in
 // world space instead of sizing the model's transforms by it.
 TEST_F(ModelEffectsTest, ACloudTransformPastTheLimitStaysInWorldSpace) {

@@ -10,7 +10,11 @@
 #include "engine/frame/frame.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avagent.h"
+#include "game/agentview/avchar.h"
 #include "game/agentview/avcharanim.h"
+#include "game/agentview/avcharequip.h"
+#include "game/agentview/avfootprint.h"
+#include "game/agentview/avghost.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
@@ -71,6 +75,8 @@ void DrvCollectFiles(u32 count, const u32* compositeIds, std::vector<u32>* files
 const AvDriver& Driver() {
   static const AvDriver driver = [] {
     AvDriver d{};
+    d.AvCharCreate = &AvCharCreate;
+    d.AvCharCreateEx = &AvCharCreateEx;
     d.AvCharDestroy = &AvCharDestroy;
     d.AvSetControlledAgent = &AvSetControlledAgent;
     d.AvCharSetGuildId = &DrvSetGuildId;
@@ -107,7 +113,11 @@ void AvInit() {
   AvSoundInit();
   AvMusicInit();
   IAvTriggerReset();
+  IAvMapInit();
+  IAvFootprintInit();
+  IAvDecalInit();
   s.started = true;
+  AvCharModuleInit();
   CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
 }
@@ -119,6 +129,14 @@ void AvShutdown() {
   CharCliSetAvDriver(nullptr);
   CompositeSetItemDataSource(nullptr);
   AgentDestroyAll();
+  // Views left without an agent go before what they hold (animation sets,
+  // linked objects, triggers).
+  ManagerShutdown();
+  GhostShutdown();
+  IAvDecalShutdown();
+  IAvFootprintShutdown();
+  IAvMapShutdown();
+  AvCharModuleShutdown();
   AvKeyPointsFree();
   IAvStreakShutdown();
   IAvProjectileShutdown();
@@ -129,7 +147,7 @@ void AvShutdown() {
   AvCharDataShutdown();
   AvShadowsShutdown();
   IAvCharPoolsShutdown();
-  ManagerShutdown();
+  IAgentView::IAvLinkPoolShutdown();
   s.started = false;
 }
 
@@ -143,6 +161,7 @@ void AvUpdate(float seconds) {
   AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
   AvMusicUpdate(seconds);
   IAvTriggerAdvance(seconds);
+  IAvDecalUpdate(seconds);
   ManagerUpdate(seconds);
   AvShadowsApply();
 }
@@ -150,8 +169,10 @@ void AvUpdate(float seconds) {
 int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count) {
   CompositeUpdatePending();
   AvShadowsSetCentre(AvGetControlledAgent());
+  GhostCollect(seconds, list);
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
+  IAvFootprintCollect(list);
   *count = static_cast<int>(list->Count()) - *first;
   IAvProjectileUpdateAll(seconds, list);
   return IAvStreakUpdateAll(seconds, list) ? 1 : 0;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/model/mdlcomposite.h"
+#include "engine/model/mdlinst.h"
+#include "game/char/charint.h"
 #include "game/composite/compositetest_util.h"
+#include "net/gamemsg/charmsg.h"
 #include "tools/testing/qvtest.h"
 
 using namespace CompositeTestData;
@@ -305,6 +309,81 @@ TEST_F(CompositeTest, MonsterFromAModelFile) {
   AddItem(900, LINKED_MODEL, 12, 0);  // a link-0 item: a linked model on a monster
   CompositeSetSlotItem(c, 0, 900, 0);
   EXPECT_EQ(CompositeGetPendingCount(), 1u);
+  HandleClose(model);
+}
+
+}  // namespace
+
+namespace {
+
+// A monster class made of geometry pieces: the server's class row and the
+// character row of agent 5 with `count` composite ids, through the
+// character client's own receive path.
+void DefineMonster(u32 classFlags, u32 count, u32 firstPiece, u32 mask = 0x64000000) {
+  CharMsgClassDef def{};
+  def.id = CHARMSG_CLASS_DEF;
+  def.classId = CHAR_CLASS_MONSTER + 1;
+  def.modelFile = CompositeTestData::SKELETON;
+  def.flags = classFlags;
+  ICharMsgDispatch(&def, nullptr);
+  CharMsgCharAgent agent{};
+  agent.id = CHARMSG_CHAR_AGENT;
+  agent.agent = 5;
+  agent.classId = CHAR_CLASS_MONSTER + 1;
+  agent.compositeMask = mask;
+  agent.compositeCount = count;
+  for (u32 i = 0; i < count; ++i)
+    agent.composites[i] = firstPiece + i;
+  ICharMsgDispatch(&agent, nullptr);
+}
+
+// The triangles of a model's merged geometry.
+u32 Triangles(HModel model) {
+  u32 corners = 0;
+  for (const MdlGeosetHdr& g : ModelFromHandle(model)->geom->data.geosets)
+    corners += g.indexCount[0];
+  return corners / 3;
+}
+
+TEST_F(CompositeTest, MonsterGeometryTakesAtMostSevenPieces) {
+  using namespace CompositeTestData;
+  // Eight pieces of their own, a triangle each.
+  constexpr u32 PIECES = 5200;
+  for (u32 i = 0; i < 8; ++i)
+    StoreBloated(PIECES + i, MdlTestFile(Piece(float(i), 0), Skeleton()));
+  const std::string warning =
+      "CharCliCharacterEnumCompositeData() returned more than 7 composite ids and the model "
+      "geometry was truncated.";
+  struct Case {
+    u32 count;
+    u32 triangles;
+    bool warned;
+  };
+  for (const Case& t : {Case{7, 7, false}, Case{8, 7, true}, Case{1, 1, false}}) {
+    SCOPED_TRACE(t.count);
+    DefineMonster(4, t.count, PIECES);
+    HModel model = nullptr;
+    float scale = 0;
+    HComposite c = Keep(CompositeCreateMonsterForAgent(5, CHAR_CLASS_MONSTER + 1, {0, 0, 0},
+                                                       &model, &scale));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(Triangles(model), t.triangles);
+    std::vector<std::string> lines = log.Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), t.warned ? 1 : 0);
+    // Updating the geometry reads the ids the same way.
+    CompositeUpdateMonsterGeometry(c, 5);
+    EXPECT_EQ(Triangles(model), t.triangles);
+    lines = log.Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), t.warned ? 1 : 0);
+    HandleClose(model);
+  }
+  // Without the class's geometry flag the ids are not read at all.
+  DefineMonster(0, 8, PIECES);
+  HModel model = nullptr;
+  Keep(CompositeCreateMonsterForAgent(5, CHAR_CLASS_MONSTER + 1, {0, 0, 0}, &model, nullptr));
+  ASSERT_NE(model, nullptr);
+  const std::vector<std::string> lines = log.Take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 0);
   HandleClose(model);
 }
 
