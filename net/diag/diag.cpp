@@ -247,7 +247,7 @@ void TestConnect(const DiagSettings& settings, Log* log) {
         int error = 0;
         const NetSocket s = NetConnectBlocking({a, static_cast<std::uint16_t>(port)},
                                                PROBE_TIMEOUT_MS, &error);
-        log->Add(Format("% 20s - connect %s\n", AddressText(a, port).c_str(),
+        log->Add(Format("%20s - connect %s\n", AddressText(a, port).c_str(),
                         s == NET_INVALID_SOCKET ? "failed" : "succeeded"));
         if (s != NET_INVALID_SOCKET)
           NetClose(s);
