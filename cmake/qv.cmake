@@ -10,8 +10,15 @@ if(QV_BUILD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Seconds a single test may run before CTest stops it as hung.
-set(QV_TEST_TIMEOUT 120 CACHE STRING "Per-test time limit in seconds")
+# Seconds a single test may run before CTest stops it as hung. The sanitizer
+# builds run the same tests several times slower (the thread build most), so
+# there the limit is a multiple of the one set here.
+set(QV_TEST_TIMEOUT 120 CACHE STRING "Per-test time limit in seconds (without sanitizers)")
+if(QV_SANITIZE STREQUAL "address")
+  math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * 3")
+elseif(QV_SANITIZE STREQUAL "thread")
+  math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * 5")
+endif()
 
 # qv_module(NAME <lib> LABEL <ctest labels...> [DEPS <libs...>] [TEST_DEPS <libs...>])
 #

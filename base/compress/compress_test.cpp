@@ -684,17 +684,18 @@ TEST(DecompressLikeReference, HandMadeCodes) {
   // A long code for 'c' and a one-bit code for the longest match, with a
   // distance of 1 coded with no bits; a pattern that shares the long code's
   // first bits is no code.
+  constexpr u32 SYMBOL_C = 'c';
   std::vector<u8> lonely(ICmp::SYMBOLS_PLAIN, 0);
-  lonely['c'] = 20;
+  lonely[SYMBOL_C] = 20;
   lonely[ICmp::SYMBOLS_PLAIN - 1] = 1;
   u32 lonelyCodes[ICmp::SYMBOLS_PLAIN];
   ASSERT_TRUE(ICmp::AssignCodes(lonely.data(), ICmp::SYMBOLS_PLAIN, lonelyCodes));
   auto lonelyStream = [&](bool badEnd) {
     StreamBuilder s = OneBlock(lonely, 1);
     for (int i = 0; i < 20; ++i)
-      s.Bits(20, lonelyCodes['c']).Bits(1, lonelyCodes[ICmp::SYMBOLS_PLAIN - 1]);
+      s.Bits(20, lonelyCodes[SYMBOL_C]).Bits(1, lonelyCodes[ICmp::SYMBOLS_PLAIN - 1]);
     if (badEnd)
-      s.Bits(20, lonelyCodes['c'] ^ 1);
+      s.Bits(20, lonelyCodes[SYMBOL_C] ^ 1);
     return s.Finish();
   };
   // One symbol of a table of one, given one bit: 1 is the symbol, 0 no code.

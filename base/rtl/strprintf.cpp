@@ -152,7 +152,8 @@ void PutNumber(COutput<C>& out, const FormatItem& item, const char* length, char
   for (unsigned i = 0; i < item.flagCount; ++i) {
     format[pos++] = item.flags[i];
   }
-  pos += std::snprintf(format + pos, sizeof(format) - pos, item.width >= 0 ? "%d" : "", item.width);
+  if (item.width >= 0)
+    pos += std::snprintf(format + pos, sizeof(format) - pos, "%d", item.width);
   if (item.precision >= 0) {
     pos += std::snprintf(format + pos, sizeof(format) - pos, ".%d", item.precision);
   }

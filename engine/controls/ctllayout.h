@@ -46,6 +46,7 @@ class CLayout {
   static constexpr u32 DIMS_EXACT = 2;
 
   struct SizeNode {
+    virtual ~SizeNode() = default;
     virtual void SetDims(const float dims[2], u32 dimsType);
     virtual void SetMargins(const float margins[4]);  // left, bottom, right, top
     virtual void KeepSpaceWhenHidden(bool keep);

@@ -94,8 +94,8 @@ constexpr Kind PARAM_KINDS[CTL_MARKUP_PARAMS] = {
 
 const char16_t* const KIND_ERRORS[] = {
     u"CtlTextMl::ConvertParamSeries() ERROR: Unknown alignment name detected. Context: \"%s\".",
-    u"CtlTextMl::ConvertParamSeries() ERROR: Invalid coordinate format detected. Context: "
-    u"\"%s\".",
+    (u"CtlTextMl::ConvertParamSeries() ERROR: Invalid coordinate format detected. Context: "
+     u"\"%s\"."),
     u"CtlTextMl::ConvertParamSeries() ERROR: Invalid unsigned integer detected. Context: \"%s\".",
     u"CtlTextMl::ConvertParamSeries() ERROR: Invalid color detected. Context: \"%s\".",
     u"CtlTextMl::ConvertParamSeries() ERROR: Invalid text param. Context: \"%s\".",

@@ -155,7 +155,9 @@ void MakeAllDueNow() {
 
 // The cursor node lives on the stack and is unlinked before returning.
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a g++ warning clang does not know
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 void Dispatch(EventContext* context, u32 flags, u32 id, u32 bytes, const void* record,
               void* extra) {
   ASSERTMSG(id < EVENTS, "id < arrsize(m_handler)");

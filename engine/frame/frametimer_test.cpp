@@ -159,7 +159,7 @@ class FrameTooltipTest : public FrameFixture {
  protected:
   void SetUp() override {
     FrameFixture::SetUp();
-    Handlers()[FRAME_MSG_MEASURE] = [this](const FrameMsgHeader* hdr, void* msg, void*) {
+    Handlers()[FRAME_MSG_MEASURE] = [](const FrameMsgHeader* hdr, void* msg, void*) {
       if (FrameGetChildId(hdr->frameId) != FRAME_CHILD_TOOLTIP)
         return std::optional<u32>();
       auto* m = static_cast<FrameMeasureMsg*>(msg);

@@ -199,7 +199,10 @@ class SplashFlow : public FileClient {
     return true;
   }
   // The full install set: manifest 0's base ids (the dependency table among
-  // them) and the program, each with a file version of its own.
+  // them) and the program, each with a file version of its own. The sizes
+  // cycle through eight steps: the content's manifest names hundreds of
+  // files, and sizes growing with the index would make tens of megabytes to
+  // pack and serve.
   static std::vector<ContentFile> InstallSet(u32 programFileId) {
     u32 count = 0;
     const u32* manifest = ConstManifestGetFiles(0, &count);
@@ -213,7 +216,7 @@ class SplashFlow : public FileClient {
       if (baseId == FILECLI_BASE_ID_DEPENDENCIES)
         continue;
       const u32 fileId = baseId == FILECLI_BASE_ID_PROGRAM ? programFileId : 0x40000 + baseId;
-      files.push_back({fileId, baseId, Generated(k, 3000 + 977 * k)});
+      files.push_back({fileId, baseId, Generated(k, 3000 + 977 * (k % 8))});
       for (u32 w : {fileId, baseId, 0u}) {
         u8 b[4];
         BytePut32(b, w);

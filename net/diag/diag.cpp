@@ -247,7 +247,7 @@ void TestConnect(const DiagSettings& settings, Log* log) {
         int error = 0;
         const NetSocket s = NetConnectBlocking({a, static_cast<std::uint16_t>(port)},
                                                PROBE_TIMEOUT_MS, &error);
-        log->Add(Format("% 20s - connect %s\n", AddressText(a, port).c_str(),
+        log->Add(Format("%20s - connect %s\n", AddressText(a, port).c_str(),
                         s == NET_INVALID_SOCKET ? "failed" : "succeeded"));
         if (s != NET_INVALID_SOCKET)
           NetClose(s);
@@ -355,15 +355,19 @@ void ThreadProc(DiagDialog* d, std::string logPath, DiagSettings settings) {
     file += c;
   }
   std::ofstream(logPath, std::ios::binary | std::ios::trunc) << file;
-  {
+  if (!cancelled) {
     std::lock_guard<std::mutex> guard(s_run.lock);
-    if (!cancelled)
-      SetButton(d, DIAG_BUTTON_VIEW);
-    s_run.done = true;
+    SetButton(d, DIAG_BUTTON_VIEW);
   }
   Notify(d);
   if (cancelled && d->ended)
     d->ended(0);
+  // Done only after the dialog's last procedure has returned: a waiter may
+  // read what they wrote, or destroy the dialog, as soon as it sees this.
+  {
+    std::lock_guard<std::mutex> guard(s_run.lock);
+    s_run.done = true;
+  }
   s_run.changed.notify_all();
 }
 

@@ -160,7 +160,6 @@ class CAudioMixer {
   std::uint32_t m_live = 0;
   std::uint32_t m_nextId = 1;
   std::uint64_t m_frames = 0;     // frames rendered
-  std::uint32_t m_clockStart = 0;  // clock of frame 0
   std::uint64_t m_clockFrames = 0;  // frames due at the last catch-up
   std::uint32_t m_clockLast = 0;
   AudioVec3 m_listenerPos{0, 0, 0}, m_listenerFront{0, 1, 0}, m_listenerTop{0, 0, -1};

@@ -5,8 +5,10 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/imm.h"
@@ -342,6 +344,25 @@ TEST_F(DesktopEvents, CursorsFramesAndMonitorsComeFromTheDesktop) {
   })) << "the window never covered the monitor";
   WinSetStyle(m_window, WIN_STYLE_FRAMED);
   EXPECT_EQ(WinGetStyle(m_window), WIN_STYLE_FRAMED);
+}
+
+// With no display to reach and no driver named, there is no desktop: the
+// desktop library's off-screen stand-in shows nobody anything.
+TEST(DesktopWithoutDisplay, NoDisplayIsNoDesktop) {
+  std::vector<std::pair<const char*, std::string>> kept;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    if (const char* value = std::getenv(name))
+      kept.push_back({name, value});
+    unsetenv(name);
+  }
+  std::string error;
+  const bool desktop = WinInitialize(WIN_BACKEND_DESKTOP, &error);
+  if (desktop)
+    WinShutdown();
+  for (const auto& [name, value] : kept)
+    setenv(name, value.c_str(), 1);
+  EXPECT_FALSE(desktop) << "a desktop without a display";
+  EXPECT_FALSE(error.empty());
 }
 
 }  // namespace

@@ -342,6 +342,14 @@ bool IDesktopInit(std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Long compositions arrive whole instead of cut to 32 bytes.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+  // Without a display the desktop library falls back to its off-screen
+  // driver, whose windows nobody sees (and which loads the system's OpenGL
+  // driver to make them): that is no desktop, and the program's headless
+  // windows serve instead. A driver named in SDL_VIDEODRIVER is used as
+  // named.
+  const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!named || !*named)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error)
       *error = SDL_GetError();

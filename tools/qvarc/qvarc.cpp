@@ -22,7 +22,7 @@ const char USAGE[] =
     "usage: qvarc COMMAND ARGUMENTS\n"
     "  create ARCHIVE          make a new, empty archive (the file must not exist)\n"
     "  put ARCHIVE ID FILE     store FILE as file ID (stream 0), compressed\n"
-    "  get ARCHIVE ID FILE     write file ID (stream 0) to FILE\n"
+    "  get ARCHIVE ID FILE...  write file ID (stream 0) to FILE; more ID FILE pairs may follow\n"
     "  link ARCHIVE BASE ID    make BASE another id of file ID (its current version)\n"
     "  list ARCHIVE            list every stream: ids, stream, stored bytes, offset\n"
     "  verify ARCHIVE          check every stream; changes nothing\n"
@@ -72,10 +72,11 @@ class CTool {
       const char* name;
       int args;
       int (CTool::*run)(char** arg);
+      int pairs = 0;  // more arguments may follow in groups of this many
     };
     static const Command commands[] = {
         {"create", 1, &CTool::Create},     {"put", 3, &CTool::Put},
-        {"get", 3, &CTool::Get},           {"list", 1, &CTool::List},
+        {"get", 3, &CTool::Get, 2},        {"list", 1, &CTool::List},
         {"verify", 1, &CTool::Verify},     {"repair", 1, &CTool::Repair},
         {"compress", 2, &CTool::Compress}, {"decompress", 2, &CTool::Decompress},
         {"link", 3, &CTool::Link},
@@ -83,7 +84,9 @@ class CTool {
     for (const Command& c : commands) {
       if (command != c.name)
         continue;
-      if (args != c.args)
+      m_args = args;
+      const bool more = c.pairs && args > c.args && (args - c.args) % c.pairs == 0;
+      if (args != c.args && !more)
         return Usage(
             (command + " takes " + std::to_string(c.args) + " argument" + (c.args == 1 ? "" : "s"))
                 .c_str());
@@ -331,24 +334,34 @@ class CTool {
     return QVARC_OK;
   }
 
+  // One archive opening for every ID FILE pair; the first that fails ends
+  // the command (the files before it are written).
   int Get(char** arg) {
-    u32 id = 0;
-    if (!ParseId(arg[1], &id))
-      return Usage(("bad file id \"" + std::string(arg[1]) + "\"").c_str());
+    std::vector<u32> ids;
+    for (int k = 1; k < m_args; k += 2) {
+      u32 id = 0;
+      if (!ParseId(arg[k], &id))
+        return Usage(("bad file id \"" + std::string(arg[k]) + "\"").c_str());
+      ids.push_back(id);
+    }
     CArchiveFileDevice file;
     CArchiveSync sync;
     ArchiveOpenStatus status;
     if (!OpenArchive(arg[0], false, &file, &sync, &status))
       return QVARC_FAILED;
-    u32 unique = 0;
-    if (!ArchiveFindStream(sync.Archive(), id, 0, &unique))
-      return Fail(std::string(arg[0]) + ": no file " + std::to_string(id));
-    TArray<u8> data;
-    if (!sync.ReadData(id, 0, &data))
-      return Fail(std::string(arg[0]) + ": file " + std::to_string(id) + " is damaged");
-    if (!WriteFile(arg[2], data.Ptr(), data.Count(), arg[0]))
-      return QVARC_FAILED;
-    std::fprintf(m_out, "wrote file %u to %s (%u bytes)\n", id, arg[2], data.Count());
+    for (size_t k = 0; k < ids.size(); ++k) {
+      const u32 id = ids[k];
+      const char* path = arg[2 + 2 * k];
+      u32 unique = 0;
+      if (!ArchiveFindStream(sync.Archive(), id, 0, &unique))
+        return Fail(std::string(arg[0]) + ": no file " + std::to_string(id));
+      TArray<u8> data;
+      if (!sync.ReadData(id, 0, &data))
+        return Fail(std::string(arg[0]) + ": file " + std::to_string(id) + " is damaged");
+      if (!WriteFile(path, data.Ptr(), data.Count(), arg[0]))
+        return QVARC_FAILED;
+      std::fprintf(m_out, "wrote file %u to %s (%u bytes)\n", id, path, data.Count());
+    }
     return QVARC_OK;
   }
 
@@ -526,6 +539,7 @@ class CTool {
 
   std::FILE* m_out;
   std::FILE* m_err;
+  int m_args = 0;  // the count of arguments after the command
 };
 
 }  // namespace

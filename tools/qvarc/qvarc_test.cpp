@@ -100,6 +100,8 @@ TEST_F(Qvarc, BadArgumentsAreUsageErrors) {
       {"unknown command", {"frobnicate", a}, "unknown command \"frobnicate\""},
       {"missing arguments", {"put", a, "5"}, "put takes 3 arguments"},
       {"extra arguments", {"list", a, "b"}, "list takes 1 argument"},
+      {"get with half a pair more", {"get", a, "5", a, "6"}, "get takes 3 arguments"},
+      {"bad id in a later pair", {"get", a, "5", a, "6x", a}, "bad file id \"6x\""},
       {"id 0", {"put", a, "0", a}, "bad file id \"0\""},
       {"id not a number", {"get", a, "abc", a}, "bad file id \"abc\""},
       {"negative id", {"get", a, "-1", a}, "bad file id \"-1\""},
@@ -149,6 +151,22 @@ TEST_F(Qvarc, StoresListsAndReadsFiles) {
     ASSERT_EQ(Run({"get", archive, std::to_string(c.number), Path("out")}), QVARC_OK) << m_err;
     EXPECT_EQ(Load(Path("out")), c.data);
   }
+  // One get writes several files; the first missing one ends it, the files
+  // before it written.
+  std::vector<std::string> many = {"get", archive};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    many.push_back(cases[k].id);
+    many.push_back(Path(("many" + std::to_string(k)).c_str()));
+  }
+  ASSERT_EQ(Run(many), QVARC_OK) << m_err;
+  for (size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_EQ(Load(Path(("many" + std::to_string(k)).c_str())), cases[k].data) << cases[k].id;
+  std::filesystem::remove(Path("many0"));
+  EXPECT_EQ(Run({"get", archive, "8", Path("many1"), "7", Path("many0")}), QVARC_FAILED);
+  EXPECT_NE(m_err.find("no file 8"), std::string::npos) << m_err;
+  EXPECT_FALSE(std::filesystem::exists(Path("many0")));
+  EXPECT_EQ(Run({"get", archive, "7", Path("many0"), "8", Path("many1")}), QVARC_FAILED);
+  EXPECT_EQ(Load(Path("many0")), cases[0].data);
   EXPECT_LT(std::filesystem::file_size(archive), 50000u) << "text is stored compressed";
   EXPECT_EQ(Run({"verify", archive}), QVARC_OK) << m_out;
   EXPECT_EQ(Run({"get", archive, "8", Path("out")}), QVARC_FAILED);

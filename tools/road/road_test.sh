@@ -125,6 +125,7 @@ done < "$manifest"
 while read -r b id; do served_ids[$b]="$id"; done <<< "$served_list"
 while read -r b id; do client_ids[$b]="$id"; done <<< "$client_list"
 checked=0 expanded=0
+same=() served_gets=() client_gets=()
 for base in $bases; do
   built_id="${built_ids[$base]:-}"
   served_id="${served_ids[$base]:-}"
@@ -135,8 +136,19 @@ for base in $bases; do
     fail "file $base: the servers hold version '${served_id}', the content build made $built_id"
   elif [ "$client_id" != "$built_id" ]; then
     fail "file $base: the client holds version '${client_id}', the content build made $built_id"
-  elif ! "$qvarc" get "$archive" "$base" "$work/served.$base" > /dev/null ||
-       ! "$qvarc" get "$client" "$base" "$work/client.$base" > /dev/null; then
+  else
+    same+=("$base")
+    served_gets+=("$base" "$work/served.$base")
+    client_gets+=("$base" "$work/client.$base")
+  fi
+done
+# The bytes, read with one qvarc process per archive.
+if [ ${#same[@]} -gt 0 ]; then
+  "$qvarc" get "$archive" "${served_gets[@]}" > /dev/null || fail "qvarc cannot read the served files"
+  "$qvarc" get "$client" "${client_gets[@]}" > /dev/null || fail "qvarc cannot read the client's files"
+fi
+for base in "${same[@]}"; do
+  if [ ! -f "$work/served.$base" ] || [ ! -f "$work/client.$base" ]; then
     fail "file $base: qvarc cannot read it"
   elif cmp -s "$work/served.$base" "$work/client.$base"; then
     checked=$((checked + 1))

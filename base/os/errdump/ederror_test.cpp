@@ -83,8 +83,8 @@ TEST_F(CrashReportTest, AssertionAppendsReportWritesDumpAndEndsWithCodeOne) {
   const std::string log = Log();
   // The report's sections, in order.
   const char* sections[] = {
-      "*--> Crash <--*\r\nAssertion: count < limit second line\r\n"
-      "engine/sample.cpp(77)\r\n",
+      ("*--> Crash <--*\r\nAssertion: count < limit second line\r\n"
+       "engine/sample.cpp(77)\r\n"),
       "App: Qv\r\nBaseAddr: ",
       "ProgramId: 1\r\nBuild: 37314\r\n",
       "*--> System <--*\r\nName: ",

@@ -19,11 +19,11 @@ constexpr unsigned ERROR_NOTES_BYTES = 1536;
 const char* s_dialogTexts[ERROR_DIALOG_TEXTS] = {
     "&Send report to Kestrava",
     "Don't send",
-    "A serious error has occurred that prevents the program from continuing to run; however, "
-    "your help can help prevent this error from occurring in the future by reporting the error "
-    "to Kestrava. Please press the send button to report this error.",
-    "Your assistance in tracking this error is greatly appreciated, and your email address will "
-    "not be used for any purpose other than in relation to this error report.",
+    ("A serious error has occurred that prevents the program from continuing to run; however, "
+     "your help can help prevent this error from occurring in the future by reporting the error "
+     "to Kestrava. Please press the send button to report this error."),
+    ("Your assistance in tracking this error is greatly appreciated, and your email address will "
+     "not be used for any purpose other than in relation to this error report."),
     "&Please enter any notes you think might be helpful to solving this problem.",
     "&Include email reply address",
     "Your error log has been sent to Kestrava. Your help is appreciated!",

@@ -23,7 +23,6 @@ constexpr const char* ERROR_APP_NAME = "Qv";
 constexpr u32 ERROR_PROGRAM_ID = 1;
 constexpr u32 ERROR_BUILD_NUMBER = 37314;
 constexpr const char* ERROR_LOG_FILE = "Kestrava.log";
-constexpr unsigned ERROR_TRACE_FRAMES = 100;
 constexpr unsigned ERROR_STACK_BYTES = 1024;
 // Register names in SysRegister order.
 constexpr const char* ERROR_REGISTER_NAMES[SYS_REG_COUNT] = {

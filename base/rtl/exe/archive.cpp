@@ -26,7 +26,7 @@ constexpr u32 HEADER_FLAG_REPAIR = 2;
 
 constexpr u32 SIGNATURE = 0x1A74664D;  // "Mft\x1A"
 constexpr u32 ENTRY_BYTES = 24;
-constexpr u32 INDEX_DESCRIPTOR = 0;
+// Entry 0 is the descriptor; the entries below are found by index.
 constexpr u32 INDEX_HEADER = 1;
 constexpr u32 INDEX_DIRECTORY = 2;
 constexpr u32 INDEX_MFT = 3;
@@ -42,7 +42,6 @@ constexpr u32 REPAIR_CHUNK = 1 << 20;
 // covers), and a table is read whole into memory.
 constexpr u32 MAX_MFT_ENTRIES = 1 << 23;
 constexpr u32 MAX_DIRECTORY_SLOTS = 1 << 24;
-constexpr u32 MAX_SPARE_NODES = 16;
 
 enum WriteState : u32 { STATE_READY = 0, STATE_FLUSHING_MFT = 1, STATE_FLUSHING_HEADER = 2 };
 
