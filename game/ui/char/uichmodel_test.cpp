@@ -24,6 +24,8 @@
 #include "game/char/charcli.h"
 #include "game/composite/compositeint.h"
 #include "game/composite/data/compositedata.h"
+#include "game/const/consttest_util.h"
+#include "game/item/cli/itemint.h"
 #include "game/const/constqct.h"
 #include "game/const/schema/consttables.h"
 #include "tools/content/contenttest_util.h"
@@ -79,6 +81,7 @@ class UiChModelTest : public DxCoreTest {
         UiChModelRelease(p);
       CompositeShutdown();
       CompositeUpdatePending();
+      CompositeSetItemDataSource(nullptr);
       CompositeDataClear();
       ConstTablesReset();
       ModelImpostorsRelease();
@@ -246,6 +249,61 @@ TEST_F(UiChModelTest, FramingHeightsSpanTheBodyHeights) {
   float scale = 0;
   EXPECT_EQ(CompositeApplyAppearance(p->m_composite, p->appearance, &scale), 1u);
   EXPECT_FLOAT_EQ(scale, UiChModelGetScale(p));
+}
+
+TEST_F(UiChModelTest, StarterEquipmentPartsAndHighlight) {
+  if (!started_)
+    return;
+  UiChModel* p = Preview(Look(1, 0));
+  Settle();
+  auto* player = static_cast<CICompositePlayer*>(ICompositeFromHandle(p->m_composite));
+  // Starter items of chapter 0, profession 1: chest armour (type 0) and
+  // nothing else; the legs put on before are taken off. No dye choices.
+  ConstTestLoad("starter", "row\titem\tflags\n6\t9\t1\n");
+  UiChModelSetItem(p, 11, kDye, 1);
+  Settle();
+  auto wornIds = [&] {
+    u32 sum = 0;
+    for (const CompositeComponent& c : player->m_componentItem)
+      sum += c.m_id;
+    return sum;
+  };
+  EXPECT_EQ(wornIds(), 11u);
+  UiChModelSetStarterItems(p, 0, kDye);
+  Settle();
+  EXPECT_EQ(wornIds(), 9u);
+  // With dye choices, an offered dye and one that is not both dress it.
+  ConstTestLoad("itemcolor", "row\tname\tdye0\tdyeUsed\n0\t3880\t0x2345\t1\n1\t3881\t0x1111\t1\n");
+  for (u32 dye : {0x2345u, 0x7777u}) {
+    UiChModelSetStarterItems(p, 0, dye);
+    Settle();
+    EXPECT_EQ(wornIds(), 9u) << dye;
+  }
+
+  // Parts go through the slot rule: known items only.
+  // The composite reads items through the item client, as in the game.
+  CompositeSetItemDataSource([](u32 itemId, CompositeItemData* out) {
+    if (!ItemCliValidate(itemId))
+      return false;
+    const ItemCliData* d = ItemCliGetData(itemId);
+    *out = {d->fileId, d->type, d->colorVariant, d->color, d->value, d->flags};
+    return true;
+  });
+  bool existed = false;
+  IItemApplyGeneral(0, 5, kArmour, 4, 0, 0, 0, 0, ITEM_FLAG_COMPOSITE, 0, &existed);
+  UiChModelSetPart(p, 5, 3);
+  EXPECT_EQ(p->partItems[3], 5u);
+  EXPECT_EQ(CompositeGetSlotItemId(p->m_composite, 3), 5u);
+  UiChModelSetPart(p, 999, 4);
+  EXPECT_EQ(p->partItems[4], 999u);
+  EXPECT_EQ(CompositeGetSlotItemId(p->m_composite, 4), 0u);
+
+  p->highlight = 1;
+  UiChModelUpdateEffect(p);
+  EXPECT_NE(ModelGetEffectKey(p->m_model), 0u);
+  p->highlight = 0;
+  UiChModelUpdateEffect(p);
+  EXPECT_EQ(ModelGetEffectKey(p->m_model), 0u);
 }
 
 TEST_F(UiChModelTest, TheDemoCharacterPreview) {
