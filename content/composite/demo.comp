@@ -3,9 +3,11 @@
 # body parts (types 3, 5, 6, 4: chest, legs, feet, hands), 8 emblem, 9..12
 # armour (chest and legs of professions 1 and 2, dyed through a mask),
 # 13 and 14 the robe pieces the costume puts in the chest slot, 2801 the
-# costume body itself. Format: tools/content/contentcomp.cpp.
+# costume body itself. The previews' skeleton list (type 2) names the same
+# skeleton. Format: tools/content/contentcomp.cpp.
 races 1
 list 0 1 1 1
+list 0 1 2 1
 list 0 1 11 2
 list 0 1 10 2
 list 0 1 13 3
@@ -16,6 +18,7 @@ list 0 1 6 6
 list 0 1 4 7
 list 0 1 9 8
 list 0 2 1 1
+list 0 2 2 1
 list 0 2 11 2
 list 0 2 10 2
 list 0 2 13 3
