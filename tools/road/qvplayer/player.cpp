@@ -155,6 +155,7 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   std::fprintf(s_player.out, "\n");
   if (s_player.raised.size() < 65536)
     s_player.raised.push_back(hdr->msgId);
+  PlayerSocialOnUi(hdr->msgId, msg);
   switch (hdr->msgId) {
     case UI_MSG_MAP_LOAD: {
       // No interface builds the map: the player takes it as built, so the
@@ -385,7 +386,7 @@ void OnStart(const EventHeader&, const void*) {
   CharCliInitialize();
   CinematicCliInitialize();
   GadgetCliInitialize();
-  PlayerSocialInitialize();
+  PlayerSocialInitialize(s_player.out);
   MissionCliInitialize();
   MissionCliRegisterEvents();
   CharCliSetAvDriver(&PrintingDriver());
