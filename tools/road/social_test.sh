@@ -146,9 +146,6 @@ expected=(
   '^ui TRADE_CLOSED$'
   '^ui GUILD_TRANSACTION [0-9]+ 0$'
   '^ui GUILD_MOTD$'
-  '^chat 10 Guild announcement from Road Trader: Meet at the gate$'
-  '^chat 14 Wren whispers: Meet me at the gate$'
-  '^chat 10 Chat log saved to .*qv001\.txt$'
   '^ui FRIEND_ADDED [0-9]+$'
   '^ui FRIEND_ADDED [0-9]+$'
   '^ui FRIEND_ADD_FAILED$'
@@ -156,16 +153,28 @@ expected=(
   '^friend Wren category 1 status 1$'
   '^end 0 left the map$'
 )
-line=0
-for pattern in "${expected[@]}"; do
-  found="$(tail -n +"$((line + 1))" "$work/player.out" | grep -nE -m1 "$pattern" | cut -d: -f1)"
-  if [ -z "$found" ]; then
-    echo "FAILED: no line matching '$pattern' after line $line"
-    failures=$((failures + 1))
-    continue
-  fi
-  line=$((line + found))
-done
+# Matches the patterns in order in a file, each after the one before.
+in_order() {
+  local file="$1" line=0 pattern found
+  shift
+  for pattern in "$@"; do
+    found="$(tail -n +"$((line + 1))" "$file" | grep -nE -m1 "$pattern" | cut -d: -f1)"
+    if [ -z "$found" ]; then
+      echo "FAILED: no line matching '$pattern' after line $line"
+      failures=$((failures + 1))
+      continue
+    fi
+    line=$((line + found))
+  done
+}
+in_order "$work/player.out" "${expected[@]}"
+# The chat lines print as they are decoded, in the order they were posted.
+grep '^chat ' "$work/player.out" > "$work/chat.out"
+in_order "$work/chat.out" \
+  '^chat 10 Guild announcement from Road Trader: Meet at the gate$' \
+  '^chat 14 Wren whispers: Meet me at the gate$' \
+  '^chat 10 Chat log saved to .*qv001\.txt$' \
+  '^chat 7 The player Nobody Here does not exist\.$'
 # The items' names in English (the book went to Wren, her lantern oil came).
 for name in 'Iron Sword' 'Oak Shield' 'Valley Jerkin' 'Valley Leggings' "Warden's Robe" \
   'Iron Ingot' "Wren's Lantern Oil"; do
@@ -180,7 +189,11 @@ if [ -z "$dump" ] ||
   failures=$((failures + 1))
 fi
 # The companion is the agent the invitation and the trade named.
-target_of() { sed -n "/^step $1\$/{n;s/^target //p;q}" "$work/player.out"; }
+# (names decoded meanwhile may print between a step and its target).
+target_of() {
+  awk -v step="step $1" '$0 == step { on = 1; next } on && /^step / { exit }
+                         on && /^target / { print $2; exit }' "$work/player.out"
+}
 [ -n "$(target_of 10)" ] && [ "$(target_of 10)" = "$(target_of 14)" ] ||
   { echo "FAILED: the invitation and the trade named different agents"; failures=$((failures + 1)); }
 if grep -q 'FAILED\|Assertion' "$work/serve.err"; then

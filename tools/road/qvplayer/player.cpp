@@ -651,8 +651,13 @@ void OnTick(const EventHeader&, const void* record) {
     if (now - s_player.start >= s_player.options->timeLimitMs)
       Finish(2, "time limit");
   }
+  // The lines still being decoded are printed before the end.
+  if (s_player.phase == PHASE_DONE && !s_player.quitting && PlayerSocialDecoding() &&
+      now - s_player.start < s_player.options->timeLimitMs)
+    TextUpdate(elapsed);
   std::fflush(s_player.out);
-  if (s_player.phase == PHASE_DONE && !s_player.quitting) {
+  if (s_player.phase == PHASE_DONE && !s_player.quitting &&
+      (!PlayerSocialDecoding() || now - s_player.start >= s_player.options->timeLimitMs)) {
     s_player.quitting = true;
     MissionCliLeaveMap();
     MissionCliUnregisterEvents();

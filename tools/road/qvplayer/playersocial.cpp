@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "base/rtl/str.h"
 #include "engine/text/text.h"
@@ -100,7 +101,9 @@ std::string Utf8(const char16_t* text) {
 }
 
 // Item names as the text engine decodes them ("item ID name TEXT").
+std::set<u32> s_itemsNaming;  // decodes under way
 void OnItemName(unsigned_ptr item, const char16_t* text) {
+  s_itemsNaming.erase(u32(item));
   std::fprintf(s_out, "item %u name %s\n", u32(item), Utf8(text).c_str());
 }
 void PrintItemNames() {
@@ -120,21 +123,34 @@ void PrintItemNames() {
         all.push_back(item);
   for (u32 item : all) {
     const char16_t* name = ItemCliGetName(item, ITEM_NAME_QUANTITY, ItemCliGetQuantity(item));
-    if (name && *name)
+    if (name && *name) {
+      s_itemsNaming.insert(item);
       TextDecode(name, &OnItemName, item);
+    }
   }
 }
 
 // The chat lines, kept in the chat log as the interface root keeps them and
-// printed decoded ("chat COMMTYPE TEXT") in the order they were posted.
-std::map<u32, u32> s_chatTypes;  // by line number
-u32 s_chatLines = 0;
+// printed decoded ("chat COMMTYPE TEXT") in the order they were posted:
+// decodes may end in another order, so a line waits for those before it.
+struct ChatLine {
+  u32 commType = 0;
+  bool decoded = false;
+  std::string text;
+};
+std::map<u32, ChatLine> s_chatLines;  // by line number, not yet printed
+u32 s_chatNext = 0;                    // the next line's number
 void OnChatLine(unsigned_ptr number, const char16_t* text) {
-  auto it = s_chatTypes.find(u32(number));
-  if (it == s_chatTypes.end())
+  auto it = s_chatLines.find(u32(number));
+  if (it == s_chatLines.end())
     return;
-  std::fprintf(s_out, "chat %u %s\n", it->second, Utf8(text).c_str());
-  s_chatTypes.erase(it);
+  it->second.decoded = true;
+  it->second.text = Utf8(text);
+  while (!s_chatLines.empty() && s_chatLines.begin()->second.decoded) {
+    const ChatLine& line = s_chatLines.begin()->second;
+    std::fprintf(s_out, "chat %u %s\n", line.commType, line.text.c_str());
+    s_chatLines.erase(s_chatLines.begin());
+  }
 }
 
 }  // namespace
@@ -283,15 +299,20 @@ void PlayerSocialOnUi(u32 id, const void* msg) {
   if (!line.text)
     return;
   ChatLogAdd(line.text, line.commType);
-  const u32 number = s_chatLines++;
-  s_chatTypes[number] = line.commType;
+  const u32 number = s_chatNext++;
+  s_chatLines[number].commType = line.commType;
   TextDecode(line.text, &OnChatLine, number);
+}
+
+bool PlayerSocialDecoding() {
+  return !s_chatLines.empty() || !s_itemsNaming.empty();
 }
 
 void PlayerSocialInitialize(std::FILE* out) {
   s_out = out;
-  s_chatTypes.clear();
-  s_chatLines = 0;
+  s_chatLines.clear();
+  s_chatNext = 0;
+  s_itemsNaming.clear();
   ChatInitialize();
   ChatLogEnable();
   ItemCliInitialize();
@@ -312,7 +333,10 @@ void PlayerSocialShutdown() {
   AccountCliReset();
   ItemCliShutdown();
   ChatShutdown();
-  for (const auto& [number, type] : s_chatTypes)
+  for (const auto& [number, line] : s_chatLines)
     TextCancelDecode(&OnChatLine, number);
-  s_chatTypes.clear();
+  s_chatLines.clear();
+  for (u32 item : s_itemsNaming)
+    TextCancelDecode(&OnItemName, item);
+  s_itemsNaming.clear();
 }

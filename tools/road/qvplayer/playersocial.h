@@ -55,6 +55,10 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out);
 // printed).
 void PlayerSocialOnUi(u32 id, const void* msg);
 
+// Whether chat lines or item names are still being decoded (the run ends
+// once they are printed, or at its time limit).
+bool PlayerSocialDecoding();
+
 // Registers the clients' rows (after NetCliInitialize), starts the chat
 // log, and removes their state at the end; decoded lines go to `out`.
 void PlayerSocialInitialize(std::FILE* out);
