@@ -9,8 +9,11 @@
 # trade (she offers 100 gold and an item; the player offers 100 gold and
 # the book, submits and accepts: the trade completes and closes, the gold
 # and items move), sets the guild's announcement (answered, and heard back),
-# says a line, adds the player an earlier run made to its friends through
-# the login service (added, offline; a name nobody has is refused) and
+# says a line, prints its items' names (decoded in English), whispers to
+# Wren (she answers through the login service: the line is logged, printed
+# and found in the chat dump it writes), adds the player an earlier run
+# made to its friends through the login service (added, offline) and Wren
+# (added, online while her map is up; a name nobody has is refused) and
 # leaves. Each line must come in this order; each run has a time limit of
 # 50 seconds.
 #
@@ -87,7 +90,14 @@ announce Meet at the gate
 wait GUILD_TRANSACTION 5000
 wait GUILD_MOTD 5000
 say 3400
+items
+whisper Wren, Meet me at the gate
+wait CHAT_TEXT 5000
+dump
+wait CHAT_TEXT 5000
 friend Ada Friend
+wait FRIEND_ADDED 5000
+friend Wren
 wait FRIEND_ADDED 5000
 friend Nobody Here
 wait FRIEND_ADD_FAILED 5000
@@ -95,7 +105,8 @@ friends
 leave
 SCRIPT
 status=0
-echo "road player password" | timeout -k 5 50 "$qvplayer" --email player@example.org \
+mkdir -p "$work/documents"
+echo "road player password" | XDG_DOCUMENTS_DIR="$work/documents" timeout -k 5 50 "$qvplayer" --email player@example.org \
   --character "Road Trader" --create --script "$work/script.txt" --archive "$work/player.dat" \
   --port-map "6112=$services, 80=$web" --account-key "$key" --time-limit-ms 40000 \
   > "$work/player.out" 2>&1 || status=$?
@@ -136,22 +147,53 @@ expected=(
   '^ui GUILD_TRANSACTION [0-9]+ 0$'
   '^ui GUILD_MOTD$'
   '^ui FRIEND_ADDED [0-9]+$'
+  '^ui FRIEND_ADDED [0-9]+$'
   '^ui FRIEND_ADD_FAILED$'
   '^friend Ada Friend category 1 status 0$'
+  '^friend Wren category 1 status 1$'
   '^end 0 left the map$'
 )
-line=0
-for pattern in "${expected[@]}"; do
-  found="$(tail -n +"$((line + 1))" "$work/player.out" | grep -nE -m1 "$pattern" | cut -d: -f1)"
-  if [ -z "$found" ]; then
-    echo "FAILED: no line matching '$pattern' after line $line"
-    failures=$((failures + 1))
-    continue
-  fi
-  line=$((line + found))
+# Matches the patterns in order in a file, each after the one before.
+in_order() {
+  local file="$1" line=0 pattern found
+  shift
+  for pattern in "$@"; do
+    found="$(tail -n +"$((line + 1))" "$file" | grep -nE -m1 "$pattern" | cut -d: -f1)"
+    if [ -z "$found" ]; then
+      echo "FAILED: no line matching '$pattern' after line $line"
+      failures=$((failures + 1))
+      continue
+    fi
+    line=$((line + found))
+  done
+}
+in_order "$work/player.out" "${expected[@]}"
+# The chat lines print as they are decoded, in the order they were posted.
+grep '^chat ' "$work/player.out" > "$work/chat.out"
+in_order "$work/chat.out" \
+  '^chat 10 Guild announcement from Road Trader: Meet at the gate$' \
+  '^chat 14 Wren whispers: Meet me at the gate$' \
+  '^chat 10 Chat log saved to .*qv001\.txt$' \
+  '^chat 7 The player Nobody Here does not exist\.$'
+# The items' names in English (the book went to Wren, her lantern oil came).
+for name in 'Iron Sword' 'Oak Shield' 'Valley Jerkin' 'Valley Leggings' "Warden's Robe" \
+  'Iron Ingot' "Wren's Lantern Oil"; do
+  grep -qE "^item [0-9]+ name ([0-9]+ )?$name" "$work/player.out" ||
+    { echo "FAILED: no item named '$name'"; failures=$((failures + 1)); }
 done
+# The chat dump holds the whisper (UTF-16LE, lines ending CR LF).
+dump="$(ls "$work"/documents/ChatDumps/qv001.txt 2>/dev/null)"
+if [ -z "$dump" ] ||
+  ! iconv -f UTF-16LE -t UTF-8 "$dump" | tr -d '\r\0' | grep -q '^Wren whispers: Meet me at the gate$'; then
+  echo "FAILED: the chat dump does not hold the whisper"
+  failures=$((failures + 1))
+fi
 # The companion is the agent the invitation and the trade named.
-target_of() { sed -n "/^step $1\$/{n;s/^target //p;q}" "$work/player.out"; }
+# (names decoded meanwhile may print between a step and its target).
+target_of() {
+  awk -v step="step $1" '$0 == step { on = 1; next } on && /^step / { exit }
+                         on && /^target / { print $2; exit }' "$work/player.out"
+}
 [ -n "$(target_of 10)" ] && [ "$(target_of 10)" = "$(target_of 14)" ] ||
   { echo "FAILED: the invitation and the trade named different agents"; failures=$((failures + 1)); }
 if grep -q 'FAILED\|Assertion' "$work/serve.err"; then

@@ -56,6 +56,12 @@ constexpr std::uint32_t SRV_ERR_BAD_REQUEST = 16;
 constexpr std::uint32_t SRV_ERR_NO_PLAYER = 23;  // the client names the player it asked for
 // Friend lists the client keeps itself (3 and up) never reach the server.
 constexpr std::uint32_t SRV_FRIEND_CATEGORIES = 3;
+// A companion is listed under an account id of her own, counted down from
+// the largest id by her mission (no stored game account comes near).
+constexpr std::int64_t SRV_COMPANION_ACCOUNT = INT64_MAX;
+constexpr std::int64_t SRV_COMPANION_MISSIONS = 0x10000;
+// What a whisper that reaches nobody is answered with (message 13).
+constexpr std::uint32_t SRV_WHISPER_UNDELIVERED = 118;
 constexpr std::uint32_t SRV_FRIEND_STATUSES = 4;
 // The login service's data file: its archive id and the most a client takes.
 constexpr std::uint32_t SRV_DATA_FILE_ID = 10;
@@ -187,6 +193,10 @@ class CServer {
   void SendFriendStatus(SrvConn* to, const SrvFriend& row);
   void AnnounceStatus(SrvConn* c);
   SrvConn* OnlineConn(std::int64_t gameAccountId);
+  void AnnounceCompanion(std::uint32_t mission);
+  // Whispers: a comm text ("name,text) delivered to the player named, or
+  // answered by a companion whose map is up.
+  void WhisperMsg(SrvConn* c, const std::uint8_t* msg);
 
   const SrvSettings& m_settings;
   SrvFileSettings m_fileSettings;  // the settings' ids, else the archive's current ones
@@ -301,6 +311,7 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   // The game service's tables (missions, skills) come from the same archive.
   if (!m_settings.fileArchive.empty())
     m_game.LoadTables();
+  m_game.SetCompanionWatch([this](std::uint32_t mission, bool) { AnnounceCompanion(mission); });
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   if (!m_hashes.Start(threads)) {
@@ -841,6 +852,18 @@ namespace {
 void PutName(char16_t* out, std::size_t chars, const std::u16string& name) {
   std::copy_n(name.data(), std::min(name.size(), chars - 1), out);
 }
+std::int64_t CompanionAccount(std::uint32_t mission) {
+  return SRV_COMPANION_ACCOUNT - mission;
+}
+// The mission of a companion's account id, or SRV_GAME_NO_COMPANION.
+std::uint32_t CompanionMission(std::int64_t account) {
+  return account > SRV_COMPANION_ACCOUNT - SRV_COMPANION_MISSIONS
+             ? static_cast<std::uint32_t>(SRV_COMPANION_ACCOUNT - account)
+             : SRV_GAME_NO_COMPANION;
+}
+bool SameNameI(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && StrCmpI(a.c_str(), b.c_str()) == 0;
+}
 // Days since 1900-01-01 in the low 16 bits and minutes of the day above.
 std::uint32_t FriendDate(std::int64_t unixSeconds) {
   constexpr std::int64_t DAYS_1900_TO_1970 = 25567;
@@ -898,6 +921,10 @@ void CServer::SendFriendStatus(SrvConn* to, const SrvFriend& row) {
   GcMsgFriendStatus m{};
   m.id = GCAUTH_RECV_FRIEND_STATUS;
   m.status = on ? on->friendStatus : 0;
+  // A companion shows online (1) while her map is up.
+  const std::uint32_t mission = CompanionMission(row.gameAccountId);
+  if (mission != SRV_GAME_NO_COMPANION)
+    m.status = m_game.MapUp(mission) ? 1 : 0;
   SrvFriendId(row.gameAccountId, m.friendId);
   PutName(m.name1, NET_NAME_CHARS, row.name);
   PutName(m.name2, NET_NAME_CHARS,
@@ -954,6 +981,63 @@ void CServer::AnnounceStatus(SrvConn* c) {
   MsgPeerSend(c->peer, sizeof(done), &done);
 }
 
+// A companion's map came up or went down: the online players who list her
+// see her status.
+void CServer::AnnounceCompanion(std::uint32_t mission) {
+  const std::int64_t account = CompanionAccount(mission);
+  for (const SrvFriendOf& o : m_db.FriendOf(account)) {
+    SrvConn* to = OnlineConn(o.owner);
+    if (!to)
+      continue;
+    for (const SrvFriend& row : m_db.Friends(o.owner))
+      if (row.gameAccountId == account)
+        SendFriendStatus(to, row);
+    Flush(to);
+  }
+}
+
+void CServer::WhisperMsg(SrvConn* c, const std::uint8_t* msg) {
+  const GcMsgComm m = Read<GcMsgComm>(msg);
+  const std::u16string line = Text(m.text, NET_TEXT_CHARS);
+  if (line.empty() || line[0] != SRV_WHISPER_DESIGNATOR)
+    return;  // the login service carries whispers only
+  const std::size_t comma = line.find(u',');
+  if (!c->loggedIn || c->characterName.empty() || comma == std::u16string::npos ||
+      comma < 2 || comma > NET_NAME_CHARS) {
+    SrvLog("%s: a whisper without a player playing, a name or a text: ignored",
+           c->peerText.c_str());
+    return;
+  }
+  const std::u16string name = line.substr(1, comma - 1);
+  std::u16string text = line.substr(comma + 1);
+  text.erase(0, std::min(text.find_first_not_of(u" \t"), text.size()));
+  if (text.empty())
+    return;
+  GcMsgWhisper w{};
+  w.id = GCAUTH_RECV_WHISPER;
+  PutName(w.text, NET_TEXT_CHARS, text);
+  for (auto& o : m_conns)
+    if (o->kind == KIND_LOGIN && !o->closing && o->loggedIn && SameNameI(o->characterName, name)) {
+      PutName(w.name, NET_NAME_CHARS, c->characterName);
+      MsgPeerSend(o->peer, sizeof(w), &w);
+      Flush(o.get());
+      return;
+    }
+  // A companion answers with the words she heard.
+  std::u16string companion;
+  const std::uint32_t mission = m_game.FindCompanion(name, &companion);
+  if (mission != SRV_GAME_NO_COMPANION && m_game.MapUp(mission)) {
+    PutName(w.name, NET_NAME_CHARS, companion);
+    MsgPeerSend(c->peer, sizeof(w), &w);
+    return;
+  }
+  GcMsgTexts nobody{};
+  nobody.id = GCAUTH_RECV_TEXTS;
+  nobody.value1 = SRV_WHISPER_UNDELIVERED;
+  PutName(nobody.text1, NET_NAME_CHARS, name);
+  MsgPeerSend(c->peer, sizeof(nobody), &nobody);
+}
+
 // Message 26 adds a player (found by character name) to a list or moves it;
 // 12 moves a listed player to another list, 0 removing it; 27 renames one.
 // Each ends with the request's result, which the client reports.
@@ -964,7 +1048,14 @@ int CServer::FriendMsg(SrvConn* c, std::uint32_t id, const std::uint8_t* msg) {
     std::u16string wanted = Text(m.characterName, NET_NAME_CHARS);
     if (wanted.empty())
       wanted = Text(m.friendName, NET_NAME_CHARS);
-    const std::int64_t other = wanted.empty() ? 0 : m_db.CharacterAccount(wanted);
+    std::int64_t other = wanted.empty() ? 0 : m_db.CharacterAccount(wanted);
+    // A companion is no stored character: her scene names her.
+    std::u16string companion;
+    if (!other && !wanted.empty()) {
+      const std::uint32_t mission = m_game.FindCompanion(wanted, &companion);
+      if (mission != SRV_GAME_NO_COMPANION)
+        other = CompanionAccount(mission);
+    }
     if (m.category == 0 || m.category >= SRV_FRIEND_CATEGORIES) {
       SendResult(c, transId, SRV_ERR_BAD_REQUEST);
       return 1;
@@ -979,6 +1070,8 @@ int CServer::FriendMsg(SrvConn* c, std::uint32_t id, const std::uint8_t* msg) {
     for (const SrvCharacter& ch : m_db.Characters(other))
       if (ch.name.size() == wanted.size() && StrCmpI(ch.name.c_str(), wanted.c_str()) == 0)
         row.characterName = ch.name;  // as the player spelled it at creation
+    if (!companion.empty())
+      row.characterName = companion;
     row.name = row.characterName;
     for (const SrvFriend& old : m_db.Friends(c->gameAccountId))
       if (old.gameAccountId == other)
@@ -1087,8 +1180,10 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       AnnounceStatus(c);
       return 1;
     }
-    case GCAUTH_SEND_LANGUAGE:
     case GCAUTH_SEND_COMM:
+      WhisperMsg(c, msg);
+      return 1;
+    case GCAUTH_SEND_LANGUAGE:
     case GCAUTH_SEND_MATRIX_ANSWER:
       return 1;
     case GCAUTH_SEND_LOGOUT:
@@ -1139,10 +1234,14 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       m_db.AddTicket(ticket, game, NowUnix() + 24 * 3600);
       std::uint8_t characterId[16] = {};
       const std::u16string wanted = Text(m.characterName, NET_NAME_CHARS);
+      // Only a character of the account is played (whispers and friends
+      // find the player by it).
+      c->characterName.clear();
       for (const SrvCharacter& ch : chars)
-        if (!wanted.empty() && ch.name == wanted)
+        if (!wanted.empty() && ch.name == wanted) {
           std::memcpy(characterId, ch.id, 16);
-      c->characterName = wanted;
+          c->characterName = ch.name;
+        }
       SendFriendList(c, m.transId);
       SendAccount(c, m.transId, characterId, ticket);
       if (c->sysInfoSeen)

@@ -97,6 +97,14 @@ void Literal(char16_t* out, std::size_t units, const std::u16string& text) {
   std::copy_n(text.data(), n, out);
 }
 
+// Names compare without regard to the case of ASCII letters.
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
 bool Finite(float v) {
   return std::isfinite(v) && std::fabs(v) < 1.0e7f;
 }
@@ -325,7 +333,33 @@ std::uint32_t CSrvGame::LoadTables() {
       ++loaded;
   }
   ConstSkillBuildTables();
+  // The companions of every good scene, known even while their maps are down.
+  m_companions.clear();
+  for (std::uint32_t mission = 0; mission < MISSIONS; ++mission) {
+    if (!m_files->Find(SRV_SCENE_BASE_ID + mission))
+      continue;
+    std::string error;
+    if (const SrvScene* scene = Scene(mission, &error))
+      for (const SrvSceneNpc& n : scene->npcs)
+        if (n.role == ESrvNpcRole::COMPANION)
+          m_companions[mission] = std::u16string(n.player.begin(), n.player.end());
+  }
   return loaded;
+}
+
+std::uint32_t CSrvGame::FindCompanion(const std::u16string& name,
+                                      std::u16string* spelled) const {
+  for (const auto& [mission, companion] : m_companions)
+    if (SameName(companion, name)) {
+      *spelled = companion;
+      return mission;
+    }
+  return SRV_GAME_NO_COMPANION;
+}
+
+std::u16string CSrvGame::CompanionOf(std::uint32_t mission) const {
+  auto it = m_companions.find(mission);
+  return it == m_companions.end() ? std::u16string() : it->second;
 }
 
 SrvGameSession* CSrvGame::Find(ISrvGameLink* link) const {
@@ -487,12 +521,19 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission) {
   };
   in->At(SRV_GAME_PATROL_MS, [in] { Patrol::Step(in); });
   m_instances.emplace(mission, std::move(inst));
+  if (in->social.CompanionAgent() && m_companionWatch)
+    m_companionWatch(mission, true);
   return in;
 }
 
 void CSrvGame::DropIfEmpty(SrvGameInstance* inst) {
-  if (inst && inst->players.empty())
-    m_instances.erase(inst->mission);
+  if (!inst || !inst->players.empty())
+    return;
+  const bool companion = inst->social.CompanionAgent() != 0;
+  const std::uint32_t mission = inst->mission;
+  m_instances.erase(mission);
+  if (companion && m_companionWatch)
+    m_companionWatch(mission, false);
 }
 
 // ---- what a map shows ----
@@ -1268,6 +1309,12 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
     case COMMMSG_SEND_CHAT: {
       auto m = GameMsgCopy<CommMsgChat>(msg);
       m.text[COMMMSG_CHAT_CHARS - 1] = 0;
+      // A whisper ("name,text) is for the login service, which the client
+      // forwards it to when answered; nobody on the map hears it.
+      if (m.text[0] == SRV_WHISPER_DESIGNATOR) {
+        Send(s, GameMsgWord{COMMMSG_FORWARD, s->chatCount++ % COMMMSG_RING_SLOTS});
+        return;
+      }
       if (!TextValidateCoded(m.text))
         return Ignore(s, id, "the chat line is not valid coded text");
       CharMsgSpeech speech{};

@@ -36,6 +36,7 @@ constexpr std::uint32_t SRV_GAME_REFUSE_CHARACTER = 4;  // not a character of th
 constexpr std::uint32_t SRV_GAME_REFUSE_MISSION = 5;    // no such mission, or no good scene
 
 constexpr std::uint32_t SRV_GAME_TYPE_CREATE = 11;
+constexpr std::uint32_t SRV_GAME_NO_COMPANION = 0xFFFFFFFF;
 constexpr std::uint32_t SRV_GAME_FLOOD_MESSAGES = 200;  // within one second
 constexpr float SRV_GAME_SPEED = 288.0f;                // units a second
 constexpr float SRV_GAME_RANGE = 1000.0f;               // skills, talk, gadgets
@@ -46,6 +47,10 @@ constexpr std::uint32_t SRV_GAME_MOVE_CREDIT_MS = 2000;  // walking saved by sta
 constexpr std::uint32_t SRV_GAME_RESPAWN_MS = 10000;
 constexpr std::uint32_t SRV_GAME_ENERGY_MS = 3000;  // one point of energy
 constexpr std::uint32_t SRV_GAME_MAX_EFFECTS = 16;  // on one agent
+
+// The first character of a whisper line ("name,text): the game service
+// only answers it with its forwarding slot, the login service delivers it.
+constexpr char16_t SRV_WHISPER_DESIGNATOR = u'"';
 
 // Vendor answers (VENDOR_RESULT reasons).
 constexpr std::uint32_t SRV_VENDOR_NO_GOLD = 1;
@@ -102,6 +107,18 @@ class CSrvGame {
   // Milliseconds until the next timer, at most `cap`.
   std::uint32_t WaitMs(std::uint32_t cap) const;
 
+  // The companions the archive's scenes name (LoadTables reads them), one
+  // a mission at most: the mission of the one called `name` (any case),
+  // with her name as the scene spells it, or SRV_GAME_NO_COMPANION.
+  std::uint32_t FindCompanion(const std::u16string& name, std::u16string* spelled) const;
+  // The companion of a mission (empty: none), and whether her map is up
+  // (she is online then).
+  std::u16string CompanionOf(std::uint32_t mission) const;
+  bool MapUp(std::uint32_t mission) const { return m_instances.count(mission) != 0; }
+  // Told when a map with a companion comes up (true) or goes down.
+  using CompanionWatch = std::function<void(std::uint32_t mission, bool online)>;
+  void SetCompanionWatch(CompanionWatch watch) { m_companionWatch = std::move(watch); }
+
   // For measuring what relaying costs: when false, movement is still checked
   // and kept but not sent on to the other players. True unless changed.
   void SetRelayMovement(bool relay) { m_relayMovement = relay; }
@@ -129,4 +146,6 @@ class CSrvGame {
   std::uint32_t m_nextPlayer = 0;
   PropContext* m_context = nullptr;  // made when the thread had none
   bool m_relayMovement = true;
+  std::map<std::uint32_t, std::u16string> m_companions;  // by mission
+  CompanionWatch m_companionWatch;
 };

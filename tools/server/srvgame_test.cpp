@@ -1683,4 +1683,141 @@ TEST_F(SrvGame, EveryoneIsInTheDemoGuildAndAnAnnouncementReachesTheMembers) {
             u"first\nsecond");
 }
 
+
+// ---- the companion on the login service: a friend, and whispers ----
+
+class SrvGameLogin : public SrvGame {
+ protected:
+  // A login connection playing `name`, showing itself online to friends.
+  CSrvTestClient& LogIn(const Character& ch, const char16_t* name) {
+    m_clients.push_back(std::make_unique<CSrvTestClient>());
+    CSrvTestClient& c = *m_clients.back();
+    EXPECT_TRUE(c.ConnectLogin(m_loop->Port()));
+    EXPECT_TRUE(Until([&] { return c.Ready(); }));
+    SrvAccount account;
+    EXPECT_TRUE(m_db.FindAccountById(m_db.GameAccountOwner(ch.gameAccount), &account));
+    GcMsgLogin login{};
+    login.id = GCAUTH_SEND_LOGIN;
+    login.transId = 1;
+    std::memcpy(login.userId, account.userId, 16);
+    randombytes_buf(login.token, sizeof(login.token));
+    m_db.AddToken(login.token, ch.gameAccount, std::time(nullptr) + 300);
+    std::copy_n(name, std::char_traits<char16_t>::length(name), login.characterName);
+    c.Send(login);
+    GcMsgSysInfo info{};
+    info.id = GCAUTH_SEND_SYSINFO;
+    c.Send(info);
+    EXPECT_EQ(Result(c, 1), 0u);
+    c.Send(GcMsgValue{GCAUTH_SEND_FRIEND_STATUS, 1});
+    return c;
+  }
+  u32 Result(CSrvTestClient& c, u32 transId) {
+    const SrvTestMsg* found = nullptr;
+    Until([&] {
+      for (const SrvTestMsg& m : c.Msgs())
+        if (m.id == GCAUTH_RECV_RESULT && m.As<GcMsgTransValue>().transId == transId)
+          found = &m;
+      return found != nullptr;
+    });
+    return found ? found->As<GcMsgTransValue>().value : 0xFFFFFFFF;
+  }
+  u32 AddFriend(CSrvTestClient& c, u32 transId, const char16_t* name) {
+    GcMsgFriendAdd m{};
+    m.id = GCAUTH_SEND_FRIEND_ADD;
+    m.transId = transId;
+    m.category = 1;
+    std::copy_n(name, std::char_traits<char16_t>::length(name), m.characterName);
+    c.Send(m);
+    return Result(c, transId);
+  }
+  void Comm(CSrvTestClient& c, const std::u16string& line) {
+    GcMsgComm m{};
+    m.id = GCAUTH_SEND_COMM;
+    std::copy_n(line.data(), line.size(), m.text);
+    c.Send(m);
+  }
+  // Waits for one more message of `id` on `c`.
+  const SrvTestMsg* Next(CSrvTestClient& c, u32 id) {
+    const std::size_t before = c.Count(id);
+    Until([&] { return c.Count(id) > before; });
+    return c.Count(id) > before ? c.Last(id) : nullptr;
+  }
+};
+
+TEST_F(SrvGameLogin, TheCompanionIsAFriendOnlineWhileHerMapIsUp) {
+  CSrvTestClient& login = LogIn(m_ada, u"Ada One");
+  // No stored character: her scene names her, in any case.
+  ASSERT_EQ(AddFriend(login, 2, u"wREN"), 0u);
+  EXPECT_EQ(std::u16string(login.Last(GCAUTH_RECV_FRIEND)->As<GcMsgFriend>().name), u"Wren");
+  const auto offline = login.Last(GCAUTH_RECV_FRIEND_STATUS)->As<GcMsgFriendStatus>();
+  EXPECT_EQ(offline.status, 0u);
+  EXPECT_EQ(std::u16string(offline.name2), u"Wren");
+  ASSERT_EQ(m_db.Friends(m_ada.gameAccount).size(), 1u);
+  EXPECT_EQ(m_db.Friends(m_ada.gameAccount)[0].characterName, u"Wren");
+  // Her map comes up: she shows online; it goes down: offline again.
+  CSrvTestClient& game = Enter(m_bo, 6);
+  const SrvTestMsg* online = Next(login, GCAUTH_RECV_FRIEND_STATUS);
+  ASSERT_NE(online, nullptr);
+  EXPECT_EQ(online->As<GcMsgFriendStatus>().status, 1u);
+  EXPECT_EQ(std::u16string(online->As<GcMsgFriendStatus>().name2), u"Wren");
+  game.Close();
+  const SrvTestMsg* gone = Next(login, GCAUTH_RECV_FRIEND_STATUS);
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(gone->As<GcMsgFriendStatus>().status, 0u);
+  // A name neither a character nor a companion has is still refused.
+  EXPECT_EQ(AddFriend(login, 3, u"Wrenn"), 23u);
+}
+
+TEST_F(SrvGameLogin, WhispersReachThePlayerNamedOrTheCompanionWhoAnswers) {
+  CSrvTestClient& ada = LogIn(m_ada, u"Ada One");
+  // A log-in naming a character of another account plays none: it never
+  // hears that character's whispers (it comes first on the server's list).
+  CSrvTestClient& impostor = LogIn(m_ada, u"Bo Two");
+  CSrvTestClient& bo = LogIn(m_bo, u"Bo Two");
+  // Her map is down: nobody takes it (118 with the name).
+  Comm(ada, u"\"Wren,Hello there");
+  const SrvTestMsg* nobody = Next(ada, GCAUTH_RECV_TEXTS);
+  ASSERT_NE(nobody, nullptr);
+  EXPECT_EQ(nobody->As<GcMsgTexts>().value1, 118u);
+  EXPECT_EQ(std::u16string(nobody->As<GcMsgTexts>().text1), u"Wren");
+  // On her map she answers with the words she heard.
+  Enter(m_ada, 6);
+  Comm(ada, u"\"wren, Hello there");
+  const SrvTestMsg* answer = Next(ada, GCAUTH_RECV_WHISPER);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(std::u16string(answer->As<GcMsgWhisper>().name), u"Wren");
+  EXPECT_EQ(std::u16string(answer->As<GcMsgWhisper>().text), u"Hello there");
+  // A player playing: the whisper reaches them under the sender's name.
+  Comm(ada, u"\"bo two,psst");
+  const SrvTestMsg* heard = Next(bo, GCAUTH_RECV_WHISPER);
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(std::u16string(heard->As<GcMsgWhisper>().name), u"Ada One");
+  EXPECT_EQ(std::u16string(heard->As<GcMsgWhisper>().text), u"psst");
+  EXPECT_EQ(impostor.Count(GCAUTH_RECV_WHISPER), 0u);
+  // What is no whisper, or has no name or no text, is answered by nothing:
+  // the whisper after them is the next answer.
+  for (const char16_t* line : {u"!Wren,hi", u"\"Wren hi", u"\",hi", u"\"Wren,  ",
+                               u"\"A name far too long for one,hi"})
+    Comm(ada, line);
+  Comm(bo, u"\"Ada One,back");
+  ASSERT_NE(Next(ada, GCAUTH_RECV_WHISPER), nullptr);
+  EXPECT_EQ(std::u16string(ada.Last(GCAUTH_RECV_WHISPER)->As<GcMsgWhisper>().text), u"back");
+  EXPECT_EQ(ada.Count(GCAUTH_RECV_WHISPER), 2u);
+  EXPECT_EQ(ada.Count(GCAUTH_RECV_TEXTS), 1u);
+}
+
+TEST_F(SrvGame, AWhisperLineIsAnsweredWithItsSlotAndNotSpokenOnTheMap) {
+  CSrvTestClient& ada = Enter(m_ada, 6);
+  CSrvTestClient& bo = Enter(m_bo, 6);
+  bo.Take();
+  CommMsgChat whisper{COMMMSG_SEND_CHAT, 0, {}};
+  const std::u16string line = u"\"Wren,Hello there";
+  std::copy_n(line.data(), line.size(), whisper.text);
+  ada.Send(whisper);
+  const std::size_t before = ada.Count(COMMMSG_FORWARD);
+  ASSERT_TRUE(Until([&] { return ada.Count(COMMMSG_FORWARD) > before; }));
+  Probe(bo);
+  EXPECT_EQ(bo.Count(CHARMSG_SPEECH), 0u);
+}
+
 }  // namespace

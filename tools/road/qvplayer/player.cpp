@@ -155,6 +155,7 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   std::fprintf(s_player.out, "\n");
   if (s_player.raised.size() < 65536)
     s_player.raised.push_back(hdr->msgId);
+  PlayerSocialOnUi(hdr->msgId, msg);
   switch (hdr->msgId) {
     case UI_MSG_MAP_LOAD: {
       // No interface builds the map: the player takes it as built, so the
@@ -385,7 +386,7 @@ void OnStart(const EventHeader&, const void*) {
   CharCliInitialize();
   CinematicCliInitialize();
   GadgetCliInitialize();
-  PlayerSocialInitialize();
+  PlayerSocialInitialize(s_player.out);
   MissionCliInitialize();
   MissionCliRegisterEvents();
   CharCliSetAvDriver(&PrintingDriver());
@@ -650,8 +651,13 @@ void OnTick(const EventHeader&, const void* record) {
     if (now - s_player.start >= s_player.options->timeLimitMs)
       Finish(2, "time limit");
   }
+  // The lines still being decoded are printed before the end.
+  if (s_player.phase == PHASE_DONE && !s_player.quitting && PlayerSocialDecoding() &&
+      now - s_player.start < s_player.options->timeLimitMs)
+    TextUpdate(elapsed);
   std::fflush(s_player.out);
-  if (s_player.phase == PHASE_DONE && !s_player.quitting) {
+  if (s_player.phase == PHASE_DONE && !s_player.quitting &&
+      (!PlayerSocialDecoding() || now - s_player.start >= s_player.options->timeLimitMs)) {
     s_player.quitting = true;
     MissionCliLeaveMap();
     MissionCliUnregisterEvents();

@@ -90,6 +90,10 @@ TEST(PlayerScript, SocialActionsAreRead) {
       {"offer-item 7 1\n", {7, 1}, PLAYER_TARGET_NONE, ""},
       {"announce Meet at the gate\n", {}, PLAYER_TARGET_NONE, "Meet at the gate"},
       {"accept\n", {}, PLAYER_TARGET_NONE, ""},
+      {"whisper Ada Friend, Meet me at the gate\n", {}, PLAYER_TARGET_NONE,
+       "Ada Friend, Meet me at the gate"},
+      {"items\n", {}, PLAYER_TARGET_NONE, ""},
+      {"dump\n", {}, PLAYER_TARGET_NONE, ""},
   };
   u32 previous = ~0u;
   for (const Case& c : cases) {
@@ -198,6 +202,8 @@ TEST(PlayerScript, FaultsNameTheLine) {
       {"move 6 1 0 2\n", "s.txt:1: 'move' takes 3 number(s)"},
       {"offer-gold lots\n", "s.txt:1: 'offer-gold' takes numbers, not 'lots'"},
       {"invite\n", "s.txt:1: 'invite' takes 0 number(s) and a target or a text"},
+      {"whisper Wren\n", "s.txt:1: 'whisper' takes a name, a comma and a text"},
+      {"items all\n", "s.txt:1: 'items' takes 0 number(s)"},
       {"submit now\n", "s.txt:1: 'submit' takes 0 number(s)"},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,15 @@
 #include "tools/road/qvplayer/playersocial.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "base/rtl/str.h"
+#include "engine/text/text.h"
 
 #include "game/account/cli/accountcli.h"
+#include "game/chat/chatlog.h"
 #include "game/comm/commcli.h"
 #include "game/friend/friend.h"
 #include "game/guild/cli/guildcli.h"
@@ -26,6 +33,9 @@ enum ESocialAction : u32 {
   SOCIAL_PARTY,
   SOCIAL_FRIEND,
   SOCIAL_FRIENDS,
+  SOCIAL_ITEMS,
+  SOCIAL_WHISPER,
+  SOCIAL_DUMP,
 };
 
 struct Action {
@@ -41,6 +51,8 @@ const Action kActions[] = {
     {"accept", SOCIAL_ACCEPT, 0, false}, {"announce", SOCIAL_ANNOUNCE, 0, true},
     {"say", SOCIAL_SAY, 1, false},       {"party", SOCIAL_PARTY, 0, false},
     {"friend", SOCIAL_FRIEND, 0, true},  {"friends", SOCIAL_FRIENDS, 0, false},
+    {"items", SOCIAL_ITEMS, 0, false},   {"whisper", SOCIAL_WHISPER, 0, true},
+    {"dump", SOCIAL_DUMP, 0, false},
 };
 
 struct UiName {
@@ -56,7 +68,7 @@ const UiName kNames[] = {
     UI(GUILD_MOTD, 0),        UI(GUILD_TRANSACTION, 2),   UI(TRADE_OPENED, 2),
     UI(TRADE_DONE, 0),        UI(TRADE_REFUSED, 0),       UI(TRADE_CLOSED, 0),
     UI(TRADE_PARTNER_GOLD, 0), UI(FRIEND_ADDED, 1),       UI(FRIEND_ADD_FAILED, 0),
-    UI(FRIEND_CHANGED, 0),
+    UI(FRIEND_CHANGED, 0),    UI(CHAT_TEXT, 1),
 };
 #undef UI
 
@@ -73,6 +85,72 @@ bool Number(const std::string& word, u32* out) {
 
 std::u16string Widen(const std::string& text) {
   return std::u16string(text.begin(), text.end());
+}
+
+std::FILE* s_out = stdout;
+
+// A decoded text as one line of UTF-8 (control characters become '?').
+std::string Utf8(const char16_t* text) {
+  std::u16string line(text ? text : u"");
+  for (char16_t& c : line)
+    if (c < u' ')
+      c = u'?';
+  std::string out(StrUtf8Bytes(line.c_str()), '\0');
+  out.resize(StrToUtf8(out.data(), line.c_str(), unsigned(out.size())));
+  return out;
+}
+
+// Item names as the text engine decodes them ("item ID name TEXT").
+std::set<u32> s_itemsNaming;  // decodes under way
+void OnItemName(unsigned_ptr item, const char16_t* text) {
+  s_itemsNaming.erase(u32(item));
+  std::fprintf(s_out, "item %u name %s\n", u32(item), Utf8(text).c_str());
+}
+void PrintItemNames() {
+  if (!ItemCliHasInventory())
+    return;
+  std::vector<u32> all;
+  for (u32 bag = 0; bag < ITEM_BAG_SLOTS; ++bag) {
+    std::vector<u32> in;
+    ItemCliGetBagItems(bag, &in);
+    for (u32 item : in)
+      if (item)
+        all.push_back(item);
+  }
+  if (const u32 agent = ItemCliGetInventoryAgent())
+    for (u32 slot = 0; slot < ITEM_EQUIP_SLOTS; ++slot)
+      if (const u32 item = ItemCliGetEquippedItem(agent, slot, nullptr))
+        all.push_back(item);
+  for (u32 item : all) {
+    const char16_t* name = ItemCliGetName(item, ITEM_NAME_QUANTITY, ItemCliGetQuantity(item));
+    if (name && *name) {
+      s_itemsNaming.insert(item);
+      TextDecode(name, &OnItemName, item);
+    }
+  }
+}
+
+// The chat lines, kept in the chat log as the interface root keeps them and
+// printed decoded ("chat COMMTYPE TEXT") in the order they were posted:
+// decodes may end in another order, so a line waits for those before it.
+struct ChatLine {
+  u32 commType = 0;
+  bool decoded = false;
+  std::string text;
+};
+std::map<u32, ChatLine> s_chatLines;  // by line number, not yet printed
+u32 s_chatNext = 0;                    // the next line's number
+void OnChatLine(unsigned_ptr number, const char16_t* text) {
+  auto it = s_chatLines.find(u32(number));
+  if (it == s_chatLines.end())
+    return;
+  it->second.decoded = true;
+  it->second.text = Utf8(text);
+  while (!s_chatLines.empty() && s_chatLines.begin()->second.decoded) {
+    const ChatLine& line = s_chatLines.begin()->second;
+    std::fprintf(s_out, "chat %u %s\n", line.commType, line.text.c_str());
+    s_chatLines.erase(s_chatLines.begin());
+  }
 }
 
 }  // namespace
@@ -125,6 +203,10 @@ bool PlayerSocialParse(const std::vector<std::string>& w, PlayerStep* step, std:
     step->name += (i > wanted ? " " : "") + w[i];
   if (found->action == SOCIAL_INVITE)
     step->target = PLAYER_TARGET_NAME;
+  if (found->action == SOCIAL_WHISPER && step->name.find(',') == std::string::npos) {
+    *error = "'whisper' takes a name, a comma and a text";
+    return false;
+  }
   return true;
 }
 
@@ -183,12 +265,56 @@ void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out) {
     case SOCIAL_PARTY:
       std::fprintf(out, "party %u\n", PartyCliGetPlayerCount(0));
       break;
+    case SOCIAL_ITEMS:
+      PrintItemNames();
+      break;
+    case SOCIAL_WHISPER: {
+      // The chat window's whisper line: the designator, the name, a comma
+      // and the text.
+      const size_t comma = step.name.find(',');
+      auto trim = [](std::string t) {
+        t.erase(0, t.find_first_not_of(' '));
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+      };
+      const std::u16string line =
+          u"\"" + Widen(trim(step.name.substr(0, comma))) + u"," +
+          Widen(trim(step.name.substr(comma + 1)));
+      CommCliSendChat(line.c_str(), 0);
+      break;
+    }
+    case SOCIAL_DUMP:
+      ChatLogDump();
+      break;
     default:
       break;
   }
 }
 
-void PlayerSocialInitialize() {
+void PlayerSocialOnUi(u32 id, const void* msg) {
+  if (id != UI_MSG_CHAT_TEXT || !msg)
+    return;
+  UiMsgChatText line;
+  std::memcpy(&line, msg, sizeof(line));
+  if (!line.text)
+    return;
+  ChatLogAdd(line.text, line.commType);
+  const u32 number = s_chatNext++;
+  s_chatLines[number].commType = line.commType;
+  TextDecode(line.text, &OnChatLine, number);
+}
+
+bool PlayerSocialDecoding() {
+  return !s_chatLines.empty() || !s_itemsNaming.empty();
+}
+
+void PlayerSocialInitialize(std::FILE* out) {
+  s_out = out;
+  s_chatLines.clear();
+  s_chatNext = 0;
+  s_itemsNaming.clear();
+  ChatInitialize();
+  ChatLogEnable();
   ItemCliInitialize();
   AccountCliInitialize();
   CommCliInitialize();
@@ -206,4 +332,11 @@ void PlayerSocialShutdown() {
   CommCliReset();
   AccountCliReset();
   ItemCliShutdown();
+  ChatShutdown();
+  for (const auto& [number, line] : s_chatLines)
+    TextCancelDecode(&OnChatLine, number);
+  s_chatLines.clear();
+  for (u32 item : s_itemsNaming)
+    TextCancelDecode(&OnItemName, item);
+  s_itemsNaming.clear();
 }

@@ -15,6 +15,14 @@
 //   friend <name...>                add a player to the friends (the login
 //                                   service answers)
 //   friends                         print "friend NAME status S" for each
+//   items                           print "item ID name TEXT" for every item
+//                                   carried or worn, the name decoded
+//   whisper <name>, <text...>       whisper to a player (the login service
+//                                   delivers it; a companion answers)
+//   dump                            write the chat log into a chat dump
+//
+// Every chat line (UI_MSG_CHAT_TEXT) is kept in the chat log, as the
+// interface root keeps it, and printed decoded: "chat COMMTYPE TEXT".
 //
 // A trade opens when the companion is talked to (`talk Wren`).
 #pragma once
@@ -43,7 +51,15 @@ bool PlayerSocialNeedsTarget(const PlayerStep& step);
 // Runs it; `target` is the agent found for it (or 0); lines go to `out`.
 void PlayerSocialRun(const PlayerStep& step, u32 target, std::FILE* out);
 
-// Registers the clients' rows (after NetCliInitialize) and removes their
-// state at the end.
-void PlayerSocialInitialize();
+// A UI message the player registered (the chat lines are logged and
+// printed).
+void PlayerSocialOnUi(u32 id, const void* msg);
+
+// Whether chat lines or item names are still being decoded (the run ends
+// once they are printed, or at its time limit).
+bool PlayerSocialDecoding();
+
+// Registers the clients' rows (after NetCliInitialize), starts the chat
+// log, and removes their state at the end; decoded lines go to `out`.
+void PlayerSocialInitialize(std::FILE* out);
 void PlayerSocialShutdown();
