@@ -13,33 +13,13 @@
 #   player_test.sh QVSERVER QVPLAYER CONTENT_ARCHIVE WORK_DIR
 set -uo pipefail
 qvserver="$1" qvplayer="$2" archive="$3" work="$4"
+source "$(dirname "$0")/roadlib.sh"
 
 rm -rf "$work"
-mkdir -p "$work/server"
-cat > "$work/server/qvserver.ini" <<INI
-PortMap = 6112=0, 80=0
-PwhashOpsLimit = 1
-PwhashMemLimit = 8192
-FileArchive = $archive
-INI
-echo "road player password" | "$qvserver" --data "$work/server" account add player@example.org \
-  > "$work/account.out" 2>&1 || { echo "FAILED: qvserver account add"; cat "$work/account.out"; exit 1; }
+road_server_config "$work" "$archive"
+road_account_add "$qvserver" "$work" player@example.org "road player password"
 
-"$qvserver" --data "$work/server" serve > "$work/serve.out" 2> "$work/serve.err" &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
-for _ in $(seq 100); do
-  grep -q 'listening 80 ->' "$work/serve.out" 2>/dev/null && break
-  sleep 0.1
-done
-key="$(sed -n 's/^qvserver: account service key //p' "$work/serve.out")"
-services="$(sed -n 's/^qvserver: listening 6112 -> .*:\([0-9]*\)$/\1/p' "$work/serve.out")"
-web="$(sed -n 's/^qvserver: listening 80 -> .*:\([0-9]*\)$/\1/p' "$work/serve.out")"
-if [ -z "$key" ] || [ -z "$services" ] || [ -z "$web" ]; then
-  echo "FAILED: qvserver did not start"
-  cat "$work/serve.out" "$work/serve.err"
-  exit 1
-fi
+road_server_start "$qvserver" "$work"
 
 # The player's own copy of the archive: the network client keeps records in it.
 cp "$archive" "$work/player.dat"
@@ -104,16 +84,7 @@ expected=(
   '^agent [0-9]+ gadget state 1$'
   '^end 0 left the map$'
 )
-line=0
-for pattern in "${expected[@]}"; do
-  found="$(tail -n +"$((line + 1))" "$work/player.out" | grep -nE -m1 "$pattern" | cut -d: -f1)"
-  if [ -z "$found" ]; then
-    echo "FAILED: no line matching '$pattern' after line $line"
-    failures=$((failures + 1))
-    continue
-  fi
-  line=$((line + found))
-done
+in_order "$work/player.out" "${expected[@]}"
 # The target each acting step chose (the line after its step line).
 target_of() { sed -n "/^step $1\$/{n;s/^target //p;q}" "$work/player.out"; }
 prowler="$(target_of 16)" chest="$(target_of 11)" gate="$(target_of 22)"

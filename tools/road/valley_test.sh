@@ -22,39 +22,23 @@
 #   valley_test.sh QVSERVER QVPLAYER CONTENT_ARCHIVE WORK_DIR
 set -uo pipefail
 qvserver="$1" qvplayer="$2" archive="$3" work="$4"
+source "$(dirname "$0")/roadlib.sh"
 started=$SECONDS
 
 rm -rf "$work"
-mkdir -p "$work/server"
-cat > "$work/server/qvserver.ini" <<INI
-PortMap = 6112=0, 80=0
-PwhashOpsLimit = 1
-PwhashMemLimit = 8192
-FileArchive = $archive
-INI
+road_server_config "$work" "$archive"
 
 # The first start makes the demo account and prints its password once.
-"$qvserver" --data "$work/server" serve > "$work/serve.out" 2> "$work/serve.err" &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
-for _ in $(seq 100); do
-  grep -q 'listening 80 ->' "$work/serve.out" 2>/dev/null && break
-  sleep 0.1
-done
-key="$(sed -n 's/^qvserver: account service key //p' "$work/serve.out")"
-services="$(sed -n 's/^qvserver: listening 6112 -> .*:\([0-9]*\)$/\1/p' "$work/serve.out")"
-web="$(sed -n 's/^qvserver: listening 80 -> .*:\([0-9]*\)$/\1/p' "$work/serve.out")"
+road_server_start "$qvserver" "$work"
 demo_email="$(sed -n 's/^qvserver: demo account \([^ ]*\) password .*$/\1/p' "$work/serve.out")"
 demo_password="$(sed -n 's/^qvserver: demo account [^ ]* password \(.*\)$/\1/p' "$work/serve.out")"
-if [ -z "$key" ] || [ -z "$services" ] || [ -z "$web" ] || [ -z "$demo_email" ] ||
-   [ -z "$demo_password" ]; then
-  echo "FAILED: qvserver did not start with a demo account"
+if [ -z "$demo_email" ] || [ -z "$demo_password" ]; then
+  echo "FAILED: qvserver started without a demo account"
   cat "$work/serve.out" "$work/serve.err"
   exit 1
 fi
 # The second account, added beside the running server (the store is shared).
-echo "second player password" | "$qvserver" --data "$work/server" account add second@example.org \
-  > "$work/account.out" 2>&1 || { echo "FAILED: qvserver account add"; cat "$work/account.out"; exit 1; }
+road_account_add "$qvserver" "$work" second@example.org "second player password"
 
 # Each player's own copy of the archive: the network client keeps records in it.
 cp "$archive" "$work/a.dat"
@@ -130,27 +114,9 @@ wait "$player_b" || status_b=$?
 sed 's/^/  A: /' "$work/a.out"
 sed 's/^/  B: /' "$work/b.out"
 
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
 [ "$status_a" -eq 0 ] || fail "player A ended with status $status_a"
 [ "$status_b" -eq 0 ] || fail "player B ended with status $status_b"
 
-# Each pattern must match a line after the one the previous pattern matched.
-in_order() {  # in_order OUTPUT PATTERN...
-  local out="$1" line=0 pattern found
-  shift
-  for pattern in "$@"; do
-    found="$(tail -n +"$((line + 1))" "$out" | grep -nE -m1 "$pattern" | cut -d: -f1)"
-    if [ -z "$found" ]; then
-      fail "$(basename "$out"): no line matching '$pattern' after line $line"
-      continue
-    fi
-    line=$((line + found))
-  done
-}
 # The line number of a step's first line in a script, and the agent the
 # step chose or saw (the target line after its step line).
 step_of() { grep -n -m1 -Fx "$2" "$work/$1.txt" | cut -d: -f1; }
