@@ -183,13 +183,7 @@ TEST_F(CtlModelTest, TheViewNeedsAModelAndALight) {
 class CtlModelGoldenTest : public CtlGoldenTest {
  protected:
   void SetUp() override {
-    m_previous = PropContextGet();
-    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(m_context);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
+    m_clock.Begin();
     m_io.m_disk[u"/m/pyramid.mdl"] = PyramidFile();
     m_io.m_disk[u"/m/pyramid.bmp"] = PyramidTexture();
     CtlGoldenTest::SetUp();
@@ -197,14 +191,11 @@ class CtlModelGoldenTest : public CtlGoldenTest {
   void TearDown() override {
     CtlGoldenTest::TearDown();
     ModelDestroyAll();
-    TimeUseReal();
-    PropContextSet(m_previous);
-    PropContextDestroy(m_context);
+    m_clock.End();
     m_io.RunAll();
   }
   ExeIoTest::CTestIo m_io;
-  PropContext* m_previous = nullptr;
-  PropContext* m_context = nullptr;
+  DxTestClock m_clock;
 };
 
 TEST_F(CtlModelGoldenTest, AGeneratedModelInPerspective) {

@@ -94,24 +94,17 @@ class ImpostorDrawTest : public DxCoreTest {
   void SetUp() override {
     if (!SetUpDevice(kSide, kSide))
       return;
-    context_ = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context_);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
+    clock.Begin();
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
     io.m_disk[u"/game/board.bmp"] = BoardTexture();
     io.m_disk[kModel] = BoardFile();
   }
   void TearDown() override {
-    if (context_) {
+    if (clock.context) {
       HandleCloseSafe(model);
       ModelImpostorsRelease();
       ModelDestroyAll();
-      TimeUseReal();
-      PropContextSet(nullptr);
-      PropContextDestroy(context_);
+      clock.End();
     }
     DxCoreTest::TearDown();
     io.RunAll();
@@ -138,23 +131,15 @@ class ImpostorDrawTest : public DxCoreTest {
     ModelRender(model, 0, &list, 0);
     if (!expected.empty())
       EXPECT_EQ(list, expected);
-    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, fov, 2000, GR_PERSPECTIVE_VERTICAL);
-    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, {eye.x + 1, eye.y, eye.z}, {0, 0, -1});
+    DxLookAt(fov, 2000, GR_PERSPECTIVE_VERTICAL, eye, {eye.x + 1, eye.y, eye.z}, {0, 0, -1});
     GrModelSetTransforms(u32(list.size()), list.data());
-    std::vector<u32> pixels(kSide * kSide);
-    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, kBackground);
-    GrDeviceRenderModels(device, u32(list.size()), list.data(), 0);
-    EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
-    GrDeviceEndFrame(device);
-    return pixels;
+    return DxDrawFrame(device, u32(list.size()), list.data(), kBackground, kSide, kSide);
   }
   // The board fills about the same part of the frame from either distance.
   static float FieldOfView(float distance) { return 2 * std::atan(60 / distance); }
 
   ExeIoTest::CTestIo io;
-  PropContext* context_ = nullptr;
+  DxTestClock clock;
   HModel model = nullptr;
 };
 

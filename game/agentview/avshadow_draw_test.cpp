@@ -93,12 +93,7 @@ class ShadowDrawTest : public DxCoreTest {
   void SetUp() override {
     if (!SetUpDevice(kSide, kSide))
       return;
-    context_ = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context_);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
+    clock.Begin();
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
     archive = FileOpenArchive(u"/game/Sh.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     ASSERT_NE(archive, nullptr);
@@ -115,7 +110,7 @@ class ShadowDrawTest : public DxCoreTest {
     PrefInitialize();
   }
   void TearDown() override {
-    if (context_) {
+    if (clock.context) {
       for (HHandle h : shadows)
         HandleClose(h);
       for (HModel m : posts)
@@ -124,9 +119,7 @@ class ShadowDrawTest : public DxCoreTest {
       AvShadowsSetPreference(0);
       MapDestroy();
       ModelDestroyAll();
-      TimeUseReal();
-      PropContextSet(nullptr);
-      PropContextDestroy(context_);
+      clock.End();
     }
     DxCoreTest::TearDown();
     io.RunAll();
@@ -151,7 +144,7 @@ class ShadowDrawTest : public DxCoreTest {
       shadows.push_back(ShadowCreate(posts.back(), p, true));
     }
     const Coord3f eye{100, 99, -400}, target{100, 100, -100}, up{0, 1, 0};
-    std::vector<u32> pixels(kSide * kSide);
+    std::vector<u32> pixels;
     drawnCount = 0;
     for (u32 frame = 0; frame < GR_TEXTURE_RETRY_FRAMES + 2; ++frame) {
       io.RunAll();
@@ -161,10 +154,7 @@ class ShadowDrawTest : public DxCoreTest {
         ShadowUpdate(shadows[i], posts[i], at[i], 0, 0.016f, 1, 300, &drawn);
         drawnCount += drawn;
       }
-      GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-      GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 20000.0f, GR_PERSPECTIVE_HORIZONTAL);
-      GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-      GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+      DxLookAt(1.0f, 20000.0f, GR_PERSPECTIVE_HORIZONTAL, eye, target, up);
       Coord3f dir;
       MapUpdate(0.016f, eye, target, up, &dir);
       TArray<HHandle> models(8);
@@ -178,17 +168,14 @@ class ShadowDrawTest : public DxCoreTest {
           list.push_back(state.model);
       }
       GrModelSetTransforms(u32(list.size()), list.data());
-      GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF80A060);
-      GrDeviceRenderModels(device, u32(list.size()), list.data(), 0);
-      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
-      GrDeviceEndFrame(device);
+      pixels = DxDrawFrame(device, u32(list.size()), list.data(), 0xFF80A060, kSide, kSide);
     }
     return pixels;
   }
 
   ExeIoTest::CTestIo io;
   HArchive archive = nullptr;
-  PropContext* context_ = nullptr;
+  DxTestClock clock;
   std::vector<HModel> posts;
   std::vector<HHandle> shadows;
   u32 drawnCount = 0;  // projected renders over the frames

@@ -93,12 +93,7 @@ class StreakDrawTest : public DxCoreTest {
   void SetUp() override {
     if (!SetUpDevice(kWidth, kHeight))
       return;
-    context_ = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context_);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
+    clock.Begin();
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
     io.m_disk[u"/game/dart.bmp"] = YellowTexture();
     io.m_disk[kDart] = DartFile();
@@ -113,7 +108,7 @@ class StreakDrawTest : public DxCoreTest {
     AvSoundInit();
   }
   void TearDown() override {
-    if (context_) {
+    if (clock.context) {
       IAvProjectileShutdown();
       IAvStreakShutdown();
       AvKeyPointsFree();
@@ -121,16 +116,14 @@ class StreakDrawTest : public DxCoreTest {
       ConstTablesReset();
       MapDestroy();
       ModelDestroyAll();
-      TimeUseReal();
-      PropContextSet(nullptr);
-      PropContextDestroy(context_);
+      clock.End();
     }
     DxCoreTest::TearDown();
     io.RunAll();
   }
 
   ExeIoTest::CTestIo io;
-  PropContext* context_ = nullptr;
+  DxTestClock clock;
 };
 
 TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
@@ -146,11 +139,8 @@ TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
   // Seen from the side (-y), looking at the middle of the arc.
   const Coord3f eye{120, -260, -130}, target{120, 0, -130};
   ModelSetView(eye.x, eye.y, eye.z, 0, 1, 0);
-  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-  GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 5000.0f, GR_PERSPECTIVE_HORIZONTAL);
-  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-  GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 0, -1});
-  std::vector<u32> pixels(kWidth * kHeight);
+  DxLookAt(1.0f, 5000.0f, GR_PERSPECTIVE_HORIZONTAL, eye, target, {0, 0, -1});
+  std::vector<u32> pixels;
   TArray<HHandle> list;
   for (int frame = 0; frame < 7; ++frame) {
     io.RunAll();
@@ -164,11 +154,7 @@ TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
     if (frame > 0) {
       EXPECT_TRUE(streaks) << frame;
     }
-    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF203040);
-    GrDeviceRenderModels(device, list.Count(), list.Ptr(), 0);
-    EXPECT_TRUE(
-        GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight}, pixels.data()));
-    GrDeviceEndFrame(device);
+    pixels = DxDrawFrame(device, list.Count(), list.Ptr(), 0xFF203040, kWidth, kHeight);
   }
   HandleClose(warm);
   EXPECT_EQ(AvStreakCount(), 1u);
