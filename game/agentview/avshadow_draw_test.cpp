@@ -14,8 +14,6 @@
 
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
@@ -28,7 +26,7 @@
 #include "engine/model/mdlview.h"
 #include "game/agentview/avshadow.h"
 #include "game/pref/pref.h"
-#include "tools/model/mdlwrite.h"
+#include "engine/model/mdltest_fixture.h"
 
 namespace {
 
@@ -71,21 +69,9 @@ std::vector<u8> PostFile() {
   s.indices[0] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  g.geosets = {s};
-  MdlSkeletonOut k;
+  MdlSkeletonOut k = MdlTestSkeleton();
   k.extents = {{0, 8, 60, 0}, {1, 24, 60, 0}};
-  k.bones.resize(1);
-  k.stackDepth = 1;
-  MdlSequenceOut q;
-  q.id = 1;
-  q.end = 100000;
-  k.sequences = {q};
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"none.bmp"})});
+  return MdlTestFile(MdlTestGeometry({s}), k, {}, u"none.bmp");
 }
 
 class ShadowDrawTest : public DxCoreTest {

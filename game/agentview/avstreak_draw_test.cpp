@@ -5,20 +5,14 @@
 // ribbon between its two streak points.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/rtl/exe/exeio_testutil.h"
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
 #include "engine/gr/dx9/dxtest_util.h"
-#include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
-#include "engine/gr/img/imgfile.h"
-#include "engine/gr/img/imgmem.h"
 #include "engine/map/map.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlapi.h"
@@ -28,7 +22,7 @@
 #include "game/agentview/avsound.h"
 #include "game/agentview/avstreak.h"
 #include "game/const/consttest_util.h"
-#include "tools/model/mdlwrite.h"
+#include "engine/model/mdltest_fixture.h"
 
 namespace {
 
@@ -36,16 +30,7 @@ constexpr u32 kWidth = 64, kHeight = 40;
 const char16_t* const kDart = u"/game/dart.mdl";
 
 std::vector<u8> YellowTexture() {
-  const Coord2u dims = {4, 4};
-  u8** bits = ImgMemAlloc(GR_FORMAT_XRGB_8888, dims, 1, nullptr);
-  for (u32 i = 0; i < 16; ++i) {
-    const u32 texel = 0xFFF0D020;
-    std::memcpy(bits[0] + 4 * i, &texel, 4);
-  }
-  TArray<u8> data;
-  EXPECT_NE(ImgFileWrite(data, "dart.bmp", bits, nullptr, GR_FORMAT_XRGB_8888, dims, 1), 0u);
-  GrImageFree(bits);
-  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+  return DxTestPictureFile("dart.bmp", {4, 4}, [](u32, u32) { return 0xFFF0D020u; });
 }
 
 // A dart along +x, flat in the x-z plane (both faces), with its streak
@@ -65,10 +50,6 @@ std::vector<u8> DartFile() {
   s.indices[0] = {0, 1, 2, 0, 2, 1};
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  g.geosets = {s};
   MdlSkeletonOut k;
   k.extents = {{0, 24, 16, 0}};
   k.bones.resize(3);
@@ -83,9 +64,7 @@ std::vector<u8> DartFile() {
   q.id = AV_PROJECTILE_SEQUENCE;
   q.end = 100000;
   k.sequences = {q};
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"dart.bmp"})});
+  return MdlTestFile(MdlTestGeometry({s}), k, {}, u"dart.bmp");
 }
 
 class StreakDrawTest : public DxCoreTest {

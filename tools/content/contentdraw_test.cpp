@@ -12,8 +12,6 @@
 
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmodel.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
 #include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_png.h"
@@ -265,3 +269,20 @@ struct DxTestClock {
   PropContext* context = nullptr;
   PropContext* previous = nullptr;
 };
+
+// The bytes of a one-level 32-bit picture file for a model to load as its
+// texture (the kind by the ending of `name`, as "skin.bmp"), each texel
+// `texel(x, y)` as 0xAARRGGBB.
+template <class TexelFn>
+std::vector<u8> DxTestPictureFile(const char* name, const Coord2u& dims, TexelFn texel) {
+  u8** bits = ImgMemAlloc(GR_FORMAT_XRGB_8888, dims, 1, nullptr);
+  for (u32 y = 0; y < dims.y; ++y)
+    for (u32 x = 0; x < dims.x; ++x) {
+      const u32 value = texel(x, y);
+      std::memcpy(bits[0] + 4 * (dims.x * y + x), &value, 4);
+    }
+  TArray<u8> data;
+  EXPECT_NE(ImgFileWrite(data, name, bits, nullptr, GR_FORMAT_XRGB_8888, dims, 1), 0u);
+  GrImageFree(bits);
+  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+}
