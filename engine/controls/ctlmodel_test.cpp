@@ -2,16 +2,11 @@
 // view's light and model, and its golden picture of a generated model.
 #include "engine/controls/ctlmodel.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "base/rtl/propctx.h"
 #include "engine/controls/ctltest_util.h"
-#include "engine/gr/grimage.h"
 #include "engine/gr/grsolid.h"
-#include "engine/gr/img/imgfile.h"
-#include "engine/gr/img/imgmem.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlcache.h"
 #include "engine/model/mdltest_fixture.h"
@@ -42,35 +37,15 @@ std::vector<u8> PyramidFile() {
   }
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  g.geosets = {s};
-  MdlSkeletonOut k;
+  MdlSkeletonOut k = MdlTestSkeleton();
   k.extents = {{0, 1.5f, 2, 0}};
-  k.bones.resize(1);
-  k.stackDepth = 1;
-  MdlSequenceOut q;
-  q.id = 1;
-  q.end = 100000;
-  k.sequences = {q};
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"pyramid.bmp"})});
+  return MdlTestFile(MdlTestGeometry({s}), k, {}, u"pyramid.bmp");
 }
 
 // An 8 x 8 picture in four colour bands.
 std::vector<u8> PyramidTexture() {
-  const Coord2u dims = {8, 8};
-  u8** bits = ImgMemAlloc(GR_FORMAT_XRGB_8888, dims, 1, nullptr);
-  const u32 bands[4] = {0xFFD03020, 0xFFE0C040, 0xFF30A040, 0xFF2040D0};
-  for (u32 y = 0; y < 8; ++y)
-    for (u32 x = 0; x < 8; ++x)
-      std::memcpy(bits[0] + 4 * (8 * y + x), &bands[x / 2], 4);
-  TArray<u8> data;
-  EXPECT_NE(ImgFileWrite(data, "pyramid.bmp", bits, nullptr, GR_FORMAT_XRGB_8888, dims, 1), 0u);
-  GrImageFree(bits);
-  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+  static constexpr u32 BANDS[4] = {0xFFD03020, 0xFFE0C040, 0xFF30A040, 0xFF2040D0};
+  return DxTestPictureFile("pyramid.bmp", {8, 8}, [](u32 x, u32) { return BANDS[x / 2]; });
 }
 
 void Render(u32 frameId, float seconds) {
@@ -183,13 +158,7 @@ TEST_F(CtlModelTest, TheViewNeedsAModelAndALight) {
 class CtlModelGoldenTest : public CtlGoldenTest {
  protected:
   void SetUp() override {
-    m_previous = PropContextGet();
-    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(m_context);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
+    m_clock.Begin();
     m_io.m_disk[u"/m/pyramid.mdl"] = PyramidFile();
     m_io.m_disk[u"/m/pyramid.bmp"] = PyramidTexture();
     CtlGoldenTest::SetUp();
@@ -197,14 +166,11 @@ class CtlModelGoldenTest : public CtlGoldenTest {
   void TearDown() override {
     CtlGoldenTest::TearDown();
     ModelDestroyAll();
-    TimeUseReal();
-    PropContextSet(m_previous);
-    PropContextDestroy(m_context);
+    m_clock.End();
     m_io.RunAll();
   }
   ExeIoTest::CTestIo m_io;
-  PropContext* m_previous = nullptr;
-  PropContext* m_context = nullptr;
+  DxTestClock m_clock;
 };
 
 TEST_F(CtlModelGoldenTest, AGeneratedModelInPerspective) {

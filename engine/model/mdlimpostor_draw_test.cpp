@@ -7,26 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/rtl/exe/exeio_testutil.h"
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
 #include "engine/gr/dx9/dxtest_util.h"
-#include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtexture.h"
 #include "engine/gr/grtrans.h"
-#include "engine/gr/img/imgfile.h"
-#include "engine/gr/img/imgmem.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlimpostor.h"
 #include "engine/model/mdlinst.h"
 #include "engine/model/mdlview.h"
-#include "tools/model/mdlwrite.h"
+#include "engine/model/mdltest_fixture.h"
 
 namespace {
 
@@ -37,17 +31,8 @@ const char16_t* const kModel = u"/game/board.mdl";
 
 // An 8 x 8 picture: red on the left half, blue on the right.
 std::vector<u8> BoardTexture() {
-  const Coord2u dims = {8, 8};
-  u8** bits = ImgMemAlloc(GR_FORMAT_XRGB_8888, dims, 1, nullptr);
-  for (u32 y = 0; y < 8; ++y)
-    for (u32 x = 0; x < 8; ++x) {
-      const u32 texel = x < 4 ? 0xFFD03020 : 0xFF2040D0;
-      std::memcpy(bits[0] + 4 * (8 * y + x), &texel, 4);
-    }
-  TArray<u8> data;
-  EXPECT_NE(ImgFileWrite(data, "board.bmp", bits, nullptr, GR_FORMAT_XRGB_8888, dims, 1), 0u);
-  GrImageFree(bits);
-  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+  return DxTestPictureFile("board.bmp", {8, 8},
+                           [](u32 x, u32) { return x < 4 ? 0xFFD03020u : 0xFF2040D0u; });
 }
 
 // A board 60 wide and 80 high standing on the ground at x = 0 (up is -z),
@@ -69,11 +54,6 @@ std::vector<u8> BoardFile() {
   s.indices[0] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  // Two components: a single small one is never drawn as an impostor.
-  g.geosets = {s, s};
   MdlSkeletonOut k;
   k.flags = 0x2;  // impostor allowed
   k.fadeDistance = kFade;
@@ -84,9 +64,8 @@ std::vector<u8> BoardFile() {
   q.id = 0x8985FC36;
   q.end = 100000;
   k.sequences = {q};
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"board.bmp"})});
+  // Two components: a single small one is never drawn as an impostor.
+  return MdlTestFile(MdlTestGeometry({s, s}), k, {}, u"board.bmp");
 }
 
 class ImpostorDrawTest : public DxCoreTest {
@@ -94,24 +73,17 @@ class ImpostorDrawTest : public DxCoreTest {
   void SetUp() override {
     if (!SetUpDevice(kSide, kSide))
       return;
-    context_ = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context_);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
+    clock.Begin();
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
     io.m_disk[u"/game/board.bmp"] = BoardTexture();
     io.m_disk[kModel] = BoardFile();
   }
   void TearDown() override {
-    if (context_) {
+    if (clock.context) {
       HandleCloseSafe(model);
       ModelImpostorsRelease();
       ModelDestroyAll();
-      TimeUseReal();
-      PropContextSet(nullptr);
-      PropContextDestroy(context_);
+      clock.End();
     }
     DxCoreTest::TearDown();
     io.RunAll();
@@ -138,23 +110,15 @@ class ImpostorDrawTest : public DxCoreTest {
     ModelRender(model, 0, &list, 0);
     if (!expected.empty())
       EXPECT_EQ(list, expected);
-    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, fov, 2000, GR_PERSPECTIVE_VERTICAL);
-    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, {eye.x + 1, eye.y, eye.z}, {0, 0, -1});
+    DxLookAt(fov, 2000, GR_PERSPECTIVE_VERTICAL, eye, {eye.x + 1, eye.y, eye.z}, {0, 0, -1});
     GrModelSetTransforms(u32(list.size()), list.data());
-    std::vector<u32> pixels(kSide * kSide);
-    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, kBackground);
-    GrDeviceRenderModels(device, u32(list.size()), list.data(), 0);
-    EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
-    GrDeviceEndFrame(device);
-    return pixels;
+    return DxDrawFrame(device, u32(list.size()), list.data(), kBackground, kSide, kSide);
   }
   // The board fills about the same part of the frame from either distance.
   static float FieldOfView(float distance) { return 2 * std::atan(60 / distance); }
 
   ExeIoTest::CTestIo io;
-  PropContext* context_ = nullptr;
+  DxTestClock clock;
   HModel model = nullptr;
 };
 

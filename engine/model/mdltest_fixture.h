@@ -63,12 +63,14 @@ inline MdlSkeletonOut MdlTestSkeleton() {
   return s;
 }
 
-// The model file; `more` chunks follow the three it always has.
+// The model file, its one texture `texture`; `more` chunks follow the three
+// it always has.
 inline std::vector<u8> MdlTestFile(const MdlGeometryOut& g, const MdlSkeletonOut& s,
-                                   const std::vector<MdlChunk>& more = {}) {
+                                   const std::vector<MdlChunk>& more = {},
+                                   const char16_t* texture = u"skin.blp") {
   std::vector<MdlChunk> chunks = {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
                                   {MDL_CHUNK_SKELETON, MdlWriteSkeleton(s)},
-                                  MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"skin.blp"})};
+                                  MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {texture})};
   chunks.insert(chunks.end(), more.begin(), more.end());
   return MdlWriteContainer(2, chunks);
 }

@@ -14,8 +14,6 @@
 
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
@@ -28,7 +26,7 @@
 #include "engine/model/mdlview.h"
 #include "game/agentview/avshadow.h"
 #include "game/pref/pref.h"
-#include "tools/model/mdlwrite.h"
+#include "engine/model/mdltest_fixture.h"
 
 namespace {
 
@@ -71,21 +69,9 @@ std::vector<u8> PostFile() {
   s.indices[0] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  g.geosets = {s};
-  MdlSkeletonOut k;
+  MdlSkeletonOut k = MdlTestSkeleton();
   k.extents = {{0, 8, 60, 0}, {1, 24, 60, 0}};
-  k.bones.resize(1);
-  k.stackDepth = 1;
-  MdlSequenceOut q;
-  q.id = 1;
-  q.end = 100000;
-  k.sequences = {q};
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"none.bmp"})});
+  return MdlTestFile(MdlTestGeometry({s}), k, {}, u"none.bmp");
 }
 
 class ShadowDrawTest : public DxCoreTest {
@@ -93,12 +79,7 @@ class ShadowDrawTest : public DxCoreTest {
   void SetUp() override {
     if (!SetUpDevice(kSide, kSide))
       return;
-    context_ = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context_);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
+    clock.Begin();
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
     archive = FileOpenArchive(u"/game/Sh.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     ASSERT_NE(archive, nullptr);
@@ -115,7 +96,7 @@ class ShadowDrawTest : public DxCoreTest {
     PrefInitialize();
   }
   void TearDown() override {
-    if (context_) {
+    if (clock.context) {
       for (HHandle h : shadows)
         HandleClose(h);
       for (HModel m : posts)
@@ -124,9 +105,7 @@ class ShadowDrawTest : public DxCoreTest {
       AvShadowsSetPreference(0);
       MapDestroy();
       ModelDestroyAll();
-      TimeUseReal();
-      PropContextSet(nullptr);
-      PropContextDestroy(context_);
+      clock.End();
     }
     DxCoreTest::TearDown();
     io.RunAll();
@@ -151,7 +130,7 @@ class ShadowDrawTest : public DxCoreTest {
       shadows.push_back(ShadowCreate(posts.back(), p, true));
     }
     const Coord3f eye{100, 99, -400}, target{100, 100, -100}, up{0, 1, 0};
-    std::vector<u32> pixels(kSide * kSide);
+    std::vector<u32> pixels;
     drawnCount = 0;
     for (u32 frame = 0; frame < GR_TEXTURE_RETRY_FRAMES + 2; ++frame) {
       io.RunAll();
@@ -161,10 +140,7 @@ class ShadowDrawTest : public DxCoreTest {
         ShadowUpdate(shadows[i], posts[i], at[i], 0, 0.016f, 1, 300, &drawn);
         drawnCount += drawn;
       }
-      GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-      GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 20000.0f, GR_PERSPECTIVE_HORIZONTAL);
-      GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-      GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+      DxLookAt(1.0f, 20000.0f, GR_PERSPECTIVE_HORIZONTAL, eye, target, up);
       Coord3f dir;
       MapUpdate(0.016f, eye, target, up, &dir);
       TArray<HHandle> models(8);
@@ -178,17 +154,14 @@ class ShadowDrawTest : public DxCoreTest {
           list.push_back(state.model);
       }
       GrModelSetTransforms(u32(list.size()), list.data());
-      GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF80A060);
-      GrDeviceRenderModels(device, u32(list.size()), list.data(), 0);
-      EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
-      GrDeviceEndFrame(device);
+      pixels = DxDrawFrame(device, u32(list.size()), list.data(), 0xFF80A060, kSide, kSide);
     }
     return pixels;
   }
 
   ExeIoTest::CTestIo io;
   HArchive archive = nullptr;
-  PropContext* context_ = nullptr;
+  DxTestClock clock;
   std::vector<HModel> posts;
   std::vector<HHandle> shadows;
   u32 drawnCount = 0;  // projected renders over the frames

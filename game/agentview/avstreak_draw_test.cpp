@@ -5,20 +5,14 @@
 // ribbon between its two streak points.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/rtl/exe/exeio_testutil.h"
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
 #include "engine/gr/dx9/dxtest_util.h"
-#include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
-#include "engine/gr/img/imgfile.h"
-#include "engine/gr/img/imgmem.h"
 #include "engine/map/map.h"
 #include "engine/model/mdlanim.h"
 #include "engine/model/mdlapi.h"
@@ -28,7 +22,7 @@
 #include "game/agentview/avsound.h"
 #include "game/agentview/avstreak.h"
 #include "game/const/consttest_util.h"
-#include "tools/model/mdlwrite.h"
+#include "engine/model/mdltest_fixture.h"
 
 namespace {
 
@@ -36,16 +30,7 @@ constexpr u32 kWidth = 64, kHeight = 40;
 const char16_t* const kDart = u"/game/dart.mdl";
 
 std::vector<u8> YellowTexture() {
-  const Coord2u dims = {4, 4};
-  u8** bits = ImgMemAlloc(GR_FORMAT_XRGB_8888, dims, 1, nullptr);
-  for (u32 i = 0; i < 16; ++i) {
-    const u32 texel = 0xFFF0D020;
-    std::memcpy(bits[0] + 4 * i, &texel, 4);
-  }
-  TArray<u8> data;
-  EXPECT_NE(ImgFileWrite(data, "dart.bmp", bits, nullptr, GR_FORMAT_XRGB_8888, dims, 1), 0u);
-  GrImageFree(bits);
-  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
+  return DxTestPictureFile("dart.bmp", {4, 4}, [](u32, u32) { return 0xFFF0D020u; });
 }
 
 // A dart along +x, flat in the x-z plane (both faces), with its streak
@@ -65,10 +50,6 @@ std::vector<u8> DartFile() {
   s.indices[0] = {0, 1, 2, 0, 2, 1};
   s.groupMatrixCounts = {1};
   s.matrixIndices = {0};
-  MdlGeometryOut g;
-  g.layered.resize(1);
-  g.layered[0].stages.resize(1);
-  g.geosets = {s};
   MdlSkeletonOut k;
   k.extents = {{0, 24, 16, 0}};
   k.bones.resize(3);
@@ -83,9 +64,7 @@ std::vector<u8> DartFile() {
   q.id = AV_PROJECTILE_SEQUENCE;
   q.end = 100000;
   k.sequences = {q};
-  return MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
-                               {MDL_CHUNK_SKELETON, MdlWriteSkeleton(k)},
-                               MdlStringTableChunk(MDL_CHUNK_TEXTURE_PATHS, {u"dart.bmp"})});
+  return MdlTestFile(MdlTestGeometry({s}), k, {}, u"dart.bmp");
 }
 
 class StreakDrawTest : public DxCoreTest {
@@ -93,12 +72,7 @@ class StreakDrawTest : public DxCoreTest {
   void SetUp() override {
     if (!SetUpDevice(kWidth, kHeight))
       return;
-    context_ = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context_);
-    const u64 fileTime = TimeGetFileTime();
-    const u32 ms = TimeGetMs();
-    TimeUseSimulated();
-    TimeSetSimulated(fileTime, ms);
+    clock.Begin();
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
     io.m_disk[u"/game/dart.bmp"] = YellowTexture();
     io.m_disk[kDart] = DartFile();
@@ -113,7 +87,7 @@ class StreakDrawTest : public DxCoreTest {
     AvSoundInit();
   }
   void TearDown() override {
-    if (context_) {
+    if (clock.context) {
       IAvProjectileShutdown();
       IAvStreakShutdown();
       AvKeyPointsFree();
@@ -121,16 +95,14 @@ class StreakDrawTest : public DxCoreTest {
       ConstTablesReset();
       MapDestroy();
       ModelDestroyAll();
-      TimeUseReal();
-      PropContextSet(nullptr);
-      PropContextDestroy(context_);
+      clock.End();
     }
     DxCoreTest::TearDown();
     io.RunAll();
   }
 
   ExeIoTest::CTestIo io;
-  PropContext* context_ = nullptr;
+  DxTestClock clock;
 };
 
 TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
@@ -146,11 +118,8 @@ TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
   // Seen from the side (-y), looking at the middle of the arc.
   const Coord3f eye{120, -260, -130}, target{120, 0, -130};
   ModelSetView(eye.x, eye.y, eye.z, 0, 1, 0);
-  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-  GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0f, 5000.0f, GR_PERSPECTIVE_HORIZONTAL);
-  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-  GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 0, -1});
-  std::vector<u32> pixels(kWidth * kHeight);
+  DxLookAt(1.0f, 5000.0f, GR_PERSPECTIVE_HORIZONTAL, eye, target, {0, 0, -1});
+  std::vector<u32> pixels;
   TArray<HHandle> list;
   for (int frame = 0; frame < 7; ++frame) {
     io.RunAll();
@@ -164,11 +133,7 @@ TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
     if (frame > 0) {
       EXPECT_TRUE(streaks) << frame;
     }
-    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0xFF203040);
-    GrDeviceRenderModels(device, list.Count(), list.Ptr(), 0);
-    EXPECT_TRUE(
-        GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kWidth, kHeight}, pixels.data()));
-    GrDeviceEndFrame(device);
+    pixels = DxDrawFrame(device, list.Count(), list.Ptr(), 0xFF203040, kWidth, kHeight);
   }
   HandleClose(warm);
   EXPECT_EQ(AvStreakCount(), 1u);

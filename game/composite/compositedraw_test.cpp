@@ -7,10 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/os/input/osinput.h"
-#include "engine/gr/dx9/dxadapter.h"
-#include "engine/gr/dx9/dxbind.h"
-#include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
@@ -19,7 +15,6 @@
 #include "game/char/charint.h"
 #include "game/composite/compositetest_util.h"
 #include "net/gamemsg/charmsg.h"
-#include "platform/window/window.h"
 #include "tools/testing/qvtest.h"
 
 using namespace CompositeTestData;
@@ -62,22 +57,14 @@ MdlGeometryOut Panel(float y0, float y1, float z0, float z1, float v1, u32 blit)
   return g;
 }
 
-class CompositeDrawTest : public CompositeTest {
+class CompositeDrawTest : public CompositeTest, protected DxHeadlessBackend {
  protected:
   void SetUp() override {
-    if (DxTestOnGpu()) {
-      if (!gltest::GpuDeviceConfig())
-        GTEST_SKIP() << "no OpenGL 3.3 core context with S3TC on this machine";
-      m_config = *gltest::GpuDeviceConfig();
-    }
     // The back end takes the device interface before the fixture's device
     // is made on it.
-    ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
-    m_started = true;
-    OsInputReset();
-    IDxAdapterForgetVideoMemory();
-    DxBindSetFactoryConfig(&m_config);
-    m_previous = DxBackendInstall();
+    StartBackend();
+    if (!started)
+      return;
     CompositeTest::SetUp();
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, kSide);
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_HEIGHT, kSide);
@@ -99,12 +86,10 @@ class CompositeDrawTest : public CompositeTest {
     Store(MONSTER_SKIN, Image(64, 0xFFC04020));
   }
   void TearDown() override {
-    if (!m_started)
+    if (!started)
       return;
     CompositeTest::TearDown();
-    GrDdiSetExecute(DDI_INTERFACE_DX9, m_previous);
-    DxBindSetFactoryConfig(nullptr);
-    WinShutdown();
+    StopBackend();
   }
 
   // The monster class with its skin, and agent 5 of it whose mask shifts
@@ -133,22 +118,10 @@ class CompositeDrawTest : public CompositeTest {
     for (HModel m : models)
       ModelRender(m, 0, &list, 0);
     EXPECT_EQ(list.size(), models.size());
-    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 0.8f, 2000, GR_PERSPECTIVE_VERTICAL);
-    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, {0, 0, -40}, {0, 0, -1});
+    DxLookAt(0.8f, 2000, GR_PERSPECTIVE_VERTICAL, eye, {0, 0, -40}, {0, 0, -1});
     GrModelSetTransforms(u32(list.size()), list.data());
-    std::vector<u32> pixels(kSide * kSide);
-    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, kBackground);
-    GrDeviceRenderModels(device, u32(list.size()), list.data(), 0);
-    EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
-    GrDeviceEndFrame(device);
-    return pixels;
+    return DxDrawFrame(device, u32(list.size()), list.data(), kBackground, kSide, kSide);
   }
-
-  GpuFactoryConfig m_config;
-  bool m_started = false;
-  DdiExecuteProc m_previous = nullptr;
 };
 
 TEST_F(CompositeDrawTest, PlayerBesideAHueShiftedMonster) {

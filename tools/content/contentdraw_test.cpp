@@ -12,8 +12,6 @@
 
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
-#include "base/rtl/propctx.h"
-#include "base/rtl/time.h"
 #include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grlight.h"
 #include "engine/gr/grmodel.h"
@@ -36,11 +34,8 @@ class ContentDraw : public DxCoreTest {
   void SetUp() override {
     if (!SetUpDevice(kSide, kSide))
       return;
-    context_ = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context_);
     // A fixed clock: the same frames every run.
-    TimeUseSimulated();
-    TimeSetSimulated(0x01D0000000000000ull, 1000);
+    clock.Begin(0x01D0000000000000ull, 1000);
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
       GrTransformLoadIdentity(slot);
     archive_ = FileOpenArchive(u"/game/Gr.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
@@ -64,14 +59,12 @@ class ContentDraw : public DxCoreTest {
     GrLightEnable(sun_);
   }
   void TearDown() override {
-    if (context_) {
+    if (clock.context) {
       HandleCloseSafe(model_);
       HandleCloseSafe(sun_);
       ModelImpostorsRelease();
       ModelDestroyAll();
-      TimeUseReal();
-      PropContextSet(nullptr);
-      PropContextDestroy(context_);
+      clock.End();
     }
     DxCoreTest::TearDown();
     io.RunAll();
@@ -107,21 +100,13 @@ class ContentDraw : public DxCoreTest {
     ModelRenderList list;
     ModelRender(model_, seconds, &list, 0);
     EXPECT_FALSE(list.empty());
-    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 0.6f, 4000, GR_PERSPECTIVE_VERTICAL);
-    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 0, -1});
+    DxLookAt(0.6f, 4000, GR_PERSPECTIVE_VERTICAL, eye, target, {0, 0, -1});
     GrModelSetTransforms(u32(list.size()), list.data());
-    std::vector<u32> pixels(kSide * kSide);
-    GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, kBackground);
-    GrDeviceRenderModels(device, u32(list.size()), list.data(), 0);
-    EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {kSide, kSide}, pixels.data()));
-    GrDeviceEndFrame(device);
-    return pixels;
+    return DxDrawFrame(device, u32(list.size()), list.data(), kBackground, kSide, kSide);
   }
 
   ExeIoTest::CTestIo io;
-  PropContext* context_ = nullptr;
+  DxTestClock clock;
   HArchive archive_ = nullptr;
   ContentManifest manifest_;
   HGrLight sun_ = nullptr;

@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/os/input/osinput.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
 #include "engine/gr/dx9/dxadapter.h"
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grimage.h"
+#include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
+#include "engine/gr/img/imgfile.h"
+#include "engine/gr/img/imgmem.h"
 #include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_png.h"
@@ -53,9 +60,14 @@ inline bool DxTestOnGpu() {
 
 // A core device on this back end, through the headless window layer: tests
 // drive it with the core's calls or with records of their own.
-class DxCoreTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The headless window layer with this back end installed as the core's
+// device interface (on the GPU device where QV_GPU_DEVICE=gpu asks for it),
+// for fixtures that draw through the core; a fixture holding a core device
+// of its own makes it after StartBackend and closes it before StopBackend.
+struct DxHeadlessBackend {
+  // Skips the test where the GPU device is asked for and the machine has
+  // none; `started` tells whether it got as far as the window layer.
+  void StartBackend() {
     if (DxTestOnGpu()) {
       if (!gltest::GpuDeviceConfig())
         GTEST_SKIP() << "no OpenGL 3.3 core context with S3TC on this machine";
@@ -68,6 +80,22 @@ class DxCoreTest : public ::testing::Test {
     DxBindSetFactoryConfig(&config);
     previous = DxBackendInstall();
   }
+  void StopBackend() {
+    if (!started)
+      return;
+    GrDdiSetExecute(DDI_INTERFACE_DX9, previous);
+    DxBindSetFactoryConfig(nullptr);
+    WinShutdown();
+  }
+
+  GpuFactoryConfig config;
+  bool started = false;  // StartBackend got as far as the window layer
+  DdiExecuteProc previous = nullptr;
+};
+
+class DxCoreTest : public ::testing::Test, protected DxHeadlessBackend {
+ protected:
+  void SetUp() override { StartBackend(); }
   void TearDown() override {
     if (!started)
       return;
@@ -75,9 +103,7 @@ class DxCoreTest : public ::testing::Test {
       HandleClose(h);
     if (device)
       HandleClose(device);
-    GrDdiSetExecute(DDI_INTERFACE_DX9, previous);
-    DxBindSetFactoryConfig(nullptr);
-    WinShutdown();
+    StopBackend();
   }
   u32 Execute(const void* record, u32 bytes, u32 deviceId = 0) {
     return IDxDdiExecute(deviceId, bytes, record);
@@ -128,9 +154,6 @@ class DxCoreTest : public ::testing::Test {
     return count;
   }
 
-  GpuFactoryConfig config;
-  bool started = false;  // SetUp got as far as the window layer
-  DdiExecuteProc previous = nullptr;
   HGrDevice device = nullptr;
   DxDeviceContext* context = nullptr;
   std::vector<HHandle> handles;  // closed before the device
@@ -191,4 +214,75 @@ inline void DxExpectGolden(const std::vector<u32>& pixels, u32 w, u32 h, const s
   if (!have)
     FAIL() << "missing golden " << path << " (set QV_GPU_WRITE_GOLDEN=1 to write it)";
   EXPECT_EQ(differing, 0) << name;
+}
+
+// Projection and view for a frame seen from `eye` looking at `target`: a
+// perspective of field of view `fov` radians (`kind` of
+// GR_PERSPECTIVE_...) reaching out to `farPlane`.
+inline void DxLookAt(float fov, float farPlane, EGrPerspectiveType kind, const Coord3f& eye,
+                     const Coord3f& target, const Coord3f& up) {
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+  GrTransformPerspective(GR_TRANSFORM_PROJECTION, fov, farPlane, kind);
+  GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+  GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+}
+
+// One device frame: the back buffer (`width` x `height`) cleared to
+// `background`, the models drawn, then read back before the frame ends.
+inline std::vector<u32> DxDrawFrame(HGrDevice device, u32 count, const HGrModel* models,
+                                    u32 background, u32 width, u32 height) {
+  std::vector<u32> pixels(width * height);
+  GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, background);
+  GrDeviceRenderModels(device, count, models, 0);
+  EXPECT_TRUE(GrDeviceReadBackBuffer(device, GR_FORMAT_ARGB_8888, {width, height}, pixels.data()));
+  GrDeviceEndFrame(device);
+  return pixels;
+}
+
+// What drawing fixtures above the core start from: a property context of
+// their own made current and the simulated clock standing at the present
+// time (or at a fixed one, for frames that must come out the same every
+// run). End puts back the context there was and the real clock; `context`
+// tells whether Begin ran.
+struct DxTestClock {
+  void Begin() {
+    const u64 fileTime = TimeGetFileTime();
+    const u32 ms = TimeGetMs();
+    Begin(fileTime, ms);
+  }
+  void Begin(u64 fileTime, u32 ms) {
+    previous = PropContextGet();
+    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    TimeUseSimulated();
+    TimeSetSimulated(fileTime, ms);
+  }
+  void End() {
+    if (!context)
+      return;
+    TimeUseReal();
+    PropContextSet(previous);
+    PropContextDestroy(context);
+    context = nullptr;
+  }
+
+  PropContext* context = nullptr;
+  PropContext* previous = nullptr;
+};
+
+// The bytes of a one-level 32-bit picture file for a model to load as its
+// texture (the kind by the ending of `name`, as "skin.bmp"), each texel
+// `texel(x, y)` as 0xAARRGGBB.
+template <class TexelFn>
+std::vector<u8> DxTestPictureFile(const char* name, const Coord2u& dims, TexelFn texel) {
+  u8** bits = ImgMemAlloc(GR_FORMAT_XRGB_8888, dims, 1, nullptr);
+  for (u32 y = 0; y < dims.y; ++y)
+    for (u32 x = 0; x < dims.x; ++x) {
+      const u32 value = texel(x, y);
+      std::memcpy(bits[0] + 4 * (dims.x * y + x), &value, 4);
+    }
+  TArray<u8> data;
+  EXPECT_NE(ImgFileWrite(data, name, bits, nullptr, GR_FORMAT_XRGB_8888, dims, 1), 0u);
+  GrImageFree(bits);
+  return std::vector<u8>(data.Ptr(), data.Ptr() + data.Count());
 }

@@ -79,8 +79,8 @@ bool Paint(u32 frameId, const FramePaintRecord* paint) {
   switch (paint->word1) {
     case CTL_EDIT_PAINT_BACKGROUND: {
       const bool emptyFocus = FrameHasFocus(frameId) && CtlEditGetLength(frameId) == 0;
-      AddBorderArt(frameId, paint->rect, emptyFocus ? ART_FIELD_EMPTY_FOCUS : ART_FIELD,
-                   Coord2u{32, 16}, 0, paint->layer, paint->outModel);
+      PaintBorderArt(frameId, paint, emptyFocus ? ART_FIELD_EMPTY_FOCUS : ART_FIELD,
+                     Coord2u{32, 16});
       return true;
     }
     case CTL_EDIT_PAINT_CARET:

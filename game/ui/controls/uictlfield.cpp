@@ -79,8 +79,8 @@ u32 UiCtlAutoPopupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       *static_cast<FrameClassInfo*>(msg)->baseProc = &UiCtlViewProc;
       return 0;
     case FRAME_MSG_PAINT: {
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (!paint || paint->word1 != 0)
+      const FramePaintRecord* paint = PaintRequestFor(msg, 0);
+      if (!paint)
         break;
       float rect[4] = {paint->rect[0], paint->rect[1], paint->rect[2], paint->rect[3]};
       if (OpensUpward(hdr->frameId))
@@ -110,8 +110,8 @@ u32 UiCtlSliderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         break;
       const bool enabled = FrameIsEnabled(hdr->frameId);
       if (paint->word1 == CTL_SLIDER_PAINT_TRACK) {
-        AddBorderArt(hdr->frameId, paint->rect, enabled ? ART_TRACK : ART_TRACK_DISABLED,
-                     Coord2u{32, 16}, 0, paint->layer, paint->outModel);
+        PaintBorderArt(hdr->frameId, paint, enabled ? ART_TRACK : ART_TRACK_DISABLED,
+                       Coord2u{32, 16});
         return 0;
       }
       if (paint->word1 == CTL_SLIDER_PAINT_THUMB) {

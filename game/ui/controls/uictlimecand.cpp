@@ -90,8 +90,7 @@ u32 UiCtlImeReadingProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       FrameAddClass(hdr->frameId, &UiCtlPanelProc, UI_PANEL_FLAG_ART_4);
       return 0;
     case FRAME_MSG_PAINT: {
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0)
+      if (PaintRequestFor(msg, 0))
         return 0;  // the panel above draws the window
       break;
     }
@@ -111,11 +110,9 @@ u32 UiCtlSquareBtnProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const u32 frameId = hdr->frameId;
       if (paint->word1 == 0) {
         if (Pushed(frameId))
-          AddBorderArt(frameId, paint->rect, ART_SQUARE_PRESSED, Coord2u{32, 32}, 0, paint->layer,
-                       paint->outModel);
+          PaintBorderArt(frameId, paint, ART_SQUARE_PRESSED, Coord2u{32, 32});
         else if (FrameIsMouseOver(frameId))
-          AddBorderArt(frameId, paint->rect, ART_SQUARE_HOVER, Coord2u{32, 32}, 0, paint->layer,
-                       paint->outModel);
+          PaintBorderArt(frameId, paint, ART_SQUARE_HOVER, Coord2u{32, 32});
         return 0;
       }
       if (paint->word1 == 1) {

@@ -36,7 +36,7 @@ void PaintDropFace(u32 frameId, const FramePaintRecord* paint) {
   const u32 face = CtlDropListIsOpen(frameId)  ? ART_DROP_OPEN
                    : FrameIsEnabled(frameId) ? ART_DROP
                                              : ART_DROP_DISABLED;
-  AddBorderArt(frameId, paint->rect, face, Coord2u{128, 32}, 0, paint->layer, paint->outModel);
+  PaintBorderArt(frameId, paint, face, Coord2u{128, 32});
   if (!FrameIsMouseOver(frameId))
     return;
   const float* r = paint->rect;
@@ -64,8 +64,7 @@ u32 UiCtlDropListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlDropListProc;
       return 0;
     case FRAME_MSG_PAINT: {
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0) {
+      if (const FramePaintRecord* paint = PaintRequestFor(msg, 0)) {
         PaintDropFace(hdr->frameId, paint);
         return 0;
       }
@@ -96,10 +95,8 @@ u32 UiCtlDropPopupProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       *static_cast<FrameClassInfo*>(msg)->baseProc = &UiCtlListProc;
       return 0;
     case FRAME_MSG_PAINT: {
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == 0) {
-        AddBorderArt(hdr->frameId, paint->rect, ART_DROP_POPUP, Coord2u{32, 32}, 0, paint->layer,
-                     paint->outModel);
+      if (const FramePaintRecord* paint = PaintRequestFor(msg, 0)) {
+        PaintBorderArt(hdr->frameId, paint, ART_DROP_POPUP, Coord2u{32, 32});
         return 0;
       }
       break;
@@ -117,8 +114,7 @@ u32 UiCtlListProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       *static_cast<FrameClassInfo*>(msg)->baseProc = &CtlListProc;
       return 0;
     case FRAME_MSG_PAINT: {
-      const auto* paint = static_cast<const FramePaintRecord*>(msg);
-      if (paint && paint->word1 == CTL_LIST_PAINT_SELECTION) {
+      if (const FramePaintRecord* paint = PaintRequestFor(msg, CTL_LIST_PAINT_SELECTION)) {
         const float* r = paint->rect;
         const float row[4] = {r[0] - 3, r[1] - 1, r[2] + 5, r[3] + 1};
         UiArtAddHighlight(hdr->frameId, row, CTL_LIST_LAYER_SELECTION, true, false,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/rtl/file.h"
+#include "engine/frame/frame.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frametext.h"
 
@@ -24,6 +25,20 @@ inline void AddBorderArt(u32 frameId, const float rect[4], u32 fileId, const Coo
   FileIdToName(fileId, art);
   FrameAddArtBorder(frameId, rect, art, dims, texOp, 0, layer,
                     reinterpret_cast<HGrModel*>(outModel));
+}
+
+// Three-part border art over the rectangle a paint request gives, in its
+// layer and answered through its model slot.
+inline void PaintBorderArt(u32 frameId, const FramePaintRecord* paint, u32 fileId,
+                           const Coord2u& dims) {
+  AddBorderArt(frameId, paint->rect, fileId, dims, 0, paint->layer, paint->outModel);
+}
+
+// The paint request in a FRAME_MSG_PAINT message when it asks for part
+// `part` (its first word) of the frame; null otherwise.
+inline const FramePaintRecord* PaintRequestFor(const void* msg, u32 part) {
+  const auto* paint = static_cast<const FramePaintRecord*>(msg);
+  return paint && paint->word1 == part ? paint : nullptr;
 }
 
 // The whole of a square art file stretched over the rectangle.
