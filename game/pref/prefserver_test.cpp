@@ -9,6 +9,13 @@
 
 #include "engine/agent/agent.h"
 #include "engine/frame/frame.h"
+#include "game/account/cli/accountcli.h"
+#include "game/chat/chatlog.h"
+#include "game/comm/commcli.h"
+#include "game/guild/cli/guildcli.h"
+#include "game/item/cli/itemcli.h"
+#include "game/party/cli/partycli.h"
+#include "game/trade/cli/tradecli.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
 #include "game/gadget/gadgetcli.h"
@@ -182,6 +189,13 @@ class PrefCharacterServerTest : public PrefServerTest {
     if (m_context)
       Within([] {
         MissionCliUnregisterEvents();
+        TradeCliReset();
+        GuildCliReset();
+        PartyCliReset();
+        CommCliReset();
+        AccountCliReset();
+        ItemCliShutdown();
+        ChatShutdown();
         MissionCliShutdown();
         GadgetCliShutdown();
         CinematicCliShutdown();
@@ -221,6 +235,14 @@ TEST_F(PrefCharacterServerTest, TheCharacterBlobIsUploadedOnceAndComesBackOnTheN
     GadgetCliInitialize();
     MissionCliInitialize();
     MissionCliRegisterEvents();
+    // The game service sends the item, account and social rows at entry too.
+    ChatInitialize();
+    ItemCliInitialize();
+    AccountCliInitialize();
+    CommCliInitialize();
+    PartyCliInitialize();
+    GuildCliInitialize();
+    TradeCliInitialize();
     ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
     PrefInitialize();
     IPref::SetUploadSinkForTests(&ICountingSink);
