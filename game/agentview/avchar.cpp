@@ -17,6 +17,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avmanager.h"
+#include "game/agentview/avmusic.h"
 #include "game/agentview/avseq.h"
 #include "game/char/charcli.h"
 #include "game/const/const.h"
@@ -150,6 +151,9 @@ CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
 CCharData::~CCharData() {
   if (m_agent && !(m_viewFlags & CHAR_VIEW_PARTY))
     AvCharDataReset(m_agent);
+  // A player's running animation was announced to the battle music.
+  if (m_playerId && (m_animState & 0x2))
+    AvMusicForgetAgent(m_agent);
   if (m_viewFlags & CHAR_VIEW_STANCE) {
     if (m_viewFlags & CHAR_VIEW_PARTY)
       ManagerAlertRelease();
@@ -621,8 +625,16 @@ void CCharData::PlayAnimation(u32 animation) {
     return;
   const AnimResolution r = Resolve(set, m_equip.m_weaponKind, animation);
   const s32 previousIndex = m_sequenceIndex;
+  const u32 before = m_animState;
   m_animState = AnimationStateUpdate(m_animState, m_animation, animation);
   m_animation = animation;
+  // A player's fighting animations tell the battle music where it fights.
+  if (m_playerId && ((before ^ m_animState) & 0x2)) {
+    if (m_animState & 0x2)
+      AvMusicNoteAnimation(m_agent, m_position, r.found ? r.code : 0);
+    else
+      AvMusicForgetAgent(m_agent);
+  }
   if (!r.found)
     return;
   m_sequenceCode = r.code;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "engine/sound/sndmain.h"
+
+#include "game/agentview/avmusic.h"
 #include "game/agentview/avtest_util.h"
 #include "game/char/charcli.h"
 #include "game/param/param.h"
@@ -308,6 +311,23 @@ TEST_F(CharViewTest, AFlushFiresStrikesAndCancelsFidgetsAndFootsteps) {
   EXPECT_EQ(view->FindPendingTrigger(TRIGGER_TYPE_EXECUTE), nullptr);
   EXPECT_EQ(view->m_animState & 0x480, 0u) << "the execute ran; no footstep pending";
   EXPECT_EQ(view->m_triggerList.Head(), nullptr);
+}
+
+// A player's fighting animation announced to the battle music is withdrawn
+// when its view goes; another player's announcement stays.
+TEST_F(CharViewTest, AGoingPlayerViewLeavesTheBattleMusic) {
+  Define(MONSTER, 0, 5);
+  SndSetMusicMood(1, 0);
+  CCharData* going = Create(5, MONSTER, 7);
+  ASSERT_NE(Create(6, MONSTER, 8), nullptr);
+  const Coord3f near{100, 0, 0};
+  AvMusicNoteAnimation(5, near, 0x363540B9);
+  AvMusicNoteAnimation(6, near, 0x363540B9);
+  going->m_animState |= 0x2;
+  AvCharDestroy(5);
+  u32 agents[4];
+  ASSERT_EQ(AvMusicCategoryAgents(0, agents, 4), 1u);
+  EXPECT_EQ(agents[0], 6u);
 }
 
 TEST_F(CharViewTest, FidgetDelaysByKindOfCharacter) {

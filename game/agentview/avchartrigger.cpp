@@ -12,6 +12,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avchar.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avsound.h"
 #include "game/agentview/avseq.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
@@ -329,7 +330,14 @@ void CCharData::Footstep(u32 foot) {
   const u32 surface = FootstepSurface((m_viewFlags & CHAR_VIEW_IN_WATER) != 0,
                                       (m_viewFlags & CHAR_VIEW_DEEP) != 0, MissionCliGetMissionId(),
                                       MapIsCreated() ? MapGetSurfaceType(point) : 0, m_plane);
-  (void)surface;  // the surface sound and splash come with the agent sounds and ghosts
+  // The surface's splash comes with the ghosts of the action interpreter.
+  u32 profession = m_dataVisible.primary;
+  if (!profession)
+    if (const CharClassRecord* cls = CharCliGetClassRecord(m_classId))
+      profession = cls->profession;
+  const bool loud = (m_viewFlags & CHAR_VIEW_LOCAL) != 0;
+  AvSoundPlaySurface(m_model, foot, profession, surface / 4, m_position, loud);
+  AvSoundPlayFootstepLayer(0, GetMaterialFlags(3) | GetMaterialFlags(2), m_position, loud);
   Coord3f at = m_position;
   if (!((m_flags & AV_FLAG_DRAWN) && m_model && AvModelGetKeyPoint(m_model, FOOT_KEY[foot], &at)))
     at = m_position;
