@@ -48,14 +48,7 @@ wait QUEST_REMOVED 5000
 open gadget
 leave
 SCRIPT
-status=0
-echo "road player password" | timeout -k 5 50 "$qvplayer" --email player@example.org \
-  --character "Road Walker" --create --script "$work/script.txt" --archive "$work/player.dat" \
-  --port-map "6112=$services, 80=$web" --account-key "$key" --time-limit-ms 40000 \
-  > "$work/player.out" 2>&1 || status=$?
-sed 's/^/  player: /' "$work/player.out"
-failures=0
-[ "$status" -eq 0 ] || { echo "FAILED: the player ended with status $status"; failures=1; }
+road_player_run "$work/player.out" "Road Walker" "$work/script.txt" "$work/player.dat"
 
 # The lines, in order.
 expected=(

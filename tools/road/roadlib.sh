@@ -47,6 +47,20 @@ road_server_start() {
   fi
 }
 
+# road_player_run OUT CHARACTER SCRIPT ARCHIVE: qvplayer on the account
+# road_account_add made for player@example.org ("road player password"),
+# creating CHARACTER and playing SCRIPT with its own copy of the archive;
+# its output goes to OUT and is shown, and a status other than 0 fails.
+road_player_run() {
+  local status=0
+  echo "road player password" | timeout -k 5 50 "$qvplayer" --email player@example.org \
+    --character "$2" --create --script "$3" --archive "$4" \
+    --port-map "6112=$services, 80=$web" --account-key "$key" --time-limit-ms 40000 \
+    > "$1" 2>&1 || status=$?
+  sed 's/^/  player: /' "$1"
+  [ "$status" -eq 0 ] || fail "the player ended with status $status"
+}
+
 # in_order FILE PATTERN...: each pattern must match a line after the one the
 # pattern before it matched.
 in_order() {

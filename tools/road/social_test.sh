@@ -84,15 +84,8 @@ wait FRIEND_ADD_FAILED 5000
 friends
 leave
 SCRIPT
-status=0
 mkdir -p "$work/documents"
-echo "road player password" | XDG_DOCUMENTS_DIR="$work/documents" timeout -k 5 50 "$qvplayer" --email player@example.org \
-  --character "Road Trader" --create --script "$work/script.txt" --archive "$work/player.dat" \
-  --port-map "6112=$services, 80=$web" --account-key "$key" --time-limit-ms 40000 \
-  > "$work/player.out" 2>&1 || status=$?
-sed 's/^/  player: /' "$work/player.out"
-failures=0
-[ "$status" -eq 0 ] || { echo "FAILED: the player ended with status $status"; failures=1; }
+XDG_DOCUMENTS_DIR="$work/documents" road_player_run "$work/player.out" "Road Trader" "$work/script.txt" "$work/player.dat"
 
 # The lines, in order (items: agent, item, bag slot or equipment slot, slot).
 expected=(
