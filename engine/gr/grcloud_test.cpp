@@ -173,7 +173,7 @@ TEST_F(GrCloudTest, ObstaclesBounceStopSlideOrKill) {
     GrCloudParticleInfo p = GrCloudGetParticle(c, 0);
     EXPECT_NEAR(p.position.z, k.z, 1e-5f) << k.type << " " << k.damping;
     EXPECT_NEAR(p.velocity.z, k.vz, 1e-5f) << k.type << " " << k.damping;
-    if (k.type == GR_CLOUD_OBSTACLE_STOP) EXPECT_EQ(p.acceleration.z, 0.0f);
+    if (k.type == GR_CLOUD_OBSTACLE_STOP) { EXPECT_EQ(p.acceleration.z, 0.0f); }
   }
 }
 
@@ -200,7 +200,7 @@ TEST_F(GrCloudTest, EmitterShapesPlaceParticlesWithinTheirSpread) {
       if (k.kind == GR_CLOUD_EMITTER_DISC || (k.kind == GR_CLOUD_EMITTER_BALL && k.spread.min)) {
         EXPECT_GE(dist, k.spread.min - 1e-4f) << k.kind;
       }
-      if (k.flat) EXPECT_EQ(d.z, 0.0f) << k.kind;
+      if (k.flat) { EXPECT_EQ(d.z, 0.0f) << k.kind; }
     }
   }
   // A disc with no spread emits at its centre with no radial speed, even

@@ -541,8 +541,9 @@ TEST(MapFacade, TerrainLookupsOffTheGridAnswerNone) {
     ITerrain::CTiledGridIter<u8> tiles;
     EXPECT_EQ(MapGetTerrainHeightIter(&heights, c.rect), c.taken);
     EXPECT_EQ(MapGetTerrainTileIter(&tiles, c.rect), c.taken);
-    if (c.taken)
+    if (c.taken) {
       EXPECT_EQ(heights.Value(), -100.0f);
+    }
   }
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct WorldCase {
@@ -563,8 +564,9 @@ TEST(MapFacade, TerrainLookupsOffTheGridAnswerNone) {
   for (const WorldCase& c : worlds) {
     ITerrain::TrnRect vertices{1, 1, 1, 1};
     EXPECT_EQ(MapGetTerrainVertices(c.rect, 1, &vertices, nullptr, nullptr), c.covered);
-    if (!c.covered)
+    if (!c.covered) {
       EXPECT_EQ(vertices.x1, vertices.x0);
+    }
   }
   MapDestroy();
 }

@@ -281,8 +281,9 @@ TEST(MdlClothDecode, ReducedLevelUsesAVertexPrefix) {
     EXPECT_TRUE(std::equal(b.vertices.begin() + 5 * i, b.vertices.begin() + 5 * i + 5,
                            grid.vertices.begin() + 5 * old))
         << i;
-    if (i < b.L)
+    if (i < b.L) {
       EXPECT_EQ(old, i);
+    }
   }
   // Soft-lock weights follow the renumbering.
   std::map<u32, float> expected = {{20, 1.0f}, {40, 0.2f}};

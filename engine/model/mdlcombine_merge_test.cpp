@@ -524,8 +524,9 @@ TEST(MdlCombineMerge, SeamsAreWelded) {
           EXPECT_EQ(v.x, 1.0f);
           EXPECT_EQ(v.nz, -1.0f);
         }
-    if (c.verticesFirst == 5)
+    if (c.verticesFirst == 5) {
       EXPECT_EQ(m.Indices(0), (std::vector<u16>{0, 1, 2, 3, 1, 4}));
+    }
   }
 }
 

@@ -250,7 +250,7 @@ void ModelPlaneGroupPolygons(const std::array<float, 4>* planes, u32 count, cons
       continue;
     const u16 first = u16(corners->size());
     corners->insert(corners->end(), poly.begin(), poly.end());
-    for (u16 k = 1; k + 1 < poly.size(); ++k)
+    for (size_t k = 1; k + 1 < poly.size(); ++k)
       indices->insert(indices->end(), {first, u16(first + k), u16(first + k + 1)});
   }
 }

@@ -195,7 +195,7 @@ void EveryPlaneInTurn(const std::vector<std::array<float, 4>>& planes,
     if (poly.size() < 3) continue;
     const u16 first = u16(corners->size());
     corners->insert(corners->end(), poly.begin(), poly.end());
-    for (u16 k = 1; k + 1 < poly.size(); ++k)
+    for (size_t k = 1; k + 1 < poly.size(); ++k)
       indices->insert(indices->end(), {first, u16(first + k), u16(first + k + 1)});
   }
 }
@@ -274,9 +274,10 @@ TEST_F(EffectModelTest, MarkersForExtentsLightsAndSounds) {
     for (GrSubmodel* s : Submodels(m)) radii.push_back(Bound(s).m_boxExtent.x);
     ASSERT_EQ(radii.size(), c.radii.size()) << c.what;
     for (size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(radii[i], c.radii[i], 0.5) << c.what;
-    if (!radii.empty())
+    if (!radii.empty()) {
       EXPECT_EQ(IGrModelGetTag(IGrModelFromHandle(ModelFromHandle(m)->effectModel)), 0xD0000000u)
           << c.what;
+    }
   }
 }
 

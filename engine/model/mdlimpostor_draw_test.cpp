@@ -108,8 +108,9 @@ class ImpostorDrawTest : public DxCoreTest {
     ModelSetView(eye.x, eye.y, eye.z, 1, 0, 0);
     ModelRenderList list;
     ModelRender(model, 0, &list, 0);
-    if (!expected.empty())
+    if (!expected.empty()) {
       EXPECT_EQ(list, expected);
+    }
     DxLookAt(fov, 2000, GR_PERSPECTIVE_VERTICAL, eye, {eye.x + 1, eye.y, eye.z}, {0, 0, -1});
     GrModelSetTransforms(u32(list.size()), list.data());
     return DxDrawFrame(device, u32(list.size()), list.data(), kBackground, kSide, kSide);

@@ -434,8 +434,9 @@ TEST(MdlLoad, CollisionContainerIsRead) {
     EXPECT_EQ(MdlParseCollisionPlanes(u"/art/m.col", one.data(), u32(one.size()), &planes), c.ok)
         << c.kind;
     EXPECT_EQ(planes.flags.size(), c.ok ? 2u : 1u) << c.kind;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(planes.flags[1], c.flags) << c.kind;
+    }
     const auto lines = log.Take();
     EXPECT_EQ(!lines.empty() && lines[0] == "Model: load failed on '/art/m.col' (35)", !c.ok) << c.kind;
   }

@@ -276,9 +276,9 @@ TEST_F(RecipeTest, TheTranslucentChainTakesTheFirstRecipeThatGivesAMaterial) {
     const Drawn d =
         Describe(ModelMtlTranslucent(Layers(c.ops, c.flags), c.pixelShader, 0, 0, never, nullptr));
     EXPECT_EQ(d.kind, c.kind);
-    if (!c.passes.empty()) EXPECT_EQ(d.passes, c.passes);
+    if (!c.passes.empty()) { EXPECT_EQ(d.passes, c.passes); }
     // Material data carries its own sort.
-    if (d.kind != "data") EXPECT_EQ(d.sort, c.sort);
+    if (d.kind != "data") { EXPECT_EQ(d.sort, c.sort); }
   }
 }
 

@@ -679,8 +679,9 @@ TEST_F(ModelEventTest, SoundFlagsAndSilence) {
     ModelInstance* inst = ModelFromHandle(m);
     ModelFireSoundEvents(inst, inst->current.seq, 0, 200);
     ASSERT_EQ(g_played.size(), c.played);
-    if (c.played)
+    if (c.played) {
       EXPECT_EQ(g_played[0].flags, c.flags);
+    }
   }
 }
 

@@ -60,7 +60,7 @@ void WriteDump(unsigned_ptr, const char16_t* text) {
     CommCliPostText(COMM_TYPE_NOTICE, TextEncodeParams(37651, TEXT_PARAM_STR1, path.c_str()));
     return;
   }
-  char name[16];
+  char name[24];  // "qv" and a number of up to ten digits
   std::snprintf(name, sizeof(name), "qv%03u.txt", number);
   const std::u16string path = (folder / name).u16string();
   if (ChatDumpWriteFile(path.c_str(), text))

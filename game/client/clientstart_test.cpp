@@ -135,8 +135,9 @@ TEST_F(ClientInstallCheck, InstalledCopyAndTheChoice) {
     EXPECT_EQ(ClientIsInstalledCopy(), c.installed);
     EXPECT_EQ(s_shown, c.shown);
     ASSERT_EQ(s_launches.size(), c.launches);
-    if (c.launches)
+    if (c.launches) {
       EXPECT_EQ(s_launches[0], elsewhere);
+    }
     OsPatchForgetLock();
   }
 }

@@ -270,8 +270,9 @@ TEST_F(SplashFlow, EmptyArchiveIsBroughtUpToDate) {
   // Every file of manifest 0; the program is asked for by the self-update
   // alone.
   for (const ContentFile& f : files) {
-    if (f.baseId != FILECLI_BASE_ID_DEPENDENCIES && f.baseId != FILECLI_BASE_ID_PROGRAM)
+    if (f.baseId != FILECLI_BASE_ID_DEPENDENCIES && f.baseId != FILECLI_BASE_ID_PROGRAM) {
       EXPECT_TRUE(FcArchiveIsPresent(DownloadArchiveGetHandle(), f.fileId, f.baseId)) << f.fileId;
+    }
   }
   DownloadCloseSplash();
   EXPECT_EQ(ShutdownAndVerify(), QVARC_OK);
@@ -296,8 +297,9 @@ TEST_F(SplashFlow, NewProgramGoesToThePatchStep) {
   std::ifstream written(Path("Qv.tmp"), std::ios::binary);
   const Bytes data((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
   for (const ContentFile& f : files) {
-    if (f.fileId == newProgram)
+    if (f.fileId == newProgram) {
       EXPECT_EQ(data, f.data);
+    }
   }
   u32 bytes = 0, crc = 0;
   ASSERT_TRUE(DownloadGetReceivedVersion(newProgram, &bytes, &crc));

@@ -55,9 +55,10 @@ TEST_F(MissionClientTest, MapRequestAnswersBecomeUiMessages) {
     EXPECT_TRUE(MissionCliIsMapRequestPending());
     EXPECT_EQ(NetCalls(), std::vector<std::string>{"RequestMapTransfer(1, 1, 0, -3, 0)"});
     MapTransfer(u32(c.transferError));
-    if (c.transferError == 0)
+    if (c.transferError == 0) {
       EXPECT_EQ(NetCalls(),
                 std::vector<std::string>{"ConnectGameServer(1, 1, 16777343:6112, 5, 0, 0)"});
+    }
     if (c.connectError != NONE)
       GameConnect(u32(c.connectError));
     if (c.closeReason != NONE)

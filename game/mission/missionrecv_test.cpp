@@ -98,8 +98,9 @@ TEST(MissionSummary, Version6RoundTripsAndVersion5Converts) {
     EXPECT_EQ(out.flag, 0u);
     EXPECT_EQ(out.level, 17u);
     EXPECT_EQ(out.itemCount, items);
-    if (items)
+    if (items) {
       EXPECT_EQ(out.itemIds[4], 104u);
+    }
   }
   CharacterSummary tooMany{};
   tooMany.itemCount = 6;

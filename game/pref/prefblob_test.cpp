@@ -334,8 +334,9 @@ TEST(PrefConverters, EachStepOnItsOwnFixture) {
     TArray<u8> out;
     const bool ok = converters[c.from](u32(c.in.size()), c.in.data(), nullptr, &out);
     EXPECT_EQ(ok, !c.out.empty()) << c.name;
-    if (ok)
+    if (ok) {
       EXPECT_EQ(Bytes(out.Ptr(), out.Ptr() + out.Count()), c.out) << c.name;
+    }
   }
   // The empty slots: account 0, character 0 and 1.
   u32 count = 0;
@@ -460,14 +461,17 @@ TEST_F(PrefBlobTest, RandomStatesRoundTrip) {
       Decode(location, blob);
       Within([&] {
         for (u32 i = 0; i < PREF_FLAGS; ++i)
-          if (PrefGetFlagInfo(i)->location == location)
+          if (PrefGetFlagInfo(i)->location == location) {
             EXPECT_EQ(PrefGetFlag(i), flags[i]) << "flag " << i;
+          }
         for (u32 i = 0; i < PREF_VALUES; ++i)
-          if (PrefGetValueInfo(i)->location == location)
+          if (PrefGetValueInfo(i)->location == location) {
             EXPECT_EQ(PrefGetValue(i), values[i]) << "value " << i;
+          }
         for (u32 i = 0; i < PREF_STRINGS; ++i)
-          if (PrefGetStringInfo(i)->location == location)
+          if (PrefGetStringInfo(i)->location == location) {
             EXPECT_EQ(std::u16string(PrefGetString(i)), strings[i]) << "string " << i;
+          }
         for (u32 i = 0; i < PREF_WINDOWS; ++i) {
           if (PrefGetWindowInfo(i)->location != location)
             continue;
@@ -476,8 +480,9 @@ TEST_F(PrefBlobTest, RandomStatesRoundTrip) {
           EXPECT_TRUE(PrefWindowEqual(record, windows[i]))
               << "window " << i << " flags " << record.flags << " / " << windows[i].flags;
         }
-        if (location == PREF_LOCATION_ACCT)
+        if (location == PREF_LOCATION_ACCT) {
           EXPECT_EQ(std::vector<u32>(PrefGetKeys(), PrefGetKeys() + KEYS), keys);
+        }
       });
     }
   }

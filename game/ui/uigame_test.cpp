@@ -89,8 +89,9 @@ TEST_F(UiStateTest, TheChildrenDecideTheStateInTheirOrder) {
   FrameDestroy(Child(UI_STATE_CHILD_CHAR_CREATE));
   // A game view being destroyed does not count.
   Handlers()[FRAME_MSG_DESTROY] = [view](const FrameMsgHeader* hdr, void*, void*) {
-    if (hdr->frameId == view)
+    if (hdr->frameId == view) {
       EXPECT_EQ(UiGetState(), UI_STATE_LOADING);
+    }
     return std::optional<u32>();
   };
   FrameDestroy(view);

@@ -956,7 +956,7 @@ void GcApiOnPortalNotify(u32 code, u32, const void* notice) {
       if (!result)
         GcPortalListGameAccounts();
       else
-        PostLoginEvent(result == 42 ? NET_ERR_PORTAL_CREDENTIALS : result, n, nullptr);
+        PostLoginEvent(result == 42 ? s32(NET_ERR_PORTAL_CREDENTIALS) : s32(result), n, nullptr);
       return;
     case 1:
       if (!result) {

@@ -97,8 +97,9 @@ class Link {
   // The client's rows since the last look, as the server decoded them.
   std::vector<SentImage> Images() {
     MsgConnFlush(m_conn);
-    if (!m_toPeer.empty())
+    if (!m_toPeer.empty()) {
       EXPECT_EQ(MsgPeerReceive(m_peer, m_toPeer.data(), u32(m_toPeer.size())), 1);
+    }
     m_toPeer.clear();
     std::vector<SentImage> out;
     out.swap(m_sent);

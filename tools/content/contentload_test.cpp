@@ -257,10 +257,12 @@ TEST_F(ContentLoad, CutScenesReadAndTheirTextsExist) {
     const char* reason = nullptr;
     ASSERT_TRUE(CineScriptRead(bytes.data(), u32(bytes.size()), &script, &reason)) << reason;
     for (const CineEvent& e : script.events) {
-      if (e.type == CINE_EVENT_SUBTITLE || e.type == CINE_EVENT_TITLE)
+      if (e.type == CINE_EVENT_SUBTITLE || e.type == CINE_EVENT_TITLE) {
         EXPECT_TRUE(texts.count(e.p[0])) << "text " << e.p[0];
-      if (e.type == CINE_EVENT_TITLE)
+      }
+      if (e.type == CINE_EVENT_TITLE) {
         EXPECT_TRUE(texts.count(e.p[1])) << "text " << e.p[1];
+      }
     }
   }
 }

@@ -199,8 +199,9 @@ TEST(SrvFileStore, EveryIdOfALinkGroupIsFound) {
       EXPECT_EQ(*found, g.data);
       Bytes scratch;
       const Bytes* payload = &store.Payload(id, *found, nullptr, &scratch);
-      if (plain)
+      if (plain) {
         EXPECT_EQ(payload, plain);
+      }
       plain = payload;
     }
     EXPECT_EQ(store.LinkedFileId(g.linked.front()), g.linkedFromBase);

@@ -81,12 +81,6 @@ void Log(const char* format, ...) {
   va_end(args);
 }
 
-std::uint32_t FloatBits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 void Coded(char16_t* out, std::size_t units, std::uint32_t id) {
   SrvCodedText(out, units, id);
 }

@@ -300,8 +300,9 @@ TEST_F(IoFiles, ReplaceLeavesTheOldFileWholeWhenItFails) {
       const size_t got = fread(buffer, 1, sizeof(buffer), file);
       fclose(file);
       EXPECT_EQ(std::string(buffer, got), c.fault ? "old bytes" : fresh);
-      if (c.existed)
+      if (c.existed) {
         EXPECT_EQ(st.st_mode & 0777, 0640u) << "the permissions stay";
+      }
     }
   }
   // Only the files themselves: no temporary file stays behind.

@@ -766,8 +766,9 @@ TEST(ArchiveCrash, FailedWritesAndSyncsAreNeverLinked) {
       ASSERT_TRUE(now.opened);
       EXPECT_EQ(now.status, ARCHIVE_OPEN_LOADED);
       for (u32 id = 1; id <= 6; ++id) {
-        if (now.Has(id))
+        if (now.Has(id)) {
           EXPECT_EQ(now.Read(id), data(id)) << id;
+        }
       }
     }
     // The device works again: the next change writes everything that
@@ -786,8 +787,9 @@ TEST(ArchiveCrash, FailedWritesAndSyncsAreNeverLinked) {
     for (u32 id = 1; id <= 6; ++id) {
       const bool lost = device.m_failedBytes == data(id).size();
       ASSERT_EQ(after.Has(id), !lost) << id;
-      if (!lost)
+      if (!lost) {
         EXPECT_EQ(after.Read(id), data(id)) << id;
+      }
     }
   }
 }

@@ -190,8 +190,9 @@ TEST(DxAdapter, CapabilityBits) {
     EXPECT_EQ(adapter.vsConstants, c.vsConstants);
     EXPECT_EQ(adapter.vsInstructions, c.vsConstants ? 128u : 0u);
     EXPECT_EQ(adapter.nonMaskableOnly, c.nonMaskableOnly);
-    if (c.vendor == 0x10DE && c.nonMaskableOnly)
+    if (c.vendor == 0x10DE && c.nonMaskableOnly) {
       EXPECT_EQ(adapter.msaaQuality[3], 2u);
+    }
   }
 }
 

@@ -208,8 +208,9 @@ TEST_F(DxBinaryTest, TechniqueByQualityAndVersion) {
     EXPECT_EQ(DrawsWithItsProgram(id), c.alphaRef != 0);
     u32 ref = 0;
     context->device->GetRenderState(GPU_RS_ALPHAREF, &ref);
-    if (c.alphaRef)
+    if (c.alphaRef) {
       EXPECT_EQ(ref, c.alphaRef);
+    }
   }
   context->shaderQuality = 3;
   // A technique that needs a newer pixel shader than the device has is

@@ -160,8 +160,9 @@ TEST(ImgMipDxt, BlockEdgeCases) {
     ImgMipGenerate(image.bits, GR_FORMAT_DXT1, {2, 2}, nullptr, 1, 2);
     u32 out = image.Decode(1)[0];
     EXPECT_EQ(row.expectedAlpha, out >> 24) << row.what;
-    if (row.expectedAlpha)
+    if (row.expectedAlpha) {
       EXPECT_NEAR(127, int(Chan(out, 16)), 8) << row.what;  // truncated mean of red and blue
+    }
   }
   // DXTL averages alpha like any channel: 0, 0, 0, 255 give 64.
   Image dxtl(GR_FORMAT_DXTL, {2, 2}, 0);

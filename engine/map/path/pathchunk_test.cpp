@@ -627,8 +627,9 @@ TEST_F(MapPathProps, AltitudeOnADeckPlaneBuiltByTheBloat) {
     Coord3f normal{};
     EXPECT_EQ(MapQueryAltitude(c.point, 10.0f, &altitude, &normal), c.found);
     EXPECT_NEAR(altitude, c.altitude, 1.0f);
-    if (c.point.plane)
+    if (c.point.plane) {
       EXPECT_EQ(normal.z, -1.0f);
+    }
   };
   // Before its model is made the deck has no altitude.
   query({"on the deck, no model yet", {2000.0f, 0.0f, plane, 0}, false, ground});

@@ -39,8 +39,9 @@ TEST(MapSubChunk, ReadChecksTagAndSizeAgainstTheEnd) {
     EXPECT_EQ(MsChunkRead(c.stage, &cursor, end, c.tag, sized ? &size : nullptr), c.result)
         << c.what;
     EXPECT_EQ(size_t(cursor - c.data.data()), c.cursorAfter) << c.what;
-    if (sized && c.cursorAfter && c.data[0] == c.tag)
+    if (sized && c.cursorAfter && c.data[0] == c.tag) {
       EXPECT_EQ(size, c.size) << c.what;
+    }
   }
 }
 

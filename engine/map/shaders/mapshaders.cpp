@@ -43,10 +43,10 @@ MapShaderData MapShaderWaterMaterial() {
 
 MapShaderData MapShaderProgramData(MapShaderProgram program) {
   ASSERT(program < MAP_SHADER_PROGRAMS);
-  return PROGRAMS[program < MAP_SHADER_PROGRAMS ? program : 0];
+  return PROGRAMS[program < MAP_SHADER_PROGRAMS ? u32(program) : 0];
 }
 
 MapShaderData MapShaderSkyMaterial(MapShaderSkyKind kind) {
   ASSERT(kind < MAP_SHADER_SKY_MATERIALS);
-  return SKY[kind < MAP_SHADER_SKY_MATERIALS ? kind : 0];
+  return SKY[kind < MAP_SHADER_SKY_MATERIALS ? u32(kind) : 0];
 }

@@ -86,8 +86,9 @@ TEST(TrnChunkData, PackedLists) {
     const u8* cursor = c.bytes.data();
     EXPECT_EQ(TrnReadPackedList(&cursor, c.bytes.data() + c.bytes.size(), &values), c.ok);
     EXPECT_EQ(static_cast<size_t>(cursor - c.bytes.data()), c.consumed);
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(values, c.values);
+    }
   }
   // The writer's lists read back.
   TrnBitWriter w;

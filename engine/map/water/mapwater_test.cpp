@@ -192,8 +192,9 @@ TEST(MapWaterTechnique, ChosenFromAskAndDeviceTier) {
     EXPECT_EQ(water->technique, c.technique);
     EXPECT_EQ(std::vector<u32>(v.calls, v.calls + MAP_WATER_TECHNIQUES), before);
     for (u32 t = 1; t < MAP_WATER_TECHNIQUES; ++t)
-      if (c.failing & (1u << t))
+      if (c.failing & (1u << t)) {
         EXPECT_LE(v.calls[t], 1u) << t;
+      }
     MapWaterDestroy(water);
   }
 }

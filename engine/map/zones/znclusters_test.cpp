@@ -275,10 +275,12 @@ TEST(ZnClusters, CellsAtAnUnevenMapEdgeAreGroupedAlikeHoweverTheViewArrives) {
       // A cell over the edge takes the light texture of the terrain chunk
       // inside it: the one whose west edge is column -62, or whose lower
       // edge is row 30 (its upper edge the map's, row 62).
-      if (cell.x0 < -62)
+      if (cell.x0 < -62) {
         EXPECT_EQ(cell.cluster->texOffset[0], 96.0f * 62.0f) << cell.x0 << ", " << cell.y0;
-      if (cell.y0 + 4 > 62)
+      }
+      if (cell.y0 + 4 > 62) {
         EXPECT_EQ(cell.cluster->texOffset[1], -96.0f * 30.0f) << cell.x0 << ", " << cell.y0;
+      }
     }
     EXPECT_GT(built, 10u);
 

@@ -188,8 +188,9 @@ TEST(ZnPopulate, SiteFlagsKeepPlacementsOffUnsuitedGround) {
     Fixture f({Layer(30.0f, 4, 1.0f, c.flags)});
     f.Look(10.0f, 10.0f);
     EXPECT_EQ(!f.Window(2).empty(), c.placed) << std::hex << c.flags;
-    if (c.flags == 0x41 && !f.Window(2).empty())
+    if (c.flags == 0x41 && !f.Window(2).empty()) {
       EXPECT_EQ(f.Window(2)[0][7], 0.0f);  // stands at the zone altitude
+    }
   }
 }
 

@@ -151,7 +151,7 @@ TEST(Amet, BinaryKeysAndOverrideEntries) {
       const s32 want = byId ? k.byIdIndex : k.byPathIndex;
       u32 index = 99;
       EXPECT_EQ(AmetFindBinaryKey(d, n, k.id, k.path, &index), want >= 0) << k.id;
-      if (want >= 0) EXPECT_EQ(index, u32(want));
+      if (want >= 0) { EXPECT_EQ(index, u32(want)); }
     }
     AmetOverride o;
     ASSERT_TRUE(AmetReadOverride(d, n, 7, 1, &o));

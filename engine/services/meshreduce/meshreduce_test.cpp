@@ -190,8 +190,9 @@ TEST(MeshReduce, DuplicatedSeamVerticesMoveTogether) {
   std::sort(right.begin(), right.end());
   left.erase(std::unique(left.begin(), left.end()), left.end());
   right.erase(std::unique(right.begin(), right.end()), right.end());
-  if (!left.empty() && !right.empty())
+  if (!left.empty() && !right.empty()) {
     EXPECT_EQ(left, right);
+  }
 }
 
 }  // namespace

@@ -272,8 +272,9 @@ TEST_F(ItemCliTest, MendedFaultsAreRefusedOrRepaired) {
   // the table points at it.
   ASSERT_EQ(Send(GameMsgWord{ITEMMSG_INVENTORY_DELETE, AGENT}), 1);
   for (const auto& bag : IItemState()->bags)
-    if (bag)
+    if (bag) {
       EXPECT_EQ(bag->inventory, nullptr);
+    }
   EXPECT_EQ(IItemFindBag(12), nullptr);
   // Rows for inventories, bags and items that do not exist.
   ASSERT_EQ(Send(GameMsgWord{ITEMMSG_INVENTORY_DELETE, AGENT}), 1);

@@ -131,8 +131,9 @@ TEST_F(UiCharModelSlots, WeaponSlotsHidingFlagsAndUnknownItems) {
       CompositeSetSlotItem(composite, 1 - c.slot, 0, 0);
     UiCharModelSetComposite(composite, model, c.items, nullptr, c.slot, c.flags);
     for (u32 s = 0; s < UI_CHAR_MODEL_SLOTS; ++s)
-      if ((s < 2 && c.slot < 2) || s == c.slot)
+      if ((s < 2 && c.slot < 2) || s == c.slot) {
         EXPECT_EQ(CompositeGetSlotItemId(composite, s), c.want[s]) << "slot " << s;
+      }
     HandleClose(model);
   }
 }

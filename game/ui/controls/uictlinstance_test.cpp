@@ -162,8 +162,9 @@ TEST_F(UiCtlInstanceTest, DispatchCallsTheSlotOfEachMessageAndPassesEveryMessage
     u32 result = UiCtlInstanceDispatch(&recorder, &hdr, &word, &out);
     EXPECT_EQ(result, 77u) << c.msgId;
     // The recording procedure leaves the class-wide messages out of its list.
-    if (c.msgId != FRAME_MSG_GET_CLASS_INFO && c.msgId != FRAME_MSG_CLASS_INIT)
+    if (c.msgId != FRAME_MSG_GET_CLASS_INFO && c.msgId != FRAME_MSG_CLASS_INIT) {
       EXPECT_EQ(Receivers(c.msgId), std::vector<u32>{frame}) << c.msgId;
+    }
     std::vector<int> expected;
     if (c.slot >= 0)
       expected.push_back(c.slot);
