@@ -26,13 +26,16 @@
 #include "engine/sound/sndmain.h"
 #include "engine/sound/sndsound.h"
 #include "engine/text/text.h"
+#include "game/agentview/avshadow.h"
 #include "game/const/const.h"
 #include "game/const/constemb.h"
 #include "game/download/alert.h"
 #include "game/mission/missioncli.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
+#include "game/pref/preftables.h"
 #include "game/ui/uicontext.h"
+#include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmterritory.h"
 #include "platform/sys/crash.h"
@@ -551,7 +554,7 @@ bool UiInitialize(const UiStartRecord& record) {
   SndSetWindow(GrDeviceGetWindow(device));
   HandleClose(device);  // the default device stays
   if (ParamGetFlag(PARAM_FLAG_NOUI))
-    LogPrintfAnsi(1, "UI: the noui option is not supported by this build; the interface shows");
+    UiRootShowInterface(false);
   FrameSetKeyRemap(KEY_REMAP_COUNT, ConstPrefGetDefaults());
   if (record.postProcess) {
     PostProcInitialize();
@@ -561,6 +564,7 @@ bool UiInitialize(const UiStartRecord& record) {
   MapSetPref(2, record.terrainQuality);
   MapSetPref(3, record.noLod != 0);
   MapApplyTerrainPrefs();
+  AvPrefsSetShadows(0, record.shadowQuality);
 
   SndSetMasterVolume(float(record.volMaster) / 100);
   SndSetTypeVolume(3, float(record.volMusic) / 100);
@@ -650,6 +654,12 @@ void UiGetPreferredDistrict(u32 mission, s32* territory, s32* language) {
                          s32(MissionCliGetDistrictLanguage()),
                          data ? data->type : 0};
   UiPreferredDistrictFor(in, territory, language);
+}
+
+void UiPrefGetValueList(u32 pref, const PrefMapping** list, u32* count) {
+  *list = nullptr;
+  *count = 0;
+  PrefGetMapping(pref, list, count);
 }
 
 u32 UiGetSkillIconFileId(u32 skill) {

@@ -171,3 +171,11 @@ void UiPreferredDistrictFor(const UiDistrictInputs& in, s32* territory, s32* lan
 // The skill's icon file, its alternate one where the account's territory
 // selects alternate content and the skill has one.
 u32 UiGetSkillIconFileId(u32 skill);
+
+// ---- preferences ----
+
+// The allowed values of a value preference that offers a list (0, the
+// tournament party sort, and 16 to 18, the skill list's filter, sort and
+// view), as {value, position} pairs; null and 0 for any other.
+struct PrefMapping;
+void UiPrefGetValueList(u32 pref, const PrefMapping** list, u32* count);

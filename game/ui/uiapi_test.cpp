@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/frame/frametest.h"
+#include "game/pref/preftables.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uicountdown.h"
 #include "base/rtl/propctx.h"
@@ -143,6 +144,35 @@ TEST(UiPlacementGetAnchor, NearerEdgeOrCentre) {
   for (const Case& c : cases)
     EXPECT_EQ(UiPlacementGetAnchor(c.pos, c.size, container, c.force), c.expected)
         << c.pos[0] << "," << c.pos[1];
+}
+
+// The value lists of the preferences that offer one, as {value, position}
+// pairs; any other preference has none, and the outputs are cleared.
+TEST(UiPrefGetValueList, ListsOfTheSortAndViewPreferences) {
+  struct Case {
+    u32 pref;
+    std::vector<std::pair<u32, u32>> pairs;
+  };
+  const Case cases[] = {
+      {0, {{1, 0}, {0, 1}}},
+      {16, {{2, 2}, {0, 0}, {1, 1}}},
+      {17, {{0, 0}, {1, 1}, {2, 2}, {3, 7}, {4, 3}, {5, 4}, {6, 5}, {7, 6}}},
+      {18, {{2, 2}, {0, 0}, {1, 1}}},
+      {1, {}},
+      {19, {}},
+  };
+  for (const Case& c : cases) {
+    const PrefMapping stale = {9, 9};
+    const PrefMapping* list = &stale;
+    u32 count = 5;
+    UiPrefGetValueList(c.pref, &list, &count);
+    std::vector<std::pair<u32, u32>> pairs;
+    for (u32 i = 0; list && i < count; ++i)
+      pairs.push_back({list[i].clientValue, list[i].storedValue});
+    EXPECT_EQ(pairs, c.pairs) << c.pref;
+    EXPECT_EQ(list == nullptr, c.pairs.empty()) << c.pref;
+    EXPECT_EQ(count, u32(c.pairs.size())) << c.pref;
+  }
 }
 
 TEST(UiUrl, WikiAndWebAddresses) {
