@@ -258,6 +258,19 @@ UiAdapterCheck UiAdapterCheckWarning(u32 vendorId, u32 deviceId, u32 lastDevice)
   return {InTable(WARNED_KNOWN, vendorId, deviceId), true};
 }
 
+bool UiAdapterWarn(u32 vendorId, u32 deviceId, const UiAdapterIo& io, bool* goOn) {
+  *goOn = true;
+  const UiAdapterCheck check = UiAdapterCheckWarning(vendorId, deviceId, io.getLastDevice());
+  if (check.storeLastDevice)
+    io.setLastDevice(deviceId);
+  if (!check.warn)
+    return false;
+  LogPrintfAnsi(1, "UI: graphics adapter 0x%04X:0x%04X is known to give trouble", vendorId,
+                deviceId);
+  *goOn = io.ask();
+  return true;
+}
+
 u32 UiFrameRateFor(u32 rate, u32 fpsOption, u32 fpsLimit, bool hasDevice, u32 monitorRate,
                    bool verticalSync) {
   if (rate == 0)
@@ -364,24 +377,28 @@ bool QuitStart(HGrDevice device) {
 }
 
 // The adapter warning: true to go on.
-bool CheckAdapter(HGrDevice device) {
-  const u32 deviceId = GrDeviceGetMetric(device, GR_METRIC_DEVICE_ID);
-  const u32 vendorId = GrDeviceGetMetric(device, GR_METRIC_VENDOR_ID);
-  const UiAdapterCheck check =
-      UiAdapterCheckWarning(vendorId, deviceId, PrefGetValue(PREF_VALUE_LAST_DEVICE));
-  if (check.storeLastDevice)
-    PrefSetValue(PREF_VALUE_LAST_DEVICE, deviceId);
-  if (!check.warn)
-    return true;
-  LogPrintfAnsi(1, "UI: graphics adapter 0x%04X:0x%04X is known to give trouble", vendorId,
-                deviceId);
+// The question over a minimised game window, which comes back when the
+// player goes on.
+bool AskAboutAdapter() {
   HWin window = OsWindowGetCurrent();
   OsWindowMinimize(window);
   if (!AlertAsk(ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_WARNING),
                 ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_QUESTION), URL_ID_UNSUPPORTED_HARDWARE))
     return false;
   OsWindowShow(window);
-  return GrDeviceValidate(device);
+  return true;
+}
+
+bool CheckAdapter(HGrDevice device) {
+  const u32 deviceId = GrDeviceGetMetric(device, GR_METRIC_DEVICE_ID);
+  const u32 vendorId = GrDeviceGetMetric(device, GR_METRIC_VENDOR_ID);
+  const UiAdapterIo io = {[] { return PrefGetValue(PREF_VALUE_LAST_DEVICE); },
+                          [](u32 id) { PrefSetValue(PREF_VALUE_LAST_DEVICE, id); },
+                          &AskAboutAdapter};
+  bool goOn = true;
+  if (!UiAdapterWarn(vendorId, deviceId, io, &goOn))
+    return true;
+  return goOn && GrDeviceValidate(device);
 }
 
 // The text language and the audio language. The language module proper

@@ -120,6 +120,16 @@ struct UiAdapterCheck {
   bool storeLastDevice;  // LastDevice := device id, before any question
 };
 UiAdapterCheck UiAdapterCheckWarning(u32 vendorId, u32 deviceId, u32 lastDevice);
+// The warning at start-up: LastDevice is read and, when the check says so,
+// written before the player is asked (a player who declines is not asked
+// again at the next start). Answers whether the player was asked; false
+// in *goOn when the player declined.
+struct UiAdapterIo {
+  u32 (*getLastDevice)();
+  void (*setLastDevice)(u32 deviceId);
+  bool (*ask)();  // the question; true to go on
+};
+bool UiAdapterWarn(u32 vendorId, u32 deviceId, const UiAdapterIo& io, bool* goOn);
 
 // The frame rate to pace at: `rate` 0 means 400; `fpsOption` the command
 // line's cap (0 none); `fpsLimit` the FpsLimit preference; `monitorRate` 0

@@ -87,6 +87,46 @@ TEST(UiAdapterCheckWarning, AcrossStartsAlwaysWarnedAsksEveryTimeOthersOnce) {
   }
 }
 
+// Three starts on one adapter by a player who always declines: LastDevice
+// is stored before the question, so only the always-warned adapter asks
+// again.
+u32 s_lastDevice = 0;
+std::vector<u32> s_storedWhenAsked;
+
+TEST(UiAdapterWarn, LastDeviceIsStoredBeforeTheQuestion) {
+  struct Case {
+    u32 vendor, device;
+    u32 asked;  // of three starts
+  };
+  const Case cases[] = {
+      {0x10DE, 0x20, 3},    // always warned
+      {0x10DE, 0x105, 1},   // warned among the known vendors
+      {0x1234, 0x5678, 1},  // an unknown vendor
+      {0x10DE, 0x21, 0},    // a known vendor in no table
+  };
+  const UiAdapterIo io = {[] { return s_lastDevice; }, [](u32 id) { s_lastDevice = id; },
+                          [] {
+                            s_storedWhenAsked.push_back(s_lastDevice);
+                            return false;
+                          }};
+  for (const Case& c : cases) {
+    s_lastDevice = 0;
+    s_storedWhenAsked.clear();
+    for (int start = 0; start < 3; ++start) {
+      bool goOn = true;
+      const bool asked = UiAdapterWarn(c.vendor, c.device, io, &goOn);
+      EXPECT_EQ(goOn, !asked) << "declined";
+    }
+    EXPECT_EQ(s_storedWhenAsked.size(), c.asked) << std::hex << c.device;
+    for (u32 stored : s_storedWhenAsked) {
+      if (c.device != 0x20)
+        EXPECT_EQ(stored, c.device) << std::hex << c.device;
+    }
+    if (c.device != 0x20)
+      EXPECT_EQ(s_lastDevice, c.device) << std::hex << c.device;
+  }
+}
+
 TEST(UiFrameRateFor, LimitPreferenceOptionAndVerticalSync) {
   struct Case {
     u32 rate, option, limit;
