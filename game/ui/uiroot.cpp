@@ -20,22 +20,22 @@
 #include "engine/frame/frameimagelist.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grperf.h"
-#include "engine/text/text.h"
 #include "engine/sound/sndmain.h"
+#include "engine/text/text.h"
+#include "game/char/charcli.h"
 #include "game/chat/chatedit.h"
 #include "game/chat/chatlog.h"
-#include "game/char/charcli.h"
 #include "game/comm/commcli.h"
 #include "game/const/const.h"
 #include "game/download/download.h"
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
-#include "game/ui/uicontext.h"
-#include "net/cli/netcli.h"
-#include "net/msg/msgperf.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uicontext.h"
 #include "game/ui/uigame.h"
+#include "net/cli/netcli.h"
+#include "net/msg/msgperf.h"
 
 namespace {
 
@@ -360,7 +360,8 @@ void AddSample(HGrPerfGraph graph, float first, float second) {
 // latency and its own load.
 void OnGraphTimer(u32 root) {
   FrameSetTimer(root, TIMER_GRAPHS, GRAPH_SECONDS);
-  AddSample(s_netGraph, float(MsgPerfGetRate(MSG_PERF_RECEIVED)), float(MsgPerfGetRate(MSG_PERF_SENT)));
+  AddSample(s_netGraph, float(MsgPerfGetRate(MSG_PERF_RECEIVED)),
+            float(MsgPerfGetRate(MSG_PERF_SENT)));
   if (s_pingGraph) {
     u32 last = 0, average = 0;
     NetCliGetLatency(&last, &average);
@@ -381,13 +382,13 @@ void TogglePerfDisplay(u32 root) {
   GrDeviceSetDebugMode(nullptr, s_perfShown ? 1 : 0);
   if (!s_perfShown || s_netGraph)
     return;
-  s_netGraph = MakeGraph(u"Network Traffic", u"Bytes in", u"Bytes out", 0xFFCDCD00, 0xFF00CDCD,
-                         2000);
+  s_netGraph =
+      MakeGraph(u"Network Traffic", u"Bytes in", u"Bytes out", 0xFFCDCD00, 0xFF00CDCD, 2000);
   if (MissionCliIsGameMaster())
     s_pingGraph = MakeGraph(u"Ping (ms)", u"Current", u"Average", 0xFF00CDCD, 0xFFFFFF00, 1000);
   if (NetCliGetAccountFlags() == ACCOUNT_FLAGS_SERVER_STATS)
-    s_cpuGraph = MakeGraph(u"Srv Context Cpu", u"Last CPU", u"Last Tick Rate", 0xFFCDCD00,
-                           0xFF00C8E1, 100);
+    s_cpuGraph =
+        MakeGraph(u"Srv Context Cpu", u"Last CPU", u"Last Tick Rate", 0xFFCDCD00, 0xFF00C8E1, 100);
   FrameSetTimer(root, TIMER_GRAPHS, 0);
 }
 

@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctltest_util.h"
+#include "engine/dialog/dlgmsg.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grddi.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grperf.h"
 #include "engine/gr/grrecord.h"
-#include "engine/controls/ctltest_util.h"
-#include "engine/dialog/dlgmsg.h"
+#include "engine/text/text.h"
+#include "game/chat/chatlog.h"
+#include "game/mission/missionint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
-#include "game/chat/chatlog.h"
 #include "game/ui/uigame.h"
-#include "engine/text/text.h"
-#include "game/mission/missionint.h"
 #include "net/cli/gcinternal.h"
 #include "platform/sys/shell.h"
 
@@ -227,8 +227,8 @@ TEST_F(UiRootTest, ControlShiftHTogglesTheHiddenInterface) {
     u32 modifiers;
     bool hidden;  // afterwards
   };
-  const Step steps[] = {{2, false}, {4, false}, {1 | 2 | 4, false}, {2 | 4, true},
-                        {2, true},  {2 | 4, false}};
+  const Step steps[] = {{2, false},    {4, false}, {1 | 2 | 4, false},
+                        {2 | 4, true}, {2, true},  {2 | 4, false}};
   for (const Step& step : steps) {
     PressKey(72, step.modifiers);
     EXPECT_EQ(UiRootIsInterfaceHidden(), step.hidden) << step.modifiers;
@@ -255,8 +255,7 @@ TEST_F(UiRootTest, ShiftF10ShowsThePerformanceGraphs) {
     bool gameMaster;
     std::vector<std::u16string> titles;
   };
-  const Case cases[] = {{false, {u"Network Traffic"}},
-                        {true, {u"Network Traffic", u"Ping (ms)"}}};
+  const Case cases[] = {{false, {u"Network Traffic"}}, {true, {u"Network Traffic", u"Ping (ms)"}}};
   for (const Case& c : cases) {
     if (FrameIsValid(root))
       FrameDestroy(root);
