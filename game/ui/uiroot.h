@@ -1,6 +1,8 @@
 // The root frame "Root": the caption buttons, the quit confirmation, URL
 // launch with its confirmation, the per-frame duties while no game view
-// runs them, and the message-dialog icons and cursors of the interface.
+// runs them, the message-dialog icons and cursors of the interface, the
+// chat log of a play session, the hidden interface (Ctrl+Shift+H), the
+// performance graphs (Shift+F10) and the rating notice.
 //
 // Event-pump thread only.
 #pragma once
