@@ -376,7 +376,6 @@ bool QuitStart(HGrDevice device) {
   return false;
 }
 
-// The adapter warning: true to go on.
 // The question over a minimised game window, which comes back when the
 // player goes on.
 bool AskAboutAdapter() {
@@ -389,6 +388,7 @@ bool AskAboutAdapter() {
   return true;
 }
 
+// The adapter warning: true to go on.
 bool CheckAdapter(HGrDevice device) {
   const u32 deviceId = GrDeviceGetMetric(device, GR_METRIC_DEVICE_ID);
   const u32 vendorId = GrDeviceGetMetric(device, GR_METRIC_VENDOR_ID);
