@@ -545,6 +545,11 @@ void FrameCacheInvalidateOrder();
 // FRAME_STATE_HIDE_WITHOUT_INPUT are left out of the drawing order.
 void FrameEnableInput(bool enable);
 bool FrameIsInputEnabled();
+// The hideable interface (every frame that keeps FRAME_STATE_HIDE_WITHOUT_INPUT)
+// shown (true) or hidden (false), counted on the same counter: each hide
+// needs its own show, so the players of it (the hide key, a screenshot
+// without the interface, the hide-after-idle box) combine.
+void FrameShowInterface(bool show);
 
 // ---------------------------------------------------------------------------
 // Keyboard

@@ -376,3 +376,7 @@ void FrameEnableInput(bool enable) {
 bool FrameIsInputEnabled() {
   return InputEnabled();
 }
+
+void FrameShowInterface(bool show) {
+  FrameEnableInput(show);
+}

@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "engine/frame/framecontent.h"
 #include "engine/frame/frameinputtest.h"
 
 namespace {
@@ -176,6 +179,38 @@ TEST_F(FrameMouseTest, AFrameThatMovesUnderTheStillMouseIsFoundAtTheNextRender) 
   FrameShow(b, true);
   NextFrame();
   EXPECT_EQ(FrameGetMouseFrame(), b);
+}
+
+// Hiding the interface is counted: every hide needs its show. While it is
+// hidden the frames that keep their hideable state are neither drawn nor
+// under the mouse; a frame that gave the state up (the scenery) stays.
+TEST_F(FrameMouseTest, TheHiddenInterfaceIsNeitherDrawnNorUnderTheMouse) {
+  FrameSetStateBit4000(b, nullptr);
+  auto drawn = [](u32 frameId) {
+    const u32* ids;
+    u32 count = 0;
+    FrameGetDrawingList(&ids, &count);
+    return std::find(ids, ids + count, frameId) != ids + count;
+  };
+  MoveTo(150, 120);
+  ASSERT_EQ(FrameGetMouseFrame(), a);
+  struct Step {
+    bool show;
+    bool shown;  // afterwards
+  };
+  const Step steps[] = {{false, false}, {false, false}, {true, false}, {true, true}};
+  for (const Step& step : steps) {
+    FrameShowInterface(step.show);
+    NextFrame();
+    EXPECT_EQ(drawn(a), step.shown) << step.show;
+    EXPECT_EQ(FrameGetMouseFrame() == a, step.shown) << step.show;
+    EXPECT_TRUE(drawn(b));
+  }
+  MoveTo(350, 150);
+  FrameShowInterface(false);
+  NextFrame();
+  EXPECT_EQ(FrameGetMouseFrame(), b) << "the scenery still takes the mouse";
+  FrameShowInterface(true);
 }
 
 TEST_F(FrameMouseTest, DestroyingOrDisablingAFrameLetsItsMouseStateGo) {

@@ -113,6 +113,21 @@ void ChatLogDisable() {
   IChatWhisperDeliveryEnable(false);
 }
 
+void ChatLogClear() {
+  if (!s_log)
+    return;
+  for (auto& slot : s_log->slots)
+    slot.reset();
+  s_log->next = 0;
+}
+
+void ChatLogClose() {
+  ChatLogClear();
+  if (s_log)
+    s_log->enabled = false;
+  IChatWhisperReset();
+}
+
 void ChatLogAdd(const char16_t* text, u32 commType) {
   if (!s_log || !text || !ChatChannelIsLogged(commType))
     return;

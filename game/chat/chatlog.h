@@ -20,6 +20,13 @@ void ChatInitialize();
 void ChatShutdown();
 void ChatLogEnable();
 void ChatLogDisable();
+// A new play session: every line goes; delivery and the whispers held for
+// it stay as they are.
+void ChatLogClear();
+// The end of a login: delivery off, every line gone, and the whispers held
+// for the account and its recent whisperers forgotten, so nothing of one
+// account reaches the next.
+void ChatLogClose();
 // Keeps a line (a coded text) of a comm type; nothing without a log.
 void ChatLogAdd(const char16_t* text, u32 commType);
 // The next line at or after *position in age order; null (type 15, time 0)

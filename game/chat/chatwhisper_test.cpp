@@ -118,4 +118,37 @@ TEST_F(ChatWhisperTest, FriendListNotices) {
   EXPECT_EQ(s_lines, (std::vector<u32>{COMM_TYPE_NOTICE, COMM_TYPE_NOTICE, 13}));
 }
 
+// A new play session clears the lines but keeps the whispers held for it;
+// the end of a login forgets them too, and the next login starts with the
+// delivery off and the sound due again.
+TEST_F(ChatWhisperTest, ClearKeepsHeldWhispersCloseForgetsThem) {
+  struct Case {
+    const char* name;
+    void (*end)();
+    u32 delivered;    // held whispers shown at the next enable
+    u32 soundsAfter;  // sounds by then and after Ada whispers again
+  };
+  // Closing forgets Ada as a recent whisperer: her sound is due again.
+  const Case cases[] = {{"clear", &ChatLogClear, 1, 1}, {"close", &ChatLogClose, 0, 1}};
+  for (const Case& c : cases) {
+    ChatLogEnable();
+    Whisper(u"Ada", u"hello");  // heard: the sound, a line in the log
+    ChatLogAdd(u"line", COMM_TYPE_NOTICE);
+    ChatLogDisable();
+    Whisper(u"Bo", u"held");
+    s_lines.clear();
+    s_sounds = 0;
+    c.end();
+    u32 position = 0, type = 0;
+    u64 time = 0;
+    EXPECT_EQ(ChatLogGetEntry(&position, &type, &time), nullptr) << c.name;
+    ChatLogEnable();
+    EXPECT_EQ(s_lines.size(), c.delivered) << c.name;
+    EXPECT_EQ(s_sounds, c.delivered) << c.name;
+    Whisper(u"Ada", u"again");
+    EXPECT_EQ(s_sounds, c.soundsAfter) << c.name;
+    ChatLogClose();
+  }
+}
+
 }  // namespace

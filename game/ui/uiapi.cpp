@@ -26,13 +26,16 @@
 #include "engine/sound/sndmain.h"
 #include "engine/sound/sndsound.h"
 #include "engine/text/text.h"
+#include "game/agentview/avshadow.h"
 #include "game/const/const.h"
 #include "game/const/constemb.h"
 #include "game/download/alert.h"
 #include "game/mission/missioncli.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
+#include "game/pref/preftables.h"
 #include "game/ui/uicontext.h"
+#include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
 #include "net/gamelib/gmterritory.h"
 #include "platform/sys/crash.h"
@@ -255,6 +258,19 @@ UiAdapterCheck UiAdapterCheckWarning(u32 vendorId, u32 deviceId, u32 lastDevice)
   return {InTable(WARNED_KNOWN, vendorId, deviceId), true};
 }
 
+bool UiAdapterWarn(u32 vendorId, u32 deviceId, const UiAdapterIo& io, bool* goOn) {
+  *goOn = true;
+  const UiAdapterCheck check = UiAdapterCheckWarning(vendorId, deviceId, io.getLastDevice());
+  if (check.storeLastDevice)
+    io.setLastDevice(deviceId);
+  if (!check.warn)
+    return false;
+  LogPrintfAnsi(1, "UI: graphics adapter 0x%04X:0x%04X is known to give trouble", vendorId,
+                deviceId);
+  *goOn = io.ask();
+  return true;
+}
+
 u32 UiFrameRateFor(u32 rate, u32 fpsOption, u32 fpsLimit, bool hasDevice, u32 monitorRate,
                    bool verticalSync) {
   if (rate == 0)
@@ -360,25 +376,29 @@ bool QuitStart(HGrDevice device) {
   return false;
 }
 
-// The adapter warning: true to go on.
-bool CheckAdapter(HGrDevice device) {
-  const u32 deviceId = GrDeviceGetMetric(device, GR_METRIC_DEVICE_ID);
-  const u32 vendorId = GrDeviceGetMetric(device, GR_METRIC_VENDOR_ID);
-  const UiAdapterCheck check =
-      UiAdapterCheckWarning(vendorId, deviceId, PrefGetValue(PREF_VALUE_LAST_DEVICE));
-  if (check.storeLastDevice)
-    PrefSetValue(PREF_VALUE_LAST_DEVICE, deviceId);
-  if (!check.warn)
-    return true;
-  LogPrintfAnsi(1, "UI: graphics adapter 0x%04X:0x%04X is known to give trouble", vendorId,
-                deviceId);
+// The question over a minimised game window, which comes back when the
+// player goes on.
+bool AskAboutAdapter() {
   HWin window = OsWindowGetCurrent();
   OsWindowMinimize(window);
   if (!AlertAsk(ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_WARNING),
                 ConstTextEmbGetFormat(TEXT_EMB_ADAPTER_QUESTION), URL_ID_UNSUPPORTED_HARDWARE))
     return false;
   OsWindowShow(window);
-  return GrDeviceValidate(device);
+  return true;
+}
+
+// The adapter warning: true to go on.
+bool CheckAdapter(HGrDevice device) {
+  const u32 deviceId = GrDeviceGetMetric(device, GR_METRIC_DEVICE_ID);
+  const u32 vendorId = GrDeviceGetMetric(device, GR_METRIC_VENDOR_ID);
+  const UiAdapterIo io = {[] { return PrefGetValue(PREF_VALUE_LAST_DEVICE); },
+                          [](u32 id) { PrefSetValue(PREF_VALUE_LAST_DEVICE, id); },
+                          &AskAboutAdapter};
+  bool goOn = true;
+  if (!UiAdapterWarn(vendorId, deviceId, io, &goOn))
+    return true;
+  return goOn && GrDeviceValidate(device);
 }
 
 // The text language and the audio language. The language module proper
@@ -551,7 +571,7 @@ bool UiInitialize(const UiStartRecord& record) {
   SndSetWindow(GrDeviceGetWindow(device));
   HandleClose(device);  // the default device stays
   if (ParamGetFlag(PARAM_FLAG_NOUI))
-    LogPrintfAnsi(1, "UI: the noui option is not supported by this build; the interface shows");
+    UiRootShowInterface(false);
   FrameSetKeyRemap(KEY_REMAP_COUNT, ConstPrefGetDefaults());
   if (record.postProcess) {
     PostProcInitialize();
@@ -561,6 +581,7 @@ bool UiInitialize(const UiStartRecord& record) {
   MapSetPref(2, record.terrainQuality);
   MapSetPref(3, record.noLod != 0);
   MapApplyTerrainPrefs();
+  AvPrefsSetShadows(0, record.shadowQuality);
 
   SndSetMasterVolume(float(record.volMaster) / 100);
   SndSetTypeVolume(3, float(record.volMusic) / 100);
@@ -650,6 +671,12 @@ void UiGetPreferredDistrict(u32 mission, s32* territory, s32* language) {
                          s32(MissionCliGetDistrictLanguage()),
                          data ? data->type : 0};
   UiPreferredDistrictFor(in, territory, language);
+}
+
+void UiPrefGetValueList(u32 pref, const PrefMapping** list, u32* count) {
+  *list = nullptr;
+  *count = 0;
+  PrefGetMapping(pref, list, count);
 }
 
 u32 UiGetSkillIconFileId(u32 skill) {

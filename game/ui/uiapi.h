@@ -120,6 +120,16 @@ struct UiAdapterCheck {
   bool storeLastDevice;  // LastDevice := device id, before any question
 };
 UiAdapterCheck UiAdapterCheckWarning(u32 vendorId, u32 deviceId, u32 lastDevice);
+// The warning at start-up: LastDevice is read and, when the check says so,
+// written before the player is asked (a player who declines is not asked
+// again at the next start). Answers whether the player was asked; false
+// in *goOn when the player declined.
+struct UiAdapterIo {
+  u32 (*getLastDevice)();
+  void (*setLastDevice)(u32 deviceId);
+  bool (*ask)();  // the question; true to go on
+};
+bool UiAdapterWarn(u32 vendorId, u32 deviceId, const UiAdapterIo& io, bool* goOn);
 
 // The frame rate to pace at: `rate` 0 means 400; `fpsOption` the command
 // line's cap (0 none); `fpsLimit` the FpsLimit preference; `monitorRate` 0
@@ -171,3 +181,11 @@ void UiPreferredDistrictFor(const UiDistrictInputs& in, s32* territory, s32* lan
 // The skill's icon file, its alternate one where the account's territory
 // selects alternate content and the skill has one.
 u32 UiGetSkillIconFileId(u32 skill);
+
+// ---- preferences ----
+
+// The allowed values of a value preference that offers a list (0, the
+// tournament party sort, and 16 to 18, the skill list's filter, sort and
+// view), as {value, position} pairs; null and 0 for any other.
+struct PrefMapping;
+void UiPrefGetValueList(u32 pref, const PrefMapping** list, u32* count);

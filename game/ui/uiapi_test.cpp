@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/frame/frametest.h"
+#include "game/pref/preftables.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uicountdown.h"
 #include "base/rtl/propctx.h"
@@ -86,6 +87,46 @@ TEST(UiAdapterCheckWarning, AcrossStartsAlwaysWarnedAsksEveryTimeOthersOnce) {
   }
 }
 
+// Three starts on one adapter by a player who always declines: LastDevice
+// is stored before the question, so only the always-warned adapter asks
+// again.
+u32 s_lastDevice = 0;
+std::vector<u32> s_storedWhenAsked;
+
+TEST(UiAdapterWarn, LastDeviceIsStoredBeforeTheQuestion) {
+  struct Case {
+    u32 vendor, device;
+    u32 asked;  // of three starts
+  };
+  const Case cases[] = {
+      {0x10DE, 0x20, 3},    // always warned
+      {0x10DE, 0x105, 1},   // warned among the known vendors
+      {0x1234, 0x5678, 1},  // an unknown vendor
+      {0x10DE, 0x21, 0},    // a known vendor in no table
+  };
+  const UiAdapterIo io = {[] { return s_lastDevice; }, [](u32 id) { s_lastDevice = id; },
+                          [] {
+                            s_storedWhenAsked.push_back(s_lastDevice);
+                            return false;
+                          }};
+  for (const Case& c : cases) {
+    s_lastDevice = 0;
+    s_storedWhenAsked.clear();
+    for (int start = 0; start < 3; ++start) {
+      bool goOn = true;
+      const bool asked = UiAdapterWarn(c.vendor, c.device, io, &goOn);
+      EXPECT_EQ(goOn, !asked) << "declined";
+    }
+    EXPECT_EQ(s_storedWhenAsked.size(), c.asked) << std::hex << c.device;
+    for (u32 stored : s_storedWhenAsked) {
+      if (c.device != 0x20)
+        EXPECT_EQ(stored, c.device) << std::hex << c.device;
+    }
+    if (c.device != 0x20)
+      EXPECT_EQ(s_lastDevice, c.device) << std::hex << c.device;
+  }
+}
+
 TEST(UiFrameRateFor, LimitPreferenceOptionAndVerticalSync) {
   struct Case {
     u32 rate, option, limit;
@@ -143,6 +184,35 @@ TEST(UiPlacementGetAnchor, NearerEdgeOrCentre) {
   for (const Case& c : cases)
     EXPECT_EQ(UiPlacementGetAnchor(c.pos, c.size, container, c.force), c.expected)
         << c.pos[0] << "," << c.pos[1];
+}
+
+// The value lists of the preferences that offer one, as {value, position}
+// pairs; any other preference has none, and the outputs are cleared.
+TEST(UiPrefGetValueList, ListsOfTheSortAndViewPreferences) {
+  struct Case {
+    u32 pref;
+    std::vector<std::pair<u32, u32>> pairs;
+  };
+  const Case cases[] = {
+      {0, {{1, 0}, {0, 1}}},
+      {16, {{2, 2}, {0, 0}, {1, 1}}},
+      {17, {{0, 0}, {1, 1}, {2, 2}, {3, 7}, {4, 3}, {5, 4}, {6, 5}, {7, 6}}},
+      {18, {{2, 2}, {0, 0}, {1, 1}}},
+      {1, {}},
+      {19, {}},
+  };
+  for (const Case& c : cases) {
+    const PrefMapping stale = {9, 9};
+    const PrefMapping* list = &stale;
+    u32 count = 5;
+    UiPrefGetValueList(c.pref, &list, &count);
+    std::vector<std::pair<u32, u32>> pairs;
+    for (u32 i = 0; list && i < count; ++i)
+      pairs.push_back({list[i].clientValue, list[i].storedValue});
+    EXPECT_EQ(pairs, c.pairs) << c.pref;
+    EXPECT_EQ(list == nullptr, c.pairs.empty()) << c.pref;
+    EXPECT_EQ(count, u32(c.pairs.size())) << c.pref;
+  }
 }
 
 TEST(UiUrl, WikiAndWebAddresses) {

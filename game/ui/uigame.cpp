@@ -13,6 +13,7 @@
 #include "base/os/errdump/crashmail.h"
 #include "engine/gr/grfont.h"
 #include "engine/map/map.h"
+#include "game/chat/chatlog.h"
 #include "game/composite/composite.h"
 #include "game/download/download.h"
 #include "game/friend/friend.h"
@@ -132,6 +133,7 @@ u32 PartyTravelProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 }
 
 void Logout(u32 frame) {
+  ChatLogClose();
   FriendSetStatus(0);
   NetCliLogout();
   const u32 session[2] = {0, 0};

@@ -15,6 +15,8 @@
 #include "game/ui/uiapi.h"
 #include "game/ui/uireconnect.h"
 #include "engine/text/text.h"
+#include "game/mission/missioncli.h"
+#include "game/mission/missionint.h"
 #include "game/uimsg/uimsg.h"
 
 namespace {
@@ -250,6 +252,53 @@ TEST_F(UiStateTest, PartyTravelQuestion) {
   EXPECT_FALSE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
   EXPECT_EQ(cancelled.size(), 1u);
   FrameDestroy(listener);
+}
+
+// Codes 5 and 187 offer to reconnect when the record kept from the last
+// connection is the chosen character's; otherwise the record goes and the
+// code is explained. The dialog's No drops the record and logs out.
+TEST_F(UiStateTest, RefusedMapRequestOffersTheReconnectOfTheChosenCharacter) {
+  const u8 chosen[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const u8 other[16] = {9};
+  struct Case {
+    u32 code;
+    const u8* recordOf;
+    bool offered;
+  };
+  const Case cases[] = {
+      {5, chosen, true}, {187, chosen, true}, {5, other, false}, {42, chosen, false}};
+  MissionCliSetCharacterId(chosen);
+  for (const Case& c : cases) {
+    FrameDestroyChildren(game);
+    Bare(UI_STATE_CHILD_PREGAME);
+    MissionReconnect& record = IMissionGetState()->reconnect;
+    record = MissionReconnect();
+    record.valid = true;
+    std::memcpy(record.characterId, c.recordOf, 16);
+    Result(c.code);
+    const u32 dialog = Child(UI_STATE_CHILD_RECONNECT);
+    EXPECT_EQ(dialog != 0, c.offered) << c.code;
+    EXPECT_EQ(Child(UI_STATE_CHILD_MAP_ERROR) != 0, !c.offered) << c.code;
+    EXPECT_EQ(IMissionGetState()->reconnect.valid, c.offered) << "the record kept only to offer it";
+    if (!dialog)
+      continue;
+    EXPECT_TRUE(FrameHasClass(dialog, &UiReconnectProc));
+    FrameNotify(dialog, 7, 0, 0);  // No
+    EXPECT_FALSE(MissionCliReconnectRecordMatches(chosen));
+    EXPECT_FALSE(Child(UI_STATE_CHILD_RECONNECT));
+    EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME)) << "logged out to the pre-game screen";
+  }
+  IMissionGetState()->reconnect = MissionReconnect();
+}
+
+// A travel of kind 3 asks for nothing: no network wait is put up for an
+// answer that never comes.
+TEST_F(UiStateTest, ATravelOfNoKindWaitsForNothing) {
+  UiTravelRequest r = UiTravelRequestDefault();
+  r.kind = UI_TRAVEL_NONE;
+  UiStateRequestTravel(game, r, 0);
+  EXPECT_FALSE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
+  EXPECT_TRUE(FrameIsEnabled(Child(UI_STATE_CHILD_PREGAME)));
 }
 
 }  // namespace

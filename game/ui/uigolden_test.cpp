@@ -273,13 +273,17 @@ TEST_F(UiGoldenTest, CaptionButtons) {
 
 // Skill slots drawn into image-list cells with the content's overlay art:
 // an empty slot, the same greyed, the placeholder, the placeholder with
-// both caller marks.
-TEST_F(UiGoldenTest, SkillSlots) {
+// both caller marks; in a small list and in a large one (its own golden:
+// the two compress their cells differently, but the large one must not
+// come out washed out).
+class UiSkillSlotsTest : public UiGoldenTest, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(UiSkillSlotsTest, SkillSlots) {
   if (IsSkipped())
     return;
   UiIconInitSkillOverlays();
   Settle();
-  HFrameImageList list = UiIconCreateItemImageList(4, UI_ICON_SMALL);
+  HFrameImageList list = UiIconCreateItemImageList(4, GetParam());
   ASSERT_NE(list, nullptr);
   UiIconAddOverlay(list, 0, 0, 0);
   UiIconAddOverlay(list, 1, 0, UI_ICON_GREYED);
@@ -297,12 +301,20 @@ TEST_F(UiGoldenTest, SkillSlots) {
   };
   const u32 slots = FrameCreate(desk, 0, 30, &TestProc, nullptr, nullptr);
   Place(slots, 0, 0, 250, 64);
-  Settle();
-  ExpectPicture("ui_skill_slots", 248, 64);
+  // A cell's page is drawn once it is ready: the placeholder's file has
+  // loaded and the copies into the page have run.
+  for (int i = 0; i < 4; ++i)
+    Settle();
+  ExpectPicture(GetParam() == UI_ICON_SMALL ? "ui_skill_slots" : "ui_skill_slots_large", 248, 64);
   FrameDestroy(slots);
   Handlers().clear();
   HandleClose(list);
   UiIconShutdown();
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, UiSkillSlotsTest, ::testing::Values(UI_ICON_SMALL, 0u),
+                         [](const ::testing::TestParamInfo<u32>& info) {
+                           return info.param == UI_ICON_SMALL ? "Small" : "Large";
+                         });
 
 }  // namespace

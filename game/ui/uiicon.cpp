@@ -5,8 +5,9 @@
 #include "base/rtl/file.h"
 #include "base/rtl/log.h"
 #include "engine/controls/ctl.h"
-#include "engine/frame/framecontent.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/framecontent.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grtexmod.h"
 #include "game/composite/composite.h"
 #include "game/const/const.h"
@@ -235,6 +236,8 @@ HFrameImageList UiIconCreateItemImageList(u32 count, u32 flags) {
   if (!list)
     return nullptr;
   FrameImageListAddLayer(list, GrPixelFormat(0), 7, small ? 18 : 0);
+  // The cells are drawn once their pages are ready, in the default order.
+  FrameImageListSetMaterialParams(list, GR_MATERIAL_WAIT_READY, 0);
   for (u32 i = 0; i < count; ++i)
     FrameImageListAllocIndex(list);
   return list;

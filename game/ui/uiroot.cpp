@@ -19,21 +19,23 @@
 #include "engine/frame/framecontent.h"
 #include "engine/frame/frameimagelist.h"
 #include "engine/gr/grdevice.h"
-#include "engine/text/text.h"
+#include "engine/gr/grperf.h"
 #include "engine/sound/sndmain.h"
+#include "engine/text/text.h"
+#include "game/char/charcli.h"
 #include "game/chat/chatedit.h"
 #include "game/chat/chatlog.h"
-#include "game/char/charcli.h"
 #include "game/comm/commcli.h"
 #include "game/const/const.h"
 #include "game/download/download.h"
 #include "game/mission/missioncli.h"
 #include "game/pref/pref.h"
-#include "game/ui/uicontext.h"
-#include "net/cli/netcli.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uicontext.h"
 #include "game/ui/uigame.h"
+#include "net/cli/netcli.h"
+#include "net/msg/msgperf.h"
 
 namespace {
 
@@ -62,6 +64,9 @@ constexpr u32 MOD_CTRL = 2;
 constexpr u32 MOD_SHIFT = 4;
 constexpr u32 TIMER_RATING = 0;
 constexpr u32 TIMER_REMINDER = 1;
+constexpr u32 TIMER_GRAPHS = 2;
+constexpr float GRAPH_SECONDS = 1;
+constexpr u32 ACCOUNT_FLAGS_SERVER_STATS = 1;
 constexpr float REMINDER_SECONDS = 300;
 constexpr u32 REMINDER_MINUTES = 60;
 constexpr u32 REMINDER_LONG_MINUTES = 120;
@@ -93,6 +98,16 @@ const u32 CHAT_EDIT_RESETS[] = {0x100000C9, 0x100000CA, 0x100000D6, 0x100000D7,
                                 0x100000D8, 0x10000112, 0x10000121, 0x10000126};
 bool s_windowMoveRegistered = false;
 
+// The hidden interface (Ctrl+Shift+H, or the noui option from the start).
+bool s_interfaceHidden = false;
+
+// The performance display (Shift+F10) and its graphs, made the first time
+// it is turned on and kept until the root goes.
+bool s_perfShown = false;
+HGrPerfGraph s_netGraph = nullptr;
+HGrPerfGraph s_pingGraph = nullptr;
+HGrPerfGraph s_cpuGraph = nullptr;
+
 // The rating notice: shown once an hour where the home territory asks for
 // it (and the account wants it), for 3.5 s.
 constexpr u32 UI_ROOT_CHILD_RATING = 6;
@@ -103,6 +118,12 @@ constexpr float RATING_FADE_SECONDS = 0.25f;
 constexpr u32 RATING_TERRITORY = 1;
 constexpr u32 PREF_FLAG_RATING_NOTICE = 18;
 constexpr u32 ART_RATING = 106033;
+
+u32 GetFlag(u32 flag) {
+  if (s_prefs.getFlag)
+    return s_prefs.getFlag(flag);
+  return PrefIsInitialized() ? PrefGetFlag(flag) : 0;
+}
 
 u32 RatingNoticeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
@@ -134,8 +155,7 @@ u32 RatingNoticeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 
 void OnRatingTimer(u32 root) {
   FrameSetTimer(root, TIMER_RATING, RATING_EVERY_SECONDS);
-  if (NetCliGetHomeTerritory() != RATING_TERRITORY || !PrefIsInitialized() ||
-      !PrefGetFlag(PREF_FLAG_RATING_NOTICE))
+  if (NetCliGetHomeTerritory() != RATING_TERRITORY || !GetFlag(PREF_FLAG_RATING_NOTICE))
     return;
   u32 notice = FrameGetChild(root, UI_ROOT_CHILD_RATING);
   if (!notice)
@@ -146,10 +166,6 @@ void OnRatingTimer(u32 root) {
   FrameSetLayer(notice, 1);
   FrameFadeOpacity(notice, 0, 1, RATING_FADE_SECONDS, FRAME_FADE_FROM_CURRENT);
   FrameSetForm(root, u"UiRoot");
-}
-
-u32 GetFlag(u32 flag) {
-  return s_prefs.getFlag ? s_prefs.getFlag(flag) : PrefGetFlag(flag);
 }
 
 void SetFlag(u32 flag, u32 value) {
@@ -326,13 +342,72 @@ void OnScreenSize() {
     FrameSetUiSize(size);
 }
 
+HGrPerfGraph MakeGraph(const char16_t* title, const char16_t* first, const char16_t* second,
+                       u32 firstColor, u32 secondColor, float max) {
+  const char16_t* names[2] = {first, second};
+  const u32 colors[2] = {firstColor, secondColor};
+  return GrPerfGraphCreate(title, 2, names, colors, GrPerfRange{0, max}, 0, nullptr);
+}
+
+void AddSample(HGrPerfGraph graph, float first, float second) {
+  if (!graph)
+    return;
+  const float samples[2] = {first, second};
+  GrPerfGraphAddSample(graph, samples);
+}
+
+// One sample a second: the traffic of every connection, the game server's
+// latency and its own load.
+void OnGraphTimer(u32 root) {
+  FrameSetTimer(root, TIMER_GRAPHS, GRAPH_SECONDS);
+  AddSample(s_netGraph, float(MsgPerfGetRate(MSG_PERF_RECEIVED)),
+            float(MsgPerfGetRate(MSG_PERF_SENT)));
+  if (s_pingGraph) {
+    u32 last = 0, average = 0;
+    NetCliGetLatency(&last, &average);
+    AddSample(s_pingGraph, float(last), float(average));
+  }
+  if (s_cpuGraph) {
+    float cpu = 0;
+    u32 tickRate = 0;
+    NetCliGetGameStats(&cpu, &tickRate);
+    AddSample(s_cpuGraph, cpu * 100, float(tickRate));
+  }
+}
+
+void TogglePerfDisplay(u32 root) {
+  if (!GrDeviceExists())
+    return;
+  s_perfShown = !s_perfShown;
+  GrDeviceSetDebugMode(nullptr, s_perfShown ? 1 : 0);
+  if (!s_perfShown || s_netGraph)
+    return;
+  s_netGraph =
+      MakeGraph(u"Network Traffic", u"Bytes in", u"Bytes out", 0xFFCDCD00, 0xFF00CDCD, 2000);
+  if (MissionCliIsGameMaster())
+    s_pingGraph = MakeGraph(u"Ping (ms)", u"Current", u"Average", 0xFF00CDCD, 0xFFFFFF00, 1000);
+  if (NetCliGetAccountFlags() == ACCOUNT_FLAGS_SERVER_STATS)
+    s_cpuGraph =
+        MakeGraph(u"Srv Context Cpu", u"Last CPU", u"Last Tick Rate", 0xFFCDCD00, 0xFF00C8E1, 100);
+  FrameSetTimer(root, TIMER_GRAPHS, 0);
+}
+
+void CloseGraphs(u32 root) {
+  if (!s_netGraph)
+    return;
+  HandleCloseSafe(s_cpuGraph);
+  HandleCloseSafe(s_netGraph);
+  HandleCloseSafe(s_pingGraph);
+  s_cpuGraph = s_netGraph = s_pingGraph = nullptr;
+  FrameKillTimer(root, TIMER_GRAPHS);
+}
+
 void OnKeyDown(u32 root, const FrameKeyMsg* key) {
   const u32 mods = key->modifiers & (MOD_ALT | MOD_CTRL | MOD_SHIFT);
-  if (key->key == KEY_F10 && mods == MOD_SHIFT && GrDeviceExists()) {
-    // The back end's performance display.
-    GrDeviceSetDebugMode(nullptr, GrDeviceGetDebugMode(nullptr) == 1 ? 0 : 1);
-  }
-  (void)root;
+  if (key->key == KEY_F10 && mods == MOD_SHIFT)
+    TogglePerfDisplay(root);
+  else if (key->key == KEY_H && mods == (MOD_CTRL | MOD_SHIFT))
+    UiRootShowInterface(s_interfaceHidden);
 }
 
 // The play-time reminder: once an hour of play, in the chat.
@@ -357,6 +432,7 @@ void OnPlaySession(u32 root, const u32* words) {
   FrameKillTimer(root, TIMER_REMINDER);
   if (!words || (!words[0] && !words[1]))
     return;
+  ChatLogClear();
   for (u32 id : CHAT_MESSAGES)
     FrameRegisterMessage(root, id);
   FrameSetTimer(root, TIMER_REMINDER, REMINDER_SECONDS);
@@ -432,6 +508,17 @@ u32 UiCreateRootFrame() {
   return root;
 }
 
+void UiRootShowInterface(bool show) {
+  if (show != s_interfaceHidden)
+    return;
+  s_interfaceHidden = !show;
+  FrameShowInterface(show);
+}
+
+bool UiRootIsInterfaceHidden() {
+  return s_interfaceHidden;
+}
+
 void UiRootLaunchUrlNow(const char* url) {
   ASSERT(url);
   if (!url || !url[0])
@@ -455,7 +542,10 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     case FRAME_MSG_DESTROY:
       ASSERT(!--s_count);
-      ChatLogDisable();
+      ChatLogClose();
+      CloseGraphs(root);
+      s_perfShown = false;
+      UiRootShowInterface(true);
       if (s_windowMoveRegistered) {
         EventUnregisterHandler(EVENT_WINDOW_MOVE, &OnWindowMoved);
         s_windowMoveRegistered = false;
@@ -475,6 +565,8 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       const auto* timer = static_cast<const FrameTimerMsg*>(msg);
       if (timer && timer->timerId == TIMER_REMINDER)
         OnReminder(root);
+      else if (timer && timer->timerId == TIMER_GRAPHS)
+        OnGraphTimer(root);
       else if (timer && timer->timerId == TIMER_RATING)
         OnRatingTimer(root);
       return 0;

@@ -1,6 +1,8 @@
 // The root frame "Root": the caption buttons, the quit confirmation, URL
 // launch with its confirmation, the per-frame duties while no game view
-// runs them, and the message-dialog icons and cursors of the interface.
+// runs them, the message-dialog icons and cursors of the interface, the
+// chat log of a play session, the hidden interface (Ctrl+Shift+H), the
+// performance graphs (Shift+F10) and the rating notice.
 //
 // Event-pump thread only.
 #pragma once
@@ -21,7 +23,8 @@ constexpr u32 UI_ROOT_CHILD_QUIT = 9;
 constexpr u32 UI_PREF_FLAG_WARN_URL_GENERIC = 67;
 constexpr u32 UI_PREF_FLAG_WARN_URL_WIKI = 68;
 
-// The root reads and clears its warning flags in the preference store;
+// The root reads and clears its warning flags (and reads the rating
+// notice flag) in the preference store;
 // tests give their own access here (null members: the store).
 struct UiRootPrefAccess {
   u32 (*getFlag)(u32 flag);
@@ -35,5 +38,11 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // Opens the address with the system shell: http: and https: only; anything
 // else is refused with a log line and UI_MSG_URL_LAUNCH_DECLINED.
 void UiRootLaunchUrlNow(const char* url);
+// The hidden interface: hiding leaves the hideable frames undrawn (a
+// counted hide of the frame system, undone by the show); asking for the
+// state the interface is in changes nothing. Ctrl+Shift+H toggles it, the
+// noui option starts with it hidden.
+void UiRootShowInterface(bool show);
+bool UiRootIsInterfaceHidden();
 // The caption buttons' class (over the engine button).
 u32 UiWindowButtonProc(const FrameMsgHeader* hdr, void* msg, void* param);

@@ -11,11 +11,19 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/frame/framecontent.h"
+#include "engine/frame/framepriv.h"
+#include "engine/gr/grddi.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grperf.h"
+#include "engine/gr/grrecord.h"
+#include "engine/text/text.h"
+#include "game/chat/chatlog.h"
+#include "game/mission/missionint.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
-#include "game/chat/chatlog.h"
 #include "game/ui/uigame.h"
-#include "engine/text/text.h"
+#include "net/cli/gcinternal.h"
 #include "platform/sys/shell.h"
 
 namespace {
@@ -201,6 +209,147 @@ TEST_F(UiRootTest, ChatIsLoggedDuringAPlaySession) {
   EXPECT_EQ(lines[1].first, 4u);
   EXPECT_NE(lines[1].second.find(u"Aldric"), std::u16string::npos);
   ChatShutdown();
+}
+
+// A key pressed and released with modifiers (1 Alt, 2 Ctrl, 4 Shift),
+// through the frame system's key bindings.
+void PressKey(u32 key, u32 modifiers) {
+  const u32 record[3] = {key, 0, modifiers};
+  IFrame::KeyDown(record);
+  IFrame::KeyUp(record);
+}
+
+// Ctrl+Shift+H hides the interface and shows it again; any other
+// modifiers leave it alone. Hiding is one counted hide of the frame
+// system, however often it is asked for.
+TEST_F(UiRootTest, ControlShiftHTogglesTheHiddenInterface) {
+  struct Step {
+    u32 modifiers;
+    bool hidden;  // afterwards
+  };
+  const Step steps[] = {{2, false},    {4, false}, {1 | 2 | 4, false},
+                        {2 | 4, true}, {2, true},  {2 | 4, false}};
+  for (const Step& step : steps) {
+    PressKey(72, step.modifiers);
+    EXPECT_EQ(UiRootIsInterfaceHidden(), step.hidden) << step.modifiers;
+    EXPECT_EQ(FrameIsInputEnabled(), !step.hidden) << step.modifiers;
+  }
+  UiRootShowInterface(false);
+  UiRootShowInterface(false);
+  UiRootShowInterface(true);
+  EXPECT_TRUE(FrameIsInputEnabled()) << "one hide, however often asked";
+  UiRootShowInterface(true);
+  EXPECT_TRUE(FrameIsInputEnabled());
+  // The root going away leaves the interface shown.
+  UiRootShowInterface(false);
+  FrameDestroy(root);
+  EXPECT_FALSE(UiRootIsInterfaceHidden());
+  EXPECT_TRUE(FrameIsInputEnabled());
+}
+
+// Shift+F10 turns the performance display on and off; the graphs are made
+// once, at the first turn on (the ping graph for a game master), and get a
+// sample a second while the root lives, the display on or off.
+TEST_F(UiRootTest, ShiftF10ShowsThePerformanceGraphs) {
+  struct Case {
+    bool gameMaster;
+    std::vector<std::u16string> titles;
+  };
+  const Case cases[] = {{false, {u"Network Traffic"}}, {true, {u"Network Traffic", u"Ping (ms)"}}};
+  for (const Case& c : cases) {
+    if (FrameIsValid(root))
+      FrameDestroy(root);
+    IMissionGetState()->playerFlags = c.gameMaster ? 1u << 3 : 0;
+    root = UiCreateRootFrame();
+    // The titles of the graphs whose samples the device received, and the
+    // samples of the traffic graph.
+    std::vector<std::u16string> titles;
+    std::vector<std::vector<float>> traffic;  // bytes in and out
+    auto flush = [&] {
+      titles.clear();
+      traffic.clear();
+      m_recorder->Clear();
+      GrDeviceFlush(device);
+      for (const GrRecordedCommand* cmd : m_recorder->OfType(DDI_CMD_PERF_GRAPH_SAMPLE)) {
+        const char16_t* title = nullptr;
+        u32 series = 0, toggles = 0, state = 0;
+        const char16_t* const* names;
+        const char16_t* const* toggleNames;
+        const u32* colors;
+        const float* range;
+        DdiPerfGraphGetData(cmd->As<DdiCmdPerfGraphSample>().graphId, &title, &series, &names,
+                            &colors, &range, &toggles, &toggleNames, &state);
+        ASSERT_EQ(series, 2u);
+        titles.push_back(title);
+        if (titles.back() == u"Network Traffic")
+          traffic.push_back(cmd->samples);
+      }
+    };
+    GrDeviceValidate(device);
+    PressKey(41, 2 | 4);  // Ctrl+Shift: not the key
+    EXPECT_EQ(GrDeviceGetDebugMode(device), 0u);
+    PressKey(41, 4);
+    EXPECT_EQ(GrDeviceGetDebugMode(device), 1u);
+    FrameRunTimers(0.01f);  // the first sample at once
+    flush();
+    EXPECT_EQ(titles, c.titles) << c.gameMaster;
+    EXPECT_EQ(traffic.size(), 1u);
+    PressKey(41, 4);
+    EXPECT_EQ(GrDeviceGetDebugMode(device), 0u);
+    FrameRunTimers(0.5f);
+    flush();
+    EXPECT_TRUE(titles.empty()) << "one sample a second";
+    FrameRunTimers(0.6f);
+    flush();
+    EXPECT_EQ(titles, c.titles) << "the display off keeps the graphs";
+    PressKey(41, 4);
+    FrameRunTimers(1.1f);
+    flush();
+    EXPECT_EQ(titles, c.titles) << "turned on again: the same graphs";
+    GrDeviceSetDebugMode(device, 0);
+  }
+  FrameDestroy(root);
+  FrameRunTimers(1.1f);
+  m_recorder->Clear();
+  GrDeviceFlush(device);
+  EXPECT_TRUE(m_recorder->OfType(DDI_CMD_PERF_GRAPH_SAMPLE).empty()) << "closed with the root";
+  IMissionGetState()->playerFlags = 0;
+}
+
+// Once an hour the rating notice shows for 3.5 s where the home territory
+// asks for it and the account wants it; stopping the notice stops it.
+TEST_F(UiRootTest, RatingNoticeByTerritoryAndAccountFlag) {
+  struct Case {
+    u32 territory;
+    u32 wanted;
+    bool shown;
+  };
+  const Case cases[] = {{1, 1, true}, {1, 0, false}, {2, 1, false}};
+  for (const Case& c : cases) {
+    GcApiSetHomeTerritoryForTests(c.territory);
+    Flags()[18] = c.wanted;
+    FrameBroadcastMessage(UI_MSG_RATING_NOTICE_START, nullptr, nullptr);
+    FrameRunTimers(0.5f);
+    EXPECT_FALSE(FrameGetChild(root, 6)) << "a second after the start";
+    FrameRunTimers(0.6f);
+    const u32 notice = FrameGetChild(root, 6);
+    EXPECT_EQ(notice != 0, c.shown) << c.territory << " " << c.wanted;
+    if (!notice)
+      continue;
+    FrameRunTimers(3.6f);
+    for (int i = 0; i < 4; ++i)
+      FrameContentTick(0.1f);
+    EXPECT_FALSE(FrameGetChild(root, 6)) << "faded out and gone";
+    FrameRunTimers(3600);
+    EXPECT_TRUE(FrameGetChild(root, 6)) << "an hour later";
+    FrameRunTimers(3.6f);
+    for (int i = 0; i < 4; ++i)
+      FrameContentTick(0.1f);
+    FrameBroadcastMessage(UI_MSG_RATING_NOTICE_STOP, nullptr, nullptr);
+    FrameRunTimers(3600);
+    EXPECT_FALSE(FrameGetChild(root, 6)) << "stopped";
+  }
+  GcApiSetHomeTerritoryForTests(0);
 }
 
 }  // namespace

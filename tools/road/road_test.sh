@@ -180,15 +180,36 @@ size_y="$(printf '%s\n' "$prefs" | sed -n 's/^WindowSizeY *= *\([0-9]*\)$/\1/p' 
 [ -n "$size_x" ] && [ -n "$size_y" ] ||
   fail "the local preferences hold no WindowSizeX and WindowSizeY"
 
+# The next start must take the stored size, not fall back to another: the
+# player's window is made a bordered one (the default borderless window
+# covers the whole desktop) and smaller than the desktop, in the stored
+# section (UTF-16 text with its mark), before it.
+want_x=$((size_x * 3 / 4)) want_y=$((size_y * 3 / 4))
+{
+  printf '\xff\xfe'
+  printf '%s\n' "$prefs" |
+    LC_ALL=C sed -e '1s/^\xff\xfe//' -e "s/^WindowSizeX *= *[0-9]*\$/WindowSizeX=$want_x/" \
+        -e "s/^WindowSizeY *= *[0-9]*\$/WindowSizeY=$want_y/" \
+        -e "s/^ScreenBorderless *= *[0-9]*\$/ScreenBorderless=0/" -e 's/$/\r/' |
+    iconv -f UTF-8 -t UTF-16LE
+} > "$work/prefs.3.resized"
+"$qvarc" put "$client" 3 "$work/prefs.3.resized" > /dev/null ||
+  fail "qvarc cannot store the resized window in the client's archive"
+
 road second || fail "second run ended with status $?"
 if grep -q 'demo account' "$work/second.out"; then
   fail "second run: the demo account was made or shown again"
 fi
 expect_line second '^Vardenholm client$' "the client did not get past the update"
-# Windowed was kept by the first run's quit; so was the window's size.
-expect_line second "^Vardenholm: display $size_x x $size_y windowed\$" \
-  "the second start did not take the stored window size ${size_x} x ${size_y}"
+# Windowed was kept by the first run's quit; the window's stored size is taken.
+expect_line second "^Vardenholm: display $want_x x $want_y windowed\$" \
+  "the second start did not take the stored window size ${want_x} x ${want_y}"
 expect_line second '^Vardenholm: quit$' "the window's close did not end the game (quit handler)"
+prefs="$(local_prefs "$client")" || fail "the second quit left no local preferences (file 3)"
+printf '%s\n' "$prefs" | grep -qx "WindowSizeX=$want_x" &&
+  printf '%s\n' "$prefs" | grep -qx "WindowSizeY=$want_y" &&
+  printf '%s\n' "$prefs" | grep -qx "ScreenBorderless=0" ||
+  fail "the second quit did not keep the bordered window's size ${want_x} x ${want_y}"
 "$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive after the second run"
 
 # A run ended while the client waits: HOW names who gets the TERM, the

@@ -469,8 +469,10 @@ u32 DrawOne(DxDeviceContext* context, DxDrawState& s, const DrawRecord& r,
                                                                      : 15;
   SetState(context, &s.colorWrite, GPU_RS_COLORWRITEENABLE, writes);
   if (shaderFlags & 0x40000) {
-    if (s.textureFactor != DX_NODEF && s.textureFactor != 0)
-      SetState(context, &s.textureFactor, GPU_RS_TEXTUREFACTOR, 0);
+    // A brightness-normalised layer blends towards a black factor. Nothing
+    // known since the last reset means the device's own (white) factor,
+    // which would wash the layer out: it is set then too.
+    SetState(context, &s.textureFactor, GPU_RS_TEXTUREFACTOR, 0);
   } else if (shaderFlags & 0x20000) {
     SetState(context, &s.textureFactor, GPU_RS_TEXTUREFACTOR, r.item->color);
   }

@@ -249,6 +249,44 @@ TEST_F(DxDrawTest, LitTexturedQuad) {
   DxExpectGolden(Picture(), kSide, kSide, "lit_textured_quad");
 }
 
+// A brightness-normalised layer (shader flag 0x40000) blends by its alpha
+// towards a black texture factor: the factor is 0 for its draw whether the
+// draw is the first since the device was made (the device's own factor is
+// white) or follows a draw that set the item's colour as the factor.
+TEST_F(DxDrawTest, NormalisedLayersBlendTowardsABlackFactor) {
+  struct Case {
+    const char* name;
+    bool coloredDrawFirst;  // a constant-colour draw (white factor) before it
+  };
+  const Case cases[] = {{"first draw", false}, {"after a coloured draw", true}};
+  const HGrTexture texture = Texture();
+  // texture x its alpha + factor x (1 - its alpha)
+  const GrMaterialRenderInfo normalised = Passes({0}, {texture}, 0x1 | 0x100 | 0x2, 7, 0);
+  const GrMaterialRenderInfo coloured = Passes({0}, {texture}, 0x4 | 0x8, 0, 0);
+  for (const Case& c : cases) {
+    IDxDrawResetState(context);
+    ClearTo(0xFF000000);
+    BatchWriter batch;
+    if (c.coloredDrawFirst) {
+      batch.Shader(coloured.shaderId, coloured.shaderFlags | 0x20000);
+      batch.Material(coloured.collageId);
+      batch.Draw(Quad(-1, -1, 1, 1), Snapshot(), 0, 0, DDI_INVALID_ID, 0, 0xFFFFFFFF);
+    }
+    batch.Shader(normalised.shaderId, normalised.shaderFlags | 0x40000);
+    batch.Material(normalised.collageId);
+    batch.Draw(Quad(-1, -1, 1, 1), Snapshot());
+    EXPECT_EQ(Run(batch), DDI_RESULT_OK) << c.name;
+    const std::vector<u32> pixels = Picture();
+    // The leftmost texels are nearly transparent: dark (a white factor
+    // would give every channel 0xC0 or more).
+    for (u32 y : {4u, kSide - 4}) {
+      const u32 p = Pixel(pixels, 1, y);
+      for (u32 shift : {0u, 8u, 16u})
+        EXPECT_LT((p >> shift) & 0xFF, 0x90u) << c.name << " " << std::hex << p;
+    }
+  }
+}
+
 TEST_F(DxDrawTest, EveryBlendModeOfTheTable) {
   // Modes 17 to 22 share rows with earlier modes; each cell of a 6 x 4 grid
   // draws the textured quad with one mode over a two-colour background.
