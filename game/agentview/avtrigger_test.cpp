@@ -122,7 +122,7 @@ TEST_F(AgentTriggerTest, ClockIsADouble) {
 TEST(AgentRecordPools, AllocAndFreeUnlink) {
   IAgentView::ActionChar* a = AvActionCharAlloc();
   IAgentView::ActionChar* b = AvActionCharAlloc();
-  TList<IAgentView::ActionChar> list(LINK_OFFSET(IAgentView::ActionChar, links[0]));
+  TList<IAgentView::ActionChar> list(LINK_OFFSET(IAgentView::ActionChar, queueLink));
   list.LinkTail(a);
   list.LinkTail(b);
   AvActionCharFree(a);
