@@ -278,6 +278,8 @@ void CCharData::Update(float seconds) {
       LinkObjectRemove(5, 0);
       LinkObjectRemove(1, 0);
     }
+    if (m_viewFlags & CHAR_VIEW_DANCER)
+      AvCharDancerRemove(m_agent);
     m_viewFlags &= ~(CHAR_VIEW_PROFESSION_PROP | CHAR_VIEW_DANCER);
   }
   if (IsDead())

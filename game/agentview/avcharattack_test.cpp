@@ -11,6 +11,7 @@ namespace {
 
 constexpr u32 DANCE = 0x43394F1D;
 constexpr u32 EMOTE = 0x51E70001;
+constexpr u32 SWING_KEY = 0x3282286F;  // the model's sound key of index 5
 
 // A body whose attacks strike at 0.2 s (41, 0.8 s long; marked 42, 1 s)
 // or at 0.48 s (the alternate 43, 0.8 s), with casts of 0.5 s striking at
@@ -34,7 +35,8 @@ class CharAttackTest : public CharFightTest {
            {52, 0.5f, {{1, 0.2f}}},
            {37, 1.0f},
            {12, 1.0f, {}, EMOTE},
-           {12, 2.0f, {}, DANCE}});
+           {12, 2.0f, {}, DANCE}},
+          {{SWING_KEY, u"swing.wav"}});
     attacker = Create(5);
     victim = Create(6);
     attacker->SetAttackSpeed(1.0f, 1.0f);
@@ -274,6 +276,23 @@ TEST_F(CharAttackTest, AProjectileLandsItsHitsAfterItsFlight) {
   AvUpdate(0.1f);
   EXPECT_TRUE(victim->m_effectQueue.Empty());
   EXPECT_NEAR(victim->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].Shown(), 0.6f, 1e-5f);
+}
+
+TEST_F(CharAttackTest, TheSwingSoundsOnceDrawnAtItsTime) {
+  for (bool drawn : {false, true}) {
+    if (drawn)
+      attacker->m_flags |= AV_FLAG_DRAWN;
+    attacker->QueueAction(ACTION_ATTACK)->params[0] = victim->m_agent;
+    AvUpdate(0.01f);
+    s_sounds.clear();
+    AvUpdate(0.38f);
+    EXPECT_TRUE(s_sounds.empty()) << drawn;
+    AvUpdate(0.03f);  // past 0.4 s: an empty hand swings the body's sound
+    EXPECT_EQ(s_sounds, drawn ? std::vector<std::u16string>{u"swing.wav"}
+                              : std::vector<std::u16string>{})
+        << drawn;
+    attacker->ProcessEvents();
+  }
 }
 
 }  // namespace

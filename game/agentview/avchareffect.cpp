@@ -107,8 +107,7 @@ void CCharData::RunEffect(EffectChar* effect) {
       EnterStance();
       if (amount != 0 && RandomFloat() < -2.0f * amount) {
         const u32 index = amount <= -0.5f ? 4 : amount <= -0.25f ? 3 : 2;
-        if (HSound sound = AvSoundPlayModelKey(m_model, index, m_position, IsLocal()))
-          HandleClose(sound);
+        AvSoundLetPlay(AvSoundPlayModelKey(m_model, index, m_position, IsLocal()));
       }
       if (attacker) {
         attacker->EnterStance();

@@ -25,6 +25,7 @@
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avseq.h"
+#include "game/agentview/avsound.h"
 #include "game/char/charcli.h"
 #include "game/const/consttest_util.h"
 #include "game/param/param.h"
@@ -98,6 +99,23 @@ inline u32 Recorder(const FrameMsgHeader* hdr, void* msg, void*) {
   return 0;
 }
 
+// The sounds played, by name (the sound system is replaced by a recorder).
+inline std::vector<std::u16string> s_sounds;
+
+inline const AvSoundPlayer& SoundRecorder() {
+  static const AvSoundPlayer recorder = {
+      [](const char16_t* name, u32, const SndVec3&, float) -> HSound {
+        s_sounds.push_back(name);
+        return reinterpret_cast<HSound>(uintptr_t(s_sounds.size()));
+      },
+      [](HSound, u32, s32) {},
+      [](HSound) {},
+      [](HSound) {},
+      [] { return s32(4); },
+  };
+  return recorder;
+}
+
 class CharFightTest : public ModelFixture {
  protected:
   static constexpr u32 BODY = 7400;
@@ -117,10 +135,13 @@ class CharFightTest : public ModelFixture {
     for (const auto& [id, size] : MsgSizes())
       FrameRegisterMessage(m_frame, id);
     s_msgs.clear();
+    s_sounds.clear();
+    AvSoundSetPlayer(&SoundRecorder());
   }
   void TearDown() override {
     if (m_started)
       AvShutdown();
+    AvSoundSetPlayer(nullptr);
     for (u32 kind : {AGENT_KIND_CHARACTER, AGENT_KIND_GADGET, AGENT_KIND_ITEM})
       AgentRegisterDef(kind, nullptr);
     FrameShutdown();
@@ -132,11 +153,17 @@ class CharFightTest : public ModelFixture {
     ParamReset();
   }
 
-  // The body file with these sequences (ids sorted, each from time 0),
-  // then the agent view started.
-  void Start(std::vector<Seq> seqs) {
+  // The body file with these sequences (ids sorted, each from time 0) and
+  // sounds named under model keys, then the agent view started.
+  void Start(std::vector<Seq> seqs,
+             const std::vector<std::pair<u32, std::u16string>>& sounds = {}) {
     MdlSkeletonOut s = MdlTestSkeleton();
     s.sequences.clear();
+    std::vector<std::u16string> paths;
+    for (const auto& [key, file] : sounds) {
+      s.dependencies.push_back({u32(paths.size()), 0, key});
+      paths.push_back(file);
+    }
     std::vector<std::pair<u32, Seq>> byId;
     for (const Seq& q : seqs)
       byId.push_back({q.code ? q.code : AvSeqWeaponVariant(u32(CharAnimGetRow(q.animation).codeA), 'u'),
@@ -154,7 +181,10 @@ class CharFightTest : public ModelFixture {
       out.endEvent = u8(s.sequenceEvents.size());
       s.sequences.push_back(out);
     }
-    StoreBloated(BODY, MdlTestFile(MdlTestGeometry({MdlTestTriangle()}), s));
+    std::vector<MdlChunk> more;
+    if (!paths.empty())
+      more.push_back(MdlStringTableChunk(MDL_CHUNK_SOUND_PATHS, paths));
+    StoreBloated(BODY, MdlTestFile(MdlTestGeometry({MdlTestTriangle()}), s, more));
     Store(BODY, {1});
     AvInit();
     AvSetCamera({0, 0, -1000}, {0, 0, 0});

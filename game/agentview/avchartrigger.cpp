@@ -250,8 +250,7 @@ void CCharData::OnAgentEvent(CTrigger* trigger) {
       HModel weapon = m_equip.m_mainType == ITEM_TYPE_NONE || !m_composite
                           ? nullptr
                           : CompositeGetLinkedModel(m_composite, 0);
-      if (HSound sound = AvSoundPlayModelKey(weapon ? weapon : m_model, 5, m_position, IsLocal()))
-        HandleClose(sound);
+      AvSoundLetPlay(AvSoundPlayModelKey(weapon ? weapon : m_model, 5, m_position, IsLocal()));
       if (weapon)
         HandleClose(weapon);
       break;
@@ -399,7 +398,19 @@ void CCharData::Footstep(u32 foot) {
   const u32 surface = FootstepSurface((m_viewFlags & CHAR_VIEW_IN_WATER) != 0,
                                       (m_viewFlags & CHAR_VIEW_DEEP) != 0, MissionCliGetMissionId(),
                                       MapIsCreated() ? MapGetSurfaceType(point) : 0, m_plane);
-  // The surface's splash comes with the ghosts of the action interpreter.
+  // The local player's feet splash on some surfaces.
+  if (m_viewFlags & CHAR_VIEW_LOCAL) {
+    const u32 splash = surface == 4    ? 9167
+                       : surface == 44 ? 51367
+                       : surface == 24 ? 74041
+                       : surface == 48 ? 153614
+                                       : 0;
+    Coord3f velocity;
+    GetVelocity(&velocity);
+    const Coord3f ahead = {m_position.x + 0.06f * velocity.x, m_position.y + 0.06f * velocity.y,
+                           m_position.z};
+    PlayEffectModelAt(splash, ahead, 0, 0x4);
+  }
   u32 profession = m_dataVisible.primary;
   if (!profession)
     if (const CharClassRecord* cls = CharCliGetClassRecord(m_classId))
