@@ -228,6 +228,23 @@ TEST_F(CharQueueTest, AnOverlongQueueIsReportedTwiceAndLeftForTheNextFrame) {
   EXPECT_FLOAT_EQ(AvCharGetPendingCastTime(), 1.0f);
 }
 
+TEST_F(CharQueueTest, AFlushThatCannotEmptyItsTriggersStopsAfterTwoReports) {
+  QvLogCapture log;
+  CTrigger* stuck = attacker->AddTrigger(5.0f, TRIGGER_TYPE_FIDGET, 0, 0);
+  stuck->m_fired = 1;  // as if it were being delivered: a flush passes it by
+  attacker->QueueAction(ACTION_HIT);
+  victim->QueueStatChange(attacker->m_agent, -0.3f, 0, 0);
+  attacker->ProcessEvents();
+  u32 reports = 0;
+  for (const std::string& line : log.Take())
+    reports += line.find("loop < 100") != std::string::npos;
+  EXPECT_EQ(reports, 2u);
+  EXPECT_TRUE(attacker->m_triggerList.Empty());
+  EXPECT_TRUE(attacker->m_actionSidelineQueue.Empty());
+  EXPECT_TRUE(victim->m_effectQueue.Empty()) << "the hit's effects were shown";
+  EXPECT_NEAR(VictimHealth(), 0.7f, 1e-5f);
+}
+
 TEST_F(CharQueueTest, TheManagerFlushesEveryViewWhenTheOldestActionWaitsTooLong) {
   QvLogCapture log;
   // A hit parked for ever: its impact is gone.

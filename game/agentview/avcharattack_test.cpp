@@ -278,6 +278,33 @@ TEST_F(CharAttackTest, AProjectileLandsItsHitsAfterItsFlight) {
   EXPECT_NEAR(victim->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].Shown(), 0.6f, 1e-5f);
 }
 
+TEST_F(CharAttackTest, TheImpactReactsOnceForADrawnAttacker) {
+  // A marked attack (execute 0.5, follow-through 1.175) of a drawn
+  // attacker whose hit fells the victim: the reaction plays at the impact,
+  // without flinch, and not again when the damage shows.
+  attacker->m_flags |= AV_FLAG_DRAWN;
+  AvCharSetNextAttackMarker();
+  attacker->QueueAction(ACTION_ATTACK)->params[0] = victim->m_agent;
+  attacker->QueueAction(ACTION_HIT);
+  victim->QueueStatChange(attacker->m_agent, -0.5f, 0, 0);
+  EffectChar* damage = victim->m_effectQueue.Tail();
+  victim->QueueEffect(EFFECT_KNOCKDOWN)->params[0] = Word(1.0f);
+  AvUpdate(0.01f);
+  EXPECT_EQ(damage->params[4], 0u);
+  AvUpdate(0.46f);
+  ASSERT_EQ(victim->m_effectQueue.Head(), damage) << "shown at the execute, not the impact";
+  EXPECT_EQ(damage->params[4], DAMAGE_NO_FLINCH | DAMAGE_REACTED);
+  CTrigger* follow = attacker->FindPendingTrigger(TRIGGER_TYPE_FOLLOW_THROUGH);
+  ASSERT_NE(follow, nullptr);
+  EXPECT_EQ(follow->ParamA(), victim->m_agent) << "the second hit's sound goes to the victim";
+  CTrigger* execute = attacker->FindPendingTrigger(TRIGGER_TYPE_EXECUTE);
+  ASSERT_NE(execute, nullptr);
+  EXPECT_FALSE(execute->m_attached.Empty()) << "the hit moved to the execute";
+  AvUpdate(0.05f);
+  EXPECT_TRUE(victim->m_effectQueue.Empty());
+  EXPECT_NEAR(victim->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].Shown(), 0.5f, 1e-5f);
+}
+
 TEST_F(CharAttackTest, TheSwingSoundsOnceDrawnAtItsTime) {
   for (bool drawn : {false, true}) {
     if (drawn)
