@@ -233,6 +233,7 @@ class CCharData : public CAgentData {
   void SetEnergyRegen(u32 stat, float step);
   void SetStatus(u32 status);
   void SetStatusQuiet(u32 status);
+  void SetLevelEffect(u32 level);
   bool IsLocal() const { return (m_viewFlags & CHAR_VIEW_LOCAL) != 0; }
   bool InStance() const { return (m_viewFlags & CHAR_VIEW_STANCE) != 0; }
   bool Busy() const { return (m_animState & CHAR_ANIM_BUSY) != 0; }

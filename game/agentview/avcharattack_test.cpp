@@ -81,10 +81,11 @@ TEST_F(CharAttackTest, AttacksStrikeAtTheExecuteTime) {
                                          {TRIGGER_TYPE_EXECUTE, c.execute},
                                          {TRIGGER_TYPE_FOLLOW_THROUGH, c.followThrough}};
     for (const auto& [type, at] : due) {
-      if (std::isinf(at))
+      if (std::isinf(at)) {
         EXPECT_EQ(Due(attacker, type), INF) << c.what << ": type " << type;
-      else
+      } else {
         EXPECT_NEAR(Due(attacker, type), at, 1e-4f) << c.what << ": type " << type;
+      }
     }
     EXPECT_TRUE(victim->InStance()) << "the target braces itself";
     attacker->ProcessEvents();
@@ -139,10 +140,11 @@ TEST_F(CharAttackTest, CastsTakeTheirCastTime) {
     s_msgs.clear();
     attacker->RunActions();
     EXPECT_EQ(attacker->m_animation, c.animation) << c.what;
-    if (std::isinf(c.skillStart))
+    if (std::isinf(c.skillStart)) {
       EXPECT_EQ(Due(attacker, TRIGGER_TYPE_SKILL_START), INF) << c.what;
-    else
+    } else {
       EXPECT_NEAR(Due(attacker, TRIGGER_TYPE_SKILL_START), c.skillStart, 1e-4f) << c.what;
+    }
     EXPECT_NEAR(Due(attacker, TRIGGER_TYPE_EXECUTE), c.execute, 1e-4f) << c.what;
     EXPECT_TRUE(std::isinf(AvCharGetPendingCastTime())) << c.what;
     const std::vector<Msg> activated = Msgs(UI_MSG_AGENT_SKILL_ACTIVATED);

@@ -564,4 +564,10 @@ void CCharData::SetStatusQuiet(u32 status) {
   QueueEffect(EFFECT_STATUS_QUIET)->params[0] = status;
 }
 
+void CCharData::SetLevelEffect(u32 level) {
+  if (m_data)
+    m_data->level = u8(level);
+  QueueEffect(EFFECT_LEVEL)->params[0] = level;
+}
+
 }  // namespace IAgentView

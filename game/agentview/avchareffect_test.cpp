@@ -250,6 +250,23 @@ TEST_F(CharEffectTest, ServerIdsOutsideTheTablesAreLoggedAndDropped) {
   EXPECT_FLOAT_EQ(Health(view), 1.0f);
 }
 
+TEST_F(CharEffectTest, ALevelGainedShowsWithItsEffect) {
+  CCharData* attacker = Create(5);
+  CCharData* view = Create(6);
+  attacker->QueueAction(ACTION_HIT);
+  view->SetLevelEffect(12);
+  EXPECT_EQ(AvCharDataGetLevel(6), 12u) << "the record at once";
+  EXPECT_EQ(view->m_dataVisible.level, 10u) << "the class level until shown";
+  s_msgs.clear();
+  attacker->ProcessEvents();
+  EXPECT_EQ(view->m_dataVisible.level, 12u);
+  const std::vector<Msg> told = Msgs(UI_MSG_AGENT_LEVEL_CHANGED);
+  ASSERT_EQ(told.size(), 1u);
+  const auto words = told[0].As<std::array<u32, 2>>();
+  EXPECT_EQ(words[0], 6u);
+  EXPECT_EQ(words[1], 12u);
+}
+
 TEST_F(CharEffectTest, MarksAreReplacedWhileWaitingAndClearedAtOnce) {
   CCharData* attacker = Create(5);
   CCharData* view = Create(6);

@@ -216,8 +216,9 @@ class CharFightTest : public ModelFixture {
     AvCharCreateEx(agent, MONSTER, player);
     CCharData* view = AvCharFindView(agent);
     EXPECT_NE(view, nullptr);
-    if (view)
+    if (view) {
       EXPECT_NE(view->m_model, nullptr) << "the body file has a model";
+    }
     return view;
   }
 
