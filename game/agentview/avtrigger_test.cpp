@@ -129,8 +129,19 @@ TEST(AgentRecordPools, AllocAndFreeUnlink) {
   EXPECT_EQ(list.Head(), b);
   AvActionCharFree(b);
   EXPECT_TRUE(list.Empty());
+  // A freed action leaves its effects free, in their own queue.
+  IAgentView::ActionChar* action = AvActionCharAlloc();
   IAgentView::EffectChar* e = AvEffectCharAlloc();
+  TList<IAgentView::EffectChar> queue(LINK_OFFSET(IAgentView::EffectChar, queueLink));
+  queue.LinkTail(e);
+  e->action = action;
+  action->effects.LinkTail(e);
+  AvActionCharFree(action);
+  EXPECT_EQ(e->action, nullptr);
+  EXPECT_FALSE(e->effectLink.IsLinked());
+  EXPECT_EQ(queue.Head(), e);
   AvEffectCharFree(e);
+  EXPECT_TRUE(queue.Empty());
   IAvCharPoolsShutdown();
 }
 
