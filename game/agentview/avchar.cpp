@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/file.h"
@@ -151,13 +152,13 @@ CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
 CCharData::~CCharData() {
   if (m_agent && !(m_viewFlags & CHAR_VIEW_PARTY))
     AvCharDataReset(m_agent);
+  FreeAllActionsAndEffects();
   // A player's running animation was announced to the battle music.
   if (m_playerId && (m_animState & 0x2))
     AvMusicForgetAgent(m_agent);
-  if (m_viewFlags & CHAR_VIEW_STANCE) {
-    if (m_viewFlags & CHAR_VIEW_PARTY)
-      ManagerAlertRelease();
-  }
+  LeaveStance(false);
+  if (m_viewFlags & CHAR_VIEW_DANCER)
+    AvCharDancerRemove(m_agent);
   for (CTrigger* t = m_triggerList.Head(); t;) {
     CTrigger* next = m_triggerList.Next(t);
     m_triggerList.Unlink(t);
@@ -234,6 +235,9 @@ void CCharData::Update(float seconds) {
     else
       m_viewFlags &= ~CHAR_VIEW_IN_WATER;
   }
+  // Effects waiting for nothing show, then the actions advance.
+  RunFreeEffects();
+  AdvanceQueue();
   // Movement.
   AgentPoint point{};
   CharMoveInput in{};
@@ -274,6 +278,8 @@ void CCharData::Update(float seconds) {
       LinkObjectRemove(5, 0);
       LinkObjectRemove(1, 0);
     }
+    if (m_viewFlags & CHAR_VIEW_DANCER)
+      AvCharDancerRemove(m_agent);
     m_viewFlags &= ~(CHAR_VIEW_PROFESSION_PROP | CHAR_VIEW_DANCER);
   }
   if (IsDead())
@@ -618,33 +624,62 @@ void CCharData::CloneAppearance(HModel* model, HComposite* composite) {
 // ---- animation ----
 
 void CCharData::PlayAnimation(u32 animation) {
+  PlayAnimationTimed(animation, std::numeric_limits<float>::infinity());
+}
+
+void CCharData::PlayAnimationTimed(u32 animation, float seconds) {
   if (animation >= CHAR_ANIMATIONS)
     return;
   AnimationSet* set = CurrentSet();
   if (!set || !m_model)
     return;
   const AnimResolution r = Resolve(set, m_equip.m_weaponKind, animation);
-  const s32 previousIndex = m_sequenceIndex;
+  if (!r.found) {
+    const u32 before = m_animState;
+    m_animState = AnimationStateUpdate(m_animState, m_animation, animation);
+    m_animation = animation;
+    if (m_playerId && ((before ^ m_animState) & 0x2)) {
+      if (m_animState & 0x2)
+        AvMusicNoteAnimation(m_agent, m_position, 0);
+      else
+        AvMusicForgetAgent(m_agent);
+    }
+    return;
+  }
+  PlayResolved(animation, r.code, s32(r.index), seconds);
+}
+
+void CCharData::PlayResolved(u32 animation, u32 code, s32 index, float seconds) {
+  ASSERTMSG(animation < CHAR_ANIMATIONS, "animation < CHAR_ANIMATIONS");
+  if (animation >= CHAR_ANIMATIONS)
+    return;
   const u32 before = m_animState;
   m_animState = AnimationStateUpdate(m_animState, m_animation, animation);
   m_animation = animation;
   // A player's fighting animations tell the battle music where it fights.
   if (m_playerId && ((before ^ m_animState) & 0x2)) {
     if (m_animState & 0x2)
-      AvMusicNoteAnimation(m_agent, m_position, r.found ? r.code : 0);
+      AvMusicNoteAnimation(m_agent, m_position, code);
     else
       AvMusicForgetAgent(m_agent);
   }
-  if (!r.found)
-    return;
-  m_sequenceCode = r.code;
-  m_sequenceIndex = s32(r.index);
-  m_sequenceDuration = AvSeqLength(m_model, m_sequenceIndex);
-  m_animationSpeed = 1.0f;
+  StartSequence(code, index, seconds);
+}
+
+void CCharData::StartSequence(u32 code, s32 index, float seconds) {
   // A looping sequence already running is not restarted on the model; its
   // triggers are scheduled anew all the same.
-  const bool running = (m_animState & 0x4) && s32(r.index) == previousIndex;
+  const bool running = (m_animState & 0x4) && index == m_sequenceIndex;
   m_viewFlags |= CHAR_VIEW_SEQUENCE_DUE | (running ? 0 : CHAR_VIEW_REPLAY);
+  if (index < 0 || !m_model) {
+    m_sequenceDuration = 1.0f;
+    m_animationSpeed = 1.0f;
+  } else {
+    m_sequenceDuration = AvSeqLength(m_model, index);
+    m_animationSpeed = AnimationSpeed(m_sequenceDuration, seconds, CharCliAgentGetName(m_agent));
+  }
+  m_sequenceIndex = index;
+  m_sequenceCode = code;
 }
 
 void CCharData::PlayIdleAnimation() {
@@ -693,6 +728,7 @@ void AvCharModuleInit() {
     if (m)
       HandleClose(m);
   }
+  AvCharActionsInit();
   if (!s.global)
     s.global = new CCharData(0, 0, 1, 0);
 }
@@ -703,6 +739,7 @@ void AvCharModuleShutdown() {
   ASSERTMSG(s.pointer, "s_modelPointer");
   delete s.global;
   s.global = nullptr;
+  AvCharActionsShutdown();
   for (HHandle* h : {&s.pointer, &s.pointerGeometry, &s.material})
     if (*h) {
       HandleClose(*h);

@@ -11,6 +11,7 @@
 #include "engine/gr/grgeom.h"
 #include "engine/gr/grmodel.h"
 #include "game/agentview/avagent.h"
+#include "game/agentview/avcharaction.h"
 #include "game/agentview/avcharanim.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avcharequip.h"
@@ -37,6 +38,12 @@ constexpr u32 CHAR_VIEW_POSE = 0x40000;
 constexpr u32 CHAR_VIEW_REPLAY = 0x100000;
 constexpr u32 CHAR_VIEW_SEQUENCE_DUE = 0x200000;
 constexpr u32 CHAR_VIEW_LOCAL = 0x400000;
+
+// Animation state: a skill animation, a knockdown, an attack, busy.
+constexpr u32 CHAR_ANIM_SKILL = 0x1;
+constexpr u32 CHAR_ANIM_KNOCKDOWN = 0x10;
+constexpr u32 CHAR_ANIM_ATTACK = 0x20;
+constexpr u32 CHAR_ANIM_BUSY = 0x400;
 
 constexpr u32 CHAR_CLASS_FLAG_HENCHMAN = 0x10;
 constexpr u32 CHAR_CLASS_FLAG_HERO = 0x20;
@@ -156,6 +163,84 @@ class CCharData : public CAgentData {
   void OnAnimationEnd(u32 animation);
   void ScheduleFidget();
   void Footstep(u32 foot);
+
+  // ---- actions and effects (avcharaction.cpp, avcharattack.cpp,
+  // avchareffect.cpp) ----
+  ActionChar* QueueAction(u32 code);
+  EffectChar* QueueEffect(u32 code);
+  void ProcessEvents() override;
+  void RunActions();
+  void AdvanceQueue();
+  void RunFreeEffects();
+  void RunActionEffects(ActionChar* action);
+  void FlushActions();
+  void FreeAction(ActionChar* action);
+  void FreeEffect(EffectChar* effect);
+  void SidelineAction(ActionChar* action, bool leaveSequence);
+  void ParkAction(ActionChar* action, u32 triggerType);
+  void FreeAllActionsAndEffects();
+  // Animations with a duration: the current animation becomes `animation`
+  // and the sequence (code, index) is started to take `seconds`
+  // (+infinity: its natural length).
+  void PlayAnimationTimed(u32 animation, float seconds);
+  void PlayResolved(u32 animation, u32 code, s32 index, float seconds);
+  void StartSequence(u32 code, s32 index, float seconds);
+  CTrigger* EnterStance();
+  void LeaveStance(bool keepTrigger);
+  struct Attack {
+    u32 animation;
+    u32 code;
+    s32 index;
+    bool marker;
+    float duration;
+    u32 weaponStreak;
+    u32 fallbackStreak;
+    u32* actionStreak;  // the action's streak class word
+    float outDuration;  // out: the animation's duration
+    float outExecute;   // out: seconds until the execute
+  };
+  void PlayAttack(Attack* attack);
+  void SetAttackSpeed(float interval, float modifier);
+  void HitReaction(u32 victim, u32 flags, u32 item);
+  void SpawnHitSpark(u32 other, u32 kind);
+  void LaunchProjectile(ActionChar* action);
+  void ExecuteImpact(CTrigger* trigger);
+  void RunAttack(ActionChar* action);
+  void RunSkillUse(ActionChar* action);
+  void RunSkillCast(ActionChar* action);
+  void RunEmote(ActionChar* action);
+  void RunGesture(ActionChar* action);
+  void RunPlayEffect(ActionChar* action);
+  void RunEffect(EffectChar* effect);
+  void ShowDamage(u32 source, float amount, float step, u32 skill, u32 flags);
+  void SetDead(u32 status);
+  void SetMark(u32 value);
+  void StartHitFlash();
+  void Knockdown(float duration);
+  void ApplyStatus(u32 status);
+  // A one-shot effect model on the character (ghost flags 0x4: the local
+  // player's), aimed at `target`, or at a point of the ground.
+  void PlayEffectModel(u32 fileId, u32 ghostFlags, u32 target);
+  void PlayEffectModelAt(u32 fileId, const Coord3f& point, float scale, u32 ghostFlags);
+  // The setters that change the agent's data and queue the effect that
+  // shows the change.
+  void QueueStatChange(u32 source, float amount, u32 skill, u32 flags);
+  void SetStatValue(u32 source, u32 stat, float amount, u32 skill, u32 flags);
+  void SetStatRates(u32 stat, float value, float rate);
+  void SetStatCurrent(u32 stat, float current);
+  void SetStatMax(u32 stat, u32 maximum);
+  void SetStatDrain(u32 stat, float rate);
+  void SetEnergyRegen(u32 stat, float step);
+  void SetStatus(u32 status);
+  void SetStatusQuiet(u32 status);
+  void SetLevelEffect(u32 level);
+  bool IsLocal() const { return (m_viewFlags & CHAR_VIEW_LOCAL) != 0; }
+  bool InStance() const { return (m_viewFlags & CHAR_VIEW_STANCE) != 0; }
+  bool Busy() const { return (m_animState & CHAR_ANIM_BUSY) != 0; }
+
+  TList<ActionChar> m_actionQueue{LINK_OFFSET(ActionChar, queueLink)};
+  TList<ActionChar> m_actionSidelineQueue{LINK_OFFSET(ActionChar, queueLink)};
+  TList<EffectChar> m_effectQueue{LINK_OFFSET(EffectChar, queueLink)};
 
   bool IsDead() const { return (m_viewFlags & CHAR_VIEW_DEAD) != 0; }
   CharBody Body();

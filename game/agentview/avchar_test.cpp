@@ -177,9 +177,11 @@ TEST_F(CharViewTest, TheBarFollowsHealthButADeadViewStandsStill) {
   CCharData* dead = Create(8, MONSTER);
   ASSERT_NE(dead, nullptr);
   EXPECT_TRUE(dead->IsDead());
-  const float before = dead->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current;
   AvUpdate(1.0f);
-  EXPECT_EQ(dead->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, before);
+  // The view shows the record (0.2 drained up by 0.5 a second) and does
+  // not advance its own copy on top of it (which would reach 1.0).
+  EXPECT_FLOAT_EQ(AvCharDataGet(8)->stats[AV_CHAR_STAT_HEALTH].current, 0.7f);
+  EXPECT_FLOAT_EQ(dead->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, 0.7f);
 }
 
 TEST_F(CharViewTest, TransformationsReplaceTheBodyAndGiveItBack) {
@@ -285,15 +287,13 @@ TEST_F(CharViewTest, CancellingATypeKeepsItsBitsWhileOneRemains) {
   // takes the free one and the parked one stays.
   CTrigger* parked = view->AddTrigger(1.0f, TRIGGER_TYPE_IMPACT, 0, 0);
   CTrigger* free = view->AddTrigger(1.0f, TRIGGER_TYPE_IMPACT, 0, 0);
-  // Parked records hang in the trigger's list by their first link.
   ActionChar* action = AvActionCharAlloc();
-  auto* asNode = reinterpret_cast<CTrigger*>(action);
-  parked->m_attached.LinkTail(asNode);
+  parked->AttachAction(action);
   view->CancelTriggers(TRIGGER_TYPE_IMPACT);
   EXPECT_EQ(view->FindPendingTrigger(TRIGGER_TYPE_IMPACT), parked);
   (void)free;
-  parked->m_attached.Unlink(asNode);
   AvActionCharFree(action);
+  EXPECT_TRUE(parked->m_attached.Empty());
 }
 
 TEST_F(CharViewTest, AFlushFiresStrikesAndCancelsFidgetsAndFootsteps) {

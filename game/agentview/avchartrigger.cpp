@@ -3,6 +3,7 @@
 // idle fidget, the sequence start with its end and footstep triggers, and
 // footsteps.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "base/os/errdump/ederror.h"
@@ -16,6 +17,7 @@
 #include "game/agentview/avseq.h"
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
+#include "game/composite/composite.h"
 #include "game/mission/missioncli.h"
 
 namespace {
@@ -28,6 +30,7 @@ constexpr TriggerKind kTriggerKinds[TRIGGER_TYPES] = {
     {0, false, 22},     {0, true, 22},
 };
 
+constexpr float INFINITE_TIME = std::numeric_limits<float>::infinity();
 constexpr u32 AMMUNITION_MODEL = 8502;
 constexpr u32 FOOT_KEY[2] = {0x0932A411, 0x5F19F6F2};
 constexpr u32 SEQUENCE_EVENT_FOOT0 = 2, SEQUENCE_EVENT_FOOT1 = 6;
@@ -163,6 +166,9 @@ void CCharData::OnAgentEvent(CTrigger* trigger) {
   if (!other)
     m_animState &= ~TriggerKindOf(type).stateBits;
   switch (type) {
+    case TRIGGER_TYPE_STANCE_END:
+      LeaveStance(true);
+      break;
     case TRIGGER_TYPE_ATTACH_AMMO:
       LinkObjectAdd(0, 0, AMMUNITION_MODEL, 1.0f, LINK_ONCE);
       break;
@@ -176,23 +182,79 @@ void CCharData::OnAgentEvent(CTrigger* trigger) {
       const u32 animation = attack ? b >> 24 : (b >> 16) & 0xFF;
       const bool transformed = attack ? (b >> 23) & 1 : (b >> 24) & 1;
       const s32 index = trigger->ParamA() ? s32(b & 0xFFFF) : -1;
-      if (transformed == (m_transformSet != nullptr) && index >= 0 && animation < CHAR_ANIMATIONS) {
-        m_animState = AnimationStateUpdate(m_animState, m_animation, animation);
-        m_animation = animation;
-        m_sequenceCode = trigger->ParamA();
-        m_sequenceIndex = index;
-        m_sequenceDuration = m_model ? AvSeqLength(m_model, index) : 0;
-        m_animationSpeed = 1.0f;
-        m_viewFlags |= CHAR_VIEW_REPLAY | CHAR_VIEW_SEQUENCE_DUE;
-      } else {
+      if (transformed == (m_transformSet != nullptr) && animation < CHAR_ANIMATIONS)
+        PlayResolved(animation, trigger->ParamA(), index, INFINITE_TIME);
+      else
         PlayAnimation(animation);
+      break;
+    }
+    case TRIGGER_TYPE_EXECUTE: {
+      m_animState &= ~CHAR_ANIM_BUSY;
+      bool any = false;
+      while (ActionChar* a = trigger->m_attached.Head()) {
+        any = true;
+        switch (a->code) {
+          case ACTION_HIT:
+            LinkObjectRemove(0, 0);
+            break;
+          case ACTION_LAUNCH:
+            LaunchProjectile(a);
+            break;
+          case ACTION_SKILL_HIT:
+          case ACTION_SKILL_EXECUTE: {
+            UiMsgAgentSkill msg{m_agent, m_skill};
+            FrameBroadcastMessage(UI_MSG_AGENT_SKILL_EXECUTED, &msg, nullptr);
+            break;
+          }
+          default:
+            ASSERTMSG(false, "0");
+            break;
+        }
+        RunActionEffects(a);
+        FreeAction(a);
+      }
+      if (any && !FindPendingTrigger(TRIGGER_TYPE_FOLLOW_THROUGH)) {
+        m_skill = 0;
+        m_streakClass = 0;
       }
       break;
     }
-    case TRIGGER_TYPE_EXECUTE:
-    case TRIGGER_TYPE_FOLLOW_THROUGH:
-      m_animState &= ~0x400u;
+    case TRIGGER_TYPE_FOLLOW_THROUGH: {
+      if (trigger->ParamA())
+        HitReaction(trigger->ParamA(), DAMAGE_NO_FLINCH, 0);
+      m_animState &= ~CHAR_ANIM_BUSY;
+      bool any = false;
+      while (ActionChar* a = trigger->m_attached.Head()) {
+        any = true;
+        RunActionEffects(a);
+        FreeAction(a);
+      }
+      if (any) {
+        m_skill = 0;
+        m_streakClass = 0;
+      }
       break;
+    }
+    case TRIGGER_TYPE_IMPACT:
+      ExecuteImpact(trigger);
+      break;
+    case TRIGGER_TYPE_PROJECTILE_LANDED:
+      while (ActionChar* a = trigger->m_attached.Head()) {
+        RunActionEffects(a);
+        FreeAction(a);
+      }
+      break;
+    case TRIGGER_TYPE_SWING_SOUND: {
+      if (!(m_flags & AV_FLAG_DRAWN))
+        break;
+      HModel weapon = m_equip.m_mainType == ITEM_TYPE_NONE || !m_composite
+                          ? nullptr
+                          : CompositeGetLinkedModel(m_composite, 0);
+      AvSoundLetPlay(AvSoundPlayModelKey(weapon ? weapon : m_model, 5, m_position, IsLocal()));
+      if (weapon)
+        HandleClose(weapon);
+      break;
+    }
     case TRIGGER_TYPE_FIDGET: {
       if (CinematicCliIsRunning())
         break;
@@ -230,10 +292,14 @@ void CCharData::OnAgentEvent(CTrigger* trigger) {
       if ((m_animState & 0x10) &&
           (m_animation >= CHAR_ANIMATIONS || CharAnimGetRow(m_animation).priority <= 513)) {
         AnimationSet* set = CurrentSet();
-        if (set && Resolve(set, m_equip.m_weaponKind, 58).found)
-          PlayAnimation(58);
-        else
+        if (set && Resolve(set, m_equip.m_weaponKind, 58).found) {
+          float seconds;
+          const u32 a = trigger->ParamA();
+          std::memcpy(&seconds, &a, sizeof(seconds));
+          PlayAnimationTimed(58, seconds > 0 ? seconds : INFINITE_TIME);
+        } else {
           PlayStandingAnimation();
+        }
       }
       break;
     case TRIGGER_TYPE_LINK_FADE_END:
@@ -260,8 +326,10 @@ void CCharData::OnAnimationEnd(u32 animation) {
       m_viewFlags |= CHAR_VIEW_REPLAY | CHAR_VIEW_SEQUENCE_DUE;
       return;
     case ANIM_END_DEATH_DONE:
+      while (ActionChar* a = m_actionQueue.Head())
+        FreeAction(a);
       if (m_viewFlags & CHAR_VIEW_LOCAL)
-        FrameBroadcastMessage(0x1000008B, nullptr, nullptr);
+        FrameBroadcastMessage(UI_MSG_LOCAL_DEATH_DONE, nullptr, nullptr);
       return;
     case 57:
       if (animation == 56 &&
@@ -330,7 +398,19 @@ void CCharData::Footstep(u32 foot) {
   const u32 surface = FootstepSurface((m_viewFlags & CHAR_VIEW_IN_WATER) != 0,
                                       (m_viewFlags & CHAR_VIEW_DEEP) != 0, MissionCliGetMissionId(),
                                       MapIsCreated() ? MapGetSurfaceType(point) : 0, m_plane);
-  // The surface's splash comes with the ghosts of the action interpreter.
+  // The local player's feet splash on some surfaces.
+  if (m_viewFlags & CHAR_VIEW_LOCAL) {
+    const u32 splash = surface == 4    ? 9167
+                       : surface == 44 ? 51367
+                       : surface == 24 ? 74041
+                       : surface == 48 ? 153614
+                                       : 0;
+    Coord3f velocity;
+    GetVelocity(&velocity);
+    const Coord3f ahead = {m_position.x + 0.06f * velocity.x, m_position.y + 0.06f * velocity.y,
+                           m_position.z};
+    PlayEffectModelAt(splash, ahead, 0, 0x4);
+  }
   u32 profession = m_dataVisible.primary;
   if (!profession)
     if (const CharClassRecord* cls = CharCliGetClassRecord(m_classId))

@@ -75,10 +75,8 @@ void Release(Ghost* g) {
   }
   while (CTrigger* t = g->triggers.Head()) {
     g->triggers.Unlink(t);
-    while (CTrigger* parked = t->m_attached.Head()) {
-      t->m_attached.Unlink(parked);
-      AvActionCharFree(reinterpret_cast<IAgentView::ActionChar*>(parked));
-    }
+    while (IAgentView::ActionChar* parked = t->m_attached.Head())
+      AvActionCharFree(parked);
     AvTriggerCancel(t);
   }
   if (g->flags & GHOST_FLAG_WATER_EFFECT)

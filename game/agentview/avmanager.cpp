@@ -12,8 +12,10 @@
 #include "engine/services/spatial/partition.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avagent.h"
+#include "game/agentview/avcharaction.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
+#include "game/agentview/avseq.h"
 
 namespace {
 
@@ -241,6 +243,13 @@ void ManagerUpdate(float seconds) {
     HandleClose(model);
   m.deferred.Clear();
   AvCharAdvanceDataStats(seconds);
+  if (AvCharActionsCongested()) {
+    AvLog(2, u"Sequence queue congestion");
+    AvCharGlobalProcessEvents();
+    for (u32 i = 0; i < m.byId.Count(); ++i)
+      if (CAgentData* view = m.byId[i]; view && view->m_kind == AV_KIND_CHAR)
+        view->ProcessEvents();
+  }
   for (u32 i = 0; i < m.byId.Count(); ++i) {
     CAgentData* view = m.byId[i];
     if (!view)

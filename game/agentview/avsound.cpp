@@ -273,6 +273,13 @@ HSound AvSoundPlayModelKey(HModel model, u32 index, const Coord3f& point, bool l
   return PlayName(name, loud ? FLAGS_LOUD : FLAGS_PLAIN, point, 0);
 }
 
+void AvSoundLetPlay(HSound sound) {
+  if (!sound)
+    return;
+  Player().detach(sound);
+  Player().close(sound);
+}
+
 void AvSoundPlayWhoosh(float delay, const Coord3f& from, const Coord3f& to, bool loud) {
   const Coord3f at{from.x + 0.9f * (to.x - from.x), from.y + 0.9f * (to.y - from.y),
                    from.z + 0.9f * (to.z - from.z)};

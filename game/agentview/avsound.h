@@ -57,6 +57,8 @@ void AvSoundPlaySurface(HModel model, u32 foot, u32 step, u32 surface, const Coo
                         bool loud);
 // The playing sound (the caller closes it), or null.
 HSound AvSoundPlayModelKey(HModel model, u32 index, const Coord3f& point, bool loud);
+// Lets a sound play to its end and closes the caller's handle (null: none).
+void AvSoundLetPlay(HSound sound);
 void AvSoundPlayWhoosh(float delaySeconds, const Coord3f& from, const Coord3f& to, bool loud);
 void AvSoundPlayCue(s32 a, u32 b, s32 c, const Coord3f& point, bool loud);
 void AvSoundPlayEffect(u32 effect, const Coord3f& point, bool loud);

@@ -200,9 +200,12 @@ ActionChar* AvActionCharAlloc() {
 }
 
 void AvActionCharFree(ActionChar* record) {
-  for (TLink& link : record->links)
-    link.Unlink();
-  record->children.UnlinkAll();
+  for (TLink* link : {&record->queueLink, &record->sequenceLink, &record->triggerLink})
+    link->Unlink();
+  while (EffectChar* effect = record->effects.Head()) {
+    effect->action = nullptr;
+    record->effects.Unlink(effect);
+  }
   record->~ActionChar();
   BlockPoolFree(&P().actions, record);
 }
@@ -213,8 +216,8 @@ EffectChar* AvEffectCharAlloc() {
 }
 
 void AvEffectCharFree(EffectChar* record) {
-  for (TLink& link : record->links)
-    link.Unlink();
+  record->queueLink.Unlink();
+  record->effectLink.Unlink();
   record->~EffectChar();
   BlockPoolFree(&P().effects, record);
 }

@@ -14,6 +14,34 @@ namespace IAgentView {
 
 class CTrigger;
 using TriggerCallback = void (*)(CTrigger* trigger);
+using AvIdleCallback = void (*)();
+
+struct ActionChar;
+
+// An effect queued on a character view: what happens to the character,
+// shown when the action it waits for (if any) reaches its moment.
+struct EffectChar {
+  u32 code = 0;
+  u32 agent = 0;  // the view whose effect queue holds it; 0 the global view
+  ActionChar* action = nullptr;
+  TLink queueLink;
+  TLink effectLink;  // in the action's effect list
+  u32 params[6] = {};
+};
+
+// An action queued on a character view (or an idle callback on the
+// sequence queue alone).
+struct ActionChar {
+  u32 code = 0;
+  u32 agent = 0;
+  float time = 0;  // the agent-view clock when queued
+  TLink queueLink;
+  TLink sequenceLink;
+  TLink triggerLink;  // parked in a trigger's list
+  TList<EffectChar> effects{LINK_OFFSET(EffectChar, effectLink)};
+  u32 params[6] = {};
+  AvIdleCallback callback = nullptr;  // ACTION_IDLE_CALLBACK
+};
 
 class CTrigger {
  public:
@@ -33,21 +61,11 @@ class CTrigger {
   TriggerCallback m_callback = nullptr;
   u32 m_paramA = 0;
   u32 m_paramB = 0;
-  TList<CTrigger> m_attached{0};
+  // The actions parked under the trigger.
+  TList<ActionChar> m_attached{LINK_OFFSET(ActionChar, triggerLink)};
+  void AttachAction(ActionChar* action) { m_attached.LinkTail(action); }
   bool m_delivering = false;
   bool m_cancelled = false;
-};
-
-// Action and effect records of the character view; their content comes
-// with the character view.
-struct ActionChar {
-  TLink links[3];
-  TList<ActionChar> children{0};
-  u32 words[16];
-};
-struct EffectChar {
-  TLink links[2];
-  u32 words[16];
 };
 
 }  // namespace IAgentView

@@ -122,15 +122,26 @@ TEST_F(AgentTriggerTest, ClockIsADouble) {
 TEST(AgentRecordPools, AllocAndFreeUnlink) {
   IAgentView::ActionChar* a = AvActionCharAlloc();
   IAgentView::ActionChar* b = AvActionCharAlloc();
-  TList<IAgentView::ActionChar> list(LINK_OFFSET(IAgentView::ActionChar, links[0]));
+  TList<IAgentView::ActionChar> list(LINK_OFFSET(IAgentView::ActionChar, queueLink));
   list.LinkTail(a);
   list.LinkTail(b);
   AvActionCharFree(a);
   EXPECT_EQ(list.Head(), b);
   AvActionCharFree(b);
   EXPECT_TRUE(list.Empty());
+  // A freed action leaves its effects free, in their own queue.
+  IAgentView::ActionChar* action = AvActionCharAlloc();
   IAgentView::EffectChar* e = AvEffectCharAlloc();
+  TList<IAgentView::EffectChar> queue(LINK_OFFSET(IAgentView::EffectChar, queueLink));
+  queue.LinkTail(e);
+  e->action = action;
+  action->effects.LinkTail(e);
+  AvActionCharFree(action);
+  EXPECT_EQ(e->action, nullptr);
+  EXPECT_FALSE(e->effectLink.IsLinked());
+  EXPECT_EQ(queue.Head(), e);
   AvEffectCharFree(e);
+  EXPECT_TRUE(queue.Empty());
   IAvCharPoolsShutdown();
 }
 
