@@ -14,6 +14,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avseq.h"
 #include "game/const/const.h"
 
@@ -384,8 +385,13 @@ void CAgentData::RingCreate(u32 style) {
     return;
   SelectStyle s{};
   GetSelectStyle(style, &s);
-  // The ring overlay itself comes from the selection, which draws it; until
-  // it exists there is nothing to place.
+  RingClose();
+  m_groundRing = IAvSelectCreateArt(Radius(), s.ringKind);
+  if (!m_groundRing)
+    return;
+  const MapPathPoint point{m_position.x, m_position.y, m_plane, m_cacheWord};
+  MapOverlaySetPlacement(m_groundRing, point, m_facing);
+  MapOverlaySetColor(m_groundRing, s.colour);
 }
 
 void CAgentData::RingClose() {

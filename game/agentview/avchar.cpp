@@ -16,6 +16,8 @@
 #include "engine/model/mdlseq.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avgadget.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avseq.h"
@@ -151,6 +153,9 @@ CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
 CCharData::~CCharData() {
   if (m_agent && !(m_viewFlags & CHAR_VIEW_PARTY))
     AvCharDataReset(m_agent);
+  // A dead character lets the items it carried fall.
+  if (m_agent && IsDead())
+    AvCharReleaseCarriedItems(m_agent);
   // A player's running animation was announced to the battle music.
   if (m_playerId && (m_animState & 0x2))
     AvMusicForgetAgent(m_agent);
@@ -723,5 +728,6 @@ void AvCharCreateEx(u32 agent, u32 classId, u32 playerId) {
     AvCharDestroy(agent);
   auto* view = new CCharData(agent, classId, CharCliAgentGetAllegiance(agent), playerId);
   ManagerAddAgent(view);
+  IAvSelectOnAgentCreated(agent);
   FrameBroadcastMessage(UI_MSG_AGENT_CHAR_CREATED, nullptr, IAgentView::Param(agent));
 }

@@ -14,6 +14,8 @@
 #include "game/agentview/avagent.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
+#include "game/agentview/avmannequin.h"
+#include "game/agentview/avselect.h"
 
 namespace {
 
@@ -214,6 +216,7 @@ void ManagerDestroyAgent(CAgentData* view) {
       }
     }
   }
+  IAvSelectOnAgentLeaving(view->m_agent, view->m_kind == AV_KIND_CHAR);
   view->ProcessEvents();
   view->m_kindLink.Unlink();
   const u32 agent = view->m_agent;
@@ -288,6 +291,10 @@ int ManagerCollectDraw(float seconds, TArray<HHandle>* out) {
   }
   CollectList(&m.chars, seconds);
   CollectList(&m.others, seconds);
+  ModelRenderList mannequins;
+  IAvMannequinCollect(&mannequins);
+  for (HGrModel model : mannequins)
+    m.drawList.Push(model);
   for (HHandle& h : m.drawList)
     h = HandleDuplicate(h);
   for (HHandle h : m.drawList)
