@@ -2,6 +2,7 @@
 // from a gadget when its state sequence reaches its event.
 #include "game/agentview/avgadget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -409,7 +410,9 @@ void AvGadgetSetUnselectable(u32 agent, bool on) {
 }
 
 void IAvGadgetAddDrop(u32 itemAgent, u32 gadgetAgent) {
-  DropList().emplace_back(itemAgent, gadgetAgent);
+  auto& list = DropList();
+  if (std::find(list.begin(), list.end(), std::make_pair(itemAgent, gadgetAgent)) == list.end())
+    list.emplace_back(itemAgent, gadgetAgent);
 }
 
 void IAvGadgetShutdown() { std::vector<std::pair<u32, u32>>().swap(DropList()); }

@@ -10,6 +10,7 @@
 #include "game/agentview/avtest_util.h"
 #include "game/gadget/gadgetcli.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "tools/testing/qvlog.h"
 
 int IGadgetMsgDispatch(const void* msg, void* param);
 
@@ -89,6 +90,7 @@ TEST_F(GadgetViewTest, AnItemAssignedToAGadgetDropsAtItsStateEvent) {
   ASSERT_NE(chest, nullptr);
   // Assigned before its view exists: the view starts hidden.
   AvItemAssign(31, 30);
+  AvItemAssign(31, 30);  // a repeated message adds nothing
   EXPECT_TRUE(IAvItemIsPending(31));
   EXPECT_EQ(IAvGadgetDropCount(), 1u);
   CItemData* item = Item(31, 40);
@@ -96,9 +98,16 @@ TEST_F(GadgetViewTest, AnItemAssignedToAGadgetDropsAtItsStateEvent) {
   EXPECT_FALSE(IAvItemIsPending(31));
   EXPECT_FALSE(item->m_flags & AV_FLAG_ITEM_SHOWN);
   EXPECT_EQ(item->m_markerModel, nullptr);
-  // Another source without a view hands nothing out.
+  // Another source without a view hands nothing out; an agent id out of
+  // range is logged and dropped.
   AvItemAssign(32, 99);
   EXPECT_FALSE(IAvItemIsPending(32));
+  {
+    QvLogCapture log;
+    AvItemAssign(0x10000, 30);
+    EXPECT_FALSE(IAvItemIsPending(0x10000));
+    EXPECT_EQ(log.Take().size(), 1u);
+  }
   // The state sequence's event (at once on a model without it) lets it fall.
   AvGadgetSetState(30, 0);
   EXPECT_TRUE(chest->m_flags & AV_FLAG_GADGET_STATE);

@@ -311,8 +311,13 @@ void AvItemCreate(u32 agent, u32 itemId) {
 }
 
 void AvItemAssign(u32 itemAgent, u32 sourceAgent) {
+  if (!itemAgent || itemAgent > AGENT_ID_MAX) {
+    LogPrintf(2, u"Item agent %u assigned to agent %u is out of range, dropped", itemAgent,
+              sourceAgent);
+    return;
+  }
   CAgentData* source = sourceAgent ? ManagerFindAgent(sourceAgent) : nullptr;
-  if (!source || !itemAgent)
+  if (!source)
     return;
   if (!IAvItemIsPending(itemAgent)) {
     // A source that names every agent id cannot grow the list past them.
@@ -323,8 +328,10 @@ void AvItemAssign(u32 itemAgent, u32 sourceAgent) {
     }
     L().pending.push_back(itemAgent);
   }
-  if (source->m_kind == AV_KIND_CHAR)
-    L().carried.emplace_back(itemAgent, sourceAgent);
+  auto& c = L().carried;
+  if (source->m_kind == AV_KIND_CHAR &&
+      std::find(c.begin(), c.end(), std::make_pair(itemAgent, sourceAgent)) == c.end())
+    c.emplace_back(itemAgent, sourceAgent);
   else if (source->m_kind == AV_KIND_GADGET)
     IAvGadgetAddDrop(itemAgent, sourceAgent);
 }
