@@ -4,6 +4,7 @@
 #include "game/agentview/avapi.h"
 
 #include "game/agentview/avchar.h"
+#include "game/agentview/avmannequin.h"
 #include "game/agentview/avtest_util.h"
 #include "game/char/charcli.h"
 #include "net/gamemsg/charmsg.h"
@@ -157,6 +158,42 @@ TEST_F(AvApiTest, AgentValuesReachTheViewsThroughTheDriver) {
   const u32 rebuildsBefore = view->m_bar.rebuilds;
   Value(14, 7, 5, 99);
   EXPECT_EQ(view->m_bar.rebuilds, rebuildsBefore);
+}
+
+TEST_F(AvApiTest, AMapMarkerOfTheCharacterClientTakesTheFocus) {
+  FrameRegisterMessage(m_frame, UI_MSG_AGENT_INIT_REPORTING);
+  CharCliMapLoaded(CHAR_MAP_GAME);
+  Msgs();
+  // The first marker of a map without a controlled character is watched.
+  CharMsgMarker m{};
+  m.id = CHARMSG_MARKER;
+  m.op = 1;
+  m.marker = 6;
+  m.pos[0] = 300;
+  m.pos[1] = -200;
+  m.flags = CHAR_MARKER_SHOWN;
+  ICharMsgDispatch(&m, nullptr);
+  EXPECT_EQ(AvGetMarkerId(), 6u);
+  EXPECT_EQ(AvGetControlledAgent(), 0u);
+  EXPECT_TRUE(ManagerIsObserving());
+  EXPECT_FLOAT_EQ(ManagerGetFocusPoint().x, 300.0f);
+  EXPECT_FLOAT_EQ(ManagerGetFocusPoint().y, -200.0f);
+  const std::vector<UiMsg> msgs = Msgs();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].id, UI_MSG_AGENT_INIT_REPORTING);
+  // A marker the client does not hold is a programming error.
+  EXPECT_THROW(AvSetMapMarker(99), AssertFailure);
+}
+
+TEST_F(AvApiTest, GhostsComeBeforeTheViewsInTheCollection) {
+  AvFlagAdd(0, {10, 0, 0});
+  AddView(4, 0, 0);
+  TArray<HHandle> list;
+  int first = -1, count = -1;
+  AvCollectRender(0.016f, &list, &first, &count);
+  EXPECT_EQ(first, 1) << "the flag's ghost";
+  EXPECT_EQ(count, 0) << "the test view draws nothing";
+  EXPECT_EQ(list.Count(), 1u);
 }
 
 }  // namespace

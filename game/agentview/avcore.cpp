@@ -2,6 +2,7 @@
 // draw collection, the camera, the controlled agent, suspend and cinematic
 // mode, and the AvDriver table through which the character client calls.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
@@ -80,6 +81,7 @@ const AvDriver& Driver() {
     d.AvCharCreateEx = &AvCharCreateEx;
     d.AvCharDestroy = &AvCharDestroy;
     d.AvSetControlledAgent = &AvSetControlledAgent;
+    d.AvSetMapMarker = &AvSetMapMarker;
     d.AvCharRebuildComposite = &AvCharRebuildComposite;
     d.AvCharSetOverheadMarker = &AvCharSetOverheadMarker;
     d.AvCharClearOverheadMarker = &AvCharClearOverheadMarker;
@@ -196,10 +198,10 @@ void AvUpdate(float seconds) {
 int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count) {
   CompositeUpdatePending();
   AvShadowsSetCentre(AvGetControlledAgent());
+  IAvFootprintCollect(list);
   GhostCollect(seconds, list);
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
-  IAvFootprintCollect(list);
   *count = static_cast<int>(list->Count()) - *first;
   IAvProjectileUpdateAll(seconds, list);
   return IAvStreakUpdateAll(seconds, list) ? 1 : 0;
@@ -232,6 +234,21 @@ void AvSetControlledAgent(u32 agent) {
   ManagerSetControlledAgent(agent);
   AvItemRefreshAllNameplates();
   FrameBroadcastMessage(UI_MSG_AGENT_CONTROLLED_CHANGED, nullptr, Param(agent));
+}
+
+void AvSetMapMarker(u32 marker) {
+  if (IAgentView::CCharData* view = IAgentView::AvCharFindView(ManagerGetControlledAgent()))
+    view->SetLocal(false);
+  MapMarker record{};
+  const bool result = CharCliMarkerGet(marker, &record);
+  ASSERTMSG(result, "result");
+  ManagerSetMarker(marker, AvMapGroundPoint(record.x, record.y, 0));
+  UiMsgAgentInitReporting msg{marker, {}};
+  std::memcpy(&msg.words[0], &record.x, 4);
+  std::memcpy(&msg.words[1], &record.y, 4);
+  msg.words[2] = record.flags;
+  msg.words[3] = record.word4;
+  FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, &msg, nullptr);
 }
 
 u32 AvGetControlledAgent() { return ManagerGetControlledAgent(); }

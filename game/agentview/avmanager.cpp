@@ -321,6 +321,14 @@ void ManagerSetControlledAgent(u32 agent) {
 
 u32 ManagerGetMarker() { return M().marker; }
 
+void ManagerSetMarker(u32 marker, const Coord3f& focus) {
+  Manager& m = M();
+  IAvState().modeFlags |= AV_MODE_OBSERVING;
+  m.controlled = 0;
+  m.marker = marker;
+  m.focus = focus;
+}
+
 static void SetFilter(u32* stored, u32 filter, u32 flag) {
   if (*stored == filter)
     return;
