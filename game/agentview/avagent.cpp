@@ -319,6 +319,11 @@ void CAgentData::Update(float seconds) {
   const bool near = dx * dx + dy * dy + dz * dz < AV_NEAR_RANGE_SQ;
   if (near != !!(m_flags & AV_FLAG_NEAR))
     SetFlag(AV_FLAG_NEAR, near);
+  // The ring follows.
+  if (m_groundRing) {
+    const MapPathPoint p{m_position.x, m_position.y, m_plane, m_cacheWord};
+    MapOverlaySetPlacement(m_groundRing, p, m_facing);
+  }
 }
 
 void CAgentData::UpdateDetail() {

@@ -23,6 +23,8 @@
 #include "engine/model/mdlview.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avgadget.h"
+#include "game/agentview/avmanager.h"
+#include "game/agentview/avselect.h"
 #include "game/item/cli/itemint.h"
 #include "net/gamemsg/gadgetmsg.h"
 #include "net/gamemsg/itemmsg.h"
@@ -224,6 +226,18 @@ TEST_F(ItemDrawTest, AnItemWithItsMarkerBesideAnOpenChest) {
   for (u32 px : pixels)
     lit += (px & 0xFFFFFF) != 0x203040;
   EXPECT_GT(lit, 150u);
+  // Hovered and then targeted, the chest has a ring on the map's ground
+  // until neither holds.
+  CAgentData* chest = ManagerFindAgent(CHEST_AGENT);
+  AvSelectSetHover(CHEST_AGENT);
+  ASSERT_NE(chest->m_groundRing, nullptr);
+  AvSelectSetManual(CHEST_AGENT);
+  EXPECT_NE(chest->m_groundRing, nullptr);
+  Frame(0.05f);
+  AvSelectSetManual(0);
+  EXPECT_NE(chest->m_groundRing, nullptr) << "still hovered";
+  AvSelectSetHover(0);
+  EXPECT_EQ(chest->m_groundRing, nullptr);
 }
 
 }  // namespace
