@@ -10,6 +10,7 @@
 #include "game/agentview/avtest_util.h"
 #include "game/gadget/gadgetcli.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/gamemsgtest_util.h"
 #include "tools/testing/qvlog.h"
 
 int IGadgetMsgDispatch(const void* msg, void* param);
@@ -166,6 +167,28 @@ TEST_F(GadgetViewTest, LaunchesWaitForTheirTrigger) {
   AvGadgetQueueProjectileHit(50, 2, 0);
   AvGadgetDestroy(50);
   EXPECT_EQ(AvGetKind(50), 0u);
+}
+
+TEST_F(GadgetViewTest, TheGadgetClientDrivesItsViews) {
+  GameMsgTest::RegisterGameConnRows();
+  GadgetCliInitialize();
+  Define(6, 50);
+  AgentTest::Add(60, AGENT_KIND_GADGET, 6, {0, 0, 0});
+  EXPECT_EQ(AvGadgetFindView(60), nullptr) << "no view before the map";
+  GadgetCliMapLoaded();
+  CGadgetData* g = AvGadgetFindView(60);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FLOAT_EQ(g->m_scale, 0.5f);
+  GadgetMsgState state{GADGETMSG_STATE, 60, 0x2};
+  IGadgetMsgDispatch(&state, nullptr);
+  EXPECT_TRUE(g->m_flags & AV_FLAG_GADGET_STATE);
+  GadgetMsgState anim{GADGETMSG_ANIM, 60, 0};
+  IGadgetMsgDispatch(&anim, nullptr);
+  EXPECT_FALSE(g->m_flags & AV_FLAG_GADGET_STATE);
+  AgentTest::Remove(60);
+  EXPECT_EQ(AvGetKind(60), 0u);
+  GadgetCliShutdown();
+  MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
 }
 
 }  // namespace
