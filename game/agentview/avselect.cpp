@@ -366,6 +366,7 @@ void IAvSelectOnCursorGone(Ghost* ghost) {
 
 float IAvSelectHysteresisTimer() { return S().hysteresis; }
 u32 IAvSelectRemembered() { return S().remembered; }
+Ghost* IAvSelectMoveTarget() { return S().targetCursor; }
 
 // ---- the agent-view API ----
 

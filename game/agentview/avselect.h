@@ -55,6 +55,7 @@ void IAvSelectOnCursorGone(Ghost* ghost);
 u32 IAvSelectBestFacing();
 u32 IAvSelectBestNearest();
 float IAvSelectHysteresisTimer();
+Ghost* IAvSelectMoveTarget();
 u32 IAvSelectRemembered();
 
 // ---- the agent-view API ----

@@ -7,6 +7,7 @@
 
 #include "game/agentview/avapi.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avghost.h"
 #include "game/agentview/avstreak.h"
 #include "game/agentview/avtest_util.h"
 #include "game/mission/missionint.h"
@@ -215,6 +216,22 @@ TEST_F(SelectTest, CycleAndPickResultsBecomeTheManualTarget) {
   EXPECT_EQ(AvSelectNext(KIND), 0u) << "no controlled agent to cycle from";
   const float screen[2] = {0.9f, 0.9f};
   EXPECT_EQ(AvPickAgentAtPoint(KIND, screen), 0u);
+}
+
+TEST_F(SelectTest, TheMoveTargetCursorShowsForASecond) {
+  AvSelectShowMoveTarget({100, 50, 0});
+  EXPECT_EQ(GhostActiveCount(), 1u);
+  AvSelectShowMoveTarget({200, 50, 0});  // the previous one goes at once
+  EXPECT_EQ(GhostActiveCount(), 1u);
+  EXPECT_FLOAT_EQ(GhostGetPosition(IAvSelectMoveTarget()).x, 200.0f);
+  AvUpdate(0.5f);
+  EXPECT_NE(IAvSelectMoveTarget(), nullptr);
+  AvUpdate(0.6f);
+  EXPECT_EQ(IAvSelectMoveTarget(), nullptr) << "its end tells the selection";
+  AvSuspend();
+  AvSelectShowMoveTarget({100, 50, 0});
+  EXPECT_EQ(IAvSelectMoveTarget(), nullptr) << "nothing while suspended";
+  AvResume();
 }
 
 }  // namespace
