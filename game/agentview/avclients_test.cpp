@@ -135,8 +135,13 @@ TEST_F(ItemClientViewTest, ACarriedItemStaysUntilItsCarrierLetsGo) {
   EXPECT_FALSE(AvAgentTestFilter(32, AV_KIND_ITEM));
   AgentTest::Remove(32);  // the world agent goes: the carried view stays
   ASSERT_EQ(AvItemFindView(32), view);
+  // The controlled character's pick-up animation lets go: the interface
+  // hears of the item.
+  AvSetControlledAgent(12);
+  ItemTest::Ui();
   AvItemReleaseCarried(12);
   EXPECT_EQ(AvItemFindView(32), nullptr);
+  EXPECT_EQ(ItemTest::Ui(), (std::vector<std::vector<u32>>{{UI_MSG_ITEM_PICKED_UP, 7}}));
   // Handed to a character without a view, the item simply goes.
   CItemData* other = WorldItem(8, 33);
   ASSERT_NE(other, nullptr);

@@ -12,6 +12,7 @@
 #include "base/rtl/list.h"
 #include "game/agentview/avagent.h"
 #include "game/agentview/avtrigger.h"
+#include "game/uimsg/uimsg.h"
 
 // View flags of these kinds.
 constexpr u32 AV_FLAG_GADGET_STATE = 0x8000;   // a state sequence runs
@@ -30,7 +31,6 @@ constexpr u32 ITEM_DROP_KEY = 36543;
 constexpr u32 ITEM_DROP_SOUND_DEFAULT = 91607;
 constexpr u32 ITEM_PICKUP_SOUND_DEFAULT = 91614;
 constexpr u32 ITEM_FILTER_NOT_FOREIGN = 0x1000000;
-constexpr u32 UI_MSG_ITEM_PICKED_UP = 0x100000F4;
 
 constexpr u32 TRIGGER_TYPE_STATE_EVENT = 0;
 constexpr u32 TRIGGER_TYPE_LAUNCH = 15;
