@@ -51,7 +51,7 @@ MdlBytes Corners(const std::vector<Coord3f>& corners, u32 group) {
 MdlGeosetOut Quads(const std::vector<Coord3f>& corners, u32 groups) {
   MdlGeosetOut s;
   s.fvf = 0x3;
-  for (u16 q = 0; q + 3 < corners.size(); q += 4)
+  for (u16 q = 0; size_t(q) + 3 < corners.size(); q += 4)
     for (u16 i : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})
       s.indices[0].push_back(u16(q + i));
   s.vertexCount = u32(corners.size());
