@@ -64,6 +64,9 @@ double AvGetClock();
 void AvSetControlledAgent(u32 agent);
 u32 AvGetControlledAgent();
 u32 AvGetMarkerId();
+// The view follows a map marker of the character client instead of an agent
+// (an observer's): no controlled agent, the focus on the marker.
+void AvSetMapMarker(u32 marker);
 void AvSetSkillTextOption(u32 value);
 u32 AvGetSkillTextOption();
 

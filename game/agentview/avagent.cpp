@@ -14,6 +14,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avseq.h"
 #include "game/const/const.h"
 
@@ -318,6 +319,11 @@ void CAgentData::Update(float seconds) {
   const bool near = dx * dx + dy * dy + dz * dz < AV_NEAR_RANGE_SQ;
   if (near != !!(m_flags & AV_FLAG_NEAR))
     SetFlag(AV_FLAG_NEAR, near);
+  // The ring follows.
+  if (m_groundRing) {
+    const MapPathPoint p{m_position.x, m_position.y, m_plane, m_cacheWord};
+    MapOverlaySetPlacement(m_groundRing, p, m_facing);
+  }
 }
 
 void CAgentData::UpdateDetail() {
@@ -384,8 +390,13 @@ void CAgentData::RingCreate(u32 style) {
     return;
   SelectStyle s{};
   GetSelectStyle(style, &s);
-  // The ring overlay itself comes from the selection, which draws it; until
-  // it exists there is nothing to place.
+  RingClose();
+  m_groundRing = IAvSelectCreateArt(Radius(), s.ringKind);
+  if (!m_groundRing)
+    return;
+  const MapPathPoint point{m_position.x, m_position.y, m_plane, m_cacheWord};
+  MapOverlaySetPlacement(m_groundRing, point, m_facing);
+  MapOverlaySetColor(m_groundRing, s.colour);
 }
 
 void CAgentData::RingClose() {

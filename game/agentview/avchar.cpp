@@ -17,6 +17,8 @@
 #include "engine/model/mdlseq.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avgadget.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avseq.h"
@@ -153,6 +155,9 @@ CCharData::~CCharData() {
   if (m_agent && !(m_viewFlags & CHAR_VIEW_PARTY))
     AvCharDataReset(m_agent);
   FreeAllActionsAndEffects();
+  // A dead character lets the items it carried fall.
+  if (m_agent && IsDead())
+    AvCharReleaseCarriedItems(m_agent);
   // A player's running animation was announced to the battle music.
   if (m_playerId && (m_animState & 0x2))
     AvMusicForgetAgent(m_agent);
@@ -760,5 +765,6 @@ void AvCharCreateEx(u32 agent, u32 classId, u32 playerId) {
     AvCharDestroy(agent);
   auto* view = new CCharData(agent, classId, CharCliAgentGetAllegiance(agent), playerId);
   ManagerAddAgent(view);
+  IAvSelectOnAgentCreated(agent);
   FrameBroadcastMessage(UI_MSG_AGENT_CHAR_CREATED, nullptr, IAgentView::Param(agent));
 }

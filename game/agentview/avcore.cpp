@@ -2,6 +2,7 @@
 // draw collection, the camera, the controlled agent, suspend and cinematic
 // mode, and the AvDriver table through which the character client calls.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
@@ -15,6 +16,10 @@
 #include "game/agentview/avcharequip.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avghost.h"
+#include "game/agentview/avapi.h"
+#include "game/agentview/avgadget.h"
+#include "game/agentview/avmannequin.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmanager.h"
@@ -43,13 +48,10 @@ void SetSuspendedOnAll(bool on) {
 
 // What the character client reports for agents; without a character view
 // (none exists before the character view kind) the records take it.
-void DrvSetGuildId(u32 agent, u32 guild) { AvCharDataSetGuildId(agent, guild); }
-void DrvSetLevel(u32 agent, u32 level) { AvCharDataSetLevel(agent, level); }
-void DrvSetProfessions(u32 agent, u32 p, u32 s) { AvCharDataSetProfessions(agent, p, s); }
-void DrvSetTeam(u32 agent, u32 team) { AvCharDataSetTeam(agent, team); }
-void DrvSetPose(u32 agent, u32 pose) { AvCharDataSetPose(agent, pose); }
+void DrvSetLevel(u32 agent, u32 level) { AvCharSetLevel(agent, level); }
 void DrvSetStatDrain(u32 agent, u32 stat, float rate) { AvCharDataSetStatDrain(agent, stat, rate); }
-void DrvSetStatCurrent(u32 agent, u32 stat, float v) { AvCharDataSetStatCurrent(agent, stat, v); }
+void DrvSetGlow(u32 agent, u32 glow) { AvCharSetGlow(agent, glow); }
+void DrvFind(u32 agent) { AvCharFind(agent); }
 void DrvSetStatMax(u32 agent, u32 stat, u32 maximum) {
   AvCharDataSetStatMax(agent, stat, maximum, CharCliGetMapKind());
 }
@@ -79,15 +81,35 @@ const AvDriver& Driver() {
     d.AvCharCreateEx = &AvCharCreateEx;
     d.AvCharDestroy = &AvCharDestroy;
     d.AvSetControlledAgent = &AvSetControlledAgent;
-    d.AvCharSetGuildId = &DrvSetGuildId;
-    d.AvCharSetGuildIdQuiet = &DrvSetGuildId;
+    d.AvSetMapMarker = &AvSetMapMarker;
+    d.AvCharRebuildComposite = &AvCharRebuildComposite;
+    d.AvCharSetOverheadMarker = &AvCharSetOverheadMarker;
+    d.AvCharClearOverheadMarker = &AvCharClearOverheadMarker;
+    d.AvCharSetGlow = &DrvSetGlow;
+    d.AvCharFind = &DrvFind;
+    d.AvCharSetGuildId = &AvCharSetGuildId;
+    d.AvCharSetGuildIdQuiet = &AvCharSetGuildIdQuiet;
     d.AvCharSetLevel = &DrvSetLevel;
     d.AvCharSetLevelEffect = &DrvSetLevel;
-    d.AvCharSetProfessions = &DrvSetProfessions;
-    d.AvCharSetTeam = &DrvSetTeam;
-    d.AvCharSetPose = &DrvSetPose;
+    d.AvCharSetProfessions = &AvCharSetProfessions;
+    d.AvCharSetTeam = &AvCharSetTeam;
+    d.AvCharSetPose = &AvCharSetPose;
     d.AvCharSetStatDrain = &DrvSetStatDrain;
-    d.AvCharSetStatCurrent = &DrvSetStatCurrent;
+    d.AvCharSetStatCurrent = &AvCharSetStatCurrent;
+    d.AvGadgetCreate = &AvGadgetCreate;
+    d.AvGadgetDestroy = &AvGadgetDestroy;
+    d.AvGadgetSetState = &AvGadgetSetState;
+    d.AvGadgetSetAnimation = &AvGadgetSetAnimation;
+    d.AvCinematicBegin = &AvCinematicBegin;
+    d.AvCinematicEnd = &AvCinematicEnd;
+    d.AvItemRefresh = &AvItemRefresh;
+    d.AvItemCreate = &AvItemCreate;
+    d.AvItemDestroy = &AvItemDestroy;
+    d.AvItemSetOwner = &AvItemSetOwner;
+    d.AvItemLinkToChar = &AvItemLinkToChar;
+    d.AvItemAssign = &AvItemAssign;
+    d.AvCharRefreshPartyLink = &AvCharRefreshPartyLink;
+    d.AvCharRefreshAllPartyLinks = &AvCharRefreshAllPartyLinks;
     d.AvCharSetStatMax = &DrvSetStatMax;
     d.AvCharSetStatus = &DrvSetStatus;
     d.CompositeOnItemChanged = &CompositeOnItemChanged;
@@ -118,6 +140,7 @@ void AvInit() {
   IAvDecalInit();
   s.started = true;
   AvCharModuleInit();
+  IAvSelectInit();
   CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
 }
@@ -132,6 +155,11 @@ void AvShutdown() {
   // Views left without an agent go before what they hold (animation sets,
   // linked objects, triggers).
   ManagerShutdown();
+  IAvSelectShutdown();
+  IAvFlagShutdown();
+  IAvItemShutdown();
+  IAvMannequinShutdown();
+  IAvGadgetShutdown();
   GhostShutdown();
   IAvDecalShutdown();
   IAvFootprintShutdown();
@@ -163,16 +191,17 @@ void AvUpdate(float seconds) {
   IAvTriggerAdvance(seconds);
   IAvDecalUpdate(seconds);
   ManagerUpdate(seconds);
+  IAvSelectTick(seconds);
   AvShadowsApply();
 }
 
 int AvCollectRender(float seconds, TArray<HHandle>* list, int* first, int* count) {
   CompositeUpdatePending();
   AvShadowsSetCentre(AvGetControlledAgent());
+  IAvFootprintCollect(list);
   GhostCollect(seconds, list);
   *first = static_cast<int>(list->Count());
   ManagerCollectDraw(seconds, list);
-  IAvFootprintCollect(list);
   *count = static_cast<int>(list->Count()) - *first;
   IAvProjectileUpdateAll(seconds, list);
   return IAvStreakUpdateAll(seconds, list) ? 1 : 0;
@@ -203,7 +232,23 @@ float AvCameraDistance(const Coord3f& p) {
 
 void AvSetControlledAgent(u32 agent) {
   ManagerSetControlledAgent(agent);
+  AvItemRefreshAllNameplates();
   FrameBroadcastMessage(UI_MSG_AGENT_CONTROLLED_CHANGED, nullptr, Param(agent));
+}
+
+void AvSetMapMarker(u32 marker) {
+  if (IAgentView::CCharData* view = IAgentView::AvCharFindView(ManagerGetControlledAgent()))
+    view->SetLocal(false);
+  MapMarker record{};
+  const bool result = CharCliMarkerGet(marker, &record);
+  ASSERTMSG(result, "result");
+  ManagerSetMarker(marker, AvMapGroundPoint(record.x, record.y, 0));
+  UiMsgAgentInitReporting msg{marker, {}};
+  std::memcpy(&msg.words[0], &record.x, 4);
+  std::memcpy(&msg.words[1], &record.y, 4);
+  msg.words[2] = record.flags;
+  msg.words[3] = record.word4;
+  FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, &msg, nullptr);
 }
 
 u32 AvGetControlledAgent() { return ManagerGetControlledAgent(); }
@@ -213,6 +258,7 @@ u32 AvGetSkillTextOption() { return IAvState().skillTextOption; }
 
 void AvSuspend() {
   if (IAvState().suspendCount == 0) {
+    IAvSelectSuspend(true);
     SetSuspendedOnAll(true);
     IAvState().suspendCount = -1;
   } else {
@@ -222,8 +268,10 @@ void AvSuspend() {
 
 void AvResume() {
   const s32 was = IAvState().suspendCount++;
-  if (was == -1)
+  if (was == -1) {
     SetSuspendedOnAll(false);
+    IAvSelectSuspend(false);
+  }
 }
 
 void AvCinematicBegin() {

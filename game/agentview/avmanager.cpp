@@ -15,6 +15,8 @@
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avint.h"
+#include "game/agentview/avmannequin.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avseq.h"
 
 namespace {
@@ -216,6 +218,7 @@ void ManagerDestroyAgent(CAgentData* view) {
       }
     }
   }
+  IAvSelectOnAgentLeaving(view->m_agent, view->m_kind == AV_KIND_CHAR);
   view->ProcessEvents();
   view->m_kindLink.Unlink();
   const u32 agent = view->m_agent;
@@ -297,6 +300,10 @@ int ManagerCollectDraw(float seconds, TArray<HHandle>* out) {
   }
   CollectList(&m.chars, seconds);
   CollectList(&m.others, seconds);
+  ModelRenderList mannequins;
+  IAvMannequinCollect(&mannequins);
+  for (HGrModel model : mannequins)
+    m.drawList.Push(model);
   for (HHandle& h : m.drawList)
     h = HandleDuplicate(h);
   for (HHandle h : m.drawList)
@@ -322,6 +329,14 @@ void ManagerSetControlledAgent(u32 agent) {
 }
 
 u32 ManagerGetMarker() { return M().marker; }
+
+void ManagerSetMarker(u32 marker, const Coord3f& focus) {
+  Manager& m = M();
+  IAvState().modeFlags |= AV_MODE_OBSERVING;
+  m.controlled = 0;
+  m.marker = marker;
+  m.focus = focus;
+}
 
 static void SetFilter(u32* stored, u32 filter, u32 flag) {
   if (*stored == filter)

@@ -41,6 +41,8 @@ void ManagerUpdate(float seconds);
 int ManagerCollectDraw(float seconds, TArray<HHandle>* out);
 
 void ManagerSetControlledAgent(u32 agent);
+// Observing a map marker: no controlled agent, the focus point on it.
+void ManagerSetMarker(u32 marker, const Coord3f& focus);
 void ManagerSetNameFilter(u32 filter);
 void ManagerSetNearNameFilter(u32 filter);
 void ManagerApplyNameFilters(CAgentData* view);

@@ -472,6 +472,7 @@ constexpr u32 UI_MSG_ITEM_UNEQUIPPED = 0x100000f0;       // {agent, item, equip 
 constexpr u32 UI_MSG_ITEM_309 = 0x100000f1;              // {value}
 constexpr u32 UI_MSG_ITEM_310 = 0x100000f2;              // {a, b}
 constexpr u32 UI_MSG_ITEM_TRADER_LIST = 0x100000f3;      // {list}
+constexpr u32 UI_MSG_ITEM_PICKED_UP = 0x100000f4;        // {item}: the controlled character took it
 constexpr u32 UI_MSG_ITEM_346 = 0x100000f5;              // {item}
 constexpr u32 UI_MSG_ITEM_ADDED = 0x100000f6;            // {item}
 constexpr u32 UI_MSG_ITEM_REMOVED = 0x100000f7;          // {item}

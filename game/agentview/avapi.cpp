@@ -1,0 +1,319 @@
+#include "game/agentview/avapi.h"
+
+#include <algorithm>
+
+#include "base/os/errdump/ederror.h"
+#include "engine/agent/agent.h"
+#include "game/agentview/av.h"
+#include "game/agentview/avchar.h"
+#include "game/agentview/avfootprint.h"
+#include "game/agentview/avmanager.h"
+#include "game/agentview/avselect.h"
+#include "game/char/charcli.h"
+
+using IAgentView::CCharData;
+
+namespace {
+
+CCharData* View(u32 agent) { return IAgentView::AvCharFindView(agent); }
+
+void ReportOf(const CharViewData& d, u32 stat, CharStatReport* out) {
+  const CharStat& s = d.stats[stat];
+  out->fraction = std::clamp(s.Shown(), 0.0f, 1.0f);
+  out->maximum = s.maximum;
+  out->currentRate = s.currentRate;
+  out->value = std::max(s.value, 0.0f);
+  out->status = d.status;
+  if (d.status & CHAR_STATUS_DEAD) {
+    out->fraction = 0;
+    out->currentRate = 0;
+    out->value = 1.0f;
+  }
+}
+
+void GetStat(u32 agent, u32 stat, CharStatReport* out) {
+  ASSERTMSG(out, "stat");
+  if (!out)
+    return;
+  if (CCharData* v = View(agent))
+    ReportOf(v->m_dataVisible, stat, out);
+  else
+    AvCharDataGetStat(agent, stat, out);
+}
+
+CAgentData* Required(u32 agent) {
+  CAgentData* view = ManagerFindAgent(agent);
+  ASSERTMSG(view, "ptr");
+  return view;
+}
+
+}  // namespace
+
+void AvCharSetModelHidden(u32 agent, bool hidden) {
+  if (CCharData* v = View(agent))
+    v->SetHidden(!hidden);
+}
+
+void AvCharCloneAppearance(u32 agent, HModel* model, HComposite* composite) {
+  *model = nullptr;
+  *composite = nullptr;
+  if (CCharData* v = View(agent))
+    v->CloneAppearance(model, composite);
+}
+
+u32 AvCharGetMark(u32 agent) {
+  CCharData* v = View(agent);
+  ASSERTMSG(v, "agentPtr");
+  return v ? v->m_mark : 0;
+}
+
+void AvCharGetEnergy(u32 agent, CharStatReport* stat) { GetStat(agent, AV_CHAR_STAT_ENERGY, stat); }
+void AvCharGetHealth(u32 agent, CharStatReport* stat) { GetStat(agent, AV_CHAR_STAT_HEALTH, stat); }
+
+u32 AvCharGetLevel(u32 agent) {
+  if (CCharData* v = View(agent))
+    return v->m_dataVisible.level;
+  return AvCharDataGetLevel(agent);
+}
+
+u32 AvCharGetPlayerId(u32 agent) {
+  CCharData* v = View(agent);
+  return v ? v->m_playerId : 0;
+}
+
+void AvCharGetProfessions(u32 agent, u32* primary, u32* secondary) {
+  if (CCharData* v = View(agent)) {
+    *primary = v->m_dataVisible.primary;
+    *secondary = v->m_dataVisible.secondary;
+    return;
+  }
+  *primary = AvCharDataGetProfession(agent, 0);
+  *secondary = AvCharDataGetProfession(agent, 1);
+}
+
+u32 AvCharGetAllegiance(u32 agent) {
+  CCharData* v = View(agent);
+  return v ? v->m_allegiance : AV_ALLEGIANCE_NONE;
+}
+
+u32 AvCharGetStatusFlags(u32 agent) {
+  if (CCharData* v = View(agent))
+    return v->m_dataVisible.status;
+  return AvCharDataGetStatus(agent);
+}
+
+u32 AvCharGetTeam(u32 agent) {
+  CCharData* v = View(agent);
+  ASSERTMSG(v, "agentPtr");
+  return v ? v->m_dataVisible.team : 0;
+}
+
+bool AvCharIsSpirit(u32 agent) {
+  CCharData* v = View(agent);
+  if (!v)
+    return false;
+  const CharClassRecord* cls = CharCliGetClassRecord(v->m_classId);
+  return cls && (cls->flags & CHAR_CLASS_FLAG_SPIRIT);
+}
+
+bool AvCharIsPlayer(u32 agent) {
+  CCharData* v = View(agent);
+  return v && v->m_playerId != 0;
+}
+
+bool AvCharIsKnown(u32 agent) { return View(agent) || AvCharDataExists(agent); }
+
+void AvCharRebuildComposite(u32 agent, u32) {
+  if (CCharData* v = View(agent))
+    v->RebuildComposite();
+}
+
+void AvCharSetOverheadMarker(u32 agent, u32 marker) {
+  if (CCharData* v = View(agent))
+    v->SetOverheadMarker(marker);
+}
+
+void AvCharClearOverheadMarker(u32 agent) {
+  if (CCharData* v = View(agent))
+    v->ClearOverheadMarker();
+}
+
+void AvCharSetMark(u32 agent, u32 value) {
+  if (CCharData* v = View(agent))
+    v->m_mark = static_cast<u8>(value);
+}
+
+u32 AvCharSetGlow(u32 agent, u32 glow) {
+  CCharData* v = View(agent);
+  if (!v)
+    return 0;
+  v->SetGlow(glow);
+  return 1;
+}
+
+static void SetGuild(u32 agent, u32 guild, bool compare) {
+  CCharData* v = View(agent);
+  CharViewData* d = AvCharDataGet(agent);
+  const bool changed = d && d->guildId != static_cast<u16>(guild);
+  AvCharDataSetGuildId(agent, guild);
+  if (!v)
+    return;
+  v->m_dataVisible.guildId = static_cast<u16>(guild);
+  if (changed || !compare)
+    v->RefreshTeamColour();
+}
+
+void AvCharSetGuildId(u32 agent, u32 guild) { SetGuild(agent, guild, true); }
+
+void AvCharSetGuildIdQuiet(u32 agent, u32 guild) {
+  if (View(agent))
+    SetGuild(agent, guild, false);
+}
+
+void AvCharSetLevel(u32 agent, u32 level) {
+  AvCharDataSetLevel(agent, level);
+  if (CCharData* v = View(agent))
+    v->m_dataVisible.level = static_cast<u8>(level);
+}
+
+void AvCharSetProfessions(u32 agent, u32 primary, u32 secondary) {
+  ASSERTMSG(agent, "agent");
+  AvCharDataSetProfessions(agent, primary, secondary);
+  if (CCharData* v = View(agent)) {
+    v->m_dataVisible.primary = static_cast<u8>(primary);
+    v->m_dataVisible.secondary = static_cast<u8>(secondary);
+  }
+}
+
+void AvCharSetStatCurrent(u32 agent, u32 stat, float value) {
+  ASSERTMSG(agent, "agent");
+  AvCharDataSetStatCurrent(agent, stat, value);
+  if (CCharData* v = View(agent); v && stat < 2)
+    v->m_dataVisible.stats[stat].current = value;
+}
+
+void AvCharSetTeam(u32 agent, u32 team) {
+  ASSERTMSG(agent, "agent");
+  CharViewData* d = AvCharDataGet(agent);
+  const bool changed = d && d->team != static_cast<u8>(team);
+  AvCharDataSetTeam(agent, team);
+  CCharData* v = View(agent);
+  if (!v) {
+    IAvSelectOnAgentChanged(agent);
+    return;
+  }
+  v->m_dataVisible.team = static_cast<u8>(team);
+  if (changed)
+    v->RefreshTeamColour();
+}
+
+void AvCharSetPose(u32 agent, u32 pose) {
+  ASSERTMSG(agent, "agent");
+  AvCharDataSetPose(agent, pose);
+  if (CCharData* v = View(agent))
+    v->m_dataVisible.pose = static_cast<u8>(pose);
+}
+
+void AvCharSetTransform(u32 agent, u32 modelId) {
+  CCharData* v = View(agent);
+  ASSERTMSG(v, "ptr");
+  if (v)
+    v->SetTransform(modelId);
+}
+
+void AvCharClearTransform(u32 agent) {
+  CCharData* v = View(agent);
+  ASSERTMSG(v, "ptr");
+  if (v)
+    v->ClearTransform();
+}
+
+void AvCreatePendingCharData(u32 agent) { AvCharDataReset(agent); }
+
+u32 AvCharSetOpacity(u32 agent, float opacity, u32 milliseconds) {
+  CCharData* v = View(agent);
+  if (!v)
+    return 0;
+  v->SetOpacity(opacity, milliseconds);
+  return 1;
+}
+
+void AvCharRefreshPartyLink(u32 agent) {
+  if (AvMapGetKind() == 0)
+    return;
+  if (CCharData* v = View(agent))
+    v->RefreshPartyLink();
+}
+
+void AvCharRefreshAllPartyLinks() {
+  if (AvMapGetKind() == 0)
+    return;
+  TArray<u32> agents;
+  ManagerForEachAgent(AV_KIND_CHAR, &agents);
+  for (u32 agent : agents)
+    if (CCharData* v = View(agent))
+      v->RefreshPartyLink();
+}
+
+CCharData* AvCharFind(u32 agent) { return View(agent); }
+
+// ---- views of any kind ----
+
+u32 AvGetKind(u32 agent) {
+  CAgentData* view = ManagerFindAgent(agent);
+  return view ? view->m_kind : 0;
+}
+
+void AvGetPosition(Coord3f* out, u32 agent) {
+  CAgentData* view = Required(agent);
+  *out = view ? view->m_position : Coord3f{0, 0, 0};
+}
+
+void AvGetFacing(float out[2], u32 agent) {
+  CAgentData* view = Required(agent);
+  out[0] = view ? view->m_facing[0] : 1.0f;
+  out[1] = view ? view->m_facing[1] : 0.0f;
+}
+
+float AvGetHeight(u32 agent) {
+  CAgentData* view = Required(agent);
+  return view ? view->Height() : 0.0f;
+}
+
+void AvGetVelocity(Coord3f* out, u32 agent) {
+  CAgentData* view = Required(agent);
+  if (view)
+    view->GetVelocity(out);
+  else
+    *out = {0, 0, 0};
+}
+
+bool AvAgentTestFilter(u32 agent, u32 filter) {
+  CAgentData* view = ManagerFindAgent(agent);
+  float penalty = 0;
+  return view && view->TestFilter(filter, &penalty);
+}
+
+bool AvValidate(u32 agent) { return ManagerFindAgent(agent) && AgentExists(agent); }
+
+void AvSetDetailLimit(u32 agent, u8 limit) {
+  if (CAgentData* view = Required(agent))
+    view->SetDetailLimit(limit);
+}
+
+void AvForEachAgent(u32 filter, TArray<u32>* out) { ManagerForEachAgent(filter, out); }
+
+void AvForEachAgentInRange(const float rect[4], u32 filter, TArray<u32>* out) {
+  ManagerForEachAgentInRange(rect, filter, out);
+}
+
+u32 AvPickAgentAtPoint(u32 filter, const float screen[2]) {
+  CAgentData* view = ManagerPickAgent(filter, screen);
+  return view ? view->m_agent : 0;
+}
+
+void AvSetNameFilter(u32 filter) { ManagerSetNameFilter(filter); }
+void AvSetNearNameFilter(u32 filter) { ManagerSetNearNameFilter(filter); }
+
+void AvHideMarkers() { AvSuspend(); }
+void AvShowMarkers() { AvResume(); }
