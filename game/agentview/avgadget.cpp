@@ -30,8 +30,6 @@ namespace {
 constexpr u32 ACTION_LAUNCH = 11;
 constexpr u32 ACTION_PROJECTILE_HIT = 12;
 constexpr u32 TRIGGER_TYPE_PROJECTILE_LANDED = 14;
-// Words of a gadget's action record.
-enum : u32 { W_CODE, W_AGENT, W_CLOCK_LO, W_CLOCK_HI, W_P0, W_P1, W_P2, W_P3, W_P4, W_P5 };
 
 // Items handed to a gadget, released at its state sequence's event.
 std::vector<std::pair<u32, u32>>& DropList() {
@@ -71,7 +69,7 @@ CGadgetData* AvGadgetFindView(u32 agent) {
 
 CGadgetData::CGadgetData(u32 agent, u32 gadgetId)
     : CAgentData(agent, AV_KIND_GADGET),
-      m_actionQueue(static_cast<s32>(offsetof(ActionChar, links))),
+      m_actionQueue(static_cast<s32>(offsetof(ActionChar, queueLink))),
       m_gadgetId(gadgetId),
       m_triggerList(static_cast<s32>(offsetof(CTrigger, m_ownerLink))) {
   m_flags &= ~(AV_FLAG_GADGET_STATE | AV_FLAG_ITEM_CARRIED);
@@ -189,21 +187,16 @@ static CTrigger* FindOrCreate(CGadgetData* g, u32 type) {
 
 static ActionChar* NewAction(u32 code, u32 agent) {
   ActionChar* a = AvActionCharAlloc();
-  std::memset(a->words, 0, sizeof(a->words));
-  a->words[W_CODE] = code;
-  a->words[W_AGENT] = agent;
-  const double clock = AvGetClock();
-  u64 bits;
-  std::memcpy(&bits, &clock, 8);
-  a->words[W_CLOCK_LO] = u32(bits);
-  a->words[W_CLOCK_HI] = u32(bits >> 32);
+  a->code = code;
+  a->agent = agent;
+  a->time = float(AvGetClock());
   return a;
 }
 
 // The first queued action of the code parked under the trigger.
 static ActionChar* Parked(CGadgetData* g, u32 code) {
   for (ActionChar* a = g->m_actionQueue.Head(); a; a = g->m_actionQueue.Next(a))
-    if (a->words[W_CODE] == code)
+    if (a->code == code)
       return a;
   return nullptr;
 }
@@ -211,20 +204,20 @@ static ActionChar* Parked(CGadgetData* g, u32 code) {
 void CGadgetData::QueueLaunch(const Coord3f& target, float time, u32 effect, u32 key) {
   FindOrCreate(this, TRIGGER_TYPE_LAUNCH);
   ActionChar* a = NewAction(ACTION_LAUNCH, m_agent);
-  a->words[W_P0] = key;
-  a->words[W_P1] = AsWord(time);
-  a->words[W_P2] = effect;
-  a->words[W_P3] = AsWord(target.x);
-  a->words[W_P4] = AsWord(target.y);
-  a->words[W_P5] = 0;
+  a->params[0] = key;
+  a->params[1] = AsWord(time);
+  a->params[2] = effect;
+  a->params[3] = AsWord(target.x);
+  a->params[4] = AsWord(target.y);
+  a->params[5] = 0;
   m_actionQueue.LinkTail(a);
 }
 
 void CGadgetData::QueueProjectileHit(u32 key, u32 value) {
   FindOrCreate(this, TRIGGER_TYPE_PROJECTILE_LANDED);
   ActionChar* a = NewAction(ACTION_PROJECTILE_HIT, m_agent);
-  a->words[W_P0] = key;
-  a->words[W_P1] = value;
+  a->params[0] = key;
+  a->params[1] = value;
   m_actionQueue.LinkTail(a);
 }
 
@@ -256,20 +249,20 @@ void CGadgetData::OnAgentEvent(CTrigger* trigger) {
       break;
     case TRIGGER_TYPE_LAUNCH:
       if (ActionChar* a = Parked(this, ACTION_LAUNCH)) {
-        const u32* effect = a->words[W_P2] < EFFECTS ? ConstEffectGet(a->words[W_P2]) : nullptr;
+        const u32* effect = a->params[2] < EFFECTS ? ConstEffectGet(a->params[2]) : nullptr;
         if (effect && effect[0]) {
           char16_t name[FILE_ID_MAX_PATH];
           FileIdToName(effect[0], name);
           Coord3f from{};
           GetActionPoint(GADGET_ACTION_POINT, &from);
-          const Coord3f to = AvMapGroundPoint(AsFloat(a->words[W_P3]), AsFloat(a->words[W_P4]),
-                                              a->words[W_P5]);
-          AvProjectileCreate(name, from, to, AsFloat(a->words[W_P1]), 0);
+          const Coord3f to = AvMapGroundPoint(AsFloat(a->params[3]), AsFloat(a->params[4]),
+                                              a->params[5]);
+          AvProjectileCreate(name, from, to, AsFloat(a->params[1]), 0);
         } else {
-          LogPrintf(2, u"Gadget launch of unknown effect %u, dropped", a->words[W_P2]);
+          LogPrintf(2, u"Gadget launch of unknown effect %u, dropped", a->params[2]);
         }
         m_triggerList.LinkTail(AvTriggerCreate(TRIGGER_TYPE_PROJECTILE_LANDED,
-                                               std::max(0.0f, AsFloat(a->words[W_P1])), 0, 0,
+                                               std::max(0.0f, AsFloat(a->params[1])), 0, 0,
                                                m_agent));
         AvActionCharFree(a);
       }

@@ -119,11 +119,13 @@ TEST(UiAdapterWarn, LastDeviceIsStoredBeforeTheQuestion) {
     }
     EXPECT_EQ(s_storedWhenAsked.size(), c.asked) << std::hex << c.device;
     for (u32 stored : s_storedWhenAsked) {
-      if (c.device != 0x20)
+      if (c.device != 0x20) {
         EXPECT_EQ(stored, c.device) << std::hex << c.device;
+      }
     }
-    if (c.device != 0x20)
+    if (c.device != 0x20) {
       EXPECT_EQ(s_lastDevice, c.device) << std::hex << c.device;
+    }
   }
 }
 
