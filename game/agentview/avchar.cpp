@@ -15,6 +15,7 @@
 #include "engine/model/mdlinfo.h"
 #include "engine/model/mdlseq.h"
 #include "game/agentview/av.h"
+#include "game/agentview/avcharpresent.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avmusic.h"
@@ -75,26 +76,10 @@ HGrMaterial MaterialOfFile(u32 fileId) {
   return m;
 }
 
-// Four quads over one texture: frame, background, fill and highlight.
-struct BarVertex {
+// The pointer arrow's vertices.
+struct PointerVertex {
   float x, y, z, u, v;
 };
-
-void BarQuads(float fraction, u32 highlight, BarVertex out[16]) {
-  const float w = 40, h = 4;
-  const float boxes[4][4] = {{-w - 1, -h - 1, w + 1, h + 1},
-                             {-w, -h, w, h},
-                             {-w, -h, -w + 2 * w * fraction, h},
-                             {-w, -h, highlight ? w : -w, -h + 1}};
-  for (u32 q = 0; q < 4; ++q) {
-    const float* b = boxes[q];
-    const float v0 = 0.25f * float(q), v1 = v0 + 0.25f;
-    out[4 * q + 0] = {b[0], 0, b[1], 0, v0};
-    out[4 * q + 1] = {b[2], 0, b[1], 1, v0};
-    out[4 * q + 2] = {b[2], 0, b[3], 1, v1};
-    out[4 * q + 3] = {b[0], 0, b[3], 0, v1};
-  }
-}
 
 }  // namespace
 
@@ -104,6 +89,8 @@ CCharData* AvCharFindView(u32 agent) {
 }
 
 CCharData* AvCharGlobalView() { return Mod().global; }
+
+HGrMaterial IAvCharBarMaterial() { return Mod().material; }
 
 CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
     : CAgentData(agent, AV_KIND_CHAR),
@@ -139,8 +126,9 @@ CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
     m_viewFlags |= CHAR_VIEW_DEAD;
     SetAlignToGround(true);
   }
+  ApplyNameColour();
   if (status & 0x1000)
-    m_viewFlags |= CHAR_VIEW_POSE;
+    SetPose();
   else
     PlayStandingAnimation();
   if (status & 0x200)
@@ -149,6 +137,7 @@ CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
 }
 
 CCharData::~CCharData() {
+  ReleasePresentation();
   if (m_agent && !(m_viewFlags & CHAR_VIEW_PARTY))
     AvCharDataReset(m_agent);
   // A player's running animation was announced to the battle music.
@@ -191,31 +180,6 @@ CharBody CCharData::Body() {
   return b;
 }
 
-void CCharData::BuildBar() {
-  if (!Mod().material)
-    return;
-  if (!m_bar.dynaset)
-    m_bar.dynaset = GrDynasetCreate(257, 0);
-  if (!m_bar.dynaset)
-    return;
-  BarVertex v[16];
-  BarQuads(m_bar.fraction, m_bar.highlight, v);
-  void* dst = GrDynasetLockVertices(m_bar.dynaset, 16);
-  std::memcpy(dst, v, sizeof(v));
-  GrDynasetUnlockVertices(m_bar.dynaset, {-41, -1, -5}, {41, 1, 5});
-  if (!m_bar.bar) {
-    u16 indices[24];
-    for (u16 q = 0; q < 4; ++q) {
-      const u16 b = u16(4 * q);
-      const u16 quad[6] = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
-      std::memcpy(indices + 6 * q, quad, sizeof(quad));
-    }
-    GrDynasetSetIndices(m_bar.dynaset, 24, indices);
-    m_bar.bar = GrModelCreate(1, &m_bar.dynaset, &Mod().material, nullptr, nullptr);
-  }
-  ++m_bar.rebuilds;
-}
-
 // ---- life and frame ----
 
 void CCharData::Update(float seconds) {
@@ -229,11 +193,17 @@ void CCharData::Update(float seconds) {
       m_viewFlags |= CHAR_VIEW_DEEP;
     else
       m_viewFlags &= ~CHAR_VIEW_DEEP;
+    const bool was = (m_viewFlags & CHAR_VIEW_IN_WATER) != 0;
     if (w.in)
       m_viewFlags |= CHAR_VIEW_IN_WATER;
     else
       m_viewFlags &= ~CHAR_VIEW_IN_WATER;
+    if (w.in && !was)
+      EnterWater();
+    else if (!w.in && was)
+      LeaveWater();
   }
+  UpdateSounds();
   // Movement.
   AgentPoint point{};
   CharMoveInput in{};
@@ -247,16 +217,21 @@ void CCharData::Update(float seconds) {
   (void)point;
   const u32 move = ChooseMoveAnimation(in);
   if (move == CHAR_ANIMATION_NONE) {
-    if (m_animState & 0x8)
+    if (m_animState & 0x8) {
       PlayStandingAnimation();
+      PlayWaterSequence(CHAR_WATER_STAND_SEQUENCE);
+    }
   } else {
     if (move != m_animation &&
         (m_animation >= CHAR_ANIMATIONS ||
-         CharAnimGetRow(move).priority >= CharAnimGetRow(m_animation).priority))
+         CharAnimGetRow(move).priority >= CharAnimGetRow(m_animation).priority)) {
       PlayAnimation(move);
+      PlayWaterSequence(CHAR_WATER_MOVE_SEQUENCE);
+    }
     if ((m_viewFlags & CHAR_VIEW_OWN) && !ManagerIsObserving())
       AvMarkerGridAdd(m_position.x, m_position.y);
   }
+  UpdateLipSync();
   // Opacity.
   if (m_opacity != m_opacityTarget) {
     m_opacity += m_opacityRate * seconds;
@@ -286,16 +261,6 @@ void CCharData::Update(float seconds) {
     m_bar.fraction = fraction;
     BuildBar();
   }
-}
-
-bool CCharData::CollectDraw(bool culled, float, TArray<HHandle>* drawList) {
-  if (culled || !m_model || (m_viewFlags & CHAR_VIEW_HIDDEN))
-    return false;
-  UpdateDetail();
-  ApplySequenceStart();
-  m_flags |= AV_FLAG_DRAWN;
-  (void)drawList;
-  return false;
 }
 
 void CCharData::SetOpacity(float target, u32 milliseconds) {
@@ -682,7 +647,7 @@ void AvCharModuleInit() {
   if (!s.pointer) {
     // The pointer: an arrow of four vertices over its own texture.
     s.pointerGeometry = GrDynasetCreate(257, 0);
-    const IAgentView::BarVertex v[4] = {
+    const IAgentView::PointerVertex v[4] = {
         {-8, 0, -16, 0, 0}, {8, 0, -16, 1, 0}, {0, 0, 0, 0.5f, 1}, {0, 0, -10, 0.5f, 0.5f}};
     std::memcpy(GrDynasetLockVertices(s.pointerGeometry, 4), v, sizeof(v));
     GrDynasetUnlockVertices(s.pointerGeometry, {-8, -1, -16}, {8, 1, 0});
@@ -695,6 +660,7 @@ void AvCharModuleInit() {
   }
   if (!s.global)
     s.global = new CCharData(0, 0, 1, 0);
+  IAgentView::IAvCharResetPointerPhase();
 }
 
 void AvCharModuleShutdown() {
@@ -703,6 +669,7 @@ void AvCharModuleShutdown() {
   ASSERTMSG(s.pointer, "s_modelPointer");
   delete s.global;
   s.global = nullptr;
+  IAgentView::IAvCharPendingGhostsShutdown();
   for (HHandle* h : {&s.pointer, &s.pointerGeometry, &s.material})
     if (*h) {
       HandleClose(*h);

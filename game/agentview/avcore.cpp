@@ -13,6 +13,7 @@
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharanim.h"
 #include "game/agentview/avcharequip.h"
+#include "game/agentview/avcharpresent.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avghost.h"
 #include "game/agentview/avchardata.h"
@@ -114,6 +115,8 @@ void AvInit() {
   AvMusicInit();
   IAvTriggerReset();
   IAvMapInit();
+  AvMusicSetMapKind(AvMapGetKind());
+  AvMusicSetFactsProc(&IAgentView::IAvCharMusicFacts);
   IAvFootprintInit();
   IAvDecalInit();
   s.started = true;
@@ -140,6 +143,7 @@ void AvShutdown() {
   AvKeyPointsFree();
   IAvStreakShutdown();
   IAvProjectileShutdown();
+  AvMusicSetFactsProc(nullptr);
   AvMusicShutdown();
   AvSoundShutdown();
   IAvTriggerShutdown();
@@ -161,6 +165,7 @@ void AvUpdate(float seconds) {
   AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
   AvMusicUpdate(seconds);
   IAvTriggerAdvance(seconds);
+  IAgentView::AvCharPollPendingGhosts();
   IAvDecalUpdate(seconds);
   ManagerUpdate(seconds);
   AvShadowsApply();
