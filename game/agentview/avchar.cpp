@@ -350,6 +350,20 @@ void CCharData::BuildComposite() {
       const u32 value = CharCliAgentGetEquipItem(m_agent, slot);
       if (!value)
         continue;
+      // Slot 2 may name a model file by the whole value: a model ready at
+      // once hangs on the body instead of going into the composite.
+      if (slot == 2 && model) {
+        char16_t name[FILE_ID_MAX_PATH];
+        FileIdToName(value, name);
+        HModel whole = ModelCreateEx(name, origin, 0, nullptr);
+        const bool ready = whole && ModelIsReady(whole);
+        if (ready)
+          ModelLink(model, ModelGetFileKind(whole), whole, 0);
+        if (whole)
+          HandleClose(whole);
+        if (ready)
+          continue;
+      }
       CompositeSetItem(m_composite, value & 0xFFFF, CharCliAgentGetEquipColor(m_agent, slot),
                        (value >> 16) ? (value >> 16) : 43);
     }
