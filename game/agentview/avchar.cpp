@@ -71,7 +71,8 @@ HGrMaterial MaterialOfFile(u32 fileId) {
   if (!texture)
     return nullptr;
   const u32 op = 1;
-  HGrMaterial m = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x1, 4);
+  HGrMaterial m = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr,
+                                   0x1 | GR_MATERIAL_DISABLE_CULLING, 4);
   HandleClose(texture);
   return m;
 }

@@ -695,8 +695,10 @@ void CCharData::DrawHealthBar(TArray<HHandle>* drawList) {
   const Coord3f top{m_position.x, m_position.y, m_position.z - Height()};
   auto place = [&](HGrModel model, float z, float scale) {
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-    GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, {-h[0], h[1], 0, top.x}, {-h[1], -h[0], 0, top.y},
-                            {0, 0, -1, z});
+    // The bar's x runs across the view, its y up (-z), its face towards
+    // the camera.
+    GrTransformMultiplyAxes(GR_TRANSFORM_WORLD, {h[1], 0, -h[0], top.x}, {-h[0], 0, -h[1], top.y},
+                            {0, -1, 0, z});
     if (scale != 1.0f)
       GrTransformScaleUniform(GR_TRANSFORM_WORLD, scale);
     GrModelSetWorldTransform(model, 0);
