@@ -34,6 +34,7 @@
 #include "game/agentview/avcharpresent.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avshadow.h"
+#include "game/agentview/avtest_util.h"
 #include "game/char/charcli.h"
 #include "game/pref/pref.h"
 #include "net/gamemsg/charmsg.h"
@@ -268,6 +269,91 @@ TEST_F(CharDrawTest, ATargetedHostileBesideTheControlledCharacter) {
     red += ((px >> 16) & 0xFF) > 0xC0 && ((px >> 8) & 0xFF) < 0x40;
   EXPECT_GT(red, 3u);
   DxExpectGolden(pixels, kSide, kSide, "character_targeted");
+}
+
+}  // namespace
+
+namespace {
+
+// Shadows of character views: the preference and the device decide how many
+// are projected; the nearest to the controlled character get them.
+class CharShadowTest : public CharDrawTest {
+ protected:
+  // Frames of the agent view alone (nothing drawn to the back buffer).
+  void Run(u32 frames) {
+    for (u32 i = 0; i < frames; ++i) {
+      io.RunAll();
+      AvUpdate(1.0f / 64);
+      AvSetCamera({0, -400, -400}, {0, 0, -100});
+      TArray<HHandle> views;
+      int first = 0, count = 0;
+      AvCollectRender(1.0f / 64, &views, &first, &count);
+      GrDeviceEndFrame(device);
+    }
+  }
+  static s32 Group(u32 agent) {
+    AvShadowInfo info{};
+    CCharData* view = AvCharFindView(agent);
+    if (!view || !view->m_shadow || !AvShadowGetInfo(view->m_shadow, &info))
+      return -2;
+    return info.group;
+  }
+};
+
+TEST_F(CharShadowTest, PreferenceThreeGivesTheNineNearestProjectedShadows) {
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  AvShadowsSetPreference(3);
+  // Agent 1 is controlled; 2..10 stand nearer to it than 11.
+  for (u32 agent = 1; agent <= 11; ++agent)
+    ASSERT_NE(Create(agent, 1, agent == 11 ? 300.0f : 25.0f * float(agent), 0, 1.0f), nullptr);
+  AvSetControlledAgent(1);
+  Run(40);
+  u32 projected = 0;
+  for (u32 agent = 1; agent <= 10; ++agent)
+    projected += Group(agent) == 0;
+  EXPECT_EQ(projected, 9u) << "nine slots for ten near characters";
+  EXPECT_EQ(Group(11), -1) << "the farthest is a blob";
+
+  // The farthest comes nearest: the hand-over fades out in 0.25 s, swaps,
+  // and fades in.
+  AvTest::Place(11, 5, 5);
+  Run(2);
+  AvShadowInfo info{};
+  ASSERT_TRUE(AvShadowGetInfo(AvCharFindView(11)->m_shadow, &info));
+  EXPECT_EQ(info.targetGroup, 0);
+  EXPECT_TRUE(info.inTransition);
+  Run(40);
+  EXPECT_EQ(Group(11), 0);
+  projected = 0;
+  for (u32 agent = 1; agent <= 11; ++agent)
+    projected += Group(agent) == 0;
+  EXPECT_EQ(projected, 9u);
+
+  // Preference 1: every shadow a blob at once.
+  AvShadowsSetPreference(1);
+  for (u32 agent = 1; agent <= 11; ++agent)
+    EXPECT_EQ(Group(agent), -1) << agent;
+}
+
+TEST_F(CharShadowTest, AViewClosesItsShadowFarAwayOrInItsPose) {
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  CCharData* view = Create(1, 1, 0, 0, 1.0f);
+  ASSERT_NE(view, nullptr);
+  AvSetControlledAgent(1);
+  Run(2);
+  EXPECT_NE(view->m_shadow, nullptr);
+  // 1600 units from the eye: beyond the 1500 of preferences below 4.
+  AvTest::Place(1, 0, 1200);
+  Run(2);
+  EXPECT_EQ(view->m_shadow, nullptr);
+  AvTest::Place(1, 0, 0);
+  Run(2);
+  EXPECT_NE(view->m_shadow, nullptr);
+  view->m_dataVisible.status |= 0x1000;
+  Run(1);
+  EXPECT_EQ(view->m_shadow, nullptr) << "status 0x1000 casts none";
 }
 
 }  // namespace
