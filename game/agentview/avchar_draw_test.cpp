@@ -357,3 +357,45 @@ TEST_F(CharShadowTest, AViewClosesItsShadowFarAwayOrInItsPose) {
 }
 
 }  // namespace
+
+namespace {
+
+// Footprints with and without the bump-mapped material: the device's
+// capabilities choose it, and both kinds are laid and drawn.
+TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  // The bump atlas: a flat relief (normal straight out) with one dent.
+  Store(191423, 0, Picture(64, 32, [](u32 x, u32 y) {
+          const float dx = (float(x % 16) - 7.5f) / 4, dy = (float(y % 16) - 7.5f) / 7;
+          return dx * dx + dy * dy < 1 ? 0xFFC08080u : 0xFF8080FFu;
+        }));
+  const u32 base = GrDeviceGetMetric(device, GR_METRIC_CAPS) & ~0x808200u;
+  struct Case {
+    u32 caps;
+    bool bump;
+  };
+  for (const Case& c : {Case{base | 0x808000, true}, Case{base | 0x808200, false},
+                        Case{base | 0x8000, false}, Case{base, false}}) {
+    SCOPED_TRACE(c.caps);
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS, c.caps);
+    GrDeviceSetMode(device, GR_MODE_WINDOWED);
+    ASSERT_TRUE(GrDeviceValidate(device));
+    IAvFootprintShutdown();
+    IAvFootprintInit();
+    EXPECT_EQ(AvFootprintUsesBump(), c.bump);
+    for (u32 i = 0; i < 3; ++i) {
+      const float y = -60.0f + 20.0f * float(i);
+      AvFootprintAdd({10, y, 0, 0}, AvMapGroundPoint(10, y, 0), 0, 1, 2.0f, i % 2);
+    }
+    std::vector<u32> footprints;
+    u32 vertices = 0, ring = 0;
+    ASSERT_TRUE(AvFootprintCellInfo(10, -60, &footprints, &vertices, &ring));
+    EXPECT_EQ(footprints.size(), 3u);
+    EXPECT_GT(vertices, 0u);
+    for (u32 frame = 0; frame < 3; ++frame)
+      Frame();
+  }
+}
+
+}  // namespace
