@@ -330,7 +330,12 @@ TEST_F(CharShadowTest, PreferenceThreeGivesTheNineNearestProjectedShadows) {
     projected += Group(agent) == 0;
   EXPECT_EQ(projected, 9u);
 
-  // Preference 1: every shadow a blob at once.
+  // Preference 4 (32 slots) projects them all; then preference 1 makes
+  // every one a blob at once.
+  AvShadowsSetPreference(4);
+  Run(40);
+  for (u32 agent = 1; agent <= 11; ++agent)
+    EXPECT_EQ(Group(agent), 0) << agent;
   AvShadowsSetPreference(1);
   for (u32 agent = 1; agent <= 11; ++agent)
     EXPECT_EQ(Group(agent), -1) << agent;

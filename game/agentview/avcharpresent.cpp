@@ -117,15 +117,15 @@ bool CharPassesFilter(const CharFilterFacts& f, u32 filter, float* penalty) {
       return false;
     u32 need = 0;
     switch (f.allegiance) {
-      case 1:
-      case 2: need = filter & f.kind; break;
+      case 1: need = 0x1; break;
+      case 2: need = 0x2; break;
       case 3: need = 0x8; break;
       case 4: need = 0x10; break;
       case 5: need = 0x40; break;
       case 6: need = 0x80; break;
       default: return false;
     }
-    if (!need || !(filter & need))
+    if (!(filter & need))
       return false;
   }
   const bool known = f.allegiance >= 1 && f.allegiance <= 6;

@@ -78,8 +78,8 @@ TEST(CharPresentRules, SelectionFilter) {
   // class flags, player, marker, kind, allegiance, dead, status, local
   const CharFilterFacts hostile{0, false, false, 219, 3, false, 0, false};
   const CharFilterFacts dead{0x8, false, false, 219, 3, true, 0, false};
-  // The kind's own bits (219 = 0xDB) include 0x8 and 0x10: these filters
-  // share bit 0x1 with it.
+  // The kind's bits (219 = 0xDB) are the allegiance bits 0x1, 0x2, 0x8,
+  // 0x10, 0x40 and 0x80; these filters share bit 0x1 with it.
   const Case cases[] = {
       {"hostile with its bit", hostile, 0x1 | 0x8, true, 0},
       {"hostile without 0x8", hostile, 0x1, false, 0},
@@ -89,7 +89,10 @@ TEST(CharPresentRules, SelectionFilter) {
       {"henchmen outright", {0x10, false, false, 219, 9, false, 0, false}, 0x20, true, 0},
       {"markers outright", {0, false, true, 219, 9, false, 0, false}, 0x4, true, 0},
       {"unknown allegiance", {0, false, false, 219, 9, false, 0, false}, 0xFFFF, false, 0},
-      {"friend needs its kind bit", {0, false, false, 219, 1, false, 0, false}, 0x1, true, 0},
+      {"allegiance 1 needs 0x1", {0, false, false, 219, 1, false, 0, false}, 0x1, true, 0},
+      {"allegiance 1 without 0x1", {0, false, false, 219, 1, false, 0, false}, 0x8, false, 0},
+      {"allegiance 2 needs 0x2", {0, false, false, 219, 2, false, 0, false}, 0x2, true, 0},
+      {"allegiance 2 without 0x2", {0, false, false, 219, 2, false, 0, false}, 0x1, false, 0},
       {"allegiance 4", {0, false, false, 219, 4, false, 0, false}, 0x1 | 0x10, true, 0},
       {"allegiance 5 without 0x40", {0, false, false, 219, 5, false, 0, false}, 0x1, false, 0},
       {"allegiance 5", {0, false, false, 219, 5, false, 0, false}, 0x1 | 0x40, true, 0},
@@ -304,6 +307,34 @@ TEST_F(CharPresentTest, TheFilterAndTheMusicReadTheView) {
   IAvCharMusicFacts(view, &level, &flags);
   EXPECT_EQ(level, 20u);
   EXPECT_EQ(flags & AV_MUSIC_VIEW_BOSS, AV_MUSIC_VIEW_BOSS);
+}
+
+// The battle music weighs the character views themselves: three hostiles
+// of level 20 against one level-20 player.
+TEST_F(CharPresentTest, ThreeHostilesAgainstOnePlayerOfTheirLevel) {
+  Define(MONSTER, 0, 20);
+  ASSERT_NE(Create(1, MONSTER, 1, 42), nullptr);
+  ASSERT_NE(AvCharFindView(1)->m_viewFlags & CHAR_VIEW_PARTY, 0u);
+  AvSetCamera({0, 0, 0}, {1, 0, 0});
+  AvMusicSetMapKind(1);
+  struct Case {
+    float distance;
+    float intensity;
+  };
+  for (const Case& c : {Case{1000, 3.0f}, Case{1500, 0.9f}}) {
+    for (u32 agent = 2; agent <= 4; ++agent) {
+      if (!AvCharFindView(agent))
+        ASSERT_NE(Create(agent, MONSTER, 3), nullptr);
+      Place(agent, c.distance, 0);
+    }
+    // The views follow their agents in the first half second; the weighing
+    // runs once a second.
+    AvUpdate(0.5f);
+    AvUpdate(0.5f);
+    AvMusicState state{};
+    AvMusicGetState(&state);
+    EXPECT_FLOAT_EQ(state.intensity, c.intensity) << c.distance;
+  }
 }
 
 TEST_F(CharPresentTest, TheMusicTakesTheMapKindOfTheMapContext) {
