@@ -33,6 +33,7 @@
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharpresent.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avghost.h"
 #include "game/agentview/avshadow.h"
 #include "game/agentview/avtest_util.h"
 #include "game/char/charcli.h"
@@ -401,6 +402,41 @@ TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
     for (u32 frame = 0; frame < 3; ++frame)
       Frame();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An effect spawned on a character whose model file is still loading waits,
+// and is created in the first frame after the file is there; a view going
+// away drops its waiting effects.
+TEST_F(CharDrawTest, ASpawnedEffectWaitsForItsFile) {
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  constexpr u32 EFFECT_FILE = 7310;
+  for (u32 file : {EFFECT_FILE, EFFECT_FILE + 1}) {
+    Store(file, 0, {1});
+    Store(file, 2, FigureFile());
+  }
+  CCharData* view = Create(1, 1, 0, 0, 1.0f);
+  ASSERT_NE(view, nullptr);
+  const u32 ghosts = GhostActiveCount();
+  view->SpawnEffectById(EFFECT_FILE, 0);
+  EXPECT_EQ(AvCharPendingGhostCount(), 1u) << "its file is loading";
+  u32 frames = 0;
+  while (AvCharPendingGhostCount() && frames < 8) {
+    ModelUpdateAll(1.0f / 64);
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(AvCharPendingGhostCount(), 0u);
+  EXPECT_EQ(GhostActiveCount(), ghosts + 1) << "a ghost on the character";
+
+  view->SpawnEffectById(EFFECT_FILE + 1, 0);
+  EXPECT_EQ(AvCharPendingGhostCount(), 1u);
+  AvCharDestroy(1);
+  EXPECT_EQ(AvCharPendingGhostCount(), 0u);
 }
 
 }  // namespace
