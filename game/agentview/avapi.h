@@ -18,8 +18,6 @@ namespace IAgentView {
 class CCharData;
 }
 
-// The class-record flag of spirits (word 2 of the class record).
-constexpr u32 CHAR_CLASS_FLAG_SPIRIT = 0x100000;
 constexpr u32 AV_ALLEGIANCE_NONE = 7;
 
 // ---- character wrappers ----

@@ -16,6 +16,7 @@
 #include "engine/model/mdlinfo.h"
 #include "engine/model/mdlseq.h"
 #include "game/agentview/av.h"
+#include "game/agentview/avcharpresent.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avgadget.h"
 #include "game/agentview/avselect.h"
@@ -73,31 +74,16 @@ HGrMaterial MaterialOfFile(u32 fileId) {
   if (!texture)
     return nullptr;
   const u32 op = 1;
-  HGrMaterial m = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, 0x1, 4);
+  HGrMaterial m = GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr,
+                                   0x1 | GR_MATERIAL_DISABLE_CULLING, 4);
   HandleClose(texture);
   return m;
 }
 
-// Four quads over one texture: frame, background, fill and highlight.
-struct BarVertex {
+// The pointer arrow's vertices.
+struct PointerVertex {
   float x, y, z, u, v;
 };
-
-void BarQuads(float fraction, u32 highlight, BarVertex out[16]) {
-  const float w = 40, h = 4;
-  const float boxes[4][4] = {{-w - 1, -h - 1, w + 1, h + 1},
-                             {-w, -h, w, h},
-                             {-w, -h, -w + 2 * w * fraction, h},
-                             {-w, -h, highlight ? w : -w, -h + 1}};
-  for (u32 q = 0; q < 4; ++q) {
-    const float* b = boxes[q];
-    const float v0 = 0.25f * float(q), v1 = v0 + 0.25f;
-    out[4 * q + 0] = {b[0], 0, b[1], 0, v0};
-    out[4 * q + 1] = {b[2], 0, b[1], 1, v0};
-    out[4 * q + 2] = {b[2], 0, b[3], 1, v1};
-    out[4 * q + 3] = {b[0], 0, b[3], 0, v1};
-  }
-}
 
 }  // namespace
 
@@ -107,6 +93,8 @@ CCharData* AvCharFindView(u32 agent) {
 }
 
 CCharData* AvCharGlobalView() { return Mod().global; }
+
+HGrMaterial IAvCharBarMaterial() { return Mod().material; }
 
 CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
     : CAgentData(agent, AV_KIND_CHAR),
@@ -142,8 +130,9 @@ CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
     m_viewFlags |= CHAR_VIEW_DEAD;
     SetAlignToGround(true);
   }
+  ApplyNameColour();
   if (status & 0x1000)
-    m_viewFlags |= CHAR_VIEW_POSE;
+    SetPose();
   else
     PlayStandingAnimation();
   if (status & 0x200)
@@ -152,6 +141,7 @@ CCharData::CCharData(u32 agent, u32 classId, u32 allegiance, u32 playerId)
 }
 
 CCharData::~CCharData() {
+  ReleasePresentation();
   if (m_agent && !(m_viewFlags & CHAR_VIEW_PARTY))
     AvCharDataReset(m_agent);
   FreeAllActionsAndEffects();
@@ -197,31 +187,6 @@ CharBody CCharData::Body() {
   return b;
 }
 
-void CCharData::BuildBar() {
-  if (!Mod().material)
-    return;
-  if (!m_bar.dynaset)
-    m_bar.dynaset = GrDynasetCreate(257, 0);
-  if (!m_bar.dynaset)
-    return;
-  BarVertex v[16];
-  BarQuads(m_bar.fraction, m_bar.highlight, v);
-  void* dst = GrDynasetLockVertices(m_bar.dynaset, 16);
-  std::memcpy(dst, v, sizeof(v));
-  GrDynasetUnlockVertices(m_bar.dynaset, {-41, -1, -5}, {41, 1, 5});
-  if (!m_bar.bar) {
-    u16 indices[24];
-    for (u16 q = 0; q < 4; ++q) {
-      const u16 b = u16(4 * q);
-      const u16 quad[6] = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
-      std::memcpy(indices + 6 * q, quad, sizeof(quad));
-    }
-    GrDynasetSetIndices(m_bar.dynaset, 24, indices);
-    m_bar.bar = GrModelCreate(1, &m_bar.dynaset, &Mod().material, nullptr, nullptr);
-  }
-  ++m_bar.rebuilds;
-}
-
 // ---- life and frame ----
 
 void CCharData::Update(float seconds) {
@@ -235,14 +200,20 @@ void CCharData::Update(float seconds) {
       m_viewFlags |= CHAR_VIEW_DEEP;
     else
       m_viewFlags &= ~CHAR_VIEW_DEEP;
+    const bool was = (m_viewFlags & CHAR_VIEW_IN_WATER) != 0;
     if (w.in)
       m_viewFlags |= CHAR_VIEW_IN_WATER;
     else
       m_viewFlags &= ~CHAR_VIEW_IN_WATER;
+    if (w.in && !was)
+      EnterWater();
+    else if (!w.in && was)
+      LeaveWater();
   }
   // Effects waiting for nothing show, then the actions advance.
   RunFreeEffects();
   AdvanceQueue();
+  UpdateSounds();
   // Movement.
   AgentPoint point{};
   CharMoveInput in{};
@@ -256,16 +227,21 @@ void CCharData::Update(float seconds) {
   (void)point;
   const u32 move = ChooseMoveAnimation(in);
   if (move == CHAR_ANIMATION_NONE) {
-    if (m_animState & 0x8)
+    if (m_animState & 0x8) {
       PlayStandingAnimation();
+      PlayWaterSequence(CHAR_WATER_STAND_SEQUENCE);
+    }
   } else {
     if (move != m_animation &&
         (m_animation >= CHAR_ANIMATIONS ||
-         CharAnimGetRow(move).priority >= CharAnimGetRow(m_animation).priority))
+         CharAnimGetRow(move).priority >= CharAnimGetRow(m_animation).priority)) {
       PlayAnimation(move);
+      PlayWaterSequence(CHAR_WATER_MOVE_SEQUENCE);
+    }
     if ((m_viewFlags & CHAR_VIEW_OWN) && !ManagerIsObserving())
       AvMarkerGridAdd(m_position.x, m_position.y);
   }
+  UpdateLipSync();
   // Opacity.
   if (m_opacity != m_opacityTarget) {
     m_opacity += m_opacityRate * seconds;
@@ -297,16 +273,6 @@ void CCharData::Update(float seconds) {
     m_bar.fraction = fraction;
     BuildBar();
   }
-}
-
-bool CCharData::CollectDraw(bool culled, float, TArray<HHandle>* drawList) {
-  if (culled || !m_model || (m_viewFlags & CHAR_VIEW_HIDDEN))
-    return false;
-  UpdateDetail();
-  ApplySequenceStart();
-  m_flags |= AV_FLAG_DRAWN;
-  (void)drawList;
-  return false;
 }
 
 void CCharData::SetOpacity(float target, u32 milliseconds) {
@@ -396,6 +362,20 @@ void CCharData::BuildComposite() {
       const u32 value = CharCliAgentGetEquipItem(m_agent, slot);
       if (!value)
         continue;
+      // Slot 2 may name a model file by the whole value: a model ready at
+      // once hangs on the body instead of going into the composite.
+      if (slot == 2 && model) {
+        char16_t name[FILE_ID_MAX_PATH];
+        FileIdToName(value, name);
+        HModel whole = ModelCreateEx(name, origin, 0, nullptr);
+        const bool ready = whole && ModelIsReady(whole);
+        if (ready)
+          ModelLink(model, ModelGetFileKind(whole), whole, 0);
+        if (whole)
+          HandleClose(whole);
+        if (ready)
+          continue;
+      }
       CompositeSetItem(m_composite, value & 0xFFFF, CharCliAgentGetEquipColor(m_agent, slot),
                        (value >> 16) ? (value >> 16) : 43);
     }
@@ -722,7 +702,7 @@ void AvCharModuleInit() {
   if (!s.pointer) {
     // The pointer: an arrow of four vertices over its own texture.
     s.pointerGeometry = GrDynasetCreate(257, 0);
-    const IAgentView::BarVertex v[4] = {
+    const IAgentView::PointerVertex v[4] = {
         {-8, 0, -16, 0, 0}, {8, 0, -16, 1, 0}, {0, 0, 0, 0.5f, 1}, {0, 0, -10, 0.5f, 0.5f}};
     std::memcpy(GrDynasetLockVertices(s.pointerGeometry, 4), v, sizeof(v));
     GrDynasetUnlockVertices(s.pointerGeometry, {-8, -1, -16}, {8, 1, 0});
@@ -736,6 +716,7 @@ void AvCharModuleInit() {
   AvCharActionsInit();
   if (!s.global)
     s.global = new CCharData(0, 0, 1, 0);
+  IAgentView::IAvCharResetPointerPhase();
 }
 
 void AvCharModuleShutdown() {
@@ -745,6 +726,7 @@ void AvCharModuleShutdown() {
   delete s.global;
   s.global = nullptr;
   AvCharActionsShutdown();
+  IAgentView::IAvCharPendingGhostsShutdown();
   for (HHandle* h : {&s.pointer, &s.pointerGeometry, &s.material})
     if (*h) {
       HandleClose(*h);

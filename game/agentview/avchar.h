@@ -9,12 +9,15 @@
 
 #include "base/rtl/list.h"
 #include "engine/gr/grgeom.h"
+#include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
+#include "engine/sound/sndsound.h"
 #include "game/agentview/avagent.h"
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avcharanim.h"
 #include "game/agentview/avchardata.h"
 #include "game/agentview/avcharequip.h"
+#include "game/agentview/avshadow.h"
 #include "game/agentview/avtrigger.h"
 #include "game/composite/composite.h"
 
@@ -117,6 +120,29 @@ class CCharData : public CAgentData {
   void Update(float seconds) override;
   bool CollectDraw(bool culled, float seconds, TArray<HHandle>* drawList) override;
   void OnAgentEvent(CTrigger* trigger) override;
+  // Presentation (avcharpresent.cpp): name, colours, selection, drawing,
+  // voice.
+  u32 GetSelectStyle(u32 style, SelectStyle* out) override;
+  void GetNameplate(Nameplate* out, Nameplate* hover) override;
+  bool IntersectRay(const Coord3f& origin, const Coord3f& direction, float* distance) override;
+  bool TestFilter(u32 filter, float* penalty) override;
+  const char16_t* GetName();
+  u32 GetNameColour(bool dark);
+  float GetHealthFraction() const;
+  void SpawnEffect(const char16_t* fileName, u32 target);
+  void SpawnEffectById(u32 fileId, u32 target);
+  void PlayVoice(const char16_t* sound, u32 flags);
+  void SetLipSyncSound(HSound sound);
+  void StopLipSync();
+  void UpdateSounds();
+  void UpdateLipSync();
+  void EnterWater();
+  void LeaveWater();
+  void PlayWaterSequence(u32 sequence);
+  void SetPose();
+  void StartStreak(u32 streakClass, float seconds);
+  // The name colour on the bar and the pointer.
+  void ApplyNameColour();
 
   void SetOpacity(float target, u32 milliseconds);
   void RefreshPartyLink();
@@ -275,9 +301,15 @@ class CCharData : public CAgentData {
   u8 m_streakClass = 0;
   u16 m_skill = 0;
   CCharEquip m_equip;
+  HShadow m_shadow = nullptr;
+  HSound m_voice = nullptr;
+  HSound m_lipSyncSound = nullptr;
 
  private:
   void BuildBar();
+  void DrawModel(bool culled, float step, float seconds, TArray<HHandle>* drawList);
+  void DrawHealthBar(TArray<HHandle>* drawList);
+  void ReleasePresentation();
 };
 
 // The view of a character agent, or null.
@@ -285,6 +317,8 @@ CCharData* AvCharFindView(u32 agent);
 // The view that carries effects without an agent (exists between module
 // init and shutdown).
 CCharData* AvCharGlobalView();
+// The health bar's material (exists between module init and shutdown).
+HGrMaterial IAvCharBarMaterial();
 
 }  // namespace IAgentView
 

@@ -9,6 +9,7 @@
 #include "engine/model/mdlinfo.h"
 #include "engine/model/mdlpreload.h"
 #include "game/agentview/avcharanim.h"
+#include "game/agentview/avsound.h"
 #include "game/agentview/avseq.h"
 #include "game/agentview/avtrigger.h"
 #include "game/item/cli/itemcli.h"
@@ -320,12 +321,8 @@ void IAvLinkPoolShutdown() {
   BlockPoolInit(&LinkPool());
 }
 
-// The agent sounds' material of a damage type (AvSoundMaterialOfItemType);
-// until they are built every damage type sounds as material 0.
-u32 IAvDamageSoundMaterial(u32 damageType) {
-  (void)damageType;
-  return 0;
-}
+// The agent sounds' material of a damage type.
+u32 IAvDamageSoundMaterial(u32 damageType) { return AvSoundMaterialOfItemType(damageType); }
 
 // ---- hand items, forms and hand models ----
 

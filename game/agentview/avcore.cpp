@@ -14,6 +14,7 @@
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharanim.h"
 #include "game/agentview/avcharequip.h"
+#include "game/agentview/avcharpresent.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avghost.h"
 #include "game/agentview/avapi.h"
@@ -136,6 +137,8 @@ void AvInit() {
   AvMusicInit();
   IAvTriggerReset();
   IAvMapInit();
+  AvMusicSetMapKind(AvMapGetKind());
+  AvMusicSetFactsProc(&IAgentView::IAvCharMusicFacts);
   IAvFootprintInit();
   IAvDecalInit();
   s.started = true;
@@ -168,6 +171,7 @@ void AvShutdown() {
   AvKeyPointsFree();
   IAvStreakShutdown();
   IAvProjectileShutdown();
+  AvMusicSetFactsProc(nullptr);
   AvMusicShutdown();
   AvSoundShutdown();
   IAvTriggerShutdown();
@@ -189,6 +193,7 @@ void AvUpdate(float seconds) {
   AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
   AvMusicUpdate(seconds);
   IAvTriggerAdvance(seconds);
+  IAgentView::AvCharPollPendingGhosts();
   IAvDecalUpdate(seconds);
   ManagerUpdate(seconds);
   IAvSelectTick(seconds);

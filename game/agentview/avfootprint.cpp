@@ -16,6 +16,7 @@
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
 #include "game/agentview/av.h"
+#include "game/agentview/shaders/avshaders.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 
@@ -510,18 +511,20 @@ void IAvFootprintInit() {
   if (s.started)
     IAvFootprintShutdown();
   s.started = true;
-  // The bump-mapped material is not part of this build: devices that could
-  // draw it get the plain footprints.
-  const bool canBump = IGrDeviceGetDefaultId() >= 0 &&
-                       (GrDeviceGetMetric(nullptr, 19) & CAPS_BUMP_MASK) == CAPS_BUMP;
-  s.bump = false;
+  // Bump mapping where the device can draw the bump-mapped material.
+  s.bump = IGrDeviceGetDefaultId() >= 0 &&
+           (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CAPS_BUMP_MASK) == CAPS_BUMP;
   char16_t name[FILE_ID_MAX_PATH];
   FileIdToName(s.bump ? FOOTPRINT_TEXTURE_BUMP : FOOTPRINT_TEXTURE, name);
-  (void)canBump;
   HGrTexture texture = GrTextureCreateFromFile(name, 16);
   if (texture) {
-    const u32 op = 14, layerFlags = 384;
-    s.material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, 64, 4);
+    if (s.bump) {
+      const AvShaderData data = AvFootprintBumpMaterialData();
+      s.material = GrMaterialCreateFromData(data.size, data.bytes, 1, &texture, 0, nullptr, 0);
+    } else {
+      const u32 op = 14, layerFlags = 384;
+      s.material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, 64, 4);
+    }
     HandleClose(texture);
   }
   s.buffer.reserve(64);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
+#include "engine/gr/grtexmod.h"
 #include "engine/model/mdlinfo.h"
 #include "engine/model/mdlpreload.h"
 #include "engine/model/mdlseq.h"
@@ -15,6 +17,7 @@
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avseq.h"
 #include "game/agentview/avtrigger.h"
+#include "game/const/const.h"
 
 using IAgentView::CAgentData;
 using IAgentView::CTrigger;
@@ -212,6 +215,20 @@ Ghost* GhostCreateOnAgent(HModel model, u32 sequence, float life, u32 agent, u32
       ModelSetTranslation(model, point);
   }
   return GhostCreateFromModel(model, sequence, life, point, flags);
+}
+
+void GhostSetTeamColor(Ghost* g, u32 teamColour) {
+  if (!g || !g->model)
+    return;
+  HGrTexture texture = nullptr;
+  ModelGetTexture(g->model, 0, &texture, nullptr);
+  if (!texture) {
+    LogPrintf(2, u"Ghost: team colour %u on a model without texture 0", teamColour);
+    return;
+  }
+  const float* p = ConstColorGetTeamColorName(teamColour);
+  GrTextureAdjustColor(texture, p[0], p[1], p[2], p[3], p[4]);
+  HandleClose(texture);
 }
 
 void GhostFollowAgent(Ghost* g, u32 agent) {

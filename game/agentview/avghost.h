@@ -40,6 +40,8 @@ void GhostSetBeamTarget(Ghost* ghost, u32 agent);
 void GhostFaceAgent(Ghost* ghost, u32 agent);
 void GhostSetFacing(Ghost* ghost, const float direction[2]);
 void GhostSetScale(Ghost* ghost, float scale);
+// Recolours the model's texture 0 with the team colour's adjustment.
+void GhostSetTeamColor(Ghost* ghost, u32 teamColour);
 void GhostSetEndCallback(Ghost* ghost, GhostEndProc callback);
 void GhostPlay(Ghost* ghost, u32 animation);
 void GhostEnd(Ghost* ghost, float seconds);

@@ -7,6 +7,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/list.h"
 #include "base/rtl/log.h"
+#include "engine/gr/grdevice.h"
 #include "engine/gr/grtrans.h"
 #include "engine/map/map.h"
 #include "engine/services/spatial/partition.h"
@@ -14,6 +15,7 @@
 #include "game/agentview/avagent.h"
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avchardata.h"
+#include "game/agentview/avcharpresent.h"
 #include "game/agentview/avint.h"
 #include "game/agentview/avmannequin.h"
 #include "game/agentview/avselect.h"
@@ -280,6 +282,7 @@ static void CollectList(TList<CAgentData>* list, float seconds) {
 
 int ManagerCollectDraw(float seconds, TArray<HHandle>* out) {
   Manager& m = M();
+  IAgentView::AvCharAdvancePointerPhase(seconds);
   for (HHandle h : m.drawList)
     HandleClose(h);
   m.drawList.Clear();
@@ -298,7 +301,16 @@ int ManagerCollectDraw(float seconds, TArray<HHandle>* out) {
       }
     }
   }
-  CollectList(&m.chars, seconds);
+  if (m.chars.Head()) {
+    // The characters' shadows render into their own targets and transforms.
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    CollectList(&m.chars, seconds);
+    if (GrDeviceExists())
+      GrDeviceSetRenderTarget(nullptr, nullptr, true);
+    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+  }
   CollectList(&m.others, seconds);
   ModelRenderList mannequins;
   IAvMannequinCollect(&mannequins);

@@ -149,7 +149,9 @@ void CreateRenderResources() {
   // The quad covers the target; its half-size carries the half-texel offset.
   const float half = 1.0f / 1024.0f;
   const float rect[4] = {-1.0f - half, -1.0f + half, 1.0f - half, 1.0f + half};
-  s.quad = s.scratchMaterial ? GrBuildQuadModel(rect, 0.5f, 0, s.scratchMaterial) : nullptr;
+  s.quad = s.scratchMaterial
+               ? GrBuildQuadModel(rect, 0.5f, GR_QUAD_LAYOUT_UNIT, s.scratchMaterial)
+               : nullptr;
 }
 
 void ReleaseRenderResources() {
@@ -575,19 +577,16 @@ void ShadowUpdate(HShadow shadow, HModel model, const Coord3f& point, u32 plane,
     GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 1, 0});
     if (!s.renderList.empty())
       GrModelSetTransforms(u32(s.renderList.size()), s.renderList.data());
-    GrDeviceSetRenderTarget(nullptr, s.scratch, true);
-    GrDeviceClear(nullptr, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, 0x00000000);
+    // The silhouette goes straight into the slot's texture, cleared to
+    // transparent: a copy through the scratch target and its quad came out
+    // opaque where nothing was drawn, darkening the whole overlay.
+    GrDeviceSetRenderTarget(nullptr, SlotTexture(sh->group, sh->slot), false);
+    GrDeviceClear(nullptr, GR_CLEAR_COLOR, 0x00000000);
     GrDeviceSetViewport(nullptr, 0.01015625f, 0.01015625f, 0.9898437f, 0.9898437f);
     if (!s.renderList.empty())
       GrDeviceRenderModels(nullptr, u32(s.renderList.size()), s.renderList.data(), 0);
     GrDeviceFlush(nullptr);
-    GrDeviceSetRenderTarget(nullptr, SlotTexture(sh->group, sh->slot), false);
     GrDeviceSetViewport(nullptr, 0, 0, 1, 1);
-    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-    GrModelSetTransforms(1, &s.quad);
-    GrDeviceRenderModels(nullptr, 1, &s.quad, 0);
-    GrDeviceFlush(nullptr);
     GrDeviceSetRenderTarget(nullptr, nullptr, true);
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);

@@ -184,6 +184,7 @@ TEST_F(ShadowDrawTest, ProjectedBesideBlob) {
   for (u32 px : pixels)
     darker += ((px >> 8) & 0xFF) + 0x10 < ((ground >> 8) & 0xFF);
   EXPECT_GT(darker, 4u);
+  DxExpectGolden(pixels, kSide, kSide, "shadow_projected");
 }
 
 TEST_F(ShadowDrawTest, BlobsOnlyWithoutRenderTargets) {

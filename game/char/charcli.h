@@ -56,6 +56,10 @@ constexpr u32 CHAR_LOOK_FIELDS = 8;
 // Player flags word bit of a PvP-only character.
 constexpr u32 CHAR_PLAYER_FLAG_PVP = 1u << 11;
 
+// Flags of a class record (word 2) the game layer defines itself: a spirit
+// (AvCharIsSpirit). The other bits are read where they act (the agent view).
+constexpr u32 CHAR_CLASS_FLAG_SPIRIT = 0x01000000;
+
 // A class record: a monster class from the server, or a player's class made
 // from the player's record.
 struct CharClassRecord {

@@ -257,8 +257,8 @@ bool CAssembler::Line(std::string line) {
     return true;
   }
   // Vertex inputs by usage: position 0, normal 3, texture coordinates 5,
-  // colour 10 (usage index 0; dcl_texcoord1 to dcl_texcoord7 name the other
-  // sets).
+  // tangent 6, binormal 7, colour 10 (usage index 0; dcl_texcoord1 to
+  // dcl_texcoord7 name the other sets).
   u32 usageIndex = 0;
   if (word.size() == 13 && word.compare(0, 12, "dcl_texcoord") == 0 && word[12] >= '1' &&
       word[12] <= '7') {
@@ -267,7 +267,7 @@ bool CAssembler::Line(std::string line) {
   }
   const bool vertexUsage =
       word == "dcl_position" || word == "dcl_normal" || word == "dcl_texcoord" ||
-      word == "dcl_color";
+      word == "dcl_color" || word == "dcl_tangent" || word == "dcl_binormal";
   if (word == "dcl" || word == "dcl_2d" || vertexUsage) {
     if (words.size() != 2) return Fail(word + " takes one register");
     u32 dst = 0;
@@ -284,6 +284,10 @@ bool CAssembler::Line(std::string line) {
       usage |= 10;
     } else if (word == "dcl_normal") {
       usage |= 3;
+    } else if (word == "dcl_tangent") {
+      usage |= 6;
+    } else if (word == "dcl_binormal") {
+      usage |= 7;
     }
     Emit({InstructionToken(OP_DCL, 2), usage, dst});
     return true;

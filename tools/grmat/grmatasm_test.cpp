@@ -110,6 +110,20 @@ TEST(GrmatAsm, ProgramsAssembleToTheDeviceEncoding) {
         0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos
         0x00000001, 0xE0070000, 0x90E40003,  // mov oT0.xyz
         0x0000FFFF}},
+      {"vertex program reading a tangent frame",
+       "vs_1_1\n"
+       "dcl_position v0\n"
+       "dcl_tangent v1\n"
+       "dcl_binormal v2\n"
+       "mov oPos, v0\n"
+       "add oT0.xyz, v1, v2\n",
+       {0xFFFE0101,
+        0x0000001F, 0x80000000, 0x900F0000,  // dcl_position v0
+        0x0000001F, 0x80000006, 0x900F0001,  // dcl_tangent v1: usage 6
+        0x0000001F, 0x80000007, 0x900F0002,  // dcl_binormal v2: usage 7
+        0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos
+        0x00000002, 0xE0070000, 0x90E40001, 0x90E40002,  // add oT0.xyz
+        0x0000FFFF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

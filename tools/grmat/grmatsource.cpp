@@ -17,12 +17,13 @@ struct Name {
 };
 
 constexpr Name RENDER_STATES[] = {
-    {"ALPHATESTENABLE", 15}, {"SRCBLEND", 19}, {"DESTBLEND", 20},
+    {"ZWRITEENABLE", 14},    {"ALPHATESTENABLE", 15}, {"SRCBLEND", 19}, {"DESTBLEND", 20},
     {"CULLMODE", 22},        {"ALPHAREF", 24}, {"ALPHAFUNC", 25},
     {"ALPHABLENDENABLE", 27},
 };
 constexpr Name RENDER_VALUES[] = {
-    {"FALSE", 0}, {"TRUE", 1}, {"ZERO", 1}, {"ONE", 2}, {"SRCALPHA", 5}, {"INVSRCALPHA", 6},
+    {"FALSE", 0},    {"TRUE", 1},        {"ZERO", 1},      {"ONE", 2},
+    {"SRCCOLOR", 3}, {"SRCALPHA", 5},    {"INVSRCALPHA", 6}, {"DESTCOLOR", 9},
 };
 constexpr Name SAMPLER_STATES[] = {
     {"ADDRESSU", 1}, {"ADDRESSV", 2}, {"MAGFILTER", 5}, {"MINFILTER", 6}, {"MIPFILTER", 7},
