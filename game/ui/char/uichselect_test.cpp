@@ -1,0 +1,283 @@
+// The selection screen's rules: the stored slot order and its repair, the
+// list in name order with its empty slots, the buttons, records from the
+// server (byte counts clamped, unreadable summaries logged), and the delete
+// and rename dialogs' confirmations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
+#include "engine/controls/ctltest_util.h"
+#include "game/ui/char/uichselect.h"
+#include "game/ui/char/uichselector.h"
+#include "game/ui/uinamecreator.h"
+#include "net/cli/netcli.h"
+#include "net/cli/netcli_eventtest.h"
+
+namespace {
+
+UiCharRecord Named(const std::u16string& name) {
+  UiCharRecord r;
+  for (size_t i = 0; i < name.size() && i < UI_CHAR_NAME_CHARS; ++i)
+    r.name[i] = name[i];
+  return r;
+}
+
+std::vector<UiCharListEntry> ListOf(const std::vector<std::u16string>& names, u32 slots) {
+  std::vector<UiCharRecord> records;
+  for (const auto& n : names)
+    records.push_back(Named(n));
+  std::vector<UiCharListEntry> list;
+  UiCharSelectBuildList(records, slots, &list);
+  return list;
+}
+
+std::vector<s32> SlotsOf(const std::vector<UiCharListEntry>& list) {
+  std::vector<s32> slots;
+  for (const auto& e : list)
+    slots.push_back(e.slot);
+  return slots;
+}
+
+TEST(UiCharSelectSlotOrder, IsStoredAsBytesTwoToAUnitLowByteFirst) {
+  struct Case {
+    std::vector<u8> bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {{}, u""},
+      {{1}, u"\x0001"},
+      {{1, 2}, u"\x0201"},
+      {{3, 1, 2}, u"\x0103\x0002"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UiCharSelectSlotOrderText(c.bytes), c.text);
+    EXPECT_EQ(UiCharSelectSlotOrderBytes(c.text.c_str()), c.bytes);
+  }
+  // Reading stops at the first zero byte, in either half of a unit.
+  EXPECT_EQ(UiCharSelectSlotOrderBytes(u"\x0201\x0003\x0504"), (std::vector<u8>{1, 2, 3}));
+  EXPECT_TRUE(UiCharSelectSlotOrderBytes(nullptr).empty());
+}
+
+TEST(UiCharSelectSlotOrder, GivesSlotsAndRepairsOnlyRepeatedOrOutOfRangeBytes) {
+  struct Case {
+    const char* name;
+    std::vector<u8> order;
+    std::vector<s32> slots;  // by name position (A, B, then empty slots)
+    bool mismatch;
+  };
+  const Case cases[] = {
+      {"empty order: name order", {}, {0, 1, 2, 3}, false},
+      {"as stored", {2, 1}, {1, 0, 2, 3}, false},
+      {"longer than the characters: applied by position", {4, 3, 2, 1}, {3, 2, 1, 0}, false},
+      {"repeated 1, 1", {1, 1}, {0, 1, 2, 3}, true},
+      {"out of range", {9, 1}, {1, 0, 2, 3}, true},
+      {"a byte of 0x80 or above is negative", {0x81, 2}, {0, 1, 2, 3}, true},
+  };
+  for (const Case& c : cases) {
+    auto list = ListOf({u"Bea", u"Al"}, 4);
+    ASSERT_EQ(std::u16string(list[0].record.name), u"Al");
+    EXPECT_EQ(UiCharSelectApplySlotOrder(c.order, &list), c.mismatch) << c.name;
+    EXPECT_EQ(SlotsOf(list), c.slots) << c.name;
+  }
+}
+
+TEST(UiCharSelectSlotOrder, SortModeZeroStoresOnlyARepairedOrder) {
+  struct Case {
+    const char* name;
+    std::vector<u8> order;
+    bool stored;
+    std::vector<u8> after;
+    std::vector<std::u16string> shown;  // names in slot order; "" an empty slot
+  };
+  const Case cases[] = {
+      {"empty", {}, false, {}, {u"Al", u"Bea", u""}},
+      {"stored order", {2, 1}, false, {2, 1}, {u"Bea", u"Al", u""}},
+      {"repeated", {1, 1}, true, {1, 2}, {u"Al", u"Bea", u""}},
+      {"more bytes than characters", {3, 1, 2}, false, {3, 1, 2}, {u"Bea", u"", u"Al"}},
+  };
+  for (const Case& c : cases) {
+    auto list = ListOf({u"Bea", u"Al"}, 3);
+    std::vector<u8> order = c.order;
+    EXPECT_EQ(UiCharSelectSortList(0, &order, &list), c.stored) << c.name;
+    EXPECT_EQ(order, c.after) << c.name;
+    std::vector<std::u16string> shown;
+    for (const auto& e : list)
+      shown.push_back(e.record.name);
+    EXPECT_EQ(shown, c.shown) << c.name;
+  }
+}
+
+TEST(UiCharSelectList, NamesCompareByUnitValuesAndEmptySlotsFillUpToTheSlotCount) {
+  auto list = ListOf({u"bob", u"Bob", u"Al"}, 5);
+  std::vector<std::u16string> names;
+  for (const auto& e : list)
+    names.push_back(e.record.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Al", u"Bob", u"bob", u"", u""}));
+  // As many characters as slots: no empty slot is added.
+  EXPECT_EQ(ListOf({u"A", u"B"}, 2).size(), 2u);
+  EXPECT_EQ(ListOf({u"A", u"B", u"C"}, 2).size(), 3u);
+}
+
+TEST(UiCharSelectList, DeletingKeepsTheOtherCharactersSlots) {
+  // Al in slot 2, Bea in slot 0, Cy in slot 1; Bea is deleted.
+  auto list = ListOf({u"Al", u"Bea", u"Cy"}, 3);
+  UiCharSelectApplySlotOrder({3, 1, 2}, &list);
+  list.erase(list.begin() + 1);
+  EXPECT_EQ(UiCharSelectSlotOrderOf(list), (std::vector<u8>{3, 2}));
+}
+
+TEST(UiCharSelectButtons, FollowSelectionSlotsAndEnabling) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    u32 chars, slots;
+    bool selected;
+    UiCharSelectButtons expect;
+  };
+  const Case cases[] = {
+      {"no characters", true, 0, 2, false, {false, false, true, false, false, true, false}},
+      {"slots full", true, 2, 2, true, {true, true, false, true, true, true, true}},
+      {"a free slot", true, 1, 2, true, {true, true, true, true, true, true, true}},
+      {"disabled screen", false, 1, 2, true, {true, true, false, false, false, false, false}},
+      {"nothing selected", true, 1, 2, false, {false, false, true, false, false, true, false}},
+  };
+  for (const Case& c : cases) {
+    const UiCharSelectButtons b = UiCharSelectEvalButtons(c.enabled, c.chars, c.slots, c.selected);
+    EXPECT_EQ(b.playShown, c.expect.playShown) << c.name;
+    EXPECT_EQ(b.createShown, c.expect.createShown) << c.name;
+    EXPECT_EQ(b.createEnabled, c.expect.createEnabled) << c.name;
+    EXPECT_EQ(b.deleteEnabled, c.expect.deleteEnabled) << c.name;
+    EXPECT_EQ(b.renameEnabled, c.expect.renameEnabled) << c.name;
+    EXPECT_EQ(b.accountEnabled, c.expect.accountEnabled) << c.name;
+    EXPECT_EQ(b.playEnabled, c.expect.playEnabled) << c.name;
+  }
+}
+
+TEST(UiCharRecord, ClampsTheServersSummaryByteCount) {
+  u8 bytes[NET_CHARACTER_RECORD_BYTES] = {};
+  BytePut32(bytes + 4, 5000);
+  BytePut16(bytes + 24, u'Z');
+  BytePut32(bytes + 128, 107);
+  UiCharRecord record;
+  UiCharRecordDecode(bytes, &record);
+  EXPECT_EQ(record.summaryBytes, UI_CH_SUMMARY_MAX_BYTES);
+  EXPECT_EQ(std::u16string(record.name), u"Z");
+  EXPECT_EQ(record.playCode, 107u);
+}
+
+TEST(UiCharRecord, AnUnreadableSummaryIsLoggedWithTheName) {
+  CLogLines lines;
+  UiCharRecord record = Named(u"Odd One");
+  record.summaryBytes = 5;
+  std::memset(record.summary, 0xEE, sizeof(record.summary));
+  UiChSummary summary;
+  UiChSummaryInit(&summary);
+  EXPECT_FALSE(UiCharRecordParseSummary(record, &summary));
+  EXPECT_TRUE(lines.Has("Character summary invalid for 'Odd One'.  Please log in with this "
+                        "character to correct the problem."));
+  // Such a card shows the region-7 picture.
+  EXPECT_EQ(UiChSelectorRegionPicture(record), 164404u);
+}
+
+TEST(UiChSelector, TheStripKeepsItsCapsAndHalvesThemOnNarrowFrames) {
+  struct Case {
+    float width;
+    float cap;
+    float capU;
+  };
+  const Case cases[] = {{1200, 502, 0.98046875f}, {1004, 502, 0.98046875f}, {800, 400, 400.0f / 502}};
+  for (const Case& c : cases) {
+    std::vector<float> v;
+    UiChSelectorStripVertices(c.width, 300, &v);
+    ASSERT_EQ(v.size(), 40u);
+    EXPECT_FLOAT_EQ(v[10], c.cap) << c.width;          // left cap's inner edge
+    EXPECT_FLOAT_EQ(v[13], c.capU) << c.width;
+    EXPECT_FLOAT_EQ(v[20], c.width - c.cap) << c.width;  // right cap's inner edge
+    EXPECT_FLOAT_EQ(v[30], c.width) << c.width;
+    EXPECT_FLOAT_EQ(v[1], 300) << c.width;              // top edge
+    EXPECT_FLOAT_EQ(v[6], 44) << c.width;               // 256 below
+  }
+}
+
+// ---- Dialogs ---------------------------------------------------------------
+
+class UiChDialogTest : public ctltest::CtlTextFixture {
+ protected:
+  void SetUp() override {
+    CtlTextFixture::SetUp();
+    UiNameCreatorSetTerritoryProc([] { return s32(0); });
+  }
+  void TearDown() override {
+    UiNameCreatorSetTerritoryProc(nullptr);
+    CtlTextFixture::TearDown();
+  }
+  static void Type(u32 edit, const char16_t* text) {
+    CtlEditSetText(edit, text);
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+  }
+};
+
+TEST_F(UiChDialogTest, DeleteIsEnabledByTheNameTypedInAnyCaseWithExtraSpaces) {
+  struct Case {
+    const char16_t* typed;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {u"", false},         {u"Mira Vell", true},   {u"mira vell", true},
+      {u"  MIRA   vell ", true}, {u"Mira", false}, {u"Mira Vellx", false},
+  };
+  char16_t name[] = u"Mira Vell";
+  const u32 dialog = FrameCreate(parent, 48, 15, &UiChDeleteProc, name, nullptr);
+  ASSERT_TRUE(dialog);
+  const u32 edit = FrameGetChild(dialog, 1), button = FrameGetChild(dialog, 2);
+  EXPECT_FALSE(FrameIsEnabled(button));
+  for (const Case& c : cases) {
+    Type(edit, c.typed);
+    EXPECT_EQ(FrameIsEnabled(button), c.enabled) << std::string(c.typed, c.typed + 0);
+  }
+}
+
+TEST_F(UiChDialogTest, RenameStaysDisabledForTheUnchangedNameAndUntilTheOldNameIsTyped) {
+  char16_t name[] = u"Mira Vell";
+  const u32 dialog = FrameCreate(parent, 48, 19, &UiChRenameProc, name, nullptr);
+  ASSERT_TRUE(dialog);
+  const u32 rename = FrameGetChild(dialog, 1);
+  const u32 edit = FrameGetChild(dialog, 4);
+  const u32 creatorEdit = FrameGetChild(FrameGetChild(dialog, 5), NAME_CREATOR_CHILD_EDIT);
+  ASSERT_TRUE(edit && creatorEdit);
+  struct Case {
+    const char16_t* current;
+    const char16_t* fresh;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {u"", u"Tova Renn", false},
+      {u"mira  vell", u"Mira Vell", false},
+      {u"mira  vell", u"Tova Renn", true},
+      {u"Mira", u"Tova Renn", false},
+  };
+  for (const Case& c : cases) {
+    Type(edit, c.current);
+    Type(creatorEdit, c.fresh);
+    EXPECT_EQ(FrameIsEnabled(rename), c.enabled);
+  }
+}
+
+TEST_F(UiChDialogTest, ForcedRenameIsDisabledForTheUnchangedName) {
+  char16_t name[] = u"Mira Vell";
+  const u32 dialog = FrameCreate(parent, 48, 20, &UiChRenameForcedProc, name, nullptr);
+  ASSERT_TRUE(dialog);
+  const u32 rename = FrameGetChild(dialog, 1);
+  const u32 creatorEdit = FrameGetChild(FrameGetChild(dialog, 4), NAME_CREATOR_CHILD_EDIT);
+  Type(creatorEdit, u"Mira Vell");
+  EXPECT_FALSE(FrameIsEnabled(rename));
+  Type(creatorEdit, u"Tova Renn");
+  EXPECT_TRUE(FrameIsEnabled(rename));
+}
+
+}  // namespace
