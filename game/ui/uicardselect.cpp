@@ -205,7 +205,7 @@ class CCardSelect : public UiCtlInstance {
 };
 
 void CCardSelect::OnCreate(void* createParam) {
-  const auto* params = static_cast<const UiCardSelectParams*>(createParam);
+  const auto* params = static_cast<const UiCardSelectParams*>(createParam ? *static_cast<void**>(createParam) : nullptr);
   ASSERTMSG(params, "msg.createParam");
   if (params)
     m_params = *params;

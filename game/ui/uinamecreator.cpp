@@ -304,7 +304,7 @@ u32 UiNameCreatorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       auto* object = new CNameCreator;
       object->m_frame = hdr->frameId;
       *hdr->param = reinterpret_cast<unsigned_ptr>(object);
-      object->Create(FrameMsgValueOf(msg));
+      object->Create(FrameMsgValueOf(msg ? *static_cast<void**>(msg) : nullptr));
       return result;
     }
     case FRAME_MSG_DESTROY: {
@@ -403,7 +403,7 @@ u32 UiNameRuleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* create = static_cast<const u32*>(msg);
+      const auto* create = static_cast<const u32*>(msg ? *static_cast<void**>(msg) : nullptr);
       auto* object = new CNameRule;
       object->m_frame = hdr->frameId;
       *hdr->param = reinterpret_cast<unsigned_ptr>(object);

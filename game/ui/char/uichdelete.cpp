@@ -79,7 +79,7 @@ u32 UiChDeleteProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case FRAME_MSG_CREATE: {
       const u32 result = FrameCallBaseProc(hdr, msg, param);
-      const auto* name = static_cast<const char16_t*>(msg);
+      const auto* name = static_cast<const char16_t*>(msg ? *static_cast<void**>(msg) : nullptr);
       ASSERTMSG(name, "msg.createParam");
       auto* state = new DeleteState{};
       for (u32 i = 0; name && i < UI_CHAR_NAME_CHARS && name[i]; ++i)

@@ -34,7 +34,7 @@ class CInfo : public UiCtlInstance {
       FrameCreate(m_frame, child == CHILD_INVALID ? 0 : 0x300, child, &CtlTextProc, nullptr,
                   nullptr);
     FrameSetTextStyle(FrameGetChild(m_frame, CHILD_NAME), 8);
-    SetCharacter(static_cast<const char16_t*>(createParam));
+    SetCharacter(static_cast<const char16_t*>(createParam ? *static_cast<void**>(createParam) : nullptr));
   }
   void OnLayout(void* msg) override {
     const auto* l = static_cast<const FrameLayoutMsg*>(msg);

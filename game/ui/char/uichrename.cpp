@@ -229,6 +229,7 @@ class CRenameForced : public CRenameBase {
   static bool OnMessage(const FrameMsgHeader*, void*, void*, u32*) { return false; }
   void OnCreate(void* createParam) override {
     m_forced = true;
+    createParam = createParam ? *static_cast<void**>(createParam) : nullptr;
     ASSERTMSG(createParam, "msg.createParam");
     CopyName(m_oldCharacterName, static_cast<const char16_t*>(createParam));
     const std::u16string cancel = Coded(TEXT_CANCEL), rename = Coded(TEXT_RENAME);
@@ -292,6 +293,7 @@ class CRename : public CRenameBase {
     return false;
   }
   void OnCreate(void* createParam) override {
+    createParam = createParam ? *static_cast<void**>(createParam) : nullptr;
     ASSERTMSG(createParam, "msg.createParam");
     CopyName(m_oldCharacterName, static_cast<const char16_t*>(createParam));
     const std::u16string cancel = Coded(TEXT_CANCEL), rename = Coded(TEXT_RENAME);
