@@ -91,7 +91,7 @@ void SharedArtAcquire() {
     const u32 op = 3;
     const u32 flags = m ? 0x300 | 0x800 : 0x300;
     s_borderMaterial[m] = GrMaterialCreate(1, &s_borderTexture, &op, &flags, nullptr, nullptr, 15,
-                                           384);
+                                           0);
   }
 }
 

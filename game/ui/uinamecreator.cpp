@@ -193,13 +193,13 @@ class CNameCreator {
     CtlEditMarks record = {typedCount, marks.data()};
     FrameSendMessage(edit, CTL_EDIT_MSG_SET_MARKS, &record, nullptr);
     const u32 summary = Child(NAME_CREATOR_CHILD_SUMMARY);
-    if (failed & 0x01)
-      CtlTextSetCodedText(summary, TextEncode(NAME_CREATOR_TEXT_TOO_LONG));
-    else if (count)
-      CtlTextSetCodedText(summary,
-                          TextEncodeParams(NAME_CREATOR_TEXT_FAILED_COUNT, TEXT_PARAM_NUM1, count));
-    else
-      CtlTextSetCodedText(summary, TextEncode(NAME_CREATOR_TEXT_OK));
+    const std::u16string text =
+        (failed & 0x01) ? std::u16string(TextEncode(NAME_CREATOR_TEXT_TOO_LONG))
+        : count ? std::u16string(TextEncodeParams(NAME_CREATOR_TEXT_FAILED_COUNT, TEXT_PARAM_NUM1,
+                                                  count))
+                : std::u16string(TextEncode(NAME_CREATOR_TEXT_OK));
+    FrameSendMessage(summary, CTL_TEXTML_MSG_SET_CODED_TEXT, const_cast<char16_t*>(text.c_str()),
+                     nullptr);
     for (u32 check = 0; check < RULE_CHECKS; ++check)
       if (const u32 rule = Child(NAME_CREATOR_CHILD_RULES + check))
         if (FrameIsShown(rule))

@@ -47,7 +47,7 @@ HGrMaterial OneLayerMaterial(HGrTexture texture, u32 flags) {
   const u32 ops[2] = {0, 384};
   (void)ops;
   const u32 op = 0;
-  return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, flags, 384);
+  return GrMaterialCreate(1, &texture, &op, nullptr, nullptr, nullptr, flags, 0);
 }
 
 struct Card {
@@ -204,7 +204,7 @@ void CSelector::OnPaintDone(void* msg) {
     m_stripTexture = GrTextureCreateFromFile(name, 48);
     const u32 op = 7;
     m_stripMaterial =
-        GrMaterialCreate(1, &m_stripTexture, &op, nullptr, nullptr, nullptr, 992, 402);
+        GrMaterialCreate(1, &m_stripTexture, &op, nullptr, nullptr, nullptr, 992, 0);
   }
   std::vector<float> vertices;
   UiChSelectorStripVertices(W, H, &vertices);

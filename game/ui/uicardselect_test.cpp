@@ -1,0 +1,107 @@
+// The card carousel's geometry (card positions, the arc, the scroll limit,
+// the keyboard search).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/ui/uicardselect.h"
+
+namespace {
+
+TEST(UiCardSelectGeometry, ShortRowsAreCentredAndNeverScroll) {
+  // n <= v - 2: the limit is negative or the row fits; value and target
+  // stay at 0 whatever they were.
+  for (u32 v : {4u, 5u, 8u}) {
+    for (u32 n = 0; n + 2 <= v; ++n) {
+      MathSmooth1 scroll = {0.5f, 0.3f, -0.4f, 0};
+      UiCardSelectClampScroll(n, v, &scroll);
+      EXPECT_EQ(scroll.value, 0.0f) << n << " of " << v;
+      EXPECT_EQ(scroll.target, 0.0f) << n << " of " << v;
+      if (n) {
+        const float first = UiCardSelectCardParam(n, v, 0, 0);
+        const float last = UiCardSelectCardParam(n, v, n - 1, 0);
+        EXPECT_NEAR((first + last) / 2, 0.5f, 1e-6f);
+      }
+    }
+  }
+}
+
+TEST(UiCardSelectGeometry, LongRowsScrollWithinTheLimit) {
+  struct Case {
+    u32 n, v;
+    float value;
+    float expect;
+  };
+  // L = ((n - 1) / 2 - (v / 2 - 2)) / (v - 1).
+  const Case cases[] = {
+      {7, 8, 10.0f, (3.0f - 2.0f) / 7},
+      {7, 8, -10.0f, -(3.0f - 2.0f) / 7},
+      {12, 8, 0.2f, 0.2f},
+      {12, 8, 5.0f, (5.5f - 2.0f) / 7},
+      {3, 4, 9.0f, 1.0f / 3},
+  };
+  for (const Case& c : cases) {
+    MathSmooth1 scroll = {0.5f, c.value, c.value, 0};
+    UiCardSelectClampScroll(c.n, c.v, &scroll);
+    EXPECT_NEAR(scroll.value, c.expect, 1e-6f) << c.n << " of " << c.v;
+    EXPECT_EQ(scroll.target, scroll.value);
+  }
+}
+
+TEST(UiCardSelectGeometry, TwoVisibleCardsPlaceOneArcPointAtTheCentre) {
+  UiCardSelectParams params = {0.4f, 0.4f, -0.2f, 0.5f, 1.0f, 2};
+  UiCardSelectArc arc;
+  UiCardSelectBuildArc(params, 1.5f, &arc);
+  ASSERT_EQ(arc.points.size(), 1u);
+  EXPECT_EQ(arc.points[0].x, 0.0f);
+  for (float t : {0.0f, 0.5f, 1.0f}) {
+    Coord3f p, tangent;
+    UiCardSelectEvalArc(arc, t, &p, &tangent);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+    EXPECT_EQ(p.x, 0.0f);
+  }
+  // Card positions with two visible cards are finite too.
+  EXPECT_TRUE(std::isfinite(UiCardSelectCardParam(3, 2, 1, 0)));
+}
+
+TEST(UiCardSelectGeometry, TheArcRunsFromLeftToRightThroughItsBulge) {
+  UiCardSelectParams params = {0.4f, 0.4f, 0, 1.0f, 1.0f, 8};
+  UiCardSelectArc arc;
+  UiCardSelectBuildArc(params, 2.0f, &arc);
+  ASSERT_EQ(arc.points.size(), 7u);
+  EXPECT_FLOAT_EQ(arc.viewWidth, 2.0f);
+  const float e = 0.5f * 2 + 0.5f * 0.4f;
+  Coord3f p, t;
+  UiCardSelectEvalArc(arc, 0, &p, &t);
+  EXPECT_NEAR(p.x, -e, 1e-5f);
+  UiCardSelectEvalArc(arc, 1, &p, &t);
+  EXPECT_NEAR(p.x, e, 1e-5f);
+  UiCardSelectEvalArc(arc, 0.5f, &p, &t);
+  EXPECT_NEAR(p.x, 0, 1e-5f);
+  EXPECT_NEAR(p.z, e, 1e-5f);
+  EXPECT_GT(t.x, 0);
+  // A frame too wide for the cards widens the view instead.
+  UiCardSelectParams tall = {0.33297f, 1.3f, 0, 0.98899f, 1.0f, 8};
+  UiCardSelectBuildArc(tall, 4.0f, &arc);
+  EXPECT_NEAR(arc.viewWidth, 1.2f * 1.3f * 4.0f, 1e-5f);
+}
+
+TEST(UiCardSelectGeometry, KeysSearchEnabledCardsWithWrapping) {
+  struct Case {
+    std::vector<bool> enabled;
+    s32 selected;
+    bool forward;
+    s32 expect;
+  };
+  const Case cases[] = {
+      {{true, true, true}, -1, true, 0},   {{true, true, true}, -1, false, 2},
+      {{true, false, true}, 0, true, 2},   {{true, false, true}, 2, true, 0},
+      {{true, false, true}, 0, false, 2},  {{false, true, false}, 1, true, 1},
+      {{false, false}, 0, true, -1},       {{}, -1, true, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UiCardSelectSearch(c.enabled, c.selected, c.forward), c.expect);
+}
+
+}  // namespace
