@@ -89,9 +89,7 @@ class CInfo : public UiCtlInstance {
     for (u32 i = 0; name && i < UI_CHAR_NAME_CHARS && name[i]; ++i)
       m_name[i] = name[i];
     UiCharRecord record;
-    u8 bytes[NET_CHARACTER_RECORD_BYTES] = {};
-    NetCliGetCharacterByName(m_name, bytes);
-    UiCharRecordDecode(bytes, &record);
+    UiCharSelectReadCharacter(m_name, &record);
     ASSERTMSG(std::u16string_view(m_name) == record.name,
               "!StrCmp(m_characterName, characterInfo.characterName)");
     UiChSummary summary;

@@ -93,9 +93,12 @@ void CopyName(char16_t* dst, u32 chars, const char16_t* src) {
     dst[i] = src[i];
 }
 
+UiCharSelectAccountAccess s_account = {};
+
 bool ReadByName(const char16_t* name, UiCharRecord* record) {
   u8 bytes[NET_CHARACTER_RECORD_BYTES] = {};
-  const bool found = NetCliGetCharacterByName(name, bytes);
+  const bool found =
+      s_account.byName ? s_account.byName(name, bytes) : NetCliGetCharacterByName(name, bytes);
   UiCharRecordDecode(bytes, record);
   return found;
 }
@@ -103,7 +106,9 @@ bool ReadByName(const char16_t* name, UiCharRecord* record) {
 std::vector<UiCharRecord> ReadAccount() {
   std::vector<UiCharRecord> records;
   u8 bytes[NET_CHARACTER_RECORD_BYTES];
-  for (u32 index = 0; NetCliGetCharacterByIndex(index, bytes); ++index) {
+  for (u32 index = 0; s_account.byIndex ? s_account.byIndex(index, bytes)
+                                       : NetCliGetCharacterByIndex(index, bytes);
+       ++index) {
     UiCharRecord record;
     UiCharRecordDecode(bytes, &record);
     if (record.status == 0)
@@ -112,7 +117,7 @@ std::vector<UiCharRecord> ReadAccount() {
   return records;
 }
 
-u32 AccountSlots() { return 2 + NetCliGetAccountFeature(1); }
+u32 AccountSlots() { return s_account.slots ? s_account.slots() : 2 + NetCliGetAccountFeature(1); }
 
 // The info card's backdrop: the art over the card's rectangle raised by 36.
 u32 InfoDecorationProc(const FrameMsgHeader* hdr, void* msg, void* param) {
@@ -897,6 +902,12 @@ UiCharSelectButtons UiCharSelectEvalButtons(bool enabled, u32 charCount, u32 slo
 }
 
 void UiCharSelectSetPrefAccess(const UiCharSelectPrefAccess& access) { s_pref = access; }
+
+void UiCharSelectSetAccountAccess(const UiCharSelectAccountAccess& access) { s_account = access; }
+
+bool UiCharSelectReadCharacter(const char16_t* name, UiCharRecord* record) {
+  return ReadByName(name, record);
+}
 
 u32 UiCharSelectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return UiCtlInstanceProc<CCharSelect>(hdr, msg, param);

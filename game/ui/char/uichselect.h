@@ -150,3 +150,16 @@ struct UiCharSelectPrefAccess {
   void (*setSlotOrder)(const char16_t* text);
 };
 void UiCharSelectSetPrefAccess(const UiCharSelectPrefAccess& access);
+
+// Tests give the account's characters; null members ask the network client
+// (NetCliGetCharacterByIndex, NetCliGetCharacterByName, 2 + account
+// feature 1).
+struct UiCharSelectAccountAccess {
+  bool (*byIndex)(u32 index, u8* record);
+  bool (*byName)(const char16_t* name, u8* record);
+  u32 (*slots)();
+};
+void UiCharSelectSetAccountAccess(const UiCharSelectAccountAccess& access);
+// The record of a character by name (null: the current character) through
+// that access; false when there is none.
+bool UiCharSelectReadCharacter(const char16_t* name, UiCharRecord* record);

@@ -4,6 +4,7 @@
 // and rename dialogs' confirmations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -278,6 +279,169 @@ TEST_F(UiChDialogTest, ForcedRenameIsDisabledForTheUnchangedName) {
   EXPECT_FALSE(FrameIsEnabled(rename));
   Type(creatorEdit, u"Tova Renn");
   EXPECT_TRUE(FrameIsEnabled(rename));
+}
+
+// ---- The screen -------------------------------------------------------------
+
+struct Account {
+  std::vector<std::u16string> names;
+  u32 slots = 2;
+  std::u16string slotOrder;
+  u32 sortMode = 0;
+};
+Account& TheAccount() {
+  static Account s_account;
+  return s_account;
+}
+
+void RecordOf(const std::u16string& name, u8* bytes) {
+  std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
+  for (size_t i = 0; i < name.size() && i < UI_CHAR_NAME_CHARS; ++i)
+    BytePut16(bytes + 24 + 2 * i, name[i]);
+}
+
+// Hands a network client's event to the screen as the frame system does for
+// posted events: a test class on top turns its control message into the
+// system-event message for the classes below it.
+constexpr u32 RELAY_EVENT = 0x7FFE0000;
+u32 RelayProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId != RELAY_EVENT)
+    return FrameCallBaseProc(hdr, msg, param);
+  FrameMsgHeader event = *hdr;
+  event.msgId = FRAME_MSG_SYSTEM_EVENT;
+  return FrameCallBaseProc(&event, msg, param);
+}
+
+void Post(u32 screen, u32 type, const std::vector<u8>& bytes) {
+  if (!FrameHasClass(screen, &RelayProc))
+    FrameAddClass(screen, &RelayProc, 0);
+  FrameSystemEventMsg event = {0, type, u32(bytes.size()), bytes.data()};
+  FrameSendMessage(screen, RELAY_EVENT, &event, nullptr);
+}
+
+class UiCharSelectScreenTest : public UiChDialogTest {
+ protected:
+  void SetUp() override {
+    UiChDialogTest::SetUp();
+    TheAccount() = Account();
+    UiCharSelectSetAccountAccess(
+        {[](u32 index, u8* bytes) {
+           const auto& names = TheAccount().names;
+           if (index >= names.size()) {
+             std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
+             return false;
+           }
+           RecordOf(names[index], bytes);
+           return true;
+         },
+         [](const char16_t* name, u8* bytes) {
+           const auto& names = TheAccount().names;
+           for (const auto& n : names)
+             if (!name || n == name) {
+               RecordOf(n, bytes);
+               return true;
+             }
+           std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
+           return false;
+         },
+         [] { return TheAccount().slots; }});
+    UiCharSelectSetPrefAccess({[] { return TheAccount().sortMode; },
+                               [](u32 mode) { TheAccount().sortMode = mode; },
+                               [] { return TheAccount().slotOrder.c_str(); },
+                               [](const char16_t* text) { TheAccount().slotOrder = text; }});
+  }
+  void TearDown() override {
+    UiCharSelectSetAccountAccess({});
+    UiCharSelectSetPrefAccess({});
+    UiChDialogTest::TearDown();
+  }
+  u32 Create() { return UiCharSelectCreate(parent, 1); }
+  static std::vector<u32> Codes() {
+    std::vector<u32> codes;
+    for (const auto& n : ctltest::NotifyLog())
+      codes.push_back(n.notifyId);
+    return codes;
+  }
+  static bool Notified(u32 code, u32 value) {
+    for (const auto& n : ctltest::NotifyLog())
+      if (n.notifyId == code && n.value == value)
+        return true;
+    return false;
+  }
+};
+
+TEST_F(UiCharSelectScreenTest, AnAccountWithoutCharactersGoesStraightToCreation) {
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(Notified(UI_CHAR_SELECT_NOTIFY_CREATE, 0));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(screen, UI_CHAR_SELECT_CREATE_NO_CHAR)));
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(screen, UI_CHAR_SELECT_PLAY)));
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_PLAY_NO_CHAR)));
+}
+
+TEST_F(UiCharSelectScreenTest, SlotsFullDisableBothCreateButtons) {
+  struct Case {
+    std::vector<std::u16string> names;
+    u32 slots;
+    bool createEnabled;
+    u32 cards;  // slot notifications
+  };
+  const Case cases[] = {
+      {{u"Al", u"Bea"}, 2, false, 2},
+      {{u"Al"}, 2, true, 2},
+      {{u"Al", u"Bea", u"Cy"}, 2, false, 3},
+  };
+  for (const Case& c : cases) {
+    ctltest::NotifyLog().clear();
+    TheAccount().names = c.names;
+    TheAccount().slots = c.slots;
+    const u32 screen = Create();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_CREATE)), c.createEnabled);
+    EXPECT_EQ(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_CREATE_NO_CHAR)),
+              c.createEnabled);
+    const auto codes = Codes();
+    EXPECT_EQ(u32(std::count(codes.begin(), codes.end(), UI_CHAR_SELECT_NOTIFY_SLOT_ADDED)),
+              c.cards);
+    EXPECT_FALSE(Notified(UI_CHAR_SELECT_NOTIFY_CREATE, 0));
+    // The current character (the first) is selected.
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(screen, UI_CHAR_SELECT_PLAY)));
+    FrameDestroy(screen);
+  }
+}
+
+TEST_F(UiCharSelectScreenTest, DeletingTheLastCharacterAsksForCreationInSlotZero) {
+  TheAccount().names = {u"Al"};
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  ctltest::NotifyLog().clear();
+  TheAccount().names.clear();
+  std::vector<u8> answer(4 + 2 * UI_CHAR_NAME_CHARS);
+  BytePut16(answer.data() + 4, u'A');
+  BytePut16(answer.data() + 6, u'l');
+  Post(screen, NET_EVENT_DELETE_CHARACTER, answer);
+  EXPECT_TRUE(Notified(UI_CHAR_SELECT_NOTIFY_DELETED, 0));
+  EXPECT_TRUE(Notified(UI_CHAR_SELECT_NOTIFY_CREATE, 0));
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_DELETE)));
+  EXPECT_TRUE(TheAccount().slotOrder.empty());
+}
+
+TEST_F(UiCharSelectScreenTest, ThePlayAnswerIsReadByItsResultWordAlone) {
+  TheAccount().names = {u"Al", u"Bea"};
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  ctltest::NotifyLog().clear();
+  struct Case {
+    std::vector<u8> bytes;
+    bool played;
+  };
+  // Only the result word; a short or missing rest is no fault.
+  const Case cases[] = {{{0, 0, 0, 0}, true}, {{1, 0, 0, 0}, false}, {{0, 0, 0, 0, 9, 9, 9}, true}};
+  for (const Case& c : cases) {
+    ctltest::NotifyLog().clear();
+    Post(screen, NET_EVENT_PLAY_CHARACTER, c.bytes);
+    EXPECT_EQ(Notified(UI_CHAR_SELECT_NOTIFY_PLAY, 0), c.played);
+  }
 }
 
 }  // namespace
