@@ -55,6 +55,13 @@ Coord3f Normalise(const Coord3f& v, const Coord3f& fallback) {
   return Mul(v, 1.0f / std::sqrt(sq));
 }
 
+// The top of the world slot becomes the model's world transform, the
+// current camera its transform snapshot.
+void Attach(HGrModel model) {
+  GrModelSetWorldTransform(model, 0);
+  GrModelSetTransform(model);
+}
+
 struct Card {
   u32 flags = 0;
   HGrModel face = nullptr;
@@ -221,6 +228,7 @@ void CCardSelect::OnCreate(void* createParam) {
   UiCardSelectBuildArc(m_params, 1.0f, &m_arc);
   FrameRegisterMessage(m_frame, FRAME_MSG_LANGUAGE);
   FrameRegisterMessage(m_frame, FRAME_MSG_PRE_RENDER);
+  FrameRegisterMessage(m_frame, FRAME_MSG_RENDER);
   for (u32 key = KEY_FIRST; key <= KEY_LAST; ++key)
     FrameAddKeyBinding(m_frame, key, 4);
 }
@@ -363,9 +371,11 @@ void CCardSelect::PlaceCard(Card* card) {
   GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
   GrTransformTranslate(GR_TRANSFORM_TEXTURE, {-card->borderPhase, 0, 0});
   if (card->face)
-    GrModelSetTransform(card->face);
-  if (card->border)
-    GrModelSetTransform(card->border);
+    Attach(card->face);
+  if (card->border) {
+    Attach(card->border);
+    GrModelSetTextureTransform(card->border, 0);
+  }
   GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
   if (card->captions.Count()) {
     GrTransformScale(GR_TRANSFORM_WORLD, {m_captionScale[0], m_captionScale[1], 1});
@@ -379,14 +389,14 @@ void CCardSelect::PlaceCard(Card* card) {
         const size_t b = std::min<size_t>(i * 4, card->glyphBoxes.size() - 4);
         GrTransformTranslate(GR_TRANSFORM_WORLD,
                              {0, -(card->glyphBoxes[b + 3] - card->glyphBoxes[b + 1]), 0});
-        GrModelSetTransform(card->captions[i]);
+        Attach(card->captions[i]);
       }
     } else {
       if (vertical)
         GrTransformRotate(GR_TRANSFORM_WORLD, -PI / 2, {0, 0, 1});
       GrTransformTranslate(GR_TRANSFORM_WORLD, card->captionOrigin);
       for (u32 i = 0; i < card->captions.Count(); ++i)
-        GrModelSetTransform(card->captions[i]);
+        Attach(card->captions[i]);
     }
   }
   GrTransformPop(GR_TRANSFORM_WORLD, 1);
@@ -498,8 +508,11 @@ void CCardSelect::OnRender(void*) {
   GrTransformPush(GR_TRANSFORM_VIEW);
   GrTransformPush(GR_TRANSFORM_PROJECTION);
   SetCamera();
+  // Each card's parts take the camera with their own placement.
+  for (Card* card : m_cards)
+    if (card->flags & UI_CARD_FLAG_VISIBLE)
+      PlaceCard(card);
   if (!m_renderList.empty()) {
-    GrModelSetTransforms(u32(m_renderList.size()), m_renderList.data());
     GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
     GrDeviceRenderModels(nullptr, u32(m_renderList.size()), m_renderList.data(), 0);
   }

@@ -31,7 +31,8 @@ DeleteState* StateOf(const FrameMsgHeader* hdr) {
 
 void Arrange(u32 dialog, float w, float h, bool apply, float out[2]) {
   const float line = FrameGetLineHeight(dialog);
-  float margins[4] = {0, 0, w, h}, occupied[2] = {0, 0};
+  // Measuring takes the text and the edit box at a width of 300.
+  float margins[4] = {0, 0, apply ? w : MEASURE_WIDTH, h}, occupied[2] = {0, 0};
   float width = 0, height = 0;
   const auto Place = [&](u32 child, u32 flags, float minWidth) {
     FrameMarginsParams p = {};
@@ -57,9 +58,9 @@ void Arrange(u32 dialog, float w, float h, bool apply, float out[2]) {
     rowHeight = std::max(rowHeight, p.outHeight);
   }
   FrameMarginsApply(rowHeight, 1, margins);
-  const FrameMarginsParams text = Place(CHILD_TEXT, 276, apply ? 0 : MEASURE_WIDTH);
+  const FrameMarginsParams text = Place(CHILD_TEXT, 276, 0);
   FrameMarginsApply(line, 16, margins);
-  const FrameMarginsParams edit = Place(CHILD_EDIT, 304, apply ? 0 : MEASURE_WIDTH);
+  const FrameMarginsParams edit = Place(CHILD_EDIT, 304, 0);
   width = std::max({text.outWidth, edit.outWidth, MIN_WIDTH});
   height = text.outHeight + line + edit.outHeight + line + rowHeight;
   if (out) {

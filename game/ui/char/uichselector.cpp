@@ -174,6 +174,7 @@ Card* CSelector::CreateCard(const UiCharRecord& record, UiChModel* preview) {
     GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
     GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
     GrTransformOrtho(GR_TRANSFORM_PROJECTION, {-1, -1, 1, 1}, 1);
+    GrModelSetWorldTransform(card->background, 0);
     GrModelSetTransforms(1, &card->background);
     GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
