@@ -1,10 +1,13 @@
 // The card carousel's geometry (card positions, the arc, the scroll limit,
-// the keyboard search).
+// the keyboard search) and its picking through the frame system.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "base/rtl/handle.h"
+#include "engine/controls/ctltest_util.h"
+#include "engine/gr/grsolid.h"
 #include "game/ui/uicardselect.h"
 
 namespace {
@@ -102,6 +105,65 @@ TEST(UiCardSelectGeometry, KeysSearchEnabledCardsWithWrapping) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(UiCardSelectSearch(c.enabled, c.selected, c.forward), c.expect);
+}
+
+// Hands a pointer press to the carousel as the frame system's mouse routing
+// does: a test class on top turns its control message into the press for
+// the classes below it.
+constexpr u32 RELAY_PRESS = 0x7FFE0001;
+u32 RelayProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId != RELAY_PRESS)
+    return FrameCallBaseProc(hdr, msg, param);
+  FrameMsgHeader press = *hdr;
+  press.msgId = FRAME_MSG_MOUSE_DOWN;
+  return FrameCallBaseProc(&press, msg, param);
+}
+
+class UiCardSelectFrameTest : public ctltest::CtlTextFixture {};
+
+TEST_F(UiCardSelectFrameTest, ADoubleClickSendsTheSelectionWithConfirm) {
+  UiCardSelectParams params = {0.4f, 0.4f, 0, 1.0f, 1.0f, 8};
+  const u32 carousel = FrameCreate(parent, 128, 0, &UiCardSelectProc, &params, nullptr);
+  ASSERT_TRUE(carousel);
+  FrameAddClass(carousel, &RelayProc, 0);
+  std::vector<UiCardSelectNotify> selections;
+  std::vector<u32> disabled;
+  frametest::Handlers()[FRAME_MSG_NOTIFY] = [&](const FrameMsgHeader*, void* msg, void*) {
+    const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+    if (n->notifyId == UI_CARD_NOTIFY_SELECT)
+      selections.push_back(*reinterpret_cast<const UiCardSelectNotify*>(n->param));
+    if (n->notifyId == UI_CARD_NOTIFY_DISABLED)
+      disabled.push_back(n->value);
+    return std::optional<u32>(0);
+  };
+  const u32 colour = 0xFF80A0C0;
+  HGrMaterial material = GrMaterialCreateColor(&colour);
+  UiCardSelectAdd add = {1, material, 0, 0, 1, 1};
+  FrameSendMessage(carousel, UI_CARD_MSG_ADD, &add, nullptr);
+  HandleClose(material);
+  // The one card stands at the middle of the arc, under the frame's centre.
+  struct Case {
+    float x;
+    u32 doubleClick;
+    size_t selections;
+    u32 confirm;
+  };
+  const Case cases[] = {{0, 1, 1, 1}, {0, 0, 2, 0}, {0.95f, 1, 2, 0}};
+  for (const Case& c : cases) {
+    FrameMouseMsg press = {};
+    press.x = c.x;
+    press.doubleClick = c.doubleClick;
+    FrameSendMessage(carousel, RELAY_PRESS, &press, nullptr);
+    ASSERT_EQ(selections.size(), c.selections) << c.x;
+    EXPECT_EQ(selections.back().flag, c.confirm) << c.x;
+    EXPECT_EQ(selections.back().index, 0u);
+  }
+  // A disabled card answers a press with notify 8 instead.
+  FrameSendMessage(carousel, UI_CARD_MSG_DISABLE, FrameMsgValue(0), nullptr);
+  FrameMouseMsg press = {};
+  FrameSendMessage(carousel, RELAY_PRESS, &press, nullptr);
+  EXPECT_EQ(selections.size(), 2u);
+  EXPECT_EQ(disabled, (std::vector<u32>{0}));
 }
 
 }  // namespace
