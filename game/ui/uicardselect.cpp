@@ -8,12 +8,15 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/array.h"
+#include "base/rtl/bytes.h"
+#include "base/rtl/log.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/frame/frametext.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grfvf.h"
 #include "engine/gr/grgeoset.h"
+#include "engine/gr/grimage.h"
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtexture.h"
@@ -66,6 +69,7 @@ struct Card {
   u32 flags = 0;
   HGrModel face = nullptr;
   HGrModel border = nullptr;
+  HGrModel corner = nullptr;  // the shared corner geometry with its own transforms
   float rect[4] = {};
   MathSmooth1 scale = {0.1f, 1.0f, 1.0f, 0};
   float borderPhase = 0;
@@ -88,9 +92,83 @@ HGrMaterial s_borderMaterial[2] = {};
 HGrTexture s_borderTexture = nullptr;
 u32 s_cardCount = 0;
 
+// The shared corner model: its mesh file is read once the first card
+// exists; until it has arrived (or when it is unusable) cards have no
+// corners.
+constexpr u32 CORNER_TEXTURE = 164307;
+constexpr float CORNER_INSET = 0.18036f;
+HFile s_cornerFile = nullptr;
+HGrModel s_cornerModel = nullptr;
+HGrGeoset s_cornerGeoset = nullptr;
+HGrTexture s_cornerTextures[2] = {};
+HGrMaterial s_cornerMaterial = nullptr;
+
+HGrTexture GlowTexture() {
+  u8** bits = GrImageAlloc(GR_FORMAT_ARGB_8888, Coord2u{32, 32}, 1, nullptr);
+  u32* p = reinterpret_cast<u32*>(bits[0]);
+  for (u32 j = 0; j < 32; ++j)
+    for (u32 i = 0; i < 32; ++i) {
+      const float x = (float(i) / 32 - 0.5f) * 2, y = (float(j) / 32 - 0.5f) * 2;
+      const float r = std::sqrt(x * x + y * y);
+      const float f = std::max(0.0f, 1 - r);
+      const u32 grey = u32(std::floor(200 * f * f));
+      p[j * 32 + i] = 0xFF000000u | (grey << 16) | (grey << 8) | grey;
+    }
+  HGrTexture texture = GrTextureCreate(bits, GR_FORMAT_ARGB_8888, Coord2u{32, 32}, 1, 0);
+  GrImageFree(bits);
+  return texture;
+}
+
+void CornerBuild() {
+  if (!s_cornerFile || s_cornerModel || !FileIsReady(s_cornerFile))
+    return;
+  u32 bytes = 0;
+  const void* data = FileLockData(s_cornerFile, &bytes);
+  UiCardMesh mesh;
+  const bool ok = data && UiCardSelectParseMesh(data, bytes, &mesh);
+  if (data)
+    FileUnlockData(s_cornerFile, data);
+  HandleClose(s_cornerFile);
+  s_cornerFile = nullptr;
+  if (!ok) {
+    LogPrintf(2, u"Card mesh %u is unusable; cards are drawn without corners", UI_CARD_MESH_FILE);
+    return;
+  }
+  const u32 counts[UI_CARD_MESH_GROUPS] = {1, 1, 1, 1};
+  const u32 transforms[UI_CARD_MESH_GROUPS] = {0, 1, 2, 3};
+  HGrGeoset geoset = GrGeosetCreateGroups(
+      u32(mesh.vertices.size() / UI_CARD_MESH_VERTEX_WORDS), 0x107, mesh.vertices.data(),
+      u32(mesh.indices.size()), mesh.indices.data(), UI_CARD_MESH_GROUPS, counts,
+      UI_CARD_MESH_GROUPS, transforms, 0);
+  if (!geoset)
+    return;
+  char16_t name[3];
+  FileIdToName(CORNER_TEXTURE, name);
+  s_cornerTextures[0] = GrTextureCreateFromFile(name, 0);
+  s_cornerTextures[1] = GlowTexture();
+  const u32 ops[2] = {0, 3};
+  s_cornerMaterial = GrMaterialCreate(2, s_cornerTextures, ops, nullptr, nullptr, nullptr, 0x80, 0);
+  HHandle geometry = geoset;
+  if (s_cornerMaterial)
+    s_cornerModel = GrModelCreate(1, &geometry, &s_cornerMaterial, nullptr, nullptr);
+  s_cornerGeoset = geoset;
+}
+
+// A card's own corner model: the shared geometry and material with
+// transforms of its own.
+HGrModel CornerForCard() {
+  if (!s_cornerModel || !s_cornerGeoset)
+    return nullptr;
+  HHandle geometry = s_cornerGeoset;
+  return GrModelCreate(1, &geometry, &s_cornerMaterial, nullptr, nullptr);
+}
+
 void SharedArtAcquire() {
   if (s_cardCount++ != 0)
     return;
+  char16_t mesh[3];
+  FileIdToName(UI_CARD_MESH_FILE, mesh);
+  s_cornerFile = FileOpen(mesh, FILE_OPEN_READ, nullptr);
   char16_t name[3];
   FileIdToName(BORDER_TEXTURE, name);
   s_borderTexture = GrTextureCreateFromFile(name, 0x20);
@@ -112,6 +190,18 @@ void SharedArtRelease() {
   }
   HandleCloseSafe(s_borderTexture);
   s_borderTexture = nullptr;
+  HandleCloseSafe(s_cornerFile);
+  s_cornerFile = nullptr;
+  HandleCloseSafe(s_cornerModel);
+  s_cornerModel = nullptr;
+  HandleCloseSafe(s_cornerGeoset);
+  s_cornerGeoset = nullptr;
+  HandleCloseSafe(s_cornerMaterial);
+  s_cornerMaterial = nullptr;
+  for (HGrTexture& t : s_cornerTextures) {
+    HandleCloseSafe(t);
+    t = nullptr;
+  }
 }
 
 HGrModel BuildFace(const float r[4], const UiCardSelectAdd& add, HGrMaterial material) {
@@ -238,6 +328,7 @@ void CCardSelect::ReleaseCard(Card* card) {
     return;
   HandleCloseSafe(card->face);
   HandleCloseSafe(card->border);
+  HandleCloseSafe(card->corner);
   for (u32 i = 0; i < card->captions.Count(); ++i)
     HandleCloseSafe(card->captions[i]);
   delete card;
@@ -364,6 +455,30 @@ void CCardSelect::OnLanguage(void*) {
 
 void CCardSelect::PlaceCard(Card* card) {
   const float s = card->scale.value;
+  if (!card->corner && s_cornerModel)
+    card->corner = CornerForCard();
+  if (card->corner) {
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});
+    GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
+    GrModelSetTextureTransform(card->corner, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    const float* r = card->rect;
+    const Coord3f corners[UI_CARD_MESH_GROUPS] = {{r[0] + CORNER_INSET, r[3] - CORNER_INSET, 0},
+                                                  {r[2] - CORNER_INSET, r[3] - CORNER_INSET, 0},
+                                                  {r[0] + CORNER_INSET, r[1] + CORNER_INSET, 0},
+                                                  {r[2] - CORNER_INSET, r[1] + CORNER_INSET, 0}};
+    for (u32 part = 0; part < UI_CARD_MESH_GROUPS; ++part) {
+      GrTransformPush(GR_TRANSFORM_WORLD);
+      GrTransformLoadMatrix(GR_TRANSFORM_WORLD, card->world);
+      GrTransformScaleUniform(GR_TRANSFORM_WORLD, s);
+      GrTransformTranslate(GR_TRANSFORM_WORLD, corners[part]);
+      GrModelSetWorldTransform(card->corner, part);
+      GrTransformPop(GR_TRANSFORM_WORLD, 1);
+    }
+    GrModelSetTransform(card->corner);
+  }
   GrTransformPush(GR_TRANSFORM_WORLD);
   GrTransformLoadMatrix(GR_TRANSFORM_WORLD, card->world);
   GrTransformScaleUniform(GR_TRANSFORM_WORLD, s);
@@ -404,6 +519,7 @@ void CCardSelect::PlaceCard(Card* card) {
 
 void CCardSelect::OnPreRender(void* msg) {
   const float dt = msg ? *static_cast<const float*>(msg) : 0.0f;
+  CornerBuild();
   if (m_fadePhase < 2)
     ++m_fadePhase;
   else
@@ -504,6 +620,8 @@ void CCardSelect::OnRender(void*) {
       m_renderList.push_back(card->captions[c]);
     if (s32(i) == m_selected && card->border)
       m_renderList.push_back(card->border);
+    if (card->corner)
+      m_renderList.push_back(card->corner);
   }
   GrTransformPush(GR_TRANSFORM_VIEW);
   GrTransformPush(GR_TRANSFORM_PROJECTION);
@@ -787,6 +905,34 @@ void UiCardSelectEvalArc(const UiCardSelectArc& arc, float t, Coord3f* position,
   const Coord3f& D = q1;
   *position = Add(Mul(Add(Mul(Add(Mul(A, u), B), u), C), u), D);
   *tangent = Add(Mul(Add(Mul(A, 3 * u), Mul(B, 2)), u), C);
+}
+
+bool UiCardSelectParseMesh(const void* data, u32 bytes, UiCardMesh* mesh) {
+  const u8* p = static_cast<const u8*>(data);
+  if (!p || bytes < 16 || std::memcmp(p, "QCM1", 4) != 0)
+    return false;
+  const u32 vertexCount = ByteGet32(p + 4), indexCount = ByteGet32(p + 8);
+  const u32 groups = ByteGet32(p + 12);
+  if (groups != UI_CARD_MESH_GROUPS || vertexCount == 0 || vertexCount > 0xFFFF ||
+      indexCount == 0 || indexCount % 3 != 0)
+    return false;
+  const u64 need = 16 + u64(vertexCount) * UI_CARD_MESH_VERTEX_WORDS * 4 + u64(indexCount) * 2;
+  if (need != bytes)
+    return false;
+  mesh->vertices.resize(size_t(vertexCount) * UI_CARD_MESH_VERTEX_WORDS);
+  for (size_t i = 0; i < mesh->vertices.size(); ++i)
+    mesh->vertices[i] = ByteGet32(p + 16 + 4 * i);
+  for (u32 v = 0; v < vertexCount; ++v)
+    if (mesh->vertices[size_t(v) * UI_CARD_MESH_VERTEX_WORDS + 3] >= groups)
+      return false;
+  const u8* q = p + 16 + size_t(vertexCount) * UI_CARD_MESH_VERTEX_WORDS * 4;
+  mesh->indices.resize(indexCount);
+  for (u32 i = 0; i < indexCount; ++i) {
+    mesh->indices[i] = ByteGet16(q + 2 * i);
+    if (mesh->indices[i] >= vertexCount)
+      return false;
+  }
+  return true;
 }
 
 s32 UiCardSelectSearch(const std::vector<bool>& enabled, s32 selected, bool forward) {

@@ -105,3 +105,17 @@ void UiCardSelectEvalArc(const UiCardSelectArc& arc, float t, Coord3f* position,
 // wrapping, at most n steps, the first card whose enabled[] is true; -1
 // when none.
 s32 UiCardSelectSearch(const std::vector<bool>& enabled, s32 selected, bool forward);
+
+// The corner decoration's mesh (archive file UI_CARD_MESH_FILE, built from
+// content/models/card_corner.mesh): "QCM1", vertex, index and group counts,
+// nine 32-bit words a vertex (position, group, normal, texture) and 16-bit
+// indices, little-endian. The parse refuses a file whose sizes disagree,
+// whose group count is not 4 or whose indices or groups are out of range.
+constexpr u32 UI_CARD_MESH_FILE = 164396;
+constexpr u32 UI_CARD_MESH_GROUPS = 4;
+constexpr u32 UI_CARD_MESH_VERTEX_WORDS = 9;
+struct UiCardMesh {
+  std::vector<u32> vertices;  // UI_CARD_MESH_VERTEX_WORDS a vertex
+  std::vector<u16> indices;
+};
+bool UiCardSelectParseMesh(const void* data, u32 bytes, UiCardMesh* mesh);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "base/rtl/handle.h"
 #include "engine/controls/ctltest_util.h"
 #include "engine/gr/grsolid.h"
 #include "game/ui/uicardselect.h"
+#include "tools/content/contentsrc.h"
 
 namespace {
 
@@ -105,6 +108,47 @@ TEST(UiCardSelectGeometry, KeysSearchEnabledCardsWithWrapping) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(UiCardSelectSearch(c.enabled, c.selected, c.forward), c.expect);
+}
+
+TEST(UiCardSelectMesh, TheContentsCornerMeshParsesAndDamagedFilesAreRefused) {
+  std::ifstream in(std::string(QV_CONTENT_DIR) + "/models/card_corner.mesh");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<u8> bytes;
+  std::string error;
+  ASSERT_TRUE(ContentBuildMesh(text.str(), "card_corner.mesh", &bytes, &error)) << error;
+  UiCardMesh mesh;
+  ASSERT_TRUE(UiCardSelectParseMesh(bytes.data(), u32(bytes.size()), &mesh));
+  EXPECT_EQ(mesh.indices.size() % 3, 0u);
+  std::vector<u32> perGroup(UI_CARD_MESH_GROUPS);
+  for (size_t v = 0; v < mesh.vertices.size(); v += UI_CARD_MESH_VERTEX_WORDS)
+    ++perGroup[mesh.vertices[v + 3]];
+  for (u32 count : perGroup)
+    EXPECT_GT(count, 0u);
+  struct Case {
+    const char* what;
+    size_t at;  // byte to change, or the size to cut to when cut is set
+    u8 value;
+    bool cut;
+  };
+  const size_t firstIndex = bytes.size() - mesh.indices.size() * 2;
+  const Case cases[] = {
+      {"magic", 0, 'X', false},
+      {"three groups", 12, 3, false},
+      {"group past the count", 16 + 12, 4, false},
+      {"index past the vertices", firstIndex + 1, 0xFF, false},
+      {"cut short", bytes.size() - 1, 0, true},
+      {"header only", 16, 0, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<u8> damaged = bytes;
+    if (c.cut)
+      damaged.resize(c.at);
+    else
+      damaged[c.at] = c.value;
+    EXPECT_FALSE(UiCardSelectParseMesh(damaged.data(), u32(damaged.size()), &mesh)) << c.what;
+  }
+  EXPECT_FALSE(UiCardSelectParseMesh(nullptr, 0, &mesh));
 }
 
 // Hands a pointer press to the carousel as the frame system's mouse routing
