@@ -8,6 +8,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
+#include "base/rtl/log.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltext.h"
@@ -117,11 +118,14 @@ class CRenameBase : public UiCtlInstance {
     char16_t answeredOld[UI_CHAR_NAME_CHARS + 1], answeredNew[UI_CHAR_NAME_CHARS + 1];
     CopyName(answeredOld, pair.oldName);
     CopyName(answeredNew, pair.newName);
+    // One rename runs at a time, so the answer is this dialog's; names that
+    // differ from the request come from the server and are only logged.
     if (std::u16string_view(answeredOld) != m_oldCharacterName ||
-        std::u16string_view(answeredNew) != newName) {
-      // An answer for another request (the server's names): not ours.
-      return;
-    }
+        std::u16string_view(answeredNew) != newName)
+      LogPrintf(2, u"Rename answer for '%s' -> '%s' differs from the request", answeredOld,
+                answeredNew);
+    CopyName(answeredOld, m_oldCharacterName);
+    std::memcpy(pair.oldName, answeredOld, sizeof(pair.oldName));
     if (const u32 wait = Child(CHILD_WAIT))
       FrameDestroy(wait);
     FrameEnable(m_frame, true);
