@@ -69,7 +69,7 @@ struct Card {
   u32 flags = 0;
   HGrModel face = nullptr;
   HGrModel border = nullptr;
-  HGrModel corner = nullptr;  // the shared corner geometry with its own transforms
+  HGrModel corner = nullptr;  // the carousel's corner geometry
   float rect[4] = {};
   MathSmooth1 scale = {0.1f, 1.0f, 1.0f, 0};
   float borderPhase = 0;
@@ -98,8 +98,8 @@ u32 s_cardCount = 0;
 constexpr u32 CORNER_TEXTURE = 164307;
 constexpr float CORNER_INSET = 0.18036f;
 HFile s_cornerFile = nullptr;
-HGrModel s_cornerModel = nullptr;
-HGrGeoset s_cornerGeoset = nullptr;
+UiCardMesh s_cornerMesh;
+bool s_cornerReady = false;
 HGrTexture s_cornerTextures[2] = {};
 HGrMaterial s_cornerMaterial = nullptr;
 
@@ -120,12 +120,11 @@ HGrTexture GlowTexture() {
 }
 
 void CornerBuild() {
-  if (!s_cornerFile || s_cornerModel || !FileIsReady(s_cornerFile))
+  if (!s_cornerFile || s_cornerReady || !FileIsReady(s_cornerFile))
     return;
   u32 bytes = 0;
   const void* data = FileLockData(s_cornerFile, &bytes);
-  UiCardMesh mesh;
-  const bool ok = data && UiCardSelectParseMesh(data, bytes, &mesh);
+  const bool ok = data && UiCardSelectParseMesh(data, bytes, &s_cornerMesh);
   if (data)
     FileUnlockData(s_cornerFile, data);
   HandleClose(s_cornerFile);
@@ -134,33 +133,37 @@ void CornerBuild() {
     LogPrintf(2, u"Card mesh %u is unusable; cards are drawn without corners", UI_CARD_MESH_FILE);
     return;
   }
-  const u32 counts[UI_CARD_MESH_GROUPS] = {1, 1, 1, 1};
-  const u32 transforms[UI_CARD_MESH_GROUPS] = {0, 1, 2, 3};
-  HGrGeoset geoset = GrGeosetCreateGroups(
-      u32(mesh.vertices.size() / UI_CARD_MESH_VERTEX_WORDS), 0x107, mesh.vertices.data(),
-      u32(mesh.indices.size()), mesh.indices.data(), UI_CARD_MESH_GROUPS, counts,
-      UI_CARD_MESH_GROUPS, transforms, 0);
-  if (!geoset)
-    return;
   char16_t name[3];
   FileIdToName(CORNER_TEXTURE, name);
   s_cornerTextures[0] = GrTextureCreateFromFile(name, 0);
   s_cornerTextures[1] = GlowTexture();
   const u32 ops[2] = {0, 3};
   s_cornerMaterial = GrMaterialCreate(2, s_cornerTextures, ops, nullptr, nullptr, nullptr, 0x80, 0);
-  HHandle geometry = geoset;
-  if (s_cornerMaterial)
-    s_cornerModel = GrModelCreate(1, &geometry, &s_cornerMaterial, nullptr, nullptr);
-  s_cornerGeoset = geoset;
+  s_cornerReady = s_cornerMaterial != nullptr;
 }
 
-// A card's own corner model: the shared geometry and material with
-// transforms of its own.
-HGrModel CornerForCard() {
-  if (!s_cornerModel || !s_cornerGeoset)
-    return nullptr;
-  HHandle geometry = s_cornerGeoset;
-  return GrModelCreate(1, &geometry, &s_cornerMaterial, nullptr, nullptr);
+// The corner geometry for a card rectangle: each vertex group moved to its
+// corner, inset by CORNER_INSET (0 top left, 1 top right, 2 bottom left,
+// 3 bottom right), as one geoset of position, normal and texture.
+HGrGeoset CornerGeoset(const float r[4]) {
+  const float corners[UI_CARD_MESH_GROUPS][2] = {{r[0] + CORNER_INSET, r[3] - CORNER_INSET},
+                                                 {r[2] - CORNER_INSET, r[3] - CORNER_INSET},
+                                                 {r[0] + CORNER_INSET, r[1] + CORNER_INSET},
+                                                 {r[2] - CORNER_INSET, r[1] + CORNER_INSET}};
+  const size_t count = s_cornerMesh.vertices.size() / UI_CARD_MESH_VERTEX_WORDS;
+  std::vector<float> out(count * 8);
+  for (size_t v = 0; v < count; ++v) {
+    const u32* in = &s_cornerMesh.vertices[v * UI_CARD_MESH_VERTEX_WORDS];
+    float f[UI_CARD_MESH_VERTEX_WORDS];
+    std::memcpy(f, in, sizeof(f));
+    const u32 group = std::min(in[3], UI_CARD_MESH_GROUPS - 1);
+    const float moved[8] = {f[0] + corners[group][0], f[1] + corners[group][1], f[2],
+                            f[4], f[5], f[6], f[7], f[8]};
+    std::memcpy(&out[v * 8], moved, sizeof(moved));
+  }
+  std::vector<u16> indices = s_cornerMesh.indices;
+  return GrGeosetCreate(u32(count), GR_FVF_POSITION | GR_FVF_NORMAL | GR_FVF_TEXCOORD0,
+                        out.data(), u32(indices.size()), indices.data(), 0);
 }
 
 void SharedArtAcquire() {
@@ -192,10 +195,8 @@ void SharedArtRelease() {
   s_borderTexture = nullptr;
   HandleCloseSafe(s_cornerFile);
   s_cornerFile = nullptr;
-  HandleCloseSafe(s_cornerModel);
-  s_cornerModel = nullptr;
-  HandleCloseSafe(s_cornerGeoset);
-  s_cornerGeoset = nullptr;
+  s_cornerMesh = UiCardMesh();
+  s_cornerReady = false;
   HandleCloseSafe(s_cornerMaterial);
   s_cornerMaterial = nullptr;
   for (HGrTexture& t : s_cornerTextures) {
@@ -247,7 +248,10 @@ HGrModel BuildBorder(const float r[4]) {
 
 class CCardSelect : public UiCtlInstance {
  public:
-  ~CCardSelect() { ReleaseCards(); }
+  ~CCardSelect() {
+    ReleaseCards();
+    HandleCloseSafe(m_cornerGeoset);
+  }
 
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result);
 
@@ -282,6 +286,7 @@ class CCardSelect : public UiCtlInstance {
   float m_fadeClock = 0;
   float m_captionBox[2] = {0, 0};
   float m_captionScale[3] = {1, 1, 1};
+  HGrGeoset m_cornerGeoset = nullptr;
 
  private:
   u32 Count() const { return u32(m_cards.size()); }
@@ -455,29 +460,12 @@ void CCardSelect::OnLanguage(void*) {
 
 void CCardSelect::PlaceCard(Card* card) {
   const float s = card->scale.value;
-  if (!card->corner && s_cornerModel)
-    card->corner = CornerForCard();
-  if (card->corner) {
-    GrTransformPush(GR_TRANSFORM_TEXTURE);
-    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
-    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});
-    GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
-    GrModelSetTextureTransform(card->corner, 0);
-    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
-    const float* r = card->rect;
-    const Coord3f corners[UI_CARD_MESH_GROUPS] = {{r[0] + CORNER_INSET, r[3] - CORNER_INSET, 0},
-                                                  {r[2] - CORNER_INSET, r[3] - CORNER_INSET, 0},
-                                                  {r[0] + CORNER_INSET, r[1] + CORNER_INSET, 0},
-                                                  {r[2] - CORNER_INSET, r[1] + CORNER_INSET, 0}};
-    for (u32 part = 0; part < UI_CARD_MESH_GROUPS; ++part) {
-      GrTransformPush(GR_TRANSFORM_WORLD);
-      GrTransformLoadMatrix(GR_TRANSFORM_WORLD, card->world);
-      GrTransformScaleUniform(GR_TRANSFORM_WORLD, s);
-      GrTransformTranslate(GR_TRANSFORM_WORLD, corners[part]);
-      GrModelSetWorldTransform(card->corner, part);
-      GrTransformPop(GR_TRANSFORM_WORLD, 1);
-    }
-    GrModelSetTransform(card->corner);
+  if (!card->corner && s_cornerReady) {
+    if (!m_cornerGeoset)
+      m_cornerGeoset = CornerGeoset(m_cardRect);
+    HHandle geometry = m_cornerGeoset;
+    if (geometry)
+      card->corner = GrModelCreate(1, &geometry, &s_cornerMaterial, nullptr, nullptr);
   }
   GrTransformPush(GR_TRANSFORM_WORLD);
   GrTransformLoadMatrix(GR_TRANSFORM_WORLD, card->world);
@@ -492,6 +480,16 @@ void CCardSelect::PlaceCard(Card* card) {
     GrModelSetTextureTransform(card->border, 0);
   }
   GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+  if (card->corner) {
+    // Texture space follows the position across the card.
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {0.5f, 0.5f, 0});
+    GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
+    GrModelSetTextureTransform(card->corner, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    Attach(card->corner);
+  }
   if (card->captions.Count()) {
     GrTransformScale(GR_TRANSFORM_WORLD, {m_captionScale[0], m_captionScale[1], 1});
     const bool vertical = card->flags & UI_CARD_FLAG_VERTICAL;
