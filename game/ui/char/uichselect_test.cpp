@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
 #include "engine/controls/ctltest_util.h"
+#include "engine/controls/ctltext.h"
+#include "engine/text/text.h"
+#include "game/char/charcli.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichselector.h"
 #include "game/ui/uinamecreator.h"
@@ -294,10 +298,21 @@ Account& TheAccount() {
   return s_account;
 }
 
+std::map<std::u16string, std::vector<u8>>& Summaries() {
+  static std::map<std::u16string, std::vector<u8>> s_summaries;
+  return s_summaries;
+}
+
 void RecordOf(const std::u16string& name, u8* bytes) {
   std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
   for (size_t i = 0; i < name.size() && i < UI_CHAR_NAME_CHARS; ++i)
     BytePut16(bytes + 24 + 2 * i, name[i]);
+  const auto found = Summaries().find(name);
+  if (found == Summaries().end())
+    return;
+  const u32 count = u32(std::min<size_t>(found->second.size(), UI_CH_SUMMARY_MAX_BYTES));
+  BytePut32(bytes + 4, count);
+  std::memcpy(bytes + 64, found->second.data(), count);
 }
 
 // Hands a network client's event to the screen as the frame system does for
@@ -324,6 +339,7 @@ class UiCharSelectScreenTest : public UiChDialogTest {
   void SetUp() override {
     UiChDialogTest::SetUp();
     TheAccount() = Account();
+    Summaries().clear();
     UiCharSelectSetAccountAccess(
         {[](u32 index, u8* bytes) {
            const auto& names = TheAccount().names;
@@ -441,6 +457,61 @@ TEST_F(UiCharSelectScreenTest, ThePlayAnswerIsReadByItsResultWordAlone) {
     ctltest::NotifyLog().clear();
     Post(screen, NET_EVENT_PLAY_CHARACTER, c.bytes);
     EXPECT_EQ(Notified(UI_CHAR_SELECT_NOTIFY_PLAY, 0), c.played);
+  }
+}
+
+TEST_F(UiCharSelectScreenTest, TheInfoCardShowsWhatTheSummarySays) {
+  struct Case {
+    const char* name;
+    bool valid;       // an encoded summary, else unreadable bytes
+    u32 pvp;
+    bool guildHall;
+    s32 chapter;      // control message 70
+    u32 primary;      // 72
+    bool chapterShown, invalidShown;
+  };
+  const Case cases[] = {
+      {"a roleplaying character", true, 0, false, 1, 1, true, false},
+      {"a PvP character", true, 1, false, 1, 1, false, false},
+      {"a guild hall", true, 0, true, 1, 1, true, false},
+      {"an unreadable summary", false, 0, false, -1, 11, false, true},
+  };
+  for (const Case& c : cases) {
+    UiChSummary summary;
+    UiChSummaryInit(&summary);
+    summary.appearance = CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1);
+    summary.pvp = c.pvp;
+    summary.level = 7;
+    if (c.guildHall)
+      summary.guildHall[0] = 9;
+    std::vector<u8> bytes;
+    if (c.valid)
+      UiChSummaryEncode(summary, &bytes);
+    else
+      bytes.assign(5, 0xEE);
+    TheAccount().names = {u"Cy Vell"};
+    Summaries()[u"Cy Vell"] = bytes;
+    char16_t name[] = u"Cy Vell";
+    const u32 info = FrameCreate(parent, 0, 14, &UiChInfoProc, name, nullptr);
+    ASSERT_TRUE(info) << c.name;
+    u32 chapter = 0, primary = 0, valid = 9;
+    FrameSendMessage(info, 70, nullptr, &chapter);
+    FrameSendMessage(info, 72, nullptr, &primary);
+    FrameSendMessage(info, 74, nullptr, &valid);
+    EXPECT_EQ(s32(chapter), c.chapter) << c.name;
+    EXPECT_EQ(primary, c.primary) << c.name;
+    EXPECT_EQ(valid, c.valid ? 1u : 0u) << c.name;
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(info, 3))) << c.name;  // the name, always
+    EXPECT_EQ(FrameIsShown(FrameGetChild(info, 0)), c.chapterShown) << c.name;
+    EXPECT_EQ(FrameIsShown(FrameGetChild(info, 5)), c.invalidShown) << c.name;
+    EXPECT_EQ(FrameIsShown(FrameGetChild(info, 1)), c.valid) << c.name;
+    if (c.guildHall) {
+      TArray<char16_t> text;
+      FrameSendMessage(FrameGetChild(info, 2), CTLTEXT_MSG_GET_TEXT, nullptr, &text);
+      const std::u16string location(text.Ptr(), text.Count());
+      EXPECT_NE(location.find(std::u16string(TextEncode(511))), std::u16string::npos);
+    }
+    FrameDestroy(info);
   }
 }
 
