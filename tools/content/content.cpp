@@ -83,7 +83,7 @@ struct Entry {
 
 const char* const KINDS[] = {"strings", "font",  "texture", "tile",  "material", "model",
                              "sound",   "music", "map",     "table", "composite", "scene", "cine",
-                             "serverdata", "forms", "art"};
+                             "serverdata", "forms", "art", "mesh"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -345,6 +345,8 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
     return ContentBuildTexture(text, name, &f.data, error);
   if (f.kind == "art")
     return ContentBuildArt(text, name, &f.data, error);
+  if (f.kind == "mesh")
+    return ContentBuildMesh(text, name, &f.data, error);
   if (f.kind == "tile")
     return ContentBuildTile(text, name, &f.data, error);
   if (f.kind == "map") {

@@ -305,6 +305,45 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
   }
 }
 
+// ---- Card meshes ---------------------------------------------------------------
+
+TEST(ContentMesh, SourcesBecomeMeshFilesAndFaultsAreNamed) {
+  struct Case {
+    const char* what;
+    const char* source;
+    const char* expected;  // start of the error; empty when it builds
+  };
+  const char* const quad = "groups 1\nv 0 0 0 0 0 0 -1 0 0\nv 0 1 0 0 0 0 -1 0 1\n"
+                           "v 1 0 0 0 0 0 -1 1 0\nt 0 1 2\n";
+  const Case CASES[] = {
+      {"a triangle", quad, ""},
+      {"no groups line", "v 0 0 0 0 0 0 -1 0 0\n", "m.mesh:1: the groups line must come first"},
+      {"group out of range", "groups 1\nv 0 0 0 1 0 0 -1 0 0\n",
+       "m.mesh:2: the group must be below the group count"},
+      {"position out of range", "groups 1\nv 2 0 0 0 0 0 -1 0 0\n",
+       "m.mesh:2: positions, normals and texture coordinates lie within -1..1"},
+      {"a triangle before its vertices", "groups 1\nv 0 0 0 0 0 0 -1 0 0\nt 0 1 2\n",
+       "m.mesh:3: a triangle names vertices given above it"},
+      {"no triangles", "groups 1\nv 0 0 0 0 0 0 -1 0 0\n", "m.mesh: a mesh needs"},
+      {"unknown statement", "groups 1\nquad 1\n", "m.mesh:2: unknown statement quad"},
+  };
+  for (const Case& c : CASES) {
+    std::vector<u8> out;
+    std::string error;
+    const bool built = ContentBuildMesh(c.source, "m.mesh", &out, &error);
+    EXPECT_EQ(built, !*c.expected) << c.what << ": " << error;
+    if (*c.expected) {
+      EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.what << ": " << error;
+    }
+  }
+  std::vector<u8> out;
+  std::string error;
+  ASSERT_TRUE(ContentBuildMesh(quad, "m.mesh", &out, &error)) << error;
+  // Header, three vertices of nine words, three indices.
+  ASSERT_EQ(out.size(), 16u + 3 * 36 + 3 * 2);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "QCM1");
+}
+
 // ---- Recipes paint what they say --------------------------------------------------
 
 TEST(ContentTexture, RecipesPaintTheirPixels) {

@@ -51,6 +51,15 @@ bool ContentBuildComposite(const std::string& text, const std::string& name, std
 bool ContentBuildModel(const std::string& text, const std::string& name, std::vector<u8>* out,
                        std::vector<u32>* textures, std::string* error);
 
+// A card mesh source ("groups N", then "v x y z group nx ny nz u v" and
+// "t a b c" lines) to the mesh file: "QCM1", u32 vertex count, u32 index
+// count, u32 group count, then nine 32-bit words a vertex (position, group,
+// normal, texture) and the 16-bit indices, all little-endian.
+constexpr char CONTENT_MESH_MAGIC[5] = "QCM1";
+constexpr u32 CONTENT_MESH_VERTEX_WORDS = 9;
+bool ContentBuildMesh(const std::string& text, const std::string& name, std::vector<u8>* out,
+                      std::string* error);
+
 // A synthesis description to 16-bit mono samples.
 struct ContentWave {
   u32 rate = 22050;

@@ -1,0 +1,518 @@
+// The selection screen's rules: the stored slot order and its repair, the
+// list in name order with its empty slots, the buttons, records from the
+// server (byte counts clamped, unreadable summaries logged), and the delete
+// and rename dialogs' confirmations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
+#include "engine/controls/ctltest_util.h"
+#include "engine/controls/ctltext.h"
+#include "engine/text/text.h"
+#include "game/char/charcli.h"
+#include "game/ui/char/uichselect.h"
+#include "game/ui/char/uichselector.h"
+#include "game/ui/uinamecreator.h"
+#include "net/cli/netcli.h"
+#include "net/cli/netcli_eventtest.h"
+
+namespace {
+
+UiCharRecord Named(const std::u16string& name) {
+  UiCharRecord r;
+  for (size_t i = 0; i < name.size() && i < UI_CHAR_NAME_CHARS; ++i)
+    r.name[i] = name[i];
+  return r;
+}
+
+std::vector<UiCharListEntry> ListOf(const std::vector<std::u16string>& names, u32 slots) {
+  std::vector<UiCharRecord> records;
+  for (const auto& n : names)
+    records.push_back(Named(n));
+  std::vector<UiCharListEntry> list;
+  UiCharSelectBuildList(records, slots, &list);
+  return list;
+}
+
+std::vector<s32> SlotsOf(const std::vector<UiCharListEntry>& list) {
+  std::vector<s32> slots;
+  for (const auto& e : list)
+    slots.push_back(e.slot);
+  return slots;
+}
+
+TEST(UiCharSelectSlotOrder, IsStoredAsBytesTwoToAUnitLowByteFirst) {
+  struct Case {
+    std::vector<u8> bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {{}, u""},
+      {{1}, u"\x0001"},
+      {{1, 2}, u"\x0201"},
+      {{3, 1, 2}, u"\x0103\x0002"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UiCharSelectSlotOrderText(c.bytes), c.text);
+    EXPECT_EQ(UiCharSelectSlotOrderBytes(c.text.c_str()), c.bytes);
+  }
+  // Reading stops at the first zero byte, in either half of a unit.
+  EXPECT_EQ(UiCharSelectSlotOrderBytes(u"\x0201\x0003\x0504"), (std::vector<u8>{1, 2, 3}));
+  EXPECT_TRUE(UiCharSelectSlotOrderBytes(nullptr).empty());
+}
+
+TEST(UiCharSelectSlotOrder, GivesSlotsAndRepairsOnlyRepeatedOrOutOfRangeBytes) {
+  struct Case {
+    const char* name;
+    std::vector<u8> order;
+    std::vector<s32> slots;  // by name position (A, B, then empty slots)
+    bool mismatch;
+  };
+  const Case cases[] = {
+      {"empty order: name order", {}, {0, 1, 2, 3}, false},
+      {"as stored", {2, 1}, {1, 0, 2, 3}, false},
+      {"longer than the characters: applied by position", {4, 3, 2, 1}, {3, 2, 1, 0}, false},
+      {"repeated 1, 1", {1, 1}, {0, 1, 2, 3}, true},
+      {"out of range", {9, 1}, {1, 0, 2, 3}, true},
+      {"a byte of 0x80 or above is negative", {0x81, 2}, {0, 1, 2, 3}, true},
+  };
+  for (const Case& c : cases) {
+    auto list = ListOf({u"Bea", u"Al"}, 4);
+    ASSERT_EQ(std::u16string(list[0].record.name), u"Al");
+    EXPECT_EQ(UiCharSelectApplySlotOrder(c.order, &list), c.mismatch) << c.name;
+    EXPECT_EQ(SlotsOf(list), c.slots) << c.name;
+  }
+}
+
+TEST(UiCharSelectSlotOrder, SortModeZeroStoresOnlyARepairedOrder) {
+  struct Case {
+    const char* name;
+    std::vector<u8> order;
+    bool stored;
+    std::vector<u8> after;
+    std::vector<std::u16string> shown;  // names in slot order; "" an empty slot
+  };
+  const Case cases[] = {
+      {"empty", {}, false, {}, {u"Al", u"Bea", u""}},
+      {"stored order", {2, 1}, false, {2, 1}, {u"Bea", u"Al", u""}},
+      {"repeated", {1, 1}, true, {1, 2}, {u"Al", u"Bea", u""}},
+      {"more bytes than characters", {3, 1, 2}, false, {3, 1, 2}, {u"Bea", u"", u"Al"}},
+  };
+  for (const Case& c : cases) {
+    auto list = ListOf({u"Bea", u"Al"}, 3);
+    std::vector<u8> order = c.order;
+    EXPECT_EQ(UiCharSelectSortList(0, &order, &list), c.stored) << c.name;
+    EXPECT_EQ(order, c.after) << c.name;
+    std::vector<std::u16string> shown;
+    for (const auto& e : list)
+      shown.push_back(e.record.name);
+    EXPECT_EQ(shown, c.shown) << c.name;
+  }
+}
+
+TEST(UiCharSelectList, NamesCompareByUnitValuesAndEmptySlotsFillUpToTheSlotCount) {
+  auto list = ListOf({u"bob", u"Bob", u"Al"}, 5);
+  std::vector<std::u16string> names;
+  for (const auto& e : list)
+    names.push_back(e.record.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Al", u"Bob", u"bob", u"", u""}));
+  // As many characters as slots: no empty slot is added.
+  EXPECT_EQ(ListOf({u"A", u"B"}, 2).size(), 2u);
+  EXPECT_EQ(ListOf({u"A", u"B", u"C"}, 2).size(), 3u);
+}
+
+TEST(UiCharSelectList, DeletingKeepsTheOtherCharactersSlots) {
+  // Al in slot 2, Bea in slot 0, Cy in slot 1; Bea is deleted.
+  auto list = ListOf({u"Al", u"Bea", u"Cy"}, 3);
+  UiCharSelectApplySlotOrder({3, 1, 2}, &list);
+  list.erase(list.begin() + 1);
+  EXPECT_EQ(UiCharSelectSlotOrderOf(list), (std::vector<u8>{3, 2}));
+}
+
+TEST(UiCharSelectButtons, FollowSelectionSlotsAndEnabling) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    u32 chars, slots;
+    bool selected;
+    UiCharSelectButtons expect;
+  };
+  const Case cases[] = {
+      {"no characters", true, 0, 2, false, {false, false, true, false, false, true, false}},
+      {"slots full", true, 2, 2, true, {true, true, false, true, true, true, true}},
+      {"a free slot", true, 1, 2, true, {true, true, true, true, true, true, true}},
+      {"disabled screen", false, 1, 2, true, {true, true, false, false, false, false, false}},
+      {"nothing selected", true, 1, 2, false, {false, false, true, false, false, true, false}},
+  };
+  for (const Case& c : cases) {
+    const UiCharSelectButtons b = UiCharSelectEvalButtons(c.enabled, c.chars, c.slots, c.selected);
+    EXPECT_EQ(b.playShown, c.expect.playShown) << c.name;
+    EXPECT_EQ(b.createShown, c.expect.createShown) << c.name;
+    EXPECT_EQ(b.createEnabled, c.expect.createEnabled) << c.name;
+    EXPECT_EQ(b.deleteEnabled, c.expect.deleteEnabled) << c.name;
+    EXPECT_EQ(b.renameEnabled, c.expect.renameEnabled) << c.name;
+    EXPECT_EQ(b.accountEnabled, c.expect.accountEnabled) << c.name;
+    EXPECT_EQ(b.playEnabled, c.expect.playEnabled) << c.name;
+  }
+}
+
+TEST(UiCharRecord, ClampsTheServersSummaryByteCount) {
+  u8 bytes[NET_CHARACTER_RECORD_BYTES] = {};
+  BytePut32(bytes + 4, 5000);
+  BytePut16(bytes + 24, u'Z');
+  BytePut32(bytes + 128, 107);
+  UiCharRecord record;
+  UiCharRecordDecode(bytes, &record);
+  EXPECT_EQ(record.summaryBytes, UI_CH_SUMMARY_MAX_BYTES);
+  EXPECT_EQ(std::u16string(record.name), u"Z");
+  EXPECT_EQ(record.playCode, 107u);
+}
+
+TEST(UiCharRecord, AnUnreadableSummaryIsLoggedWithTheName) {
+  CLogLines lines;
+  UiCharRecord record = Named(u"Odd One");
+  record.summaryBytes = 5;
+  std::memset(record.summary, 0xEE, sizeof(record.summary));
+  UiChSummary summary;
+  UiChSummaryInit(&summary);
+  EXPECT_FALSE(UiCharRecordParseSummary(record, &summary));
+  EXPECT_TRUE(lines.Has("Character summary invalid for 'Odd One'.  Please log in with this "
+                        "character to correct the problem."));
+  // Such a card shows the region-7 picture.
+  EXPECT_EQ(UiChSelectorRegionPicture(record), 164404u);
+}
+
+TEST(UiChSelector, TheStripKeepsItsCapsAndHalvesThemOnNarrowFrames) {
+  struct Case {
+    float width;
+    float cap;
+    float capU;
+  };
+  const Case cases[] = {{1200, 502, 0.98046875f}, {1004, 502, 0.98046875f}, {800, 400, 400.0f / 502}};
+  for (const Case& c : cases) {
+    std::vector<float> v;
+    UiChSelectorStripVertices(c.width, 300, &v);
+    ASSERT_EQ(v.size(), 40u);
+    EXPECT_FLOAT_EQ(v[10], c.cap) << c.width;          // left cap's inner edge
+    EXPECT_FLOAT_EQ(v[13], c.capU) << c.width;
+    EXPECT_FLOAT_EQ(v[20], c.width - c.cap) << c.width;  // right cap's inner edge
+    EXPECT_FLOAT_EQ(v[30], c.width) << c.width;
+    EXPECT_FLOAT_EQ(v[1], 300) << c.width;              // top edge
+    EXPECT_FLOAT_EQ(v[6], 44) << c.width;               // 256 below
+  }
+}
+
+// ---- Dialogs ---------------------------------------------------------------
+
+class UiChDialogTest : public ctltest::CtlTextFixture {
+ protected:
+  void SetUp() override {
+    CtlTextFixture::SetUp();
+    UiNameCreatorSetTerritoryProc([] { return s32(0); });
+  }
+  void TearDown() override {
+    UiNameCreatorSetTerritoryProc(nullptr);
+    CtlTextFixture::TearDown();
+  }
+  static void Type(u32 edit, const char16_t* text) {
+    CtlEditSetText(edit, text);
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+  }
+};
+
+TEST_F(UiChDialogTest, DeleteIsEnabledByTheNameTypedInAnyCaseWithExtraSpaces) {
+  struct Case {
+    const char16_t* typed;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {u"", false},         {u"Mira Vell", true},   {u"mira vell", true},
+      {u"  MIRA   vell ", true}, {u"Mira", false}, {u"Mira Vellx", false},
+  };
+  char16_t name[] = u"Mira Vell";
+  const u32 dialog = FrameCreate(parent, 48, 15, &UiChDeleteProc, name, nullptr);
+  ASSERT_TRUE(dialog);
+  const u32 edit = FrameGetChild(dialog, 1), button = FrameGetChild(dialog, 2);
+  EXPECT_FALSE(FrameIsEnabled(button));
+  for (const Case& c : cases) {
+    Type(edit, c.typed);
+    EXPECT_EQ(FrameIsEnabled(button), c.enabled) << std::string(c.typed, c.typed + 0);
+  }
+}
+
+TEST_F(UiChDialogTest, RenameStaysDisabledForTheUnchangedNameAndUntilTheOldNameIsTyped) {
+  char16_t name[] = u"Mira Vell";
+  const u32 dialog = FrameCreate(parent, 48, 19, &UiChRenameProc, name, nullptr);
+  ASSERT_TRUE(dialog);
+  const u32 rename = FrameGetChild(dialog, 1);
+  const u32 edit = FrameGetChild(dialog, 4);
+  const u32 creatorEdit = FrameGetChild(FrameGetChild(dialog, 5), NAME_CREATOR_CHILD_EDIT);
+  ASSERT_TRUE(edit && creatorEdit);
+  struct Case {
+    const char16_t* current;
+    const char16_t* fresh;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {u"", u"Tova Renn", false},
+      {u"mira  vell", u"Mira Vell", false},
+      {u"mira  vell", u"Tova Renn", true},
+      {u"Mira", u"Tova Renn", false},
+  };
+  for (const Case& c : cases) {
+    Type(edit, c.current);
+    Type(creatorEdit, c.fresh);
+    EXPECT_EQ(FrameIsEnabled(rename), c.enabled);
+  }
+}
+
+TEST_F(UiChDialogTest, ForcedRenameIsDisabledForTheUnchangedName) {
+  char16_t name[] = u"Mira Vell";
+  const u32 dialog = FrameCreate(parent, 48, 20, &UiChRenameForcedProc, name, nullptr);
+  ASSERT_TRUE(dialog);
+  const u32 rename = FrameGetChild(dialog, 1);
+  const u32 creatorEdit = FrameGetChild(FrameGetChild(dialog, 4), NAME_CREATOR_CHILD_EDIT);
+  Type(creatorEdit, u"Mira Vell");
+  EXPECT_FALSE(FrameIsEnabled(rename));
+  Type(creatorEdit, u"Tova Renn");
+  EXPECT_TRUE(FrameIsEnabled(rename));
+}
+
+// ---- The screen -------------------------------------------------------------
+
+struct Account {
+  std::vector<std::u16string> names;
+  u32 slots = 2;
+  std::u16string slotOrder;
+  u32 sortMode = 0;
+};
+Account& TheAccount() {
+  static Account s_account;
+  return s_account;
+}
+
+std::map<std::u16string, std::vector<u8>>& Summaries() {
+  static std::map<std::u16string, std::vector<u8>> s_summaries;
+  return s_summaries;
+}
+
+void RecordOf(const std::u16string& name, u8* bytes) {
+  std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
+  for (size_t i = 0; i < name.size() && i < UI_CHAR_NAME_CHARS; ++i)
+    BytePut16(bytes + 24 + 2 * i, name[i]);
+  const auto found = Summaries().find(name);
+  if (found == Summaries().end())
+    return;
+  const u32 count = u32(std::min<size_t>(found->second.size(), UI_CH_SUMMARY_MAX_BYTES));
+  BytePut32(bytes + 4, count);
+  std::memcpy(bytes + 64, found->second.data(), count);
+}
+
+// Hands a network client's event to the screen as the frame system does for
+// posted events: a test class on top turns its control message into the
+// system-event message for the classes below it.
+constexpr u32 RELAY_EVENT = 0x7FFE0000;
+u32 RelayProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId != RELAY_EVENT)
+    return FrameCallBaseProc(hdr, msg, param);
+  FrameMsgHeader event = *hdr;
+  event.msgId = FRAME_MSG_SYSTEM_EVENT;
+  return FrameCallBaseProc(&event, msg, param);
+}
+
+void Post(u32 screen, u32 type, const std::vector<u8>& bytes) {
+  if (!FrameHasClass(screen, &RelayProc))
+    FrameAddClass(screen, &RelayProc, 0);
+  FrameSystemEventMsg event = {0, type, u32(bytes.size()), bytes.data()};
+  FrameSendMessage(screen, RELAY_EVENT, &event, nullptr);
+}
+
+class UiCharSelectScreenTest : public UiChDialogTest {
+ protected:
+  void SetUp() override {
+    UiChDialogTest::SetUp();
+    TheAccount() = Account();
+    Summaries().clear();
+    UiCharSelectSetAccountAccess(
+        {[](u32 index, u8* bytes) {
+           const auto& names = TheAccount().names;
+           if (index >= names.size()) {
+             std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
+             return false;
+           }
+           RecordOf(names[index], bytes);
+           return true;
+         },
+         [](const char16_t* name, u8* bytes) {
+           const auto& names = TheAccount().names;
+           for (const auto& n : names)
+             if (!name || n == name) {
+               RecordOf(n, bytes);
+               return true;
+             }
+           std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
+           return false;
+         },
+         [] { return TheAccount().slots; }});
+    UiCharSelectSetPrefAccess({[] { return TheAccount().sortMode; },
+                               [](u32 mode) { TheAccount().sortMode = mode; },
+                               [] { return TheAccount().slotOrder.c_str(); },
+                               [](const char16_t* text) { TheAccount().slotOrder = text; }});
+  }
+  void TearDown() override {
+    UiCharSelectSetAccountAccess({});
+    UiCharSelectSetPrefAccess({});
+    UiChDialogTest::TearDown();
+  }
+  u32 Create() { return UiCharSelectCreate(parent, 1); }
+  static std::vector<u32> Codes() {
+    std::vector<u32> codes;
+    for (const auto& n : ctltest::NotifyLog())
+      codes.push_back(n.notifyId);
+    return codes;
+  }
+  static bool Notified(u32 code, u32 value) {
+    for (const auto& n : ctltest::NotifyLog())
+      if (n.notifyId == code && n.value == value)
+        return true;
+    return false;
+  }
+};
+
+TEST_F(UiCharSelectScreenTest, AnAccountWithoutCharactersGoesStraightToCreation) {
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(Notified(UI_CHAR_SELECT_NOTIFY_CREATE, 0));
+  EXPECT_TRUE(FrameIsShown(FrameGetChild(screen, UI_CHAR_SELECT_CREATE_NO_CHAR)));
+  EXPECT_FALSE(FrameIsShown(FrameGetChild(screen, UI_CHAR_SELECT_PLAY)));
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_PLAY_NO_CHAR)));
+}
+
+TEST_F(UiCharSelectScreenTest, SlotsFullDisableBothCreateButtons) {
+  struct Case {
+    std::vector<std::u16string> names;
+    u32 slots;
+    bool createEnabled;
+    u32 cards;  // slot notifications
+  };
+  const Case cases[] = {
+      {{u"Al", u"Bea"}, 2, false, 2},
+      {{u"Al"}, 2, true, 2},
+      {{u"Al", u"Bea", u"Cy"}, 2, false, 3},
+  };
+  for (const Case& c : cases) {
+    ctltest::NotifyLog().clear();
+    TheAccount().names = c.names;
+    TheAccount().slots = c.slots;
+    const u32 screen = Create();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_CREATE)), c.createEnabled);
+    EXPECT_EQ(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_CREATE_NO_CHAR)),
+              c.createEnabled);
+    const auto codes = Codes();
+    EXPECT_EQ(u32(std::count(codes.begin(), codes.end(), UI_CHAR_SELECT_NOTIFY_SLOT_ADDED)),
+              c.cards);
+    EXPECT_FALSE(Notified(UI_CHAR_SELECT_NOTIFY_CREATE, 0));
+    // The current character (the first) is selected.
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(screen, UI_CHAR_SELECT_PLAY)));
+    FrameDestroy(screen);
+  }
+}
+
+TEST_F(UiCharSelectScreenTest, DeletingTheLastCharacterAsksForCreationInSlotZero) {
+  TheAccount().names = {u"Al"};
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  ctltest::NotifyLog().clear();
+  TheAccount().names.clear();
+  std::vector<u8> answer(4 + 2 * UI_CHAR_NAME_CHARS);
+  BytePut16(answer.data() + 4, u'A');
+  BytePut16(answer.data() + 6, u'l');
+  Post(screen, NET_EVENT_DELETE_CHARACTER, answer);
+  EXPECT_TRUE(Notified(UI_CHAR_SELECT_NOTIFY_DELETED, 0));
+  EXPECT_TRUE(Notified(UI_CHAR_SELECT_NOTIFY_CREATE, 0));
+  EXPECT_FALSE(FrameIsEnabled(FrameGetChild(screen, UI_CHAR_SELECT_DELETE)));
+  EXPECT_TRUE(TheAccount().slotOrder.empty());
+}
+
+TEST_F(UiCharSelectScreenTest, ThePlayAnswerIsReadByItsResultWordAlone) {
+  TheAccount().names = {u"Al", u"Bea"};
+  const u32 screen = Create();
+  ASSERT_TRUE(screen);
+  ctltest::NotifyLog().clear();
+  struct Case {
+    std::vector<u8> bytes;
+    bool played;
+  };
+  // Only the result word; a short or missing rest is no fault.
+  const Case cases[] = {{{0, 0, 0, 0}, true}, {{1, 0, 0, 0}, false}, {{0, 0, 0, 0, 9, 9, 9}, true}};
+  for (const Case& c : cases) {
+    ctltest::NotifyLog().clear();
+    Post(screen, NET_EVENT_PLAY_CHARACTER, c.bytes);
+    EXPECT_EQ(Notified(UI_CHAR_SELECT_NOTIFY_PLAY, 0), c.played);
+  }
+}
+
+TEST_F(UiCharSelectScreenTest, TheInfoCardShowsWhatTheSummarySays) {
+  struct Case {
+    const char* name;
+    bool valid;       // an encoded summary, else unreadable bytes
+    u32 pvp;
+    bool guildHall;
+    s32 chapter;      // control message 70
+    u32 primary;      // 72
+    bool chapterShown, invalidShown;
+  };
+  const Case cases[] = {
+      {"a roleplaying character", true, 0, false, 1, 1, true, false},
+      {"a PvP character", true, 1, false, 1, 1, false, false},
+      {"a guild hall", true, 0, true, 1, 1, true, false},
+      {"an unreadable summary", false, 0, false, -1, 11, false, true},
+  };
+  for (const Case& c : cases) {
+    UiChSummary summary;
+    UiChSummaryInit(&summary);
+    summary.appearance = CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1);
+    summary.pvp = c.pvp;
+    summary.level = 7;
+    if (c.guildHall)
+      summary.guildHall[0] = 9;
+    std::vector<u8> bytes;
+    if (c.valid)
+      UiChSummaryEncode(summary, &bytes);
+    else
+      bytes.assign(5, 0xEE);
+    TheAccount().names = {u"Cy Vell"};
+    Summaries()[u"Cy Vell"] = bytes;
+    char16_t name[] = u"Cy Vell";
+    const u32 info = FrameCreate(parent, 0, 14, &UiChInfoProc, name, nullptr);
+    ASSERT_TRUE(info) << c.name;
+    u32 chapter = 0, primary = 0, valid = 9;
+    FrameSendMessage(info, 70, nullptr, &chapter);
+    FrameSendMessage(info, 72, nullptr, &primary);
+    FrameSendMessage(info, 74, nullptr, &valid);
+    EXPECT_EQ(s32(chapter), c.chapter) << c.name;
+    EXPECT_EQ(primary, c.primary) << c.name;
+    EXPECT_EQ(valid, c.valid ? 1u : 0u) << c.name;
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(info, 3))) << c.name;  // the name, always
+    EXPECT_EQ(FrameIsShown(FrameGetChild(info, 0)), c.chapterShown) << c.name;
+    EXPECT_EQ(FrameIsShown(FrameGetChild(info, 5)), c.invalidShown) << c.name;
+    EXPECT_EQ(FrameIsShown(FrameGetChild(info, 1)), c.valid) << c.name;
+    if (c.guildHall) {
+      TArray<char16_t> text;
+      FrameSendMessage(FrameGetChild(info, 2), CTLTEXT_MSG_GET_TEXT, nullptr, &text);
+      const std::u16string location(text.Ptr(), text.Count());
+      EXPECT_NE(location.find(std::u16string(TextEncode(511))), std::u16string::npos);
+    }
+    FrameDestroy(info);
+  }
+}
+
+}  // namespace
