@@ -4,22 +4,17 @@
 // hiding and clearing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "base/os/install/install.h"
-#include "base/os/install/install_testutil.h"
-#include "base/os/win32/osreg.h"
-#include "base/rtl/path.h"
 
 #include "engine/controls/ctledit.h"
 #include "engine/frame/framepriv.h"
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlglogin.h"
+#include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltest_util.h"
-#include "platform/registry/registry.h"
 
 namespace {
 
@@ -84,38 +79,6 @@ TEST(LoginRules, TerritoryChoiceAndItsVisibility) {
     EXPECT_EQ(ActLoginTerritoryListShown(s.install, s.language), s.shown)
         << s.install << " " << s.language;
 }
-
-// The install's registry in a folder of the test's own, with the install
-// territory given (-1: none written).
-class CInstallFolder {
- public:
-  explicit CInstallFolder(s32 territory) {
-    char dir[] = "/tmp/actloginXXXXXX";
-    if (!::mkdtemp(dir))
-      return;
-    m_dir = dir;
-    std::filesystem::create_directories(m_dir + "/registry");
-    RegSetFolder((m_dir + "/registry").c_str());
-    InstallReset();
-    static const u8 GUID[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    InstallSetRegistryFolder(INSTALL_TEST_STRINGS, GUID);
-    // The install's own key, as the installer writes it.
-    if (territory >= 0) {
-      const std::u16string folder = std::u16string(u"Software\\Kestrava\\") + AppGetName();
-      HOsRegKey key = OsRegCreateKey(OS_REG_CURRENT_USER, folder.c_str(), OS_REG_ACCESS_ALL);
-      OsRegSetDword(key, u"Territory", u32(territory));
-      OsRegCloseKey(key);
-    }
-  }
-  ~CInstallFolder() {
-    InstallReset();
-    if (!m_dir.empty())
-      std::filesystem::remove_all(m_dir);
-  }
-
- private:
-  std::string m_dir;
-};
 
 class LoginDialogTest : public CtlTextFixture {
  protected:
