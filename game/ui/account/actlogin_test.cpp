@@ -12,6 +12,7 @@
 #include "engine/frame/framepriv.h"
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlglogin.h"
+#include "game/ui/account/actfrlogin.h"
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltest_util.h"
@@ -54,8 +55,9 @@ TEST(LoginRules, SuffixByTerritoryLanguageAndServer) {
         << c.loginTerritory << " " << c.language << " " << c.server;
     const char16_t* text = ActLoginSuffixText(c.suffix);
     EXPECT_EQ(text != nullptr, c.suffix != 7);
-    if (text)
+    if (text) {
       EXPECT_EQ(text[0], u'@');
+    }
   }
 }
 
@@ -78,6 +80,18 @@ TEST(LoginRules, TerritoryChoiceAndItsVisibility) {
   for (const Shown& s : shown)
     EXPECT_EQ(ActLoginTerritoryListShown(s.install, s.language), s.shown)
         << s.install << " " << s.language;
+}
+
+// The logo row: Traditional Chinese wins over Simplified Chinese when the
+// text and the system language differ.
+TEST(LoginRules, LogoRowByLanguage) {
+  struct Case {
+    u32 text;
+    s32 system;
+    u32 row;
+  } cases[] = {{0, 0, 0}, {6, 0, 1}, {0, 6, 1}, {7, 0, 2}, {0, 7, 2}, {7, 6, 1}, {6, 7, 1}, {1, -1, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ActFrLoginLogoRow(c.text, c.system), c.row) << c.text << " " << c.system;
 }
 
 class LoginDialogTest : public CtlTextFixture {
