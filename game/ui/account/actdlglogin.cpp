@@ -146,7 +146,7 @@ class CLoginDialog : public CtlInstance {
         OnSystemEvent(static_cast<const FrameSystemEventMsg*>(msg));
         break;
       case ACT_DLG_LOGIN_MSG_SUBMIT: {
-        ActLoginCredentials credentials;
+        ActLoginCredentials credentials{};
         SysRegisterSecret(&credentials, sizeof(credentials));
         ToPage(ACT_LOGIN_MSG_READ, &credentials);
         Submit(credentials.account, static_cast<const char16_t*>(msg));
@@ -215,7 +215,7 @@ class CLoginDialog : public CtlInstance {
         return;
       case ACT_DLG_LOGIN_BTN_LOGIN:
         if (n->notifyId == CTLBTN_NOTIFY_CLICK) {
-          ActLoginCredentials credentials;
+          ActLoginCredentials credentials{};
           SysRegisterSecret(&credentials, sizeof(credentials));
           ToPage(ACT_LOGIN_MSG_READ, &credentials);
           Submit(credentials.account, credentials.password);
