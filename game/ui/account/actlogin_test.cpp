@@ -13,6 +13,7 @@
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlglogin.h"
 #include "game/ui/account/actfrlogin.h"
+#include "net/cli/netcli.h"
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/controls/uictltest_util.h"
@@ -243,6 +244,36 @@ TEST_F(LoginDialogTest, AMalformedEmailIsRefusedBeforeTheNetwork) {
   EXPECT_TRUE(FrameIsEnabled(dialog));
   EXPECT_EQ(Text(password), u"") << "the password is asked again";
   EXPECT_EQ(Text(account), u"ayla");
+}
+
+}  // namespace
+
+namespace {
+
+// The age-rating notice of the login frame follows the login server's
+// territory (event 10): shown for 1 only, made once while the value stays,
+// removed when another territory comes.
+TEST_F(LoginDialogTest, TheRatingNoticeFollowsTheServersTerritory) {
+  const u32 frame = FrameCreate(parent, 0, 0, &ActFrLoginProc, nullptr, u"ActFrLogin");
+  ASSERT_NE(frame, 0u);
+  const auto hello = [](u32 territory) {
+    FrameSystemEventMsg event = {0, NET_EVENT_SERVER_HELLO, 4, &territory};
+    IFrame::Broadcast(FRAME_MSG_SYSTEM_EVENT, &event, nullptr);  // as the event pump does
+  };
+  EXPECT_EQ(FrameGetChild(frame, ACT_FR_LOGIN_RATING), 0u) << "country kind 0 before any hello";
+  hello(1);
+  const u32 mark = FrameGetChild(frame, ACT_FR_LOGIN_RATING);
+  ASSERT_NE(mark, 0u);
+  EXPECT_EQ(FrameGetData(mark), 1u);
+  EXPECT_NE(FrameGetChild(frame, ACT_FR_LOGIN_RATING_REASON), 0u);
+  EXPECT_NE(FrameGetChild(frame, ACT_FR_LOGIN_RATING_TEXT), 0u);
+  hello(1);
+  EXPECT_EQ(FrameGetChild(frame, ACT_FR_LOGIN_RATING), mark) << "not made again";
+  hello(3);
+  for (u32 child : {ACT_FR_LOGIN_RATING, ACT_FR_LOGIN_RATING_REASON, ACT_FR_LOGIN_RATING_TEXT})
+    EXPECT_EQ(FrameGetChild(frame, child), 0u) << child;
+  EXPECT_NE(FrameGetChild(frame, DLG_LOGIN + ACT_FR_LOGIN_DIALOG_CHILD), 0u);
+  FrameDestroy(frame);
 }
 
 }  // namespace
