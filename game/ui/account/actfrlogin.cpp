@@ -20,8 +20,13 @@
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/pref/pref.h"
+#include "game/ui/account/actctlchangeemail.h"
+#include "game/ui/account/actdlgchooseacct.h"
+#include "game/ui/account/actdlgeula.h"
 #include "game/ui/account/actdlglogin.h"
-#include "game/ui/account/actfrlogindialogs.h"
+#include "game/ui/account/actdlgsecuritycode.h"
+#include "game/ui/account/actdlgvalidationerror.h"
+#include "game/ui/account/actmatrixcard.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
@@ -50,35 +55,17 @@ struct DialogRow {
   u32 skinParam;
   u32 title;
 };
-#if ACT_FR_LOGIN_STEP_DIALOGS
-#define STEP_PROC(proc) &proc
-using ValidationParams = ActValidationErrorParams;
-#else
-#define STEP_PROC(proc) nullptr
-struct ValidationParams {
-  const void* loginResult;
-  u32 emailStatus;
-};
-#endif
 const DialogRow DIALOG_ROWS[DIALOGS] = {
-    {STEP_PROC(ActDlgEulaProc), u"Eula", 0, 292},
+    {&ActDlgEulaProc, u"Eula", 0, 292},
     {&ActDlgLoginProc, u"Login", 0, 173},
-    {STEP_PROC(ActMatrixCardProc), u"MatrixCard", 0, 58760},
-    {STEP_PROC(ActCtlChangeEmailProc), u"Rename", 0, 311},
-    {STEP_PROC(ActDlgValidationErrorProc), u"ValidationError", 0, 333},
-    {STEP_PROC(ActDlgChooseAcctProc), u"ChooseAccount", 0, 1},
-    {STEP_PROC(ActDlgSecurityCodeProc), nullptr, 0, 1},
+    {&ActMatrixCardProc, u"MatrixCard", 0, 58760},
+    {&ActCtlChangeEmailProc, u"Rename", 0, 311},
+    {&ActDlgValidationErrorProc, u"ValidationError", 0, 333},
+    {&ActDlgChooseAcctProc, u"ChooseAccount", 0, 1},
+    {&ActDlgSecurityCodeProc, nullptr, 0, 1},
 };
-#undef STEP_PROC
 
-// The step dialogs' notifications.
-constexpr u32 EULA_ACCEPTED = 6, EULA_DECLINED = 7;
-constexpr u32 MATRIX_CANCEL = 6, MATRIX_SUBMIT = 7, MATRIX_REFUSED = 8;
-constexpr u32 CHANGE_EMAIL_CHANGED = 6, CHANGE_EMAIL_CANCEL = 7;
-constexpr u32 VALIDATION_CHANGE = 6, VALIDATION_CANCEL = 7, VALIDATION_CONTINUE = 8,
-              VALIDATION_SENT = 9;
-constexpr u32 CHOOSE_CHOSEN = 6, CHOOSE_CANCEL = 7;
-constexpr u32 SECURITY_CLOSED = 6;
+
 
 struct LogoArt {
   u32 file;
@@ -195,13 +182,6 @@ class CLoginFrame : public CtlInstance {
     if (const u32 open = Child(code))
       return open;  // a repeated request keeps the open dialog
     const DialogRow& row = DIALOG_ROWS[dialog];
-    if (!row.proc) {
-      // No dialog for the step: the login cannot go on.
-      LogPrintfAnsi(1, "Login step dialog %u is not available; logging out", dialog);
-      Logout();
-      BackToLogin();
-      return 0;
-    }
     const u32 frame = FrameCreate(m_frameId, styles, code, row.proc, createParam, row.name);
     if (!frame)
       return 0;
@@ -333,11 +313,11 @@ class CLoginFrame : public CtlInstance {
       return;
     switch (n->childId - ACT_FR_LOGIN_DIALOG_CHILD) {
       case DLG_EULA:
-        if (n->notifyId == EULA_ACCEPTED) {
+        if (n->notifyId == ACT_EULA_NOTIFY_ACCEPTED) {
           NetCliAcceptEula(n->value & 0xFF);
           DestroyDialog(DLG_EULA);
           CheckMatrixCard();
-        } else if (n->notifyId == EULA_DECLINED) {
+        } else if (n->notifyId == ACT_EULA_NOTIFY_DECLINED) {
           DestroyDialog(DLG_EULA);
           Logout();
           BackToLogin();
@@ -373,20 +353,20 @@ class CLoginFrame : public CtlInstance {
         }
         return;
       case DLG_MATRIX_CARD:
-        if (n->notifyId == MATRIX_SUBMIT) {
+        if (n->notifyId == ACT_MATRIX_NOTIFY_SUBMIT) {
           NetCliSubmitMatrixCard(text ? text : u"");
           FrameEnable(Dialog(DLG_MATRIX_CARD), false);
-        } else if (n->notifyId == MATRIX_CANCEL) {
+        } else if (n->notifyId == ACT_MATRIX_NOTIFY_CANCEL) {
           DestroyDialog(DLG_MATRIX_CARD);
           Logout();
           BackToLogin();
-        } else if (n->notifyId == MATRIX_REFUSED) {
+        } else if (n->notifyId == ACT_MATRIX_NOTIFY_REFUSED) {
           // A challenge the card cannot answer fails as a refused answer.
           MatrixCardFailed(ERROR_MATRIX_REFUSED);
         }
         return;
       case DLG_CHANGE_EMAIL:
-        if (n->notifyId == CHANGE_EMAIL_CHANGED) {
+        if (n->notifyId == ACT_CHANGE_EMAIL_NOTIFY_CHANGED) {
           const u8* record = reinterpret_cast<const u8*>(n->param);
           char16_t oldEmail[NET_EMAIL_CHARS + 1] = {}, newEmail[NET_EMAIL_CHARS + 1] = {};
           if (record) {
@@ -402,7 +382,7 @@ class CLoginFrame : public CtlInstance {
                                 TextEncodeParams(TEXT_EMAIL_CHANGED, TEXT_PARAM_STR1, oldEmail,
                                                  TEXT_PARAM_STR1 + 1, newEmail),
                                 false, true);
-        } else if (n->notifyId == CHANGE_EMAIL_CANCEL) {
+        } else if (n->notifyId == ACT_CHANGE_EMAIL_NOTIFY_CANCEL) {
           DestroyDialog(DLG_CHANGE_EMAIL);
           Logout();
           BackToLogin();
@@ -410,21 +390,21 @@ class CLoginFrame : public CtlInstance {
         return;
       case DLG_VALIDATION_ERROR:
         switch (n->notifyId) {
-          case VALIDATION_CHANGE:
+          case ACT_VALIDATION_NOTIFY_CHANGE:
             DestroyDialog(DLG_VALIDATION_ERROR);
             HideLogin();
             OpenDialog(DLG_CHANGE_EMAIL, 0, nullptr);
             return;
-          case VALIDATION_CANCEL:
+          case ACT_VALIDATION_NOTIFY_CANCEL:
             DestroyDialog(DLG_VALIDATION_ERROR);
             Logout();
             BackToLogin();
             return;
-          case VALIDATION_CONTINUE:
+          case ACT_VALIDATION_NOTIFY_CONTINUE:
             DestroyDialog(DLG_VALIDATION_ERROR);
             CheckAgreement();
             return;
-          case VALIDATION_SENT: {
+          case ACT_VALIDATION_NOTIFY_SENT: {
             DestroyDialog(DLG_VALIDATION_ERROR);
             BackToLogin();
             char16_t email[NET_EMAIL_CHARS + 1] = {};
@@ -438,18 +418,18 @@ class CLoginFrame : public CtlInstance {
         }
         return;
       case DLG_CHOOSE_ACCOUNT:
-        if (n->notifyId == CHOOSE_CHOSEN) {
+        if (n->notifyId == ACT_CHOOSE_NOTIFY_CHOSEN) {
           NetCliChooseGameAccount(text ? text : u"");
           DestroyDialog(DLG_CHOOSE_ACCOUNT);
           BackToLogin();
-        } else if (n->notifyId == CHOOSE_CANCEL) {
+        } else if (n->notifyId == ACT_CHOOSE_NOTIFY_CANCEL) {
           DestroyDialog(DLG_CHOOSE_ACCOUNT);
           NetCliCancel(1);
           BackToLogin();
         }
         return;
       case DLG_SECURITY_CODE:
-        if (n->notifyId == SECURITY_CLOSED) {
+        if (n->notifyId == ACT_SECURITY_NOTIFY_CLOSED) {
           DestroyDialog(DLG_SECURITY_CODE);
           NetCliCancel(1);
           BackToLogin();
@@ -542,7 +522,7 @@ class CLoginFrame : public CtlInstance {
   u8 m_result[LOGIN_RESULT_BYTES];
   u32 m_emailStatus = 0;
   u32 m_cells[3] = {};
-  ValidationParams m_validation = {};
+  ActValidationErrorParams m_validation = {};
   HFrameImageList m_ratingImages = nullptr;
 };
 

@@ -18,7 +18,10 @@
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlglogin.h"
 #include "game/ui/account/actfrlogin.h"
-#include "game/ui/account/actfrlogindialogs.h"
+#include "game/ui/account/actdlgchooseacct.h"
+#include "game/ui/account/actdlgeula.h"
+#include "game/ui/account/actdlgsecuritycode.h"
+#include "game/ui/account/actmatrixcard.h"
 #include "game/const/const.h"
 #include "engine/controls/ctlbtn.h"
 #include "game/ui/account/acttest_util.h"
@@ -315,8 +318,6 @@ TEST_F(LoginFrameRoadTest, ALoginWithoutStepsIsHandedOver) {
   LogOut();
 }
 
-// The steps below open the dialogs of the login steps.
-#if ACT_FR_LOGIN_STEP_DIALOGS
 
 // A matrix card whose cell c holds the three digits of 100 + c.
 std::string DigitCard() {
@@ -500,6 +501,5 @@ TEST_F(LoginFrameRoadTest, AccountChoiceAndSecurityCode) {
   EXPECT_EQ(Step(DLG_SECURITY_CODE), 0u);
   LogOut();
 }
-#endif  // ACT_FR_LOGIN_STEP_DIALOGS
 
 }  // namespace
