@@ -94,9 +94,16 @@ struct SKeyDefaults {
 };
 const SKeyDefaults s_keyDefaults;
 
-// No territory asks for an agreement in this build.
-constexpr ConstEula EULAS[CONST_TERRITORIES] = {{0, 0, {}}, {1, 0, {}}, {2, 0, {}}, {3, 0, {}},
-                                                {4, 0, {}}, {5, 0, {}}, {6, 0, {}}};
+// Every territory asks for version 1 of the agreement; the content holds it
+// in English (45057), French (45058) and German (45059), and the other
+// languages show the English text.
+constexpr u32 EULA_EN = 45057, EULA_FR = 45058, EULA_DE = 45059;
+constexpr ConstEula Eula(u32 territory) {
+  return {territory, 1, {EULA_EN, EULA_EN, EULA_FR, EULA_DE, EULA_EN, EULA_EN, EULA_EN, EULA_EN,
+                         EULA_EN, EULA_EN, EULA_EN}};
+}
+constexpr ConstEula EULAS[CONST_TERRITORIES] = {Eula(0), Eula(1), Eula(2), Eula(3),
+                                                Eula(4), Eula(5), Eula(6)};
 
 }  // namespace IConstLook
 

@@ -36,6 +36,7 @@ enum : u32 {
   KIND_FRIEND = 0x80000016,
   KIND_FRIEND_RENAME = 0x80000018,
   KIND_EMAIL_CODE = 0x80000026,
+  KIND_MATRIX_CARD = 0x80000027,
   KIND_DISTRICT_COUNTS = 0xC000000E,
   KIND_MAP_TRANSFER = 0xC000000F,
   KIND_GAME_CONNECT = 0xC0000010,
@@ -67,6 +68,7 @@ struct Trans {
   char16_t newEmail[NET_EMAIL_CHARS] = {};
   char16_t newName[NET_NAME_CHARS] = {};
   char16_t validationCode[10] = {};
+  char16_t matrixAnswer[NET_MATRIX_ANSWER_CHARS] = {};
   // Two digests in one secret block: the first proves the current password,
   // the second is made with the new e-mail or password.
   u8 digest[GM_DIGEST_BYTES * 2] = {};
@@ -85,7 +87,9 @@ struct Trans {
   Trans() { SysRegisterSecret(digest, sizeof(digest)); }
   ~Trans() {
     explicit_bzero(digest, sizeof(digest));
+    explicit_bzero(matrixAnswer, sizeof(matrixAnswer));
     SysUnregisterSecret(digest);
+    SysUnregisterSecret(matrixAnswer);
   }
   Trans(const Trans&) = delete;
   Trans& operator=(const Trans&) = delete;
@@ -328,6 +332,15 @@ void Send(Trans* t) {
       GcAuthSend(sizeof(m), &m);
       return;
     }
+    case KIND_MATRIX_CARD: {
+      GcMsgMatrixCard m{};
+      m.id = GCAUTH_SEND_MATRIX_CARD;
+      m.transId = t->transId;
+      std::memcpy(m.answer, t->matrixAnswer, sizeof(m.answer));
+      GcAuthSend(sizeof(m), &m);
+      explicit_bzero(&m, sizeof(m));
+      return;
+    }
     case KIND_UPLOAD_ACCOUNT_DATA: {
       const GcMsgTransValue start{GCAUTH_SEND_ACCOUNT_DATA_START, t->transId,
                                   static_cast<u32>(t->authData.size())};
@@ -507,6 +520,11 @@ void Complete(Trans* t) {
       std::memcpy(r + 4, t->email, 128);
       GcApiPost(kind == KIND_PASSWORD_RESET ? NET_EVENT_PASSWORD_RESET : NET_EVENT_CHANGE_PASSWORD,
                 r, sizeof(r));
+      return;
+    }
+    case KIND_MATRIX_CARD: {
+      const u32 error = static_cast<u32>(t->error);
+      GcApiPost(NET_EVENT_MATRIX_CARD, &error, sizeof(error));
       return;
     }
     case KIND_RESEND_VALIDATION:
@@ -993,9 +1011,9 @@ void GcApiOnPortalNotify(u32 code, u32, const void* notice) {
         CopyName(s_gameAccount, names[0], NET_EMAIL_CHARS);
         GcPortalRequestGameToken(s_gameAccount);
       } else {
-        LogPrintfAnsi(2, "Too many Qv1 accounts associated with this portal account (n=%u)",
-                      count);
-        PostLoginEvent(NET_ERR_PORTAL_GAME_ACCOUNTS, nullptr, nullptr);
+        // The player chooses (NetCliChooseGameAccount); the log-in goes on
+        // with that account.
+        GcApiPost(NET_EVENT_CHOOSE_GAME_ACCOUNT, nullptr, 0);
       }
       return;
     }
@@ -1265,6 +1283,20 @@ s32 NetCliSendCommMessage(const char16_t* text) {
 void NetCliSendMatrixCardAnswer(u32 value) {
   const GcMsgByte m{GCAUTH_SEND_MATRIX_ANSWER, value & 0xFF};
   GcAuthSend(sizeof(m), &m);
+}
+
+void NetCliAcceptEula(u32 version) {
+  if (!GcAuthHasConn())
+    return;
+  const GcMsgByte m{GCAUTH_SEND_ACCEPT_EULA, version & 0xFF};
+  GcAuthSend(sizeof(m), &m);
+}
+
+void NetCliSubmitMatrixCard(const char16_t* answer) {
+  Trans* t = Create(KIND_MATRIX_CARD);
+  CopyName(t->matrixAnswer, answer, NET_MATRIX_ANSWER_CHARS);
+  SysRegisterSecret(t->matrixAnswer, sizeof(t->matrixAnswer));
+  GcApiPump();
 }
 
 u32 NetCliGetAccountFeature(u16 id) {

@@ -53,6 +53,8 @@ constexpr u32 kSend33[] = {33, INT(4), INT(4)};
 constexpr u32 kSend35[] = {35, INT(4)};
 constexpr u32 kSend37[] = {37, INT(4), INT(4), INT(4), INT(4), INT(4), DATA(16)};
 constexpr u32 kSend38[] = {38, INT(1)};
+constexpr u32 kSend39[] = {39, INT(1)};
+constexpr u32 kSend40[] = {40, INT(4), STRING(10)};
 constexpr u32 kSend41[] = {41, INT(4), INT(4), INT(4), INT(4), INT(4), INT(4)};
 constexpr u32 kSend42[] = {42, INT(4), STRING(20), STRING(20)};
 constexpr u32 kSend50[] = {50, INT(4), STRING(10)};
@@ -123,6 +125,8 @@ const GcMsgDesc* ISendDescs(u32* count) {
       ROW(kSend35),
       ROW(kSend37),
       ROW(kSend38),
+      ROW(kSend39),
+      ROW(kSend40),
       ROW(kSend41),
       ROW(kSend42),
       ROW(kSend50),

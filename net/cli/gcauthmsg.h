@@ -27,6 +27,8 @@ constexpr u32 NET_ACCOUNT_DATA_CHUNK = 512;
 constexpr u32 NET_TRANSFER_CHUNK_MAX = 4096;
 constexpr u32 NET_DISTRICTS = 11;
 constexpr u32 NET_ID_BYTES = 16;
+// The matrix-card answer's field: at most 9 characters and the terminator.
+constexpr u32 NET_MATRIX_ANSWER_CHARS = 10;
 
 // Hello words of the first bytes of a login or game socket.
 constexpr u32 GCAUTH_HELLO_WORD = 0x000C0400;
@@ -60,6 +62,8 @@ enum EGcAuthSend : u32 {
   GCAUTH_SEND_DATA_FILE_CRC = 35,
   GCAUTH_SEND_MAP_TRANSFER_2 = 37,
   GCAUTH_SEND_MATRIX_ANSWER = 38,
+  GCAUTH_SEND_ACCEPT_EULA = 39,
+  GCAUTH_SEND_MATRIX_CARD = 40,
   GCAUTH_SEND_MAP_TRANSFER = 41,
   GCAUTH_SEND_RENAME_CHARACTER = 42,
   GCAUTH_SEND_EMAIL_CODE = 50,
@@ -211,9 +215,14 @@ struct GcMsgMapTransfer2 {  // send 37
   u32 territory;
   u8 targetId[NET_ID_BYTES];
 };
-struct GcMsgByte {  // send 38
+struct GcMsgByte {  // send 38, 39
   u32 id;
   u32 value;
+};
+struct GcMsgMatrixCard {  // send 40
+  u32 id;
+  u32 transId;
+  char16_t answer[NET_MATRIX_ANSWER_CHARS];
 };
 struct GcMsgMapTransfer {  // send 41
   u32 id;
@@ -371,6 +380,7 @@ struct GcMsgNotice {  // recv 32, 33
   u32 value3;  // 1 byte on the wire
   u32 value4;  // 1 byte on the wire
 };
+// The matrix-card challenge of a log-in: three cells of the 9 x 9 card.
 struct GcMsgLoginExtra {  // recv 34
   u32 id;
   u32 transId;

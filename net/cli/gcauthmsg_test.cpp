@@ -37,6 +37,7 @@ TEST(GcAuthMsgTest, StructImagesMatchTheirDescriptions) {
       {27, sizeof(GcMsgFriendRename)},  {32, sizeof(GcMsgAccountDataChunk)},
       {33, sizeof(GcMsgTransValue)},    {35, sizeof(GcMsgValue)},
       {37, sizeof(GcMsgMapTransfer2)},  {38, sizeof(GcMsgByte)},
+      {39, sizeof(GcMsgByte)},          {40, sizeof(GcMsgMatrixCard)},
       {41, sizeof(GcMsgMapTransfer)},   {42, sizeof(GcMsgRename)},
       {50, sizeof(GcMsgEmailCode)},     {55, sizeof(GcMsgRename)},
       {56, sizeof(GcMsgLogin)},

@@ -45,7 +45,9 @@ enum : u32 {
   NET_EVENT_DATA_FILE_DONE = 51,
   NET_EVENT_LATENCY = 162,
   NET_EVENT_EMAIL_CODE = 191,
+  NET_EVENT_MATRIX_CARD = 192,
   NET_EVENT_RENAME_CHARACTER_2 = 203,
+  NET_EVENT_CHOOSE_GAME_ACCOUNT = 204,
   NET_EVENT_SECONDARY_AUTH = 205,
 };
 
@@ -88,6 +90,9 @@ void NetCliSetMsgQueueFlushMs(u32 ms);
 // The password is copied only into the login library's call and wiped; it
 // is never kept by the client.
 void NetCliLogin(const char16_t* email, const char16_t* password, const char16_t* character);
+// With several game accounts on the login the client posts
+// NET_EVENT_CHOOSE_GAME_ACCOUNT (no payload) instead of a login result; the
+// choice goes on with the same log-in, whose result is event 14 as ever.
 void NetCliChooseGameAccount(const char16_t* name);
 void NetCliSendSecondaryAuth(const char16_t* code, u32 remember);
 void NetCliCancel(u32 kind);
@@ -147,6 +152,13 @@ bool NetCliGetFriendInfo(const u8 friendId[16], NetFriendInfo* info);
 void NetCliSetFriendStatus(u32 status);
 s32 NetCliSendCommMessage(const char16_t* text);
 void NetCliSendMatrixCardAnswer(u32 value);
+// The user agreement of this version accepted (its low byte is sent);
+// nothing when the login connection is down.
+void NetCliAcceptEula(u32 version);
+// The answer to the log-in's matrix-card challenge (at most
+// NET_MATRIX_ANSWER_CHARS - 1 characters are sent): a request whose result
+// is NET_EVENT_MATRIX_CARD with one 32-bit error word (0 accepted).
+void NetCliSubmitMatrixCard(const char16_t* answer);
 
 // Account state.
 u32 NetCliGetAccountFeature(u16 id);

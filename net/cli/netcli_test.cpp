@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "base/rtl/bytes.h"
@@ -189,7 +190,6 @@ TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
   } cases[] = {
       {"one@example.org", {}, u"wrong password", NET_ERR_PORTAL_CREDENTIALS},
       {"none@example.org", {"--game-accounts", "0"}, u"password one", NET_ERR_PORTAL_NO_GAME_ACCOUNT},
-      {"two@example.org", {"--game-accounts", "2"}, u"password one", NET_ERR_PORTAL_GAME_ACCOUNTS},
       {"off@example.org", {"--disabled"}, u"password one", NET_ERR_PORTAL_LIST_FAILED},
       {"move@example.org", {"--migrate"}, u"password one", NET_ERR_PORTAL_UNKNOWN_NOTICE},
   };
@@ -216,6 +216,147 @@ TEST_F(NetCliTest, LoginLibraryFailuresBecomeLoginErrors) {
   EXPECT_GT(lines, 0u);
   LogQueueDestroy(log);
   EXPECT_EQ(server.Log().find("password"), std::string::npos) << server.Log();
+}
+
+// A matrix card whose cell c reads "c" followed by the column's letter.
+std::string MatrixCardText() {
+  std::string text;
+  for (u32 c = 0; c < 81; ++c)
+    text += std::to_string(c) + char('a' + c % 9) + (c % 9 == 8 ? "\n" : " ");
+  return text;
+}
+std::u16string MatrixCell(u32 c) {
+  const std::string cell = std::to_string(c) + char('a' + c % 9);
+  return std::u16string(cell.begin(), cell.end());
+}
+
+// The steps a log-in may ask for, each an account setting of the server:
+// the e-mail status and the accepted agreement version in the result, the
+// matrix-card challenge and its answer, the choice among game accounts and
+// the security code.
+TEST_F(NetCliTest, LoginStepsComeFromTheAccountsSettings) {
+  CQvServerProcess server;
+  const std::string card = server.WriteFile("card.txt", MatrixCardText());
+  const std::string code = server.WriteFile("code.txt", "4711\n");
+  ASSERT_TRUE(server.AddAccount("plain@example.org", "password one"));
+  ASSERT_TRUE(server.AddAccount("steps@example.org", "password one",
+                                {"--email-status", "3", "--eula-version", "7"}));
+  ASSERT_TRUE(server.AddAccount("card@example.org", "password one", {"--matrix-card", card}));
+  ASSERT_TRUE(server.AddAccount("two@example.org", "password one", {"--game-accounts", "2"}));
+  ASSERT_TRUE(server.AddAccount("code@example.org", "password one", {"--security-code", code}));
+  ASSERT_TRUE(server.Start());
+  StartClient();
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+
+  struct Case {
+    const char16_t* email;
+    u32 emailStatus, eulaVersion, matrix;
+  } cases[] = {{u"plain@example.org", 0, 0, 0}, {u"steps@example.org", 3, 7, 0},
+               {u"card@example.org", 0, 0, 1}};
+  for (const Case& c : cases) {
+    Within([&] { NetCliLogin(c.email, u"password one", u""); });
+    const Posted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
+    const u8* r = login->data.data();
+    EXPECT_EQ(ByteGet32(r + 208), c.emailStatus) << "e-mail status";
+    EXPECT_EQ(ByteGet32(r + 272), c.eulaVersion) << "accepted agreement";
+    EXPECT_EQ(ByteGet32(r + 288), c.matrix) << "matrix card demanded";
+    if (c.matrix) {
+      std::set<u32> cells;
+      for (u32 i = 0; i < 3; ++i)
+        cells.insert(ByteGet32(r + 292 + 4 * i));
+      EXPECT_EQ(cells.size(), 3u) << "three different cells";
+      EXPECT_LT(*cells.rbegin(), 81u);
+    }
+    Within([] { NetCliLogout(); });
+  }
+
+  // Accepting an agreement is kept for the account's next log-in.
+  Within([] { NetCliLogin(u"steps@example.org", u"password one", u""); });
+  ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
+  Within([] { NetCliAcceptEula(0x109); });
+  Within([] { NetCliLogout(); });
+  Within([] { NetCliLogin(u"steps@example.org", u"password one", u""); });
+  const Posted* again = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(ByteGet32(again->data.data() + 272), 9u) << "the version's low byte";
+  Within([] { NetCliLogout(); });
+
+  // The matrix card: a wrong answer is refused and ends the log-in; the
+  // right one (in any case) lets the account play; nothing is served
+  // before it.
+  struct Answer {
+    const char* name;
+    bool right, upper;
+    u32 error;
+  } answers[] = {{"wrong", false, false, 15}, {"right", true, false, 0}, {"upper case", true, true, 0}};
+  for (const Answer& a : answers) {
+    Within([] { NetCliLogin(u"card@example.org", u"password one", u""); });
+    const Posted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
+    std::u16string answer;
+    for (u32 i = 0; i < 3; ++i)
+      answer += MatrixCell(ByteGet32(login->data.data() + 292 + 4 * i));
+    if (!a.right)
+      answer[0] = answer[0] == u'1' ? u'2' : u'1';
+    if (a.upper)
+      for (char16_t& ch : answer)
+        ch = ch >= u'a' && ch <= u'z' ? char16_t(ch - 32) : ch;
+    Within([] { NetCliQueryDistrictCounts(11, 7, 1); });
+    const Posted* early = Await(NET_EVENT_DISTRICT_COUNTS);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->Error(), 6) << a.name << ": served before the answer";
+    Within([&] { NetCliSubmitMatrixCard(answer.c_str()); });
+    const Posted* result = Await(NET_EVENT_MATRIX_CARD);
+    ASSERT_NE(result, nullptr) << a.name;
+    EXPECT_EQ(result->Error(), s32(a.error)) << a.name;
+    Within([] { NetCliQueryDistrictCounts(11, 7, 1); });
+    const Posted* later = Await(NET_EVENT_DISTRICT_COUNTS);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->Error(), a.right ? 0 : 6) << a.name << ": after the answer";
+    Within([] { NetCliLogout(); });
+  }
+
+  // Two game accounts: the choice is asked, and the log-in goes on with the
+  // one chosen.
+  Within([] { NetCliLogin(u"two@example.org", u"password one", u""); });
+  ASSERT_NE(Await(NET_EVENT_CHOOSE_GAME_ACCOUNT), nullptr);
+  EXPECT_EQ(Find(NET_EVENT_LOGIN, m_seen), nullptr) << "no result before the choice";
+  u8 list[16] = {};
+  Within([&] { NetCliGetGameAccountList(list); });
+  u32 count = 0;
+  std::memcpy(&count, list + 8, 4);
+  ASSERT_EQ(count, 2u);
+  const char16_t* const* names = nullptr;
+  std::memcpy(&names, list, sizeof(names));
+  EXPECT_EQ(std::u16string(names[1]), u"two 2");
+  Within([&] { NetCliChooseGameAccount(names[1]); });
+  const Posted* chosen = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->Error(), 0);
+  Within([] { NetCliLogout(); });
+
+  // The security code: asked after the password; a wrong code fails the
+  // log-in, the right one completes it.
+  struct CodeCase {
+    const char16_t* code;
+    s32 error;
+  } codes[] = {{u"1234", PORTAL_RESULT_BAD_CODE}, {u"4711", 0}};
+  for (const CodeCase& c : codes) {
+    Within([] { NetCliLogin(u"code@example.org", u"password one", u""); });
+    const Posted* demand = Await(NET_EVENT_SECONDARY_AUTH);
+    ASSERT_NE(demand, nullptr);
+    EXPECT_EQ(ByteGet32(demand->data.data()), 1u) << "the kind of code";
+    Within([&] { NetCliSendSecondaryAuth(c.code, 0); });
+    const Posted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->Error(), c.error);
+    Within([] { NetCliLogout(); });
+  }
+  // Neither the card nor the code reached the server's log.
+  EXPECT_EQ(server.Log().find("4711"), std::string::npos) << server.Log();
 }
 
 TEST_F(NetCliTest, TheLoginLibrarySendsPasswordsOnlyToTheAccountServiceItExpects) {

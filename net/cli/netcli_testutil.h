@@ -136,6 +136,13 @@ class CQvServerProcess {
     PortalSetAccountServiceKey(nullptr);
   }
 
+  // Writes a file into the server's data folder (a matrix card or a
+  // security code for `account add`) and returns its path.
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = m_dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
   std::uint16_t ServicesPort() const { return m_servicesPort; }
   std::uint16_t WebPort() const { return m_webPort; }
   const std::uint8_t* AccountServiceKey() const { return m_accountServiceKey; }

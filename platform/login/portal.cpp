@@ -236,6 +236,22 @@ void ReadNotice(std::uint32_t generation) {
     Notify(generation, code, static_cast<std::int16_t>(result));
 }
 
+// The log-in result frame (after the password or the security code) and
+// the notices it announces.
+void ReadLoginResult(std::uint32_t generation, bool ok, const std::vector<std::uint8_t>& reply) {
+  State& s = S();
+  CPortalReader r(reply.data(), reply.size());
+  std::uint16_t type = 0, result = 0, notice = 0;
+  if (!ok || !r.Get16(&type) || type != PORTAL_FRAME_LOGIN_RESULT || !r.Get16(&result) ||
+      !r.GetBytes(s.userId, 16) || !r.Get16(&notice)) {
+    Notify(generation, PORTAL_NOTIFY_LOGIN, RESULT_NO_SERVICE);
+    return;
+  }
+  Notify(generation, PORTAL_NOTIFY_LOGIN, static_cast<std::int16_t>(result));
+  for (std::uint16_t i = 0; i < notice && i < 4; ++i)
+    ReadNotice(generation);
+}
+
 void Post(std::function<void(std::uint32_t)> job) {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.lock);
@@ -340,39 +356,39 @@ void ApiLogin(const char16_t* email, const char16_t* password, const char16_t* t
   PortalPutText(request.get(), tag ? std::u16string(tag).substr(0, 16) : u"");
   SysRegisterSecret(request->data(), request->size());
   Post([request](std::uint32_t generation) {
-    State& s = S();
     Disconnect();  // every log-in starts a new session
     std::vector<std::uint8_t> reply;
     const bool ok = Exchange(*request, &reply);
     SysUnregisterSecret(request->data());
     sodium_memzero(request->data(), request->size());
     CPortalReader r(reply.data(), reply.size());
-    std::uint16_t type = 0, result = 0, notice = 0;
-    if (!ok || !r.Get16(&type) || type != PORTAL_FRAME_LOGIN_RESULT || !r.Get16(&result) ||
-        !r.GetBytes(s.userId, 16) || !r.Get16(&notice)) {
-      Notify(generation, PORTAL_NOTIFY_LOGIN, RESULT_NO_SERVICE);
+    std::uint16_t type = 0;
+    std::uint32_t kind = 0;
+    if (ok && r.Get16(&type) && type == PORTAL_FRAME_SECONDARY_DEMAND && r.Get32(&kind) &&
+        r.AtEnd()) {
+      Notify(generation, PORTAL_NOTIFY_SECONDARY_AUTH, 0, &kind, sizeof(kind));
       return;
     }
-    Notify(generation, PORTAL_NOTIFY_LOGIN, static_cast<std::int16_t>(result));
-    for (std::uint16_t i = 0; i < notice && i < 4; ++i)
-      ReadNotice(generation);
+    ReadLoginResult(generation, ok, reply);
   });
 }
 
 void ApiLoginSecondaryAuth(const char16_t* code, std::uint32_t remember) {
   std::vector<std::uint8_t> request;
+  // Room up front, as for the password: no copy of the code left behind.
+  request.reserve(2 + 2 + 2 * 64 + 4);
   PortalPut16(&request, PORTAL_FRAME_SECONDARY);
-  PortalPutText(&request, code ? std::u16string(code).substr(0, 64) : u"");
+  std::u16string text = code ? std::u16string(code).substr(0, 64) : u"";
+  PortalPutText(&request, text);
+  sodium_memzero(text.data(), text.size() * 2);
   PortalPut32(&request, remember);
-  Post([request](std::uint32_t generation) {
+  SysRegisterSecret(request.data(), request.size());
+  Post([request](std::uint32_t generation) mutable {
     std::vector<std::uint8_t> reply;
-    std::uint16_t type = 0, result = RESULT_NO_SERVICE;
-    if (Exchange(request, &reply)) {
-      CPortalReader r(reply.data(), reply.size());
-      r.Get16(&type);
-      r.Get16(&result);
-    }
-    Notify(generation, PORTAL_NOTIFY_LOGIN, static_cast<std::int16_t>(result));
+    const bool ok = Exchange(request, &reply);
+    SysUnregisterSecret(request.data());
+    sodium_memzero(request.data(), request.size());
+    ReadLoginResult(generation, ok, reply);
   });
 }
 

@@ -39,6 +39,10 @@ enum EPortalFrame : std::uint16_t {
   PORTAL_FRAME_TOKEN = 6,        // client: product code, account name
   PORTAL_FRAME_TOKEN_RESULT = 7,  // server: i16 result, 16-byte token
   PORTAL_FRAME_NOTICE = 8,       // server: u16 notice code, i16 result (notices the client does not ask for)
+  // server, in place of a log-in result: the account asks for its security
+  // code (u32 kind); the client answers with PORTAL_FRAME_SECONDARY, and
+  // the service with the log-in result.
+  PORTAL_FRAME_SECONDARY_DEMAND = 9,
 };
 
 // Results the service gives (the client passes them on unchanged).

@@ -83,7 +83,7 @@ struct Entry {
 
 const char* const KINDS[] = {"strings", "font",  "texture", "tile",  "material", "model",
                              "sound",   "music", "map",     "table", "composite", "scene", "cine",
-                             "serverdata", "forms", "art", "mesh"};
+                             "serverdata", "forms", "art", "mesh", "text"};
 
 bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* entries,
                   std::string* error) {
@@ -195,6 +195,18 @@ bool ParseListing(const std::string& text, ContentSet* set, std::vector<Entry>* 
     return false;
   }
   return true;
+}
+
+// UTF-8 text as UTF-16LE with a byte-order mark; the count of characters.
+size_t WriteUtf16Text(const std::string& text, std::vector<u8>* out) {
+  std::u16string wide(text.size() + 1, u'\0');
+  wide.resize(StrFromUtf8(wide.data(), text.c_str(), static_cast<unsigned>(wide.size())));
+  *out = {0xFF, 0xFE};
+  for (char16_t c : wide) {
+    out->push_back(static_cast<u8>(c));
+    out->push_back(static_cast<u8>(c >> 8));
+  }
+  return wide.size();
 }
 
 // Builds one entry's bytes from its source.
@@ -311,17 +323,20 @@ bool BuildEntry(const ContentOptions& options, const ContentSet& set,
       return false;
     }
     // The source is UTF-8; profiles are read as UTF-16 with a byte-order mark.
-    std::u16string wide(text.size() + 1, u'\0');
-    wide.resize(StrFromUtf8(wide.data(), text.c_str(), static_cast<unsigned>(wide.size())));
-    f.data = {0xFF, 0xFE};
-    for (char16_t c : wide) {
-      f.data.push_back(static_cast<u8>(c));
-      f.data.push_back(static_cast<u8>(c >> 8));
-    }
-    if (wide.empty() || f.data.size() > CONTENT_SERVER_DATA_MAX_BYTES) {
+    const size_t chars = WriteUtf16Text(text, &f.data);
+    if (!chars || f.data.size() > CONTENT_SERVER_DATA_MAX_BYTES) {
       *error = WithName(name, "the data file must hold 1 to " +
                                   std::to_string(CONTENT_SERVER_DATA_MAX_BYTES / 2 - 1) +
                                   " characters");
+      return false;
+    }
+    return true;
+  }
+  if (f.kind == "text") {
+    // A text the game shows whole (the user agreements): UTF-8 here, read
+    // as UTF-16 with a byte-order mark.
+    if (!WriteUtf16Text(text, &f.data)) {
+      *error = WithName(name, "the text is empty");
       return false;
     }
     return true;

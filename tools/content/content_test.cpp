@@ -272,6 +272,8 @@ TEST_F(ContentFolder, BrokenSourcesAreReportedWithFileAndLine) {
        "[ChatFilter]\n", "d.ini", "content/content.txt:3: the servers' data file is base id 10"},
       {"servers' data file empty", HEAD + "serverdata 10 d.ini sets=none\n", "", "d.ini",
        "content/d.ini: the data file must hold 1 to 16383 characters"},
+      {"whole text empty", HEAD + "text 45057 e.txt\n", "", "e.txt",
+       "content/e.txt: the text is empty"},
       {"scene of another mission", HEAD + "scene 40961 a.scene sets=none\n",
        "scene 1\nbounds 0 0 9 9\nspawn 1 1 0\n", "a.scene",
        "content/content.txt:3: the scene of mission 1 is base id 40962"},

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "base/os/net/addr.h"
@@ -53,7 +54,10 @@ constexpr std::uint32_t SRV_ERR_NO_CHARACTER = 12;
 constexpr std::uint32_t SRV_ERR_NAME_TAKEN = 13;
 constexpr std::uint32_t SRV_ERR_BAD_ANSWER = 15;
 constexpr std::uint32_t SRV_ERR_BAD_REQUEST = 16;
-constexpr std::uint32_t SRV_ERR_NO_PLAYER = 23;  // the client names the player it asked for
+constexpr std::uint32_t SRV_ERR_NO_PLAYER = 23;
+// The kind of code the account service asks for as secondary
+// authentication: the account's security code.
+constexpr std::uint32_t SRV_SECURITY_CODE_KIND = 1;  // the client names the player it asked for
 // Friend lists the client keeps itself (3 and up) never reach the server.
 constexpr std::uint32_t SRV_FRIEND_CATEGORIES = 3;
 // A companion is listed under an account id of her own, counted down from
@@ -131,12 +135,18 @@ struct SrvConn {
   std::uint32_t accountDataTrans = 0;
   std::uint32_t accountDataTotal = 0;
   std::vector<std::uint8_t> accountData;
+  // The matrix-card challenge of the log-in, while it is open: the answer
+  // the three cells make. Nothing but the answer is served meanwhile.
+  bool matrixPending = false;
+  std::u16string matrixAnswer;
   // File service.
   std::unique_ptr<CSrvFileConn> file;
   // Account service.
   PortalCipher rx{};
   PortalCipher tx{};
   std::int64_t portalAccount = 0;
+  // The account whose password was right and whose security code is asked.
+  std::int64_t secondaryAccount = 0;
   // Set while the connection's password is checked on the hash workers: its
   // later frames wait in `in` until the result has been sent.
   bool hashPending = false;
@@ -182,7 +192,8 @@ class CServer {
   static int OnGameMsg(void* param, const void* msg);
   int LoginMsg(SrvConn* c, const std::uint8_t* msg);
   void SendResult(SrvConn* c, std::uint32_t transId, std::uint32_t error);
-  void SendAccount(SrvConn* c, std::uint32_t transId, const std::uint8_t characterId[16],
+  void SendAccount(SrvConn* c, std::uint32_t transId, std::uint32_t eulaVersion,
+                   const std::uint8_t characterId[16],
                    const std::uint8_t ticket[16]);
   void GameAddress(std::uint8_t address[24]) const;
   // The login service's data file (archive file 10: the chat word list).
@@ -743,12 +754,16 @@ bool CServer::OnAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain)
       std::uint32_t remember = 0;
       if (!r.GetText(&code, 64) || !r.Get32(&remember) || !r.AtEnd())
         return false;
-      PortalPut16(&reply, PORTAL_FRAME_LOGIN_RESULT);
-      PortalPut16(&reply, static_cast<std::uint16_t>(PORTAL_RESULT_BAD_CODE));
-      std::uint8_t zero[SRVDB_ID_BYTES] = {};
-      PortalPutBytes(&reply, zero, sizeof(zero));
-      PortalPut16(&reply, 0);
-      SendAccountFrame(c, reply);
+      // One try per password: a wrong code (or one nobody asked for) starts
+      // the log-in again.
+      const std::int64_t id = c->secondaryAccount;
+      c->secondaryAccount = 0;
+      SrvAccount account;
+      const bool ok = id && m_db.CheckSecurityCode(id, code) && m_db.FindAccountById(id, &account);
+      sodium_memzero(code.data(), code.size() * 2);
+      if (ok)
+        c->portalAccount = account.id;
+      SendLoginResult(c, ok ? PORTAL_RESULT_OK : PORTAL_RESULT_BAD_CODE, account);
       return true;
     }
     default:
@@ -788,9 +803,18 @@ void CServer::OnPasswordChecked(std::unique_ptr<SrvHashJob> job) {
   c->hashPending = false;
   SrvAccount account;
   const bool ok = job->check.ok && m_db.FindAccountById(job->check.accountId, &account);
-  if (ok)
-    c->portalAccount = account.id;
-  SendLoginResult(c, ok ? PORTAL_RESULT_OK : PORTAL_RESULT_BAD_CREDENTIALS, account);
+  if (ok && account.hasSecurityCode) {
+    // The code is asked before the log-in counts.
+    c->secondaryAccount = account.id;
+    std::vector<std::uint8_t> demand;
+    PortalPut16(&demand, PORTAL_FRAME_SECONDARY_DEMAND);
+    PortalPut32(&demand, SRV_SECURITY_CODE_KIND);
+    SendAccountFrame(c, demand);
+  } else {
+    if (ok)
+      c->portalAccount = account.id;
+    SendLoginResult(c, ok ? PORTAL_RESULT_OK : PORTAL_RESULT_BAD_CREDENTIALS, account);
+  }
   Touch(c, false);
   // Frames that came while the check ran.
   if (OnAccountBytes(c))
@@ -822,12 +846,14 @@ void CServer::SendResult(SrvConn* c, std::uint32_t transId, std::uint32_t error)
   MsgPeerSend(c->peer, sizeof(m), &m);
 }
 
-void CServer::SendAccount(SrvConn* c, std::uint32_t transId, const std::uint8_t characterId[16],
+void CServer::SendAccount(SrvConn* c, std::uint32_t transId, std::uint32_t eulaVersion,
+                          const std::uint8_t characterId[16],
                           const std::uint8_t ticket[16]) {
   GcMsgAccount m{};
   m.id = GCAUTH_RECV_ACCOUNT;
   m.transId = transId;
   m.homeTerritory = 1;
+  m.byteValue = eulaVersion & 0xFF;  // the agreement version accepted last
   std::memcpy(m.ticket, ticket, 16);
   std::memcpy(m.characterId, characterId, 16);
   MsgPeerSend(c->peer, sizeof(m), &m);
@@ -1186,6 +1212,10 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
     case GCAUTH_SEND_LANGUAGE:
     case GCAUTH_SEND_MATRIX_ANSWER:
       return 1;
+    case GCAUTH_SEND_ACCEPT_EULA:
+      if (c->loggedIn)
+        m_db.SetEulaVersion(c->accountId, ByteGet32(msg + 4) & 0xFF);
+      return 1;
     case GCAUTH_SEND_LOGOUT:
       if (c->loggedIn && c->friendStatus) {
         c->friendStatus = 0;
@@ -1193,6 +1223,8 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       }
       c->loggedIn = false;
       c->gameAccountId = 0;
+      c->matrixPending = false;
+      c->matrixAnswer.clear();
       return 1;
     case GCAUTH_SEND_LOGIN: {
       const GcMsgLogin m = Read<GcMsgLogin>(msg);
@@ -1203,6 +1235,37 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         SrvLog("%s: login with an unknown token refused", c->peerText.c_str());
         SendResult(c, m.transId, SRV_ERR_BAD_TOKEN);
         return 1;
+      }
+      // The matrix-card challenge: three different cells of the account's
+      // card, whose characters answer it.
+      c->matrixPending = false;
+      c->matrixAnswer.clear();
+      GcMsgLoginExtra challenge{};
+      if (account.hasMatrixCard) {
+        std::vector<std::u16string> card;
+        if (!m_db.MatrixCard(account.id, &card)) {
+          SrvLog("%s: the matrix card of account %lld does not open; log-in refused",
+                 c->peerText.c_str(), static_cast<long long>(account.id));
+          SendResult(c, m.transId, SRV_ERR_BAD_REQUEST);
+          return 1;
+        }
+        std::uint32_t cells[3];
+        for (int i = 0; i < 3; ++i) {
+          bool repeated;
+          do {
+            cells[i] = randombytes_uniform(SRVDB_MATRIX_CELLS);
+            repeated = false;
+            for (int j = 0; j < i; ++j)
+              repeated |= cells[j] == cells[i];
+          } while (repeated);
+          c->matrixAnswer += card[cells[i]];
+          BytePut32(challenge.data + 4 * i, cells[i]);
+        }
+        for (std::u16string& cell : card)
+          sodium_memzero(cell.data(), cell.size() * 2);
+        challenge.id = GCAUTH_RECV_LOGIN_EXTRA;
+        challenge.transId = m.transId;
+        c->matrixPending = true;
       }
       c->accountId = account.id;
       c->gameAccountId = game;
@@ -1222,6 +1285,8 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       }
       GcMsgTransValue status{GCAUTH_RECV_EMAIL_STATUS, m.transId, account.emailStatus};
       MsgPeerSend(c->peer, sizeof(status), &status);
+      if (c->matrixPending)
+        MsgPeerSend(c->peer, sizeof(challenge), &challenge);
       GcMsgAccountData data{};
       data.id = GCAUTH_RECV_ACCOUNT_DATA;
       data.transId = m.transId;
@@ -1243,7 +1308,7 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
           c->characterName = ch.name;
         }
       SendFriendList(c, m.transId);
-      SendAccount(c, m.transId, characterId, ticket);
+      SendAccount(c, m.transId, account.eulaVersion, characterId, ticket);
       if (c->sysInfoSeen)
         SendResult(c, m.transId, 0);
       else
@@ -1257,6 +1322,29 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
   const std::uint32_t transId = ByteGet32(msg + 4);
   if (!c->loggedIn) {
     SendResult(c, transId, SRV_ERR_NOT_LOGGED_IN);
+    return 1;
+  }
+  if (id == GCAUTH_SEND_MATRIX_CARD || c->matrixPending) {
+    if (id != GCAUTH_SEND_MATRIX_CARD || !c->matrixPending) {
+      SendResult(c, transId, id == GCAUTH_SEND_MATRIX_CARD ? SRV_ERR_BAD_REQUEST
+                                                            : SRV_ERR_NOT_LOGGED_IN);
+      return 1;
+    }
+    // One answer per log-in: a wrong one ends the log-in.
+    GcMsgMatrixCard m = Read<GcMsgMatrixCard>(msg);
+    std::u16string answer = Text(m.answer, NET_MATRIX_ANSWER_CHARS);
+    const bool ok = answer.size() == c->matrixAnswer.size() &&
+                    StrCmpI(answer.c_str(), c->matrixAnswer.c_str()) == 0;
+    sodium_memzero(answer.data(), answer.size() * 2);
+    sodium_memzero(&m, sizeof(m));
+    sodium_memzero(c->matrixAnswer.data(), c->matrixAnswer.size() * 2);
+    c->matrixAnswer.clear();
+    c->matrixPending = false;
+    if (!ok) {
+      c->loggedIn = false;
+      c->gameAccountId = 0;
+    }
+    SendResult(c, transId, ok ? 0 : SRV_ERR_BAD_ANSWER);
     return 1;
   }
   if (id == GCAUTH_SEND_FRIEND_ADD || id == GCAUTH_SEND_FRIEND_REMOVE ||
@@ -1274,7 +1362,9 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       randombytes_buf(ticket, sizeof(ticket));
       m_db.AddTicket(ticket, c->gameAccountId, NowUnix() + 24 * 3600);
       c->characterName = ch.name;
-      SendAccount(c, transId, ch.id, ticket);
+      SrvAccount account;
+      m_db.FindAccountById(c->accountId, &account);
+      SendAccount(c, transId, account.eulaVersion, ch.id, ticket);
       SendResult(c, transId, 0);
       return 1;
     }
@@ -1682,6 +1772,8 @@ int Usage() {
       "usage: qvserver [--data DIR] [serve]\n"
       "       qvserver [--data DIR] account add EMAIL [--game-accounts N] [--disabled]"
       " [--migrate]\n"
+      "                [--email-status N] [--eula-version N] [--matrix-card FILE]"
+      " [--security-code FILE]\n"
       "The password of a new account is read from the terminal or standard input.\n",
       stderr);
   return 2;
@@ -1712,9 +1804,42 @@ int SrvMain(int argc, char** argv) {
     return Usage();
   unsigned gameAccounts = 1;
   std::uint32_t flags = 0;
+  SrvLoginSteps steps;
   for (std::size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--game-accounts" && i + 1 < args.size())
       gameAccounts = static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10));
+    else if (args[i] == "--email-status" && i + 1 < args.size())
+      steps.emailStatus = static_cast<std::uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10));
+    else if (args[i] == "--eula-version" && i + 1 < args.size())
+      steps.eulaVersion =
+          static_cast<std::uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10)) & 0xFF;
+    else if ((args[i] == "--matrix-card" || args[i] == "--security-code") && i + 1 < args.size()) {
+      // Secrets come from a file, never from the command line.
+      const std::string option = args[i];
+      std::ifstream in(args[++i], std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      if (!in) {
+        SrvLog("cannot read %s", args[i].c_str());
+        return 1;
+      }
+      if (option == "--matrix-card") {
+        if (!SrvParseMatrixCard(text.str(), &steps.matrixCard, &error)) {
+          SrvLog("%s: %s", args[i].c_str(), error.c_str());
+          return 1;
+        }
+      } else {
+        std::string code = text.str();
+        code = code.substr(0, code.find_first_of("\r\n"));
+        if (code.empty() || code.size() > SRVDB_SECURITY_CODE_CHARS) {
+          SrvLog("%s: a security code has 1 to %zu characters", args[i].c_str(),
+                 SRVDB_SECURITY_CODE_CHARS);
+          return 1;
+        }
+        steps.securityCode = SrvFromUtf8(code);
+        sodium_memzero(code.data(), code.size());
+      }
+    }
     else if (args[i] == "--disabled")
       flags |= SRVDB_ACCOUNT_DISABLED;
     else if (args[i] == "--migrate")
@@ -1735,9 +1860,16 @@ int SrvMain(int argc, char** argv) {
   CSrvDb db;
   const bool opened = db.Open(dataDir + "/qvserver.db", key, &error);
   sodium_memzero(key, sizeof(key));
-  const bool added =
+  bool added =
       opened && db.AddAccount(SrvFromUtf8(args[2]), password16.c_str(), flags, gameAccounts,
                               settings.pwhashOps, settings.pwhashMem, &error);
+  SrvAccount account;
+  if (added && (!db.FindAccount(SrvFromUtf8(args[2]), &account) ||
+                !db.SetLoginSteps(account.id, steps))) {
+    error = "the account's log-in steps could not be stored";
+    added = false;
+  }
+  sodium_memzero(steps.securityCode.data(), steps.securityCode.size() * 2);
   sodium_memzero(const_cast<char16_t*>(password16.data()), password16.size() * 2);
   if (!added) {
     SrvLog("%s", error.c_str());

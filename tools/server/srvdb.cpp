@@ -60,7 +60,8 @@ constexpr const char* SCHEMA =
     "CREATE TABLE accounts(id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE,"
     " pwhash TEXT NOT NULL, digest BLOB NOT NULL, user_id BLOB NOT NULL,"
     " flags INTEGER NOT NULL DEFAULT 0, email_status INTEGER NOT NULL DEFAULT 0,"
-    " account_data BLOB);"
+    " account_data BLOB, eula_version INTEGER NOT NULL DEFAULT 0, matrix_card BLOB,"
+    " security_code BLOB);"
     "CREATE TABLE game_accounts(id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL"
     " REFERENCES accounts(id), name TEXT NOT NULL);"
     "CREATE TABLE characters(id BLOB PRIMARY KEY, game_account_id INTEGER NOT NULL"
@@ -83,6 +84,10 @@ constexpr const char* UPGRADES[] = {
     "CREATE TABLE friends(owner INTEGER NOT NULL, friend INTEGER NOT NULL,"
     " category INTEGER NOT NULL, name TEXT NOT NULL, character TEXT NOT NULL,"
     " added INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(owner, friend));",
+    // 4: the log-in steps of an account.
+    "ALTER TABLE accounts ADD COLUMN eula_version INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE accounts ADD COLUMN matrix_card BLOB;"
+    "ALTER TABLE accounts ADD COLUMN security_code BLOB;",
 };
 static_assert(std::size(UPGRADES) == SRVDB_SCHEMA_VERSION - 1);
 
@@ -221,14 +226,17 @@ bool IReadAccount(CStmt& s, SrvAccount* a) {
   a->flags = static_cast<std::uint32_t>(s.Int(3));
   a->emailStatus = static_cast<std::uint32_t>(s.Int(4));
   a->accountData = s.Blob(5);
+  a->eulaVersion = static_cast<std::uint32_t>(s.Int(6));
+  a->hasMatrixCard = !s.Blob(7).empty();
+  a->hasSecurityCode = !s.Blob(8).empty();
   return true;
 }
 }  // namespace
 
 bool CSrvDb::FindAccount(const std::u16string& email, SrvAccount* account) {
   CStmt s(m_db,
-          "SELECT id, email, user_id, flags, email_status, account_data FROM accounts WHERE "
-          "email=?");
+          "SELECT id, email, user_id, flags, email_status, account_data, eula_version,"
+          " matrix_card, security_code FROM accounts WHERE email=?");
   s.Bind(1, LowerAscii(SrvToUtf8(email)));
   return IReadAccount(s, account);
 }
@@ -240,7 +248,8 @@ bool CSrvDb::HasAccounts() {
 
 bool CSrvDb::FindAccountById(std::int64_t id, SrvAccount* account) {
   CStmt s(m_db,
-          "SELECT id, email, user_id, flags, email_status, account_data FROM accounts WHERE id=?");
+          "SELECT id, email, user_id, flags, email_status, account_data, eula_version,"
+          " matrix_card, security_code FROM accounts WHERE id=?");
   s.Bind(1, id);
   return IReadAccount(s, account);
 }
@@ -317,6 +326,116 @@ bool CSrvDb::OpenDigest(const std::vector<std::uint8_t>& box,
   return crypto_secretbox_open_easy(digest, box.data() + crypto_secretbox_NONCEBYTES,
                                     box.size() - crypto_secretbox_NONCEBYTES, box.data(),
                                     m_key) == 0;
+}
+
+bool SrvParseMatrixCard(const std::string& text, std::vector<std::u16string>* cells,
+                        std::string* error) {
+  cells->clear();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(" \t\r\n", at);
+    if (start == std::string::npos)
+      break;
+    std::size_t end = text.find_first_of(" \t\r\n", start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string cell = text.substr(start, end - start);
+    at = end;
+    bool ok = cell.size() <= SRVDB_MATRIX_CELL_CHARS;
+    for (char c : cell)
+      ok = ok && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    if (!ok) {
+      *error = "matrix card cell " + std::to_string(cells->size() + 1) + " \"" + cell +
+               "\" is not 1 to 3 letters or digits";
+      return false;
+    }
+    cells->push_back(std::u16string(cell.begin(), cell.end()));
+  }
+  if (cells->size() != SRVDB_MATRIX_CELLS) {
+    *error = "a matrix card has " + std::to_string(SRVDB_MATRIX_CELLS) + " cells, not " +
+             std::to_string(cells->size());
+    return false;
+  }
+  return true;
+}
+
+void CSrvDb::SecurityCodeHash(const std::u16string& code, std::uint8_t hash[32]) {
+  std::string text = SrvToUtf8(code);
+  crypto_generichash(hash, 32, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                     m_key, sizeof(m_key));
+  sodium_memzero(text.data(), text.size());
+}
+
+bool CSrvDb::SetLoginSteps(std::int64_t accountId, const SrvLoginSteps& steps) {
+  std::vector<std::uint8_t> card;
+  if (!steps.matrixCard.empty()) {
+    std::string plain;
+    for (const std::u16string& cell : steps.matrixCard)
+      plain += SrvToUtf8(cell) + " ";
+    card.resize(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
+    randombytes_buf(card.data(), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(card.data() + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                          card.data(), m_key);
+    sodium_memzero(plain.data(), plain.size());
+  }
+  std::vector<std::uint8_t> code;
+  if (!steps.securityCode.empty()) {
+    code.resize(32);
+    SecurityCodeHash(steps.securityCode, code.data());
+  }
+  CStmt u(m_db,
+          "UPDATE accounts SET email_status=?, eula_version=?, matrix_card=?, security_code=? "
+          "WHERE id=?");
+  u.Bind(1, static_cast<std::int64_t>(steps.emailStatus));
+  u.Bind(2, static_cast<std::int64_t>(steps.eulaVersion));
+  // An empty blob binds as null: no card, no code.
+  if (!card.empty())
+    u.Bind(3, card.data(), card.size());
+  if (!code.empty())
+    u.Bind(4, code.data(), code.size());
+  u.Bind(5, accountId);
+  return u.Done() && sqlite3_changes(m_db) == 1;
+}
+
+bool CSrvDb::SetEulaVersion(std::int64_t accountId, std::uint32_t version) {
+  CStmt u(m_db, "UPDATE accounts SET eula_version=? WHERE id=?");
+  u.Bind(1, static_cast<std::int64_t>(version)).Bind(2, accountId);
+  return u.Done() && sqlite3_changes(m_db) == 1;
+}
+
+bool CSrvDb::MatrixCard(std::int64_t accountId, std::vector<std::u16string>* cells) {
+  cells->clear();
+  CStmt s(m_db, "SELECT matrix_card FROM accounts WHERE id=?");
+  s.Bind(1, accountId);
+  if (!s.Row())
+    return false;
+  const std::vector<std::uint8_t> box = s.Blob(0);
+  if (box.size() <= crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+    return false;
+  std::string plain(box.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                 box.data() + crypto_secretbox_NONCEBYTES,
+                                 box.size() - crypto_secretbox_NONCEBYTES, box.data(),
+                                 m_key) != 0)
+    return false;
+  std::string error;
+  const bool ok = SrvParseMatrixCard(plain, cells, &error);
+  sodium_memzero(plain.data(), plain.size());
+  return ok;
+}
+
+bool CSrvDb::CheckSecurityCode(std::int64_t accountId, const std::u16string& code) {
+  CStmt s(m_db, "SELECT security_code FROM accounts WHERE id=?");
+  s.Bind(1, accountId);
+  if (!s.Row())
+    return false;
+  const std::vector<std::uint8_t> stored = s.Blob(0);
+  if (stored.size() != 32)
+    return false;
+  std::uint8_t given[32];
+  SecurityCodeHash(code, given);
+  return sodium_memcmp(given, stored.data(), 32) == 0;
 }
 
 bool CSrvDb::ChangeCredentials(std::int64_t accountId, const std::u16string* email,

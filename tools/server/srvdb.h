@@ -15,7 +15,9 @@
 
 struct sqlite3;
 
-constexpr int SRVDB_SCHEMA_VERSION = 3;  // 2: characters' preference blobs; 3: friend lists
+// 2: characters' preference blobs; 3: friend lists; 4: the login steps of
+// an account (agreement version, matrix card, security code)
+constexpr int SRVDB_SCHEMA_VERSION = 4;
 constexpr std::size_t SRVDB_ID_BYTES = 16;
 constexpr std::size_t SRVDB_FRIENDS_MAX = 200;
 constexpr std::size_t SRVDB_DIGEST_BYTES = 20;
@@ -32,7 +34,31 @@ struct SrvAccount {
   std::uint32_t flags = 0;
   std::uint32_t emailStatus = 0;
   std::vector<std::uint8_t> accountData;
+  std::uint32_t eulaVersion = 0;  // the user agreement's version accepted last
+  bool hasMatrixCard = false;     // a log-in answers three cells of the card
+  bool hasSecurityCode = false;   // a log-in asks for the security code
 };
+
+// A matrix card: 9 columns (A to I) of 9 rows; cell c is column c % 9 and
+// row c / 9. Each cell holds 1 to 3 characters; an answer is the three
+// challenged cells' characters one after another.
+constexpr std::uint32_t SRVDB_MATRIX_CELLS = 81;
+constexpr std::size_t SRVDB_MATRIX_CELL_CHARS = 3;
+constexpr std::size_t SRVDB_SECURITY_CODE_CHARS = 16;
+
+// The steps a log-in of the account goes through besides the password,
+// set with `qvserver account add` (each of them optional).
+struct SrvLoginSteps {
+  std::uint32_t emailStatus = 0;
+  std::uint32_t eulaVersion = 0;
+  std::vector<std::u16string> matrixCard;  // SRVDB_MATRIX_CELLS cells, or empty for none
+  std::u16string securityCode;             // empty for none
+};
+// Reads a matrix card: SRVDB_MATRIX_CELLS cells separated by white space,
+// each of 1 to SRVDB_MATRIX_CELL_CHARS letters or digits. False with a
+// message otherwise.
+bool SrvParseMatrixCard(const std::string& text, std::vector<std::u16string>* cells,
+                        std::string* error);
 
 struct SrvPasswordCheck;
 
@@ -107,6 +133,15 @@ class CSrvDb {
   bool ChangeCredentials(std::int64_t accountId, const std::u16string* email,
                          const std::uint8_t digest[SRVDB_DIGEST_BYTES]);
   bool SetAccountData(std::int64_t accountId, const std::vector<std::uint8_t>& data);
+  // The account's log-in steps. The matrix card is kept sealed under the
+  // server key, the security code only as a keyed hash.
+  bool SetLoginSteps(std::int64_t accountId, const SrvLoginSteps& steps);
+  bool SetEulaVersion(std::int64_t accountId, std::uint32_t version);
+  // The account's matrix card; false when it has none or the box does not
+  // open.
+  bool MatrixCard(std::int64_t accountId, std::vector<std::u16string>* cells);
+  // False also when the account has no security code.
+  bool CheckSecurityCode(std::int64_t accountId, const std::u16string& code);
 
   std::vector<std::u16string> GameAccounts(std::int64_t accountId);
   std::int64_t FindGameAccount(std::int64_t accountId, const std::u16string& name);
@@ -151,6 +186,7 @@ class CSrvDb {
  private:
   bool Exec(const char* sql, std::string* error);
   bool OpenDigest(const std::vector<std::uint8_t>& box, std::uint8_t digest[SRVDB_DIGEST_BYTES]);
+  void SecurityCodeHash(const std::u16string& code, std::uint8_t hash[32]);
   sqlite3* m_db = nullptr;
   std::uint8_t m_key[SRVDB_KEY_BYTES] = {};
 };

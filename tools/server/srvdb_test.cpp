@@ -69,6 +69,9 @@ TEST_F(SrvDbTest, AFirstSchemaStoreGetsTheFriendTableAndKeepsItsAccounts) {
   ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(raw,
                          "DROP TABLE friends; ALTER TABLE characters DROP COLUMN prefs;"
+                         " ALTER TABLE accounts DROP COLUMN eula_version;"
+                         " ALTER TABLE accounts DROP COLUMN matrix_card;"
+                         " ALTER TABLE accounts DROP COLUMN security_code;"
                          " PRAGMA user_version=1",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
@@ -77,12 +80,86 @@ TEST_F(SrvDbTest, AFirstSchemaStoreGetsTheFriendTableAndKeepsItsAccounts) {
   ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
   SrvAccount a;
   EXPECT_TRUE(db.FindAccount(u"old@example.org", &a));
+  EXPECT_EQ(a.eulaVersion, 0u);
+  EXPECT_FALSE(a.hasMatrixCard);
+  EXPECT_FALSE(a.hasSecurityCode);
   SrvFriend row;
   row.gameAccountId = 7;
   row.category = 1;
   row.name = u"Bo";
   EXPECT_TRUE(db.SetFriend(1, row));
   EXPECT_EQ(db.Friends(1).size(), 1u);
+}
+
+// The log-in steps of an account: the card comes back whole from its
+// sealed box, the code is only checked, a card file with a fault is refused
+// with the cell it names.
+TEST_F(SrvDbTest, LoginStepsAreKeptSealedAndChecked) {
+  std::string error;
+  CSrvDb db;
+  ASSERT_TRUE(db.Open(m_path, m_key, &error)) << error;
+  ASSERT_TRUE(Add(&db, u"steps@example.org"));
+  SrvAccount a;
+  ASSERT_TRUE(db.FindAccount(u"steps@example.org", &a));
+  std::string cardText;
+  for (int c = 0; c < 81; ++c)
+    cardText += std::to_string(c) + (c % 9 == 8 ? "\n" : "\t");
+  SrvLoginSteps steps;
+  ASSERT_TRUE(SrvParseMatrixCard(cardText, &steps.matrixCard, &error)) << error;
+  steps.emailStatus = 2;
+  steps.eulaVersion = 5;
+  steps.securityCode = u"4711";
+  ASSERT_TRUE(db.SetLoginSteps(a.id, steps));
+  ASSERT_TRUE(db.FindAccountById(a.id, &a));
+  EXPECT_EQ(a.emailStatus, 2u);
+  EXPECT_EQ(a.eulaVersion, 5u);
+  EXPECT_TRUE(a.hasMatrixCard);
+  EXPECT_TRUE(a.hasSecurityCode);
+  std::vector<std::u16string> cells;
+  ASSERT_TRUE(db.MatrixCard(a.id, &cells));
+  EXPECT_EQ(cells, steps.matrixCard);
+  EXPECT_TRUE(db.CheckSecurityCode(a.id, u"4711"));
+  EXPECT_FALSE(db.CheckSecurityCode(a.id, u"4712"));
+  EXPECT_FALSE(db.CheckSecurityCode(a.id + 1, u"4711")) << "no such account";
+  ASSERT_TRUE(db.SetEulaVersion(a.id, 6));
+  ASSERT_TRUE(db.FindAccountById(a.id, &a));
+  EXPECT_EQ(a.eulaVersion, 6u);
+  // The store keeps neither in the clear.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(raw, "SELECT matrix_card, security_code FROM accounts", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  for (int col = 0; col < 2; ++col) {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+    const std::string stored(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+    EXPECT_EQ(stored.find("4711"), std::string::npos) << col;
+    EXPECT_EQ(stored.find("40\t41"), std::string::npos) << col;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  // No steps: nothing asked.
+  ASSERT_TRUE(db.SetLoginSteps(a.id, SrvLoginSteps{}));
+  ASSERT_TRUE(db.FindAccountById(a.id, &a));
+  EXPECT_FALSE(a.hasMatrixCard);
+  EXPECT_FALSE(a.hasSecurityCode);
+  EXPECT_FALSE(db.MatrixCard(a.id, &cells));
+  EXPECT_FALSE(db.CheckSecurityCode(a.id, u""));
+
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"80 cells", cardText.substr(0, cardText.rfind('8') - 1), "not 80"},
+      {"82 cells", cardText + "x", "not 82"},
+      {"a cell of four", "abcd " + cardText.substr(cardText.find('\t') + 1), "cell 1 "},
+      {"a sign", cardText.substr(0, cardText.rfind('8')) + "8-", "cell 81 "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(SrvParseMatrixCard(c.text, &cells, &error)) << c.name;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+  }
 }
 
 TEST_F(SrvDbTest, FriendListsAreBoundedAndTheirIdsRoundTrip) {
@@ -257,6 +334,10 @@ TEST_F(SrvDbTest, CharacterPrefsOutliveTheConnectionAndAVersion1FileGainsThem) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(m_path.c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE accounts(id INTEGER PRIMARY KEY, email TEXT NOT NULL"
+                           " UNIQUE, pwhash TEXT NOT NULL, digest BLOB NOT NULL, user_id BLOB"
+                           " NOT NULL, flags INTEGER NOT NULL DEFAULT 0, email_status INTEGER"
+                           " NOT NULL DEFAULT 0, account_data BLOB);"
                            "CREATE TABLE characters(id BLOB PRIMARY KEY, game_account_id INTEGER"
                            " NOT NULL, name TEXT NOT NULL UNIQUE COLLATE NOCASE, summary BLOB,"
                            " value INTEGER NOT NULL DEFAULT 0);"
