@@ -20,6 +20,54 @@ elseif(QV_SANITIZE STREQUAL "thread")
   math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * 5")
 endif()
 
+# Test programs compile their files in batches (unity builds): the test
+# framework's headers and the shared test helpers are then read and compiled
+# once a batch instead of once a file, which more than halves the compile
+# time of the tests. A file that cannot share a batch (a name it keeps to
+# itself clashes with a neighbour's) is marked with the source property
+# SKIP_UNITY_BUILD_INCLUSION and compiles on its own. QV_TEST_UNITY_BATCH=1
+# compiles every test file on its own, for clearer compiler messages.
+#
+# The batch files are written here rather than by CMake's own UNITY_BUILD,
+# which includes each file by its absolute path: these include them by their
+# path below the repository root, so a clone in another folder makes the
+# same batch files and reuses what the compiler cache holds for them.
+set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch")
+
+# qv_test_program(<target>): the settings every test program shares.
+function(qv_test_program target)
+  if(QV_TEST_UNITY_BATCH LESS_EQUAL 1)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches")
+  foreach(src IN LISTS sources)
+    get_filename_component(src "${src}" ABSOLUTE)
+    get_source_file_property(alone "${src}" SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT src MATCHES "_test\\.cpp$" OR alone)
+      continue()
+    endif()
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+    string(APPEND batch "#include \"${rel}\"\n")
+    set_source_files_properties("${src}" PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR count "${count} + 1")
+    if(count EQUAL QV_TEST_UNITY_BATCH)
+      file(CONFIGURE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${batch}" @ONLY)
+      target_sources(${target} PRIVATE "${dir}/batch_${index}.cpp")
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${batch}" @ONLY)
+    target_sources(${target} PRIVATE "${dir}/batch_${index}.cpp")
+  endif()
+endfunction()
+
 # qv_module(NAME <lib> LABEL <ctest labels...> [DEPS <libs...>] [TEST_DEPS <libs...>])
 #
 # One static library per folder. Every .cpp below the calling folder is a
@@ -84,6 +132,7 @@ function(qv_module)
 
   if(QV_BUILD_TESTS AND test_sources)
     add_executable(${M_NAME}_test ${test_sources})
+    qv_test_program(${M_NAME}_test)
     target_link_libraries(${M_NAME}_test PRIVATE ${M_NAME} ${M_TEST_DEPS} testmain)
     target_compile_definitions(${M_NAME}_test PRIVATE
         QV_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")

@@ -324,7 +324,7 @@ TEST_F(MdlBloatTest, MalformedGeometryIsReportedWithItsClassFlags) {
 
 // Parses the bloated geometry of kModel.
 struct Parsed {
-  MdlGeometry geom{};
+  MdlGeometry geom = MdlGeometry();
   u32 code = 0;
 };
 Parsed ParseGeometry(const Bytes& chunk) {

@@ -224,9 +224,9 @@ std::vector<u8> SkeletonImage(const SkeletonSpec& spec) {
 
 struct Combined {
   std::vector<MdlGeometry> files;
-  MdlSkeleton skeleton{};
+  MdlSkeleton skeleton = MdlSkeleton();
   std::vector<MdlSkeleton> lineage;
-  MdlGeometry dest{};
+  MdlGeometry dest = MdlGeometry();
   std::vector<u32> results;
 
   Combined(const std::vector<FileOut>& outs, const SkeletonSpec& skeletonSpec,
@@ -357,7 +357,7 @@ TEST(MdlCombineMerge, FilesBreakingTheCombineRulesAreSkipped) {
   // refuses it.
   {
     MdlLogCapture log;
-    MdlGeometry g{};
+    MdlGeometry g = MdlGeometry();
     const std::vector<u8> image = Image(badGroup);
     EXPECT_FALSE(MdlParseFile(u"/art/piece1.mdl", image.data(), u32(image.size()), &g, nullptr));
   }

@@ -66,8 +66,8 @@ std::vector<u8> Container(const MdlBytes& geometry, const MdlBytes& skeleton, u3
 TEST(MdlLoad, SampleFileParses) {
   const MdlBytes geometry = MdlWriteGeometry(SampleGeometry());
   const MdlBytes skeleton = MdlWriteSkeleton(SampleSkeleton());
-  MdlGeometry geom{};
-  MdlSkeleton skel{};
+  MdlGeometry geom = MdlGeometry();
+  MdlSkeleton skel = MdlSkeleton();
   ASSERT_EQ(MdlParseGeometry(geometry.data.data(), geometry.Size(), &geom), 0u);
   ASSERT_EQ(MdlParseSkeleton(skeleton.data.data(), skeleton.Size(), &skel), 0u);
 
@@ -192,7 +192,7 @@ TEST(MdlLoad, DamagedGeometryChunksFailWithTheirCodes) {
     c.edit(&g);
     MdlBytes bytes = MdlWriteGeometry(g);
     c.damage(&bytes);
-    MdlGeometry geom{};
+    MdlGeometry geom = MdlGeometry();
     EXPECT_EQ(MdlParseGeometry(bytes.data.data(), bytes.Size(), &geom), c.code) << c.what;
     EXPECT_EQ(geom.geosets.Count(), 0u) << c.what;
     EXPECT_EQ(geom.data.Count(), 0u) << c.what;
@@ -260,7 +260,7 @@ TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
     c.edit(&s);
     MdlBytes bytes = MdlWriteSkeleton(s);
     c.damage(&bytes);
-    MdlSkeleton skel{};
+    MdlSkeleton skel = MdlSkeleton();
     EXPECT_EQ(MdlParseSkeleton(bytes.data.data(), bytes.Size(), &skel), c.code) << c.what;
     EXPECT_EQ(skel.sequences.Count(), 0u) << c.what;
     EXPECT_FLOAT_EQ(skel.extents[0][1], 72) << c.what;
@@ -271,7 +271,7 @@ TEST(MdlLoad, DamagedSkeletonChunksFailWithTheirCodes) {
   deep.bones.resize(29, deep.bones[0]);
   deep.stackDepth = 29;
   MdlBytes bytes = MdlWriteSkeleton(deep);
-  MdlSkeleton skel{};
+  MdlSkeleton skel = MdlSkeleton();
   EXPECT_EQ(MdlParseSkeleton(bytes.data.data(), bytes.Size(), &skel), MDL_PARSE_OK);
   deep.bones[28].flags = 28;
   deep.stackDepth = 1;
@@ -298,8 +298,8 @@ TEST(MdlLoad, FileLoadLogsTheFailedChunk) {
     BytePut32(&geometry.data[0], c.geometryVersion);
     const std::vector<u8> file = Container(geometry, MdlWriteSkeleton(SampleSkeleton()), c.type);
     MdlLogCapture log;
-    MdlGeometry geom{};
-    MdlSkeleton skel{};
+    MdlGeometry geom = MdlGeometry();
+    MdlSkeleton skel = MdlSkeleton();
     EXPECT_EQ(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, &skel), c.ok)
         << c.what;
     std::vector<std::string> lines = log.Take();
@@ -341,8 +341,8 @@ TEST(MdlLoad, SmallOrFlatModelsLoseTheirImpostor) {
     k.flags = 0x2;  // impostor allowed
     k.extents = {{0, 36, c.heightB, c.heightC}};
     const std::vector<u8> file = Container(MdlWriteGeometry(g), MdlWriteSkeleton(k));
-    MdlGeometry geom{};
-    MdlSkeleton skel{};
+    MdlGeometry geom = MdlGeometry();
+    MdlSkeleton skel = MdlSkeleton();
     ASSERT_TRUE(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, &skel)) << c.what;
     EXPECT_EQ((skel.skeletonFlags & MDL_SKELETON_FLAG_IMPOSTOR) != 0, c.impostor) << c.what;
     EXPECT_TRUE(geom.geometryFlags & MDL_GEOMETRY_FLAG_DISK_PATH) << c.what;
@@ -366,8 +366,8 @@ TEST(MdlLoad, StringTablesComeWithTheirRecords) {
           {MDL_CHUNK_LINEAGE, lineage},
           {MDL_CHUNK_BINARY_PATHS, binaries},
           {MDL_CHUNK_SPAWN_NAMES, spawns}});
-  MdlGeometry geom{};
-  MdlSkeleton skel{};
+  MdlGeometry geom = MdlGeometry();
+  MdlSkeleton skel = MdlSkeleton();
   ASSERT_TRUE(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, &skel));
   EXPECT_EQ(geom.texturePaths, (MdlStringTable{u"a.tex", u"b.tex"}));
   EXPECT_EQ(geom.binaryPaths, MdlStringTable{u"glow.amat"});
@@ -496,7 +496,7 @@ TEST(MdlLoad, MaterialPathTablesAreCheckedAgainstTheStages) {
     chunks.insert(chunks.end(), c.tables.begin(), c.tables.end());
     const std::vector<u8> file = MdlWriteContainer(2, chunks);
     MdlLogCapture log;
-    MdlGeometry geom{};
+    MdlGeometry geom = MdlGeometry();
     EXPECT_EQ(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, nullptr), c.ok)
         << c.what;
     if (c.ok) {
@@ -515,6 +515,6 @@ TEST(MdlLoad, MaterialPathTablesAreCheckedAgainstTheStages) {
   const std::vector<u8> file =
       MdlWriteContainer(2, {{MDL_CHUNK_GEOMETRY, MdlWriteGeometry(g)},
                             {MDL_CHUNK_SKELETON, MdlWriteSkeleton(SampleSkeleton())}});
-  MdlGeometry geom{};
+  MdlGeometry geom = MdlGeometry();
   EXPECT_TRUE(MdlParseFile(u"/art/m.mdl", file.data(), u32(file.size()), &geom, nullptr));
 }

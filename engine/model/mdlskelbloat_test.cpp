@@ -100,7 +100,7 @@ class MdlSkelBloatTest : public GrArchiveTest {
 };
 
 struct Parsed {
-  MdlSkeleton skel{};
+  MdlSkeleton skel = MdlSkeleton();
   u32 code = 0;
   std::vector<u32> ids() const {
     std::vector<u32> out;

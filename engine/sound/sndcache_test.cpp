@@ -153,10 +153,13 @@ TEST_F(SndCacheTest, QuietTypeIsNotDecoded) {
 // timed play decode it whole.
 TEST_F(SndCacheTest, SoundsPastTheBudgetAreRefused) {
   auto withTrims = [](std::vector<u8> data, u32 lead, u32 trail) {
-    std::vector<u8> out = {'A', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<u8> out(11 + data.size());
+    out[0] = 'A';
+    out[1] = 'M';
+    out[2] = 'P';
     BytePut32(&out[3], lead);
     BytePut32(&out[7], trail);
-    out.insert(out.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), out.begin() + 11);
     return out;
   };
   const std::vector<u8> tone = SoundFixture("tone1k_m44.mp3");  // 1 s, mono

@@ -45,11 +45,12 @@ TEST_F(CompositeTest, UiImageChunkIsCheckedBeforeReading) {
     const u32 words[4] = {w0, 0, w2, offset};
     std::memcpy(chunk.data(), words, 16);
     chunk.insert(chunk.end(), image.begin(), image.end());
-    std::vector<u8> bytes = {'f', 'f', 'v', 'k', 2};
+    const u8 magic[5] = {'f', 'f', 'v', 'k', 2};
     const u32 header[2] = {4003, u32(chunk.size())};
-    const u8* h = reinterpret_cast<const u8*>(header);
-    bytes.insert(bytes.end(), h, h + 8);
-    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    std::vector<u8> bytes(sizeof(magic) + sizeof(header) + chunk.size());
+    std::memcpy(bytes.data(), magic, sizeof(magic));
+    std::memcpy(bytes.data() + sizeof(magic), header, sizeof(header));
+    std::memcpy(bytes.data() + sizeof(magic) + sizeof(header), chunk.data(), chunk.size());
     return bytes;
   };
   struct Case {

@@ -365,8 +365,6 @@ TEST_F(PrefRecordingTest, NothingIsMarkedArmedOrWritten) {
   Within([] { EXPECT_EQ(PrefGetFlag(FLAG_LOCAL), 0u); });
 }
 
-}  // namespace
-
 // A window kept in its preference comes back where it was: the record's
 // vertical anchor names are the other way round from the frame system's
 // (y grows upward there), consistently both ways.
@@ -414,3 +412,5 @@ TEST_F(PrefStoreTest, AWindowKeptInItsPreferenceComesBackWhereItWas) {
     }
   });
 }
+
+}  // namespace

@@ -11,13 +11,13 @@ namespace {
 CAudioNullSink s_nullSink;
 IAudioSink* s_sink = &s_nullSink;
 
-void PutU16(std::vector<std::uint8_t>* out, std::uint32_t v) {
-  out->push_back(static_cast<std::uint8_t>(v));
-  out->push_back(static_cast<std::uint8_t>(v >> 8));
+void PutU16(std::uint8_t* out, std::uint32_t v) {
+  out[0] = static_cast<std::uint8_t>(v);
+  out[1] = static_cast<std::uint8_t>(v >> 8);
 }
-void PutU32(std::vector<std::uint8_t>* out, std::uint32_t v) {
+void PutU32(std::uint8_t* out, std::uint32_t v) {
   PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
+  PutU16(out + 2, v >> 16);
 }
 
 }  // namespace
@@ -53,23 +53,27 @@ void CAudioCaptureSink::Clear() {
 std::vector<std::uint8_t> CAudioCaptureSink::Wav() {
   std::lock_guard<std::mutex> lock(m_lock);
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(m_samples.size() * 2);
-  std::vector<std::uint8_t> out;
-  out.reserve(44 + dataBytes);
-  const char riff[] = "RIFF", wave[] = "WAVEfmt ", data[] = "data";
-  out.insert(out.end(), riff, riff + 4);
-  PutU32(&out, 36 + dataBytes);
-  out.insert(out.end(), wave, wave + 8);
-  PutU32(&out, 16);
-  PutU16(&out, 1);
-  PutU16(&out, 2);
-  PutU32(&out, AUDIO_OUTPUT_RATE);
-  PutU32(&out, AUDIO_OUTPUT_RATE * 4);
-  PutU16(&out, 4);
-  PutU16(&out, 16);
-  out.insert(out.end(), data, data + 4);
-  PutU32(&out, dataBytes);
-  for (std::int16_t s : m_samples)
-    PutU16(&out, static_cast<std::uint16_t>(s));
+  // The whole file is sized first and filled in place: the 44-byte header,
+  // then the samples.
+  std::vector<std::uint8_t> out(44 + static_cast<size_t>(dataBytes));
+  std::uint8_t* p = out.data();
+  std::memcpy(p, "RIFF", 4);
+  PutU32(p + 4, 36 + dataBytes);
+  std::memcpy(p + 8, "WAVEfmt ", 8);
+  PutU32(p + 16, 16);
+  PutU16(p + 20, 1);
+  PutU16(p + 22, 2);
+  PutU32(p + 24, AUDIO_OUTPUT_RATE);
+  PutU32(p + 28, AUDIO_OUTPUT_RATE * 4);
+  PutU16(p + 32, 4);
+  PutU16(p + 34, 16);
+  std::memcpy(p + 36, "data", 4);
+  PutU32(p + 40, dataBytes);
+  p += 44;
+  for (std::int16_t s : m_samples) {
+    PutU16(p, static_cast<std::uint16_t>(s));
+    p += 2;
+  }
   return out;
 }
 
