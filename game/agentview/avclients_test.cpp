@@ -4,6 +4,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchar.h"
+#include "game/agentview/avcharaction.h"
 #include "game/agentview/avgadget.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avtest_util.h"
@@ -228,6 +229,124 @@ TEST_F(PartyClientViewTest, PartyRowsRefreshTheLinks) {
   IAvMapInit();
   Rx(h);
   EXPECT_FALSE(henchman->m_viewFlags & CHAR_VIEW_PARTY);
+}
+
+// The character client's agent values reach the view's queues through the
+// installed driver.
+class CharClientViewTest : public AvTest::AgentViewTest {
+ protected:
+  void SetUp() override {
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    AvTest::AgentViewTest::SetUp();
+    DefineClass(MONSTER, 0);
+  }
+  void TearDown() override {
+    AvTest::AgentViewTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  static void Value(u32 type, u32 agent, u32 source, u32 value) {
+    CharMsgAgentValue m{};
+    m.id = CHARMSG_AGENT_VALUE;
+    m.type = type;
+    m.agent = agent;
+    m.source = source;
+    m.value = value;
+    ICharMsgDispatch(&m, nullptr);
+  }
+};
+
+TEST_F(CharClientViewTest, ValuesQueueTheirActions) {
+  struct Case {
+    std::vector<std::pair<u32, u32>> values;  // type, value, all from source 31
+    u32 code;
+    std::vector<u32> params;  // the first parameters expected
+  };
+  const Case cases[] = {
+      {{{1, 0}}, ACTION_HIT, {}},
+      {{{2, 0}}, ACTION_HIT_LATE, {}},
+      {{{3, 0}}, ACTION_ATTACK_STOP, {}},
+      {{{4, 9}}, ACTION_ATTACK, {31, 0, 0, 0}},
+      {{{19, 0}, {4, 9}}, ACTION_ATTACK, {31, 0, 0, 1}},  // the marked attack
+      {{{26, 2}, {27, 3}, {22, 77}}, ACTION_PLAY_TIERED, {77, 2}},
+      {{{27, 3}, {22, 77}}, ACTION_PLAY_INDEXED, {77, 3}},
+      {{{25, 1}, {22, 77}}, ACTION_GESTURE, {77, 1}},
+      {{{24, 4}, {23, 6}, {22, 77}}, ACTION_EMOTE, {77, 4, 6}},
+      {{{28, 77}}, ACTION_EMOTE, {77, 0, 16}},
+      {{{13, 0}}, ACTION_REFRESH_COMPOSITE, {}},
+      {{{39, 5}}, ACTION_PICK_UP, {5}},
+      {{{46, 0}}, ACTION_SKILL_HIT, {}},
+      {{{47, 0}}, ACTION_SKILL_HIT_LATE, {}},
+      {{{49, 0}}, ACTION_ATTACK_INTERRUPT, {}},
+      {{{50, 12}}, ACTION_SKILL_USE, {31, 0, 12, 0}},
+      {{{58, 0}}, ACTION_SKILL_EXECUTE, {}},
+      {{{59, 0}}, ACTION_SKILL_INTERRUPT, {}},
+      {{{60, 12}}, ACTION_SKILL_CAST, {31, 12}},
+  };
+  for (const Case& c : cases) {
+    CCharData* view = Character(30, MONSTER);
+    ASSERT_NE(view, nullptr);
+    for (auto [type, value] : c.values)
+      Value(type, 30, 31, value);
+    const ActionChar* a = view->m_actionQueue.Tail();
+    ASSERT_NE(a, nullptr) << "type " << c.values.back().first;
+    EXPECT_EQ(a->code, c.code) << "type " << c.values.back().first;
+    for (size_t i = 0; i < c.params.size(); ++i)
+      EXPECT_EQ(a->params[i], c.params[i]) << "type " << c.values.back().first << " param " << i;
+    AvCharDestroy(30);
+    AgentTest::Remove(30);
+  }
+}
+
+TEST_F(CharClientViewTest, ValuesQueueTheirEffects) {
+  struct Case {
+    u32 type;
+    u32 value;
+    u32 code;
+    std::vector<u32> params;
+  };
+  const Case cases[] = {
+      {6, 3, EFFECT_AURA, {3, 1}},
+      {7, 3, EFFECT_AURA, {3, 0}},
+      {9, 0, EFFECT_PULSE, {}},
+      {20, 8, EFFECT_MODEL, {31, 8}},
+      {21, 8, EFFECT_MODEL, {30, 8}},  // the agent itself as the source
+      {35, 0, EFFECT_KNOCKDOWN, {0x3ECCCCCD}},  // 0.4 s
+      {38, 2, EFFECT_STRIKE, {31, 2}},
+      {41, 480, EFFECT_STAT_MAX, {0, 480}},
+      {42, 520, EFFECT_STAT_MAX, {1, 520}},
+      {54, 144, EFFECT_NUMBER, {0, 144}},
+      {37, 12, EFFECT_LEVEL, {12}},
+  };
+  for (const Case& c : cases) {
+    CCharData* view = Character(30, MONSTER);
+    ASSERT_NE(view, nullptr);
+    Value(c.type, 30, 31, c.value);
+    const EffectChar* e = view->m_effectQueue.Tail();
+    ASSERT_NE(e, nullptr) << "type " << c.type;
+    EXPECT_EQ(e->code, c.code) << "type " << c.type;
+    for (size_t i = 0; i < c.params.size(); ++i)
+      EXPECT_EQ(e->params[i], c.params[i]) << "type " << c.type << " param " << i;
+    AvCharDestroy(30);
+    AgentTest::Remove(30);
+  }
+}
+
+TEST_F(CharClientViewTest, StatValuesReachTheViewOrTheDataAlone) {
+  CCharData* view = Character(30, MONSTER);
+  ASSERT_NE(view, nullptr);
+  Value(32, 30, 0, 0);  // drain 0 then current 1.0 on health
+  const EffectChar* drain = view->m_effectQueue.Tail();
+  ASSERT_NE(drain, nullptr);
+  EXPECT_EQ(drain->code, EFFECT_STAT_DRAIN);
+  EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, 1.0f);
+  // Without a view the data keep the level and the maximum.
+  Value(37, 40, 0, 9);
+  Value(41, 40, 0, 300);
+  EXPECT_EQ(AvCharGetLevel(40), 9u);
+  EXPECT_EQ(AvCharDataGet(40)->stats[0].maximum, 300u);
 }
 
 }  // namespace
