@@ -368,6 +368,32 @@ namespace {
 
 // Footprints with and without the bump-mapped material: the device's
 // capabilities choose it, and both kinds are laid and drawn.
+// The shadow fades out over five seconds once the death animation ends and
+// is back at once when the character rises.
+TEST_F(CharShadowTest, TheShadowFadesWithTheDeadAndReturnsWithTheRisen) {
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  CCharData* view = Create(1, 1, 0, 0, 1.0f);
+  ASSERT_NE(view, nullptr);
+  AvSetControlledAgent(1);
+  Run(2);
+  ASSERT_NE(view->m_shadow, nullptr);
+  AvShadowInfo info{};
+  view->SetStatus(CHAR_STATUS_DEAD);
+  Run(1);
+  view->OnAnimationEnd(62);
+  ASSERT_TRUE(AvShadowGetInfo(view->m_shadow, &info));
+  EXPECT_FLOAT_EQ(info.rate, 1.0f / 5.0f);
+  Run(10);
+  ASSERT_TRUE(AvShadowGetInfo(view->m_shadow, &info));
+  EXPECT_LT(info.alpha, 1.0f) << "fading";
+  view->SetStatus(0);
+  Run(1);
+  ASSERT_TRUE(AvShadowGetInfo(view->m_shadow, &info));
+  EXPECT_EQ(info.rate, 0.0f);
+  EXPECT_EQ(info.alpha, 1.0f);
+}
+
 TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
   if (IsSkipped() || HasFatalFailure())
     return;

@@ -49,6 +49,17 @@ CCharData* Character(u32 agent, u32 classId, u32 player = 0) {
   return AvCharFindView(agent);
 }
 
+// An agent value as the server reports it.
+void AgentValue(u32 type, u32 agent, u32 source, u32 value) {
+  CharMsgAgentValue m{};
+  m.id = CHARMSG_AGENT_VALUE;
+  m.type = type;
+  m.agent = agent;
+  m.source = source;
+  m.value = value;
+  ICharMsgDispatch(&m, nullptr);
+}
+
 class ItemClientViewTest : public ItemTest::ItemClientTest {
  protected:
   void SetUp() override {
@@ -136,11 +147,14 @@ TEST_F(ItemClientViewTest, ACarriedItemStaysUntilItsCarrierLetsGo) {
   EXPECT_FALSE(AvAgentTestFilter(32, AV_KIND_ITEM));
   AgentTest::Remove(32);  // the world agent goes: the carried view stays
   ASSERT_EQ(AvItemFindView(32), view);
-  // The controlled character's pick-up animation lets go: the interface
-  // hears of the item.
+  // The controlled character's pick-up (value type 39) lets go at its
+  // animation's event: the interface hears of the item.
   AvSetControlledAgent(12);
   ItemTest::Ui();
-  AvItemReleaseCarried(12);
+  AgentValue(39, 12, 0, 0);
+  AvUpdate(0.01f);  // the pick-up plays and sets its trigger
+  EXPECT_EQ(AvItemFindView(32), view);
+  AvUpdate(0.01f);
   EXPECT_EQ(AvItemFindView(32), nullptr);
   EXPECT_EQ(ItemTest::Ui(), (std::vector<std::vector<u32>>{{UI_MSG_ITEM_PICKED_UP, 7}}));
   // Handed to a character without a view, the item simply goes.
@@ -248,13 +262,7 @@ class CharClientViewTest : public AvTest::AgentViewTest {
     ParamReset();
   }
   static void Value(u32 type, u32 agent, u32 source, u32 value) {
-    CharMsgAgentValue m{};
-    m.id = CHARMSG_AGENT_VALUE;
-    m.type = type;
-    m.agent = agent;
-    m.source = source;
-    m.value = value;
-    ICharMsgDispatch(&m, nullptr);
+    AgentValue(type, agent, source, value);
   }
 };
 
@@ -332,6 +340,43 @@ TEST_F(CharClientViewTest, ValuesQueueTheirEffects) {
     AvCharDestroy(30);
     AgentTest::Remove(30);
   }
+}
+
+// After a cut-scene each character takes its own weapons again (the
+// character client's appearance values 0 and 1, each only when set).
+TEST_F(CharClientViewTest, TheEndOfACutSceneReequipsTheWeaponSets) {
+  CCharData* armed = Character(30, MONSTER);
+  CCharData* bare = Character(31, MONSTER);
+  ASSERT_NE(armed, nullptr);
+  ASSERT_NE(bare, nullptr);
+  AgentValue(0, 30, 0, 501);
+  AgentValue(14, 30, 0, 502);  // appearance value 1
+  AvCinematicBegin();
+  AvCinematicEnd();
+  std::vector<std::pair<u32, u32>> equipped;
+  for (const ActionChar* a = armed->m_actionQueue.Head(); a; a = armed->m_actionQueue.Next(a)) {
+    EXPECT_EQ(a->code, ACTION_EQUIP);
+    equipped.push_back({a->params[0], a->params[1]});
+  }
+  EXPECT_EQ(equipped, (std::vector<std::pair<u32, u32>>{{0, 501}, {1, 502}}));
+  EXPECT_TRUE(bare->m_actionQueue.Empty());
+}
+
+// A ground effect shows at once on the view without an agent, unless a hit
+// just recorded holds it until its impact.
+TEST_F(CharClientViewTest, GroundEffectsShowAtOnceUnlessAHitHoldsThem) {
+  CCharData* global = AvCharGlobalView();
+  ASSERT_NE(global, nullptr);
+  AvCharQueueGroundEffect(0, 1, 10.0f, 20.0f, 0, 100, 0);
+  EXPECT_TRUE(global->m_effectQueue.Empty());
+  CCharData* attacker = Character(30, MONSTER);
+  ASSERT_NE(attacker, nullptr);
+  AgentValue(1, 30, 0, 0);  // a hit
+  AvCharQueueGroundEffect(0, 1, 10.0f, 20.0f, 0, 400, 7);
+  const EffectChar* held = global->m_effectQueue.Head();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->action, attacker->m_actionQueue.Tail());
+  EXPECT_EQ(held->params[4], 255u << 16 | 7u << 24) << "the scale stops at 255";
 }
 
 TEST_F(CharClientViewTest, StatValuesReachTheViewOrTheDataAlone) {

@@ -122,8 +122,13 @@ void CGadgetData::ProcessEvents() {
       AvTriggerCancel(t);
     t = next;
   }
-  while (ActionChar* a = m_actionQueue.Head())
+  while (ActionChar* a = m_actionQueue.Head()) {
+    // A hit that will not land here must not hold the view without an
+    // agent (and the idle callbacks behind it).
+    if (a->code == ACTION_PROJECTILE_HIT)
+      AvCharGlobalCancelProjectile(a->params[0]);
     AvActionCharFree(a);
+  }
   for (CTrigger* t = m_triggerList.Head(); t;) {
     CTrigger* next = m_triggerList.Next(t);
     AvTriggerCancel(t);
