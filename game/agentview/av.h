@@ -72,6 +72,8 @@ u32 AvGetSkillTextOption();
 
 // ---- suspend and cinematic mode ----
 void AvSuspend();
+// Whether a suspend (the interface hiding the markers, a cut-scene) holds.
+bool AvIsSuspended();
 void AvResume();
 void AvCinematicBegin();
 void AvCinematicEnd();

@@ -1,11 +1,14 @@
 #include "game/agentview/avapi.h"
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 
 #include "base/os/errdump/ederror.h"
 #include "engine/agent/agent.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avchar.h"
+#include "game/agentview/avcharaction.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avselect.h"
@@ -317,3 +320,270 @@ void AvSetNearNameFilter(u32 filter) { ManagerSetNearNameFilter(filter); }
 
 void AvHideMarkers() { AvSuspend(); }
 void AvShowMarkers() { AvResume(); }
+
+// ---- the queueing wrappers ----
+
+namespace {
+
+u32 Word(float f) {
+  u32 w;
+  std::memcpy(&w, &f, sizeof(w));
+  return w;
+}
+
+// The action on the agent's view, or null without one.
+IAgentView::ActionChar* Action(u32 agent, u32 code) {
+  CCharData* v = View(agent);
+  return v ? v->QueueAction(code) : nullptr;
+}
+
+IAgentView::EffectChar* Effect(u32 agent, u32 code) {
+  CCharData* v = View(agent);
+  return v ? v->QueueEffect(code) : nullptr;
+}
+
+void Params(IAgentView::ActionChar* a, std::initializer_list<u32> values) {
+  if (!a)
+    return;
+  u32 i = 0;
+  for (u32 v : values)
+    a->params[i++] = v;
+}
+
+void Params(IAgentView::EffectChar* e, std::initializer_list<u32> values) {
+  if (!e)
+    return;
+  u32 i = 0;
+  for (u32 v : values)
+    e->params[i++] = v;
+}
+
+CCharData* RequiredChar(u32 agent) {
+  CCharData* v = View(agent);
+  ASSERTMSG(v, "ptr");
+  return v;
+}
+
+}  // namespace
+
+void AvCharQueueAction0(u32 agent) { Action(agent, ACTION_HIT); }
+void AvCharQueueAction1(u32 agent) { Action(agent, ACTION_HIT_LATE); }
+void AvCharQueueAction2(u32 agent) { Action(agent, ACTION_ATTACK_STOP); }
+
+void AvCharQueueAction3(u32 agent, u32 source, u32 value) {
+  // The queue takes the pending marker into parameter 3 and clears the
+  // last-action record.
+  if (IAgentView::ActionChar* a = Action(agent, ACTION_ATTACK)) {
+    a->params[0] = source;
+    a->params[1] = 0;
+    a->params[2] = value;
+  }
+}
+
+void AvCharQueueAction5(u32 agent, u32 code, u32 flags, u32 variant) {
+  Params(Action(agent, ACTION_EMOTE), {code, flags, variant});
+}
+void AvCharQueueAction6(u32 agent, u32 value, u32 modifier) {
+  Params(Action(agent, ACTION_GESTURE), {value, modifier});
+}
+void AvCharQueueAction7(u32 agent, u32 code, u32 tier) {
+  Params(Action(agent, ACTION_PLAY_TIERED), {code, tier});
+}
+void AvCharQueueAction8(u32 agent, u32 code, u32 index) {
+  Params(Action(agent, ACTION_PLAY_INDEXED), {code, index});
+}
+
+void AvCharQueueAction9(u32 agent, u32 hand, u32 item) {
+  if (CCharData* v = RequiredChar(agent))
+    Params(v->QueueAction(ACTION_EQUIP), {hand, item});
+}
+
+void AvCharQueueAction11(u32 agent, u32 key, float seconds, u32 effect, float x, float y,
+                         u32 plane) {
+  Params(Action(agent, ACTION_LAUNCH), {key, Word(seconds), effect, Word(x), Word(y), plane});
+}
+void AvCharQueueAction12(u32 agent, u32 key, u32 value) {
+  Params(Action(agent, ACTION_PROJECTILE_HIT), {key, value});
+}
+void AvCharQueueAction13(u32 agent, u32 value) { Params(Action(agent, ACTION_PICK_UP), {value}); }
+void AvCharQueueAction15(u32 agent) { Action(agent, ACTION_REFRESH_COMPOSITE); }
+void AvCharQueueAction17(u32 agent) { Action(agent, ACTION_SKILL_HIT); }
+void AvCharQueueAction18(u32 agent) { Action(agent, ACTION_SKILL_HIT_LATE); }
+void AvCharQueueAction19(u32 agent) { Action(agent, ACTION_ATTACK_INTERRUPT); }
+
+void AvCharQueueAction21(u32 agent, u32 source, u32 skill) {
+  if (IAgentView::ActionChar* a = Action(agent, ACTION_SKILL_USE)) {
+    a->params[0] = source;
+    a->params[1] = 0;
+    a->params[2] = skill;
+  }
+}
+
+void AvCharQueueAction22(u32 agent) { Action(agent, ACTION_SKILL_EXECUTE); }
+void AvCharQueueAction23(u32 agent) { Action(agent, ACTION_SKILL_INTERRUPT); }
+void AvCharQueueAction24(u32 agent, float seconds) {
+  Params(Action(agent, ACTION_SET_CAST_TIME), {Word(seconds)});
+}
+void AvCharQueueAction25(u32 agent, u32 source, u32 skill) {
+  Params(Action(agent, ACTION_SKILL_CAST), {source, skill});
+}
+
+void AvCharQueueAction27(u32 agent, u32 hand) {
+  if (CCharData* v = RequiredChar(agent))
+    Params(v->QueueAction(ACTION_UNEQUIP), {hand});
+}
+
+void AvCharQueueEffect0(u32 agent, u32 aura, u32 on) { Params(Effect(agent, EFFECT_AURA), {aura, on}); }
+void AvCharQueueEffect1(u32 agent) { Effect(agent, EFFECT_PULSE); }
+void AvCharQueueEffect4(u32 agent, u32 value) { Params(Effect(agent, EFFECT_TEXT_GAIN), {value}); }
+void AvCharQueueEffect5(u32 agent, u32 colour, u32 value) {
+  Params(Effect(agent, EFFECT_TEXT_VALUE), {colour, value});
+}
+void AvCharQueueEffect7(u32 agent, u32 source, u32 grade) {
+  Params(Effect(agent, EFFECT_STRIKE), {source, grade});
+}
+void AvCharQueueEffect8(u32 agent, u32 allegiance) {
+  Params(Effect(agent, EFFECT_ALLEGIANCE), {allegiance});
+}
+void AvCharQueueEffect9(u32 agent, u32 source, u32 effect) {
+  Params(Effect(agent, EFFECT_MODEL), {source, effect});
+}
+void AvCharQueueEffect13(u32 agent, u32 value, u32 amount) {
+  Params(Effect(agent, EFFECT_NUMBER), {value, amount});
+}
+void AvCharQueueEffect19(u32 agent, float seconds) {
+  Params(Effect(agent, EFFECT_KNOCKDOWN), {Word(seconds)});
+}
+
+void AvCharQueueGroundEffect(u32 value, u32 effect, float x, float y, u32 plane, u32 scale,
+                             u32 ghostParam) {
+  CCharData* global = IAgentView::AvCharGlobalView();
+  if (!global)
+    return;
+  const u32 packed = (plane & 0xFFFF) | (std::min<u32>(scale, 255) << 16) | ((ghostParam & 0xFF) << 24);
+  Params(global->QueueEffect(EFFECT_GROUND), {value, effect, Word(x), Word(y), packed});
+  // The manager never updates the global view: a free effect shows now.
+  global->RunFreeEffects();
+}
+
+void AvCharMarkValueChanged(u32 agent) {
+  if (View(agent))
+    AvCharSetNextAttackMarker();
+}
+
+void AvRunWhenIdle(void (*callback)()) { AvCharQueueIdleCallback(callback); }
+
+void AvCharSetAttackSpeed(u32 agent, float interval, float modifier) {
+  if (CCharData* v = RequiredChar(agent))
+    v->SetAttackSpeed(interval, modifier);
+}
+
+void AvCharResetWeaponSet(u32 agent, bool unequip) {
+  CCharData* v = View(agent);
+  if (!v)
+    return;
+  for (u32 hand = 0; hand < 2; ++hand) {
+    if (unequip) {
+      v->QueueAction(ACTION_UNEQUIP)->params[0] = hand;
+    } else if (const u32 item = CharCliAgentGetAppearanceValue(agent, hand)) {
+      IAgentView::ActionChar* a = v->QueueAction(ACTION_EQUIP);
+      a->params[0] = hand;
+      a->params[1] = item;
+    }
+  }
+}
+
+// ---- presentation ----
+
+void AvGetNameColor(u32* colour, u32 agent, bool dark) {
+  CCharData* v = RequiredChar(agent);
+  if (v && colour)
+    *colour = v->GetNameColour(dark);
+}
+
+void AvCharSetLipSyncSound(u32 agent, HSound sound) {
+  if (CCharData* v = View(agent))
+    v->SetLipSyncSound(sound);
+}
+
+void AvCharStopLipSync(u32 agent) {
+  if (CCharData* v = View(agent))
+    v->StopLipSync();
+}
+
+void AvCharPlayVoice(u32 agent, const char16_t* sound, u32 flags) {
+  if (CCharData* v = View(agent))
+    v->PlayVoice(sound, flags);
+}
+
+// ---- stats, status and level ----
+
+void AvCharHealthChange(u32 agent, u32 source, float amount, u32 skill, u32 flags) {
+  ASSERTMSG(agent, "agent");
+  if (CCharData* v = View(agent))
+    v->QueueStatChange(source, amount, skill, flags);
+  else
+    AvCharDataHealthChange(agent, source, amount, 0, flags);
+}
+
+void AvCharSetStatValue(u32 agent, u32 source, u32 stat, float amount, u32 skill, u32 flags) {
+  ASSERTMSG(agent, "agent");
+  if (CCharData* v = View(agent))
+    v->SetStatValue(source, stat, amount, skill, flags);
+  else
+    AvCharDataSetStatValue(agent, source, stat, amount, 0, flags);
+}
+
+void AvCharSetStatRates(u32 agent, u32 stat, float value, float rate) {
+  ASSERTMSG(agent, "agent");
+  if (CCharData* v = View(agent))
+    v->SetStatRates(stat, value, rate);
+  else
+    AvCharDataSetStatRates(agent, stat, value, rate);
+}
+
+void AvCharSetStatMax(u32 agent, u32 stat, u32 maximum) {
+  ASSERTMSG(agent, "agent");
+  if (CCharData* v = View(agent))
+    v->SetStatMax(stat, maximum);
+  else
+    AvCharDataSetStatMax(agent, stat, maximum, CharCliGetMapKind());
+}
+
+void AvCharSetStatDrain(u32 agent, u32 stat, float rate) {
+  ASSERTMSG(agent, "agent");
+  if (CCharData* v = View(agent))
+    v->SetStatDrain(stat, rate);
+  else
+    AvCharDataSetStatDrain(agent, stat, rate);
+}
+
+void AvCharSetEnergyRegen(u32 agent, u32 stat, float step) {
+  if (CCharData* v = View(agent))
+    v->SetEnergyRegen(stat, step);
+  else
+    AvCharDataSetEnergyRegen(agent, stat, step);
+}
+
+void AvCharSetStatus(u32 agent, u32 status) {
+  ASSERTMSG(agent, "agent");
+  if (CCharData* v = View(agent))
+    v->SetStatus(status);
+  else
+    AvCharDataSetStatus(agent, status, true);
+}
+
+void AvCharSetStatusQuiet(u32 agent, u32 status) {
+  ASSERTMSG(agent, "agent");
+  if (CCharData* v = View(agent))
+    v->SetStatusQuiet(status);
+  else
+    AvCharDataSetStatus(agent, status, true);
+}
+
+void AvCharSetLevelEffect(u32 agent, u32 level) {
+  if (CCharData* v = View(agent))
+    v->SetLevelEffect(level);
+  else
+    AvCharSetLevel(agent, level);
+}

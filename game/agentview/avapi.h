@@ -11,6 +11,7 @@
 #include "base/rtl/types.h"
 #include "engine/gr/grmatrix.h"
 #include "engine/model/mdlapi.h"
+#include "engine/sound/sndsound.h"
 #include "game/agentview/avchardata.h"
 #include "game/composite/composite.h"
 
@@ -54,6 +55,75 @@ u32 AvCharSetOpacity(u32 agent, float opacity, u32 milliseconds);
 void AvCharRefreshPartyLink(u32 agent);
 void AvCharRefreshAllPartyLinks();
 IAgentView::CCharData* AvCharFind(u32 agent);
+
+// ---- the queueing wrappers: what the character client's agent values and
+// rows make the character's view play and show (nothing without a view) ----
+void AvCharQueueAction0(u32 agent);   // a hit
+void AvCharQueueAction1(u32 agent);   // a late hit
+void AvCharQueueAction2(u32 agent);   // the attack stops
+void AvCharQueueAction3(u32 agent, u32 source, u32 value);  // an attack on `source`
+void AvCharQueueAction5(u32 agent, u32 code, u32 flags, u32 variant);  // an emote
+void AvCharQueueAction6(u32 agent, u32 value, u32 modifier);  // a gesture
+void AvCharQueueAction7(u32 agent, u32 code, u32 tier);       // a sequence with a tiered model
+void AvCharQueueAction8(u32 agent, u32 code, u32 index);      // a sequence with an indexed model
+void AvCharQueueAction9(u32 agent, u32 hand, u32 item);       // view required
+void AvCharQueueAction11(u32 agent, u32 key, float seconds, u32 effect, float x, float y,
+                         u32 plane);
+void AvCharQueueAction12(u32 agent, u32 key, u32 value);
+void AvCharQueueAction13(u32 agent, u32 value);  // a pick-up
+void AvCharQueueAction15(u32 agent);             // the monster composite re-reads its geometry
+void AvCharQueueAction17(u32 agent);             // a skill hit
+void AvCharQueueAction18(u32 agent);             // a late skill hit
+void AvCharQueueAction19(u32 agent);             // the attack is interrupted
+void AvCharQueueAction21(u32 agent, u32 source, u32 skill);  // a skill used on `source`
+void AvCharQueueAction22(u32 agent);                         // the skill executes
+void AvCharQueueAction23(u32 agent);                         // the skill is interrupted
+void AvCharQueueAction24(u32 agent, float seconds);          // the next cast's time
+void AvCharQueueAction25(u32 agent, u32 source, u32 skill);  // a skill cast at `source`
+void AvCharQueueAction27(u32 agent, u32 hand);               // view required
+void AvCharQueueEffect0(u32 agent, u32 aura, u32 on);
+void AvCharQueueEffect1(u32 agent);
+void AvCharQueueEffect4(u32 agent, u32 value);
+void AvCharQueueEffect5(u32 agent, u32 colour, u32 value);
+void AvCharQueueEffect7(u32 agent, u32 source, u32 grade);
+void AvCharQueueEffect8(u32 agent, u32 allegiance);
+void AvCharQueueEffect9(u32 agent, u32 source, u32 effect);
+void AvCharQueueEffect13(u32 agent, u32 value, u32 amount);
+void AvCharQueueEffect19(u32 agent, float seconds);
+// An effect model on the ground at (x, y) of `plane`, scaled by `scale` %
+// (at most 255): queued on the view without an agent and shown at once
+// unless the last recorded action takes it.
+void AvCharQueueGroundEffect(u32 value, u32 effect, float x, float y, u32 plane, u32 scale,
+                             u32 ghostParam);
+// The next attack or skill use queued is a marked one.
+void AvCharMarkValueChanged(u32 agent);
+// Runs `callback` once every action queued so far has played.
+void AvRunWhenIdle(void (*callback)());
+void AvCharSetAttackSpeed(u32 agent, float interval, float modifier);  // view required
+// unequip: both hands empty; else the hands take the agent's appearance
+// values 0 and 1 again.
+void AvCharResetWeaponSet(u32 agent, bool unequip);
+
+// ---- presentation ----
+// The agent's name colour (dark: on a light background); view required.
+void AvGetNameColor(u32* colour, u32 agent, bool dark);
+void AvCharSetLipSyncSound(u32 agent, HSound sound);
+void AvCharStopLipSync(u32 agent);
+// Plays a voice sound (pseudo-name) on the character; flag 0x10000 also
+// moves its lips.
+void AvCharPlayVoice(u32 agent, const char16_t* sound, u32 flags);
+
+// ---- stats, status and level: the per-agent data, and the view's effect
+// that shows the change ----
+void AvCharHealthChange(u32 agent, u32 source, float amount, u32 skill, u32 flags);
+void AvCharSetStatValue(u32 agent, u32 source, u32 stat, float amount, u32 skill, u32 flags);
+void AvCharSetStatRates(u32 agent, u32 stat, float value, float rate);
+void AvCharSetStatMax(u32 agent, u32 stat, u32 maximum);
+void AvCharSetStatDrain(u32 agent, u32 stat, float rate);
+void AvCharSetEnergyRegen(u32 agent, u32 stat, float step);
+void AvCharSetStatus(u32 agent, u32 status);
+void AvCharSetStatusQuiet(u32 agent, u32 status);
+void AvCharSetLevelEffect(u32 agent, u32 level);
 
 // ---- views of any kind ----
 u32 AvGetKind(u32 agent);

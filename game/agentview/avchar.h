@@ -245,9 +245,11 @@ class CCharData : public CAgentData {
   void Knockdown(float duration);
   void ApplyStatus(u32 status);
   // A one-shot effect model on the character (ghost flags 0x4: the local
-  // player's), aimed at `target`, or at a point of the ground.
+  // player's), aimed at `target`, or at a point of the ground (scale 0 is
+  // 0; `param` the ghost's team colour); started when its file is loaded.
   void PlayEffectModel(u32 fileId, u32 ghostFlags, u32 target);
-  void PlayEffectModelAt(u32 fileId, const Coord3f& point, float scale, u32 ghostFlags);
+  void PlayEffectModelAt(u32 fileId, const Coord3f& point, float scale, u32 ghostFlags,
+                         u32 param = 0);
   // The setters that change the agent's data and queue the effect that
   // shows the change.
   void QueueStatChange(u32 source, float amount, u32 skill, u32 flags);

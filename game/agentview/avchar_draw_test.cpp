@@ -34,6 +34,7 @@
 #include "game/agentview/avcharpresent.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avghost.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avshadow.h"
 #include "game/agentview/avtest_util.h"
 #include "game/char/charcli.h"
@@ -132,6 +133,13 @@ class CharDrawTest : public DxCoreTest {
     Store(SKIN_FILE, 0, Picture(16, 16, [](u32 x, u32 y) {
             return (x / 4 + y / 4) % 2 ? 0xFF3060D0u : 0xFF80B0F0u;
           }));
+    // The target rings: a bright band inside the rim (the rim itself clear).
+    for (u32 file : {SELECT_TEXTURE_FILE, SELECT_TEXTURE_DASHED_FILE})
+      Store(file, 0, Picture(32, 32, [](u32 x, u32 y) {
+              const float dx = float(x) + 0.5f - 16, dy = float(y) + 0.5f - 16;
+              const float r = std::sqrt(dx * dx + dy * dy) / 16;
+              return r > 0.6f && r < 0.9f ? 0xFFFFFF00u : 0x00000000u;
+            }));
     Store(MODEL_FILE, 0, {1});
     Store(MODEL_FILE, 2, FigureFile());
     ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
@@ -195,7 +203,7 @@ class CharDrawTest : public DxCoreTest {
     AvCharCreateEx(agent, MONSTER, 0);
     return AvCharFindView(agent);
   }
-  // One frame of the agent view and the shadows' overlays, seen from the
+  // One frame of the agent view, the shadows' and rings' overlays, seen from the
   // side and above; the back buffer.
   std::vector<u32> Frame() {
     // The default map's flat ground lies at height 100 (z -100).
@@ -218,6 +226,10 @@ class CharDrawTest : public DxCoreTest {
       MapOverlayState state{};
       if (view && view->m_shadow && AvShadowGetInfo(view->m_shadow, &info) &&
           MapOverlayGetState(info.overlay, &state) && state.model)
+        list.push_back(state.model);
+      // The selection's ring on the ground.
+      if (view && view->m_groundRing && MapOverlayGetState(view->m_groundRing, &state) &&
+          state.model)
         list.push_back(state.model);
     }
     TArray<HHandle> views;
@@ -249,7 +261,9 @@ TEST_F(CharDrawTest, ATargetedHostileBesideTheControlledCharacter) {
     const float x = i % 2 ? 14.0f : 6.0f;
     AvFootprintAdd({x, y, 0, 0}, AvMapGroundPoint(x, y, 0), 0, 1, 2.0f, i % 2);
   }
-  hostile->SetTargeted(true);
+  AvSelectSetManual(2);
+  EXPECT_EQ(AvSelectGetTarget(), 2u);
+  EXPECT_NE(hostile->m_groundRing, nullptr) << "the target ring";
   std::vector<u32> pixels;
   // Long enough for the shadow hand-over: 0.25 s out, 0.25 s in.
   for (u32 frame = 0; frame < 48; ++frame)
@@ -368,6 +382,32 @@ namespace {
 
 // Footprints with and without the bump-mapped material: the device's
 // capabilities choose it, and both kinds are laid and drawn.
+// The shadow fades out over five seconds once the death animation ends and
+// is back at once when the character rises.
+TEST_F(CharShadowTest, TheShadowFadesWithTheDeadAndReturnsWithTheRisen) {
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  CCharData* view = Create(1, 1, 0, 0, 1.0f);
+  ASSERT_NE(view, nullptr);
+  AvSetControlledAgent(1);
+  Run(2);
+  ASSERT_NE(view->m_shadow, nullptr);
+  AvShadowInfo info{};
+  view->SetStatus(CHAR_STATUS_DEAD);
+  Run(1);
+  view->OnAnimationEnd(62);
+  ASSERT_TRUE(AvShadowGetInfo(view->m_shadow, &info));
+  EXPECT_FLOAT_EQ(info.rate, 1.0f / 5.0f);
+  Run(10);
+  ASSERT_TRUE(AvShadowGetInfo(view->m_shadow, &info));
+  EXPECT_LT(info.alpha, 1.0f) << "fading";
+  view->SetStatus(0);
+  Run(1);
+  ASSERT_TRUE(AvShadowGetInfo(view->m_shadow, &info));
+  EXPECT_EQ(info.rate, 0.0f);
+  EXPECT_EQ(info.alpha, 1.0f);
+}
+
 TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
   if (IsSkipped() || HasFatalFailure())
     return;

@@ -20,6 +20,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharaction.h"
+#include "game/agentview/avcharpresent.h"
 #include "game/agentview/avghost.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avseq.h"
@@ -118,24 +119,24 @@ void CCharData::PlayEffectModel(u32 fileId, u32 ghostFlags, u32 target) {
     return;
   char16_t name[FILE_ID_MAX_PATH];
   FileIdToName(fileId, name);
-  Ghost* ghost = GhostCreateFromFile(name, 0, 0, m_position, GHOST_FLAG_CREATE_UNLOADED);
-  if (!ghost)
-    return;
-  GhostFollowAgent(ghost, m_agent);
-  if (target && target != m_agent && ManagerFindAgent(target))
-    GhostFaceAgent(ghost, target);
-  (void)ghostFlags;
+  PendingGhost* p = PendingGhostCreate(this, name, 0, 1.0f, PENDING_KIND_LINK_BODY);
+  PendingGhostSetFlags(p, ghostFlags, IsLocal() ? 8 : 0);
+  if (target != m_agent)
+    PendingGhostSetTarget(p, target);
+  StartPendingGhost(p);
 }
 
-void CCharData::PlayEffectModelAt(u32 fileId, const Coord3f& point, float scale, u32 ghostFlags) {
+void CCharData::PlayEffectModelAt(u32 fileId, const Coord3f& point, float scale, u32 ghostFlags,
+                                  u32 param) {
   if (!fileId)
     return;
   char16_t name[FILE_ID_MAX_PATH];
   FileIdToName(fileId, name);
-  Ghost* ghost = GhostCreateFromFile(name, 0, 0, point, GHOST_FLAG_CREATE_UNLOADED);
-  if (ghost && scale != 0)
-    GhostSetScale(ghost, scale);
-  (void)ghostFlags;
+  PendingGhost* p = PendingGhostCreate(this, name, 0, scale, PENDING_KIND_AT_POINT);
+  PendingGhostSetPoint(p, point);
+  PendingGhostSetFlags(p, ghostFlags, (ghostFlags & PENDING_FLAG_LOCAL) ? 8 : 0);
+  PendingGhostSetParam(p, param);
+  StartPendingGhost(p);
 }
 
 // ---- stance ----
@@ -208,6 +209,8 @@ void CCharData::PlayAttack(Attack* attack) {
     f *= ratio;
     PlayResolved(attack->animation, attack->code, attack->index, stretched);
     attack->outDuration = stretched;
+    if (attack->weaponStreak)
+      StartStreak(attack->weaponStreak, m);
   }
   AddTrigger(m - 0.1f, TRIGGER_TYPE_SWING_SOUND, 0, 0);
   AddTrigger(m - 0.05f, TRIGGER_TYPE_IMPACT, 0, 0);

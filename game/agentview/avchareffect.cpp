@@ -18,6 +18,9 @@
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avgadget.h"
+#include "game/agentview/avselect.h"
+#include "game/agentview/avshadow.h"
 #include "game/agentview/avghost.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avmusic.h"
@@ -165,6 +168,8 @@ void CCharData::RunEffect(EffectChar* effect) {
     }
     case EFFECT_ALLEGIANCE:
       m_allegiance = u8(p[0]);
+      IAvSelectOnAgentChanged(m_agent);
+      ApplyNameColour();
       break;
     case EFFECT_MODEL:
       PlayEffectModel(AvCharEffectModelFile(p[1]), localFlags, p[0]);
@@ -176,7 +181,7 @@ void CCharData::RunEffect(EffectChar* effect) {
       Coord3f at = {AsFloat(p[2]), AsFloat(p[3]), 0};
       if (MapIsCreated())
         at.z = MapGetAltitude({at.x, at.y, plane, 0}, 0);
-      PlayEffectModelAt(file, at, scale, 0);
+      PlayEffectModelAt(file, at, scale, 0, p[4] >> 24);
       break;
     }
     case EFFECT_STAT_CHANGE: {
@@ -343,6 +348,8 @@ void CCharData::SetDead(u32 s) {
       stat.current = 0;
       stat.currentRate = 0;
     }
+    if (m_allegiance != 1)
+      IAvSelectOnAgentLeaving(m_agent, false);
     LinkObjectRemoveAll(false, 1);
     if (m_viewFlags & CHAR_VIEW_HIT_FLASH) {
       m_viewFlags &= ~CHAR_VIEW_HIT_FLASH;
@@ -362,6 +369,7 @@ void CCharData::SetDead(u32 s) {
       }
       m_equip.ShowHandModel(Body(), m_links);
     }
+    AvCharReleaseCarriedItems(m_agent);
     m_animState &= ~CHAR_ANIM_BUSY;
     m_viewFlags |= CHAR_VIEW_DEATH_DUE;
     if (Ghost* water = GhostFindByAgent(m_agent))
@@ -384,10 +392,14 @@ void CCharData::SetDead(u32 s) {
     LinkObjectAdd(2, 0, MAP_TYPE_PROP, 1.0f, LINK_ONCE | LINK_UNLOADED);
   SetAlignToGround(false);
   ManagerApplyNameFilters(this);
+  ApplyNameColour();
+  if (m_shadow)
+    ShadowSetFade(m_shadow, 0);
   PlayAnimation(34);
   if (IsLocal())
     FrameBroadcastMessage(UI_MSG_LOCAL_RESURRECTED, nullptr, nullptr);
   RefreshNameplate(m_flags, m_flags, true);
+  IAvSelectOnAgentChanged(m_agent);
   m_equip.ShowWeaponForm(Body(), m_links);
 }
 

@@ -7,6 +7,7 @@
 
 #include "game/agentview/avchartest_util.h"
 #include "game/agentview/avmusic.h"
+#include "game/agentview/avselect.h"
 
 using namespace CharFight;
 
@@ -182,6 +183,27 @@ TEST_F(CharEffectTest, DeathPlaysAtTheNextUpdateAndResurrectionChecksTheHealth) 
     EXPECT_FALSE(view->IsDead());
     EXPECT_EQ(view->m_animation, 34u);
     EXPECT_EQ(Msgs(UI_MSG_LOCAL_RESURRECTED).size(), 1u);
+  }
+}
+
+// A dying hostile leaves the selection; an ally stays selected. Rising,
+// the character may be chosen again.
+TEST_F(CharEffectTest, TheDeadLeaveTheSelectionUnlessAllied) {
+  struct Case {
+    u32 allegiance;
+    bool kept;
+  };
+  for (const Case c : {Case{3, false}, Case{1, true}}) {
+    CCharData* view = Create(5, c.allegiance);
+    AvSelectSetManual(5);
+    ASSERT_EQ(AvSelectGetManual(), 5u) << c.allegiance;
+    view->SetStatus(CHAR_STATUS_DEAD);
+    AvUpdate(0.01f);
+    EXPECT_EQ(AvSelectGetManual() == 5, c.kept) << c.allegiance;
+    view->SetStatus(0);
+    AvUpdate(0.01f);
+    AvSelectClear();
+    AvCharDestroy(5);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "engine/text/text.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avchar.h"
+#include "game/agentview/avselect.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avghost.h"
 #include "game/agentview/avint.h"
@@ -691,7 +692,8 @@ void CCharData::DrawHealthBar(TArray<HHandle>* drawList) {
     m_bar.highlight = highlight;
     BuildBar();
   }
-  const float* h = IAvState().camera.horizontal;
+  float h[2];
+  AvGetCameraHorizontalDir(h);
   const Coord3f top{m_position.x, m_position.y, m_position.z - Height()};
   auto place = [&](HGrModel model, float z, float scale) {
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);

@@ -13,6 +13,8 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avchar.h"
 #include "game/agentview/avfootprint.h"
+#include "game/agentview/avgadget.h"
+#include "game/agentview/avshadow.h"
 #include "game/agentview/avsound.h"
 #include "game/agentview/avseq.h"
 #include "game/char/charcli.h"
@@ -32,6 +34,7 @@ constexpr TriggerKind kTriggerKinds[TRIGGER_TYPES] = {
 
 constexpr float INFINITE_TIME = std::numeric_limits<float>::infinity();
 constexpr u32 AMMUNITION_MODEL = 8502;
+constexpr float DEATH_SHADOW_FADE_SECONDS = 5.0f;
 constexpr u32 FOOT_KEY[2] = {0x0932A411, 0x5F19F6F2};
 constexpr u32 SEQUENCE_EVENT_FOOT0 = 2, SEQUENCE_EVENT_FOOT1 = 6;
 
@@ -186,6 +189,14 @@ void CCharData::OnAgentEvent(CTrigger* trigger) {
         PlayResolved(animation, trigger->ParamA(), index, INFINITE_TIME);
       else
         PlayAnimation(animation);
+      if (const u32 streak = attack ? (b >> 16) & 0x7F : 0) {
+        // The weapon streak runs until the strike.
+        if (CTrigger* execute = FindPendingTrigger(TRIGGER_TYPE_EXECUTE)) {
+          const float left = execute->FireTime() - float(AvGetClock());
+          if (left > 0)
+            StartStreak(streak, left);
+        }
+      }
       break;
     }
     case TRIGGER_TYPE_EXECUTE: {
@@ -243,6 +254,9 @@ void CCharData::OnAgentEvent(CTrigger* trigger) {
         RunActionEffects(a);
         FreeAction(a);
       }
+      break;
+    case TRIGGER_TYPE_PICK_UP:
+      AvItemReleaseCarried(m_agent);
       break;
     case TRIGGER_TYPE_SWING_SOUND: {
       if (!(m_flags & AV_FLAG_DRAWN))
@@ -330,6 +344,8 @@ void CCharData::OnAnimationEnd(u32 animation) {
         FreeAction(a);
       if (m_viewFlags & CHAR_VIEW_LOCAL)
         FrameBroadcastMessage(UI_MSG_LOCAL_DEATH_DONE, nullptr, nullptr);
+      if (m_shadow)
+        ShadowSetFade(m_shadow, DEATH_SHADOW_FADE_SECONDS);
       return;
     case 57:
       if (animation == 56 &&

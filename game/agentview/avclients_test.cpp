@@ -4,6 +4,7 @@
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchar.h"
+#include "game/agentview/avcharaction.h"
 #include "game/agentview/avgadget.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avtest_util.h"
@@ -46,6 +47,17 @@ CCharData* Character(u32 agent, u32 classId, u32 player = 0) {
   AgentTest::Add(agent, AGENT_KIND_CHARACTER, classId, {0, 0, 0});
   AvCharCreateEx(agent, classId, player);
   return AvCharFindView(agent);
+}
+
+// An agent value as the server reports it.
+void AgentValue(u32 type, u32 agent, u32 source, u32 value) {
+  CharMsgAgentValue m{};
+  m.id = CHARMSG_AGENT_VALUE;
+  m.type = type;
+  m.agent = agent;
+  m.source = source;
+  m.value = value;
+  ICharMsgDispatch(&m, nullptr);
 }
 
 class ItemClientViewTest : public ItemTest::ItemClientTest {
@@ -135,11 +147,14 @@ TEST_F(ItemClientViewTest, ACarriedItemStaysUntilItsCarrierLetsGo) {
   EXPECT_FALSE(AvAgentTestFilter(32, AV_KIND_ITEM));
   AgentTest::Remove(32);  // the world agent goes: the carried view stays
   ASSERT_EQ(AvItemFindView(32), view);
-  // The controlled character's pick-up animation lets go: the interface
-  // hears of the item.
+  // The controlled character's pick-up (value type 39) lets go at its
+  // animation's event: the interface hears of the item.
   AvSetControlledAgent(12);
   ItemTest::Ui();
-  AvItemReleaseCarried(12);
+  AgentValue(39, 12, 0, 0);
+  AvUpdate(0.01f);  // the pick-up plays and sets its trigger
+  EXPECT_EQ(AvItemFindView(32), view);
+  AvUpdate(0.01f);
   EXPECT_EQ(AvItemFindView(32), nullptr);
   EXPECT_EQ(ItemTest::Ui(), (std::vector<std::vector<u32>>{{UI_MSG_ITEM_PICKED_UP, 7}}));
   // Handed to a character without a view, the item simply goes.
@@ -228,6 +243,155 @@ TEST_F(PartyClientViewTest, PartyRowsRefreshTheLinks) {
   IAvMapInit();
   Rx(h);
   EXPECT_FALSE(henchman->m_viewFlags & CHAR_VIEW_PARTY);
+}
+
+// The character client's agent values reach the view's queues through the
+// installed driver.
+class CharClientViewTest : public AvTest::AgentViewTest {
+ protected:
+  void SetUp() override {
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    AvTest::AgentViewTest::SetUp();
+    DefineClass(MONSTER, 0);
+  }
+  void TearDown() override {
+    AvTest::AgentViewTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  static void Value(u32 type, u32 agent, u32 source, u32 value) {
+    AgentValue(type, agent, source, value);
+  }
+};
+
+TEST_F(CharClientViewTest, ValuesQueueTheirActions) {
+  struct Case {
+    std::vector<std::pair<u32, u32>> values;  // type, value, all from source 31
+    u32 code;
+    std::vector<u32> params;  // the first parameters expected
+  };
+  const Case cases[] = {
+      {{{1, 0}}, ACTION_HIT, {}},
+      {{{2, 0}}, ACTION_HIT_LATE, {}},
+      {{{3, 0}}, ACTION_ATTACK_STOP, {}},
+      {{{4, 9}}, ACTION_ATTACK, {31, 0, 0, 0}},
+      {{{19, 0}, {4, 9}}, ACTION_ATTACK, {31, 0, 0, 1}},  // the marked attack
+      {{{26, 2}, {27, 3}, {22, 77}}, ACTION_PLAY_TIERED, {77, 2}},
+      {{{27, 3}, {22, 77}}, ACTION_PLAY_INDEXED, {77, 3}},
+      {{{25, 1}, {22, 77}}, ACTION_GESTURE, {77, 1}},
+      {{{24, 4}, {23, 6}, {22, 77}}, ACTION_EMOTE, {77, 4, 6}},
+      {{{28, 77}}, ACTION_EMOTE, {77, 0, 16}},
+      {{{13, 0}}, ACTION_REFRESH_COMPOSITE, {}},
+      {{{39, 5}}, ACTION_PICK_UP, {5}},
+      {{{46, 0}}, ACTION_SKILL_HIT, {}},
+      {{{47, 0}}, ACTION_SKILL_HIT_LATE, {}},
+      {{{49, 0}}, ACTION_ATTACK_INTERRUPT, {}},
+      {{{50, 12}}, ACTION_SKILL_USE, {31, 0, 12, 0}},
+      {{{58, 0}}, ACTION_SKILL_EXECUTE, {}},
+      {{{59, 0}}, ACTION_SKILL_INTERRUPT, {}},
+      {{{60, 12}}, ACTION_SKILL_CAST, {31, 12}},
+  };
+  for (const Case& c : cases) {
+    CCharData* view = Character(30, MONSTER);
+    ASSERT_NE(view, nullptr);
+    for (auto [type, value] : c.values)
+      Value(type, 30, 31, value);
+    const ActionChar* a = view->m_actionQueue.Tail();
+    ASSERT_NE(a, nullptr) << "type " << c.values.back().first;
+    EXPECT_EQ(a->code, c.code) << "type " << c.values.back().first;
+    for (size_t i = 0; i < c.params.size(); ++i)
+      EXPECT_EQ(a->params[i], c.params[i]) << "type " << c.values.back().first << " param " << i;
+    AvCharDestroy(30);
+    AgentTest::Remove(30);
+  }
+}
+
+TEST_F(CharClientViewTest, ValuesQueueTheirEffects) {
+  struct Case {
+    u32 type;
+    u32 value;
+    u32 code;
+    std::vector<u32> params;
+  };
+  const Case cases[] = {
+      {6, 3, EFFECT_AURA, {3, 1}},
+      {7, 3, EFFECT_AURA, {3, 0}},
+      {9, 0, EFFECT_PULSE, {}},
+      {20, 8, EFFECT_MODEL, {31, 8}},
+      {21, 8, EFFECT_MODEL, {30, 8}},  // the agent itself as the source
+      {35, 0, EFFECT_KNOCKDOWN, {0x3ECCCCCD}},  // 0.4 s
+      {38, 2, EFFECT_STRIKE, {31, 2}},
+      {41, 480, EFFECT_STAT_MAX, {0, 480}},
+      {42, 520, EFFECT_STAT_MAX, {1, 520}},
+      {54, 144, EFFECT_NUMBER, {0, 144}},
+      {37, 12, EFFECT_LEVEL, {12}},
+  };
+  for (const Case& c : cases) {
+    CCharData* view = Character(30, MONSTER);
+    ASSERT_NE(view, nullptr);
+    Value(c.type, 30, 31, c.value);
+    const EffectChar* e = view->m_effectQueue.Tail();
+    ASSERT_NE(e, nullptr) << "type " << c.type;
+    EXPECT_EQ(e->code, c.code) << "type " << c.type;
+    for (size_t i = 0; i < c.params.size(); ++i)
+      EXPECT_EQ(e->params[i], c.params[i]) << "type " << c.type << " param " << i;
+    AvCharDestroy(30);
+    AgentTest::Remove(30);
+  }
+}
+
+// After a cut-scene each character takes its own weapons again (the
+// character client's appearance values 0 and 1, each only when set).
+TEST_F(CharClientViewTest, TheEndOfACutSceneReequipsTheWeaponSets) {
+  CCharData* armed = Character(30, MONSTER);
+  CCharData* bare = Character(31, MONSTER);
+  ASSERT_NE(armed, nullptr);
+  ASSERT_NE(bare, nullptr);
+  AgentValue(0, 30, 0, 501);
+  AgentValue(14, 30, 0, 502);  // appearance value 1
+  AvCinematicBegin();
+  AvCinematicEnd();
+  std::vector<std::pair<u32, u32>> equipped;
+  for (const ActionChar* a = armed->m_actionQueue.Head(); a; a = armed->m_actionQueue.Next(a)) {
+    EXPECT_EQ(a->code, ACTION_EQUIP);
+    equipped.push_back({a->params[0], a->params[1]});
+  }
+  EXPECT_EQ(equipped, (std::vector<std::pair<u32, u32>>{{0, 501}, {1, 502}}));
+  EXPECT_TRUE(bare->m_actionQueue.Empty());
+}
+
+// A ground effect shows at once on the view without an agent, unless a hit
+// just recorded holds it until its impact.
+TEST_F(CharClientViewTest, GroundEffectsShowAtOnceUnlessAHitHoldsThem) {
+  CCharData* global = AvCharGlobalView();
+  ASSERT_NE(global, nullptr);
+  AvCharQueueGroundEffect(0, 1, 10.0f, 20.0f, 0, 100, 0);
+  EXPECT_TRUE(global->m_effectQueue.Empty());
+  CCharData* attacker = Character(30, MONSTER);
+  ASSERT_NE(attacker, nullptr);
+  AgentValue(1, 30, 0, 0);  // a hit
+  AvCharQueueGroundEffect(0, 1, 10.0f, 20.0f, 0, 400, 7);
+  const EffectChar* held = global->m_effectQueue.Head();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->action, attacker->m_actionQueue.Tail());
+  EXPECT_EQ(held->params[4], 255u << 16 | 7u << 24) << "the scale stops at 255";
+}
+
+TEST_F(CharClientViewTest, StatValuesReachTheViewOrTheDataAlone) {
+  CCharData* view = Character(30, MONSTER);
+  ASSERT_NE(view, nullptr);
+  Value(32, 30, 0, 0);  // drain 0 then current 1.0 on health
+  const EffectChar* drain = view->m_effectQueue.Tail();
+  ASSERT_NE(drain, nullptr);
+  EXPECT_EQ(drain->code, EFFECT_STAT_DRAIN);
+  EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, 1.0f);
+  // Without a view the data keep the level and the maximum.
+  Value(37, 40, 0, 9);
+  Value(41, 40, 0, 300);
+  EXPECT_EQ(AvCharGetLevel(40), 9u);
+  EXPECT_EQ(AvCharDataGet(40)->stats[0].maximum, 300u);
 }
 
 }  // namespace

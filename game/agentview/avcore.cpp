@@ -47,16 +47,10 @@ void SetSuspendedOnAll(bool on) {
   }
 }
 
-// What the character client reports for agents; without a character view
-// (none exists before the character view kind) the records take it.
+// What the character client reports for agents.
 void DrvSetLevel(u32 agent, u32 level) { AvCharSetLevel(agent, level); }
-void DrvSetStatDrain(u32 agent, u32 stat, float rate) { AvCharDataSetStatDrain(agent, stat, rate); }
 void DrvSetGlow(u32 agent, u32 glow) { AvCharSetGlow(agent, glow); }
 void DrvFind(u32 agent) { AvCharFind(agent); }
-void DrvSetStatMax(u32 agent, u32 stat, u32 maximum) {
-  AvCharDataSetStatMax(agent, stat, maximum, CharCliGetMapKind());
-}
-void DrvSetStatus(u32 agent, u32 status) { AvCharDataSetStatus(agent, status, true); }
 
 // Composites read the items they wear from the item client; an id it does
 // not hold (a row may name one before its item arrives) is unknown.
@@ -91,11 +85,11 @@ const AvDriver& Driver() {
     d.AvCharSetGuildId = &AvCharSetGuildId;
     d.AvCharSetGuildIdQuiet = &AvCharSetGuildIdQuiet;
     d.AvCharSetLevel = &DrvSetLevel;
-    d.AvCharSetLevelEffect = &DrvSetLevel;
+    d.AvCharSetLevelEffect = &AvCharSetLevelEffect;
     d.AvCharSetProfessions = &AvCharSetProfessions;
     d.AvCharSetTeam = &AvCharSetTeam;
     d.AvCharSetPose = &AvCharSetPose;
-    d.AvCharSetStatDrain = &DrvSetStatDrain;
+    d.AvCharSetStatDrain = &AvCharSetStatDrain;
     d.AvCharSetStatCurrent = &AvCharSetStatCurrent;
     d.AvGadgetCreate = &AvGadgetCreate;
     d.AvGadgetDestroy = &AvGadgetDestroy;
@@ -111,8 +105,33 @@ const AvDriver& Driver() {
     d.AvItemAssign = &AvItemAssign;
     d.AvCharRefreshPartyLink = &AvCharRefreshPartyLink;
     d.AvCharRefreshAllPartyLinks = &AvCharRefreshAllPartyLinks;
-    d.AvCharSetStatMax = &DrvSetStatMax;
-    d.AvCharSetStatus = &DrvSetStatus;
+    d.AvCharSetStatMax = &AvCharSetStatMax;
+    d.AvCharSetStatus = &AvCharSetStatus;
+    d.AvCharQueueAction0 = &AvCharQueueAction0;
+    d.AvCharQueueAction1 = &AvCharQueueAction1;
+    d.AvCharQueueAction2 = &AvCharQueueAction2;
+    d.AvCharQueueAction3 = &AvCharQueueAction3;
+    d.AvCharQueueAction5 = &AvCharQueueAction5;
+    d.AvCharQueueAction6 = &AvCharQueueAction6;
+    d.AvCharQueueAction7 = &AvCharQueueAction7;
+    d.AvCharQueueAction8 = &AvCharQueueAction8;
+    d.AvCharQueueAction13 = &AvCharQueueAction13;
+    d.AvCharQueueAction15 = &AvCharQueueAction15;
+    d.AvCharQueueAction17 = &AvCharQueueAction17;
+    d.AvCharQueueAction18 = &AvCharQueueAction18;
+    d.AvCharQueueAction19 = &AvCharQueueAction19;
+    d.AvCharQueueAction21 = &AvCharQueueAction21;
+    d.AvCharQueueAction22 = &AvCharQueueAction22;
+    d.AvCharQueueAction23 = &AvCharQueueAction23;
+    d.AvCharQueueAction24 = &AvCharQueueAction24;
+    d.AvCharQueueAction25 = &AvCharQueueAction25;
+    d.AvCharQueueEffect0 = &AvCharQueueEffect0;
+    d.AvCharQueueEffect1 = &AvCharQueueEffect1;
+    d.AvCharQueueEffect7 = &AvCharQueueEffect7;
+    d.AvCharQueueEffect9 = &AvCharQueueEffect9;
+    d.AvCharQueueEffect13 = &AvCharQueueEffect13;
+    d.AvCharQueueEffect19 = &AvCharQueueEffect19;
+    d.AvCharMarkValueChanged = &AvCharMarkValueChanged;
     d.CompositeOnItemChanged = &CompositeOnItemChanged;
     d.CompositeCollectFiles = &DrvCollectFiles;
     return d;
@@ -191,10 +210,11 @@ void AvUpdate(float seconds) {
   if (seconds == 0)
     return;
   AgentUpdate(static_cast<u32>(std::lround(seconds * 1000.0f)));
-  AvMusicUpdate(seconds);
-  IAvTriggerAdvance(seconds);
+  // Effects whose files arrived start before the clock moves on.
   IAgentView::AvCharPollPendingGhosts();
   IAvDecalUpdate(seconds);
+  AvMusicUpdate(seconds);
+  IAvTriggerAdvance(seconds);
   ManagerUpdate(seconds);
   IAvSelectTick(seconds);
   AvShadowsApply();
@@ -271,6 +291,8 @@ void AvSuspend() {
   }
 }
 
+bool AvIsSuspended() { return IAvState().suspendCount < 0; }
+
 void AvResume() {
   const s32 was = IAvState().suspendCount++;
   if (was == -1) {
@@ -289,6 +311,12 @@ void AvCinematicBegin() {
 void AvCinematicEnd() {
   ManagerClearMode(AV_MODE_CINEMATIC);
   AvResume();
+  // The scene may have handed the characters other weapons: they take
+  // their own again.
+  TArray<u32> agents;
+  ManagerForEachAgent(AV_KIND_CHAR, &agents);
+  for (u32 agent : agents)
+    AvCharResetWeaponSet(agent, false);
   AvShadowsSetPreference(IAvState().shadowsBeforeCinematic);
 }
 

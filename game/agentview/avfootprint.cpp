@@ -15,6 +15,7 @@
 #include "engine/gr/grmaterial.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grtexture.h"
+#include "engine/gr/grtrans.h"
 #include "game/agentview/av.h"
 #include "game/agentview/shaders/avshaders.h"
 #include "game/const/const.h"
@@ -144,8 +145,13 @@ Cell* MakeCell(s32 cx, s32 cy) {
   c->dynaset = GrDynasetCreate(s.bump ? AV_FOOTPRINT_FVF_BUMP : AV_FOOTPRINT_FVF, 0);
   if (c->dynaset) {
     c->model = GrModelCreate(1, &c->dynaset, &s.material, nullptr, nullptr);
-    if (c->model)
+    if (c->model) {
       GrModelSetLayer(c->model, 2);
+      // The vertices are in world space; a new model's world transform is
+      // all zeros, which would draw every footprint onto one point.
+      GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+      GrModelSetWorldTransform(c->model, 0);
+    }
   }
   c->stamp = ++s.clock;
   s.cells[CellKey(cx, cy)] = c;

@@ -16,6 +16,8 @@
 #include "engine/model/mdlseq.h"
 #include "engine/gr/grtexmod.h"
 #include "game/agentview/av.h"
+#include "game/agentview/avchar.h"
+#include "game/agentview/avcharaction.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avmanager.h"
 #include "game/agentview/avseq.h"
@@ -27,9 +29,6 @@
 
 namespace {
 
-constexpr u32 ACTION_LAUNCH = 11;
-constexpr u32 ACTION_PROJECTILE_HIT = 12;
-constexpr u32 TRIGGER_TYPE_PROJECTILE_LANDED = 14;
 
 // Items handed to a gadget, released at its state sequence's event.
 std::vector<std::pair<u32, u32>>& DropList() {
@@ -123,8 +122,13 @@ void CGadgetData::ProcessEvents() {
       AvTriggerCancel(t);
     t = next;
   }
-  while (ActionChar* a = m_actionQueue.Head())
+  while (ActionChar* a = m_actionQueue.Head()) {
+    // A hit that will not land here must not hold the view without an
+    // agent (and the idle callbacks behind it).
+    if (a->code == ACTION_PROJECTILE_HIT)
+      AvCharGlobalCancelProjectile(a->params[0]);
     AvActionCharFree(a);
+  }
   for (CTrigger* t = m_triggerList.Head(); t;) {
     CTrigger* next = m_triggerList.Next(t);
     AvTriggerCancel(t);
@@ -219,6 +223,13 @@ void CGadgetData::QueueProjectileHit(u32 key, u32 value) {
   a->params[0] = key;
   a->params[1] = value;
   m_actionQueue.LinkTail(a);
+  // The effects queued with the hit wait on the view without an agent until
+  // the projectile lands.
+  if (CCharData* global = IAgentView::AvCharGlobalView()) {
+    ActionChar* hit = global->QueueAction(ACTION_PROJECTILE_HIT);
+    hit->params[0] = key;
+    hit->params[1] = value;
+  }
 }
 
 void CGadgetData::Launch() {
@@ -244,8 +255,10 @@ void CGadgetData::Launch() {
 void CGadgetData::OnAgentEvent(CTrigger* trigger) {
   switch (trigger->GetType()) {
     case TRIGGER_TYPE_PROJECTILE_LANDED:
-      if (ActionChar* a = Parked(this, ACTION_PROJECTILE_HIT))
+      if (ActionChar* a = Parked(this, ACTION_PROJECTILE_HIT)) {
+        AvCharGlobalCancelProjectile(a->params[0]);
         AvActionCharFree(a);
+      }
       break;
     case TRIGGER_TYPE_LAUNCH:
       if (ActionChar* a = Parked(this, ACTION_LAUNCH)) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/agentview/avapi.h"
+#include "game/agentview/avchar.h"
 #include "game/agentview/avfootprint.h"
 #include "game/agentview/avstreak.h"
 #include "game/agentview/avtest_util.h"
@@ -167,6 +168,39 @@ TEST_F(GadgetViewTest, LaunchesWaitForTheirTrigger) {
   AvGadgetQueueProjectileHit(50, 2, 0);
   AvGadgetDestroy(50);
   EXPECT_EQ(AvGetKind(50), 0u);
+}
+
+namespace {
+u32 s_idleRuns = 0;
+void CountIdle() { ++s_idleRuns; }
+}  // namespace
+
+// A gadget's projectile hit waits on the view without an agent until it
+// lands (or the gadget goes): what runs when idle waits for it.
+TEST_F(GadgetViewTest, AProjectileHitHoldsTheIdleCallbacksUntilItLands) {
+  Define(5, 100);
+  for (const bool destroyed : {false, true}) {
+    Gadget(50, 5);
+    s_idleRuns = 0;
+    AvGadgetQueueProjectileHit(50, 2, 0);
+    CCharData* global = AvCharGlobalView();
+    ASSERT_NE(global, nullptr);
+    ASSERT_FALSE(global->m_actionQueue.Empty());
+    EXPECT_EQ(global->m_actionQueue.Head()->code, ACTION_PROJECTILE_HIT);
+    EXPECT_EQ(global->m_actionQueue.Head()->params[0], 2u);
+    AvRunWhenIdle(&CountIdle);
+    EXPECT_EQ(s_idleRuns, 0u) << "the hit is still in flight";
+    if (destroyed)
+      AvGadgetDestroy(50);
+    else
+      AvUpdate(0.01f);  // the landing trigger fires
+    EXPECT_TRUE(global->m_actionQueue.Empty()) << destroyed;
+    AvUpdate(0.01f);
+    EXPECT_EQ(s_idleRuns, 1u) << destroyed;
+    if (!destroyed)
+      AvGadgetDestroy(50);
+    AgentTest::Remove(50);
+  }
 }
 
 TEST_F(GadgetViewTest, TheGadgetClientDrivesItsViews) {

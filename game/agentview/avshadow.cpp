@@ -426,8 +426,17 @@ HShadow ShadowCreate(HModel model, const Coord3f& point, bool isStatic) {
 
 void ShadowSetFade(HShadow shadow, float seconds) {
   CShadow* sh = FromHandle(shadow);
-  if (!sh || !(seconds > 0))
+  if (!sh)
     return;
+  if (!(seconds > 0)) {
+    // No fade: a fade under way (a death's) ends and the shadow shows
+    // again, unless a hand-over is fading it.
+    if (std::fabs(sh->rate) != AV_SHADOW_FADE_RATE) {
+      sh->rate = 0;
+      sh->alpha = 1.0f;
+    }
+    return;
+  }
   sh->rate = 1.0f / seconds;
 }
 

@@ -36,6 +36,7 @@ HShadow ShadowCreate(HModel model, const Coord3f& point, bool isStatic);
 // The per-frame placement and drawing; *drawn reports a projected render.
 void ShadowUpdate(HShadow shadow, HModel model, const Coord3f& point, u32 plane, float seconds,
                   float speed, float cameraDistance, bool* drawn);
+// A fade out over `seconds`; 0 ends a fade and shows the shadow again.
 void ShadowSetFade(HShadow shadow, float seconds);
 
 // The controlled agent's view position (the origin without one) becomes the

@@ -22,6 +22,7 @@
 #include "engine/gr/grperf.h"
 #include "engine/sound/sndmain.h"
 #include "engine/text/text.h"
+#include "game/agentview/avapi.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatedit.h"
 #include "game/chat/chatlog.h"
@@ -513,6 +514,11 @@ void UiRootShowInterface(bool show) {
     return;
   s_interfaceHidden = !show;
   FrameShowInterface(show);
+  // The agents' markers and the selection go and come with the interface.
+  if (show)
+    AvShowMarkers();
+  else
+    AvHideMarkers();
 }
 
 bool UiRootIsInterfaceHidden() {

@@ -18,6 +18,7 @@
 #include "engine/gr/grperf.h"
 #include "engine/gr/grrecord.h"
 #include "engine/text/text.h"
+#include "game/agentview/av.h"
 #include "game/chat/chatlog.h"
 #include "game/mission/missionint.h"
 #include "game/ui/controls/uictlskin.h"
@@ -233,18 +234,22 @@ TEST_F(UiRootTest, ControlShiftHTogglesTheHiddenInterface) {
     PressKey(72, step.modifiers);
     EXPECT_EQ(UiRootIsInterfaceHidden(), step.hidden) << step.modifiers;
     EXPECT_EQ(FrameIsInputEnabled(), !step.hidden) << step.modifiers;
+    EXPECT_EQ(AvIsSuspended(), step.hidden) << "the markers go with the interface";
   }
   UiRootShowInterface(false);
   UiRootShowInterface(false);
   UiRootShowInterface(true);
   EXPECT_TRUE(FrameIsInputEnabled()) << "one hide, however often asked";
+  EXPECT_FALSE(AvIsSuspended()) << "one hide of the markers, however often asked";
   UiRootShowInterface(true);
   EXPECT_TRUE(FrameIsInputEnabled());
+  EXPECT_FALSE(AvIsSuspended());
   // The root going away leaves the interface shown.
   UiRootShowInterface(false);
   FrameDestroy(root);
   EXPECT_FALSE(UiRootIsInterfaceHidden());
   EXPECT_TRUE(FrameIsInputEnabled());
+  EXPECT_FALSE(AvIsSuspended());
 }
 
 // Shift+F10 turns the performance display on and off; the graphs are made
