@@ -34,6 +34,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/preftables.h"
+#include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
@@ -322,6 +323,8 @@ constexpr u32 PREF_VALUE_WINDOW_POS_X = 30;
 constexpr u32 PREF_VALUE_WINDOW_POS_Y = 31;
 constexpr u32 PREF_VALUE_WINDOW_SIZE_X = 32;
 constexpr u32 PREF_VALUE_WINDOW_SIZE_Y = 33;
+constexpr u32 PREF_VALUE_CAMERA_FOV = 36;
+constexpr u32 PREF_VALUE_CAMERA_ROTATION_SPEED = 37;
 constexpr u32 PREF_VALUE_SCREEN_BORDERLESS = 38;
 constexpr u32 PREF_FLAG_LANGUAGE_AUDIO_MATCH_TEXT = 19;
 constexpr u32 PREF_FLAG_WINDOWED = 46;
@@ -581,6 +584,8 @@ bool UiInitialize(const UiStartRecord& record) {
   MapSetPref(2, record.terrainQuality);
   MapSetPref(3, record.noLod != 0);
   MapApplyTerrainPrefs();
+  GmCamSetFovDegrees(float(PrefGetValue(PREF_VALUE_CAMERA_FOV)));
+  GmCamSetRotateFactor(float(PrefGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED)) / 100);
   AvPrefsSetShadows(0, record.shadowQuality);
 
   SndSetMasterVolume(float(record.volMaster) / 100);

@@ -1,0 +1,120 @@
+// The camera's terrain clearance over a generated hilly terrain (4 x 4
+// chunks): the terrain sphere (a radius-50 sphere lifted clear of the
+// terrain triangles under it) in queries per second, against the map's
+// ground-height query at the same points as the reference, with the
+// allocations counted (the sphere must make none).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "bench/benchreport.h"
+#include "engine/map/map.h"
+#include "game/ui/game/camera/camtest_util.h"
+#include "game/ui/game/camera/gmcamstate.h"
+
+namespace {
+
+std::atomic<u64> s_allocations{0};
+
+}  // namespace
+
+// Every allocation counted; the matching deletes free what malloc gave.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  ++s_allocations;
+  if (void* p = std::malloc(size ? size : 1))
+    return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr u32 CHUNKS = 4;
+constexpr u32 POINTS = 1024;
+
+// Points over the terrain, some within 50 of the ground.
+std::vector<std::array<float, 3>> Points() {
+  std::vector<std::array<float, 3>> points;
+  u32 seed = 12345;
+  for (u32 i = 0; i < POINTS; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float x = 200.0f + float(seed % 11800);
+    seed = seed * 1664525u + 1013904223u;
+    const float y = 200.0f + float(seed % 11800);
+    seed = seed * 1664525u + 1013904223u;
+    points.push_back({x, y, -float(seed % 600)});
+  }
+  return points;
+}
+
+bool Load() {
+  return CamTest::LoadTerrainMap(CHUNKS, CHUNKS, [](u32 x, u32 y) {
+           return -300.0f * (std::sin(float(x) * 0.21f) + std::cos(float(y) * 0.17f) + 2.0f);
+         }) != nullptr;
+}
+
+void BM_TerrainSphere(benchmark::State& state) {
+  if (!Load()) {
+    state.SkipWithError("the map did not load");
+    return;
+  }
+  const auto points = Points();
+  u32 i = 0;
+  const u64 before = s_allocations.load();
+  for (auto _ : state) {
+    float out[3];
+    GmCamClearTerrainSphere(out, points[i++ % POINTS].data(), 50.0f);
+    benchmark::DoNotOptimize(out);
+  }
+  const u64 allocations = s_allocations.load() - before;
+  state.counters["queries"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["allocations"] = double(allocations);
+  MapDestroy();
+}
+
+void BM_GroundHeight(benchmark::State& state) {
+  if (!Load()) {
+    state.SkipWithError("the map did not load");
+    return;
+  }
+  const auto points = Points();
+  u32 i = 0;
+  for (auto _ : state) {
+    const auto& p = points[i++ % POINTS];
+    benchmark::DoNotOptimize(MapQueryTerrainAltitude(p[0], p[1], 0.0f));
+  }
+  state.counters["queries"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  MapDestroy();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("gamecam/terrain_sphere", BM_TerrainSphere);
+  benchmark::RegisterBenchmark("gamecam/ground_height", BM_GroundHeight);
+  benchmark::Initialize(&argc, argv);
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::string ours = "gamecam/terrain_sphere";
+  const std::string reference = "gamecam/ground_height";
+  if (reporter.times.count(ours) && reporter.times.count(reference))
+    std::printf("\nthe camera's terrain sphere runs at %.3f of the map's ground-height query\n",
+                reporter.Ratio(reference, ours));
+  return 0;
+}
