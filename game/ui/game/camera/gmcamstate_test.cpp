@@ -24,12 +24,17 @@ void* operator new(std::size_t size) {
     return p;
   throw std::bad_alloc();
 }
+// The replaced operators pair malloc with free; g++ sees only a pointer
+// from new reaching free where it inlines them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
