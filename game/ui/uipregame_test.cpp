@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <set>
 
 #include "base/rtl/time.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uigolden_util.h"
+#include "tools/content/contenttest_util.h"
 
 namespace {
 
@@ -191,6 +194,29 @@ TEST_F(UiPregameTest, NothingMovesByHandInTheLoginView) {
   drag.buttonState = 4;
   IFrame::Send(IFrame::FromId(pregame), FRAME_MSG_MOUSE_DRAG, &drag, nullptr);
   EXPECT_NE(UiPregameGetCamera()->yaw.target, yaw);
+}
+
+// The scene in the login view, drawn from the built content's models and
+// textures with a fixed seed and frame time; compared within the golden
+// check's per-channel tolerance (kDxGoldenTolerance).
+TEST_F(UiPregameTest, GoldenSceneInTheLoginView) {
+  if (IsSkipped())
+    return;
+  std::set<u32> wanted(std::begin(UI_PREGAME_SCENE_FILES), std::end(UI_PREGAME_SCENE_FILES));
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind == "texture" || wanted.count(f.baseId))
+                         content.Store(f.baseId, data);
+                     });
+  if (HasFatalFailure())
+    return;
+  RandomSeed(7, 9);
+  const u32 pregame = Make(u"");
+  ASSERT_TRUE(pregame);
+  for (int i = 0; i < 3; ++i)
+    Settle();
+  ExpectPicture("ui_pregame_login", 240, 160, WIDTH / 2 - 120, HEIGHT / 2 - 80);
 }
 
 }  // namespace
