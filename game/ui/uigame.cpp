@@ -24,6 +24,7 @@
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uierror.h"
+#include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
 #include "net/cli/netcli.h"
 
@@ -84,7 +85,7 @@ void ShowPregame(u32 frame) {
   SetDownloadMode(frame, 1);
   DestroyAllChildren(frame);
   const char16_t* email = MissionCliGetAccountEmail();
-  u32 pregame = FrameCreate(frame, 0x80, UI_STATE_CHILD_PREGAME, &BareScreenProc,
+  u32 pregame = FrameCreate(frame, 0x80, UI_STATE_CHILD_PREGAME, &UiPregameProc,
                             const_cast<char16_t*>(email), nullptr);
   const UiStartRecord& start = UiGetStartRecord();
   if (pregame && email && email[0] && start.password[0] && start.characterName[0]) {
@@ -213,7 +214,7 @@ void ReturnToPregame(u32 frame) {
   s_flags = 0;
   SetDownloadMode(frame, 1);
   DestroyAllChildren(frame);
-  FrameCreate(frame, 0x80, UI_STATE_CHILD_PREGAME, &BareScreenProc, nullptr, nullptr);
+  FrameCreate(frame, 0x80, UI_STATE_CHILD_PREGAME, &UiPregameProc, nullptr, nullptr);
 }
 
 u32 Ask(u32 msgId) {

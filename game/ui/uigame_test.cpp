@@ -69,7 +69,8 @@ TEST(UiStateTravel, TheKeptRequestStartsAsNone) {
 TEST_F(UiStateTest, StartsWithThePregameScreenAlone) {
   ASSERT_TRUE(FrameIsValid(game));
   EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME));
-  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME);  // the bare screen does not answer
+  // Not logged in: the pre-game screen stands in its login view.
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_LOGIN);
 }
 
 TEST_F(UiStateTest, TheChildrenDecideTheStateInTheirOrder) {

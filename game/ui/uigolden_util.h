@@ -157,6 +157,10 @@ class UiGoldenTest : public CtlGoldenTest {
     FrameLoadFormFile(forms);
     root = UiCreateRootFrame();
     game = FrameGetChild(root, UI_ROOT_CHILD_GAME);
+    // The dialogs' pictures stand on a plain screen, not on the pre-game
+    // scene the state frame starts with; the scene's own tests make it.
+    if (u32 pregame = FrameGetChild(game, UI_STATE_CHILD_PREGAME))
+      FrameDestroy(pregame);
     ready = true;
     Settle();
   }

@@ -97,7 +97,7 @@ class UiRootTest : public CtlTextFixture {
 TEST_F(UiRootTest, StandsWithItsCaptionButtonsAndTheStateFrame) {
   ASSERT_TRUE(FrameIsValid(root));
   EXPECT_TRUE(FrameHasClass(FrameGetChild(root, UI_ROOT_CHILD_GAME), &UiStateFrameProc));
-  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME);
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_LOGIN);
   for (u32 child : {UI_ROOT_CHILD_EXIT, UI_ROOT_CHILD_RESTORE, UI_ROOT_CHILD_MINIMIZE})
     EXPECT_TRUE(FrameHasClass(FrameGetChild(root, child), &UiWindowButtonProc)) << child;
 }
