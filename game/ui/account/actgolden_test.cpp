@@ -25,6 +25,7 @@
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uigame.h"
 #include "game/ui/uiroot.h"
 #include "platform/sys/shell.h"
 #include "tools/content/contentsrc.h"
@@ -141,6 +142,10 @@ class LoginGoldenTest : public CtlGoldenTest {
     FrameLoadFormFile(forms);
     root = UiCreateRootFrame();
     game = FrameGetChild(root, UI_ROOT_CHILD_GAME);
+    // The dialogs' pictures stand on a plain screen, not on the pre-game
+    // scene the state frame starts with; the scene's own tests make it.
+    if (u32 pregame = FrameGetChild(game, UI_STATE_CHILD_PREGAME))
+      FrameDestroy(pregame);
     ready = true;
     Settle();
   }

@@ -26,6 +26,7 @@
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uinamecreator.h"
+#include "game/ui/uigame.h"
 #include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
 #include "platform/sys/shell.h"
@@ -147,6 +148,10 @@ class UiChGoldenTest : public CtlGoldenTest {
     FrameLoadFormFile(forms);
     root = UiCreateRootFrame();
     game = FrameGetChild(root, UI_ROOT_CHILD_GAME);
+    // The dialogs' pictures stand on a plain screen, not on the pre-game
+    // scene the state frame starts with; the scene's own tests make it.
+    if (u32 pregame = FrameGetChild(game, UI_STATE_CHILD_PREGAME))
+      FrameDestroy(pregame);
     ready = true;
     Settle();
   }
