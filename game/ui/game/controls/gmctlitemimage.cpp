@@ -146,7 +146,8 @@ void Render(ItemImage* c, float height) {
                      : (c->flags & GM_CTL_ITEM_FLAG_CELL_3)     ? 3
                                                                 : 0;
     // With the preference on, an item's kind tints the plain slot.
-    const u32 colour = c->itemId && cell == 0 && PrefGetFlag(PREF_FLAG_ITEM_COLOURS)
+    const u32 colour = c->itemId && cell == 0 && PrefIsInitialized() &&
+                               PrefGetFlag(PREF_FLAG_ITEM_COLOURS)
                            ? GmCtlItemImageFlagColour(ItemFlags(c))
                            : 0;
     AddCell(f, BACKGROUND, s, ART_BACKGROUND, slotArt, slotCell, cell, 1, 0, colour);

@@ -135,3 +135,69 @@ TEST_F(GmCtlItemImageTest, MeasureGivesTheDesiredSize) {
 }
 
 }  // namespace
+
+#include "game/ui/controls/uictltest_util.h"
+
+namespace {
+
+// Generated art in colours that tell the parts apart; the digit art's six
+// columns each have their own colour.
+std::vector<uictltest::ArtPicture> ItemArt() {
+  return {
+      {108152, 128, 128, {0xFF506070, 0xFF705060}, {0xFF303840, 0xFF403038}, 52},  // slot
+      {108154, 128, 128, {0xFFC0A060, 0xFF60A0C0}, {0x00000000, 0x00000000}, 52},  // frame
+      {197730, 64, 64, {0xFF40C040}, {0xFF208020}},                                // fixed icon
+      {107278, 128, 64,
+       {0xFFFFFFFF, 0xFFFF8080, 0xFF80FF80, 0xFF8080FF, 0xFFFFFF80, 0xFFFF80FF, 0xFF80FFFF},
+       {0xFFE0E0E0, 0xFFE06060, 0xFF60E060, 0xFF6060E0, 0xFFE0E060, 0xFFE060E0, 0xFF60E0E0},
+       20},                                                                          // digits
+      {337391, 32, 32, {0xFFFF4000}, {0xFFFF8000}},                                  // mark B
+      {143031, 128, 128, {0xFFFFFFFF}, {0xFF8080FF}, 24},                            // hotkeys
+  };
+}
+
+class GmCtlItemImageGoldenTest : public ctltest::CtlGoldenTest {
+ protected:
+  void SetUp() override {
+    m_art = std::make_unique<uictltest::ArtArchive>(m_io, ItemArt());
+    ASSERT_TRUE(m_art->Open());
+    ctltest::CtlGoldenTest::SetUp();
+  }
+  void TearDown() override {
+    ctltest::CtlGoldenTest::TearDown();
+    m_art.reset();
+    m_io.RunAll();
+  }
+  u32 Image(u32 id, float x, u32 flags, s32 stack) {
+    const GmCtlItemImageCreate create = {flags | GM_CTL_ITEM_FLAG_FIXED_ICON, 0, 5, 2};
+    const u32 f = FrameCreate(desk, 0, id, &GmCtlItemImageProc,
+                              const_cast<GmCtlItemImageCreate*>(&create), nullptr);
+    Place(f, x, 4, 36, 45);
+    FrameSendMessage(f, GM_CTL_ITEM_MSG_SET_STACK, FrameMsgValue(u32(stack)), nullptr);
+    return f;
+  }
+  void Settle() {
+    for (int i = 0; i < 4; ++i) {
+      m_io.RunAll();
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.016f);
+    }
+  }
+  ExeIoTest::CTestIo m_io;
+  std::unique_ptr<uictltest::ArtArchive> m_art;
+};
+
+TEST_F(GmCtlItemImageGoldenTest, StackDigitsAndMarks) {
+  if (IsSkipped())
+    return;
+  // One item (no number), 10 with mark A, 250 with mark B, and a slot
+  // without background showing frame and icon.
+  Image(1, 0, GM_CTL_ITEM_FLAG_STACK, 1);
+  Image(2, 40, GM_CTL_ITEM_FLAG_STACK | GM_CTL_ITEM_FLAG_MARK_A, 10);
+  Image(3, 80, GM_CTL_ITEM_FLAG_STACK | GM_CTL_ITEM_FLAG_MARK_B, 250);
+  Image(4, 120, GM_CTL_ITEM_FLAG_NO_BACKGROUND, -1);
+  Settle();
+  ExpectPicture("item_images", 160, 56);
+}
+
+}  // namespace
