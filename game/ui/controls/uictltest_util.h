@@ -68,6 +68,16 @@ inline std::vector<ArtPicture> SkinArt() {
       {142998, 32, 32, {0xFF70A0C0}, {0xFF283848}},   // auto-complete pop-up
       {143005, 32, 32, {0xFF80A080}, {0xFF204020}},   // tip box
       {284000, 32, 32, {0xFFA08080}, {0xFF402020}},   // tip box with a colour
+      {205419, 256, 16, {0xFF3060C0}, {0xFF4080F0}},  // action fills 0 to 3
+      {205420, 256, 16, {0xFF30A030}, {0xFF40D040}},
+      {205421, 256, 16, {0xFFC03030}, {0xFFF04040}},
+      {205422, 256, 16, {0xFFC0A030}, {0xFFF0D040}},
+      {205423, 256, 16, {0xFFFFFFFF}, {0xFFFFFFFF}},  // pulses 0 and 1
+      {205425, 256, 16, {0xFFFFFF00}, {0xFFFFFF00}},
+      {205424, 32, 32, {0xFF909090}, {0x00000000}},   // bar frame
+      {198581, 16, 16, {0xFFFFFFFF}, {0xFFFFFFFF}},   // colour bar fill (white, tinted)
+      {198582, 16, 16, {0xFF000000}, {0xFF000000}},   // colour bar marker
+      {205431, 256, 16, {0xFF308080}, {0xFF40C0C0}},  // statistic fill 5
   };
 }
 
