@@ -80,16 +80,19 @@ class UiGoldenTest : public CtlGoldenTest {
                                 nullptr);
       ASSERT_NE(archive, nullptr);
       FileSetDefaultArchive(archive);
-      // The interface's art from its recipes, as the content builder writes
-      // it (painted once for all the tests).
+      // The interface's art from its recipes and the cards' corner mesh, as
+      // the content builder writes them (built once for all the tests).
       static std::map<u32, std::vector<u8>> s_art;
       if (s_art.empty()) {
         for (const ContentLine& line : ContentSplitLines(ReadContent("content.txt"))) {
-          if (line.words.size() < 3 || line.words[0] != "art")
+          if (line.words.size() < 3 || (line.words[0] != "art" && line.words[0] != "mesh"))
             continue;
           std::vector<u8>& bytes = s_art[u32(std::stoul(line.words[1]))];
-          ASSERT_TRUE(ContentBuildArt(ReadContent(line.words[2]), line.words[2], &bytes, &error))
-              << error;
+          const std::string source = ReadContent(line.words[2]);
+          const bool built = line.words[0] == "mesh"
+                                 ? ContentBuildMesh(source, line.words[2], &bytes, &error)
+                                 : ContentBuildArt(source, line.words[2], &bytes, &error);
+          ASSERT_TRUE(built) << error;
         }
       }
       for (const auto& [fileId, bytes] : s_art)
