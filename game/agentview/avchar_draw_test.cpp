@@ -19,7 +19,6 @@
 #include "engine/agent/agentint.h"
 #include "engine/agent/agenttest_util.h"
 #include "engine/frame/frame.h"
-#include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
@@ -29,6 +28,7 @@
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdltest_fixture.h"
 #include "engine/model/mdlview.h"
+#include "game/agentview/avdraw_test_util.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharpresent.h"
@@ -52,25 +52,6 @@ constexpr u32 kGround = 0xFF80A060;
 constexpr u32 MONSTER = CHAR_CLASS_MONSTER + 6;
 constexpr u32 MODEL_FILE = 7300, SKIN_FILE = 7301;
 constexpr u32 BAR_FILE = 95099, POINTER_FILE = 104587, FOOTPRINT_FILE = 87548;
-
-// A 32-bit DDS picture of the size with its mip levels, texel(x, y) as
-// 0xAARRGGBB.
-template <class TexelFn>
-std::vector<u8> Picture(u32 w, u32 h, TexelFn texel) {
-  const Coord2u dims{w, h};
-  const u32 levels = GrImageCalcLevelCount(dims);
-  u8** bits = GrImageAlloc(GR_FORMAT_ARGB_8888, dims, levels, nullptr);
-  for (u32 y = 0; y < h; ++y)
-    for (u32 x = 0; x < w; ++x) {
-      const u32 t = texel(x, y);
-      std::memcpy(bits[0] + 4 * (w * y + x), &t, 4);
-    }
-  GrImageGenerateMips(bits, nullptr, GR_FORMAT_ARGB_8888, dims, 1, 0, 0.0f);
-  TArray<u8> data;
-  GrImageWrite(data, u"picture.dds", bits, nullptr, GR_FORMAT_ARGB_8888, dims, 0);
-  GrImageFree(bits);
-  return std::vector<u8>(data.begin(), data.end());
-}
 
 // A figure 24 wide and 60 high (up is -z): two crossed panels, both
 // faces, drawn with the class's skin (blit 0), so it shows and casts a
@@ -102,46 +83,35 @@ std::vector<u8> FigureFile() {
   return MdlTestFile(g, k);
 }
 
-class CharDrawTest : public DxCoreTest {
+class CharDrawTest : public AvDrawTest {
  protected:
   void SetUp() override {
-    if (!SetUpDevice(kSide, kSide))
+    if (!OpenScene(kSide, kSide, u"/game/Ch.dat"))
       return;
-    clock.Begin();
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
-    archive = FileOpenArchive(u"/game/Ch.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_NE(archive, nullptr);
-    FileSetDefaultArchive(archive);
-    // The blob: a soft white disc, opaque in the middle.
-    Store(AV_SHADOW_BLOB_FILE, 0, Picture(32, 32, [](u32 x, u32 y) {
-            const float dx = float(x) + 0.5f - 16, dy = float(y) + 0.5f - 16;
-            const float r = std::sqrt(dx * dx + dy * dy) / 16;
-            const u32 a = r >= 1 ? 0 : u32(255 * (1 - r));
-            return a << 24 | a << 16 | a << 8 | a;
-          }));
+    StoreStream(AV_SHADOW_BLOB_FILE, 0, AvTestBlobPicture());
     // The bar: 32-texel bands; band 2 the fill and caps (red), band 3 the
     // empty part (dark).
-    Store(BAR_FILE, 0, Picture(256, 128, [](u32, u32 y) {
+    StoreStream(BAR_FILE, 0, AvTestPicture(256, 128, [](u32, u32 y) {
             return y / 32 == 2 ? 0xFFE02020u : y / 32 == 3 ? 0xFF202020u : 0xFFFFFFFFu;
           }));
-    Store(POINTER_FILE, 0, Picture(8, 8, [](u32, u32) { return 0xFFFFE000u; }));
+    StoreStream(POINTER_FILE, 0, AvTestPicture(8, 8, [](u32, u32) { return 0xFFFFE000u; }));
     // Footprints: a dark print in every cell of the 4 x 2 atlas.
-    Store(FOOTPRINT_FILE, 0, Picture(64, 32, [](u32 x, u32 y) {
+    StoreStream(FOOTPRINT_FILE, 0, AvTestPicture(64, 32, [](u32 x, u32 y) {
             const float dx = (float(x % 16) - 7.5f) / 4, dy = (float(y % 16) - 7.5f) / 7;
             return dx * dx + dy * dy < 1 ? 0xC0000000u : 0x00000000u;
           }));
-    Store(SKIN_FILE, 0, Picture(16, 16, [](u32 x, u32 y) {
+    StoreStream(SKIN_FILE, 0, AvTestPicture(16, 16, [](u32 x, u32 y) {
             return (x / 4 + y / 4) % 2 ? 0xFF3060D0u : 0xFF80B0F0u;
           }));
     // The target rings: a bright band inside the rim (the rim itself clear).
     for (u32 file : {SELECT_TEXTURE_FILE, SELECT_TEXTURE_DASHED_FILE})
-      Store(file, 0, Picture(32, 32, [](u32 x, u32 y) {
+      StoreStream(file, 0, AvTestPicture(32, 32, [](u32 x, u32 y) {
               const float dx = float(x) + 0.5f - 16, dy = float(y) + 0.5f - 16;
               const float r = std::sqrt(dx * dx + dy * dy) / 16;
               return r > 0.6f && r < 0.9f ? 0xFFFFFF00u : 0x00000000u;
             }));
-    Store(MODEL_FILE, 0, {1});
-    Store(MODEL_FILE, 2, FigureFile());
+    StoreStream(MODEL_FILE, 0, {1});
+    StoreStream(MODEL_FILE, 2, FigureFile());
     ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
     PrefInitialize();
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS,
@@ -164,25 +134,7 @@ class CharDrawTest : public DxCoreTest {
       IAgentWorldReset();
       AvShadowsSetPreference(0);
     }
-    if (clock.context) {
-      MapDestroy();
-      ModelDestroyAll();
-      clock.End();
-    }
-    DxCoreTest::TearDown();
-    io.RunAll();
-    if (archive)
-      HandleClose(archive);
-    io.RunAll();
-  }
-  void Store(u32 fileId, u8 stream, const std::vector<u8>& bytes) {
-    char16_t name[FILE_ID_MAX_PATH];
-    FileIdStreamToName(fileId, stream, name);
-    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-    ASSERT_NE(file, nullptr);
-    FileWrite(file, bytes.data(), u32(bytes.size()));
-    HandleClose(file);
-    io.RunAll();
+    CloseScene();
   }
   CCharData* Create(u32 agent, u32 allegiance, float x, float y, float health) {
     CharMsgClassDef def{};
@@ -241,9 +193,6 @@ class CharDrawTest : public DxCoreTest {
     return DxDrawFrame(device, u32(list.size()), list.data(), kGround, kSide, kSide);
   }
 
-  ExeIoTest::CTestIo io;
-  HArchive archive = nullptr;
-  DxTestClock clock;
   bool started = false;
 };
 
@@ -412,7 +361,7 @@ TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
   if (IsSkipped() || HasFatalFailure())
     return;
   // The bump atlas: a flat relief (normal straight out) with one dent.
-  Store(191423, 0, Picture(64, 32, [](u32 x, u32 y) {
+  StoreStream(191423, 0, AvTestPicture(64, 32, [](u32 x, u32 y) {
           const float dx = (float(x % 16) - 7.5f) / 4, dy = (float(y % 16) - 7.5f) / 7;
           return dx * dx + dy * dy < 1 ? 0xFFC08080u : 0xFF8080FFu;
         }));
@@ -456,8 +405,8 @@ TEST_F(CharDrawTest, ASpawnedEffectWaitsForItsFile) {
     return;
   constexpr u32 EFFECT_FILE = 7310;
   for (u32 file : {EFFECT_FILE, EFFECT_FILE + 1}) {
-    Store(file, 0, {1});
-    Store(file, 2, FigureFile());
+    StoreStream(file, 0, {1});
+    StoreStream(file, 2, FigureFile());
   }
   CCharData* view = Create(1, 1, 0, 0, 1.0f);
   ASSERT_NE(view, nullptr);

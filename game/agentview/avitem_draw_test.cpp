@@ -13,7 +13,6 @@
 #include "base/rtl/file.h"
 #include "engine/agent/agenttest_util.h"
 #include "engine/frame/frame.h"
-#include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
@@ -21,6 +20,7 @@
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdltest_fixture.h"
 #include "engine/model/mdlview.h"
+#include "game/agentview/avdraw_test_util.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avgadget.h"
 #include "game/agentview/avmanager.h"
@@ -102,19 +102,14 @@ std::vector<u8> ShapeFile(const std::vector<Coord3f>& corners) {
   return MdlTestFile(MdlTestGeometry({s}), k, {}, u"none.bmp");
 }
 
-class ItemDrawTest : public DxCoreTest {
+class ItemDrawTest : public AvDrawTest {
  protected:
   void SetUp() override {
-    if (!SetUpDevice(kWidth, kHeight))
+    if (!OpenScene(kWidth, kHeight, u"/game/It.dat"))
       return;
-    clock.Begin();
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
-    archive = FileOpenArchive(u"/game/It.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_NE(archive, nullptr);
-    FileSetDefaultArchive(archive);
-    Write(CHEST_FILE, ChestFile());
-    Write(GEM_FILE, ShapeFile({{-6, 0, 0}, {6, 0, 0}, {3, 0, -12}, {-3, 0, -12}}));
-    Write(ITEM_MARKER_FILE, ShapeFile({{0, 0, -24}, {5, 0, -30}, {0, 0, -36}, {-5, 0, -30}}));
+    StoreStream(CHEST_FILE, 2, ChestFile());
+    StoreStream(GEM_FILE, 2, ShapeFile({{-6, 0, 0}, {6, 0, 0}, {3, 0, -12}, {-3, 0, -12}}));
+    StoreStream(ITEM_MARKER_FILE, 2, ShapeFile({{0, 0, -24}, {5, 0, -30}, {0, 0, -36}, {-5, 0, -30}}));
     io.RunAll();
     ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
     FrameInitialize(kWidth, kHeight);
@@ -129,23 +124,8 @@ class ItemDrawTest : public DxCoreTest {
         AgentRegisterDef(kind, nullptr);
       IAgentWorldReset();
       FrameShutdown();
-      MapDestroy();
-      ModelDestroyAll();
-      clock.End();
     }
-    DxCoreTest::TearDown();
-    io.RunAll();
-    if (archive)
-      HandleClose(archive);
-    io.RunAll();
-  }
-  // A model file as its full (bloated) stream of the archive.
-  void Write(u32 fileId, const std::vector<u8>& bytes) {
-    char16_t name[FILE_ID_MAX_PATH];
-    FileIdStreamToName(fileId, 2, name);
-    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-    FileWrite(file, bytes.data(), u32(bytes.size()));
-    HandleClose(file);
+    CloseScene();
   }
   // One frame: the agent view advances and its models are drawn.
   std::vector<u32> Frame(float seconds) {
@@ -160,9 +140,6 @@ class ItemDrawTest : public DxCoreTest {
     return DxDrawFrame(device, list.Count(), list.Ptr(), 0xFF203040, kWidth, kHeight);
   }
 
-  ExeIoTest::CTestIo io;
-  DxTestClock clock;
-  HFile archive = nullptr;
   u32 lastCount = 0;
 };
 

@@ -14,7 +14,6 @@
 
 #include "base/rtl/exe/exeio_testutil.h"
 #include "base/rtl/file.h"
-#include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
@@ -24,6 +23,7 @@
 #include "engine/map/overlays/mapoverlay.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlview.h"
+#include "game/agentview/avdraw_test_util.h"
 #include "game/agentview/avshadow.h"
 #include "game/pref/pref.h"
 #include "engine/model/mdltest_fixture.h"
@@ -32,27 +32,6 @@ namespace {
 
 constexpr u32 kSide = 48;
 const char16_t* const kPost = u"/game/post.mdl";
-
-// The blob: a soft white disc, opaque in the middle, clear at the edge (the
-// overlay darkens the ground by it).
-std::vector<u8> BlobTexture() {
-  const Coord2u dims{32, 32};
-  const u32 levels = GrImageCalcLevelCount(dims);
-  u8** bits = GrImageAlloc(GR_FORMAT_ARGB_8888, dims, levels, nullptr);
-  for (u32 y = 0; y < 32; ++y)
-    for (u32 x = 0; x < 32; ++x) {
-      const float dx = float(x) + 0.5f - 16, dy = float(y) + 0.5f - 16;
-      const float r = std::sqrt(dx * dx + dy * dy) / 16;
-      const u32 a = r >= 1 ? 0 : u32(255 * (1 - r));
-      const u32 texel = a << 24 | a << 16 | a << 8 | a;
-      std::memcpy(bits[0] + 4 * (32 * y + x), &texel, 4);
-    }
-  GrImageGenerateMips(bits, nullptr, GR_FORMAT_ARGB_8888, dims, 1, 0, 0.0f);
-  TArray<u8> data;
-  GrImageWrite(data, u"blob.dds", bits, nullptr, GR_FORMAT_ARGB_8888, dims, 0);
-  GrImageFree(bits);
-  return std::vector<u8>(data.begin(), data.end());
-}
 
 // A post 60 high standing on the ground (up is -z), 16 wide, both faces.
 std::vector<u8> PostFile() {
@@ -74,22 +53,12 @@ std::vector<u8> PostFile() {
   return MdlTestFile(MdlTestGeometry({s}), k, {}, u"none.bmp");
 }
 
-class ShadowDrawTest : public DxCoreTest {
+class ShadowDrawTest : public AvDrawTest {
  protected:
   void SetUp() override {
-    if (!SetUpDevice(kSide, kSide))
+    if (!OpenScene(kSide, kSide, u"/game/Sh.dat"))
       return;
-    clock.Begin();
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
-    archive = FileOpenArchive(u"/game/Sh.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_NE(archive, nullptr);
-    FileSetDefaultArchive(archive);
-    char16_t name[FILE_ID_MAX_PATH];
-    FileIdToName(AV_SHADOW_BLOB_FILE, name);
-    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
-    const std::vector<u8> blob = BlobTexture();
-    FileWrite(file, blob.data(), u32(blob.size()));
-    HandleClose(file);
+    StoreStream(AV_SHADOW_BLOB_FILE, 0, AvTestBlobPicture());
     io.m_disk[kPost] = PostFile();
     io.RunAll();
     ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
@@ -103,15 +72,8 @@ class ShadowDrawTest : public DxCoreTest {
         HandleClose(m);
       AvShadowsShutdown();
       AvShadowsSetPreference(0);
-      MapDestroy();
-      ModelDestroyAll();
-      clock.End();
     }
-    DxCoreTest::TearDown();
-    io.RunAll();
-    if (archive)
-      HandleClose(archive);
-    io.RunAll();
+    CloseScene();
   }
   void SetCaps(u32 caps) {
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS, caps);
@@ -159,9 +121,6 @@ class ShadowDrawTest : public DxCoreTest {
     return pixels;
   }
 
-  ExeIoTest::CTestIo io;
-  HArchive archive = nullptr;
-  DxTestClock clock;
   std::vector<HModel> posts;
   std::vector<HHandle> shadows;
   u32 drawnCount = 0;  // projected renders over the frames

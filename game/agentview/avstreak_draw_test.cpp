@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/rtl/exe/exeio_testutil.h"
-#include "engine/gr/dx9/dxtest_util.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
@@ -18,6 +17,7 @@
 #include "engine/model/mdlapi.h"
 #include "engine/gr/grtexture.h"
 #include "engine/model/mdlview.h"
+#include "game/agentview/avdraw_test_util.h"
 #include "game/agentview/avseq.h"
 #include "game/agentview/avsound.h"
 #include "game/agentview/avstreak.h"
@@ -67,13 +67,11 @@ std::vector<u8> DartFile() {
   return MdlTestFile(MdlTestGeometry({s}), k, {}, u"dart.bmp");
 }
 
-class StreakDrawTest : public DxCoreTest {
+class StreakDrawTest : public AvDrawTest {
  protected:
   void SetUp() override {
-    if (!SetUpDevice(kWidth, kHeight))
+    if (!OpenScene(kWidth, kHeight))
       return;
-    clock.Begin();
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot) GrTransformLoadIdentity(slot);
     io.m_disk[u"/game/dart.bmp"] = YellowTexture();
     io.m_disk[kDart] = DartFile();
     ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
@@ -93,16 +91,9 @@ class StreakDrawTest : public DxCoreTest {
       AvKeyPointsFree();
       AvSoundShutdown();
       ConstTablesReset();
-      MapDestroy();
-      ModelDestroyAll();
-      clock.End();
     }
-    DxCoreTest::TearDown();
-    io.RunAll();
+    CloseScene();
   }
-
-  ExeIoTest::CTestIo io;
-  DxTestClock clock;
 };
 
 TEST_F(StreakDrawTest, AProjectileWithItsStreakInFlight) {
