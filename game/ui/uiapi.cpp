@@ -30,6 +30,7 @@
 #include "game/const/const.h"
 #include "game/const/constemb.h"
 #include "game/download/alert.h"
+#include "game/download/download.h"
 #include "game/mission/missioncli.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -424,7 +425,9 @@ void StartLanguages() {
                               : PrefGetValue(PREF_VALUE_LANGUAGE_AUDIO);
   const u32 audio = ChooseLanguage(audioWanted);
   PrefSetValue(PREF_VALUE_LANGUAGE_AUDIO, audio);
-  TextSetDownloadFunc(nullptr, STRINGS_PER_FILE);
+  // A string file missing from the archive is asked of the download
+  // manager.
+  TextSetDownloadFunc([](u32 fileId) { DownloadRequest(1, &fileId, 0); }, STRINGS_PER_FILE);
   for (u32 language = 0; language < LANGUAGES_WITH_TEXT; ++language) {
     const char16_t* const* names = ConstTextGetFile(language);
     u32 count = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 
 #include <cstring>
@@ -32,6 +33,8 @@ struct CloseKeyFlagOff {
 
 class UiStateTest : public CtlTextFixture {
  protected:
+  // The pre-game screen's login frame asks for the install's territory.
+  CInstallFolder m_install{-1};
   CloseKeyFlagOff m_closeKey;
   void SetUp() override {
     CtlTextFixture::SetUp();

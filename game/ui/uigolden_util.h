@@ -23,6 +23,7 @@
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "engine/text/text_testutil.h"
+#include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uigame.h"
@@ -213,6 +214,9 @@ class UiGoldenTest : public CtlGoldenTest {
     ExpectPicture(name, Pixel(rect[2], 0) + m - left, Pixel(rect[3], 1) + m - bottom, left,
                   bottom);
   }
+  // The state frame starts with the login frame, whose login dialog asks
+  // for the install's territory.
+  CInstallFolder install{-1};
   Content content;
   SysShellOpenHook m_previousHook = nullptr;
   u32 root = 0;

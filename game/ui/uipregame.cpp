@@ -22,7 +22,9 @@
 #include "engine/model/mdlinfo.h"
 #include "engine/sound/sndmain.h"
 #include "engine/sound/sndsound.h"
+#include "game/ui/account/actfrlogin.h"
 #include "game/ui/char/uichmodel.h"
+#include "game/ui/char/uichselect.h"
 #include "game/ui/uigame.h"
 #include "game/uimsg/uimsg.h"
 
@@ -238,10 +240,6 @@ SPregame* s_pregame = nullptr;
 
 constexpr float LIGHT_ANGLE = 0.2783090f;
 
-u32 PlaceholderProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  return FrameCallBaseProc(hdr, msg, param);
-}
-
 void Name(u32 fileId, char16_t name[FILE_ID_MAX_PATH]) {
   FileIdToName(fileId, name);
 }
@@ -303,8 +301,7 @@ void StartSelection(SPregame* p) {
   for (u32 key = ARROW_KEYS_FIRST; key < ARROW_KEYS_TERM; ++key)
     FrameAddKeyBinding(frame, key, FRAME_KEY_IGNORE_MODIFIERS);
   if (!FrameGetChild(frame, UI_PREGAME_CHILD_SELECT))
-    FrameCreate(frame, LOGIN_CHILD_STYLES, UI_PREGAME_CHILD_SELECT, &PlaceholderProc, nullptr,
-                nullptr);
+    UiCharSelectCreate(frame, UI_PREGAME_CHILD_SELECT);
   UiPregameCameraSetView(&p->camera, UI_PREGAME_VIEW_SELECT);
 }
 
@@ -324,7 +321,7 @@ void LogoutToLogin(SPregame* p) {
     FrameDestroy(select);
   ReleaseSlots(p);
   if (!FrameGetChild(frame, UI_PREGAME_CHILD_LOGIN))
-    FrameCreate(frame, LOGIN_CHILD_STYLES, UI_PREGAME_CHILD_LOGIN, &PlaceholderProc, nullptr,
+    FrameCreate(frame, LOGIN_CHILD_STYLES, UI_PREGAME_CHILD_LOGIN, &ActFrLoginProc, nullptr,
                 nullptr);
   UiPregameCameraSetView(&p->camera, UI_PREGAME_VIEW_LOGIN);
   FrameBroadcastMessage(UI_MSG_RATING_NOTICE_STOP, nullptr, nullptr);
@@ -363,7 +360,7 @@ void Create(SPregame* p, const char16_t* email) {
   MakeLights(p);
   ReadAnchor(p);
   if (email)
-    FrameCreate(frame, LOGIN_CHILD_STYLES, UI_PREGAME_CHILD_LOGIN, &PlaceholderProc,
+    FrameCreate(frame, LOGIN_CHILD_STYLES, UI_PREGAME_CHILD_LOGIN, &ActFrLoginProc,
                 const_cast<char16_t*>(email), nullptr);
   else
     StartSelection(p);
@@ -551,6 +548,15 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       if (param)
         *static_cast<u32*>(param) = State(frame);
       return 0;
+    case UI_PREGAME_MSG_AUTO_LOGIN: {
+      // {e-mail, password, character name}, handed on to the login frame.
+      ASSERTMSG(!FrameGetChild(frame, UI_PREGAME_CHILD_SELECT),
+                "!FrameGetChild(frame, UI_PREGAME_CHILD_SELECT)");
+      const auto* values = static_cast<const unsigned_ptr*>(msg);
+      if (u32 login = FrameGetChild(frame, UI_PREGAME_CHILD_LOGIN); values && login)
+        ActFrLoginForwardToLogin(login, values[0], values[1], values[2]);
+      return 0;
+    }
     case UI_PREGAME_MSG_LOGGED_IN:
       if (u32 select = FrameGetChild(frame, UI_PREGAME_CHILD_SELECT))
         FrameDestroy(select);

@@ -12,6 +12,9 @@
 #include <set>
 
 #include "base/rtl/time.h"
+#include "game/ui/account/actdlglogin.h"
+#include "game/ui/account/actfrlogin.h"
+#include "game/ui/char/uichselect.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uigolden_util.h"
 #include "tools/content/contenttest_util.h"
@@ -168,6 +171,48 @@ TEST_F(UiPregameTest, ViewsAndChildren) {
   EXPECT_FALSE(FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN));
 }
 
+// The login view holds the login frame, the selection view the selection
+// screen; the automatic login (message 79) reaches the login frame's login
+// dialog, which with no account typed refuses at once without a request.
+TEST_F(UiPregameTest, EachViewHoldsItsScreen) {
+  if (IsSkipped())
+    return;
+  Make(u"");
+  ASSERT_TRUE(Pregame());
+  const u32 login = FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN);
+  ASSERT_TRUE(login);
+  EXPECT_TRUE(FrameHasClass(login, &ActFrLoginProc));
+  EXPECT_FALSE(FrameGetChild(Pregame(), UI_PREGAME_CHILD_SELECT));
+  const u32 dialog = FrameGetChild(login, DLG_LOGIN + ACT_FR_LOGIN_DIALOG_CHILD);
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(FrameIsEnabled(dialog));
+  EXPECT_FALSE(FrameGetChild(dialog, ACT_DLG_LOGIN_MESSAGE));
+  const void* values[3] = {u"", u"password", u"Some Name"};
+  FrameSendMessage(Pregame(), UI_PREGAME_MSG_AUTO_LOGIN, values, nullptr);
+  Settle();
+  EXPECT_FALSE(FrameIsEnabled(dialog));
+  EXPECT_TRUE(FrameGetChild(dialog, ACT_DLG_LOGIN_MESSAGE)) << "the typed account was refused";
+  // Logged in: the selection screen.
+  FrameSendMessage(Pregame(), UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+  Settle();
+  const u32 select = FrameGetChild(Pregame(), UI_PREGAME_CHILD_SELECT);
+  ASSERT_TRUE(select);
+  EXPECT_TRUE(FrameHasClass(select, &UiCharSelectProc));
+  // Logged out: the login frame again.
+  u32 leave[2] = {1, 0};
+  FrameBroadcastMessage(UI_MSG_LEAVE_GAME, leave, nullptr);
+  Settle();
+  EXPECT_FALSE(FrameGetChild(Pregame(), UI_PREGAME_CHILD_SELECT));
+  const u32 again = FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(FrameHasClass(again, &ActFrLoginProc));
+  // Made while logged in: the selection screen at once.
+  Make(nullptr);
+  const u32 direct = FrameGetChild(Pregame(), UI_PREGAME_CHILD_SELECT);
+  ASSERT_TRUE(direct);
+  EXPECT_TRUE(FrameHasClass(direct, &UiCharSelectProc));
+}
+
 TEST_F(UiPregameTest, NothingMovesByHandInTheLoginView) {
   if (IsSkipped())
     return;
@@ -196,9 +241,10 @@ TEST_F(UiPregameTest, NothingMovesByHandInTheLoginView) {
   EXPECT_NE(UiPregameGetCamera()->yaw.target, yaw);
 }
 
-// The scene in the login view, drawn from the built content's models and
-// textures with a fixed seed and frame time; compared within the golden
-// check's per-channel tolerance (kDxGoldenTolerance).
+// The scene in the login view (its login frame hidden), drawn from the
+// built content's models and textures with a fixed seed and frame time;
+// compared within the golden check's per-channel tolerance
+// (kDxGoldenTolerance).
 TEST_F(UiPregameTest, GoldenSceneInTheLoginView) {
   if (IsSkipped())
     return;
@@ -214,6 +260,8 @@ TEST_F(UiPregameTest, GoldenSceneInTheLoginView) {
   RandomSeed(7, 9);
   const u32 pregame = Make(u"");
   ASSERT_TRUE(pregame);
+  // The scene alone, without the login frame in front of it.
+  FrameSendMessage(pregame, UI_PREGAME_MSG_SHOW, FrameMsgValue(0), nullptr);
   for (int i = 0; i < 3; ++i)
     Settle();
   ExpectPicture("ui_pregame_login", 240, 160, WIDTH / 2 - 120, HEIGHT / 2 - 80);

@@ -21,6 +21,7 @@
 #include "game/agentview/av.h"
 #include "game/chat/chatlog.h"
 #include "game/mission/missionint.h"
+#include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uigame.h"
@@ -50,6 +51,8 @@ std::vector<std::string>& Opened() {
 
 class UiRootTest : public CtlTextFixture {
  protected:
+  // The pre-game screen's login frame asks for the install's territory.
+  CInstallFolder m_install{-1};
   CloseKeyFlagOff m_closeKey;
   void SetUp() override {
     CtlTextFixture::SetUp();
