@@ -522,10 +522,8 @@ void GmCamFreeKeyUp(u32 key, u32* handled) {
 }
 
 void GmCamBindFreeKeys(u32 frame) {
-  // Bound to the frame whatever the focus (key-binding flag 4).
-  constexpr u32 BIND_WITHOUT_FOCUS = 4;
   for (u32 key : {87u, 65u, 83u, 68u, 81u, 69u, 50u, 90u, 27u, 26u, 0u, 7u, 8u})
-    FrameAddKeyBinding(frame, key, BIND_WITHOUT_FOCUS);
+    FrameAddKeyBinding(frame, key, FRAME_KEY_IGNORE_MODIFIERS);
 }
 
 void GmCamPrintView(const GmCamState& s) {

@@ -174,6 +174,25 @@ TEST_F(CamStateTest, TerrainSphereLiftsOnlyInsideTheMapAndAllocatesNothing) {
   }
 }
 
+// Once its profile lists have their room, a frame of the state step with
+// every terrain clearance on (pitch both ways, sight line, sphere) makes no
+// allocation, wherever the camera turns.
+TEST_F(CamStateTest, TheStateStepAllocatesNothingOnceWarm) {
+  state.pitchManual = 0;
+  const float facing[2] = {1.0f, 0.0f};
+  auto frames = [&](u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+      state.yawTarget = float(i) * 0.7f;
+      const float target[3] = {3000.0f + float(i) * 20.0f, 3000.0f, FLAT};
+      GmCamStateUpdate(&state, 0.05f, 6.0f, target, facing, 1.0f);
+    }
+  };
+  frames(40);
+  const u64 before = s_allocations.load();
+  frames(40);
+  EXPECT_EQ(s_allocations.load(), before);
+}
+
 TEST_F(CamStateTest, SweptSphereContactsFaceEdgeOrNothing) {
   const float a[3] = {0, 0, 0}, b[3] = {100, 0, 0}, c[3] = {0, 100, 0};
   const float down[3] = {0, 0, 1};
