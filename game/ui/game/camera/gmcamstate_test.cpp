@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -247,6 +248,49 @@ TEST_F(CamStateTest, ProfilePointsCloserThanTwentyFiveNeverRaiseTheLine) {
   EXPECT_EQ(GmCamClearTerrainPitch(&state, dir, 0.3f, 400.0f, high), 0.3f);
   state.flags = GMCAM_FLAG_NO_TERRAIN;
   EXPECT_EQ(GmCamClearTerrainPitch(&state, dir, 0.3f, 400.0f, high), 0.3f);
+}
+
+// The cut-scene camera's smooth moves: around the look-at point, keeping
+// the distance, the short way round, and at once for jumps of 500.
+TEST(CamEasing, OrbitSmoothingTurnsAroundThePivot) {
+  const float pivot[3] = {100, 100, -50};
+  auto at = [&](float yaw, float pitch, float d, float out[3]) {
+    out[0] = pivot[0] + d * std::cos(pitch) * std::cos(yaw);
+    out[1] = pivot[1] + d * std::cos(pitch) * std::sin(yaw);
+    out[2] = pivot[2] + d * std::sin(pitch);
+  };
+  struct Case {
+    const char* what;
+    float fromYaw, toYaw, fromD, toD;
+    float yaw, d;  // expected after dt 0.05 (half-way)
+  } cases[] = {
+      {"half-way round, same distance", 0.0f, 1.0f, 100, 100, 0.5f, 100},
+      {"the short way through pi", 3.0f, -3.0f, 100, 100, 3.1415927f, 100},
+      {"closing in", 0.5f, 0.5f, 200, 100, 0.5f, 150},
+  };
+  for (const Case& c : cases) {
+    GmCamPoint p;
+    at(c.fromYaw, 0.2f, c.fromD, p.current);
+    std::copy(p.current, p.current + 3, p.target);
+    float target[3], expected[3];
+    at(c.toYaw, 0.2f, c.toD, target);
+    at(c.yaw, 0.2f, c.d, expected);
+    GmCamSmoothOrbitPoint(&p, 0.05f, target, pivot);
+    for (u32 i = 0; i < 3; ++i) {
+      EXPECT_NEAR(p.current[i], expected[i], 0.01f) << c.what << " " << i;
+      EXPECT_EQ(p.target[i], target[i]) << c.what;
+    }
+  }
+  GmCamPoint p = {{0, 0, 0}, {0, 0, 0}};
+  const float far[3] = {300, 400, 0};  // exactly 500 away
+  GmCamSmoothOrbitPoint(&p, 0.05f, far, pivot);
+  EXPECT_EQ(p.current[0], 300.0f) << "a jump of 500 is taken at once";
+  EXPECT_EQ(p.current[1], 400.0f);
+
+  float fov = 1.0f, fovTarget = 0.0f;
+  GmCamSmoothScalar(&fov, &fovTarget, 0.05f, 2.0f);
+  EXPECT_FLOAT_EQ(fov, 1.5f);
+  EXPECT_EQ(fovTarget, 2.0f);
 }
 
 TEST(CamEasing, AnglesWrapAndLerpTheShortWay) {
