@@ -19,11 +19,11 @@ constexpr u32 MISSION_SPLIT_DONE = 5;
 constexpr u32 MISSION_FLAG_UNLOCKABLE = 0x100;
 constexpr u32 PROGRESS_BIT_ALWAYS_OPEN = 1440;
 
-// Text ids of item types: prefix kind, suffix kind.
+// Text ids of item types: with the first upgrade kind, with the second.
 struct ItemTypeTexts {
   u32 type;
-  u32 prefix, suffix;
-  bool prefixNeedsSuffix;  // the prefix text only with the suffix kind too
+  u32 first, second;
+  bool firstNeedsSecond;  // the first kind's text only with the second kind too
 };
 constexpr ItemTypeTexts ITEM_TYPE_TEXTS[] = {
     {2, 8624, 8636, false},    {5, 8625, 8637, false},    {12, 39659, 39659, true},
@@ -48,9 +48,9 @@ float GmGetTextDisplaySeconds(const char16_t* text) {
 }
 
 u32 GmGetItemTypeTextId(u32 itemType, u32 flags) {
-  if (flags & GM_ITEM_KIND_INSCRIPTION)
+  if (flags & GM_ITEM_UPGRADE_THIRD)
     return 39906;
-  const bool prefix = flags & GM_ITEM_KIND_PREFIX, suffix = flags & GM_ITEM_KIND_SUFFIX;
+  const bool first = flags & GM_ITEM_UPGRADE_FIRST, second = flags & GM_ITEM_UPGRADE_SECOND;
   switch (itemType) {
     case 0:
     case 4:
@@ -58,16 +58,16 @@ u32 GmGetItemTypeTextId(u32 itemType, u32 flags) {
     case 13:
     case 16:
     case 19:
-      return prefix ? 53717 : 8629;
+      return first ? 53717 : 8629;
     default:
       break;
   }
   for (const ItemTypeTexts& t : ITEM_TYPE_TEXTS) {
     if (t.type != itemType)
       continue;
-    if (prefix)
-      return !t.prefixNeedsSuffix || suffix ? t.prefix : TEXT_NONE;
-    return suffix ? t.suffix : TEXT_NONE;
+    if (first)
+      return !t.firstNeedsSecond || second ? t.first : TEXT_NONE;
+    return second ? t.second : TEXT_NONE;
   }
   return TEXT_NONE;
 }

@@ -11,10 +11,11 @@ struct PrefMapping;
 // Seconds a text stays up for reading: 1 + 0.075 per character.
 float GmGetTextDisplaySeconds(const char16_t* text);
 
-// Upgrade-kind flags of GmGetItemTypeTextId.
-constexpr u32 GM_ITEM_KIND_PREFIX = 0x10000;
-constexpr u32 GM_ITEM_KIND_SUFFIX = 0x100000;
-constexpr u32 GM_ITEM_KIND_INSCRIPTION = 0x4000000;
+// The three upgrade kinds an item type may take (GmGetItemTypeTextId's
+// flags); the third names one text for every type.
+constexpr u32 GM_ITEM_UPGRADE_FIRST = 0x10000;
+constexpr u32 GM_ITEM_UPGRADE_SECOND = 0x100000;
+constexpr u32 GM_ITEM_UPGRADE_THIRD = 0x4000000;
 // The text id that names an item type for the given upgrade kinds; 100298
 // (no text) when there is none.
 u32 GmGetItemTypeTextId(u32 itemType, u32 flags);

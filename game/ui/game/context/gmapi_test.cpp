@@ -32,7 +32,7 @@ TEST(GmTextDisplaySeconds, OneSecondAndThreeQuartersOfATenthPerCharacter) {
 }
 
 TEST(GmItemTypeText, ByTypeAndUpgradeKinds) {
-  constexpr u32 P = GM_ITEM_KIND_PREFIX, S = GM_ITEM_KIND_SUFFIX, I = GM_ITEM_KIND_INSCRIPTION;
+  constexpr u32 P = GM_ITEM_UPGRADE_FIRST, S = GM_ITEM_UPGRADE_SECOND, I = GM_ITEM_UPGRADE_THIRD;
   struct Case {
     u32 type, flags, text;
   } cases[] = {
