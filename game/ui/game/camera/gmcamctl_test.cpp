@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -255,6 +256,31 @@ TEST_F(CamCtlTest, FreeCameraMovesWithItsKeysAndPrintsOncePerPress) {
 
   GmCamSetModeActive(2, false);
   EXPECT_EQ(s->flags & (GMCAM_FLAG_NO_TERRAIN | GMCAM_FLAG_NO_SIGHT), 0u);
+}
+
+TEST_F(CamCtlTest, PrintedViewNamesTargetEyeAnglesDistanceAndFieldOfView) {
+  struct Case {
+    float look[3], eye[3], fov;
+    const char16_t* line;
+  } cases[] = {
+      {{100, 200, -50}, {0, 200, -50}, 1.3089970f,
+       u"TargetPos: (100, 200, -50)    CameraPos: (0, 200, -50)    Angle: (180, 0)    "
+       u"ViewDistance: (100)    Fov: (75)"},
+      {{0, 0, 0}, {0, 100, -100}, 1.0471976f,
+       u"TargetPos: (0, 0, 0)    CameraPos: (0, 100, -100)    Angle: (90, 45)    "
+       u"ViewDistance: (141)    Fov: (60)"},
+  };
+  for (const Case& c : cases) {
+    GmCamState s;
+    std::copy(c.look, c.look + 3, s.lookAt.current);
+    std::copy(c.eye, c.eye + 3, s.eye.current);
+    s.fov = c.fov;
+    s_chat.clear();
+    GmCamPrintView(s);
+    ASSERT_EQ(s_chat.size(), 1u);
+    EXPECT_EQ(s_chat[0].commType, COMM_TYPE_NOTICE);
+    EXPECT_NE(s_chat[0].text.find(c.line), std::u16string::npos) << c.fov;
+  }
 }
 
 }  // namespace
