@@ -1,8 +1,11 @@
 // The camera's terrain clearance over a generated hilly terrain (4 x 4
-// chunks): the terrain sphere (a radius-50 sphere lifted clear of the
-// terrain triangles under it) in queries per second, against the map's
-// ground-height query at the same points as the reference, with the
-// allocations counted (the sphere must make none).
+// chunks), in queries per second against the map's ground-height query at
+// the same points as the reference, with the allocations counted (none of
+// them may allocate once the profile list has its room): the terrain
+// sphere (a radius-50 sphere lifted clear of the terrain triangles under
+// it), the terrain pitch (the camera line raised over the terrain profile,
+// both ways as the state step asks) and the whole state step with every
+// clearance on.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -87,6 +90,76 @@ void BM_TerrainSphere(benchmark::State& state) {
   MapDestroy();
 }
 
+// The directions the camera looks in, one per point.
+std::vector<std::array<float, 2>> Directions() {
+  std::vector<std::array<float, 2>> dirs;
+  for (u32 i = 0; i < POINTS; ++i) {
+    const float a = float(i) * 2.3999632f;  // the golden angle
+    dirs.push_back({std::cos(a), std::sin(a)});
+  }
+  return dirs;
+}
+
+void BM_TerrainPitch(benchmark::State& state) {
+  if (!Load()) {
+    state.SkipWithError("the map did not load");
+    return;
+  }
+  const auto points = Points();
+  const auto dirs = Directions();
+  GmCamState cam;
+  GmCamStateReset(&cam, 1.3089970f);
+  // One round first: the profile lists take their room once.
+  float pitch = 0.0f;
+  for (u32 k = 0; k < POINTS; ++k)
+    pitch += GmCamClearTerrainPitch(&cam, dirs[k].data(), 0.3f, 400.0f, points[k].data());
+  benchmark::DoNotOptimize(pitch);
+  u32 i = 0;
+  const u64 before = s_allocations.load();
+  for (auto _ : state) {
+    const u32 k = i++ % POINTS;
+    const float back[2] = {-dirs[k][0], -dirs[k][1]};
+    pitch = GmCamClearTerrainPitch(&cam, dirs[k].data(), 0.3f, 400.0f, points[k].data());
+    pitch += GmCamClearTerrainPitch(&cam, back, 0.3f, 400.0f, points[k].data());
+    benchmark::DoNotOptimize(pitch);
+  }
+  state.counters["queries"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["allocations"] = double(s_allocations.load() - before);
+  MapDestroy();
+}
+
+// The state step of a follow camera at 400 with every terrain clearance
+// on, its target walking from point to point.
+void BM_StateStep(benchmark::State& state) {
+  if (!Load()) {
+    state.SkipWithError("the map did not load");
+    return;
+  }
+  const auto points = Points();
+  const auto dirs = Directions();
+  GmCamState cam;
+  GmCamStateReset(&cam, 1.3089970f);
+  cam.pitchManual = 0;
+  const float facing[2] = {1.0f, 0.0f};
+  for (u32 k = 0; k < POINTS; ++k) {  // one round first, as in the loop
+    cam.yawTarget = std::atan2(dirs[k][1], dirs[k][0]);
+    GmCamStateUpdate(&cam, 0.016f, 6.0f, points[k].data(), facing, 1.3089970f);
+  }
+  u32 i = 0;
+  const u64 before = s_allocations.load();
+  for (auto _ : state) {
+    const u32 k = i++ % POINTS;
+    cam.yawTarget = std::atan2(dirs[k][1], dirs[k][0]);
+    GmCamStateUpdate(&cam, 0.016f, 6.0f, points[k].data(), facing, 1.3089970f);
+    benchmark::DoNotOptimize(cam.eye.current);
+  }
+  state.counters["queries"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["allocations"] = double(s_allocations.load() - before);
+  MapDestroy();
+}
+
 void BM_GroundHeight(benchmark::State& state) {
   if (!Load()) {
     state.SkipWithError("the map did not load");
@@ -107,14 +180,23 @@ void BM_GroundHeight(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("gamecam/terrain_sphere", BM_TerrainSphere);
+  benchmark::RegisterBenchmark("gamecam/terrain_pitch", BM_TerrainPitch);
+  benchmark::RegisterBenchmark("gamecam/state_step", BM_StateStep);
   benchmark::RegisterBenchmark("gamecam/ground_height", BM_GroundHeight);
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string ours = "gamecam/terrain_sphere";
   const std::string reference = "gamecam/ground_height";
-  if (reporter.times.count(ours) && reporter.times.count(reference))
-    std::printf("\nthe camera's terrain sphere runs at %.3f of the map's ground-height query\n",
-                reporter.Ratio(reference, ours));
+  const struct {
+    const char* name;
+    const char* what;
+  } ours[] = {{"gamecam/terrain_sphere", "terrain sphere"},
+              {"gamecam/terrain_pitch", "terrain pitch (both ways)"},
+              {"gamecam/state_step", "state step with every clearance"}};
+  std::printf("\n");
+  for (const auto& o : ours)
+    if (reporter.times.count(o.name) && reporter.times.count(reference))
+      std::printf("the camera's %s runs at %.3f of the map's ground-height query\n", o.what,
+                  reporter.Ratio(reference, o.name));
   return 0;
 }

@@ -228,13 +228,18 @@ bool MapIntersectTerrain(const Coord3f& start, const Coord3f& direction, float* 
 bool MapQueryTerrainLine(const Coord3f& start, const Coord3f& end, std::vector<Coord3f>* vertices) {
   const MapContext* map = IGetMap();
   if (!map || !map->terrain) {
-    *vertices = {{start.x, start.y, 0.0f}, {end.x, end.y, 0.0f}};
+    vertices->clear();
+    vertices->push_back({start.x, start.y, 0.0f});
+    vertices->push_back({end.x, end.y, 0.0f});
     return false;
   }
-  std::vector<ITerrain::TrnVec3> line;
+  // The camera asks every frame: one scratch profile, kept with its room,
+  // so that a caller reusing its own list allocates nothing.
+  static std::vector<ITerrain::TrnVec3> s_line;
+  s_line.clear();
   const bool walked = ITerrain::TrnQueryLine(map->terrain, {start.x, start.y, start.z},
-                                             {end.x, end.y, end.z}, &line);
-  for (const ITerrain::TrnVec3& v : line)
+                                             {end.x, end.y, end.z}, &s_line);
+  for (const ITerrain::TrnVec3& v : s_line)
     vertices->push_back({v.x, v.y, v.z});
   return walked;
 }

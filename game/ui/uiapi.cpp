@@ -35,7 +35,7 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/preftables.h"
-#include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/context/gmapi.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
@@ -587,8 +587,8 @@ bool UiInitialize(const UiStartRecord& record) {
   MapSetPref(2, record.terrainQuality);
   MapSetPref(3, record.noLod != 0);
   MapApplyTerrainPrefs();
-  GmCamSetFovDegrees(float(PrefGetValue(PREF_VALUE_CAMERA_FOV)));
-  GmCamSetRotateFactor(float(PrefGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED)) / 100);
+  GmCamSetFieldOfView(float(PrefGetValue(PREF_VALUE_CAMERA_FOV)));
+  GmCamSetRotateSpeed(float(PrefGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED)) / 100);
   AvPrefsSetShadows(0, record.shadowQuality);
 
   SndSetMasterVolume(float(record.volMaster) / 100);
@@ -684,7 +684,7 @@ void UiGetPreferredDistrict(u32 mission, s32* territory, s32* language) {
 void UiPrefGetValueList(u32 pref, const PrefMapping** list, u32* count) {
   *list = nullptr;
   *count = 0;
-  PrefGetMapping(pref, list, count);
+  GmPrefGetValueList(pref, list, count);
 }
 
 u32 UiGetSkillIconFileId(u32 skill) {

@@ -8,6 +8,7 @@
 
 #include "engine/frame/frametest.h"
 #include "game/pref/preftables.h"
+#include "game/ui/game/context/gmcontext.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uicountdown.h"
 #include "base/rtl/propctx.h"
@@ -347,17 +348,25 @@ TEST_F(UiContextTest, SettingAnotherAccountRestartsTheSession) {
   u32 start = UiContextGet()->sessionStart;
   for (u8 b : UiContextGet()->account)
     EXPECT_EQ(b, 0);
+  // The game view context lives with it and is cleared only when the
+  // account changes.
+  GmContext* game = GmContextGet();
+  game->battleType = 4;
   TimeAdvance(5 * 60 * 1000);
   const u8 account[16] = {1, 2, 3};
   UiContextSetAccount(account);
   EXPECT_EQ(UiContextGet()->sessionStart, start + 5);
   EXPECT_EQ(UiContextGet()->lastReminder, start + 5);
+  EXPECT_EQ(game->battleType, GM_BATTLE_TYPE_NONE);
+  game->battleType = 4;
   TimeAdvance(4 * 60 * 1000);
   UiContextSetAccount(account);  // the same account: nothing restarts
   EXPECT_EQ(UiContextGet()->sessionStart, start + 5);
+  EXPECT_EQ(game->battleType, 4u);
   UiContextDestroy();
   UiContextDestroy();  // a second destroy does nothing
   EXPECT_ASSERT(UiContextGet(), "s_context");
+  EXPECT_ASSERT(GmContextGet(), "s_context");
   TimeUseReal();
 }
 

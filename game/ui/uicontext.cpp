@@ -5,6 +5,7 @@
 
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/time.h"
+#include "game/ui/game/context/gmcontext.h"
 
 namespace {
 
@@ -19,9 +20,13 @@ void UiContextCreate() {
   s_context = new UiContext();
   std::memset(s_context->account, 0, sizeof(s_context->account));
   s_context->sessionStart = s_context->lastReminder = TimeGetMinutes();
+  GmContextCreate();
 }
 
 void UiContextDestroy() {
+  if (!s_context)
+    return;
+  GmContextDestroy();
   delete s_context;
   s_context = nullptr;
 }
@@ -30,6 +35,7 @@ void UiContextSetAccount(const u8 account[16]) {
   ASSERT(s_context);
   if (!s_context || std::memcmp(s_context->account, account, sizeof(s_context->account)) == 0)
     return;
+  GmContextReset();
   std::memcpy(s_context->account, account, sizeof(s_context->account));
   s_context->sessionStart = s_context->lastReminder = TimeGetMinutes();
 }

@@ -1,5 +1,6 @@
 // The interface's context of the logged-in account: its identity and the
 // minutes the play session started and the play-time reminder last spoke.
+// The game view context (gmcontext.h) lives and is cleared with it.
 #pragma once
 
 #include "base/rtl/types.h"
@@ -12,7 +13,7 @@ struct UiContext {
 
 void UiContextCreate();
 void UiContextDestroy();
-// Nothing when the identity is the stored one; else stores it and restarts
-// both time stamps.
+// Nothing when the identity is the stored one; else clears the game view
+// context, stores the identity and restarts both time stamps.
 void UiContextSetAccount(const u8 account[16]);
 UiContext* UiContextGet();

@@ -254,7 +254,8 @@ struct TrnBox3 {
 void TrnChunkGetBounds(const CTerrain* terrain, u32 cx, u32 cy, TrnBox3* box);
 bool TrnShadowDecode(const CTerrain* terrain, u32 cx, u32 cy, u8* bits);
 
-// Walk stacks of the queries: four 16376-byte scratch blocks.
+// Walk stacks of the queries: four 16376-byte scratch blocks, each taken by
+// one query at a time; the blocks stay until TrnReleaseScratch.
 constexpr u32 TRN_STACK_BYTES = 16376;
 void* TrnStackAcquire(u32 index);
 void* TrnStackGet(u32 index);

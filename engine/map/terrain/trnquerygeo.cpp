@@ -643,8 +643,11 @@ bool TrnQueryLine(CTerrain* terrainPtr, const TrnVec3& p0, const TrnVec3& p1,
     }
     lineVertices->push_back(s_line.back());
   }
-  if (lineVertices->size() < 2)
-    *lineVertices = {{p0.x, p0.y, 0}, {p1.x, p1.y, 0}};
+  if (lineVertices->size() < 2) {
+    lineVertices->clear();
+    lineVertices->push_back({p0.x, p0.y, 0});
+    lineVertices->push_back({p1.x, p1.y, 0});
+  }
   return walked;
 }
 

@@ -20,7 +20,10 @@ struct Prefs {
 };
 Prefs s_prefs;
 float s_lodFactor = 1.0f;
-std::unique_ptr<u8[]> s_stack[4];
+// The walk stacks: taken and given back by every query, their blocks kept
+// until the scratch stores are released, so that a query allocates nothing.
+bool s_stack[4];
+std::unique_ptr<u8[]> s_stackBlock[4];
 
 // Cells of one axis of the map rectangle: the nearest whole number of cells,
 // 64 for none, otherwise rounded up to whole chunks and limited to the
@@ -417,23 +420,28 @@ bool TrnShadowDecode(const CTerrain* terrain, u32 cx, u32 cy, u8* bits) {
 void TrnReleaseScratch() {
   TrnLodReleaseScratch();
   TrnOverlayReleaseScratch();
+  for (u32 i = 0; i < ArrSize(s_stack); ++i)
+    if (!s_stack[i])
+      s_stackBlock[i].reset();
 }
 
 void* TrnStackAcquire(u32 index) {
   ASSERT(index < ArrSize(s_stack));
   ASSERT(!s_stack[index]);
-  s_stack[index].reset(new u8[TRN_STACK_BYTES]);
-  return s_stack[index].get();
+  if (!s_stackBlock[index])
+    s_stackBlock[index].reset(new u8[TRN_STACK_BYTES]);
+  s_stack[index] = true;
+  return s_stackBlock[index].get();
 }
 
 void* TrnStackGet(u32 index) {
   ASSERT(s_stack[index]);
-  return s_stack[index].get();
+  return s_stackBlock[index].get();
 }
 
 void TrnStackRelease(u32 index) {
   ASSERT(s_stack[index]);
-  s_stack[index].reset();
+  s_stack[index] = false;
 }
 
 }  // namespace ITerrain

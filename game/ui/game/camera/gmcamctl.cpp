@@ -12,6 +12,7 @@
 #include "game/pref/pref.h"
 
 void GmCamSetModeActive(u32 mode, bool on);
+void GmCamPrintView(const GmCamState& state);
 
 namespace {
 
@@ -367,6 +368,12 @@ bool CCamControllerFree::Update(GmCamState* s, float dt, u32 agent) {
                                : std::max(m_turnSpeed - f * dt * 3500.0f, f * 50.0f);
   s->minDistance = 25.0f;
   s->maxDistance = 900.0f;
+  if (!(keys & 0x40)) {
+    m_printed = false;
+  } else if (!m_printed) {
+    GmCamPrintView(*s);
+    m_printed = true;
+  }
   const float facing[2] = {1.0f, 0.0f};
   GmCamStateUpdate(s, dt, 6.0f, m_position, facing, sh->freeFov);
   return true;

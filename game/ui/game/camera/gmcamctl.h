@@ -99,6 +99,7 @@ class CCamControllerFree : public CCamController {
   float m_position[3];
   float m_moveSpeed = 50.0f;
   float m_turnSpeed = 50.0f;
+  bool m_printed = false;  // the print key's view went out while it is held
 };
 
 class CCamControllerFacing : public CCamControllerFlags {

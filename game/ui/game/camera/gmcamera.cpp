@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
+#include "engine/frame/frame.h"
+#include "engine/text/text.h"
 #include "engine/map/map.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
 #include "game/char/charcli.h"
+#include "game/comm/commcli.h"
 #include "game/mission/missioncli.h"
 #include "game/ui/game/camera/gmcamctl.h"
 #include "game/ui/game/gmcam.h"
@@ -515,6 +519,31 @@ void GmCamFreeKeyUp(u32 key, u32* handled) {
         *handled = 1;
       return;
     }
+}
+
+void GmCamBindFreeKeys(u32 frame) {
+  for (u32 key : {87u, 65u, 83u, 68u, 81u, 69u, 50u, 90u, 27u, 26u, 0u, 7u, 8u})
+    FrameAddKeyBinding(frame, key, FRAME_KEY_IGNORE_MODIFIERS);
+}
+
+void GmCamPrintView(const GmCamState& s) {
+  constexpr float DEGREES = 57.295776f;
+  const float* look = s.lookAt.current;
+  const float* eye = s.eye.current;
+  const float d[3] = {look[0] - eye[0], look[1] - eye[1], look[2] - eye[2]};
+  const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  float angle = (std::atan2(d[1], d[0]) - 3.1415927f) * DEGREES;
+  if (angle < 0.0f)
+    angle += 360.0f;
+  const float elevation = distance > 0.0f ? std::asin(d[2] / distance) * DEGREES : 0.0f;
+  char16_t text[256];
+  StrPrintf(text, 256,
+            u"TargetPos: (%.0f, %.0f, %.0f)    CameraPos: (%.0f, %.0f, %.0f)    "
+            u"Angle: (%.0f, %.0f)    ViewDistance: (%.0f)    Fov: (%.0f)",
+            double(look[0]), double(look[1]), double(look[2]), double(eye[0]), double(eye[1]),
+            double(eye[2]), double(angle), double(elevation), double(distance),
+            double(s.fov * DEGREES));
+  CommCliPostText(COMM_TYPE_NOTICE, TextEncodeParams(8, TEXT_PARAM_STR1, text));
 }
 
 // The camera state is set up before main.

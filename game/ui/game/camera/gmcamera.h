@@ -50,8 +50,17 @@ void GmCamSetReverseView(bool on);
 void GmCamShakeJitter(float amplitude, float duration);
 void GmCamShakeSmooth(float amplitude, float period, float duration);
 void GmCamShakeAdvance();
+// The free camera's keys (frame-system key codes): a press sets its bit and
+// clears the opposite one, a release clears it; 7 and 8 slow down and speed
+// up. *handled becomes 1 for every key but 0 (print the view).
 void GmCamFreeKeyDown(u32 key, u32* handled);
 void GmCamFreeKeyUp(u32 key, u32* handled);
+// Binds the free camera's keys to the frame, so that it receives them
+// without the focus.
+void GmCamBindFreeKeys(u32 frame);
+// Posts the view (look-at, eye, angle, elevation, distance, field of view)
+// as a notice line in the chat.
+void GmCamPrintView(const GmCamState& state);
 
 // The opacity 0..255 the controlled character gets at a squared
 // eye-to-look-at distance: 0 within 55 units, 255 from 65 on.

@@ -1,11 +1,13 @@
 // The camera object: mode requests and the controller kinds they select,
 // the view read-out's vertical-line guard, the own-character fade, first
-// person by zooming and the orbit's stop at the first input, with agent
-// views over a generated terrain loaded through the map.
+// person by zooming, the orbit's stop at the first input, the shakes and the
+// free camera's keys, with agent views over a generated terrain loaded
+// through the map.
 #include "game/ui/game/camera/gmcamera.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/agentview/avtest_util.h"
@@ -201,6 +203,97 @@ TEST_F(CameraTest, FollowTracksATeleportedAgentAtOnce) {
   GmCamGetView(eye, look, &fov);
   EXPECT_NEAR(look[0] - look0[0], 500.0f, 0.5f);
   EXPECT_NEAR(eye[0] - eye0[0], 500.0f, 1.0f);
+}
+
+// The offset a shake adds to the view read-out: the same for the eye and
+// the look-at point.
+void ShakeOffset(float out[3]) {
+  float eye[3], look[3], fov;
+  GmCamGetView(eye, look, &fov);
+  const GmCamState* s = GmCamGetState();
+  for (u32 i = 0; i < 3; ++i) {
+    out[i] = eye[i] - s->eye.current[i];
+    EXPECT_NEAR(look[i] - s->lookAt.current[i], out[i], 1e-3f) << i;
+  }
+}
+
+float Length(const float v[3]) {
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+TEST_F(CameraTest, ShakesMoveEyeAndLookAtAlikeAndEndWithTheirTime) {
+  AddView(5, 1000, 1000);
+  GmCamSetAgent(5);
+  Frames(40);
+  struct Case {
+    const char* what;
+    void (*start)();
+    float bound;     // no offset coordinate beyond this
+    float maxStep;   // largest change between read-outs 0.01 s apart
+  } cases[] = {
+      {"jitter", [] { GmCamShakeJitter(10.0f, 0.5f); }, 5.0f, 1e9f},
+      {"smooth", [] { GmCamShakeSmooth(10.0f, 0.2f, 0.5f); }, 10.0f, 1.5f},
+  };
+  for (const Case& c : cases) {
+    c.start();
+    float previous[3];
+    ShakeOffset(previous);
+    float largest = 0.0f, largestStep = 0.0f;
+    for (u32 i = 0; i < 40; ++i) {  // 0.4 s of the 0.5
+      Frames(1, 0.01f);
+      float offset[3], step[3];
+      ShakeOffset(offset);
+      for (u32 k = 0; k < 3; ++k) {
+        EXPECT_LE(std::fabs(offset[k]), c.bound) << c.what;
+        step[k] = offset[k] - previous[k];
+        previous[k] = offset[k];
+      }
+      largest = std::max(largest, Length(offset));
+      largestStep = std::max(largestStep, Length(step));
+    }
+    EXPECT_GT(largest, 0.5f) << c.what << ": it shakes";
+    EXPECT_LT(largestStep, c.maxStep) << c.what;
+    Frames(12, 0.01f);
+    float after[3];
+    ShakeOffset(after);
+    EXPECT_EQ(Length(after), 0.0f) << c.what << ": over after its time";
+  }
+}
+
+TEST(CameraFreeKeys, APressSetsItsBitAndClearsTheOpposite) {
+  GmCamShared* shared = GmCamGetShared();
+  shared->freeKeys = 0;
+  shared->freeSpeedFactor = 1.0f;
+  struct Step {
+    bool down;
+    u32 key, bits, handled;
+  } steps[] = {
+      {true, 87, 0x1, 1},    {true, 83, 0x2, 1},     // back clears forward
+      {false, 83, 0x0, 1},   {true, 65, 0x4, 1},     {true, 68, 0x8, 1},
+      {true, 27, 0x18, 1},   {true, 26, 0x28, 1},    // down clears up
+      {true, 0, 0x68, 0},    {false, 0, 0x28, 0},    // print: never handled
+      {true, 81, 0xA8, 1},   {true, 69, 0x128, 1},   {true, 50, 0x328, 1},
+      {true, 90, 0x528, 1},  {false, 90, 0x128, 1},  {false, 69, 0x28, 1},
+      {false, 26, 0x8, 1},   {false, 68, 0x0, 1},    {false, 87, 0x0, 1},
+      {true, 91, 0x0, 0},    {false, 91, 0x0, 0},    {true, 200, 0x0, 0},
+      {true, 7, 0x0, 1},     {false, 7, 0x0, 0},     {true, 8, 0x0, 1},
+  };
+  for (const Step& s : steps) {
+    u32 handled = 0;
+    if (s.down) {
+      GmCamFreeKeyDown(s.key, &handled);
+    } else {
+      GmCamFreeKeyUp(s.key, &handled);
+    }
+    EXPECT_EQ(shared->freeKeys, s.bits) << s.key << (s.down ? " down" : " up");
+    EXPECT_EQ(handled, s.handled) << s.key << (s.down ? " down" : " up");
+  }
+  EXPECT_FLOAT_EQ(shared->freeSpeedFactor, 1.0f) << "7 slows by 0.75, 8 undoes it";
+  u32 handled = 0;
+  GmCamFreeKeyDown(7, &handled);
+  GmCamFreeKeyDown(7, &handled);
+  EXPECT_FLOAT_EQ(shared->freeSpeedFactor, 0.5625f);
+  shared->freeSpeedFactor = 1.0f;
 }
 
 }  // namespace

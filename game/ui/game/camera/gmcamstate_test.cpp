@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -174,6 +175,25 @@ TEST_F(CamStateTest, TerrainSphereLiftsOnlyInsideTheMapAndAllocatesNothing) {
   }
 }
 
+// Once its profile lists have their room, a frame of the state step with
+// every terrain clearance on (pitch both ways, sight line, sphere) makes no
+// allocation, wherever the camera turns.
+TEST_F(CamStateTest, TheStateStepAllocatesNothingOnceWarm) {
+  state.pitchManual = 0;
+  const float facing[2] = {1.0f, 0.0f};
+  auto frames = [&](u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+      state.yawTarget = float(i) * 0.7f;
+      const float target[3] = {3000.0f + float(i) * 20.0f, 3000.0f, FLAT};
+      GmCamStateUpdate(&state, 0.05f, 6.0f, target, facing, 1.0f);
+    }
+  };
+  frames(40);
+  const u64 before = s_allocations.load();
+  frames(40);
+  EXPECT_EQ(s_allocations.load(), before);
+}
+
 TEST_F(CamStateTest, SweptSphereContactsFaceEdgeOrNothing) {
   const float a[3] = {0, 0, 0}, b[3] = {100, 0, 0}, c[3] = {0, 100, 0};
   const float down[3] = {0, 0, 1};
@@ -228,6 +248,49 @@ TEST_F(CamStateTest, ProfilePointsCloserThanTwentyFiveNeverRaiseTheLine) {
   EXPECT_EQ(GmCamClearTerrainPitch(&state, dir, 0.3f, 400.0f, high), 0.3f);
   state.flags = GMCAM_FLAG_NO_TERRAIN;
   EXPECT_EQ(GmCamClearTerrainPitch(&state, dir, 0.3f, 400.0f, high), 0.3f);
+}
+
+// The cut-scene camera's smooth moves: around the look-at point, keeping
+// the distance, the short way round, and at once for jumps of 500.
+TEST(CamEasing, OrbitSmoothingTurnsAroundThePivot) {
+  const float pivot[3] = {100, 100, -50};
+  auto at = [&](float yaw, float pitch, float d, float out[3]) {
+    out[0] = pivot[0] + d * std::cos(pitch) * std::cos(yaw);
+    out[1] = pivot[1] + d * std::cos(pitch) * std::sin(yaw);
+    out[2] = pivot[2] + d * std::sin(pitch);
+  };
+  struct Case {
+    const char* what;
+    float fromYaw, toYaw, fromD, toD;
+    float yaw, d;  // expected after dt 0.05 (half-way)
+  } cases[] = {
+      {"half-way round, same distance", 0.0f, 1.0f, 100, 100, 0.5f, 100},
+      {"the short way through pi", 3.0f, -3.0f, 100, 100, 3.1415927f, 100},
+      {"closing in", 0.5f, 0.5f, 200, 100, 0.5f, 150},
+  };
+  for (const Case& c : cases) {
+    GmCamPoint p;
+    at(c.fromYaw, 0.2f, c.fromD, p.current);
+    std::copy(p.current, p.current + 3, p.target);
+    float target[3], expected[3];
+    at(c.toYaw, 0.2f, c.toD, target);
+    at(c.yaw, 0.2f, c.d, expected);
+    GmCamSmoothOrbitPoint(&p, 0.05f, target, pivot);
+    for (u32 i = 0; i < 3; ++i) {
+      EXPECT_NEAR(p.current[i], expected[i], 0.01f) << c.what << " " << i;
+      EXPECT_EQ(p.target[i], target[i]) << c.what;
+    }
+  }
+  GmCamPoint p = {{0, 0, 0}, {0, 0, 0}};
+  const float far[3] = {300, 400, 0};  // exactly 500 away
+  GmCamSmoothOrbitPoint(&p, 0.05f, far, pivot);
+  EXPECT_EQ(p.current[0], 300.0f) << "a jump of 500 is taken at once";
+  EXPECT_EQ(p.current[1], 400.0f);
+
+  float fov = 1.0f, fovTarget = 0.0f;
+  GmCamSmoothScalar(&fov, &fovTarget, 0.05f, 2.0f);
+  EXPECT_FLOAT_EQ(fov, 1.5f);
+  EXPECT_EQ(fovTarget, 2.0f);
 }
 
 TEST(CamEasing, AnglesWrapAndLerpTheShortWay) {
