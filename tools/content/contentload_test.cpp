@@ -586,7 +586,7 @@ TEST_F(ContentLoad, TheFormFileLoadsThroughTheFrameSystem) {
 
 // Every text the interface core shows has English words: buttons, the
 // confirmations, the reconnect, wait and countdown texts, territories, the
-// error dialogs by code and kind, suspensions.
+// loading screen's lines, the error dialogs by code and kind, suspensions.
 TEST_F(ContentLoad, TheInterfaceCoresTextsHaveEnglishWords) {
   const std::set<u32> texts = EnglishTextIds();
   std::vector<u32> ids = {7,     8,     17,    23,    24,    25,    26,    42,    342,
@@ -597,6 +597,9 @@ TEST_F(ContentLoad, TheInterfaceCoresTextsHaveEnglishWords) {
                           81873, 81874, 81875, 81877, 82873, 85985, 87738, 88053, 88054,
                           89055, 99707, 99708, 79423};
   for (u32 id = 2575; id <= 2581; ++id)
+    ids.push_back(id);
+  // The loading screen's progress lines.
+  for (u32 id : {1u, 680u, 681u, 682u, 683u, 684u, 685u, 686u})
     ids.push_back(id);
   // Error texts by code and kind, and the suspensions.
   for (u32 id = 1243; id <= 1334; ++id)

@@ -30,10 +30,10 @@
 #include "game/ui/controls/uictlprogress.h"
 #include "game/ui/uiart.h"
 
-const u32 LD_REGION_ART[LD_REGIONS] = {
-    134761, 134767, 134771, 134773, 134769, 134763, 134775, 134765, 164522,
-    164516, 164520, 164518, 205497, 205495, 205491, 205493, 205499, 283969,
-    283975, 283971, 283973, 293929, 337363, 337357, 337361, 337359, 369352};
+const u32 LD_REGION_ART[LD_REGIONS] = {134761, 134767, 134771, 134773, 134769, 134763, 134775,
+                                       134765, 164522, 164516, 164520, 164518, 205497, 205495,
+                                       205491, 205493, 205499, 283969, 283975, 283971, 283973,
+                                       293929, 337363, 337357, 337361, 337359, 369352};
 
 namespace {
 
@@ -70,8 +70,8 @@ void RealProgress(u32* stamp, u32* percent, u32* state, u32* bytes, u32* rate, s
   DownloadGetProgressEx(stamp, percent, state, bytes, rate, remaining);
 }
 
-const LdDownloadOps REAL_OPS = {&DownloadCancelAll, &DownloadRequestManifestsAlt,
-                                &DownloadTrackSet, &DownloadTrackEnd, &RealProgress};
+const LdDownloadOps REAL_OPS = {&DownloadCancelAll, &DownloadRequestManifestsAlt, &DownloadTrackSet,
+                                &DownloadTrackEnd, &RealProgress};
 
 struct LdState {
   u32 count = 0;
@@ -129,12 +129,13 @@ HGrTexture RenderPreview(u32 width, u32 height) {
     const Coord2u dims = {NextPowerOfTwo(width), NextPowerOfTwo(height)};
     u8** scaled = GrImageAlloc(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
     u8* source = reinterpret_cast<u8*>(pixels.data());
-    GrImageScale(scaled, nullptr, GR_FORMAT_ARGB_8888, dims, &source, nullptr,
-                 GR_FORMAT_ARGB_8888, {width, height}, 1.0f);
+    GrImageScale(scaled, nullptr, GR_FORMAT_ARGB_8888, dims, &source, nullptr, GR_FORMAT_ARGB_8888,
+                 {width, height}, 1.0f);
     texture = GrTextureCreate(scaled, GR_FORMAT_ARGB_8888, dims, 1, PREVIEW_TEXTURE_FLAGS);
     GrImageFree(scaled);
   } else {
-    LogPrintfAnsi(2, "Loading screen: the back buffer could not be read; the region picture is shown");
+    LogPrintfAnsi(2,
+                  "Loading screen: the back buffer could not be read; the region picture is shown");
   }
   AvShowMarkers();
   return texture;
@@ -372,14 +373,16 @@ void OnTick(u32 frame) {
   s_ld.lastStamp = stamp;
   s_ld.lastUpdate = now;
   if (percent > PERCENT_MAX) {
-    LogPrintfAnsi(2, "Loading screen: download progress of %u%% shown as 100%%", percent);
+    LogPrintfOnceAnsi(2, __FILE__, __LINE__,
+                      "Loading screen: download progress of %u%% shown as 100%%", percent);
     percent = PERCENT_MAX;
   }
   if (u32 bar = FrameGetChild(frame, LD_CHILD_PROGRESS))
     FrameSendMessage(bar, CTL_PROGRESS_MSG_SET_PERCENT, FrameMsgValue(percent), nullptr);
   LdTextLine line;
   if (!LdFrameProgressLine(state, bytes, rate, &line)) {
-    LogPrintfAnsi(2, "Loading screen: no progress line for download state %u", state);
+    LogPrintfOnceAnsi(2, __FILE__, __LINE__,
+                      "Loading screen: no progress line for download state %u", state);
     return;
   }
   SetLine(frame, LD_CHILD_PROGRESS_TEXT, line);

@@ -86,7 +86,6 @@ struct LdDownloadOps {
   void (*requestManifests)();
   void (*trackSet)(bool hold, bool loadingScreen);
   void (*trackEnd)();
-  void (*getProgress)(u32* stamp, u32* percent, u32* state, u32* bytes, u32* rate,
-                      s32* remaining);
+  void (*getProgress)(u32* stamp, u32* percent, u32* state, u32* bytes, u32* rate, s32* remaining);
 };
 void LdFrameSetDownloadOps(const LdDownloadOps* ops);

@@ -44,8 +44,7 @@ FakeDownload& Fake() {
   return s_fake;
 }
 const LdDownloadOps FAKE_OPS = {
-    [] { Fake().calls.push_back("cancel"); },
-    [] { Fake().calls.push_back("manifests"); },
+    [] { Fake().calls.push_back("cancel"); }, [] { Fake().calls.push_back("manifests"); },
     [](bool hold, bool screen) {
       Fake().calls.push_back(std::string("track ") + (hold ? "1" : "0") + (screen ? " 1" : " 0"));
     },
@@ -196,9 +195,8 @@ TEST(LdFrameLines, RegionPictureOfAMission) {
   ConstTestLoad("mission", "row\tregion\n0\t0\n3\t1\n4\t5\n5\t26\n6\t27\n855\t12\n");
   const struct {
     u32 mission, art;
-  } cases[] = {{0, 134761},   {3, 134767},        {4, 134763},  {5, 369352},
-               {6, 134761},   {855, 205497},      {MISSIONS, 134761},
-               {0xFFFFFFFF, 134761}};
+  } cases[] = {{0, 134761}, {3, 134767},   {4, 134763},        {5, 369352},
+               {6, 134761}, {855, 205497}, {MISSIONS, 134761}, {0xFFFFFFFF, 134761}};
   for (const auto& c : cases)
     EXPECT_EQ(LdFrameRegionArt(c.mission), c.art) << c.mission;
   ConstTablesReset();
@@ -216,9 +214,9 @@ TEST_F(LdFrameTest, CreationAndDestruction) {
   EXPECT_EQ(Fake().calls, (std::vector<std::string>{"cancel", "manifests", "track 1 1"}));
   EXPECT_EQ(GrDeviceGetModeMetric(nullptr, GR_MODE_FULLSCREEN, GR_METRIC_FPS_LIMIT), 60u);
   EXPECT_EQ(GrDeviceGetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_FPS_LIMIT), 60u);
-  for (u32 id : {LD_CHILD_HEADER, LD_CHILD_SERVER, LD_CHILD_PROGRESS, LD_CHILD_MISSION,
-                 LD_CHILD_PROGRESS_TEXT, LD_CHILD_REMAINING_TEXT, LD_CHILD_BACKGROUND,
-                 LD_CHILD_FOOTER})
+  for (u32 id :
+       {LD_CHILD_HEADER, LD_CHILD_SERVER, LD_CHILD_PROGRESS, LD_CHILD_MISSION,
+        LD_CHILD_PROGRESS_TEXT, LD_CHILD_REMAINING_TEXT, LD_CHILD_BACKGROUND, LD_CHILD_FOOTER})
     EXPECT_TRUE(Child(id)) << id;
   EXPECT_FALSE(FrameIsShown(Child(LD_CHILD_SERVER))) << "no address yet";
   EXPECT_EQ(Stored(Child(LD_CHILD_PROGRESS_TEXT)), Line(680));
@@ -251,16 +249,14 @@ TEST_F(LdFrameTest, ProgressTextsFollowNewFiguresAtMostTenTimesASecond) {
       {"new figures after 100 ms", 100, 1, 10, 2, 2048, 3, Line(681, {2, 0}), Line(686, {3}), 10},
       {"new figures 50 ms later wait", 50, 2, 20, 2, 4096, 2, Line(681, {2, 0}), Line(686, {3}),
        10},
-      {"and show 100 ms after the last", 50, 2, 20, 2, 4096, 2, Line(681, {4, 0}),
+      {"and show 100 ms after the last", 50, 2, 20, 2, 4096, 2, Line(681, {4, 0}), Line(686, {2}),
+       20},
+      {"the same stamp a second later changes nothing", 1000, 2, 99, 3, 0, 0, Line(681, {4, 0}),
        Line(686, {2}), 20},
-      {"the same figures a second later change nothing", 1000, 2, 99, 3, 0, 0, Line(681, {4, 0}),
-       Line(686, {2}), 20},
-      {"unknown remaining count", 100, 3, 30, 2, 2048000, -1, Line(682, {2, 0, 0}), Line(1),
-       30},
+      {"unknown remaining count", 100, 3, 30, 2, 2048000, -1, Line(682, {2, 0, 0}), Line(1), 30},
       {"a state without a line keeps both lines", 100, 4, 40, 9, 0, 5, Line(682, {2, 0, 0}),
        Line(1), 40},
-      {"a percent above 100 fills the bar", 100, 5, 250, 4, 0, 0, Line(684), Line(686, {0}),
-       100},
+      {"a percent above 100 fills the bar", 100, 5, 250, 4, 0, 0, Line(684), Line(686, {0}), 100},
   };
   for (const Step& s : steps) {
     FakeDownload& f = Fake();
