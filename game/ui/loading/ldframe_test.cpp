@@ -313,6 +313,24 @@ TEST_F(LdFrameTest, ServerAddressAppearsOnce) {
   EXPECT_EQ(Fake().reads, reads);
 }
 
+// Control message 70 fades the screen out over 1.5 s and then destroys it,
+// which ends the download tracking.
+TEST_F(LdFrameTest, CloseFadesOutThenDestroys) {
+  if (IsSkipped())
+    return;
+  Open({0, 0, 0});
+  FrameSendMessage(screen, LD_MSG_CLOSE, nullptr, nullptr);
+  IFrame::SysDrawFrame(1.0f);
+  EXPECT_TRUE(FrameIsValid(screen)) << "still fading";
+  EXPECT_LT(FrameGetOpacity(screen), 1.0f);
+  EXPECT_EQ(LdFrameGet(), screen);
+  IFrame::SysDrawFrame(0.6f);
+  IFrame::SysDrawFrame(0.016f);
+  EXPECT_FALSE(FrameIsValid(screen));
+  EXPECT_EQ(LdFrameGet(), 0u);
+  EXPECT_EQ(Fake().calls.back(), "end");
+}
+
 // The background is a preview of the map only when asked, for any mission
 // but 855, and when the device can read its back buffer; else the region's
 // picture (1024 x 768).
