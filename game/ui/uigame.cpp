@@ -22,6 +22,7 @@
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/loading/ldframe.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uipregame.h"
@@ -267,8 +268,12 @@ void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
     return;
   s_flags = 0;
   DestroyAllChildren(frame);
-  UiMsgLoadingStart words = start ? *start : UiMsgLoadingStart{0, 0, 0};
-  FrameCreate(frame, 0x80, UI_STATE_CHILD_LOADING, &BareScreenProc, &words, nullptr);
+  // The loading screen's record: the destination, a preview of the map it
+  // keeps, and no held progress.
+  LdLoadStart load = {UI_MISSIONS, 0, 0};
+  if (start)
+    load = {start->mission, start->keepMap, 0};
+  FrameCreate(frame, 0x80, UI_STATE_CHILD_LOADING, &LdFrameProc, &load, nullptr);
   SetDownloadMode(frame, 3);
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/controls/ctltest_util.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/loading/ldframe.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uireconnect.h"
 #include "engine/text/text.h"
@@ -117,12 +118,30 @@ TEST_F(UiStateTest, LeaveGameFlags) {
   }
 }
 
+// The loading screen's download services: no file client runs here.
+const LdDownloadOps NO_DOWNLOADS = {
+    [] {}, [] {}, [](bool, bool) {}, [] {},
+    [](u32* stamp, u32* percent, u32* state, u32* bytes, u32* rate, s32* remaining) {
+      *stamp = *percent = *state = *bytes = *rate = 0;
+      *remaining = -1;
+    }};
+
 TEST_F(UiStateTest, LoadingStartLeavesTheLoadingScreenAlone) {
+  LdFrameSetDownloadOps(&NO_DOWNLOADS);
   UiMsgLoadingStart start = {0, 12, 0};
   FrameBroadcastMessage(UI_MSG_LOADING_START, &start, nullptr);
-  EXPECT_TRUE(Child(UI_STATE_CHILD_LOADING));
+  ASSERT_TRUE(Child(UI_STATE_CHILD_LOADING));
+  EXPECT_TRUE(FrameHasClass(Child(UI_STATE_CHILD_LOADING), &LdFrameProc));
+  EXPECT_EQ(LdFrameGet(), Child(UI_STATE_CHILD_LOADING));
   EXPECT_FALSE(Child(UI_STATE_CHILD_PREGAME));
   EXPECT_EQ(UiGetState(), UI_STATE_LOADING);
+  // A second announcement replaces the screen: one at a time.
+  FrameBroadcastMessage(UI_MSG_LOADING_START, &start, nullptr);
+  EXPECT_EQ(LdFrameGet(), Child(UI_STATE_CHILD_LOADING));
+  EXPECT_EQ(UiGetState(), UI_STATE_LOADING);
+  FrameDestroy(Child(UI_STATE_CHILD_LOADING));
+  EXPECT_EQ(LdFrameGet(), 0u);
+  LdFrameSetDownloadOps(nullptr);
 }
 
 TEST_F(UiStateTest, MapRequestResults) {

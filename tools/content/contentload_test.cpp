@@ -131,12 +131,14 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
     TextSetLanguageFiles(language, CONST_TEXT_FILES, names);
   }
   LogCapture log;
-  // String 1 is the log-in button's word in every language; string 0 (the
-  // game's name) only in English.
-  const std::map<u32, std::u16string> LOG_IN = {{0, u"Log In"}, {1, u"로그인"}, {2, u"Connexion"},
-                                               {3, u"Anmelden"}, {4, u"Accedi"},
-                                               {5, u"Iniciar sesión"}};
-  for (const auto& [language, expected] : LOG_IN) {
+  // String 1 (the loading screen's line while the files still to fetch are
+  // not counted) is in every language; string 0 (the game's name) only in
+  // English.
+  const std::map<u32, std::u16string> STRING_ONE = {
+      {0, u"Checking files..."},        {1, u"파일 확인 중..."},
+      {2, u"Vérification des fichiers..."}, {3, u"Dateien werden geprüft..."},
+      {4, u"Verifica dei file..."},      {5, u"Comprobando archivos..."}};
+  for (const auto& [language, expected] : STRING_ONE) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(m_manifest.strings.count(language));
     TextSetLanguage(language);
@@ -584,7 +586,7 @@ TEST_F(ContentLoad, TheFormFileLoadsThroughTheFrameSystem) {
 
 // Every text the interface core shows has English words: buttons, the
 // confirmations, the reconnect, wait and countdown texts, territories, the
-// error dialogs by code and kind, suspensions.
+// loading screen's lines, the error dialogs by code and kind, suspensions.
 TEST_F(ContentLoad, TheInterfaceCoresTextsHaveEnglishWords) {
   const std::set<u32> texts = EnglishTextIds();
   std::vector<u32> ids = {7,     8,     17,    23,    24,    25,    26,    42,    342,
@@ -595,6 +597,9 @@ TEST_F(ContentLoad, TheInterfaceCoresTextsHaveEnglishWords) {
                           81873, 81874, 81875, 81877, 82873, 85985, 87738, 88053, 88054,
                           89055, 99707, 99708, 79423};
   for (u32 id = 2575; id <= 2581; ++id)
+    ids.push_back(id);
+  // The loading screen's progress lines.
+  for (u32 id : {1u, 680u, 681u, 682u, 683u, 684u, 685u, 686u})
     ids.push_back(id);
   // Error texts by code and kind, and the suspensions.
   for (u32 id = 1243; id <= 1334; ++id)
