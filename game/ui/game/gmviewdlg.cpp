@@ -1,0 +1,2 @@
+// The game view's floating dialogs.
+#include "game/ui/game/gmview.h"
