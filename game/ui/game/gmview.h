@@ -89,7 +89,7 @@ struct GmViewHudRow {
   u32 when;          // GMVIEW_HUD_*
   u32 createParam;   // frame queue kind; 0 when none
 };
-constexpr u32 GMVIEW_HUD_ROWS = 28;
+constexpr u32 GMVIEW_HUD_ROWS = 29;
 // The table, in creation order. Mutable only so that tests can give a row a
 // procedure of their own while its window is still to come.
 GmViewHudRow* GmViewHudTable();
