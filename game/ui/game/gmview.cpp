@@ -29,6 +29,7 @@
 #include "game/chat/chatedit.h"
 #include "game/comm/commcli.h"
 #include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/download/download.h"
 #include "game/item/cli/itemcli.h"
 #include "game/mission/missioncli.h"
@@ -43,6 +44,7 @@
 namespace {
 
 GmViewState s_state;
+GmViewChildProcs s_childProcs = {nullptr, nullptr, nullptr, nullptr};
 // The scene render hands the draw lists to post-processing in its own list
 // type; kept from frame to frame like the lists themselves.
 std::vector<HHandle> s_sceneModels;
@@ -162,6 +164,11 @@ const u32 s_observerPrefs[OBSERVER_CUSTOMIZE_ROWS] = {5, 9, 16, 18, 19, 22, 25, 
 const u32 s_observerAlways[OBSERVER_CUSTOMIZE_ROWS] = {0, 0, 0, 0, 0, 0, 0, 1, 0};
 
 // ---- small helpers ----------------------------------------------------------------
+
+// The mission's constant record, or null for no mission (877 and above).
+const ConstMissionData* MissionRecord(u32 mission) {
+  return mission < MISSIONS ? ConstMissionGetData(mission) : nullptr;
+}
 
 bool IsObserver() {
   return MissionCliIsObserver();
@@ -407,7 +414,7 @@ void NotifyHeroes() {
 
 void OnCreate(u32 frame, const u32* connectFlags) {
   const u32 mission = MissionCliGetMissionId();
-  const ConstMissionData* record = ConstMissionGetData(mission);
+  const ConstMissionData* record = MissionRecord(mission);
   ChatEditEnable();
   FrameSetStateBit4000(frame, nullptr);
   ResetState(frame);
@@ -442,12 +449,15 @@ void OnCreate(u32 frame, const u32* connectFlags) {
     // its turn has passed.
     s_state.flags |= GMVIEW_FLAG_MATCH_CREATED;
   }
-  (void)effectsStyles;  // the cinematic effects frame (child 1) comes with its window
   if (PrefGetFlag(PREF_NAMES_A))
     s_state.flags |= GMVIEW_FLAG_NAMES_A;
   if (PrefGetFlag(PREF_NAMES_B))
     s_state.flags |= GMVIEW_FLAG_NAMES_B;
   GmViewHookUpdateNameFilter();
+  if (s_childProcs.cinematicEffects)
+    if (const u32 effects = FrameCreate(frame, effectsStyles, CONTROL_CINEMATIC_EFFECTS,
+                                        s_childProcs.cinematicEffects, nullptr, nullptr))
+      FrameSetLayer(effects, 5);
   NotifyHeroes();
 }
 
@@ -519,15 +529,15 @@ void ChooseCursor(u32 frame, u32 hovered) {
 }
 
 void RenderWorld(u32 frame, float elapsed) {
-  if (!MapIsCreated())
-    return;
+  const bool map = MapIsCreated();
   ModelUpdateAll(elapsed);
   const Coord3f eye{s_state.cameraPosition[0], s_state.cameraPosition[1],
                     s_state.cameraPosition[2]};
   const Coord3f target{s_state.cameraTarget[0], s_state.cameraTarget[1], s_state.cameraTarget[2]};
   const Coord3f up{0.0f, 0.0f, -1.0f};
   Coord3f dir{target.x - eye.x, target.y - eye.y, target.z - eye.z};
-  MapUpdate(elapsed, eye, target, up, &dir);
+  if (map)
+    MapUpdate(elapsed, eye, target, up, &dir);
   ModelSetView(eye.x, eye.y, eye.z, dir.x, dir.y, dir.z);
 
   s_state.agentModels.Clear();
@@ -545,6 +555,8 @@ void RenderWorld(u32 frame, float elapsed) {
     ChooseCursor(frame, AvSelectGetHover());
   }
 
+  if (!map)
+    return;
   const u32 agentCount = s_state.agentModels.Count();
   const bool reflectAgents = (s_state.flags & GMVIEW_FLAG_REFLECT_AGENTS) != 0;
   MapRenderReflection(elapsed, reflectAgents ? agentCount : 0,
@@ -686,7 +698,12 @@ void OnDrop(u32 frame, const FrameDragMsg* d) {
     case 3:
       if (accept == 5) {
         if (ItemCliGetGold() > 1) {
-          // The gold amount dialog (child 105) comes with its window.
+          if (s_childProcs.goldAmount && !FrameGetChild(frame, CONTROL_GOLD_AMOUNT)) {
+            u32 texts[2] = {809, 808};
+            if (const u32 amount = FrameCreate(frame, 0, CONTROL_GOLD_AMOUNT,
+                                               s_childProcs.goldAmount, texts, nullptr))
+              FrameAddClass(amount, &UiCtlDlgProc, 0);
+          }
         } else {
           CharCliSendMsg45(1);
         }
@@ -840,6 +857,10 @@ GmViewHudRow* GmViewHudTable() {
   return s_hud;
 }
 
+GmViewChildProcs* GmViewGetChildProcs() {
+  return &s_childProcs;
+}
+
 // ---- hide mask ------------------------------------------------------------------------
 
 u32 GmViewSetControlHidden(u32 frame, u32 controlCode, bool shown, u32 showType) {
@@ -927,7 +948,7 @@ void GmViewSetCamera(u32 frame, const float position[3], const float target[3], 
 // ---- window preferences -----------------------------------------------------------------
 
 void GmViewApplyWindowPref(u32 frame, bool keepWidth, bool keepHeight, u32 windowPref) {
-  PrefWindow record;
+  PrefWindow record = {};
   PrefGetWindow(windowPref, &record);
   FramePlacement placement;
   PrefWindowToFrame(record, &placement);
@@ -941,7 +962,7 @@ void GmViewApplyWindowPref(u32 frame, bool keepWidth, bool keepHeight, u32 windo
 void GmViewSaveWindowPref(u32 frame, u32 windowPref) {
   FramePlacement placement;
   FrameGetPosition(frame, &placement);
-  PrefWindow record;
+  PrefWindow record = {};
   PrefWindowFromFrame(windowPref, placement, &record);
   PrefSetWindow(windowPref, record);
 }
@@ -963,7 +984,7 @@ void GmViewApplyCustomize(u32 frame, u32 index) {
   if (index >= create.codeCount)
     return;
   const u32 code = create.controlCodes[index];
-  PrefWindow record;
+  PrefWindow record = {};
   PrefGetWindow(create.windowPrefs[index], &record);
   if (const u32 control = FrameGetChild(frame, code)) {
     FramePlacement placement;
@@ -989,9 +1010,18 @@ void GmViewShowWorldMap(u32 frame, bool open) {
       FrameSendMessage(map, 70, &on, nullptr);
       return;
     }
-    // The world map's window is still to come: without it nothing opens.
-    if (!map)
-      return;
+    if (!map) {
+      // Without the world map's window nothing opens.
+      if (!s_childProcs.worldMap)
+        return;
+      const ConstMissionData* home = MissionRecord(MissionCliGetHomeMissionId());
+      unsigned_ptr world = home ? home->world : 0;
+      map = FrameCreate(frame, 160, CONTROL_WORLD_MAP, s_childProcs.worldMap,
+                        reinterpret_cast<void*>(world), nullptr);
+      if (!map)
+        return;
+      FrameSetOpacity(map, 0.0f);
+    }
     FrameSetData(map, WORLD_MAP_OPENING);
     FrameFadeOpacity(map, 0.0f, 1.0f, WORLD_MAP_FADE_SECONDS, 0);
     FrameSetTimer(frame, TIMER_WORLD_MAP, WORLD_MAP_FADE_SECONDS);
@@ -1059,8 +1089,16 @@ void GmViewDropItem(u32 frame, u32 item) {
   if (!ItemCliValidate(item))
     return;
   if (ItemCliGetQuantity(item) > 1) {
-    // The split dialog (child 106, GmItemSplitProc) comes with its window:
-    // until then a stack is never dropped whole.
+    // A stack asks how many: never dropped whole, and without the split
+    // dialog's window not at all.
+    if (const u32 old = FrameGetChild(frame, CONTROL_SPLIT_STACK))
+      FrameDestroy(old);
+    if (s_childProcs.itemSplit) {
+      u32 record[3] = {item, 806, 807};
+      if (const u32 split =
+              FrameCreate(frame, 48, CONTROL_SPLIT_STACK, s_childProcs.itemSplit, record, nullptr))
+        FrameAddClass(split, &UiCtlDlgProc, 0);
+    }
     return;
   }
   u32 textId = 0;
@@ -1113,13 +1151,16 @@ u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     GmViewSetCamera(frame, s_state.cameraPosition, s_state.cameraTarget, s_state.cameraFov);
   switch (hdr->msgId) {
     case FRAME_MSG_GET_CLASS_INFO: {
+      // Normalized mouse points (-1 .. 1 across the view, as picking
+      // wants them) and a render message of its own for the scene.
       auto* info = static_cast<FrameClassInfo*>(msg);
-      if (info && info->baseFlags)
-        *info->baseFlags |= 0x40;
+      if (info && info->styles)
+        *info->styles |= FRAME_STYLE_NORMALIZED_MOUSE;
       return 0;
     }
     case FRAME_MSG_CREATE:
-      OnCreate(frame, static_cast<const u32*>(msg));
+      // msg points to the create parameter: the connect flags' address.
+      OnCreate(frame, msg ? *static_cast<const u32* const*>(msg) : nullptr);
       return 0;
     case FRAME_MSG_DESTROY:
       OnDestroy(frame);

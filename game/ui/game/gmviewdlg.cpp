@@ -317,7 +317,7 @@ void GmViewOpenVendor(u32 frame, const VnTransaction* record) {
     FrameSetData(vendor, big ? 1 : 0);
     if (!big) {
       FrameSetForm(vendor, u"GmView-Vendor");
-      PrefWindow pref;
+      PrefWindow pref = {};
       PrefGetWindow(GMVIEW_PREF_VENDOR, &pref);
       FramePlacement placement;
       PrefWindowToFrame(pref, &placement);
