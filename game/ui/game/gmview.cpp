@@ -467,6 +467,7 @@ void OnDestroy(u32 frame) {
     FileName(SOUND_LEAVE, name);
     SndPlay(name, 0x41);
   }
+  ChatEditDisable();
   GmCamReset();
   UiIconShutdown();
   u32 leave[2] = {0, 0};
@@ -907,6 +908,15 @@ u32 GmViewChildCode(u32 rangeBegin, u32 value) {
   ASSERTMSG(code >= rangeBegin && code < rangeBegin + GMVIEW_RANGE_SIZE,
             "code >= rangeBegin && code < rangeBegin + 0x01000000");
   return code;
+}
+
+u32 GmViewChildCodeFor(u32 rangeBegin, u32 value) {
+  if (value >= GMVIEW_RANGE_SIZE || rangeBegin > ~0u - GMVIEW_RANGE_SIZE) {
+    LogPrintfAnsi(2, "Game view: value %u does not fit child range 0x%08x; dropped", value,
+                  rangeBegin);
+    return 0;
+  }
+  return rangeBegin + value;
 }
 
 // ---- camera ---------------------------------------------------------------------------

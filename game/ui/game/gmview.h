@@ -32,6 +32,10 @@ u32 GmViewSetControlHidden(u32 frame, u32 controlCode, bool shown, u32 showType)
 void GmViewSetShowType(u32 frame, u32 showType, bool shown);
 // Asserts the id lies within [rangeBegin, rangeBegin + 0x01000000).
 u32 GmViewChildCode(u32 rangeBegin, u32 value);
+// The same for a value that came from the server through the game layer:
+// one that does not fit the range is logged and dropped (0), never
+// asserted and then used.
+u32 GmViewChildCodeFor(u32 rangeBegin, u32 value);
 void GmViewSetCamera(u32 frame, const float position[3], const float target[3], float fov);
 // Places a frame by its window preference; width and height 0 (the form's)
 // unless kept.

@@ -299,6 +299,20 @@ TEST_F(GmViewTest, SetControlHiddenKeepsTheByteForControlsToCome) {
   EXPECT_EQ(GmViewChildCode(GMVIEW_RANGE_PARTY_TEXT, 0x1234), 0x04001234u);
 }
 
+TEST(GmViewChildCodes, ServerValuesOutsideTheRangeAreDropped) {
+  struct Case {
+    u32 range, value, code;
+  };
+  const Case cases[] = {
+      {GMVIEW_RANGE_AGENT_TEXT, 5, 0x01000005},
+      {GMVIEW_RANGE_PARTY_TEXT, 0xFFFFFF, 0x04FFFFFF},
+      {GMVIEW_RANGE_AGENT_TEXT, 0x01000000, 0},  // would land in the monologues
+      {GMVIEW_RANGE_SPEECH, 0xFFFFFFFF, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GmViewChildCodeFor(c.range, c.value), c.code) << std::hex << c.range << " " << c.value;
+}
+
 // The agent view's camera looks along +x from x = -1000; the view's centre
 // (0, 0) points along the axis.
 class GmViewHoverTest : public GmViewTest {
