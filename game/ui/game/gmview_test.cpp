@@ -20,7 +20,9 @@
 #include "game/agentview/avselect.h"
 #include "game/agentview/avtest_util.h"
 #include "game/param/param.h"
+#include "game/item/cli/itemint.h"
 #include "game/pref/pref.h"
+#include "base/rtl/time.h"
 #include "game/pref/prefint.h"
 #include "game/pref/preftest_util.h"
 
@@ -374,6 +376,55 @@ TEST_F(GmViewHoverTest, AWindowsForcedHoverIsNotReplaced) {
   MovePointer(0.001f, 0);
   Passes();
   EXPECT_EQ(AvSelectGetHover(), 3u);
+}
+
+// An inventory item of the item client: its general record and details.
+void AddItem(u32 item, u32 quantity) {
+  bool existed = false;
+  IItemApplyGeneral(0, item, 0, 1, 0, 0, 0, 0, 0, 0, &existed);
+  IItemApplyDetails(0, IItemFind(item), 1, quantity, u"Rock", 4, 0, nullptr);
+}
+
+TEST_F(GmViewTest, DroppingAskedOnlyForStacksAndRightAfterATrade) {
+  GmViewGetChildProcs()->itemSplit = &ChildProc;
+  struct Case {
+    u32 quantity;
+    s32 sinceTradeMs;  // negative: no trade since the view was created
+    u32 child;         // the dialog that asks, 0 = dropped at once
+  };
+  const Case cases[] = {
+      {2, 0, CONTROL_SPLIT_STACK},      // a stack asks how many, even right after a trade
+      {2, 90000, CONTROL_SPLIT_STACK},
+      {1, 59900, CONTROL_DROP_CONFIRM}, // within a minute of a trade: confirm
+      {1, 60000, 0},                    // a minute after: dropped
+      {1, -1, 0},                       // right after entering the map: no question
+  };
+  for (const Case& c : cases) {
+    if (view)
+      FrameDestroy(view);
+    Create();
+    AddItem(40, c.quantity);
+    if (c.sinceTradeMs >= 0)
+      GmViewGetState()->lastTradeTime = TimeGetMs() - u32(c.sinceTradeMs);
+    GmViewDropItem(view, 40);
+    for (u32 id : {CONTROL_SPLIT_STACK, CONTROL_DROP_CONFIRM})
+      EXPECT_EQ(Child(id) != 0, id == c.child)
+          << "quantity " << c.quantity << ", " << c.sinceTradeMs << " ms, child " << id;
+    if (c.child == CONTROL_DROP_CONFIRM && Child(c.child)) {
+      EXPECT_EQ(FrameGetData(Child(c.child)), 40u) << "the dialog keeps the item";
+    }
+  }
+  // A completed trade offer (the trade window's notify 6) starts the minute.
+  GiveDialogWindow(DLG_TRADE);
+  Recreate();
+  AddItem(41, 1);
+  const u32 trade = GmViewShowDialog(view, DLG_TRADE, true, nullptr);
+  ASSERT_NE(trade, 0u);
+  FrameNotifyRecord n = {trade, CONTROL_DIALOG_FIRST + DLG_TRADE, 6, 0, 0};
+  Deliver(view, FRAME_MSG_NOTIFY, &n);
+  GmViewDropItem(view, 41);
+  ASSERT_NE(Child(CONTROL_DROP_CONFIRM), 0u);
+  EXPECT_EQ(FrameGetData(Child(CONTROL_DROP_CONFIRM)), 41u);
 }
 
 // ---- floating dialogs --------------------------------------------------------------
