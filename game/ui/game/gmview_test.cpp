@@ -364,6 +364,46 @@ TEST_F(GmViewHoverTest, AStillPointerKeepsItsHoverTarget) {
   EXPECT_EQ(AvSelectGetHover(), 3u) << "the pointer moved";
 }
 
+std::vector<std::vector<u32>>& Selections() {
+  static std::vector<std::vector<u32>> s_selections;
+  return s_selections;
+}
+
+u32 SelectionRecorder(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 0x100000b1 && msg) {
+    const u32* words = static_cast<const u32*>(msg);
+    Selections().push_back({words[0], words[1]});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(GmViewHoverTest, ALeftPressSelectsOnlyWithNoOtherButtonHeld) {
+  Create();
+  AddGadget(3, 500, 0);
+  ManagerUpdate(0.01f);
+  Passes();  // the view has been drawn
+  const u32 recorder = FrameCreate(parent, 0, 200, &SelectionRecorder, nullptr, nullptr);
+  FrameRegisterMessage(recorder, 0x100000b1);
+  struct Case {
+    u32 held;
+    u32 doubleClick;
+    std::vector<std::vector<u32>> selected;
+  };
+  const Case cases[] = {
+      {1, 0, {{2, 3}}},       // due to a click
+      {1, 1, {{2 | 1, 3}}},   // and a double click
+      {1 | 2, 0, {}},         // the right button held: no selection
+      {1 | 4, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Selections().clear();
+    FrameMouseMsg m = {0, c.doubleClick, 0, 0, 1, c.held, 0};
+    Deliver(view, FRAME_MSG_MOUSE_DOWN, &m);
+    EXPECT_EQ(Selections(), c.selected) << "held " << c.held << " double " << c.doubleClick;
+  }
+}
+
 TEST_F(GmViewHoverTest, AWindowsForcedHoverIsNotReplaced) {
   Create();
   AddGadget(3, 500, 0);
