@@ -930,6 +930,9 @@ void GmViewSetCamera(u32 frame, const float position[3], const float target[3], 
   if (fov == 0.0f)
     return;
   const u32 aspect = CinematicRunning() || ParamGetFlag(PARAM_FLAG_OLDFOV) ? 0 : 2;
+  // The projection is multiplied onto the slot: start from identity, as the
+  // camera is set again before every message.
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
   FrameSetProjection(frame, fov, 48000.0f, aspect);
   Coord3f corners[8];
   bool valid = true;
