@@ -1247,24 +1247,18 @@ u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_PRE_RENDER:
       RenderWorld(frame, msg ? *static_cast<const float*>(msg) : 0.0f);
       return 0;
-    case 0x10000083:
-      if (msg)
-        GmViewOnDialogMoved(frame, *static_cast<const u32*>(msg));
-      break;
   }
   if (hdr->msgId >= 0x10000000u && hdr->msgId < 0x20000000u)
     return GmViewHookUiMessage(frame, hdr->msgId, msg, param);
   return 0;
 }
 
-// ---- hooks ----------------------------------------------------------------------------------
+// The UI message handling (gmviewmsg) and the key commands (gmviewkey) fill
+// the hooks below in: each forwards to its entry in those files.
 
-// The UI message handling and the key commands fill these in: each hook
-// forwards to its entry in gmviewmsg.cpp or gmviewkey.cpp once those files
-// are part of the library.
-void GmViewHookRegisterMessages(u32 frame) {
-  FrameRegisterMessage(frame, 0x10000083);
-}
+// ---- hooks ----------------------------------------------------------------------
+
+void GmViewHookRegisterMessages(u32) {}
 u32 GmViewHookUiMessage(u32, u32, void*, void*) {
   return 0;
 }

@@ -561,8 +561,7 @@ TEST_F(GmViewTest, MovedDialogsKeepTheirPlacement) {
     FrameUpdateLayout(parent);
     PrefWindow before = {};
     PrefGetWindow(c.pref, &before);
-    u32 id = dialog;
-    FrameSendMessage(view, 0x10000083, &id, nullptr);
+    GmViewOnDialogMoved(view, dialog);  // UI message 0x10000083
     PrefWindow after = {};
     PrefGetWindow(c.pref, &after);
     FramePlacement placement;
