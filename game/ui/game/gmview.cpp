@@ -790,6 +790,12 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
           CharCliSendMsg42Pair(pair[0], pair[1]);
       }
       break;
+    case CONTROL_START_MENU_BAR:
+      // Notify 9 (an item button to create) needs the start menu's own
+      // buttons, which come with its window.
+      if (n->notifyId == 10)
+        GmViewRunStartMenuItem(frame, n->value);
+      break;
     case CONTROL_BTN_TRADE:
       if (n->notifyId == 6) {
         u32 target = AvSelectGetTarget();
