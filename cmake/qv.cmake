@@ -68,16 +68,23 @@ function(qv_test_program target)
   endif()
 endfunction()
 
-# qv_module(NAME <lib> LABEL <ctest labels...> [DEPS <libs...>] [TEST_DEPS <libs...>])
+# qv_module(NAME <lib> LABEL <ctest labels...> [DEPS <libs...>] [TEST_DEPS <libs...>]
+#           [FILES <files...>])
 #
 # One static library per folder. Every .cpp below the calling folder is a
 # source of the library except tests (*_test.cpp) and fuzz targets
 # (*_fuzz.cpp). Every *_test.cpp below the folder goes into one test program,
-# <lib>_test, whose tests carry the given CTest label.
+# <lib>_test, whose tests carry the given CTest label. A folder that holds
+# two libraries names each one's files (sources and tests) with FILES
+# instead.
 function(qv_module)
-  cmake_parse_arguments(M "" "NAME" "LABEL;DEPS;TEST_DEPS;SYSTEM_LIBS" ${ARGN})
-  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  cmake_parse_arguments(M "" "NAME" "LABEL;DEPS;TEST_DEPS;SYSTEM_LIBS;FILES" ${ARGN})
+  if(M_FILES)
+    list(TRANSFORM M_FILES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE all_sources)
+  else()
+    file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  endif()
   set(lib_sources "")
   set(test_sources "")
   set(fuzz_sources "")
