@@ -535,4 +535,33 @@ TEST_F(UiPregameTest, GoldenSceneInTheLoginView) {
   ExpectPicture("ui_pregame_login", 240, 160, WIDTH / 2 - 120, HEIGHT / 2 - 80);
 }
 
+// The scene in the selection view (the selection hidden): the camera
+// looks level at the stage, the turn of the login view stopped; drawn as
+// the login view's picture and compared within the same tolerance.
+TEST_F(UiPregameTest, GoldenSceneInTheSelectionView) {
+  if (IsSkipped())
+    return;
+  std::set<u32> wanted(std::begin(UI_PREGAME_SCENE_FILES), std::end(UI_PREGAME_SCENE_FILES));
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind == "texture" || wanted.count(f.baseId))
+                         content.Store(f.baseId, data);
+                     });
+  if (HasFatalFailure())
+    return;
+  RandomSeed(7, 9);
+  const u32 pregame = Make(u"");
+  ASSERT_TRUE(pregame);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+  ASSERT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_SELECT);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_SHOW, FrameMsgValue(0), nullptr);
+  // The springs reach the selection view's targets.
+  Settle();
+  for (int i = 0; i < 20; ++i)
+    IFrame::SysDrawFrame(0.5f);
+  EXPECT_NEAR(UiPregameGetCamera()->pitch.value, UI_PREGAME_PITCH_LOOK, 1e-3f);
+  ExpectPicture("ui_pregame_select", 240, 160, WIDTH / 2 - 120, HEIGHT / 2 - 80);
+}
+
 }  // namespace
