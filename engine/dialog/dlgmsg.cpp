@@ -344,6 +344,11 @@ u32 DlgMsgProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+void DlgMsgClearImageList() {
+  HandleCloseSafe(s_icons);
+  s_icons = nullptr;
+}
+
 void DlgMsgSetImageList(HFrameImageList imageList) {
   ASSERTMSG(imageList, "imageList");
   if (!imageList)

@@ -70,3 +70,7 @@ u32 DlgMsgProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // Keeps a duplicate of the icon list (closing the one before) until the
 // next call or the program's quit event.
 void DlgMsgSetImageList(HFrameImageList imageList);
+// Lets the icon list go (the frames that set it are gone): its image file
+// is closed in the archive it came from, and message dialogs show no icon
+// until the next DlgMsgSetImageList.
+void DlgMsgClearImageList();

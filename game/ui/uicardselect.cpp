@@ -34,6 +34,11 @@ constexpr float DEFAULT_FOV = 1.308997f;
 constexpr float CARD_INSET = 0.4375f;
 constexpr float BORDER_INSET = 0.0234375f;
 constexpr u32 BORDER_TEXTURE = 164397;
+// The border's materials: shader flag 0x2 (0x1) and waiting for the
+// texture (0x2). The renderer reads 0x4 as a depth-equal compare and 0x8 as
+// colour writes off, so with either the border, 0.01 before the face, would
+// never show.
+constexpr u32 BORDER_MATERIAL_FLAGS = 0x1 | 0x2;
 constexpr u32 LANGUAGE_SIMPLIFIED_CHINESE = 7;
 constexpr u32 COLOUR_ENABLED = 0xFFFFFFFF;
 constexpr u32 COLOUR_DISABLED = 0xFFA0A0A0;
@@ -178,8 +183,8 @@ void SharedArtAcquire() {
   for (u32 m = 0; m < 2; ++m) {
     const u32 op = 3;
     const u32 flags = m ? 0x300 | 0x800 : 0x300;
-    s_borderMaterial[m] = GrMaterialCreate(1, &s_borderTexture, &op, &flags, nullptr, nullptr, 15,
-                                           0);
+    s_borderMaterial[m] = GrMaterialCreate(1, &s_borderTexture, &op, &flags, nullptr, nullptr,
+                                           BORDER_MATERIAL_FLAGS, 0);
   }
 }
 

@@ -1,10 +1,14 @@
 // The UI state frame.
 #include "game/ui/uigame.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/install/install.h"
+#include "base/rtl/bytes.h"
 #include "base/rtl/log.h"
 #include "engine/dialog/dlgmsg.h"
 #include "engine/event/event.h"
@@ -18,18 +22,24 @@
 #include "game/composite/composite.h"
 #include "game/download/download.h"
 #include "game/friend/friend.h"
+#include "game/const/const.h"
 #include "game/mission/missioncli.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
 #include "game/uimsg/uimsg.h"
+#include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/loading/ldframe.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uicontext.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
 #include "net/cli/netcli.h"
+#include "net/gamelib/gmterritory.h"
 
 namespace {
 
@@ -55,7 +65,19 @@ constexpr u32 FLAG_PVP = 2;
 constexpr u32 FLAG_LOGOUT_ON_END = 4;
 constexpr u32 FLAG_LEAVING = 8;
 constexpr u32 NOTIFY_DESTROYED = 3;
+constexpr u32 PREGAME_NOTIFY_LOGGED_IN = 11;
+constexpr u32 PREGAME_NOTIFY_PLAY = 12;
 constexpr u32 PREGAME_NOTIFY_EMAIL = 13;
+// The login-result record: the account's e-mail, identity, character and
+// territory choice.
+constexpr u32 LOGIN_EMAIL_OFFSET = 4;
+constexpr u32 LOGIN_EMAIL_CHARS = 64;
+constexpr u32 LOGIN_ACCOUNT_OFFSET = 220;
+constexpr u32 LOGIN_CHARACTER_OFFSET = 236;
+constexpr u32 LOGIN_TERRITORY_CHOICE_OFFSET = 256;
+constexpr u32 PREF_VALUE_TERRITORY = 21;
+constexpr u32 TEXT_RECONNECT_AT_LOGIN = 47344;
+constexpr u32 MISSION_TYPE_NO_ENTRY = 21;
 constexpr u32 PREGAME_NOTIFY_CREATE = 14;
 constexpr u32 TEXT_ACCOUNT = 1260;
 constexpr u32 TEXT_RECONNECT_REFUSED = 47343;
@@ -327,9 +349,115 @@ void OnTick(u32 frame) {
   FrameUnregisterMessage(frame, FRAME_MSG_TICK);
 }
 
+// A logged-in account (the login-result record the login frame hands on):
+// the account's context, preferences and e-mail, the selection, and the
+// account screen or reconnect offer the account asks for.
+void OnLogin(u32 frame, const u8* record) {
+  UiContextSetAccount(record + LOGIN_ACCOUNT_OFFSET);
+  // The preference store runs in the program (a tool or test without one
+  // has no account preferences to load).
+  const bool prefs = PrefIsInitialized();
+  if (prefs)
+    PrefResetDirty();
+  char16_t email[LOGIN_EMAIL_CHARS + 1] = {};
+  for (u32 i = 0; i < LOGIN_EMAIL_CHARS; ++i)
+    email[i] = char16_t(ByteGet16(record + LOGIN_EMAIL_OFFSET + 2 * i));
+  MissionCliSetAccountEmail(email);
+  ErrorSetMailSender(email);
+  if (prefs) {
+    std::vector<u8> accountData;
+    NetCliGetAccountData(&accountData);
+    PrefLoadAccount(u32(accountData.size()), accountData.data());
+  }
+  u32 pregame = FrameGetChild(frame, UI_STATE_CHILD_PREGAME);
+  if (pregame)
+    FrameSendMessage(pregame, UI_PREGAME_MSG_LOGGED_IN, const_cast<u8*>(record), nullptr);
+  if (!FrameIsValid(frame))
+    return;
+  const u32 home = NetCliGetHomeTerritory();
+  bool chosen = false;
+  for (u32 i = 0; i < 4; ++i)
+    chosen |= ByteGet32(record + LOGIN_TERRITORY_CHOICE_OFFSET + 4 * i) != 0;
+  if (s32(home) == -1 && !chosen)
+    OpenAccountScreen(frame, 0x4000);
+  if (s32(home) != -1) {
+    InstallWriteTerritory(home);
+    if (prefs)
+      PrefSetValue(PREF_VALUE_TERRITORY, home);
+  }
+  u8 character[16];
+  std::memcpy(character, record + LOGIN_CHARACTER_OFFSET, sizeof(character));
+  if (MissionCliReconnectRecordMatches(character))
+    OpenReconnect(frame, UI_STATE_CHILD_RECONNECT_LOGIN, 0, TEXT_RECONNECT_AT_LOGIN);
+}
+
+bool AnyWord(const u32 words[4]) {
+  return words[0] || words[1] || words[2] || words[3];
+}
+
+// Entering the game with a character: the play session starts and the
+// travel request goes to where the character was.
+void EnterGame(u32 frame, u32 mission, const u32 guildHall[4], u32 status, u32 summaryBytes,
+               const u8* summary) {
+  const u32 session[2] = {1, 0};
+  FrameBroadcastMessage(UI_MSG_PLAY_SESSION, const_cast<u32*>(session), nullptr);
+  FriendSetStatus(status == 4 ? 1 : status);
+  UiChSummary& last = s_lastSummary.record;
+  const bool parsed =
+      UiChSummaryParse(&last, std::min(summaryBytes, UI_CH_SUMMARY_MAX_BYTES), summary);
+  UiTravelRequest r = UiTravelRequestDefault();
+  r.kind = UI_TRAVEL_MISSION;
+  if (mission != UI_MISSIONS) {
+    r.mission = mission;
+  } else if (guildHall && AnyWord(guildHall)) {
+    r.kind = UI_TRAVEL_GUILD_HALL;
+    std::memcpy(r.guildHall, guildHall, sizeof(r.guildHall));
+  } else if (ParamGetFlag(PARAM_FLAG_RESETMAP)) {
+    r.mission = 0;
+  } else if (parsed) {
+    if (UiChSummaryHasGuildHall(last)) {
+      r.kind = UI_TRAVEL_GUILD_HALL;
+      std::memcpy(r.guildHall, last.guildHall, sizeof(r.guildHall));
+    } else {
+      s32 territory = -3, language = -1;
+      UiGetPreferredDistrict(last.mapId, &territory, &language);
+      r.mission = last.mapId;
+      if (GmTerritoryIsCompatible(s32(NetCliGetHomeTerritory()), territory)) {
+        r.district = 0;
+        r.language = language;
+        r.territory = territory;
+      }
+    }
+  } else {
+    r.mission = 0;
+  }
+  if (r.kind == UI_TRAVEL_MISSION) {
+    const ConstMissionData* data = r.mission < UI_MISSIONS ? ConstMissionGetData(r.mission) : nullptr;
+    if (r.mission >= UI_MISSIONS || (data && data->type == MISSION_TYPE_NO_ENTRY))
+      r = {{0, 0, 0, 0}, 0, -1, 0, -3, UI_TRAVEL_MISSION};
+  }
+  UiStateRequestTravel(frame, r, 0);
+}
+
 // The pre-game screen's requests.
 void OnPregameNotify(u32 frame, const FrameNotifyRecord* n) {
   switch (n->notifyId) {
+    case PREGAME_NOTIFY_LOGGED_IN:
+      if (n->param)
+        OnLogin(frame, reinterpret_cast<const u8*>(n->param));
+      return;
+    case PREGAME_NOTIFY_PLAY: {
+      const auto* play = reinterpret_cast<const UiCharPlayRecord*>(n->param);
+      if (!play)
+        return;
+      MissionCliSetCharacterId(play->id);
+      char16_t name[UI_CHAR_NAME_CHARS + 1] = {};
+      std::memcpy(name, play->name, sizeof(play->name));
+      MissionCliSetCharacterName(name);
+      EnterGame(frame, UI_MISSIONS, nullptr, play->friendStatus, play->summaryBytes,
+                play->summary);
+      return;
+    }
     case PREGAME_NOTIFY_EMAIL: {
       const auto* email = reinterpret_cast<const char16_t*>(n->param);
       if (!email)

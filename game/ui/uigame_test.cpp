@@ -16,10 +16,14 @@
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
+#include "game/ui/char/uichselect.h"
 #include "game/ui/dialog/dlgnetcancel.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/loading/ldframe.h"
+#include "net/cli/gcinternal.h"
+#include "net/cli/netcli.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uicontext.h"
 #include "game/ui/uireconnect.h"
 #include "engine/text/text.h"
 #include "game/mission/missioncli.h"
@@ -217,6 +221,57 @@ TEST_F(UiStateTest, TravelRequestsOfEachKind) {
     EXPECT_EQ(Child(UI_STATE_CHILD_TRAVEL_WAIT) != 0, c.wait) << std::hex << c.msgId;
     Result(0);
   }
+}
+
+// A login the pre-game screen hands on: the account's e-mail is kept, the
+// pre-game screen moves to the selection, and an account that has no home
+// territory and chose none is sent to the account screen.
+TEST_F(UiStateTest, LoginMovesToTheSelectionAndAsksForAMissingTerritory) {
+  struct Case {
+    u32 home;
+    u32 choice;
+    bool accountScreen;
+  };
+  UiContextCreate();  // as the interface's start-up makes it
+  for (const Case& c : {Case{u32(-1), 0, true}, Case{u32(-1), 3, false}, Case{2, 0, false}}) {
+    GcApiSetHomeTerritoryForTests(c.home);
+    FrameDestroy(game);
+    game = FrameCreate(parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
+    std::vector<u8> record(NET_LOGIN_EVENT_BYTES, 0);
+    const std::u16string email = u"player@example.org";
+    std::memcpy(record.data() + 4, email.data(), email.size() * 2);
+    record[256] = u8(c.choice);
+    FrameNotify(Child(UI_STATE_CHILD_PREGAME), 11, 0, unsigned_ptr(record.data()));
+    EXPECT_EQ(std::u16string(MissionCliGetAccountEmail()), email);
+    EXPECT_EQ(Child(UI_STATE_CHILD_ACCOUNT) != 0, c.accountScreen) << c.choice;
+    ASSERT_TRUE(Child(UI_STATE_CHILD_PREGAME));
+    EXPECT_TRUE(FrameGetChild(Child(UI_STATE_CHILD_PREGAME), 1)) << "the selection";
+  }
+  GcApiSetHomeTerritoryForTests(0);
+  UiContextDestroy();
+}
+
+// Play from the selection: the character is the mission client's, the
+// play session starts, and a character whose summary names no map travels
+// to map 0 with the network wait up and the screens disabled.
+TEST_F(UiStateTest, PlayTravelsWithTheWaitUp) {
+  UiCharPlayRecord play = {};
+  for (u32 i = 0; i < 16; ++i)
+    play.id[i] = u8(i + 1);
+  std::memcpy(play.name, u"Alba", 4 * sizeof(char16_t));
+  play.summaryBytes = 0;
+  play.friendStatus = 4;
+  FrameNotify(Child(UI_STATE_CHILD_PREGAME), 12, 0, unsigned_ptr(&play));
+  u8 id[16] = {};
+  MissionCliGetCharacterId(id);
+  EXPECT_EQ(std::memcmp(id, play.id, 16), 0);
+  const UiTravelRequest& r = UiStateGetTravelRequest();
+  EXPECT_EQ(r.kind, UI_TRAVEL_MISSION);
+  EXPECT_EQ(r.mission, 0u);
+  EXPECT_TRUE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
+  EXPECT_FALSE(FrameIsEnabled(Child(UI_STATE_CHILD_PREGAME)));
+  Result(0);
+  EXPECT_FALSE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
 }
 
 // The pre-game screen asks for a character creation: the state frame waits

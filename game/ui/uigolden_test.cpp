@@ -4,9 +4,15 @@
 // the content builder's recipe painter) and forms (content/forms, written
 // by the form writer): the quit and URL confirmations, an error dialog for a
 // server reply, the network wait dialog, the reconnect dialog two seconds
-// before Yes, the caption buttons. QV_GPU_WRITE_GOLDEN=1 rewrites them.
+// before Yes, the caption buttons, the card carousel with its captions and
+// the selected card's border. QV_GPU_WRITE_GOLDEN=1 rewrites them.
+#include <string>
+
 #include "engine/dialog/dlgmsg.h"
+#include "engine/gr/grsolid.h"
+#include "engine/text/text.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/uicardselect.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uiicon.h"
 #include "game/ui/uigolden_util.h"
@@ -133,6 +139,37 @@ TEST_P(UiSkillSlotsTest, SkillSlots) {
   Handlers().clear();
   HandleClose(list);
   UiIconShutdown();
+}
+
+// The card carousel: three cards with their captions (names as literal
+// texts, text 8) along the arc, the middle one selected with its glowing
+// border.
+TEST_F(UiGoldenTest, CardCarouselWithCaptionsAndTheSelectedCard) {
+  if (IsSkipped())
+    return;
+  const u32 box = FrameCreate(desk, 0, 31, &TestProc, nullptr, nullptr);
+  Place(box, 0, 0, 320, 200);
+  UiCardSelectParams params = {0.6f, 0.8f, 0, 0.5f, 1.0f, 5};
+  const u32 carousel = FrameCreate(box, 0x80, 0, &UiCardSelectProc, &params, nullptr);
+  ASSERT_TRUE(carousel);
+  const u32 colours[3] = {0xFF6080B0, 0xFFB07050, 0xFF50A070};
+  const char16_t* names[3] = {u"Al Dorne", u"Bea Torr", u"Cal Venn"};
+  for (u32 i = 0; i < 3; ++i) {
+    HGrMaterial material = GrMaterialCreateColor(&colours[i]);
+    UiCardSelectAdd add = {1, material, 0, 0, 1, 1};
+    FrameSendMessage(carousel, UI_CARD_MSG_ADD, &add, nullptr);
+    HandleClose(material);
+    const std::u16string coded = TextEncodeParams(8, TEXT_PARAM_STR1, names[i]);
+    UiCardSelectCaption caption = {i, 0, 0, coded.c_str()};
+    FrameSendMessage(carousel, UI_CARD_MSG_SET_CAPTION, &caption, nullptr);
+  }
+  FrameSendMessage(carousel, UI_CARD_MSG_SET_SELECTION, FrameMsgValue(1), nullptr);
+  // The captions decode and the cards fade in.
+  Settle();
+  for (int i = 0; i < 30; ++i)
+    IFrame::SysDrawFrame(0.1f);
+  ExpectPicture("ui_card_carousel", 320, 200);
+  FrameDestroy(box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, UiSkillSlotsTest, ::testing::Values(UI_ICON_SMALL, 0u),

@@ -12,21 +12,30 @@
 #include "base/rtl/handle.h"
 #include "base/rtl/log.h"
 #include "base/rtl/mathutil.h"
+#include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "engine/frame/framecontent.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grlight.h"
+#include "engine/gr/grpostproc.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlinfo.h"
 #include "engine/sound/sndmain.h"
 #include "engine/sound/sndsound.h"
+#include "game/char/charcli.h"
+#include "game/chat/chatlog.h"
+#include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
+#include "game/const/const.h"
+#include "game/download/download.h"
 #include "game/ui/account/actfrlogin.h"
 #include "game/ui/char/uichmodel.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/uigame.h"
 #include "game/uimsg/uimsg.h"
+#include "net/cli/netcli.h"
 
 const u32 UI_PREGAME_SCENE_FILES[UI_PREGAME_SCENE_MODELS] = {
     301007, 301072, 300852, 300851, 229360, 164377, 301069, 301016, 301026};
@@ -213,11 +222,55 @@ void UiPregameCameraEye(const UiPregameCamera& c, float eye[3], float target[3])
   eye[2] = target[2] - sp * c.distance.value;
 }
 
+float UiPregameCameraTargetHeight(u32 view, const float heights[2], float fov, float distance) {
+  if (view == UI_PREGAME_VIEW_LOGIN)
+    return REST_TARGET_Z;
+  float character = view == UI_PREGAME_VIEW_CREATE_BODY ? heights[1] : heights[0];
+  if (character <= 0)
+    character = UI_PREGAME_DEFAULT_HEIGHT;
+  float visible = 2 * distance * std::tan(fov / 2);
+  if (view == UI_PREGAME_VIEW_CREATE_BODY)
+    visible *= 0.8f;
+  return visible >= character ? character / 2 : character - visible / 2;
+}
+
+void UiPregameProjectHeights(const float eye[3], const float target[3], float fov,
+                             const Coord3f& feet, const Coord3f& head, float out[2]) {
+  out[0] = out[1] = 0;
+  float forward[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+  const float length = std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] +
+                                 forward[2] * forward[2]);
+  const float tangent = std::tan(fov / 2);
+  if (length <= 0 || tangent <= 0)
+    return;
+  for (float& f : forward)
+    f /= length;
+  // Up is -z; the camera's up is the part of it across the view.
+  const float along = -forward[2];
+  float up[3] = {-along * forward[0], -along * forward[1], -1 - along * forward[2]};
+  const float upLength = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+  if (upLength <= 0)
+    return;
+  for (float& u : up)
+    u /= upLength;
+  auto project = [&](const Coord3f& point) {
+    const float d[3] = {point.x - eye[0], point.y - eye[1], point.z - eye[2]};
+    const float depth = d[0] * forward[0] + d[1] * forward[1] + d[2] * forward[2];
+    const float height = d[0] * up[0] + d[1] * up[1] + d[2] * up[2];
+    return depth > 0 ? height / (depth * tangent) : 0.0f;
+  };
+  const float a = project(feet), b = project(head);
+  out[0] = std::min(a, b);
+  out[1] = std::max(a, b);
+}
+
 namespace {
 
 struct Slot {
-  UiChModel* model = nullptr;
-  std::u16string name;
+  UiChModel* model = nullptr;  // one reference; null for an empty slot
+  char16_t name[UI_CHAR_NAME_CHARS + 1] = {};
+  UiChSummary summary = {};
+  bool built = false;  // the starter equipment is on
 };
 
 struct SPregame {
@@ -233,27 +286,60 @@ struct SPregame {
   std::vector<Slot> slots;
   s32 highlighted = -1;
   s32 hiddenHighlight = -1;
-  float lastTime = 0;
+  s32 creationSlot = -1;
+  s32 chosenEmpty = -1;
+  std::vector<u32> deferred;  // slots whose equipment files are on their way
+  float framedHeight = 0;     // of the highlighted character when staged
+  Coord3f stagePosition = UI_PREGAME_STAGE_POSITION;
+  Coord3f stageFacing = UI_PREGAME_STAGE_FACING;
+  bool childHidden = false;  // the current child hidden by control message 83
 };
 
 SPregame* s_pregame = nullptr;
 
 constexpr float LIGHT_ANGLE = 0.2783090f;
+constexpr u32 TIMER_DEFERRED = 1;
+constexpr float TIMER_DEFERRED_SECONDS = 1;
+constexpr u32 DOWNLOAD_FLAGS_EQUIPMENT = 0x10;
+constexpr u32 STARTER_DYE = 14;
+constexpr u32 ITEM_CLASS_WEAPON = 17;
+constexpr u32 ITEM_CLASS_OFFHAND = 19;
+constexpr u32 SELECT_MSG_PEER = 73;
+constexpr u32 CHAPTER_FIELD_LIMIT = 3;
+constexpr float BLOOM = 0.5f;
 
 void Name(u32 fileId, char16_t name[FILE_ID_MAX_PATH]) {
   FileIdToName(fileId, name);
 }
 
+Coord3f Anchor(const SPregame* p) {
+  return {p->anchor[0], p->anchor[1], p->anchor[2]};
+}
+
+Coord3f Facing(const SPregame* p) {
+  return {p->facing[0], p->facing[1], p->facing[2]};
+}
+
+const Coord3f& LightDirection() {
+  static const Coord3f direction = {std::cos(1.0f) * std::cos(LIGHT_ANGLE),
+                                    std::sin(1.0f) * std::cos(LIGHT_ANGLE), std::sin(LIGHT_ANGLE)};
+  return direction;
+}
+
+void SetGlobalLight(SPregame* p) {
+  static const u8 global[3] = {70, 73, 80};
+  static const u8 globalDual[3] = {99, 77, 52};
+  if (!p->global)
+    return;
+  GrLightSetColor(p->global, global, 0.8f);
+  GrLightSetDirection(p->global, LightDirection(), true);
+  GrLightSetDualColor(p->global, globalDual, 0.35f);
+}
+
 void MakeLights(SPregame* p) {
   const u8 global[3] = {70, 73, 80};
-  const u8 globalDual[3] = {99, 77, 52};
   p->global = GrLightCreateGlobal(GR_LIGHT_DIRECTIONAL, global, 0.8f);
-  const float ca = std::cos(LIGHT_ANGLE);
-  const Coord3f direction = {std::cos(1.0f) * ca, std::sin(1.0f) * ca, std::sin(LIGHT_ANGLE)};
-  if (p->global) {
-    GrLightSetDirection(p->global, direction, true);
-    GrLightSetDualColor(p->global, globalDual, 0.35f);
-  }
+  SetGlobalLight(p);
   p->zone = GrLightZoneCreate(0);
   const u8 a[3] = {87, 146, 183};
   const u8 aDual[3] = {139, 85, 43};
@@ -264,7 +350,7 @@ void MakeLights(SPregame* p) {
   }
   p->lightB = GrLightCreate(p->zone, GR_LIGHT_DIRECTIONAL, global, 0.6182184f);
   if (p->lightB)
-    GrLightSetDirection(p->lightB, direction, true);
+    GrLightSetDirection(p->lightB, LightDirection(), true);
 }
 
 // The anchor: key point 0x8EBF of the first scene model, rendered once.
@@ -291,18 +377,74 @@ void ReadAnchor(SPregame* p) {
     p->facing[2] = directions[0].z;
   }
   if (HModel stage = p->models[STAGE_MODEL])
-    ModelSetPositionFacing(stage, {p->anchor[0], p->anchor[1], p->anchor[2]},
-                           {p->facing[0], p->facing[1], p->facing[2]});
+    ModelSetPositionFacing(stage, Anchor(p), Facing(p));
+}
+
+UiChModel* SlotModel(const SPregame* p, s32 slot) {
+  return slot >= 0 && u32(slot) < p->slots.size() ? p->slots[u32(slot)].model : nullptr;
+}
+
+// The camera's targets for its view and the framed character.
+void PlaceCamera(SPregame* p) {
+  UiPregameCamera& c = p->camera;
+  float heights[2] = {0, 0};
+  if (UiChModel* model = SlotModel(p, p->highlighted))
+    UiChModelQueryBounds(model, heights);
+  if (c.view != UI_PREGAME_VIEW_LOGIN)
+    c.targetX.target = 0;
+  c.targetZ.target = UiPregameCameraTargetHeight(c.view, heights, c.fov.target, c.distance.target);
+}
+
+// Puts a character on the stage at the anchor; its key point 0x9A20 is
+// where the stage's light falls on it.
+void UiPregameStageModel(SPregame* p, UiChModel* model) {
+  UiChModelSetPlacement(model, Anchor(p), Facing(p));
+  std::vector<Coord3f> positions, directions;
+  UiChModelGetKeyPoints(model, UI_PREGAME_KEY_STAGE_LIGHT, &positions, &directions);
+  p->stagePosition = positions.empty() ? UI_PREGAME_STAGE_POSITION : positions[0];
+  p->stageFacing = directions.empty() ? UI_PREGAME_STAGE_FACING : directions[0];
+  float heights[2] = {0, 0};
+  UiChModelQueryBounds(model, heights, &p->framedHeight);
+}
+
+void UiPregameHighlight(SPregame* p, s32 slot, bool notify) {
+  if (slot < 0 || u32(slot) >= p->slots.size())
+    slot = -1;
+  if (slot == p->highlighted)
+    return;
+  p->highlighted = slot;
+  p->framedHeight = 0;
+  if (UiChModel* model = SlotModel(p, slot))
+    UiPregameStageModel(p, model);
+  PlaceCamera(p);
+  if (!notify)
+    return;
+  if (u32 select = FrameGetChild(p->frame, UI_PREGAME_CHILD_SELECT)) {
+    const char16_t* name = slot >= 0 && p->slots[u32(slot)].name[0] ? p->slots[u32(slot)].name
+                                                                       : nullptr;
+    FrameSendMessage(select, UI_CHAR_SELECT_MSG_SELECT, const_cast<char16_t*>(name), nullptr);
+  }
+}
+
+void BindArrowKeys(u32 frame) {
+  for (u32 key = ARROW_KEYS_FIRST; key < ARROW_KEYS_TERM; ++key)
+    FrameAddKeyBinding(frame, key, FRAME_KEY_IGNORE_MODIFIERS);
+}
+
+// From any view into the selection view.
+void ToSelectionView(SPregame* p) {
+  UiPregameCameraSetView(&p->camera, UI_PREGAME_VIEW_SELECT);
+  PlaceCamera(p);
 }
 
 void StartSelection(SPregame* p) {
   const u32 frame = p->frame;
   FrameBroadcastMessage(UI_MSG_RATING_NOTICE_START, nullptr, nullptr);
-  for (u32 key = ARROW_KEYS_FIRST; key < ARROW_KEYS_TERM; ++key)
-    FrameAddKeyBinding(frame, key, FRAME_KEY_IGNORE_MODIFIERS);
+  BindArrowKeys(frame);
   if (!FrameGetChild(frame, UI_PREGAME_CHILD_SELECT))
     UiCharSelectCreate(frame, UI_PREGAME_CHILD_SELECT);
-  UiPregameCameraSetView(&p->camera, UI_PREGAME_VIEW_SELECT);
+  if (s_pregame == p)
+    ToSelectionView(p);
 }
 
 void ReleaseSlots(SPregame* p) {
@@ -310,22 +452,254 @@ void ReleaseSlots(SPregame* p) {
     if (slot.model)
       UiChModelRelease(slot.model);
   p->slots.clear();
+  p->deferred.clear();
   p->highlighted = -1;
+  p->hiddenHighlight = -1;
+  p->creationSlot = -1;
+  p->chosenEmpty = -1;
 }
 
-void LogoutToLogin(SPregame* p) {
+// ---- The characters' figures ------------------------------------------------
+
+std::vector<u32> WearableItems(const Slot& slot) {
+  std::vector<u32> ids;
+  for (const UiChSummaryItem& item : slot.summary.items) {
+    if (!item.id || !CompositeDataIsWearable(item.id))
+      continue;
+    const u32 itemClass = CompositeDataGetItemClass(item.id);
+    if (itemClass == ITEM_CLASS_WEAPON || itemClass == ITEM_CLASS_OFFHAND)
+      continue;
+    ids.push_back(item.id);
+  }
+  return ids;
+}
+
+// The equipment files the archive still lacks.
+std::vector<u32> MissingFiles(const std::vector<u32>& ids) {
+  std::vector<u32> missing;
+  if (ids.empty())
+    return missing;
+  TArray<u32> files;
+  CompositeCollectFiles(u32(ids.size()), ids.data(), &files);
+  for (u32 i = 0; i < files.Count(); ++i) {
+    char16_t name[FILE_ID_MAX_PATH];
+    Name(files[i], name);
+    if (!FileNameExistsInArchive(nullptr, name))
+      missing.push_back(files[i]);
+  }
+  return missing;
+}
+
+void Dress(Slot& slot) {
+  // A figure without a composite (content without composite assets) has
+  // nothing to dress.
+  if (!slot.model->m_composite)
+    return;
+  if (!slot.built) {
+    u32 chapter = slot.summary.chapter;
+    if (!chapter)
+      chapter = ConstCharGetProfessionChapter(UiChSummaryGetProfession(slot.summary));
+    UiChModelSetStarterItems(slot.model, chapter ? chapter : 1, STARTER_DYE);
+    slot.built = true;
+  }
+  const std::vector<u32> wearable = WearableItems(slot);
+  for (const UiChSummaryItem& item : slot.summary.items)
+    if (std::find(wearable.begin(), wearable.end(), item.id) != wearable.end())
+      UiChModelSetItem(slot.model, item.id, item.colour, item.flags);
+}
+
+void BuildSlot(SPregame* p, u32 index) {
+  Slot& slot = p->slots[index];
+  if (!slot.model)
+    return;
+  const std::vector<u32> missing = MissingFiles(WearableItems(slot));
+  if (missing.empty()) {
+    Dress(slot);
+    return;
+  }
+  DownloadRequest(u32(missing.size()), missing.data(), DOWNLOAD_FLAGS_EQUIPMENT);
+  if (std::find(p->deferred.begin(), p->deferred.end(), index) == p->deferred.end())
+    p->deferred.push_back(index);
+  FrameSetTimer(p->frame, TIMER_DEFERRED, TIMER_DEFERRED_SECONDS);
+}
+
+void PollDeferred(SPregame* p) {
+  FrameKillTimer(p->frame, TIMER_DEFERRED);
+  std::vector<u32> waiting;
+  for (u32 index : p->deferred) {
+    if (index >= p->slots.size() || !p->slots[index].model)
+      continue;
+    Slot& slot = p->slots[index];
+    if (MissingFiles(WearableItems(slot)).empty())
+      Dress(slot);
+    else
+      waiting.push_back(index);
+  }
+  p->deferred = waiting;
+  if (!p->deferred.empty())
+    FrameSetTimer(p->frame, TIMER_DEFERRED, TIMER_DEFERRED_SECONDS);
+}
+
+void AddSlot(SPregame* p, const UiCharSlotPair* pair) {
+  p->slots.emplace_back();
+  const u32 index = u32(p->slots.size() - 1);
+  if (!pair || !pair->preview)
+    return;
+  Slot& slot = p->slots[index];
+  slot.model = pair->preview;
+  UiChModelAddRef(slot.model);
+  UiChSummaryInit(&slot.summary);
+  if (pair->record) {
+    for (u32 i = 0; i < UI_CHAR_NAME_CHARS && pair->record->name[i]; ++i)
+      slot.name[i] = pair->record->name[i];
+    UiCharRecordParseSummary(*pair->record, &slot.summary);
+  }
+  // Loading the figure starts its idle animation.
+  UiChModelSetPlacement(slot.model, Anchor(p), Facing(p));
+  u32 appearance = slot.summary.appearance;
+  if (u32(CharCliAppearanceUnpack(CHAR_LOOK_RACE, appearance)) >= CHAPTER_FIELD_LIMIT)
+    appearance &= ~CharCliAppearancePack(CHAR_LOOK_RACE, -1);
+  UiChModelLoad(slot.model, appearance);
+  BuildSlot(p, index);
+}
+
+s32 FindSlot(const SPregame* p, const char16_t* name) {
+  if (!name || !name[0])
+    return -1;
+  for (u32 i = 0; i < p->slots.size(); ++i)
+    if (p->slots[i].model && StrCmp(p->slots[i].name, name, UI_CHAR_NAME_CHARS) == 0)
+      return s32(i);
+  return -1;
+}
+
+void EmptySlot(SPregame* p, s32 index) {
+  if (index < 0)
+    return;
+  if (index == p->highlighted)
+    UiPregameHighlight(p, -1, false);
+  Slot& slot = p->slots[u32(index)];
+  if (slot.model)
+    UiChModelRelease(slot.model);
+  slot = Slot();
+  std::erase(p->deferred, u32(index));
+}
+
+// ---- Logout and the character-type page ------------------------------------
+
+void LogoutToLogin(SPregame* p, u32 loginStyles) {
   const u32 frame = p->frame;
-  FrameKillTimer(frame, 1);
+  FrameKillTimer(frame, TIMER_DEFERRED);
+  p->deferred.clear();
   FrameClearKeyState(frame);
   if (u32 select = FrameGetChild(frame, UI_PREGAME_CHILD_SELECT))
     FrameDestroy(select);
+  if (s_pregame != p)
+    return;
+  UiPregameHighlight(p, -1, false);
   ReleaseSlots(p);
-  if (!FrameGetChild(frame, UI_PREGAME_CHILD_LOGIN))
-    FrameCreate(frame, LOGIN_CHILD_STYLES, UI_PREGAME_CHILD_LOGIN, &ActFrLoginProc, nullptr,
-                nullptr);
+  ChatLogClose();
+  NetCliLogout();
+  // The login frame of the last login stands disabled and faded out: the
+  // next login starts from a fresh one.
+  if (u32 old = FrameGetChild(frame, UI_PREGAME_CHILD_LOGIN))
+    FrameDestroy(old);
+  if (s_pregame != p)
+    return;
+  FrameCreate(frame, loginStyles, UI_PREGAME_CHILD_LOGIN, &ActFrLoginProc, nullptr, nullptr);
+  if (s_pregame != p)
+    return;
   UiPregameCameraSetView(&p->camera, UI_PREGAME_VIEW_LOGIN);
+  PlaceCamera(p);
   FrameBroadcastMessage(UI_MSG_RATING_NOTICE_STOP, nullptr, nullptr);
 }
+
+// The styles of a login frame made by a logout: hidden while the screen's
+// child is hidden (an account screen stands over the pre-game screen).
+u32 LoginStyles(const SPregame* p) {
+  return p->childHidden ? LOGIN_CHILD_STYLES | FRAME_STYLE_HIDDEN : LOGIN_CHILD_STYLES;
+}
+
+void CloseTypePage(SPregame* p) {
+  const u32 frame = p->frame;
+  if (u32 type = FrameGetChild(frame, UI_PREGAME_CHILD_TYPE))
+    FrameDestroy(type);
+  if (s_pregame != p)
+    return;
+  BindArrowKeys(frame);
+  u32 current = u32(-1);
+  const u32 select = FrameGetChild(frame, UI_PREGAME_CHILD_SELECT);
+  if (select)
+    FrameSendMessage(select, UI_CHAR_SELECT_MSG_GET_SLOT, nullptr, &current);
+  if (s_pregame != p)
+    return;
+  UiPregameHighlight(p, s32(current), false);
+  if (UiChModel* model = SlotModel(p, p->highlighted))
+    UiChModelSelect(model);
+  if (select && FrameIsValid(select)) {
+    FrameShow(select, true);
+    FrameEnable(select, true);
+  }
+  ToSelectionView(p);
+}
+
+void PrepareCreationSlot(SPregame* p) {
+  if (p->chosenEmpty < 0)
+    return;
+  const u32 frame = p->frame;
+  for (u32 id : {UI_PREGAME_CHILD_TYPE, UI_PREGAME_CHILD_SELECT})
+    if (u32 child = FrameGetChild(frame, id)) {
+      FrameShow(child, false);
+      FrameEnable(child, false);
+    }
+  if (p->creationSlot < 0) {
+    s32 slot = p->chosenEmpty;
+    ASSERTMSG(u32(slot) < p->slots.size(), "slot < m_slots.Count()");
+    if (u32(slot) >= p->slots.size())
+      return;
+    if (p->slots[u32(slot)].model) {
+      slot = -1;
+      for (u32 i = 0; i < p->slots.size() && slot < 0; ++i)
+        if (!p->slots[i].model)
+          slot = s32(i);
+      ASSERTMSG(slot >= 0, "emptySlot >= 0");
+      if (slot < 0)
+        return;
+    }
+    p->creationSlot = slot;
+  }
+  Slot& slot = p->slots[u32(p->creationSlot)];
+  if (slot.model)
+    UiChModelRelease(slot.model);
+  slot = Slot();
+  slot.model = UiChModelCreate();
+  UiChModelAddRef(slot.model);
+  UiChModelSelect(slot.model);
+  UiChModelSetPlacement(slot.model, Anchor(p), Facing(p));
+  if (slot.model->m_model)
+    UiChModelPlaySequence(slot.model, UI_CH_MODEL_SEQUENCE_IDLE, 0);
+  UiChModelRandomizeStart(slot.model);
+  p->highlighted = -1;
+}
+
+// The creation preview's feet and head as screen heights (-1 bottom, 1
+// top), the smaller first; zeros without a creation model or bounds.
+void CreationScreenHeights(SPregame* p, float out[2]) {
+  out[0] = out[1] = 0;
+  UiChModel* model = SlotModel(p, p->creationSlot);
+  if (!model)
+    return;
+  float heights[2] = {0, 0};
+  UiChModelQueryBounds(model, heights);
+  if (heights[1] <= 0)
+    return;
+  float eye[3], target[3];
+  UiPregameCameraEye(p->camera, eye, target);
+  const Coord3f feet = Anchor(p);
+  const Coord3f head = {feet.x, feet.y, feet.z - heights[1]};
+  UiPregameProjectHeights(eye, target, p->camera.fov.value, feet, head, out);
+}
+
+// ---- Life ------------------------------------------------------------------
 
 u32 LiveChild(u32 frame, u32 id) {
   const u32 child = FrameGetChild(frame, id);
@@ -358,13 +732,19 @@ void Create(SPregame* p, const char16_t* email) {
                                  nullptr);
   }
   MakeLights(p);
+  PostProcResetEffects();
+  PostProcSetBloom(BLOOM, 0);
   ReadAnchor(p);
   if (email)
     FrameCreate(frame, LOGIN_CHILD_STYLES, UI_PREGAME_CHILD_LOGIN, &ActFrLoginProc,
                 const_cast<char16_t*>(email), nullptr);
   else
     StartSelection(p);
+  if (s_pregame != p)
+    return;
   FrameSetForm(frame, u"UiPregame");
+  const u32 music = UI_PREGAME_SOUND_MUSIC;
+  DownloadRequest(1, &music, 0x11);
   char16_t sound[FILE_ID_MAX_PATH];
   Name(UI_PREGAME_SOUND_SCENE, sound);
   if (HSound scene = SndPlay(sound, SCENE_SOUND_FLAGS))
@@ -385,6 +765,10 @@ void Destroy(SPregame* p) {
 }
 
 void OnTimer(SPregame* p, u32 timer) {
+  if (timer == TIMER_DEFERRED) {
+    PollDeferred(p);
+    return;
+  }
   if (timer != TIMER_MUSIC)
     return;
   FrameKillTimer(p->frame, TIMER_MUSIC);
@@ -398,6 +782,24 @@ void OnTimer(SPregame* p, u32 timer) {
   FrameSetTimer(p->frame, TIMER_MUSIC, TIMER_MUSIC_RETRY);
 }
 
+void PreRender(SPregame* p, float dt) {
+  if (UiChModel* model = SlotModel(p, p->highlighted)) {
+    float heights[2] = {0, 0}, current = 0;
+    UiChModelQueryBounds(model, heights, &current);
+    if (std::fabs(current - p->framedHeight) > 1) {
+      UiPregameStageModel(p, model);
+      PlaceCamera(p);
+    }
+  }
+  UiPregameCameraAdvance(&p->camera, dt);
+  CompositeUpdatePending();
+  PostProcSetBloom(BLOOM, 0);
+  PostProcUpdate(dt);
+  for (Slot& slot : p->slots)
+    if (slot.model)
+      UiChModelUpdate(slot.model, dt);
+}
+
 void Render(SPregame* p) {
   float eye[3], target[3];
   UiPregameCameraEye(p->camera, eye, target);
@@ -409,9 +811,8 @@ void Render(SPregame* p) {
     ModelRender(p->models[i], 0, &list, 0);
     models.insert(models.end(), list.begin(), list.end());
   }
-  for (Slot& slot : p->slots)
-    if (slot.model && s32(&slot - p->slots.data()) == p->highlighted)
-      UiChModelGetModels(slot.model, &models);
+  if (UiChModel* model = SlotModel(p, p->highlighted))
+    UiChModelGetModels(model, &models);
   GrTransformPush(GR_TRANSFORM_PROJECTION);
   GrTransformPush(GR_TRANSFORM_VIEW);
   GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
@@ -419,7 +820,6 @@ void Render(SPregame* p) {
   GrTransformLookAt(GR_TRANSFORM_VIEW, {eye[0], eye[1], eye[2]}, {target[0], target[1], target[2]},
                     {0, 0, -1});
   FrameSetProjection(p->frame, p->camera.fov.value, FAR_PLANE, 2);
-  GrDeviceClear(nullptr, GR_CLEAR_DEPTH | GR_CLEAR_COLOR, CLEAR_COLOR);
   const u32 count = u32(models.size());
   if (count) {
     GrModelSetTransforms(count, models.data());
@@ -430,13 +830,63 @@ void Render(SPregame* p) {
   GrDevicePushFog(nullptr);
   GrDeviceSetFog(nullptr, FOG_COLOR, FOG_START, FOG_END);
   GrDeviceSetHaze(nullptr, HAZE_START, HAZE_END);
-  if (count)
-    GrDeviceRenderModels(nullptr, count, models.data(), 0);
+  if (PostProcIsInitialized()) {
+    PostProcRenderScene(&models, nullptr, 1, CLEAR_COLOR);
+  } else {
+    GrDeviceClear(nullptr, GR_CLEAR_DEPTH | GR_CLEAR_COLOR, CLEAR_COLOR);
+    if (count)
+      GrDeviceRenderModels(nullptr, count, models.data(), 0);
+  }
   GrDevicePopFog(nullptr);
   if (p->global)
     GrLightDisable(p->global);
   GrTransformPop(GR_TRANSFORM_VIEW, 1);
   GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+}
+
+void OnSelectNotify(SPregame* p, const FrameNotifyRecord* n) {
+  const u32 frame = p->frame;
+  switch (n->notifyId) {
+    case UI_CHAR_SELECT_NOTIFY_EDIT_ACCOUNT:
+      FrameNotify(frame, UI_PREGAME_NOTIFY_ACCOUNT_EDITING, n->value, n->param);
+      break;
+    case UI_CHAR_SELECT_NOTIFY_SLOT_ADDED:
+      AddSlot(p, reinterpret_cast<const UiCharSlotPair*>(n->param));
+      break;
+    case UI_CHAR_SELECT_NOTIFY_CREATE:
+      ASSERTMSG(n->value < p->slots.size(), "slot < m_slots.Count()");
+      if (n->value >= p->slots.size())
+        break;
+      // The character-type page (child 2) comes with its own module: until
+      // then the chosen slot waits and the selection stays up.
+      p->chosenEmpty = s32(n->value);
+      break;
+    case UI_CHAR_SELECT_NOTIFY_REBUILD:
+      ReleaseSlots(p);
+      break;
+    case UI_CHAR_SELECT_NOTIFY_DELETED:
+      EmptySlot(p, FindSlot(p, reinterpret_cast<const char16_t*>(n->param)));
+      break;
+    case UI_CHAR_SELECT_NOTIFY_LOGOUT:
+      LogoutToLogin(p, LoginStyles(p));
+      break;
+    case UI_CHAR_SELECT_NOTIFY_RENAMED:
+      if (const auto* pair = reinterpret_cast<const UiCharRenamePair*>(n->param)) {
+        const s32 index = FindSlot(p, pair->oldName);
+        if (index >= 0) {
+          char16_t* name = p->slots[u32(index)].name;
+          for (u32 i = 0; i <= UI_CHAR_NAME_CHARS; ++i)
+            name[i] = i < UI_CHAR_NAME_CHARS ? pair->newName[i] : 0;
+        }
+      }
+      break;
+    case UI_CHAR_SELECT_NOTIFY_PLAY:
+      FrameNotify(frame, UI_PREGAME_NOTIFY_PLAY, n->value, n->param);
+      break;
+    case UI_CHAR_SELECT_NOTIFY_SELECTION:
+      UiPregameHighlight(p, FindSlot(p, reinterpret_cast<const char16_t*>(n->param)), false);
+      break;
+  }
 }
 
 void OnChildNotify(SPregame* p, const FrameNotifyRecord* n) {
@@ -451,17 +901,12 @@ void OnChildNotify(SPregame* p, const FrameNotifyRecord* n) {
         FrameNotify(frame, UI_PREGAME_NOTIFY_EDIT_ACCOUNT, 0, 0);
       break;
     case UI_PREGAME_CHILD_SELECT:
-      if (n->notifyId == 6)
-        FrameNotify(frame, UI_PREGAME_NOTIFY_ACCOUNT_EDITING, n->value, n->param);
-      else if (n->notifyId == 9)
-        ReleaseSlots(p);
-      else if (n->notifyId == 11)
-        LogoutToLogin(p);
-      else if (n->notifyId == 14)
-        FrameNotify(frame, UI_PREGAME_NOTIFY_PLAY, n->value, n->param);
+      OnSelectNotify(p, n);
       break;
     case UI_PREGAME_CHILD_TYPE:
-      if (n->notifyId == 7)
+      if (n->notifyId == 6)
+        CloseTypePage(p);
+      else if (n->notifyId == 7)
         FrameNotify(frame, UI_PREGAME_NOTIFY_CREATE_CHARACTER, n->value, n->param);
       break;
   }
@@ -508,14 +953,9 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   if (!p)
     return FrameCallBaseProc(hdr, msg, param);
   switch (hdr->msgId) {
-    case FRAME_MSG_PRE_RENDER: {
-      const float dt = msg ? *static_cast<const float*>(msg) : 0;
-      UiPregameCameraAdvance(&p->camera, dt);
-      for (Slot& slot : p->slots)
-        if (slot.model)
-          UiChModelUpdate(slot.model, dt);
+    case FRAME_MSG_PRE_RENDER:
+      PreRender(p, msg ? *static_cast<const float*>(msg) : 0);
       break;
-    }
     case FRAME_MSG_RENDER:
       Render(p);
       break;
@@ -557,6 +997,60 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         ActFrLoginForwardToLogin(login, values[0], values[1], values[2]);
       return 0;
     }
+    case UI_PREGAME_MSG_CLOSE_CREATION:
+      if (u32 type = FrameGetChild(frame, UI_PREGAME_CHILD_TYPE)) {
+        FrameShow(type, true);
+        FrameEnable(type, true);
+        EmptySlot(p, p->creationSlot);
+        p->creationSlot = -1;
+      } else {
+        CloseTypePage(p);
+      }
+      if (s_pregame == p)
+        UiPregameHighlight(p, -1, false);
+      return 0;
+    case UI_PREGAME_MSG_PREPARE_CREATION:
+      PrepareCreationSlot(p);
+      return 0;
+    case UI_PREGAME_MSG_CREATION_BOUNDS:
+      if (auto* out = static_cast<float*>(param)) {
+        out[0] = out[1] = 0;
+        if (UiChModel* model = SlotModel(p, p->creationSlot))
+          UiChModelQueryBounds(model, out);
+      }
+      return 0;
+    case UI_PREGAME_MSG_CREATION_SCREEN:
+      if (auto* out = static_cast<float*>(param))
+        CreationScreenHeights(p, out);
+      return 0;
+    case UI_PREGAME_MSG_CREATION_APPEARANCE:
+      if (UiChModel* model = SlotModel(p, p->creationSlot)) {
+        UiChModelLoad(model, FrameMsgValueOf(msg));
+        CompositeUpdatePending();
+        for (u32& item : model->partItems)
+          item = 0;
+        if (p->camera.view != UI_PREGAME_VIEW_CREATE_BODY &&
+            p->camera.view != UI_PREGAME_VIEW_CREATE_CLOSE)
+          PlaceCamera(p);
+      }
+      return 0;
+    case UI_PREGAME_MSG_CREATION_PART:
+      if (const auto* words = static_cast<const u32*>(msg))
+        if (UiChModel* model = SlotModel(p, p->creationSlot);
+            model && model->m_composite && model->m_model)
+          UiChModelSetPart(model, words[0], words[1]);
+      return 0;
+    case UI_PREGAME_MSG_FRAME_CREATION:
+      UiPregameHighlight(p, FrameMsgValueOf(msg) ? p->creationSlot : -1, false);
+      return 0;
+    case UI_PREGAME_MSG_GET_CREATION_SLOT:
+      if (auto* out = static_cast<s32*>(param))
+        *out = p->creationSlot;
+      return 0;
+    case UI_PREGAME_MSG_SELECT_PEER:
+      if (u32 select = FrameGetChild(frame, UI_PREGAME_CHILD_SELECT))
+        FrameSendMessage(select, SELECT_MSG_PEER, msg, param);
+      return 0;
     case UI_PREGAME_MSG_LOGGED_IN:
       if (u32 select = FrameGetChild(frame, UI_PREGAME_CHILD_SELECT))
         FrameDestroy(select);
@@ -568,6 +1062,7 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case UI_PREGAME_MSG_SET_VIEW:
       UiPregameCameraSetView(&p->camera, FrameMsgValueOf(msg));
+      PlaceCamera(p);
       return 0;
     case UI_PREGAME_MSG_SHOW: {
       const bool show = FrameMsgValueOf(msg) != 0;
@@ -576,12 +1071,13 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
                         : state == 2 ? FrameGetChild(frame, UI_PREGAME_CHILD_SELECT)
                         : state == 3 ? FrameGetChild(frame, UI_PREGAME_CHILD_TYPE)
                                      : 0;
+      p->childHidden = !show;
       if (state == 2) {
         if (!show) {
           p->hiddenHighlight = p->highlighted;
-          p->highlighted = -1;
+          UiPregameHighlight(p, -1, false);
         } else {
-          p->highlighted = p->hiddenHighlight;
+          UiPregameHighlight(p, p->hiddenHighlight, false);
         }
       }
       if (child)
@@ -596,12 +1092,32 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_LEAVE_GAME: {
       const auto* leave = static_cast<const u32*>(msg);
       if (leave && leave[0]) {
-        if (u32 type = FrameGetChild(frame, UI_PREGAME_CHILD_TYPE))
-          FrameDestroy(type);
-        LogoutToLogin(p);
+        if (FrameGetChild(frame, UI_PREGAME_CHILD_TYPE)) {
+          if (u32 select = FrameGetChild(frame, UI_PREGAME_CHILD_SELECT))
+            FrameDestroy(select);
+          CloseTypePage(p);
+        }
+        if (s_pregame == p)
+          LogoutToLogin(p, LoginStyles(p));
       }
       return 0;
     }
   }
   return FrameCallBaseProc(hdr, msg, param);
+}
+
+std::vector<UiPregameSlotView> UiPregameGetSlots() {
+  std::vector<UiPregameSlotView> out;
+  if (s_pregame)
+    for (const Slot& slot : s_pregame->slots)
+      out.push_back({slot.model != nullptr, slot.name, slot.built});
+  return out;
+}
+
+s32 UiPregameGetHighlighted() {
+  return s_pregame ? s_pregame->highlighted : -1;
+}
+
+u32 UiPregameGetDeferredCount() {
+  return s_pregame ? u32(s_pregame->deferred.size()) : 0;
 }

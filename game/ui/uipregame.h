@@ -15,7 +15,11 @@
 // random generator. Event-pump thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/frame/frame.h"
+#include "engine/gr/grmatrix.h"
 
 // View states.
 constexpr u32 UI_PREGAME_VIEW_LOGIN = 0;
@@ -83,9 +87,30 @@ void UiPregameCameraWheel(UiPregameCamera* camera, s32 wheel);
 void UiPregameCameraAdvance(UiPregameCamera* camera, float dt);
 // The eye and the point it looks at, in world axes (z down).
 void UiPregameCameraEye(const UiPregameCamera& camera, float eye[3], float target[3]);
+// The height the camera looks at in a view: the login view's rest point;
+// else for a character of the given heights (smallest and largest body;
+// 70 when the model reports none: the largest in the creation body view,
+// the smallest otherwise) half its height when the view, 2 x distance x
+// tan(fov / 2) (0.8 of it in the creation body view), shows it whole, else
+// its height less half of what the view shows.
+constexpr float UI_PREGAME_DEFAULT_HEIGHT = 70;
+float UiPregameCameraTargetHeight(u32 view, const float heights[2], float fov, float distance);
+// Two points (world axes, z down) as heights on the screen seen from eye
+// toward target with the vertical field of view fov: -1 the bottom edge, 1
+// the top; out = {smaller, larger}; zeros for a degenerate view.
+void UiPregameProjectHeights(const float eye[3], const float target[3], float fov,
+                             const Coord3f& feet, const Coord3f& head, float out[2]);
 
 // Control messages (70 and up), the ones this screen answers itself.
 constexpr u32 UI_PREGAME_MSG_CLOSE_CREATION = 70;
+constexpr u32 UI_PREGAME_MSG_PREPARE_CREATION = 71;
+constexpr u32 UI_PREGAME_MSG_CREATION_BOUNDS = 72;      // param: float[2] heights
+constexpr u32 UI_PREGAME_MSG_CREATION_SCREEN = 73;      // param: float[2] feet/head on screen
+constexpr u32 UI_PREGAME_MSG_CREATION_APPEARANCE = 74;  // msg: appearance word
+constexpr u32 UI_PREGAME_MSG_CREATION_PART = 75;        // msg: u32[2] {item, composite slot}
+constexpr u32 UI_PREGAME_MSG_FRAME_CREATION = 76;       // msg: flag
+constexpr u32 UI_PREGAME_MSG_GET_CREATION_SLOT = 77;    // param: s32*
+constexpr u32 UI_PREGAME_MSG_SELECT_PEER = 82;          // the selection's message 73
 constexpr u32 UI_PREGAME_MSG_LOGGED_IN = 80;
 constexpr u32 UI_PREGAME_MSG_SET_VIEW = 81;  // msg: view state
 constexpr u32 UI_PREGAME_MSG_SHOW = 83;      // msg: show flag
@@ -112,6 +137,9 @@ constexpr u32 UI_PREGAME_KEY_ANCHOR = 0x8EBF;
 constexpr u32 UI_PREGAME_KEY_STAGE_LIGHT = 0x9A20;
 constexpr u32 UI_PREGAME_SOUND_SCENE = 96693;
 constexpr u32 UI_PREGAME_SOUND_MUSIC = 134812;
+// Where the stage light falls on a character without key point 0x9A20.
+constexpr Coord3f UI_PREGAME_STAGE_POSITION = {0, 0, -72};
+constexpr Coord3f UI_PREGAME_STAGE_FACING = {0, 1, 0};
 
 // The create parameter is the account e-mail (char16_t*; the login view
 // with the login frame) or null (still logged in: the selection view).
@@ -121,3 +149,15 @@ const UiPregameCamera* UiPregameGetCamera();
 // The scene's anchor (position, facing) read from the first model, or the
 // default when the model has none.
 void UiPregameGetAnchor(float position[3], float facing[3]);
+
+// The screen's character slots (tests): a model or none, the name, and
+// whether the figure is dressed; the highlighted slot (-1 none); the slots
+// waiting for equipment files.
+struct UiPregameSlotView {
+  bool hasModel;
+  std::u16string name;
+  bool built;
+};
+std::vector<UiPregameSlotView> UiPregameGetSlots();
+s32 UiPregameGetHighlighted();
+u32 UiPregameGetDeferredCount();

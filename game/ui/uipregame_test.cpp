@@ -8,15 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "base/rtl/bytes.h"
 #include "base/rtl/time.h"
+#include "game/chat/chatlog.h"
 #include "game/ui/account/actdlglogin.h"
 #include "game/ui/account/actfrlogin.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uigame.h"
 #include "game/ui/uigolden_util.h"
+#include "net/cli/netcli.h"
 #include "tools/content/contenttest_util.h"
 
 namespace {
@@ -126,6 +133,44 @@ TEST(UiPregameCamera, TheSwayFollowsTheSeed) {
     EXPECT_EQ(a.noise[i], b.noise[i]);
     EXPECT_LT(a.noise[i], 0x80);
   }
+}
+
+TEST(UiPregameCamera, TheTargetHeightFramesTheCharacter) {
+  struct Case {
+    u32 view;
+    float heights[2];
+    float distance;
+    float height;
+  };
+  const float visible100 = 2 * 100 * std::tan(UI_PREGAME_FOV / 2);  // 153.5
+  const float body120 = 0.8f * 2 * 120 * std::tan(UI_PREGAME_FOV / 2);
+  const Case cases[] = {
+      {UI_PREGAME_VIEW_LOGIN, {180, 180}, 100, 75},                   // the rest point
+      {UI_PREGAME_VIEW_SELECT, {0, 0}, 100, 35},                      // no bounds: 70 high
+      {UI_PREGAME_VIEW_SELECT, {60, 200}, 100, 30},                   // the smaller extent
+      {UI_PREGAME_VIEW_SELECT, {200, 200}, 100, 200 - visible100 / 2},  // taller than the view
+      {UI_PREGAME_VIEW_CREATE_BODY, {60, 300}, 120, 300 - body120 / 2},  // the larger, scaled
+      {UI_PREGAME_VIEW_CREATE_BODY, {60, 100}, 120, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    EXPECT_NEAR(UiPregameCameraTargetHeight(c.view, c.heights, UI_PREGAME_FOV, c.distance),
+                c.height, 1e-3f);
+  }
+}
+
+TEST(UiPregameCamera, FeetAndHeadOnTheScreen) {
+  const float eye[3] = {0, -100, -50}, target[3] = {0, 0, -50};
+  const float quarter = 1.5707963f;  // 90 degrees: the edges at depth 100 are 100 away
+  float out[2];
+  UiPregameProjectHeights(eye, target, quarter, {0, 0, 0}, {0, 0, -100}, out);
+  EXPECT_NEAR(out[0], -0.5f, 1e-5f) << "the feet below the middle";
+  EXPECT_NEAR(out[1], 0.5f, 1e-5f) << "the head above";
+  UiPregameProjectHeights(eye, target, quarter, {0, 0, -100}, {0, 0, 0}, out);
+  EXPECT_LT(out[0], out[1]) << "the smaller first";
+  UiPregameProjectHeights(eye, eye, quarter, {0, 0, 0}, {0, 0, -100}, out);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], 0);
 }
 
 // The screen in the UI state frame.
@@ -241,6 +286,229 @@ TEST_F(UiPregameTest, NothingMovesByHandInTheLoginView) {
   EXPECT_NE(UiPregameGetCamera()->yaw.target, yaw);
 }
 
+// The account the selection lists (through its test access): names, slots.
+struct Account {
+  std::vector<std::u16string> names;
+  u32 slots = 3;
+  u32 sortMode = 1;
+  std::u16string slotOrder;
+};
+Account& TheAccount() {
+  static Account s_account;
+  return s_account;
+}
+
+void RecordOf(const std::u16string& name, u8* bytes) {
+  std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
+  for (size_t i = 0; i < name.size() && i < UI_CHAR_NAME_CHARS; ++i)
+    BytePut16(bytes + 24 + 2 * i, name[i]);
+}
+
+class UiPregameSlotTest : public UiPregameTest {
+ protected:
+  void SetUp() override {
+    UiPregameTest::SetUp();
+    TheAccount() = {{u"Alba", u"Brann"}, 3, 1, u""};
+    UiCharSelectSetAccountAccess(
+        {[](u32 index, u8* bytes) {
+           if (index >= TheAccount().names.size())
+             return false;
+           RecordOf(TheAccount().names[index], bytes);
+           return true;
+         },
+         [](const char16_t* name, u8* bytes) {
+           for (const auto& n : TheAccount().names)
+             if (!name || n == name) {
+               RecordOf(n, bytes);
+               return true;
+             }
+           return false;
+         },
+         [] { return TheAccount().slots; }});
+    UiCharSelectSetPrefAccess({[] { return TheAccount().sortMode; },
+                               [](u32 mode) { TheAccount().sortMode = mode; },
+                               [] { return TheAccount().slotOrder.c_str(); },
+                               [](const char16_t* text) { TheAccount().slotOrder = text; }});
+  }
+  void TearDown() override {
+    UiPregameTest::TearDown();
+    UiCharSelectSetAccountAccess({});
+    UiCharSelectSetPrefAccess({});
+  }
+  // Logged in: the selection lists the account's characters.
+  u32 LoggedIn() {
+    const u32 pregame = Make(u"");
+    if (pregame)
+      FrameSendMessage(pregame, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+    Settle();
+    return pregame;
+  }
+  u32 Select() { return FrameGetChild(Pregame(), UI_PREGAME_CHILD_SELECT); }
+  static std::vector<std::u16string> Names() {
+    std::vector<std::u16string> names;
+    for (const UiPregameSlotView& slot : UiPregameGetSlots())
+      names.push_back(slot.hasModel ? slot.name : u"-");
+    return names;
+  }
+};
+
+// Every slot the selection lists stands in the scene: a figure per
+// character (dressed at once when its equipment is in the archive), empty
+// slots without; the selection's choice frames its character; renames,
+// deletes and rebuilds follow.
+TEST_F(UiPregameSlotTest, TheSelectionsSlotsStandInTheScene) {
+  if (IsSkipped())
+    return;
+  ASSERT_TRUE(LoggedIn());
+  ASSERT_TRUE(Select());
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Alba", u"Brann", u"-"}));
+  for (const UiPregameSlotView& slot : UiPregameGetSlots())
+    EXPECT_EQ(slot.built, slot.hasModel) << "no equipment to wait for";
+  EXPECT_EQ(UiPregameGetDeferredCount(), 0u);
+  EXPECT_EQ(UiPregameGetHighlighted(), 0) << "the current character, chosen on entry";
+  FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_SELECTION, 0, unsigned_ptr(u"Brann"));
+  EXPECT_EQ(UiPregameGetHighlighted(), 1);
+  FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_SELECTION, 0, unsigned_ptr(u"Nobody"));
+  EXPECT_EQ(UiPregameGetHighlighted(), -1) << "a name without a slot frames nobody";
+  FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_SELECTION, 0, unsigned_ptr(u"Brann"));
+  UiCharRenamePair rename = {};
+  std::memcpy(rename.oldName, u"Brann", 5 * sizeof(char16_t));
+  std::memcpy(rename.newName, u"Corin", 5 * sizeof(char16_t));
+  FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_RENAMED, 0, unsigned_ptr(&rename));
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Alba", u"Corin", u"-"}));
+  FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_DELETED, 0, unsigned_ptr(u"Corin"));
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Alba", u"-", u"-"}));
+  EXPECT_EQ(UiPregameGetHighlighted(), -1) << "the framed character went";
+  FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_REBUILD, 0, 0);
+  EXPECT_TRUE(UiPregameGetSlots().empty());
+}
+
+// Logging out, from the selection's Logout or by leaving the game, makes a
+// fresh login frame (the one of the last login stands disabled), hidden
+// while an account screen hides the pre-game screen's child; the slots go
+// and the chat log of the account is closed.
+TEST_F(UiPregameSlotTest, LogoutMakesAFreshLoginFrame) {
+  if (IsSkipped())
+    return;
+  struct Case {
+    const char* how;
+    bool leave;
+    bool hidden;
+  };
+  const Case cases[] = {{"Logout pressed", false, false},
+                        {"game left", true, false},
+                        {"Logout under an account screen", false, true}};
+  ChatInitialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const u32 pregame = LoggedIn();
+    ASSERT_TRUE(pregame);
+    const u32 old = FrameGetChild(pregame, UI_PREGAME_CHILD_LOGIN);
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(FrameIsEnabled(old));
+    ChatLogEnable();
+    ChatLogAdd(u"a line of this account", 0);
+    if (c.hidden)
+      FrameSendMessage(pregame, UI_PREGAME_MSG_SHOW, FrameMsgValue(0), nullptr);
+    if (c.leave) {
+      u32 leave[2] = {1, 0};
+      FrameBroadcastMessage(UI_MSG_LEAVE_GAME, leave, nullptr);
+    } else {
+      FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_LOGOUT, 0, 0);
+    }
+    Settle();
+    const u32 login = FrameGetChild(pregame, UI_PREGAME_CHILD_LOGIN);
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(FrameHasClass(login, &ActFrLoginProc));
+    EXPECT_TRUE(FrameIsEnabled(login)) << "not the disabled frame of the last login";
+    EXPECT_EQ(FrameIsShown(login), !c.hidden);
+    EXPECT_FALSE(Select());
+    EXPECT_TRUE(UiPregameGetSlots().empty());
+    EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_LOGIN);
+    u32 position = 0, type = 0;
+    u64 time = 0;
+    EXPECT_EQ(ChatLogGetEntry(&position, &type, &time), nullptr) << "the chat log closed";
+  }
+  ChatShutdown();
+}
+
+u32 TypePageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The character-type page's place (child 2): while it stands the state is
+// 3; its notification 7 asks the state frame for a creation, 6 closes it
+// and brings the selection back.
+TEST_F(UiPregameSlotTest, TheTypePagesPlace) {
+  if (IsSkipped())
+    return;
+  const u32 pregame = LoggedIn();
+  ASSERT_TRUE(pregame && Select());
+  FrameShow(Select(), false);
+  FrameEnable(Select(), false);
+  const u32 page = FrameCreate(pregame, 0x80, UI_PREGAME_CHILD_TYPE, &TypePageProc, nullptr, nullptr);
+  ASSERT_TRUE(page);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_SET_VIEW, FrameMsgValue(UI_PREGAME_VIEW_LOGIN), nullptr);
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
+  FrameNotify(page, 7, 0, 1);
+  EXPECT_EQ(UiStateGetFlags() & 3u, 3u) << "a PvP creation asked for";
+  EXPECT_TRUE(FrameGetChild(game, UI_STATE_CHILD_CREATE_WAIT));
+  if (u32 wait = FrameGetChild(game, UI_STATE_CHILD_CREATE_WAIT))
+    FrameDestroy(wait);
+  FrameNotify(page, 6, 0, 0);
+  Settle();
+  EXPECT_FALSE(FrameGetChild(pregame, UI_PREGAME_CHILD_TYPE));
+  ASSERT_TRUE(Select());
+  EXPECT_TRUE(FrameIsShown(Select()));
+  EXPECT_TRUE(FrameIsEnabled(Select()));
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_CHAR_SELECT);
+  EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_SELECT);
+}
+
+// The slot chosen for a new character: an empty one is taken as it is, a
+// taken one gives way to the first empty slot; the creation preview stands
+// there, framed on request, and control message 70 brings the selection
+// back.
+TEST_F(UiPregameSlotTest, TheCreationSlot) {
+  if (IsSkipped())
+    return;
+  struct Case {
+    u32 chosen;
+    s32 slot;
+  };
+  for (const Case& c : {Case{2, 2}, Case{0, 2}}) {
+    SCOPED_TRACE(c.chosen);
+    const u32 pregame = LoggedIn();
+    ASSERT_TRUE(pregame && Select());
+    s32 slot = 99;
+    FrameSendMessage(pregame, UI_PREGAME_MSG_PREPARE_CREATION, nullptr, nullptr);
+    FrameSendMessage(pregame, UI_PREGAME_MSG_GET_CREATION_SLOT, nullptr, &slot);
+    EXPECT_EQ(slot, -1) << "nothing before a slot is chosen";
+    FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_CREATE, c.chosen, 0);
+    FrameSendMessage(pregame, UI_PREGAME_MSG_PREPARE_CREATION, nullptr, nullptr);
+    FrameSendMessage(pregame, UI_PREGAME_MSG_GET_CREATION_SLOT, nullptr, &slot);
+    EXPECT_EQ(slot, c.slot);
+    ASSERT_EQ(UiPregameGetSlots().size(), 3u);
+    EXPECT_TRUE(UiPregameGetSlots()[u32(c.slot)].hasModel);
+    EXPECT_EQ(Names()[0], u"Alba") << "the characters keep their slots";
+    EXPECT_FALSE(FrameIsShown(Select()));
+    EXPECT_FALSE(FrameIsEnabled(Select()));
+    EXPECT_EQ(UiPregameGetHighlighted(), -1);
+    FrameSendMessage(pregame, UI_PREGAME_MSG_FRAME_CREATION, FrameMsgValue(1), nullptr);
+    EXPECT_EQ(UiPregameGetHighlighted(), c.slot);
+    const u32 part[2] = {0, 1};
+    FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_PART, const_cast<u32*>(part), nullptr);
+    float heights[2] = {-1, -1};
+    FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_BOUNDS, nullptr, heights);
+    EXPECT_GE(heights[0], 0);
+    FrameSendMessage(pregame, UI_PREGAME_MSG_CLOSE_CREATION, nullptr, nullptr);
+    EXPECT_TRUE(FrameIsShown(Select()));
+    EXPECT_TRUE(FrameIsEnabled(Select()));
+    EXPECT_EQ(UiPregameGetHighlighted(), -1);
+    EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_SELECT);
+  }
+}
+
 // The scene in the login view (its login frame hidden), drawn from the
 // built content's models and textures with a fixed seed and frame time;
 // compared within the golden check's per-channel tolerance
@@ -265,6 +533,35 @@ TEST_F(UiPregameTest, GoldenSceneInTheLoginView) {
   for (int i = 0; i < 3; ++i)
     Settle();
   ExpectPicture("ui_pregame_login", 240, 160, WIDTH / 2 - 120, HEIGHT / 2 - 80);
+}
+
+// The scene in the selection view (the selection hidden): the camera
+// looks level at the stage, the turn of the login view stopped; drawn as
+// the login view's picture and compared within the same tolerance.
+TEST_F(UiPregameTest, GoldenSceneInTheSelectionView) {
+  if (IsSkipped())
+    return;
+  std::set<u32> wanted(std::begin(UI_PREGAME_SCENE_FILES), std::end(UI_PREGAME_SCENE_FILES));
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind == "texture" || wanted.count(f.baseId))
+                         content.Store(f.baseId, data);
+                     });
+  if (HasFatalFailure())
+    return;
+  RandomSeed(7, 9);
+  const u32 pregame = Make(u"");
+  ASSERT_TRUE(pregame);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
+  ASSERT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_SELECT);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_SHOW, FrameMsgValue(0), nullptr);
+  // The springs reach the selection view's targets.
+  Settle();
+  for (int i = 0; i < 20; ++i)
+    IFrame::SysDrawFrame(0.5f);
+  EXPECT_NEAR(UiPregameGetCamera()->pitch.value, UI_PREGAME_PITCH_LOOK, 1e-3f);
+  ExpectPicture("ui_pregame_select", 240, 160, WIDTH / 2 - 120, HEIGHT / 2 - 80);
 }
 
 }  // namespace

@@ -548,6 +548,8 @@ u32 UiRootFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       break;
     case FRAME_MSG_DESTROY:
       ASSERT(!--s_count);
+      // The message dialogs' icons came from this root's archive.
+      DlgMsgClearImageList();
       ChatLogClose();
       CloseGraphs(root);
       s_perfShown = false;

@@ -1,0 +1,345 @@
+// The road of the screens before play, whole, through the real network
+// client against the qvserver program on loopback: the UI state frame with
+// its pre-game screen, the login dialog typed into (a wrong password first,
+// then the right one), the agreement accepted, the matrix card answered,
+// the account's two characters in the selection and in the scene, one
+// renamed (event 37) and the other deleted by typing its name (event 33),
+// and Play (event 35): the state frame's travel request goes out with its
+// network wait up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "engine/controls/ctlbtn.h"
+#include "engine/controls/ctledit.h"
+#include "engine/frame/framepriv.h"
+#include "engine/frame/frametest.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grrecord.h"
+#include "game/const/const.h"
+#include "game/pref/pref.h"
+#include "game/ui/account/actctllogin.h"
+#include "game/ui/account/actdlgeula.h"
+#include "game/ui/account/actdlglogin.h"
+#include "game/ui/account/actfrlogin.h"
+#include "game/ui/account/actmatrixcard.h"
+#include "game/ui/account/acttest_util.h"
+#include "game/ui/char/uichselect.h"
+#include "game/ui/char/uichsummary.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/ui/uiapi.h"
+#include "game/ui/uicontext.h"
+#include "game/ui/uigame.h"
+#include "game/ui/uinamecreator.h"
+#include "game/ui/uipregame.h"
+#include "net/cli/netcli_eventtest.h"
+#include "net/cli/netcli_testutil.h"
+
+namespace {
+
+using namespace frametest;
+
+constexpr const char* EMAIL = "road@example.org";
+constexpr const char16_t* EMAIL16 = u"road@example.org";
+constexpr const char* PASSWORD = "lantern quarry seven";
+constexpr const char16_t* PASSWORD16 = u"lantern quarry seven";
+
+// A matrix card whose cell c holds the three digits of 100 + c.
+std::string DigitCard() {
+  std::string text;
+  for (u32 c = 0; c < 81; ++c)
+    text += std::to_string(100 + c) + (c % 9 == 8 ? "\n" : " ");
+  return text;
+}
+
+class PregameRoadTest : public NetCliEventTest {
+ protected:
+  void SetUp() override {
+    NetCliEventTest::SetUp();
+    m_install = std::make_unique<CInstallFolder>(-1);
+    UiCtlSetPrefFlagProc([](u32) { return false; });
+    UiNameCreatorSetTerritoryProc([] { return s32(0); });
+    UiContextCreate();
+    UiSetStartRecord(UiStartRecord{});
+  }
+  void TearDown() override {
+    if (m_context)
+      Within([] { FrameShutdown(); });
+    if (m_device)
+      HandleClose(m_device);
+    m_recorder.reset();
+    UiStartRecordClear();
+    UiContextDestroy();
+    UiNameCreatorSetTerritoryProc(nullptr);
+    UiCtlSetPrefFlagProc(nullptr);
+    NetCliEventTest::TearDown();
+    m_install.reset();
+  }
+
+  const NetPosted* Await(u32 code) {
+    const size_t from = m_seen;
+    const NetPosted* found = nullptr;
+    PumpUntil([&] {
+      for (size_t i = from; i < s_posted.size(); ++i)
+        if (s_posted[i].code == code)
+          return (found = &s_posted[i]) != nullptr;
+      return false;
+    });
+    if (found)
+      m_seen = static_cast<size_t>(found - s_posted.data()) + 1;
+    return found;
+  }
+  std::u16string MatrixAnswer(const NetPosted& login) {
+    std::u16string answer;
+    for (u32 i = 0; i < 3; ++i) {
+      const std::string cell = std::to_string(100 + ByteGet32(login.data.data() + 292 + 4 * i));
+      answer += std::u16string(cell.begin(), cell.end());
+    }
+    return answer;
+  }
+
+  // The account's two characters, stored through the login service with
+  // summaries from the encoder.
+  void StoreCharacters() {
+    Within([] { NetCliLogin(EMAIL16, PASSWORD16, u""); });
+    const NetPosted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
+    ASSERT_NE(ByteGet32(login->data.data() + 288), 0u) << "the account has a matrix card";
+    const std::u16string answer = MatrixAnswer(*login);
+    Within([&] { NetCliSubmitMatrixCard(answer.c_str()); });
+    const NetPosted* card = Await(NET_EVENT_MATRIX_CARD);
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->Error(), 0);
+    for (const char16_t* name : {u"Al Dorne", u"Bea Torr"}) {
+      UiChSummary summary;
+      UiChSummaryInit(&summary);
+      summary.level = 5;
+      std::vector<u8> bytes;
+      UiChSummaryEncode(summary, &bytes);
+      const u8 id[16] = {};
+      Within([&] { NetCliCreateCharacter(name, id, u32(bytes.size()), bytes.data()); });
+      const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
+      ASSERT_NE(created, nullptr);
+      ASSERT_EQ(created->Error(), 0);
+    }
+    Within([] { NetCliLogout(); });
+  }
+
+  // The interface as the client stands it up: the UI state frame under a
+  // test root, which starts with the pre-game screen in its login view.
+  void StartInterface() {
+    Within([&] {
+      // The client's preference store (its defaults: no local section).
+      PrefInitialize();
+      m_recorder = std::make_unique<CGrRecorder>();
+      m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
+      FrameInitialize(static_cast<HandleRec*>(m_device));
+      m_parent = FrameCreate(0, 0, 0, &TestProc, nullptr, nullptr);
+      Place(m_parent, 0, 0, 1024, 768);
+      m_game = FrameCreate(m_parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
+      Place(m_game, 0, 0, 1024, 768);
+      Place(Pregame(), 0, 0, 1024, 768);
+      m_login = FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN);
+      ASSERT_TRUE(m_login);
+      Place(m_login, 0, 0, 1024, 768);
+      m_dialog = FrameGetChild(m_login, DLG_LOGIN + ACT_FR_LOGIN_DIALOG_CHILD);
+      ASSERT_TRUE(m_dialog);
+      // No form file here: the dialog and its fields get places of their own.
+      Place(m_dialog, 0, 0, 400, 300);
+      const u32 page = FrameGetChild(m_dialog, ACT_DLG_LOGIN_PAGE);
+      const u32 control = FrameGetChild(page, 0);
+      Place(page, 10, 100, 380, 190);
+      Place(control, 0, 0, 380, 190);
+      m_account = FrameGetChild(control, ACT_LOGIN_EDIT_ACCOUNT);
+      m_password = FrameGetChild(control, ACT_LOGIN_EDIT_PASSWORD);
+      Place(m_account, 10, 120, 300, 24);
+      Place(m_password, 10, 60, 300, 24);
+      FrameLayoutPass();
+    });
+  }
+
+  u32 Pregame() const { return FrameGetChild(m_game, UI_STATE_CHILD_PREGAME); }
+  u32 Select() const { return FrameGetChild(Pregame(), UI_PREGAME_CHILD_SELECT); }
+  u32 Step(u32 dialog) {
+    u32 frame = 0;
+    Within([&] { frame = FrameGetChild(m_login, dialog + ACT_FR_LOGIN_DIALOG_CHILD); });
+    return frame;
+  }
+  u32 State() {
+    u32 state = 0;
+    Within([&] { state = UiGetState(); });
+    return state;
+  }
+  std::vector<std::u16string> Scene() {
+    std::vector<std::u16string> names;
+    Within([&] {
+      for (const UiPregameSlotView& slot : UiPregameGetSlots())
+        if (slot.hasModel)
+          names.push_back(slot.name);
+    });
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static void Place(u32 frameId, float x, float y, float w, float h) {
+    const float pos[2] = {x, y};
+    const float size[2] = {w, h};
+    FrameSetRect(frameId, pos, size);
+  }
+  static void Type(u32 edit, const std::u16string& text) {
+    FrameSetFocus(edit);
+    for (char16_t c : text) {
+      const u32 key[3] = {100, 0, 0};
+      const u32 record[3] = {c, 0, 0};
+      IFrame::KeyDown(key);
+      IFrame::KeyChar(record);
+      IFrame::KeyUp(key);
+    }
+  }
+  static std::u16string Text(u32 edit) {
+    char16_t buffer[128] = {};
+    CtlEditGetText(edit, 128, buffer);
+    return buffer;
+  }
+  void LogIn(const std::u16string& password) {
+    Within([&] {
+      FrameSendMessage(m_dialog, ACT_DLG_LOGIN_MSG_CLEAR, nullptr, nullptr);
+      Type(m_account, EMAIL16);
+      Type(m_password, password);
+      ASSERT_TRUE(FrameIsEnabled(FrameGetChild(m_dialog, ACT_DLG_LOGIN_BTN_LOGIN)));
+      FrameNotify(FrameGetChild(m_dialog, ACT_DLG_LOGIN_BTN_LOGIN), CTLBTN_NOTIFY_CLICK, 0, 0);
+    });
+  }
+
+  std::unique_ptr<CInstallFolder> m_install;
+  std::unique_ptr<CGrRecorder> m_recorder;
+  HHandle m_device = nullptr;
+  size_t m_seen = 0;
+  u32 m_parent = 0, m_game = 0, m_login = 0, m_dialog = 0, m_account = 0, m_password = 0;
+};
+
+TEST_F(PregameRoadTest, FromTheLoginToPlay) {
+  CQvServerProcess server;
+  const std::string card = server.WriteFile("card.txt", DigitCard());
+  // The account has accepted no agreement and answers a matrix card.
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD, {"--eula-version", "0", "--matrix-card", card}));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacters();
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  EXPECT_EQ(State(), UI_STATE_PREGAME_LOGIN);
+
+  // A wrong password: the server's code in the error dialog, the login
+  // dialog usable once it is closed.
+  LogIn(u"wrong password");
+  const NetPosted* refused = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_NE(refused->Error(), 0) << "the server's code";
+  u32 error = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] { error = FrameGetChild(m_dialog, ACT_DLG_LOGIN_MESSAGE); });
+    return error != 0;
+  }));
+  Within([&] {
+    EXPECT_FALSE(FrameIsEnabled(m_dialog));
+    FrameNotify(error, 6, 0, 0);
+    EXPECT_TRUE(FrameIsEnabled(m_dialog));
+    EXPECT_EQ(Text(m_account), EMAIL16);
+    EXPECT_EQ(Text(m_password), u"");
+  });
+
+  // The right password: the agreement, then the matrix card.
+  LogIn(PASSWORD16);
+  const NetPosted* login = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(login, nullptr);
+  ASSERT_EQ(login->Error(), 0);
+  const u32 version = ConstEulaGet(1)->version;
+  if (version) {
+    ASSERT_TRUE(PumpUntil([&] { return Step(DLG_EULA) != 0; })) << "the agreement";
+    const u32 eula = Step(DLG_EULA);
+    Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, version, 0); });
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Step(DLG_MATRIX_CARD) != 0; })) << "the matrix card";
+  const u32 matrix = Step(DLG_MATRIX_CARD);
+  const std::u16string answer = MatrixAnswer(*login);
+  Within([&] {
+    Type(FrameGetChild(matrix, ACT_MATRIX_CHILD_EDIT), answer);
+    FrameNotify(FrameGetChild(matrix, ACT_MATRIX_CHILD_SUBMIT), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  // Handed over: the selection lists both characters, which stand in the
+  // scene.
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_CHAR_SELECT; }))
+      << "the selection";
+  EXPECT_EQ(Scene(), (std::vector<std::u16string>{u"Al Dorne", u"Bea Torr"}));
+
+  // Rename Bea (the name the server refused, event 37).
+  u32 dialog = 0;
+  Within([&] {
+    char16_t name[] = u"Bea Torr";
+    dialog = FrameCreate(Select(), 48, UI_CHAR_SELECT_FORCED_RENAME_DIALOG, &UiChRenameForcedProc,
+                         name, nullptr);
+    const u32 edit = FrameGetChild(FrameGetChild(dialog, 4), NAME_CREATOR_CHILD_EDIT);
+    CtlEditSetText(edit, u"Bea Corr");
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    ASSERT_TRUE(FrameIsEnabled(FrameGetChild(dialog, 1)));
+    FrameSendMessage(FrameGetChild(dialog, 1), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  const NetPosted* renamed = Await(NET_EVENT_RENAME_CHARACTER);
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(renamed->Error(), 0);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Scene() == std::vector<std::u16string>{u"Al Dorne", u"Bea Corr"};
+  })) << "the scene's slot takes the new name";
+
+  // Delete Al by typing the name (event 33).
+  Within([&] {
+    FrameSendMessage(Select(), UI_CHAR_SELECT_MSG_SELECT, const_cast<char16_t*>(u"Al Dorne"),
+                     nullptr);
+    FrameSendMessage(FrameGetChild(Select(), UI_CHAR_SELECT_DELETE), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    const u32 confirm = FrameGetChild(Select(), UI_CHAR_SELECT_DELETE_DIALOG);
+    ASSERT_TRUE(confirm);
+    const u32 edit = FrameGetChild(confirm, 1);
+    CtlEditSetText(edit, u"al dorne");
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    FrameSendMessage(FrameGetChild(confirm, 2), CTLBTN_MSG_CLICK, nullptr, nullptr);
+  });
+  const NetPosted* deleted = Await(NET_EVENT_DELETE_CHARACTER);
+  ASSERT_NE(deleted, nullptr);
+  EXPECT_EQ(deleted->Error(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Scene() == std::vector<std::u16string>{u"Bea Corr"}; }))
+      << "the deleted character leaves the scene";
+
+  // Play Bea (not the account's current character: event 35).
+  Within([&] {
+    FrameSendMessage(Select(), UI_CHAR_SELECT_MSG_SELECT, const_cast<char16_t*>(u"Bea Corr"),
+                     nullptr);
+    FrameSendMessage(FrameGetChild(Select(), UI_CHAR_SELECT_PLAY), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  const NetPosted* played = Await(NET_EVENT_PLAY_CHARACTER);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->Error(), 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    u32 wait = 0;
+    Within([&] { wait = FrameGetChild(m_game, UI_STATE_CHILD_TRAVEL_WAIT); });
+    return wait != 0;
+  })) << "the travel request's network wait";
+  Within([&] {
+    EXPECT_EQ(UiStateGetTravelRequest().kind, UI_TRAVEL_MISSION);
+    EXPECT_FALSE(FrameIsEnabled(Pregame())) << "the screens wait for the map";
+  });
+  EXPECT_EQ(server.Log().find(PASSWORD), std::string::npos);
+}
+
+}  // namespace
