@@ -131,8 +131,8 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
     TextSetLanguageFiles(language, CONST_TEXT_FILES, names);
   }
   LogCapture log;
-  // String 1 is the log-in button's word in every language; string 0 (the
-  // game's name) only in English.
+  // String 3949 is the log-in button's word in every language; string 0
+  // (the game's name) only in English.
   const std::map<u32, std::u16string> LOG_IN = {{0, u"Log In"}, {1, u"로그인"}, {2, u"Connexion"},
                                                {3, u"Anmelden"}, {4, u"Accedi"},
                                                {5, u"Iniciar sesión"}};
@@ -141,7 +141,7 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
     ASSERT_TRUE(m_manifest.strings.count(language));
     TextSetLanguage(language);
     g_decoded = u"<none>";
-    TextDecode(TextEncode(1), Collect, 0);
+    TextDecode(TextEncode(3949), Collect, 0);
     for (int i = 0; i < 4; ++i) {
       io.RunAll();
       TextUpdate(0);
