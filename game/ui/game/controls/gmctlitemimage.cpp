@@ -138,10 +138,11 @@ void AddIcon(const ItemImage* c, float s) {
     ASSERTMSG(texture, "iconTexture");
     if (!texture)
       return;
+    // The interface's material flags for pictures over others: the flags
+    // 994 with layer value 410 draw nothing on this graphics core.
     const u32 texOp = TEX_OP_BLEND;
-    const u32 layerValue = 410;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &layerValue, nullptr, nullptr,
-                                            994, 0);
+    HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, nullptr, nullptr, nullptr,
+                                            0x3E0, 0);
     HandleClose(texture);
     if (!material)
       return;

@@ -24,6 +24,7 @@
 #include "engine/gr/grtrans.h"
 #include "engine/model/mdlapi.h"
 #include "engine/model/mdlinfo.h"
+#include "engine/model/mdlview.h"
 #include "game/char/charcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/ui/char/uicharmodel.h"
@@ -558,6 +559,18 @@ void Render(Doll* d, float elapsed) {
   GrTransformLookAt(GR_TRANSFORM_VIEW, {eye[0], eye[1], eye[2]}, {at[0], at[1], at[2]},
                     {0, 0, -1});
   FrameSetProjection(d->frameId, d->fov.value, FAR_PLANE, 0);
+  // The models' view: from the unprojected centre of the near plane along
+  // the line of sight.
+  Coord3f centre, farPoint;
+  GrTransformUnprojectPoint(&centre, 0, 0, false);
+  GrTransformUnprojectPoint(&farPoint, 0, 0, true);
+  Coord3f sight = {farPoint.x - centre.x, farPoint.y - centre.y, farPoint.z - centre.z};
+  const float length = std::sqrt(sight.x * sight.x + sight.y * sight.y + sight.z * sight.z);
+  if (length > 0)
+    sight = {sight.x / length, sight.y / length, sight.z / length};
+  ModelSetView(centre.x, centre.y, centre.z, sight.x, sight.y, sight.z);
+  GrTransformPush(GR_TRANSFORM_WORLD);
+  GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
   float seconds = elapsed;
   if (d->delay > 0) {
     d->delay -= elapsed;
@@ -596,6 +609,7 @@ void Render(Doll* d, float elapsed) {
     if (light)
       GrLightDisable(light);
   GrDevicePopFog(nullptr);
+  GrTransformPop(GR_TRANSFORM_WORLD, 1);
   GrTransformPop(GR_TRANSFORM_VIEW, 1);
   GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
 }
@@ -618,7 +632,6 @@ void Create(const FrameMsgHeader* hdr) {
   if (FrameTestStyles(hdr->frameId, DOLL_STYLE_BACKGROUND))
     d->ring = RingCreate(FrameTestStyles(hdr->frameId, DOLL_STYLE_RING_AFTER_CLEAR));
   FrameSetMouseFlags(hdr->frameId, 0x15, u32(-1));
-  FrameRegisterMessage(hdr->frameId, FRAME_MSG_RENDER);
 }
 
 void Destroy(const FrameMsgHeader* hdr) {
@@ -661,6 +674,14 @@ bool GmDollGetState(u32 frameId, GmDollState* out) {
 
 u32 GmDollProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO: {
+      // The doll draws itself: the frame system sends it FRAME_MSG_RENDER
+      // with its client viewport set.
+      auto* info = static_cast<FrameClassInfo*>(msg);
+      if (info && info->styles)
+        *info->styles |= FRAME_STYLE_NORMALIZED_MOUSE;
+      return 0;
+    }
     case FRAME_MSG_CREATE:
       Create(hdr);
       return FrameCallBaseProc(hdr, msg, param);

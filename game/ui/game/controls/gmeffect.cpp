@@ -50,6 +50,8 @@ constexpr u32 ICON_MORALE_DOWN = 32746;
 constexpr u32 ART_GAUGE = 293028;  // two 56 x 56 cells of a 128 x 64 art
 constexpr u32 TEX_OP_BLEND = 7;
 constexpr u32 ICON_TEXTURE_FLAGS = 80;
+// The interface's material flags for pictures drawn over others.
+constexpr u32 ICON_MATERIAL_FLAGS = 0x3E0;
 
 // ---- the image child: a skill's icon, an icon file or a cell of art ----
 
@@ -75,9 +77,8 @@ Image* ImageOf(const FrameMsgHeader* hdr) {
 
 void DrawTexture(u32 frameId, const float rect[4], HGrTexture texture) {
   const u32 texOp = TEX_OP_BLEND;
-  const u32 layerValue = 410;
-  HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &layerValue, nullptr, nullptr, 994,
-                                          0);
+  HGrMaterial material =
+      GrMaterialCreate(1, &texture, &texOp, nullptr, nullptr, nullptr, ICON_MATERIAL_FLAGS, 0);
   if (!material)
     return;
   const float uv[2] = {0, 0};
