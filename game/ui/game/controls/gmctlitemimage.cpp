@@ -77,7 +77,10 @@ ItemImage* Of(const FrameMsgHeader* hdr) {
   return hdr->param ? reinterpret_cast<ItemImage*>(*hdr->param) : nullptr;
 }
 
-void Redraw(u32 frameId) { FrameClearContentLayers(frameId, 1u << 5); }
+// Every layer the control draws on is rebuilt with layer 5, which starts
+// the drawing.
+constexpr u32 DRAWN_LAYERS = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6);
+void Redraw(u32 frameId) { FrameClearContentLayers(frameId, DRAWN_LAYERS); }
 
 // A cell of an art file over a quad of the unit square scaled by s.
 void AddCell(u32 frameId, const Quad& q, float s, u32 fileId, const u32 artDims[2],
