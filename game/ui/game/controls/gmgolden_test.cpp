@@ -101,3 +101,89 @@ TEST_F(GmEffectGoldenTest, MonitorsFillAwayFromTheirEdges) {
 }
 
 }  // namespace
+
+#include "engine/agent/agent.h"
+#include "game/item/cli/itemtest_util.h"
+#include "game/ui/game/controls/gmtipitem.h"
+#include "game/ui/uigolden_util.h"
+
+namespace {
+
+// An item tooltip over the content's words, art and fonts, with the item
+// client on a channel-0 link: iron ingots sold in stacks of 10, 25 of them.
+class GmTipItemGoldenTest : public uigolden::UiGoldenTest {
+ protected:
+  static constexpr u32 IRON_INGOT = 30106;
+  void SetUp() override {
+    uigolden::UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    IAgentWorldReset();
+    DownloadEnable(false);
+    GameMsgTest::RegisterGameConnRows();
+    AgentInitialize();
+    ItemCliInitialize();
+    ItemCliReset();
+    CharCliSetAvDriver(&ItemTest::RecordingDriver());
+    m_link.Open();
+    ItemTest::s_conn = m_link.Conn();
+    ASSERT_NE(ItemTest::s_conn, nullptr);
+    IItemSetConnProc([] { return ItemTest::s_conn; });
+    m_linked = true;
+  }
+  void TearDown() override {
+    if (m_linked) {
+      IItemSetConnProc(nullptr);
+      CharCliSetAvDriver(nullptr);
+      AgentDestroyAll(0);
+      ItemCliShutdown();
+      AgentShutdown();
+      m_link.Close();
+      ItemTest::s_conn = nullptr;
+      MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
+      IAgentWorldReset();
+      DownloadEnable(true);
+    }
+    uigolden::UiGoldenTest::TearDown();
+  }
+  GameMsgTest::Link m_link{ItemMsgRows()};
+  bool m_linked = false;
+};
+
+TEST_F(GmTipItemGoldenTest, StackTooltip) {
+  if (IsSkipped())
+    return;
+  ASSERT_EQ(m_link.Send(ItemTest::General(90, 3)), 1);
+  ItemMsgDetails details = ItemTest::Details(90, {}, 25);
+  std::memset(details.baseName, 0, sizeof details.baseName);
+  const std::u16string name = TextEncode(IRON_INGOT);
+  std::memcpy(details.baseName, name.data(), name.size() * 2);
+  ASSERT_EQ(m_link.Send(details), 1);
+  const u32 owner = FrameCreate(root, 0, 77, &ctltest::TestProc, nullptr, nullptr);
+  const float pos[2] = {60, 200};
+  const float size[2] = {40, 40};
+  FrameSetRect(owner, pos, size);
+  Settle();
+  const GmTipItemStackCreate create = {90, 10, GM_TIP_ITEM_FLAGS_ALL};
+  FrameSetTooltip(owner, 0, &GmTipItemStackProc, const_cast<GmTipItemStackCreate*>(&create),
+                  sizeof create);
+  const float none[2] = {0, 0};
+  FrameSetTooltipRect(owner, 12, 3, none);
+  // The first hover decodes the texts; the tooltip measures them the next
+  // time it is built.
+  FrameSetActiveTooltipFrame(owner);
+  Settle();
+  FrameSetActiveTooltipFrame(0);
+  FrameSetActiveTooltipFrame(owner);
+  Settle();
+  const u32 tip = FrameGetChild(0, FRAME_CHILD_TOOLTIP);
+  ASSERT_NE(tip, 0u);
+  float rect[4];
+  FrameGetRect(rect, tip);
+  EXPECT_LE(rect[2] - rect[0], GM_TIP_ITEM_MAX_WIDTH);
+  ExpectFrame(tip, "item_tooltip");
+  FrameSetActiveTooltipFrame(0);
+  FrameDestroy(owner);
+}
+
+}  // namespace
