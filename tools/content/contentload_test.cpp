@@ -131,19 +131,17 @@ TEST_F(ContentLoad, StringFilesDecodeInEveryLanguage) {
     TextSetLanguageFiles(language, CONST_TEXT_FILES, names);
   }
   LogCapture log;
-  // String 1 (the loading screen's line while the files still to fetch are
-  // not counted) is in every language; string 0 (the game's name) only in
-  // English.
-  const std::map<u32, std::u16string> STRING_ONE = {
-      {0, u"Checking files..."},        {1, u"파일 확인 중..."},
-      {2, u"Vérification des fichiers..."}, {3, u"Dateien werden geprüft..."},
-      {4, u"Verifica dei file..."},      {5, u"Comprobando archivos..."}};
-  for (const auto& [language, expected] : STRING_ONE) {
+  // String 3949 is the log-in button's word in every language; string 0
+  // (the game's name) only in English.
+  const std::map<u32, std::u16string> LOG_IN = {{0, u"Log In"}, {1, u"로그인"}, {2, u"Connexion"},
+                                               {3, u"Anmelden"}, {4, u"Accedi"},
+                                               {5, u"Iniciar sesión"}};
+  for (const auto& [language, expected] : LOG_IN) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(m_manifest.strings.count(language));
     TextSetLanguage(language);
     g_decoded = u"<none>";
-    TextDecode(TextEncode(1), Collect, 0);
+    TextDecode(TextEncode(3949), Collect, 0);
     for (int i = 0; i < 4; ++i) {
       io.RunAll();
       TextUpdate(0);

@@ -9,11 +9,16 @@
 #include "base/rtl/file.h"
 #include "base/rtl/handle.h"
 #include "engine/controls/ctl.h"
+#include "engine/controls/ctllayout.h"
 #include "engine/frame/framecontent.h"
 #include "engine/gr/grmodel.h"
 #include "engine/gr/grmaterial.h"
+#include "game/composite/composite.h"
+#include "game/const/const.h"
+#include "game/const/schema/consttables.h"
 #include "game/item/cli/itemcli.h"
 #include "game/pref/pref.h"
+#include "game/ui/game/controls/gmtipitem.h"
 #include "game/ui/uiicon.h"
 
 namespace {
@@ -24,7 +29,20 @@ constexpr u32 ART_FRAME = 108154;
 constexpr u32 ART_DIGITS = 107278;  // also mark A (cell 11)
 constexpr u32 ART_MARK_B = 337391;
 constexpr u32 ART_FIXED_ICON = 197730;
+constexpr u32 ART_LOADING = 257172;  // one 56 x 56 cell of a 64 x 64 art
 constexpr u32 MARK_A_CELL = 11;
+// Words of the PvP tables' records.
+constexpr u32 PVP_ITEM_FLAGS = 5;
+constexpr u32 PVP_ITEM_FILE = 6;
+constexpr u32 PVP_UNLOCK_FILE = 0;
+constexpr u32 PVP_UNLOCK_FLAGS = 3;
+// The wait child.
+constexpr u32 WAIT_CHILD = 0;
+constexpr u32 WAIT_STYLES = 128;
+constexpr u32 WAIT_TIMER = 0;
+constexpr float WAIT_POLL_SECONDS = 0.1f;
+constexpr float WAIT_FADE_SECONDS = 0.75f;
+constexpr u32 NOTIFY_LOADED = 6;
 constexpr u32 PREF_FLAG_ITEM_COLOURS = 88;
 constexpr float SCALE = 1.1111112f;
 
@@ -42,7 +60,10 @@ constexpr Quad MARK_B = {{0.3125f, 0, 0.8125f, 0.5f}};
 constexpr float DIGIT_X[4] = {0, 0.1875f, 0.375f, 0.5625f};
 
 struct ItemImage {
+  ItemImage() { CLayoutInit(&layout); }
+  ~ItemImage() { CLayoutFree(&layout); }
   u32 frameId = 0;
+  Ui::CLayout layout;
   u32 flags = 0;
   u32 hotkey = 0;
   u32 itemId = 0;
@@ -56,7 +77,10 @@ ItemImage* Of(const FrameMsgHeader* hdr) {
   return hdr->param ? reinterpret_cast<ItemImage*>(*hdr->param) : nullptr;
 }
 
-void Redraw(u32 frameId) { FrameClearContentLayers(frameId, 1u << 5); }
+// Every layer the control draws on is rebuilt with layer 5, which starts
+// the drawing.
+constexpr u32 DRAWN_LAYERS = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6);
+void Redraw(u32 frameId) { FrameClearContentLayers(frameId, DRAWN_LAYERS); }
 
 // A cell of an art file over a quad of the unit square scaled by s.
 void AddCell(u32 frameId, const Quad& q, float s, u32 fileId, const u32 artDims[2],
@@ -117,10 +141,11 @@ void AddIcon(const ItemImage* c, float s) {
     ASSERTMSG(texture, "iconTexture");
     if (!texture)
       return;
+    // The interface's material flags for pictures over others: the flags
+    // 994 with layer value 410 draw nothing on this graphics core.
     const u32 texOp = TEX_OP_BLEND;
-    const u32 layerValue = 410;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &layerValue, nullptr, nullptr,
-                                            994, 0);
+    HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, nullptr, nullptr, nullptr,
+                                            0x3E0, 0);
     HandleClose(texture);
     if (!material)
       return;
@@ -181,6 +206,50 @@ void Render(ItemImage* c, float height) {
       AddCell(f, q, s, ART_DIGITS, markArt, digitCell, digits[i], 6, TEX_OP_BLEND);
     }
   }
+  // The item's model is not in the archive yet: the wait child shows the
+  // loading picture until it arrives.
+  if (c->type < GM_CTL_ITEM_TYPES && !GmCtlItemImageIsLoaded(c->itemId, c->type) &&
+      !FrameGetChild(f, WAIT_CHILD)) {
+    GmCtlItemImageWait wait = {c->itemId, c->type};
+    const u32 child = FrameCreate(f, WAIT_STYLES, WAIT_CHILD, &GmCtlItemImageWaitProc, &wait,
+                                  nullptr);
+    if (child) {
+      FrameSetLayer(child, 1);
+      FrameSetMouseFlags(child, 0, u32(-1));
+    }
+  }
+}
+
+void SetTooltip(const ItemImage* c) {
+  GmItemImageSetTooltip(c->frameId, c->flags, c->itemId, c->stackOverride, c->type);
+}
+
+// A PvP item without a model shows nothing.
+bool PvpItemHasModel(u32 item) {
+  if (item >= ITEM_PVP_ITEM_COUNT)
+    return false;
+  const u32* row = ConstItemPvpGetItem(item);
+  if (!row)
+    return false;
+  const u32 file = row[PVP_ITEM_FILE];
+  if (row[PVP_ITEM_FLAGS] & ITEM_FLAG_COMPOSITE)
+    return file && CompositeGetGeometry(file) != 0;
+  return file != 0;
+}
+
+struct WaitObject {
+  u32 frameId = 0;
+  u32 itemId = 0;
+  u32 type = 0;
+};
+
+WaitObject* WaitOf(const FrameMsgHeader* hdr) {
+  return hdr->param ? reinterpret_cast<WaitObject*>(*hdr->param) : nullptr;
+}
+
+HFrameImageList& WaitImages() {
+  static HFrameImageList s_imageList = nullptr;
+  return s_imageList;
 }
 
 void Create(const FrameMsgHeader* hdr, const void* createParam) {
@@ -196,9 +265,143 @@ void Create(const FrameMsgHeader* hdr, const void* createParam) {
     c->type = p->type;
   }
   *hdr->param = reinterpret_cast<unsigned_ptr>(c);
+  // The layout object: the wait child covers the control.
+  CLayoutSetFrame(&c->layout, c->frameId);
+  CLayoutBeginGroup(&c->layout, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_FILL, true);
+  CLayoutAddControl(&c->layout, WAIT_CHILD, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_FILL,
+                    true);
+  CLayoutEndGroup(&c->layout);
+  SetTooltip(c);
 }
 
 }  // namespace
+
+bool GmCtlItemImageIsLoaded(u32 itemId, u32 type) {
+  ASSERTMSG(itemId && type < GM_CTL_ITEM_TYPES, "itemId && type < GM_CTL_ITEM_TYPES");
+  if (!itemId || type >= GM_CTL_ITEM_TYPES)
+    return true;  // nothing to wait for
+  u32 file = 0, flags = 0;
+  switch (type) {
+    case 0:
+      if (const ItemCliData* data = ItemCliGetData(itemId)) {
+        file = data->fileId;
+        flags = data->flags;
+      }
+      break;
+    case 1:
+      if (itemId < ITEM_PVP_ITEM_COUNT) {
+        if (const u32* row = ConstItemPvpGetItem(itemId)) {
+          file = row[PVP_ITEM_FILE];
+          flags = row[PVP_ITEM_FLAGS];
+        }
+      }
+      break;
+    case 2:
+      if (itemId < ITEM_PVP_UNLOCKS) {
+        if (const u32* row = ConstItemPvpGetUnlock(itemId)) {
+          file = row[PVP_UNLOCK_FILE];
+          flags = row[PVP_UNLOCK_FLAGS];
+        }
+      }
+      break;
+  }
+  if (flags & ITEM_FLAG_COMPOSITE)
+    file = file ? CompositeGetGeometry(file) : 0;
+  return file && FileIdExists(nullptr, file, 0);
+}
+
+u32 GmCtlItemImageWaitProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_CLASS_INIT:
+      if (!WaitImages()) {
+        char16_t art[3];
+        FileIdToName(ART_LOADING, art);
+        WaitImages() = FrameImageListCreate(GR_FORMAT_ARGB_8888, TEX_OP_BLEND, 410,
+                                            Coord2u{56, 56}, Coord2u{64, 64}, art, 1);
+      }
+      return 0;
+    case FRAME_MSG_CLASS_SHUTDOWN:
+      HandleCloseSafe(WaitImages());
+      WaitImages() = nullptr;
+      return 0;
+    case FRAME_MSG_CREATE: {
+      ASSERTMSG(hdr->param && !*hdr->param, "!obj");
+      const auto* create =
+          msg ? static_cast<const GmCtlItemImageWait*>(*static_cast<void* const*>(msg)) : nullptr;
+      ASSERTMSG(create, "msg.createParam");
+      if (!create || !hdr->param || *hdr->param)
+        return FrameCallBaseProc(hdr, msg, param);
+      ASSERTMSG(create->itemId, "m_itemId");
+      ASSERTMSG(create->type < GM_CTL_ITEM_TYPES, "m_type < GM_CTL_ITEM_TYPES");
+      auto* w = new WaitObject{hdr->frameId, create->itemId, create->type};
+      *hdr->param = reinterpret_cast<unsigned_ptr>(w);
+      FrameSetTimer(hdr->frameId, WAIT_TIMER, WAIT_POLL_SECONDS);
+      return FrameCallBaseProc(hdr, msg, param);
+    }
+    case FRAME_MSG_DESTROY:
+      delete WaitOf(hdr);
+      if (hdr->param)
+        *hdr->param = 0;
+      return FrameCallBaseProc(hdr, msg, param);
+    case FRAME_MSG_PAINT_DONE: {
+      const auto* done = static_cast<const FramePaintDoneMsg*>(msg);
+      if (done && (done->invalidLayers & 1u) && WaitImages())
+        FrameAddImageListContent(hdr->frameId, done->clientRect, WaitImages(), 0, 0, nullptr);
+      break;
+    }
+    case FRAME_MSG_TIMER: {
+      const auto* timer = static_cast<const FrameTimerMsg*>(msg);
+      WaitObject* w = WaitOf(hdr);
+      if (!w || !timer || timer->timerId != WAIT_TIMER)
+        break;
+      if (w->type < GM_CTL_ITEM_TYPES && w->itemId &&
+          !GmCtlItemImageIsLoaded(w->itemId, w->type)) {
+        FrameSetTimer(hdr->frameId, WAIT_TIMER, WAIT_POLL_SECONDS);
+        return 0;
+      }
+      const u32 frame = hdr->frameId;
+      FrameFadeOpacity(frame, 1, 0, WAIT_FADE_SECONDS, FRAME_FADE_DESTROY);
+      FrameNotify(frame, NOTIFY_LOADED, 0, 0);
+      return 0;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+void GmItemImageSetTooltip(u32 frameId, u32 stateFlags, u32 item, s32 variant, u32 type) {
+  if (stateFlags & GM_CTL_ITEM_FLAG_NO_TOOLTIP)
+    return;
+  if (!item) {
+    FrameClearTooltip(frameId);
+    return;
+  }
+  switch (type) {
+    case 0:
+      if (variant == GM_CTL_ITEM_NO_OVERRIDE) {
+        GmTipItemCreate create = {item, GM_TIP_ITEM_FLAGS_ALL};
+        FrameSetTooltip(frameId, GM_TIP_ITEM_STYLE_LEVEL, &GmTipItemProc, &create, sizeof create);
+      } else {
+        GmTipItemExCreate create = {item, u32(variant), GM_TIP_ITEM_FLAGS_ALL};
+        FrameSetTooltip(frameId, GM_TIP_ITEM_STYLE_LEVEL, &GmTipItemExProc, &create,
+                        sizeof create);
+      }
+      break;
+    case 1: {
+      GmTipItemCreate create = {item, GM_TIP_ITEM_FLAGS_ALL};
+      FrameSetTooltip(frameId, GM_TIP_ITEM_STYLE_LEVEL, &GmTipPvpItemProc, &create,
+                      sizeof create);
+      break;
+    }
+    default:
+      // Unlocks get their tooltip with the account client's unlock names.
+      return;
+  }
+  const float none[2] = {0, 0};
+  if (stateFlags & GM_CTL_ITEM_FLAG_TIP_LOW)
+    FrameSetTooltipRect(frameId, 10, 5, none);
+  else
+    FrameSetTooltipRect(frameId, 12, 3, none);
+}
 
 void GmCtlItemImageCellUv(const u32 artDims[2], const u32 cellDims[2], u32 imageIndex,
                           float out[4]) {
@@ -289,6 +492,22 @@ u32 GmCtlItemImageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         Render(c, done->height);
       break;
     }
+    case FRAME_MSG_NOTIFY: {
+      const auto* n = static_cast<const FrameNotifyRecord*>(msg);
+      if (n && n->childId == WAIT_CHILD && n->notifyId == NOTIFY_LOADED) {
+        Redraw(c->frameId);
+        return 0;
+      }
+      break;
+    }
+    case FRAME_MSG_LAYOUT: {
+      const auto* m = static_cast<const FrameLayoutMsg*>(msg);
+      if (m) {
+        const float rect[4] = {0, 0, m->width, m->height};
+        CLayoutArrange(&c->layout, rect);
+      }
+      break;
+    }
     case FRAME_MSG_MEASURE: {
       FrameCallBaseProc(hdr, msg, param);
       const auto* m = static_cast<const FrameMeasureMsg*>(msg);
@@ -313,6 +532,7 @@ u32 GmCtlItemImageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         return 0;
       c->stackOverride = count;
       Redraw(c->frameId);
+      SetTooltip(c);
       return 0;
     }
     case GM_CTL_ITEM_MSG_SET_FLAGS:
@@ -331,7 +551,12 @@ u32 GmCtlItemImageProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       c->extra = item->extra;
       c->itemId = item->itemId;
       c->type = item->type;
+      if (c->type == 1 && !PvpItemHasModel(c->itemId))
+        c->itemId = 0;
       Redraw(c->frameId);
+      if (u32 wait = FrameGetChild(c->frameId, WAIT_CHILD))
+        FrameDestroy(wait);
+      SetTooltip(c);
       return 0;
     }
     case GM_CTL_ITEM_MSG_SET_SIZE: {

@@ -20,7 +20,9 @@ constexpr u32 GM_CTL_ITEM_FLAG_DIM = 0x8;
 constexpr u32 GM_CTL_ITEM_FLAG_STACK = 0x20;
 constexpr u32 GM_CTL_ITEM_FLAG_MARK_A = 0x40;
 constexpr u32 GM_CTL_ITEM_FLAG_MARK_B = 0x80;
+constexpr u32 GM_CTL_ITEM_FLAG_TIP_LOW = 0x100;
 constexpr u32 GM_CTL_ITEM_FLAG_FIXED_ICON = 0x200;
+constexpr u32 GM_CTL_ITEM_FLAG_NO_TOOLTIP = 0x408;
 constexpr u32 GM_CTL_ITEM_FLAG_FRAME_1 = 0x800;
 constexpr u32 GM_CTL_ITEM_FLAG_BACKGROUND_2 = 0x1000;
 
@@ -46,7 +48,24 @@ struct GmCtlItemImageItem {
   u32 type;
 };
 
+// The create record of the wait child.
+struct GmCtlItemImageWait {
+  u32 itemId;
+  u32 type;
+};
+
 u32 GmCtlItemImageProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The wait child (child 0): the loading picture, polling every 0.1 s until
+// the item's model file is in the archive; then it fades out over 0.75 s
+// and notifies the control with 6, which redraws.
+u32 GmCtlItemImageWaitProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// Whether the model file of the item (or of its composite) is in the
+// archive.
+bool GmCtlItemImageIsLoaded(u32 itemId, u32 type);
+// Registers the tooltip of the item the control shows (none with the
+// no-tooltip flags; cleared without an item): an item, an item with a
+// quantity (a stack count override, -1 for none) or a PvP item.
+void GmItemImageSetTooltip(u32 frameId, u32 stateFlags, u32 item, s32 variant, u32 type);
 
 // Cell n of an art of artDims pixels holding cells of cellDims pixels:
 // its texture rectangle {u0, v0, u1, v1}, and the same inset by half a

@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "base/rtl/file.h"
 #include "engine/controls/ctltest_util.h"
+#include "game/const/consttest_util.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -119,6 +121,83 @@ TEST_F(GmCtlItemImageTest, AStackAboveTheLargestIsAProgrammingError) {
   EXPECT_EQ(Get(f, GM_CTL_ITEM_MSG_GET_STACK), 12u) << "the count before stays";
   EXPECT_ASSERT(FrameSendMessage(f, GM_CTL_ITEM_MSG_SET_ITEM, nullptr, nullptr), "data");
   FrameDestroy(f);
+}
+
+// An unlock whose model file is not in the archive yet, and a PvP item with
+// and without a model, from the constant tables.
+class GmCtlItemImageFileTest : public GmCtlItemImageTest {
+ protected:
+  static constexpr u32 MODEL_FILE = 70001;
+  void SetUp() override {
+    GmCtlItemImageTest::SetUp();
+    ConstTablesReset();
+    ConstTestLoad("pvpunlock", "row\tfile\titemType\n3\t70001\t2\n");
+    ConstTestLoad("pvpitem", "row\tenabled\tname\titemType\tfile\n4\t1\t24\t2\t70001\n"
+                             "5\t1\t24\t2\t0\n");
+    m_archive = FileOpenArchive(u"/game/Items.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
+                                nullptr);
+    ASSERT_NE(m_archive, nullptr);
+    FileSetDefaultArchive(m_archive);
+  }
+  void TearDown() override {
+    ConstTablesReset();
+    GmCtlItemImageTest::TearDown();
+    m_io.RunAll();
+    if (m_archive)
+      HandleClose(m_archive);
+    m_io.RunAll();
+  }
+  void StoreModelFile() {
+    char16_t name[3];
+    FileIdToName(MODEL_FILE, name);
+    HFile file = FileOpen(name, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(file, nullptr);
+    const u8 bytes[4] = {1, 2, 3, 4};
+    FileWrite(file, bytes, 4);
+    HandleClose(file);
+    m_io.RunAll();
+  }
+  HArchive m_archive = nullptr;
+};
+
+TEST_F(GmCtlItemImageFileTest, TheLoadingPictureWaitsForTheModelFile) {
+  const GmCtlItemImageCreate create = {0, 0, 3, 2};
+  const u32 f = Make(&create);
+  Redraw();
+  const u32 wait = FrameGetChild(f, 0);
+  ASSERT_NE(wait, 0u) << "the file is missing: the wait child shows";
+  EXPECT_TRUE(FrameHasClass(wait, &GmCtlItemImageWaitProc));
+  // It polls every 0.1 s while the file is missing.
+  for (int i = 0; i < 3; ++i)
+    FrameRunTimers(0.1f);
+  EXPECT_EQ(FrameGetOpacity(wait), 1.0f);
+  EXPECT_FALSE(GmCtlItemImageIsLoaded(3, 2));
+  StoreModelFile();
+  EXPECT_TRUE(GmCtlItemImageIsLoaded(3, 2));
+  // The next poll sees the file: the picture fades out over 0.75 s and goes.
+  FrameRunTimers(0.1f);
+  ASSERT_TRUE(FrameIsValid(wait));
+  for (int i = 0; i < 4; ++i)
+    FrameContentTick(0.25f);
+  EXPECT_FALSE(FrameIsValid(wait));
+  Redraw();
+  EXPECT_EQ(FrameGetChild(f, 0), 0u) << "the control draws the item now, no new wait child";
+  FrameDestroy(f);
+}
+
+TEST_F(GmCtlItemImageFileTest, APvpItemWithoutAModelShowsNothing) {
+  struct Case {
+    u32 item;
+    u32 shown;
+  };
+  for (const Case& c : std::vector<Case>{{4, 4}, {5, 0}}) {
+    SCOPED_TRACE(c.item);
+    const u32 f = Make(nullptr);
+    const GmCtlItemImageItem item = {0, c.item, 1};
+    FrameSendMessage(f, GM_CTL_ITEM_MSG_SET_ITEM, const_cast<GmCtlItemImageItem*>(&item), nullptr);
+    EXPECT_EQ(Get(f, GM_CTL_ITEM_MSG_GET_ITEM), c.shown);
+    FrameDestroy(f);
+  }
 }
 
 TEST_F(GmCtlItemImageTest, MeasureGivesTheDesiredSize) {
