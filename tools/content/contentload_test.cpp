@@ -596,8 +596,9 @@ TEST_F(ContentLoad, TheInterfaceCoresTextsHaveEnglishWords) {
                           89055, 99707, 99708, 79423};
   for (u32 id = 2575; id <= 2581; ++id)
     ids.push_back(id);
-  // The loading screen's progress lines.
-  for (u32 id : {1u, 680u, 681u, 682u, 683u, 684u, 685u, 686u})
+  // The loading screen's progress lines (text 1, its line while the count
+  // is unknown, is the empty line).
+  for (u32 id : {680u, 681u, 682u, 683u, 684u, 685u, 686u})
     ids.push_back(id);
   // Error texts by code and kind, and the suspensions.
   for (u32 id = 1243; id <= 1334; ++id)
