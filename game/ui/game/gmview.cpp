@@ -1,6 +1,9 @@
 // The game view's frame.
 #include "game/ui/game/gmview.h"
 
+#include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmviewmsg.h"
+
 namespace {
 
 GmViewState s_state;
@@ -22,15 +25,21 @@ u32 GmViewProc(const FrameMsgHeader*, void*, void*) {
 
 // ---- hooks ----------------------------------------------------------------------
 
-void GmViewHookRegisterMessages(u32) {}
-u32 GmViewHookUiMessage(u32, u32, void*, void*) {
-  return 0;
+void GmViewHookRegisterMessages(u32 frame) {
+  GmViewRegisterMessages(frame);
 }
-void GmViewHookBindKeys(u32) {}
-u32 GmViewHookKeyDown(u32, const FrameKeyMsg*) {
-  return 0;
+u32 GmViewHookUiMessage(u32 frame, u32 msgId, void* msg, void* param) {
+  return GmViewOnUiMessage(frame, msgId, msg, param);
 }
-u32 GmViewHookKeyUp(u32, const FrameKeyMsg*) {
-  return 0;
+void GmViewHookBindKeys(u32 frame) {
+  GmViewBindKeys(frame);
 }
-void GmViewHookUpdateNameFilter() {}
+u32 GmViewHookKeyDown(u32 frame, const FrameKeyMsg* key) {
+  return GmViewOnKeyDown(frame, key);
+}
+u32 GmViewHookKeyUp(u32 frame, const FrameKeyMsg* key) {
+  return GmViewOnKeyUp(frame, key);
+}
+void GmViewHookUpdateNameFilter() {
+  GmViewUpdateNameFilter();
+}
