@@ -13,6 +13,7 @@
 #include "base/os/errdump/crashmail.h"
 #include "engine/gr/grfont.h"
 #include "engine/map/map.h"
+#include "game/agentview/av.h"
 #include "game/chat/chatlog.h"
 #include "game/composite/composite.h"
 #include "game/download/download.h"
@@ -22,6 +23,7 @@
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/game/gmview.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uipregame.h"
@@ -34,6 +36,9 @@ u32 s_instance = 0;
 u32 s_flags = 0;
 u32 s_downloadMode = 0;
 u32 s_downloadModeFrameCount = 0;
+// Word 6 of the last map load: bit 0 = the map opens with a cut-scene, so no
+// loading screen waits for the agents. The game view's create parameter.
+u32 s_missionConnectFlags = 0;
 // The last travel request, kept for a repeat: none until the first one.
 UiTravelRequest s_travel = {{0, 0, 0, 0}, 0, -1, 877, -3, 3};
 // The summary last sent for the character in play, set to its defaults
@@ -272,6 +277,32 @@ void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
   SetDownloadMode(frame, 3);
 }
 
+// The game view (child 6), once the agent view reports or the controlled
+// character is set; the loading screen is told to close.
+void CreateGameView(u32 frame) {
+  ASSERTMSG(!FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW), "!FrameGetChild(frame, CONTROL_GAME_VIEW)");
+  if (FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW))
+    return;
+  for (u32 id = 1; id <= 17; ++id)
+    DestroyChild(frame, id);
+  u32 connectFlags = s_missionConnectFlags;
+  if (u32 view = FrameCreate(frame, 0x80, UI_STATE_CHILD_GAME_VIEW, &GmViewProc, &connectFlags,
+                             nullptr))
+    FrameSetLayer(view, -1);
+  if (s_missionConnectFlags & 1)
+    return;
+  u32 loading = FrameGetChild(frame, UI_STATE_CHILD_LOADING);
+  if (!loading) {
+    LogPrintfAnsi(2,
+                  "UI_MSG_AGENT_INIT_REPORTING was received while there was no load screen. "
+                  "(s_flags = %u) (s_missionConnectFlags = %u)",
+                  s_flags, s_missionConnectFlags);
+    ASSERTMSG(loading, "child");
+    return;
+  }
+  FrameSendMessage(loading, 70, nullptr, nullptr);
+}
+
 void OnLeaveGame(const u32* words) {
   if (!words || !words[0])
     return;
@@ -463,6 +494,14 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_LEAVE_GAME:
       OnLeaveGame(static_cast<const u32*>(msg));
       return 0;
+    case UI_MSG_AGENT_INIT_REPORTING:
+      if (!FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW))
+        CreateGameView(frame);
+      return 0;
+    case UI_MSG_MAP_LOAD:
+      if (const auto* load = static_cast<const UiMsgMapLoad*>(msg))
+        s_missionConnectFlags = load->connectFlags;
+      break;
     case UI_MSG_GAME_DISCONNECTED:
       OnGameDisconnect(frame, msg ? *static_cast<const u32*>(msg) : 0);
       return 0;

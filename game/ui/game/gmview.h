@@ -32,6 +32,10 @@ u32 GmViewSetControlHidden(u32 frame, u32 controlCode, bool shown, u32 showType)
 void GmViewSetShowType(u32 frame, u32 showType, bool shown);
 // Asserts the id lies within [rangeBegin, rangeBegin + 0x01000000).
 u32 GmViewChildCode(u32 rangeBegin, u32 value);
+// The same for a value that came from the server through the game layer:
+// one that does not fit the range is logged and dropped (0), never
+// asserted and then used.
+u32 GmViewChildCodeFor(u32 rangeBegin, u32 value);
 void GmViewSetCamera(u32 frame, const float position[3], const float target[3], float fov);
 // Places a frame by its window preference; width and height 0 (the form's)
 // unless kept.
@@ -89,10 +93,21 @@ struct GmViewHudRow {
   u32 when;          // GMVIEW_HUD_*
   u32 createParam;   // frame queue kind; 0 when none
 };
-constexpr u32 GMVIEW_HUD_ROWS = 28;
+constexpr u32 GMVIEW_HUD_ROWS = 29;
 // The table, in creation order. Mutable only so that tests can give a row a
 // procedure of their own while its window is still to come.
 GmViewHudRow* GmViewHudTable();
+
+// Procedures of the game view's other children whose windows are still to
+// come (null until their issues fill them in; nothing stands in for them).
+// Mutable for the same reason as the HUD table.
+struct GmViewChildProcs {
+  FrameProc worldMap;          // child 133, GmMapWorldProc
+  FrameProc cinematicEffects;  // child 1, GmCinematicEffectsProc
+  FrameProc itemSplit;         // child 106, GmItemSplitProc
+  FrameProc goldAmount;        // child 105, GmGoldAmountProc
+};
+GmViewChildProcs* GmViewGetChildProcs();
 
 // ---- floating dialogs ----------------------------------------------------------
 

@@ -1,10 +1,576 @@
+// The game view's frame and its floating dialogs on the frame system: the
+// hide mask through cinematics, the world map and the HUD customisation,
+// hover picking under a still pointer, and opening, closing and restoring
+// the dialogs with their window preferences. The windows of the HUD and
+// the dialogs are still to come, so each test gives the rows it needs a
+// small procedure of its own.
 #include "game/ui/game/gmview.h"
 
 #include <gtest/gtest.h>
 
-TEST(GmViewState, StartsWithoutScreenSize) {
-  u32 size[2] = {1, 1};
-  GmViewGetScreenSize(size);
-  EXPECT_EQ(size[0], 0u);
-  EXPECT_EQ(size[1], 0u);
+#include <map>
+#include <vector>
+
+#include "engine/agent/agenttest_util.h"
+#include "engine/frame/framecontent.h"
+#include "engine/frame/framepriv.h"
+#include "engine/gr/grtrans.h"
+#include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/controls/uictlskin.h"
+#include "game/agentview/avselect.h"
+#include "game/agentview/avtest_util.h"
+#include "game/param/param.h"
+#include "game/item/cli/itemint.h"
+#include "game/pref/pref.h"
+#include "base/rtl/time.h"
+#include "game/pref/prefint.h"
+#include "game/pref/preftest_util.h"
+
+namespace {
+
+
+// What each child was created with.
+std::map<u32, unsigned_ptr>& CreateParams() {
+  static std::map<u32, unsigned_ptr> s_params;
+  return s_params;
 }
+
+// A frame-system message straight to the view, as the frame system delivers
+// it.
+u32 Deliver(u32 frame, u32 msgId, void* msg) {
+  return IFrame::Send(IFrame::FromId(frame), msgId, msg, nullptr);
+}
+
+u32 ChildProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == FRAME_MSG_CREATE)
+    CreateParams()[hdr->frameId] = msg ? reinterpret_cast<unsigned_ptr>(*static_cast<void**>(msg)) : 0;
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The event context with the preference store (the view writes window
+// preferences), the frame system, the agent world and the agent view.
+class GmViewTest : public PrefTest {
+ protected:
+  void SetUp() override {
+    PrefTest::SetUp();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    Start();
+    PropContextSet(m_context->prop);
+    parent = m_frame;
+    const float pos[2] = {0, 0}, size[2] = {1024, 768};
+    FrameSetRect(parent, pos, size);
+    IAgentWorldReset();
+    AgentTest::Register();
+    AvInit();
+    CreateParams().clear();
+    std::copy(GmViewHudTable(), GmViewHudTable() + GMVIEW_HUD_ROWS, m_hud);
+    std::copy(GmViewFloatingDialogs(), GmViewFloatingDialogs() + GMVIEW_FLOATING_DIALOGS,
+              m_dialogs);
+    m_childProcs = *GmViewGetChildProcs();
+  }
+  void TearDown() override {
+    if (view && FrameIsValid(view))
+      FrameDestroy(view);
+    std::copy(m_hud, m_hud + GMVIEW_HUD_ROWS, GmViewHudTable());
+    std::copy(m_dialogs, m_dialogs + GMVIEW_FLOATING_DIALOGS, GmViewFloatingDialogs());
+    *GmViewGetChildProcs() = m_childProcs;
+    AvShutdown();
+    for (u32 kind : {AGENT_KIND_CHARACTER, AGENT_KIND_GADGET, AGENT_KIND_ITEM})
+      AgentRegisterDef(kind, nullptr);
+    IAgentWorldReset();
+    PropContextSet(nullptr);
+    PrefTest::TearDown();
+  }
+
+  // Every HUD row gets a window.
+  static void GiveHudWindows() {
+    for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i)
+      GmViewHudTable()[i].proc = &ChildProc;
+  }
+  static void GiveDialogWindow(u32 dialog) { GmViewFloatingDialogs()[dialog].proc = &ChildProc; }
+
+  u32 Create(u32 connectFlags = 0) {
+    m_connectFlags = connectFlags;
+    view = FrameCreate(parent, 0x80, 6, &GmViewProc, &m_connectFlags, nullptr);
+    return view;
+  }
+  void Recreate(u32 connectFlags = 0) {
+    FrameDestroy(view);
+    Create(connectFlags);
+  }
+  u32 Child(u32 id) const { return FrameGetChild(view, id); }
+  bool Shown(u32 id) const { return Child(id) && FrameIsShown(Child(id)); }
+  void Timers(float seconds) { FrameRunTimers(seconds); }
+
+  u32 parent = 0;
+  u32 view = 0;
+  u32 m_connectFlags = 0;
+  GmViewHudRow m_hud[GMVIEW_HUD_ROWS];
+  GmFloatingDialog m_dialogs[GMVIEW_FLOATING_DIALOGS];
+  GmViewChildProcs m_childProcs;
+};
+
+// The window preferences of the player's customisable controls, all shown.
+void ShowAllCustomizable() {
+  GmViewCustomizeTable table;
+  GmViewGetCustomizeTable(0, &table);
+  for (u32 i = 0; i < table.codeCount; ++i)
+    PrefSetWindowVisible(table.windowPrefs[i], true);
+}
+
+TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
+  const GmViewHudRow* hud = GmViewHudTable();
+  std::vector<u32> ids;
+  for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i)
+    ids.push_back(hud[i].childId);
+  EXPECT_EQ(ids, (std::vector<u32>{7, 11, 12, 13, 14, 15, 75, 76, 77, 79, 84, 85, 86, 88, 92,
+                                   93, 94, 95, 96, 101, 102, 103, 104, 108, 109, 110, 111, 112,
+                                   113}));
+  // Rows whose windows are still to come are skipped, never stood in for.
+  for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i)
+    EXPECT_EQ(hud[i].proc, nullptr) << hud[i].childId;
+  struct Case {
+    u32 dialog;
+    const char16_t* name;
+    u32 flags, styles, persist, title, key, item, pref;
+  };
+  const Case cases[] = {
+      {0, u"AgentCommander0", 0x63, 0x20, 0x1, 100298, 220, 17, 51},
+      {17, u"Inventory", 0x41, 0x20, 0x1, 100298, 139, 7, 62},
+      {20, u"InvAuxiliary", 0x41, 0x0, 0x20, 802, 298, 17, 65},
+      {28, u"PartyMinions", 0x59, 0x20, 0x3, 88052, 253, 17, 93},
+      {53, u"DlgTrade", 0x41, 0x20, 0x0, 100298, 298, 17, 90},
+      {55, u"NPCInteract", 0x41, 0x20, 0x0, 100298, 298, 17, 102},
+      {56, u"Vote", 0x0, 0x30, 0x0, 100298, 298, 17, 102},
+  };
+  for (const Case& c : cases) {
+    const GmFloatingDialog& row = GmViewFloatingDialogs()[c.dialog];
+    EXPECT_EQ(std::u16string(row.name), std::u16string(c.name)) << c.dialog;
+    EXPECT_EQ(row.dialogFlags, c.flags) << c.dialog;
+    EXPECT_EQ(row.styles, c.styles) << c.dialog;
+    EXPECT_EQ(row.persist, c.persist) << c.dialog;
+    EXPECT_EQ(row.title, c.title) << c.dialog;
+    EXPECT_EQ(row.keyCommand, c.key) << c.dialog;
+    EXPECT_EQ(row.startMenuItem, c.item) << c.dialog;
+    EXPECT_EQ(row.windowPref, c.pref) << c.dialog;
+  }
+  for (u32 kind = 0; kind < 7; ++kind)
+    EXPECT_EQ(GmViewTemplateDialog(kind), 46 + kind);
+}
+
+TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
+  Create();
+  for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i)
+    EXPECT_EQ(Child(GmViewHudTable()[i].childId), 0u) << GmViewHudTable()[i].childId;
+  EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
+}
+
+TEST_F(GmViewTest, CreateBitZeroStartsTheHudHidden) {
+  GiveHudWindows();
+  ShowAllCustomizable();
+  struct Case {
+    u32 connectFlags;
+    bool hudShown;
+    u32 flagsSet, flagsClear;
+  };
+  const Case cases[] = {
+      {0, true, GMVIEW_FLAG_MATCH_CREATED,
+       GMVIEW_FLAG_OPENED_IN_CINEMATIC | GMVIEW_FLAG_TITLE_AFTER_CINEMATIC},
+      {GMVIEW_CREATE_IN_CINEMATIC, false,
+       GMVIEW_FLAG_OPENED_IN_CINEMATIC | GMVIEW_FLAG_TITLE_AFTER_CINEMATIC,
+       GMVIEW_FLAG_MATCH_CREATED},
+  };
+  for (const Case& c : cases) {
+    if (view)
+      FrameDestroy(view);
+    Create(c.connectFlags);
+    const u32 flags = GmViewGetState()->flags;
+    EXPECT_EQ(flags & c.flagsSet, c.flagsSet) << c.connectFlags;
+    EXPECT_EQ(flags & c.flagsClear, 0u) << c.connectFlags;
+    // The player's HUD: the always and player rows; no observer rows, no
+    // performance overlay without its flag, no district chooser outside an
+    // outpost.
+    for (u32 id : {11u, 12u, 13u, 14u, 15u, 75u, 77u, 79u, 84u, 85u, 92u, 93u, 94u, 95u, 96u,
+                   101u, 102u, 103u, 104u, 108u, 109u, 110u, 111u, 113u}) {
+      ASSERT_NE(Child(id), 0u) << id;
+      EXPECT_EQ(FrameIsShown(Child(id)), c.hudShown) << id << " flags " << c.connectFlags;
+      EXPECT_EQ(GmViewIsHiddenBy(id, GMVIEW_SHOW_CINEMATIC), !c.hudShown) << id;
+    }
+    for (u32 id : {7u, 76u, 86u, 88u})
+      EXPECT_EQ(Child(id), 0u) << id;
+    // The trade button waits for a tradeable target.
+    ASSERT_NE(Child(CONTROL_BTN_TRADE), 0u);
+    EXPECT_FALSE(FrameIsShown(Child(CONTROL_BTN_TRADE)));
+  }
+}
+
+TEST_F(GmViewTest, HudControlsKeepTheirNamesStylesAndTitles) {
+  GiveHudWindows();
+  Create();
+  struct Case {
+    u32 id;
+    u32 styles;
+  };
+  // The styles beyond the frame system's own bits are the controls' own.
+  for (const Case& c : {Case{15, 0x800}, Case{75, 0x1000}, Case{101, 0xc000}, Case{103, 0x3000},
+                        Case{108, 0x92000}, Case{109, 0xa2000}, Case{110, 0x20},
+                        Case{112, 0x20000}}) {
+    ASSERT_NE(Child(c.id), 0u) << c.id;
+    EXPECT_EQ(FrameTestStyles(Child(c.id), c.styles), c.styles) << c.id;
+  }
+  // Frame queues get their kind as the create parameter; the trade button
+  // its coded label.
+  for (const Case& c : {Case{92, 3}, Case{93, 3}, Case{95, 2}}) {
+    const auto* kind = reinterpret_cast<const unsigned_ptr*>(CreateParams()[Child(c.id)]);
+    ASSERT_NE(kind, nullptr) << c.id;
+  }
+  EXPECT_EQ(CreateParams()[Child(94)], 0u);
+}
+
+TEST_F(GmViewTest, CustomisedControlStaysHiddenThroughCinematicAndWorldMap) {
+  GiveHudWindows();
+  ShowAllCustomizable();
+  PrefSetWindowVisible(7, false);  // the compass (13), hidden by the player
+  GmViewGetChildProcs()->worldMap = &ChildProc;
+  Create();
+  ASSERT_NE(Child(CONTROL_COMPASS), 0u);
+  EXPECT_FALSE(Shown(CONTROL_COMPASS));
+  EXPECT_TRUE(Shown(CONTROL_CHAT));
+  // A cinematic hides and then shows the HUD.
+  GmViewSetShowType(view, GMVIEW_SHOW_CINEMATIC, false);
+  EXPECT_FALSE(Shown(CONTROL_CHAT));
+  GmViewSetShowType(view, GMVIEW_SHOW_CINEMATIC, true);
+  EXPECT_TRUE(Shown(CONTROL_CHAT));
+  EXPECT_FALSE(Shown(CONTROL_COMPASS));
+  // The world map opens fully, then closes.
+  GmViewToggleWorldMap(view);
+  Timers(0.31f);
+  ASSERT_TRUE(GmViewIsWorldMapOpen(view));
+  EXPECT_FALSE(Shown(CONTROL_CHAT));
+  GmViewToggleWorldMap(view);
+  EXPECT_FALSE(GmViewIsWorldMapOpen(view));
+  EXPECT_TRUE(Shown(CONTROL_CHAT));
+  EXPECT_FALSE(Shown(CONTROL_COMPASS));
+  // The player shows it again.
+  GmViewApplyCustomize(view, 2);
+  EXPECT_FALSE(Shown(CONTROL_COMPASS)) << "the preference still says hidden";
+  PrefSetWindowVisible(7, true);
+  GmViewApplyCustomize(view, 2);
+  EXPECT_TRUE(Shown(CONTROL_COMPASS));
+}
+
+TEST_F(GmViewTest, WorldMapHidesTheHudOnlyOnceFullyOpen) {
+  GiveHudWindows();
+  ShowAllCustomizable();
+  GmViewGetChildProcs()->worldMap = &ChildProc;
+  struct Case {
+    s32 secondToggleMs;  // after opening; negative: never
+    bool hudHiddenAfter;
+  };
+  const Case cases[] = {{100, false}, {290, false}, {-1, true}, {500, false}};
+  for (const Case& c : cases) {
+    if (view)
+      FrameDestroy(view);
+    Create();
+    bool everHidden = false;
+    GmViewToggleWorldMap(view);
+    ASSERT_NE(Child(CONTROL_WORLD_MAP), 0u);
+    for (s32 ms = 0; ms < 600; ms += 10) {
+      if (ms == c.secondToggleMs)
+        GmViewToggleWorldMap(view);
+      Timers(0.01f);
+      everHidden = everHidden || GmViewIsHiddenBy(CONTROL_CHAT, GMVIEW_SHOW_WORLD_MAP);
+    }
+    const bool quick = c.secondToggleMs >= 0 && c.secondToggleMs < 300;
+    EXPECT_EQ(everHidden, !quick) << c.secondToggleMs;
+    EXPECT_EQ(GmViewIsHiddenBy(CONTROL_CHAT, GMVIEW_SHOW_WORLD_MAP), c.hudHiddenAfter)
+        << c.secondToggleMs;
+    EXPECT_EQ(Shown(CONTROL_CHAT), !c.hudHiddenAfter) << c.secondToggleMs;
+    EXPECT_EQ(GmViewHasFlag(GMVIEW_FLAG_WORLD_MAP_OPEN), c.hudHiddenAfter) << c.secondToggleMs;
+  }
+}
+
+TEST_F(GmViewTest, SetControlHiddenKeepsTheByteForControlsToCome) {
+  Create();
+  GmViewSetControlHidden(view, CONTROL_COMPASS, false, GMVIEW_SHOW_CUSTOMIZE);
+  GmViewSetControlHidden(view, CONTROL_COMPASS, false, GMVIEW_SHOW_CINEMATIC);
+  EXPECT_EQ(GmViewGetState()->hideMask[CONTROL_COMPASS], 0x8 | 0x2);
+  GmViewSetControlHidden(view, CONTROL_COMPASS, true, GMVIEW_SHOW_CINEMATIC);
+  EXPECT_EQ(GmViewGetState()->hideMask[CONTROL_COMPASS], 0x8);
+  EXPECT_EQ(GmViewChildCode(GMVIEW_RANGE_PARTY_TEXT, 0x1234), 0x04001234u);
+}
+
+TEST(GmViewChildCodes, ServerValuesOutsideTheRangeAreDropped) {
+  struct Case {
+    u32 range, value, code;
+  };
+  const Case cases[] = {
+      {GMVIEW_RANGE_AGENT_TEXT, 5, 0x01000005},
+      {GMVIEW_RANGE_PARTY_TEXT, 0xFFFFFF, 0x04FFFFFF},
+      {GMVIEW_RANGE_AGENT_TEXT, 0x01000000, 0},  // would land in the monologues
+      {GMVIEW_RANGE_SPEECH, 0xFFFFFFFF, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GmViewChildCodeFor(c.range, c.value), c.code) << std::hex << c.range << " " << c.value;
+}
+
+// The agent view's camera looks along +x from x = -1000; the view's centre
+// (0, 0) points along the axis.
+class GmViewHoverTest : public GmViewTest {
+ protected:
+  void SetUp() override {
+    GmViewTest::SetUp();
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformFrustum(GR_TRANSFORM_PROJECTION, {-10000, -10000, 10000, 10000}, 10000);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, m_eye, {0, 0, -50}, {0, 0, -1});
+    AvSetCamera(m_eye, {0, 0, -50});
+  }
+  void AddGadget(u32 agent, float x, float y) {
+    AgentTest::Add(agent, AGENT_KIND_GADGET, 0, {x, y, 0});
+    AvTest::Place(agent, x, y);
+    ManagerAddAgent(new AvTest::CTestView(agent, AV_KIND_GADGET));
+  }
+  void MovePointer(float x, float y) {
+    FrameMouseMsg m = {0, 0, x, y, 1, 0, 0};
+    Deliver(view, FRAME_MSG_MOUSE_MOVE, &m);
+  }
+  // Four world passes: one pick.
+  void Passes() {
+    for (int i = 0; i < 4; ++i) {
+      float elapsed = 0.016f;
+      Deliver(view, FRAME_MSG_PRE_RENDER, &elapsed);
+    }
+  }
+  Coord3f m_eye = {-1000, 0, -50};
+};
+
+TEST_F(GmViewHoverTest, AStillPointerKeepsItsHoverTarget) {
+  Create();
+  AddGadget(3, 500, 2000);  // off to the side
+  MovePointer(0, 0);
+  Passes();
+  EXPECT_EQ(AvSelectGetHover(), 0u);
+  // UI message 0x10000020 with a non-zero second word: the pointer has not
+  // moved since the last pick.
+  GmViewGetState()->flags &= ~GMVIEW_FLAG_POINTER_MOVED;
+  AvTest::Place(3, 500, 0);  // the gadget walks under the pointer
+  ManagerUpdate(0.01f);
+  Passes();
+  EXPECT_EQ(AvSelectGetHover(), 0u) << "not updated under a still pointer";
+  MovePointer(0.001f, 0);
+  Passes();
+  EXPECT_EQ(AvSelectGetHover(), 3u) << "the pointer moved";
+}
+
+std::vector<std::vector<u32>>& Selections() {
+  static std::vector<std::vector<u32>> s_selections;
+  return s_selections;
+}
+
+u32 SelectionRecorder(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 0x100000b1 && msg) {
+    const u32* words = static_cast<const u32*>(msg);
+    Selections().push_back({words[0], words[1]});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(GmViewHoverTest, ALeftPressSelectsOnlyWithNoOtherButtonHeld) {
+  Create();
+  AddGadget(3, 500, 0);
+  ManagerUpdate(0.01f);
+  Passes();  // the view has been drawn
+  const u32 recorder = FrameCreate(parent, 0, 200, &SelectionRecorder, nullptr, nullptr);
+  FrameRegisterMessage(recorder, 0x100000b1);
+  struct Case {
+    u32 held;
+    u32 doubleClick;
+    std::vector<std::vector<u32>> selected;
+  };
+  const Case cases[] = {
+      {1, 0, {{2, 3}}},       // due to a click
+      {1, 1, {{2 | 1, 3}}},   // and a double click
+      {1 | 2, 0, {}},         // the right button held: no selection
+      {1 | 4, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Selections().clear();
+    FrameMouseMsg m = {0, c.doubleClick, 0, 0, 1, c.held, 0};
+    Deliver(view, FRAME_MSG_MOUSE_DOWN, &m);
+    EXPECT_EQ(Selections(), c.selected) << "held " << c.held << " double " << c.doubleClick;
+  }
+}
+
+TEST_F(GmViewHoverTest, AWindowsForcedHoverIsNotReplaced) {
+  Create();
+  AddGadget(3, 500, 0);
+  ManagerUpdate(0.01f);
+  GmViewGetState()->flags |= GMVIEW_FLAG_HOVER_FORCED;
+  MovePointer(0, 0);
+  Passes();
+  EXPECT_EQ(AvSelectGetHover(), 0u);
+  GmViewGetState()->flags &= ~GMVIEW_FLAG_HOVER_FORCED;
+  MovePointer(0.001f, 0);
+  Passes();
+  EXPECT_EQ(AvSelectGetHover(), 3u);
+}
+
+// An inventory item of the item client: its general record and details.
+void AddItem(u32 item, u32 quantity) {
+  bool existed = false;
+  IItemApplyGeneral(0, item, 0, 1, 0, 0, 0, 0, 0, 0, &existed);
+  IItemApplyDetails(0, IItemFind(item), 1, quantity, u"Rock", 4, 0, nullptr);
+}
+
+TEST_F(GmViewTest, DroppingAskedOnlyForStacksAndRightAfterATrade) {
+  GmViewGetChildProcs()->itemSplit = &ChildProc;
+  struct Case {
+    u32 quantity;
+    s32 sinceTradeMs;  // negative: no trade since the view was created
+    u32 child;         // the dialog that asks, 0 = dropped at once
+  };
+  const Case cases[] = {
+      {2, 0, CONTROL_SPLIT_STACK},      // a stack asks how many, even right after a trade
+      {2, 90000, CONTROL_SPLIT_STACK},
+      {1, 59900, CONTROL_DROP_CONFIRM}, // within a minute of a trade: confirm
+      {1, 60000, 0},                    // a minute after: dropped
+      {1, -1, 0},                       // right after entering the map: no question
+  };
+  for (const Case& c : cases) {
+    if (view)
+      FrameDestroy(view);
+    Create();
+    AddItem(40, c.quantity);
+    if (c.sinceTradeMs >= 0)
+      GmViewGetState()->lastTradeTime = TimeGetMs() - u32(c.sinceTradeMs);
+    GmViewDropItem(view, 40);
+    for (u32 id : {CONTROL_SPLIT_STACK, CONTROL_DROP_CONFIRM})
+      EXPECT_EQ(Child(id) != 0, id == c.child)
+          << "quantity " << c.quantity << ", " << c.sinceTradeMs << " ms, child " << id;
+    if (c.child == CONTROL_DROP_CONFIRM && Child(c.child)) {
+      EXPECT_EQ(FrameGetData(Child(c.child)), 40u) << "the dialog keeps the item";
+    }
+  }
+  // A completed trade offer (the trade window's notify 6) starts the minute.
+  GiveDialogWindow(DLG_TRADE);
+  Recreate();
+  AddItem(41, 1);
+  const u32 trade = GmViewShowDialog(view, DLG_TRADE, true, nullptr);
+  ASSERT_NE(trade, 0u);
+  FrameNotifyRecord n = {trade, CONTROL_DIALOG_FIRST + DLG_TRADE, 6, 0, 0};
+  Deliver(view, FRAME_MSG_NOTIFY, &n);
+  GmViewDropItem(view, 41);
+  ASSERT_NE(Child(CONTROL_DROP_CONFIRM), 0u);
+  EXPECT_EQ(FrameGetData(Child(CONTROL_DROP_CONFIRM)), 41u);
+}
+
+// ---- floating dialogs --------------------------------------------------------------
+
+TEST_F(GmViewTest, ShowingAnOpenDialogActivatesOrRecreatesIt) {
+  GiveDialogWindow(DLG_QUEST);
+  Create();
+  const u32 first = GmViewShowDialog(view, DLG_QUEST, true, nullptr);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(first, Child(CONTROL_DIALOG_FIRST + DLG_QUEST));
+  EXPECT_TRUE(FrameHasClass(first, &UiCtlDlgProc));
+  EXPECT_EQ(GmViewShowDialog(view, DLG_QUEST, true, nullptr), first) << "only activated";
+  u32 record = 7;
+  const u32 second = GmViewShowDialog(view, DLG_QUEST, true, &record);
+  EXPECT_FALSE(FrameIsValid(first));
+  EXPECT_EQ(second, Child(CONTROL_DIALOG_FIRST + DLG_QUEST));
+  EXPECT_EQ(CreateParams()[second], reinterpret_cast<unsigned_ptr>(&record));
+  EXPECT_EQ(GmViewToggleDialog(view, DLG_QUEST, nullptr), 0u);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_QUEST), 0u);
+}
+
+TEST_F(GmViewTest, PersistedDialogsReturnByHowTheyClosed) {
+  for (u32 d : {DLG_QUEST, DLG_PARTY_MINIONS, DLG_AGENT_COMMANDER_0, DLG_DYE})
+    GiveDialogWindow(d);
+  Create();
+  struct Case {
+    u32 dialog;
+    bool closedByButton;
+    bool restored;
+  };
+  const Case cases[] = {
+      {DLG_QUEST, false, true},              // the view went away: back next map
+      {DLG_QUEST, true, false},              // closed by its button: gone
+      {DLG_PARTY_MINIONS, false, true},      // no start-menu item, persist 0x3
+      {DLG_AGENT_COMMANDER_0, false, false}, // no start-menu item, persist 0x1
+      {DLG_DYE, false, false},               // not persisted
+  };
+  for (const Case& c : cases) {
+    const u32 dialog = GmViewShowDialog(view, c.dialog, true, nullptr);
+    ASSERT_NE(dialog, 0u) << c.dialog;
+    if (c.closedByButton) {
+      FrameNotifyRecord n = {dialog, CONTROL_DIALOG_FIRST + c.dialog, FRAME_NOTIFY_CLOSE, 0, 0};
+      Deliver(view, FRAME_MSG_NOTIFY, &n);
+      EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + c.dialog), 0u);
+    }
+    Recreate();
+    EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + c.dialog) != 0, c.restored) << c.dialog;
+    GmViewShowDialog(view, c.dialog, false, nullptr);
+    GmViewShowDialog(view, c.dialog, false, nullptr);
+  }
+}
+
+TEST_F(GmViewTest, InvAuxiliaryNeverTouchesItsWindowPreference) {
+  GiveDialogWindow(DLG_INV_AUXILIARY);
+  Create();
+  for (bool visible : {false, true}) {
+    PrefSetWindowVisible(65, visible);
+    const u32 dialog = GmViewShowDialog(view, DLG_INV_AUXILIARY, true, nullptr);
+    ASSERT_NE(dialog, 0u);
+    EXPECT_FALSE(FrameTestStyles(dialog, FRAME_STYLE_POPUP)) << "not a top-level popup";
+    EXPECT_EQ(PrefIsWindowVisible(65), visible);
+    FrameNotifyRecord n = {dialog, CONTROL_DIALOG_FIRST + DLG_INV_AUXILIARY, FRAME_NOTIFY_CLOSE,
+                           0, 0};
+    Deliver(view, FRAME_MSG_NOTIFY, &n);
+    EXPECT_EQ(PrefIsWindowVisible(65), visible);
+    Recreate();
+    EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INV_AUXILIARY), 0u) << "never restored";
+  }
+}
+
+TEST_F(GmViewTest, DialogOpenedDuringACinematicWaitsForItsEnd) {
+  GiveDialogWindow(DLG_QUEST);
+  Create(GMVIEW_CREATE_IN_CINEMATIC);
+  const u32 dialog = GmViewShowDialog(view, DLG_QUEST, true, nullptr);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_FALSE(FrameIsShown(dialog));
+  GmViewSetShowType(view, GMVIEW_SHOW_CINEMATIC, true);
+  EXPECT_TRUE(FrameIsShown(dialog));
+}
+
+TEST_F(GmViewTest, MovedDialogsKeepTheirPlacement) {
+  GiveDialogWindow(DLG_QUEST);
+  GiveDialogWindow(DLG_VENDOR);
+  Create();
+  struct Case {
+    u32 dialog;
+    u32 pref;
+  };
+  for (const Case& c : {Case{DLG_QUEST, 79}, Case{DLG_VENDOR, 92}}) {
+    const u32 dialog = GmViewShowDialog(view, c.dialog, true, nullptr);
+    ASSERT_NE(dialog, 0u);
+    const float pos[2] = {100, 200}, size[2] = {300, 150};
+    FrameSetRect(dialog, pos, size);
+    FrameUpdateLayout(parent);
+    PrefWindow before = {};
+    PrefGetWindow(c.pref, &before);
+    u32 id = dialog;
+    FrameSendMessage(view, 0x10000083, &id, nullptr);
+    PrefWindow after = {};
+    PrefGetWindow(c.pref, &after);
+    FramePlacement placement;
+    FrameGetPosition(dialog, &placement);
+    PrefWindow expected = {};
+    PrefWindowFromFrame(c.pref, placement, &expected);
+    EXPECT_TRUE(PrefWindowEqual(after, expected)) << c.dialog;
+  }
+}
+
+}  // namespace

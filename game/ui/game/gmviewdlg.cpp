@@ -1,2 +1,447 @@
-// The game view's floating dialogs.
+// The game view's floating dialogs: the table s_floatingDialogs and the
+// operations that open, toggle, close and restore its rows.
+#include <string>
+
+#include "base/os/errdump/ederror.h"
+#include "base/rtl/time.h"
+#include "engine/dialog/dlgmsg.h"
+#include "engine/text/text.h"
+#include "engine/agent/agent.h"
+#include "game/agentview/avselect.h"
+#include "game/char/charcli.h"
+#include "game/const/const.h"
+#include "game/mission/missioncli.h"
+#include "game/pref/pref.h"
+#include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/gmview.h"
+
+namespace {
+
+constexpr u32 NONE_TITLE = GMVIEW_NO_TITLE;
+constexpr u32 NO_KEY = CONST_KEY_TERM;
+constexpr u32 NO_ITEM = START_MENU_ITEMS;
+constexpr u32 NO_PREF = GMVIEW_NO_WINDOW_PREF;
+constexpr u32 DLG_KEEP_WIDTH = 0x8;
+constexpr u32 DLG_KEEP_HEIGHT = 0x10;
+constexpr u32 UI_MSG_REQUEST_LOGOUT_ID = 0x1000016c;
+constexpr u32 UI_MSG_REQUEST_OPTIONS_ID = 0x1000016d;
+constexpr u32 CTL_MSG_SET = 70;
+constexpr u32 CTL_MSG_QUERY = 71;
+constexpr u32 VENDOR_KIND_NPC = 6;
+
+// Procedures of dialogs whose windows are still to come stay null and
+// their rows are never opened; the issue that builds a window fills its row.
+GmFloatingDialog s_floatingDialogs[GMVIEW_FLOATING_DIALOGS] = {
+    {nullptr, u"AgentCommander0", 0x63, 0x20, 0x1, NONE_TITLE, 220, NO_ITEM, 51},
+    {nullptr, u"AgentCommander1", 0x63, 0x20, 0x1, NONE_TITLE, 221, NO_ITEM, 52},
+    {nullptr, u"AgentCommander2", 0x63, 0x20, 0x1, NONE_TITLE, 222, NO_ITEM, 53},
+    {nullptr, u"AgentCommander3", 0x63, 0x20, 0x1, NONE_TITLE, 294, NO_ITEM, 94},
+    {nullptr, u"AgentCommander4", 0x63, 0x20, 0x1, NONE_TITLE, 295, NO_ITEM, 95},
+    {nullptr, u"AgentCommander5", 0x63, 0x20, 0x1, NONE_TITLE, 296, NO_ITEM, 96},
+    {nullptr, u"AgentCommander6", 0x63, 0x20, 0x1, NONE_TITLE, 297, NO_ITEM, 97},
+    {nullptr, u"Announcement", 0x59, 0x20, 0x0, 823, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"Attributes", 0x59, 0x20, 0x1, 706, 138, 1, 54},
+    {nullptr, u"AutoTourn", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 55},
+    {nullptr, u"DeckBuilder", 0x59, 0x20, 0x1, NONE_TITLE, 143, 2, 56},
+    {nullptr, u"Dye", 0x59, 0x20, 0x0, 56399, NO_KEY, NO_ITEM, 57},
+    {nullptr, u"FeatBoard", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"Friends", 0x59, 0x20, 0x1, 1343, 185, 4, 58},
+    {nullptr, u"Guild", 0x59, 0x20, 0x1, 1344, 186, 5, 59},
+    {nullptr, u"HairStyle", 0x41, 0x20, 0x0, 84433, NO_KEY, NO_ITEM, 60},
+    {nullptr, u"HelpGuide", 0x59, 0x20, 0x1, 69097, 228, 6, 61},
+    {nullptr, u"Inventory", 0x41, 0x20, 0x1, NONE_TITLE, 139, 7, 62},
+    {nullptr, u"InvAccount", 0x41, 0x20, 0x0, 795, NO_KEY, NO_ITEM, 63},
+    {nullptr, u"InvAggregate", 0x59, 0x20, 0x1, 843, 184, 0, 64},
+    {nullptr, u"InvAuxiliary", 0x41, 0x0, 0x20, 802, NO_KEY, NO_ITEM, 65},
+    {nullptr, u"InvEquipSet", 0x41, 0x20, 0x0, 1161, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"InvUpgrade", 0x41, 0x30, 0x0, 39909, NO_KEY, NO_ITEM, 91},
+    {nullptr, u"MapWindow", 0x59, 0x20, 0x1, NONE_TITLE, 182, 9, 66},
+    {nullptr, u"MercenaryRoster", 0x41, 0x20, 0x0, 93655, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"NPCInteract", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"ObserveSelect", 0x59, 0x20, 0x1, 827, 194, 10, 68},
+    {nullptr, u"PartyBattle", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 71},
+    {nullptr, u"PartyMinions", 0x59, 0x20, 0x3, 88052, 253, NO_ITEM, 93},
+    {nullptr, u"PartySearch", 0x59, 0x20, 0x1, 52266, 191, 14, 73},
+    {nullptr, u"PetCommanderPlayer", 0x63, 0x20, 0x0, NONE_TITLE, 223, NO_ITEM, 74},
+    {nullptr, u"PetCommanderHero0", 0x63, 0x20, 0x0, NONE_TITLE, 224, NO_ITEM, 75},
+    {nullptr, u"PetCommanderHero1", 0x63, 0x20, 0x0, NONE_TITLE, 225, NO_ITEM, 76},
+    {nullptr, u"PetCommanderHero2", 0x63, 0x20, 0x0, NONE_TITLE, 226, NO_ITEM, 77},
+    {nullptr, u"PetCommanderHero3", 0x63, 0x20, 0x0, NONE_TITLE, 254, NO_ITEM, 98},
+    {nullptr, u"PetCommanderHero4", 0x63, 0x20, 0x0, NONE_TITLE, 255, NO_ITEM, 99},
+    {nullptr, u"PetCommanderHero5", 0x63, 0x20, 0x0, NONE_TITLE, 256, NO_ITEM, 100},
+    {nullptr, u"PetCommanderHero6", 0x63, 0x20, 0x0, NONE_TITLE, 257, NO_ITEM, 101},
+    {nullptr, u"PvpItemCreate", 0x59, 0x20, 0x0, 50515, 218, NO_ITEM, 78},
+    {nullptr, u"Quest", 0x59, 0x20, 0x1, 1116, 142, 15, 79},
+    {nullptr, u"Salvage", 0x41, 0x30, 0x0, 38526, NO_KEY, NO_ITEM, 80},
+    {nullptr, u"ScoreChart", 0x59, 0x20, 0x1, 1151, 189, 16, 81},
+    {nullptr, u"SelectMission", 0x59, 0x20, 0x0, 836, NO_KEY, NO_ITEM, 83},
+    {nullptr, u"DlgSkillCapture", 0x59, 0x20, 0x0, 860, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"DlgSkillPlace", 0x1, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"SkillTome", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 84},
+    {nullptr, u"TempltCodeEquip", 0x41, 0x20, 0x0, 50525, 209, NO_ITEM, NO_PREF},
+    {nullptr, u"TempltCodeSkill", 0x41, 0x20, 0x0, 50526, 210, NO_ITEM, NO_PREF},
+    {nullptr, u"TempltLoadEquip", 0x59, 0x20, 0x0, 50525, 209, NO_ITEM, 85},
+    {nullptr, u"TempltLoadSkill", 0x59, 0x20, 0x0, 50526, 210, NO_ITEM, 85},
+    {nullptr, u"TempltManage", 0x59, 0x20, 0x0, 54203, 211, NO_ITEM, 87},
+    {nullptr, u"TempltSaveEquip", 0x59, 0x20, 0x0, 50530, 212, NO_ITEM, 88},
+    {nullptr, u"TempltSaveSkill", 0x59, 0x20, 0x0, 50531, 213, NO_ITEM, 89},
+    {nullptr, u"DlgTrade", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, 90},
+    {nullptr, u"Vendor", 0x59, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"NPCInteract", 0x41, 0x20, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+    {nullptr, u"Vote", 0x0, 0x30, 0x0, NONE_TITLE, NO_KEY, NO_ITEM, NO_PREF},
+};
+
+const u32 s_templateToDialogMap[7] = {
+    DLG_TEMPLATES_CODE_EQUIP, DLG_TEMPLATES_CODE_SKILL, DLG_TEMPLATES_LOAD_EQUIP,
+    DLG_TEMPLATES_LOAD_SKILL, DLG_TEMPLATES_MANAGE,     DLG_TEMPLATES_SAVE_EQUIP,
+    DLG_TEMPLATES_SAVE_SKILL,
+};
+
+bool IsOpen(u32 frame, u32 dialog) {
+  return DialogGetFrame(frame, dialog) != 0;
+}
+
+u32 Send(u32 frame, u32 childId, u32 msgId, void* msg) {
+  const u32 child = FrameGetChild(frame, childId);
+  return child ? FrameSendMessage(child, msgId, msg, nullptr) : 0;
+}
+
+void SetTitleAndHotkey(u32 dialogFrame, const GmFloatingDialog& row) {
+  if (row.title < GMVIEW_NO_TITLE)
+    FrameSetTitle(dialogFrame, TextEncode(row.title));
+  if (row.keyCommand != CONST_KEY_TERM) {
+    u32 index = 0, osKey = 0;
+    if (FrameFindKeyRemap(row.keyCommand, &index, &osKey)) {
+      const char16_t* key = ConstKeyGetText(osKey);  // coded
+      if (key)
+        FrameSetHotkey(dialogFrame, key);
+    }
+  }
+}
+
+// After the trade cases the trade button shows exactly while its state bit
+// is clear.
+void RefreshTradeButton(u32 frame) {
+  GmViewSetControlHidden(frame, CONTROL_BTN_TRADE,
+                         !(GmViewGetState()->hideMask[CONTROL_BTN_TRADE] & 1), GMVIEW_SHOW_STATE);
+}
+
+}  // namespace
+
+GmFloatingDialog* GmViewFloatingDialogs() {
+  return s_floatingDialogs;
+}
+
+u32 DialogGetFrame(u32 frame, u32 dialog) {
+  return frame ? FrameGetChild(frame, dialog + CONTROL_DIALOG_FIRST) : 0;
+}
+
+u32 GmViewShowDialog(u32 frame, u32 dialog, bool show, void* createParam) {
+  ASSERTMSG(dialog < GMVIEW_FLOATING_DIALOGS, "dialog < arrsize(s_floatingDialogs)");
+  if (dialog >= GMVIEW_FLOATING_DIALOGS)
+    return 0;
+  const GmFloatingDialog& row = s_floatingDialogs[dialog];
+  const u32 childId = dialog + CONTROL_DIALOG_FIRST;
+  // A dialog whose window is still to come is never opened, and then its
+  // remembered visibility is left as it was.
+  if (!row.proc)
+    return 0;
+  if ((row.persist & GMVIEW_PERSIST_VISIBLE) && row.windowPref < GMVIEW_NO_WINDOW_PREF)
+    PrefSetWindowVisible(row.windowPref, show);
+  u32 existing = FrameGetChild(frame, childId);
+  if (!show) {
+    if (existing)
+      FrameDestroy(existing);
+    return 0;
+  }
+  if (existing) {
+    if (!createParam) {
+      FrameActivate(existing);
+      return existing;
+    }
+    FrameDestroy(existing);
+  }
+  const u32 dialogFrame = FrameCreate(frame, row.styles, childId, row.proc, createParam, row.name);
+  ASSERTMSG(childId < CONTROL_DIRECTLY_MAPPED_TERM, "controlCode < CONTROL_DIRECTLY_MAPPED_TERM");
+  if (!dialogFrame)
+    return 0;
+  if (GmViewGetState()->hideMask[childId])
+    FrameShow(dialogFrame, false);
+  FrameAddClass(dialogFrame, &UiCtlDlgProc, row.dialogFlags);
+  SetTitleAndHotkey(dialogFrame, row);
+  FrameSetForm(dialogFrame, u"GmView-Dialog");
+  if (row.windowPref < GMVIEW_NO_WINDOW_PREF)
+    GmViewApplyWindowPref(dialogFrame, (row.dialogFlags & DLG_KEEP_WIDTH) != 0,
+                          (row.dialogFlags & DLG_KEEP_HEIGHT) != 0, row.windowPref);
+  return dialogFrame;
+}
+
+u32 GmViewToggleDialog(u32 frame, u32 dialog, void* createParam) {
+  const bool open = dialog < GMVIEW_FLOATING_DIALOGS && IsOpen(frame, dialog);
+  return GmViewShowDialog(frame, dialog, !open, createParam);
+}
+
+void GmViewRefreshDialogTitles(u32 frame) {
+  for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
+    if (const u32 dialogFrame = DialogGetFrame(frame, d))
+      SetTitleAndHotkey(dialogFrame, s_floatingDialogs[d]);
+}
+
+void GmViewOnDialogMoved(u32 frame, u32 dialogFrame) {
+  if (!dialogFrame || !FrameIsValid(dialogFrame) || FrameGetParent(dialogFrame) != frame)
+    return;
+  const u32 childId = FrameGetChildId(dialogFrame);
+  if (childId == CONTROL_PARTY_MAIN) {
+    GmViewSaveWindowPref(dialogFrame, GMVIEW_PREF_PARTY_WINDOW);
+    return;
+  }
+  if (childId < CONTROL_DIALOG_FIRST || childId > CONTROL_DIALOG_LAST)
+    return;
+  const u32 dialog = childId - CONTROL_DIALOG_FIRST;
+  if (dialog == DLG_VENDOR)
+    GmViewSaveWindowPref(dialogFrame, GMVIEW_PREF_VENDOR);
+  else if (s_floatingDialogs[dialog].windowPref < GMVIEW_NO_WINDOW_PREF)
+    GmViewSaveWindowPref(dialogFrame, s_floatingDialogs[dialog].windowPref);
+}
+
+u32 GmViewRunStartMenuItem(u32 frame, u32 item) {
+  // The start menu decides which items the current mode offers; it comes
+  // with its window, so until then every item counts as offered.
+  switch (item) {
+    case 0:
+      return GmViewToggleDialog(frame, DLG_INV_AGGREGATE, nullptr);
+    case 1:
+      return GmViewToggleDialog(frame, DLG_ATTRIBUTES, nullptr);
+    case 2:
+      return GmViewToggleDialog(frame, DLG_DECK_BUILDER, nullptr);
+    case 3:
+      FrameBroadcastMessage(UI_MSG_REQUEST_LOGOUT_ID, nullptr, nullptr);
+      return 0;
+    case 4:
+      return GmViewToggleDialog(frame, DLG_FRIENDS, nullptr);
+    case 5:
+      return GmViewToggleDialog(frame, DLG_GUILD, nullptr);
+    case 6:
+      return GmViewToggleDialog(frame, DLG_HELP_GUIDE, nullptr);
+    case 7:
+      return GmViewToggleDialog(frame, DLG_INVENTORY, nullptr);
+    case 8:
+      GmViewToggleWorldMap(frame);
+      return 0;
+    case 9:
+      return GmViewToggleDialog(frame, DLG_MAP_WINDOW, nullptr);
+    case 10:
+      return GmViewToggleDialog(frame, DLG_OBSERVE_SELECT, nullptr);
+    case 11:
+      GmViewConfirmReturn(frame);
+      return 0;
+    case 12:
+      FrameBroadcastMessage(UI_MSG_REQUEST_OPTIONS_ID, nullptr, nullptr);
+      return 0;
+    case 13:
+      // The party window comes with its own issue.
+      return 0;
+    case 14:
+      return GmViewToggleDialog(frame, DLG_PARTY_SEARCH, nullptr);
+    case 15:
+      return GmViewToggleDialog(frame, DLG_QUEST, nullptr);
+    case 16:
+      return GmViewToggleDialog(frame, DLG_SCORE_CHART, nullptr);
+  }
+  return 0;
+}
+
+void GmViewConfirmReturn(u32 frame) {
+  if (const u32 old = FrameGetChild(frame, CONTROL_RETURN_CONFIRM))
+    FrameDestroy(old);
+  const u32 confirm = FrameCreate(frame, 0x254000, CONTROL_RETURN_CONFIRM, &UiCtlDlgMsgProc,
+                                  const_cast<char16_t*>(TextEncode(830)), nullptr);
+  if (!confirm)
+    return;
+  FrameAddClass(confirm, &UiCtlDlgProc, 0);
+  FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_6, const_cast<char16_t*>(TextEncode(25)), nullptr);
+  FrameSendMessage(confirm, DLG_MSG_MSG_SET_BTN_4, const_cast<char16_t*>(TextEncode(26)), nullptr);
+}
+
+void GmViewCloseNpcDialogs(u32 frame) {
+  for (u32 dialog : {DLG_NPC_INTERACT, DLG_VENDOR_NPC}) {
+    const GmFloatingDialog& row = s_floatingDialogs[dialog];
+    if ((row.persist & GMVIEW_PERSIST_VISIBLE) && row.windowPref < GMVIEW_NO_WINDOW_PREF)
+      PrefSetWindowVisible(row.windowPref, false);
+    if (const u32 dialogFrame = DialogGetFrame(frame, dialog))
+      FrameDestroy(dialogFrame);
+  }
+}
+
+void GmViewCloseAll(u32 frame) {
+  for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d) {
+    if (d == DLG_TRADE)
+      continue;
+    if (const u32 dialogFrame = DialogGetFrame(frame, d))
+      FrameClose(dialogFrame);
+  }
+  Send(frame, CONTROL_CHAT, CTL_MSG_SET, nullptr);
+}
+
+void GmViewOpenVendor(u32 frame, const VnTransaction* record) {
+  if (!record)
+    return;
+  const u32 kind = record->service;
+  const u32 dialog = kind == VENDOR_KIND_NPC ? DLG_VENDOR_NPC : DLG_VENDOR;
+  u32 vendor = DialogGetFrame(frame, dialog);
+  if (record->isNew) {
+    GmViewGetState()->vendorAgent = record->agent;
+    GmViewCloseNpcDialogs(frame);
+    vendor = DialogGetFrame(frame, dialog);
+    if (vendor) {
+      FrameDestroy(vendor);
+      vendor = 0;
+    }
+  }
+  bool isNew = false;
+  if (kind == VENDOR_KIND_NPC) {
+    vendor = GmViewShowDialog(frame, DLG_VENDOR_NPC, true, nullptr);
+    isNew = true;
+  } else {
+    const bool big = kind == 8 || kind == 9;
+    if (!vendor) {
+      vendor = GmViewShowDialog(frame, DLG_VENDOR, true, nullptr);
+      isNew = true;
+    }
+    if (!vendor)
+      return;
+    if (!isNew && (FrameGetData(vendor) != 0 || kind - 8 > 1)) {
+      FrameSendMessage(vendor, CTL_MSG_SET, const_cast<VnTransaction*>(record), nullptr);
+      return;
+    }
+    FrameSetData(vendor, big ? 1 : 0);
+    if (!big) {
+      FrameSetForm(vendor, u"GmView-Vendor");
+      PrefWindow pref = {};
+      PrefGetWindow(GMVIEW_PREF_VENDOR, &pref);
+      FramePlacement placement;
+      PrefWindowToFrame(pref, &placement);
+      FrameSetPlacement(vendor, &placement);
+    } else {
+      FrameSetForm(vendor, u"GmView-Vendor-Big");
+      FrameSetClassFlags(vendor, &UiCtlDlgProc, 4, 0);
+    }
+    if (!isNew) {
+      FrameSendMessage(vendor, CTL_MSG_SET, const_cast<VnTransaction*>(record), nullptr);
+      return;
+    }
+  }
+  if (!vendor)
+    return;
+  const char16_t* name = AgentExists(record->agent) ? CharCliAgentGetName(record->agent) : nullptr;
+  if (name && name[0]) {
+    const std::u16string literal(name);
+    FrameSetTitle(vendor, TextEncodeParams(8, TEXT_PARAM_STR1, literal.c_str()));
+  } else {
+    FrameSetTitle(vendor, TextEncode(3));
+  }
+  FrameSendMessage(vendor, CTL_MSG_SET, const_cast<VnTransaction*>(record), nullptr);
+}
+
+void GmViewOpenPetCommander(u32 frame, u32 pet) {
+  CharPetInfo info;
+  const bool success = CharCliPetGetInfo(pet, &info);
+  // The pet comes from the server: an unknown one is dropped.
+  if (!success)
+    return;
+  u32 dialog = DLG_PET_COMMANDER_PLAYER;
+  if (info.owner != CharCliAgentGetControlled()) {
+    // The hero commander slots belong to the game view context, which comes
+    // with its own module; until then a hero's pet has no commander.
+    return;
+  }
+  unsigned_ptr word = pet;
+  GmViewShowDialog(frame, dialog, true, reinterpret_cast<void*>(word));
+}
+
+void GmViewClosePetCommander(u32 frame, u32 pet) {
+  for (u32 dialog = DLG_PET_COMMANDER_PLAYER; dialog <= DLG_PET_COMMANDER_HERO_0 + 6; ++dialog) {
+    const u32 dialogFrame = DialogGetFrame(frame, dialog);
+    if (!dialogFrame)
+      continue;
+    u32 shown = 0;
+    FrameSendMessage(dialogFrame, CTL_MSG_SET, &shown, nullptr);
+    if (shown == pet)
+      FrameClose(dialogFrame);
+  }
+}
+
+u32 GmViewTemplateDialog(u32 kind) {
+  ASSERTMSG(kind < 7, "templatesDialog < arrsize(templateToDialogMap)");
+  return kind < 7 ? s_templateToDialogMap[kind] : DLG_TEMPLATES_MANAGE;
+}
+
+void GmViewOnDialogNotify(u32 frame, u32 dialog, const FrameNotifyRecord* n) {
+  if (!n || dialog >= GMVIEW_FLOATING_DIALOGS)
+    return;
+  if (n->notifyId == FRAME_NOTIFY_CLOSE) {
+    GmViewShowDialog(frame, dialog, false, nullptr);
+    return;
+  }
+  GmViewState* state = GmViewGetState();
+  switch (dialog) {
+    case DLG_INVENTORY:
+      switch (n->notifyId) {
+        case 7:
+          PrefSetWindowVisible(s_floatingDialogs[DLG_INV_AGGREGATE].windowPref, false);
+          if (const u32 aggregate = DialogGetFrame(frame, DLG_INV_AGGREGATE))
+            FrameDestroy(aggregate);
+          break;
+        case 8:
+          if (n->param)
+            *reinterpret_cast<u32*>(n->param) = IsOpen(frame, DLG_INV_AGGREGATE) ? 1 : 0;
+          break;
+        case 9:
+          GmViewToggleDialog(frame, DLG_INV_EQUIP_SET, nullptr);
+          break;
+        case 10:
+          if (CharCliIsPvpCharacter() && MissionCliGetMap() == 0)
+            GmViewToggleDialog(frame, DLG_PVP_ITEM_CREATE, nullptr);
+          break;
+      }
+      break;
+    case DLG_INV_AGGREGATE:
+      if (n->notifyId == 2 || n->notifyId == 3)
+        Send(frame, CONTROL_DIALOG_FIRST + DLG_INVENTORY, n->notifyId == 2 ? CTL_MSG_SET : CTL_MSG_QUERY,
+             nullptr);
+      break;
+    case DLG_MAP_WINDOW:
+      if (n->notifyId == 6)
+        Send(frame, CONTROL_COMPASS, CTL_MSG_QUERY, reinterpret_cast<void*>(n->param));
+      break;
+    case DLG_SELECT_MISSION:
+      if (n->notifyId == 3)
+        Send(frame, CONTROL_PARTY_MAIN, 73, nullptr);
+      else if (n->notifyId == 6)
+        Send(frame, CONTROL_PARTY_MAIN, CTL_MSG_QUERY, reinterpret_cast<void*>(n->param));
+      break;
+    case DLG_TRADE:
+      switch (n->notifyId) {
+        case 3: {
+          const bool tradeable = GmViewIsTradeTarget(AvSelectGetTarget());
+          if (tradeable)
+            state->hideMask[CONTROL_BTN_TRADE] &= u8(~1u);
+          else
+            state->hideMask[CONTROL_BTN_TRADE] |= 1u;
+          RefreshTradeButton(frame);
+          break;
+        }
+        case 6:
+          state->lastTradeTime = TimeGetMs();
+          RefreshTradeButton(frame);
+          break;
+        case 7:
+          if (const u32 inventory = GmViewShowDialog(frame, DLG_INVENTORY, true, nullptr))
+            FrameSetForm(inventory, u"GmView-Trade");
+          state->hideMask[CONTROL_BTN_TRADE] |= 1u;
+          RefreshTradeButton(frame);
+          break;
+      }
+      break;
+  }
+}

@@ -1046,10 +1046,6 @@ u32 OnPrefWindow(u32 frame, u32, void* msg, void*) {
 
 // ======================= the rest =======================
 
-u32 OnDialogMoved(u32 frame, u32, void* msg, void*) {
-  GmViewOnDialogMoved(frame, Word(msg, 0));
-  return 0;
-}
 u32 OnPlayerFlags(u32 frame, u32, void*, void*) {
   FrameClearKeyState(frame);
   GmViewBindKeys(frame);
@@ -1247,7 +1243,9 @@ const Row s_rows[] = {
     // the rest
     {UI_MSG_ATTRIB_REMOVED, NoAction, 0},  // skill-list context: the skills window's
     {UI_MSG_ATTRIB_CHANGED, NoAction, 0},
-    {UI_MSG_DIALOG_MOVED, OnDialogMoved, 1},
+    // The frame procedure stores the moved dialog's placement itself
+    // (GmViewOnDialogMoved); the table registers the message.
+    {UI_MSG_DIALOG_MOVED, NoAction, 1},
     {UI_MSG_PLAYER_FLAGS_CHANGED, OnPlayerFlags, 0},
     {0x10000023, OnSkillEvent, 2, REG_RUNTIME},
     {0x10000024, OnSkillEvent, 2, REG_RUNTIME},
@@ -1362,10 +1360,28 @@ void GmViewApplyScreenEffect(u32 preset, float amount) {
   PostProcBlendIn(1.0f);
 }
 
-void GmViewMoveItem(u32, const GmMoveItem& record) {
-  // The split dialog (GmItemSplitProc) and the move of a whole stack
-  // (GmItemMoveToBag) belong to the inventory windows, which raise this
-  // message; only the item is checked until they are part of the view.
-  if (!ItemCliValidate(record.item))
+void GmViewMoveItem(u32 frame, const GmMoveItem& record) {
+  if (!ItemCliValidate(record.item)) {
     LogPrintfAnsi(1, "Game view: move of unknown item %u dropped", record.item);
+    return;
+  }
+  if (!record.split) {
+    // Moving the whole stack (GmItemMoveToBag) belongs to the inventory
+    // windows, which raise this message; until they are part of the view
+    // the message has nothing to move with.
+    return;
+  }
+  // The split dialog (GmItemSplitProc) is the inventory windows'; nothing
+  // stands in for it while its procedure is absent.
+  DestroyChildren(frame, CONTROL_SPLIT_TO_BAG);
+  const FrameProc split = GmViewGetChildProcs()->itemSplit;
+  if (!split)
+    return;
+  u32 create[3] = {record.item, 32942, 32945};
+  const u32 dialog = FrameCreate(frame, 48, CONTROL_SPLIT_TO_BAG, split, create, nullptr);
+  if (!dialog)
+    return;
+  FrameAddClass(dialog, &UiCtlDlgProc, 0);
+  u32 place[2] = {record.bag, record.slot};
+  FrameSendMessage(dialog, 71, place, nullptr);
 }

@@ -176,7 +176,7 @@ constexpr u32 GMVIEW_FLOATING_DIALOGS = 57;
 
 // "None" values of the table's columns.
 constexpr u32 GMVIEW_NO_TITLE = 100298;
-// CONST_KEY_TERM (298, game/const/const.h): no key command
+// CONST_KEY_TERM (298, game/const/const.h): no key command.
 constexpr u32 START_MENU_ITEMS = 17;    // no start-menu item
 constexpr u32 GMVIEW_NO_WINDOW_PREF = 102;
 // Persist word bits.
