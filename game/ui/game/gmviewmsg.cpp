@@ -378,8 +378,6 @@ u32 OnCinematicStopped(u32 frame, u32, void*, void*) {
 // ======================= screen effects =======================
 
 u32 OnScreenEffect(u32, u32 msgId, void* msg, void*) {
-  if (!PostProcIsInitialized())
-    return 0;
   const u32 preset = Word(msg, 0);
   const float amount = Float(msg, 1);
   if (amount != 0.0f && preset >= GMVIEW_SCREEN_EFFECT_PRESETS) {
@@ -390,7 +388,8 @@ u32 OnScreenEffect(u32, u32 msgId, void* msg, void*) {
     Drop(msgId, "screen-effect amount of preset", preset);
     return 0;
   }
-  GmViewApplyScreenEffect(preset, amount);
+  if (PostProcIsInitialized())
+    GmViewApplyScreenEffect(preset, amount);
   return 0;
 }
 
