@@ -248,6 +248,44 @@ TEST_F(GmViewSelectTest, TheAttackHintNeedsItsMapAndItsControl) {
   }
 }
 
+// A trade window that names its partner (control message 72) and records
+// being asked again (70).
+u32 s_tradePartner = 0;
+u32 s_tradeAskedAgain = 0;
+u32 TradeProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 72 && msg) {
+    *static_cast<u32*>(msg) = s_tradePartner;
+    return 0;
+  }
+  if (hdr->msgId == 70)
+    ++s_tradeAskedAgain;
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(GmViewSelectTest, TradingWithAnotherPartnerEndsTheRunningTrade) {
+  const GmFloatingDialog row = GmViewFloatingDialogs()[DLG_TRADE];
+  GmViewFloatingDialogs()[DLG_TRADE].proc = &TradeProc;
+  // Characters of two players (their views name the player).
+  Create(4, 1)->m_playerId = 77;
+  Create(5, 1)->m_playerId = 78;
+  struct Case {
+    u32 agent;
+    bool sameTrade;
+  };
+  const Case cases[] = {{4, true}, {5, false}};
+  for (const Case& c : cases) {
+    s_tradePartner = 77;
+    s_tradeAskedAgain = 0;
+    const u32 trade = GmViewShowDialog(view, DLG_TRADE, true, nullptr);
+    ASSERT_NE(trade, 0u);
+    GmViewOnUiMessage(view, 0x100001a0, FrameMsgValue(c.agent), nullptr);
+    EXPECT_EQ(FrameIsValid(trade), c.sameTrade) << c.agent;
+    EXPECT_EQ(s_tradeAskedAgain, c.sameTrade ? 1u : 0u) << c.agent;
+    GmViewShowDialog(view, DLG_TRADE, false, nullptr);
+  }
+  GmViewFloatingDialogs()[DLG_TRADE] = row;
+}
+
 TEST_F(GmViewSelectTest, NameKeysInvertTheirPreferenceWhileHeld) {
   const bool a = PrefGetFlag(89) != 0, b = PrefGetFlag(90) != 0;
   auto flagA = [] { return GmViewHasFlag(GMVIEW_FLAG_NAMES_A); };

@@ -166,6 +166,61 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
     EXPECT_TRUE(Logged(log, c.logged)) << std::hex << c.msgId;
   }
   EXPECT_TRUE(FrameIsValid(speech)) << "the agent's own speech text was not touched";
+  // Amount 0 only blends out, whatever the preset: nothing to check.
+  QvLogCapture log;
+  u32 off[2] = {99, 0};
+  Send(0x10000034, off);
+  EXPECT_FALSE(Logged(log, "preset"));
+}
+
+u32 DialogProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(GmViewMsgTest, TemplateDialogsOpenOffGameMapsAndCodesAreRecreated) {
+  GmFloatingDialog rows[7];
+  for (u32 kind = 0; kind < 7; ++kind) {
+    rows[kind] = GmViewFloatingDialogs()[GmViewTemplateDialog(kind)];
+    GmViewFloatingDialogs()[GmViewTemplateDialog(kind)].proc = &DialogProc;
+  }
+  struct Case {
+    u32 msgId;
+    u32 words[2];
+    u32 mapKind;
+    u32 kind;  // the dialog's template kind
+    bool opened;
+  };
+  const Case cases[] = {
+      {0x100001b6, {0, 0}, 0, 3, true},   // load skills in an outpost
+      {0x100001b6, {1, 0}, 0, 2, true},   // load equipment
+      {0x100001b6, {0, 0}, 1, 3, false},  // never on a game map
+      {0x100001b8, {0, 0}, 1, 6, true},   // save skills
+      {0x100001b8, {1, 0}, 0, 5, true},
+      {0x100001b9, {0, 0}, 1, 1, true},   // code dialog of skills
+      {0x100001b9, {0, 1}, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    IMissionGetState()->mapKind = c.mapKind;
+    u32 words[2] = {c.words[0], c.words[1]};
+    Send(c.msgId, words);
+    const u32 dialog = DialogGetFrame(view, GmViewTemplateDialog(c.kind));
+    EXPECT_EQ(dialog != 0, c.opened) << std::hex << c.msgId << " kind " << c.kind;
+    if (c.msgId == 0x100001b9) {
+      Send(c.msgId, words);
+      const u32 again = DialogGetFrame(view, GmViewTemplateDialog(c.kind));
+      EXPECT_NE(again, 0u);
+      EXPECT_FALSE(FrameIsValid(dialog)) << "the code dialog is made anew";
+    }
+    u32 open = 0;
+    Send(0x100001b5, FrameMsgValue(c.kind), &open);
+    EXPECT_EQ(open, c.opened ? 1u : 0u);
+    if (c.opened)
+      Send(0x100001b4, FrameMsgValue(c.kind));
+    EXPECT_EQ(DialogGetFrame(view, GmViewTemplateDialog(c.kind)), 0u);
+  }
+  for (u32 kind = 0; kind < 7; ++kind)
+    GmViewFloatingDialogs()[GmViewTemplateDialog(kind)] = rows[kind];
+  IMissionGetState()->mapKind = MISSION_MAPS;
 }
 
 TEST(GmViewExamine, TheCommandHoldsEveryThirtyTwoBitId) {
