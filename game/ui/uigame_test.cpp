@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "engine/controls/ctltest_util.h"
+#include "game/agentview/av.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/game/gmview.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uireconnect.h"
 #include "engine/text/text.h"
@@ -303,6 +308,57 @@ TEST_F(UiStateTest, ATravelOfNoKindWaitsForNothing) {
   UiStateRequestTravel(game, r, 0);
   EXPECT_FALSE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
   EXPECT_TRUE(FrameIsEnabled(Child(UI_STATE_CHILD_PREGAME)));
+}
+
+// The game view reads the preference store: it is set up before the frame
+// system's context, as the client start-up does.
+class UiStateGameViewTest : public UiStateTest {
+ protected:
+  void SetUp() override {
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    UiStateTest::SetUp();
+  }
+  void TearDown() override {
+    UiStateTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+};
+
+u32& LoadingCloses() {
+  static u32 s_closes = 0;
+  return s_closes;
+}
+
+u32 LoadingProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 70)
+    ++LoadingCloses();
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(UiStateGameViewTest, TheAgentsReportingBringTheGameViewAndCloseTheLoadingScreen) {
+  FrameDestroyChildren(game);
+  LoadingCloses() = 0;
+  FrameCreate(game, 0x80, UI_STATE_CHILD_LOADING, &LoadingProc, nullptr, nullptr);
+  FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, nullptr, nullptr);
+  const u32 view = Child(UI_STATE_CHILD_GAME_VIEW);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(FrameHasClass(view, &GmViewProc));
+  EXPECT_EQ(LoadingCloses(), 1u) << "the loading screen is told to close";
+  EXPECT_EQ(UiGetState(), UI_STATE_GAME);
+  // A second report keeps the view.
+  FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, nullptr, nullptr);
+  EXPECT_EQ(Child(UI_STATE_CHILD_GAME_VIEW), view);
+  // Leaving the map takes it away.
+  u32 reason = 0;
+  FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, &reason, nullptr);
+  EXPECT_FALSE(Child(UI_STATE_CHILD_GAME_VIEW));
+  u32 size[2] = {1, 1};
+  GmViewGetScreenSize(size);
+  EXPECT_EQ(size[0], 0u);
+  EXPECT_EQ(size[1], 0u);
 }
 
 }  // namespace

@@ -792,6 +792,12 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
           CharCliSendMsg42Pair(pair[0], pair[1]);
       }
       break;
+    case CONTROL_START_MENU_BAR:
+      // Notify 9 (an item button to create) needs the start menu's own
+      // buttons, which come with its window.
+      if (n->notifyId == 10)
+        GmViewRunStartMenuItem(frame, n->value);
+      break;
     case CONTROL_BTN_TRADE:
       if (n->notifyId == 6) {
         u32 target = AvSelectGetTarget();
@@ -1249,20 +1255,15 @@ u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case FRAME_MSG_PRE_RENDER:
       RenderWorld(frame, msg ? *static_cast<const float*>(msg) : 0.0f);
       return 0;
-    case 0x10000083:
-      if (msg)
-        GmViewOnDialogMoved(frame, *static_cast<const u32*>(msg));
-      break;
   }
   if (hdr->msgId >= 0x10000000u && hdr->msgId < 0x20000000u)
     return GmViewHookUiMessage(frame, hdr->msgId, msg, param);
   return 0;
 }
 
-// ---- hooks ----------------------------------------------------------------------------------
+// The UI message handling (gmviewmsg) and the key commands (gmviewkey) fill
+// the hooks below in: each forwards to its entry in those files.
 
-// The UI message handling (gmviewmsg.cpp) and the key commands
-// (gmviewkey.cpp).
 void GmViewHookRegisterMessages(u32 frame) {
   GmViewRegisterMessages(frame);
 }

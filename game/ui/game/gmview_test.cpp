@@ -20,6 +20,7 @@
 #include "game/agentview/avselect.h"
 #include "game/agentview/avtest_util.h"
 #include "game/param/param.h"
+#include "game/char/charcli.h"
 #include "game/item/cli/itemint.h"
 #include "game/pref/pref.h"
 #include "base/rtl/time.h"
@@ -561,8 +562,7 @@ TEST_F(GmViewTest, MovedDialogsKeepTheirPlacement) {
     FrameUpdateLayout(parent);
     PrefWindow before = {};
     PrefGetWindow(c.pref, &before);
-    u32 id = dialog;
-    FrameSendMessage(view, 0x10000083, &id, nullptr);
+    GmViewOnDialogMoved(view, dialog);  // UI message 0x10000083
     PrefWindow after = {};
     PrefGetWindow(c.pref, &after);
     FramePlacement placement;
@@ -571,6 +571,74 @@ TEST_F(GmViewTest, MovedDialogsKeepTheirPlacement) {
     PrefWindowFromFrame(c.pref, placement, &expected);
     EXPECT_TRUE(PrefWindowEqual(after, expected)) << c.dialog;
   }
+}
+
+TEST_F(GmViewTest, StartMenuItemsToggleTheirDialogs) {
+  for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
+    GiveDialogWindow(d);
+  Create();
+  struct Case {
+    u32 item, dialog;
+  };
+  const Case cases[] = {{0, DLG_INV_AGGREGATE}, {1, DLG_ATTRIBUTES},   {2, DLG_DECK_BUILDER},
+                        {4, DLG_FRIENDS},       {5, DLG_GUILD},        {6, DLG_HELP_GUIDE},
+                        {7, DLG_INVENTORY},     {9, DLG_MAP_WINDOW},   {10, DLG_OBSERVE_SELECT},
+                        {14, DLG_PARTY_SEARCH}, {15, DLG_QUEST},       {16, DLG_SCORE_CHART}};
+  for (const Case& c : cases) {
+    GmViewRunStartMenuItem(view, c.item);
+    EXPECT_NE(Child(CONTROL_DIALOG_FIRST + c.dialog), 0u) << "item " << c.item;
+    for (u32 d = 0; d < GMVIEW_FLOATING_DIALOGS; ++d)
+      if (d != c.dialog) {
+        EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + d), 0u) << "item " << c.item << " dialog " << d;
+      }
+    GmViewRunStartMenuItem(view, c.item);
+    EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + c.dialog), 0u) << "item " << c.item;
+  }
+  GmViewRunStartMenuItem(view, 11);
+  EXPECT_NE(Child(CONTROL_RETURN_CONFIRM), 0u) << "the return question";
+}
+
+// Control messages 70 that reach the vendor windows.
+u32& VendorUpdates() {
+  static u32 s_updates = 0;
+  return s_updates;
+}
+
+u32 VendorProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == 70)
+    ++VendorUpdates();
+  return ChildProc(hdr, msg, param);
+}
+
+TEST_F(GmViewTest, ABigVendorStaysBigUntilClosed) {
+  GmViewFloatingDialogs()[DLG_VENDOR].proc = &VendorProc;
+  GmViewFloatingDialogs()[DLG_VENDOR_NPC].proc = &VendorProc;
+  Create();
+  VendorUpdates() = 0;
+  VnTransaction record = {};
+  record.service = 8;
+  record.agent = 12;
+  record.isNew = 1;
+  GmViewOpenVendor(view, &record);
+  const u32 vendor = Child(CONTROL_DIALOG_FIRST + DLG_VENDOR);
+  ASSERT_NE(vendor, 0u);
+  EXPECT_EQ(FrameGetData(vendor), 1u) << "big";
+  EXPECT_EQ(VendorUpdates(), 1u);
+  // A later record of another kind only refreshes it.
+  record.service = 3;
+  record.isNew = 0;
+  GmViewOpenVendor(view, &record);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_VENDOR), vendor);
+  EXPECT_EQ(FrameGetData(vendor), 1u) << "still big";
+  EXPECT_EQ(VendorUpdates(), 2u);
+  // A new conversation replaces it, and the NPC kind has a window of its own.
+  record.service = 6;
+  record.isNew = 1;
+  GmViewOpenVendor(view, &record);
+  EXPECT_NE(Child(CONTROL_DIALOG_FIRST + DLG_VENDOR_NPC), 0u);
+  EXPECT_EQ(GmViewGetState()->vendorAgent, 12u);
+  GmViewCloseNpcDialogs(view);
+  EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_VENDOR_NPC), 0u);
 }
 
 }  // namespace

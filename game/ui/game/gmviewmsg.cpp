@@ -1045,6 +1045,11 @@ u32 OnPrefWindow(u32 frame, u32, void* msg, void*) {
 
 // ======================= the rest =======================
 
+// The payload points to the moved dialog's frame id.
+u32 OnDialogMoved(u32 frame, u32, void* msg, void*) {
+  GmViewOnDialogMoved(frame, Word(msg, 0));
+  return 0;
+}
 u32 OnPlayerFlags(u32 frame, u32, void*, void*) {
   FrameClearKeyState(frame);
   GmViewBindKeys(frame);
@@ -1242,9 +1247,7 @@ const Row s_rows[] = {
     // the rest
     {UI_MSG_ATTRIB_REMOVED, NoAction, 0},  // skill-list context: the skills window's
     {UI_MSG_ATTRIB_CHANGED, NoAction, 0},
-    // The frame procedure stores the moved dialog's placement itself
-    // (GmViewOnDialogMoved); the table registers the message.
-    {UI_MSG_DIALOG_MOVED, NoAction, 1},
+    {UI_MSG_DIALOG_MOVED, OnDialogMoved, 1},
     {UI_MSG_PLAYER_FLAGS_CHANGED, OnPlayerFlags, 0},
     {0x10000023, OnSkillEvent, 2, REG_RUNTIME},
     {0x10000024, OnSkillEvent, 2, REG_RUNTIME},
