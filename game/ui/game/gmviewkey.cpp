@@ -15,6 +15,7 @@
 #include "game/agentview/avapi.h"
 #include "game/agentview/avselect.h"
 #include "game/char/charcli.h"
+#include "game/chat/chatedit.h"
 #include "game/cinematic/cinecli.h"
 #include "game/comm/commcli.h"
 #include "game/item/cli/itemcli.h"
@@ -281,6 +282,12 @@ void RunAction(u32 frame, u32 key, u32 modifiers) {
     case 189:
       GmViewToggleDialog(frame, DLG_SCORE_CHART, nullptr);
       return;
+    case 190: {
+      SendToChild(frame, CONTROL_CHAT, 74);
+      const char16_t* name = ChatEditGetLastWhisper();
+      SendToChild(frame, CONTROL_CHAT, 75, const_cast<char16_t*>(name ? name : u""));
+      return;
+    }
     case 191:
       if (IsOutpost())
         GmViewToggleDialog(frame, DLG_PARTY_SEARCH, nullptr);

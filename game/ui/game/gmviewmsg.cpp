@@ -69,6 +69,8 @@ constexpr u32 COLOUR_ERROR_TEXT = 0xFFFC423B;
 constexpr u32 P_NUM = 1, P_LIT = 7, P_CODED = 10, P_CODED2 = 11;
 
 constexpr u32 MAP_FLAG_NO_MONOLOGUE = 0x40000;
+// Skill and effect ids fit 24 bits; the client never makes larger ones.
+constexpr u32 EFFECT_ID_MAX = 0xFFFFFF;
 
 // ---- payload access ----
 u32 Word(const void* msg, u32 n) {
@@ -272,11 +274,19 @@ u32 OnEffectAdded(u32, u32 msgId, void* msg, void*) {
     Drop(msgId, "skill", m.record->skill);
     return 0;
   }
+  if (m.record->buff > EFFECT_ID_MAX) {
+    Drop(msgId, "effect", m.record->buff);
+    return 0;
+  }
   const u32 record[3] = {m.record->skill, m.record->level, m.record->buff};
   GmCamAddEffect(record);
   return 0;
 }
-u32 OnEffectRemoved(u32, u32, void* msg, void*) {
+u32 OnEffectRemoved(u32, u32 msgId, void* msg, void*) {
+  if (Word(msg, 0) > EFFECT_ID_MAX) {
+    Drop(msgId, "effect", Word(msg, 0));
+    return 0;
+  }
   GmCamRemoveEffect(Word(msg, 0));
   return 0;
 }

@@ -142,6 +142,9 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
   CharActiveHero badMode{1, 5, 0, 3, 0, 0, 0, 0, 0};
   CharBuffTarget badSkill{0x01000000, 1, 7, 0, 5.0f, 0};
   UiMsgEffectAdded effect{CharCliAgentGetControlled(), &badSkill};
+  CharBuffTarget badBuff{1, 1, 0x01000000, 0, 5.0f, 0};
+  UiMsgEffectAdded buffEffect{CharCliAgentGetControlled(), &badBuff};
+  UiMsgValue badRemoved{0x01000001};
   u32 badPreset[2] = {9, 0};
   const float one = 1.0f;
   std::memcpy(&badPreset[1], &one, 4);
@@ -157,6 +160,8 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
       {0x1000000e, FrameMsgValue(0x02000000), "agent 33554432"},
       {UI_MSG_HERO_AI_MODE_CHANGED, &badMode, "hero behaviour mode 3"},
       {UI_MSG_AGENT_EFFECT_ADDED, &effect, "skill 16777216"},
+      {UI_MSG_AGENT_EFFECT_ADDED, &buffEffect, "effect 16777216"},
+      {UI_MSG_EFFECT_REMOVED, &badRemoved, "effect 16777217"},
       {0x10000034, badPreset, "screen-effect preset 9"},
       {0x10000025, badSkillEvent, "skill 4294967295"},
   };
