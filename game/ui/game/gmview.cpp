@@ -503,7 +503,9 @@ void OnUpdate(u32 frame, const FrameUpdateMsg* update) {
     AvSetCamera(eye, target);
 }
 
-void Pick() {
+// The agent under the pointer; the hover target follows it only while the
+// pointer has moved and no window forces the hover.
+u32 Pick() {
   const bool observer = IsObserver();
   u32 hovered = 0;
   if (s_state.flags & GMVIEW_FLAG_POINTER_OVER) {
@@ -516,6 +518,7 @@ void Pick() {
           GMVIEW_FLAG_POINTER_MOVED &&
       !FrameIsMouseButtonDown(0) && !FrameIsMouseButtonDown(1) && !FrameIsMouseButtonDown(2))
     AvSelectSetHover(hovered);
+  return hovered;
 }
 
 void ChooseCursor(u32 frame, u32 hovered) {
@@ -554,8 +557,7 @@ void RenderWorld(u32 frame, float elapsed) {
     FrameClearCursor(frame);
     s_state.hoveredKind = 0;
   } else if ((s_state.pickCounter++ & 3) == 0 && AvIsStarted()) {
-    Pick();
-    ChooseCursor(frame, AvSelectGetHover());
+    ChooseCursor(frame, Pick());
   }
 
   if (!map)

@@ -26,6 +26,7 @@
 #include "base/rtl/time.h"
 #include "game/pref/prefint.h"
 #include "game/pref/preftest_util.h"
+#include "tools/testing/qvlog.h"
 
 namespace {
 
@@ -639,6 +640,35 @@ TEST_F(GmViewTest, ABigVendorStaysBigUntilClosed) {
   EXPECT_EQ(GmViewGetState()->vendorAgent, 12u);
   GmViewCloseNpcDialogs(view);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_VENDOR_NPC), 0u);
+}
+
+TEST_F(GmViewTest, AnInvalidFrustumIsLoggedAndTheViewReset) {
+  Create();
+  FrameLayoutPass();
+  struct Case {
+    float eye[3];
+    bool valid;
+  };
+  const Case cases[] = {
+      {{-1000, 0, -500}, true},
+      {{-1e9f, 0, -500}, false},  // the far corners leave the world's range
+  };
+  for (const Case& c : cases) {
+    QvLogCapture log;
+    const float target[3] = {0, 0, 0};
+    GmViewSetCamera(view, c.eye, target, 1.2f);
+    const std::vector<std::string> lines = log.Take();
+    const bool logged = !lines.empty() && lines[0].find("Invalid frustum:") != std::string::npos;
+    EXPECT_EQ(logged, !c.valid) << c.eye[0];
+    if (!c.valid) {
+      // The header, the field of view, position, target, the field of view
+      // again and the eight corners.
+      EXPECT_EQ(lines.size(), 13u);
+      const GrMatrix* v = GrTransformGetTop(GR_TRANSFORM_VIEW);
+      EXPECT_EQ(v->m00, 1.0f);
+      EXPECT_EQ(v->m03, 0.0f) << "the view is reset to identity";
+    }
+  }
 }
 
 }  // namespace

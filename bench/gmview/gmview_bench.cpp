@@ -1,0 +1,275 @@
+// The game view over the demo map "valley" of the built content at 1024 x
+// 768 on the software device: 600 frames of the frame system's draw, in
+// which the game view runs its world pass (map update, agents, the
+// reflection and main passes) and its scene render, the camera circling
+// the map's centre. Printed beside it, in the same process, the map's own
+// frame along the generated full map's camera path (map_frame_bench's
+// run), and the ratio of the two (wall time: the device rasterises on
+// threads of its own).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/rtl/exe/archsync.h"
+#include "base/rtl/exe/exeio_testutil.h"
+#include "base/rtl/file.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "bench/benchdevice.h"
+#include "bench/benchreport.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/framepriv.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grmodel.h"
+#include "engine/gr/grrender.h"
+#include "engine/gr/grtrans.h"
+#include "engine/map/map.h"
+#include "engine/map/proof/mapfull_build.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlview.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/ui/game/gmview.h"
+#include "platform/window/window.h"
+
+namespace {
+
+constexpr u32 kWidth = 1024, kHeight = 768;
+constexpr u32 kGameViewFrames = 600;
+constexpr u32 kPathFrames = 1000;
+
+// The archive of the test disk, set as the default.
+struct Disk {
+  ExeIoTest::CTestIo io;
+  HArchive archive = nullptr;
+  bool Open() {
+    archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    if (archive)
+      FileSetDefaultArchive(archive);
+    return archive != nullptr;
+  }
+  void Store(u32 fileId, const u8* data, u32 bytes) {
+    HFile file = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
+    if (!file)
+      return;
+    FileWrite(file, data, bytes);
+    HandleClose(file);
+    io.RunAll();
+  }
+  ~Disk() {
+    if (MapIsCreated())
+      MapDestroy();
+    ModelDestroyAll();
+    io.RunAll();
+    if (archive)
+      HandleClose(archive);
+    io.RunAll();
+  }
+};
+
+// Every file of the built content's archive under its base id; the map's
+// base id from the manifest, 0 when the archive cannot be read.
+u32 LoadContent(Disk* disk, std::vector<u8>* mapImage) {
+  FILE* manifest = std::fopen(QV_CONTENT_MANIFEST, "r");
+  if (!manifest)
+    return 0;
+  std::vector<u32> baseIds;
+  u32 map = 0;
+  char line[512];
+  while (std::fgets(line, sizeof(line), manifest)) {
+    u32 baseId = 0, fileId = 0;
+    if (std::sscanf(line, "file %u %u", &baseId, &fileId) == 2)
+      baseIds.push_back(baseId);
+    else
+      std::sscanf(line, "map = %u", &map);
+  }
+  std::fclose(manifest);
+  CArchiveFileDevice device;
+  if (device.Open(QV_CONTENT_ARCHIVE, false, SYS_OPEN_EXISTING) != 0)
+    return 0;
+  CArchiveSync sync;
+  ArchiveOpenStatus status;
+  if (!sync.Open(&device, false, nullptr, &status) || status != ARCHIVE_OPEN_LOADED)
+    return 0;
+  for (u32 baseId : baseIds) {
+    TArray<u8> data;
+    if (!sync.ReadData(baseId, 0, &data))
+      continue;
+    if (baseId == map)
+      mapImage->assign(data.Ptr(), data.Ptr() + data.Count());
+    disk->Store(baseId, data.Ptr(), data.Count());
+  }
+  sync.Close();
+  return mapImage->empty() ? 0 : map;
+}
+
+// The property context with a simulated clock and the preference store.
+struct Context {
+  PropContext* context = nullptr;
+  Context() {
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    TimeUseSimulated();
+    TimeSetSimulated(TIME_FILETIME_2001, 1000);
+    RandomSeed(3, 5);
+    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
+      GrTransformLoadIdentity(slot);
+  }
+  ~Context() {
+    TimeUseReal();
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+  }
+};
+
+void BM_GameViewValley(benchmark::State& state) {
+  HGrDevice device = BenchCreateDevice(kWidth, kHeight);
+  if (!device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  {
+    Context context;
+    Disk disk;
+    std::vector<u8> image;
+    const u32 map = disk.Open() ? LoadContent(&disk, &image) : 0;
+    char16_t name[3];
+    FileIdToName(map, name);
+    if (!map || !MapBloat(map, u32(image.size()), image.data(), nullptr, nullptr, 0) ||
+        (disk.io.RunAll(), !MapCreate(std::u16string(name, 2).c_str(), 0, nullptr, 0))) {
+      state.SkipWithError("the valley could not be loaded (build the content first)");
+    } else {
+      disk.io.RunAll();
+      FrameInitialize(kWidth, kHeight);
+      const u32 root = FrameCreate(0, 0, 0, &FrameBaseProc, nullptr, nullptr);
+      float screen[2];
+      FrameGetScreenDims(screen);
+      const float pos[2] = {0, 0};
+      FrameSetRect(root, pos, screen);
+      u32 connectFlags = 0;
+      const u32 view = FrameCreate(root, 0x80, 6, &GmViewProc, &connectFlags, nullptr);
+      float rect[4];
+      MapGetRect(rect);
+      const float cx = (rect[0] + rect[2]) * 0.5f, cy = (rect[1] + rect[3]) * 0.5f;
+      const float radius = (rect[2] - rect[0]) * 0.3f;
+      const float ground = MapQueryTerrainAltitude(cx, cy, 0.0f);
+      GmViewState* s = GmViewGetState();
+      s->cameraFov = 1.3089970f;
+      u32 frame = 0;
+      auto draw = [&] {
+        const float angle = 6.2831853f * float(frame % kGameViewFrames) / kGameViewFrames;
+        s->cameraPosition[0] = cx + radius * std::cos(angle);
+        s->cameraPosition[1] = cy + radius * std::sin(angle);
+        s->cameraPosition[2] = ground - 900.0f;
+        s->cameraTarget[0] = cx;
+        s->cameraTarget[1] = cy;
+        s->cameraTarget[2] = ground - 100.0f;
+        TimeAdvance(16);
+        FrameLayoutPass();
+        IFrame::SysDrawFrame(1.0f / 60);
+        disk.io.RunAll();
+        GrDeviceEndFrame(device);
+        ++frame;
+      };
+      // A first lap outside the timing: the textures and models load.
+      for (u32 i = 0; i < 60; ++i)
+        draw();
+      for (auto _ : state)
+        draw();
+      state.counters["frames/s"] =
+          benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+      FrameDestroy(view);
+      FrameShutdown();
+    }
+  }
+  HandleClose(device);
+  WinShutdown();
+}
+
+// The map's own frame along the generated full map's camera path, as
+// map_frame_bench measures it.
+void BM_MapCameraPath(benchmark::State& state) {
+  HGrDevice device = BenchCreateDevice(kWidth, kHeight);
+  if (!device) {
+    state.SkipWithError("no device");
+    return;
+  }
+  {
+    Context context;
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 40000.0f, GR_PERSPECTIVE_HORIZONTAL);
+    Disk disk;
+    bool built = disk.Open();
+    if (built) {
+      for (const auto& [path, bytes] : MapFull::Files())
+        disk.io.m_disk[path] = bytes;
+      const MapBytes stripped = MapFull::StrippedImage();
+      built = MapBloat(MapFull::FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0);
+      disk.io.RunAll();
+      char16_t name[3];
+      FileIdToName(MapFull::FILE_ID, name);
+      built = built && MapCreate(std::u16string(name, 2).c_str(), 0, nullptr, 0);
+    }
+    if (!built) {
+      state.SkipWithError("the full map could not be built");
+    } else {
+      u32 frame = 0;
+      auto draw = [&] {
+        float eye[3], target[3];
+        MapFull::CameraAt(frame % kPathFrames, kPathFrames, eye, target);
+        const Coord3f e{eye[0], eye[1], eye[2]}, t{target[0], target[1], target[2]}, up{0, 0, -1};
+        GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, e, t, up);
+        ModelSetView(e.x, e.y, e.z, t.x - e.x, t.y - e.y, t.z - e.z);
+        Coord3f dir;
+        MapUpdate(1.0f / 30, e, t, up, &dir);
+        disk.io.RunAll();
+        MapRenderReflection(1.0f / 30, 0, nullptr);
+        TArray<HHandle> models(256);
+        bool clear = false;
+        u32 clearColor = 0;
+        MapRender(1.0f / 30, &models, nullptr, &clear, &clearColor);
+        if (models.Count())
+          GrModelSetTransforms(models.Count(), models.Ptr());
+        GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, clear ? clearColor : 0xFF000000u);
+        GrDeviceRenderModels(device, models.Count(), models.Ptr(), 0);
+        GrDeviceEndFrame(device);
+        ++frame;
+      };
+      for (u32 i = 0; i < 60; ++i)
+        draw();
+      for (auto _ : state)
+        draw();
+      state.counters["frames/s"] =
+          benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+  }
+  HandleClose(device);
+  WinShutdown();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("gmview/valley", BM_GameViewValley)
+      ->Iterations(kGameViewFrames)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("map/camera_path", BM_MapCameraPath)
+      ->Iterations(kGameViewFrames)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::Initialize(&argc, argv);
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::string ours = "gmview/valley/iterations:600/real_time";
+  const std::string reference = "map/camera_path/iterations:600/real_time";
+  if (reporter.realTimes.count(ours) && reporter.realTimes.count(reference))
+    std::printf("\nthe game view over the valley draws at %.3f of the map's camera-path frame rate\n",
+                reporter.RealRatio(reference, ours));
+  return 0;
+}
