@@ -626,10 +626,11 @@ void GmViewToggleParty(u32 frame) {
   }
   const bool shown = GmViewIsHiddenBy(CONTROL_PARTY_MAIN, GMVIEW_SHOW_STATE);
   GmViewSetControlHidden(frame, CONTROL_PARTY_MAIN, shown, GMVIEW_SHOW_STATE);
-  for (u32 child = FrameGetChild(frame, CONTROL_PARTY_SPAWNED); child;) {
-    FrameShow(child, shown);
-    break;  // spawned frames share one id; the frame system shows the first
-  }
+  // Spawned party frames share one child id: walk the view's children.
+  for (u32 child = FrameGetRelative(frame, FRAME_RELATION_FIRST_CHILD, 0); child;
+       child = FrameGetRelative(child, FRAME_RELATION_NEXT_SIBLING, 0))
+    if (FrameGetChildId(child) == CONTROL_PARTY_SPAWNED)
+      FrameShow(child, shown);
   PrefSetFlag(PREF_PARTY_SHOWN, shown ? 1 : 0);
   if (shown && !window && !FrameGetChild(frame, CONTROL_PARTY_SPAWNED))
     GmViewShowParty(frame, true);
