@@ -605,8 +605,8 @@ u32 OnPartyError(u32, u32, void* msg, void*) {
   return 0;
 }
 u32 OnPartySearchIncoming(u32, u32 msgId, void* msg, void*) {
+  // The entry index comes from the server: an unknown one is dropped.
   const PartySearchEntry* entry = PartyCliSearchGetEntry(Word(msg, 0));
-  ASSERTMSG(entry, "searchParty");
   if (!entry) {
     Drop(msgId, "party search entry", Word(msg, 0));
     return 0;

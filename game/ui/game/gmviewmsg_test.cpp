@@ -145,6 +145,7 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
   CharBuffTarget badBuff{1, 1, 0x01000000, 0, 5.0f, 0};
   UiMsgEffectAdded buffEffect{CharCliAgentGetControlled(), &badBuff};
   UiMsgValue badRemoved{0x01000001};
+  UiMsgValue unknownEntry{4000};
   u32 badPreset[2] = {9, 0};
   const float one = 1.0f;
   std::memcpy(&badPreset[1], &one, 4);
@@ -164,6 +165,7 @@ TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
       {UI_MSG_EFFECT_REMOVED, &badRemoved, "effect 16777217"},
       {0x10000034, badPreset, "screen-effect preset 9"},
       {0x10000025, badSkillEvent, "skill 4294967295"},
+      {UI_MSG_PARTY_SEARCH_INCOMING, &unknownEntry, "party search entry 4000"},
   };
   for (const Case& c : cases) {
     QvLogCapture log;
