@@ -39,6 +39,8 @@
 #include "game/ui/game/camera/gmcamera.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
+#include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmviewmsg.h"
 #include "net/cli/netcli.h"
 
 namespace {
@@ -1264,17 +1266,21 @@ u32 GmViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
 // The UI message handling (gmviewmsg) and the key commands (gmviewkey) fill
 // the hooks below in: each forwards to its entry in those files.
 
-// ---- hooks ----------------------------------------------------------------------
-
-void GmViewHookRegisterMessages(u32) {}
-u32 GmViewHookUiMessage(u32, u32, void*, void*) {
-  return 0;
+void GmViewHookRegisterMessages(u32 frame) {
+  GmViewRegisterMessages(frame);
 }
-void GmViewHookBindKeys(u32) {}
-u32 GmViewHookKeyDown(u32, const FrameKeyMsg*) {
-  return 0;
+u32 GmViewHookUiMessage(u32 frame, u32 msgId, void* msg, void* param) {
+  return GmViewOnUiMessage(frame, msgId, msg, param);
 }
-u32 GmViewHookKeyUp(u32, const FrameKeyMsg*) {
-  return 0;
+void GmViewHookBindKeys(u32 frame) {
+  GmViewBindKeys(frame);
 }
-void GmViewHookUpdateNameFilter() {}
+u32 GmViewHookKeyDown(u32 frame, const FrameKeyMsg* key) {
+  return GmViewOnKeyDown(frame, key);
+}
+u32 GmViewHookKeyUp(u32 frame, const FrameKeyMsg* key) {
+  return GmViewOnKeyUp(frame, key);
+}
+void GmViewHookUpdateNameFilter() {
+  GmViewUpdateNameFilter();
+}

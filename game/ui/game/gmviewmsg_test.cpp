@@ -1,0 +1,414 @@
+// The game view's UI messages: the table and its registration, records
+// that are missing or carry server values out of range (logged and
+// dropped, never asserted), the examine command for every 32-bit id, the
+// screen-effect presets, monologues and agent texts, NPC lines that go to
+// chat, the target-call query, preferences and the cinematic's registration
+// of the monologue message.
+#include "game/ui/game/gmviewmsg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/agentview/avtest_util.h"
+#include "game/char/charcli.h"
+#include "game/const/consttest_util.h"
+#include "game/mission/missionint.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+#include "game/ui/game/gmview.h"
+#include "game/ui/game/gmviewkey.h"
+#include "game/uimsg/uimsg.h"
+#include "tools/testing/qvlog.h"
+
+namespace {
+
+constexpr u32 MONOLOGUE = 0x10000017;
+
+std::vector<u32>& Received() {
+  static std::vector<u32> s_received;
+  return s_received;
+}
+
+// A stand-in game view: records every UI message that reaches it and hands
+// it to the real handlers.
+u32 ViewProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId >= 0x10000000u && hdr->msgId < 0x20000000u) {
+    Received().push_back(hdr->msgId);
+    return GmViewOnUiMessage(hdr->frameId, hdr->msgId, msg, param);
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+// Records only (the registration test).
+u32 RecordProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId >= 0x10000000u && hdr->msgId < 0x20000000u) {
+    Received().push_back(hdr->msgId);
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+std::vector<UiMsgChatSpeech>& Speech() {
+  static std::vector<UiMsgChatSpeech> s_speech;
+  return s_speech;
+}
+u32 SpeechProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_CHAT_SPEECH && msg) {
+    Speech().push_back(*static_cast<const UiMsgChatSpeech*>(msg));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+class GmViewMsgTest : public AvTest::AgentViewTest {
+ protected:
+  void SetUp() override {
+    // The preferences the handlers read, from defaults.
+    IPref::ResetForTests();
+    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+    PrefInitialize();
+    AgentViewTest::SetUp();
+    ConstTablesReset();
+    GmViewState& s = *GmViewGetState();
+    s.flags = 0;
+    std::fill(std::begin(s.hideMask), std::end(s.hideMask), u8(0));
+    Received().clear();
+    Speech().clear();
+    view = FrameCreate(0, 0, 6, &ViewProc, nullptr, nullptr);
+  }
+  void TearDown() override {
+    GmViewGetState()->flags = 0;
+    ConstTablesReset();
+    AgentViewTest::TearDown();
+    IPref::ResetForTests();
+    ParamReset();
+  }
+  u32 Send(u32 msgId, void* msg, void* param = nullptr) {
+    return GmViewOnUiMessage(view, msgId, msg, param);
+  }
+  u32 Bare(u32 childId) { return FrameCreate(view, 0, childId, &RecordProc, nullptr, nullptr); }
+  static bool Logged(QvLogCapture& log, const std::string& text) {
+    for (const std::string& line : log.Take())
+      if (line.find(text) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  u32 view = 0;
+};
+
+TEST(GmViewMsgTable, OneRowPerMessageInTheUiRange) {
+  std::set<u32> ids;
+  for (u32 i = 0; i < GmViewUiMessageCount(); ++i) {
+    const u32 id = GmViewUiMessageAt(i);
+    EXPECT_TRUE(ids.insert(id).second) << std::hex << id << " twice";
+    EXPECT_GE(id, 0x10000001u);
+    EXPECT_LE(id, 0x100001b9u);
+  }
+  EXPECT_GE(ids.size(), 140u);
+  EXPECT_TRUE(GmViewHandlesUiMessage(UI_MSG_GAME_SELECT));
+  EXPECT_FALSE(GmViewHandlesUiMessage(0x10000000));
+  EXPECT_EQ(GmViewOnUiMessage(0, 0x10000000, nullptr, nullptr), 0u);
+}
+
+TEST_F(GmViewMsgTest, RegisteredAtCreationExceptTheRunTimeMessages) {
+  const u32 recorder = FrameCreate(0, 0, 7, &RecordProc, nullptr, nullptr);
+  GmViewRegisterMessages(recorder);
+  for (u32 i = 0; i < GmViewUiMessageCount(); ++i) {
+    const u32 id = GmViewUiMessageAt(i);
+    Received().clear();
+    FrameBroadcastMessage(id, nullptr, nullptr);
+    const bool runTime = id >= 0x10000023 && id <= 0x10000027;
+    EXPECT_EQ(Received().size(), runTime ? 0u : 1u) << std::hex << id;
+  }
+  FrameDestroy(recorder);
+}
+
+TEST_F(GmViewMsgTest, AMessageWithoutItsRecordIsDroppedNotRead) {
+  for (u32 i = 0; i < GmViewUiMessageCount(); ++i) {
+    const u32 id = GmViewUiMessageAt(i);
+    if (id == 0x100001b4 || id == 0x100001b5 || id == 0x1000019b)
+      continue;  // these assert the caller's own invariants
+    EXPECT_EQ(Send(id, nullptr), 0u) << std::hex << id;
+  }
+}
+
+TEST_F(GmViewMsgTest, ServerValuesOutOfRangeAreLoggedAndDropped) {
+  const u32 speech = Bare(0x03000005);
+  CharActiveHero badMode{1, 5, 0, 3, 0, 0, 0, 0, 0};
+  CharBuffTarget badSkill{0x01000000, 1, 7, 0, 5.0f, 0};
+  UiMsgEffectAdded effect{CharCliAgentGetControlled(), &badSkill};
+  CharBuffTarget badBuff{1, 1, 0x01000000, 0, 5.0f, 0};
+  UiMsgEffectAdded buffEffect{CharCliAgentGetControlled(), &badBuff};
+  UiMsgValue badRemoved{0x01000001};
+  UiMsgValue unknownEntry{4000};
+  u32 badPreset[2] = {9, 0};
+  const float one = 1.0f;
+  std::memcpy(&badPreset[1], &one, 4);
+  u32 badSkillEvent[2] = {5, 0xFFFFFFFF};
+  struct Case {
+    u32 msgId;
+    void* msg;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {0x1000001a, FrameMsgValue(0x01000005), "agent 16777221"},  // would reach the monologues
+      {0x10000018, FrameMsgValue(0xFFFFFFFF), "agent 4294967295"},
+      {0x1000000e, FrameMsgValue(0x02000000), "agent 33554432"},
+      {UI_MSG_HERO_AI_MODE_CHANGED, &badMode, "hero behaviour mode 3"},
+      {UI_MSG_AGENT_EFFECT_ADDED, &effect, "skill 16777216"},
+      {UI_MSG_AGENT_EFFECT_ADDED, &buffEffect, "effect 16777216"},
+      {UI_MSG_EFFECT_REMOVED, &badRemoved, "effect 16777217"},
+      {0x10000034, badPreset, "screen-effect preset 9"},
+      {0x10000025, badSkillEvent, "skill 4294967295"},
+      {UI_MSG_PARTY_SEARCH_INCOMING, &unknownEntry, "party search entry 4000"},
+  };
+  for (const Case& c : cases) {
+    QvLogCapture log;
+    EXPECT_EQ(Send(c.msgId, c.msg), 0u);
+    EXPECT_TRUE(Logged(log, c.logged)) << std::hex << c.msgId;
+  }
+  EXPECT_TRUE(FrameIsValid(speech)) << "the agent's own speech text was not touched";
+  // Amount 0 only blends out, whatever the preset: nothing to check.
+  QvLogCapture log;
+  u32 off[2] = {99, 0};
+  Send(0x10000034, off);
+  EXPECT_FALSE(Logged(log, "preset"));
+}
+
+u32 DialogProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+TEST_F(GmViewMsgTest, TemplateDialogsOpenOffGameMapsAndCodesAreRecreated) {
+  GmFloatingDialog rows[7];
+  for (u32 kind = 0; kind < 7; ++kind) {
+    rows[kind] = GmViewFloatingDialogs()[GmViewTemplateDialog(kind)];
+    GmViewFloatingDialogs()[GmViewTemplateDialog(kind)].proc = &DialogProc;
+  }
+  struct Case {
+    u32 msgId;
+    u32 words[2];
+    u32 mapKind;
+    u32 kind;  // the dialog's template kind
+    bool opened;
+  };
+  const Case cases[] = {
+      {0x100001b6, {0, 0}, 0, 3, true},   // load skills in an outpost
+      {0x100001b6, {1, 0}, 0, 2, true},   // load equipment
+      {0x100001b6, {0, 0}, 1, 3, false},  // never on a game map
+      {0x100001b8, {0, 0}, 1, 6, true},   // save skills
+      {0x100001b8, {1, 0}, 0, 5, true},
+      {0x100001b9, {0, 0}, 1, 1, true},   // code dialog of skills
+      {0x100001b9, {0, 1}, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    IMissionGetState()->mapKind = c.mapKind;
+    u32 words[2] = {c.words[0], c.words[1]};
+    Send(c.msgId, words);
+    const u32 dialog = DialogGetFrame(view, GmViewTemplateDialog(c.kind));
+    EXPECT_EQ(dialog != 0, c.opened) << std::hex << c.msgId << " kind " << c.kind;
+    if (c.msgId == 0x100001b9) {
+      Send(c.msgId, words);
+      const u32 again = DialogGetFrame(view, GmViewTemplateDialog(c.kind));
+      EXPECT_NE(again, 0u);
+      EXPECT_FALSE(FrameIsValid(dialog)) << "the code dialog is made anew";
+    }
+    u32 open = 0;
+    Send(0x100001b5, FrameMsgValue(c.kind), &open);
+    EXPECT_EQ(open, c.opened ? 1u : 0u);
+    if (c.opened)
+      Send(0x100001b4, FrameMsgValue(c.kind));
+    EXPECT_EQ(DialogGetFrame(view, GmViewTemplateDialog(c.kind)), 0u);
+  }
+  for (u32 kind = 0; kind < 7; ++kind)
+    GmViewFloatingDialogs()[GmViewTemplateDialog(kind)] = rows[kind];
+  IMissionGetState()->mapKind = MISSION_MAPS;
+}
+
+TEST(GmViewExamine, TheCommandHoldsEveryThirtyTwoBitId) {
+  struct Case {
+    u32 agent;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {7, u"/.examine 7"},
+      {99999, u"/.examine 99999"},
+      {100000, u"/.examine 100000"},
+      {4294967295u, u"/.examine 4294967295"},
+  };
+  for (const Case& c : cases) {
+    char16_t out[GMVIEW_EXAMINE_CHARS];
+    GmViewFormatExamine(out, c.agent);
+    EXPECT_EQ(std::u16string(out), c.text) << c.agent;
+  }
+}
+
+TEST(GmViewScreenEffect, PresetsScaleByTheAmountSquaredExceptTheFirst) {
+  struct Case {
+    u32 preset;
+    float amount;
+    float low, high, tint;
+    u32 colour;
+    float blur, radius1, radius2;
+  };
+  const Case cases[] = {
+      {0, 0.5f, 0.3f, 1.005f, 0.375f, 0xFF005CFF, 0.0075f, 3.4f, 2.0f},
+      {2, 0.5f, 0.15f, 1.0025f, 0.25f, 0xFF439500, 0.0025f, 2.5757f, 0.5f},
+      {5, 1.0f, 0.9f, 1.04f, 0.0f, 0xFFFFFFFF, 0.04f, 0.75757f, 1.0f},
+      {8, 2.0f, 2.4f, 1.04f, 4.0f, 0xFF7878FC, 0.04f, 0.75757f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    const GmScreenEffect e = GmViewScreenEffectValues(c.preset, c.amount);
+    EXPECT_FLOAT_EQ(e.levels[0], c.low) << c.preset;
+    EXPECT_FLOAT_EQ(e.levels[1], c.high) << c.preset;
+    EXPECT_FLOAT_EQ(e.tint, c.tint) << c.preset;
+    EXPECT_EQ(e.colour, c.colour) << c.preset;
+    EXPECT_FLOAT_EQ(e.blur[0], c.blur) << c.preset;
+    EXPECT_FLOAT_EQ(e.blur[1], c.radius1) << c.preset;
+    EXPECT_FLOAT_EQ(e.blur[2], c.radius2) << c.preset;
+  }
+}
+
+TEST_F(GmViewMsgTest, SpeechLinesReplaceTheAgentsMonologue) {
+  struct Case {
+    u32 kind;
+    u32 suppress;
+    bool quietMap;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {1, 0, false, true},
+      {11, 0, false, true},
+      {2, 0, false, false},
+      {1, 1, false, false},
+      {1, 0, true, false},  // a game map whose flags have 0x40000
+  };
+  ConstTestLoad("mission", "row\tflags\n5\t0x40000\n");
+  for (const Case& c : cases) {
+    MissionState* mission = IMissionGetState();
+    mission->mission = c.quietMap ? 5 : MISSIONS;
+    mission->mapKind = c.quietMap ? 1 : 0;
+    const u32 old = Bare(0x02000009);
+    UiMsgChatSpeech line{c.kind, u"", 0, 9, c.suppress};
+    Send(UI_MSG_CHAT_SPEECH, &line);
+    EXPECT_EQ(FrameIsValid(old), !c.replaced) << c.kind << " " << c.suppress << " " << c.quietMap;
+    if (FrameIsValid(old))
+      FrameDestroy(old);
+  }
+  IMissionGetState()->mission = MISSIONS;
+  IMissionGetState()->mapKind = MISSION_MAPS;
+}
+
+TEST_F(GmViewMsgTest, AgentTextsAreDestroyedInTheirOwnRange) {
+  struct Case {
+    u32 msgId;
+    u32 removed;  // child id
+    u32 kept;
+  };
+  const Case cases[] = {
+      {0x1000000e, 0x01000004, 0x02000004},
+      {0x10000010, 0x01000004, 0x03000004},
+      {0x10000018, 0x02000004, 0x01000004},
+      {0x1000001a, 0x03000004, 0x02000004},
+  };
+  for (const Case& c : cases) {
+    const u32 removed = Bare(c.removed), kept = Bare(c.kept);
+    Send(c.msgId, FrameMsgValue(4));
+    EXPECT_FALSE(FrameIsValid(removed)) << std::hex << c.msgId;
+    EXPECT_TRUE(FrameIsValid(kept)) << std::hex << c.msgId;
+    FrameDestroyChildren(view);
+  }
+}
+
+struct NpcLine {
+  const char16_t* text;
+  u32 word;
+  u32 agent;
+  u32 word3;
+  u32 speakerKind;
+};
+
+TEST_F(GmViewMsgTest, AnNpcLineGoesToChatWhileItsControlIsSwitchedOff) {
+  const u32 listener = FrameCreate(0, 0, 8, &SpeechProc, nullptr, nullptr);
+  FrameRegisterMessage(listener, UI_MSG_CHAT_SPEECH);
+  struct Case {
+    u32 speakerKind;
+    u32 hiddenControl;  // switched off in the HUD customisation, 0 none
+    bool toChat;
+  };
+  const Case cases[] = {
+      {0, CONTROL_NPC_DIALOGUE_2, true},
+      {1, CONTROL_NPC_DIALOGUE_1, true},
+      {0, CONTROL_NPC_DIALOGUE_1, false},  // kind 0 speaks in control 93
+      {1, 0, false},
+  };
+  for (const Case& c : cases) {
+    GmViewState& s = *GmViewGetState();
+    std::fill(std::begin(s.hideMask), std::end(s.hideMask), u8(0));
+    if (c.hiddenControl)
+      s.hideMask[c.hiddenControl] = 1u << GMVIEW_SHOW_CUSTOMIZE;
+    Speech().clear();
+    NpcLine line{u"coded", 3, 12, 0, c.speakerKind};
+    Send(0x1000000c, &line);
+    ASSERT_EQ(Speech().size(), c.toChat ? 1u : 0u) << c.speakerKind << " " << c.hiddenControl;
+    if (c.toChat) {
+      const UiMsgChatSpeech& m = Speech()[0];
+      EXPECT_EQ(m.kind, 11u);
+      EXPECT_EQ(m.text, line.text);
+      EXPECT_EQ(m.word, 3u);
+      EXPECT_EQ(m.agent, 12u);
+      EXPECT_EQ(m.suppress, 0u);
+    }
+  }
+  FrameDestroy(listener);
+}
+
+TEST_F(GmViewMsgTest, QueriesAndPreferencesFollowTheViewsFlags) {
+  u32 answer = 7;
+  GmViewGetState()->flags = GMVIEW_FLAG_TARGET_CALL;
+  Send(0x1000019b, nullptr, &answer);
+  EXPECT_EQ(answer, 1u);
+  GmViewGetState()->flags = 0;
+  Send(0x1000019b, nullptr, &answer);
+  EXPECT_EQ(answer, 0u);
+
+  struct Case {
+    u32 pref, value;
+    u32 flag;
+    bool set;
+  };
+  const Case cases[] = {
+      {21, 0, GMVIEW_FLAG_NO_SINGLE_CLICK, true}, {21, 1, GMVIEW_FLAG_NO_SINGLE_CLICK, false},
+      {23, 0, GMVIEW_FLAG_NO_CLICK_MOVE, true},   {23, 1, GMVIEW_FLAG_NO_CLICK_MOVE, false},
+      {89, 1, GMVIEW_FLAG_NAMES_A, true},         {90, 0, GMVIEW_FLAG_NAMES_B, false},
+  };
+  for (const Case& c : cases) {
+    UiMsgPref m{c.pref, c.value};
+    Send(UI_MSG_PREF_FLAG_CHANGED, &m);
+    EXPECT_EQ((GmViewGetState()->flags & c.flag) != 0, c.set) << c.pref << " = " << c.value;
+  }
+}
+
+TEST_F(GmViewMsgTest, MonologuesAreHeardOnlyOutsideCinematics) {
+  GmViewRegisterMessages(view);
+  auto heard = [&] {
+    Received().clear();
+    FrameBroadcastMessage(MONOLOGUE, nullptr, nullptr);
+    return !Received().empty();
+  };
+  EXPECT_TRUE(heard());
+  Send(UI_MSG_CINEMATIC, nullptr);
+  EXPECT_FALSE(heard());
+  EXPECT_TRUE(GmViewIsHiddenBy(CONTROL_CHAT, GMVIEW_SHOW_CINEMATIC));
+  Send(UI_MSG_CINE_ENDED, nullptr);
+  EXPECT_TRUE(heard());
+  EXPECT_FALSE(GmViewIsHiddenBy(CONTROL_CHAT, GMVIEW_SHOW_CINEMATIC));
+  EXPECT_TRUE(GmViewHasFlag(GMVIEW_FLAG_MATCH_CREATED));
+}
+
+}  // namespace
