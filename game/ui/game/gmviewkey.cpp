@@ -660,6 +660,8 @@ void GmViewBindKeys(u32 frame) {
     FrameAddKeyBinding(frame, key, KEY_BINDING_FLAGS);
   if (MissionCliIsGameMaster())
     GmViewBindDevKeys(frame);
+  if (GmCamIsModeActive(2))
+    GmCamBindFreeKeys(frame);
 }
 
 void GmViewBindDevKeys(u32 frame) {
