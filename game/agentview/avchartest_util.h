@@ -56,6 +56,7 @@ struct Seq {
   float length;
   std::vector<std::pair<u32, float>> events;  // event id, seconds
   u32 code = 0;                                // 0: the animation's own
+  bool layer = false;                          // its bone also plays as a deformer
 };
 
 struct Msg {
@@ -180,6 +181,8 @@ class CharFightTest : public ModelFixture {
         s.sequenceEvents.push_back({s32(at * 100000.0f + 0.5f), u8(event)});
       out.endEvent = u8(s.sequenceEvents.size());
       s.sequences.push_back(out);
+      if (q.layer)
+        s.deformers.push_back({id, 0, {1}});
     }
     std::vector<MdlChunk> more;
     if (!paths.empty())
