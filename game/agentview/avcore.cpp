@@ -111,6 +111,11 @@ const AvDriver& Driver() {
     d.AvCharRefreshAllPartyLinks = &AvCharRefreshAllPartyLinks;
     d.AvCharSetStatMax = &AvCharSetStatMax;
     d.AvCharSetStatus = &AvCharSetStatus;
+    d.AvCharHealthChange = &AvCharHealthChange;
+    d.AvCharSetStatValue = &AvCharSetStatValue;
+    d.AvCharSetStatRates = &AvCharSetStatRates;
+    d.AvCharSetEnergyRegen = &AvCharSetEnergyRegen;
+    d.AvCharSetStatusQuiet = &AvCharSetStatusQuiet;
     d.AvCharQueueAction0 = &AvCharQueueAction0;
     d.AvCharQueueAction1 = &AvCharQueueAction1;
     d.AvCharQueueAction2 = &AvCharQueueAction2;
