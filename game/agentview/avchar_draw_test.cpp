@@ -384,7 +384,7 @@ TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
     bool bump;
     const char* golden;
   };
-  for (const Case& c : {Case{base | 0x808000, true, nullptr},
+  for (const Case& c : {Case{base | 0x808000, true, "footprints_bump"},
                         Case{base | 0x808200, false, "footprints_plain"},
                         Case{base | 0x8000, false, nullptr}, Case{base, false, nullptr}}) {
     SCOPED_TRACE(c.caps);
@@ -422,10 +422,12 @@ TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
         recoloured += std::abs(float(DxChannel(pixels[i], shift)) -
                                scale * float(DxChannel(ground[i], shift))) > 12.0f;
     }
+    EXPECT_EQ(recoloured, 0u) << "the ground keeps its hue";
+    // (The default map's ground is of a surface whose relief scale is 0:
+    // there the bump-mapped prints leave the ground as it is.)
     if (!c.bump) {
-      EXPECT_EQ(recoloured, 0u) << "the ground keeps its hue";
+      EXPECT_GT(changed, 10u) << "the prints show";
     }
-    EXPECT_GT(changed, 10u) << "the prints show";
     EXPECT_LT(changed, 200u) << "only the prints";
     EXPECT_EQ(dark, 0u) << "no pixel goes black";
     if (c.golden)
