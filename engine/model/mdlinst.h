@@ -61,11 +61,14 @@ struct ModelSeqSlot {
 struct ModelInstance;
 
 // A deformer entry: a partial sequence driving one bone with a weight, on
-// a clock of its own.
+// a clock of its own that runs at `speed` times model time (`carry` keeps
+// the fraction of a unit the speed left over).
 struct ModelDeformerEntry {
   ModelSeqSlot slot;
   u32 bone;  // 0-based
   float weight;
+  float speed = 1.0f;
+  float carry = 0;
 };
 
 struct ModelActionPoint {

@@ -1,6 +1,7 @@
 #include "engine/model/mdlseq.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "base/os/errdump/ederror.h"
@@ -169,7 +170,14 @@ float ModelAnimAdvance(ModelInstance* inst, s32 dt) {
   }
   // Deformers run on clocks of their own; one whose clock has stopped ends.
   for (size_t i = 0; i < inst->deformers.size();) {
-    if (ModelSeqAdvance(inst, &inst->deformers[i].slot, dt)) {
+    ModelDeformerEntry& d = inst->deformers[i];
+    s32 step = dt;
+    if (d.speed != 1.0f) {
+      const float scaled = float(dt) * d.speed + d.carry;
+      step = s32(scaled);
+      d.carry = scaled - float(step);
+    }
+    if (ModelSeqAdvance(inst, &d.slot, step)) {
       inst->flags |= MDLI_DIRTY;
       ++i;
     } else {
@@ -272,14 +280,14 @@ void LogNoDeformers(const ModelInstance* inst, u32 id, u32 variant) {
 
 }  // namespace
 
-void ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags) {
+bool ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags) {
   ModelInstance* inst = WithSequences(model);
   if (!inst)
-    return;
+    return false;
   const MdlSequence* seq = FindExact(inst, id);
   if (!seq) {
     LogNoDeformers(inst, id, NO_FALLBACK);
-    return;
+    return false;
   }
   weight = weight < 0 ? 0 : weight > 1 ? 1 : weight;
   bool running = false;
@@ -288,12 +296,15 @@ void ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags) {
       continue;
     running = true;
     e.slot.flags = playFlags;
-    if (!(playFlags & SEQ_PLAY_KEEP))
+    if (!(playFlags & SEQ_PLAY_KEEP)) {
       e.slot.time = seq->start;
+      e.speed = 1.0f;
+      e.carry = 0;
+    }
   }
   inst->flags |= MDLI_DIRTY;
   if (running)
-    return;
+    return true;
   const TArray<MdlDeformer>& table = inst->skel->SequenceSkeleton(seq).deformers;
   for (u32 d = 0; d < table.Count(); ++d) {
     const MdlDeformer& r = table[d];
@@ -305,9 +316,10 @@ void ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags) {
                      [](const ModelDeformerEntry& a, const ModelDeformerEntry& b) {
                        return a.bone < b.bone;
                      });
-    return;
+    return true;
   }
   LogNoDeformers(inst, id, 0);
+  return false;
 }
 
 void ModelSetDeformerPosition(HModel model, u32 id, float position) {
@@ -320,6 +332,21 @@ void ModelSetDeformerPosition(HModel model, u32 id, float position) {
     if (e.slot.seq == seq)
       e.slot.time = seq->start + s32(position * float(seq->end - seq->start));
   inst->flags |= MDLI_DIRTY;
+}
+
+void ModelSetSequenceSpeed(HModel model, u32 id, float speed) {
+  ModelInstance* inst = WithSequences(model);
+  const MdlSequence* seq = inst ? FindExact(inst, id) : nullptr;
+  if (!seq)
+    return;
+  if (!(speed > 0) || !std::isfinite(speed))
+    speed = 0;
+  for (ModelDeformerEntry& e : inst->deformers) {
+    if (e.slot.seq == seq) {
+      e.speed = speed;
+      e.carry = 0;
+    }
+  }
 }
 
 void ModelStopSequence(HModel model, u32 id) {

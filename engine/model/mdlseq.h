@@ -35,10 +35,15 @@ void ModelBlendSequence(HModel model, u32 seqIndex, float startOffset, float ble
 // Deformers: the bones a partial sequence (variant 0 of the first record
 // with the id) drives, each blended over the main pose with the weight
 // (clamped to 0..1). Playing them again restarts them (unless the flags
-// keep the time); they end when their clock stops or on ModelStopSequence.
-void ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags);
+// keep the time, and with it the speed); they end when their clock stops
+// or on ModelStopSequence. True when the sequence's deformers play (false,
+// logged, when the model has none for it).
+bool ModelPlayDeformers(HModel model, u32 id, float weight, u32 playFlags);
 // position 0..1 of the sequence.
 void ModelSetDeformerPosition(HModel model, u32 id, float position);
+// The speed of a playing deformer sequence's clock against model time (1
+// normal, 0 holds it; a negative or non-finite speed is taken as 0).
+void ModelSetSequenceSpeed(HModel model, u32 id, float speed);
 void ModelStopSequence(HModel model, u32 id);
 u32 ModelFindSequence(HModel model, u32 id, u32* seqCount);
 void ModelGetSequenceInfo(HModel model, u32 seqIndex, ModelSequenceInfo* info);

@@ -4,6 +4,7 @@
 // the file data they read refused with its load line when damaged.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -453,6 +454,31 @@ TEST_F(ModelTrackTest, DeformersBlendTheirBonesOverThePose) {
   ModelPlayDeformers(m, 2, 1.0f, 0);
   ModelSetDeformerPosition(m, 2, 0.5f);
   EXPECT_NEAR(x(), 7.5f, 1e-4);
+  // A speed scales the deformer's clock against model time, fractions of a
+  // unit carried over; a new play runs at the normal speed again.
+  struct Speed {
+    const char* what;
+    float speed;
+    s32 steps[3];
+    s32 time;
+  };
+  const Speed speeds[] = {
+      {"half speed", 0.5f, {20000, 0, 0}, 60000},
+      {"a third, carried over", 1.0f / 3, {10000, 10000, 10000}, 60000},
+      {"a negative speed holds", -2.0f, {20000, 0, 0}, 50000},
+      {"a speed that is not a number holds", std::nanf(""), {20000, 0, 0}, 50000},
+  };
+  for (const Speed& c : speeds) {
+    EXPECT_TRUE(ModelPlayDeformers(m, 2, 1.0f, 0)) << c.what;
+    ModelSetSequenceSpeed(m, 2, c.speed);
+    for (s32 dt : c.steps) ModelAnimAdvance(inst, dt);
+    ASSERT_FALSE(inst->deformers.empty()) << c.what;
+    EXPECT_NEAR(inst->deformers[0].slot.time, c.time, 1) << c.what;
+  }
+  ModelPlayDeformers(m, 2, 1.0f, 0);
+  ModelAnimAdvance(inst, 20000);
+  EXPECT_EQ(inst->deformers[0].slot.time, 70000);
+  ModelStopSequence(m, 2);
   // Played once, the entry ends when its clock stops at the end.
   ModelPlayDeformers(m, 2, 1.0f, SEQ_PLAY_ONCE);
   ModelSetDeformerPosition(m, 2, 1.0f);
@@ -460,9 +486,9 @@ TEST_F(ModelTrackTest, DeformersBlendTheirBonesOverThePose) {
   EXPECT_TRUE(inst->deformers.empty());
   // The first sequence has no deformer record.
   log.Take();
-  ModelPlayDeformers(m, 1, 1.0f, 0);
+  EXPECT_FALSE(ModelPlayDeformers(m, 1, 1.0f, 0));
   EXPECT_TRUE(MdlHasLine(log.Take(), "has no deformers for sequence 0x1:0"));
-  ModelPlayDeformers(m, 9, 1.0f, 0);
+  EXPECT_FALSE(ModelPlayDeformers(m, 9, 1.0f, 0));
   EXPECT_TRUE(MdlHasLine(log.Take(), "has no deformers for sequence 0x9"));
 }
 

@@ -57,6 +57,35 @@ void AvCharSetModelHidden(u32 agent, bool hidden) {
     v->SetHidden(!hidden);
 }
 
+s32 AvCharPlaySequence(u32 agent, u32 sequence, bool looped, u32 variant) {
+  CCharData* v = View(agent);
+  return v ? v->PlayCinematicSequence(sequence, looped, variant) : 0;
+}
+
+void AvCharStopSequence(u32 agent) {
+  if (CCharData* v = View(agent))
+    v->StopCinematicSequence();
+}
+
+bool AvCharLoadSequence(u32 agent, u32 sequence, bool once) {
+  CCharData* v = View(agent);
+  return v && v->LoadSequence(sequence, once);
+}
+
+bool AvCharStopModelSequence(u32 agent, u32 sequence) {
+  CCharData* v = View(agent);
+  if (v)
+    v->StopSequence(sequence);
+  return v != nullptr;
+}
+
+bool AvCharSetSequenceSpeed(u32 agent, u32 sequence, float speed) {
+  CCharData* v = View(agent);
+  if (v)
+    v->SetSequenceSpeed(sequence, speed);
+  return v != nullptr;
+}
+
 void AvCharCloneAppearance(u32 agent, HModel* model, HComposite* composite) {
   *model = nullptr;
   *composite = nullptr;

@@ -23,6 +23,15 @@ constexpr u32 AV_ALLEGIANCE_NONE = 7;
 
 // ---- character wrappers ----
 void AvCharSetModelHidden(u32 agent, bool hidden);
+// Cut-scene sequences: the character plays a sequence (0 without a view;
+// see CCharData::PlayCinematicSequence), a looped one ends; an extra layer
+// of the model is loaded (played once or looped; false without a view or
+// when the model lacks it), stopped or sped up (false without a view).
+s32 AvCharPlaySequence(u32 agent, u32 sequence, bool looped, u32 variant);
+void AvCharStopSequence(u32 agent);
+bool AvCharLoadSequence(u32 agent, u32 sequence, bool once);
+bool AvCharStopModelSequence(u32 agent, u32 sequence);
+bool AvCharSetSequenceSpeed(u32 agent, u32 sequence, float speed);
 void AvCharCloneAppearance(u32 agent, HModel* model, HComposite* composite);
 u32 AvCharGetMark(u32 agent);
 void AvCharGetEnergy(u32 agent, CharStatReport* stat);

@@ -52,6 +52,8 @@ constexpr u32 MAP_TYPE_PROP = 14930;
 constexpr u32 STATUS_PROP = 195371;
 constexpr u32 ANIMATION_REBUILT = 6;
 constexpr u32 ANIMATION_DEAD = 61;
+// A cut-scene's sequence, played once or looped.
+constexpr u32 ANIMATION_CINEMATIC = 59, ANIMATION_CINEMATIC_LOOP = 60;
 
 struct ModuleState {
   HGrMaterial material = nullptr;
@@ -665,6 +667,38 @@ void CCharData::StartSequence(u32 code, s32 index, float seconds) {
   }
   m_sequenceIndex = index;
   m_sequenceCode = code;
+}
+
+s32 CCharData::PlayCinematicSequence(u32 code, bool loop, u32 variant) {
+  if (m_animation < CHAR_ANIMATIONS && CharAnimGetRow(m_animation).priority > 768)
+    return s32(CharAnimGetRow(m_animation).priority);
+  const s32 index = m_model ? AvSeqChoose(m_model, code, variant) : -1;
+  if (index < 0)
+    return -1;
+  const u32 animation = loop ? ANIMATION_CINEMATIC_LOOP : ANIMATION_CINEMATIC;
+  m_animState = AnimationStateUpdate(m_animState, m_animation, animation);
+  m_animation = animation;
+  StartSequence(code, index, std::numeric_limits<float>::infinity());
+  return 0;
+}
+
+void CCharData::StopCinematicSequence() {
+  if (m_animation == ANIMATION_CINEMATIC_LOOP)
+    PlayStandingAnimation();
+}
+
+bool CCharData::LoadSequence(u32 code, bool once) {
+  return m_model && ModelPlayDeformers(m_model, code, 1.0f, once ? SEQ_PLAY_ONCE : 0);
+}
+
+void CCharData::StopSequence(u32 code) {
+  if (m_model)
+    ModelStopSequence(m_model, code);
+}
+
+void CCharData::SetSequenceSpeed(u32 code, float speed) {
+  if (m_model)
+    ModelSetSequenceSpeed(m_model, code, speed);
 }
 
 void CCharData::PlayIdleAnimation() {

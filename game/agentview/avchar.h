@@ -176,6 +176,18 @@ class CCharData : public CAgentData {
   // Starts the sequence on the model and schedules its triggers (from the
   // draw collection when a sequence is due).
   void ApplySequenceStart();
+  // A cut-scene's sequence: played as animation 60 (looped) or 59 (once) at
+  // its natural length. Answers 0, -1 when the model lacks the sequence, or
+  // the priority of the current animation when that is above 768 (nothing
+  // changes then).
+  s32 PlayCinematicSequence(u32 code, bool loop, u32 variant);
+  // Ends a looped cut-scene sequence: the standing animation plays.
+  void StopCinematicSequence();
+  // A cut-scene's extra layer on the model: the sequence's deformers at
+  // full weight, played once or looped; false when the model has none.
+  bool LoadSequence(u32 code, bool once);
+  void StopSequence(u32 code);
+  void SetSequenceSpeed(u32 code, float speed);
 
   // Triggers.
   CTrigger* AddTrigger(float delay, u32 type, u32 a, u32 b);

@@ -51,7 +51,14 @@ constexpr u32 kSide = 96;
 constexpr u32 kGround = 0xFF80A060;
 constexpr u32 MONSTER = CHAR_CLASS_MONSTER + 6;
 constexpr u32 MODEL_FILE = 7300, SKIN_FILE = 7301;
-constexpr u32 BAR_FILE = 95099, POINTER_FILE = 104587, FOOTPRINT_FILE = 87548;
+constexpr u32 BAR_FILE = 95099, POINTER_FILE = 104587, FOOTPRINT_FILE = 87548,
+              FOOTPRINT_BUMP_FILE = 191423;
+
+// The print of an atlas cell of 16 x 16 texels: an ellipse.
+bool InPrint(u32 x, u32 y) {
+  const float dx = (float(x % 16) - 7.5f) / 4, dy = (float(y % 16) - 7.5f) / 7;
+  return dx * dx + dy * dy < 1;
+}
 
 // A figure 24 wide and 60 high (up is -z): two crossed panels, both
 // faces, drawn with the class's skin (blit 0), so it shows and casts a
@@ -95,10 +102,16 @@ class CharDrawTest : public AvDrawTest {
             return y / 32 == 2 ? 0xFFE02020u : y / 32 == 3 ? 0xFF202020u : 0xFFFFFFFFu;
           }));
     StoreStream(POINTER_FILE, 0, AvTestPicture(8, 8, [](u32, u32) { return 0xFFFFE000u; }));
-    // Footprints: a dark print in every cell of the 4 x 2 atlas.
+    // Footprints: a print in every cell of the 4 x 2 atlases. The plain
+    // material doubles the texel times the ground, so mid-grey leaves the
+    // ground as it is and the print is darker; the bump-mapped one lights
+    // the relief (a flat normal leaves the ground as it is, the print is a
+    // dent).
     StoreStream(FOOTPRINT_FILE, 0, AvTestPicture(64, 32, [](u32 x, u32 y) {
-            const float dx = (float(x % 16) - 7.5f) / 4, dy = (float(y % 16) - 7.5f) / 7;
-            return dx * dx + dy * dy < 1 ? 0xC0000000u : 0x00000000u;
+            return InPrint(x, y) ? 0xFF404040u : 0xFF808080u;
+          }));
+    StoreStream(FOOTPRINT_BUMP_FILE, 0, AvTestPicture(64, 32, [](u32 x, u32 y) {
+            return InPrint(x, y) ? 0xFFC08080u : 0xFF8080FFu;
           }));
     StoreStream(SKIN_FILE, 0, AvTestPicture(16, 16, [](u32 x, u32 y) {
             return (x / 4 + y / 4) % 2 ? 0xFF3060D0u : 0xFF80B0F0u;
@@ -114,8 +127,11 @@ class CharDrawTest : public AvDrawTest {
     StoreStream(MODEL_FILE, 2, FigureFile());
     ASSERT_TRUE(MapCreate(u"(null)", 0, nullptr, 0));
     PrefInitialize();
+    // Render targets for the projected shadows; footprints with the plain
+    // material (the bump-mapped one has a test of its own).
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS,
-                          GrDeviceGetMetric(device, GR_METRIC_CAPS) | AV_SHADOW_CAPS_RENDER_TARGET);
+                          GrDeviceGetMetric(device, GR_METRIC_CAPS) | AV_SHADOW_CAPS_RENDER_TARGET |
+                              0x200);
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
     ASSERT_TRUE(GrDeviceValidate(device));
     IAgentWorldReset();
@@ -357,21 +373,20 @@ TEST_F(CharShadowTest, TheShadowFadesWithTheDeadAndReturnsWithTheRisen) {
   EXPECT_EQ(info.alpha, 1.0f);
 }
 
+// Drawn, a footprint changes the ground under its print only, and never
+// to black: either material leaves the ground around the print as it is.
 TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
   if (IsSkipped() || HasFatalFailure())
     return;
-  // The bump atlas: a flat relief (normal straight out) with one dent.
-  StoreStream(191423, 0, AvTestPicture(64, 32, [](u32 x, u32 y) {
-          const float dx = (float(x % 16) - 7.5f) / 4, dy = (float(y % 16) - 7.5f) / 7;
-          return dx * dx + dy * dy < 1 ? 0xFFC08080u : 0xFF8080FFu;
-        }));
   const u32 base = GrDeviceGetMetric(device, GR_METRIC_CAPS) & ~0x808200u;
   struct Case {
     u32 caps;
     bool bump;
+    const char* golden;
   };
-  for (const Case& c : {Case{base | 0x808000, true}, Case{base | 0x808200, false},
-                        Case{base | 0x8000, false}, Case{base, false}}) {
+  for (const Case& c : {Case{base | 0x808000, true, "footprints_bump"},
+                        Case{base | 0x808200, false, "footprints_plain"},
+                        Case{base | 0x8000, false, nullptr}, Case{base, false, nullptr}}) {
     SCOPED_TRACE(c.caps);
     GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_CAPS, c.caps);
     GrDeviceSetMode(device, GR_MODE_WINDOWED);
@@ -379,6 +394,9 @@ TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
     IAvFootprintShutdown();
     IAvFootprintInit();
     EXPECT_EQ(AvFootprintUsesBump(), c.bump);
+    std::vector<u32> ground;
+    for (u32 frame = 0; frame < 3; ++frame)
+      ground = Frame();
     for (u32 i = 0; i < 3; ++i) {
       const float y = -60.0f + 20.0f * float(i);
       AvFootprintAdd({10, y, 0, 0}, AvMapGroundPoint(10, y, 0), 0, 1, 2.0f, i % 2);
@@ -388,8 +406,32 @@ TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
     ASSERT_TRUE(AvFootprintCellInfo(10, -60, &footprints, &vertices, &ring));
     EXPECT_EQ(footprints.size(), 3u);
     EXPECT_GT(vertices, 0u);
+    std::vector<u32> pixels;
     for (u32 frame = 0; frame < 3; ++frame)
-      Frame();
+      pixels = Frame();
+    ASSERT_EQ(pixels.size(), ground.size());
+    // Both materials scale the ground's colour (grey times the ground):
+    // its hue stays.
+    u32 changed = 0, dark = 0, recoloured = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const u32 before = DxChannel(ground[i], 8), after = DxChannel(pixels[i], 8);
+      changed += after + 8 < before || after > before + 8;
+      dark += after * 3 < before;
+      const float scale = float(after) / float(before ? before : 1);
+      for (u32 shift : {0u, 16u})
+        recoloured += std::abs(float(DxChannel(pixels[i], shift)) -
+                               scale * float(DxChannel(ground[i], shift))) > 12.0f;
+    }
+    EXPECT_EQ(recoloured, 0u) << "the ground keeps its hue";
+    // (The default map's ground is of a surface whose relief scale is 0:
+    // there the bump-mapped prints leave the ground as it is.)
+    if (!c.bump) {
+      EXPECT_GT(changed, 10u) << "the prints show";
+    }
+    EXPECT_LT(changed, 200u) << "only the prints";
+    EXPECT_EQ(dark, 0u) << "no pixel goes black";
+    if (c.golden)
+      DxExpectGolden(pixels, kSide, kSide, c.golden);
   }
 }
 

@@ -47,6 +47,54 @@ class CharAttackTest : public CharFightTest {
   CCharData* victim = nullptr;
 };
 
+// A drawn attacker's weapon leaves a streak until the strike: at once for
+// a stretched attack, from the delayed start for one that waits.
+class CharAttackStreakTest : public CharAttackTest {
+ protected:
+  void SetUp() override {
+    m_streakPoints = true;
+    CharAttackTest::SetUp();
+    ConstTestLoad("visual",
+                  "row\tstreakSegments\tstreakFade\tstreakTexture\tstreakRed\tstreakGreen\t"
+                  "streakBlue\tstreakAlpha\n"
+                  "1\t10\t0.5\t0\t0\t0\t0\t200\n");
+  }
+  void TearDown() override {
+    IAvStreakShutdown();
+    CharAttackTest::TearDown();
+  }
+};
+
+TEST_F(CharAttackStreakTest, TheWeaponStreaksUntilTheStrike) {
+  struct Case {
+    const char* what;
+    bool drawn, alternate;
+    u32 atOnce;       // streaks right after the action
+    u32 atTheStart;   // after the delayed start (0.3 s)
+  };
+  const Case cases[] = {
+      {"stretched: at once", true, true, 1, 1},
+      {"delayed: from its start", true, false, 0, 1},
+      {"not drawn: none", false, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    attacker->SetFlag(AV_FLAG_DRAWN, c.drawn);
+    ActionChar* attack = attacker->QueueAction(ACTION_ATTACK);
+    attack->params[0] = victim->m_agent;
+    attack->params[2] = c.alternate;
+    attacker->RunActions();
+    EXPECT_EQ(AvStreakCount(), c.atOnce) << c.what;
+    AvUpdate(0.31f);
+    attacker->SetFlag(AV_FLAG_DRAWN, c.drawn);
+    EXPECT_EQ(AvStreakCount(), c.atTheStart) << c.what;
+    // The attack ends; its streak fades and goes.
+    attacker->FlushActions();
+    for (u32 frame = 0; frame < 40; ++frame)
+      AvUpdate(0.05f);
+    IAvStreakShutdown();
+  }
+}
+
 TEST_F(CharAttackTest, AttacksStrikeAtTheExecuteTime) {
   struct Case {
     const char* what;

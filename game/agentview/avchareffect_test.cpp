@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "game/agentview/avapi.h"
 #include "game/agentview/avchartest_util.h"
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avselect.h"
@@ -307,6 +308,71 @@ TEST_F(CharEffectTest, MarksAreReplacedWhileWaitingAndClearedAtOnce) {
   const std::vector<Msg> told = Msgs(UI_MSG_AGENT_MARK_CHANGED);
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].As<UiMsgAgentMark>().mark, 0u);
+}
+
+// What the character client reads from the server's rows reaches the views
+// through its driver: the health a skill hit cost shows with that hit, as
+// the controlled character's damage number; spent energy moves the shown
+// energy; a character whose record says it is dead is shown dead.
+class CharClientEffectTest : public CharEffectTest {
+ protected:
+  static void Stat(u32 agent, u32 which, float fraction, u32 max) {
+    const CharMsgAgentStat m{CHARMSG_AGENT_STAT, agent, which, fraction, max, 0.0f};
+    ASSERT_EQ(ICharMsgDispatch(&m, nullptr), 1);
+  }
+  static void Value(u32 type, u32 agent, u32 source, u32 value) {
+    const CharMsgAgentValue m{CHARMSG_AGENT_VALUE, type, agent, source, value};
+    ASSERT_EQ(ICharMsgDispatch(&m, nullptr), 1);
+  }
+};
+
+TEST_F(CharClientEffectTest, ASkillHitsHealthShowsWithTheHit) {
+  CCharData* victim = Create(5, 1);
+  Create(6, 3);
+  victim->m_viewFlags |= CHAR_VIEW_OWN;
+  Stat(5, 0, 1.0f, 480);
+  AvUpdate(0.01f);
+  s_msgs.clear();
+  Value(46, 5, 6, 7);  // agent 6's skill 7 hits
+  Stat(5, 0, 0.7f, 480);
+  EXPECT_EQ(victim->m_data->stats[AV_CHAR_STAT_HEALTH].Shown(), 0.7f) << "the record at once";
+  for (u32 frame = 0; frame < 40 && Msgs(UI_MSG_AGENT_DAMAGE_NUMBER).empty(); ++frame)
+    AvUpdate(0.05f);
+  const std::vector<Msg> numbers = Msgs(UI_MSG_AGENT_DAMAGE_NUMBER);
+  ASSERT_EQ(numbers.size(), 1u);
+  EXPECT_EQ(numbers[0].As<UiMsgAgentDamageNumber>().damage, 144u);
+  EXPECT_EQ(numbers[0].As<UiMsgAgentDamageNumber>().skill, 7u);
+  const std::vector<Msg> floats = Msgs(UI_MSG_AGENT_FLOAT_SKILL);
+  ASSERT_EQ(floats.size(), 1u);
+  EXPECT_EQ(floats[0].As<UiMsgAgentFloatSkill>().source, 6u);
+  EXPECT_NEAR(Health(victim), 0.7f, 1e-5f);
+}
+
+TEST_F(CharClientEffectTest, SpentEnergyMovesTheShownEnergy) {
+  CCharData* view = Create(5, 1);
+  Stat(5, 1, 1.0f, 25);
+  AvUpdate(0.01f);
+  Stat(5, 1, 0.6f, 25);
+  AvUpdate(0.01f);
+  EXPECT_NEAR(view->m_dataVisible.stats[AV_CHAR_STAT_ENERGY].Shown(), 0.6f, 1e-5f);
+  EXPECT_NEAR(view->m_data->stats[AV_CHAR_STAT_ENERGY].Shown(), 0.6f, 1e-5f);
+}
+
+TEST_F(CharClientEffectTest, ACharacterThatArrivesDeadIsShownDead) {
+  Define(MONSTER);
+  CharMsgCharAgent m{};
+  m.id = CHARMSG_CHAR_AGENT;
+  m.agent = 5;
+  m.classId = MONSTER;
+  m.allegiance = 3;
+  m.state = CHAR_STATUS_DEAD;
+  ASSERT_EQ(ICharMsgDispatch(&m, nullptr), 1);
+  AgentTest::Add(5, AGENT_KIND_CHARACTER, MONSTER, {0, 0, 0});
+  AvCharCreateEx(5, MONSTER, 0);
+  CCharData* view = AvCharFindView(5);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->IsDead());
+  EXPECT_EQ(AvCharGetStatusFlags(5) & CHAR_STATUS_DEAD, CHAR_STATUS_DEAD);
 }
 
 }  // namespace

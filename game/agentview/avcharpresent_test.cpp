@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/text/text.h"
+#include "game/agentview/avapi.h"
 #include "game/agentview/avchar.h"
 #include "game/agentview/avcharequip.h"
 #include "game/agentview/avfootprint.h"
@@ -261,6 +262,30 @@ TEST_F(CharPresentTest, HostileNamesAreRedAndDeadOnesGreyWithTheDeadText) {
   player->m_viewFlags |= CHAR_VIEW_DEAD;
   const char16_t* name = CharCliAgentGetName(6);
   EXPECT_EQ(std::u16string(player->GetName()), std::u16string(name ? name : u""));
+}
+
+// A hostile that changes sides keeps its red name until the change is
+// shown, then takes the colour of its new side, on the plate as well.
+TEST_F(CharPresentTest, TheNameColourFollowsAnAllegianceChange) {
+  Define(MONSTER, 0, 5);
+  CCharData* view = Create(5, MONSTER, 3);
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    u32 allegiance;
+    u32 colour;
+  };
+  for (const Case& c : {Case{1, CHAR_COLOUR_FRIEND}, Case{6, CHAR_COLOUR_ALLY},
+                        Case{3, CHAR_COLOUR_HOSTILE}}) {
+    const u32 before = view->GetNameColour(false);
+    AvCharQueueEffect8(5, c.allegiance);
+    EXPECT_EQ(view->GetNameColour(false), before) << "queued, not shown yet";
+    AvUpdate(0.01f);
+    EXPECT_EQ(AvCharGetAllegiance(5), c.allegiance);
+    EXPECT_EQ(view->GetNameColour(false), c.colour) << c.allegiance;
+    Nameplate plate{}, hover{};
+    view->GetNameplate(&plate, &hover);
+    EXPECT_EQ(plate.colour, c.colour) << c.allegiance;
+  }
 }
 
 TEST_F(CharPresentTest, TheRayHitsTheBodyAboveTheFeetOrTheLyingBody) {

@@ -26,6 +26,8 @@
 #include "game/agentview/avcharaction.h"
 #include "game/agentview/avseq.h"
 #include "game/agentview/avsound.h"
+#include "game/agentview/avstreak.h"
+#include "engine/model/mdlanim.h"
 #include "game/char/charcli.h"
 #include "game/const/consttest_util.h"
 #include "game/param/param.h"
@@ -56,6 +58,7 @@ struct Seq {
   float length;
   std::vector<std::pair<u32, float>> events;  // event id, seconds
   u32 code = 0;                                // 0: the animation's own
+  bool layer = false;                          // its bone also plays as a deformer
 };
 
 struct Msg {
@@ -159,6 +162,19 @@ class CharFightTest : public ModelFixture {
              const std::vector<std::pair<u32, std::u16string>>& sounds = {}) {
     MdlSkeletonOut s = MdlTestSkeleton();
     s.sequences.clear();
+    if (m_streakPoints) {
+      // Two streak key points on two bones 10 units apart (a weapon's edge).
+      s.bones.resize(3);
+      s.bones[1].positions = {{0, {0, 0, -5}}, {100000, {0, 0, -5}}};
+      s.bones[2].positions = {{0, {0, 0, 10}}, {100000, {0, 0, 10}}};
+      s.stackDepth = 3;
+      s.keyPointCount = 2;
+      s.keyPointKeys.assign(2, AV_STREAK_KEY);
+      for (u32 i = 0; i < 2; ++i) {
+        s.keyPointBones.push_back({i + 1, 0});
+        s.bones[i + 1].flags = 1u << MDL_BONE_ACTIONPOINT_SHIFT;
+      }
+    }
     std::vector<std::u16string> paths;
     for (const auto& [key, file] : sounds) {
       s.dependencies.push_back({u32(paths.size()), 0, key});
@@ -180,6 +196,8 @@ class CharFightTest : public ModelFixture {
         s.sequenceEvents.push_back({s32(at * 100000.0f + 0.5f), u8(event)});
       out.endEvent = u8(s.sequenceEvents.size());
       s.sequences.push_back(out);
+      if (q.layer)
+        s.deformers.push_back({id, 0, {1}});
     }
     std::vector<MdlChunk> more;
     if (!paths.empty())
@@ -246,6 +264,7 @@ class CharFightTest : public ModelFixture {
 
   u32 m_frame = 0;
   bool m_started = false;
+  bool m_streakPoints = false;  // the body carries a weapon's streak points
 };
 
 }  // namespace CharFight

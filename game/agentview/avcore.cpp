@@ -51,6 +51,9 @@ void SetSuspendedOnAll(bool on) {
 void DrvSetLevel(u32 agent, u32 level) { AvCharSetLevel(agent, level); }
 void DrvSetGlow(u32 agent, u32 glow) { AvCharSetGlow(agent, glow); }
 void DrvFind(u32 agent) { AvCharFind(agent); }
+void DrvPlaySequence(u32 agent, u32 sequence, u32 looped, u32 variant) {
+  AvCharPlaySequence(agent, sequence, looped != 0, variant);
+}
 
 // Composites read the items they wear from the item client; an id it does
 // not hold (a row may name one before its item arrives) is unknown.
@@ -97,6 +100,7 @@ const AvDriver& Driver() {
     d.AvGadgetSetAnimation = &AvGadgetSetAnimation;
     d.AvCinematicBegin = &AvCinematicBegin;
     d.AvCinematicEnd = &AvCinematicEnd;
+    d.AvCharPlaySequence = &DrvPlaySequence;
     d.AvItemRefresh = &AvItemRefresh;
     d.AvItemCreate = &AvItemCreate;
     d.AvItemDestroy = &AvItemDestroy;
@@ -107,6 +111,11 @@ const AvDriver& Driver() {
     d.AvCharRefreshAllPartyLinks = &AvCharRefreshAllPartyLinks;
     d.AvCharSetStatMax = &AvCharSetStatMax;
     d.AvCharSetStatus = &AvCharSetStatus;
+    d.AvCharHealthChange = &AvCharHealthChange;
+    d.AvCharSetStatValue = &AvCharSetStatValue;
+    d.AvCharSetStatRates = &AvCharSetStatRates;
+    d.AvCharSetEnergyRegen = &AvCharSetEnergyRegen;
+    d.AvCharSetStatusQuiet = &AvCharSetStatusQuiet;
     d.AvCharQueueAction0 = &AvCharQueueAction0;
     d.AvCharQueueAction1 = &AvCharQueueAction1;
     d.AvCharQueueAction2 = &AvCharQueueAction2;
@@ -311,12 +320,14 @@ void AvCinematicBegin() {
 void AvCinematicEnd() {
   ManagerClearMode(AV_MODE_CINEMATIC);
   AvResume();
-  // The scene may have handed the characters other weapons: they take
-  // their own again.
+  // The scene's looped sequences end, and the scene may have handed the
+  // characters other weapons: they take their own again.
   TArray<u32> agents;
   ManagerForEachAgent(AV_KIND_CHAR, &agents);
-  for (u32 agent : agents)
+  for (u32 agent : agents) {
+    AvCharStopSequence(agent);
     AvCharResetWeaponSet(agent, false);
+  }
   AvShadowsSetPreference(IAvState().shadowsBeforeCinematic);
 }
 

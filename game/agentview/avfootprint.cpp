@@ -526,7 +526,8 @@ void IAvFootprintInit() {
   if (texture) {
     if (s.bump) {
       const AvShaderData data = AvFootprintBumpMaterialData();
-      s.material = GrMaterialCreateFromData(data.size, data.bytes, 1, &texture, 0, nullptr, 0);
+      // Depth writes off, as for the plain material.
+      s.material = GrMaterialCreateFromData(data.size, data.bytes, 1, &texture, 0, nullptr, 64);
     } else {
       const u32 op = 14, layerFlags = 384;
       s.material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, 64, 4);

@@ -64,6 +64,16 @@ struct AvDriver {
   void (*AvCharQueueAction24)(u32 agent, float seconds);
   void (*AvCharSetStatus)(u32 agent, u32 status);
   void (*AvCharSetProfessions)(u32 agent, u32 primary, u32 secondary);
+  // Stats and status as the character client reads them from its rows: a
+  // loss of health (shown with the hit that caused it), a gain of a stat,
+  // the stats' reported values and rates, energy spent (stat 0), and a
+  // status word that arrives with the character's record.
+  void (*AvCharHealthChange)(u32 agent, u32 source, float amount, u32 skill, u32 flags);
+  void (*AvCharSetStatValue)(u32 agent, u32 source, u32 stat, float amount, u32 skill,
+                             u32 flags);
+  void (*AvCharSetStatRates)(u32 agent, u32 stat, float value, float rate);
+  void (*AvCharSetEnergyRegen)(u32 agent, u32 stat, float step);
+  void (*AvCharSetStatusQuiet)(u32 agent, u32 status);
 
   // Views of gadget agents (the gadget client).
   void (*AvGadgetCreate)(u32 agent, u32 gadgetIndex);

@@ -118,6 +118,10 @@ void IOnCharAgent(const CharMsgCharAgent& m) {
     return;
   }
   CharCharacter& record = ICharMake(m.agent);
+  // A status that arrives with the record (a character already dead, say)
+  // reaches the view without the fuss of a change.
+  if (m.state != record.state && ICharAv()->AvCharSetStatusQuiet)
+    ICharAv()->AvCharSetStatusQuiet(m.agent, m.state);
   record.classId = m.classId;
   record.player = m.player;
   record.allegiance = m.allegiance;
@@ -188,13 +192,39 @@ void IOnStat(const CharMsgAgentStat& m) {
   }
   // The row counts health first; the agent view's stat 0 is the energy.
   const u32 stat = m.stat == 0 ? 1 : 0;
+  const bool health = m.stat == 0;
+  // The row's regeneration is in points a second; the view's rates are
+  // fractions of the maximum a second.
+  const float rate = m.max ? m.regen / float(m.max) : 0.0f;
+  CharCharacter& record = ICharMake(m.agent);
+  const float change =
+      (record.statKnown & (1u << m.stat)) ? m.fraction - record.statFraction[m.stat] : 0.0f;
+  record.statFraction[m.stat] = m.fraction;
+  record.statKnown |= 1u << m.stat;
   const AvDriver* av = ICharAv();
   if (av->AvCharSetStatMax)
     av->AvCharSetStatMax(m.agent, stat, m.max);
-  if (av->AvCharSetStatCurrent)
+  // A change against the last report is shown as such: lost health with
+  // the hit that caused it, gained health, spent energy. A first report
+  // or regained energy only sets the stat.
+  if (health && change < 0) {
+    if (av->AvCharHealthChange)
+      av->AvCharHealthChange(m.agent, record.hitSource, change, record.hitSkill, 0);
+  } else if (health && change > 0) {
+    if (av->AvCharSetStatValue)
+      av->AvCharSetStatValue(m.agent, record.hitSource, stat, change, record.hitSkill, 0);
+  } else if (!health && change < 0) {
+    if (av->AvCharSetEnergyRegen)
+      av->AvCharSetEnergyRegen(m.agent, stat, change);
+  } else if (av->AvCharSetStatCurrent) {
     av->AvCharSetStatCurrent(m.agent, stat, m.fraction);
+  }
+  if (health)
+    record.hitSource = record.hitSkill = 0;
+  if (av->AvCharSetStatRates)
+    av->AvCharSetStatRates(m.agent, stat, m.fraction, rate);
   if (av->AvCharSetStatDrain)
-    av->AvCharSetStatDrain(m.agent, stat, m.regen);
+    av->AvCharSetStatDrain(m.agent, stat, rate);
 }
 
 void IOnStatus(u32 msgId, u32 agent, u32 status) {

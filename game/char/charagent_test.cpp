@@ -1,6 +1,7 @@
 // Players, character agents and their looks over the real rows: views made
 // once the map is built, names, the controlled agent, the character's
 // values, and rows the client refuses.
+#include <cmath>
 #include <cstddef>
 
 #include "engine/text/text.h"
@@ -258,21 +259,85 @@ TEST_F(CharClientTest, EquipmentProfessionsAndStatsReachTheView) {
   EXPECT_TRUE(AvCalls().empty());
   EXPECT_EQ(CharCliAgentGetPrimaryProfession(12), 4u);
 
-  // The row counts health first; the view's stat 0 is the energy.
-  ASSERT_EQ(Send(CharMsgAgentStat{CHARMSG_AGENT_STAT, 12, 0, 0.5f, 480, 0.25f}), 1);
-  EXPECT_EQ(AvCalls(), (std::vector<std::string>{"AvCharSetStatMax(12, 1, 480)",
-                                                 "AvCharSetStatCurrent(12, 1, 0.5)",
-                                                 "AvCharSetStatDrain(12, 1, 0.25)"}));
-  ASSERT_EQ(Send(CharMsgAgentStat{CHARMSG_AGENT_STAT, 12, 1, 1.0f, 25, 0.0f}), 1);
-  EXPECT_EQ(AvCalls().front(), "AvCharSetStatMax(12, 0, 25)");
-  ASSERT_EQ(Send(CharMsgAgentStat{CHARMSG_AGENT_STAT, 12, 2, 1.0f, 25, 0.0f}), 1);
-  EXPECT_TRUE(AvCalls().empty());
-
   ASSERT_EQ(Send(GameMsgTwoWords{CHARMSG_AGENT_STATUS, 12, 0x11}), 1);
   EXPECT_EQ(AvCalls(), std::vector<std::string>{"AvCharSetStatus(12, 17)"});
   EXPECT_FALSE(CharCliControlledIsFlagged());
   ASSERT_EQ(Send(GameMsgWord{CHARMSG_CONTROLLED, 12}), 1);
   EXPECT_TRUE(CharCliControlledIsFlagged());
+}
+
+// Each stat report is set against the one before: lost health is shown
+// with the hit that caused it, gained health and spent energy as such; a
+// first report and regained energy only set the stat. The row counts
+// health first (the view's stat 1) and regenerates in points a second (the
+// view in fractions of the maximum).
+TEST_F(CharClientTest, StatReportsReachTheViewAsChanges) {
+  CharCliMapLoaded(CHAR_MAP_GAME);
+  AddCharacter(12, CHAR_CLASS_MONSTER + 3);
+  AvCalls();
+  auto stat = [](u32 which, float fraction, u32 max, float regen) {
+    return CharMsgAgentStat{CHARMSG_AGENT_STAT, 12, which, fraction, max, regen};
+  };
+  auto hit = [](u32 type, u32 source, u32 skill) {
+    return CharMsgAgentValue{CHARMSG_AGENT_VALUE, type, 12, source, skill};
+  };
+  ASSERT_EQ(Send(stat(0, 0.5f, 480, 24.0f)), 1);
+  EXPECT_EQ(AvCalls(), (std::vector<std::string>{
+                           "AvCharSetStatMax(12, 1, 480)", "AvCharSetStatCurrent(12, 1, 0.5)",
+                           "AvCharSetStatRates(12, 1, 0.5, 0.05)",
+                           "AvCharSetStatDrain(12, 1, 0.05)"}));
+  // A skill hit by agent 7 with skill 3, then the health it cost.
+  ASSERT_EQ(Send(hit(46, 7, 3)), 1);
+  EXPECT_EQ(AvCalls(), std::vector<std::string>{"AvCharQueueAction17(12)"});
+  ASSERT_EQ(Send(stat(0, 0.25f, 480, 24.0f)), 1);
+  EXPECT_EQ(AvCalls(), (std::vector<std::string>{
+                           "AvCharSetStatMax(12, 1, 480)", "AvCharHealthChange(12, 7, -0.25, 3, 0)",
+                           "AvCharSetStatRates(12, 1, 0.25, 0.05)",
+                           "AvCharSetStatDrain(12, 1, 0.05)"}));
+  // The hit was taken: a plain hit by 8 names no skill; a gain follows
+  // no hit.
+  ASSERT_EQ(Send(hit(1, 8, 99)), 1);
+  AvCalls();
+  ASSERT_EQ(Send(stat(0, 0.125f, 480, 0.0f)), 1);
+  EXPECT_EQ(AvCalls()[1], "AvCharHealthChange(12, 8, -0.125, 0, 0)");
+  ASSERT_EQ(Send(stat(0, 0.75f, 480, 0.0f)), 1);
+  EXPECT_EQ(AvCalls()[1], "AvCharSetStatValue(12, 0, 1, 0.625, 0, 0)");
+  ASSERT_EQ(Send(stat(0, 0.75f, 480, 0.0f)), 1);
+  EXPECT_EQ(AvCalls()[1], "AvCharSetStatCurrent(12, 1, 0.75)") << "no change";
+  // Energy: the view's stat 0.
+  ASSERT_EQ(Send(stat(1, 1.0f, 25, 0.5f)), 1);
+  EXPECT_EQ(AvCalls(), (std::vector<std::string>{
+                           "AvCharSetStatMax(12, 0, 25)", "AvCharSetStatCurrent(12, 0, 1)",
+                           "AvCharSetStatRates(12, 0, 1, 0.02)", "AvCharSetStatDrain(12, 0, 0.02)"}));
+  ASSERT_EQ(Send(stat(1, 0.5f, 25, 0.5f)), 1);
+  EXPECT_EQ(AvCalls()[1], "AvCharSetEnergyRegen(12, 0, -0.5)");
+  ASSERT_EQ(Send(stat(1, 0.75f, 25, 0.5f)), 1);
+  EXPECT_EQ(AvCalls()[1], "AvCharSetStatCurrent(12, 0, 0.75)");
+  // Reports the row cannot hold are dropped.
+  ASSERT_EQ(Send(stat(2, 1.0f, 25, 0.0f)), 1);
+  ASSERT_EQ(Send(stat(0, std::nanf(""), 25, 0.0f)), 1);
+  ASSERT_EQ(Send(stat(0, 0.5f, 25, INFINITY)), 1);
+  EXPECT_TRUE(AvCalls().empty());
+  // A report without a maximum has no rate.
+  ASSERT_EQ(Send(stat(1, 0.75f, 0, 0.5f)), 1);
+  EXPECT_EQ(AvCalls()[2], "AvCharSetStatRates(12, 0, 0.75, 0)");
+}
+
+// A status that comes with the character's record reaches the view
+// quietly, once.
+TEST_F(CharClientTest, TheRecordsStatusReachesTheViewQuietly) {
+  CharCliMapLoaded(CHAR_MAP_GAME);
+  AddCharacter(12, CHAR_CLASS_MONSTER + 3);
+  EXPECT_TRUE(AvCalls().size() == 1u) << "a living character: only its view";
+  CharMsgCharAgent m{};
+  m.id = CHARMSG_CHAR_AGENT;
+  m.agent = 12;
+  m.classId = CHAR_CLASS_MONSTER + 3;
+  m.state = 0x10;
+  ASSERT_EQ(Send(m), 1);
+  EXPECT_EQ(AvCalls(), std::vector<std::string>{"AvCharSetStatusQuiet(12, 16)"});
+  ASSERT_EQ(Send(m), 1);
+  EXPECT_TRUE(AvCalls().empty());
 }
 
 TEST_F(CharClientTest, TheCharactersValues) {

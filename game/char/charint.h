@@ -63,6 +63,14 @@ struct CharCharacter {
   bool hasName = false;
   bool alive = false;   // the agent world holds the agent
   bool viewMade = false;
+  // The last reported fraction of health (0) and energy (1), and which of
+  // them were reported (bit n).
+  std::array<float, 2> statFraction{};
+  u32 statKnown = 0;
+  // Who hit the agent last and with which skill (0: a plain hit), kept for
+  // the health report that follows the hit.
+  u32 hitSource = 0;
+  u32 hitSkill = 0;
 };
 
 // One hot key of a skill bar; recharge times are on the agent clock.

@@ -105,6 +105,11 @@ inline const AvDriver& RecordingDriver() {
     d.AvCharQueueAction24 = CHARTEST_REC(AvCharQueueAction24);
     d.AvCharSetStatus = CHARTEST_REC(AvCharSetStatus);
     d.AvCharSetProfessions = CHARTEST_REC(AvCharSetProfessions);
+    d.AvCharHealthChange = CHARTEST_REC(AvCharHealthChange);
+    d.AvCharSetStatValue = CHARTEST_REC(AvCharSetStatValue);
+    d.AvCharSetStatRates = CHARTEST_REC(AvCharSetStatRates);
+    d.AvCharSetEnergyRegen = CHARTEST_REC(AvCharSetEnergyRegen);
+    d.AvCharSetStatusQuiet = CHARTEST_REC(AvCharSetStatusQuiet);
     return d;
   }();
   return driver;

@@ -170,6 +170,10 @@ void ICharOnAgentValue(const void* msg) {
     default:
       break;
   }
+  if (IIsHit(m.type) && record) {
+    record->hitSource = m.source;
+    record->hitSkill = m.type >= 46 ? m.value : 0;
+  }
   if (IIsHit(m.type) && m.agent == state->controlled) {
     state->hit = true;
     state->lastHitTime = AgentGetTime();

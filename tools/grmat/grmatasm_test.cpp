@@ -425,6 +425,8 @@ TEST(GrmatSource, MistakesAreRefused) {
       {"sampler 1 texture 0\n", "line 1: samplers are numbered from 0 in order"},
       {"sampler 0 texture 0 ADDRESSU\n", "line 1: states come in pairs of a state and a value"},
       {"render ZENABLE 0\n", "line 1: unknown state ZENABLE"},
+      // A state without a default: the back end would refuse the material.
+      {"render ZWRITEENABLE FALSE\n", "line 1: unknown state ZWRITEENABLE"},
       {"render SRCBLEND SOMETIMES\n", "line 1: unknown value SOMETIMES"},
       {"render SRCBLEND ONE SRCBLEND ZERO\n", "line 1: state SRCBLEND named twice"},
       {"blend ONE\n", "line 1: unknown statement blend"},

@@ -16,8 +16,11 @@ struct Name {
   u32 value;
 };
 
+// Only states the back end can reset after the pass (those with a default):
+// it refuses a material whose pass names any other. Depth writes are the
+// material's flags, given where it is created.
 constexpr Name RENDER_STATES[] = {
-    {"ZWRITEENABLE", 14},    {"ALPHATESTENABLE", 15}, {"SRCBLEND", 19}, {"DESTBLEND", 20},
+    {"ALPHATESTENABLE", 15}, {"SRCBLEND", 19}, {"DESTBLEND", 20},
     {"CULLMODE", 22},        {"ALPHAREF", 24}, {"ALPHAFUNC", 25},
     {"ALPHABLENDENABLE", 27},
 };

@@ -19,7 +19,10 @@
 //                                   texture-coordinate set 0
 //   pixel <file>                    the ps_1_1 or ps_2_0 program
 //   sampler <S> texture <T> [<STATE> <VALUE>]...
-//   render <STATE> <VALUE> [<STATE> <VALUE>]...
+//   render <STATE> <VALUE> [<STATE> <VALUE>]...  blending, the alpha test
+//                                   and culling: the states the back end
+//                                   resets after a pass (depth writes are
+//                                   the material's creation flags)
 //   coord <S> <code> [transform <T>] the texture coordinate the generated
 //                                   vertex program makes for sampler S: the
 //                                   back end's coordinate code (decimal or

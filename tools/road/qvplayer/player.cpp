@@ -281,8 +281,9 @@ const AvDriver& PrintingDriver() {
       std::fprintf(s_player.out, "agent %u status 0x%x%s\n", agent, status,
                    status & CHARMSG_STATUS_DEAD ? " dead" : "");
     };
-    d.AvCharSetStatCurrent = [](u32 agent, u32 stat, float value) {
-      // The view's stat 1 is the health (0 the energy).
+    d.AvCharSetStatRates = [](u32 agent, u32 stat, float value, float) {
+      // The reported value of a stat; the view's stat 1 is the health (0
+      // the energy).
       if (stat == 1)
         std::fprintf(s_player.out, "agent %u health %.3f\n", agent, double(value));
     };
