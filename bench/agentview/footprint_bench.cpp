@@ -16,6 +16,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "bench/benchdevice.h"
+#include "bench/benchmapframe.h"
 #include "bench/benchreport.h"
 #include "engine/gr/grgeom.h"
 #include "engine/map/map.h"
@@ -54,17 +55,9 @@ struct Scene {
     if (!archive)
       return false;
     FileSetDefaultArchive(archive);
-    for (const auto& [path, bytes] : MapFull::Files())
-      io.m_disk[path] = bytes;
     Store(FOOTPRINT_TEXTURE, MapFull::Picture(64, [](u32, u32) { return 0xFF808080u; }));
     Store(FOOTPRINT_TEXTURE_BUMP, MapFull::Picture(64, [](u32, u32) { return 0xFF8080FFu; }));
-    const MapBytes stripped = MapFull::StrippedImage();
-    if (!MapBloat(MapFull::FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0))
-      return false;
-    io.RunAll();
-    char16_t name[3];
-    FileIdToName(MapFull::FILE_ID, name);
-    if (!MapCreate(std::u16string(name, 2).c_str(), 0, nullptr, 0))
+    if (!BenchCreateFullMap(io))
       return false;
     IAvFootprintInit();
     return true;

@@ -19,6 +19,7 @@
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "bench/benchdevice.h"
+#include "bench/benchmapframe.h"
 #include "bench/benchreport.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/framepriv.h"
@@ -205,41 +206,13 @@ void BM_MapCameraPath(benchmark::State& state) {
     Disk disk;
     bool built = disk.Open();
     if (built) {
-      for (const auto& [path, bytes] : MapFull::Files())
-        disk.io.m_disk[path] = bytes;
-      const MapBytes stripped = MapFull::StrippedImage();
-      built = MapBloat(MapFull::FILE_ID, u32(stripped.size()), stripped.data(), nullptr, nullptr, 0);
-      disk.io.RunAll();
-      char16_t name[3];
-      FileIdToName(MapFull::FILE_ID, name);
-      built = built && MapCreate(std::u16string(name, 2).c_str(), 0, nullptr, 0);
+      built = BenchCreateFullMap(disk.io);
     }
     if (!built) {
       state.SkipWithError("the full map could not be built");
     } else {
       u32 frame = 0;
-      auto draw = [&] {
-        float eye[3], target[3];
-        MapFull::CameraAt(frame % kPathFrames, kPathFrames, eye, target);
-        const Coord3f e{eye[0], eye[1], eye[2]}, t{target[0], target[1], target[2]}, up{0, 0, -1};
-        GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-        GrTransformLookAt(GR_TRANSFORM_VIEW, e, t, up);
-        ModelSetView(e.x, e.y, e.z, t.x - e.x, t.y - e.y, t.z - e.z);
-        Coord3f dir;
-        MapUpdate(1.0f / 30, e, t, up, &dir);
-        disk.io.RunAll();
-        MapRenderReflection(1.0f / 30, 0, nullptr);
-        TArray<HHandle> models(256);
-        bool clear = false;
-        u32 clearColor = 0;
-        MapRender(1.0f / 30, &models, nullptr, &clear, &clearColor);
-        if (models.Count())
-          GrModelSetTransforms(models.Count(), models.Ptr());
-        GrDeviceClear(device, GR_CLEAR_COLOR | GR_CLEAR_DEPTH, clear ? clearColor : 0xFF000000u);
-        GrDeviceRenderModels(device, models.Count(), models.Ptr(), 0);
-        GrDeviceEndFrame(device);
-        ++frame;
-      };
+      auto draw = [&] { BenchDrawMapPathFrame(device, disk.io, frame++, kPathFrames); };
       for (u32 i = 0; i < 60; ++i)
         draw();
       for (auto _ : state)
