@@ -186,6 +186,17 @@ class UiPregameTest : public UiGoldenTest {
     Settle();
     return pregame;
   }
+  // The built content's textures and the scene's models in the test's
+  // archive.
+  void StoreSceneContent() {
+    std::set<u32> wanted(std::begin(UI_PREGAME_SCENE_FILES), std::end(UI_PREGAME_SCENE_FILES));
+    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+    ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                       [&](const ContentListedFile& f, std::vector<u8> data) {
+                         if (f.kind == "texture" || wanted.count(f.baseId))
+                           content.Store(f.baseId, data);
+                       });
+  }
 };
 
 TEST_F(UiPregameTest, ViewsAndChildren) {
@@ -516,13 +527,7 @@ TEST_F(UiPregameSlotTest, TheCreationSlot) {
 TEST_F(UiPregameTest, GoldenSceneInTheLoginView) {
   if (IsSkipped())
     return;
-  std::set<u32> wanted(std::begin(UI_PREGAME_SCENE_FILES), std::end(UI_PREGAME_SCENE_FILES));
-  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                     [&](const ContentListedFile& f, std::vector<u8> data) {
-                       if (f.kind == "texture" || wanted.count(f.baseId))
-                         content.Store(f.baseId, data);
-                     });
+  StoreSceneContent();
   if (HasFatalFailure())
     return;
   RandomSeed(7, 9);
@@ -541,13 +546,7 @@ TEST_F(UiPregameTest, GoldenSceneInTheLoginView) {
 TEST_F(UiPregameTest, GoldenSceneInTheSelectionView) {
   if (IsSkipped())
     return;
-  std::set<u32> wanted(std::begin(UI_PREGAME_SCENE_FILES), std::end(UI_PREGAME_SCENE_FILES));
-  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
-  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
-                     [&](const ContentListedFile& f, std::vector<u8> data) {
-                       if (f.kind == "texture" || wanted.count(f.baseId))
-                         content.Store(f.baseId, data);
-                     });
+  StoreSceneContent();
   if (HasFatalFailure())
     return;
   RandomSeed(7, 9);
