@@ -184,4 +184,41 @@ inline ItemMsgDetails Details(u32 item, std::initializer_list<u32> codes, u32 qu
   return m;
 }
 
+// The item client and its agents on a channel-0 link of their own, for
+// tests outside the item client whose controls show real items. Close undoes
+// Open and does nothing when it did not run.
+struct LinkedClient {
+  GameMsgTest::Link link{ItemMsgRows()};
+  bool open = false;
+
+  void Open() {
+    IAgentWorldReset();
+    DownloadEnable(false);
+    GameMsgTest::RegisterGameConnRows();
+    AgentInitialize();
+    ItemCliInitialize();
+    ItemCliReset();
+    CharCliSetAvDriver(&RecordingDriver());
+    link.Open();
+    s_conn = link.Conn();
+    IItemSetConnProc([] { return s_conn; });
+    open = true;
+  }
+  void Close() {
+    if (!open)
+      return;
+    IItemSetConnProc(nullptr);
+    CharCliSetAvDriver(nullptr);
+    AgentDestroyAll(0);
+    ItemCliShutdown();
+    AgentShutdown();
+    link.Close();
+    s_conn = nullptr;
+    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
+    IAgentWorldReset();
+    DownloadEnable(true);
+    open = false;
+  }
+};
+
 }  // namespace ItemTest

@@ -118,36 +118,15 @@ class GmTipItemGoldenTest : public uigolden::UiGoldenTest {
     uigolden::UiGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    IAgentWorldReset();
-    DownloadEnable(false);
-    GameMsgTest::RegisterGameConnRows();
-    AgentInitialize();
-    ItemCliInitialize();
-    ItemCliReset();
-    CharCliSetAvDriver(&ItemTest::RecordingDriver());
-    m_link.Open();
-    ItemTest::s_conn = m_link.Conn();
+    m_items.Open();
     ASSERT_NE(ItemTest::s_conn, nullptr);
-    IItemSetConnProc([] { return ItemTest::s_conn; });
-    m_linked = true;
   }
   void TearDown() override {
-    if (m_linked) {
-      IItemSetConnProc(nullptr);
-      CharCliSetAvDriver(nullptr);
-      AgentDestroyAll(0);
-      ItemCliShutdown();
-      AgentShutdown();
-      m_link.Close();
-      ItemTest::s_conn = nullptr;
-      MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
-      IAgentWorldReset();
-      DownloadEnable(true);
-    }
+    m_items.Close();
     uigolden::UiGoldenTest::TearDown();
   }
-  GameMsgTest::Link m_link{ItemMsgRows()};
-  bool m_linked = false;
+  ItemTest::LinkedClient m_items;
+  GameMsgTest::Link& m_link = m_items.link;
 };
 
 TEST_F(GmTipItemGoldenTest, StackTooltip) {

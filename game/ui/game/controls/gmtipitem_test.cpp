@@ -53,29 +53,11 @@ class GmTipItemTest : public TextTest::CTextTest {
     FrameInitialize(1024, 768);
     parent = FrameCreate(0, 0, 0, &ctltest::TestProc, nullptr, nullptr);
     Place(parent, 0, 0, 400, 300);
-    IAgentWorldReset();
-    DownloadEnable(false);
-    GameMsgTest::RegisterGameConnRows();
-    AgentInitialize();
-    ItemCliInitialize();
-    ItemCliReset();
-    CharCliSetAvDriver(&ItemTest::RecordingDriver());
-    m_link.Open();
-    ItemTest::s_conn = m_link.Conn();
+    m_items.Open();
     ASSERT_NE(ItemTest::s_conn, nullptr);
-    IItemSetConnProc([] { return ItemTest::s_conn; });
   }
   void TearDown() override {
-    IItemSetConnProc(nullptr);
-    CharCliSetAvDriver(nullptr);
-    AgentDestroyAll(0);
-    ItemCliShutdown();
-    AgentShutdown();
-    m_link.Close();
-    ItemTest::s_conn = nullptr;
-    MsgChannelUnregister(GAMEMSG_CHANNEL, 0);
-    IAgentWorldReset();
-    DownloadEnable(true);
+    m_items.Close();
     ctltest::Handlers().clear();
     FrameShutdown();
     if (m_device)
@@ -119,7 +101,8 @@ class GmTipItemTest : public TextTest::CTextTest {
   static std::u16string Words(const char16_t* coded) {
     return coded ? std::u16string(coded) : std::u16string();
   }
-  GameMsgTest::Link m_link{ItemMsgRows()};
+  ItemTest::LinkedClient m_items;
+  GameMsgTest::Link& m_link = m_items.link;
   std::unique_ptr<CGrRecorder> m_recorder;
   HHandle m_device = nullptr;
   u32 parent = 0;
