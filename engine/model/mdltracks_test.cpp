@@ -27,6 +27,8 @@
 #include "engine/model/mdlview.h"
 #include "tools/model/mdlwrite.h"
 
+namespace mdltracks_test {
+
 namespace {
 
 constexpr u32 COLOR_HASH = 0xC0105;
@@ -752,3 +754,5 @@ TEST_F(ModelEventTest, APermanentSpawnOfItselfStopsAFewLevelsDeep) {
 }
 
 }  // namespace
+
+}  // namespace mdltracks_test

@@ -9,6 +9,8 @@
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avselect.h"
 
+namespace avchareffect_test {
+
 using namespace CharFight;
 
 namespace {
@@ -55,7 +57,7 @@ TEST_F(CharEffectTest, DamageNumbersByWhoIsHitAndWhoHits) {
       source->m_viewFlags |= CHAR_VIEW_OWN;
     victim->SetStatMax(AV_CHAR_STAT_HEALTH, 480);
     victim->QueueStatChange(source->m_agent, -0.3f, 7, c.flags);
-    s_msgs.clear();
+    s_fightMsgs.clear();
     AvUpdate(0.01f);
     const std::vector<Msg> numbers = Msgs(UI_MSG_AGENT_FLOAT_SKILL);
     ASSERT_EQ(numbers.size(), c.number ? 1u : 0u) << c.what;
@@ -134,7 +136,7 @@ TEST_F(CharEffectTest, StatusChangesTellTheInterfaceOnlyAboutItsBits) {
   CCharData* view = Create(5);
   for (const Case& c : cases) {
     view->m_dataVisible.status = c.from;
-    s_msgs.clear();
+    s_fightMsgs.clear();
     view->SetStatusQuiet(c.to);
     AvUpdate(0.01f);
     const std::vector<Msg> told = Msgs(UI_MSG_AGENT_STATUS_CHANGED);
@@ -160,7 +162,7 @@ TEST_F(CharEffectTest, DeathPlaysAtTheNextUpdateAndResurrectionChecksTheHealth) 
   EXPECT_EQ(view->m_viewFlags & CHAR_VIEW_DEATH_DUE, 0u);
   EXPECT_TRUE(view->m_actionQueue.Empty()) << "flushed";
   EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, 0.0f);
-  s_msgs.clear();
+  s_fightMsgs.clear();
   view->OnAnimationEnd(62);
   EXPECT_EQ(Msgs(UI_MSG_LOCAL_DEATH_DONE).size(), 1u);
 
@@ -176,7 +178,7 @@ TEST_F(CharEffectTest, DeathPlaysAtTheNextUpdateAndResurrectionChecksTheHealth) 
     }
     QvLogCapture log;
     view->SetStatCurrent(AV_CHAR_STAT_HEALTH, c.health);
-    s_msgs.clear();
+    s_fightMsgs.clear();
     view->SetStatus(0);
     AvUpdate(0.01f);
     EXPECT_EQ(Logged(log, "Health non-zero on resurrect"), c.logged) << c.health;
@@ -279,7 +281,7 @@ TEST_F(CharEffectTest, ALevelGainedShowsWithItsEffect) {
   view->SetLevelEffect(12);
   EXPECT_EQ(AvCharDataGetLevel(6), 12u) << "the record at once";
   EXPECT_EQ(view->m_dataVisible.level, 10u) << "the class level until shown";
-  s_msgs.clear();
+  s_fightMsgs.clear();
   attacker->ProcessEvents();
   EXPECT_EQ(view->m_dataVisible.level, 12u);
   const std::vector<Msg> told = Msgs(UI_MSG_AGENT_LEVEL_CHANGED);
@@ -301,7 +303,7 @@ TEST_F(CharEffectTest, MarksAreReplacedWhileWaitingAndClearedAtOnce) {
   EXPECT_EQ(marks, 1u) << "the newer replaced the waiting one";
   attacker->ProcessEvents();
   EXPECT_EQ(view->m_mark, 4u);
-  s_msgs.clear();
+  s_fightMsgs.clear();
   view->SetMark(0);
   EXPECT_EQ(view->m_mark, 0u);
   const std::vector<Msg> told = Msgs(UI_MSG_AGENT_MARK_CHANGED);
@@ -310,3 +312,5 @@ TEST_F(CharEffectTest, MarksAreReplacedWhileWaitingAndClearedAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace avchareffect_test

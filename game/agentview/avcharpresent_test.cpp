@@ -19,6 +19,8 @@
 
 int ICharMsgDispatch(const void* msg, void* param);
 
+namespace avcharpresent_test {
+
 using namespace IAgentView;
 using namespace AvTest;
 
@@ -372,3 +374,5 @@ TEST_F(CharPresentTest, AHostileAtFullHealthShowsItsBarOnlyWhenHighlighted) {
 }
 
 }  // namespace
+
+}  // namespace avcharpresent_test

@@ -20,6 +20,8 @@
 #include "game/mission/missionint.h"
 #include "game/uimsg/uimsg.h"
 
+namespace uigame_test {
+
 namespace {
 
 using namespace ctltest;
@@ -306,3 +308,5 @@ TEST_F(UiStateTest, ATravelOfNoKindWaitsForNothing) {
 }
 
 }  // namespace
+
+}  // namespace uigame_test
