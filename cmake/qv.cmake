@@ -38,8 +38,20 @@ endif()
 # same batch files and reuses what the compiler cache holds for them.
 set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch")
 
+# The test programs' own files are compiled with less optimisation than the
+# program: the code under test comes from the libraries, built with the
+# build type's flags, and the tests' long functions of expectations take
+# about twice as long to compile at -O2 as at -O1. Empty keeps the build
+# type's flags for the tests too.
+set(QV_TEST_OPTIMIZE "-O1" CACHE STRING
+    "Optimisation flag of the test programs' own files (empty: the build type's)")
+
 # qv_test_program(<target>): the settings every test program shares.
 function(qv_test_program target)
+  if(QV_TEST_OPTIMIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # After the build type's flags on the command line, so it wins.
+    target_compile_options(${target} PRIVATE ${QV_TEST_OPTIMIZE})
+  endif()
   if(QV_TEST_UNITY_BATCH LESS_EQUAL 1)
     return()
   endif()
