@@ -23,10 +23,14 @@ endif()
 # Test programs compile their files in batches (unity builds): the test
 # framework's headers and the shared test helpers are then read and compiled
 # once a batch instead of once a file, which more than halves the compile
-# time of the tests. A file that cannot share a batch (a name it keeps to
-# itself clashes with a neighbour's) is marked with the source property
-# SKIP_UNITY_BUILD_INCLUSION and compiles on its own. QV_TEST_UNITY_BATCH=1
-# compiles every test file on its own, for clearer compiler messages.
+# time of the tests. A test file whose own names (helpers in an anonymous
+# namespace, a `using namespace` of a shared test helper) would clash with a
+# neighbour's keeps its body in a namespace named after the file, as in
+# `namespace imgblt_test { ... }  // namespace imgblt_test`. A file that
+# still cannot share a batch can be marked with the source property
+# SKIP_UNITY_BUILD_INCLUSION and then compiles on its own.
+# QV_TEST_UNITY_BATCH=1 compiles every test file on its own, for clearer
+# compiler messages.
 #
 # The batch files are written here rather than by CMake's own UNITY_BUILD,
 # which includes each file by its absolute path: these include them by their
@@ -34,8 +38,20 @@ endif()
 # same batch files and reuses what the compiler cache holds for them.
 set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch")
 
+# The test programs' own files are compiled with less optimisation than the
+# program: the code under test comes from the libraries, built with the
+# build type's flags, and the tests' long functions of expectations take
+# about twice as long to compile at -O2 as at -O1. Empty keeps the build
+# type's flags for the tests too.
+set(QV_TEST_OPTIMIZE "-O1" CACHE STRING
+    "Optimisation flag of the test programs' own files (empty: the build type's)")
+
 # qv_test_program(<target>): the settings every test program shares.
 function(qv_test_program target)
+  if(QV_TEST_OPTIMIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # After the build type's flags on the command line, so it wins.
+    target_compile_options(${target} PRIVATE ${QV_TEST_OPTIMIZE})
+  endif()
   if(QV_TEST_UNITY_BATCH LESS_EQUAL 1)
     return()
   endif()

@@ -11,6 +11,8 @@
 #include "engine/gr/grddi.h"
 #include "engine/text/text_testutil.h"
 
+namespace ctledit_test {
+
 namespace {
 
 using namespace ctltest;
@@ -500,3 +502,5 @@ TEST_F(CtlEditSkinTest, MarksDrawOneRequestPerRunAndReadOnlyRefusesTyping) {
 }
 
 }  // namespace
+
+}  // namespace ctledit_test

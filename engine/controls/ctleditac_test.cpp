@@ -11,6 +11,8 @@
 #include "engine/controls/ctltest_util.h"
 #include "engine/controls/ctltextsel.h"
 
+namespace ctleditac_test {
+
 namespace {
 
 using namespace ctltest;
@@ -223,3 +225,5 @@ TEST_F(CtlEditAcTest, TheListOpensBelowTheEditOrAboveItAtTheScreensBottom) {
 }
 
 }  // namespace
+
+}  // namespace ctleditac_test

@@ -8,6 +8,8 @@
 #include "engine/controls/ctlscroll.h"
 #include "engine/controls/ctltest_util.h"
 
+namespace ctleditml_test {
+
 namespace {
 
 using namespace ctltest;
@@ -343,3 +345,5 @@ TEST_F(CtlEditMlGoldenTest, AMultiLineEditWithItsScrollBar) {
 }
 
 }  // namespace
+
+}  // namespace ctleditml_test

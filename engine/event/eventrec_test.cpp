@@ -12,6 +12,8 @@
 #include "engine/event/eventtest_util.h"
 #include "platform/window/imm.h"
 
+namespace eventrec_test {
+
 namespace {
 
 constexpr u32 LOGIN_BLOCK_BYTES = 1140;
@@ -409,3 +411,5 @@ TEST_F(EventRecordTest, ARecordingPastTheLimitIsDropped) {
 }
 
 }  // namespace
+
+}  // namespace eventrec_test

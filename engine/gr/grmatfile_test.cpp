@@ -8,6 +8,8 @@
 #include "tools/grmat/grmatwrite.h"
 #include "tools/testing/qvtest.h"
 
+namespace grmatfile_test {
+
 namespace {
 
 class GrMatFileTest : public GrArchiveTest {
@@ -294,3 +296,5 @@ TEST_F(GrMatFileTest, LayersTheStageBuilderCannotCombineAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace grmatfile_test

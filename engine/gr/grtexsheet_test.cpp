@@ -9,6 +9,8 @@
 #include "engine/gr/img/imgmem.h"
 #include "tools/testing/qvtest.h"
 
+namespace grtexsheet_test {
+
 namespace {
 
 CIGrTexture2dData* DataOf(CIGrTexture* wrapper) {
@@ -206,3 +208,5 @@ TEST_F(GrTextureSheetTest, FilledRectanglesConvertIntoTheSheetAndMarkOnlyTheirAr
 }
 
 }  // namespace
+
+}  // namespace grtexsheet_test

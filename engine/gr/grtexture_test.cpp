@@ -11,6 +11,8 @@
 #include "engine/gr/img/imgmem.h"
 #include "tools/testing/qvtest.h"
 
+namespace grtexture_test {
+
 namespace {
 
 const u8 kPlaceholder[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -413,3 +415,5 @@ TEST_F(GrTextureTest, TheDeviceHoldsItsCursorAndRenderTarget) {
 }
 
 }  // namespace
+
+}  // namespace grtexture_test

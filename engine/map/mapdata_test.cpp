@@ -12,6 +12,8 @@
 #include "engine/map/mapvisdata.h"
 #include "tools/testing/qvtest.h"
 
+namespace mapdata_test {
+
 namespace {
 
 using namespace MapTest;
@@ -498,3 +500,5 @@ TEST(MapVisHeights, DamagedTablesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace mapdata_test

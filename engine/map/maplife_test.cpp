@@ -20,6 +20,8 @@
 #include "engine/sound/sndmain.h"
 #include "tools/testing/qvtest.h"
 
+namespace maplife_test {
+
 namespace {
 
 using namespace MapTest;
@@ -657,3 +659,5 @@ TEST(MapFacade, TerrainWaterAndDisplayControls) {
 }
 
 }  // namespace
+
+}  // namespace maplife_test

@@ -16,6 +16,8 @@
 #include "engine/map/terrain/trntest_util.h"
 #include "tools/mapwrite/terrainwrite.h"
 
+namespace mapterrain_test {
+
 namespace {
 
 using namespace MapTest;
@@ -432,3 +434,5 @@ TEST(MapTerrainChunk, MapAltitudeComesFromTheTerrain) {
 }
 
 }  // namespace
+
+}  // namespace mapterrain_test

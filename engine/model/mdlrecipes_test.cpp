@@ -17,6 +17,8 @@
 #include "engine/model/mdlmaterials.h"
 #include "engine/model/shaders/mdlshaders.h"
 
+namespace mdlrecipes_test {
+
 namespace {
 
 constexpr u32 PS = MDL_CAPS_PIXEL_PROGRAMS;
@@ -368,3 +370,5 @@ TEST_F(RecipeTest, EveryShaderMaterialIsDataTheCoreAccepts) {
 }
 
 }  // namespace
+
+}  // namespace mdlrecipes_test

@@ -16,6 +16,8 @@
 #include "tools/model/mdlwrite.h"
 #include "tools/testing/qvtest.h"
 
+namespace mdlskelbloat_test {
+
 namespace {
 
 using Bytes = std::vector<u8>;
@@ -411,3 +413,5 @@ TEST(MdlBloatSort, EqualKeysEndInThePartitionOrder) {
 }
 
 }  // namespace
+
+}  // namespace mdlskelbloat_test

@@ -28,6 +28,8 @@
 #include "engine/model/mdlview.h"
 #include "tools/model/mdlwrite.h"
 
+namespace mdltracks_test {
+
 namespace {
 
 constexpr u32 COLOR_HASH = 0xC0105;
@@ -778,3 +780,5 @@ TEST_F(ModelEventTest, APermanentSpawnOfItselfStopsAFewLevelsDeep) {
 }
 
 }  // namespace
+
+}  // namespace mdltracks_test

@@ -4,6 +4,8 @@
 #include "engine/sound/snddevice.h"
 #include "engine/sound/sound_testutil.h"
 
+namespace fmoddev_test {
+
 namespace {
 
 const SndWaveFormat MONO{1, 1, 44100, 88200, 2, 16, 0};
@@ -125,3 +127,5 @@ TEST_F(FmodDeviceTest, SoundsWithoutDataAndSharedSamples) {
 }
 
 }  // namespace
+
+}  // namespace fmoddev_test

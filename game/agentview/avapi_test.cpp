@@ -15,6 +15,8 @@
 
 int ICharMsgDispatch(const void* msg, void* param);
 
+namespace avapi_test {
+
 using namespace AvTest;
 using namespace IAgentView;
 
@@ -197,3 +199,5 @@ TEST_F(AvApiTest, GhostsComeBeforeTheViewsInTheCollection) {
 }
 
 }  // namespace
+
+}  // namespace avapi_test

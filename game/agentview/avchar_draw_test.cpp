@@ -43,6 +43,8 @@
 
 int ICharMsgDispatch(const void* msg, void* param);
 
+namespace avchar_draw_test {
+
 using namespace IAgentView;
 
 namespace {
@@ -471,3 +473,5 @@ TEST_F(CharDrawTest, ASpawnedEffectWaitsForItsFile) {
 }
 
 }  // namespace
+
+}  // namespace avchar_draw_test

@@ -5,6 +5,8 @@
 
 #include "game/agentview/avchartest_util.h"
 
+namespace avcharaction_test {
+
 using namespace CharFight;
 
 namespace {
@@ -22,7 +24,7 @@ class CharQueueTest : public CharFightTest {
     victim = Create(6);
     attacker->SetAttackSpeed(1.0f, 1.0f);
     AvUpdate(0.01f);
-    s_msgs.clear();
+    s_fightMsgs.clear();
   }
   // An attack on the victim with one hit, and the victim's damage of -0.3
   // queued after the hit.
@@ -168,7 +170,7 @@ TEST_F(CharQueueTest, AFlushShowsEveryAttachedEffectAndEmptiesTheLists) {
   victim->QueueEffect(EFFECT_PULSE);
   AvUpdate(0.01f);
   ASSERT_TRUE(attacker->Busy());
-  s_msgs.clear();
+  s_fightMsgs.clear();
   attacker->ProcessEvents();
   EXPECT_TRUE(attacker->m_actionQueue.Empty());
   EXPECT_TRUE(attacker->m_actionSidelineQueue.Empty());
@@ -287,3 +289,5 @@ TEST_F(CharQueueTest, UnknownSkillsAreLoggedAndDropped) {
 }
 
 }  // namespace
+
+}  // namespace avcharaction_test

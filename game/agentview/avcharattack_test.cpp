@@ -5,6 +5,8 @@
 #include "game/agentview/avchartest_util.h"
 #include "game/agentview/avghost.h"
 
+namespace avcharattack_test {
+
 using namespace CharFight;
 
 namespace {
@@ -41,7 +43,7 @@ class CharAttackTest : public CharFightTest {
     victim = Create(6);
     attacker->SetAttackSpeed(1.0f, 1.0f);
     AvUpdate(0.01f);
-    s_msgs.clear();
+    s_fightMsgs.clear();
   }
   CCharData* attacker = nullptr;
   CCharData* victim = nullptr;
@@ -185,7 +187,7 @@ TEST_F(CharAttackTest, CastsTakeTheirCastTime) {
     ActionChar* cast = attacker->QueueAction(ACTION_SKILL_CAST);
     cast->params[0] = c.target;
     cast->params[1] = c.skill;
-    s_msgs.clear();
+    s_fightMsgs.clear();
     attacker->RunActions();
     EXPECT_EQ(attacker->m_animation, c.animation) << c.what;
     if (std::isinf(c.skillStart)) {
@@ -238,7 +240,7 @@ TEST_F(CharAttackTest, InterruptsStopTheSkillAndSaySo) {
     cast->params[1] = 1;
     attacker->RunActions();
     ASSERT_NE(attacker->FindPendingTrigger(TRIGGER_TYPE_EXECUTE), nullptr);
-    s_msgs.clear();
+    s_fightMsgs.clear();
     attacker->QueueAction(code);
     attacker->RunActions();
     EXPECT_EQ(attacker->FindPendingTrigger(TRIGGER_TYPE_EXECUTE), nullptr) << code;
@@ -373,3 +375,5 @@ TEST_F(CharAttackTest, TheSwingSoundsOnceDrawnAtItsTime) {
 }
 
 }  // namespace
+
+}  // namespace avcharattack_test

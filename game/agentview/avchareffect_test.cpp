@@ -10,6 +10,8 @@
 #include "game/agentview/avmusic.h"
 #include "game/agentview/avselect.h"
 
+namespace avchareffect_test {
+
 using namespace CharFight;
 
 namespace {
@@ -56,7 +58,7 @@ TEST_F(CharEffectTest, DamageNumbersByWhoIsHitAndWhoHits) {
       source->m_viewFlags |= CHAR_VIEW_OWN;
     victim->SetStatMax(AV_CHAR_STAT_HEALTH, 480);
     victim->QueueStatChange(source->m_agent, -0.3f, 7, c.flags);
-    s_msgs.clear();
+    s_fightMsgs.clear();
     AvUpdate(0.01f);
     const std::vector<Msg> numbers = Msgs(UI_MSG_AGENT_FLOAT_SKILL);
     ASSERT_EQ(numbers.size(), c.number ? 1u : 0u) << c.what;
@@ -135,7 +137,7 @@ TEST_F(CharEffectTest, StatusChangesTellTheInterfaceOnlyAboutItsBits) {
   CCharData* view = Create(5);
   for (const Case& c : cases) {
     view->m_dataVisible.status = c.from;
-    s_msgs.clear();
+    s_fightMsgs.clear();
     view->SetStatusQuiet(c.to);
     AvUpdate(0.01f);
     const std::vector<Msg> told = Msgs(UI_MSG_AGENT_STATUS_CHANGED);
@@ -161,7 +163,7 @@ TEST_F(CharEffectTest, DeathPlaysAtTheNextUpdateAndResurrectionChecksTheHealth) 
   EXPECT_EQ(view->m_viewFlags & CHAR_VIEW_DEATH_DUE, 0u);
   EXPECT_TRUE(view->m_actionQueue.Empty()) << "flushed";
   EXPECT_EQ(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].current, 0.0f);
-  s_msgs.clear();
+  s_fightMsgs.clear();
   view->OnAnimationEnd(62);
   EXPECT_EQ(Msgs(UI_MSG_LOCAL_DEATH_DONE).size(), 1u);
 
@@ -177,7 +179,7 @@ TEST_F(CharEffectTest, DeathPlaysAtTheNextUpdateAndResurrectionChecksTheHealth) 
     }
     QvLogCapture log;
     view->SetStatCurrent(AV_CHAR_STAT_HEALTH, c.health);
-    s_msgs.clear();
+    s_fightMsgs.clear();
     view->SetStatus(0);
     AvUpdate(0.01f);
     EXPECT_EQ(Logged(log, "Health non-zero on resurrect"), c.logged) << c.health;
@@ -280,7 +282,7 @@ TEST_F(CharEffectTest, ALevelGainedShowsWithItsEffect) {
   view->SetLevelEffect(12);
   EXPECT_EQ(AvCharDataGetLevel(6), 12u) << "the record at once";
   EXPECT_EQ(view->m_dataVisible.level, 10u) << "the class level until shown";
-  s_msgs.clear();
+  s_fightMsgs.clear();
   attacker->ProcessEvents();
   EXPECT_EQ(view->m_dataVisible.level, 12u);
   const std::vector<Msg> told = Msgs(UI_MSG_AGENT_LEVEL_CHANGED);
@@ -302,7 +304,7 @@ TEST_F(CharEffectTest, MarksAreReplacedWhileWaitingAndClearedAtOnce) {
   EXPECT_EQ(marks, 1u) << "the newer replaced the waiting one";
   attacker->ProcessEvents();
   EXPECT_EQ(view->m_mark, 4u);
-  s_msgs.clear();
+  s_fightMsgs.clear();
   view->SetMark(0);
   EXPECT_EQ(view->m_mark, 0u);
   const std::vector<Msg> told = Msgs(UI_MSG_AGENT_MARK_CHANGED);
@@ -332,7 +334,7 @@ TEST_F(CharClientEffectTest, ASkillHitsHealthShowsWithTheHit) {
   victim->m_viewFlags |= CHAR_VIEW_OWN;
   Stat(5, 0, 1.0f, 480);
   AvUpdate(0.01f);
-  s_msgs.clear();
+  s_fightMsgs.clear();
   Value(46, 5, 6, 7);  // agent 6's skill 7 hits
   Stat(5, 0, 0.7f, 480);
   EXPECT_EQ(victim->m_data->stats[AV_CHAR_STAT_HEALTH].Shown(), 0.7f) << "the record at once";
@@ -376,3 +378,5 @@ TEST_F(CharClientEffectTest, ACharacterThatArrivesDeadIsShownDead) {
 }
 
 }  // namespace
+
+}  // namespace avchareffect_test

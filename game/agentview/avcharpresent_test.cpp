@@ -20,6 +20,8 @@
 
 int ICharMsgDispatch(const void* msg, void* param);
 
+namespace avcharpresent_test {
+
 using namespace IAgentView;
 using namespace AvTest;
 
@@ -397,3 +399,5 @@ TEST_F(CharPresentTest, AHostileAtFullHealthShowsItsBarOnlyWhenHighlighted) {
 }
 
 }  // namespace
+
+}  // namespace avcharpresent_test

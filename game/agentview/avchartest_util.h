@@ -72,7 +72,7 @@ struct Msg {
   }
 };
 
-inline std::vector<Msg> s_msgs;
+inline std::vector<Msg> s_fightMsgs;
 
 inline const std::map<u32, size_t>& MsgSizes() {
   static const std::map<u32, size_t> sizes = {
@@ -97,7 +97,7 @@ inline u32 Recorder(const FrameMsgHeader* hdr, void* msg, void*) {
   const auto it = MsgSizes().find(hdr->msgId);
   const size_t size = it == MsgSizes().end() ? 0 : it->second;
   const u8* bytes = static_cast<const u8*>(msg);
-  s_msgs.push_back({hdr->msgId, bytes && size ? std::vector<u8>(bytes, bytes + size)
+  s_fightMsgs.push_back({hdr->msgId, bytes && size ? std::vector<u8>(bytes, bytes + size)
                                               : std::vector<u8>()});
   return 0;
 }
@@ -137,7 +137,7 @@ class CharFightTest : public ModelFixture {
     m_frame = FrameCreate(0, 0, 0, &Recorder, nullptr, nullptr);
     for (const auto& [id, size] : MsgSizes())
       FrameRegisterMessage(m_frame, id);
-    s_msgs.clear();
+    s_fightMsgs.clear();
     s_sounds.clear();
     AvSoundSetPlayer(&SoundRecorder());
   }
@@ -150,7 +150,7 @@ class CharFightTest : public ModelFixture {
     FrameShutdown();
     IAgentWorldReset();
     ConstTablesReset();
-    s_msgs.clear();
+    s_fightMsgs.clear();
     ModelFixture::TearDown();
     IPref::ResetForTests();
     ParamReset();
@@ -249,7 +249,7 @@ class CharFightTest : public ModelFixture {
 
   static std::vector<Msg> Msgs(u32 id) {
     std::vector<Msg> out;
-    for (const Msg& m : s_msgs)
+    for (const Msg& m : s_fightMsgs)
       if (m.id == id)
         out.push_back(m);
     return out;

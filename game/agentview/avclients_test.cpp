@@ -22,6 +22,8 @@
 
 int ICharMsgDispatch(const void* msg, void* param);
 
+namespace avclients_test {
+
 using namespace IAgentView;
 
 namespace {
@@ -395,3 +397,5 @@ TEST_F(CharClientViewTest, StatValuesReachTheViewOrTheDataAlone) {
 }
 
 }  // namespace
+
+}  // namespace avclients_test

@@ -18,6 +18,8 @@
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
+namespace avstreak_test {
+
 namespace {
 
 std::vector<std::u16string> s_sounds;
@@ -343,3 +345,5 @@ TEST_F(StreakTest, ProjectileStreakStartsOnTheFirstFrame) {
 }
 
 }  // namespace
+
+}  // namespace avstreak_test

@@ -11,6 +11,8 @@
 #include "net/gamemsg/agentmsg.h"
 #include "tools/testing/qvtest.h"
 
+namespace charcontrol_test {
+
 namespace {
 
 using namespace CharTest;
@@ -295,3 +297,5 @@ TEST_F(CharControlTest, TheCancelCommandsMessageNeedsALivingCharacter) {
 }
 
 }  // namespace
+
+}  // namespace charcontrol_test

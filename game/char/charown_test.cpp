@@ -5,6 +5,8 @@
 #include "game/char/chartest_net.h"
 #include "tools/testing/qvtest.h"
 
+namespace charown_test {
+
 namespace {
 
 using namespace CharTest;
@@ -105,3 +107,5 @@ TEST_F(CharOwnTest, ThePreferenceBlobIsKeptAsItCame) {
 }
 
 }  // namespace
+
+}  // namespace charown_test

@@ -9,6 +9,8 @@
 #include "game/const/consttest_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace charprogress_test {
+
 namespace {
 
 using namespace CharTest;
@@ -559,3 +561,5 @@ TEST_F(CharProgressTest, ResetEmptiesProgress) {
 }
 
 }  // namespace
+
+}  // namespace charprogress_test

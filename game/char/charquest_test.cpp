@@ -6,6 +6,8 @@
 #include "game/char/chartest_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace charquest_test {
+
 namespace {
 
 using namespace CharTest;
@@ -269,3 +271,5 @@ TEST_F(CharQuestTest, ResetEmptiesTheLog) {
 }
 
 }  // namespace
+
+}  // namespace charquest_test

@@ -9,6 +9,8 @@
 #include "game/char/chartest_net.h"
 #include "tools/testing/qvtest.h"
 
+namespace charrequest_test {
+
 namespace {
 
 using namespace CharTest;
@@ -251,3 +253,5 @@ TEST_F(CharRequestTest, AConversationsRequestsWaitForALiveCharacter) {
 }
 
 }  // namespace
+
+}  // namespace charrequest_test

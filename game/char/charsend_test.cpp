@@ -7,6 +7,8 @@
 #include "game/char/chartest_net.h"
 #include "tools/testing/qvtest.h"
 
+namespace charsend_test {
+
 namespace {
 
 using namespace CharTest;
@@ -222,3 +224,5 @@ TEST_F(CharSendTest, WithoutAGameConnectionRequestsSendNothing) {
 }
 
 }  // namespace
+
+}  // namespace charsend_test

@@ -4,6 +4,8 @@
 #include "game/char/chartest_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace charskill_test {
+
 namespace {
 
 using namespace CharTest;
@@ -192,3 +194,5 @@ TEST_F(CharSkillTest, TheControlledAgentsFirstBarPreloadsItsIcons) {
 }
 
 }  // namespace
+
+}  // namespace charskill_test

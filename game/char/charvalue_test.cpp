@@ -4,6 +4,8 @@
 #include "game/char/chartest_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace charvalue_test {
+
 namespace {
 
 using namespace CharTest;
@@ -170,3 +172,5 @@ TEST_F(CharValueTest, HitsOnTheControlledCharacterCountForTwoAndAHalfSeconds) {
 }
 
 }  // namespace
+
+}  // namespace charvalue_test

@@ -4,6 +4,8 @@
 #include "game/char/chartest_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace charvendor_test {
+
 namespace {
 
 using namespace CharTest;
@@ -251,3 +253,5 @@ TEST_F(CharVendorTextTest, ResetEndsTheConversationAndTheDialogue) {
 }
 
 }  // namespace
+
+}  // namespace charvendor_test

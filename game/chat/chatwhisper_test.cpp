@@ -19,6 +19,8 @@
 #include "net/cli/netcli.h"
 #include "tools/testing/qvtest.h"
 
+namespace chatwhisper_test {
+
 namespace {
 
 u32 s_sounds = 0;
@@ -152,3 +154,5 @@ TEST_F(ChatWhisperTest, ClearKeepsHeldWhispersCloseForgetsThem) {
 }
 
 }  // namespace
+
+}  // namespace chatwhisper_test

@@ -16,6 +16,8 @@
 #include "platform/window/window.h"
 #include "tools/testing/qvtest.h"
 
+namespace dldisc_test {
+
 namespace {
 
 const char* const* const STRINGS = INSTALL_TEST_STRINGS;
@@ -159,3 +161,5 @@ TEST(DiscPercent, SectionsOfTheSeries) {
 }
 
 }  // namespace
+
+}  // namespace dldisc_test

@@ -34,6 +34,8 @@
 #include "platform/window/window.h"
 #include "tools/testing/qvtest.h"
 
+namespace dlsplash_test {
+
 namespace {
 
 using namespace FcClientTest;
@@ -357,3 +359,5 @@ TEST_F(SplashFlow, FullDiskEndsTheUpdateAndSaysWhy) {
 }
 
 }  // namespace
+
+}  // namespace dlsplash_test

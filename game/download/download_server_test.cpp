@@ -6,6 +6,8 @@
 #include "game/download/download.h"
 #include "net/filecli/fcclient_testutil.h"
 
+namespace download_server_test {
+
 namespace {
 
 using namespace FcClientTest;
@@ -68,3 +70,5 @@ TEST_F(DownloadServer, RequestedFilesArriveAndTheProcedureRuns) {
 }
 
 }  // namespace
+
+}  // namespace download_server_test

@@ -12,6 +12,8 @@
 #include "platform/sys/clock.h"
 #include "tools/testing/qvtest.h"
 
+namespace download_test {
+
 namespace {
 
 using namespace fctest;
@@ -330,3 +332,5 @@ TEST(DownloadProgress, RateFollowsTheSampleWindow) {
 }
 
 }  // namespace
+
+}  // namespace download_test

@@ -9,6 +9,8 @@
 #include "game/pref/pref.h"
 #include "game/pref/preftest_util.h"
 
+namespace prefblob_test {
+
 namespace {
 
 using Bytes = std::vector<u8>;
@@ -644,3 +646,5 @@ TEST_F(PrefBlobTest, AFailedLocalSaveIsLoggedAndRetriedAfterTheNextChange) {
 }
 
 }  // namespace
+
+}  // namespace prefblob_test

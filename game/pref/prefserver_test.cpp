@@ -27,6 +27,8 @@
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
 
+namespace prefserver_test {
+
 namespace {
 
 constexpr u32 FLAG_ACCT = 0, VALUE_VOTE = 29, KEY = 5, BINDING = 130;
@@ -296,3 +298,5 @@ TEST_F(PrefCharacterServerTest, TheCharacterBlobIsUploadedOnceAndComesBackOnTheN
 }
 
 }  // namespace
+
+}  // namespace prefserver_test

@@ -30,6 +30,8 @@
 #include "game/mission/missionint.h"
 #include "game/uimsg/uimsg.h"
 
+namespace uigame_test {
+
 namespace {
 
 using namespace ctltest;
@@ -436,3 +438,5 @@ TEST_F(UiStateGameViewTest, TheAgentsReportingBringTheGameViewAndCloseTheLoading
 }
 
 }  // namespace
+
+}  // namespace uigame_test

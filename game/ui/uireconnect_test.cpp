@@ -12,6 +12,8 @@
 #include "engine/text/text.h"
 #include "game/ui/controls/uictlskin.h"
 
+namespace uireconnect_test {
+
 namespace {
 
 using namespace ctltest;
@@ -85,3 +87,5 @@ TEST_F(UiReconnectTest, WithoutCountdownYesAtOnceAndAnswersGoToTheParent) {
 }
 
 }  // namespace
+
+}  // namespace uireconnect_test

@@ -28,6 +28,8 @@
 #include "net/cli/gcinternal.h"
 #include "platform/sys/shell.h"
 
+namespace uiroot_test {
+
 namespace {
 
 using namespace ctltest;
@@ -361,3 +363,5 @@ TEST_F(UiRootTest, RatingNoticeByTerritoryAndAccountFlag) {
 }
 
 }  // namespace
+
+}  // namespace uiroot_test

@@ -6,6 +6,8 @@
 #include "base/rtl/bytes.h"
 #include "tools/testing/qvtest.h"
 
+namespace fcdep_test {
+
 namespace {
 
 using Words = std::vector<u32>;
@@ -148,3 +150,5 @@ TEST_F(FcDepTest, ListAllKeepsTableOrder) {
 }
 
 }  // namespace
+
+}  // namespace fcdep_test

@@ -10,6 +10,8 @@
 #include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_test_util.h"
 
+namespace gpu_device_test {
+
 using namespace gputest;
 
 namespace {
@@ -962,3 +964,5 @@ TEST(GpuDevice, PixelShadersOnTheSecondTier) {
   EXPECT_EQ(f.device->CreatePixelShader(valid, 6, &shader), GPU_OK);
   shader->Release();
 }
+
+}  // namespace gpu_device_test

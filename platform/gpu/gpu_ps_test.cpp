@@ -12,6 +12,8 @@
 
 #include "platform/gpu/gpu_ps_test_util.h"
 
+namespace gpu_ps_test {
+
 using namespace pstest;
 
 namespace {
@@ -823,3 +825,5 @@ TEST(GpuPixelShader, DamagedStreamsAreRejectedOrRunSafely) {
   }
   EXPECT_LT(sampler.lastSampler, GPU_PS_SAMPLERS);
 }
+
+}  // namespace gpu_ps_test

@@ -21,6 +21,8 @@
 #include "platform/gpu/gpu_test_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace gpu_raster_test {
+
 using namespace gputest;
 
 namespace {
@@ -2453,3 +2455,5 @@ TEST(GpuRasterPixelProgram, PipelineAroundTheProgram) {
     EXPECT_EQ(f.Pixel(20, 4), 0xFF00FF00u) << "fog after the program";
   }
 }
+
+}  // namespace gpu_raster_test

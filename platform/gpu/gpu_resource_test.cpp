@@ -8,6 +8,8 @@
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_test_util.h"
 
+namespace gpu_resource_test {
+
 using namespace gputest;
 
 TEST(GpuBuffer, LockFlagsFollowTheBufferUsage) {
@@ -433,3 +435,5 @@ TEST(GpuFormat, ConvertsPixelsBothWays) {
   std::uint32_t out;
   EXPECT_FALSE(GpuFormatReadArgb(GPU_FMT_DXT1, block, &out));
 }
+
+}  // namespace gpu_resource_test

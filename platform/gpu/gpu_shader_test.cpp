@@ -7,6 +7,8 @@
 
 #include "platform/gpu/gpu_test_util.h"
 
+namespace gpu_shader_test {
+
 using namespace gputest;
 
 namespace {
@@ -416,3 +418,5 @@ TEST(GpuVertexShader, DamagedStreamsAreRejectedOrRunSafely) {
   }
   EXPECT_GT(accepted, 0);
 }
+
+}  // namespace gpu_shader_test

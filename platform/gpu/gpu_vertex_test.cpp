@@ -6,6 +6,8 @@
 
 #include "platform/gpu/gpu_test_util.h"
 
+namespace gpu_vertex_test {
+
 using namespace gputest;
 
 TEST(GpuVertexFormat, CodesExpandToElements) {
@@ -395,3 +397,5 @@ TEST(GpuDraw, GeneratedShaderThroughTheDeviceGivesExactResults) {
   EXPECT_EQ(out.pointSize, 1.0f);
   vs->Release();
 }
+
+}  // namespace gpu_vertex_test

@@ -10,6 +10,8 @@
 #include "platform/window/window_monitor.h"
 #include "platform/window/window_show.h"
 
+namespace window_test {
+
 namespace {
 
 std::vector<WinMsg> s_sent;
@@ -293,3 +295,5 @@ TEST_F(WindowTest, MonitorsAnswerByAreaThenByTheFlags) {
 }
 
 }  // namespace
+
+}  // namespace window_test

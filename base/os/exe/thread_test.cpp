@@ -15,6 +15,8 @@
 #include "base/rtl/log.h"
 #include "platform/sys/thread.h"
 
+namespace thread_test {
+
 namespace {
 
 struct Gate {
@@ -130,3 +132,5 @@ TEST(Threads, ShutdownNamesThreadsThatDoNotEnd) {
 }
 
 }  // namespace
+
+}  // namespace thread_test

@@ -10,6 +10,8 @@
 #include "platform/window/imm.h"
 #include "tools/testing/qvtest.h"
 
+namespace imeinput_test {
+
 namespace {
 
 constexpr u32 LAYOUT_KOREAN = 0xE0010412;
@@ -308,3 +310,5 @@ TEST_F(ImeTest, RecordsDroppedUnreadTakeTheirBlocksWithThem) {
 }
 
 }  // namespace
+
+}  // namespace imeinput_test

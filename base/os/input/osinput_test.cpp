@@ -5,6 +5,8 @@
 #include "platform/window/keymap.h"
 #include "tools/testing/qvtest.h"
 
+namespace osinput_test {
+
 namespace {
 
 std::intptr_t QueueProc(HWin window, u32 message, u32 wParam, u32 lParam) {
@@ -376,3 +378,5 @@ TEST(OsFpu, PrecisionIsSetAndRestoredKeepingOtherBits) {
 }
 
 }  // namespace
+
+}  // namespace osinput_test

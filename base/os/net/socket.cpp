@@ -381,9 +381,11 @@ void SocketConnectCancel(SocketNotifyProc notifyProc, u32 connectionId) {
 }
 
 bool SocketSend(CSocket* socket, const void* data, u32 bytes) {
+  // The socket thread sets the flags under the socket's lock when the peer
+  // goes; read them under it too.
+  CritSectScope lock(&socket->lock);
   if (socket->IsDisconnected())
     return false;
-  CritSectScope lock(&socket->lock);
   const u8* p = static_cast<const u8*>(data);
   std::size_t sent = 0;
   if (socket->IsConnected() && socket->sendBuffer.empty()) {

@@ -16,6 +16,8 @@
 #include "platform/sys/event.h"
 #include "tools/testing/qvtest.h"
 
+namespace socket_test {
+
 namespace {
 
 constexpr u32 LOOPBACK = 0x7F000001;
@@ -335,3 +337,5 @@ TEST_F(SocketExit, StuckThreadIsLoggedInsteadOfHangingExit) {
 }
 
 }  // namespace
+
+}  // namespace socket_test

@@ -10,6 +10,8 @@
 #include "base/rtl/exe/exeio_testutil.h"
 #include "tools/testing/qvtest.h"
 
+namespace file_test {
+
 namespace {
 
 using ExeIoTest::Bytes;
@@ -227,3 +229,5 @@ TEST(FileApiOnDisk, ArchiveAndDiskFilesRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace file_test

@@ -12,6 +12,8 @@
 #include "engine/gr/grsolid.h"
 #include "engine/gr/grtrans.h"
 
+namespace dxpostproc_test {
+
 namespace {
 
 constexpr u32 kSide = 128;
@@ -88,3 +90,5 @@ TEST_F(DxPostProcTest, DistortedTintedScene) {
 }
 
 }  // namespace
+
+}  // namespace dxpostproc_test

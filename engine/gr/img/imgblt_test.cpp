@@ -9,6 +9,8 @@
 #include "engine/gr/img/imgmip.h"
 #include "tools/testing/qvtest.h"
 
+namespace imgblt_test {
+
 namespace {
 
 constexpr u32 Argb(u32 a, u32 r, u32 g, u32 b) {
@@ -320,3 +322,5 @@ TEST(ImgBltRect, CallerErrors) {
 }
 
 }  // namespace
+
+}  // namespace imgblt_test

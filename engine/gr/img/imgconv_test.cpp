@@ -11,6 +11,8 @@
 #include "engine/gr/img/imgdxt.h"
 #include "tools/testing/qvtest.h"
 
+namespace imgconv_test {
+
 namespace {
 
 constexpr u32 Argb(u32 a, u32 r, u32 g, u32 b) {
@@ -299,3 +301,5 @@ TEST(ImgBltRegistry, EveryConverterMatchesTheRouteThroughArgb) {
 }
 
 }  // namespace
+
+}  // namespace imgconv_test

@@ -7,6 +7,8 @@
 #include "engine/gr/img/imgpal.h"
 #include "tools/testing/qvtest.h"
 
+namespace imgconvrules_test {
+
 namespace {
 
 constexpr u32 Argb(u32 a, u32 r, u32 g, u32 b) {
@@ -497,3 +499,5 @@ TEST(ImgConvRules, DxtBlends) {
 }
 
 }  // namespace
+
+}  // namespace imgconvrules_test

@@ -5,6 +5,8 @@
 
 #include "tools/testing/qvtest.h"
 
+namespace imgdxt_test {
+
 namespace {
 
 constexpr u32 Argb(u32 a, u32 r, u32 g, u32 b) {
@@ -315,3 +317,5 @@ TEST(ImgDxtConstantBlocks, AlphaBlock) {
 }
 
 }  // namespace
+
+}  // namespace imgdxt_test

@@ -10,6 +10,8 @@
 #include "engine/gr/img/imgtestutil.h"
 #include "tools/testing/qvtest.h"
 
+namespace imgfile_test {
+
 namespace {
 
 using imgtest::Argb;
@@ -735,3 +737,5 @@ TEST(ImgDcx, PageOffsetsPastTheDataAreRejected) {
 }
 
 }  // namespace
+
+}  // namespace imgfile_test

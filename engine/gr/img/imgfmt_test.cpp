@@ -4,6 +4,8 @@
 
 #include "tools/testing/qvtest.h"
 
+namespace imgfmt_test {
+
 namespace {
 
 // Bytes alpha, red, green, blue into an ARGB 8888 value.
@@ -179,3 +181,5 @@ TEST(ImgFmt, ConstantTables) {
 }
 
 }  // namespace
+
+}  // namespace imgfmt_test

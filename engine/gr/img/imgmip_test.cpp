@@ -7,6 +7,8 @@
 #include "engine/gr/img/imgmem.h"
 #include "tools/testing/qvtest.h"
 
+namespace imgmip_test {
+
 namespace {
 
 constexpr u32 Argb(u32 a, u32 r, u32 g, u32 b) {
@@ -190,3 +192,5 @@ TEST(ImgMip, AverageHelpers) {
 }
 
 }  // namespace
+
+}  // namespace imgmip_test

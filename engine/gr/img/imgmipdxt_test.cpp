@@ -7,6 +7,8 @@
 #include "engine/gr/img/imgtestutil.h"
 #include "tools/testing/qvtest.h"
 
+namespace imgmipdxt_test {
+
 namespace {
 
 using imgtest::Argb;
@@ -185,3 +187,5 @@ TEST(ImgMipDxt, BlockEdgeCases) {
 }
 
 }  // namespace
+
+}  // namespace imgmipdxt_test

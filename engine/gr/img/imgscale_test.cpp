@@ -6,6 +6,8 @@
 #include "engine/gr/img/imgtestutil.h"
 #include "tools/testing/qvtest.h"
 
+namespace imgscale_test {
+
 namespace {
 
 using imgtest::Argb;
@@ -95,3 +97,5 @@ TEST(ImgScale, EdgeCases) {
 }
 
 }  // namespace
+
+}  // namespace imgscale_test

@@ -16,6 +16,8 @@
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
+namespace envclouds_test {
+
 namespace {
 
 const float RECT[4] = {0.0f, 0.0f, 6144.0f, 6144.0f};
@@ -209,3 +211,5 @@ TEST_F(EnvCloudsTest, ScrollFollowsTheWindAndFadeRebuilds) {
 }
 
 }  // namespace
+
+}  // namespace envclouds_test

@@ -16,6 +16,8 @@
 #include "engine/map/environment/envtest_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace envfireworks_test {
+
 namespace {
 
 const float FOCUS[3] = {0.0f, 0.0f, 0.0f};
@@ -212,3 +214,5 @@ TEST(EnvFireworks, StartGivesTheNightLookAndStopTakesItBack) {
 }
 
 }  // namespace
+
+}  // namespace envfireworks_test

@@ -15,6 +15,8 @@
 #include "engine/map/zones/znint.h"
 #include "tools/mapwrite/envwrite.h"
 
+namespace envimport_test {
+
 namespace {
 
 using namespace MapTest;
@@ -194,3 +196,5 @@ TEST(EnvImport, RoundTripThroughTheMapPipeline) {
 }
 
 }  // namespace
+
+}  // namespace envimport_test

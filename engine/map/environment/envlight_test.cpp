@@ -11,6 +11,8 @@
 #include "engine/map/environment/envapi.h"
 #include "tools/testing/qvtest.h"
 
+namespace envlight_test {
+
 namespace {
 
 const float RECT[4] = {0.0f, 0.0f, 6144.0f, 6144.0f};
@@ -191,3 +193,5 @@ TEST(EnvLight, TheEnvironmentDrivesItsLights) {
 }
 
 }  // namespace
+
+}  // namespace envlight_test

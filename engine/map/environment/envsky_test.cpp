@@ -16,6 +16,8 @@
 #include "engine/map/environment/envtest_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace envsky_test {
+
 namespace {
 
 const float RECT[4] = {-6144.0f, -6144.0f, 6144.0f, 6144.0f};
@@ -341,3 +343,5 @@ TEST_F(EnvSkyTest, GradientsArePreloadedOnceAndMissingOnesAreThePlaceholder) {
 }
 
 }  // namespace
+
+}  // namespace envsky_test

@@ -14,6 +14,8 @@
 #include "engine/map/maptest_util.h"
 #include "tools/mapwrite/occluderwrite.h"
 
+namespace mapoccluders_test {
+
 namespace {
 
 using namespace MapTest;
@@ -167,3 +169,5 @@ TEST(MapOccludersLoad, ThroughThePipeline) {
 }
 
 }  // namespace
+
+}  // namespace mapoccluders_test

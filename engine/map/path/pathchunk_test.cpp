@@ -25,6 +25,8 @@
 #include "tools/mapwrite/propwrite.h"
 #include "tools/mapwrite/terrainwrite.h"
 
+namespace pathchunk_test {
+
 namespace {
 
 using namespace MapTest;
@@ -675,3 +677,5 @@ TEST_F(MapPathProps, TheGameClosesAndOpensABridgeDeckByPropId) {
 }
 
 }  // namespace
+
+}  // namespace pathchunk_test

@@ -16,6 +16,7 @@
 #include "engine/map/terrain/trncrack_test_util.h"
 
 namespace MapFull {
+namespace mapfull_test {
 namespace {
 
 constexpr u32 kWidth = 64, kHeight = 48;
@@ -133,4 +134,5 @@ TEST_F(FullMapTest, ThousandFramesAlongTheCameraPathMatchTheTable) {
 }
 
 }  // namespace
+}  // namespace mapfull_test
 }  // namespace MapFull

@@ -23,6 +23,8 @@
 #include "tools/mapwrite/propwrite.h"
 #include "tools/testing/qvtest.h"
 
+namespace propdraw_test {
+
 namespace {
 
 using namespace MapTest;
@@ -485,3 +487,5 @@ TEST_F(PropDrawTest, AColourAppliesOncePerChangeAndWaitsForTheModel) {
 }
 
 }  // namespace
+
+}  // namespace propdraw_test

@@ -18,6 +18,8 @@
 #include "tools/mapwrite/propwrite.h"
 #include "tools/testing/qvtest.h"
 
+namespace propintersect_test {
+
 namespace {
 
 using namespace MapTest;
@@ -307,3 +309,5 @@ TEST_F(PropIntersectMapTest, AltitudeOnAPropPlane) {
 }
 
 }  // namespace
+
+}  // namespace propintersect_test

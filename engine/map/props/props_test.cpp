@@ -17,6 +17,8 @@
 #include "engine/map/props/proptest_util.h"
 #include "tools/mapwrite/propwrite.h"
 
+namespace props_test {
+
 namespace {
 
 using namespace MapTest;
@@ -391,3 +393,5 @@ TEST(Props, ListsHoldEachVisiblePropOnceAndAlwaysPropsEveryFrame) {
 }
 
 }  // namespace
+
+}  // namespace props_test

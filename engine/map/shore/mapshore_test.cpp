@@ -16,6 +16,8 @@
 #include "engine/map/maptest_util.h"
 #include "tools/mapwrite/shorewrite.h"
 
+namespace mapshore_test {
+
 namespace {
 
 using namespace MapTest;
@@ -427,3 +429,5 @@ TEST(MapShoreAnimation, LightColour) {
 }
 
 }  // namespace
+
+}  // namespace mapshore_test

@@ -10,6 +10,8 @@
 #include "engine/map/maptest_util.h"
 #include "tools/mapwrite/sightwrite.h"
 
+namespace mapsight_test {
+
 namespace {
 
 const u32 WORDS[4] = {0, 0, 0, 0};
@@ -241,3 +243,5 @@ TEST(MapSight, ATreeDeeperThanAnyBuildIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace mapsight_test

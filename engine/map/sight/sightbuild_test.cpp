@@ -11,6 +11,8 @@
 #include "tools/mapwrite/zonewrite.h"
 #include "engine/map/terrain/terrain.h"
 
+namespace sightbuild_test {
+
 namespace {
 
 using namespace MapTest;
@@ -180,3 +182,5 @@ TEST_F(SightBuildTest, GroundCoverPlacementsJoinTheTree) {
 }
 
 }  // namespace
+
+}  // namespace sightbuild_test

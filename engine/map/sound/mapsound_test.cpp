@@ -14,6 +14,8 @@
 #include "tools/mapwrite/soundwrite.h"
 #include "tools/testing/qvtest.h"
 
+namespace mapsound_test {
+
 namespace {
 
 using namespace MapTest;
@@ -410,3 +412,5 @@ TEST_F(MapSoundTest, ThroughTheMapPipeline) {
 }
 
 }  // namespace
+
+}  // namespace mapsound_test

@@ -13,6 +13,8 @@
 #include "engine/map/maptest_util.h"
 #include "tools/mapwrite/waterwrite.h"
 
+namespace mapwater_test {
+
 namespace {
 
 using namespace MapTest;
@@ -441,3 +443,5 @@ TEST(MapWaterTextures, GeneratedTexels) {
 }
 
 }  // namespace
+
+}  // namespace mapwater_test

@@ -15,6 +15,8 @@
 #include "engine/gr/grtrans.h"
 #include "engine/map/water/mapwater.h"
 
+namespace mapwatergr_test {
+
 namespace {
 
 constexpr u32 kWidth = 64, kHeight = 48;
@@ -212,3 +214,5 @@ TEST_P(WaterMirrorTest, TheSurfaceShowsTheMirroredWorld) {
 INSTANTIATE_TEST_SUITE_P(Water, WaterMirrorTest, testing::Values(1u, 3u));
 
 }  // namespace
+
+}  // namespace mapwatergr_test

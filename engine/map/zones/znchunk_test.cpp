@@ -15,6 +15,8 @@
 #include "tools/mapwrite/zonewrite.h"
 #include "tools/testing/qvlog.h"
 
+namespace znchunk_test {
+
 namespace {
 
 using namespace IZones;
@@ -277,3 +279,5 @@ TEST(ZnChunk, MapPipelineBloatsAndLoadsTheZonesChunk) {
 }
 
 }  // namespace
+
+}  // namespace znchunk_test

@@ -26,6 +26,8 @@
 #include "engine/map/zones/znint.h"
 #include "tools/mapwrite/zonewrite.h"
 
+namespace znclusters_test {
+
 namespace {
 
 using namespace IZones;
@@ -490,3 +492,5 @@ TEST(ZnClusters, ACellOfLargeModelsKeepsWithinSixteenBitIndices) {
   }
   EXPECT_GT(built, 0u);
 }
+
+}  // namespace znclusters_test

@@ -10,6 +10,8 @@
 #include "engine/map/zones/znint.h"
 #include "tools/mapwrite/zonewrite.h"
 
+namespace zngather_test {
+
 namespace {
 
 using namespace MapTest;
@@ -70,3 +72,5 @@ TEST_F(ZoneGatherTest, PathBuildGetsTheCoarsePlacementsWithTheirRadii) {
 }
 
 }  // namespace
+
+}  // namespace zngather_test

@@ -16,6 +16,8 @@
 #include "engine/model/mdlinst.h"
 #include "tools/mapwrite/zonewrite.h"
 
+namespace znpopulate_test {
+
 namespace {
 
 using namespace IZones;
@@ -271,3 +273,5 @@ TEST(ZnPopulate, ValueNoiseInterpolatesTheTable) {
 }
 
 }  // namespace
+
+}  // namespace znpopulate_test

@@ -9,6 +9,8 @@
 #include "engine/map/zones/znint.h"
 #include "tools/testing/qvlog.h"
 
+namespace znrender_test {
+
 namespace {
 
 using namespace IZones;
@@ -160,3 +162,5 @@ TEST(ZnRender, SeeThroughFadeReturnsAfterHalfASecond) {
 }
 
 }  // namespace
+
+}  // namespace znrender_test

@@ -11,6 +11,8 @@
 
 #include "tools/testing/qvlog.h"
 
+namespace zonegeom_test {
+
 namespace {
 
 using namespace IZones;
@@ -306,3 +308,5 @@ TEST(ZoneGeom, DamagedZonesAreRefusedWithALogLine) {
 }
 
 }  // namespace
+
+}  // namespace zonegeom_test

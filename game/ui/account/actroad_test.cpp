@@ -29,6 +29,8 @@
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
 
+namespace actroad_test {
+
 namespace {
 
 using namespace frametest;
@@ -503,3 +505,5 @@ TEST_F(LoginFrameRoadTest, AccountChoiceAndSecurityCode) {
 }
 
 }  // namespace
+
+}  // namespace actroad_test

@@ -25,6 +25,8 @@
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
 
+namespace uichserver_test {
+
 namespace {
 
 struct Heard {
@@ -232,3 +234,5 @@ TEST_F(UiCharSelectServerTest, PlaysRenamesAndDeletesThroughTheLoginService) {
 }
 
 }  // namespace
+
+}  // namespace uichserver_test

@@ -19,6 +19,8 @@
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_ps_test_util.h"
 
+namespace gl_psprogram_test {
+
 using namespace pstest;
 
 namespace {
@@ -648,3 +650,5 @@ TEST(GpuGlPixelProgram, DrawnBehindAVertexProgramMatchesTheInterpreter) {
   };
   ExpectSameAsInterpreter(cases);
 }
+
+}  // namespace gl_psprogram_test

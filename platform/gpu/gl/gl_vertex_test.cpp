@@ -15,6 +15,8 @@
 #include "platform/gpu/gpu_test_util.h"
 #include "tools/testing/qvtest.h"
 
+namespace gl_vertex_test {
+
 using namespace gputest;
 
 namespace {
@@ -443,3 +445,5 @@ TEST(GpuGlVertexInput, ElementsOpenGlReadsOtherwiseAreProcessedByTheDevice) {
 }
 
 }  // namespace
+
+}  // namespace gl_vertex_test

@@ -15,6 +15,8 @@
 #include "platform/gpu/gl/gl_context.h"
 #include "platform/gpu/gpu_test_util.h"
 
+namespace gl_vsprogram_test {
+
 using namespace gputest;
 
 namespace {
@@ -265,3 +267,5 @@ TEST(GpuGlVertexProgram, ProgramsMatchTheInterpreter) {
     ExpectSameAsInterpreter(c.tokens, c.constants, c.constCount);
   }
 }
+
+}  // namespace gl_vsprogram_test
