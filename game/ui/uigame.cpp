@@ -369,8 +369,8 @@ void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
   SetDownloadMode(frame, 3);
 }
 
-// The game view (child 6), once the agent view reports or the controlled
-// character is set; the loading screen is told to close.
+// The game view (child 6), once the controlled character is set (or an
+// observer's agent view reports); the loading screen is told to close.
 void CreateGameView(u32 frame) {
   ASSERTMSG(!FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW), "!FrameGetChild(frame, CONTROL_GAME_VIEW)");
   if (FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW))
@@ -691,6 +691,10 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case UI_MSG_LEAVE_GAME:
       OnLeaveGame(static_cast<const u32*>(msg));
+      return 0;
+    case UI_MSG_PLAYER_AGENT_SET:
+      // The character client announces its controlled character once a map.
+      CreateGameView(frame);
       return 0;
     case UI_MSG_AGENT_INIT_REPORTING:
       if (!FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW))

@@ -439,14 +439,18 @@ TEST_F(UiStateGameViewTest, TheAgentsReportingBringTheGameViewAndCloseTheLoading
 // The mission client's map load: the map is built into the message's out
 // word with the agent views on it, and the connect flags decide whether the
 // game view closes the loading screen (bit 0: a cut-scene opens the map and
-// closes it instead). Leaving the map takes both away.
+// closes it instead). The game view comes with the character client's
+// controlled character (or an observer's agent view report). Leaving the
+// map takes both away.
 TEST_F(UiStateGameViewTest, TheMapLoadBuildsTheMapAndTheGameViewFollows) {
   struct Case {
     u32 connectFlags;
     u32 closes;
+    u32 viewMsg;
   };
-  for (const Case& c : {Case{0, 1}, Case{1, 0}}) {
-    SCOPED_TRACE(c.connectFlags);
+  for (const Case& c : {Case{0, 1, UI_MSG_PLAYER_AGENT_SET}, Case{1, 0, UI_MSG_PLAYER_AGENT_SET},
+                        Case{0, 1, UI_MSG_AGENT_INIT_REPORTING}}) {
+    SCOPED_TRACE(testing::Message() << c.connectFlags << " " << std::hex << c.viewMsg);
     FrameDestroyChildren(game);
     LoadingCloses() = 0;
     FrameCreate(game, 0x80, UI_STATE_CHILD_LOADING, &LoadingProc, nullptr, nullptr);
@@ -468,7 +472,7 @@ TEST_F(UiStateGameViewTest, TheMapLoadBuildsTheMapAndTheGameViewFollows) {
     EXPECT_EQ(MapGetMissionId(), 13u);
     EXPECT_TRUE(AvIsStarted());
 
-    FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, nullptr, nullptr);
+    FrameBroadcastMessage(c.viewMsg, nullptr, nullptr);
     ASSERT_TRUE(Child(UI_STATE_CHILD_GAME_VIEW));
     EXPECT_EQ(LoadingCloses(), c.closes);
     EXPECT_EQ(UiGetState(), UI_STATE_GAME);
