@@ -44,6 +44,7 @@
 #include "game/ui/loading/ldframe.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
+#include "game/download/download.h"
 #include "game/pref/pref.h"
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlgeula.h"
@@ -103,6 +104,9 @@ class PregameRoadTest : public NetCliEventTest {
     UiNameCreatorSetTerritoryProc(nullptr);
     UiCtlSetPrefFlagProc(nullptr);
     NetCliEventTest::TearDown();
+    // The state frame's download modes asked for manifests of a file client
+    // that never ran: nothing of them is left for the next test.
+    DownloadShutdown();
     m_install.reset();
   }
 
