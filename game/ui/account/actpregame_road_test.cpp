@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -41,6 +42,8 @@
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/trade/cli/tradecli.h"
+#include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmviewstate.h"
 #include "game/ui/loading/ldframe.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
@@ -541,6 +544,67 @@ TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
     EXPECT_TRUE(AvValidate(self)) << "the own character has its agent view";
     EXPECT_EQ(AvGetControlledAgent(), self);
   });
+
+  // The camera keys, through the game view's key handling and the frames'
+  // update (as each drawn frame broadcasts it): zoom out (action 207) takes the eye
+  // further from the character; the reverse view (144, held) turns the eye
+  // to the character's other side.
+  const u32 view = [&] {
+    u32 id = 0;
+    Within([&] { id = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW); });
+    return id;
+  }();
+  auto settle = [&] {
+    Within([&] {
+      for (u32 i = 0; i < 40; ++i) {
+        FrameUpdateMsg update = {0.05f, 0.05f, 1};
+        IFrame::Broadcast(FRAME_MSG_UPDATE, &update, nullptr);
+      }
+    });
+  };
+  struct Camera {
+    float eye[2], distance;
+  };
+  auto camera = [&] {
+    Camera c = {};
+    Within([&] {
+      const GmViewState* state = GmViewGetState();
+      float d = 0;
+      for (u32 i = 0; i < 3; ++i) {
+        const float delta = state->cameraPosition[i] - state->cameraTarget[i];
+        d += delta * delta;
+      }
+      c = {{state->cameraPosition[0] - state->cameraTarget[0],
+            state->cameraPosition[1] - state->cameraTarget[1]},
+           std::sqrt(d)};
+    });
+    return c;
+  };
+  auto key = [&](u32 msgId, u32 action) {
+    Within([&] {
+      FrameKeyMsg k = {action, 0, 0};
+      if (msgId == FRAME_MSG_KEY_DOWN)
+        GmViewOnKeyDown(view, &k);
+      else
+        GmViewOnKeyUp(view, &k);
+    });
+  };
+  settle();
+  const Camera before = camera();
+  ASSERT_GT(before.distance, 0.0f) << "the camera follows the character";
+  for (u32 i = 0; i < 3; ++i) {
+    key(FRAME_MSG_KEY_DOWN, 207);
+    key(FRAME_MSG_KEY_UP, 207);
+  }
+  settle();
+  const Camera zoomed = camera();
+  EXPECT_GT(zoomed.distance, before.distance + 1.0f) << "zoomed out";
+  key(FRAME_MSG_KEY_DOWN, 144);
+  settle();
+  const Camera reversed = camera();
+  EXPECT_LT(reversed.eye[0] * zoomed.eye[0] + reversed.eye[1] * zoomed.eye[1], 0.0f)
+      << "the eye turned to the other side";
+  key(FRAME_MSG_KEY_UP, 144);
 }
 
 }  // namespace
