@@ -2,6 +2,7 @@
 #include "game/ui/uigame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -16,7 +17,12 @@
 #include "engine/text/text.h"
 #include "base/os/errdump/crashmail.h"
 #include "engine/gr/grfont.h"
+#include "engine/agent/agent.h"
+#include "engine/gr/grdevice.h"
 #include "engine/map/map.h"
+#include "engine/model/mdlmaterials.h"
+#include "engine/model/mdlview.h"
+#include "engine/sound/sndmain.h"
 #include "game/agentview/av.h"
 #include "game/chat/chatlog.h"
 #include "game/composite/composite.h"
@@ -31,6 +37,7 @@
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/game/context/gmapi.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/loading/ldframe.h"
 #include "game/ui/uiapi.h"
@@ -125,13 +132,70 @@ void ShowPregame(u32 frame) {
   FrameBroadcastMessage(UI_MSG_RATING_NOTICE_STOP, nullptr, nullptr);
 }
 
-// The map goes with the controlled character's composite and the fonts
-// cached for it.
+// The map goes with the controlled character's composite, the agent views
+// and the fonts cached for it.
 void LeaveMap() {
   CompositeSetControlled(nullptr);
-  if (MapIsCreated())
+  if (MapIsCreated()) {
+    AvShutdown();
     MapDestroy();
+  }
   GrFontTrimCache();
+}
+
+// The mission client's map is built here, inside its broadcast: the map
+// itself, the music and agent world that go with it, the agent views, and
+// one frame drawn from the spawn point so the first picture after the
+// loading screen finds its models and textures on the way. `map` tells the
+// mission client the map exists; without it the client does not report
+// ready.
+void LoadMap(u32 frame, UiMsgMapLoad* load) {
+  FrameUnregisterMessage(frame, FRAME_MSG_TICK);
+  s_downloadModeFrameCount = 0;
+  DownloadSetMode(4);
+  SndStopAll(500);
+  // A map change without leaving the last map: its agent views go first,
+  // they belong to the map being replaced.
+  if (AvIsStarted())
+    AvShutdown();
+  if (!load->fileName || !MapCreate(load->fileName, 0, nullptr, 0)) {
+    load->map = 0;
+    LogPrintfAnsi(2, "The map of mission %u could not be made", load->mission);
+    return;
+  }
+  load->map = 1;
+  s_missionConnectFlags = load->connectFlags;
+  MapSetMissionId(load->mission);
+  SndSetMusicContext(s32(load->mission));
+  SndSetMusicMood(load->musicOff == 0 ? 1 : 0, 0);
+  float rect[4];
+  MapGetRect(rect);
+  AgentSetWorldRect(rect);
+  AvInit();
+  // The spawn point is the server's: one off the map (or not a number) is
+  // drawn from the nearest point of the map instead.
+  auto inside = [](float v, float low, float high) {
+    return std::isfinite(v) ? std::clamp(v, low + 1.0f, std::max(low + 1.0f, high - 1.0f))
+                            : (low + high) * 0.5f;
+  };
+  const float spawn[2] = {inside(load->x, rect[0], rect[2]), inside(load->y, rect[1], rect[3])};
+  float eye[3], lookAt[3];
+  GmGetDefaultView(spawn, std::isfinite(load->facing) ? load->facing : 0.0f, eye, lookAt);
+  const Coord3f e{eye[0], eye[1], eye[2]};
+  const Coord3f t{lookAt[0], lookAt[1], lookAt[2]};
+  Coord3f dir{t.x - e.x, t.y - e.y, t.z - e.z};
+  MapUpdate(0.0f, e, t, {0.0f, 0.0f, -1.0f}, &dir);
+  ModelSetView(e.x, e.y, e.z, dir.x, dir.y, dir.z);
+  ModelSetBasicMaterials(true);
+  TArray<HHandle> models;
+  bool clear = false;
+  u32 clearColour = 0;
+  MapRender(0.0f, &models, nullptr, &clear, &clearColour);
+  // The reflection pass mirrors the view in the water itself.
+  MapRenderReflection(0.0f, 0, nullptr);
+  ModelSetBasicMaterials(false);
+  if (GrDeviceExists())
+    GrDeviceFlush(nullptr);
 }
 
 // The party's travel question (child 12): button 4 declines (notify 9),
@@ -253,6 +317,7 @@ u32 Ask(u32 msgId) {
 
 void OnGameDisconnect(u32 frame, u32 reason) {
   DestroyChild(frame, UI_STATE_CHILD_GAME_VIEW);
+  LeaveMap();
   // Character creation handles its own preview map.
   if (Ask(UI_MSG_QUERY_CREATION_PREVIEW))
     return;
@@ -304,8 +369,8 @@ void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
   SetDownloadMode(frame, 3);
 }
 
-// The game view (child 6), once the agent view reports or the controlled
-// character is set; the loading screen is told to close.
+// The game view (child 6), once the controlled character is set (or an
+// observer's agent view reports); the loading screen is told to close.
 void CreateGameView(u32 frame) {
   ASSERTMSG(!FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW), "!FrameGetChild(frame, CONTROL_GAME_VIEW)");
   if (FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW))
@@ -627,14 +692,18 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_LEAVE_GAME:
       OnLeaveGame(static_cast<const u32*>(msg));
       return 0;
+    case UI_MSG_PLAYER_AGENT_SET:
+      // The character client announces its controlled character once a map.
+      CreateGameView(frame);
+      return 0;
     case UI_MSG_AGENT_INIT_REPORTING:
       if (!FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW))
         CreateGameView(frame);
       return 0;
     case UI_MSG_MAP_LOAD:
-      if (const auto* load = static_cast<const UiMsgMapLoad*>(msg))
-        s_missionConnectFlags = load->connectFlags;
-      break;
+      if (msg)
+        LoadMap(frame, static_cast<UiMsgMapLoad*>(msg));
+      return 0;
     case UI_MSG_GAME_DISCONNECTED:
       OnGameDisconnect(frame, msg ? *static_cast<const u32*>(msg) : 0);
       return 0;

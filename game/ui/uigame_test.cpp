@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/controls/ctltest_util.h"
+#include "engine/map/map.h"
 #include "game/agentview/av.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
@@ -435,6 +436,63 @@ TEST_F(UiStateGameViewTest, TheAgentsReportingBringTheGameViewAndCloseTheLoading
   GmViewGetScreenSize(size);
   EXPECT_EQ(size[0], 0u);
   EXPECT_EQ(size[1], 0u);
+}
+
+// The mission client's map load: the map is built into the message's out
+// word with the agent views on it, and the connect flags decide whether the
+// game view closes the loading screen (bit 0: a cut-scene opens the map and
+// closes it instead). The game view comes with the character client's
+// controlled character (or an observer's agent view report). Leaving the
+// map takes both away.
+TEST_F(UiStateGameViewTest, TheMapLoadBuildsTheMapAndTheGameViewFollows) {
+  struct Case {
+    u32 connectFlags;
+    u32 closes;
+    u32 viewMsg;
+  };
+  for (const Case& c : {Case{0, 1, UI_MSG_PLAYER_AGENT_SET}, Case{1, 0, UI_MSG_PLAYER_AGENT_SET},
+                        Case{0, 1, UI_MSG_AGENT_INIT_REPORTING}}) {
+    SCOPED_TRACE(testing::Message() << c.connectFlags << " " << std::hex << c.viewMsg);
+    FrameDestroyChildren(game);
+    LoadingCloses() = 0;
+    FrameCreate(game, 0x80, UI_STATE_CHILD_LOADING, &LoadingProc, nullptr, nullptr);
+    // A spawn point far off the map is drawn from the map's edge.
+    UiMsgMapLoad load = {u"(null)", 12, 0, 1e9f, -1e9f, 1.5f, c.connectFlags, 0};
+    FrameBroadcastMessage(UI_MSG_MAP_LOAD, &load, nullptr);
+    EXPECT_EQ(load.map, 1u) << "the mission client hears the map exists";
+    ASSERT_TRUE(MapIsCreated());
+    EXPECT_EQ(MapGetMissionId(), 12u);
+    EXPECT_TRUE(AvIsStarted());
+    EXPECT_EQ(UiGetState(), UI_STATE_LOADING) << "the loading screen stays up";
+    // A map change without leaving: the new map and fresh agent views.
+    float rect[4];
+    MapGetRect(rect);
+    load = {u"(null)", 13, 1, (rect[0] + rect[2]) * 0.5f, (rect[1] + rect[3]) * 0.5f, 0.0f,
+            c.connectFlags, 0};
+    FrameBroadcastMessage(UI_MSG_MAP_LOAD, &load, nullptr);
+    EXPECT_EQ(load.map, 1u);
+    EXPECT_EQ(MapGetMissionId(), 13u);
+    EXPECT_TRUE(AvIsStarted());
+
+    FrameBroadcastMessage(c.viewMsg, nullptr, nullptr);
+    ASSERT_TRUE(Child(UI_STATE_CHILD_GAME_VIEW));
+    EXPECT_EQ(LoadingCloses(), c.closes);
+    EXPECT_EQ(UiGetState(), UI_STATE_GAME);
+
+    u32 reason = 0;
+    FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, &reason, nullptr);
+    EXPECT_FALSE(Child(UI_STATE_CHILD_GAME_VIEW));
+    EXPECT_FALSE(MapIsCreated()) << "leaving the map destroys it";
+    EXPECT_FALSE(AvIsStarted());
+  }
+}
+
+TEST_F(UiStateGameViewTest, AMapLoadWithoutAFileNameMakesNoMap) {
+  UiMsgMapLoad load = {nullptr, 12, 0, 0.0f, 0.0f, 0.0f, 0, 7};
+  FrameBroadcastMessage(UI_MSG_MAP_LOAD, &load, nullptr);
+  EXPECT_EQ(load.map, 0u) << "the mission client does not report ready";
+  EXPECT_FALSE(MapIsCreated());
+  EXPECT_FALSE(AvIsStarted());
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 // the account's two characters in the selection and in the scene, one
 // renamed (event 37) and the other deleted by typing its name (event 33),
 // and Play (event 35): the state frame's travel request goes out with its
-// network wait up.
+// network wait up. Then, with the game modules running and the demo
+// content served, Play goes on into the world: the loading screen, the
+// valley's map, the game view with the own character's agent view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +21,33 @@
 #include "base/rtl/bytes.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
+#include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "engine/frame/frametest.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grrecord.h"
+#include "engine/agent/agent.h"
+#include "engine/map/map.h"
+#include "base/rtl/file.h"
+#include "game/account/cli/accountcli.h"
+#include "game/agentview/av.h"
+#include "game/agentview/avapi.h"
+#include "game/char/charcli.h"
+#include "game/chat/chatlog.h"
+#include "game/cinematic/cinecli.h"
+#include "game/comm/commcli.h"
+#include "game/gadget/gadgetcli.h"
+#include "game/guild/cli/guildcli.h"
+#include "game/item/cli/itemcli.h"
+#include "game/mission/missioncli.h"
+#include "game/party/cli/partycli.h"
+#include "game/trade/cli/tradecli.h"
+#include "game/ui/game/gmviewkey.h"
+#include "game/ui/game/gmviewstate.h"
+#include "game/ui/loading/ldframe.h"
 #include "game/const/const.h"
+#include "game/const/constqct.h"
+#include "game/download/download.h"
 #include "game/pref/pref.h"
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlgeula.h"
@@ -68,7 +95,10 @@ class PregameRoadTest : public NetCliEventTest {
   }
   void TearDown() override {
     if (m_context)
-      Within([] { FrameShutdown(); });
+      Within([this] {
+        FrameShutdown();
+        StopGame();
+      });
     if (m_device)
       HandleClose(m_device);
     m_recorder.reset();
@@ -77,6 +107,9 @@ class PregameRoadTest : public NetCliEventTest {
     UiNameCreatorSetTerritoryProc(nullptr);
     UiCtlSetPrefFlagProc(nullptr);
     NetCliEventTest::TearDown();
+    // The state frame's download modes asked for manifests of a file client
+    // that never ran: nothing of them is left for the next test.
+    DownloadShutdown();
     m_install.reset();
   }
 
@@ -216,6 +249,9 @@ class PregameRoadTest : public NetCliEventTest {
     });
   }
 
+  // What a fixture that enters the world stops once the frames are gone.
+  virtual void StopGame() {}
+
   std::unique_ptr<CInstallFolder> m_install;
   std::unique_ptr<CGrRecorder> m_recorder;
   HHandle m_device = nullptr;
@@ -340,6 +376,235 @@ TEST_F(PregameRoadTest, FromTheLoginToPlay) {
     EXPECT_FALSE(FrameIsEnabled(Pregame())) << "the screens wait for the map";
   });
   EXPECT_EQ(server.Log().find(PASSWORD), std::string::npos);
+}
+
+// The loading screen's download services: no file client runs here, the
+// client's archive already holds the content.
+const LdDownloadOps NO_DOWNLOADS = {
+    [] {}, [] {}, [](bool, bool) {}, [] {},
+    [](u32* stamp, u32* percent, u32* state, u32* bytes, u32* rate, s32* remaining) {
+      *stamp = *percent = *state = *bytes = *rate = 0;
+      *remaining = -1;
+    }};
+
+// Play into the world: the game layer and the item, account and social
+// clients run as the client starts them, the server serves the demo
+// content and the client's archive is a copy of it (the map bloated from
+// it on first use).
+class WorldRoadTest : public PregameRoadTest {
+ protected:
+  void SetUp() override {
+    PregameRoadTest::SetUp();
+    char dir[] = "/tmp/actworldXXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    m_dir = dir;
+    std::filesystem::copy_file(QV_CONTENT_ARCHIVE, m_dir + "/Qv.dat");
+    LdFrameSetDownloadOps(&NO_DOWNLOADS);
+  }
+  void TearDown() override {
+    PregameRoadTest::TearDown();
+    LdFrameSetDownloadOps(nullptr);
+    if (!m_dir.empty())
+      std::filesystem::remove_all(m_dir);
+  }
+  void StartGame() {
+    Within([this] {
+      const std::string path = m_dir + "/Qv.dat";
+      const std::u16string wide(path.begin(), path.end());
+      u32 error = 0;
+      m_archive = FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+      ASSERT_NE(m_archive, nullptr) << error;
+      FileSetDefaultArchive(m_archive);
+      // The content's constant tables: the missions' maps among them.
+      ConstTablesLoadFromArchive();
+      AgentInitialize();
+      CharCliInitialize();
+      MissionCliInitialize();
+      CinematicCliInitialize();
+      GadgetCliInitialize();
+      ItemCliInitialize();
+      AccountCliInitialize();
+      CommCliInitialize();
+      PartyCliInitialize();
+      GuildCliInitialize();
+      TradeCliInitialize();
+      ChatInitialize();
+      m_gameStarted = true;
+    });
+  }
+  void StopGame() override {
+    if (m_gameStarted) {
+      MissionCliUnregisterEvents();
+      ChatShutdown();
+      ItemCliShutdown();
+      MissionCliShutdown();
+      GadgetCliShutdown();
+      CinematicCliShutdown();
+      CharCliShutdown();
+      AgentShutdown();
+    }
+    if (m_archive) {
+      ConstTablesReset();
+      HandleClose(m_archive);
+      m_archive = nullptr;
+    }
+  }
+  // A character of the account stored through the login service, its
+  // summary the encoder's defaults (the start outpost).
+  void StoreCharacter(const char16_t* name) {
+    Within([] { NetCliLogin(EMAIL16, PASSWORD16, u""); });
+    const NetPosted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
+    UiChSummary summary;
+    UiChSummaryInit(&summary);
+    std::vector<u8> bytes;
+    UiChSummaryEncode(summary, &bytes);
+    const u8 id[16] = {};
+    Within([&] { NetCliCreateCharacter(name, id, u32(bytes.size()), bytes.data()); });
+    const NetPosted* created = Await(NET_EVENT_CREATE_CHARACTER);
+    ASSERT_NE(created, nullptr);
+    ASSERT_EQ(created->Error(), 0);
+    Within([] { NetCliLogout(); });
+  }
+
+  std::string m_dir;
+  HArchive m_archive = nullptr;
+  bool m_gameStarted = false;
+};
+
+TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacter(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  LogIn(PASSWORD16);
+  const NetPosted* login = Await(NET_EVENT_LOGIN);
+  ASSERT_NE(login, nullptr);
+  ASSERT_EQ(login->Error(), 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    if (const u32 eula = Step(DLG_EULA))
+      Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, ConstEulaGet(1)->version, 0); });
+    return State() == UI_STATE_PREGAME_CHAR_SELECT;
+  })) << "the selection";
+
+  Within([&] {
+    FrameSendMessage(Select(), UI_CHAR_SELECT_MSG_SELECT, const_cast<char16_t*>(u"Cora Vell"),
+                     nullptr);
+    FrameSendMessage(FrameGetChild(Select(), UI_CHAR_SELECT_PLAY), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  // The loading screen, alone, while the map is on the way.
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  // The start outpost's map is the valley: built from the archive (the
+  // valley spans 12288 units; the default map would be smaller).
+  bool loaded = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] { loaded = MapIsCreated(); });
+    return loaded;
+  })) << server.Log();
+  Within([] {
+    float rect[4];
+    MapGetRect(rect);
+    EXPECT_EQ(rect[2] - rect[0], 12288.0f) << "the valley, not the default map";
+    EXPECT_EQ(rect[3] - rect[1], 12288.0f);
+    EXPECT_TRUE(AvIsStarted());
+  });
+  // The game view follows once the agents report, with the own
+  // character's agent view.
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_GAME; })) << server.Log();
+  u32 self = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] { self = CharCliAgentGetControlled(); });
+    return self != 0;
+  })) << "the own character";
+  // The loading screen fades out and goes (the frames' tick, as each
+  // drawn frame runs it).
+  EXPECT_TRUE(PumpUntil([&] {
+    u32 loading = 0;
+    Within([&] {
+      FrameContentTick(0.1f);
+      loading = FrameGetChild(m_game, UI_STATE_CHILD_LOADING);
+    });
+    return loading == 0;
+  })) << "the loading screen closes";
+  Within([&] {
+    EXPECT_TRUE(FrameIsValid(FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW)));
+    EXPECT_EQ(MapGetMissionId(), 0u) << "the start outpost";
+    EXPECT_TRUE(AvValidate(self)) << "the own character has its agent view";
+    EXPECT_EQ(AvGetControlledAgent(), self);
+  });
+
+  // The camera keys, through the game view's key handling and the frames'
+  // update (as each drawn frame broadcasts it): zoom out (action 207) takes the eye
+  // further from the character; the reverse view (144, held) turns the eye
+  // to the character's other side.
+  const u32 view = [&] {
+    u32 id = 0;
+    Within([&] { id = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW); });
+    return id;
+  }();
+  auto settle = [&] {
+    Within([&] {
+      for (u32 i = 0; i < 40; ++i) {
+        FrameUpdateMsg update = {0.05f, 0.05f, 1};
+        IFrame::Broadcast(FRAME_MSG_UPDATE, &update, nullptr);
+      }
+    });
+  };
+  struct Camera {
+    float eye[2], distance;
+  };
+  auto camera = [&] {
+    Camera c = {};
+    Within([&] {
+      const GmViewState* state = GmViewGetState();
+      float d = 0;
+      for (u32 i = 0; i < 3; ++i) {
+        const float delta = state->cameraPosition[i] - state->cameraTarget[i];
+        d += delta * delta;
+      }
+      c = {{state->cameraPosition[0] - state->cameraTarget[0],
+            state->cameraPosition[1] - state->cameraTarget[1]},
+           std::sqrt(d)};
+    });
+    return c;
+  };
+  auto key = [&](u32 msgId, u32 action) {
+    Within([&] {
+      FrameKeyMsg k = {action, 0, 0};
+      if (msgId == FRAME_MSG_KEY_DOWN)
+        GmViewOnKeyDown(view, &k);
+      else
+        GmViewOnKeyUp(view, &k);
+    });
+  };
+  settle();
+  const Camera before = camera();
+  ASSERT_GT(before.distance, 0.0f) << "the camera follows the character";
+  for (u32 i = 0; i < 3; ++i) {
+    key(FRAME_MSG_KEY_DOWN, 207);
+    key(FRAME_MSG_KEY_UP, 207);
+  }
+  settle();
+  const Camera zoomed = camera();
+  EXPECT_GT(zoomed.distance, before.distance + 1.0f) << "zoomed out";
+  key(FRAME_MSG_KEY_DOWN, 144);
+  settle();
+  const Camera reversed = camera();
+  EXPECT_LT(reversed.eye[0] * zoomed.eye[0] + reversed.eye[1] * zoomed.eye[1], 0.0f)
+      << "the eye turned to the other side";
+  key(FRAME_MSG_KEY_UP, 144);
 }
 
 }  // namespace

@@ -250,8 +250,11 @@ void ResetState(u32 frame) {
     b = 0;
   UiIconInitSkillOverlays();
 
-  GmCamSetAgent(CharCliAgentGetControlled());
+  // The camera starts afresh and follows the controlled character: the
+  // character was set before this view existed, so no later change names it
+  // (a reset after naming it would leave the camera without one).
   GmCamReset();
+  GmCamSetAgent(CharCliAgentGetControlled());
   const bool observer = IsObserver();
   GmCamSetModeActive(7, observer);
   GmCamSetModeActive(8, observer && PrefGetFlag(PREF_OBSERVER_CAMERA));
