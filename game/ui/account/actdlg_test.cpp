@@ -25,6 +25,7 @@
 #include "game/ui/account/actdlgsecuritycode.h"
 #include "game/ui/account/actdlgvalidationerror.h"
 #include "game/ui/account/actmatrixcard.h"
+#include "game/ui/account/acttest_util.h"
 #include "game/ui/uigolden_util.h"
 #include "net/cli/netcli.h"
 #include "tools/testing/qvtest.h"
@@ -48,7 +49,7 @@ bool& ParamIsText() {
   return s_text;
 }
 
-class AccountDialogTest : public UiGoldenTest {
+class AccountDialogTest : public UiGoldenTest, protected ActEditKeys {
  protected:
   void SetUp() override {
     UiGoldenTest::SetUp();
@@ -101,16 +102,6 @@ class AccountDialogTest : public UiGoldenTest {
     return text;
   }
   // Each character while a key is held, as from the keyboard, to the focus.
-  static void Type(u32 edit, const std::u16string& text) {
-    FrameSetFocus(edit);
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
-  }
   // A frame message below the control range, as the frame system sends it.
   static void Send(u32 frame, u32 msgId, void* msg) {
     IFrame::Send(IFrame::FromId(frame), msgId, msg, nullptr);

@@ -95,7 +95,7 @@ TEST(LoginRules, LogoRowByLanguage) {
     EXPECT_EQ(ActFrLoginLogoRow(c.text, c.system), c.row) << c.text << " " << c.system;
 }
 
-class LoginDialogTest : public CtlTextFixture {
+class LoginDialogTest : public CtlTextFixture, protected ActEditKeys {
  protected:
   void SetUp() override {
     CtlTextFixture::SetUp();
@@ -115,21 +115,6 @@ class LoginDialogTest : public CtlTextFixture {
     Place(account, 10, 120, 300, 24);
     Place(password, 10, 60, 300, 24);
     Redraw();
-  }
-  static void Type(u32 edit, const std::u16string& text) {
-    FrameSetFocus(edit);
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
-  }
-  static std::u16string Text(u32 edit) {
-    char16_t buffer[128] = {};
-    CtlEditGetText(edit, 128, buffer);
-    return buffer;
   }
   ActLoginCredentials Read() {
     ActLoginCredentials c;

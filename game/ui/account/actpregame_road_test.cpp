@@ -83,7 +83,7 @@ std::string DigitCard() {
   return text;
 }
 
-class PregameRoadTest : public NetCliEventTest {
+class PregameRoadTest : public NetCliEventTest, protected ActEditKeys {
  protected:
   void SetUp() override {
     NetCliEventTest::SetUp();
@@ -223,21 +223,6 @@ class PregameRoadTest : public NetCliEventTest {
     const float pos[2] = {x, y};
     const float size[2] = {w, h};
     FrameSetRect(frameId, pos, size);
-  }
-  static void Type(u32 edit, const std::u16string& text) {
-    FrameSetFocus(edit);
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
-  }
-  static std::u16string Text(u32 edit) {
-    char16_t buffer[128] = {};
-    CtlEditGetText(edit, 128, buffer);
-    return buffer;
   }
   void LogIn(const std::u16string& password) {
     Within([&] {

@@ -49,7 +49,7 @@ std::vector<Heard>& HeardLog() {
 // The login frame under test, whose notify 6 carries the result itself.
 u32 s_frame = 0;
 
-class LoginRoadTest : public NetCliEventTest {
+class LoginRoadTest : public NetCliEventTest, protected ActEditKeys {
  protected:
   void SetUp() override {
     NetCliEventTest::SetUp();
@@ -122,21 +122,6 @@ class LoginRoadTest : public NetCliEventTest {
     const float pos[2] = {x, y};
     const float size[2] = {w, h};
     FrameSetRect(frameId, pos, size);
-  }
-  static void Type(u32 edit, const std::u16string& text) {
-    FrameSetFocus(edit);
-    for (char16_t c : text) {
-      const u32 key[3] = {100, 0, 0};
-      const u32 record[3] = {c, 0, 0};
-      IFrame::KeyDown(key);
-      IFrame::KeyChar(record);
-      IFrame::KeyUp(key);
-    }
-  }
-  static std::u16string Text(u32 edit) {
-    char16_t buffer[128] = {};
-    CtlEditGetText(edit, 128, buffer);
-    return buffer;
   }
 
   // Types the credentials, presses Log In and waits until the parent hears

@@ -10,6 +10,9 @@
 #include "base/os/install/install_testutil.h"
 #include "base/os/win32/osreg.h"
 #include "base/rtl/path.h"
+#include "engine/controls/ctledit.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/framepriv.h"
 #include "platform/registry/registry.h"
 
 // The install's registry in a folder of the test's own, with the install
@@ -42,4 +45,24 @@ class CInstallFolder {
 
  private:
   std::string m_dir;
+};
+
+// Typing into an edit field as a player does (focus, then each character's
+// key down, character and key up) and reading what it holds.
+struct ActEditKeys {
+  static void Type(u32 edit, const std::u16string& text) {
+    FrameSetFocus(edit);
+    for (char16_t c : text) {
+      const u32 key[3] = {100, 0, 0};
+      const u32 record[3] = {c, 0, 0};
+      IFrame::KeyDown(key);
+      IFrame::KeyChar(record);
+      IFrame::KeyUp(key);
+    }
+  }
+  static std::u16string Text(u32 edit) {
+    char16_t buffer[128] = {};
+    CtlEditGetText(edit, 128, buffer);
+    return buffer;
+  }
 };
