@@ -22,6 +22,7 @@
 #include "engine/gr/grrecord.h"
 #include "game/const/const.h"
 #include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlgeula.h"
 #include "game/ui/account/actdlglogin.h"
@@ -67,8 +68,13 @@ class PregameRoadTest : public NetCliEventTest {
     UiSetStartRecord(UiStartRecord{});
   }
   void TearDown() override {
+    // The game started the preference store in the context; the next
+    // test's windows must not find it running with its flush timer.
     if (m_context)
-      Within([] { FrameShutdown(); });
+      Within([] {
+        FrameShutdown();
+        IPref::ResetForTests();
+      });
     if (m_device)
       HandleClose(m_device);
     m_recorder.reset();
