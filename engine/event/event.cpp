@@ -472,6 +472,15 @@ void EventPumpResetForTests() {
   EventSetFrameRate(0);
 }
 
+void EventFactoryResetForTests() {
+  CritSectScope lock(EventLock());
+  if (s_contextCount || !s_factoryRegistered)
+    return;
+  s_factoryRegistered = false;
+  PropRegisterCreateProc(PROP_SLOT_EVENT, nullptr);
+  PropRegisterDestroyProc(PROP_SLOT_EVENT, nullptr);
+}
+
 u32 EventContextGetFlags(const EventContext* context) {
   return context->flags;
 }

@@ -89,6 +89,12 @@ void IEventTimeSet(EventContext* context, u64 fileTime, u32 ms);
 // Clears the stop flag, the shutdown hook, the graphics device and the
 // frame rate (tests).
 void EventPumpResetForTests();
+// Withdraws the event slot's factory once no event context lives (tests).
+// While it stays registered every property context gets an event context,
+// and the first one switches the process to simulated time: a later test's
+// own property context would then read a clock nobody set. The next event
+// context registers the factory again.
+void EventFactoryResetForTests();
 
 // Timers.
 void IEventFireTimers(EventContext* context, u32 now);

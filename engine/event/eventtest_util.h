@@ -123,6 +123,9 @@ class EventTest : public ::testing::Test {
       EventPumpIdleProc(FakeClock::RealMs(), 1);
     }
     EXPECT_EQ(EventContextCount(), 0u);
+    // The next test's property contexts start without an event context and
+    // on the real clock, as in a fresh process.
+    EventFactoryResetForTests();
     WinShutdown();
     OsInputReset();
     EventSetEnv(nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -120,6 +121,18 @@ void GrIdFree(u32 type, u32 id) {
   ASSERTMSG(m.refArray[id], "m_refArray[index]");
   m.refArray[id] = nullptr;
   m.freeIds.push_back(id);
+}
+
+void IGrIdResetForTests() {
+  for (u32 type = 0; type < DDI_IDS; ++type) {
+    Manager& m = Mgr(type);
+    std::lock_guard<std::mutex> guard(m.lock);
+    while (m.refArray.size() > 1 && !m.refArray.back())
+      m.refArray.pop_back();
+    std::erase_if(m.freeIds, [&](u32 id) { return id >= m.refArray.size(); });
+    // A stack: the lowest id on top.
+    std::sort(m.freeIds.begin(), m.freeIds.end(), std::greater<u32>());
+  }
 }
 
 CDdiIdObject* GrIdGetObject(u32 type, u32 id) {

@@ -104,3 +104,9 @@ void GrIdClearPreload(u32 deviceId);
 void GrIdSendTextureDirty(u32 textureId, const u32 rect[4]);
 // Frees every bit array of a destroyed device.
 void GrIdReleaseDevice(u32 deviceId);
+// Tests: forgets the free ids past the last live one of each type and hands
+// the others out lowest first, so that ids (and the draw order of items
+// alike in everything but their ids) follow the objects a test makes, not
+// the order earlier tests released theirs in. With no object alive the
+// managers are as at start-up.
+void IGrIdResetForTests();

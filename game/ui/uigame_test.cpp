@@ -56,8 +56,12 @@ class UiStateTest : public CtlTextFixture {
     game = FrameCreate(parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
   }
   void TearDown() override {
-    if (FrameIsValid(game))
+    // The kept travel request outlives the state frame: the next test
+    // starts with none, as the program does.
+    if (FrameIsValid(game)) {
+      UiStateRequestTravel(game, UiTravelRequestDefault(), 0);
       FrameDestroy(game);
+    }
     UiStartRecordClear();
     CtlTextFixture::TearDown();
   }

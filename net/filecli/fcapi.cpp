@@ -389,10 +389,21 @@ void FileCliCancel(u32 sequence) {
     // The placeholder marks where the cancel was sent; the in-flight list
     // holds its only reference.
     LinkInFlight(new FileCliFile);
-    s_servers->SendCancel();
+    if (s_servers)
+      s_servers->SendCancel();
   }
-  s_writer->ResetPriorities();
+  if (s_writer)
+    s_writer->ResetPriorities();
   Prune(~0u);
+}
+
+// The state of the connection to the file servers under the client's lock:
+// a failed write overrides it, and before the servers are started (or after
+// they stopped) a request is still waiting for a connection.
+static EFileCliState ServersState() {
+  if (s_writeFailed)
+    return FILECLI_STATE_WRITE_FAILURE;
+  return s_servers ? s_servers->GetState() : FILECLI_STATE_CONNECTING;
 }
 
 EFileCliState FileCliGetState(u32 sequence) {
@@ -400,13 +411,15 @@ EFileCliState FileCliGetState(u32 sequence) {
   const bool none = sequence ? !TaskFind(CallerState(), sequence) : s_tasks.empty();
   if (none)
     return FILECLI_STATE_DONE;
-  return s_writeFailed ? FILECLI_STATE_WRITE_FAILURE : s_servers->GetState();
+  return ServersState();
 }
 
 EFileCliState FileCliGetProgress(FileCliProgress* progress) {
   CritSectScope lock(&s_lock);
   u64 bytes = 0;
-  s_servers->GetProgress(&progress->fileReceived, &progress->fileBytes, &bytes);
+  progress->fileReceived = progress->fileBytes = 0;
+  if (s_servers)
+    s_servers->GetProgress(&progress->fileReceived, &progress->fileBytes, &bytes);
   progress->bytesReceived = static_cast<u32>(bytes);
   progress->downloadIndex = s_downloadIndex;
   progress->skipped = s_skipped;
@@ -418,7 +431,7 @@ EFileCliState FileCliGetProgress(FileCliProgress* progress) {
   progress->notFinal = unresolved;
   if (s_programFileId && s_tasks.empty() && s_files.empty())
     return FILECLI_STATE_DONE;
-  return s_writeFailed ? FILECLI_STATE_WRITE_FAILURE : s_servers->GetState();
+  return ServersState();
 }
 
 bool FileCliUpdate() {
@@ -449,7 +462,7 @@ void FileCliSetMode(u32 mode) {
 EFileCliState FileCliGetProgramFileId(u32* fileId) {
   CritSectScope lock(&s_lock);
   *fileId = s_programFileId;
-  return s_programFileId ? FILECLI_STATE_DONE : s_servers->GetState();
+  return s_programFileId ? FILECLI_STATE_DONE : ServersState();
 }
 
 u32 FileCliRequestProgramFile() {

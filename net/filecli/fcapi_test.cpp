@@ -272,3 +272,29 @@ TEST_F(FileCliTest, SequencesBelongToTheCallersContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before the client starts and after it stops there are no file servers:
+// the download screens still ask for progress and state, and get nothing
+// received and no crash.
+TEST(FileCliStoppedTest, ProgressAndStateWithoutServers) {
+  FileCliProgress progress{};
+  progress.fileReceived = progress.fileBytes = 99;
+  FileCliGetProgress(&progress);
+  EXPECT_EQ(progress.fileReceived, 0u);
+  EXPECT_EQ(progress.fileBytes, 0u);
+  EXPECT_EQ(FileCliGetState(0), FILECLI_STATE_DONE);
+  u32 fileId = 1;
+  EXPECT_EQ(FileCliGetProgramFileId(&fileId), FILECLI_STATE_CONNECTING);
+  EXPECT_EQ(fileId, 0u);
+  // A request made and cancelled while nothing runs is kept, then dropped.
+  const u32 base = 8193;
+  const u32 sequence = FileCliRequestFiles(&base, 1, 0);
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_CONNECTING);
+  FileCliCancel(sequence);
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_DONE);
+  FileCliShutdown();
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
+#include "engine/gr/grid.h"
 #include "engine/gr/grimage.h"
 #include "engine/gr/grrender.h"
 #include "engine/gr/grtrans.h"
@@ -95,7 +96,12 @@ struct DxHeadlessBackend {
 
 class DxCoreTest : public ::testing::Test, protected DxHeadlessBackend {
  protected:
-  void SetUp() override { StartBackend(); }
+  void SetUp() override {
+    // Ids in the order a fresh process hands them out, whatever earlier
+    // tests in this process released.
+    IGrIdResetForTests();
+    StartBackend();
+  }
   void TearDown() override {
     if (!started)
       return;

@@ -49,6 +49,7 @@
 #include "game/const/constqct.h"
 #include "game/download/download.h"
 #include "game/pref/pref.h"
+#include "game/pref/prefint.h"
 #include "game/ui/account/actctllogin.h"
 #include "game/ui/account/actdlgeula.h"
 #include "game/ui/account/actdlglogin.h"
@@ -94,10 +95,13 @@ class PregameRoadTest : public NetCliEventTest, protected ActEditKeys {
     UiSetStartRecord(UiStartRecord{});
   }
   void TearDown() override {
+    // The game started the preference store in the context; the next
+    // test's windows must not find it running with its flush timer.
     if (m_context)
       Within([this] {
         FrameShutdown();
         StopGame();
+        IPref::ResetForTests();
       });
     if (m_device)
       HandleClose(m_device);

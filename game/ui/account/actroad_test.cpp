@@ -26,6 +26,7 @@
 #include "engine/controls/ctlbtn.h"
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/pref/prefint.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
 
@@ -76,8 +77,13 @@ class LoginRoadTest : public NetCliEventTest, protected ActEditKeys {
     };
   }
   void TearDown() override {
+    // The game started the preference store in the context; the next
+    // test's windows must not find it running with its flush timer.
     if (m_context)
-      Within([] { FrameShutdown(); });
+      Within([] {
+        FrameShutdown();
+        IPref::ResetForTests();
+      });
     if (m_device)
       HandleClose(m_device);
     m_recorder.reset();
