@@ -481,6 +481,16 @@ TEST_F(CrContextTest, StartingPutsTheContextIntoStateZeroOnce) {
   EXPECT_EQ(PrefGetFlag(14), 0u);
 }
 
+TEST_F(CrContextTest, WithoutAPreferenceStoreTheContextStillStarts) {
+  // A tool or test that runs no store: the flag preferences stay untouched.
+  IPref::ResetForTests();
+  CrContext* context = CrContextCreate(5);
+  CrContextStartPvp(context);
+  EXPECT_TRUE(CrContextIsPvp(context));
+  EXPECT_EQ(CrContextGetState(context), CR_STATE_CHAPTER);
+  CrContextDestroy(context);
+}
+
 TEST_F(CrContextTest, TheSameChapterAgainRequestsTheProfessionAgain) {
   StartWithChapter(2);
   CrContextSetChapter(m_context, 2);
