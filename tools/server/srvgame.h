@@ -14,7 +14,7 @@
 //
 // A mission's data come from the archive the file service serves: its
 // scene (srvscene.h) and the constant tables (missions, skills, skill
-// energy, starter items, item colours) read through game/const. A mission without a good scene refuses
+// energy, starter items) read through game/const. A mission without a good scene refuses
 // its hello with a log line.
 #pragma once
 
@@ -100,9 +100,9 @@ class CSrvGame {
   CSrvGame(const CSrvGame&) = delete;
   CSrvGame& operator=(const CSrvGame&) = delete;
 
-  // Loads the missions, skills, skill energies, starter items and item
-  // colours from the archive (a table the archive lacks keeps its default
-  // rows); the number loaded.
+  // Loads the missions, skills, skill energies and starter items from the
+  // archive (a table the archive lacks keeps its default rows); the number
+  // loaded.
   std::uint32_t LoadTables();
 
   // A hello whose ticket named `hello.gameAccountId`: 0 admits it (the

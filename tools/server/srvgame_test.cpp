@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <set>
 
 #include "base/rtl/bytes.h"
 #include "game/const/const.h"
@@ -64,9 +63,6 @@ const char* const ENERGY_TSV = "row\tcost\n0\t0\n1\t1\n2\t5\n3\t10\n4\t15\n";
 // of type 5, which nobody wears.
 const char* const STARTER_TSV =
     "row\titem\tflags\n84\t20\t3\n86\t22\t0\n88\t24\t0\n89\t25\t0\n";
-// Item colour 5's record for material 0 (row 5 x 50): the hue a quarter
-// turn, saturation, value and contrast 1, brightness 0.
-const char* const ITEM_COLOR_TSV = "row\tmaterial0\tmaterial1\n250\t0x80808040\t128\n";
 
 const char* const NOTICES =
     "notice map 3420\nnotice recharge 3421\nnotice energy 3422\nnotice range 3423\n"
@@ -143,7 +139,6 @@ class SrvGame : public ::testing::Test {
         {ConstTableFileId(CONST_TABLE_SKILL), SrvTestTable("skill", SKILLS_TSV)},
         {ConstTableFileId(CONST_TABLE_SKILL_ENERGY), SrvTestTable("skillenergy", ENERGY_TSV)},
         {ConstTableFileId(CONST_TABLE_STARTER), SrvTestTable("starter", STARTER_TSV)},
-        {ConstTableFileId(CONST_TABLE_ITEM_COLOR), SrvTestTable("itemcolor", ITEM_COLOR_TSV)},
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
@@ -1802,11 +1797,7 @@ TEST_F(SrvGame, AWhisperLineIsAnsweredWithItsSlotAndNotSpokenOnTheMap) {
 class SrvGameCreate : public SrvGameLogin {
  protected:
   static constexpr u32 PREVIEW = SRV_GAME_PREVIEW_AGENT;
-  // Item colour 5 from the table's record (brightness step 3, contrast 2,
-  // hue 8 of 31, saturation 14, value 0).
-  static constexpr u32 COLOR_5 = 3u << 14 | 2u << 12 | 8u << 7 | 14u << 2;
-  static constexpr u32 UNDYED = 57400;
-  static constexpr u32 COMPOSITE = 0x4, OWN_COLOR = 0x20000000;
+  static constexpr u32 COMPOSITE = 0x4;
 
   // A creation session of the character's game account.
   CSrvTestClient& Creation(const Character& account) {
@@ -1950,19 +1941,19 @@ TEST_F(SrvGameCreate, DyesRecolourThePieceInTheirSlotAndAreChecked) {
   CSrvTestClient& c = Creation(m_ada);
   Preview(c, 1, 1);
   const std::map<u32, ItemMsgFull> before = Worn(c);
-  EXPECT_EQ(before.at(SRV_EQUIP_CHEST).flags, COMPOSITE) << "undyed: no colour of its own";
-  const u32 colour9 = SrvDyeColor(9);
+  EXPECT_EQ(before.at(SRV_EQUIP_CHEST).color, 0u) << "no dye asked for yet";
   struct Case {
     const char* what;
     u32 slot, dye;
-    u32 colour;  // of the piece answered; 0: no answer
+    bool answered;
   } cases[] = {
-      {"the chest in the table's colour 5", SRV_EQUIP_CHEST, 5, COLOR_5},
-      {"the legs in colour 9", SRV_EQUIP_LEGS, 9, colour9},
-      {"the chest again", SRV_EQUIP_CHEST, 9, colour9},
-      {"no piece on the head: kept for one", SRV_EQUIP_HEAD, 7, 0},
-      {"slot 9 is no equipment slot", 9, 2, 0},
-      {"colour 14 is none", SRV_EQUIP_CHEST, 14, 0},
+      {"the chest in colour 5", SRV_EQUIP_CHEST, 5, true},
+      {"the legs in colour 9", SRV_EQUIP_LEGS, 9, true},
+      {"the chest again", SRV_EQUIP_CHEST, 9, true},
+      {"colour 13, the last", SRV_EQUIP_WEAPON, 13, true},
+      {"no piece on the head: kept for one", SRV_EQUIP_HEAD, 7, false},
+      {"slot 9 is no equipment slot", 9, 2, false},
+      {"colour 14 is none", SRV_EQUIP_CHEST, 14, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -1970,33 +1961,26 @@ TEST_F(SrvGameCreate, DyesRecolourThePieceInTheirSlotAndAreChecked) {
     Dye(c, k.slot, k.dye);
     std::vector<u32> ids = c.Ids();
     ids.pop_back();  // the create answer that settled it
-    if (!k.colour) {
+    if (!k.answered) {
       EXPECT_EQ(ids, std::vector<u32>{});
       continue;
     }
     ASSERT_EQ(ids, (std::vector<u32>{ITEMMSG_FULL, ITEMMSG_346}));
     const auto piece = c.Msgs()[0].As<ItemMsgFull>();
     EXPECT_EQ(piece.item, before.at(k.slot).item) << "the piece worn there, changed in place";
-    EXPECT_EQ(piece.color, k.colour);
-    EXPECT_EQ(piece.flags, COMPOSITE | OWN_COLOR);
+    EXPECT_EQ(piece.color, k.dye) << "the item colour, as the previews wear it";
+    EXPECT_EQ(piece.flags, before.at(k.slot).flags);
     EXPECT_EQ(c.Msgs()[1].As<GameMsgTwoWords>().value1, piece.item);
     EXPECT_EQ(c.Msgs()[1].As<GameMsgTwoWords>().value2, piece.item);
   }
-  // Without a table record every colour still looks its own; colour 0 is
-  // the undyed look.
-  std::set<u32> colours;
-  for (u32 dye = 0; dye < SRV_ITEM_COLORS; ++dye)
-    colours.insert(SrvDyeColor(dye));
-  EXPECT_EQ(colours.size(), size_t(SRV_ITEM_COLORS));
-  EXPECT_EQ(SrvDyeColor(0), UNDYED);
   // The next profession's pieces come in the dyes asked for: the head
   // piece in colour 7; the hands, never dyed, undyed.
   Preview(c, 1, 3);
   const std::map<u32, ItemMsgFull> worn = Worn(c);
-  EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).color, colour9);
+  EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).color, 9u);
   EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).colorVariant, 3u) << "the starter row's variant";
-  EXPECT_EQ(worn.at(SRV_EQUIP_HEAD).color, SrvDyeColor(7));
-  EXPECT_EQ(worn.at(SRV_EQUIP_HANDS).flags, COMPOSITE);
+  EXPECT_EQ(worn.at(SRV_EQUIP_HEAD).color, 7u);
+  EXPECT_EQ(worn.at(SRV_EQUIP_HANDS).color, 0u);
   // Made: neither previews nor dyes are answered any more.
   ASSERT_EQ(Create(c, u"Cy Three").error, 0u);
   c.Take();
@@ -2087,9 +2071,9 @@ TEST_F(SrvGameCreate, TheCharacterIsStoredWithItsLookPlayedAndEntersDressedAsMad
   EXPECT_EQ(made.pvp, 0u);
   ASSERT_EQ(made.itemCount, 2u);
   EXPECT_EQ((std::vector<u32>{made.itemIds[0], made.itemColors[0], made.itemFlags[0]}),
-            (std::vector<u32>{10, COLOR_5, 43})) << "the chest piece, dyed";
+            (std::vector<u32>{10, 5, 0})) << "the chest piece, dyed";
   EXPECT_EQ((std::vector<u32>{made.itemIds[1], made.itemColors[1], made.itemFlags[1]}),
-            (std::vector<u32>{12, SrvDyeColor(9), 43})) << "the legs, dyed";
+            (std::vector<u32>{12, 9, 0})) << "the legs, dyed";
   SrvCharacter stored;
   ASSERT_TRUE(m_db.FindCharacter(m_ada.gameAccount, u"Cy Three", &stored));
   EXPECT_EQ(stored.summary, std::vector<u8>(r.summary, r.summary + r.summaryBytes));
@@ -2118,13 +2102,13 @@ TEST_F(SrvGameCreate, TheCharacterIsStoredWithItsLookPlayedAndEntersDressedAsMad
     if (m.id == ITEMMSG_FULL)
       full[m.As<ItemMsgFull>().item] = m.As<ItemMsgFull>();
   EXPECT_EQ(full[SRV_ITEM_CHEST].fileId, 10u);
-  EXPECT_EQ(full[SRV_ITEM_CHEST].color, COLOR_5);
-  EXPECT_EQ(full[SRV_ITEM_CHEST].flags, COMPOSITE | OWN_COLOR);
+  EXPECT_EQ(full[SRV_ITEM_CHEST].color, 5u);
+  EXPECT_EQ(full[SRV_ITEM_CHEST].flags, COMPOSITE) << "not the undyed chest's own colour";
   EXPECT_EQ(full[SRV_ITEM_LEGS].fileId, 12u);
-  EXPECT_EQ(full[SRV_ITEM_LEGS].color, SrvDyeColor(9));
+  EXPECT_EQ(full[SRV_ITEM_LEGS].color, 9u);
 
   // A PvP-only character keeps chapter 0 and the PvP flag; its pieces,
-  // never dyed, stay undyed in the world too.
+  // never dyed, keep colour 0 in the world too.
   CSrvTestClient& pvp = Creation(m_ada);
   Preview(pvp, 0, 9);
   const MissionMsgCreateResult p = Create(pvp, u"Di Four", 9u << 20);
@@ -2134,13 +2118,14 @@ TEST_F(SrvGameCreate, TheCharacterIsStoredWithItsLookPlayedAndEntersDressedAsMad
   EXPECT_EQ(made.pvp, 1u);
   EXPECT_EQ((made.appearance >> 20) & 0xF, 9u);
   ASSERT_EQ(made.itemCount, 2u);
-  EXPECT_EQ(made.itemFlags[0], 0u);
+  EXPECT_EQ(made.itemColors[0], 0u);
   Character di = m_ada;
   std::memcpy(di.id, p.character, 16);
   CSrvTestClient& diWorld = Enter(di, 0);
   for (const SrvTestMsg& m : diWorld.Msgs())
     if (m.id == ITEMMSG_FULL && m.As<ItemMsgFull>().item == SRV_ITEM_CHEST) {
-      EXPECT_EQ(m.As<ItemMsgFull>().flags, COMPOSITE) << "no colour of its own";
+      EXPECT_EQ(m.As<ItemMsgFull>().color, 0u);
+      EXPECT_EQ(m.As<ItemMsgFull>().flags, COMPOSITE);
     }
 }
 

@@ -8,8 +8,6 @@
 
 #include "engine/text/text.h"
 #include "game/const/const.h"
-#include "game/const/constqct.h"
-#include "game/const/conststartup.h"
 #include "game/mission/missioncli.h"
 #include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/itemmsg.h"
@@ -39,7 +37,6 @@ constexpr SArmour STARTER_ARMOUR[] = {{SRV_EQUIP_CHEST, TYPE_CHEST},
 constexpr std::uint32_t LOOK_SLOTS[] = {SRV_EQUIP_HEAD, SRV_EQUIP_CHEST, SRV_EQUIP_HANDS,
                                         SRV_EQUIP_LEGS, SRV_EQUIP_FEET};
 constexpr std::uint32_t LOOK_OWN_COLOR = 43;  // a colour of its own without a variant
-constexpr std::uint32_t COLOR_UNDYED = 57400;  // every colour field at its neutral step
 // The demo's files: two stand-in models for the weapon and the shield (the
 // content has no weapon models), the composite ids of the armour pieces of
 // professions 1 and 2 (chest 9 and 10, legs 11 and 12) and the costume robe.
@@ -104,10 +101,9 @@ std::uint32_t WornId(std::uint32_t slot) {
   }
 }
 
-// A piece takes a dye: its colour word, and the flag of a colour of its own.
+// A piece takes a dye: the item colour becomes its colour word.
 void Dye(SrvItem* item, std::uint32_t dye) {
-  item->color = SrvDyeColor(dye);
-  item->flags |= FLAG_CUSTOM_COLOR;
+  item->color = dye;
 }
 
 template <class T>
@@ -158,35 +154,6 @@ std::vector<SrvWorn> SrvStarterWear(std::uint32_t chapter, std::uint32_t profess
     wear.push_back({SRV_EQUIP_LEGS, TYPE_LEGS, COMPOSITE_LEGS + own, FLAG_COMPOSITE, 0});
   }
   return wear;
-}
-
-std::uint32_t SrvDyeColor(std::uint32_t dye) {
-  if (dye >= SRV_ITEM_COLORS)
-    return COLOR_UNDYED;
-  const std::uint32_t* row = ConstTableGetRow(CONST_TABLE_ITEM_COLOR, dye * ITEM_MATERIALS);
-  const std::uint8_t record[5] = {std::uint8_t(row[1]), std::uint8_t(row[1] >> 8),
-                                  std::uint8_t(row[1] >> 16), std::uint8_t(row[1] >> 24),
-                                  std::uint8_t(row[2])};
-  float fields[CONST_ITEM_COLOR_FIELDS] = {};
-  if (record[0] | record[1] | record[2] | record[3] | record[4]) {
-    ConstColorDecodeBlend(record, fields);
-  } else if (dye) {
-    // Our own: the hue turned by the colour's share of the circle, colour
-    // strengthened, brightness and contrast left alone.
-    const std::uint32_t undyed = COLOR_UNDYED;
-    for (std::uint32_t f = 0; f < CONST_ITEM_COLOR_FIELDS; ++f) {
-      const ConstItemColorField* field = ConstItemColorGetField(f);
-      fields[f] = ConstItemColorFieldValue(f, (undyed >> field->offset) & ((1u << field->bits) - 1));
-    }
-    fields[2] = float(dye) * 6.2831853f / float(SRV_ITEM_COLORS);
-    fields[3] = 2.0f;
-  } else {
-    return COLOR_UNDYED;
-  }
-  std::uint32_t packed = 0;
-  for (std::uint32_t f = 0; f < CONST_ITEM_COLOR_FIELDS; ++f)
-    packed |= ConstItemColorFieldStep(f, fields[f]) << ConstItemColorGetField(f)->offset;
-  return packed;
 }
 
 void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold,

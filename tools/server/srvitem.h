@@ -104,12 +104,6 @@ struct SrvWorn {
 // legs (those of professions 1 or 2 of its composite data). Chapter 0 (a
 // PvP-only character) takes the profession's own chapter, or 1.
 std::vector<SrvWorn> SrvStarterWear(std::uint32_t chapter, std::uint32_t profession);
-// The colour word of a piece dyed with an item colour (below
-// SRV_ITEM_COLORS): the colour's record for material 0 in the item colour
-// table, or, when the table has none, a hue of our own per colour (colour
-// 0 the undyed look).
-std::uint32_t SrvDyeColor(std::uint32_t dye);
-
 class CSrvItems {
  public:
   // Sends a message (a struct image, id first) to the player.
@@ -157,13 +151,16 @@ class CSrvItems {
   void StartPreview(std::uint32_t agent, const Send& send);
   // Dresses the preview in `wear`: the pieces worn go (348 each), the new
   // ones are made, put on and announced (353, 317, 348), each dyed with
-  // dyes[its slot] unless that is SRV_NO_DYE; then the weapon set (326).
+  // dyes[its slot] unless that is SRV_NO_DYE (then colour 0); then the
+  // weapon set (326).
   // Ids alternate between two banks of SRV_EQUIP_SLOTS, so a piece that
   // comes never has the id of one that went.
   void DressPreview(const std::vector<SrvWorn>& wear,
                     const std::uint8_t dyes[SRV_EQUIP_SLOTS], const Send& send);
   // Dyes the piece worn in an equipment slot (352 with its new colour, then
   // 346 naming it twice: changed in place); false when the slot is empty.
+  // A dye's colour word is the item colour itself, the word the creation
+  // screen's dye choices dress its previews in.
   bool DyeSlot(std::uint32_t slot, std::uint32_t dye, const Send& send);
   // The composite pieces worn, as the summary lists them: head, chest,
   // hands, legs, feet, each {composite id, colour, colour flags (43 for a
