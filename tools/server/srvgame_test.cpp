@@ -1980,6 +1980,8 @@ TEST_F(SrvGameCreate, DyesRecolourThePieceInTheirSlotAndAreChecked) {
   EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).color, 9u);
   EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).colorVariant, 3u) << "the starter row's variant";
   EXPECT_EQ(worn.at(SRV_EQUIP_HEAD).color, 7u);
+  EXPECT_EQ(worn.at(SRV_EQUIP_HEAD).baseName[0], char16_t(0x100 + SRV_ITEM_WORN_NAME_TEXT))
+      << "a name of its own";
   EXPECT_EQ(worn.at(SRV_EQUIP_HANDS).color, 0u);
   // Made: neither previews nor dyes are answered any more.
   ASSERT_EQ(Create(c, u"Cy Three").error, 0u);

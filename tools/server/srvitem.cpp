@@ -101,6 +101,12 @@ std::uint32_t WornId(std::uint32_t slot) {
   }
 }
 
+// The name text of a starter item.
+std::uint32_t NameText(std::uint32_t id) {
+  return id >= SRV_ITEM_HEAD ? SRV_ITEM_WORN_NAME_TEXT + (id - SRV_ITEM_HEAD)
+                             : SRV_ITEM_NAME_TEXT + id;
+}
+
 // A piece takes a dye: the item colour becomes its colour word.
 void Dye(SrvItem* item, std::uint32_t dye) {
   item->color = dye;
@@ -170,7 +176,7 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
     it.type = type;
     it.fileId = file;
     it.flags = flags;
-    it.nameText = SRV_ITEM_NAME_TEXT + id;
+    it.nameText = NameText(id);
     it.bag = bag;
     it.slot = slot;
     it.value = 10;
@@ -228,7 +234,7 @@ void CSrvItems::DressPreview(const std::vector<SrvWorn>& wear,
     it.fileId = w.fileId;
     it.flags = w.flags;
     it.variant = w.variant;
-    it.nameText = SRV_ITEM_NAME_TEXT + WornId(w.slot);
+    it.nameText = NameText(WornId(w.slot));
     it.bag = SRV_BAG_EQUIPMENT;
     it.slot = w.slot;
     if (dyes[w.slot] < SRV_ITEM_COLORS)

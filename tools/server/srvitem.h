@@ -68,7 +68,8 @@ enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_FEET,
   SRV_ITEM_STARTER_END,
 };
-constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item: its name
+constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item to the book: its name
+constexpr std::uint32_t SRV_ITEM_WORN_NAME_TEXT = 30111;  // + head, hands, feet (0 to 2)
 constexpr std::uint32_t SRV_ITEM_ID_LIMIT = 1u << 20;  // the item client's bound
 
 // One item of an inventory.
