@@ -544,14 +544,12 @@ void CrContextUpdate(CrContext* context) {
       return;
     GiveUpRequest(context);
   }
-  if (context->pendingProfession != CR_PROFESSION_NONE) {
-    if (now - context->professionTime >= CR_PROFESSION_INTERVAL_MS) {
-      // Sending clears the pending profession: Create may be possible again
-      // once the answer arrives, not before.
-      SendProfession(context, context->pendingProfession);
-    }
+  if (context->pendingProfession != CR_PROFESSION_NONE &&
+      now - context->professionTime >= CR_PROFESSION_INTERVAL_MS) {
+    SendProfession(context, context->pendingProfession);
     return;
   }
+  // A profession still inside its 50 ms lets a queued dye go first.
   if (context->queuedMask && now - context->slotTime > CR_SLOT_DELAY_MS - 1) {
     u32 slot = 0;
     while (!(context->queuedMask & (1u << slot)))

@@ -481,6 +481,16 @@ TEST_F(CrContextTest, StartingPutsTheContextIntoStateZeroOnce) {
   EXPECT_EQ(PrefGetFlag(14), 0u);
 }
 
+TEST_F(CrContextTest, WithoutAPreferenceStoreTheContextStillStarts) {
+  // A tool or test that runs no store: the flag preferences stay untouched.
+  IPref::ResetForTests();
+  CrContext* context = CrContextCreate(5);
+  CrContextStartPvp(context);
+  EXPECT_TRUE(CrContextIsPvp(context));
+  EXPECT_EQ(CrContextGetState(context), CR_STATE_CHAPTER);
+  CrContextDestroy(context);
+}
+
 TEST_F(CrContextTest, TheSameChapterAgainRequestsTheProfessionAgain) {
   StartWithChapter(2);
   CrContextSetChapter(m_context, 2);
@@ -621,6 +631,34 @@ TEST_F(CrContextPacingTest, DyesOfThreeSlotsWithinHalfASecondGoOutOneByOne) {
   EXPECT_EQ(CrSlotGetItem(CR_SLOT_TORSO), 102u);
   EXPECT_EQ(CrSlotGetItem(CR_SLOT_FEET), 0u);
   EXPECT_EQ(CrContextGetSlotColor(m_context, CR_SLOT_LEGS), D(5));
+}
+
+TEST_F(CrContextPacingTest, AQueuedDyeMayGoWhileAProfessionWaitsItsFiftyMilliseconds) {
+  StartWithChapter();
+  CrContextSetNameValid(m_context, true);
+  const u32 dye = CrContextGetSlotColor(m_context, 0);
+  auto color = [this](u32 slot, u32 d) {
+    return [slot, d = D(d)](CrContext* c) { CrContextSetSlotColor(c, slot, d); };
+  };
+  auto answered = [](CrContext* c) { CrContextOnItemAdded(c, 0); };
+  Run({
+      {5000, color(CR_SLOT_HEAD, 2), {Dye(4, D(2))}, false},
+      {5100, color(CR_SLOT_TORSO, 3), {}, false},
+      // Held behind the head's request, from now on.
+      {5580, [](CrContext* c) { CrContextRequestProfession(c, 3); }, {}, false},
+      {5600, answered, {}, false},
+      // 30 ms into the profession's wait, 510 ms after the torso's change.
+      {5610, nullptr, {Dye(2, D(3))}, false},
+      {5640, nullptr, {}, false},
+      {5700, answered, {}, false},
+      // The profession's request carries every slot's own dye.
+      {5701,
+       nullptr,
+       {Preview(1, 3), Dye(4, D(2)), Dye(2, D(3)), Dye(3, dye), Dye(6, dye), Dye(5, dye),
+        Dye(0, dye), Dye(1, dye)},
+       false},
+  });
+  EXPECT_EQ(CrContextGetSlotColor(m_context, CR_SLOT_TORSO), D(3));
 }
 
 TEST_F(CrContextPacingTest, AnUnansweredRequestIsGivenUpAfterItsTime) {
