@@ -1726,10 +1726,12 @@ TEST_F(SrvGameLogin, TheCompanionIsAFriendOnlineWhileHerMapIsUp) {
   EXPECT_EQ(std::u16string(offline.name2), u"Wren");
   ASSERT_EQ(m_db.Friends(m_ada.gameAccount).size(), 1u);
   EXPECT_EQ(m_db.Friends(m_ada.gameAccount)[0].characterName, u"Wren");
-  // Her map comes up: she shows online; it goes down: offline again.
+  // Her map comes up: she shows online (the news may come while Bo still
+  // enters); it goes down: offline again.
+  const std::size_t offlineRows = login.Count(GCAUTH_RECV_FRIEND_STATUS);
   CSrvTestClient& game = Enter(m_bo, 6);
-  const SrvTestMsg* online = Next(login, GCAUTH_RECV_FRIEND_STATUS);
-  ASSERT_NE(online, nullptr);
+  ASSERT_TRUE(Until([&] { return login.Count(GCAUTH_RECV_FRIEND_STATUS) > offlineRows; }));
+  const SrvTestMsg* online = login.Last(GCAUTH_RECV_FRIEND_STATUS);
   EXPECT_EQ(online->As<GcMsgFriendStatus>().status, 1u);
   EXPECT_EQ(std::u16string(online->As<GcMsgFriendStatus>().name2), u"Wren");
   game.Close();
