@@ -147,10 +147,25 @@ if [ ${#same[@]} -gt 0 ]; then
   "$qvarc" get "$archive" "${served_gets[@]}" > /dev/null || fail "qvarc cannot read the served files"
   "$qvarc" get "$client" "${client_gets[@]}" > /dev/null || fail "qvarc cannot read the client's files"
 fi
+# Digests of both sides in one process each (a comparison per file would
+# start a thousand processes); only files whose digests differ are looked
+# at one by one.
+declare -A served_sums=() client_sums=()
+digests() {  # PREFIX -> "base digest" lines of the files read
+  local files=() base
+  for base in "${same[@]}"; do
+    [ -f "$work/$1.$base" ] && files+=("$work/$1.$base")
+  done
+  [ ${#files[@]} -eq 0 ] || sha256sum "${files[@]}" | sed "s|^\([0-9a-f]*\)  $work/$1\.\([0-9]*\)\$|\2 \1|"
+}
+if [ ${#same[@]} -gt 0 ]; then
+  while read -r b sum; do served_sums[$b]="$sum"; done < <(digests served)
+  while read -r b sum; do client_sums[$b]="$sum"; done < <(digests client)
+fi
 for base in "${same[@]}"; do
-  if [ ! -f "$work/served.$base" ] || [ ! -f "$work/client.$base" ]; then
+  if [ -z "${served_sums[$base]:-}" ] || [ -z "${client_sums[$base]:-}" ]; then
     fail "file $base: qvarc cannot read it"
-  elif cmp -s "$work/served.$base" "$work/client.$base"; then
+  elif [ "${served_sums[$base]}" = "${client_sums[$base]}" ]; then
     checked=$((checked + 1))
   elif expands "$work/served.$base" &&
        [ "$(stat -c %s "$work/client.$base")" -gt "$(stat -c %s "$work/served.$base")" ] &&
