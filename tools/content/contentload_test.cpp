@@ -36,6 +36,7 @@
 #include "engine/map/props/props.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/zones.h"
+#include "engine/model/mdlapi.h"
 #include "engine/model/mdlcache.h"
 #include "engine/model/mdlinfo.h"
 #include "engine/sound/mp3/mp3api.h"
@@ -759,6 +760,9 @@ class ContentMap : public ContentLoad {
   void TearDown() override {
     if (MapIsCreated())
       MapDestroy();
+    // Destroying the map turns the models' shader quality off; the next
+    // test's models start from the model module's own setting again.
+    ModelSetShaderQuality(1);
     ContentLoad::TearDown();
   }
   ContentMapSource m_source;
