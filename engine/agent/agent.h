@@ -60,6 +60,9 @@ void AgentRegisterDef(u32 kind, AgentFactoryProc factory);
 
 bool AgentExists(u32 agent);
 u32 AgentGetTime();
+// A time of the server's agent clock (message AGENT_CLOCK tells how far it
+// runs ahead of ours) on the local agent clock.
+u32 AgentTimeFromServer(u32 serverTime);
 // Moves every agent by `ms`, reports the controlled agent's movement, then
 // fires the timers due at or before the new time.
 void AgentUpdate(u32 ms);

@@ -122,6 +122,10 @@ u32 AgentGetTime() {
   return IAgentGetWorld()->now;
 }
 
+u32 AgentTimeFromServer(u32 serverTime) {
+  return serverTime - IAgentGetWorld()->clockOffset;
+}
+
 void AgentUpdate(u32 ms) {
   AgentWorld* world = IAgentGetWorld();
   world->now += ms;

@@ -49,7 +49,10 @@ void IOnAdd(const CharMsgEffectAdd& m) {
     effects.push_back({});
     it = effects.end() - 1;
   }
-  *it = CharBuffTarget{m.skill, m.level, m.buff, m.source, m.duration, m.start};
+  // The server starts the effect on its agent clock; the record keeps the
+  // start on ours, which the windows read the time left against.
+  *it = CharBuffTarget{m.skill, m.level, m.buff, m.source, m.duration,
+                       AgentTimeFromServer(m.start)};
   IUpdateTimer(state, m.agent);
   const UiMsgEffectAdded added{m.agent, &*it};
   ICharBroadcast(UI_MSG_AGENT_EFFECT_ADDED, &added);

@@ -1,6 +1,7 @@
 // Effects over the real rows: effects on agents and their timers, effects
 // agents maintain, the records as windows read them, and the bound.
 #include "game/char/chartest_util.h"
+#include "net/gamemsg/agentmsg.h"
 #include "tools/testing/qvtest.h"
 
 namespace {
@@ -17,6 +18,25 @@ std::vector<u32> Buffs(u32 agent) {
   for (const CharBuffTarget& t : s_targets)
     buffs.push_back(t.buff);
   return buffs;
+}
+
+// The server starts an effect on its own agent clock, which runs ahead of
+// ours by what AGENT_CLOCK told: the record keeps the start on our clock.
+TEST_F(CharClientTest, AnEffectsStartIsKeptOnTheLocalAgentClock) {
+  struct Case {
+    u32 ahead;   // the server's clock ahead of ours, ms
+    u32 before;  // the effect started this long before the server's now
+  };
+  for (const Case& c : {Case{0, 0}, Case{90000, 2000}, Case{0x90000000u, 500}}) {
+    const u32 local = AgentGetTime();
+    ASSERT_EQ(Send(AgentMsgClock{AGENT_CLOCK, local + c.ahead}), 1);
+    ASSERT_EQ(Send(CharMsgEffectAdd{CHARMSG_EFFECT_ADD, 12, 7, 3, 100, 0, 10.0f,
+                                    local + c.ahead - c.before}),
+              1);
+    UiMsgs();
+    ASSERT_EQ(Buffs(12), std::vector<u32>{100});
+    EXPECT_EQ(s_targets[0].start, local - c.before) << c.ahead;
+  }
 }
 
 TEST_F(CharClientTest, EffectsOnAgentsAndTheirTimers) {

@@ -7,11 +7,14 @@
 // fails the running test with that log.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sodium.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +148,28 @@ class CQvServerProcess {
   }
   std::uint16_t ServicesPort() const { return m_servicesPort; }
   std::uint16_t WebPort() const { return m_webPort; }
+  // A request to the web port from this machine (the address page, or the
+  // test control of a server started with "TestControl = 1"); the whole
+  // answer, empty when the server could not be reached.
+  std::string WebGet(const std::string& target) const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(m_webPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+      const std::string request = "GET " + target + " HTTP/1.1\r\nHost: qvserver\r\n\r\n";
+      if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buffer[512];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+          reply.append(buffer, size_t(got));
+      }
+    }
+    if (fd >= 0)
+      ::close(fd);
+    return reply;
+  }
   const std::uint8_t* AccountServiceKey() const { return m_accountServiceKey; }
   // The demo account a first start on an empty store makes (empty when
   // accounts were added before the start).

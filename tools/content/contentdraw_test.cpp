@@ -36,6 +36,8 @@ class ContentDraw : public DxCoreTest {
       return;
     // A fixed clock: the same frames every run.
     clock.Begin(0x01D0000000000000ull, 1000);
+    // The pictures are drawn at shader quality 1 (a map's end turns it off).
+    ModelSetShaderQuality(1);
     for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
       GrTransformLoadIdentity(slot);
     archive_ = FileOpenArchive(u"/game/Gr.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);

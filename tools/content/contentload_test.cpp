@@ -36,6 +36,7 @@
 #include "engine/map/props/props.h"
 #include "engine/map/terrain/terrain.h"
 #include "engine/map/zones/zones.h"
+#include "engine/model/mdlapi.h"
 #include "engine/model/mdlcache.h"
 #include "engine/model/mdlinfo.h"
 #include "engine/sound/mp3/mp3api.h"
@@ -759,6 +760,9 @@ class ContentMap : public ContentLoad {
   void TearDown() override {
     if (MapIsCreated())
       MapDestroy();
+    // Destroying the map turns the models' shader quality off; the next
+    // test's models start from the model module's own setting again.
+    ModelSetShaderQuality(1);
     ContentLoad::TearDown();
   }
   ContentMapSource m_source;
@@ -933,6 +937,18 @@ TEST_F(ContentLoad, DemoCharactersAreComposited) {
     ADD_FAILURE() << line;
   CICompositePlayer* demo = static_cast<CICompositePlayer*>(ICompositeFromHandle(handles[0]));
   EXPECT_EQ(demo->m_componentItem[3].m_id, 9u) << "the chest armour";
+  // The assembled character's size and the centre of the sphere that
+  // bounds it, which windows frame it by (the skeleton's own solids are
+  // only a stub).
+  std::vector<u32> keys;
+  ModelEnumKeyNames(demo->m_model, &keys);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), MODEL_KEY_BOUNDING_CENTRE), 1);
+  float extent[3];
+  ModelGetExtent(demo->m_model, 0, extent);
+  EXPECT_EQ(extent[0], 15.0f) << "the radius";
+  EXPECT_EQ(extent[1], 74.0f) << "the height";
+  ModelGetExtent(demo->m_model, 2, extent);
+  EXPECT_EQ(extent[0], 40.0f) << "the bounding sphere's radius";
   HGrTexture armour = nullptr;
   ModelGetTexture(demo->m_model, MODEL_TEX_BLITID_ARMOR, &armour, nullptr);
   ASSERT_NE(armour, nullptr);

@@ -15,8 +15,14 @@
 //   combine <signature>                   a composite piece: the skeleton is made for
 //                                         combining and skeleton and geometry carry
 //                                         the signature (1..0x7FFFFFFF) pieces share
-//   keypoint <key>                        a key point (an action point other models
-//                                         hang on), at the root
+//   keypoint <key> [<x> <y> <z>]          a key point (an action point other models
+//                                         hang on), at the root or that far from it
+//   extent <slot 0..2> <a> <b> <c>        a size slot of the skeleton, as the solids
+//                                         cannot tell it (a composite skeleton's
+//                                         stub): slot 0 is the radius and height the
+//                                         solids give unless stated, slot 2's a the
+//                                         radius of the bounding sphere about key
+//                                         point 0x64B0B3FA
 //   walk <x0> <y0> <x1> <y1> <height>     a walkable layer: a rectangle at the height
 //                                         whose two ends (at y0 and y1) join the
 //                                         ground, the collision outline (chunk 3002)
@@ -34,6 +40,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "base/rtl/file.h"
 #include "tools/content/contentsrc.h"
@@ -147,6 +154,7 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
   std::map<u32, std::vector<Key>> positions, rotations;
   std::map<u32, std::array<float, 3>> pivots;
   float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  std::map<u32, std::array<float, 4>> stated;  // extent slots the source states
   bool any = false;
   for (const ContentLine& line : ContentSplitLines(text)) {
     const std::string& op = line.words[0];
@@ -202,9 +210,21 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       geometry.extraFlags |= 0x01;  // a group index in every vertex, as combining needs
     } else if (op == "keypoint") {
       u32 key;
-      if (args != 1 || !ContentParseU32(line.words[1], 1, 0xFFFFFFFF, &key))
-        return fail("keypoint needs a key");
+      float v[3] = {0, 0, 0};
+      if ((args != 1 && args != 4) || !ContentParseU32(line.words[1], 1, 0xFFFFFFFF, &key) ||
+          (args == 4 && !floats(2, 3, v)))
+        return fail("keypoint needs a key and may have an offset (x y z)");
       skeleton.keyPointKeys.push_back(key);
+      // Height is +z in sources, -z in the world.
+      skeleton.keyPointOffsets.push_back({v[0], v[1], -v[2]});
+    } else if (op == "extent") {
+      u32 slot;
+      float v[3];
+      if (args != 4 || !ContentParseU32(line.words[1], 0, 2, &slot) || !floats(2, 3, v))
+        return fail("extent needs a slot from 0 to 2 and three values");
+      if (stated.count(slot))
+        return fail("extent slot " + std::to_string(slot) + " stated twice");
+      stated[slot] = {float(slot), v[0], v[1], v[2]};
     } else if (op == "bones") {
       if (boneCount || !geometry.geosets.empty() || !positions.empty() || !rotations.empty())
         return fail("bones must come once, before the solids and keys");
@@ -343,7 +363,11 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
     }
   const float radius = std::max({std::fabs(lo[0]), std::fabs(hi[0]), std::fabs(lo[1]),
                                  std::fabs(hi[1])});
-  skeleton.extents = {{0, radius, hi[2], 0}};
+  if (!stated.count(0))
+    stated[0] = {0, radius, hi[2], 0};
+  skeleton.extents.clear();
+  for (const auto& [slot, extent] : stated)
+    skeleton.extents.push_back(extent);
   out->clear();
   std::vector<MdlChunk> chunks = {{3000, MdlWriteStrippedGeometry(geometry)},
                                                   {3001, MdlWriteStrippedSkeleton(skeleton)}};

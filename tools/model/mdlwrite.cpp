@@ -770,9 +770,14 @@ MdlBytes MdlWriteStrippedSkeleton(const MdlStrippedSkeletonOut& s) {
   }
   if (!s.keyPointKeys.empty()) {
     out.U32(u32(s.keyPointKeys.size()));
-    for (u32 key : s.keyPointKeys) {
-      out.U32(key);
-      out.Zeros(20);
+    for (size_t i = 0; i < s.keyPointKeys.size(); ++i) {
+      out.U32(s.keyPointKeys[i]);
+      const std::array<float, 3> offset =
+          i < s.keyPointOffsets.size() ? s.keyPointOffsets[i] : std::array<float, 3>{};
+      out.F32(offset[0]);
+      out.F32(offset[1]);
+      out.F32(offset[2]);
+      out.Zeros(8);
     }
   }
   out.U32(u32(s.bones.size()));

@@ -376,6 +376,8 @@ struct MdlStrippedSkeletonOut {
   u32 headerFlags = 0;  // added to the section flags (0x1: made for combining)
   std::vector<std::array<float, 4>> extents;  // slot (as a number), a, b, c
   std::vector<u32> keyPointKeys;              // one 24-byte key point each
+  // The key points' offsets from the root (the origin where none is given).
+  std::vector<std::array<float, 3>> keyPointOffsets;
   std::vector<MdlStrippedBoneOut> bones;
   u32 stackDepth = 1;
   std::vector<std::pair<s32, u8>> events;

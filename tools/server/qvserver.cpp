@@ -45,6 +45,8 @@ namespace {
 constexpr std::uint16_t PORT_SERVICES = 6112;
 constexpr std::uint16_t PORT_WEB = 80;
 constexpr std::uint32_t WEB_REQUEST_MAX = 4096;
+// The test control's requests on the web port.
+constexpr const char* TEST_PATH = "/test/";
 constexpr std::uint32_t READ_BYTES = 4096;
 
 // Error codes of the login service's replies.
@@ -116,6 +118,7 @@ struct SrvConn {
   int fd = -1;
   EConnKind kind = KIND_HELLO;
   std::string peerText;
+  bool loopback = false;  // the peer's address is 127.x.x.x
   std::vector<std::uint8_t> in;
   std::vector<std::uint8_t> out;
   std::uint64_t deadlineMs = 0;
@@ -170,6 +173,7 @@ class CServer {
   void Turn(int maxWaitMs);
   void Close(SrvConn* c, const char* reason);
   std::uint16_t ServicesPort() const { return m_servicesPort; }
+  std::uint16_t WebPort() const { return m_webPort; }
   CSrvGame& Game() { return m_game; }
 
  private:
@@ -186,6 +190,7 @@ class CServer {
   void SendLoginResult(SrvConn* c, std::int16_t result, const SrvAccount& account);
   void SendAccountFrame(SrvConn* c, const std::vector<std::uint8_t>& plain);
   bool OnWebBytes(SrvConn* c);
+  std::string TestControl(const SrvConn* c, const std::string& request);
   bool OnFileBytes(SrvConn* c);
   static void PeerWrite(void* ctx, const std::uint8_t* data, std::uint32_t bytes);
   static int OnLoginMsg(void* param, const void* msg);
@@ -223,6 +228,7 @@ class CServer {
   CSrvHashPool m_hashes;
   std::uint64_t m_nextSerial = 0;
   std::uint16_t m_servicesPort = 0;
+  std::uint16_t m_webPort = 0;
   CSrvGame m_game;
 
   static CSrvGame::Clock GameClock() {
@@ -280,6 +286,8 @@ int CServer::Listen(std::uint16_t fixedPort, std::FILE* out, std::string* error)
   if (fixedPort == PORT_SERVICES) {
     m_servicesAddress = ntohl(addr.sin_addr.s_addr);
     m_servicesPort = ntohs(addr.sin_port);
+  } else {
+    m_webPort = ntohs(addr.sin_port);
   }
   return fd;
 }
@@ -360,6 +368,7 @@ void CServer::Accept(int listenFd, bool web) {
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof(text));
     c->peerText = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+    c->loopback = (ntohl(addr.sin_addr.s_addr) >> 24) == 127;
     Touch(c.get(), true);
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP;
@@ -622,7 +631,11 @@ bool CServer::OnWebBytes(SrvConn* c) {
   if (text.find("\r\n\r\n") == std::string::npos)
     return true;
   std::string body;
-  if (text.rfind("GET ", 0) == 0) {
+  const std::string target = text.substr(0, text.find_first_of(" \r", 4)).substr(4);
+  if (text.rfind("GET ", 0) == 0 && target.rfind(TEST_PATH, 0) == 0) {
+    const std::string reply = TestControl(c, target.substr(std::strlen(TEST_PATH)));
+    c->out.insert(c->out.end(), reply.begin(), reply.end());
+  } else if (text.rfind("GET ", 0) == 0) {
     const std::string address = c->peerText.substr(0, c->peerText.find(':'));
     body = "<html><body>" + address + "</body></html>";
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
@@ -637,6 +650,33 @@ bool CServer::OnWebBytes(SrvConn* c) {
   c->in.clear();
   Touch(c, true);
   return true;
+}
+
+// The test control (setting TestControl, off by default; loopback peers
+// only): "GET /test/disconnect?reason=N" ends every game session with the
+// goodbye N, as a server dropping its players would.
+std::string CServer::TestControl(const SrvConn* c, const std::string& request) {
+  auto answer = [](const char* status, const std::string& body) {
+    return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  };
+  if (!m_settings.testControl || !c->loopback) {
+    SrvLog("%s: test control refused", c->peerText.c_str());
+    return answer("403 Forbidden", "");
+  }
+  constexpr const char* DISCONNECT = "disconnect?reason=";
+  if (request.rfind(DISCONNECT, 0) != 0)
+    return answer("404 Not Found", "");
+  const std::string digits = request.substr(std::strlen(DISCONNECT));
+  char* end = nullptr;
+  const unsigned long long reason = std::strtoull(digits.c_str(), &end, 10);
+  if (digits.empty() || digits.size() > 10 || !end || *end ||
+      digits.find_first_not_of("0123456789") != std::string::npos || reason > 0xFFFFFFFFull)
+    return answer("400 Bad Request", "");
+  const std::size_t ended = m_game.DisconnectAll(static_cast<std::uint32_t>(reason));
+  SrvLog("%s: test control ended %zu game sessions with reason %llu", c->peerText.c_str(), ended,
+         reason);
+  return answer("200 OK", std::to_string(ended) + "\n");
 }
 
 // ---- account service ----
@@ -1591,6 +1631,8 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->maxPendingBytes = static_cast<std::uint32_t>(number_value);
     } else if (isNumber && key == "PwhashOpsLimit") {
       s->pwhashOps = number_value;
+    } else if (isNumber && number_value <= 1 && key == "TestControl") {
+      s->testControl = number_value != 0;
     } else if (key == "DemoAccountEmail") {
       s->demoEmail = value;
     } else if (key == "FileArchive") {
@@ -1731,6 +1773,10 @@ void CSrvLoop::Turn(int maxWaitMs) {
 
 std::uint16_t CSrvLoop::Port() const {
   return m_impl->server.ServicesPort();
+}
+
+std::uint16_t CSrvLoop::WebPort() const {
+  return m_impl->server.WebPort();
 }
 
 CSrvGame& CSrvLoop::Game() {

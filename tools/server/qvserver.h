@@ -35,6 +35,9 @@ struct SrvSettings {
   std::string fileArchive;  // FileArchive: the content archive the file service serves
   std::string demoEmail = "demo@vardenholm.example";  // DemoAccountEmail (empty: none)
   SrvFileSettings file;     // FileProgramId, FileDependencyId
+  // TestControl (0 or 1, off by default): the web port's test requests
+  // from loopback peers (see the README).
+  bool testControl = false;
   // The game service's clock in milliseconds (empty: the monotonic clock);
   // tests drive the service's timers with their own.
   std::function<std::uint64_t()> gameClock;
@@ -90,6 +93,8 @@ class CSrvLoop {
   void Turn(int maxWaitMs);
   // The port the services listen on.
   std::uint16_t Port() const;
+  // The port of the web page (and the test control).
+  std::uint16_t WebPort() const;
   CSrvGame& Game();
 
  private:

@@ -135,4 +135,28 @@ TEST_F(SrvDemoAccount, TheEMailIsASetting) {
   }
 }
 
+TEST_F(SrvDemoAccount, TheTestControlIsOffUnlessSetToOne) {
+  struct Case {
+    const char* line;
+    bool loads, on;
+  };
+  const Case cases[] = {
+      {"", true, false},
+      {"TestControl = 0\n", true, false},
+      {"TestControl = 1\n", true, true},
+      {"TestControl = 2\n", false, false},
+      {"TestControl = yes\n", false, false},
+  };
+  for (const Case& c : cases) {
+    {
+      std::ofstream ini(m_dir + "/qvserver.ini");
+      ini << c.line;
+    }
+    SrvSettings settings;
+    std::string error;
+    EXPECT_EQ(SrvLoadSettings(m_dir, &settings, &error), c.loads) << c.line << error;
+    EXPECT_EQ(settings.testControl, c.on) << c.line;
+  }
+}
+
 }  // namespace

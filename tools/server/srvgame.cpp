@@ -1067,6 +1067,19 @@ void CSrvGame::Leave(ISrvGameLink* link) {
   DropIfEmpty(inst);
 }
 
+std::size_t CSrvGame::DisconnectAll(std::uint32_t reason) {
+  std::vector<ISrvGameLink*> links;
+  for (const auto& [link, session] : m_sessions)
+    if (session->started)  // the others have not finished their key exchange
+      links.push_back(link);
+  for (ISrvGameLink* link : links) {
+    Send(m_sessions.at(link).get(), GameMsgWord{GCGAME_RECV_DISCONNECT, reason});
+    Leave(link);
+    link->Close("ended by the test control");
+  }
+  return links.size();
+}
+
 void CSrvGame::Tick() {
   // Timers may end sessions but never instances; collect the missions first.
   std::vector<std::uint32_t> missions;

@@ -116,6 +116,11 @@ class CSrvGame {
   // The link is gone (goodbye or a closed socket); unknown links do nothing.
   void Leave(ISrvGameLink* link);
 
+  // Ends every game session with the connection's goodbye carrying
+  // `reason` and closes its connection, as the server would when it drops
+  // its players; the number ended. Only the test control reaches it.
+  std::size_t DisconnectAll(std::uint32_t reason);
+
   // Runs every timer that is due.
   void Tick();
   // Milliseconds until the next timer, at most `cap`.

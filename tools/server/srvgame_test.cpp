@@ -4,8 +4,12 @@
 #include "tools/server/srvgame.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -371,6 +375,86 @@ TEST_F(SrvGame, AnotherRevisionOfTheRowsEndsTheSessionWith9001) {
   EXPECT_EQ(c.Last(GCGAME_RECV_DISCONNECT)->As<GameMsgWord>().value, QV_GAME_PROTO_MISMATCH);
   EXPECT_EQ(m_loop->Game().SessionCount(), 0u);
   EXPECT_EQ(m_loop->Game().InstanceCount(), 0u) << "the empty map is dropped";
+}
+
+// The test control on the web port: a request from this machine, the
+// whole answer read while the loop turns.
+std::string SrvGameWebGet(CSrvLoop* loop, const std::string& target) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(loop->WebPort());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    ::close(fd);
+    return "no connection";
+  }
+  const std::string request = "GET " + target + " HTTP/1.1\r\nHost: test\r\n\r\n";
+  (void)!::send(fd, request.data(), request.size(), 0);
+  std::string reply;
+  for (int i = 0; i < 500; ++i) {
+    loop->Turn(4);
+    char buffer[512];
+    const ssize_t got = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (got == 0)
+      break;
+    if (got > 0)
+      reply.append(buffer, size_t(got));
+  }
+  ::close(fd);
+  return reply;
+}
+
+TEST_F(SrvGame, TheTestControlEndsEverySessionWithItsReasonOnlyWhenOn) {
+  Enter(m_ada, 0);
+  Enter(m_bo, 1);
+  // Off by default: refused, nobody leaves.
+  EXPECT_EQ(SrvGameWebGet(m_loop.get(), "/test/disconnect?reason=7").rfind("HTTP/1.1 403", 0), 0u);
+  EXPECT_EQ(m_loop->Game().SessionCount(), 2u);
+
+  m_clients.clear();
+  m_agents.clear();
+  m_loop.reset();
+  m_settings.testControl = true;
+  m_loop = std::make_unique<CSrvLoop>(m_settings);
+  std::string error;
+  std::FILE* out = std::tmpfile();
+  ASSERT_TRUE(m_loop->Start(out, &error)) << error;
+  std::fclose(out);
+  CSrvTestClient& a = Enter(m_ada, 0);
+  CSrvTestClient& b = Enter(m_bo, 1);
+  struct Case {
+    const char* target;
+    const char* status;
+  };
+  const Case refused[] = {
+      {"/test/disconnect?reason=", "HTTP/1.1 400"},
+      {"/test/disconnect?reason=7x", "HTTP/1.1 400"},
+      {"/test/disconnect?reason=-7", "HTTP/1.1 400"},
+      {"/test/disconnect?reason=4294967296", "HTTP/1.1 400"},
+      {"/test/kick", "HTTP/1.1 404"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(SrvGameWebGet(m_loop.get(), c.target).rfind(c.status, 0), 0u) << c.target;
+    EXPECT_EQ(m_loop->Game().SessionCount(), 2u) << c.target;
+  }
+  // The address page is still the page.
+  EXPECT_NE(SrvGameWebGet(m_loop.get(), "/").find("127.0.0.1"), std::string::npos);
+
+  const std::string ended = SrvGameWebGet(m_loop.get(), "/test/disconnect?reason=7");
+  EXPECT_EQ(ended.rfind("HTTP/1.1 200", 0), 0u) << ended;
+  EXPECT_EQ(ended.substr(ended.size() - 2), "2\n") << ended;
+  ASSERT_TRUE(Until([&] { return a.Closed() && b.Closed(); }));
+  for (CSrvTestClient* c : {&a, &b}) {
+    ASSERT_NE(c->Last(GCGAME_RECV_DISCONNECT), nullptr);
+    EXPECT_EQ(c->Last(GCGAME_RECV_DISCONNECT)->As<GameMsgWord>().value, 7u);
+  }
+  EXPECT_EQ(m_loop->Game().SessionCount(), 0u);
+  EXPECT_EQ(m_loop->Game().InstanceCount(), 0u) << "the empty maps are dropped";
+  // Back on the map afterwards.
+  CSrvTestClient& again = Enter(m_ada, 0);
+  EXPECT_FALSE(again.Closed());
+  EXPECT_EQ(m_loop->Game().SessionCount(), 1u);
 }
 
 // ---- spawning ----

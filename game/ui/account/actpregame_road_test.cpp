@@ -7,25 +7,36 @@
 // and Play (event 35): the state frame's travel request goes out with its
 // network wait up. Then, with the game modules running and the demo
 // content served, Play goes on into the world: the loading screen, the
-// valley's map, the game view with the own character's agent view.
+// valley's map, the game view with the own character's agent view; and on
+// the game map the quest giver clicked, an effect in the effect monitor
+// and the way back after the server drops the connection with reason 7.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/rtl/bytes.h"
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctledit.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/event/event.h"
 #include "engine/frame/framecontent.h"
 #include "engine/frame/framepriv.h"
 #include "engine/frame/frametest.h"
 #include "engine/gr/grdevice.h"
 #include "engine/gr/grrecord.h"
+#include "engine/gr/grtrans.h"
+#include "engine/text/text.h"
 #include "engine/agent/agent.h"
 #include "engine/map/map.h"
 #include "base/rtl/file.h"
@@ -42,6 +53,9 @@
 #include "game/mission/missioncli.h"
 #include "game/party/cli/partycli.h"
 #include "game/trade/cli/tradecli.h"
+#include "game/agentview/avselect.h"
+#include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/game/gmviewkey.h"
 #include "game/ui/game/gmviewstate.h"
 #include "game/ui/loading/ldframe.h"
@@ -64,6 +78,7 @@
 #include "game/ui/uigame.h"
 #include "game/ui/uinamecreator.h"
 #include "game/ui/uipregame.h"
+#include "game/ui/uireconnect.h"
 #include "net/cli/netcli_eventtest.h"
 #include "net/cli/netcli_testutil.h"
 
@@ -439,14 +454,17 @@ class WorldRoadTest : public PregameRoadTest {
     }
   }
   // A character of the account stored through the login service, its
-  // summary the encoder's defaults (the start outpost).
-  void StoreCharacter(const char16_t* name) {
+  // summary the encoder's defaults (the start outpost) or with the map it
+  // was last played on.
+  void StoreCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt) {
     Within([] { NetCliLogin(EMAIL16, PASSWORD16, u""); });
     const NetPosted* login = Await(NET_EVENT_LOGIN);
     ASSERT_NE(login, nullptr);
     ASSERT_EQ(login->Error(), 0);
     UiChSummary summary;
     UiChSummaryInit(&summary);
+    if (lastMap)
+      summary.mapId = *lastMap;
     std::vector<u8> bytes;
     UiChSummaryEncode(summary, &bytes);
     const u8 id[16] = {};
@@ -455,6 +473,101 @@ class WorldRoadTest : public PregameRoadTest {
     ASSERT_NE(created, nullptr);
     ASSERT_EQ(created->Error(), 0);
     Within([] { NetCliLogout(); });
+  }
+
+  // The login dialog answered, the agreement accepted and the character
+  // played from the selection.
+  void LogInAndPlay(const char16_t* name) {
+    LogIn(PASSWORD16);
+    const NetPosted* login = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->Error(), 0);
+    ASSERT_TRUE(PumpUntil([&] {
+      if (const u32 eula = Step(DLG_EULA))
+        Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, ConstEulaGet(1)->version, 0); });
+      return State() == UI_STATE_PREGAME_CHAR_SELECT;
+    })) << "the selection";
+    Within([&] {
+      FrameSendMessage(Select(), UI_CHAR_SELECT_MSG_SELECT, const_cast<char16_t*>(name), nullptr);
+      FrameSendMessage(FrameGetChild(Select(), UI_CHAR_SELECT_PLAY), CTLBTN_MSG_CLICK, nullptr,
+                       nullptr);
+    });
+  }
+
+  // The game view follows once the agents report (UiGetState 8), the own
+  // character set; the loading screen fades out and goes (the frames'
+  // tick, as each drawn frame runs it). The own character's agent, 0 when
+  // the view never came.
+  u32 AwaitGameView(const CQvServerProcess& server) {
+    if (!PumpUntil([&] { return State() == UI_STATE_GAME; })) {
+      ADD_FAILURE() << "no game view; the server's log:\n" << server.Log();
+      return 0;
+    }
+    u32 self = 0;
+    if (!PumpUntil([&] {
+          Within([&] { self = CharCliAgentGetControlled(); });
+          return self != 0;
+        })) {
+      ADD_FAILURE() << "the own character";
+      return 0;
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+      u32 loading = 0;
+      Within([&] {
+        FrameContentTick(0.1f);
+        loading = FrameGetChild(m_game, UI_STATE_CHILD_LOADING);
+      });
+      return loading == 0;
+    })) << "the loading screen closes";
+    return self;
+  }
+
+  // Pumps with the client's clock following the machine's, as the server's
+  // does: times the service sends (an effect's start and duration) keep
+  // their meaning on the client.
+  bool PumpLive(const std::function<bool()>& done) {
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    while (last - start < std::chrono::seconds(20)) {
+      const auto now = std::chrono::steady_clock::now();
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+      if (ms.count() == 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      last += ms;
+      Within([] { NetCliSetMsgQueueFlushMs(0); });
+      FakeClock::Advance(u32(ms.count()));
+      EventPumpStep(m_context, FakeClock::RealMs());
+      if (done())
+        return true;
+    }
+    return false;
+  }
+
+  u32 GameView() {
+    u32 id = 0;
+    Within([&] { id = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW); });
+    return id;
+  }
+  // The frames' update, as each drawn frame broadcasts it, for two seconds.
+  void Settle() {
+    Within([&] {
+      for (u32 i = 0; i < 40; ++i) {
+        FrameUpdateMsg update = {0.05f, 0.05f, 1};
+        IFrame::Broadcast(FRAME_MSG_UPDATE, &update, nullptr);
+      }
+    });
+  }
+  void Key(u32 msgId, u32 action) {
+    const u32 view = GameView();
+    Within([&] {
+      FrameKeyMsg k = {action, 0, 0};
+      if (msgId == FRAME_MSG_KEY_DOWN)
+        GmViewOnKeyDown(view, &k);
+      else
+        GmViewOnKeyUp(view, &k);
+    });
   }
 
   std::string m_dir;
@@ -477,22 +590,9 @@ TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
   StartInterface();
   if (HasFatalFailure())
     return;
-  LogIn(PASSWORD16);
-  const NetPosted* login = Await(NET_EVENT_LOGIN);
-  ASSERT_NE(login, nullptr);
-  ASSERT_EQ(login->Error(), 0);
-  ASSERT_TRUE(PumpUntil([&] {
-    if (const u32 eula = Step(DLG_EULA))
-      Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, ConstEulaGet(1)->version, 0); });
-    return State() == UI_STATE_PREGAME_CHAR_SELECT;
-  })) << "the selection";
-
-  Within([&] {
-    FrameSendMessage(Select(), UI_CHAR_SELECT_MSG_SELECT, const_cast<char16_t*>(u"Cora Vell"),
-                     nullptr);
-    FrameSendMessage(FrameGetChild(Select(), UI_CHAR_SELECT_PLAY), CTLBTN_MSG_CLICK, nullptr,
-                     nullptr);
-  });
+  LogInAndPlay(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
   // The loading screen, alone, while the map is on the way.
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
   // The start outpost's map is the valley: built from the archive (the
@@ -511,22 +611,8 @@ TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
   });
   // The game view follows once the agents report, with the own
   // character's agent view.
-  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_GAME; })) << server.Log();
-  u32 self = 0;
-  ASSERT_TRUE(PumpUntil([&] {
-    Within([&] { self = CharCliAgentGetControlled(); });
-    return self != 0;
-  })) << "the own character";
-  // The loading screen fades out and goes (the frames' tick, as each
-  // drawn frame runs it).
-  EXPECT_TRUE(PumpUntil([&] {
-    u32 loading = 0;
-    Within([&] {
-      FrameContentTick(0.1f);
-      loading = FrameGetChild(m_game, UI_STATE_CHILD_LOADING);
-    });
-    return loading == 0;
-  })) << "the loading screen closes";
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
   Within([&] {
     EXPECT_TRUE(FrameIsValid(FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW)));
     EXPECT_EQ(MapGetMissionId(), 0u) << "the start outpost";
@@ -538,19 +624,6 @@ TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
   // update (as each drawn frame broadcasts it): zoom out (action 207) takes the eye
   // further from the character; the reverse view (144, held) turns the eye
   // to the character's other side.
-  const u32 view = [&] {
-    u32 id = 0;
-    Within([&] { id = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW); });
-    return id;
-  }();
-  auto settle = [&] {
-    Within([&] {
-      for (u32 i = 0; i < 40; ++i) {
-        FrameUpdateMsg update = {0.05f, 0.05f, 1};
-        IFrame::Broadcast(FRAME_MSG_UPDATE, &update, nullptr);
-      }
-    });
-  };
   struct Camera {
     float eye[2], distance;
   };
@@ -569,31 +642,222 @@ TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
     });
     return c;
   };
-  auto key = [&](u32 msgId, u32 action) {
-    Within([&] {
-      FrameKeyMsg k = {action, 0, 0};
-      if (msgId == FRAME_MSG_KEY_DOWN)
-        GmViewOnKeyDown(view, &k);
-      else
-        GmViewOnKeyUp(view, &k);
-    });
-  };
-  settle();
+  Settle();
   const Camera before = camera();
   ASSERT_GT(before.distance, 0.0f) << "the camera follows the character";
   for (u32 i = 0; i < 3; ++i) {
-    key(FRAME_MSG_KEY_DOWN, 207);
-    key(FRAME_MSG_KEY_UP, 207);
+    Key(FRAME_MSG_KEY_DOWN, 207);
+    Key(FRAME_MSG_KEY_UP, 207);
   }
-  settle();
+  Settle();
   const Camera zoomed = camera();
   EXPECT_GT(zoomed.distance, before.distance + 1.0f) << "zoomed out";
-  key(FRAME_MSG_KEY_DOWN, 144);
-  settle();
+  Key(FRAME_MSG_KEY_DOWN, 144);
+  Settle();
   const Camera reversed = camera();
   EXPECT_LT(reversed.eye[0] * zoomed.eye[0] + reversed.eye[1] * zoomed.eye[1], 0.0f)
       << "the eye turned to the other side";
-  key(FRAME_MSG_KEY_UP, 144);
+  Key(FRAME_MSG_KEY_UP, 144);
+}
+
+// The world's window onto the frames' mouse: a point of the game view
+// (-1 .. 1 across it, y up, as picking takes it) as the event layer's
+// window fractions.
+void ActRoadViewFractions(u32 view, const float point[2], float out[2]) {
+  const float* c = IFrame::FromId(view)->rect.client;
+  float screen[2];
+  FrameGetScreenDims(screen);
+  out[0] = (c[0] + (point[0] + 1.0f) * 0.5f * (c[2] - c[0])) / screen[0];
+  out[1] = (c[1] + (point[1] + 1.0f) * 0.5f * (c[3] - c[1])) / screen[1];
+}
+
+// What the interface broadcast of the selections.
+std::vector<UiMsgGameSelect>& ActRoadSelections() {
+  static std::vector<UiMsgGameSelect> s_selections;
+  return s_selections;
+}
+u32 ActRoadSelectionProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_GAME_SELECT && msg) {
+    ActRoadSelections().push_back(*static_cast<const UiMsgGameSelect*>(msg));
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The valley's game map (the character was last played there): the opening
+// scene skipped, the quest giver clicked through the frames' mouse, a skill
+// used on the own character whose effect the HUD's effect monitor shows
+// with its timer; then the server drops the game connection with reason 7
+// and the reconnect dialog's Yes brings the player back onto the map.
+TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacter(u"Dara Quill", 1);
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  ActRoadSelections().clear();
+  Within([&] {
+    const u32 recorder = FrameCreate(m_parent, 0, 9, &ActRoadSelectionProc, nullptr, nullptr);
+    FrameRegisterMessage(recorder, UI_MSG_GAME_SELECT);
+  });
+  LogInAndPlay(u"Dara Quill");
+  if (HasFatalFailure())
+    return;
+  u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  Within([] { EXPECT_EQ(MapGetMissionId(), 1u) << "the game map"; });
+
+  // The opening scene: skipped, as the player's key asks.
+  auto skipScene = [&] {
+    auto inScene = [&] {
+      bool running = false;
+      Within([&] { running = CinematicCliIsRunning() || GmCamIsModeActive(0); });
+      return running;
+    };
+    ASSERT_TRUE(PumpLive(inScene)) << "the opening scene";
+    Within([] { CinematicCliRequestSkip(); });
+    ASSERT_TRUE(PumpLive([&] { return !inScene(); })) << server.Log();
+  };
+  skipScene();
+  if (HasFatalFailure())
+    return;
+
+  // The quest giver (the scene's NPC 1 at 6100, 5200) stands behind the
+  // arriving character: the reverse view (held) turns the eye round.
+  u32 giver = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !giver; ++agent) {
+        if (agent == self || !AgentExists(agent) || !AvValidate(agent))
+          continue;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (std::fabs(at[0] - 6100.0f) < 1.0f && std::fabs(at[1] - 5200.0f) < 1.0f)
+          giver = agent;
+      }
+    });
+    return giver != 0;
+  })) << "the quest giver's agent view";
+  Key(FRAME_MSG_KEY_DOWN, 144);
+  Settle();
+  // Frames drawn, as the client draws them: the world pass finds the agents
+  // in view, which picking takes.
+  Within([] {
+    for (u32 i = 0; i < 4; ++i) {
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.05f);
+    }
+  });
+  Settle();
+  // Its middle projected with the game camera, as the view's last message
+  // set it.
+  const u32 view = GameView();
+  float point[2] = {0, 0};
+  Within([&] {
+    float at[2];
+    AgentGetPosition(at, giver);
+    Coord3f p = {at[0], at[1], MapQueryTerrainAltitude(at[0], at[1], 0.0f) - 60.0f};
+    GrTransformPoints(GR_TRANSFORM_VIEW, false, 1, &p);
+    float clip[1][4] = {{p.x, p.y, p.z, 1.0f}};
+    GrTransformProjectPoints(1, clip);
+    ASSERT_GT(clip[0][3], 0.0f) << "in front of the eye";
+    point[0] = clip[0][0] / clip[0][3];
+    point[1] = clip[0][1] / clip[0][3];
+    EXPECT_LT(std::fabs(point[0]), 1.0f);
+    EXPECT_LT(std::fabs(point[1]), 1.0f);
+  });
+  if (HasFatalFailure())
+    return;
+  // The pointer moved there, pressed and released, as the event layer hands
+  // the window's mouse to the frames (hit test, hover, press).
+  float fractions[2];
+  Within([&] { ActRoadViewFractions(view, point, fractions); });
+  auto mouse = [&](u32 code, u32 held) {
+    u32 record[6] = {0, 0, 0, 0, held, 0};
+    std::memcpy(&record[2], &fractions[0], 4);
+    std::memcpy(&record[3], &fractions[1], 4);
+    Within([&] { IFrame::MouseDispatch(code, record); });
+  };
+  mouse(EVENT_MOUSE_MOVE, 0);
+  mouse(EVENT_BUTTON_DOWN, 1);
+  mouse(EVENT_BUTTON_UP, 0);
+  EXPECT_TRUE(PumpLive([&] { return !ActRoadSelections().empty(); })) << "a selection";
+  ASSERT_EQ(ActRoadSelections().size(), 1u);
+  EXPECT_EQ(ActRoadSelections()[0].agentId, giver);
+  EXPECT_EQ(ActRoadSelections()[0].selectFlags, UiMsgGameSelect::FLAG_DUE_TO_CLICK);
+  Within([&] { EXPECT_EQ(AvSelectGetTarget(), giver) << "the quest giver is selected"; });
+  Key(FRAME_MSG_KEY_UP, 144);
+
+  // Skill 2 of the first profession (hot key 1) used on the own character:
+  // the game service puts its effect on it for seconds.
+  Within([&] { CharCliSkillUse(self, 1, self, 0); });
+  const u32 monitor = [&] {
+    u32 id = 0;
+    Within([&] { id = FrameGetChild(view, CONTROL_EFFECTS); });
+    return id;
+  }();
+  ASSERT_NE(monitor, 0u) << "the HUD's effect monitor";
+  GmEffectSkillState effect = {};
+  ASSERT_TRUE(PumpLive([&] {
+    bool shown = false;
+    Within([&] {
+      const u32 icon = FrameGetChild(monitor, CTL_EFFECT_SKILL_FIRST + 2);
+      shown = icon && GmEffectGetSkillState(icon, &effect);
+    });
+    return shown;
+  })) << server.Log();
+  EXPECT_EQ(effect.instances, 1u);
+  Within([&] { EXPECT_NE(FrameGetChild(monitor, CTL_EFFECT_TIMER), 0u) << "the timer icon"; });
+  EXPECT_GT(effect.duration, 0.0f) << "the effect runs a timer";
+  EXPECT_LT(effect.elapsed, effect.duration);
+
+  // The server drops the game connection with reason 7: the reconnect
+  // offer with text 47342; Yes goes back into the map.
+  EXPECT_EQ(server.WebGet("/test/disconnect?reason=7").rfind("HTTP/1.1 200", 0), 0u);
+  u32 reconnect = 0;
+  ASSERT_TRUE(PumpLive([&] {
+    Within([&] { reconnect = FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT); });
+    return reconnect != 0;
+  })) << server.Log();
+  EXPECT_EQ(GameView(), 0u) << "the game view went with the connection";
+  Within([&] {
+    const u32 text = FrameGetChild(reconnect, UI_RECONNECT_MESSAGE);
+    ASSERT_NE(text, 0u);
+    TArray<char16_t> coded;
+    CtlTextMlGetCodedText(text, &coded);
+    std::u16string shown(coded.Ptr(), coded.Count());
+    shown = shown.substr(0, shown.find(u'\0'));
+    EXPECT_EQ(shown, TextEncode(47342));
+    FrameNotify(FrameGetChild(reconnect, UI_RECONNECT_YES), CTLBTN_NOTIFY_CLICK, 0, 0);
+  });
+  self = AwaitGameView(server);
+  ASSERT_NE(self, 0u) << "back in the map";
+  // A new map instance: its opening scene again.
+  skipScene();
+  if (HasFatalFailure())
+    return;
+  Within([&] {
+    EXPECT_EQ(UiGetState(), UI_STATE_GAME);
+    EXPECT_EQ(MapGetMissionId(), 1u);
+    EXPECT_EQ(AvGetControlledAgent(), self);
+  });
+  Settle();
+  Within([&] {
+    const GmViewState* state = GmViewGetState();
+    float at[2];
+    AgentGetPosition(at, self);
+    EXPECT_NEAR(state->cameraTarget[0], at[0], 100.0f) << "the camera follows the character";
+    EXPECT_NEAR(state->cameraTarget[1], at[1], 100.0f);
+  });
 }
 
 }  // namespace

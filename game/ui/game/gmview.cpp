@@ -37,6 +37,7 @@
 #include "game/pref/pref.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/uiicon.h"
 #include "game/uimsg/uimsg.h"
 #include "game/ui/game/gmviewkey.h"
@@ -110,7 +111,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_COMPASS, u"Compass", nullptr, 0, 735, -1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DAMAGE_MONITOR, u"DamageMonitor", nullptr, 0, 51742, 1, GMVIEW_HUD_ALWAYS, 0},
     {CONTROL_CLOCK, u"StClock", nullptr, 0x800, 78872, 9, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_EFFECTS, u"Effects", nullptr, 0x1000, 737, -2, GMVIEW_HUD_PLAYER, 0},
+    {CONTROL_EFFECTS, u"Effects", &GmEffectProc, 0x1000, 737, -2, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_DISTRICT, u"District", nullptr, 0x2000, 736, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_DISTRICT,
      0},
     {CONTROL_DN_STAT, u"DnStat", nullptr, 0, 57883, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_ALWAYS, 0},
@@ -133,7 +134,7 @@ GmViewHudRow s_hud[GMVIEW_HUD_ROWS] = {
     {CONTROL_SKILL_BAR, u"SkillBar", nullptr, 0xc000, 745, GMVIEW_HUD_NO_LAYER, GMVIEW_HUD_PLAYER,
      0},
     {CONTROL_SKILL_MONITOR, u"SkillMonitor", nullptr, 0, 746, 1, GMVIEW_HUD_ALWAYS, 0},
-    {CONTROL_SKILL_UPKEEP, u"SkillUpkeep", nullptr, 0x3000, 748, GMVIEW_HUD_NO_LAYER,
+    {CONTROL_SKILL_UPKEEP, u"SkillUpkeep", &GmEffectProc, 0x3000, 748, GMVIEW_HUD_NO_LAYER,
      GMVIEW_HUD_PLAYER, 0},
     {CONTROL_SKILL_WARMUP, u"SkillWarmup", nullptr, 0, 747, 1, GMVIEW_HUD_PLAYER, 0},
     {CONTROL_STAT_ENERGY, u"StatEnergy", nullptr, 0x92000, 738, 1, GMVIEW_HUD_PLAYER, 0},

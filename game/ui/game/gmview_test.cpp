@@ -16,6 +16,7 @@
 #include "engine/frame/framepriv.h"
 #include "engine/gr/grtrans.h"
 #include "game/ui/game/camera/gmcamera.h"
+#include "game/ui/game/controls/gmeffect.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/agentview/avselect.h"
 #include "game/agentview/avtest_util.h"
@@ -128,9 +129,13 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
   EXPECT_EQ(ids, (std::vector<u32>{7, 11, 12, 13, 14, 15, 75, 76, 77, 79, 84, 85, 86, 88, 92,
                                    93, 94, 95, 96, 101, 102, 103, 104, 108, 109, 110, 111, 112,
                                    113}));
-  // Rows whose windows are still to come are skipped, never stood in for.
-  for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i)
-    EXPECT_EQ(hud[i].proc, nullptr) << hud[i].childId;
+  // The effect monitors (the effects, and the maintained ones in upkeep
+  // mode) are here; rows whose windows are still to come are skipped,
+  // never stood in for.
+  for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
+    const bool monitor = hud[i].childId == CONTROL_EFFECTS || hud[i].childId == CONTROL_SKILL_UPKEEP;
+    EXPECT_EQ(hud[i].proc, monitor ? &GmEffectProc : nullptr) << hud[i].childId;
+  }
   struct Case {
     u32 dialog;
     const char16_t* name;
@@ -162,8 +167,15 @@ TEST(GmViewTables, HudAndDialogRowsKeepTheirIds) {
 
 TEST_F(GmViewTest, ARowWithoutAWindowIsNotCreated) {
   Create();
-  for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i)
-    EXPECT_EQ(Child(GmViewHudTable()[i].childId), 0u) << GmViewHudTable()[i].childId;
+  for (u32 i = 0; i < GMVIEW_HUD_ROWS; ++i) {
+    const GmViewHudRow& row = GmViewHudTable()[i];
+    EXPECT_EQ(Child(row.childId) != 0, row.proc != nullptr) << row.childId;
+  }
+  // The monitors watch the controlled character, the upkeep one in its mode.
+  ASSERT_TRUE(Child(CONTROL_EFFECTS));
+  ASSERT_TRUE(Child(CONTROL_SKILL_UPKEEP));
+  EXPECT_FALSE(FrameTestStyles(Child(CONTROL_EFFECTS), GM_EFFECT_STYLE_UPKEEP));
+  EXPECT_TRUE(FrameTestStyles(Child(CONTROL_SKILL_UPKEEP), GM_EFFECT_STYLE_UPKEEP));
   EXPECT_EQ(GmViewShowDialog(view, DLG_INVENTORY, true, nullptr), 0u);
   EXPECT_EQ(Child(CONTROL_DIALOG_FIRST + DLG_INVENTORY), 0u);
 }
@@ -290,6 +302,32 @@ TEST_F(GmViewTest, WorldMapHidesTheHudOnlyOnceFullyOpen) {
         << c.secondToggleMs;
     EXPECT_EQ(Shown(CONTROL_CHAT), !c.hudHiddenAfter) << c.secondToggleMs;
     EXPECT_EQ(GmViewHasFlag(GMVIEW_FLAG_WORLD_MAP_OPEN), c.hudHiddenAfter) << c.secondToggleMs;
+  }
+}
+
+// The wheel's delta in whole notches of 120 (toward zero), each notch one
+// zoom step of the camera; less than a notch is no step, and parts of
+// notches are not added up.
+TEST_F(GmViewTest, WheelDeltasZoomInWholeNotchesOnly) {
+  Create();
+  ASSERT_NE(GmCamGetController(), nullptr);
+  GmCamState* camera = GmCamGetState();
+  struct Case {
+    std::vector<s32> deltas;
+    s32 steps;  // inward
+  };
+  const Case cases[] = {
+      {{119}, 0}, {{-119}, 0}, {{1}, 0}, {{-1}, 0}, {{60, 60}, 0}, {{-100, -100, -100}, 0},
+      {{120}, 1}, {{-120}, -1}, {{239}, 1}, {{-240}, -2}, {{-121, 119}, -1},
+  };
+  for (const Case& c : cases) {
+    camera->distanceTarget = camera->distance = 400.0f;
+    for (s32 delta : c.deltas) {
+      FrameMouseMsg m = {u32(delta), 0, 0, 0, 1, 0, 0};
+      Deliver(view, FRAME_MSG_WHEEL, &m);
+    }
+    EXPECT_FLOAT_EQ(camera->distanceTarget, 400.0f - float(c.steps) * 93.75f)
+        << ::testing::PrintToString(c.deltas);
   }
 }
 

@@ -886,7 +886,9 @@ bool GmViewDevCommand(u32 frame, u32 key, u32 modifiers) {
 // ======================= salvage =======================
 
 void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
-  const ItemCliData* data = ItemCliGetData(record.item);
+  // The record comes with a UI message: an item the client does not know
+  // is refused here, before its data is asked for.
+  const ItemCliData* data = ItemCliValidate(record.item) ? ItemCliGetData(record.item) : nullptr;
   if (!data) {
     LogPrintfAnsi(1, "Game view: salvage of unknown item %u cancelled", record.item);
     ItemCliSalvageCancel();
@@ -900,7 +902,9 @@ void GmViewSalvageItem(u32 frame, const GmSalvageRecord& record) {
     return;
   }
   auto confirm = [&](u32 child, u32 text) {
-    const std::u16string name = ItemCliGetName(record.item, 0, 0);
+    // An item whose details have not come has no name yet: an empty one.
+    const char16_t* known = ItemCliGetName(record.item, 0, 0);
+    const std::u16string name = known ? known : u"";
     const char16_t* coded = TextEncodeParams(text, 10u, name.c_str());
     const u32 dialog = FrameCreate(frame, 0x254030, child, &UiCtlDlgMsgProc,
                                    const_cast<char16_t*>(coded), nullptr);

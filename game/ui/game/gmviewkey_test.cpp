@@ -1,8 +1,10 @@
 // The game view's selection and key commands: which world action a
 // selection performs (single clicks on allies only select, double clicks
-// act, hostiles are attacked, key 208 held never acts), the attack hint
-// after five attack orders, the name-display filter, the momentary
-// modifier keys and the developer keys that need exactly Ctrl+Shift. The
+// act, hostiles are attacked, key 208 held never acts, the call key with a
+// double click calls the target), the attack hint after five attack
+// orders, the name-display filter, the momentary modifier keys, the
+// developer keys that need exactly Ctrl+Shift, cycling the party target
+// and salvaging. The
 // selections run on real character views made through the character
 // client; the core actions, still to come, are a recording double.
 #include "game/ui/game/gmviewkey.h"
@@ -11,15 +13,22 @@
 
 #include <vector>
 
+#include "engine/event/event.h"
+#include "engine/event/event_internal.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchartest_util.h"
+#include "game/agentview/avmanager.h"
 #include "game/agentview/avselect.h"
+#include "game/item/cli/itemint.h"
+#include "game/item/itemname.h"
+#include "game/party/cli/partyint.h"
 #include "game/mission/missionint.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/game/gmviewmsg.h"
 #include "engine/text/text.h"
 #include "game/uimsg/uimsg.h"
 #include "net/gamemsg/gamemsg.h"
+#include "net/gamemsg/itemmsg.h"
 
 namespace {
 
@@ -330,6 +339,246 @@ TEST_F(GmViewSelectTest, DeveloperKeysNeedExactlyCtrlAndShift) {
   EXPECT_TRUE(GmViewHasFlag(GMVIEW_FLAG_SKILL_EVENT_LOG));
   Key(FRAME_MSG_KEY_DOWN, 76, CTRL | SHIFT);
   EXPECT_FALSE(GmViewHasFlag(GMVIEW_FLAG_SKILL_EVENT_LOG));
+}
+
+// The requests the character and item clients put out: without a game
+// connection each is logged with its message id.
+std::vector<std::string> SentRequests(QvLogCapture& log) {
+  std::vector<std::string> sent;
+  for (const std::string& line : log.Take())
+    if (line.find(" not sent: no game connection") != std::string::npos)
+      sent.push_back(line.substr(0, line.find(" not sent")));
+  return sent;
+}
+std::string CharRequest(u32 id) {
+  return "Character message " + std::to_string(id);
+}
+std::string ItemRequest(u32 id) {
+  return "Item message " + std::to_string(id);
+}
+
+TEST_F(GmViewSelectTest, TheCallKeyWithADoubleClickCallsTheTarget) {
+  // An OS key bound to the call action, held or not (the event layer's key
+  // state, as the window reported it).
+  constexpr u32 CALL_OS_KEY = 20;
+  u32 table[117];
+  FrameGetKeyRemap(117, table);
+  const u32 kept = table[CALL_OS_KEY];
+  table[CALL_OS_KEY] = GMVIEW_KEY_CALL_TARGET;
+  FrameSetKeyRemap(117, table);
+  struct Case {
+    const char* what;
+    bool key208, callKey, observer;
+    u32 flags, agent;
+    std::vector<std::string> sent;
+    std::vector<WorldOrder> orders;
+  };
+  const std::string call = CharRequest(CHARMSG_SEND_CALL_TARGET);
+  const Case cases[] = {
+      {"208 and the call key with a double click", true, true, false, D, HOSTILE, {call}, {}},
+      {"a single click only selects", true, true, false, S, HOSTILE, {}, {}},
+      {"without the call key nothing is called", true, false, false, D, HOSTILE, {}, {}},
+      {"the call key alone: the double click acts", false, true, false, D, ALLY, {},
+       {{1, ALLY, 0}}},
+      {"an observer calls nobody", true, true, true, D, HOSTILE, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Orders().clear();
+    IMissionGetState()->playerFlags = c.observer ? 1u << 4 : 0;
+    const u32 down[3] = {CALL_OS_KEY, 0, 0};
+    EventTrackInput(c.callKey ? EVENT_KEY_DOWN : EVENT_KEY_UP, down);
+    if (c.key208)
+      Key(FRAME_MSG_KEY_DOWN, GMVIEW_KEY_CALL_MODIFIER);
+    QvLogCapture log;
+    Select(c.flags, c.agent);
+    std::vector<std::string> sent;
+    for (const std::string& r : SentRequests(log))
+      if (r == call)
+        sent.push_back(r);
+    EXPECT_EQ(sent, c.sent) << c.what;
+    EXPECT_EQ(Orders(), c.orders) << c.what;
+    if (c.key208)
+      Key(FRAME_MSG_KEY_UP, GMVIEW_KEY_CALL_MODIFIER);
+  }
+  IMissionGetState()->playerFlags = 0;
+  IEventInputReset();
+  table[CALL_OS_KEY] = kept;
+  FrameSetKeyRemap(117, table);
+}
+
+// The selections the view broadcast.
+std::vector<UiMsgGameSelect>& Broadcast() {
+  static std::vector<UiMsgGameSelect> s_selected;
+  return s_selected;
+}
+u32 SelectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if ((hdr->msgId == UI_MSG_GAME_SELECT || hdr->msgId == UI_MSG_GAME_SELECT_PLAYER) && msg) {
+    UiMsgGameSelect m = *static_cast<const UiMsgGameSelect*>(msg);
+    if (hdr->msgId == UI_MSG_GAME_SELECT_PLAYER)
+      m.selectFlags |= 0x80000000u;  // marks a player's selection
+    Broadcast().push_back(m);
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+class GmViewPartyTargetTest : public GmViewSelectTest {
+ protected:
+  static constexpr u32 FAR_A = 8, FAR_B = 9;  // members without a view (out of sight)
+  static constexpr u32 PLAYER = 40;           // a player member, its agent ALLY
+  void SetUp() override {
+    GmViewSelectTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    const u32 recorder = FrameCreate(0, 0, 7, &SelectProc, nullptr, nullptr);
+    FrameRegisterMessage(recorder, UI_MSG_GAME_SELECT);
+    FrameRegisterMessage(recorder, UI_MSG_GAME_SELECT_PLAYER);
+    Broadcast().clear();
+  }
+  void TearDown() override {
+    PartyCliReset();
+    GmViewSelectTest::TearDown();
+  }
+  // The own party: the members in order, players first.
+  void MakeParty(const std::vector<u32>& players, const std::vector<u32>& henchmen) {
+    PartyState* state = IPartyState();
+    state->table.resize(6);
+    state->table[5] = std::make_unique<PartyRec>();
+    PartyRec* party = state->table[5].get();
+    party->partyId = 5;
+    for (u32 p : players)
+      party->players.push_back({p, 0, 0});
+    for (u32 h : henchmen)
+      party->henchmen.push_back({h, {}, 0, 0});
+    party->dirty = true;
+    state->own = party;
+  }
+};
+
+TEST_F(GmViewPartyTargetTest, CyclingSkipsMembersOutOfSightAndWraps) {
+  constexpr u32 SHIFT = 4;
+  constexpr u32 NI = UiMsgGameSelect::FLAG_NO_INTERACT;
+  struct Case {
+    const char* what;
+    std::vector<u32> henchmen;
+    u32 target;  // the selection before
+    u32 key, modifiers;
+    bool ownDead;
+    std::vector<u32> selected;  // {flags, agent}, empty: nothing
+  };
+  const Case cases[] = {
+      {"forward past one out of sight", {FAR_A, ALLY, FAR_B, HOSTILE}, ALLY, 202, 0, false,
+       {NI, HOSTILE}},
+      {"forward wraps to the first in sight", {FAR_A, ALLY, FAR_B, HOSTILE}, HOSTILE, 202, 0,
+       false, {NI, ALLY}},
+      {"Shift turns key 202 backward", {FAR_A, ALLY, FAR_B, HOSTILE}, ALLY, 202, SHIFT, false,
+       {NI, HOSTILE}},
+      {"key 203 is backward", {FAR_A, ALLY, FAR_B, HOSTILE}, HOSTILE, 203, 0, false, {NI, ALLY}},
+      {"Shift turns key 203 forward", {FAR_A, ALLY, FAR_B, HOSTILE}, ALLY, 203, SHIFT, false,
+       {NI, HOSTILE}},
+      {"no member selected: forward from the end", {FAR_A, ALLY, FAR_B, HOSTILE}, 0, 202, 0,
+       false, {NI, ALLY}},
+      {"no member selected: backward from the end", {FAR_A, ALLY, FAR_B, HOSTILE}, 0, 203, 0,
+       false, {NI, HOSTILE}},
+      {"every member out of sight", {FAR_A, FAR_B}, 0, 202, 0, false, {}},
+      {"own character dead: every member counts", {FAR_A, ALLY, FAR_B, HOSTILE}, 0, 202, 0,
+       true, {NI, FAR_A}},
+      {"no party member at all", {}, 0, 202, 0, false, {}},
+  };
+  auto* own = static_cast<IAgentView::CCharData*>(ManagerFindAgent(OWN));
+  ASSERT_NE(own, nullptr);
+  for (const Case& c : cases) {
+    MakeParty({}, c.henchmen);
+    own->m_dataVisible.status = c.ownDead ? CHAR_STATUS_DEAD : 0;
+    AvSelectClear();
+    if (c.target)
+      AvSelectSetManual(c.target);
+    Broadcast().clear();
+    Key(FRAME_MSG_KEY_DOWN, c.key, c.modifiers);
+    std::vector<u32> selected;
+    for (const UiMsgGameSelect& m : Broadcast())
+      selected.insert(selected.end(), {m.selectFlags, m.agentId});
+    EXPECT_EQ(selected, c.selected) << c.what;
+  }
+  own->m_dataVisible.status = 0;
+}
+
+TEST_F(GmViewPartyTargetTest, APlayerMemberIsSelectedAsThePlayer) {
+  // The player as the character client knows it, and its character's view.
+  CharMsgPlayer player{};
+  player.id = CHARMSG_PLAYER;
+  player.player = PLAYER;
+  player.agent = 10;
+  ICharMsgDispatch(&player, nullptr);
+  Create(10, 1)->m_playerId = PLAYER;
+  ASSERT_EQ(CharCliPlayerGetAgent(PLAYER), 10u);
+  MakeParty({PLAYER}, {FAR_A, HOSTILE});
+  AvSelectSetManual(HOSTILE);
+  Key(FRAME_MSG_KEY_DOWN, 202);
+  ASSERT_EQ(Broadcast().size(), 1u);
+  EXPECT_EQ(Broadcast()[0].selectFlags, 0x80000000u | UiMsgGameSelect::FLAG_NO_INTERACT);
+  EXPECT_EQ(Broadcast()[0].agentId, PLAYER);
+}
+
+TEST_F(GmViewSelectTest, SalvageAsksAcceptsOrRefusesByTheItemsFlags) {
+  const GmFloatingDialog row = GmViewFloatingDialogs()[DLG_SALVAGE];
+  GmViewFloatingDialogs()[DLG_SALVAGE].proc = &TradeProc;
+  constexpr u32 ITEM = 30, KIT = 31;
+  struct Case {
+    const char* what;
+    bool known, usable, kit3;
+    u32 flags;
+    std::vector<std::string> sent;
+    u32 child;  // the confirmation or dialog opened, 0 none
+  };
+  const std::string cancel = ItemRequest(ITEMMSG_SEND_SALVAGE_CANCEL);
+  const std::string done = ItemRequest(ITEMMSG_SEND_SALVAGE_DONE);
+  const u32 dialog = CONTROL_DIALOG_FIRST + DLG_SALVAGE;
+  const Case cases[] = {
+      {"an unknown item", false, true, false, 0, {cancel}, 0},
+      {"nothing to salvage", true, false, false, 0, {cancel}, 0},
+      {"a plain usable item", true, true, false, 0, {done}, 0},
+      {"a usable item of flag 0x800000 asks", true, true, false, 0x800000, {},
+       CONTROL_SALVAGE_START},
+      {"a rare item opens the salvage window", true, true, false, 0x20000, {}, dialog},
+      {"an unusable item of flag 0x100000 too", true, false, false, 0x100000, {}, dialog},
+      {"flag 0x1000 makes an item unusable", true, true, false, 0x1000 | 0x10000, {}, dialog},
+      {"kit 3: a rare item asks", true, true, true, 0x400000, {}, CONTROL_SALVAGE_CONFIRM},
+      {"kit 3: others are done at once", true, true, true, 0x800000, {done}, 0},
+  };
+  for (const Case& c : cases) {
+    for (u32 id : {ITEM, KIT})
+      if (ItemRec* rec = IItemFind(id))
+        IItemDestroy(rec);
+    bool existed = false;
+    if (c.known) {
+      IItemApplyGeneral(0, ITEM, 0, 1, 0, 0, c.usable ? 1 : 0, 1, c.flags, 0, &existed);
+      IItemApplyDetails(0, IItemFind(ITEM), 1, 1, u"Rock", 4, 0, nullptr);
+    }
+    IItemApplyGeneral(0, KIT, 0, 1, 0, 0, 0, 0, 0, 0, &existed);
+    const u32 code = (606u << 20) | ((c.kit3 ? 3u : 1u) << 8);
+    IItemApplyDetails(0, IItemFind(KIT), 1, 1, u"Kit", 3, 1, &code);
+    GmViewGetState()->salvage[0] = KIT;
+    for (u32 child : {CONTROL_SALVAGE_START, CONTROL_SALVAGE_CONFIRM, dialog})
+      if (const u32 open = FrameGetChild(view, child))
+        FrameDestroy(open);
+    QvLogCapture log;
+    GmSalvageRecord record = {};
+    record.item = ITEM;
+    GmViewSalvageItem(view, record);
+    std::vector<std::string> sent;
+    for (const std::string& r : SentRequests(log))
+      if (r.rfind("Item message", 0) == 0)
+        sent.push_back(r);
+    EXPECT_EQ(sent, c.sent) << c.what;
+    for (u32 child : {CONTROL_SALVAGE_START, CONTROL_SALVAGE_CONFIRM, dialog})
+      EXPECT_EQ(FrameGetChild(view, child) != 0, child == c.child) << c.what << ", child " << child;
+  }
+  for (u32 id : {ITEM, KIT})
+    if (ItemRec* rec = IItemFind(id))
+      IItemDestroy(rec);
+  GmViewGetState()->salvage[0] = 0;
+  GmViewFloatingDialogs()[DLG_SALVAGE] = row;
 }
 
 }  // namespace

@@ -95,6 +95,11 @@ class LdFrameTest : public UiGoldenTest {
     IMissionGetState()->hasServerAddress = false;
     LdFrameSetDownloadOps(nullptr);
     ConstTablesReset();
+    // The machine's clock for the next test: the fixture's text and file
+    // loads wait on it, and a simulated one that nobody moves never ends
+    // their waits.
+    if (simulated)
+      SysClockUseReal();
     UiGoldenTest::TearDown();
   }
   // The screen filling a frame of w x h at the bottom-left of the desk, as

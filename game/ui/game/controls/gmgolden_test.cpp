@@ -166,3 +166,111 @@ TEST_F(GmTipItemGoldenTest, StackTooltip) {
 }
 
 }  // namespace
+
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/model/mdlapi.h"
+#include "engine/model/mdlimpostor.h"
+#include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
+#include "game/const/schema/consttables.h"
+#include "engine/gr/grtexture.h"
+#include "game/ui/game/controls/gmdoll.h"
+#include "tools/content/contenttest_util.h"
+
+namespace gmdoll_golden {
+
+// The doll over the built content (build/content/Qv.dat): the demo
+// character's composite, lights and the turning ring, in a test window of
+// the real frame system.
+class GmDollGoldenTest : public ctltest::CtlGoldenTest {
+ protected:
+  void SetUp() override {
+    ctltest::CtlGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    m_context = PropContextCreate(PROP_FLAG_INTERACTIVE);
+    PropContextSet(m_context);
+    // A fixed clock: the same frames every run.
+    TimeUseSimulated();
+    TimeSetSimulated(0x01D0000000000000ull, 1000);
+    m_archive = FileOpenArchive(u"/game/Gr.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
+                                nullptr);
+    ASSERT_NE(m_archive, nullptr);
+    FileSetDefaultArchive(m_archive);
+    ConstTablesReset();
+    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+    ContentReadArchive(
+        QV_CONTENT_ARCHIVE, manifest, [&](const ContentListedFile& f, std::vector<u8> data) {
+          if (f.kind == "table")
+            ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(), u32(data.size()));
+          HFile file = FileOpen(ContentNameOf(f.baseId).c_str(), FILE_OPEN_WRITE, nullptr);
+          ASSERT_NE(file, nullptr) << f.source;
+          FileWrite(file, data.data(), u32(data.size()));
+          HandleClose(file);
+          m_io.RunAll();
+        });
+    ASSERT_TRUE(CompositeDataLoad());
+    m_started = true;
+  }
+  void TearDown() override {
+    if (m_doll && FrameIsValid(m_doll))
+      FrameDestroy(m_doll);
+    if (m_started) {
+      CompositeShutdown();
+      CompositeUpdatePending();
+      CompositeDataClear();
+      ModelImpostorsRelease();
+      ModelDestroyAll();
+    }
+    ConstTablesReset();
+    ctltest::CtlGoldenTest::TearDown();
+    if (m_context) {
+      TimeUseReal();
+      PropContextSet(nullptr);
+      PropContextDestroy(m_context);
+    }
+    m_io.RunAll();
+    if (m_archive)
+      HandleClose(m_archive);
+    m_io.RunAll();
+  }
+  // Frames until the composite is built and its textures have loaded.
+  void Settle(u32 frames) {
+    for (u32 i = 0; i < frames; ++i) {
+      m_io.RunAll();
+      CompositeUpdatePending();
+      TimeAdvance(16);
+      FrameLayoutPass();
+      IFrame::SysDrawFrame(0.016f);
+    }
+  }
+  ExeIoTest::CTestIo m_io;
+  PropContext* m_context = nullptr;
+  HArchive m_archive = nullptr;
+  bool m_started = false;
+  u32 m_doll = 0;
+};
+
+// The whole character framed by view mode 3 (its bounding sphere): the
+// demo composite of the first profession as the content builds it.
+TEST_F(GmDollGoldenTest, TheDemoCharacterFramedWhole) {
+  if (IsSkipped() || !m_started)
+    return;
+  m_doll = FrameCreate(desk, DOLL_STYLE_BACKGROUND, 3, &GmDollProc, nullptr, nullptr);
+  Place(m_doll, 0, 0, PICTURE_W, PICTURE_H);
+  FrameSendMessage(m_doll, DOLL_MSG_APPEARANCE,
+                   FrameMsgValue(CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1)), nullptr);
+  const GmDollView whole = {3, 1};
+  FrameSendMessage(m_doll, DOLL_MSG_VIEW, const_cast<GmDollView*>(&whole), nullptr);
+  Settle(2 * GR_TEXTURE_RETRY_FRAMES + 8);
+  GmDollState state = {};
+  ASSERT_TRUE(GmDollGetState(m_doll, &state));
+  EXPECT_TRUE(state.hasModel);
+  EXPECT_GE(state.renderedModels, 2u) << "the ring and the character";
+  EXPECT_GT(state.fov, DOLL_MIN_FOV) << "framed by the character's size, not the least angle";
+  EXPECT_LT(state.lookAt[2], -30.0f) << "looking at the middle of the body (up is -z)";
+  ExpectPicture("doll_demo");
+}
+
+}  // namespace gmdoll_golden
