@@ -31,7 +31,6 @@ constexpr u32 CARDS_STYLES = 128;
 constexpr u32 CARDS_TEXT_STYLE = 9;
 constexpr u32 CARD_TEXTURE_FLAGS = 64;
 constexpr u32 CARD_LAYER_FLAGS = 384;
-constexpr u32 CARD_SORT_ORDER = 256;
 
 struct Card {
   u32 art;
@@ -160,8 +159,10 @@ HGrMaterial UiCardMaterialFromFile(u32 fileId, bool enabled) {
   if (!enabled)
     GrTextureAdjustColor(texture, 0, 1, 0, 0.3f, 0.8f);
   const u32 op = 0, layerFlags = CARD_LAYER_FLAGS;
+  // The cards' word 256 is a sort word beyond this engine's sort groups:
+  // the material takes the default group, as the carousel's other cards do.
   HGrMaterial material =
-      GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, 0, CARD_SORT_ORDER);
+      GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, 0, GR_SORT_DEFAULT);
   HandleClose(texture);
   return material;
 }

@@ -35,7 +35,7 @@ u32 UiCharTypeProc(const FrameMsgHeader* hdr, void* msg, void* param);
 // The picture material of a card from an archive file: the file's texture
 // (flags 64), greyed when not enabled (brightness 0, contrast 1, hue 0,
 // saturation 0.3, value 0.8), in one layer (operation 0, layer flags 384,
-// sort order 256). The caller owns the handle; null without a device.
+// the default sort group). The caller owns the handle; null without a device.
 HGrMaterial UiCardMaterialFromFile(u32 fileId, bool enabled);
 
 // Tests hear the page's button sounds; null plays them.

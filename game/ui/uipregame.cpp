@@ -928,7 +928,9 @@ void OnChildNotify(SPregame* p, const FrameNotifyRecord* n) {
       if (n->notifyId == 6)
         CloseTypePage(p);
       else if (n->notifyId == 7)
-        FrameNotify(frame, UI_PREGAME_NOTIFY_CREATE_CHARACTER, n->value, n->param);
+        // The page answers with the chosen card (1: a PvP character); the
+        // state frame reads the PvP flag from the parameter.
+        FrameNotify(frame, UI_PREGAME_NOTIFY_CREATE_CHARACTER, n->value, unsigned_ptr(n->value));
       break;
   }
 }
