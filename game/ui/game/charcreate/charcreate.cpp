@@ -438,12 +438,13 @@ std::vector<u8> CharCreateSlotOrderInsert(const std::vector<u8>& stored,
   // Every listed character's slot as the selection orders them (name order,
   // the stored order applied and repaired), so a stored order shorter than
   // the list puts no zero before the new slot.
+  // Any slot byte (1 to 255) may stand in the stored order.
   std::vector<UiCharListEntry> list;
-  UiCharSelectBuildList(records, u32(records.size()), &list);
+  UiCharSelectBuildList(records, std::max(u32(records.size()), u32(255)), &list);
   UiCharSelectApplySlotOrder(stored, &list);
   std::vector<u8> order = UiCharSelectSlotOrderOf(list);
-  size_t at = list.size();
-  for (size_t i = 0; i < list.size(); ++i)
+  size_t at = order.size();
+  for (size_t i = 0; i < order.size(); ++i)
     if (StrCmp(list[i].record.name, name ? name : u"") > 0) {
       at = i;
       break;
