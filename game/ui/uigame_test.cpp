@@ -315,17 +315,6 @@ TEST_F(UiStateTest, CreationWaitsForItsMapAndIgnoresLoading) {
 // screen (a PvP one when the second card was chosen), once. Its answers:
 // cancelled, log out, and play the created character on its start map.
 TEST_F(UiStateTest, CreationComesOnItsAnnouncementAndAnswersForTheCharacter) {
-  // The creation sets flag preferences: the store runs, without a local
-  // section, as the client start-up makes it.
-  IPref::ResetForTests();
-  ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-  PrefInitialize();
-  struct StoreGone {
-    ~StoreGone() {
-      IPref::ResetForTests();
-      ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 0);
-    }
-  } storeGone;
   FrameBroadcastMessage(UI_MSG_CHAR_CREATE_PREPARE, nullptr, nullptr);
   EXPECT_FALSE(Child(UI_STATE_CHILD_CHAR_CREATE)) << "no creation was asked for";
   enum Answer { CANCELLED, LOGOUT, PLAY };
