@@ -56,7 +56,8 @@ class CDoll : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result);
 
   void OnCreate(void* createParam) override {
-    m_context = static_cast<CrContext*>(createParam);
+    m_context =
+        static_cast<CrContext*>(createParam ? *static_cast<void**>(createParam) : nullptr);
     ASSERTMSG(m_context, "msg.createParam");
     GrTextureSetModificationLimit(false);
     FrameCreate(m_frame, 0, CR_DOLL_CHILD_DOWNLOAD, &CrDownloadProc, nullptr, u"Download");

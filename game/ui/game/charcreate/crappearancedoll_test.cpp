@@ -17,6 +17,7 @@
 #include "engine/frame/framepriv.h"
 #include "game/download/download.h"
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/game/charcreate/crdollfiles.h"
 #include "game/ui/game/charcreate/crdownload.h"
 #include "game/ui/uipregame.h"
@@ -101,7 +102,9 @@ constexpr u32 S_HEAD = 0, S_TORSO = 1, S_LEGS = 2, S_WEAPON = 5, S_OFFHAND = 6;
 class CrDollTest : public CtlTextFixture {
  protected:
   void SetUp() override {
+    crtest::StartPrefs();
     CtlTextFixture::SetUp();
+    crtest::StartClock();
     DownloadEnable(false);
     archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     ASSERT_NE(archive, nullptr);
@@ -131,7 +134,9 @@ class CrDollTest : public CtlTextFixture {
       HandleClose(archive);
     m_io.RunAll();
     DownloadEnable(true);
+    crtest::StopClock();
     CtlTextFixture::TearDown();
+    crtest::StopPrefs();
   }
   // An item whose model is one archive file.
   static void Item(u32 slot, u32 item, u32 file) {
@@ -155,7 +160,7 @@ class CrDollTest : public CtlTextFixture {
   // One pre-render pass of the frame system (the files load in between).
   void PreRender(float seconds = 0.1f) {
     m_io.RunAll();
-    FrameBroadcastMessage(FRAME_MSG_PRE_RENDER, &seconds, nullptr);
+    IFrame::Broadcast(FRAME_MSG_PRE_RENDER, &seconds, nullptr);
   }
   // The item last put on each equipment slot since the log was cleared.
   static std::map<u32, u32> Dressed() {

@@ -98,8 +98,7 @@ class CSex : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result);
 
   void OnCreate(void* createParam) override {
-    ASSERTMSG(createParam, "msg.createParam");
-    m_context = static_cast<CrContext*>(createParam);
+    m_context = CrStepContext(createParam);
     m_renderToTexture =
         GrDeviceExists() && (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CR_SEX_CAPS_RENDER_TARGET);
     if (m_renderToTexture) {

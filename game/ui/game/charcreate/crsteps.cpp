@@ -39,8 +39,7 @@ class CChapter : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader*, void*, void*, u32*) { return false; }
 
   void OnCreate(void* createParam) override {
-    ASSERTMSG(createParam, "msg.createParam");
-    m_context = static_cast<CrContext*>(createParam);
+    m_context = CrStepContext(createParam);
     if (m_context)
       BuildCards();
   }
@@ -91,8 +90,7 @@ class CProfession : public UiCtlInstance {
   static bool OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u32* result);
 
   void OnCreate(void* createParam) override {
-    ASSERTMSG(createParam, "msg.createParam");
-    m_context = static_cast<CrContext*>(createParam);
+    m_context = CrStepContext(createParam);
     const u32 description = FrameCreate(m_frame, 0x24100, CR_PROFESSION_CHILD_DESCRIPTION,
                                         &CtlTextProc, nullptr, nullptr);
     FrameAddClass(description, &UiCtlTipProc, 0);
@@ -198,6 +196,13 @@ bool CProfession::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u
 }  // namespace
 
 // ---- shared ---------------------------------------------------------------------
+
+CrContext* CrStepContext(void* createMsg) {
+  auto* context =
+      static_cast<CrContext*>(createMsg ? *static_cast<void**>(createMsg) : nullptr);
+  ASSERTMSG(context, "msg.createParam");
+  return context;
+}
 
 void CrStepOnShow(u32 frameId, const void* msg) {
   if (FrameMsgValueOf(msg))

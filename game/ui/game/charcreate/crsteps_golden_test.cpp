@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/gr/grdevice.h"
+#include "game/const/consttest_util.h"
 #include "engine/gr/grtexture.h"
 #include "game/ui/game/charcreate/charcreate.h"
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/game/charcreate/crdownload.h"
 #include "game/ui/game/charcreate/crsteps.h"
 #include "game/ui/uicardselect.h"
@@ -22,10 +24,14 @@ using namespace uigolden;
 class CrStepsGoldenTest : public UiGoldenTest {
  protected:
   void SetUp() override {
+    crtest::StartPrefs();
     UiGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
     RandomSeed(3, 5);
+    // The chapters' names and the professions' card captions.
+    ConstTestLoad("chapter", ReadContent("const/chapter.tsv"));
+    ConstTestLoad("profession", ReadContent("const/profession.tsv"));
     context = CrContextCreate(0);
     CrContextStartNormal(context);
   }
@@ -34,7 +40,9 @@ class CrStepsGoldenTest : public UiGoldenTest {
       FrameDestroy(box);
     if (context)
       CrContextDestroy(context);
+    ConstTablesReset();
     UiGoldenTest::TearDown();
+    crtest::StopPrefs();
   }
   // A step filling a box in the bottom left corner of the screen.
   u32 Step(FrameProc proc, u32 childId, const char16_t* name, float w, float h) {
@@ -55,9 +63,9 @@ class CrStepsGoldenTest : public UiGoldenTest {
 TEST_F(CrStepsGoldenTest, ChapterStep) {
   if (IsSkipped())
     return;
-  ASSERT_TRUE(Step(&CrChapterProc, CHAR_CREATE_CHILD_CHAPTER, u"Chapter", 320, 200));
+  ASSERT_TRUE(Step(&CrChapterProc, CHAR_CREATE_CHILD_CHAPTER, u"Chapter", 400, 240));
   FadeIn();
-  ExpectPicture("crsteps_chapter", 320, 200);
+  ExpectPicture("crsteps_chapter", 400, 240);
 }
 
 // Chapter 2: professions 1 to 8, profession 1's card selected, the
@@ -67,9 +75,9 @@ TEST_F(CrStepsGoldenTest, ProfessionStep) {
     return;
   CrContextSetChapter(context, 2);
   CrContextSetProfession(context, 1);
-  ASSERT_TRUE(Step(&CrProfessionProc, CHAR_CREATE_CHILD_PROFESSION, u"Profession", 400, 240));
+  ASSERT_TRUE(Step(&CrProfessionProc, CHAR_CREATE_CHILD_PROFESSION, u"Profession", 480, 300));
   FadeIn();
-  ExpectPicture("crsteps_profession", 400, 240);
+  ExpectPicture("crsteps_profession", 480, 300);
 }
 
 TEST_F(CrStepsGoldenTest, SexStep) {

@@ -16,6 +16,7 @@
 #include "game/const/const.h"
 #include "game/ui/game/charcreate/charcreate.h"
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/uicardselect.h"
 
 namespace crsteps_test {
@@ -26,7 +27,9 @@ using namespace ctltest;
 class CrStepsTest : public CtlTextFixture {
  protected:
   void SetUp() override {
+    crtest::StartPrefs();
     CtlTextFixture::SetUp();
+    crtest::StartClock();
     RandomSeed(3, 5);
     context = CrContextCreate(0);
     CrContextStartNormal(context);
@@ -35,7 +38,9 @@ class CrStepsTest : public CtlTextFixture {
     FrameDestroyChildren(parent);
     if (context)
       CrContextDestroy(context);
+    crtest::StopClock();
     CtlTextFixture::TearDown();
+    crtest::StopPrefs();
   }
   u32 Step(FrameProc proc, u32 childId, const char16_t* name) {
     const u32 step = FrameCreate(parent, FRAME_STYLE_FILL_PARENT, childId, proc, context, name);
@@ -151,6 +156,7 @@ TEST_F(CrStepsTest, AChosenProfessionIsRequestedAndAConfirmedOneMovesOn) {
   for (const Case& c : {Case{6, 0, false}, Case{2, 1, true}}) {
     SCOPED_TRACE(c.index);
     NotifyLog().clear();
+    TimeAdvance(100);  // past the pause between profession requests
     Choose(step, c.index, c.confirm);
     EXPECT_TRUE(CrContextIsRequestPending(context));
     EXPECT_FALSE(CrContextCanCreate(context));
@@ -190,7 +196,7 @@ TEST_F(CrStepsTest, TheProfessionsTextsAndTheirPlace) {
                             Language{5, false}, Language{6, true}, Language{7, true},
                             Language{8, true}}) {
     u32 language = l.language;
-    FrameBroadcastMessage(FRAME_MSG_LANGUAGE, &language, nullptr);
+    IFrame::Broadcast(FRAME_MSG_LANGUAGE, &language, nullptr);
     EXPECT_EQ(FrameIsShown(name), l.nameShown) << l.language;
   }
   // The description: centred, CR_PROFESSION_TEXT_Y above the bottom, at most
@@ -210,7 +216,7 @@ TEST_F(CrStepsTest, AStepShownAgainReplaysItsFadeIn) {
     const u32 step = Step(proc, 3, nullptr);
     for (int i = 0; i < 8; ++i) {
       float dt = 0.5f;
-      FrameBroadcastMessage(FRAME_MSG_PRE_RENDER, &dt, nullptr);
+      IFrame::Broadcast(FRAME_MSG_PRE_RENDER, &dt, nullptr);
     }
     for (u32 flags : View(step).cardFlags)
       EXPECT_TRUE(flags & UI_CARD_FLAG_APPEARED);

@@ -8,6 +8,10 @@
 #include "engine/gr/grmaterial.h"
 #include "game/ui/uicardselect.h"
 
+struct CrContext;
+
+// The context a step was made with (its create message's word).
+CrContext* CrStepContext(void* createMsg);
 // Replays the carousel's fade-in when the step is shown (msg: the show flag).
 void CrStepOnShow(u32 frameId, const void* msg);
 // Destroys the step's carousel and makes a new one (child 0, styles 128,
