@@ -293,8 +293,8 @@ u32 CrBodyScaleProc(const FrameMsgHeader* hdr, void* msg, void* param) {
         FileIdToName(ART_BACKGROUND, name);
         const float rect[4] = {done->width - BACKGROUND_WIDTH, 0, done->width, done->height};
         const float pos[2] = {0, 0};
-        const float size[2] = {16, 128};
-        FrameAddArtContent(b->frameId, rect, name, Coord2u{16, 128}, pos, size, TEX_OP_BLEND, 0,
+        const float size[2] = {16, 16};
+        FrameAddArtContent(b->frameId, rect, name, Coord2u{16, 16}, pos, size, TEX_OP_BLEND, 0,
                            0, nullptr);
       }
       break;
