@@ -45,6 +45,7 @@ constexpr u32 PANEL_ART = 164437;
 constexpr u32 TEX_OP_BLEND = 7;
 constexpr s32 LAYER_BACKGROUND = 0;
 constexpr s32 LAYER_THUMB = 1;
+constexpr s32 LAYER_LABEL = 1;
 constexpr s32 LAYER_THUMB_GROWN = 2;
 constexpr s32 LAYER_SELECTION = 4;
 constexpr u32 READ_STATE = FRAME_MSG_EX + 100;
@@ -129,8 +130,13 @@ void Restart(Pick* p) {
 
 void PlaceSelection(const Pick* p) {
   const u32 selection = FrameGetChild(p->frameId, CR_PICK_CHILD_SELECTION);
+  if (!selection)
+    return;
+  // A look whose value is none of the shown choices has no ring.
   const s32 index = CurrentIndex(p);
-  if (!selection || index < 0 || u32(index) >= CR_APPEARANCE_THUMBS)
+  const bool shown = index >= 0 && u32(index) < Count(p);
+  FrameShow(selection, shown);
+  if (!shown)
     return;
   float cell[2];
   CrAppearancePickCellPos(GroupHeight(p->frameId), u32(index), cell);
@@ -220,6 +226,8 @@ void PickCreate(Pick* p) {
     FrameSendMessage(label, CTLTEXT_MSG_SET_COLOR, &colour, nullptr);
     FrameSendMessage(label, CTLTEXT_MSG_SET_TEXT_FLAGS, FrameMsgValue(LABEL_FLAGS), nullptr);
     FrameAddClass(label, &CrLabelArtProc, 0);
+    // Over the background, which would hide it on a shared layer.
+    FrameSetLayer(label, LAYER_LABEL);
   }
   for (u32 i = 0; i < CR_APPEARANCE_THUMBS; ++i) {
     char16_t name[8];
