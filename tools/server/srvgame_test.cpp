@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -2010,6 +2011,15 @@ TEST_F(SrvGameCreate, DyesRecolourThePieceInTheirSlotAndAreChecked) {
 }
 
 TEST_F(SrvGameCreate, NamesAreCheckedByTheRulesTheStoreAndTheFreeSlots) {
+  // A store that fails to keep one name.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((m_dir + "/qvserver.db").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON characters WHEN NEW.name = "
+                         "'Ed Five' BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
   // Bo's game account holds as many characters as it may.
   for (u32 i = 1; i < SRV_CHARACTER_SLOTS; ++i) {
     SrvCharacter ch;
@@ -2033,6 +2043,7 @@ TEST_F(SrvGameCreate, NamesAreCheckedByTheRulesTheStoreAndTheFreeSlots) {
       {"a space at the end", &m_ada, u"Cy Four ", SRV_CREATE_BAD_NAME},
       {"taken by a character made before", &m_ada, u"Cy Three", SRV_CREATE_NAME_TAKEN},
       {"another account's", &m_ada, u"Bo Two", SRV_CREATE_NAME_TAKEN},
+      {"the store fails to keep it", &m_ada, u"Ed Five", SRV_CREATE_TRY_AGAIN},
       {"no free slot", &m_bo, u"Di Four", SRV_CREATE_REFUSED},
   };
   for (const Case& k : cases) {
