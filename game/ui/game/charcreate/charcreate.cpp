@@ -27,7 +27,13 @@
 #include "game/ui/char/uichselect.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/game/charcreate/crappearance.h"
+#include "game/ui/game/charcreate/crappearancedoll.h"
+#include "game/ui/game/charcreate/crbodyscale.h"
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/critemcolor.h"
+#include "game/ui/game/charcreate/crname.h"
+#include "game/ui/game/charcreate/crsteps.h"
 #include "game/ui/game/charcreate/crstate.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uiart.h"
@@ -62,11 +68,6 @@ constexpr StateRow STATES[CREATE_STATES] = {
     {u"CharCreate-StateBody", 361},             {u"CharCreate-StateName", 365},
 };
 
-// A step whose own module is still to come: a bare frame in its place.
-u32 BareStepProc(const FrameMsgHeader* hdr, void* msg, void* param) {
-  return FrameCallBaseProc(hdr, msg, param);
-}
-
 struct ChildRow {
   const char16_t* name;
   FrameProc proc;
@@ -82,15 +83,15 @@ constexpr u32 Bits(std::initializer_list<u32> states) {
   return mask;
 }
 const ChildRow CHILDREN[CHAR_CREATE_STATE_CHILDREN] = {
-    {u"Appearance", &BareStepProc, Bits({3}), NO_LAYER, false},
-    {u"BodyScale", &BareStepProc, Bits({4}), NO_LAYER, false},
+    {u"Appearance", &CrAppearanceGroupProc, Bits({3}), NO_LAYER, false},
+    {u"BodyScale", &CrBodyScaleProc, Bits({4}), NO_LAYER, false},
     {u"CameraHelp", &CrCameraHelpProc, Bits({5}), NO_LAYER, false},
-    {u"Chapter", &BareStepProc, Bits({0}), NO_LAYER, false},
-    {u"Doll", &BareStepProc, Bits({3, 4, 5}), NO_LAYER, false},
-    {u"ItemColor", &BareStepProc, Bits({4}), NO_LAYER, false},
-    {u"Name", &BareStepProc, Bits({5}), NO_LAYER, true},
-    {u"Profession", &BareStepProc, Bits({1}), NO_LAYER, false},
-    {u"Sex", &BareStepProc, Bits({2}), NO_LAYER, true},
+    {u"Chapter", &CrChapterProc, Bits({0}), NO_LAYER, false},
+    {u"Doll", &CrDollProc, Bits({3, 4, 5}), NO_LAYER, false},
+    {u"ItemColor", &CrItemColorGroupProc, Bits({4}), NO_LAYER, false},
+    {u"Name", &CrNameProc, Bits({5}), NO_LAYER, true},
+    {u"Profession", &CrProfessionProc, Bits({1}), NO_LAYER, false},
+    {u"Sex", &CrSexProc, Bits({2}), NO_LAYER, true},
     {u"State", &CrStateBarProc, Bits({0, 1, 2, 3, 4, 5}), NO_LAYER, false},
     {u"StateCancel", &UiBtnPrevProc, Bits({0}), 2, false},
     {u"StateCreate", &CrStateCreateButtonProc, Bits({5}), 2, false},
@@ -100,6 +101,8 @@ const ChildRow CHILDREN[CHAR_CREATE_STATE_CHILDREN] = {
 };
 
 CharCreateAccess s_access = {};
+// Procedures tests stand in for steps (null: the table's).
+FrameProc s_stepProcs[CHAR_CREATE_STATE_CHILDREN] = {};
 
 const char16_t* GetString(u32 pref) {
   if (s_access.getString)
@@ -195,7 +198,8 @@ void CharCreateFrame::ShowStateChildren(u32 state) {
     if (child) {
       FrameShow(child, true);
     } else {
-      child = FrameCreate(frame, 0, id, row.proc, m_context, row.name);
+      child = FrameCreate(frame, 0, id, s_stepProcs[id] ? s_stepProcs[id] : row.proc, m_context,
+                          row.name);
       if (!FrameIsValid(frame))
         return;
       if (!child)
@@ -458,6 +462,11 @@ std::vector<u8> CharCreateSlotOrderInsert(const std::vector<u8>& stored,
 
 void CharCreateSetAccess(const CharCreateAccess& access) {
   s_access = access;
+}
+
+void CharCreateSetStepProc(u32 child, FrameProc proc) {
+  if (child < CHAR_CREATE_STATE_CHILDREN)
+    s_stepProcs[child] = proc;
 }
 
 CrContext* CharCreateGetContext(u32 frameId) {

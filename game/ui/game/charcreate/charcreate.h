@@ -118,6 +118,9 @@ struct CharCreateAccess {
   void (*playSound)(u32 soundFileId);
 };
 void CharCreateSetAccess(const CharCreateAccess& access);
+// Tests stand a procedure of their own in for a child made later (null:
+// the child's own procedure).
+void CharCreateSetStepProc(u32 child, FrameProc proc);
 
 // The fixed-caption buttons, the Create button, the title and the camera
 // help of the creation frame.

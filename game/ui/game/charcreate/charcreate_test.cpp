@@ -7,7 +7,10 @@
 #include "game/ui/game/charcreate/charcreate.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,11 @@
 #include "engine/controls/ctlbtn.h"
 #include "engine/controls/ctltextml.h"
 #include "engine/dialog/dlgmsg.h"
+#include "engine/gr/grdevice.h"
+#include "engine/gr/grrecord.h"
 #include "engine/text/text.h"
 #include "game/char/chartest_net.h"
+#include "game/composite/data/compositedata.h"
 #include "game/const/consttest_util.h"
 #include "game/download/download.h"
 #include "game/item/cli/itemcli.h"
@@ -33,6 +39,7 @@
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
 #include "net/gamemsg/missionmsg.h"
+#include "tools/content/contentsrc.h"
 #include "tools/testing/qvlog.h"
 #include "tools/testing/qvtest.h"
 
@@ -144,6 +151,10 @@ u32 NameStepProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+u32 BareProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
 // The dye choices of the constant tables the context offers.
 void LoadDyeChoices() {
   std::string source = "row\tname\tdye0\tdye1\tdyeUsed\n";
@@ -157,6 +168,9 @@ void LoadDyeChoices() {
 class CharCreateTest : public CharClientTest {
  protected:
   void InitializeModules() override {
+    // The steps' carousels and texts draw through a recording device.
+    m_recorder = std::make_unique<CGrRecorder>();
+    m_device = GrDeviceCreate(DDI_INTERFACE_DX9, 0, nullptr);
     CharClientTest::InitializeModules();
     DownloadEnable(false);
     ItemCliInitialize();
@@ -168,7 +182,13 @@ class CharCreateTest : public CharClientTest {
     ItemCliShutdown();
     DownloadEnable(true);
     CharClientTest::ShutdownModules();
+    if (m_device)
+      HandleClose(m_device);
+    m_device = nullptr;
+    m_recorder.reset();
   }
+  std::unique_ptr<CGrRecorder> m_recorder;
+  HHandle m_device = nullptr;
   void SetUp() override {
     IPref::ResetForTests();
     ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
@@ -178,6 +198,19 @@ class CharCreateTest : public CharClientTest {
       return;
     ConstTablesReset();
     LoadDyeChoices();
+    // The steps' dolls dress from the content's composite data.
+    std::vector<u8> bytes;
+    std::vector<u32> needs;
+    std::string error;
+    std::ifstream in(std::string(QV_CONTENT_DIR) + "/composite/demo.comp", std::ios::binary);
+    std::stringstream source;
+    source << in.rdbuf();
+    ASSERT_TRUE(ContentBuildComposite(source.str(), "demo.comp", &bytes, &needs, &error)) << error;
+    ASSERT_TRUE(CompositeDataParse(bytes.data(), u32(bytes.size())));
+    // The appearance step's thumbnails dress the characters' models, which
+    // this fixture's archive lacks: a bare frame stands in for the step (its
+    // own tests stand it on a character world).
+    CharCreateSetStepProc(CHAR_CREATE_CHILD_APPEARANCE, &BareProc);
     S() = Surroundings();
     TypedName() = u"Wren Hale";
     CharCreateSetAccess(ACCESS);
@@ -190,6 +223,8 @@ class CharCreateTest : public CharClientTest {
     if (FrameIsValid(pregame))
       FrameDestroy(pregame);
     CharCreateSetAccess({});
+    CharCreateSetStepProc(CHAR_CREATE_CHILD_APPEARANCE, nullptr);
+    CompositeDataClear();
     ConstTablesReset();
     CharClientTest::TearDown();
     IPref::ResetForTests();
@@ -214,11 +249,20 @@ class CharCreateTest : public CharClientTest {
   // The context ready to create: chapter and profession confirmed, a valid
   // name, the name state.
   void ReadyToCreate() {
-    CrContextSetChapter(context, 1);
-    CrContextSetProfession(context, 1);
-    CrContextSetNameValid(context, true);
     GoTo(CR_STATE_NAME);
+    AnswerRequests();
+    CrContextSetNameValid(context, true);
     Sent();
+  }
+  // The server answers what the steps asked for on the way (their chapter
+  // and profession requests) until nothing waits.
+  void AnswerRequests() {
+    for (int i = 0; i < 8; ++i) {
+      TimeAdvance(100);
+      CrContextUpdate(context);
+      if (CrContextIsRequestPending(context))
+        CrContextSetProfession(context, CrContextGetProfession(context));
+    }
   }
   void Click(u32 id) { FrameSendMessage(Child(id), CTLBTN_MSG_CLICK, nullptr, nullptr); }
   // The create requests (game message 137) sent since the last call.
@@ -422,9 +466,8 @@ TEST(CharCreateCamera, TheViewOfEachStep) {
 
 TEST_F(CharCreateTest, CreateWaitsForAValidNameAndTheServersAnswers) {
   ASSERT_TRUE(Make());
-  CrContextSetChapter(context, 1);
-  CrContextSetProfession(context, 1);
   GoTo(CR_STATE_NAME);
+  AnswerRequests();
   const u32 button = Child(CHAR_CREATE_CHILD_CREATE);
   ASSERT_TRUE(button);
   struct Case {
@@ -503,6 +546,10 @@ TEST_F(CharCreateTest, RefusalsShowTheirTextsWithTheNameAndChoiceResends) {
   ASSERT_TRUE(Make());
   ReadyToCreate();
   for (const Case& c : cases) {
+    // The name step checks its name again when it takes input again: the
+    // test's name stands in for it.
+    CrContextSetNameValid(context, false);
+    CrContextSetNameValid(context, true);
     Click(CHAR_CREATE_CHILD_CREATE);
     Sync();
     ASSERT_EQ(CreateRequests().size(), 1u) << c.error;
@@ -521,6 +568,9 @@ TEST_F(CharCreateTest, RefusalsShowTheirTextsWithTheNameAndChoiceResends) {
       EXPECT_EQ(std::u16string(text.Ptr(), text.Count()).c_str(), c.text) << c.error;
     }
     // The children take input again; nothing chosen is lost.
+    EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NAME))) << c.error;
+    CrContextSetNameValid(context, false);
+    CrContextSetNameValid(context, true);
     EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_CREATE))) << c.error;
     EXPECT_EQ(CrContextGetState(context), CR_STATE_NAME);
     if (c.choice) {
