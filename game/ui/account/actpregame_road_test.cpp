@@ -73,6 +73,13 @@
 #include "game/ui/char/uichselect.h"
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
+#include "game/ui/game/charcreate/charcreate.h"
+#include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/uichartype.h"
+#include "game/ui/uierror.h"
+#include "engine/controls/ctltextml.h"
+#include "engine/dialog/dlgmsg.h"
+#include "engine/text/text.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uicontext.h"
 #include "game/ui/uigame.h"
@@ -455,9 +462,10 @@ class WorldRoadTest : public PregameRoadTest {
   }
   // A character of the account stored through the login service, its
   // summary the encoder's defaults (the start outpost) or with the map it
-  // was last played on.
-  void StoreCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt) {
-    Within([] { NetCliLogin(EMAIL16, PASSWORD16, u""); });
+  // was last played on, of the demo account or another.
+  void StoreCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt,
+                      const char16_t* email = EMAIL16) {
+    Within([&] { NetCliLogin(email, PASSWORD16, u""); });
     const NetPosted* login = Await(NET_EVENT_LOGIN);
     ASSERT_NE(login, nullptr);
     ASSERT_EQ(login->Error(), 0);
@@ -857,6 +865,190 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
     AgentGetPosition(at, self);
     EXPECT_NEAR(state->cameraTarget[0], at[0], 100.0f) << "the camera follows the character";
     EXPECT_NEAR(state->cameraTarget[1], at[1], 100.0f);
+  });
+}
+
+// Character creation, whole: an account without characters goes from the
+// login to the type page at once, the roleplaying card starts the creation
+// on the game service's creation map; chapter, profession, sex, a face and
+// a dye are chosen; a name that breaks a rule keeps Create disabled, a
+// taken name is refused with error 29 and text 1274 quoting it, a free
+// name is stored and played into the world; after logging out the
+// selection lists the new character in the slot the slot order gave it.
+TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.AddAccount("other@example.org", PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  // The name another account's character holds.
+  StoreCharacter(u"Cora Vell", std::nullopt, u"other@example.org");
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  LogIn(PASSWORD16);
+  ASSERT_NE(Await(NET_EVENT_LOGIN), nullptr);
+  // No character: the type page comes at once.
+  ASSERT_TRUE(PumpUntil([&] {
+    if (const u32 eula = Step(DLG_EULA))
+      Within([&] { FrameNotify(eula, ACT_EULA_NOTIFY_ACCEPTED, ConstEulaGet(1)->version, 0); });
+    return State() == UI_STATE_PREGAME_CHAR_CREATE_PREPARE;
+  })) << "the type page";
+  Within([&] {
+    const u32 page = FrameGetChild(Pregame(), UI_PREGAME_CHILD_TYPE);
+    FrameSendMessage(FrameGetChild(page, UI_CHAR_TYPE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_CHAR_CREATE; })) << server.Log();
+  u32 create = 0;
+  CrContext* context = nullptr;
+  Within([&] {
+    create = FrameGetChild(m_game, UI_STATE_CHILD_CHAR_CREATE);
+    Place(create, 0, 0, 1024, 768);
+    context = CharCreateGetContext(create);
+  });
+  ASSERT_TRUE(context);
+  // The frames' update runs the context's paced requests, as each drawn
+  // frame broadcasts it.
+  auto update = [&] {
+    Within([] {
+      FrameUpdateMsg msg = {0.016f, 0.016f, 1};
+      IFrame::Broadcast(FRAME_MSG_UPDATE, &msg, nullptr);
+    });
+  };
+  auto idle = [&] {
+    bool idle = false;
+    Within([&] { idle = !CrContextIsRequestPending(context); });
+    return idle;
+  };
+  // Chapter 1, profession 2 (the server's preview answers), sex 1, the
+  // second face, a dye for the torso.
+  Within([&] {
+    CrContextSetChapter(context, 1);
+    FrameSendMessage(FrameGetChild(create, CHAR_CREATE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+  });
+  ASSERT_TRUE(PumpUntil([&] {
+    update();
+    return idle();
+  })) << server.Log();
+  Within([&] { CrContextRequestProfession(context, 2); });
+  ASSERT_TRUE(PumpUntil([&] {
+    update();
+    u32 profession = 0;
+    Within([&] { profession = CrContextGetProfession(context); });
+    return profession == 2 && idle();
+  })) << server.Log();
+  Within([&] {
+    FrameSendMessage(FrameGetChild(create, CHAR_CREATE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    CrContextSetSex(context, 1);
+    FrameSendMessage(FrameGetChild(create, CHAR_CREATE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    CrContextSetAppearanceValue(context, CHAR_APPEARANCE_FACE, 1);
+    FrameSendMessage(FrameGetChild(create, CHAR_CREATE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    u32 dye = 0;
+    CrItemColorGetChoice(2, &dye);
+    CrContextSetSlotColor(context, CR_SLOT_TORSO, dye);
+    FrameSendMessage(FrameGetChild(create, CHAR_CREATE_CHILD_NEXT), CTLBTN_MSG_CLICK, nullptr,
+                     nullptr);
+    EXPECT_EQ(CrContextGetState(context), CR_STATE_NAME);
+  });
+  ASSERT_TRUE(PumpUntil([&] {
+    update();
+    bool pending = true;
+    Within([&] { pending = CrContextIsSlotPending(context, CR_SLOT_TORSO); });
+    return !pending && idle();
+  })) << "the dye answered " << server.Log();
+  // The name: the name creator's field of the name step.
+  u32 edit = 0, button = 0;
+  Within([&] {
+    const u32 creator = FrameGetChild(FrameGetChild(create, CHAR_CREATE_CHILD_NAME), 1);
+    edit = FrameGetChild(creator, NAME_CREATOR_CHILD_EDIT);
+    button = FrameGetChild(create, CHAR_CREATE_CHILD_CREATE);
+  });
+  ASSERT_TRUE(edit && button);
+  auto typeName = [&](const std::u16string& name) {
+    Within([&] {
+      CtlEditSetText(edit, u"");
+      Type(edit, name);
+    });
+  };
+  auto enabled = [&] {
+    bool on = false;
+    Within([&] { on = FrameIsEnabled(button); });
+    return on;
+  };
+  typeName(u"Cora9");
+  EXPECT_FALSE(enabled()) << "a name that breaks a rule";
+  // A taken name: error 29 with text 1274 quoting it.
+  typeName(u"Cora Vell");
+  ASSERT_TRUE(enabled()) << "a valid name";
+  Within([&] { FrameSendMessage(button, CTLBTN_MSG_CLICK, nullptr, nullptr); });
+  u32 dialog = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    Within([&] { dialog = FrameGetChild(create, CHAR_CREATE_CHILD_CREATE_ERROR); });
+    return dialog != 0;
+  })) << server.Log();
+  Within([&] {
+    const u32 view = FrameGetChild(FrameGetChild(dialog, 0), DLG_MSG_CHILD_TEXT);
+    TArray<char16_t> text;
+    FrameSendMessage(view, CTL_TEXTML_MSG_GET_CODED, nullptr, &text);
+    const std::u16string expected =
+        UiErrorDialogText(TextEncodeParams(1274, TEXT_PARAM_STR1, u"Cora Vell"), 29);
+    EXPECT_EQ(std::u16string(text.Ptr(), text.Count()).c_str(), expected);
+    FrameNotify(dialog, 6, 0, 0);
+  });
+  // A free name: stored, played, the loading screen and the game view.
+  typeName(u"Wren Hale");
+  ASSERT_TRUE(enabled());
+  Within([&] { FrameSendMessage(button, CTLBTN_MSG_CLICK, nullptr, nullptr); });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_LOADING; })) << server.Log();
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_GAME; })) << server.Log();
+  Within([&] { EXPECT_EQ(std::u16string(MissionCliGetCharacterName()), u"Wren Hale"); });
+  // Logged out (the root's part: leaving closes the game connection): the
+  // selection lists the new character in its slot.
+  Within([&] {
+    const u32 leave[2] = {1, 0};
+    FrameBroadcastMessage(UI_MSG_LEAVE_GAME, const_cast<u32*>(leave), nullptr);
+    NetCliCancelGameRequests(true);
+  });
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; }))
+      << server.Log();
+  // The login view is a fresh pre-game screen with its own login dialog.
+  Within([&] {
+    Place(Pregame(), 0, 0, 1024, 768);
+    m_login = FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN);
+    Place(m_login, 0, 0, 1024, 768);
+    m_dialog = FrameGetChild(m_login, DLG_LOGIN + ACT_FR_LOGIN_DIALOG_CHILD);
+    Place(m_dialog, 0, 0, 400, 300);
+    const u32 page = FrameGetChild(m_dialog, ACT_DLG_LOGIN_PAGE);
+    const u32 control = FrameGetChild(page, 0);
+    Place(page, 10, 100, 380, 190);
+    Place(control, 0, 0, 380, 190);
+    m_account = FrameGetChild(control, ACT_LOGIN_EDIT_ACCOUNT);
+    m_password = FrameGetChild(control, ACT_LOGIN_EDIT_PASSWORD);
+    Place(m_account, 10, 120, 300, 24);
+    Place(m_password, 10, 60, 300, 24);
+    FrameLayoutPass();
+  });
+  ASSERT_TRUE(m_dialog && m_account && m_password);
+  LogIn(PASSWORD16);
+  ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_CHAR_SELECT; }))
+      << server.Log();
+  EXPECT_EQ(Scene(), std::vector<std::u16string>{u"Wren Hale"});
+  Within([&] {
+    const std::vector<UiPregameSlotView> slots = UiPregameGetSlots();
+    ASSERT_FALSE(slots.empty());
+    EXPECT_TRUE(slots[0].hasModel) << "the slot the creation stood in";
+    EXPECT_EQ(slots[0].name, u"Wren Hale");
   });
 }
 

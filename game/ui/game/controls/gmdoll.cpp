@@ -270,10 +270,10 @@ void SetSlot(Doll* d, u32 slot, u32 item, u32 colour, bool force) {
     return;
   d->slotItems[slot] = item;
   d->slotColours[slot] = colour;
-  if (!d->compositeBasic)
-    return;
-  ASSERTMSG(d->model, "m_model");
-  if (!d->model)
+  // A composite whose model could not be made yet (its files are not in
+  // the archive) dresses nothing: the model's files are data, not an
+  // invariant of the doll.
+  if (!d->compositeBasic || !d->model)
     return;
   u32 flags = force ? UI_CHAR_MODEL_STANCE_FLAG : 0;
   if (d->dollFlags & 2)

@@ -1,0 +1,55 @@
+// What the creation's step and doll tests share: the preference store the
+// creation context writes its flags to, run as the client start-up makes it
+// (without a local section), with an event slot on the test's property
+// contexts for the store's write-back timer (never pumped here), and the
+// simulated millisecond clock the context's request pacing reads.
+#pragma once
+
+#include "base/os/critsect.h"
+#include "base/rtl/propctx.h"
+#include "base/rtl/time.h"
+#include "engine/event/event_internal.h"
+#include "game/param/param.h"
+#include "game/pref/pref.h"
+#include "game/pref/prefint.h"
+
+namespace crtest {
+
+// Every property context made from now on holds an event context of its
+// own, so that the store can set its timer; StopPrefs withdraws it.
+inline void* CreateEventSlot() {
+  auto* context = new EventContext;
+  CritSectInit(&context->markLock);
+  return context;
+}
+inline void DestroyEventSlot(void* state) {
+  auto* context = static_cast<EventContext*>(state);
+  IEventDestroyTimers(context);
+  CritSectDestroy(&context->markLock);
+  delete context;
+}
+
+inline void StartPrefs() {
+  PropRegisterCreateProc(PROP_SLOT_EVENT, &CreateEventSlot);
+  PropRegisterDestroyProc(PROP_SLOT_EVENT, &DestroyEventSlot);
+  IPref::ResetForTests();
+  ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
+  PrefInitialize();
+}
+
+inline void StopPrefs() {
+  IPref::ResetForTests();
+  ParamReset();
+  PropRegisterCreateProc(PROP_SLOT_EVENT, nullptr);
+  PropRegisterDestroyProc(PROP_SLOT_EVENT, nullptr);
+}
+
+// On the property context of the test (after the fixture made it).
+inline void StartClock() {
+  TimeUseSimulated();
+  TimeSetSimulated(0x01D0000000000000ull, 1000);
+}
+
+inline void StopClock() { TimeUseReal(); }
+
+}  // namespace crtest
