@@ -14,7 +14,6 @@
 
 #include "base/rtl/bytes.h"
 #include "engine/gr/dx9/dxtest_util.h"
-#include "game/char/charcli.h"
 #include "game/composite/composite.h"
 #include "game/composite/data/compositedata.h"
 #include "game/const/constqct.h"
@@ -109,19 +108,20 @@ TEST_F(CrPreviewGoldenTest, CreationPreviewAtCloseUp) {
   s32 slot = -1;
   FrameSendMessage(pregame, UI_PREGAME_MSG_GET_CREATION_SLOT, nullptr, &slot);
   ASSERT_EQ(slot, 1);
-  // The creation: the doll, shown, frames the creation slot; the word of a
-  // demo vanguard (the content's composites) goes to the model as the doll
-  // sends it.
+  // The creation: a vanguard of the first chapter in the appearance step
+  // (its word drawn from the content's composites and tables); the doll
+  // sends the word and, shown, frames the creation slot.
   context = CrContextCreate(pregame);
   CrContextStartNormal(context);
+  CrContextSetChapter(context, 1);
+  CrContextSetProfession(context, 1);
   CrContextSetState(context, CR_STATE_APPEARANCE);
+  ASSERT_NE(CrContextGetAppearance(context), 0u);
   const u32 doll = FrameCreate(desk, 0, 4, &CrDollProc, context, u"Doll");
   ASSERT_TRUE(doll);
   // Hidden in the first steps, shown from the appearance step on.
   FrameShow(doll, false);
   FrameShow(doll, true);
-  const u32 word = CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1);
-  FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_APPEARANCE, FrameMsgValue(word), nullptr);
   FrameSendMessage(pregame, UI_PREGAME_MSG_SET_VIEW, FrameMsgValue(UI_PREGAME_VIEW_CREATE_CLOSE),
                    nullptr);
   // The composite builds, the springs reach the close-up.
@@ -134,7 +134,8 @@ TEST_F(CrPreviewGoldenTest, CreationPreviewAtCloseUp) {
   float screen[2] = {0, 0};
   FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_SCREEN, nullptr, screen);
   EXPECT_LT(screen[0], screen[1]) << "the model's feet and head are on the screen";
-  ExpectPicture("crpreview_closeup", 240, 160, WIDTH / 2 - 120, HEIGHT / 2 - 80);
+  // The lower body before the wall: the arms' ends, the legs, the floor.
+  ExpectPicture("crpreview_closeup", 400, 200, WIDTH / 2 - 200, 120);
   FrameDestroy(doll);
 }
 
