@@ -284,6 +284,7 @@ struct SPregame {
   UiPregameCamera camera = {};
   float anchor[3] = {0, 0, 0};
   float facing[3] = {0, 1, 0};
+  bool anchorRead = false;  // the first model's key point gave the anchor
   std::vector<Slot> slots;
   s32 highlighted = -1;
   s32 hiddenHighlight = -1;
@@ -354,31 +355,43 @@ void MakeLights(SPregame* p) {
     GrLightSetDirection(p->lightB, LightDirection(), true);
 }
 
-// The anchor: key point 0x8EBF of the first scene model, rendered once.
-void ReadAnchor(SPregame* p) {
+// The anchor: key point 0x8EBF of the first scene model. A model whose
+// file is still loading has no finite key points yet: the anchor is read
+// again before each frame until it has one.
+bool ReadAnchor(SPregame* p) {
   HModel first = p->models[0];
   if (!first)
-    return;
+    return false;
   ModelRenderList list;
   GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
   ModelRender(first, 0, &list, 0);
   std::vector<Coord3f> positions, directions;
   ModelGetKeyPoints(first, UI_PREGAME_KEY_ANCHOR, &positions, &directions);
   if (positions.empty()) {
+    // A scene without the key point keeps the default anchor for good.
     LogPrintfAnsi(2, "UI: the pre-game scene has no anchor (key point 0x%X)",
                   UI_PREGAME_KEY_ANCHOR);
-    return;
+    p->anchorRead = true;
+    return false;
   }
+  const Coord3f& at = positions[0];
+  if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z))
+    return false;
   p->anchor[0] = positions[0].x;
   p->anchor[1] = positions[0].y;
   p->anchor[2] = positions[0].z;
-  if (!directions.empty()) {
+  const bool facing = !directions.empty() && std::isfinite(directions[0].x) &&
+                      std::isfinite(directions[0].y) && std::isfinite(directions[0].z) &&
+                      (directions[0].x != 0 || directions[0].y != 0 || directions[0].z != 0);
+  if (facing) {
     p->facing[0] = directions[0].x;
     p->facing[1] = directions[0].y;
     p->facing[2] = directions[0].z;
   }
+  p->anchorRead = true;
   if (HModel stage = p->models[STAGE_MODEL])
     ModelSetPositionFacing(stage, Anchor(p), Facing(p));
+  return true;
 }
 
 UiChModel* SlotModel(const SPregame* p, s32 slot) {
@@ -806,6 +819,16 @@ void OnTimer(SPregame* p, u32 timer) {
 }
 
 void PreRender(SPregame* p, float dt) {
+  // The scene's first model has loaded since: every figure stands at the
+  // anchor now.
+  if (!p->anchorRead && ReadAnchor(p)) {
+    for (Slot& slot : p->slots)
+      if (slot.model)
+        UiChModelSetPlacement(slot.model, Anchor(p), Facing(p));
+    if (UiChModel* model = SlotModel(p, p->highlighted))
+      UiPregameStageModel(p, model);
+    PlaceCamera(p);
+  }
   if (UiChModel* model = SlotModel(p, p->highlighted)) {
     float heights[2] = {0, 0}, current = 0;
     UiChModelQueryBounds(model, heights, &current);

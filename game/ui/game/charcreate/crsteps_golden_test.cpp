@@ -92,7 +92,7 @@ TEST_F(CrStepsGoldenTest, SexStep) {
 
 // The portraits go into two render targets of 256 x 512 made on the device,
 // one pass each per frame while the step is visible and none while it is
-// hidden; the cards show the targets; the targets go with the step.
+// hidden, and again after a device reset; the targets go with the step.
 TEST_F(CrStepsGoldenTest, SexPortraitsDrawIntoTwoRenderTargets) {
   if (IsSkipped())
     return;
@@ -121,6 +121,12 @@ TEST_F(CrStepsGoldenTest, SexPortraitsDrawIntoTwoRenderTargets) {
     IFrame::SysDrawFrame(0.1f);
   EXPECT_EQ(CrSexGetPortraitPasses(), before) << "none while hidden";
   FrameShow(step, true);
+  // A device reset: the targets are made again and drawn into at once.
+  GrDeviceReset(nullptr);
+  before = CrSexGetPortraitPasses();
+  IFrame::SysDrawFrame(0.1f);
+  EXPECT_TRUE(CrSexGetTarget(0) && CrSexGetTarget(1));
+  EXPECT_EQ(CrSexGetPortraitPasses() - before, 2u);
   UiCardSelectView view = {};
   ASSERT_TRUE(UiCardSelectGetView(FrameGetChild(step, CR_STEP_CHILD_CAROUSEL), &view));
   EXPECT_EQ(view.cardFlags.size(), 2u);

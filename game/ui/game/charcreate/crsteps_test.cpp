@@ -98,6 +98,14 @@ TEST_F(CrStepsTest, TheChapterStepOffersEveryChapterAndStartsOnTheLast) {
                : std::vector<Notified>{};
     EXPECT_EQ(NotifyLog(), expected);
   }
+  // The chosen chapter chosen again asks the server for the profession
+  // again, each time once the last answer is in.
+  for (int again = 0; again < 2; ++again) {
+    CrContextSetProfession(context, 1);  // the server's answer
+    EXPECT_FALSE(CrContextIsRequestPending(context));
+    Choose(step, 2, 0);
+    EXPECT_TRUE(CrContextIsRequestPending(context)) << again;
+  }
 }
 
 // Chapter 1 offers professions 1 to 6 on an arc of 8 positions, chapters 2

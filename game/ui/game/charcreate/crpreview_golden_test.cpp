@@ -1,0 +1,143 @@
+// The creation preview at close-up: the real pre-game screen with the
+// account's one character and the new character's slot, the creation doll
+// over a real creation context sending it the word, and the close-up camera
+// view (pre-game message 81 with view 2), drawn from the built content's
+// scene models, composites and tables on the headless software device.
+// The picture is compared within the golden check's per-channel tolerance
+// (kDxGoldenTolerance, 2 of 255): the scene goes through post-processing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/rtl/bytes.h"
+#include "engine/gr/dx9/dxtest_util.h"
+#include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
+#include "game/const/constqct.h"
+#include "game/const/schema/consttables.h"
+#include "game/ui/char/uichselect.h"
+#include "game/ui/game/charcreate/crappearancedoll.h"
+#include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/crtest_util.h"
+#include "game/ui/uigame.h"
+#include "game/ui/uigolden_util.h"
+#include "game/ui/uipregame.h"
+#include "net/cli/netcli.h"
+#include "tools/content/contenttest_util.h"
+
+namespace crpreview_golden_test {
+namespace {
+
+using namespace uigolden;
+
+bool AccountByIndex(u32 index, u8* bytes) {
+  std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
+  if (index > 0)
+    return false;
+  const std::u16string name = u"Alba";
+  for (size_t i = 0; i < name.size(); ++i)
+    BytePut16(bytes + 24 + 2 * i, name[i]);
+  return true;
+}
+
+class CrPreviewGoldenTest : public UiGoldenTest {
+ protected:
+  void SetUp() override {
+    crtest::StartPrefs();
+    UiGoldenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    UiCharSelectSetAccountAccess({&AccountByIndex,
+                                  [](const char16_t* name, u8* bytes) {
+                                    return (!name || std::u16string(name) == u"Alba") &&
+                                           AccountByIndex(0, bytes);
+                                  },
+                                  [] { return 2u; }});
+    UiCharSelectSetPrefAccess(
+        {[] { return 1u; }, [](u32) {}, [] { return u""; }, [](const char16_t*) {}});
+    // The scene, the composites and the tables of the built content.
+    const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+    ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                       [&](const ContentListedFile& f, std::vector<u8> data) {
+                         if (f.kind == "table")
+                           ConstTableLoad(f.baseId - CONST_TABLE_FILE_BASE, data.data(),
+                                          u32(data.size()));
+                         content.Store(f.baseId, data);
+                       });
+    ASSERT_TRUE(CompositeDataLoad());
+    started = true;
+  }
+  void TearDown() override {
+    if (context) {
+      if (u32 pregame = FrameGetChild(game, UI_STATE_CHILD_PREGAME))
+        FrameDestroy(pregame);
+      Settle();
+      CrContextDestroy(context);
+    }
+    if (started) {
+      CompositeShutdown();
+      CompositeUpdatePending();
+      CompositeDataClear();
+      ConstTablesReset();
+    }
+    UiCharSelectSetAccountAccess({});
+    UiCharSelectSetPrefAccess({});
+    UiGoldenTest::TearDown();
+    crtest::StopPrefs();
+  }
+  CrContext* context = nullptr;
+  bool started = false;
+};
+
+TEST_F(CrPreviewGoldenTest, CreationPreviewAtCloseUp) {
+  if (IsSkipped() || !started)
+    return;
+  RandomSeed(7, 9);
+  const u32 pregame =
+      FrameCreate(game, 0x80, UI_STATE_CHILD_PREGAME, &UiPregameProc, nullptr, nullptr);
+  ASSERT_TRUE(pregame);
+  Settle();
+  const u32 select = FrameGetChild(pregame, UI_PREGAME_CHILD_SELECT);
+  ASSERT_TRUE(select);
+  // The player chose the empty slot; the creation takes it.
+  FrameNotify(select, UI_CHAR_SELECT_NOTIFY_CREATE, 1, 0);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_PREPARE_CREATION, nullptr, nullptr);
+  s32 slot = -1;
+  FrameSendMessage(pregame, UI_PREGAME_MSG_GET_CREATION_SLOT, nullptr, &slot);
+  ASSERT_EQ(slot, 1);
+  // The creation: a vanguard of the first chapter in the appearance step
+  // (its word drawn from the content's composites and tables); the doll
+  // sends the word and, shown, frames the creation slot.
+  context = CrContextCreate(pregame);
+  CrContextStartNormal(context);
+  CrContextSetChapter(context, 1);
+  CrContextSetProfession(context, 1);
+  CrContextSetState(context, CR_STATE_APPEARANCE);
+  ASSERT_NE(CrContextGetAppearance(context), 0u);
+  const u32 doll = FrameCreate(desk, 0, 4, &CrDollProc, context, u"Doll");
+  ASSERT_TRUE(doll);
+  // Hidden in the first steps, shown from the appearance step on.
+  FrameShow(doll, false);
+  FrameShow(doll, true);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_SET_VIEW, FrameMsgValue(UI_PREGAME_VIEW_CREATE_CLOSE),
+                   nullptr);
+  // The composite builds, the springs reach the close-up.
+  Settle();
+  for (int i = 0; i < 20; ++i)
+    IFrame::SysDrawFrame(0.5f);
+  ASSERT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_CREATE_CLOSE);
+  ASSERT_EQ(UiPregameGetHighlighted(), 1);
+  // The model stands where the camera frames it.
+  float screen[2] = {0, 0};
+  FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_SCREEN, nullptr, screen);
+  EXPECT_LT(screen[0], screen[1]) << "the model's feet and head are on the screen";
+  // The lower body before the wall: the arms' ends, the legs, the floor.
+  ExpectPicture("crpreview_closeup", 400, 200, WIDTH / 2 - 200, 120);
+  FrameDestroy(doll);
+}
+
+}  // namespace
+}  // namespace crpreview_golden_test
