@@ -21,6 +21,7 @@
 #include "game/composite/data/compositedata.h"
 #include "game/const/consttest_util.h"
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/game/controls/gmdoll.h"
 #include "tools/compositewrite/compositewrite.h"
 
@@ -185,8 +186,10 @@ class CrAppearanceTest : public CompositeTest {
       return;
     parent = FrameCreate(0, 0, 0, &frametest::TestProc, nullptr, nullptr);
     Place(parent, 0, 0, 1000, 700);
-    context = CrContextCreate(0);
-    CrContextStartNormal(context);
+    started.Start(7, 11);
+    if (HasFatalFailure())
+      return;
+    context = started.context;
     CrContextSetSex(context, 0);
     CrContextSetState(context, CR_STATE_APPEARANCE);
     step = FrameCreate(parent, 0, 0, &CrAppearanceGroupProc, context, u"Appearance");
@@ -200,10 +203,9 @@ class CrAppearanceTest : public CompositeTest {
   void TearDown() override {
     if (FrameIsValid(step))
       FrameDestroy(step);
-    if (context)
-      CrContextDestroy(context);
     FrameShutdown();
     CompositeTest::TearDown();
+    started.Stop();
   }
   static void Place(u32 frame, float x, float y, float w, float h) {
     const float pos[2] = {x, y};
@@ -230,13 +232,14 @@ class CrAppearanceTest : public CompositeTest {
   }
   static void Key(u32 group, u32 key) {
     FrameKeyMsg m = {key, 0, 0};
-    FrameSendMessage(group, FRAME_MSG_KEY_DOWN, &m, nullptr);
+    IFrame::Send(IFrame::FromId(group), FRAME_MSG_KEY_DOWN, &m, nullptr);
   }
   u32 Index(u32 property) const {
     return CrAppearanceValueToIndex(property, CrContextGetAppearanceValue(context, property),
                                     CrContextGetChapterIndex(context), CrContextGetSex(context),
                                     CrContextGetProfession(context));
   }
+  crtest::StartedContext started;
   CrContext* context = nullptr;
   u32 parent = 0;
   u32 step = 0;
@@ -348,8 +351,13 @@ TEST_F(CrAppearanceTest, AChangedPropertyReloadsTheOpenThumbnailsOneEvery32ndOfA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Every group opened once: no reload is left from the case before.
+    for (const GroupRow& row : GROUP_ROWS) {
+      Hover(Group(row.child));
+      FrameRunTimers(1);
+    }
     Hover(Group(CR_APPEARANCE_CHILD_FACE));
-    FrameRunTimers(1);  // earlier loads end
+    FrameRunTimers(1);
     Looks().clear();
     u32 property = c.property;
     FrameBroadcastMessage(CR_MSG_APPEARANCE_CHANGED, &property, context);
