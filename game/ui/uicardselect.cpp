@@ -251,10 +251,19 @@ HGrModel BuildBorder(const float r[4]) {
   return model;
 }
 
+class CCardSelect;
+// The live carousels, for the tests' look at them (UiCardSelectGetView).
+std::vector<CCardSelect*> s_carousels;
+void UnlistCarousel(CCardSelect* carousel) {
+  s_carousels.erase(std::find(s_carousels.begin(), s_carousels.end(), carousel));
+}
+
 class CCardSelect : public UiCtlInstance {
  public:
+  CCardSelect();
   ~CCardSelect() {
     ReleaseCards();
+    UnlistCarousel(this);
     HandleCloseSafe(m_cornerGeoset);
   }
 
@@ -826,7 +835,23 @@ bool CCardSelect::OnMessage(const FrameMsgHeader* hdr, void* msg, void* param, u
   return true;
 }
 
+CCardSelect::CCardSelect() { s_carousels.push_back(this); }
+
 }  // namespace
+
+bool UiCardSelectGetView(u32 frameId, UiCardSelectView* out) {
+  for (const CCardSelect* carousel : s_carousels) {
+    if (carousel->m_frame != frameId)
+      continue;
+    out->params = carousel->m_params;
+    out->selected = carousel->m_selected;
+    out->cardFlags.clear();
+    for (const Card* card : carousel->m_cards)
+      out->cardFlags.push_back(card ? card->flags : 0);
+    return true;
+  }
+  return false;
+}
 
 u32 UiCardSelectProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return UiCtlInstanceProc<CCardSelect>(hdr, msg, param);

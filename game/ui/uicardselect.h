@@ -80,6 +80,16 @@ struct UiCardSelectNotify {
 
 u32 UiCardSelectProc(const FrameMsgHeader* hdr, void* msg, void* param);
 
+// What a carousel holds (tests and tools): its parameters, the selected
+// card (-1 none) and each card's flags; false for a frame that is no
+// carousel.
+struct UiCardSelectView {
+  UiCardSelectParams params;
+  s32 selected;
+  std::vector<u32> cardFlags;
+};
+bool UiCardSelectGetView(u32 frameId, UiCardSelectView* out);
+
 // ---- Geometry -----------------------------------------------------------
 
 // Arc parameter of card i of n with v visible positions and scroll s.

@@ -37,6 +37,7 @@
 #include "game/ui/char/uichsummary.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/game/charcreate/charcreate.h"
 #include "game/ui/game/context/gmapi.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/loading/ldframe.h"
@@ -355,6 +356,65 @@ void OnGameDisconnect(u32 frame, u32 reason) {
   }
 }
 
+void EnterGame(u32 frame, u32 mission, const u32 guildHall[4], u32 status, u32 summaryBytes,
+               const u8* summary);
+
+// The game server has put the client into character creation: the
+// creation frame (child 3) comes over the pre-game screen, whose creation
+// slot takes the new character's model.
+void OnCharCreatePrepare(u32 frame) {
+  DestroyChild(frame, UI_STATE_CHILD_CREATE_WAIT);
+  if (!(s_flags & FLAG_CREATING))
+    return;
+  // The announcement comes from the server: a second one while the
+  // creation stands changes nothing.
+  if (FrameGetChild(frame, UI_STATE_CHILD_CHAR_CREATE)) {
+    LogPrintfAnsi(2, "UI: character creation was announced while one is under way");
+    return;
+  }
+  DownloadCancelAll();
+  SetDownloadMode(frame, 2);
+  const u32 pregame = FrameGetChild(frame, UI_STATE_CHILD_PREGAME);
+  if (pregame)
+    FrameSendMessage(pregame, UI_PREGAME_MSG_PREPARE_CREATION, nullptr, nullptr);
+  ASSERTMSG(UiGetState() == UI_STATE_PREGAME_CHAR_CREATE_PREPARE,
+            "UiGetState() == UI_STATE_PREGAME_CHAR_CREATE_PREPARE");
+  CharCreateParams params = {(s_flags & FLAG_PVP) ? 1u : 0u, pregame};
+  if (u32 create = FrameCreate(frame, 0x80, UI_STATE_CHILD_CHAR_CREATE, &CharCreateProc, &params,
+                               nullptr))
+    FrameSetLayer(create, 1);
+}
+
+// The creation frame's answers: log out, cancelled, or play the new
+// character on its start map.
+void OnCharCreateNotify(u32 frame, const FrameNotifyRecord* n) {
+  switch (n->notifyId) {
+    case CHAR_CREATE_NOTIFY_LOGOUT:
+      Logout(frame);
+      return;
+    case CHAR_CREATE_NOTIFY_CANCELLED: {
+      s_flags &= ~FLAG_CREATING;
+      const u32 leave[2] = {0, 0};
+      FrameBroadcastMessage(UI_MSG_LEAVE_GAME, const_cast<u32*>(leave), nullptr);
+      return;
+    }
+    case CHAR_CREATE_NOTIFY_PLAY: {
+      const auto* play = reinterpret_cast<const CharCreatePlayRecord*>(n->param);
+      if (!play)
+        return;
+      s_flags &= ~FLAG_CREATING;
+      MissionCliSetCharacterId(play->id);
+      char16_t name[CHAR_CREATE_NAME_CHARS + 1] = {};
+      std::memcpy(name, play->name, sizeof(play->name));
+      MissionCliSetCharacterName(name);
+      const u32 noGuildHall[4] = {0, 0, 0, 0};
+      EnterGame(frame, play->startMap, noGuildHall, 4,
+                std::min(play->summaryBytes, CHAR_CREATE_SUMMARY_MAX), play->summary);
+      return;
+    }
+  }
+}
+
 void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
   if (s_flags & FLAG_CREATING)
     return;
@@ -551,6 +611,9 @@ void OnNotify(u32 frame, const FrameNotifyRecord* n) {
     case UI_STATE_CHILD_PREGAME:
       OnPregameNotify(frame, n);
       break;
+    case UI_STATE_CHILD_CHAR_CREATE:
+      OnCharCreateNotify(frame, n);
+      break;
     case UI_STATE_CHILD_CREATE_WAIT:
       if (n->notifyId == 7) {
         MissionCliCancelMapRequest();
@@ -699,6 +762,9 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     case UI_MSG_AGENT_INIT_REPORTING:
       if (!FrameGetChild(frame, UI_STATE_CHILD_GAME_VIEW))
         CreateGameView(frame);
+      return 0;
+    case UI_MSG_CHAR_CREATE_PREPARE:
+      OnCharCreatePrepare(frame);
       return 0;
     case UI_MSG_MAP_LOAD:
       if (msg)

@@ -19,6 +19,9 @@
 #include "game/pref/prefint.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/dialog/dlgnetcancel.h"
+#include "game/ui/game/charcreate/charcreate.h"
+#include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/uipregame.h"
 #include "game/ui/game/gmview.h"
 #include "game/ui/loading/ldframe.h"
 #include "net/cli/gcinternal.h"
@@ -304,6 +307,74 @@ TEST_F(UiStateTest, CreationWaitsForItsMapAndIgnoresLoading) {
     FrameNotify(Child(UI_STATE_CHILD_CREATE_WAIT), 7, 0, 0);
     EXPECT_FALSE(Child(UI_STATE_CHILD_CREATE_WAIT)) << c.pvp;
     EXPECT_TRUE(FrameIsEnabled(Child(UI_STATE_CHILD_PREGAME)));
+  }
+}
+
+// The server puts the client into creation: without a creation asked for
+// nothing comes; with one the creation frame comes over the pre-game
+// screen (a PvP one when the second card was chosen), once. Its answers:
+// cancelled, log out, and play the created character on its start map.
+TEST_F(UiStateTest, CreationComesOnItsAnnouncementAndAnswersForTheCharacter) {
+  FrameBroadcastMessage(UI_MSG_CHAR_CREATE_PREPARE, nullptr, nullptr);
+  EXPECT_FALSE(Child(UI_STATE_CHILD_CHAR_CREATE)) << "no creation was asked for";
+  enum Answer { CANCELLED, LOGOUT, PLAY };
+  struct Case {
+    u32 pvp;
+    Answer answer;
+  };
+  const Case cases[] = {{1, CANCELLED}, {0, LOGOUT}, {0, PLAY}};
+  for (const Case& c : cases) {
+    FrameDestroy(game);
+    game = FrameCreate(parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
+    // The type page stands while the creation map is asked for.
+    FrameCreate(Child(UI_STATE_CHILD_PREGAME), 0x80, UI_PREGAME_CHILD_TYPE, &TestProc, nullptr,
+                nullptr);
+    FrameNotify(Child(UI_STATE_CHILD_PREGAME), 14, c.pvp, c.pvp);
+    FrameBroadcastMessage(UI_MSG_CHAR_CREATE_PREPARE, nullptr, nullptr);
+    const u32 create = Child(UI_STATE_CHILD_CHAR_CREATE);
+    ASSERT_TRUE(create) << c.answer;
+    EXPECT_FALSE(Child(UI_STATE_CHILD_CREATE_WAIT));
+    EXPECT_TRUE(FrameHasClass(create, &CharCreateProc));
+    EXPECT_EQ(UiGetState(), UI_STATE_CHAR_CREATE);
+    ASSERT_TRUE(CharCreateGetContext(create));
+    EXPECT_EQ(CrContextIsPvp(CharCreateGetContext(create)), c.pvp != 0);
+    EXPECT_EQ(CrContextGetPregameFrame(CharCreateGetContext(create)),
+              Child(UI_STATE_CHILD_PREGAME));
+    // A second announcement from the server changes nothing.
+    FrameBroadcastMessage(UI_MSG_CHAR_CREATE_PREPARE, nullptr, nullptr);
+    EXPECT_EQ(Child(UI_STATE_CHILD_CHAR_CREATE), create);
+    switch (c.answer) {
+      case CANCELLED:
+        FrameNotify(create, CHAR_CREATE_NOTIFY_CANCELLED, 0, 0);
+        EXPECT_EQ(UiStateGetFlags() & 1u, 0u);
+        EXPECT_EQ(Child(UI_STATE_CHILD_CHAR_CREATE), create) << "until the connection ends";
+        break;
+      case LOGOUT:
+        FrameNotify(create, CHAR_CREATE_NOTIFY_LOGOUT, 0, 0);
+        EXPECT_FALSE(Child(UI_STATE_CHILD_CHAR_CREATE));
+        EXPECT_TRUE(Child(UI_STATE_CHILD_PREGAME));
+        EXPECT_EQ(UiStateGetFlags(), 0u);
+        break;
+      case PLAY: {
+        CharCreatePlayRecord record = {};
+        for (u32 i = 0; i < 16; ++i)
+          record.id[i] = u8(0xA0 + i);
+        std::memcpy(record.name, u"Wren Hale", 9 * sizeof(char16_t));
+        record.startMap = 1;
+        FrameNotify(create, CHAR_CREATE_NOTIFY_PLAY, 0, unsigned_ptr(&record));
+        EXPECT_EQ(UiStateGetFlags() & 1u, 0u);
+        u8 id[16] = {};
+        MissionCliGetCharacterId(id);
+        EXPECT_EQ(std::memcmp(id, record.id, 16), 0);
+        EXPECT_EQ(std::u16string(MissionCliGetCharacterName()), u"Wren Hale");
+        const UiTravelRequest& r = UiStateGetTravelRequest();
+        EXPECT_EQ(r.kind, UI_TRAVEL_MISSION);
+        EXPECT_EQ(r.mission, 1u) << "the start map";
+        EXPECT_TRUE(Child(UI_STATE_CHILD_TRAVEL_WAIT));
+        Result(0);
+        break;
+      }
+    }
   }
 }
 

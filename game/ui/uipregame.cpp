@@ -33,6 +33,7 @@
 #include "game/ui/account/actfrlogin.h"
 #include "game/ui/char/uichmodel.h"
 #include "game/ui/char/uichselect.h"
+#include "game/ui/uichartype.h"
 #include "game/ui/uigame.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
@@ -642,6 +643,28 @@ void CloseTypePage(SPregame* p) {
   ToSelectionView(p);
 }
 
+// An empty slot was chosen: the selection steps aside for the
+// character-type page, the camera goes back to the login view's rest.
+void OpenTypePage(SPregame* p, s32 slot) {
+  const u32 frame = p->frame;
+  if (u32 select = FrameGetChild(frame, UI_PREGAME_CHILD_SELECT)) {
+    FrameEnable(select, false);
+    FrameShow(select, false);
+  }
+  p->chosenEmpty = slot;
+  if (u32 old = FrameGetChild(frame, UI_PREGAME_CHILD_TYPE))
+    FrameDestroy(old);
+  if (s_pregame != p)
+    return;
+  FrameCreate(frame, FRAME_STYLE_FILL_PARENT, UI_PREGAME_CHILD_TYPE, &UiCharTypeProc, nullptr,
+              nullptr);
+  if (s_pregame != p)
+    return;
+  UiPregameCameraSetView(&p->camera, UI_PREGAME_VIEW_LOGIN);
+  UiPregameHighlight(p, -1, false);
+  PlaceCamera(p);
+}
+
 void PrepareCreationSlot(SPregame* p) {
   if (p->chosenEmpty < 0)
     return;
@@ -857,9 +880,7 @@ void OnSelectNotify(SPregame* p, const FrameNotifyRecord* n) {
       ASSERTMSG(n->value < p->slots.size(), "slot < m_slots.Count()");
       if (n->value >= p->slots.size())
         break;
-      // The character-type page (child 2) comes with its own module: until
-      // then the chosen slot waits and the selection stays up.
-      p->chosenEmpty = s32(n->value);
+      OpenTypePage(p, s32(n->value));
       break;
     case UI_CHAR_SELECT_NOTIFY_REBUILD:
       ReleaseSlots(p);
@@ -907,7 +928,9 @@ void OnChildNotify(SPregame* p, const FrameNotifyRecord* n) {
       if (n->notifyId == 6)
         CloseTypePage(p);
       else if (n->notifyId == 7)
-        FrameNotify(frame, UI_PREGAME_NOTIFY_CREATE_CHARACTER, n->value, n->param);
+        // The page answers with the chosen card (1: a PvP character); the
+        // state frame reads the PvP flag from the parameter.
+        FrameNotify(frame, UI_PREGAME_NOTIFY_CREATE_CHARACTER, n->value, unsigned_ptr(n->value));
       break;
   }
 }

@@ -209,9 +209,11 @@ TEST_F(UiPregameTest, ViewsAndChildren) {
   EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_LOGIN);
   ASSERT_TRUE(UiPregameGetCamera());
   EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_LOGIN);
-  // Logged in: the selection view.
+  // Logged in: the selection view; an account without characters goes on
+  // to the character-type page at once.
   FrameSendMessage(Pregame(), UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
-  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_CHAR_SELECT);
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
+  EXPECT_TRUE(FrameGetChild(Pregame(), UI_PREGAME_CHILD_TYPE));
   EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_SELECT);
   EXPECT_FALSE(FrameIsEnabled(FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN)));
   // Leaving the game logs out to the login view.
@@ -220,9 +222,11 @@ TEST_F(UiPregameTest, ViewsAndChildren) {
   Settle();
   EXPECT_FALSE(FrameGetChild(Pregame(), UI_PREGAME_CHILD_SELECT));
   EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_LOGIN);
-  // Made again while logged in (no e-mail): the selection at once.
+  // Made again while logged in (no e-mail): the selection at once (and the
+  // type page for the account without characters).
   Make(nullptr);
-  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_CHAR_SELECT);
+  EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
+  EXPECT_TRUE(FrameGetChild(Pregame(), UI_PREGAME_CHILD_SELECT));
   EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_SELECT);
   EXPECT_FALSE(FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN));
 }
@@ -461,8 +465,8 @@ TEST_F(UiPregameSlotTest, TheTypePagesPlace) {
   ASSERT_TRUE(page);
   FrameSendMessage(pregame, UI_PREGAME_MSG_SET_VIEW, FrameMsgValue(UI_PREGAME_VIEW_LOGIN), nullptr);
   EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_CHAR_CREATE_PREPARE);
-  FrameNotify(page, 7, 0, 1);
-  EXPECT_EQ(UiStateGetFlags() & 3u, 3u) << "a PvP creation asked for";
+  FrameNotify(page, 7, 1, 0);
+  EXPECT_EQ(UiStateGetFlags() & 3u, 3u) << "a PvP creation asked for (the second card)";
   EXPECT_TRUE(FrameGetChild(game, UI_STATE_CHILD_CREATE_WAIT));
   if (u32 wait = FrameGetChild(game, UI_STATE_CHILD_CREATE_WAIT))
     FrameDestroy(wait);
@@ -512,10 +516,26 @@ TEST_F(UiPregameSlotTest, TheCreationSlot) {
     float heights[2] = {-1, -1};
     FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_BOUNDS, nullptr, heights);
     EXPECT_GE(heights[0], 0);
+    // The creation ends: the type page the slot was chosen on comes back
+    // and the slot is empty again; its Back brings the selection.
+    const u32 page = FrameGetChild(pregame, UI_PREGAME_CHILD_TYPE);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(FrameIsShown(page));
     FrameSendMessage(pregame, UI_PREGAME_MSG_CLOSE_CREATION, nullptr, nullptr);
+    EXPECT_TRUE(FrameIsShown(page));
+    EXPECT_TRUE(FrameIsEnabled(page));
+    FrameSendMessage(pregame, UI_PREGAME_MSG_GET_CREATION_SLOT, nullptr, &slot);
+    EXPECT_EQ(slot, -1);
+    EXPECT_FALSE(UiPregameGetSlots()[u32(c.slot)].hasModel);
+    EXPECT_FALSE(FrameIsShown(Select()));
+    FrameNotify(page, 6, 0, 0);
+    Settle();
+    EXPECT_FALSE(FrameGetChild(pregame, UI_PREGAME_CHILD_TYPE));
     EXPECT_TRUE(FrameIsShown(Select()));
     EXPECT_TRUE(FrameIsEnabled(Select()));
-    EXPECT_EQ(UiPregameGetHighlighted(), -1);
+    u32 current = u32(-1);
+    FrameSendMessage(Select(), UI_CHAR_SELECT_MSG_GET_SLOT, nullptr, &current);
+    EXPECT_EQ(UiPregameGetHighlighted(), s32(current)) << "the selection's character framed";
     EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_SELECT);
   }
 }

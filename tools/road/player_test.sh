@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The headless player's road: qvserver serving the demo content, and
-# qvplayer creating its character on the creation map (game type 11),
+# qvplayer creating its character on the creation map (game type 11: the
+# profession's preview dressed in its starter pieces, a dye, the name),
 # entering the outpost (mission 0), travelling to the valley (mission 1),
 # seeing its cut-scene start, skipping it and seeing it end, then playing
 # the mission: it talks to the warden and accepts the quest, opens the chest
@@ -54,6 +55,8 @@ road_player_run "$work/player.out" "Road Walker" "$work/script.txt" "$work/playe
 expected=(
   '^login 0$'
   '^ui CHAR_CREATE_PREPARE$'
+  '^ui AGENT_PROFESSIONS 1 1 0$'
+  '^ui ITEM_EQUIPPED 1 [0-9]+ 2 1$'
   '^ui CHAR_CREATE_SUCCESS$'
   '^ui MAP_LOAD$'
   '^agent [0-9]+ controlled$'

@@ -14,6 +14,7 @@
 #include "engine/text/text.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
+#include "game/mission/missioncli.h"
 #include "net/cli/gcauthmsg.h"
 #include "net/gamelib/gmname.h"
 #include "net/gamemsg/agentmsg.h"
@@ -21,6 +22,7 @@
 #include "net/gamemsg/cinemsg.h"
 #include "net/gamemsg/commmsg.h"
 #include "net/gamemsg/gadgetmsg.h"
+#include "net/gamemsg/itemmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/server/srvdb.h"
 #include "tools/server/srvfile.h"
@@ -57,10 +59,6 @@ constexpr std::uint32_t VALUE_CAST = 60;
 constexpr std::uint32_t KEY_EXPERIENCE = 0;
 constexpr std::uint32_t KEY_LEVEL = 9;
 constexpr std::uint32_t KEY_PET_VALUE = 32;
-// Character creation answers.
-constexpr std::uint32_t CREATE_BAD_NAME = 28;
-constexpr std::uint32_t CREATE_NAME_TAKEN = 29;
-constexpr std::uint32_t CREATE_START_MISSION = 0;
 constexpr std::uint32_t HOT_KEY_NONE = 255;
 constexpr std::uint32_t SERVICE_BUY = 1;
 constexpr std::uint32_t SERVICE_SELL = 11;
@@ -129,6 +127,7 @@ struct SrvGameAgent {
   std::int32_t health = 1, healthMax = 1;
   bool dead = false;
   std::uint32_t classId = 0, player = 0, allegiance = 0, level = 1, primary = 0, team = 0;
+  std::uint32_t appearance = 0;  // players: the stored word
   std::vector<std::uint32_t> buffs;  // effects on the agent, oldest first
   bool open = false;                 // gadgets
 };
@@ -139,8 +138,17 @@ struct SrvGameSession {
   SrvGameHello hello;
   std::u16string name;
   std::uint32_t profession = 1;
+  std::uint32_t appearance = 1u << 20;
+  CharacterSummary look{};  // as stored (no items when none decoded)
+  // Character creation: the profession and chapter last previewed (0 for
+  // none yet), the dye of each equipment slot, and whether the character
+  // is made.
   bool creating = false;
   std::uint32_t previewProfession = 0;
+  std::uint32_t previewChapter = 0;
+  std::uint8_t dyes[SRV_EQUIP_SLOTS] = {SRV_NO_DYE, SRV_NO_DYE, SRV_NO_DYE, SRV_NO_DYE, SRV_NO_DYE,
+                                        SRV_NO_DYE, SRV_NO_DYE, SRV_NO_DYE, SRV_NO_DYE};
+  bool created = false;
   bool started = false;
   SrvGameInstance* inst = nullptr;
   std::uint32_t agent = 0;
@@ -263,25 +271,29 @@ void SendNotice(SrvGameSession* s, std::uint32_t text) {
   Send(s, n);
 }
 
-// The profession of a character summary (the appearance word's profession
-// field, bits 20..23); 1 when it names none.
-std::uint32_t SummaryProfession(const std::vector<std::uint8_t>& summary) {
-  if (summary.size() < 6)
-    return 1;
-  const std::uint32_t appearance = ByteGet32(summary.data() + 2);
-  const std::uint32_t p = (appearance >> 20) & 0xF;
+// The appearance word's profession field (bits 20..23): 1 to 10, else 1.
+constexpr std::uint32_t APPEARANCE_PROFESSION_SHIFT = 20;
+std::uint32_t AppearanceProfession(std::uint32_t appearance) {
+  const std::uint32_t p = (appearance >> APPEARANCE_PROFESSION_SHIFT) & 0xF;
   return p >= 1 && p <= 10 ? p : 1;
 }
+std::uint32_t WithProfession(std::uint32_t appearance, std::uint32_t profession) {
+  return (appearance & ~(0xFu << APPEARANCE_PROFESSION_SHIFT)) |
+         (profession << APPEARANCE_PROFESSION_SHIFT);
+}
 
-// A character summary of version 6 (37 bytes, no items).
-std::vector<std::uint8_t> MakeSummary(std::uint32_t appearance, std::uint32_t mission) {
-  std::vector<std::uint8_t> b(37, 0);
-  BytePut16(b.data(), 6);
-  BytePut32(b.data() + 2, appearance);
-  b[22] = 0;                      // chapter
-  BytePut16(b.data() + 23, 1);    // level
-  BytePut32(b.data() + 25, mission);
-  return b;
+// Whether a typed name passes the character-name rules of some name mode:
+// the client checks it in the mode its player chose, which the server
+// does not know.
+bool NameFollowsRules(const char16_t* typed) {
+  for (s32 mode = 0; mode < NAME_MODES; ++mode) {
+    char16_t checked[MISSIONMSG_NAME_CHARS] = {};
+    std::uint32_t failed = 0, vacant = 0;
+    GmNameValidateKind0(checked, typed, MISSIONMSG_NAME_CHARS, mode, &failed, &vacant);
+    if (!failed)
+      return true;
+  }
+  return false;
 }
 
 CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
@@ -289,7 +301,7 @@ CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
   m.id = CHARMSG_PLAYER;
   m.player = s->player;
   m.agent = s->agent;
-  m.appearance = s->profession << 20;
+  m.appearance = s->appearance;
   m.primary = s->profession;
   Literal(m.name, CHARMSG_NAME_CHARS, s->name);
   return m;
@@ -321,7 +333,8 @@ CSrvGame::~CSrvGame() {
 
 std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
-  for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION}) {
+  for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
+                              CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -419,7 +432,11 @@ std::uint32_t CSrvGame::Admit(ISrvGameLink* link, const SrvGameHello& hello) {
       return SRV_GAME_REFUSE_MISSION;
     }
     s->name = found.name;
-    s->profession = SummaryProfession(found.summary);
+    if (!MissionCliDecodeCharacterSummary(std::uint32_t(found.summary.size()),
+                                          found.summary.data(), &s->look))
+      s->look = CharacterSummary{};  // a summary of no known version: profession 1, no colours
+    s->profession = AppearanceProfession(s->look.appearance);
+    s->appearance = WithProfession(s->look.appearance, s->profession);
     // One session per character: the older one ends.
     for (auto& [otherLink, other] : m_sessions) {
       if (!other->creating &&
@@ -543,7 +560,7 @@ void SendCharacter(SrvGameSession* to, const SrvGameAgent& a, float x, float y) 
   c.allegiance = a.allegiance;
   c.level = a.level;
   c.primary = a.primary;
-  c.appearance = a.primary << 20;
+  c.appearance = a.kind == SrvGameAgent::PLAYER ? a.appearance : a.primary << 20;
   c.master = a.master;
   Send(to, c);
   AgentMsgAdd add{AGENT_ADD, a.id, KIND_CHARACTER, a.classId, {x, y, 0}, {a.fx, a.fy},
@@ -940,6 +957,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
   s->started = true;
   if (s->creating) {
     Send(s, GameMsgEmpty{MISSIONMSG_CREATE_START});
+    s->items.StartPreview(SRV_GAME_PREVIEW_AGENT, ItemSender(s));
     return;
   }
   SrvGameInstance* inst = Instance(s->hello.mission);
@@ -951,7 +969,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
   }
   s->inst = inst;
   s->agent = agent;
-  s->items.Start(agent, s->profession, SRV_GAME_START_GOLD);
+  s->items.Start(agent, s->profession, SRV_GAME_START_GOLD, &s->look);
   // The preference blob the character left last time; one the store holds
   // beyond the row's bound (an edited file) is not sent.
   if (m_db->CharacterPrefs(s->hello.characterId, &s->prefs) &&
@@ -986,6 +1004,7 @@ void CSrvGame::Start(ISrvGameLink* link) {
   a.player = s->player;
   a.allegiance = ALLEGIANCE_ALLY;
   a.primary = s->profession;
+  a.appearance = s->appearance;
   a.team = TEAM_PLAYERS;
   inst->agents[agent] = a;
   inst->players.push_back(s);
@@ -1158,45 +1177,80 @@ void CSrvGame::OnMessage(ISrvGameLink* link, const void* data) {
 void CSrvGame::HandleCreate(SrvGameSession* s, std::uint32_t id, const std::uint8_t* msg) {
   if (id == CHARMSG_SEND_CREATE_PREVIEW) {
     const auto m = GameMsgCopy<CharMsgCreatePreview>(msg);
-    if (m.profession < 1 || m.profession > 10 || m.chapter > 5)
+    if (s->created)
+      return Ignore(s, id, "the character is made already");
+    if (m.profession < 1 || m.profession > 10 || m.chapter > SRV_CREATE_CHAPTERS)
       return Ignore(s, id, "no such profession or chapter");
+    const std::uint32_t own = ConstCharGetProfessionChapter(m.profession);
+    if (m.chapter && own && own != m.chapter)
+      return Ignore(s, id, "a profession of another chapter");
     s->previewProfession = m.profession;
-    Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, 1, m.profession, 0, 1u << m.profession});
-    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_PET_VALUE, m.profession});
+    s->previewChapter = m.chapter;
+    // The preview again: the agent the character client follows, its
+    // professions, and the new profession's kit in the dyes asked for.
+    Send(s, GameMsgTwoWords{CHARMSG_CHAR_VALUE, KEY_PET_VALUE, SRV_GAME_PREVIEW_AGENT});
+    Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, SRV_GAME_PREVIEW_AGENT, m.profession, 0,
+                               1u << m.profession});
+    s->items.DressPreview(SrvStarterWear(m.chapter, m.profession), s->dyes, ItemSender(s));
+    return;
+  }
+  if (id == ITEMMSG_SEND_EQUIP_COLOR) {
+    const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+    if (s->created)
+      return Ignore(s, id, "the character is made already");
+    if (m.value1 >= SRV_EQUIP_SLOTS || m.value2 >= SRV_ITEM_COLORS)
+      return Ignore(s, id, "no such equipment slot or item colour");
+    // Kept for the pieces to come; the piece worn there is answered.
+    s->dyes[m.value1] = std::uint8_t(m.value2);
+    s->items.DyeSlot(m.value1, m.value2, ItemSender(s));
     return;
   }
   if (id != MISSIONMSG_SEND_CREATE_CHARACTER)
     return Ignore(s, id, "not while a character is made");
-  auto m = GameMsgCopy<MissionMsgCreateCharacter>(msg);
-  m.name[MISSIONMSG_NAME_CHARS - 1] = 0;
+  const auto m = GameMsgCopy<MissionMsgCreateCharacter>(msg);
+  // A name has at most 19 units on the wire.
+  char16_t typed[MISSIONMSG_NAME_CHARS] = {};
+  for (std::size_t i = 0; i + 1 < MISSIONMSG_NAME_CHARS && m.name[i]; ++i)
+    typed[i] = m.name[i];
+  const std::u16string name(typed);
   MissionMsgCreateResult r{};
   r.id = MISSIONMSG_CREATE_RESULT;
-  std::u16string name;
-  for (std::size_t i = 0; i < MISSIONMSG_NAME_CHARS && m.name[i]; ++i)
-    name.push_back(m.name[i]);
-  char16_t checked[MISSIONMSG_NAME_CHARS] = {};
-  std::uint32_t failed = 0, vacant = 0;
-  GmNameValidateKind0(checked, m.name, MISSIONMSG_NAME_CHARS, NAME_MODE_ENGLISH, &failed,
-                      &vacant);
   Literal(r.name, MISSIONMSG_NAME_CHARS, name);
-  if (name.empty() || failed) {
-    r.error = CREATE_BAD_NAME;
+  auto refuse = [&](std::uint32_t error, const char* why) {
+    Log("%s: character creation refused (%u): %s", s->link->Name(), error, why);
+    r.error = error;
     Send(s, r);
-    return;
-  }
-  const std::uint32_t profession = s->previewProfession ? s->previewProfession : 1;
-  const std::uint32_t appearance = (m.appearance & ~(0xFu << 20)) | (profession << 20);
+  };
+  if (s->created)
+    return refuse(SRV_CREATE_REFUSED, "this creation made its character already");
+  if (!NameFollowsRules(typed))
+    return refuse(SRV_CREATE_BAD_NAME, "the name breaks the name rules");
+  std::u16string companion;
+  if (m_db->CharacterAccount(name) || FindCompanion(name, &companion) != SRV_GAME_NO_COMPANION)
+    return refuse(SRV_CREATE_NAME_TAKEN, "the name is taken");
+  if (m_db->Characters(s->hello.gameAccountId).size() >= SRV_CHARACTER_SLOTS)
+    return refuse(SRV_CREATE_REFUSED, "no free character slot");
+  // The profession previewed last (the word's own without a preview), the
+  // chapter it was previewed in (0 and the PvP flag for a PvP-only one),
+  // and the colours of the pieces it wears.
+  const std::uint32_t profession =
+      s->previewProfession ? s->previewProfession : AppearanceProfession(m.appearance);
+  CharacterSummary look{};
+  look.appearance = WithProfession(m.appearance, profession);
+  look.chapter = s->previewChapter;
+  look.pvp = s->previewProfession && !s->previewChapter ? 1 : 0;
+  look.level = 1;
+  look.mapId = SRV_CREATE_START_MISSION;
+  s->items.Look(&look);
   SrvCharacter ch;
   randombytes_buf(ch.id, sizeof(ch.id));
   ch.name = name;
-  ch.summary = MakeSummary(appearance, CREATE_START_MISSION);
-  if (!m_db->AddCharacter(s->hello.gameAccountId, ch)) {
-    r.error = CREATE_NAME_TAKEN;
-    Send(s, r);
-    return;
-  }
+  if (!MissionCliEncodeCharacterSummary(look, &ch.summary) ||
+      ch.summary.size() > MISSIONMSG_SUMMARY_MAX || !m_db->AddCharacter(s->hello.gameAccountId, ch))
+    return refuse(SRV_CREATE_TRY_AGAIN, "the store did not keep the character");
+  s->created = true;
   std::memcpy(r.character, ch.id, sizeof(r.character));
-  r.startMission = CREATE_START_MISSION;
+  r.startMission = SRV_CREATE_START_MISSION;
   r.summaryBytes = std::uint32_t(ch.summary.size());
   std::copy(ch.summary.begin(), ch.summary.end(), r.summary);
   Send(s, r);

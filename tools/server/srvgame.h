@@ -14,7 +14,7 @@
 //
 // A mission's data come from the archive the file service serves: its
 // scene (srvscene.h) and the constant tables (missions, skills, skill
-// energy) read through game/const. A mission without a good scene refuses
+// energy, starter items, item colours) read through game/const. A mission without a good scene refuses
 // its hello with a log line.
 #pragma once
 
@@ -36,6 +36,19 @@ constexpr std::uint32_t SRV_GAME_REFUSE_CHARACTER = 4;  // not a character of th
 constexpr std::uint32_t SRV_GAME_REFUSE_MISSION = 5;    // no such mission, or no good scene
 
 constexpr std::uint32_t SRV_GAME_TYPE_CREATE = 11;
+
+// Character creation (game type 11). The preview is agent 1 (the character
+// client follows it as its pet value). A create request's answers: 0, or
+// one of these error codes (each of 25, 29 and 31 has its own text on the
+// client, quoting the name; 104 lets the player send the same again).
+constexpr std::uint32_t SRV_GAME_PREVIEW_AGENT = 1;
+constexpr std::uint32_t SRV_CREATE_BAD_NAME = 25;    // the name breaks the name rules
+constexpr std::uint32_t SRV_CREATE_NAME_TAKEN = 29;  // a character or a companion has it (any case)
+constexpr std::uint32_t SRV_CREATE_REFUSED = 31;     // no free character slot; already made one
+constexpr std::uint32_t SRV_CREATE_TRY_AGAIN = 104;  // the store failed to keep it
+constexpr std::uint32_t SRV_CREATE_CHAPTERS = 3;     // chapters 1 to 3; 0 for PvP-only
+constexpr std::uint32_t SRV_CREATE_START_MISSION = 0;
+constexpr std::uint32_t SRV_CHARACTER_SLOTS = 4;     // characters of one game account
 constexpr std::uint32_t SRV_GAME_NO_COMPANION = 0xFFFFFFFF;
 constexpr std::uint32_t SRV_GAME_FLOOD_MESSAGES = 200;  // within one second
 constexpr float SRV_GAME_SPEED = 288.0f;                // units a second
@@ -87,8 +100,9 @@ class CSrvGame {
   CSrvGame(const CSrvGame&) = delete;
   CSrvGame& operator=(const CSrvGame&) = delete;
 
-  // Loads the missions, skills and skill energies from the archive (a
-  // table the archive lacks keeps its default rows); the number loaded.
+  // Loads the missions, skills, skill energies, starter items and item
+  // colours from the archive (a table the archive lacks keeps its default
+  // rows); the number loaded.
   std::uint32_t LoadTables();
 
   // A hello whose ticket named `hello.gameAccountId`: 0 admits it (the

@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "base/rtl/bytes.h"
 #include "game/const/const.h"
 #include "game/const/constqct.h"
+#include "game/mission/missioncli.h"
 #include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
@@ -55,6 +59,14 @@ const char* const SKILLS_TSV =
     "2\t2\t1\t20\t1\t0\t2\t5\t5\t1\t1\n"
     "3\t3\t2\t22\t2\t0.5\t8\t8\t30\t0\t0\n";
 const char* const ENERGY_TSV = "row\tcost\n0\t0\n1\t1\n2\t5\n3\t10\n4\t15\n";
+// Starter pieces of chapter 1's profession 3 (rows (1 x 11 + 3) x 6 +
+// type): a chest piece of colour variant 3, hands, a head piece, and one
+// of type 5, which nobody wears.
+const char* const STARTER_TSV =
+    "row\titem\tflags\n84\t20\t3\n86\t22\t0\n88\t24\t0\n89\t25\t0\n";
+// Item colour 5's record for material 0 (row 5 x 50): the hue a quarter
+// turn, saturation, value and contrast 1, brightness 0.
+const char* const ITEM_COLOR_TSV = "row\tmaterial0\tmaterial1\n250\t0x80808040\t128\n";
 
 const char* const NOTICES =
     "notice map 3420\nnotice recharge 3421\nnotice energy 3422\nnotice range 3423\n"
@@ -130,6 +142,8 @@ class SrvGame : public ::testing::Test {
         {ConstTableFileId(CONST_TABLE_MISSION), SrvTestTable("mission", MISSIONS_TSV)},
         {ConstTableFileId(CONST_TABLE_SKILL), SrvTestTable("skill", SKILLS_TSV)},
         {ConstTableFileId(CONST_TABLE_SKILL_ENERGY), SrvTestTable("skillenergy", ENERGY_TSV)},
+        {ConstTableFileId(CONST_TABLE_STARTER), SrvTestTable("starter", STARTER_TSV)},
+        {ConstTableFileId(CONST_TABLE_ITEM_COLOR), SrvTestTable("itemcolor", ITEM_COLOR_TSV)},
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
@@ -1279,44 +1293,6 @@ TEST_F(SrvGame, MalformedAndOutOfRangeFieldsAreIgnored) {
   EXPECT_EQ(ada.Count(CHARMSG_SKILL_ACTIVE), 1u);
 }
 
-// ---- character creation ----
-
-TEST_F(SrvGame, CharacterCreationPreviewsChecksTheNameAndStoresTheCharacter) {
-  Character none = m_ada;
-  std::memset(none.id, 0, sizeof(none.id));
-  CSrvTestClient& c = Connect(Hello(none, 2, SRV_GAME_TYPE_CREATE));
-  ASSERT_TRUE(Until([&] { return c.Last(MISSIONMSG_CREATE_START) != nullptr; }));
-  c.Send(CharMsgCreatePreview{CHARMSG_SEND_CREATE_PREVIEW, 0, 11});  // no such profession
-  c.Send(CharMsgCreatePreview{CHARMSG_SEND_CREATE_PREVIEW, 0, 3});
-  ASSERT_TRUE(Until([&] { return c.Last(CHARMSG_CHAR_VALUE) != nullptr; }));
-  EXPECT_EQ(c.Ids(), (std::vector<u32>{MISSIONMSG_CREATE_START, CHARMSG_PROFESSIONS,
-                                       CHARMSG_CHAR_VALUE}));
-  EXPECT_EQ(c.Msgs()[1].As<CharMsgProfessions>().primary, 3u);
-  EXPECT_EQ(c.Msgs()[2].As<GameMsgTwoWords>().value1, 32u);
-  struct Case {
-    const char16_t* name;
-    u32 error;
-  } cases[] = {{u"Cy Three", 0}, {u"Cy Three", 29}, {u"Ada One", 29}, {u"", 28}, {u"C#y", 28}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.name, k.name + std::char_traits<char16_t>::length(k.name)));
-    c.Take();
-    MissionMsgCreateCharacter create{};
-    create.id = MISSIONMSG_SEND_CREATE_CHARACTER;
-    std::copy_n(k.name, std::char_traits<char16_t>::length(k.name), create.name);
-    c.Send(create);
-    ASSERT_TRUE(Until([&] { return c.Last(MISSIONMSG_CREATE_RESULT) != nullptr; }));
-    const auto r = c.Last(MISSIONMSG_CREATE_RESULT)->As<MissionMsgCreateResult>();
-    EXPECT_EQ(r.error, k.error);
-    if (!k.error) {
-      EXPECT_EQ(r.summaryBytes, 37u);
-      EXPECT_EQ((r.summary[4] >> 4) & 0xF, 3u) << "the previewed profession";
-    }
-  }
-  const std::vector<SrvCharacter> stored = m_db.Characters(m_ada.gameAccount);
-  ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(stored[1].name, u"Cy Three");
-}
-
 // ---- items and the account (srvitem.h) ----
 
 // The item rows of a client after `from`, as {id, words after the id}.
@@ -1343,7 +1319,7 @@ TEST_F(SrvGame, EntryBringsTheInventoryTheStarterKitTheGoldAndTheAccount) {
     if ((id >= ITEMMSG_ASSIGN && id <= ITEMMSG_364) ||
         (id >= ACCOUNTMSG_FEATURE_COUNT && id <= ACCOUNTMSG_SKILLS))
       ids.push_back(id);
-  const u32 kit = SRV_ITEM_STARTER_END - 1;
+  const u32 kit = SRV_ITEM_BOOK;  // no head, hands or feet: profession 1 has no starter rows
   std::vector<u32> expected = {ITEMMSG_INVENTORY_CREATE, ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE,
                                ITEMMSG_BAG_CREATE, ITEMMSG_BAG_CREATE};
   expected.insert(expected.end(), kit, ITEMMSG_FULL);
@@ -1441,6 +1417,7 @@ TEST_F(SrvGame, ItemRequestsAreCheckedAndAnsweredWithTheirRows) {
       {"gold made from nothing", {ITEMMSG_SEND_MOVE_GOLD, 900, 900}, {}},
       {"gold that wraps", {ITEMMSG_SEND_MOVE_GOLD, 0xFFFFFFFFu, 1001}, {}},
       {"a request not served", {ITEMMSG_SEND_USE, SRV_ITEM_BOOK}, {}},
+      {"a dye outside character creation", {ITEMMSG_SEND_EQUIP_COLOR, SRV_EQUIP_CHEST, 5}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1818,6 +1795,353 @@ TEST_F(SrvGame, AWhisperLineIsAnsweredWithItsSlotAndNotSpokenOnTheMap) {
   ASSERT_TRUE(Until([&] { return ada.Count(COMMMSG_FORWARD) > before; }));
   Probe(bo);
   EXPECT_EQ(bo.Count(CHARMSG_SPEECH), 0u);
+}
+
+// ---- character creation (game type 11) ----
+
+class SrvGameCreate : public SrvGameLogin {
+ protected:
+  static constexpr u32 PREVIEW = SRV_GAME_PREVIEW_AGENT;
+  // Item colour 5 from the table's record (brightness step 3, contrast 2,
+  // hue 8 of 31, saturation 14, value 0).
+  static constexpr u32 COLOR_5 = 3u << 14 | 2u << 12 | 8u << 7 | 14u << 2;
+  static constexpr u32 UNDYED = 57400;
+  static constexpr u32 COMPOSITE = 0x4, OWN_COLOR = 0x20000000;
+
+  // A creation session of the character's game account.
+  CSrvTestClient& Creation(const Character& account) {
+    Character none = account;
+    std::memset(none.id, 0, sizeof(none.id));
+    CSrvTestClient& c = Connect(Hello(none, 2, SRV_GAME_TYPE_CREATE));
+    EXPECT_TRUE(Until([&] { return c.Last(ITEMMSG_BAG_CREATE) != nullptr; }));
+    return c;
+  }
+  // A create request; its answer.
+  MissionMsgCreateResult Create(CSrvTestClient& c, const std::u16string& name,
+                                u32 appearance = 1u << 20) {
+    const std::size_t before = c.Count(MISSIONMSG_CREATE_RESULT);
+    MissionMsgCreateCharacter create{};
+    create.id = MISSIONMSG_SEND_CREATE_CHARACTER;
+    std::copy_n(name.data(), std::min<std::size_t>(name.size(), 19), create.name);
+    create.appearance = appearance;
+    c.Send(create);
+    EXPECT_TRUE(Until([&] { return c.Count(MISSIONMSG_CREATE_RESULT) > before || c.Closed(); }));
+    return c.Count(MISSIONMSG_CREATE_RESULT) > before
+               ? c.Last(MISSIONMSG_CREATE_RESULT)->As<MissionMsgCreateResult>()
+               : MissionMsgCreateResult{};
+  }
+  // Everything answered before arrives: a create request with a broken
+  // name is answered after it.
+  void Settle(CSrvTestClient& c) { Create(c, u"#"); }
+  void Preview(CSrvTestClient& c, u32 chapter, u32 profession) {
+    c.Send(CharMsgCreatePreview{CHARMSG_SEND_CREATE_PREVIEW, chapter, profession});
+    Settle(c);
+  }
+  void Dye(CSrvTestClient& c, u32 slot, u32 dye) {
+    c.Send(GameMsgTwoWords{ITEMMSG_SEND_EQUIP_COLOR, slot, dye});
+    Settle(c);
+  }
+  // The pieces the preview wears now, by equipment slot (its last 353 and
+  // 317 rows of each id still worn).
+  static std::map<u32, ItemMsgFull> Worn(const CSrvTestClient& c) {
+    std::map<u32, ItemMsgFull> made;  // by id
+    std::map<u32, ItemMsgFull> worn;  // by slot
+    for (const SrvTestMsg& m : c.Msgs()) {
+      if (m.id == ITEMMSG_FULL_NEW || m.id == ITEMMSG_FULL)
+        made[m.As<ItemMsgFull>().item] = m.As<ItemMsgFull>();
+      if (m.id == ITEMMSG_PUT) {
+        const auto put = m.As<ItemMsgAgentItemBag>();
+        worn[put.slot] = made[put.item];
+      }
+      if (m.id == ITEMMSG_ADD_REMOVE && !m.As<GameMsgTwoWords>().value1)
+        std::erase_if(worn, [&](const auto& w) {
+          return w.second.item == m.As<GameMsgTwoWords>().value2;
+        });
+      if (m.id == ITEMMSG_FULL)  // a piece worn, dyed
+        for (auto& [slot, piece] : worn)
+          if (piece.item == m.As<ItemMsgFull>().item)
+            piece = m.As<ItemMsgFull>();
+    }
+    return worn;
+  }
+  std::vector<SrvCharacter> Stored(const Character& account) {
+    return m_db.Characters(account.gameAccount);
+  }
+};
+
+TEST_F(SrvGameCreate, EachPreviewTakesTheOldKitOffAndPutsTheProfessionsOn) {
+  CSrvTestClient& c = Creation(m_ada);
+  EXPECT_EQ(c.Ids(), (std::vector<u32>{MISSIONMSG_CREATE_START, ITEMMSG_INVENTORY_CREATE,
+                                       ITEMMSG_BAG_CREATE}));
+  EXPECT_EQ(ItemRows(c)[0], (std::vector<u32>{ITEMMSG_INVENTORY_CREATE, PREVIEW, 0}));
+  EXPECT_EQ(ItemRows(c)[1], (std::vector<u32>{ITEMMSG_BAG_CREATE, PREVIEW, 2, 21,
+                                              SRV_BAG_EQUIPMENT, SRV_BAG_EQUIPMENT_SLOTS, 0}));
+  using Files = std::map<u32, u32>;  // equipment slot -> file
+  const Files demo1 = {{0, 20482}, {1, 20483}, {2, 9}, {3, 11}};
+  struct Case {
+    const char* what;
+    u32 chapter, profession;
+    Files worn;  // empty: refused
+  } cases[] = {
+      {"no such profession", 1, 11, {}},
+      {"profession 0", 1, 0, {}},
+      {"no such chapter", 4, 1, {}},
+      {"a profession of chapter 2 in chapter 1", 1, 7, {}},
+      {"profession 1: the demo's pieces", 1, 1, demo1},
+      {"profession 2 in its own pieces", 1, 2, {{0, 20482}, {1, 20483}, {2, 10}, {3, 12}}},
+      {"the starter table's pieces, hands and head too",
+       1, 3, {{0, 20482}, {1, 20483}, {2, 20}, {6, 22}, {4, 24}}},
+      {"chapter 2's own profession", 2, 7, demo1},
+      {"a PvP-only character: chapter 0, any profession", 0, 9, demo1},
+  };
+  std::vector<u32> wornIds;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.Take();
+    Preview(c, k.chapter, k.profession);
+    std::vector<u32> ids = c.Ids();
+    if (k.worn.empty()) {
+      EXPECT_EQ(ids, std::vector<u32>{MISSIONMSG_CREATE_RESULT}) << "nothing answered";
+      continue;
+    }
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(c.Msgs()[0].As<GameMsgTwoWords>().value1, 32u) << "the agent the client follows";
+    EXPECT_EQ(c.Msgs()[0].As<GameMsgTwoWords>().value2, PREVIEW);
+    const auto professions = c.Msgs()[1].As<CharMsgProfessions>();
+    EXPECT_EQ(ids[1], u32(CHARMSG_PROFESSIONS));
+    EXPECT_EQ(professions.agent, PREVIEW);
+    EXPECT_EQ(professions.primary, k.profession);
+    // The old pieces go first, then each new one is made, put on and
+    // announced, then the weapon set.
+    std::vector<u32> removed, added;
+    std::size_t firstMade = ids.size();
+    for (std::size_t i = 2; i < ids.size(); ++i) {
+      const SrvTestMsg& m = c.Msgs()[i];
+      if (m.id == ITEMMSG_FULL_NEW)
+        firstMade = std::min(firstMade, i);
+      if (m.id == ITEMMSG_ADD_REMOVE && !m.As<GameMsgTwoWords>().value1) {
+        removed.push_back(m.As<GameMsgTwoWords>().value2);
+        EXPECT_LT(i, firstMade) << "removed before the new pieces come";
+      }
+      if (m.id == ITEMMSG_ADD_REMOVE && m.As<GameMsgTwoWords>().value1) {
+        added.push_back(m.As<GameMsgTwoWords>().value1);
+        ASSERT_EQ(c.Msgs()[i - 1].id, u32(ITEMMSG_PUT));
+        EXPECT_EQ(c.Msgs()[i - 1].As<ItemMsgAgentItemBag>().item, added.back())
+            << "put on before it is announced";
+      }
+    }
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, wornIds) << "every piece of the last preview, and only those";
+    for (u32 id : added)
+      EXPECT_EQ(std::count(wornIds.begin(), wornIds.end(), id), 0) << "a new id: " << id;
+    Files files;
+    for (const auto& [slot, piece] : Worn(c))
+      files[slot] = piece.fileId;
+    EXPECT_EQ(files, k.worn);
+    const auto set = c.Last(ITEMMSG_WEAPON_SET)->As<ItemMsgWeaponSet>();
+    EXPECT_EQ(set.weapon, Worn(c)[SRV_EQUIP_WEAPON].item);
+    EXPECT_EQ(set.offhand, Worn(c)[SRV_EQUIP_OFFHAND].item);
+    wornIds = added;
+    std::sort(wornIds.begin(), wornIds.end());
+  }
+}
+
+TEST_F(SrvGameCreate, DyesRecolourThePieceInTheirSlotAndAreChecked) {
+  CSrvTestClient& c = Creation(m_ada);
+  Preview(c, 1, 1);
+  const std::map<u32, ItemMsgFull> before = Worn(c);
+  EXPECT_EQ(before.at(SRV_EQUIP_CHEST).flags, COMPOSITE) << "undyed: no colour of its own";
+  const u32 colour9 = SrvDyeColor(9);
+  struct Case {
+    const char* what;
+    u32 slot, dye;
+    u32 colour;  // of the piece answered; 0: no answer
+  } cases[] = {
+      {"the chest in the table's colour 5", SRV_EQUIP_CHEST, 5, COLOR_5},
+      {"the legs in colour 9", SRV_EQUIP_LEGS, 9, colour9},
+      {"the chest again", SRV_EQUIP_CHEST, 9, colour9},
+      {"no piece on the head: kept for one", SRV_EQUIP_HEAD, 7, 0},
+      {"slot 9 is no equipment slot", 9, 2, 0},
+      {"colour 14 is none", SRV_EQUIP_CHEST, 14, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.Take();
+    Dye(c, k.slot, k.dye);
+    std::vector<u32> ids = c.Ids();
+    ids.pop_back();  // the create answer that settled it
+    if (!k.colour) {
+      EXPECT_EQ(ids, std::vector<u32>{});
+      continue;
+    }
+    ASSERT_EQ(ids, (std::vector<u32>{ITEMMSG_FULL, ITEMMSG_346}));
+    const auto piece = c.Msgs()[0].As<ItemMsgFull>();
+    EXPECT_EQ(piece.item, before.at(k.slot).item) << "the piece worn there, changed in place";
+    EXPECT_EQ(piece.color, k.colour);
+    EXPECT_EQ(piece.flags, COMPOSITE | OWN_COLOR);
+    EXPECT_EQ(c.Msgs()[1].As<GameMsgTwoWords>().value1, piece.item);
+    EXPECT_EQ(c.Msgs()[1].As<GameMsgTwoWords>().value2, piece.item);
+  }
+  // Without a table record every colour still looks its own; colour 0 is
+  // the undyed look.
+  std::set<u32> colours;
+  for (u32 dye = 0; dye < SRV_ITEM_COLORS; ++dye)
+    colours.insert(SrvDyeColor(dye));
+  EXPECT_EQ(colours.size(), size_t(SRV_ITEM_COLORS));
+  EXPECT_EQ(SrvDyeColor(0), UNDYED);
+  // The next profession's pieces come in the dyes asked for: the head
+  // piece in colour 7; the hands, never dyed, undyed.
+  Preview(c, 1, 3);
+  const std::map<u32, ItemMsgFull> worn = Worn(c);
+  EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).color, colour9);
+  EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).colorVariant, 3u) << "the starter row's variant";
+  EXPECT_EQ(worn.at(SRV_EQUIP_HEAD).color, SrvDyeColor(7));
+  EXPECT_EQ(worn.at(SRV_EQUIP_HANDS).flags, COMPOSITE);
+  // Made: neither previews nor dyes are answered any more.
+  ASSERT_EQ(Create(c, u"Cy Three").error, 0u);
+  c.Take();
+  c.Send(CharMsgCreatePreview{CHARMSG_SEND_CREATE_PREVIEW, 1, 1});
+  Dye(c, SRV_EQUIP_CHEST, 5);
+  EXPECT_EQ(c.Ids(), std::vector<u32>{MISSIONMSG_CREATE_RESULT});
+  // A flood of dyes closes the connection like any other.
+  CSrvTestClient& flood = Creation(m_bo);
+  for (u32 i = 0; i <= SRV_GAME_FLOOD_MESSAGES; ++i)
+    flood.Send(GameMsgTwoWords{ITEMMSG_SEND_EQUIP_COLOR, SRV_EQUIP_HEAD, 2 + i % 8});
+  EXPECT_TRUE(Until([&] { return flood.Closed(); }));
+}
+
+TEST_F(SrvGameCreate, NamesAreCheckedByTheRulesTheStoreAndTheFreeSlots) {
+  // A store that fails to keep one name.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((m_dir + "/qvserver.db").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON characters WHEN NEW.name = "
+                         "'Ed Five' BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  // Bo's game account holds as many characters as it may.
+  for (u32 i = 1; i < SRV_CHARACTER_SLOTS; ++i) {
+    SrvCharacter ch;
+    randombytes_buf(ch.id, sizeof(ch.id));
+    ch.name = u"Bo Extra " + std::u16string(1, char16_t(u'A' + i));
+    ch.summary = SrvTestSummary(1);
+    ASSERT_TRUE(m_db.AddCharacter(m_bo.gameAccount, ch));
+  }
+  struct Case {
+    const char* what;
+    const Character* account;
+    std::u16string name;
+    u32 error;
+  } cases[] = {
+      {"two words", &m_ada, u"Cy Three", 0},
+      {"a name of another name mode", &m_ada, u"\uD55C\uAE00\uC774", 0},
+      {"no name", &m_ada, u"", SRV_CREATE_BAD_NAME},
+      {"one word", &m_ada, u"Cy", SRV_CREATE_BAD_NAME},
+      {"a digit", &m_ada, u"Cy 3", SRV_CREATE_BAD_NAME},
+      {"a sign", &m_ada, u"C#y Four", SRV_CREATE_BAD_NAME},
+      {"a space at the end", &m_ada, u"Cy Four ", SRV_CREATE_BAD_NAME},
+      {"taken by a character made before", &m_ada, u"Cy Three", SRV_CREATE_NAME_TAKEN},
+      {"another account's", &m_ada, u"Bo Two", SRV_CREATE_NAME_TAKEN},
+      {"the store fails to keep it", &m_ada, u"Ed Five", SRV_CREATE_TRY_AGAIN},
+      {"no free slot", &m_bo, u"Di Four", SRV_CREATE_REFUSED},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CSrvTestClient& c = Creation(*k.account);
+    const std::size_t before = Stored(*k.account).size();
+    const MissionMsgCreateResult r = Create(c, k.name);
+    EXPECT_EQ(r.error, k.error);
+    EXPECT_EQ(std::u16string(r.name), k.name) << "the name, for the error's text";
+    EXPECT_EQ(Stored(*k.account).size(), before + (k.error ? 0 : 1));
+    if (!k.error) {
+      EXPECT_EQ(Stored(*k.account).back().name, k.name);
+      // One character a creation.
+      EXPECT_EQ(Create(c, u"Di Five").error, SRV_CREATE_REFUSED);
+      EXPECT_EQ(Stored(*k.account).size(), before + 1);
+    }
+    c.Close();
+  }
+}
+
+TEST_F(SrvGameCreate, TheCharacterIsStoredWithItsLookPlayedAndEntersDressedAsMade) {
+  CSrvTestClient& c = Creation(m_ada);
+  Preview(c, 1, 2);
+  Dye(c, SRV_EQUIP_CHEST, 5);
+  Dye(c, SRV_EQUIP_LEGS, 9);
+  // The word's own profession (8) gives way to the one previewed.
+  const MissionMsgCreateResult r = Create(c, u"Cy Three", 0x4C8A5421);
+  ASSERT_EQ(r.error, 0u);
+  const u32 word = 0x4C2A5421;
+  EXPECT_EQ(r.startMission, SRV_CREATE_START_MISSION);
+  ASSERT_EQ(r.summaryBytes, 37u + 2 * 5);
+  EXPECT_EQ(ByteGet16(r.summary), 6u);
+  CharacterSummary made{};
+  u32 converted = 1;
+  ASSERT_TRUE(MissionCliDecodeCharacterSummary(r.summaryBytes, r.summary, &made, &converted));
+  EXPECT_EQ(converted, 0u);
+  EXPECT_EQ(made.appearance, word);
+  EXPECT_EQ(made.chapter, 1u);
+  EXPECT_EQ(made.level, 1u);
+  EXPECT_EQ(made.mapId, SRV_CREATE_START_MISSION);
+  EXPECT_EQ(made.pvp, 0u);
+  ASSERT_EQ(made.itemCount, 2u);
+  EXPECT_EQ((std::vector<u32>{made.itemIds[0], made.itemColors[0], made.itemFlags[0]}),
+            (std::vector<u32>{10, COLOR_5, 43})) << "the chest piece, dyed";
+  EXPECT_EQ((std::vector<u32>{made.itemIds[1], made.itemColors[1], made.itemFlags[1]}),
+            (std::vector<u32>{12, SrvDyeColor(9), 43})) << "the legs, dyed";
+  SrvCharacter stored;
+  ASSERT_TRUE(m_db.FindCharacter(m_ada.gameAccount, u"Cy Three", &stored));
+  EXPECT_EQ(stored.summary, std::vector<u8>(r.summary, r.summary + r.summaryBytes));
+  EXPECT_EQ(std::memcmp(stored.id, r.character, 16), 0);
+
+  // The login service plays it, by its name in any case.
+  CSrvTestClient& login = LogIn(m_ada, u"Ada One");
+  GcMsgTransName play{};
+  play.id = GCAUTH_SEND_PLAY_CHARACTER;
+  play.transId = 7;
+  std::copy_n(u"cy three", 8, play.name);
+  login.Send(play);
+  ASSERT_EQ(Result(login, 7), 0u);
+  EXPECT_EQ(std::memcmp(login.Last(GCAUTH_RECV_ACCOUNT)->As<GcMsgAccount>().characterId,
+                        r.character, 16),
+            0);
+
+  // It enters the world in its word and its colours.
+  Character cy = m_ada;
+  std::memcpy(cy.id, r.character, 16);
+  CSrvTestClient& world = Enter(cy, 0);
+  EXPECT_EQ(world.Last(CHARMSG_PLAYER)->As<CharMsgPlayer>().appearance, word);
+  EXPECT_EQ(world.Last(CHARMSG_PROFESSIONS)->As<CharMsgProfessions>().primary, 2u);
+  std::map<u32, ItemMsgFull> full;
+  for (const SrvTestMsg& m : world.Msgs())
+    if (m.id == ITEMMSG_FULL)
+      full[m.As<ItemMsgFull>().item] = m.As<ItemMsgFull>();
+  EXPECT_EQ(full[SRV_ITEM_CHEST].fileId, 10u);
+  EXPECT_EQ(full[SRV_ITEM_CHEST].color, COLOR_5);
+  EXPECT_EQ(full[SRV_ITEM_CHEST].flags, COMPOSITE | OWN_COLOR);
+  EXPECT_EQ(full[SRV_ITEM_LEGS].fileId, 12u);
+  EXPECT_EQ(full[SRV_ITEM_LEGS].color, SrvDyeColor(9));
+
+  // A PvP-only character keeps chapter 0 and the PvP flag; its pieces,
+  // never dyed, stay undyed in the world too.
+  CSrvTestClient& pvp = Creation(m_ada);
+  Preview(pvp, 0, 9);
+  const MissionMsgCreateResult p = Create(pvp, u"Di Four", 9u << 20);
+  ASSERT_EQ(p.error, 0u);
+  ASSERT_TRUE(MissionCliDecodeCharacterSummary(p.summaryBytes, p.summary, &made));
+  EXPECT_EQ(made.chapter, 0u);
+  EXPECT_EQ(made.pvp, 1u);
+  EXPECT_EQ((made.appearance >> 20) & 0xF, 9u);
+  ASSERT_EQ(made.itemCount, 2u);
+  EXPECT_EQ(made.itemFlags[0], 0u);
+  Character di = m_ada;
+  std::memcpy(di.id, p.character, 16);
+  CSrvTestClient& diWorld = Enter(di, 0);
+  for (const SrvTestMsg& m : diWorld.Msgs())
+    if (m.id == ITEMMSG_FULL && m.As<ItemMsgFull>().item == SRV_ITEM_CHEST) {
+      EXPECT_EQ(m.As<ItemMsgFull>().flags, COMPOSITE) << "no colour of its own";
+    }
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/text/text.h"
+#include "game/const/const.h"
+#include "game/const/constqct.h"
+#include "game/const/conststartup.h"
+#include "game/mission/missioncli.h"
 #include "net/gamemsg/accountmsg.h"
 #include "net/gamemsg/itemmsg.h"
 
@@ -18,8 +23,23 @@ constexpr std::uint32_t FLAG_COMPOSITE = 0x4;
 constexpr std::uint32_t FLAG_CUSTOM_COLOR = 0x20000000;
 constexpr std::uint32_t CODE_BOOK = 647;  // code word: the book, in its C field
 // Item types of the kit and the equipment slot each goes into.
-constexpr std::uint32_t TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_LEGS = 19, TYPE_SHIELD = 24,
-                        TYPE_SWORD = 27, TYPE_BOOK = 43, TYPE_COSTUME = 44;
+constexpr std::uint32_t TYPE_FEET = 4, TYPE_CHEST = 7, TYPE_MATERIAL = 11, TYPE_HANDS = 13,
+                        TYPE_HEAD = 16, TYPE_LEGS = 19, TYPE_SHIELD = 24, TYPE_SWORD = 27,
+                        TYPE_BOOK = 43, TYPE_COSTUME = 44;
+// The starter table's armour types 0 to 4: where each is worn.
+struct SArmour {
+  std::uint32_t slot, type;
+};
+constexpr SArmour STARTER_ARMOUR[] = {{SRV_EQUIP_CHEST, TYPE_CHEST},
+                                      {SRV_EQUIP_LEGS, TYPE_LEGS},
+                                      {SRV_EQUIP_HANDS, TYPE_HANDS},
+                                      {SRV_EQUIP_FEET, TYPE_FEET},
+                                      {SRV_EQUIP_HEAD, TYPE_HEAD}};
+// The summary's order of the composite pieces.
+constexpr std::uint32_t LOOK_SLOTS[] = {SRV_EQUIP_HEAD, SRV_EQUIP_CHEST, SRV_EQUIP_HANDS,
+                                        SRV_EQUIP_LEGS, SRV_EQUIP_FEET};
+constexpr std::uint32_t LOOK_OWN_COLOR = 43;  // a colour of its own without a variant
+constexpr std::uint32_t COLOR_UNDYED = 57400;  // every colour field at its neutral step
 // The demo's files: two stand-in models for the weapon and the shield (the
 // content has no weapon models), the composite ids of the armour pieces of
 // professions 1 and 2 (chest 9 and 10, legs 11 and 12) and the costume robe.
@@ -44,18 +64,50 @@ void Log(const char* format, ...) {
 std::uint32_t EquipSlot(std::uint32_t type) {
   switch (type) {
     case TYPE_SWORD:
-      return 0;
+      return SRV_EQUIP_WEAPON;
     case TYPE_SHIELD:
-      return 1;
+      return SRV_EQUIP_OFFHAND;
     case TYPE_CHEST:
-      return 2;
+      return SRV_EQUIP_CHEST;
     case TYPE_LEGS:
-      return 3;
+      return SRV_EQUIP_LEGS;
+    case TYPE_HEAD:
+      return SRV_EQUIP_HEAD;
+    case TYPE_FEET:
+      return SRV_EQUIP_FEET;
+    case TYPE_HANDS:
+      return SRV_EQUIP_HANDS;
     case TYPE_COSTUME:
       return 7;
     default:
       return NO_EQUIP_SLOT;
   }
+}
+
+// The kit's id of the piece worn in an equipment slot.
+std::uint32_t WornId(std::uint32_t slot) {
+  switch (slot) {
+    case SRV_EQUIP_WEAPON:
+      return SRV_ITEM_WEAPON;
+    case SRV_EQUIP_OFFHAND:
+      return SRV_ITEM_OFFHAND;
+    case SRV_EQUIP_CHEST:
+      return SRV_ITEM_CHEST;
+    case SRV_EQUIP_LEGS:
+      return SRV_ITEM_LEGS;
+    case SRV_EQUIP_HEAD:
+      return SRV_ITEM_HEAD;
+    case SRV_EQUIP_HANDS:
+      return SRV_ITEM_HANDS;
+    default:
+      return SRV_ITEM_FEET;
+  }
+}
+
+// A piece takes a dye: its colour word, and the flag of a colour of its own.
+void Dye(SrvItem* item, std::uint32_t dye) {
+  item->color = SrvDyeColor(dye);
+  item->flags |= FLAG_CUSTOM_COLOR;
 }
 
 template <class T>
@@ -85,14 +137,65 @@ void SrvCodedText(char16_t* out, std::size_t units, std::uint32_t id) {
 
 // ---- the inventory ----
 
-void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold) {
+std::vector<SrvWorn> SrvStarterWear(std::uint32_t chapter, std::uint32_t profession) {
+  std::vector<SrvWorn> wear = {{SRV_EQUIP_WEAPON, TYPE_SWORD, MODEL_WEAPON, 0, 0},
+                               {SRV_EQUIP_OFFHAND, TYPE_SHIELD, MODEL_SHIELD, 0, 0}};
+  if (!chapter) {
+    chapter = ConstCharGetProfessionChapter(profession);
+    chapter = chapter ? chapter : 1;
+  }
+  for (std::uint32_t type = 0; type < std::size(STARTER_ARMOUR); ++type) {
+    std::uint32_t variant = 0;
+    const std::uint32_t id = ConstItemGetStarterItems(chapter, profession, type, &variant);
+    if (id)
+      wear.push_back({STARTER_ARMOUR[type].slot, STARTER_ARMOUR[type].type, id, FLAG_COMPOSITE,
+                      variant});
+  }
+  if (wear.size() == 2) {
+    // Profession 2 wears its own armour pieces; every other the first's.
+    const std::uint32_t own = profession == 2 ? 1 : 0;
+    wear.push_back({SRV_EQUIP_CHEST, TYPE_CHEST, COMPOSITE_CHEST + own, FLAG_COMPOSITE, 0});
+    wear.push_back({SRV_EQUIP_LEGS, TYPE_LEGS, COMPOSITE_LEGS + own, FLAG_COMPOSITE, 0});
+  }
+  return wear;
+}
+
+std::uint32_t SrvDyeColor(std::uint32_t dye) {
+  if (dye >= SRV_ITEM_COLORS)
+    return COLOR_UNDYED;
+  const std::uint32_t* row = ConstTableGetRow(CONST_TABLE_ITEM_COLOR, dye * ITEM_MATERIALS);
+  const std::uint8_t record[5] = {std::uint8_t(row[1]), std::uint8_t(row[1] >> 8),
+                                  std::uint8_t(row[1] >> 16), std::uint8_t(row[1] >> 24),
+                                  std::uint8_t(row[2])};
+  float fields[CONST_ITEM_COLOR_FIELDS] = {};
+  if (record[0] | record[1] | record[2] | record[3] | record[4]) {
+    ConstColorDecodeBlend(record, fields);
+  } else if (dye) {
+    // Our own: the hue turned by the colour's share of the circle, colour
+    // strengthened, brightness and contrast left alone.
+    const std::uint32_t undyed = COLOR_UNDYED;
+    for (std::uint32_t f = 0; f < CONST_ITEM_COLOR_FIELDS; ++f) {
+      const ConstItemColorField* field = ConstItemColorGetField(f);
+      fields[f] = ConstItemColorFieldValue(f, (undyed >> field->offset) & ((1u << field->bits) - 1));
+    }
+    fields[2] = float(dye) * 6.2831853f / float(SRV_ITEM_COLORS);
+    fields[3] = 2.0f;
+  } else {
+    return COLOR_UNDYED;
+  }
+  std::uint32_t packed = 0;
+  for (std::uint32_t f = 0; f < CONST_ITEM_COLOR_FIELDS; ++f)
+    packed |= ConstItemColorFieldStep(f, fields[f]) << ConstItemColorGetField(f)->offset;
+  return packed;
+}
+
+void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold,
+                      const CharacterSummary* look) {
   m_agent = agent;
   m_items.clear();
   m_nextId = SRV_ITEM_STARTER_END;
   m_carried = gold;
   m_stored = 0;
-  // Profession 2 wears its own armour pieces; every other the first's.
-  const std::uint32_t own = profession == 2 ? 1 : 0;
   auto add = [&](std::uint32_t id, std::uint32_t type, std::uint32_t file, std::uint32_t flags,
                  std::uint32_t bag, std::uint32_t slot) -> SrvItem& {
     SrvItem& it = m_items[id];
@@ -106,17 +209,98 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
     it.value = 10;
     return it;
   };
-  add(SRV_ITEM_WEAPON, TYPE_SWORD, MODEL_WEAPON, 0, SRV_BAG_EQUIPMENT, 0);
-  add(SRV_ITEM_OFFHAND, TYPE_SHIELD, MODEL_SHIELD, 0, SRV_BAG_EQUIPMENT, 1);
-  SrvItem& chest = add(SRV_ITEM_CHEST, TYPE_CHEST, COMPOSITE_CHEST + own,
-                       FLAG_COMPOSITE | FLAG_CUSTOM_COLOR, SRV_BAG_EQUIPMENT, 2);
-  chest.color = CHEST_DYE;
-  add(SRV_ITEM_LEGS, TYPE_LEGS, COMPOSITE_LEGS + own, FLAG_COMPOSITE, SRV_BAG_EQUIPMENT, 3);
+  for (const SrvWorn& w : SrvStarterWear(look ? look->chapter : 0, profession)) {
+    SrvItem& it = add(WornId(w.slot), w.type, w.fileId, w.flags, SRV_BAG_EQUIPMENT, w.slot);
+    it.variant = w.variant;
+    if (w.slot == SRV_EQUIP_CHEST) {
+      it.color = CHEST_DYE;
+      it.flags |= FLAG_CUSTOM_COLOR;
+    }
+    // The colours the character was made with.
+    for (std::uint32_t i = 0; look && i < look->itemCount && i < MISSION_SUMMARY_ITEMS; ++i) {
+      if (!(w.flags & FLAG_COMPOSITE) || look->itemIds[i] != w.fileId)
+        continue;
+      it.color = look->itemColors[i];
+      it.flags = look->itemFlags[i] ? it.flags | FLAG_CUSTOM_COLOR : it.flags & ~FLAG_CUSTOM_COLOR;
+      break;
+    }
+  }
   add(SRV_ITEM_COSTUME, TYPE_COSTUME, COMPOSITE_COSTUME, FLAG_COMPOSITE, SRV_BAG_BACKPACK, 0);
   add(SRV_ITEM_STACK, TYPE_MATERIAL, MODEL_STACK, 0, SRV_BAG_BACKPACK, 1).quantity = 5;
   add(SRV_ITEM_BOOK, TYPE_BOOK, MODEL_BOOK, 0, SRV_BAG_BACKPACK, 2).code = CODE_BOOK << 20;
   m_weapon = SRV_ITEM_WEAPON;
   m_offhand = SRV_ITEM_OFFHAND;
+}
+
+// ---- the creation preview ----
+
+void CSrvItems::StartPreview(std::uint32_t agent, const Send& send) {
+  m_agent = agent;
+  m_items.clear();
+  m_weapon = m_offhand = 0;
+  m_carried = m_stored = 0;
+  SendRow(send, GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, m_agent, 0});
+  SendRow(send, ItemMsgBagCreate{ITEMMSG_BAG_CREATE, m_agent, BAG_EQUIP, 21, SRV_BAG_EQUIPMENT,
+                                 SRV_BAG_EQUIPMENT_SLOTS, 0});
+}
+
+void CSrvItems::DressPreview(const std::vector<SrvWorn>& wear,
+                             const std::uint8_t dyes[SRV_EQUIP_SLOTS], const Send& send) {
+  for (const auto& [id, item] : m_items)
+    SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, 0, id});
+  m_items.clear();
+  m_weapon = m_offhand = 0;
+  m_previewBank ^= 1;
+  const std::uint32_t first = 1 + m_previewBank * SRV_EQUIP_SLOTS;
+  for (const SrvWorn& w : wear) {
+    if (w.slot >= SRV_EQUIP_SLOTS || m_items.count(first + w.slot))
+      continue;  // one piece a slot
+    SrvItem& it = m_items[first + w.slot];
+    it.id = first + w.slot;
+    it.type = w.type;
+    it.fileId = w.fileId;
+    it.flags = w.flags;
+    it.variant = w.variant;
+    it.nameText = SRV_ITEM_NAME_TEXT + WornId(w.slot);
+    it.bag = SRV_BAG_EQUIPMENT;
+    it.slot = w.slot;
+    if (dyes[w.slot] < SRV_ITEM_COLORS)
+      Dye(&it, dyes[w.slot]);
+    SendFull(it, ITEMMSG_FULL_NEW, send);
+    SendRow(send, ItemMsgAgentItemBag{ITEMMSG_PUT, m_agent, it.id, it.bag, it.slot});
+    SendRow(send, GameMsgTwoWords{ITEMMSG_ADD_REMOVE, it.id, 0});
+    if (w.slot == SRV_EQUIP_WEAPON)
+      m_weapon = it.id;
+    if (w.slot == SRV_EQUIP_OFFHAND)
+      m_offhand = it.id;
+  }
+  SendWeaponSet(send);
+}
+
+bool CSrvItems::DyeSlot(std::uint32_t slot, std::uint32_t dye, const Send& send) {
+  for (auto& [id, item] : m_items) {
+    if (item.bag != SRV_BAG_EQUIPMENT || item.slot != slot)
+      continue;
+    Dye(&item, dye);
+    SendFull(item, ITEMMSG_FULL, send);
+    SendRow(send, GameMsgTwoWords{ITEMMSG_346, id, id});
+    return true;
+  }
+  return false;
+}
+
+void CSrvItems::Look(CharacterSummary* out) const {
+  out->itemCount = 0;
+  for (std::uint32_t slot : LOOK_SLOTS) {
+    const SrvItem* item = At(SRV_BAG_EQUIPMENT, slot);
+    if (!item || !(item->flags & FLAG_COMPOSITE) || out->itemCount >= MISSION_SUMMARY_ITEMS)
+      continue;
+    const std::uint32_t n = out->itemCount++;
+    out->itemIds[n] = item->fileId;
+    out->itemColors[n] = item->color;
+    out->itemFlags[n] =
+        (item->flags & FLAG_CUSTOM_COLOR) ? (item->variant & 0xFF ? item->variant & 0xFF : LOOK_OWN_COLOR) : 0;
+  }
 }
 
 std::uint32_t CSrvItems::BagSize(std::uint32_t bag) const {
@@ -164,6 +348,7 @@ void CSrvItems::SendFull(const SrvItem& item, std::uint32_t row, const Send& sen
   m.item = item.id;
   m.fileId = item.fileId;
   m.type = item.type;
+  m.colorVariant = item.variant;
   m.color = item.color;
   m.flags = item.flags;
   m.value = item.value;

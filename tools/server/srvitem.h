@@ -4,6 +4,11 @@
 // client's requests (net/gamemsg/itemmsg.h). The account rows at entry
 // (net/gamemsg/accountmsg.h) come from here too.
 //
+// Character creation dresses a preview through the same rows: its
+// inventory holds only the equipment bag; each profession asked for takes
+// the pieces worn off (348) and puts the new kit on (353, 317, 348), and a
+// dye recolours the piece of an equipment slot (352, then 346).
+//
 // Requests are checked before anything changes: the item must be one of
 // the player's own, the bag one of its four, the slot inside the bag and
 // empty, an equipment slot the item's own, a quantity within the stack,
@@ -16,6 +21,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
+
+struct CharacterSummary;
 
 // Bags of every inventory: ids, types, bag slots and sizes.
 constexpr std::uint32_t SRV_BAG_BACKPACK = 1;  // basic, bag slot 0
@@ -31,8 +39,22 @@ constexpr std::uint32_t SRV_BAG_STORAGE_SLOTS = 20;
 constexpr std::uint32_t SRV_GOLD_CARRIED_MAX = 100000;
 constexpr std::uint32_t SRV_GOLD_STORED_MAX = 1000000;
 
+// Equipment slots (the item client's) the kit fills, and their count.
+constexpr std::uint32_t SRV_EQUIP_WEAPON = 0;
+constexpr std::uint32_t SRV_EQUIP_OFFHAND = 1;
+constexpr std::uint32_t SRV_EQUIP_CHEST = 2;
+constexpr std::uint32_t SRV_EQUIP_LEGS = 3;
+constexpr std::uint32_t SRV_EQUIP_HEAD = 4;
+constexpr std::uint32_t SRV_EQUIP_FEET = 5;
+constexpr std::uint32_t SRV_EQUIP_HANDS = 6;
+constexpr std::uint32_t SRV_EQUIP_SLOTS = 9;
+// Item colours a dye may name (0 to 13), and "no dye chosen".
+constexpr std::uint32_t SRV_ITEM_COLORS = 14;
+constexpr std::uint8_t SRV_NO_DYE = 0xFF;
+
 // The starter kit's item ids (the same for every player: a client sees only
-// its own inventory) and their name texts.
+// its own inventory) and their name texts. Head, hands and feet are worn
+// only when the starter table names pieces for them.
 enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_WEAPON = 1,
   SRV_ITEM_OFFHAND,
@@ -41,6 +63,9 @@ enum ESrvStarterItem : std::uint32_t {
   SRV_ITEM_COSTUME,  // the costume robe, in the backpack
   SRV_ITEM_STACK,    // a stack of 5
   SRV_ITEM_BOOK,
+  SRV_ITEM_HEAD,
+  SRV_ITEM_HANDS,
+  SRV_ITEM_FEET,
   SRV_ITEM_STARTER_END,
 };
 constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item: its name
@@ -52,6 +77,7 @@ struct SrvItem {
   std::uint32_t fileId = 0;  // a model file, or a composite id with flag 0x4
   std::uint32_t type = 0;
   std::uint32_t color = 0;
+  std::uint32_t variant = 0;  // the colour variant
   std::uint32_t flags = 0;
   std::uint32_t value = 0;
   std::uint32_t quantity = 1;
@@ -61,14 +87,40 @@ struct SrvItem {
   std::uint32_t slot = 0;
 };
 
+// A piece a new character wears: its equipment slot, item type, file (a
+// model, or a composite id with `flags` 0x4) and colour variant.
+struct SrvWorn {
+  std::uint32_t slot = 0;
+  std::uint32_t type = 0;
+  std::uint32_t fileId = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t variant = 0;
+};
+
+// What a new character of a profession wears, one piece a slot: the weapon
+// and the shield, then the armour the starter table gives the chapter and
+// profession (starter types 0 to 4: chest, legs, hands, feet, head; type 5
+// is worn by nobody) or, when it gives none, the demo's chest piece and
+// legs (those of professions 1 or 2 of its composite data). Chapter 0 (a
+// PvP-only character) takes the profession's own chapter, or 1.
+std::vector<SrvWorn> SrvStarterWear(std::uint32_t chapter, std::uint32_t profession);
+// The colour word of a piece dyed with an item colour (below
+// SRV_ITEM_COLORS): the colour's record for material 0 in the item colour
+// table, or, when the table has none, a hue of our own per colour (colour
+// 0 the undyed look).
+std::uint32_t SrvDyeColor(std::uint32_t dye);
+
 class CSrvItems {
  public:
   // Sends a message (a struct image, id first) to the player.
   using Send = std::function<void(std::uint32_t bytes, const void* msg)>;
 
-  // The starter kit of a profession (its armour pieces are those of
-  // professions 1 or 2 of the demo's composite data) and the gold carried.
-  void Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold);
+  // The starter kit of a profession (SrvStarterWear of the stored chapter
+  // when `look` gives one) and the gold carried. The armour takes the
+  // colours `look` (the character's summary, or null) stores for its
+  // composite ids; without them the chest piece has its own colour.
+  void Start(std::uint32_t agent, std::uint32_t profession, std::uint32_t gold,
+             const CharacterSummary* look = nullptr);
   // The rows at entry: the inventory, its bags, every item in full, each
   // put into its slot, the weapon set and the gold.
   void SendEntry(const Send& send) const;
@@ -100,6 +152,24 @@ class CSrvItems {
   // A full item row of any item (the offers of others).
   static void SendFull(const SrvItem& item, std::uint32_t row, const Send& send);
 
+  // Character creation. The preview's inventory: created (323) with its
+  // equipment bag (318).
+  void StartPreview(std::uint32_t agent, const Send& send);
+  // Dresses the preview in `wear`: the pieces worn go (348 each), the new
+  // ones are made, put on and announced (353, 317, 348), each dyed with
+  // dyes[its slot] unless that is SRV_NO_DYE; then the weapon set (326).
+  // Ids alternate between two banks of SRV_EQUIP_SLOTS, so a piece that
+  // comes never has the id of one that went.
+  void DressPreview(const std::vector<SrvWorn>& wear,
+                    const std::uint8_t dyes[SRV_EQUIP_SLOTS], const Send& send);
+  // Dyes the piece worn in an equipment slot (352 with its new colour, then
+  // 346 naming it twice: changed in place); false when the slot is empty.
+  bool DyeSlot(std::uint32_t slot, std::uint32_t dye, const Send& send);
+  // The composite pieces worn, as the summary lists them: head, chest,
+  // hands, legs, feet, each {composite id, colour, colour flags (43 for a
+  // colour of its own without a variant, as composites report it)}.
+  void Look(CharacterSummary* out) const;
+
  private:
   std::uint32_t BagSize(std::uint32_t bag) const;
   const SrvItem* At(std::uint32_t bag, std::uint32_t slot) const;
@@ -112,6 +182,7 @@ class CSrvItems {
   std::uint32_t m_nextId = SRV_ITEM_STARTER_END;
   std::uint32_t m_weapon = 0, m_offhand = 0;  // weapon set 0
   std::uint32_t m_carried = 0, m_stored = 0;
+  std::uint32_t m_previewBank = 0;
 };
 
 // The account rows at entry: the feature count, the heroes unlocked, one

@@ -303,6 +303,11 @@ u32 ItemCliGetQuantity(u32 item) {
   return rec ? rec->quantity : 0;
 }
 
+u32 ItemCliGetRarity(u32 item) {
+  const ItemRec* rec = IItemFind(item);
+  return rec ? rec->data.colorVariant : 0;
+}
+
 bool ItemCliGetDefId(u32 item, u32* defId) {
   const ItemRec* rec = IItemFind(item);
   const bool ok = rec && rec->IsDetailed() && !(rec->data.flags & ITEM_FLAG_LOOT_DEF);

@@ -87,6 +87,10 @@ void ItemCliEnableFileNotify();
 bool ItemCliValidate(u32 item);  // never asserts
 const ItemCliData* ItemCliGetData(u32 item);
 u32 ItemCliGetQuantity(u32 item);
+// The item data's second byte (its colour variant): character creation
+// shows no palette for a head item whose byte is 6 or 9. 0 for an unknown
+// item.
+u32 ItemCliGetRarity(u32 item);
 bool ItemCliGetDefId(u32 item, u32* defId);      // never asserts
 bool ItemCliGetLootDefId(u32 item, u32* defId);  // never asserts
 u32 ItemCliGetFormula(u32 item);

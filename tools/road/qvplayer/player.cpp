@@ -26,6 +26,7 @@
 #include "game/char/charcli.h"
 #include "game/cinematic/cinecli.h"
 #include "game/gadget/gadgetcli.h"
+#include "game/item/cli/itemcli.h"
 #include "game/mission/missioncli.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
@@ -88,6 +89,8 @@ constexpr u32 ALLEGIANCE_ENEMY = 3;
 constexpr u32 ALLEGIANCE_NPC = 6;
 // How long an acting step waits for names still being decoded.
 constexpr u32 PLAYER_NAME_WAIT_MS = 10000;
+// The dye a created character's chest piece (equipment slot 2) asks for.
+constexpr u32 CREATE_DYE_SLOT = 2, CREATE_DYE = 5;
 
 void Finish(int status, const char* why) {
   if (s_player.phase == PHASE_DONE)
@@ -168,6 +171,10 @@ u32 PlayerFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
     }
     case UI_MSG_CHAR_CREATE_PREPARE:
       if (s_player.phase == PHASE_CREATE) {
+        // As the creation screen does: the profession's preview, a dye for
+        // the chest piece, then the name.
+        CharCliSendCreateCharacter(1, 1);
+        ItemCliSetEquipColor(CREATE_DYE_SLOT, CREATE_DYE);
         const u32 words2[2] = {CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1), 0};
         MissionCliSendCharacterNameQuery(s_player.options->character.c_str(), words2);
       }

@@ -20,8 +20,13 @@
 // Event-pump thread only.
 #pragma once
 
+#include <vector>
+
 #include "base/rtl/types.h"
 #include "engine/frame/frame.h"
+
+struct CrContext;
+struct UiCharRecord;
 
 // The create parameter (two words, built by the UI state frame).
 struct CharCreateParams {
@@ -85,6 +90,37 @@ constexpr u32 CHAR_CREATE_SOUND_CLICK = 175328;
 
 // The frame procedure; the create parameter is a CharCreateParams.
 u32 CharCreateProc(const FrameMsgHeader* hdr, void* msg, void* param);
+// The frame's context (param: CrContext**), and the same as a function;
+// null for anything but a creation frame.
+constexpr u32 CHAR_CREATE_MSG_GET_CONTEXT = 70;
+CrContext* CharCreateGetContext(u32 frameId);
+
+// A summary byte count from the server, cut to CHAR_CREATE_SUMMARY_MAX
+// with a log line when it is larger.
+u32 CharCreateClampSummary(u32 bytes);
+
+// The slot order ("SlotOrder": one byte a listed character, its slot + 1,
+// in name order) with the new character's slot byte put before the first
+// listed name that sorts after `name` (UTF-16 unit values), or at the end.
+// The stored order is first applied to the listed characters as the
+// selection applies it, so every listed character keeps a byte.
+std::vector<u8> CharCreateSlotOrderInsert(const std::vector<u8>& stored,
+                                          const std::vector<UiCharRecord>& records,
+                                          const char16_t* name, u8 slotByte);
+
+// Tests give the string preferences (1 SlotOrder, 2 SecurityCharacterName),
+// the account's characters and the sounds; null members use the preference
+// store, the network client and the sound module.
+struct CharCreateAccess {
+  const char16_t* (*getString)(u32 pref);
+  void (*setString)(u32 pref, const char16_t* text);
+  bool (*characterByIndex)(u32 index, u8* record);
+  void (*playSound)(u32 soundFileId);
+};
+void CharCreateSetAccess(const CharCreateAccess& access);
+// Tests stand a procedure of their own in for a child made later (null:
+// the child's own procedure).
+void CharCreateSetStepProc(u32 child, FrameProc proc);
 
 // The fixed-caption buttons, the Create button, the title and the camera
 // help of the creation frame.

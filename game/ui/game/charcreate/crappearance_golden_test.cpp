@@ -36,6 +36,7 @@ std::string ColourRecordList(u32 count) {
 class CrAppearanceGoldenTest : public uigolden::UiGoldenTest {
  protected:
   void SetUp() override {
+    crtest::StartPrefs();
     UiGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
@@ -63,12 +64,14 @@ class CrAppearanceGoldenTest : public uigolden::UiGoldenTest {
   void TearDown() override {
     if (step && FrameIsValid(step))
       FrameDestroy(step);
+    if (context)
+      CrContextDestroy(context);
     CompositeDataClear();
     ConstTablesReset();
     UiGoldenTest::TearDown();
-    started.Stop();
+    crtest::StopPrefs();
   }
-  crtest::StartedContext started;
+  CrContext* context = nullptr;
   u32 step = 0;
 };
 
@@ -76,11 +79,8 @@ TEST_F(CrAppearanceGoldenTest, TheStepWithItsThumbnails) {
   if (IsSkipped())
     return;
   RandomSeed(5, 3);
-  // The store only while the context is made: the root frame keeps its
-  // window preferences in it when it runs.
-  started.Start(5, 3, false);
-  ASSERT_TRUE(started.context);
-  CrContext* context = started.context;
+  context = CrContextCreate(0);
+  CrContextStartNormal(context);
   CrContextSetSex(context, 0);
   CrContextSetState(context, CR_STATE_APPEARANCE);
   step = FrameCreate(root, 0, 40, &CrAppearanceGroupProc, context, u"Appearance");

@@ -178,6 +178,7 @@ constexpr GroupRow GROUP_ROWS[CR_APPEARANCE_GROUPS] = {
 class CrAppearanceTest : public CompositeTest {
  protected:
   void SetUp() override {
+    crtest::StartPrefs();
     CompositeTest::SetUp();
     FrameInitialize(1024, 768);
     RandomSeed(7, 11);
@@ -186,10 +187,9 @@ class CrAppearanceTest : public CompositeTest {
       return;
     parent = FrameCreate(0, 0, 0, &frametest::TestProc, nullptr, nullptr);
     Place(parent, 0, 0, 1000, 700);
-    started.Start(7, 11);
-    if (HasFatalFailure())
-      return;
-    context = started.context;
+    RandomSeed(7, 11);
+    context = CrContextCreate(0);
+    CrContextStartNormal(context);
     CrContextSetSex(context, 0);
     CrContextSetState(context, CR_STATE_APPEARANCE);
     step = FrameCreate(parent, 0, 0, &CrAppearanceGroupProc, context, u"Appearance");
@@ -203,9 +203,11 @@ class CrAppearanceTest : public CompositeTest {
   void TearDown() override {
     if (FrameIsValid(step))
       FrameDestroy(step);
+    if (context)
+      CrContextDestroy(context);
     FrameShutdown();
     CompositeTest::TearDown();
-    started.Stop();
+    crtest::StopPrefs();
   }
   static void Place(u32 frame, float x, float y, float w, float h) {
     const float pos[2] = {x, y};
@@ -239,7 +241,6 @@ class CrAppearanceTest : public CompositeTest {
                                     CrContextGetChapterIndex(context), CrContextGetSex(context),
                                     CrContextGetProfession(context));
   }
-  crtest::StartedContext started;
   CrContext* context = nullptr;
   u32 parent = 0;
   u32 step = 0;

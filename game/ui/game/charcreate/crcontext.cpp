@@ -242,9 +242,14 @@ CrContext* CrContextCreate(u32 pregameFrame) {
   context->flags = 0;
   context->state = CR_STATE_NONE;
   context->nameValid = context->created = context->m_netRequestPending = 0;
-  PrefSetFlag(PREF_FLAG_CREATION_13, 1);
-  PrefSetFlag(PREF_FLAG_CREATION_15, 0);
-  PrefSetFlag(PREF_FLAG_CREATION_16, 0);
+  // The flag preferences are set where the preference store runs (a tool
+  // or a test without one has none to set), as the interface's other
+  // preferences are.
+  if (PrefIsInitialized()) {
+    PrefSetFlag(PREF_FLAG_CREATION_13, 1);
+    PrefSetFlag(PREF_FLAG_CREATION_15, 0);
+    PrefSetFlag(PREF_FLAG_CREATION_16, 0);
+  }
   context->profession = 1;
   context->chapter = 0;
   context->chapterIndex = 0;
@@ -277,7 +282,8 @@ void Start(CrContext* context, bool pvp) {
     CrContextSetFlags(context, CR_FLAG_PVP);
   else
     CrContextClearFlags(context, CR_FLAG_PVP);
-  PrefSetFlag(PREF_FLAG_CREATION_PVP, pvp ? 1 : 0);
+  if (PrefIsInitialized())
+    PrefSetFlag(PREF_FLAG_CREATION_PVP, pvp ? 1 : 0);
   if (context->state != CR_STATE_CHAPTER) {
     context->state = CR_STATE_CHAPTER;
     Broadcast(context, CR_MSG_STATE_CHANGED);

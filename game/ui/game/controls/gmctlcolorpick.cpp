@@ -80,10 +80,6 @@ class CSwatch : public CtlInstance {
       FrameSetLayer(ring, RING_LAYER);
       FrameSetMouseFlags(ring, 0, u32(-1));
     }
-    CLayoutBeginGroup(&m_layout, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_FILL, true);
-    CLayoutAddControl(&m_layout, GM_CTL_COLOR_SWATCH_CHILD_SELECTION, Ui::CLayout::PLACE_FILL,
-                      Ui::CLayout::PLACE_FILL, true);
-    CLayoutEndGroup(&m_layout);
     FrameRegisterMessage(m_frameId, FRAME_MSG_TICK);
   }
 
@@ -101,10 +97,13 @@ class CSwatch : public CtlInstance {
         break;
       }
       case FRAME_MSG_LAYOUT: {
+        // The selection ring covers the swatch.
         const auto* l = static_cast<const FrameLayoutMsg*>(msg);
-        if (l) {
-          const float rect[4] = {0, 0, l->width, l->height};
-          CLayoutArrange(&m_layout, rect);
+        const u32 ring = FrameGetChild(m_frameId, GM_CTL_COLOR_SWATCH_CHILD_SELECTION);
+        if (l && ring) {
+          const float pos[2] = {0, 0};
+          const float size[2] = {l->width, l->height};
+          FrameSetRect(ring, pos, size);
         }
         break;
       }
