@@ -410,6 +410,41 @@ TEST_F(CrAppearanceTest, ThumbnailsShowTheCurrentLookWithTheirOwnChoice) {
   EXPECT_FALSE(State(CR_APPEARANCE_CHILD_FACE).refreshNeeded);
 }
 
+TEST_F(CrAppearanceTest, ThumbnailsGrowUnderTheMouseUnlessChosen) {
+  Hover(Group(CR_APPEARANCE_CHILD_FACE));
+  CrContextSetAppearanceValue(context, CHAR_APPEARANCE_FACE, 2);
+  struct Case {
+    u32 index;
+    bool enter;
+    float size;  // the size spring's target after the pointer moved
+  };
+  const Case cases[] = {
+      {0, true, CR_THUMB_GROWN_SIZE}, {0, false, CR_THUMB_SIZE},
+      // The chosen thumbnail stays grown whatever the pointer does.
+      {2, true, CR_THUMB_GROWN_SIZE}, {2, false, CR_THUMB_GROWN_SIZE},
+  };
+  for (const Case& c : cases) {
+    const u32 thumb = Thumb(CR_APPEARANCE_CHILD_FACE, c.index);
+    IFrame::Send(IFrame::FromId(thumb), FRAME_MSG_MOUSE_OVER, FrameMsgValue(c.enter ? 1 : 0),
+                 nullptr);
+    CrThumbState t = {};
+    ASSERT_TRUE(CrAppearanceThumbGetState(thumb, &t));
+    EXPECT_FLOAT_EQ(t.sizeTarget, c.size) << c.index << " " << c.enter;
+  }
+  // The springs carry the chosen thumbnail to its grown place: its cell
+  // less the offset, as wide and high as the grown size.
+  for (int i = 0; i < 60; ++i)
+    FrameTick(50);
+  FrameLayoutPass();
+  float group[4], rect[4], cell[2];
+  FrameGetRect(group, Group(CR_APPEARANCE_CHILD_FACE));
+  FrameGetRect(rect, Thumb(CR_APPEARANCE_CHILD_FACE, 2));
+  CrAppearancePickCellPos(group[3] - group[1], 2, cell);
+  EXPECT_NEAR(rect[0] - group[0], cell[0] - CR_THUMB_GROWN_OFFSET, 0.05f);
+  EXPECT_NEAR(rect[1] - group[1], cell[1] - CR_THUMB_GROWN_OFFSET, 0.05f);
+  EXPECT_NEAR(rect[2] - rect[0], CR_THUMB_GROWN_SIZE, 0.05f);
+}
+
 TEST_F(CrAppearanceTest, GroupsStandInTwoColumnsBelowTheTop) {
   float rect[4];
   const auto Rect = [&](u32 child) {
