@@ -86,6 +86,18 @@ TEST_F(ItemCliTest, GeneralDataKeepsBagAndPriceOnlyInsideAnInventory) {
   EXPECT_FALSE(ItemCliGetDefId(0xFFFFFFFF, &def));
 }
 
+TEST_F(ItemCliTest, RarityIsTheColourVariantByte) {
+  struct Case {
+    u32 item, variant;
+  };
+  for (const Case& c : std::vector<Case>{{1, 0}, {2, 6}, {3, 9}, {4, 255}}) {
+    ASSERT_EQ(Send(ItemMsgGeneral{ITEMMSG_GENERAL, c.item, 5, 16, c.variant, 0, 0, 0, 0, 0}), 1);
+    EXPECT_EQ(ItemCliGetRarity(c.item), c.variant) << c.item;
+  }
+  // An unknown item has none.
+  EXPECT_EQ(ItemCliGetRarity(77), 0u);
+}
+
 TEST_F(ItemCliTest, BagOperations) {
   Inventory();
   Item(1, 2);

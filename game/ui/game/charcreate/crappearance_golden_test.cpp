@@ -15,6 +15,8 @@
 #include "game/const/consttest_util.h"
 #include "game/ui/game/charcreate/crappearance.h"
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/crtest_util.h"
+#include "game/ui/game/controls/gmdoll.h"
 #include "game/ui/uigolden_util.h"
 #include "tools/content/contentsrc.h"
 
@@ -34,6 +36,7 @@ std::string ColourRecordList(u32 count) {
 class CrAppearanceGoldenTest : public uigolden::UiGoldenTest {
  protected:
   void SetUp() override {
+    crtest::StartPrefs();
     UiGoldenTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
@@ -66,6 +69,7 @@ class CrAppearanceGoldenTest : public uigolden::UiGoldenTest {
     CompositeDataClear();
     ConstTablesReset();
     UiGoldenTest::TearDown();
+    crtest::StopPrefs();
   }
   CrContext* context = nullptr;
   u32 step = 0;
@@ -84,9 +88,15 @@ TEST_F(CrAppearanceGoldenTest, TheStepWithItsThumbnails) {
   const float pos[2] = {20, 20};
   const float size[2] = {680, 370};
   FrameSetRect(step, pos, size);
+  // The dolls' models are not this picture's subject: hidden.
+  for (u32 group = 0; group < CR_APPEARANCE_GROUPS; ++group)
+    for (u32 i = 0; i < CR_APPEARANCE_THUMBS; ++i)
+      FrameSendMessage(FrameGetChild(FrameGetChild(step, group), CR_PICK_CHILD_THUMB + i),
+                       DOLL_MSG_PART_MASK, FrameMsgValue(u32(DOLL_PART_MASK_HIDDEN)), nullptr);
   // The fades end, the looks load and the ring stands at a fixed place.
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 8; ++i) {
     Settle();
+    FrameTick(250);
     FrameRunTimers(0.25f);
     IFrame::SysDrawFrame(0.25f);
   }

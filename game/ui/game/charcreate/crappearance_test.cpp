@@ -21,6 +21,7 @@
 #include "game/composite/data/compositedata.h"
 #include "game/const/consttest_util.h"
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/game/controls/gmdoll.h"
 #include "tools/compositewrite/compositewrite.h"
 
@@ -177,6 +178,7 @@ constexpr GroupRow GROUP_ROWS[CR_APPEARANCE_GROUPS] = {
 class CrAppearanceTest : public CompositeTest {
  protected:
   void SetUp() override {
+    crtest::StartPrefs();
     CompositeTest::SetUp();
     FrameInitialize(1024, 768);
     RandomSeed(7, 11);
@@ -185,6 +187,7 @@ class CrAppearanceTest : public CompositeTest {
       return;
     parent = FrameCreate(0, 0, 0, &frametest::TestProc, nullptr, nullptr);
     Place(parent, 0, 0, 1000, 700);
+    RandomSeed(7, 11);
     context = CrContextCreate(0);
     CrContextStartNormal(context);
     CrContextSetSex(context, 0);
@@ -204,6 +207,7 @@ class CrAppearanceTest : public CompositeTest {
       CrContextDestroy(context);
     FrameShutdown();
     CompositeTest::TearDown();
+    crtest::StopPrefs();
   }
   static void Place(u32 frame, float x, float y, float w, float h) {
     const float pos[2] = {x, y};
@@ -230,7 +234,7 @@ class CrAppearanceTest : public CompositeTest {
   }
   static void Key(u32 group, u32 key) {
     FrameKeyMsg m = {key, 0, 0};
-    FrameSendMessage(group, FRAME_MSG_KEY_DOWN, &m, nullptr);
+    IFrame::Send(IFrame::FromId(group), FRAME_MSG_KEY_DOWN, &m, nullptr);
   }
   u32 Index(u32 property) const {
     return CrAppearanceValueToIndex(property, CrContextGetAppearanceValue(context, property),
@@ -348,8 +352,13 @@ TEST_F(CrAppearanceTest, AChangedPropertyReloadsTheOpenThumbnailsOneEvery32ndOfA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Every group opened once: no reload is left from the case before.
+    for (const GroupRow& row : GROUP_ROWS) {
+      Hover(Group(row.child));
+      FrameRunTimers(1);
+    }
     Hover(Group(CR_APPEARANCE_CHILD_FACE));
-    FrameRunTimers(1);  // earlier loads end
+    FrameRunTimers(1);
     Looks().clear();
     u32 property = c.property;
     FrameBroadcastMessage(CR_MSG_APPEARANCE_CHANGED, &property, context);
@@ -399,6 +408,41 @@ TEST_F(CrAppearanceTest, ThumbnailsShowTheCurrentLookWithTheirOwnChoice) {
   Hover(Group(CR_APPEARANCE_CHILD_FACE));
   EXPECT_EQ(LooksOf(CR_APPEARANCE_CHILD_FACE), FACES);
   EXPECT_FALSE(State(CR_APPEARANCE_CHILD_FACE).refreshNeeded);
+}
+
+TEST_F(CrAppearanceTest, ThumbnailsGrowUnderTheMouseUnlessChosen) {
+  Hover(Group(CR_APPEARANCE_CHILD_FACE));
+  CrContextSetAppearanceValue(context, CHAR_APPEARANCE_FACE, 2);
+  struct Case {
+    u32 index;
+    bool enter;
+    float size;  // the size spring's target after the pointer moved
+  };
+  const Case cases[] = {
+      {0, true, CR_THUMB_GROWN_SIZE}, {0, false, CR_THUMB_SIZE},
+      // The chosen thumbnail stays grown whatever the pointer does.
+      {2, true, CR_THUMB_GROWN_SIZE}, {2, false, CR_THUMB_GROWN_SIZE},
+  };
+  for (const Case& c : cases) {
+    const u32 thumb = Thumb(CR_APPEARANCE_CHILD_FACE, c.index);
+    IFrame::Send(IFrame::FromId(thumb), FRAME_MSG_MOUSE_OVER, FrameMsgValue(c.enter ? 1 : 0),
+                 nullptr);
+    CrThumbState t = {};
+    ASSERT_TRUE(CrAppearanceThumbGetState(thumb, &t));
+    EXPECT_FLOAT_EQ(t.sizeTarget, c.size) << c.index << " " << c.enter;
+  }
+  // The springs carry the chosen thumbnail to its grown place: its cell
+  // less the offset, as wide and high as the grown size.
+  for (int i = 0; i < 60; ++i)
+    FrameTick(50);
+  FrameLayoutPass();
+  float group[4], rect[4], cell[2];
+  FrameGetRect(group, Group(CR_APPEARANCE_CHILD_FACE));
+  FrameGetRect(rect, Thumb(CR_APPEARANCE_CHILD_FACE, 2));
+  CrAppearancePickCellPos(group[3] - group[1], 2, cell);
+  EXPECT_NEAR(rect[0] - group[0], cell[0] - CR_THUMB_GROWN_OFFSET, 0.05f);
+  EXPECT_NEAR(rect[1] - group[1], cell[1] - CR_THUMB_GROWN_OFFSET, 0.05f);
+  EXPECT_NEAR(rect[2] - rect[0], CR_THUMB_GROWN_SIZE, 0.05f);
 }
 
 TEST_F(CrAppearanceTest, GroupsStandInTwoColumnsBelowTheTop) {

@@ -269,6 +269,9 @@ void PickCreate(Pick* p) {
     FrameSendMessage(first, CR_THUMB_MSG_SELECT, FrameMsgValue(1), nullptr);
   for (u32 key = KEY_FIRST; key <= KEY_LAST; ++key)
     FrameAddKeyBinding(frame, key, FRAME_KEY_IGNORE_MODIFIERS);
+  // The grown thumbnail is the current choice's, under the selection ring,
+  // from the start (not only after the next change).
+  Select(p);
 }
 
 // ---- the thumbnail ----
