@@ -8,6 +8,7 @@
 // one projected shadow (preference 2) goes to the controlled character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -62,6 +63,16 @@ bool InPrint(u32 x, u32 y) {
   return dx * dx + dy * dy < 1;
 }
 
+// The bump atlas's texel inside a print: the normal of a dent (tilted
+// towards the print's middle), x, y and z as red, green and blue 0..255
+// for -1..1.
+u32 DentNormal(u32 x, u32 y) {
+  const float nx = -0.6f * (float(x % 16) - 7.5f) / 4, ny = -0.6f * (float(y % 16) - 7.5f) / 7;
+  const float nz = std::sqrt(std::max(0.0f, 1 - nx * nx - ny * ny));
+  const auto byte = [](float v) { return u32(std::lround((v * 0.5f + 0.5f) * 255)); };
+  return 0xFF000000u | byte(nx) << 16 | byte(ny) << 8 | byte(nz);
+}
+
 // A figure 24 wide and 60 high (up is -z): two crossed panels, both
 // faces, drawn with the class's skin (blit 0), so it shows and casts a
 // shadow from every side.
@@ -108,12 +119,12 @@ class CharDrawTest : public AvDrawTest {
     // material doubles the texel times the ground, so mid-grey leaves the
     // ground as it is and the print is darker; the bump-mapped one lights
     // the relief (a flat normal leaves the ground as it is, the print is a
-    // dent).
+    // dent: its side facing the light brighter, the other darker).
     StoreStream(FOOTPRINT_FILE, 0, AvTestPicture(64, 32, [](u32 x, u32 y) {
             return InPrint(x, y) ? 0xFF404040u : 0xFF808080u;
           }));
     StoreStream(FOOTPRINT_BUMP_FILE, 0, AvTestPicture(64, 32, [](u32 x, u32 y) {
-            return InPrint(x, y) ? 0xFFC08080u : 0xFF8080FFu;
+            return InPrint(x, y) ? DentNormal(x, y) : 0xFF8080FFu;
           }));
     StoreStream(SKIN_FILE, 0, AvTestPicture(16, 16, [](u32 x, u32 y) {
             return (x / 4 + y / 4) % 2 ? 0xFF3060D0u : 0xFF80B0F0u;
@@ -414,9 +425,11 @@ TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
     ASSERT_EQ(pixels.size(), ground.size());
     // Both materials scale the ground's colour (grey times the ground):
     // its hue stays.
-    u32 changed = 0, dark = 0, recoloured = 0;
+    u32 changed = 0, darker = 0, brighter = 0, dark = 0, recoloured = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
       const u32 before = DxChannel(ground[i], 8), after = DxChannel(pixels[i], 8);
+      darker += after + 8 < before;
+      brighter += after > before + 8;
       changed += after + 8 < before || after > before + 8;
       dark += after * 3 < before;
       const float scale = float(after) / float(before ? before : 1);
@@ -425,10 +438,15 @@ TEST_F(CharDrawTest, FootprintsBumpMappedWhereTheDeviceCan) {
                                scale * float(DxChannel(ground[i], shift))) > 12.0f;
     }
     EXPECT_EQ(recoloured, 0u) << "the ground keeps its hue";
-    // (The default map's ground is of a surface whose relief scale is 0:
-    // there the bump-mapped prints leave the ground as it is.)
-    if (!c.bump) {
-      EXPECT_GT(changed, 10u) << "the prints show";
+    // The default map's ground (surface 4) has relief: the light reaches
+    // the bump-mapped material, whose dents are lit on one side and shaded
+    // on the other; plain prints only darken.
+    EXPECT_GT(changed, 10u) << "the prints show";
+    if (c.bump) {
+      EXPECT_GT(darker, 3u) << "the dents' shaded sides";
+      EXPECT_GT(brighter, 3u) << "the dents' lit sides";
+    } else {
+      EXPECT_EQ(brighter, 0u);
     }
     EXPECT_LT(changed, 200u) << "only the prints";
     EXPECT_EQ(dark, 0u) << "no pixel goes black";

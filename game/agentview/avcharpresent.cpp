@@ -536,8 +536,8 @@ void CCharData::UpdateLipSync() {
     return;
   if (SndIsPlaying(m_lipSyncSound)) {
     if (m_model)
-      ModelSetDeformerPosition(m_model, CHAR_LIP_SYNC_SEQUENCE,
-                               std::clamp(SndGetScriptValue(m_lipSyncSound), 0.0f, 1.0f));
+      ModelSetSequenceSpeed(m_model, CHAR_LIP_SYNC_SEQUENCE,
+                            std::min(SndGetScriptValue(m_lipSyncSound), 1.0f));
   } else {
     StopLipSync();
   }

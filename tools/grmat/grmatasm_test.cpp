@@ -15,6 +15,7 @@
 #include "platform/gpu/gpu_shader.h"
 #include "tools/grmat/grmatasm.h"
 #include "tools/grmat/grmatsource.h"
+#include "tools/grmat/grmatwrite.h"
 
 namespace {
 
@@ -283,6 +284,22 @@ TEST(GrmatSource, APixelOnlySourceLeavesTheVertexProgramToTheBackEnd) {
       GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_GRMT, &bytes);
   ASSERT_NE(grmt, nullptr);
   EXPECT_EQ(grmt[8 + 3], 1) << "the opaque sort code when none is given";
+  EXPECT_EQ(grmt[8 + 4] | grmt[8 + 5] << 8, 0) << "unlit unless it says so";
+}
+
+// A lit material says so in its description's flags, which the back end
+// reads to hand the programs the scene's lights.
+TEST(GrmatSource, ALitSourceMarksItsDescription) {
+  GrmatSource source;
+  std::string error;
+  ASSERT_TRUE(GrmatBuildSource("textures 1\nlit\npixel two.psh\nsampler 0 texture 0\n", Read,
+                               &source, &error))
+      << error;
+  u32 bytes = 0;
+  const u8* grmt =
+      GrMatFindChunk(source.bytes.data(), u32(source.bytes.size()), GRMAT_TAG_GRMT, &bytes);
+  ASSERT_NE(grmt, nullptr);
+  EXPECT_EQ(grmt[8 + 4] | grmt[8 + 5] << 8, GRMAT_FLAG_LIT);
 }
 
 TEST(GrmatSource, CoordLinesChooseTheGeneratedCoordinatesAndTheirTransforms) {
@@ -419,6 +436,7 @@ TEST(GrmatSource, MistakesAreRefused) {
       {good + "pass\npixel two.psh\nsampler 0 texture 0\nsampler 1 texture 1\n",
        "the pass of line 5: a sampler reads texture 1 of 1"},
       {"sort 12\n", "line 1: sort <0..11>"},
+      {"lit 1\n", "line 1: lit takes nothing"},
       {"vertex none.vsh\n", "line 1: cannot read none.vsh"},
       {"vertex two.psh\n", "line 1: two.psh is not a vertex program"},
       {"pixel two.psh\npixel two.psh\n", "line 2: a second pixel program"},

@@ -202,6 +202,7 @@ GrmatPass MakePass(const PassSource& p, u32 firstSet, u32 pixelIndex, u32 genera
 bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatSource* out,
                       std::string* error) {
   u32 textures = 0, sortCode = 1, cubes = 0;
+  bool lit = false;
   std::vector<PassSource> passes(1);
   std::string techniqueName = "high";
   std::istringstream in(text);
@@ -233,6 +234,9 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
       passes.emplace_back().firstLine = lineNumber;
     } else if (w[0] == "flags") {
       if (w.size() != 2 || !Code(w[1], &p.flags)) return fail("flags <code>");
+    } else if (w[0] == "lit") {
+      if (w.size() != 1) return fail("lit takes nothing");
+      lit = true;
     } else if (w[0] == "sort") {
       if (w.size() != 2 || !Number(w[1], 12, &sortCode)) return fail("sort <0..11>");
     } else if (w[0] == "vertex" || w[0] == "pixel") {
@@ -307,6 +311,7 @@ bool GrmatBuildSource(const std::string& text, const GrmatReadProc& read, GrmatS
   description.textureCount = u8(textures);
   description.sortCode = u8(sortCode);
   description.textureTypes = u16(cubes);
+  if (lit) description.flags |= GRMAT_FLAG_LIT;
   CGrmatWriter writer;
   writer.AddDescription(description);
   // The fallback layers, drawn when a device refuses the programs: every

@@ -13,6 +13,11 @@
 //                                   pass under black fog, as an added pass
 //                                   needs)
 //   sort <code>                     the file sort code (0..11; 1 when absent)
+//   lit                             the material is lit (file material flag
+//                                   0x2): the back end picks the scene's
+//                                   lights for it and hands them to its
+//                                   programs (grLightDir..., on vertices with
+//                                   normals); unlit materials get none
 //   vertex <file>                   the vs_1_1 program (grmatasm.h); without
 //                                   one the back end generates the vertex
 //                                   program, every sampler reading

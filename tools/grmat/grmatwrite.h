@@ -9,6 +9,9 @@
 
 #include "base/rtl/types.h"
 
+// File material flags of the description.
+constexpr u16 GRMAT_FLAG_LIT = 0x2;  // the back end gives the programs the lights
+
 struct GrmatDescription {
   u8 texArrayRange = 0;      // texture-coordinate sets read, 0..8
   u8 textureCount = 0;       // textures the material expects
