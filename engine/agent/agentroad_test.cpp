@@ -64,11 +64,12 @@ TEST_F(AgentRoadTest, TrackerReportsReachTheGameService) {
     AgentInitialize();
     AgentRegisterDef(AGENT_KIND_CHARACTER, &NoEvents);
     // The game service speaks first on a character-creation connection
-    // (CREATE_START): the mission rows are there, as in the client, taken
-    // and let be.
-    GameMsgRegister(MissionMsgRows(), [](u32) -> MsgDispatchProc {
-      return [](const void*, void*) { return 1; };
-    });
+    // (CREATE_START, then the preview's inventory): the mission and item
+    // rows are there, as in the client, taken and let be.
+    for (const GameMsgRows& rows : {MissionMsgRows(), ItemMsgRows()})
+      GameMsgRegister(rows, [](u32) -> MsgDispatchProc {
+        return [](const void*, void*) { return 1; };
+      });
   });
   ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
   Within([] { NetCliLogin(u"ayla@example.org", u"correct horse battery", u""); });
