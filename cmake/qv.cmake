@@ -162,8 +162,13 @@ function(qv_module)
     # Every test of this folder carries the module's labels.
     set_property(DIRECTORY APPEND PROPERTY LABELS ${M_LABEL})
     # A hung test fails after QV_TEST_TIMEOUT seconds instead of holding CI.
+    # Listing a program's tests takes well under a second, but a sanitizer
+    # build's program on a busy machine can take several to start: the
+    # listing gets a minute rather than CMake's five seconds, whose overrun
+    # stops the whole ctest run before any test starts.
     gtest_discover_tests(${M_NAME}_test
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
         TEST_PREFIX "${M_NAME}."
         PROPERTIES TIMEOUT ${QV_TEST_TIMEOUT})
   endif()

@@ -532,7 +532,7 @@ bool PathMakeRelative(char16_t* dest, u32 fromFlags, const char16_t* from, u32 t
       ++levels;
   }
   if (!levels) {
-    result = u".";
+    result.push_back(u'.');
   } else {
     for (unsigned level = 0; level < levels; ++level)
       result += level + 1 < levels ? u"../" : u"..";

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr u32 AMP_PREFIX_BYTES = 11;
 constexpr u32 STREAM_GAP = 32;
 
 class CDecodeTask;

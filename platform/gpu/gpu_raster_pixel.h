@@ -275,7 +275,7 @@ bool IDepthStencil(const IState& st, std::int32_t x, std::int32_t y, float z) {
     return true;
   const std::uint32_t zq = IQuantizeDepth(st, IClamp01(z + st.depthBias));
   std::uint8_t* p = d.Row(std::uint32_t(y)) + std::size_t(x) * (st.depth24 ? 4 : 2);
-  std::uint32_t stored;
+  std::uint32_t stored = 0;
   std::uint32_t depthStored, stencil = 0;
   if (st.depth24) {
     std::memcpy(&stored, p, 4);

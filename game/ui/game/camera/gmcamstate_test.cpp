@@ -25,6 +25,13 @@ void* operator new(std::size_t size) {
     return p;
   throw std::bad_alloc();
 }
+// The no-throw form too (std::stable_sort's buffer uses it): left to the
+// library, or to the address sanitizer's runtime, it would hand blocks of
+// its own allocator to the free below.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  ++s_allocations;
+  return std::malloc(size ? size : 1);
+}
 // The replaced operators pair malloc with free; g++ sees only a pointer
 // from new reaching free where it inlines them.
 #pragma GCC diagnostic push
@@ -33,6 +40,9 @@ void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
 #pragma GCC diagnostic pop
