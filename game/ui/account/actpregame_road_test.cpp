@@ -202,24 +202,29 @@ class PregameRoadTest : public NetCliEventTest, protected ActEditKeys {
       Place(m_parent, 0, 0, 1024, 768);
       m_game = FrameCreate(m_parent, 0, 2, &UiStateFrameProc, nullptr, u"Game");
       Place(m_game, 0, 0, 1024, 768);
-      Place(Pregame(), 0, 0, 1024, 768);
-      m_login = FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN);
-      ASSERT_TRUE(m_login);
-      Place(m_login, 0, 0, 1024, 768);
-      m_dialog = FrameGetChild(m_login, DLG_LOGIN + ACT_FR_LOGIN_DIALOG_CHILD);
-      ASSERT_TRUE(m_dialog);
-      // No form file here: the dialog and its fields get places of their own.
-      Place(m_dialog, 0, 0, 400, 300);
-      const u32 page = FrameGetChild(m_dialog, ACT_DLG_LOGIN_PAGE);
-      const u32 control = FrameGetChild(page, 0);
-      Place(page, 10, 100, 380, 190);
-      Place(control, 0, 0, 380, 190);
-      m_account = FrameGetChild(control, ACT_LOGIN_EDIT_ACCOUNT);
-      m_password = FrameGetChild(control, ACT_LOGIN_EDIT_PASSWORD);
-      Place(m_account, 10, 120, 300, 24);
-      Place(m_password, 10, 60, 300, 24);
-      FrameLayoutPass();
+      PlaceLogin();
     });
+    ASSERT_TRUE(m_login && m_dialog && m_account && m_password);
+  }
+
+  // Places the pre-game screen's login view and finds its dialog's edit
+  // fields. No form file here: the dialog and its fields get places of
+  // their own. Runs in the client's thread.
+  void PlaceLogin() {
+    Place(Pregame(), 0, 0, 1024, 768);
+    m_login = FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN);
+    Place(m_login, 0, 0, 1024, 768);
+    m_dialog = FrameGetChild(m_login, DLG_LOGIN + ACT_FR_LOGIN_DIALOG_CHILD);
+    Place(m_dialog, 0, 0, 400, 300);
+    const u32 page = FrameGetChild(m_dialog, ACT_DLG_LOGIN_PAGE);
+    const u32 control = FrameGetChild(page, 0);
+    Place(page, 10, 100, 380, 190);
+    Place(control, 0, 0, 380, 190);
+    m_account = FrameGetChild(control, ACT_LOGIN_EDIT_ACCOUNT);
+    m_password = FrameGetChild(control, ACT_LOGIN_EDIT_PASSWORD);
+    Place(m_account, 10, 120, 300, 24);
+    Place(m_password, 10, 60, 300, 24);
+    FrameLayoutPass();
   }
 
   u32 Pregame() const { return FrameGetChild(m_game, UI_STATE_CHILD_PREGAME); }
@@ -1023,22 +1028,7 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_LOGIN; }))
       << server.Log();
   // The login view is a fresh pre-game screen with its own login dialog.
-  Within([&] {
-    Place(Pregame(), 0, 0, 1024, 768);
-    m_login = FrameGetChild(Pregame(), UI_PREGAME_CHILD_LOGIN);
-    Place(m_login, 0, 0, 1024, 768);
-    m_dialog = FrameGetChild(m_login, DLG_LOGIN + ACT_FR_LOGIN_DIALOG_CHILD);
-    Place(m_dialog, 0, 0, 400, 300);
-    const u32 page = FrameGetChild(m_dialog, ACT_DLG_LOGIN_PAGE);
-    const u32 control = FrameGetChild(page, 0);
-    Place(page, 10, 100, 380, 190);
-    Place(control, 0, 0, 380, 190);
-    m_account = FrameGetChild(control, ACT_LOGIN_EDIT_ACCOUNT);
-    m_password = FrameGetChild(control, ACT_LOGIN_EDIT_PASSWORD);
-    Place(m_account, 10, 120, 300, 24);
-    Place(m_password, 10, 60, 300, 24);
-    FrameLayoutPass();
-  });
+  Within([&] { PlaceLogin(); });
   ASSERT_TRUE(m_dialog && m_account && m_password);
   LogIn(PASSWORD16);
   ASSERT_TRUE(PumpUntil([&] { return State() == UI_STATE_PREGAME_CHAR_SELECT; }))
