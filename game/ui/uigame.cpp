@@ -28,6 +28,7 @@
 #include "game/composite/composite.h"
 #include "game/download/download.h"
 #include "game/friend/friend.h"
+#include "game/guild/cli/guildcli.h"
 #include "game/const/const.h"
 #include "game/mission/missioncli.h"
 #include "game/param/param.h"
@@ -484,6 +485,8 @@ void OnLogin(u32 frame, const u8* record) {
   const bool prefs = PrefIsInitialized();
   if (prefs)
     PrefResetDirty();
+  // Nothing of the last account's guild stays with this one.
+  GuildCliClear();
   char16_t email[LOGIN_EMAIL_CHARS + 1] = {};
   for (u32 i = 0; i < LOGIN_EMAIL_CHARS; ++i)
     email[i] = char16_t(ByteGet16(record + LOGIN_EMAIL_OFFSET + 2 * i));

@@ -14,6 +14,8 @@
 #include "engine/controls/ctltest_util.h"
 #include "engine/map/map.h"
 #include "game/agentview/av.h"
+#include "game/guild/cli/guildcli.h"
+#include "game/guild/cli/guildint.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
@@ -234,8 +236,9 @@ TEST_F(UiStateTest, TravelRequestsOfEachKind) {
 }
 
 // A login the pre-game screen hands on: the account's e-mail is kept, the
-// pre-game screen moves to the selection, and an account that has no home
-// territory and chose none is sent to the account screen.
+// guild state of the account before is cleared, the pre-game screen moves
+// to the selection, and an account that has no home territory and chose
+// none is sent to the account screen.
 TEST_F(UiStateTest, LoginMovesToTheSelectionAndAsksForAMissingTerritory) {
   struct Case {
     u32 home;
@@ -251,8 +254,17 @@ TEST_F(UiStateTest, LoginMovesToTheSelectionAndAsksForAMissingTerritory) {
     const std::u16string email = u"player@example.org";
     std::memcpy(record.data() + 4, email.data(), email.size() * 2);
     record[256] = u8(c.choice);
+    GuildState* guild = IGuildState();
+    guild->guild = 7;
+    guild->rank = 2;
+    guild->rosterLoaded = true;
+    std::memcpy(guild->announcement, u"Meet at the hall", 16 * sizeof(char16_t));
     FrameNotify(Child(UI_STATE_CHILD_PREGAME), 11, 0, unsigned_ptr(record.data()));
     EXPECT_EQ(std::u16string(MissionCliGetAccountEmail()), email);
+    EXPECT_EQ(GuildCliGetGuildId(), 0u);
+    EXPECT_EQ(GuildCliGetRank(), 0u);
+    EXPECT_FALSE(GuildCliIsRosterLoaded());
+    EXPECT_EQ(IGuildState()->announcement[0], u'\0');
     EXPECT_EQ(Child(UI_STATE_CHILD_ACCOUNT) != 0, c.accountScreen) << c.choice;
     ASSERT_TRUE(Child(UI_STATE_CHILD_PREGAME));
     EXPECT_TRUE(FrameGetChild(Child(UI_STATE_CHILD_PREGAME), 1)) << "the selection";

@@ -476,16 +476,7 @@ void ReleaseSlots(SPregame* p) {
 // ---- The characters' figures ------------------------------------------------
 
 std::vector<u32> WearableItems(const Slot& slot) {
-  std::vector<u32> ids;
-  for (const UiChSummaryItem& item : slot.summary.items) {
-    if (!item.id || !CompositeDataIsWearable(item.id))
-      continue;
-    const u32 itemClass = CompositeDataGetItemClass(item.id);
-    if (itemClass == ITEM_CLASS_WEAPON || itemClass == ITEM_CLASS_OFFHAND)
-      continue;
-    ids.push_back(item.id);
-  }
-  return ids;
+  return UiPregameShownItems(slot.summary);
 }
 
 // The equipment files the archive still lacks.
@@ -1071,13 +1062,19 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case UI_PREGAME_MSG_CREATION_APPEARANCE:
       if (UiChModel* model = SlotModel(p, p->creationSlot)) {
-        UiChModelLoad(model, FrameMsgValueOf(msg));
+        const u32 appearance = FrameMsgValueOf(msg);
+        UiChModelLoad(model, appearance);
         CompositeUpdatePending();
         for (u32& item : model->partItems)
           item = 0;
         if (p->camera.view != UI_PREGAME_VIEW_CREATE_BODY &&
             p->camera.view != UI_PREGAME_VIEW_CREATE_CLOSE)
           PlaceCamera(p);
+        // The figure's size follows the word's body height.
+        float scale = 1;
+        if (model->m_composite && model->m_model &&
+            CompositeApplyAppearance(model->m_composite, appearance, &scale))
+          ModelSetScale(model->m_model, scale);
       }
       return 0;
     case UI_PREGAME_MSG_CREATION_PART:
@@ -1152,11 +1149,29 @@ u32 UiPregameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
+std::vector<u32> UiPregameShownItems(const UiChSummary& summary) {
+  const u32 profession = UiChSummaryGetProfession(summary);
+  std::vector<u32> ids;
+  for (const UiChSummaryItem& item : summary.items) {
+    if (!item.id || !CompositeDataIsWearable(item.id))
+      continue;
+    const u32 itemClass = CompositeDataGetItemClass(item.id);
+    // Hand-held items stand on the figure when they are the profession's
+    // own or when the character chose to show them.
+    if ((itemClass == ITEM_CLASS_WEAPON || itemClass == ITEM_CLASS_OFFHAND) && !summary.flag &&
+        !CompositeDataMatchesClass(item.id, profession, ITEM_CLASS_WEAPON))
+      continue;
+    ids.push_back(item.id);
+  }
+  return ids;
+}
+
 std::vector<UiPregameSlotView> UiPregameGetSlots() {
   std::vector<UiPregameSlotView> out;
   if (s_pregame)
     for (const Slot& slot : s_pregame->slots)
-      out.push_back({slot.model != nullptr, slot.name, slot.built});
+      out.push_back({slot.model != nullptr, slot.name, slot.built,
+                     slot.model ? UiChModelGetScale(slot.model) : 1.0f});
   return out;
 }
 

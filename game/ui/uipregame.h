@@ -21,6 +21,8 @@
 #include "engine/frame/frame.h"
 #include "engine/gr/grmatrix.h"
 
+struct UiChSummary;
+
 // View states.
 constexpr u32 UI_PREGAME_VIEW_LOGIN = 0;
 constexpr u32 UI_PREGAME_VIEW_CREATE_BODY = 1;
@@ -157,7 +159,12 @@ struct UiPregameSlotView {
   bool hasModel;
   std::u16string name;
   bool built;
+  float scale;  // the figure's scale (1 without a model)
 };
 std::vector<UiPregameSlotView> UiPregameGetSlots();
+// The summary's items a character's figure wears: its wearable items, those
+// of the hand-held classes (17 and 19) only when they are of the
+// character's profession (class 17) or the summary's flag shows them.
+std::vector<u32> UiPregameShownItems(const UiChSummary& summary);
 s32 UiPregameGetHighlighted();
 u32 UiPregameGetDeferredCount();

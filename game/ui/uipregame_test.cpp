@@ -16,6 +16,10 @@
 
 #include "base/rtl/bytes.h"
 #include "base/rtl/time.h"
+#include "game/char/charcli.h"
+#include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
+#include "game/ui/char/uichsummary.h"
 #include "game/chat/chatlog.h"
 #include "game/ui/account/actdlglogin.h"
 #include "game/ui/account/actfrlogin.h"
@@ -24,6 +28,7 @@
 #include "game/ui/uigame.h"
 #include "game/ui/uigolden_util.h"
 #include "net/cli/netcli.h"
+#include "tools/compositewrite/compositewrite.h"
 #include "tools/content/contenttest_util.h"
 
 namespace {
@@ -171,6 +176,43 @@ TEST(UiPregameCamera, FeetAndHeadOnTheScreen) {
   UiPregameProjectHeights(eye, eye, quarter, {0, 0, 0}, {0, 0, -100}, out);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], 0);
+}
+
+// What a character's figure wears of its summary: armour always; the
+// hand-held classes (17 and 19) when of the character's own profession
+// (class 17) or when the summary's flag shows them; nothing else.
+TEST(UiPregameFigure, WhichHandHeldItemsStandOnTheFigure) {
+  CompositeWriteData data;
+  auto add = [&](u32 profession, u32 itemClass) {
+    CompositeWriteRecord r;
+    r.header = CompositeHeader(profession, itemClass);
+    r.file[0] = 900 + u32(data.records.size());
+    data.records.push_back(r);
+  };
+  add(1, 14);  // 1 chest armour
+  add(1, 17);  // 2 profession 1's hand-held item
+  add(2, 17);  // 3 profession 2's
+  add(1, 19);  // 4 an off-hand item
+  add(1, 3);   // 5 a body part, not worn
+  const std::vector<u8> file = CompositeWriteFile(data);
+  ASSERT_TRUE(CompositeDataParse(file.data(), u32(file.size())));
+  struct Case {
+    u32 profession;
+    u32 flag;
+    std::vector<u32> shown;
+  };
+  const Case cases[] = {{1, 0, {1, 2}}, {2, 0, {1, 3}}, {1, 1, {1, 2, 3, 4}}, {3, 0, {1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "profession " << c.profession << ", flag " << c.flag);
+    UiChSummary summary;
+    UiChSummaryInit(&summary);
+    summary.appearance = CharCliAppearancePack(CHAR_LOOK_PROFESSION, s32(c.profession));
+    summary.flag = c.flag;
+    for (u32 id : {0u, 1u, 2u, 3u, 4u, 5u, 77u})
+      summary.items.push_back({id, 0, 0});
+    EXPECT_EQ(UiPregameShownItems(summary), c.shown);
+  }
+  CompositeDataClear();
 }
 
 // The screen in the UI state frame.
@@ -538,6 +580,47 @@ TEST_F(UiPregameSlotTest, TheCreationSlot) {
     EXPECT_EQ(UiPregameGetHighlighted(), s32(current)) << "the selection's character framed";
     EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_SELECT);
   }
+}
+
+// The creation preview's size follows the body height of each appearance
+// word it is given (the demo's profession 1: from 0.97 at the lowest
+// height to 1.13 at the highest in 15 steps, 0.06 less for sex 1).
+TEST_F(UiPregameSlotTest, TheCreationFigureTakesTheWordsHeight) {
+  if (IsSkipped())
+    return;
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind != "sound" && f.kind != "music")
+                         content.Store(f.baseId, data);
+                     });
+  Settle();
+  ASSERT_TRUE(CompositeDataLoad());
+  const u32 pregame = LoggedIn();
+  ASSERT_TRUE(pregame && Select());
+  FrameNotify(Select(), UI_CHAR_SELECT_NOTIFY_CREATE, 2, 0);
+  FrameSendMessage(pregame, UI_PREGAME_MSG_PREPARE_CREATION, nullptr, nullptr);
+  struct Case {
+    s32 height;
+    u32 sex;
+    float scale;
+  };
+  for (const Case& c : {Case{-8, 0, 0.97f}, Case{7, 0, 1.13f}, Case{0, 0, 0.97f + 8 * 0.16f / 15},
+                        Case{-8, 1, 0.91f}, Case{7, 1, 1.07f}}) {
+    SCOPED_TRACE(testing::Message() << "height " << c.height << ", sex " << c.sex);
+    const u32 word = CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1) |
+                     CharCliAppearancePack(CHAR_LOOK_SEX, s32(c.sex)) |
+                     CharCliAppearancePack(CHAR_LOOK_HEIGHT, c.height);
+    FrameSendMessage(pregame, UI_PREGAME_MSG_CREATION_APPEARANCE, FrameMsgValue(word), nullptr);
+    Settle();
+    ASSERT_TRUE(UiPregameGetSlots()[2].hasModel);
+    EXPECT_NEAR(UiPregameGetSlots()[2].scale, c.scale, 1e-5f);
+  }
+  FrameDestroy(pregame);
+  Settle();
+  CompositeShutdown();
+  CompositeUpdatePending();
+  CompositeDataClear();
 }
 
 // The scene in the login view (its login frame hidden), drawn from the
