@@ -435,6 +435,22 @@ void ClientStartup() {
     password[i] = 0;
 }
 
+void ClientTakeStartRecord(const EventHeader& header, const void* data, ClientLoginBlock* block) {
+  // The start record follows the context's start header.
+  constexpr u32 START_HEADER_BYTES = 16;
+  std::memset(block, 0, sizeof(*block));
+  if (header.bytes >= START_HEADER_BYTES + sizeof(*block)) {
+    u8* record = static_cast<u8*>(const_cast<void*>(data)) + START_HEADER_BYTES;
+    std::memcpy(block, record, sizeof(*block));
+    // The event's own copy of the password goes as soon as it is read.
+    volatile u8* password = record + offsetof(ClientLoginBlock, password);
+    for (size_t i = 0; i < sizeof(block->password); ++i)
+      password[i] = 0;
+  }
+  if (EventContextIsCapture() && !block->password[0])
+    CopyString(block->password, 256, ParamGetString(PARAM_STRING_PASSWORD));
+}
+
 void ClientOnStart(const EventHeader& header, const void* data) {
   EventRegisterHandler(EVENT_QUIT, &ClientOnQuit, 0);
   EventRegisterHandler(EVENT_ACTIVATE, &ClientOnActivate, 0);
@@ -478,18 +494,8 @@ void ClientOnStart(const EventHeader& header, const void* data) {
   }
   StartGameModules();
 
-  // The start record follows the context's start header.
-  constexpr u32 START_HEADER_BYTES = 16;
   ClientLoginBlock block;
-  std::memset(&block, 0, sizeof(block));
-  if (header.bytes >= START_HEADER_BYTES + sizeof(block)) {
-    u8* record = static_cast<u8*>(const_cast<void*>(data)) + START_HEADER_BYTES;
-    std::memcpy(&block, record, sizeof(block));
-    // The event's own copy of the password goes as soon as it is read.
-    volatile u8* password = record + offsetof(ClientLoginBlock, password);
-    for (size_t i = 0; i < sizeof(block.password); ++i)
-      password[i] = 0;
-  }
+  ClientTakeStartRecord(header, data, &block);
   s_uiStarted = true;
   const bool ui = UiInitialize(block);
   volatile char16_t* password = block.password;

@@ -187,12 +187,11 @@ TEST_F(ClientStartupTest, UnusableEventFilesEndTheStartWithTheirReason) {
 
 // The first context of a run given -record writes its events to the file;
 // the next run, given -playback with that file, replays them through its
-// own first context.
-std::vector<u8> s_recordedStart;
+// own first context, with the recorded start record and its own password.
+ClientLoginBlock s_startBlock;
 
 void RecordingStart(const EventHeader& header, const void* record) {
-  s_recordedStart.assign(static_cast<const u8*>(record),
-                         static_cast<const u8*>(record) + header.bytes);
+  ClientTakeStartRecord(header, record, &s_startBlock);
   RegisterRecorderForAll();
 }
 
@@ -225,7 +224,7 @@ TEST_F(ClientStartupTest, ARecordedRunIsReplayedByTheNext) {
   PropContextSet(nullptr);
   EXPECT_FALSE(step(16)) << "the quit ends the context and saves the recording";
   const std::vector<SeenEvent> recorded = s_seen;
-  const std::vector<u8> recordedStart = s_recordedStart;
+  EXPECT_EQ(std::u16string(s_startBlock.password), u"hunter2-road");
   for (u32 id : {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_POST}) {
     EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(),
                             [id](const SeenEvent& seen) { return seen.id == id; }))
@@ -242,9 +241,9 @@ TEST_F(ClientStartupTest, ARecordedRunIsReplayedByTheNext) {
   // The next run: its own start record is not the one replayed.
   EventPumpResetForTests();
   s_seen.clear();
-  s_recordedStart.clear();
+  std::memset(&s_startBlock, 0, sizeof(s_startBlock));
   ParamReset();
-  ParamParseCommandLine(Wide("-playback " + file).c_str());
+  ParamParseCommandLine(Wide("-playback " + file + " -password hunter2-replay").c_str());
   ASSERT_TRUE(ClientCheckEventFiles());
   ClientLoginBlock other;
   std::memset(&other, 0, sizeof(other));
@@ -255,11 +254,9 @@ TEST_F(ClientStartupTest, ARecordedRunIsReplayedByTheNext) {
   Pump(60000);
   EXPECT_EQ(EventContextCount(), 0u) << "the replay ends with its file";
   EXPECT_EQ(s_seen, recorded);
-  ASSERT_EQ(s_recordedStart.size(), recordedStart.size());
-  ClientLoginBlock replayed;
-  std::memcpy(&replayed, s_recordedStart.data() + 16, sizeof(replayed));
-  EXPECT_EQ(std::u16string(replayed.email), u"walker@example.net");
-  EXPECT_EQ(replayed.password[0], 0);
+  // The recorded start record, with the replay's own password.
+  EXPECT_EQ(std::u16string(s_startBlock.email), u"walker@example.net");
+  EXPECT_EQ(std::u16string(s_startBlock.password), u"hunter2-replay");
 }
 
 class ClientSoundDeviceTest : public SoundTest {
