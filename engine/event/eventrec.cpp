@@ -262,6 +262,9 @@ const void* IEventMaskTypedInput(EventContext* context, u32 id, u32 bytes, const
 
 void IEventRecord(EventContext* context, u32 id, u32 bytes, const void* record, bool source) {
   if (!context->recordFile.empty() && !context->fileWriter.Write(id, bytes, record, source)) {
+    // Said in the log: otherwise the recording is simply missing at the end.
+    EventLog(2, "Event recording to '%s' stopped: it would pass %u bytes; nothing is written",
+             context->recordFile.c_str(), EVENT_RECORD_FILE_LIMIT);
     context->fileWriter.Clear();
     context->recordFile.clear();
   }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -408,6 +409,11 @@ TEST_F(EventRecordTest, ARecordingPastTheLimitIsDropped) {
   StepAfter(context, 16);
   QuitAndEnd(context);
   EXPECT_FALSE(std::filesystem::exists(Narrow(path)));
+  // Once, in the log, with the file's name.
+  const std::string said = "Event recording to '" + Narrow(path) + "' stopped";
+  EXPECT_EQ(std::count_if(FakeClock::s_log.begin(), FakeClock::s_log.end(),
+                          [&](const std::string& line) { return line.find(said) == 0; }),
+            1);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/os/errdump/ederror.h"
 #include "base/os/exe/thread.h"
@@ -22,6 +26,7 @@
 #include "base/rtl/time.h"
 #include "base/services/url.h"
 #include "engine/agent/agent.h"
+#include "engine/event/eventrec.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
 #include "engine/model/mdlapi.h"
@@ -237,6 +242,52 @@ void SeedRandom() {
   RandomSeed(HashData32(&a, sizeof(a)), HashData32(&b, sizeof(b)));
 }
 
+// Reports a playback or record file that cannot be used.
+void RefuseEventFile(const std::string& message) {
+  LogPrintfAnsi(1, "%s", message.c_str());
+  std::fprintf(stderr, "Qv: %s\n", message.c_str());
+}
+
+// Why the playback file cannot be replayed, or empty.
+std::string PlaybackProblem(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    return "it is a folder";
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    return std::strerror(errno);
+  u8 header[EVENT_FILE_HEADER_BYTES];
+  const size_t bytes = std::fread(header, 1, sizeof(header), file);
+  std::fclose(file);
+  u32 buildId = 0;
+  if (!EventCheckFileHeader(header, bytes, &buildId))
+    return "it is not an event recording";
+  if (buildId != EVENT_BUILD_ID) {
+    return "it was recorded by build " + std::to_string(buildId) + ", this is build " +
+           std::to_string(EVENT_BUILD_ID);
+  }
+  return {};
+}
+
+// Why the record file cannot be written when the session ends, or empty.
+// It is not made now: a session that never ends leaves no empty file.
+std::string RecordProblem(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode))
+      return "it is a folder";
+    return ::access(path.c_str(), W_OK) == 0 ? std::string() : std::strerror(errno);
+  }
+  if (errno != ENOENT)
+    return std::strerror(errno);
+  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  if (::stat(folder.c_str(), &info) != 0)
+    return "its folder: " + std::string(std::strerror(errno));
+  return ::access(folder.c_str(), W_OK | X_OK) == 0
+             ? std::string()
+             : "its folder: " + std::string(std::strerror(errno));
+}
+
 // The end of a start that cannot go on: the pump stops, the program ends.
 void StopStart(const char* why) {
   LogPrintfAnsi(1, "Start-up ended: %s", why);
@@ -285,6 +336,42 @@ void ClientBuildLoginBlock(ClientLoginBlock* block) {
   block->soundQuality = PrefGetValue(PREF_VALUE_SOUND_QUALITY);
 }
 
+bool ClientCheckEventFiles() {
+  if (const char* refusal = ParamGetRefusal(); refusal[0]) {
+    RefuseEventFile(refusal);
+    return false;
+  }
+  const char16_t* playback = ParamGetString(PARAM_STRING_PLAYBACK);
+  const char16_t* record = ParamGetString(PARAM_STRING_RECORD);
+  if (playback[0] && record[0]) {
+    RefuseEventFile("-playback and -record cannot be given together: a replay is not recorded");
+    return false;
+  }
+  if (playback[0]) {
+    const std::string path = PathToSystemText(playback);
+    if (const std::string problem = PlaybackProblem(path); !problem.empty()) {
+      RefuseEventFile("the playback file \"" + path + "\" cannot be replayed: " + problem);
+      return false;
+    }
+  }
+  if (record[0]) {
+    const std::string path = PathToSystemText(record);
+    if (const std::string problem = RecordProblem(path); !problem.empty()) {
+      RefuseEventFile("the record file \"" + path + "\" cannot be written: " + problem);
+      return false;
+    }
+  }
+  return true;
+}
+
+EventContext* ClientCreateFirstContext(EventHandler onStart, const ClientLoginBlock& block) {
+  // A replay's start record is the recorded one.
+  const char16_t* playback = ParamGetString(PARAM_STRING_PLAYBACK);
+  if (playback[0])
+    return EventContextCreatePlayback(onStart, playback);
+  return EventContextCreate(onStart, sizeof(block), &block, ParamGetString(PARAM_STRING_RECORD));
+}
+
 void ClientStartup() {
   PathSetCurrentDirToProgram();
   UrlSetLanguage(OsGetDefaultLanguage());
@@ -294,6 +381,11 @@ void ClientStartup() {
   ThreadDeadlockReportStart(1, 0);
   ParamParseCommandLine();
   if (ParamGetFlag(PARAM_FLAG_EXIT)) {
+    EventPumpStop();
+    return;
+  }
+  if (!ClientCheckEventFiles()) {
+    s_exitStatus = 1;
     EventPumpStop();
     return;
   }
@@ -333,7 +425,7 @@ void ClientStartup() {
   PrefInitialize();
   ClientLoginBlock block;
   ClientBuildLoginBlock(&block);
-  if (!EventContextCreate(&ClientOnStart, sizeof(block), &block, nullptr)) {
+  if (!ClientCreateFirstContext(&ClientOnStart, block)) {
     s_exitStatus = 1;
     EventPumpStop();
   }
@@ -341,6 +433,22 @@ void ClientStartup() {
   volatile char16_t* password = block.password;
   for (size_t i = 0; i < sizeof(block.password) / sizeof(char16_t); ++i)
     password[i] = 0;
+}
+
+void ClientTakeStartRecord(const EventHeader& header, const void* data, ClientLoginBlock* block) {
+  // The start record follows the context's start header.
+  constexpr u32 START_HEADER_BYTES = 16;
+  std::memset(block, 0, sizeof(*block));
+  if (header.bytes >= START_HEADER_BYTES + sizeof(*block)) {
+    u8* record = static_cast<u8*>(const_cast<void*>(data)) + START_HEADER_BYTES;
+    std::memcpy(block, record, sizeof(*block));
+    // The event's own copy of the password goes as soon as it is read.
+    volatile u8* password = record + offsetof(ClientLoginBlock, password);
+    for (size_t i = 0; i < sizeof(block->password); ++i)
+      password[i] = 0;
+  }
+  if (EventContextIsCapture() && !block->password[0])
+    CopyString(block->password, 256, ParamGetString(PARAM_STRING_PASSWORD));
 }
 
 void ClientOnStart(const EventHeader& header, const void* data) {
@@ -386,18 +494,8 @@ void ClientOnStart(const EventHeader& header, const void* data) {
   }
   StartGameModules();
 
-  // The start record follows the context's start header.
-  constexpr u32 START_HEADER_BYTES = 16;
   ClientLoginBlock block;
-  std::memset(&block, 0, sizeof(block));
-  if (header.bytes >= START_HEADER_BYTES + sizeof(block)) {
-    u8* record = static_cast<u8*>(const_cast<void*>(data)) + START_HEADER_BYTES;
-    std::memcpy(&block, record, sizeof(block));
-    // The event's own copy of the password goes as soon as it is read.
-    volatile u8* password = record + offsetof(ClientLoginBlock, password);
-    for (size_t i = 0; i < sizeof(block.password); ++i)
-      password[i] = 0;
-  }
+  ClientTakeStartRecord(header, data, &block);
   s_uiStarted = true;
   const bool ui = UiInitialize(block);
   volatile char16_t* password = block.password;

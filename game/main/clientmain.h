@@ -26,6 +26,23 @@ int ClientGetExitStatus();
 // Fills the start record from the command line and the preferences.
 void ClientBuildLoginBlock(ClientLoginBlock* block);
 
+// The first event context: a replay of the playback option's file, else a
+// live context that records its events to the record option's file when
+// one is given. Null when it cannot be created.
+EventContext* ClientCreateFirstContext(EventHandler onStart, const ClientLoginBlock& block);
+
+// The start record that follows the first event's start header (zeros when
+// the event is shorter); the event's own copy of the password is wiped. A
+// replay's record holds no password (the recording blanked it): it takes
+// the command line's, so a replay logs in as the recorded session did.
+void ClientTakeStartRecord(const EventHeader& header, const void* data, ClientLoginBlock* block);
+
+// Checks the playback and record options before anything starts: false,
+// with the reason on the terminal and in the log, when the playback file
+// cannot be read or is no recording of this build, when the record file
+// cannot be written, or when both are given.
+bool ClientCheckEventFiles();
+
 void ClientOnStart(const EventHeader& header, const void* data);
 void ClientOnQuit(const EventHeader& header, const void* data);
 void ClientOnActivate(const EventHeader& header, const void* data);

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/os/install/install.h"
 #include "base/rtl/file.h"
 #include "base/rtl/str.h"
+#include "engine/event/eventrec.h"
 #include "tools/testing/qvtest.h"
 #include "engine/sound/sound_testutil.h"
 #include "game/download/download.h"
@@ -103,6 +108,155 @@ TEST_F(ClientStartupTest, DiagnosticsRunWithoutAnEventContext) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir))
     written = written || entry.path().filename() == "NetworkDiag.log";
   EXPECT_TRUE(written);
+}
+
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+void WriteBytes(const std::string& path, const std::vector<u8>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<u8> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<u8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The header of a recording of build `build`.
+std::vector<u8> RecordingHeader(u32 build) {
+  std::vector<u8> bytes(EVENT_FILE_HEADER_BYTES);
+  EventWriteFileHeader(bytes.data());
+  std::memcpy(bytes.data() + 4, &build, 4);
+  return bytes;
+}
+
+// A playback or record option that cannot be used ends the start at once,
+// with the reason on the terminal, before the windows, the downloads and
+// the preferences.
+TEST_F(ClientStartupTest, UnusableEventFilesEndTheStartWithTheirReason) {
+  const std::string dir = m_dir;
+  WriteBytes(dir + "/other.qvr", RecordingHeader(EVENT_BUILD_ID + 1));
+  WriteBytes(dir + "/text.qvr", {'n', 'o', 't', ' ', 'o', 'n', 'e', '\n'});
+  WriteBytes(dir + "/good.qvr", RecordingHeader(EVENT_BUILD_ID));
+  std::filesystem::create_directory(dir + "/runs");
+  struct Case {
+    std::string line;
+    std::string reason;
+  } cases[] = {
+      {"-playback " + dir + "/missing.qvr", "cannot be replayed: No such file or directory"},
+      {"-playback " + dir + "/text.qvr", "cannot be replayed: it is not an event recording"},
+      {"-playback " + dir + "/other.qvr",
+       "recorded by build " + std::to_string(EVENT_BUILD_ID + 1) + ", this is build " +
+           std::to_string(EVENT_BUILD_ID)},
+      {"-playback " + dir + "/runs", "cannot be replayed: it is a folder"},
+      {"-record " + dir + "/none/road.qvr", "cannot be written: its folder: No such file"},
+      {"-record " + dir + "/runs", "cannot be written: it is a folder"},
+      {"-record " + dir + "/good.qvr/road.qvr", "cannot be written: Not a directory"},
+      {"-playback " + dir + "/good.qvr -record " + dir + "/road.qvr",
+       "-playback and -record cannot be given together"},
+      {"-record -windowed", "-record \"-windowed\" refused"},
+  };
+  for (const Case& c : cases) {
+    ParamReset();
+    EventPumpResetForTests();
+    ClientMainResetForTest();
+    ParamParseCommandLine(Wide(c.line).c_str());
+    testing::internal::CaptureStderr();
+    ClientStartup();
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_NE(terminal.find(c.reason), std::string::npos) << c.line << ": " << terminal;
+    EXPECT_EQ(ClientGetExitStatus(), 1) << c.line;
+    EXPECT_EQ(EventContextCount(), 0u) << c.line;
+    EXPECT_TRUE(EventPumpIsStopping()) << c.line;
+    EXPECT_TRUE(NoArchive()) << c.line;
+    ClientShutdown();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/road.qvr")) << "a refused start made a file";
+
+  // Usable files pass: a recording of this build, a new file in a folder
+  // that takes it, and one that is written over.
+  for (const std::string& line : {"-playback " + dir + "/good.qvr", "-record " + dir + "/new.qvr",
+                                  "-record " + dir + "/good.qvr"}) {
+    ParamReset();
+    ParamParseCommandLine(Wide(line).c_str());
+    EXPECT_TRUE(ClientCheckEventFiles()) << line;
+  }
+}
+
+// The first context of a run given -record writes its events to the file;
+// the next run, given -playback with that file, replays them through its
+// own first context, with the recorded start record and its own password.
+ClientLoginBlock s_startBlock;
+
+void RecordingStart(const EventHeader& header, const void* record) {
+  ClientTakeStartRecord(header, record, &s_startBlock);
+  RegisterRecorderForAll();
+}
+
+TEST_F(ClientStartupTest, ARecordedRunIsReplayedByTheNext) {
+  const std::string file = m_dir + "/road.qvr";
+  ParamParseCommandLine(Wide("-record " + file).c_str());
+  ASSERT_TRUE(ClientCheckEventFiles());
+  ClientLoginBlock block;
+  std::memset(&block, 0, sizeof(block));
+  StrCopy(block.email, u"walker@example.net", 256);
+  StrCopy(block.password, u"hunter2-road", 256);
+  EventContext* live = ClientCreateFirstContext(&RecordingStart, block);
+  ASSERT_NE(live, nullptr);
+  EXPECT_FALSE(EventContextGetFlags(live) & EVENT_CONTEXT_CAPTURE);
+  auto step = [&](u32 ms) {
+    FakeClock::Advance(ms);
+    return EventPumpStep(live, FakeClock::RealMs());
+  };
+  ASSERT_TRUE(step(0));
+  WinHeadlessKey(m_window, 0x11, false, false);  // W, as a walk begins
+  ASSERT_TRUE(step(16));
+  WinHeadlessKey(m_window, 0x11, false, true);
+  ASSERT_TRUE(step(17));
+  const u8 posted[6] = {1, 2, 3, 4, 5, 6};
+  EventPost(live, 5, 54, posted, sizeof(posted));
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(step(16));
+  PropContextSet(live->prop);
+  EventContextQuit();
+  PropContextSet(nullptr);
+  EXPECT_FALSE(step(16)) << "the quit ends the context and saves the recording";
+  const std::vector<SeenEvent> recorded = s_seen;
+  EXPECT_EQ(std::u16string(s_startBlock.password), u"hunter2-road");
+  for (u32 id : {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_POST}) {
+    EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(),
+                            [id](const SeenEvent& seen) { return seen.id == id; }))
+        << id;
+  }
+  const std::vector<u8> bytes = ReadBytes(file);
+  ASSERT_GT(bytes.size(), size_t(EVENT_FILE_HEADER_BYTES));
+  const std::u16string password = u"hunter2-road";
+  const u8* secret = reinterpret_cast<const u8*>(password.data());
+  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), secret, secret + password.size() * 2),
+            bytes.end())
+      << "the recording holds the password";
+
+  // The next run: its own start record is not the one replayed.
+  EventPumpResetForTests();
+  s_seen.clear();
+  std::memset(&s_startBlock, 0, sizeof(s_startBlock));
+  ParamReset();
+  ParamParseCommandLine(Wide("-playback " + file + " -password hunter2-replay").c_str());
+  ASSERT_TRUE(ClientCheckEventFiles());
+  ClientLoginBlock other;
+  std::memset(&other, 0, sizeof(other));
+  StrCopy(other.email, u"someone.else@example.net", 256);
+  EventContext* replay = ClientCreateFirstContext(&RecordingStart, other);
+  ASSERT_NE(replay, nullptr);
+  EXPECT_TRUE(EventContextGetFlags(replay) & EVENT_CONTEXT_CAPTURE);
+  Pump(60000);
+  EXPECT_EQ(EventContextCount(), 0u) << "the replay ends with its file";
+  EXPECT_EQ(s_seen, recorded);
+  // The recorded start record, with the replay's own password.
+  EXPECT_EQ(std::u16string(s_startBlock.email), u"walker@example.net");
+  EXPECT_EQ(std::u16string(s_startBlock.password), u"hunter2-replay");
 }
 
 class ClientSoundDeviceTest : public SoundTest {

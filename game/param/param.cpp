@@ -2,11 +2,14 @@
 #include "game/param/param.h"
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/ospath.h"
 #include "base/rtl/cmdparse.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "platform/sys/crash.h"
 
 #include <cstring>
+#include <string>
 
 namespace IParam {
 
@@ -28,10 +31,12 @@ const CmdOption OPTIONS[] = {
     {CMD_TYPE_SWITCH, u"oldfov", PARAM_FLAG_OLDFOV},
     {CMD_TYPE_STRING, u"password", PARAM_STRING_PASSWORD},
     {CMD_TYPE_SWITCH, u"perf", PARAM_FLAG_PERF},
+    {CMD_TYPE_STRING, u"playback", PARAM_STRING_PLAYBACK},
     {CMD_TYPE_UNSIGNED, u"port", PARAM_VALUE_PORT},
     {CMD_TYPE_STRING, u"portal", PARAM_STRING_PORTAL},
     {CMD_TYPE_STRING, u"portaldll", PARAM_STRING_PORTALDLL},
     {CMD_TYPE_SWITCH, u"prefresetlocal", PARAM_FLAG_PREFRESETLOCAL},
+    {CMD_TYPE_STRING, u"record", PARAM_STRING_RECORD},
     {CMD_TYPE_SWITCH, u"repair", PARAM_FLAG_REPAIR},
     {CMD_TYPE_SWITCH, u"resetmap", PARAM_FLAG_RESETMAP},
     {CMD_TYPE_SWITCH, u"nofqdn", PARAM_FLAG_NOFQDN},
@@ -45,12 +50,60 @@ const CmdOption OPTIONS[] = {
     {CMD_TYPE_SWITCH, u"update", PARAM_FLAG_UPDATE},
     {CMD_TYPE_SWITCH, u"windowed", PARAM_FLAG_WINDOWED},
 };
-static_assert(ArrSize(OPTIONS) == 33);
+static_assert(ArrSize(OPTIONS) == 35);
+
+// The options whose values name files.
+struct FileOption {
+  u32 id;
+  const char* name;
+};
+const FileOption FILE_OPTIONS[] = {
+    {PARAM_STRING_PLAYBACK, "playback"},
+    {PARAM_STRING_RECORD, "record"},
+};
 
 u32 s_flags[PARAM_FLAGS];
 char16_t s_strings[PARAM_STRINGS][PARAM_STRING_CHARS];
 u32 s_values[PARAM_VALUES];
 bool s_parsed;
+std::string s_refusal;
+
+std::string Utf8(const char16_t* text) {
+  std::string out(StrUtf8Bytes(text) + 1, '\0');
+  StrToUtf8(out.data(), text, unsigned(out.size()));
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+void Refuse(const FileOption& option, const char16_t* value, const char* why) {
+  if (s_refusal.empty())
+    s_refusal = std::string("-") + option.name + " \"" + Utf8(value) + "\" refused: " + why;
+  LogPrintfAnsi(1, "Command line: -%s \"%s\" refused: %s", option.name, Utf8(value).c_str(), why);
+}
+
+// A file option's parameter: the name made absolute, or empty and refused.
+void SetFileOption(const FileOption& option, const char16_t* value) {
+  char16_t* dest = s_strings[option.id - PARAM_STRING_FIRST];
+  dest[0] = 0;
+  if (!value[0])
+    return;
+  if (value[0] == u'-') {
+    Refuse(option, value, "expected a file name after the option (write ./-name for a file "
+                          "whose name begins with '-')");
+    return;
+  }
+  // A name cut short would name another file.
+  if (StrLen(value) >= PARAM_STRING_CHARS || !PathFromString(dest, value, PARAM_STRING_CHARS)) {
+    dest[0] = 0;
+    Refuse(option, value, "the full file name is longer than 259 characters");
+    return;
+  }
+  const unsigned length = StrLen(dest);
+  if (length && dest[length - 1] == u'/') {
+    dest[0] = 0;
+    Refuse(option, value, "expected a file name, not a folder");
+  }
+}
 
 }  // namespace IParam
 
@@ -76,6 +129,10 @@ void ParamParseCommandLine(const char16_t* commandLine) {
         ASSERTMSG(option.id - PARAM_STRING_FIRST < ArrSize(s_strings),
                   "ptr->id - PARAM_STRING_FIRST < arrsize(s_strings)");
         StrCopy(s_strings[option.id - PARAM_STRING_FIRST], value.text, PARAM_STRING_CHARS);
+        for (const FileOption& file : FILE_OPTIONS) {
+          if (file.id == option.id)
+            SetFileOption(file, value.text);
+        }
         break;
       case CMD_TYPE_UNSIGNED:
         ASSERTMSG(option.id - PARAM_VALUE_FIRST < ArrSize(s_values),
@@ -87,6 +144,10 @@ void ParamParseCommandLine(const char16_t* commandLine) {
     }
   }
   HandleClose(parser);
+}
+
+const char* ParamGetRefusal() {
+  return s_refusal.c_str();
 }
 
 u32 ParamGetFlag(u32 id) {
@@ -148,4 +209,5 @@ void ParamReset() {
   for (u32& value : s_values)
     value = 0;
   s_parsed = false;
+  s_refusal.clear();
 }

@@ -52,8 +52,10 @@ enum : u32 {
   PARAM_STRING_EMAIL = 39,
   PARAM_STRING_MAP = 40,
   PARAM_STRING_PASSWORD = 42,
+  PARAM_STRING_PLAYBACK = 43,
   PARAM_STRING_PORTALDLL = 45,
   PARAM_STRING_PORTAL = 46,
+  PARAM_STRING_RECORD = 47,
   PARAM_VALUE_PORT = 48,
   PARAM_VALUE_FPS = 50,
 };
@@ -62,6 +64,16 @@ enum : u32 {
 // line is the process command line (its first token, the program, is
 // skipped); tests pass a line without the program.
 void ParamParseCommandLine(const char16_t* commandLine = nullptr);
+
+// The file options (playback, record) name files: their parameters hold the
+// name made absolute against the current folder at the parse, so a later
+// change of folder does not move them. A name that would not fit whole
+// (259 characters), or a value that is itself an option ("-record
+// -windowed" lost its name), is refused: the parameter stays empty and the
+// refusal is kept for the start-up to report.
+//
+// The refusal of the parse, or the empty string; UTF-8.
+const char* ParamGetRefusal();
 
 u32 ParamGetFlag(u32 id);
 // Never null for a valid id.

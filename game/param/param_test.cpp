@@ -1,5 +1,7 @@
 #include "game/param/param.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "tools/testing/qvtest.h"
@@ -81,6 +83,69 @@ TEST_F(Param, IdsOutsideTheirKindAreAsserted) {
                 "value - PARAM_VALUE_FIRST < (sizeof(s_values) / sizeof((s_values)[0]))");
   EXPECT_ASSERT(ParamSetFlag(40, 1),
                 "flag - PARAM_FLAG_FIRST < (sizeof(s_flags) / sizeof((s_flags)[0]))");
+}
+
+std::u16string Wide(const std::string& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+std::u16string CurrentFolder() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof(cwd)) ? Wide(cwd) : u"";
+}
+
+TEST_F(Param, FileOptionsHoldTheirNamesMadeAbsolute) {
+  const std::u16string here = CurrentFolder();
+  ASSERT_FALSE(here.empty());
+  struct Case {
+    std::u16string line;
+    std::u16string playback, record;
+  } cases[] = {
+      {u"-record road.qvr", u"", here + u"/road.qvr"},
+      {u"-playback=/tmp/runs/../road.qvr", u"/tmp/road.qvr", u""},
+      {u"-playback \"/tmp/a road.qvr\" -windowed", u"/tmp/a road.qvr", u""},
+      {u"-record:./sub/./road.qvr", u"", here + u"/sub/road.qvr"},
+      {u"-record \"\"", u"", u""},
+      {u"-mute", u"", u""},
+  };
+  for (const Case& c : cases) {
+    ParamReset();
+    ParamParseCommandLine(c.line.c_str());
+    const std::string line(c.line.begin(), c.line.end());
+    EXPECT_EQ(std::u16string(ParamGetString(PARAM_STRING_PLAYBACK)), c.playback) << line;
+    EXPECT_EQ(std::u16string(ParamGetString(PARAM_STRING_RECORD)), c.record) << line;
+    EXPECT_STREQ(ParamGetRefusal(), "") << line;
+  }
+  EXPECT_EQ(ParamGetFlag(PARAM_FLAG_MUTE), 1u);
+}
+
+TEST_F(Param, FileNamesThatCannotBeTakenAsGivenAreRefused) {
+  // A name that fits alone but not after the current folder.
+  const std::u16string fitsAlone(258 - CurrentFolder().size() + 1, u'r');
+  struct Case {
+    std::u16string line;
+    const char* refusal;
+    u32 windowed;
+  } cases[] = {
+      {u"-record -windowed", "-record \"-windowed\" refused: expected a file name", 0},
+      {u"-playback -mute -windowed", "-playback \"-mute\" refused: expected a file name", 1},
+      {u"-playback /tmp/" + std::u16string(300, u'p'), "longer than 259 characters", 0},
+      {u"-record " + fitsAlone, "longer than 259 characters", 0},
+      {u"-record /tmp/runs/", "-record \"/tmp/runs/\" refused: expected a file name, not a folder",
+       0},
+  };
+  for (const Case& c : cases) {
+    ParamReset();
+    ParamParseCommandLine(c.line.c_str());
+    const std::string line(c.line.begin(), c.line.end());
+    EXPECT_EQ(ParamGetString(PARAM_STRING_PLAYBACK)[0], 0) << line;
+    EXPECT_EQ(ParamGetString(PARAM_STRING_RECORD)[0], 0) << line;
+    EXPECT_NE(std::string(ParamGetRefusal()).find(c.refusal), std::string::npos)
+        << line << ": " << ParamGetRefusal();
+    EXPECT_EQ(ParamGetFlag(PARAM_FLAG_WINDOWED), c.windowed) << line;
+  }
+  ParamReset();
+  EXPECT_STREQ(ParamGetRefusal(), "") << "a reset forgets the refusal";
 }
 
 TEST_F(Param, PasswordIsHiddenInTheProgramsArguments) {
