@@ -42,6 +42,7 @@ constexpr std::uint32_t PET_HEALTH = 200;
 constexpr std::uint32_t BEHAVIOUR_MODES = 3;
 constexpr std::uint32_t KIND_CHARACTER = 1;
 constexpr std::uint32_t KIND_GADGET = 2;
+constexpr std::uint32_t KIND_ITEM = 4;  // a world item; its data is the item id
 constexpr std::uint32_t ALLEGIANCE_ALLY = 1;
 constexpr std::uint32_t ALLEGIANCE_ENEMY = 3;
 constexpr std::uint32_t ALLEGIANCE_NPC = 6;
@@ -130,6 +131,14 @@ struct SrvGameAgent {
   std::uint32_t appearance = 0;  // players: the stored word
   std::vector<std::uint32_t> buffs;  // effects on the agent, oldest first
   bool open = false;                 // gadgets
+  bool dropped = false;              // chests: their one drop is made
+};
+
+// An item lying on the map: its agent (kind 4) and its data.
+struct SrvWorldItem {
+  std::uint32_t agent = 0;
+  float x = 0, y = 0;
+  SrvItem item;
 };
 
 struct SrvGameSession {
@@ -191,6 +200,8 @@ struct SrvGameInstance {
   std::uint32_t nextAgent = 1;
   std::uint32_t nextBuff = 1;
   std::vector<SrvGameSession*> players;
+  std::map<std::uint32_t, SrvWorldItem> worldItems;  // by agent
+  std::uint32_t nextWorldItem = SRV_WORLD_ITEM_FIRST;
   std::multimap<std::uint64_t, std::function<void()>> timers;  // by due server time
   // The cut-scene now playing: its members (session serials) and who skipped.
   bool cineRunning = false;
@@ -221,12 +232,20 @@ struct SrvGameInstance {
       if (s->spawned && s != except)
         s->link->Send(sizeof(T), &msg);
   }
+  // An item row (a struct image) to everyone on the map.
+  CSrvItems::Send BroadcastRow() const {
+    return [this](std::uint32_t bytes, const void* msg) {
+      for (SrvGameSession* s : players)
+        if (s->spawned)
+          s->link->Send(bytes, msg);
+    };
+  }
   // A free agent id (1..0xFFFF); 0 when the map is full.
   std::uint32_t NewAgent() {
     for (std::uint32_t tries = 0; tries < AGENT_MAX; ++tries) {
       const std::uint32_t id = nextAgent;
       nextAgent = nextAgent >= AGENT_MAX ? 1 : nextAgent + 1;
-      if (!agents.count(id))
+      if (!agents.count(id) && !worldItems.count(id))
         return id;
     }
     return 0;
@@ -585,6 +604,37 @@ void SendGadget(SrvGameSession* to, const SrvGameAgent& a) {
     Send(to, GadgetMsgPropPathing{GADGETMSG_PROP_PATHING, g.prop, g.layer, a.open ? 1u : 0u});
 }
 
+// An item on the ground: its row, then its agent (kind 4) where it lies.
+void SendWorldItem(const SrvWorldItem& w, const CSrvItems::Send& send) {
+  CSrvItems::SendFull(w.item, ITEMMSG_FULL_NEW, send);
+  const AgentMsgAdd add{AGENT_ADD, w.agent, KIND_ITEM, w.item.id, {w.x, w.y, 0}, {1, 0}, 0, 0};
+  send(sizeof add, &add);
+}
+
+// A chest's one drop on the map: the item's row, its assignment to the
+// chest's view (359, before the agent, so the item waits hidden for the
+// chest's state event), then its agent at the chest. False when the map
+// has no agent id left.
+bool DropFromChest(SrvGameInstance* inst, SrvGameAgent* chest) {
+  if (chest->dropped)
+    return true;
+  const std::uint32_t agent = inst->NewAgent();
+  if (!agent || inst->nextWorldItem >= SRV_ITEM_ID_LIMIT)
+    return false;
+  chest->dropped = true;
+  SrvWorldItem& w = inst->worldItems[agent];
+  w.agent = agent;
+  w.x = chest->x;
+  w.y = chest->y;
+  w.item = SrvChestDrop(inst->nextWorldItem++);
+  const CSrvItems::Send send = inst->BroadcastRow();
+  CSrvItems::SendFull(w.item, ITEMMSG_FULL_NEW, send);
+  inst->Broadcast(GameMsgTwoWords{ITEMMSG_ASSIGN_VIEW, agent, chest->id});
+  const AgentMsgAdd add{AGENT_ADD, agent, KIND_ITEM, w.item.id, {w.x, w.y, 0}, {1, 0}, 0, 0};
+  inst->Broadcast(add);
+  return true;
+}
+
 CharMsgAgentStat HealthMsg(const SrvGameAgent& a) {
   const float fraction = a.healthMax > 0 ? float(std::max(0, a.health)) / float(a.healthMax) : 0;
   return CharMsgAgentStat{CHARMSG_AGENT_STAT, a.id, 0, fraction, std::uint32_t(a.healthMax),
@@ -877,6 +927,8 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   for (const auto& [id, a] : inst->agents)
     if (a.kind == SrvGameAgent::GADGET)
       SendGadget(s, a);
+  for (const auto& [id, w] : inst->worldItems)
+    SendWorldItem(w, ItemSender(s));
   // The newcomer's own records.
   Send(s, CharMsgProfessions{CHARMSG_PROFESSIONS, s->agent, s->profession, 0, 1u << s->profession});
   CharMsgAttributes attributes{};
@@ -1618,6 +1670,8 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         return SendNotice(s, scene.Notice("range"));
       const SrvSceneGadget& g = *t->gadget;
       if (g.kind == ESrvGadgetKind::CHEST) {
+        if (!DropFromChest(inst, t))
+          Log("%s: chest %u: no agent id left for its drop", s->link->Name(), t->id);
         t->open = true;
         inst->Broadcast(GadgetMsgState{GADGETMSG_STATE, t->id, GADGET_OPEN});
         s->gadgetAgent = t->id;

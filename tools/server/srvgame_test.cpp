@@ -1082,12 +1082,13 @@ TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
   bo.Take();
   ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, CHEST, 0});
   Probe(ada);
-  EXPECT_EQ(ada.Ids(), (std::vector<u32>{GADGETMSG_STATE, GADGETMSG_DIALOG, GADGETMSG_DIALOG,
+  EXPECT_EQ(ada.Ids(), (std::vector<u32>{ITEMMSG_FULL_NEW, ITEMMSG_ASSIGN_VIEW, AGENT_ADD,
+                                         GADGETMSG_STATE, GADGETMSG_DIALOG, GADGETMSG_DIALOG,
                                          GADGETMSG_DIALOG, COMMMSG_FORWARD}));
   EXPECT_EQ(bo.Count(GADGETMSG_STATE), 1u) << "everyone sees the chest open";
   EXPECT_EQ(bo.Count(GADGETMSG_DIALOG), 0u);
-  EXPECT_EQ(ada.Msgs()[2].As<GadgetMsgDialog>().op, 1u);
-  EXPECT_EQ(ada.Msgs()[2].As<GadgetMsgDialog>().value, 1u);
+  EXPECT_EQ(ada.Msgs()[5].As<GadgetMsgDialog>().op, 1u);
+  EXPECT_EQ(ada.Msgs()[5].As<GadgetMsgDialog>().value, 1u);
   ada.Take();
   ada.Send(GameMsgWord{CHARMSG_SEND_GADGET_ANSWER, 1});
   ada.Send(GameMsgWord{CHARMSG_SEND_GADGET_ANSWER, 1});  // the dialogue is closed
@@ -1104,6 +1105,78 @@ TEST_F(SrvGame, TheChestOpensWithADialogueAndTheDoorTogglesItsLayer) {
     EXPECT_EQ(pathing.layer, 0u);
     EXPECT_EQ(pathing.enable, open);
     EXPECT_EQ(bo.Last(GADGETMSG_PROP_ANIM)->As<GadgetMsgPropAnim>().animation, open ? 1u : 2u);
+  }
+}
+
+// The chest's drop: the item's row, its assignment to the chest's view and
+// its agent of kind 4 at the chest, to everyone on the map, before the
+// chest opens; once per chest and map, whoever opens it again; a newcomer
+// finds the item lying there without the assignment.
+TEST_F(SrvGame, TheChestDropsOneItemAssignedToItsViewOncePerMap) {
+  CSrvTestClient& ada = Enter(m_ada, 0);
+  ada.Take();
+  // Requests that open no chest drop nothing.
+  ada.Send(GameMsgWord{CHARMSG_SEND_ACT_INTERACT, DOOR});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, VENDOR, 0});
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, 0xFFFF, 0});
+  Probe(ada);
+  EXPECT_EQ(ada.Count(ITEMMSG_FULL_NEW) + ada.Count(ITEMMSG_ASSIGN_VIEW), 0u);
+  ada.Take();
+
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, CHEST, 0});
+  Probe(ada);
+  const std::vector<u32> ids = ada.Ids();
+  ASSERT_GE(ids.size(), 4u);
+  EXPECT_EQ((std::vector<u32>(ids.begin(), ids.begin() + 4)),
+            (std::vector<u32>{ITEMMSG_FULL_NEW, ITEMMSG_ASSIGN_VIEW, AGENT_ADD, GADGETMSG_STATE}))
+      << "the item waits in the chest's view before the chest opens";
+  const auto full = ada.Msgs()[0].As<ItemMsgFull>();
+  EXPECT_GE(full.item, SRV_WORLD_ITEM_FIRST) << "never an id of the inventory";
+  EXPECT_LT(full.item, SRV_ITEM_ID_LIMIT);
+  EXPECT_EQ(full.fileId, 20484u);
+  EXPECT_EQ(full.quantity, 1u);
+  EXPECT_EQ(full.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + SRV_ITEM_STACK))
+      << "an iron ingot";
+  const auto add = ada.Msgs()[2].As<AgentMsgAdd>();
+  EXPECT_EQ(add.defKind, 4u);
+  EXPECT_EQ(add.defData, full.item);
+  EXPECT_EQ(add.point.x, 5000.0f);
+  EXPECT_EQ(add.point.y, 5200.0f);
+  const auto assign = ada.Msgs()[1].As<GameMsgTwoWords>();
+  EXPECT_EQ(assign.value1, add.agent) << "the item agent";
+  EXPECT_EQ(assign.value2, CHEST);
+  EXPECT_NE(add.agent, Agent(ada));
+  EXPECT_EQ(ada.Count(GADGETMSG_DIALOG), 3u);
+
+  // A newcomer finds it on the ground; the inventory's own rows name other ids.
+  CSrvTestClient& bo = Enter(m_bo, 0);
+  EXPECT_EQ(bo.Count(ITEMMSG_ASSIGN_VIEW), 0u);
+  u32 fullCount = 0;
+  for (const SrvTestMsg& m : bo.Msgs())
+    if (m.id == ITEMMSG_FULL_NEW || m.id == ITEMMSG_FULL)
+      fullCount += m.As<ItemMsgFull>().item == full.item;
+  EXPECT_EQ(fullCount, 1u);
+  u32 itemAdds = 0;
+  for (const SrvTestMsg& m : bo.Msgs())
+    if (m.id == AGENT_ADD && m.As<AgentMsgAdd>().agent == add.agent) {
+      ++itemAdds;
+      EXPECT_EQ(m.As<AgentMsgAdd>().defKind, 4u);
+      EXPECT_EQ(m.As<AgentMsgAdd>().defData, full.item);
+    }
+  EXPECT_EQ(itemAdds, 1u);
+  EXPECT_NE(Agent(bo), add.agent) << "the item's agent id is not handed out again";
+
+  // Opening it again, by anyone, drops nothing more.
+  ada.Take();
+  bo.Take();
+  ada.Send(GameMsgTwoWords{CHARMSG_SEND_ACT_GADGET, CHEST, 0});
+  Probe(ada);
+  bo.Send(GameMsgWord{CHARMSG_SEND_ACT_INTERACT, CHEST});
+  Probe(bo);
+  for (CSrvTestClient* c : {&ada, &bo}) {
+    EXPECT_EQ(c->Count(GADGETMSG_STATE), 2u);
+    EXPECT_EQ(c->Count(ITEMMSG_FULL_NEW) + c->Count(ITEMMSG_ASSIGN_VIEW), 0u);
+    EXPECT_EQ(c->Count(AGENT_ADD), 0u);
   }
 }
 

@@ -205,6 +205,16 @@ void CSrvItems::Start(std::uint32_t agent, std::uint32_t profession, std::uint32
   m_offhand = SRV_ITEM_OFFHAND;
 }
 
+SrvItem SrvChestDrop(std::uint32_t id) {
+  SrvItem it;
+  it.id = id;
+  it.type = TYPE_MATERIAL;
+  it.fileId = MODEL_STACK;
+  it.nameText = NameText(SRV_ITEM_STACK);
+  it.value = 10;
+  return it;
+}
+
 // ---- the creation preview ----
 
 void CSrvItems::StartPreview(std::uint32_t agent, const Send& send) {
@@ -398,7 +408,7 @@ bool CSrvItems::HasRoom() const {
 
 bool CSrvItems::Take(const SrvItem& item, std::uint32_t replaces, const Send& send) {
   std::uint32_t bag = 0, slot = 0;
-  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_ITEM_ID_LIMIT)
+  if (!FreeSlot(&bag, &slot) || m_nextId >= SRV_WORLD_ITEM_FIRST)
     return false;
   SrvItem taken = item;
   taken.id = m_nextId++;
@@ -489,7 +499,7 @@ bool CSrvItems::Handle(std::uint32_t id, const std::uint8_t* msg, const Send& se
       }
       if (m.bagId == SRV_BAG_EQUIPMENT)
         return refuse("part of a stack into the equipment");
-      if (m_nextId >= SRV_ITEM_ID_LIMIT)
+      if (m_nextId >= SRV_WORLD_ITEM_FIRST)
         return refuse("no item ids left");
       // The rest stays; the part taken becomes an item of its own.
       item.quantity -= m.quantity;

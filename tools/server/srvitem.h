@@ -15,7 +15,7 @@
 // gold amounts that add up to what the player has. A bad request is logged
 // and answered with nothing. The inventory never grows past its bags'
 // slots: a split needs an empty slot, and item ids are handed out from a
-// counter bounded by the item client's limit.
+// counter bounded below the ids of the items on the ground.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +71,10 @@ enum ESrvStarterItem : std::uint32_t {
 constexpr std::uint32_t SRV_ITEM_NAME_TEXT = 30100;  // + starter item to the book: its name
 constexpr std::uint32_t SRV_ITEM_WORN_NAME_TEXT = 30111;  // + head, hands, feet (0 to 2)
 constexpr std::uint32_t SRV_ITEM_ID_LIMIT = 1u << 20;  // the item client's bound
+// Items lying in the world take ids from here up to SRV_ITEM_ID_LIMIT; an
+// inventory's own ids stay below, so a player's items never share an id
+// with one on the ground.
+constexpr std::uint32_t SRV_WORLD_ITEM_FIRST = SRV_ITEM_ID_LIMIT - 0x10000;
 
 // One item of an inventory.
 struct SrvItem {
@@ -182,6 +186,10 @@ class CSrvItems {
   std::uint32_t m_carried = 0, m_stored = 0;
   std::uint32_t m_previewBank = 0;
 };
+
+// The item a demo chest drops, with the id `id`: one iron ingot, on the
+// ground (no bag).
+SrvItem SrvChestDrop(std::uint32_t id);
 
 // The account rows at entry: the feature count, the heroes unlocked, one
 // PvP unlock (pending, then committed) and the skills unlocked (those of

@@ -43,6 +43,7 @@
 #include "game/account/cli/accountcli.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
+#include "game/agentview/avgadget.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatlog.h"
 #include "game/cinematic/cinecli.h"
@@ -870,6 +871,88 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
     AgentGetPosition(at, self);
     EXPECT_NEAR(state->cameraTarget[0], at[0], 100.0f) << "the camera follows the character";
     EXPECT_NEAR(state->cameraTarget[1], at[1], 100.0f);
+  });
+}
+
+// The valley's game map: the chest beside the spawn opened through the
+// character client; the game service drops its item, which the item client
+// records and the agent view shows on the ground at the chest, with its
+// marker, once the chest's state sequence reaches its event.
+TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacter(u"Esme Hart", 1);
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  LogInAndPlay(u"Esme Hart");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  Within([] { EXPECT_EQ(MapGetMissionId(), 1u) << "the game map"; });
+  // The opening scene holds the controls: skipped.
+  auto inScene = [&] {
+    bool running = false;
+    Within([&] { running = CinematicCliIsRunning() || GmCamIsModeActive(0); });
+    return running;
+  };
+  ASSERT_TRUE(PumpLive(inScene)) << "the opening scene";
+  Within([] { CinematicCliRequestSkip(); });
+  ASSERT_TRUE(PumpLive([&] { return !inScene(); })) << server.Log();
+
+  // The chest (the scene's gadget 1 at 6600, 5100, within reach of the
+  // spawn) by its agent view.
+  auto viewAt = [&](float x, float y, bool item) {
+    u32 found = 0;
+    Within([&] {
+      for (u32 agent = 1; agent < 0x10000 && !found; ++agent) {
+        if (agent == self || !AgentExists(agent))
+          continue;
+        const bool isView = item ? IAgentView::AvItemFindView(agent) != nullptr
+                                 : IAgentView::AvGadgetFindView(agent) != nullptr;
+        float at[2];
+        AgentGetPosition(at, agent);
+        if (isView && std::fabs(at[0] - x) < 1.0f && std::fabs(at[1] - y) < 1.0f)
+          found = agent;
+      }
+    });
+    return found;
+  };
+  u32 chest = 0;
+  ASSERT_TRUE(PumpLive([&] { return (chest = viewAt(6600.0f, 5100.0f, false)) != 0; }))
+      << "the chest's agent view";
+  Within([&] {
+    EXPECT_EQ(viewAt(6600.0f, 5100.0f, true), 0u) << "nothing lies there before";
+    CharCliWorldActionGadget(chest, 0);
+  });
+
+  // The item's view at the chest, shown with its marker.
+  u32 item = 0;
+  ASSERT_TRUE(PumpLive([&] { return (item = viewAt(6600.0f, 5100.0f, true)) != 0; }))
+      << server.Log();
+  ASSERT_TRUE(PumpLive([&] {
+    bool shown = false;
+    Within([&] {
+      const IAgentView::CItemData* view = IAgentView::AvItemFindView(item);
+      shown = view && (view->m_flags & AV_FLAG_ITEM_SHOWN) && view->m_markerModel;
+    });
+    return shown;
+  })) << "the item shows with its marker";
+  Within([&] {
+    const IAgentView::CItemData* view = IAgentView::AvItemFindView(item);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(ItemCliValidate(view->m_itemId)) << "the item client holds its record";
+    EXPECT_NE(view->m_model, nullptr) << "its model, from the item's file";
+    EXPECT_FALSE(view->IsCarried());
   });
 }
 
