@@ -38,6 +38,7 @@
 #include "game/ui/uipregame.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
+#include "net/gamemsg/itemmsg.h"
 #include "net/gamemsg/missionmsg.h"
 #include "tools/content/contentsrc.h"
 #include "tools/testing/qvlog.h"
@@ -485,6 +486,20 @@ TEST_F(CharCreateTest, CreateWaitsForAValidNameAndTheServersAnswers) {
        },
        false},
       {"the profession confirmed", [&] { CrContextSetProfession(context, 2); }, true},
+      // A torso piece to dye: an empty slot's colour would wait for the
+      // next profession.
+      {"a torso piece worn",
+       [&] {
+         constexpr u32 agent = 40, bag = 12, item = 301, chest = 2;
+         ASSERT_EQ(Send(GameMsgTwoWords{ITEMMSG_INVENTORY_CREATE, agent, 0}), 1);
+         ASSERT_EQ(Send(ItemMsgBagCreate{ITEMMSG_BAG_CREATE, agent, ITEM_BAG_EQUIP, 0, bag, 9, 0}),
+                   1);
+         ASSERT_EQ(Send(ItemMsgGeneral{ITEMMSG_GENERAL, item, 1000 + item, 2, 0, 0, 0, 0, 0, 0}),
+                   1);
+         ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_PUT, agent, item, bag, chest}), 1);
+         CrContextOnItemAdded(context, item);
+       },
+       true},
       {"a colour queued",
        [&] {
          CrContextSetSlotColor(context, 1, CrContextGetSlotColor(context, 1) == 5 ? 6 : 5);

@@ -58,13 +58,8 @@ class CrBodyGoldenTest : public uigolden::UiGoldenTest {
       return;
     m_items.Open();
     ConstTablesReset();
-    // The demo's dye choices: 9, 2, 3, 4, 5, 6, 7, 8.
-    std::string dyes = "row\tname\tdye0\tdye1\tdyeUsed\n";
-    const u32 choices[] = {9, 2, 3, 4, 5, 6, 7, 8};
-    for (u32 row = 0; row < 8; ++row)
-      dyes += std::to_string(row) + "\t" + std::to_string(3880 + row) + "\t" +
-              std::to_string(choices[row]) + "\t0\t1\n";
-    ConstTestLoad("itemcolor", dyes);
+    // The content's dye choices (9, 2, 3, 4, 5, 6, 7, 8) and their colours.
+    ConstTestLoad("itemcolor", uigolden::ReadContent("const/itemcolor.tsv"));
     m_pregame = FrameCreate(root, 0, 90, &ExtentProc, nullptr, nullptr);
     // The context sets the creation's flag preferences: the store runs
     // while it starts, holding those values already, and is stopped again

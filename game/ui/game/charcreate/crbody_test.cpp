@@ -116,6 +116,47 @@ TEST(CrItemColor, FormsAndBrightSlotByProfession) {
     EXPECT_EQ(CrItemColorRarityHasNoColor(rarity), rarity == 6 || rarity == 9) << rarity;
 }
 
+// The tint a palette's swatch gets for a dye: the dye's colour (material 0
+// of its item colour) turns the face's red to its hue. Before, the dye word
+// itself was read as a packed colour and every swatch came out grey.
+TEST(CrItemColor, EachDyesSwatchShowsItsOwnHue) {
+  ConstTablesReset();
+  // Material 0 of item colour c is row c x 50: its red, green and blue
+  // bytes, lowest first.
+  ConstTestLoad("itemcolor",
+                "row\tname\tmaterial0\n50\t0\t0xE00000\n100\t0\t0x00E000\n"
+                "200\t0\t0x0000E0\n450\t0\t0x282828\n");
+  constexpr float PI = 3.14159265f;
+  struct Case {
+    const char* name;
+    u32 dye;
+    float hue, saturation;  // of the swatch's tint
+    bool darker;            // below the face's own brightness
+  };
+  constexpr u32 BLUE = 1, GREEN = 2, RED = 4, BLACK = 9, NO_COLOUR = 13;
+  const std::vector<Case> cases = {
+      {"red", RED, 0, 1, false},
+      {"blue", BLUE, 4 * PI / 3, 1, false},
+      {"green", GREEN, 2 * PI / 3, 1, false},
+      {"black", BLACK, 0, 0, true},
+      {"an item colour without a record", NO_COLOUR, 0, 0, true},
+      {"past the item colours", ITEM_COLORS, 0, 0, true},
+  };
+  const float hueStep = 2 * PI / 31;
+  float hues[ITEM_COLORS + 1] = {};
+  for (const Case& c : cases) {
+    float tint[5];
+    GmCtlColorPickTint(CrItemColorPacked(c.dye), false, tint);
+    EXPECT_NEAR(tint[2], c.hue, hueStep / 2 + 1e-4f) << c.name;
+    EXPECT_NEAR(tint[3], c.saturation, 0.04f) << c.name;
+    EXPECT_EQ(tint[0] < 0, c.darker) << c.name << ": brightness " << tint[0];
+    hues[c.dye] = tint[2];
+  }
+  // A red and a blue dye differ clearly: a third of the circle apart or more.
+  EXPECT_GT(std::fabs(hues[BLUE] - hues[RED]), 2 * PI / 3);
+  ConstTablesReset();
+}
+
 // ---- on the frame system -------------------------------------------------------
 
 // The pre-game screen's answer to the extent question (message 73).

@@ -5,6 +5,8 @@
 // starter armour of the profession's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/char/charcli.h"
 #include "game/composite/data/compositedata.h"
 #include "game/const/const.h"
@@ -91,6 +93,15 @@ TEST_F(CrContentTest, TheDyeChoicesAreTheEightItemColours) {
   for (u32 n = 0; CrItemColorGetChoice(n, &dye); ++n)
     dyes.push_back(dye);
   EXPECT_EQ(dyes, (std::vector<u32>{9, 2, 3, 4, 5, 6, 7, 8}));
+  // Each has a colour of its own for the palettes' swatches.
+  std::vector<u32> packed;
+  for (u32 d : dyes) {
+    const u8* record = ConstItemGetMaterialColorName(d, 0);
+    EXPECT_NE(record[0] | record[1] | record[2], 0) << "dye " << d << " has no colour";
+    packed.push_back(CrItemColorPacked(d));
+  }
+  std::sort(packed.begin(), packed.end());
+  EXPECT_EQ(std::unique(packed.begin(), packed.end()), packed.end()) << "two dyes look alike";
 }
 
 TEST_F(CrContentTest, EveryOfferedProfessionStartsInDyeableArmourOfItsOwn) {

@@ -2,6 +2,8 @@
 // paced requests to the game server.
 #include "game/ui/game/charcreate/crcontext.h"
 
+#include <algorithm>
+
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/log.h"
 #include "base/rtl/time.h"
@@ -11,6 +13,7 @@
 #include "game/char/charcli.h"
 #include "game/composite/data/compositedata.h"
 #include "game/const/const.h"
+#include "game/const/conststartup.h"
 #include "game/item/cli/itemcli.h"
 #include "game/pref/pref.h"
 #include "game/ui/uiicon.h"
@@ -21,6 +24,7 @@ static_assert(CHAR_APPEARANCE_FACE == CHAR_LOOK_FACE && CHAR_APPEARANCE_SKIN == 
 namespace ICrContext {
 
 // A slot record: {dye colour, four words that stay 0, flags}.
+constexpr float DYE_TWO_PI = 6.2831855f;
 constexpr u32 SLOT_RECORD_WORDS = 6;
 constexpr u32 SLOT_RECORD_COLOR = 0;
 constexpr u32 SLOT_RECORD_FLAGS = 5;
@@ -165,7 +169,9 @@ void HoldProfession(CrContext* context, u32 profession) {
 // Sends the slot's dye; a queued slot leaves the queue as it goes out.
 void SendSlot(CrContext* context, u32 slot) {
   const u32 bit = 1u << slot;
-  if (!DyeSendable(context->slotRecords[slot][SLOT_RECORD_COLOR])) {
+  // A slot emptied while its dye waited keeps the dye for later as well.
+  if (!context->slotItems[slot] ||
+      !DyeSendable(context->slotRecords[slot][SLOT_RECORD_COLOR])) {
     ChangeCanCreate(context, [&] { context->queuedMask &= ~bit; });
     return;
   }
@@ -181,8 +187,10 @@ void SendSlot(CrContext* context, u32 slot) {
 
 void QueueSlot(CrContext* context, u32 slot) {
   const u32 bit = 1u << slot;
-  if (!context->slotItems[slot] && CrContextIsPvp(context)) {
-    // A PvP-only character's empty slot has nothing to dye.
+  if (!context->slotItems[slot]) {
+    // An empty slot has nothing to dye and the server would answer
+    // nothing: the colour is kept for later and goes out with the next
+    // profession request.
     ChangeCanCreate(context, [&] { context->queuedMask &= ~bit; });
     return;
   }
@@ -693,6 +701,34 @@ u32 CrItemColorChoiceCount() {
   while (ConstItemColorGetChoice(count))
     ++count;
   return count;
+}
+
+u32 CrItemColorPacked(u32 dye) {
+  u8 rgb[3] = {0, 0, 0};
+  if (dye < ITEM_COLORS)
+    ConstColorDecodeDye(ConstItemGetMaterialColorName(dye, 0), rgb);
+  const float r = rgb[0] / 255.0f, g = rgb[1] / 255.0f, b = rgb[2] / 255.0f;
+  const float top = std::max({r, g, b}), span = top - std::min({r, g, b});
+  float hue = 0;
+  if (span > 0) {
+    if (top == r)
+      hue = (g - b) / span;
+    else if (top == g)
+      hue = 2 + (b - r) / span;
+    else
+      hue = 4 + (r - g) / span;
+    hue *= DYE_TWO_PI / 6;
+    if (hue < 0)
+      hue += DYE_TWO_PI;
+  }
+  // Brightness, contrast, hue, saturation and value, the packed fields'
+  // order: dark dyes lower the brightness and the contrast.
+  const float values[CONST_ITEM_COLOR_FIELDS] = {
+      -0.25f * (1 - top), 0.5f + 0.5f * top, hue, top > 0 ? span / top : 0, 1.0f};
+  u32 packed = 0;
+  for (u32 f = 0; f < CONST_ITEM_COLOR_FIELDS; ++f)
+    packed |= ConstItemColorFieldStep(f, values[f]) << ConstItemColorGetField(f)->offset;
+  return packed;
 }
 
 u32 CrItemColorRandom() {

@@ -243,6 +243,17 @@ class CrContextTest : public CharClientTest {
     ASSERT_EQ(Send(ItemMsgGeneral{ITEMMSG_GENERAL, item, 1000 + item, 2, 0, 0, 0, 0, 0, 0}), 1);
     ASSERT_EQ(Send(ItemMsgAgentItemBag{ITEMMSG_PUT, AGENT, item, EQUIP_BAG, equipSlot}), 1);
   }
+  // The preview character wearing these items (item, equipment slot), told
+  // to the context; nothing recorded is left.
+  void Dress(std::initializer_list<std::pair<u32, u32>> worn) {
+    Inventory();
+    for (const auto& [item, equipSlot] : worn) {
+      Wear(item, equipSlot);
+      CrContextOnItemAdded(m_context, item);
+    }
+    Sent();
+    CrMsgs();
+  }
 
   // Starts the context in state 0 with chapter 1 chosen and the server's
   // answer to the profession request given; nothing recorded is left.
@@ -594,16 +605,13 @@ TEST_F(CrContextPacingTest, ProfessionsGoOutAtMostEveryFiftyMillisecondsOneAtATi
 TEST_F(CrContextPacingTest, DyesOfThreeSlotsWithinHalfASecondGoOutOneByOne) {
   StartWithChapter();
   CrContextSetNameValid(m_context, true);
-  Inventory();
+  Dress({{101, 4}, {102, 2}, {103, 3}, {104, 6}});
   auto color = [this](u32 slot, u32 dye) {
     return [slot, dye = D(dye)](CrContext* c) { CrContextSetSlotColor(c, slot, dye); };
   };
-  // The server's answer to a dye: the dyed item in the slot's equipment slot.
-  auto answer = [this](u32 item, u32 equipSlot) {
-    return [this, item, equipSlot](CrContext* c) {
-      Wear(item, equipSlot);
-      CrContextOnItemAdded(c, item);
-    };
+  // The server's answer to a dye: the dyed item, again in its slot.
+  auto answer = [](u32 item, u32 /*equipSlot*/) {
+    return [item](CrContext* c) { CrContextOnItemAdded(c, item); };
   };
   Run({
       // The last slot send lies far back: the head goes at once.
@@ -636,6 +644,7 @@ TEST_F(CrContextPacingTest, DyesOfThreeSlotsWithinHalfASecondGoOutOneByOne) {
 TEST_F(CrContextPacingTest, AQueuedDyeMayGoWhileAProfessionWaitsItsFiftyMilliseconds) {
   StartWithChapter();
   CrContextSetNameValid(m_context, true);
+  Dress({{101, 4}, {102, 2}});
   const u32 dye = CrContextGetSlotColor(m_context, 0);
   auto color = [this](u32 slot, u32 d) {
     return [slot, d = D(d)](CrContext* c) { CrContextSetSlotColor(c, slot, d); };
@@ -664,6 +673,7 @@ TEST_F(CrContextPacingTest, AQueuedDyeMayGoWhileAProfessionWaitsItsFiftyMillisec
 TEST_F(CrContextPacingTest, AnUnansweredRequestIsGivenUpAfterItsTime) {
   StartWithChapter();
   CrContextSetNameValid(m_context, true);
+  Dress({{103, 3}, {105, 5}});
   At(20000);
   CrContextSetSlotColor(m_context, CR_SLOT_FEET, D(7));
   CrContextSetSlotColor(m_context, CR_SLOT_LEGS, D(8));
@@ -705,6 +715,7 @@ TEST_F(CrContextPacingTest, AGivenUpProfessionLeavesTheNextOneFree) {
 TEST_F(CrContextPacingTest, CreatedSendsNothingMore) {
   StartWithChapter();
   CrContextSetNameValid(m_context, true);
+  Dress({{101, 4}});
   CrContextSetCreated(m_context);
   Run({
       {4000, [](CrContext* c) { CrContextRequestProfession(c, 2); }, {}, false},
@@ -719,6 +730,7 @@ TEST_F(CrContextPacingTest, CreatedSendsNothingMore) {
 
 TEST_F(CrContextTest, CreateWaitsForTheNameRequestsQueuedDyesAndProfessions) {
   StartWithChapter();
+  Dress({{101, 4}, {105, 5}});
   struct Case {
     const char* name;
     std::function<void()> make;
@@ -799,20 +811,48 @@ TEST_F(CrContextTest, SlotsFollowTheServersItems) {
   EXPECT_ASSERT(CrContextSetSlotColor(m_context, EQUIPMENT_SLOTS, 2), "slot < EQUIPMENT_SLOTS");
 }
 
-TEST_F(CrContextTest, APvpOnlyCharactersEmptySlotIsNotDyed) {
-  StartWithChapter(1, true);
-  Inventory();
-  Wear(301, 2);  // the torso
+// The server has nothing to recolour in an empty slot and would answer
+// nothing: sent, the dye would keep Create disabled until the timeout. So
+// for either kind of character.
+class CrContextEmptySlotTest : public CrContextTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CrContextEmptySlotTest, AnEmptySlotsDyeIsKeptForTheNextProfession) {
+  StartWithChapter(1, GetParam());
+  CrContextSetNameValid(m_context, true);
+  Dress({{301, 2}});  // the torso only
   At(50000);
-  CrContextSetSlotColor(m_context, CR_SLOT_HEAD, D(5));  // no item
+  CrContextSetSlotColor(m_context, CR_SLOT_HEAD, D(5));
   EXPECT_FALSE(CrContextIsSlotPending(m_context, CR_SLOT_HEAD));
+  EXPECT_FALSE(CrContextIsRequestPending(m_context));
+  EXPECT_TRUE(CrContextCanCreate(m_context));
   EXPECT_EQ(CrContextGetSlotColor(m_context, CR_SLOT_HEAD), D(5)) << "kept for later";
   EXPECT_TRUE(Sent().empty());
-  CrContextOnItemAdded(m_context, 301);
   CrContextSetSlotColor(m_context, CR_SLOT_TORSO, D(5));
   EXPECT_EQ(SentBytes(), (std::vector<std::vector<u8>>{Dye(2, D(5))}));
   EXPECT_TRUE(CrContextIsSlotPending(m_context, CR_SLOT_TORSO));
+  CrContextOnItemAdded(m_context, 301);
+  // The next profession request carries the head's dye.
+  At(51000);
+  CrContextRequestProfession(m_context, 2);
+  const std::vector<std::vector<u8>> sent = SentBytes();
+  ASSERT_EQ(sent.size(), 8u);
+  EXPECT_EQ(sent[1], Dye(4, D(5)));
+  CrContextSetProfession(m_context, 2);
+  // A dye queued for a slot that is emptied before it goes stays home too.
+  At(60000);
+  CrContextSetSlotColor(m_context, CR_SLOT_TORSO, D(6));
+  CrContextOnItemAdded(m_context, 0);
+  CrContextSetSlotColor(m_context, CR_SLOT_TORSO, D(7));  // queued: within 500 ms
+  CrContextOnItemRemoved(m_context, 301);
+  Sent();
+  At(61000);
+  CrContextUpdate(m_context);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_FALSE(CrContextIsSlotPending(m_context, CR_SLOT_TORSO));
+  EXPECT_TRUE(CrContextCanCreate(m_context));
 }
+
+INSTANTIATE_TEST_SUITE_P(NormalAndPvpOnly, CrContextEmptySlotTest, ::testing::Bool());
 
 TEST_F(CrContextTest, WithoutAnInventoryNoSlotHasAnItem) {
   EXPECT_FALSE(ItemCliHasInventory());
@@ -838,6 +878,7 @@ TEST_F(CrContextTest, DyeChoicesAndTheStartingDye) {
 
 TEST_F(CrContextTest, ABadDyeOrProfessionFromOutsideIsRefused) {
   StartWithChapter();
+  Dress({{101, 4}});
   At(60000);
   // A dye beyond the item colours (as a damaged table could offer) stays
   // at home.

@@ -107,8 +107,11 @@ void SlotCreate(const FrameMsgHeader* hdr, u32 slot) {
   if (u32 image = FrameCreate(f, 0, CR_ITEM_SLOT_CHILD_ICON, &GmCtlItemImageProc,
                               const_cast<GmCtlItemImageCreate*>(&icon), u"ItemIcon"))
     FrameSetMouseFlags(image, 0, u32(-1));
-  const std::vector<u32> dyes = Palette();
-  const GmCtlColorPickCreate palette = {dyes.data(), 0, 0, u32(dyes.size()), PALETTE_ROWS,
+  // The picker tints by packed item colours; the dyes stay the choices.
+  std::vector<u32> colours = Palette();
+  for (u32& colour : colours)
+    colour = CrItemColorPacked(colour);
+  const GmCtlColorPickCreate palette = {colours.data(), 0, 0, u32(colours.size()), PALETTE_ROWS,
                                         GM_CTL_COLOR_PICK_NONE};
   FrameCreate(f, COLORS_STYLES, CR_ITEM_SLOT_CHILD_COLORS, &GmCtlColorPickProc,
               const_cast<GmCtlColorPickCreate*>(&palette), u"Colors");
