@@ -34,6 +34,7 @@
 #include "game/ui/char/uichselect.h"
 #include "game/ui/game/charcreate/crcontext.h"
 #include "game/ui/game/charcreate/crstate.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uipregame.h"
 #include "game/uimsg/uimsg.h"
@@ -156,16 +157,6 @@ u32 BareProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-// The dye choices of the constant tables the context offers.
-void LoadDyeChoices() {
-  std::string source = "row\tname\tdye0\tdye1\tdyeUsed\n";
-  const u32 dyes[] = {9, 2, 3, 4, 5, 6, 7, 8};
-  for (u32 row = 0; row < 8; ++row)
-    source += std::to_string(row) + "\t" + std::to_string(3880 + row) + "\t" +
-              std::to_string(dyes[row]) + "\t0\t1\n";
-  ConstTestLoad("itemcolor", source);
-}
-
 class CharCreateTest : public CharClientTest {
  protected:
   void InitializeModules() override {
@@ -198,7 +189,7 @@ class CharCreateTest : public CharClientTest {
     if (HasFatalFailure())
       return;
     ConstTablesReset();
-    LoadDyeChoices();
+    crtest::LoadDyeChoices();
     // The steps' dolls dress from the content's composite data.
     std::vector<u8> bytes;
     std::vector<u32> needs;

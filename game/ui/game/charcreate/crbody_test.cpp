@@ -24,6 +24,7 @@
 #include "game/ui/game/charcreate/crcontext.h"
 #include "game/ui/game/charcreate/critemcolor.h"
 #include "game/ui/game/charcreate/crname.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/game/controls/gmctlcolorpick.h"
 #include "game/ui/uinamecreator.h"
 #include "game/ui/uipregame.h"
@@ -172,16 +173,6 @@ u32 PregameStubProc(const FrameMsgHeader* hdr, void* msg, void* param) {
   return FrameCallBaseProc(hdr, msg, param);
 }
 
-// The eight dye choices of the demo: 9, 2, 3, 4, 5, 6, 7, 8.
-void LoadDyes() {
-  std::string source = "row\tname\tdye0\tdye1\tdyeUsed\n";
-  const u32 dyes[] = {9, 2, 3, 4, 5, 6, 7, 8};
-  for (u32 row = 0; row < 8; ++row)
-    source += std::to_string(row) + "\t" + std::to_string(3880 + row) + "\t" +
-              std::to_string(dyes[row]) + "\t0\t1\n";
-  ConstTestLoad("itemcolor", source);
-}
-
 const char16_t* const FORMS[] = {u"CharCreate-AppearanceBodyScale",
                                  u"CharCreate-ItemColorGroup",
                                  u"CharCreate-ItemColorGroupNoHelmColor",
@@ -216,7 +207,7 @@ class CrStepTest : public ctltest::CtlTextFixture {
       IPref::SetFlag(flag, value, false);
     m_items.Open();
     ConstTablesReset();
-    LoadDyes();
+    crtest::LoadDyeChoices();
     // The forms from code, so binding them is seen.
     const u32 dims[2] = {200, 100};
     const FrameFormControl control = {99, 0, 0, 10, 10, FRAME_FORM_FROM_CODE, 0, 0};

@@ -5,6 +5,7 @@
 // context's UI messages by a recording frame, and time is the property
 // context's simulated millisecond clock, set by each step of a case.
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/ui/game/charcreate/crtest_util.h"
 
 #include <algorithm>
 #include <functional>
@@ -107,16 +108,6 @@ void LoadAppearanceWorld() {
   ConstTestLoad("appearance", source);
 }
 
-// The dye choices 9, 2, 3, ..., 8 (rows 0 to 7) and their end.
-void LoadDyeChoices() {
-  std::string source = "row\tname\tdye0\tdye1\tdyeUsed\n";
-  const u32 dyes[] = {9, 2, 3, 4, 5, 6, 7, 8};
-  for (u32 row = 0; row < 8; ++row)
-    source += std::to_string(row) + "\t" + std::to_string(3880 + row) + "\t" +
-              std::to_string(dyes[row]) + "\t0\t1\n";
-  ConstTestLoad("itemcolor", source);
-}
-
 // ---- recording the context's messages --------------------------------------------
 
 struct CrMsg {
@@ -194,7 +185,7 @@ class CrContextTest : public CharClientTest {
     ConstTablesReset();
     LoadCompositeWorld();
     LoadAppearanceWorld();
-    LoadDyeChoices();
+    crtest::LoadDyeChoices();
     m_crFrame = FrameCreate(0, 0, 0, &RecordCrProc, nullptr, nullptr);
     for (u32 id = CR_MSG_FIRST; id <= CR_MSG_LAST; ++id)
       FrameRegisterMessage(m_crFrame, id);

@@ -1,14 +1,17 @@
-// What the creation's step and doll tests share: the preference store the
+// What the creation's tests share: the demo's dye choices, the preference store the
 // creation context writes its flags to, run as the client start-up makes it
 // (without a local section), with an event slot on the test's property
 // contexts for the store's write-back timer (never pumped here), and the
 // simulated millisecond clock the context's request pacing reads.
 #pragma once
 
+#include <string>
+
 #include "base/os/critsect.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
 #include "engine/event/event_internal.h"
+#include "game/const/consttest_util.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/prefint.h"
@@ -51,5 +54,15 @@ inline void StartClock() {
 }
 
 inline void StopClock() { TimeUseReal(); }
+
+// The demo's eight dye choices, 9, 2, 3, ..., 8 (item colour rows 0 to 7).
+inline void LoadDyeChoices() {
+  std::string source = "row\tname\tdye0\tdye1\tdyeUsed\n";
+  const u32 dyes[] = {9, 2, 3, 4, 5, 6, 7, 8};
+  for (u32 row = 0; row < 8; ++row)
+    source += std::to_string(row) + "\t" + std::to_string(3880 + row) + "\t" +
+              std::to_string(dyes[row]) + "\t0\t1\n";
+  ConstTestLoad("itemcolor", source);
+}
 
 }  // namespace crtest
