@@ -15,6 +15,7 @@
 #include "game/const/consttest_util.h"
 #include "game/ui/game/charcreate/crappearance.h"
 #include "game/ui/game/charcreate/crcontext.h"
+#include "game/download/download.h"
 #include "game/ui/game/charcreate/crtest_util.h"
 #include "game/ui/game/controls/gmdoll.h"
 #include "game/ui/uigolden_util.h"
@@ -68,6 +69,9 @@ class CrAppearanceGoldenTest : public uigolden::UiGoldenTest {
       CrContextDestroy(context);
     CompositeDataClear();
     ConstTablesReset();
+    // The thumbnails' files asked for in the state frame's batch go out now,
+    // not in the next test.
+    DownloadSetMode(0);
     UiGoldenTest::TearDown();
     crtest::StopPrefs();
   }
