@@ -559,6 +559,33 @@ class WorldRoadTest : public PregameRoadTest {
     return false;
   }
 
+  // The client and interface standing, with a character of the demo account
+  // stored (last played on lastMap when given) against a started server.
+  void StartWithCharacter(const char16_t* name, std::optional<u32> lastMap = std::nullopt) {
+    StartClient(u"127.0.0.1");
+    StartGame();
+    if (HasFatalFailure())
+      return;
+    ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+    StoreCharacter(name, lastMap);
+    if (HasFatalFailure())
+      return;
+    StartInterface();
+  }
+
+  // The game map's opening scene holds the controls: skipped, as the
+  // player's key asks.
+  void SkipOpeningScene(const CQvServerProcess& server) {
+    auto inScene = [&] {
+      bool running = false;
+      Within([&] { running = CinematicCliIsRunning() || GmCamIsModeActive(0); });
+      return running;
+    };
+    ASSERT_TRUE(PumpLive(inScene)) << "the opening scene";
+    Within([] { CinematicCliRequestSkip(); });
+    ASSERT_TRUE(PumpLive([&] { return !inScene(); })) << server.Log();
+  }
+
   u32 GameView() {
     u32 id = 0;
     Within([&] { id = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW); });
@@ -593,15 +620,7 @@ TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
-  StoreCharacter(u"Cora Vell");
-  if (HasFatalFailure())
-    return;
-  StartInterface();
+  StartWithCharacter(u"Cora Vell");
   if (HasFatalFailure())
     return;
   LogInAndPlay(u"Cora Vell");
@@ -707,15 +726,7 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
-  StoreCharacter(u"Dara Quill", 1);
-  if (HasFatalFailure())
-    return;
-  StartInterface();
+  StartWithCharacter(u"Dara Quill", 1);
   if (HasFatalFailure())
     return;
   ActRoadSelections().clear();
@@ -730,18 +741,7 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
   ASSERT_NE(self, 0u);
   Within([] { EXPECT_EQ(MapGetMissionId(), 1u) << "the game map"; });
 
-  // The opening scene: skipped, as the player's key asks.
-  auto skipScene = [&] {
-    auto inScene = [&] {
-      bool running = false;
-      Within([&] { running = CinematicCliIsRunning() || GmCamIsModeActive(0); });
-      return running;
-    };
-    ASSERT_TRUE(PumpLive(inScene)) << "the opening scene";
-    Within([] { CinematicCliRequestSkip(); });
-    ASSERT_TRUE(PumpLive([&] { return !inScene(); })) << server.Log();
-  };
-  skipScene();
+  SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
 
@@ -856,7 +856,7 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
   self = AwaitGameView(server);
   ASSERT_NE(self, 0u) << "back in the map";
   // A new map instance: its opening scene again.
-  skipScene();
+  SkipOpeningScene(server);
   if (HasFatalFailure())
     return;
   Within([&] {
@@ -882,15 +882,7 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
   CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.Start());
-  StartClient(u"127.0.0.1");
-  StartGame();
-  if (HasFatalFailure())
-    return;
-  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
-  StoreCharacter(u"Esme Hart", 1);
-  if (HasFatalFailure())
-    return;
-  StartInterface();
+  StartWithCharacter(u"Esme Hart", 1);
   if (HasFatalFailure())
     return;
   LogInAndPlay(u"Esme Hart");
@@ -899,15 +891,9 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
   const u32 self = AwaitGameView(server);
   ASSERT_NE(self, 0u);
   Within([] { EXPECT_EQ(MapGetMissionId(), 1u) << "the game map"; });
-  // The opening scene holds the controls: skipped.
-  auto inScene = [&] {
-    bool running = false;
-    Within([&] { running = CinematicCliIsRunning() || GmCamIsModeActive(0); });
-    return running;
-  };
-  ASSERT_TRUE(PumpLive(inScene)) << "the opening scene";
-  Within([] { CinematicCliRequestSkip(); });
-  ASSERT_TRUE(PumpLive([&] { return !inScene(); })) << server.Log();
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
 
   // The chest (the scene's gadget 1 at 6600, 5100, within reach of the
   // spawn) by its agent view.
