@@ -100,9 +100,9 @@ class CSrvGame {
   CSrvGame(const CSrvGame&) = delete;
   CSrvGame& operator=(const CSrvGame&) = delete;
 
-  // Loads the missions, skills, skill energies and starter items from the
-  // archive (a table the archive lacks keeps its default rows); the number
-  // loaded.
+  // Loads the missions, skills, skill energies, starter items and item
+  // colours (the dyes' colours) from the archive (a table the archive lacks
+  // keeps its default rows); the number loaded.
   std::uint32_t LoadTables();
 
   // A hello whose ticket named `hello.gameAccountId`: 0 admits it (the

@@ -1041,6 +1041,18 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
     Within([&] { pending = CrContextIsSlotPending(context, CR_SLOT_TORSO); });
     return !pending && idle();
   })) << "the dye answered " << server.Log();
+  // The dyed chest piece reaches the preview's item in the packed colour
+  // the palette shows for the dye (the word the composites read), not
+  // the dye's number, which they showed nearly grey.
+  u32 chest = 0, dye = 0;
+  Within([&] {
+    CrItemColorGetChoice(2, &dye);
+    const u32 item = CrSlotGetItem(CR_SLOT_TORSO);
+    ASSERT_TRUE(item && ItemCliValidate(item));
+    chest = ItemCliGetData(item)->fileId;
+    EXPECT_EQ(ItemCliGetData(item)->color, CrItemColorPacked(dye)) << "the item row's colour word";
+  });
+  ASSERT_NE(CrItemColorPacked(dye), dye) << "the packed colour, not the dye's number";
   // The name: the name creator's field of the name step.
   u32 edit = 0, button = 0;
   Within([&] {
@@ -1108,6 +1120,20 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
     ASSERT_FALSE(slots.empty());
     EXPECT_TRUE(slots[0].hasModel) << "the slot the creation stood in";
     EXPECT_EQ(slots[0].name, u"Wren Hale");
+  });
+  // The stored summary lists the chest piece in the same packed colour,
+  // the colour the selection's figure is dressed in.
+  Within([&] {
+    u8 listed[NET_CHARACTER_RECORD_BYTES] = {};
+    ASSERT_TRUE(NetCliGetCharacterByName(u"Wren Hale", listed));
+    UiCharRecord record;
+    UiCharRecordDecode(listed, &record);
+    UiChSummary summary;
+    ASSERT_TRUE(UiCharRecordParseSummary(record, &summary));
+    bool dyed = false;
+    for (const UiChSummaryItem& item : summary.items)
+      dyed |= item.id == chest && item.colour == CrItemColorPacked(dye);
+    EXPECT_TRUE(dyed) << "the chest piece in the dye's packed colour";
   });
 }
 
