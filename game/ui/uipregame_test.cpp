@@ -25,6 +25,7 @@
 #include "game/ui/account/actfrlogin.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uidnstat.h"
 #include "game/ui/uigame.h"
 #include "game/ui/uigolden_util.h"
 #include "net/cli/netcli.h"
@@ -251,6 +252,19 @@ TEST_F(UiPregameTest, ViewsAndChildren) {
   EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_LOGIN);
   ASSERT_TRUE(UiPregameGetCamera());
   EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_LOGIN);
+  // The status indicator in its corner, 16 x 16, above the scene's screens.
+  const u32 status = FrameGetChild(Pregame(), UI_PREGAME_CHILD_DOWNLOAD);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(FrameHasClass(status, &DnStatProc));
+  EXPECT_EQ(DnStatGetCell(status), DNSTAT_CELL_NONE) << "no round trip yet";
+  Settle();
+  float rect[4], screen[2];
+  FrameGetRect(rect, status);
+  FrameGetScreenDims(screen);
+  EXPECT_EQ(rect[2] - rect[0], float(DNSTAT_SIZE));
+  EXPECT_EQ(rect[3] - rect[1], float(DNSTAT_SIZE));
+  EXPECT_GT(rect[0], screen[0] / 2) << "on the right";
+  EXPECT_LT(rect[1], screen[1] / 2) << "at the bottom";
   // Logged in: the selection view; an account without characters goes on
   // to the character-type page at once.
   FrameSendMessage(Pregame(), UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
