@@ -1179,6 +1179,14 @@ std::vector<UiPregameSlotView> UiPregameGetSlots() {
   return out;
 }
 
+bool UiPregameGetSlotItemColor(u32 slot, u32 compositeId, float colour[5]) {
+  if (!s_pregame || slot >= s_pregame->slots.size())
+    return false;
+  const UiChModel* model = s_pregame->slots[slot].model;
+  return model && model->m_composite &&
+         CompositeGetItemColor(model->m_composite, compositeId, colour);
+}
+
 s32 UiPregameGetHighlighted() {
   return s_pregame ? s_pregame->highlighted : -1;
 }
