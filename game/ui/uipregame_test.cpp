@@ -678,16 +678,12 @@ TEST_F(UiPregameSlotTest, AFigureWaitsForItsEquipmentFilesAndIsBuiltWhenTheyArri
   ASSERT_TRUE(CompositeDataLoad());
   // The content's tables: the composite classes' components, the starter
   // armour.
-  for (u32 table = 1; table < CONST_TABLES; ++table)
-    if (files.count(ConstTableFileId(table)))
+  for (u32 table = 1; table < CONST_TABLES; ++table) {
+    if (files.count(ConstTableFileId(table))) {
       ASSERT_TRUE(ConstTableLoad(table, files[ConstTableFileId(table)].data(),
                                  u32(files[ConstTableFileId(table)].size())));
-  // The content's tables: the composite classes' components, the starter
-  // armour.
-  for (u32 table = 1; table < CONST_TABLES; ++table)
-    if (files.count(ConstTableFileId(table)))
-      ASSERT_TRUE(ConstTableLoad(table, files[ConstTableFileId(table)].data(),
-                                 u32(files[ConstTableFileId(table)].size())));
+    }
+  }
   // Alba wears the chest piece; Brann wears nothing to wait for.
   UiChSummary alba;
   UiChSummaryInit(&alba);
