@@ -70,6 +70,10 @@ u32 CompositeGetSlotItemId(HComposite composite, u32 slot);
 HModel CompositeGetLinkedModel(HComposite composite, u32 slot);
 u32 CompositeGetItemClassFlags(HComposite composite, u32 slot);
 void CompositeSetItem(HComposite composite, u32 compositeId, u32 color, u32 variant);
+// Whether the player composite wears composite item `compositeId` in a
+// colour of the item's (its texture colour's five values in `out`); false
+// when it does not wear the item or wears it in the item's own colours.
+bool CompositeGetItemColor(HComposite composite, u32 compositeId, float out[5]);
 
 // ---- player composites ----
 void CompositeClearItems(HComposite composite);

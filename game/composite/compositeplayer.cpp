@@ -678,6 +678,20 @@ CICompositePlayer* Player(HComposite composite, bool orControlled) {
 
 }  // namespace
 
+bool CompositeGetItemColor(HComposite composite, u32 compositeId, float out[5]) {
+  const CICompositePlayer* p = Player(composite, false);
+  if (!p || !compositeId)
+    return false;
+  for (const CompositeComponent& c : p->m_componentItem)
+    if (c.m_id == compositeId) {
+      if (!c.hasA)
+        return false;
+      std::copy(c.a.p, c.a.p + 5, out);
+      return true;
+    }
+  return false;
+}
+
 void CompositeClearItems(HComposite composite) {
   CICompositePlayer* p = Player(composite, true);
   if (!p)

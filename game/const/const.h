@@ -236,6 +236,14 @@ u32 ConstItemGetColor(u32 color);
 const u8* ConstItemGetMaterialColorName(u32 color, u32 material);
 // The n-th dye choice (5 bytes), null past the last.
 const u8* ConstItemColorGetChoice(u32 n);
+// The packed item colour (the word an item's colour and a character
+// summary's item colours hold) that a dye, an item colour below
+// ITEM_COLORS, gives: the dye's colour (the item colour table's material 0
+// record, red, green and blue) as a hue turn of a red face, the colour's
+// saturation, and a darkening by its value. A dye outside the item colours
+// gives the darkest grey. The creation palettes and the server's dyes both
+// pack through here.
+u32 ConstItemColorPackDye(u32 dye);
 
 // ---- Items -------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 // Team, guild, dye and item colours.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,7 @@ constexpr u32 ITEM_COLOR_DEFAULT = 57400;
 constexpr u32 ITEM_FLAG_PLAIN_DEFAULT = 0x20000000;
 constexpr u32 GUILD_COLORS = 16;
 constexpr float PI = 3.14159265f;
+constexpr float TWO_PI = 6.2831855f;
 
 // Five-byte records of the item colour table: material colours (row colour
 // x 50 + material) and the dye choices, made when the table changes.
@@ -161,4 +163,32 @@ const u8* ConstItemColorGetChoice(u32 n) {
   if (u64(n) * 5 >= dyes.size())
     return nullptr;
   return &dyes[size_t(n) * 5];
+}
+
+u32 ConstItemColorPackDye(u32 dye) {
+  u8 rgb[3] = {0, 0, 0};
+  if (dye < ITEM_COLORS)
+    ConstColorDecodeDye(ConstItemGetMaterialColorName(dye, 0), rgb);
+  const float r = rgb[0] / 255.0f, g = rgb[1] / 255.0f, b = rgb[2] / 255.0f;
+  const float top = std::max({r, g, b}), span = top - std::min({r, g, b});
+  float hue = 0;
+  if (span > 0) {
+    if (top == r)
+      hue = (g - b) / span;
+    else if (top == g)
+      hue = 2 + (b - r) / span;
+    else
+      hue = 4 + (r - g) / span;
+    hue *= TWO_PI / 6;
+    if (hue < 0)
+      hue += TWO_PI;
+  }
+  // Brightness, contrast, hue, saturation and value, the packed fields'
+  // order: dark dyes lower the brightness and the contrast.
+  const float values[CONST_ITEM_COLOR_FIELDS] = {
+      -0.25f * (1 - top), 0.5f + 0.5f * top, hue, top > 0 ? span / top : 0, 1.0f};
+  u32 packed = 0;
+  for (u32 f = 0; f < CONST_ITEM_COLOR_FIELDS; ++f)
+    packed |= ConstItemColorFieldStep(f, values[f]) << ConstItemColorGetField(f)->offset;
+  return packed;
 }

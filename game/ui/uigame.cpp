@@ -44,6 +44,7 @@
 #include "game/ui/loading/ldframe.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uicontext.h"
+#include "game/ui/uidnstat.h"
 #include "game/ui/uierror.h"
 #include "game/ui/uipregame.h"
 #include "game/ui/uireconnect.h"
@@ -420,6 +421,8 @@ void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
   if (s_flags & FLAG_CREATING)
     return;
   s_flags = 0;
+  // The loading screen tracks the download itself.
+  DnStatEnable(false);
   DestroyAllChildren(frame);
   // The loading screen's record: the destination, a preview of the map it
   // keeps, and no held progress.
@@ -442,6 +445,8 @@ void CreateGameView(u32 frame) {
   if (u32 view = FrameCreate(frame, 0x80, UI_STATE_CHILD_GAME_VIEW, &GmViewProc, &connectFlags,
                              nullptr))
     FrameSetLayer(view, -1);
+  // The loading screen tracked the download; the indicators may again.
+  DnStatEnable(true);
   if (s_missionConnectFlags & 1)
     return;
   u32 loading = FrameGetChild(frame, UI_STATE_CHILD_LOADING);

@@ -60,6 +60,7 @@ inline std::map<u32, u32>& Flags() {
 class UiGoldenTest : public CtlGoldenTest {
  protected:
   struct Content : TextTest::CTextTest {
+    using TextTest::CTextTest::Decode;
     void TestBody() override {}
     void Start() {
       SetUp();

@@ -34,6 +34,7 @@
 #include "game/ui/char/uichmodel.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/uichartype.h"
+#include "game/ui/uidnstat.h"
 #include "game/ui/uigame.h"
 #include "game/uimsg/uimsg.h"
 #include "net/cli/netcli.h"
@@ -769,6 +770,9 @@ void Create(SPregame* p, const char16_t* email) {
     StartSelection(p);
   if (s_pregame != p)
     return;
+  if (const u32 status = FrameCreate(frame, 0, UI_PREGAME_CHILD_DOWNLOAD, &DnStatProc, nullptr,
+                                     u"DnStat"))
+    FrameSetLayer(status, 1);
   FrameSetForm(frame, u"UiPregame");
   const u32 music = UI_PREGAME_SOUND_MUSIC;
   DownloadRequest(1, &music, 0x11);
@@ -1173,6 +1177,14 @@ std::vector<UiPregameSlotView> UiPregameGetSlots() {
       out.push_back({slot.model != nullptr, slot.name, slot.built,
                      slot.model ? UiChModelGetScale(slot.model) : 1.0f});
   return out;
+}
+
+bool UiPregameGetSlotItemColor(u32 slot, u32 compositeId, float colour[5]) {
+  if (!s_pregame || slot >= s_pregame->slots.size())
+    return false;
+  const UiChModel* model = s_pregame->slots[slot].model;
+  return model && model->m_composite &&
+         CompositeGetItemColor(model->m_composite, compositeId, colour);
 }
 
 s32 UiPregameGetHighlighted() {

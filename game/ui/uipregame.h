@@ -162,6 +162,9 @@ struct UiPregameSlotView {
   float scale;  // the figure's scale (1 without a model)
 };
 std::vector<UiPregameSlotView> UiPregameGetSlots();
+// Whether the figure of a slot wears composite item `compositeId` in a
+// colour of the item's, and that colour's texture values (tests).
+bool UiPregameGetSlotItemColor(u32 slot, u32 compositeId, float colour[5]);
 // The summary's items a character's figure wears: its wearable items, those
 // of the hand-held classes (17 and 19) only when they are of the
 // character's profession (class 17) or the summary's flag shows them.

@@ -7,24 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/rtl/array.h"
 #include "base/rtl/bytes.h"
 #include "base/rtl/time.h"
 #include "game/char/charcli.h"
 #include "game/composite/composite.h"
 #include "game/composite/data/compositedata.h"
+#include "game/const/const.h"
+#include "game/const/constqct.h"
 #include "game/ui/char/uichsummary.h"
 #include "game/chat/chatlog.h"
 #include "game/ui/account/actdlglogin.h"
 #include "game/ui/account/actfrlogin.h"
 #include "game/ui/char/uichselect.h"
 #include "game/ui/uiapi.h"
+#include "game/ui/uidnstat.h"
 #include "game/ui/uigame.h"
 #include "game/ui/uigolden_util.h"
 #include "net/cli/netcli.h"
@@ -251,6 +257,19 @@ TEST_F(UiPregameTest, ViewsAndChildren) {
   EXPECT_EQ(UiGetState(), UI_STATE_PREGAME_LOGIN);
   ASSERT_TRUE(UiPregameGetCamera());
   EXPECT_EQ(UiPregameGetCamera()->view, UI_PREGAME_VIEW_LOGIN);
+  // The status indicator in its corner, 16 x 16, above the scene's screens.
+  const u32 status = FrameGetChild(Pregame(), UI_PREGAME_CHILD_DOWNLOAD);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(FrameHasClass(status, &DnStatProc));
+  EXPECT_EQ(DnStatGetCell(status), DNSTAT_CELL_NONE) << "no round trip yet";
+  Settle();
+  float rect[4], screen[2];
+  FrameGetRect(rect, status);
+  FrameGetScreenDims(screen);
+  EXPECT_EQ(rect[2] - rect[0], float(DNSTAT_SIZE));
+  EXPECT_EQ(rect[3] - rect[1], float(DNSTAT_SIZE));
+  EXPECT_GT(rect[0], screen[0] / 2) << "on the right";
+  EXPECT_LT(rect[1], screen[1] / 2) << "at the bottom";
   // Logged in: the selection view; an account without characters goes on
   // to the character-type page at once.
   FrameSendMessage(Pregame(), UI_PREGAME_MSG_LOGGED_IN, nullptr, nullptr);
@@ -349,6 +368,7 @@ struct Account {
   u32 slots = 3;
   u32 sortMode = 1;
   std::u16string slotOrder;
+  std::map<std::u16string, std::vector<u8>> summaries;  // none: an empty summary
 };
 Account& TheAccount() {
   static Account s_account;
@@ -359,6 +379,11 @@ void RecordOf(const std::u16string& name, u8* bytes) {
   std::memset(bytes, 0, NET_CHARACTER_RECORD_BYTES);
   for (size_t i = 0; i < name.size() && i < UI_CHAR_NAME_CHARS; ++i)
     BytePut16(bytes + 24 + 2 * i, name[i]);
+  const auto summary = TheAccount().summaries.find(name);
+  if (summary != TheAccount().summaries.end() && summary->second.size() <= 64) {
+    BytePut32(bytes + 4, u32(summary->second.size()));
+    std::copy(summary->second.begin(), summary->second.end(), bytes + 64);
+  }
 }
 
 class UiPregameSlotTest : public UiPregameTest {
@@ -621,6 +646,81 @@ TEST_F(UiPregameSlotTest, TheCreationFigureTakesTheWordsHeight) {
   CompositeShutdown();
   CompositeUpdatePending();
   CompositeDataClear();
+}
+
+// A figure whose equipment files the archive still lacks is built later:
+// the slot waits on the deferred list (undressed) while the files stay
+// away, and the one-second poll dresses it once they have arrived (in the
+// summary's colour), then stops.
+TEST_F(UiPregameSlotTest, AFigureWaitsForItsEquipmentFilesAndIsBuiltWhenTheyArrive) {
+  if (IsSkipped())
+    return;
+  constexpr u32 CHEST = 9;  // the demo's composite chest piece of profession 1
+  std::map<u32, std::vector<u8>> files;
+  const ContentManifest manifest = ContentReadManifest(QV_CONTENT_MANIFEST);
+  ContentReadArchive(QV_CONTENT_ARCHIVE, manifest,
+                     [&](const ContentListedFile& f, std::vector<u8> data) {
+                       if (f.kind != "sound" && f.kind != "music")
+                         files[f.baseId] = std::move(data);
+                     });
+  ASSERT_TRUE(files.count(13290)) << "the composite data";
+  ASSERT_TRUE(CompositeDataParse(files[13290].data(), u32(files[13290].size())));
+  TArray<u32> chestFiles;
+  CompositeCollectFiles(1, &CHEST, &chestFiles);
+  ASSERT_GT(chestFiles.Count(), 0u);
+  std::set<u32> withheld;
+  for (u32 i = 0; i < chestFiles.Count(); ++i)
+    withheld.insert(chestFiles[i]);
+  for (const auto& [id, data] : files)
+    if (!withheld.count(id))
+      content.Store(id, data);
+  Settle();
+  ASSERT_TRUE(CompositeDataLoad());
+  // The content's tables: the composite classes' components, the starter
+  // armour.
+  for (u32 table = 1; table < CONST_TABLES; ++table) {
+    if (files.count(ConstTableFileId(table))) {
+      ASSERT_TRUE(ConstTableLoad(table, files[ConstTableFileId(table)].data(),
+                                 u32(files[ConstTableFileId(table)].size())));
+    }
+  }
+  // Alba wears the chest piece; Brann wears nothing to wait for.
+  UiChSummary alba;
+  UiChSummaryInit(&alba);
+  alba.appearance = CharCliAppearancePack(CHAR_LOOK_PROFESSION, 1);
+  alba.items.push_back({CHEST, 0x2345, 0});
+  std::vector<u8> bytes;
+  UiChSummaryEncode(alba, &bytes);
+  TheAccount().summaries[u"Alba"] = bytes;
+  const u32 pregame = LoggedIn();
+  ASSERT_TRUE(pregame && Select());
+  ASSERT_EQ(Names(), (std::vector<std::u16string>{u"Alba", u"Brann", u"-"}));
+  EXPECT_FALSE(UiPregameGetSlots()[0].built) << "its chest piece's files are missing";
+  EXPECT_TRUE(UiPregameGetSlots()[1].built);
+  EXPECT_EQ(UiPregameGetDeferredCount(), 1u);
+  // A poll before the files arrive: still waiting, asked again a second on.
+  FrameRunTimers(1.0f);
+  Settle();
+  EXPECT_FALSE(UiPregameGetSlots()[0].built);
+  EXPECT_EQ(UiPregameGetDeferredCount(), 1u);
+  // The files arrive; the next poll dresses the figure and ends.
+  for (u32 id : withheld)
+    content.Store(id, files[id]);
+  FrameRunTimers(1.0f);
+  Settle();
+  EXPECT_TRUE(UiPregameGetSlots()[0].built);
+  EXPECT_EQ(UiPregameGetDeferredCount(), 0u);
+  float colour[5] = {}, expected[5] = {};
+  ConstItemColorGetTexture(0x2345, 0, 0, expected);
+  ASSERT_TRUE(UiPregameGetSlotItemColor(0, CHEST, colour)) << "dressed as summarised";
+  EXPECT_TRUE(std::equal(colour, colour + 5, expected)) << "in the summary's colour";
+  FrameDestroy(pregame);
+  Settle();
+  CompositeShutdown();
+  CompositeUpdatePending();
+  CompositeDataClear();
+  ConstTablesReset();
+  TheAccount().summaries.clear();
 }
 
 // The scene in the login view (its login frame hidden), drawn from the

@@ -34,6 +34,7 @@
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
 #include "game/ui/uicontext.h"
+#include "game/ui/uidnstat.h"
 #include "game/ui/uigame.h"
 #include "net/cli/netcli.h"
 #include "net/msg/msgperf.h"
@@ -485,6 +486,7 @@ void OnCreate(u32 root) {
                  UI_MSG_RATING_NOTICE_START, UI_MSG_RATING_NOTICE_STOP, UI_MSG_CONFIRM_QUIT,
                  FRAME_MSG_UPDATE})
     FrameRegisterMessage(root, id);
+  DnStatEnable(true);
   FrameCreate(root, 0x20000, UI_ROOT_CHILD_EXIT, &UiWindowButtonProc, nullptr, u"BtnExit");
   FrameCreate(root, 0x1020000, UI_ROOT_CHILD_RESTORE, &UiWindowButtonProc, nullptr, u"BtnRestore");
   FrameCreate(root, 0x820000, UI_ROOT_CHILD_MINIMIZE, &UiWindowButtonProc, nullptr, u"BtnMin");

@@ -1409,16 +1409,20 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       return 1;
     }
     case GCAUTH_SEND_CREATE_CHARACTER: {
+      // The checks of the game service's creation (name rules, a name no
+      // one has, a free slot), answered with its codes.
       const GcMsgCreateCharacter m = Read<GcMsgCreateCharacter>(msg);
       SrvCharacter ch;
       ch.name = Text(m.name, NET_NAME_CHARS);
-      if (ch.name.empty()) {
-        SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+      const char* why = "";
+      if (const std::uint32_t error = m_game.CheckNewCharacter(c->gameAccountId, ch.name, &why)) {
+        SrvLog("%s: character creation refused (%u): %s", c->peerText.c_str(), error, why);
+        SendResult(c, transId, error);
         return 1;
       }
       randombytes_buf(ch.id, sizeof(ch.id));
       ch.summary.assign(m.summary, m.summary + std::min<std::uint32_t>(m.summaryBytes, 64));
-      SendResult(c, transId, m_db.AddCharacter(c->gameAccountId, ch) ? 0 : SRV_ERR_NAME_TAKEN);
+      SendResult(c, transId, m_db.AddCharacter(c->gameAccountId, ch) ? 0 : SRV_CREATE_TRY_AGAIN);
       return 1;
     }
     case GCAUTH_SEND_DELETE_CHARACTER: {

@@ -353,7 +353,7 @@ CSrvGame::~CSrvGame() {
 std::uint32_t CSrvGame::LoadTables() {
   std::uint32_t loaded = 0;
   for (std::uint32_t table : {CONST_TABLE_SKILL, CONST_TABLE_SKILL_ENERGY, CONST_TABLE_MISSION,
-                              CONST_TABLE_STARTER}) {
+                              CONST_TABLE_STARTER, CONST_TABLE_ITEM_COLOR}) {
     const std::vector<std::uint8_t>* data = m_files->Find(ConstTableFileId(table));
     if (data && ConstTableLoad(table, data->data(), std::uint32_t(data->size())))
       ++loaded;
@@ -371,6 +371,28 @@ std::uint32_t CSrvGame::LoadTables() {
           m_companions[mission] = std::u16string(n.player.begin(), n.player.end());
   }
   return loaded;
+}
+
+std::uint32_t CSrvGame::CheckNewCharacter(std::int64_t gameAccountId, const std::u16string& name,
+                                          const char** why) const {
+  auto refuse = [&](std::uint32_t error, const char* reason) {
+    if (why)
+      *why = reason;
+    return error;
+  };
+  // A name has at most 19 units on the wire, and no zero inside.
+  if (name.size() >= MISSIONMSG_NAME_CHARS || name.find(char16_t(0)) != std::u16string::npos)
+    return refuse(SRV_CREATE_BAD_NAME, "the name is too long");
+  char16_t typed[MISSIONMSG_NAME_CHARS] = {};
+  std::copy(name.begin(), name.end(), typed);
+  if (!NameFollowsRules(typed))
+    return refuse(SRV_CREATE_BAD_NAME, "the name breaks the name rules");
+  std::u16string companion;
+  if (m_db->CharacterAccount(name) || FindCompanion(name, &companion) != SRV_GAME_NO_COMPANION)
+    return refuse(SRV_CREATE_NAME_TAKEN, "the name is taken");
+  if (m_db->Characters(gameAccountId).size() >= SRV_CHARACTER_SLOTS)
+    return refuse(SRV_CREATE_REFUSED, "no free character slot");
+  return 0;
 }
 
 std::uint32_t CSrvGame::FindCompanion(const std::u16string& name,
@@ -1288,13 +1310,9 @@ void CSrvGame::HandleCreate(SrvGameSession* s, std::uint32_t id, const std::uint
   };
   if (s->created)
     return refuse(SRV_CREATE_REFUSED, "this creation made its character already");
-  if (!NameFollowsRules(typed))
-    return refuse(SRV_CREATE_BAD_NAME, "the name breaks the name rules");
-  std::u16string companion;
-  if (m_db->CharacterAccount(name) || FindCompanion(name, &companion) != SRV_GAME_NO_COMPANION)
-    return refuse(SRV_CREATE_NAME_TAKEN, "the name is taken");
-  if (m_db->Characters(s->hello.gameAccountId).size() >= SRV_CHARACTER_SLOTS)
-    return refuse(SRV_CREATE_REFUSED, "no free character slot");
+  const char* why = "";
+  if (const std::uint32_t error = CheckNewCharacter(s->hello.gameAccountId, name, &why))
+    return refuse(error, why);
   // The profession previewed last (the word's own without a preview), the
   // chapter it was previewed in (0 and the PvP flag for a PvP-only one),
   // and the colours of the pieces it wears.

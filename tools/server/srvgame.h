@@ -100,9 +100,9 @@ class CSrvGame {
   CSrvGame(const CSrvGame&) = delete;
   CSrvGame& operator=(const CSrvGame&) = delete;
 
-  // Loads the missions, skills, skill energies and starter items from the
-  // archive (a table the archive lacks keeps its default rows); the number
-  // loaded.
+  // Loads the missions, skills, skill energies, starter items and item
+  // colours (the dyes' colours) from the archive (a table the archive lacks
+  // keeps its default rows); the number loaded.
   std::uint32_t LoadTables();
 
   // A hello whose ticket named `hello.gameAccountId`: 0 admits it (the
@@ -126,6 +126,15 @@ class CSrvGame {
   // Milliseconds until the next timer, at most `cap`.
   std::uint32_t WaitMs(std::uint32_t cap) const;
 
+  // The checks of every new character, made by the game service's
+  // creation and the login service's create row alike: 0, or
+  // SRV_CREATE_BAD_NAME (the name, at most 19 units, breaks the
+  // character-name rules of every name mode), SRV_CREATE_NAME_TAKEN (a
+  // character or a companion has it, any case) or SRV_CREATE_REFUSED (the
+  // game account holds SRV_CHARACTER_SLOTS characters); `why` (optional)
+  // gets the reason for the log.
+  std::uint32_t CheckNewCharacter(std::int64_t gameAccountId, const std::u16string& name,
+                                  const char** why = nullptr) const;
   // The companions the archive's scenes name (LoadTables reads them), one
   // a mission at most: the mission of the one called `name` (any case),
   // with her name as the scene spells it, or SRV_GAME_NO_COMPANION.

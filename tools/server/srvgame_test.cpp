@@ -68,6 +68,13 @@ const char* const ENERGY_TSV = "row\tcost\n0\t0\n1\t1\n2\t5\n3\t10\n4\t15\n";
 const char* const STARTER_TSV =
     "row\titem\tflags\n84\t20\t3\n86\t22\t0\n88\t24\t0\n89\t25\t0\n";
 
+// The colours of dyes 5, 7 and 9 (material 0 of item colours 5, 7, 9):
+// distinct hues, so a piece dyed in one shows that one.
+const char* const ITEMCOLOR_TSV =
+    "row\tname\tmaterial0\tmaterial1\tdye0\tdye1\tdyeUsed\n"
+    "250\t0\t0x30D0E8\t0\t0\t0\t0\n350\t0\t0x2078E8\t0\t0\t0\t0\n"
+    "450\t0\t0xC03880\t0\t0\t0\t0\n";
+
 const char* const NOTICES =
     "notice map 3420\nnotice recharge 3421\nnotice energy 3422\nnotice range 3423\n"
     "notice target 3424\nnotice opened 3425\n";
@@ -143,6 +150,7 @@ class SrvGame : public ::testing::Test {
         {ConstTableFileId(CONST_TABLE_SKILL), SrvTestTable("skill", SKILLS_TSV)},
         {ConstTableFileId(CONST_TABLE_SKILL_ENERGY), SrvTestTable("skillenergy", ENERGY_TSV)},
         {ConstTableFileId(CONST_TABLE_STARTER), SrvTestTable("starter", STARTER_TSV)},
+        {ConstTableFileId(CONST_TABLE_ITEM_COLOR), SrvTestTable("itemcolor", ITEMCOLOR_TSV)},
         {SRV_SCENE_BASE_ID + 0, SrvTestBytes(SCENE_0)},
         {SRV_SCENE_BASE_ID + 1, SrvTestBytes(SCENE_1)},
         {SRV_SCENE_BASE_ID + 5, SrvTestBytes(SCENE_5)},
@@ -2101,6 +2109,9 @@ TEST_F(SrvGameCreate, DyesRecolourThePieceInTheirSlotAndAreChecked) {
   Preview(c, 1, 1);
   const std::map<u32, ItemMsgFull> before = Worn(c);
   EXPECT_EQ(before.at(SRV_EQUIP_CHEST).color, 0u) << "no dye asked for yet";
+  // The service read the dyes' colours: each packs to a colour of its own.
+  ASSERT_NE(ConstItemColorPackDye(5), ConstItemColorPackDye(9));
+  ASSERT_NE(ConstItemColorPackDye(5), ConstItemColorPackDye(7));
   struct Case {
     const char* what;
     u32 slot, dye;
@@ -2127,7 +2138,7 @@ TEST_F(SrvGameCreate, DyesRecolourThePieceInTheirSlotAndAreChecked) {
     ASSERT_EQ(ids, (std::vector<u32>{ITEMMSG_FULL, ITEMMSG_346}));
     const auto piece = c.Msgs()[0].As<ItemMsgFull>();
     EXPECT_EQ(piece.item, before.at(k.slot).item) << "the piece worn there, changed in place";
-    EXPECT_EQ(piece.color, k.dye) << "the item colour, as the previews wear it";
+    EXPECT_EQ(piece.color, ConstItemColorPackDye(k.dye)) << "the packed colour the dye gives";
     EXPECT_EQ(piece.flags, before.at(k.slot).flags);
     EXPECT_EQ(c.Msgs()[1].As<GameMsgTwoWords>().value1, piece.item);
     EXPECT_EQ(c.Msgs()[1].As<GameMsgTwoWords>().value2, piece.item);
@@ -2136,9 +2147,9 @@ TEST_F(SrvGameCreate, DyesRecolourThePieceInTheirSlotAndAreChecked) {
   // piece in colour 7; the hands, never dyed, undyed.
   Preview(c, 1, 3);
   const std::map<u32, ItemMsgFull> worn = Worn(c);
-  EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).color, 9u);
+  EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).color, ConstItemColorPackDye(9));
   EXPECT_EQ(worn.at(SRV_EQUIP_CHEST).colorVariant, 3u) << "the starter row's variant";
-  EXPECT_EQ(worn.at(SRV_EQUIP_HEAD).color, 7u);
+  EXPECT_EQ(worn.at(SRV_EQUIP_HEAD).color, ConstItemColorPackDye(7));
   EXPECT_EQ(worn.at(SRV_EQUIP_HEAD).baseName[0], char16_t(0x100 + SRV_ITEM_WORN_NAME_TEXT))
       << "a name of its own";
   EXPECT_EQ(worn.at(SRV_EQUIP_HANDS).color, 0u);
@@ -2232,9 +2243,9 @@ TEST_F(SrvGameCreate, TheCharacterIsStoredWithItsLookPlayedAndEntersDressedAsMad
   EXPECT_EQ(made.pvp, 0u);
   ASSERT_EQ(made.itemCount, 2u);
   EXPECT_EQ((std::vector<u32>{made.itemIds[0], made.itemColors[0], made.itemFlags[0]}),
-            (std::vector<u32>{10, 5, 0})) << "the chest piece, dyed";
+            (std::vector<u32>{10, ConstItemColorPackDye(5), 0})) << "the chest piece, dyed";
   EXPECT_EQ((std::vector<u32>{made.itemIds[1], made.itemColors[1], made.itemFlags[1]}),
-            (std::vector<u32>{12, 9, 0})) << "the legs, dyed";
+            (std::vector<u32>{12, ConstItemColorPackDye(9), 0})) << "the legs, dyed";
   SrvCharacter stored;
   ASSERT_TRUE(m_db.FindCharacter(m_ada.gameAccount, u"Cy Three", &stored));
   EXPECT_EQ(stored.summary, std::vector<u8>(r.summary, r.summary + r.summaryBytes));
@@ -2263,10 +2274,10 @@ TEST_F(SrvGameCreate, TheCharacterIsStoredWithItsLookPlayedAndEntersDressedAsMad
     if (m.id == ITEMMSG_FULL)
       full[m.As<ItemMsgFull>().item] = m.As<ItemMsgFull>();
   EXPECT_EQ(full[SRV_ITEM_CHEST].fileId, 10u);
-  EXPECT_EQ(full[SRV_ITEM_CHEST].color, 5u);
+  EXPECT_EQ(full[SRV_ITEM_CHEST].color, ConstItemColorPackDye(5));
   EXPECT_EQ(full[SRV_ITEM_CHEST].flags, COMPOSITE) << "not the undyed chest's own colour";
   EXPECT_EQ(full[SRV_ITEM_LEGS].fileId, 12u);
-  EXPECT_EQ(full[SRV_ITEM_LEGS].color, 9u);
+  EXPECT_EQ(full[SRV_ITEM_LEGS].color, ConstItemColorPackDye(9));
 
   // A PvP-only character keeps chapter 0 and the PvP flag; its pieces,
   // never dyed, keep colour 0 in the world too.

@@ -107,9 +107,10 @@ std::uint32_t NameText(std::uint32_t id) {
                              : SRV_ITEM_NAME_TEXT + id;
 }
 
-// A piece takes a dye: the item colour becomes its colour word.
+// A piece takes a dye: its colour word becomes the packed colour the dye
+// gives, the word the client's composites and the creation palettes read.
 void Dye(SrvItem* item, std::uint32_t dye) {
-  item->color = dye;
+  item->color = ConstItemColorPackDye(dye);
 }
 
 template <class T>

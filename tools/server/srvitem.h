@@ -156,7 +156,8 @@ class CSrvItems {
   void StartPreview(std::uint32_t agent, const Send& send);
   // Dresses the preview in `wear`: the pieces worn go (348 each), the new
   // ones are made, put on and announced (353, 317, 348), each dyed with
-  // dyes[its slot] unless that is SRV_NO_DYE (then colour 0); then the
+  // dyes[its slot] (packed as DyeSlot packs) unless that is SRV_NO_DYE
+  // (then colour 0); then the
   // weapon set (326).
   // Ids alternate between two banks of SRV_EQUIP_SLOTS, so a piece that
   // comes never has the id of one that went.
@@ -164,8 +165,9 @@ class CSrvItems {
                     const std::uint8_t dyes[SRV_EQUIP_SLOTS], const Send& send);
   // Dyes the piece worn in an equipment slot (352 with its new colour, then
   // 346 naming it twice: changed in place); false when the slot is empty.
-  // A dye's colour word is the item colour itself, the word the creation
-  // screen's dye choices dress its previews in.
+  // A dye (an item colour) is kept as the packed colour it gives
+  // (ConstItemColorPackDye), the word the client's composites read from
+  // the item and from the summary; the dye ids stay with the caller.
   bool DyeSlot(std::uint32_t slot, std::uint32_t dye, const Send& send);
   // The composite pieces worn, as the summary lists them: head, chest,
   // hands, legs, feet, each {composite id, colour, colour flags (43 for a

@@ -1,6 +1,7 @@
 // The login service against a raw login client: friend requests
 // 26, 12 and 27 stored and answered, the list at the log-in, the status
-// friends see, and the data file (archive file 10).
+// friends see, the data file (archive file 10), and the create row (9)
+// under the game service's creation checks.
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -13,6 +14,7 @@
 #include "base/rtl/bytes.h"
 #include "base/rtl/crc.h"
 #include "tools/server/qvserver.h"
+#include "tools/server/srvgame.h"
 #include "tools/server/srvgame_testutil.h"
 
 namespace {
@@ -150,6 +152,16 @@ class SrvLogin : public ::testing::Test {
     m.transId = transId;
     SrvFriendId(friendAccount, m.friendId);
     std::copy_n(name, std::char_traits<char16_t>::length(name), m.name);
+    p.client->Send(m);
+    return Result(p, transId);
+  }
+
+  u32 Create(Player& p, u32 transId, const std::u16string& name) {
+    GcMsgCreateCharacter m{};
+    m.id = GCAUTH_SEND_CREATE_CHARACTER;
+    m.transId = transId;
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), NET_NAME_CHARS), m.name);
+    m.summaryBytes = 3;
     p.client->Send(m);
     return Result(p, transId);
   }
@@ -315,6 +327,43 @@ TEST_F(SrvLogin, TheDataFileGoesOutWhenTheClientsCopyDiffers) {
   // A client with the same copy gets only the closing chunk.
   EXPECT_TRUE(transfer(crc).empty());
   EXPECT_EQ(m_ada.client->Count(GCAUTH_RECV_DATA_FILE), 1u);
+}
+
+// The login service's create row makes the game service's checks: a name
+// that breaks a rule, one a character of any account has,
+// and a game account whose slots are full are refused with the creation's
+// codes, and nothing is stored; good names are stored until the slots
+// are full.
+TEST_F(SrvLogin, TheCreateRowChecksNamesAndFreeSlotsAsTheCreationDoes) {
+  LogIn(m_ada, u"Ada One", 0);
+  struct Case {
+    const char* what;
+    std::u16string name;
+    u32 result;
+  };
+  const Case cases[] = {
+      {"no name", u"", SRV_CREATE_BAD_NAME},
+      {"one word", u"Cy", SRV_CREATE_BAD_NAME},
+      {"a digit", u"Cy 3", SRV_CREATE_BAD_NAME},
+      {"a sign", u"C#y Four", SRV_CREATE_BAD_NAME},
+      {"a space at the end", u"Cy Four ", SRV_CREATE_BAD_NAME},
+      {"the account's own character", u"Ada One", SRV_CREATE_NAME_TAKEN},
+      {"another account's", u"Bo Two", SRV_CREATE_NAME_TAKEN},
+      {"a free name", u"Cy Three", 0},
+      {"made just now", u"Cy Three", SRV_CREATE_NAME_TAKEN},
+      {"another free name", u"Di Four", 0},
+      {"the last free slot", u"Ed Five", 0},
+      {"the slots are full", u"Fay Six", SRV_CREATE_REFUSED},
+  };
+  u32 trans = 10;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::size_t before = m_db.Characters(m_ada.gameAccount).size();
+    EXPECT_EQ(Create(m_ada, ++trans, k.name), k.result);
+    EXPECT_EQ(m_db.Characters(m_ada.gameAccount).size(), before + (k.result ? 0 : 1));
+  }
+  EXPECT_EQ(m_db.Characters(m_ada.gameAccount).size(), SRV_CHARACTER_SLOTS);
+  EXPECT_EQ(m_db.Characters(m_bo.gameAccount).size(), 1u);
 }
 
 }  // namespace

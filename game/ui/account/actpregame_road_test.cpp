@@ -52,6 +52,7 @@
 #include "game/guild/cli/guildcli.h"
 #include "game/item/cli/itemcli.h"
 #include "game/mission/missioncli.h"
+#include "game/mission/missionint.h"
 #include "game/party/cli/partycli.h"
 #include "game/trade/cli/tradecli.h"
 #include "game/agentview/avselect.h"
@@ -942,6 +943,70 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
   });
 }
 
+// The login record as the network client posts it after a log-in that
+// names a character, read where the UI state frame reads it: bytes 220 to
+// 235 are the login ticket (the account's identity for the interface's
+// context), 236 to 251 the named character's id (the id the character list
+// gives it, which the stored reconnect record is matched against), and the
+// four words from 256 the territory choice (none from this server).
+TEST_F(WorldRoadTest, TheLoginRecordCarriesTheTicketAndTheNamedCharacter) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  StartGame();
+  if (HasFatalFailure())
+    return;
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacter(u"Cora Vell");
+  if (HasFatalFailure())
+    return;
+  StartInterface();
+  if (HasFatalFailure())
+    return;
+  std::vector<u8> first;
+  for (int login = 0; login < 2; ++login) {
+    Within([&] { NetCliLogin(EMAIL16, PASSWORD16, u"Cora Vell"); });
+    const NetPosted* posted = Await(NET_EVENT_LOGIN);
+    ASSERT_NE(posted, nullptr);
+    ASSERT_EQ(posted->Error(), 0);
+    ASSERT_EQ(posted->data.size(), NET_LOGIN_EVENT_BYTES);
+    const std::vector<u8> record = posted->data;
+    u8 listed[NET_CHARACTER_RECORD_BYTES] = {};
+    u8 id[16] = {};
+    Within([&] { ASSERT_TRUE(NetCliGetCharacterByName(u"Cora Vell", listed)); });
+    UiCharRecord decoded;
+    UiCharRecordDecode(listed, &decoded);
+    std::memcpy(id, decoded.id, 16);
+    ASSERT_TRUE(std::any_of(id, id + 16, [](u8 b) { return b != 0; }));
+    EXPECT_EQ(std::memcmp(record.data() + 236, id, 16), 0) << "the named character's id";
+    EXPECT_TRUE(std::any_of(record.begin() + 220, record.begin() + 236, [](u8 b) { return b; }))
+        << "a login ticket";
+    EXPECT_TRUE(std::all_of(record.begin() + 256, record.begin() + 272, [](u8 b) { return !b; }))
+        << "no territory choice";
+    if (login == 0) {
+      first = record;
+      continue;
+    }
+    EXPECT_NE(std::memcmp(record.data() + 220, first.data() + 220, 16), 0)
+        << "a fresh ticket each log-in";
+    // The pre-game screen hands the record to the UI state frame: the
+    // context takes the ticket as the account's identity, and a reconnect
+    // record kept for the named character is offered.
+    Within([&] {
+      MissionReconnect& kept = IMissionGetState()->reconnect;
+      kept = MissionReconnect();
+      kept.valid = true;
+      std::memcpy(kept.characterId, id, 16);
+      FrameNotify(Pregame(), UI_PREGAME_NOTIFY_LOGGED_IN, 0, unsigned_ptr(record.data()));
+      EXPECT_EQ(std::memcmp(UiContextGet()->account, record.data() + 220, 16), 0);
+      EXPECT_TRUE(FrameGetChild(m_game, UI_STATE_CHILD_RECONNECT_LOGIN))
+          << "the reconnect offer of the character the record names";
+      IMissionGetState()->reconnect = MissionReconnect();
+    });
+  }
+}
+
 // Character creation, whole: an account without characters goes from the
 // login to the type page at once, the roleplaying card starts the creation
 // on the game service's creation map; chapter, profession, sex, a face and
@@ -1041,6 +1106,18 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
     Within([&] { pending = CrContextIsSlotPending(context, CR_SLOT_TORSO); });
     return !pending && idle();
   })) << "the dye answered " << server.Log();
+  // The dyed chest piece reaches the preview's item in the packed colour
+  // the palette shows for the dye (the word the composites read), not
+  // the dye's number, which they showed nearly grey.
+  u32 chest = 0, dye = 0;
+  Within([&] {
+    CrItemColorGetChoice(2, &dye);
+    const u32 item = CrSlotGetItem(CR_SLOT_TORSO);
+    ASSERT_TRUE(item && ItemCliValidate(item));
+    chest = ItemCliGetData(item)->fileId;
+    EXPECT_EQ(ItemCliGetData(item)->color, CrItemColorPacked(dye)) << "the item row's colour word";
+  });
+  ASSERT_NE(CrItemColorPacked(dye), dye) << "the packed colour, not the dye's number";
   // The name: the name creator's field of the name step.
   u32 edit = 0, button = 0;
   Within([&] {
@@ -1108,6 +1185,20 @@ TEST_F(WorldRoadTest, CreateACharacterAndPlayIt) {
     ASSERT_FALSE(slots.empty());
     EXPECT_TRUE(slots[0].hasModel) << "the slot the creation stood in";
     EXPECT_EQ(slots[0].name, u"Wren Hale");
+  });
+  // The stored summary lists the chest piece in the same packed colour,
+  // the colour the selection's figure is dressed in.
+  Within([&] {
+    u8 listed[NET_CHARACTER_RECORD_BYTES] = {};
+    ASSERT_TRUE(NetCliGetCharacterByName(u"Wren Hale", listed));
+    UiCharRecord record;
+    UiCharRecordDecode(listed, &record);
+    UiChSummary summary;
+    ASSERT_TRUE(UiCharRecordParseSummary(record, &summary));
+    bool dyed = false;
+    for (const UiChSummaryItem& item : summary.items)
+      dyed |= item.id == chest && item.colour == CrItemColorPacked(dye);
+    EXPECT_TRUE(dyed) << "the chest piece in the dye's packed colour";
   });
 }
 

@@ -24,7 +24,6 @@ static_assert(CHAR_APPEARANCE_FACE == CHAR_LOOK_FACE && CHAR_APPEARANCE_SKIN == 
 namespace ICrContext {
 
 // A slot record: {dye colour, four words that stay 0, flags}.
-constexpr float DYE_TWO_PI = 6.2831855f;
 constexpr u32 SLOT_RECORD_WORDS = 6;
 constexpr u32 SLOT_RECORD_COLOR = 0;
 constexpr u32 SLOT_RECORD_FLAGS = 5;
@@ -704,31 +703,7 @@ u32 CrItemColorChoiceCount() {
 }
 
 u32 CrItemColorPacked(u32 dye) {
-  u8 rgb[3] = {0, 0, 0};
-  if (dye < ITEM_COLORS)
-    ConstColorDecodeDye(ConstItemGetMaterialColorName(dye, 0), rgb);
-  const float r = rgb[0] / 255.0f, g = rgb[1] / 255.0f, b = rgb[2] / 255.0f;
-  const float top = std::max({r, g, b}), span = top - std::min({r, g, b});
-  float hue = 0;
-  if (span > 0) {
-    if (top == r)
-      hue = (g - b) / span;
-    else if (top == g)
-      hue = 2 + (b - r) / span;
-    else
-      hue = 4 + (r - g) / span;
-    hue *= DYE_TWO_PI / 6;
-    if (hue < 0)
-      hue += DYE_TWO_PI;
-  }
-  // Brightness, contrast, hue, saturation and value, the packed fields'
-  // order: dark dyes lower the brightness and the contrast.
-  const float values[CONST_ITEM_COLOR_FIELDS] = {
-      -0.25f * (1 - top), 0.5f + 0.5f * top, hue, top > 0 ? span / top : 0, 1.0f};
-  u32 packed = 0;
-  for (u32 f = 0; f < CONST_ITEM_COLOR_FIELDS; ++f)
-    packed |= ConstItemColorFieldStep(f, values[f]) << ConstItemColorGetField(f)->offset;
-  return packed;
+  return ConstItemColorPackDye(dye);
 }
 
 u32 CrItemColorRandom() {

@@ -174,9 +174,5 @@ bool CrItemColorGetChoice(u32 n, u32* dye);
 u32 CrItemColorChoiceCount();
 // A uniform choice among the dye choices (RandomGet).
 u32 CrItemColorRandom();
-// The packed item colour a palette shows for a dye (an item colour below
-// ITEM_COLORS): the dye's colour (the item colour table's material 0 record,
-// red, green and blue) as a hue turn of the swatch face's red, the colour's
-// saturation, and a darkening by its value. A dye outside the item colours
-// shows grey.
+// The packed item colour a palette shows for a dye (ConstItemColorPackDye).
 u32 CrItemColorPacked(u32 dye);

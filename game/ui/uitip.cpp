@@ -1,0 +1,59 @@
+// The text tooltip (uitip.h).
+#include "game/ui/uitip.h"
+
+#include <algorithm>
+
+#include "base/os/errdump/ederror.h"
+#include "engine/controls/ctltextml.h"
+#include "game/ui/controls/uictlskin.h"
+
+namespace {
+
+constexpr u32 TEXT_CHILD = 0;
+constexpr u32 TEXT_STYLES = 640;
+
+void Create(const FrameMsgHeader* hdr, void* msg) {
+  const auto* text = msg ? *static_cast<const char16_t* const*>(msg) : nullptr;
+  ASSERTMSG(text, "msg.createParam");
+  const u32 child = FrameCreate(hdr->frameId, TEXT_STYLES, TEXT_CHILD, &CtlTextMlProc, nullptr,
+                                nullptr);
+  if (!child)
+    return;
+  FrameSetMouseFlags(child, 0, 0xFFFFFFFF);
+  if (text)
+    CtlTextMlSetCodedText(child, text);
+}
+
+void Measure(const FrameMsgHeader* hdr, FrameMeasureMsg* m) {
+  const float limit = (hdr->styles & UI_TIP_STYLE_NARROW) ? UI_TIP_WIDTH_NARROW
+                      : (hdr->styles & UI_TIP_STYLE_WIDE) ? UI_TIP_WIDTH_WIDE
+                                                           : UI_TIP_WIDTH;
+  const u32 child = FrameGetChild(hdr->frameId, TEXT_CHILD);
+  if (!child || !m->outDims)
+    return;
+  const float avail[2] = {std::min(limit, m->availWidth), m->availHeight};
+  FrameMeasure(m->outDims, child, avail);
+}
+
+}  // namespace
+
+u32 UiTipTextProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  switch (hdr->msgId) {
+    case FRAME_MSG_GET_CLASS_INFO:
+      if (msg)
+        *static_cast<FrameClassInfo*>(msg)->baseProc = &UiCtlTipProc;
+      break;
+    case FRAME_MSG_CREATE: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      Create(hdr, msg);
+      return result;
+    }
+    case FRAME_MSG_MEASURE: {
+      const u32 result = FrameCallBaseProc(hdr, msg, param);
+      if (msg)
+        Measure(hdr, static_cast<FrameMeasureMsg*>(msg));
+      return result;
+    }
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
