@@ -1002,13 +1002,14 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   s->items.SendEntry(ItemSender(s));
   SrvSendAccountRows(s->profession, ItemSender(s));
   s->spawned = true;
-  // The others see the newcomer (and its pet).
+  // The others see the newcomer, dressed in its pieces (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
   for (SrvGameSession* p : inst->players) {
     if (!p->spawned || p == s)
       continue;
     Send(p, player);
     SendCharacter(p, own, s->x, s->y);
+    SendEquipment(p, *s, s->agent);
     if (const SrvGameAgent* pet = inst->Agent(s->pet))
       SendCharacter(p, *pet, pet->x, pet->y);
   }

@@ -516,9 +516,12 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   EXPECT_EQ(std::u16string(ada.Last(GUILDMSG_MEMBER_ADD)->As<GuildMsgMember>().name), u"Bo Two");
   std::erase(seen, u32(GUILDMSG_MEMBER_ADD));
   EXPECT_EQ(seen, (std::vector<u32>{CHARMSG_PLAYER, CHARMSG_CHAR_AGENT, AGENT_ADD,
+                                     CHARMSG_AGENT_EQUIP, CHARMSG_AGENT_EQUIP,
                                      CHARMSG_CHAR_AGENT, AGENT_ADD}));
   EXPECT_EQ(ada.Msgs()[2].As<AgentMsgAdd>().agent, Agent(bo));
-  const auto pet = ada.Msgs()[3].As<CharMsgCharAgent>();
+  EXPECT_EQ(ada.Msgs()[3].As<CharMsgAgentEquip>().agent, Agent(bo)) << "Bo dressed in his kit";
+  EXPECT_EQ(ada.Msgs()[4].As<CharMsgAgentEquip>().itemWord & 0xFFFF, 11u);
+  const auto pet = ada.Msgs()[5].As<CharMsgCharAgent>();
   EXPECT_EQ(pet.agent, Agent(bo) + 1);
   EXPECT_EQ(pet.master, Agent(bo)) << "Bo's pet";
   // Bo's spawn names Ada after himself.

@@ -9,7 +9,10 @@
 // content served, Play goes on into the world: the loading screen, the
 // valley's map, the game view with the own character's agent view; and on
 // the game map the quest giver clicked, an effect in the effect monitor
-// and the way back after the server drops the connection with reason 7.
+// and the way back after the server drops the connection with reason 7;
+// the own character composited from its kit walking with footprints and
+// marker-grid entries, the prowler targeted and struck with a cast skill;
+// the chest's item on the ground with its marker and nameplate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
