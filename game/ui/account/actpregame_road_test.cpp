@@ -1128,8 +1128,12 @@ TEST_F(WorldRoadTest, TheCharacterWalksTargetsTheProwlerAndStrikesIt) {
     }
     return text;
   };
-  ASSERT_TRUE(frames([&] { return find(UI_MSG_AGENT_FLOAT_SKILL, prowler) != nullptr; }))
-      << "the damage over the prowler; the fight:\n" << fight() << server.Log();
+  // The hit may show before the caster's execution: the caster's trigger
+  // runs by its own animation's timing.
+  ASSERT_TRUE(frames([&] {
+    return find(UI_MSG_AGENT_FLOAT_SKILL, prowler) && find(UI_MSG_AGENT_SKILL_EXECUTED, self);
+  })) << "the execution and the damage over the prowler; the fight:\n"
+      << fight() << server.Log();
   const ActRoadFightMsg* activated = find(UI_MSG_AGENT_SKILL_ACTIVATED, self);
   ASSERT_NE(activated, nullptr) << "the cast's activation";
   EXPECT_EQ(activated->words[1], 2u) << "skill 2";
