@@ -355,6 +355,40 @@ TEST_F(WaterTest, EnteringAndLeavingTheWater) {
   }
 }
 
+// The water ring follows the walk: a character starting to walk in the
+// water has it play its walking sequence, one stopping its standing one.
+TEST_F(WaterTest, TheWaterRingSwitchesBetweenWalkingAndStanding) {
+  SetWaterKind(1);
+  CCharData* view = Create(30);
+  ASSERT_NE(view, nullptr);
+  view->SetLocal(true);
+  Frames(2);
+  SetDepth(view, 10);
+  Frames(3);
+  Ghost* water = GhostFindByAgent(30);
+  ASSERT_NE(water, nullptr);
+  EXPECT_EQ(SequenceOf(water), CHAR_WATER_STAND_SEQUENCE) << "standing in the water";
+  struct Step {
+    const char* what;
+    float speed;
+    u32 sequence;
+  } steps[] = {
+      {"walks east", 200, CHAR_WATER_MOVE_SEQUENCE},
+      {"keeps walking", 200, CHAR_WATER_MOVE_SEQUENCE},
+      {"stops", 0, CHAR_WATER_STAND_SEQUENCE},
+      {"walks again", 200, CHAR_WATER_MOVE_SEQUENCE},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Place(30, view->m_position.x + step.speed * 0.01f, view->m_position.y, 1, 0, step.speed, 0);
+    Frames(1);
+    Place(30, view->m_position.x + step.speed * 0.01f, view->m_position.y, 1, 0, step.speed, 0);
+    Frames(1);
+    EXPECT_EQ(GhostFindByAgent(30), water) << "the same ring";
+    EXPECT_EQ(SequenceOf(water), step.sequence);
+  }
+}
+
 // A character that dies in the water lets its water ghost go.
 TEST_F(WaterTest, DyingInTheWaterEndsTheWaterGhost) {
   SetWaterKind(1);

@@ -143,6 +143,33 @@ TEST_F(CompositeTest, ItemsThatDoNotFitAreRefused) {
   EXPECT_TRUE(logged);
 }
 
+// An item the item data do not describe (or with no source of item data
+// at all, as before the agent view starts) is recorded but worn as
+// nothing, logged; the slot empties as usual.
+TEST_F(CompositeTest, AnItemWithoutDataIsWornAsNothing) {
+  HComposite c = Player(Look(1, 0));
+  for (bool source : {true, false}) {
+    SCOPED_TRACE(source ? "an unknown item" : "no source of item data");
+    if (!source)
+      CompositeSetItemDataSource(nullptr);
+    for (u32 slot : {0u, 2u, 3u}) {
+      CompositeSetSlotItem(c, slot, 999, 0);
+      EXPECT_EQ(CompositeGetSlotItemId(c, slot), 999u);
+      bool logged = false;
+      for (const std::string& line : log.Take())
+        logged |= line == "Composite: item 999 has no file; slot " + std::to_string(slot) +
+                              " shows nothing";
+      EXPECT_TRUE(logged) << slot;
+      CompositeSetSlotItem(c, slot, 999, 7);  // a colour of its own: still nothing
+      CompositeSetSlotItem(c, slot, 0, 0);
+      EXPECT_EQ(CompositeGetSlotItemId(c, slot), 0u);
+    }
+    u32 summary[COMPOSITE_SUMMARY_WORDS];
+    ASSERT_EQ(CompositeGetSummary(c, summary), 1u);
+    EXPECT_EQ(summary[1], 0u) << "nothing worn";
+  }
+}
+
 TEST_F(CompositeTest, SummaryListsSlotFourFirst) {
   HComposite c = Player(Look(1, 0));
   AddItem(600, ARMOUR, 4, ITEM_FLAG_COMPOSITE | ITEM_FLAG_CUSTOM_COLOR, 0x55, 0);

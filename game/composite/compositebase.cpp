@@ -216,7 +216,12 @@ void CCompositeBase::SetSlotItem(u32 slot, u32 itemId, u32 colorOverride) {
       RemoveItem(slot);
     m_slotItemId[slot] = itemId;
     m_slotItemData[slot] = data;
-    SetSlot(slot);
+    // An item the item data name no file for (an item nobody described, or
+    // no source of item data yet) is recorded and worn as nothing.
+    if (data.fileId)
+      SetSlot(slot);
+    else
+      LogPrintf(2, u"Composite: item %u has no file; slot %u shows nothing", itemId, slot);
   }
   // Costume refresh.
   if (!refresh)

@@ -649,7 +649,30 @@ TEST_F(ContentLoad, ModelsAreBloatedAndLoadWithTheirSequences) {
     if (f->source == "models/hero.mdl")
       ModelFileLoad(ContentNameOf(f->baseId).c_str(), nullptr, &hero);
   ASSERT_NE(hero, nullptr);
-  EXPECT_EQ(hero->data.sequences.Count(), 3u);
+  ASSERT_EQ(hero->data.sequences.Count(), 3u);
+  // The source's milliseconds in the model's units: the stand lasts 2 s.
+  EXPECT_EQ(hero->data.sequences[0].end - hero->data.sequences[0].start,
+            s32(2 * MODEL_UNITS_PER_SECOND));
+  // The composite skeleton's runs put the feet down (events 2 and 6) at
+  // 0.1 s and 0.5 s into their stride.
+  ModelSkeletonRecord* skeleton = nullptr;
+  ModelFileLoad(ContentNameOf(20500).c_str(), nullptr, &skeleton);
+  io.RunAll();
+  ASSERT_NE(skeleton, nullptr);
+  u32 runs = 0;
+  for (const MdlSequence& q : skeleton->data.sequences) {
+    if (q.id != 3259108698u && q.id != 3258958991u)
+      continue;
+    ++runs;
+    ASSERT_EQ(q.endEvent - q.firstEvent, 2);
+    const MdlSequenceEvent* e = skeleton->data.sequenceEvents.data() + q.firstEvent;
+    EXPECT_EQ(e[0].code, 2u);
+    EXPECT_FLOAT_EQ(e[0].time, 0.1f);
+    EXPECT_EQ(e[1].code, 6u);
+    EXPECT_FLOAT_EQ(e[1].time, 0.5f);
+    EXPECT_FLOAT_EQ(float(q.end - q.start) / MODEL_UNITS_PER_SECOND, 0.8f);
+  }
+  EXPECT_EQ(runs, 2u);
 }
 
 TEST_F(ContentLoad, SoundsDecodeThroughTheMp3Decoder) {

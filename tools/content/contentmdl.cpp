@@ -10,6 +10,9 @@
 //   box <bone> <x0> <y0> <z0> <x1> <y1> <z1>
 //   cylinder <bone> <x> <y> <z0> <z1> <radius> <sides 3..32>
 //   sequence <id> <start ms> <end ms>     sequences in increasing time
+//   event <code 0..255> <ms>              an event of the last sequence, that long after
+//                                         its start (the time the sequence's users
+//                                         read); a sequence's events in time order
 //   position <bone> <ms> <x> <y> <z>      a key of the bone's offset
 //   rotation <bone> <ms> <x> <y> <z>      a key of its Euler angles, degrees
 //   combine <signature>                   a composite piece: the skeleton is made for
@@ -29,6 +32,8 @@
 //                                         the map's path build makes a plane of; the
 //                                         layers are numbered 0.. in their order
 //
+// Times are milliseconds here; the model file counts in its own units
+// (MODEL_UNITS_PER_SECOND), so they are written 100 times larger.
 // A bone's keys of one kind are sorted by time; a track needs two keys at
 // different times or none. Each solid is one geoset of one vertex group on
 // its bone, with flat normals and texture coordinates across each face.
@@ -55,6 +60,10 @@ constexpr u16 STAGE_MODULATE = 0x2;
 constexpr u16 STAGE_DIFFUSE_COLOR = 0x8;
 constexpr u32 MAX_GEOSET_VERTICES = 65535;
 constexpr double PI = 3.14159265358979323846;
+// Model time units in a millisecond, and the longest time a source may give.
+constexpr u32 UNITS_PER_MS = 100;
+constexpr u32 MAX_MS = 0x7FFFFFFF / UNITS_PER_MS;
+constexpr u32 MAX_EVENTS = 255;  // event indices are bytes
 
 struct Key {
   u32 time;
@@ -268,22 +277,42 @@ bool ContentBuildModel(const std::string& text, const std::string& name, std::ve
       MdlStrippedSequenceOut q;
       u32 start, end;
       if (args != 3 || !ContentParseU32(line.words[1], 1, 0xFFFFFFFF, &q.id) ||
-          !ContentParseU32(line.words[2], 0, 0x7FFFFFFF, &start) ||
-          !ContentParseU32(line.words[3], 0, 0x7FFFFFFF, &end))
+          !ContentParseU32(line.words[2], 0, MAX_MS, &start) ||
+          !ContentParseU32(line.words[3], 0, MAX_MS, &end))
         return fail("sequence needs an id, a start and an end in milliseconds");
       if (end <= start)
         return fail("a sequence must end after it starts");
-      if (!skeleton.sequences.empty() && s32(start) < skeleton.sequences.back().end)
+      if (!skeleton.sequences.empty() &&
+          s32(start * UNITS_PER_MS) < skeleton.sequences.back().end)
         return fail("sequences must follow each other in time");
-      q.start = s32(start);
-      q.end = s32(end);
+      q.start = s32(start * UNITS_PER_MS);
+      q.end = s32(end * UNITS_PER_MS);
+      q.firstEvent = q.endEvent = u8(skeleton.events.size());
       skeleton.sequences.push_back(q);
+    } else if (op == "event") {
+      u32 code, ms;
+      if (args != 2 || !ContentParseU32(line.words[1], 0, 255, &code) ||
+          !ContentParseU32(line.words[2], 0, MAX_MS, &ms))
+        return fail("event needs a code 0..255 and a time in milliseconds");
+      if (skeleton.sequences.empty())
+        return fail("an event belongs to the sequence before it");
+      MdlStrippedSequenceOut& q = skeleton.sequences.back();
+      const s32 time = s32(ms * UNITS_PER_MS);
+      if (time > q.end - q.start)
+        return fail("an event after its sequence's end");
+      if (q.endEvent > q.firstEvent && time < skeleton.events.back().first)
+        return fail("a sequence's events must follow each other in time");
+      if (skeleton.events.size() >= MAX_EVENTS)
+        return fail("too many events (at most 255)");
+      skeleton.events.push_back({time, u8(code)});
+      q.endEvent = u8(skeleton.events.size());
     } else if (op == "position" || op == "rotation") {
       Key k;
       u32 b = 0;
-      if (args != 5 || !bone(&b) || !ContentParseU32(line.words[2], 0, 0x7FFFFFFF, &k.time) ||
+      if (args != 5 || !bone(&b) || !ContentParseU32(line.words[2], 0, MAX_MS, &k.time) ||
           !floats(3, 3, k.v))
         return fail(op + " needs a bone, a time in milliseconds and three values");
+      k.time *= UNITS_PER_MS;
       k.line = line.number;
       (op == "position" ? positions : rotations)[b].push_back(k);
     } else if (op == "walk") {

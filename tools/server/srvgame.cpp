@@ -609,6 +609,20 @@ void SendCharacter(SrvGameSession* to, const SrvGameAgent& a, float x, float y) 
   Send(to, add);
 }
 
+// A player's composite pieces (the look its summary lists): one
+// AGENT_EQUIP each, its item word the composite id with the colour flags
+// above it, and its colour; a player wearing none gets the empty slot 0.
+void SendEquipment(SrvGameSession* to, const SrvGameSession& owner, std::uint32_t agent) {
+  CharacterSummary look{};
+  owner.items.Look(&look);
+  for (std::uint32_t n = 0; n < look.itemCount; ++n)
+    Send(to, CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, agent, n,
+                               (look.itemIds[n] & 0xFFFF) | (look.itemFlags[n] & 0xFFFF) << 16,
+                               look.itemColors[n]});
+  if (!look.itemCount)
+    Send(to, CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, agent, 0, 0, 0});
+}
+
 void SendGadget(SrvGameSession* to, const SrvGameAgent& a) {
   const SrvSceneGadget& g = *a.gadget;
   GadgetMsgDef def{};
@@ -925,7 +939,7 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   // Character agents, the newcomer first.
   const SrvGameAgent& own = inst->agents[s->agent];
   SendCharacter(s, own, s->x, s->y);
-  Send(s, CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, s->agent, 0, 0, 0});
+  SendEquipment(s, *s, s->agent);
   for (const auto& [id, a] : inst->agents) {
     if (a.kind == SrvGameAgent::GADGET || id == s->agent)
       continue;
@@ -936,12 +950,16 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
     float x, y;
     inst->Position(a, &x, &y);
     SendCharacter(s, a, x, y);
-    if (a.kind == SrvGameAgent::PLAYER)
+    if (a.kind == SrvGameAgent::PLAYER && owner)
+      SendEquipment(s, *owner, id);
+    else if (a.kind == SrvGameAgent::PLAYER)  // the companion: no kit
       Send(s, CharMsgAgentEquip{CHARMSG_AGENT_EQUIP, id, 0, 0, 0});
+    // Each living character's health, hurt or whole: the newcomer's client
+    // shows a later loss against it (a first report only sets the stat).
     if (a.dead)
       Send(s, GameMsgTwoWords{CHARMSG_AGENT_STATUS, id, CHARMSG_STATUS_DEAD});
-    else if (a.health < a.healthMax)
-      Send(s, HealthMsg(a));  // hurt before the newcomer came
+    else
+      Send(s, HealthMsg(a));
     if (!a.dead && a.moving)
       Send(s, AgentMsgMoveTo{AGENT_MOVE_TO, id, {a.toX, a.toY, 0}, SRV_GAME_SPEED,
                              std::uint32_t(a.moveStart)});
@@ -1006,13 +1024,14 @@ void Spawn(SrvGameInstance* inst, SrvGameSession* s) {
   s->items.SendEntry(ItemSender(s));
   SrvSendAccountRows(s->profession, ItemSender(s));
   s->spawned = true;
-  // The others see the newcomer (and its pet).
+  // The others see the newcomer, dressed in its pieces (and its pet).
   const CharMsgPlayer player = PlayerMsg(s);
   for (SrvGameSession* p : inst->players) {
     if (!p->spawned || p == s)
       continue;
     Send(p, player);
     SendCharacter(p, own, s->x, s->y);
+    SendEquipment(p, *s, s->agent);
     if (const SrvGameAgent* pet = inst->Agent(s->pet))
       SendCharacter(p, *pet, pet->x, pet->y);
   }
@@ -1715,6 +1734,18 @@ void CSrvGame::Handle(SrvGameSession* s, std::uint32_t id, const std::uint8_t* m
         inst->Broadcast(GadgetMsgPropAnim{GADGETMSG_PROP_ANIM, g.prop,
                                           t->open ? PROP_ANIM_OPEN : PROP_ANIM_CLOSE});
       }
+      return;
+    }
+    case CHARMSG_SEND_SELECT: {
+      // The target the player's client shows and its secondary: logged,
+      // answered with nothing (no rule of the service reads it).
+      const auto m = GameMsgCopy<GameMsgTwoWords>(msg);
+      auto onMap = [&](std::uint32_t agent) {
+        return !agent || inst->Agent(agent) || inst->worldItems.count(agent);
+      };
+      if (!onMap(m.value1) || !onMap(m.value2))
+        return Ignore(s, id, "a target that is not on the map");
+      Log("%s: targets agent %u (secondary %u)", s->link->Name(), m.value1, m.value2);
       return;
     }
     case CHARMSG_SEND_GADGET_ANSWER: {

@@ -472,9 +472,10 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   const std::vector<u32> spawn = {
       AGENT_CLOCK,     CHARMSG_PLAYER,                                             // the players
       CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF, CHARMSG_CLASS_DEF,                     // NPCs, pets
-      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_EQUIP,                          // the newcomer
-      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_CHAR_AGENT, AGENT_ADD,                // the NPCs
-      CHARMSG_CHAR_AGENT, AGENT_ADD,                                               // its pet
+      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_EQUIP, CHARMSG_AGENT_EQUIP,     // the newcomer
+      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           // the NPCs
+      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           //   with health
+      CHARMSG_CHAR_AGENT, AGENT_ADD, CHARMSG_AGENT_STAT,                           // its pet
       GADGETMSG_DEF, AGENT_ADD, GADGETMSG_DEF, AGENT_ADD, GADGETMSG_PROP_PATHING,  // gadgets
       CHARMSG_PROFESSIONS, CHARMSG_ATTRIBUTES, CHARMSG_CHAR_VALUE, CHARMSG_CHAR_VALUE,
       CHARMSG_SKILLS_OWNED, CHARMSG_SKILLBAR, CHARMSG_MORALE, CHARMSG_CONTROLLED,
@@ -487,6 +488,25 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   ids.resize(spawn.size());
   EXPECT_EQ(ids, spawn);
   EXPECT_EQ(Agent(ada), FIRST_PLAYER_0);
+  // The kit's chest piece and legs by their composite ids, the chest in
+  // its own colour (flags 43).
+  std::vector<std::vector<u32>> worn;
+  for (const SrvTestMsg& m : ada.Msgs())
+    if (m.id == CHARMSG_AGENT_EQUIP) {
+      const auto e = m.As<CharMsgAgentEquip>();
+      worn.push_back({e.agent, e.slot, e.itemWord & 0xFFFF, e.itemWord >> 16});
+    }
+  EXPECT_EQ(worn, (std::vector<std::vector<u32>>{{FIRST_PLAYER_0, 0, 9, 43},
+                                                  {FIRST_PLAYER_0, 1, 11, 0}}));
+  // Whole health, told so that a later loss shows as one.
+  for (const SrvTestMsg& m : ada.Msgs()) {
+    if (m.id != CHARMSG_AGENT_STAT)
+      continue;
+    const auto stat = m.As<CharMsgAgentStat>();
+    EXPECT_EQ(stat.stat, 0u);
+    EXPECT_EQ(stat.fraction, 1.0f) << stat.agent;
+    EXPECT_GT(stat.max, 0u);
+  }
   const auto bar = ada.Last(CHARMSG_SKILLBAR)->As<CharMsgSkillbar>();
   EXPECT_EQ(bar.key[0].skill, 1u);
   EXPECT_EQ(bar.key[1].skill, 2u);
@@ -504,9 +524,12 @@ TEST_F(SrvGame, SpawnRunsInTheMapsOrderAndTheOthersSeeTheNewcomer) {
   EXPECT_EQ(std::u16string(ada.Last(GUILDMSG_MEMBER_ADD)->As<GuildMsgMember>().name), u"Bo Two");
   std::erase(seen, u32(GUILDMSG_MEMBER_ADD));
   EXPECT_EQ(seen, (std::vector<u32>{CHARMSG_PLAYER, CHARMSG_CHAR_AGENT, AGENT_ADD,
+                                     CHARMSG_AGENT_EQUIP, CHARMSG_AGENT_EQUIP,
                                      CHARMSG_CHAR_AGENT, AGENT_ADD}));
   EXPECT_EQ(ada.Msgs()[2].As<AgentMsgAdd>().agent, Agent(bo));
-  const auto pet = ada.Msgs()[3].As<CharMsgCharAgent>();
+  EXPECT_EQ(ada.Msgs()[3].As<CharMsgAgentEquip>().agent, Agent(bo)) << "Bo dressed in his kit";
+  EXPECT_EQ(ada.Msgs()[4].As<CharMsgAgentEquip>().itemWord & 0xFFFF, 11u);
+  const auto pet = ada.Msgs()[5].As<CharMsgCharAgent>();
   EXPECT_EQ(pet.agent, Agent(bo) + 1);
   EXPECT_EQ(pet.master, Agent(bo)) << "Bo's pet";
   // Bo's spawn names Ada after himself.
@@ -1141,7 +1164,7 @@ TEST_F(SrvGame, TheChestDropsOneItemAssignedToItsViewOncePerMap) {
   const auto full = ada.Msgs()[0].As<ItemMsgFull>();
   EXPECT_GE(full.item, SRV_WORLD_ITEM_FIRST) << "never an id of the inventory";
   EXPECT_LT(full.item, SRV_ITEM_ID_LIMIT);
-  EXPECT_EQ(full.fileId, 20484u);
+  EXPECT_EQ(full.fileId, 20489u);
   EXPECT_EQ(full.quantity, 1u);
   EXPECT_EQ(full.baseName[0], char16_t(0x100 + SRV_ITEM_NAME_TEXT + SRV_ITEM_STACK))
       << "an iron ingot";
@@ -1377,6 +1400,44 @@ TEST_F(SrvGame, AThousandRandomMessagesCloseOnlyTheirOwnConnection) {
 
 // Messages with fields out of range or of another agent change nothing and
 // answer nothing; the connection stays.
+// The client's target (191) is logged and answered with nothing; a target
+// that is not an agent of the map is ignored with its reason.
+TEST_F(SrvGame, TheShownTargetIsLoggedWhenItIsOnTheMap) {
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  CSrvTestClient& bo = Enter(m_bo, 1);
+  const u32 other = Agent(bo);
+  struct Case {
+    const char* what;
+    u32 shown, secondary;
+    bool taken;
+  } cases[] = {
+      {"the hostile", HOSTILE, 0, true},
+      {"another player, the hostile secondary", other, HOSTILE, true},
+      {"no target", 0, 0, true},
+      {"an agent nobody has", 0xFFFF, 0, false},
+      {"a secondary nobody has", HOSTILE, 0xFFFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ada.Take();
+    bo.Take();
+    testing::internal::CaptureStderr();
+    ada.Send(GameMsgTwoWords{CHARMSG_SEND_SELECT, c.shown, c.secondary});
+    Probe(ada);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string line = c.taken ? "targets agent " + std::to_string(c.shown) +
+                                           " (secondary " + std::to_string(c.secondary) + ")"
+                                     : "game message 191 ignored: a target that is not on the map";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(ada.Ids(), (std::vector<u32>{COMMMSG_FORWARD})) << "answered with nothing";
+    std::vector<u32> seen = bo.Ids();
+    std::erase(seen, u32(CHARMSG_SPEECH));
+    std::erase(seen, u32(AGENT_MOVE_TO));  // the hostile's patrol
+    EXPECT_EQ(seen, std::vector<u32>{}) << "nobody else hears of it";
+  }
+  EXPECT_FALSE(ada.Closed());
+}
+
 TEST_F(SrvGame, MalformedAndOutOfRangeFieldsAreIgnored) {
   CSrvTestClient& ada = Enter(m_ada, 1);
   CSrvTestClient& bo = Enter(m_bo, 1);

@@ -9,7 +9,10 @@
 // content served, Play goes on into the world: the loading screen, the
 // valley's map, the game view with the own character's agent view; and on
 // the game map the quest giver clicked, an effect in the effect monitor
-// and the way back after the server drops the connection with reason 7.
+// and the way back after the server drops the connection with reason 7;
+// the own character composited from its kit walking with footprints and
+// marker-grid entries, the prowler targeted and struck with a cast skill;
+// the chest's item on the ground with its marker and nameplate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +46,12 @@
 #include "game/account/cli/accountcli.h"
 #include "game/agentview/av.h"
 #include "game/agentview/avapi.h"
+#include "game/agentview/avchar.h"
+#include "game/agentview/avcharaction.h"
+#include "game/agentview/avfootprint.h"
 #include "game/agentview/avgadget.h"
+#include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
 #include "game/char/charcli.h"
 #include "game/chat/chatlog.h"
 #include "game/cinematic/cinecli.h"
@@ -435,6 +443,8 @@ class WorldRoadTest : public PregameRoadTest {
       FileSetDefaultArchive(m_archive);
       // The content's constant tables: the missions' maps among them.
       ConstTablesLoadFromArchive();
+      // The composite characters' data, as the client loads it at start.
+      CompositeDataLoad();
       AgentInitialize();
       CharCliInitialize();
       MissionCliInitialize();
@@ -462,6 +472,7 @@ class WorldRoadTest : public PregameRoadTest {
       AgentShutdown();
     }
     if (m_archive) {
+      CompositeDataClear();
       ConstTablesReset();
       HandleClose(m_archive);
       m_archive = nullptr;
@@ -941,6 +952,203 @@ TEST_F(WorldRoadTest, TheChestDropsAnItemOnTheGround) {
     EXPECT_NE(view->m_model, nullptr) << "its model, from the item's file";
     EXPECT_FALSE(view->IsCarried());
   });
+  // Nobody owns it: its own nameplate, the item's name in the plain
+  // colours; the hover line is its full name.
+  Within([&] {
+    IAgentView::CItemData* view = IAgentView::AvItemFindView(item);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_flags & AV_FLAG_NO_NAMEPLATE, 0u) << "the nameplate shows";
+    IAgentView::Nameplate plate{}, hover{};
+    view->GetNameplate(&plate, &hover);
+    ASSERT_NE(plate.name, nullptr);
+    const std::u16string shown = plate.name;
+    const char16_t* name = ItemCliGetName(view->m_itemId, 255, 0);
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(shown.empty()) << "a name";
+    EXPECT_EQ(shown, std::u16string(name));
+    EXPECT_EQ(plate.solid, 1u);
+    EXPECT_EQ(plate.colour, 0u) << "the plain colour, not another player's grey";
+    EXPECT_EQ(plate.nearColour, 0u);
+    ASSERT_NE(hover.name, nullptr);
+    EXPECT_EQ(std::u16string(hover.name), std::u16string(ItemCliGetNameEx(view->m_itemId, 255, 0)));
+  });
+}
+
+// What the agent view broadcast of a fight: the skill's activation and
+// execution and the floating numbers, each as its id and words.
+struct ActRoadFightMsg {
+  u32 id;
+  std::vector<u32> words;
+};
+std::vector<ActRoadFightMsg>& ActRoadFight() {
+  static std::vector<ActRoadFightMsg> s_fight;
+  return s_fight;
+}
+u32 ActRoadFightProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  const u32 id = hdr->msgId;
+  if (msg && (id == UI_MSG_AGENT_SKILL_ACTIVATED || id == UI_MSG_AGENT_SKILL_EXECUTED)) {
+    std::vector<u32> words(id == UI_MSG_AGENT_SKILL_ACTIVATED ? 4 : 2);
+    std::memcpy(words.data(), msg, words.size() * 4);
+    ActRoadFight().push_back({id, words});
+    return 0;
+  }
+  if (msg && id == UI_MSG_AGENT_FLOAT_SKILL) {
+    const auto* f = static_cast<const UiMsgAgentFloatSkill*>(msg);
+    ActRoadFight().push_back({id, {f->agent, f->category, f->skill, u32(f->value)}});
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The valley's game map: the own character, composited from its starter
+// kit, walks towards the prowler leaving footprints and marker-grid
+// entries; the next-target key picks the prowler (the server hears message
+// 191); skill 2 (hot key 1) cast on it plays its activation, execution and
+// impact, and its damage shows over the prowler.
+TEST_F(WorldRoadTest, TheCharacterWalksTargetsTheProwlerAndStrikesIt) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartWithCharacter(u"Fenn Ash", 1);
+  if (HasFatalFailure())
+    return;
+  ActRoadFight().clear();
+  Within([&] {
+    const u32 recorder = FrameCreate(m_parent, 0, 10, &ActRoadFightProc, nullptr, nullptr);
+    for (u32 id : {UI_MSG_AGENT_SKILL_ACTIVATED, UI_MSG_AGENT_SKILL_EXECUTED,
+                   UI_MSG_AGENT_FLOAT_SKILL})
+      FrameRegisterMessage(recorder, id);
+  });
+  LogInAndPlay(u"Fenn Ash");
+  if (HasFatalFailure())
+    return;
+  const u32 self = AwaitGameView(server);
+  ASSERT_NE(self, 0u);
+  SkipOpeningScene(server);
+  if (HasFatalFailure())
+    return;
+  // Live pumping with the frames ticked and drawn, as the client runs them
+  // (the agent view updates on the tick, the world draws on the frame).
+  float due = 0;
+  auto frames = [&](const std::function<bool()>& done, float limit = 15.0f) {
+    float spent = 0;
+    auto last = FakeClock::RealMs();
+    return PumpLive([&] {
+      const u32 now = FakeClock::RealMs();
+      const float step = float(now - last) * 0.001f;
+      last = now;
+      due += step;
+      spent += step;
+      if (due >= 0.02f) {
+        Within([&] {
+          FrameContentTick(due);
+          FrameLayoutPass();
+          IFrame::SysDrawFrame(due);
+        });
+        due = 0;
+      }
+      return done() || spent > limit;
+    }) && done();
+  };
+
+  // Composited from the starter kit: the composite has its model, which the
+  // view shows, and it wears the kit's pieces.
+  ASSERT_TRUE(frames([&] {
+    bool built = false;
+    Within([&] {
+      const IAgentView::CCharData* view = IAgentView::AvCharFindView(self);
+      HModel model = view && view->m_composite ? CompositeGetModel(view->m_composite) : nullptr;
+      built = model && view->m_model;
+      if (model)
+        HandleClose(model);
+    });
+    return built;
+  })) << "the own character's composite";
+  // The kit's chest piece (composite 9, its own colour) and legs (11) as
+  // the character client holds them for the composite, built with them.
+  Within([&] {
+    EXPECT_EQ(CharCliAgentGetEquipItem(self, 0), 9u | 43u << 16);
+    EXPECT_EQ(CharCliAgentGetEquipItem(self, 1), 11u);
+  });
+  EXPECT_TRUE(frames([&] {
+    u32 pending = 1;
+    Within([&] { pending = CompositeGetPendingCount(); });
+    return pending == 0;
+  })) << "the composites built";
+
+  // The walk: about 500 units east, where the prowler's whole patrol is
+  // within the skills' reach.
+  auto markers = [&] {
+    u32 count = 0, w = 0, h = 0;
+    Within([&] {
+      if (const u16* grid = AvGetMarkerGrid(&w, &h))
+        count = u32(std::count_if(grid, grid + size_t(w) * h, [](u16 e) { return e != 0; }));
+    });
+    return count;
+  };
+  const u32 markersBefore = markers();
+  u32 cellsBefore = 0;
+  Within([&] { cellsBefore = AvFootprintCellCount(); });
+  Within([] { CharCliMoveToPoint({6900.0f, 5500.0f, 0, 0}); });
+  ASSERT_TRUE(frames([&] {
+    float at[2] = {};
+    Within([&] { AgentGetPosition(at, self); });
+    return std::hypot(at[0] - 6900.0f, at[1] - 5500.0f) < 10.0f;
+  })) << "the walk's end " << server.Log();
+  EXPECT_GT(markers(), markersBefore) << "the walk left marker-grid entries";
+  Within([&] {
+    EXPECT_GT(AvFootprintCellCount(), cellsBefore) << "footprints on the way";
+  });
+
+  // The next-target key (149) picks the prowler; the server hears it.
+  Key(FRAME_MSG_KEY_DOWN, 149);
+  Key(FRAME_MSG_KEY_UP, 149);
+  u32 prowler = 0;
+  Within([&] { prowler = AvSelectGetTarget(); });
+  ASSERT_NE(prowler, 0u) << "a target";
+  Within([&] { EXPECT_EQ(AvCharGetAllegiance(prowler), 3u) << "the hostile"; });
+  const std::string heard = "targets agent " + std::to_string(prowler) + " ";
+  EXPECT_TRUE(PumpLive([&] { return server.Log().find(heard) != std::string::npos; }))
+      << server.Log();
+
+  // Skill 2 on it: cast for a second, executed, its hit and the damage.
+  Within([&] { CharCliSkillUse(self, 1, prowler, 0); });
+  auto find = [&](u32 id, u32 agent) -> const ActRoadFightMsg* {
+    for (const ActRoadFightMsg& m : ActRoadFight())
+      if (m.id == id && m.words[0] == agent)
+        return &m;
+    return nullptr;
+  };
+  auto fight = [&] {
+    std::string text;
+    for (const ActRoadFightMsg& m : ActRoadFight()) {
+      text += std::to_string(m.id) + ":";
+      for (u32 w : m.words)
+        text += " " + std::to_string(w);
+      text += "\n";
+    }
+    return text;
+  };
+  // The hit may show before the caster's execution: the caster's trigger
+  // runs by its own animation's timing.
+  ASSERT_TRUE(frames([&] {
+    return find(UI_MSG_AGENT_FLOAT_SKILL, prowler) && find(UI_MSG_AGENT_SKILL_EXECUTED, self);
+  })) << "the execution and the damage over the prowler; the fight:\n"
+      << fight() << server.Log();
+  const ActRoadFightMsg* activated = find(UI_MSG_AGENT_SKILL_ACTIVATED, self);
+  ASSERT_NE(activated, nullptr) << "the cast's activation";
+  EXPECT_EQ(activated->words[1], 2u) << "skill 2";
+  float until = 0;
+  std::memcpy(&until, &activated->words[2], 4);
+  EXPECT_NEAR(until, 1.0f, 0.25f) << "executes after its second of casting";
+  const ActRoadFightMsg* executed = find(UI_MSG_AGENT_SKILL_EXECUTED, self);
+  ASSERT_NE(executed, nullptr) << "the execution";
+  EXPECT_EQ(executed->words[1], 2u);
+  EXPECT_LT(activated - ActRoadFight().data(), executed - ActRoadFight().data());
+  const ActRoadFightMsg* damage = find(UI_MSG_AGENT_FLOAT_SKILL, prowler);
+  EXPECT_EQ(damage->words[1], 0xFFFFFF00u) << "a hostile's damage colour";
+  EXPECT_NE(damage->words[3], 0u) << "a number";
+  EXPECT_EQ(find(UI_MSG_AGENT_FLOAT_SKILL, self), nullptr) << "nothing over the caster";
 }
 
 // The login record as the network client posts it after a log-in that
