@@ -266,6 +266,11 @@ float AvCameraDistance(const Coord3f& p) {
 
 void AvSetControlledAgent(u32 agent) {
   ManagerSetControlledAgent(agent);
+  // A character view built before its agent became the controlled one:
+  // its composite is the controlled player's from now on (the character's
+  // summary reads it).
+  if (IAgentView::CCharData* view = IAgentView::AvCharFindView(agent); view && view->m_composite)
+    CompositeSetControlled(view->m_composite);
   AvItemRefreshAllNameplates();
   FrameBroadcastMessage(UI_MSG_AGENT_CONTROLLED_CHANGED, nullptr, Param(agent));
 }

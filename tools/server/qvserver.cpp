@@ -1416,8 +1416,25 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         SendResult(c, transId, SRV_ERR_BAD_REQUEST);
         return 1;
       }
+      const std::uint32_t summaryBytes = std::min<std::uint32_t>(m.summaryBytes, 64);
+      // A name the game account already has: the client sends the summary
+      // of its character in play again as it leaves a map or enters an
+      // outpost. Only the place is taken.
+      SrvCharacter stored;
+      if (m_db.FindCharacter(c->gameAccountId, ch.name, &stored)) {
+        std::vector<std::uint8_t> summary;
+        std::string why;
+        if (!m_game.TakeSummaryPlace(stored.summary, m.summary, summaryBytes, &summary, &why)) {
+          SrvLog("%s: the summary of a character refused: %s", c->peerText.c_str(), why.c_str());
+          SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+          return 1;
+        }
+        const bool ok = m_db.SetCharacterSummary(c->gameAccountId, stored.id, summary);
+        SendResult(c, transId, ok ? 0 : SRV_ERR_NO_CHARACTER);
+        return 1;
+      }
       randombytes_buf(ch.id, sizeof(ch.id));
-      ch.summary.assign(m.summary, m.summary + std::min<std::uint32_t>(m.summaryBytes, 64));
+      ch.summary.assign(m.summary, m.summary + summaryBytes);
       SendResult(c, transId, m_db.AddCharacter(c->gameAccountId, ch) ? 0 : SRV_ERR_NAME_TAKEN);
       return 1;
     }
