@@ -158,7 +158,7 @@ constexpr u32 PREF_VALUE_NATIONAL_TERRITORY = 6;
 // its session before it reports the connection gone, and the summary sent
 // on leaving still names the map left.
 struct PlayedMap {
-  u32 mission = 877;
+  u32 mission = CURRENT_MISSION;
   u32 mapParam = 0;
   u32 kind = 2;
 };
@@ -210,6 +210,7 @@ void SendCharacterSummary(u32 mission, u32 mapParam) {
     const ConstMissionData* data = MissionData(mission);
     const u32 type = data ? data->type : 0;
     locationValid = played.kind != MAP_KIND_GAME && type != 0;
+    // A guild's hall goes by the guild's own id.
     if (type == MISSION_TYPE_GUILD_HALL) {
       const u32 guild = GuildCliGetGuildId();
       const u8* hall = GuildCliGetOwnGuildGuid();
@@ -240,15 +241,13 @@ void SendCharacterSummary(u32 mission, u32 mapParam) {
   values.secondaryProfession = secondary;
   values.level = level;
   values.flag = CharCliIsVisibilityFlagSet(3) ? 1 : 0;
-  if (!UiChSummaryUpdate(&s_lastSummary.record, values))
+  const char16_t* name = MissionCliGetCharacterName();
+  if (!name || !name[0] || !UiChSummaryUpdate(&s_lastSummary.record, values))
     return;
   std::vector<u8> bytes;
   UiChSummaryEncode(s_lastSummary.record, &bytes);
   u8 id[16];
   MissionCliGetCharacterId(id);
-  const char16_t* name = MissionCliGetCharacterName();
-  if (!name || !name[0])
-    return;
   NetCliCreateCharacter(name, id, u32(bytes.size()), bytes.data());
 }
 
@@ -598,7 +597,6 @@ void CreateGameView(u32 frame) {
   }
   FrameSendMessage(loading, 70, nullptr, nullptr);
 }
-
 
 void OnLeaveGame(const u32* words) {
   if (!words || !words[0])
