@@ -182,6 +182,11 @@ void AvShutdown() {
     return;
   CharCliSetAvDriver(nullptr);
   CompositeSetItemDataSource(nullptr);
+  // The controlled character's composite goes with its view.
+  if (auto* view =
+          dynamic_cast<IAgentView::CCharData*>(ManagerFindAgent(ManagerGetControlledAgent()));
+      view && CompositeIsControlled(view->m_composite))
+    CompositeSetControlled(nullptr);
   AgentDestroyAll();
   // Views left without an agent go before what they hold (animation sets,
   // linked objects, triggers).
@@ -266,6 +271,12 @@ float AvCameraDistance(const Coord3f& p) {
 
 void AvSetControlledAgent(u32 agent) {
   ManagerSetControlledAgent(agent);
+  // A character view built before its agent became the controlled one:
+  // its composite is the controlled player's from now on (the character's
+  // summary reads it).
+  if (auto* view = dynamic_cast<IAgentView::CCharData*>(ManagerFindAgent(agent));
+      view && view->m_composite)
+    CompositeSetControlled(view->m_composite);
   AvItemRefreshAllNameplates();
   FrameBroadcastMessage(UI_MSG_AGENT_CONTROLLED_CHANGED, nullptr, Param(agent));
 }

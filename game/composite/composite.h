@@ -65,6 +65,8 @@ HModel CompositeGetModel(HComposite composite);
 // Null: none. The controlled player's composite answers where a function
 // takes "composite or null".
 void CompositeSetControlled(HComposite composite);
+// True when the composite is the controlled player's.
+bool CompositeIsControlled(HComposite composite);
 void CompositeSetSlotItem(HComposite composite, u32 slot, u32 itemId, u32 colorOverride);
 u32 CompositeGetSlotItemId(HComposite composite, u32 slot);
 HModel CompositeGetLinkedModel(HComposite composite, u32 slot);

@@ -345,6 +345,11 @@ void CompositeSetControlled(HComposite composite) {
     old->Release();
 }
 
+bool CompositeIsControlled(HComposite composite) {
+  CCompositeBase* c = composite ? ICompositeFromHandle(composite) : nullptr;
+  return c && c == L().controlled;
+}
+
 void CompositeSetSlotItem(HComposite composite, u32 slot, u32 itemId, u32 colorOverride) {
   CCompositeBase* c = ICompositeFromHandle(composite);
   ASSERT(c);

@@ -25,7 +25,10 @@
 #include "engine/sound/sndmain.h"
 #include "game/agentview/av.h"
 #include "game/chat/chatlog.h"
+#include "game/agentview/avapi.h"
+#include "game/char/charcli.h"
 #include "game/composite/composite.h"
+#include "game/composite/data/compositedata.h"
 #include "game/download/download.h"
 #include "game/friend/friend.h"
 #include "game/guild/cli/guildcli.h"
@@ -135,9 +138,127 @@ void ShowPregame(u32 frame) {
   FrameBroadcastMessage(UI_MSG_RATING_NOTICE_STOP, nullptr, nullptr);
 }
 
+u32 Ask(u32 msgId) {
+  u32 answer = 0;
+  FrameBroadcastMessage(msgId, &answer, nullptr);
+  return answer;
+}
+
+constexpr u32 CURRENT_MISSION = 877;
+constexpr u32 MAP_KIND_OUTPOST = 0;
+constexpr u32 MAP_KIND_GAME = 1;
+constexpr u32 MISSION_TYPE_GUILD_HALL = 4;
+constexpr u32 MISSION_TYPE_INTERNATIONAL = 19;
+constexpr u32 GUILD_FEATURES_HALL = 40;
+constexpr u32 PREF_VALUE_DISTRICT_LANGUAGE = 3;
+constexpr u32 PREF_VALUE_DISTRICT_TERRITORY = 4;
+constexpr u32 PREF_VALUE_NATIONAL_LANGUAGE = 5;
+constexpr u32 PREF_VALUE_NATIONAL_TERRITORY = 6;
+
+// The map in play as the game view found it: the mission client forgets
+// its session before it reports the connection gone, and the summary sent
+// on leaving still names the map left.
+struct PlayedMap {
+  u32 mission = CURRENT_MISSION;
+  u32 mapParam = 0;
+  u32 kind = 2;
+};
+PlayedMap s_playedMap;
+
+const ConstMissionData* MissionData(u32 mission) {
+  return mission < UI_MISSIONS ? ConstMissionGetData(mission) : nullptr;
+}
+
+// The character in play as the selection shows it (its look, equipment,
+// level and last place), sent to the login service when it changed since
+// the last time. CURRENT_MISSION stands for the map being played; its place
+// counts only in an outpost (or a map of another kind with a type).
+void SendCharacterSummary(u32 mission, u32 mapParam) {
+  u32 look[COMPOSITE_SUMMARY_WORDS];
+  if (!CompositeGetSummary(nullptr, look))
+    return;
+  const u32 appearance = look[0];
+  // The look comes from what the game service sent: a profession or an
+  // item the summary cannot hold is logged and left out, never sent.
+  if (CharCliAppearanceUnpack(CHAR_LOOK_PROFESSION, appearance) > 10) {
+    LogPrintfAnsi(2, "Character summary profession invalid (appearance 0x%08x): not sent",
+                  appearance);
+    return;
+  }
+  u32 ids[UI_CH_SUMMARY_ITEMS], colours[UI_CH_SUMMARY_ITEMS], flags[UI_CH_SUMMARY_ITEMS];
+  u32 count = 0;
+  for (u32 i = 0; i < std::min<u32>(look[1], UI_CH_SUMMARY_ITEMS); ++i) {
+    if (!CompositeDataIsWearable(look[2 + i])) {
+      LogPrintfAnsi(2, "Character summary item invalid (%u): left out", look[2 + i]);
+      continue;
+    }
+    ids[count] = look[2 + i];
+    colours[count] = look[7 + i];
+    flags[count] = look[12 + i];
+    ++count;
+  }
+  bool locationValid = true;
+  u32 guildHall[4] = {};
+  if (mission == CURRENT_MISSION) {
+    PlayedMap played = {MissionCliGetMissionId(), MissionCliGetSummaryMapParam(),
+                        MissionCliGetMap()};
+    if (played.mission == CURRENT_MISSION)
+      played = s_playedMap;
+    if (played.mission == CURRENT_MISSION)
+      return;
+    mission = played.mission;
+    mapParam = played.mapParam;
+    const ConstMissionData* data = MissionData(mission);
+    const u32 type = data ? data->type : 0;
+    locationValid = played.kind != MAP_KIND_GAME && type != 0;
+    // A guild's hall goes by the guild's own id.
+    if (type == MISSION_TYPE_GUILD_HALL) {
+      const u32 guild = GuildCliGetGuildId();
+      const u8* hall = GuildCliGetOwnGuildGuid();
+      if (guild && hall && GuildCliGetFeatures(guild) >= GUILD_FEATURES_HALL)
+        for (u32 i = 0; i < 4; ++i)
+          guildHall[i] = ByteGet32(hall + 4 * i);
+    }
+  }
+  u32 secondary = 0, level = 0;
+  const u32 agent = AvGetControlledAgent();
+  if (agent && AvValidate(agent)) {
+    u32 primary = 0;
+    AvCharGetProfessions(agent, &primary, &secondary);
+    level = CharCliAgentGetLevel(agent);
+  }
+  UiChSummaryValues values = {};
+  values.pvp = CharCliIsPvpCharacter() ? 1 : 0;
+  values.locationValid = locationValid ? 1 : 0;
+  values.mapId = mission;
+  values.mapParam = mapParam;
+  std::copy(std::begin(guildHall), std::end(guildHall), values.guildHall);
+  values.appearance = appearance;
+  values.chapter = CharCliGetControlledChapter();
+  values.itemCount = count;
+  values.itemIds = ids;
+  values.itemColours = colours;
+  values.itemFlags = flags;
+  values.secondaryProfession = secondary;
+  values.level = level;
+  values.flag = CharCliIsVisibilityFlagSet(3) ? 1 : 0;
+  const char16_t* name = MissionCliGetCharacterName();
+  if (!name || !name[0] || !UiChSummaryUpdate(&s_lastSummary.record, values))
+    return;
+  std::vector<u8> bytes;
+  UiChSummaryEncode(s_lastSummary.record, &bytes);
+  u8 id[16];
+  MissionCliGetCharacterId(id);
+  NetCliCreateCharacter(name, id, u32(bytes.size()), bytes.data());
+}
+
 // The map goes with the controlled character's composite, the agent views
-// and the fonts cached for it.
+// and the fonts cached for it. Leaving a map of play (not the creation's)
+// first sends the character's summary.
 void LeaveMap() {
+  if (!(s_flags & FLAG_CREATING) && !Ask(UI_MSG_QUERY_CREATION_PENDING))
+    SendCharacterSummary(CURRENT_MISSION, 0);
+  s_playedMap = PlayedMap{};
   CompositeSetControlled(nullptr);
   if (MapIsCreated()) {
     AvShutdown();
@@ -312,12 +433,6 @@ void ReturnToPregame(u32 frame) {
   FrameCreate(frame, 0x80, UI_STATE_CHILD_PREGAME, &UiPregameProc, nullptr, nullptr);
 }
 
-u32 Ask(u32 msgId) {
-  u32 answer = 0;
-  FrameBroadcastMessage(msgId, &answer, nullptr);
-  return answer;
-}
-
 void OnGameDisconnect(u32 frame, u32 reason) {
   DestroyChild(frame, UI_STATE_CHILD_GAME_VIEW);
   LeaveMap();
@@ -433,6 +548,31 @@ void OnLoadingStart(u32 frame, const UiMsgLoadingStart* start) {
   SetDownloadMode(frame, 3);
 }
 
+// An outpost's district is the one the district chooser offers first next
+// time: its language and territory, and of the last national district.
+void NoteOutpostDistrict() {
+  if (MissionCliGetMap() != MAP_KIND_OUTPOST)
+    return;
+  const ConstMissionData* data = MissionData(MissionCliGetMissionId());
+  if (!data || data->type == MISSION_TYPE_GUILD_HALL || data->type == MISSION_TYPE_INTERNATIONAL)
+    return;
+  const u32 language = MissionCliGetDistrictLanguage();
+  const s32 territory = s32(NetCliGetTerritory());
+  // Both come from the servers: values no district has are not kept.
+  if (language >= LANGUAGES ||
+      !((territory >= 0 && territory < TERRITORIES) || territory == TERRITORY_INTERNATIONAL)) {
+    LogPrintfAnsi(2, "The district's language %u or territory %d is unknown: not kept", language,
+                  territory);
+    return;
+  }
+  PrefSetValue(PREF_VALUE_DISTRICT_LANGUAGE, language);
+  PrefSetValue(PREF_VALUE_DISTRICT_TERRITORY, u32(territory));
+  if (territory != TERRITORY_INTERNATIONAL) {
+    PrefSetValue(PREF_VALUE_NATIONAL_LANGUAGE, language);
+    PrefSetValue(PREF_VALUE_NATIONAL_TERRITORY, u32(territory));
+  }
+}
+
 // The game view (child 6), once the controlled character is set (or an
 // observer's agent view reports); the loading screen is told to close.
 void CreateGameView(u32 frame) {
@@ -447,6 +587,8 @@ void CreateGameView(u32 frame) {
     FrameSetLayer(view, -1);
   // The loading screen tracked the download; the indicators may again.
   DnStatEnable(true);
+  s_playedMap = {MissionCliGetMissionId(), MissionCliGetSummaryMapParam(), MissionCliGetMap()};
+  NoteOutpostDistrict();
   if (s_missionConnectFlags & 1)
     return;
   u32 loading = FrameGetChild(frame, UI_STATE_CHILD_LOADING);
@@ -773,6 +915,13 @@ u32 UiStateFrameProc(const FrameMsgHeader* hdr, void* msg, void* param) {
       return 0;
     case UI_MSG_CHAR_CREATE_PREPARE:
       OnCharCreatePrepare(frame);
+      return 0;
+    case UI_MSG_UPDATE_SUMMARY:
+      // An outpost entered: its place goes into the summary.
+      if (msg) {
+        const auto* update = static_cast<const UiMsgUpdateSummary*>(msg);
+        SendCharacterSummary(update->mission, update->mapParam);
+      }
       return 0;
     case UI_MSG_MAP_LOAD:
       if (msg)

@@ -1409,11 +1409,28 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       return 1;
     }
     case GCAUTH_SEND_CREATE_CHARACTER: {
-      // The checks of the game service's creation (name rules, a name no
-      // one has, a free slot), answered with its codes.
       const GcMsgCreateCharacter m = Read<GcMsgCreateCharacter>(msg);
       SrvCharacter ch;
       ch.name = Text(m.name, NET_NAME_CHARS);
+      const std::uint32_t summaryBytes = std::min<std::uint32_t>(m.summaryBytes, 64);
+      // A name the game account already has: the client sends the summary
+      // of its character in play again as it leaves a map or enters an
+      // outpost. Only the place is taken.
+      SrvCharacter stored;
+      if (!ch.name.empty() && m_db.FindCharacter(c->gameAccountId, ch.name, &stored)) {
+        std::vector<std::uint8_t> summary;
+        std::string why;
+        if (!m_game.TakeSummaryPlace(stored.summary, m.summary, summaryBytes, &summary, &why)) {
+          SrvLog("%s: the summary of a character refused: %s", c->peerText.c_str(), why.c_str());
+          SendResult(c, transId, SRV_ERR_BAD_REQUEST);
+          return 1;
+        }
+        const bool ok = m_db.SetCharacterSummary(c->gameAccountId, stored.id, summary);
+        SendResult(c, transId, ok ? 0 : SRV_ERR_NO_CHARACTER);
+        return 1;
+      }
+      // A new character: the checks of the game service's creation (name
+      // rules, a name no one has, a free slot), answered with its codes.
       const char* why = "";
       if (const std::uint32_t error = m_game.CheckNewCharacter(c->gameAccountId, ch.name, &why)) {
         SrvLog("%s: character creation refused (%u): %s", c->peerText.c_str(), error, why);
@@ -1421,7 +1438,7 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         return 1;
       }
       randombytes_buf(ch.id, sizeof(ch.id));
-      ch.summary.assign(m.summary, m.summary + std::min<std::uint32_t>(m.summaryBytes, 64));
+      ch.summary.assign(m.summary, m.summary + summaryBytes);
       SendResult(c, transId, m_db.AddCharacter(c->gameAccountId, ch) ? 0 : SRV_CREATE_TRY_AGAIN);
       return 1;
     }

@@ -580,6 +580,13 @@ bool CSrvDb::SetCharacterPrefs(const std::uint8_t id[SRVDB_ID_BYTES],
   return s.Done() && sqlite3_changes(m_db) == 1;
 }
 
+bool CSrvDb::SetCharacterSummary(std::int64_t gameAccountId, const std::uint8_t id[SRVDB_ID_BYTES],
+                                 const std::vector<std::uint8_t>& summary) {
+  CStmt s(m_db, "UPDATE characters SET summary=? WHERE id=? AND game_account_id=?");
+  s.Bind(1, summary.data(), summary.size()).Bind(2, id, SRVDB_ID_BYTES).Bind(3, gameAccountId);
+  return s.Done() && sqlite3_changes(m_db) == 1;
+}
+
 bool CSrvDb::DeleteCharacter(std::int64_t gameAccountId, const std::u16string& name) {
   CStmt s(m_db, "DELETE FROM characters WHERE game_account_id=? AND name=?");
   s.Bind(1, gameAccountId).Bind(2, SrvToUtf8(name));

@@ -162,6 +162,10 @@ class CSrvDb {
   bool FindCharacter(std::int64_t gameAccountId, const std::u16string& name, SrvCharacter* out);
   // False when the name is taken.
   bool AddCharacter(std::int64_t gameAccountId, const SrvCharacter& character);
+  // Replaces the summary of the game account's character with this id;
+  // false when it has none.
+  bool SetCharacterSummary(std::int64_t gameAccountId, const std::uint8_t id[SRVDB_ID_BYTES],
+                           const std::vector<std::uint8_t>& summary);
   bool DeleteCharacter(std::int64_t gameAccountId, const std::u16string& name);
   bool RenameCharacter(std::int64_t gameAccountId, const std::u16string& oldName,
                        const std::u16string& newName);

@@ -415,6 +415,32 @@ SrvGameSession* CSrvGame::Find(ISrvGameLink* link) const {
   return it == m_sessions.end() ? nullptr : it->second.get();
 }
 
+bool CSrvGame::TakeSummaryPlace(const std::vector<std::uint8_t>& stored,
+                                const std::uint8_t* bytes, std::uint32_t count,
+                                std::vector<std::uint8_t>* out, std::string* why) {
+  CharacterSummary sent{};
+  if (!MissionCliDecodeCharacterSummary(count, bytes, &sent)) {
+    *why = "the summary does not decode";
+    return false;
+  }
+  std::string error;
+  if (sent.mapId >= SRV_SCENE_MISSIONS || !Scene(sent.mapId, &error)) {
+    *why = "its map " + std::to_string(sent.mapId) + " is no mission of the game service";
+    return false;
+  }
+  CharacterSummary kept{};
+  if (!MissionCliDecodeCharacterSummary(std::uint32_t(stored.size()), stored.data(), &kept))
+    kept = CharacterSummary{};
+  kept.mapId = sent.mapId;
+  kept.mapParam = sent.mapParam;
+  out->clear();
+  if (!MissionCliEncodeCharacterSummary(kept, out)) {
+    *why = "the stored summary cannot be written again";
+    return false;
+  }
+  return true;
+}
+
 const SrvScene* CSrvGame::Scene(std::uint32_t mission, std::string* error) {
   auto it = m_scenes.find(mission);
   if (it != m_scenes.end())

@@ -147,6 +147,14 @@ class CSrvGame {
   using CompanionWatch = std::function<void(std::uint32_t mission, bool online)>;
   void SetCompanionWatch(CompanionWatch watch) { m_companionWatch = std::move(watch); }
 
+  // The summary a client sends for its stored character when it leaves a
+  // map or enters an outpost: only the last place (map and its parameter)
+  // is taken into the stored summary, since the service owns the look and
+  // equipment it spawns. False (with `why`) when the bytes do not decode or
+  // the place is no mission this service has a scene for.
+  bool TakeSummaryPlace(const std::vector<std::uint8_t>& stored, const std::uint8_t* bytes,
+                        std::uint32_t count, std::vector<std::uint8_t>* out, std::string* why);
+
   // For measuring what relaying costs: when false, movement is still checked
   // and kept but not sent on to the other players. True unless changed.
   void SetRelayMovement(bool relay) { m_relayMovement = relay; }

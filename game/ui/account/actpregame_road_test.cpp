@@ -598,6 +598,23 @@ class WorldRoadTest : public PregameRoadTest {
     ASSERT_TRUE(PumpLive([&] { return !inScene(); })) << server.Log();
   }
 
+  // The summary a create transaction carried, from its answer.
+  static bool SentSummary(const NetPosted& posted, UiChSummary* out) {
+    UiChSummaryInit(out);
+    if (posted.data.size() < 112)
+      return false;
+    return UiChSummaryParse(out, ByteGet32(posted.data.data() + 4), posted.data.data() + 48);
+  }
+  // The summary the login service lists for a character of the logged-in
+  // account.
+  bool ListedSummary(const char16_t* name, UiChSummary* out) {
+    u8 record[NET_CHARACTER_RECORD_BYTES] = {};
+    bool found = false;
+    Within([&] { found = NetCliGetCharacterByName(name, record); });
+    UiChSummaryInit(out);
+    return found && UiChSummaryParse(out, ByteGet32(record + 4), record + 64);
+  }
+
   u32 GameView() {
     u32 id = 0;
     Within([&] { id = FrameGetChild(m_game, UI_STATE_CHILD_GAME_VIEW); });
@@ -629,7 +646,7 @@ class WorldRoadTest : public PregameRoadTest {
 };
 
 TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
-  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\nTestControl = 1\n");
   ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
   ASSERT_TRUE(server.Start());
   StartWithCharacter(u"Cora Vell");
@@ -663,6 +680,13 @@ TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
     EXPECT_EQ(MapGetMissionId(), 0u) << "the start outpost";
     EXPECT_TRUE(AvValidate(self)) << "the own character has its agent view";
     EXPECT_EQ(AvGetControlledAgent(), self);
+  });
+  // The outpost's district is noted for the district chooser.
+  Within([&] {
+    EXPECT_EQ(PrefGetValue(3), MissionCliGetDistrictLanguage()) << "the last district's language";
+    EXPECT_EQ(PrefGetValue(4), NetCliGetTerritory());
+    EXPECT_EQ(PrefGetValue(5), MissionCliGetDistrictLanguage()) << "a national district";
+    EXPECT_EQ(PrefGetValue(6), NetCliGetTerritory());
   });
 
   // The camera keys, through the game view's key handling and the frames'
@@ -703,6 +727,21 @@ TEST_F(WorldRoadTest, PlayLoadsTheValleyAndTheGameViewFollows) {
   EXPECT_LT(reversed.eye[0] * zoomed.eye[0] + reversed.eye[1] * zoomed.eye[1], 0.0f)
       << "the eye turned to the other side";
   Key(FRAME_MSG_KEY_UP, 144);
+
+  // Leaving the outpost (the server drops the connection) sends the
+  // character's summary with the outpost as its last place, the map
+  // parameter the service gave, and the look the character was spawned in;
+  // the login service takes it.
+  EXPECT_EQ(server.WebGet("/test/disconnect?reason=7").rfind("HTTP/1.1 200", 0), 0u);
+  const NetPosted* sent = Await(NET_EVENT_CREATE_CHARACTER);
+  ASSERT_NE(sent, nullptr) << server.Log();
+  EXPECT_EQ(sent->Error(), 0) << server.Log();
+  UiChSummary summary;
+  ASSERT_TRUE(SentSummary(*sent, &summary));
+  EXPECT_EQ(summary.mapId, 0u);
+  EXPECT_EQ(summary.mapParam, 0u) << "the service's, not the encoder's default";
+  EXPECT_NE(CharCliAppearanceUnpack(CHAR_LOOK_PROFESSION, summary.appearance), 0)
+      << "the look the character was spawned in";
 }
 
 // The world's window onto the frames' mouse: a point of the game view
@@ -855,6 +894,15 @@ TEST_F(WorldRoadTest, OnTheGameMapSelectionEffectsAndReconnect) {
     return reconnect != 0;
   })) << server.Log();
   EXPECT_EQ(GameView(), 0u) << "the game view went with the connection";
+  // Leaving the map sent the character's summary: its look as spawned, the
+  // game map not taken as a place (it was last played there already).
+  const NetPosted* left = Await(NET_EVENT_CREATE_CHARACTER);
+  ASSERT_NE(left, nullptr) << "the summary on leaving";
+  EXPECT_EQ(left->Error(), 0) << server.Log();
+  UiChSummary summary;
+  ASSERT_TRUE(SentSummary(*left, &summary));
+  EXPECT_EQ(summary.mapId, 1u);
+  EXPECT_NE(CharCliAppearanceUnpack(CHAR_LOOK_PROFESSION, summary.appearance), 0);
   Within([&] {
     const u32 text = FrameGetChild(reconnect, UI_RECONNECT_MESSAGE);
     ASSERT_NE(text, 0u);
@@ -1213,6 +1261,72 @@ TEST_F(WorldRoadTest, TheLoginRecordCarriesTheTicketAndTheNamedCharacter) {
       IMissionGetState()->reconnect = MissionReconnect();
     });
   }
+}
+
+// The login service and a summary sent again for a character of the
+// account: only the place is taken (the look stays as stored), a place that
+// is no mission of the game service and bytes that do not decode are
+// refused, and the stored summary stays as it was.
+TEST_F(WorldRoadTest, TheLoginServiceTakesOnlyTheSummarysPlace) {
+  CQvServerProcess server("FileArchive = " QV_CONTENT_ARCHIVE "\n");
+  ASSERT_TRUE(server.AddAccount(EMAIL, PASSWORD));
+  ASSERT_TRUE(server.Start());
+  StartClient(u"127.0.0.1");
+  ASSERT_NE(Await(NET_EVENT_SERVER_HELLO), nullptr);
+  StoreCharacter(u"Fen Ward");
+  if (HasFatalFailure())
+    return;
+  auto login = [&] {
+    Within([] { NetCliLogin(EMAIL16, PASSWORD16, u""); });
+    const NetPosted* posted = Await(NET_EVENT_LOGIN);
+    return posted && posted->Error() == 0;
+  };
+  ASSERT_TRUE(login());
+  UiChSummary stored;
+  ASSERT_TRUE(ListedSummary(u"Fen Ward", &stored));
+
+  struct Case {
+    const char* what;
+    u32 mapId, mapParam;
+    bool garbage;
+    s32 error;
+  } cases[] = {
+      {"the game map", 1, 7, false, 0},
+      {"no mission of the service", 5, 8, false, 16},
+      {"bytes that do not decode", 0, 9, true, 16},
+      {"back to the outpost", 0, 10, false, 0},
+  };
+  u32 mapId = stored.mapId, mapParam = stored.mapParam;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiChSummary sent = stored;
+    sent.appearance = stored.appearance ^ 0x00FF0000u;  // another look: never taken
+    sent.level = 20;
+    sent.mapId = c.mapId;
+    sent.mapParam = c.mapParam;
+    std::vector<u8> bytes;
+    UiChSummaryEncode(sent, &bytes);
+    if (c.garbage)
+      bytes[0] = 99;  // a version no decoder knows
+    const u8 id[16] = {};
+    Within([&] { NetCliCreateCharacter(u"Fen Ward", id, u32(bytes.size()), bytes.data()); });
+    const NetPosted* answer = Await(NET_EVENT_CREATE_CHARACTER);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->Error(), c.error) << server.Log();
+    if (c.error == 0) {
+      mapId = c.mapId;
+      mapParam = c.mapParam;
+    }
+    ASSERT_TRUE(login());
+    UiChSummary listed;
+    ASSERT_TRUE(ListedSummary(u"Fen Ward", &listed));
+    EXPECT_EQ(listed.mapId, mapId);
+    EXPECT_EQ(listed.mapParam, mapParam);
+    EXPECT_EQ(listed.appearance, stored.appearance) << "the look stays the service's";
+    EXPECT_EQ(listed.level, stored.level);
+  }
+  UiChSummary none;
+  EXPECT_FALSE(ListedSummary(u"Nobody Here", &none)) << "no second character was made";
 }
 
 // Character creation, whole: an account without characters goes from the

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/os/errdump/ederror.h"
+#include "engine/agent/agent.h"
 #include "engine/map/map.h"
 #include "game/agentview/avapi.h"
 #include "game/agentview/avchardata.h"
@@ -490,4 +491,296 @@ void CCamControllerHeading::OnWheel(GmCamState* s, s32 clicks) {
     CCamController::OnWheel(s, clicks);
   else if (clicks < 0)
     sh->firstPersonSum += float(-clicks);
+}
+
+// --- watch and framing (the observer) ----------------------------------------------
+
+namespace {
+
+constexpr u32 OBSERVED_KINDS = 0x80 | 0x8;
+constexpr u32 PARTNER_TEAM = 0x6E6F6E63;
+
+// The agent's position when it has a view.
+bool ViewPoint(float out[3], u32 agent) {
+  if (!agent || !AvValidate(agent))
+    return false;
+  Coord3f p;
+  AvGetPosition(&p, agent);
+  out[0] = p.x;
+  out[1] = p.y;
+  out[2] = p.z;
+  return true;
+}
+
+bool IsSet(const float p[3]) {
+  return p[0] != GMCAM_UNSET && p[1] != GMCAM_UNSET && p[2] != GMCAM_UNSET;
+}
+
+// The shared start of the watch and framing cameras: their distance range,
+// altitude floor without the sight line and, when they take over from a
+// camera of the user's own angles, their own pitch curve over that range.
+void ObserverSetUp(GmCamState* s, float minDistance, float maxDistance, float pitchNear,
+                   float pitchFar, float distance) {
+  const float yaw = Atan2OrMinusInf(s->lookAt.current[1] - s->eye.current[1],
+                                    s->lookAt.current[0] - s->eye.current[0]);
+  s->minDistance = minDistance;
+  s->maxDistance = maxDistance;
+  s->flags |= GMCAM_FLAG_NO_SIGHT | GMCAM_FLAG_ALTITUDE;
+  if (!(s->flags & GMCAM_FLAG_PERSISTENT))
+    return;
+  s->pitchNear = pitchNear;
+  s->pitchFar = pitchFar;
+  s->curveNear = minDistance;
+  s->curveFar = maxDistance;
+  s->pitchManual = 0;
+  s->flags &= ~GMCAM_FLAG_PERSISTENT;
+  s->heightTarget = 0.0f;
+  s->yawTarget = yaw;
+  s->distanceTarget = distance;
+  GmCamSnapYaw(s);
+}
+
+// The watched point, 100 above the agent or the marker's ground; the
+// smoothed point starts at the current look-at when there is one.
+void ObserverStart(GmCamPoint* look, const GmCamState& s, u32 agent, u32 marker) {
+  float target[3];
+  if (!ViewPoint(target, agent)) {
+    MapMarker m{};
+    if (marker) {
+      const bool found = CharCliMarkerGet(marker, &m);
+      ASSERTMSG(found, "found");
+      target[0] = m.x;
+      target[1] = m.y;
+      target[2] = MapGetAltitude(MapPathPoint{m.x, m.y, 0, 0}, 0.0f);
+    } else {
+      // A followed agent without a view yet: where the camera looks.
+      for (u32 i = 0; i < 3; ++i)
+        target[i] = IsSet(s.lookAt.current) ? s.lookAt.current[i] : 0.0f;
+      target[2] += 100.0f;
+    }
+  }
+  target[2] -= 100.0f;
+  const float* start = IsSet(s.lookAt.current) ? s.lookAt.current : target;
+  for (u32 i = 0; i < 3; ++i) {
+    look->current[i] = start[i];
+    look->target[i] = target[i];
+  }
+}
+
+void ObserverLeave(GmCamState* s) {
+  s->flags &= ~(GMCAM_FLAG_NO_SIGHT | GMCAM_FLAG_ALTITUDE);
+  s->minDistance = 25.0f;
+  s->maxDistance = 900.0f;
+}
+
+}  // namespace
+
+CCamControllerWatch::CCamControllerWatch(GmCamState* s, u32 agent, u32 marker) : m_agent(agent) {
+  ObserverSetUp(s, 150.0f, 1400.0f, 0.2617994f, 0.6283185f, 700.0f);
+  ObserverStart(&m_look, *s, agent, marker);
+}
+
+bool CCamControllerWatch::Update(GmCamState* s, float dt, u32 agent) {
+  ASSERTMSG(agent == m_agent, "agent == m_agent");
+  float target[3];
+  if (ViewPoint(target, agent))
+    target[2] -= 100.0f;
+  else
+    std::copy_n(m_look.target, 3, target);  // the marker point
+  GmCamSmoothPoint(&m_look, dt, GMCAM_UNSET, 2.5f, target, false);
+  const float facing[2] = {0.0f, 1.0f};
+  GmCamStateUpdate(s, dt, 6.0f, m_look.current, facing, GmCamGetShared()->fov);
+  return true;
+}
+
+void CCamControllerWatch::OnLeave(GmCamState* s) {
+  ObserverLeave(s);
+}
+
+CCamControllerFraming::CCamControllerFraming(GmCamState* s, u32 agent, u32 marker)
+    : m_agent(agent) {
+  ObserverSetUp(s, 500.0f, 2250.0f, 0.3926991f, 0.7853982f, 500.0f);
+  ObserverStart(&m_look, *s, agent, marker);
+}
+
+void CCamControllerFraming::AverageAgents(float out[3], const float base[3], float minRange,
+                                          float maxRange, bool useTeam, u32 team) {
+  ASSERTMSG(!m_reusableAgentArray.Count(), "!m_reusableAgentArray.Count()");
+  const float rect[4] = {base[0] - maxRange, base[1] - maxRange, base[0] + maxRange,
+                         base[1] + maxRange};
+  AvForEachAgentInRange(rect, OBSERVED_KINDS, &m_reusableAgentArray);
+  double sum[3] = {0, 0, 0};
+  u32 count = 0;
+  for (u32 id : m_reusableAgentArray) {
+    if (useTeam && AgentGetTeamToken(id) == team)
+      continue;
+    float p[3];
+    if (!ViewPoint(p, id))
+      continue;
+    const float dx = p[0] - base[0], dy = p[1] - base[1];
+    const float d2 = dx * dx + dy * dy;
+    if (d2 < minRange * minRange || d2 > maxRange * maxRange)
+      continue;
+    for (u32 i = 0; i < 3; ++i)
+      sum[i] += p[i];
+    ++count;
+  }
+  m_reusableAgentArray.SetCount(0);
+  for (u32 i = 0; i < 3; ++i)
+    out[i] = count ? float(sum[i] / count) : base[i];
+}
+
+bool CCamControllerFraming::Update(GmCamState* s, float dt, u32 agent) {
+  ASSERTMSG(agent == m_agent, "agent == m_agent");
+  float base[3];
+  if (!ViewPoint(base, agent))
+    std::copy_n(m_look.target, 3, base);  // last frame's center
+  float center[3];
+  AverageAgents(center, base, 0.0f, 168.0f, false, 0);
+  if (!std::equal(center, center + 3, m_look.target))
+    center[2] -= 100.0f;
+  const u32 team = agent ? AgentGetTeamToken(agent) : 0;
+  float far[3];
+  AverageAgents(far, center, 1000.0f, 2000.0f, true, team);
+
+  float lead[2] = {0.0f, 0.0f};
+  const float fx = far[0] - center[0], fy = far[1] - center[1];
+  if (fx * fx + fy * fy > 1000000.0f) {
+    const float step = 0.7853982f;
+    const float angle = std::round(std::atan2(fy, fx) / step) * step;
+    lead[0] = 600.0f * std::cos(angle);
+    lead[1] = 600.0f * std::sin(angle);
+  }
+
+  const float goalYaw = std::atan2(center[1] + lead[1] - s->eye.current[1],
+                                   center[0] + lead[0] - s->eye.current[0]);
+  float lag2 = 0.0f;
+  for (u32 i = 0; i < 3; ++i)
+    lag2 += (center[i] - m_look.current[i]) * (center[i] - m_look.current[i]);
+  const float goalDistance = !(lag2 < 2000.0f * 2000.0f) ? 2250.0f : 500.0f;
+  // Before the first frame the eye and the yaw target may be unset: no turn.
+  float dYaw = IsSet(s->eye.current) ? goalYaw - s->yawTarget : 0.0f;
+  dYaw = std::isfinite(dYaw) ? MathWrapAngle(dYaw) : 0.0f;
+  const float dPitch = GmCamCurvePitch(*s, goalDistance) - s->pitchTarget;
+  const float dDistance = goalDistance - s->distanceTarget;
+
+  m_yawRamp = std::fabs(dYaw) > 0.19634955f ? std::min(2.0f, m_yawRamp + dt)
+                                             : std::max(0.0f, m_yawRamp - dt);
+  // Camera input pauses the framing for 2 s; it comes back over 5 s.
+  const float f = s->m_sinceInput >= 7.0f ? 1.0f : std::max(0.0f, s->m_sinceInput - 2.0f) * 0.2f;
+  const float a = std::min(1.0f, f * dt);
+  const float b = std::min(1.0f, m_yawRamp * f * dt);
+  const bool persistent = (s->flags & GMCAM_FLAG_PERSISTENT) != 0;
+  if (s->yawTarget != GMCAM_UNSET) {
+    s->yawTarget = MathWrapAngle(s->yawTarget + b * dYaw);
+    if (persistent)
+      s->m_persistentAngle = s->yawTarget;
+    GmCamSnapYaw(s);
+  }
+  s->pitchManual = 1;
+  s->pitchTarget = std::clamp(s->pitchTarget + a * dPitch, -0.9424779f, 0.9424779f);
+  if (persistent)
+    s->persistentPitch = s->pitchTarget;
+  s->distanceTarget = std::clamp(s->distanceTarget + a * dDistance, s->minDistance, s->maxDistance);
+  if (persistent)
+    s->persistentDistance = s->distanceTarget;
+
+  const bool lagging = !(lag2 <= 168.0f * 168.0f);
+  m_moveRamp = lagging ? std::min(2.0f, m_moveRamp + dt) : std::max(0.0f, m_moveRamp - dt);
+  const float zoom = s->distanceTarget / 500.0f;
+  GmCamSmoothPoint(&m_look, dt, std::min(zoom * zoom, 6.0f) * 300.0f, m_moveRamp * 0.8f, center,
+                   false);
+  const float facing[2] = {0.0f, 1.0f};
+  GmCamStateUpdate(s, dt, 6.0f, m_look.current, facing, GmCamGetShared()->fov);
+  return true;
+}
+
+void CCamControllerFraming::OnLeave(GmCamState* s) {
+  ObserverLeave(s);
+}
+
+// --- pair ---------------------------------------------------------------------------
+
+CCamControllerPair::CCamControllerPair(GmCamState* s) {
+  PersistentSetUp(s);
+  s->maxDistance = 900.0f;
+  s->minDistance = 25.0f;
+}
+
+u32 CCamControllerPair::FindPartner(u32 self) {
+  u32 partner = 0;
+  m_agents.SetCount(0);
+  AvForEachAgent(0x80, &m_agents);
+  for (u32 id : m_agents) {
+    if (id != self && AgentGetTeamToken(id) == PARTNER_TEAM) {
+      partner = id;
+      break;
+    }
+  }
+  if (!partner) {
+    m_agents.SetCount(0);
+    AvForEachAgent(0x8, &m_agents);
+    for (u32 id : m_agents) {
+      if (id != self) {
+        partner = id;
+        break;
+      }
+    }
+  }
+  m_agents.SetCount(0);
+  return partner;
+}
+
+bool CCamControllerPair::Update(GmCamState* s, float dt, u32 agent) {
+  if (!agent || !AvValidate(agent))
+    return false;
+  m_partner = FindPartner(agent);
+  const float h = -0.92f * AvGetHeight(agent);
+  float character[3] = {0, 0, 0};
+  ViewPoint(character, agent);
+  character[2] += h;
+  const bool walked = Walked(*s);
+  m_aligned = walked ? (m_aligned || YawAligned(*s)) : YawAligned(*s);
+  float facing[2];
+  AvGetFacing(facing, agent);
+  float target[3];
+  float partner[3];
+  if (!m_partner || !ViewPoint(partner, m_partner)) {
+    if (walked && m_aligned)
+      CharCliCameraFollow(facing);
+    s->minDistance = 25.0f;
+    s->maxDistance = 900.0f;
+    std::copy_n(character, 3, target);
+  } else {
+    s->minDistance = 600.0f;
+    s->maxDistance = 800.0f;
+    partner[2] += h;
+    float d[3];
+    for (u32 i = 0; i < 3; ++i) {
+      d[i] = partner[i] - character[i];
+      target[i] = character[i] + d[i] * 0.5f;
+    }
+    const float turn = -0.20071286f;
+    const float c = std::cos(turn), sn = std::sin(turn);
+    facing[0] = d[0] * c - d[1] * sn;
+    facing[1] = d[1] * c + d[0] * sn;
+    if (walked && s->m_sinceInput >= 0.25f && s->m_sinceReset >= 0.25f) {
+      s->yawTarget = std::atan2(facing[1], facing[0]);
+      if (s->flags & GMCAM_FLAG_PERSISTENT)
+        s->m_persistentAngle = s->yawTarget;
+      GmCamSnapYaw(s);
+    }
+  }
+  GmCamStateUpdate(s, dt, 6.0f, target, facing, GmCamGetShared()->fov);
+  return true;
+}
+
+void CCamControllerPair::OnInput(GmCamState* s, u32 kind, const float v[2]) {
+  s->pitchManual = 1;
+  CCamController::OnInput(s, kind, v);
+}
+
+void CCamControllerPair::OnWheel(GmCamState* s, s32 clicks) {
+  s->pitchManual = 1;
+  CCamController::OnWheel(s, clicks);
 }

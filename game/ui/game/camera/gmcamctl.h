@@ -4,6 +4,7 @@
 // the followed agent or the look-at agent changes. Main thread only.
 #pragma once
 
+#include "base/rtl/array.h"
 #include "base/rtl/types.h"
 #include "game/ui/game/camera/gmcamstate.h"
 
@@ -129,6 +130,65 @@ class CCamControllerHeading : public CCamControllerFlags {
   void OnLeave(GmCamState* state) override { DistanceLimits(state, false); }
   void OnInput(GmCamState* state, u32 kind, const float v[2]) override;
   void OnWheel(GmCamState* state, s32 clicks) override;
+};
+
+// The observer's cameras. Both take the followed agent or, without one, a
+// map marker the character client knows; both keep the eye clear of the
+// terrain by altitude and do without the sight-line pull-in while they
+// last.
+class CCamControllerWatch : public CCamController {
+ public:
+  // An agent without a view looks where the marker, or else the view, is.
+  CCamControllerWatch(GmCamState* state, u32 agent, u32 marker);
+  bool Update(GmCamState* state, float dt, u32 agent) override;
+  void OnLeave(GmCamState* state) override;
+
+ private:
+  u32 m_agent;
+  GmCamPoint m_look;  // eased at rate 2.5 toward the agent, 100 above it
+};
+
+// Frames the group around the agent or marker and turns toward the nearest
+// group of other teams 1000 to 2000 units away.
+class CCamControllerFraming : public CCamController {
+ public:
+  CCamControllerFraming(GmCamState* state, u32 agent, u32 marker);
+  bool Update(GmCamState* state, float dt, u32 agent) override;
+  void OnLeave(GmCamState* state) override;
+  float YawRamp() const { return m_yawRamp; }
+  float MoveRamp() const { return m_moveRamp; }
+
+ private:
+  // The average position of the agents (view kinds 0x80 and 0x8) whose
+  // horizontal distance from base lies within minRange..maxRange, leaving
+  // out those of the team token when useTeam; base itself when none.
+  void AverageAgents(float out[3], const float base[3], float minRange, float maxRange,
+                     bool useTeam, u32 team);
+
+  u32 m_agent;
+  float m_yawRamp = 1.0f;   // 0..2
+  float m_moveRamp = 1.0f;  // 0..2
+  TArray<u32> m_reusableAgentArray{64};
+  GmCamPoint m_look;
+};
+
+// The character and a partner (team token 0x6E6F6E63 among view kind 0x80,
+// else the first of view kind 8) framed together from 600 to 800 units.
+class CCamControllerPair : public CCamController {
+ public:
+  explicit CCamControllerPair(GmCamState* state);
+  bool Update(GmCamState* state, float dt, u32 agent) override;
+  void OnInput(GmCamState* state, u32 kind, const float v[2]) override;
+  void OnWheel(GmCamState* state, s32 clicks) override;
+  // The partner of the last update (0: none).
+  u32 Partner() const { return m_partner; }
+
+ private:
+  u32 FindPartner(u32 self);
+
+  bool m_aligned = false;
+  u32 m_partner = 0;
+  TArray<u32> m_agents{64};  // reused by the partner search
 };
 
 // Yaw from the current look direction (atan2 of look-at minus eye).

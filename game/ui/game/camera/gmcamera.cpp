@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/os/errdump/ederror.h"
+#include "base/rtl/log.h"
 #include "base/rtl/str.h"
 #include "base/rtl/time.h"
 #include "engine/frame/frame.h"
@@ -87,9 +88,26 @@ void Rebuild() {
       MapSetTerrainWorkLevel(1);
       return;
     case 7:
-    case 8:
-      // The watch and framing cameras come with the observer windows.
+    case 8: {
+      // The observer's cameras watch the agent or else the marker; a
+      // marker the character client does not know (gone, or never sent)
+      // leaves no controller, as neither does nothing to watch.
+      if (!c.agent && !c.marker)
+        return;
+      if (!c.agent) {
+        MapMarker marker{};
+        if (!CharCliMarkerGet(c.marker, &marker)) {
+          LogPrintfAnsi(2, "The camera cannot watch map marker %u: there is no such marker",
+                        c.marker);
+          return;
+        }
+      }
+      if (c.kind == 7)
+        c.controller = std::make_unique<CCamControllerWatch>(s, c.agent, c.marker);
+      else
+        c.controller = std::make_unique<CCamControllerFraming>(s, c.agent, c.marker);
       return;
+    }
     default:
       break;
   }
@@ -116,7 +134,9 @@ void Rebuild() {
     case 6:
       c.controller = std::make_unique<CCamControllerFacing>(s);
       break;
-    case 9:  // the pair camera comes with the pair effects' missions; follow meanwhile
+    case 9:
+      c.controller = std::make_unique<CCamControllerPair>(s);
+      return;
     default:
       c.controller = std::make_unique<CCamControllerFollow>(s, c.lookAtAgent);
       break;

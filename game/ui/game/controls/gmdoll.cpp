@@ -45,6 +45,8 @@ constexpr u32 CURSOR_FILE = 122693;
 constexpr u32 RING_TEXTURE_A = 122669;
 constexpr u32 RING_TEXTURE_B = 122670;
 constexpr u32 RING_SEGMENTS = 32;
+// Added onto the frame scaled by the source alpha.
+constexpr u32 RING_TEXOP_ADD_BY_ALPHA = 4;
 constexpr float RING_INNER = 131.26253f;
 constexpr float RING_OUTER = 184.36874f;
 constexpr float RING_EYE_Y = 220.22021f;
@@ -150,22 +152,30 @@ void Bytes(u32 word, u8 out[3]) {
 
 // ---- the background ring ----
 
+// A vertex of the ring: unlit, so the ring shows its textures in its own
+// colour whatever lights the doll has.
+struct RingVertex {
+  float x, y, z, u, v;
+};
+constexpr GR_FVF RING_FVF = GR_FVF_POSITION | GR_FVF_TEXCOORDS(1);
+
 HGrModel FlatRing(HGrMaterial material) {
-  // In the x-z plane, seen from +y; u runs around the ring.
-  std::vector<GrBuildVertex> v;
+  // In the x-z plane, facing the eye on +y; u runs around the ring, v from
+  // the inner to the outer edge.
+  std::vector<RingVertex> v;
   std::vector<u16> index;
   for (u32 k = 0; k <= RING_SEGMENTS; ++k) {
     const float a = TWO_PI * float(k) / float(RING_SEGMENTS);
     const float c = std::cos(a), s = std::sin(a);
     const float u = float(k) / float(RING_SEGMENTS);
-    v.push_back({{RING_INNER * c, 0, RING_INNER * s}, {0, 1, 0}, u, 0});
-    v.push_back({{RING_OUTER * c, 0, RING_OUTER * s}, {0, 1, 0}, u, 1});
+    v.push_back({RING_INNER * c, 0, RING_INNER * s, u, 0});
+    v.push_back({RING_OUTER * c, 0, RING_OUTER * s, u, 1});
   }
   for (u32 k = 0; k < RING_SEGMENTS; ++k) {
     const u16 b = u16(2 * k);
     index.insert(index.end(), {b, u16(b + 1), u16(b + 2), u16(b + 2), u16(b + 1), u16(b + 3)});
   }
-  HGrGeoset geoset = GrGeosetCreate(u32(v.size()), GR_BUILD_FVF, v.data(), u32(index.size()),
+  HGrGeoset geoset = GrGeosetCreate(u32(v.size()), RING_FVF, v.data(), u32(index.size()),
                                     index.data(), 0);
   if (!geoset)
     return nullptr;
@@ -184,15 +194,18 @@ Ring* RingCreate(bool multiPass) {
     FileIdToName(files[i], name);
     textures[i] = GrTextureCreateFromFile(name, 0);
   }
-  // Two textures added over each other, each under its own texture
-  // transform.
+  // Two textures added onto what lies behind, each under its own turning
+  // texture transform and tinted by the ring's colour and alpha (the
+  // model's constant colour): a glow that the colour targets tint.
   if (textures[0] && textures[1]) {
-    const u32 texOps[2] = {7, 7};
-    const u32 texFlags[2] = {0, 0};
+    const u32 texOps[2] = {RING_TEXOP_ADD_BY_ALPHA, RING_TEXOP_ADD_BY_ALPHA};
+    const u32 layer = GR_TEXFLAG_TRANSFORM | GR_TEXFLAG_MODULATE_ARG |
+                      GR_TEXFLAG_CONSTANT_COLOR_ARG | GR_TEXFLAG_CONSTANT_ALPHA_ARG;
+    const u32 texFlags[2] = {layer, layer};
     const s32 texArray[2] = {0, 1};
     const s32 texTransform[2] = {0, 1};
     HGrMaterial material = GrMaterialCreate(2, textures, texOps, texFlags, texArray, texTransform,
-                                            0, 0);
+                                            GR_MATERIAL_DISABLE_CULLING, 0);
     if (material) {
       ring->model = FlatRing(material);
       HandleClose(material);
@@ -240,17 +253,32 @@ void RingRender(Ring* ring, u32 frameId) {
   GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
   GrTransformScaleTranslate(GR_TRANSFORM_TEXTURE, {3.878788f, 1, 1}, {-ring->angle * 0.6f, 0, 0});
   GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+  // Its own camera, in transforms of its own: the doll's projection would
+  // otherwise be multiplied into the ring's and throw it out of sight.
+  GrTransformPush(GR_TRANSFORM_PROJECTION);
   GrTransformPush(GR_TRANSFORM_VIEW);
   GrTransformPush(GR_TRANSFORM_WORLD);
   GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
   GrModelSetWorldTransform(ring->model, 0);
   GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
   GrTransformLookAt(GR_TRANSFORM_VIEW, {0, RING_EYE_Y, 0}, {0, 0, 0}, {0, 0, -1});
-  FrameSetProjection(frameId, RING_FOV, RING_FAR, 0);
+  GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+  // The ring's field of view spans the picture's height. The ring lies 131
+  // to 184 units out at 220 from the eye: beside and around the character
+  // in a doll wider than high. Spread over the diagonal, as the doll's own
+  // field is, 52 degrees reach only 107 units out and the ring would never
+  // show.
+  float clip[4];
+  FrameGetClipRect(clip, frameId);
+  const float w = clip[2] - clip[0], h = clip[3] - clip[1];
+  if (w > 0 && h > 0)
+    GrTransformPerspectiveAspect(GR_TRANSFORM_PROJECTION, RING_FOV, RING_FAR, w / h,
+                                 GR_PERSPECTIVE_VERTICAL);
   GrModelSetTransforms(1, &ring->model);
   GrDeviceRenderModels(nullptr, 1, &ring->model, 0);
   GrTransformPop(GR_TRANSFORM_WORLD, 1);
   GrTransformPop(GR_TRANSFORM_VIEW, 1);
+  GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
 }
 
 // ---- composites ----
@@ -593,13 +621,11 @@ void Render(Doll* d, float elapsed) {
   const bool drawRing = d->ring && d->ring->model && GrDeviceGetDebugMode(nullptr) == 0;
   if (!ringAfterClear && drawRing) {
     RingRender(d->ring, d->frameId);
-    FrameSetProjection(d->frameId, d->fov.value, FAR_PLANE, 0);
     ++d->rendered;
   }
   GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
   if (ringAfterClear && drawRing) {
     RingRender(d->ring, d->frameId);
-    FrameSetProjection(d->frameId, d->fov.value, FAR_PLANE, 0);
     ++d->rendered;
   }
   if (!d->renderList.empty())
