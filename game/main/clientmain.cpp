@@ -56,6 +56,7 @@
 #include "game/party/cli/partycli.h"
 #include "game/pref/pref.h"
 #include "game/trade/cli/tradecli.h"
+#include "game/ui/uiapi.h"
 #include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netportmap.h"
@@ -286,6 +287,25 @@ std::string RecordProblem(const std::string& path) {
   return ::access(folder.c_str(), W_OK | X_OK) == 0
              ? std::string()
              : "its folder: " + std::string(std::strerror(errno));
+}
+
+// After the frame system's render (registered after it, so the frame is
+// drawn when the window has a size): the first frame drawn while the login
+// screen shows is a milestone on the terminal. The watch ends with it, or
+// once the interface is past the login (an automatic login).
+void OnRenderAfterFrames(const EventHeader&, const void*) {
+  u32 size[2];
+  EventGetWindowSize(size);
+  if (!size[0] || !size[1])
+    return;
+  const u32 state = UiGetState();
+  if (state == UI_STATE_PREGAME_LOGIN) {
+    std::printf("Vardenholm: the login screen is drawn\n");
+    std::fflush(stdout);
+  } else if (state == UI_STATE_ACCOUNT || state == UI_STATE_NONE) {
+    return;
+  }
+  EventUnregisterHandler(EVENT_RENDER, &OnRenderAfterFrames);
 }
 
 // The end of a start that cannot go on: the pump stops, the program ends.
@@ -521,6 +541,7 @@ void ClientOnStart(const EventHeader& header, const void* data) {
   SndLoadEaxFile(name);
   SndInitialize(0);
   UiCreateRootFrame();
+  EventRegisterHandler(EVENT_RENDER, &OnRenderAfterFrames, 0);
   s_gameWindow = HWin(reinterpret_cast<std::uintptr_t>(GrDeviceGetWindow(nullptr)));
   if (ParamGetFlag(PARAM_FLAG_LODFULL)) {
     ModelSetFullAnimationRate(true);

@@ -76,6 +76,20 @@ std::uint32_t IDxtTexel(const GpuImage& image, std::uint32_t x, std::uint32_t y)
   return alpha << 24 | rgb;
 }
 
+// The decoded copy of a block-compressed image, made again when the image
+// changed since the last one.
+void IDecodeForSampling(const GpuImage& image) {
+  if (image.decodedValid && image.decodedGeneration == image.generation)
+    return;
+  image.decoded.resize(std::size_t(image.width) * image.height);
+  std::uint32_t* out = image.decoded.data();
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x)
+      *out++ = IDxtTexel(image, x, y);
+  image.decodedGeneration = image.generation;
+  image.decodedValid = true;
+}
+
 inline float ISigned8(std::uint8_t b) {
   return std::max(float(std::int8_t(b)) / 127.0f, -1.0f);
 }
@@ -124,6 +138,12 @@ bool GpuSamplerSetup(const CGpuBaseTexture& texture, const std::uint32_t* states
   view->height0 = float(texture.Level(0, 0).height);
   view->format = texture.Format();
   view->fastArgb = view->format == GPU_FMT_A8R8G8B8 || view->format == GPU_FMT_X8R8G8B8;
+  view->decodedArgb = GpuFormatIsCompressed(view->format);
+  if (view->decodedArgb) {
+    for (std::uint32_t f = 0; f < view->faces; ++f)
+      for (std::uint32_t l = view->firstLevel; l < levels; ++l)
+        IDecodeForSampling(*view->levels[f][l]);
+  }
   view->addressU = states[GPU_SAMP_ADDRESSU];
   view->addressV = states[GPU_SAMP_ADDRESSV];
   if (view->faces == 6)  // cube faces are read clamped to their edges

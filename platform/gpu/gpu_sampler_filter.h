@@ -90,6 +90,10 @@ inline void ITexel(const GpuSamplerView& view, const GpuImage& image, std::int32
     IArgbToFloat(p, out);
     return;
   }
+  if (view.decodedArgb) {
+    IArgbToFloat(image.decoded[std::size_t(ay) * image.width + std::size_t(ax)], out);
+    return;
+  }
   GpuTexelFetch(image, std::uint32_t(ax), std::uint32_t(ay), out);
 }
 
