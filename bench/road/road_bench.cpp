@@ -322,7 +322,7 @@ void BM_LoginScreen(benchmark::State& state) {
 
 constexpr u32 kWidth = 1024, kHeight = 768;
 constexpr u32 kAgents = 20;
-constexpr u32 kFrames = 600;
+constexpr u32 kFrames = 600;  // frames of one turn of the camera
 constexpr u32 kFrameMs = 16;
 constexpr u32 kCharacterModel = 20481;  // the content's character model
 constexpr float kSpawn[2] = {6400, 5400};  // the outpost's spawn point
@@ -501,18 +501,19 @@ int main(int argc, char** argv) {
       ->Iterations(5)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("road/valley/software/threads:1", BM_Valley, Device::SOFTWARE, 1)
-      ->Iterations(kFrames)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("road/valley/software/threads:8", BM_Valley, Device::SOFTWARE, 8)
-      ->Iterations(kFrames)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("road/valley/llvmpipe", BM_Valley, Device::LLVMPIPE, 0)
-      ->Iterations(kFrames)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+  // Fewer timed frames on one thread, where each takes longest.
+  struct ValleyRun {
+    const char* name;
+    Device device;
+    u32 threads, frames;
+  } const valleys[] = {{"road/valley/software/threads:1", Device::SOFTWARE, 1, 100},
+                       {"road/valley/software/threads:8", Device::SOFTWARE, 8, 300},
+                       {"road/valley/llvmpipe", Device::LLVMPIPE, 0, 300}};
+  for (const ValleyRun& run : valleys)
+    benchmark::RegisterBenchmark(run.name, BM_Valley, run.device, run.threads)
+        ->Iterations(run.frames)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -525,13 +526,15 @@ int main(int argc, char** argv) {
                 reporter.realTimes[login], reporter.RealRatio(login, update),
                 double(s_clientMaxKib) / 1024);
   }
-  const std::string suffix = "/iterations:600/real_time";
-  const std::string one = "road/valley/software/threads:1" + suffix;
-  const std::string eight = "road/valley/software/threads:8" + suffix;
-  const std::string gl = "road/valley/llvmpipe" + suffix;
-  for (const std::string* name : {&one, &eight, &gl})
-    if (reporter.realTimes.count(*name) && reporter.realTimes[*name] > 0)
-      std::printf("%s: %.1f frames/s\n", name->c_str(), 1000.0 / reporter.realTimes[*name]);
+  std::string names[3];
+  for (int i = 0; i < 3; ++i)
+    names[i] = std::string(valleys[i].name) + "/iterations:" + std::to_string(valleys[i].frames) +
+               "/real_time";
+  const std::string& eight = names[1];
+  const std::string& gl = names[2];
+  for (const std::string& name : names)
+    if (reporter.realTimes.count(name) && reporter.realTimes[name] > 0)
+      std::printf("%s: %.1f frames/s\n", name.c_str(), 1000.0 / reporter.realTimes[name]);
   if (reporter.realTimes.count(eight))
     std::printf("the valley on the software device on 8 threads: goal at least 60 frames/s\n");
   if (reporter.realTimes.count(eight) && reporter.realTimes.count(gl))

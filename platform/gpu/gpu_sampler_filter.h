@@ -21,6 +21,22 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
   out[3] = float(argb >> 24) * kInv255;
 }
 
+// The same as IArgbToFloat in one register (lanes r, g, b, a): the same
+// conversions and products, so the same values.
+[[gnu::always_inline]] inline __m128 IArgbToVector(std::uint32_t argb) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bgra =
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(argb)), zero), zero);
+  const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(bgra), _mm_set1_ps(kInv255));
+  return _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2));
+}
+
+// a + (b - a) * t in every lane, as the scalar filters compute it per
+// channel (no fused multiply-add: the same roundings).
+[[gnu::always_inline]] inline __m128 ILerp(__m128 a, __m128 b, float t) {
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(t)));
+}
+
 // Blends four 32-bit texels with 8-bit weights (0..255) and converts the
 // result to floats (r, g, b, a). Per channel c:
 //   top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom likewise from c01, c11,
@@ -74,8 +90,8 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
   }
 }
 
-inline void ITexel(const GpuSamplerView& view, const GpuImage& image, std::int32_t x,
-                   std::int32_t y, float out[4]) {
+[[gnu::always_inline]] inline void ITexel(const GpuSamplerView& view, const GpuImage& image,
+                                          std::int32_t x, std::int32_t y, float out[4]) {
   const std::int32_t ax = IAddress(x, std::int32_t(image.width), view.addressU);
   const std::int32_t ay = IAddress(y, std::int32_t(image.height), view.addressV);
   if (ax < 0 || ay < 0) {
@@ -157,16 +173,35 @@ inline std::int32_t IFloorCoord(float f) {
       return;
     }
   }
+  if (view.decodedArgb) {
+    // Decoded block-compressed texels: the four read straight from the
+    // copy where no border texel is among them, filtered in floats as
+    // below.
+    const std::int32_t w = std::int32_t(image.width), h = std::int32_t(image.height);
+    std::int32_t ax0, ax1, ay0, ay1;
+    if (std::uint32_t(x0) < std::uint32_t(w - 1) && std::uint32_t(y0) < std::uint32_t(h - 1)) {
+      ax0 = x0, ax1 = x0 + 1, ay0 = y0, ay1 = y0 + 1;
+    } else {
+      ax0 = IAddress(x0, w, view.addressU), ax1 = IAddress(x0 + 1, w, view.addressU);
+      ay0 = IAddress(y0, h, view.addressV), ay1 = IAddress(y0 + 1, h, view.addressV);
+    }
+    if ((ax0 | ax1 | ay0 | ay1) >= 0) {
+      const std::uint32_t* r0 = image.decoded.data() + std::size_t(ay0) * image.width;
+      const std::uint32_t* r1 = image.decoded.data() + std::size_t(ay1) * image.width;
+      const __m128 top = ILerp(IArgbToVector(r0[ax0]), IArgbToVector(r0[ax1]), wu);
+      const __m128 bottom = ILerp(IArgbToVector(r1[ax0]), IArgbToVector(r1[ax1]), wu);
+      _mm_storeu_ps(out, ILerp(top, bottom, wv));
+      return;
+    }
+  }
   float t00[4], t10[4], t01[4], t11[4];
   ITexel(view, image, x0, y0, t00);
   ITexel(view, image, x0 + 1, y0, t10);
   ITexel(view, image, x0, y0 + 1, t01);
   ITexel(view, image, x0 + 1, y0 + 1, t11);
-  for (int c = 0; c < 4; ++c) {
-    const float top = t00[c] + (t10[c] - t00[c]) * wu;
-    const float bottom = t01[c] + (t11[c] - t01[c]) * wu;
-    out[c] = top + (bottom - top) * wv;
-  }
+  const __m128 top = ILerp(_mm_loadu_ps(t00), _mm_loadu_ps(t10), wu);
+  const __m128 bottom = ILerp(_mm_loadu_ps(t01), _mm_loadu_ps(t11), wu);
+  _mm_storeu_ps(out, ILerp(top, bottom, wv));
 }
 
 // Filters one face at (u, v) for the level-of-detail `lambda` (log2 of the
@@ -196,8 +231,7 @@ inline void ISampleFace(const GpuSamplerView& view, std::uint32_t face, float u,
   if (f > 0.0f && l0 < view.lastLevel) {
     float second[4];
     IFilter(view, *view.levels[face][l0 + 1], u, v, linear, second);
-    for (int c = 0; c < 4; ++c)
-      out[c] += (second[c] - out[c]) * f;
+    _mm_storeu_ps(out, ILerp(_mm_loadu_ps(out), _mm_loadu_ps(second), f));
   }
 }
 
