@@ -5,8 +5,9 @@
 //   process's start to its milestone "Vardenholm: the login screen is
 //   drawn" (the first frame drawn while the login screen shows). The client
 //   runs from a folder of its own with a current copy of the content's
-//   archive, as the installed copy, without a desktop (headless windows,
-//   the software device). Beside it, road/update_step: the same start up to
+//   archive, as the installed copy, without a desktop (headless windows;
+//   the graphics device the automatic choice gives, OpenGL where a context
+//   can be made). Beside it, road/update_step: the same start up to
 //   "Vardenholm client" (the update flow found the archive current), the
 //   process then ended. Printed: how many times the update step alone the
 //   whole start takes.
