@@ -215,6 +215,7 @@ class CRoadPlace {
     const Clock::time_point start = Clock::now();
     if (!client.Start({m_dir + "/client/Qv", "-authsrv", "127.0.0.1"}, m_dir + "/client.log",
                       {{"XDG_CONFIG_HOME", m_dir + "/client/config"},
+                       {"XDG_RUNTIME_DIR", m_dir + "/runtime"},
                        {"QV_FILE_SERVER", "127.0.0.1"},
                        {"QV_PORT_MAP", "6112=" + m_servicesPort + ", 80=" + m_webPort}},
                       true))
@@ -238,6 +239,10 @@ class CRoadPlace {
     std::error_code ec;
     fs::create_directories(m_dir + "/server", ec);
     fs::create_directories(m_dir + "/client/config/vardenholm/registry", ec);
+    // The client's own runtime folder: its single-instance lock lives
+    // there, so a client the user runs elsewhere does not stop this one.
+    fs::create_directories(m_dir + "/runtime", ec);
+    fs::permissions(m_dir + "/runtime", fs::perms::owner_all, ec);
     const std::string program = ProgramId();
     if (program.empty() || !fs::exists(QV_CONTENT_ARCHIVE)) {
       m_error = "the content is not built (cmake --build build --target qv_content)";
