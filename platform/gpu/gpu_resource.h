@@ -77,13 +77,6 @@ struct GpuImage {
   // a mirror knows when it is out of date.
   std::uint32_t generation = 0;
   std::shared_ptr<GpuImageMirror> mirror;
-  // Block-compressed images: every texel decoded to A8R8G8B8 (width x
-  // height, row after row), which the sampler reads instead of decoding a
-  // block per texel; made when the image is first sampled after a change
-  // (GpuSamplerSetup, on the thread that sets a draw up).
-  mutable std::vector<std::uint32_t> decoded;
-  mutable std::uint32_t decodedGeneration = 0;
-  mutable bool decodedValid = false;
 
   void Touch() { ++generation; }
 

@@ -28,7 +28,9 @@ struct GpuSamplerView {
   float lodBias;
   float border[4];
   bool fastArgb;  // A8R8G8B8 or X8R8G8B8 levels
-  bool decodedArgb;  // block-compressed levels, read from their decoded copies
+  // Block-compressed levels: their texels decoded to A8R8G8B8 (width x
+  // height, row after row), or null where a level is decoded per texel.
+  const std::uint32_t* decoded[6][GPU_MAX_LEVELS];
 };
 
 // Resolves a texture and the states of its sampler (indexed by sampler-state

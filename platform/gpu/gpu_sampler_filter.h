@@ -90,8 +90,10 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
   }
 }
 
+// `decoded`: the level's decoded copy (block-compressed levels), else null.
 [[gnu::always_inline]] inline void ITexel(const GpuSamplerView& view, const GpuImage& image,
-                                          std::int32_t x, std::int32_t y, float out[4]) {
+                                          const std::uint32_t* decoded, std::int32_t x,
+                                          std::int32_t y, float out[4]) {
   const std::int32_t ax = IAddress(x, std::int32_t(image.width), view.addressU);
   const std::int32_t ay = IAddress(y, std::int32_t(image.height), view.addressV);
   if (ax < 0 || ay < 0) {
@@ -106,8 +108,8 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
     IArgbToFloat(p, out);
     return;
   }
-  if (view.decodedArgb) {
-    IArgbToFloat(image.decoded[std::size_t(ay) * image.width + std::size_t(ax)], out);
+  if (decoded) {
+    IArgbToFloat(decoded[std::size_t(ay) * image.width + std::size_t(ax)], out);
     return;
   }
   GpuTexelFetch(image, std::uint32_t(ax), std::uint32_t(ay), out);
@@ -122,14 +124,15 @@ inline std::int32_t IFloorCoord(float f) {
 }
 
 [[gnu::always_inline]] inline void IFilter(const GpuSamplerView& view, const GpuImage& image,
-                                           float u, float v, bool linear, float out[4]) {
+                                           const std::uint32_t* decoded, float u, float v,
+                                           bool linear, float out[4]) {
   const float fu = u * float(image.width), fv = v * float(image.height);
   if (!(fu == fu) || !(fv == fv)) {
-    ITexel(view, image, 0, 0, out);
+    ITexel(view, image, decoded, 0, 0, out);
     return;
   }
   if (!linear) {
-    ITexel(view, image, IFloorCoord(fu), IFloorCoord(fv), out);
+    ITexel(view, image, decoded, IFloorCoord(fu), IFloorCoord(fv), out);
     return;
   }
   const float su = fu - 0.5f, sv = fv - 0.5f;
@@ -173,7 +176,7 @@ inline std::int32_t IFloorCoord(float f) {
       return;
     }
   }
-  if (view.decodedArgb) {
+  if (decoded) {
     // Decoded block-compressed texels: the four read straight from the
     // copy where no border texel is among them, filtered in floats as
     // below.
@@ -186,8 +189,8 @@ inline std::int32_t IFloorCoord(float f) {
       ay0 = IAddress(y0, h, view.addressV), ay1 = IAddress(y0 + 1, h, view.addressV);
     }
     if ((ax0 | ax1 | ay0 | ay1) >= 0) {
-      const std::uint32_t* r0 = image.decoded.data() + std::size_t(ay0) * image.width;
-      const std::uint32_t* r1 = image.decoded.data() + std::size_t(ay1) * image.width;
+      const std::uint32_t* r0 = decoded + std::size_t(ay0) * image.width;
+      const std::uint32_t* r1 = decoded + std::size_t(ay1) * image.width;
       const __m128 top = ILerp(IArgbToVector(r0[ax0]), IArgbToVector(r0[ax1]), wu);
       const __m128 bottom = ILerp(IArgbToVector(r1[ax0]), IArgbToVector(r1[ax1]), wu);
       _mm_storeu_ps(out, ILerp(top, bottom, wv));
@@ -195,10 +198,10 @@ inline std::int32_t IFloorCoord(float f) {
     }
   }
   float t00[4], t10[4], t01[4], t11[4];
-  ITexel(view, image, x0, y0, t00);
-  ITexel(view, image, x0 + 1, y0, t10);
-  ITexel(view, image, x0, y0 + 1, t01);
-  ITexel(view, image, x0 + 1, y0 + 1, t11);
+  ITexel(view, image, decoded, x0, y0, t00);
+  ITexel(view, image, decoded, x0 + 1, y0, t10);
+  ITexel(view, image, decoded, x0, y0 + 1, t01);
+  ITexel(view, image, decoded, x0 + 1, y0 + 1, t11);
   const __m128 top = ILerp(_mm_loadu_ps(t00), _mm_loadu_ps(t10), wu);
   const __m128 bottom = ILerp(_mm_loadu_ps(t01), _mm_loadu_ps(t11), wu);
   _mm_storeu_ps(out, ILerp(top, bottom, wv));
@@ -210,27 +213,29 @@ inline void ISampleFace(const GpuSamplerView& view, std::uint32_t face, float u,
                         float lambda, float out[4]) {
   lambda += view.lodBias;
   if (!(lambda > 0.0f)) {
-    IFilter(view, *view.levels[face][view.firstLevel], u, v, view.magFilter >= GPU_TEXF_LINEAR,
-            out);
+    IFilter(view, *view.levels[face][view.firstLevel], view.decoded[face][view.firstLevel], u, v,
+            view.magFilter >= GPU_TEXF_LINEAR, out);
     return;
   }
   const bool linear = view.minFilter >= GPU_TEXF_LINEAR;
   if (view.mipFilter == GPU_TEXF_NONE) {
-    IFilter(view, *view.levels[face][view.firstLevel], u, v, linear, out);
+    IFilter(view, *view.levels[face][view.firstLevel], view.decoded[face][view.firstLevel], u, v,
+            linear, out);
     return;
   }
   const float clamped = std::min(std::max(lambda, float(view.firstLevel)), float(view.lastLevel));
   if (view.mipFilter == GPU_TEXF_POINT) {
     const std::uint32_t level = std::min(std::uint32_t(clamped + 0.5f), view.lastLevel);
-    IFilter(view, *view.levels[face][level], u, v, linear, out);
+    IFilter(view, *view.levels[face][level], view.decoded[face][level], u, v, linear, out);
     return;
   }
   const std::uint32_t l0 = std::uint32_t(clamped);  // not negative
   const float f = clamped - float(l0);
-  IFilter(view, *view.levels[face][l0], u, v, linear, out);
+  IFilter(view, *view.levels[face][l0], view.decoded[face][l0], u, v, linear, out);
   if (f > 0.0f && l0 < view.lastLevel) {
     float second[4];
-    IFilter(view, *view.levels[face][l0 + 1], u, v, linear, second);
+    IFilter(view, *view.levels[face][l0 + 1], view.decoded[face][l0 + 1], u, v, linear,
+            second);
     _mm_storeu_ps(out, ILerp(_mm_loadu_ps(out), _mm_loadu_ps(second), f));
   }
 }
