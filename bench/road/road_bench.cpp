@@ -61,6 +61,7 @@
 #include "game/ui/game/gmviewstate.h"
 #include "net/gamemsg/agentmsg.h"
 #include "net/gamemsg/charmsg.h"
+#include "platform/gpu/gl/gl_rasterizer.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/window/window.h"
 
@@ -414,8 +415,17 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads) {
     state.SkipWithError("no device");
     return;
   }
+  CGpuDevice* gpu = IDxContext(u32(IGrDeviceGetDefaultId()))->device;
+  const bool openGl = dynamic_cast<CGpuGlRasterizer*>(gpu->Rasterizer()) != nullptr;
+  if (openGl != (which == Device::LLVMPIPE)) {
+    HandleClose(device);
+    WinShutdown();
+    DxBindSetDeviceSetting(nullptr);
+    state.SkipWithError(openGl ? "the software device was asked for, OpenGL drew"
+                               : "no OpenGL context could be made (the device drew in software)");
+    return;
+  }
   if (which == Device::SOFTWARE) {
-    CGpuDevice* gpu = IDxContext(u32(IGrDeviceGetDefaultId()))->device;
     gpu->SetRasterThreads(threads);
     gpu->SetVertexThreads(threads - 1);
   }

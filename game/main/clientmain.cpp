@@ -289,25 +289,6 @@ std::string RecordProblem(const std::string& path) {
              : "its folder: " + std::string(std::strerror(errno));
 }
 
-// After the frame system's render (registered after it, so the frame is
-// drawn when the window has a size): the first frame drawn while the login
-// screen shows is a milestone on the terminal. The watch ends with it, or
-// once the interface is past the login (an automatic login).
-void OnRenderAfterFrames(const EventHeader&, const void*) {
-  u32 size[2];
-  EventGetWindowSize(size);
-  if (!size[0] || !size[1])
-    return;
-  const u32 state = UiGetState();
-  if (state == UI_STATE_PREGAME_LOGIN) {
-    std::printf("Vardenholm: the login screen is drawn\n");
-    std::fflush(stdout);
-  } else if (state == UI_STATE_ACCOUNT || state == UI_STATE_NONE) {
-    return;
-  }
-  EventUnregisterHandler(EVENT_RENDER, &OnRenderAfterFrames);
-}
-
 // The end of a start that cannot go on: the pump stops, the program ends.
 void StopStart(const char* why) {
   LogPrintfAnsi(1, "Start-up ended: %s", why);
@@ -541,7 +522,7 @@ void ClientOnStart(const EventHeader& header, const void* data) {
   SndLoadEaxFile(name);
   SndInitialize(0);
   UiCreateRootFrame();
-  EventRegisterHandler(EVENT_RENDER, &OnRenderAfterFrames, 0);
+  EventRegisterHandler(EVENT_RENDER, &ClientOnRenderAfterFrames, 0);
   s_gameWindow = HWin(reinterpret_cast<std::uintptr_t>(GrDeviceGetWindow(nullptr)));
   if (ParamGetFlag(PARAM_FLAG_LODFULL)) {
     ModelSetFullAnimationRate(true);
@@ -634,6 +615,21 @@ void ClientOnFocusLost(const EventHeader&, const void*) {
 
 void ClientOnTick(const EventHeader&, const void*) {
   UiSetFrameRateLimit(s_foreground ? 0 : 60);
+}
+
+void ClientOnRenderAfterFrames(const EventHeader&, const void*) {
+  u32 size[2];
+  EventGetWindowSize(size);
+  if (!size[0] || !size[1])
+    return;
+  const u32 state = UiGetState();
+  if (state == UI_STATE_PREGAME_LOGIN) {
+    std::printf("Vardenholm: the login screen is drawn\n");
+    std::fflush(stdout);
+  } else if (state == UI_STATE_ACCOUNT || state == UI_STATE_NONE) {
+    return;
+  }
+  EventUnregisterHandler(EVENT_RENDER, &ClientOnRenderAfterFrames);
 }
 
 bool ClientRequestClose() {
