@@ -551,8 +551,10 @@ int main(int argc, char** argv) {
   for (const std::string& name : names)
     if (reporter.realTimes.count(name) && reporter.realTimes[name] > 0)
       std::printf("%s: %.1f frames/s\n", name.c_str(), 1000.0 / reporter.realTimes[name]);
-  if (reporter.realTimes.count(eight))
-    std::printf("the valley on the software device on 8 threads: goal at least 60 frames/s\n");
+  if (reporter.realTimes.count(eight) && reporter.realTimes[eight] > 0)
+    std::printf("the valley on the software device on 8 threads: %.1f frames/s (goal: at least "
+                "60)\n",
+                1000.0 / reporter.realTimes[eight]);
   if (reporter.realTimes.count(eight) && reporter.realTimes.count(gl))
     std::printf("the software device on 8 threads draws the valley at %.2f of llvmpipe's rate "
                 "(goal: at least 1.0)\n",
