@@ -406,6 +406,7 @@ void MoveWalkers(u32 ms) {
 enum class Device { SOFTWARE, LLVMPIPE };
 
 long s_valleyMaxKib = 0;
+BenchContext* s_valleyContext = nullptr;
 
 void BM_Valley(benchmark::State& state, Device which, u32 threads) {
   DxBindSetDeviceSetting(which == Device::SOFTWARE ? u"software" : u"gpu");
@@ -430,14 +431,24 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads) {
     gpu->SetVertexThreads(threads - 1);
   }
   {
-    BenchContext context;
+    // One context for every run of the process, as the client has one:
+    // the agent world and the character client keep their state (and the
+    // factories they registered) in it.
+    if (!s_valleyContext)
+      s_valleyContext = new BenchContext;
     BenchDisk disk;
     std::vector<u8> image;
     const u32 map = disk.Open() ? BenchLoadContent(&disk, &image) : 0;
     if (map)
       ConstTablesLoadFromArchive();
-    AgentInitialize();
-    CharCliInitialize();
+    // The agent world's and the character client's rows join the message
+    // channel once per process, as in the client.
+    static bool modulesStarted = false;
+    if (!modulesStarted) {
+      AgentInitialize();
+      CharCliInitialize();
+      modulesStarted = true;
+    }
     if (!BenchCreateContentMap(&disk, map, image)) {
       state.SkipWithError("the valley could not be loaded (build the content first)");
     } else {
@@ -497,8 +508,7 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads) {
       AvShutdown();
     }
     AgentDestroyAll(1);
-    CharCliShutdown();
-    AgentShutdown();
+    CharCliReset();
     ConstTablesReset();
   }
   HandleClose(device);
@@ -533,6 +543,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  delete s_valleyContext;
 
   const std::string update = "road/update_step/iterations:5/manual_time";
   const std::string login = "road/login_screen/iterations:5/manual_time";
