@@ -38,6 +38,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,6 +135,8 @@ struct Child {
     if (pid < 0)
       return false;
     if (pid == 0) {
+      // Ended with the benchmark, however it ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::dup2(fds[1], 1);
       const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       if (err >= 0)
