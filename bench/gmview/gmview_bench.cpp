@@ -18,6 +18,7 @@
 #include "base/rtl/file.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
+#include "bench/benchcontent.h"
 #include "bench/benchdevice.h"
 #include "bench/benchmapframe.h"
 #include "bench/benchreport.h"
@@ -42,92 +43,6 @@ constexpr u32 kWidth = 1024, kHeight = 768;
 constexpr u32 kGameViewFrames = 600;
 constexpr u32 kPathFrames = 1000;
 
-// The archive of the test disk, set as the default.
-struct Disk {
-  ExeIoTest::CTestIo io;
-  HArchive archive = nullptr;
-  bool Open() {
-    archive = FileOpenArchive(u"/game/Qv.dat", FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    if (archive)
-      FileSetDefaultArchive(archive);
-    return archive != nullptr;
-  }
-  void Store(u32 fileId, const u8* data, u32 bytes) {
-    HFile file = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
-    if (!file)
-      return;
-    FileWrite(file, data, bytes);
-    HandleClose(file);
-    io.RunAll();
-  }
-  ~Disk() {
-    if (MapIsCreated())
-      MapDestroy();
-    ModelDestroyAll();
-    io.RunAll();
-    if (archive)
-      HandleClose(archive);
-    io.RunAll();
-  }
-};
-
-// Every file of the built content's archive under its base id; the map's
-// base id from the manifest, 0 when the archive cannot be read.
-u32 LoadContent(Disk* disk, std::vector<u8>* mapImage) {
-  FILE* manifest = std::fopen(QV_CONTENT_MANIFEST, "r");
-  if (!manifest)
-    return 0;
-  std::vector<u32> baseIds;
-  u32 map = 0;
-  char line[512];
-  while (std::fgets(line, sizeof(line), manifest)) {
-    u32 baseId = 0, fileId = 0;
-    if (std::sscanf(line, "file %u %u", &baseId, &fileId) == 2)
-      baseIds.push_back(baseId);
-    else
-      std::sscanf(line, "map = %u", &map);
-  }
-  std::fclose(manifest);
-  CArchiveFileDevice device;
-  if (device.Open(QV_CONTENT_ARCHIVE, false, SYS_OPEN_EXISTING) != 0)
-    return 0;
-  CArchiveSync sync;
-  ArchiveOpenStatus status;
-  if (!sync.Open(&device, false, nullptr, &status) || status != ARCHIVE_OPEN_LOADED)
-    return 0;
-  for (u32 baseId : baseIds) {
-    TArray<u8> data;
-    if (!sync.ReadData(baseId, 0, &data))
-      continue;
-    if (baseId == map)
-      mapImage->assign(data.Ptr(), data.Ptr() + data.Count());
-    disk->Store(baseId, data.Ptr(), data.Count());
-  }
-  sync.Close();
-  return mapImage->empty() ? 0 : map;
-}
-
-// The property context with a simulated clock and the preference store.
-struct Context {
-  PropContext* context = nullptr;
-  Context() {
-    ParamSetFlag(PARAM_FLAG_PREFRESETLOCAL, 1);
-    PrefInitialize();
-    context = PropContextCreate(PROP_FLAG_INTERACTIVE);
-    PropContextSet(context);
-    TimeUseSimulated();
-    TimeSetSimulated(TIME_FILETIME_2001, 1000);
-    RandomSeed(3, 5);
-    for (u32 slot = 0; slot < GR_TRANSFORMS; ++slot)
-      GrTransformLoadIdentity(slot);
-  }
-  ~Context() {
-    TimeUseReal();
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
-  }
-};
-
 void BM_GameViewValley(benchmark::State& state) {
   HGrDevice device = BenchCreateDevice(kWidth, kHeight);
   if (!device) {
@@ -135,17 +50,13 @@ void BM_GameViewValley(benchmark::State& state) {
     return;
   }
   {
-    Context context;
-    Disk disk;
+    BenchContext context;
+    BenchDisk disk;
     std::vector<u8> image;
-    const u32 map = disk.Open() ? LoadContent(&disk, &image) : 0;
-    char16_t name[3];
-    FileIdToName(map, name);
-    if (!map || !MapBloat(map, u32(image.size()), image.data(), nullptr, nullptr, 0) ||
-        (disk.io.RunAll(), !MapCreate(std::u16string(name, 2).c_str(), 0, nullptr, 0))) {
+    const u32 map = disk.Open() ? BenchLoadContent(&disk, &image) : 0;
+    if (!BenchCreateContentMap(&disk, map, image)) {
       state.SkipWithError("the valley could not be loaded (build the content first)");
     } else {
-      disk.io.RunAll();
       FrameInitialize(kWidth, kHeight);
       const u32 root = FrameCreate(0, 0, 0, &FrameBaseProc, nullptr, nullptr);
       float screen[2];
@@ -201,9 +112,9 @@ void BM_MapCameraPath(benchmark::State& state) {
     return;
   }
   {
-    Context context;
+    BenchContext context;
     GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 40000.0f, GR_PERSPECTIVE_HORIZONTAL);
-    Disk disk;
+    BenchDisk disk;
     bool built = disk.Open();
     if (built) {
       built = BenchCreateFullMap(disk.io);

@@ -56,6 +56,7 @@
 #include "game/party/cli/partycli.h"
 #include "game/pref/pref.h"
 #include "game/trade/cli/tradecli.h"
+#include "game/ui/uiapi.h"
 #include "game/ui/uiroot.h"
 #include "net/cli/netcli.h"
 #include "net/cli/netportmap.h"
@@ -521,6 +522,7 @@ void ClientOnStart(const EventHeader& header, const void* data) {
   SndLoadEaxFile(name);
   SndInitialize(0);
   UiCreateRootFrame();
+  EventRegisterHandler(EVENT_RENDER, &ClientOnRenderAfterFrames, 0);
   s_gameWindow = HWin(reinterpret_cast<std::uintptr_t>(GrDeviceGetWindow(nullptr)));
   if (ParamGetFlag(PARAM_FLAG_LODFULL)) {
     ModelSetFullAnimationRate(true);
@@ -613,6 +615,21 @@ void ClientOnFocusLost(const EventHeader&, const void*) {
 
 void ClientOnTick(const EventHeader&, const void*) {
   UiSetFrameRateLimit(s_foreground ? 0 : 60);
+}
+
+void ClientOnRenderAfterFrames(const EventHeader&, const void*) {
+  u32 size[2];
+  EventGetWindowSize(size);
+  if (!size[0] || !size[1])
+    return;
+  const u32 state = UiGetState();
+  if (state == UI_STATE_PREGAME_LOGIN) {
+    std::printf("Vardenholm: the login screen is drawn\n");
+    std::fflush(stdout);
+  } else if (state == UI_STATE_ACCOUNT || state == UI_STATE_NONE) {
+    return;
+  }
+  EventUnregisterHandler(EVENT_RENDER, &ClientOnRenderAfterFrames);
 }
 
 bool ClientRequestClose() {

@@ -49,6 +49,12 @@ void ClientOnActivate(const EventHeader& header, const void* data);
 void ClientOnFocusGained(const EventHeader& header, const void* data);
 void ClientOnFocusLost(const EventHeader& header, const void* data);
 void ClientOnTick(const EventHeader& header, const void* data);
+// Registered for the render event after the frame system's (so the frame is
+// drawn when the window has a size): prints "Vardenholm: the login screen
+// is drawn" for the first frame drawn while the login screen shows, and
+// unregisters itself then, or silently once the interface is past the
+// login (an automatic login).
+void ClientOnRenderAfterFrames(const EventHeader& header, const void* data);
 void ClientSetForeground(u32 state);
 u32 ClientGetForeground();
 

@@ -17,13 +17,17 @@
 #include "base/os/install/install.h"
 #include "base/rtl/file.h"
 #include "base/rtl/str.h"
+#include "engine/event/event_internal.h"
 #include "engine/event/eventrec.h"
+#include "engine/frame/frame.h"
 #include "tools/testing/qvtest.h"
 #include "engine/sound/sound_testutil.h"
 #include "game/download/download.h"
 #include "game/param/param.h"
 #include "game/pref/pref.h"
 #include "game/pref/preftest_util.h"
+#include "game/ui/uiapi.h"
+#include "game/uimsg/uimsg.h"
 
 namespace {
 
@@ -368,6 +372,69 @@ TEST_F(ClientPrefTest, FocusGainedInTheForegroundChangesNothing) {
   ClientOnFocusLost(header, nullptr);
   EXPECT_EQ(SndGetAppActive(), 1) << "a focus loss in the background called the sound layer";
   ClientMainResetForTest();
+  });
+}
+
+// The state the interface answers in the milestone test.
+u32 s_answeredUiState = UI_STATE_NONE;
+
+u32 UiStateAnswerProc(const FrameMsgHeader* hdr, void* msg, void* param) {
+  if (hdr->msgId == UI_MSG_GET_UI_STATE) {
+    *static_cast<u32*>(msg) = s_answeredUiState;
+    return 0;
+  }
+  return FrameCallBaseProc(hdr, msg, param);
+}
+
+// The login screen's milestone: the render after the frame system's prints
+// it once, when the window has a size and the login screen shows, and stops
+// watching then; it stops silently once the interface is past the login,
+// and keeps watching while nothing or the account screen shows.
+TEST_F(ClientPrefTest, TheFirstDrawnLoginScreenIsPrintedOnce) {
+  struct Step {
+    u32 width;
+    u32 state;
+    bool printed;
+    bool watching;  // after the step
+  };
+  const Step toLogin[] = {
+      {0, UI_STATE_PREGAME_LOGIN, false, true},  // no window size: nothing drawn
+      {640, UI_STATE_NONE, false, true},
+      {640, UI_STATE_ACCOUNT, false, true},
+      {640, UI_STATE_PREGAME_LOGIN, true, false},
+  };
+  const Step pastLogin[] = {
+      {640, UI_STATE_NONE, false, true},
+      {640, UI_STATE_PREGAME_CHAR_SELECT, false, false},
+  };
+  Start();
+  Within([&] {
+    // The fixture's context runs the frame system.
+    const u32 frame = FrameCreate(0, 0, 0, &UiStateAnswerProc, nullptr, nullptr);
+    FrameRegisterMessage(frame, UI_MSG_GET_UI_STATE);
+    const EventHeader header{};
+    for (const auto& steps : {std::vector<Step>(std::begin(toLogin), std::end(toLogin)),
+                              std::vector<Step>(std::begin(pastLogin), std::end(pastLogin))}) {
+      ASSERT_TRUE(EventRegisterHandler(EVENT_RENDER, &ClientOnRenderAfterFrames, 0));
+      for (const Step& step : steps) {
+        const u32 size[2] = {step.width, step.width ? 480u : 0u};
+        EventTrackInput(EVENT_WINDOW_SIZE, size);
+        s_answeredUiState = step.state;
+        testing::internal::CaptureStdout();
+        ClientOnRenderAfterFrames(header, nullptr);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, step.printed ? "Vardenholm: the login screen is drawn\n" : "")
+            << "state " << step.state << ", width " << step.width;
+        const bool watching = EventUnregisterHandler(EVENT_RENDER, &ClientOnRenderAfterFrames);
+        EXPECT_EQ(watching, step.watching) << "state " << step.state << ", width " << step.width;
+        if (watching)
+          EventRegisterHandler(EVENT_RENDER, &ClientOnRenderAfterFrames, 0);
+      }
+      EventUnregisterHandler(EVENT_RENDER, &ClientOnRenderAfterFrames);
+    }
+    const u32 none[2] = {0, 0};
+    EventTrackInput(EVENT_WINDOW_SIZE, none);
+    FrameDestroy(frame);
   });
 }
 

@@ -962,6 +962,60 @@ TEST(GpuRasterSampler, BlockCompressedTexels) {
   }
 }
 
+// A block-compressed texture is sampled from its decoded copy: every texel
+// and the bilinear blend between two read as the block's own decode does,
+// and a change through a lock is seen by the next draw's sampler.
+TEST(GpuRasterSampler, BlockCompressedLevelsFollowTheirChanges) {
+  RasterFixture f;
+  CGpuTexture* texture = nullptr;
+  ASSERT_EQ(f.device->CreateTexture(4, 4, 1, 0, GPU_FMT_DXT1, GPU_POOL_MANAGED, &texture), GPU_OK);
+  f.textures.push_back(texture);
+  auto store = [&](const std::uint8_t (&block)[8]) {
+    GpuLockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), GPU_OK);
+    std::memcpy(locked.bits, block, 8);
+    ASSERT_EQ(texture->UnlockRect(0), GPU_OK);
+  };
+  auto argb = [](const float c[4]) {
+    return std::uint32_t(c[3] * 255 + 0.5f) << 24 | std::uint32_t(c[0] * 255 + 0.5f) << 16 |
+           std::uint32_t(c[1] * 255 + 0.5f) << 8 | std::uint32_t(c[2] * 255 + 0.5f);
+  };
+  std::uint32_t states[GPU_SAMP_COUNT];
+  for (std::uint32_t n = 0; n < GPU_SAMP_COUNT; ++n)
+    states[n] = f.device->SamplerState(0, n);
+  states[GPU_SAMP_MAGFILTER] = states[GPU_SAMP_MINFILTER] = GPU_TEXF_POINT;
+  states[GPU_SAMP_MIPFILTER] = GPU_TEXF_NONE;
+  // Red and blue ends in four-colour mode; row 0 indices 0, 1, 2, 3.
+  store({0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x00, 0x00, 0x00});
+  GpuSamplerView view;
+  ASSERT_TRUE(GpuSamplerSetup(*texture, states, &view));
+  const GpuImage& level = texture->Level(0, 0);
+  for (std::uint32_t y = 0; y < 4; ++y)
+    for (std::uint32_t x = 0; x < 4; ++x) {
+      float sampled[4], fetched[4];
+      GpuSample2D(view, (float(x) + 0.5f) / 4, (float(y) + 0.5f) / 4, 0, 0, 0, 0, sampled);
+      GpuTexelFetch(level, x, y, fetched);
+      EXPECT_EQ(std::memcmp(sampled, fetched, sizeof(sampled)), 0) << x << "," << y;
+    }
+  // Halfway between texels (0, 0) and (1, 0), bilinear: the two decodes
+  // blended in floats.
+  states[GPU_SAMP_MAGFILTER] = states[GPU_SAMP_MINFILTER] = GPU_TEXF_LINEAR;
+  ASSERT_TRUE(GpuSamplerSetup(*texture, states, &view));
+  float left[4], right[4], blended[4];
+  GpuTexelFetch(level, 0, 0, left);
+  GpuTexelFetch(level, 1, 0, right);
+  GpuSample2D(view, 0.25f, 0.125f, 0, 0, 0, 0, blended);
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(blended[c], left[c] + (right[c] - left[c]) * 0.5f) << c;
+  // Both ends blue now: the next set-up reads the new block.
+  store({0x1F, 0x00, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x00});
+  states[GPU_SAMP_MAGFILTER] = states[GPU_SAMP_MINFILTER] = GPU_TEXF_POINT;
+  ASSERT_TRUE(GpuSamplerSetup(*texture, states, &view));
+  float now[4];
+  GpuSample2D(view, 0.125f, 0.125f, 0, 0, 0, 0, now);
+  EXPECT_EQ(argb(now), 0xFF0000FFu);
+}
+
 // ---------------------------------------------------------------- png
 
 TEST(GpuPng, RoundTripAndDamage) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_sampler_filter.h"
@@ -76,6 +78,40 @@ std::uint32_t IDxtTexel(const GpuImage& image, std::uint32_t x, std::uint32_t y)
   return alpha << 24 | rgb;
 }
 
+// The decoded copy of a block-compressed image. It lives in the image's
+// mirror slot while no other mirror (the OpenGL device's) holds it; that
+// device draws in software only through a draw that ends at once, so no
+// waiting draw reads a copy it replaced.
+struct IDecodedCopy : GpuImageMirror {
+  bool made = false;
+  std::uint32_t generation = 0;
+  std::vector<std::uint32_t> texels;
+};
+
+// The texels of the image's copy, made again when the image changed since
+// (its generation); null when another mirror holds the slot.
+const std::uint32_t* IDecodeForSampling(const GpuImage& image) {
+  std::shared_ptr<GpuImageMirror>& slot = const_cast<GpuImage&>(image).mirror;
+  auto* copy = dynamic_cast<IDecodedCopy*>(slot.get());
+  if (!copy) {
+    if (slot)
+      return nullptr;
+    auto made = std::make_shared<IDecodedCopy>();
+    copy = made.get();
+    slot = std::move(made);
+  }
+  if (!copy->made || copy->generation != image.generation) {
+    copy->texels.resize(std::size_t(image.width) * image.height);
+    std::uint32_t* out = copy->texels.data();
+    for (std::uint32_t y = 0; y < image.height; ++y)
+      for (std::uint32_t x = 0; x < image.width; ++x)
+        *out++ = IDxtTexel(image, x, y);
+    copy->generation = image.generation;
+    copy->made = true;
+  }
+  return copy->texels.data();
+}
+
 inline float ISigned8(std::uint8_t b) {
   return std::max(float(std::int8_t(b)) / 127.0f, -1.0f);
 }
@@ -124,6 +160,11 @@ bool GpuSamplerSetup(const CGpuBaseTexture& texture, const std::uint32_t* states
   view->height0 = float(texture.Level(0, 0).height);
   view->format = texture.Format();
   view->fastArgb = view->format == GPU_FMT_A8R8G8B8 || view->format == GPU_FMT_X8R8G8B8;
+  if (GpuFormatIsCompressed(view->format)) {
+    for (std::uint32_t f = 0; f < view->faces; ++f)
+      for (std::uint32_t l = view->firstLevel; l < levels; ++l)
+        view->decoded[f][l] = IDecodeForSampling(*view->levels[f][l]);
+  }
   view->addressU = states[GPU_SAMP_ADDRESSU];
   view->addressV = states[GPU_SAMP_ADDRESSV];
   if (view->faces == 6)  // cube faces are read clamped to their edges

@@ -1,6 +1,7 @@
 // Texture sampling for the rasteriser: texel decode of every stored format
-// (block-compressed formats are decoded one texel at a time from their
-// block), addressing, point/bilinear filtering, mip selection and cube faces.
+// (block-compressed levels are decoded whole to A8R8G8B8 when a draw first
+// samples them after a change, and read from that copy), addressing,
+// point/bilinear filtering, mip selection and cube faces.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ struct GpuSamplerView {
   float lodBias;
   float border[4];
   bool fastArgb;  // A8R8G8B8 or X8R8G8B8 levels
+  // Block-compressed levels: their texels decoded to A8R8G8B8 (width x
+  // height, row after row), or null where a level is decoded per texel.
+  const std::uint32_t* decoded[6][GPU_MAX_LEVELS];
 };
 
 // Resolves a texture and the states of its sampler (indexed by sampler-state

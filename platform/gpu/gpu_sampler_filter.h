@@ -21,6 +21,22 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
   out[3] = float(argb >> 24) * kInv255;
 }
 
+// The same as IArgbToFloat in one register (lanes r, g, b, a): the same
+// conversions and products, so the same values.
+[[gnu::always_inline]] inline __m128 IArgbToVector(std::uint32_t argb) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bgra =
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(argb)), zero), zero);
+  const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(bgra), _mm_set1_ps(kInv255));
+  return _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2));
+}
+
+// a + (b - a) * t in every lane, as the scalar filters compute it per
+// channel (no fused multiply-add: the same roundings).
+[[gnu::always_inline]] inline __m128 ILerp(__m128 a, __m128 b, float t) {
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(t)));
+}
+
 // Blends four 32-bit texels with 8-bit weights (0..255) and converts the
 // result to floats (r, g, b, a). Per channel c:
 //   top = (c00 * (256 - fu) + c10 * fu) >> 8, bottom likewise from c01, c11,
@@ -74,8 +90,10 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
   }
 }
 
-inline void ITexel(const GpuSamplerView& view, const GpuImage& image, std::int32_t x,
-                   std::int32_t y, float out[4]) {
+// `decoded`: the level's decoded copy (block-compressed levels), else null.
+[[gnu::always_inline]] inline void ITexel(const GpuSamplerView& view, const GpuImage& image,
+                                          const std::uint32_t* decoded, std::int32_t x,
+                                          std::int32_t y, float out[4]) {
   const std::int32_t ax = IAddress(x, std::int32_t(image.width), view.addressU);
   const std::int32_t ay = IAddress(y, std::int32_t(image.height), view.addressV);
   if (ax < 0 || ay < 0) {
@@ -90,6 +108,10 @@ inline void ITexel(const GpuSamplerView& view, const GpuImage& image, std::int32
     IArgbToFloat(p, out);
     return;
   }
+  if (decoded) {
+    IArgbToFloat(decoded[std::size_t(ay) * image.width + std::size_t(ax)], out);
+    return;
+  }
   GpuTexelFetch(image, std::uint32_t(ax), std::uint32_t(ay), out);
 }
 
@@ -102,14 +124,15 @@ inline std::int32_t IFloorCoord(float f) {
 }
 
 [[gnu::always_inline]] inline void IFilter(const GpuSamplerView& view, const GpuImage& image,
-                                           float u, float v, bool linear, float out[4]) {
+                                           const std::uint32_t* decoded, float u, float v,
+                                           bool linear, float out[4]) {
   const float fu = u * float(image.width), fv = v * float(image.height);
   if (!(fu == fu) || !(fv == fv)) {
-    ITexel(view, image, 0, 0, out);
+    ITexel(view, image, decoded, 0, 0, out);
     return;
   }
   if (!linear) {
-    ITexel(view, image, IFloorCoord(fu), IFloorCoord(fv), out);
+    ITexel(view, image, decoded, IFloorCoord(fu), IFloorCoord(fv), out);
     return;
   }
   const float su = fu - 0.5f, sv = fv - 0.5f;
@@ -153,16 +176,35 @@ inline std::int32_t IFloorCoord(float f) {
       return;
     }
   }
-  float t00[4], t10[4], t01[4], t11[4];
-  ITexel(view, image, x0, y0, t00);
-  ITexel(view, image, x0 + 1, y0, t10);
-  ITexel(view, image, x0, y0 + 1, t01);
-  ITexel(view, image, x0 + 1, y0 + 1, t11);
-  for (int c = 0; c < 4; ++c) {
-    const float top = t00[c] + (t10[c] - t00[c]) * wu;
-    const float bottom = t01[c] + (t11[c] - t01[c]) * wu;
-    out[c] = top + (bottom - top) * wv;
+  if (decoded) {
+    // Decoded block-compressed texels: the four read straight from the
+    // copy where no border texel is among them, filtered in floats as
+    // below.
+    const std::int32_t w = std::int32_t(image.width), h = std::int32_t(image.height);
+    std::int32_t ax0, ax1, ay0, ay1;
+    if (std::uint32_t(x0) < std::uint32_t(w - 1) && std::uint32_t(y0) < std::uint32_t(h - 1)) {
+      ax0 = x0, ax1 = x0 + 1, ay0 = y0, ay1 = y0 + 1;
+    } else {
+      ax0 = IAddress(x0, w, view.addressU), ax1 = IAddress(x0 + 1, w, view.addressU);
+      ay0 = IAddress(y0, h, view.addressV), ay1 = IAddress(y0 + 1, h, view.addressV);
+    }
+    if ((ax0 | ax1 | ay0 | ay1) >= 0) {
+      const std::uint32_t* r0 = decoded + std::size_t(ay0) * image.width;
+      const std::uint32_t* r1 = decoded + std::size_t(ay1) * image.width;
+      const __m128 top = ILerp(IArgbToVector(r0[ax0]), IArgbToVector(r0[ax1]), wu);
+      const __m128 bottom = ILerp(IArgbToVector(r1[ax0]), IArgbToVector(r1[ax1]), wu);
+      _mm_storeu_ps(out, ILerp(top, bottom, wv));
+      return;
+    }
   }
+  float t00[4], t10[4], t01[4], t11[4];
+  ITexel(view, image, decoded, x0, y0, t00);
+  ITexel(view, image, decoded, x0 + 1, y0, t10);
+  ITexel(view, image, decoded, x0, y0 + 1, t01);
+  ITexel(view, image, decoded, x0 + 1, y0 + 1, t11);
+  const __m128 top = ILerp(_mm_loadu_ps(t00), _mm_loadu_ps(t10), wu);
+  const __m128 bottom = ILerp(_mm_loadu_ps(t01), _mm_loadu_ps(t11), wu);
+  _mm_storeu_ps(out, ILerp(top, bottom, wv));
 }
 
 // Filters one face at (u, v) for the level-of-detail `lambda` (log2 of the
@@ -171,29 +213,30 @@ inline void ISampleFace(const GpuSamplerView& view, std::uint32_t face, float u,
                         float lambda, float out[4]) {
   lambda += view.lodBias;
   if (!(lambda > 0.0f)) {
-    IFilter(view, *view.levels[face][view.firstLevel], u, v, view.magFilter >= GPU_TEXF_LINEAR,
-            out);
+    IFilter(view, *view.levels[face][view.firstLevel], view.decoded[face][view.firstLevel], u, v,
+            view.magFilter >= GPU_TEXF_LINEAR, out);
     return;
   }
   const bool linear = view.minFilter >= GPU_TEXF_LINEAR;
   if (view.mipFilter == GPU_TEXF_NONE) {
-    IFilter(view, *view.levels[face][view.firstLevel], u, v, linear, out);
+    IFilter(view, *view.levels[face][view.firstLevel], view.decoded[face][view.firstLevel], u, v,
+            linear, out);
     return;
   }
   const float clamped = std::min(std::max(lambda, float(view.firstLevel)), float(view.lastLevel));
   if (view.mipFilter == GPU_TEXF_POINT) {
     const std::uint32_t level = std::min(std::uint32_t(clamped + 0.5f), view.lastLevel);
-    IFilter(view, *view.levels[face][level], u, v, linear, out);
+    IFilter(view, *view.levels[face][level], view.decoded[face][level], u, v, linear, out);
     return;
   }
   const std::uint32_t l0 = std::uint32_t(clamped);  // not negative
   const float f = clamped - float(l0);
-  IFilter(view, *view.levels[face][l0], u, v, linear, out);
+  IFilter(view, *view.levels[face][l0], view.decoded[face][l0], u, v, linear, out);
   if (f > 0.0f && l0 < view.lastLevel) {
     float second[4];
-    IFilter(view, *view.levels[face][l0 + 1], u, v, linear, second);
-    for (int c = 0; c < 4; ++c)
-      out[c] += (second[c] - out[c]) * f;
+    IFilter(view, *view.levels[face][l0 + 1], view.decoded[face][l0 + 1], u, v, linear,
+            second);
+    _mm_storeu_ps(out, ILerp(_mm_loadu_ps(out), _mm_loadu_ps(second), f));
   }
 }
 
