@@ -27,6 +27,7 @@
 #include "base/services/url.h"
 #include "engine/agent/agent.h"
 #include "engine/event/eventrec.h"
+#include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
 #include "engine/model/mdlapi.h"
@@ -510,6 +511,12 @@ void ClientOnStart(const EventHeader& header, const void* data) {
     std::printf("Vardenholm: display %u x %u %s\n", GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH),
                 GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT),
                 mode == GR_MODE_FULLSCREEN ? "full screen" : "windowed");
+    std::fflush(stdout);
+  }
+  // Which graphics device draws, as the program's log says it.
+  const std::string device = DxBindDeviceLine();
+  if (!device.empty()) {
+    std::printf("Vardenholm: graphics device %s\n", device.c_str());
     std::fflush(stdout);
   }
 
