@@ -143,6 +143,24 @@ TEST_F(CompositeTest, ItemsThatDoNotFitAreRefused) {
   EXPECT_TRUE(logged);
 }
 
+// An item the item client has no file for yet (its row has not come) is
+// not put on: the slot stays empty, and the same item goes on once known.
+TEST_F(CompositeTest, AnItemWithoutAFileLeavesTheSlotEmptyUntilKnown) {
+  HComposite c = Player(Look(1, 0));
+  CompositeSetSlotItem(c, 3, 800, 0);
+  EXPECT_EQ(Object(c)->m_componentItem[4].m_id, 0u);
+  EXPECT_EQ(CompositeGetSlotItemId(c, 3), 0u);
+  bool logged = false;
+  for (const std::string& line : log.Take())
+    logged |= line == "Composite: item 800 for slot 3 has no file.";
+  EXPECT_TRUE(logged);
+  AddItem(800, ARMOUR, 4, ITEM_FLAG_COMPOSITE);
+  CompositeSetSlotItem(c, 3, 800, 0);
+  CompositeUpdatePending();
+  EXPECT_EQ(Object(c)->m_componentItem[4].m_id, ARMOUR);
+  EXPECT_EQ(CompositeGetSlotItemId(c, 3), 800u);
+}
+
 TEST_F(CompositeTest, SummaryListsSlotFourFirst) {
   HComposite c = Player(Look(1, 0));
   AddItem(600, ARMOUR, 4, ITEM_FLAG_COMPOSITE | ITEM_FLAG_CUSTOM_COLOR, 0x55, 0);

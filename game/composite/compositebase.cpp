@@ -187,6 +187,17 @@ void CCompositeBase::SetSlotItem(u32 slot, u32 itemId, u32 colorOverride) {
     CompositeItemData data{};
     if (itemId)
       ICompositeGetItemData(itemId, &data);
+    if (!m_slotOverride[slot] && !data.fileId) {
+      // An item the item client holds no file for (its row has not come,
+      // or named none): the slot shows nothing rather than a model of
+      // file 0, and the item is put on again once it is known.
+      LogPrintf(2, u"Composite: item %u for slot %u has no file.", itemId, slot);
+      if (m_slotItemId[slot])
+        RemoveItem(slot);
+      m_slotItemData[slot] = {};
+      m_slotItemId[slot] = 0;
+      return;
+    }
     if (m_slotOverride[slot]) {
       data.fileId = m_slotOverride[slot];
       data.flags |= 0x20000006;

@@ -448,8 +448,17 @@ void ClientTakeStartRecord(const EventHeader& header, const void* data, ClientLo
     for (size_t i = 0; i < sizeof(block->password); ++i)
       password[i] = 0;
   }
-  if (EventContextIsCapture() && !block->password[0])
-    CopyString(block->password, 256, ParamGetString(PARAM_STRING_PASSWORD));
+  if (EventContextIsCapture()) {
+    if (!block->password[0])
+      CopyString(block->password, 256, ParamGetString(PARAM_STRING_PASSWORD));
+    // The interface reads the start options (the login screen's e-mail,
+    // the character to play): a replay shows the recorded ones, whatever
+    // its own command line says.
+    block->email[255] = 0;
+    block->characterName[19] = 0;
+    ParamSetString(PARAM_STRING_EMAIL, block->email);
+    ParamSetString(PARAM_STRING_CHARACTER, block->characterName);
+  }
 }
 
 void ClientOnStart(const EventHeader& header, const void* data) {
