@@ -28,6 +28,13 @@ fail() {
 
 rm -rf "$work"
 mkdir -p "$work"
+# Every per-user folder inside the work folder: the client's single-instance
+# lock lives in its runtime folder, so a client another test or program
+# runs at the same moment would make this one wait in its "already
+# running" message or end.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export HOME="$work"
 if ! road_xvfb_start "$work"; then
   echo "skipped: no X server can be started: $road_why"
   exit 0
@@ -51,13 +58,36 @@ else
   exit 1
 fi
 
-# The replay: its pictures go to the client's Capture folder.
+# The replay plays a copy of its own: the client opens its recording
+# alone, so the replays on both devices can run at the same time.
+cp "$recording" "$work/road.qvr"
+# The replay: its pictures go to the client's Capture folder. The GPU
+# device draws through Mesa's llvmpipe whatever the machine's GPU, the
+# rasteriser whose pictures the tolerance was measured on.
 mkdir -p "$run/client/Capture"
+gl_env=()
+if [ "$device" = gpu ]; then
+  gl_env=(LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
+fi
 status=0
-QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" timeout -k 10 240 \
-  "$root/scripts/road.sh" "$build" "$build/content/Qv.dat" -playback "$recording" \
+env "${gl_env[@]}" QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" timeout -k 10 240 \
+  "$root/scripts/road.sh" "$build" "$build/content/Qv.dat" -playback "$work/road.qvr" \
   -password "$road_password" > "$work/replay.out" 2>&1 || status=$?
 sed 's/^/  replay: /' "$work/replay.out"
+# The device that drew: the one asked for; the GPU device only where
+# OpenGL gives no context at all.
+no_gl='^Vardenholm: graphics device software \(the GPU device was asked for, but (.*)\)$'
+if [ "$device" = gpu ] && grep -Eq "$no_gl" "$work/replay.out"; then
+  echo "skipped: OpenGL gives no context here: $(sed -En "s/$no_gl/\1/p" "$work/replay.out")"
+  exit 0
+fi
+case "$device" in
+  gpu) drew='^Vardenholm: graphics device OpenGL \(llvmpipe' ;;
+  *) drew='^Vardenholm: graphics device software \(the setting asks for it\)$' ;;
+esac
+grep -Eq "$drew" "$work/replay.out" || fail "the $device device did not draw the replay"
+# The graphics device reports what it refused or could not do.
+! grep -q '^gpu: ' "$work/replay.out" || fail "the graphics device complained"
 [ "$status" -eq 0 ] || fail "the replay ended with status $status"
 grep -q "^Vardenholm: quit$" "$work/replay.out" || fail "the client did not run its quit"
 grep -q "^road: servers stopped$" "$work/replay.out" || fail "the servers were not stopped"
@@ -81,6 +111,7 @@ fi
 # Only the milestones' frames are kept (for a look when they differ).
 keep=" $(echo $marks) "
 for frame in "$run/client/Capture"/*.bmp; do
+  [ -e "$frame" ] || continue
   number="$(basename "$frame" .bmp)"
   case "$keep" in
     *" $((10#$number)) "*) ;;
