@@ -9,8 +9,9 @@
 # Folders (QV_RUN_DIR, by default BUILD_DIR/run):
 #   server/  qvserver.ini (settings), qvserver.db (accounts and characters),
 #            qvserver.log (the servers' log)
-#   client/  a copy of the program with its data archive Qv.dat, and
-#            config/, the client's own settings folder (XDG_CONFIG_HOME)
+#   client/  a copy of the program with its data archive Qv.dat, login.ini
+#            (the servers' account service key, written on every start),
+#            and config/, the client's own settings folder (XDG_CONFIG_HOME)
 #            holding its install record
 # Deleting server/qvserver.db resets the accounts (the next start makes a
 # new demo account); deleting client/Qv.dat makes the client download
@@ -152,8 +153,8 @@ mkfifo "$fifo_dir/out"
   > "$fifo_dir/out" 2>> "$server_dir/qvserver.log" &
 server_pid=$!
 exec 3< "$fifo_dir/out"
-services_port="" web_port=""
-while [ -z "$services_port" ] || [ -z "$web_port" ]; do
+services_port="" web_port="" service_key=""
+while [ -z "$services_port" ] || [ -z "$web_port" ] || [ -z "$service_key" ]; do
   if ! IFS= read -r -t 60 line <&3; then
     echo "road: qvserver did not start; the end of $server_dir/qvserver.log:" >&2
     tail -n 20 "$server_dir/qvserver.log" >&2 || true
@@ -162,6 +163,11 @@ while [ -z "$services_port" ] || [ -z "$web_port" ]; do
   case "$line" in
     "qvserver: listening 6112 -> "*) services_port="${line##*:}" ;;
     "qvserver: listening 80 -> "*) web_port="${line##*:}" ;;
+    "qvserver: account service key "*)
+      # The key the client's login library checks the account service
+      # against, in login.ini beside the program.
+      service_key="${line#qvserver: account service key }"
+      printf 'AccountServiceKey = %s\n' "$service_key" > "$client_dir/login.ini" ;;
     "qvserver: demo account "*)
       echo "road: ${line#qvserver: }"
       echo "road: (shown this once; keep it to log in)" ;;

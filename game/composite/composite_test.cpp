@@ -144,8 +144,8 @@ TEST_F(CompositeTest, ItemsThatDoNotFitAreRefused) {
 }
 
 // An item the item data do not describe (or with no source of item data
-// at all, as before the agent view starts) is recorded but worn as
-// nothing, logged; the slot empties as usual.
+// at all, as before the agent view starts) is not put on: the slot stays
+// empty, logged, and nothing is worn.
 TEST_F(CompositeTest, AnItemWithoutDataIsWornAsNothing) {
   HComposite c = Player(Look(1, 0));
   for (bool source : {true, false}) {
@@ -154,20 +154,37 @@ TEST_F(CompositeTest, AnItemWithoutDataIsWornAsNothing) {
       CompositeSetItemDataSource(nullptr);
     for (u32 slot : {0u, 2u, 3u}) {
       CompositeSetSlotItem(c, slot, 999, 0);
-      EXPECT_EQ(CompositeGetSlotItemId(c, slot), 999u);
+      EXPECT_EQ(CompositeGetSlotItemId(c, slot), 0u);
       bool logged = false;
       for (const std::string& line : log.Take())
-        logged |= line == "Composite: item 999 has no file; slot " + std::to_string(slot) +
-                              " shows nothing";
+        logged |= line == "Composite: item 999 for slot " + std::to_string(slot) + " has no file.";
       EXPECT_TRUE(logged) << slot;
       CompositeSetSlotItem(c, slot, 999, 7);  // a colour of its own: still nothing
-      CompositeSetSlotItem(c, slot, 0, 0);
       EXPECT_EQ(CompositeGetSlotItemId(c, slot), 0u);
+      log.Take();
     }
     u32 summary[COMPOSITE_SUMMARY_WORDS];
     ASSERT_EQ(CompositeGetSummary(c, summary), 1u);
     EXPECT_EQ(summary[1], 0u) << "nothing worn";
   }
+}
+
+// An item the item client has no file for yet (its row has not come) is
+// not put on: the slot stays empty, and the same item goes on once known.
+TEST_F(CompositeTest, AnItemWithoutAFileLeavesTheSlotEmptyUntilKnown) {
+  HComposite c = Player(Look(1, 0));
+  CompositeSetSlotItem(c, 3, 800, 0);
+  EXPECT_EQ(Object(c)->m_componentItem[4].m_id, 0u);
+  EXPECT_EQ(CompositeGetSlotItemId(c, 3), 0u);
+  bool logged = false;
+  for (const std::string& line : log.Take())
+    logged |= line == "Composite: item 800 for slot 3 has no file.";
+  EXPECT_TRUE(logged);
+  AddItem(800, ARMOUR, 4, ITEM_FLAG_COMPOSITE);
+  CompositeSetSlotItem(c, 3, 800, 0);
+  CompositeUpdatePending();
+  EXPECT_EQ(Object(c)->m_componentItem[4].m_id, ARMOUR);
+  EXPECT_EQ(CompositeGetSlotItemId(c, 3), 800u);
 }
 
 TEST_F(CompositeTest, SummaryListsSlotFourFirst) {

@@ -187,6 +187,17 @@ void CCompositeBase::SetSlotItem(u32 slot, u32 itemId, u32 colorOverride) {
     CompositeItemData data{};
     if (itemId)
       ICompositeGetItemData(itemId, &data);
+    if (!m_slotOverride[slot] && !data.fileId) {
+      // An item the item client holds no file for (its row has not come,
+      // or named none): the slot shows nothing rather than a model of
+      // file 0, and the item is put on again once it is known.
+      LogPrintf(2, u"Composite: item %u for slot %u has no file.", itemId, slot);
+      if (m_slotItemId[slot])
+        RemoveItem(slot);
+      m_slotItemData[slot] = {};
+      m_slotItemId[slot] = 0;
+      return;
+    }
     if (m_slotOverride[slot]) {
       data.fileId = m_slotOverride[slot];
       data.flags |= 0x20000006;
@@ -216,12 +227,7 @@ void CCompositeBase::SetSlotItem(u32 slot, u32 itemId, u32 colorOverride) {
       RemoveItem(slot);
     m_slotItemId[slot] = itemId;
     m_slotItemData[slot] = data;
-    // An item the item data name no file for (an item nobody described, or
-    // no source of item data yet) is recorded and worn as nothing.
-    if (data.fileId)
-      SetSlot(slot);
-    else
-      LogPrintf(2, u"Composite: item %u has no file; slot %u shows nothing", itemId, slot);
+    SetSlot(slot);
   }
   // Costume refresh.
   if (!refresh)

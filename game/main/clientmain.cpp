@@ -27,6 +27,7 @@
 #include "base/services/url.h"
 #include "engine/agent/agent.h"
 #include "engine/event/eventrec.h"
+#include "engine/gr/dx9/dxbind.h"
 #include "engine/gr/dx9/dxexec.h"
 #include "engine/gr/grdevice.h"
 #include "engine/model/mdlapi.h"
@@ -448,8 +449,17 @@ void ClientTakeStartRecord(const EventHeader& header, const void* data, ClientLo
     for (size_t i = 0; i < sizeof(block->password); ++i)
       password[i] = 0;
   }
-  if (EventContextIsCapture() && !block->password[0])
-    CopyString(block->password, 256, ParamGetString(PARAM_STRING_PASSWORD));
+  if (EventContextIsCapture()) {
+    if (!block->password[0])
+      CopyString(block->password, 256, ParamGetString(PARAM_STRING_PASSWORD));
+    // The interface reads the start options (the login screen's e-mail,
+    // the character to play): a replay shows the recorded ones, whatever
+    // its own command line says.
+    block->email[255] = 0;
+    block->characterName[19] = 0;
+    ParamSetString(PARAM_STRING_EMAIL, block->email);
+    ParamSetString(PARAM_STRING_CHARACTER, block->characterName);
+  }
 }
 
 void ClientOnStart(const EventHeader& header, const void* data) {
@@ -511,6 +521,12 @@ void ClientOnStart(const EventHeader& header, const void* data) {
     std::printf("Vardenholm: display %u x %u %s\n", GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_WIDTH),
                 GrDeviceGetModeMetric(nullptr, mode, GR_METRIC_HEIGHT),
                 mode == GR_MODE_FULLSCREEN ? "full screen" : "windowed");
+    std::fflush(stdout);
+  }
+  // Which graphics device draws, as the program's log says it.
+  const std::string device = DxBindDeviceLine();
+  if (!device.empty()) {
+    std::printf("Vardenholm: graphics device %s\n", device.c_str());
     std::fflush(stdout);
   }
 

@@ -207,6 +207,7 @@ TEST_F(ClientStartupTest, ARecordedRunIsReplayedByTheNext) {
   std::memset(&block, 0, sizeof(block));
   StrCopy(block.email, u"walker@example.net", 256);
   StrCopy(block.password, u"hunter2-road", 256);
+  StrCopy(block.characterName, u"Road Walker", 20);
   EventContext* live = ClientCreateFirstContext(&RecordingStart, block);
   ASSERT_NE(live, nullptr);
   EXPECT_FALSE(EventContextGetFlags(live) & EVENT_CONTEXT_CAPTURE);
@@ -247,7 +248,8 @@ TEST_F(ClientStartupTest, ARecordedRunIsReplayedByTheNext) {
   s_seen.clear();
   std::memset(&s_startBlock, 0, sizeof(s_startBlock));
   ParamReset();
-  ParamParseCommandLine(Wide("-playback " + file + " -password hunter2-replay").c_str());
+  ParamParseCommandLine(Wide("-playback " + file +
+                              " -password hunter2-replay -email other@example.net").c_str());
   ASSERT_TRUE(ClientCheckEventFiles());
   ClientLoginBlock other;
   std::memset(&other, 0, sizeof(other));
@@ -261,6 +263,9 @@ TEST_F(ClientStartupTest, ARecordedRunIsReplayedByTheNext) {
   // The recorded start record, with the replay's own password.
   EXPECT_EQ(std::u16string(s_startBlock.email), u"walker@example.net");
   EXPECT_EQ(std::u16string(s_startBlock.password), u"hunter2-replay");
+  // The interface reads the recorded start options, not the replay's.
+  EXPECT_EQ(std::u16string(ParamGetString(PARAM_STRING_EMAIL)), u"walker@example.net");
+  EXPECT_EQ(std::u16string(ParamGetString(PARAM_STRING_CHARACTER)), u"Road Walker");
 }
 
 class ClientSoundDeviceTest : public SoundTest {

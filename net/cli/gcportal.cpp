@@ -294,24 +294,76 @@ const PortalApi* LoadFromArchive(bool* present) {
 const char16_t* const LANGUAGE_TAGS[] = {u"en", u"ko", u"fr",      u"de", u"it", u"es",
                                          u"zh-Hant", u"zh-Hans", u"ja", u"pl", u"ru"};
 
+// The game-account list notice carries a pointer to the library's names
+// (offset 8) and their count (offset 16).
+constexpr u32 NOTICE_GAME_ACCOUNTS = 4;
+constexpr u32 NOTICE_NAMES_MAX = 256;
+constexpr u32 NOTICE_NAME_CHARS = 64;
+
+// A notice is posted by value: a recording keeps what it says, and a
+// replay, another process, must never meet the library's pointers. The
+// game-account names follow the notice, each as a 16-bit unit count and its
+// units; the pointer itself is posted as zero.
 void OnLibraryNotice(u32 code, u32, const void* notice) {
-  u8 record[4 + PORTAL_NOTICE_BYTES];
-  std::memcpy(record, &code, 4);
-  std::memcpy(record + 4, notice, PORTAL_NOTICE_BYTES);
+  std::vector<u8> record(4 + PORTAL_NOTICE_BYTES);
+  std::memcpy(record.data(), &code, 4);
+  std::memcpy(record.data() + 4, notice, PORTAL_NOTICE_BYTES);
+  if (code == NOTICE_GAME_ACCOUNTS) {
+    const char16_t* const* names = nullptr;
+    u32 count = 0;
+    std::memcpy(&names, static_cast<const u8*>(notice) + 8, sizeof(names));
+    std::memcpy(&count, static_cast<const u8*>(notice) + 16, 4);
+    std::memset(record.data() + 4 + 8, 0, sizeof(names));
+    for (u32 i = 0; names && i < count && i < NOTICE_NAMES_MAX; ++i) {
+      u16 units = 0;
+      while (names[i] && units < NOTICE_NAME_CHARS && names[i][units])
+        ++units;
+      const u8* bytes = reinterpret_cast<const u8*>(names[i]);
+      record.insert(record.end(), reinterpret_cast<const u8*>(&units),
+                    reinterpret_cast<const u8*>(&units) + 2);
+      record.insert(record.end(), bytes, bytes + 2 * units);
+    }
+  }
   if (s_context)
-    EventPost(s_context, 0, GCPORTAL_EVENT_NOTICE, record, sizeof(record));
+    EventPost(s_context, 0, GCPORTAL_EVENT_NOTICE, record.data(), u32(record.size()));
 }
 
 void OnNoticeEvent(const EventHeader& header, const void* record) {
   u32 words[3];
   std::memcpy(words, record, sizeof(words));
-  if (words[1] != GCPORTAL_EVENT_NOTICE || words[2] != 4 + PORTAL_NOTICE_BYTES)
+  if (words[1] != GCPORTAL_EVENT_NOTICE || words[2] < 4 + PORTAL_NOTICE_BYTES)
     return;
   const u8* data = static_cast<const u8*>(record) + sizeof(words);
+  const u8* end = data + words[2];
   u32 code;
   std::memcpy(&code, data, 4);
+  u8 notice[PORTAL_NOTICE_BYTES];
+  std::memcpy(notice, data + 4, PORTAL_NOTICE_BYTES);
+  // The names read back into this process's memory: the notice points at
+  // them while it is handled.
+  std::vector<std::u16string> names;
+  std::vector<const char16_t*> pointers;
+  if (code == NOTICE_GAME_ACCOUNTS) {
+    const u8* at = data + 4 + PORTAL_NOTICE_BYTES;
+    while (end - at >= 2 && names.size() < NOTICE_NAMES_MAX) {
+      u16 units;
+      std::memcpy(&units, at, 2);
+      if (units > NOTICE_NAME_CHARS || end - at - 2 < 2 * units)
+        break;
+      std::u16string name(units, u'\0');
+      std::memcpy(name.data(), at + 2, 2u * units);
+      names.push_back(std::move(name));
+      at += 2 + 2 * units;
+    }
+    for (const std::u16string& name : names)
+      pointers.push_back(name.c_str());
+    const char16_t* const* list = pointers.empty() ? nullptr : pointers.data();
+    const u32 count = u32(names.size());
+    std::memcpy(notice + 8, &list, sizeof(list));
+    std::memcpy(notice + 16, &count, 4);
+  }
   *header.handled = 1;
-  GcApiOnPortalNotify(code, 0, data + 4);
+  GcApiOnPortalNotify(code, 0, notice);
 }
 
 const char16_t* ProductCode() {

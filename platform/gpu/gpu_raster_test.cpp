@@ -168,11 +168,6 @@ std::vector<TVertex> Quad(float x0, float y0, float x1, float y1, std::uint32_t 
           V(x1, y0, c0, u1, v0, z), V(x1, y1, c1, u1, v1, z), V(x0, y1, c1, u0, v1, z)};
 }
 
-// How far the OpenGL device may stray from the software device's pictures:
-// gltest::UnmatchedPixels says which rules differ by design; only a few
-// pixels may match nothing nearby.
-constexpr double kGlUnmatchedShare = 0.015;
-
 // Scenes built to show a rule the GPU applies its own way, and the share of
 // their pixels allowed to match nothing nearby.
 double GlUnmatchedShare(const std::string& name) {
@@ -197,7 +192,9 @@ double GlUnmatchedShare(const std::string& name) {
     if (name == entry.name)
       return entry.share;
   }
-  return kGlUnmatchedShare;
+  // gltest::UnmatchedPixels says which rules differ by design; elsewhere
+  // only a few pixels may match nothing nearby.
+  return gltest::kUnmatchedShare;
 }
 
 std::string GoldenPath(const std::string& name) {

@@ -474,6 +474,60 @@ TEST_F(DesktopPresent, TheGpuDeviceShowsFramesFromItsWindowsContext) {
   EXPECT_EQ(s_xErrors, 0);
 }
 
+// Once its window is gone (the game's window closes before the game stops
+// drawing), the GPU device's context is gone with it: draws and clears go
+// to memory, no program is compiled (and none refused for good), nothing
+// is logged, and presenting fails as it does for any window that is gone.
+TEST_F(DesktopPresent, OnceItsWindowIsGoneTheGpuDeviceDrawsInMemory) {
+  if (!GpuChoice())
+    GTEST_SKIP() << "no OpenGL 3.3 core context on this machine";
+  GpuLogCapture log;
+  GpuPresentParams params = WindowParams();
+  params.presentationInterval = GPU_PRESENT_INTERVAL_IMMEDIATE;
+  WindowDevice d(window, params, &GpuChoice()->config);
+  ASSERT_EQ(d.result, GPU_OK);
+  auto* gl = dynamic_cast<CGpuGlRasterizer*>(d.device->Rasterizer());
+  if (!gl)
+    GTEST_SKIP() << "the X server has no OpenGL for windows";
+  d.device->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
+  d.device->SetRenderState(GPU_RS_ZENABLE, 0);
+  d.device->SetFVF(kColourFvf);
+  const ColourVertex triangle[3] = {{0, 0, 0.5f, 1, kTriangle},
+                                    {float(kWidth), 0, 0.5f, 1, kTriangle},
+                                    {0, float(kHeight), 0.5f, 1, kTriangle}};
+  auto frame = [&](std::uint32_t colorOp) {
+    EXPECT_EQ(d.device->Clear(0, nullptr, GPU_CLEAR_TARGET, kBackground, 1.0f, 0), GPU_OK);
+    EXPECT_EQ(d.device->BeginScene(), GPU_OK);
+    d.device->SetTextureStageState(0, GPU_TSS_COLOROP, colorOp);
+    EXPECT_EQ(d.device->DrawPrimitiveUP(GPU_PT_TRIANGLELIST, 1, triangle, sizeof(ColourVertex)),
+              GPU_OK);
+    EXPECT_EQ(d.device->EndScene(), GPU_OK);
+    return d.device->Present();
+  };
+  ASSERT_EQ(frame(GPU_TOP_SELECTARG2), GPU_OK);
+  EXPECT_EQ(gl->GlDraws(), 1u);
+  const std::size_t programs = gl->ProgramCount();
+
+  WinDestroy(window);
+  // A draw that needs a program OpenGL has not made yet: the same colour
+  // through the stage's other argument.
+  d.device->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_DIFFUSE);
+  EXPECT_EQ(frame(GPU_TOP_SELECTARG1), GPU_ERR_INVALIDCALL);
+  EXPECT_EQ(gl->GlDraws(), 1u);
+  EXPECT_EQ(gl->SoftwareDraws(), 1u);
+  EXPECT_EQ(gl->ProgramCount(), programs);
+  // Memory holds the frame: the triangle over the background.
+  std::uint32_t inside = 0, outside = 0;
+  const GpuImage& back = d.device->CurrentRenderTarget()->Image();
+  std::memcpy(&inside, back.Row(2) + 2 * 4, 4);
+  std::memcpy(&outside, back.Row(kHeight - 3) + (kWidth - 3) * 4, 4);
+  EXPECT_EQ(inside & 0xFFFFFF, kTriangle & 0xFFFFFF);
+  EXPECT_EQ(outside & 0xFFFFFF, kBackground & 0xFFFFFF);
+  for (const std::string& line : s_gpuLog)
+    ADD_FAILURE() << line;
+  EXPECT_EQ(s_xErrors, 0);
+}
+
 // A desktop without OpenGL for windows (SDL's dummy video driver): the GPU
 // device falls back to the software device for that device, and one log
 // line says why.

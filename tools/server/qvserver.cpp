@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdarg>
@@ -331,6 +332,8 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   if (!m_settings.fileArchive.empty())
     m_game.LoadTables();
   m_game.SetCompanionWatch([this](std::uint32_t mission, bool) { AnnounceCompanion(mission); });
+  m_game.SetSeed(m_settings.gameSeed);
+  m_game.SetNpcsStill(m_settings.npcsStill);
   m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   if (!m_hashes.Start(threads)) {
@@ -1335,7 +1338,7 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
       std::copy_n(account.accountData.data(), data.bytes, data.data);
       MsgPeerSend(c->peer, sizeof(data), &data);
       std::uint8_t ticket[16];
-      randombytes_buf(ticket, sizeof(ticket));
+      m_game.Draw(ticket, sizeof(ticket));
       m_db.AddTicket(ticket, game, NowUnix() + 24 * 3600);
       std::uint8_t characterId[16] = {};
       const std::u16string wanted = Text(m.characterName, NET_NAME_CHARS);
@@ -1399,7 +1402,7 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         return 1;
       }
       std::uint8_t ticket[16];
-      randombytes_buf(ticket, sizeof(ticket));
+      m_game.Draw(ticket, sizeof(ticket));
       m_db.AddTicket(ticket, c->gameAccountId, NowUnix() + 24 * 3600);
       c->characterName = ch.name;
       SrvAccount account;
@@ -1437,7 +1440,7 @@ int CServer::LoginMsg(SrvConn* c, const std::uint8_t* msg) {
         SendResult(c, transId, error);
         return 1;
       }
-      randombytes_buf(ch.id, sizeof(ch.id));
+      m_game.Draw(ch.id, sizeof(ch.id));
       ch.summary.assign(m.summary, m.summary + summaryBytes);
       SendResult(c, transId, m_db.AddCharacter(c->gameAccountId, ch) ? 0 : SRV_CREATE_TRY_AGAIN);
       return 1;
@@ -1628,9 +1631,13 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
     }
     const std::string key = trim(line.substr(0, eq));
     const std::string value = trim(line.substr(eq + 1));
+    // A number is digits alone: strtoull would take "-1" (or a value past
+    // its range) as the largest number.
     char* end = nullptr;
+    errno = 0;
     const unsigned long long number_value = std::strtoull(value.c_str(), &end, 10);
-    const bool isNumber = !value.empty() && end && !*end;
+    const bool isNumber = !value.empty() && value[0] >= '0' && value[0] <= '9' && end &&
+                          !*end && errno != ERANGE;
     if (key == "ServerKey") {
       s->serverKeyHex = value;
     } else if (key == "AccountKey") {
@@ -1654,6 +1661,10 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->pwhashOps = number_value;
     } else if (isNumber && number_value <= 1 && key == "TestControl") {
       s->testControl = number_value != 0;
+    } else if (isNumber && key == "GameSeed") {
+      s->gameSeed = number_value;
+    } else if (isNumber && number_value <= 1 && key == "NpcsStill") {
+      s->npcsStill = number_value != 0;
     } else if (key == "DemoAccountEmail") {
       s->demoEmail = value;
     } else if (key == "FileArchive") {

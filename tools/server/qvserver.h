@@ -38,6 +38,12 @@ struct SrvSettings {
   // TestControl (0 or 1, off by default): the web port's test requests
   // from loopback peers (see the README).
   bool testControl = false;
+  // GameSeed (0 by default: the system's random source): the seed of the
+  // ids the game service hands out (characters, game tickets), so a
+  // recorded session meets the same ids again on fresh servers.
+  std::uint64_t gameSeed = 0;
+  // NpcsStill (0 or 1, off by default): the NPCs keep their places.
+  bool npcsStill = false;
   // The game service's clock in milliseconds (empty: the monotonic clock);
   // tests drive the service's timers with their own.
   std::function<std::uint64_t()> gameClock;

@@ -135,17 +135,28 @@ TEST_F(SrvDemoAccount, TheEMailIsASetting) {
   }
 }
 
-TEST_F(SrvDemoAccount, TheTestControlIsOffUnlessSetToOne) {
+// The settings for test runs (the test control, the game service's seed,
+// still NPCs) are off unless set, and take only the values they name.
+TEST_F(SrvDemoAccount, TheTestSettingsAreOffUnlessSet) {
   struct Case {
     const char* line;
-    bool loads, on;
+    bool loads, testControl, npcsStill;
+    std::uint64_t seed;
   };
   const Case cases[] = {
-      {"", true, false},
-      {"TestControl = 0\n", true, false},
-      {"TestControl = 1\n", true, true},
-      {"TestControl = 2\n", false, false},
-      {"TestControl = yes\n", false, false},
+      {"", true, false, false, 0},
+      {"TestControl = 0\n", true, false, false, 0},
+      {"TestControl = 1\n", true, true, false, 0},
+      {"TestControl = 2\n", false, false, false, 0},
+      {"TestControl = yes\n", false, false, false, 0},
+      {"NpcsStill = 1\n", true, false, true, 0},
+      {"NpcsStill = 0\n", true, false, false, 0},
+      {"NpcsStill = 2\n", false, false, false, 0},
+      {"GameSeed = 54\n", true, false, false, 54},
+      {"GameSeed = 18446744073709551615\n", true, false, false, 18446744073709551615ull},
+      {"GameSeed = -1\n", false, false, false, 0},
+      {"GameSeed = 18446744073709551616\n", false, false, false, 0},
+      {"GameSeed = \n", false, false, false, 0},
   };
   for (const Case& c : cases) {
     {
@@ -155,7 +166,11 @@ TEST_F(SrvDemoAccount, TheTestControlIsOffUnlessSetToOne) {
     SrvSettings settings;
     std::string error;
     EXPECT_EQ(SrvLoadSettings(m_dir, &settings, &error), c.loads) << c.line << error;
-    EXPECT_EQ(settings.testControl, c.on) << c.line;
+    if (!c.loads)
+      continue;
+    EXPECT_EQ(settings.testControl, c.testControl) << c.line;
+    EXPECT_EQ(settings.npcsStill, c.npcsStill) << c.line;
+    EXPECT_EQ(settings.gameSeed, c.seed) << c.line;
   }
 }
 

@@ -330,6 +330,23 @@ CharMsgPlayer PlayerMsg(const SrvGameSession* s) {
 
 // ---- the service ----
 
+void CSrvGame::Draw(std::uint8_t* out, std::size_t bytes) {
+  if (!m_seeded) {
+    randombytes_buf(out, bytes);
+    return;
+  }
+  // splitmix64: every seed gives a long sequence of well-mixed words.
+  for (std::size_t i = 0; i < bytes; i += 8) {
+    m_seed += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = m_seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    for (std::size_t b = 0; b < 8 && i + b < bytes; ++b)
+      out[i + b] = static_cast<std::uint8_t>(z >> (8 * b));
+  }
+}
+
 CSrvGame::CSrvGame(CSrvDb* db, const CSrvFileStore* files, Clock clock)
     : m_db(db), m_files(files), m_clock(std::move(clock)) {
   // The coded-text checks run in the text engine's state of this thread:
@@ -597,7 +614,8 @@ SrvGameInstance* CSrvGame::Instance(std::uint32_t mission) {
       inst->At(SRV_GAME_PATROL_MS, [inst] { Step(inst); });
     }
   };
-  in->At(SRV_GAME_PATROL_MS, [in] { Patrol::Step(in); });
+  if (!m_npcsStill)
+    in->At(SRV_GAME_PATROL_MS, [in] { Patrol::Step(in); });
   m_instances.emplace(mission, std::move(inst));
   if (in->social.CompanionAgent() && m_companionWatch)
     m_companionWatch(mission, true);
@@ -1371,7 +1389,7 @@ void CSrvGame::HandleCreate(SrvGameSession* s, std::uint32_t id, const std::uint
   look.mapId = SRV_CREATE_START_MISSION;
   s->items.Look(&look);
   SrvCharacter ch;
-  randombytes_buf(ch.id, sizeof(ch.id));
+  Draw(ch.id, sizeof(ch.id));
   ch.name = name;
   if (!MissionCliEncodeCharacterSummary(look, &ch.summary) ||
       ch.summary.size() > MISSIONMSG_SUMMARY_MAX || !m_db->AddCharacter(s->hello.gameAccountId, ch))

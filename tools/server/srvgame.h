@@ -159,6 +159,21 @@ class CSrvGame {
   // and kept but not sent on to the other players. True unless changed.
   void SetRelayMovement(bool relay) { m_relayMovement = relay; }
 
+  // Fixed draws for runs that must repeat (setting GameSeed): with a seed
+  // other than 0 the ids the service hands out (characters, game tickets)
+  // come from a generator started from it, the same on every start; 0 (the
+  // default) draws them from the system's random source.
+  void SetSeed(std::uint64_t seed) {
+    m_seeded = seed != 0;
+    m_seed = seed;
+  }
+  // `bytes` random bytes into `out`, from the seeded generator when one is
+  // set.
+  void Draw(std::uint8_t* out, std::size_t bytes);
+  // Still NPCs (setting NpcsStill): when true, maps made from now on keep
+  // their NPCs where the scene puts them (no patrols). False by default.
+  void SetNpcsStill(bool still) { m_npcsStill = still; }
+
   // For tests: the sessions and instances alive.
   std::size_t SessionCount() const { return m_sessions.size(); }
   std::size_t InstanceCount() const { return m_instances.size(); }
@@ -182,6 +197,9 @@ class CSrvGame {
   std::uint32_t m_nextPlayer = 0;
   PropContext* m_context = nullptr;  // made when the thread had none
   bool m_relayMovement = true;
+  bool m_seeded = false;  // else the system's random source
+  std::uint64_t m_seed = 0;  // the generator's state
+  bool m_npcsStill = false;
   std::map<std::uint32_t, std::u16string> m_companions;  // by mission
   CompanionWatch m_companionWatch;
 };

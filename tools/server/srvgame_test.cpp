@@ -991,6 +991,45 @@ TEST_F(SrvGame, TheHostilePatrolsEveryEightSeconds) {
   EXPECT_EQ(bo.Last(AGENT_MOVE_TO)->As<AgentMsgMoveTo>().startTime, move.startTime);
 }
 
+// With NpcsStill the hostile keeps the place the scene gives it.
+TEST_F(SrvGame, StillNpcsWalkNoPatrol) {
+  m_loop->Game().SetNpcsStill(true);
+  CSrvTestClient& ada = Enter(m_ada, 1);
+  ada.Take();
+  Advance(SRV_GAME_PATROL_MS);
+  Advance(SRV_GAME_PATROL_MS);
+  Probe(ada);
+  EXPECT_EQ(ada.Count(AGENT_MOVE_TO), 0u);
+}
+
+// A seed repeats the ids the service hands out from one start to the next;
+// without one they are fresh on every draw.
+TEST(SrvGameSeed, ASeedRepeatsTheDrawsAndNoSeedDrawsFresh) {
+  const CSrvGame::Clock clock = [] { return std::uint64_t(0); };
+  auto draws = [&](std::uint64_t seed) {
+    CSrvGame game(nullptr, nullptr, clock);
+    game.SetSeed(seed);
+    std::vector<std::vector<u8>> out(3, std::vector<u8>(16));
+    for (auto& id : out)
+      game.Draw(id.data(), id.size());
+    return out;
+  };
+  const auto first = draws(54);
+  EXPECT_EQ(draws(54), first);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_NE(first[1], first[2]);
+  EXPECT_NE(draws(55)[0], first[0]);
+  const auto fresh = draws(0);
+  EXPECT_NE(fresh[0], fresh[1]);
+  EXPECT_NE(draws(0)[0], fresh[0]);
+  // An odd length is filled to its last byte.
+  CSrvGame game(nullptr, nullptr, clock);
+  game.SetSeed(54);
+  std::vector<u8> odd(11, 0);
+  game.Draw(odd.data(), odd.size());
+  EXPECT_EQ(odd, std::vector<u8>(first[0].begin(), first[0].begin() + 11));
+}
+
 // tx 19 sets the behaviour mode of the sender's own pet, and of nothing else.
 TEST_F(SrvGame, BehaviourModesAreSetForTheSendersOwnPetOnly) {
   CSrvTestClient& ada = Enter(m_ada, 0);

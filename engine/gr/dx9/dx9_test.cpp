@@ -469,6 +469,9 @@ TEST(DxBindDeviceChoice, TheSettingChoosesTheDeviceAndOneLineSaysWhy) {
     ASSERT_EQ(lines.size(), c.lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << std::string(lines[i].begin(), lines[i].end());
+    // The program says the same on its terminal.
+    const std::string said = DxBindDeviceLine();
+    EXPECT_EQ(u"Graphics device: " + std::u16string(said.begin(), said.end()), lines.back());
     // The factory's adapter is the chosen device's: the GPU device names its context.
     CGpuFactory* factory = IDxGetD3D();
     ASSERT_TRUE(factory);
@@ -480,4 +483,55 @@ TEST(DxBindDeviceChoice, TheSettingChoosesTheDeviceAndOneLineSaysWhy) {
   DxBindSetDeviceSetting(nullptr);
   RegSetFolder(nullptr);
   std::filesystem::remove_all(folder);
+}
+
+// The GPU device chosen, a device that got no OpenGL context (its window
+// offered none) draws in software: the line says so, logged as a warning;
+// a later device that draws through OpenGL puts the choice back.
+TEST(DxBindDeviceChoice, ADeviceWithoutAnOpenGlContextIsSaidToDrawInSoftware) {
+  if (!gltest::GpuDeviceConfig())
+    GTEST_SKIP() << "no OpenGL 3.3 core context with S3TC on this machine";
+  DxBindSetFactoryConfig(nullptr);
+  DxBindSetDeviceSetting(u"gpu");
+  ASSERT_TRUE(IDxBindAddRef());
+  const std::string chosen = DxBindDeviceLine();
+  EXPECT_EQ(chosen.rfind("OpenGL (", 0), 0u) << chosen;
+  LogQueue* log = LogQueueCreate(0);
+  {
+    DxTestDevice software;  // a factory of its own: the device's own rasteriser
+    ASSERT_NE(software.device, nullptr);
+    IDxBindNoteDevice(*software.device);
+    EXPECT_EQ(DxBindDeviceLine(), "software (the GPU device got no OpenGL context for its window)");
+    IDxBindNoteDevice(*software.device);
+  }
+  {
+    CGpuCaptureTarget capture;
+    GpuPresentParams params = {};
+    params.backBufferWidth = params.backBufferHeight = 16;
+    params.backBufferFormat = GPU_FMT_X8R8G8B8;
+    params.windowed = 1;
+    params.swapEffect = GPU_SWAPEFFECT_DISCARD;
+    params.target = &capture;
+    CGpuDevice* device = nullptr;
+    ASSERT_EQ(IDxGetD3D()->CreateDevice(0, GPU_DEVTYPE_HAL, &capture,
+                                        GPU_CREATE_SOFTWARE_VERTEXPROCESSING, &params, &device),
+              GPU_OK);
+    IDxBindNoteDevice(*device);
+    EXPECT_EQ(DxBindDeviceLine(), chosen);
+    device->Release();
+  }
+  std::vector<std::pair<u32, std::u16string>> lines;
+  u32 severity = 0;
+  while (const char16_t* line = LogQueueGet(log, &severity))
+    lines.emplace_back(severity, line);
+  LogQueueDestroy(log);
+  // One line per change: the same note twice logs once.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::make_pair(2u, std::u16string(u"Graphics device: software (the GPU "
+                                                        u"device got no OpenGL context for its "
+                                                        u"window)")));
+  EXPECT_EQ(lines[1].first, 1u);
+  EXPECT_EQ(lines[1].second, u"Graphics device: " + std::u16string(chosen.begin(), chosen.end()));
+  IDxBindRelease();
+  DxBindSetDeviceSetting(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "platform/gpu/gl/gl_device.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_log.h"
+#include "platform/gpu/gpu_raster.h"
 #include "platform/present/present.h"
 #include "platform/registry/registry.h"
 
@@ -22,6 +23,11 @@ std::unique_ptr<GpuFactoryConfig> s_config;
 // The device setting given by DxBindSetDeviceSetting, in place of the player's.
 bool s_settingGiven = false;
 std::u16string s_settingText;
+// What the choice of the last binding by the setting said, and whether it
+// chose the GPU device.
+std::string s_deviceLine;
+bool s_choseGpu = false;
+std::string s_choiceReason;
 
 // The player's device setting: the "GraphicsDevice" text of the user's
 // settings under the program's key; empty when there is none.
@@ -94,11 +100,16 @@ bool IDxBind() {
     const GpuDeviceChoice choice =
         GpuChooseDevice(DeviceSetting(), GpuFactoryConfig(), PresentGlContext);
     GpuSetLogSink(old);
-    LogPrintfAnsi(1, "Graphics device: %s (%s)", choice.gpu ? "OpenGL" : "software",
-                  choice.reason.c_str());
+    s_choseGpu = choice.gpu;
+    s_choiceReason = choice.reason;
+    s_deviceLine = std::string(choice.gpu ? "OpenGL" : "software") + " (" + choice.reason + ")";
+    LogPrintfAnsi(1, "Graphics device: %s", s_deviceLine.c_str());
     s_factory = GpuFactoryCreate(&choice.config);
   }
   if (!s_factory) {
+    // A configuration of a test's own chooses nothing.
+    s_choseGpu = false;
+    s_deviceLine.clear();
     s_factory = GpuFactoryCreate(s_config.get());
     if (!s_factory) {
       LogPrintfAnsi(2, "Direct3D9 initialization exception caught");
@@ -134,4 +145,21 @@ void IDxBindShutdown() {
 
 u32 IDxBindRefCount() {
   return s_refCount;
+}
+
+std::string DxBindDeviceLine() {
+  return s_deviceLine;
+}
+
+void IDxBindNoteDevice(const CGpuDevice& device) {
+  if (!s_choseGpu)
+    return;
+  const bool drawsInOpenGl = device.Rasterizer() != device.SoftwareRasterizer();
+  const std::string line =
+      drawsInOpenGl ? "OpenGL (" + s_choiceReason + ")"
+                    : "software (the GPU device got no OpenGL context for its window)";
+  if (line == s_deviceLine)
+    return;
+  s_deviceLine = line;
+  LogPrintfAnsi(drawsInOpenGl ? 1 : 2, "Graphics device: %s", s_deviceLine.c_str());
 }

@@ -14,8 +14,11 @@
 // Binding logs one line saying which device and why.
 #pragma once
 
+#include <string>
+
 #include "base/rtl/types.h"
 
+class CGpuDevice;
 class CGpuFactory;
 struct GpuFactoryConfig;
 
@@ -39,3 +42,12 @@ void IDxBindRelease();
 // At process exit: no context may still use the binding.
 void IDxBindShutdown();
 u32 IDxBindRefCount();
+
+// Which device draws and why, as the one log line says it: "OpenGL
+// (renderer, version)" or "software (reason)"; empty until a binding chose
+// by the setting (a factory configuration chooses nothing).
+std::string DxBindDeviceLine();
+// Called for every device made from the chosen factory: a GPU device that
+// got no OpenGL context (its window offers none) draws in software, which
+// the line then says, logged once more.
+void IDxBindNoteDevice(const CGpuDevice& device);

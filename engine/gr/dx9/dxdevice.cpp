@@ -84,6 +84,7 @@ bool CreateDevice(DxDeviceContext* context, u32 flags, GpuPresentParams* params)
     return false;
   }
   context->device = device;
+  IDxBindNoteDevice(*device);
   const u32 memory = u32(std::min<u64>(context->adapter.videoMemory, 0xFFFFFFFFu));
   SetMetricAllModes(context, GR_METRIC_VIDEO_MEMORY, memory);
   SetMetricAllModes(context, GR_METRIC_PERF_HINT0, context->adapter.perfHint[0]);

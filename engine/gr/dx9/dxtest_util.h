@@ -190,7 +190,7 @@ inline void DxExpectGolden(const std::vector<u32>& pixels, u32 w, u32 h, const s
   if (have && DxTestOnGpu()) {
     // The software device's picture, within what the GPU does differently
     // by design (gl_test_util.h).
-    EXPECT_LE(gltest::UnmatchedPixels(golden.data(), pixels.data(), w, h), int(0.015 * w * h))
+    EXPECT_LE(gltest::UnmatchedPixels(golden.data(), pixels.data(), w, h), int(gltest::kUnmatchedShare * w * h))
         << name << ": pixels of the GPU device that match nothing nearby";
     return;
   }

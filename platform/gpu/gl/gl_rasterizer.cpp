@@ -1014,9 +1014,10 @@ std::uint64_t CGpuGlRasterizer::ConstantUploads() const {
 
 void CGpuGlRasterizer::Resolve(CGpuDevice& device, const GpuImage* image) {
   (void)device;
-  if (m_impl->pending.empty())
+  // Without the context (a window's, once the window is gone) what OpenGL
+  // drew is out of reach: memory keeps what it has.
+  if (m_impl->pending.empty() || !m_context->MakeCurrent())
     return;
-  m_context->MakeCurrent();
   m_impl->Resolve(image);
 }
 
@@ -1066,7 +1067,12 @@ bool CGpuGlRasterizer::Present(CGpuDevice& device, const GpuImage& backBuffer,
   (void)device;
   if (!m_context->HasSurface() || !IsColor32(backBuffer.format))
     return false;
-  m_context->MakeCurrent();
+  // A window that is gone takes its context with it: the frame has nowhere
+  // to go, as for a present target whose window is gone.
+  if (!m_context->MakeCurrent()) {
+    *result = GPU_ERR_INVALIDCALL;
+    return true;
+  }
   Impl& d = *m_impl;
   if (!d.MakePresent())
     return false;
@@ -1095,7 +1101,9 @@ bool CGpuGlRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint3
                      ds->Image().width < rt->Image().width ||
                      ds->Image().height < rt->Image().height))
     return false;
-  m_context->MakeCurrent();
+  // Without the context the device clears in memory.
+  if (!m_context->MakeCurrent())
+    return false;
   Impl& d = *m_impl;
   IMirror* color32 = d.SurfaceMirror(rt->Image());
   IMirror* depth = ds && IsDepthFormat(ds->Image().format) &&
@@ -1216,6 +1224,10 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
     if (ds)
       ds->Image().Touch();
   };
+  // Without the context (a window's, once the window is gone) OpenGL
+  // draws nothing and compiles nothing: the device draws in memory.
+  if (gl && !m_context->MakeCurrent())
+    gl = false;
   if (!gl) {
     // A vertex program's draw goes back to the device, which processes the
     // vertices and hands the batch back.
@@ -1231,7 +1243,6 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
     return true;
   if (type == GPU_PT_POINTLIST)
     return true;  // points are not drawn
-  m_context->MakeCurrent();
 
   key.pretransformed = batch && batch->pretransformed;
   key.flat = rs(GPU_RS_SHADEMODE) == GPU_SHADE_FLAT;

@@ -36,6 +36,10 @@ inline const GpuFactoryConfig* GpuDeviceConfig() {
 // the GPU: a few steps of 255 per channel.
 constexpr int kChannelTolerance = 8;
 
+// The share of a picture's pixels that may match nothing nearby when the
+// GPU device draws what the software device drew.
+constexpr double kUnmatchedShare = 0.015;
+
 inline int ChannelDistance(std::uint32_t a, std::uint32_t b) {
   int worst = 0;
   for (int shift = 0; shift < 24; shift += 8)

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Records the player's road again, after a deliberate change to what it
+# shows: fresh local servers (scripts/road.sh, the settings of roadlib.sh),
+# the client on a private X server driven with xdotool while it records
+# (-record), its start options logging in with the demo account. Writes
+# road.qvr beside this script (or OUTPUT); then run the replay once with
+# QV_GPU_WRITE_GOLDEN=1 to write the milestone pictures, look at them in
+# golden/, and check both in (README.md).
+#
+#   game/main/road/record.sh BUILD_DIR [OUTPUT]
+#
+# Each milestone is marked with a press of Pause, a key the game has no
+# code for (recorded as "other key"); the replay test pictures the frame
+# drawn just before each mark. The steps wait for the screen to settle by
+# time: on a slow machine raise QV_ROAD_PACE (seconds a step, default 1).
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 BUILD_DIR [OUTPUT]" >&2
+  exit 2
+fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../../.." && pwd)"
+build="$(cd "$1" && pwd)"
+output="${2:-$here/road.qvr}"
+pace="${QV_ROAD_PACE:-1}"
+source "$here/roadlib.sh"
+for tool in xdotool Xvfb; do
+  command -v "$tool" > /dev/null || { echo "record: $tool is not installed" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+client_pid=""
+cleanup() {
+  [ -n "$client_pid" ] && kill -TERM "$client_pid" 2> /dev/null || true
+  wait 2> /dev/null || true
+  road_xvfb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+run="$work/run"
+road_prepare "$run" software
+road_xvfb_start "$work" || { echo "record: $road_why" >&2; exit 1; }
+road_first_start "$root" "$build" "$build/content/Qv.dat" "$run" "$work/first.out" ||
+  { cat "$work/first.out" >&2; echo "record: the servers' first start failed" >&2; exit 1; }
+
+step() { sleep "$(echo "$pace * $1" | bc -l)"; }
+mark() { xdotool key Pause; step 0.5; echo "record: mark $1"; }
+click() { xdotool mousemove "$1" "$2" click 1; step "${3:-1}"; }
+
+# The start options give the e-mail and the password (never typed, so
+# never recorded); the longer road also names the character, which makes
+# the client log in at once.
+options=(-email "$ROAD_EMAIL" -password "$road_password")
+[ -n "${QV_ROAD_FULL:-}" ] && options+=(-character "$ROAD_CHARACTER")
+QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" "$root/scripts/road.sh" "$build" \
+  "$build/content/Qv.dat" -record "$work/road.qvr" "${options[@]}" > "$work/client.out" 2>&1 &
+client_pid=$!
+for _ in $(seq 600); do
+  grep -q "the interface stands" "$work/client.out" && break
+  kill -0 "$client_pid" 2> /dev/null || break
+  sleep 0.1
+done
+grep -q "the interface stands" "$work/client.out" ||
+  { cat "$work/client.out" >&2; echo "record: the client did not start" >&2; exit 1; }
+
+# The update is done: the first screen of the interface.
+mark update
+# The login screen, the e-mail filled in.
+step 3
+mark login
+if [ -n "${QV_ROAD_FULL:-}" ]; then
+  # The start options log in: the user agreement of a new account.
+  step 2
+  mark agreement
+  click 277 316 3            # Accept
+  # No character yet: the kind of character to make.
+  mark characters
+  click 165 240              # the roleplaying character
+  click 580 456 2            # Next: chapter
+  click 580 456 2            # Next: profession
+  for _ in 1 2 3; do         # Next: sex, appearance, body
+    click 580 456 2
+  done
+  click 580 456 2            # Next: the name
+  # The English name style, then the name.
+  xdotool mousemove 60 134 mousedown 1
+  step 0.4
+  xdotool mousemove 46 168
+  step 0.3
+  xdotool mouseup 1
+  step 0.5
+  click 110 159 0.5
+  xdotool type --delay 80 "$ROAD_CHARACTER"
+  step 1
+  mark creation
+  click 580 456 10           # Create: the character enters the outpost
+  mark world
+fi
+click 630 8 0                # the window's close box: the game ends
+status=0
+wait "$client_pid" || status=$?
+client_pid=""
+cat "$work/client.out"
+if [ "$status" -ne 0 ] || ! grep -q "Vardenholm: quit" "$work/client.out"; then
+  echo "record: the client ended with status $status" >&2
+  exit 1
+fi
+cp "$work/road.qvr" "$output"
+echo "record: wrote $output ($(stat -c %s "$output") bytes)"
