@@ -1,4 +1,5 @@
 #include <functional>
+#include <string>
 
 #include "engine/frame/frameinputtest.h"
 
@@ -290,6 +291,36 @@ TEST_F(FrameInputTest, CharactersGoToACaptureOrToAFocusThatHoldsAKey) {
   Log().clear();
   Tap(SCAN_A);
   EXPECT_EQ(Of(FRAME_MSG_CHAR), (std::vector<Got>{{f, FRAME_MSG_CHAR, u'a', 0}}));
+}
+
+// Typing faster than the frames come: a whole word, with Shift around some
+// keys, is pressed and released between two frames. Each character reaches
+// the focus while its key is held there, in order, with its own Shift.
+TEST_F(FrameInputTest, AWordTypedWithinOneFrameReachesTheFocusWhole) {
+  u32 f = Make(0, 10, 10, 50, 50);
+  FrameSetFocus(f);
+  struct Stroke {
+    u32 scan;
+    bool shift;
+  };
+  // "aH@a": a, Shift+h, Shift+2, a.
+  const Stroke strokes[] = {{SCAN_A, false}, {SCAN_H, true}, {0x03, true}, {SCAN_A, false}};
+  for (const Stroke& stroke : strokes) {
+    if (stroke.shift)
+      WinHeadlessKey(m_window, SCAN_SHIFT, false, false);
+    WinHeadlessKey(m_window, stroke.scan, false, false);
+    WinHeadlessKey(m_window, stroke.scan, false, true);
+    if (stroke.shift)
+      WinHeadlessKey(m_window, SCAN_SHIFT, false, true);
+  }
+  Log().clear();
+  NextFrame();
+  std::u16string typed;
+  for (const Got& got : Of(FRAME_MSG_CHAR)) {
+    EXPECT_EQ(got.frameId, f);
+    typed.push_back(static_cast<char16_t>(got.a));
+  }
+  EXPECT_EQ(typed, u"aH@a");
 }
 
 TEST_F(FrameInputTest, FocusMovesWithItsMessagesAndModalFramesRestoreIt) {

@@ -26,6 +26,8 @@ struct WinState {
   bool keyAsync[256] = {};
   bool keyMessage[256] = {};
   bool keyToggled[256] = {};
+  // The toggles as of the last key message taken from the queue.
+  bool keyMessageToggled[256] = {};
 };
 
 WinState& S() {
@@ -58,6 +60,21 @@ std::uint32_t KeyVk(std::uint32_t scanCode, bool extended) {
       vk = s_digits[scanCode - 0x47];
   }
   return vk;
+}
+
+// A key message taken from the queue: the keyboard state as of the
+// messages read so far, which is what translation and WinIsKeyDown answer
+// by (the desktop's own state may already be further on).
+void TakeKeyMessage(const WinMsg& msg) {
+  WinState& s = S();
+  const std::uint32_t vk = msg.wParam & 0xFF;
+  if (msg.message == WINMSG_KEYDOWN || msg.message == WINMSG_SYSKEYDOWN) {
+    if (!s.keyMessage[vk] && IsToggleKey(vk))
+      s.keyMessageToggled[vk] = !s.keyMessageToggled[vk];
+    s.keyMessage[vk] = true;
+  } else if (msg.message == WINMSG_KEYUP || msg.message == WINMSG_SYSKEYUP) {
+    s.keyMessage[vk] = false;
+  }
 }
 
 std::uint32_t MouseKeyFlags() {
@@ -214,8 +231,10 @@ bool WinPeekMessage(WinMsg* msg, bool remove) {
   if (s.queue.empty())
     return false;
   *msg = s.queue.front();
-  if (remove)
+  if (remove) {
     s.queue.pop_front();
+    TakeKeyMessage(*msg);
+  }
   return true;
 }
 
@@ -262,31 +281,39 @@ bool WinTranslateMessage(const WinMsg& msg) {
     return false;
   if (S().backend == WIN_BACKEND_DESKTOP && IDesktopTextInput())
     return false;
+  std::lock_guard<std::recursive_mutex> lock(IWinLock());
   WinState& s = S();
   std::uint32_t vk = msg.wParam;
   char16_t ch = 0;
-  bool shift = s.keyAsync[WIN_VK_SHIFT];
+  // The modifiers held when the key went down, not those held now: a whole
+  // typed word (shift down, key, shift up, ...) may be queued already.
+  bool shift = s.keyMessage[WIN_VK_SHIFT];
+  bool control = s.keyMessage[WIN_VK_CONTROL];
   if (vk >= 0x60 && vk <= 0x69)
     ch = static_cast<char16_t>(u'0' + (vk - 0x60));
   else if (vk == 0x6E)
     ch = u'.';
   else if (vk == WIN_VK_RETURN || vk == WIN_VK_BACK || vk == WIN_VK_TAB || vk == 0x1B)
     ch = static_cast<char16_t>(vk);
-  else if (s.keyAsync[WIN_VK_CONTROL] && vk >= 'A' && vk <= 'Z')
+  else if (control && vk >= 'A' && vk <= 'Z')
     ch = static_cast<char16_t>(vk - 'A' + 1);
   else {
     bool letter = vk >= 'A' && vk <= 'Z';
-    ch = WinVkToChar(vk, s.layout, letter && s.keyToggled[WIN_VK_CAPITAL] ? !shift : shift);
+    ch = WinVkToChar(vk, s.layout,
+                     letter && s.keyMessageToggled[WIN_VK_CAPITAL] ? !shift : shift);
   }
   if (!ch)
     return false;
   std::uint32_t message = msg.message == WINMSG_SYSKEYDOWN ? WINMSG_SYSCHAR : WINMSG_CHAR;
-  IWinQueue(msg.window, message, ch, msg.lParam);
+  // The character is the next message read, ahead of the key's release and
+  // of later keys already queued: whoever takes it still sees its key down.
+  s.queue.push_front(WinMsg{msg.window, message, ch, msg.lParam});
   return true;
 }
 
 std::intptr_t WinDispatchMessage(const WinMsg& msg) {
   {
+    // Key messages dispatched without being read from the queue count too.
     std::lock_guard<std::recursive_mutex> lock(IWinLock());
     WinState& s = S();
     std::uint32_t vk = msg.wParam & 0xFF;

@@ -301,6 +301,43 @@ TEST_F(DesktopEvents, TheInputMethodSwitchesTheDesktopsTextInput) {
   EXPECT_EQ(Chars(), (std::vector<std::uint32_t>{u'w'}));
 }
 
+// A player typing an address faster than the program reads: the whole
+// string is queued at the desktop before the first key is read. Every
+// character arrives, in order, each while its key is still down (the frame
+// system gives a character only to a focus that holds a key), and a shifted
+// character is the one the Shift of its key typed. Both ways characters
+// come: translated from the keys, and the desktop's text input.
+TEST_F(DesktopEvents, FastTypingLosesNoCharacterAndKeepsItsShift) {
+  ASSERT_TRUE(Xdotool({"mousemove", "100", "90"}));
+  ASSERT_TRUE(Xdotool({"search", "--name", "^desktop events$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(Pump([] { return WinGetFocus() != 0; }));
+  const std::string text = "Player.One@Example.org!";
+  for (bool textInput : {false, true}) {
+    const char* way = textInput ? "text input" : "translated keys";
+    WinImeSetEnabled(textInput);
+    s_seen.clear();
+    // Nothing is read while xdotool types (with no pause at all it leaves
+    // keys of its own down between characters).
+    ASSERT_TRUE(Xdotool({"type", "--delay", "10", text}));
+    ASSERT_TRUE(Xdotool({"key", "F1"}));
+    ASSERT_TRUE(Pump(F1Released())) << way;
+    std::string typed;
+    std::uint32_t before = 0;  // the last key message
+    for (const Seen& seen : s_seen) {
+      if (seen.window != m_window)
+        continue;
+      if (seen.message == WINMSG_CHAR) {
+        typed.push_back(static_cast<char>(seen.wParam));
+        EXPECT_EQ(before, WINMSG_KEYDOWN)
+            << way << ": '" << static_cast<char>(seen.wParam) << "' came after its key's release";
+      } else if (seen.message == WINMSG_KEYDOWN || seen.message == WINMSG_KEYUP) {
+        before = seen.message;
+      }
+    }
+    EXPECT_EQ(typed, text) << way;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -103,6 +103,49 @@ TEST_F(WindowTest, TranslationTypesCharactersOfTheLayout) {
   }
 }
 
+// A word typed faster than the program reads: every key's press and
+// release, with Shift around some, are queued before the first is read.
+// Each character is read right after its key's press, while the key is
+// still down, and a shifted key types with the Shift held at its press.
+TEST_F(WindowTest, AQueuedWordTranslatesInOrderWithTheShiftOfEachKey) {
+  struct Key {
+    std::uint32_t scan;
+    bool shift;
+  };
+  // "a@B2" then Caps Lock and "c": a, Shift+2, Shift+b, 2, Caps, c.
+  const Key keys[] = {{0x1E, false}, {0x03, true}, {0x30, true},
+                      {0x03, false}, {0x3A, false}, {0x2E, false}};
+  for (const Key& key : keys) {
+    if (key.shift)
+      WinHeadlessKey(m_window, 0x2A, false, false);
+    WinHeadlessKey(m_window, key.scan, false, false);
+    WinHeadlessKey(m_window, key.scan, false, true);
+    if (key.shift)
+      WinHeadlessKey(m_window, 0x2A, false, true);
+  }
+  s_sent.clear();
+  WinMsg msg;
+  while (WinPeekMessage(&msg, true)) {
+    WinTranslateMessage(msg);
+    WinDispatchMessage(msg);
+  }
+  std::u16string typed;
+  std::uint32_t before = 0;  // the key message dispatched last
+  for (const WinMsg& sent : s_sent) {
+    if (sent.message == WINMSG_CHAR) {
+      typed.push_back(static_cast<char16_t>(sent.wParam));
+      EXPECT_EQ(before, WINMSG_KEYDOWN) << "'" << static_cast<char>(sent.wParam)
+                                        << "' arrived after its key was released";
+    } else if (sent.message == WINMSG_KEYDOWN || sent.message == WINMSG_KEYUP) {
+      before = sent.message;
+    }
+  }
+  EXPECT_EQ(typed, u"a@B2C");
+  // Everything was released again.
+  EXPECT_FALSE(WinIsKeyDown(WIN_VK_SHIFT));
+  EXPECT_TRUE(WinIsKeyToggled(WIN_VK_CAPITAL));
+}
+
 TEST_F(WindowTest, TheLastPresentedFrameIsCaptured) {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
