@@ -110,12 +110,17 @@ void UnlinkInFlight(FileCliFile* file) {
     UnlinkInFlightAt(static_cast<size_t>(at - s_inFlight.begin()));
 }
 
+void OnContextDestroy(void* state);
+
 FileCliCaller* CallerState() {
   PropContext* context = PropContextGet();
   if (!context || context == PROP_CONTEXT_NONE || context == PropDefaultContext())
     return &s_defaultCaller;
   auto* caller = static_cast<FileCliCaller*>(PropGetSlot(PROP_SLOT_FILE_DOWNLOAD));
   if (!caller) {
+    // A context may ask for files before the client starts, or end after
+    // it stopped: its state and tasks go with the context all the same.
+    PropRegisterDestroyProc(PROP_SLOT_FILE_DOWNLOAD, OnContextDestroy);
     caller = new FileCliCaller;
     PropContextSetSlot(PROP_SLOT_FILE_DOWNLOAD, caller);
   }
@@ -338,7 +343,6 @@ void FileCliInitialize(IFileCliServers* servers, IFileCliWriter* writer) {
   ASSERT(!s_writer);
   s_servers = servers;
   s_writer = writer;
-  PropRegisterDestroyProc(PROP_SLOT_FILE_DOWNLOAD, OnContextDestroy);
 }
 
 void FileCliShutdown() {
