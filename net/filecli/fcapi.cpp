@@ -389,12 +389,12 @@ void FileCliCancel(u32 sequence) {
   if (!task)
     return;
   DestroyTask(task);
-  if (s_tasks.empty()) {
+  if (s_tasks.empty() && s_servers) {
     // The placeholder marks where the cancel was sent; the in-flight list
-    // holds its only reference.
+    // holds its only reference. Without servers nothing is in flight and
+    // no reply would ever take it out.
     LinkInFlight(new FileCliFile);
-    if (s_servers)
-      s_servers->SendCancel();
+    s_servers->SendCancel();
   }
   if (s_writer)
     s_writer->ResetPriorities();
