@@ -23,6 +23,7 @@
 #include "engine/text/strfile.h"
 #include "engine/text/text.h"
 #include "engine/text/text_testutil.h"
+#include "game/download/download.h"
 #include "game/ui/account/acttest_util.h"
 #include "game/ui/controls/uictlskin.h"
 #include "game/ui/uiapi.h"
@@ -33,8 +34,6 @@
 #include "tools/formwrite/formwrite.h"
 
 namespace uigolden {
-
-using namespace ctltest;
 
 using namespace ctltest;
 
@@ -185,6 +184,10 @@ class UiGoldenTest : public CtlGoldenTest {
     }
     CtlGoldenTest::TearDown();
     content.Stop();
+    // The state frame's pre-game screen asked for its music from a file
+    // client that never ran; the download layer ends as the program ends
+    // it, so nothing of the request outlives the test.
+    DownloadShutdown();
   }
   // Lets the files load, the texts decode and the art arrive.
   void Settle() {

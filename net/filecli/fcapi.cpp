@@ -110,12 +110,17 @@ void UnlinkInFlight(FileCliFile* file) {
     UnlinkInFlightAt(static_cast<size_t>(at - s_inFlight.begin()));
 }
 
+void OnContextDestroy(void* state);
+
 FileCliCaller* CallerState() {
   PropContext* context = PropContextGet();
   if (!context || context == PROP_CONTEXT_NONE || context == PropDefaultContext())
     return &s_defaultCaller;
   auto* caller = static_cast<FileCliCaller*>(PropGetSlot(PROP_SLOT_FILE_DOWNLOAD));
   if (!caller) {
+    // A context may ask for files before the client starts, or end after
+    // it stopped: its state and tasks go with the context all the same.
+    PropRegisterDestroyProc(PROP_SLOT_FILE_DOWNLOAD, OnContextDestroy);
     caller = new FileCliCaller;
     PropContextSetSlot(PROP_SLOT_FILE_DOWNLOAD, caller);
   }
@@ -338,7 +343,6 @@ void FileCliInitialize(IFileCliServers* servers, IFileCliWriter* writer) {
   ASSERT(!s_writer);
   s_servers = servers;
   s_writer = writer;
-  PropRegisterDestroyProc(PROP_SLOT_FILE_DOWNLOAD, OnContextDestroy);
 }
 
 void FileCliShutdown() {
@@ -385,12 +389,12 @@ void FileCliCancel(u32 sequence) {
   if (!task)
     return;
   DestroyTask(task);
-  if (s_tasks.empty()) {
+  if (s_tasks.empty() && s_servers) {
     // The placeholder marks where the cancel was sent; the in-flight list
-    // holds its only reference.
+    // holds its only reference. Without servers nothing is in flight and
+    // no reply would ever take it out.
     LinkInFlight(new FileCliFile);
-    if (s_servers)
-      s_servers->SendCancel();
+    s_servers->SendCancel();
   }
   if (s_writer)
     s_writer->ResetPriorities();

@@ -297,4 +297,21 @@ TEST(FileCliStoppedTest, ProgressAndStateWithoutServers) {
   FileCliShutdown();
 }
 
+// A context that asks for files while the client does not run (a screen
+// made before the start, or a test without servers) takes its tasks and
+// its caller state with it when it ends.
+TEST(FileCliStoppedTest, AContextEndingBeforeTheStartTakesItsTasks) {
+  PropContext* before = PropContextGet();
+  PropContext* context = PropContextCreate(PROP_FLAG_EMPTY);
+  PropContextSet(context);
+  const u32 base = 8193;
+  const u32 sequence = FileCliRequestFiles(&base, 1, 0);
+  EXPECT_EQ(FileCliGetState(sequence), FILECLI_STATE_CONNECTING);
+  PropContextSet(before);
+  EXPECT_EQ(FileCliGetState(0), FILECLI_STATE_CONNECTING) << "the context's task waits";
+  PropContextDestroy(context);
+  EXPECT_EQ(FileCliGetState(0), FILECLI_STATE_DONE) << "no task outlives its context";
+  FileCliShutdown();
+}
+
 }  // namespace

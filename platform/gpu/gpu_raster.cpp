@@ -11,7 +11,6 @@
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_ps.h"
 #include "platform/gpu/gpu_raster_pixel.h"
-#include "platform/gpu/gpu_raster_program.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_sampler_filter.h"
 
@@ -1354,11 +1353,15 @@ bool IHasAvx2() {
 // The wide kernels for a draw's states and a pixel width; null for one
 // pixel at a time.
 IRaster::IKernels IKernelsFor(const IRaster::IState& st, std::uint32_t width) {
-  if (width == 8)
-    return IRaster::KernelsAvx2(st);
-  if (width == 4)
-    return IWide<IPack4>::For(st);
-  return {nullptr, nullptr};
+  using namespace IRaster;
+  if (width != 8 && width != 4)
+    return {nullptr, nullptr};
+  const bool avx2 = width == 8;
+  if (st.ps)
+    return avx2 ? KernelsAvx2Program(st) : KernelsSse2Program(st);
+  if (st.oneStage)
+    return avx2 ? KernelsAvx2OneStage(st) : KernelsSse2OneStage(st);
+  return avx2 ? KernelsAvx2Stages(st) : KernelsSse2Stages(st);
 }
 
 }  // namespace

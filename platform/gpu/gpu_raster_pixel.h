@@ -148,6 +148,18 @@ struct IState {
   bool psWideTexels[GPU_PS_SAMPLERS];  // as IStage::wideTexels
 };
 
+// The wide kernels for a draw's states, by kind of draw: with a pixel
+// program, with one plain stage, or with the stages. Those with a program
+// and the others of each instruction set are instantiated in files of their
+// own (gpu_raster_sse2_*.cpp, gpu_raster_avx2_*.cpp), so that they compile
+// side by side. The AVX2 ones are called only when the CPU has it.
+IKernels KernelsSse2Program(const IState& st);
+IKernels KernelsSse2OneStage(const IState& st);
+IKernels KernelsSse2Stages(const IState& st);
+IKernels KernelsAvx2Program(const IState& st);
+IKernels KernelsAvx2OneStage(const IState& st);
+IKernels KernelsAvx2Stages(const IState& st);
+
 }  // namespace IRaster
 
 namespace {

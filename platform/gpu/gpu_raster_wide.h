@@ -1,7 +1,7 @@
 // Wide pixels: the pixel pipeline on several neighbouring pixels of a row at
-// once, one per vector lane: four with SSE2 (every x86-64 CPU), eight with
-// AVX2 (gpu_raster_avx2.cpp, compiled for it and called only on CPUs that
-// have it).
+// once, one per vector lane: four with SSE2 (every x86-64 CPU,
+// gpu_raster_sse2_*.cpp), eight with AVX2 (gpu_raster_avx2_*.cpp, compiled
+// for it and called only on CPUs that have it).
 //
 // Each lane does exactly the operations of the pixel-at-a-time code in the
 // same order (IShade, IShadeOneStage and the pipeline around them in
@@ -21,14 +21,6 @@
 #include <cstring>
 
 #include "platform/gpu/gpu_raster_pixel.h"
-
-namespace IRaster {
-
-// The wide kernels for a draw's states, compiled for AVX2; call only when
-// the CPU has it.
-IKernels KernelsAvx2(const IState& st);
-
-}  // namespace IRaster
 
 namespace {
 
@@ -1194,13 +1186,16 @@ struct IWide {
   }
 
   // The kernels for the draw's states: the cache of pipelines is this
-  // table, keyed by the states that change the shape of the pixel loop.
-  // (One plain stage never comes with the alpha test.)
-  static IKernels For(const IState& st) {
-    if (st.ps)
-      return st.psLate ? Kernels<kProgram, true>() : Kernels<kProgram, false>();
-    if (st.oneStage)
-      return Modulates(st.stages[0]) ? Kernels<kModulate, false>() : Kernels<kPlainStage, false>();
+  // table, keyed by the states that change the shape of the pixel loop,
+  // one part for each kind of draw (IKernelsFor in gpu_raster.cpp picks
+  // the kind). One plain stage never comes with the alpha test.
+  static IKernels ForProgram(const IState& st) {
+    return st.psLate ? Kernels<kProgram, true>() : Kernels<kProgram, false>();
+  }
+  static IKernels ForOneStage(const IState& st) {
+    return Modulates(st.stages[0]) ? Kernels<kModulate, false>() : Kernels<kPlainStage, false>();
+  }
+  static IKernels ForStages(const IState& st) {
     return st.alphaTest ? Kernels<kStages, true>() : Kernels<kStages, false>();
   }
 };

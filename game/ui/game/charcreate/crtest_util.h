@@ -28,6 +28,17 @@ inline void* CreateEventSlot() {
 inline void DestroyEventSlot(void* state) {
   auto* context = static_cast<EventContext*>(state);
   IEventDestroyTimers(context);
+  // The handlers the screens registered on it (the root's window move, the
+  // state frame's mission and friend events) go with it, as they go with a
+  // context the event system ends.
+  for (EventHandlerList& list : context->handlers) {
+    for (EventHandlerNode* node = list.head.next; node != &list.head;) {
+      EventHandlerNode* next = node->next;
+      delete node;
+      node = next;
+    }
+    list.head.next = list.head.prev = &list.head;
+  }
   CritSectDestroy(&context->markLock);
   delete context;
 }
