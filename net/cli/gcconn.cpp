@@ -124,6 +124,14 @@ void StartAuth() {
   AttemptConnect(s_pendingAuth);
 }
 
+// A replay's connections run live (the client's requests still go out),
+// but what a server says comes from the recording: the data and the end
+// of a connection are posted only in a live context. (The lookups and
+// connections are posted with flags 0, which a replay drops by itself.)
+bool Replaying() {
+  return (EventContextGetFlags(s_context) & EVENT_CONTEXT_CAPTURE) != 0;
+}
+
 void OnLookup(u32 dnsIndex, const char16_t*, unsigned count, const SockAddr* addrs) {
   {
     CritSectScope lock(&s_lock);
@@ -187,13 +195,15 @@ bool OnSocketNotify(CSocket* socket, unsigned code, void* record, u32* ownerWord
     case SOCKET_NOTIFY_DISCONNECTED:
       if (a == s_pendingAuth)
         s_pendingAuth = nullptr;
-      if (s_context)
+      if (s_context && !Replaying())
         EventPost(s_context, a->id, GCSRV_EVENT_DISCONNECTED, nullptr, 0);
       AttemptRelease(a);
       return false;
     case SOCKET_NOTIFY_DATA: {
       auto* data = static_cast<SocketDataRecord*>(record);
       data->bytesConsumed = data->byteCount;
+      if (s_context && Replaying())
+        return true;
       return s_context && EventPost(s_context, a->id, GCSRV_EVENT_DATA, data->bytes, data->byteCount);
     }
     default:

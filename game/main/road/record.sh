@@ -48,13 +48,11 @@ step() { sleep "$(echo "$pace * $1" | bc -l)"; }
 mark() { xdotool key Pause; step 0.5; echo "record: mark $1"; }
 click() { xdotool mousemove "$1" "$2" click 1; step "${3:-1}"; }
 
-# The start options give the e-mail and the password (never typed, so
-# never recorded); the longer road also names the character, which makes
-# the client log in at once.
-options=(-email "$ROAD_EMAIL" -password "$road_password")
-[ -n "${QV_ROAD_FULL:-}" ] && options+=(-character "$ROAD_CHARACTER")
+# The start options give the e-mail, the password (never typed, so never
+# recorded) and the character, which makes the client log in at once.
 QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" "$root/scripts/road.sh" "$build" \
-  "$build/content/Qv.dat" -record "$work/road.qvr" "${options[@]}" > "$work/client.out" 2>&1 &
+  "$build/content/Qv.dat" -record "$work/road.qvr" -email "$ROAD_EMAIL" \
+  -password "$road_password" -character "$ROAD_CHARACTER" > "$work/client.out" 2>&1 &
 client_pid=$!
 for _ in $(seq 600); do
   grep -q "the interface stands" "$work/client.out" && break
@@ -64,18 +62,15 @@ done
 grep -q "the interface stands" "$work/client.out" ||
   { cat "$work/client.out" >&2; echo "record: the client did not start" >&2; exit 1; }
 
-# The update is done: the first screen of the interface.
-mark update
-# The login screen, the e-mail filled in.
-step 3
+# The update is done: the interface's first screen, the login screen.
 mark login
+# The start options log in: the user agreement of a new account.
+step 4
+mark agreement
+click 277 316 3              # Accept
+# No character yet: the kind of character to make.
+mark characters
 if [ -n "${QV_ROAD_FULL:-}" ]; then
-  # The start options log in: the user agreement of a new account.
-  step 2
-  mark agreement
-  click 277 316 3            # Accept
-  # No character yet: the kind of character to make.
-  mark characters
   click 165 240              # the roleplaying character
   click 580 456 2            # Next: chapter
   click 580 456 2            # Next: profession

@@ -6,9 +6,10 @@
 ROAD_EMAIL="demo@vardenholm.example"
 ROAD_CHARACTER="Road Walker"
 # The milestones record.sh marks, in order; each has its picture
-# golden/road-NAME.png.
-ROAD_MILESTONES=(update login)
-ROAD_FULL_MILESTONES=(update login agreement characters creation world)
+# golden/road-NAME.png. The longer road (QV_ROAD_FULL=1) goes on through
+# the creation into the outpost.
+ROAD_MILESTONES=(login agreement characters)
+ROAD_FULL_MILESTONES=(login agreement characters creation world)
 
 # road_xvfb_start WORK: a private X server of 640 x 480 (the size the
 # replay's pictures have, so the recorded mouse lands where it did); sets
