@@ -57,14 +57,6 @@ void DrvPlaySequence(u32 agent, u32 sequence, u32 looped, u32 variant) {
 
 // Composites read the items they wear from the item client; an id it does
 // not hold (a row may name one before its item arrives) is unknown.
-bool ItemDataFromItemClient(u32 item, CompositeItemData* out) {
-  if (!ItemCliValidate(item))
-    return false;
-  const ItemCliData& d = *ItemCliGetData(item);
-  *out = {d.fileId, d.type, d.colorVariant, d.color, d.value, d.flags};
-  return true;
-}
-
 void DrvCollectFiles(u32 count, const u32* compositeIds, std::vector<u32>* files) {
   TArray<u32> found;
   CompositeCollectFiles(count, compositeIds, &found);
@@ -172,7 +164,6 @@ void AvInit() {
   s.started = true;
   AvCharModuleInit();
   IAvSelectInit();
-  CompositeSetItemDataSource(&ItemDataFromItemClient);
   CharCliSetAvDriver(&Driver());
 }
 
@@ -181,7 +172,6 @@ void AvShutdown() {
   if (!s.started)
     return;
   CharCliSetAvDriver(nullptr);
-  CompositeSetItemDataSource(nullptr);
   // The controlled character's composite goes with its view.
   if (auto* view =
           dynamic_cast<IAgentView::CCharData*>(ManagerFindAgent(ManagerGetControlledAgent()));

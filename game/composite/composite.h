@@ -8,8 +8,9 @@
 // once: every change puts the composite on the pending list and the model
 // changes at the next CompositeUpdatePending (once per frame, from the agent
 // view's draw collection). Frame thread only; only the reference counts are
-// atomic. Items are read through the item data source the item client
-// installs (CompositeSetItemDataSource).
+// atomic. Items are read from the item client, or through a data source
+// installed in its place (CompositeSetItemDataSource; null: the item
+// client again).
 #pragma once
 
 #include "base/rtl/handle.h"

@@ -6,6 +6,8 @@
 #include "engine/model/mdlinst.h"
 #include "game/char/charint.h"
 #include "game/composite/compositetest_util.h"
+#include "game/item/cli/itemcli.h"
+#include "game/item/cli/itemint.h"
 #include "net/gamemsg/charmsg.h"
 #include "tools/testing/qvtest.h"
 
@@ -185,6 +187,21 @@ TEST_F(CompositeTest, AnItemWithoutAFileLeavesTheSlotEmptyUntilKnown) {
   CompositeUpdatePending();
   EXPECT_EQ(Object(c)->m_componentItem[4].m_id, ARMOUR);
   EXPECT_EQ(CompositeGetSlotItemId(c, 3), 800u);
+}
+
+// With no source installed the item client's rows are read: the pre-game
+// figures and the creation preview are dressed before any map has started
+// the agent view.
+TEST_F(CompositeTest, WithoutASourceTheItemClientsRowsAreWorn) {
+  HComposite c = Player(Look(1, 0));
+  CompositeSetItemDataSource(nullptr);
+  bool existed = false;
+  IItemApplyGeneral(0, 800, ARMOUR, 4, 0, 0x55, 0, 0, ITEM_FLAG_COMPOSITE, 0, &existed);
+  CompositeSetSlotItem(c, 3, 800, 0);
+  CompositeUpdatePending();
+  EXPECT_EQ(Object(c)->m_componentItem[4].m_id, ARMOUR);
+  EXPECT_EQ(CompositeGetSlotItemId(c, 3), 800u);
+  ItemCliReset();
 }
 
 TEST_F(CompositeTest, SummaryListsSlotFourFirst) {

@@ -15,6 +15,7 @@
 #include "engine/model/mdltex.h"
 #include "game/composite/compositeint.h"
 #include "game/const/const.h"
+#include "game/item/cli/itemcli.h"
 
 namespace {
 
@@ -128,9 +129,17 @@ void CompositeSetItemDataSource(CompositeItemDataProc proc) { L().itemSource = p
 
 bool ICompositeGetItemData(u32 itemId, CompositeItemData* out) {
   *out = {};
-  if (!itemId || !L().itemSource)
+  if (!itemId)
     return false;
-  return L().itemSource(itemId, out);
+  if (L().itemSource)
+    return L().itemSource(itemId, out);
+  // The item client's rows: what the pre-game figures and the creation
+  // preview wear before any map has started the agent view.
+  if (!ItemCliValidate(itemId))
+    return false;
+  const ItemCliData& d = *ItemCliGetData(itemId);
+  *out = {d.fileId, d.type, d.colorVariant, d.color, d.value, d.flags};
+  return true;
 }
 
 void ICompositeFileName(u32 fileId, char16_t name[4]) {
