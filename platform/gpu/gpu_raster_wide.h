@@ -397,7 +397,7 @@ struct IWide {
   // ISampler::IAddress in each lane, for one size: 0 .. size - 1, or -1 for
   // a border texel. Wrapping other sides than powers of two and mirroring
   // go lane by lane where a coordinate lies outside.
-  static I Address(I i, std::int32_t size, std::uint32_t mode) {
+  [[gnu::always_inline]] static I Address(I i, std::int32_t size, std::uint32_t mode) {
     const I zero = P::SetI(0), last = P::SetI(size - 1);
     const I outside = P::OrI(P::GtI(zero, i), P::GtI(i, last));
     switch (mode) {
