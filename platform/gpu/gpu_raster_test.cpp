@@ -16,6 +16,11 @@
 #include "platform/gpu/gl/gl_test_util.h"
 #include "platform/gpu/gpu_format.h"
 #include "platform/gpu/gpu_png.h"
+// The wide pixel code, for its sampling: the rest of it goes unused here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include "platform/gpu/gpu_raster_wide.h"
+#pragma GCC diagnostic pop
 #include "platform/gpu/gpu_ps_test_util.h"
 #include "platform/gpu/gpu_sampler.h"
 #include "platform/gpu/gpu_test_util.h"
@@ -133,6 +138,13 @@ struct RasterFixture {
     device->CreateTexture(w, h, levels, 0, format, GPU_POOL_MANAGED, &t);
     for (std::uint32_t l = 0; l < t->GetLevelCount(); ++l) {
       GpuImage& image = t->Level(0, l);
+      if (GpuFormatIsCompressed(format)) {
+        // Blocks of mixed bytes: every texel of a level differs from most others.
+        for (std::size_t i = 0; i < image.bits.size(); ++i)
+          image.bits[i] = std::uint8_t((std::uint32_t(i) * 2654435761u + l * 40503u) >> 11) ^
+                          std::uint8_t(texel(l, std::uint32_t(i), std::uint32_t(i >> 3)));
+        continue;
+      }
       for (std::uint32_t y = 0; y < image.height; ++y)
         for (std::uint32_t x = 0; x < image.width; ++x)
           GpuFormatWriteArgb(format, texel(l, x, y),
@@ -1011,6 +1023,103 @@ TEST(GpuRasterSampler, BlockCompressedLevelsFollowTheirChanges) {
   float now[4];
   GpuSample2D(view, 0.125f, 0.125f, 0, 0, 0, 0, now);
   EXPECT_EQ(argb(now), 0xFF0000FFu);
+}
+
+// Decoded block-compressed levels are filtered several lanes at once, with
+// the scalar sampler's coordinates, addressing, border colour and level
+// choice: lane by lane the same bits as GpuSample2D, at random coordinates
+// far outside the texture too, at texel and level boundaries, on lanes of
+// one level and of several.
+TEST(GpuRasterSampler, WideDecodedFilterMatchesTheScalarSampler) {
+  struct Case {
+    const char* name;
+    std::uint32_t format, width, height, levels;
+    std::uint32_t addressU, addressV, mipFilter;
+    std::uint32_t maxMipLevel = 0;
+    float lodBias = 0.0f;
+  };
+  const Case cases[] = {
+      {"wrap, powers of two, mip linear", GPU_FMT_DXT1, 64, 32, 0, GPU_TADDRESS_WRAP,
+       GPU_TADDRESS_WRAP, GPU_TEXF_LINEAR},
+      {"clamp, not powers of two, mip linear", GPU_FMT_DXT5, 20, 12, 0, GPU_TADDRESS_CLAMP,
+       GPU_TADDRESS_CLAMP, GPU_TEXF_LINEAR},
+      {"border, mip point", GPU_FMT_DXT3, 12, 8, 0, GPU_TADDRESS_BORDER, GPU_TADDRESS_BORDER,
+       GPU_TEXF_POINT},
+      {"mirror across, wrap down, not powers of two", GPU_FMT_DXT1, 24, 36, 0,
+       GPU_TADDRESS_MIRROR, GPU_TADDRESS_WRAP, GPU_TEXF_LINEAR},
+      {"wrap across a side of 20, border down, one level", GPU_FMT_DXT5, 20, 16, 1,
+       GPU_TADDRESS_WRAP, GPU_TADDRESS_BORDER, GPU_TEXF_NONE},
+      {"first level 2, biased", GPU_FMT_DXT1, 32, 32, 0, GPU_TADDRESS_WRAP, GPU_TADDRESS_CLAMP,
+       GPU_TEXF_LINEAR, 2, 0.75f},
+      {"a 4 x 4 texture down to 1 x 1", GPU_FMT_DXT5, 4, 4, 0, GPU_TADDRESS_CLAMP,
+       GPU_TADDRESS_MIRROR, GPU_TEXF_LINEAR},
+  };
+  using W = IWide<IPack4>;
+  std::uint32_t seed = 54321;
+  auto rnd = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return float((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RasterFixture f;
+    CGpuTexture* texture = f.Texture(
+        c.width, c.height, c.levels,
+        [](std::uint32_t, std::uint32_t x, std::uint32_t) { return x * 13; }, c.format);
+    std::uint32_t states[GPU_SAMP_COUNT];
+    for (std::uint32_t n = 0; n < GPU_SAMP_COUNT; ++n)
+      states[n] = f.device->SamplerState(0, n);
+    states[GPU_SAMP_ADDRESSU] = c.addressU;
+    states[GPU_SAMP_ADDRESSV] = c.addressV;
+    states[GPU_SAMP_MAGFILTER] = states[GPU_SAMP_MINFILTER] = GPU_TEXF_LINEAR;
+    states[GPU_SAMP_MIPFILTER] = c.mipFilter;
+    states[GPU_SAMP_MAXMIPLEVEL] = c.maxMipLevel;
+    states[GPU_SAMP_BORDERCOLOR] = 0x80C04020u;
+    std::memcpy(&states[GPU_SAMP_MIPMAPLODBIAS], &c.lodBias, 4);
+    GpuSamplerView view;
+    ASSERT_TRUE(GpuSamplerSetup(*texture, states, &view));
+    ASSERT_TRUE(view.wideDecoded);
+    const float w = float(c.width), h = float(c.height);
+    for (int round = 0; round < 2000; ++round) {
+      alignas(16) float u[4], v[4], dudx[4], dvdx[4], dudy[4], dvdy[4];
+      for (int k = 0; k < 4; ++k) {
+        // Mostly near the texture, some far out; every fifth on a texel
+        // centre or edge exactly.
+        const float spread = round % 7 == 0 ? 200.0f : 3.0f;
+        u[k] = (rnd() - 0.5f) * spread;
+        v[k] = (rnd() - 0.5f) * spread;
+        if (round % 5 == 1) {
+          u[k] = std::floor(u[k] * w * 2) / (w * 2);
+          v[k] = std::floor(v[k] * h * 2) / (h * 2);
+        }
+        // Levels of detail from magnified to past the last level; even
+        // rounds on whole levels (powers of two), odd ones anywhere.
+        const int lane = round % 3 == 0 ? 0 : k;  // every third: one level in all lanes
+        float scale = std::exp2(float((round + lane) % 9) - 2.0f);
+        if (round % 2)
+          scale *= 0.5f + rnd();
+        dudx[k] = scale / w;
+        dvdx[k] = round % 4 == 3 ? rnd() * scale / h : 0.0f;
+        dudy[k] = 0.0f;
+        dvdy[k] = scale / h * (round % 6 == 5 ? 0.3f : 1.0f);
+      }
+      const W::Quad wide = W::Sample(view, false, _mm_load_ps(u), _mm_load_ps(v),
+                                     _mm_load_ps(dudx), _mm_load_ps(dvdx), _mm_load_ps(dudy),
+                                     _mm_load_ps(dvdy), 0xF);
+      alignas(16) float lanes[4][4];
+      for (int ch = 0; ch < 4; ++ch)
+        _mm_store_ps(lanes[ch], wide.v[ch]);
+      for (int k = 0; k < 4; ++k) {
+        float want[4];
+        GpuSample2D(view, u[k], v[k], dudx[k], dvdx[k], dudy[k], dvdy[k], want);
+        const float got[4] = {lanes[0][k], lanes[1][k], lanes[2][k], lanes[3][k]};
+        ASSERT_EQ(std::memcmp(got, want, sizeof(got)), 0)
+            << "round " << round << " lane " << k << " at " << u[k] << ", " << v[k] << ": "
+            << got[0] << " " << got[1] << " " << got[2] << " " << got[3] << " against "
+            << want[0] << " " << want[1] << " " << want[2] << " " << want[3];
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- png
@@ -1998,7 +2107,22 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
       {{V11},
        {GPU_PSOP_TEXKILL, ps::Dst(T1), GPU_PSOP_TEX, ps::Dst(T0), GPU_PSOP_MUL, ps::Dst(ps::TEMP),
         ps::Src(T0), ps::Src(ps::INPUT), ps::END}});
+  auto address = [](std::uint32_t u, std::uint32_t v) {
+    return [=](CGpuDevice* d) {
+      d->SetSamplerState(0, GPU_SAMP_ADDRESSU, u);
+      d->SetSamplerState(0, GPU_SAMP_ADDRESSV, v);
+      d->SetSamplerState(0, GPU_SAMP_BORDERCOLOR, 0x80C04020u);
+    };
+  };
   const Case cases[] = {
+      // Decoded block-compressed levels, filtered in the lanes.
+      {"DXT1, wrapped, mip linear", GPU_FMT_DXT1, 64, 32, GPU_FMT_D24S8, both(linear, modulate)},
+      {"DXT5 20 x 12, clamped, mip point", GPU_FMT_DXT5, 20, 12, GPU_FMT_D24S8,
+       both(both(filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_POINT), modulate),
+            address(GPU_TADDRESS_CLAMP, GPU_TADDRESS_CLAMP))},
+      {"DXT3 24 x 36, border and mirror, ps_2_0", GPU_FMT_DXT3, 24, 36, GPU_FMT_D24S8,
+       both(both(linear, program(ps20Arithmetic)),
+            address(GPU_TADDRESS_BORDER, GPU_TADDRESS_MIRROR))},
       {"ps_1_1 texkill, projected tex", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(program(ps11Kill),
             [](CGpuDevice* d) {

@@ -8,9 +8,10 @@
 // gpu_raster.cpp, ISampler::Sample2D), with no fused multiply-adds, so the
 // pictures are the same bit for bit whatever the width. Lanes the depth test
 // rejected or that lie past the span are computed but never written. Texels
-// of 32-bit levels that wrap with power-of-two sides are filtered all lanes
-// at once; every other texture is sampled lane by lane through GpuSampleFace
-// or GpuSampleCube. Pixel programs run through IWideProgram
+// of 32-bit levels that wrap with power-of-two sides, and the decoded copies
+// of block-compressed levels filtered bilinearly, are filtered all lanes at
+// once; every other texture is sampled lane by lane through GpuSampleFace or
+// GpuSampleCube. Pixel programs run through IWideProgram
 // (gpu_raster_program.h). The pixels of a line, which lie on different
 // rows, share the shading code with one lane per pixel (Line).
 #pragma once
@@ -72,6 +73,13 @@ struct IPack4 {
   static I GtI(I a, I b) { return _mm_cmpgt_epi32(a, b); }
   static I EqI(I a, I b) { return _mm_cmpeq_epi32(a, b); }
   static I XorI(I a, I b) { return _mm_xor_si128(a, b); }
+  // The low 32 bits of a * b (SSE2 multiplies the even lanes, then the odd).
+  static I MulI(I a, I b) {
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+  }
   static I LoadIU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
   static I Shl(I a, int count) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Shr(I a, int count) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(count)); }
@@ -169,6 +177,7 @@ struct IPack8 {
   static I GtI(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
   static I EqI(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
   static I XorI(I a, I b) { return _mm256_xor_si256(a, b); }
+  static I MulI(I a, I b) { return _mm256_mullo_epi32(a, b); }
   static I LoadIU(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static I Shl(I a, int count) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Shr(I a, int count) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(count)); }
@@ -353,6 +362,185 @@ struct IWide {
                     P::OrI(P::LoadI(p01), force), P::OrI(P::LoadI(p11), force), fu, fv);
   }
 
+  // ISampler::IAddress for one coordinate.
+  static std::int32_t AddressOne(std::int32_t i, std::int32_t size, std::uint32_t mode) {
+    if (i >= 0 && i < size)
+      return i;
+    switch (mode) {
+      case GPU_TADDRESS_WRAP: {
+        if (!(size & (size - 1)))
+          return i & (size - 1);
+        const std::int32_t m = i % size;
+        return m < 0 ? m + size : m;
+      }
+      case GPU_TADDRESS_MIRROR: {
+        std::int32_t m = i % (2 * size);
+        if (m < 0)
+          m += 2 * size;
+        return m < size ? m : 2 * size - 1 - m;
+      }
+      case GPU_TADDRESS_BORDER:
+        return -1;
+      default:
+        return i < 0 ? 0 : size - 1;
+    }
+  }
+
+  // ISampler::IAddress in each lane, for one size: 0 .. size - 1, or -1 for
+  // a border texel. Wrapping other sides than powers of two and mirroring
+  // go lane by lane where a coordinate lies outside.
+  [[gnu::always_inline]] static I Address(I i, std::int32_t size, std::uint32_t mode) {
+    const I zero = P::SetI(0), last = P::SetI(size - 1);
+    const I outside = P::OrI(P::GtI(zero, i), P::GtI(i, last));
+    switch (mode) {
+      case GPU_TADDRESS_WRAP:
+        if (!(size & (size - 1)))
+          return P::AndI(i, last);
+        break;
+      case GPU_TADDRESS_MIRROR:
+        break;
+      case GPU_TADDRESS_BORDER:
+        return P::OrI(i, outside);  // all ones, -1, outside
+      default:
+        return P::SelectI(P::GtI(zero, i), zero, P::SelectI(P::GtI(i, last), last, i));
+    }
+    if (!P::Mask(P::AsFloat(outside)))
+      return i;
+    alignas(32) std::int32_t a[N];
+    P::StoreI(a, i);
+    for (int k = 0; k < N; ++k)
+      a[k] = AddressOne(a[k], size, mode);
+    return P::LoadI(a);
+  }
+
+  // ISampler::IFilter's bilinear path on decoded block-compressed levels,
+  // each lane at its own level: the four texels as floats (the border
+  // colour for border texels), lerped across, then down.
+  [[gnu::always_inline]] static Quad BilinearDecoded(const GpuSamplerView& view, I level, F u,
+                                                     F v) {
+    const std::int32_t level0 = P::First(level);
+    const bool same = P::Mask(P::AsFloat(P::EqI(level, P::SetI(level0)))) == (1u << N) - 1;
+    const bool borders =
+        view.addressU == GPU_TADDRESS_BORDER || view.addressV == GPU_TADDRESS_BORDER;
+    I t[4];        // texels 00, 10, 01, 11 as 0xAARRGGBB
+    I inside[4];   // all ones where the texel is not a border texel
+    F wu, wv;
+    if (same) {
+      // One level for every lane: addresses as vectors.
+      const GpuImage& im = *view.levels[0][level0];
+      const std::uint32_t* base = view.decoded[0][level0];
+      const std::int32_t w = std::int32_t(im.width), h = std::int32_t(im.height);
+      const F su = P::Sub(P::Mul(u, P::Set(float(im.width))), P::Set(0.5f));
+      const F sv = P::Sub(P::Mul(v, P::Set(float(im.height))), P::Set(0.5f));
+      const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
+      wu = P::Sub(su, P::ToFloat(x0));
+      wv = P::Sub(sv, P::ToFloat(y0));
+      const I one = P::SetI(1);
+      const I ax0 = Address(x0, w, view.addressU), ax1 = Address(P::AddI(x0, one), w, view.addressU);
+      const I ay0 = Address(y0, h, view.addressV), ay1 = Address(P::AddI(y0, one), h, view.addressV);
+      const I width = P::SetI(w);
+      const I row0 = P::MulI(ay0, width), row1 = P::MulI(ay1, width);
+      I i00 = P::AddI(row0, ax0), i10 = P::AddI(row0, ax1);
+      I i01 = P::AddI(row1, ax0), i11 = P::AddI(row1, ax1);
+      bool anyBorder = false;
+      if (borders) {
+        const I zero = P::SetI(0);
+        const I x0In = P::XorI(P::GtI(zero, ax0), P::SetI(-1));
+        const I x1In = P::XorI(P::GtI(zero, ax1), P::SetI(-1));
+        const I y0In = P::XorI(P::GtI(zero, ay0), P::SetI(-1));
+        const I y1In = P::XorI(P::GtI(zero, ay1), P::SetI(-1));
+        inside[0] = P::AndI(x0In, y0In);
+        inside[1] = P::AndI(x1In, y0In);
+        inside[2] = P::AndI(x0In, y1In);
+        inside[3] = P::AndI(x1In, y1In);
+        anyBorder = P::Mask(P::AsFloat(P::AndI(P::AndI(inside[0], inside[1]),
+                                               P::AndI(inside[2], inside[3])))) != (1u << N) - 1;
+        if (anyBorder) {
+          // Border texels read texel 0, then the border colour replaces them.
+          i00 = P::AndI(i00, inside[0]);
+          i10 = P::AndI(i10, inside[1]);
+          i01 = P::AndI(i01, inside[2]);
+          i11 = P::AndI(i11, inside[3]);
+        }
+      }
+      if (!anyBorder && P::Mask(P::AsFloat(P::EqI(ax1, P::AddI(ax0, one)))) == (1u << N) - 1) {
+        // Each row's two texels are neighbours.
+        P::GatherPairs(base, i00, &t[0], &t[1]);
+        P::GatherPairs(base, i01, &t[2], &t[3]);
+      } else {
+        t[0] = P::Gather(base, i00);
+        t[1] = P::Gather(base, i10);
+        t[2] = P::Gather(base, i01);
+        t[3] = P::Gather(base, i11);
+      }
+      if (!anyBorder)
+        return Lerp2(t, nullptr, view, wu, wv);
+      return Lerp2(t, inside, view, wu, wv);
+    }
+    alignas(32) std::int32_t levels[N];
+    P::StoreI(levels, level);
+    alignas(32) float width[N], height[N];
+    for (int k = 0; k < N; ++k) {
+      const GpuImage* im = view.levels[0][levels[k]];
+      width[k] = float(im->width);
+      height[k] = float(im->height);
+    }
+    const F su = P::Sub(P::Mul(u, P::Load(width)), P::Set(0.5f));
+    const F sv = P::Sub(P::Mul(v, P::Load(height)), P::Set(0.5f));
+    const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
+    wu = P::Sub(su, P::ToFloat(x0));
+    wv = P::Sub(sv, P::ToFloat(y0));
+    alignas(32) std::int32_t xs[N], ys[N];
+    P::StoreI(xs, x0);
+    P::StoreI(ys, y0);
+    alignas(32) std::uint32_t p[4][N];
+    alignas(32) std::int32_t in[4][N];
+    bool anyBorder = false;
+    for (int k = 0; k < N; ++k) {
+      const GpuImage& im = *view.levels[0][levels[k]];
+      const std::uint32_t* base = view.decoded[0][levels[k]];
+      const std::int32_t w = std::int32_t(im.width), h = std::int32_t(im.height);
+      const std::int32_t ax[2] = {AddressOne(xs[k], w, view.addressU),
+                                  AddressOne(xs[k] + 1, w, view.addressU)};
+      const std::int32_t ay[2] = {AddressOne(ys[k], h, view.addressV),
+                                  AddressOne(ys[k] + 1, h, view.addressV)};
+      for (int j = 0; j < 4; ++j) {
+        const std::int32_t x = ax[j & 1], y = ay[j >> 1];
+        const bool ok = x >= 0 && y >= 0;
+        anyBorder |= !ok;
+        in[j][k] = ok ? -1 : 0;
+        p[j][k] = ok ? base[std::size_t(y) * im.width + std::size_t(x)] : 0;
+      }
+    }
+    for (int j = 0; j < 4; ++j) {
+      t[j] = P::LoadI(p[j]);
+      inside[j] = P::LoadI(in[j]);
+    }
+    return Lerp2(t, anyBorder ? inside : nullptr, view, wu, wv);
+  }
+
+  // Four texels (00, 10, 01, 11) as floats, the border colour where
+  // `inside` (if given) is zero, lerped by wu across and wv down as
+  // ISampler::ILerp does.
+  [[gnu::always_inline]] static Quad Lerp2(const I* t, const I* inside, const GpuSamplerView& view,
+                                           F wu, F wv) {
+    Quad q[4];
+    for (int j = 0; j < 4; ++j) {
+      q[j] = TexelFloats(t[j]);
+      if (inside) {
+        for (int c = 0; c < 4; ++c)
+          q[j].v[c] = P::Select(P::AsFloat(inside[j]), q[j].v[c], P::Set(view.border[c]));
+      }
+    }
+    Quad out;
+    for (int c = 0; c < 4; ++c) {
+      const F top = P::Add(q[0].v[c], P::Mul(P::Sub(q[1].v[c], q[0].v[c]), wu));
+      const F bottom = P::Add(q[2].v[c], P::Mul(P::Sub(q[3].v[c], q[2].v[c]), wu));
+      out.v[c] = P::Add(top, P::Mul(P::Sub(bottom, top), wv));
+    }
+    return out;
+  }
+
   // 0xAARRGGBB texels as (r, g, b, a) floats, as ISampler::IArgbToFloat.
   static Quad TexelFloats(I argb) {
     const I mask = P::SetI(0xFF);
@@ -485,7 +673,7 @@ struct IWide {
     const F absMask = P::AsFloat(P::SetI(0x7FFFFFFF));
     const unsigned bad = P::Mask(P::Or(P::NotLt(P::And(u, absMask), limit),
                                        P::NotLt(P::And(v, absMask), limit)));
-    if (wideTexels && !(bad & alive)) {
+    if ((wideTexels || view.wideDecoded) && !(bad & alive)) {
       // ISampler::ISampleFace's choice of levels.
       const F lam = P::Add(lambda, P::Set(view.lodBias));
       const F magnified = P::NotGt(lam, P::Zero());  // !(lam > 0)
@@ -509,9 +697,14 @@ struct IWide {
         }
         l0 = P::SelectI(P::AsInt(magnified), l0, level);
       }
-      out = TexelFloats(BilinearWrap(view, l0, u, v));
+      // 32-bit levels filter in integers, decoded ones in floats.
+      auto filter = [&](I level) __attribute__((always_inline)) {
+        return wideTexels ? TexelFloats(BilinearWrap(view, level, u, v))
+                          : BilinearDecoded(view, level, u, v);
+      };
+      out = filter(l0);
       if (P::Mask(blend) & alive) {
-        const Quad second = TexelFloats(BilinearWrap(view, l1, u, v));
+        const Quad second = filter(l1);
         for (int c = 0; c < 4; ++c) {
           const F mixed = P::Add(out.v[c], P::Mul(P::Sub(second.v[c], out.v[c]), frac));
           out.v[c] = P::Select(blend, mixed, out.v[c]);

@@ -176,6 +176,14 @@ bool GpuSamplerSetup(const CGpuBaseTexture& texture, const std::uint32_t* states
   if (!std::isfinite(view->lodBias))
     view->lodBias = 0.0f;
   IArgbToFloat(states[GPU_SAMP_BORDERCOLOR], view->border);
+  view->wideDecoded = view->faces == 1 && view->magFilter >= GPU_TEXF_LINEAR &&
+                      view->minFilter >= GPU_TEXF_LINEAR;
+  for (std::uint32_t l = view->firstLevel; l < levels && view->wideDecoded; ++l) {
+    const GpuImage& image = *view->levels[0][l];
+    // Texel indices stay within 32-bit integers.
+    view->wideDecoded = view->decoded[0][l] && image.width && image.height &&
+                        std::uint64_t(image.width) * image.height < (1u << 30);
+  }
   return true;
 }
 

@@ -31,6 +31,10 @@ struct GpuSamplerView {
   // Block-compressed levels: their texels decoded to A8R8G8B8 (width x
   // height, row after row), or null where a level is decoded per texel.
   const std::uint32_t* decoded[6][GPU_MAX_LEVELS];
+  // A 2-D texture whose levels all have decoded copies, filtered bilinearly
+  // when magnified and minified: the wide pixel code filters it several
+  // lanes at once.
+  bool wideDecoded;
 };
 
 // Resolves a texture and the states of its sampler (indexed by sampler-state
