@@ -16,11 +16,7 @@
 set -uo pipefail
 root="$1" build="$2" archive="$3" work="$4"
 
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/roadlib.sh"
 skip() {
   echo "skipped: $*"
   exit 77
@@ -43,7 +39,8 @@ IFS= read -r -t 30 display < "$work/display.fifo"
 
 # Every per-user folder inside the work folder; the window on the test's X
 # server; OpenGL through llvmpipe whatever the machine's GPU.
-run_env=(env -u WAYLAND_DISPLAY DISPLAY=":$display" SDL_VIDEODRIVER=x11
+road_mask_password=1
+road_env=(env -u WAYLAND_DISPLAY DISPLAY=":$display" SDL_VIDEODRIVER=x11
          LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
          QV_RUN_DIR="$work/run" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data"
          HOME="$work")
@@ -58,44 +55,6 @@ store="$work/run/client/config/vardenholm/registry/user.reg"
 mkdir -p "$(dirname "$store")"
 printf 'vardenholm-registry 1\n[Software\\Kestrava\\Vardenholm]\ns GraphicsDevice=gpu\n' > "$store"
 
-# One run with a time limit for its whole process group; the client is sent
-# TERM once its interface stands. Keeps the output in WORK/NAME.out;
-# returns the status.
-road() {  # NAME [client arguments]
-  local name="$1" status=0 line client="" got
-  shift
-  rm -f "$work/$name.fifo"
-  mkfifo "$work/$name.fifo"
-  "${run_env[@]}" timeout -k 5 60 "$root/scripts/road.sh" "$build" "$archive" "$@" \
-    > "$work/$name.fifo" 2>&1 &
-  local pid=$!
-  exec 4< "$work/$name.fifo"
-  : > "$work/$name.out"
-  while :; do
-    got=0
-    IFS= read -r -t 65 line <&4 || got=$?
-    [ "$got" -eq 0 ] || break
-    case "$line" in
-      # The demo password is shown on the servers' terminal alone.
-      "road: demo account "*" password "*) echo "road: demo account (password shown)" ;;
-      *) echo "$line" ;;
-    esac >> "$work/$name.out"
-    case "$line" in
-      "road: client started (process "*)
-        client="${line#road: client started (process }"
-        client="${client%)}" ;;
-      "Vardenholm: the interface stands "*)
-        [ -n "$client" ] && kill -TERM "$client" 2>/dev/null ;;
-    esac
-  done
-  exec 4<&-
-  wait "$pid" || status=$?
-  sed "s/^/  $name: /" "$work/$name.out"
-  return "$status"
-}
-expect_line() {  # RUN PATTERN WHAT
-  grep -Eq "$2" "$work/$1.out" || fail "$1: $3"
-}
 expect_ended() {  # RUN
   expect_line "$1" '^Vardenholm: quit$' "the client did not quit"
   expect_line "$1" '^road: servers stopped$' "the servers were not stopped"
@@ -104,7 +63,7 @@ expect_ended() {  # RUN
 }
 
 # The update, then the login screen on the OpenGL device.
-road live -windowed || fail "the live run ended with status $?"
+road_session live 60 -windowed || fail "the live run ended with status $?"
 if grep -q '^Vardenholm: graphics device software (the GPU device was asked for, but ' \
     "$work/live.out"; then
   skip "OpenGL gives no context here: $(sed -n 's/^Vardenholm: graphics device software (the GPU device was asked for, but \(.*\))$/\1/p' "$work/live.out")"

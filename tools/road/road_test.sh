@@ -13,11 +13,7 @@
 set -uo pipefail
 root="$1" build="$2" archive="$3" qvarc="$4" manifest="$5" work="$6"
 
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/roadlib.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -27,52 +23,17 @@ mkdir -m 700 "$work/runtime"
 # headless), every per-user folder inside the work folder.
 # A command, not a function, so that a run started in the background is the
 # process itself ($! names it, and a signal sent there reaches it).
-quiet_env=(env -u DISPLAY -u WAYLAND_DISPLAY QV_RUN_DIR="$work/run" XDG_RUNTIME_DIR="$work/runtime"
+road_env=(env -u DISPLAY -u WAYLAND_DISPLAY QV_RUN_DIR="$work/run" XDG_RUNTIME_DIR="$work/runtime"
            XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" HOME="$work")
 
-# One run of the road with a time limit for the whole process group: once
-# the client's interface stands (root and UI state frame), the client is
-# sent TERM, which closes its game window as a session's end does; it must
-# then quit on its own. Prints the run's output; returns its status.
-road() {  # NAME [client arguments]
-  local name="$1" status=0 line client="" got
-  shift
-  rm -f "$work/$name.fifo"
-  mkfifo "$work/$name.fifo"
-  "${quiet_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" "$@" \
-    > "$work/$name.fifo" 2>&1 &
-  local pid=$!
-  exec 4< "$work/$name.fifo"
-  : > "$work/$name.out"
-  while :; do
-    got=0
-    IFS= read -r -t 55 line <&4 || got=$?
-    [ "$got" -eq 0 ] || break
-    echo "$line" >> "$work/$name.out"
-    case "$line" in
-      "road: client started (process "*)
-        client="${line#road: client started (process }"
-        client="${client%)}" ;;
-      "Vardenholm: the interface stands "*)
-        [ -n "$client" ] && kill -TERM "$client" 2>/dev/null ;;
-    esac
-  done
-  exec 4<&-
-  wait "$pid" || status=$?
-  sed "s/^/  $name: /" "$work/$name.out"
-  return "$status"
-}
 # The preference values of the local section (archive file 3) as name=value
 # lines; the section is UTF-16 text.
 local_prefs() {  # ARCHIVE
   "$qvarc" get "$1" 3 "$work/prefs.3" > /dev/null 2>&1 || return 1
   tr -d '\000\r' < "$work/prefs.3"
 }
-expect_line() {  # RUN PATTERN WHAT
-  grep -Eq "$2" "$work/$1.out" || fail "$1: $3"
-}
 
-road first -windowed || fail "first run ended with status $?"
+road_session first 50 -windowed || fail "first run ended with status $?"
 expect_line first '^road: demo account demo@vardenholm\.example password [A-Za-z0-9]{16}$' \
   "the demo account's password is not shown"
 expect_line first '^Vardenholm client$' "the client did not get past the update"
@@ -211,7 +172,7 @@ want_x=$((size_x * 3 / 4)) want_y=$((size_y * 3 / 4))
 "$qvarc" put "$client" 3 "$work/prefs.3.resized" > /dev/null ||
   fail "qvarc cannot store the resized window in the client's archive"
 
-road second || fail "second run ended with status $?"
+road_session second 50 || fail "second run ended with status $?"
 if grep -q 'demo account' "$work/second.out"; then
   fail "second run: the demo account was made or shown again"
 fi
@@ -236,10 +197,10 @@ stopped_run() {  # NAME HOW
   rm -f "$work/$name.fifo"
   mkfifo "$work/$name.fifo"
   if [ "$how" = group ]; then
-    "${quiet_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" -uninstall \
+    "${road_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" -uninstall \
       > "$work/$name.fifo" 2>&1 &
   else
-    "${quiet_env[@]}" "$root/scripts/road.sh" "$build" "$archive" -uninstall > "$work/$name.fifo" 2>&1 &
+    "${road_env[@]}" "$root/scripts/road.sh" "$build" "$archive" -uninstall > "$work/$name.fifo" 2>&1 &
   fi
   pid=$!
   exec 4< "$work/$name.fifo"

@@ -1,6 +1,7 @@
-# Shared by the headless road tests (player_test.sh, social_test.sh,
-# valley_test.sh): a qvserver of their own on free ports, and the check that
-# a player's output holds lines in order. Sourced, not run.
+# Shared by the road tests: a qvserver of their own on free ports, and the
+# check that a player's output holds lines in order (player_test.sh,
+# social_test.sh, valley_test.sh); a session of scripts/road.sh and the
+# checks of its output (road_test.sh, gl_test.sh). Sourced, not run.
 
 failures=0
 fail() {
@@ -74,4 +75,55 @@ in_order() {
     fi
     line=$((line + found))
   done
+}
+
+# road_session NAME LIMIT [client arguments]: one run of scripts/road.sh
+# (the caller sets root, build, archive and work, and road_env, the command
+# that gives the run its environment) with LIMIT seconds for its whole
+# process group. Once the client's interface stands (root and UI state
+# frame) the client is sent TERM, which closes its game window as a
+# session's end does; it must then quit on its own. The output is kept in
+# WORK/NAME.out (the demo password's line masked when road_mask_password is
+# 1) and printed; returns the run's status.
+road_session() {  # NAME LIMIT [client arguments]
+  local name="$1" limit="$2" status=0 line client="" got
+  shift 2
+  rm -f "$work/$name.fifo"
+  mkfifo "$work/$name.fifo"
+  "${road_env[@]}" timeout -k 5 "$limit" "$root/scripts/road.sh" "$build" "$archive" "$@" \
+    > "$work/$name.fifo" 2>&1 &
+  local pid=$!
+  exec 4< "$work/$name.fifo"
+  : > "$work/$name.out"
+  while :; do
+    got=0
+    IFS= read -r -t $((limit + 5)) line <&4 || got=$?
+    [ "$got" -eq 0 ] || break
+    case "$line" in
+      "road: demo account "*" password "*)
+        if [ "${road_mask_password:-0}" = 1 ]; then
+          echo "road: demo account (password shown)"
+        else
+          echo "$line"
+        fi ;;
+      *) echo "$line" ;;
+    esac >> "$work/$name.out"
+    case "$line" in
+      "road: client started (process "*)
+        client="${line#road: client started (process }"
+        client="${client%)}" ;;
+      "Vardenholm: the interface stands "*)
+        [ -n "$client" ] && kill -TERM "$client" 2>/dev/null ;;
+    esac
+  done
+  exec 4<&-
+  wait "$pid" || status=$?
+  sed "s/^/  $name: /" "$work/$name.out"
+  return "$status"
+}
+
+# expect_line RUN PATTERN WHAT: the run's output holds a line matching the
+# extended pattern, else WHAT is a failure.
+expect_line() {  # RUN PATTERN WHAT
+  grep -Eq "$2" "$work/$1.out" || fail "$1: $3"
 }
