@@ -32,8 +32,12 @@ done
 work="$(mktemp -d)"
 client_pid=""
 cleanup() {
-  [ -n "$client_pid" ] && kill -TERM "$client_pid" 2> /dev/null || true
-  wait 2> /dev/null || true
+  if [ -n "$client_pid" ]; then
+    kill -TERM "$client_pid" 2> /dev/null || true
+    wait "$client_pid" 2> /dev/null || true
+  fi
+  # The X server goes before any wait for it: a bare wait would wait for
+  # the X server itself, which never ends on its own.
   road_xvfb_stop
   rm -rf "$work"
 }
