@@ -13,9 +13,9 @@
 // combination. Vertex programs run on the GPU from buffers kept there where
 // they translate (gl_vertex.h); otherwise the device's processed vertices
 // are uploaded per draw. Draws OpenGL cannot do the same way (16-bit
-// targets, bump textures, pixel programs OpenGL refused, drawing into a
-// texture level other than the first) are handed to the device's software
-// rasteriser after the pixels they touch are read back, so every draw is
+// targets, pixel programs OpenGL refused, drawing into a texture level
+// other than the first) are handed to the device's software rasteriser
+// after the images they read and write are read back, so every draw is
 // drawn.
 //
 // A debug mode reads the OpenGL state back after every draw and compares
