@@ -493,8 +493,23 @@ void BM_Valley(benchmark::State& state, Device which, u32 threads) {
       // A first lap outside the timing: the textures and models load.
       for (u32 i = 0; i < 60; ++i)
         draw();
+      auto* glRasterizer = dynamic_cast<CGpuGlRasterizer*>(gpu->Rasterizer());
+      const CGpuGlRasterizer::Traffic before =
+          glRasterizer ? glRasterizer->PixelTraffic() : CGpuGlRasterizer::Traffic();
       for (auto _ : state)
         draw();
+      if (glRasterizer) {
+        // What crossed between memory and OpenGL per frame.
+        const CGpuGlRasterizer::Traffic& after = glRasterizer->PixelTraffic();
+        const double frames = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+        state.counters["readbacks/frame"] = double(after.readBacks - before.readBacks) / frames;
+        state.counters["readbackKiB/frame"] =
+            double(after.readBackBytes - before.readBackBytes) / 1024 / frames;
+        state.counters["uploadKiB/frame"] =
+            double(after.surfaceUploadBytes - before.surfaceUploadBytes + after.textureUploadBytes -
+                   before.textureUploadBytes) /
+            1024 / frames;
+      }
       state.counters["frames/s"] =
           benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
       u32 views = 0;

@@ -93,6 +93,7 @@ struct Scene {
   bool depthTest = false;        // a second quad at depth 0.5 behind the program's depth
   bool fogAndAlphaTest = false;  // fog from the specular alpha; alpha greater than 0x80 kept
   bool vertexProgram = false;    // the quad goes through PassThroughVertexProgram
+  bool signedBump = false;       // sampler 0 reads a V8U8 texture of signed offsets
 };
 
 struct Picture {
@@ -137,6 +138,18 @@ Picture Draw(const GpuFactoryConfig* config, const std::vector<std::uint32_t>& t
       }
       device->SetTexture(0, cube);
       textures.push_back(cube);
+    } else if (s == 0 && scene.signedBump) {
+      // Offsets over the whole signed range, -128 and 127 included.
+      CGpuTexture* t = nullptr;
+      device->CreateTexture(8, 8, 1, 0, GPU_FMT_V8U8, GPU_POOL_MANAGED, &t);
+      GpuImage& image = t->Level(0, 0);
+      for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) {
+          image.Row(y)[x * 2] = std::uint8_t(x * 36 + 128);
+          image.Row(y)[x * 2 + 1] = std::uint8_t(255 - y * 36);
+        }
+      device->SetTexture(0, t);
+      textures.push_back(t);
     } else {
       CGpuTexture* t = nullptr;
       device->CreateTexture(8, 8, 1, 0, GPU_FMT_A8R8G8B8, GPU_POOL_MANAGED, &t);
@@ -425,6 +438,8 @@ TEST(GpuGlPixelProgram, TextureInstructionsMatchTheInterpreter) {
   cube.cube = true;
   Scene depthTest;
   depthTest.depthTest = true;
+  Scene signedBump;
+  signedBump.signedBump = true;
   const std::vector<Case> cases = {
       // ps_1_1 .. 1_3: each instruction works on its stage and coordinate set.
       {"tex", ps1(V11, Join({tex0, out1(T0)})), {}, true},
@@ -433,6 +448,11 @@ TEST(GpuGlPixelProgram, TextureInstructionsMatchTheInterpreter) {
       {"texcoord", ps1(V11, Join({{GPU_PSOP_TEXCOORD, Dst(T1)}, out1(T1)}))},
       {"texbem", ps1(V11, Join({tex0, {GPU_PSOP_TEXBEM, Dst(T1), Src(T0)}, out1(T1)})), {}, true},
       {"texbeml", ps1(V11, Join({tex0, {GPU_PSOP_TEXBEML, Dst(T1), Src(T0)}, out1(T1)})), {}, true},
+      {"texbem of V8U8 offsets",
+       ps1(V11, Join({tex0, {GPU_PSOP_TEXBEM, Dst(T1), Src(T0)}, out1(T1)})),
+       signedBump,
+       true},
+      {"tex of V8U8 offsets", ps1(V11, Join({tex0, out1(T0)})), signedBump, true},
       {"texreg2ar",
        ps1(V11, Join({tex0, {GPU_PSOP_TEXREG2AR, Dst(T1), Src(T0)}, out1(T1)})),
        {},

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/gpu/gpu_log.h"
 #include "platform/gpu/gpu_raster.h"
 #include "platform/gpu/gpu_resource.h"
+#include "platform/gpu/gpu_sampler.h"
 
 namespace {
 
@@ -27,6 +30,10 @@ struct IShared {
   bool alive = true;
   std::uint32_t epoch = 1;
   CGpuGlContext* context = nullptr;
+  // Drops a texture name about to be deleted from the back end's caches of
+  // bindings and attachments: OpenGL unbinds it, and may hand the name out
+  // again for a new texture.
+  std::function<void(GLuint)> forget;
 };
 
 // The OpenGL copy of a surface (a render target or depth surface of its
@@ -40,6 +47,7 @@ struct IMirror : GpuImageMirror {
   GpuImage* image = nullptr;       // the image read back into (the first level)
   std::uint32_t generation = ~0u;  // of the memory copy when the two were last the same
   bool glNewer = false;            // OpenGL drew what memory has not got
+  bool decoded = false;            // compressed levels went up decoded
   std::uint32_t width = 0, height = 0, format = 0, levels = 0;
   GLint baseLevel = 0;
 
@@ -47,6 +55,8 @@ struct IMirror : GpuImageMirror {
     if (!texture || !shared->alive || epoch != shared->epoch)
       return;
     shared->context->MakeCurrent();
+    if (shared->forget)
+      shared->forget(texture);
     glDeleteTextures(1, &texture);
   }
 };
@@ -147,13 +157,11 @@ bool IsDepthFormat(std::uint32_t format) {
 }
 
 // Texture formats the back end samples the way the software device does:
-// 32-bit colour as stored, block-compressed natively, the rest converted
-// to 32-bit colour at upload. Signed and float formats stay with the
-// software rasteriser.
+// 32-bit colour as stored, block-compressed natively, V8U8 as signed
+// normalised pairs (a byte c reads max(c / 127, -1), as the sampler reads
+// it) and R32F as floats, the rest converted to 32-bit colour at upload.
 bool TextureFormatSupported(std::uint32_t format) {
-  if (format == GPU_FMT_V8U8 || format == GPU_FMT_R32F)
-    return false;
-  if (GpuFormatIsCompressed(format))
+  if (format == GPU_FMT_V8U8 || format == GPU_FMT_R32F || GpuFormatIsCompressed(format))
     return true;
   std::uint32_t argb;
   const std::uint8_t probe[8] = {};
@@ -289,6 +297,7 @@ struct CGpuGlRasterizer::Impl {
   std::shared_ptr<IShared> shared = std::make_shared<IShared>();
   std::unordered_map<std::string, IProgram> programs;
   std::vector<std::weak_ptr<IMirror>> pending;  // mirrors OpenGL drew into
+  std::size_t pendingLimit = 32;                // when pending is next swept
   GLuint framebuffer = 0, readFramebuffer = 0, vertexArray = 0, vertexBuffer = 0,
          indexBuffer = 0;
   GLuint samplers[GPU_STAGES] = {};
@@ -302,13 +311,26 @@ struct CGpuGlRasterizer::Impl {
   std::vector<std::uint8_t> convert;      // texels converted at upload
   std::vector<std::uint32_t> assembled;   // indices of primitives kept
   std::uint32_t uploadedVertexBytes = 0;
+  CGpuGlRasterizer::Traffic traffic;
+  bool decodeCompressed = false;  // block-compressed textures go up decoded
   std::unique_ptr<CGpuGlVertexInput> vertexInput;  // draws through vertex programs
   // Presenting into a window: made on the first frame.
   GLuint presentProgram = 0, presentArray = 0, presentSampler = 0, rampTexture = 0;
   GLint presentGamma = -1;
 
   // ----------------------------------------------------------- objects
+  void Forget(GLuint texture) {
+    for (GLuint& bound : boundTextures)
+      if (bound == texture)
+        bound = 0;
+    if (attachedColor == texture)
+      attachedColor = 0;
+    if (attachedDepth == texture)
+      attachedDepth = 0;
+  }
+
   void Create() {
+    shared->forget = [this](GLuint texture) { Forget(texture); };
     glGenFramebuffers(1, &framebuffer);
     glGenFramebuffers(1, &readFramebuffer);
     glGenVertexArrays(1, &vertexArray);
@@ -384,6 +406,16 @@ struct CGpuGlRasterizer::Impl {
     IMirror* m = MirrorOf(image);
     if (!m->glNewer) {
       m->glNewer = true;
+      // Mirrors uploaded again from memory or gone since they were drawn
+      // into leave entries behind; with frames that are never read back
+      // nothing else removes them.
+      if (pending.size() >= pendingLimit) {
+        std::erase_if(pending, [](const std::weak_ptr<IMirror>& p) {
+          const std::shared_ptr<IMirror> live = p.lock();
+          return !live || !live->glNewer;
+        });
+        pendingLimit = std::max<std::size_t>(32, pending.size() * 2);
+      }
       pending.push_back(std::static_pointer_cast<IMirror>(image.mirror));
     }
   }
@@ -428,6 +460,8 @@ struct CGpuGlRasterizer::Impl {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(image.width), GLsizei(image.height),
                         GL_BGRA, GL_UNSIGNED_BYTE, image.bits.data());
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      ++traffic.surfaceUploads;
+      traffic.surfaceUploadBytes += std::uint64_t(image.pitch) * image.height;
       m->generation = image.generation;
       m->glNewer = false;
       RebindUnit0();
@@ -445,6 +479,24 @@ struct CGpuGlRasterizer::Impl {
   }
 
   void UploadLevel(GLenum target, GLint level, const GpuImage& image, std::uint32_t format) {
+    if (GpuFormatIsCompressed(format) && decodeCompressed) {
+      // Decoded as the device's sampler decodes the blocks.
+      convert.resize(std::size_t(image.width) * image.height * 4);
+      std::uint8_t* out = convert.data();
+      for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x, out += 4) {
+          float texel[4];
+          GpuTexelFetch(image, x, y, texel);
+          out[0] = std::uint8_t(texel[2] * 255.0f + 0.5f);
+          out[1] = std::uint8_t(texel[1] * 255.0f + 0.5f);
+          out[2] = std::uint8_t(texel[0] * 255.0f + 0.5f);
+          out[3] = std::uint8_t(texel[3] * 255.0f + 0.5f);
+        }
+      }
+      glTexImage2D(target, level, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0,
+                   GL_BGRA, GL_UNSIGNED_BYTE, convert.data());
+      return;
+    }
     if (GpuFormatIsCompressed(format)) {
       glCompressedTexImage2D(target, level, CompressedFormat(format), GLsizei(image.width),
                              GLsizei(image.height), 0, GLsizei(image.bits.size()),
@@ -455,6 +507,15 @@ struct CGpuGlRasterizer::Impl {
       glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(image.pitch / 4));
       glTexImage2D(target, level, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0,
                    GL_BGRA, GL_UNSIGNED_BYTE, image.bits.data());
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      return;
+    }
+    if (format == GPU_FMT_V8U8 || format == GPU_FMT_R32F) {
+      const bool pairs = format == GPU_FMT_V8U8;
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(image.pitch / (pairs ? 2 : 4)));
+      glTexImage2D(target, level, pairs ? GL_RG8_SNORM : GL_R32F, GLsizei(image.width),
+                   GLsizei(image.height), 0, pairs ? GL_RG : GL_RED, pairs ? GL_BYTE : GL_FLOAT,
+                   image.bits.data());
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       return;
     }
@@ -478,10 +539,9 @@ struct CGpuGlRasterizer::Impl {
     IMirror* m = MirrorOf(first);
     const bool cube = texture.GetFaceCount() == 6;
     const std::uint32_t generation = TextureGeneration(texture);
-    if (m->texture && m->generation == generation && m->levels == texture.GetLevelCount())
-      return m;
-    if (m->texture && m->glNewer && m->levels == texture.GetLevelCount() &&
-        m->generation == generation)
+    const bool decode = decodeCompressed && GpuFormatIsCompressed(texture.Format());
+    if (m->texture && m->generation == generation && m->levels == texture.GetLevelCount() &&
+        m->decoded == decode)
       return m;
     if (!m->texture)
       glGenTextures(1, &m->texture);
@@ -489,20 +549,30 @@ struct CGpuGlRasterizer::Impl {
     glBindTexture(m->target, m->texture);
     for (std::uint32_t f = 0; f < texture.GetFaceCount(); ++f) {
       const GLenum target = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GL_TEXTURE_2D;
-      for (std::uint32_t l = 0; l < texture.GetLevelCount(); ++l)
+      for (std::uint32_t l = 0; l < texture.GetLevelCount(); ++l) {
         UploadLevel(target, GLint(l), texture.Level(f, l), texture.Format());
+        traffic.textureUploadBytes += texture.Level(f, l).bits.size();
+      }
     }
+    ++traffic.textureUploads;
     glTexParameteri(m->target, GL_TEXTURE_MAX_LEVEL, GLint(texture.GetLevelCount() - 1));
     glTexParameteri(m->target, GL_TEXTURE_BASE_LEVEL, 0);
-    // Formats without alpha read opaque.
+    // Formats without alpha read opaque; V8U8 reads (u, v, 1, 1) and R32F
+    // (r, 1, 1, 1), as the sampler reads them.
     const GpuFormatInfo* info = GpuFormatGetInfo(texture.Format());
     const bool alpha = info ? info->hasAlpha : true;
-    glTexParameteri(m->target, GL_TEXTURE_SWIZZLE_A, alpha ? GL_ALPHA : GL_ONE);
+    GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, alpha ? GL_ALPHA : GL_ONE};
+    if (texture.Format() == GPU_FMT_V8U8)
+      swizzle[2] = swizzle[3] = GL_ONE;
+    if (texture.Format() == GPU_FMT_R32F)
+      swizzle[1] = swizzle[2] = swizzle[3] = GL_ONE;
+    glTexParameteriv(m->target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     m->baseLevel = 0;
     m->levels = texture.GetLevelCount();
     m->width = first.width, m->height = first.height, m->format = first.format;
     m->generation = generation;
     m->glNewer = false;
+    m->decoded = decode;
     RebindUnit0();
     return m;
   }
@@ -548,6 +618,8 @@ struct CGpuGlRasterizer::Impl {
                    image.bits.data());
     }
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    ++traffic.readBacks;
+    traffic.readBackBytes += std::uint64_t(image.pitch) * m.height;
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
@@ -986,6 +1058,11 @@ struct CGpuGlRasterizer::Impl {
 CGpuGlRasterizer::CGpuGlRasterizer(std::unique_ptr<CGpuGlContext> context)
     : m_context(std::move(context)), m_impl(new Impl()) {
   m_impl->shared->context = m_context.get();
+  // Mesa's CPU renderers sample decoded texels far faster than they decode
+  // blocks while drawing; a GPU keeps them compressed.
+  const std::string& renderer = m_context->Identity().renderer;
+  m_impl->decodeCompressed = renderer.find("llvmpipe") != std::string::npos ||
+                             renderer.find("softpipe") != std::string::npos;
   m_context->MakeCurrent();
   m_impl->Create();
   m_impl->vertexInput = std::make_unique<CGpuGlVertexInput>(m_context.get());
@@ -1006,6 +1083,18 @@ std::size_t CGpuGlRasterizer::ProgramCount() const {
 
 std::uint64_t CGpuGlRasterizer::UploadedVertexBytes() const {
   return m_impl->vertexInput->UploadedBytes();
+}
+
+void CGpuGlRasterizer::SetDecodeCompressed(bool decode) {
+  m_impl->decodeCompressed = decode;
+}
+
+bool CGpuGlRasterizer::DecodesCompressed() const {
+  return m_impl->decodeCompressed;
+}
+
+const CGpuGlRasterizer::Traffic& CGpuGlRasterizer::PixelTraffic() const {
+  return m_impl->traffic;
 }
 
 std::uint64_t CGpuGlRasterizer::ConstantUploads() const {
@@ -1094,7 +1183,11 @@ bool CGpuGlRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint3
                              std::uint32_t color, float z, std::uint32_t stencil) {
   CGpuSurface* rt = device.CurrentRenderTarget();
   CGpuSurface* ds = device.CurrentDepthStencil();
-  if (!rt || rt->GetContainer() || !IsColor32(rt->Image().format))
+  if (!rt || !IsColor32(rt->Image().format))
+    return false;
+  // Into a texture: the first level of a 2-D texture, as draws go there.
+  CGpuBaseTexture* owner = rt->GetContainer();
+  if (owner && (owner->GetFaceCount() != 1 || &owner->Level(0, 0) != &rt->Image()))
     return false;
   const bool depthFlags = flags & (GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL);
   if (depthFlags && (!ds || !IsDepthFormat(ds->Image().format) ||
@@ -1105,7 +1198,8 @@ bool CGpuGlRasterizer::Clear(CGpuDevice& device, const GpuRect& rect, std::uint3
   if (!m_context->MakeCurrent())
     return false;
   Impl& d = *m_impl;
-  IMirror* color32 = d.SurfaceMirror(rt->Image());
+  IMirror* color32 = owner ? d.TextureMirror(*owner)
+                          : d.SurfaceMirror(rt->Image());
   IMirror* depth = ds && IsDepthFormat(ds->Image().format) &&
                            ds->Image().width >= rt->Image().width &&
                            ds->Image().height >= rt->Image().height
@@ -1214,11 +1308,21 @@ bool CGpuGlRasterizer::Draw(CGpuDevice& device, std::uint32_t type,
                             GPU_VS_TEXCOORDS);
     }
   }
-  // Drawn in memory: what OpenGL drew is read back first, and what this
-  // draw changes is uploaded again before OpenGL draws there.
+  // Drawn in memory: what OpenGL drew into the images this draw reads or
+  // writes (its target, depth surface and textures) is read back first,
+  // and what it changes is uploaded again before OpenGL draws there.
   auto drawInSoftware = [&] {
     ++m_softwareDraws;
-    Resolve(device, nullptr);
+    if (m_context->MakeCurrent()) {
+      d.Resolve(&target);
+      if (ds)
+        d.Resolve(&ds->Image());
+      for (std::uint32_t s = 0; s < GPU_SAMPLERS; ++s) {
+        const CGpuBaseTexture* texture = device.Texture(s);
+        if (texture && texture->GetLevelCount())
+          d.Resolve(&texture->Level(0, 0));
+      }
+    }
     device.SoftwareRasterizer()->DrawBatch(device, *batch);
     target.Touch();
     if (ds)

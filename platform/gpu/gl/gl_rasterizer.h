@@ -13,9 +13,9 @@
 // combination. Vertex programs run on the GPU from buffers kept there where
 // they translate (gl_vertex.h); otherwise the device's processed vertices
 // are uploaded per draw. Draws OpenGL cannot do the same way (16-bit
-// targets, bump textures, pixel programs OpenGL refused, drawing into a
-// texture level other than the first) are handed to the device's software
-// rasteriser after the pixels they touch are read back, so every draw is
+// targets, pixel programs OpenGL refused, drawing into a texture level
+// other than the first) are handed to the device's software rasteriser
+// after the images they read and write are read back, so every draw is
 // drawn.
 //
 // A debug mode reads the OpenGL state back after every draw and compares
@@ -67,6 +67,22 @@ class CGpuGlRasterizer : public IGpuRasterizer {
   // Bytes of vertex and index data uploaded for them, and constant blocks.
   std::uint64_t UploadedVertexBytes() const;
   std::uint64_t ConstantUploads() const;
+  // Pixels moved between memory and OpenGL since the rasteriser was made:
+  // read-backs of what OpenGL drew (each a glReadPixels), and uploads of
+  // targets and textures whose memory copy changed.
+  struct Traffic {
+    std::uint64_t readBacks = 0, readBackBytes = 0;
+    std::uint64_t surfaceUploads = 0, surfaceUploadBytes = 0;
+    std::uint64_t textureUploads = 0, textureUploadBytes = 0;
+  };
+  const Traffic& PixelTraffic() const;
+  // Whether block-compressed textures go up decoded to 32-bit colour, as
+  // the device's sampler decodes them, instead of compressed. On by default
+  // over a renderer that draws on the CPU (Mesa's llvmpipe, softpipe), which
+  // samples decoded texels several times faster; textures already up are
+  // sent again as the setting says at their next draw.
+  void SetDecodeCompressed(bool decode);
+  bool DecodesCompressed() const;
 
   struct Impl;
 
