@@ -1,5 +1,6 @@
 #include "tools/testing/testfolders.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -40,6 +41,22 @@ bool IsDeathTestChild(int argc, char** argv) {
   return false;
 }
 
+// Removes the folders of test programs that ended without removing them
+// (stopped at their time limit, killed, or ended without exit handlers):
+// the process named in a folder's name no longer runs.
+void RemoveAbandonedFolders() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(QV_TEST_TEMP_DIR, error)) {
+    const std::string name = entry.path().filename().string();
+    unsigned long pid = 0;
+    char rest = 0;
+    if (std::sscanf(name.c_str(), "qvtest-%lu-%c", &pid, &rest) != 2 || pid == 0)
+      continue;
+    if (kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove_all(entry.path(), error);
+  }
+}
+
 // A new folder of mode 0700 from a mkdtemp pattern; empty on failure.
 std::string MakeFolder(std::string pattern) {
   return mkdtemp(pattern.data()) ? pattern : std::string();
@@ -56,7 +73,9 @@ void QvTestUsePrivateFolders(int argc, char** argv) {
     return;
   std::error_code error;
   std::filesystem::create_directories(QV_TEST_TEMP_DIR, error);
-  s_privateFolder = MakeFolder(std::string(QV_TEST_TEMP_DIR) + "/qvtest-XXXXXX");
+  RemoveAbandonedFolders();
+  s_privateFolder =
+      MakeFolder(std::string(QV_TEST_TEMP_DIR) + "/qvtest-" + std::to_string(getpid()) + "-XXXXXX");
   if (s_privateFolder.empty()) {
     std::fprintf(stderr, "test main: cannot make a private folder in %s: %s\n", QV_TEST_TEMP_DIR,
                  std::strerror(errno));

@@ -104,6 +104,31 @@ TEST(PrivateFolders, TwoProgramsHoldTheLockAtOnce) {
   EXPECT_TRUE(std::filesystem::is_directory(QvTestPrivateFolder()));
 }
 
+// A folder a test program could not remove (stopped at its time limit,
+// killed) goes when the next test program starts; a running program's stays.
+TEST(PrivateFolders, AFolderLeftByAnEndedProgramGoesWithTheNextStart) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0)
+    _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string left =
+      std::string(QV_TEST_TEMP_DIR) + "/qvtest-" + std::to_string(ended) + "-Left01";
+  const std::string running =
+      std::string(QV_TEST_TEMP_DIR) + "/qvtest-" + std::to_string(getpid()) + "-Runs01";
+  std::filesystem::create_directories(left + "/run/vardenholm");
+  std::filesystem::create_directories(running);
+  FILE* child = popen(("'" + SysGetProgramFile() + "' --gtest_list_tests").c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  char buffer[512];
+  while (fgets(buffer, sizeof(buffer), child)) {
+  }
+  EXPECT_EQ(pclose(child), 0);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  std::filesystem::remove_all(running);
+}
+
 // The copy of the program a death test starts runs in the folder of the
 // program that started it and leaves it in place when it ends.
 TEST(PrivateFoldersDeathTest, TheCopyOfADeathTestSharesTheFolder) {
