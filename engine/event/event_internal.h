@@ -128,8 +128,8 @@ class CEventPlaybackSource {
   // Unlocks the file's data and closes it.
   ~CEventPlaybackSource();
   // Opens the file, locks its whole data and checks the header; false
-  // (reported) when it cannot be used.
-  bool Open(const char16_t* path);
+  // (logged, and the reason in words in `*why`) when it cannot be used.
+  bool Open(const char16_t* path, std::string* why);
   void Attach(EventContext* context);
   bool Feed(CEventQueue* stream);
 

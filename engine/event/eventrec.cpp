@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/os/errdump/ederror.h"
+#include "base/os/exe/iofile.h"
 #include "base/os/input/osinput.h"
 #include "engine/event/event_internal.h"
 #include "engine/event/eventenv.h"
@@ -248,6 +249,26 @@ std::string EventPathToUtf8(const char16_t* path) {
 
 // ---- Contexts ----
 
+namespace {
+
+// Why the file manager could not open a playback file, in the player's words.
+std::string OpenProblem(u32 error) {
+  switch (error) {
+    case IO_ERROR_NOT_FOUND:
+      return "there is no such file";
+    case IO_ERROR_BAD_PATH:
+      return "its path cannot be used";
+    case IO_ERROR_ACCESS:
+      return "it may not be read";
+    case IO_ERROR_SHARING:
+      return "it is in use by another program";
+    default:
+      return "it cannot be opened (error " + std::to_string(error) + ")";
+  }
+}
+
+}  // namespace
+
 void EventSetPasswordEntry(bool active) {
   EventContext* context = IEventActive();
   ASSERTMSG(context, "context");
@@ -287,12 +308,16 @@ CEventPlaybackSource::~CEventPlaybackSource() {
   HandleCloseSafe(m_file);
 }
 
-bool CEventPlaybackSource::Open(const char16_t* path) {
+bool CEventPlaybackSource::Open(const char16_t* path, std::string* why) {
   ASSERTMSG(!m_file, "!m_file");
   m_path = EventPathToUtf8(path);
-  m_file = FileOpen(path, FILE_OPEN_READ, nullptr);
+  // Only read: another program replaying the same file at the same time
+  // does not stop this one.
+  u32 error = 0;
+  m_file = FileOpen(path, FILE_OPEN_READ | FILE_OPEN_SHARED_READ, &error);
   if (!m_file) {
     EventLog(3, "Failed to open playback file '%s'", m_path.c_str());
+    *why = OpenProblem(error);
     return false;
   }
   u32 bytes = 0;
@@ -300,11 +325,14 @@ bool CEventPlaybackSource::Open(const char16_t* path) {
   u32 buildId = 0;
   if (!m_data || !EventCheckFileHeader(m_data, bytes, &buildId)) {
     EventLog(3, "Invalid playback file '%s'", m_path.c_str());
+    *why = m_data ? "it is not an event recording" : "it cannot be read";
     return false;
   }
   if (buildId != EVENT_BUILD_ID) {
     EventLog(3, "Incorrect build id for playback file '%s': found %u, expected %u", m_path.c_str(),
              buildId, EVENT_BUILD_ID);
+    *why = "it was recorded by build " + std::to_string(buildId) + ", this is build " +
+           std::to_string(EVENT_BUILD_ID);
     return false;
   }
   m_curr = EVENT_FILE_HEADER_BYTES;
@@ -337,14 +365,24 @@ bool IEventFeedSource(EventContext* context) {
 
 EventContext* EventContextCreatePlayback(EventHandler createHandler,
                                          const char16_t* recordFileName) {
+  std::string why;
+  return EventContextCreatePlaybackWithReason(createHandler, recordFileName, &why);
+}
+
+EventContext* EventContextCreatePlaybackWithReason(EventHandler createHandler,
+                                                   const char16_t* recordFileName,
+                                                   std::string* why) {
   ASSERTMSG(PropIsDefault(), "PropIsDefault()");
   ASSERTMSG(createHandler, "createHandler");
   ASSERTMSG(recordFileName, "recordFilename");
-  if (PropContextGet() || !createHandler || !recordFileName)
+  why->clear();
+  if (PropContextGet() || !createHandler || !recordFileName) {
+    *why = "no playback can start here";
     return nullptr;
+  }
   // A file that cannot be replayed is refused before any context exists.
   auto source = std::make_unique<CEventPlaybackSource>();
-  if (!source->Open(recordFileName))
+  if (!source->Open(recordFileName, why))
     return nullptr;
   return IEventContextCreateEx(
       EVENT_CONTEXT_INTERACTIVE | EVENT_CONTEXT_CAPTURE | EVENT_CONTEXT_PLAYBACK, createHandler, 0,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/rtl/types.h"
+#include "engine/event/event.h"
 
 constexpr u32 EVENT_FILE_MAGIC = 0x65767472;  // "rtve"
 constexpr u32 EVENT_FILE_HEADER_BYTES = 8;
@@ -59,3 +60,12 @@ bool EventReadFileRecord(const u8* data, const u8* end, u32* id, bool* source, u
                          const u8** record, u32* recordBytes, bool* damaged);
 
 std::string EventPathToUtf8(const char16_t* path);
+
+// EventContextCreatePlayback that also says, when it gives null, why the
+// file cannot be replayed, in words for the player: it cannot be opened
+// (missing, in use by another program, not readable), is no event
+// recording, or is of another build. The file is only read: several
+// programs may replay one file at once.
+EventContext* EventContextCreatePlaybackWithReason(EventHandler createHandler,
+                                                   const char16_t* recordFileName,
+                                                   std::string* why);

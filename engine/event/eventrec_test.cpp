@@ -11,6 +11,7 @@
 #include "base/os/ime/imeinput.h"
 #include "engine/event/event.h"
 #include "engine/event/eventtest_util.h"
+#include "platform/sys/file.h"
 #include "platform/window/imm.h"
 
 namespace eventrec_test {
@@ -266,36 +267,6 @@ TEST_F(EventRecordTest, RecordSizesInTheFile) {
   EXPECT_ASSERT(buffer.Write(EVENT_IDS, 0, nullptr, false), "id < arrsize(s_sizeof)");
 }
 
-TEST_F(EventRecordTest, PlaybackFilesThatCannotBeReplayedAreRefused) {
-  struct Case {
-    const char* name;
-    std::vector<u8> data;
-    bool create;
-    const char* message;
-  };
-  u32 wrongBuild[2] = {EVENT_FILE_MAGIC, 1234};
-  std::vector<u8> wrongBuildBytes(8);
-  std::memcpy(wrongBuildBytes.data(), wrongBuild, 8);
-  const Case cases[] = {
-      {"missing.rec", {}, false, "Failed to open playback file"},
-      {"empty.rec", {}, true, "Invalid playback file"},
-      {"short.rec", {'r', 't', 'v'}, true, "Invalid playback file"},
-      {"magic.rec", {'x', 'x', 'x', 'x', 0, 0, 0, 0}, true, "Invalid playback file"},
-      {"build.rec", wrongBuildBytes, true, "found 1234, expected 37314"},
-  };
-  for (const Case& c : cases) {
-    FakeClock::s_log.clear();
-    std::u16string path = File(c.name);
-    if (c.create)
-      WriteFile(path, c.data);
-    EXPECT_EQ(EventContextCreatePlayback(&StartAndRecord, path.c_str()), nullptr) << c.name;
-    EXPECT_EQ(EventContextCount(), 0u);
-    ASSERT_EQ(FakeClock::s_log.size(), 1u) << c.name;
-    EXPECT_NE(FakeClock::s_log[0].find(c.message), std::string::npos) << FakeClock::s_log[0];
-    EXPECT_NE(FakeClock::s_log[0].find(c.name), std::string::npos) << FakeClock::s_log[0];
-  }
-}
-
 // A small recording written record by record.
 std::vector<u8> BuildFile(const std::vector<std::pair<u32, std::vector<u32>>>& records) {
   CEventRecordBuffer buffer;
@@ -305,6 +276,80 @@ std::vector<u8> BuildFile(const std::vector<std::pair<u32, std::vector<u32>>>& r
 }
 
 const std::vector<u32> START = {0x12345678, 0x01DB0000, 1000, 0};
+
+// Each refusal is logged and its reason given in words for the player.
+TEST_F(EventRecordTest, PlaybackFilesThatCannotBeReplayedAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<u8> data;
+    bool create;
+    bool heldByWriter;  // another program has it open to write
+    const char* message;
+    const char* why;
+  };
+  u32 wrongBuild[2] = {EVENT_FILE_MAGIC, 1234};
+  std::vector<u8> wrongBuildBytes(8);
+  std::memcpy(wrongBuildBytes.data(), wrongBuild, 8);
+  const std::vector<u8> good = BuildFile({{EVENT_START, START}, {EVENT_TICK, {16}}});
+  const Case cases[] = {
+      {"missing.rec", {}, false, false, "Failed to open playback file", "there is no such file"},
+      {"held.rec", good, true, true, "Failed to open playback file",
+       "it is in use by another program"},
+      {"empty.rec", {}, true, false, "Invalid playback file", "it is not an event recording"},
+      {"short.rec", {'r', 't', 'v'}, true, false, "Invalid playback file",
+       "it is not an event recording"},
+      {"magic.rec", {'x', 'x', 'x', 'x', 0, 0, 0, 0}, true, false, "Invalid playback file",
+       "it is not an event recording"},
+      {"build.rec", wrongBuildBytes, true, false, "found 1234, expected 37314",
+       "it was recorded by build 1234, this is build 37314"},
+  };
+  for (const Case& c : cases) {
+    FakeClock::s_log.clear();
+    std::u16string path = File(c.name);
+    if (c.create)
+      WriteFile(path, c.data);
+    int error = 0;
+    SysFile* writer = c.heldByWriter
+                          ? SysFileOpen(Narrow(path).c_str(), SYS_ACCESS_READ | SYS_ACCESS_WRITE, 0,
+                                        SYS_OPEN_EXISTING, &error)
+                          : nullptr;
+    std::string why = "not set";
+    EXPECT_EQ(EventContextCreatePlaybackWithReason(&StartAndRecord, path.c_str(), &why), nullptr)
+        << c.name;
+    if (writer)
+      SysFileClose(writer);
+    EXPECT_EQ(why, c.why) << c.name;
+    EXPECT_EQ(EventContextCount(), 0u);
+    ASSERT_EQ(FakeClock::s_log.size(), 1u) << c.name;
+    EXPECT_NE(FakeClock::s_log[0].find(c.message), std::string::npos) << FakeClock::s_log[0];
+    EXPECT_NE(FakeClock::s_log[0].find(c.name), std::string::npos) << FakeClock::s_log[0];
+  }
+}
+
+// A replay only reads its file: another program replaying the same file at
+// the same time can still open it as the replay does.
+TEST_F(EventRecordTest, AReplayLeavesItsFileOpenToOtherReplays) {
+  std::u16string path = File("shared.rec");
+  WriteFile(path, BuildFile({{EVENT_START, START},
+                             {EVENT_TICK, {16}},
+                             {EVENT_KEY_DOWN, {65, 0, 0}},
+                             {EVENT_RENDER, {16}}}));
+  s_seen.clear();
+  std::string why = "not set";
+  EventContext* playback =
+      EventContextCreatePlaybackWithReason(&StartAndRecord, path.c_str(), &why);
+  ASSERT_NE(playback, nullptr);
+  EXPECT_EQ(why, "");
+  int error = 0;
+  SysFile* other =
+      SysFileOpen(Narrow(path).c_str(), SYS_ACCESS_READ, SYS_SHARE_READ, SYS_OPEN_EXISTING, &error);
+  EXPECT_NE(other, nullptr) << "error " << error;
+  Pump(5000);
+  EXPECT_EQ(Seen(EVENT_KEY_DOWN).size(), 1u) << "the replay did not run beside the other";
+  EXPECT_EQ(EventContextCount(), 0u);
+  if (other)
+    SysFileClose(other);
+}
 
 TEST_F(EventRecordTest, ADamagedFileIsReplayedUpToTheDamageThenQuits) {
   struct Case {

@@ -34,7 +34,9 @@ std::u16string Wide(const std::string& text) {
 enum class Player { SWAP_TO_DISC_2, GIVE_UP };
 Player s_player;
 u32 s_prompts = 0;
-bool s_answersInOwnFolder = false;  // the dialog's come-forward point, at the prompt
+// The dialog's come-forward point at the prompt, in the test program's own
+// runtime folder.
+bool s_answersInOwnFolder = false;
 std::string s_dir;
 
 // The disc in the drive: its description one folder up, its archive with
@@ -68,7 +70,7 @@ void Play(CDnDlg* dlg) {
     return;
   ++s_prompts;
   s_answersInOwnFolder =
-      std::filesystem::exists(s_dir + "/runtime/" + "KV-Window-" + DN_SCREEN_TITLE + ".sock");
+      std::filesystem::exists(SysGetRuntimeFolder() + "/KV-Window-" + DN_SCREEN_TITLE + ".sock");
   if (s_player == Player::GIVE_UP) {
     OsWindowClose(dlg);
     return;
@@ -86,11 +88,6 @@ class DiscInstall : public ::testing::Test {
     s_dir = dir;
     std::filesystem::create_directories(s_dir + "/registry");
     std::filesystem::create_directories(s_dir + "/cd/disc");
-    // The dialog's window answers come-forward calls through a point in the
-    // runtime folder: a test of its own there, or tests running side by side
-    // (and a running client) call or replace each other's.
-    std::filesystem::create_directories(s_dir + "/runtime");
-    SysSetRuntimeFolder((s_dir + "/runtime").c_str());
     RegSetFolder((s_dir + "/registry").c_str());
     InstallReset();
     InstallSetRegistryFolder(STRINGS, GUID);
@@ -107,7 +104,6 @@ class DiscInstall : public ::testing::Test {
     DnDlgSetPumpHookForTest(nullptr);
     WinShutdown();
     InstallReset();
-    SysSetRuntimeFolder(nullptr);
     std::filesystem::remove_all(s_dir);
   }
   // The install record: where the program lies and the discs' folder.
@@ -138,7 +134,7 @@ TEST_F(DiscInstall, TwoDiscsAreCopiedWithAPromptBetween) {
   s_player = Player::SWAP_TO_DISC_2;
   EXPECT_TRUE(DownloadDiscInstall());
   EXPECT_EQ(s_prompts, 1u) << "disc 1 was still in when disc 2 was asked for";
-  EXPECT_TRUE(s_answersInOwnFolder) << "the dialog answers in the test's own runtime folder";
+  EXPECT_TRUE(s_answersInOwnFolder) << "the dialog answers in the program's runtime folder";
   EXPECT_TRUE(Holds(0x5001));
   EXPECT_TRUE(Holds(0x5002));
   EXPECT_TRUE(ChapterRecorded());

@@ -17,6 +17,7 @@
 
 #include "base/os/win32/osdialog.h"
 #include "base/os/win32/osdialog_testutil.h"
+#include "base/os/win32/osinstance.h"
 #include "base/os/win32/ospatch.h"
 #include "base/rtl/crc.h"
 #include "base/rtl/propctx.h"
@@ -29,7 +30,6 @@
 #include "net/filecli/fcapi_testutil.h"
 #include "net/filecli/fcclient_testutil.h"
 #include "platform/sys/clock.h"
-#include "platform/sys/instance.h"
 #include "platform/sys/process.h"
 #include "platform/window/window.h"
 #include "tools/testing/qvtest.h"
@@ -160,8 +160,6 @@ class SplashFlow : public FileClient {
  protected:
   void SetUp() override {
     FileClient::SetUp();
-    std::filesystem::create_directories(Path("runtime"));
-    SysSetRuntimeFolder(Path("runtime").c_str());
     ASSERT_TRUE(WinInitialize(WIN_BACKEND_HEADLESS));
     OsWindowSetLocaleForTest(1, 0);
     DownloadArchiveSetFolderForTest(Wide(m_dir).c_str());
@@ -177,6 +175,9 @@ class SplashFlow : public FileClient {
     if (m_startContext)
       PropContextDestroy(m_startContext);
     SysSetSpawnHook(nullptr);
+    // The ends of the process: the start's single-instance lock and the
+    // patch lock go with it. (The test program's runtime folder is its own.)
+    OsSingleInstanceRelease();
     OsPatchForgetLock();
     OsPatchSetProgramFile(nullptr);
     DownloadSetFileHost(u"");

@@ -369,8 +369,17 @@ bool ClientCheckEventFiles() {
 EventContext* ClientCreateFirstContext(EventHandler onStart, const ClientLoginBlock& block) {
   // A replay's start record is the recorded one.
   const char16_t* playback = ParamGetString(PARAM_STRING_PLAYBACK);
-  if (playback[0])
-    return EventContextCreatePlayback(onStart, playback);
+  if (playback[0]) {
+    // The file passed its check at the start, but it can still be taken
+    // (another program holds it) or changed since.
+    std::string why;
+    EventContext* context = EventContextCreatePlaybackWithReason(onStart, playback, &why);
+    if (!context) {
+      RefuseEventFile("the playback file \"" + PathToSystemText(playback) +
+                      "\" cannot be replayed: " + why);
+    }
+    return context;
+  }
   return EventContextCreate(onStart, sizeof(block), &block, ParamGetString(PARAM_STRING_RECORD));
 }
 

@@ -28,7 +28,8 @@ void ClientBuildLoginBlock(ClientLoginBlock* block);
 
 // The first event context: a replay of the playback option's file, else a
 // live context that records its events to the record option's file when
-// one is given. Null when it cannot be created.
+// one is given. Null when it cannot be created; a playback file that cannot
+// be replayed is named on the terminal with the reason.
 EventContext* ClientCreateFirstContext(EventHandler onStart, const ClientLoginBlock& block);
 
 // The start record that follows the first event's start header (zeros when

@@ -28,6 +28,7 @@
 #include "game/pref/preftest_util.h"
 #include "game/ui/uiapi.h"
 #include "game/uimsg/uimsg.h"
+#include "platform/sys/file.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ bool NoArchive() {
   return !file && error == FILE_ERROR_NO_ARCHIVE;
 }
 
-// A process-like start-up: its own user folders, no desktop (the
+// A process-like start-up: user folders of each test's own, no desktop (the
 // diagnostics then run without their window), a fresh command line.
 class ClientStartupTest : public EventTest {
  protected:
@@ -56,14 +57,15 @@ class ClientStartupTest : public EventTest {
     char dir[] = "/tmp/clientmainXXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     m_dir = dir;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "DISPLAY",
-                             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR",
+                             "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
       const char* value = std::getenv(name);
       m_saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
     }
     ::setenv("HOME", m_dir.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (m_dir + "/data").c_str(), 1);
+    ::setenv("XDG_DOCUMENTS_DIR", (m_dir + "/documents").c_str(), 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     // No video driver by that name: the desktop cannot start.
@@ -266,6 +268,32 @@ TEST_F(ClientStartupTest, ARecordedRunIsReplayedByTheNext) {
   // The interface reads the recorded start options, not the replay's.
   EXPECT_EQ(std::u16string(ParamGetString(PARAM_STRING_EMAIL)), u"walker@example.net");
   EXPECT_EQ(std::u16string(ParamGetString(PARAM_STRING_CHARACTER)), u"Road Walker");
+}
+
+// A recording that passed the start's check but cannot be opened when the
+// replay begins (another program holds it to write) is named on the
+// terminal with the reason; no context is made, so the start ends with
+// status 1.
+TEST_F(ClientStartupTest, ARecordingHeldByAnotherProgramIsNamedWithTheReason) {
+  const std::string file = m_dir + "/held.qvr";
+  WriteBytes(file, RecordingHeader(EVENT_BUILD_ID));
+  ParamParseCommandLine(Wide("-playback " + file).c_str());
+  ASSERT_TRUE(ClientCheckEventFiles());
+  int error = 0;
+  SysFile* writer =
+      SysFileOpen(file.c_str(), SYS_ACCESS_READ | SYS_ACCESS_WRITE, 0, SYS_OPEN_EXISTING, &error);
+  ASSERT_NE(writer, nullptr) << error;
+  ClientLoginBlock block;
+  std::memset(&block, 0, sizeof(block));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ClientCreateFirstContext(&RecordingStart, block), nullptr);
+  const std::string terminal = testing::internal::GetCapturedStderr();
+  SysFileClose(writer);
+  EXPECT_NE(terminal.find("the playback file \"" + file +
+                          "\" cannot be replayed: it is in use by another program"),
+            std::string::npos)
+      << terminal;
+  EXPECT_EQ(EventContextCount(), 0u);
 }
 
 class ClientSoundDeviceTest : public SoundTest {

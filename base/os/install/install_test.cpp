@@ -16,7 +16,6 @@
 #include "base/os/win32/osreg.h"
 #include "base/rtl/path.h"
 #include "platform/registry/registry.h"
-#include "platform/sys/instance.h"
 #include "platform/sys/process.h"
 #include "platform/window/messagebox.h"
 #include "platform/window/window.h"
@@ -44,10 +43,9 @@ class Install : public ::testing::Test {
     char pattern[] = "/tmp/qvinstallXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_dir = pattern;
-    for (const char* sub : {"registry", "runtime", "menu", "common-menu", "desktop", "opt"})
+    for (const char* sub : {"registry", "menu", "common-menu", "desktop", "opt"})
       std::filesystem::create_directories(m_dir + "/" + sub);
     RegSetFolder((m_dir + "/registry").c_str());
-    SysSetRuntimeFolder((m_dir + "/runtime").c_str());
     InstallReset();
     InstallSetRegistryFolder(STRINGS, GUID);
     InstallSetFolderForTest(INSTALL_FOLDER_PROGRAMS, Wide(m_dir + "/menu").c_str());
@@ -69,7 +67,6 @@ class Install : public ::testing::Test {
     SysSetSpawnHook(nullptr);
     RegSetReadOnly(REG_SCOPE_MACHINE, false);
     RegSetFolder(nullptr);
-    SysSetRuntimeFolder(nullptr);
     std::filesystem::remove_all(m_dir);
   }
   std::u16string RegString(OsRegRoot root, const char16_t* key, const char16_t* name) {
