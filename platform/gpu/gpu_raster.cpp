@@ -1350,10 +1350,24 @@ bool IHasAvx2() {
   return avx2;
 }
 
+// AVX-512 with the byte-and-word and double-and-quad parts the sixteen-lane
+// kernels use (the check includes the system's support of the registers).
+bool IHasAvx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512dq");
+  return avx512;
+}
+
 // The wide kernels for a draw's states and a pixel width; null for one
 // pixel at a time.
 IRaster::IKernels IKernelsFor(const IRaster::IState& st, std::uint32_t width) {
   using namespace IRaster;
+  if (width == 16) {
+    if (st.ps)
+      return KernelsAvx512Program(st);
+    return st.oneStage ? KernelsAvx512OneStage(st) : KernelsAvx512Stages(st);
+  }
   if (width != 8 && width != 4)
     return {nullptr, nullptr};
   const bool avx2 = width == 8;
@@ -1369,8 +1383,10 @@ IRaster::IKernels IKernelsFor(const IRaster::IState& st, std::uint32_t width) {
 void CGpuRasterizer::SetPixelWidth(std::uint32_t lanes) {
   if (lanes == 1 || lanes == 4)
     m_pixelWidth = lanes;
-  else
+  else if (lanes == 8 || !IHasAvx512())
     m_pixelWidth = IHasAvx2() ? 8 : 4;  // SSE2 is part of every x86-64 CPU
+  else
+    m_pixelWidth = 16;
 }
 
 CGpuRasterizer::CGpuRasterizer(std::uint32_t threads) : m_impl(new Impl()) {

@@ -151,14 +151,18 @@ struct IState {
 // The wide kernels for a draw's states, by kind of draw: with a pixel
 // program, with one plain stage, or with the stages. Those with a program
 // and the others of each instruction set are instantiated in files of their
-// own (gpu_raster_sse2_*.cpp, gpu_raster_avx2_*.cpp), so that they compile
-// side by side. The AVX2 ones are called only when the CPU has it.
+// own (gpu_raster_sse2_*.cpp, gpu_raster_avx2_*.cpp, gpu_raster_avx512_*.cpp),
+// so that they compile side by side. The AVX2 and AVX-512 ones are called
+// only when the CPU has those.
 IKernels KernelsSse2Program(const IState& st);
 IKernels KernelsSse2OneStage(const IState& st);
 IKernels KernelsSse2Stages(const IState& st);
 IKernels KernelsAvx2Program(const IState& st);
 IKernels KernelsAvx2OneStage(const IState& st);
 IKernels KernelsAvx2Stages(const IState& st);
+IKernels KernelsAvx512Program(const IState& st);
+IKernels KernelsAvx512OneStage(const IState& st);
+IKernels KernelsAvx512Stages(const IState& st);
 
 }  // namespace IRaster
 
