@@ -163,6 +163,48 @@ void IPsSample(void* user, std::uint32_t sampler, const float coord[4], const fl
     ISampler::Sample2D(view, coord[0], coord[1], ddx[0], ddx[1], ddy[0], ddy[1], out);
 }
 
+// The registers a pixel program names, and the coordinate sets whose
+// derivatives its reads need with the draw's samplers (IState::psDerivSets).
+void IPixelProgramRegisters(const GpuPsProgram& program, IState* st) {
+  const bool v1x = program.version < GPU_PS_VERSION_1_4;
+  auto name = [&](const GpuPsOperand& o, std::uint32_t rows) {
+    const std::uint32_t bits = ((1u << rows) - 1) << o.index;
+    if (o.file == GPU_PSF_TEMP)
+      st->psTemps |= bits;
+    else if (o.file == GPU_PSF_TEXTURE && v1x)
+      st->psTextureRegs |= bits;
+  };
+  // A read of coordinate set `set` through `sampler`, projected or not.
+  auto read = [&](std::uint32_t set, std::uint32_t sampler, bool projected) {
+    if (!IPsSamplerUsesDerivatives(*st, sampler))
+      return;
+    st->psDerivSets |= 1u << set;
+    if (projected || st->psViews[sampler].faces == 6)
+      st->psDerivSets4 |= 1u << set;
+  };
+  for (const GpuPsInstruction& ins : program.code) {
+    const bool matrix = ins.opcode >= GPU_PSOP_M4X4 && ins.opcode <= GPU_PSOP_M3X2;
+    name(ins.dst, 1);
+    for (std::uint32_t k = 0; k < 3; ++k)
+      name(ins.src[k], matrix && k == 1 ? 4 : 1);
+    if (ins.opcode == GPU_PSOP_TEXDEPTH)
+      st->psTemps |= 1u << 5;
+    if (ins.opcode == GPU_PSOP_TEX || ins.opcode == GPU_PSOP_TEXBEM ||
+        ins.opcode == GPU_PSOP_TEXBEML) {
+      const GpuPsOperand& src = ins.src[0];
+      if (v1x) {
+        const std::uint32_t n = ins.dst.index;
+        read(n, n, ins.opcode == GPU_PSOP_TEX && ((st->psSampling.projectedMask >> n) & 1));
+      } else if (src.file == GPU_PSF_TEXTURE && program.version == GPU_PS_VERSION_1_4) {
+        read(src.index, ins.dst.index,
+             src.modifier == GPU_PSMOD_DZ || src.modifier == GPU_PSMOD_DW);
+      } else if (src.file == GPU_PSF_TEXTURE) {
+        read(src.index, ins.src[1].index, ins.variant == 1);
+      }
+    }
+  }
+}
+
 // The pixel program's share of IPrepare: constants, samplers and the stage
 // states it reads. Returns whether the specular colour is read.
 bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IState* st) {
@@ -189,6 +231,7 @@ bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IStat
       states[n] = device.SamplerState(s, n);
     st->psHasTexture[s] = GpuSamplerSetup(*texture, states, &st->psViews[s]);
   }
+  IPixelProgramRegisters(program, st);
   return program.readsSpecular;
 }
 

@@ -1243,17 +1243,24 @@ struct IWide {
         in.color[0].v[i] = attr(i);
         in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
       }
+      // The sets the program reads, and the derivatives its samplers use
+      // (those of u and v, of all four for projected and cube reads; the
+      // rest zero); nothing reads the others.
       for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
         const int o = st.setOffset[set];
+        if (o < 0)
+          continue;
+        const int derived =
+            (st.psDerivSets4 >> set) & 1 ? 4 : ((st.psDerivSets >> set) & 1 ? 2 : 0);
         for (int i = 0; i < 4; ++i) {
-          if (o < 0) {
-            in.texcoord[set].v[i] = in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
-            continue;
-          }
           const F a = attr(o + i);
           in.texcoord[set].v[i] = a;
-          in.ddx[set].v[i] = dx(o + i, a);
-          in.ddy[set].v[i] = dy(o + i, a);
+          if (i < derived) {
+            in.ddx[set].v[i] = dx(o + i, a);
+            in.ddy[set].v[i] = dy(o + i, a);
+          } else if (derived) {
+            in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
+          }
         }
       }
       in.depth = z;
