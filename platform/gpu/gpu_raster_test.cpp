@@ -2145,6 +2145,13 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
               d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
               d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
             })},
+      // Samplers whose level and filter no derivative decides: the lanes
+      // leave those derivatives out (projected and biased reads included).
+      {"ps_2_0, one filter and no mips on every sampler", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_NONE), program(ps20Arithmetic))},
+      {"ps_1_4 _dz read, point filters, no mips", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       program(ps14)},
       {"ps_1_4 texdepth, texkill, stencil", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(program(ps14Depth),
             [](CGpuDevice* d) {
