@@ -163,6 +163,48 @@ void IPsSample(void* user, std::uint32_t sampler, const float coord[4], const fl
     ISampler::Sample2D(view, coord[0], coord[1], ddx[0], ddx[1], ddy[0], ddy[1], out);
 }
 
+// The registers a pixel program names, and the coordinate sets whose
+// derivatives its reads need with the draw's samplers (IState::psDerivSets).
+void IPixelProgramRegisters(const GpuPsProgram& program, IState* st) {
+  const bool v1x = program.version < GPU_PS_VERSION_1_4;
+  auto name = [&](const GpuPsOperand& o, std::uint32_t rows) {
+    const std::uint32_t bits = ((1u << rows) - 1) << o.index;
+    if (o.file == GPU_PSF_TEMP)
+      st->psTemps |= bits;
+    else if (o.file == GPU_PSF_TEXTURE && v1x)
+      st->psTextureRegs |= bits;
+  };
+  // A read of coordinate set `set` through `sampler`, projected or not.
+  auto read = [&](std::uint32_t set, std::uint32_t sampler, bool projected) {
+    if (!IPsSamplerUsesDerivatives(*st, sampler))
+      return;
+    st->psDerivSets |= 1u << set;
+    if (projected || st->psViews[sampler].faces == 6)
+      st->psDerivSets4 |= 1u << set;
+  };
+  for (const GpuPsInstruction& ins : program.code) {
+    const bool matrix = ins.opcode >= GPU_PSOP_M4X4 && ins.opcode <= GPU_PSOP_M3X2;
+    name(ins.dst, 1);
+    for (std::uint32_t k = 0; k < 3; ++k)
+      name(ins.src[k], matrix && k == 1 ? 4 : 1);
+    if (ins.opcode == GPU_PSOP_TEXDEPTH)
+      st->psTemps |= 1u << 5;
+    if (ins.opcode == GPU_PSOP_TEX || ins.opcode == GPU_PSOP_TEXBEM ||
+        ins.opcode == GPU_PSOP_TEXBEML) {
+      const GpuPsOperand& src = ins.src[0];
+      if (v1x) {
+        const std::uint32_t n = ins.dst.index;
+        read(n, n, ins.opcode == GPU_PSOP_TEX && ((st->psSampling.projectedMask >> n) & 1));
+      } else if (src.file == GPU_PSF_TEXTURE && program.version == GPU_PS_VERSION_1_4) {
+        read(src.index, ins.dst.index,
+             src.modifier == GPU_PSMOD_DZ || src.modifier == GPU_PSMOD_DW);
+      } else if (src.file == GPU_PSF_TEXTURE) {
+        read(src.index, ins.src[1].index, ins.variant == 1);
+      }
+    }
+  }
+}
+
 // The pixel program's share of IPrepare: constants, samplers and the stage
 // states it reads. Returns whether the specular colour is read.
 bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IState* st) {
@@ -189,6 +231,7 @@ bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IStat
       states[n] = device.SamplerState(s, n);
     st->psHasTexture[s] = GpuSamplerSetup(*texture, states, &st->psViews[s]);
   }
+  IPixelProgramRegisters(program, st);
   return program.readsSpecular;
 }
 
@@ -1350,10 +1393,24 @@ bool IHasAvx2() {
   return avx2;
 }
 
+// AVX-512 with the byte-and-word and double-and-quad parts the sixteen-lane
+// kernels use (the check includes the system's support of the registers).
+bool IHasAvx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512dq");
+  return avx512;
+}
+
 // The wide kernels for a draw's states and a pixel width; null for one
 // pixel at a time.
 IRaster::IKernels IKernelsFor(const IRaster::IState& st, std::uint32_t width) {
   using namespace IRaster;
+  if (width == 16) {
+    if (st.ps)
+      return KernelsAvx512Program(st);
+    return st.oneStage ? KernelsAvx512OneStage(st) : KernelsAvx512Stages(st);
+  }
   if (width != 8 && width != 4)
     return {nullptr, nullptr};
   const bool avx2 = width == 8;
@@ -1369,8 +1426,10 @@ IRaster::IKernels IKernelsFor(const IRaster::IState& st, std::uint32_t width) {
 void CGpuRasterizer::SetPixelWidth(std::uint32_t lanes) {
   if (lanes == 1 || lanes == 4)
     m_pixelWidth = lanes;
-  else
+  else if (lanes == 8 || !IHasAvx512())
     m_pixelWidth = IHasAvx2() ? 8 : 4;  // SSE2 is part of every x86-64 CPU
+  else
+    m_pixelWidth = 16;
 }
 
 CGpuRasterizer::CGpuRasterizer(std::uint32_t threads) : m_impl(new Impl()) {

@@ -50,9 +50,10 @@ class CGpuRasterizer : public IGpuRasterizer {
   void SetShareThreshold(std::uint64_t pixels) { m_sharePixels = pixels; }
 
   // How many neighbouring pixels are shaded at once where the states allow:
-  // 1 (one at a time), 4 (SSE2) or 8 (AVX2, where the CPU has it); any other
-  // value, and the default, picks the widest the CPU has. The pictures are
-  // the same whatever the width.
+  // 1 (one at a time), 4 (SSE2), 8 (AVX2) or 16 (AVX-512 F, BW and DQ), a
+  // width the CPU has not got giving the widest it has; any other value,
+  // and the default, picks the widest the CPU has. The pictures are the
+  // same whatever the width.
   void SetPixelWidth(std::uint32_t lanes);
   std::uint32_t PixelWidth() const { return m_pixelWidth; }
 

@@ -146,25 +146,46 @@ struct IState {
   bool psHasTexture[GPU_PS_SAMPLERS];
   GpuSamplerView psViews[GPU_PS_SAMPLERS];
   bool psWideTexels[GPU_PS_SAMPLERS];  // as IStage::wideTexels
+  // Coordinate sets whose screen derivatives some read of the program
+  // needs: of u and v, and (psDerivSets4) of all four components, for
+  // projected and cube reads. Other derivatives change no texel.
+  std::uint32_t psDerivSets, psDerivSets4;
+  // The temporaries and (ps_1_1..1_3) texture registers the program names:
+  // the only ones it can read.
+  std::uint32_t psTemps, psTextureRegs;
 };
 
 // The wide kernels for a draw's states, by kind of draw: with a pixel
 // program, with one plain stage, or with the stages. Those with a program
 // and the others of each instruction set are instantiated in files of their
-// own (gpu_raster_sse2_*.cpp, gpu_raster_avx2_*.cpp), so that they compile
-// side by side. The AVX2 ones are called only when the CPU has it.
+// own (gpu_raster_sse2_*.cpp, gpu_raster_avx2_*.cpp, gpu_raster_avx512_*.cpp),
+// so that they compile side by side. The AVX2 and AVX-512 ones are called
+// only when the CPU has those.
 IKernels KernelsSse2Program(const IState& st);
 IKernels KernelsSse2OneStage(const IState& st);
 IKernels KernelsSse2Stages(const IState& st);
 IKernels KernelsAvx2Program(const IState& st);
 IKernels KernelsAvx2OneStage(const IState& st);
 IKernels KernelsAvx2Stages(const IState& st);
+IKernels KernelsAvx512Program(const IState& st);
+IKernels KernelsAvx512OneStage(const IState& st);
+IKernels KernelsAvx512Stages(const IState& st);
 
 }  // namespace IRaster
 
 namespace {
 
 using namespace IRaster;
+
+// Whether reads through pixel-program sampler s depend on their
+// coordinates' screen derivatives: a cube, or a 2-D texture whose level of
+// detail picks a level or a filter (the sampler's own test).
+inline bool IPsSamplerUsesDerivatives(const IState& st, std::uint32_t s) {
+  if (!st.psHasTexture[s])
+    return false;
+  const GpuSamplerView& v = st.psViews[s];
+  return v.faces == 6 || !(v.mipFilter == GPU_TEXF_NONE && v.magFilter == v.minFilter);
+}
 
 // Clamps to 0..1; NaN gives 0.
 inline float IClamp01(float v) {

@@ -87,11 +87,13 @@ struct IWideProgram {
    public:
     CRun(const IState& st, const Input& in, unsigned alive)
         : m_st(st), m_p(*st.ps), m_in(in), m_alive(alive) {
+      // Registers start at zero; those the program does not name are never
+      // read or written.
       const Quad zero = Splat(P::Zero());
-      for (Quad& q : m_r)
-        q = zero;
-      for (Quad& q : m_t)
-        q = zero;
+      for (std::uint32_t m = st.psTemps; m; m &= m - 1)
+        m_r[__builtin_ctz(m)] = zero;
+      for (std::uint32_t m = st.psTextureRegs; m; m &= m - 1)
+        m_t[__builtin_ctz(m)] = zero;
       m_oC = zero;
       for (int i = 0; i < 2; ++i) {
         for (int c = 0; c < 4; ++c)
@@ -256,17 +258,25 @@ struct IWideProgram {
       c->v[by] = P::Select(ok, P::Set(1.0f), q);
     }
 
+    // Whether the reads of `sampler` need their coordinates' derivatives;
+    // the lanes hold derivatives only for the sets such reads name.
+    bool Derivatives(std::uint32_t sampler) const {
+      return IPsSamplerUsesDerivatives(m_st, sampler);
+    }
+
     // The coordinates of texld / texcrd: a coordinate set with its
-    // derivatives (true) or a temporary without (false), projected by `by`.
-    bool Coordinates(const GpuPsOperand& src, int by, Quad* c, Quad* dx, Quad* dy) const {
-      if (src.file == GPU_PSF_TEXTURE) {
+    // derivatives where `derivatives` asks for them (true) or a temporary
+    // or a set without (false), projected by `by`.
+    bool Coordinates(const GpuPsOperand& src, int by, bool derivatives, Quad* c, Quad* dx,
+                     Quad* dy) const {
+      if (src.file == GPU_PSF_TEXTURE && derivatives) {
         *c = m_in.texcoord[src.index];
         *dx = m_in.ddx[src.index];
         *dy = m_in.ddy[src.index];
         Project(by, c, dx, dy);
         return true;
       }
-      *c = m_r[src.index];
+      *c = src.file == GPU_PSF_TEXTURE ? m_in.texcoord[src.index] : m_r[src.index];
       Project(by, c, nullptr, nullptr);
       return false;
     }
@@ -318,9 +328,15 @@ void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
       out->v[3] = one;
       return;
     case GPU_PSOP_TEX: {
-      Quad dx = m_in.ddx[n], dy = m_in.ddy[n];
+      const int by = (m_st.psSampling.projectedMask >> n) & 1 ? 3 : -1;
       coord = tc;
-      Project((m_st.psSampling.projectedMask >> n) & 1 ? 3 : -1, &coord, &dx, &dy);
+      if (!Derivatives(n)) {
+        Project(by, &coord, nullptr, nullptr);
+        *out = Sample(n, coord, nullptr, nullptr);
+        return;
+      }
+      Quad dx = m_in.ddx[n], dy = m_in.ddy[n];
+      Project(by, &coord, &dx, &dy);
       *out = Sample(n, coord, &dx, &dy);
       return;
     }
@@ -331,7 +347,9 @@ void IWideProgram<P>::CRun::Texture1x(const GpuPsInstruction& ins, Quad* out) {
           P::Add(tc.v[0], P::Add(P::Mul(P::Set(m[0]), s.v[0]), P::Mul(P::Set(m[2]), s.v[1])));
       coord.v[1] =
           P::Add(tc.v[1], P::Add(P::Mul(P::Set(m[1]), s.v[0]), P::Mul(P::Set(m[3]), s.v[1])));
-      *out = Sample(n, coord, &m_in.ddx[n], &m_in.ddy[n]);
+      const bool derivatives = Derivatives(n);
+      *out = Sample(n, coord, derivatives ? &m_in.ddx[n] : nullptr,
+                    derivatives ? &m_in.ddy[n] : nullptr);
       if (ins.opcode == GPU_PSOP_TEXBEML) {
         const F l = P::Add(P::Mul(s.v[2], P::Set(m[4])), P::Set(m[5]));
         for (int c = 0; c < 4; ++c)
@@ -430,7 +448,8 @@ void IWideProgram<P>::CRun::Texture14(const GpuPsInstruction& ins, Quad* out) {
   const GpuPsOperand& src = ins.src[0];
   const int by = src.modifier == GPU_PSMOD_DZ ? 2 : (src.modifier == GPU_PSMOD_DW ? 3 : -1);
   Quad c, dx, dy;
-  const bool derivatives = Coordinates(src, by, &c, &dx, &dy);
+  const bool derivatives = Coordinates(
+      src, by, ins.opcode == GPU_PSOP_TEX && Derivatives(ins.dst.index), &c, &dx, &dy);
   if (src.swizzle == 0xA4)  // .xyz: the fourth component reads as 1
     c.v[3] = P::Set(1.0f);
   else if (src.swizzle == 0xF4)  // .xyw
@@ -451,7 +470,8 @@ void IWideProgram<P>::CRun::Texture20(const GpuPsInstruction& ins, Quad* out) {
   }
   const GpuPsOperand& src = ins.src[0];
   Quad c, dx, dy;
-  const bool derivatives = Coordinates(src, ins.variant == 1 ? 3 : -1, &c, &dx, &dy);
+  const bool derivatives =
+      Coordinates(src, ins.variant == 1 ? 3 : -1, Derivatives(ins.src[1].index), &c, &dx, &dy);
   if (ins.variant == 2 && derivatives) {
     // A bias of b levels scales the footprint by 2^b.
     const F k = PerLane(c.v[3], [](float x) { return exp2f(x); });

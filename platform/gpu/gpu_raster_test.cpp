@@ -619,7 +619,7 @@ TEST(GpuRasterPixel, DepthCompareFunctions) {
 // over it. Through one pixel at a time, the lanes and the early tile test.
 TEST(GpuRasterPixel, FarPlaneDepthIsTheLargestStoredDepth) {
   for (std::uint32_t depthFormat : {GPU_FMT_D24S8, GPU_FMT_D16}) {
-    for (std::uint32_t width : {1u, 4u, 8u}) {
+    for (std::uint32_t width : {1u, 4u, 8u, 16u}) {
       SCOPED_TRACE(testing::Message() << "format " << depthFormat << " width " << width);
       RasterFixture f(1, 32, 32, depthFormat);
       f.device->SoftwareRasterizer()->SetPixelWidth(width);
@@ -2145,6 +2145,13 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
               d->SetRenderState(GPU_RS_SRCBLEND, GPU_BLEND_SRCALPHA);
               d->SetRenderState(GPU_RS_DESTBLEND, GPU_BLEND_INVSRCALPHA);
             })},
+      // Samplers whose level and filter no derivative decides: the lanes
+      // leave those derivatives out (projected and biased reads included).
+      {"ps_2_0, one filter and no mips on every sampler", GPU_FMT_A8R8G8B8, 64, 64,
+       GPU_FMT_D24S8,
+       both(filters(GPU_TEXF_LINEAR, GPU_TEXF_LINEAR, GPU_TEXF_NONE), program(ps20Arithmetic))},
+      {"ps_1_4 _dz read, point filters, no mips", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
+       program(ps14)},
       {"ps_1_4 texdepth, texkill, stencil", GPU_FMT_A8R8G8B8, 64, 64, GPU_FMT_D24S8,
        both(program(ps14Depth),
             [](CGpuDevice* d) {
@@ -2427,17 +2434,19 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::uint64_t hash[3];
-    std::vector<std::uint8_t> depth[3];
-    const std::uint32_t widths[3] = {1, 4, 8};
-    for (int i = 0; i < 3; ++i) {
+    std::uint64_t hash[4];
+    std::vector<std::uint8_t> depth[4];
+    const std::uint32_t widths[4] = {1, 4, 8, 16};
+    for (int i = 0; i < 4; ++i) {
       RasterFixture f(1, c.screenWidth, 64, c.depth, c.target);
       ASSERT_TRUE(c.target == GPU_FMT_UNKNOWN ||
                   f.device->CurrentRenderTarget()->Image().format == c.target);
       CGpuRasterizer* raster = f.device->SoftwareRasterizer();
       raster->SetPixelWidth(widths[i]);
-      // Eight lanes need AVX2; without it the rasteriser keeps four.
-      EXPECT_TRUE(raster->PixelWidth() == widths[i] || (widths[i] == 8 && raster->PixelWidth() == 4));
+      // Sixteen lanes need AVX-512 and eight AVX2; without them the
+      // rasteriser keeps the widest the CPU has, four at least.
+      EXPECT_TRUE(raster->PixelWidth() == widths[i] ||
+                  (widths[i] > 4 && raster->PixelWidth() >= 4 && raster->PixelWidth() < widths[i]));
       CGpuDevice* d = f.device;
       CGpuTexture* texture = f.Texture(c.side, c.otherSide, 0, GradientTexel, c.format);
       d->SetTexture(0, texture);
@@ -2462,7 +2471,7 @@ TEST(GpuRasterWide, SameAsOnePixelAtATime) {
       hash[i] = f.capture.Hash();
       depth[i] = d->CurrentDepthStencil()->Image().bits;
     }
-    for (int i = 1; i < 3; ++i) {
+    for (int i = 1; i < 4; ++i) {
       SCOPED_TRACE(widths[i]);
       EXPECT_EQ(hash[0], hash[i]);
       EXPECT_TRUE(depth[0] == depth[i]);

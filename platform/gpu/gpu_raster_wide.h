@@ -223,6 +223,108 @@ struct IPack8 {
 };
 #endif
 
+#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512DQ__)
+// Sixteen lanes of AVX-512 (F, BW, DQ). Comparisons give all-ones lanes, as
+// the narrower packs' do, so that the shared code keeps one shape of mask.
+// Loads and stores of lane arrays are unaligned: the shared code aligns
+// those to 32 bytes.
+struct IPack16 {
+  static constexpr int N = 16;
+  using F = __m512;
+  using I = __m512i;
+  static F Set(float v) { return _mm512_set1_ps(v); }
+  static F Zero() { return _mm512_setzero_ps(); }
+  static F Add(F a, F b) { return _mm512_add_ps(a, b); }
+  static F Sub(F a, F b) { return _mm512_sub_ps(a, b); }
+  static F Mul(F a, F b) { return _mm512_mul_ps(a, b); }
+  static F Div(F a, F b) { return _mm512_div_ps(a, b); }
+  static F Min(F a, F b) { return _mm512_min_ps(a, b); }
+  static F Max(F a, F b) { return _mm512_max_ps(a, b); }
+  static F FromMask(__mmask16 m) { return _mm512_castsi512_ps(_mm512_movm_epi32(m)); }
+  static __mmask16 ToMask(F m) { return _mm512_movepi32_mask(_mm512_castps_si512(m)); }
+  static F Gt(F a, F b) { return FromMask(_mm512_cmp_ps_mask(a, b, _CMP_GT_OS)); }
+  static F Lt(F a, F b) { return FromMask(_mm512_cmp_ps_mask(a, b, _CMP_LT_OS)); }
+  static F NotGt(F a, F b) { return FromMask(_mm512_cmp_ps_mask(a, b, _CMP_NGT_US)); }
+  static F NotLt(F a, F b) { return FromMask(_mm512_cmp_ps_mask(a, b, _CMP_NLT_US)); }
+  static F Ge(F a, F b) { return FromMask(_mm512_cmp_ps_mask(a, b, _CMP_GE_OS)); }
+  static F Eq(F a, F b) { return FromMask(_mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ)); }
+  static F Neq(F a, F b) { return FromMask(_mm512_cmp_ps_mask(a, b, _CMP_NEQ_UQ)); }
+  static F Xor(F a, F b) { return _mm512_xor_ps(a, b); }
+  static F Sqrt(F a) { return _mm512_sqrt_ps(a); }
+  static F And(F a, F b) { return _mm512_and_ps(a, b); }
+  static F AndNot(F a, F b) { return _mm512_andnot_ps(a, b); }
+  static F Or(F a, F b) { return _mm512_or_ps(a, b); }
+  // m ? a : b bit by bit (m is all ones or zero in each lane).
+  static F Select(F m, F a, F b) {
+    return _mm512_castsi512_ps(_mm512_ternarylogic_epi32(
+        _mm512_castps_si512(m), _mm512_castps_si512(a), _mm512_castps_si512(b), 0xCA));
+  }
+  static unsigned Mask(F m) { return unsigned(ToMask(m)); }
+  static F ToFloat(I i) { return _mm512_cvtepi32_ps(i); }
+  static I Trunc(F f) { return _mm512_cvttps_epi32(f); }
+  static I AsInt(F f) { return _mm512_castps_si512(f); }
+  static F AsFloat(I i) { return _mm512_castsi512_ps(i); }
+  static F Load(const float* p) { return _mm512_loadu_ps(p); }
+  static void Store(float* p, F v) { _mm512_storeu_ps(p, v); }
+  static I SetI(std::int32_t v) { return _mm512_set1_epi32(v); }
+  static std::int32_t First(I v) { return _mm_cvtsi128_si32(_mm512_castsi512_si128(v)); }
+  static I Iota() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+  static I LaneBits() {
+    return _mm512_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192,
+                             16384, 32768);
+  }
+  static I AddI(I a, I b) { return _mm512_add_epi32(a, b); }
+  static I SubI(I a, I b) { return _mm512_sub_epi32(a, b); }
+  static I AndI(I a, I b) { return _mm512_and_si512(a, b); }
+  static I OrI(I a, I b) { return _mm512_or_si512(a, b); }
+  static I GtI(I a, I b) { return _mm512_movm_epi32(_mm512_cmpgt_epi32_mask(a, b)); }
+  static I EqI(I a, I b) { return _mm512_movm_epi32(_mm512_cmpeq_epi32_mask(a, b)); }
+  static I XorI(I a, I b) { return _mm512_xor_si512(a, b); }
+  static I MulI(I a, I b) { return _mm512_mullo_epi32(a, b); }
+  static I LoadIU(const void* p) { return _mm512_loadu_si512(p); }
+  static I Shl(I a, int count) { return _mm512_sll_epi32(a, _mm_cvtsi32_si128(count)); }
+  static I Shr(I a, int count) { return _mm512_srl_epi32(a, _mm_cvtsi32_si128(count)); }
+  static I Gather(const std::uint32_t* base, I index) {
+    return _mm512_i32gather_epi32(index, static_cast<const void*>(base), 4);
+  }
+  // Each pair is one 64-bit read, eight to a gather; then the lefts and the
+  // rights of all sixteen are picked out of the two.
+  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+    const I low = _mm512_i32gather_epi64(_mm512_castsi512_si256(index),
+                                         static_cast<const void*>(base), 4);
+    const I high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1),
+                                          static_cast<const void*>(base), 4);
+    const I even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const I odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    *left = _mm512_permutex2var_epi32(low, even, high);
+    *right = _mm512_permutex2var_epi32(low, odd, high);
+  }
+  static I SelectI(I m, I a, I b) { return _mm512_ternarylogic_epi32(m, a, b, 0xCA); }
+  template <int n>
+  static I Srl(I a) { return _mm512_srli_epi32(a, n); }
+  template <int n>
+  static I Sll(I a) { return _mm512_slli_epi32(a, n); }
+  static I LoadI(const void* p) { return _mm512_loadu_si512(p); }
+  static void StoreI(void* p, I v) { _mm512_storeu_si512(p, v); }
+  static void StoreIU(void* p, I v) { _mm512_storeu_si512(p, v); }
+  static I LoadU16(const void* p) {
+    return _mm512_cvtepu16_epi32(_mm256_loadu_si256(static_cast<const __m256i*>(p)));
+  }
+  // Lanes below 65536: their low halves.
+  static void StoreU16(void* p, I v) {
+    _mm256_storeu_si256(static_cast<__m256i*>(p), _mm512_cvtepi32_epi16(v));
+  }
+
+  static I Add16(I a, I b) { return _mm512_add_epi16(a, b); }
+  static I Sub16(I a, I b) { return _mm512_sub_epi16(a, b); }
+  static I Mul16(I a, I b) { return _mm512_mullo_epi16(a, b); }
+  template <int n>
+  static I Srl16(I a) { return _mm512_srli_epi16(a, n); }
+  template <int n>
+  static I Sll16(I a) { return _mm512_slli_epi16(a, n); }
+};
+#endif
+
 template <class P>
 struct IWide {
   using F = typename P::F;
@@ -1141,17 +1243,24 @@ struct IWide {
         in.color[0].v[i] = attr(i);
         in.color[1].v[i] = st.specularOffset >= 0 ? attr(st.specularOffset + i) : P::Zero();
       }
+      // The sets the program reads, and the derivatives its samplers use
+      // (those of u and v, of all four for projected and cube reads; the
+      // rest zero); nothing reads the others.
       for (std::uint32_t set = 0; set < GPU_PS_TEXCOORDS; ++set) {
         const int o = st.setOffset[set];
+        if (o < 0)
+          continue;
+        const int derived =
+            (st.psDerivSets4 >> set) & 1 ? 4 : ((st.psDerivSets >> set) & 1 ? 2 : 0);
         for (int i = 0; i < 4; ++i) {
-          if (o < 0) {
-            in.texcoord[set].v[i] = in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
-            continue;
-          }
           const F a = attr(o + i);
           in.texcoord[set].v[i] = a;
-          in.ddx[set].v[i] = dx(o + i, a);
-          in.ddy[set].v[i] = dy(o + i, a);
+          if (i < derived) {
+            in.ddx[set].v[i] = dx(o + i, a);
+            in.ddy[set].v[i] = dy(o + i, a);
+          } else if (derived) {
+            in.ddx[set].v[i] = in.ddy[set].v[i] = P::Zero();
+          }
         }
       }
       in.depth = z;
