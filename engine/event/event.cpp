@@ -699,6 +699,9 @@ void IEventDeliver(EventContext* context, u32 id, u32 bytes, const void* record,
     case EVENT_CAPTURE_START:
       context->flags |= EVENT_CONTEXT_CAPTURE_STARTED;
       break;
+    case EVENT_ID_MARKED:
+      IEventMarkDelivered(context, words[0]);
+      break;
     case EVENT_RENDER_RESULT:
       if (words[0] != context->renderResult[0] || words[1] != context->renderResult[1]) {
         u32 mismatch[4] = {words[0], words[1], context->renderResult[0], context->renderResult[1]};

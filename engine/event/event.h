@@ -137,7 +137,20 @@ void EventPostButtonState(u32 button);
 // Recording and playback.
 EventContext* EventContextCreatePlayback(EventHandler createHandler,
                                          const char16_t* recordFileName);
+// Marks the end of work known by id (a file-client task's sequence). A live
+// context delivers the mark through its queue, writing it into its
+// recording there; a replay waits at a recorded mark until the same id has
+// been marked.
 void EventContextMarkIds(EventContext* context, u32 id);
+// Whether id is marked but its mark has not yet come through the context's
+// stream to its handlers: not yet delivered by the pump, in a context that
+// writes a recording, or not yet met in the recording, in a replay. Work
+// whose end is marked has ended, for a recorded or replayed context, only
+// once this is false again: what such a context decides from a live "it has
+// ended" must wait for it, or the replay, whose live work may end sooner or
+// later, decides at another point of the stream than the recording did.
+// Always false in a context that neither records nor replays.
+bool EventContextIsMarkPending(EventContext* context, u32 id);
 bool EventContextPostStream(EventContext* context, const void* data, u32* bytes);
 // The bytes of the start data that hold a secret; recordings carry them as
 // zeros. The default covers the password of the client's login block.

@@ -65,7 +65,11 @@ struct EventContext {
   CEventRecordBuffer fileWriter;
   std::string recordFile;
   CritSect markLock;
+  // The ids marked (EventContextMarkIds), and those whose mark has come
+  // through the stream to the handlers: delivered from the queue, or met
+  // in a replay's recording.
   TBitArray marks;
+  TBitArray streamMarks;
   u32 waitingId = 0;
   u32 worker = 0;
   // The context's simulated clock, as the time module keeps it.
@@ -83,6 +87,8 @@ void IEventWake(EventContext* context);
 void IEventDeliver(EventContext* context, u32 id, u32 bytes, const void* record, u32 replayed,
                    bool source);
 void IEventDeliverQueued(EventContext* context, u32 replayed);
+// A mark has reached the handlers (EventContextIsMarkPending).
+void IEventMarkDelivered(EventContext* context, u32 id);
 u32 IEventTimeAdvance(EventContext* context, u32 ms);
 void IEventTimeSet(EventContext* context, u64 fileTime, u32 ms);
 

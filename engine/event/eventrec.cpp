@@ -393,18 +393,37 @@ void EventContextMarkIds(EventContext* context, u32 id) {
   ASSERTMSG(context, "context");
   if (!context)
     return;
+  bool wake;
+  {
+    CritSectScope lock(&context->markLock);
+    BitArraySetGrow(&context->marks, id);
+    wake = context->waitingId == id;
+  }
   if (context->flags & EVENT_CONTEXT_CAPTURE) {
-    bool wake;
-    {
-      CritSectScope lock(&context->markLock);
-      BitArraySetGrow(&context->marks, id);
-      wake = context->waitingId == id;
-    }
     if (wake)
       IEventWake(context);
     return;
   }
   context->queue.Append(EVENT_ID_MARKED, 4, &id);
+}
+
+bool EventContextIsMarkPending(EventContext* context, u32 id) {
+  ASSERTMSG(context, "context");
+  if (!context)
+    return false;
+  if (!(context->flags & EVENT_CONTEXT_CAPTURE) && context->recordFile.empty() &&
+      !context->recorder)
+    return false;
+  CritSectScope lock(&context->markLock);
+  return BitArrayTest(context->marks, id) && !BitArrayTest(context->streamMarks, id);
+}
+
+void IEventMarkDelivered(EventContext* context, u32 id) {
+  CritSectScope lock(&context->markLock);
+  // Only an id marked here: a recording's marks are met only once marked,
+  // so a damaged file cannot make the array grow.
+  if (BitArrayTest(context->marks, id))
+    BitArraySetGrow(&context->streamMarks, id);
 }
 
 bool EventContextPostStream(EventContext* context, const void* data, u32* bytes) {

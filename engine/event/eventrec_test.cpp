@@ -444,6 +444,56 @@ TEST_F(EventRecordTest, MarksInALiveContextAreRecorded) {
   EXPECT_TRUE(Contains(ReadFile(path), mark, sizeof(mark)));
 }
 
+// Whether a mark is pending, as a handler of the replay saw it.
+std::vector<bool> s_pendingSeen;
+void SeePendingMark(const EventHeader&, const void*) {
+  s_pendingSeen.push_back(EventContextIsMarkPending(EventContextGetActive(), 3));
+}
+void StartAndSeePendingMark(const EventHeader&, const void*) {
+  EventRegisterHandler(EVENT_RENDER, &SeePendingMark);
+}
+
+// Work marked ended is ended, for a context that records or replays, only
+// once the mark has come through its stream: a recording holds the mark
+// where the pump delivered it, and the replay meets it there whenever its
+// own work ends.
+TEST_F(EventRecordTest, AMarkIsPendingUntilItComesThroughTheStream) {
+  // A context that neither records nor replays reads the live state.
+  EventContext* live = EventContextCreate(&StartAndRecord, 0, nullptr, nullptr);
+  StepAfter(live, 0);
+  EventContextMarkIds(live, 4);
+  EXPECT_FALSE(EventContextIsMarkPending(live, 4));
+  QuitAndEnd(live);
+
+  EventPumpResetForTests();
+  EventContext* recording = EventContextCreate(&StartAndRecord, 0, nullptr, File("pending.rec").c_str());
+  StepAfter(recording, 0);
+  EventContextMarkIds(recording, 5);
+  EXPECT_TRUE(EventContextIsMarkPending(recording, 5)) << "queued, not yet delivered";
+  EXPECT_FALSE(EventContextIsMarkPending(recording, 6)) << "never marked";
+  StepAfter(recording, 16);
+  EXPECT_FALSE(EventContextIsMarkPending(recording, 5));
+  QuitAndEnd(recording);
+
+  // The replay's own work ends before the recording's did: still pending
+  // at the first frame, ended from the frame after the recorded mark.
+  EventPumpResetForTests();
+  std::u16string path = File("pendingplay.rec");
+  WriteFile(path, BuildFile({{EVENT_START, START},
+                             {EVENT_TICK, {16}},
+                             {EVENT_RENDER, {16}},
+                             {EVENT_ID_MARKED, {3}},
+                             {EVENT_TICK, {16}},
+                             {EVENT_RENDER, {16}}}));
+  s_pendingSeen.clear();
+  EventContext* playback = EventContextCreatePlayback(&StartAndSeePendingMark, path.c_str());
+  ASSERT_NE(playback, nullptr);
+  EventContextMarkIds(playback, 3);
+  Pump(5000);
+  EXPECT_EQ(s_pendingSeen, (std::vector<bool>{true, false}));
+  EXPECT_EQ(EventContextCount(), 0u);
+}
+
 TEST_F(EventRecordTest, ARecordingPastTheLimitIsDropped) {
   std::u16string path = File("limit.rec");
   EventContext* context = EventContextCreate(&StartAndRecord, 0, nullptr, path.c_str());

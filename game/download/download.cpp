@@ -7,6 +7,7 @@
 #include "base/os/errdump/ederror.h"
 #include "base/rtl/propctx.h"
 #include "base/rtl/time.h"
+#include "engine/event/event.h"
 #include "game/const/constemb.h"
 #include "game/download/dlarchive.h"
 #include "game/download/dlprogress.h"
@@ -170,6 +171,13 @@ s32 DownloadSubmit(u32 count, const u32* fileIds, u32 flags) {
   const u32 sequence = FileCliRequestFiles(fileIds, count, DownloadFileCliFlags(flags));
   s.outstanding = true;
   return s32(sequence);
+}
+
+bool DownloadIsDone(s32 sequence) {
+  if (sequence == NOT_ISSUED || FileCliGetState(u32(sequence)) != FILECLI_STATE_DONE)
+    return false;
+  EventContext* context = PropContextGet() ? EventContextGetActive() : nullptr;
+  return !context || !EventContextIsMarkPending(context, u32(sequence));
 }
 
 void DownloadCancelAll() {

@@ -40,6 +40,13 @@ u32 DownloadFileCliFlags(u32 flags);
 void DownloadRequest(u32 count, const u32* fileIds, u32 flags);
 // Submits at once; -1 while suspended for a tracked request.
 s32 DownloadSubmit(u32 count, const u32* fileIds, u32 flags);
+// Whether a submitted request is done (the file client's state of its
+// sequence); false for one not issued (-1). In a session that records or
+// replays, only once its end has come through the event stream
+// (EventContextIsMarkPending): a replay's live download may end sooner or
+// later than the recording's did, and what is decided from this must be
+// decided at the same point of the stream.
+bool DownloadIsDone(s32 sequence);
 void DownloadCancelAll();
 void DownloadRequestManifests();
 void DownloadRequestManifestsAlt();

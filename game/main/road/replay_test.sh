@@ -108,16 +108,20 @@ if [ "$device" = gpu ]; then
 fi
 "$qvroadpic" check "$run/client/Capture" "$recording" "${milestones[@]}" ||
   fail "the pictures at the milestones"
-# Only the milestones' frames are kept (for a look when they differ).
+# Only the milestones' frames are kept (for a look when they differ). The
+# road draws about a thousand frames: the loop starts no program per frame.
 keep=" $(echo $marks) "
+drop=()
 for frame in "$run/client/Capture"/*.bmp; do
   [ -e "$frame" ] || continue
-  number="$(basename "$frame" .bmp)"
+  number="${frame##*/}"
+  number="${number%.bmp}"
   case "$keep" in
     *" $((10#$number)) "*) ;;
-    *) rm -f "$frame" ;;
+    *) drop+=("$frame") ;;
   esac
 done
+[ "${#drop[@]}" -eq 0 ] || rm -f "${drop[@]}"
 
 # The password: shown once, by the servers' first start, and nowhere else.
 utf16="$(printf '%s' "$road_password" | sed 's/./&\\x00/g')"

@@ -7,9 +7,12 @@
 
 namespace {
 
+constexpr s32 NO_REQUEST = -1;  // downloads are off: the file is in the archive or never
+
 struct CrDollFile {
   u32 fileId;  // the key: first
-  HFile file;  // open while the file loads; null before and once closed
+  s32 request;  // the file's download (its sequence), or NO_REQUEST
+  HFile file;   // kept open once ready when not closed; null otherwise
   bool ready;
   THashLink link;
 };
@@ -24,24 +27,32 @@ bool CrDollFileReady(u32 fileId, bool close) {
   CrDollFile* record = s_files.Find(fileId);
   if (!record) {
     // Asked once per file for the life of the cache.
-    DownloadRequest(1, &fileId, DOWNLOAD_FLAG_HIGH_PRIORITY);
-    record = new CrDollFile{fileId, nullptr, false, {}};
+    const s32 request =
+        DownloadIsEnabled() ? DownloadSubmit(1, &fileId, DOWNLOAD_FLAG_HIGH_PRIORITY) : NO_REQUEST;
+    record = new CrDollFile{fileId, request, nullptr, false, {}};
     s_files.Add(record);
   }
   if (record->ready)
     return true;
-  if (!record->file) {
-    record->file = FileOpenId(fileId, FILE_OPEN_READ, nullptr);
-    if (!record->file)
-      return false;
-  }
-  if (!FileIsReady(record->file))
+  // Whether the doll waits on, and which file it asks for next, follow the
+  // download's end as the file client tells it (in a recorded or replayed
+  // session, where the event stream says so), never how far the archive or
+  // the disc thread has come: a replay makes the requests the recording
+  // made.
+  if (record->request != NO_REQUEST && !DownloadIsDone(record->request))
     return false;
+  HFile file = FileOpenId(fileId, FILE_OPEN_READ, nullptr);
+  if (!file)
+    return false;
+  // Loaded now, waiting for the read.
+  u32 bytes = 0;
+  if (const void* data = FileLockData(file, &bytes))
+    FileUnlockData(file, data);
   record->ready = true;
-  if (close) {
-    HandleClose(record->file);
-    record->file = nullptr;
-  }
+  if (close)
+    HandleClose(file);
+  else
+    record->file = file;
   return true;
 }
 
