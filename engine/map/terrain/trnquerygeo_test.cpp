@@ -391,14 +391,26 @@ TEST(TrnAltitudeLod, SmallCirclesRestOnTheDrawnSurface) {
     const TrnCircle c{ux(rng), uy(rng), k % 3 == 0 ? 0.0f : (k % 3 == 1 ? 20.0f : 60.0f)};
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " r " << c.radius);
     const double r = std::max(1.0f, c.radius);
-    double expected = 1e300;
+    // Only the triangles whose bounds meet the circle's can hold a vertex
+    // inside it or a point of its rim; the 4000 rim points then search a
+    // handful of triangles rather than the whole map's (in drawn order, so
+    // each point finds the same triangle), which kept this test for many
+    // minutes in the sanitizer build.
+    std::vector<Tri> near;
     for (const Tri& t : drawn)
+      if (std::max({t[0][0], t[1][0], t[2][0]}) >= c.x - r - 1 &&
+          std::min({t[0][0], t[1][0], t[2][0]}) <= c.x + r + 1 &&
+          std::max({t[0][1], t[1][1], t[2][1]}) >= c.y - r - 1 &&
+          std::min({t[0][1], t[1][1], t[2][1]}) <= c.y + r + 1)
+        near.push_back(t);
+    double expected = 1e300;
+    for (const Tri& t : near)
       for (const auto& v : t)
         if (std::hypot(v[0] - c.x, v[1] - c.y) < r)
           expected = std::min<double>(expected, v[2]);
     for (u32 s = 0; s < 4000; ++s) {
       const double a = 6.283185307179586 * s / 4000;
-      expected = std::min(expected, DrawnHeightAt(drawn, c.x + r * std::cos(a), c.y + r * std::sin(a)));
+      expected = std::min(expected, DrawnHeightAt(near, c.x + r * std::cos(a), c.y + r * std::sin(a)));
     }
     float altitude = 0;
     ASSERT_TRUE(TrnQueryAltitudeLod(w.terrain, c, &altitude));

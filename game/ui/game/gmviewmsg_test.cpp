@@ -359,7 +359,8 @@ TEST_F(GmViewMsgTest, AnNpcLineGoesToChatWhileItsControlIsSwitchedOff) {
     if (c.toChat) {
       const UiMsgChatSpeech& m = Speech()[0];
       EXPECT_EQ(m.kind, 11u);
-      EXPECT_EQ(m.text, line.text);
+      const char16_t* text = m.text;  // a packed member binds to no reference
+      EXPECT_EQ(text, line.text);
       EXPECT_EQ(m.word, 3u);
       EXPECT_EQ(m.agent, 12u);
       EXPECT_EQ(m.suppress, 0u);

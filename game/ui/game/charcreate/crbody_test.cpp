@@ -224,11 +224,13 @@ class CrStepTest : public ctltest::CtlTextFixture {
     CrContextSetState(m_context, CR_STATE_BODY);
   }
   void TearDown() override {
-    if (m_context)
-      CrContextDestroy(m_context);
     ConstTablesReset();
     m_items.Close();
+    // The frames go first: a control destroyed with them still reads the
+    // context (its parent's notification of the child going).
     CtlTextFixture::TearDown();
+    if (m_context)
+      CrContextDestroy(m_context);
     IPref::ResetForTests();
     ParamReset();
   }

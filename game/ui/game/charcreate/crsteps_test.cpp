@@ -203,7 +203,7 @@ TEST_F(CrStepsTest, TheProfessionsTextsAndTheirPlace) {
   for (const Language& l : {Language{0, false}, Language{1, true}, Language{2, false},
                             Language{5, false}, Language{6, true}, Language{7, true},
                             Language{8, true}}) {
-    u32 language = l.language;
+    FrameLanguageMsg language = {l.language, 0};  // the whole message, as the frame system sends it
     IFrame::Broadcast(FRAME_MSG_LANGUAGE, &language, nullptr);
     EXPECT_EQ(FrameIsShown(name), l.nameShown) << l.language;
   }
