@@ -12,12 +12,15 @@ endif()
 
 # Seconds a single test may run before CTest stops it as hung. The sanitizer
 # builds run the same tests several times slower (the thread build most), so
-# there the limit is a multiple of the one set here.
+# there the limit is a multiple of the one set here. The thread build's is
+# ten: the long single-threaded map tests (every damaged byte of a map, a
+# thousand frames along the full map's camera path) ran past five times the
+# limit on a busy machine.
 set(QV_TEST_TIMEOUT 120 CACHE STRING "Per-test time limit in seconds (without sanitizers)")
 if(QV_SANITIZE STREQUAL "address")
   math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * 3")
 elseif(QV_SANITIZE STREQUAL "thread")
-  math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * 5")
+  math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * 10")
 endif()
 
 # Test programs compile their files in batches (unity builds): the test
