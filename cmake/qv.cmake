@@ -12,13 +12,19 @@ endif()
 
 # Seconds a single test may run before CTest stops it as hung. The sanitizer
 # builds run the same tests several times slower (the thread build most), so
-# there the limit is a multiple of the one set here.
+# there the limit is a multiple of the one set here. The thread build's is
+# ten: the long single-threaded map tests (every damaged byte of a map, a
+# thousand frames along the full map's camera path) ran past five times the
+# limit on a busy machine.
 set(QV_TEST_TIMEOUT 120 CACHE STRING "Per-test time limit in seconds (without sanitizers)")
+# Tests with a limit of their own multiply it by QV_TEST_TIMEOUT_FACTOR.
+set(QV_TEST_TIMEOUT_FACTOR 1)
 if(QV_SANITIZE STREQUAL "address")
-  math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * 3")
+  set(QV_TEST_TIMEOUT_FACTOR 3)
 elseif(QV_SANITIZE STREQUAL "thread")
-  math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * 5")
+  set(QV_TEST_TIMEOUT_FACTOR 10)
 endif()
+math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * ${QV_TEST_TIMEOUT_FACTOR}")
 
 # Test programs compile their files in batches (unity builds): the test
 # framework's headers and the shared test helpers are then read and compiled

@@ -70,7 +70,7 @@ if [ "$device" = gpu ]; then
   gl_env=(LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
 fi
 status=0
-env "${gl_env[@]}" QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" timeout -k 10 240 \
+env "${gl_env[@]}" QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" timeout -k 10 "${ROAD_REPLAY_SECONDS:-240}" \
   "$root/scripts/road.sh" "$build" "$build/content/Qv.dat" -playback "$work/road.qvr" \
   -password "$road_password" > "$work/replay.out" 2>&1 || status=$?
 sed 's/^/  replay: /' "$work/replay.out"
