@@ -48,6 +48,11 @@ endif()
 # same batch files and reuses what the compiler cache holds for them.
 set(QV_UNITY_BATCH 8 CACHE STRING "Library source files compiled together in one batch")
 set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch")
+# Libraries still compiled file by file: each of their files keeps private
+# helpers under the names its neighbours use for theirs (Of, Handle, Measure,
+# KEY_ENTER...). Give those distinct names, then take the library off this
+# list.
+set(QV_UNITY_PENDING agentview controls gr gr_dx9 map model sound terrain)
 
 # qv_unity_batches(<target> <files per batch> <file name regex> [<head>]):
 # replaces the target's sources whose names match by batch files of that
@@ -173,8 +178,13 @@ function(qv_module)
     string(CONCAT head "#if defined(__GNUC__) && !defined(__clang__)\n"
                        "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n"
                        "#endif\n")
+    if(M_NAME IN_LIST QV_UNITY_PENDING)
+      set(batch 1)
+    else()
+      set(batch ${QV_UNITY_BATCH})
+    endif()
     cmake_language(EVAL CODE
-        "cmake_language(DEFER CALL qv_unity_batches [[${M_NAME}]] [[${QV_UNITY_BATCH}]] [[\\.cpp$]] [[${head}]])")
+        "cmake_language(DEFER CALL qv_unity_batches [[${M_NAME}]] [[${batch}]] [[\\.cpp$]] [[${head}]])")
   else()
     add_library(${M_NAME} INTERFACE)
     set(visibility INTERFACE)
