@@ -26,23 +26,96 @@ elseif(QV_SANITIZE STREQUAL "thread")
 endif()
 math(EXPR QV_TEST_TIMEOUT "${QV_TEST_TIMEOUT} * ${QV_TEST_TIMEOUT_FACTOR}")
 
-# Test programs compile their files in batches (unity builds): the test
-# framework's headers and the shared test helpers are then read and compiled
-# once a batch instead of once a file, which more than halves the compile
-# time of the tests. A test file whose own names (helpers in an anonymous
-# namespace, a `using namespace` of a shared test helper) would clash with a
-# neighbour's keeps its body in a namespace named after the file, as in
-# `namespace imgblt_test { ... }  // namespace imgblt_test`. A file that
-# still cannot share a batch can be marked with the source property
-# SKIP_UNITY_BUILD_INCLUSION and then compiles on its own.
-# QV_TEST_UNITY_BATCH=1 compiles every test file on its own, for clearer
-# compiler messages.
+# Libraries and test programs compile their files in batches (unity
+# builds): the system, test framework and shared headers are then read and
+# compiled once a batch instead of once a file, which more than halves the
+# compile time of a build from scratch. A file's private names (static
+# functions, constants, types in an anonymous namespace) therefore share a
+# translation unit with its neighbours' in the same library: give them
+# distinct names, or keep a file's private part in a namespace named after
+# the file. A test file whose own names (helpers in an anonymous namespace, a
+# `using namespace` of a shared test helper) would clash with a neighbour's
+# keeps its body in such a namespace, as in
+# `namespace imgblt_test { ... }  // namespace imgblt_test`.
+#
+# A file that must compile alone is marked with the source property
+# SKIP_UNITY_BUILD_INCLUSION, with a comment saying why. A library file with
+# compile options, definitions or flags of its own (set_source_files_properties)
+# always compiles alone, since a batch would build it without them; so do
+# generated sources and C files.
+#
+# QV_UNITY_BATCH=1 (libraries) and QV_TEST_UNITY_BATCH=1 (tests) compile
+# every file on its own, for clearer compiler messages or a faster rebuild
+# after editing one file.
 #
 # The batch files are written here rather than by CMake's own UNITY_BUILD,
 # which includes each file by its absolute path: these include them by their
 # path below the repository root, so a clone in another folder makes the
 # same batch files and reuses what the compiler cache holds for them.
+set(QV_UNITY_BATCH 8 CACHE STRING "Library source files compiled together in one batch")
 set(QV_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one batch")
+# Libraries still compiled file by file. The first line's files keep
+# private helpers under the names their neighbours use for theirs (Of,
+# Handle, Resolve, S, KEY_ENTER...); the others' batches have not been
+# compiled yet (char is known to clash: IFind, ISendWord, PROFESSION_MAX).
+# Give the names distinct spellings, then take the library off this list.
+set(QV_UNITY_PENDING
+    agentview controls gr gr_dx9 map model sound terrain
+    accountcli char chat client clientmain composite compositedata download item itemcli
+    partycli pref ui uiaccount uichar uicontrols uidialog gmview gamecam charcreate
+    gmviewctx gmcontrols uiloading)
+
+# qv_unity_batches(<target> <files per batch> <file name regex> [<head>]):
+# replaces the target's sources whose names match by batch files of that
+# many each, written to <build folder>/<target>_batches, each opening with
+# the text <head>.
+function(qv_unity_batches target size pattern)
+  if(size LESS_EQUAL 1)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(head "${ARGN}")
+  set(batch "${head}")
+  set(count 0)
+  set(index 0)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches")
+  foreach(src IN LISTS sources)
+    get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${target_dir}")
+    if(NOT src MATCHES "${pattern}")
+      continue()
+    endif()
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+    if(rel MATCHES "^\\.\\./")
+      continue()  # generated, below the build folder
+    endif()
+    set(alone FALSE)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY GENERATED
+                     COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value "${src}" ${property})
+      if(value)
+        set(alone TRUE)
+      endif()
+    endforeach()
+    if(alone)
+      continue()
+    endif()
+    string(APPEND batch "#include \"${rel}\"\n")
+    set_source_files_properties("${src}" PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR count "${count} + 1")
+    if(count EQUAL size)
+      file(CONFIGURE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${batch}" @ONLY)
+      target_sources(${target} PRIVATE "${dir}/batch_${index}.cpp")
+      math(EXPR index "${index} + 1")
+      set(batch "${head}")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${batch}" @ONLY)
+    target_sources(${target} PRIVATE "${dir}/batch_${index}.cpp")
+  endif()
+endfunction()
 
 # The test programs' own files are compiled with less optimisation than the
 # program: the code under test comes from the libraries, built with the
@@ -58,36 +131,7 @@ function(qv_test_program target)
     # After the build type's flags on the command line, so it wins.
     target_compile_options(${target} PRIVATE ${QV_TEST_OPTIMIZE})
   endif()
-  if(QV_TEST_UNITY_BATCH LESS_EQUAL 1)
-    return()
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  set(batch "")
-  set(count 0)
-  set(index 0)
-  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches")
-  foreach(src IN LISTS sources)
-    get_filename_component(src "${src}" ABSOLUTE)
-    get_source_file_property(alone "${src}" SKIP_UNITY_BUILD_INCLUSION)
-    if(NOT src MATCHES "_test\\.cpp$" OR alone)
-      continue()
-    endif()
-    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
-    string(APPEND batch "#include \"${rel}\"\n")
-    set_source_files_properties("${src}" PROPERTIES HEADER_FILE_ONLY ON)
-    math(EXPR count "${count} + 1")
-    if(count EQUAL QV_TEST_UNITY_BATCH)
-      file(CONFIGURE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${batch}" @ONLY)
-      target_sources(${target} PRIVATE "${dir}/batch_${index}.cpp")
-      math(EXPR index "${index} + 1")
-      set(batch "")
-      set(count 0)
-    endif()
-  endforeach()
-  if(count GREATER 0)
-    file(CONFIGURE OUTPUT "${dir}/batch_${index}.cpp" CONTENT "${batch}" @ONLY)
-    target_sources(${target} PRIVATE "${dir}/batch_${index}.cpp")
-  endif()
+  qv_unity_batches(${target} ${QV_TEST_UNITY_BATCH} "_test\\.cpp$")
 endfunction()
 
 # qv_module(NAME <lib> LABEL <ctest labels...> [DEPS <libs...>] [TEST_DEPS <libs...>]
@@ -136,6 +180,22 @@ function(qv_module)
   if(lib_sources)
     add_library(${M_NAME} STATIC ${lib_sources})
     set(visibility PUBLIC)
+    # At the end of the folder's CMakeLists.txt, once it has set its files'
+    # own options, which keep those files out of the batches. g++ warns of a
+    # class with a member whose type is in an anonymous namespace unless the
+    # class is in the main file (in a header that would break the
+    # one-definition rule); each library file of a batch is a main file of
+    # its own.
+    string(CONCAT head "#if defined(__GNUC__) && !defined(__clang__)\n"
+                       "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n"
+                       "#endif\n")
+    if(M_NAME IN_LIST QV_UNITY_PENDING)
+      set(batch 1)
+    else()
+      set(batch ${QV_UNITY_BATCH})
+    endif()
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER CALL qv_unity_batches [[${M_NAME}]] [[${batch}]] [[\\.cpp$]] [[${head}]])")
   else()
     add_library(${M_NAME} INTERFACE)
     set(visibility INTERFACE)

@@ -229,7 +229,7 @@ bool ReadTable(CBits* bits, CHuffTable<BITS>* table, std::vector<u8>* lengths, M
 }
 
 // The longest match and the most a match copy writes past its end.
-constexpr u32 MAX_LENGTH = MAX_MATCH_VALUE + 16;
+constexpr u32 MAX_COPY_LENGTH = MAX_MATCH_VALUE + 16;
 constexpr u32 COPY_SLOP = 15;
 // The most input one step of the fast loop moves past (five refills of one
 // word) and reads beyond where it starts (the last refill reads two words).
@@ -392,7 +392,7 @@ class CDecoder {
         MakeRoom(std::min(FAST_ROOM, m_outBytes - m_done));
       const u32 room = m_capacity - m_done;
       const size_t input = static_cast<size_t>(m_bits.end - m_bits.next);
-      u32 steps = room > COPY_SLOP ? (room - COPY_SLOP) / MAX_LENGTH : 0;
+      u32 steps = room > COPY_SLOP ? (room - COPY_SLOP) / MAX_COPY_LENGTH : 0;
       steps =
           std::min<size_t>(steps, input >= STEP_READ ? (input - STEP_READ) / STEP_INPUT + 1 : 0);
       steps = std::min(steps, *remaining);

@@ -4,7 +4,7 @@
 
 namespace {
 
-inline u32 IRotl(u32 v, unsigned n) {
+inline u32 IShaRotl(u32 v, unsigned n) {
   return (v << n) | (v >> (32 - n));
 }
 
@@ -35,7 +35,7 @@ void ISha1Block(u32 h[5], const u8* block) {
   for (unsigned t = 0; t < 16; ++t)
     w[t] = ILoadBe32(block + 4 * t);
   for (unsigned t = 16; t < 80; ++t)
-    w[t] = IRotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    w[t] = IShaRotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
   u32 a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
   for (unsigned t = 0; t < 80; ++t) {
     u32 f, k;
@@ -52,10 +52,10 @@ void ISha1Block(u32 h[5], const u8* block) {
       f = b ^ c ^ d;
       k = 0xCA62C1D6;
     }
-    const u32 temp = IRotl(a, 5) + f + e + k + w[t];
+    const u32 temp = IShaRotl(a, 5) + f + e + k + w[t];
     e = d;
     d = c;
-    c = IRotl(b, 30);
+    c = IShaRotl(b, 30);
     b = a;
     a = temp;
   }

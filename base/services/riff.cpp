@@ -52,7 +52,7 @@ class CRiff : public CRefObject {
   THashTable<CChunk, THashKeyVal> m_chunks;
 };
 
-CRiff* Get(HRiff riff) {
+CRiff* RiffGet(HRiff riff) {
   return HandleGet<CRiff>(riff, HANDLE_KEY_NONE);
 }
 
@@ -122,7 +122,7 @@ u32 RiffGetType(u32 dataBytes, const void* data) {
 }
 
 const void* RiffLockChunk(HRiff handle, u32 id, u32* bytes) {
-  CRiff* riff = Get(handle);
+  CRiff* riff = RiffGet(handle);
   ASSERT(riff);
   ASSERT(bytes);
   *bytes = 0;
@@ -138,7 +138,7 @@ const void* RiffLockChunk(HRiff handle, u32 id, u32* bytes) {
 }
 
 void RiffUnlockChunk(HRiff handle, u32 id) {
-  CRiff* riff = Get(handle);
+  CRiff* riff = RiffGet(handle);
   ASSERT(riff);
   CChunk* chunk = riff->Find(id);
   ASSERT(chunk);
@@ -148,7 +148,7 @@ void RiffUnlockChunk(HRiff handle, u32 id) {
 }
 
 TArray<u8>* RiffLockChunkWrite(HRiff handle, u32 id) {
-  CRiff* riff = Get(handle);
+  CRiff* riff = RiffGet(handle);
   ASSERT(riff);
   ASSERTMSG(riff->m_flags & (RIFF_CREATE_WRITE | RIFF_CREATE_APPEND),
             "riff->flags & (RIFF_CREATE_WRITE | RIFF_CREATE_APPEND)");
@@ -173,7 +173,7 @@ TArray<u8>* RiffLockChunkWrite(HRiff handle, u32 id) {
 }
 
 void RiffUnlockChunkWrite(HRiff handle, u32 id) {
-  CRiff* riff = Get(handle);
+  CRiff* riff = RiffGet(handle);
   ASSERT(riff);
   ASSERTMSG(riff->m_flags & (RIFF_CREATE_WRITE | RIFF_CREATE_APPEND),
             "riff->flags & (RIFF_CREATE_WRITE | RIFF_CREATE_APPEND)");
@@ -188,7 +188,7 @@ void RiffUnlockChunkWrite(HRiff handle, u32 id) {
 }
 
 void RiffWrite(HRiff handle, TArray<u8>* buffer) {
-  CRiff* riff = Get(handle);
+  CRiff* riff = RiffGet(handle);
   ASSERT(riff);
   ASSERT(buffer);
   u8* ptr = buffer->Grow(riff->m_bytes);

@@ -58,7 +58,7 @@ struct TextState {
   TArray<char16_t*> tags;  // owned copies, one per style row
 };
 
-TextState& T() {
+TextState& TextS() {
   static TextState state;
   return state;
 }
@@ -139,7 +139,7 @@ float Snap(float v, float unit) {
 
 void FrameRegisterTextStyle(u32 style, u32 font, u32 fontFlags, u32 colour, const char16_t* tag) {
   ASSERTMSG(colour >> 24, "color.a != 0");
-  TextState& t = T();
+  TextState& t = TextS();
   IFrame::GrowFilled(&t.styles, style + 1, FrameTextStyle{0, 0, 0, nullptr});
   IFrame::GrowFilled(&t.tags, style + 1, static_cast<char16_t*>(nullptr));
   delete[] t.tags[style];
@@ -155,7 +155,7 @@ void FrameRegisterTextStyle(u32 style, u32 font, u32 fontFlags, u32 colour, cons
 }
 
 FrameTextStyle FrameTextStyleGet(u32 style) {
-  TextState& t = T();
+  TextState& t = TextS();
   if (!t.styles.Count())
     return FrameTextStyle{0, 0, DEFAULT_STYLE_COLOUR, nullptr};
   style = std::min(style, t.styles.Count() - 1);
@@ -172,7 +172,7 @@ u32 FrameFindTextStyleByTag(const char16_t* tag) {
   if (!tag)
     return 0xFFFFFFFF;
   auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-  TextState& t = T();
+  TextState& t = TextS();
   for (u32 i = 0; i < t.styles.Count(); ++i) {
     const char16_t* a = t.styles[i].tag;
     if (!a)
@@ -350,7 +350,7 @@ void FrameBuildText(u32 frameId, const char16_t* text, u32 count, const float re
 namespace IFrame {
 
 void TextReset() {
-  TextState& t = T();
+  TextState& t = TextS();
   for (u32 i = 0; i < t.tags.Count(); ++i)
     delete[] t.tags[i];
   t.tags.Clear();

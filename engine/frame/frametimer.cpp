@@ -19,7 +19,7 @@ struct TimerState {
   ~TimerState() { BlockPoolDestroy(&pool); }
 };
 
-TimerState& S() {
+TimerState& TimerS() {
   static TimerState s_state;
   return s_state;
 }
@@ -29,7 +29,7 @@ FrameRecord* s_active = nullptr;
 
 void FreeNode(TimerNode* node) {
   node->~TimerNode();
-  BlockPoolFree(&S().pool, node);
+  BlockPoolFree(&TimerS().pool, node);
 }
 
 FrameRecord* TooltipFrame() {
@@ -120,7 +120,7 @@ void SyncTimerLink(FrameRecord* frame) {
   if (frame->timers.Empty())
     frame->timerLink.Unlink();
   else if (!frame->timerLink.IsLinked())
-    S().frames.LinkTail(frame);
+    TimerS().frames.LinkTail(frame);
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ void TooltipTeardown(FrameRecord* frame) {
 }
 
 void TimerReset() {
-  S().frames.UnlinkAll();
+  TimerS().frames.UnlinkAll();
   s_active = nullptr;
 }
 
@@ -157,10 +157,10 @@ void FrameSetTimer(u32 frameId, u32 timerId, float seconds) {
   ASSERTMSG(std::isfinite(seconds), "isfinite(seconds)");
   if (!frame || !(seconds >= 0) || !std::isfinite(seconds))
     return;
-  void* block = BlockPoolAlloc(&S().pool, sizeof(TimerNode), "engine\\frame\\timer");
+  void* block = BlockPoolAlloc(&TimerS().pool, sizeof(TimerNode), "engine\\frame\\timer");
   TimerNode* node = new (block) TimerNode{timerId, seconds, 0, TLink()};
   frame->timers.LinkTail(node);
-  S().frames.LinkTail(frame);
+  TimerS().frames.LinkTail(frame);
 }
 
 void FrameKillTimer(u32 frameId, u32 timerId) {
@@ -181,9 +181,9 @@ void FrameKillTimer(u32 frameId, u32 timerId) {
 
 void FrameRunTimers(float elapsed) {
   TList<FrameRecord> localFrames(LINK_OFFSET(FrameRecord, timerLink));
-  localFrames.MoveRange(&S().frames, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
+  localFrames.MoveRange(&TimerS().frames, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
   while (FrameRecord* frame = localFrames.Head()) {
-    S().frames.LinkTail(frame);
+    TimerS().frames.LinkTail(frame);
     u32 id = frame->id;
     TList<TimerNode> localNodes(LINK_OFFSET(TimerNode, link));
     localNodes.MoveRange(&frame->timers, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);

@@ -50,7 +50,7 @@ bool s_fixedAddress = false;
 std::vector<SockAddr> s_addresses;
 SockAddr s_preferred{};
 Attempt* s_pendingAuth = nullptr;
-EventContext* s_context = nullptr;
+EventContext* s_connContext = nullptr;
 u32 s_defaultPort = 6112;
 std::atomic<s32> s_outstanding{0};
 u32 s_random = 1;
@@ -129,17 +129,17 @@ void StartAuth() {
 // of a connection are posted only in a live context. (The lookups and
 // connections are posted with flags 0, which a replay drops by itself.)
 bool Replaying() {
-  return (EventContextGetFlags(s_context) & EVENT_CONTEXT_CAPTURE) != 0;
+  return (EventContextGetFlags(s_connContext) & EVENT_CONTEXT_CAPTURE) != 0;
 }
 
 void OnLookup(u32 dnsIndex, const char16_t*, unsigned count, const SockAddr* addrs) {
   {
     CritSectScope lock(&s_lock);
     s_lookupMask &= ~(1u << dnsIndex);
-    if (dnsIndex == s_dnsIndex && s_context) {
+    if (dnsIndex == s_dnsIndex && s_connContext) {
       s_addresses.assign(addrs, addrs + (addrs ? count : 0));
       StartAuth();
-      EventPost(s_context, 0, GCSRV_EVENT_LOOKUP_DONE, nullptr, 0);
+      EventPost(s_connContext, 0, GCSRV_EVENT_LOOKUP_DONE, nullptr, 0);
     }
   }
   --s_outstanding;
@@ -158,7 +158,7 @@ bool OnSocketNotify(CSocket* socket, unsigned code, void* record, u32* ownerWord
     case SOCKET_NOTIFY_CONNECT_FAILED: {
       if (a == s_pendingAuth)
         s_pendingAuth = nullptr;
-      if (s_context) {
+      if (s_connContext) {
         if (a->retries-- > 0) {
           LogPrintfAnsi(2, "Retrying %s server connection",
                         a->protocol == GC_PROTOCOL_AUTH ? "auth" : "game");
@@ -168,7 +168,7 @@ bool OnSocketNotify(CSocket* socket, unsigned code, void* record, u32* ownerWord
           return false;
         }
         const u32 protocol = a->protocol;
-        EventPost(s_context, 0, GCSRV_EVENT_FAILED, &protocol, sizeof(protocol));
+        EventPost(s_connContext, 0, GCSRV_EVENT_FAILED, &protocol, sizeof(protocol));
       }
       s_preferred = SockAddr{};
       AttemptRelease(a);
@@ -185,7 +185,7 @@ bool OnSocketNotify(CSocket* socket, unsigned code, void* record, u32* ownerWord
       r.protocol = a->protocol;
       r.attemptId = a->id;
       GmRandomFill(GC_SEED_BYTES, r.seed);
-      if (s_context && EventPost(s_context, 0, GCSRV_EVENT_CONNECTED, &r, sizeof(r))) {
+      if (s_connContext && EventPost(s_connContext, 0, GCSRV_EVENT_CONNECTED, &r, sizeof(r))) {
         ++a->refCount;
         a->posted = true;
         return true;
@@ -195,16 +195,16 @@ bool OnSocketNotify(CSocket* socket, unsigned code, void* record, u32* ownerWord
     case SOCKET_NOTIFY_DISCONNECTED:
       if (a == s_pendingAuth)
         s_pendingAuth = nullptr;
-      if (s_context && !Replaying())
-        EventPost(s_context, a->id, GCSRV_EVENT_DISCONNECTED, nullptr, 0);
+      if (s_connContext && !Replaying())
+        EventPost(s_connContext, a->id, GCSRV_EVENT_DISCONNECTED, nullptr, 0);
       AttemptRelease(a);
       return false;
     case SOCKET_NOTIFY_DATA: {
       auto* data = static_cast<SocketDataRecord*>(record);
       data->bytesConsumed = data->byteCount;
-      if (s_context && Replaying())
+      if (s_connContext && Replaying())
         return true;
-      return s_context && EventPost(s_context, a->id, GCSRV_EVENT_DATA, data->bytes, data->byteCount);
+      return s_connContext && EventPost(s_connContext, a->id, GCSRV_EVENT_DATA, data->bytes, data->byteCount);
     }
     default:
       return false;
@@ -215,7 +215,7 @@ bool OnSocketNotify(CSocket* socket, unsigned code, void* record, u32* ownerWord
 
 void GcConnInitialize(u32 port, EventContext* context) {
   CritSectScope lock(&s_lock);
-  s_context = context;
+  s_connContext = context;
   s_defaultPort = port;
   GmRandomFillDword(&s_random);
   s_random = s_random % 2147483646u + 1;
@@ -354,7 +354,7 @@ void GcConnShutdown() {
   SocketConnectCancel(&OnSocketNotify, 0);
   AddrLookupCancel(&OnLookup, 0);
   CritSectScope lock(&s_lock);
-  s_context = nullptr;
+  s_connContext = nullptr;
   for (auto& [id, a] : s_attempts) {
     if (a->socket)
       SocketDisconnect(a->socket, true);
@@ -364,7 +364,7 @@ void GcConnShutdown() {
 }
 
 bool GcConnWaitIdle(u32 timeoutMs) {
-  ASSERTMSG(!s_context, "!s_context");
+  ASSERTMSG(!s_connContext, "!s_connContext");
   // Callbacks come from the socket and lookup threads; each step yields to
   // them. A lost callback must not hang the shutdown.
   const u32 start = TimeGetRealMs();

@@ -30,7 +30,7 @@ namespace {
 constexpr u32 GCPORTAL_EVENT_NOTICE = 0x7F01;
 
 const PortalApi* s_api = nullptr;
-EventContext* s_context = nullptr;
+EventContext* s_portalContext = nullptr;
 bool s_missing = false;
 
 // The library loaded from the archive (the built-in one needs none of it).
@@ -324,8 +324,8 @@ void OnLibraryNotice(u32 code, u32, const void* notice) {
       record.insert(record.end(), bytes, bytes + 2 * units);
     }
   }
-  if (s_context)
-    EventPost(s_context, 0, GCPORTAL_EVENT_NOTICE, record.data(), u32(record.size()));
+  if (s_portalContext)
+    EventPost(s_portalContext, 0, GCPORTAL_EVENT_NOTICE, record.data(), u32(record.size()));
 }
 
 void OnNoticeEvent(const EventHeader& header, const void* record) {
@@ -382,7 +382,7 @@ bool GcPortalLoad(const char16_t* portalText, bool* fatal) {
     s_api = PortalGetApi();
   if (!s_api)
     return false;
-  s_context = EventContextGetActive();
+  s_portalContext = EventContextGetActive();
   EventRegisterHandler(EVENT_POST, &OnNoticeEvent);
   if (portalText && *portalText) {
     SockAddr address;
@@ -420,7 +420,7 @@ void GcPortalUnload() {
   s_api->Destroy();
   EventUnregisterHandler(EVENT_POST, &OnNoticeEvent);
   s_api = nullptr;
-  s_context = nullptr;
+  s_portalContext = nullptr;
   ForgetLoaded();
 }
 

@@ -24,7 +24,7 @@ struct DepTable {
   std::vector<u32> flat;
 };
 
-CritSect s_lock;
+CritSect s_depLock;
 DepTable s_table;
 
 // Reads the framing of a table; each entry's base id, file id and
@@ -125,24 +125,24 @@ u32 FcDepLoad(u32 bytes, const void* data) {
     LogPrintfAnsi(1, "dependency table refused (error %u)", error);
     return error;
   }
-  CritSectScope lock(&s_lock);
+  CritSectScope lock(&s_depLock);
   s_table = std::move(table);
   return FCDEP_OK;
 }
 
 void FcDepClear() {
-  CritSectScope lock(&s_lock);
+  CritSectScope lock(&s_depLock);
   s_table = DepTable();
 }
 
 void FcDepListAll(std::vector<FcDepPair>* list) {
-  CritSectScope lock(&s_lock);
+  CritSectScope lock(&s_depLock);
   for (const u32 baseId : s_table.order)
     list->push_back({s_table.entries.at(baseId).fileId, baseId});
 }
 
 u32 FcDepFileId(u32 baseId) {
-  CritSectScope lock(&s_lock);
+  CritSectScope lock(&s_depLock);
   const auto found = s_table.entries.find(baseId);
   return found == s_table.entries.end() ? 0 : found->second.fileId;
 }
@@ -152,7 +152,7 @@ void FcDepExpand(std::vector<FcDepPair>* list, FcDepSortContext** context, bool 
     *context = new FcDepSortContext;
   FcDepSortContext& sort = **context;
   {
-    CritSectScope lock(&s_lock);
+    CritSectScope lock(&s_depLock);
     for (auto in = list->rbegin(); in != list->rend(); ++in)
       if (s_table.entries.count(in->baseId))
         sort.stack.push_back({in->baseId, noDependencies});

@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace accountmsg_rows {
 
 using namespace GameMsgField;
 
@@ -28,8 +29,9 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv28, GameMsgTwoWords),     GAMEMSG_ROW(kRecv29, AccountMsgSkills),
 };
 
-}  // namespace
+}  // namespace accountmsg_rows
 
 GameMsgRows AccountMsgRows() {
+  using namespace accountmsg_rows;
   return GameMsgRows{nullptr, 0, kRecv, static_cast<u32>(ArrSize(kRecv))};
 }

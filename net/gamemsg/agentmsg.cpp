@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace agentmsg_rows {
 
 using namespace GameMsgField;
 
@@ -29,8 +30,9 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv38, AgentMsgClock),
 };
 
-}  // namespace
+}  // namespace agentmsg_rows
 
 GameMsgRows AgentMsgRows() {
+  using namespace agentmsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace charmsg_rows {
 
 using namespace GameMsgField;
 
@@ -214,8 +215,9 @@ const GameMsgDesc kSend[] = {
     GAMEMSG_ROW(kSend191, GameMsgTwoWords),
 };
 
-}  // namespace
+}  // namespace charmsg_rows
 
 GameMsgRows CharMsgRows() {
+  using namespace charmsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace cinemsg_rows {
 
 using namespace GameMsgField;
 
@@ -18,8 +19,9 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv255, CineMsgSkips),
 };
 
-}  // namespace
+}  // namespace cinemsg_rows
 
 GameMsgRows CineMsgRows() {
+  using namespace cinemsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace commmsg_rows {
 
 using namespace GameMsgField;
 
@@ -12,8 +13,9 @@ constexpr u32 kRecv261[] = {COMMMSG_FORWARD, U32};
 const GameMsgDesc kSend[] = {GAMEMSG_ROW(kSend98, CommMsgChat)};
 const GameMsgDesc kRecv[] = {GAMEMSG_ROW(kRecv261, GameMsgWord)};
 
-}  // namespace
+}  // namespace commmsg_rows
 
 GameMsgRows CommMsgRows() {
+  using namespace commmsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

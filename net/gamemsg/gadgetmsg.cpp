@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace gadgetmsg_rows {
 
 using namespace GameMsgField;
 
@@ -20,8 +21,9 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv266, GadgetMsgPropPathing), GAMEMSG_ROW(kRecv267, GadgetMsgPropAnim),
 };
 
-}  // namespace
+}  // namespace gadgetmsg_rows
 
 GameMsgRows GadgetMsgRows() {
+  using namespace gadgetmsg_rows;
   return GameMsgRows{kSend, 0, kRecv, static_cast<u32>(ArrSize(kRecv))};
 }

@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace guildmsg_rows {
 
 using namespace GameMsgField;
 
@@ -92,8 +93,9 @@ const GameMsgDesc kRecv[] = {
 };
 static_assert(ArrSize(kRecv) == 31);
 
-}  // namespace
+}  // namespace guildmsg_rows
 
 GameMsgRows GuildMsgRows() {
+  using namespace guildmsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

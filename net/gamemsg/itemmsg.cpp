@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace itemmsg_rows {
 
 using namespace GameMsgField;
 
@@ -205,8 +206,9 @@ const GameMsgDesc kRecv[] = {
 };
 static_assert(ArrSize(kRecv) == 56);
 
-}  // namespace
+}  // namespace itemmsg_rows
 
 GameMsgRows ItemMsgRows() {
+  using namespace itemmsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

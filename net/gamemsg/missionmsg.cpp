@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace missionmsg_rows {
 
 using namespace GameMsgField;
 
@@ -98,8 +99,9 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv382, MissionMsgFeatList),
 };
 
-}  // namespace
+}  // namespace missionmsg_rows
 
 GameMsgRows MissionMsgRows() {
+  using namespace missionmsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

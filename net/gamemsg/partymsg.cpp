@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace partymsg_rows {
 
 using namespace GameMsgField;
 
@@ -143,8 +144,9 @@ const GameMsgDesc kRecv[] = {
 };
 static_assert(ArrSize(kRecv) == 52);
 
-}  // namespace
+}  // namespace partymsg_rows
 
 GameMsgRows PartyMsgRows() {
+  using namespace partymsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

@@ -2,7 +2,8 @@
 
 #include "net/gamemsg/gamemsgdesc.h"
 
-namespace {
+// Named after the file: a unity batch holds the other message tables too.
+namespace trademsg_rows {
 
 using namespace GameMsgField;
 
@@ -40,8 +41,9 @@ const GameMsgDesc kRecv[] = {
     GAMEMSG_ROW(kRecv8, GameMsgEmpty),    GAMEMSG_ROW(kRecv2, GameMsgTwoWords),
 };
 
-}  // namespace
+}  // namespace trademsg_rows
 
 GameMsgRows TradeMsgRows() {
+  using namespace trademsg_rows;
   return GAMEMSG_ROWS(kSend, kRecv);
 }

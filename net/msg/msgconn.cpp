@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr u32 LOG_SEVERITY_WARNING = 2;
+constexpr u32 MSGCONN_LOG_WARNING = 2;
 
 class CConnHost : public CMsgParseHost {
  public:
@@ -46,7 +46,7 @@ void IConnWrite(void* ctx, const u8* data, u32 bytes) {
 }
 
 int IKeyFail(const char* reason, u32 value) {
-  LogPrintfAnsi(LOG_SEVERITY_WARNING, "MsgConn: key exchange failed: %s (%u)", reason, value);
+  LogPrintfAnsi(MSGCONN_LOG_WARNING, "MsgConn: key exchange failed: %s (%u)", reason, value);
   return 0;
 }
 
@@ -70,7 +70,7 @@ int IHandleRecord(MsgConn* mc, const u8* record, u32 length, void* param) {
         return IKeyFail("error record too short", length);
       u32 code;
       std::memcpy(&code, record + 2, 4);
-      LogPrintfAnsi(LOG_SEVERITY_WARNING, "MsgConn: refused by the server (%u)", code);
+      LogPrintfAnsi(MSGCONN_LOG_WARNING, "MsgConn: refused by the server (%u)", code);
       mc->notify(param, code);
       return 0;
     }

@@ -31,7 +31,7 @@ struct Registration {
   bool closePosted;
 };
 
-std::mutex s_lock;
+std::mutex s_posixLock;
 std::map<int, Registration> s_registrations;
 std::uint32_t s_generation;
 int s_epoll = -1;
@@ -95,7 +95,7 @@ void IPost(const Registration& reg, int fd, std::uint32_t event, int error) {
                 NetMakeEventParam(event, error));
 }
 
-// Turns one epoll report into messages. Called with s_lock held.
+// Turns one epoll report into messages. Called with s_posixLock held.
 void IDispatch(int fd, std::uint32_t generation, std::uint32_t events) {
   auto it = s_registrations.find(fd);
   if (it == s_registrations.end() || it->second.generation != generation || !it->second.window)
@@ -129,7 +129,7 @@ void ISelectThread() {
     const int count = epoll_wait(s_epoll, events, 64, -1);
     if (count < 0)
       continue;  // interrupted
-    std::lock_guard<std::mutex> lock(s_lock);
+    std::lock_guard<std::mutex> lock(s_posixLock);
     for (int i = 0; i < count; ++i) {
       const int fd = static_cast<int>(events[i].data.u64 & 0xFFFFFFFF);
       const auto generation = static_cast<std::uint32_t>(events[i].data.u64 >> 32);
@@ -146,7 +146,7 @@ void IStartSelector() {
   std::thread(ISelectThread).detach();
 }
 
-// Adds a registered, connecting or connected socket to epoll. s_lock held.
+// Adds a registered, connecting or connected socket to epoll. s_posixLock held.
 void IAddToEpoll(int fd, Registration& reg) {
   if (reg.inEpoll)
     return;
@@ -184,7 +184,7 @@ int NetPosixConnect(NetSocket socket, const NetEndpoint& peer) {
   int error = NET_ERR_NONE;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0)
     error = IError(errno);
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_posixLock);
   auto it = s_registrations.find(fd);
   if (it == s_registrations.end() || !it->second.window)
     return error;
@@ -241,7 +241,7 @@ void NetPosixShutdown(NetSocket socket) {
 void NetPosixClose(NetSocket socket) {
   const int fd = static_cast<int>(socket);
   {
-    std::lock_guard<std::mutex> lock(s_lock);
+    std::lock_guard<std::mutex> lock(s_posixLock);
     auto it = s_registrations.find(fd);
     if (it != s_registrations.end()) {
       if (it->second.inEpoll)
@@ -261,7 +261,7 @@ int NetPosixSetNoDelay(NetSocket socket, bool on) {
 
 int NetPosixAsyncSelect(NetSocket socket, NetWindow* window, std::uint32_t messageId) {
   const int fd = static_cast<int>(socket);
-  std::lock_guard<std::mutex> lock(s_lock);
+  std::lock_guard<std::mutex> lock(s_posixLock);
   IStartSelector();
   Registration& reg = s_registrations[fd];
   if (reg.inEpoll) {

@@ -23,14 +23,14 @@ struct ImeState {
   std::vector<WinImeNotification> notifications;
 };
 
-ImeState& S() {
+ImeState& Ime() {
   static ImeState s_state;
   return s_state;
 }
 
 void PostComposition(HWin window, WinImeComposition composition, std::uint32_t flags) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  ImeState& s = S();
+  ImeState& s = Ime();
   std::uint32_t serial = s.nextSerial++;
   s.pending[serial] = std::move(composition);
   IWinQueue(window, WINMSG_IME_COMPOSITION, serial, flags);
@@ -42,7 +42,7 @@ void IImeActivate(const WinMsg& msg) {
   if (msg.message != WINMSG_IME_COMPOSITION)
     return;
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  ImeState& s = S();
+  ImeState& s = Ime();
   auto it = s.pending.find(msg.wParam);
   if (it == s.pending.end())
     return;
@@ -51,57 +51,57 @@ void IImeActivate(const WinMsg& msg) {
 }
 
 bool WinImeIsAvailable() {
-  return S().available;
+  return Ime().available;
 }
 
 void WinImeSetEnabled(bool enabled) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  S().enabled = enabled;
+  Ime().enabled = enabled;
   if (!IWinIsDesktop())
     return;
   // The desktop's input method composes only while its text input is on;
   // a composition in progress ends with it.
   if (!enabled)
-    WinImeEndComposition(S().composingWindow);
+    WinImeEndComposition(Ime().composingWindow);
   IDesktopSetTextInput(enabled);
 }
 
 bool WinImeIsEnabled() {
-  return S().enabled;
+  return Ime().enabled;
 }
 
 bool WinImeGetOpenStatus() {
-  return S().open;
+  return Ime().open;
 }
 
 std::uint32_t WinImeGetConversionMode() {
-  return S().conversion;
+  return Ime().conversion;
 }
 
 const WinImeComposition& WinImeGetComposition() {
-  return S().current;
+  return Ime().current;
 }
 
 bool WinImeGetCandidateList(WinImeCandidateList* list) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  if (!S().candidatesOpen)
+  if (!Ime().candidatesOpen)
     return false;
-  *list = S().candidates;
+  *list = Ime().candidates;
   return true;
 }
 
 void WinImeNotify(std::uint32_t action, std::uint32_t index, std::uint32_t value) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  S().notifications.push_back({action, index, value});
+  Ime().notifications.push_back({action, index, value});
 }
 
 void WinImeSetAvailable(bool available) {
-  S().available = available;
+  Ime().available = available;
 }
 
 void WinImeSetOpen(HWin window, bool open, std::uint32_t conversionMode) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  ImeState& s = S();
+  ImeState& s = Ime();
   s.open = open;
   s.conversion = conversionMode;
   IWinQueue(window, WINMSG_IME_NOTIFY, WIN_IMN_SETCONVERSIONMODE, 0);
@@ -112,7 +112,7 @@ void WinImeCompose(HWin window, const std::u16string& text, std::int32_t cursor,
                    const std::vector<std::uint8_t>& attributes,
                    const std::vector<std::uint32_t>& clauses) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  ImeState& s = S();
+  ImeState& s = Ime();
   if (!s.composing) {
     s.composing = true;
     s.composingWindow = window;
@@ -141,43 +141,43 @@ void WinImeCommit(HWin window, const std::u16string& result) {
 
 void WinImeEndComposition(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  if (!S().composing)
+  if (!Ime().composing)
     return;
-  S().composing = false;
+  Ime().composing = false;
   IWinQueue(window, WINMSG_IME_ENDCOMPOSITION, 0, 0);
 }
 
 bool WinImeIsComposing() {
-  return S().composing;
+  return Ime().composing;
 }
 
 void WinImeOpenCandidates(HWin window, const WinImeCandidateList& list) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  S().candidatesOpen = true;
-  S().candidates = list;
+  Ime().candidatesOpen = true;
+  Ime().candidates = list;
   IWinQueue(window, WINMSG_IME_NOTIFY, WIN_IMN_OPENCANDIDATE, 1);
 }
 
 void WinImeChangeCandidates(HWin window, const WinImeCandidateList& list) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  S().candidates = list;
+  Ime().candidates = list;
   IWinQueue(window, WINMSG_IME_NOTIFY, WIN_IMN_CHANGECANDIDATE, 1);
 }
 
 void WinImeCloseCandidates(HWin window) {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  S().candidatesOpen = false;
+  Ime().candidatesOpen = false;
   IWinQueue(window, WINMSG_IME_NOTIFY, WIN_IMN_CLOSECANDIDATE, 1);
 }
 
 std::vector<WinImeNotification> WinImeTakeNotifications() {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
   std::vector<WinImeNotification> taken;
-  taken.swap(S().notifications);
+  taken.swap(Ime().notifications);
   return taken;
 }
 
 void WinImeReset() {
   std::lock_guard<std::recursive_mutex> lock(IWinLock());
-  S() = ImeState();
+  Ime() = ImeState();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_boxLock;
 std::string s_shown;
 
 }  // namespace
@@ -19,12 +19,12 @@ void WinMessageBox(const std::string& caption, const std::string& text, bool err
                              caption.c_str(), text.c_str(), nullptr);
     return;
   }
-  std::lock_guard<std::mutex> guard(s_lock);
+  std::lock_guard<std::mutex> guard(s_boxLock);
   s_shown += caption + ": " + text + "\n";
 }
 
 std::string WinHeadlessTakeMessageBoxes() {
-  std::lock_guard<std::mutex> guard(s_lock);
+  std::lock_guard<std::mutex> guard(s_boxLock);
   std::string shown;
   shown.swap(s_shown);
   return shown;

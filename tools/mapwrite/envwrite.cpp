@@ -8,11 +8,11 @@
 
 namespace {
 
-void Put16(MapBytes* out, u16 v) {
+void EnvPut16(MapBytes* out, u16 v) {
   out->push_back(u8(v)), out->push_back(u8(v >> 8));
 }
-void Put32(MapBytes* out, u32 v) {
-  Put16(out, u16(v)), Put16(out, u16(v >> 16));
+void EnvPut32(MapBytes* out, u32 v) {
+  EnvPut16(out, u16(v)), EnvPut16(out, u16(v >> 16));
 }
 void Tag(MapBytes* out, u32 tag) {
   out->push_back(u8(tag));  // Stripped form: the tag byte alone
@@ -23,29 +23,29 @@ void Tag(MapBytes* out, u32 tag) {
 MapBytes MapWriteEnvCloudRow(u8 opacity, u8 fadeBand, u32 altitude, u8 scale, u8 speed,
                              u16 texture) {
   MapBytes row{opacity, fadeBand};
-  Put32(&row, altitude);
+  EnvPut32(&row, altitude);
   row.push_back(scale), row.push_back(speed);
-  Put16(&row, texture);
+  EnvPut16(&row, texture);
   return row;
 }
 
 MapBytes MapWriteEnvFogRow(const std::array<u8, 3>& bgr, u32 fogStart, u32 fogEnd,
                            s32 hazeStart, s32 hazeEnd) {
   MapBytes row(bgr.begin(), bgr.end());
-  Put32(&row, fogStart), Put32(&row, fogEnd), Put32(&row, u32(hazeStart)), Put32(&row, u32(hazeEnd));
+  EnvPut32(&row, fogStart), EnvPut32(&row, fogEnd), EnvPut32(&row, u32(hazeStart)), EnvPut32(&row, u32(hazeEnd));
   return row;
 }
 
 MapBytes MapWriteEnvWaterRow(u8 kind, u32 flags, float height, u16 patternFile,
                              u16 perturbationFile) {
   MapBytes row{kind};
-  Put32(&row, flags);
-  Put32(&row, std::bit_cast<u32>(height));
+  EnvPut32(&row, flags);
+  EnvPut32(&row, std::bit_cast<u32>(height));
   for (u32 i = 0; i < 9; ++i)
-    Put32(&row, std::bit_cast<u32>(1.0f));
+    EnvPut32(&row, std::bit_cast<u32>(1.0f));
   for (u32 i = 0; i < 8; ++i)
     row.push_back(u8(0x80));
-  Put16(&row, patternFile), Put16(&row, perturbationFile);
+  EnvPut16(&row, patternFile), EnvPut16(&row, perturbationFile);
   return row;
 }
 
@@ -78,40 +78,40 @@ MapWriteEnvValues MapWriteEnvMinimal() {
 
 MapBytes MapWriteEnvironment(const MapWriteEnvValues& v) {
   MapBytes out;
-  Put32(&out, ENV_CHUNK_MAGIC);
-  Put32(&out, v.version);
+  EnvPut32(&out, ENV_CHUNK_MAGIC);
+  EnvPut32(&out, v.version);
   for (u32 t = 0; t < 8; ++t) {
     Tag(&out, t);
-    Put16(&out, u16(v.tables[t].size()));
+    EnvPut16(&out, u16(v.tables[t].size()));
     for (const MapBytes& row : v.tables[t])
       out.insert(out.end(), row.begin(), row.end());
   }
   Tag(&out, ENV_TAG_GLOBAL);
   for (u16 r : v.globalRefs)
-    Put16(&out, r);
+    EnvPut16(&out, r);
   out.push_back(v.lightElevation);
   Tag(&out, ENV_TAG_REGIONS);
-  Put16(&out, u16(v.regions.size()));
+  EnvPut16(&out, u16(v.regions.size()));
   for (const MapWriteEnvRegion& r : v.regions) {
     for (u16 ref : r.refs)
-      Put16(&out, ref);
-    Put32(&out, u32(r.x)), Put32(&out, u32(r.y)), Put32(&out, r.innerRadius),
-        Put32(&out, r.outerRadius);
+      EnvPut16(&out, ref);
+    EnvPut32(&out, u32(r.x)), EnvPut32(&out, u32(r.y)), EnvPut32(&out, r.innerRadius),
+        EnvPut32(&out, r.outerRadius);
   }
   Tag(&out, ENV_TAG_TAGS);
-  Put16(&out, u16(v.tags.size()));
+  EnvPut16(&out, u16(v.tags.size()));
   for (const MapWriteEnvTag& t : v.tags) {
-    Put16(&out, t.tag), Put16(&out, t.envIndex);
+    EnvPut16(&out, t.tag), EnvPut16(&out, t.envIndex);
     out.push_back(t.flags);
   }
   if (v.polygons) {
     Tag(&out, ENV_TAG_POLYGONS);
-    Put16(&out, u16(v.polygons->size()));
+    EnvPut16(&out, u16(v.polygons->size()));
     for (const MapWriteEnvPolygon& p : *v.polygons) {
       out.push_back(u8(p.points.size()));
-      Put16(&out, p.envIndex);
+      EnvPut16(&out, p.envIndex);
       for (const auto& point : p.points)
-        Put32(&out, std::bit_cast<u32>(point[0])), Put32(&out, std::bit_cast<u32>(point[1]));
+        EnvPut32(&out, std::bit_cast<u32>(point[0])), EnvPut32(&out, std::bit_cast<u32>(point[1]));
     }
   }
   Tag(&out, MS_CHUNK_END);

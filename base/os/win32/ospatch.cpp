@@ -30,13 +30,13 @@ constexpr u32 PATCH_NAME_TRIES = 1000;
 constexpr u32 SELF_UPDATE_WAIT_MS = 2000;
 constexpr u32 SHARING_RETRY_MS = 50;
 
-std::mutex s_lock;
+std::mutex s_patchMutex;
 SysNamedLock* s_patchLock;
 std::u16string s_programFile;  // tests only
 
 void ProgramFile(char16_t* dest) {
   {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<std::mutex> guard(s_patchMutex);
     if (!s_programFile.empty()) {
       StrCopy(dest, s_programFile.c_str(), MAX_PATH);
       return;
@@ -76,7 +76,7 @@ using namespace IOsPatch;
 
 void OsPatchLock() {
   {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<std::mutex> guard(s_patchMutex);
     if (s_patchLock)
       return;  // held since an earlier patch operation
   }
@@ -88,7 +88,7 @@ void OsPatchLock() {
     SysSleep(PATCH_LOCK_RETRY_MS);
     taken = SysNamedLockTryTake(lock);
   }
-  std::lock_guard<std::mutex> guard(s_lock);
+  std::lock_guard<std::mutex> guard(s_patchMutex);
   if (s_patchLock)
     SysNamedLockClose(lock);  // another thread of this process took it first
   else
@@ -253,12 +253,12 @@ void OsPatchGetProgramFile(char16_t* dest) {
 }
 
 void OsPatchSetProgramFile(const char16_t* path) {
-  std::lock_guard<std::mutex> guard(s_lock);
+  std::lock_guard<std::mutex> guard(s_patchMutex);
   s_programFile = path ? path : u"";
 }
 
 void OsPatchForgetLock() {
-  std::lock_guard<std::mutex> guard(s_lock);
+  std::lock_guard<std::mutex> guard(s_patchMutex);
   SysNamedLockClose(s_patchLock);
   s_patchLock = nullptr;
 }
