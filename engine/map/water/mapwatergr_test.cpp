@@ -105,7 +105,13 @@ class WaterDeviceTest : public DxCoreTest {
 
 class WaterFixedFunctionDeviceTest : public WaterDeviceTest {
  protected:
-  void SetUp() override { SetUpTier(1); }
+  // The GPU device's tier is what the machine's OpenGL offers; a
+  // fixed-function adapter is the software device's alone.
+  void SetUp() override {
+    if (DxTestOnGpu())
+      GTEST_SKIP() << "the software device's fixed-function tier";
+    SetUpTier(1);
+  }
 };
 
 TEST_F(WaterDeviceTest, TheProgrammableTierEndsAtTheBestTechniqueAsked) {
