@@ -84,7 +84,7 @@ struct IPack4 {
   static I Shl(I a, int count) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Shr(I a, int count) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(count)); }
   // base[index] in each lane.
-  static I Gather(const std::uint32_t* base, I index) {
+  [[gnu::always_inline]] static I Gather(const std::uint32_t* base, I index) {
     alignas(16) std::int32_t i[4];
     alignas(16) std::uint32_t v[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
@@ -93,7 +93,8 @@ struct IPack4 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
   }
   // base[index] and base[index + 1] in each lane, into `left` and `right`.
-  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+  [[gnu::always_inline]] static void GatherPairs(const std::uint32_t* base, I index, I* left,
+                                                 I* right) {
     alignas(16) std::int32_t i[4];
     alignas(16) std::uint32_t l[4], r[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
@@ -181,11 +182,12 @@ struct IPack8 {
   static I LoadIU(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static I Shl(I a, int count) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Shr(I a, int count) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(count)); }
-  static I Gather(const std::uint32_t* base, I index) {
+  [[gnu::always_inline]] static I Gather(const std::uint32_t* base, I index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
   }
   // Each pair is one 64-bit read: half as many elements as two gathers.
-  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+  [[gnu::always_inline]] static void GatherPairs(const std::uint32_t* base, I index, I* left,
+                                                 I* right) {
     const long long* q = reinterpret_cast<const long long*>(base);
     // Lanes 0-3 and 4-7 as (left, right) pairs, then each half's lefts
     // before its rights.
@@ -284,12 +286,13 @@ struct IPack16 {
   static I LoadIU(const void* p) { return _mm512_loadu_si512(p); }
   static I Shl(I a, int count) { return _mm512_sll_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Shr(I a, int count) { return _mm512_srl_epi32(a, _mm_cvtsi32_si128(count)); }
-  static I Gather(const std::uint32_t* base, I index) {
+  [[gnu::always_inline]] static I Gather(const std::uint32_t* base, I index) {
     return _mm512_i32gather_epi32(index, static_cast<const void*>(base), 4);
   }
   // Each pair is one 64-bit read, eight to a gather; then the lefts and the
   // rights of all sixteen are picked out of the two.
-  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+  [[gnu::always_inline]] static void GatherPairs(const std::uint32_t* base, I index, I* left,
+                                                 I* right) {
     const I low = _mm512_i32gather_epi64(_mm512_castsi512_si256(index),
                                          static_cast<const void*>(base), 4);
     const I high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1),
@@ -336,10 +339,10 @@ struct IWide {
   };
 
   // IClamp01: max(v, 0) is v > 0 ? v : 0 and min(m, 1) is m < 1 ? m : 1.
-  static F Clamp01(F v) { return P::Min(P::Max(v, P::Zero()), P::Set(1.0f)); }
+  [[gnu::always_inline]] static F Clamp01(F v) { return P::Min(P::Max(v, P::Zero()), P::Set(1.0f)); }
 
   // ISampler::IFastLog2.
-  static F FastLog2(F v) {
+  [[gnu::always_inline]] static F FastLog2(F v) {
     const I bits = P::AsInt(v);
     const F e = P::ToFloat(P::SubI(P::AndI(P::template Srl<23>(bits), P::SetI(0xFF)), P::SetI(127)));
     const F m = P::AsFloat(P::OrI(P::AndI(bits, P::SetI(0x007FFFFF)), P::SetI(0x3F800000)));
@@ -351,7 +354,7 @@ struct IWide {
   }
 
   // ISampler::ILambda.
-  static F Lambda(F a, F b, F c, F d) {
+  [[gnu::always_inline]] static F Lambda(F a, F b, F c, F d) {
     const F x = P::Add(P::Mul(a, a), P::Mul(b, b));
     const F y = P::Add(P::Mul(c, c), P::Mul(d, d));
     const F m = P::Max(y, x);  // x < y ? y : x, as std::max(x, y)
@@ -361,7 +364,7 @@ struct IWide {
   }
 
   // ISampler::IFloorCoord.
-  static I FloorCoord(F f) {
+  [[gnu::always_inline]] static I FloorCoord(F f) {
     f = P::Min(P::Set(1.0e8f), P::Max(P::Set(-1.0e8f), f));
     const I i = P::Trunc(f);
     // float(i) > f ? i - 1 : i; the comparison's all-ones lanes are -1.
@@ -376,7 +379,7 @@ struct IWide {
   // the true sum lying in 0 .. 65280. Blue and red (the even bytes) and
   // green and alpha (the odd ones) each fill the 16-bit halves of a lane,
   // so no widening or packing is needed.
-  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
+  [[gnu::always_inline]] static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
     const I even = P::SetI(0x00FF00FF);
     const I wu = P::OrI(fu, P::template Sll<16>(fu)), wv = P::OrI(fv, P::template Sll<16>(fv));
     // c0 * 256 + (c1 - c0) * w, for c0 and c1 in 0..255.
@@ -644,7 +647,7 @@ struct IWide {
   }
 
   // 0xAARRGGBB texels as (r, g, b, a) floats, as ISampler::IArgbToFloat.
-  static Quad TexelFloats(I argb) {
+  [[gnu::always_inline]] static Quad TexelFloats(I argb) {
     const I mask = P::SetI(0xFF);
     const F scale = P::Set(1.0f / 255.0f);
     Quad q;
@@ -679,7 +682,7 @@ struct IWide {
   }
 
   // The lanes of a bit mask as all-ones or zero.
-  static I LaneMask(unsigned mask) {
+  [[gnu::always_inline]] static I LaneMask(unsigned mask) {
     const I bits = P::LaneBits();
     return P::EqI(P::AndI(P::SetI(std::int32_t(mask)), bits), bits);
   }
@@ -930,9 +933,11 @@ struct IWide {
   }
 
   // IToByte in each lane.
-  static I Byte(F x) { return P::Trunc(P::Add(P::Mul(Clamp01(x), P::Set(255.0f)), P::Set(0.5f))); }
+  [[gnu::always_inline]] static I Byte(F x) {
+    return P::Trunc(P::Add(P::Mul(Clamp01(x), P::Set(255.0f)), P::Set(0.5f)));
+  }
 
-  static I PackArgb(const F* c) {
+  [[gnu::always_inline]] static I PackArgb(const F* c) {
     return P::OrI(P::OrI(P::template Sll<24>(Byte(c[3])), P::template Sll<16>(Byte(c[0]))),
                   P::OrI(P::template Sll<8>(Byte(c[1])), Byte(c[2])));
   }
