@@ -236,18 +236,19 @@ bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IStat
 }
 
 // Whether a sampler's texels can be filtered several lanes at once: 32-bit
-// levels, bilinear at every level and wrapping with power-of-two sides (the
-// addresses are masks).
+// levels whose rows are `width` texels apart, bilinear at every level, and
+// no border (whose texels the sampler filters in floats).
 bool IWideTexels(const GpuSamplerView& view) {
-  bool wrapPow2 = view.faces == 1 && view.fastArgb && view.addressU == GPU_TADDRESS_WRAP &&
-                  view.addressV == GPU_TADDRESS_WRAP && view.magFilter >= GPU_TEXF_LINEAR &&
-                  view.minFilter >= GPU_TEXF_LINEAR;
-  for (std::uint32_t l = view.firstLevel; l <= view.lastLevel && wrapPow2; ++l) {
+  bool wide = view.faces == 1 && view.fastArgb && view.addressU != GPU_TADDRESS_BORDER &&
+              view.addressV != GPU_TADDRESS_BORDER && view.magFilter >= GPU_TEXF_LINEAR &&
+              view.minFilter >= GPU_TEXF_LINEAR;
+  for (std::uint32_t l = view.firstLevel; l <= view.lastLevel && wide; ++l) {
     const GpuImage& image = *view.levels[0][l];
-    wrapPow2 = image.width && image.height && !(image.width & (image.width - 1)) &&
-               !(image.height & (image.height - 1)) && image.pitch == image.width * 4;
+    // Texel indices stay within 32-bit integers.
+    wide = image.width && image.height && image.pitch == image.width * 4 &&
+           std::uint64_t(image.width) * image.height < (1u << 30);
   }
-  return wrapPow2;
+  return wide;
 }
 
 // Reads every state a draw needs; false when nothing can be drawn.

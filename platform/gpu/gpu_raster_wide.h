@@ -396,10 +396,10 @@ struct IWide {
     return P::OrI(blueRed, greenAlpha);
   }
 
-  // ISampler::IFilter's bilinear integer path on 32-bit levels that wrap
-  // with power-of-two sides, each lane at its own level. Returns the texels
-  // as 0xAARRGGBB.
-  [[gnu::always_inline]] static I BilinearWrap(const GpuSamplerView& view, I level, F u, F v) {
+  // ISampler::IFilter's bilinear integer path on 32-bit levels (addressed
+  // by any mode but BORDER, which that path leaves to the float one), each
+  // lane at its own level. Returns the texels as 0xAARRGGBB.
+  [[gnu::always_inline]] static I BilinearArgb(const GpuSamplerView& view, I level, F u, F v) {
     // Compared in the vector: a level read back from memory just after a
     // vector store of it would wait for the store.
     const std::int32_t level0 = P::First(level);
@@ -407,22 +407,38 @@ struct IWide {
     const I force = P::SetI(view.format == GPU_FMT_X8R8G8B8 ? std::int32_t(0xFF000000u) : 0);
     if (same) {
       // One level for every lane: texel addresses as vectors. Rows are
-      // exactly `width` texels long there, a power of two.
+      // exactly `width` texels long there.
       const GpuImage& im = *view.levels[0][level0];
       const F su = P::Sub(P::Mul(u, P::Set(float(im.width))), P::Set(0.5f));
       const F sv = P::Sub(P::Mul(v, P::Set(float(im.height))), P::Set(0.5f));
       const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
       const I fu = P::Trunc(P::Mul(P::Sub(su, P::ToFloat(x0)), P::Set(256.0f)));
       const I fv = P::Trunc(P::Mul(P::Sub(sv, P::ToFloat(y0)), P::Set(256.0f)));
-      const I wm = P::SetI(std::int32_t(im.width) - 1), hm = P::SetI(std::int32_t(im.height) - 1);
+      const std::int32_t w = std::int32_t(im.width), h = std::int32_t(im.height);
       const I one = P::SetI(1);
-      const int shift = __builtin_ctz(im.width);  // a power of two
-      const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
-      const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
+      I ax0, ax1, row0, row1;
+      bool pairs;  // each row's two texels are neighbours in memory
+      if (view.addressU == GPU_TADDRESS_WRAP && view.addressV == GPU_TADDRESS_WRAP &&
+          !(w & (w - 1)) && !(h & (h - 1))) {
+        // Wrapping a power of two is a mask, inside the texture or not.
+        const I wm = P::SetI(w - 1), hm = P::SetI(h - 1);
+        const int shift = __builtin_ctz(im.width);
+        ax0 = P::AndI(x0, wm);
+        ax1 = P::AndI(P::AddI(x0, one), wm);
+        row0 = P::Shl(P::AndI(y0, hm), shift);
+        row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
+        pairs = !P::Mask(P::AsFloat(P::EqI(ax0, wm)));  // no right texel wraps to column 0
+      } else {
+        ax0 = Address(x0, w, view.addressU);
+        ax1 = Address(P::AddI(x0, one), w, view.addressU);
+        const I width = P::SetI(w);
+        row0 = P::MulI(Address(y0, h, view.addressV), width);
+        row1 = P::MulI(Address(P::AddI(y0, one), h, view.addressV), width);
+        pairs = P::Mask(P::AsFloat(P::EqI(ax1, P::AddI(ax0, one)))) == (1u << N) - 1;
+      }
       const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
       I t00, t10, t01, t11;
-      if (!P::Mask(P::AsFloat(P::EqI(ax0, wm)))) {
-        // No right texel wraps to column 0: each row's two are neighbours.
+      if (pairs) {
         P::GatherPairs(base, P::AddI(row0, ax0), &t00, &t10);
         P::GatherPairs(base, P::AddI(row1, ax0), &t01, &t11);
       } else {
@@ -454,10 +470,11 @@ struct IWide {
     alignas(32) std::uint32_t p00[N], p10[N], p01[N], p11[N];
     for (int k = 0; k < N; ++k) {
       const GpuImage& im = *image[k];
-      const std::int32_t wm = std::int32_t(im.width) - 1, hm = std::int32_t(im.height) - 1;
-      const std::uint8_t* r0 = im.Row(std::uint32_t(ys[k] & hm));
-      const std::uint8_t* r1 = im.Row(std::uint32_t((ys[k] + 1) & hm));
-      const std::size_t a0 = std::size_t(xs[k] & wm) * 4, a1 = std::size_t((xs[k] + 1) & wm) * 4;
+      const std::int32_t w = std::int32_t(im.width), h = std::int32_t(im.height);
+      const std::uint8_t* r0 = im.Row(std::uint32_t(AddressOne(ys[k], h, view.addressV)));
+      const std::uint8_t* r1 = im.Row(std::uint32_t(AddressOne(ys[k] + 1, h, view.addressV)));
+      const std::size_t a0 = std::size_t(AddressOne(xs[k], w, view.addressU)) * 4;
+      const std::size_t a1 = std::size_t(AddressOne(xs[k] + 1, w, view.addressU)) * 4;
       std::memcpy(&p00[k], r0 + a0, 4);
       std::memcpy(&p10[k], r0 + a1, 4);
       std::memcpy(&p01[k], r1 + a0, 4);
@@ -631,7 +648,7 @@ struct IWide {
                                            F wu, F wv) {
     Quad q[4];
     for (int j = 0; j < 4; ++j) {
-      q[j] = TexelFloats(t[j]);
+      q[j] = view.signedUv ? UvFloats(t[j]) : TexelFloats(t[j]);
       if (inside) {
         for (int c = 0; c < 4; ++c)
           q[j].v[c] = P::Select(P::AsFloat(inside[j]), q[j].v[c], P::Set(view.border[c]));
@@ -655,6 +672,23 @@ struct IWide {
     q.v[1] = P::Mul(P::ToFloat(P::AndI(P::template Srl<8>(argb), mask)), scale);
     q.v[2] = P::Mul(P::ToFloat(P::AndI(argb, mask)), scale);
     q.v[3] = P::Mul(P::ToFloat(P::template Srl<24>(argb)), scale);
+    return q;
+  }
+
+  // V8U8 texels of a decoded copy, (u, v) in the low two bytes, as floats
+  // (u, v, 1, 1), as ISampler::IDecodedToFloat.
+  static Quad UvFloats(I uv) {
+    const I byte = P::SetI(0xFF), sign = P::SetI(0x80);
+    // ISigned8: the byte as a signed number over 127, held at -1 (never NaN,
+    // so max is std::max).
+    auto signed8 = [&](I b) {
+      const F f = P::ToFloat(P::SubI(P::XorI(b, sign), sign));
+      return P::Max(P::Div(f, P::Set(127.0f)), P::Set(-1.0f));
+    };
+    Quad q;
+    q.v[0] = signed8(P::AndI(uv, byte));
+    q.v[1] = signed8(P::AndI(P::template Srl<8>(uv), byte));
+    q.v[2] = q.v[3] = P::Set(1.0f);
     return q;
   }
 
@@ -804,7 +838,7 @@ struct IWide {
       }
       // 32-bit levels filter in integers, decoded ones in floats.
       auto filter = [&](I level) __attribute__((always_inline)) {
-        return wideTexels ? TexelFloats(BilinearWrap(view, level, u, v))
+        return wideTexels ? TexelFloats(BilinearArgb(view, level, u, v))
                           : BilinearDecoded(view, level, u, v);
       };
       out = filter(l0);
