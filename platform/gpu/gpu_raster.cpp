@@ -54,6 +54,15 @@ struct IChunk {
   std::vector<std::vector<std::uint32_t>> bins;  // triangles per tile, row by row
   int tilesX = 1;                                 // tiles per row of tiles
   std::uint64_t pixels = 0;
+  // The tiles its triangles touch: columns binX0 .. binX1 of rows binY0 ..
+  // binY1 (none when binX1 < binX0); every other bin is empty, so that a
+  // tile's task reads no bin of a chunk that has nothing there (each one a
+  // cache line that another thread wrote).
+  int binX0 = 0, binY0 = 0, binX1 = -1, binY1 = -1;
+
+  bool Touches(int band, int column) const {
+    return band >= binY0 && band <= binY1 && column >= binX0 && column <= binX1;
+  }
 };
 
 // One texture operation on one channel. `texAlpha` and `curAlpha` feed the
@@ -728,9 +737,18 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   chunk->pixels += std::uint64_t(t.maxX - t.minX + 1) * std::uint64_t(t.maxY - t.minY + 1);
   const std::uint32_t index = std::uint32_t(chunk->triangles.size());
   chunk->triangles.push_back(t);
-  for (int band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) {
-    for (int column = t.minX / kTileColumns; column <= t.maxX / kTileColumns; ++column)
+  const int band0 = t.minY / kBandRows, band1 = t.maxY / kBandRows;
+  const int column0 = t.minX / kTileColumns, column1 = t.maxX / kTileColumns;
+  for (int band = band0; band <= band1; ++band) {
+    for (int column = column0; column <= column1; ++column)
       chunk->bins[std::size_t(band * chunk->tilesX + column)].push_back(index);
+  }
+  if (chunk->binX1 < chunk->binX0) {
+    chunk->binX0 = column0, chunk->binX1 = column1;
+    chunk->binY0 = band0, chunk->binY1 = band1;
+  } else {
+    chunk->binX0 = std::min(chunk->binX0, column0), chunk->binX1 = std::max(chunk->binX1, column1);
+    chunk->binY0 = std::min(chunk->binY0, band0), chunk->binY1 = std::max(chunk->binY1, band1);
   }
   return true;
 }
@@ -1045,6 +1063,8 @@ void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
   ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
   for (std::uint32_t c = 0; c < d.chunkCount; ++c) {
     const IChunk& chunk = d.chunks[c];
+    if (!chunk.Touches(band, column))
+      continue;
     for (std::uint32_t t : chunk.bins[tile]) {
       const ITriangle& tri = chunk.triangles[t];
       const float* plane = chunk.planes.data() + tri.planeOffset;
@@ -1555,10 +1575,15 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     chunk.triangles.clear();
     chunk.planes.clear();
     chunk.pixels = 0;
+    // Only the bins its last use touched hold triangles.
+    for (int band = chunk.binY0; band <= chunk.binY1; ++band) {
+      for (int column = chunk.binX0; column <= chunk.binX1; ++column)
+        chunk.bins[std::size_t(band * chunk.tilesX + column)].clear();
+    }
+    chunk.binX0 = chunk.binY0 = 0;
+    chunk.binX1 = chunk.binY1 = -1;
     chunk.tilesX = draw.tilesX;
     chunk.bins.resize(tiles);
-    for (auto& bin : chunk.bins)
-      bin.clear();
     std::vector<IScreenVertex>* chunkEdges = filled ? nullptr : &edges[c];
     const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
     for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
@@ -1660,8 +1685,8 @@ void CGpuRasterizer::Flush() {
     }
     for (std::uint32_t c = 0; c < draw.chunkCount; ++c) {
       const IChunk& chunk = draw.chunks[c];
-      for (int band = 0; band < draw.tilesY; ++band)
-        for (int column = 0; column < draw.tilesX; ++column)
+      for (int band = chunk.binY0; band <= chunk.binY1; ++band)
+        for (int column = chunk.binX0; column <= chunk.binX1; ++column)
           im.tileCost[std::size_t(band * tilesX + column)] +=
               chunk.bins[std::size_t(band * draw.tilesX + column)].size();
     }
