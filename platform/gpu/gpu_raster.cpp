@@ -54,6 +54,15 @@ struct IChunk {
   std::vector<std::vector<std::uint32_t>> bins;  // triangles per tile, row by row
   int tilesX = 1;                                 // tiles per row of tiles
   std::uint64_t pixels = 0;
+  // The tiles its triangles touch: columns binX0 .. binX1 of rows binY0 ..
+  // binY1 (none when binX1 < binX0); every other bin is empty, so that a
+  // tile's task reads no bin of a chunk that has nothing there (each one a
+  // cache line that another thread wrote).
+  int binX0 = 0, binY0 = 0, binX1 = -1, binY1 = -1;
+
+  bool Touches(int band, int column) const {
+    return band >= binY0 && band <= binY1 && column >= binX0 && column <= binX1;
+  }
 };
 
 // One texture operation on one channel. `texAlpha` and `curAlpha` feed the
@@ -236,18 +245,19 @@ bool IPreparePixelProgram(CGpuDevice& device, const GpuPsProgram& program, IStat
 }
 
 // Whether a sampler's texels can be filtered several lanes at once: 32-bit
-// levels, bilinear at every level and wrapping with power-of-two sides (the
-// addresses are masks).
+// levels whose rows are `width` texels apart, bilinear at every level, and
+// no border (whose texels the sampler filters in floats).
 bool IWideTexels(const GpuSamplerView& view) {
-  bool wrapPow2 = view.faces == 1 && view.fastArgb && view.addressU == GPU_TADDRESS_WRAP &&
-                  view.addressV == GPU_TADDRESS_WRAP && view.magFilter >= GPU_TEXF_LINEAR &&
-                  view.minFilter >= GPU_TEXF_LINEAR;
-  for (std::uint32_t l = view.firstLevel; l <= view.lastLevel && wrapPow2; ++l) {
+  bool wide = view.faces == 1 && view.fastArgb && view.addressU != GPU_TADDRESS_BORDER &&
+              view.addressV != GPU_TADDRESS_BORDER && view.magFilter >= GPU_TEXF_LINEAR &&
+              view.minFilter >= GPU_TEXF_LINEAR;
+  for (std::uint32_t l = view.firstLevel; l <= view.lastLevel && wide; ++l) {
     const GpuImage& image = *view.levels[0][l];
-    wrapPow2 = image.width && image.height && !(image.width & (image.width - 1)) &&
-               !(image.height & (image.height - 1)) && image.pitch == image.width * 4;
+    // Texel indices stay within 32-bit integers.
+    wide = image.width && image.height && image.pitch == image.width * 4 &&
+           std::uint64_t(image.width) * image.height < (1u << 30);
   }
-  return wrapPow2;
+  return wide;
 }
 
 // Reads every state a draw needs; false when nothing can be drawn.
@@ -727,9 +737,18 @@ bool ISetupTriangle(const IState& st, const IScreenVertex* v[3], IChunk* chunk) 
   chunk->pixels += std::uint64_t(t.maxX - t.minX + 1) * std::uint64_t(t.maxY - t.minY + 1);
   const std::uint32_t index = std::uint32_t(chunk->triangles.size());
   chunk->triangles.push_back(t);
-  for (int band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) {
-    for (int column = t.minX / kTileColumns; column <= t.maxX / kTileColumns; ++column)
+  const int band0 = t.minY / kBandRows, band1 = t.maxY / kBandRows;
+  const int column0 = t.minX / kTileColumns, column1 = t.maxX / kTileColumns;
+  for (int band = band0; band <= band1; ++band) {
+    for (int column = column0; column <= column1; ++column)
       chunk->bins[std::size_t(band * chunk->tilesX + column)].push_back(index);
+  }
+  if (chunk->binX1 < chunk->binX0) {
+    chunk->binX0 = column0, chunk->binX1 = column1;
+    chunk->binY0 = band0, chunk->binY1 = band1;
+  } else {
+    chunk->binX0 = std::min(chunk->binX0, column0), chunk->binX1 = std::max(chunk->binX1, column1);
+    chunk->binY0 = std::min(chunk->binY0, band0), chunk->binY1 = std::max(chunk->binY1, band1);
   }
   return true;
 }
@@ -1044,6 +1063,8 @@ void IRasterTile(const IPendingDraw& d, int band, int column, IFragment* f) {
   ITileDepth tileDepth(st, cx0, cx1, cy0, cy1);
   for (std::uint32_t c = 0; c < d.chunkCount; ++c) {
     const IChunk& chunk = d.chunks[c];
+    if (!chunk.Touches(band, column))
+      continue;
     for (std::uint32_t t : chunk.bins[tile]) {
       const ITriangle& tri = chunk.triangles[t];
       const float* plane = chunk.planes.data() + tri.planeOffset;
@@ -1554,10 +1575,15 @@ void CGpuRasterizer::DrawBatch(CGpuDevice& device, const GpuPrimitiveBatch& batc
     chunk.triangles.clear();
     chunk.planes.clear();
     chunk.pixels = 0;
+    // Only the bins its last use touched hold triangles.
+    for (int band = chunk.binY0; band <= chunk.binY1; ++band) {
+      for (int column = chunk.binX0; column <= chunk.binX1; ++column)
+        chunk.bins[std::size_t(band * chunk.tilesX + column)].clear();
+    }
+    chunk.binX0 = chunk.binY0 = 0;
+    chunk.binX1 = chunk.binY1 = -1;
     chunk.tilesX = draw.tilesX;
     chunk.bins.resize(tiles);
-    for (auto& bin : chunk.bins)
-      bin.clear();
     std::vector<IScreenVertex>* chunkEdges = filled ? nullptr : &edges[c];
     const std::uint32_t end = std::min(triangles, (c + 1) * kChunkTriangles);
     for (std::uint32_t p = c * kChunkTriangles; p < end; ++p) {
@@ -1659,8 +1685,8 @@ void CGpuRasterizer::Flush() {
     }
     for (std::uint32_t c = 0; c < draw.chunkCount; ++c) {
       const IChunk& chunk = draw.chunks[c];
-      for (int band = 0; band < draw.tilesY; ++band)
-        for (int column = 0; column < draw.tilesX; ++column)
+      for (int band = chunk.binY0; band <= chunk.binY1; ++band)
+        for (int column = chunk.binX0; column <= chunk.binX1; ++column)
           im.tileCost[std::size_t(band * tilesX + column)] +=
               chunk.bins[std::size_t(band * draw.tilesX + column)].size();
     }

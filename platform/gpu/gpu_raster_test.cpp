@@ -23,6 +23,7 @@
 #pragma GCC diagnostic pop
 #include "platform/gpu/gpu_ps_test_util.h"
 #include "platform/gpu/gpu_sampler.h"
+#include "platform/gpu/gpu_sampler_filter.h"
 #include "platform/gpu/gpu_test_util.h"
 #include "tools/testing/qvtest.h"
 
@@ -1030,7 +1031,10 @@ TEST(GpuRasterSampler, BlockCompressedLevelsFollowTheirChanges) {
 // choice: lane by lane the same bits as GpuSample2D, at random coordinates
 // far outside the texture too, at texel and level boundaries, on lanes of
 // one level and of several.
-TEST(GpuRasterSampler, WideDecodedFilterMatchesTheScalarSampler) {
+// The lanes' bilinear filter against the scalar sampler: decoded copies
+// (block-compressed levels and the 8- and 16-bit formats) and 32-bit levels
+// addressed any way, every lane at its own level.
+TEST(GpuRasterSampler, WideFilterMatchesTheScalarSampler) {
   struct Case {
     const char* name;
     std::uint32_t format, width, height, levels;
@@ -1053,6 +1057,22 @@ TEST(GpuRasterSampler, WideDecodedFilterMatchesTheScalarSampler) {
        GPU_TEXF_LINEAR, 2, 0.75f},
       {"a 4 x 4 texture down to 1 x 1", GPU_FMT_DXT5, 4, 4, 0, GPU_TADDRESS_CLAMP,
        GPU_TADDRESS_MIRROR, GPU_TEXF_LINEAR},
+      {"A8 ramp, clamp, one level", GPU_FMT_A8, 256, 4, 1, GPU_TADDRESS_CLAMP,
+       GPU_TADDRESS_CLAMP, GPU_TEXF_NONE},
+      {"V8U8, wrap, mip linear", GPU_FMT_V8U8, 16, 16, 0, GPU_TADDRESS_WRAP, GPU_TADDRESS_WRAP,
+       GPU_TEXF_LINEAR},
+      {"A4R4G4B4, border, mip point", GPU_FMT_A4R4G4B4, 12, 8, 0, GPU_TADDRESS_BORDER,
+       GPU_TADDRESS_BORDER, GPU_TEXF_POINT},
+      {"L8, mirror, not powers of two", GPU_FMT_L8, 20, 12, 0, GPU_TADDRESS_MIRROR,
+       GPU_TADDRESS_MIRROR, GPU_TEXF_LINEAR},
+      {"X8R8G8B8, clamp, one level", GPU_FMT_X8R8G8B8, 64, 16, 1, GPU_TADDRESS_CLAMP,
+       GPU_TADDRESS_CLAMP, GPU_TEXF_NONE},
+      {"A8R8G8B8, clamp, not powers of two", GPU_FMT_A8R8G8B8, 20, 12, 0, GPU_TADDRESS_CLAMP,
+       GPU_TADDRESS_CLAMP, GPU_TEXF_LINEAR},
+      {"A8R8G8B8, mirror across, wrap down a side of 36", GPU_FMT_A8R8G8B8, 24, 36, 0,
+       GPU_TADDRESS_MIRROR, GPU_TADDRESS_WRAP, GPU_TEXF_LINEAR},
+      {"A8R8G8B8, wrap, powers of two, biased", GPU_FMT_A8R8G8B8, 32, 32, 0, GPU_TADDRESS_WRAP,
+       GPU_TADDRESS_WRAP, GPU_TEXF_LINEAR, 1, 0.75f},
   };
   using W = IWide<IPack4>;
   std::uint32_t seed = 54321;
@@ -1063,9 +1083,21 @@ TEST(GpuRasterSampler, WideDecodedFilterMatchesTheScalarSampler) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RasterFixture f;
+    // Every channel of a texel differs from its neighbours'.
     CGpuTexture* texture = f.Texture(
         c.width, c.height, c.levels,
-        [](std::uint32_t, std::uint32_t x, std::uint32_t) { return x * 13; }, c.format);
+        [](std::uint32_t l, std::uint32_t x, std::uint32_t y) {
+          return (x * 13) ^ ((x * 2654435761u + y * 40503u + l * 977u) >> 7);
+        },
+        c.format);
+    if (c.format == GPU_FMT_V8U8) {
+      // Signed bytes, -128 among them.
+      for (std::uint32_t l = 0; l < texture->GetLevelCount(); ++l) {
+        GpuImage& image = texture->Level(0, l);
+        for (std::size_t i = 0; i < image.bits.size(); ++i)
+          image.bits[i] = std::uint8_t(i % 7 == 3 ? 0x80 : (i * 2654435761u + l) >> 13);
+      }
+    }
     std::uint32_t states[GPU_SAMP_COUNT];
     for (std::uint32_t n = 0; n < GPU_SAMP_COUNT; ++n)
       states[n] = f.device->SamplerState(0, n);
@@ -1078,7 +1110,19 @@ TEST(GpuRasterSampler, WideDecodedFilterMatchesTheScalarSampler) {
     std::memcpy(&states[GPU_SAMP_MIPMAPLODBIAS], &c.lodBias, 4);
     GpuSamplerView view;
     ASSERT_TRUE(GpuSamplerSetup(*texture, states, &view));
-    ASSERT_TRUE(view.wideDecoded);
+    ASSERT_TRUE(view.fastArgb || view.wideDecoded);
+    if (view.wideDecoded && !GpuFormatIsCompressed(c.format)) {
+      // The copy reads back as the texels it was made from.
+      const GpuImage& image = texture->Level(0, 0);
+      for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+          float want[4], got[4];
+          GpuTexelFetch(image, x, y, want);
+          ISampler::IDecodedToFloat(view, view.decoded[0][0][y * image.width + x], got);
+          ASSERT_EQ(std::memcmp(got, want, sizeof(got)), 0) << "texel " << x << ", " << y;
+        }
+      }
+    }
     const float w = float(c.width), h = float(c.height);
     for (int round = 0; round < 2000; ++round) {
       alignas(16) float u[4], v[4], dudx[4], dvdx[4], dudy[4], dvdy[4];
@@ -1103,7 +1147,7 @@ TEST(GpuRasterSampler, WideDecodedFilterMatchesTheScalarSampler) {
         dudy[k] = 0.0f;
         dvdy[k] = scale / h * (round % 6 == 5 ? 0.3f : 1.0f);
       }
-      const W::Quad wide = W::Sample(view, false, _mm_load_ps(u), _mm_load_ps(v),
+      const W::Quad wide = W::Sample(view, view.fastArgb, _mm_load_ps(u), _mm_load_ps(v),
                                      _mm_load_ps(dudx), _mm_load_ps(dvdx), _mm_load_ps(dudy),
                                      _mm_load_ps(dvdy), 0xF);
       alignas(16) float lanes[4][4];

@@ -84,7 +84,7 @@ struct IPack4 {
   static I Shl(I a, int count) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Shr(I a, int count) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(count)); }
   // base[index] in each lane.
-  static I Gather(const std::uint32_t* base, I index) {
+  [[gnu::always_inline]] static I Gather(const std::uint32_t* base, I index) {
     alignas(16) std::int32_t i[4];
     alignas(16) std::uint32_t v[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
@@ -93,7 +93,8 @@ struct IPack4 {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
   }
   // base[index] and base[index + 1] in each lane, into `left` and `right`.
-  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+  [[gnu::always_inline]] static void GatherPairs(const std::uint32_t* base, I index, I* left,
+                                                 I* right) {
     alignas(16) std::int32_t i[4];
     alignas(16) std::uint32_t l[4], r[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
@@ -181,11 +182,12 @@ struct IPack8 {
   static I LoadIU(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static I Shl(I a, int count) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Shr(I a, int count) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(count)); }
-  static I Gather(const std::uint32_t* base, I index) {
+  [[gnu::always_inline]] static I Gather(const std::uint32_t* base, I index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
   }
   // Each pair is one 64-bit read: half as many elements as two gathers.
-  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+  [[gnu::always_inline]] static void GatherPairs(const std::uint32_t* base, I index, I* left,
+                                                 I* right) {
     const long long* q = reinterpret_cast<const long long*>(base);
     // Lanes 0-3 and 4-7 as (left, right) pairs, then each half's lefts
     // before its rights.
@@ -284,12 +286,13 @@ struct IPack16 {
   static I LoadIU(const void* p) { return _mm512_loadu_si512(p); }
   static I Shl(I a, int count) { return _mm512_sll_epi32(a, _mm_cvtsi32_si128(count)); }
   static I Shr(I a, int count) { return _mm512_srl_epi32(a, _mm_cvtsi32_si128(count)); }
-  static I Gather(const std::uint32_t* base, I index) {
+  [[gnu::always_inline]] static I Gather(const std::uint32_t* base, I index) {
     return _mm512_i32gather_epi32(index, static_cast<const void*>(base), 4);
   }
   // Each pair is one 64-bit read, eight to a gather; then the lefts and the
   // rights of all sixteen are picked out of the two.
-  static void GatherPairs(const std::uint32_t* base, I index, I* left, I* right) {
+  [[gnu::always_inline]] static void GatherPairs(const std::uint32_t* base, I index, I* left,
+                                                 I* right) {
     const I low = _mm512_i32gather_epi64(_mm512_castsi512_si256(index),
                                          static_cast<const void*>(base), 4);
     const I high = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1),
@@ -336,10 +339,10 @@ struct IWide {
   };
 
   // IClamp01: max(v, 0) is v > 0 ? v : 0 and min(m, 1) is m < 1 ? m : 1.
-  static F Clamp01(F v) { return P::Min(P::Max(v, P::Zero()), P::Set(1.0f)); }
+  [[gnu::always_inline]] static F Clamp01(F v) { return P::Min(P::Max(v, P::Zero()), P::Set(1.0f)); }
 
   // ISampler::IFastLog2.
-  static F FastLog2(F v) {
+  [[gnu::always_inline]] static F FastLog2(F v) {
     const I bits = P::AsInt(v);
     const F e = P::ToFloat(P::SubI(P::AndI(P::template Srl<23>(bits), P::SetI(0xFF)), P::SetI(127)));
     const F m = P::AsFloat(P::OrI(P::AndI(bits, P::SetI(0x007FFFFF)), P::SetI(0x3F800000)));
@@ -351,7 +354,7 @@ struct IWide {
   }
 
   // ISampler::ILambda.
-  static F Lambda(F a, F b, F c, F d) {
+  [[gnu::always_inline]] static F Lambda(F a, F b, F c, F d) {
     const F x = P::Add(P::Mul(a, a), P::Mul(b, b));
     const F y = P::Add(P::Mul(c, c), P::Mul(d, d));
     const F m = P::Max(y, x);  // x < y ? y : x, as std::max(x, y)
@@ -361,7 +364,7 @@ struct IWide {
   }
 
   // ISampler::IFloorCoord.
-  static I FloorCoord(F f) {
+  [[gnu::always_inline]] static I FloorCoord(F f) {
     f = P::Min(P::Set(1.0e8f), P::Max(P::Set(-1.0e8f), f));
     const I i = P::Trunc(f);
     // float(i) > f ? i - 1 : i; the comparison's all-ones lanes are -1.
@@ -376,7 +379,7 @@ struct IWide {
   // the true sum lying in 0 .. 65280. Blue and red (the even bytes) and
   // green and alpha (the odd ones) each fill the 16-bit halves of a lane,
   // so no widening or packing is needed.
-  static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
+  [[gnu::always_inline]] static I Bilinear(I t00, I t10, I t01, I t11, I fu, I fv) {
     const I even = P::SetI(0x00FF00FF);
     const I wu = P::OrI(fu, P::template Sll<16>(fu)), wv = P::OrI(fv, P::template Sll<16>(fv));
     // c0 * 256 + (c1 - c0) * w, for c0 and c1 in 0..255.
@@ -393,10 +396,10 @@ struct IWide {
     return P::OrI(blueRed, greenAlpha);
   }
 
-  // ISampler::IFilter's bilinear integer path on 32-bit levels that wrap
-  // with power-of-two sides, each lane at its own level. Returns the texels
-  // as 0xAARRGGBB.
-  [[gnu::always_inline]] static I BilinearWrap(const GpuSamplerView& view, I level, F u, F v) {
+  // ISampler::IFilter's bilinear integer path on 32-bit levels (addressed
+  // by any mode but BORDER, which that path leaves to the float one), each
+  // lane at its own level. Returns the texels as 0xAARRGGBB.
+  [[gnu::always_inline]] static I BilinearArgb(const GpuSamplerView& view, I level, F u, F v) {
     // Compared in the vector: a level read back from memory just after a
     // vector store of it would wait for the store.
     const std::int32_t level0 = P::First(level);
@@ -404,22 +407,38 @@ struct IWide {
     const I force = P::SetI(view.format == GPU_FMT_X8R8G8B8 ? std::int32_t(0xFF000000u) : 0);
     if (same) {
       // One level for every lane: texel addresses as vectors. Rows are
-      // exactly `width` texels long there, a power of two.
+      // exactly `width` texels long there.
       const GpuImage& im = *view.levels[0][level0];
       const F su = P::Sub(P::Mul(u, P::Set(float(im.width))), P::Set(0.5f));
       const F sv = P::Sub(P::Mul(v, P::Set(float(im.height))), P::Set(0.5f));
       const I x0 = FloorCoord(su), y0 = FloorCoord(sv);
       const I fu = P::Trunc(P::Mul(P::Sub(su, P::ToFloat(x0)), P::Set(256.0f)));
       const I fv = P::Trunc(P::Mul(P::Sub(sv, P::ToFloat(y0)), P::Set(256.0f)));
-      const I wm = P::SetI(std::int32_t(im.width) - 1), hm = P::SetI(std::int32_t(im.height) - 1);
+      const std::int32_t w = std::int32_t(im.width), h = std::int32_t(im.height);
       const I one = P::SetI(1);
-      const int shift = __builtin_ctz(im.width);  // a power of two
-      const I ax0 = P::AndI(x0, wm), ax1 = P::AndI(P::AddI(x0, one), wm);
-      const I row0 = P::Shl(P::AndI(y0, hm), shift), row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
+      I ax0, ax1, row0, row1;
+      bool pairs;  // each row's two texels are neighbours in memory
+      if (view.addressU == GPU_TADDRESS_WRAP && view.addressV == GPU_TADDRESS_WRAP &&
+          !(w & (w - 1)) && !(h & (h - 1))) {
+        // Wrapping a power of two is a mask, inside the texture or not.
+        const I wm = P::SetI(w - 1), hm = P::SetI(h - 1);
+        const int shift = __builtin_ctz(im.width);
+        ax0 = P::AndI(x0, wm);
+        ax1 = P::AndI(P::AddI(x0, one), wm);
+        row0 = P::Shl(P::AndI(y0, hm), shift);
+        row1 = P::Shl(P::AndI(P::AddI(y0, one), hm), shift);
+        pairs = !P::Mask(P::AsFloat(P::EqI(ax0, wm)));  // no right texel wraps to column 0
+      } else {
+        ax0 = Address(x0, w, view.addressU);
+        ax1 = Address(P::AddI(x0, one), w, view.addressU);
+        const I width = P::SetI(w);
+        row0 = P::MulI(Address(y0, h, view.addressV), width);
+        row1 = P::MulI(Address(P::AddI(y0, one), h, view.addressV), width);
+        pairs = P::Mask(P::AsFloat(P::EqI(ax1, P::AddI(ax0, one)))) == (1u << N) - 1;
+      }
       const std::uint32_t* base = reinterpret_cast<const std::uint32_t*>(im.bits.data());
       I t00, t10, t01, t11;
-      if (!P::Mask(P::AsFloat(P::EqI(ax0, wm)))) {
-        // No right texel wraps to column 0: each row's two are neighbours.
+      if (pairs) {
         P::GatherPairs(base, P::AddI(row0, ax0), &t00, &t10);
         P::GatherPairs(base, P::AddI(row1, ax0), &t01, &t11);
       } else {
@@ -451,10 +470,11 @@ struct IWide {
     alignas(32) std::uint32_t p00[N], p10[N], p01[N], p11[N];
     for (int k = 0; k < N; ++k) {
       const GpuImage& im = *image[k];
-      const std::int32_t wm = std::int32_t(im.width) - 1, hm = std::int32_t(im.height) - 1;
-      const std::uint8_t* r0 = im.Row(std::uint32_t(ys[k] & hm));
-      const std::uint8_t* r1 = im.Row(std::uint32_t((ys[k] + 1) & hm));
-      const std::size_t a0 = std::size_t(xs[k] & wm) * 4, a1 = std::size_t((xs[k] + 1) & wm) * 4;
+      const std::int32_t w = std::int32_t(im.width), h = std::int32_t(im.height);
+      const std::uint8_t* r0 = im.Row(std::uint32_t(AddressOne(ys[k], h, view.addressV)));
+      const std::uint8_t* r1 = im.Row(std::uint32_t(AddressOne(ys[k] + 1, h, view.addressV)));
+      const std::size_t a0 = std::size_t(AddressOne(xs[k], w, view.addressU)) * 4;
+      const std::size_t a1 = std::size_t(AddressOne(xs[k] + 1, w, view.addressU)) * 4;
       std::memcpy(&p00[k], r0 + a0, 4);
       std::memcpy(&p10[k], r0 + a1, 4);
       std::memcpy(&p01[k], r1 + a0, 4);
@@ -628,7 +648,7 @@ struct IWide {
                                            F wu, F wv) {
     Quad q[4];
     for (int j = 0; j < 4; ++j) {
-      q[j] = TexelFloats(t[j]);
+      q[j] = view.signedUv ? UvFloats(t[j]) : TexelFloats(t[j]);
       if (inside) {
         for (int c = 0; c < 4; ++c)
           q[j].v[c] = P::Select(P::AsFloat(inside[j]), q[j].v[c], P::Set(view.border[c]));
@@ -644,7 +664,7 @@ struct IWide {
   }
 
   // 0xAARRGGBB texels as (r, g, b, a) floats, as ISampler::IArgbToFloat.
-  static Quad TexelFloats(I argb) {
+  [[gnu::always_inline]] static Quad TexelFloats(I argb) {
     const I mask = P::SetI(0xFF);
     const F scale = P::Set(1.0f / 255.0f);
     Quad q;
@@ -652,6 +672,23 @@ struct IWide {
     q.v[1] = P::Mul(P::ToFloat(P::AndI(P::template Srl<8>(argb), mask)), scale);
     q.v[2] = P::Mul(P::ToFloat(P::AndI(argb, mask)), scale);
     q.v[3] = P::Mul(P::ToFloat(P::template Srl<24>(argb)), scale);
+    return q;
+  }
+
+  // V8U8 texels of a decoded copy, (u, v) in the low two bytes, as floats
+  // (u, v, 1, 1), as ISampler::IDecodedToFloat.
+  static Quad UvFloats(I uv) {
+    const I byte = P::SetI(0xFF), sign = P::SetI(0x80);
+    // ISigned8: the byte as a signed number over 127, held at -1 (never NaN,
+    // so max is std::max).
+    auto signed8 = [&](I b) {
+      const F f = P::ToFloat(P::SubI(P::XorI(b, sign), sign));
+      return P::Max(P::Div(f, P::Set(127.0f)), P::Set(-1.0f));
+    };
+    Quad q;
+    q.v[0] = signed8(P::AndI(uv, byte));
+    q.v[1] = signed8(P::AndI(P::template Srl<8>(uv), byte));
+    q.v[2] = q.v[3] = P::Set(1.0f);
     return q;
   }
 
@@ -679,7 +716,7 @@ struct IWide {
   }
 
   // The lanes of a bit mask as all-ones or zero.
-  static I LaneMask(unsigned mask) {
+  [[gnu::always_inline]] static I LaneMask(unsigned mask) {
     const I bits = P::LaneBits();
     return P::EqI(P::AndI(P::SetI(std::int32_t(mask)), bits), bits);
   }
@@ -801,7 +838,7 @@ struct IWide {
       }
       // 32-bit levels filter in integers, decoded ones in floats.
       auto filter = [&](I level) __attribute__((always_inline)) {
-        return wideTexels ? TexelFloats(BilinearWrap(view, level, u, v))
+        return wideTexels ? TexelFloats(BilinearArgb(view, level, u, v))
                           : BilinearDecoded(view, level, u, v);
       };
       out = filter(l0);
@@ -930,9 +967,11 @@ struct IWide {
   }
 
   // IToByte in each lane.
-  static I Byte(F x) { return P::Trunc(P::Add(P::Mul(Clamp01(x), P::Set(255.0f)), P::Set(0.5f))); }
+  [[gnu::always_inline]] static I Byte(F x) {
+    return P::Trunc(P::Add(P::Mul(Clamp01(x), P::Set(255.0f)), P::Set(0.5f)));
+  }
 
-  static I PackArgb(const F* c) {
+  [[gnu::always_inline]] static I PackArgb(const F* c) {
     return P::OrI(P::OrI(P::template Sll<24>(Byte(c[3])), P::template Sll<16>(Byte(c[0]))),
                   P::OrI(P::template Sll<8>(Byte(c[1])), Byte(c[2])));
   }

@@ -78,10 +78,31 @@ std::uint32_t IDxtTexel(const GpuImage& image, std::uint32_t x, std::uint32_t y)
   return alpha << 24 | rgb;
 }
 
-// The decoded copy of a block-compressed image. It lives in the image's
-// mirror slot while no other mirror (the OpenGL device's) holds it; that
-// device draws in software only through a draw that ends at once, so no
-// waiting draw reads a copy it replaced.
+// Texel (x, y) of an image that is neither block-compressed nor V8U8 nor
+// R32F, as 0xAARRGGBB (opaque where the format has no alpha).
+inline std::uint32_t IFormatTexel(const GpuImage& image, const GpuFormatInfo& info,
+                                  std::uint32_t x, std::uint32_t y) {
+  std::uint32_t argb = 0xFF000000u;
+  GpuFormatReadArgb(image.format, image.Row(y) + std::size_t(x) * info.bytesPerPixel, &argb);
+  return argb;
+}
+
+// Texel (x, y) as a decoded copy holds it (GpuSamplerView::decoded).
+std::uint32_t IDecodedTexel(const GpuImage& image, const GpuFormatInfo* info, std::uint32_t x,
+                            std::uint32_t y) {
+  if (GpuFormatIsCompressed(image.format))
+    return IDxtTexel(image, x, y);
+  if (image.format == GPU_FMT_V8U8) {
+    const std::uint8_t* p = image.Row(y) + std::size_t(x) * 2;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+  }
+  return IFormatTexel(image, *info, x, y);
+}
+
+// The decoded copy of an image. It lives in the image's mirror slot while
+// no other mirror (the OpenGL device's) holds it; that device draws in
+// software only through a draw that ends at once, so no waiting draw reads
+// a copy it replaced.
 struct IDecodedCopy : GpuImageMirror {
   bool made = false;
   std::uint32_t generation = 0;
@@ -103,17 +124,14 @@ const std::uint32_t* IDecodeForSampling(const GpuImage& image) {
   if (!copy->made || copy->generation != image.generation) {
     copy->texels.resize(std::size_t(image.width) * image.height);
     std::uint32_t* out = copy->texels.data();
+    const GpuFormatInfo* info = GpuFormatGetInfo(image.format);
     for (std::uint32_t y = 0; y < image.height; ++y)
       for (std::uint32_t x = 0; x < image.width; ++x)
-        *out++ = IDxtTexel(image, x, y);
+        *out++ = IDecodedTexel(image, info, x, y);
     copy->generation = image.generation;
     copy->made = true;
   }
   return copy->texels.data();
-}
-
-inline float ISigned8(std::uint8_t b) {
-  return std::max(float(std::int8_t(b)) / 127.0f, -1.0f);
 }
 
 }  // namespace
@@ -137,9 +155,7 @@ void GpuTexelFetch(const GpuImage& image, std::uint32_t x, std::uint32_t y, floa
     out[1] = out[2] = out[3] = 1.0f;
     return;
   }
-  std::uint32_t argb = 0xFF000000u;
-  GpuFormatReadArgb(format, p, &argb);
-  IArgbToFloat(argb, out);
+  IArgbToFloat(IFormatTexel(image, *info, x, y), out);
 }
 
 bool GpuSamplerSetup(const CGpuBaseTexture& texture, const std::uint32_t* states,
@@ -160,7 +176,17 @@ bool GpuSamplerSetup(const CGpuBaseTexture& texture, const std::uint32_t* states
   view->height0 = float(texture.Level(0, 0).height);
   view->format = texture.Format();
   view->fastArgb = view->format == GPU_FMT_A8R8G8B8 || view->format == GPU_FMT_X8R8G8B8;
-  if (GpuFormatIsCompressed(view->format)) {
+  view->signedUv = view->format == GPU_FMT_V8U8;
+  const bool bilinear = states[GPU_SAMP_MAGFILTER] >= GPU_TEXF_LINEAR &&
+                        states[GPU_SAMP_MINFILTER] >= GPU_TEXF_LINEAR;
+  // Other formats than 32-bit ones are copied where the copy is filtered
+  // many lanes at once and only locks, copies and clears change the
+  // texture (a render target changes under draws).
+  const bool copied = GpuFormatIsCompressed(view->format) ||
+                      (bilinear && view->faces == 1 && !view->fastArgb &&
+                       view->format != GPU_FMT_R32F && GpuFormatGetInfo(view->format) &&
+                       !(texture.GetUsage() & (GPU_USAGE_RENDERTARGET | GPU_USAGE_DEPTHSTENCIL)));
+  if (copied) {
     for (std::uint32_t f = 0; f < view->faces; ++f)
       for (std::uint32_t l = view->firstLevel; l < levels; ++l)
         view->decoded[f][l] = IDecodeForSampling(*view->levels[f][l]);

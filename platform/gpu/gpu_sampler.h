@@ -1,6 +1,7 @@
 // Texture sampling for the rasteriser: texel decode of every stored format
-// (block-compressed levels are decoded whole to A8R8G8B8 when a draw first
-// samples them after a change, and read from that copy), addressing,
+// (block-compressed levels, and bilinear ones of the 8- and 16-bit formats,
+// are decoded whole to A8R8G8B8 when a draw first samples them after a
+// change, and read from that copy), addressing,
 // point/bilinear filtering, mip selection and cube faces.
 #pragma once
 
@@ -28,9 +29,13 @@ struct GpuSamplerView {
   float lodBias;
   float border[4];
   bool fastArgb;  // A8R8G8B8 or X8R8G8B8 levels
-  // Block-compressed levels: their texels decoded to A8R8G8B8 (width x
-  // height, row after row), or null where a level is decoded per texel.
+  // Block-compressed levels, and those of the other formats that are not
+  // 32-bit (of a texture that is not drawn into, filtered bilinearly): their
+  // texels decoded to A8R8G8B8 (width x height, row after row), or null
+  // where a level is decoded per texel. V8U8 levels keep their (u, v) bytes
+  // in the low 16 bits instead (`signedUv`), read as GpuTexelFetch reads them.
   const std::uint32_t* decoded[6][GPU_MAX_LEVELS];
+  bool signedUv;
   // A 2-D texture whose levels all have decoded copies, filtered bilinearly
   // when magnified and minified: the wide pixel code filters it several
   // lanes at once.

@@ -21,6 +21,24 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
   out[3] = float(argb >> 24) * kInv255;
 }
 
+// A V8U8 texel's signed byte as GpuTexelFetch reads it: -127..127 over 127,
+// -128 held at -1.
+inline float ISigned8(std::uint8_t b) {
+  return std::max(float(std::int8_t(b)) / 127.0f, -1.0f);
+}
+
+// A texel of a decoded copy (GpuSamplerView::decoded) as floats (r, g, b, a).
+[[gnu::always_inline]] inline void IDecodedToFloat(const GpuSamplerView& view,
+                                                   std::uint32_t texel, float out[4]) {
+  if (view.signedUv) {
+    out[0] = ISigned8(std::uint8_t(texel));
+    out[1] = ISigned8(std::uint8_t(texel >> 8));
+    out[2] = out[3] = 1.0f;
+    return;
+  }
+  IArgbToFloat(texel, out);
+}
+
 // The same as IArgbToFloat in one register (lanes r, g, b, a): the same
 // conversions and products, so the same values.
 [[gnu::always_inline]] inline __m128 IArgbToVector(std::uint32_t argb) {
@@ -109,7 +127,7 @@ inline void IArgbToFloat(std::uint32_t argb, float out[4]) {
     return;
   }
   if (decoded) {
-    IArgbToFloat(decoded[std::size_t(ay) * image.width + std::size_t(ax)], out);
+    IDecodedToFloat(view, decoded[std::size_t(ay) * image.width + std::size_t(ax)], out);
     return;
   }
   GpuTexelFetch(image, std::uint32_t(ax), std::uint32_t(ay), out);
@@ -191,6 +209,17 @@ inline std::int32_t IFloorCoord(float f) {
     if ((ax0 | ax1 | ay0 | ay1) >= 0) {
       const std::uint32_t* r0 = decoded + std::size_t(ay0) * image.width;
       const std::uint32_t* r1 = decoded + std::size_t(ay1) * image.width;
+      if (view.signedUv) {
+        float t[4][4];
+        IDecodedToFloat(view, r0[ax0], t[0]);
+        IDecodedToFloat(view, r0[ax1], t[1]);
+        IDecodedToFloat(view, r1[ax0], t[2]);
+        IDecodedToFloat(view, r1[ax1], t[3]);
+        const __m128 top = ILerp(_mm_loadu_ps(t[0]), _mm_loadu_ps(t[1]), wu);
+        const __m128 bottom = ILerp(_mm_loadu_ps(t[2]), _mm_loadu_ps(t[3]), wu);
+        _mm_storeu_ps(out, ILerp(top, bottom, wv));
+        return;
+      }
       const __m128 top = ILerp(IArgbToVector(r0[ax0]), IArgbToVector(r0[ax1]), wu);
       const __m128 bottom = ILerp(IArgbToVector(r1[ax0]), IArgbToVector(r1[ax1]), wu);
       _mm_storeu_ps(out, ILerp(top, bottom, wv));
