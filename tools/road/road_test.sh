@@ -197,7 +197,7 @@ stopped_run() {  # NAME HOW
   rm -f "$work/$name.fifo"
   mkfifo "$work/$name.fifo"
   if [ "$how" = group ]; then
-    "${road_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" -uninstall \
+    "${road_env[@]}" timeout -k 5 $((50 * road_time_factor)) "$root/scripts/road.sh" "$build" "$archive" -uninstall \
       > "$work/$name.fifo" 2>&1 &
   else
     "${road_env[@]}" "$root/scripts/road.sh" "$build" "$archive" -uninstall > "$work/$name.fifo" 2>&1 &
@@ -209,7 +209,7 @@ stopped_run() {  # NAME HOW
   # hold the pipe open, so the read's own limit ends the wait.
   while :; do
     got=0
-    IFS= read -r -t 30 line <&4 || got=$?
+    IFS= read -r -t $((30 * road_time_factor)) line <&4 || got=$?
     [ "$got" -eq 0 ] || break
     echo "$line" >> "$work/$name.out"
     case "$line" in
