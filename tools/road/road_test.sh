@@ -182,9 +182,11 @@ expect_line second "^Vardenholm: display $want_x x $want_y windowed\$" \
   "the second start did not take the stored window size ${want_x} x ${want_y}"
 expect_line second '^Vardenholm: quit$' "the window's close did not end the game (quit handler)"
 prefs="$(local_prefs "$client")" || fail "the second quit left no local preferences (file 3)"
-printf '%s\n' "$prefs" | grep -qx "WindowSizeX=$want_x" &&
-  printf '%s\n' "$prefs" | grep -qx "WindowSizeY=$want_y" &&
-  printf '%s\n' "$prefs" | grep -qx "ScreenBorderless=0" ||
+# (Here-strings, not pipes: grep -q ends at its match, and under pipefail the
+# writer's broken pipe would fail the check.)
+grep -qx "WindowSizeX=$want_x" <<< "$prefs" &&
+  grep -qx "WindowSizeY=$want_y" <<< "$prefs" &&
+  grep -qx "ScreenBorderless=0" <<< "$prefs" ||
   fail "the second quit did not keep the bordered window's size ${want_x} x ${want_y}"
 "$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive after the second run"
 
