@@ -196,11 +196,15 @@ grep -qx "WindowSizeX=$want_x" <<< "$prefs" &&
 # closed.
 stopped_run() {  # NAME HOW
   local name="$1" how="$2" pid port="" line status=0 got
+  # timeout's KILL follows its TERM after the grace, which covers road.sh's
+  # own stop: up to 5 s for the client (when it has started already, it
+  # runs its quit), then for the servers.
+  local limit=$((50 * road_time_factor)) grace=$((10 * road_time_factor))
   rm -f "$work/$name.fifo"
   mkfifo "$work/$name.fifo"
   if [ "$how" = group ]; then
-    "${road_env[@]}" timeout -k 5 $((50 * road_time_factor)) "$root/scripts/road.sh" "$build" "$archive" -uninstall \
-      > "$work/$name.fifo" 2>&1 &
+    "${road_env[@]}" timeout -k "$grace" "$limit" "$root/scripts/road.sh" "$build" "$archive" \
+      -uninstall > "$work/$name.fifo" 2>&1 &
   else
     "${road_env[@]}" "$root/scripts/road.sh" "$build" "$archive" -uninstall > "$work/$name.fifo" 2>&1 &
   fi
