@@ -1,13 +1,15 @@
 // The desktop back end under a private X server: pointer, wheel, focus and
 // size events of the X server, and the desktop's text editing, arrive as
 // window messages; the input method switches the desktop's text input;
-// cursors, frames and monitors come from the desktop.
+// cursors, frames and monitors come from the desktop; a thread that drew
+// through OpenGL leaves none of the desktop library's data behind.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -381,6 +383,33 @@ TEST_F(DesktopEvents, CursorsFramesAndMonitorsComeFromTheDesktop) {
   })) << "the window never covered the monitor";
   WinSetStyle(m_window, WIN_STYLE_FRAMED);
   EXPECT_EQ(WinGetStyle(m_window), WIN_STYLE_FRAMED);
+}
+
+// A thread of the program's own that drew through a window's OpenGL
+// context leaves none of the desktop library's data behind when it ends.
+// The library keeps a thread's current context and window in data of that
+// thread, and frees it by itself only when a thread it started ends.
+TEST(DesktopOpenGl, AThreadThatDrewLeavesNoDesktopDataBehind) {
+  CXServer server;
+  std::string why;
+  if (!server.StartDesktop(&why))
+    GTEST_SKIP() << why;
+  const HWin window = WinCreate("desktop opengl", 0, 0, 64, 48, nullptr);
+  ASSERT_NE(window, 0u);
+  const int before = SDL_GetNumAllocations();
+  bool made = false, current = false;
+  std::string error;
+  std::thread([&] {
+    made = WinGlCreateContext(window, &error);
+    current = made && WinGlMakeCurrent(window);
+    WinGlDestroyContext(window);
+  }).join();
+  const int after = SDL_GetNumAllocations();
+  WinDestroy(window);
+  if (!made)
+    GTEST_SKIP() << "no OpenGL context on the test's X server: " << error;
+  EXPECT_TRUE(current);
+  EXPECT_EQ(after, before) << "the drawing thread's desktop data outlived it";
 }
 
 // With no display to reach and no driver named, there is no desktop: the

@@ -336,6 +336,23 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
+// SDL keeps the current OpenGL context and window (and the last error) in
+// data of the thread that set them, and frees that data itself only when a
+// thread it started ends. The program draws from threads of its own: each
+// one that makes a context current frees the data when it ends.
+struct SdlThreadData {
+  bool armed = false;
+  ~SdlThreadData() {
+    if (armed)
+      SDL_TLSCleanup();
+  }
+};
+thread_local SdlThreadData t_sdlThreadData;
+
+void ArmSdlThreadCleanup() {
+  t_sdlThreadData.armed = true;
+}
+
 }  // namespace
 
 bool IDesktopInit(std::string* error) {
@@ -500,6 +517,7 @@ bool IDesktopGlCreate(IWinRecord* record, std::string* error) {
       *error = "the desktop made the window without OpenGL";
     return false;
   }
+  ArmSdlThreadCleanup();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -517,6 +535,7 @@ bool IDesktopGlCreate(IWinRecord* record, std::string* error) {
 void IDesktopGlDestroy(IWinRecord* record) {
   if (!record->glContext)
     return;
+  ArmSdlThreadCleanup();
   SDL_GL_MakeCurrent(Sdl(record), nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(record->glContext));
   record->glContext = nullptr;
@@ -528,6 +547,7 @@ bool IDesktopGlMakeCurrent(IWinRecord* record) {
     return false;
   if (SDL_GL_GetCurrentContext() == record->glContext && SDL_GL_GetCurrentWindow() == window)
     return true;
+  ArmSdlThreadCleanup();
   return SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(record->glContext)) == 0;
 }
 

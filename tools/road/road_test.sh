@@ -182,9 +182,11 @@ expect_line second "^Vardenholm: display $want_x x $want_y windowed\$" \
   "the second start did not take the stored window size ${want_x} x ${want_y}"
 expect_line second '^Vardenholm: quit$' "the window's close did not end the game (quit handler)"
 prefs="$(local_prefs "$client")" || fail "the second quit left no local preferences (file 3)"
-printf '%s\n' "$prefs" | grep -qx "WindowSizeX=$want_x" &&
-  printf '%s\n' "$prefs" | grep -qx "WindowSizeY=$want_y" &&
-  printf '%s\n' "$prefs" | grep -qx "ScreenBorderless=0" ||
+# (Here-strings, not pipes: grep -q ends at its match, and under pipefail the
+# writer's broken pipe would fail the check.)
+grep -qx "WindowSizeX=$want_x" <<< "$prefs" &&
+  grep -qx "WindowSizeY=$want_y" <<< "$prefs" &&
+  grep -qx "ScreenBorderless=0" <<< "$prefs" ||
   fail "the second quit did not keep the bordered window's size ${want_x} x ${want_y}"
 "$qvarc" verify "$client" || fail "qvarc verify refuses the client's archive after the second run"
 
@@ -194,11 +196,15 @@ printf '%s\n' "$prefs" | grep -qx "WindowSizeX=$want_x" &&
 # closed.
 stopped_run() {  # NAME HOW
   local name="$1" how="$2" pid port="" line status=0 got
+  # timeout's KILL follows its TERM after the grace, which covers road.sh's
+  # own stop: up to 5 s for the client (when it has started already, it
+  # runs its quit), then for the servers.
+  local limit=$((50 * road_time_factor)) grace=$((10 * road_time_factor))
   rm -f "$work/$name.fifo"
   mkfifo "$work/$name.fifo"
   if [ "$how" = group ]; then
-    "${road_env[@]}" timeout -k 5 50 "$root/scripts/road.sh" "$build" "$archive" -uninstall \
-      > "$work/$name.fifo" 2>&1 &
+    "${road_env[@]}" timeout -k "$grace" "$limit" "$root/scripts/road.sh" "$build" "$archive" \
+      -uninstall > "$work/$name.fifo" 2>&1 &
   else
     "${road_env[@]}" "$root/scripts/road.sh" "$build" "$archive" -uninstall > "$work/$name.fifo" 2>&1 &
   fi
@@ -209,7 +215,7 @@ stopped_run() {  # NAME HOW
   # hold the pipe open, so the read's own limit ends the wait.
   while :; do
     got=0
-    IFS= read -r -t 30 line <&4 || got=$?
+    IFS= read -r -t $((30 * road_time_factor)) line <&4 || got=$?
     [ "$got" -eq 0 ] || break
     echo "$line" >> "$work/$name.out"
     case "$line" in

@@ -4,6 +4,10 @@
 # checks of its output (road_test.sh, gl_test.sh). Sourced, not run.
 
 failures=0
+# The sanitizer builds' programs run several times slower: the road's own
+# time limits (a session's, a stopped run's) grow by the build's factor,
+# which CMake passes in ROAD_TIME_FACTOR.
+road_time_factor="${ROAD_TIME_FACTOR:-1}"
 fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
@@ -79,14 +83,14 @@ in_order() {
 
 # road_session NAME LIMIT [client arguments]: one run of scripts/road.sh
 # (the caller sets root, build, archive and work, and road_env, the command
-# that gives the run its environment) with LIMIT seconds for its whole
-# process group. Once the client's interface stands (root and UI state
+# that gives the run its environment) with LIMIT seconds (times the build's
+# factor) for its whole process group. Once the client's interface stands (root and UI state
 # frame) the client is sent TERM, which closes its game window as a
 # session's end does; it must then quit on its own. The output is kept in
 # WORK/NAME.out (the demo password's line masked when road_mask_password is
 # 1) and printed; returns the run's status.
 road_session() {  # NAME LIMIT [client arguments]
-  local name="$1" limit="$2" status=0 line client="" got
+  local name="$1" limit=$(($2 * road_time_factor)) status=0 line client="" got
   shift 2
   rm -f "$work/$name.fifo"
   mkfifo "$work/$name.fifo"

@@ -143,7 +143,8 @@ done
 # The chat dump holds the whisper (UTF-16LE, lines ending CR LF).
 dump="$(ls "$work"/documents/ChatDumps/qv001.txt 2>/dev/null)"
 if [ -z "$dump" ] ||
-  ! iconv -f UTF-16LE -t UTF-8 "$dump" | tr -d '\r\0' | grep -q '^Wren whispers: Meet me at the gate$'; then
+  ! grep -q '^Wren whispers: Meet me at the gate$' \
+      < <(iconv -f UTF-16LE -t UTF-8 "$dump" | tr -d '\r\0'); then
   echo "FAILED: the chat dump does not hold the whisper"
   failures=$((failures + 1))
 fi

@@ -17,7 +17,8 @@
 # and gadgets are the texts of the content's string files.
 #
 # Every expected line must come, in order, in each player's output; each
-# step has its own limit, and the whole case must end within 60 seconds.
+# step has its own limit, and the whole case must end within 60 seconds
+# (times the sanitizer builds' factor, as the player's own limits).
 #
 #   valley_test.sh QVSERVER QVPLAYER CONTENT_ARCHIVE WORK_DIR
 set -uo pipefail
@@ -100,9 +101,9 @@ leave
 SCRIPT
 
 play() {  # play NAME EMAIL CHARACTER PASSWORD
-  echo "$4" | timeout -k 5 55 "$qvplayer" --email "$2" --character "$3" --create \
-    --script "$work/$1.txt" --archive "$work/$1.dat" --port-map "6112=$services, 80=$web" \
-    --account-key "$key" --time-limit-ms 50000 > "$work/$1.out" 2>&1
+  echo "$4" | timeout -k 5 $((55 * road_time_factor)) "$qvplayer" --email "$2" --character "$3" \
+    --create --script "$work/$1.txt" --archive "$work/$1.dat" --port-map "6112=$services, 80=$web" \
+    --account-key "$key" --time-limit-ms $((50000 * road_time_factor)) > "$work/$1.out" 2>&1
 }
 play a "$demo_email" "Road Walker" "$demo_password" &
 player_a=$!
@@ -183,5 +184,5 @@ if grep -q 'FAILED\|Assertion' "$work/serve.err"; then
   cat "$work/serve.err"
 fi
 elapsed=$((SECONDS - started))
-[ "$elapsed" -lt 60 ] || fail "the case took $elapsed seconds"
+[ "$elapsed" -lt $((60 * road_time_factor)) ] || fail "the case took $elapsed seconds"
 exit "$failures"
