@@ -13,9 +13,25 @@
 #            (the servers' account service key, written on every start),
 #            and config/, the client's own settings folder (XDG_CONFIG_HOME)
 #            holding its install record
+#   player/  with a second player: its copy of the data archive (Qv.dat)
+#            and qvplayer.out, what it printed
 # Deleting server/qvserver.db resets the accounts (the next start makes a
 # new demo account); deleting client/Qv.dat makes the client download
 # everything again; deleting the whole folder resets both.
+#
+# A second player (QV_SECOND_PLAYER=1, which scripts/run.sh sets unless
+# given 0): the headless player tools/road/qvplayer/qvplayer plays "Road
+# Runner" on the servers' player account (their setting PlayerAccountEmail,
+# written here; the account gets a fresh password on every start, which
+# goes from the servers' output to the player's standard input and nowhere
+# else). It makes its character on its first start, enters the outpost and
+# runs game/main/road/player.txt there: it walks out past the spawn and
+# back to a point in front of it, and stays. The client starts once the script has come to its last
+# step, so a character entering the outpost finds the second player
+# standing where the script put it, however fast this machine is. A
+# caller that checks the password is written nowhere (the road's replay
+# test) names a file descriptor in QV_ROAD_PLAYER_PASSWORD_FD: the password
+# is written there, one line.
 #
 # The servers are stopped however this script ends: the client's exit, an
 # interrupt, or a TERM sent to this script alone or to its process group (a
@@ -34,7 +50,16 @@ run_dir="${QV_RUN_DIR:-$build/run}"
 server_dir="$run_dir/server"
 client_dir="$run_dir/client"
 
-for program in "$build/tools/server/qvserver" "$build/game/main/Qv"; do
+second_player="${QV_SECOND_PLAYER:-0}"
+player_dir="$run_dir/player"
+player_email="player@vardenholm.example"
+player_character="Road Runner"
+player_script="$root/game/main/road/player.txt"
+programs=("$build/tools/server/qvserver" "$build/game/main/Qv")
+if [ "$second_player" = 1 ]; then
+  programs+=("$build/tools/road/qvplayer/qvplayer")
+fi
+for program in "${programs[@]}"; do
   if [ ! -x "$program" ]; then
     echo "road: $program is not built (cmake --build $build)" >&2
     exit 1
@@ -72,10 +97,14 @@ mkdir -p "$server_dir" "$client_dir"
 ini="$server_dir/qvserver.ini"
 touch "$ini"
 {
-  grep -Ev '^[[:space:]]*(FileArchive|FileProgramId|PortMap)[[:space:]]*=' "$ini" || true
+  grep -Ev '^[[:space:]]*(FileArchive|FileProgramId|PortMap|PlayerAccountEmail)[[:space:]]*=' \
+    "$ini" || true
   echo "FileArchive = $archive"
   echo "FileProgramId = $program_id"
   echo "PortMap = 6112=0, 80=0"
+  if [ "$second_player" = 1 ]; then
+    echo "PlayerAccountEmail = $player_email"
+  fi
 } > "$ini.new"
 mv "$ini.new" "$ini"
 
@@ -126,10 +155,10 @@ stop_child() {  # PID
   kill -KILL "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
-# Ends the children, the newest first: the client, then the servers. They
-# are taken from the shell's own list of children, not only from the
-# variables: a signal may come between a start and the line that notes its
-# process id.
+# Ends the children, the newest first: the client, the second player, then
+# the servers. They are taken from the shell's own list of children, not
+# only from the variables: a signal may come between a start and the line
+# that notes its process id.
 stop_all() {
   local pids i
   rm -rf "$fifo_dir"
@@ -147,14 +176,16 @@ trap 'exit 143' TERM
 
 # The servers' first lines name their ports and, on a first start, the demo
 # account's password: they are read through a pipe and shown here, never
-# written to a file.
+# written to a file. So is the player account's password, which is not
+# shown.
 mkfifo "$fifo_dir/out"
 "$build/tools/server/qvserver" --data "$server_dir" serve \
   > "$fifo_dir/out" 2>> "$server_dir/qvserver.log" &
 server_pid=$!
 exec 3< "$fifo_dir/out"
-services_port="" web_port="" service_key=""
-while [ -z "$services_port" ] || [ -z "$web_port" ] || [ -z "$service_key" ]; do
+services_port="" web_port="" service_key="" player_password=""
+while [ -z "$services_port" ] || [ -z "$web_port" ] || [ -z "$service_key" ] ||
+      { [ "$second_player" = 1 ] && [ -z "$player_password" ]; }; do
   if ! IFS= read -r -t 60 line <&3; then
     echo "road: qvserver did not start; the end of $server_dir/qvserver.log:" >&2
     tail -n 20 "$server_dir/qvserver.log" >&2 || true
@@ -171,10 +202,48 @@ while [ -z "$services_port" ] || [ -z "$web_port" ] || [ -z "$service_key" ]; do
     "qvserver: demo account "*)
       echo "road: ${line#qvserver: }"
       echo "road: (shown this once; keep it to log in)" ;;
+    "qvserver: player account "*" password "*)
+      player_password="${line##* password }" ;;
   esac
 done
 exec 3<&-
 echo "road: servers listening on 127.0.0.1:$services_port (web page on port $web_port)"
+
+# The second player, before the client: its own copy of the archive (the
+# network client keeps records in it), the password on its standard input
+# through a pipe, no time limit of its own (it ends with this script).
+if [ "$second_player" = 1 ]; then
+  if [ -n "${QV_ROAD_PLAYER_PASSWORD_FD:-}" ]; then
+    printf '%s\n' "$player_password" >&"$QV_ROAD_PLAYER_PASSWORD_FD"
+  fi
+  mkdir -p "$player_dir"
+  cp "$archive" "$player_dir/Qv.dat"
+  "$build/tools/road/qvplayer/qvplayer" --email "$player_email" \
+    --character "$player_character" --create --script "$player_script" \
+    --archive "$player_dir/Qv.dat" --authsrv 127.0.0.1 \
+    --port-map "6112=$services_port, 80=$web_port" --account-key "$service_key" \
+    --time-limit-ms 4294967295 < <(printf '%s\n' "$player_password") \
+    > "$player_dir/qvplayer.out" 2>&1 &
+  player_pid=$!
+  player_password=""
+  # Its script's last step: the line the player prints when it begins.
+  last_step="$(awk '!/^[[:space:]]*(#|$)/ { n = NR } END { print n }' "$player_script")"
+  arrived=0
+  for _ in $(seq 600); do
+    if grep -qx "step $last_step" "$player_dir/qvplayer.out"; then
+      arrived=1
+      break
+    fi
+    kill -0 "$player_pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  if [ "$arrived" -ne 1 ]; then
+    echo "road: the second player did not reach its place; the end of $player_dir/qvplayer.out:" >&2
+    tail -n 20 "$player_dir/qvplayer.out" >&2 || true
+    exit 1
+  fi
+  echo "road: second player $player_character in the outpost (process $player_pid)"
+fi
 
 # The client: every file server and the login server are this machine, its
 # fixed ports mapped to the ones the servers listen on. It runs as a child

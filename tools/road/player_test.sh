@@ -9,7 +9,8 @@
 # on it (the skill's activation, recharge and the effect on the target),
 # walks to the quest's goal beyond the north gate (the quest completes),
 # opens the gate and leaves. Each line the player prints must come, in this order; the whole run has a
-# time limit of 50 seconds.
+# time limit of 50 seconds. A second start with --create plays the
+# character the first one made.
 #
 #   player_test.sh QVSERVER QVPLAYER CONTENT_ARCHIVE WORK_DIR
 set -uo pipefail
@@ -91,6 +92,13 @@ for gadget in "${chest:-none}" "${gate:-none}"; do
     { echo "FAILED: gadget $gadget was not opened"; failures=$((failures + 1)); }
 done
 [ "$chest" != "$gate" ] || { echo "FAILED: the chest and the gate are one agent"; failures=$((failures + 1)); }
+# A second start with --create finds the character the first one made and
+# plays it: no creation map, no refusal of a name taken.
+printf '%s\n' "wait PLAYER_AGENT_SET" "leave" > "$work/again.txt"
+road_player_run "$work/again.out" "Road Walker" "$work/again.txt" "$work/player.dat"
+in_order "$work/again.out" '^login 0$' '^play 0$' '^ui PLAYER_AGENT_SET$' '^end 0 left the map$'
+! grep -q '^ui CHAR_CREATE' "$work/again.out" ||
+  { echo "FAILED: the second start made its character again"; failures=$((failures + 1)); }
 if grep -q 'FAILED\|Assertion' "$work/serve.err"; then
   echo "FAILED: the server logged a fault"
   cat "$work/serve.err"

@@ -302,7 +302,8 @@ bool CServer::Start(std::FILE* out, std::string* error) {
   }
   const bool opened = m_db.Open(m_settings.dataDir + "/qvserver.db", key, error);
   sodium_memzero(key, sizeof(key));
-  if (!opened || !SrvEnsureDemoAccount(&m_db, m_settings, out, error))
+  if (!opened || !SrvEnsureDemoAccount(&m_db, m_settings, out, error) ||
+      !SrvEnsurePlayerAccount(&m_db, m_settings, out, error))
     return false;
   std::uint8_t seed[crypto_sign_SEEDBYTES];
   std::size_t seedBytes = 0;
@@ -1667,6 +1668,8 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
       s->npcsStill = number_value != 0;
     } else if (key == "DemoAccountEmail") {
       s->demoEmail = value;
+    } else if (key == "PlayerAccountEmail") {
+      s->playerEmail = value;
     } else if (key == "FileArchive") {
       s->fileArchive = value;
     } else if (isNumber && key == "FileProgramId") {
@@ -1709,30 +1712,87 @@ bool SrvLoadSettings(const std::string& dataDir, SrvSettings* s, std::string* er
   return true;
 }
 
+namespace qvserver_accounts {
+
+// 16 of 56 letters and digits (about 93 bits), none that read alike.
+constexpr std::size_t PASSWORD_CHARS = 16;
+void MakePassword(char16_t password[PASSWORD_CHARS + 1]) {
+  static constexpr char ALPHABET[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  for (std::size_t i = 0; i < PASSWORD_CHARS; ++i)
+    password[i] = static_cast<char16_t>(ALPHABET[randombytes_uniform(sizeof(ALPHABET) - 1)]);
+  password[PASSWORD_CHARS] = 0;
+}
+
+// "qvserver: KIND account EMAIL password PASSWORD" on `out`, for the one
+// who started the server.
+void PrintPassword(std::FILE* out, const char* kind, const std::string& email,
+                   const char16_t password[PASSWORD_CHARS + 1]) {
+  char text[PASSWORD_CHARS + 1] = {};
+  for (std::size_t i = 0; i < PASSWORD_CHARS; ++i)
+    text[i] = static_cast<char>(password[i]);
+  std::fprintf(out, "qvserver: %s account %s password %s\n", kind, email.c_str(), text);
+  std::fflush(out);
+  sodium_memzero(text, sizeof(text));
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace qvserver_accounts
+
 bool SrvEnsureDemoAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* out,
                           std::string* error) {
+  using namespace qvserver_accounts;
   if (settings.demoEmail.empty() || db->HasAccounts())
     return true;
-  // 16 of 56 letters and digits (about 93 bits), none that read alike.
-  static constexpr char ALPHABET[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-  char16_t password[17] = {};
-  for (std::size_t i = 0; i < 16; ++i)
-    password[i] = static_cast<char16_t>(ALPHABET[randombytes_uniform(sizeof(ALPHABET) - 1)]);
+  char16_t password[PASSWORD_CHARS + 1];
+  MakePassword(password);
   const bool added = db->AddAccount(SrvFromUtf8(settings.demoEmail), password, 0, 1,
                                     settings.pwhashOps, settings.pwhashMem, error);
-  if (added) {
-    char text[17] = {};
-    for (std::size_t i = 0; i < 16; ++i)
-      text[i] = static_cast<char>(password[i]);
-    std::fprintf(out, "qvserver: demo account %s password %s\n", settings.demoEmail.c_str(),
-                 text);
-    std::fflush(out);
-    sodium_memzero(text, sizeof(text));
-  } else {
+  if (added)
+    PrintPassword(out, "demo", settings.demoEmail, password);
+  else
     *error = "cannot make the demo account " + settings.demoEmail + ": " + *error;
-  }
   sodium_memzero(password, sizeof(password));
   return added;
+}
+
+bool SrvEnsurePlayerAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* out,
+                            std::string* error) {
+  using namespace qvserver_accounts;
+  if (settings.playerEmail.empty())
+    return true;
+  if (Lower(settings.playerEmail) == Lower(settings.demoEmail)) {
+    *error = "PlayerAccountEmail names the demo account " + settings.demoEmail;
+    return false;
+  }
+  char16_t password[PASSWORD_CHARS + 1];
+  MakePassword(password);
+  SrvAccount account;
+  bool ok;
+  if (db->FindAccount(SrvFromUtf8(settings.playerEmail), &account)) {
+    // The login digest of the new password; the slow hash is made again
+    // from it at the next log-in.
+    std::uint8_t digest[SRVDB_DIGEST_BYTES];
+    GmHashPassword(account.email.c_str(), password, digest);
+    ok = db->ChangeCredentials(account.id, nullptr, digest);
+    sodium_memzero(digest, sizeof(digest));
+    if (!ok)
+      *error = "cannot store the password";
+  } else {
+    ok = db->AddAccount(SrvFromUtf8(settings.playerEmail), password, 0, 1, settings.pwhashOps,
+                        settings.pwhashMem, error);
+  }
+  if (ok)
+    PrintPassword(out, "player", settings.playerEmail, password);
+  else
+    *error = "cannot make the player account " + settings.playerEmail + ": " + *error;
+  sodium_memzero(password, sizeof(password));
+  return ok;
 }
 
 void SrvRegisterRows(MsgDispatchProc (*lookup)(std::uint32_t id)) {

@@ -34,6 +34,9 @@ struct SrvSettings {
   std::string accountKeyHex;  // AccountKey: 64 hex digits, the seed of the account service's signing key
   std::string fileArchive;  // FileArchive: the content archive the file service serves
   std::string demoEmail = "demo@vardenholm.example";  // DemoAccountEmail (empty: none)
+  // PlayerAccountEmail (empty by default: none): the headless player's
+  // account, given a fresh password on every start.
+  std::string playerEmail;
   SrvFileSettings file;     // FileProgramId, FileDependencyId
   // TestControl (0 or 1, off by default): the web port's test requests
   // from loopback peers (see the README).
@@ -65,6 +68,18 @@ class CSrvDb;
 // makes no account. False with a message when the account cannot be made.
 bool SrvEnsureDemoAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* out,
                           std::string* error);
+
+// The headless player's account, for the program that starts the servers
+// and a headless player beside them (scripts/road.sh): with the e-mail
+// `settings.playerEmail` set, every start gives that account a fresh random
+// password (making the account, with one game account, when the store has
+// none of that e-mail) and prints it to `out` ("qvserver: player account
+// EMAIL password PASSWORD"), so no password of it outlives the run. It is
+// never logged and the store keeps only its hashes. Nothing happens when
+// the e-mail is empty (the default); false with a message when it names the
+// demo account or the account cannot be made or changed.
+bool SrvEnsurePlayerAccount(CSrvDb* db, const SrvSettings& settings, std::FILE* out,
+                            std::string* error);
 
 // Runs the services until SIGINT or SIGTERM; prints the account service's
 // public key ("qvserver: account service key HEX", the login library's

@@ -1,15 +1,18 @@
-// qvserver's settings and the demo account made on a first start.
+// qvserver's settings, the demo account made on a first start and the
+// headless player's account given a fresh password on every start.
 #include "tools/server/qvserver.h"
 
 #include <sodium.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 
+#include "net/gamelib/gmlogin.h"
 #include "tools/server/srvdb.h"
 #include "tools/testing/qvtest.h"
 
@@ -29,14 +32,16 @@ class SrvDemoAccount : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-  // One start of the server as far as the demo account: the store opened,
-  // the account made when none exists. Returns what it printed.
+  // One start of the server as far as its accounts: the store opened, the
+  // demo account made when none exists, then the player's account. Returns
+  // what it printed.
   std::string Start(bool* ok = nullptr) {
     CSrvDb db;
     std::string error;
     EXPECT_TRUE(db.Open(m_dir + "/qvserver.db", m_key, &error)) << error;
     std::FILE* out = std::tmpfile();
-    const bool made = SrvEnsureDemoAccount(&db, m_settings, out, &error);
+    const bool made = SrvEnsureDemoAccount(&db, m_settings, out, &error) &&
+                      SrvEnsurePlayerAccount(&db, m_settings, out, &error);
     EXPECT_TRUE(made || ok) << error;
     if (ok)
       *ok = made;
@@ -113,15 +118,18 @@ TEST_F(SrvDemoAccount, EachStoreGetsAPasswordOfItsOwn) {
   EXPECT_NE(first, second);
 }
 
-TEST_F(SrvDemoAccount, TheEMailIsASetting) {
+TEST_F(SrvDemoAccount, TheEMailsAreSettings) {
   struct Case {
     const char* line;
     const char* email;
+    const char* playerEmail;
   };
   const Case cases[] = {
-      {"", "demo@vardenholm.example"},
-      {"DemoAccountEmail = me@example.org\n", "me@example.org"},
-      {"DemoAccountEmail =\n", ""},
+      {"", "demo@vardenholm.example", ""},
+      {"DemoAccountEmail = me@example.org\n", "me@example.org", ""},
+      {"DemoAccountEmail =\n", "", ""},
+      {"PlayerAccountEmail = player@vardenholm.example\n", "demo@vardenholm.example",
+       "player@vardenholm.example"},
   };
   for (const Case& c : cases) {
     {
@@ -132,7 +140,87 @@ TEST_F(SrvDemoAccount, TheEMailIsASetting) {
     std::string error;
     ASSERT_TRUE(SrvLoadSettings(m_dir, &settings, &error)) << c.line << error;
     EXPECT_EQ(settings.demoEmail, c.email) << c.line;
+    EXPECT_EQ(settings.playerEmail, c.playerEmail) << c.line;
   }
+}
+
+// The password a start printed for the player's account ("" when none).
+std::string PlayerPassword(const std::string& printed) {
+  std::smatch m;
+  if (!std::regex_search(printed, m,
+                         std::regex("(^|\n)qvserver: player account player@vardenholm\\.example "
+                                    "password ([A-Za-z0-9]{16})\n")))
+    return "";
+  return m[2];
+}
+
+TEST_F(SrvDemoAccount, ThePlayersAccountGetsAFreshPasswordOnEveryStart) {
+  m_settings.playerEmail = "player@vardenholm.example";
+  const std::string first = Start();
+  // The demo account first, as ever; then the player's.
+  EXPECT_EQ(first.rfind("qvserver: demo account ", 0), 0u) << first;
+  const std::string password1 = PlayerPassword(first);
+  ASSERT_FALSE(password1.empty()) << first;
+  std::int64_t gameAccount = 0;
+  {
+    CSrvDb db;
+    std::string error;
+    ASSERT_TRUE(db.Open(m_dir + "/qvserver.db", m_key, &error)) << error;
+    SrvAccount account;
+    ASSERT_TRUE(db.FindAccount(u"Player@Vardenholm.example", &account));
+    EXPECT_TRUE(db.CheckPassword(account.id, SrvFromUtf8(password1).c_str(), m_settings.pwhashOps,
+                                 m_settings.pwhashMem));
+    ASSERT_EQ(db.GameAccounts(account.id).size(), 1u);
+    gameAccount = db.FindGameAccount(account.id, db.GameAccounts(account.id)[0]);
+    SrvCharacter character;
+    character.name = u"Road Runner";
+    ASSERT_TRUE(db.AddCharacter(gameAccount, character));
+  }
+
+  // The next start: no demo password again, a new one for the player; the
+  // old one no longer logs in, the new one does (the login digest too),
+  // and the account keeps its character.
+  const std::string second = Start();
+  EXPECT_EQ(second.find("demo account"), std::string::npos) << second;
+  const std::string password2 = PlayerPassword(second);
+  ASSERT_FALSE(password2.empty()) << second;
+  EXPECT_NE(password1, password2);
+  {
+    CSrvDb db;
+    std::string error;
+    ASSERT_TRUE(db.Open(m_dir + "/qvserver.db", m_key, &error)) << error;
+    SrvAccount account;
+    ASSERT_TRUE(db.FindAccount(u"player@vardenholm.example", &account));
+    EXPECT_FALSE(db.CheckPassword(account.id, SrvFromUtf8(password1).c_str(),
+                                  m_settings.pwhashOps, m_settings.pwhashMem));
+    std::uint8_t digest[SRVDB_DIGEST_BYTES], expected[SRVDB_DIGEST_BYTES];
+    ASSERT_TRUE(db.GetDigest(account.id, digest));
+    GmHashPassword(u"player@vardenholm.example", SrvFromUtf8(password2).c_str(), expected);
+    EXPECT_EQ(std::memcmp(digest, expected, sizeof(digest)), 0);
+    EXPECT_TRUE(db.CheckPassword(account.id, SrvFromUtf8(password2).c_str(), m_settings.pwhashOps,
+                                 m_settings.pwhashMem));
+    // Checked once against the digest, the slow hash is made again.
+    EXPECT_TRUE(db.CheckPassword(account.id, SrvFromUtf8(password2).c_str(), m_settings.pwhashOps,
+                                 m_settings.pwhashMem));
+    EXPECT_EQ(db.Characters(gameAccount).size(), 1u);
+    EXPECT_EQ(db.GameAccounts(account.id).size(), 1u);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& password : {password1, password2})
+      EXPECT_EQ(bytes.find(password), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(SrvDemoAccount, ThePlayersAccountIsNeverTheDemoAccount) {
+  // Off unless set: nothing printed but the demo account.
+  EXPECT_EQ(PlayerPassword(Start()), "");
+  // The demo account's e-mail in any case is refused, its password kept.
+  m_settings.playerEmail = "Demo@Vardenholm.EXAMPLE";
+  bool ok = true;
+  EXPECT_EQ(Start(&ok), "");
+  EXPECT_FALSE(ok);
 }
 
 // The settings for test runs (the test control, the game service's seed,

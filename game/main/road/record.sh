@@ -53,8 +53,10 @@ mark() { xdotool key Pause; step 0.5; echo "record: mark $1"; }
 click() { xdotool mousemove "$1" "$2" click 1; step "${3:-1}"; }
 
 # The start options give the e-mail, the password (never typed, so never
-# recorded) and the character, which makes the client log in at once.
-QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" "$root/scripts/road.sh" "$build" \
+# recorded) and the character, which makes the client log in at once. The
+# second player stands in the outpost before the client starts.
+QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" QV_SECOND_PLAYER=1 \
+  "$root/scripts/road.sh" "$build" \
   "$build/content/Qv.dat" -record "$work/road.qvr" -email "$ROAD_EMAIL" \
   -password "$road_password" -character "$ROAD_CHARACTER" > "$work/client.out" 2>&1 &
 client_pid=$!
@@ -103,6 +105,13 @@ client_pid=""
 cat "$work/client.out"
 if [ "$status" -ne 0 ] || ! grep -q "Vardenholm: quit" "$work/client.out"; then
   echo "record: the client ended with status $status" >&2
+  exit 1
+fi
+# The second player met the road's character in the outpost (one map
+# instance for both), when the road went that far.
+if [ -n "${QV_ROAD_FULL:-}" ] &&
+   ! grep -Eq "^agent [0-9]+ name $ROAD_CHARACTER\$" "$run/player/qvplayer.out"; then
+  echo "record: the second player did not see $ROAD_CHARACTER in the outpost" >&2
   exit 1
 fi
 cp "$work/road.qvr" "$output"

@@ -8,12 +8,16 @@
 # DEVICE is the graphics device the client draws with ("software" or
 # "gpu"). The servers' first start (a client that ends at once) shows the
 # demo account's password; the replay is given it through the start
-# options. The replay must end with status 0 after its quit, the servers
-# stopped and their ports closed; the frame drawn at each milestone
-# (the client's Capture folder) must match its golden picture; the
-# password must appear nowhere but in that first start's terminal: not in
-# the recording, the servers' folder and log, the client's folder, its
-# settings and logs, the pictures or the replay's output.
+# options. The replay runs as scripts/run.sh does, with the second player
+# (QV_SECOND_PLAYER=1), whose password scripts/road.sh hands this test
+# through a pipe. The replay must end with status 0 after its quit, the
+# second player in its place before the client started, the servers and
+# the second player stopped and the ports closed; the frame drawn at each
+# milestone (the client's Capture folder) must match its golden picture; neither password
+# may appear anywhere but in the servers' output (the demo one in that
+# first start's terminal): not in the recording, the servers' folder and
+# log, the client's folder, its settings and logs, the second player's
+# folder, the pictures or the replay's output.
 set -uo pipefail
 
 root="$1" build="$2" device="$3" qvroadpic="$4" work="$5"
@@ -69,11 +73,21 @@ gl_env=()
 if [ "$device" = gpu ]; then
   gl_env=(LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
 fi
+# The second player's password comes back through a pipe that has no name
+# once opened, so it is held in memory alone.
+mkfifo "$work/player-password"
+exec 7<> "$work/player-password"
+rm -f "$work/player-password"
 status=0
-env "${gl_env[@]}" QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" timeout -k 10 "${ROAD_REPLAY_SECONDS:-240}" \
+env "${gl_env[@]}" QV_RUN_DIR="$run" XDG_DOCUMENTS_DIR="$run/documents" QV_SECOND_PLAYER=1 \
+  QV_ROAD_PLAYER_PASSWORD_FD=7 timeout -k 10 "${ROAD_REPLAY_SECONDS:-240}" \
   "$root/scripts/road.sh" "$build" "$build/content/Qv.dat" -playback "$work/road.qvr" \
   -password "$road_password" > "$work/replay.out" 2>&1 || status=$?
+player_password=""
+IFS= read -r -t 5 player_password <&7 || true
+exec 7<&-
 sed 's/^/  replay: /' "$work/replay.out"
+sed 's/^/  second player: /' "$run/player/qvplayer.out" 2> /dev/null
 # The device that drew: the one asked for; the GPU device only where
 # OpenGL gives no context at all.
 no_gl='^Vardenholm: graphics device software \(the GPU device was asked for, but (.*)\)$'
@@ -101,6 +115,17 @@ done
 if pgrep -f -- "--data $run/server" > /dev/null; then
   fail "a server of this run is still running"
 fi
+if pgrep -f -- "--archive $run/player/Qv.dat" > /dev/null; then
+  fail "the second player of this run is still running"
+fi
+# The second player stood in the outpost before the client started. (What
+# the client draws of it comes from the recording: a replay's connections
+# send live, but what the servers say is read from the recording, so the
+# live second player changes no frame; record.sh checks that it met the
+# road's character on the map.)
+[ -n "$player_password" ] || fail "the second player's password was not handed over"
+grep -q "^road: second player .* in the outpost" "$work/replay.out" ||
+  fail "the second player did not reach its place"
 
 # The pictures: the frame before each mark, against its golden.
 if [ "$device" = gpu ]; then
@@ -123,12 +148,16 @@ for frame in "$run/client/Capture"/*.bmp; do
 done
 [ "${#drop[@]}" -eq 0 ] || rm -f "${drop[@]}"
 
-# The password: shown once, by the servers' first start, and nowhere else.
-utf16="$(printf '%s' "$road_password" | sed 's/./&\\x00/g')"
-for pattern in "$road_password" "$utf16"; do
-  found="$(LC_ALL=C grep -rlaP -- "$(printf '%s' "$pattern" | sed 's/[^\\A-Za-z0-9x]/\\&/g')" \
-             "$work" "$recording" 2> /dev/null)"
-  [ -z "$found" ] || fail "the password is written in: $found"
+# The passwords: the demo one shown once, by the servers' first start, the
+# second player's never, and neither written anywhere.
+for password in "$road_password" "$player_password"; do
+  [ -n "$password" ] || continue
+  utf16="$(printf '%s' "$password" | sed 's/./&\\x00/g')"
+  for pattern in "$password" "$utf16"; do
+    found="$(LC_ALL=C grep -rlaP -- "$(printf '%s' "$pattern" | sed 's/[^\\A-Za-z0-9x]/\\&/g')" \
+               "$work" "$recording" 2> /dev/null)"
+    [ -z "$found" ] || fail "a password is written in: $found"
+  done
 done
 
 if [ "$failures" -ne 0 ]; then

@@ -332,6 +332,12 @@ void OnCreated(const UiMsgCharCreated& created) {
   NetCliPlayCharacter(s_player.options->character.c_str());
 }
 
+// Whether the account the player logged in with has its character.
+bool HasCharacter() {
+  u8 record[NET_CHARACTER_RECORD_BYTES];
+  return NetCliGetCharacterByName(s_player.options->character.c_str(), record);
+}
+
 void OnPosted(const EventHeader& header, const void* record) {
   if (header.bytes < 12)
     return;
@@ -353,7 +359,7 @@ void OnPosted(const EventHeader& header, const void* record) {
       std::fprintf(s_player.out, "login %d\n", error);
       if (error) {
         Finish(1, "log-in refused");
-      } else if (s_player.options->create) {
+      } else if (s_player.options->create && !HasCharacter()) {
         s_player.phase = PHASE_CREATE;
         MissionCliRequestDefaultMap(0);
       } else {
